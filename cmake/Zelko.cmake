@@ -1,0 +1,57 @@
+# Shared build helpers.
+
+# zelko_library(NAME [DEPS ...]): a static library of every .cpp/.c directly in the calling
+# folder (and in the folders named by SUBDIRS), linked PUBLIC with DEPS.
+function(zelko_library name)
+  cmake_parse_arguments(ZL "" "" "DEPS;SUBDIRS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(sub ${ZL_SUBDIRS})
+    file(GLOB more CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.c)
+    list(APPEND srcs ${more})
+  endforeach()
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_link_libraries(${name} PUBLIC ${ZL_DEPS} Threads::Threads)
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${ZL_DEPS} Threads::Threads)
+  endif()
+endfunction()
+
+# zelko_tests(LIBS ... [TSAN_FILES test_a.cpp ...]): one GoogleTest executable per test_*.cpp
+# in the calling folder, named <folder>_<file>, registered with CTest. Tests find the source
+# tree through ZELKO_SOURCE_DIR and a scratch folder through ZELKO_TEST_TMP. The files named
+# in TSAN_FILES are the only ones built in the ThreadSanitizer tree, labelled "tsan".
+if(NOT TARGET tsan_tests)
+  add_custom_target(tsan_tests)
+endif()
+function(zelko_tests)
+  cmake_parse_arguments(ZT "" "" "LIBS;LABELS;TSAN_FILES" ${ARGN})
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" prefix ${rel})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  foreach(src ${tests})
+    get_filename_component(stem ${src} NAME_WE)
+    get_filename_component(fname ${src} NAME)
+    set(exe ${prefix}_${stem})
+    set(labels ${prefix} ${ZT_LABELS})
+    if(ZELKO_SANITIZE STREQUAL "thread")
+      if(NOT fname IN_LIST ZT_TSAN_FILES)
+        continue()
+      endif()
+      list(APPEND labels tsan)
+    endif()
+    add_executable(${exe} ${src})
+    target_link_libraries(${exe} PRIVATE ${ZT_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    target_compile_definitions(${exe} PRIVATE
+      ZELKO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      ZELKO_BINARY_DIR="${CMAKE_BINARY_DIR}"
+      ZELKO_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp/${exe}")
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-tmp/${exe})
+    if(ZELKO_SANITIZE STREQUAL "thread")
+      add_dependencies(tsan_tests ${exe})
+    endif()
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS "${labels}" TIMEOUT 300)
+  endforeach()
+endfunction()
