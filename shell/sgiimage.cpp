@@ -1,0 +1,160 @@
+#include "shell/sgiimage.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/bytes/bigendian.h"
+#include "platform/bytes/pixel.h"
+
+namespace {
+
+constexpr size_t HeaderBytes = 512;
+constexpr uint16_t Magic = 474;
+
+}  // namespace
+
+const char* SgiStatusText(SgiStatus s) {
+  switch (s) {
+    case SgiStatus::Ok: return "no error";
+    case SgiStatus::CannotOpen: return "cannot open the picture file";
+    case SgiStatus::BadHeader: return "not an SGI picture";
+    case SgiStatus::Unsupported: return "unsupported SGI picture";
+    case SgiStatus::Truncated: return "SGI picture file is short";
+    case SgiStatus::BadRow: return "damaged row in SGI picture";
+    case SgiStatus::TooLarge: return "SGI picture too large";
+  }
+  return "unknown SGI picture error";
+}
+
+SgiStatus SgiImage::open(const std::string& path) {
+  data_.clear();
+  width_ = height_ = channels_ = 0;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return SgiStatus::CannotOpen;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return SgiStatus::CannotOpen;
+  }
+  std::vector<uint8_t> bytes(size_t(st.st_size));
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  ::close(fd);
+  bytes.resize(got);
+  return openMemory(std::move(bytes));
+}
+
+SgiStatus SgiImage::openMemory(std::vector<uint8_t> bytes) {
+  data_ = std::move(bytes);
+  SgiStatus s = parse();
+  if (s != SgiStatus::Ok) {
+    data_.clear();
+    width_ = height_ = channels_ = 0;
+  }
+  return s;
+}
+
+SgiStatus SgiImage::parse() {
+  if (data_.size() < HeaderBytes) return data_.size() < 12 ? SgiStatus::BadHeader
+                                                           : SgiStatus::Truncated;
+  const uint8_t* h = data_.data();
+  if (be::get16(h) != Magic) return SgiStatus::BadHeader;
+  uint8_t storage = h[2], bpc = h[3];
+  uint16_t dimension = be::get16(h + 4);
+  uint32_t x = be::get16(h + 6), y = be::get16(h + 8), z = be::get16(h + 10);
+  uint32_t colormap = be::get32(h + 104);
+  if (storage > 1 || dimension < 1 || dimension > 3) return SgiStatus::BadHeader;
+  if (dimension == 1) y = 1;
+  if (dimension < 3) z = 1;
+  if (x == 0 || y == 0 || z == 0) return SgiStatus::BadHeader;
+  if (bpc != 1 || z > 4 || colormap != 0) return SgiStatus::Unsupported;
+  // The tables (RLE) or all rows (verbatim) must be inside the file.
+  uint64_t need = storage ? HeaderBytes + 8ull * y * z : HeaderBytes + uint64_t(x) * y * z;
+  if (need > data_.size()) return SgiStatus::Truncated;
+  width_ = x;
+  height_ = y;
+  channels_ = z;
+  rle_ = storage == 1;
+  return SgiStatus::Ok;
+}
+
+SgiStatus SgiImage::readRow(uint32_t y, uint32_t channel, uint8_t* out) const {
+  if (y >= height_ || channel >= channels_) return SgiStatus::BadRow;
+  size_t index = size_t(channel) * height_ + y;
+  if (!rle_) {
+    std::memcpy(out, data_.data() + HeaderBytes + index * width_, width_);
+    return SgiStatus::Ok;
+  }
+  const uint8_t* tables = data_.data() + HeaderBytes;
+  uint64_t start = be::get32(tables + 4 * index);
+  uint64_t length = be::get32(tables + 4 * (size_t(height_) * channels_ + index));
+  if (start + length > data_.size()) return SgiStatus::Truncated;
+  const uint8_t* p = data_.data() + start;
+  const uint8_t* end = p + length;
+  size_t done = 0;
+  while (p < end) {
+    uint8_t code = *p++;
+    size_t count = code & 0x7f;
+    if (count == 0) break;
+    if (count > width_ - done) return SgiStatus::BadRow;
+    if (code & 0x80) {
+      if (count > size_t(end - p)) return SgiStatus::BadRow;
+      std::memcpy(out + done, p, count);
+      p += count;
+    } else {
+      if (p == end) return SgiStatus::BadRow;
+      std::memset(out + done, *p++, count);
+    }
+    done += count;
+  }
+  return done == width_ ? SgiStatus::Ok : SgiStatus::BadRow;
+}
+
+SgiStatus SgiImage::readPackedRow(uint32_t y, uint32_t* out) const {
+  std::vector<uint8_t> rows(size_t(width_) * channels_);
+  for (uint32_t c = 0; c < channels_; ++c) {
+    SgiStatus s = readRow(y, c, rows.data() + size_t(c) * width_);
+    if (s != SgiStatus::Ok) return s;
+  }
+  const uint8_t* c0 = rows.data();
+  const uint8_t* c1 = c0 + width_;
+  const uint8_t* c2 = c1 + width_;
+  const uint8_t* c3 = c2 + width_;
+  for (size_t i = 0; i < width_; ++i) {
+    switch (channels_) {
+      case 1: out[i] = px::pack(c0[i], c0[i], c0[i], 255); break;
+      case 2: out[i] = px::pack(c0[i], c0[i], c0[i], c1[i]); break;
+      case 3: out[i] = px::pack(c0[i], c1[i], c2[i], 255); break;
+      default: out[i] = px::pack(c0[i], c1[i], c2[i], c3[i]); break;
+    }
+  }
+  return SgiStatus::Ok;
+}
+
+SgiStatus SgiReadPacked(const std::string& path, SgiPicture& out) {
+  out = SgiPicture{};
+  SgiImage image;
+  SgiStatus s = image.open(path);
+  if (s != SgiStatus::Ok) return s;
+  size_t pixels = size_t(image.width()) * image.height();
+  if (pixels > SgiMaxPictureBytes / sizeof(uint32_t)) return SgiStatus::TooLarge;
+  std::vector<uint32_t> all(pixels);
+  for (uint32_t y = 0; y < image.height(); ++y) {
+    s = image.readPackedRow(y, all.data() + size_t(y) * image.width());
+    if (s != SgiStatus::Ok) return s;
+  }
+  out.width = image.width();
+  out.height = image.height();
+  out.channels = image.channels();
+  out.pixels = std::move(all);
+  return SgiStatus::Ok;
+}

@@ -1,0 +1,58 @@
+// Reader of SGI image files (the published big-endian format): verbatim and RLE storage,
+// 8 bits per channel, 1 to 4 channels. Rows are numbered from the bottom, as in the file.
+// Every offset, length and size in the file is checked before use; a damaged or hostile file
+// is refused with a status, never read past its end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class SgiStatus {
+  Ok = 0,
+  CannotOpen,    // the file cannot be opened or read
+  BadHeader,     // wrong magic, zero size, unknown storage or dimension
+  Unsupported,   // 16-bit channels, more than 4 channels, colour-mapped files
+  Truncated,     // rows or offset tables lie beyond the end of the file
+  BadRow,        // an RLE row decodes to more or fewer pixels than the width
+  TooLarge,      // the whole picture would exceed SgiMaxPictureBytes
+};
+
+const char* SgiStatusText(SgiStatus s);
+
+// Limit on the packed pixels that SgiReadPacked allocates for one picture (the headers allow
+// 65535 x 65535 pixels, which a few kilobytes of RLE rows can claim).
+constexpr size_t SgiMaxPictureBytes = size_t(1) << 30;
+
+// An opened picture: the whole file held in memory, rows decoded on demand.
+class SgiImage {
+ public:
+  SgiStatus open(const std::string& path);
+  SgiStatus openMemory(std::vector<uint8_t> bytes);
+
+  uint32_t width() const { return width_; }
+  uint32_t height() const { return height_; }
+  uint32_t channels() const { return channels_; }
+  bool rle() const { return rle_; }
+
+  // Channel `channel` of row `y` (0 = bottom) into out[0..width-1].
+  SgiStatus readRow(uint32_t y, uint32_t channel, uint8_t* out) const;
+  // Row `y` as packed 0xAABBGGRR values: one channel is grey (r = g = b), two are grey and
+  // alpha, three are red, green, blue, four add alpha; alpha is 255 where the file has none.
+  SgiStatus readPackedRow(uint32_t y, uint32_t* out) const;
+
+ private:
+  SgiStatus parse();
+  std::vector<uint8_t> data_;
+  uint32_t width_ = 0, height_ = 0, channels_ = 0;
+  bool rle_ = false;
+};
+
+// A whole picture as packed 0xAABBGGRR pixels, rows bottom first.
+struct SgiPicture {
+  uint32_t width = 0, height = 0, channels = 0;
+  std::vector<uint32_t> pixels;
+};
+
+SgiStatus SgiReadPacked(const std::string& path, SgiPicture& out);
