@@ -1,0 +1,95 @@
+// Share-group processes and the process controls the system's modules call, given their
+// meaning on Linux.
+//
+// sproc children share the address space, so they are threads. Each gets a process-like
+// id from a registry, above the kernel's pid range (from 1 << 22): kill(id, 0) answers for
+// it while it runs and fails with ESRCH once it has ended; SIGKILL ends it, SIGSTOP stops
+// it and SIGCONT lets it go on, each at the child's next safe point (sginap and
+// ProcessSafePoint). An exception that leaves the child's entry function (an error report
+// of shell/error.h, or any other) ends that child alone with exit status 1; returning ends
+// it with status 0, ProcessExit(n) with status n. waitpid(id, ...) gives the status in the
+// usual wait form. Every other pid goes to the kernel unchanged.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+// sproc inheritance flags; children always share the address space and descriptors.
+constexpr unsigned PR_SADDR = 0x01;
+constexpr unsigned PR_SFDS = 0x02;
+constexpr unsigned PR_SDIR = 0x04;
+constexpr unsigned PR_SUMASK = 0x08;
+constexpr unsigned PR_SULIMIT = 0x10;
+constexpr unsigned PR_SID = 0x20;
+constexpr unsigned PR_SALL = 0x7f;
+constexpr unsigned PR_BLOCK = 0x100;  // the parent stops until the child ends or unblocks it
+
+constexpr pid_t ProcessFirstId = 1 << 22;
+
+pid_t sproc(void (*entry)(void*), unsigned inherit, void* arg);
+pid_t sprocsp(void (*entry)(void*, size_t), unsigned inherit, void* arg, void* sp,
+              size_t stacklen);
+
+// The calling child's id, or getpid() outside any child.
+pid_t ProcessSelf();
+// Ends the calling child with status (exit(status) outside any child).
+[[noreturn]] void ProcessExit(int status);
+// A point where a pending SIGKILL or SIGSTOP takes effect; sginap is one too.
+void ProcessSafePoint();
+// Number of children running now.
+int ProcessChildren();
+
+// Sleeps ticks of 10 ms (0 just yields); returns 0.
+long sginap(long ticks);
+
+// sysmp commands.
+constexpr int MP_NPROCS = 1;          // processors configured
+constexpr int MP_NAPROCS = 2;         // processors available
+constexpr int MP_PGSIZE = 3;          // page size
+constexpr int MP_MUSTRUN = 4;         // (cpu): the caller runs on cpu only
+constexpr int MP_RUNANYWHERE = 5;     // the caller runs anywhere
+constexpr int MP_MUSTRUN_PID = 6;     // (cpu, pid)
+constexpr int MP_RUNANYWHERE_PID = 7; // (pid)
+constexpr int MP_ISOLATE = 8;         // (cpu): accepted, nothing done
+constexpr int MP_UNISOLATE = 9;       // (cpu): accepted, nothing done
+constexpr int MP_NONPREEMPTIVE = 10;  // (cpu): accepted, nothing done
+constexpr int MP_PREEMPTIVE = 11;     // (cpu): accepted, nothing done
+int sysmp(int command, ...);
+
+// schedctl commands and the non-degrading priority bands (lower is more urgent).
+constexpr int NDPRI = 1;   // (pid, priority); priority 0 goes back to normal
+constexpr int RENICE = 2;  // (pid, nice)
+constexpr int SLICE = 3;   // (pid, ticks): accepted, nothing done
+constexpr int NDPHIMAX = 30;
+constexpr int NDPHIMIN = 39;
+constexpr int NDPNORMMAX = 40;
+constexpr int NDPNORMMIN = 127;
+constexpr int NDPLOMAX = 128;
+constexpr int NDPLOMIN = 255;
+int schedctl(int command, ...);
+
+// prctl options of the share group, in a range of their own; any other option goes to
+// the Linux prctl unchanged.
+constexpr int PR_MAXPROCS = 0x5a0001;      // most processes the user may have
+constexpr int PR_MAXPPROCS = 0x5a0002;     // processors the group can use
+constexpr int PR_SETSTACKSIZE = 0x5a0003;  // (size): stack of later children
+constexpr int PR_GETSTACKSIZE = 0x5a0004;
+constexpr int PR_RESIDENT = 0x5a0005;      // accepted, nothing done
+constexpr int PR_TERMCHILD = 0x5a0006;     // children end with the parent (always so)
+constexpr int PR_SETEXITSIG = 0x5a0007;    // (signal): accepted, nothing done
+constexpr int PR_GETNSHARE = 0x5a0008;     // members of the share group
+extern "C" int prctl(int option, ...) noexcept;
+
+// Pinning memory: mlock and munlock; 0 also when the system does not permit locking.
+int mpin(void* address, size_t length);
+int munpin(void* address, size_t length);
+
+// Shared-arena defaults, read by the arena layer.
+constexpr int CONF_INITUSERS = 1;  // (n): most users of an arena
+constexpr int CONF_INITSIZE = 2;   // (bytes): size of a new arena
+constexpr int CONF_GETUSERS = 3;
+constexpr int CONF_GETSIZE = 4;
+constexpr int CONF_ARENATYPE = 5;  // (type): accepted and kept
+constexpr int CONF_LOCKTYPE = 6;   // (type): accepted and kept
+long usconfig(int command, ...);

@@ -1,0 +1,43 @@
+// Numbered operator messages from "/bin/res/message.res", the message box state, the
+// background messages and their log ("/.messagelog"), the help box state, and file-name
+// cleaning.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+constexpr int MessageCount = 891;       // entries 0 to 890
+constexpr int MessageBufferSize = 200;  // longer messages are cut to 199 characters
+
+extern char MessageLogFileName[1024];
+extern FILE* MessageLogFd;
+extern char MessageBuffer[MessageBufferSize];
+extern char MessageBackgroundBuffer[MessageBufferSize];
+extern int32_t MessageBackgroundMenu;
+
+// The message box and the help box, in window coordinates; the menu engine fills them
+// from the "Message" and "HelpMessage" items it draws.
+extern int16_t MessageX, MessageY, MessageWidth, MessageHeight, MessageTitleX, MessageTitleY;
+extern uint8_t MessageButton, MessageColor;
+extern int16_t MessageIcon;
+extern int32_t MessageBits;
+extern int16_t HelpX, HelpY, HelpWidth, HelpHeight, HelpTitleX, HelpTitleY;
+extern uint8_t HelpButton, HelpColor;
+extern int16_t HelpIcon;
+
+// Draws the message box with the given text (back buffer, then a rectangle copy to the
+// front). Installed by the menu drawing; while it is null nothing is drawn.
+extern void (*MessageDrawBox)(const char* text);
+// The menu shown now (MenuCurrent); while it is null only messages for any menu show.
+extern int32_t (*MessageCurrentMenu)();
+
+void MessageInit();
+void MessageDisplay(int n, ...);
+void MessageReDisplay();
+void MessageBackground(int menu, int n, ...);
+void MessageCheck();
+void HelpDisplay(int n);
+void UnixValidName(char* dst, const char* src, int size);
+
+// The format of message n ("SYSTEM : UNKNOWN MESSAGE" when the file does not define it).
+const char* MessageText(int n);
