@@ -1,0 +1,483 @@
+// The IRIS GL calls zelko uses, over OpenGL on Mesa (platform/irisgl). Coordinates, devices,
+// tokens and argument orders are those of IRIS GL; 32-bit IRIS "long" values are int32_t.
+//
+// Pixel memory (lrectwrite, lrectread) has the frame-buffer layout of platform/bytes/pixel.h:
+// a 32-bit pixel is the bytes A, B, G, R; a 24-bit pixel B, G, R with rows padded to 4 bytes;
+// rows run bottom to top. Packed colours (cpack) are 0xAABBGGRR values.
+//
+// The screen is a fixed rectangle (irisgl::setScreenSize, default 1280 x 1024). With DISPLAY
+// set it is shown in an X11 window through GLX; otherwise it is drawn off-screen (OSMesa).
+// Both give the same pixels.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/irisgl/device.h"
+
+typedef unsigned char Byte;
+typedef int32_t Boolean;
+typedef char* String;
+typedef short Angle;
+typedef short Screencoord;
+typedef short Scoord;
+typedef int32_t Icoord;
+typedef float Coord;
+typedef float Matrix[4][4];
+typedef unsigned short Colorindex;
+typedef unsigned char RGBvalue;
+typedef unsigned short Device;
+typedef unsigned short Linestyle;
+typedef unsigned short Pattern16[16];
+typedef unsigned short Pattern32[64];
+typedef int32_t Object;
+typedef int32_t Tag;
+typedef int32_t Offset;
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
+// getgdesc inquiries.
+#define GD_XPMAX 0
+#define GD_YPMAX 1
+#define GD_XMMAX 2
+#define GD_YMMAX 3
+#define GD_ZMIN 4
+#define GD_ZMAX 5
+#define GD_BITS_NORM_SNG_RED 6
+#define GD_BITS_NORM_SNG_GREEN 7
+#define GD_BITS_NORM_SNG_BLUE 8
+#define GD_BITS_NORM_DBL_RED 9
+#define GD_BITS_NORM_DBL_GREEN 10
+#define GD_BITS_NORM_DBL_BLUE 11
+#define GD_BITS_NORM_SNG_CMODE 12
+#define GD_BITS_NORM_DBL_CMODE 13
+#define GD_BITS_NORM_SNG_MMAP 14
+#define GD_BITS_NORM_DBL_MMAP 15
+#define GD_BITS_NORM_ZBUFFER 16
+#define GD_BITS_OVER_SNG_CMODE 17
+#define GD_BITS_UNDR_SNG_CMODE 18
+#define GD_BITS_PUP_SNG_CMODE 19
+#define GD_BITS_NORM_SNG_ALPHA 21
+#define GD_BITS_NORM_DBL_ALPHA 22
+#define GD_BITS_CURSOR 23
+#define GD_TIMERHZ 66
+#define GD_BITS_ACBUF 71
+#define GD_BITS_ACBUF_HW 84
+#define GD_TEXTURE_MAX (-10)
+#define GD_NOLIMIT (-2)
+
+// drawmode planes.
+#define NORMALDRAW 0x010
+#define PUPDRAW 0x020
+#define OVERDRAW 0x040
+#define UNDERDRAW 0x080
+#define CURSORDRAW 0x100
+
+// readsource.
+#define SRC_AUTO 0
+#define SRC_FRONT 1
+#define SRC_BACK 2
+#define SRC_ZBUFFER 3
+#define SRC_PUP 4
+#define SRC_OVER 5
+#define SRC_UNDER 6
+#define SRC_FRAMEGRABBER 7
+#define SRC_ILBUFFER_1 1000
+
+// getbuffer.
+#define NOBUFFER 0x0
+#define BCKBUFFER 0x1
+#define FRNTBUFFER 0x2
+#define BOTHBUFFERS 0x3
+#define DRAWZBUFFER 0x4
+
+// getdisplaymode.
+#define DMRGB 0
+#define DMSINGLE 1
+#define DMDOUBLE 2
+#define DMRGBDOUBLE 5
+
+// mmode.
+#define MSINGLE 0
+#define MPROJECTION 1
+#define MVIEWING 2
+#define MTEXTURE 3
+
+// shademodel.
+#define FLAT 0
+#define GOURAUD 1
+
+// blendfunction factors.
+#define BF_ZERO 0
+#define BF_ONE 1
+#define BF_DC 2
+#define BF_SC 2
+#define BF_MDC 3
+#define BF_MSC 3
+#define BF_SA 4
+#define BF_MSA 5
+#define BF_DA 6
+#define BF_MDA 7
+#define BF_MIN_SA_MDA 8
+
+// logicop.
+#define LO_ZERO 0x0
+#define LO_AND 0x1
+#define LO_ANDR 0x2
+#define LO_SRC 0x3
+#define LO_ANDI 0x4
+#define LO_DST 0x5
+#define LO_XOR 0x6
+#define LO_OR 0x7
+#define LO_NOR 0x8
+#define LO_XNOR 0x9
+#define LO_NDST 0xa
+#define LO_ORR 0xb
+#define LO_NSRC 0xc
+#define LO_ORI 0xd
+#define LO_NAND 0xe
+#define LO_ONE 0xf
+
+// afunction and zfunction.
+#define AF_NEVER 0
+#define AF_LESS 1
+#define AF_EQUAL 2
+#define AF_LEQUAL 3
+#define AF_GREATER 4
+#define AF_NOTEQUAL 5
+#define AF_GEQUAL 6
+#define AF_ALWAYS 7
+#define ZF_NEVER 0
+#define ZF_LESS 1
+#define ZF_EQUAL 2
+#define ZF_LEQUAL 3
+#define ZF_GREATER 4
+#define ZF_NOTEQUAL 5
+#define ZF_GEQUAL 6
+#define ZF_ALWAYS 7
+
+// acbuf.
+#define AC_CLEAR 0
+#define AC_ACCUMULATE 1
+#define AC_CLEAR_ACCUMULATE 2
+#define AC_RETURN 3
+#define AC_MULT 4
+#define AC_ADD 5
+
+// pixmode.
+#define PM_SHIFT 0
+#define PM_EXPAND 1
+#define PM_C0 2
+#define PM_C1 3
+#define PM_ADD24 4
+#define PM_SIZE 5
+#define PM_OFFSET 6
+#define PM_STRIDE 7
+#define PM_TTOB 8
+#define PM_RTOL 9
+#define PM_ZDATA 10
+
+// curstype.
+#define C16X1 0
+#define C16X2 1
+#define C32X1 2
+#define C32X2 3
+#define CCROSS 4
+
+// glcompat.
+#define GLC_OLDPOLYGON 0
+#define GLC_ZRANGEMAP 1
+#define GLC_MQUEUERATE 2
+#define GLC_SOFTATTACH 3
+#define GLC_MANAGEBG 4
+#define GLC_SLOWMAPCOLORS 5
+#define GLC_INPUTCHANGEBUG 6
+#define GLC_NOBORDERBUG 7
+#define GLC_SET_VSYNC 8
+#define GLC_GET_VSYNC 9
+#define GLC_VSYNC_SLEEP 10
+
+// setpup modes.
+#define PUP_NONE 0
+#define PUP_GREY 1
+#define PUP_BOX 2
+#define PUP_CHECK 4
+
+// Connection and windows.
+int32_t dglopen(const char* server, int32_t type);
+void dglclose(int32_t server);
+int32_t gversion(char* version);  // writes at most 12 bytes
+int32_t getgdesc(int32_t inquiry);
+void prefposition(int32_t x1, int32_t x2, int32_t y1, int32_t y2);
+void prefsize(int32_t width, int32_t height);
+void noborder();
+void foreground();
+int32_t winopen(const char* title);
+void winclose(int32_t gid);
+void winset(int32_t gid);
+int32_t winget();
+void winpush();
+void winpop();
+void winposition(int32_t x1, int32_t x2, int32_t y1, int32_t y2);
+void winmove(int32_t x, int32_t y);
+void getorigin(int32_t* x, int32_t* y);
+void getsize(int32_t* width, int32_t* height);
+void reshapeviewport();
+void fullscrn();
+void endfullscrn();
+void RGBmode();
+void cmode();
+void doublebuffer();
+void singlebuffer();
+void overlay(int32_t planes);
+void acsize(int32_t planes);
+void zbsize(int32_t planes);
+void mssize(int32_t samples, int32_t zbits, int32_t stencilbits);
+void stensize(int32_t planes);
+int32_t ilbuffer(int32_t count);
+void gconfig();
+int32_t getdisplaymode();
+int32_t getplanes();
+void swapinterval(short interval);
+void glcompat(int32_t mode, intptr_t value);  // GLC_GET_VSYNC: value is an int32_t*
+void gflush();
+void gsync();
+void finish();
+void ringbell();
+void clkon();
+void clkoff();
+void blanktime(int32_t ticks);
+void gammaramp(const short red[256], const short green[256], const short blue[256]);
+int32_t getmonitor();
+void setmonitor(short type);
+
+// Event queue.
+void qdevice(Device dev);
+void unqdevice(Device dev);
+int32_t isqueued(Device dev);
+void qreset();
+int32_t qtest();
+int32_t qread(short* value);
+void qenter(Device dev, short value);
+int32_t getvaluator(Device dev);
+void setvaluator(Device dev, short init, short vmin, short vmax);
+int32_t getbutton(Device dev);
+
+// Colour and drawing state.
+void cpack(uint32_t packed);
+void color(Colorindex index);
+void RGBcolor(short red, short green, short blue);
+void c3s(const short rgb[3]);
+void c3i(const int32_t rgb[3]);
+void c3f(const float rgb[3]);
+void c4s(const short rgba[4]);
+void c4i(const int32_t rgba[4]);
+void c4f(const float rgba[4]);
+int32_t getcolor();
+void mapcolor(Colorindex index, short red, short green, short blue);
+void getmcolor(Colorindex index, short* red, short* green, short* blue);
+void drawmode(int32_t mode);
+int32_t getdrawmode();
+void defpattern(short n, short size, const unsigned short* mask);
+void setpattern(short n);
+int32_t getpattern();
+void deflinestyle(short n, Linestyle pattern);
+void setlinestyle(short n);
+void linewidth(short width);
+void linewidthf(float width);
+void shademodel(int32_t model);
+void concave(Boolean on);
+void subpixel(Boolean on);
+void dither(int32_t mode);
+void blendfunction(int32_t sfactor, int32_t dfactor);
+void logicop(int32_t op);
+void afunction(int32_t ref, int32_t func);
+void zbuffer(Boolean on);
+void zfunction(int32_t func);
+
+// Primitives.
+void clear();
+void zclear();
+void czclear(uint32_t packed, int32_t depth);
+void rect(Coord x1, Coord y1, Coord x2, Coord y2);
+void recti(Icoord x1, Icoord y1, Icoord x2, Icoord y2);
+void rects(Scoord x1, Scoord y1, Scoord x2, Scoord y2);
+void rectf(Coord x1, Coord y1, Coord x2, Coord y2);
+void rectfi(Icoord x1, Icoord y1, Icoord x2, Icoord y2);
+void rectfs(Scoord x1, Scoord y1, Scoord x2, Scoord y2);
+void sbox(Coord x1, Coord y1, Coord x2, Coord y2);
+void sboxf(Coord x1, Coord y1, Coord x2, Coord y2);
+void circ(Coord x, Coord y, Coord radius);
+void circi(Icoord x, Icoord y, Icoord radius);
+void circs(Scoord x, Scoord y, Scoord radius);
+void circf(Coord x, Coord y, Coord radius);
+void circfi(Icoord x, Icoord y, Icoord radius);
+void circfs(Scoord x, Scoord y, Scoord radius);
+void polf(int32_t n, const Coord points[][3]);
+void polf2(int32_t n, const Coord points[][2]);
+void polf2i(int32_t n, const Icoord points[][2]);
+void poly(int32_t n, const Coord points[][3]);
+void poly2(int32_t n, const Coord points[][2]);
+void poly2i(int32_t n, const Icoord points[][2]);
+void move2(Coord x, Coord y);
+void move2i(Icoord x, Icoord y);
+void move2s(Scoord x, Scoord y);
+void draw2(Coord x, Coord y);
+void draw2i(Icoord x, Icoord y);
+void draw2s(Scoord x, Scoord y);
+void move(Coord x, Coord y, Coord z);
+void draw(Coord x, Coord y, Coord z);
+void bgnpoint();
+void endpoint();
+void bgnline();
+void endline();
+void bgnclosedline();
+void endclosedline();
+void bgnpolygon();
+void endpolygon();
+void bgntmesh();
+void swaptmesh();
+void endtmesh();
+void bgnqstrip();
+void endqstrip();
+void v2s(const short v[2]);
+void v2i(const int32_t v[2]);
+void v2f(const float v[2]);
+void v2d(const double v[2]);
+void v3s(const short v[3]);
+void v3i(const int32_t v[3]);
+void v3f(const float v[3]);
+void v3d(const double v[3]);
+void v4f(const float v[4]);
+
+// Character position and raster text (the text itself comes from the font manager).
+void cmov2i(Icoord x, Icoord y);
+void cmov2s(Scoord x, Scoord y);
+void cmov2(Coord x, Coord y);
+void cmov(Coord x, Coord y, Coord z);
+void getcpos(Screencoord* x, Screencoord* y);
+void charstr(const char* text);
+
+// Matrices and viewports.
+void mmode(short mode);
+int32_t getmmode();
+void ortho2(Coord left, Coord right, Coord bottom, Coord top);
+void ortho(Coord left, Coord right, Coord bottom, Coord top, Coord near_, Coord far_);
+void window(Coord left, Coord right, Coord bottom, Coord top, Coord near_, Coord far_);
+void perspective(Angle fovy, float aspect, Coord near_, Coord far_);
+void loadmatrix(const Matrix m);
+void multmatrix(const Matrix m);
+void getmatrix(Matrix m);
+void pushmatrix();
+void popmatrix();
+void translate(Coord x, Coord y, Coord z);
+void scale(float x, float y, float z);
+void rot(float degrees, char axis);
+void rotate(Angle tenths, char axis);
+void viewport(Screencoord left, Screencoord right, Screencoord bottom, Screencoord top);
+void getviewport(Screencoord* left, Screencoord* right, Screencoord* bottom, Screencoord* top);
+void pushviewport();
+void popviewport();
+void scrmask(Screencoord left, Screencoord right, Screencoord bottom, Screencoord top);
+void getscrmask(Screencoord* left, Screencoord* right, Screencoord* bottom, Screencoord* top);
+
+// Buffers and masks.
+void frontbuffer(Boolean on);
+void backbuffer(Boolean on);
+int32_t getbuffer();
+void zdraw(Boolean on);
+void readsource(int32_t source);
+void wmpack(uint32_t mask);
+void writemask(Colorindex mask);
+void RGBwritemask(short red, short green, short blue);
+int32_t getwritemask();
+void swapbuffers();
+
+// Pixel rectangles.
+void pixmode(int32_t mode, int32_t value);
+void rectzoom(float xfactor, float yfactor);
+void lrectwrite(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2,
+                const uint32_t* pixels);
+int32_t lrectread(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2,
+                  uint32_t* pixels);
+void rectcopy(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2,
+              Screencoord newx, Screencoord newy);
+
+// Accumulation buffer.
+void acbuf(int32_t op, float value);
+
+// Cursors.
+void defcursor(short n, const unsigned short* glyph);
+void curorigin(short n, short xorigin, short yorigin);
+void setcursor(short n, Colorindex color, Colorindex writemask);
+void curstype(int32_t type);
+void cursoff();
+void curson();
+
+// Picking.
+void pick(short* buffer, int32_t size);
+void picksize(short width, short height);
+void initnames();
+void loadname(short name);
+void pushname(short name);
+void popname();
+int32_t endpick(short* buffer);
+
+// Pop-up menus ("%t %x %l %m |").
+int32_t defpup(const char* text, ...);
+int32_t newpup();
+void addtopup(int32_t menu, const char* text, ...);
+int32_t dopup(int32_t menu);
+void freepup(int32_t menu);
+void setpup(int32_t menu, int32_t entry, int32_t mode);
+
+// Display objects.
+Object genobj();
+void makeobj(Object obj);
+Object getopenobj();
+void closeobj();
+void callobj(Object obj);
+void delobj(Object obj);
+Boolean isobj(Object obj);
+
+// Font manager.
+typedef struct fmfont* fmfonthandle;
+typedef struct fmfontinfo {
+  int32_t printermatched;
+  int32_t fixed_width;
+  int32_t xorig;
+  int32_t yorig;
+  int32_t xsize;
+  int32_t ysize;
+  int32_t height;
+  int32_t nglyphs;
+} fmfontinfo;
+void fminit();
+fmfonthandle fmfindfont(const char* name);
+fmfonthandle fmscalefont(fmfonthandle font, double scale);
+void fmsetfont(fmfonthandle font);
+void fmfreefont(fmfonthandle font);
+int32_t fmprstr(const char* text);
+int32_t fmgetstrwidth(fmfonthandle font, const char* text);
+int32_t fmgetfontinfo(fmfonthandle font, fmfontinfo* info);
+
+// zelko's own controls of the layer.
+namespace irisgl {
+
+// Size of the screen in pixels; takes effect at the next dglopen/winopen (default 1280 x 1024).
+void setScreenSize(int width, int height);
+// Rate of the retrace counter and of swapinterval (default 60 Hz).
+void setRetraceRate(double hz);
+// Writes what the screen shows (front buffer with overlay, pop-up planes and cursor) to a PNG
+// file. Returns false (errno set) when the file cannot be written or no window is open.
+bool screenshot(const char* path);
+// "glx" or "osmesa" once a window is open, else "".
+const char* backendName();
+// Pen pressure from the replay script (0..1); negative when no script sets it.
+float replayPressure();
+
+}  // namespace irisgl
