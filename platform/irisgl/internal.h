@@ -2,6 +2,7 @@
 // picking, display objects). Not for callers outside platform/irisgl.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -51,11 +52,6 @@ struct DrawState {
   float zoomX = 1, zoomY = 1;
 };
 
-}  // namespace irisgl::detail
-
-#include <array>
-
-namespace irisgl::detail {
 
 struct Window {
   int32_t gid = 0;
