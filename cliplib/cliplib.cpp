@@ -1,0 +1,46 @@
+#include "cliplib/cliplib.h"
+
+#include <ctime>
+
+#include "shell/error.h"
+
+namespace {
+int32_t AutoSaveDelay = 0;
+time_t LastDesktopSave = 0;
+bool ClipMgtOpen = false;
+}  // namespace
+
+int32_t TapeTransferRunning = 0;
+
+void clipMgtInit(int32_t) {
+  ClipMgtOpen = true;
+  LastDesktopSave = time(nullptr);
+}
+
+// The desktop holds no clips until the desktop module arrives, so there is nothing to
+// restore or save yet; the save time still moves so that the auto-save check keeps its pace.
+void clipMgtLoadDesktop() {}
+void clipMgtSaveDesktop() { LastDesktopSave = time(nullptr); }
+void clipMgtResetDesktop(const char*) {}
+void clipMgtUnInit() { ClipMgtOpen = false; }
+
+void clipMgtAutoSaveDesktop() {
+  if (!ClipMgtOpen || AutoSaveDelay == 0) return;
+  if (time(nullptr) - LastDesktopSave >= AutoSaveDelay) clipMgtSaveDesktop();
+}
+
+void clipMgtSetAutoSaveDelay(int32_t seconds) { AutoSaveDelay = seconds; }
+int32_t clipMgtGetAutoSaveDelay() { return AutoSaveDelay; }
+void clipMgtClearMsgArea() {}
+
+void TapeInit() {}
+void TapeUnInit() {}
+void TapeCheckIdle() {}
+
+// Leaving while a tape transfer runs stops at the recovery point with error 640.
+void TapeCheckUnInit() {
+  if (TapeTransferRunning) Error(640);
+}
+
+void OMFInit() {}
+void OMFUnInit() {}

@@ -1,0 +1,24 @@
+// Clip management and tape transfers as the shell sees them: start-up, desktop saving, the
+// auto-save check of the main loop, and the background tape transfer checks.
+#pragma once
+
+#include <cstdint>
+
+void clipMgtInit(int32_t mode);
+void clipMgtLoadDesktop();
+void clipMgtSaveDesktop();
+void clipMgtResetDesktop(const char* directory);
+void clipMgtUnInit();
+void clipMgtAutoSaveDesktop();
+void clipMgtSetAutoSaveDelay(int32_t seconds);
+int32_t clipMgtGetAutoSaveDelay();
+void clipMgtClearMsgArea();
+
+extern int32_t TapeTransferRunning;  // a background tape load or save is in progress
+void TapeInit();
+void TapeUnInit();
+void TapeCheckIdle();
+void TapeCheckUnInit();
+
+void OMFInit();
+void OMFUnInit();

@@ -1,0 +1,6 @@
+#include "colour/colour.h"
+
+// Set-up and shut-down of a module whose menus and state arrive with it; until then they
+// have nothing to reserve or release.
+void ColourInit() {}
+void ColourUnInit() {}

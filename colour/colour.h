@@ -1,0 +1,5 @@
+// Colour correction module: set-up and shut-down as start-up calls them.
+#pragma once
+
+void ColourInit();
+void ColourUnInit();

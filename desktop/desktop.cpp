@@ -1,0 +1,62 @@
+#include "desktop/desktop.h"
+
+#include <cstring>
+
+ReelRecord Reel[ReelCount];
+int32_t ReelReDraw = 0;
+int32_t SoftEditMenuEnabled = 0;
+int32_t SoftEditTask = 0;
+int32_t SoftEditTaskTimeToElaps = 0;
+
+void ReelInit() {
+  std::memset(Reel, 0, sizeof Reel);
+  ReelReDraw = 1;
+}
+
+void ReelReset() {
+  for (auto& r : Reel) r.Shown = 0;
+}
+
+int32_t ReelsVisible() {
+  for (const auto& r : Reel)
+    if (r.Shown) return 1;
+  return 0;
+}
+
+void ReelDisplayDirty(int16_t reel) {
+  if (reel >= 0 && reel < ReelCount) Reel[reel].Dirty = 1;
+}
+
+void ReelDisplayAll() {
+  for (auto& r : Reel) r.Dirty = 0;
+  ReelReDraw = 0;
+}
+
+void ReelRedrawChanged() {
+  if (ReelReDraw) {
+    ReelDisplayAll();
+    return;
+  }
+  for (auto& r : Reel) r.Dirty = 0;
+}
+
+// A reel holds no clip records yet, so there is no empty clip to remove.
+void ReelRemoveEmptyClips() {}
+
+int32_t ClipClearSelectedFrames() {
+  int32_t any = 0;
+  for (auto& r : Reel) {
+    any |= r.Selected;
+    r.Selected = 0;
+  }
+  return any;
+}
+
+void SoftEditTaskProcess() { SoftEditTask = 0; }
+
+// The player and the audio port are set up by the playback module; with no clips and no
+// configured audio device there is nothing to reserve or open.
+void PlayInit() {}
+void PlayUnInit() {}
+void AudioInit() {}
+void AudioUnInit() {}

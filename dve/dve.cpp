@@ -1,0 +1,8 @@
+#include "dve/dve.h"
+
+// Set-up and shut-down of a module whose menus and state arrive with it; until then they
+// have nothing to reserve or release.
+void DveInit() {}
+void DveUnInit() {}
+void CompositeInit() {}
+void CompositeUnInit() {}

@@ -1,0 +1,24 @@
+#include "imagefiles/imagefiles.h"
+
+#include <unistd.h>
+
+char ImageFileName[ImageFileNameSize] = "";
+
+namespace {
+constexpr const char* AppleTempFile = "/usr/tmp/zelko.tmpA";
+constexpr const char* ImageTempFile = "/usr/tmp/zelko.tmpZ";
+}  // namespace
+
+// unlink removes a link itself, never what it points to, so a planted link in the temporary
+// directory cannot make these remove another file.
+void AppleInit() { unlink(AppleTempFile); }
+void AppleUnInit() { unlink(AppleTempFile); }
+
+// The input and output look-up tables are named by the module's configuration keywords,
+// which arrive with the module; until then only the stale temporary file goes.
+void ImageInit() { unlink(ImageTempFile); }
+void ImageUnInit() { unlink(ImageTempFile); }
+
+// The picture reader reports its failures through its return codes to its callers, which
+// raise the program's errors themselves; there is no library-wide handler to install.
+void ImageSetErrorHandler() {}

@@ -1,0 +1,8 @@
+#include "paint/paint.h"
+
+// The paint module's brushes, palette and windows arrive with it; the recovery steps do
+// nothing, as the module's own capture and apply leave nothing to undo.
+void PaintInit() {}
+void PaintUnInit() {}
+void PaintCaptureUnInit() {}
+void PaintApplyUnInit() {}

@@ -1,0 +1,8 @@
+#include "warp/warp.h"
+
+// Set-up and shut-down of a module whose menus and state arrive with it; until then they
+// have nothing to reserve or release.
+void DistortInit() {}
+void DistortUnInit() {}
+void MorfInit() {}
+void MorfUnInit() {}
