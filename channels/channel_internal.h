@@ -1,0 +1,40 @@
+// Helpers shared by the channel units; not for use outside channels/.
+#pragma once
+
+#include "channels/channel.h"
+
+namespace chinternal {
+
+// Calls fn on every leaf of the subtree of channel (the channel itself when it is a leaf).
+template <typename Fn>
+void ForEachLeaf(ChannelStruct* channel, Fn&& fn) {
+  int32_t depth = 0;
+  for (ChannelStruct* node = channel; node; node = ChGetNext(channel, node, &depth)) {
+    if (!node->child) fn(node);
+  }
+}
+
+// Calls fn on every node of the subtree, channel first.
+template <typename Fn>
+void ForEachNode(ChannelStruct* channel, Fn&& fn) {
+  int32_t depth = 0;
+  for (ChannelStruct* node = channel; node; node = ChGetNext(channel, node, &depth)) fn(node);
+}
+
+// Key arrays are plain malloc blocks of trivially copyable records.
+ChKeyStruct* NewKeys(int32_t count);
+void FreeKeys(ChannelStruct* channel);
+// Inserts an initialised key at index (0..size); false when memory runs out.
+bool InsertKey(ChannelStruct* channel, int32_t index);
+void EraseKey(ChannelStruct* channel, int32_t index);
+// Replaces the keys of a leaf by count keys taken over from the array (which it then owns).
+void AdoptKeys(ChannelStruct* channel, ChKeyStruct* keys, int32_t count);
+
+float ClipValue(ChannelStruct* channel, float value);
+float ClipFrame(ChannelStruct* channel, float frame);
+
+// Brings the automatic slopes and the segment coefficients up to date when the channel is
+// dirty (hermite only) and clears `dirty`.
+void RefreshCoefficients(ChannelStruct* channel);
+
+}  // namespace chinternal

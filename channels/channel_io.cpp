@@ -1,0 +1,418 @@
+// Channel files and raw key tables, written and read with the keyword-token library.
+#include "channels/channel_io.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <numeric>
+#include <vector>
+
+#include "channels/chIO.h"
+#include "channels/channel_internal.h"
+
+namespace {
+
+const char* const ChannelKeywords[] = {"Channel", "FullName", "Interpolation", "Extrapolation",
+                                       "Value",   "Default",  "Size",          "Key",
+                                       "End",     "ChannelEnd", nullptr};
+enum { KwChannel, KwFullName, KwInterpolation, KwExtrapolation, KwValue, KwDefault, KwSize, KwKey,
+       KwEnd, KwChannelEnd };
+
+const char* const KeyKeywords[] = {"Frame",     "Value",      "RightSlope",
+                                   "LeftSlope", "RightAutomaticSlope", "LeftAutomaticSlope",
+                                   "BreakSlope", "FrameLock", "ValueLock",
+                                   "DeleteLock", "End",       nullptr};
+enum { KkFrame, KkValue, KkRightSlope, KkLeftSlope, KkRightAuto, KkLeftAuto, KkBreak, KkFrameLock,
+       KkValueLock, KkDeleteLock, KkEnd };
+
+// The group being written or read, the leaf a block goes to, and the key being read.
+ChannelStruct* Group = nullptr;
+ChannelStruct* Target = nullptr;
+bool GroupOver = false;
+ChKeyStruct CurrentKey;
+
+// Arguments of keywords are read into a buffer as long as the longest word the token reader
+// keeps, so that only the end of the file makes an argument missing.
+constexpr size_t ArgumentSize = 1024;
+
+int KeyHandler(FILE* file, int index) {
+  float f;
+  int32_t flag;
+  switch (index) {
+    case KkFrame:
+    case KkValue:
+    case KkRightSlope:
+    case KkLeftSlope:
+      if (!ChGetFloat(file, &f)) return -1;
+      if (index == KkFrame) CurrentKey.frame = f;
+      if (index == KkValue) CurrentKey.value = f;
+      if (index == KkRightSlope) CurrentKey.rightSlope = f;
+      if (index == KkLeftSlope) CurrentKey.leftSlope = f;
+      return 0;
+    case KkEnd:
+      return 1;
+    default:
+      if (!ChGetBoolean(file, &flag)) return -1;
+      if (index == KkRightAuto) CurrentKey.rightAutomaticSlope = flag;
+      if (index == KkLeftAuto) CurrentKey.leftAutomaticSlope = flag;
+      if (index == KkBreak) CurrentKey.breakSlope = flag;
+      if (index == KkFrameLock) CurrentKey.frameLock = flag;
+      if (index == KkValueLock) CurrentKey.valueLock = flag;
+      if (index == KkDeleteLock) CurrentKey.deleteLock = flag;
+      return 0;
+  }
+}
+
+// Reads count key blocks and gives them to the target. The count is checked first and the
+// keys are gathered as they are read, so a count that the file does not back costs nothing.
+int ReadKeys(FILE* file, int32_t count) {
+  if (count > ChMaxKeys) return -1;
+  if (!ChGetToken(file, "Key")) return -1;
+  if (!Target || Target->child || Target->size > 0) return -1;
+  std::vector<ChKeyStruct> keys;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!ChGetLine(file)) return -1;
+    CurrentKey = ChKeyStruct{};
+    if (ChTokenParseFile(file, KeyKeywords, KeyHandler) != 1) return -1;
+    // A frame that is no finite number cannot be ordered among the others.
+    if (!std::isfinite(CurrentKey.frame)) return -1;
+    keys.push_back(CurrentKey);
+  }
+  // Keys stay ascending whatever order the file gives them in.
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const ChKeyStruct& a, const ChKeyStruct& b) { return a.frame < b.frame; });
+  ChKeyStruct* array = chinternal::NewKeys(count);
+  if (!array) return -1;
+  std::copy(keys.begin(), keys.end(), array);
+  chinternal::AdoptKeys(Target, array, count);
+  Target->dirty = 1;
+  return 0;
+}
+
+// The leaf a named block goes to: by full name relative to the group, else by plain name
+// from the leaf whose turn it is onwards; null when none matches.
+ChannelStruct* FindNamedLeaf(const char* name) {
+  ChannelStruct* found = ChGetFromFullName(Group, name);
+  if (found && !found->child) return found;
+  if (Target && Target->name && std::strcmp(Target->name, name) == 0) return Target;
+  int32_t depth = 0;
+  for (ChannelStruct* node = Target ? ChGetNext(Group, Target, &depth) : nullptr; node;
+       node = ChGetNext(Group, node, &depth)) {
+    if (!node->child && node->name && std::strcmp(node->name, name) == 0) return node;
+  }
+  return nullptr;
+}
+
+int ChannelHandler(FILE* file, int index) {
+  char word[ArgumentSize];
+  switch (index) {
+    case KwChannel:
+      if (Group) {
+        char name[ChFullNameSize];
+        if (!ChGetString(file, name)) return -1;
+        if (name[0]) {
+          if (ChannelStruct* leaf = FindNamedLeaf(name)) Target = leaf;
+        }
+      }
+      ChReset(Target);
+      return 0;
+    case KwInterpolation:
+      if (!ChGetString(file, word)) return -1;
+      if (std::strcmp(word, "hermite") == 0) Target->interpType = ChInterpHermite;
+      if (std::strcmp(word, "linear") == 0) Target->interpType = ChInterpLinear;
+      if (std::strcmp(word, "constant") == 0) Target->interpType = ChInterpConstant;
+      Target->dirty = 1;
+      return 0;
+    case KwExtrapolation:
+      if (!ChGetString(file, word)) return -1;
+      if (std::strcmp(word, "constant") == 0) Target->extrapType = ChExtrapConstant;
+      if (std::strcmp(word, "linear") == 0) Target->extrapType = ChExtrapLinear;
+      if (std::strcmp(word, "cycle") == 0) Target->extrapType = ChExtrapCycle;
+      return 0;
+    case KwValue: {
+      float v;
+      if (!ChGetFloat(file, &v)) return -1;
+      Target->value = v;
+      return 0;
+    }
+    case KwDefault:
+      return ChGetString(file, word) ? 0 : -1;
+    case KwSize: {
+      int32_t n;
+      if (!ChGetInt(file, &n)) return -1;
+      if (n <= 0) {
+        chinternal::FreeKeys(Target);
+        Target->dirty = 1;
+        return 0;
+      }
+      return ReadKeys(file, n);
+    }
+    case KwEnd:
+      return 1;
+    case KwChannelEnd:
+      GroupOver = true;
+      return 1;
+    default:  // "FullName", and "Key" outside a key count
+      return 0;
+  }
+}
+
+int32_t ReadBlock(FILE* file) {
+  if (ChTokenParseFile(file, ChannelKeywords, ChannelHandler) == 1) return 1;
+  ChReset(Target);
+  return 0;
+}
+
+int32_t ReadGroup(FILE* file, ChannelStruct* group, bool selectedOnly) {
+  if (!file || !group) return 0;
+  Group = group;
+  GroupOver = false;
+  ChReset(group);
+  int32_t result = 1;
+  int32_t depth = 0;
+  for (ChannelStruct* node = group; node && !GroupOver; node = ChGetNext(group, node, &depth)) {
+    if (node->child || (selectedOnly && !node->selected)) continue;
+    Target = node;
+    result &= ReadBlock(file);
+  }
+  Group = nullptr;
+  Target = nullptr;
+  return result;
+}
+
+int32_t ReadFile(const char* path, ChannelStruct* group, bool selectedOnly) {
+  FILE* file = ChReadOpenFileAscii(path);
+  if (!file) return 0;
+  float version;
+  int32_t result = 0;
+  if (ChReadHeader(file, &version)) result = ReadGroup(file, group, selectedOnly);
+  ChCloseFileAscii(file);
+  return result;
+}
+
+const char* InterpName(int32_t type) {
+  switch (type) {
+    case ChInterpConstant: return "constant";
+    case ChInterpLinear: return "linear";
+    default: return nullptr;
+  }
+}
+
+const char* ExtrapName(int32_t type) {
+  switch (type) {
+    case ChExtrapLinear: return "linear";
+    case ChExtrapCycle: return "cycle";
+    default: return nullptr;
+  }
+}
+
+void SaveKey(FILE* file, const ChKeyStruct& k, bool hermite) {
+  ChSetIndentLevel(2);
+  ChPutFloatToken(file, "Frame", k.frame);
+  ChPutFloatToken(file, "Value", k.value);
+  if (k.frameLock) ChPutString(file, "FrameLock yes");
+  if (k.valueLock) ChPutString(file, "ValueLock yes");
+  if (k.deleteLock) ChPutString(file, "DeleteLock yes");
+  if (hermite) {
+    if (k.rightSlope != 0) ChPutFloatToken(file, "RightSlope", k.rightSlope);
+    if (k.leftSlope != 0) ChPutFloatToken(file, "LeftSlope", k.leftSlope);
+    if (!k.rightAutomaticSlope) ChPutString(file, "RightAutomaticSlope no");
+    if (!k.leftAutomaticSlope) ChPutString(file, "LeftAutomaticSlope no");
+    if (k.breakSlope) ChPutString(file, "BreakSlope yes");
+  }
+  ChPutString(file, "End");
+}
+
+}  // namespace
+
+FILE* ChSaveOpenFileAscii(const char* path) { return path ? std::fopen(path, "w") : nullptr; }
+FILE* ChReadOpenFileAscii(const char* path) { return path ? std::fopen(path, "r") : nullptr; }
+
+void ChCloseFileAscii(FILE* file) {
+  if (file) std::fclose(file);
+}
+
+void ChWriteHeader(FILE* file) {
+  if (!file) return;
+  ChSetIndentLevel(0);
+  ChPutStringToken(file, "ChannelFileVersion", "1.4");
+  std::time_t now = std::time(nullptr);
+  char date[64];
+  if (!ctime_r(&now, date)) std::strcpy(date, "\n");
+  ChPutStringToken(file, "CreationDate", date);
+}
+
+int32_t ChReadHeader(FILE* file, float* version) {
+  if (!file || !version) return 0;
+  while (!ChGetToken(file, "ChannelFileVersion")) {
+    if (std::feof(file) || std::ferror(file)) return 0;
+  }
+  if (!ChGetFloat(file, version)) return 0;
+  ChGetLine(file);
+  return 1;
+}
+
+int32_t ChSaveOneAscii(FILE* file, ChannelStruct* leaf) {
+  if (!file || !leaf) return 0;
+  char name[ChFullNameSize];
+  if (Group && leaf != Group) {
+    ChGetFullName(leaf, Group, name);
+  } else {
+    std::snprintf(name, sizeof name, "%s", leaf->name ? leaf->name : "");
+  }
+  ChSetIndentLevel(0);
+  ChPutStringToken(file, "Channel", name);
+  ChSetIndentLevel(1);
+  if (const char* interp = InterpName(leaf->interpType)) ChPutStringToken(file, "Interpolation", interp);
+  if (const char* extrap = ExtrapName(leaf->extrapType)) ChPutStringToken(file, "Extrapolation", extrap);
+  if (leaf->size > 0 || leaf->value != leaf->defaultValue) ChPutFloatToken(file, "Value", leaf->value);
+  if (leaf->size > 0) {
+    ChPutIntToken(file, "Size", leaf->size);
+    const bool hermite = leaf->interpType == ChInterpHermite;
+    for (int32_t i = 0; i < leaf->size; ++i) {
+      ChSetIndentLevel(1);
+      ChPutIntToken(file, "Key", i);
+      SaveKey(file, leaf->keys[i], hermite);
+    }
+  }
+  ChSetIndentLevel(1);
+  ChPutString(file, "End");
+  return 1;
+}
+
+int32_t ChReadOneAscii(FILE* file, ChannelStruct* leaf) {
+  if (!file || !leaf) return 0;
+  ChannelStruct* savedTarget = Target;
+  Target = leaf;
+  int32_t result = ReadBlock(file);
+  Target = savedTarget;
+  return result;
+}
+
+int32_t ChSaveGroupAscii(FILE* file, ChannelStruct* group) {
+  if (!file || !group) return 0;
+  Group = group;
+  int32_t result = 1;
+  chinternal::ForEachLeaf(group, [&](ChannelStruct* leaf) { result &= ChSaveOneAscii(file, leaf); });
+  Group = nullptr;
+  ChSetIndentLevel(0);
+  ChPutString(file, "ChannelEnd");
+  return result;
+}
+
+int32_t ChReadGroupAscii(FILE* file, ChannelStruct* group) { return ReadGroup(file, group, false); }
+
+int32_t ChSaveAscii(const char* path, ChannelStruct* group) {
+  FILE* file = ChSaveOpenFileAscii(path);
+  if (!file) return 0;
+  ChSetIndentOffset(0);
+  ChWriteHeader(file);
+  int32_t result = ChSaveGroupAscii(file, group);
+  ChSetIndentLevel(0);
+  ChCloseFileAscii(file);
+  return result;
+}
+
+int32_t ChReadAscii(const char* path, ChannelStruct* group) { return ReadFile(path, group, false); }
+
+int32_t ChReadAsciiSelected(const char* path, ChannelStruct* group) {
+  return ReadFile(path, group, true);
+}
+
+int32_t ChReadVersionAscii(const char* path, float* version) {
+  FILE* file = ChReadOpenFileAscii(path);
+  if (!file) return 0;
+  int32_t result = ChReadHeader(file, version);
+  ChCloseFileAscii(file);
+  return result;
+}
+
+int32_t ChWriteRawKeys(const char* path, ChannelStruct* channel, float first, float last, float step) {
+  if (!channel || !path) return 0;
+  if (!(step > 0) || !std::isfinite(step) || !std::isfinite(first) || !std::isfinite(last)) return 0;
+  // Count the rows first (the header needs them), refusing a step too small to move the frame.
+  int32_t rows = 0;
+  for (float f = first; f <= last; f += step) {
+    if (f + step == f || rows >= ChMaxKeys) return 0;
+    ++rows;
+  }
+  FILE* file = std::fopen(path, "w");
+  if (!file) return 0;
+  if (rows == 0) {
+    std::fclose(file);
+    return 0;
+  }
+  const bool group = ChIsGroup(channel);
+  std::fprintf(file, "%d %d\n", rows, group ? ChGetLeafNumber(channel) : 1);
+  float f = first;
+  for (int32_t i = 0; i < rows; ++i, f += step) {
+    if (!group) {
+      std::fprintf(file, "%8.3f %10.3f\n", static_cast<double>(f),
+                   static_cast<double>(ChGetInterpolatedValue(channel, f)));
+      continue;
+    }
+    std::fprintf(file, "%8.3f", static_cast<double>(f));
+    chinternal::ForEachLeaf(channel, [&](ChannelStruct* leaf) {
+      std::fprintf(file, " %10.3f ", static_cast<double>(ChGetInterpolatedValue(leaf, f)));
+    });
+    std::fprintf(file, "\n");
+  }
+  std::fclose(file);
+  return 1;
+}
+
+int32_t ChReadRawKeys(const char* path, ChannelStruct* channel) {
+  if (!channel || !path) return 0;
+  FILE* file = std::fopen(path, "r");
+  if (!file) return 0;
+  int32_t rows = 0, columns = 0;
+  bool ok = ChGetInt(file, &rows) && ChGetInt(file, &columns);
+  const int32_t leaves = ChIsGroup(channel) ? ChGetLeafNumber(channel) : 1;
+  ok = ok && rows > 0 && rows <= ChMaxKeys && columns > 0 && columns == leaves;
+  // The table grows as numbers are read, so a row count the file does not back costs nothing.
+  std::vector<float> table;
+  const size_t width = static_cast<size_t>(columns) + 1;
+  for (int32_t i = 0; ok && i < rows; ++i) {
+    for (size_t j = 0; ok && j < width; ++j) {
+      float v;
+      ok = ChGetFloat(file, &v) != 0;
+      table.push_back(v);
+    }
+    ok = ok && std::isfinite(table[static_cast<size_t>(i) * width]);
+  }
+  std::fclose(file);
+  if (!ok) return 0;
+
+  // Rows go in ascending frame order, so the keys do too.
+  std::vector<int32_t> order(static_cast<size_t>(rows));
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+    return table[static_cast<size_t>(a) * width] < table[static_cast<size_t>(b) * width];
+  });
+
+  ChReset(channel);
+  size_t column = 0;
+  bool allocated = true;
+  chinternal::ForEachLeaf(channel, [&](ChannelStruct* leaf) {
+    ++column;
+    if (!allocated) return;
+    ChKeyStruct* keys = chinternal::NewKeys(rows);
+    if (!keys) {
+      allocated = false;
+      return;
+    }
+    for (int32_t i = 0; i < rows; ++i) {
+      const float* row = &table[static_cast<size_t>(order[static_cast<size_t>(i)]) * width];
+      keys[i].frame = row[0];
+      keys[i].value = row[column];
+    }
+    chinternal::AdoptKeys(leaf, keys, rows);
+    ChSetInterpType(leaf, ChInterpLinear);
+  });
+  if (!allocated) {
+    ChReset(channel);
+    return 0;
+  }
+  return 1;
+}
