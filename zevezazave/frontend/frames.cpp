@@ -1,0 +1,45 @@
+#include "zevezazave/frontend/frames.h"
+
+#include <unistd.h>
+
+#include "shell/error.h"
+
+int32_t ZevezAzavePartition = -1;
+int32_t PartitionInitFlag = 0;
+int32_t VolumeInitFlag = 0;
+int32_t FrameCacheEnable = 1;
+int32_t FramesTotal = 0;
+int32_t Proxys = 0;
+char ClipDirectory[ClipDirectorySize] = "";
+int16_t CurrentKelmariProxy = -1;
+pid_t FramesMainPid = 0;
+void* FrameA = nullptr;
+
+void FramesInit() {
+  FramesMainPid = getpid();
+  CurrentKelmariProxy = -1;
+}
+
+void FramesUnInit() {}
+
+// Proxies are regenerated only for an open partition whose parameters ask for it.
+void FramesProxyRegen() {}
+
+int32_t getNbAvailableFrames() { return -1; }
+int32_t getNbFreeFrames() { return -1; }
+
+// No volume manager exists, so there is no lock to release.
+int32_t UnlockVolume() { return -1; }
+
+// Writing needs an open partition; none is open, which is the frame store's I/O error.
+void WriteFrame(int32_t, const void*) { ErrorFatal(116, "no partition is open"); }
+void WriteProxy(int32_t, const void*) { ErrorFatal(116, "no partition is open"); }
+
+// The frame buffers are sized from the open partition's geometry; without one there is
+// nothing to reserve.
+void MemoryInit() {}
+void MemoryReInit() {
+  MemoryUninit();
+  MemoryInit();
+}
+void MemoryUninit() {}
