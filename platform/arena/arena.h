@@ -1,0 +1,103 @@
+// Shared arenas between processes: a memory-mapped file that several processes attach,
+// holding memory blocks, locks and one shared info value. Nothing inside the file is a
+// pointer: positions are offsets from the arena's start, checked against the mapping
+// whenever they are turned into addresses, so each process may map the arena anywhere.
+//
+// The file must live in a directory that only its owner (root or this user) can write; it
+// is created exclusively without following links, and a file that already exists is joined
+// only when it is a regular file of the right owner that others cannot write.
+#pragma once
+
+#include <pthread.h>
+
+#include <cstddef>
+#include <cstdint>
+
+struct usptr_t;                 // one process's attachment of an arena
+struct ArenaLock {              // a lock inside an arena: a robust process-shared mutex
+  pthread_mutex_t m;
+};
+typedef ArenaLock* ulock_t;     // its address in this process's mapping
+
+// usconfig commands: arena defaults for the next usinit of this process.
+enum {
+  CONF_INITSIZE = 1,    // size in bytes of an arena created by usinit
+  CONF_INITUSERS = 2,   // most processes that may use a new arena
+  CONF_ATTACHADDR = 3,  // preferred attach address; ~0 means anywhere
+  CONF_GETSIZE = 4,     // current size setting
+  CONF_GETUSERS = 5,    // current users setting
+};
+constexpr uintptr_t US_ATTACH_ANY = ~uintptr_t(0);
+constexpr size_t US_DEFAULT_SIZE = 0x01000000;
+constexpr unsigned US_DEFAULT_USERS = 8;
+
+// Sets one default and returns the previous setting (-1 for an unknown command or a value
+// out of range: sizes below 64 KiB or above 1 TiB, users outside 1..10000). The get
+// commands ignore `value`.
+ptrdiff_t usconfig(int cmd, uintptr_t value = 0);
+
+// Maps the arena kept in `filename`: creates and initialises it when the file does not
+// exist, else joins it. Null on failure with errno set (EACCES/EPERM for an unsafe
+// directory or file, EINVAL for a file that is not an arena).
+usptr_t* usinit(const char* filename);
+void usdetach(usptr_t* u);
+
+// The arena's shared info value (an address inside the arena, null in a new arena), and its
+// compare-and-swap: 1 when the value was `oldval` and is now `newval`, else 0.
+void* usgetinfo(usptr_t* u);
+int uscasinfo(usptr_t* u, void* oldval, void* newval);
+
+// Memory inside the arena, 16-byte aligned; null when it is exhausted.
+void* usmalloc(size_t size, usptr_t* u);
+void usfree(void* p, usptr_t* u);
+
+// Locks between processes. ussetlock waits and gives 1; usunsetlock gives 0; uscsetlock
+// tries `spins` times and gives 1 when it took the lock, 0 when not. -1 on failure. A
+// holder that died leaves the lock free for the next taker.
+ulock_t usnewlock(usptr_t* u);
+void usfreelock(ulock_t l, usptr_t* u);
+int ussetlock(ulock_t l);
+int usunsetlock(ulock_t l);
+int uscsetlock(ulock_t l, unsigned spins);
+
+// Offsets: the arena whose mapping holds `p` (null when none), the offset of `p` in `u`
+// (0 when `p` is not inside), and the address of `len` bytes at `off` (null when the
+// range is not inside the arena's memory).
+usptr_t* usfindarena(const void* p);
+uint64_t usoffset(usptr_t* u, const void* p);
+void* usaddr(usptr_t* u, uint64_t off, size_t len);
+// The mapping's size and base in this process (for diagnostics and tests).
+size_t ussize(usptr_t* u);
+void* usbase(usptr_t* u);
+
+// A position inside an arena, kept inside the same arena: an offset from the arena's start,
+// resolved through the mapping that holds the pointer object itself and bounds-checked for
+// `n` elements. A range outside the arena stops the process (the arena is corrupt).
+[[noreturn]] void usfatal(const char* what);
+
+template <class T>
+class ArenaPtr {
+ public:
+  ArenaPtr() = default;
+  ArenaPtr(const ArenaPtr&) = delete;
+  ArenaPtr& operator=(const ArenaPtr&) = delete;
+
+  void set(const T* p) {
+    if (!p) { off_ = 0; return; }
+    usptr_t* u = usfindarena(this);
+    uint64_t o = u ? usoffset(u, p) : 0;
+    if (!o) usfatal("ArenaPtr target is not in the arena of the pointer");
+    off_ = o;
+  }
+  T* get(size_t n = 1) const {
+    if (!off_) return nullptr;
+    usptr_t* u = usfindarena(this);
+    void* p = u ? usaddr(u, off_, n * sizeof(T)) : nullptr;
+    if (!p || reinterpret_cast<uintptr_t>(p) % alignof(T) != 0) usfatal("arena offset out of bounds");
+    return static_cast<T*>(p);
+  }
+  explicit operator bool() const { return off_ != 0; }
+
+ private:
+  uint64_t off_ = 0;
+};

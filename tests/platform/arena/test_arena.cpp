@@ -1,0 +1,232 @@
+#include "platform/arena/arena.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A private directory per test, as the arena files need.
+class ArenaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int n = 0;
+    dir = std::string(ZELKO_TEST_TMP) + "/a" + std::to_string(getpid()) + "_" + std::to_string(n++);
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0) << strerror(errno);
+    file = dir + "/.fs_lock_test";
+    usconfig(CONF_INITSIZE, 1 << 20);
+  }
+  void TearDown() override {
+    std::string cmd = "rm -rf '" + dir + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    usconfig(CONF_INITSIZE, US_DEFAULT_SIZE);
+  }
+  std::string dir, file;
+};
+
+struct Shared {
+  ArenaPtr<ArenaLock> lock;
+  ArenaPtr<int64_t> counter;
+  int64_t value = 0;
+};
+
+// Runs `body` in `n` forked children and returns how many exited with status 0.
+template <class F>
+int inChildren(int n, F body) {
+  std::vector<pid_t> pids;
+  for (int i = 0; i < n; ++i) {
+    pid_t p = fork();
+    if (p == 0) _exit(body(i));
+    pids.push_back(p);
+  }
+  int ok = 0;
+  for (pid_t p : pids) {
+    int st = 0;
+    waitpid(p, &st, 0);
+    ok += WIFEXITED(st) && WEXITSTATUS(st) == 0;
+  }
+  return ok;
+}
+
+TEST_F(ArenaTest, SecondMappingSeesTheSameObjectsThroughOffsets) {
+  usptr_t* a = usinit(file.c_str());
+  ASSERT_NE(a, nullptr) << strerror(errno);
+  EXPECT_EQ(usgetinfo(a), nullptr);
+  auto* s = new (usmalloc(sizeof(Shared), a)) Shared;
+  auto* v = static_cast<int64_t*>(usmalloc(sizeof(int64_t), a));
+  *v = 4242;
+  s->counter.set(v);
+  ASSERT_EQ(uscasinfo(a, nullptr, s), 1);
+  EXPECT_EQ(uscasinfo(a, nullptr, s), 0) << "the swap must fail once the value changed";
+
+  // Another attachment of the same file lands at another address in this process.
+  usptr_t* b = usinit(file.c_str());
+  ASSERT_NE(b, nullptr) << strerror(errno);
+  ASSERT_NE(usbase(a), usbase(b));
+  auto* sb = static_cast<Shared*>(usgetinfo(b));
+  ASSERT_NE(sb, nullptr);
+  EXPECT_NE(static_cast<void*>(sb), static_cast<void*>(s));
+  EXPECT_EQ(*sb->counter.get(), 4242);
+  EXPECT_EQ(usfindarena(sb), b);
+  EXPECT_EQ(usfindarena(s), a);
+  EXPECT_EQ(usfindarena(&file), nullptr);
+  usdetach(b);
+  usdetach(a);
+}
+
+TEST_F(ArenaTest, AllocatorReusesFreedMemoryAndReportsExhaustion) {
+  usptr_t* a = usinit(file.c_str());
+  ASSERT_NE(a, nullptr);
+  std::vector<uint8_t*> blocks;
+  for (int i = 0; i < 100; ++i) {
+    auto* p = static_cast<uint8_t*>(usmalloc(1000 + i, a));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+    std::memset(p, i, 1000 + i);
+    blocks.push_back(p);
+  }
+  for (int i = 0; i < 100; ++i)
+    for (int k = 0; k < 1000 + i; ++k) ASSERT_EQ(blocks[i][k], uint8_t(i)) << "blocks overlap";
+  // Nearly the whole arena only fits once every block is back and merged.
+  size_t big = ussize(a) - 8192;
+  EXPECT_EQ(usmalloc(big, a), nullptr);
+  for (size_t i = 0; i < blocks.size(); i += 2) usfree(blocks[i], a);
+  for (size_t i = 1; i < blocks.size(); i += 2) usfree(blocks[i], a);
+  void* p = usmalloc(big, a);
+  EXPECT_NE(p, nullptr);
+  usfree(p, a);
+  EXPECT_EQ(usmalloc(0, a), nullptr);
+  usdetach(a);
+}
+
+TEST_F(ArenaTest, ForkedProcessesCountUnderTheLockWithoutLosingUpdates) {
+  usptr_t* a = usinit(file.c_str());
+  ASSERT_NE(a, nullptr);
+  auto* s = new (usmalloc(sizeof(Shared), a)) Shared;
+  s->lock.set(usnewlock(a));
+  ASSERT_EQ(uscasinfo(a, nullptr, s), 1);
+  constexpr int kProcs = 6, kRounds = 3000;
+  int ok = inChildren(kProcs, [&](int) {
+    // Each child attaches on its own, as a clip tool would.
+    usptr_t* c = usinit(file.c_str());
+    if (!c) return 1;
+    auto* cs = static_cast<Shared*>(usgetinfo(c));
+    for (int i = 0; i < kRounds; ++i) {
+      if (ussetlock(cs->lock.get()) != 1) return 2;
+      int64_t v = cs->value;
+      if (i % 64 == 0) sched_yield();
+      cs->value = v + 1;
+      if (usunsetlock(cs->lock.get()) != 0) return 3;
+    }
+    usdetach(c);
+    return 0;
+  });
+  EXPECT_EQ(ok, kProcs);
+  EXPECT_EQ(s->value, int64_t(kProcs) * kRounds);
+  usdetach(a);
+}
+
+TEST_F(ArenaTest, TryLockFailsWhileAnotherProcessHoldsItAndADeadHolderFreesIt) {
+  usptr_t* a = usinit(file.c_str());
+  ASSERT_NE(a, nullptr);
+  ulock_t l = usnewlock(a);
+  ASSERT_NE(l, nullptr);
+  int toChild[2], toParent[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(toParent), 0);
+  pid_t p = fork();
+  if (p == 0) {
+    char c = 0;
+    if (ussetlock(l) != 1) _exit(1);
+    if (write(toParent[1], "x", 1) != 1) _exit(2);
+    if (read(toChild[0], &c, 1) != 1) _exit(3);
+    _exit(0);  // dies holding the lock
+  }
+  char c;
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  EXPECT_EQ(uscsetlock(l, 1), 0);
+  EXPECT_EQ(uscsetlock(l, 1000), 0);
+  ASSERT_EQ(write(toChild[1], "x", 1), 1);
+  int st;
+  waitpid(p, &st, 0);
+  EXPECT_EQ(uscsetlock(l, 1), 1) << "the lock of a dead holder must be free";
+  EXPECT_EQ(usunsetlock(l), 0);
+  EXPECT_EQ(ussetlock(l), 1);
+  EXPECT_EQ(usunsetlock(l), 0);
+  usfreelock(l, a);
+  for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(fd);
+  usdetach(a);
+}
+
+TEST_F(ArenaTest, UnsafePlacesAreRefused) {
+  struct Case {
+    const char* name;
+    void (*prepare)(const std::string& dir, const std::string& file);
+    int err;
+  };
+  const Case cases[] = {
+      {"directory writable by others", [](const std::string& d, const std::string&) { chmod(d.c_str(), 0777); }, EACCES},
+      {"directory writable by the group", [](const std::string& d, const std::string&) { chmod(d.c_str(), 0770); }, EACCES},
+      {"planted symbolic link",
+       [](const std::string& d, const std::string& f) {
+         int fd = open((d + "/victim").c_str(), O_CREAT | O_WRONLY, 0600);
+         close(fd);
+         if (symlink((d + "/victim").c_str(), f.c_str()) != 0) abort();
+       },
+       ELOOP},
+      {"file writable by others",
+       [](const std::string&, const std::string& f) {
+         int fd = open(f.c_str(), O_CREAT | O_WRONLY, 0600);
+         fchmod(fd, 0666);
+         close(fd);
+       },
+       EACCES},
+      {"file that is not an arena",
+       [](const std::string&, const std::string& f) {
+         int fd = open(f.c_str(), O_CREAT | O_WRONLY, 0600);
+         std::vector<char> junk(70000, 'j');
+         if (write(fd, junk.data(), junk.size()) != ssize_t(junk.size())) abort();
+         close(fd);
+       },
+       EINVAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string d = dir + "/" + std::to_string(&c - cases);
+    ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+    std::string f = d + "/.fs_lock_x";
+    c.prepare(d, f);
+    errno = 0;
+    EXPECT_EQ(usinit(f.c_str()), nullptr);
+    EXPECT_EQ(errno, c.err) << strerror(errno);
+    chmod(d.c_str(), 0700);
+  }
+  struct stat st;
+  ASSERT_EQ(stat((dir + "/2/victim").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0) << "the link's target must be left alone";
+}
+
+TEST_F(ArenaTest, UsconfigKeepsDefaultsAndReturnsThePreviousSetting) {
+  EXPECT_EQ(usconfig(CONF_INITUSERS, 48), ptrdiff_t(US_DEFAULT_USERS));
+  EXPECT_EQ(usconfig(CONF_GETUSERS), 48);
+  EXPECT_EQ(usconfig(CONF_INITUSERS, 0), -1);
+  EXPECT_EQ(usconfig(CONF_INITSIZE, 100), -1);
+  EXPECT_EQ(usconfig(CONF_INITSIZE, 0x800000), 1 << 20);
+  EXPECT_EQ(usconfig(CONF_GETSIZE), 0x800000);
+  EXPECT_EQ(usconfig(CONF_INITUSERS, US_DEFAULT_USERS), 48);
+  usptr_t* a = usinit(file.c_str());
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(ussize(a), 0x800000u);
+  usdetach(a);
+}
+
+}  // namespace
