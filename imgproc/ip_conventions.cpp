@@ -1,0 +1,13 @@
+#include "imgproc/ip.h"
+
+int IpChannelByte(int16_t channel, int bytes) {
+  int byte;
+  switch (channel) {
+    case IP_RED: byte = bytes - 1; break;
+    case IP_GREEN: byte = bytes - 2; break;
+    case IP_BLUE: byte = bytes - 3; break;
+    case IP_ALPHA: return bytes == 4 ? 0 : -1;
+    default: return -1;
+  }
+  return byte >= 0 ? byte : -1;
+}

@@ -1,0 +1,231 @@
+#include "platform/forkjoin/forkjoin.h"
+
+#include <sched.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Bounds the pool so that a wild -p value cannot start thousands of threads.
+constexpr int MaxWorkers = 1024;
+// Polls of the generation word a released worker makes before it blocks.
+constexpr int ReleasedSpins = 20000;
+
+struct Pool {
+  std::vector<std::thread> threads;
+  int running = 1;  // workers of the started pool, the calling thread included
+  int wanted = 0;   // m_set_procs; 0 for one per processor
+
+  // A fork is published by bumping `generation`; function and context are written before it.
+  std::atomic<uint32_t> generation{0};
+  std::atomic<bool> stop{false};
+  std::atomic<bool> parked{true};
+  std::atomic<int> remaining{0};
+  MForkFunction function = nullptr;
+  void* context = nullptr;
+  bool inFork = false;
+
+  std::atomic<unsigned> counter{0};
+
+  std::mutex syncMutex;
+  std::condition_variable syncWake;
+  int participants = 1;
+  int arrived = 0;
+  uint64_t phase = 0;
+
+  std::mutex errorMutex;
+  std::exception_ptr error;
+
+  std::mutex lock;
+};
+
+Pool pool;
+thread_local int MyId = 0;
+
+void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+void dropFromSync() {
+  std::lock_guard<std::mutex> guard(pool.syncMutex);
+  --pool.participants;
+  if (pool.arrived > 0 && pool.arrived >= pool.participants) {
+    pool.arrived = 0;
+    ++pool.phase;
+    pool.counter.store(0);
+    pool.syncWake.notify_all();
+  }
+}
+
+void runShare() {
+  try {
+    pool.function(pool.context);
+  } catch (...) {
+    {
+      std::lock_guard<std::mutex> guard(pool.errorMutex);
+      if (!pool.error) pool.error = std::current_exception();
+    }
+    dropFromSync();
+  }
+}
+
+void workerMain(int id, uint32_t seen) {
+  MyId = id;
+  for (;;) {
+    uint32_t now;
+    int spins = 0;
+    while ((now = pool.generation.load(std::memory_order_acquire)) == seen) {
+      if (!pool.parked.load(std::memory_order_relaxed) && spins < ReleasedSpins) {
+        ++spins;
+        cpuRelax();
+        continue;
+      }
+      pool.generation.wait(seen, std::memory_order_acquire);
+    }
+    seen = now;
+    if (pool.stop.load(std::memory_order_acquire)) return;
+    runShare();
+    if (pool.remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) pool.remaining.notify_one();
+  }
+}
+
+int wantedWorkers() {
+  int n = pool.wanted > 0 ? pool.wanted : fj_machine_processors();
+  return n < 1 ? 1 : n;
+}
+
+void endPool() {
+  if (pool.threads.empty()) return;
+  pool.stop.store(true, std::memory_order_release);
+  pool.generation.fetch_add(1, std::memory_order_release);
+  pool.generation.notify_all();
+  for (auto& t : pool.threads) t.join();
+  pool.threads.clear();
+  pool.stop.store(false);
+  pool.running = 1;
+}
+
+void startPool(int n) {
+  uint32_t start = pool.generation.load();
+  pool.threads.reserve(size_t(n - 1));
+  for (int id = 1; id < n; ++id) pool.threads.emplace_back(workerMain, id, start);
+  pool.running = n;
+}
+
+}  // namespace
+
+int fj_machine_processors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    int n = CPU_COUNT(&set);
+    if (n > 0) return n > MaxWorkers ? MaxWorkers : n;
+  }
+  unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : n > unsigned(MaxWorkers) ? MaxWorkers : int(n);
+}
+
+int m_set_procs(int count) {
+  if (count < 0 || count > MaxWorkers || pool.inFork) {
+    errno = EINVAL;
+    return -1;
+  }
+  pool.wanted = count;
+  if (!pool.threads.empty() && pool.running != wantedWorkers()) endPool();
+  return 0;
+}
+
+int m_get_numprocs() { return pool.inFork ? pool.running : wantedWorkers(); }
+
+int m_get_myid() { return MyId; }
+
+int m_fork(MForkFunction function, void* context) {
+  if (pool.inFork || MyId != 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  int n = wantedWorkers();
+  if (pool.running != n) {
+    endPool();
+    startPool(n);
+  }
+  pool.function = function;
+  pool.context = context;
+  pool.counter.store(0);
+  pool.participants = n;
+  pool.arrived = 0;
+  pool.error = nullptr;
+  pool.remaining.store(n - 1, std::memory_order_relaxed);
+  pool.inFork = true;
+  if (n > 1) {
+    pool.generation.fetch_add(1, std::memory_order_release);
+    pool.generation.notify_all();
+  }
+  runShare();
+  int left;
+  int spins = 0;
+  while ((left = pool.remaining.load(std::memory_order_acquire)) != 0) {
+    if (spins < ReleasedSpins) {
+      ++spins;
+      cpuRelax();
+      continue;
+    }
+    pool.remaining.wait(left, std::memory_order_acquire);
+  }
+  pool.inFork = false;
+  pool.participants = 1;
+  if (pool.error) {
+    std::exception_ptr error = pool.error;
+    pool.error = nullptr;
+    std::rethrow_exception(error);
+  }
+  return 0;
+}
+
+unsigned m_next() { return pool.counter.fetch_add(1, std::memory_order_relaxed); }
+
+void m_sync() {
+  std::unique_lock<std::mutex> guard(pool.syncMutex);
+  if (pool.participants <= 1) {
+    pool.counter.store(0);
+    return;
+  }
+  uint64_t phase = pool.phase;
+  if (++pool.arrived >= pool.participants) {
+    pool.arrived = 0;
+    ++pool.phase;
+    pool.counter.store(0);
+    pool.syncWake.notify_all();
+  } else {
+    pool.syncWake.wait(guard, [phase] { return pool.phase != phase; });
+  }
+}
+
+int m_park_procs() {
+  pool.parked.store(true, std::memory_order_relaxed);
+  return 0;
+}
+
+int m_rele_procs() {
+  pool.parked.store(false, std::memory_order_relaxed);
+  return 0;
+}
+
+int m_kill_procs() {
+  if (pool.inFork) {
+    errno = EINVAL;
+    return -1;
+  }
+  endPool();
+  return 0;
+}
+
+void m_lock() { pool.lock.lock(); }
+void m_unlock() { pool.lock.unlock(); }

@@ -1,0 +1,40 @@
+// The parallel fork-join library: a pool of worker threads that share the program's memory and
+// run one function together. The thread that calls m_fork is worker 0 and takes its share too;
+// workers 1..n-1 wait between forks, spinning briefly while released and blocked while parked.
+// Only one fork runs at a time and forks do not nest.
+#pragma once
+
+#include <cstdint>
+
+using MForkFunction = void (*)(void* context);
+
+// Number of workers for later forks; 0 asks for one per processor of the machine. An existing
+// pool of another size is ended and the next fork starts a new one. -1 for a negative count.
+int m_set_procs(int count);
+int m_get_numprocs();
+// The calling worker's number: 0..n-1 inside a fork, 0 outside any fork.
+int m_get_myid();
+
+// Runs function(context) on every worker and returns when all have returned: 0, or -1 (errno
+// EINVAL) when called inside a fork. An exception that leaves the function in any worker is
+// held until all have returned and then rethrown in the calling thread (the first one wins).
+int m_fork(MForkFunction function, void* context);
+
+// The fork's shared counter: each call returns the next value, 0 at the start of every fork.
+unsigned m_next();
+// Waits until every worker of the current fork has arrived, then sets the counter back to 0.
+// A worker that leaves its function by an exception stops counting as a participant.
+void m_sync();
+
+// Parked workers block without spinning; released ones spin a little before blocking.
+int m_park_procs();
+int m_rele_procs();
+// Ends the worker threads; the next fork starts them again.
+int m_kill_procs();
+
+// One lock shared by all workers.
+void m_lock();
+void m_unlock();
+
+// Processors of the machine that this process may run on.
+int fj_machine_processors();

@@ -1,0 +1,44 @@
+// Frame geometry, worker pools and random pictures for the kernel tests.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "imgproc/frame_geometry.h"
+#include "imgproc/mp.h"
+#include "platform/forkjoin/forkjoin.h"
+
+inline void setGeometry(int width, int height, int depth = 4) {
+  FrameWidth = int16_t(width);
+  FrameHeight = int16_t(height);
+  FrameDepth = depth;
+  FramePixelSize = width * height;
+  FrameByteSize = FramePixelSize * depth;
+  FrameBufferSize = FramePixelSize * (depth > 4 ? depth : 4);
+}
+
+// A pool of `workers` for the frame geometry set before; ended when the scope ends.
+struct Workers {
+  explicit Workers(int workers) {
+    MpProcessors = workers;
+    MpForkInit();
+    MpSpanInit();
+  }
+  ~Workers() {
+    MpForkUnInit();
+    MpProcessors = 0;
+  }
+};
+
+// Worker counts every split must survive: one, a few, an odd prime, and the machine's count.
+inline std::vector<int> workerCounts() { return {1, 2, 3, 7, fj_machine_processors()}; }
+
+inline std::vector<uint8_t> randomBytes(size_t n, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> bytes(n);
+  for (auto& b : bytes) b = uint8_t(random());
+  return bytes;
+}
+
+inline int bytesOfSize(int bits) { return bits / 8; }

@@ -1,0 +1,150 @@
+#include "platform/forkjoin/forkjoin.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <numeric>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+struct PoolSize {
+  explicit PoolSize(int n) { EXPECT_EQ(m_set_procs(n), 0); }
+  ~PoolSize() {
+    m_kill_procs();
+    m_set_procs(0);
+  }
+};
+
+std::vector<int> counts() { return {1, 2, 3, 7, fj_machine_processors()}; }
+
+struct Seen {
+  std::vector<int> runs;  // runs[id]: how often worker id ran; each worker writes its own entry
+  int numprocs[64] = {};
+};
+
+TEST(ForkJoin, EveryWorkerRunsOnceWithItsOwnId) {
+  for (int n : counts()) {
+    SCOPED_TRACE(n);
+    PoolSize size(n);
+    for (int fork = 0; fork < 3; ++fork) {
+      Seen seen;
+      seen.runs.assign(size_t(n), 0);
+      ASSERT_EQ(m_fork(
+                    [](void* p) {
+                      auto* s = static_cast<Seen*>(p);
+                      int id = m_get_myid();
+                      s->runs[size_t(id)]++;
+                      if (id < 64) s->numprocs[id] = m_get_numprocs();
+                    },
+                    &seen),
+                0);
+      EXPECT_EQ(std::count(seen.runs.begin(), seen.runs.end(), 1), n);
+      for (int id = 0; id < std::min(n, 64); ++id) EXPECT_EQ(seen.numprocs[id], n);
+    }
+    EXPECT_EQ(m_get_myid(), 0);
+  }
+}
+
+// m_next hands each value out once per fork; m_sync is a barrier that resets the counter.
+struct Counted {
+  std::vector<std::vector<unsigned>> first, second;  // per worker
+  std::atomic<int> beforeSync{0};
+  std::vector<int> sawAll;
+  int items = 0;
+};
+
+TEST(ForkJoin, CounterHandsOutEachValueOnceAndSyncResetsIt) {
+  for (int n : counts()) {
+    SCOPED_TRACE(n);
+    PoolSize size(n);
+    for (int fork = 0; fork < 2; ++fork) {
+      Counted c;
+      c.items = 500;
+      c.first.resize(size_t(n));
+      c.second.resize(size_t(n));
+      c.sawAll.assign(size_t(n), 0);
+      m_fork(
+          [](void* p) {
+            auto* c = static_cast<Counted*>(p);
+            size_t id = size_t(m_get_myid());
+            for (unsigned k; (k = m_next()) < unsigned(c->items);) c->first[id].push_back(k);
+            c->beforeSync.fetch_add(1);
+            m_sync();
+            c->sawAll[id] = c->beforeSync.load() == m_get_numprocs();
+            for (unsigned k; (k = m_next()) < unsigned(c->items);) c->second[id].push_back(k);
+          },
+          &c);
+      for (auto* pass : {&c.first, &c.second}) {
+        std::vector<unsigned> all;
+        for (auto& v : *pass) all.insert(all.end(), v.begin(), v.end());
+        std::sort(all.begin(), all.end());
+        std::vector<unsigned> expected(size_t(c.items));
+        std::iota(expected.begin(), expected.end(), 0u);
+        EXPECT_EQ(all, expected);
+      }
+      EXPECT_EQ(std::count(c.sawAll.begin(), c.sawAll.end(), 1), n);
+    }
+  }
+}
+
+TEST(ForkJoin, ExceptionInAWorkerReachesTheCallerAfterAllReturn) {
+  for (int n : {1, 3, fj_machine_processors()}) {
+    SCOPED_TRACE(n);
+    PoolSize size(n);
+    std::atomic<int> finished{0};
+    // The last worker throws; the others meet at the barrier, which must not wait for it.
+    auto work = [](void* p) {
+      auto* done = static_cast<std::atomic<int>*>(p);
+      if (m_get_myid() == m_get_numprocs() - 1) throw std::runtime_error("worker failed");
+      m_sync();
+      done->fetch_add(1);
+    };
+    EXPECT_THROW(m_fork(work, &finished), std::runtime_error);
+    EXPECT_EQ(finished.load(), n - 1);
+    // The pool keeps working afterwards.
+    finished = 0;
+    ASSERT_EQ(m_fork([](void* p) { static_cast<std::atomic<int>*>(p)->fetch_add(1); }, &finished), 0);
+    EXPECT_EQ(finished.load(), n);
+  }
+}
+
+TEST(ForkJoin, RefusesNestingAndBadCounts) {
+  PoolSize size(3);
+  std::atomic<int> nested{0};
+  m_fork(
+      [](void* p) {
+        static_cast<std::atomic<int>*>(p)->fetch_add(m_fork([](void*) {}, nullptr) == -1);
+      },
+      &nested);
+  EXPECT_EQ(nested.load(), 3);
+  EXPECT_EQ(m_set_procs(-1), -1);
+  EXPECT_EQ(m_get_numprocs(), 3);
+}
+
+TEST(ForkJoin, ParkReleaseKillAndLockKeepForksWorking) {
+  PoolSize size(4);
+  struct Shared {
+    long total = 0;  // guarded by m_lock
+  } shared;
+  auto add = [](void* p) {
+    for (int i = 0; i < 1000; ++i) {
+      m_lock();
+      static_cast<Shared*>(p)->total++;
+      m_unlock();
+    }
+  };
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(m_rele_procs(), 0);
+    EXPECT_EQ(m_fork(add, &shared), 0);
+    EXPECT_EQ(m_park_procs(), 0);
+    if (round == 1) {
+      EXPECT_EQ(m_kill_procs(), 0);
+    }
+  }
+  EXPECT_EQ(shared.total, 3 * 4 * 1000);
+}
+
+}  // namespace
