@@ -1,0 +1,417 @@
+#include "channels/channel_io.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "channels/chIO.h"
+
+namespace {
+
+std::string TempPath(const std::string& name) { return std::string(ZELKO_TEST_TMP) + "/" + name; }
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Keyer
+//   Gain
+//   Colour
+//     Red
+//     Green
+//   Blur
+//   Softness
+struct Keyer {
+  ChannelStruct* root = ChAllocate("Keyer");
+  ChannelStruct* gain = Add("Gain", root);
+  ChannelStruct* colour = Add("Colour", root);
+  ChannelStruct* red = Add("Red", colour);
+  ChannelStruct* green = Add("Green", colour);
+  ChannelStruct* blur = Add("Blur", root);
+  ChannelStruct* softness = Add("Softness", root);
+  static ChannelStruct* Add(const char* name, ChannelStruct* father) {
+    ChannelStruct* c = ChAllocate(name);
+    ChSetFather(c, father);
+    return c;
+  }
+  ~Keyer() { ChDispose(&root); }
+};
+
+ChKeyStruct* AddKey(ChannelStruct* c, float frame, float value) {
+  c->value = value;
+  ChKey(c, frame, 1);
+  return &c->keys[c->lastModifiedKey];
+}
+
+TEST(ChannelFiles, WrittenFilesReadBackToEqualChannels) {
+  Keyer written;
+  AddKey(written.gain, 0, 1.5f);
+  ChKeyStruct* k = AddKey(written.gain, 12, -3.25f);
+  k->rightAutomaticSlope = 0;
+  k->rightSlope = 0.125f;
+  k->leftAutomaticSlope = 0;
+  k->leftSlope = -2;
+  k->breakSlope = 1;
+  k->frameLock = 1;
+  k = AddKey(written.gain, 30, 4);
+  k->valueLock = 1;
+  k->deleteLock = 1;
+  ChSetExtrapType(written.gain, ChExtrapLinear);
+  written.gain->value = 0.5f;
+  AddKey(written.red, 1, 10);
+  AddKey(written.red, 5, 20);
+  ChSetInterpType(written.red, ChInterpLinear);
+  ChSetExtrapType(written.red, ChExtrapCycle);
+  AddKey(written.green, 7, 100);
+  ChSetInterpType(written.green, ChInterpConstant);
+  written.blur->value = 2;
+  const std::string path = TempPath("roundtrip.channels");
+  ASSERT_EQ(ChSaveAscii(path.c_str(), written.root), 1);
+
+  Keyer read;
+  AddKey(read.softness, 3, 3);  // contents that the read must replace
+  read.blur->defaultValue = 9;
+  ASSERT_EQ(ChReadAscii(path.c_str(), read.root), 1);
+  EXPECT_EQ(ChCompareChannels(written.root, read.root), 1);
+  struct Leaf {
+    ChannelStruct *w, *r;
+  } leaves[] = {{written.gain, read.gain}, {written.red, read.red}, {written.green, read.green},
+                {written.blur, read.blur}, {written.softness, read.softness}};
+  for (const Leaf& l : leaves) {
+    EXPECT_EQ(l.r->interpType, l.w->interpType) << l.w->name;
+    EXPECT_EQ(l.r->extrapType, l.w->extrapType) << l.w->name;
+    EXPECT_EQ(l.r->value, l.w->value) << l.w->name;
+    ASSERT_EQ(l.r->size, l.w->size) << l.w->name;
+    for (int32_t i = 0; i < l.r->size; ++i) {
+      EXPECT_EQ(l.r->keys[i].frameLock, l.w->keys[i].frameLock) << l.w->name << i;
+      EXPECT_EQ(l.r->keys[i].valueLock, l.w->keys[i].valueLock) << l.w->name << i;
+      EXPECT_EQ(l.r->keys[i].deleteLock, l.w->keys[i].deleteLock) << l.w->name << i;
+    }
+    for (float f = -5; f < 40; f += 0.75f) {
+      EXPECT_FLOAT_EQ(ChGetInterpolatedValue(l.r, f), ChGetInterpolatedValue(l.w, f)) << l.w->name << f;
+    }
+  }
+  float version = 0;
+  EXPECT_EQ(ChReadVersionAscii(path.c_str(), &version), 1);
+  EXPECT_EQ(version, 1.4f);
+}
+
+TEST(ChannelFiles, WriterTextForEachKind) {
+  Keyer k;
+  AddKey(k.gain, 0, 1);
+  AddKey(k.gain, 10, 2);
+  ChGetInterpolatedValue(k.gain, 5);  // automatic slopes computed: still not written
+  AddKey(k.red, 0, 1)->rightSlope = 3;
+  ChSetInterpType(k.red, ChInterpLinear);
+  k.green->value = 0.5f;
+  ChSetExtrapType(k.green, ChExtrapCycle);
+  char* data = nullptr;
+  size_t size = 0;
+  FILE* f = open_memstream(&data, &size);
+  ChSetIndentOffset(1);
+  EXPECT_EQ(ChSaveGroupAscii(f, k.colour), 1);
+  ChSetIndentOffset(0);
+  EXPECT_EQ(ChSaveGroupAscii(f, k.gain), 1);
+  std::fclose(f);
+  std::string text(data, size);
+  std::free(data);
+  EXPECT_EQ(text,
+            "\tChannel Red\n"
+            "\t\tInterpolation linear\n"
+            "\t\tValue 1\n"
+            "\t\tSize 1\n"
+            "\t\tKey 0\n"
+            "\t\t\tFrame 0\n"
+            "\t\t\tValue 1\n"
+            "\t\t\tEnd\n"
+            "\t\tEnd\n"
+            "\tChannel Green\n"
+            "\t\tExtrapolation cycle\n"
+            "\t\tValue 0.5\n"
+            "\t\tEnd\n"
+            "\tChannelEnd\n"
+            "Channel Gain\n"
+            "\tValue 2\n"
+            "\tSize 2\n"
+            "\tKey 0\n"
+            "\t\tFrame 0\n"
+            "\t\tValue 1\n"
+            "\t\tEnd\n"
+            "\tKey 1\n"
+            "\t\tFrame 10\n"
+            "\t\tValue 2\n"
+            "\t\tEnd\n"
+            "\tEnd\n"
+            "ChannelEnd\n");
+
+  const std::string path = TempPath("header.channels");
+  ASSERT_EQ(ChSaveAscii(path.c_str(), k.blur), 1);
+  std::string file = ReadText(path);
+  ASSERT_GT(file.size(), 62u);
+  EXPECT_EQ(file.substr(0, 36), "ChannelFileVersion 1.4\nCreationDate ");
+  EXPECT_EQ(file.substr(36 + 24), "\n\nChannel Blur\n\tEnd\nChannelEnd\n") << "date, then an empty line";
+}
+
+TEST(ChannelFiles, FixtureWithEveryKeyKind) {
+  Keyer k;
+  k.softness->defaultValue = 0.3f;
+  AddKey(k.blur, 4, 4);
+  const std::string path = std::string(ZELKO_SOURCE_DIR) + "/tests/channels/fixtures/keyer.channels";
+  ASSERT_EQ(ChReadAscii(path.c_str(), k.root), 1);
+
+  struct KeyCase {
+    ChannelStruct* leaf;
+    int32_t index;
+    float frame, value, right, left;
+    int32_t autoRight, autoLeft, broken, frameLock, valueLock, deleteLock;
+  } keys[] = {
+      {k.green, 0, 1, 0, 0, 0, 1, 1, 0, 1, 0, 0},
+      {k.green, 1, 11, 1, 0, 0, 1, 1, 0, 0, 1, 1},
+      {k.gain, 0, 0, 1, 0.5f, 0, 0, 1, 0, 0, 0, 0},
+      {k.gain, 1, 10, 3, -0.25f, 2, 0, 0, 1, 0, 0, 0},
+      {k.gain, 2, 20, 2, 0, 0, 1, 1, 0, 0, 0, 0},
+      {k.red, 0, 0, 5, 0, 0, 1, 1, 0, 0, 0, 0},
+      {k.red, 1, 8, 7, 0, 0, 1, 1, 0, 0, 0, 0},
+  };
+  for (const KeyCase& c : keys) {
+    const ChKeyStruct* key = ChGetKeyFromIndex(c.leaf, c.index);
+    ASSERT_NE(key, nullptr) << c.leaf->name << c.index;
+    EXPECT_EQ(key->frame, c.frame) << c.leaf->name << c.index;
+    EXPECT_EQ(key->value, c.value) << c.leaf->name << c.index;
+    EXPECT_EQ(key->rightSlope, c.right) << c.leaf->name << c.index;
+    EXPECT_EQ(key->leftSlope, c.left) << c.leaf->name << c.index;
+    EXPECT_EQ(key->rightAutomaticSlope, c.autoRight) << c.leaf->name << c.index;
+    EXPECT_EQ(key->leftAutomaticSlope, c.autoLeft) << c.leaf->name << c.index;
+    EXPECT_EQ(key->breakSlope, c.broken) << c.leaf->name << c.index;
+    EXPECT_EQ(key->frameLock, c.frameLock) << c.leaf->name << c.index;
+    EXPECT_EQ(key->valueLock, c.valueLock) << c.leaf->name << c.index;
+    EXPECT_EQ(key->deleteLock, c.deleteLock) << c.leaf->name << c.index;
+  }
+  struct LeafCase {
+    ChannelStruct* leaf;
+    int32_t size, interp, extrap;
+    float value;
+    std::vector<std::pair<float, float>> samples;
+  } leaves[] = {
+      {k.green, 2, ChInterpLinear, ChExtrapCycle, 0.25f, {{6, 0.5f}, {16, 0.5f}, {-4, 0.5f}}},
+      // Gain: leaves key 0 with 0.5, arrives at the broken key 1 with its left slope 2.
+      {k.gain, 3, ChInterpHermite, ChExtrapLinear, 2, {{-4, -1}, {5, 0.125f}, {15, 2.1875f}, {25, 2}}},
+      {k.red, 2, ChInterpConstant, ChExtrapConstant, 5, {{4, 5}, {8, 7}, {-1, 5}}},
+      {k.blur, 0, ChInterpHermite, ChExtrapConstant, 0.75f, {{3, 0.75f}}},
+      {k.softness, 0, ChInterpHermite, ChExtrapConstant, 0.3f, {}},
+  };
+  for (const LeafCase& c : leaves) {
+    EXPECT_EQ(c.leaf->size, c.size) << c.leaf->name;
+    EXPECT_EQ(c.leaf->interpType, c.interp) << c.leaf->name;
+    EXPECT_EQ(c.leaf->extrapType, c.extrap) << c.leaf->name;
+    EXPECT_EQ(c.leaf->value, c.value) << c.leaf->name;
+    for (auto [frame, value] : c.samples) {
+      EXPECT_NEAR(ChGetInterpolatedValue(c.leaf, frame), value, 1e-5) << c.leaf->name << " at " << frame;
+    }
+  }
+}
+
+TEST(ChannelFiles, BlocksAreMatchedByNameThenByTurn) {
+  const std::string text =
+      "ChannelFileVersion 1.4\n"
+      "Channel Green\n\tValue 1\n\tEnd\n"
+      "Channel Missing\n\tValue 2\n\tEnd\n"
+      "ChannelEnd\n";
+  const std::string path = TempPath("partial.channels");
+  WriteText(path, text);
+  Keyer k;
+  k.softness->selected = 1;
+  k.gain->selected = 1;
+  AddKey(k.blur, 1, 1);
+  ASSERT_EQ(ChReadAscii(path.c_str(), k.root), 1);
+  EXPECT_EQ(k.green->value, 1.0f) << "found by its plain name";
+  EXPECT_EQ(k.red->value, 2.0f) << "the leaf whose turn it was";
+  EXPECT_EQ(k.blur->size, 0) << "leaves after ChannelEnd are left reset";
+
+  k.gain->value = 5;
+  ASSERT_EQ(ChReadAsciiSelected(path.c_str(), k.root), 1);
+  EXPECT_EQ(k.green->value, 1.0f);
+  EXPECT_EQ(k.softness->value, 2.0f) << "only selected leaves take turns";
+  EXPECT_EQ(k.gain->value, 0.0f);
+  EXPECT_EQ(k.red->value, 0.0f) << "the whole group is reset";
+
+  // A channel read alone takes its name as an ordinary word.
+  FILE* f = fmemopen(const_cast<char*>("Channel Softness Value 4 End"), 28, "r");
+  EXPECT_EQ(ChReadOneAscii(f, k.gain), 1);
+  EXPECT_EQ(k.gain->value, 4.0f);
+  std::fclose(f);
+}
+
+TEST(ChannelFiles, MalformedAndHostileFilesFailCleanly) {
+  const std::string head = "ChannelFileVersion 1.4\nChannel Gain\n";
+  const std::string key = "\tKey 0\n\t\tFrame 1\n\t\tValue 2\n\t\tEnd\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    int32_t result;
+    int32_t gainKeys;
+  } cases[] = {
+      {"huge key count", head + "\tSize 2000000000\n" + key + "\tEnd\nChannelEnd\n", 0, 0},
+      {"key count beyond int", head + "\tSize 99999999999999\n" + key + "\tEnd\n", 0, 0},
+      {"fewer key blocks than the count", head + "\tSize 3\n" + key, 0, 0},
+      {"count without key blocks", head + "\tSize 2\n\tEnd\n", 0, 0},
+      {"second count in one block", head + "\tSize 1\n" + key + "\tSize 1\n" + key + "\tEnd\n", 0, 0},
+      {"negative count", head + "\tSize -5\n\tEnd\nChannelEnd\n", 1, 0},
+      {"frame that is no number", head + "\tSize 1\n\tKey 0\n\t\tFrame nan\n\t\tEnd\n\tEnd\n", 0, 0},
+      {"infinite frame", head + "\tSize 1\n\tKey 0\n\t\tFrame 1e99\n\t\tEnd\n\tEnd\n", 0, 0},
+      {"argument missing", head + "\tValue", 0, 0},
+      {"key argument missing", head + "\tSize 1\n\tKey 0\n\t\tFrame", 0, 0},
+      {"name far too long", "ChannelFileVersion 1.4\nChannel " + std::string(5000, 'n') + "\n" + "\tSize 1\n" + key + "\tEnd\n", 0, 0},
+      {"name of 300 characters", "ChannelFileVersion 1.4\nChannel " + std::string(300, 'n') + "\n" + "\tSize 1\n" + key + "\tEnd\n", 0, 0},
+      {"no version line", "Channel Gain\n\tSize 1\n" + key + "\tEnd\n", 0, 1},
+      {"empty file", "", 0, 1},
+      {"garbage", std::string("\x01\xff\x00 Size Key End \"\"\" &&& \x7f", 24), 0, 1},
+      {"keys out of order are sorted",
+       head + "\tSize 2\n\tKey 0\n\t\tFrame 9\n\t\tEnd\n" + key + "\tEnd\nChannelEnd\n", 1, 2},
+  };
+  const std::string path = TempPath("hostile.channels");
+  for (const Case& c : cases) {
+    WriteText(path, c.text);
+    Keyer k;
+    AddKey(k.gain, 50, 1);
+    EXPECT_EQ(ChReadAscii(path.c_str(), k.root), c.result) << c.name;
+    EXPECT_EQ(k.gain->size, c.gainKeys) << c.name;
+    for (int32_t i = 1; i < k.gain->size; ++i) {
+      EXPECT_LT(k.gain->keys[i - 1].frame, k.gain->keys[i].frame) << c.name;
+    }
+  }
+  EXPECT_EQ(ChReadAscii(TempPath("does-not-exist").c_str(), nullptr), 0);
+  float version;
+  EXPECT_EQ(ChReadVersionAscii(TempPath("does-not-exist").c_str(), &version), 0);
+}
+
+TEST(ChannelFiles, ZeroPeriodCycleFromAFileEvaluates) {
+  const std::string path = TempPath("zero-period.channels");
+  WriteText(path, "ChannelFileVersion 1.4\nChannel Gain\n\tExtrapolation cycle\n\tSize 2\n"
+                  "\tKey 0\n\t\tFrame 5\n\t\tValue 1\n\t\tEnd\n\tKey 1\n\t\tFrame 5\n\t\tValue 3\n\t\tEnd\n\tEnd\n");
+  ChannelStruct* gain = ChAllocate("Gain");
+  ASSERT_EQ(ChReadAscii(path.c_str(), gain), 1);
+  EXPECT_EQ(ChGetInterpolatedValue(gain, 1e9f), 3.0f);
+  EXPECT_EQ(ChGetInterpolatedValue(gain, -1e9f), 1.0f);
+  EXPECT_EQ(ChGetInterpolatedValue(gain, 5), 1.0f);
+  ChDispose(&gain);
+}
+
+TEST(RawKeyTables, WriteSampledRows) {
+  Keyer k;
+  AddKey(k.red, 1, 0);
+  AddKey(k.red, 10, 9);
+  ChSetInterpType(k.red, ChInterpLinear);
+  k.green->value = -2.5f;
+  const std::string path = TempPath("leaf.raw");
+  ASSERT_EQ(ChWriteRawKeys(path.c_str(), k.red, 1, 3, 1), 1);
+  EXPECT_EQ(ReadText(path), "3 1\n   1.000      0.000\n   2.000      1.000\n   3.000      2.000\n");
+  ASSERT_EQ(ChWriteRawKeys(path.c_str(), k.colour, 1, 2, 0.5f), 1);
+  EXPECT_EQ(ReadText(path),
+            "3 2\n   1.000      0.000      -2.500 \n   1.500      0.500      -2.500 \n"
+            "   2.000      1.000      -2.500 \n");
+  ASSERT_EQ(ChWriteRawKeys(path.c_str(), k.red, 1, 10, 1), 1);
+  const std::string ten = ReadText(path);
+  EXPECT_EQ(std::count(ten.begin(), ten.end(), '\n'), 11) << "a header and ten rows";
+
+  struct Refused {
+    const char* name;
+    float first, last, step;
+    bool fileLeftEmpty;
+  } refused[] = {
+      {"no sample", 1, 0.5f, 1, true},
+      {"zero step", 1, 10, 0, false},
+      {"negative step", 1, 10, -1, false},
+      {"step that is no number", 1, 10, NAN, false},
+      {"step too small to advance", 1e6f, 2e6f, 1e-3f, false},
+      {"too many rows", 0, 1e7f, 1, false},
+  };
+  for (const Refused& r : refused) {
+    const std::string out = TempPath(std::string("refused-") + std::to_string(&r - refused) + ".raw");
+    std::remove(out.c_str());
+    EXPECT_EQ(ChWriteRawKeys(out.c_str(), k.red, r.first, r.last, r.step), 0) << r.name;
+    std::ifstream in(out);
+    EXPECT_EQ(in.good(), r.fileLeftEmpty) << r.name;
+    if (r.fileLeftEmpty) {
+      EXPECT_EQ(ReadText(out), "") << r.name;
+    }
+  }
+  EXPECT_EQ(ChWriteRawKeys(path.c_str(), nullptr, 1, 2, 1), 0);
+}
+
+TEST(RawKeyTables, ReadTablesAsLinearKeys) {
+  struct Case {
+    const char* name;
+    bool group;
+    std::string text;
+    int32_t result;
+    std::vector<float> frames;
+    std::vector<float> lastLeafValues;
+  } cases[] = {
+      {"leaf", false, "3 1\n1 10\n2 20\n3 30\n", 1, {1, 2, 3}, {10, 20, 30}},
+      {"rows out of order are sorted", false, "3 1\n3 30\n1 10\n2 20\n", 1, {1, 2, 3}, {10, 20, 30}},
+      {"group", true, "2 2\n1 5 6\n2 7 8\n", 1, {1, 2}, {6, 8}},
+      {"leaf with two columns", false, "1 2\n1 2 3\n", 0, {50}, {1}},
+      {"group with a column too few", true, "1 1\n1 2\n", 0, {50}, {1}},
+      {"zero rows", false, "0 1\n", 0, {50}, {1}},
+      {"huge row count", false, "2000000000 1\n1 2\n3 4\n", 0, {50}, {1}},
+      {"row count beyond int", false, "99999999999 1\n1 2\n", 0, {50}, {1}},
+      {"missing word", false, "2 1\n1 2\n3\n", 0, {50}, {1}},
+      {"frame that is no number", false, "2 1\nnan 2\n3 4\n", 0, {50}, {1}},
+      {"empty", false, "", 0, {50}, {1}},
+  };
+  const std::string path = TempPath("read.raw");
+  for (const Case& c : cases) {
+    WriteText(path, c.text);
+    Keyer k;
+    AddKey(k.red, 50, 1);
+    AddKey(k.green, 50, 1);
+    ChannelStruct* target = c.group ? k.colour : k.green;
+    EXPECT_EQ(ChReadRawKeys(path.c_str(), target), c.result) << c.name;
+    std::vector<float> frames, values;
+    for (int32_t i = 0; i < k.green->size; ++i) {
+      frames.push_back(k.green->keys[i].frame);
+      values.push_back(k.green->keys[i].value);
+    }
+    EXPECT_EQ(frames, c.frames) << c.name;
+    EXPECT_EQ(values, c.lastLeafValues) << c.name;
+    if (c.result) {
+      EXPECT_EQ(k.green->interpType, ChInterpLinear) << c.name;
+    }
+    if (c.result && c.group) {
+      EXPECT_EQ(k.red->keys[1].value, 7.0f) << c.name;
+    }
+  }
+  EXPECT_EQ(ChReadRawKeys(TempPath("missing.raw").c_str(), nullptr), 0);
+}
+
+TEST(RawKeyTables, WrittenTablesReadBack) {
+  ChannelStruct* c = ChAllocate("c");
+  AddKey(c, 0, 0);
+  AddKey(c, 10, 10);
+  const std::string path = TempPath("again.raw");
+  ASSERT_EQ(ChWriteRawKeys(path.c_str(), c, 0, 10, 2.5f), 1);
+  ChannelStruct* back = ChAllocate("back");
+  ASSERT_EQ(ChReadRawKeys(path.c_str(), back), 1);
+  ASSERT_EQ(back->size, 5);
+  for (int32_t i = 0; i < 5; ++i) {
+    EXPECT_NEAR(back->keys[i].value, ChGetInterpolatedValue(c, back->keys[i].frame), 0.0005f);
+  }
+  ChDispose(&c);
+  ChDispose(&back);
+}
+
+}  // namespace
