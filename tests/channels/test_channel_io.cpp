@@ -255,6 +255,22 @@ TEST(ChannelFiles, BlocksAreMatchedByNameThenByTurn) {
   std::fclose(f);
 }
 
+TEST(ChannelFiles, KeyFieldsNotWrittenTakeFreshValues) {
+  const std::string path = TempPath("sparse.channels");
+  WriteText(path, "ChannelFileVersion 1.4\nChannel Gain\n\tSize 2\n\tKey 0\n\t\tFrame 3\n\t\tEnd\n"
+                  "\tKey 1\n\t\tFrame 8\n\t\tValue 2\n\t\tRightAutomaticSlope no\n\t\tEnd\n\tEnd\n");
+  ChannelStruct* gain = ChAllocate("Gain");
+  gain->interpType = ChInterpLinear;
+  ASSERT_EQ(ChReadAscii(path.c_str(), gain), 1);
+  ASSERT_EQ(gain->size, 2);
+  EXPECT_EQ(gain->keys[0].value, 0.0f) << "a key without Value keeps 0";
+  EXPECT_EQ(gain->keys[1].rightAutomaticSlope, 0);
+  EXPECT_EQ(gain->keys[1].rightSlope, 0.0f) << "a manual right slope of 0";
+  EXPECT_EQ(gain->keys[1].leftAutomaticSlope, 1);
+  EXPECT_EQ(gain->interpType, ChInterpHermite) << "types not written read as a reset gives them";
+  ChDispose(&gain);
+}
+
 TEST(ChannelFiles, MalformedAndHostileFilesFailCleanly) {
   const std::string head = "ChannelFileVersion 1.4\nChannel Gain\n";
   const std::string key = "\tKey 0\n\t\tFrame 1\n\t\tValue 2\n\t\tEnd\n";
