@@ -52,17 +52,6 @@ constexpr uint64_t kMinSplit = 64;
 
 uint64_t alignUp(uint64_t n, uint64_t a) { return (n + a - 1) / a * a; }
 
-struct Defaults {
-  std::mutex m;
-  uint64_t size = US_DEFAULT_SIZE;
-  unsigned users = US_DEFAULT_USERS;
-  uintptr_t attach = US_ATTACH_ANY;
-};
-Defaults& defaults() {
-  static Defaults d;
-  return d;
-}
-
 }  // namespace
 
 struct usptr_t {
@@ -145,15 +134,14 @@ bool safeFile(int fd, struct stat& st) {
   return true;
 }
 
-void* mapAt(int fd, uint64_t size, uintptr_t attach) {
-  void* hint = attach == US_ATTACH_ANY ? nullptr : reinterpret_cast<void*>(attach);
-  void* p = mmap(hint, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+void* mapAt(int fd, uint64_t size) {
+  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   return p == MAP_FAILED ? nullptr : p;
 }
 
-usptr_t* create(int fd, uint64_t size, unsigned users, uintptr_t attach) {
+usptr_t* create(int fd, uint64_t size, unsigned users) {
   if (ftruncate(fd, off_t(size)) != 0) return nullptr;
-  void* p = mapAt(fd, size, attach);
+  void* p = mapAt(fd, size);
   if (!p) return nullptr;
   auto* u = new usptr_t;
   u->fd = fd;
@@ -182,14 +170,14 @@ usptr_t* create(int fd, uint64_t size, unsigned users, uintptr_t attach) {
 }
 
 // Joins an arena another process made, waiting a little while it is still being set up.
-usptr_t* join(int fd, uintptr_t attach) {
+usptr_t* join(int fd) {
   using namespace std::chrono;
   auto deadline = steady_clock::now() + seconds(10);
   for (;;) {
     struct stat st;
     if (!safeFile(fd, st)) return nullptr;
     if (uint64_t(st.st_size) >= sizeof(FileHeader)) {
-      void* p = mapAt(fd, uint64_t(st.st_size), attach);
+      void* p = mapAt(fd, uint64_t(st.st_size));
       if (!p) return nullptr;
       auto* h = static_cast<FileHeader*>(p);
       if (std::memcmp(h->magic, kMagic, sizeof kMagic) == 0 &&
@@ -230,53 +218,22 @@ void usfatal(const char* what) {
   std::abort();
 }
 
-ptrdiff_t usconfig(int cmd, uintptr_t value) {
-  Defaults& d = defaults();
-  std::lock_guard<std::mutex> g(d.m);
-  ptrdiff_t old;
-  switch (cmd) {
-    case CONF_INITSIZE:
-      if (value < 0x10000 || value > (uintptr_t(1) << 40)) return -1;
-      old = ptrdiff_t(d.size);
-      d.size = value;
-      return old;
-    case CONF_INITUSERS:
-      if (value < 1 || value > 10000) return -1;
-      old = ptrdiff_t(d.users);
-      d.users = unsigned(value);
-      return old;
-    case CONF_ATTACHADDR:
-      old = ptrdiff_t(d.attach);
-      d.attach = value;
-      return old;
-    case CONF_GETSIZE: return ptrdiff_t(d.size);
-    case CONF_GETUSERS: return ptrdiff_t(d.users);
-    default: errno = EINVAL; return -1;
-  }
-}
-
 usptr_t* usinit(const char* filename) {
   if (!filename || !*filename) { errno = EINVAL; return nullptr; }
   std::string name(filename);
   if (!safeDirectory(name)) return nullptr;
-  uint64_t size;
-  unsigned users;
-  uintptr_t attach;
-  {
-    Defaults& d = defaults();
-    std::lock_guard<std::mutex> g(d.m);
-    size = d.size;
-    users = d.users;
-    attach = d.attach;
-  }
+  long configured = usconfig(CONF_GETSIZE);
+  uint64_t size = configured > long(US_MIN_SIZE) ? uint64_t(configured) : US_MIN_SIZE;
   size = alignUp(size, uint64_t(sysconf(_SC_PAGESIZE)));
+  long users = usconfig(CONF_GETUSERS);
+  if (users <= 0) users = 1;
 
   usptr_t* u = nullptr;
   for (int attempt = 0; attempt < 3 && !u; ++attempt) {
     int fd = open(filename, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660);
     if (fd >= 0) {
       fchmod(fd, 0660);
-      u = create(fd, size, users, attach);
+      u = create(fd, size, unsigned(users));
       if (!u) {
         int e = errno;
         unlink(filename);
@@ -292,7 +249,7 @@ usptr_t* usinit(const char* filename) {
       if (errno == ENOENT) continue;  // removed between the two opens: create it again
       return nullptr;
     }
-    u = join(fd, attach);
+    u = join(fd);
     if (!u) {
       int e = errno;
       close(fd);

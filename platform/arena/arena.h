@@ -13,31 +13,21 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/process/process.h"
+
 struct usptr_t;                 // one process's attachment of an arena
 struct ArenaLock {              // a lock inside an arena: a robust process-shared mutex
   pthread_mutex_t m;
 };
 typedef ArenaLock* ulock_t;     // its address in this process's mapping
 
-// usconfig commands: arena defaults for the next usinit of this process.
-enum {
-  CONF_INITSIZE = 1,    // size in bytes of an arena created by usinit
-  CONF_INITUSERS = 2,   // most processes that may use a new arena
-  CONF_ATTACHADDR = 3,  // preferred attach address; ~0 means anywhere
-  CONF_GETSIZE = 4,     // current size setting
-  CONF_GETUSERS = 5,    // current users setting
-};
-constexpr uintptr_t US_ATTACH_ANY = ~uintptr_t(0);
-constexpr size_t US_DEFAULT_SIZE = 0x01000000;
-constexpr unsigned US_DEFAULT_USERS = 8;
+// usconfig (platform/process) keeps the defaults of the next usinit of this process: its
+// CONF_INITSIZE (rounded up to whole pages, at least 64 KiB) and CONF_INITUSERS. An attach
+// address is not needed: each process maps the arena wherever the system puts it.
+constexpr size_t US_MIN_SIZE = 0x10000;
 
-// Sets one default and returns the previous setting (-1 for an unknown command or a value
-// out of range: sizes below 64 KiB or above 1 TiB, users outside 1..10000). The get
-// commands ignore `value`.
-ptrdiff_t usconfig(int cmd, uintptr_t value = 0);
-
-// Maps the arena kept in `filename`: creates and initialises it when the file does not
-// exist, else joins it. Null on failure with errno set (EACCES/EPERM for an unsafe
+// Maps the arena kept in `filename`: creates and initialises it (with the usconfig defaults)
+// when the file does not exist, else joins it. Null on failure with errno set (EACCES/EPERM for an unsafe
 // directory or file, EINVAL for a file that is not an arena).
 usptr_t* usinit(const char* filename);
 void usdetach(usptr_t* u);

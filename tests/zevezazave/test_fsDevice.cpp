@@ -1,0 +1,379 @@
+#include "zevezazave/fsDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <fstream>
+#include <memory>
+
+#include "fixtures.h"
+#include "platform/bytes/bigendian.h"
+#include "zevezazave/vrxDriver.h"
+
+namespace {
+
+class DeviceTest : public ArenaFixture {
+ protected:
+  void SetUp() override {
+    ArenaFixture::SetUp();
+    SetVrxArrayDirectory(dir.path + "/vrx");
+    mkdir((dir.path + "/vrx").c_str(), 0700);
+  }
+  void TearDown() override { SetVrxArrayDirectory(""); }
+  void writeArray(const std::string& text) { std::ofstream(dir.path + "/vrx/array.cfg") << text; }
+  std::string file(const char* name) const { return dir.path + "/" + name; }
+  // Quiet: the devices report every failure on standard error.
+  template <class F>
+  auto quiet(F f) {
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    auto r = f();
+    stderrText = testing::internal::GetCapturedStderr();
+    stdoutText = testing::internal::GetCapturedStdout();
+    return r;
+  }
+  std::string stderrText, stdoutText;
+};
+
+TEST_F(DeviceTest, KindIsChosenFromThePath) {
+  const struct {
+    std::string path;
+    bool kq, lv, raw, efs;
+  } cases[] = {
+      {"/dev/vrx01", true, false, false, true},
+      {"/DEV/VRX01", true, false, false, false},
+      {"/dev/rdsk/lv0", false, true, false, false},
+      {"/dev/rdsk/dks0d1s7", false, false, true, false},
+      {"/dev/rdsk/jag0d1s2", false, false, true, false},
+      {"/DEV/RDSK/JAG0D1S2", false, false, true, false},
+      {"/dev/null", false, false, false, true},
+      {file("volume"), false, false, false, true},
+      {"relative/volume", false, false, false, false},
+      {"/dev/", false, false, false, false},
+      {file("missing-dir/volume"), false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(FSDeviceKQ::IsOfType(c.path.c_str()), c.kq);
+    EXPECT_EQ(FSDeviceLV::IsOfType(c.path.c_str()), c.lv);
+    EXPECT_EQ(FSDeviceRAW::IsOfType(c.path.c_str()), c.raw);
+    EXPECT_EQ(FSDeviceEFS::IsOfType(c.path.c_str()), c.efs);
+  }
+  for (long type : {0x6969L, 0xFF534D42L, 0x517BL})
+    EXPECT_TRUE(FSDeviceEFS::IsNetworkFileSystem(type)) << std::hex << type;
+  for (long type : {0xEF53L, 0x58465342L, 0x01021994L})
+    EXPECT_FALSE(FSDeviceEFS::IsNetworkFileSystem(type)) << std::hex << type;
+}
+
+TEST_F(DeviceTest, FactoryBuildsTheFirstKindThatAcceptsThePathOrRefuses) {
+  std::unique_ptr<FSDevice> d(createFSDevice(file("volume").c_str(), 1 << 20, nullptr));
+  ASSERT_NE(d, nullptr);
+  EXPECT_NE(dynamic_cast<FSDeviceEFS*>(d.get()), nullptr);
+  EXPECT_EQ(d->GetCapacity(), 2048u);
+  struct stat st;
+  ASSERT_EQ(stat(file("volume").c_str(), &st), 0) << "a missing volume file is created";
+  EXPECT_EQ(st.st_mode & 0777, 0660u);
+  EXPECT_EQ(st.st_size, 0) << "and not extended";
+
+  const struct {
+    const char* path;
+    int code;
+  } refused[] = {{"relative/volume", 1}, {"/dev/vrx07", 2}, {"/dev/rdsk/lv9zz", 3}, {"/dev/rdsk/dks9d9s0", 4}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.path);
+    EXPECT_EQ(quiet([&] { return createFSDevice(r.path, 0, nullptr); }), nullptr);
+    EXPECT_EQ(IoGetError(), r.code);
+  }
+}
+
+TEST_F(DeviceTest, RoundingAndStepsOfEachKind) {
+  std::ofstream(file("lv")).put('x');
+  FSDeviceLV lv4(file("lv").c_str(), 4);
+  FSDeviceEFS efs(file("efs").c_str(), 1 << 20, nullptr);
+  writeArray("disks 5\npartition 1 length 4000 offset 0 data 0 1 2 3 parity 4\n");
+  FSDeviceKQ kq("/dev/vrx1");
+  ASSERT_EQ(IoGetError(), 0);
+  const struct {
+    const char* name;
+    FSDevice* d;
+    uint64_t stripe1000, disks10, step2048, minIo;
+    int nbDisk;
+  } cases[] = {
+      {"logical volume on 4 disks", &lv4, 2048, 12, 512, 1, 4},
+      {"file", &efs, 1024, 10, 0, 1, 1},
+      {"disk array with 4 data disks", &kq, 2048, 12, 512, 4, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.d->RoundUpToStripe(1000), c.stripe1000);
+    EXPECT_EQ(c.d->RoundUpToDisks(10), c.disks10);
+    EXPECT_EQ(c.d->ComputeStepSize(2048), c.step2048);
+    EXPECT_EQ(c.d->GetMinIOSize(), c.minIo);
+    EXPECT_EQ(c.d->GetNbDisk(), c.nbDisk);
+    EXPECT_EQ(c.d->GetBlockSize(), 512u);
+  }
+  EXPECT_EQ(kq.IsTorgaArrayFS(), 1);
+  EXPECT_EQ(kq.GetCapacity(), 4000u);
+  EXPECT_EQ(efs.IsTorgaArrayFS(), 0);
+}
+
+// Records the system transfers instead of making them.
+class RecordingLV : public FSDeviceLV {
+ public:
+  using FSDeviceLV::FSDeviceLV;
+  struct Piece {
+    uint64_t block, blocks;
+    ptrdiff_t bufferOffset;
+  };
+  std::vector<Piece> pieces;
+  const uint8_t* base = nullptr;
+  int failAt = -1;
+
+ protected:
+  int SystemBlockTransfer(bool, uint8_t* buffer, uint64_t block, uint64_t blocks) override {
+    pieces.push_back({block, blocks, buffer - base});
+    return int(pieces.size()) - 1 == failAt ? EIO : 0;
+  }
+};
+
+TEST_F(DeviceTest, LogicalVolumeTransfersAreCutIntoChunks) {
+  int fd = open(file("lv").c_str(), O_CREAT | O_RDWR, 0600);
+  ASSERT_EQ(ftruncate(fd, off_t(20000) * 512), 0);
+  close(fd);
+  RecordingLV lv(file("lv").c_str(), 1);
+  std::vector<uint8_t> buf(10000 * 512);
+  lv.base = buf.data();
+  ASSERT_EQ(lv.BlockRead(buf.data(), 100, 10000, 0), 0);
+  ASSERT_EQ(lv.pieces.size(), 3u);
+  const RecordingLV::Piece expect[] = {{100, 4096, 0}, {4196, 4096, 4096 * 512}, {8292, 1808, 8192 * 512}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(lv.pieces[i].block, expect[i].block) << i;
+    EXPECT_EQ(lv.pieces[i].blocks, expect[i].blocks) << i;
+    EXPECT_EQ(lv.pieces[i].bufferOffset, expect[i].bufferOffset) << i;
+  }
+  lv.pieces.clear();
+  ASSERT_EQ(lv.BlockWrite(buf.data(), 0, 0, 0), 0);
+  EXPECT_EQ(lv.pieces.size(), 1u) << "a count of 0 makes one empty request";
+
+  lv.pieces.clear();
+  lv.failAt = 1;
+  EXPECT_EQ(quiet([&] { return lv.BlockWrite(buf.data(), 0, 10000, 0); }), -1);
+  EXPECT_EQ(IoGetError(), 12);
+  EXPECT_EQ(lv.pieces.size(), 2u) << "the pieces after the failing one are not sent";
+
+  EXPECT_EQ(quiet([&] { return FSDeviceLV(file("lv").c_str(), 0).GetNbDisk(); }), 1);
+  EXPECT_EQ(IoGetError(), 3) << "a stripe width of 0 is refused";
+}
+
+// Writes a disk label with the given magic and partition entries {blocks, first}.
+void writeLabel(const std::string& path, uint32_t magic, int partition, uint32_t blocks, uint32_t first) {
+  std::vector<uint8_t> label(512);
+  be::put32(label.data(), magic);
+  be::put32(&label[312 + 12 * partition], blocks);
+  be::put32(&label[316 + 12 * partition], first);
+  int fd = open(path.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0600);
+  ASSERT_EQ(pwrite(fd, label.data(), 512, 0), 512);
+  ASSERT_EQ(ftruncate(fd, off_t(first + blocks) * 512), 0);
+  close(fd);
+}
+
+TEST_F(DeviceTest, RawDiskReadsItsLabelAndRefusesBadPartitions) {
+  writeLabel(file("dks0d1s7"), DISK_LABEL_MAGIC, 7, 3000, 100);
+  FSDeviceRAW raw(file("dks0d1s7").c_str());
+  ASSERT_EQ(IoGetError(), 0);
+  EXPECT_EQ(raw.GetCapacity(), 3000u);
+  std::vector<uint8_t> block(512, 0x5A);
+  ASSERT_EQ(raw.BlockWrite(block.data(), 0, 1, 0), 0);
+  // Block 0 of the partition is block 100 of the disk: the label stays intact.
+  int fd = open(file("dks0d1s7").c_str(), O_RDONLY);
+  uint8_t check[4];
+  ASSERT_EQ(pread(fd, check, 4, 100 * 512), 4);
+  EXPECT_EQ(check[0], 0x5A);
+  ASSERT_EQ(pread(fd, check, 4, 0), 4);
+  EXPECT_EQ(be::get32(check), DISK_LABEL_MAGIC);
+  close(fd);
+  EXPECT_EQ(quiet([&] { return raw.BlockRead(block.data(), 2999, 2, 0); }), -1);
+  EXPECT_EQ(IoGetError(), 11) << "past the partition";
+
+  writeLabel(file("nodigits"), DISK_LABEL_MAGIC, 0, 50, 1);
+  writeLabel(file("badmagic3"), 0x12345678, 3, 50, 1);
+  writeLabel(file("dks0d1s16"), DISK_LABEL_MAGIC, 0, 50, 1);
+  writeLabel(file("dks0d1s99999999999"), DISK_LABEL_MAGIC, 0, 50, 1);
+  const struct {
+    const char* name;
+    int code;
+    uint64_t capacity;
+  } cases[] = {{"nodigits", 0, 50}, {"badmagic3", 5, 0}, {"dks0d1s16", 4, 0}, {"dks0d1s99999999999", 4, 0},
+               {"absent0", 4, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IoClearError();
+    std::string p = file(c.name);
+    FSDeviceRAW* d = quiet([&] { return new FSDeviceRAW(p.c_str()); });
+    EXPECT_EQ(IoGetError(), c.code);
+    if (!c.code) {
+      EXPECT_EQ(d->GetCapacity(), c.capacity);
+    }
+    delete d;
+  }
+}
+
+TEST_F(DeviceTest, FileVolumesUseSixtyFourBitSizesAndOffsets) {
+  constexpr uint64_t kSize = uint64_t(6) << 30;  // 6 GiB, sparse
+  FSDeviceEFS efs(file("big").c_str(), kSize, nullptr);
+  ASSERT_EQ(IoGetError(), 0);
+  EXPECT_EQ(efs.GetCapacity(), kSize / 512);
+  const uint64_t blocks[] = {0, (uint64_t(4) << 30) / 512 + 7, kSize / 512 - 1};
+  for (uint64_t b : blocks) {
+    std::vector<uint8_t> out(512, uint8_t(b % 251)), in(512);
+    ASSERT_EQ(efs.BlockWrite(out.data(), b, 1, 0), 0) << b;
+    ASSERT_EQ(efs.BlockRead(in.data(), b, 1, 0), 0) << b;
+    EXPECT_EQ(in, out) << b;
+    // Checked independently of the device: the bytes sit at block x 512 in the file.
+    int fd = open(file("big").c_str(), O_RDONLY);
+    uint8_t first = 0;
+    ASSERT_EQ(pread(fd, &first, 1, off_t(b * 512)), 1);
+    EXPECT_EQ(first, uint8_t(b % 251));
+    close(fd);
+  }
+  std::vector<uint8_t> head(512);
+  ASSERT_EQ(efs.BlockRead(head.data(), 0, 1, 0), 0);
+  EXPECT_EQ(head[0], 0) << "a write past 4 GiB must not wrap onto block 0";
+  EXPECT_EQ(quiet([&] { return efs.BlockRead(head.data(), kSize / 512, 1, 0); }), -1);
+  EXPECT_EQ(IoGetError(), 11);
+}
+
+TEST_F(DeviceTest, FileDeviceRegistersProcessesInItsTable) {
+  SharedArena arena(arenaName().c_str());
+  ASSERT_TRUE(arena.IsAttached());
+  FSDeviceEFS efs(file("vol").c_str(), 1 << 20, &arena);
+  EXPECT_EQ(efs.TableSize(), 1u);
+  ASSERT_EQ(efs.RegisterIoProc(1001), 0);
+  ASSERT_EQ(efs.RegisterIoProc(1002), 0);
+  EXPECT_EQ(efs.TableSize(), 3u);
+  int fd1001 = efs.DescriptorOf(1001);
+  EXPECT_NE(fd1001, efs.DescriptorOf(getpid()));
+  EXPECT_EQ(efs.DescriptorOf(4444), efs.DescriptorOf(getpid())) << "an unknown process uses entry 0";
+  EXPECT_EQ(efs.UnRegisterIoProc(1001), 0);
+  EXPECT_EQ(quiet([&] { return efs.UnRegisterIoProc(1001); }), -1);
+  EXPECT_EQ(IoGetError(), 22);
+  EXPECT_EQ(efs.RegisterIoProc(1003), 0);
+  EXPECT_EQ(efs.TableSize(), 3u) << "the freed entry is reused";
+  EXPECT_EQ(efs.UnRegisterIoProc(getpid()), 0) << "the creator's entry stays";
+  EXPECT_GT(efs.DescriptorOf(getpid()), 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Disk array
+
+TEST_F(DeviceTest, DiskArrayStripesBlocksOverItsDataDisks) {
+  writeArray("disks 5\npartition 3 length 800 offset 10 data 0 1 2 3 parity 4\n");
+  FSDeviceKQ kq("/dev/vrx03");
+  ASSERT_EQ(IoGetError(), 0);
+  std::vector<uint8_t> out(16 * 512), in(16 * 512);
+  for (size_t i = 0; i < out.size(); ++i) out[i] = uint8_t(i / 512 + 1);
+  ASSERT_EQ(kq.BlockWrite(out.data(), 8, 16, 4), 0);
+  ASSERT_EQ(kq.BlockRead(in.data(), 8, 16, 4), 0);
+  EXPECT_EQ(in, out);
+  // Logical block 8 + k is on data disk k % 4, disk block 10 + (8 + k) / 4.
+  for (int k : {0, 1, 6, 15}) {
+    int fd = open((dir.path + "/vrx/disk" + std::to_string(k % 4)).c_str(), O_RDONLY);
+    uint8_t b = 0;
+    ASSERT_EQ(pread(fd, &b, 1, off_t(10 + (8 + k) / 4) * 512), 1);
+    EXPECT_EQ(b, k + 1) << k;
+    close(fd);
+  }
+  // The identity trailer's transfer: one block per disk with step 1.
+  ASSERT_EQ(kq.BlockRead(in.data(), 20, 4, 1), 0);
+  EXPECT_EQ(in[0], 13);
+}
+
+TEST_F(DeviceTest, DiskArrayRefusesTransfersItCannotMakeWhole) {
+  writeArray("disks 6\npartition 1 length 4000 offset 0 data 0 1 2 3 parity 4 5\n");
+  FSDeviceKQ kq("/dev/vrx1");
+  ASSERT_EQ(IoGetError(), 0);
+  EXPECT_EQ(kq.GetNbGroups(), 2u);
+  std::vector<uint8_t> buf(400 * 512);
+  const struct {
+    const char* name;
+    bool write;
+    uint64_t first, count, step;
+    int result, code;
+    const char* message;
+  } cases[] = {
+      {"count not whole chunks", false, 0, 300, 100, -1, 11, "Read Illegal chunk size\n"},
+      {"start off the stripe", false, 3, 400, 100, -1, 11, "Read Illegal chunk alignment\n"},
+      {"start on half a stripe", true, 2, 400, 100, -1, 12, "Write Illegal chunk alignment\n"},
+      {"zero chunk", true, 0, 4, 0, -1, 12, "Write Illegal chunk size\n"},
+      {"past the partition", false, 3800, 400, 100, -1, 11, "Error - Failed Block Read"},
+      {"whole chunks", false, 4, 400, 100, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IoClearError();
+    int r = quiet([&] {
+      return c.write ? kq.BlockWrite(buf.data(), c.first, c.count, c.step) : kq.BlockRead(buf.data(), c.first, c.count, c.step);
+    });
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(IoGetError(), c.code);
+    EXPECT_EQ(stderrText.substr(0, std::strlen(c.message)), c.message);
+  }
+}
+
+TEST_F(DeviceTest, MarkedDiskIsReportedButTheTransferSucceeds) {
+  writeArray("disks 4\npartition 1 length 400 offset 0 data 0 1 2 3\nunwritable 2\nunreadable 1\n");
+  FSDeviceKQ kq("/dev/vrx1");
+  ASSERT_EQ(IoGetError(), 0);
+  std::vector<uint8_t> buf(8 * 512);
+  EXPECT_EQ(quiet([&] { return kq.BlockWrite(buf.data(), 0, 8, 2); }), 0);
+  EXPECT_EQ(stderrText, "\a\nA disk was marked unwritable: 2\n");
+  EXPECT_EQ(kq.GetEventCount(), 1u);
+  EXPECT_EQ(quiet([&] { return kq.BlockRead(buf.data(), 0, 8, 2); }), 0);
+  EXPECT_EQ(stderrText, "\a\nA disk was marked unreadable: 1\n");
+  EXPECT_EQ(kq.GetEventCount(), 2u);
+  EXPECT_EQ(IoGetError(), 0);
+}
+
+TEST_F(DeviceTest, DiskArrayConstructionAndCapacity) {
+  // The older driver: shape from its partition request, capacity fixed at construction.
+  writeArray("disks 3\ndriver old\npartition 2 length 900 offset 0 data 0 1 parity 2\n");
+  FSDeviceKQ old("/dev/vrx2");
+  ASSERT_EQ(IoGetError(), 0);
+  EXPECT_EQ(old.GetNbDisk(), 2);
+  writeArray("disks 3\ndriver old\npartition 2 length 1800 offset 0 data 0 1 parity 2\n");
+  EXPECT_EQ(old.GetCapacity(), 900u);
+
+  // The current driver is asked again each time.
+  writeArray("disks 3\npartition 2 length 900 offset 0 data 0 1 parity 2\n");
+  FSDeviceKQ cur("/dev/vrx2");
+  ASSERT_EQ(IoGetError(), 0);
+  writeArray("disks 3\npartition 2 length 1800 offset 0 data 0 1 parity 2\n");
+  EXPECT_EQ(cur.GetCapacity(), 1800u);
+
+  // A long warning from the driver is printed within its buffer.
+  writeArray("disks 2\nwarning " + std::string(3000, 'w') + "\npartition 1 length 90 offset 0 data 0 1\n");
+  std::unique_ptr<FSDeviceKQ> warned(quiet([] { return new FSDeviceKQ("/dev/vrx1"); }));
+  EXPECT_EQ(IoGetError(), 0);
+  EXPECT_EQ(stdoutText.find(std::string(1024, 'w')), std::string::npos);
+  EXPECT_NE(stdoutText.find("Warnings in errortext:\n" + std::string(1023, 'w') + "\n"), std::string::npos);
+
+  const struct {
+    const char* name;
+    const char* config;
+    const char* path;
+  } refused[] = {
+      {"no data disks", "disks 2\npartition 1 length 90 offset 0 parity 1\n", "/dev/vrx1"},
+      {"no such partition", "disks 2\npartition 1 length 90 offset 0 data 0 1\n", "/dev/vrx4"},
+      {"no array", nullptr, "/dev/vrx1"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.name);
+    if (r.config) writeArray(r.config);
+    else unlink((dir.path + "/vrx/array.cfg").c_str());
+    EXPECT_EQ(quiet([&] { return createFSDevice(r.path, 0, nullptr); }), nullptr);
+    EXPECT_EQ(IoGetError(), 2);
+  }
+}
+
+}  // namespace

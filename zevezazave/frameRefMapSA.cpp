@@ -1,0 +1,186 @@
+#include "zevezazave/frameRefMapSA.h"
+
+#include <cstdio>
+#include <new>
+
+#include "zevezazave/sharedArena.h"
+#include "zevezazave/zvAssert.h"
+
+namespace {
+
+FrameFreedHandler frameFreedHandler = nullptr;
+
+}  // namespace
+
+FrameRefMapSA* FrameRefMapSA::initMap(int32_t nbFrames, SharedArena* arena) {
+  ZV_ASSERT(nbFrames > NB_RESERVED_FRAMES);
+  ZV_ASSERT(arena);
+  void* entries = arena->Malloc(sizeof(std::atomic<int32_t>) * size_t(nbFrames));
+  if (!entries) return nullptr;
+  void* self = arena->Malloc(sizeof(FrameRefMapSA));
+  if (!self) {
+    arena->Free(entries);
+    return nullptr;
+  }
+  auto* e = static_cast<std::atomic<int32_t>*>(entries);
+  for (int32_t i = 0; i < nbFrames; ++i) new (e + i) std::atomic<int32_t>(0);
+  return new (self) FrameRefMapSA(e, nbFrames, arena);
+}
+
+FrameRefMapSA::FrameRefMapSA(std::atomic<int32_t>* e, int32_t nbFrames, SharedArena* arena)
+    : lock(arena), refMapSize(nbFrames), nbFree(nbFrames), nbAvailable(nbFrames) {
+  refMap.set(e);
+  for (int32_t i = 0; i < nbFrames; ++i) e[i].store(0, std::memory_order_relaxed);
+  for (int32_t i = 0; i < NB_RESERVED_FRAMES && i < nbFrames; ++i) e[i].store(3, std::memory_order_relaxed);
+  nbFree -= NB_RESERVED_FRAMES;
+  nbAvailable -= NB_RESERVED_FRAMES;
+}
+
+FrameRefMapSA::~FrameRefMapSA() {
+  if (refMap) ZvAssertFail("! refMap", __FILE__, __LINE__);
+}
+
+void FrameRefMapSA::freeArena(SharedArena* arena) {
+  lock.FreeArena(arena);
+  if (std::atomic<int32_t>* e = refMap.get()) arena->Free(e);
+  refMap.set(nullptr);
+}
+
+void FrameRefMapSA::installFrameFreedHandler(FrameFreedHandler handler) { frameFreedHandler = handler; }
+
+bool FrameRefMapSA::inRange(int32_t frameNb) const {
+  if (frameNb >= 0 && frameNb < refMapSize) return true;
+  std::fprintf(stderr, "Frame number %d out of range 0-%d.\n", int(frameNb), int(refMapSize - 1));
+  return false;
+}
+
+int32_t FrameRefMapSA::allocFreeFrame() {
+  lock.Lock();
+  std::atomic<int32_t>* map = entries();
+  int32_t result = -1;
+  if (nbFree.load() > 0) {
+    int32_t start = lastAlloc < 0 ? refMapSize - 1 : lastAlloc;
+    int32_t i = start;
+    do {
+      i = (i + 1) % refMapSize;
+      if (map[i].load(std::memory_order_relaxed) == 0) {
+        map[i].store(2, std::memory_order_relaxed);
+        nbFree -= 1;
+        nbAvailable -= 1;
+        lastAlloc = i;
+        result = i;
+        break;
+      }
+    } while (i != start);
+  }
+  lock.Unlock();
+  return result;
+}
+
+int32_t FrameRefMapSA::getRef(int32_t frameNb) const {
+  if (!(0 <= frameNb && frameNb < refMapSize)) ZvAssertFail("0 <= frameNb && frameNb < refMapSize", __FILE__, __LINE__);
+  if (frameNb < NB_RESERVED_FRAMES) return 1;
+  return entries()[frameNb].load(std::memory_order_relaxed) >> 1;
+}
+
+int32_t FrameRefMapSA::_incRef(std::atomic<int32_t>* map, int32_t frameNb, bool needReferenced) {
+  if (!inRange(frameNb)) return -1;
+  if (frameNb < NB_RESERVED_FRAMES) return 1;
+  int32_t v = map[frameNb].load(std::memory_order_relaxed);
+  if (needReferenced && (v >> 1) == 0) {
+    std::fprintf(stderr, "Invalid reference count of 0 at refMap[%d].\n", int(frameNb));
+    return -1;
+  }
+  if (v == 0) {
+    nbFree -= 1;
+    nbAvailable -= 1;
+  } else if (v == 1) {
+    nbAvailable -= 1;
+  }
+  v += 2;
+  map[frameNb].store(v, std::memory_order_relaxed);
+  return v >> 1;
+}
+
+int32_t FrameRefMapSA::_decRef(std::atomic<int32_t>* map, int32_t frameNb) {
+  if (!inRange(frameNb)) return -1;
+  if (frameNb < NB_RESERVED_FRAMES) return 1;
+  int32_t v = map[frameNb].load(std::memory_order_relaxed);
+  if ((v >> 1) == 0) {
+    std::fprintf(stderr, "Invalid reference count of 0 at refMap[%d].\n", int(frameNb));
+    return -1;
+  }
+  v -= 2;
+  map[frameNb].store(v, std::memory_order_relaxed);
+  if (v == 0) {
+    nbFree += 1;
+    nbAvailable += 1;
+  } else if (v == 1) {
+    nbAvailable += 1;
+  }
+  if ((v >> 1) == 0 && frameFreedHandler) frameFreedHandler(frameNb);
+  return v >> 1;
+}
+
+void FrameRefMapSA::_shield(std::atomic<int32_t>* map, int32_t frameNb, bool needReferenced) {
+  if (!inRange(frameNb) || frameNb < NB_RESERVED_FRAMES) return;
+  int32_t v = map[frameNb].load(std::memory_order_relaxed);
+  if (needReferenced && (v >> 1) == 0) {
+    std::fprintf(stderr, "Invalid reference count of 0 at refMap[%d].\n", int(frameNb));
+    return;
+  }
+  if (v == 0) nbFree -= 1;
+  map[frameNb].store(v | 1, std::memory_order_relaxed);
+}
+
+int32_t FrameRefMapSA::incRef(int32_t frameNb) {
+  lock.Lock();
+  int32_t r = _incRef(entries(), frameNb, true);
+  lock.Unlock();
+  return r;
+}
+
+void FrameRefMapSA::incRef(const int32_t* frames, int32_t n) {
+  lock.Lock();
+  std::atomic<int32_t>* map = entries();
+  for (int32_t i = 0; i < n; ++i) _incRef(map, frames[i], false);
+  lock.Unlock();
+}
+
+int32_t FrameRefMapSA::decRef(int32_t frameNb) {
+  lock.Lock();
+  int32_t r = _decRef(entries(), frameNb);
+  lock.Unlock();
+  return r;
+}
+
+void FrameRefMapSA::decRef(const int32_t* frames, int32_t n) {
+  lock.Lock();
+  std::atomic<int32_t>* map = entries();
+  for (int32_t i = 0; i < n; ++i) _decRef(map, frames[i]);
+  lock.Unlock();
+}
+
+void FrameRefMapSA::shield(int32_t frameNb) {
+  lock.Lock();
+  _shield(entries(), frameNb, true);
+  lock.Unlock();
+}
+
+void FrameRefMapSA::shield(const int32_t* frames, int32_t n) {
+  lock.Lock();
+  std::atomic<int32_t>* map = entries();
+  for (int32_t i = 0; i < n; ++i) _shield(map, frames[i], false);
+  lock.Unlock();
+}
+
+void FrameRefMapSA::unshieldAll() {
+  lock.Lock();
+  std::atomic<int32_t>* map = entries();
+  for (int32_t i = NB_RESERVED_FRAMES; i < refMapSize; ++i) {
+    int32_t v = map[i].load(std::memory_order_relaxed);
+    if (v == 1) nbFree += 1;
+    map[i].store(v & ~1, std::memory_order_relaxed);
+  }
+  lock.Unlock();
+}

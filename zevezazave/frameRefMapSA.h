@@ -1,0 +1,55 @@
+// The reference counts of a partition's frames, shared in the arena by every attached
+// process. One word per frame: 2 x count + shield mark. Frames 0 to 9 hold the partition's
+// data frames and are fixed at one reference, shielded.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/arena/arena.h"
+#include "zevezazave/spinLock.h"
+#include "zevezazave/volumeHeader.h"
+
+class SharedArena;
+
+typedef void (*FrameFreedHandler)(int32_t frameNb);
+
+class FrameRefMapSA {
+ public:
+  // A new map in the arena; null when the arena has no room for it.
+  static FrameRefMapSA* initMap(int32_t nbFrames, SharedArena* arena);
+  FrameRefMapSA(std::atomic<int32_t>* entries, int32_t nbFrames, SharedArena* arena);
+  ~FrameRefMapSA();
+  void freeArena(SharedArena* arena);
+
+  // The handler of this process, called under the map's lock when a count drops to 0.
+  static void installFrameFreedHandler(FrameFreedHandler handler);
+
+  int32_t getNbFreeFrames() const { return nbFree.load(std::memory_order_relaxed); }
+  int32_t getNbAvailableFrames() const { return nbAvailable.load(std::memory_order_relaxed); }
+  int32_t getNbFrames() const { return refMapSize; }
+
+  int32_t allocFreeFrame();
+  int32_t getRef(int32_t frameNb) const;
+  int32_t incRef(int32_t frameNb);
+  void incRef(const int32_t* frames, int32_t n);
+  int32_t decRef(int32_t frameNb);
+  void decRef(const int32_t* frames, int32_t n);
+  void shield(int32_t frameNb);
+  void shield(const int32_t* frames, int32_t n);
+  void unshieldAll();
+
+ private:
+  std::atomic<int32_t>* entries() const { return refMap.get(size_t(refMapSize)); }
+  bool inRange(int32_t frameNb) const;
+  int32_t _incRef(std::atomic<int32_t>* map, int32_t frameNb, bool needReferenced);
+  int32_t _decRef(std::atomic<int32_t>* map, int32_t frameNb);
+  void _shield(std::atomic<int32_t>* map, int32_t frameNb, bool needReferenced);
+
+  SpinLock lock;
+  ArenaPtr<std::atomic<int32_t>> refMap;
+  int32_t refMapSize;
+  std::atomic<int32_t> nbFree;
+  std::atomic<int32_t> nbAvailable;
+  int32_t lastAlloc = -1;
+};

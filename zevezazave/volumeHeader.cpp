@@ -1,0 +1,497 @@
+#include "zevezazave/volumeHeader.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include "platform/bytes/bigendian.h"
+#include "zevezazave/frameRefMapSA.h"
+#include "zevezazave/fsDevice.h"
+#include "zevezazave/ioError.h"
+#include "zevezazave/partitionManager.h"
+#include "zevezazave/sharedArena.h"
+#include "zevezazave/zvAssert.h"
+
+namespace {
+
+PartitionRefCounter refCounter = nullptr;
+
+// A text copied into a fixed field, NUL-padded to its end (no terminator when it fills it).
+void putField(char* field, size_t size, const char* text) {
+  size_t n = text ? strnlen(text, size) : 0;
+  std::memcpy(field, text, n);
+  std::memset(field + n, 0, size - n);
+}
+
+}  // namespace
+
+void SetPartitionRefCounter(PartitionRefCounter counter) { refCounter = counter; }
+
+// ---------------------------------------------------------------------------------------
+// Byte layout
+
+VKPartitionTable VKPartitionTable::decode(const uint8_t* p) {
+  VKPartitionTable t;
+  t.nblks = be::get32(p + 0);
+  t.firstlbn = be::get32(p + 4);
+  t.type = int16_t(be::get16(p + 8));
+  std::memcpy(t.name, p + 10, VK_NAME_SIZE);
+  std::memcpy(t.path, p + 138, VK_PATH_SIZE);
+  t.frames = int32_t(be::get32(p + 1164));
+  t.width = int16_t(be::get16(p + 1168));
+  t.height = int16_t(be::get16(p + 1170));
+  t.depth = int16_t(be::get16(p + 1172));
+  t.aspect = be::getf32(p + 1176);
+  t.framefirstlbn = be::get32(p + 1180);
+  t.frameblocksize = be::get32(p + 1184);
+  t.framestepsize = be::get32(p + 1188);
+  t.proxy = int16_t(be::get16(p + 1192));
+  t.proxyregen = int32_t(be::get32(p + 1196));
+  t.proxyratio = be::getf32(p + 1200);
+  t.proxywidth = int16_t(be::get16(p + 1204));
+  t.proxyheight = int16_t(be::get16(p + 1206));
+  t.proxydepth = int16_t(be::get16(p + 1208));
+  t.proxyfirstlbn = be::get32(p + 1212);
+  t.proxyblocksize = be::get32(p + 1216);
+  t.proxystepsize = be::get32(p + 1220);
+  return t;
+}
+
+void VKPartitionTable::encode(uint8_t* p) const {
+  be::put32(p + 0, nblks);
+  be::put32(p + 4, firstlbn);
+  be::put16(p + 8, uint16_t(type));
+  std::memcpy(p + 10, name, VK_NAME_SIZE);
+  std::memcpy(p + 138, path, VK_PATH_SIZE);
+  be::put32(p + 1164, uint32_t(frames));
+  be::put16(p + 1168, uint16_t(width));
+  be::put16(p + 1170, uint16_t(height));
+  be::put16(p + 1172, uint16_t(depth));
+  be::putf32(p + 1176, aspect);
+  be::put32(p + 1180, framefirstlbn);
+  be::put32(p + 1184, frameblocksize);
+  be::put32(p + 1188, framestepsize);
+  be::put16(p + 1192, uint16_t(proxy));
+  be::put32(p + 1196, uint32_t(proxyregen));
+  be::putf32(p + 1200, proxyratio);
+  be::put16(p + 1204, uint16_t(proxywidth));
+  be::put16(p + 1206, uint16_t(proxyheight));
+  be::put16(p + 1208, uint16_t(proxydepth));
+  be::put32(p + 1212, proxyfirstlbn);
+  be::put32(p + 1216, proxyblocksize);
+  be::put32(p + 1220, proxystepsize);
+}
+
+VKVolumeHeader VKVolumeHeader::decode(const uint8_t* p) {
+  VKVolumeHeader h;
+  h.magic = be::get16(p);
+  h.version = be::getf32(p + 4);
+  std::memcpy(h.devicename, p + 8, VK_NAME_SIZE);
+  std::memcpy(h.volumename, p + 136, VK_NAME_SIZE);
+  h.volumeblocks = be::get32(p + 268);
+  for (int i = 0; i < VK_NPARTAB; ++i)
+    h.partitions[i] = VKPartitionTable::decode(p + VK_PARTITION_OFFSET + VK_PARTITION_SIZE * i);
+  return h;
+}
+
+void VKVolumeHeader::encode(uint8_t* p) const {
+  be::put16(p, magic);
+  be::putf32(p + 4, version);
+  std::memcpy(p + 8, devicename, VK_NAME_SIZE);
+  std::memcpy(p + 136, volumename, VK_NAME_SIZE);
+  be::put32(p + 268, volumeblocks);
+  for (int i = 0; i < VK_NPARTAB; ++i) partitions[i].encode(p + VK_PARTITION_OFFSET + VK_PARTITION_SIZE * i);
+}
+
+// ---------------------------------------------------------------------------------------
+// The shared object
+
+VolumeHeader::VolumeHeader(FSDevice* device, SharedArena* arena, int create) : lock(arena) {
+  if (create) {
+    if (_Create(device, arena) == 0) _Write(device);
+  } else {
+    _Read(device, arena);
+  }
+}
+
+void VolumeHeader::FreeArena(SharedArena* arena) {
+  lock.FreeArena(arena);
+  _FreeVH(arena);
+  for (auto& m : maps) {
+    FrameRefMapSA* map = m.get();
+    if (!map) continue;
+    map->freeArena(arena);
+    map->~FrameRefMapSA();
+    arena->Free(map);
+    m.set(nullptr);
+  }
+}
+
+bool VolumeHeader::IsMasterAndAlone() const { return nbUsers == 1 && masterPid == getpid(); }
+
+int VolumeHeader::_ReAllocVH(FSDevice* device, SharedArena* arena) {
+  uint64_t size = device->RoundUpToStripe(VK_HEADER_SIZE);
+  _FreeVH(arena);
+  void* block = size <= UINT32_MAX ? arena->Malloc(size_t(size)) : nullptr;
+  if (!block) {
+    headerSize = 0;
+    IO_SET_ERROR(15, ENOMEM);
+    return -1;
+  }
+  header.set(static_cast<uint8_t*>(block));
+  headerSize = uint32_t(size);
+  return 0;
+}
+
+void VolumeHeader::_FreeVH(SharedArena* arena) {
+  if (uint8_t* b = header.get()) arena->Free(b);
+  header.set(nullptr);
+  headerSize = 0;
+}
+
+int VolumeHeader::_Create(FSDevice* device, SharedArena* arena) {
+  if (_ReAllocVH(device, arena) != 0) return -1;
+  uint8_t* buf = Buffer();
+  std::memset(buf, 0, headerSize);
+  VKVolumeHeader h;
+  h.magic = VK_MAGIC;
+  h.version = VK_VERSION;
+  uint64_t capacity = device->GetCapacity();
+  uint64_t headerBlocks = headerSize / device->GetBlockSize();
+  uint64_t blocks = capacity > headerBlocks ? capacity - headerBlocks : 0;
+  // The field is 32 bits: a larger device is used up to the first 2^32 - 1 blocks.
+  h.volumeblocks = blocks > UINT32_MAX ? UINT32_MAX : uint32_t(blocks);
+  putField(h.devicename, VK_NAME_SIZE, device->GetDeviceName());
+  putField(h.volumename, VK_NAME_SIZE, "Untitled");
+  for (auto& e : h.partitions) ComputePartition(&e, -1, "", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, device);
+  h.encode(buf);
+  return 0;
+}
+
+int VolumeHeader::_Read(FSDevice* device, SharedArena* arena) {
+  if (_ReAllocVH(device, arena) != 0) return -1;
+  uint32_t b = device->GetBlockSize();
+  uint64_t disks = uint64_t(device->GetNbDisk() > 0 ? device->GetNbDisk() : 1);
+  if (device->BlockRead(Buffer(), 0, headerSize / b, headerSize / (b * disks)) != 0) {
+    _FreeVH(arena);
+    return -1;
+  }
+  if (be::get16(Buffer()) != VK_MAGIC) {
+    IO_SET_ERROR(16, 0);
+    _FreeVH(arena);
+    return -1;
+  }
+  return 0;
+}
+
+int VolumeHeader::_Write(FSDevice* device) {
+  uint8_t* buf = Buffer();
+  if (!buf) {
+    IO_SET_ERROR(21, 0);
+    return -1;
+  }
+  uint32_t b = device->GetBlockSize();
+  uint64_t disks = uint64_t(device->GetNbDisk() > 0 ? device->GetNbDisk() : 1);
+  return device->BlockWrite(buf, 0, headerSize / b, headerSize / (b * disks));
+}
+
+int VolumeHeader::Read(FSDevice* device, SharedArena* arena) {
+  lock.Lock();
+  int r;
+  if (IsAlone()) {
+    r = _Read(device, arena);
+  } else {
+    IO_SET_ERROR(20, 0);
+    r = -1;
+  }
+  lock.Unlock();
+  return r;
+}
+
+int VolumeHeader::Write(FSDevice* device) {
+  lock.Lock();
+  int r;
+  if (IsMasterAndAlone()) {
+    r = _Write(device);
+  } else {
+    IO_SET_ERROR(21, 0);
+    r = -1;
+  }
+  lock.Unlock();
+  return r;
+}
+
+bool VolumeHeader::ComputePartition(VKPartitionTable* e, VKPtype type, const char* name, const char* path,
+                                    uint32_t nblks, uint32_t firstlbn, uint32_t width, uint32_t height,
+                                    uint32_t depth, float aspect, float proxyratio, int16_t proxydepth,
+                                    int32_t proxyregen, FSDevice* device) {
+  if (type == -1 || width == 0 || height == 0 || depth == 0) {
+    std::memcpy(e->name, "--------", 9);
+    e->path[0] = 0;
+    VKPartitionTable blank;
+    std::memcpy(blank.name, e->name, VK_NAME_SIZE);
+    std::memcpy(blank.path, e->path, VK_PATH_SIZE);
+    *e = blank;
+    e->type = -1;
+    return true;
+  }
+  if (!path || path[0] != '/') return false;
+
+  int16_t proxy = 1;
+  if (double(proxyratio) == 1.0) {
+    proxy = 0;
+    proxyregen = 0;
+    proxydepth = int16_t(depth);
+  }
+  uint64_t B = device->GetBlockSize();
+  // Proxy size in single precision, truncated; the width is rounded up to 4 pixels.
+  uint32_t pw = uint32_t(float(width) * proxyratio);
+  pw = (pw + 3) / 4 * 4;
+  uint32_t ph = uint32_t(float(height) * proxyratio);
+  uint64_t proxyblocks = device->RoundUpToStripe(uint64_t(pw) * ph * uint64_t(proxydepth) + 16) / B;
+  uint64_t frameblocks = device->RoundUpToStripe(uint64_t(width) * height * depth + 16) / B;
+  uint32_t frames = proxy ? uint32_t(nblks / (frameblocks + proxyblocks)) : uint32_t(nblks / frameblocks);
+
+  putField(e->name, VK_NAME_SIZE, name);
+  putField(e->path, VK_PATH_SIZE, path);
+  e->nblks = nblks;
+  e->firstlbn = firstlbn;
+  e->type = type;
+  e->frames = int32_t(frames);
+  e->width = int16_t(width);
+  e->height = int16_t(height);
+  e->depth = int16_t(depth);
+  e->aspect = aspect;
+  e->proxy = proxy;
+  e->proxyregen = proxyregen;
+  e->proxyratio = proxyratio;
+  e->proxywidth = int16_t(pw);
+  e->proxyheight = int16_t(ph);
+  e->proxydepth = proxydepth;
+  e->frameblocksize = uint32_t(frameblocks);
+  e->proxyblocksize = uint32_t(proxyblocks);
+  e->framefirstlbn = firstlbn;
+  e->framestepsize = uint32_t(device->ComputeStepSize(frameblocks));
+  e->proxyfirstlbn = uint32_t(firstlbn + uint64_t(frames) * frameblocks);
+  e->proxystepsize = uint32_t(device->ComputeStepSize(proxyblocks));
+  return true;
+}
+
+int VolumeHeader::CreatePartition(int partitionId, VKPtype type, const char* name, const char* path, uint32_t nblks,
+                                  uint32_t firstlbn, uint32_t width, uint32_t height, uint32_t depth, float aspect,
+                                  float proxyratio, int16_t proxydepth, int32_t proxyregen, FSDevice* device) {
+  lock.Lock();
+  int r = -1;
+  uint8_t* buf = Buffer();
+  if (IsMasterAndAlone() && buf && partitionId >= 0 && partitionId < VK_NPARTAB) {
+    uint8_t* at = buf + VK_PARTITION_OFFSET + VK_PARTITION_SIZE * partitionId;
+    VKPartitionTable e = VKPartitionTable::decode(at);
+    bool ok = ComputePartition(&e, type, name, path, nblks, firstlbn, width, height, depth, aspect, proxyratio,
+                               proxydepth, proxyregen, device);
+    // A used partition keeps its first frames for data: it must have more than those.
+    if (ok && (e.type == -1 || e.frames > NB_RESERVED_FRAMES)) {
+      e.encode(at);
+      r = 0;
+    }
+  }
+  if (r != 0) IO_SET_ERROR(19, 0);
+  lock.Unlock();
+  return r;
+}
+
+const uint8_t* VolumeHeader::PartitionEntry(int index) const {
+  uint8_t* buf = Buffer();
+  if (!buf || index < 0 || index >= VK_NPARTAB) return nullptr;
+  return buf + VK_PARTITION_OFFSET + VK_PARTITION_SIZE * index;
+}
+
+int VolumeHeader::GetVolumeParameters(VKVolumeHeader* out) {
+  uint8_t* buf = Buffer();
+  if (!buf) return -1;
+  *out = VKVolumeHeader::decode(buf);
+  return 0;
+}
+
+int VolumeHeader::GetPartitionParameters(int partitionId, VKPartitionTable* out) {
+  const uint8_t* e = PartitionEntry(partitionId);
+  if (!e) return -1;
+  *out = VKPartitionTable::decode(e);
+  return 0;
+}
+
+int VolumeHeader::SetVolumeName(const char* name) {
+  lock.Lock();
+  int r = -1;
+  uint8_t* buf = Buffer();
+  if (IsAlone() && buf) {
+    std::memset(buf + 136, 0, VK_NAME_SIZE);
+    std::memcpy(buf + 136, name, strnlen(name, VK_NAME_SIZE - 1));
+    r = 0;
+  } else {
+    IO_SET_ERROR(20, 0);
+  }
+  lock.Unlock();
+  return r;
+}
+
+void VolumeHeader::UnixValidName(char* dest, const char* src, int size) {
+  int n = 0;
+  for (; src[n] && n < size - 1; ++n) {
+    unsigned char c = static_cast<unsigned char>(src[n]);
+    dest[n] = (c == '_' || c == ' ') ? '_' : (std::isalnum(c) ? char(c) : '#');
+  }
+  if (size > 0) dest[n] = 0;
+}
+
+int VolumeHeader::GetPartitionIndex(const char* name) {
+  for (int i = 0; i < VK_NPARTAB; ++i) {
+    const uint8_t* e = PartitionEntry(i);
+    if (!e) break;
+    if (int16_t(be::get16(e + 8)) == -1) continue;
+    char entryName[VK_NAME_SIZE + 1];
+    std::memcpy(entryName, e + 10, VK_NAME_SIZE);
+    entryName[VK_NAME_SIZE] = 0;
+    char valid[VK_NAME_SIZE];
+    UnixValidName(valid, entryName, VK_NAME_SIZE);
+    if (std::strncmp(name, entryName, VK_NAME_SIZE) == 0 || std::strncmp(name, valid, VK_NAME_SIZE) == 0) return i;
+  }
+  IO_SET_ERROR(17, 0);
+  return -1;
+}
+
+int VolumeHeader::GetPartitionName(int index, char* buffer) {
+  const uint8_t* e = PartitionEntry(index);
+  if (!e) {
+    buffer[0] = 0;
+    return -1;
+  }
+  std::memcpy(buffer, e + 10, VK_NAME_SIZE);
+  buffer[VK_NAME_SIZE] = 0;
+  return 0;
+}
+
+char* VolumeHeader::GetPartitionNameList() {
+  constexpr size_t kSize = 2080;
+  char* list = new char[kSize];
+  list[0] = 0;
+  size_t len = 0;
+  for (int i = 0; i < VK_NPARTAB; ++i) {
+    const uint8_t* e = PartitionEntry(i);
+    if (!e) break;
+    if (int16_t(be::get16(e + 8)) == -1) continue;
+    char n[VK_NAME_SIZE + 1];
+    GetPartitionName(i, n);
+    size_t k = std::strlen(n);
+    if (len + (len ? 1 : 0) + k + 1 > kSize) break;
+    if (len) list[len++] = ',';
+    std::memcpy(list + len, n, k + 1);
+    len += k;
+  }
+  return list;
+}
+
+// ---------------------------------------------------------------------------------------
+// Master and slave registration
+
+namespace {
+
+// 1 alive, 0 dead, -1 cannot tell.
+int probe(pid_t pid) {
+  if (kill(pid, 0) == 0) return 1;
+  return errno == ESRCH ? 0 : -1;
+}
+
+}  // namespace
+
+int VolumeHeader::RegisterMasterPid() {
+  lock.Lock();
+  int r = 0;
+  if (masterPid == 0) {
+    masterPid = getpid();
+    nbUsers += 1;
+  } else {
+    switch (probe(masterPid)) {
+      case 1: r = -1; break;
+      case 0:
+        std::fprintf(stderr, "Libvexa : Process Zevezazave Master, PID %d died unexpectedly\n", int(masterPid));
+        masterPid = getpid();
+        break;
+      default:
+        std::fprintf(stderr, "Libvexa : Internal error : Unpriviledge to signal pid %d\n", int(masterPid));
+        r = -1;
+    }
+  }
+  lock.Unlock();
+  return r;
+}
+
+void VolumeHeader::UnregisterMasterPid() {
+  lock.Lock();
+  bool mine = masterPid == getpid();
+  if (mine) {
+    masterPid = 0;
+    nbUsers -= 1;
+  }
+  lock.Unlock();
+  ZV_ASSERT(mine);
+}
+
+void VolumeHeader::RegisterSlavePid() {
+  lock.Lock();
+  nbUsers += 1;
+  lock.Unlock();
+}
+
+void VolumeHeader::UnregisterSlavePid() {
+  lock.Lock();
+  bool some = nbUsers > 0;
+  if (some) nbUsers -= 1;
+  lock.Unlock();
+  ZV_ASSERT(some);
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening a partition
+
+PartitionManager* VolumeHeader::OpenPartition(int index, FSDevice* device, SharedArena* arena) {
+  lock.Lock();
+  IoClearError();
+  const uint8_t* e = PartitionEntry(index);
+  if (!e || int16_t(be::get16(e + 8)) == -1) {
+    lock.Unlock();
+    IO_SET_ERROR(17, 0);
+    return nullptr;
+  }
+  VKPartitionTable t = VKPartitionTable::decode(e);
+  FrameRefMapSA* map = maps[index].get();
+  if (!map) {
+    // A partition without room beyond its reserved frames cannot be used.
+    map = t.frames > NB_RESERVED_FRAMES ? FrameRefMapSA::initMap(t.frames, arena) : nullptr;
+    if (!map) {
+      lock.Unlock();
+      IO_SET_ERROR(23, 0);
+      return nullptr;
+    }
+    char path[VK_PATH_SIZE + 1];
+    std::memcpy(path, t.path, VK_PATH_SIZE);
+    path[VK_PATH_SIZE] = 0;
+    if (refCounter && refCounter(map, path) != 0) {
+      // Not counted completely: dropped, so that the next opening counts again.
+      map->freeArena(arena);
+      map->~FrameRefMapSA();
+      arena->Free(map);
+      lock.Unlock();
+      IO_SET_ERROR(23, 0);
+      return nullptr;
+    }
+    maps[index].set(map);
+  }
+  auto* pm = new PartitionManager(device, e, map);
+  lock.Unlock();
+  return pm;
+}

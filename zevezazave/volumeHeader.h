@@ -1,0 +1,144 @@
+// The volume header at block 0 of a frame-store volume: magic 0xCAFE, version 1.1, device and
+// volume names, the usable blocks and 16 partition entries, big-endian (19,860 bytes). Every
+// attached process works on one copy of it in the shared arena, through the VolumeHeader
+// object that also sits there.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+
+#include "platform/arena/arena.h"
+#include "zevezazave/spinLock.h"
+
+class FSDevice;
+class FrameRefMapSA;
+class PartitionManager;
+class SharedArena;
+
+constexpr int VK_NPARTAB = 16;
+constexpr uint16_t VK_MAGIC = 0xCAFE;
+constexpr float VK_VERSION = 1.1f;
+constexpr uint32_t VK_HEADER_SIZE = 19860;
+constexpr uint32_t VK_PARTITION_SIZE = 1224;
+constexpr uint32_t VK_PARTITION_OFFSET = 272;
+constexpr int VK_NAME_SIZE = 128;
+constexpr int VK_PATH_SIZE = 1024;
+constexpr int NB_RESERVED_FRAMES = 10;
+
+typedef int16_t VKPtype;
+
+// One partition entry (1,224 bytes on disk). The text fields keep their raw bytes, so that
+// what a field held beyond its terminator survives a read and a write.
+struct VKPartitionTable {
+  uint32_t nblks = 0;
+  uint32_t firstlbn = 0;
+  VKPtype type = -1;
+  char name[VK_NAME_SIZE] = {};
+  char path[VK_PATH_SIZE] = {};
+  int32_t frames = 0;
+  int16_t width = 0;
+  int16_t height = 0;
+  int16_t depth = 0;
+  float aspect = 0;
+  uint32_t framefirstlbn = 0;
+  uint32_t frameblocksize = 0;
+  uint32_t framestepsize = 0;
+  int16_t proxy = 0;
+  int32_t proxyregen = 0;
+  float proxyratio = 0;
+  int16_t proxywidth = 0;
+  int16_t proxyheight = 0;
+  int16_t proxydepth = 0;
+  uint32_t proxyfirstlbn = 0;
+  uint32_t proxyblocksize = 0;
+  uint32_t proxystepsize = 0;
+
+  // From and to the 1,224 on-disk bytes; encode leaves the reserved bytes as they are.
+  static VKPartitionTable decode(const uint8_t* p);
+  void encode(uint8_t* p) const;
+};
+
+struct VKVolumeHeader {
+  uint16_t magic = 0;
+  float version = 0;
+  char devicename[VK_NAME_SIZE] = {};
+  char volumename[VK_NAME_SIZE] = {};
+  uint32_t volumeblocks = 0;
+  VKPartitionTable partitions[VK_NPARTAB];
+
+  static VKVolumeHeader decode(const uint8_t* p);
+  void encode(uint8_t* p) const;
+};
+
+// Hooks the partition opening uses to count the references held by a partition's clip
+// files; 0 on success. Without one, a new map starts with no references.
+typedef int (*PartitionRefCounter)(FrameRefMapSA* map, const char* path);
+void SetPartitionRefCounter(PartitionRefCounter counter);
+
+class VolumeHeader {
+ public:
+  // Built in arena memory given by the caller: reads the header from the device, or creates
+  // and writes a new one when `create` is non-zero. Failure is left in the I/O error.
+  VolumeHeader(FSDevice* device, SharedArena* arena, int create);
+  ~VolumeHeader() = default;
+  void FreeArena(SharedArena* arena);
+
+  int Read(FSDevice* device, SharedArena* arena);
+  int Write(FSDevice* device);
+
+  // Fills an entry from its parameters; false, with the entry untouched, when a used entry's
+  // path does not begin with "/".
+  static bool ComputePartition(VKPartitionTable* entry, VKPtype type, const char* name, const char* path,
+                               uint32_t nblks, uint32_t firstlbn, uint32_t width, uint32_t height,
+                               uint32_t depth, float aspect, float proxyratio, int16_t proxydepth,
+                               int32_t proxyregen, FSDevice* device);
+  // Entry partitionId of the arena copy, when master and alone; a used partition must hold
+  // more frames than the reserved ones. 0, or -1 with error 19.
+  int CreatePartition(int partitionId, VKPtype type, const char* name, const char* path, uint32_t nblks,
+                      uint32_t firstlbn, uint32_t width, uint32_t height, uint32_t depth, float aspect,
+                      float proxyratio, int16_t proxydepth, int32_t proxyregen, FSDevice* device);
+
+  int GetVolumeParameters(VKVolumeHeader* out);
+  int GetPartitionParameters(int partitionId, VKPartitionTable* out);
+  uint32_t GetVolumeHeaderDiskByteSize() const { return headerSize; }
+  int SetVolumeName(const char* name);
+  int GetPartitionIndex(const char* name);
+  int GetPartitionName(int index, char* buffer);
+  // A new string (delete[] by the caller) of the used entries' names joined by ",".
+  char* GetPartitionNameList();
+  static void UnixValidName(char* dest, const char* src, int size);
+
+  // Master and slave registration.
+  int RegisterMasterPid();
+  void UnregisterMasterPid();
+  void RegisterSlavePid();
+  void UnregisterSlavePid();
+  bool IsMasterRunning() const { return masterPid != 0; }
+  int32_t GetNbUsers() const { return nbUsers; }
+
+  // A new manager of partition `index` (owned by the caller), its reference map made and
+  // counted on the first opening; null with error 17 or 23.
+  PartitionManager* OpenPartition(int index, FSDevice* device, SharedArena* arena);
+
+  // The entry bytes of a partition inside the shared header buffer (null without one).
+  const uint8_t* PartitionEntry(int index) const;
+
+ private:
+  int _Create(FSDevice* device, SharedArena* arena);
+  int _Read(FSDevice* device, SharedArena* arena);
+  int _Write(FSDevice* device);
+  int _ReAllocVH(FSDevice* device, SharedArena* arena);
+  void _FreeVH(SharedArena* arena);
+  bool IsAlone() const { return nbUsers == 1; }
+  bool IsMasterAndAlone() const;
+  uint8_t* Buffer() const { return header.get(headerSize); }
+
+  SpinLock lock;
+  int32_t masterPid = 0;
+  int32_t lockPid = 0;
+  int32_t nbUsers = 0;
+  uint32_t headerSize = 0;
+  ArenaPtr<uint8_t> header;
+  ArenaPtr<FrameRefMapSA> maps[VK_NPARTAB];
+};
