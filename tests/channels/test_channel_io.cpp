@@ -314,6 +314,40 @@ TEST(ChannelFiles, MalformedAndHostileFilesFailCleanly) {
   EXPECT_EQ(ChReadVersionAscii(TempPath("does-not-exist").c_str(), &version), 0);
 }
 
+TEST(ChannelFiles, RandomWordSoupLeavesSoundTrees) {
+  const char* words[] = {"Channel", "FullName", "Interpolation", "Extrapolation", "Value", "Default",
+                         "Size", "Key", "End", "ChannelEnd", "Frame", "RightSlope", "LeftSlope",
+                         "BreakSlope", "FrameLock", "yes", "no", "cycle", "linear", "hermite",
+                         "Gain", "Colour/Red", "Green", "0", "1", "2", "-3", "5", "1e38", "nan",
+                         "99999999999", "\n", "\n\t", "Size 2\n\tKey", "Size 1 Key 0\n", "Frame 4 End"};
+  const std::string path = TempPath("soup.channels");
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  int keyed = 0;
+  for (int file = 0; file < 300; ++file) {
+    std::string text = "ChannelFileVersion 1.4\n";
+    int length = 5 + static_cast<int>(next() % 200);
+    for (int w = 0; w < length; ++w) {
+      text += words[next() % (sizeof words / sizeof words[0])];
+      text += ' ';
+    }
+    WriteText(path, text);
+    Keyer k;
+    ChReadAscii(path.c_str(), k.root);
+    int32_t depth = 0;
+    for (ChannelStruct* c = k.root; c; c = ChGetNext(k.root, c, &depth)) {
+      ASSERT_EQ(c->size > 0, c->keys != nullptr) << text;
+      if (c->child) {
+        EXPECT_EQ(c->size, 0) << "a group never holds keys: " << text;
+      }
+      keyed += c->size > 0;
+      for (int32_t i = 1; i < c->size; ++i) ASSERT_LE(c->keys[i - 1].frame, c->keys[i].frame) << text;
+      for (float f : {-1e6f, -1.5f, 0.5f, 3.0f, 1e6f}) ChGetInterpolatedValue(c, f);
+    }
+  }
+  EXPECT_GT(keyed, 20) << "the soup gives keys often enough to test something";
+}
+
 TEST(ChannelFiles, ZeroPeriodCycleFromAFileEvaluates) {
   const std::string path = TempPath("zero-period.channels");
   WriteText(path, "ChannelFileVersion 1.4\nChannel Gain\n\tExtrapolation cycle\n\tSize 2\n"
