@@ -13,8 +13,9 @@
 //   int XxxConfig(const char* line) { return ConfigParseCommands(line, XxxConfigCommands); }
 //
 // The modules not built yet have an empty table and their function in
-// shell/config_tables.cpp. A module that arrives deletes its two definitions there and
-// defines them in its own unit; nothing else changes (the declarations stay below).
+// shell/config_tables.cpp, as weak definitions that a module's own take the place of.
+// A module that arrives defines both in its own unit and deletes its PLACEHOLDER line
+// there; nothing else changes (the declarations stay below).
 #pragma once
 
 #include <cstdint>

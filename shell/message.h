@@ -32,6 +32,8 @@ extern void (*MessageDrawBox)(const char* text);
 extern int32_t (*MessageCurrentMenu)();
 
 void MessageInit();
+// Reads the message resource file at path (MessageInit reads BaseDirectory's).
+void MessageRead(const char* path);
 void MessageDisplay(int n, ...);
 void MessageReDisplay();
 void MessageBackground(int menu, int n, ...);

@@ -73,7 +73,7 @@ int schedctl(int command, ...);
 // the Linux prctl unchanged.
 constexpr int PR_MAXPROCS = 0x5a0001;      // most processes the user may have
 constexpr int PR_MAXPPROCS = 0x5a0002;     // processors the group can use
-constexpr int PR_SETSTACKSIZE = 0x5a0003;  // (size): stack of later children
+constexpr int PR_SETSTACKSIZE = 0x5a0003;  // (bytes, an int): stack of later children
 constexpr int PR_GETSTACKSIZE = 0x5a0004;
 constexpr int PR_RESIDENT = 0x5a0005;      // accepted, nothing done
 constexpr int PR_TERMCHILD = 0x5a0006;     // children end with the parent (always so)
@@ -87,7 +87,7 @@ int munpin(void* address, size_t length);
 
 // Shared-arena defaults, read by the arena layer.
 constexpr int CONF_INITUSERS = 1;  // (n): most users of an arena
-constexpr int CONF_INITSIZE = 2;   // (bytes): size of a new arena
+constexpr int CONF_INITSIZE = 2;   // (bytes, an int): size of a new arena
 constexpr int CONF_GETUSERS = 3;
 constexpr int CONF_GETSIZE = 4;
 constexpr int CONF_ARENATYPE = 5;  // (type): accepted and kept

@@ -1,0 +1,19 @@
+// The reader of the numbered resource files (error.res and message.res): lines
+// "NAME = n /* h: text */", numbers strictly rising, the file reaching the last entry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct ResourceEntry {
+  std::string text;  // a printf format
+  int32_t help = 0;
+  bool defined = false;  // false until the file has been read
+};
+
+// Fills entries 0 to last from the file at path. kind names the file in the fatal
+// report of a misplaced number ("Error" or "Message"). A file that cannot be opened or
+// ends before the last entry is ErrorUnixFatal with the path; a misplaced number or an
+// over-long line prints the report on standard error and exits with status 1.
+void ResourceRead(const char* path, ResourceEntry* entries, int last, const char* unknown,
+                  const char* kind);

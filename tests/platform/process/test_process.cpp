@@ -1,0 +1,208 @@
+#include "platform/process/process.h"
+
+#include <gtest/gtest.h>
+#include <linux/prctl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+
+#include "shell/error.h"
+
+namespace {
+
+std::atomic<bool> Go{false};
+std::atomic<int> Counter{0};
+
+// Waits until the registry no longer knows pid, polling as a parent's idle check does.
+bool goneWithin(pid_t pid, int ticks) {
+  for (int i = 0; i < ticks; ++i) {
+    if (kill(pid, 0) == -1 && errno == ESRCH) return true;
+    sginap(1);
+  }
+  return false;
+}
+
+int statusOf(pid_t pid) {
+  int status = -1;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  return status;
+}
+
+void waitForGo() {
+  while (!Go) sginap(1);
+}
+
+class Sproc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Go = false;
+    Counter = 0;
+    ErrorSetMainPID();
+  }
+  void TearDown() override { ERROR_MainPID = 0; }
+};
+
+TEST_F(Sproc, ErrorInAChildEndsThatChildAlone) {
+  snprintf(ERROR_Buffer, sizeof ERROR_Buffer, "main text");
+  ERROR_Number = 11;
+  pid_t pid = sproc(
+      [](void*) {
+        waitForGo();
+        ErrorFatal(304);
+      },
+      PR_SALL, nullptr);
+  ASSERT_GE(pid, ProcessFirstId);
+  EXPECT_EQ(kill(pid, 0), 0);  // running: the parent sees it
+  Go = true;
+  ASSERT_TRUE(goneWithin(pid, 500));
+  int status = statusOf(pid);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  // The main process's report state is untouched and it goes on.
+  EXPECT_STREQ(ERROR_Buffer, "main text");
+  EXPECT_EQ(ERROR_Number, 11);
+  EXPECT_EQ(ERROR_FatalFlag, 0);
+  EXPECT_EQ(ProcessSelf(), getpid());
+}
+
+TEST_F(Sproc, HowAChildEndsGivesItsStatus) {
+  struct Case {
+    const char* what;
+    void (*entry)(void*);
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"returns", [](void*) {}, 0},
+      {"ProcessExit(3)", [](void*) { ProcessExit(3); }, 3},
+      {"Error", [](void*) { Error(300, "x"); }, 1},
+      {"ErrorAbort", [](void*) { ErrorAbort(); }, 1},
+      {"other exception", [](void*) { throw std::runtime_error("x"); }, 1},
+  };
+  for (const Case& c : cases) {
+    pid_t pid = sproc(c.entry, PR_SALL, nullptr);
+    ASSERT_TRUE(goneWithin(pid, 500)) << c.what;
+    int status = statusOf(pid);
+    EXPECT_TRUE(WIFEXITED(status)) << c.what;
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.what;
+  }
+  // Once taken, the status is gone too.
+  pid_t pid = sproc([](void*) {}, PR_SALL | PR_BLOCK, nullptr);
+  EXPECT_EQ(kill(pid, 0), -1);  // PR_BLOCK: the child has ended when sproc returns
+  EXPECT_EQ(statusOf(pid), 0);
+  EXPECT_EQ(waitpid(pid, nullptr, 0), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(Sproc, ChildSeesItsOwnIdAndArgument) {
+  static std::atomic<pid_t> seen{0};
+  static int value = 41;
+  pid_t pid = sproc([](void* arg) { seen = ProcessSelf(); ++*static_cast<int*>(arg); }, PR_SALL,
+                    &value);
+  ASSERT_TRUE(goneWithin(pid, 500));
+  EXPECT_EQ(seen.load(), pid);
+  EXPECT_EQ(value, 42);
+  EXPECT_EQ(statusOf(pid), 0);
+}
+
+void countForever(void*) {
+  for (;;) {
+    ++Counter;
+    sginap(1);
+  }
+}
+
+TEST_F(Sproc, KillStopAndContinueActAtSafePoints) {
+  pid_t pid = sproc(countForever, PR_SALL, nullptr);
+  while (Counter < 2) sginap(1);
+
+  EXPECT_EQ(kill(pid, SIGSTOP), 0);
+  sginap(5);
+  int stopped = Counter;
+  sginap(10);
+  EXPECT_EQ(Counter.load(), stopped);
+  EXPECT_EQ(kill(pid, 0), 0);  // stopped children are still there
+
+  EXPECT_EQ(kill(pid, SIGCONT), 0);
+  for (int i = 0; i < 500 && Counter == stopped; ++i) sginap(1);
+  EXPECT_GT(Counter.load(), stopped);
+
+  EXPECT_EQ(kill(pid, SIGKILL), 0);
+  ASSERT_TRUE(goneWithin(pid, 500));
+  int status = statusOf(pid);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+
+  // A stopped child can still be killed.
+  pid = sproc(countForever, PR_SALL, nullptr);
+  kill(pid, SIGSTOP);
+  kill(pid, SIGKILL);
+  ASSERT_TRUE(goneWithin(pid, 500));
+  EXPECT_TRUE(WIFSIGNALED(statusOf(pid)));
+}
+
+TEST_F(Sproc, OtherPidsGoToTheKernel) {
+  EXPECT_EQ(kill(getpid(), 0), 0);
+  pid_t real = fork();
+  if (real == 0) _exit(7);
+  int status = 0;
+  EXPECT_EQ(waitpid(real, &status, 0), real);
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_EQ(kill(real, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+
+  EXPECT_EQ(kill(ProcessFirstId + 999999, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+  EXPECT_EQ(waitpid(ProcessFirstId + 999999, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(ProcessControls, AnswerWithTheMeaningLinuxPermits) {
+  EXPECT_GE(sysmp(MP_NPROCS), 1);
+  EXPECT_GE(sysmp(MP_NAPROCS), 1);
+  EXPECT_EQ(sysmp(MP_PGSIZE), int(sysconf(_SC_PAGESIZE)));
+  EXPECT_EQ(sysmp(MP_MUSTRUN, 0), 0);
+  EXPECT_EQ(sysmp(MP_RUNANYWHERE), 0);
+  EXPECT_EQ(sysmp(MP_ISOLATE, 0), 0);
+  EXPECT_EQ(sysmp(MP_MUSTRUN, 100000), -1);
+  EXPECT_EQ(sysmp(999), -1);
+  EXPECT_EQ(errno, EINVAL);
+
+  EXPECT_EQ(schedctl(NDPRI, 0, NDPHIMAX), 0);  // silently not done without privilege
+  EXPECT_EQ(schedctl(NDPRI, 0, 0), 0);
+  EXPECT_EQ(schedctl(SLICE, 0, 5), 0);
+  EXPECT_EQ(schedctl(NDPRI, ProcessFirstId + 999999, NDPHIMAX), -1);
+
+  EXPECT_EQ(prctl(PR_GETNSHARE), ProcessChildren() + 1);
+  EXPECT_GE(prctl(PR_MAXPPROCS), 1);
+  EXPECT_GT(prctl(PR_MAXPROCS), 0);
+  EXPECT_EQ(prctl(PR_TERMCHILD), 0);
+  EXPECT_EQ(prctl(PR_SETSTACKSIZE, 256 * 1024), 256 * 1024);
+  EXPECT_EQ(prctl(PR_GETSTACKSIZE), 256 * 1024);
+  // Linux options pass through unchanged.
+  ASSERT_EQ(prctl(PR_SET_NAME, "zelko-test", 0, 0, 0), 0);
+  char name[32] = {};
+  ASSERT_EQ(prctl(PR_GET_NAME, name, 0, 0, 0), 0);
+  EXPECT_STREQ(name, "zelko-test");
+
+  long page = sysconf(_SC_PAGESIZE);
+  void* buffer = mmap(nullptr, size_t(page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(buffer, MAP_FAILED);
+  EXPECT_EQ(mpin(buffer, size_t(page)), 0);
+  EXPECT_EQ(munpin(buffer, size_t(page)), 0);
+  munmap(buffer, size_t(page));
+
+  long before = usconfig(CONF_GETUSERS);
+  EXPECT_EQ(usconfig(CONF_INITUSERS, 48), before);
+  EXPECT_EQ(usconfig(CONF_GETUSERS), 48);
+  EXPECT_EQ(usconfig(CONF_INITUSERS, 0), -1);
+  EXPECT_EQ(usconfig(999), -1);
+  EXPECT_EQ(sginap(0), 0);
+}
+
+}  // namespace
