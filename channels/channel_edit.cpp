@@ -81,12 +81,14 @@ int32_t FrameRange(ChannelStruct* node, float* minimum, float* maximum, int32_t 
       if (*minimum < node->min) node->min = *minimum;
       if (*maximum > node->max) node->max = *maximum;
     }
+    // The references take the range before an empty group's cache is zeroed, so an empty
+    // group does not widen its parent's range to 0.
+    *minimum = node->min;
+    *maximum = node->max;
     if (!any) {
       node->min = 0;
       node->max = 0;
     }
-    *minimum = node->min;
-    *maximum = node->max;
     return any;
   }
   if ((selectedOnly && !node->selected) || node->size <= 0) {

@@ -245,6 +245,17 @@ TEST(ChannelRanges, NextPreviousFrameAndValueRanges) {
   b->hidden = 0;
   b->selected = 0;
 
+  ChannelStruct* outer = ChAllocate("outer");
+  ChannelStruct* empty = ChAllocate("empty");
+  ChSetFather(empty, outer);
+  ChSetFather(ChAllocate("keyless"), empty);
+  ChSetFather(Leaf({{10, 0}, {20, 1}}), outer);
+  EXPECT_EQ(ChFrameRange(outer, &lo, &hi, 0, 0), 1);
+  EXPECT_EQ(lo, 10.0f) << "an empty group does not widen the range to 0";
+  EXPECT_EQ(hi, 20.0f);
+  EXPECT_EQ(empty->min, 0.0f);
+  ChDispose(&outer);
+
   // The eased hill peaks at its middle key; the linear leaf's range is its key values.
   ChSetInterpType(b, ChInterpLinear);
   EXPECT_EQ(ChValueRange(group, &lo, &hi, 0, 0), 1);
