@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "imgproc/ip.h"
+#include "tests/imgproc/kernel_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Elements = std::vector<int16_t>;
+
+// The accumulator for the frame geometry set before; IP_AcbufBuffer points into it.
+struct Accumulator {
+  Elements elements;
+  Accumulator() : elements(size_t(FramePixelSize) * 4, 0) { IP_AcbufBuffer = elements.data(); }
+  ~Accumulator() { IP_AcbufBuffer = nullptr; }
+};
+
+// Plain reference of one element and byte, with 16-bit saturation.
+int16_t sat(double v) { return int16_t(std::max(-32768.0, std::min(32767.0, std::trunc(v)))); }
+void referenceOp(int op, float v, int16_t& e, uint8_t& f) {
+  double d = v;
+  switch (op) {
+    case 1: e = sat(d == 1.0 ? e + f : d == -1.0 ? e - f : e + double(int16_t(sat(float(f) * v)))); break;
+    case 2: e = sat(d == 1.0 ? f : d == -1.0 ? -f : double(sat(float(f) * v))); break;
+    case 3: {
+      double r = d == 1.0 ? e : d == -1.0 ? -e : std::trunc(float(e) * v);
+      f = uint8_t(std::max(0.0, std::min(255.0, r)));
+      break;
+    }
+    case 4: if (d != 1.0) e = sat(float(e) * v); break;
+    case 5: if (d != 0.0) e = sat(float(e) + v); break;
+  }
+}
+
+// One 24-bit or 32-bit step on the whole frame.
+void referenceWhole(int op, float v, Elements& acc, Bytes& frame, int bytes) {
+  if (op == 0) {
+    std::fill(acc.begin(), acc.end(), 0);
+    return;
+  }
+  for (size_t p = 0; p < size_t(FramePixelSize); ++p)
+    for (int k = 0; k < bytes; ++k)
+      referenceOp(op, v, acc[p * 4 + size_t(k + (bytes == 3))], frame[p * size_t(bytes) + size_t(k)]);
+}
+
+TEST(Acbuf, SequencesMatchTheReferenceOnRandomFrames) {
+  setGeometry(33, 19);
+  Accumulator acc;
+  struct Step {
+    int op;
+    float value;
+  } steps[] = {{2, 1.0f}, {1, 0.1f}, {1, -1.0f}, {1, 2.5f}, {3, 0.5f}, {4, -0.3f}, {1, 1.0f}, {5, 17.6f},
+               {3, 1.0f}, {4, 1.0f}, {5, 0.0f}, {3, -1.0f}, {2, -1.0f}, {3, -0.75f}, {2, 0.37f}, {4, 300.0f},
+               {3, 1.0f}, {0, 0.0f}, {1, 1.0f}, {3, 1.0f}};
+  for (int bytes : {3, 4}) {
+    SCOPED_TRACE(bytes * 8);
+    Elements expected(acc.elements.size());
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = acc.elements[i] = int16_t(i * 37 % 500);
+    uint32_t seed = 1;
+    for (const auto& s : steps) {
+      Bytes frame = randomBytes(size_t(FramePixelSize * bytes), seed++);
+      Bytes expectedFrame = frame;
+      referenceWhole(s.op, s.value, expected, expectedFrame, bytes);
+      (bytes == 3 ? IP_acbuf : IP_acbuf_32)(s.op, s.value, frame.data());
+      ASSERT_EQ(acc.elements, expected) << "operator " << s.op << " value " << s.value;
+      ASSERT_EQ(frame, expectedFrame) << "operator " << s.op << " value " << s.value;
+    }
+  }
+}
+
+TEST(Acbuf, ValuesOfTheOperators) {
+  setGeometry(4, 2);
+  Accumulator acc;
+  Bytes frame(32);
+  auto returned = [&](float v) {
+    IP_acbuf_32(3, v, frame.data());
+    return int(frame[3]);
+  };
+  auto fill = [&](uint8_t value) {
+    std::fill(frame.begin(), frame.end(), value);
+    return frame.data();
+  };
+  struct Case {
+    const char* name;
+    std::function<int()> run;
+    int expected;
+  } cases[] = {
+      {"ten frames of 255 at 0.1 return 250",
+       [&] {
+         IP_acbuf_32(0, 0, nullptr);
+         for (int i = 0; i < 10; ++i) IP_acbuf_32(1, 0.1f, fill(255));
+         return returned(1.0f);
+       },
+       250},
+      {"a sum of 300 returns 255",
+       [&] {
+         IP_acbuf_32(2, 1.0f, fill(200));
+         IP_acbuf_32(1, 1.0f, fill(100));
+         return returned(1.0f);
+       },
+       255},
+      {"a negative sum returns 0",
+       [&] {
+         IP_acbuf_32(2, -1.0f, fill(100));
+         return returned(0.5f);
+       },
+       0},
+      {"600 at 0.5 returns 255",
+       [&] {
+         IP_acbuf_32(2, 1.0f, fill(200));
+         IP_acbuf_32(1, 1.0f, fill(200));
+         IP_acbuf_32(1, 1.0f, fill(200));
+         return returned(0.5f);
+       },
+       255},
+      {"100 at 0.5 returns 50",
+       [&] {
+         IP_acbuf_32(2, 1.0f, fill(100));
+         return returned(0.5f);
+       },
+       50},
+      {"200 full-scale additions saturate instead of wrapping",
+       [&] {
+         IP_acbuf_32(0, 0, nullptr);
+         for (int i = 0; i < 200; ++i) IP_acbuf_32(1, 1.0f, fill(255));
+         return acc.elements[3] == 32767 ? returned(1.0f) : -acc.elements[3];
+       },
+       255},
+      {"200 frames weighted a quarter, returned at 4/200",
+       [&] {
+         IP_acbuf_32(0, 0, nullptr);
+         for (int i = 0; i < 200; ++i) IP_acbuf_32(1, 0.25f, fill(150));  // 37 each, 7400 in all
+         return returned(4.0f / 200.0f);
+       },
+       148},
+      {"subtracting past the bottom saturates",
+       [&] {
+         IP_acbuf_32(0, 0, nullptr);
+         for (int i = 0; i < 200; ++i) IP_acbuf_32(1, -1.0f, fill(255));
+         return int(acc.elements[3]);
+       },
+       -32768},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.run(), c.expected) << c.name;
+}
+
+TEST(Acbuf, TwentyFourBitFramesLeaveAlphaAndUnknownOperatorsChangeNothing) {
+  setGeometry(4, 2);
+  Accumulator acc;
+  std::fill(acc.elements.begin(), acc.elements.end(), 7);
+  Bytes frame(24, 9);
+  IP_acbuf(1, 1.0f, frame.data());
+  for (size_t p = 0; p < 8; ++p) EXPECT_EQ((Elements(acc.elements.begin() + long(p * 4), acc.elements.begin() + long(p * 4 + 4))), (Elements{7, 16, 16, 16}));
+  Elements before = acc.elements;
+  struct Case {
+    std::function<void()> call;
+    const char* message;
+  } cases[] = {
+      {[&] { IP_acbuf(6, 1.0f, frame.data()); }, "IP_acbuf: operator 6 not implemented\n"},
+      {[&] { IP_acbuf_32(-1, 1.0f, frame.data()); }, "IP_acbuf: operator -1 not implemented\n"},
+      {[&] { IP_acbuf_offset(3, 1.0f, frame.data(), 0, 0); }, "IP_acbuf: operator 3 not implemented\n"},
+      {[&] { IP_acbuf_32_Rect(4, 1.0f, 0, 0, 1, 1, frame.data()); }, "IP_acbuf: operator 4 not implemented\n"},
+      {[&] { IP_acbuf_32_offset(0, 1.0f, frame.data(), 100, 0); }, ""},
+      {[&] { IP_acbuf_32(4, 1.0f, frame.data()); }, ""},
+      {[&] { IP_acbuf_32(5, 0.0f, frame.data()); }, ""},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    c.call();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(acc.elements, before) << c.message;
+  }
+  IP_acbuf(0, 0.0f, frame.data());
+  EXPECT_EQ(acc.elements, Elements(acc.elements.size(), 0));
+}
+
+TEST(Acbuf, OffsetsAndRectanglesPairOnlyThePixelsInsideTheFrame) {
+  setGeometry(720, 486);
+  Accumulator acc;
+  for (int bytes : {3, 4})
+    for (auto [dx, dy] : {std::pair{3, -2}, {-700, 5}, {0, 0}, {720, 0}}) {
+      SCOPED_TRACE(std::to_string(bytes) + " " + std::to_string(dx) + "," + std::to_string(dy));
+      std::fill(acc.elements.begin(), acc.elements.end(), 5);
+      Elements expected = acc.elements;
+      Bytes frame = randomBytes(size_t(FramePixelSize * bytes), 3);
+      long paired = 0;
+      for (int y = 0; y < FrameHeight; ++y)
+        for (int x = 0; x < FrameWidth; ++x) {
+          int ax = x + dx, ay = y + dy;
+          if (ax < 0 || ay < 0 || ax >= FrameWidth || ay >= FrameHeight) continue;
+          ++paired;
+          for (int k = 0; k < bytes; ++k)
+            referenceOp(2, 0.5f, expected[(size_t(ay) * 720 + size_t(ax)) * 4 + size_t(k + (bytes == 3))],
+                        frame[(size_t(y) * 720 + size_t(x)) * size_t(bytes) + size_t(k)]);
+        }
+      if (dx == 3 && dy == -2) {
+        EXPECT_EQ(paired, 717L * 484L);
+      }
+      (bytes == 3 ? IP_acbuf_offset : IP_acbuf_32_offset)(2, 0.5f, frame.data(), dx, dy);
+      EXPECT_EQ(acc.elements, expected);
+    }
+
+  // A rectangle hanging over the bottom-left corner: accumulate, then return into it.
+  std::fill(acc.elements.begin(), acc.elements.end(), 0);
+  int x1 = -3, y1 = -2, x2 = 6, y2 = 4, rw = x2 - x1 + 1, rh = y2 - y1 + 1;
+  Bytes rect = randomBytes(size_t(rw * rh * 4), 9);
+  Bytes back(rect.size(), 0xAB);
+  IP_acbuf_32_Rect(2, 1.0f, x1, y1, x2, y2, rect.data());
+  IP_acbuf_32_Rect(1, 1.0f, x1, y1, x2, y2, rect.data());
+  IP_acbuf_32_Rect(3, 0.5f, x1, y1, x2, y2, back.data());
+  for (int j = 0; j < rh; ++j)
+    for (int i = 0; i < rw; ++i)
+      for (int k = 0; k < 4; ++k) {
+        size_t r = (size_t(j) * size_t(rw) + size_t(i)) * 4 + size_t(k);
+        bool inside = x1 + i >= 0 && y1 + j >= 0;
+        ASSERT_EQ(int(back[r]), inside ? int(rect[r]) : 0xAB) << i << "," << j;
+        if (inside) {
+          EXPECT_EQ(acc.elements[(size_t(y1 + j) * 720 + size_t(x1 + i)) * 4 + size_t(k)], 2 * rect[r]);
+        }
+      }
+}
+
+TEST(Acbuf, OneChannelOverAnyNumberOfWorkers) {
+  setGeometry(61, 23);
+  Accumulator acc;
+  for (int workers : {1, 3, fj_machine_processors()}) {
+    Workers pool(workers);
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(std::to_string(workers) + " workers, byte " + std::to_string(k));
+      for (size_t i = 0; i < acc.elements.size(); ++i) acc.elements[i] = int16_t(i % 700 - 200);
+      Elements expected = acc.elements;
+      Bytes frame = randomBytes(size_t(FramePixelSize * 4), uint32_t(k));
+      Bytes expectedFrame = frame;
+      for (auto [op, v] : {std::pair{1, 0.7f}, {1, 1.0f}, {4, 1.5f}, {5, -3.2f}, {3, 0.9f}, {2, -1.0f}, {3, -1.0f}}) {
+        for (size_t p = 0; p < size_t(FramePixelSize); ++p)
+          referenceOp(op, v, expected[p * 4 + size_t(k)], expectedFrame[p * 4 + size_t(k)]);
+        IP_Channel_acbuf_32(op, v, frame.data(), k);
+        ASSERT_EQ(acc.elements, expected) << op;
+        ASSERT_EQ(frame, expectedFrame) << op;
+      }
+      IP_Channel_acbuf_32(0, 0.0f, frame.data(), k);
+      for (size_t p = 0; p < size_t(FramePixelSize); ++p) expected[p * 4 + size_t(k)] = 0;
+      EXPECT_EQ(acc.elements, expected);
+    }
+    testing::internal::CaptureStderr();
+    IP_Channel_acbuf_32(9, 1.0f, nullptr, 1);
+    std::string messages = testing::internal::GetCapturedStderr();
+    std::string line = "IP_Channel_acbuf_32: operator 9 not implemented\n";
+    std::string once;
+    for (int i = 0; i < workers; ++i) once += line;
+    EXPECT_EQ(messages, once);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "imgproc/ip.h"
+#include "tests/imgproc/kernel_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Plain references, one pixel byte at a time.
+Bytes perByte(const Bytes& a, const Bytes& b, const std::function<uint8_t(uint8_t, uint8_t, size_t)>& f) {
+  Bytes r(a.size());
+  for (size_t i = 0; i < a.size(); ++i) r[i] = f(a[i], b[i], i);
+  return r;
+}
+
+int luminance(const uint8_t* p, int bytes) { return p[bytes - 1] * 79 + p[bytes - 2] * 156 + p[bytes - 3] * 21; }
+
+struct Kernel {
+  const char* name;
+  std::function<void(const Bytes&, const Bytes&, Bytes&, int16_t)> run;
+  // Expected result from the two sources and the result's old contents.
+  std::function<Bytes(const Bytes&, const Bytes&, const Bytes&, int)> reference;
+  std::vector<int> sizes;
+};
+
+const float MixFactor = 0.3f;
+const float BlendFactor = 0.37f;
+
+std::vector<Kernel> kernels() {
+  return {
+      {"add", [](auto& a, auto& b, auto& r, int16_t s) { IP_Add_Buffer(a.data(), b.data(), r.data(), s); },
+       [](auto& a, auto& b, auto&, int) {
+         return perByte(a, b, [](uint8_t x, uint8_t y, size_t) { return uint8_t(std::min(255, x + y)); });
+       },
+       {8, 24, 32}},
+      {"subtract",
+       [](auto& a, auto& b, auto& r, int16_t s) { IP_Subtract_Buffer(a.data(), b.data(), r.data(), s); },
+       [](auto& a, auto& b, auto&, int) {
+         return perByte(a, b, [](uint8_t x, uint8_t y, size_t) { return uint8_t(std::max(0, x - y)); });
+       },
+       {8, 24, 32}},
+      {"xor", [](auto& a, auto& b, auto& r, int16_t s) { IP_Xor_Buffer(a.data(), b.data(), r.data(), s); },
+       [](auto& a, auto& b, auto&, int) {
+         return perByte(a, b, [](uint8_t x, uint8_t y, size_t) { return uint8_t(x ^ y); });
+       },
+       {8, 24, 32}},
+      {"mix",
+       [](auto& a, auto& b, auto& r, int16_t s) { IP_Mix_Buffer(a.data(), b.data(), r.data(), MixFactor, s); },
+       [](auto& a, auto& b, auto&, int) {
+         return perByte(a, b, [](uint8_t x, uint8_t y, size_t) {
+           float sum = MixFactor * float(x) + float(1.0 - double(MixFactor)) * float(y);
+           return uint8_t(sum >= 255.0f ? 255 : int(sum + 0.5f));
+         });
+       },
+       {8, 24, 32}},
+      {"blend",
+       [](auto& a, auto& b, auto& r, int16_t s) { IP_Blend_Buffer(a.data(), b.data(), r.data(), BlendFactor, s); },
+       [](auto& a, auto& b, auto&, int bytes) {
+         int alpha = int(double(1.0f - BlendFactor) * 255.0);
+         return perByte(a, b, [=](uint8_t x, uint8_t y, size_t i) {
+           if (bytes == 4 && i % 4 == 0) return uint8_t(alpha);
+           return uint8_t((x * alpha + y * (255 - alpha) + 127) / 255);
+         });
+       },
+       {8, 24, 32}},
+      {"multiply",
+       [](auto& a, auto& b, auto& r, int16_t s) { IP_Multiply_Buffer(a.data(), b.data(), r.data(), s); },
+       [](auto& a, auto& b, auto& old, int bytes) {
+         return perByte(a, b, [&, bytes](uint8_t x, uint8_t y, size_t i) {
+           return bytes == 4 && i % 4 == 0 ? old[i] : uint8_t((x * y) >> 8);
+         });
+       },
+       {8, 24, 32}},
+      {"max",
+       [](auto& a, auto& b, auto& r, int16_t) {
+         MpForkVar(IP_Max_Buffer, FramePixelSize, 3, a.data(), b.data(), r.data());
+       },
+       [](auto& a, auto& b, auto& old, int) {
+         return perByte(a, b, [&](uint8_t x, uint8_t y, size_t i) {
+           return i < size_t(FramePixelSize) * 3 ? std::max(x, y) : old[i];
+         });
+       },
+       {24, 32}},
+      {"min",
+       [](auto& a, auto& b, auto& r, int16_t) {
+         MpForkVar(IP_Min_Buffer, FramePixelSize, 3, a.data(), b.data(), r.data());
+       },
+       [](auto& a, auto& b, auto& old, int) {
+         return perByte(a, b, [&](uint8_t x, uint8_t y, size_t i) {
+           return i < size_t(FramePixelSize) * 3 ? std::min(x, y) : old[i];
+         });
+       },
+       {24, 32}},
+      {"superimpose",
+       [](auto& a, auto& b, auto& r, int16_t) { IP_Superimpose_Buffer(a.data(), b.data(), r.data(), 70.0f, 45.5f); },
+       [](auto& a, auto& b, auto& old, int) {
+         return perByte(a, b, [&](uint8_t x, uint8_t y, size_t i) {
+           if (i >= size_t(FramePixelSize) * 3) return old[i];
+           int sum = int(float(x) * float(70.0 / 100.0)) + int(float(y) * float(45.5 / 100.0));
+           return uint8_t(std::min(sum, 255));
+         });
+       },
+       {24, 32}},
+  };
+}
+
+TEST(Combine, EveryKernelMatchesItsReferenceOnRandomFrames) {
+  setGeometry(97, 61);
+  for (int workers : {1, 3, fj_machine_processors()}) {
+    Workers pool(workers);
+    for (const auto& k : kernels())
+      for (int size : k.sizes) {
+        SCOPED_TRACE(std::string(k.name) + " " + std::to_string(size) + " bits, " + std::to_string(workers) +
+                     " workers");
+        size_t n = size_t(FramePixelSize) * size_t(size / 8);
+        Bytes a = randomBytes(n, 1 + size), b = randomBytes(n, 2 + size), r = randomBytes(n, 3);
+        Bytes expected = k.reference(a, b, r, size / 8);
+        k.run(a, b, r, int16_t(size));
+        EXPECT_EQ(r, expected);
+        // The result may be one of the sources.
+        Bytes inPlace = a;
+        k.run(inPlace, b, inPlace, int16_t(size));
+        EXPECT_EQ(inPlace, k.reference(a, b, a, size / 8));
+      }
+  }
+}
+
+TEST(Combine, NonAdditiveMixesKeepTheDarkerOrBrighterPixelByLuminance) {
+  setGeometry(53, 29);
+  for (int workers : {1, fj_machine_processors()}) {
+    Workers pool(workers);
+    for (int size : {24, 32})
+      for (bool darker : {true, false}) {
+        SCOPED_TRACE(std::to_string(size) + (darker ? " min" : " max"));
+        int bytes = size / 8;
+        size_t n = size_t(FramePixelSize) * size_t(bytes);
+        Bytes source = randomBytes(n, 7), destination = randomBytes(n, 8);
+        // Pixel 0: equal luminance from other colours (79 x 156 = 156 x 79) keeps the destination.
+        source[size_t(bytes - 1)] = 156, source[size_t(bytes - 2)] = 79, source[size_t(bytes - 3)] = 0;
+        destination[size_t(bytes - 1)] = 79, destination[size_t(bytes - 2)] = 0, destination[size_t(bytes - 3)] = 0;
+        Bytes expected = destination;
+        for (size_t p = 0; p < size_t(FramePixelSize); ++p) {
+          const uint8_t* s = &source[p * size_t(bytes)];
+          const uint8_t* d = &destination[p * size_t(bytes)];
+          int ls = luminance(s, bytes), ld = luminance(d, bytes);
+          if (darker ? ls < ld : ld < ls) std::copy(s, s + bytes, &expected[p * size_t(bytes)]);
+        }
+        (darker ? IP_Non_Add_Min_Buffer : IP_Non_Add_Max_Buffer)(source.data(), destination.data(), int16_t(size));
+        EXPECT_EQ(destination, expected);
+      }
+  }
+}
+
+TEST(Combine, ValuesAtTheEdges) {
+  setGeometry(8, 8);
+  Workers pool(2);
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&, Bytes&, Bytes&)> run;
+    uint8_t first, second, old, expected;
+  } cases[] = {
+      {"add clamps", [](auto& a, auto& b, auto& r) { IP_Add_Buffer(a.data(), b.data(), r.data(), 24); }, 200, 100, 0,
+       255},
+      {"subtract clamps", [](auto& a, auto& b, auto& r) { IP_Subtract_Buffer(a.data(), b.data(), r.data(), 24); },
+       50, 100, 9, 0},
+      {"white times white", [](auto& a, auto& b, auto& r) { IP_Multiply_Buffer(a.data(), b.data(), r.data(), 24); },
+       255, 255, 0, 254},
+      {"times zero", [](auto& a, auto& b, auto& r) { IP_Multiply_Buffer(a.data(), b.data(), r.data(), 24); }, 255, 0,
+       9, 0},
+      {"superimpose 50 50",
+       [](auto& a, auto& b, auto& r) { IP_Superimpose_Buffer(a.data(), b.data(), r.data(), 50, 50); }, 255, 255, 0,
+       254},
+      {"superimpose 100 100 is a clamped add",
+       [](auto& a, auto& b, auto& r) { IP_Superimpose_Buffer(a.data(), b.data(), r.data(), 100, 100); }, 200, 100,
+       0, 255},
+      {"superimpose negative saturates at 0",
+       [](auto& a, auto& b, auto& r) { IP_Superimpose_Buffer(a.data(), b.data(), r.data(), -50, 10); }, 200, 100, 0,
+       10},
+      {"multiply on 16 bits changes nothing",
+       [](auto& a, auto& b, auto& r) { IP_Multiply_Buffer(a.data(), b.data(), r.data(), 16); }, 255, 255, 7, 7},
+      {"add on 16 bits changes nothing",
+       [](auto& a, auto& b, auto& r) { IP_Add_Buffer(a.data(), b.data(), r.data(), 16); }, 1, 1, 7, 7},
+      {"non-additive on 8 bits changes nothing",
+       [](auto& a, auto&, auto& r) { IP_Non_Add_Min_Buffer(a.data(), r.data(), 8); }, 0, 0, 7, 7},
+      {"mix 1.0 is the first", [](auto& a, auto& b, auto& r) { IP_Mix_Buffer(a.data(), b.data(), r.data(), 1.0f, 32); },
+       201, 3, 0, 201},
+      {"blend 0.0 is the first colour",
+       [](auto& a, auto& b, auto& r) { IP_Blend_Buffer(a.data(), b.data(), r.data(), 0.0f, 24); }, 201, 3, 0, 201},
+  };
+  for (const auto& c : cases) {
+    size_t n = size_t(FramePixelSize) * 4;
+    Bytes a(n, c.first), b(n, c.second), r(n, c.old);
+    c.run(a, b, r);
+    EXPECT_EQ(std::count(r.begin(), r.begin() + FramePixelSize * 3, c.expected), FramePixelSize * 3) << c.name;
+  }
+  // A 32-bit multiply keeps the result's own alpha.
+  Bytes a(256, 255), b(256, 255), r(256, 17);
+  IP_Multiply_Buffer(a.data(), b.data(), r.data(), 32);
+  for (size_t p = 0; p < 64; ++p) EXPECT_EQ((std::vector<int>{r[p * 4], r[p * 4 + 1], r[p * 4 + 3]}),
+                                            (std::vector<int>{17, 254, 254}));
+}
+
+}  // namespace
