@@ -10,6 +10,7 @@
 #include "shell/error.h"
 #include "shell/eval.h"
 #include "shell/home.h"
+#include "shell/resource.h"
 #include "shell/tools.h"
 
 // Error for a line longer than the reader holds.
@@ -120,9 +121,7 @@ void ConfigParse() {
   bool inComment = false;
   while (fgets(line, sizeof line, file)) {
     ++number;
-    size_t n = strlen(line);
-    if (n == sizeof line - 1 && line[n - 1] != '\n' && !feof(file))
-      ErrorFatal(ConfigErrorLineTooLong, number);
+    if (!ResourceWholeLine(line, sizeof line, file)) ErrorFatal(ConfigErrorLineTooLong, number);
     ToolsStripNewLine(line);
     ToolsStripBlank(line);
     inComment = handleLine(line, number, inComment);

@@ -26,6 +26,15 @@ struct FileCloser {
 
 }  // namespace
 
+bool ResourceWholeLine(char* line, size_t size, FILE* file) {
+  size_t n = strlen(line);
+  if (n + 1 < size || line[n - 1] == '\n') return true;
+  int next = getc(file);
+  if (next == EOF || next == '\n') return true;  // exactly full: only the newline was left
+  ungetc(next, file);
+  return false;
+}
+
 void ResourceRead(const char* path, ResourceEntry* entries, int last, const char* unknown,
                   const char* kind) {
   FILE* file = fopen(path, "r");
@@ -49,8 +58,7 @@ void ResourceRead(const char* path, ResourceEntry* entries, int last, const char
       ErrorUnixFatal("%s", path);
     }
     ++lineNumber;
-    size_t n = strlen(line);
-    if (n == sizeof line - 1 && line[n - 1] != '\n' && !feof(file)) {
+    if (!ResourceWholeLine(line, sizeof line, file)) {
       fprintf(stderr, "Line too long in file %s\n", path);
       fprintf(stderr, "Line %d\n", lineNumber);
       fprintf(stderr, "%s\n%c", line, 7);

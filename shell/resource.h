@@ -2,7 +2,9 @@
 // "NAME = n /* h: text */", numbers strictly rising, the file reaching the last entry.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 struct ResourceEntry {
@@ -17,3 +19,7 @@ struct ResourceEntry {
 // over-long line prints the report on standard error and exits with status 1.
 void ResourceRead(const char* path, ResourceEntry* entries, int last, const char* unknown,
                   const char* kind);
+
+// After fgets into line (size bytes): false when the line went on beyond the buffer.
+// A line that exactly filled it has its newline taken from the file.
+bool ResourceWholeLine(char* line, size_t size, FILE* file);

@@ -129,6 +129,16 @@ TEST_F(Config, UnknownKeywordIsFatal290WithLineNumber) {
   EXPECT_EQ(EvalString("beta"), 0);
 }
 
+TEST_F(Config, LineFillingTheBufferExactlyIsRead) {
+  std::string text = "#" + std::string(1022, 'x') + "\nbeta = 2\n";  // 1023 and the newline
+  write("full.cfg", text.c_str());
+  strcpy(ConfigDefault, "full");
+  testing::internal::CaptureStderr();
+  ConfigParse();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(EvalString("beta"), 2);
+}
+
 TEST_F(Config, OverlongLineIsAnError) {
   std::string text = "alpha = 1" + std::string(1100, ' ') + "+1\n";
   write("long.cfg", text.c_str());

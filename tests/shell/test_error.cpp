@@ -69,6 +69,7 @@ TEST_F(ErrorFile, GoodFileNumbersEntriesAndTexts) {
                              "E = 20 /* 0: tab\\there */\n"
                              "NOTE = 21 no comment here\n"
                              "F /* 2: x = y */\n"
+                             "G = 30 /* 0: " + std::string(183, 'y') + " */\n"  // 199 characters
                              "LAST = 800 /* 9: end */\n"
                              "AFTER = 801 /* 0: never read */\n");
   ErrorRead(path.c_str());
@@ -82,12 +83,14 @@ TEST_F(ErrorFile, GoodFileNumbersEntriesAndTexts) {
       {6, "next", 0},                   {7, "SYSTEM : UNKNOWN ERROR", 0},
       {12, "SYSTEM : UNKNOWN ERROR", 0}, {13, "padded text", 4},
       {20, "tab\there", 0},             {21, "SYSTEM : UNKNOWN ERROR", 0},
-      {22, "x = y", 2},                 {800, "end", 9},
+      {22, "x = y", 2},                 {31, "SYSTEM : UNKNOWN ERROR", 0},
+      {800, "end", 9},
   };
   for (const Case& c : cases) {
     EXPECT_STREQ(ErrorText(c.n), c.text) << c.n;
     EXPECT_EQ(ErrorHelp(c.n), c.help) << c.n;
   }
+  EXPECT_EQ(std::string(ErrorText(30)), std::string(183, 'y'));
   ErrorUnwind e = unwound([] { Error(5, 17); });
   EXPECT_EQ(e.number, 5);
   EXPECT_STREQ(ERROR_Buffer, "first 17");
