@@ -31,7 +31,8 @@ FrameId::FrameId() {
   do {
     mine = now > last ? now : last + 1;
   } while (!clock->lastMicros.compare_exchange_weak(last, mine));
-  hostId = int32_t(gethostid());
+  static const int32_t host = int32_t(gethostid());
+  hostId = host;
   seconds = int32_t(uint32_t(mine / 1000000u));
   microseconds = int32_t(mine % 1000000u);
 }

@@ -1,0 +1,236 @@
+#include "zevezazave/volumeHeader.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "fixtures.h"
+#include "platform/bytes/bigendian.h"
+#include "zevezazave/frameRefMapSA.h"
+#include "zevezazave/partitionManager.h"
+
+namespace {
+
+class VolumeHeaderTest : public ArenaFixture {
+ protected:
+  void SetUp() override {
+    ArenaFixture::SetUp();
+    arena = std::make_unique<SharedArena>(arenaName().c_str());
+    ASSERT_TRUE(arena->IsAttached());
+  }
+  VolumeHeader* create(MemDevice& d) {
+    VolumeHeader* vh = arena->GetVolumeHeader(&d, 1);
+    EXPECT_NE(vh, nullptr);
+    return vh;
+  }
+  template <class F>
+  auto quiet(F f) {
+    testing::internal::CaptureStderr();
+    auto r = f();
+    testing::internal::GetCapturedStderr();
+    return r;
+  }
+  std::unique_ptr<SharedArena> arena;
+};
+
+TEST_F(VolumeHeaderTest, NewHeaderHasTheGoldenBytes) {
+  MemDevice dev(100000);
+  create(dev);
+  ASSERT_EQ(dev.ops.size(), 1u);
+  EXPECT_TRUE(dev.ops[0].write);
+  EXPECT_EQ(dev.ops[0].blocks, 39u) << "19,860 bytes take 39 blocks";
+
+  std::vector<uint8_t> expect(39 * 512, 0);
+  const uint8_t start[8] = {0xca, 0xfe, 0x00, 0x00, 0x3f, 0x8c, 0xcc, 0xcd};
+  std::memcpy(expect.data(), start, 8);
+  std::memcpy(&expect[8], "/dev/mem", 8);
+  std::memcpy(&expect[136], "Untitled", 8);
+  be::put32(&expect[268], 100000 - 39);
+  for (int i = 0; i < 16; ++i) {
+    uint8_t* e = &expect[272 + 1224 * i];
+    e[8] = e[9] = 0xff;
+    std::memcpy(e + 10, "--------", 8);
+  }
+  ASSERT_EQ(std::vector<uint8_t>(dev.data.begin(), dev.data.begin() + expect.size()), expect);
+}
+
+TEST_F(VolumeHeaderTest, ComputePartitionTable) {
+  MemDevice array4(1, 4), single(1, 1);
+  const struct {
+    const char* name;
+    MemDevice* dev;
+    uint32_t nblks, w, h, d;
+    float ratio;
+    int16_t pdepth;
+    int32_t regen;
+    int16_t type, proxy, pw, ph, pd;
+    int32_t frames, regenOut;
+    uint32_t fbs, fstep, pbs, pstep;
+  } cases[] = {
+      {"4-disk array, half-size proxies", &array4, 100000, 720, 576, 3, 0.5f, 3, 1, 0, 1, 360, 288, 3, 100000 / 3040, 1,
+       2432, 608, 608, 152},
+      {"quarter proxies", &single, 100000, 720, 486, 3, 0.25f, 3, 0, 0, 1, 180, 121, 3, 100000 / (2051 + 128), 0, 2051,
+       0, 128, 0},
+      {"ratio 1.0 has no proxies", &single, 100000, 720, 486, 3, 1.0f, 4, 1, 0, 0, 720, 486, 3, 100000 / 2051, 0, 2051,
+       0, 2051, 0},
+      {"ratio 0.999 keeps proxies", &single, 100000, 720, 576, 3, 0.999f, 3, 0, 0, 1, 720, 575, 3, 100000 / (2431 + 2426),
+       0, 2431, 0, 2426, 0},
+      {"depth 0 is unused", &single, 100000, 720, 576, 0, 0.5f, 3, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VKPartitionTable e;
+    ASSERT_TRUE(VolumeHeader::ComputePartition(&e, 0, "Main", "/clips/main", c.nblks, 40, c.w, c.h, c.d, 1.333f,
+                                               c.ratio, c.pdepth, c.regen, c.dev));
+    EXPECT_EQ(e.type, c.type);
+    EXPECT_EQ(e.proxy, c.proxy);
+    EXPECT_EQ(e.proxywidth, c.pw);
+    EXPECT_EQ(e.proxyheight, c.ph);
+    EXPECT_EQ(e.proxydepth, c.pd);
+    EXPECT_EQ(e.frames, c.frames);
+    EXPECT_EQ(e.proxyregen, c.regenOut);
+    EXPECT_EQ(e.frameblocksize, c.fbs);
+    EXPECT_EQ(e.framestepsize, c.fstep);
+    EXPECT_EQ(e.proxyblocksize, c.pbs);
+    EXPECT_EQ(e.proxystepsize, c.pstep);
+    if (c.type == -1) {
+      EXPECT_STREQ(e.name, "--------");
+      EXPECT_EQ(e.path[0], 0);
+      EXPECT_EQ(e.nblks, 0u);
+    } else {
+      EXPECT_EQ(e.framefirstlbn, 40u);
+      EXPECT_EQ(e.proxyfirstlbn, 40u + uint32_t(c.frames) * c.fbs);
+      EXPECT_STREQ(e.path, "/clips/main");
+    }
+  }
+  VKPartitionTable untouched;
+  untouched.frames = 77;
+  EXPECT_FALSE(VolumeHeader::ComputePartition(&untouched, 0, "Main", "clips", 1000, 40, 720, 576, 3, 1.333f, 1.0f,
+                                              3, 0, &single));
+  EXPECT_EQ(untouched.frames, 77) << "a relative path writes no field";
+}
+
+TEST_F(VolumeHeaderTest, ChangesNeedTheMasterAloneAndPartitionsNeedMoreThanTheReservedFrames) {
+  MemDevice dev(200000);
+  VolumeHeader* vh = create(dev);
+  ASSERT_NE(vh, nullptr);
+  auto createMain = [&](int id, uint32_t nblks) {
+    return vh->CreatePartition(id, 0, "Main", "/clips/main", nblks, 40, 720, 486, 3, 1.333f, 1.0f, 3, 0, &dev);
+  };
+  const struct {
+    const char* name;
+    std::function<int()> action;
+    int code;
+  } refused[] = {
+      {"write by a process that is not master", [&] { return vh->Write(&dev); }, 21},
+      {"create by a process that is not master", [&] { return createMain(0, 100000); }, 19},
+      {"read by a process that is not alone", [&] { return vh->Read(&dev, arena.get()); }, 20},
+      {"rename by a process that is not alone", [&] { return vh->SetVolumeName("x"); }, 20},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.name);
+    IoClearError();
+    EXPECT_EQ(quiet(r.action), -1);
+    EXPECT_EQ(IoGetError(), r.code);
+  }
+  ASSERT_EQ(vh->RegisterMasterPid(), 0);
+  EXPECT_EQ(vh->GetNbUsers(), 1);
+  // 10 frames are only the reserved ones; 11 is the least a partition may have.
+  EXPECT_EQ(quiet([&] { return createMain(0, 2051 * 10 + 2050); }), -1);
+  EXPECT_EQ(IoGetError(), 19);
+  EXPECT_EQ(quiet([&] { return createMain(16, 100000); }), -1);
+  EXPECT_EQ(createMain(0, 2051 * 11), 0);
+  EXPECT_EQ(vh->Write(&dev), 0);
+  // The entry is on disk, big-endian at 272.
+  EXPECT_EQ(be::get32(&dev.data[272]), 2051u * 11);
+  EXPECT_EQ(be::get32(&dev.data[272 + 1164]), 11u);
+  EXPECT_EQ(be::get16(&dev.data[272 + 1168]), 720);
+
+  vh->RegisterSlavePid();
+  EXPECT_EQ(quiet([&] { return vh->Write(&dev); }), -1) << "a slave is attached";
+  EXPECT_EQ(IoGetError(), 21);
+  vh->UnregisterSlavePid();
+  EXPECT_EQ(vh->Read(&dev, arena.get()), 0);
+  VKPartitionTable e;
+  ASSERT_EQ(vh->GetPartitionParameters(0, &e), 0);
+  EXPECT_EQ(e.frames, 11);
+  vh->UnregisterMasterPid();
+}
+
+TEST_F(VolumeHeaderTest, NamesAreFoundInTheirFileFormAndListed) {
+  MemDevice dev(400000);
+  VolumeHeader* vh = create(dev);
+  ASSERT_EQ(vh->RegisterMasterPid(), 0);
+  ASSERT_EQ(vh->CreatePartition(0, 0, "Job 12/b", "/c/a", 100000, 40, 720, 486, 3, 1.333f, 1.0f, 3, 0, &dev), 0);
+  ASSERT_EQ(vh->CreatePartition(3, 0, "Second", "/c/b", 100000, 100040, 720, 486, 3, 1.333f, 1.0f, 3, 0, &dev), 0);
+  const struct {
+    const char* name;
+    int index;
+  } lookups[] = {{"Job 12/b", 0}, {"Job_12#b", 0}, {"Second", 3}, {"--------", -1}, {"Third", -1}};
+  for (const auto& l : lookups) {
+    IoClearError();
+    EXPECT_EQ(quiet([&] { return vh->GetPartitionIndex(l.name); }), l.index) << l.name;
+    EXPECT_EQ(IoGetError(), l.index < 0 ? 17 : 0) << l.name;
+  }
+  char* list = vh->GetPartitionNameList();
+  EXPECT_STREQ(list, "Job 12/b,Second");
+  delete[] list;
+  char name[129];
+  EXPECT_EQ(vh->GetPartitionName(5, name), 0);
+  EXPECT_STREQ(name, "--------");
+
+  char valid[16];
+  VolumeHeader::UnixValidName(valid, "Job 12/b_x.y", sizeof valid);
+  EXPECT_STREQ(valid, "Job_12#b_x#y");
+  VolumeHeader::UnixValidName(valid, "abcdefghijklmnopqrstuvwxyz", 5);
+  EXPECT_STREQ(valid, "abcd");
+
+  ASSERT_EQ(vh->SetVolumeName(std::string(200, 'v').c_str()), 0);
+  VKVolumeHeader h;
+  ASSERT_EQ(vh->GetVolumeParameters(&h), 0);
+  EXPECT_EQ(strnlen(h.volumename, 128), 127u);
+  vh->UnregisterMasterPid();
+}
+
+TEST_F(VolumeHeaderTest, ReadRefusesAWrongMagicAndAcceptsAnotherVersion) {
+  MemDevice dev(100000);
+  VolumeHeader* vh = create(dev);
+  ASSERT_NE(vh, nullptr);
+  be::putf32(&dev.data[4], 2.0f);
+  SharedArena other(arenaName("/dev/other").c_str());
+  VolumeHeader* again = other.GetVolumeHeader(&dev, 0);
+  ASSERT_NE(again, nullptr);
+  VKVolumeHeader h;
+  ASSERT_EQ(again->GetVolumeParameters(&h), 0);
+  EXPECT_EQ(h.version, 2.0f);
+  EXPECT_EQ(h.volumeblocks, 100000u - 39);
+
+  dev.data[0] = 0xbe;
+  SharedArena third(arenaName("/dev/third").c_str());
+  EXPECT_EQ(quiet([&] { return third.GetVolumeHeader(&dev, 0); }), nullptr);
+  EXPECT_EQ(IoGetError(), 16);
+}
+
+TEST_F(VolumeHeaderTest, OpeningAPartitionWithoutFramesBeyondTheReservedOnesFailsWithoutStopping) {
+  MemDevice dev(100000);
+  VolumeHeader* vh = create(dev);
+  ASSERT_EQ(vh->RegisterMasterPid(), 0);
+  ASSERT_EQ(vh->CreatePartition(1, 0, "Ok", "/c/ok", 2051 * 12, 40, 720, 486, 3, 1.333f, 1.0f, 3, 0, &dev), 0);
+  // An entry that an older version wrote with 5 frames.
+  VKPartitionTable small;
+  ASSERT_TRUE(VolumeHeader::ComputePartition(&small, 0, "Small", "/c/s", 2051 * 5, 40, 720, 486, 3, 1.333f, 1.0f, 3,
+                                             0, &dev));
+  small.encode(const_cast<uint8_t*>(vh->PartitionEntry(2)));
+  EXPECT_EQ(quiet([&] { return vh->OpenPartition(2, &dev, arena.get()); }), nullptr);
+  EXPECT_EQ(IoGetError(), 23);
+  EXPECT_EQ(quiet([&] { return vh->OpenPartition(7, &dev, arena.get()); }), nullptr);
+  EXPECT_EQ(IoGetError(), 17);
+  std::unique_ptr<PartitionManager> a(vh->OpenPartition(1, &dev, arena.get()));
+  std::unique_ptr<PartitionManager> b(vh->OpenPartition(1, &dev, arena.get()));
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->getFrameRefMapSA(), b->getFrameRefMapSA()) << "two openings share one map";
+  EXPECT_EQ(a->getFrameRefMapSA()->getNbFreeFrames(), 2);
+  vh->UnregisterMasterPid();
+}
+
+}  // namespace
