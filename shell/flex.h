@@ -1,0 +1,127 @@
+// Menu description files: the reader that turns a file set (a main file and the files it
+// includes) into the menu tables of shell/menu.h, the writer MenuSave, and the list of the
+// modules' row tables that item lines name rows from.
+//
+// Every module defines its own row table in its own unit, next to its Init and UnInit:
+//
+//   MenuFunctionRecord XxxMenuFunctions[] = {
+//       {"RowName", MENU_BUTTON, 0x21a, nullptr, XxxAction, nullptr, 0, nullptr,
+//        MenuPickRect, nullptr},
+//       MENU_TABLE_END,
+//   };
+//
+// The modules not built yet have an empty table in shell/flex_tables.cpp. A module that
+// arrives deletes its line there and defines the table in its own unit; its menus go into
+// a file of home/menu/ that default.menu includes. Row names are unique across all tables
+// without regard to case (MenuCheckRowNames).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "shell/menu.h"
+
+extern MenuFunctionRecord ConfigMenuFunctions[],
+    PlayMenuFunctions[],
+    AudioMenuFunctions[],
+    ColorPickerMenuFunctions[],
+    CompositeMenuFunctions[],
+    ActionMenuFunctions[],
+    ColourMenuFunctions[],
+    DdrMenuFunctions[],
+    DifferenceMenuFunctions[],
+    DveMenuFunctions[],
+    EditingMenuFunctions[],
+    EDLMenuFunctions[],
+    EffectsMenuFunctions[],
+    EthernetMenuFunctions[],
+    FilterMenuFunctions[],
+    FontMenuFunctions[],
+    FormatMenuFunctions[],
+    FramesMenuFunctions[],
+    GioMenuFunctions[],
+    GraphicsMenuFunctions[],
+    HelpMenuFunctions[],
+    ImageMenuFunctions[],
+    KeyboardMenuFunctions[],
+    KeyMenuFunctions[],
+    MorfMenuFunctions[],
+    LibraryMenuFunctions[],
+    MenuMenuFunctions[],
+    MessageMenuFunctions[],
+    DistortMenuFunctions[],
+    NumericMenuFunctions[],
+    OMFMenuFunctions[],
+    OpticsMenuFunctions[],
+    PaintMenuFunctions[],
+    ProcessingMenuFunctions[],
+    ProgramMenuFunctions[],
+    RecordMenuFunctions[],
+    ReelMenuFunctions[],
+    ScsiMenuFunctions[],
+    BrivoMenuFunctions[],
+    StabilizerMenuFunctions[],
+    SystemMenuFunctions[],
+    TapeMenuFunctions[],
+    TextMenuFunctions[],
+    TileMenuFunctions[],
+    TimeLineMenuFunctions[],
+    ViewingMenuFunctions[],
+    CropBoxMenuFunctions[],
+    VideoMenuFunctions[],
+    VtrMenuFunctions[],
+    TimewarpMenuFunctions[],
+    PointerMenuFunctions[],
+    BatchMenuFunctions[],
+    clipMgtMenuFunctions[],
+    oldClipMgtMenuFunctions[],
+    ModuleMenuFunctions[],
+    DissolveMenuFunctions[],
+    MemoryMenuFunctions[],
+    SoftEditMenuFunctions[];
+
+// The 58 tables in their fixed order, ended by a null pointer.
+extern MenuFunctionRecord* FlexFunctionsList[];
+
+constexpr int FlexPathSize = 1024;
+constexpr int FlexExtensionSize = 20;
+constexpr int FlexLineSize = 200;     // a line holds 199 characters with its newline
+constexpr int FlexIncludeMax = 4;     // levels of Include below the main file
+
+extern char FlexDefault[FlexPathSize];      // base name of the file set, "default"
+extern char MenuDirectory[FlexPathSize];    // directory of the file set
+extern char MenuExtension[FlexExtensionSize];  // extension of the main file, "menu"
+extern char MenuFileName[FlexPathSize];     // the main file, then its base name
+
+// Reader state, kept after reading where MenuSave and the editor read it.
+extern int16_t FlexOffsetX;  // (screen width - 1280) / 2
+extern int16_t FlexIncludeFileNumber;
+extern int16_t FlexDefineMode;  // 0 top level, 1 button, 2 cursor, 3 menu, 4 finished
+extern int16_t FlexSubMenuListCount;
+extern int16_t FlexIconCount;
+extern char FlexNULLString[];
+
+// The screen the menus are laid out for: width and height in pixels and, for the font
+// sizes, the width in millimetres. Asked when reading starts; the default asks getgdesc.
+extern void (*FlexScreenQuery)(int32_t* width, int32_t* height, int32_t* widthMM);
+
+// Reads the file set named by FlexDefault in MenuDirectory (start-up).
+void FlexReadDefault();
+// Reads the file set whose main file has that extension, with its included files. Every
+// error is fatal: ErrorFatal with the numbered texts 50 to 77.
+void FlexRead(const char* extension);
+
+// Writes the current menus and definitions as the file set `name`: the main file
+// LibraryMakePath(MenuDirectory, MenuExtension, name) and, beside it, one file for each
+// Include that preceded a menu. Failures unwind with ErrorUnix.
+void MenuSave(const char* name);
+// The two halves of MenuSave: one button's shape list, one menu's items.
+void SaveMenuButton(FILE* file, const int16_t* shape, int32_t length);
+void SaveMenuMenu(FILE* file, int first);
+
+// Prints "Item |%s|\n" for every row of every table, closing rows included.
+void SpillGuts();
+
+// The path of member `extension` of the set `name` in `directory`: the directory, a
+// slash, the name, a point and the extension; a name with its own directory keeps it.
+void FlexMakePath(char* out, const char* directory, const char* extension, const char* name);

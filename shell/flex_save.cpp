@@ -1,0 +1,286 @@
+// MenuSave: writes the menus and definitions in force back as a menu description file set.
+// Values are written, not the expressions they came from; every top-level definition goes
+// into the main file, included files receive menus only.
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "shell/cursor.h"
+#include "shell/error.h"
+#include "shell/eval.h"
+#include "shell/flex.h"
+#include "shell/message.h"
+
+namespace {
+
+constexpr const char* DisplayNames[] = {"Current", "Initial", "Blank", "Reels"};
+
+// The files being written: the main file first, then the open include files, innermost
+// last. All are closed when a failure unwinds the save.
+struct SaveFiles {
+  std::vector<FILE*> files;
+  std::vector<std::string> paths;
+  ~SaveFiles() {
+    for (FILE* f : files) fclose(f);
+  }
+  FILE* current() const { return files.back(); }
+  void closeInnermost() {
+    FILE* f = files.back();
+    std::string path = paths.back();
+    files.pop_back();
+    paths.pop_back();
+    if (fclose(f) != 0) ErrorUnix("%s", path.c_str());
+  }
+};
+
+// Creates or truncates a file for the real user, mode 0660; a symbolic link in its place
+// is refused rather than followed.
+FILE* createFile(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0660);
+  if (fd < 0) ErrorUnix("%s", path.c_str());
+  if (fchown(fd, getuid(), getgid()) != 0 || fchmod(fd, 0660) != 0) {
+    close(fd);
+    ErrorUnix("%s", path.c_str());
+  }
+  FILE* f = fdopen(fd, "w");
+  if (!f) {
+    close(fd);
+    ErrorUnix("%s", path.c_str());
+  }
+  return f;
+}
+
+bool startsWithLetter(const char* name) {
+  return name && isalpha(static_cast<unsigned char>(name[0]));
+}
+
+// Colours, buttons and menus are written by name; a number stands in where none is known.
+std::string colourName(int n) {
+  if (n >= 0 && n < MenuColorsMax && MenuColors[n].Name) return MenuColors[n].Name;
+  return std::to_string(n);
+}
+std::string buttonName(int n) {
+  if (n >= 0 && n < MenuButtonsMax && MenuButtons[n].Name) return MenuButtons[n].Name;
+  return std::to_string(n);
+}
+const char* menuName(int n) {
+  return n >= 1 && n < FlexMenuListCount && MenuList[n].Name ? MenuList[n].Name : "";
+}
+
+}  // namespace
+
+void SaveMenuButton(FILE* f, const int16_t* shape, int32_t length) {
+  int32_t i = 0;
+  auto word = [&]() -> int { return i < length ? shape[i++] : 0; };
+  while (i < length) {
+    int op = word();
+    int a[6];
+    auto args = [&](int n) {
+      for (int k = 0; k < n; k++) a[k] = word();
+    };
+    switch (op) {
+      case 0: fputs("\tEnd\n\n", f); return;
+      case 1: args(1); fprintf(f, "\tColor %s\n", colourName(a[0]).c_str()); break;
+      case 2: fputs("\tActive\n", f); break;
+      case 3: args(4); fprintf(f, "\tRect %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]); break;
+      case 4: args(4); fprintf(f, "\tRectf %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]); break;
+      case 5: args(3); fprintf(f, "\tCirc %d, %d, %d\n", a[0], a[1], a[2]); break;
+      case 6: args(3); fprintf(f, "\tCircf %d, %d, %d\n", a[0], a[1], a[2]); break;
+      case 7:
+        args(6);
+        fprintf(f, "\tTrianglef %d, %d, %d, %d, %d, %d\n", a[0], a[1], a[2], a[3], a[4], a[5]);
+        break;
+      case 8: args(4); fprintf(f, "\tLine %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]); break;
+      case 9: args(4); fprintf(f, "\tCanvas %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]); break;
+      case 10: fputs("\tName\n", f); break;
+      case 11: args(2); fprintf(f, "\tNameAt %d, %d\n", a[0], a[1]); break;
+      case 12: args(4); fprintf(f, "\tSelect %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]); break;
+      case 13: args(1); fprintf(f, "\tFont %d\n", a[0]); break;
+      case 14: args(1); fprintf(f, "\tAFont %d\n", a[0]); break;
+      case 15: args(1); fprintf(f, "\tDither %d\n", a[0]); break;
+      case 16: args(1); fprintf(f, "\tAFontNO %d\n", a[0]); break;
+      case 17: args(1); fprintf(f, "\tPattern %d\n", a[0]); break;
+      default: break;
+    }
+  }
+  fputs("\tEnd\n\n", f);
+}
+
+void SaveMenuMenu(FILE* f, int first) {
+  // The kept attributes written last; the first item of a menu writes its buttons and
+  // colours whatever they are.
+  int x = 0, y = 0, w = 0, h = 0, tx = 0, ty = 0;
+  int inButton = -1, acButton = -1, inColour = -1, acColour = -1;
+  for (int i = first; i < FlexMenuItemCount; i++) {
+    const MenuItemRecord& item = MenuItems[i];
+    const char* row = item.Function->Name;
+    if (strcasecmp(row, "end") == 0) {
+      fputs("\tend\n\n", f);
+      return;
+    }
+    if (strcasecmp(row, "menu") == 0) {
+      if (item.ScreenX != x || item.ScreenY != y) {
+        fprintf(f, "\tLocation %d, %d\n", item.ScreenX - FlexOffsetX, item.ScreenY);
+        x = item.ScreenX;
+        y = item.ScreenY;
+      }
+      fprintf(f, "\tMenu %s\n\n", menuName(item.SubMenu));
+      continue;
+    }
+    if (!(item.Bits & (ITEM_NO_TITLE | ITEM_POPUP_LIST)))
+      for (int t = 0; t < item.TitleCount; t++) fprintf(f, "\tTitle %s\n", item.Titles[t]);
+    if (item.Icon > 0 && item.Icon < MenuIconsMax && MenuIcons[item.Icon].name)
+      fprintf(f, "\tIcon %s\n", MenuIcons[item.Icon].name);
+    if (item.InActiveButton != inButton || item.ActiveButton != acButton) {
+      if (item.InActiveButton == item.ActiveButton)
+        fprintf(f, "\tButton %s\n", buttonName(item.InActiveButton).c_str());
+      else
+        fprintf(f, "\tButton %s, %s\n", buttonName(item.InActiveButton).c_str(),
+                buttonName(item.ActiveButton).c_str());
+    }
+    if (item.InActiveColor != inColour)
+      fprintf(f, "\tInActive %s\n", colourName(item.InActiveColor).c_str());
+    if (item.ActiveColor != acColour)
+      fprintf(f, "\tActive %s\n", colourName(item.ActiveColor).c_str());
+    if (item.Bits & ITEM_NO_POPUP) fputs("\tNoPopUp\n", f);
+    if (item.Bits & ITEM_TRUNCATE_LEFT) fputs("\tTruncateLeft\n", f);
+    if (item.Width != w || item.Height != h) fprintf(f, "\tSize %d, %d\n", item.Width, item.Height);
+    if (item.ScreenX != x || item.ScreenY != y)
+      fprintf(f, "\tLocation %d, %d\n", item.ScreenX - FlexOffsetX, item.ScreenY);
+    if (item.TitleX != tx || item.TitleY != ty)
+      fprintf(f, "\tTextAt %d, %d\n", item.TitleX, item.TitleY);
+    if (item.HelpNo != 0) fprintf(f, "\tHelp %d\n", item.HelpNo);
+    if (item.Bits & ITEM_CONDITIONAL) fputs("\tConditional\n", f);
+    if (item.Bits & ITEM_POP) fputs("\tPopMenu\n", f);
+    if (item.Bits & ITEM_PUSH) fprintf(f, "\tPushMenu %s\n", menuName(item.SubMenuPush));
+
+    fprintf(f, "\t%s", row);
+    if (item.SubMenu) fprintf(f, " %s", menuName(item.SubMenu));
+    if (item.Bits & ITEM_OWN_VALUE) {
+      fprintf(f, ", %d", item.OwnValue);
+      if (item.SubMenuAux) fprintf(f, ", %s", menuName(item.SubMenuAux));
+    } else if (item.SubMenuAux) {
+      fprintf(f, ", , %s", menuName(item.SubMenuAux));
+    }
+    fputs("\n\n", f);
+
+    x = item.ScreenX, y = item.ScreenY, w = item.Width, h = item.Height;
+    tx = item.TitleX, ty = item.TitleY;
+    inButton = item.InActiveButton, acButton = item.ActiveButton;
+    inColour = item.InActiveColor, acColour = item.ActiveColor;
+  }
+}
+
+void MenuSave(const char* name) {
+  char path[FlexPathSize];
+  FlexMakePath(path, MenuDirectory, MenuExtension, name);
+  // Include files are written beside the main file, under its base name.
+  const char* slash = strrchr(path, '/');
+  std::string dir = slash ? std::string(path, size_t(slash - path + 1)) : std::string();
+  std::string base = slash ? slash + 1 : path;
+  if (size_t dot = base.rfind('.'); dot != std::string::npos && dot > 0) base.resize(dot);
+
+  MessageDisplay(111, path);
+
+  char date[64];
+  time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  strftime(date, sizeof date, "%H:%M %a %d %b %y", &local);
+
+  SaveFiles out;
+  out.files.push_back(createFile(path));
+  out.paths.push_back(path);
+  FILE* f = out.current();
+
+  fprintf(f, "# Menu : %s\n# Date : %s\n", base.c_str(), date);
+
+  fputs("\n# Variables\n\n", f);
+  for (const EvalSystemVariable* v = EvalSystemVariables; v->value; v++)
+    if (v->save) fprintf(f, "%s = %d\n", v->name, int(*v->value));
+
+  fputs("\n# Fonts\n\n", f);
+  for (int n = 0; n < MenuFontsMax; n++)
+    if (MenuFonts[n].Name)
+      fprintf(f, "Font %d, %s, %g\n", n, MenuFonts[n].Name, double(MenuFonts[n].SizeWritten));
+
+  fputs("\n# Menu Colors\n\n", f);
+  for (int n = 0; n < MenuColorsMax; n++)
+    if (startsWithLetter(MenuColors[n].Name)) fprintf(f, "%s = %d\n", MenuColors[n].Name, n);
+  fputs("\n", f);
+  for (int n = 0; n < MenuColorsMax; n++) {
+    const MenuColorEntry& c = MenuColors[n];
+    if (c.Name)
+      fprintf(f, "Color %s, %3d, %3d, %3d\n", c.Name, int(c.Written & 0xFF),
+              int((c.Written >> 8) & 0xFF), int((c.Written >> 16) & 0xFF));
+  }
+
+  fputs("\n# Buttons\n\n", f);
+  for (int n = 0; n < MenuButtonsMax; n++)
+    if (startsWithLetter(MenuButtons[n].Name)) fprintf(f, "%s = %d\n", MenuButtons[n].Name, n);
+  fputs("\n", f);
+  for (int n = 0; n < MenuButtonsMax; n++) {
+    if (!MenuButtons[n].Name) continue;
+    fprintf(f, "Button %s\n", MenuButtons[n].Name);
+    SaveMenuButton(f, MenuButtons[n].Shape, MenuButtons[n].Shape ? MenuButtons[n].Length : 0);
+  }
+
+  fputs("\n# Grid\n\n", f);
+  for (int g = 0; g < MenuGridsMax; g++) {
+    for (const MenuGridSlot& s : MenuGrids[g])
+      if (s.X != -1 && s.X - FlexOffsetX > 0) fprintf(f, "GridX %d, %d\n", g, s.X - FlexOffsetX);
+    for (const MenuGridSlot& s : MenuGrids[g])
+      if (s.Y > 0) fprintf(f, "GridY %d, %d\n", g, s.Y);
+  }
+  fputs("\n", f);
+
+  fputs("\n# Cursors\n\n", f);
+  for (int n = 1; n < CursorGlyphs; n++)
+    if (startsWithLetter(CursorData[n].Name)) fprintf(f, "%s = %d\n", CursorData[n].Name, n);
+  fputs("\n", f);
+  for (int n = 1; n < CursorGlyphs; n++) {
+    const CursorRecord& c = CursorData[n];
+    if (!c.Name) continue;
+    fprintf(f, "Cursor %s, %d, %d, %d, %d, %d\n", c.Name, c.HotX, c.HotY, c.DefRed, c.DefGreen,
+            c.DefBlue);
+    for (int r = 31; r >= 0; r--) {
+      fputs("{ ", f);
+      for (int col = 0; col < 32; col++) {
+        uint16_t bit = uint16_t(1u << (15 - col % 16));
+        int digit = ((c.Plane1[r][col / 16] & bit) ? 1 : 0) + ((c.Plane2[r][col / 16] & bit) ? 2 : 0);
+        fputc('0' + digit, f);
+      }
+      fputs(" }\n", f);
+    }
+    fputs("end\n\n", f);
+  }
+
+  fputs("\n# Menus\n\n", f);
+  for (int m = 1; m < FlexMenuListCount; m++) {
+    const MenuListEntry& menu = MenuList[m];
+    if (menu.IncludeEnded && out.files.size() > 1) out.closeInnermost();
+    if (menu.IncludeName) {
+      fprintf(out.current(), "Include %s\n\n", menu.IncludeName);
+      std::string include = dir + base + "." + menu.IncludeName;
+      out.files.push_back(createFile(include));
+      out.paths.push_back(include);
+      fprintf(out.current(), "# Menu : %s.%s\n# Date : %s\n\n", base.c_str(), menu.IncludeName,
+              date);
+    }
+    if (!menu.Name) continue;
+    fprintf(out.current(), "Menu %s, %s\n", menu.Name,
+            DisplayNames[menu.Screen < 4 ? menu.Screen : 0]);
+    SaveMenuMenu(out.current(), menu.First);
+  }
+  while (out.files.size() > 1) out.closeInnermost();
+  fputs("end\n", out.current());
+  out.closeInnermost();
+}

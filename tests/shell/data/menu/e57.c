@@ -1,0 +1,2 @@
+# level 3
+Include d

@@ -1,0 +1,2 @@
+# level 4
+Include e

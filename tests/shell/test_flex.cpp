@@ -1,0 +1,474 @@
+// The menu description reader and writer: one small fixture per reader error, the layout
+// rules, and the round trip read -> MenuSave -> read of the shipped file set.
+#include "shell/flex.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "shell/cursor.h"
+#include "shell/error.h"
+#include "shell/eval.h"
+#include "shell/graphics.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Fixtures = ZELKO_SOURCE_DIR "/tests/shell/data/menu";
+const std::string Tmp = ZELKO_TEST_TMP;
+
+int32_t screenW = 1280, screenH = 1024, screenMM = 340;
+void fakeScreen(int32_t* w, int32_t* h, int32_t* mm) {
+  *w = screenW;
+  *h = screenH;
+  *mm = screenMM;
+}
+
+// Rows standing in for module tables that are not built yet: the reel strip and value
+// rows whose titles are formats.
+int32_t level = 0;
+float gain = 0;
+char label[] = "label";
+MenuFunctionRecord TestRows[] = {
+    {"Reel", MENU_BUTTON, ATTR_TITLE, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"Level", MENU_INT, ATTR_SET | ATTR_TITLE | ATTR_FORMAT, &level, nullptr, nullptr, 3,
+     nullptr, nullptr, nullptr},
+    {"Gain", MENU_FLOAT, ATTR_TITLE | ATTR_FORMAT, &gain, nullptr, nullptr, 0, nullptr, nullptr,
+     nullptr},
+    {"Label", MENU_TEXT, ATTR_TITLE, label, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"Secret", MENU_BUTTON, ATTR_TITLE | ATTR_HIDDEN, nullptr, nullptr, nullptr, 0, nullptr,
+     nullptr, nullptr},
+    MENU_TABLE_END,
+};
+
+class Flex : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res"); }
+
+  void SetUp() override {
+    for (slot = FlexFunctionsList; *slot != ReelMenuFunctions; slot++) {
+    }
+    *slot = TestRows;
+    FlexScreenQuery = fakeScreen;
+    screenW = 1280, screenH = 1024, screenMM = 340;
+    strcpy(LutFileName, "1.0");
+    GraphicsGamma = 1.0f;
+    strcpy(MenuExtension, "menu");
+    EvalReset();
+    assignLayout();
+    fs::create_directories(Tmp);
+  }
+  void TearDown() override { *slot = ReelMenuFunctions; }
+
+  // Sets every layout variable, so that small fixtures need not.
+  static void assignLayout() {
+    for (EvalSystemVariable* v = EvalSystemVariables; v->value; v++) *v->value = 1;
+  }
+
+  static void read(const std::string& dir, const std::string& base) {
+    snprintf(MenuDirectory, sizeof MenuDirectory, "%s", dir.c_str());
+    snprintf(FlexDefault, sizeof FlexDefault, "%s", base.c_str());
+    FlexRead("menu");
+  }
+
+  // Writes `text` as t.menu in the scratch folder and reads it.
+  static void readText(const std::string& text, const std::string& name = "t") {
+    std::ofstream(Tmp + "/" + name + ".menu") << text;
+    read(Tmp, name);
+  }
+
+  // The error a reading ends with: its number and text (0 and "" when it reads).
+  static std::pair<int, std::string> readError(const std::string& dir, const std::string& base) {
+    try {
+      read(dir, base);
+    } catch (const ErrorUnwind& e) {
+      return {e.number, ERROR_Buffer};
+    }
+    return {0, ""};
+  }
+
+  MenuFunctionRecord** slot = nullptr;
+};
+
+TEST_F(Flex, EveryReaderErrorNamesItsLine) {
+  struct Case {
+    const char* fixture;
+    int error;
+    const char* where;  // expected in the message
+  };
+  const Case cases[] = {
+      {"e52", 52, "e52.menu ends at line 2"},
+      {"e53", 53, "e53.menu line 3 : Buttons 3"},
+      {"e53include", 53, "line 2 : Include"},
+      {"e54", 54, "menu Main, " },
+      {"e55", 55, "line 3 : Square 1"},
+      {"e56", 56, "line 3 : Row 1"},
+      {"e57", 57, "e57.d line 2 : Include e"},
+      {"e59", 59, "line 2 : Font 10, Sans, 12"},
+      {"e59shape", 59, "line 3 : Font 10"},
+      {"e60", 60, "line 2 : Color 256"},
+      {"e60component", 60, "line 1 : Color 4, 1, 256, 3"},
+      {"e61", 61, "line 3 : Button 100"},
+      {"e61item", 61, "line 2 : Button 3, 100"},
+      {"e62", 62, "line 4 : Button 7"},
+      {"e63", 63, "line 3 : Color 300"},
+      {"e64", 64, "line 1 : Cursor 0"},
+      {"e64high", 64, "line 1 : Cursor 33"},
+      {"e64component", 64, "line 1 : Cursor 2"},
+      {"e65", 65, "line 2 : {"},
+      {"e65digit", 65, "line 2 : {"},
+      {"e66", 66, "line 34 : {"},
+      {"e67", 67, "line 2 : GridX 13, 10"},
+      {"e68", 68, "line 1 : Menu , Blank"},
+      {"e68push", 68, "line 2 : PushMenu"},
+      {"e69", 69, "line 1 : Menu Main"},
+      {"e70", 70, "line 1 : Menu Main, Sideways"},
+      {"e73", 73, "line 4 : Reel, 20"},
+      {"e74", 74, "nosuchpicture.sgi for "},
+      {"e76", 76, "e76.menu"},
+      {"e77", 77, "Nowhere in "},
+  };
+  for (const Case& c : cases) {
+    auto [n, text] = readError(Fixtures, c.fixture);
+    EXPECT_EQ(n, c.error) << c.fixture << ": " << text;
+    EXPECT_NE(text.find(c.where), std::string::npos) << c.fixture << ": " << text;
+  }
+  auto [n54, text54] = readError(Fixtures, "e54");
+  EXPECT_NE(text54.find("e54.menu line 3 : NoSuchRow"), std::string::npos) << text54;
+  auto [n77, text77] = readError(Fixtures, "e77");
+  EXPECT_NE(text77.find("e77.menu line 2"), std::string::npos) << text77;
+}
+
+TEST_F(Flex, LayoutVariableNeverSetIsError303) {
+  EvalReset();
+  auto [n, text] = readError(Fixtures, "e303");
+  EXPECT_EQ(n, 303);
+  EXPECT_NE(text.find("HorizontalFrameNumberButton"), std::string::npos) << text;
+}
+
+TEST_F(Flex, TablesAreBoundedWithTheReadersErrors) {
+  auto many = [](int count, const std::string& line) {
+    std::string s;
+    for (int i = 0; i < count; i++) s += line;
+    return s;
+  };
+  // 51 titles, the 849th menu, the 10000th item, the 100th icon.
+  fs::create_directories(Tmp + "/icons");
+  std::string icons;
+  for (int i = 1; i <= 100; i++) {
+    fs::copy_file(ZELKO_SOURCE_DIR "/home/menu/icons/zelko.sgi",
+                  Tmp + "/icons/i" + std::to_string(i) + ".sgi",
+                  fs::copy_options::overwrite_existing);
+    icons += "\tIcon i" + std::to_string(i) + "\n\tBox\n";
+  }
+  std::string menus;
+  for (int i = 1; i <= 849; i++) menus += "Menu M" + std::to_string(i) + ", Blank\n\tEnd\n";
+  struct Case {
+    std::string text;
+    int error;
+    int line;
+  };
+  const Case cases[] = {
+      {"Menu Main, Blank\n" + many(51, "\tTitle t\n") + "\tBox\n\tEnd\nEnd\n", 58, 52},
+      {menus + "End\n", 71, 849 * 2 - 1},
+      {"Menu Main, Blank\n" + many(10000, "\tBox\n") + "\tEnd\nEnd\n", 72, 10001},
+      {"Menu Main, Blank\n" + icons + "\tEnd\nEnd\n", 75, 200},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(Tmp + "/big.menu") << c.text;
+    auto [n, text] = readError(Tmp, "big");
+    EXPECT_EQ(n, c.error) << text;
+    EXPECT_NE(text.find("line " + std::to_string(c.line) + " "), std::string::npos) << text;
+  }
+}
+
+TEST_F(Flex, LinesKeywordsAndAttributes) {
+  readText(
+      "button 3\nend\n"
+      "Menu Main, Blank\n"
+      "   Title  two blanks  \n"
+      "\tLocation 100, 200\n"
+      "\tBox\n"
+      "\tLocation , 300\n"
+      "\tBox\n"
+      "\tLevel, 7\n"
+      "\tTitle a\n"
+      "\tTitle b\n"
+      "\tLevel, 7\n"
+      "\tmenu Second\n"
+      "\tChangeMenu Main, 2, Second\n"
+      "\tSecret\n"
+      "\tEnd\n"
+      "Menu Second, Current\n\tEnd\n"
+      "Menu main, Reels\n\tEnd\n"
+      "End\n"
+      "this line is never read\n");
+  EXPECT_STREQ(MenuButtons[3].Name, "3");
+  EXPECT_EQ(MenuButtons[3].Shape[0], 0);
+  const MenuItemRecord* it = MenuItems;
+  EXPECT_STREQ(it[0].Titles[0], " two blanks  ");
+  EXPECT_EQ(it[0].Bits, 0u);
+  EXPECT_EQ(it[0].ScreenX, 100);
+  EXPECT_EQ(it[1].ScreenX, 100);
+  EXPECT_EQ(it[1].ScreenY, 300);
+  EXPECT_EQ(it[1].Bits, ITEM_NO_TITLE);
+  EXPECT_STREQ(it[1].Titles[0], "");
+  EXPECT_EQ(it[2].Bits, ITEM_NO_TITLE | ITEM_OWN_VALUE);
+  EXPECT_EQ(it[2].OwnValue, 7);
+  EXPECT_EQ(it[3].TitleCount, 2);
+  EXPECT_EQ(it[3].Bits & ITEM_OWN_VALUE, 0u) << "two titles: the value is not the item's own";
+  EXPECT_EQ(it[4].Function, &MenuMenuFunctions[1]) << "row names ignore case";
+  EXPECT_EQ(it[4].SubMenu, 2);
+  EXPECT_EQ(it[5].SubMenu, 1) << "an item naming Main opens the first menu of that name";
+  EXPECT_EQ(it[5].SubMenuAux, 2);
+  EXPECT_EQ(it[5].OwnValue, 2);
+  EXPECT_EQ(it[6].Bits, ITEM_NO_TITLE | ITEM_HIDDEN);
+  EXPECT_EQ(MenuCurrent, 3) << "the last menu named Main is shown first";
+  EXPECT_EQ(MenuList[3].Screen, 3);
+  EXPECT_EQ(FlexMenuListCount, 4);
+}
+
+TEST_F(Flex, ScreenSizeMovesAndFitsTheLayout) {
+  const std::string text =
+      "GridX 0, 100\nGridY 0, 1000\nGridY 0, 1100\n"
+      "Font 1, Sans, 12\n"
+      "Color 0, 10, 20, 30\n"
+      "Menu Main, Reels\n"
+      "\tLocation 100, 50\n\tBox\n"
+      "\tAbsLocation 100, 50\n\tBox\n"
+      "\tSize 400, 100\n\tReel, 3\n"
+      "\tLocation 30, 200\n\tSize 100, 400\n\tReel, 4\n"
+      "\tEnd\nEnd\n";
+  struct Case {
+    int32_t w, h, mm;
+    int16_t offset, x, gridX, reelWidth, reelHeight;
+    float fontSize;
+  };
+  const Case cases[] = {
+      {1280, 1024, 340, 0, 100, 100, 1260, 791, 12.0f},
+      {1920, 1080, 340, 320, 420, 420, 1900, 847, float(12.0f * 0.666)},
+      {1024, 768, 293, -128, -28, -1, 1004, 535, float(12.0 * 0.8333333333333334)},
+      {1280, 1024, 500, 0, 100, 100, 1260, 791, 12.0f},
+  };
+  for (const Case& c : cases) {
+    screenW = c.w, screenH = c.h, screenMM = c.mm;
+    readText(text);
+    EXPECT_EQ(FlexOffsetX, c.offset) << c.w;
+    EXPECT_EQ(MenuItems[0].ScreenX, c.x) << c.w;
+    EXPECT_EQ(MenuItems[1].ScreenX, 100) << c.w;
+    EXPECT_EQ(MenuGrids[0][0].X, c.gridX) << c.w;
+    EXPECT_EQ(MenuGrids[0][0].Y, c.h > 1000 ? 1000 : -1) << c.w;
+    EXPECT_EQ(MenuGrids[0][1].Y, -1) << c.w;
+    EXPECT_EQ(MenuItems[2].ScreenX, 10) << c.w;
+    EXPECT_EQ(MenuItems[2].Width, c.reelWidth) << c.w;
+    EXPECT_EQ(MenuItems[3].Height, c.reelHeight) << c.w;
+    EXPECT_FLOAT_EQ(MenuFonts[1].Size, c.fontSize) << c.mm;
+    EXPECT_EQ(MenuFonts[1].SizeWritten, 12.0f);
+  }
+  EXPECT_EQ(MenuColors[0].Written, 0xFF1E140Au);
+  EXPECT_EQ(MenuColors[0].Display >> 24, 0u);
+}
+
+TEST_F(Flex, CursorsIconsAndIncludes) {
+  fs::create_directories(Tmp + "/icons");
+  fs::copy_file(ZELKO_SOURCE_DIR "/home/menu/icons/zelko.sgi", Tmp + "/icons/zelko.sgi",
+                fs::copy_options::overwrite_existing);
+  std::ofstream(Tmp + "/inc.part") << "Menu Part, Blank\n\tEnd\n";
+  std::ofstream(Tmp + "/inc.empty") << "# no menu\n";
+  std::ofstream(Tmp + "/inc.menu")
+      << "Cursor First, 1, 2, 10, 20, 30\n{ 10000000000000000000000000000000 }\nEnd\n"
+         "Cursor 5, 3, 4, 40, 50, 60\n{ 02000000000000000000000000000003 }\nEnd\n"
+         "Include part\n"
+         "Menu Main, Blank\n\tIcon zelko\n\tBox\n\tIcon ZELKO\n\tBox\n\tEnd\n"
+         "Include empty\n"
+         "Menu Last, Blank\n\tEnd\n"
+         "End\n";
+  EvalAssign("First = 5");
+  read(Tmp, "inc");
+  const CursorRecord& c = CursorData[5];
+  EXPECT_STREQ(c.Name, "5");
+  EXPECT_EQ(c.HotX, 3);
+  EXPECT_EQ(c.DefBlue, 60);
+  EXPECT_EQ(c.Plane1[31][0], 0x8000) << "the bits of both definitions";
+  EXPECT_EQ(c.Plane2[31][0], 0x4000);
+  EXPECT_EQ(c.Plane1[31][1], 0x0001);
+  EXPECT_EQ(c.Plane2[31][1], 0x0001);
+  EXPECT_EQ(MenuItems[1].Icon, 1);
+  EXPECT_EQ(MenuItems[2].Icon, 1) << "a name met before reuses its picture";
+  EXPECT_EQ(FlexIconCount, 2);
+  EXPECT_EQ(MenuIcons[1].width, 32);
+  EXPECT_EQ(MenuIcons[1].depth, 24);
+  EXPECT_STREQ(MenuList[1].IncludeName, "part");
+  EXPECT_EQ(MenuList[2].IncludeEnded, 1);
+  EXPECT_STREQ(MenuList[3].IncludeName, "empty");
+  EXPECT_EQ(MenuList[3].IncludeEnded, 1);
+}
+
+TEST_F(Flex, TitlesThatAreNotSafeFormatsAreDrawnLiterally) {
+  readText(
+      "Menu Main, Blank\n"
+      "\tTitle Level %03d%%\n\tLevel\n"
+      "\tTitle %n\n\tLevel\n"
+      "\tTitle %s\n\tLevel\n"
+      "\tTitle %d of %d\n\tLevel\n"
+      "\tTitle %*d\n\tLevel\n"
+      "\tTitle Gain %.2f\n\tGain\n"
+      "\tTitle Gain %d\n\tGain\n"
+      "\tTitle [%s]\n\tLabel\n"
+      "\tTitle [%d]\n\tLabel\n"
+      "\tEnd\nEnd\n");
+  struct Case {
+    int item;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {0, "Level 042%"}, {1, "%n"},        {2, "%s"},         {3, "%d of %d"},
+      {4, "%*d"},        {5, "Gain 1.50"}, {6, "Gain %d"},    {7, "[label]"},
+      {8, "[%d]"},
+  };
+  for (const Case& c : cases) {
+    const MenuItemRecord* item = &MenuItems[c.item];
+    char out[200];
+    switch (item->Function->Kind) {
+      case MENU_INT: MenuFormatTitleInt(out, sizeof out, item, 42); break;
+      case MENU_FLOAT: MenuFormatTitleDouble(out, sizeof out, item, 1.5); break;
+      default: MenuFormatTitleText(out, sizeof out, item, label); break;
+    }
+    EXPECT_STREQ(out, c.shown) << c.item;
+  }
+}
+
+// Everything a reading builds, as text, so that two readings compare line by line.
+std::string dumpMenus() {
+  std::ostringstream o;
+  o << "current " << MenuCurrent << " menus " << FlexMenuListCount << " items "
+    << FlexMenuItemCount << "\n";
+  for (int m = 1; m < FlexMenuListCount; m++)
+    o << "menu " << m << " " << MenuList[m].Name << " " << MenuList[m].Screen << " "
+      << MenuList[m].First << "\n";
+  for (int i = 0; i < FlexMenuItemCount; i++) {
+    const MenuItemRecord& it = MenuItems[i];
+    // An End item is written as its row name alone: its rectangle means nothing.
+    if (it.Function == &MenuMenuFunctions[0]) {
+      o << "item " << i << " End\n";
+      continue;
+    }
+    o << "item " << i << " " << it.Function->Name << " bits " << it.Bits << " sub "
+      << it.SubMenu << "/" << it.SubMenuAux << "/" << it.SubMenuPush << " at " << it.ScreenX
+      << "," << it.ScreenY << " " << it.Width << "x" << it.Height << " text " << it.TitleX
+      << "," << it.TitleY << " buttons " << int(it.InActiveButton) << "/"
+      << int(it.ActiveButton) << " colours " << int(it.InActiveColor) << "/"
+      << int(it.ActiveColor) << " icon " << it.Icon << " help " << it.HelpNo << " literal "
+      << it.LiteralTitles;
+    if (it.Bits & ITEM_OWN_VALUE) o << " value " << it.OwnValue;
+    for (int t = 0; t < it.TitleCount; t++) o << " [" << it.Titles[t] << "]";
+    o << "\n";
+  }
+  for (int n = 0; n < MenuFontsMax; n++)
+    if (MenuFonts[n].Name)
+      o << "font " << n << " " << MenuFonts[n].Name << " " << MenuFonts[n].SizeWritten << " "
+        << MenuFonts[n].Size << "\n";
+  for (int n = 0; n < MenuColorsMax; n++)
+    if (MenuColors[n].Name)
+      o << "colour " << n << " " << MenuColors[n].Name << " " << MenuColors[n].Written << " "
+        << MenuColors[n].Display << "\n";
+  for (int n = 0; n < MenuButtonsMax; n++) {
+    if (!MenuButtons[n].Name) continue;
+    o << "button " << n << " " << MenuButtons[n].Name;
+    for (int k = 0; k < MenuButtons[n].Length; k++) o << " " << MenuButtons[n].Shape[k];
+    o << "\n";
+  }
+  for (int n = 1; n < MenuIconsMax; n++) {
+    const IconRecord& ic = MenuIcons[n];
+    if (!ic.name) continue;
+    o << "icon " << n << " " << ic.name << " " << ic.width << "x" << ic.height << " "
+      << ic.depth;
+    uint64_t hash = 1469598103934665603u;  // FNV-1a over the pixels
+    for (int k = 0; k < ic.width * ic.height; k++) hash = (hash ^ ic.pixels[k]) * 1099511628211u;
+    o << " " << hash;
+    o << "\n";
+  }
+  for (int g = 0; g < MenuGridsMax; g++)
+    for (int s = 0; s < MenuGridSlotsMax; s++)
+      if (MenuGrids[g][s].X != -1 || MenuGrids[g][s].Y != -1)
+        o << "grid " << g << " " << MenuGrids[g][s].X << " " << MenuGrids[g][s].Y << "\n";
+  for (int n = 1; n < CursorGlyphs; n++) {
+    const CursorRecord& c = CursorData[n];
+    if (!c.Name) continue;
+    o << "cursor " << n << " " << c.Name << " " << int(c.HotX) << "," << int(c.HotY) << " "
+      << int(c.DefRed) << "," << int(c.DefGreen) << "," << int(c.DefBlue) << " " << int(c.Red)
+      << "," << int(c.Green) << "," << int(c.Blue);
+    for (int r = 0; r < 32; r++)
+      o << " " << c.Plane1[r][0] << "." << c.Plane1[r][1] << "." << c.Plane2[r][0] << "."
+        << c.Plane2[r][1];
+    o << "\n";
+  }
+  for (EvalSystemVariable* v = EvalSystemVariables; v->value; v++)
+    o << "variable " << v->name << " " << *v->value << "\n";
+  return o.str();
+}
+
+TEST_F(Flex, ShippedMenusSurviveSaveAndRead) {
+  const std::string dir = Tmp + "/home";
+  fs::remove_all(dir);
+  fs::copy(ZELKO_SOURCE_DIR "/home/menu", dir, fs::copy_options::recursive);
+  EvalReset();
+  read(dir, "default");
+  const std::string first = dumpMenus();
+  EXPECT_GT(FlexMenuListCount, 2);
+
+  MenuSave("saved");
+  EXPECT_TRUE(fs::exists(dir + "/saved.menu"));
+  EXPECT_TRUE(fs::exists(dir + "/saved.shell")) << "menus of an included file go to their own file";
+  EvalReset();
+  read(dir, "saved");
+  EXPECT_EQ(dumpMenus(), first);
+}
+
+TEST_F(Flex, EveryAttributeSurvivesSaveAndRead) {
+  screenW = 1920, screenH = 1080;
+  fs::create_directories(Tmp + "/icons");
+  fs::copy_file(ZELKO_SOURCE_DIR "/home/menu/icons/zelko.sgi", Tmp + "/icons/zelko.sgi",
+                fs::copy_options::overwrite_existing);
+  std::ofstream(Tmp + "/rich.sub") << "Menu Sub, Current\n\tTitle sub\n\tBox\n\tEnd\n";
+  readText(
+      "FrameCenterY = 480\n"
+      "Font 0, Sans, 12.5\nFont 9, Mono, 10\n"
+      "Dark = 1\nColor Dark, 1, 2, 3\nColor 7, 200, 100, 50\n"
+      "Frame = 2\nButton Frame\n\tActive\n\tColor Dark\n\tRect 0, 0, -1, -1\n\tRectf 1, 1, -2, -2\n"
+      "\tCirc 5, 5, 3\n\tCircf 5, 5, 2\n\tTrianglef 0, 0, 5, 0, 0, 5\n\tLine 0, 0, 9, 9\n"
+      "\tCanvas 2, 2, -3, -3\n\tNameAt 4, 5\n\tName\n\tSelect 0, 0, -1, -1\n\tFont 9\n"
+      "\tAFont 1\n\tDither 0\n\tAFontNO 1\n\tPattern 2\nEnd\n"
+      "Button 5\n\tName\nEnd\n"
+      "Arrow = 3\nCursor Arrow, 4, 28, 255, 0, 0\n{ 12300000000000000000000000000321 }\n"
+      "{ 03000000000000000000000000000030 }\nEnd\n"
+      "GridX 2, 100\nGridY 2, 200\n"
+      "Include sub\n"
+      "Menu Main, Initial\n"
+      "\tButton Frame, 5\n\tActive Dark\n\tInActive 7\n\tSize 80, 20\n\tLocation 100, 40\n"
+      "\tTextAt 3, 4\n\tTitle one\n\tTitle two\n\tIcon zelko\n\tNoPopUp\n\tTruncateLeft\n"
+      "\tHelp 12\n\tConditional\n\tPopMenu\n\tPushMenu Sub\n\tBox Sub, 5, Other\n"
+      "\tTitle Level %d\n\tLevel, 4\n"
+      "\tLevel, , Other\n"
+      "\tLocation 200, 40\n\tMenu Sub\n"
+      "\tSecret\n"
+      "\tSize 400, 100\n\tReel, 3\n"
+      "\tEnd\n"
+      "Menu Other, Reels\n\tAbsLocation 7, 8\n\tVideo\n\tEnd\n"
+      "End\n",
+      "rich");
+  const std::string first = dumpMenus();
+  MenuSave("richsaved");
+  EvalReset();
+  assignLayout();
+  read(Tmp, "richsaved");
+  EXPECT_EQ(dumpMenus(), first);
+}
+
+}  // namespace
