@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -279,6 +280,15 @@ long sginap(long ticks) {
   ProcessSafePoint();
   if (ticks <= 0) {
     sched_yield();
+  } else if (Child* child = Self) {
+    // A child's nap ends early when a signal arrives for it, so that SIGKILL and SIGSTOP
+    // act at once rather than at the end of a long nap.
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ticks * 10);
+    Registry& r = registry();
+    std::unique_lock<std::mutex> g(r.lock);
+    child->resume.wait_until(g, until, [&] {
+      return child->killRequested || child->stopRequested || child->pendingHandled != 0;
+    });
   } else {
     struct timespec ts;
     ts.tv_sec = ticks / 100;

@@ -138,12 +138,43 @@ TEST_F(Sproc, KillStopAndContinueActAtSafePoints) {
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGKILL);
 
+  // A long nap does not delay a kill.
+  pid = sproc([](void*) { sginap(100000); }, PR_SALL, nullptr);
+  sginap(2);
+  kill(pid, SIGKILL);
+  ASSERT_TRUE(goneWithin(pid, 500));
+  EXPECT_TRUE(WIFSIGNALED(statusOf(pid)));
+
   // A stopped child can still be killed.
   pid = sproc(countForever, PR_SALL, nullptr);
   kill(pid, SIGSTOP);
   kill(pid, SIGKILL);
   ASSERT_TRUE(goneWithin(pid, 500));
   EXPECT_TRUE(WIFSIGNALED(statusOf(pid)));
+}
+
+std::atomic<pid_t> HandledIn{0};
+
+TEST_F(Sproc, OtherSignalsFollowTheirDisposition) {
+  // A handler runs in the child at its safe point; an ignored signal does nothing.
+  signal(SIGUSR1, [](int) { HandledIn = ProcessSelf(); });
+  signal(SIGUSR2, SIG_IGN);
+  pid_t pid = sproc(countForever, PR_SALL, nullptr);
+  EXPECT_EQ(kill(pid, SIGUSR2), 0);
+  EXPECT_EQ(kill(pid, SIGUSR1), 0);
+  for (int i = 0; i < 500 && HandledIn == 0; ++i) sginap(1);
+  EXPECT_EQ(HandledIn.load(), pid);
+  EXPECT_EQ(kill(pid, 0), 0);
+  // A signal whose default ends a process ends the child with it.
+  signal(SIGTERM, SIG_DFL);
+  EXPECT_EQ(kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(goneWithin(pid, 500));
+  int status = statusOf(pid);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  signal(SIGUSR1, SIG_DFL);
+  signal(SIGUSR2, SIG_DFL);
+  EXPECT_EQ(kill(pid, 99), -1);
 }
 
 TEST_F(Sproc, OtherPidsGoToTheKernel) {
