@@ -136,6 +136,8 @@ bool VolumeHeader::IsMasterAndAlone() const { return nbUsers == 1 && masterPid =
 
 int VolumeHeader::_ReAllocVH(FSDevice* device, SharedArena* arena) {
   uint64_t size = device->RoundUpToStripe(VK_HEADER_SIZE);
+  // A buffer of the right size is kept: open partition managers point into it.
+  if (header && headerSize == size) return 0;
   _FreeVH(arena);
   void* block = size <= UINT32_MAX ? arena->Malloc(size_t(size)) : nullptr;
   if (!block) {

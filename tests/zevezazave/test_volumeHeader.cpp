@@ -150,7 +150,9 @@ TEST_F(VolumeHeaderTest, ChangesNeedTheMasterAloneAndPartitionsNeedMoreThanTheRe
   EXPECT_EQ(quiet([&] { return vh->Write(&dev); }), -1) << "a slave is attached";
   EXPECT_EQ(IoGetError(), 21);
   vh->UnregisterSlavePid();
+  const uint8_t* entry = vh->PartitionEntry(0);
   EXPECT_EQ(vh->Read(&dev, arena.get()), 0);
+  EXPECT_EQ(vh->PartitionEntry(0), entry) << "a manager's entry stays where it was";
   VKPartitionTable e;
   ASSERT_EQ(vh->GetPartitionParameters(0, &e), 0);
   EXPECT_EQ(e.frames, 11);
