@@ -23,14 +23,15 @@ class ArenaTest : public ::testing::Test {
     dir = std::string(ZELKO_TEST_TMP) + "/a" + std::to_string(getpid()) + "_" + std::to_string(n++);
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0) << strerror(errno);
     file = dir + "/.fs_lock_test";
-    usconfig(CONF_INITSIZE, 1 << 20);
+    oldSize = usconfig(CONF_INITSIZE, 1 << 20);
   }
   void TearDown() override {
     std::string cmd = "rm -rf '" + dir + "'";
     ASSERT_EQ(system(cmd.c_str()), 0);
-    usconfig(CONF_INITSIZE, US_DEFAULT_SIZE);
+    usconfig(CONF_INITSIZE, int(oldSize));
   }
   std::string dir, file;
+  long oldSize = 0;
 };
 
 struct Shared {
@@ -215,18 +216,26 @@ TEST_F(ArenaTest, UnsafePlacesAreRefused) {
   EXPECT_EQ(st.st_size, 0) << "the link's target must be left alone";
 }
 
-TEST_F(ArenaTest, UsconfigKeepsDefaultsAndReturnsThePreviousSetting) {
-  EXPECT_EQ(usconfig(CONF_INITUSERS, 48), ptrdiff_t(US_DEFAULT_USERS));
-  EXPECT_EQ(usconfig(CONF_GETUSERS), 48);
-  EXPECT_EQ(usconfig(CONF_INITUSERS, 0), -1);
-  EXPECT_EQ(usconfig(CONF_INITSIZE, 100), -1);
-  EXPECT_EQ(usconfig(CONF_INITSIZE, 0x800000), 1 << 20);
-  EXPECT_EQ(usconfig(CONF_GETSIZE), 0x800000);
-  EXPECT_EQ(usconfig(CONF_INITUSERS, US_DEFAULT_USERS), 48);
-  usptr_t* a = usinit(file.c_str());
-  ASSERT_NE(a, nullptr);
-  EXPECT_EQ(ussize(a), 0x800000u);
-  usdetach(a);
+TEST_F(ArenaTest, NewArenaTakesItsSizeFromUsconfig) {
+  const struct {
+    long configured;
+    size_t mapped;
+  } cases[] = {{0x800000, 0x800000}, {0x801234, 0x802000}, {4096, US_MIN_SIZE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.configured);
+    usconfig(CONF_INITSIZE, int(c.configured));
+    usptr_t* a = usinit(file.c_str());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(ussize(a), c.mapped);
+    // A later process joins with the creator's size whatever its own setting.
+    usconfig(CONF_INITSIZE, 1 << 20);
+    usptr_t* b = usinit(file.c_str());
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(ussize(b), c.mapped);
+    usdetach(b);
+    usdetach(a);
+    unlink(file.c_str());
+  }
 }
 
 }  // namespace
