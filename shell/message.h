@@ -32,6 +32,10 @@ extern void (*MessageDrawBox)(const char* text);
 extern int32_t (*MessageCurrentMenu)();
 
 void MessageInit();
+// Display functions of the "Message" and "HelpMessage" rows (MessageMenuFunctions and
+// HelpMenuFunctions): they record the item being drawn as the box's place and look.
+void MessageDisplayInit();
+void HelpDisplayInit();
 // Reads the message resource file at path (MessageInit reads BaseDirectory's).
 void MessageRead(const char* path);
 void MessageDisplay(int n, ...);
