@@ -264,6 +264,48 @@ TEST_F(DeviceTest, FileDeviceRegistersProcessesInItsTable) {
   EXPECT_GT(efs.DescriptorOf(getpid()), 0);
 }
 
+// A loop device over a sparse image: a real block device, sized by the driver.
+class LoopDevice {
+ public:
+  explicit LoopDevice(const std::string& image) {
+    std::string cmd = "losetup -f --show '" + image + "' 2>/dev/null";
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char line[128] = {};
+      if (fgets(line, sizeof line, p)) path = std::string(line, strcspn(line, "\n"));
+      pclose(p);
+    }
+  }
+  ~LoopDevice() {
+    if (!path.empty()) {
+      std::string cmd = "losetup -d '" + path + "'";
+      if (system(cmd.c_str()) != 0) ADD_FAILURE() << "could not detach " << path;
+    }
+  }
+  std::string path;
+};
+
+TEST_F(DeviceTest, BlockDevicesAreSizedByTheirDriver) {
+  std::string image = file("loop.img");
+  int fd = open(image.c_str(), O_CREAT | O_RDWR, 0600);
+  ASSERT_EQ(ftruncate(fd, 8 << 20), 0);
+  close(fd);
+  LoopDevice loop(image);
+  if (loop.path.empty()) GTEST_SKIP() << "no loop device available";
+  std::unique_ptr<FSDevice> dev(createFSDevice(loop.path.c_str(), 0, nullptr));
+  ASSERT_NE(dev, nullptr);
+  EXPECT_EQ(dev->GetCapacity(), uint64_t(8 << 20) / 512);
+  std::vector<uint8_t> out(4096, 0xA5), in(4096);
+  ASSERT_EQ(dev->BlockWrite(out.data(), 100, 8, 0), 0);
+  dev.reset();
+  fd = open(image.c_str(), O_RDONLY);
+  ASSERT_EQ(pread(fd, in.data(), in.size(), 100 * 512), ssize_t(in.size()));
+  close(fd);
+  EXPECT_EQ(in, out);
+  FSDeviceLV lv(loop.path.c_str(), 2);
+  EXPECT_EQ(IoGetError(), 0);
+  EXPECT_EQ(lv.GetCapacity(), uint64_t(8 << 20) / 512);
+}
+
 // ---------------------------------------------------------------------------------------
 // Disk array
 

@@ -168,6 +168,27 @@ TEST_F(ArenaTest, TryLockFailsWhileAnotherProcessHoldsItAndADeadHolderFreesIt) {
   usdetach(a);
 }
 
+TEST_F(ArenaTest, ForgedOffsetsInsideTheArenaAreNeverFollowed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  usptr_t* a = usinit(file.c_str());
+  ASSERT_NE(a, nullptr);
+  auto* s = new (usmalloc(sizeof(Shared), a)) Shared;
+  auto* v = static_cast<int64_t*>(usmalloc(sizeof(int64_t), a));
+  s->counter.set(v);
+  EXPECT_EQ(s->counter.get(), v);
+  // Another process could have written anything into the offset word.
+  const uint64_t forged[] = {ussize(a), ussize(a) - 4, 8, uint64_t(1) << 60};
+  for (uint64_t off : forged) {
+    std::memcpy(static_cast<void*>(&s->counter), &off, sizeof off);
+    EXPECT_DEATH(s->counter.get(), "arena offset out of bounds") << off;
+  }
+  EXPECT_EQ(usaddr(a, ussize(a) - 8, 16), nullptr);
+  EXPECT_EQ(usaddr(a, 0, 8), nullptr) << "the arena's own header is not handed out";
+  int64_t local = 0;
+  EXPECT_EQ(usoffset(a, &local), 0u);
+  usdetach(a);
+}
+
 TEST_F(ArenaTest, UnsafePlacesAreRefused) {
   struct Case {
     const char* name;
