@@ -20,6 +20,7 @@
 #include "shell/eval.h"
 #include "shell/graphics.h"
 #include "shell/home.h"
+#include "shell/screen.h"
 #include "shell/icon.h"
 
 MenuFunctionRecord* FlexFunctionsList[] = {
@@ -111,9 +112,6 @@ void (*FlexScreenQuery)(int32_t*, int32_t*, int32_t*) = screenFromGraphics;
 namespace {
 
 constexpr int FlexLevels = FlexIncludeMax + 2;
-
-// The names of the backgrounds a menu is shown on, in the order of their numbers.
-constexpr const char* DisplayNames[] = {"Current", "Initial", "Blank", "Reels"};
 
 const char* FlexAltDirectory = nullptr;
 FILE* FlexStreams[FlexLevels];
@@ -343,8 +341,8 @@ void DefineMenu() {
   if (!given(1)) lineError(68);
   if (!given(2)) lineError(69);
   int screen = -1;
-  for (int i = 0; i < 4 && screen < 0; i++)
-    if (strcasecmp(arg(2), DisplayNames[i]) == 0) screen = i;
+  for (int i = 0; DisplayList[i].Name && screen < 0; i++)
+    if (strcasecmp(arg(2), DisplayList[i].Name) == 0) screen = i;
   if (screen < 0) lineError(70);
   MenuListEntry& m = MenuList[FlexMenuListCount];
   m.First = uint16_t(FlexMenuItemCount);

@@ -18,10 +18,9 @@
 #include "shell/eval.h"
 #include "shell/flex.h"
 #include "shell/message.h"
+#include "shell/screen.h"
 
 namespace {
-
-constexpr const char* DisplayNames[] = {"Current", "Initial", "Blank", "Reels"};
 
 // The files being written: the main file first, then the open include files, innermost
 // last. All are closed when a failure unwinds the save.
@@ -276,8 +275,7 @@ void MenuSave(const char* name) {
               date);
     }
     if (!menu.Name) continue;
-    fprintf(out.current(), "Menu %s, %s\n", menu.Name,
-            DisplayNames[menu.Screen < 4 ? menu.Screen : 0]);
+    fprintf(out.current(), "Menu %s, %s\n", menu.Name, DisplayList[menu.Screen].Name);
     SaveMenuMenu(out.current(), menu.First);
   }
   while (out.files.size() > 1) out.closeInnermost();

@@ -147,6 +147,10 @@ void IconMakeVarSize(IconRecord* icon, const uint8_t* source, int sourceWidth,
   IconMakeScaled(icon, source, sourceWidth, sourceHeight, depth, width, height);
 }
 
+void IconMake(IconRecord* icon, const uint8_t* source, int depth, int width, int height) {
+  IconMakeScaled(icon, source, FrameWidth, FrameHeight, depth, width, height);
+}
+
 void IconDraw(const IconRecord* icon, int16_t x, int16_t y, float zoom, int shadow, int frame,
               int yellow, int labelMode, int circle, const char* label) {
   if (!icon || !icon->pixels) return;

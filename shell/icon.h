@@ -22,9 +22,11 @@ IconRecord* IconRead(const char* name);
 // Frees the record and clears the caller's pointer; a cleared pointer is left alone.
 void IconDispose(IconRecord** icon);
 
-// Makes the icon's pixels from a source buffer of any size in frame memory: depth 24 for
+// Makes the icon's pixels from a source buffer in frame memory: depth 24 for
 // pixels of 3 bytes (B, G, R, rows of width x 3 bytes), 32 for 4 bytes (A, B, G, R). No
 // source gives opaque black. The icon becomes depth 32, width x height.
+// The same for a frame of the frame store's size (FrameWidth x FrameHeight).
+void IconMake(IconRecord* icon, const uint8_t* source, int depth, int width, int height);
 void IconMakeVarSize(IconRecord* icon, const uint8_t* source, int sourceWidth,
                      int sourceHeight, int depth, int width, int height);
 void IconMakeScaled(IconRecord* icon, const uint8_t* source, int sourceWidth, int sourceHeight,

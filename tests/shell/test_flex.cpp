@@ -15,6 +15,7 @@
 #include "shell/error.h"
 #include "shell/eval.h"
 #include "shell/graphics.h"
+#include "shell/home.h"
 
 namespace fs = std::filesystem;
 
@@ -342,6 +343,34 @@ TEST_F(Flex, TitlesThatAreNotSafeFormatsAreDrawnLiterally) {
     }
     EXPECT_STREQ(out, c.shown) << c.item;
   }
+}
+
+TEST_F(Flex, FilesAreFoundInTheMenuDirectoryThenInZelkoMenu) {
+  const std::string empty = Tmp + "/empty", other = Tmp + "/other";
+  fs::create_directories(empty);
+  fs::create_directories(other);
+  std::ofstream(other + "/alt.menu") << "Menu Main, Blank\n\tEnd\nEnd\n";
+  setenv("ZELKO_MENU", other.c_str(), 1);
+  EXPECT_EQ(readError(empty, "alt").first, 0);
+  EXPECT_EQ(MenuCurrent, 1);
+  unsetenv("ZELKO_MENU");
+  auto [n, text] = readError(empty, "alt");
+  EXPECT_NE(text.find("UNIX : No such file or directory. " + empty + "/alt.menu"),
+            std::string::npos)
+      << text;
+
+  // Start-up: the installation's menu directory, or the directory the base name carries.
+  snprintf(BaseDirectory, sizeof BaseDirectory, "%s", ZELKO_SOURCE_DIR "/home");
+  MenuDirectory[0] = 0;
+  strcpy(FlexDefault, "default");
+  EvalReset();
+  FlexReadDefault();
+  EXPECT_STREQ(MenuDirectory, ZELKO_SOURCE_DIR "/home/menu");
+  EXPECT_STREQ(MenuFileName, "default");
+  EXPECT_STREQ(MenuList[MenuCurrent].Name, "Main");
+  snprintf(FlexDefault, sizeof FlexDefault, "%s/alt", other.c_str());
+  FlexReadDefault();
+  EXPECT_EQ(std::string(MenuDirectory), other);
 }
 
 // Everything a reading builds, as text, so that two readings compare line by line.
