@@ -14,16 +14,18 @@ namespace {
 
 inline int16_t saturate(int32_t v) { return int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v); }
 
+// Truncation toward zero by conversion, once the value is known to fit (a NaN gives 0).
 inline int16_t saturate(float v) {
-  float t = std::trunc(v);
-  return int16_t(t >= 32767.0f ? 32767 : t <= -32768.0f ? -32768 : int32_t(t));
+  if (v >= 32767.0f) return 32767;
+  if (v > -32768.0f) return int16_t(int32_t(v));
+  return v == v ? -32768 : 0;
 }
 
 inline uint8_t toByte(int32_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 inline uint8_t toByte(float v) {
-  float t = std::trunc(v);
-  return uint8_t(t <= 0.0f ? 0 : t >= 255.0f ? 255 : int32_t(t));
+  if (v >= 255.0f) return 255;
+  return v > 0.0f ? uint8_t(int32_t(v)) : 0;
 }
 
 enum class Weight { One, MinusOne, Other };
@@ -82,15 +84,55 @@ bool allowed(int32_t op, int32_t last) {
 
 void clearAll() { memset(IP_AcbufBuffer, 0, size_t(FramePixelSize) * 4 * sizeof(int16_t)); }
 
-// Pixels [first, first + count) of the accumulator with the same pixels of a frame; a 24-bit
-// frame pairs its bytes 0, 1, 2 with elements 1, 2, 3.
-void applyRun(const Operation& o, int16_t* acc, uint8_t* frame, size_t count, int bytes) {
+template <class F>
+inline void forPairs(int16_t* acc, uint8_t* frame, size_t count, int bytes, F f) {
   if (bytes == 4) {
-    for (size_t i = 0; i < count * 4; ++i) o.apply(acc[i], frame[i]);
+    for (size_t i = 0; i < count * 4; ++i) f(acc[i], frame[i]);
     return;
   }
   for (size_t p = 0; p < count; ++p)
-    for (size_t k = 0; k < 3; ++k) o.apply(acc[p * 4 + k + 1], frame[p * 3 + k]);
+    for (size_t k = 0; k < 3; ++k) f(acc[p * 4 + k + 1], frame[p * 3 + k]);
+}
+
+// Pixels [first, first + count) of the accumulator with the same pixels of a frame; a 24-bit
+// frame pairs its bytes 0, 1, 2 with elements 1, 2, 3. One loop per operator and weight.
+void applyRun(const Operation& o, int16_t* acc, uint8_t* frame, size_t count, int bytes) {
+  const int16_t* t = o.products;
+  float v = o.value;
+  switch (o.op) {
+    case IP_AC_ACCUMULATE:
+      if (o.weight == Weight::One)
+        forPairs(acc, frame, count, bytes, [](int16_t& e, uint8_t& f) { e = saturate(int32_t(e) + f); });
+      else if (o.weight == Weight::MinusOne)
+        forPairs(acc, frame, count, bytes, [](int16_t& e, uint8_t& f) { e = saturate(int32_t(e) - f); });
+      else
+        forPairs(acc, frame, count, bytes, [t](int16_t& e, uint8_t& f) { e = saturate(int32_t(e) + t[f]); });
+      break;
+    case IP_AC_CLEAR_ACCUMULATE:
+      if (o.weight == Weight::One)
+        forPairs(acc, frame, count, bytes, [](int16_t& e, uint8_t& f) { e = int16_t(f); });
+      else if (o.weight == Weight::MinusOne)
+        forPairs(acc, frame, count, bytes, [](int16_t& e, uint8_t& f) { e = int16_t(-f); });
+      else
+        forPairs(acc, frame, count, bytes, [t](int16_t& e, uint8_t& f) { e = t[f]; });
+      break;
+    case IP_AC_RETURN:
+      if (o.weight == Weight::One)
+        forPairs(acc, frame, count, bytes, [](int16_t& e, uint8_t& f) { f = toByte(int32_t(e)); });
+      else if (o.weight == Weight::MinusOne)
+        forPairs(acc, frame, count, bytes, [](int16_t& e, uint8_t& f) { f = toByte(-int32_t(e)); });
+      else
+        forPairs(acc, frame, count, bytes, [v](int16_t& e, uint8_t& f) { f = toByte(float(e) * v); });
+      break;
+    case IP_AC_MULT:
+      if (o.weight != Weight::One)
+        forPairs(acc, frame, count, bytes, [v](int16_t& e, uint8_t&) { e = saturate(float(e) * v); });
+      break;
+    case IP_AC_ADD:
+      if (double(v) != 0.0)
+        forPairs(acc, frame, count, bytes, [v](int16_t& e, uint8_t&) { e = saturate(float(e) + v); });
+      break;
+  }
 }
 
 void wholeFrame(int32_t op, float value, void* frame, int bytes) {

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <exception>
@@ -14,8 +15,11 @@ namespace {
 
 // Bounds the pool so that a wild -p value cannot start thousands of threads.
 constexpr int MaxWorkers = 1024;
-// Polls of the generation word a released worker makes before it blocks.
-constexpr int ReleasedSpins = 20000;
+// How long a worker polls for the next fork before it blocks: forks come in bursts (a kernel a
+// frame, a channel at a time), and a wake-up from the futex costs far more than a short poll.
+// Parked workers poll only briefly; the caller waits for the workers the same way.
+constexpr auto ReleasedPoll = std::chrono::microseconds(100);
+constexpr auto ParkedPoll = std::chrono::microseconds(20);
 
 struct Pool {
   std::vector<std::thread> threads;
@@ -77,19 +81,26 @@ void runShare() {
   }
 }
 
+// Polls `word` until it differs from `old` or the poll time runs out; then blocks on it.
+template <class T>
+T awaitChange(std::atomic<T>& word, T old, bool parkedPoll) {
+  T now = word.load(std::memory_order_acquire);
+  if (now != old) return now;
+  auto limit = std::chrono::steady_clock::now() + (parkedPoll ? ParkedPoll : ReleasedPoll);
+  for (unsigned polls = 1;; ++polls) {
+    cpuRelax();
+    now = word.load(std::memory_order_acquire);
+    if (now != old) return now;
+    if (polls % 64 == 0 && std::chrono::steady_clock::now() > limit) break;
+  }
+  while ((now = word.load(std::memory_order_acquire)) == old) word.wait(old, std::memory_order_acquire);
+  return now;
+}
+
 void workerMain(int id, uint32_t seen) {
   MyId = id;
   for (;;) {
-    uint32_t now;
-    int spins = 0;
-    while ((now = pool.generation.load(std::memory_order_acquire)) == seen) {
-      if (!pool.parked.load(std::memory_order_relaxed) && spins < ReleasedSpins) {
-        ++spins;
-        cpuRelax();
-        continue;
-      }
-      pool.generation.wait(seen, std::memory_order_acquire);
-    }
+    uint32_t now = awaitChange(pool.generation, seen, pool.parked.load(std::memory_order_relaxed));
     seen = now;
     if (pool.stop.load(std::memory_order_acquire)) return;
     runShare();
@@ -169,16 +180,7 @@ int m_fork(MForkFunction function, void* context) {
     pool.generation.notify_all();
   }
   runShare();
-  int left;
-  int spins = 0;
-  while ((left = pool.remaining.load(std::memory_order_acquire)) != 0) {
-    if (spins < ReleasedSpins) {
-      ++spins;
-      cpuRelax();
-      continue;
-    }
-    pool.remaining.wait(left, std::memory_order_acquire);
-  }
+  for (int left; (left = pool.remaining.load(std::memory_order_acquire)) != 0;) awaitChange(pool.remaining, left, false);
   pool.inFork = false;
   pool.participants = 1;
   if (pool.error) {
