@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -356,8 +357,12 @@ void DefineMenu() {
 // ---- Button definitions ----
 
 void FlexAddToButtonList(int16_t opcode, int count) {
-  ButtonList.push_back(opcode);
-  for (int i = 1; i <= count; i++) ButtonList.push_back(toShort(EvalFloat[i]));
+  try {
+    ButtonList.push_back(opcode);
+    for (int i = 1; i <= count; i++) ButtonList.push_back(toShort(EvalFloat[i]));
+  } catch (const std::bad_alloc&) {
+    lineError(51);
+  }
 }
 
 void ButtonActive() { FlexAddToButtonList(2, 0); }
@@ -501,7 +506,11 @@ void FlexMenuAddItem(MenuFunctionRecord* row) {
   item.Function = row;
   item.TitleCurrent = 0;
   if (stage.TitleCount == 0) stage.TitleStrings[stage.TitleCount++] = FlexNULLString;
-  item.Titles = MenuStoreTitles(stage.TitleCount);
+  try {
+    item.Titles = MenuStoreTitles(stage.TitleCount);
+  } catch (const std::bad_alloc&) {
+    lineError(50);
+  }
   for (int i = 0; i < stage.TitleCount; i++) item.Titles[i] = stage.TitleStrings[i];
   item.TitleCount = stage.TitleCount;
   if (stage.TitleCount == 1 && given(2)) stage.Bits |= ITEM_OWN_VALUE;
