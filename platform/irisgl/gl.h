@@ -201,6 +201,34 @@ typedef int32_t Offset;
 #define GLC_GET_VSYNC 9
 #define GLC_VSYNC_SLEEP 10
 
+// getgconfig.
+#define GC_BITS_RED 0
+#define GC_BITS_GREEN 1
+#define GC_BITS_BLUE 2
+#define GC_BITS_ALPHA 3
+#define GC_BITS_ZBUFFER 4
+#define GC_ZMIN 5
+#define GC_ZMAX 6
+#define GC_BITS_STENCIL 7
+#define GC_BITS_ACBUF 8
+#define GC_MS_SAMPLES 9
+#define GC_BITS_MS_ZBUFFER 10
+#define GC_MS_ZMIN 11
+#define GC_MS_ZMAX 12
+#define GC_BITS_MS_STENCIL 13
+#define GC_STEREO 14
+#define GC_DOUBLE 15
+
+// The first colours of the normal colour map.
+#define BLACK 0
+#define RED 1
+#define GREEN 2
+#define YELLOW 3
+#define BLUE 4
+#define MAGENTA 5
+#define CYAN 6
+#define WHITE 7
+
 // setpup modes.
 #define PUP_NONE 0
 #define PUP_GREY 1
@@ -240,6 +268,7 @@ void mssize(int32_t samples, int32_t zbits, int32_t stencilbits);
 void stensize(int32_t planes);
 int32_t ilbuffer(int32_t count);
 void gconfig();
+int32_t getgconfig(int32_t what);
 int32_t getdisplaymode();
 int32_t getplanes();
 void swapinterval(short interval);

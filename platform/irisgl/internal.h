@@ -25,6 +25,7 @@ struct Vec4 { float v[4]; };
 struct DrawState {
   int32_t mode = NORMALDRAW;
   uint32_t packed = 0xff000000;          // current colour 0xAABBGGRR (normal planes)
+  bool useIndex = false;                 // normal planes take the colour map entry `index[0]`
   Colorindex index[3] = {0, 0, 0};       // current index for normal, overlay, pop-up planes
   uint32_t wmask = 0xffffffff;           // normal-plane write mask (packed order)
   Colorindex imask[3] = {0xffff, 0xffff, 0xffff};
@@ -38,10 +39,11 @@ struct DrawState {
   int32_t pattern = 0, linestyle = 0;
   float linewidth = 1;
   int32_t shade = GOURAUD;
-  bool oldPolygon = true;
+  bool concave = false;
   int32_t mmode = MSINGLE;
-  float proj[16], view[16];              // column-major, as OpenGL
-  std::vector<std::array<float, 16>> stack;  // matrix stack of the current mode
+  float proj[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // column-major
+  float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  std::vector<std::array<float, 16>> stack, projStack;  // matrix stacks
   short vp[4], mask[4];                  // viewport and screen mask: left, right, bottom, top
   std::vector<std::array<short, 8>> vpStack;
   float cposX = 0, cposY = 0;            // character position, window coordinates
@@ -77,6 +79,17 @@ void prepare();
 // current matrices. `box` (x0, y0, x1, y1, screen pixels, inclusive) bounds what it touches, or
 // is null for the whole screen mask. Write masks of any bits are emulated here.
 void drawGuarded(const std::function<void()>& draw, bool windowCoords, const int* box);
+// How a guarded draw treats the fixed-function state: geometry under the current state; a
+// clear (no blending, logic op, alpha or depth test); a pixel rectangle (no depth test).
+enum class DrawKind { Geometry, Clear, Pixels };
+void drawGuarded(const std::function<void()>& draw, DrawKind kind, bool windowCoords,
+                 const int* box);
+// Slot of a drawing mode in DrawState::index/imask: 0 normal, 1 overlay, 2 pop-up, -1 none.
+int modeSlot(int32_t mode);
+// Current colour as it is written: packed RGBA for normal planes, the index (low byte) else.
+uint32_t currentWriteColour(const Window& w);
+// Combined projection and viewing matrix (column-major) of the current window.
+void combinedMatrix(const Window& w, float out[16]);
 
 // Draws a bitmap of `w` x `h` bytes (non-zero = set, rows bottom to top) with its lower left
 // corner at the character position, in the current colour, then moves the character position
@@ -99,6 +112,8 @@ uint32_t mapColour(int32_t planeMode, Colorindex index);
 // and valuator state); pollInput takes in what the input source has (X11 or the replay
 // script), waiting for input when `block` is set. It returns false when no input can come.
 void pushEvent(Device dev, short value);
+// Input of the window system: ignored while a replay script drives the program.
+void windowInput(Device dev, short value);
 void setValuatorRaw(Device dev, int32_t value);
 bool pollInput(bool block);
 
@@ -116,5 +131,113 @@ std::vector<uint32_t> composeScreen();
 // 2 closed line, 3 filled polygon).
 extern std::function<bool(std::function<void()>)> recordHook;
 extern std::function<void(int kind, const float* xy, int n)> pickHook;
+// Raster text of charstr, provided by the font unit (draws at the character position).
+extern std::function<void(const char*)> charstrHook;
+
+}  // namespace irisgl::detail
+
+// ---- Units of the layer itself (screen, windows, state, pixels, events) ----
+
+#include <memory>
+
+namespace irisgl::detail {
+
+// A window system (GLX in an X11 window) or the off-screen context. It provides the GL
+// context; all planes live in the layer's own frame-buffer objects, so both give the same
+// pixels.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual const char* name() const = 0;
+  virtual void* proc(const char* name) = 0;
+  // Shows packed pixels (bottom row first) of the screen size.
+  virtual void show(const uint32_t* packed) = 0;
+  // Takes in pending window-system input, waiting up to timeoutMs (-1: no limit) when there
+  // is none. Returns false when this back-end delivers no input at all.
+  virtual bool pollInput(int timeoutMs) = 0;
+  virtual void warpPointer(int x, int y) { (void)x; (void)y; }
+  virtual void setTitle(const char* title) { (void)title; }
+  // Shows the window system's own pointer (true) or hides it under the layer's glyph.
+  virtual void systemCursor(bool on) { (void)on; }
+};
+std::unique_ptr<Backend> makeOffscreenBackend(int width, int height);
+std::unique_ptr<Backend> makeGlxBackend(int width, int height);
+
+constexpr int kPlaneCount = 5;
+
+struct Cursor {
+  bool defined = false;
+  int type = C32X2;
+  uint32_t rows[2][32] = {};  // plane, row (bottom first); bit 31 = leftmost pixel
+  int hotX = 0, hotY = 0;
+};
+
+struct Screen {
+  std::unique_ptr<Backend> backend;
+  int width = 0, height = 0;
+  unsigned fbo = 0, depth = 0;
+  unsigned tex[kPlaneCount] = {};
+  uint32_t normalMap[4096] = {};
+  uint32_t overlayMap[256] = {};
+  uint32_t pupMap[256] = {};
+  uint32_t cursorMap[4] = {};
+  short gamma[3][256] = {};
+  bool changed = false;
+  double lastShow = 0;
+  // cursors
+  Cursor cursors[256];
+  int cursorType = C32X2;
+  int cursorIndex = 0;
+  bool cursorOn = true;
+  // patterns (32 x 32 stipple bytes) and line styles
+  uint8_t patterns[256][128] = {};
+  bool patternDefined[256] = {};
+  uint16_t linestyles[256] = {};
+};
+
+Screen& screen();
+bool screenOpen();
+// Opens the context and the planes when they are not open yet (dglopen or the first winopen).
+void openScreen();
+Window* findWindow(int32_t gid);
+
+unsigned planeAttachment(Plane p);
+Plane readPlaneOf(const Window& w);
+
+// Raw packed transfers of any plane (index planes: the index is the low byte), screen
+// coordinates, clipped by the caller.
+void readPacked(Plane p, int x, int y, int w, int h, uint32_t* out);
+void writePacked(Plane p, int x, int y, int w, int h, const uint32_t* in);
+
+// Clip rectangle of the current window's drawing (screen mask within window within screen),
+// screen coordinates x0, y0, x1, y1 inclusive; false when empty.
+bool scissorBox(const Window& w, int box[4]);
+
+// The replay script named by ZELKO_EVENTS (loaded on first use). replayStep feeds it into
+// the queue: without `block`, up to one change of input state; with `block` (the program
+// waits on an empty queue) until an event is queued, passing "idle" lines. It returns
+// false when the script has ended and nothing was queued.
+bool replayActive();
+bool replayStep(bool block);
+bool queueEmpty();
+// Valuator and button state without polling the input source.
+int32_t valuatorValue(Device dev);
+// Draws the cursor glyph into a composed screen image (packed, bottom row first).
+void composeCursor(uint32_t* image);
+// Disables everything that would alter raw pixel transfers (scissor, blending, masks...).
+void neutralState();
+// Retrace counter.
+int64_t retraceCount();
+void sleepUntilRetrace(int64_t count);
+// GLC_OLDPOLYGON: filled rectangles include their right and top edges.
+bool oldPolygonMode();
+double nowSeconds();
+
+// Dispatch helpers of the display-object hook.
+#define IRISGL_RECORD(call)                                                   \
+  do {                                                                        \
+    if (::irisgl::detail::recordHook && ::irisgl::detail::recordHook([=] { call; })) \
+      return;                                                                 \
+  } while (0)
 
 }  // namespace irisgl::detail

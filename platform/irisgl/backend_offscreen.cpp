@@ -1,0 +1,49 @@
+// Off-screen back-end: an OSMesa compatibility-profile context. It shows nothing and has no
+// input of its own (events come from the replay script).
+#include <GL/osmesa.h>
+
+#include <vector>
+
+#include "platform/irisgl/internal.h"
+
+namespace irisgl::detail {
+
+namespace {
+
+class OffscreenBackend : public Backend {
+ public:
+  ~OffscreenBackend() override {
+    if (ctx_) OSMesaDestroyContext(ctx_);
+  }
+  bool open() {
+    const int attrs[] = {OSMESA_FORMAT, OSMESA_RGBA, OSMESA_DEPTH_BITS, 0,
+                         OSMESA_STENCIL_BITS, 0, OSMESA_ACCUM_BITS, 0,
+                         OSMESA_PROFILE, OSMESA_COMPAT_PROFILE,
+                         OSMESA_CONTEXT_MAJOR_VERSION, 3, OSMESA_CONTEXT_MINOR_VERSION, 0, 0};
+    ctx_ = OSMesaCreateContextAttribs(attrs, nullptr);
+    if (!ctx_) return false;
+    // The layer draws into its own frame-buffer objects; the context's own buffer is a stub.
+    buffer_.assign(4 * 4 * 4, 0);
+    return OSMesaMakeCurrent(ctx_, buffer_.data(), GL_UNSIGNED_BYTE, 4, 4);
+  }
+  const char* name() const override { return "osmesa"; }
+  void* proc(const char* name) override {
+    return reinterpret_cast<void*>(OSMesaGetProcAddress(name));
+  }
+  void show(const uint32_t*) override {}
+  bool pollInput(int) override { return false; }
+
+ private:
+  OSMesaContext ctx_ = nullptr;
+  std::vector<unsigned char> buffer_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeOffscreenBackend(int, int) {
+  auto b = std::make_unique<OffscreenBackend>();
+  if (!b->open()) return nullptr;
+  return b;
+}
+
+}  // namespace irisgl::detail

@@ -1,0 +1,682 @@
+// Primitives: clears, rectangles, circles, polygons, lines and points, vertex sequences
+// (bgn*/end*), the character position and bitmaps. Vertices are collected and drawn as one
+// guarded OpenGL primitive, bounded by their window rectangle; in pick mode their window
+// outline goes to the picking unit instead.
+//
+// Filled rectangles follow IRIS GL's old polygon rule while GLC_OLDPOLYGON is on (the
+// default): every pixel whose centre lies inside or on the edge is filled, so rectf(0, 0, 9,
+// 9) under a pixel-centred projection fills 10 x 10 pixels. With the rule off they follow
+// OpenGL's (right and top edges excluded).
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cmath>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/irisgl/glapi.h"
+#include "platform/irisgl/internal.h"
+
+namespace irisgl::detail {
+
+namespace {
+
+struct Vertex {
+  float x, y, z, w;
+  uint32_t colour;
+};
+
+enum class Prim { None, Point, Line, ClosedLine, Polygon, TMesh, QStrip };
+
+struct Sequence {
+  Prim kind = Prim::None;
+  std::vector<Vertex> v;
+  // triangle mesh state
+  std::vector<Vertex> tris;
+  int held = 0;
+  Vertex a{}, b{};
+} seq;
+
+uint32_t vertexColour() {
+  Window* w = current();
+  return w ? currentWriteColour(*w) : 0;
+}
+
+// Window bounding box (screen pixels) of vertices, widened by `margin` pixels; false when a
+// vertex lies behind the eye (then the whole screen mask bounds the drawing).
+bool boundsOf(const std::vector<Vertex>& vs, float margin, int box[4]) {
+  Window* w = current();
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  float m[16];
+  combinedMatrix(*w, m);
+  for (const Vertex& p : vs) {
+    float cw = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15] * p.w;
+    if (!(cw > 0)) return false;
+    float wx, wy;
+    toWindow(p.x / p.w, p.y / p.w, p.z / p.w, &wx, &wy);
+    x0 = std::min(x0, wx);
+    y0 = std::min(y0, wy);
+    x1 = std::max(x1, wx);
+    y1 = std::max(y1, wy);
+  }
+  if (vs.empty() || !(x1 - x0 < 1e7f && y1 - y0 < 1e7f)) return false;
+  box[0] = w->x + int(std::floor(x0 - margin));
+  box[1] = w->y + int(std::floor(y0 - margin));
+  box[2] = w->x + int(std::ceil(x1 + margin));
+  box[3] = w->y + int(std::ceil(y1 + margin));
+  return true;
+}
+
+void emitVertices(GLenum mode, const std::vector<Vertex>& vs) {
+  const GlApi& g = gl();
+  g.glBegin(mode);
+  for (const Vertex& p : vs) {
+    g.glColor4ub(GLubyte(p.colour), GLubyte(p.colour >> 8), GLubyte(p.colour >> 16),
+                 GLubyte(p.colour >> 24));
+    g.glVertex4f(p.x, p.y, p.z, p.w);
+  }
+  g.glEnd();
+}
+
+bool reportPick(int kind, const std::vector<Vertex>& vs) {
+  if (!pickHook) return false;
+  std::vector<float> xy;
+  xy.reserve(vs.size() * 2);
+  for (const Vertex& p : vs) {
+    float wx, wy;
+    toWindow(p.x / p.w, p.y / p.w, p.z / p.w, &wx, &wy);
+    xy.push_back(wx);
+    xy.push_back(wy);
+  }
+  pickHook(kind, xy.data(), int(vs.size()));
+  return true;
+}
+
+// Triangles of a polygon that may be concave, from the GLU tessellator (which only computes
+// here: the callbacks collect the triangles).
+std::vector<Vertex> tessellate(const std::vector<Vertex>& poly) {
+  struct Ctx {
+    std::vector<Vertex> out;
+    std::vector<Vertex> fan;
+    GLenum mode = 0;
+    std::vector<Vertex*> extra;
+  } ctx;
+  GLUtesselator* t = gluNewTess();
+  using Cb = void (*)();
+  gluTessCallback(t, GLU_TESS_BEGIN_DATA,
+                  reinterpret_cast<Cb>(+[](GLenum m, void* c) {
+                    static_cast<Ctx*>(c)->mode = m;
+                    static_cast<Ctx*>(c)->fan.clear();
+                  }));
+  gluTessCallback(t, GLU_TESS_EDGE_FLAG_DATA,
+                  reinterpret_cast<Cb>(+[](GLboolean, void*) {}));  // forces plain triangles
+  gluTessCallback(t, GLU_TESS_VERTEX_DATA,
+                  reinterpret_cast<Cb>(+[](void* v, void* c) {
+                    auto* x = static_cast<Ctx*>(c);
+                    x->fan.push_back(*static_cast<Vertex*>(v));
+                    if (x->fan.size() == 3) {
+                      x->out.insert(x->out.end(), x->fan.begin(), x->fan.end());
+                      x->fan.clear();
+                    }
+                  }));
+  gluTessCallback(t, GLU_TESS_COMBINE_DATA,
+                  reinterpret_cast<Cb>(+[](GLdouble c[3], void* d[4], GLfloat w[4], void** out,
+                                           void* cp) {
+                    auto* x = static_cast<Ctx*>(cp);
+                    auto* v = new Vertex{float(c[0]), float(c[1]), float(c[2]), 1,
+                                         static_cast<Vertex*>(d[0])->colour};
+                    (void)w;
+                    x->extra.push_back(v);
+                    *out = v;
+                  }));
+  std::vector<Vertex> copy = poly;
+  std::vector<GLdouble> coords(copy.size() * 3);
+  gluTessBeginPolygon(t, &ctx);
+  gluTessBeginContour(t);
+  for (size_t i = 0; i < copy.size(); ++i) {
+    coords[3 * i] = copy[i].x / copy[i].w;
+    coords[3 * i + 1] = copy[i].y / copy[i].w;
+    coords[3 * i + 2] = copy[i].z / copy[i].w;
+    copy[i].w = 1;
+    copy[i].x = float(coords[3 * i]);
+    copy[i].y = float(coords[3 * i + 1]);
+    copy[i].z = float(coords[3 * i + 2]);
+    gluTessVertex(t, &coords[3 * i], &copy[i]);
+  }
+  gluTessEndContour(t);
+  gluTessEndPolygon(t);
+  gluDeleteTess(t);
+  for (Vertex* v : ctx.extra) delete v;
+  return ctx.out;
+}
+
+// Thin lines under an affine projection are rasterised here, as the pixels a line of the
+// original hardware lights: from the start pixel to the pixel before the end (so strips and
+// loops light every vertex once, with no gaps where a line turns), each pixel once per
+// primitive, through the line style. OpenGL's own lines drop pixels at some vertices.
+bool drawThinLines(const std::vector<Vertex>& vs, bool closed) {
+  Window* w = current();
+  float m[16];
+  combinedMatrix(*w, m);
+  if (w->ds.linewidth > 1 || w->ds.zbuf || m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1)
+    return false;
+  for (const Vertex& p : vs)
+    if (p.w != 1) return false;
+  int style = w->ds.linestyle;
+  uint16_t pattern = style > 0 && style < 256 && screen().linestyles[style] ? screen().linestyles[style] : 0xffff;
+  struct Pixel {
+    int x, y;
+    uint32_t colour;
+  };
+  std::vector<Pixel> pixels;
+  std::unordered_set<uint64_t> seen;
+  unsigned counter = 0;
+  auto plot = [&](int x, int y, uint32_t c) {
+    bool on = (pattern >> (counter++ % 16)) & 1;
+    uint64_t key = uint64_t(uint32_t(x)) << 32 | uint32_t(y);
+    if (!on || !seen.insert(key).second) return;
+    pixels.push_back({x, y, c});
+  };
+  auto lerp = [](uint32_t a, uint32_t b, double t) {
+    uint32_t out = 0;
+    for (int k = 0; k < 4; ++k) {
+      double va = (a >> (8 * k)) & 0xff, vb = (b >> (8 * k)) & 0xff;
+      out |= uint32_t(std::lround(va + (vb - va) * t)) << (8 * k);
+    }
+    return out;
+  };
+  size_t n = vs.size();
+  std::vector<int> px(n), py(n);
+  for (size_t i = 0; i < n; ++i) {
+    float wx, wy;
+    toWindow(vs[i].x, vs[i].y, vs[i].z, &wx, &wy);
+    if (!(std::fabs(wx) < 1e6f && std::fabs(wy) < 1e6f)) return false;
+    px[i] = int(std::floor(wx));
+    py[i] = int(std::floor(wy));
+  }
+  bool flat = w->ds.shade == FLAT;
+  size_t segments = closed ? n : n - 1;
+  for (size_t s = 0; s < segments; ++s) {
+    size_t a = s, b = (s + 1) % n;
+    int x0 = px[a], y0 = py[a], x1 = px[b], y1 = py[b];
+    int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+    int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int steps = std::max(dx, dy);
+    int err = dx - dy;
+    int x = x0, y = y0;
+    for (int k = 0; k < steps; ++k) {
+      uint32_t c = flat ? vs[b].colour : lerp(vs[a].colour, vs[b].colour, double(k) / steps);
+      plot(x, y, c);
+      int e2 = 2 * err;
+      if (e2 > -dy) {
+        err -= dy;
+        x += sx;
+      }
+      if (e2 < dx) {
+        err += dx;
+        y += sy;
+      }
+    }
+  }
+  if (n == 1 || (segments > 0 && std::all_of(px.begin(), px.end(), [&](int v) { return v == px[0]; }) &&
+                 std::all_of(py.begin(), py.end(), [&](int v) { return v == py[0]; })))
+    plot(px[0], py[0], vs[0].colour);  // a line of no length lights its pixel
+  if (pixels.empty()) return true;
+  int box[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (const Pixel& p : pixels) {
+    box[0] = std::min(box[0], w->x + p.x);
+    box[1] = std::min(box[1], w->y + p.y);
+    box[2] = std::max(box[2], w->x + p.x);
+    box[3] = std::max(box[3], w->y + p.y);
+  }
+  drawGuarded(
+      [&] {
+        const GlApi& g = gl();
+        g.glDisable(GL_LINE_STIPPLE);
+        g.glBegin(GL_POINTS);
+        for (const Pixel& p : pixels) {
+          g.glColor4ub(GLubyte(p.colour), GLubyte(p.colour >> 8), GLubyte(p.colour >> 16),
+                       GLubyte(p.colour >> 24));
+          g.glVertex2f(float(p.x) + 0.5f, float(p.y) + 0.5f);
+        }
+        g.glEnd();
+      },
+      DrawKind::Geometry, true, box);
+  return true;
+}
+
+void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
+  Window* w = current();
+  if (!w || vs.empty() || !screenOpen()) return;
+  int pickKind = kind == Prim::Point ? 0 : kind == Prim::Line ? 1 : kind == Prim::ClosedLine ? 2 : 3;
+  if (reportPick(pickKind, vs)) return;
+  if ((kind == Prim::Line || kind == Prim::ClosedLine) &&
+      drawThinLines(vs, kind == Prim::ClosedLine))
+    return;
+  GLenum mode = GL_POINTS;
+  std::vector<Vertex> tri;
+  const std::vector<Vertex>* use = &vs;
+  switch (kind) {
+    case Prim::Point: mode = GL_POINTS; break;
+    case Prim::Line: mode = vs.size() == 1 ? GL_POINTS : GL_LINE_STRIP; break;
+    case Prim::ClosedLine: mode = vs.size() == 1 ? GL_POINTS : GL_LINE_LOOP; break;
+    case Prim::Polygon:
+      if (w->ds.concave && vs.size() > 3) {
+        tri = tessellate(vs);
+        use = &tri;
+        mode = GL_TRIANGLES;
+      } else {
+        mode = GL_POLYGON;
+      }
+      break;
+    case Prim::TMesh: mode = GL_TRIANGLES; break;
+    case Prim::QStrip: mode = GL_QUAD_STRIP; break;
+    default: return;
+  }
+  int box[4];
+  bool bounded = boundsOf(vs, w->ds.linewidth + 2, box);
+  std::vector<Vertex> copy = *use;
+  drawGuarded([&] { emitVertices(mode, copy); }, DrawKind::Geometry, false,
+              bounded ? box : nullptr);
+}
+
+Vertex vertexAt(float x, float y, float z) { return Vertex{x, y, z, 1, vertexColour()}; }
+
+// Window-coordinate pixel range [lo, hi] whose centres lie in [a, b] (old rule) or [a, b).
+// Positions within 1/256 of a pixel centre count as on it, so that float rounding of the
+// projection never drops an edge row.
+bool pixelRange(float a, float b, bool inclusive, int* lo, int* hi) {
+  if (a > b) std::swap(a, b);
+  const double eps = 1.0 / 256;
+  *lo = int(std::ceil(double(a) - 0.5 - eps));
+  *hi = inclusive ? int(std::floor(double(b) - 0.5 + eps)) : int(std::ceil(double(b) - 0.5 - eps)) - 1;
+  return *lo <= *hi;
+}
+
+void filledRect(float x1, float y1, float x2, float y2) {
+  Window* w = current();
+  if (!w) return;
+  float m[16];
+  combinedMatrix(*w, m);
+  bool axisAligned = m[1] == 0 && m[4] == 0 && m[3] == 0 && m[7] == 0;
+  if (!pickHook && axisAligned) {
+    float wx1, wy1, wx2, wy2;
+    toWindow(x1, y1, 0, &wx1, &wy1);
+    toWindow(x2, y2, 0, &wx2, &wy2);
+    int px0, px1, py0, py1;
+    bool old = oldPolygonMode();
+    if (!pixelRange(wx1, wx2, old, &px0, &px1) || !pixelRange(wy1, wy2, old, &py0, &py1)) return;
+    px0 = std::max(px0, -1);
+    py0 = std::max(py0, -1);
+    px1 = std::min(px1, w->width);
+    py1 = std::min(py1, w->height);
+    if (px0 > px1 || py0 > py1) return;
+    int box[4] = {w->x + px0, w->y + py0, w->x + px1, w->y + py1};
+    uint32_t c = vertexColour();
+    drawGuarded(
+        [&] {
+          const GlApi& g = gl();
+          g.glColor4ub(GLubyte(c), GLubyte(c >> 8), GLubyte(c >> 16), GLubyte(c >> 24));
+          g.glRectf(float(px0), float(py0), float(px1 + 1), float(py1 + 1));
+        },
+        DrawKind::Geometry, true, box);
+    return;
+  }
+  drawPrimitive(Prim::Polygon, {vertexAt(x1, y1, 0), vertexAt(x2, y1, 0), vertexAt(x2, y2, 0),
+                                vertexAt(x1, y2, 0)});
+}
+
+void outlineRect(float x1, float y1, float x2, float y2) {
+  Window* w = current();
+  if (!w) return;
+  float m[16];
+  combinedMatrix(*w, m);
+  bool axisAligned = m[1] == 0 && m[4] == 0 && m[3] == 0 && m[7] == 0;
+  int style = w->ds.linestyle;
+  bool plain = style <= 0 || style >= 256 || screen().linestyles[style] == 0 ||
+               screen().linestyles[style] == 0xffff;
+  if (pickHook || !axisAligned || w->ds.linewidth > 1 || !plain) {
+    drawPrimitive(Prim::ClosedLine, {vertexAt(x1, y1, 0), vertexAt(x2, y1, 0),
+                                     vertexAt(x2, y2, 0), vertexAt(x1, y2, 0)});
+    return;
+  }
+  // The pixels of the four sides, each once (so that XOR drawing leaves no corner out).
+  float wx1, wy1, wx2, wy2;
+  toWindow(x1, y1, 0, &wx1, &wy1);
+  toWindow(x2, y2, 0, &wx2, &wy2);
+  int ax = int(std::lround(std::min(wx1, wx2) - 0.5f)), bx = int(std::lround(std::max(wx1, wx2) - 0.5f));
+  int ay = int(std::lround(std::min(wy1, wy2) - 0.5f)), by = int(std::lround(std::max(wy1, wy2) - 0.5f));
+  int box[4] = {w->x + ax, w->y + ay, w->x + bx, w->y + by};
+  uint32_t c = vertexColour();
+  drawGuarded(
+      [&] {
+        const GlApi& g = gl();
+        g.glColor4ub(GLubyte(c), GLubyte(c >> 8), GLubyte(c >> 16), GLubyte(c >> 24));
+        g.glRectf(float(ax), float(ay), float(bx + 1), float(ay + 1));
+        if (by > ay) g.glRectf(float(ax), float(by), float(bx + 1), float(by + 1));
+        if (by - ay > 1) {
+          g.glRectf(float(ax), float(ay + 1), float(ax + 1), float(by));
+          if (bx > ax) g.glRectf(float(bx), float(ay + 1), float(bx + 1), float(by));
+        }
+      },
+      DrawKind::Geometry, true, box);
+}
+
+std::vector<Vertex> circlePoints(float x, float y, float r) {
+  float wx0, wy0, wx1, wy1;
+  toWindow(x, y, 0, &wx0, &wy0);
+  toWindow(x + r, y, 0, &wx1, &wy1);
+  float pixels = std::hypot(wx1 - wx0, wy1 - wy0);
+  int n = std::clamp(int(pixels * 2), 16, 720);
+  std::vector<Vertex> v;
+  v.reserve(size_t(n));
+  for (int i = 0; i < n; ++i) {
+    double a = 2 * M_PI * i / n;
+    v.push_back(vertexAt(x + r * float(std::cos(a)), y + r * float(std::sin(a)), 0));
+  }
+  return v;
+}
+
+float penX = 0, penY = 0, penZ = 0;
+
+}  // namespace
+
+void drawBitmap(int w, int h, const uint8_t* bits, float originX, float originY,
+                float advanceX, float advanceY) {
+  Window* win = current();
+  if (!win || !screenOpen()) return;
+  DrawState& d = win->ds;
+  float x = d.cposX, y = d.cposY;
+  d.cposX += advanceX;
+  d.cposY += advanceY;
+  if (w <= 0 || h <= 0 || !bits) return;
+  if (pickHook) {
+    float xy[2] = {x, y};
+    pickHook(0, xy, 1);
+    return;
+  }
+  int stride = (w + 7) / 8;
+  std::vector<GLubyte> packed(size_t(stride) * size_t(h), 0);
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c)
+      if (bits[size_t(r) * size_t(w) + size_t(c)])
+        packed[size_t(r) * size_t(stride) + size_t(c / 8)] |= GLubyte(0x80 >> (c % 8));
+  int bx = win->x + int(std::floor(x - originX)), by = win->y + int(std::floor(y - originY));
+  int box[4] = {bx - 1, by - 1, bx + w + 1, by + h + 1};
+  float sx = float(win->x) + x, sy = float(win->y) + y;
+  drawGuarded(
+      [&] {
+        const GlApi& g = gl();
+        g.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        g.glPixelStorei(GL_UNPACK_LSB_FIRST, 0);
+        g.glWindowPos2f(sx, sy);
+        g.glBitmap(w, h, originX, originY, 0, 0, packed.data());
+        g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+      },
+      DrawKind::Pixels, true, box);
+}
+
+}  // namespace irisgl::detail
+
+using namespace irisgl::detail;
+
+void clear() {
+  IRISGL_RECORD(clear());
+  Window* w = current();
+  if (!w || !screenOpen()) return;
+  if (w->ds.pattern > 0) {
+    // A patterned clear fills the screen mask through the pattern.
+    drawGuarded([&] { gl().glRectf(0, 0, float(w->width), float(w->height)); },
+                DrawKind::Clear, true, nullptr);
+    return;
+  }
+  uint32_t c = currentWriteColour(*w);
+  drawGuarded(
+      [&] {
+        const GlApi& g = gl();
+        g.glClearColor(float(c & 0xff) / 255.0f, float((c >> 8) & 0xff) / 255.0f,
+                       float((c >> 16) & 0xff) / 255.0f, float(c >> 24) / 255.0f);
+        g.glClear(GL_COLOR_BUFFER_BIT);
+      },
+      DrawKind::Clear, true, nullptr);
+}
+
+namespace {
+
+// Clears the depth planes and the z-buffer's colour view over the screen mask to `z`.
+void clearDepth(uint32_t z) {
+  Window* w = current();
+  if (!w || !screenOpen()) return;
+  int sb[4];
+  if (!scissorBox(*w, sb)) return;
+  const GlApi& g = gl();
+  g.glBindFramebuffer(GL_FRAMEBUFFER, screen().fbo);
+  neutralState();
+  g.glEnable(GL_SCISSOR_TEST);
+  g.glScissor(sb[0], sb[1], sb[2] - sb[0] + 1, sb[3] - sb[1] + 1);
+  g.glDrawBuffer(planeAttachment(Plane::ZColour));
+  g.glClearColor(float(z & 0xff) / 255.0f, float((z >> 8) & 0xff) / 255.0f,
+                 float((z >> 16) & 0xff) / 255.0f, float(z >> 24) / 255.0f);
+  g.glClearDepth(double(z & 0xffffff) / double(0xffffff));
+  g.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  markChanged();
+}
+
+}  // namespace
+
+void zclear() { clearDepth(0xffffff); }
+
+void czclear(uint32_t packed, int32_t depth) {
+  Window* w = current();
+  if (!w) return;
+  uint32_t saved = w->ds.packed;
+  bool savedIndex = w->ds.useIndex;
+  w->ds.packed = packed;
+  w->ds.useIndex = false;
+  clear();
+  w->ds.packed = saved;
+  w->ds.useIndex = savedIndex;
+  clearDepth(uint32_t(std::clamp<int32_t>(depth, 0, 0xffffff)));
+}
+
+void rectf(Coord x1, Coord y1, Coord x2, Coord y2) {
+  IRISGL_RECORD(rectf(x1, y1, x2, y2));
+  filledRect(x1, y1, x2, y2);
+}
+void rectfi(Icoord x1, Icoord y1, Icoord x2, Icoord y2) { rectf(float(x1), float(y1), float(x2), float(y2)); }
+void rectfs(Scoord x1, Scoord y1, Scoord x2, Scoord y2) { rectf(x1, y1, x2, y2); }
+void sboxf(Coord x1, Coord y1, Coord x2, Coord y2) { rectf(x1, y1, x2, y2); }
+
+void rect(Coord x1, Coord y1, Coord x2, Coord y2) {
+  IRISGL_RECORD(rect(x1, y1, x2, y2));
+  outlineRect(x1, y1, x2, y2);
+}
+void recti(Icoord x1, Icoord y1, Icoord x2, Icoord y2) { rect(float(x1), float(y1), float(x2), float(y2)); }
+void rects(Scoord x1, Scoord y1, Scoord x2, Scoord y2) { rect(x1, y1, x2, y2); }
+void sbox(Coord x1, Coord y1, Coord x2, Coord y2) { rect(x1, y1, x2, y2); }
+
+void circ(Coord x, Coord y, Coord r) {
+  IRISGL_RECORD(circ(x, y, r));
+  if (current()) drawPrimitive(Prim::ClosedLine, circlePoints(x, y, r));
+}
+void circi(Icoord x, Icoord y, Icoord r) { circ(float(x), float(y), float(r)); }
+void circs(Scoord x, Scoord y, Scoord r) { circ(x, y, r); }
+
+void circf(Coord x, Coord y, Coord r) {
+  IRISGL_RECORD(circf(x, y, r));
+  if (current()) drawPrimitive(Prim::Polygon, circlePoints(x, y, r));
+}
+void circfi(Icoord x, Icoord y, Icoord r) { circf(float(x), float(y), float(r)); }
+void circfs(Scoord x, Scoord y, Scoord r) { circf(x, y, r); }
+
+void polf(int32_t n, const Coord p[][3]) {
+  std::vector<std::array<float, 3>> pts(size_t(std::max(n, 0)));
+  for (int32_t i = 0; i < n; ++i) pts[size_t(i)] = {p[i][0], p[i][1], p[i][2]};
+  IRISGL_RECORD(polf(int32_t(pts.size()), reinterpret_cast<const Coord(*)[3]>(pts.data())));
+  if (!current() || n <= 0) return;
+  std::vector<Vertex> v;
+  for (const auto& q : pts) v.push_back(vertexAt(q[0], q[1], q[2]));
+  drawPrimitive(Prim::Polygon, v);
+}
+
+void polf2(int32_t n, const Coord p[][2]) {
+  std::vector<std::array<float, 3>> pts;
+  for (int32_t i = 0; i < n; ++i) pts.push_back({p[i][0], p[i][1], 0});
+  polf(int32_t(pts.size()), reinterpret_cast<const Coord(*)[3]>(pts.data()));
+}
+
+void polf2i(int32_t n, const Icoord p[][2]) {
+  std::vector<std::array<float, 3>> pts;
+  for (int32_t i = 0; i < n; ++i) pts.push_back({float(p[i][0]), float(p[i][1]), 0});
+  polf(int32_t(pts.size()), reinterpret_cast<const Coord(*)[3]>(pts.data()));
+}
+
+void poly(int32_t n, const Coord p[][3]) {
+  std::vector<std::array<float, 3>> pts(size_t(std::max(n, 0)));
+  for (int32_t i = 0; i < n; ++i) pts[size_t(i)] = {p[i][0], p[i][1], p[i][2]};
+  IRISGL_RECORD(poly(int32_t(pts.size()), reinterpret_cast<const Coord(*)[3]>(pts.data())));
+  if (!current() || n <= 0) return;
+  std::vector<Vertex> v;
+  for (const auto& q : pts) v.push_back(vertexAt(q[0], q[1], q[2]));
+  drawPrimitive(Prim::ClosedLine, v);
+}
+
+void poly2(int32_t n, const Coord p[][2]) {
+  std::vector<std::array<float, 3>> pts;
+  for (int32_t i = 0; i < n; ++i) pts.push_back({p[i][0], p[i][1], 0});
+  poly(int32_t(pts.size()), reinterpret_cast<const Coord(*)[3]>(pts.data()));
+}
+
+void poly2i(int32_t n, const Icoord p[][2]) {
+  std::vector<std::array<float, 3>> pts;
+  for (int32_t i = 0; i < n; ++i) pts.push_back({float(p[i][0]), float(p[i][1]), 0});
+  poly(int32_t(pts.size()), reinterpret_cast<const Coord(*)[3]>(pts.data()));
+}
+
+void move(Coord x, Coord y, Coord z) {
+  IRISGL_RECORD(move(x, y, z));
+  penX = x;
+  penY = y;
+  penZ = z;
+}
+void move2(Coord x, Coord y) { move(x, y, 0); }
+void move2i(Icoord x, Icoord y) { move(float(x), float(y), 0); }
+void move2s(Scoord x, Scoord y) { move(x, y, 0); }
+
+void draw(Coord x, Coord y, Coord z) {
+  IRISGL_RECORD(draw(x, y, z));
+  if (current()) drawPrimitive(Prim::Line, {vertexAt(penX, penY, penZ), vertexAt(x, y, z)});
+  penX = x;
+  penY = y;
+  penZ = z;
+}
+void draw2(Coord x, Coord y) { draw(x, y, 0); }
+void draw2i(Icoord x, Icoord y) { draw(float(x), float(y), 0); }
+void draw2s(Scoord x, Scoord y) { draw(x, y, 0); }
+
+namespace {
+
+void begin(Prim kind) {
+  seq.kind = kind;
+  seq.v.clear();
+  seq.tris.clear();
+  seq.held = 0;
+}
+
+void end(Prim kind) {
+  if (seq.kind != kind) return;
+  seq.kind = Prim::None;
+  if (!current()) return;
+  drawPrimitive(kind, kind == Prim::TMesh ? seq.tris : seq.v);
+}
+
+void vertex(float x, float y, float z, float w) {
+  if (seq.kind == Prim::None) return;
+  Vertex v{x, y, z, w, vertexColour()};
+  if (seq.kind != Prim::TMesh) {
+    seq.v.push_back(v);
+    return;
+  }
+  // A triangle mesh makes a triangle of each new vertex and the two held ones; swaptmesh
+  // exchanges the held pair.
+  if (seq.held < 2) {
+    (seq.held == 0 ? seq.a : seq.b) = v;
+    ++seq.held;
+    return;
+  }
+  seq.tris.push_back(seq.a);
+  seq.tris.push_back(seq.b);
+  seq.tris.push_back(v);
+  seq.a = seq.b;
+  seq.b = v;
+}
+
+}  // namespace
+
+#define IRISGL_PRIM_PAIR(bgn, endf, kind)  \
+  void bgn() {                              \
+    IRISGL_RECORD(bgn());                   \
+    begin(kind);                            \
+  }                                         \
+  void endf() {                             \
+    IRISGL_RECORD(endf());                  \
+    end(kind);                              \
+  }
+IRISGL_PRIM_PAIR(bgnpoint, endpoint, Prim::Point)
+IRISGL_PRIM_PAIR(bgnline, endline, Prim::Line)
+IRISGL_PRIM_PAIR(bgnclosedline, endclosedline, Prim::ClosedLine)
+IRISGL_PRIM_PAIR(bgnpolygon, endpolygon, Prim::Polygon)
+IRISGL_PRIM_PAIR(bgntmesh, endtmesh, Prim::TMesh)
+IRISGL_PRIM_PAIR(bgnqstrip, endqstrip, Prim::QStrip)
+#undef IRISGL_PRIM_PAIR
+
+void swaptmesh() {
+  IRISGL_RECORD(swaptmesh());
+  if (seq.kind == Prim::TMesh && seq.held == 2) std::swap(seq.a, seq.b);
+}
+
+void v4f(const float v[4]) {
+  float x = v[0], y = v[1], z = v[2], w = v[3];
+  IRISGL_RECORD(vertex(x, y, z, w));
+  vertex(x, y, z, w);
+}
+void v3f(const float v[3]) {
+  float x = v[0], y = v[1], z = v[2];
+  IRISGL_RECORD(vertex(x, y, z, 1));
+  vertex(x, y, z, 1);
+}
+void v2f(const float v[2]) {
+  float x = v[0], y = v[1];
+  IRISGL_RECORD(vertex(x, y, 0, 1));
+  vertex(x, y, 0, 1);
+}
+void v2s(const short v[2]) { const float f[2] = {float(v[0]), float(v[1])}; v2f(f); }
+void v2i(const int32_t v[2]) { const float f[2] = {float(v[0]), float(v[1])}; v2f(f); }
+void v2d(const double v[2]) { const float f[2] = {float(v[0]), float(v[1])}; v2f(f); }
+void v3s(const short v[3]) { const float f[3] = {float(v[0]), float(v[1]), float(v[2])}; v3f(f); }
+void v3i(const int32_t v[3]) { const float f[3] = {float(v[0]), float(v[1]), float(v[2])}; v3f(f); }
+void v3d(const double v[3]) { const float f[3] = {float(v[0]), float(v[1]), float(v[2])}; v3f(f); }
+
+void cmov(Coord x, Coord y, Coord z) {
+  IRISGL_RECORD(cmov(x, y, z));
+  Window* w = current();
+  if (!w) return;
+  toWindow(x, y, z, &w->ds.cposX, &w->ds.cposY);
+}
+void cmov2(Coord x, Coord y) { cmov(x, y, 0); }
+void cmov2i(Icoord x, Icoord y) { cmov(float(x), float(y), 0); }
+void cmov2s(Scoord x, Scoord y) { cmov(x, y, 0); }
+
+void getcpos(Screencoord* x, Screencoord* y) {
+  Window* w = current();
+  *x = w ? Screencoord(std::floor(w->ds.cposX)) : 0;
+  *y = w ? Screencoord(std::floor(w->ds.cposY)) : 0;
+}
+
+void charstr(const char* text) {
+  std::string s = text ? text : "";
+  IRISGL_RECORD(charstr(s.c_str()));
+  if (charstrHook && current()) charstrHook(s.c_str());
+}

@@ -1,0 +1,53 @@
+// OpenGL entry points of the layer, resolved through the active back-end's loader (the GLX and
+// the off-screen libraries each dispatch their own contexts, so no unit calls gl* directly).
+// Units reach them as irisgl::detail::gl().glClear(...). Add a name to a list to use it.
+#pragma once
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+// Entry points of OpenGL 1.1, typed from their declarations in GL/gl.h.
+#define IRISGL_GL_CORE(X) \
+  X(glGetString) X(glGetIntegerv) X(glGetError) X(glFinish) X(glFlush) X(glEnable) X(glDisable) \
+  X(glViewport) X(glScissor) X(glClear) X(glClearColor) X(glClearDepth) X(glColorMask) \
+  X(glDepthMask) X(glDepthFunc) X(glBlendFunc) X(glLogicOp) X(glAlphaFunc) X(glShadeModel) \
+  X(glLineWidth) X(glLineStipple) X(glPolygonStipple) X(glPointSize) X(glHint) X(glPolygonMode) \
+  X(glMatrixMode) X(glLoadMatrixf) X(glLoadIdentity) X(glOrtho) X(glBegin) X(glEnd) \
+  X(glVertex2f) X(glVertex3f) X(glVertex4f) X(glColor4ub) X(glNormal3f) X(glTexCoord2f) \
+  X(glRectf) X(glPixelStorei) X(glPixelZoom) X(glRasterPos2f) X(glDrawPixels) X(glReadPixels) \
+  X(glReadBuffer) X(glDrawBuffer) X(glBitmap) X(glGenTextures) X(glDeleteTextures) \
+  X(glBindTexture) X(glTexImage2D) X(glTexParameteri)
+
+// Later entry points, typed by their pointer types of GL/glext.h.
+#define IRISGL_GL_EXT(X) \
+  X(glWindowPos2i, PFNGLWINDOWPOS2IPROC) X(glWindowPos2f, PFNGLWINDOWPOS2FPROC) \
+  X(glDrawBuffers, PFNGLDRAWBUFFERSPROC) X(glGenFramebuffers, PFNGLGENFRAMEBUFFERSPROC) \
+  X(glDeleteFramebuffers, PFNGLDELETEFRAMEBUFFERSPROC) \
+  X(glBindFramebuffer, PFNGLBINDFRAMEBUFFERPROC) \
+  X(glFramebufferTexture2D, PFNGLFRAMEBUFFERTEXTURE2DPROC) \
+  X(glCheckFramebufferStatus, PFNGLCHECKFRAMEBUFFERSTATUSPROC) \
+  X(glGenRenderbuffers, PFNGLGENRENDERBUFFERSPROC) \
+  X(glDeleteRenderbuffers, PFNGLDELETERENDERBUFFERSPROC) \
+  X(glBindRenderbuffer, PFNGLBINDRENDERBUFFERPROC) \
+  X(glRenderbufferStorage, PFNGLRENDERBUFFERSTORAGEPROC) \
+  X(glFramebufferRenderbuffer, PFNGLFRAMEBUFFERRENDERBUFFERPROC) \
+  X(glCopyImageSubData, PFNGLCOPYIMAGESUBDATAPROC) \
+  X(glBlitFramebuffer, PFNGLBLITFRAMEBUFFERPROC)
+
+namespace irisgl::detail {
+
+struct GlApi {
+#define IRISGL_GL_MEMBER(name) decltype(&::name) name = nullptr;
+#define IRISGL_GL_EXT_MEMBER(name, type) type name = nullptr;
+  IRISGL_GL_CORE(IRISGL_GL_MEMBER)
+  IRISGL_GL_EXT(IRISGL_GL_EXT_MEMBER)
+#undef IRISGL_GL_MEMBER
+#undef IRISGL_GL_EXT_MEMBER
+};
+
+// The table of the current context; valid once a window is open.
+const GlApi& gl();
+// Fills the table through `loader`; false when an entry is missing.
+bool loadGl(void* (*loader)(const char*));
+
+}  // namespace irisgl::detail

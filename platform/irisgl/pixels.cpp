@@ -1,0 +1,237 @@
+// Pixel rectangles: lrectwrite, lrectread and rectcopy under pixmode and rectzoom.
+//
+// Pixel memory has the frame-buffer layout: a pixel of `size` bits is read as a big-endian
+// value (32 bits: bytes A, B, G, R = packed 0xAABBGGRR; 24: B, G, R; 16 and 8 bits: the low
+// bits of the packed value), rows run bottom to top (PM_TTOB: top to bottom), pixels left to
+// right (PM_RTOL: right to left). A row is PM_STRIDE 32-bit words long when the stride is
+// set, else the packed row (24-bit rows padded to 4 bytes). PM_OFFSET skips bits (whole
+// bytes) at the start of each row. PM_SHIFT shifts each value left (negative: right) on the
+// way to and from the screen. rectzoom repeats (or drops) pixels: screen pixel k of a zoomed
+// row shows source pixel floor(k / zoom), so a zoom of 0.5 shows the even pixels.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/bytes/pixel.h"
+#include "platform/irisgl/glapi.h"
+#include "platform/irisgl/internal.h"
+
+using namespace irisgl::detail;
+
+namespace {
+
+struct Layout {
+  int size;
+  size_t bpp, rowBytes, offset;
+};
+
+Layout layoutOf(const DrawState& d, int w) {
+  Layout l;
+  l.size = d.pmSize;
+  l.bpp = size_t(d.pmSize / 8);
+  l.rowBytes = d.pmStride > 0 ? size_t(d.pmStride) * 4
+               : d.pmSize == 16 ? size_t(w) * 2
+                                : px::rowBytes(size_t(w), d.pmSize);
+  l.offset = size_t(std::max(0, d.pmOffset) / 8);
+  return l;
+}
+
+uint32_t shifted(uint32_t v, int shift) {
+  if (shift >= 32 || shift <= -32) return 0;
+  return shift >= 0 ? v << shift : v >> -shift;
+}
+
+uint32_t loadValue(const uint8_t* p, int size) {
+  switch (size) {
+    case 32: return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    case 24: return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    case 16: return uint32_t(p[0]) << 8 | p[1];
+    default: return p[0];
+  }
+}
+
+void storeValue(uint8_t* p, int size, uint32_t v) {
+  switch (size) {
+    case 32: p[0] = uint8_t(v >> 24); p[1] = uint8_t(v >> 16); p[2] = uint8_t(v >> 8); p[3] = uint8_t(v); break;
+    case 24: p[0] = uint8_t(v >> 16); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v); break;
+    case 16: p[0] = uint8_t(v >> 8); p[1] = uint8_t(v); break;
+    default: p[0] = uint8_t(v); break;
+  }
+}
+
+size_t memoryIndex(const DrawState& d, const Layout& l, int w, int h, int col, int row) {
+  int r = d.pmTtoB ? h - 1 - row : row;
+  int c = d.pmRtoL ? w - 1 - col : col;
+  return size_t(r) * l.rowBytes + l.offset + size_t(c) * l.bpp;
+}
+
+int zoomedLength(int n, float zoom) {
+  return std::max(0, int(std::ceil(double(n) * double(zoom) - 1e-4)));
+}
+
+int zoomSource(int k, float zoom, int n) {
+  return std::min(n - 1, int(std::floor(double(k) / double(zoom) + 1e-4)));
+}
+
+// Draws w x h packed pixels with their lower left corner at window pixel (x, y), zoomed,
+// through the current state (masks, blending, logic operation, screen mask).
+void drawPackedRect(int x, int y, int w, int h, const uint32_t* packed, float zx, float zy) {
+  Window* win = current();
+  if (!win || w <= 0 || h <= 0) return;
+  int ow = zx == 1 ? w : zoomedLength(w, zx), oh = zy == 1 ? h : zoomedLength(h, zy);
+  if (ow <= 0 || oh <= 0) return;
+  int sx = win->x + x, sy = win->y + y;
+  int box[4] = {sx, sy, sx + ow - 1, sy + oh - 1};
+  int sb[4];
+  if (!scissorBox(*win, sb)) return;
+  // Only the visible part is zoomed.
+  int kx0 = std::max(0, sb[0] - sx), kx1 = std::min(ow - 1, sb[2] - sx);
+  int ky0 = std::max(0, sb[1] - sy), ky1 = std::min(oh - 1, sb[3] - sy);
+  if (kx0 > kx1 || ky0 > ky1) return;
+  std::vector<uint32_t> zoomed;
+  const uint32_t* src = packed;
+  int rowLength = w, dx = 0, dy = 0, dw = w, dh = h;
+  if (zx != 1 || zy != 1) {
+    dw = kx1 - kx0 + 1;
+    dh = ky1 - ky0 + 1;
+    zoomed.resize(size_t(dw) * size_t(dh));
+    std::vector<int> cols(static_cast<size_t>(dw));
+    for (int k = 0; k < dw; ++k) cols[size_t(k)] = zoomSource(kx0 + k, zx, w);
+    for (int r = 0; r < dh; ++r) {
+      const uint32_t* s = packed + size_t(zoomSource(ky0 + r, zy, h)) * size_t(w);
+      uint32_t* o = zoomed.data() + size_t(r) * size_t(dw);
+      for (int k = 0; k < dw; ++k) o[k] = s[cols[size_t(k)]];
+    }
+    src = zoomed.data();
+    rowLength = dw;
+    dx = kx0;
+    dy = ky0;
+  }
+  drawGuarded(
+      [&] {
+        const GlApi& g = gl();
+        g.glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+        g.glWindowPos2i(sx + dx, sy + dy);
+        g.glDrawPixels(dw, dh, GL_RGBA, GL_UNSIGNED_BYTE, src);
+        g.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+      },
+      DrawKind::Pixels, true, box);
+}
+
+// Reads w x h packed pixels of `plane` at window pixel (x, y) of `win`; pixels outside the
+// screen read as 0.
+std::vector<uint32_t> readPackedRect(const Window& win, Plane plane, int x, int y, int w, int h) {
+  std::vector<uint32_t> out(size_t(w) * size_t(h), 0);
+  int sx = win.x + x, sy = win.y + y;
+  int x0 = std::max(0, sx), y0 = std::max(0, sy);
+  int x1 = std::min(screen().width, sx + w), y1 = std::min(screen().height, sy + h);
+  if (x0 >= x1 || y0 >= y1) return out;
+  std::vector<uint32_t> part(size_t(x1 - x0) * size_t(y1 - y0));
+  readPacked(plane, x0, y0, x1 - x0, y1 - y0, part.data());
+  for (int r = 0; r < y1 - y0; ++r)
+    std::copy_n(part.data() + size_t(r) * size_t(x1 - x0), x1 - x0,
+                out.data() + size_t(r + y0 - sy) * size_t(w) + size_t(x0 - sx));
+  return out;
+}
+
+DrawState* ds() { return current() ? &current()->ds : nullptr; }
+
+}  // namespace
+
+void pixmode(int32_t mode, int32_t value) {
+  DrawState* d = ds();
+  if (!d) return;
+  switch (mode) {
+    case PM_SHIFT: d->pmShift = std::clamp<int32_t>(value, -32, 32); break;
+    case PM_SIZE:
+      if (value == 8 || value == 16 || value == 24 || value == 32) d->pmSize = value;
+      break;
+    case PM_STRIDE: d->pmStride = std::max<int32_t>(0, value); break;
+    case PM_OFFSET: d->pmOffset = std::clamp<int32_t>(value, 0, 31); break;
+    case PM_TTOB: d->pmTtoB = value != 0; break;
+    case PM_RTOL: d->pmRtoL = value != 0; break;
+    default: break;
+  }
+}
+
+void rectzoom(float xfactor, float yfactor) {
+  DrawState* d = ds();
+  if (!d || !(xfactor > 0) || !(yfactor > 0)) return;
+  d->zoomX = xfactor;
+  d->zoomY = yfactor;
+}
+
+void lrectwrite(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2,
+                const uint32_t* pixels) {
+  Window* win = current();
+  if (!win || !pixels || !screenOpen() || pickHook) return;
+  const DrawState& d = win->ds;
+  int w = x2 - x1 + 1, h = y2 - y1 + 1;
+  if (w <= 0 || h <= 0) return;
+  const auto* mem = reinterpret_cast<const uint8_t*>(pixels);
+  Layout l = layoutOf(d, w);
+  if (d.pmSize == 32 && d.pmShift == 0 && l.offset == 0 && !d.pmTtoB && !d.pmRtoL &&
+      d.zoomX == 1 && d.zoomY == 1) {
+    // Frame memory as it is: bytes A, B, G, R are one native word R<<24|G<<16|B<<8|A.
+    int sx = win->x + x1, sy = win->y + y1;
+    int box[4] = {sx, sy, sx + w - 1, sy + h - 1};
+    int rowLength = int(l.rowBytes / 4);
+    drawGuarded(
+        [&] {
+          const GlApi& g = gl();
+          g.glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+          g.glWindowPos2i(sx, sy);
+          g.glDrawPixels(w, h, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, mem);
+          g.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        },
+        DrawKind::Pixels, true, box);
+    return;
+  }
+  std::vector<uint32_t> packed(size_t(w) * size_t(h));
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c)
+      packed[size_t(r) * size_t(w) + size_t(c)] =
+          shifted(loadValue(mem + memoryIndex(d, l, w, h, c, r), l.size), d.pmShift);
+  drawPackedRect(x1, y1, w, h, packed.data(), d.zoomX, d.zoomY);
+}
+
+int32_t lrectread(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2,
+                  uint32_t* pixels) {
+  Window* win = current();
+  int w = x2 - x1 + 1, h = y2 - y1 + 1;
+  if (!win || !pixels || !screenOpen() || w <= 0 || h <= 0) return 0;
+  const DrawState& d = win->ds;
+  auto* mem = reinterpret_cast<uint8_t*>(pixels);
+  Layout l = layoutOf(d, w);
+  Plane plane = readPlaneOf(*win);
+  int sx = win->x + x1, sy = win->y + y1;
+  bool inside = sx >= 0 && sy >= 0 && sx + w <= screen().width && sy + h <= screen().height;
+  if (inside && d.pmSize == 32 && d.pmShift == 0 && l.offset == 0 && !d.pmTtoB && !d.pmRtoL) {
+    const GlApi& g = gl();
+    g.glBindFramebuffer(GL_FRAMEBUFFER, screen().fbo);
+    neutralState();
+    g.glReadBuffer(planeAttachment(plane));
+    g.glPixelStorei(GL_PACK_ROW_LENGTH, int(l.rowBytes / 4));
+    g.glReadPixels(sx, sy, w, h, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, mem);
+    g.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    return w * h;
+  }
+  std::vector<uint32_t> packed = readPackedRect(*win, plane, x1, y1, w, h);
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c)
+      storeValue(mem + memoryIndex(d, l, w, h, c, r), l.size,
+                 shifted(packed[size_t(r) * size_t(w) + size_t(c)], d.pmShift));
+  return w * h;
+}
+
+void rectcopy(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2, Screencoord newx,
+              Screencoord newy) {
+  Window* win = current();
+  if (!win || !screenOpen() || pickHook) return;
+  int xa = std::min(x1, x2), ya = std::min(y1, y2);
+  int w = std::abs(x2 - x1) + 1, h = std::abs(y2 - y1) + 1;
+  std::vector<uint32_t> packed = readPackedRect(*win, readPlaneOf(*win), xa, ya, w, h);
+  if (win->ds.pmShift != 0)
+    for (uint32_t& v : packed) v = shifted(v, win->ds.pmShift);
+  drawPackedRect(newx, newy, w, h, packed.data(), win->ds.zoomX, win->ds.zoomY);
+}

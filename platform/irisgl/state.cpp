@@ -1,0 +1,459 @@
+// Drawing state (colours, masks, planes, blending, logic operations, patterns, line styles)
+// and the guarded draw through which every drawing unit reaches the planes. OpenGL masks
+// only whole channels, so a write mask of other bits is applied here: the touched rectangle
+// is read before and after the drawing and merged as (before & ~mask) | (after & mask).
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/irisgl/glapi.h"
+#include "platform/irisgl/internal.h"
+
+namespace irisgl::detail {
+
+std::function<bool(std::function<void()>)> recordHook;
+std::function<void(int, const float*, int)> pickHook;
+std::function<void(const char*)> charstrHook;
+
+namespace {
+
+struct Targets {
+  int n = 0;
+  Plane p[3];
+};
+
+Targets targetsOf(const Window& w) {
+  Targets t;
+  switch (w.ds.mode) {
+    case NORMALDRAW:
+      if (w.doubleBuffered) {
+        if (w.ds.front) t.p[t.n++] = Plane::Front;
+        if (w.ds.back) t.p[t.n++] = Plane::Back;
+      } else if (w.ds.front || w.ds.back) {
+        t.p[t.n++] = Plane::Front;
+      }
+      if (w.ds.zdraw) t.p[t.n++] = Plane::ZColour;
+      break;
+    case OVERDRAW: t.p[t.n++] = Plane::Overlay; break;
+    case PUPDRAW: t.p[t.n++] = Plane::Pup; break;
+    default: break;
+  }
+  return t;
+}
+
+struct MaskPlan {
+  bool none = false;     // nothing can change
+  bool emulate = false;  // merge with `mask` after drawing
+  uint32_t mask = 0;
+  GLboolean cm[4] = {1, 1, 1, 1};
+};
+
+MaskPlan maskPlan(const Window& w) {
+  MaskPlan m;
+  int slot = modeSlot(w.ds.mode);
+  if (slot == 0) {
+    m.mask = w.ds.wmask;
+    for (int c = 0; c < 4; ++c) {
+      uint32_t b = (m.mask >> (8 * c)) & 0xff;
+      if (b == 0) m.cm[c] = 0;
+      else if (b != 0xff) m.emulate = true;
+    }
+    if (m.emulate) m.cm[0] = m.cm[1] = m.cm[2] = m.cm[3] = 1;
+    m.none = m.mask == 0;
+  } else {
+    uint32_t bits = slot == 1 ? (1u << kOverlayBits) - 1 : (1u << kPupBits) - 1;
+    m.mask = w.ds.imask[slot] & bits;
+    m.none = m.mask == 0;
+    m.emulate = !m.none && m.mask != bits;
+    m.cm[1] = m.cm[2] = m.cm[3] = 0;
+  }
+  return m;
+}
+
+GLenum blendFactor(int32_t f, bool source) {
+  switch (f) {
+    case BF_ZERO: return GL_ZERO;
+    case BF_ONE: return GL_ONE;
+    case BF_DC: return source ? GL_DST_COLOR : GL_SRC_COLOR;
+    case BF_MDC: return source ? GL_ONE_MINUS_DST_COLOR : GL_ONE_MINUS_SRC_COLOR;
+    case BF_SA: return GL_SRC_ALPHA;
+    case BF_MSA: return GL_ONE_MINUS_SRC_ALPHA;
+    case BF_DA: return GL_DST_ALPHA;
+    case BF_MDA: return GL_ONE_MINUS_DST_ALPHA;
+    case BF_MIN_SA_MDA: return GL_SRC_ALPHA_SATURATE;
+    default: return source ? GL_ONE : GL_ZERO;
+  }
+}
+
+void ortho(float* m, float l, float r, float b, float t, float n, float f) {
+  std::fill(m, m + 16, 0.0f);
+  m[0] = 2 / (r - l);
+  m[5] = 2 / (t - b);
+  m[10] = -2 / (f - n);
+  m[12] = -(r + l) / (r - l);
+  m[13] = -(t + b) / (t - b);
+  m[14] = -(f + n) / (f - n);
+  m[15] = 1;
+}
+
+void applyState(const Window& w, const Targets& t, const MaskPlan& plan, DrawKind kind,
+                bool windowCoords, const int sb[4]) {
+  const GlApi& g = gl();
+  Screen& s = screen();
+  const DrawState& d = w.ds;
+  g.glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+  GLenum bufs[3];
+  for (int i = 0; i < t.n; ++i) bufs[i] = planeAttachment(t.p[i]);
+  g.glDrawBuffers(t.n, bufs);
+  g.glEnable(GL_SCISSOR_TEST);
+  g.glScissor(sb[0], sb[1], sb[2] - sb[0] + 1, sb[3] - sb[1] + 1);
+  float m[16];
+  if (windowCoords) {
+    g.glViewport(w.x, w.y, w.width, w.height);
+    ortho(m, 0, float(w.width), 0, float(w.height), -1, 1);
+    g.glMatrixMode(GL_PROJECTION);
+    g.glLoadMatrixf(m);
+    g.glMatrixMode(GL_MODELVIEW);
+    g.glLoadIdentity();
+  } else {
+    g.glViewport(w.x + d.vp[0], w.y + d.vp[2], d.vp[1] - d.vp[0] + 1, d.vp[3] - d.vp[2] + 1);
+    g.glMatrixMode(GL_PROJECTION);
+    if (d.mmode == MSINGLE) g.glLoadIdentity();
+    else g.glLoadMatrixf(d.proj);
+    g.glMatrixMode(GL_MODELVIEW);
+    g.glLoadMatrixf(d.view);
+  }
+  uint32_t c = currentWriteColour(w);
+  g.glColor4ub(GLubyte(c), GLubyte(c >> 8), GLubyte(c >> 16), GLubyte(c >> 24));
+  g.glColorMask(plan.cm[0], plan.cm[1], plan.cm[2], plan.cm[3]);
+  bool normal = d.mode == NORMALDRAW;
+  bool plain = kind == DrawKind::Clear;
+  if (normal && !plain && !(d.blendS == BF_ONE && d.blendD == BF_ZERO)) {
+    g.glEnable(GL_BLEND);
+    g.glBlendFunc(blendFactor(d.blendS, true), blendFactor(d.blendD, false));
+  } else {
+    g.glDisable(GL_BLEND);
+  }
+  if (!plain && d.logic != LO_SRC) {
+    g.glEnable(GL_COLOR_LOGIC_OP);
+    g.glLogicOp(GLenum(GL_CLEAR + (d.logic & 0xf)));
+  } else {
+    g.glDisable(GL_COLOR_LOGIC_OP);
+  }
+  if (normal && !plain && d.afunc != AF_ALWAYS) {
+    g.glEnable(GL_ALPHA_TEST);
+    g.glAlphaFunc(GLenum(GL_NEVER + (d.afunc & 7)), float(d.afuncRef & 0xff) / 255.0f);
+  } else {
+    g.glDisable(GL_ALPHA_TEST);
+  }
+  if (normal && kind == DrawKind::Geometry && !windowCoords && d.zbuf) {
+    g.glEnable(GL_DEPTH_TEST);
+    g.glDepthFunc(GLenum(GL_NEVER + (d.zfunc & 7)));
+    g.glDepthMask(1);
+  } else {
+    g.glDisable(GL_DEPTH_TEST);
+  }
+  if (d.pattern > 0 && d.pattern < 256 && s.patternDefined[d.pattern]) {
+    g.glEnable(GL_POLYGON_STIPPLE);
+    g.glPolygonStipple(s.patterns[d.pattern]);
+  } else {
+    g.glDisable(GL_POLYGON_STIPPLE);
+  }
+  uint16_t ls = d.linestyle > 0 && d.linestyle < 256 ? s.linestyles[d.linestyle] : 0xffff;
+  if (ls != 0xffff && ls != 0) {
+    g.glEnable(GL_LINE_STIPPLE);
+    g.glLineStipple(1, ls);
+  } else {
+    g.glDisable(GL_LINE_STIPPLE);
+  }
+  g.glLineWidth(std::max(1.0f, d.linewidth));
+  g.glPointSize(1);
+  g.glShadeModel(d.shade == FLAT ? GL_FLAT : GL_SMOOTH);
+  g.glDisable(GL_DITHER);
+  g.glDisable(GL_TEXTURE_2D);
+  g.glDisable(GL_MULTISAMPLE);
+  g.glPixelZoom(1, 1);
+}
+
+}  // namespace
+
+int modeSlot(int32_t mode) {
+  switch (mode) {
+    case NORMALDRAW: return 0;
+    case OVERDRAW: return 1;
+    case PUPDRAW: return 2;
+    default: return -1;
+  }
+}
+
+uint32_t currentWriteColour(const Window& w) {
+  const DrawState& d = w.ds;
+  switch (d.mode) {
+    case NORMALDRAW:
+      return d.useIndex || !w.rgb ? screen().normalMap[d.index[0] & 0xfff] : d.packed;
+    case OVERDRAW: return d.index[1] & 0xff;
+    case PUPDRAW: return d.index[2] & 0xff;
+    default: return 0;
+  }
+}
+
+void drawGuarded(const std::function<void()>& draw, bool windowCoords, const int* box) {
+  drawGuarded(draw, DrawKind::Geometry, windowCoords, box);
+}
+
+void drawGuarded(const std::function<void()>& draw, DrawKind kind, bool windowCoords,
+                 const int* box) {
+  Window* w = current();
+  if (!w || !screenOpen()) return;
+  Targets t = targetsOf(*w);
+  if (t.n == 0) return;
+  int sb[4];
+  if (!scissorBox(*w, sb)) return;
+  if (box) {
+    sb[0] = std::max(sb[0], box[0]);
+    sb[1] = std::max(sb[1], box[1]);
+    sb[2] = std::min(sb[2], box[2]);
+    sb[3] = std::min(sb[3], box[3]);
+    if (sb[0] > sb[2] || sb[1] > sb[3]) return;
+  }
+  MaskPlan plan = maskPlan(*w);
+  if (plan.none) return;
+  markChanged();
+  if (!plan.emulate) {
+    applyState(*w, t, plan, kind, windowCoords, sb);
+    draw();
+    return;
+  }
+  int rw = sb[2] - sb[0] + 1, rh = sb[3] - sb[1] + 1;
+  size_t n = size_t(rw) * size_t(rh);
+  std::vector<uint32_t> before[3], after(n);
+  for (int i = 0; i < t.n; ++i) {
+    before[i].resize(n);
+    readPacked(t.p[i], sb[0], sb[1], rw, rh, before[i].data());
+  }
+  applyState(*w, t, plan, kind, windowCoords, sb);
+  draw();
+  for (int i = 0; i < t.n; ++i) {
+    readPacked(t.p[i], sb[0], sb[1], rw, rh, after.data());
+    const uint32_t* b = before[i].data();
+    for (size_t k = 0; k < n; ++k) after[k] = (b[k] & ~plan.mask) | (after[k] & plan.mask);
+    writePacked(t.p[i], sb[0], sb[1], rw, rh, after.data());
+  }
+}
+
+}  // namespace irisgl::detail
+
+using namespace irisgl::detail;
+
+namespace {
+
+DrawState* ds() { return current() ? &current()->ds : nullptr; }
+
+}  // namespace
+
+void cpack(uint32_t packed) {
+  IRISGL_RECORD(cpack(packed));
+  if (DrawState* d = ds()) {
+    d->packed = packed;
+    d->useIndex = false;
+  }
+}
+
+void color(Colorindex index) {
+  IRISGL_RECORD(color(index));
+  DrawState* d = ds();
+  if (!d) return;
+  int slot = modeSlot(d->mode);
+  if (slot < 0) return;
+  d->index[slot] = index;
+  if (slot == 0) d->useIndex = true;
+}
+
+void RGBcolor(short r, short g, short b) {
+  IRISGL_RECORD(RGBcolor(r, g, b));
+  if (DrawState* d = ds()) {
+    d->packed = (d->packed & 0xff000000u) | uint32_t(uint8_t(r)) | uint32_t(uint8_t(g)) << 8 |
+                uint32_t(uint8_t(b)) << 16;
+    d->useIndex = false;
+  }
+}
+
+namespace {
+uint8_t clampByte(double v) { return uint8_t(std::clamp(v, 0.0, 255.0)); }
+uint32_t packFloats(const float* c, int n) {
+  uint32_t a = n == 4 ? clampByte(std::lround(double(c[3]) * 255)) : 255;
+  return uint32_t(clampByte(std::lround(double(c[0]) * 255))) |
+         uint32_t(clampByte(std::lround(double(c[1]) * 255))) << 8 |
+         uint32_t(clampByte(std::lround(double(c[2]) * 255))) << 16 | a << 24;
+}
+}  // namespace
+
+void c3s(const short v[3]) { cpack(0xff000000u | uint32_t(uint8_t(v[0])) | uint32_t(uint8_t(v[1])) << 8 | uint32_t(uint8_t(v[2])) << 16); }
+void c3i(const int32_t v[3]) { cpack(0xff000000u | uint32_t(uint8_t(v[0])) | uint32_t(uint8_t(v[1])) << 8 | uint32_t(uint8_t(v[2])) << 16); }
+void c4s(const short v[4]) { cpack(uint32_t(uint8_t(v[0])) | uint32_t(uint8_t(v[1])) << 8 | uint32_t(uint8_t(v[2])) << 16 | uint32_t(uint8_t(v[3])) << 24); }
+void c4i(const int32_t v[4]) { cpack(uint32_t(uint8_t(v[0])) | uint32_t(uint8_t(v[1])) << 8 | uint32_t(uint8_t(v[2])) << 16 | uint32_t(uint8_t(v[3])) << 24); }
+void c3f(const float v[3]) { cpack(packFloats(v, 3)); }
+void c4f(const float v[4]) { cpack(packFloats(v, 4)); }
+
+int32_t getcolor() {
+  DrawState* d = ds();
+  if (!d) return 0;
+  int slot = modeSlot(d->mode);
+  return slot < 0 ? 0 : d->index[slot];
+}
+
+void mapcolor(Colorindex index, short r, short g, short b) {
+  if (!screenOpen()) return;
+  uint32_t v = 0xff000000u | uint32_t(uint8_t(r)) | uint32_t(uint8_t(g)) << 8 |
+               uint32_t(uint8_t(b)) << 16;
+  Screen& s = screen();
+  switch (current() ? current()->ds.mode : NORMALDRAW) {
+    case OVERDRAW: s.overlayMap[index & 0xff] = v; break;
+    case PUPDRAW: s.pupMap[index & 0xff] = v; break;
+    case CURSORDRAW: s.cursorMap[index & 3] = v; break;
+    default: s.normalMap[index & 0xfff] = v; break;
+  }
+  markChanged();
+}
+
+void getmcolor(Colorindex index, short* r, short* g, short* b) {
+  uint32_t v = screenOpen() ? mapColour(current() ? current()->ds.mode : NORMALDRAW, index) : 0;
+  *r = short(v & 0xff);
+  *g = short((v >> 8) & 0xff);
+  *b = short((v >> 16) & 0xff);
+}
+
+void drawmode(int32_t mode) {
+  if (DrawState* d = ds()) {
+    if (mode == NORMALDRAW || mode == OVERDRAW || mode == PUPDRAW || mode == UNDERDRAW ||
+        mode == CURSORDRAW)
+      d->mode = mode;
+  }
+}
+
+int32_t getdrawmode() { return ds() ? ds()->mode : NORMALDRAW; }
+
+void defpattern(short n, short size, const unsigned short* mask) {
+  openScreen();
+  if (!screenOpen() || n <= 0 || n >= 256 || !mask) return;
+  Screen& s = screen();
+  uint8_t* p = s.patterns[n];
+  // A 16-row pattern repeats twice across and up the 32 x 32 stipple; the most significant
+  // bit of a row is its leftmost pixel and the first row is the bottom one.
+  for (int y = 0; y < 32; ++y) {
+    uint32_t row;
+    if (size == 32) row = uint32_t(mask[2 * y]) << 16 | mask[2 * y + 1];
+    else row = uint32_t(mask[y % 16]) << 16 | mask[y % 16];
+    p[4 * y] = uint8_t(row >> 24);
+    p[4 * y + 1] = uint8_t(row >> 16);
+    p[4 * y + 2] = uint8_t(row >> 8);
+    p[4 * y + 3] = uint8_t(row);
+  }
+  s.patternDefined[n] = true;
+}
+
+void setpattern(short n) {
+  IRISGL_RECORD(setpattern(n));
+  if (DrawState* d = ds()) d->pattern = n;
+}
+
+int32_t getpattern() { return ds() ? ds()->pattern : 0; }
+
+void deflinestyle(short n, Linestyle pattern) {
+  openScreen();
+  if (screenOpen() && n > 0 && n < 256) screen().linestyles[n] = pattern;
+}
+
+void setlinestyle(short n) {
+  IRISGL_RECORD(setlinestyle(n));
+  if (DrawState* d = ds()) d->linestyle = n;
+}
+
+void linewidth(short width) { linewidthf(float(width)); }
+void linewidthf(float width) {
+  IRISGL_RECORD(linewidthf(width));
+  if (DrawState* d = ds()) d->linewidth = width;
+}
+
+void shademodel(int32_t model) {
+  IRISGL_RECORD(shademodel(model));
+  if (DrawState* d = ds()) d->shade = model;
+}
+
+void concave(Boolean on) {
+  if (DrawState* d = ds()) d->concave = on != 0;
+}
+void subpixel(Boolean) {}
+void dither(int32_t) {}
+
+void blendfunction(int32_t sfactor, int32_t dfactor) {
+  IRISGL_RECORD(blendfunction(sfactor, dfactor));
+  if (DrawState* d = ds()) {
+    d->blendS = sfactor;
+    d->blendD = dfactor;
+  }
+}
+
+void logicop(int32_t op) {
+  IRISGL_RECORD(logicop(op));
+  if (DrawState* d = ds()) d->logic = op & 0xf;
+}
+
+void afunction(int32_t ref, int32_t func) {
+  if (DrawState* d = ds()) {
+    d->afuncRef = ref;
+    d->afunc = func;
+  }
+}
+
+void zbuffer(Boolean on) {
+  if (DrawState* d = ds()) d->zbuf = on != 0;
+}
+void zfunction(int32_t func) {
+  if (DrawState* d = ds()) d->zfunc = func;
+}
+
+void frontbuffer(Boolean on) {
+  if (DrawState* d = ds()) d->front = on != 0;
+}
+void backbuffer(Boolean on) {
+  if (DrawState* d = ds()) d->back = on != 0;
+}
+int32_t getbuffer() {
+  DrawState* d = ds();
+  if (!d) return NOBUFFER;
+  return (d->back ? BCKBUFFER : 0) | (d->front ? FRNTBUFFER : 0) | (d->zdraw ? DRAWZBUFFER : 0);
+}
+void zdraw(Boolean on) {
+  if (DrawState* d = ds()) d->zdraw = on != 0;
+}
+void readsource(int32_t source) {
+  if (DrawState* d = ds()) d->readsrc = source;
+}
+
+void wmpack(uint32_t mask) {
+  IRISGL_RECORD(wmpack(mask));
+  if (DrawState* d = ds()) d->wmask = mask;
+}
+
+void writemask(Colorindex mask) {
+  IRISGL_RECORD(writemask(mask));
+  DrawState* d = ds();
+  if (!d) return;
+  int slot = modeSlot(d->mode);
+  if (slot > 0) d->imask[slot] = mask;
+  else if (slot == 0) d->imask[0] = mask;
+}
+
+void RGBwritemask(short r, short g, short b) {
+  if (DrawState* d = ds())
+    d->wmask = (d->wmask & 0xff000000u) | uint32_t(uint8_t(r)) | uint32_t(uint8_t(g)) << 8 |
+               uint32_t(uint8_t(b)) << 16;
+}
+
+int32_t getwritemask() {
+  DrawState* d = ds();
+  if (!d) return 0;
+  int slot = modeSlot(d->mode);
+  return slot == 0 ? int32_t(d->wmask) : slot > 0 ? d->imask[slot] : 0;
+}

@@ -1,0 +1,49 @@
+// A small off-screen screen with one single-buffered RGB window covering it, under the
+// pixel-centred projection (object (x, y) is the centre of pixel (x, y)), and a reader of
+// the planes that does not go through the calls under test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/bytes/pixel.h"
+#include "platform/irisgl/gl.h"
+#include "platform/irisgl/internal.h"
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  static constexpr int W = 64, H = 48;
+  void SetUp() override {
+    unsetenv("DISPLAY");
+    unsetenv("ZELKO_EVENTS");
+    irisgl::setScreenSize(W, H);
+    prefposition(0, W - 1, 0, H - 1);
+    noborder();
+    gid_ = winopen("test");
+    ASSERT_GT(gid_, 0);
+    RGBmode();
+    singlebuffer();
+    gconfig();
+    cpack(0);
+    clear();
+    cpack(0xffffffff);
+  }
+  void TearDown() override {
+    winclose(gid_);
+    glcompat(GLC_OLDPOLYGON, 1);
+  }
+  // Packed colour (0xAABBGGRR) of screen pixel (x, y) of a plane.
+  static uint32_t at(int x, int y, irisgl::detail::Plane p = irisgl::detail::Plane::Front) {
+    uint32_t v = 0;
+    irisgl::detail::readPacked(p, x, y, 1, 1, &v);
+    return v;
+  }
+  // Packed colour of what the screen shows at (x, y), overlays and cursor included.
+  static uint32_t shown(int x, int y) {
+    return irisgl::detail::composeScreen()[size_t(y) * W + size_t(x)];
+  }
+  int32_t gid_ = 0;
+};

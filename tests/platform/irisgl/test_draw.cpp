@@ -1,0 +1,305 @@
+// Primitive families drawn off-screen, checked pixel by pixel: what each call covers under
+// the pixel-centred projection, in the current colour, through patterns, line widths, the
+// screen mask, viewports and matrices.
+#include <functional>
+#include <string>
+
+#include "tests/platform/irisgl/screen_fixture.h"
+
+namespace {
+
+constexpr uint32_t kInk = 0xff3366cc;
+
+struct Probe {
+  int x, y;
+  bool inked;
+};
+
+struct Case {
+  const char* name;
+  std::function<void()> draw;
+  std::vector<Probe> probes;
+};
+
+class Draw : public ScreenTest {};
+
+TEST_F(Draw, PrimitivesCoverTheirPixels) {
+  static const unsigned short checker[16] = {0x5555, 0xaaaa, 0x5555, 0xaaaa, 0x5555, 0xaaaa,
+                                             0x5555, 0xaaaa, 0x5555, 0xaaaa, 0x5555, 0xaaaa,
+                                             0x5555, 0xaaaa, 0x5555, 0xaaaa};
+  const Case cases[] = {
+      {"rectf includes both edges under the old polygon rule", [] { rectf(2, 3, 5, 7); },
+       {{2, 3, true}, {5, 7, true}, {5, 3, true}, {6, 7, false}, {5, 8, false}, {1, 3, false}}},
+      {"rectf with the new rule leaves the right and top edges",
+       [] {
+         glcompat(GLC_OLDPOLYGON, 0);
+         rectf(2, 3, 5, 7);
+       },
+       {{2, 3, true}, {4, 6, true}, {5, 7, false}, {5, 3, false}, {2, 7, false}}},
+      {"rectfi with the corners given in any order", [] { rectfi(9, 9, 4, 4); },
+       {{4, 4, true}, {9, 9, true}, {10, 9, false}}},
+      {"rect outlines the rectangle, corners once even under XOR",
+       [] {
+         logicop(LO_XOR);
+         rect(10, 10, 20, 16);
+         logicop(LO_SRC);
+       },
+       {{10, 10, true}, {20, 10, true}, {20, 16, true}, {10, 16, true}, {15, 10, true},
+        {20, 13, true}, {15, 13, false}, {21, 10, false}}},
+      {"circf fills the disc", [] { circf(30, 24, 6); },
+       {{30, 24, true}, {34, 24, true}, {30, 19, true}, {37, 24, false}, {35, 29, false}}},
+      {"circ draws only the ring", [] { circ(30, 24, 8.3f); },
+       {{30, 24, false}, {38, 24, true}, {22, 24, true}, {30, 32, true}, {30, 16, true}}},
+      {"polf2 fills a triangle",
+       [] {
+         static const Coord tri[3][2] = {{2, 2}, {20, 2}, {2, 20}};
+         polf2(3, tri);
+       },
+       {{3, 3, true}, {10, 5, true}, {18, 18, false}, {1, 1, false}}},
+      {"concave polygons are filled without their notch",
+       [] {
+         static const Coord ell[6][2] = {{2, 2}, {20, 2}, {20, 8}, {8, 8}, {8, 20}, {2, 20}};
+         concave(TRUE);
+         polf2(6, ell);
+         concave(FALSE);
+       },
+       {{5, 15, true}, {15, 5, true}, {15, 15, false}}},
+      {"move2/draw2 draw a line without its last pixel",
+       [] {
+         move2(2, 30);
+         draw2(12, 30);
+       },
+       {{2, 30, true}, {7, 30, true}, {11, 30, true}, {12, 30, false}, {7, 31, false}}},
+      {"bgnline/v2f/endline draw a line strip",
+       [] {
+         static const float a[2] = {40, 2}, b[2] = {40, 12}, c[2] = {50, 12};
+         bgnline();
+         v2f(a);
+         v2f(b);
+         v2f(c);
+         endline();
+       },
+       {{40, 2, true}, {40, 8, true}, {40, 12, true}, {45, 12, true}, {45, 8, false}}},
+      {"bgnclosedline closes the outline",
+       [] {
+         static const float a[2] = {40, 20}, b[2] = {50, 20}, c[2] = {50, 30};
+         bgnclosedline();
+         v2f(a);
+         v2f(b);
+         v2f(c);
+         endclosedline();
+       },
+       {{40, 20, true}, {45, 25, true}, {50, 25, true}, {44, 28, false}}},
+      {"linewidth 3 widens a line",
+       [] {
+         linewidth(3);
+         move2(2, 40);
+         draw2(20, 40);
+         linewidth(1);
+       },
+       {{10, 39, true}, {10, 40, true}, {10, 41, true}, {10, 42, false}}},
+      {"a fill pattern masks pixels, leftmost pixel in the high bit, bottom row first",
+       [] {
+         defpattern(1, 16, checker);
+         setpattern(1);
+         rectf(0, 0, 15, 15);
+         setpattern(0);
+       },
+       {{0, 0, false}, {1, 0, true}, {0, 1, true}, {1, 1, false}, {14, 15, true},
+        {15, 15, false}}},
+      {"the screen mask clips",
+       [] {
+         scrmask(10, 19, 10, 19);
+         rectf(0, 0, 63, 47);
+         scrmask(0, W - 1, 0, H - 1);
+       },
+       {{10, 10, true}, {19, 19, true}, {9, 10, false}, {20, 19, false}}},
+      {"a viewport maps the projection onto its pixels",
+       [] {
+         viewport(20, 29, 10, 19);
+         ortho2(0, 1, 0, 1);
+         glcompat(GLC_OLDPOLYGON, 0);
+         rectf(0, 0, 1, 1);
+       },
+       {{20, 10, true}, {29, 19, true}, {30, 19, false}, {19, 10, false}, {29, 20, false}}},
+      {"translate inside push/pop moves only what is drawn between",
+       [] {
+         pushmatrix();
+         translate(30, 5, 0);
+         rectf(0, 0, 1, 1);
+         popmatrix();
+         rectf(0, 0, 0, 0);
+       },
+       {{30, 5, true}, {31, 6, true}, {0, 0, true}, {1, 1, false}, {32, 5, false}}},
+      {"loadmatrix replaces the matrix",
+       [] {
+         Matrix m = {{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 1, 0}, {-1, -1, 0, 1}};
+         float k[2] = {2.0f / W, 2.0f / H};
+         for (int i = 0; i < 2; ++i) m[i][i] = k[i];
+         m[3][0] = -1 + 1.0f / W;
+         m[3][1] = -1 + 1.0f / H;
+         loadmatrix(m);  // pixel-centred projection built by hand
+         rectf(40, 40, 41, 41);
+       },
+       {{40, 40, true}, {41, 41, true}, {42, 41, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cpack(0);
+    clear();
+    cpack(kInk);
+    c.draw();
+    for (const Probe& p : c.probes)
+      EXPECT_EQ(at(p.x, p.y) == kInk, p.inked) << "pixel " << p.x << "," << p.y << " is 0x"
+                                                << std::hex << at(p.x, p.y);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(Draw, ColoursArePackedRedInTheLowByte) {
+  cpack(0x80402010);
+  clear();
+  EXPECT_EQ(at(0, 0), 0x80402010u);
+  const short rgb[3] = {1, 2, 3};
+  c3s(rgb);
+  rectf(1, 1, 1, 1);
+  EXPECT_EQ(at(1, 1), 0xff030201u);
+  const float f[4] = {1, 0, 0.5f, 0};
+  c4f(f);
+  rectf(2, 2, 2, 2);
+  EXPECT_EQ(at(2, 2), 0x008000ffu);
+  mapcolor(9, 10, 20, 30);
+  color(9);
+  rectf(3, 3, 3, 3);
+  EXPECT_EQ(at(3, 3), 0xff1e140au);
+}
+
+TEST_F(Draw, BlendingAndLogicOperations) {
+  struct Case {
+    const char* name;
+    uint32_t dst, src;
+    std::function<void()> mode;
+    uint32_t expected;
+  } cases[] = {
+      {"one, one adds", 0x10203040, 0x01020304, [] { blendfunction(BF_ONE, BF_ONE); },
+       0x11223344},
+      {"one, one saturates", 0xf0f0f0f0, 0x20202020, [] { blendfunction(BF_ONE, BF_ONE); },
+       0xffffffff},
+      {"source alpha 255 replaces", 0x00112233, 0xff445566,
+       [] { blendfunction(BF_SA, BF_MSA); }, 0xff445566},
+      {"source alpha 0 keeps", 0x00112233, 0x00445566, [] { blendfunction(BF_SA, BF_MSA); },
+       0x00112233},
+      {"zero, one-minus-source-alpha darkens", 0xffffffff, 0xff000000,
+       [] { blendfunction(BF_ZERO, BF_MSA); }, 0x00000000},
+      {"xor", 0x0f0f0f0f, 0xff00ff00, [] { logicop(LO_XOR); }, 0xf00ff00f},
+      {"invert destination", 0x0f0f0f0f, 0x12345678, [] { logicop(LO_NDST); }, 0xf0f0f0f0},
+      {"inverted source", 0x0f0f0f0f, 0x12345678, [] { logicop(LO_NSRC); }, 0xedcba987},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    cpack(c.dst);
+    clear();
+    c.mode();
+    cpack(c.src);
+    rectf(4, 4, 8, 8);
+    blendfunction(BF_ONE, BF_ZERO);
+    logicop(LO_SRC);
+    EXPECT_EQ(at(5, 5), c.expected) << std::hex << at(5, 5);
+    EXPECT_EQ(at(9, 9), c.dst);
+  }
+}
+
+TEST_F(Draw, WriteMasksOfAnyBits) {
+  struct Case {
+    uint32_t mask;
+    std::function<void()> draw;
+  } cases[] = {
+      {0x00ffffff, [] { clear(); }},
+      {0xff000000, [] { rectf(0, 0, 20, 20); }},
+      {0x0f0f0f0f, [] { rectf(0, 0, 20, 20); }},
+      {0x80000001, [] { clear(); }},
+      {0x7f000000, [] {
+         move2(0, 5);
+         draw2(30, 5);
+       }},
+  };
+  const uint32_t dst = 0x5a6b7c8d, src = 0xc3d2e1f0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.mask);
+    wmpack(0xffffffff);
+    cpack(dst);
+    clear();
+    wmpack(c.mask);
+    cpack(src);
+    c.draw();
+    wmpack(0xffffffff);
+    EXPECT_EQ(at(10, 5), (dst & ~c.mask) | (src & c.mask)) << std::hex << at(10, 5);
+    EXPECT_EQ(at(40, 40), c.mask == 0x7f000000 || c.mask == 0xff000000 || c.mask == 0x0f0f0f0f
+                              ? dst
+                              : (dst & ~c.mask) | (src & c.mask));
+  }
+  // The mask applies with the logic operation: XOR of the masked bits only.
+  cpack(0);
+  clear();
+  wmpack(0x00000003);
+  logicop(LO_XOR);
+  cpack(0xffffffff);
+  rectf(0, 0, 3, 3);
+  rectf(0, 0, 1, 1);
+  logicop(LO_SRC);
+  wmpack(0xffffffff);
+  EXPECT_EQ(at(0, 0), 0u);
+  EXPECT_EQ(at(2, 2), 3u);
+}
+
+TEST_F(Draw, BuffersZAsColourAndSwap) {
+  doublebuffer();
+  gconfig();
+  frontbuffer(TRUE);
+  backbuffer(TRUE);
+  cpack(0x11111111);
+  clear();
+  frontbuffer(FALSE);
+  cpack(0x22222222);
+  clear();  // back only
+  EXPECT_EQ(at(0, 0, irisgl::detail::Plane::Front), 0x11111111u);
+  EXPECT_EQ(at(0, 0, irisgl::detail::Plane::Back), 0x22222222u);
+  swapbuffers();
+  EXPECT_EQ(at(0, 0, irisgl::detail::Plane::Front), 0x22222222u);
+  EXPECT_EQ(at(0, 0, irisgl::detail::Plane::Back), 0x11111111u);
+  // Colour drawn into the z-buffer reads back with readsource(SRC_ZBUFFER) and leaves the
+  // colour buffers alone.
+  backbuffer(FALSE);
+  zdraw(TRUE);
+  cpack(0x00abcdef);
+  rectf(0, 0, 9, 9);
+  zdraw(FALSE);
+  backbuffer(TRUE);
+  uint32_t z[4] = {};
+  readsource(SRC_ZBUFFER);
+  lrectread(0, 0, 0, 0, z);
+  EXPECT_EQ(px::load32(reinterpret_cast<uint8_t*>(z)), 0x00abcdefu);
+  readsource(SRC_BACK);
+  lrectread(0, 0, 0, 0, z);
+  EXPECT_EQ(px::load32(reinterpret_cast<uint8_t*>(z)), 0x11111111u);
+  EXPECT_EQ(at(0, 0, irisgl::detail::Plane::Front), 0x22222222u);
+}
+
+TEST_F(Draw, AccumulationAverages) {
+  cpack(0x00204060);
+  clear();
+  acbuf(AC_CLEAR_ACCUMULATE, 0.5f);
+  cpack(0x80604020);
+  clear();
+  acbuf(AC_ACCUMULATE, 0.5f);
+  cpack(0);
+  clear();
+  acbuf(AC_RETURN, 1.0f);
+  EXPECT_EQ(at(3, 3), 0x40404040u);
+  acbuf(AC_MULT, 2.0f);
+  acbuf(AC_RETURN, 1.0f);
+  EXPECT_EQ(at(3, 3), 0x80808080u);
+}
+
+}  // namespace
