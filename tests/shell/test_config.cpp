@@ -186,6 +186,14 @@ TEST_F(Config, FileNameRules) {
   EXPECT_EQ(EvalString("alpha"), 5);
 }
 
+TEST_F(Config, ShippedDefaultConfigurationReads) {
+  setenv("ZELKO_CONFIG", ZELKO_SOURCE_DIR "/home/cfg", 1);
+  testing::internal::CaptureStderr();
+  ConfigParse();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ConfigOk, 1);
+}
+
 TEST(ConfigTable, EveryModuleInOrder) {
   int count = 0;
   while (ConfigFunctions[count]) ++count;
