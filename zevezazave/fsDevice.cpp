@@ -44,8 +44,8 @@ int64_t sizeOf(int fd) {
 // far yet gives zeros: those blocks were never written. 0 or errno.
 int fullTransfer(bool write, int fd, uint8_t* buf, uint64_t len, uint64_t off) {
   while (len > 0) {
-    size_t piece = len > (uint64_t(1) << 30) ? size_t(1) << 30 : size_t(len);
-    ssize_t r = write ? pwrite(fd, buf, piece, off_t(off)) : pread(fd, buf, piece, off_t(off));
+    size_t slice = len > (uint64_t(1) << 30) ? size_t(1) << 30 : size_t(len);
+    ssize_t r = write ? pwrite(fd, buf, slice, off_t(off)) : pread(fd, buf, slice, off_t(off));
     if (r < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -91,13 +91,13 @@ int FSDeviceChunked::Transfer(bool write, uint8_t* buffer, uint64_t firstBlock, 
   uint64_t chunk = ChunkBlockSize ? ChunkBlockSize : 1;
   uint64_t done = 0;
   do {
-    uint64_t piece = blocks - done < chunk ? blocks - done : chunk;
-    int e = SystemBlockTransfer(write, buffer + done * FS_BLOCK_SIZE, firstBlock + done, piece);
+    uint64_t slice = blocks - done < chunk ? blocks - done : chunk;
+    int e = SystemBlockTransfer(write, buffer + done * FS_BLOCK_SIZE, firstBlock + done, slice);
     if (e != 0) {
       IO_SET_ERROR(code, e);
       return -1;
     }
-    done += piece;
+    done += slice;
   } while (done < blocks);
   return 0;
 }

@@ -122,18 +122,18 @@ TEST_F(DeviceTest, RoundingAndStepsOfEachKind) {
 class RecordingLV : public FSDeviceLV {
  public:
   using FSDeviceLV::FSDeviceLV;
-  struct Piece {
+  struct Request {
     uint64_t block, blocks;
     ptrdiff_t bufferOffset;
   };
-  std::vector<Piece> pieces;
+  std::vector<Request> requests;
   const uint8_t* base = nullptr;
   int failAt = -1;
 
  protected:
   int SystemBlockTransfer(bool, uint8_t* buffer, uint64_t block, uint64_t blocks) override {
-    pieces.push_back({block, blocks, buffer - base});
-    return int(pieces.size()) - 1 == failAt ? EIO : 0;
+    requests.push_back({block, blocks, buffer - base});
+    return int(requests.size()) - 1 == failAt ? EIO : 0;
   }
 };
 
@@ -145,22 +145,22 @@ TEST_F(DeviceTest, LogicalVolumeTransfersAreCutIntoChunks) {
   std::vector<uint8_t> buf(10000 * 512);
   lv.base = buf.data();
   ASSERT_EQ(lv.BlockRead(buf.data(), 100, 10000, 0), 0);
-  ASSERT_EQ(lv.pieces.size(), 3u);
-  const RecordingLV::Piece expect[] = {{100, 4096, 0}, {4196, 4096, 4096 * 512}, {8292, 1808, 8192 * 512}};
+  ASSERT_EQ(lv.requests.size(), 3u);
+  const RecordingLV::Request expect[] = {{100, 4096, 0}, {4196, 4096, 4096 * 512}, {8292, 1808, 8192 * 512}};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(lv.pieces[i].block, expect[i].block) << i;
-    EXPECT_EQ(lv.pieces[i].blocks, expect[i].blocks) << i;
-    EXPECT_EQ(lv.pieces[i].bufferOffset, expect[i].bufferOffset) << i;
+    EXPECT_EQ(lv.requests[i].block, expect[i].block) << i;
+    EXPECT_EQ(lv.requests[i].blocks, expect[i].blocks) << i;
+    EXPECT_EQ(lv.requests[i].bufferOffset, expect[i].bufferOffset) << i;
   }
-  lv.pieces.clear();
+  lv.requests.clear();
   ASSERT_EQ(lv.BlockWrite(buf.data(), 0, 0, 0), 0);
-  EXPECT_EQ(lv.pieces.size(), 1u) << "a count of 0 makes one empty request";
+  EXPECT_EQ(lv.requests.size(), 1u) << "a count of 0 makes one empty request";
 
-  lv.pieces.clear();
+  lv.requests.clear();
   lv.failAt = 1;
   EXPECT_EQ(quiet([&] { return lv.BlockWrite(buf.data(), 0, 10000, 0); }), -1);
   EXPECT_EQ(IoGetError(), 12);
-  EXPECT_EQ(lv.pieces.size(), 2u) << "the pieces after the failing one are not sent";
+  EXPECT_EQ(lv.requests.size(), 2u) << "the requests after the failing one are not sent";
 
   EXPECT_EQ(quiet([&] { return FSDeviceLV(file("lv").c_str(), 0).GetNbDisk(); }), 1);
   EXPECT_EQ(IoGetError(), 3) << "a stripe width of 0 is refused";
