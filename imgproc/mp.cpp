@@ -158,6 +158,13 @@ std::vector<MpSetupCall> MpUnRestrictCalls(int32_t processors) {
           {MpCall::RunAnywhere, 0}, {MpCall::Priority, 39}};
 }
 
+std::vector<MpSetupCall> MpUnInitCalls(int32_t processors) {
+  MpRoleSet r = MpRolesFor(processors);
+  if (processors <= 1) return {};
+  return {{MpCall::Empower, r.program}, {MpCall::Empower, r.diskRead}, {MpCall::Empower, r.audio},
+          {MpCall::RunAnywhere, 0}, {MpCall::Priority, 39}};
+}
+
 void MpInit() {
   if (MpProcessors <= 0) MpProcessors = fj_machine_processors();
   setRoles(MpRolesFor(MpProcessors));
@@ -171,7 +178,7 @@ void MpUnInit() {
   if (MpProcessors < 2) return;
   MpForkUnInit();
   MpRestricted = 0;
-  performUnchecked(MpUnRestrictCalls(MpProcessors));
+  performUnchecked(MpUnInitCalls(MpProcessors));
 }
 
 void MpForkInitFork() {}

@@ -65,6 +65,7 @@ MpRoleSet MpRolesFor(int32_t processors);
 std::vector<MpSetupCall> MpInitCalls(int32_t processors);
 std::vector<MpSetupCall> MpRestrictCalls(int32_t processors);
 std::vector<MpSetupCall> MpUnRestrictCalls(int32_t processors);
+std::vector<MpSetupCall> MpUnInitCalls(int32_t processors);
 
 namespace mp_detail {
 [[noreturn]] void badArgumentCount(int32_t count);

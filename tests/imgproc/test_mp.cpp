@@ -222,26 +222,29 @@ TEST(MpRoles, RolesAndSetUpCallsByProcessorCount) {
   struct Case {
     int32_t processors;
     MpRoleSet roles;
-    std::vector<MpSetupCall> init, restrict, unrestrict;
+    std::vector<MpSetupCall> init, restrict, unrestrict, uninit;
   } cases[] = {
-      {1, {0, 0, 0, 0}, {}, {}, {}},
+      {1, {0, 0, 0, 0}, {}, {}, {}, {}},
       {2,
        {0, 0, 1, 0},
        {{C::Empower, 0}, {C::Empower, 1}, {C::Clock, 0}, {C::FastClock, 0}, {C::Priority, 39}},
        {{C::Restrict, 1}, {C::MustRun, 1}, {C::Priority, 30}},
-       {{C::Empower, 0}, {C::Empower, 1}, {C::RunAnywhere, 0}, {C::Priority, 39}}},
+       {{C::Empower, 0}, {C::Empower, 1}, {C::RunAnywhere, 0}, {C::Priority, 39}},
+       {{C::Empower, 1}, {C::Empower, 0}, {C::Empower, 0}, {C::RunAnywhere, 0}, {C::Priority, 39}}},
       // Three processors: the audio processes share processor 0 rather than naming a fourth.
       {3,
        {0, 1, 2, 0},
        {{C::Empower, 0}, {C::Empower, 2}, {C::Empower, 1}, {C::Empower, 0}, {C::Clock, 0}, {C::FastClock, 0},
         {C::Priority, 39}},
        {{C::Restrict, 2}, {C::Restrict, 1}, {C::MustRun, 2}, {C::Priority, 30}},
+       {{C::Empower, 2}, {C::Empower, 1}, {C::Empower, 0}, {C::RunAnywhere, 0}, {C::Priority, 39}},
        {{C::Empower, 2}, {C::Empower, 1}, {C::Empower, 0}, {C::RunAnywhere, 0}, {C::Priority, 39}}},
       {8,
        {0, 1, 2, 3},
        {{C::Empower, 3}, {C::Empower, 2}, {C::Empower, 1}, {C::Empower, 0}, {C::Clock, 0}, {C::FastClock, 0},
         {C::Priority, 30}},
        {{C::Restrict, 2}, {C::Restrict, 1}, {C::MustRun, 2}, {C::Priority, 30}},
+       {{C::Empower, 2}, {C::Empower, 1}, {C::Empower, 3}, {C::RunAnywhere, 0}, {C::Priority, 39}},
        {{C::Empower, 2}, {C::Empower, 1}, {C::Empower, 3}, {C::RunAnywhere, 0}, {C::Priority, 39}}},
   };
   for (const auto& c : cases) {
@@ -250,6 +253,7 @@ TEST(MpRoles, RolesAndSetUpCallsByProcessorCount) {
     EXPECT_EQ(MpInitCalls(c.processors), c.init);
     EXPECT_EQ(MpRestrictCalls(c.processors), c.restrict);
     EXPECT_EQ(MpUnRestrictCalls(c.processors), c.unrestrict);
+    EXPECT_EQ(MpUnInitCalls(c.processors), c.uninit);
     MpRoleSet r = MpRolesFor(c.processors);
     for (int32_t p : {r.clock, r.diskRead, r.program, r.audio}) EXPECT_LT(p, c.processors);
   }
