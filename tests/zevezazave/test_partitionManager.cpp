@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <sys/time.h>
 
@@ -9,6 +10,7 @@
 #include "platform/bytes/bigendian.h"
 #include "zevezazave/frameRefMapSA.h"
 #include "zevezazave/volumeHeader.h"
+#include "zevezazave/vrxDriver.h"
 
 namespace {
 
@@ -121,6 +123,43 @@ TEST_F(PartitionManagerTest, FrameWrittenOnAFileVolumeReadsBackWithItsIdentity) 
   ASSERT_EQ(pm->ReadDataFrame(back.data(), 3), 0);
   EXPECT_EQ(back, data);
   vh->UnregisterMasterPid();
+}
+
+TEST_F(PartitionManagerTest, FramesAndIdentitiesOnTheDiskArray) {
+  ScratchDir array;
+  SetVrxArrayDirectory(array.path);
+  std::ofstream(array.path + "/array.cfg") << "disks 6\npartition 1 length 200000 offset 0 data 0 1 2 3 parity 4 5\n";
+  std::unique_ptr<FSDevice> dev(createFSDevice("/dev/vrx1", 0, arena.get()));
+  ASSERT_NE(dev, nullptr);
+  VolumeHeader* vh = arena->GetVolumeHeader(dev.get(), 1);
+  ASSERT_NE(vh, nullptr);
+  ASSERT_EQ(vh->RegisterMasterPid(), 0);
+  uint32_t headerBlocks = vh->GetVolumeHeaderDiskByteSize() / 512;
+  EXPECT_EQ(headerBlocks, 40u);
+  ASSERT_EQ(vh->CreatePartition(0, 0, "Array", "/clips/array", 100000, headerBlocks, 100, 60, 3, 1.333f, 0.5f, 3, 0,
+                                dev.get()),
+            0);
+  ASSERT_EQ(vh->Write(dev.get()), 0);
+  std::unique_ptr<PartitionManager> pm(vh->OpenPartition(0, dev.get(), arena.get()));
+  ASSERT_NE(pm, nullptr);
+  VKPartitionTable t = pm->getPartitionTable();
+  EXPECT_EQ(t.frameblocksize % 4, 0u);
+  EXPECT_EQ(t.framestepsize, t.frameblocksize / 4);
+  int32_t frame = pm->getFrameRefMapSA()->allocFreeFrame();
+  std::vector<uint8_t> picture(pm->getFrameByteSize()), back(picture.size()), work(t.proxyblocksize * 512);
+  for (size_t i = 0; i < 100u * 60 * 3; ++i) picture[i] = uint8_t(i * 13 + 1);
+  std::vector<uint8_t> original = picture;
+  ASSERT_EQ(pm->WriteVideoFrame(picture.data(), frame, 2, work.data()), 0);
+  ASSERT_EQ(pm->ReadVideoFrame(back.data(), frame), 0);
+  EXPECT_TRUE(std::equal(back.begin(), back.begin() + 100 * 60 * 3, original.begin()));
+  FrameId stored(&back[back.size() - 16]);
+  EXPECT_FALSE(stored.isNull());
+  EXPECT_EQ(pm->readFrameId(frame), stored);
+  std::vector<uint8_t> proxy(t.proxyblocksize * 512);
+  ASSERT_EQ(pm->ReadProxy(proxy.data(), frame), 0);
+  EXPECT_TRUE(std::equal(proxy.begin(), proxy.begin() + 50 * 30 * 3, work.begin()));
+  vh->UnregisterMasterPid();
+  SetVrxArrayDirectory("");
 }
 
 TEST_F(PartitionManagerTest, SlotsAndIdentityTrailersLieWhereTheLayoutSays) {
