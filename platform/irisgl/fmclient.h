@@ -1,0 +1,23 @@
+// The font manager calls (fminit, fmfindfont, fmscalefont, fmsetfont, fmprstr,
+// fmgetstrwidth, fmgetfontinfo) and their types, declared with the rest of the layer.
+//
+// Fonts are the outline fonts of the fonts-dejavu-core package, rasterised by FreeType into
+// one-bit glyphs, so that text is drawn in the current colour of any plane (pop-up and
+// overlay planes, XOR drawing and write masks included) with the same pixels on every back
+// end. Font names, compared without regard to case, blanks, "-" and "_":
+//   - a file name of the package without ".ttf": "DejaVuSans-Bold", "dejavusansmono", ...;
+//   - a family, "Sans", "Serif" or "Mono" (also "SansMono", "Fixed"), with or without the
+//     "DejaVu" prefix, optionally followed by "Bold", "Oblique" or "Italic", "BoldOblique"
+//     or "BoldItalic": "Sans-Bold", "serif italic", "Mono".
+// Other names are not found (fmfindfont gives 0). A found font has size 1: fmscalefont gives
+// a new handle whose em square is `scale` pixels high.
+#pragma once
+
+#include "platform/irisgl/gl.h"
+
+namespace irisgl {
+
+// The folder the fonts are read from (default /usr/share/fonts/truetype/dejavu).
+void setFontDirectory(const char* path);
+
+}  // namespace irisgl
