@@ -1,0 +1,188 @@
+// The event queue and the replay script. Each replay case runs in a fresh process (death-test
+// style), since the script is read once, from ZELKO_EVENTS, when input is first needed.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "platform/irisgl/gl.h"
+#include "platform/irisgl/internal.h"
+
+namespace {
+
+std::string writeScript(const char* name, const std::string& text) {
+  std::string path = std::string(ZELKO_TEST_TMP) + "/" + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+void useScript(const std::string& path) {
+  unsetenv("DISPLAY");
+  setenv("ZELKO_EVENTS", path.c_str(), 1);
+}
+
+TEST(Queue, OrderStateAndQueuedDevices) {
+  unsetenv("ZELKO_EVENTS");
+  qreset();
+  qdevice(LEFTMOUSE);
+  qenter(REDRAW, 1);
+  irisgl::detail::pushEvent(LEFTMOUSE, 1);
+  irisgl::detail::pushEvent(MIDDLEMOUSE, 1);  // not queued: state only
+  qenter(KEYBD, 'z');
+  EXPECT_EQ(qtest(), REDRAW);
+  EXPECT_EQ(qtest(), REDRAW);  // qtest leaves the event in the queue
+  short v = 0;
+  EXPECT_EQ(qread(&v), REDRAW);
+  EXPECT_EQ(v, 1);
+  EXPECT_EQ(qread(&v), LEFTMOUSE);
+  EXPECT_EQ(v, 1);
+  EXPECT_EQ(qread(&v), KEYBD);
+  EXPECT_EQ(v, 'z');
+  EXPECT_EQ(qtest(), 0);
+  EXPECT_EQ(getbutton(LEFTMOUSE), 1);
+  EXPECT_EQ(getbutton(MIDDLEMOUSE), 1);
+  EXPECT_EQ(getbutton(RIGHTMOUSE), 0);
+  EXPECT_EQ(isqueued(LEFTMOUSE), 1);
+  unqdevice(LEFTMOUSE);
+  irisgl::detail::pushEvent(LEFTMOUSE, 0);
+  EXPECT_EQ(qtest(), 0);
+  EXPECT_EQ(getbutton(LEFTMOUSE), 0);
+  // setvaluator sets the value and the range that later input is clamped to.
+  setvaluator(MOUSEX, 20000, -10000, 10000);
+  EXPECT_EQ(getvaluator(MOUSEX), 10000);
+  irisgl::detail::pushEvent(MOUSEX, -20000);
+  EXPECT_EQ(getvaluator(MOUSEX), -10000);
+  qenter(INPUTCHANGE, 0);
+  qreset();
+  EXPECT_EQ(qtest(), 0);
+}
+
+class Replay : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(Replay, DeliversEventsInOrder) {
+  std::string path = writeScript("order.events",
+                                 "# a click, some keys and a redraw\n"
+                                 "\n"
+                                 "move 100 50\n"
+                                 "press LEFTMOUSE\n"
+                                 "key ab\\n\\x41\n"
+                                 "event F1KEY 1\n"
+                                 "   release LEFTMOUSE\n"
+                                 "click RIGHTMOUSE\n"
+                                 "event 528 7\n");
+  EXPECT_EXIT(
+      {
+        useScript(path);
+        for (Device d : {Device(LEFTMOUSE), Device(KEYBD), Device(F1KEY), Device(MOUSEX),
+                         Device(REDRAW)})
+          qdevice(d);
+        std::string out;
+        for (int i = 0; i < 9; ++i) {
+          short v;
+          int32_t d = qread(&v);
+          out += std::to_string(d) + "=" + std::to_string(v) + " ";
+        }
+        out += "y=" + std::to_string(getvaluator(MOUSEY)) +
+               " right=" + std::to_string(getbutton(RIGHTMOUSE));
+        std::fprintf(stderr, "[%s]\n", out.c_str());
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "\\[266=100 103=1 513=97 513=98 513=10 513=65 146=1 103=0 528=7 y=50 right=0\\]");
+}
+
+TEST_F(Replay, PollsSeeEachChangeAndIdleWaitsForTheQueue) {
+  std::string path = writeScript("poll.events",
+                                 "press LEFTMOUSE\n"
+                                 "release LEFTMOUSE\n"
+                                 "pressure 0.25\n"
+                                 "idle\n"
+                                 "key x\n");
+  EXPECT_EXIT(
+      {
+        useScript(path);
+        qdevice(KEYBD);
+        std::string out;
+        for (int i = 0; i < 4; ++i) out += std::to_string(getbutton(LEFTMOUSE));
+        out += " qtest=" + std::to_string(qtest());
+        short v;
+        int32_t d = qread(&v);
+        out += " read=" + std::to_string(d) + ":" + std::to_string(v);
+        out += " pressure=" + std::to_string(irisgl::replayPressure());
+        std::fprintf(stderr, "[%s]\n", out.c_str());
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "\\[1000 qtest=0 read=513:120 pressure=0.250000\\]");
+}
+
+TEST_F(Replay, EndsWhenTheScriptEndsAndRejectsBadLines) {
+  std::string ended = writeScript("end.events", "key a\n");
+  EXPECT_EXIT(
+      {
+        useScript(ended);
+        qdevice(KEYBD);
+        short v;
+        qread(&v);
+        qread(&v);
+      },
+      ::testing::ExitedWithCode(3), "event script ended");
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"key a\njump 3\n", "line 2: unknown command"},
+      {"press NOSUCHKEY\n", "line 1: unknown device"},
+      {"move 1\n", "line 1: move needs two coordinates"},
+      {"pressure 2\n", "line 1: pressure needs a value from 0 to 1"},
+      {"key \\q\n", "line 1: bad text"},
+      {"event KEYBD 99999\n", "line 1: bad value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string path = writeScript("bad.events", c.text);
+    EXPECT_EXIT(
+        {
+          useScript(path);
+          qtest();
+        },
+        ::testing::ExitedWithCode(2), c.message);
+  }
+}
+
+TEST_F(Replay, WritesScreenshots) {
+  std::string png = std::string(ZELKO_TEST_TMP) + "/replay.png";
+  std::remove(png.c_str());
+  std::string path = writeScript("shot.events", "key q\nidle\nscreenshot " + png + "\n");
+  EXPECT_EXIT(
+      {
+        useScript(path);
+        irisgl::setScreenSize(32, 16);
+        winopen("replay");
+        RGBmode();
+        gconfig();
+        qdevice(KEYBD);
+        short v;
+        qread(&v);
+        cpack(0xff00ff00);
+        clear();
+        qtest();  // not waiting: the idle line holds the screenshot back
+        if (std::fopen(png.c_str(), "rb")) std::exit(4);
+        qreset();
+        qread(&v);  // waits: idle passes, the screenshot is written, the script ends
+      },
+      ::testing::ExitedWithCode(3), "event script ended");
+  FILE* f = std::fopen(png.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  unsigned char sig[8] = {};
+  EXPECT_EQ(std::fread(sig, 1, 8, f), 8u);
+  std::fclose(f);
+  EXPECT_EQ(sig[1], 'P');
+  EXPECT_EQ(sig[2], 'N');
+}
+
+}  // namespace

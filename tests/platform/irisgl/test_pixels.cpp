@@ -1,0 +1,174 @@
+// Pixel rectangles in frame-buffer memory layout: byte order of 32- and 24-bit pixels and of
+// packed colours, exact round trips, and pixmode shifts, strides and orders, rectzoom and
+// rectcopy.
+#include <random>
+
+#include "tests/platform/irisgl/screen_fixture.h"
+
+namespace {
+
+class Pixels : public ScreenTest {
+ protected:
+  void TearDown() override {
+    pixmode(PM_SIZE, 32);
+    pixmode(PM_SHIFT, 0);
+    pixmode(PM_STRIDE, 0);
+    pixmode(PM_TTOB, 0);
+    pixmode(PM_RTOL, 0);
+    rectzoom(1, 1);
+    ScreenTest::TearDown();
+  }
+  static std::vector<uint8_t> randomBytes(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> v(n);
+    for (auto& b : v) b = uint8_t(rng());
+    return v;
+  }
+};
+
+TEST_F(Pixels, FrameMemoryByteOrder) {
+  // A 32-bit pixel is the bytes A, B, G, R; a 24-bit pixel B, G, R; an 8-bit pixel is red.
+  struct Case {
+    int size;
+    std::vector<uint8_t> bytes;
+    uint32_t packed;
+  } cases[] = {
+      {32, {0x11, 0x22, 0x33, 0x44}, 0x11223344},
+      {24, {0x22, 0x33, 0x44, 0x00}, 0x00223344},
+      {8, {0x44, 0, 0, 0}, 0x00000044},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    pixmode(PM_SIZE, c.size);
+    lrectwrite(3, 4, 3, 4, reinterpret_cast<const uint32_t*>(c.bytes.data()));
+    EXPECT_EQ(at(3, 4), c.packed) << std::hex << at(3, 4);
+    uint8_t back[4] = {0xee, 0xee, 0xee, 0xee};
+    lrectread(3, 4, 3, 4, reinterpret_cast<uint32_t*>(back));
+    for (int i = 0; i < c.size / 8; ++i) EXPECT_EQ(back[i], c.bytes[size_t(i)]) << i;
+    for (int i = c.size / 8; i < 4; ++i) EXPECT_EQ(back[i], 0xee) << "wrote past the pixel";
+  }
+  // cpack takes 0xAABBGGRR; read as 32-bit memory it is the bytes AA BB GG RR.
+  pixmode(PM_SIZE, 32);
+  cpack(0x80402010);
+  rectf(0, 0, 0, 0);
+  uint8_t m[4];
+  lrectread(0, 0, 0, 0, reinterpret_cast<uint32_t*>(m));
+  EXPECT_EQ(px::load32(m), 0x80402010u);
+  EXPECT_EQ(m[0], 0x80);
+  EXPECT_EQ(m[3], 0x10);
+}
+
+TEST_F(Pixels, RoundTripsAreExact) {
+  for (int size : {8, 24, 32}) {
+    SCOPED_TRACE(size);
+    const int w = 37, h = 11;  // odd width: 24-bit rows carry padding
+    size_t row = px::rowBytes(w, size);
+    std::vector<uint8_t> in = randomBytes(row * h, unsigned(size));
+    pixmode(PM_SIZE, size);
+    lrectwrite(5, 7, 5 + w - 1, 7 + h - 1, reinterpret_cast<const uint32_t*>(in.data()));
+    std::vector<uint8_t> out(row * h, 0);
+    EXPECT_EQ(lrectread(5, 7, 5 + w - 1, 7 + h - 1, reinterpret_cast<uint32_t*>(out.data())),
+              w * h);
+    for (int y = 0; y < h; ++y)
+      for (size_t b = 0; b < size_t(w) * size_t(size / 8); ++b)
+        ASSERT_EQ(out[size_t(y) * row + b], in[size_t(y) * row + b]) << y << " " << b;
+  }
+}
+
+TEST_F(Pixels, ShiftsStridesAndOrders) {
+  const uint8_t rgb[4] = {0x30, 0x20, 0x10, 0};  // B, G, R
+  struct Case {
+    const char* name;
+    int size, shift;
+    uint32_t packed;
+  } cases[] = {
+      {"24-bit shifted 8 lands blue in alpha", 24, 8, 0x30201000},
+      {"24-bit shifted 24 lands red in alpha", 24, 24, 0x10000000},
+      {"24-bit shifted -8", 24, -8, 0x00003020},
+      {"8-bit shifted 16 is blue", 8, 16, 0x00300000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pixmode(PM_SIZE, c.size);
+    pixmode(PM_SHIFT, c.shift);
+    lrectwrite(0, 0, 0, 0, reinterpret_cast<const uint32_t*>(rgb));
+    pixmode(PM_SHIFT, 0);
+    EXPECT_EQ(at(0, 0), c.packed) << std::hex << at(0, 0);
+  }
+  // Reading with a shift moves the screen value left before it is stored.
+  cpack(0x00332211);
+  rectf(1, 1, 1, 1);
+  pixmode(PM_SIZE, 32);
+  pixmode(PM_SHIFT, 8);
+  uint8_t m[4];
+  lrectread(1, 1, 1, 1, reinterpret_cast<uint32_t*>(m));
+  pixmode(PM_SHIFT, 0);
+  EXPECT_EQ(px::load32(m), 0x33221100u);
+
+  // A stride in 32-bit words picks a sub-rectangle of a larger buffer; TTOB and RTOL
+  // reverse the rows and pixels of memory.
+  std::vector<uint32_t> big(8 * 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) px::store32(reinterpret_cast<uint8_t*>(&big[size_t(y * 8 + x)]), uint32_t(0xff000000 | (y << 8) | x));
+  pixmode(PM_STRIDE, 8);
+  lrectwrite(10, 10, 12, 11, big.data() + 8 + 2);  // rows 1-2, columns 2-4
+  EXPECT_EQ(at(10, 10), 0xff000102u);
+  EXPECT_EQ(at(12, 11), 0xff000204u);
+  pixmode(PM_TTOB, 1);
+  pixmode(PM_RTOL, 1);
+  lrectwrite(20, 10, 22, 11, big.data() + 8 + 2);
+  EXPECT_EQ(at(20, 10), 0xff000204u);
+  EXPECT_EQ(at(22, 11), 0xff000102u);
+}
+
+TEST_F(Pixels, ZoomAndCopy) {
+  std::vector<uint32_t> src(4 * 2);
+  for (int i = 0; i < 8; ++i) px::store32(reinterpret_cast<uint8_t*>(&src[size_t(i)]), 0xff000000u | uint32_t(i + 1));
+  rectzoom(2, 3);
+  lrectwrite(0, 0, 3, 1, src.data());
+  EXPECT_EQ(at(0, 0), 0xff000001u);
+  EXPECT_EQ(at(1, 2), 0xff000001u);
+  EXPECT_EQ(at(2, 0), 0xff000002u);
+  EXPECT_EQ(at(7, 5), 0xff000008u);
+  EXPECT_EQ(at(8, 0), 0u);
+  EXPECT_EQ(at(0, 6), 0u);
+  // Half size shows every second pixel, starting with the first.
+  cpack(0);
+  clear();
+  rectzoom(0.5f, 0.5f);
+  lrectwrite(0, 0, 3, 1, src.data());
+  EXPECT_EQ(at(0, 0), 0xff000001u);
+  EXPECT_EQ(at(1, 0), 0xff000003u);
+  EXPECT_EQ(at(2, 0), 0u);
+  EXPECT_EQ(at(0, 1), 0u);
+  // rectcopy moves a rectangle of the read source, shifted like a write.
+  rectzoom(1, 1);
+  cpack(0x00563412);
+  rectf(30, 30, 31, 31);
+  readsource(SRC_FRONT);
+  rectcopy(30, 30, 31, 31, 40, 20);
+  EXPECT_EQ(at(40, 20), 0x00563412u);
+  EXPECT_EQ(at(41, 21), 0x00563412u);
+  pixmode(PM_SHIFT, 8);
+  wmpack(0xff000000);
+  rectcopy(30, 30, 30, 30, 50, 20);
+  wmpack(0xffffffff);
+  EXPECT_EQ(at(50, 20), 0x56000000u);
+}
+
+TEST_F(Pixels, WritesHonourMasksAndScreenMask) {
+  std::vector<uint32_t> src(16);
+  for (auto& p : src) px::store32(reinterpret_cast<uint8_t*>(&p), 0xffffffff);
+  cpack(0);
+  clear();
+  scrmask(2, 47, 0, 47);
+  wmpack(0x000000f0);
+  lrectwrite(0, 0, 3, 3, src.data());
+  wmpack(0xffffffff);
+  scrmask(0, W - 1, 0, H - 1);
+  EXPECT_EQ(at(1, 1), 0u);
+  EXPECT_EQ(at(2, 1), 0xf0u);
+  EXPECT_EQ(at(3, 3), 0xf0u);
+}
+
+}  // namespace

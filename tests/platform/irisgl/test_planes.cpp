@@ -1,0 +1,157 @@
+// Overlay and pop-up planes composed over the front buffer with their colour maps, XOR and
+// write masks in the pop-up planes, cursor glyphs at the pointer, and screenshots.
+#include <png.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/platform/irisgl/screen_fixture.h"
+
+namespace {
+
+class Planes : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    cpack(0xff102030);
+    clear();
+    for (int mode : {OVERDRAW, PUPDRAW}) {
+      drawmode(mode);
+      mapcolor(1, 255, 0, 0);
+      mapcolor(2, 0, 255, 0);
+      mapcolor(3, 0, 0, 255);
+      color(0);
+      clear();
+    }
+    drawmode(NORMALDRAW);
+  }
+};
+
+TEST_F(Planes, PopUpOverOverlayOverFront) {
+  drawmode(OVERDRAW);
+  color(2);
+  rectf(0, 0, 19, 19);
+  drawmode(PUPDRAW);
+  color(1);
+  rectf(10, 10, 29, 29);
+  drawmode(NORMALDRAW);
+  EXPECT_EQ(shown(5, 5), 0xff00ff00u);    // overlay
+  EXPECT_EQ(shown(15, 15), 0xff0000ffu);  // pop-up wins
+  EXPECT_EQ(shown(25, 25), 0xff0000ffu);
+  EXPECT_EQ(shown(40, 40), 0xff102030u);  // index 0 is transparent
+  EXPECT_EQ(at(15, 15), 0xff102030u);     // the front buffer is untouched
+  // Clearing the pop-up planes to 0 shows what lies below again.
+  drawmode(PUPDRAW);
+  color(0);
+  clear();
+  drawmode(NORMALDRAW);
+  EXPECT_EQ(shown(15, 15), 0xff00ff00u);
+}
+
+TEST_F(Planes, XorAndWriteMaskInThePopUpPlanes) {
+  drawmode(PUPDRAW);
+  logicop(LO_XOR);
+  color(3);
+  rectf(0, 0, 9, 9);
+  color(1);
+  rectf(5, 5, 14, 14);
+  EXPECT_EQ(shown(2, 2), 0xffff0000u);    // 3
+  EXPECT_EQ(shown(7, 7), 0xff00ff00u);    // 3 ^ 1 = 2
+  EXPECT_EQ(shown(12, 12), 0xff0000ffu);  // 1
+  // Drawing the same again takes it away (a rubber band).
+  rectf(5, 5, 14, 14);
+  EXPECT_EQ(shown(7, 7), 0xffff0000u);
+  EXPECT_EQ(shown(12, 12), 0xff102030u);
+  // A write mask of bit 1 only: 3 written over 1 gives 3, over 0 gives 2.
+  logicop(LO_SRC);
+  color(1);
+  rectf(20, 0, 29, 9);
+  writemask(2);
+  color(3);
+  rectf(20, 0, 39, 9);
+  writemask(0xffff);
+  drawmode(NORMALDRAW);
+  EXPECT_EQ(shown(25, 5), 0xffff0000u);
+  EXPECT_EQ(shown(35, 5), 0xff00ff00u);
+  uint8_t index[2];
+  irisgl::detail::readPlane(irisgl::detail::Plane::Pup, 25, 5, 2, 1, index);
+  EXPECT_EQ(index[0], 3);
+}
+
+TEST_F(Planes, CursorGlyphAtThePointer) {
+  // A 32 x 32 two-plane glyph: plane 1 the bottom row, plane 2 the leftmost column.
+  unsigned short glyph[128] = {};
+  glyph[0] = glyph[1] = 0xffff;  // plane 1, row 0
+  for (int r = 0; r < 32; ++r) glyph[64 + 2 * r] |= 0x8000;
+  curstype(C32X2);
+  defcursor(1, glyph);
+  curorigin(1, 0, 0);
+  drawmode(CURSORDRAW);
+  mapcolor(1, 255, 255, 0);
+  mapcolor(2, 0, 255, 255);
+  mapcolor(3, 255, 0, 255);
+  drawmode(NORMALDRAW);
+  setcursor(1, 0, 0);
+  setvaluator(MOUSEX, 10, 0, W - 1);
+  setvaluator(MOUSEY, 5, 0, H - 1);
+  EXPECT_EQ(shown(10, 5), 0xffff00ffu);  // both planes
+  EXPECT_EQ(shown(20, 5), 0xff00ffffu);  // plane 1
+  EXPECT_EQ(shown(10, 20), 0xffffff00u);  // plane 2
+  EXPECT_EQ(shown(20, 20), 0xff102030u);
+  cursoff();
+  EXPECT_EQ(shown(10, 5), 0xff102030u);
+  curson();
+  setcursor(0, 0, 0);  // the window system's pointer is not drawn
+  EXPECT_EQ(shown(10, 5), 0xff102030u);
+}
+
+TEST_F(Planes, ScreenshotIsWhatTheScreenShows) {
+  cpack(0xff0000ff);
+  rectf(0, 0, 3, 3);
+  drawmode(PUPDRAW);
+  color(2);
+  rectf(60, 40, 63, 47);
+  drawmode(NORMALDRAW);
+  std::string path = std::string(ZELKO_TEST_TMP) + "/shot.png";
+  ASSERT_TRUE(irisgl::screenshot(path.c_str()));
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+  image.format = PNG_FORMAT_RGB;
+  EXPECT_EQ(image.width, unsigned(W));
+  EXPECT_EQ(image.height, unsigned(H));
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  auto pngAt = [&](int x, int y) {  // PNG rows run top to bottom
+    const uint8_t* p = &rgb[(size_t(H - 1 - y) * W + size_t(x)) * 3];
+    return px::pack(p[0], p[1], p[2], 0xff);
+  };
+  EXPECT_EQ(pngAt(0, 0), 0xff0000ffu);
+  EXPECT_EQ(pngAt(63, 47), 0xff00ff00u);
+  EXPECT_EQ(pngAt(30, 20), 0xff102030u);
+  EXPECT_FALSE(irisgl::screenshot((std::string(ZELKO_TEST_TMP) + "/no/such/dir/x.png").c_str()));
+}
+
+TEST_F(Planes, InquiriesAndRetraceCounter) {
+  EXPECT_EQ(getgdesc(GD_XPMAX), W);
+  EXPECT_EQ(getgdesc(GD_YPMAX), H);
+  EXPECT_GE(getgdesc(GD_BITS_NORM_DBL_GREEN), 8);
+  EXPECT_GT(getgdesc(GD_BITS_NORM_ZBUFFER), 0);
+  EXPECT_EQ(getgdesc(GD_BITS_NORM_DBL_ALPHA), 8);
+  EXPECT_EQ(getgdesc(GD_BITS_CURSOR), 2);
+  char version[12];
+  gversion(version);
+  EXPECT_EQ(std::string(version), "GL4DVGX-5.0");
+  EXPECT_STREQ(irisgl::backendName(), "osmesa");
+  int32_t count = -1;
+  glcompat(GLC_SET_VSYNC, 1000);
+  glcompat(GLC_GET_VSYNC, reinterpret_cast<intptr_t>(&count));
+  EXPECT_GE(count, 1000);
+  EXPECT_LT(count, 1000 + 60);
+  int32_t later = count;
+  gsync();  // waits for the next retrace
+  glcompat(GLC_GET_VSYNC, reinterpret_cast<intptr_t>(&later));
+  EXPECT_GT(later, count);
+}
+
+}  // namespace
