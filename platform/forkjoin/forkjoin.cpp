@@ -1,5 +1,7 @@
 #include "platform/forkjoin/forkjoin.h"
 
+#include "platform/forkjoin/cpu.h"
+
 #include <sched.h>
 
 #include <atomic>
@@ -99,6 +101,8 @@ T awaitChange(std::atomic<T>& word, T old, bool parkedPoll) {
 
 void workerMain(int id, uint32_t seen) {
   MyId = id;
+  // A pool started while the caller is pinned for real-time work still spreads over the machine.
+  fj_run_anywhere();
   for (;;) {
     uint32_t now = awaitChange(pool.generation, seen, pool.parked.load(std::memory_order_relaxed));
     seen = now;
