@@ -1,0 +1,188 @@
+// The GLX back-end in an X11 window of a private Xvfb server gives the same pixels as the
+// off-screen back-end for the same calls. Each back-end runs in its own child process; the
+// test process itself never opens a context.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/bytes/pixel.h"
+#include "platform/irisgl/gl.h"
+#include "platform/irisgl/internal.h"
+
+namespace {
+
+bool haveXvfb() {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t at = 0;
+  while (at <= dirs.size()) {
+    size_t end = dirs.find(':', at);
+    if (end == std::string::npos) end = dirs.size();
+    if (access((dirs.substr(at, end - at) + "/Xvfb").c_str(), X_OK) == 0) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// A private X server on a display number it picks itself.
+struct Xvfb {
+  pid_t pid = -1;
+  std::string display;
+  Xvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display = ":" + number;
+  }
+  ~Xvfb() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+void scene() {
+  prefposition(0, 1279, 0, 1023);
+  noborder();
+  winopen("glx");
+  RGBmode();
+  doublebuffer();
+  gconfig();
+  frontbuffer(TRUE);
+  cpack(0xff204060);
+  clear();
+  frontbuffer(FALSE);
+  cpack(0xff336699);
+  rectf(10, 10, 200, 120);
+  cpack(0xff00ffff);
+  circf(400, 300, 80);
+  cpack(0xffff00ff);
+  circ(400, 300, 120);
+  static const Coord tri[3][2] = {{600, 100}, {900, 150}, {700, 500}};
+  cpack(0x80ffffff);
+  blendfunction(BF_SA, BF_MSA);
+  polf2(3, tri);
+  blendfunction(BF_ONE, BF_ZERO);
+  cpack(0xff0000ff);
+  linewidth(2);
+  move2(20, 600);
+  draw2(1200, 900);
+  linewidth(1);
+  static const unsigned short stripes[16] = {0xf0f0, 0xf0f0, 0x0f0f, 0x0f0f, 0xf0f0, 0xf0f0,
+                                             0x0f0f, 0x0f0f, 0xf0f0, 0xf0f0, 0x0f0f, 0x0f0f,
+                                             0xf0f0, 0xf0f0, 0x0f0f, 0x0f0f};
+  defpattern(1, 16, stripes);
+  setpattern(1);
+  cpack(0xff00ff00);
+  rectf(1000, 10, 1270, 300);
+  setpattern(0);
+  std::vector<uint8_t> frame(px::rowBytes(301, 24) * 101);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint8_t(i * 7);
+  pixmode(PM_SIZE, 24);
+  rectzoom(1.5f, 2);
+  lrectwrite(50, 700, 350, 800, reinterpret_cast<const uint32_t*>(frame.data()));
+  rectzoom(1, 1);
+  pixmode(PM_SIZE, 32);
+  wmpack(0x3f3f3f3f);
+  cpack(0xffffffff);
+  rectf(800, 600, 1000, 1000);
+  wmpack(0xffffffff);
+  swapbuffers();
+  drawmode(PUPDRAW);
+  mapcolor(1, 255, 0, 0);
+  mapcolor(2, 0, 0, 255);
+  mapcolor(3, 255, 255, 255);
+  logicop(LO_XOR);
+  color(3);
+  rectf(100, 100, 500, 400);
+  color(1);
+  rectf(300, 300, 700, 700);
+  logicop(LO_SRC);
+  drawmode(NORMALDRAW);
+  unsigned short glyph[128] = {};
+  for (int r = 0; r < 32; ++r) glyph[2 * r] = glyph[64 + 2 * r + 1] = 0xffff;
+  curstype(C32X2);
+  defcursor(1, glyph);
+  curorigin(1, 16, 16);
+  setcursor(1, 0, 0);
+  setvaluator(MOUSEX, 640, 0, 1279);
+  setvaluator(MOUSEY, 512, 0, 1023);
+}
+
+// Runs the scene in a child process, with or without DISPLAY; returns its back-end name
+// and the composed screen.
+bool runChild(const std::string& display, const std::string& out, std::string* backend,
+              std::vector<uint32_t>* pixels) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    unsetenv("ZELKO_EVENTS");
+    if (display.empty()) unsetenv("DISPLAY");
+    else setenv("DISPLAY", display.c_str(), 1);
+    scene();
+    std::vector<uint32_t> img = irisgl::detail::composeScreen();
+    std::ofstream f(out, std::ios::binary);
+    std::string name = irisgl::backendName();
+    f << name << '\n';
+    f.write(reinterpret_cast<const char*>(img.data()), std::streamsize(img.size() * 4));
+    f.close();
+    _exit(f ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  std::ifstream f(out, std::ios::binary);
+  std::getline(f, *backend);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  pixels->resize(bytes.size() / 4);
+  std::copy(bytes.begin(), bytes.begin() + std::ptrdiff_t(pixels->size() * 4),
+            reinterpret_cast<char*>(pixels->data()));
+  return true;
+}
+
+TEST(Glx, SamePixelsAsOffScreen) {
+  if (!haveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  Xvfb server;
+  ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+  std::string glxName, offName;
+  std::vector<uint32_t> glx, off;
+  ASSERT_TRUE(runChild(server.display, std::string(ZELKO_TEST_TMP) + "/glx.raw", &glxName, &glx));
+  ASSERT_TRUE(runChild("", std::string(ZELKO_TEST_TMP) + "/off.raw", &offName, &off));
+  EXPECT_EQ(glxName, "glx");
+  EXPECT_EQ(offName, "osmesa");
+  ASSERT_EQ(glx.size(), size_t(1280 * 1024));
+  ASSERT_EQ(off.size(), glx.size());
+  size_t differ = 0, first = 0;
+  for (size_t i = 0; i < glx.size(); ++i)
+    if (glx[i] != off[i] && differ++ == 0) first = i;
+  EXPECT_EQ(differ, 0u) << "first at " << first % 1280 << "," << first / 1280;
+  // The scene did draw: background, the pop-up XOR overlap and the cursor.
+  EXPECT_EQ(off[size_t(1020) * 1280 + 5], 0xff204060u);
+  EXPECT_EQ(off[size_t(50) * 1280 + 50], 0xff336699u);
+  EXPECT_EQ(off[size_t(350) * 1280 + 350], 0xffff0000u);  // 3 ^ 1 = 2, blue
+  EXPECT_EQ(off[size_t(512) * 1280 + 630], 0xffffffffu);
+}
+
+}  // namespace
