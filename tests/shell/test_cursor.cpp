@@ -1,0 +1,111 @@
+// Cursor glyphs: the built-in glyph, and the glyph shown and remembered for a sequence of
+// requests, on an off-screen window.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "platform/irisgl/gl.h"
+#include "shell/cursor.h"
+#include "shell/graphics.h"
+
+namespace {
+
+class Cursors : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    unsetenv("DISPLAY");
+    irisgl::setScreenSize(320, 240);
+    prefposition(0, 319, 0, 239);
+    winopen("cursors");
+    RGBmode();
+    doublebuffer();
+    gconfig();
+  }
+};
+
+TEST_F(Cursors, FollowsTheRequestsInOrder) {
+  // Before CursorInit nothing changes.
+  EXPECT_EQ(CursorChange(5), 1);
+  EXPECT_EQ(CursorCurrent, 1);
+
+  for (int i = 0; i < 256; ++i)
+    GraphicsGammaRampInverseR[i] = GraphicsGammaRampInverseG[i] = GraphicsGammaRampInverseB[i] =
+        int16_t(i);
+  GraphicsGammaRampInverseG[255] = 200;  // glyph 0's white passes through the inverse ramps
+  for (int n = 1; n < CursorRecords; ++n) {
+    CursorData[n].Red = uint8_t(n);
+    CursorData[n].Green = uint8_t(2 * n);
+    CursorData[n].Blue = uint8_t(3 * n);
+  }
+  CursorInit();
+  EXPECT_EQ(CursorCurrent, 0);
+  EXPECT_EQ(CursorPrevious, 0);
+  EXPECT_EQ(CursorData[0].Green, 200);
+  EXPECT_EQ(CursorMappedGreen, 200);
+
+  enum Call { Change, Busy };
+  struct Step {
+    Call call;
+    int16_t n;
+    int16_t returned, current, previous, mappedRed;
+  } steps[] = {
+      {Change, 1, 0, 1, 0, 1},
+      {Change, 1, 0, 1, 0, 1},     // already shown: not even CursorPrevious changes
+      {Change, 5, 0, 5, 1, 5},
+      {Change, -2, 1, 5, 1, 5},    // shown again, CursorPrevious kept
+      {Change, -3, 1, 1, 5, 1},    // back to the previous glyph
+      {Busy, 0, 0, 21, 1, 21},
+      {Busy, 0, 0, 22, 1, 22},
+      {Busy, 0, 0, 23, 1, 23},
+      {Busy, 0, 0, 24, 1, 24},
+      {Busy, 0, 0, 21, 1, 21},     // 24 wraps to 21
+      {Change, -3, 1, 1, 21, 1},   // one -3 ends the animation
+      {Change, -1, 21, -1, 1, 1},  // the window system's cursor: colour map untouched
+      {Change, 32, 1, -1, 1, 1},   // no such glyph: nothing changes
+      {Change, -4, 1, -1, 1, 1},
+      {Change, 7, 1, 7, -1, 7},
+  };
+  int i = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(i++);
+    int16_t r = 0;
+    if (s.call == Change) r = CursorChange(s.n);
+    else CursorBusy();
+    if (s.call == Change) EXPECT_EQ(r, s.returned);
+    EXPECT_EQ(CursorCurrent, s.current);
+    EXPECT_EQ(CursorPrevious, s.previous);
+    EXPECT_EQ(CursorMappedRed, s.mappedRed);
+  }
+
+  // With -C every request shows glyph 1, while CursorCurrent records what was asked.
+  CursorChangeEnable = 0;
+  CursorChange(9);
+  EXPECT_EQ(CursorCurrent, 9);
+  EXPECT_EQ(CursorPrevious, 7);
+  EXPECT_EQ(CursorMappedRed, 1);
+  CursorBusy();
+  EXPECT_EQ(CursorCurrent, 21);
+  EXPECT_EQ(CursorMappedRed, 1);
+  CursorChangeEnable = 1;
+}
+
+TEST_F(Cursors, BuiltInGlyphComesFromItsPicture) {
+  CursorInit();
+  // Row r of the planes (bottom first) is picture line 31 - r; column c is bit 15 - c % 16
+  // of word c / 16.
+  const CursorRecord& g = CursorData[0];
+  for (int r = 0; r < 32; ++r) {
+    for (int c = 0; c < 32; ++c) {
+      char ch = ActionCursor[31 - r][c];
+      bool p1 = (g.Plane1[r][c / 16] >> (15 - c % 16)) & 1;
+      bool p2 = (g.Plane2[r][c / 16] >> (15 - c % 16)) & 1;
+      ASSERT_EQ(p1, ch == '1' || ch == '3') << r << "," << c;
+      ASSERT_EQ(p2, ch == '2' || ch == '3') << r << "," << c;
+    }
+  }
+  EXPECT_STREQ(g.Name, "Action");
+  EXPECT_EQ(g.Plane2[31][0], 0xE000);  // the top line starts "222"
+  EXPECT_EQ(g.Plane1[30][0], 0x4000);  // then "2122"
+  EXPECT_EQ(g.Plane2[30][0], 0xB000);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// Graphics set-up on the off-screen screen: the window, the capability flags, the cleared
+// screen, the menu fonts, the screen services, and the frame aspect ratio.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/bytes/pixel.h"
+#include "platform/irisgl/gl.h"
+#include "shell/error.h"
+#include "shell/graphics.h"
+#include "shell/graphics_neighbours.h"
+#include "shell/menu.h"
+
+namespace {
+
+const uint32_t Background = px::pack(20, 30, 40);
+
+void prepare() {
+  unsetenv("DISPLAY");
+  irisgl::setScreenSize(320, 240);
+  MenuColors[0].Display = Background;
+  GraphicsCalculateGamma();
+}
+
+uint32_t frontPixel(int x, int y) {
+  uint32_t raw = 0;
+  readsource(SRC_FRONT);
+  pixmode(PM_SIZE, 32);
+  lrectread(Screencoord(x), Screencoord(y), Screencoord(x), Screencoord(y), &raw);
+  return px::load32(reinterpret_cast<uint8_t*>(&raw)) & 0xFFFFFF;
+}
+
+TEST(GraphicsInit, OpensTheScreenAndSetsTheFlags) {
+  prepare();
+  MenuFonts[0] = MenuFontEntry{"Sans", nullptr, 14, 14, 0};
+  MenuFonts[3] = MenuFontEntry{"Mono-Bold", nullptr, 20, 24, 0};
+  GraphicsInit();
+  EXPECT_EQ(GraphicsInitFlag, 1);
+  EXPECT_EQ(GraphicsMaxX, 319);
+  EXPECT_EQ(GraphicsMaxY, 239);
+  EXPECT_EQ(MenuFrameCenterX, 160);
+  EXPECT_GE(GraphicsVersion, 3);
+  EXPECT_LE(GraphicsVersion, 5);
+  EXPECT_EQ(GraphicsZoom, 1);
+  EXPECT_EQ(GraphicsRGB, 1);
+  EXPECT_EQ(GraphicsRead24, 1);
+  EXPECT_GT(GraphicsAlpha, 0);
+  EXPECT_EQ(GraphicsMultiSamples, 0);
+  EXPECT_NE(WindowGID, 0);
+
+  ASSERT_NE(MenuFonts[0].Handle, nullptr);
+  ASSERT_NE(MenuFonts[3].Handle, nullptr);
+  EXPECT_EQ(MenuFonts[1].Handle, nullptr);
+  EXPECT_GT(MenuFonts[3].Height, MenuFonts[0].Height);
+  fmfontinfo info;
+  fmgetfontinfo(static_cast<fmfonthandle>(MenuFonts[0].Handle), &info);
+  EXPECT_EQ(MenuFonts[0].Height, info.height);
+
+  // Both buffers were cleared to menu colour 0; drawing goes to the back buffer only.
+  EXPECT_EQ(frontPixel(0, 0), Background);
+  EXPECT_EQ(frontPixel(319, 239), Background);
+  cpack(0x00FFFFFF);
+  rectfi(10, 10, 20, 20);
+  EXPECT_EQ(frontPixel(15, 15), Background);
+  swapbuffers();
+  EXPECT_EQ(frontPixel(15, 15), 0x00FFFFFFu);
+  EXPECT_EQ(frontPixel(9, 15), Background);
+  EXPECT_EQ(frontPixel(21, 15), Background);
+
+  // Picking over the whole screen with the screen's 1 x 1 pick size.
+  setvaluator(MOUSEX, 100, 0, 319);
+  setvaluator(MOUSEY, 50, 0, 239);
+  short buffer[100];
+  GraphicsPick(buffer, 100);
+  initnames();
+  loadname(4), rectfi(90, 40, 110, 60);
+  loadname(5), rectfi(101, 40, 110, 60);
+  loadname(6), rectfi(95, 45, 100, 50);
+  EXPECT_EQ(endpick(buffer), 2);
+  EXPECT_EQ(buffer[1], 4);
+  EXPECT_EQ(buffer[3], 6);
+  GraphicsScreen();
+
+  GraphicsUnInit();
+  EXPECT_EQ(GraphicsInitFlag, 0);
+}
+
+TEST(GraphicsInit, UnknownMenuFontEndsTheProgram) {
+  prepare();
+  MenuFonts[2] = MenuFontEntry{"NoSuchFace", nullptr, 14, 14, 0};
+  try {
+    GraphicsInit();
+    ADD_FAILURE() << "no error";
+  } catch (const ErrorUnwind& e) {
+    EXPECT_TRUE(e.fatal);
+    EXPECT_NE(std::string(ERROR_Buffer).find("NoSuchFace"), std::string::npos) << ERROR_Buffer;
+  }
+  EXPECT_EQ(GraphicsInitFlag, 0);
+}
+
+TEST(GraphicsInit, PixelAspectRatioAndServices) {
+  struct Case {
+    int w, h;
+    float screen, want;
+  } cases[] = {{720, 486, 4.0f / 3, 0.9f}, {720, 576, 4.0f / 3, 16.0f / 15}, {2048, 1556, 1.316f, 1.0f}};
+  for (const auto& c : cases) {
+    FrameWidth = int16_t(c.w);
+    FrameHeight = int16_t(c.h);
+    GraphicsScreenAspectRatio = c.screen;
+    GraphicsValuesInit();
+    EXPECT_NEAR(GraphicsPixelAspectRatio, c.want, 1e-3) << c.w << "x" << c.h;
+  }
+  EXPECT_EQ(GraphicsMSandTexture(), 0);
+  // Without granted samples multisampling is never switched.
+  int32_t acbuf = GraphicsAcbuf, alpha = GraphicsAlpha;
+  GraphicsMultiSampleEnable = 1;
+  GraphicsMultiSample(1);
+  GraphicsMultiSample(0);
+  EXPECT_EQ(GraphicsAcbuf, acbuf);
+  EXPECT_EQ(GraphicsAlpha, alpha);
+}
+
+}  // namespace
