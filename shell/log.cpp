@@ -1,5 +1,6 @@
 #include "shell/log.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -29,7 +30,11 @@ const char* nowText() {
 void LogInit() {
   if (!LogActive) return;
   std::string path = std::string(BaseDirectory) + "/.log";
-  snprintf(LogFileName, sizeof LogFileName, "%s", path.c_str());
+  if (path.size() >= sizeof LogFileName) {
+    errno = ENAMETOOLONG;
+    ErrorUnixFatal("%s", path.c_str());
+  }
+  memcpy(LogFileName, path.c_str(), path.size() + 1);
   LogFd = fopen(LogFileName, LogInitalise ? "w+" : "a+");
   if (!LogFd) ErrorUnixFatal("%s", LogFileName);
   LogInitalise = 0;

@@ -1,6 +1,7 @@
 #include "shell/message.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -53,7 +54,11 @@ void MessageRead(const char* path) {
 void MessageInit() {
   std::string path = std::string(BaseDirectory) + MessageFileName;
   std::string logPath = std::string(BaseDirectory) + "/.messagelog";
-  snprintf(MessageLogFileName, sizeof MessageLogFileName, "%s", logPath.c_str());
+  if (logPath.size() >= sizeof MessageLogFileName) {
+    errno = ENAMETOOLONG;
+    ErrorUnixFatal("%s", logPath.c_str());
+  }
+  memcpy(MessageLogFileName, logPath.c_str(), logPath.size() + 1);
   MessageRead(path.c_str());
   if (MessageLogFd) fclose(MessageLogFd);
   MessageLogFd = fopen(MessageLogFileName, "w+");

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "shell/error.h"
 #include "shell/home.h"
 
 namespace {
@@ -112,6 +114,20 @@ TEST_F(LogFile, OverlongTextIsCutAndStillEndsItsLine) {
   size_t end = text.find('\n', start);
   EXPECT_EQ(end - start - 1, 1022u);
   EXPECT_NE(text.find("\tafter\n"), std::string::npos);
+}
+
+TEST_F(LogFile, HomeTooLongForThePathIsAFatalSystemReport) {
+  std::string home(1020, 'd');
+  snprintf(BaseDirectory, sizeof BaseDirectory, "/%s", home.c_str());
+  try {
+    LogInit();
+    FAIL() << "no error";
+  } catch (const ErrorUnwind& e) {
+    EXPECT_TRUE(e.fatal);
+    EXPECT_EQ(e.number, ENAMETOOLONG);
+  }
+  ERROR_FatalFlag = 0;
+  EXPECT_EQ(LogFd, nullptr);
 }
 
 }  // namespace
