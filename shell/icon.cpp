@@ -32,9 +32,10 @@ uint32_t* FlexLoadIcon(const char* path, int16_t* width, int16_t* height, int16_
   if (image.open(path) != SgiStatus::Ok) return nullptr;
   const uint32_t channels = image.channels();
   if (channels != 3 && channels != 4) return nullptr;
-  // The record keeps 16-bit sizes.
-  if (image.width() > 32767 || image.height() > 32767) return nullptr;
+  // The record keeps 16-bit sizes; a few bytes of RLE rows must not claim gigabytes.
   const uint32_t w = image.width(), h = image.height();
+  if (w > 32767 || h > 32767 || size_t(w) * h * sizeof(uint32_t) > SgiMaxPictureBytes)
+    return nullptr;
   uint32_t* pixels = static_cast<uint32_t*>(malloc(size_t(w) * h * sizeof(uint32_t) + 1));
   if (!pixels) return nullptr;
   std::vector<uint8_t> rows(size_t(w) * channels);

@@ -130,7 +130,7 @@ const char* MenuCurrentTitle(const MenuItemRecord* item) {
 }
 
 MenuFormatKind MenuTitleFormatKind(const char* title) {
-  MenuFormatKind found = MenuFormatKind::None;
+  MenuFormatKind found = MenuFormatKind::Plain;
   int conversions = 0;
   for (const char* p = title; *p; p++) {
     if (*p != '%') continue;
@@ -174,19 +174,19 @@ MenuFormatKind MenuRowFormatKind(const MenuFunctionRecord* row) {
     case MENU_INT:
     case MENU_TIMECODE:
       return (row->Attributes & (ATTR_FORMAT | ATTR_EDIT)) ? MenuFormatKind::Integer
-                                                           : MenuFormatKind::None;
+                                                           : MenuFormatKind::Plain;
     case MENU_FLOAT:
       return (row->Attributes & (ATTR_FORMAT | ATTR_EDIT)) ? MenuFormatKind::Double
-                                                           : MenuFormatKind::None;
+                                                           : MenuFormatKind::Plain;
     default:
-      return MenuFormatKind::None;
+      return MenuFormatKind::Plain;
   }
 }
 
 void MenuCheckTitleFormats(MenuItemRecord* item) {
   item->LiteralTitles = 0;
   MenuFormatKind want = MenuRowFormatKind(item->Function);
-  if (want == MenuFormatKind::None || !item->Titles) return;
+  if (want == MenuFormatKind::Plain || !item->Titles) return;
   for (int i = 0; i < item->TitleCount && i < 64; i++) {
     const char* t = item->Titles[i];
     if (t && *t && MenuTitleFormatKind(t) != want) item->LiteralTitles |= uint64_t(1) << i;

@@ -257,11 +257,11 @@ const char* MenuCurrentTitle(const MenuItemRecord* item);
 // safe to format, and the formatting itself. A title that fails the check is written as it
 // stands. The conversion a title must hold is fixed by its row: a text for MENU_TEXT and
 // MENU_STRING, an integer for MENU_INT and MENU_TIMECODE, a double for MENU_FLOAT.
-enum class MenuFormatKind { None, Integer, Double, Text, Invalid };
-// The one conversion of `title`: None without any, Invalid for several, for "%n", "*",
+enum class MenuFormatKind { Plain, Integer, Double, Text, Invalid };
+// The one conversion of `title`: Plain without any, Invalid for several, for "%n", "*",
 // "$" or an unknown or unterminated conversion.
 MenuFormatKind MenuTitleFormatKind(const char* title);
-// The conversion that the items of `row` format their titles with (None: titles are plain).
+// The conversion that the items of `row` format their titles with (Plain: never formats).
 MenuFormatKind MenuRowFormatKind(const MenuFunctionRecord* row);
 // Marks the titles of `item` that cannot be used as formats of its row.
 void MenuCheckTitleFormats(MenuItemRecord* item);

@@ -207,7 +207,7 @@ TEST(MenuTitles, FormatKinds) {
     MenuFormatKind kind;
   };
   const Case cases[] = {
-      {"plain", MenuFormatKind::None},       {"100%%", MenuFormatKind::None},
+      {"plain", MenuFormatKind::Plain},       {"100%%", MenuFormatKind::Plain},
       {"%d", MenuFormatKind::Integer},       {"%-05.3hd%%", MenuFormatKind::Integer},
       {"%x", MenuFormatKind::Integer},       {"%ld", MenuFormatKind::Invalid},
       {"%.2f", MenuFormatKind::Double},      {"%lf", MenuFormatKind::Double},
