@@ -373,6 +373,31 @@ TEST_F(Flex, FilesAreFoundInTheMenuDirectoryThenInZelkoMenu) {
   EXPECT_EQ(std::string(MenuDirectory), other);
 }
 
+TEST_F(Flex, SaveWritesMode0660AndRefusesASymbolicLink) {
+  const std::string dir = Tmp + "/save";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir + "/t.menu") << "Menu Main, Blank\n\tEnd\nEnd\n";
+  read(dir, "t");
+  MenuSave("plain");
+  EXPECT_EQ(fs::status(dir + "/plain.menu").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::group_write);
+
+  std::ofstream(dir + "/victim") << "keep";
+  fs::create_symlink(dir + "/victim", dir + "/linked.menu");
+  try {
+    MenuSave("linked");
+    FAIL() << "a symbolic link was followed";
+  } catch (const ErrorUnwind&) {
+    EXPECT_NE(std::string(ERROR_Buffer).find("linked.menu"), std::string::npos) << ERROR_Buffer;
+  }
+  std::ifstream victim(dir + "/victim");
+  std::string kept;
+  victim >> kept;
+  EXPECT_EQ(kept, "keep");
+}
+
 // Everything a reading builds, as text, so that two readings compare line by line.
 std::string dumpMenus() {
   std::ostringstream o;
