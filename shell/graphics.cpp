@@ -11,6 +11,7 @@
 #include "platform/process/process.h"
 #include "shell/error.h"
 #include "shell/graphics_neighbours.h"
+#include "shell/flex.h"
 #include "shell/menu.h"
 
 namespace {
@@ -63,6 +64,18 @@ void printFrameBuffer(bool withBuffers) {
 }
 
 }  // namespace
+
+// ---- Menu rows ---------------------------------------------------------------------------
+
+MenuFunctionRecord GraphicsMenuFunctions[] = {
+    {"Hardware", MENU_TOGGLE, 0x20B, &GraphicsHardware, nullptr, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"MultiSample", MENU_TOGGLE, 0x220B, &GraphicsMultiSampleEnable, nullptr, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"MultiSampleState", MENU_TOGGLE, 0x2213, &GraphicsMultiSampleEnable,
+     GraphicsMultiSampleState, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    MENU_TABLE_END,
+};
 
 // ---- Set-up and shut-down ---------------------------------------------------------------
 

@@ -19,8 +19,9 @@ extern int32_t ReelReDraw;
 // Pointer position in screen pixels.
 extern int16_t PointerX, PointerY;
 
-// Menu drawing, the viewer and the debug switch.
+// Menu drawing, the rectangle pick of menu rows, the viewer and the debug switch.
 void MenuDisplay() __attribute__((weak));
+void MenuPickRect() __attribute__((weak));
 void ViewingGraphicsFrameMask() __attribute__((weak));
 extern int32_t Debug;
 

@@ -2,6 +2,7 @@
 
 #include "platform/irisgl/gl.h"
 #include "shell/error.h"
+#include "shell/flex.h"
 #include "shell/graphics.h"
 #include "shell/graphics_neighbours.h"
 #include "shell/tools.h"
@@ -18,6 +19,24 @@ uint32_t TileOffset_24_1, TileOffset_24_15, TileOffset_24_2, TileOffset_24_25, T
     TileOffset_24_35, TileOffset_24_4, TileOffset_24_45;
 uint32_t TileOffset_32_1, TileOffset_32_15, TileOffset_32_2, TileOffset_32_25, TileOffset_32_3,
     TileOffset_32_35, TileOffset_32_4, TileOffset_32_45;
+
+// The tile mode rows: "Tile" shows whether the frames are tiled; the others choose the mode.
+MenuFunctionRecord TileMenuFunctions[] = {
+    {"Tile", MENU_INT, 0, &Tiles, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"TilePan", MENU_INT, 0x213, &TileCurrent, TileCallChangeFunction, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"TileZoom", MENU_INT, 0x213, &TileCurrent, TileCallChangeFunction, nullptr, 2, nullptr,
+     MenuPickRect, nullptr},
+    {"Tile1", MENU_INT, 0x213, &TileCurrent, TileCallChangeFunction, nullptr, 3, nullptr,
+     MenuPickRect, nullptr},
+    {"Tile2", MENU_INT, 0x213, &TileCurrent, TileCallChangeFunction, nullptr, 4, nullptr,
+     MenuPickRect, nullptr},
+    {"Tile3", MENU_INT, 0x213, &TileCurrent, TileCallChangeFunction, nullptr, 5, nullptr,
+     MenuPickRect, nullptr},
+    {"Tile4", MENU_INT, 0x213, &TileCurrent, TileCallChangeFunction, nullptr, 6, nullptr,
+     MenuPickRect, nullptr},
+    MENU_TABLE_END,
+};
 
 namespace {
 
