@@ -21,8 +21,8 @@
 #include "shell/eval.h"
 #include "shell/graphics.h"
 #include "shell/home.h"
-#include "shell/screen.h"
 #include "shell/icon.h"
+#include "shell/screen.h"
 
 MenuFunctionRecord* FlexFunctionsList[] = {
     ConfigMenuFunctions,
