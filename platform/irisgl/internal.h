@@ -84,6 +84,11 @@ void drawGuarded(const std::function<void()>& draw, bool windowCoords, const int
 enum class DrawKind { Geometry, Clear, Pixels };
 void drawGuarded(const std::function<void()>& draw, DrawKind kind, bool windowCoords,
                  const int* box);
+// Writes a pixel rectangle (screen position, GL format and type, row length in pixels)
+// straight into the target planes when nothing would alter it on the way (no blending,
+// logic operation, alpha test or write mask); clips to the screen mask. False when the
+// state needs the guarded path.
+bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, int rowLength);
 // Slot of a drawing mode in DrawState::index/imask: 0 normal, 1 overlay, 2 pop-up, -1 none.
 int modeSlot(int32_t mode);
 // Current colour as it is written: packed RGBA for normal planes, the index (low byte) else.

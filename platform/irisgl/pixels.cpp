@@ -36,12 +36,12 @@ Layout layoutOf(const DrawState& d, int w) {
   return l;
 }
 
-uint32_t shifted(uint32_t v, int shift) {
+inline uint32_t shifted(uint32_t v, int shift) {
   if (shift >= 32 || shift <= -32) return 0;
   return shift >= 0 ? v << shift : v >> -shift;
 }
 
-uint32_t loadValue(const uint8_t* p, int size) {
+inline uint32_t loadValue(const uint8_t* p, int size) {
   switch (size) {
     case 32: return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
     case 24: return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
@@ -50,7 +50,7 @@ uint32_t loadValue(const uint8_t* p, int size) {
   }
 }
 
-void storeValue(uint8_t* p, int size, uint32_t v) {
+inline void storeValue(uint8_t* p, int size, uint32_t v) {
   switch (size) {
     case 32: p[0] = uint8_t(v >> 24); p[1] = uint8_t(v >> 16); p[2] = uint8_t(v >> 8); p[3] = uint8_t(v); break;
     case 24: p[0] = uint8_t(v >> 16); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v); break;
@@ -59,10 +59,40 @@ void storeValue(uint8_t* p, int size, uint32_t v) {
   }
 }
 
-size_t memoryIndex(const DrawState& d, const Layout& l, int w, int h, int col, int row) {
-  int r = d.pmTtoB ? h - 1 - row : row;
-  int c = d.pmRtoL ? w - 1 - col : col;
-  return size_t(r) * l.rowBytes + l.offset + size_t(c) * l.bpp;
+// Start of memory row `row` (0 = the bottom row on the screen).
+size_t rowStart(const DrawState& d, const Layout& l, int h, int row) {
+  return size_t(d.pmTtoB ? h - 1 - row : row) * l.rowBytes + l.offset;
+}
+
+template <int Size>
+void unpackRow(const uint8_t* src, int w, bool rtol, int shift, uint32_t* out) {
+  constexpr int bpp = Size / 8;
+  for (int c = 0; c < w; ++c) {
+    const uint8_t* p = src + size_t(rtol ? w - 1 - c : c) * bpp;
+    out[c] = shifted(loadValue(p, Size), shift);
+  }
+}
+
+template <int Size>
+void packRow(const uint32_t* in, int w, bool rtol, int shift, uint8_t* dst) {
+  constexpr int bpp = Size / 8;
+  for (int c = 0; c < w; ++c)
+    storeValue(dst + size_t(rtol ? w - 1 - c : c) * bpp, Size, shifted(in[c], shift));
+}
+
+void unpack(const DrawState& d, const Layout& l, const uint8_t* mem, int w, int h,
+            uint32_t* out) {
+  auto fn = l.size == 32 ? unpackRow<32> : l.size == 24 ? unpackRow<24>
+            : l.size == 16 ? unpackRow<16> : unpackRow<8>;
+  for (int r = 0; r < h; ++r)
+    fn(mem + rowStart(d, l, h, r), w, d.pmRtoL, d.pmShift, out + size_t(r) * size_t(w));
+}
+
+void pack(const DrawState& d, const Layout& l, const uint32_t* in, int w, int h, uint8_t* mem) {
+  auto fn = l.size == 32 ? packRow<32> : l.size == 24 ? packRow<24>
+            : l.size == 16 ? packRow<16> : packRow<8>;
+  for (int r = 0; r < h; ++r)
+    fn(in + size_t(r) * size_t(w), w, d.pmRtoL, d.pmShift, mem + rowStart(d, l, h, r));
 }
 
 int zoomedLength(int n, float zoom) {
@@ -107,6 +137,7 @@ void drawPackedRect(int x, int y, int w, int h, const uint32_t* packed, float zx
     dx = kx0;
     dy = ky0;
   }
+  if (writeDirect(sx + dx, sy + dy, dw, dh, GL_UNSIGNED_BYTE, src, rowLength)) return;
   drawGuarded(
       [&] {
         const GlApi& g = gl();
@@ -176,6 +207,7 @@ void lrectwrite(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2,
     int sx = win->x + x1, sy = win->y + y1;
     int box[4] = {sx, sy, sx + w - 1, sy + h - 1};
     int rowLength = int(l.rowBytes / 4);
+    if (writeDirect(sx, sy, w, h, GL_UNSIGNED_INT_8_8_8_8, mem, rowLength)) return;
     drawGuarded(
         [&] {
           const GlApi& g = gl();
@@ -188,10 +220,7 @@ void lrectwrite(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2,
     return;
   }
   std::vector<uint32_t> packed(size_t(w) * size_t(h));
-  for (int r = 0; r < h; ++r)
-    for (int c = 0; c < w; ++c)
-      packed[size_t(r) * size_t(w) + size_t(c)] =
-          shifted(loadValue(mem + memoryIndex(d, l, w, h, c, r), l.size), d.pmShift);
+  unpack(d, l, mem, w, h, packed.data());
   drawPackedRect(x1, y1, w, h, packed.data(), d.zoomX, d.zoomY);
 }
 
@@ -217,10 +246,7 @@ int32_t lrectread(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2
     return w * h;
   }
   std::vector<uint32_t> packed = readPackedRect(*win, plane, x1, y1, w, h);
-  for (int r = 0; r < h; ++r)
-    for (int c = 0; c < w; ++c)
-      storeValue(mem + memoryIndex(d, l, w, h, c, r), l.size,
-                 shifted(packed[size_t(r) * size_t(w) + size_t(c)], d.pmShift));
+  pack(d, l, packed.data(), w, h, mem);
   return w * h;
 }
 

@@ -241,6 +241,37 @@ void drawGuarded(const std::function<void()>& draw, DrawKind kind, bool windowCo
   }
 }
 
+bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, int rowLength) {
+  Window* win = current();
+  if (!win || !screenOpen()) return false;
+  const DrawState& d = win->ds;
+  if (d.mode != NORMALDRAW || d.wmask != 0xffffffffu || d.blendS != BF_ONE ||
+      d.blendD != BF_ZERO || d.logic != LO_SRC || d.afunc != AF_ALWAYS)
+    return false;
+  Targets t = targetsOf(*win);
+  int sb[4];
+  if (t.n == 0 || !scissorBox(*win, sb)) return true;
+  int x0 = std::max(sx, sb[0]), y0 = std::max(sy, sb[1]);
+  int x1 = std::min(sx + w - 1, sb[2]), y1 = std::min(sy + h - 1, sb[3]);
+  if (x0 > x1 || y0 > y1) return true;
+  const GlApi& g = gl();
+  Screen& s = screen();
+  g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  g.glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+  g.glPixelStorei(GL_UNPACK_SKIP_PIXELS, x0 - sx);
+  g.glPixelStorei(GL_UNPACK_SKIP_ROWS, y0 - sy);
+  for (int i = 0; i < t.n; ++i) {
+    g.glBindTexture(GL_TEXTURE_2D, s.tex[int(t.p[i])]);
+    g.glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, x1 - x0 + 1, y1 - y0 + 1, GL_RGBA, type, data);
+  }
+  g.glBindTexture(GL_TEXTURE_2D, 0);
+  g.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  g.glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  g.glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  markChanged();
+  return true;
+}
+
 }  // namespace irisgl::detail
 
 using namespace irisgl::detail;
