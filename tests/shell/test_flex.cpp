@@ -311,6 +311,26 @@ TEST_F(Flex, CursorsIconsAndIncludes) {
   EXPECT_EQ(MenuList[3].IncludeEnded, 1);
 }
 
+TEST_F(Flex, AnEndInAnIncludedFileEndsAllReading) {
+  std::ofstream(Tmp + "/stop.rest") << "Menu Main, Blank\n\tEnd\nEnd\n";
+  readText("Include rest\nthis line would be error 53\n", "stop");
+  EXPECT_EQ(MenuCurrent, 1);
+  EXPECT_EQ(FlexDefineMode, 4);
+}
+
+TEST_F(Flex, ARowNameInTwoTablesNamesTheEarlierRow) {
+  MenuFunctionRecord later[] = {TestRows[1], MENU_TABLE_END};
+  MenuFunctionRecord** second = slot + 1;  // a table after the reel's
+  MenuFunctionRecord* saved = *second;
+  *second = later;
+  testing::internal::CaptureStderr();
+  readText("Menu Main, Blank\n\tlevel\n\tEnd\nEnd\n");
+  const std::string printed = testing::internal::GetCapturedStderr();
+  *second = saved;
+  EXPECT_EQ(printed, "Duplicate menu entry : Level\n");
+  EXPECT_EQ(MenuItems[0].Function, &TestRows[1]);
+}
+
 TEST_F(Flex, TitlesThatAreNotSafeFormatsAreDrawnLiterally) {
   readText(
       "Menu Main, Blank\n"

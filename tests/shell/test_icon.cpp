@@ -190,6 +190,20 @@ TEST(Icons, DrawCentresTheZoomedPictureAndItsFrame) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(at(c.x, c.y), c.colour) << c.x << "," << c.y;
+
+  // The shadow is offset by 5 x zoom right and down; under a picture with alpha the box
+  // behind it is black.
+  cpack(0xFF000000u);
+  clear();
+  IconDraw(icon, 500, 400, 2.0f, 1, 0, 0, 0, 0, nullptr);
+  gflush();
+  lrectread(0, 0, W - 1, H - 1, raw.data());
+  const Case shadow[] = {
+      {545, 365, 0x282828}, {549, 360, 0x282828}, {550, 365, 0x000000}, {545, 359, 0x000000},
+      {461, 371, 0x000000}, {470, 380, 0x0000FF},
+  };
+  for (const Case& c : shadow)
+    EXPECT_EQ(at(c.x, c.y), c.colour) << "shadow " << c.x << "," << c.y;
   IconDispose(&icon);
 }
 
