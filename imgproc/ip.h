@@ -93,6 +93,8 @@ int32_t IP_Reframe_Coordinates(int32_t x1, int32_t y1, int32_t x2, int32_t y2, i
                                int32_t* height);
 void IP_Reframe_Buffer(const void* rectangle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, void* frame,
                        int32_t fx1, int32_t fy1, int32_t fx2, int32_t fy2, int16_t pixelSize);
+// Fills the frame area on screen (back buffer) with nx x ny reduced copies of itself.
+void IP_TileFrame(int16_t nx, int16_t ny);
 void IP_Tile_Buffer(void* source, void* destination, int32_t nx, int32_t ny);
 
 // Software accumulation buffer over IP_AcbufBuffer. Operators as the graphics accumulation
