@@ -48,19 +48,18 @@ void ILBufferFree() {
   GraphicsILBuffers = 0;
 }
 
-// The layer applies no multisampling: the sample count granted is always 0.
-int32_t grantedSamples() { return 0; }
-
+// Prints the configured frame buffer in debug mode; the image-layer buffers after the probe.
 void printFrameBuffer(bool withBuffers) {
   if (!Debug) return;
-  int32_t red = getgdesc(GD_BITS_NORM_DBL_RED), alpha = getgdesc(GD_BITS_NORM_DBL_ALPHA),
-          z = getgdesc(GD_BITS_NORM_ZBUFFER), acc = getgdesc(GD_BITS_ACBUF);
+  int32_t red = getgconfig(GC_BITS_RED), alpha = getgconfig(GC_BITS_ALPHA),
+          z = getgconfig(GC_BITS_ZBUFFER), samples = getgconfig(GC_MS_SAMPLES),
+          msz = getgconfig(GC_BITS_MS_ZBUFFER), acc = getgconfig(GC_BITS_ACBUF);
   if (withBuffers)
     std::printf("FRAMEBUFFER: RBG %d A %d Z %d RGB Samples %d Z Samples %d Acc %d Buffers %d\n",
-                red, alpha, z, grantedSamples(), 0, acc, GraphicsILBuffers);
+                red, alpha, z, samples, msz, acc, GraphicsILBuffers);
   else
     std::printf("FRAMEBUFFER: RBG %d A %d Z %d RGB Samples %d Z Samples %d Acc %d\n", red,
-                alpha, z, grantedSamples(), 0, acc);
+                alpha, z, samples, msz, acc);
 }
 
 }  // namespace
@@ -124,7 +123,7 @@ void GraphicsInit() {
   gconfig();
   ILBufferAllocate();
   printFrameBuffer(true);
-  GraphicsMultiSamples = grantedSamples();
+  GraphicsMultiSamples = getgconfig(GC_MS_SAMPLES);
   if (GraphicsMultiSamples != 0) std::printf("MULTISAMPLE: Enabled %d\n", GraphicsMultiSamples);
 
   mssize(0, 0, 0);
