@@ -6,7 +6,7 @@
 
 ZELKO_WEAK int16_t FrameWidth = 0;
 ZELKO_WEAK int16_t FrameHeight = 0;
-ZELKO_WEAK int32_t FrameDepth = 0;
+ZELKO_WEAK int16_t FrameDepth = 0;
 ZELKO_WEAK int32_t FramePixelSize = 0;
 ZELKO_WEAK int32_t FrameByteSize = 0;
 ZELKO_WEAK int32_t FrameBufferSize = 0;

@@ -7,7 +7,7 @@
 
 extern int16_t FrameWidth;
 extern int16_t FrameHeight;
-extern int32_t FrameDepth;        // bytes a pixel on disk: 1, 3 or 4
+extern int16_t FrameDepth;        // bytes a pixel: 3, 4 or 8
 extern int32_t FramePixelSize;    // pixels a frame: FrameWidth x FrameHeight
 extern int32_t FrameByteSize;     // FramePixelSize x FrameDepth
 extern int32_t FrameBufferSize;   // FramePixelSize x max(FrameDepth, 4)

@@ -12,7 +12,7 @@
 inline void setGeometry(int width, int height, int depth = 4) {
   FrameWidth = int16_t(width);
   FrameHeight = int16_t(height);
-  FrameDepth = depth;
+  FrameDepth = int16_t(depth);
   FramePixelSize = width * height;
   FrameByteSize = FramePixelSize * depth;
   FrameBufferSize = FramePixelSize * (depth > 4 ? depth : 4);
