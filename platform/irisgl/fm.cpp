@@ -114,6 +114,14 @@ bool openFace(fmfont* f) {
 
 bool usable(fmfont* f) { return f && !f->freed && openFace(f); }
 
+// A font of that file and size already made: the program asks for the same fonts again and
+// again (each redraw of an editor scales its font), and they share one face and glyph cache.
+fmfont* shared(const std::string& file, double size) {
+  for (fmfont& f : Fonts)
+    if (!f.freed && f.file == file && f.size == size) return &f;
+  return nullptr;
+}
+
 // Character codes are Latin-1.
 const Glyph& glyph(fmfont* f, unsigned char code) {
   Glyph& g = f->glyphs[code];
@@ -155,8 +163,10 @@ fmfonthandle fmfindfont(const char* name) {
   if (!name) return nullptr;
   std::string stem = resolve(name);
   if (stem.empty()) return nullptr;
+  std::string file = FontDirectory + "/" + stem + ".ttf";
+  if (fmfont* same = shared(file, 1.0)) return same;
   fmfont& f = Fonts.emplace_back();
-  f.file = FontDirectory + "/" + stem + ".ttf";
+  f.file = file;
   if (!openFace(&f)) {
     Fonts.pop_back();
     return nullptr;
@@ -166,6 +176,7 @@ fmfonthandle fmfindfont(const char* name) {
 
 fmfonthandle fmscalefont(fmfonthandle font, double scale) {
   if (!font || font->freed || !(scale > 0) || !std::isfinite(scale)) return nullptr;
+  if (fmfont* same = shared(font->file, font->size * scale)) return same;
   fmfont& f = Fonts.emplace_back();
   f.file = font->file;
   f.size = font->size * scale;

@@ -10,7 +10,8 @@
 //     "DejaVu" prefix, optionally followed by "Bold", "Oblique" or "Italic", "BoldOblique"
 //     or "BoldItalic": "Sans-Bold", "serif italic", "Mono".
 // Other names are not found (fmfindfont gives 0). A found font has size 1: fmscalefont gives
-// a new handle whose em square is `scale` pixels high.
+// a handle whose em square is `scale` pixels high; asking again for a font of the same face
+// and size gives the same handle.
 #pragma once
 
 #include "platform/irisgl/gl.h"

@@ -33,6 +33,9 @@ TEST(FontManager, SizesAndWidths) {
   ASSERT_TRUE(sans && mono);
   fmfonthandle s12 = fmscalefont(sans, 12), s24 = fmscalefont(sans, 24), m16 = fmscalefont(mono, 16);
   ASSERT_TRUE(s12 && s24 && m16);
+  EXPECT_EQ(fmscalefont(sans, 12), s12) << "the same face and size share a handle";
+  EXPECT_EQ(fmfindfont("dejavu sans"), sans);
+  EXPECT_EQ(fmscalefont(fmscalefont(sans, 6), 2), s12);
   EXPECT_EQ(fmscalefont(sans, 0), nullptr);
   EXPECT_EQ(fmscalefont(nullptr, 12), nullptr);
 
