@@ -20,7 +20,7 @@ int accWidth = 0, accHeight = 0;
 
 void acbuf(int32_t op, float value) {
   Window* w = current();
-  if (!w || !screenOpen()) return;
+  if (!w || !screenOpen() || pickHook) return;
   Screen& s = screen();
   if (accWidth != s.width || accHeight != s.height) {
     acc.assign(size_t(s.width) * size_t(s.height) * 4, 0.0f);

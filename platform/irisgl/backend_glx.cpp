@@ -133,6 +133,10 @@ class GlxBackend : public Backend {
     XFlush(dpy_);
   }
   void setTitle(const char* title) override { XStoreName(dpy_, win_, title); }
+  void bell() override {
+    XBell(dpy_, 0);
+    XFlush(dpy_);
+  }
   void systemCursor(bool on) override {
     if (on) XUndefineCursor(dpy_, win_);
     else XDefineCursor(dpy_, win_, blank_);

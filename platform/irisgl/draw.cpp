@@ -425,7 +425,11 @@ using namespace irisgl::detail;
 void clear() {
   IRISGL_RECORD(clear());
   Window* w = current();
-  if (!w || !screenOpen()) return;
+  if (!w || !screenOpen() || pickHook) return;
+  int sb[4];
+  bool whole = w->ds.pattern == 0 && currentWriteColour(*w) == 0 && scissorBox(*w, sb) &&
+               sb[0] == 0 && sb[1] == 0 && sb[2] == screen().width - 1 &&
+               sb[3] == screen().height - 1;
   if (w->ds.pattern > 0) {
     // A patterned clear fills the screen mask through the pattern.
     drawGuarded([&] { gl().glRectf(0, 0, float(w->width), float(w->height)); },
@@ -441,6 +445,9 @@ void clear() {
         g.glClear(GL_COLOR_BUFFER_BIT);
       },
       DrawKind::Clear, true, nullptr);
+  // A whole-screen clear to index 0 leaves an overlay or pop-up plane empty again.
+  if (whole && w->ds.mode == OVERDRAW && (w->ds.imask[1] & 3) == 3) screen().overlayUsed = false;
+  if (whole && w->ds.mode == PUPDRAW && (w->ds.imask[2] & 3) == 3) screen().pupUsed = false;
 }
 
 namespace {
@@ -448,7 +455,7 @@ namespace {
 // Clears the depth planes and the z-buffer's colour view over the screen mask to `z`.
 void clearDepth(uint32_t z) {
   Window* w = current();
-  if (!w || !screenOpen()) return;
+  if (!w || !screenOpen() || pickHook) return;
   int sb[4];
   if (!scissorBox(*w, sb)) return;
   const GlApi& g = gl();

@@ -60,7 +60,9 @@ void pushEvent(Device dev, short value) {
   int32_t v = value;
   if (isValuator(dev)) v = std::clamp(v, vmin[dev], vmax[dev]);
   state[dev] = v;
-  if (dev == MOUSEX || dev == MOUSEY) markChanged();  // the cursor glyph moves
+  if ((dev == MOUSEX || dev == MOUSEY) && screenOpen() && screen().cursorOn &&
+      screen().cursorIndex > 0)
+    markChanged();  // the cursor glyph moves
   if (queued.test(dev)) enqueue(dev, short(v));
 }
 

@@ -164,6 +164,7 @@ class Backend {
   virtual void setTitle(const char* title) { (void)title; }
   // Shows the window system's own pointer (true) or hides it under the layer's glyph.
   virtual void systemCursor(bool on) { (void)on; }
+  virtual void bell() {}
 };
 std::unique_ptr<Backend> makeOffscreenBackend(int width, int height);
 std::unique_ptr<Backend> makeGlxBackend(int width, int height);
@@ -188,6 +189,8 @@ struct Screen {
   uint32_t cursorMap[4] = {};
   short gamma[3][256] = {};
   bool changed = false;
+  bool overlayUsed = false, pupUsed = false;  // drawn into since the last full clear to 0
+  unsigned swapTexture = 0;
   double lastShow = 0;
   // cursors
   Cursor cursors[256];
@@ -205,6 +208,7 @@ bool screenOpen();
 // Opens the context and the planes when they are not open yet (dglopen or the first winopen).
 void openScreen();
 Window* findWindow(int32_t gid);
+int windowCount();
 
 unsigned planeAttachment(Plane p);
 Plane readPlaneOf(const Window& w);

@@ -143,6 +143,8 @@ void writePacked(Plane p, int x, int y, int w, int h, const uint32_t* in) {
   g.glDrawBuffer(planeAttachment(p));
   g.glWindowPos2i(x, y);
   g.glDrawPixels(w, h, GL_RGBA, GL_UNSIGNED_BYTE, in);
+  if (p == Plane::Overlay) screen().overlayUsed = true;
+  if (p == Plane::Pup) screen().pupUsed = true;
   markChanged();
 }
 
@@ -183,14 +185,21 @@ uint32_t mapColour(int32_t planeMode, Colorindex index) {
 std::vector<uint32_t> composeScreen() {
   Screen& s = screen();
   size_t n = size_t(s.width) * size_t(s.height);
-  std::vector<uint32_t> img(n), over(n), pup(n);
+  std::vector<uint32_t> img(n), over, pup;
   readPacked(Plane::Front, 0, 0, s.width, s.height, img.data());
-  readPacked(Plane::Overlay, 0, 0, s.width, s.height, over.data());
-  readPacked(Plane::Pup, 0, 0, s.width, s.height, pup.data());
+  // Planes left clear since their last full clear are not read.
+  if (s.overlayUsed) {
+    over.resize(n);
+    readPacked(Plane::Overlay, 0, 0, s.width, s.height, over.data());
+  }
+  if (s.pupUsed) {
+    pup.resize(n);
+    readPacked(Plane::Pup, 0, 0, s.width, s.height, pup.data());
+  }
   const uint32_t pupBits = (1u << kPupBits) - 1, overBits = (1u << kOverlayBits) - 1;
   for (size_t i = 0; i < n; ++i) {
-    if (uint32_t p = pup[i] & pupBits) img[i] = s.pupMap[p];
-    else if (uint32_t o = over[i] & overBits) img[i] = s.overlayMap[o];
+    if (s.pupUsed && (pup[i] & pupBits)) img[i] = s.pupMap[pup[i] & pupBits];
+    else if (s.overlayUsed && (over[i] & overBits)) img[i] = s.overlayMap[over[i] & overBits];
   }
   composeCursor(img.data());
   return img;
@@ -244,7 +253,7 @@ void setScreenSize(int width, int height) {
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return;
   wantWidth = width;
   wantHeight = height;
-  if (screenOpen() && !current() && !findWindow(1)) closeScreen();
+  if (screenOpen() && windowCount() == 0) closeScreen();
 }
 
 void setRetraceRate(double hz) {
@@ -385,7 +394,9 @@ void finish() {
   gl().glFinish();
   gflush();
 }
-void ringbell() {}
+void ringbell() {
+  if (screenOpen()) screen().backend->bell();
+}
 void clkon() {}
 void clkoff() {}
 void blanktime(int32_t) {}

@@ -219,6 +219,8 @@ void drawGuarded(const std::function<void()>& draw, DrawKind kind, bool windowCo
   MaskPlan plan = maskPlan(*w);
   if (plan.none) return;
   markChanged();
+  if (w->ds.mode == OVERDRAW) screen().overlayUsed = true;
+  if (w->ds.mode == PUPDRAW) screen().pupUsed = true;
   if (!plan.emulate) {
     applyState(*w, t, plan, kind, windowCoords, sb);
     draw();

@@ -23,7 +23,6 @@ bool fullSaved = false;
 int savedRect[4];
 short swapInterval = 1;
 int64_t lastSwap = 0;
-unsigned swapTexture = 0;
 
 void resetView(Window& w) {
   DrawState& d = w.ds;
@@ -36,6 +35,8 @@ void resetView(Window& w) {
 }  // namespace
 
 Window* current() { return currentWindow; }
+
+int windowCount() { return int(windows.size()); }
 
 Window* findWindow(int32_t gid) {
   for (auto& w : windows)
@@ -288,6 +289,7 @@ void swapbuffers() {
       g.glFramebufferTexture2D(GL_FRAMEBUFFER, planeAttachment(Plane::Back), GL_TEXTURE_2D,
                                s.tex[int(Plane::Back)], 0);
     } else {
+      unsigned& swapTexture = s.swapTexture;
       if (!swapTexture) {
         g.glGenTextures(1, &swapTexture);
         g.glBindTexture(GL_TEXTURE_2D, swapTexture);
