@@ -296,6 +296,39 @@ void run(int32_t pixels, void (*trampoline)(void*), void* call) {
 
 }  // namespace mp_detail
 
+namespace {
+
+struct WordCall {
+  void (*worker)();
+  int32_t count;
+  intptr_t w[6];
+};
+
+// The worker is called as a function of `count` words, as the C caller declared it.
+void runWords(void* self) {
+  auto* c = static_cast<WordCall*>(self);
+  using W = intptr_t;
+  const W* w = c->w;
+  switch (c->count) {
+    case 0: c->worker(); break;
+    case 1: reinterpret_cast<void (*)(W)>(c->worker)(w[0]); break;
+    case 2: reinterpret_cast<void (*)(W, W)>(c->worker)(w[0], w[1]); break;
+    case 3: reinterpret_cast<void (*)(W, W, W)>(c->worker)(w[0], w[1], w[2]); break;
+    case 4: reinterpret_cast<void (*)(W, W, W, W)>(c->worker)(w[0], w[1], w[2], w[3]); break;
+    case 5: reinterpret_cast<void (*)(W, W, W, W, W)>(c->worker)(w[0], w[1], w[2], w[3], w[4]); break;
+    case 6: reinterpret_cast<void (*)(W, W, W, W, W, W)>(c->worker)(w[0], w[1], w[2], w[3], w[4], w[5]); break;
+  }
+}
+
+}  // namespace
+
+void MpForkVarWords(void (*worker)(), int32_t pixels, int32_t count, const intptr_t* words) {
+  if (count < 0 || count > 6) mp_detail::badArgumentCount(count);
+  WordCall call{worker, count, {}};
+  for (int32_t i = 0; i < count; ++i) call.w[i] = words[i];
+  mp_detail::run(pixels, runWords, &call);
+}
+
 void MpFork(void (*worker)(), int32_t pixels, int32_t) { MpForkVar(worker, pixels, 0); }
 
 void MpForkInfo(int32_t* offset, int32_t* count) {

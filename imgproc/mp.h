@@ -91,6 +91,9 @@ void MpForkVar(void (*worker)(A...), int32_t pixels, int32_t count, std::type_id
   mp_detail::Call<A...> call{worker, {args...}};
   mp_detail::run(pixels, &mp_detail::Call<A...>::run, &call);
 }
+// The same for a worker that takes `count` word-sized arguments (integers or pointers passed as
+// intptr_t), as a C caller such as a plug-in hands them over: words[0..count-1].
+void MpForkVarWords(void (*worker)(), int32_t pixels, int32_t count, const intptr_t* words);
 // The same without arguments; the third argument is accepted and ignored.
 void MpFork(void (*worker)(), int32_t pixels, int32_t unused);
 

@@ -87,6 +87,30 @@ TEST(MpFork, ArgumentsReachEveryWorkerInOrder) {
   }
 }
 
+// A worker as a C caller declares it: word-sized arguments.
+std::vector<std::vector<intptr_t>> WordsSeen;
+void WordFork(intptr_t a, intptr_t b, intptr_t c, intptr_t d) {
+  WordsSeen[size_t(m_get_myid())] = {a, b, c, d};
+}
+
+TEST(MpFork, WordArgumentsReachAWorkerOfWords) {
+  setGeometry(64, 64);
+  for (int n : {1, 3}) {
+    Workers pool(n);
+    WordsSeen.assign(size_t(n), {});
+    int local = 0;
+    intptr_t words[4] = {7, -1, reinterpret_cast<intptr_t>(&local), intptr_t(1) << 40};
+    MpForkVarWords(reinterpret_cast<void (*)()>(WordFork), 1000, 4, words);
+    EXPECT_EQ(WordsSeen, std::vector<std::vector<intptr_t>>(size_t(n), {words[0], words[1], words[2], words[3]}));
+    try {
+      MpForkVarWords(reinterpret_cast<void (*)()>(WordFork), 1000, 7, words);
+      ADD_FAILURE() << "seven words accepted";
+    } catch (const ErrorUnwind& e) {
+      EXPECT_EQ(e.number, 307);
+    }
+  }
+}
+
 std::atomic<int> SevenRuns{0};
 void SevenFork(int, int, int, int, int, int, int) { SevenRuns++; }
 void OneFork(int) { SevenRuns++; }
