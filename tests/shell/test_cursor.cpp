@@ -67,10 +67,11 @@ TEST_F(Cursors, FollowsTheRequestsInOrder) {
   int i = 0;
   for (const Step& s : steps) {
     SCOPED_TRACE(i++);
-    int16_t r = 0;
-    if (s.call == Change) r = CursorChange(s.n);
-    else CursorBusy();
-    if (s.call == Change) EXPECT_EQ(r, s.returned);
+    if (s.call == Change) {
+      EXPECT_EQ(CursorChange(s.n), s.returned);
+    } else {
+      CursorBusy();
+    }
     EXPECT_EQ(CursorCurrent, s.current);
     EXPECT_EQ(CursorPrevious, s.previous);
     EXPECT_EQ(CursorMappedRed, s.mappedRed);
