@@ -2,7 +2,6 @@
 // IP_AcbufBuffer, four signed 16-bit elements a pixel (alpha, blue, green, red). Sums saturate
 // at the ends of the 16-bit range instead of wrapping, so a long accumulation stays at full
 // scale rather than turning into another picture.
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 

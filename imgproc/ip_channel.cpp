@@ -39,20 +39,39 @@ struct ByteMap {
   int8_t from[4];
 };
 
+template <int SB, int DB>
+void mapPixels(const uint8_t* in, uint8_t* out, int32_t count, const ByteMap& map) {
+  int8_t from[DB];
+  for (int k = 0; k < DB; ++k) from[k] = map.from[k];
+  for (int32_t p = 0; p < count; ++p, in += SB, out += DB)
+    for (int k = 0; k < DB; ++k) {
+      if (from[k] >= 0)
+        out[k] = in[from[k]];
+      else if (from[k] == -2)
+        out[k] = 0;
+    }
+}
+
+template <int SB>
+void mapTo(const uint8_t* in, uint8_t* out, int32_t count, int32_t destinationBytes, const ByteMap& map) {
+  switch (destinationBytes) {
+    case 1: mapPixels<SB, 1>(in, out, count, map); break;
+    case 3: mapPixels<SB, 3>(in, out, count, map); break;
+    case 4: mapPixels<SB, 4>(in, out, count, map); break;
+  }
+}
+
 void MapFork(const uint8_t* source, uint8_t* destination, int32_t sourceBytes, int32_t destinationBytes,
              const ByteMap* map) {
   int32_t offset, count;
   MpForkInfo(&offset, &count);
   const uint8_t* in = source + size_t(offset) * size_t(sourceBytes);
   uint8_t* out = destination + size_t(offset) * size_t(destinationBytes);
-  for (int32_t p = 0; p < count; ++p, in += sourceBytes, out += destinationBytes)
-    for (int32_t k = 0; k < destinationBytes; ++k) {
-      int f = map->from[k];
-      if (f >= 0)
-        out[k] = in[f];
-      else if (f == -2)
-        out[k] = 0;
-    }
+  switch (sourceBytes) {
+    case 1: mapTo<1>(in, out, count, destinationBytes, *map); break;
+    case 3: mapTo<3>(in, out, count, destinationBytes, *map); break;
+    case 4: mapTo<4>(in, out, count, destinationBytes, *map); break;
+  }
 }
 
 void forkMap(const void* source, void* destination, int sourceBytes, int destinationBytes, const ByteMap& map) {
