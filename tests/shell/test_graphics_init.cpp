@@ -1,8 +1,10 @@
 // Graphics set-up on the off-screen screen: the window, the capability flags, the cleared
 // screen, the menu fonts, the screen services, and the frame aspect ratio.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,58 @@ TEST(GraphicsInit, OpensTheScreenAndSetsTheFlags) {
 
   GraphicsUnInit();
   EXPECT_EQ(GraphicsInitFlag, 0);
+}
+
+// Packed colours of a screenshot, bottom row first.
+std::vector<uint32_t> shownScreen(const char* path) {
+  std::vector<uint32_t> out;
+  if (!irisgl::screenshot(path)) return out;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path)) return out;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return out;
+  int w = int(image.width), h = int(image.height);
+  out.resize(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = &rgba[4 * (size_t(h - 1 - y) * w + x)];
+      out[size_t(y) * w + x] = px::pack(p[0], p[1], p[2]);
+    }
+  return out;
+}
+
+TEST(GraphicsInit, OverlayBoxesAndBlanking) {
+  prepare();
+  GraphicsInit();
+  std::string shot = std::string(ZELKO_TEST_TMP) + "/blank.png";
+  GraphicsOverlayBox(1, 10, 10, 50, 40);
+  auto s = shownScreen(shot.c_str());
+  ASSERT_EQ(s.size(), size_t(320 * 240));
+  EXPECT_EQ(s[30 * 320 + 10], px::pack(255, 0, 0)) << "the box's left edge in pop-up colour 1";
+  EXPECT_EQ(s[40 * 320 + 30], px::pack(255, 0, 0));
+  EXPECT_EQ(s[30 * 320 + 30], Background) << "only the outline is drawn";
+  EXPECT_EQ(getdrawmode(), NORMALDRAW);
+
+  // Blanking the frame area switches to single buffering and back.
+  FrameBufferX = 100, FrameBufferXX = 199, FrameBufferY = 80, FrameBufferYY = 159;
+  cpack(0x00FFFFFF);
+  frontbuffer(TRUE);
+  clear();
+  GraphicsKnownState();
+  GraphicsBlankFrame();
+  EXPECT_EQ(getdisplaymode(), DMRGB);
+  // The overlay planes cover the frame area in their colour 1, which keeps its red on a
+  // screen with enough colour bits (GraphicsBlankFrameInit remaps it only without them).
+  s = shownScreen(shot.c_str());
+  EXPECT_EQ(s[120 * 320 + 150], px::pack(255, 0, 0));
+  EXPECT_EQ(s[120 * 320 + 50], 0x00FFFFFFu) << "outside the frame area";
+  GraphicsUnBlankFrame();
+  EXPECT_EQ(getdisplaymode(), DMRGBDOUBLE);
+  s = shownScreen(shot.c_str());
+  EXPECT_EQ(s[120 * 320 + 150], Background);
 }
 
 TEST(GraphicsInit, UnknownMenuFontEndsTheProgram) {

@@ -137,6 +137,18 @@ TEST_F(Screens, TitleScreenMatchesTheGoldenPicture) {
   EXPECT_TRUE(got == want) << "the screenshot differs from " << Golden;
 }
 
+TEST_F(Screens, WithoutRgbBitsTheTitleIsDrawnThroughTheZBuffer) {
+  writeTitle(20, 10, 3);
+  DisplayScreen(1);
+  auto direct = back();
+  GraphicsRGB = 0;
+  cpack(0x00FFFFFF);
+  clear();
+  DisplayScreen(1);
+  EXPECT_TRUE(back() == direct);
+  GraphicsRGB = 1;
+}
+
 TEST_F(Screens, PicturesThatAreNotShown) {
   struct Case {
     const char* name;
