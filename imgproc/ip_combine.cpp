@@ -3,6 +3,7 @@
 // run as workers over every byte of the frame.
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "imgproc/frame_geometry.h"
 #include "imgproc/ip.h"
@@ -50,29 +51,21 @@ void forkBytes(const void* first, const void* second, void* result, int16_t pixe
             static_cast<const uint8_t*>(second), static_cast<uint8_t*>(result), int32_t(bytes));
 }
 
-// Weighted sums of the accumulation buffer, returned rounded and clamped to 0..255.
-void MixFork(const uint8_t* first, const uint8_t* second, uint8_t* result, const float* weighted1,
-             const float* weighted2, int32_t bytes) {
+// Weighted sums of the accumulation buffer, returned rounded and clamped to 0..255, looked up
+// in a table of every pair of bytes.
+void MixFork(const uint8_t* first, const uint8_t* second, uint8_t* result, const uint8_t* sums, int32_t bytes) {
   Range r = myBytes(bytes);
-  for (size_t i = r.begin; i < r.end; ++i) {
-    float sum = weighted1[first[i]] + weighted2[second[i]];
-    result[i] = sum <= 0.0f ? 0 : sum >= 255.0f ? 255 : uint8_t(sum + 0.5f);
-  }
+  for (size_t i = r.begin; i < r.end; ++i) result[i] = sums[size_t(first[i]) << 8 | second[i]];
 }
 
 // The frame area's alpha holds `alpha`; the colour is first x alpha + second x (1 - alpha),
 // and a 32-bit read brings that alpha back with the colour.
-void BlendFork(const uint8_t* first, const uint8_t* second, uint8_t* result, int32_t alpha, int32_t bytes) {
+void BlendFork(const uint8_t* first, const uint8_t* second, uint8_t* result, const uint8_t* sums, int32_t alpha,
+               int32_t bytes) {
   Range r = myBytes(bytes);
-  unsigned a = unsigned(alpha), b = 255 - a;
-  if (bytes == 4) {
-    for (size_t i = r.begin; i < r.end; i += 4) {
-      result[i] = uint8_t(a);
-      for (size_t k = 1; k < 4; ++k) result[i + k] = uint8_t((first[i + k] * a + second[i + k] * b + 127) / 255);
-    }
-    return;
-  }
-  for (size_t i = r.begin; i < r.end; ++i) result[i] = uint8_t((first[i] * a + second[i] * b + 127) / 255);
+  for (size_t i = r.begin; i < r.end; ++i) result[i] = sums[size_t(first[i]) << 8 | second[i]];
+  if (bytes == 4)
+    for (size_t i = r.begin; i < r.end; i += 4) result[i] = uint8_t(alpha);
 }
 
 template <bool Larger>
@@ -146,14 +139,14 @@ void IP_Mix_Buffer(const void* first, const void* second, void* result, float mi
   int bytes = bytesOf(pixelSize);
   if (bytes == 0) return;
   float rest = float(1.0 - double(mix));
-  float weighted1[256], weighted2[256];
-  for (int i = 0; i < 256; ++i) {
-    weighted1[i] = mix * float(i);
-    weighted2[i] = rest * float(i);
-  }
-  MpForkVar(MixFork, FramePixelSize, 6, static_cast<const uint8_t*>(first), static_cast<const uint8_t*>(second),
-            static_cast<uint8_t*>(result), static_cast<const float*>(weighted1),
-            static_cast<const float*>(weighted2), int32_t(bytes));
+  std::vector<uint8_t> sums(65536);
+  for (int a = 0; a < 256; ++a)
+    for (int b = 0; b < 256; ++b) {
+      float sum = mix * float(a) + rest * float(b);
+      sums[size_t(a) << 8 | size_t(b)] = sum <= 0.0f ? 0 : sum >= 255.0f ? 255 : uint8_t(sum + 0.5f);
+    }
+  MpForkVar(MixFork, FramePixelSize, 5, static_cast<const uint8_t*>(first), static_cast<const uint8_t*>(second),
+            static_cast<uint8_t*>(result), static_cast<const uint8_t*>(sums.data()), int32_t(bytes));
 }
 
 void IP_Blend_Buffer(const void* first, const void* second, void* result, float blend, int16_t pixelSize) {
@@ -162,8 +155,12 @@ void IP_Blend_Buffer(const void* first, const void* second, void* result, float 
   float rest = 1.0f - blend;
   double scaled = double(rest) * 255.0;
   int32_t alpha = scaled <= 0.0 ? 0 : scaled >= 255.0 ? 255 : int32_t(scaled);
-  MpForkVar(BlendFork, FramePixelSize, 5, static_cast<const uint8_t*>(first), static_cast<const uint8_t*>(second),
-            static_cast<uint8_t*>(result), alpha, int32_t(bytes));
+  unsigned a = unsigned(alpha), b = 255 - a;
+  std::vector<uint8_t> sums(65536);
+  for (unsigned x = 0; x < 256; ++x)
+    for (unsigned y = 0; y < 256; ++y) sums[x << 8 | y] = uint8_t((x * a + y * b + 127) / 255);
+  MpForkVar(BlendFork, FramePixelSize, 6, static_cast<const uint8_t*>(first), static_cast<const uint8_t*>(second),
+            static_cast<uint8_t*>(result), static_cast<const uint8_t*>(sums.data()), alpha, int32_t(bytes));
 }
 
 void IP_Multiply_Fork() {
