@@ -397,23 +397,25 @@ void drawBitmap(int w, int h, const uint8_t* bits, float originX, float originY,
     pickHook(0, xy, 1);
     return;
   }
-  int stride = (w + 7) / 8;
-  std::vector<GLubyte> packed(size_t(stride) * size_t(h), 0);
+  // The set pixels are drawn as points at their centres: exact, and far cheaper per glyph
+  // than a bitmap through OpenGL.
+  int bx = int(std::floor(x - originX)), by = int(std::floor(y - originY));
+  std::vector<float> points;
+  points.reserve(size_t(w) * size_t(h));
   for (int r = 0; r < h; ++r)
     for (int c = 0; c < w; ++c)
-      if (bits[size_t(r) * size_t(w) + size_t(c)])
-        packed[size_t(r) * size_t(stride) + size_t(c / 8)] |= GLubyte(0x80 >> (c % 8));
-  int bx = win->x + int(std::floor(x - originX)), by = win->y + int(std::floor(y - originY));
-  int box[4] = {bx - 1, by - 1, bx + w + 1, by + h + 1};
-  float sx = float(win->x) + x, sy = float(win->y) + y;
+      if (bits[size_t(r) * size_t(w) + size_t(c)]) {
+        points.push_back(float(bx + c) + 0.5f);
+        points.push_back(float(by + r) + 0.5f);
+      }
+  if (points.empty()) return;
+  int box[4] = {win->x + bx, win->y + by, win->x + bx + w - 1, win->y + by + h - 1};
   drawGuarded(
       [&] {
         const GlApi& g = gl();
-        g.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        g.glPixelStorei(GL_UNPACK_LSB_FIRST, 0);
-        g.glWindowPos2f(sx, sy);
-        g.glBitmap(w, h, originX, originY, 0, 0, packed.data());
-        g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        g.glBegin(GL_POINTS);
+        for (size_t i = 0; i < points.size(); i += 2) g.glVertex2f(points[i], points[i + 1]);
+        g.glEnd();
       },
       DrawKind::Pixels, true, box);
 }

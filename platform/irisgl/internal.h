@@ -234,7 +234,10 @@ int32_t valuatorValue(Device dev);
 // Draws the cursor glyph into a composed screen image (packed, bottom row first).
 void composeCursor(uint32_t* image);
 // Disables everything that would alter raw pixel transfers (scissor, blending, masks...).
+// It (and any unit that changes OpenGL state outside drawGuarded) must call
+// invalidateAppliedState, so that the next guarded draw sets the whole state again.
 void neutralState();
+void invalidateAppliedState();
 // Retrace counter.
 int64_t retraceCount();
 void sleepUntilRetrace(int64_t count);

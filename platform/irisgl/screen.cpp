@@ -104,6 +104,7 @@ void openScreen() {
 unsigned planeAttachment(Plane p) { return GL_COLOR_ATTACHMENT0 + unsigned(p); }
 
 void neutralState() {
+  invalidateAppliedState();
   const GlApi& g = gl();
   g.glDisable(GL_SCISSOR_TEST);
   g.glDisable(GL_BLEND);

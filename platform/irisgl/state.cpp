@@ -96,86 +96,160 @@ void ortho(float* m, float l, float r, float b, float t, float n, float f) {
   m[15] = 1;
 }
 
+// The state last given to OpenGL, so that a run of primitives under one state costs no
+// state calls (Mesa revalidates on each). Anything else that touches the state invalidates it.
+struct Applied {
+  bool valid = false;
+  int nbuf = 0;
+  GLenum bufs[3] = {};
+  int scissor[4] = {}, viewport[4] = {};
+  bool windowMatrices = false;
+  float proj[16] = {}, view[16] = {};
+  GLboolean cm[4] = {};
+  bool blend = false, logic = false, alpha = false, depth = false;
+  GLenum bs = 0, bd = 0, lop = 0, af = 0, df = 0;
+  float aref = 0;
+  int pattern = -1;
+  uint16_t linestyle = 0;
+  float linewidth = 0;
+  GLenum shade = 0;
+} applied;
+
+template <typename T>
+bool changed(T& cached, const T& now) {
+  if (applied.valid && cached == now) return false;
+  cached = now;
+  return true;
+}
+
+void enable(GLenum cap, bool on, bool& cached) {
+  if (!changed(cached, on)) return;
+  if (on) gl().glEnable(cap);
+  else gl().glDisable(cap);
+}
+
 void applyState(const Window& w, const Targets& t, const MaskPlan& plan, DrawKind kind,
                 bool windowCoords, const int sb[4]) {
   const GlApi& g = gl();
   Screen& s = screen();
   const DrawState& d = w.ds;
-  g.glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
-  GLenum bufs[3];
+  bool fresh = !applied.valid;
+  if (fresh) {
+    g.glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+    g.glEnable(GL_SCISSOR_TEST);
+    g.glPointSize(1);
+    g.glDisable(GL_DITHER);
+    g.glDisable(GL_TEXTURE_2D);
+    g.glDisable(GL_MULTISAMPLE);
+    g.glPixelZoom(1, 1);
+  }
+  GLenum bufs[3] = {};
   for (int i = 0; i < t.n; ++i) bufs[i] = planeAttachment(t.p[i]);
-  g.glDrawBuffers(t.n, bufs);
-  g.glEnable(GL_SCISSOR_TEST);
-  g.glScissor(sb[0], sb[1], sb[2] - sb[0] + 1, sb[3] - sb[1] + 1);
-  float m[16];
+  if (fresh || applied.nbuf != t.n || !std::equal(bufs, bufs + t.n, applied.bufs)) {
+    g.glDrawBuffers(t.n, bufs);
+    applied.nbuf = t.n;
+    std::copy(bufs, bufs + 3, applied.bufs);
+  }
+  int sc[4] = {sb[0], sb[1], sb[2] - sb[0] + 1, sb[3] - sb[1] + 1};
+  if (fresh || !std::equal(sc, sc + 4, applied.scissor)) {
+    g.glScissor(sc[0], sc[1], sc[2], sc[3]);
+    std::copy(sc, sc + 4, applied.scissor);
+  }
+  int vp[4];
+  float proj[16], view[16];
   if (windowCoords) {
-    g.glViewport(w.x, w.y, w.width, w.height);
-    ortho(m, 0, float(w.width), 0, float(w.height), -1, 1);
-    g.glMatrixMode(GL_PROJECTION);
-    g.glLoadMatrixf(m);
-    g.glMatrixMode(GL_MODELVIEW);
-    g.glLoadIdentity();
+    vp[0] = w.x;
+    vp[1] = w.y;
+    vp[2] = w.width;
+    vp[3] = w.height;
+    ortho(proj, 0, float(w.width), 0, float(w.height), -1, 1);
+    std::fill(view, view + 16, 0.0f);
+    view[0] = view[5] = view[10] = view[15] = 1;
   } else {
-    g.glViewport(w.x + d.vp[0], w.y + d.vp[2], d.vp[1] - d.vp[0] + 1, d.vp[3] - d.vp[2] + 1);
+    vp[0] = w.x + d.vp[0];
+    vp[1] = w.y + d.vp[2];
+    vp[2] = d.vp[1] - d.vp[0] + 1;
+    vp[3] = d.vp[3] - d.vp[2] + 1;
+    if (d.mmode == MSINGLE) {
+      std::fill(proj, proj + 16, 0.0f);
+      proj[0] = proj[5] = proj[10] = proj[15] = 1;
+    } else {
+      std::copy(d.proj, d.proj + 16, proj);
+    }
+    std::copy(d.view, d.view + 16, view);
+  }
+  if (fresh || !std::equal(vp, vp + 4, applied.viewport)) {
+    g.glViewport(vp[0], vp[1], vp[2], vp[3]);
+    std::copy(vp, vp + 4, applied.viewport);
+  }
+  if (fresh || !std::equal(proj, proj + 16, applied.proj)) {
     g.glMatrixMode(GL_PROJECTION);
-    if (d.mmode == MSINGLE) g.glLoadIdentity();
-    else g.glLoadMatrixf(d.proj);
+    g.glLoadMatrixf(proj);
+    std::copy(proj, proj + 16, applied.proj);
+  }
+  if (fresh || !std::equal(view, view + 16, applied.view)) {
     g.glMatrixMode(GL_MODELVIEW);
-    g.glLoadMatrixf(d.view);
+    g.glLoadMatrixf(view);
+    std::copy(view, view + 16, applied.view);
   }
   uint32_t c = currentWriteColour(w);
   g.glColor4ub(GLubyte(c), GLubyte(c >> 8), GLubyte(c >> 16), GLubyte(c >> 24));
-  g.glColorMask(plan.cm[0], plan.cm[1], plan.cm[2], plan.cm[3]);
+  if (fresh || !std::equal(plan.cm, plan.cm + 4, applied.cm)) {
+    g.glColorMask(plan.cm[0], plan.cm[1], plan.cm[2], plan.cm[3]);
+    std::copy(plan.cm, plan.cm + 4, applied.cm);
+  }
   bool normal = d.mode == NORMALDRAW;
   bool plain = kind == DrawKind::Clear;
-  if (normal && !plain && !(d.blendS == BF_ONE && d.blendD == BF_ZERO)) {
-    g.glEnable(GL_BLEND);
-    g.glBlendFunc(blendFactor(d.blendS, true), blendFactor(d.blendD, false));
-  } else {
-    g.glDisable(GL_BLEND);
+  bool blend = normal && !plain && !(d.blendS == BF_ONE && d.blendD == BF_ZERO);
+  enable(GL_BLEND, blend, applied.blend);
+  if (blend) {
+    GLenum bs = blendFactor(d.blendS, true), bd = blendFactor(d.blendD, false);
+    if (changed(applied.bs, bs) | changed(applied.bd, bd)) g.glBlendFunc(bs, bd);
   }
-  if (!plain && d.logic != LO_SRC) {
-    g.glEnable(GL_COLOR_LOGIC_OP);
-    g.glLogicOp(GLenum(GL_CLEAR + (d.logic & 0xf)));
-  } else {
-    g.glDisable(GL_COLOR_LOGIC_OP);
+  bool logic = !plain && d.logic != LO_SRC;
+  enable(GL_COLOR_LOGIC_OP, logic, applied.logic);
+  if (logic && changed(applied.lop, GLenum(GL_CLEAR + (d.logic & 0xf)))) g.glLogicOp(applied.lop);
+  bool alpha = normal && !plain && d.afunc != AF_ALWAYS;
+  enable(GL_ALPHA_TEST, alpha, applied.alpha);
+  if (alpha) {
+    GLenum af = GLenum(GL_NEVER + (d.afunc & 7));
+    float ref = float(d.afuncRef & 0xff) / 255.0f;
+    if (changed(applied.af, af) | changed(applied.aref, ref)) g.glAlphaFunc(af, ref);
   }
-  if (normal && !plain && d.afunc != AF_ALWAYS) {
-    g.glEnable(GL_ALPHA_TEST);
-    g.glAlphaFunc(GLenum(GL_NEVER + (d.afunc & 7)), float(d.afuncRef & 0xff) / 255.0f);
-  } else {
-    g.glDisable(GL_ALPHA_TEST);
-  }
-  if (normal && kind == DrawKind::Geometry && !windowCoords && d.zbuf) {
-    g.glEnable(GL_DEPTH_TEST);
-    g.glDepthFunc(GLenum(GL_NEVER + (d.zfunc & 7)));
+  bool depth = normal && kind == DrawKind::Geometry && !windowCoords && d.zbuf;
+  enable(GL_DEPTH_TEST, depth, applied.depth);
+  if (depth && changed(applied.df, GLenum(GL_NEVER + (d.zfunc & 7)))) {
+    g.glDepthFunc(applied.df);
     g.glDepthMask(1);
-  } else {
-    g.glDisable(GL_DEPTH_TEST);
   }
-  if (d.pattern > 0 && d.pattern < 256 && s.patternDefined[d.pattern]) {
-    g.glEnable(GL_POLYGON_STIPPLE);
-    g.glPolygonStipple(s.patterns[d.pattern]);
-  } else {
-    g.glDisable(GL_POLYGON_STIPPLE);
+  int pattern = d.pattern > 0 && d.pattern < 256 && s.patternDefined[d.pattern] ? d.pattern : 0;
+  if (changed(applied.pattern, pattern)) {
+    if (pattern) {
+      g.glEnable(GL_POLYGON_STIPPLE);
+      g.glPolygonStipple(s.patterns[pattern]);
+    } else {
+      g.glDisable(GL_POLYGON_STIPPLE);
+    }
   }
   uint16_t ls = d.linestyle > 0 && d.linestyle < 256 ? s.linestyles[d.linestyle] : 0xffff;
-  if (ls != 0xffff && ls != 0) {
-    g.glEnable(GL_LINE_STIPPLE);
-    g.glLineStipple(1, ls);
-  } else {
-    g.glDisable(GL_LINE_STIPPLE);
+  if (ls == 0) ls = 0xffff;
+  if (changed(applied.linestyle, ls)) {
+    if (ls != 0xffff) {
+      g.glEnable(GL_LINE_STIPPLE);
+      g.glLineStipple(1, ls);
+    } else {
+      g.glDisable(GL_LINE_STIPPLE);
+    }
   }
-  g.glLineWidth(std::max(1.0f, d.linewidth));
-  g.glPointSize(1);
-  g.glShadeModel(d.shade == FLAT ? GL_FLAT : GL_SMOOTH);
-  g.glDisable(GL_DITHER);
-  g.glDisable(GL_TEXTURE_2D);
-  g.glDisable(GL_MULTISAMPLE);
-  g.glPixelZoom(1, 1);
+  if (changed(applied.linewidth, std::max(1.0f, d.linewidth))) g.glLineWidth(applied.linewidth);
+  if (changed(applied.shade, GLenum(d.shade == FLAT ? GL_FLAT : GL_SMOOTH)))
+    g.glShadeModel(applied.shade);
+  applied.valid = true;
 }
 
 }  // namespace
+
+void invalidateAppliedState() { applied.valid = false; }
 
 int modeSlot(int32_t mode) {
   switch (mode) {
@@ -207,8 +281,9 @@ void drawGuarded(const std::function<void()>& draw, DrawKind kind, bool windowCo
   if (!w || !screenOpen()) return;
   Targets t = targetsOf(*w);
   if (t.n == 0) return;
-  int sb[4];
-  if (!scissorBox(*w, sb)) return;
+  int mask[4], sb[4];
+  if (!scissorBox(*w, mask)) return;
+  std::copy(mask, mask + 4, sb);
   if (box) {
     sb[0] = std::max(sb[0], box[0]);
     sb[1] = std::max(sb[1], box[1]);
@@ -222,7 +297,9 @@ void drawGuarded(const std::function<void()>& draw, DrawKind kind, bool windowCo
   if (w->ds.mode == OVERDRAW) screen().overlayUsed = true;
   if (w->ds.mode == PUPDRAW) screen().pupUsed = true;
   if (!plan.emulate) {
-    applyState(*w, t, plan, kind, windowCoords, sb);
+    // The screen mask alone clips (a scissor that follows each primitive would cost a
+    // state change per primitive); the bounds only matter for the merge below.
+    applyState(*w, t, plan, kind, windowCoords, mask);
     draw();
     return;
   }
@@ -383,6 +460,7 @@ void defpattern(short n, short size, const unsigned short* mask) {
     p[4 * y + 3] = uint8_t(row);
   }
   s.patternDefined[n] = true;
+  invalidateAppliedState();
 }
 
 void setpattern(short n) {
@@ -395,6 +473,7 @@ int32_t getpattern() { return ds() ? ds()->pattern : 0; }
 void deflinestyle(short n, Linestyle pattern) {
   openScreen();
   if (screenOpen() && n > 0 && n < 256) screen().linestyles[n] = pattern;
+  invalidateAppliedState();
 }
 
 void setlinestyle(short n) {
