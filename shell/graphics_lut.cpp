@@ -7,6 +7,8 @@
 #include <new>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "shell/home.h"
 
 namespace {
@@ -100,6 +102,11 @@ int IMLutGet(const char* path, IMLut** result, int* line) {
     if (std::sscanf(buffer, "%199s %d %d%n", word, &channels, &length, &used) != 3 ||
         buffer[used] != 0 || strcasecmp(word, "LUT:") != 0 || channels <= 0 || length <= 0)
       return fail(4);
+    // Every entry takes a line of at least two bytes: a file too short for the tables it
+    // announces ends before they are complete, and nothing is reserved for them.
+    struct stat st {};
+    uint64_t entries = uint64_t(channels) * uint64_t(length);
+    if (fstat(fileno(f), &st) == 0 && entries * 2 > uint64_t(st.st_size)) return fail(1);
     if (!(lut = allocate(channels, length))) return fail(3);
     for (int c = 0; c < channels; ++c)
       if (!readTable(f, lut->tables[c], length, 0, line)) return fail(1);

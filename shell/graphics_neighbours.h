@@ -1,7 +1,7 @@
 // What the graphics set-up, the tiled transfer and the screens read of modules that arrive
 // later: the frame geometry of the frame store, the video output area, the reel redraw
-// request and reel drawing, the pointer position, the menu redraw and the viewer's frame mask. Until such a
-// module is built, shell/graphics_neighbours.cpp gives its values weak definitions that the
+// request and reel drawing, the pointer position, the menu redraw and the viewer's frame
+// mask. Until such a module is built, shell/graphics_neighbours.cpp gives its values weak definitions that the
 // module's own (strong) definitions replace at link time; weak functions that are not linked
 // are not called.
 #pragma once

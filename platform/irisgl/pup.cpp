@@ -160,7 +160,8 @@ void drawLevel(const Level& l) {
       draw2i(x1, bottom);
     }
     if (e.sub) {
-      Icoord arrow[3][2] = {{x1 - 10, bottom + 4}, {x1 - 10, top - 4}, {x1 - 4, (top + bottom) / 2}};
+      Icoord arrow[3][2] = {
+          {x1 - 10, bottom + 4}, {x1 - 10, top - 4}, {x1 - 4, (top + bottom) / 2}};
       polf2i(3, arrow);
     }
   }

@@ -114,6 +114,7 @@ TEST(GraphicsSetUp, ReadsLutFiles) {
       {"extra item", "LUT: 1 4 x\n1\n2\n3\n4\n", 4, 0, 1},
       {"trailing blank", "LUT: 1 4 \n1\n2\n3\n4\n", 4, 0, 1},
       {"zero count", "LUT: 0 4\n", 4, 0, 1},
+      {"huge tables announced", "LUT: 100000 100000\n1\n2\n", 1, 0, 1},
       {"empty", "", 1, 0, 0},
       {"comments only", "# a\n\n#b\n", 1, 0, 3},
   };

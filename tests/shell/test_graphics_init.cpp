@@ -158,7 +158,9 @@ TEST(GraphicsInit, PixelAspectRatioAndServices) {
   struct Case {
     int w, h;
     float screen, want;
-  } cases[] = {{720, 486, 4.0f / 3, 0.9f}, {720, 576, 4.0f / 3, 16.0f / 15}, {2048, 1556, 1.316f, 1.0f}};
+  } cases[] = {{720, 486, 4.0f / 3, 0.9f},
+               {720, 576, 4.0f / 3, 16.0f / 15},
+               {2048, 1556, 1.316f, 1.0f}};
   for (const auto& c : cases) {
     FrameWidth = int16_t(c.w);
     FrameHeight = int16_t(c.h);

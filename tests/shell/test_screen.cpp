@@ -42,7 +42,8 @@ void writeTitle(int w, int h, int channels, size_t cut = 0) {
   be::put32(&f[16], 255);
   for (int c = 0; c < channels; ++c)
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) f.push_back(uint8_t(c == 0 ? 12 * x : c == 1 ? 25 * y : 255 - 9 * x));
+      for (int x = 0; x < w; ++x)
+        f.push_back(uint8_t(c == 0 ? 12 * x : c == 1 ? 25 * y : 255 - 9 * x));
   f.resize(f.size() - cut);
   mkdir((Tmp + "/bin").c_str(), 0755);
   mkdir((Tmp + "/bin/res").c_str(), 0755);
@@ -86,7 +87,8 @@ class Screens : public ::testing::Test {
     readsource(SRC_BACK);
     pixmode(PM_SIZE, 32);
     lrectread(0, 0, W - 1, H - 1, raw.data());
-    for (int i = 0; i < W * H; ++i) packed[i] = px::load32(reinterpret_cast<uint8_t*>(&raw[i])) & 0xFFFFFF;
+    for (int i = 0; i < W * H; ++i)
+      packed[i] = px::load32(reinterpret_cast<uint8_t*>(&raw[i])) & 0xFFFFFF;
     return packed;
   }
   static int notBackground(const std::vector<uint32_t>& p) {
@@ -116,7 +118,8 @@ TEST_F(Screens, TitleScreenMatchesTheGoldenPicture) {
   auto p = back();
   EXPECT_EQ(p[19 * W + 22], px::pack(0, 0, uint8_t(GraphicsGammaRampInverseB[255])));
   EXPECT_EQ(p[(19 + 9) * W + 22 + 19],
-            px::pack(uint8_t(GraphicsGammaRampInverseR[228]), uint8_t(GraphicsGammaRampInverseG[225]),
+            px::pack(uint8_t(GraphicsGammaRampInverseR[228]),
+                     uint8_t(GraphicsGammaRampInverseG[225]),
                      uint8_t(GraphicsGammaRampInverseB[255 - 171])));
   EXPECT_EQ(p[18 * W + 22], Background);
   EXPECT_EQ(notBackground(p), 20 * 10);

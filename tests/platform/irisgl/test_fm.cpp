@@ -31,7 +31,8 @@ TEST(FontManager, FindsFontsByName) {
 TEST(FontManager, SizesAndWidths) {
   fmfonthandle sans = fmfindfont("Sans"), mono = fmfindfont("Mono");
   ASSERT_TRUE(sans && mono);
-  fmfonthandle s12 = fmscalefont(sans, 12), s24 = fmscalefont(sans, 24), m16 = fmscalefont(mono, 16);
+  fmfonthandle s12 = fmscalefont(sans, 12), s24 = fmscalefont(sans, 24);
+  fmfonthandle m16 = fmscalefont(mono, 16);
   ASSERT_TRUE(s12 && s24 && m16);
   EXPECT_EQ(fmscalefont(sans, 12), s12) << "the same face and size share a handle";
   EXPECT_EQ(fmfindfont("dejavu sans"), sans);

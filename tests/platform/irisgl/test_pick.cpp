@@ -129,7 +129,8 @@ TEST_F(Picking, DrawsNothing) {
   pixmode(PM_SIZE, 32);
   lrectread(0, 0, 199, 99, raw.data());
   int changed = 0;
-  for (uint32_t v : raw) changed += (px::load32(reinterpret_cast<uint8_t*>(&v)) & 0xFFFFFF) != 0x00112233;
+  for (uint32_t v : raw)
+    changed += (px::load32(reinterpret_cast<uint8_t*>(&v)) & 0xFFFFFF) != 0x00112233;
   EXPECT_EQ(changed, 0);
 }
 
