@@ -163,16 +163,27 @@ void IP_Blend_Buffer(const void* first, const void* second, void* result, float 
             static_cast<uint8_t*>(result), static_cast<const uint8_t*>(sums.data()), alpha, int32_t(bytes));
 }
 
+namespace {
+
+// Every byte of the range, except that alpha (byte 0 of each 32-bit pixel) keeps its value.
+template <bool KeepAlpha>
+void multiplyRange(const uint8_t* a, const uint8_t* b, uint8_t* out, Range r) {
+  for (size_t i = r.begin; i < r.end; ++i) {
+    uint8_t product = uint8_t((unsigned(a[i]) * b[i]) >> 8);
+    out[i] = KeepAlpha && (i & 3) == 0 ? out[i] : product;
+  }
+}
+
+}  // namespace
+
 void IP_Multiply_Fork() {
   int16_t size = MultiplyPixelSize;
   if (size != 8 && size != 24 && size != 32) return;
-  size_t bytes = size_t(bytesOf(size));
-  Range r = myBytes(int32_t(bytes));
-  // Alpha (byte 0 of a 32-bit pixel) is not written.
-  size_t first = size == 32 ? 1 : 0;
-  for (size_t i = r.begin; i < r.end; i += bytes)
-    for (size_t k = first; k < bytes; ++k)
-      MultiplyResult[i + k] = uint8_t((unsigned(MultiplyFirst[i + k]) * MultiplySecond[i + k]) >> 8);
+  Range r = myBytes(bytesOf(size));
+  if (size == 32)
+    multiplyRange<true>(MultiplyFirst, MultiplySecond, MultiplyResult, r);
+  else
+    multiplyRange<false>(MultiplyFirst, MultiplySecond, MultiplyResult, r);
 }
 
 void IP_Multiply_Buffer(const void* first, const void* second, void* result, int16_t pixelSize) {
