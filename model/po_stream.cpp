@@ -1,0 +1,380 @@
+#include "model/po_stream.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "model/po_container.h"
+#include "platform/bytes/bigendian.h"
+
+// ---------------------------------------------------------------------------------------------
+// PoDeviceMemory
+
+PoDeviceMemory::PoDeviceMemory(unsigned initial, unsigned increment) : increment_(increment) {
+  start_ = static_cast<uint8_t*>(calloc(initial ? initial : 1, 1));
+  end_ = start_ ? initial : 0;
+}
+
+PoDeviceMemory::~PoDeviceMemory() { free(start_); }
+
+void PoDeviceMemory::allocBuffer(unsigned needed) {
+  size_t grown = 0;
+  if (increment_ > 0) {
+    size_t target = needed;
+    if (2 * end_ > target) target = 2 * end_;
+    grown = ((target + 1) / increment_ + 1) * size_t(increment_);
+  }
+  uint8_t* p = grown && grown <= UINT32_MAX ? static_cast<uint8_t*>(realloc(start_, grown)) : nullptr;
+  if (!p) {
+    if (increment_ == 0) poError("Record buffer of fixed size %zu is full", end_);
+    else poError("Can't grow the record buffer to hold %u bytes", needed);
+    free(start_);
+    start_ = nullptr;
+    pos_ = end_ = 0;
+    return;
+  }
+  memset(p + end_, 0, grown - end_);
+  start_ = p;
+  end_ = grown;
+}
+
+void PoDeviceMemory::write(const void* p, unsigned n) {
+  if (!start_) return;
+  if (pos_ + n > end_) {
+    size_t needed = pos_ + size_t(n);
+    if (needed > UINT32_MAX) { allocBuffer(UINT32_MAX); return; }
+    allocBuffer(unsigned(needed));
+    if (!start_) return;
+  }
+  memcpy(start_ + pos_, p, n);
+  pos_ += n;
+}
+
+void PoDeviceMemory::write(char c, unsigned n) {
+  if (!start_) return;
+  if (pos_ + n > end_) {
+    size_t needed = pos_ + size_t(n);
+    if (needed > UINT32_MAX) { allocBuffer(UINT32_MAX); return; }
+    allocBuffer(unsigned(needed));
+    if (!start_) return;
+  }
+  memset(start_ + pos_, c, n);
+  pos_ += n;
+}
+
+void PoDeviceMemory::patch32(size_t at, uint32_t v) {
+  if (start_ && at + 4 <= pos_) be::put32(start_ + at, v);
+}
+
+// ---------------------------------------------------------------------------------------------
+// PoOutput
+
+namespace {
+
+void putHeader(PoDeviceMemory& d, int classId) {
+  uint8_t b[8];
+  be::put32(b, poMagicOf(classId));
+  be::put32(b + 4, 0);
+  d.write(b, 8);
+}
+
+}  // namespace
+
+PoOutput::PoOutput(PoDeviceMemory& device)
+    : device_(device), table_(new PoAvlTree(FunctionCodeSortByUId)), parent_(nullptr),
+      classId_(ClassIdStream), start_(device.size()) {
+  putHeader(device_, classId_);
+}
+
+PoOutput::PoOutput(PoOutput& parent, int classId)
+    : device_(parent.device_), table_(parent.table_), parent_(&parent), classId_(classId),
+      start_(parent.device_.size()) {
+  putHeader(device_, classId_);
+}
+
+PoOutput::~PoOutput() {
+  device_.patch32(start_ + 4, uint32_t(device_.size() - start_));
+  if (!parent_) {
+    std::vector<PoBase*> objects;
+    table_->forEach([](PoBase* o, void* v) { static_cast<std::vector<PoBase*>*>(v)->push_back(o); },
+                    &objects);
+    for (PoBase* o : objects) {
+      table_->remove(o);
+      o->unrefNoDelete();
+    }
+    delete table_;
+  }
+}
+
+int PoOutput::put(PoBase* obj) {
+  if (!obj) {
+    PoOutput null(*this, ClassIdNull);
+    return 0;
+  }
+  if (PoBase* known = table_->search(obj)) {
+    PoOutput ref(*this, ClassIdPoReference);
+    PoOutput base(ref, ClassIdPoBase);
+    base << known->who();
+    return 0;
+  }
+  if (obj->nrefs() >= 2) {
+    obj->ref();
+    if (table_->insert(obj) != 0) obj->unrefNoDelete();
+  }
+  PoOutput rec(*this, obj->whatIs());
+  obj->write(rec);
+  return 0;
+}
+
+PoOutput& PoOutput::operator<<(char v) { device_.write(&v, 1); return *this; }
+PoOutput& PoOutput::operator<<(unsigned char v) { device_.write(&v, 1); return *this; }
+PoOutput& PoOutput::operator<<(short v) { return *this << static_cast<unsigned short>(v); }
+PoOutput& PoOutput::operator<<(unsigned short v) {
+  uint8_t b[2]; be::put16(b, v); device_.write(b, 2); return *this;
+}
+PoOutput& PoOutput::operator<<(int v) { return *this << static_cast<unsigned int>(v); }
+PoOutput& PoOutput::operator<<(unsigned int v) {
+  uint8_t b[4]; be::put32(b, v); device_.write(b, 4); return *this;
+}
+PoOutput& PoOutput::operator<<(long v) { return *this << static_cast<unsigned int>(v); }
+PoOutput& PoOutput::operator<<(unsigned long v) { return *this << static_cast<unsigned int>(v); }
+PoOutput& PoOutput::operator<<(float v) {
+  uint8_t b[4]; be::putf32(b, v); device_.write(b, 4); return *this;
+}
+PoOutput& PoOutput::operator<<(double v) {
+  uint8_t b[8]; be::putf64(b, v); device_.write(b, 8); return *this;
+}
+PoOutput& PoOutput::operator<<(const char* text) {
+  if (!text) text = "";
+  device_.write(text, unsigned(strlen(text) + 1));
+  return *this;
+}
+PoOutput& PoOutput::operator<<(const PbUId& id) {
+  uint8_t b[20];
+  be::put32(b, uint32_t(id.host()));
+  be::put32(b + 4, uint32_t(id.seconds()));
+  be::put32(b + 8, uint32_t(id.microseconds()));
+  be::put32(b + 12, uint32_t(id.seconds()));
+  be::put32(b + 16, uint32_t(id.microseconds()));
+  device_.write(b, 20);
+  return *this;
+}
+
+PoOutput& operator<<(PoOutput& out, PoBase& obj) {
+  PoOutput rec(out, obj.whatIs());
+  obj.write(rec);
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// PoInput
+
+struct PoInput::Shared {
+  std::istream& is;
+  PbArchiveType type;
+  PoAvlTree table;
+  std::vector<PoBase*> released;
+  bool corrupt = false;
+  Shared(std::istream& s, PbArchiveType t)
+      : is(s), type(t), table(t == 2 ? FunctionCodeSortByPId : FunctionCodeSortByUId) {}
+};
+
+PoInput::PoInput(std::istream& is, PbArchiveType type)
+    : shared_(std::make_shared<Shared>(is, type)), parent_(nullptr) {
+  uint8_t h[8];
+  is.read(reinterpret_cast<char*>(h), 8);
+  if (is.gcount() != 8) {
+    if (is.gcount() > 0) corruptRecord("the stream ends inside the header of its outermost record");
+    return;  // an absent stream reads as an empty record
+  }
+  uint32_t length = be::get32(h + 4);
+  if (length < 8) {
+    corruptRecord("the outermost record is shorter than its header");
+    return;
+  }
+  classId_ = poClassOf(be::get32(h));
+  remaining_ = int64_t(length) - 8;
+}
+
+PoInput::PoInput(PoInput& parent)
+    : shared_(parent.shared_), parent_(&parent), depth_(parent.depth_ + 1) {
+  if (shared_->corrupt || parent.remaining_ < 8) return;
+  if (depth_ > MaxDepth) {
+    parent.corruptRecord("records are nested too deep");
+    return;
+  }
+  uint8_t h[8];
+  if (!parent.readRaw(h, 8)) return;
+  parent.remaining_ -= 8;
+  uint32_t length = be::get32(h + 4);
+  if (length < 8 || int64_t(length) - 8 > parent.remaining_) {
+    char what[128];
+    snprintf(what, sizeof what, "a record of %u bytes where %lld bytes remain", length,
+             static_cast<long long>(parent.remaining_ + 8));
+    parent.corruptRecord(what);
+    return;
+  }
+  parent.remaining_ -= int64_t(length) - 8;
+  classId_ = poClassOf(be::get32(h));
+  remaining_ = int64_t(length) - 8;
+}
+
+PoInput::~PoInput() {
+  if (parent_) {
+    skip(remaining_);
+    return;
+  }
+  std::vector<PoBase*> objects;
+  shared_->table.forEach(
+      [](PoBase* o, void* v) { static_cast<std::vector<PoBase*>*>(v)->push_back(o); }, &objects);
+  for (PoBase* o : objects) {
+    shared_->table.remove(o);
+    o->unrefNoDelete();
+  }
+  for (PoBase* o : shared_->released)
+    if (o->nrefs() == 0) delete o;
+}
+
+void PoInput::release(PoBase* obj) {
+  if (!obj) return;
+  if (obj->nrefs() == 0) {
+    delete obj;
+    return;
+  }
+  if (shared_->table.search(obj) != obj) return;
+  for (PoBase* o : shared_->released)
+    if (o == obj) return;
+  shared_->released.push_back(obj);
+}
+
+PbArchiveType PoInput::mode() const { return shared_->type; }
+bool PoInput::corrupt() const { return shared_->corrupt; }
+PoAvlTree& PoInput::table() { return shared_->table; }
+
+void PoInput::corruptRecord(const char* what) {
+  if (!shared_->corrupt) poError("Corrupt record stream: %s", what);
+  shared_->corrupt = true;
+  remaining_ = 0;
+}
+
+bool PoInput::readRaw(void* p, size_t n) {
+  if (shared_->corrupt) return false;
+  shared_->is.read(static_cast<char*>(p), std::streamsize(n));
+  if (size_t(shared_->is.gcount()) != n) {
+    corruptRecord("the stream ends inside a record");
+    return false;
+  }
+  return true;
+}
+
+void PoInput::skip(int64_t n) {
+  if (n <= 0 || shared_->corrupt) return;
+  shared_->is.ignore(std::streamsize(n));
+  if (shared_->is.gcount() != n) corruptRecord("the stream ends inside a record");
+  remaining_ = 0;
+}
+
+bool PoInput::fixed(void* p, size_t n) {
+  if (remaining_ < int64_t(n)) return false;
+  uint8_t b[8];
+  if (!readRaw(b, n)) return false;
+  remaining_ -= int64_t(n);
+  memcpy(p, b, n);
+  return true;
+}
+
+unsigned PoInput::read(void* p, unsigned n) {
+  int64_t k = remaining_ < int64_t(n) ? remaining_ : int64_t(n);
+  if (k <= 0 || !readRaw(p, size_t(k))) return 0;
+  remaining_ -= k;
+  return unsigned(k);
+}
+
+PoInput& PoInput::operator>>(char& v) { uint8_t b; if (fixed(&b, 1)) v = char(b); return *this; }
+PoInput& PoInput::operator>>(unsigned char& v) { uint8_t b; if (fixed(&b, 1)) v = b; return *this; }
+PoInput& PoInput::operator>>(short& v) { uint8_t b[2]; if (fixed(b, 2)) v = short(be::get16(b)); return *this; }
+PoInput& PoInput::operator>>(unsigned short& v) { uint8_t b[2]; if (fixed(b, 2)) v = be::get16(b); return *this; }
+PoInput& PoInput::operator>>(int& v) { uint8_t b[4]; if (fixed(b, 4)) v = int(be::get32(b)); return *this; }
+PoInput& PoInput::operator>>(unsigned int& v) { uint8_t b[4]; if (fixed(b, 4)) v = be::get32(b); return *this; }
+PoInput& PoInput::operator>>(long& v) { uint8_t b[4]; if (fixed(b, 4)) v = int32_t(be::get32(b)); return *this; }
+PoInput& PoInput::operator>>(unsigned long& v) { uint8_t b[4]; if (fixed(b, 4)) v = be::get32(b); return *this; }
+PoInput& PoInput::operator>>(float& v) { uint8_t b[4]; if (fixed(b, 4)) v = be::getf32(b); return *this; }
+PoInput& PoInput::operator>>(double& v) { uint8_t b[8]; if (fixed(b, 8)) v = be::getf64(b); return *this; }
+
+PoInput& PoInput::operator>>(PbUId& id) {
+  if (shared_->type != 0) return *this;
+  uint8_t b[20];
+  if (remaining_ < 20 || !readRaw(b, 20)) return *this;
+  remaining_ -= 20;
+  id = PbUId(int32_t(be::get32(b)), int32_t(be::get32(b + 12)), int32_t(be::get32(b + 16)));
+  return *this;
+}
+
+PoInput& PoInput::operator>>(std::string& text) {
+  text.clear();
+  char c;
+  while (remaining_ > 0) {
+    if (!fixed(&c, 1) || c == 0) break;
+    text.push_back(c);
+  }
+  return *this;
+}
+
+size_t PoInput::readText(char* buffer, size_t size) {
+  size_t k = 0;
+  char c;
+  while (remaining_ > 0) {
+    if (!fixed(&c, 1) || c == 0) break;
+    if (k + 1 < size) buffer[k++] = c;
+  }
+  if (size) buffer[k] = 0;
+  return k;
+}
+
+PoBase* PoInput::get() {
+  PoInput rec(*this);
+  int cls = rec.whatIs();
+  if (cls == 0) return nullptr;
+  if (cls < 0) {
+    poError("Invalid class encountered");
+    return nullptr;
+  }
+  PoBase* obj = poCreate(cls);
+  if (!obj) return rec.get();
+  obj->read(rec);
+  if (obj->isA(ClassIdPoReference)) {
+    PoBase* known = shared_->table.search(obj);
+    delete obj;
+    return known;
+  }
+  obj->ref();
+  if (shared_->table.insert(obj) != 0) {
+    // Already known by that identifier: the stream keeps no reference it could release.
+    obj->unrefNoDelete();
+  }
+  return obj;
+}
+
+PoInput& operator>>(PoInput& in, PoBase& obj) {
+  PoInput rec(in);
+  int cls = rec.whatIs();
+  if (cls == 0) return in;
+  if (obj.isA(cls)) obj.read(rec);
+  else if (cls > 0) rec >> obj;
+  return in;
+}
+
+PbError poClassRead(PoInput& in, PoBase& obj) {
+  if (poClassTable().rows() == 0) return 0;
+  PoInput rec(in);
+  int cls = rec.whatIs();
+  if (cls == 0) return 0;
+  if (cls < 0) {
+    poError("Invalid class encountered");
+    return 0;
+  }
+  int needed = poClassTable().needs(cls);
+  if (needed >= 0 && obj.isA(needed)) poRead(rec, &obj, cls);
+  else poClassRead(rec, obj);
+  return 0;
+}
