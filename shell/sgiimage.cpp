@@ -40,6 +40,10 @@ SgiStatus SgiImage::open(const std::string& path) {
     ::close(fd);
     return SgiStatus::CannotOpen;
   }
+  if (uint64_t(st.st_size) > SgiMaxPictureBytes + 8ull * 65535 * 4 + 512) {
+    ::close(fd);  // larger than any picture that is read whole
+    return SgiStatus::TooLarge;
+  }
   std::vector<uint8_t> bytes(size_t(st.st_size));
   size_t got = 0;
   while (got < bytes.size()) {

@@ -22,7 +22,8 @@ enum class SgiStatus {
 const char* SgiStatusText(SgiStatus s);
 
 // Limit on the packed pixels that SgiReadPacked allocates for one picture (the headers allow
-// 65535 x 65535 pixels, which a few kilobytes of RLE rows can claim).
+// 65535 x 65535 pixels, which a few kilobytes of RLE rows can claim); files are refused
+// beyond it and the largest offset tables.
 constexpr size_t SgiMaxPictureBytes = size_t(1) << 30;
 
 // An opened picture: the whole file held in memory, rows decoded on demand.
