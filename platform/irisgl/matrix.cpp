@@ -127,13 +127,27 @@ void perspective(Angle fovy, float aspect, Coord n, Coord f) {
   window(-top * aspect, top * aspect, -top, top, n, f);
 }
 
+namespace {
+// A recorded matrix call keeps its own copy of the matrix.
+struct MatrixCopy {
+  float v[4][4];
+};
+MatrixCopy copyOf(const Matrix m) {
+  MatrixCopy c;
+  std::memcpy(c.v, &m[0][0], sizeof c.v);
+  return c;
+}
+}  // namespace
+
 void loadmatrix(const Matrix m) {
-  IRISGL_RECORD(loadmatrix(m));
+  MatrixCopy c = copyOf(m);
+  IRISGL_RECORD(loadmatrix(c.v));
   if (DrawState* d = ds()) std::memcpy(target(*d), &m[0][0], 16 * sizeof(float));
 }
 
 void multmatrix(const Matrix m) {
-  IRISGL_RECORD(multmatrix(m));
+  MatrixCopy c = copyOf(m);
+  IRISGL_RECORD(multmatrix(c.v));
   compose(&m[0][0]);
 }
 

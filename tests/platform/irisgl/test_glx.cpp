@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
 #include "platform/irisgl/internal.h"
@@ -183,6 +186,68 @@ TEST(Glx, SamePixelsAsOffScreen) {
   EXPECT_EQ(off[size_t(50) * 1280 + 50], 0xff336699u);
   EXPECT_EQ(off[size_t(350) * 1280 + 350], 0xffff0000u);  // 3 ^ 1 = 2, blue
   EXPECT_EQ(off[size_t(512) * 1280 + 630], 0xffffffffu);
+}
+
+// X11 input of the window (sent here from a second connection) becomes IRIS GL events:
+// the key's device and its character, the pointer position and the button.
+TEST(Glx, WindowInputBecomesEvents) {
+  if (!haveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  Xvfb server;
+  ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+  std::string out = std::string(ZELKO_TEST_TMP) + "/input.txt";
+  pid_t pid = fork();
+  if (pid == 0) {
+    alarm(30);
+    unsetenv("ZELKO_EVENTS");
+    setenv("DISPLAY", server.display.c_str(), 1);
+    prefposition(0, 1279, 0, 1023);
+    winopen("input");
+    RGBmode();
+    gconfig();
+    for (Device d : {Device(KEYBD), Device(AKEY), Device(LEFTMOUSE), Device(MOUSEX)}) qdevice(d);
+    Display* dpy = XOpenDisplay(server.display.c_str());
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n);
+    if (n == 0) _exit(1);
+    ::Window win = children[n - 1];
+    XFree(children);
+    XEvent ev{};
+    ev.xkey.type = KeyPress;
+    ev.xkey.display = dpy;
+    ev.xkey.window = win;
+    ev.xkey.root = root;
+    ev.xkey.same_screen = True;
+    ev.xkey.keycode = XKeysymToKeycode(dpy, XK_a);
+    XSendEvent(dpy, win, True, KeyPressMask, &ev);
+    XEvent bev{};
+    bev.xbutton.type = ButtonPress;
+    bev.xbutton.display = dpy;
+    bev.xbutton.window = win;
+    bev.xbutton.root = root;
+    bev.xbutton.same_screen = True;
+    bev.xbutton.button = 1;
+    bev.xbutton.x = 10;
+    bev.xbutton.y = 20;
+    XSendEvent(dpy, win, True, ButtonPressMask, &bev);
+    XFlush(dpy);
+    std::string seen;
+    for (int i = 0; i < 4; ++i) {
+      short v;
+      int32_t d = qread(&v);
+      seen += std::to_string(d) + "=" + std::to_string(v) + " ";
+    }
+    seen += "y=" + std::to_string(getvaluator(MOUSEY)) + " left=" + std::to_string(getbutton(LEFTMOUSE));
+    std::ofstream(out) << seen;
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::ifstream f(out);
+  std::string seen;
+  std::getline(f, seen);
+  EXPECT_EQ(seen, "11=1 513=97 266=10 103=1 y=1003 left=1");
 }
 
 }  // namespace
