@@ -18,15 +18,18 @@ extern int32_t VideoStandard __attribute__((weak));
 extern void (*IdleFunction)() __attribute__((weak));
 void MemoryUsage() __attribute__((weak));
 
-void ClockInit() {
-  if (!&VideoStandard) return;
-  if (VideoStandard == 0) {
+void ClockSetStandard(int32_t standard) {
+  if (standard == 0) {
     ClockUsecPerField = 20000;
     ClockUsecPerFrame = 40000;
-  } else if (VideoStandard == 1) {
+  } else if (standard == 1) {
     ClockUsecPerField = 16683;
     ClockUsecPerFrame = 33366;
   }
+}
+
+void ClockInit() {
+  if (&VideoStandard) ClockSetStandard(VideoStandard);
 }
 
 void ClockUninit() {}

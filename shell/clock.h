@@ -23,6 +23,9 @@ extern struct itimerval ClockTimer;
 extern struct itimerval ClockTimerStart;
 
 void ClockInit();
+// The durations of a video standard (0 PAL, 1 NTSC; any other leaves them); ClockInit
+// applies the video module's VideoStandard.
+void ClockSetStandard(int32_t standard);
 void ClockUninit();
 int32_t UsecRead(int restart);
 void ProcessTimerStart(ProcessTimer* timer, int32_t items);

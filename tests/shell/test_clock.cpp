@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-// The video standard, as the video module holds it.
-int32_t VideoStandard = 0;
-
 namespace {
 
 // A fake interval timer counting down from what was last set, moved by the test.
@@ -75,15 +72,12 @@ TEST_F(Clock, ProgressEstimate) {
 }
 
 TEST_F(Clock, DurationsFollowTheVideoStandard) {
-  VideoStandard = 1;
-  ClockInit();
+  ClockSetStandard(1);
   EXPECT_EQ(ClockUsecPerField, 16683);
   EXPECT_EQ(ClockUsecPerFrame, 33366);
-  VideoStandard = 7;
-  ClockInit();
+  ClockSetStandard(7);
   EXPECT_EQ(ClockUsecPerFrame, 33366);
-  VideoStandard = 0;
-  ClockInit();
+  ClockSetStandard(0);
   EXPECT_EQ(ClockUsecPerField, 20000);
   EXPECT_EQ(ClockUsecPerFrame, 40000);
 }
