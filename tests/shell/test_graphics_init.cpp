@@ -141,6 +141,27 @@ TEST(GraphicsInit, OverlayBoxesAndBlanking) {
   EXPECT_EQ(s[120 * 320 + 150], Background);
 }
 
+TEST(GraphicsInit, DebugModePrintsTheFrameBuffer) {
+  prepare();
+  Debug = 1;
+  testing::internal::CaptureStdout();
+  GraphicsInit();
+  std::string out = testing::internal::GetCapturedStdout();
+  Debug = 0;
+  // The probe and the final configuration, each with the configured bits.
+  char head[120];
+  std::snprintf(head, sizeof head, "FRAMEBUFFER: RBG %d A %d Z %d RGB Samples 0 Z Samples 0 Acc ",
+                getgconfig(GC_BITS_RED), getgconfig(GC_BITS_ALPHA), getgconfig(GC_BITS_ZBUFFER));
+  size_t second = out.find('\n') + 1;
+  EXPECT_EQ(out.rfind(head, 0), 0u) << out;
+  EXPECT_NE(out.find(" Buffers 0\n"), std::string::npos) << out;
+  EXPECT_EQ(out.compare(second, std::string::npos,
+                        head + std::to_string(getgconfig(GC_BITS_ACBUF)) + "\n"),
+            0)
+      << out;
+  EXPECT_EQ(out.find("MULTISAMPLE"), std::string::npos);
+}
+
 TEST(GraphicsInit, UnknownMenuFontEndsTheProgram) {
   prepare();
   MenuFonts[2] = MenuFontEntry{"NoSuchFace", nullptr, 14, 14, 0};
