@@ -19,8 +19,6 @@ enum class Plane { Front, Back, ZColour, Overlay, Pup };
 constexpr int kOverlayBits = 2;
 constexpr int kPupBits = 2;
 
-struct Vec4 { float v[4]; };
-
 // The drawing state of one IRIS GL window.
 struct DrawState {
   int32_t mode = NORMALDRAW;
@@ -54,7 +52,6 @@ struct DrawState {
   float zoomX = 1, zoomY = 1;
 };
 
-
 struct Window {
   int32_t gid = 0;
   int x = 0, y = 0, width = 0, height = 0;  // screen rectangle
@@ -69,10 +66,9 @@ Window* current();
 int screenWidth();
 int screenHeight();
 
-// Makes the layer's GL context current and the current window's drawing state effective.
-// Every unit calls it before issuing GL calls.
-void prepare();
-
+// Units never call gl* functions directly: the back-ends resolve OpenGL through their own
+// loaders (glapi.h). Drawing goes through drawGuarded, which sets the whole state first.
+//
 // Draws through the layer with the current state's planes, colour, masks and logic op: `draw`
 // issues GL primitives in window coordinates of the current window when `windowCoords` is
 // set (an identity projection onto the window's pixels), else in object coordinates under the
@@ -97,8 +93,9 @@ uint32_t currentWriteColour(const Window& w);
 void combinedMatrix(const Window& w, float out[16]);
 
 // Draws a bitmap of `w` x `h` bytes (non-zero = set, rows bottom to top) with its lower left
-// corner at the character position, in the current colour, then moves the character position
-// by (advanceX, advanceY). Fonts use it.
+// corner at the character position minus (originX, originY), in the current colour of the
+// current plane (logic operation and write mask apply), then moves the character position
+// by (advanceX, advanceY). Fonts use it. In pick mode it reports the character position.
 void drawBitmap(int w, int h, const uint8_t* bits, float originX, float originY,
                 float advanceX, float advanceY);
 
