@@ -106,8 +106,12 @@ int PartitionManager::WriteProxy(const void* frame, int32_t frameNb, int proxyTy
   VKPartitionTable t = getPartitionTable();
   ZV_ASSERT(t.proxy == 1);
   ZV_ASSERT(proxyBuffer);
+  uint64_t slot = uint64_t(t.frameblocksize) * fsd->GetBlockSize();
+  ZV_ASSERT(t.width >= 0 && t.height >= 0 && t.depth >= 0 &&
+            uint64_t(t.width) * uint64_t(t.height) * uint64_t(t.depth) <= slot);
   GenerateProxy(static_cast<const uint8_t*>(frame), t.width, t.height, t.depth, static_cast<uint8_t*>(proxyBuffer),
-                t.proxywidth, t.proxyheight, t.proxydepth, proxyType);
+                t.proxywidth, t.proxyheight, t.proxydepth, proxyType,
+                size_t(uint64_t(t.proxyblocksize) * fsd->GetBlockSize()));
   return proxyTransfer(true, proxyBuffer, frameNb);
 }
 
@@ -155,10 +159,12 @@ int PartitionManager::updateFrameId(int32_t frameNb, const FrameId& id) {
 // the picture's last column or row takes that column or row instead.
 
 void PartitionManager::GenerateProxy(const uint8_t* frame, int W, int H, int D, uint8_t* proxy, int PW, int PH,
-                                     int PD, int proxyType) {
+                                     int PD, int proxyType, size_t proxyBytes) {
   if (W <= 0 || H <= 0 || PW <= 0 || PH <= 0) return;
   bool known = (D == 3 && PD == 3) || (D == 3 && PD == 4 && proxyType >= 0 && proxyType <= 3) || D == 8;
   if (!known) return;
+  uint64_t pixelBytes = D == 8 ? 8 : uint64_t(PD);
+  if (uint64_t(PW) * uint64_t(PH) * pixelBytes > proxyBytes) return;
   int32_t xstep = (W * 256) / PW;
   int32_t ystep = (H * 256) / PH;
   auto clampX = [W](int x) { return x < W ? x : W - 1; };

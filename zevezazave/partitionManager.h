@@ -3,6 +3,7 @@
 // 16 bytes of every written frame, and the proxy computed while a frame is written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "zevezazave/frameId.h"
@@ -42,9 +43,11 @@ class PartitionManager {
   FrameRefMapSA* getFrameRefMapSA() const { return frm; }
   uint64_t getFrameByteSize() const;
 
-  // The proxy of a frame image (width x height x depth from byte 0) into a proxy buffer.
+  // The proxy of a frame image (width x height x depth from byte 0) into a proxy buffer of
+  // `proxyBytes` bytes. A proxy that would not fit the buffer (a depth-8 frame's 8-byte
+  // pixels in a slot of fewer bytes a pixel) is not computed: the buffer stays as it was.
   static void GenerateProxy(const uint8_t* frame, int width, int height, int depth, uint8_t* proxy, int pwidth,
-                            int pheight, int pdepth, int proxyType);
+                            int pheight, int pdepth, int proxyType, size_t proxyBytes);
 
  private:
   void checkFrame(const VKPartitionTable& t, int32_t frameNb, bool referenced) const;

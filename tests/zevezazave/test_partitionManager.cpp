@@ -246,13 +246,13 @@ TEST_F(PartitionManagerTest, ProxyTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> out(c.expect.size(), 0xEE);
-    PartitionManager::GenerateProxy(f3.data(), 4, 4, 3, out.data(), 2, 2, c.pd, c.type);
+    PartitionManager::GenerateProxy(f3.data(), 4, 4, 3, out.data(), 2, 2, c.pd, c.type, out.size());
     for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ(int(out[i]), c.expect[i] < 0 ? 0xEE : c.expect[i]) << i;
   }
 
   // Depth 4 frames make no proxy.
   std::vector<uint8_t> f4(16 * 4, 9), out4(16, 0xEE);
-  PartitionManager::GenerateProxy(f4.data(), 4, 4, 4, out4.data(), 2, 2, 4, 2);
+  PartitionManager::GenerateProxy(f4.data(), 4, 4, 4, out4.data(), 2, 2, 4, 2, out4.size());
   EXPECT_EQ(out4, std::vector<uint8_t>(16, 0xEE));
 
   // Depth 8: 3 x 3 sums of signed big-endian components divided by 9 toward zero.
@@ -263,7 +263,7 @@ TEST_F(PartitionManagerTest, ProxyTable) {
     be::put16(&f8[p * 8 + 6], uint16_t(int16_t(p % 2 ? 1000 : -1000)));
   }
   std::vector<uint8_t> out8(2 * 2 * 8, 0xEE);
-  PartitionManager::GenerateProxy(f8.data(), 6, 6, 8, out8.data(), 2, 2, 8, 0);
+  PartitionManager::GenerateProxy(f8.data(), 6, 6, 8, out8.data(), 2, 2, 8, 0, out8.size());
   EXPECT_EQ(out8[0], 0xEE);
   EXPECT_EQ(int16_t(be::get16(&out8[2])), -1);
   EXPECT_EQ(int16_t(be::get16(&out8[4])), (0 + 1 + 2 + 6 + 7 + 8 + 12 + 13 + 14) / 9);
@@ -271,8 +271,36 @@ TEST_F(PartitionManagerTest, ProxyTable) {
 
   // A proxy as large as the frame reads nothing beyond the picture (ASan checks).
   std::vector<uint8_t> exact(5 * 3 * 3, 50), big(8 * 3 * 3);
-  PartitionManager::GenerateProxy(exact.data(), 5, 3, 3, big.data(), 8, 3, 3, 0);
+  PartitionManager::GenerateProxy(exact.data(), 5, 3, 3, big.data(), 8, 3, 3, 0, big.size());
   EXPECT_EQ(big[8 * 3 * 3 - 1], 50);
+}
+
+TEST_F(PartitionManagerTest, DepthEightProxiesStayInsideTheProxySlot) {
+  // The proxy buffer is exactly one proxy slot, as the caller sizes it (ASan checks).
+  const struct {
+    int16_t pdepth;
+    bool computed;
+  } cases[] = {{8, true}, {4, false}, {3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pdepth);
+    MemDevice dev(100000);
+    auto pm = manager(&dev, 40, 90000, 64, 48, 8, 0.5f, c.pdepth);
+    VKPartitionTable t = pm->getPartitionTable();
+    ASSERT_EQ(t.proxywidth, 32);
+    ASSERT_EQ(t.proxyheight, 24);
+    std::vector<uint8_t> frame(pm->getFrameByteSize());
+    for (int p = 0; p < 64 * 48; ++p)
+      for (int k = 0; k < 4; ++k) be::put16(&frame[p * 8 + 2 * k], uint16_t(100 * k));
+    std::vector<uint8_t> work(size_t(t.proxyblocksize) * 512, 0xEE), slot(work.size());
+    ASSERT_EQ(pm->WriteVideoFrame(frame.data(), 12, 2, work.data()), 0);
+    ASSERT_EQ(pm->ReadProxy(slot.data(), 12), 0);
+    if (c.computed) {
+      for (int k = 1; k < 4; ++k) EXPECT_EQ(be::get16(&slot[(32 * 24 - 1) * 8 + 2 * k]), 100 * k) << k;
+      EXPECT_EQ(be::get16(&slot[0]), 0xEEEE) << "component 0 is left as it was";
+    } else {
+      EXPECT_EQ(slot, std::vector<uint8_t>(work.size(), 0xEE)) << "an 8-byte proxy does not fit: nothing computed";
+    }
+  }
 }
 
 TEST_F(PartitionManagerTest, PreconditionsStopTheProcessBeforeAnyTransfer) {
