@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -243,6 +244,10 @@ bool VolumeHeader::ComputePartition(VKPartitionTable* e, VKPtype type, const cha
     return true;
   }
   if (!path || path[0] != '/') return false;
+  // Sizes and block numbers must fit their fields; anything else would be stored cut.
+  constexpr uint32_t kShort = 0x7FFF;
+  if (width > kShort || height > kShort || depth > kShort || uint64_t(firstlbn) + nblks > UINT32_MAX + uint64_t(1))
+    return false;
 
   int16_t proxy = 1;
   if (double(proxyratio) == 1.0) {
@@ -250,14 +255,21 @@ bool VolumeHeader::ComputePartition(VKPartitionTable* e, VKPtype type, const cha
     proxyregen = 0;
     proxydepth = int16_t(depth);
   }
+  if (!std::isfinite(proxyratio) || proxyratio <= 0 || proxydepth <= 0) return false;
   uint64_t B = device->GetBlockSize();
   // Proxy size in single precision, truncated; the width is rounded up to 4 pixels.
-  uint32_t pw = uint32_t(float(width) * proxyratio);
+  float fpw = float(width) * proxyratio, fph = float(height) * proxyratio;
+  if (fpw > float(kShort) || fph > float(kShort)) return false;
+  uint32_t pw = uint32_t(fpw);
   pw = (pw + 3) / 4 * 4;
-  uint32_t ph = uint32_t(float(height) * proxyratio);
+  uint32_t ph = uint32_t(fph);
+  if (pw > kShort) return false;
   uint64_t proxyblocks = device->RoundUpToStripe(uint64_t(pw) * ph * uint64_t(proxydepth) + 16) / B;
   uint64_t frameblocks = device->RoundUpToStripe(uint64_t(width) * height * depth + 16) / B;
-  uint32_t frames = proxy ? uint32_t(nblks / (frameblocks + proxyblocks)) : uint32_t(nblks / frameblocks);
+  if (proxyblocks > UINT32_MAX || frameblocks > UINT32_MAX) return false;
+  uint64_t frames64 = proxy ? nblks / (frameblocks + proxyblocks) : nblks / frameblocks;
+  if (frames64 > uint64_t(INT32_MAX)) return false;
+  uint32_t frames = uint32_t(frames64);
 
   putField(e->name, VK_NAME_SIZE, name);
   putField(e->path, VK_PATH_SIZE, path);
@@ -460,6 +472,26 @@ void VolumeHeader::UnregisterSlavePid() {
 // ---------------------------------------------------------------------------------------
 // Opening a partition
 
+bool VolumeHeader::SlotsAreSound(const VKPartitionTable& t, FSDevice* device) {
+  uint64_t B = device->GetBlockSize();
+  uint64_t end = uint64_t(t.firstlbn) + t.nblks;
+  uint64_t frames = t.frames > 0 ? uint64_t(t.frames) : 0;
+  auto inside = [&](uint64_t first, uint64_t blocks) {
+    return first >= t.firstlbn && first <= end && frames * blocks <= end - first;
+  };
+  if (t.width <= 0 || t.height <= 0 || t.depth <= 0) return false;
+  if (t.frameblocksize == 0 || t.frameblocksize < device->GetMinIOSize()) return false;
+  if (uint64_t(t.width) * uint64_t(t.height) * uint64_t(t.depth) + 16 > t.frameblocksize * B) return false;
+  if (!inside(t.framefirstlbn, t.frameblocksize)) return false;
+  if (t.proxy != 1) return true;
+  if (t.proxywidth <= 0 || t.proxyheight <= 0 || t.proxydepth <= 0 || t.proxyblocksize == 0) return false;
+  if (uint64_t(t.proxywidth) * uint64_t(t.proxyheight) * uint64_t(t.proxydepth) + 16 > t.proxyblocksize * B)
+    return false;
+  // Proxy slots follow the frame slots.
+  if (t.proxyfirstlbn < t.framefirstlbn + frames * t.frameblocksize) return false;
+  return inside(t.proxyfirstlbn, t.proxyblocksize);
+}
+
 PartitionManager* VolumeHeader::OpenPartition(int index, FSDevice* device, SharedArena* arena) {
   lock.Lock();
   IoClearError();
@@ -470,10 +502,17 @@ PartitionManager* VolumeHeader::OpenPartition(int index, FSDevice* device, Share
     return nullptr;
   }
   VKPartitionTable t = VKPartitionTable::decode(e);
+  // The entry comes from the disk: a partition without room beyond its reserved frames, or
+  // whose slots do not lie inside it, is refused before any slot is used.
+  int refused = t.frames <= NB_RESERVED_FRAMES ? 23 : (SlotsAreSound(t, device) ? 0 : 17);
+  if (refused) {
+    lock.Unlock();
+    IO_SET_ERROR(refused, 0);
+    return nullptr;
+  }
   FrameRefMapSA* map = maps[index].get();
   if (!map) {
-    // A partition without room beyond its reserved frames cannot be used.
-    map = t.frames > NB_RESERVED_FRAMES ? FrameRefMapSA::initMap(t.frames, arena) : nullptr;
+    map = FrameRefMapSA::initMap(t.frames, arena);
     if (!map) {
       lock.Unlock();
       IO_SET_ERROR(23, 0);

@@ -88,7 +88,8 @@ class VolumeHeader {
   int Write(FSDevice* device);
 
   // Fills an entry from its parameters; false, with the entry untouched, when a used entry's
-  // path does not begin with "/".
+  // path does not begin with "/", or its sizes or block numbers do not fit the entry's fields
+  // (a proxy ratio must be above 0 and the proxy depth too).
   static bool ComputePartition(VKPartitionTable* entry, VKPtype type, const char* name, const char* path,
                                uint32_t nblks, uint32_t firstlbn, uint32_t width, uint32_t height,
                                uint32_t depth, float aspect, float proxyratio, int16_t proxydepth,
@@ -118,7 +119,8 @@ class VolumeHeader {
   int32_t GetNbUsers() const { return nbUsers; }
 
   // A new manager of partition `index` (owned by the caller), its reference map made and
-  // counted on the first opening; null with error 17 or 23.
+  // counted on the first opening; null with error 17 (no such partition, or an entry whose
+  // slots do not lie inside it) or 23.
   PartitionManager* OpenPartition(int index, FSDevice* device, SharedArena* arena);
 
   // The entry bytes of a partition inside the shared header buffer (null without one).
@@ -130,6 +132,8 @@ class VolumeHeader {
   int _Write(FSDevice* device);
   int _ReAllocVH(FSDevice* device, SharedArena* arena);
   void _FreeVH(SharedArena* arena);
+  // The entry's picture fits its slots and every slot lies inside the partition.
+  static bool SlotsAreSound(const VKPartitionTable& t, FSDevice* device);
   bool IsAlone() const { return nbUsers == 1; }
   bool IsMasterAndAlone() const;
   uint8_t* Buffer() const { return header.get(headerSize); }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 
 #include "fixtures.h"
@@ -108,6 +110,44 @@ TEST_F(VolumeHeaderTest, ComputePartitionTable) {
   EXPECT_FALSE(VolumeHeader::ComputePartition(&untouched, 0, "Main", "clips", 1000, 40, 720, 576, 3, 1.333f, 1.0f,
                                               3, 0, &single));
   EXPECT_EQ(untouched.frames, 77) << "a relative path writes no field";
+}
+
+TEST_F(VolumeHeaderTest, ComputePartitionRefusesWhatItsFieldsCannotHold) {
+  MemDevice single(1, 1);
+  const struct {
+    const char* name;
+    uint32_t nblks, firstlbn, w, h, d;
+    float ratio;
+    int16_t pdepth;
+  } cases[] = {
+      {"width beyond 16 bits", 100000, 40, 40000, 486, 3, 1.0f, 3},
+      {"height beyond 16 bits", 100000, 40, 720, 33000, 3, 1.0f, 3},
+      {"frame blocks beyond 32 bits", 100000, 40, 32767, 32767, 32767, 1.0f, 3},
+      {"proxy wider than 16 bits", 100000, 40, 720, 486, 3, 200.0f, 3},
+      {"negative ratio", 100000, 40, 720, 486, 3, -0.5f, 3},
+      {"ratio not a number", 100000, 40, 720, 486, 3, std::nanf(""), 3},
+      {"no proxy depth", 100000, 40, 720, 486, 3, 0.5f, 0},
+      {"blocks past 32-bit addresses", 0xFFFF0000u, 0x20000, 720, 486, 3, 1.0f, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VKPartitionTable e;
+    e.frames = 77;
+    EXPECT_FALSE(VolumeHeader::ComputePartition(&e, 0, "Main", "/clips/main", c.nblks, c.firstlbn, c.w, c.h, c.d,
+                                                1.333f, c.ratio, c.pdepth, 0, &single));
+    EXPECT_EQ(e.frames, 77) << "no field is written";
+    EXPECT_EQ(e.type, -1);
+  }
+  MemDevice dev(200000);
+  VolumeHeader* vh = create(dev);
+  ASSERT_EQ(vh->RegisterMasterPid(), 0);
+  IoClearError();
+  EXPECT_EQ(quiet([&] {
+              return vh->CreatePartition(0, 0, "Wide", "/c/w", 100000, 40, 40000, 486, 3, 1.333f, 1.0f, 3, 0, &dev);
+            }),
+            -1);
+  EXPECT_EQ(IoGetError(), 19);
+  vh->UnregisterMasterPid();
 }
 
 TEST_F(VolumeHeaderTest, ChangesNeedTheMasterAloneAndPartitionsNeedMoreThanTheReservedFrames) {
@@ -227,6 +267,38 @@ TEST_F(VolumeHeaderTest, OpeningAPartitionWithoutFramesBeyondTheReservedOnesFail
   EXPECT_EQ(IoGetError(), 23);
   EXPECT_EQ(quiet([&] { return vh->OpenPartition(7, &dev, arena.get()); }), nullptr);
   EXPECT_EQ(IoGetError(), 17);
+  // Entries as a damaged or forged header may hold them: refused before any slot is used.
+  VKPartitionTable good;
+  ASSERT_TRUE(VolumeHeader::ComputePartition(&good, 0, "Good", "/c/g", 30000, 24700, 720, 486, 3, 1.333f, 0.5f, 3, 0,
+                                             &dev));
+  ASSERT_GT(good.frames, 10);
+  const struct {
+    const char* name;
+    std::function<void(VKPartitionTable&)> damage;
+  } damaged[] = {
+      {"no frame blocks", [](VKPartitionTable& t) { t.frameblocksize = 0; }},
+      {"picture larger than its slot", [](VKPartitionTable& t) { t.frameblocksize = 100; }},
+      {"frames past the partition's end", [](VKPartitionTable& t) { t.frames = 1000; }},
+      {"frames before its first block", [](VKPartitionTable& t) { t.framefirstlbn = 40; }},
+      {"negative width", [](VKPartitionTable& t) { t.width = -5; }},
+      {"proxy without width", [](VKPartitionTable& t) { t.proxywidth = 0; }},
+      {"proxy larger than its slot", [](VKPartitionTable& t) { t.proxyblocksize = 2; }},
+      {"proxies over the frames", [](VKPartitionTable& t) { t.proxyfirstlbn = t.firstlbn; }},
+      {"proxies past the partition's end", [](VKPartitionTable& t) { t.proxyfirstlbn += 5000; }},
+  };
+  for (const auto& d : damaged) {
+    SCOPED_TRACE(d.name);
+    VKPartitionTable t = good;
+    d.damage(t);
+    t.encode(const_cast<uint8_t*>(vh->PartitionEntry(4)));
+    dev.ops.clear();
+    EXPECT_EQ(quiet([&] { return vh->OpenPartition(4, &dev, arena.get()); }), nullptr);
+    EXPECT_EQ(IoGetError(), 17);
+    EXPECT_TRUE(dev.ops.empty());
+  }
+  good.encode(const_cast<uint8_t*>(vh->PartitionEntry(4)));
+  EXPECT_NE(std::unique_ptr<PartitionManager>(vh->OpenPartition(4, &dev, arena.get())), nullptr);
+
   std::unique_ptr<PartitionManager> a(vh->OpenPartition(1, &dev, arena.get()));
   std::unique_ptr<PartitionManager> b(vh->OpenPartition(1, &dev, arena.get()));
   ASSERT_TRUE(a && b);
