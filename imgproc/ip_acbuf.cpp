@@ -83,8 +83,9 @@ bool allowed(int32_t op, int32_t last) {
 
 void clearAll() { memset(IP_AcbufBuffer, 0, size_t(FramePixelSize) * 4 * sizeof(int16_t)); }
 
+// The accumulator and the frame never overlap, which lets the loops run on vectors.
 template <class F>
-inline void forPairs(int16_t* acc, uint8_t* frame, size_t count, int bytes, F f) {
+inline void forPairs(int16_t* __restrict acc, uint8_t* __restrict frame, size_t count, int bytes, F f) {
   if (bytes == 4) {
     for (size_t i = 0; i < count * 4; ++i) f(acc[i], frame[i]);
     return;
