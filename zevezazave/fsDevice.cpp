@@ -179,8 +179,21 @@ FSDeviceRAW::FSDeviceRAW(const char* path) : FSDeviceChunked(path) {
     return;
   }
   const uint8_t* entry = label + 312 + 12 * part;
-  capacity = be::get32(entry);
-  baseBlock = be::get32(entry + 4);
+  uint64_t blocks = be::get32(entry);
+  uint64_t first = be::get32(entry + 4);
+  // The label is data on the disk: a partition that reaches past the disk's end would read
+  // zeros there as if they had been written.
+  int64_t bytes = sizeOf(fd);
+  if (bytes < 0) {
+    IO_SET_ERROR(4, errno);
+    return;
+  }
+  if (first + blocks > uint64_t(bytes) / FS_BLOCK_SIZE) {
+    IO_SET_ERROR(4, 0);
+    return;
+  }
+  capacity = blocks;
+  baseBlock = first;
 }
 
 bool FSDeviceRAW::IsOfType(const char* path) {

@@ -105,7 +105,8 @@ constexpr int DISK_LABEL_PARTITIONS = 16;
 class FSDeviceRAW : public FSDeviceChunked {
  public:
   // Opens the disk and reads its label; code 4 when the path cannot be opened, the label
-  // cannot be read or the partition number is 16 or more; code 5 for a wrong magic.
+  // cannot be read, the partition number is 16 or more or the label's partition reaches past
+  // the end of the disk; code 5 for a wrong magic.
   explicit FSDeviceRAW(const char* path);
   static bool IsOfType(const char* path);
   // The partition number: the trailing decimal digits, 0 when there are none, -1 when they

@@ -166,15 +166,17 @@ TEST_F(DeviceTest, LogicalVolumeTransfersAreCutIntoChunks) {
   EXPECT_EQ(IoGetError(), 3) << "a stripe width of 0 is refused";
 }
 
-// Writes a disk label with the given magic and partition entries {blocks, first}.
-void writeLabel(const std::string& path, uint32_t magic, int partition, uint32_t blocks, uint32_t first) {
+// Writes a disk label with the given magic and partition entries {blocks, first} on a disk
+// of `diskBlocks` blocks (0: just large enough for the partition).
+void writeLabel(const std::string& path, uint32_t magic, int partition, uint32_t blocks, uint32_t first,
+                uint32_t diskBlocks = 0) {
   std::vector<uint8_t> label(512);
   be::put32(label.data(), magic);
   be::put32(&label[312 + 12 * partition], blocks);
   be::put32(&label[316 + 12 * partition], first);
   int fd = open(path.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0600);
   ASSERT_EQ(pwrite(fd, label.data(), 512, 0), 512);
-  ASSERT_EQ(ftruncate(fd, off_t(first + blocks) * 512), 0);
+  ASSERT_EQ(ftruncate(fd, off_t(diskBlocks ? diskBlocks : first + blocks) * 512), 0);
   close(fd);
 }
 
@@ -200,12 +202,15 @@ TEST_F(DeviceTest, RawDiskReadsItsLabelAndRefusesBadPartitions) {
   writeLabel(file("badmagic3"), 0x12345678, 3, 50, 1);
   writeLabel(file("dks0d1s16"), DISK_LABEL_MAGIC, 0, 50, 1);
   writeLabel(file("dks0d1s99999999999"), DISK_LABEL_MAGIC, 0, 50, 1);
+  writeLabel(file("short5"), DISK_LABEL_MAGIC, 5, 3000, 100, 3099);
+  writeLabel(file("whole5"), DISK_LABEL_MAGIC, 5, 3000, 100, 3100);
+  writeLabel(file("wrap6"), DISK_LABEL_MAGIC, 6, 0xFFFFFFFFu, 0xFFFFFFFFu, 3100);
   const struct {
     const char* name;
     int code;
     uint64_t capacity;
-  } cases[] = {{"nodigits", 0, 50}, {"badmagic3", 5, 0}, {"dks0d1s16", 4, 0}, {"dks0d1s99999999999", 4, 0},
-               {"absent0", 4, 0}};
+  } cases[] = {{"nodigits", 0, 50},           {"badmagic3", 5, 0}, {"dks0d1s16", 4, 0}, {"dks0d1s99999999999", 4, 0},
+               {"absent0", 4, 0},             {"short5", 4, 0},    {"whole5", 0, 3000}, {"wrap6", 4, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     IoClearError();
