@@ -234,7 +234,6 @@ bool drawThinLines(const std::vector<Vertex>& vs, bool closed) {
   drawGuarded(
       [&] {
         const GlApi& g = gl();
-        g.glDisable(GL_LINE_STIPPLE);
         g.glBegin(GL_POINTS);
         for (const Pixel& p : pixels) {
           g.glColor4ub(GLubyte(p.colour), GLubyte(p.colour >> 8), GLubyte(p.colour >> 16),

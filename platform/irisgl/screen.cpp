@@ -69,6 +69,7 @@ bool createPlanes(Screen& s) {
 }
 
 void closeScreen() {
+  invalidateAppliedState();
   delete theScreen;
   theScreen = nullptr;
 }
@@ -92,6 +93,7 @@ void openScreen() {
   }
   if (!s->backend) s->backend = makeOffscreenBackend(s->width, s->height);
   theScreen = s;
+  invalidateAppliedState();
   if (!s->backend || !loadGl([](const char* n) { return theScreen->backend->proc(n); }) ||
       !createPlanes(*s)) {
     std::fprintf(stderr, "irisgl: no usable OpenGL context\n");
@@ -254,7 +256,9 @@ void setScreenSize(int width, int height) {
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return;
   wantWidth = width;
   wantHeight = height;
-  if (screenOpen() && windowCount() == 0) closeScreen();
+  if (screenOpen() && windowCount() == 0 &&
+      (screen().width != width || screen().height != height))
+    closeScreen();
 }
 
 void setRetraceRate(double hz) {

@@ -90,6 +90,47 @@ TEST_F(Draw, PrimitivesCoverTheirPixels) {
          endclosedline();
        },
        {{40, 20, true}, {45, 25, true}, {50, 25, true}, {44, 28, false}}},
+      {"a line style lights the pixels of its set bits, low bit first",
+       [] {
+         deflinestyle(1, 0x0f0f);
+         setlinestyle(1);
+         move2(2, 44);
+         draw2(30, 44);
+         setlinestyle(0);
+       },
+       {{2, 44, true}, {5, 44, true}, {6, 44, false}, {9, 44, false}, {10, 44, true}}},
+      {"bgnpoint lights the pixel of each vertex",
+       [] {
+         static const float a[2] = {7, 7}, b[2] = {9, 8};
+         bgnpoint();
+         v2f(a);
+         v2f(b);
+         endpoint();
+       },
+       {{7, 7, true}, {9, 8, true}, {8, 7, false}}},
+      {"a triangle mesh fills a quad, swaptmesh included",
+       [] {
+         static const float a[2] = {10, 10}, b[2] = {20, 10}, c[2] = {10, 20}, d[2] = {20, 20};
+         bgntmesh();
+         v2f(a);
+         v2f(b);
+         v2f(c);
+         swaptmesh();
+         v2f(d);
+         endtmesh();
+       },
+       {{11, 11, true}, {18, 18, true}, {12, 18, true}, {18, 12, true}, {21, 15, false}}},
+      {"a quad strip fills between its pairs",
+       [] {
+         static const float a[2] = {30, 10}, b[2] = {30, 20}, c[2] = {40, 10}, d[2] = {40, 20};
+         bgnqstrip();
+         v2f(a);
+         v2f(b);
+         v2f(c);
+         v2f(d);
+         endqstrip();
+       },
+       {{31, 11, true}, {39, 19, true}, {41, 15, false}}},
       {"linewidth 3 widens a line",
        [] {
          linewidth(3);
@@ -284,6 +325,49 @@ TEST_F(Draw, BuffersZAsColourAndSwap) {
   lrectread(0, 0, 0, 0, z);
   EXPECT_EQ(px::load32(reinterpret_cast<uint8_t*>(z)), 0x11111111u);
   EXPECT_EQ(at(0, 0, irisgl::detail::Plane::Front), 0x22222222u);
+}
+
+TEST_F(Draw, DepthTestKeepsTheNearer) {
+  static const Coord nearQuad[4][3] = {{0, 0, 0.5f}, {10, 0, 0.5f}, {10, 10, 0.5f}, {0, 10, 0.5f}};
+  static const Coord farQuad[4][3] = {{5, 5, -0.5f}, {15, 5, -0.5f}, {15, 15, -0.5f}, {5, 15, -0.5f}};
+  zbuffer(TRUE);
+  zfunction(ZF_LEQUAL);
+  czclear(0, getgdesc(GD_ZMAX));
+  cpack(0xff0000ff);
+  polf(4, nearQuad);
+  cpack(0xff00ff00);
+  polf(4, farQuad);
+  zbuffer(FALSE);
+  EXPECT_EQ(at(7, 7), 0xff0000ffu);   // the far quad lies behind
+  EXPECT_EQ(at(12, 12), 0xff00ff00u);
+  EXPECT_EQ(at(2, 2), 0xff0000ffu);
+}
+
+TEST_F(Draw, SwapExchangesOnlyTheWindowsRectangle) {
+  frontbuffer(TRUE);
+  cpack(0xff111111);
+  clear();
+  prefposition(10, 29, 5, 14);
+  int32_t small = winopen("small");
+  RGBmode();
+  doublebuffer();
+  gconfig();
+  EXPECT_EQ(getdisplaymode(), DMRGBDOUBLE);
+  cpack(0xff222222);
+  clear();  // back buffer, window rectangle only
+  EXPECT_EQ(at(10, 5), 0xff111111u);
+  swapbuffers();
+  EXPECT_EQ(at(10, 5), 0xff222222u);
+  EXPECT_EQ(at(29, 14), 0xff222222u);
+  EXPECT_EQ(at(30, 14), 0xff111111u);
+  EXPECT_EQ(at(9, 5), 0xff111111u);
+  // Window coordinates start at the window's corner.
+  cpack(0xff333333);
+  frontbuffer(TRUE);
+  rectf(0, 0, 0, 0);
+  EXPECT_EQ(at(10, 5), 0xff333333u);
+  winclose(small);
+  winset(gid_);
 }
 
 TEST_F(Draw, AccumulationAverages) {
