@@ -40,6 +40,20 @@ bool readNumber(const char*& p, uint32_t& out) {
   return true;
 }
 
+// The head named by the arena's info value, checked to lie whole inside the arena; null when
+// there is none yet. `bad` is set when the value names no room for a head.
+SharedArenaHead* headOf(usptr_t* u, bool& bad) {
+  bad = false;
+  void* p = usgetinfo(u);
+  if (!p) return nullptr;
+  void* whole = usaddr(u, usoffset(u, p), sizeof(SharedArenaHead));
+  if (!whole || reinterpret_cast<uintptr_t>(whole) % alignof(SharedArenaHead) != 0) {
+    bad = true;
+    return nullptr;
+  }
+  return static_cast<SharedArenaHead*>(whole);
+}
+
 }  // namespace
 
 int SharedArena::ReadConfig() {
@@ -113,8 +127,9 @@ SharedArena::SharedArena(const char* arenaName) : name(arenaName ? arenaName : "
     return;
   }
 
-  head = static_cast<SharedArenaHead*>(usgetinfo(usptr));
-  while (!head) {
+  bool bad = false;
+  head = headOf(usptr, bad);
+  while (!head && !bad) {
     void* block = Malloc(sizeof(SharedArenaHead));
     if (!block) {
       IO_SET_ERROR(9, ENOMEM);
@@ -130,7 +145,13 @@ SharedArena::SharedArena(const char* arenaName) : name(arenaName ? arenaName : "
     mine->lock.FreeArena(this);
     mine->~SharedArenaHead();
     Free(block);
-    head = static_cast<SharedArenaHead*>(usgetinfo(usptr));
+    head = headOf(usptr, bad);
+  }
+  if (bad) {
+    IO_SET_ERROR(9, EINVAL);
+    usdetach(usptr);
+    usptr = nullptr;
+    return;
   }
   FrameIdUseClock(&head->idClock);
 }

@@ -145,4 +145,21 @@ TEST_F(SharedArenaTest, TwoAttachmentsShareOneHead) {
   EXPECT_EQ(usoffset(a.Handle(), a.Head()), usoffset(b.Handle(), b.Head()));
 }
 
+TEST_F(SharedArenaTest, HeadThatDoesNotFitTheArenaIsRefused) {
+  std::string name = arenaName();
+  SharedArena a(name.c_str());
+  ASSERT_TRUE(a.IsAttached());
+  // Another process could have left any position in the info value: here the last bytes.
+  void* tail = usaddr(a.Handle(), ussize(a.Handle()) - 16, 16);
+  ASSERT_NE(tail, nullptr);
+  ASSERT_EQ(uscasinfo(a.Handle(), a.Head(), tail), 1);
+  IoClearError();
+  testing::internal::CaptureStderr();
+  SharedArena b(name.c_str());
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(b.IsAttached());
+  EXPECT_EQ(IoGetError(), 9);
+  ASSERT_EQ(uscasinfo(a.Handle(), tail, a.Head()), 1);
+}
+
 }  // namespace
