@@ -68,7 +68,7 @@ Plane readPlaneOf(const Window& w) {
     default:
       if (w.ds.mode == PUPDRAW) return Plane::Pup;
       if (w.ds.mode == OVERDRAW) return Plane::Overlay;
-      return w.doubleBuffered && !w.ds.front ? Plane::Back : Plane::Front;
+      return w.doubleBuffered ? Plane::Back : Plane::Front;
   }
 }
 

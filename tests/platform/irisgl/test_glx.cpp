@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include "platform/bytes/pixel.h"
@@ -146,6 +147,26 @@ bool runChild(const std::string& display, const std::string& out, std::string* b
     else setenv("DISPLAY", display.c_str(), 1);
     scene();
     std::vector<uint32_t> img = irisgl::detail::composeScreen();
+    if (!display.empty()) {
+      // What the X window shows is the composed screen.
+      gflush();
+      irisgl::detail::present();
+      Display* dpy = XOpenDisplay(display.c_str());
+      ::Window root = 0, parent = 0, *children = nullptr;
+      unsigned n = 0;
+      XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n);
+      if (n == 0) _exit(2);
+      XImage* shown = XGetImage(dpy, children[n - 1], 0, 0, 1280, 1024, AllPlanes, ZPixmap);
+      if (!shown) _exit(3);
+      for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 1280; ++x) {
+          unsigned long p = XGetPixel(shown, x, 1023 - y);
+          uint32_t want = img[size_t(y) * 1280 + size_t(x)];
+          if (((p >> 16) & 0xff) != px::red(want) || ((p >> 8) & 0xff) != px::green(want) ||
+              (p & 0xff) != px::blue(want))
+            _exit(4);
+        }
+    }
     std::ofstream f(out, std::ios::binary);
     std::string name = irisgl::backendName();
     f << name << '\n';
