@@ -375,7 +375,7 @@ int32_t ChReadRawKeys(const char* path, ChannelStruct* channel) {
   const size_t width = static_cast<size_t>(columns) + 1;
   for (int32_t i = 0; ok && i < rows; ++i) {
     for (size_t j = 0; ok && j < width; ++j) {
-      float v;
+      float v = 0;
       ok = ChGetFloat(file, &v) != 0;
       table.push_back(v);
     }

@@ -323,12 +323,16 @@ int32_t ChKeyAllocate(ChannelStruct* channel, int32_t count) {
   if (!keys) return 0;
   channel->keys = keys;
   channel->size = count;
+  channel->dirty = 1;
   return 1;
 }
 
 void ChCopyKeys(ChannelStruct* source, ChannelStruct* destination, int32_t reverse) {
   if (!source || !destination || source == destination) return;
+  // New keys make the destination's cached slopes and coefficients stale, even when the
+  // source's were up to date (a reversed copy's coefficients belong to other segments).
   chinternal::FreeKeys(destination);
+  destination->dirty = 1;
   if (source->size <= 0 || !source->keys) return;
   ChKeyStruct* keys = chinternal::NewKeys(source->size);
   if (!keys) return;
@@ -474,7 +478,11 @@ int32_t ChGetExtrapTypeLabel(ChannelStruct* channel) {
 }
 
 void ChSetEaseInOut(ChannelStruct* channel, int32_t on) {
-  ForEachLeaf(channel, [&](ChannelStruct* leaf) { leaf->easeInOut = on; });
+  // Ease changes the automatic end slopes, so they are recomputed before the next evaluation.
+  ForEachLeaf(channel, [&](ChannelStruct* leaf) {
+    leaf->easeInOut = on;
+    leaf->dirty = 1;
+  });
 }
 
 int32_t ChGetEaseInOut(ChannelStruct* channel) { return channel ? channel->easeInOut : 0; }

@@ -157,6 +157,39 @@ TEST(ChannelFiles, WriterTextForEachKind) {
             "\tEnd\n"
             "ChannelEnd\n");
 
+  // Every field of a hermite key, in the order the readers of other programs expect.
+  ChannelStruct* full = ChAllocate("Full");
+  ChKeyStruct* key = AddKey(full, 1234567, -0.125f);
+  key->frameLock = key->valueLock = key->deleteLock = 1;
+  key->rightSlope = 0.1f;
+  key->leftSlope = -1e-7f;
+  key->rightAutomaticSlope = key->leftAutomaticSlope = 0;
+  key->breakSlope = 1;
+  full->defaultValue = -0.125f;
+  f = open_memstream(&data, &size);
+  EXPECT_EQ(ChSaveGroupAscii(f, full), 1);
+  std::fclose(f);
+  EXPECT_EQ(std::string(data, size),
+            "Channel Full\n"
+            "\tValue -0.125\n"
+            "\tSize 1\n"
+            "\tKey 0\n"
+            "\t\tFrame 1.23457e+06\n"
+            "\t\tValue -0.125\n"
+            "\t\tFrameLock yes\n"
+            "\t\tValueLock yes\n"
+            "\t\tDeleteLock yes\n"
+            "\t\tRightSlope 0.1\n"
+            "\t\tLeftSlope -1e-07\n"
+            "\t\tRightAutomaticSlope no\n"
+            "\t\tLeftAutomaticSlope no\n"
+            "\t\tBreakSlope yes\n"
+            "\t\tEnd\n"
+            "\tEnd\n"
+            "ChannelEnd\n");
+  std::free(data);
+  ChDispose(&full);
+
   const std::string path = TempPath("header.channels");
   ASSERT_EQ(ChSaveAscii(path.c_str(), k.blur), 1);
   std::string file = ReadText(path);

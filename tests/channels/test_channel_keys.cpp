@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,55 @@ TEST(ChannelEvaluation, KeysOnOneFrameStayFinite) {
       }
       ChDispose(&ch);
     }
+  }
+}
+
+// Operations that change keys or the ease of a channel whose cache is up to date: the next
+// evaluation must give the curve of the new state, as a freshly made channel does.
+TEST(ChannelEvaluation, CachedSlopesFollowChangesOfKeysAndEase) {
+  struct Case {
+    const char* name;
+    std::function<ChannelStruct*()> changed;
+    std::vector<K> keys;
+    int32_t ease;
+  } cases[] = {
+      {"ease turned off",
+       [] {
+         ChannelStruct* c = Make({{0, 0}, {10, 10}}, ChInterpHermite, ChExtrapConstant, 1);
+         ChGetInterpolatedValue(c, 5);
+         ChSetEaseInOut(c, 0);
+         return c;
+       },
+       {{0, 0}, {10, 10}}, 0},
+      {"keys allocated on a new channel and set",
+       [] {
+         ChannelStruct* c = ChAllocate("c");
+         ChKeyAllocate(c, 2);
+         ChKeySetValue(ChGetKeyFromIndex(c, 0), 2);
+         ChKeySetFrame(ChGetKeyFromIndex(c, 1), 10);
+         ChKeySetValue(ChGetKeyFromIndex(c, 1), 6);
+         return c;
+       },
+       {{0, 2}, {10, 6}}, 1},
+      {"keys copied over evaluated keys",
+       [] {
+         ChannelStruct* from = Make({{0, 0}, {4, 8}, {10, 1}}, ChInterpHermite, ChExtrapConstant, 1);
+         ChannelStruct* c = Make({{0, 5}, {10, 5}}, ChInterpHermite, ChExtrapConstant, 1);
+         ChGetInterpolatedValue(c, 5);
+         ChCopyKeys(from, c, 0);
+         ChDispose(&from);
+         return c;
+       },
+       {{0, 0}, {4, 8}, {10, 1}}, 1},
+  };
+  for (const Case& c : cases) {
+    ChannelStruct* ch = c.changed();
+    ChannelStruct* fresh = Make(c.keys, ChInterpHermite, ChExtrapConstant, c.ease);
+    for (float f : {1.0f, 2.5f, 5.0f, 7.5f, 9.0f}) {
+      EXPECT_FLOAT_EQ(ChGetInterpolatedValue(ch, f), ChGetInterpolatedValue(fresh, f)) << c.name << " at " << f;
+    }
+    ChDispose(&ch);
+    ChDispose(&fresh);
   }
 }
 

@@ -249,7 +249,12 @@ TEST(ChIOReaders, LinesAndBoundedBuffers) {
   float v = 0;
   ASSERT_EQ(ChGetFloatToken(version.file, "ChannelPathFileVersion", &v), 1);
   EXPECT_EQ(v, 1.2f);
-  ASSERT_NE(ChGetLine(version.file), nullptr);
+  const char* rest = ChGetLine(version.file);
+  ASSERT_NE(rest, nullptr);
+  EXPECT_STREQ(rest, "\n") << "just the newline that ends the version line";
+  char next[8];
+  ASSERT_EQ(ChGetString(version.file, next), 1);
+  EXPECT_STREQ(next, "next");
   EXPECT_STREQ(ChGetLine(nullptr), nullptr);
 
   std::string longLine(1000, 'a');
