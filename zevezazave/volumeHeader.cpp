@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include <signal.h>
 #include <unistd.h>
@@ -177,18 +178,23 @@ int VolumeHeader::_Create(FSDevice* device, SharedArena* arena) {
 }
 
 int VolumeHeader::_Read(FSDevice* device, SharedArena* arena) {
+  // A re-read that fails keeps the header the volume had: open partition managers point into
+  // it, and a header with a wrong magic must not replace it.
+  bool had = header && headerSize == device->RoundUpToStripe(VK_HEADER_SIZE);
   if (_ReAllocVH(device, arena) != 0) return -1;
   uint32_t b = device->GetBlockSize();
   uint64_t disks = uint64_t(device->GetNbDisk() > 0 ? device->GetNbDisk() : 1);
-  if (device->BlockRead(Buffer(), 0, headerSize / b, headerSize / (b * disks)) != 0) {
-    _FreeVH(arena);
-    return -1;
-  }
-  if (be::get16(Buffer()) != VK_MAGIC) {
+  std::vector<uint8_t> disk(headerSize);
+  int r = device->BlockRead(disk.data(), 0, headerSize / b, headerSize / (b * disks));
+  if (r == 0 && be::get16(disk.data()) != VK_MAGIC) {
     IO_SET_ERROR(16, 0);
-    _FreeVH(arena);
+    r = -1;
+  }
+  if (r != 0) {
+    if (!had) _FreeVH(arena);
     return -1;
   }
+  std::memcpy(Buffer(), disk.data(), headerSize);
   return 0;
 }
 

@@ -253,6 +253,44 @@ TEST_F(VolumeHeaderTest, ReadRefusesAWrongMagicAndAcceptsAnotherVersion) {
   EXPECT_EQ(IoGetError(), 16);
 }
 
+TEST_F(VolumeHeaderTest, FailedReReadKeepsTheHeaderThatOpenPartitionsUse) {
+  MemDevice dev(100000);
+  VolumeHeader* vh = create(dev);
+  ASSERT_EQ(vh->RegisterMasterPid(), 0);
+  ASSERT_EQ(vh->CreatePartition(0, 0, "Main", "/c/m", 2051 * 20, 40, 720, 486, 3, 1.333f, 1.0f, 3, 0, &dev), 0);
+  ASSERT_EQ(vh->Write(&dev), 0);
+  std::unique_ptr<PartitionManager> pm(vh->OpenPartition(0, &dev, arena.get()));
+  ASSERT_NE(pm, nullptr);
+  const struct {
+    const char* name;
+    std::function<void()> spoil;
+    int code;
+  } cases[] = {
+      {"wrong magic on disk", [&] { dev.data[0] = 0x00; }, 16},
+      {"device read fails", [&] { dev.failAt = int(dev.ops.size()); }, 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> saved(dev.data.begin(), dev.data.begin() + 512);
+    c.spoil();
+    IoClearError();
+    EXPECT_EQ(quiet([&] { return vh->Read(&dev, arena.get()); }), -1);
+    EXPECT_EQ(IoGetError(), c.code);
+    dev.failAt = -1;
+    std::copy(saved.begin(), saved.end(), dev.data.begin());
+    // Whatever the arena hands out next must not be the header's memory.
+    void* other = arena->Malloc(vh->GetVolumeHeaderDiskByteSize());
+    ASSERT_NE(other, nullptr);
+    std::memset(other, 0xFF, vh->GetVolumeHeaderDiskByteSize());
+    VKVolumeHeader h;
+    ASSERT_EQ(vh->GetVolumeParameters(&h), 0);
+    EXPECT_EQ(h.magic, 0xCAFE);
+    EXPECT_EQ(pm->getPartitionTable().frames, 20);
+    arena->Free(other);
+  }
+  vh->UnregisterMasterPid();
+}
+
 TEST_F(VolumeHeaderTest, OpeningAPartitionWithoutFramesBeyondTheReservedOnesFailsWithoutStopping) {
   MemDevice dev(100000);
   VolumeHeader* vh = create(dev);
