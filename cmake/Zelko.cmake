@@ -30,6 +30,11 @@ function(zelko_tests)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix ${rel})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  # Discovered tests take only the first label handed to them, so the thread tree labels
+  # the whole folder (it holds only the TSAN_FILES there).
+  if(ZELKO_SANITIZE STREQUAL "thread")
+    set_property(DIRECTORY APPEND PROPERTY LABELS tsan)
+  endif()
   foreach(src ${tests})
     get_filename_component(stem ${src} NAME_WE)
     get_filename_component(fname ${src} NAME)

@@ -13,7 +13,7 @@
 
 // Error reported when a text does not fit a working buffer or an expression has more
 // operands than the evaluator holds.
-constexpr int EvalErrorTooLong = 307;
+constexpr int EvalErrorTooLong = 308;
 
 int16_t MenuHorizontalFrameNumberButton = -1, MenuHorizontalTcodeButton = -1,
         MenuHorizontalFrameTcodeButton = -1, MenuHorizontalNameButton = -1,

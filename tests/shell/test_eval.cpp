@@ -146,9 +146,9 @@ TEST_F(Eval, Errors) {
       {"count above 200", [] { EvalParameters("1", 201); }, 302},
       {"more arguments than allowed", [] { EvalParameters("1,2,3", 2); }, 301},
       {"assignment without =", [] { EvalAssign("width 3"); }, 306},
-      {"expression over the buffer", [&] { EvalString(tooLong.c_str()); }, 307},
-      {"arguments over the buffer", [&] { EvalParameters(tooLong.c_str(), 1); }, 307},
-      {"too many operands", [&] { EvalMath(manyOperands.c_str()); }, 307},
+      {"expression over the buffer", [&] { EvalString(tooLong.c_str()); }, 308},
+      {"arguments over the buffer", [&] { EvalParameters(tooLong.c_str(), 1); }, 308},
+      {"too many operands", [&] { EvalMath(manyOperands.c_str()); }, 308},
   };
   for (const Case& c : cases) EXPECT_EQ(errorOf(c.call), c.expected) << c.what;
 
