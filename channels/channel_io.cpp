@@ -310,7 +310,9 @@ int32_t ChSaveAscii(const char* path, ChannelStruct* group) {
   ChWriteHeader(file);
   int32_t result = ChSaveGroupAscii(file, group);
   ChSetIndentLevel(0);
-  ChCloseFileAscii(file);
+  // A full disk must not pass for a saved file.
+  if (std::ferror(file)) result = 0;
+  if (std::fclose(file) != 0) result = 0;
   return result;
 }
 
@@ -358,8 +360,8 @@ int32_t ChWriteRawKeys(const char* path, ChannelStruct* channel, float first, fl
     });
     std::fprintf(file, "\n");
   }
-  std::fclose(file);
-  return 1;
+  const bool written = !std::ferror(file);
+  return std::fclose(file) == 0 && written ? 1 : 0;
 }
 
 int32_t ChReadRawKeys(const char* path, ChannelStruct* channel) {

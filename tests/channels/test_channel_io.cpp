@@ -343,6 +343,9 @@ TEST(ChannelFiles, MalformedAndHostileFilesFailCleanly) {
     }
   }
   EXPECT_EQ(ChReadAscii(TempPath("does-not-exist").c_str(), nullptr), 0);
+  Keyer k;
+  EXPECT_EQ(ChSaveAscii("/dev/full", k.root), 0) << "a full disk is no saved file";
+  EXPECT_EQ(ChSaveAscii(TempPath("no-such-dir/x.channels").c_str(), k.root), 0);
   float version;
   EXPECT_EQ(ChReadVersionAscii(TempPath("does-not-exist").c_str(), &version), 0);
 }
@@ -433,6 +436,7 @@ TEST(RawKeyTables, WriteSampledRows) {
     }
   }
   EXPECT_EQ(ChWriteRawKeys(path.c_str(), nullptr, 1, 2, 1), 0);
+  EXPECT_EQ(ChWriteRawKeys("/dev/full", k.red, 1, 3, 1), 0) << "a full disk is no written table";
 }
 
 TEST(RawKeyTables, ReadTablesAsLinearKeys) {
