@@ -319,6 +319,11 @@ void setlinestyle(short n);
 void linewidth(short width);
 void linewidthf(float width);
 void shademodel(int32_t model);
+int32_t getsm();
+void linesmooth(int32_t mode);  // accepted; lines stay aliased, so pixels stay exact
+void polysmooth(int32_t mode);  // accepted; polygons stay aliased
+int32_t getlwidth();
+int32_t getlstyle();
 void concave(Boolean on);
 void subpixel(Boolean on);
 void dither(int32_t mode);
@@ -407,6 +412,7 @@ void translate(Coord x, Coord y, Coord z);
 void scale(float x, float y, float z);
 void rot(float degrees, char axis);
 void rotate(Angle tenths, char axis);
+void lookat(Coord vx, Coord vy, Coord vz, Coord px, Coord py, Coord pz, Angle twist);
 void viewport(Screencoord left, Screencoord right, Screencoord bottom, Screencoord top);
 void getviewport(Screencoord* left, Screencoord* right, Screencoord* bottom, Screencoord* top);
 void pushviewport();

@@ -211,6 +211,34 @@ void rot(float degrees, char axis) {
 
 void rotate(Angle tenths, char axis) { rot(float(tenths) / 10.0f, axis); }
 
+// The viewer at v looking at p, turned by `twist` tenths of a degree about the line of sight.
+void lookat(Coord vx, Coord vy, Coord vz, Coord px, Coord py, Coord pz, Angle twist) {
+  IRISGL_RECORD(lookat(vx, vy, vz, px, py, pz, twist));
+  double fx = px - vx, fy = py - vy, fz = pz - vz;
+  double len = std::sqrt(fx * fx + fy * fy + fz * fz);
+  if (len == 0) return;
+  fx /= len;
+  fy /= len;
+  fz /= len;
+  // Up is +y unless the line of sight is vertical, then -z.
+  double ux = 0, uy = 1, uz = 0;
+  if (std::fabs(fy) > 0.999999) {
+    uy = 0;
+    uz = fy > 0 ? 1 : -1;
+  }
+  double sx = fy * uz - fz * uy, sy = fz * ux - fx * uz, sz = fx * uy - fy * ux;
+  double sl = std::sqrt(sx * sx + sy * sy + sz * sz);
+  sx /= sl;
+  sy /= sl;
+  sz /= sl;
+  double tx = sy * fz - sz * fy, ty = sz * fx - sx * fz, tz = sx * fy - sy * fx;
+  float m[16] = {float(sx), float(tx), float(-fx), 0, float(sy), float(ty), float(-fy), 0,
+                 float(sz), float(tz), float(-fz), 0, 0, 0, 0, 1};
+  rotate(Angle(-twist), 'z');
+  compose(m);
+  translate(-vx, -vy, -vz);
+}
+
 void viewport(Screencoord l, Screencoord r, Screencoord b, Screencoord t) {
   IRISGL_RECORD(viewport(l, r, b, t));
   DrawState* d = ds();

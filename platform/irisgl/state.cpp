@@ -492,6 +492,12 @@ void shademodel(int32_t model) {
   if (DrawState* d = ds()) d->shade = model;
 }
 
+int32_t getsm() { return ds() ? ds()->shade : GOURAUD; }
+void linesmooth(int32_t) {}
+void polysmooth(int32_t) {}
+int32_t getlwidth() { return ds() ? int32_t(ds()->linewidth) : 1; }
+int32_t getlstyle() { return ds() ? ds()->linestyle : 0; }
+
 void concave(Boolean on) {
   if (DrawState* d = ds()) d->concave = on != 0;
 }

@@ -370,6 +370,41 @@ TEST_F(Draw, SwapExchangesOnlyTheWindowsRectangle) {
   winset(gid_);
 }
 
+TEST_F(Draw, MatrixCallsCompose) {
+  const Matrix identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  struct Case {
+    const char* name;
+    std::function<void()> calls;
+    Matrix expected;
+  } cases[] = {
+      {"translate", [] { translate(1, 2, 3); },
+       {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}}},
+      {"scale then translate applies the translation scaled",
+       [] {
+         scale(2, 3, 1);
+         translate(1, 1, 0);
+       },
+       {{2, 0, 0, 0}, {0, 3, 0, 0}, {0, 0, 1, 0}, {2, 3, 0, 1}}},
+      {"rot 90 about z", [] { rot(90, 'z'); },
+       {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}},
+      {"rotate in tenths", [] { rotate(900, 'z'); },
+       {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}},
+      {"lookat down the z axis", [] { lookat(0, 0, 5, 0, 0, 0, 0); },
+       {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -5, 1}}},
+  };
+  mmode(MVIEWING);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    loadmatrix(identity);
+    c.calls();
+    Matrix m;
+    getmatrix(m);
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) EXPECT_NEAR(m[i][j], c.expected[i][j], 1e-5) << i << j;
+  }
+  mmode(MSINGLE);
+}
+
 TEST_F(Draw, AccumulationAverages) {
   cpack(0x00204060);
   clear();
