@@ -252,8 +252,7 @@ bool VolumeHeader::ComputePartition(VKPartitionTable* e, VKPtype type, const cha
   if (!path || path[0] != '/') return false;
   // Sizes and block numbers must fit their fields; anything else would be stored cut.
   constexpr uint32_t kShort = 0x7FFF;
-  if (width > kShort || height > kShort || depth > kShort || uint64_t(firstlbn) + nblks > UINT32_MAX + uint64_t(1))
-    return false;
+  if (width > kShort || height > kShort || depth > kShort) return false;
 
   int16_t proxy = 1;
   if (double(proxyratio) == 1.0) {
@@ -275,6 +274,7 @@ bool VolumeHeader::ComputePartition(VKPartitionTable* e, VKPtype type, const cha
   if (proxyblocks > UINT32_MAX || frameblocks > UINT32_MAX) return false;
   uint64_t frames64 = proxy ? nblks / (frameblocks + proxyblocks) : nblks / frameblocks;
   if (frames64 > uint64_t(INT32_MAX)) return false;
+  if (proxy && firstlbn + frames64 * frameblocks > UINT32_MAX) return false;  // proxyfirstlbn's field
   uint32_t frames = uint32_t(frames64);
 
   putField(e->name, VK_NAME_SIZE, name);

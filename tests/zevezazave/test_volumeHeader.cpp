@@ -127,7 +127,7 @@ TEST_F(VolumeHeaderTest, ComputePartitionRefusesWhatItsFieldsCannotHold) {
       {"negative ratio", 100000, 40, 720, 486, 3, -0.5f, 3},
       {"ratio not a number", 100000, 40, 720, 486, 3, std::nanf(""), 3},
       {"no proxy depth", 100000, 40, 720, 486, 3, 0.5f, 0},
-      {"blocks past 32-bit addresses", 0xFFFF0000u, 0x20000, 720, 486, 3, 1.0f, 3},
+      {"proxies past 32-bit block numbers", 0xF0000000u, 0xF0000000u, 720, 486, 3, 0.5f, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,6 +138,10 @@ TEST_F(VolumeHeaderTest, ComputePartitionRefusesWhatItsFieldsCannotHold) {
     EXPECT_EQ(e.frames, 77) << "no field is written";
     EXPECT_EQ(e.type, -1);
   }
+  VKPartitionTable large;
+  EXPECT_TRUE(VolumeHeader::ComputePartition(&large, 0, "Large", "/c/l", 0xFFFFFFFFu, 39, 720, 486, 3, 1.333f, 1.0f, 3,
+                                             0, &single))
+      << "a partition without proxies may fill a 32-bit volume";
   MemDevice dev(200000);
   VolumeHeader* vh = create(dev);
   ASSERT_EQ(vh->RegisterMasterPid(), 0);
