@@ -56,6 +56,43 @@ TEST_F(VolumeHeaderTest, NewHeaderHasTheGoldenBytes) {
   ASSERT_EQ(std::vector<uint8_t>(dev.data.begin(), dev.data.begin() + expect.size()), expect);
 }
 
+TEST_F(VolumeHeaderTest, UsedEntryHasTheGoldenBytes) {
+  // The 4-disk example: every field at its offset, big-endian, reserved bytes zero.
+  MemDevice array4(1, 4);
+  VKPartitionTable e;
+  ASSERT_TRUE(VolumeHeader::ComputePartition(&e, 0, "Main", "/clips/main", 100000, 40, 720, 576, 3, 1.333f, 0.5f, 3,
+                                             1, &array4));
+  std::vector<uint8_t> bytes(1224, 0);
+  e.encode(bytes.data());
+  std::vector<uint8_t> expect(1224, 0);
+  auto at = [&](size_t off, std::initializer_list<int> b) {
+    for (int v : b) expect[off++] = uint8_t(v);
+  };
+  at(0, {0x00, 0x01, 0x86, 0xa0});  // nblks 100000
+  at(4, {0, 0, 0, 40});             // firstlbn
+  at(8, {0, 0});                    // type 0
+  std::memcpy(&expect[10], "Main", 4);
+  std::memcpy(&expect[138], "/clips/main", 11);
+  at(1164, {0, 0, 0, 32});                 // frames 100000 / 3040
+  at(1168, {0x02, 0xd0, 0x02, 0x40, 0, 3});  // 720 x 576 x 3
+  at(1176, {0x3f, 0xaa, 0x9f, 0xbe});      // aspect 1.333
+  at(1180, {0, 0, 0, 40});                 // framefirstlbn
+  at(1184, {0, 0, 0x09, 0x80});            // frameblocksize 2432
+  at(1188, {0, 0, 0x02, 0x60});            // framestepsize 608
+  at(1192, {0, 1});                        // proxy
+  at(1196, {0, 0, 0, 1});                  // proxyregen
+  at(1200, {0x3f, 0, 0, 0});               // proxyratio 0.5
+  at(1204, {0x01, 0x68, 0x01, 0x20, 0, 3});  // 360 x 288 x 3
+  at(1212, {0, 0x01, 0x30, 0x28});         // proxyfirstlbn 40 + 32 x 2432
+  at(1216, {0, 0, 0x02, 0x60});            // proxyblocksize 608
+  at(1220, {0, 0, 0, 0x98});               // proxystepsize 152
+  ASSERT_EQ(bytes, expect);
+  VKPartitionTable back = VKPartitionTable::decode(expect.data());
+  std::vector<uint8_t> again(1224, 0);
+  back.encode(again.data());
+  EXPECT_EQ(again, expect);
+}
+
 TEST_F(VolumeHeaderTest, ComputePartitionTable) {
   MemDevice array4(1, 4), single(1, 1);
   const struct {
