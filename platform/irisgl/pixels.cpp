@@ -20,6 +20,9 @@ using namespace irisgl::detail;
 
 namespace {
 
+// Rectangles above 16384 x 16384 pixels are refused rather than allocated.
+constexpr size_t kMaxPixels = size_t(1) << 28;
+
 struct Layout {
   int size;
   size_t bpp, rowBytes, offset;
@@ -198,7 +201,7 @@ void lrectwrite(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2,
   if (!win || !pixels || !screenOpen() || pickHook) return;
   const DrawState& d = win->ds;
   int w = x2 - x1 + 1, h = y2 - y1 + 1;
-  if (w <= 0 || h <= 0) return;
+  if (w <= 0 || h <= 0 || size_t(w) * size_t(h) > kMaxPixels) return;
   const auto* mem = reinterpret_cast<const uint8_t*>(pixels);
   Layout l = layoutOf(d, w);
   if (d.pmSize == 32 && d.pmShift == 0 && l.offset == 0 && !d.pmTtoB && !d.pmRtoL &&
@@ -228,7 +231,9 @@ int32_t lrectread(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2
                   uint32_t* pixels) {
   Window* win = current();
   int w = x2 - x1 + 1, h = y2 - y1 + 1;
-  if (!win || !pixels || !screenOpen() || w <= 0 || h <= 0) return 0;
+  if (!win || !pixels || !screenOpen() || w <= 0 || h <= 0 ||
+      size_t(w) * size_t(h) > kMaxPixels)
+    return 0;
   const DrawState& d = win->ds;
   auto* mem = reinterpret_cast<uint8_t*>(pixels);
   Layout l = layoutOf(d, w);

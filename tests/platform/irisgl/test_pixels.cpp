@@ -59,10 +59,10 @@ TEST_F(Pixels, FrameMemoryByteOrder) {
 }
 
 TEST_F(Pixels, RoundTripsAreExact) {
-  for (int size : {8, 24, 32}) {
+  for (int size : {8, 16, 24, 32}) {
     SCOPED_TRACE(size);
     const int w = 37, h = 11;  // odd width: 24-bit rows carry padding
-    size_t row = px::rowBytes(w, size);
+    size_t row = size == 16 ? size_t(w) * 2 : px::rowBytes(w, size);
     std::vector<uint8_t> in = randomBytes(row * h, unsigned(size));
     pixmode(PM_SIZE, size);
     lrectwrite(5, 7, 5 + w - 1, 7 + h - 1, reinterpret_cast<const uint32_t*>(in.data()));
@@ -119,6 +119,14 @@ TEST_F(Pixels, ShiftsStridesAndOrders) {
   lrectwrite(20, 10, 22, 11, big.data() + 8 + 2);
   EXPECT_EQ(at(20, 10), 0xff000204u);
   EXPECT_EQ(at(22, 11), 0xff000102u);
+  // Reads lay the rows and pixels out the same way.
+  std::vector<uint32_t> back(8 * 4, 0);
+  lrectread(20, 10, 22, 11, back.data() + 8 + 2);
+  for (int y = 1; y <= 2; ++y)
+    for (int x = 2; x <= 4; ++x)
+      EXPECT_EQ(back[size_t(y * 8 + x)], big[size_t(y * 8 + x)]) << x << "," << y;
+  EXPECT_EQ(back[0], 0u);
+  EXPECT_EQ(back[8 + 5], 0u);  // beyond the stride's rectangle: untouched
 }
 
 TEST_F(Pixels, ZoomAndCopy) {
