@@ -1,0 +1,96 @@
+// The pressure tablet through the X input extension: the device is found by name, or as
+// the first pointer device with a pressure valuator; its pressure is read from the
+// valuator's current value, while the pen moves the window system's pointer and so the
+// graphics library's mouse valuators.
+// The shell's headers come first: the X headers define macros (Status, Bool) that would
+// change their declarations.
+#include "platform/irisgl/gl.h"
+#include "shell/pointer.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+class XInputTablet : public PointerTablet {
+ public:
+  XInputTablet(Display* dpy, int id, int valuator, double max, const char* name)
+      : dpy_(dpy), id_(id), valuator_(valuator), max_(max), name_(name) {}
+  ~XInputTablet() override { XCloseDisplay(dpy_); }
+  const char* name() const override { return name_.c_str(); }
+  int16_t maxPressure() override { return max_ > 32767 ? 32767 : int16_t(max_); }
+  bool data(int16_t* x, int16_t* y, int16_t* pressure) override {
+    *x = int16_t(getvaluator(MOUSEX));
+    *y = int16_t(getvaluator(MOUSEY));
+    int count = 0;
+    XIDeviceInfo* info = XIQueryDevice(dpy_, id_, &count);
+    if (!info) return false;
+    double value = 0;
+    for (int i = 0; i < info[0].num_classes; i++) {
+      auto* c = reinterpret_cast<XIValuatorClassInfo*>(info[0].classes[i]);
+      if (c->type == XIValuatorClass && c->number == valuator_) value = c->value;
+    }
+    XIFreeDeviceInfo(info);
+    if (value < 0) value = 0;
+    *pressure = int16_t(value > max_ ? max_ : value);
+    return true;
+  }
+
+ private:
+  Display* dpy_;
+  int id_, valuator_;
+  double max_;
+  std::string name_;
+};
+
+// The valuator of `device` labelled as pressure, or -1.
+int pressureValuator(Display* dpy, const XIDeviceInfo& device, double* max) {
+  Atom pressure = XInternAtom(dpy, "Abs Pressure", True);
+  if (pressure == None) return -1;
+  for (int i = 0; i < device.num_classes; i++) {
+    auto* c = reinterpret_cast<XIValuatorClassInfo*>(device.classes[i]);
+    if (c->type == XIValuatorClass && c->label == pressure) {
+      *max = c->max;
+      return c->number;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::unique_ptr<PointerTablet> PointerTabletOpenX(const char* name) {
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) {
+    fprintf(stderr, "Can't connect to server.\n");
+    return nullptr;
+  }
+  XSynchronize(dpy, True);
+  int opcode = 0, event = 0, error = 0, major = 2, minor = 0;
+  if (!XQueryExtension(dpy, "XInputExtension", &opcode, &event, &error) ||
+      XIQueryVersion(dpy, &major, &minor) != Success) {
+    fprintf(stderr, "Server doesn't support the input extension.\n");
+    XCloseDisplay(dpy);
+    return nullptr;
+  }
+  int count = 0;
+  XIDeviceInfo* devices = XIQueryDevice(dpy, XIAllDevices, &count);
+  std::unique_ptr<PointerTablet> tablet;
+  for (int i = 0; devices && i < count && !tablet; i++) {
+    const XIDeviceInfo& d = devices[i];
+    if (name && *name ? strcmp(d.name, name) != 0 : d.use != XISlavePointer) continue;
+    double max = 0;
+    int valuator = pressureValuator(dpy, d, &max);
+    if (valuator >= 0) tablet = std::make_unique<XInputTablet>(dpy, d.deviceid, valuator, max, d.name);
+  }
+  if (devices) XIFreeDeviceInfo(devices);
+  if (!tablet) {
+    fprintf(stderr, "Device\t    :\"%s\" not found.\n", name && *name ? name : "tablet");
+    XCloseDisplay(dpy);
+  }
+  return tablet;
+}

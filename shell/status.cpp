@@ -1,0 +1,167 @@
+#include "shell/status.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/bytes/bigendian.h"
+#include "shell/error.h"
+#include "shell/graphics.h"
+#include "shell/library.h"
+#include "shell/numeric.h"
+#include "shell/pointer.h"
+#include "shell/graphics_neighbours.h"
+#include "shell/live_neighbours.h"
+
+// Values of the desktop, the image files, the frame store's proxies and the video set-up
+// that the file carries. Until those modules define them, these weak ones stand in.
+#define STATUS_WEAK __attribute__((weak))
+STATUS_WEAK int32_t ClipDisplayMode = 0;
+STATUS_WEAK int32_t ReelMenu = 0;
+STATUS_WEAK int32_t ImageFileType = 0;
+STATUS_WEAK int32_t ImageCompression = 0;
+STATUS_WEAK int32_t ProxyType = 0;
+STATUS_WEAK int32_t ProxyAspectEnable = 0;
+STATUS_WEAK int32_t SystemScaleSetups = 0;
+STATUS_WEAK NumericRecord FramesPerSecondNumeric = {{25}, {1}, {60}, 1};
+void SystemRestoreDisplayVariables() __attribute__((weak));
+
+char StatusDirectory[1024] = {};
+const char StatusFileName[] = ".status";
+
+namespace {
+
+constexpr uint16_t StatusMagic = 0xFAF8;
+constexpr float StatusVersion = 1.0f;
+constexpr int32_t ImageFileTypes = 9;
+
+bool statusPath(char* out) {
+  snprintf(StatusDirectory, sizeof StatusDirectory, "%s", ClipDirectory);
+  return LibraryMakePath(StatusDirectory, "", StatusFileName, out);
+}
+
+StatusValues current() {
+  return StatusValues{ClipDisplayMode,
+                      ReelMenu,
+                      ImageFileType,
+                      ImageCompression,
+                      HelpMode,
+                      ProxyType,
+                      ProxyAspectEnable,
+                      clipMgtGetAutoSaveDelay ? clipMgtGetAutoSaveDelay() : 0,
+                      &VideoFieldDominance ? VideoFieldDominance : 0,
+                      FramesPerSecondNumeric.Value,
+                      PointerRateNumeric.Value,
+                      PointerThresholdNumeric.Value,
+                      GraphicsMultiSampleEnable,
+                      SystemScaleSetups};
+}
+
+bool within(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }
+
+}  // namespace
+
+std::vector<uint8_t> StatusEncode(const StatusValues& v) {
+  be::Writer w;
+  w.u16(StatusMagic);
+  w.u16(0);
+  w.f32(StatusVersion);
+  for (int32_t field : {v.ClipDisplayMode, v.ReelMenu, v.ImageFileType, v.ImageCompression,
+                        v.HelpMode, v.ProxyType, v.ProxyAspectEnable, v.AutoSaveDelay,
+                        v.VideoFieldDominance, v.FramesPerSecond, v.PointerRate,
+                        v.PointerThreshold, v.GraphicsMultiSampleEnable, v.SystemScaleSetups})
+    w.i32(field);
+  w.i32(0);
+  return w.take();
+}
+
+bool StatusDecode(const uint8_t* bytes, size_t size, StatusValues* v, const char** why) {
+  if (size < size_t(StatusFileSize)) {
+    *why = "Can not Read";
+    return false;
+  }
+  be::Reader r(bytes, size_t(StatusFileSize));
+  if (r.u16() != StatusMagic) {
+    *why = "Bad Magic";
+    return false;
+  }
+  r.u16();
+  if (r.f32() != StatusVersion) {
+    *why = "Wrong Version";
+    return false;
+  }
+  int32_t* fields[] = {&v->ClipDisplayMode, &v->ReelMenu, &v->ImageFileType,
+                       &v->ImageCompression, &v->HelpMode, &v->ProxyType,
+                       &v->ProxyAspectEnable, &v->AutoSaveDelay, &v->VideoFieldDominance,
+                       &v->FramesPerSecond, &v->PointerRate, &v->PointerThreshold,
+                       &v->GraphicsMultiSampleEnable, &v->SystemScaleSetups};
+  for (int32_t* f : fields) *f = r.i32();
+  return r.ok();
+}
+
+void StatusLoad() {
+  char path[LibraryPathSize];
+  if (!&ClipDirectory || !ClipDirectory[0] || !statusPath(path)) return;
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (Debug) printf("STATUS     : %s (Ignoring. Can not Open)\n", path);
+    return;
+  }
+  uint8_t bytes[StatusFileSize];
+  ssize_t got = 0;
+  while (got < StatusFileSize) {
+    ssize_t n = read(fd, bytes + got, size_t(StatusFileSize - got));
+    if (n <= 0) break;
+    got += n;
+  }
+  close(fd);
+  StatusValues v{};
+  const char* why = "";
+  if (!StatusDecode(bytes, size_t(got < 0 ? 0 : got), &v, &why)) {
+    if (Debug) printf("STATUS     : %s (Ignoring. %s)\n", path, why);
+    return;
+  }
+  if (Debug) printf("STATUS     : %s\n", path);
+  // A value out of its range keeps the program's default.
+  ClipDisplayMode = v.ClipDisplayMode;
+  if (SystemRestoreDisplayVariables) SystemRestoreDisplayVariables();
+  ReelMenu = v.ReelMenu;
+  if (within(v.ImageFileType, 0, ImageFileTypes - 1)) ImageFileType = v.ImageFileType;
+  if (within(v.HelpMode, 0, 2)) HelpMode = v.HelpMode;
+  ImageCompression = v.ImageCompression;
+  ProxyType = v.ProxyType;
+  if (within(v.ProxyAspectEnable, 0, 1)) ProxyAspectEnable = v.ProxyAspectEnable;
+  if (&VideoFieldDominance) VideoFieldDominance = v.VideoFieldDominance;
+  if (within(v.FramesPerSecond, FramesPerSecondNumeric.Min, FramesPerSecondNumeric.Max))
+    FramesPerSecondNumeric.Value = v.FramesPerSecond;
+  if (within(v.PointerRate, PointerRateNumeric.Min, PointerRateNumeric.Max))
+    PointerRateNumeric.Value = v.PointerRate;
+  if (within(v.PointerThreshold, PointerThresholdNumeric.Min, PointerThresholdNumeric.Max))
+    PointerThresholdNumeric.Value = v.PointerThreshold;
+  if (within(v.GraphicsMultiSampleEnable, 0, 1))
+    GraphicsMultiSampleEnable = v.GraphicsMultiSampleEnable;
+  SystemScaleSetups = v.SystemScaleSetups;
+  if (v.AutoSaveDelay >= 0 && clipMgtSetAutoSaveDelay) clipMgtSetAutoSaveDelay(v.AutoSaveDelay);
+}
+
+void StatusSave() {
+  // Without a clip directory there is no partition to keep settings for.
+  if (!&ClipDirectory || !ClipDirectory[0]) return;
+  char path[LibraryPathSize];
+  if (!statusPath(path)) {
+    errno = ENAMETOOLONG;
+    ErrorUnix("%s", ClipDirectory);
+  }
+  int fd = LibraryCreate(path);
+  if (fd < 0) ErrorUnix("%s", path);
+  const std::vector<uint8_t> bytes = StatusEncode(current());
+  ssize_t n = write(fd, bytes.data(), bytes.size());
+  int e = errno;
+  close(fd);
+  if (n != ssize_t(bytes.size())) {
+    errno = n < 0 ? e : EIO;
+    ErrorUnix("%s", path);
+  }
+}
