@@ -195,7 +195,9 @@ TEST(PoSearchTreeTest, StreamRoundTripKeepsCodeAndOrder) {
       std::vector<std::string> texts;
       back->forEach([](PoBase* o, void* v) { static_cast<std::vector<std::string>*>(v)->push_back(static_cast<PoString*>(o)->text()); }, &texts);
       EXPECT_EQ(texts.size(), code == 0 ? 3u : 0u);
-      if (code == 0) EXPECT_EQ(texts, (std::vector<std::string>{"c", "a", "b"}));
+      if (code == 0) {
+        EXPECT_EQ(texts, (std::vector<std::string>{"c", "a", "b"}));
+      }
       back->unref();
       second->unref();
       t->unref();
