@@ -431,8 +431,9 @@ void clear() {
   bool whole = w->ds.pattern == 0 && currentWriteColour(*w) == 0 && scissorBox(*w, sb) &&
                sb[0] == 0 && sb[1] == 0 && sb[2] == screen().width - 1 &&
                sb[3] == screen().height - 1;
-  if (w->ds.pattern > 0) {
-    // A patterned clear fills the screen mask through the pattern.
+  if (w->ds.pattern > 0 || (w->ds.mode == NORMALDRAW && overlapped(*w))) {
+    // A patterned clear fills the screen mask through the pattern, and the clear of a
+    // covered window only its own pixels (OpenGL clears ignore both).
     drawGuarded([&] { gl().glRectf(0, 0, float(w->width), float(w->height)); },
                 DrawKind::Clear, true, nullptr);
     return;

@@ -16,7 +16,8 @@
   X(glVertex2f) X(glVertex3f) X(glVertex4f) X(glColor4ub) X(glNormal3f) X(glTexCoord2f) \
   X(glRectf) X(glPixelStorei) X(glPixelZoom) X(glRasterPos2f) X(glDrawPixels) X(glReadPixels) \
   X(glReadBuffer) X(glDrawBuffer) X(glBitmap) X(glGenTextures) X(glDeleteTextures) \
-  X(glBindTexture) X(glTexImage2D) X(glTexParameteri) X(glTexSubImage2D)
+  X(glBindTexture) X(glTexImage2D) X(glTexParameteri) X(glTexSubImage2D) \
+  X(glStencilFunc) X(glStencilOp) X(glStencilMask) X(glClearStencil)
 
 // Later entry points, typed by their pointer types of GL/glext.h.
 #define IRISGL_GL_EXT(X) \

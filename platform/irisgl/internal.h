@@ -186,7 +186,8 @@ struct Screen {
   uint32_t cursorMap[4] = {};
   short gamma[3][256] = {};
   bool changed = false;
-  bool overlayUsed = false, pupUsed = false;  // drawn into since the last full clear to 0
+  bool overlayUsed = false, pupUsed = false;
+  bool ownershipDirty = true;  // drawn into since the last full clear to 0
   unsigned swapTexture = 0;
   double lastShow = 0;
   // cursors
@@ -206,6 +207,13 @@ bool screenOpen();
 void openScreen();
 Window* findWindow(int32_t gid);
 int windowCount();
+// Pixel ownership: where windows overlap, the higher one owns the pixels. The stencil planes
+// hold each pixel's owner (1 + the window's place from the bottom), refreshed after windows
+// open, close, move or change places. Drawing in the normal planes of a window that another
+// window covers only touches the pixels it owns.
+int ownerId(const Window& w);
+bool overlapped(const Window& w);
+void refreshOwnership();
 
 unsigned planeAttachment(Plane p);
 Plane readPlaneOf(const Window& w);

@@ -116,6 +116,7 @@ void neutralState() {
   g.glDisable(GL_POLYGON_STIPPLE);
   g.glDisable(GL_LINE_STIPPLE);
   g.glDisable(GL_TEXTURE_2D);
+  g.glDisable(GL_STENCIL_TEST);
   g.glDisable(GL_DITHER);
   g.glDisable(GL_MULTISAMPLE);
   g.glColorMask(1, 1, 1, 1);

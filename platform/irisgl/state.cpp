@@ -113,6 +113,7 @@ struct Applied {
   uint16_t linestyle = 0;
   float linewidth = 0;
   GLenum shade = 0;
+  int owner = -1;  // stencil reference of the ownership test, 0 when off
 } applied;
 
 template <typename T>
@@ -244,6 +245,17 @@ void applyState(const Window& w, const Targets& t, const MaskPlan& plan, DrawKin
   if (changed(applied.linewidth, std::max(1.0f, d.linewidth))) g.glLineWidth(applied.linewidth);
   if (changed(applied.shade, GLenum(d.shade == FLAT ? GL_FLAT : GL_SMOOTH)))
     g.glShadeModel(applied.shade);
+  int owner = normal && overlapped(w) ? ownerId(w) : 0;
+  if (changed(applied.owner, owner)) {
+    if (owner) {
+      g.glEnable(GL_STENCIL_TEST);
+      g.glStencilFunc(GL_EQUAL, owner, 0xff);
+      g.glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+      g.glStencilMask(0);
+    } else {
+      g.glDisable(GL_STENCIL_TEST);
+    }
+  }
   applied.valid = true;
 }
 
@@ -293,6 +305,7 @@ void drawGuarded(const std::function<void()>& draw, DrawKind kind, bool windowCo
   }
   MaskPlan plan = maskPlan(*w);
   if (plan.none) return;
+  refreshOwnership();
   markChanged();
   if (w->ds.mode == OVERDRAW) screen().overlayUsed = true;
   if (w->ds.mode == PUPDRAW) screen().pupUsed = true;
@@ -325,7 +338,7 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
   if (!win || !screenOpen()) return false;
   const DrawState& d = win->ds;
   if (d.mode != NORMALDRAW || d.wmask != 0xffffffffu || d.blendS != BF_ONE ||
-      d.blendD != BF_ZERO || d.logic != LO_SRC || d.afunc != AF_ALWAYS)
+      d.blendD != BF_ZERO || d.logic != LO_SRC || d.afunc != AF_ALWAYS || overlapped(*win))
     return false;
   Targets t = targetsOf(*win);
   int sb[4];

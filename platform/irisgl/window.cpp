@@ -24,6 +24,15 @@ int savedRect[4];
 short swapInterval = 1;
 int64_t lastSwap = 0;
 
+void ownershipChanged() {
+  if (screenOpen()) screen().ownershipDirty = true;
+}
+
+bool intersects(const Window& a, const Window& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+         b.y < a.y + a.height;
+}
+
 void resetView(Window& w) {
   DrawState& d = w.ds;
   d.vp[0] = d.mask[0] = 0;
@@ -37,6 +46,45 @@ void resetView(Window& w) {
 Window* current() { return currentWindow; }
 
 int windowCount() { return int(windows.size()); }
+
+int ownerId(const Window& w) {
+  for (size_t i = 0; i < windows.size(); ++i)
+    if (windows[i].get() == &w) return int(std::min<size_t>(i + 1, 255));
+  return 0;
+}
+
+bool overlapped(const Window& w) {
+  bool above = false;
+  for (const auto& o : windows) {
+    if (above && intersects(w, *o)) return true;
+    if (o.get() == &w) above = true;
+  }
+  return false;
+}
+
+void refreshOwnership() {
+  if (!screenOpen() || !screen().ownershipDirty) return;
+  Screen& s = screen();
+  s.ownershipDirty = false;
+  if (windows.size() < 2) return;  // one window owns everything: no stencil test
+  const GlApi& g = gl();
+  g.glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+  neutralState();
+  g.glEnable(GL_SCISSOR_TEST);
+  g.glStencilMask(0xff);
+  g.glScissor(0, 0, s.width, s.height);
+  g.glClearStencil(0);
+  g.glClear(GL_STENCIL_BUFFER_BIT);
+  for (const auto& w : windows) {
+    int x0 = std::max(0, w->x), y0 = std::max(0, w->y);
+    int x1 = std::min(s.width, w->x + w->width), y1 = std::min(s.height, w->y + w->height);
+    if (x0 >= x1 || y0 >= y1) continue;
+    g.glScissor(x0, y0, x1 - x0, y1 - y0);
+    g.glClearStencil(ownerId(*w));
+    g.glClear(GL_STENCIL_BUFFER_BIT);
+  }
+  g.glDisable(GL_SCISSOR_TEST);
+}
 
 Window* findWindow(int32_t gid) {
   for (auto& w : windows)
@@ -119,6 +167,7 @@ int32_t winopen(const char* title) {
   resetView(*w);
   currentWindow = w.get();
   windows.push_back(std::move(w));
+  ownershipChanged();
   ortho2(-0.5f, float(currentWindow->width) - 0.5f, -0.5f, float(currentWindow->height) - 0.5f);
   if (windows.size() == 1 && title) screen().backend->setTitle(title);
   markChanged();
@@ -131,6 +180,7 @@ void winclose(int32_t gid) {
   if (it == windows.end()) return;
   if (currentWindow == it->get()) currentWindow = nullptr;
   windows.erase(it);
+  ownershipChanged();
   if (!currentWindow && !windows.empty()) currentWindow = windows.back().get();
 }
 
@@ -145,6 +195,7 @@ void winpush() {
   auto it = std::find_if(windows.begin(), windows.end(),
                          [](const auto& w) { return w.get() == currentWindow; });
   std::rotate(windows.begin(), it, it + 1);
+  ownershipChanged();
 }
 
 void winpop() {
@@ -152,6 +203,7 @@ void winpop() {
   auto it = std::find_if(windows.begin(), windows.end(),
                          [](const auto& w) { return w.get() == currentWindow; });
   std::rotate(it, it + 1, windows.end());
+  ownershipChanged();
 }
 
 void winposition(int32_t x1, int32_t x2, int32_t y1, int32_t y2) {
@@ -160,12 +212,14 @@ void winposition(int32_t x1, int32_t x2, int32_t y1, int32_t y2) {
   currentWindow->y = int(std::min(y1, y2));
   currentWindow->width = int(std::max(x1, x2) - std::min(x1, x2)) + 1;
   currentWindow->height = int(std::max(y1, y2) - std::min(y1, y2)) + 1;
+  ownershipChanged();
 }
 
 void winmove(int32_t x, int32_t y) {
   if (!currentWindow) return;
   currentWindow->x = int(x);
   currentWindow->y = int(y);
+  ownershipChanged();
 }
 
 void getorigin(int32_t* x, int32_t* y) {
@@ -194,6 +248,7 @@ void fullscrn() {
   w.x = w.y = 0;
   w.width = screen().width;
   w.height = screen().height;
+  ownershipChanged();
   resetView(w);
   ortho2(-0.5f, float(w.width) - 0.5f, -0.5f, float(w.height) - 0.5f);
 }
@@ -206,6 +261,7 @@ void endfullscrn() {
   w.y = savedRect[1];
   w.width = savedRect[2];
   w.height = savedRect[3];
+  ownershipChanged();
   resetView(w);
   ortho2(-0.5f, float(w.width) - 0.5f, -0.5f, float(w.height) - 0.5f);
 }
@@ -278,7 +334,25 @@ void swapbuffers() {
   Window& w = *currentWindow;
   int x0 = std::max(0, w.x), y0 = std::max(0, w.y);
   int x1 = std::min(s.width, w.x + w.width), y1 = std::min(s.height, w.y + w.height);
-  if (x0 < x1 && y0 < y1) {
+  if (x0 < x1 && y0 < y1 && overlapped(w)) {
+    // Only the pixels the window owns change buffers.
+    refreshOwnership();
+    int cw = x1 - x0, ch = y1 - y0;
+    size_t n = size_t(cw) * size_t(ch);
+    std::vector<uint32_t> front(n), back(n);
+    std::vector<uint8_t> owner(n);
+    readPacked(Plane::Front, x0, y0, cw, ch, front.data());
+    readPacked(Plane::Back, x0, y0, cw, ch, back.data());
+    const GlApi& g = gl();
+    g.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    g.glReadPixels(x0, y0, cw, ch, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, owner.data());
+    g.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    uint8_t id = uint8_t(ownerId(w));
+    for (size_t i = 0; i < n; ++i)
+      if (owner[i] == id) std::swap(front[i], back[i]);
+    writePacked(Plane::Front, x0, y0, cw, ch, front.data());
+    writePacked(Plane::Back, x0, y0, cw, ch, back.data());
+  } else if (x0 < x1 && y0 < y1) {
     const GlApi& g = gl();
     unsigned front = s.tex[int(Plane::Front)], back = s.tex[int(Plane::Back)];
     if (x0 == 0 && y0 == 0 && x1 == s.width && y1 == s.height) {

@@ -370,6 +370,47 @@ TEST_F(Draw, SwapExchangesOnlyTheWindowsRectangle) {
   winset(gid_);
 }
 
+TEST_F(Draw, AHigherWindowOwnsItsPixels) {
+  doublebuffer();
+  gconfig();
+  frontbuffer(TRUE);
+  cpack(0xff111111);
+  clear();
+  frontbuffer(FALSE);
+  prefposition(10, 29, 5, 14);
+  int32_t sub = winopen("sub");
+  RGBmode();
+  gconfig();  // single-buffered, over the main window
+  cpack(0xff222222);
+  clear();
+  winset(gid_);
+  frontbuffer(TRUE);
+  cpack(0xff333333);
+  clear();
+  std::vector<uint32_t> frame(size_t(W) * H);
+  for (auto& p : frame) px::store32(reinterpret_cast<uint8_t*>(&p), 0xff444444);
+  lrectwrite(0, 0, W - 1, 9, frame.data());
+  rectf(0, 12, 63, 12);
+  EXPECT_EQ(at(10, 5), 0xff222222u);
+  EXPECT_EQ(at(29, 12), 0xff222222u);
+  EXPECT_EQ(at(9, 5), 0xff444444u);
+  EXPECT_EQ(at(30, 12), 0xff333333u);
+  // Swapping the main window leaves the covered rectangle alone.
+  frontbuffer(FALSE);
+  cpack(0xff555555);
+  clear();
+  swapbuffers();
+  EXPECT_EQ(at(0, 0), 0xff555555u);
+  EXPECT_EQ(at(20, 10), 0xff222222u);
+  // Once the window above closes, the main window owns the rectangle again.
+  winclose(sub);
+  winset(gid_);
+  frontbuffer(TRUE);
+  cpack(0xff666666);
+  clear();
+  EXPECT_EQ(at(20, 10), 0xff666666u);
+}
+
 TEST_F(Draw, MatrixCallsCompose) {
   const Matrix identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
   struct Case {
