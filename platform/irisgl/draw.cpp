@@ -61,7 +61,8 @@ bool boundsOf(const std::vector<Vertex>& vs, float margin, int box[4]) {
     x1 = std::max(x1, wx);
     y1 = std::max(y1, wy);
   }
-  if (vs.empty() || !(x1 - x0 < 1e7f && y1 - y0 < 1e7f)) return false;
+  const float far = 1e7f;  // beyond this the screen mask bounds the drawing
+  if (vs.empty() || !(x0 > -far && y0 > -far && x1 < far && y1 < far)) return false;
   box[0] = w->x + int(std::floor(x0 - margin));
   box[1] = w->y + int(std::floor(y0 - margin));
   box[2] = w->x + int(std::ceil(x1 + margin));
@@ -287,6 +288,11 @@ Vertex vertexAt(float x, float y, float z) { return Vertex{x, y, z, 1, vertexCol
 // Positions within 1/256 of a pixel centre count as on it, so that float rounding of the
 // projection never drops an edge row.
 bool pixelRange(float a, float b, bool inclusive, int* lo, int* hi) {
+  if (!(std::fabs(a) < 1e7f) || !(std::fabs(b) < 1e7f)) {
+    if (std::isnan(a) || std::isnan(b)) return false;
+    a = std::clamp(a, -1e7f, 1e7f);
+    b = std::clamp(b, -1e7f, 1e7f);
+  }
   if (a > b) std::swap(a, b);
   const double eps = 1.0 / 256;
   *lo = int(std::ceil(double(a) - 0.5 - eps));
@@ -345,6 +351,10 @@ void outlineRect(float x1, float y1, float x2, float y2) {
   float wx1, wy1, wx2, wy2;
   toWindow(x1, y1, 0, &wx1, &wy1);
   toWindow(x2, y2, 0, &wx2, &wy2);
+  for (float* v : {&wx1, &wy1, &wx2, &wy2}) {
+    if (std::isnan(*v)) return;
+    *v = std::clamp(*v, -1e6f, 1e6f);
+  }
   int ax = int(std::lround(std::min(wx1, wx2) - 0.5f)), bx = int(std::lround(std::max(wx1, wx2) - 0.5f));
   int ay = int(std::lround(std::min(wy1, wy2) - 0.5f)), by = int(std::lround(std::max(wy1, wy2) - 0.5f));
   int box[4] = {w->x + ax, w->y + ay, w->x + bx, w->y + by};
@@ -390,7 +400,7 @@ void drawBitmap(int w, int h, const uint8_t* bits, float originX, float originY,
   float x = d.cposX, y = d.cposY;
   d.cposX += advanceX;
   d.cposY += advanceY;
-  if (w <= 0 || h <= 0 || !bits) return;
+  if (w <= 0 || h <= 0 || !bits || !(std::fabs(x) < 1e6f) || !(std::fabs(y) < 1e6f)) return;
   if (pickHook) {
     float xy[2] = {x, y};
     pickHook(0, xy, 1);
