@@ -80,6 +80,11 @@ void drawGuarded(const std::function<void()>& draw, bool windowCoords, const int
 enum class DrawKind { Geometry, Clear, Pixels };
 void drawGuarded(const std::function<void()>& draw, DrawKind kind, bool windowCoords,
                  const int* box);
+// A unit with drawing state of its own (textures, lighting, ...) registers a hook that every
+// guarded draw runs after the layer's own state; it sets its state for geometry in object
+// coordinates and switches it off for the other kinds.
+using StateHook = void (*)(const Window& w, DrawKind kind, bool windowCoords);
+void addStateHook(StateHook hook);
 // Writes a pixel rectangle (screen position, GL format and type, row length in pixels)
 // straight into the target planes when nothing would alter it on the way (no blending,
 // logic operation, alpha test or write mask); clips to the screen mask. False when the

@@ -116,6 +116,8 @@ struct Applied {
   int owner = -1;  // stencil reference of the ownership test, 0 when off
 } applied;
 
+std::vector<StateHook> stateHooks;
+
 template <typename T>
 bool changed(T& cached, const T& now) {
   if (applied.valid && cached == now) return false;
@@ -257,11 +259,17 @@ void applyState(const Window& w, const Targets& t, const MaskPlan& plan, DrawKin
     }
   }
   applied.valid = true;
+  for (StateHook hook : stateHooks) hook(w, kind, windowCoords);
 }
 
 }  // namespace
 
 void invalidateAppliedState() { applied.valid = false; }
+
+void addStateHook(StateHook hook) {
+  if (hook && std::find(stateHooks.begin(), stateHooks.end(), hook) == stateHooks.end())
+    stateHooks.push_back(hook);
+}
 
 int modeSlot(int32_t mode) {
   switch (mode) {
