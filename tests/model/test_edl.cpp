@@ -21,8 +21,10 @@ std::string readFile(const std::string& path) {
   return s.str();
 }
 
+// Tests of one executable may run at once: each writes files named after itself.
 std::string writeTemp(const std::string& name, const std::string& text) {
-  std::string path = std::string(ZELKO_TEST_TMP) + "/" + name;
+  std::string path = std::string(ZELKO_TEST_TMP) + "/" +
+                     testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
   std::ofstream(path) << text;
   return path;
 }
@@ -149,7 +151,9 @@ TEST(EdlLines, LayersEffectsAndSpeed) {
   for (const auto& pg : pages) {
     e.goto_page(pg.page, 2);
     EXPECT_EQ(e.end_of_list_event() == 1, pg.end) << pg.page;
-    if (!pg.end) EXPECT_EQ(e.current->number, pg.number) << pg.page;
+    if (!pg.end) {
+      EXPECT_EQ(e.current->number, pg.number) << pg.page;
+    }
   }
   e.goto_page(3, 0);
   EXPECT_TRUE(e.beginning_of_list_event());
