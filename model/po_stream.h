@@ -131,7 +131,7 @@ class PoInput {
   // nobody holds it, or when the stream closes if by then only the stream held it.
   void release(PoBase* obj);
 
-  static constexpr int MaxDepth = 200;
+  static constexpr int MaxDepth = 1000;
 
  private:
   struct Shared;
