@@ -26,7 +26,10 @@ namespace {
 struct Vertex {
   float x, y, z, w;
   uint32_t colour;
+  float nx = 0, ny = 0, nz = 1;
 };
+
+float normal[3] = {0, 0, 1};
 
 enum class Prim { None, Point, Line, ClosedLine, Polygon, TMesh, QStrip };
 
@@ -76,6 +79,7 @@ void emitVertices(GLenum mode, const std::vector<Vertex>& vs) {
   for (const Vertex& p : vs) {
     g.glColor4ub(GLubyte(p.colour), GLubyte(p.colour >> 8), GLubyte(p.colour >> 16),
                  GLubyte(p.colour >> 24));
+    g.glNormal3f(p.nx, p.ny, p.nz);
     g.glVertex4f(p.x, p.y, p.z, p.w);
   }
   g.glEnd();
@@ -282,7 +286,9 @@ void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
               bounded ? box : nullptr);
 }
 
-Vertex vertexAt(float x, float y, float z) { return Vertex{x, y, z, 1, vertexColour()}; }
+Vertex vertexAt(float x, float y, float z) {
+  return Vertex{x, y, z, 1, vertexColour(), normal[0], normal[1], normal[2]};
+}
 
 // Window-coordinate pixel range [lo, hi] whose centres lie in [a, b] (old rule) or [a, b).
 // Positions within 1/256 of a pixel centre count as on it, so that float rounding of the
@@ -613,7 +619,7 @@ void end(Prim kind) {
 
 void vertex(float x, float y, float z, float w) {
   if (seq.kind == Prim::None) return;
-  Vertex v{x, y, z, w, vertexColour()};
+  Vertex v{x, y, z, w, vertexColour(), normal[0], normal[1], normal[2]};
   if (seq.kind != Prim::TMesh) {
     seq.v.push_back(v);
     return;
@@ -654,6 +660,14 @@ IRISGL_PRIM_PAIR(bgnqstrip, endqstrip, Prim::QStrip)
 void swaptmesh() {
   IRISGL_RECORD(swaptmesh());
   if (seq.kind == Prim::TMesh && seq.held == 2) std::swap(seq.a, seq.b);
+}
+
+void n3f(const float n[3]) {
+  float x = n[0], y = n[1], z = n[2];
+  IRISGL_RECORD(normal[0] = x; normal[1] = y; normal[2] = z);
+  normal[0] = x;
+  normal[1] = y;
+  normal[2] = z;
 }
 
 void v4f(const float v[4]) {

@@ -387,6 +387,7 @@ void v3i(const int32_t v[3]);
 void v3f(const float v[3]);
 void v3d(const double v[3]);
 void v4f(const float v[4]);
+void n3f(const float n[3]);  // the normal of the vertices that follow
 
 // Character position and raster text (the text itself comes from the font manager).
 void cmov2i(Icoord x, Icoord y);
