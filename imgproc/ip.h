@@ -19,6 +19,9 @@ constexpr int16_t IP_GREEN = 2;
 constexpr int16_t IP_BLUE = 4;
 constexpr int16_t IP_ALPHA = 8;
 
+// Bytes a pixel of the given size in bits: 1, 3 or 4; 0 for a size no kernel knows.
+int IpPixelBytes(int16_t pixelSize);
+
 // Byte of a pixel of `bytes` bytes that holds the channel (one of the masks above): red
 // bytes-1, green bytes-2, blue bytes-3, alpha 0; -1 for anything else or a missing channel.
 int IpChannelByte(int16_t channel, int bytes);

@@ -11,15 +11,6 @@
 
 namespace {
 
-int bytesOf(int16_t pixelSize) {
-  switch (pixelSize) {
-    case 8: return 1;
-    case 24: return 3;
-    case 32: return 4;
-    default: return 0;
-  }
-}
-
 constexpr int16_t Channels[4] = {IP_RED, IP_GREEN, IP_BLUE, IP_ALPHA};
 
 // A kernel that changes the pixel size cannot work in place over parts of the frame: an
@@ -86,7 +77,7 @@ void forkMap(const void* source, void* destination, int sourceBytes, int destina
 
 void IP_CopyChannel_Buffer(const void* source, void* destination, int16_t sourceChannel, int16_t destinationMask,
                            int16_t sourceSize, int16_t destinationSize) {
-  int sb = bytesOf(sourceSize), db = bytesOf(destinationSize);
+  int sb = IpPixelBytes(sourceSize), db = IpPixelBytes(destinationSize);
   if (sb == 0 || db == 0) return;
   ByteMap map{{-1, -1, -1, -1}};
   bool known = sourceChannel == IP_RED || sourceChannel == IP_GREEN || sourceChannel == IP_BLUE ||
@@ -105,7 +96,7 @@ void IP_CopyChannel_Buffer(const void* source, void* destination, int16_t source
 }
 
 void IP_PixSizeChange_Buffer(const void* source, void* destination, int16_t sourceSize, int16_t destinationSize) {
-  int sb = bytesOf(sourceSize), db = bytesOf(destinationSize);
+  int sb = IpPixelBytes(sourceSize), db = IpPixelBytes(destinationSize);
   if (sb == 0 || db == 0) return;
   ByteMap map{{-1, -1, -1, -1}};
   for (int16_t channel : Channels) {

@@ -11,15 +11,6 @@
 
 namespace {
 
-int bytesOf(int16_t pixelSize) {
-  switch (pixelSize) {
-    case 8: return 1;
-    case 24: return 3;
-    case 32: return 4;
-    default: return 0;
-  }
-}
-
 struct Range {
   size_t begin, end;
 };
@@ -45,7 +36,7 @@ void BytesFork(const uint8_t* first, const uint8_t* second, uint8_t* result, int
 
 template <uint8_t (*Op)(uint8_t, uint8_t)>
 void forkBytes(const void* first, const void* second, void* result, int16_t pixelSize) {
-  int bytes = bytesOf(pixelSize);
+  int bytes = IpPixelBytes(pixelSize);
   if (bytes == 0) return;
   MpForkVar(BytesFork<Op>, FramePixelSize, 4, static_cast<const uint8_t*>(first),
             static_cast<const uint8_t*>(second), static_cast<uint8_t*>(result), int32_t(bytes));
@@ -136,7 +127,7 @@ void IP_Xor_Buffer(const void* first, const void* second, void* result, int16_t 
 }
 
 void IP_Mix_Buffer(const void* first, const void* second, void* result, float mix, int16_t pixelSize) {
-  int bytes = bytesOf(pixelSize);
+  int bytes = IpPixelBytes(pixelSize);
   if (bytes == 0) return;
   float rest = float(1.0 - double(mix));
   std::vector<uint8_t> sums(65536);
@@ -150,7 +141,7 @@ void IP_Mix_Buffer(const void* first, const void* second, void* result, float mi
 }
 
 void IP_Blend_Buffer(const void* first, const void* second, void* result, float blend, int16_t pixelSize) {
-  int bytes = bytesOf(pixelSize);
+  int bytes = IpPixelBytes(pixelSize);
   if (bytes == 0) return;
   float rest = 1.0f - blend;
   double scaled = double(rest) * 255.0;
@@ -179,7 +170,7 @@ void multiplyRange(const uint8_t* a, const uint8_t* b, uint8_t* out, Range r) {
 void IP_Multiply_Fork() {
   int16_t size = MultiplyPixelSize;
   if (size != 8 && size != 24 && size != 32) return;
-  Range r = myBytes(bytesOf(size));
+  Range r = myBytes(IpPixelBytes(size));
   if (size == 32)
     multiplyRange<true>(MultiplyFirst, MultiplySecond, MultiplyResult, r);
   else

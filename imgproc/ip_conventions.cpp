@@ -1,5 +1,14 @@
 #include "imgproc/ip.h"
 
+int IpPixelBytes(int16_t pixelSize) {
+  switch (pixelSize) {
+    case 8: return 1;
+    case 24: return 3;
+    case 32: return 4;
+    default: return 0;
+  }
+}
+
 int IpChannelByte(int16_t channel, int bytes) {
   int byte;
   switch (channel) {

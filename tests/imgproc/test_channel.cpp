@@ -31,6 +31,11 @@ TEST(Conventions, ChannelBytesAndTiles) {
   } cases[] = {{1, 4, 3}, {2, 4, 2}, {4, 4, 1}, {8, 4, 0}, {1, 3, 2}, {2, 3, 1},
                {4, 3, 0}, {8, 3, -1}, {1, 1, 0}, {2, 1, -1}, {9, 4, -1}, {3, 4, -1}};
   for (const auto& c : cases) EXPECT_EQ(IpChannelByte(c.channel, c.bytes), c.expected) << c.channel << "/" << c.bytes;
+  struct Size {
+    int16_t bits;
+    int bytes;
+  } sizes[] = {{8, 1}, {24, 3}, {32, 4}, {16, 0}, {0, 0}, {-32, 0}};
+  for (const auto& s : sizes) EXPECT_EQ(IpPixelBytes(s.bits), s.bytes) << s.bits;
   std::vector<int> tiles;
   IpForEachTile(1, [&](int16_t t) { tiles.push_back(t); });
   IpForEachTile(0, [&](int16_t t) { tiles.push_back(t); });
