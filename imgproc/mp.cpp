@@ -44,6 +44,14 @@ namespace {
 int32_t FullCount = -1;
 int32_t QuarterCount = -1;
 
+// The crop box as last given (ordered) and the frame it was clipped against: a fork on a frame
+// of another size clips it again, so that no line outside the frame is handed out.
+struct GivenCrop {
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  int32_t frameWidth = 0, frameHeight = 0;
+  bool set = false;
+} CropAsGiven;
+
 int32_t workerCount() { return MpProcessors == 1 ? 1 : m_get_numprocs(); }
 
 void buildSplit(int32_t pixels, int32_t workers, std::vector<int32_t>& offsets, std::vector<int32_t>& counts) {
@@ -270,6 +278,8 @@ namespace mp_detail {
 void badArgumentCount(int32_t count) { Error(307, count); }
 
 void run(int32_t pixels, void (*trampoline)(void*), void* call) {
+  if (CropAsGiven.set && (CropAsGiven.frameWidth != FrameWidth || CropAsGiven.frameHeight != FrameHeight))
+    MpSpanSetCrop(CropAsGiven.x1, CropAsGiven.y1, CropAsGiven.x2, CropAsGiven.y2);
   int32_t n = workerCount();
   chooseSplit(pixels, n);
   MpNextCounter = 0;
@@ -407,6 +417,7 @@ void MpSpanInit() {
 void MpSpanSetCrop(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (x2 < x1) std::swap(x1, x2);
   if (y2 < y1) std::swap(y1, y2);
+  CropAsGiven = {x1, y1, x2, y2, FrameWidth, FrameHeight, true};
   MpCropVisible = x1 < FrameWidth && y1 < FrameHeight && x2 >= 1 && y2 >= 1;
   if (!MpCropVisible) {
     MpCropWidth = 0;

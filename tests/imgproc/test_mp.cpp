@@ -241,6 +241,37 @@ TEST(MpSpan, LinesWalkTheBoxWithOptionalAlphaTrim) {
   MpSpanInit();
 }
 
+// The frame geometry changes when the operator switches to a partition of another frame size;
+// the box is walked on the frame of the fork, never on the one it was set for.
+TEST(MpSpan, BoxFollowsTheFrameOfTheFork) {
+  struct Case {
+    const char* name;
+    int setW, setH;           // geometry when the box is set
+    int32_t x1, y1, x2, y2;   // the box as given (20000: MpSpanInit's whole frame)
+    int forkW, forkH;         // geometry when the fork runs
+    int32_t firstX, firstY, pixels, lines;
+  } cases[] = {
+      {"whole frame, smaller partition", 720, 576, 0, 0, 20000, 20000, 64, 48, 0, 0, 64, 48},
+      {"whole frame, larger partition", 64, 48, 0, 0, 20000, 20000, 720, 576, 0, 0, 720, 576},
+      {"box reaching past the smaller frame", 720, 576, 10, 10, 700, 500, 64, 48, 10, 10, 54, 38},
+      {"box outside the smaller frame", 720, 576, 100, 100, 200, 200, 64, 48, 0, 0, 0, 0},
+      {"box outside the frame, inside the larger", 64, 48, 100, 100, 200, 200, 720, 576, 100, 100, 100, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setGeometry(c.setW, c.setH);
+    Workers pool(1);
+    MpSpanSetCrop(c.x1, c.y1, c.x2, c.y2);
+    setGeometry(c.forkW, c.forkH);
+    Spans.clear();
+    MpFork(SpanFork, FramePixelSize, 0);
+    ASSERT_EQ(int32_t(Spans.size()), c.lines);
+    for (int32_t k = 0; k < c.lines; ++k)
+      ASSERT_EQ(Spans[size_t(k)], (Span{(c.firstY + k) * c.forkW + c.firstX, c.pixels, c.firstX, c.firstY + k})) << k;
+  }
+  MpSpanInit();
+}
+
 TEST(MpRoles, RolesAndSetUpCallsByProcessorCount) {
   using C = MpCall;
   struct Case {
