@@ -117,6 +117,33 @@ TEST_F(Eval, ExpressionValues) {
   }
 }
 
+// Each case puts an operator before one of the next level up; evaluating the two left
+// to right, or the higher level first, gives another value.
+TEST_F(Eval, EveryLevelBeforeTheNext) {
+  const ValueCase cases[] = {
+      {"!~0", -1},      // 1 before 2: "!" takes the empty operand before "~"
+      {"~0^2", 1},      // 2 before 7
+      {"2*3^2", 18},    // 7 before 8
+      {"7\\2/2", 7},    // 9 before 10
+      {"9%5\\2", 1},    // 10 before 11
+      {"1+7%4", 4},     // 11 before 12
+      {"1<<3-1", 4},    // 13 before 14
+      {"16>>2<<1", 1},  // 14 before 15
+      {"1<8>>2", 1},    // 15 before 16
+      {"3<=2<1", 0},    // 16 before 17
+      {"0>1<=2", 0},    // 17 before 18
+      {"0>=1>2", 1},    // 18 before 19
+      {"0=1>=2", 1},    // 19 before 20
+      {"1!=1=2", 1},    // 20 before 21
+      {"2&3!=0", 0},    // 21 before 22
+      {"1#3&2", 3},     // 22 before 23
+      {"1|1#1", 1},     // 23 before 24
+      {"0&&1|1", 0},    // 24 before 25
+      {"1||0&&0", 1},   // 25 before 26
+  };
+  for (const ValueCase& c : cases) EXPECT_EQ(EvalMath(c.expression), c.expected) << c.expression;
+}
+
 TEST_F(Eval, RandIsSeededAndInRange) {
   float a = EvalString("RAND(7)");
   float b = EvalString("RAND(7)");
@@ -149,6 +176,7 @@ TEST_F(Eval, Errors) {
       {"expression over the buffer", [&] { EvalString(tooLong.c_str()); }, 308},
       {"arguments over the buffer", [&] { EvalParameters(tooLong.c_str(), 1); }, 308},
       {"too many operands", [&] { EvalMath(manyOperands.c_str()); }, 308},
+      {"operand over the buffer", [&] { EvalMath(tooLong.c_str()); }, 308},
   };
   for (const Case& c : cases) EXPECT_EQ(errorOf(c.call), c.expected) << c.what;
 
