@@ -165,7 +165,12 @@ TEST_F(Eval, Errors) {
   std::string manyOperands;
   for (int i = 0; i < 300; ++i) manyOperands += "1+";
   manyOperands += "1";
+  std::string fullList = "1";
+  for (int i = 2; i <= EvalMaxArguments; ++i) fullList += ",1";
+  std::string overList = fullList + ",1";
   const Case cases[] = {
+      {"200 arguments for 200", [&] { EvalParameters(fullList.c_str(), 200); }, -1},
+      {"201 arguments for 200", [&] { EvalParameters(overList.c_str(), 200); }, 301},
       {"open without close", [] { EvalString("(1+2"); }, 304},
       {"close without open", [] { EvalString("1+2)"); }, 304},
       {"unknown function", [] { EvalString("FOO(1)"); }, 305},
