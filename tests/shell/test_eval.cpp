@@ -103,6 +103,11 @@ TEST_F(Eval, ExpressionValues) {
       {"TAN(45)", 1},
       {"ARCTAN(1)", 45},
       {"ARCCOS(0.5)", 60},
+      {"ARCSIN(0.5)", 30},
+      // The hyperbolic functions take their argument in degrees too: 57.29578 is 1 radian.
+      {"SINH(57.29578)", 1.1752012f},
+      {"COSH(57.29578)", 1.5430806f},
+      {"TANH(57.29578)", 0.7615942f},
       {"INT(-1.5)", -2},
       {"FIX(1.2)", 2},
       {"FIX(-1.5)", -1},
