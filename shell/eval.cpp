@@ -203,6 +203,7 @@ float variableValue(const char* name) {
 float operandValue(const char* start, const char* end) {
   char text[EvalBufferSize];
   size_t n = size_t(end - start);
+  if (n >= sizeof text) Error(EvalErrorTooLong, start);
   memcpy(text, start, n);
   text[n] = 0;
   ToolsStripBlank(text);

@@ -1,5 +1,8 @@
 #include "shell/log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -27,6 +30,19 @@ const char* nowText() {
 
 }  // namespace
 
+FILE* LogOpenFile(const char* path, bool truncate) {
+  int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND),
+                0666);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, truncate ? "w+" : "a+");
+  if (!file) {
+    int code = errno;
+    close(fd);
+    errno = code;
+  }
+  return file;
+}
+
 void LogInit() {
   if (!LogActive) return;
   std::string path = std::string(BaseDirectory) + "/.log";
@@ -35,7 +51,7 @@ void LogInit() {
     ErrorUnixFatal("%s", path.c_str());
   }
   memcpy(LogFileName, path.c_str(), path.size() + 1);
-  LogFd = fopen(LogFileName, LogInitalise ? "w+" : "a+");
+  LogFd = LogOpenFile(LogFileName, LogInitalise != 0);
   if (!LogFd) ErrorUnixFatal("%s", LogFileName);
   LogInitalise = 0;
   Log("%s", ProgramTitle);

@@ -14,6 +14,11 @@ extern FILE* LogFd;
 extern int32_t LogActive;
 extern int32_t LogInitalise;
 
+// Opens a log file for reading and writing, truncated or appended to, never through a
+// symbolic link (the program runs as root under a home the user names); null and errno
+// on failure.
+FILE* LogOpenFile(const char* path, bool truncate);
+
 void LogInit();
 void LogUnInit();
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -61,7 +61,7 @@ void MessageInit() {
   memcpy(MessageLogFileName, logPath.c_str(), logPath.size() + 1);
   MessageRead(path.c_str());
   if (MessageLogFd) fclose(MessageLogFd);
-  MessageLogFd = fopen(MessageLogFileName, "w+");
+  MessageLogFd = LogOpenFile(MessageLogFileName, true);
   if (!MessageLogFd) ErrorUnixFatal("%s", MessageLogFileName);
 }
 

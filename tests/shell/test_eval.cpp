@@ -103,6 +103,11 @@ TEST_F(Eval, ExpressionValues) {
       {"TAN(45)", 1},
       {"ARCTAN(1)", 45},
       {"ARCCOS(0.5)", 60},
+      {"ARCSIN(0.5)", 30},
+      // The hyperbolic functions take their argument in degrees too: 57.29578 is 1 radian.
+      {"SINH(57.29578)", 1.1752012f},
+      {"COSH(57.29578)", 1.5430806f},
+      {"TANH(57.29578)", 0.7615942f},
       {"INT(-1.5)", -2},
       {"FIX(1.2)", 2},
       {"FIX(-1.5)", -1},
@@ -115,6 +120,33 @@ TEST_F(Eval, ExpressionValues) {
     float got = EvalString(c.expression);
     EXPECT_NEAR(got, c.expected, 1e-5f * (1.0f + std::abs(c.expected))) << c.expression;
   }
+}
+
+// Each case puts an operator before one of the next level up; evaluating the two left
+// to right, or the higher level first, gives another value.
+TEST_F(Eval, EveryLevelBeforeTheNext) {
+  const ValueCase cases[] = {
+      {"!~0", -1},      // 1 before 2: "!" takes the empty operand before "~"
+      {"~0^2", 1},      // 2 before 7
+      {"2*3^2", 18},    // 7 before 8
+      {"7\\2/2", 7},    // 9 before 10
+      {"9%5\\2", 1},    // 10 before 11
+      {"1+7%4", 4},     // 11 before 12
+      {"1<<3-1", 4},    // 13 before 14
+      {"16>>2<<1", 1},  // 14 before 15
+      {"1<8>>2", 1},    // 15 before 16
+      {"3<=2<1", 0},    // 16 before 17
+      {"0>1<=2", 0},    // 17 before 18
+      {"0>=1>2", 1},    // 18 before 19
+      {"0=1>=2", 1},    // 19 before 20
+      {"1!=1=2", 1},    // 20 before 21
+      {"2&3!=0", 0},    // 21 before 22
+      {"1#3&2", 3},     // 22 before 23
+      {"1|1#1", 1},     // 23 before 24
+      {"0&&1|1", 0},    // 24 before 25
+      {"1||0&&0", 1},   // 25 before 26
+  };
+  for (const ValueCase& c : cases) EXPECT_EQ(EvalMath(c.expression), c.expected) << c.expression;
 }
 
 TEST_F(Eval, RandIsSeededAndInRange) {
@@ -138,7 +170,12 @@ TEST_F(Eval, Errors) {
   std::string manyOperands;
   for (int i = 0; i < 300; ++i) manyOperands += "1+";
   manyOperands += "1";
+  std::string fullList = "1";
+  for (int i = 2; i <= EvalMaxArguments; ++i) fullList += ",1";
+  std::string overList = fullList + ",1";
   const Case cases[] = {
+      {"200 arguments for 200", [&] { EvalParameters(fullList.c_str(), 200); }, -1},
+      {"201 arguments for 200", [&] { EvalParameters(overList.c_str(), 200); }, 301},
       {"open without close", [] { EvalString("(1+2"); }, 304},
       {"close without open", [] { EvalString("1+2)"); }, 304},
       {"unknown function", [] { EvalString("FOO(1)"); }, 305},
@@ -149,6 +186,7 @@ TEST_F(Eval, Errors) {
       {"expression over the buffer", [&] { EvalString(tooLong.c_str()); }, 308},
       {"arguments over the buffer", [&] { EvalParameters(tooLong.c_str(), 1); }, 308},
       {"too many operands", [&] { EvalMath(manyOperands.c_str()); }, 308},
+      {"operand over the buffer", [&] { EvalMath(tooLong.c_str()); }, 308},
   };
   for (const Case& c : cases) EXPECT_EQ(errorOf(c.call), c.expected) << c.what;
 

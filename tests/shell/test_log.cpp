@@ -1,6 +1,7 @@
 #include "shell/log.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -128,6 +129,31 @@ TEST_F(LogFile, HomeTooLongForThePathIsAFatalSystemReport) {
   }
   ERROR_FatalFlag = 0;
   EXPECT_EQ(LogFd, nullptr);
+}
+
+TEST_F(LogFile, LinkInPlaceOfTheLogIsRefused) {
+  std::string target = std::string(ZELKO_TEST_TMP) + "/precious";
+  std::string log = std::string(ZELKO_TEST_TMP) + "/.log";
+  for (int32_t truncate : {1, 0}) {
+    std::ofstream(target) << "keep me\n";
+    unlink(log.c_str());
+    ASSERT_EQ(symlink(target.c_str(), log.c_str()), 0);
+    LogInitalise = truncate;
+    try {
+      LogInit();
+      ADD_FAILURE() << "opened through the link, truncate " << truncate;
+    } catch (const ErrorUnwind& e) {
+      EXPECT_TRUE(e.fatal);
+      EXPECT_EQ(e.number, ELOOP);
+    }
+    ERROR_FatalFlag = 0;
+    EXPECT_EQ(LogFd, nullptr);
+    std::ifstream in(target);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_EQ(s.str(), "keep me\n") << "truncate " << truncate;
+  }
+  unlink(log.c_str());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -89,6 +90,24 @@ TEST_F(Messages, MisplacedNumberEndsTheProgram) {
   std::ofstream(path) << "A = 3 /* 0: a */\nB = 891 /* 0: b */\n";
   EXPECT_EXIT(MessageRead(path.c_str()), ::testing::ExitedWithCode(1),
               "ILLEGAL Message Number in file .*bad-message.res\nLine 2\n");
+}
+
+TEST_F(Messages, LinkInPlaceOfTheMessageLogIsRefused) {
+  std::string target = std::string(ZELKO_TEST_TMP) + "/precious";
+  std::string log = std::string(ZELKO_TEST_TMP) + "/.messagelog";
+  std::ofstream(target) << "keep me\n";
+  unlink(log.c_str());
+  ASSERT_EQ(symlink(target.c_str(), log.c_str()), 0);
+  try {
+    MessageInit();
+    ADD_FAILURE() << "opened through the link";
+  } catch (const ErrorUnwind& e) {
+    EXPECT_TRUE(e.fatal);
+    EXPECT_EQ(e.number, ELOOP);
+  }
+  ERROR_FatalFlag = 0;
+  EXPECT_EQ(readAll(target), "keep me\n");
+  unlink(log.c_str());
 }
 
 TEST(MessageRows, DrawingTheBoxItemsRecordsTheirPlace) {

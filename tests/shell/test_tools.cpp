@@ -148,6 +148,13 @@ TEST(MagicHeader, BinaryGoldenBytesAndReading) {
   EXPECT_EQ(MagicReadBinaryHeader(f, "Other"), -1.0f);
   fclose(f);
 
+  // A device that takes nothing: the first write is short.
+  FILE* full = fopen("/dev/full", "w");
+  ASSERT_TRUE(full);
+  setvbuf(full, nullptr, _IONBF, 0);
+  EXPECT_EQ(MagicWriteBinaryHeader(full, "Setup", 1.5f), 0);
+  fclose(full);
+
   FILE* shortFile = tmpfile();
   fwrite("MORVENIL TAVEX'S STUFFSetup\x3f", 1, 28, shortFile);
   rewind(shortFile);

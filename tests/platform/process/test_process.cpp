@@ -99,6 +99,23 @@ TEST_F(Sproc, HowAChildEndsGivesItsStatus) {
   EXPECT_EQ(errno, ECHILD);
 }
 
+TEST_F(Sproc, ErrorInAProcessOfItsOwnEndsItFailing) {
+  snprintf(ERROR_Buffer, sizeof ERROR_Buffer, "main text");
+  pid_t real = fork();
+  if (real == 0) {
+    try {
+      Error(304);
+    } catch (...) {
+    }
+    _exit(0);  // reached only when the report unwound instead of ending the process
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(real, &status, 0), real);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_STREQ(ERROR_Buffer, "main text");
+}
+
 TEST_F(Sproc, ChildSeesItsOwnIdAndArgument) {
   static std::atomic<pid_t> seen{0};
   static int value = 41;
