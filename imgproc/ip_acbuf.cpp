@@ -156,6 +156,12 @@ void displaced(const Operation& o, uint8_t* frame, int bytes, int32_t frameWidth
   }
 }
 
+// A frame displaced by a whole frame or more has no pixel on the frame; the test also keeps the
+// corner arithmetic of the displaced frame within 32 bits.
+bool overlaps(int32_t dx, int32_t dy) {
+  return dx > -FrameWidth && dx < FrameWidth && dy > -FrameHeight && dy < FrameHeight;
+}
+
 // Operands of the channel workers, set just before the fork.
 int32_t ChannelOperator;
 float ChannelValue;
@@ -171,6 +177,7 @@ void IP_acbuf_32(int32_t op, float value, void* frame) { wholeFrame(op, value, f
 void IP_acbuf_offset(int32_t op, float value, const void* frame, int32_t dx, int32_t dy) {
   if (IP_AcbufBuffer == nullptr || !allowed(op, IP_AC_CLEAR_ACCUMULATE)) return;
   int32_t w = FrameWidth, h = FrameHeight;
+  if (!overlaps(dx, dy)) return;
   int32_t x0 = dx < 0 ? -dx : 0, x1 = w - 1 - dx < w - 1 ? w - 1 - dx : w - 1;
   int32_t y0 = dy < 0 ? -dy : 0, y1 = h - 1 - dy < h - 1 ? h - 1 - dy : h - 1;
   if (x1 < x0 || y1 < y0) return;
@@ -180,7 +187,7 @@ void IP_acbuf_offset(int32_t op, float value, const void* frame, int32_t dx, int
 }
 
 void IP_acbuf_32_offset(int32_t op, float value, const void* frame, int32_t dx, int32_t dy) {
-  if (IP_AcbufBuffer == nullptr) return;
+  if (IP_AcbufBuffer == nullptr || !overlaps(dx, dy)) return;
   int32_t w = FrameWidth, h = FrameHeight;
   int32_t sx, sy, sx2, sy2, ax, ay, ax2, ay2, width, height;
   if (!IP_Reframe_Coordinates(dx, dy, w - 1 + dx, h - 1 + dy, 0, 0, w - 1, h - 1, &sx, &sy, &sx2, &sy2, &ax,

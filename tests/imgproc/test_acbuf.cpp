@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 
@@ -182,7 +183,8 @@ TEST(Acbuf, OffsetsAndRectanglesPairOnlyThePixelsInsideTheFrame) {
   setGeometry(720, 486);
   Accumulator acc;
   for (int bytes : {3, 4})
-    for (auto [dx, dy] : {std::pair{3, -2}, {-700, 5}, {0, 0}, {720, 0}}) {
+    for (auto [dx, dy] : {std::pair{3, -2}, {-700, 5}, {0, 0}, {720, 0}, {0, -486}, {INT32_MIN, 0}, {5, INT32_MAX},
+                          {INT32_MAX, INT32_MIN}}) {
       SCOPED_TRACE(std::to_string(bytes) + " " + std::to_string(dx) + "," + std::to_string(dy));
       std::fill(acc.elements.begin(), acc.elements.end(), 5);
       Elements expected = acc.elements;
@@ -190,7 +192,7 @@ TEST(Acbuf, OffsetsAndRectanglesPairOnlyThePixelsInsideTheFrame) {
       long paired = 0;
       for (int y = 0; y < FrameHeight; ++y)
         for (int x = 0; x < FrameWidth; ++x) {
-          int ax = x + dx, ay = y + dy;
+          long ax = long(x) + dx, ay = long(y) + dy;
           if (ax < 0 || ay < 0 || ax >= FrameWidth || ay >= FrameHeight) continue;
           ++paired;
           for (int k = 0; k < bytes; ++k)
