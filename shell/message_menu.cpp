@@ -2,6 +2,7 @@
 // records where the box is and how it looks.
 #include "shell/flex.h"
 #include "shell/menu.h"
+#include "shell/menu_draw.h"
 #include "shell/message.h"
 
 namespace {
@@ -39,12 +40,11 @@ MenuFunctionRecord MessageMenuFunctions[] = {
     MENU_TABLE_END,
 };
 
-// The "HelpMode" row is picked by its rectangle once the dispatcher's MenuPickRect exists.
 MenuFunctionRecord HelpMenuFunctions[] = {
     {"HelpMessage", MENU_BUTTON, ATTR_MARK | ATTR_HIDDEN, nullptr, nullptr, nullptr, 0,
      HelpDisplayInit, nullptr, nullptr},
     {"HelpMode", MENU_INT,
      ATTR_SET | ATTR_TITLE | ATTR_REDISPLAY | ATTR_WAIT_RELEASE | ATTR_MARK | ATTR_HIDDEN,
-     &HelpMode, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+     &HelpMode, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
     MENU_TABLE_END,
 };

@@ -13,6 +13,7 @@
 #include "shell/error.h"
 #include "shell/flex.h"
 #include "shell/menu.h"
+#include "shell/menu_draw.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ TEST(MessageRows, DrawingTheBoxItemsRecordsTheirPlace) {
   EXPECT_EQ(HelpMenuFunctions[1].Attributes, 0x6213u);
   EXPECT_EQ(HelpMenuFunctions[1].Kind, uint32_t(MENU_INT));
   EXPECT_EQ(HelpMenuFunctions[1].Data, &HelpMode);
+  EXPECT_EQ(HelpMenuFunctions[1].Pick, MenuPickRect);  // picked by its rectangle
   EXPECT_EQ(HelpMenuFunctions[2].Kind, uint32_t(MENU_END));
 }
 
