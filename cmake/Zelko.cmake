@@ -20,7 +20,7 @@ endfunction()
 
 # zelko_tests(LIBS ... [TSAN_FILES test_a.cpp ...]): one GoogleTest executable per test_*.cpp
 # in the calling folder, named <folder>_<file>, registered with CTest. Tests find the source
-# tree through ZELKO_SOURCE_DIR and a scratch folder through ZELKO_TEST_TMP. The files named
+# tree through ZELKO_SOURCE_DIR and a scratch folder of its own process through ZELKO_TEST_TMP. The files named
 # in TSAN_FILES are the only ones built in the ThreadSanitizer tree, labelled "tsan".
 if(NOT TARGET tsan_tests)
   add_custom_target(tsan_tests)
@@ -46,12 +46,13 @@ function(zelko_tests)
       endif()
       list(APPEND labels tsan)
     endif()
-    add_executable(${exe} ${src})
+    add_executable(${exe} ${src} ${CMAKE_SOURCE_DIR}/tests/support/test_tmp.cpp)
+    target_compile_options(${exe} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/test_tmp.h)
     target_link_libraries(${exe} PRIVATE ${ZT_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     target_compile_definitions(${exe} PRIVATE
       ZELKO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       ZELKO_BINARY_DIR="${CMAKE_BINARY_DIR}"
-      ZELKO_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp/${exe}")
+      ZELKO_TEST_TMP_BASE="${CMAKE_BINARY_DIR}/test-tmp/${exe}")
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-tmp/${exe})
     if(ZELKO_SANITIZE STREQUAL "thread")
       add_dependencies(tsan_tests ${exe})
