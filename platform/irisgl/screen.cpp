@@ -333,8 +333,10 @@ int32_t getgdesc(int32_t inquiry) {
   switch (inquiry) {
     case GD_XPMAX: return w;
     case GD_YPMAX: return h;
-    case GD_XMMAX: return int32_t(std::lround(w * 25.4 / 96));
-    case GD_YMMAX: return int32_t(std::lround(h * 25.4 / 96));
+    // The screen's size in millimetres as the workstation's 19-inch monitor gave it: 340 mm
+    // across 1280 pixels, the same pitch both ways.
+    case GD_XMMAX: return int32_t(std::lround(w * 340.0 / 1280));
+    case GD_YMMAX: return int32_t(std::lround(h * 340.0 / 1280));
     case GD_ZMIN: return 0;
     case GD_ZMAX: return 0xffffff;
     case GD_BITS_NORM_SNG_RED: case GD_BITS_NORM_SNG_GREEN: case GD_BITS_NORM_SNG_BLUE:
