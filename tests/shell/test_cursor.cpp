@@ -1,8 +1,14 @@
 // Cursor glyphs: the built-in glyph, and the glyph shown and remembered for a sequence of
 // requests, on an off-screen window.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <stdlib.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
 #include "shell/cursor.h"
 #include "shell/graphics.h"
@@ -107,6 +113,70 @@ TEST_F(Cursors, BuiltInGlyphComesFromItsPicture) {
   EXPECT_EQ(g.Plane2[31][0], 0xE000);  // the top line starts "222"
   EXPECT_EQ(g.Plane1[30][0], 0x4000);  // then "2122"
   EXPECT_EQ(g.Plane2[30][0], 0xB000);
+}
+
+// The screen as packed colours, bottom row first, from a screenshot.
+std::vector<uint32_t> shownScreen() {
+  std::string path = std::string(ZELKO_TEST_TMP) + "/cursor.png";
+  std::vector<uint32_t> out;
+  if (!irisgl::screenshot(path.c_str())) return out;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return out;
+  int w = int(image.width), h = int(image.height);
+  out.resize(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = &rgba[4 * (size_t(h - 1 - y) * w + x)];
+      out[size_t(y) * w + x] = px::pack(p[0], p[1], p[2]);
+    }
+  return out;
+}
+
+// The glyph shown at the pointer: plane 1 in the glyph's colour (cursor entries 1 and 3),
+// plane 2 alone in entry 2, the hot spot on the pointer, rows bottom first, the leftmost
+// pixel in the top bit of a row's first word.
+TEST_F(Cursors, GlyphIsShownAtThePointerByItsHotSpot) {
+  CursorRecord& g = CursorData[6];
+  g = CursorRecord{};
+  g.HotX = 3;
+  g.HotY = 4;
+  g.Red = 250, g.Green = 10, g.Blue = 20;
+  g.Plane1[0][0] = 0x8000;  // bottom left
+  g.Plane1[0][1] = 0x0001;  // bottom right
+  g.Plane2[31][1] = 0x0001;  // top right
+  g.Plane1[5][0] = 0x0100;   // row 5, column 7, in both planes
+  g.Plane2[5][0] = 0x0100;
+  cpack(0);
+  clear();
+  swapbuffers();
+  clear();
+  drawmode(CURSORDRAW);
+  mapcolor(2, 0, 0, 255);
+  drawmode(NORMALDRAW);
+  CursorInit();
+  CursorChange(6);
+  setvaluator(MOUSEX, 100, 0, 319);
+  setvaluator(MOUSEY, 80, 0, 239);
+  auto s = shownScreen();
+  ASSERT_EQ(s.size(), size_t(320 * 240));
+  auto at = [&](int x, int y) { return s[size_t(y) * 320 + x]; };
+  const uint32_t glyph = px::pack(250, 10, 20), second = px::pack(0, 0, 255);
+  const int x0 = 100 - 3, y0 = 80 - 4;  // the glyph's lower left corner
+  struct Case {
+    int x, y;
+    uint32_t want;
+  } cases[] = {
+      {x0, y0, glyph},          {x0 + 31, y0, glyph},     {x0 + 31, y0 + 31, second},
+      {x0 + 7, y0 + 5, glyph},  {x0 + 1, y0, 0},          {x0, y0 + 31, 0},
+      {x0 + 8, y0 + 5, 0},      {x0 - 1, y0, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(at(c.x, c.y), c.want) << "pixel " << c.x - x0 << "," << c.y - y0 << " of the glyph";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ const uint32_t Background = px::pack(20, 30, 40);
 
 void prepare() {
   unsetenv("DISPLAY");
+  GraphicsInitFlag = 0;  // as at start-up, whatever an earlier test left
   irisgl::setScreenSize(320, 240);
   MenuColors[0].Display = Background;
   GraphicsCalculateGamma();
@@ -87,6 +88,69 @@ TEST(GraphicsInit, OpensTheScreenAndSetsTheFlags) {
 
   GraphicsUnInit();
   EXPECT_EQ(GraphicsInitFlag, 0);
+}
+
+TEST(GraphicsInit, PlaneColoursPatternsAndQueuedDevices) {
+  prepare();
+  GraphicsGammaRampInverseR[1] = 11;
+  GraphicsGammaRampInverseG[1] = 22;
+  GraphicsGammaRampInverseB[1] = 33;
+  GraphicsInit();
+  struct Colour {
+    int32_t mode;
+    Colorindex index;
+    short r, g, b;
+  } colours[] = {
+      {OVERDRAW, 0, 0, 0, 0},   {OVERDRAW, 1, 255, 0, 0},  {OVERDRAW, 2, 0, 255, 0},
+      {OVERDRAW, 3, 0, 0, 255}, {PUPDRAW, 0, 0, 0, 0},     {PUPDRAW, 1, 255, 0, 0},
+      {PUPDRAW, 2, 0, 255, 0},  {PUPDRAW, 3, 0, 0, 255},   {CURSORDRAW, 0, 0, 0, 0},
+      {CURSORDRAW, 1, 0, 0, 0}, {CURSORDRAW, 2, 11, 22, 33},
+  };
+  for (const auto& c : colours) {
+    drawmode(c.mode);
+    short r = -1, g = -1, b = -1;
+    getmcolor(c.index, &r, &g, &b);
+    EXPECT_EQ(r, c.r) << "plane " << c.mode << " colour " << c.index;
+    EXPECT_EQ(g, c.g) << "plane " << c.mode << " colour " << c.index;
+    EXPECT_EQ(b, c.b) << "plane " << c.mode << " colour " << c.index;
+  }
+  drawmode(NORMALDRAW);
+
+  // Patterns 1 to 3 over the bottom left 2 x 2 pixels: the checkerboard, then the field
+  // patterns whose first (bottom) row is set, or clear.
+  struct Pattern {
+    short n;
+    bool set[2][2];  // [row][column]
+  } patterns[] = {
+      {1, {{false, true}, {true, false}}},
+      {2, {{true, true}, {false, false}}},
+      {3, {{false, false}, {true, true}}},
+  };
+  readsource(SRC_BACK);
+  for (const auto& p : patterns) {
+    cpack(Background);
+    clear();
+    setpattern(p.n);
+    cpack(0x00FFFFFF);
+    rectfi(0, 0, 15, 15);
+    setpattern(0);
+    uint32_t raw[4];
+    pixmode(PM_SIZE, 32);
+    lrectread(0, 0, 1, 1, raw);
+    for (int i = 0; i < 4; ++i) {
+      bool on = (px::load32(reinterpret_cast<uint8_t*>(&raw[i])) & 0xFFFFFF) == 0x00FFFFFF;
+      EXPECT_EQ(on, p.set[i / 2][i % 2]) << "pattern " << p.n << " pixel " << i % 2 << "," << i / 2;
+    }
+  }
+
+  // The queued devices, and one that is not.
+  const Device queued[] = {534, 513, 536, 528, 542, 161, 146, 147, 148, 149, 150, 151,
+                           154, 155, 163, 165, 162, 164, 73,  80,  81,  74,  158, 103,
+                           102, 101, 64,  63,  70,  68,  9,   62,  61,  24,  27,  25};
+  for (Device d : queued) EXPECT_EQ(isqueued(d), 1) << d;
+  EXPECT_EQ(isqueued(ESCKEY), 0);
+  EXPECT_EQ(qtest(), 0) << "the queue is emptied";
+  GraphicsUnInit();
 }
 
 // Packed colours of a screenshot, bottom row first.

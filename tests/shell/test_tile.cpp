@@ -142,6 +142,63 @@ TEST_F(TileTransfer, QuadrantsWrittenAndReadBackGiveTheFrame) {
   }
 }
 
+// Which frame pixels each mode shows at the frame area's corners: the quadrants are those
+// the menu names, the 0x100 bit is dropped, and without tiling every mode writes and reads
+// a buffer of the frame area's size.
+TEST_F(TileTransfer, EachModeShowsItsPartOfTheFrame) {
+  const int w = 256, h = 128;  // frame area 128 x 64
+  const size_t areaPixels = size_t(w / 2) * (h / 2);
+  setFrame(w, h);
+  TileInit();
+  auto in = frame(w, h, 32);
+  auto pixelAt = [&](size_t i) {
+    uint32_t v;
+    std::memcpy(&v, &in[4 * i], 4);
+    return v;
+  };
+  struct Case {
+    int32_t tiles;
+    int16_t mode;
+    int x0, y0;  // frame pixel shown at the area's lower left corner; -1: nothing written
+  } cases[] = {
+      {2, 3, 0, 0},     {2, 4, w / 2, 0},         {2, 5, 0, h / 2}, {2, 6, w / 2, h / 2},
+      {2, 0x103, 0, 0}, {2, 0x106, w / 2, h / 2}, {2, 7, -1, -1},   {2, 1, w / 4, h / 4},
+      {0, 2, 0, 0},     {0, 6, 0, 0},             {0, 1, 0, 0},
+  };
+  const uint32_t marker = 0x01020304;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "tiles " << c.tiles << " mode " << c.mode);
+    Tiles = c.tiles;
+    TilePanX = int16_t(w / 4);
+    TilePanY = int16_t(h / 4);
+    std::vector<uint32_t> fill(areaPixels, marker), area(areaPixels);
+    pixmode(PM_SIZE, 32);
+    lrectwrite(FrameBufferX, FrameBufferY, FrameBufferXX, FrameBufferYY, fill.data());
+    lrectwriteBuffer(in.data(), c.mode, 32);
+    lrectread(FrameBufferX, FrameBufferY, FrameBufferXX, FrameBufferYY, area.data());
+    if (c.x0 < 0) {
+      EXPECT_TRUE(area == fill) << "something was written";
+      continue;
+    }
+    // Indexes into the frame of the area's first and last pixels.
+    size_t first = size_t(c.y0) * w + c.x0;
+    size_t last = c.tiles ? size_t(c.y0 + h / 2 - 1) * w + c.x0 + w / 2 - 1 : areaPixels - 1;
+    EXPECT_EQ(area[0], pixelAt(first));
+    EXPECT_EQ(area.back(), pixelAt(last));
+
+    // Reading back puts the area into the same place of the buffer.
+    if (c.mode & 0x100) continue;  // reads know no 0x100 bit
+    std::vector<uint32_t> back(size_t(w) * h, marker);
+    lrectreadBuffer(back.data(), c.mode, 32);
+    EXPECT_EQ(back[first], area[0]);
+    EXPECT_EQ(back[last], area.back());
+    if (last + 1 < back.size()) {
+      EXPECT_EQ(back[last + 1], marker) << "read past the area";
+    }
+  }
+  Tiles = 2;
+}
+
 TEST_F(TileTransfer, PanWindowAndHalfSize) {
   setFrame(2048, 1556);
   TileInit();
