@@ -102,6 +102,12 @@ bool openFace(fmfont* f) {
     f->face = nullptr;
     return false;
   }
+  // FreeType takes sizes up to 0xFFFF pixels; a larger one must fail, not wrap to another.
+  if (!(f->size <= 0xFFFF)) {
+    FT_Done_Face(f->face);
+    f->face = nullptr;
+    return false;
+  }
   FT_F26Dot6 size = FT_F26Dot6(std::lround(f->size * 64));
   if (size < 64) size = 64;
   if (FT_Set_Char_Size(f->face, 0, size, 72, 72) != 0) {

@@ -38,6 +38,8 @@ TEST(FontManager, SizesAndWidths) {
   EXPECT_EQ(fmfindfont("dejavu sans"), sans);
   EXPECT_EQ(fmscalefont(fmscalefont(sans, 6), 2), s12);
   EXPECT_EQ(fmscalefont(sans, 0), nullptr);
+  EXPECT_EQ(fmscalefont(sans, 1e30), nullptr) << "a size beyond FreeType's fails";
+  EXPECT_EQ(fmscalefont(sans, 70000), nullptr);
   EXPECT_EQ(fmscalefont(nullptr, 12), nullptr);
 
   fmfontinfo i12, i24, im;
