@@ -79,7 +79,8 @@ TEST(Tiles, RefusesFramesThatCannotBeTiled) {
 TEST(Tiles, PointerAddressesTheFramePixelShown) {
   setFrame(2048, 1556);
   TileInit();
-  uint8_t* base = nullptr;
+  std::vector<uint8_t> frame24(size_t(2048) * 1556 * 3);
+  uint8_t* base = frame24.data();
   PointerX = int16_t(FrameBufferX + 10);
   PointerY = int16_t(FrameBufferY + 20);
   struct Case {
@@ -205,7 +206,7 @@ TEST_F(TileTransfer, PanWindowAndHalfSize) {
   TilePanX = 300;  // 24-bit windows start at a multiple of 4 pixels
   TilePanY = 100;
   const int w = 2048;
-  for (int bits : {32, 24}) {
+  for (int bits : {32, 24, 8}) {
     SCOPED_TRACE(bits);
     auto in = frame(2048, 1556, bits);
     std::vector<uint8_t> out(in.size(), 0);
