@@ -17,9 +17,26 @@
 #include "platform/irisgl/gl.h"
 #include "shell/eval.h"
 #include "shell/graphics.h"
+#include "shell/graphics_neighbours.h"
 #include "shell/home.h"
 #include "shell/menu.h"
 #include "shell/screen.h"
+
+// A stand-in desktop: whether reels are shown, and the reels it draws (all, or the changed).
+namespace {
+int32_t ReelsShown = 0;
+int ReelsDrawnAll = 0;
+}  // namespace
+int32_t ReelsVisible() { return ReelsShown; }
+void ReelDisplayAll() {
+  ++ReelsDrawnAll;
+  cpack(0x000000FF);
+  rectfi(2, 2, 9, 9);
+}
+void ReelRedrawChanged() {
+  cpack(0x0000FF00);
+  rectfi(20, 2, 29, 9);
+}
 
 namespace {
 
@@ -191,6 +208,49 @@ TEST_F(Screens, BackgroundsStayChosen) {
   EXPECT_EQ(notBackground(back()), 0);
   EXPECT_STREQ(DisplayList[3].Name, "Reels");
   EXPECT_EQ(DisplayList[4].Name, nullptr);
+}
+
+TEST_F(Screens, ReelsAreDrawnInTheZBufferAndCopiedToTheBackBuffer) {
+  ReelsShown = 1;
+  ReelsDrawnAll = 0;
+  auto alphaAt = [](int x, int y) {
+    uint32_t raw = 0;
+    readsource(SRC_BACK);
+    pixmode(PM_SIZE, 32);
+    lrectread(Screencoord(x), Screencoord(y), Screencoord(x), Screencoord(y), &raw);
+    return px::alpha(px::load32(reinterpret_cast<uint8_t*>(&raw)));
+  };
+  struct Step {
+    int32_t redraw, alpha;
+    int drawnAll;
+    uint32_t red, green;  // what the back buffer shows where each reel stands
+    uint8_t alphaAfter;   // the back buffer's alpha, which was 255
+  } steps[] = {
+      {1, 0, 1, px::pack(255, 0, 0), Background, 255},
+      {0, 1, 1, px::pack(255, 0, 0), px::pack(0, 255, 0), 0},  // the changed reel joins
+      {1, 1, 2, px::pack(255, 0, 0), Background, 0},           // all again on a clear
+  };
+  int i = 0;
+  for (const Step& st : steps) {
+    SCOPED_TRACE(i++);
+    ReelReDraw = st.redraw;
+    GraphicsAlpha = st.alpha;
+    frontbuffer(FALSE);
+    backbuffer(TRUE);
+    wmpack(0xFFFFFFFF);
+    cpack(0xFFFFFFFF);
+    clear();
+    DisplayScreen(3);
+    auto p = back();
+    EXPECT_EQ(ReelsDrawnAll, st.drawnAll);
+    EXPECT_EQ(p[5 * W + 5], st.red);
+    EXPECT_EQ(p[5 * W + 25], st.green);
+    EXPECT_EQ(p[30 * W + 40], Background);
+    EXPECT_EQ(alphaAt(40, 30), st.alphaAfter);
+  }
+  ReelsShown = 0;
+  GraphicsAlpha = 0;
+  ReelReDraw = 0;
 }
 
 }  // namespace
