@@ -20,8 +20,9 @@ endfunction()
 
 # zelko_tests(LIBS ... [TSAN_FILES test_a.cpp ...]): one GoogleTest executable per test_*.cpp
 # in the calling folder, named <folder>_<file>, registered with CTest. Tests find the source
-# tree through ZELKO_SOURCE_DIR and a scratch folder of its own process through ZELKO_TEST_TMP. The files named
-# in TSAN_FILES are the only ones built in the ThreadSanitizer tree, labelled "tsan".
+# tree through ZELKO_SOURCE_DIR and a scratch folder of their own process through
+# ZELKO_TEST_TMP. The files named in TSAN_FILES are the only ones built in the
+# ThreadSanitizer tree, labelled "tsan".
 if(NOT TARGET tsan_tests)
   add_custom_target(tsan_tests)
 endif()
