@@ -26,6 +26,7 @@ int32_t* KeyboardSaveMenuStatus = nullptr;
 int32_t asciiOffset = 0;
 int32_t KeyboardAsciiUpper = 0;
 int32_t LibraryOverwriteConfirmAborted = 0;
+void (*KeyboardBell)() = ringbell;
 
 const KeyboardStatusKey KeyboardStatusKeys[] = {
     {0x1, {LEFTCTRLKEY, RIGHTCTRLKEY}}, {0x2, {RIGHTSHIFTKEY, LEFTSHIFTKEY}},
@@ -139,7 +140,7 @@ void KeyboardStandardInput(int16_t key) {
   switch (key) {
     case 8:
       MenuClearConfirm();
-      if (KeyboardPointer == 0) ringbell();
+      if (KeyboardPointer == 0) KeyboardBell();
       else KeyboardPointer--;
       KeyboardChangeFlag = 1;
       KeyboardString[KeyboardPointer] = 0;
@@ -174,7 +175,7 @@ void KeyboardStandardInput(int16_t key) {
         KeyboardString[KeyboardPointer] = 0;
         redrawText();
       } else {
-        ringbell();
+        KeyboardBell();
       }
       break;
   }

@@ -39,6 +39,9 @@ extern int32_t LibraryOverwriteConfirmAborted;
 
 extern MenuFunctionRecord KeyboardMenuFunctions[];
 
+// Rings the bell for a refused key (the graphics library's bell).
+extern void (*KeyboardBell)();
+
 // The held keys: the device numbers of each bit of KeyboardStatus.
 struct KeyboardStatusKey {
   int32_t bit;

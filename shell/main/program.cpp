@@ -132,7 +132,7 @@ void MainLoopPass() {
   IdleCheck();
   clipMgtAutoSaveDesktop();
   sginap(1);
-  PointerIdle();
+  if (!qtest()) PointerIdle();
 }
 
 void ToggleMessage(int32_t* flag) {
@@ -292,7 +292,7 @@ void InitInitalise(int argc, char** argv) {
       MenuCheck();
       QueueCheck();
       sginap(1);
-      PointerIdle();
+      if (!qtest()) PointerIdle();
     }
   }
   MenuDisplay();

@@ -1,0 +1,272 @@
+// The real zelko, started headless (off-screen drawing, no DISPLAY) on a fresh copy of the
+// default home, driven by replay scripts as a user would drive it.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Banner =
+    "\nZelko Visual Effects Workstation - Version 4.0.2\n"
+    "Compositing, paint and effects on a digital frame store\n\n";
+
+// Leaves through the exit hot key: Shift held, Insert pressed.
+const std::string ExitHotKey = "press LEFTSHIFTKEY\npress INSERTKEY\nidle\n";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+// A click on screen pixel (x, y): each change is followed by "idle", so that the program
+// sees the press before the release.
+std::string Click(int x, int y) {
+  return "move " + std::to_string(x) + " " + std::to_string(y) +
+         "\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\nidle\n";
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(ZELKO_TEST_TMP) / info->name();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    home_ = dir_ / "home";
+    fs::copy(fs::path(ZELKO_SOURCE_DIR) / "home", home_, fs::copy_options::recursive);
+  }
+
+  // The menus of the main program's own rows take the place of the shipped shell menus.
+  void UseProgramMenus() {
+    fs::copy_file(fs::path(ZELKO_SOURCE_DIR) / "tests/shell/data/program.shell",
+                  home_ / "menu/default.shell", fs::copy_options::overwrite_existing);
+  }
+
+  // Runs zelko with `args`; `script` (empty: none) becomes ZELKO_EVENTS; ZELKO_HOME is set
+  // unless `withHome` is false.
+  Outcome Start(const std::vector<std::string>& args, const std::string& script,
+            bool withHome = true) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; e++) {
+      std::string v = *e;
+      for (const char* drop : {"DISPLAY=", "ZELKO_HOME=", "ZELKO_EVENTS=", "ZELKO_CONFIG=",
+                               "ZELKO_MENU=", "LSAN_OPTIONS="})
+        if (v.rfind(drop, 0) == 0) v.clear();
+      if (!v.empty()) env.push_back(v);
+    }
+    const char* lsan = getenv("LSAN_OPTIONS");
+    env.push_back(std::string("LSAN_OPTIONS=") +
+                  (lsan ? lsan
+                        : "suppressions=" ZELKO_SOURCE_DIR "/.ci/lsan.supp:print_suppressions=0"));
+    // The off-screen renderer's worker threads can hang in its own exit handler when the
+    // machine is busy; drawing on the calling thread gives the same pixels.
+    if (!getenv("LP_NUM_THREADS")) env.push_back("LP_NUM_THREADS=0");
+    if (withHome) env.push_back("ZELKO_HOME=" + home_.string());
+    if (!script.empty()) {
+      WriteFile(dir_ / "events", script);
+      env.push_back("ZELKO_EVENTS=" + (dir_ / "events").string());
+    }
+    std::vector<std::string> argv = {std::string(ZELKO_BINARY_DIR) + "/zelko"};
+    argv.insert(argv.end(), args.begin(), args.end());
+
+    const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
+      std::vector<char*> a, e;
+      for (auto& s : argv) a.push_back(s.data());
+      for (auto& s : env) e.push_back(s.data());
+      a.push_back(nullptr);
+      e.push_back(nullptr);
+      if (chdir(dir_.c_str()) != 0) _exit(125);
+      execve(a[0], a.data(), e.data());
+      _exit(127);
+    }
+    Outcome run;
+    int wstatus = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (;;) {
+      pid_t done = waitpid(pid, &wstatus, WNOHANG);
+      if (done == pid) break;
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &wstatus, 0);
+        ADD_FAILURE() << "zelko did not end";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
+    return run;
+  }
+
+  std::string Log() { return ReadFile(home_ / ".log"); }
+
+  fs::path dir_, home_;
+};
+
+TEST_F(Program, BadOptionAmongGoodOnesPrintsTheUsageAndEndsWithOne) {
+  Outcome run = Start({"-d", "-T", "200", "-q", "-k"}, "");
+  EXPECT_EQ(run.status, 1);
+  const std::string usage =
+      "\nusage : " + std::string(ZELKO_BINARY_DIR) + "/zelko -[cdfiklmprvBCLP]\n\n"
+      "    -c file\tconfiguration file\n"
+      "    -d\t\tdebug ON\n"
+      "    -f file\tmenu file\n"
+      "    -i\t\tinitalise framestore partition\n"
+      "    -k\t\tframe caching OFF\n"
+      "    -l              log append\n"
+      "    -m\t\tmouse pointer\n"
+      "    -p\tn\texecute on n processors\n"
+      "    -r\t\tinitalise reels\n"
+      "    -v\t\tinitalise framestore volume\n"
+      "    -B\t\tvideo output blanking OFF\n"
+      "    -C\t\tcursor glyphs OFF\n"
+      "    -F\t\tinstall fonts\n"
+      "    -L              log OFF\n"
+      "    -P n\tuse framestore partition n\n"
+      "\n"
+      "Error : Unknown option -q\n\n";
+  EXPECT_EQ(run.out, Banner + usage);
+  // Nothing was started: no log was written.
+  EXPECT_FALSE(fs::exists(home_ / ".log"));
+}
+
+TEST_F(Program, WithoutHomeItEndsWithOne) {
+  Outcome run = Start({}, "", false);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, Banner);
+  EXPECT_EQ(run.err, "ZELKO_HOME environment variable not defined.\n");
+}
+
+TEST_F(Program, ExitHotKeyEndsWithZeroAndLogsTheSession) {
+  Outcome run = Start({}, "idle\n" + ExitHotKey);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind(Banner, 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("DATE       : "), std::string::npos);
+  const std::string log = Log();
+  EXPECT_NE(log.find("LOG START at "), std::string::npos) << log;
+  EXPECT_NE(log.find("LOG END at "), std::string::npos) << log;
+}
+
+TEST_F(Program, WithoutConfigurationOnlyTheMenusRun) {
+  UseProgramMenus();
+  // The menus answer (a pick is logged), the modules never start, and the user leaves.
+  Outcome run = Start({"-c", "missing"}, "idle\n" + Click(940, 40) + ExitHotKey);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find("PROCESSORS"), std::string::npos) << run.out;
+  EXPECT_NE(Log().find("\t[Debug]\tDebug(ON)\n"), std::string::npos) << Log();
+}
+
+TEST_F(Program, ExitRowAsksForConfirmation) {
+  UseProgramMenus();
+  Outcome run = Start({}, "idle\n" + Click(1160, 40) + Click(640, 40));
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  const size_t exit = log.find("Main\n");
+  ASSERT_NE(exit, std::string::npos) << log;
+  const size_t pick = log.find("\t[Exit]\tExit\n", exit);
+  const size_t confirm = log.find("\t[Confirm]\tConfirm(ON)\n", exit);
+  const size_t end = log.find("LOG END at ");
+  EXPECT_NE(pick, std::string::npos) << log;
+  EXPECT_NE(confirm, std::string::npos) << log;
+  EXPECT_LT(pick, confirm);
+  EXPECT_LT(confirm, end);
+  // The menu is logged once for both picks.
+  EXPECT_EQ(log.find("Main\n", exit + 1), std::string::npos) << log;
+}
+
+TEST_F(Program, RefusedExitAbandonsAndTheProgramGoesOn) {
+  UseProgramMenus();
+  // A press beside the Confirm item refuses; the program runs on until the hot key.
+  Outcome run = Start({}, "idle\n" + Click(1160, 40) + Click(300, 500) + Click(940, 40) + ExitHotKey);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  const size_t refused = log.find("Operation abandoned\n");
+  ASSERT_NE(refused, std::string::npos) << log;
+  const size_t later = log.find("\t[Debug]\tDebug(ON)\n", refused);
+  EXPECT_NE(later, std::string::npos) << log;
+  EXPECT_EQ(log.find("Confirm(ON)"), std::string::npos) << log;
+}
+
+TEST_F(Program, DebugHotKeyTogglesDebug) {
+  UseProgramMenus();
+  // Shift+D+Insert switches Debug on; the Debug row then switches it off again.
+  const std::string toggle =
+      "press LEFTSHIFTKEY\npress DKEY\npress INSERTKEY\nidle\nrelease INSERTKEY\n"
+      "release DKEY\nrelease LEFTSHIFTKEY\nidle\n";
+  Outcome run = Start({}, "idle\n" + toggle + Click(940, 40) + ExitHotKey);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(Log().find("\t[Debug]\tDebug(OFF)\n"), std::string::npos) << Log();
+}
+
+// Pixels of a PNG file as 8-bit RGBA rows, top row first.
+bool ReadPng(const fs::path& path, int* width, int* height, std::vector<uint8_t>* rgba) {
+  png_image image;
+  memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGBA;
+  rgba->resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba->data(), 0, nullptr)) return false;
+  *width = int(image.width);
+  *height = int(image.height);
+  return true;
+}
+
+// Disabled while the graphics layer loses the drawing that follows a swap of a window smaller
+// than the screen (the main window is one row short of it): the picture is then cut.
+TEST_F(Program, DISABLED_FirstScreenMatchesTheGoldenPicture) {
+  const fs::path shot = dir_ / "first.png";
+  Outcome run = Start({}, "idle\nscreenshot " + shot.string() + "\n" + ExitHotKey);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const fs::path golden = fs::path(ZELKO_SOURCE_DIR) / "tests/shell/data/first_screen.png";
+  // ZELKO_UPDATE_GOLDEN=1 takes the new picture as the golden one (look at it first).
+  if (getenv("ZELKO_UPDATE_GOLDEN")) fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
+  int w = 0, h = 0, gw = 0, gh = 0;
+  std::vector<uint8_t> got, want;
+  ASSERT_TRUE(ReadPng(shot, &w, &h, &got));
+  ASSERT_TRUE(ReadPng(golden, &gw, &gh, &want));
+  ASSERT_EQ(w, gw);
+  ASSERT_EQ(h, gh);
+  // Text edges may differ by a few levels between font renderer versions.
+  size_t differ = 0;
+  for (size_t i = 0; i < got.size(); i += 4)
+    for (int c = 0; c < 3; c++)
+      if (std::abs(int(got[i + c]) - int(want[i + c])) > 16) {
+        differ++;
+        break;
+      }
+  EXPECT_LT(differ, size_t(w) * size_t(h) / 1000) << differ << " pixels differ";
+}
+
+}  // namespace

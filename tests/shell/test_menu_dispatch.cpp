@@ -1,0 +1,339 @@
+// The dispatch sequence of each row kind: which steps a pick runs, in which order, for a
+// table of attribute and item bits, with the picker, drawing, log and waits recorded.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "shell/error.h"
+#include "shell/keyboard.h"
+#include "shell/menu.h"
+#include "shell/menu_dispatch.h"
+#include "shell/menu_window.h"
+#include "shell/program.h"
+
+namespace {
+
+std::vector<std::string> Trace;
+int16_t Picked = -1;
+
+void Note(const char* step) { Trace.push_back(step); }
+void Action() { Note("action"); }
+void Second() { Note("second"); }
+void ClearsConditional() {
+  Note("action");
+  MenuConditionalFlag = 0;
+}
+
+std::string Joined() {
+  std::string s;
+  for (const auto& t : Trace) s += (s.empty() ? "" : " ") + t;
+  return s;
+}
+
+int32_t Word = 0;
+float Real = 0;
+char Text[16] = "abc";
+TextFieldRecord Field = {Text, int16_t(sizeof Text), 0, nullptr};
+
+constexpr int16_t Picks = 10;  // the picked item, first of menu 1
+constexpr int16_t Other = 11;  // a second item of the same menu
+constexpr int16_t Sub = 2;     // the sub-menu's number
+constexpr int16_t Pushed = 3;  // the menu an ITEM_PUSH item switches to
+
+class Dispatch : public ::testing::Test {
+ protected:
+  MenuFunctionRecord row{};
+  MenuFunctionRecord end{};
+
+  void SetUp() override {
+    Trace.clear();
+    Word = 0;
+    Real = 0;
+    MenuDispatch.pick = [] { return Picked; };
+    MenuDispatch.redisplay = [] { Note("redisplay"); };
+    MenuDispatch.updateItem = [](MenuItemRecord*, int32_t) { Note("item"); };
+    MenuDispatch.update = [](const void*, int32_t) { Note("data"); };
+    MenuDispatch.add = [](uint16_t) { Note("add"); };
+    MenuDispatch.log = [] { Note("log"); };
+    MenuDispatch.waitOff = [] { Note("wait"); };
+    MenuDispatch.popUp = [] { Note("popup"); };
+    MenuDispatch.clearStatus = [] { Note("clear"); };
+    Picked = Picks;
+    end = MENU_TABLE_END;
+    for (int m = 1; m <= 3; m++) MenuList[m] = MenuListEntry{uint16_t(10 * m), 0, "M", nullptr, 0, 0, nullptr, 0};
+    FlexMenuListCount = 4;
+    MenuCurrent = 1;
+    MenuStackPointer = 0;
+    MenuReprocessItem = 0;
+    MenuReDraw = 0;
+    MenuConfirmFlag = 0;
+    MenuConfirmFunction = nullptr;
+    for (int i = 0; i < 40; i++) MenuItems[i] = MenuItemRecord{};
+    MenuItems[Picks].Function = &row;
+    MenuItems[Other].Function = &row;
+    MenuItems[Other].Status = 1;
+    MenuItems[12].Function = &end;
+    for (int m = 2; m <= 3; m++) MenuItems[10 * m].Function = &end;
+  }
+
+  void TearDown() override { MenuDispatch = MenuDispatchHooks(); }
+
+  MenuItemRecord& item() { return MenuItems[Picks]; }
+};
+
+struct Case {
+  const char* name;
+  uint32_t kind;
+  uint32_t attributes;
+  uint32_t bits;
+  int32_t option;
+  const char* trace;
+  int32_t result;
+};
+
+// Rows with an action and a second action; items with a sub-menu where `bits` asks for
+// one (ITEM_PUSH items switch to menu Pushed).
+const Case Cases[] = {
+    {"ButtonExitRow", MENU_BUTTON, 0x21a, 0, 0, "log item action redisplay second wait", 1},
+    {"ButtonPlain", MENU_BUTTON, 0, 0, 0, "log action second", 1},
+    {"ButtonExclusiveUpdatesData", MENU_BUTTON, ATTR_EXCLUSIVE | ATTR_UPDATE_DATA, 0, 0,
+     "log clear data action second", 1},
+    {"ButtonExclusiveInOptionPassIsPutOff", MENU_BUTTON, ATTR_EXCLUSIVE, 0, 1, "log", 2},
+    {"ButtonInOptionPassRuns", MENU_BUTTON, ATTR_REDISPLAY, 0, 1, "log action redisplay second", 1},
+    {"ButtonPops", MENU_BUTTON, 0, ITEM_POP, 0, "log action redisplay second", 1},
+    {"ButtonPushes", MENU_BUTTON, ATTR_REDISPLAY, ITEM_PUSH, 0,
+     "log action redisplay redisplay second", 1},
+    {"ButtonConditionalReturns", MENU_BUTTON, 0, ITEM_CONDITIONAL, 0, "log action redisplay second", 1},
+    {"ChangeRuns", MENU_CHANGE, 0x282, 0, 0, "log clear action second wait", 1},
+    {"ChangeInOptionPassIsRefused", MENU_CHANGE, 0x282, 0, 1, "log", 2},
+    {"TextUpdates", MENU_TEXT, ATTR_UPDATE_ITEM | ATTR_REDISPLAY, 0, 0,
+     "item action redisplay second log", 1},
+    {"TextExclusiveInOptionPassIsRefused", MENU_TEXT, ATTR_EXCLUSIVE, 0, 1, "", 2},
+    {"StringEditLogsBeforeRedisplay", MENU_STRING, ATTR_EDIT | ATTR_REDISPLAY, 0, 0,
+     "action log redisplay second", 1},
+    {"ToggleSetsAndRedraws", MENU_TOGGLE, 0x21b, 0, 0, "item action log redisplay second wait", 1},
+    {"TogglePops", MENU_TOGGLE, ATTR_SET, ITEM_POP, 0, "action log redisplay second", 1},
+    {"MaskUpdatesData", MENU_MASK, ATTR_SET | ATTR_UPDATE_DATA, 0, 0, "data action log second", 1},
+    {"IntStores", MENU_INT, 0x213, 0, 0, "action log redisplay second wait", 1},
+    {"IntPushIsIgnored", MENU_INT, ATTR_SET, ITEM_PUSH, 0, "action log second", 1},
+    {"IntEditHandsOverToTheKeypad", MENU_INT, 0x226, 0, 0, "log wait", 1},
+    {"FloatStores", MENU_FLOAT, ATTR_SET | ATTR_UPDATE_ITEM, 0, 0, "item action log second", 1},
+    {"ColorRuns", MENU_COLOR, ATTR_UPDATE_ITEM | ATTR_REDISPLAY, 0, 0,
+     "log item action redisplay second", 1},
+    {"VideoDoesNothing", MENU_VIDEO, 0x2ff, 0, 0, "", 1},
+};
+
+class DispatchKinds : public Dispatch, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(DispatchKinds, RunsTheStepsOfItsKindInOrder) {
+  const Case& c = GetParam();
+  row = MenuFunctionRecord{"Row", c.kind, c.attributes, nullptr, Action, Second, 4, nullptr, nullptr, nullptr};
+  if (c.kind == MENU_TOGGLE || c.kind == MENU_MASK || c.kind == MENU_INT) row.Data = &Word;
+  if (c.kind == MENU_FLOAT) row.Data = &Real;
+  if (c.kind == MENU_STRING) row.Data = &Field;
+  item().Bits = c.bits;
+  item().SubMenuPush = Pushed;
+  if (c.bits & (ITEM_POP | ITEM_CONDITIONAL)) {
+    MenuStackPointer = 1;
+    MenuStack[1].Menu = Sub;
+  }
+  EXPECT_EQ(MenuCheckCommon(c.option), c.result);
+  EXPECT_EQ(Joined(), c.trace);
+  KeyboardClear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DispatchKinds, ::testing::ValuesIn(Cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Dispatch, ValuesAreStoredByKind) {
+  struct {
+    uint32_t kind;
+    uint32_t bits;
+    int32_t own;
+    int32_t word;
+    int32_t wantWord;
+  } cases[] = {
+      {MENU_TOGGLE, 0, 0, 0, 1},            // toggles exclusive-or 1, whatever Value is
+      {MENU_TOGGLE, 0, 0, 1, 0},
+      {MENU_MASK, 0, 0, 0x5, 0x1},          // masks exclusive-or Value (4)
+      {MENU_INT, 0, 0, 9, 4},               // choice rows store Value
+      {MENU_INT, ITEM_OWN_VALUE, 7, 9, 7},  // or the item's own value
+  };
+  for (const auto& c : cases) {
+    row = MenuFunctionRecord{"Row", c.kind, ATTR_SET, &Word, nullptr, nullptr, 4, nullptr, nullptr, nullptr};
+    item().Bits = c.bits;
+    item().OwnValue = c.own;
+    Word = c.word;
+    MenuCheckCommon(0);
+    EXPECT_EQ(Word, c.wantWord) << "kind " << c.kind;
+  }
+  row = MenuFunctionRecord{"Row", MENU_FLOAT, ATTR_SET, &Real, nullptr, nullptr, 3, nullptr, nullptr, nullptr};
+  item().Bits = 0;
+  MenuCheckCommon(0);
+  EXPECT_EQ(Real, 3.0f);
+}
+
+TEST_F(Dispatch, PutOffButtonRunsOnTheNextPassWhateverIsUnderThePointer) {
+  row = MenuFunctionRecord{"Row", MENU_BUTTON, ATTR_EXCLUSIVE, nullptr, Action, nullptr, 0, nullptr, nullptr, nullptr};
+  EXPECT_EQ(MenuCheckCommon(1), 2);
+  EXPECT_EQ(MenuReprocessItem, Picks);
+  EXPECT_EQ(MenuReDraw, 1);
+  Picked = -1;  // nothing under the pointer now
+  Trace.clear();
+  EXPECT_EQ(MenuCheckCommon(0), 1);
+  // The redraw it asked for comes first.
+  EXPECT_EQ(Joined(), "log clear redisplay action");
+  EXPECT_EQ(MenuReprocessItem, 0);
+}
+
+TEST_F(Dispatch, NothingPickedDispatchesNothing) {
+  Picked = -1;
+  EXPECT_EQ(MenuCheckCommon(0), 0);
+  EXPECT_EQ(Joined(), "");
+}
+
+TEST_F(Dispatch, ConditionalButtonStaysWhenItsActionSaysSo) {
+  row = MenuFunctionRecord{"Row", MENU_BUTTON, 0, nullptr, ClearsConditional, nullptr, 0, nullptr, nullptr, nullptr};
+  item().Bits = ITEM_CONDITIONAL;
+  MenuStackPointer = 1;
+  MenuStack[1].Menu = Sub;
+  MenuCheckCommon(0);
+  EXPECT_EQ(MenuCurrent, 1);
+  EXPECT_EQ(MenuStackPointer, 1);
+  // Without the action's say, it returns to the previous menu.
+  row.Action = Action;
+  MenuCheckCommon(0);
+  EXPECT_EQ(MenuCurrent, Sub);
+  EXPECT_EQ(MenuStackPointer, 0);
+}
+
+TEST_F(Dispatch, ChangeAndPushSwitchMenus) {
+  row = MenuFunctionRecord{"Row", MENU_CHANGE, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr};
+  item().SubMenu = Sub;
+  MenuCheckCommon(0);
+  EXPECT_EQ(MenuCurrent, Sub);
+  EXPECT_EQ(MenuStackPointer, 0);  // a change does not save the menu
+
+  MenuCurrent = 1;
+  row = MenuFunctionRecord{"Row", MENU_BUTTON, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr};
+  item().SubMenu = 0;
+  item().Bits = ITEM_PUSH;
+  item().SubMenuPush = Pushed;
+  MenuCheckCommon(0);
+  EXPECT_EQ(MenuCurrent, Pushed);
+  EXPECT_EQ(MenuStackPointer, 1);
+  EXPECT_EQ(MenuStack[1].Menu, 1);
+}
+
+TEST_F(Dispatch, ExclusiveAndStatus) {
+  // The real clearing: every item's state goes to 0; the picked button is 1 while its
+  // action runs and 0 afterwards.
+  MenuDispatch.clearStatus = MenuClearStatus;
+  static int32_t during = -1;
+  during = -1;
+  row = MenuFunctionRecord{"Row", MENU_BUTTON, ATTR_EXCLUSIVE, nullptr,
+                           +[] { during = MenuItems[Picks].Status; }, nullptr, 0, nullptr, nullptr, nullptr};
+  MenuCheckCommon(0);
+  EXPECT_EQ(during, 1);
+  EXPECT_EQ(item().Status, 0);
+  EXPECT_EQ(MenuItems[Other].Status, 0);
+}
+
+TEST_F(Dispatch, SeveralTitles) {
+  static const char* titles[] = {"One", "Two", "Three"};
+  row = MenuFunctionRecord{"Row", MENU_BUTTON, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
+                           [](int32_t stage) { Note(stage == 1 ? "ghost1" : "ghost2"); }};
+  item().Titles = titles;
+  item().TitleCount = 3;
+  item().TitleCurrent = 2;
+  item().Bits = ITEM_NO_POPUP;
+  MenuCheckCommon(0);
+  EXPECT_EQ(item().TitleCurrent, 0);  // the next title, around the end
+  EXPECT_EQ(row.Value, 0);
+  EXPECT_EQ(Joined(), "ghost1 ghost2 log");
+  Trace.clear();
+  item().Bits = 0;
+  MenuCheckCommon(0);
+  EXPECT_EQ(Joined(), "ghost1 popup ghost2 log");
+}
+
+TEST_F(Dispatch, PendingConfirmationEndsWithTheNextPick) {
+  row = MenuFunctionRecord{"Row", MENU_BUTTON, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr};
+  MenuConfirmFlag = 1;
+  MenuCheckCommon(0);
+  EXPECT_EQ(MenuConfirmFlag, 0);
+  // A put-off pick leaves it pending.
+  row.Attributes = ATTR_EXCLUSIVE;
+  MenuConfirmFlag = 1;
+  MenuCheckCommon(1);
+  EXPECT_EQ(MenuConfirmFlag, 1);
+}
+
+TEST_F(Dispatch, ConfirmRowCountsOnlyWhenAConfirmationIsPending) {
+  MenuWireEngineRows();
+  MenuFunctionRecord* confirm = nullptr;
+  for (MenuFunctionRecord* r = MenuMenuFunctions; r->Name[0]; r++)
+    if (!strcmp(r->Name, "Confirm")) confirm = r;
+  ASSERT_NE(confirm, nullptr);
+  static int ran = 0;
+  ran = 0;
+  MenuConfirmFlag = 1;
+  MenuConfirmFunction = [] { ran++; };
+  MenuConfirmPressedFlag = 0;
+  confirm->Action();
+  EXPECT_EQ(ran, 1);
+  EXPECT_EQ(MenuConfirmPressedFlag, 1);
+  EXPECT_EQ(MenuConfirmFlag, 0);
+  EXPECT_EQ(MenuConfirmFunction, nullptr);
+}
+
+TEST_F(Dispatch, ModalFilterOnlyTakesItemsBoundToItsData) {
+  row = MenuFunctionRecord{"Row", MENU_TOGGLE, 0, &Word, Action, nullptr, 1, nullptr, nullptr, nullptr};
+  int32_t other = 0;
+  EXPECT_EQ(MenuCheckModalCommon(0, &other), 0);
+  EXPECT_EQ(Joined(), "");
+  EXPECT_EQ(MenuCheckModalCommon(0, &Word), 1);
+  EXPECT_EQ(Joined(), "action log");
+}
+
+TEST_F(Dispatch, MenuStack) {
+  static void (*const idle)() = [] {};
+  IdleFunction = idle;
+  PushMenu(Sub);
+  EXPECT_EQ(MenuCurrent, Sub);
+  EXPECT_EQ(IdleFunction, nullptr);  // a menu starts with no idle function
+  PushMenu(Sub);                     // the current menu: nothing saved
+  EXPECT_EQ(MenuStackPointer, 1);
+  PushMenu(-1);
+  EXPECT_EQ(MenuCurrent, 1);
+  EXPECT_EQ(IdleFunction, idle);
+  IdleFunction = nullptr;
+  // Returning with no saved menu is error 351; a twentieth saved menu error 350.
+  try {
+    PushMenu(-1);
+    ADD_FAILURE() << "no error";
+  } catch (const ErrorUnwind& e) {
+    EXPECT_EQ(e.number, 351);
+  }
+  for (int i = 0; i < 19; i++) PushMenu(int16_t(i % 2 ? 1 : Sub));
+  try {
+    PushMenu(Pushed);
+    ADD_FAILURE() << "no error";
+  } catch (const ErrorUnwind& e) {
+    EXPECT_EQ(e.number, 350);
+  }
+}
+
+TEST_F(Dispatch, UnknownKindIsAnError) {
+  row = MenuFunctionRecord{"Row", 3, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr};
+  try {
+    MenuCheckCommon(0);
+    ADD_FAILURE() << "no error";
+  } catch (const ErrorUnwind& e) {
+    EXPECT_EQ(e.number, 355);
+  }
+}
+
+}  // namespace
