@@ -262,7 +262,7 @@ void cmode();
 void doublebuffer();
 void singlebuffer();
 void overlay(int32_t planes);
-void acsize(int32_t planes);
+void acsize(int32_t planes);  // bits a component from the next gconfig on (default 0)
 void zbsize(int32_t planes);
 void mssize(int32_t samples, int32_t zbits, int32_t stencilbits);
 void stensize(int32_t planes);

@@ -57,6 +57,7 @@ struct Window {
   int x = 0, y = 0, width = 0, height = 0;  // screen rectangle
   bool rgb = true, doubleBuffered = false;
   bool wantDouble = false, wantRgb = true;   // configuration asked for, applied by gconfig
+  int32_t acBits = 0, wantAcBits = 0;        // accumulation bits a component (acsize)
   DrawState ds;
 };
 

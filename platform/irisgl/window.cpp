@@ -279,7 +279,9 @@ void singlebuffer() {
   if (currentWindow) currentWindow->wantDouble = false;
 }
 void overlay(int32_t) {}
-void acsize(int32_t) {}
+void acsize(int32_t planes) {
+  if (currentWindow) currentWindow->wantAcBits = planes > 0 ? planes : 0;
+}
 void zbsize(int32_t) {}
 void mssize(int32_t, int32_t, int32_t) {}
 void stensize(int32_t) {}
@@ -289,6 +291,7 @@ void gconfig() {
   if (!currentWindow) return;
   currentWindow->rgb = currentWindow->wantRgb;
   currentWindow->doubleBuffered = currentWindow->wantDouble;
+  currentWindow->acBits = currentWindow->wantAcBits;
 }
 
 int32_t getgconfig(int32_t what) {
@@ -299,7 +302,7 @@ int32_t getgconfig(int32_t what) {
     case GC_BITS_ZBUFFER: return 24;
     case GC_ZMIN: return 0;
     case GC_ZMAX: return 0xffffff;
-    case GC_BITS_ACBUF: return 16;
+    case GC_BITS_ACBUF: return currentWindow->acBits;
     case GC_DOUBLE: return currentWindow->doubleBuffered ? 1 : 0;
     default: return 0;  // no stencil, no multisampling, no stereo
   }

@@ -1,5 +1,5 @@
 // Overlay and pop-up planes composed over the front buffer with their colour maps, XOR and
-// write masks in the pop-up planes, cursor glyphs at the pointer, and screenshots.
+// write masks in the pop-up planes, cursor glyphs at the pointer, screenshots and inquiries.
 #include <png.h>
 
 #include <cstdio>
@@ -130,6 +130,27 @@ TEST_F(Planes, ScreenshotIsWhatTheScreenShows) {
   EXPECT_EQ(pngAt(63, 47), 0xff00ff00u);
   EXPECT_EQ(pngAt(30, 20), 0xff102030u);
   EXPECT_FALSE(irisgl::screenshot((std::string(ZELKO_TEST_TMP) + "/no/such/dir/x.png").c_str()));
+}
+
+TEST_F(Planes, AccumulationSizeIsWhatGconfigTookIn) {
+  EXPECT_EQ(getgconfig(GC_BITS_ACBUF), 0) << "a new window has no accumulation planes";
+  struct Case {
+    int32_t planes;
+    bool configure;
+    int32_t want;
+  } cases[] = {
+      {16, false, 0},  // asked for, not yet configured
+      {16, true, 16},
+      {0, true, 0},
+      {32, true, 32},
+      {-4, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.planes << (c.configure ? " with gconfig" : ""));
+    acsize(c.planes);
+    if (c.configure) gconfig();
+    EXPECT_EQ(getgconfig(GC_BITS_ACBUF), c.want);
+  }
 }
 
 TEST_F(Planes, InquiriesAndRetraceCounter) {
