@@ -118,7 +118,10 @@ void InstallErrorHooks() {
   ErrorHooks.pointerStart = PointerStart;
   ErrorHooks.menuDisplay = MenuDisplay;
   ErrorHooks.ringBell = ringbell;
-  ErrorHooks.escapeDown = [] { return int(getbutton(ESCKEY)); };
+  ErrorHooks.escapeDown = [] {
+    PointerIdle();
+    return int(getbutton(ESCKEY));
+  };
   ErrorHooks.pointerWaitOff = PointerWaitOff;
   ErrorHooks.framesUnInit = FramesUnInit;
   ErrorHooks.imageFileName = [] { return static_cast<const char*>(ImageFileName); };
@@ -397,6 +400,14 @@ void ReInitialise() {
 }
 
 void ProgramExit() {
+  // A second call from inside the shut-down (a module's confirmation picking the exit
+  // again) does not shut down twice.
+  static bool leaving = false;
+  if (leaving) {
+    fflush(nullptr);
+    exit(ErrorShutdownStatus());
+  }
+  leaving = true;
   CursorChange(0);
   InitUnInitalise();
   signal(SIGTERM, SIG_DFL);
