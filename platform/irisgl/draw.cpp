@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/irisgl/fmprivate.h"
 #include "platform/irisgl/glapi.h"
 #include "platform/irisgl/internal.h"
 
@@ -711,5 +712,5 @@ void getcpos(Screencoord* x, Screencoord* y) {
 void charstr(const char* text) {
   std::string s = text ? text : "";
   IRISGL_RECORD(charstr(s.c_str()));
-  if (charstrHook && current()) charstrHook(s.c_str());
+  if (current()) fmCharstr(s.c_str());
 }

@@ -162,7 +162,6 @@ void setFontDirectory(const char* path) { FontDirectory = path ? path : ""; }
 
 void fminit() {
   if (!Library) FT_Init_FreeType(&Library);
-  irisgl::detail::charstrHook = irisgl::detail::fmCharstr;
 }
 
 fmfonthandle fmfindfont(const char* name) {
@@ -261,8 +260,9 @@ fmfonthandle fmCurrent() { return Current; }
 
 void fmCharstr(const char* text) {
   // charstr writes in the system's raster font, whatever font the font manager has current.
+  // The program may free a handle it shares with this one.
   static fmfonthandle system = nullptr;
-  if (!system) {
+  if (!system || system->freed) {
     if (fmfonthandle mono = fmfindfont("DejaVuSansMono")) system = fmscalefont(mono, 13);
     if (!system) return;
   }

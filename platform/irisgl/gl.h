@@ -389,7 +389,8 @@ void v3d(const double v[3]);
 void v4f(const float v[4]);
 void n3f(const float n[3]);  // the normal of the vertices that follow
 
-// Character position and raster text (the text itself comes from the font manager).
+// Character position and raster text. charstr writes in the system font (fixed width, 13
+// pixels) whether or not the program started the font manager.
 void cmov2i(Icoord x, Icoord y);
 void cmov2s(Scoord x, Scoord y);
 void cmov2(Coord x, Coord y);

@@ -139,8 +139,6 @@ std::vector<uint32_t> composeScreen();
 // 2 closed line, 3 filled polygon).
 extern std::function<bool(std::function<void()>)> recordHook;
 extern std::function<void(int kind, const float* xy, int n)> pickHook;
-// Raster text of charstr, provided by the font unit (draws at the character position).
-extern std::function<void(const char*)> charstrHook;
 
 }  // namespace irisgl::detail
 

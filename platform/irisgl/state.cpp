@@ -13,7 +13,6 @@ namespace irisgl::detail {
 
 std::function<bool(std::function<void()>)> recordHook;
 std::function<void(int, const float*, int)> pickHook;
-std::function<void(const char*)> charstrHook;
 
 namespace {
 

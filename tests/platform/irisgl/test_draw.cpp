@@ -1,6 +1,7 @@
 // Primitive families drawn off-screen, checked pixel by pixel: what each call covers under
 // the pixel-centred projection, in the current colour, through patterns, line widths, the
 // screen mask, viewports and matrices.
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -460,6 +461,67 @@ TEST_F(Draw, AccumulationAverages) {
   acbuf(AC_MULT, 2.0f);
   acbuf(AC_RETURN, 1.0f);
   EXPECT_EQ(at(3, 3), 0x80808080u);
+}
+
+// This program never calls fminit: charstr must draw all the same.
+TEST_F(Draw, CharstrWritesTheSystemFontAtTheCharacterPosition) {
+  constexpr int X0 = 10, Y0 = 20;
+  struct Ink {
+    int count = 0, left = W, right = -1, bottom = H, top = -1;
+  };
+  // Draws `text` at (X0, Y0) on a clear window: what it inked and how far the position moved.
+  auto write = [&](const char* text, Ink* ink) {
+    cpack(0);
+    clear();
+    cpack(kInk);
+    cmov2i(X0, Y0);
+    charstr(text);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        uint32_t v = at(x, y);
+        if (v == 0) continue;
+        EXPECT_EQ(v, kInk) << x << "," << y;
+        ++ink->count;
+        ink->left = std::min(ink->left, x);
+        ink->right = std::max(ink->right, x);
+        ink->bottom = std::min(ink->bottom, y);
+        ink->top = std::max(ink->top, y);
+      }
+    Screencoord x, y;
+    getcpos(&x, &y);
+    EXPECT_EQ(y, Y0) << "text moves the position along the baseline only";
+    return x - X0;
+  };
+  Ink one;
+  const int advance = write("W", &one);
+  ASSERT_GT(one.count, 0) << "nothing drawn";
+  EXPECT_GE(advance, 7);
+  EXPECT_LE(advance, 9);
+  EXPECT_GE(one.left, X0);
+  EXPECT_LT(one.right, X0 + advance);
+  EXPECT_GE(one.bottom, Y0);
+  EXPECT_LE(one.top, Y0 + 13);
+
+  struct Case {
+    const char* text;
+    int cells;  // the face is fixed width
+    bool inked;
+  } cases[] = {{"", 0, false}, {"  ", 2, false}, {"iW", 2, true}, {"W\xe9", 2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Ink ink;
+    EXPECT_EQ(write(c.text, &ink), c.cells * advance);
+    EXPECT_EQ(ink.count > 0, c.inked);
+    if (c.inked) {
+      EXPECT_LT(ink.right, X0 + c.cells * advance);
+    }
+  }
+
+  // The program freeing the face it shares with charstr takes nothing from charstr.
+  fmfreefont(fmscalefont(fmfindfont("DejaVuSansMono"), 13));
+  Ink again;
+  EXPECT_EQ(write("W", &again), advance);
+  EXPECT_EQ(again.count, one.count);
 }
 
 }  // namespace
