@@ -231,6 +231,8 @@ void GraphicsKnownState() {
   subpixel(FALSE);
   swapinterval(1);
   pixmode(PM_SIZE, 32);
+  texbind(TX_TEXTURE_0, 0);
+  tevbind(TV_ENV0, 0);
 }
 
 // ---- Drawing-state services -------------------------------------------------------------

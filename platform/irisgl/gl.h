@@ -229,6 +229,10 @@ typedef int32_t Offset;
 #define CYAN 6
 #define WHITE 7
 
+// texbind and tevbind targets.
+#define TX_TEXTURE_0 0
+#define TV_ENV0 0
+
 // setpup modes.
 #define PUP_NONE 0
 #define PUP_GREY 1
@@ -446,6 +450,10 @@ void rectcopy(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2,
 
 // Accumulation buffer.
 void acbuf(int32_t op, float value);
+
+// Texture and texture-environment bindings of the current window; id 0 unbinds.
+void texbind(int32_t target, int32_t id);
+void tevbind(int32_t target, int32_t id);
 
 // Cursors.
 void defcursor(short n, const unsigned short* glyph);

@@ -50,6 +50,7 @@ struct DrawState {
   int32_t pmSize = 32, pmShift = 0, pmStride = 0, pmOffset = 0;
   bool pmTtoB = false, pmRtoL = false;
   float zoomX = 1, zoomY = 1;
+  int32_t texture = 0, texEnv = 0;       // bound by texbind and tevbind; 0 none
 };
 
 struct Window {
