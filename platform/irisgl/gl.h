@@ -524,5 +524,10 @@ bool screenshot(const char* path);
 const char* backendName();
 // Pen pressure from the replay script (0..1); negative when no script sets it.
 float replayPressure();
+// For a modal loop that polls the input state while a replay script drives the program:
+// takes in exactly one change of input from the script (an event or a pointer move), running
+// the pressure and screenshot lines before it and passing "idle" lines, since the loop is
+// waiting for input. False when the script has ended (or no script is running).
+bool replayAdvance();
 
 }  // namespace irisgl

@@ -7,7 +7,6 @@
 // the menu stays up until a button is pressed and released. Pop-up colours are indices of
 // the pop-up planes: 1 the menu, 2 text and borders, 3 the highlighted entry.
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstdarg>
 #include <cstdlib>
@@ -240,12 +239,6 @@ int32_t dopup(int32_t menu) {
     Level l = place(menu, px - menuWidth(m) / 2, py + first * EntryHeight + EntryHeight / 2 + 1);
     levels.push_back(l);
   }
-  auto state = [] {
-    return std::array<int32_t, 5>{valuatorValue(MOUSEX), valuatorValue(MOUSEY),
-                                  valuatorValue(LEFTMOUSE), valuatorValue(MIDDLEMOUSE),
-                                  valuatorValue(RIGHTMOUSE)};
-  };
-  int stalls = 0;
   bool down = anyButton();
   int32_t result = -1;
   for (;;) {
@@ -294,17 +287,9 @@ int32_t dopup(int32_t menu) {
       break;
     }
     down = now;
-    // One change of the input a pass. A replay script is stepped a change at a time (its
-    // "idle" lines pass, as the menu waits for input); its end closes the menu.
+    // One change of the input a pass; the end of a replay script closes the menu.
     if (replayActive()) {
-      auto before = state();
-      replayStep(false);
-      if (state() == before) {
-        replayStep(true);
-        if (state() == before && ++stalls >= 2) break;
-      } else {
-        stalls = 0;
-      }
+      if (!irisgl::replayAdvance()) break;
     } else if (!pollInput(true)) {
       break;
     }

@@ -19,7 +19,10 @@
 // While the program polls (qtest, getbutton, getvaluator) each poll takes in at most one
 // change of input (one event, one move, one character), so a press and a release on
 // consecutive lines are both seen; "idle" holds the script until the program waits in
-// qread. When the program waits for input and the script has ended, it ends with status 3.
+// qread. A modal loop (a pop-up menu) takes in one change a pass with irisgl::replayAdvance,
+// which passes "idle" lines as the loop waits for input; the end of the script ends the loop
+// (a menu closes with no choice). When the program waits for input in qread and the script
+// has ended, it ends with status 3.
 // A line that cannot be read ends the program at start with status 2, naming the line.
 #include <cctype>
 #include <cerrno>
@@ -371,6 +374,14 @@ bool replayStep(bool block) {
 }
 
 }  // namespace irisgl::detail
+
+bool irisgl::replayAdvance() {
+  using namespace irisgl::detail;
+  if (!replayActive()) return false;
+  while (script.next < script.commands.size())
+    if (run(script.commands[script.next++])) return true;
+  return false;
+}
 
 float irisgl::replayPressure() {
   irisgl::detail::replayActive();

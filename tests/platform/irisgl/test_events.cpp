@@ -120,6 +120,45 @@ TEST_F(Replay, PollsSeeEachChangeAndIdleWaitsForTheQueue) {
       ::testing::ExitedWithCode(0), "\\[1000 qtest=0 read=513:120 pressure=0.250000\\]");
 }
 
+TEST_F(Replay, ModalLoopsAdvanceOneChangeAtATimeThroughIdleLines) {
+  std::string png = std::string(ZELKO_TEST_TMP) + "/advance.png";
+  std::remove(png.c_str());
+  std::string path = writeScript("advance.events",
+                                 "press LEFTMOUSE\n"
+                                 "idle\n"
+                                 "move 5 6\n"
+                                 "move 5 6\n"
+                                 "pressure 0.5\n"
+                                 "idle\n"
+                                 "key ab\n"
+                                 "screenshot " + png + "\n"
+                                 "idle\n");
+  EXPECT_EXIT(
+      {
+        useScript(path);
+        irisgl::setScreenSize(16, 16);
+        winopen("advance");
+        qdevice(KEYBD);
+        // Each call: what it returned, then button, pointer, pressure, queue and screenshot,
+        // read without polling (a poll would take in input itself).
+        using irisgl::detail::valuatorValue;
+        std::string out;
+        for (int i = 0; i < 7; ++i) {
+          bool more = irisgl::replayAdvance();
+          short v = 0;
+          int32_t d = irisgl::detail::queueEmpty() ? 0 : qread(&v);
+          bool shot = std::fopen(png.c_str(), "rb") != nullptr;
+          out += std::to_string(more) + ":" + std::to_string(valuatorValue(LEFTMOUSE)) +
+                 std::to_string(valuatorValue(MOUSEX)) + std::to_string(valuatorValue(MOUSEY)) +
+                 (irisgl::replayPressure() > 0 ? "p" : "") + (d ? "k" + std::to_string(v) : "") +
+                 (shot ? "s" : "") + " ";
+        }
+        std::fprintf(stderr, "[%s]\n", out.c_str());
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "\\[1:100 1:156 1:156 1:156pk97 1:156pk98 0:156ps 0:156ps \\]");
+}
+
 TEST_F(Replay, EndsWhenTheScriptEndsAndRejectsBadLines) {
   std::string ended = writeScript("end.events", "key a\n");
   EXPECT_EXIT(

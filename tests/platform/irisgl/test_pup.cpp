@@ -75,8 +75,14 @@ TEST(PopUpMenus, ResultIsTheEntryUnderTheCursorAtRelease) {
        7},
       {"released on the sub-menu's entry", true, {"move 100 " + subRow, "release RIGHTMOUSE"}, -1},
       {"a greyed entry", true, {"move 100 28", "release RIGHTMOUSE"}, -1},
-      // Last: an "idle" line lets the script run on to the next queued event.
+      // The menu waits for input, so "idle" lines pass and the script goes on line by line.
       {"an entry below a line", true, {"move 100 46", "idle", "release RIGHTMOUSE"}, 4},
+      {"a move to where the pointer is",
+       true,
+       {"move 100 100", "idle", "pressure 0.5", "move 100 82", "idle", "release RIGHTMOUSE"},
+       20},
+      // Last: the end of the script closes the menu.
+      {"the script ends with the menu open", true, {"move 100 82"}, -1},
   };
   std::string script;
   for (const Case& c : cases) {
