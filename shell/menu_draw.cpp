@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/timecode.h"
 #include "platform/bytes/pixel.h"
 #include "shell/error.h"
 #include "shell/graphics.h"
@@ -145,7 +146,15 @@ void drawItem(MenuItemRecord* item, Walk walk) {
       case MENU_INT:
       case MENU_TIMECODE:
       case MENU_FLOAT:
-        if (valueTitle(item, title)) MenuDrawItemTitle(title);
+        if (valueTitle(item, title)) {
+          // A full redraw marks a drop-frame timecode field.
+          if (walk == Walk::Display && row->Kind == MENU_TIMECODE && (row->Attributes & ATTR_FORMAT) &&
+              row->Data) {
+            const auto* tc = static_cast<const NumericTcStruct*>(row->Data);
+            if (tc->Fcm && *tc->Fcm == FCM_30_DROP) strncat(title, ";", sizeof title - strlen(title) - 1);
+          }
+          MenuDrawItemTitle(title);
+        }
         break;
       case MENU_VIDEO:
       case MENU_END:
