@@ -44,7 +44,7 @@ int16_t PollValues[5] = {};
 char TabletDriverName[256] = {};
 char TabletPortName[256] = {};
 
-std::unique_ptr<PointerTablet> (*PointerTabletOpen)(const char*) = PointerTabletOpenX;
+std::unique_ptr<PointerTablet> (*PointerTabletOpen)(const char*) = PointerTabletOpenDefault;
 
 MenuFunctionRecord PointerMenuFunctions[] = {
     {"PointerThreshold", MENU_INT, ATTR_TITLE | ATTR_EDIT | ATTR_FORMAT | ATTR_WAIT_RELEASE,
@@ -129,6 +129,36 @@ void TabletDriver() {
 }  // namespace
 
 PointerTablet* PointerTabletCurrent() { return Tablet.get(); }
+
+namespace {
+
+// The pen of a replay script.
+class ReplayPen : public PointerTablet {
+ public:
+  const char* name() const override { return "Replay pen"; }
+  int16_t maxPressure() override { return Range; }
+  bool data(int16_t* x, int16_t* y, int16_t* pressure) override {
+    *x = int16_t(getvaluator(MOUSEX));
+    *y = int16_t(getvaluator(MOUSEY));
+    const float p = irisgl::replayPressure();
+    *pressure = int16_t(p > 0 ? std::lround(p * Range) : 0);
+    return true;
+  }
+
+ private:
+  static constexpr int16_t Range = 1023;
+};
+
+}  // namespace
+
+std::unique_ptr<PointerTablet> PointerTabletOpenDefault(const char* name) {
+  if (replayDriven()) {
+    qtest();  // takes in the script's first lines, where a pen pressure is set
+    if (irisgl::replayPressure() >= 0) return std::make_unique<ReplayPen>();
+    return nullptr;
+  }
+  return PointerTabletOpenX(name);
+}
 
 void PointerDeviceConfig() {
   PointerDevice = -1;

@@ -229,6 +229,20 @@ TEST_F(Program, DebugHotKeyTogglesDebug) {
   EXPECT_NE(Log().find("\t[Debug]\tDebug(OFF)\n"), std::string::npos) << Log();
 }
 
+TEST_F(Program, PenPressureFromTheScriptPicks) {
+  UseProgramMenus();
+  // A script that sets a pressure drives a pen: a button press without pressure picks
+  // nothing, a press with half pressure picks once.
+  const std::string pen =
+      "move 940 40\npressure 0.5\npress LEFTMOUSE\nidle\npressure 0\nrelease LEFTMOUSE\nidle\n";
+  Outcome run = Start({}, "pressure 0\nidle\n" + Click(940, 40) + pen + ExitHotKey);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  const size_t on = log.find("\t[Debug]\tDebug(ON)\n");
+  EXPECT_NE(on, std::string::npos) << log;
+  EXPECT_EQ(log.find("\t[Debug]", on + 1), std::string::npos) << log;
+}
+
 // Pixels of a PNG file as 8-bit RGBA rows, top row first.
 bool ReadPng(const fs::path& path, int* width, int* height, std::vector<uint8_t>* rgba) {
   png_image image;
