@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "platform/irisgl/gl.h"
 #include "shell/cursor.h"
@@ -399,18 +398,12 @@ int32_t PointerGetUserInterrupt() {
 
 void PointerIdle() {
   if (!replayDriven()) return;
-  // The script's input arrives while the program waits in qread on an empty queue; the
-  // events that were waiting go back in front of the new one, in their order.
-  std::vector<std::pair<int32_t, short>> held;
-  while (qtest()) {
+  // The next change of the script's input; once the script has ended, waiting in qread
+  // ends the program as the layer does when a script runs out.
+  while (!irisgl::replayAdvance()) {
     short value = 0;
-    int32_t device = qread(&value);
-    held.emplace_back(device, value);
+    qread(&value);
   }
-  short value = 0;
-  int32_t device = qread(&value);
-  held.emplace_back(device, value);
-  for (const auto& [d, v] : held) qenter(Device(d), v);
 }
 
 void PointerWaitOn() {

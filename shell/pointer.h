@@ -102,8 +102,8 @@ int32_t PointerFlowGetSpacing();
 void getPointerDeltaXY(int16_t* dx, int16_t* dy, int32_t* state);
 int32_t getPointerDirectionLock(int32_t state, int16_t dx, int16_t dy);
 
-// Waits for the next change of input while a replay script drives the program (events
-// already queued stay queued); returns at once otherwise. The modal waits call it where
+// Takes in the next change of input while a replay script drives the program (passing its
+// "idle" lines, since the program waits); returns at once otherwise. The modal waits call it where
 // the program has nothing to do until the operator acts, the main loop when its queue is
 // empty as well.
 void PointerIdle();
