@@ -1,0 +1,87 @@
+// Button shapes drawn into the back buffer: coordinates from the near and the far edges of
+// the item, the item's own colour, and the canvas the shape leaves for display functions.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/bytes/pixel.h"
+#include "platform/irisgl/gl.h"
+#include "shell/menu.h"
+#include "shell/menu_draw.h"
+
+namespace {
+
+constexpr uint32_t Red = 0xFF0000FF, Green = 0xFF00FF00, Black = 0xFF000000;
+
+class Shapes : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    prefposition(0, 639, 0, 479);
+    irisgl::setScreenSize(640, 480);
+    winopen("shapes");
+    RGBmode();
+    doublebuffer();
+    gconfig();
+    glcompat(GLC_OLDPOLYGON, 1);
+    ortho2(-0.5f, 639.5f, -0.5f, 479.5f);
+  }
+  void SetUp() override {
+    frontbuffer(FALSE);
+    backbuffer(TRUE);
+    cpack(Black);
+    clear();
+    MenuColors[1].Display = Red;
+    MenuColors[2].Display = Green;
+  }
+  // The packed colour of back-buffer pixel (x, y).
+  static uint32_t At(int x, int y) {
+    uint32_t p = 0;
+    readsource(SRC_BACK);
+    lrectread(Screencoord(x), Screencoord(y), Screencoord(x), Screencoord(y), &p);
+    return px::load32(reinterpret_cast<const uint8_t*>(&p)) | 0xFF000000;
+  }
+};
+
+TEST_F(Shapes, FarEdgeCoordinatesAndTheItemsColour) {
+  // A red frame of the whole item, the inside in the item's own colour, 2 pixels in.
+  std::vector<int16_t> shape = {SHAPE_COLOR,  1,  SHAPE_RECTF, 0,  0, -1, -1, SHAPE_ACTIVE,
+                                SHAPE_RECTF, 2, 2,           -3, -3, SHAPE_END};
+  MenuButtons[5] = MenuButtonEntry{"Framed", shape.data(), int32_t(shape.size())};
+  MenuDrawItem(5, 0, 100, 100, 20, 10, "", 0, 0, 2, 0);
+  const struct {
+    int x, y;
+    uint32_t colour;
+  } pixels[] = {
+      {100, 100, Red},   {119, 109, Red},   // the item's corners: x + width - 1, y + height - 1
+      {120, 110, Black}, {99, 99, Black},   // just outside
+      {102, 102, Green}, {117, 107, Green}, // -3 from the far edges
+      {118, 108, Red},   {101, 105, Red},
+  };
+  for (const auto& p : pixels) EXPECT_EQ(At(p.x, p.y), p.colour) << p.x << "," << p.y;
+  // The canvas is the whole item unless the shape sets one.
+  EXPECT_EQ(ButtonCanvasLeft, 100);
+  EXPECT_EQ(ButtonCanvasRight, 119);
+  EXPECT_EQ(ButtonCanvasTop, 109);
+}
+
+TEST_F(Shapes, SelectDrawsNothingAndCanvasIsKept) {
+  std::vector<int16_t> shape = {SHAPE_SELECT, 0, 0, -1, -1, SHAPE_CANVAS, 4, 3, -5, -4, SHAPE_END};
+  MenuButtons[6] = MenuButtonEntry{"Pickable", shape.data(), int32_t(shape.size())};
+  cpack(Red);
+  MenuDrawItem(6, 0, 200, 200, 30, 20, "", 0, 0, 1, 0);
+  EXPECT_EQ(At(210, 210), Black);
+  EXPECT_EQ(ButtonCanvasLeft, 204);
+  EXPECT_EQ(ButtonCanvasBottom, 203);
+  EXPECT_EQ(ButtonCanvasRight, 225);
+  EXPECT_EQ(ButtonCanvasTop, 216);
+}
+
+TEST_F(Shapes, ShortShapeListStopsWithoutReadingPastIt) {
+  // A command whose arguments the list does not hold is not run.
+  std::vector<int16_t> shape = {SHAPE_COLOR, 1, SHAPE_RECTF, 0, 0};
+  MenuButtons[7] = MenuButtonEntry{"Cut", shape.data(), int32_t(shape.size())};
+  MenuDrawItem(7, 0, 300, 300, 10, 10, "", 0, 0, 1, 0);
+  EXPECT_EQ(At(305, 305), Black);
+}
+
+}  // namespace
