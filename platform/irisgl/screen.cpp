@@ -81,6 +81,10 @@ bool screenOpen() { return theScreen != nullptr; }
 
 void openScreen() {
   if (theScreen) return;
+  // The software rasteriser's worker threads can deadlock in its exit handler when the
+  // process ends while they park; rasterising in the drawing thread avoids that, and the
+  // pixels are the same. A setting the user made is kept.
+  setenv("LP_NUM_THREADS", "0", 0);
   auto* s = new Screen;
   s->width = wantWidth;
   s->height = wantHeight;
