@@ -85,9 +85,6 @@ class Program : public ::testing::Test {
     env.push_back(std::string("LSAN_OPTIONS=") +
                   (lsan ? lsan
                         : "suppressions=" ZELKO_SOURCE_DIR "/.ci/lsan.supp:print_suppressions=0"));
-    // The off-screen renderer's worker threads can hang in its own exit handler when the
-    // machine is busy; drawing on the calling thread gives the same pixels.
-    if (!getenv("LP_NUM_THREADS")) env.push_back("LP_NUM_THREADS=0");
     if (withHome) env.push_back("ZELKO_HOME=" + home_.string());
     if (!script.empty()) {
       WriteFile(dir_ / "events", script);
