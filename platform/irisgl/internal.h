@@ -193,7 +193,6 @@ struct Screen {
   bool changed = false;
   bool overlayUsed = false, pupUsed = false;
   bool ownershipDirty = true;  // drawn into since the last full clear to 0
-  unsigned swapTexture = 0;
   double lastShow = 0;
   // cursors
   Cursor cursors[256];

@@ -357,7 +357,6 @@ void swapbuffers() {
     writePacked(Plane::Back, x0, y0, cw, ch, back.data());
   } else if (x0 < x1 && y0 < y1) {
     const GlApi& g = gl();
-    unsigned front = s.tex[int(Plane::Front)], back = s.tex[int(Plane::Back)];
     if (x0 == 0 && y0 == 0 && x1 == s.width && y1 == s.height) {
       std::swap(s.tex[int(Plane::Front)], s.tex[int(Plane::Back)]);
       g.glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
@@ -366,21 +365,16 @@ void swapbuffers() {
       g.glFramebufferTexture2D(GL_FRAMEBUFFER, planeAttachment(Plane::Back), GL_TEXTURE_2D,
                                s.tex[int(Plane::Back)], 0);
     } else {
-      unsigned& swapTexture = s.swapTexture;
-      if (!swapTexture) {
-        g.glGenTextures(1, &swapTexture);
-        g.glBindTexture(GL_TEXTURE_2D, swapTexture);
-        g.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s.width, s.height, 0, GL_RGBA,
-                       GL_UNSIGNED_BYTE, nullptr);
-        g.glBindTexture(GL_TEXTURE_2D, 0);
-      }
+      // A window smaller than the screen swaps its own rectangle. Going through the layer's
+      // own pixel transfers keeps OpenGL's state as the drawing code left it (a texture
+      // copy here left the next frame's drawing incomplete).
       int cw = x1 - x0, ch = y1 - y0;
-      g.glCopyImageSubData(front, GL_TEXTURE_2D, 0, x0, y0, 0, swapTexture, GL_TEXTURE_2D, 0, x0,
-                           y0, 0, cw, ch, 1);
-      g.glCopyImageSubData(back, GL_TEXTURE_2D, 0, x0, y0, 0, front, GL_TEXTURE_2D, 0, x0, y0, 0,
-                           cw, ch, 1);
-      g.glCopyImageSubData(swapTexture, GL_TEXTURE_2D, 0, x0, y0, 0, back, GL_TEXTURE_2D, 0, x0,
-                           y0, 0, cw, ch, 1);
+      size_t n = size_t(cw) * size_t(ch);
+      std::vector<uint32_t> frontPixels(n), backPixels(n);
+      readPacked(Plane::Front, x0, y0, cw, ch, frontPixels.data());
+      readPacked(Plane::Back, x0, y0, cw, ch, backPixels.data());
+      writePacked(Plane::Front, x0, y0, cw, ch, backPixels.data());
+      writePacked(Plane::Back, x0, y0, cw, ch, frontPixels.data());
     }
   }
   present();

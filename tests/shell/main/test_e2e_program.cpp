@@ -256,7 +256,7 @@ bool ReadPng(const fs::path& path, int* width, int* height, std::vector<uint8_t>
 
 // Disabled while the graphics layer loses the drawing that follows a swap of a window smaller
 // than the screen (the main window is one row short of it): the picture is then cut.
-TEST_F(Program, DISABLED_FirstScreenMatchesTheGoldenPicture) {
+TEST_F(Program, FirstScreenMatchesTheGoldenPicture) {
   const fs::path shot = dir_ / "first.png";
   Outcome run = Start({}, "idle\nscreenshot " + shot.string() + "\n" + ExitHotKey);
   ASSERT_EQ(run.status, 0) << run.err;
