@@ -254,8 +254,7 @@ bool ReadPng(const fs::path& path, int* width, int* height, std::vector<uint8_t>
   return true;
 }
 
-// Disabled while the graphics layer loses the drawing that follows a swap of a window smaller
-// than the screen (the main window is one row short of it): the picture is then cut.
+// What the user sees first: the shipped menus over the title picture.
 TEST_F(Program, FirstScreenMatchesTheGoldenPicture) {
   const fs::path shot = dir_ / "first.png";
   Outcome run = Start({}, "idle\nscreenshot " + shot.string() + "\n" + ExitHotKey);
