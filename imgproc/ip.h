@@ -115,3 +115,9 @@ void IP_acbuf_32_offset(int32_t op, float value, const void* frame, int32_t dx, 
 void IP_acbuf_32_Rect(int32_t op, float value, int32_t x1, int32_t y1, int32_t x2, int32_t y2, void* rectangle);
 void IP_Channel_acbuf_32(int32_t op, float value, void* frame, int32_t channel);
 void IP_Channel_acbuf_32_Fork();
+
+// Start-up: fills the kernels' lookup tables.
+void IP_Init();
+// Fills the FramePixelSize pixels of buffer with colour; depth 24 writes bits 16-23, 8-15 and
+// 0-7 of colour, depth 32 bits 24-31 first; any other depth does nothing.
+void IP_Clear_Buffer(void* buffer, int32_t colour, int32_t depth);

@@ -16,6 +16,7 @@
 #include "dve/dve.h"
 #include "effects/effects.h"
 #include "imagefiles/imagefiles.h"
+#include "imgproc/ip.h"
 #include "imgproc/mp.h"
 #include "keyer/keyer.h"
 #include "paint/paint.h"
@@ -48,10 +49,6 @@
 #include "warp/warp.h"
 #include "zevezazave/frontend/frames.h"
 #include "zevezazave/fsDevice.h"
-
-// The image kernels' start-up and frame clearing, called when they are there.
-void IP_Init() __attribute__((weak));
-void IP_Clear_Buffer(void* buffer, int32_t value, int32_t pixelSize) __attribute__((weak));
 
 const char* InternalBuffer = " RELEASE ";
 const char* DateCompiled = __DATE__ " " __TIME__;
@@ -278,7 +275,7 @@ void InitInitalise(int argc, char** argv) {
   ConfigParse();
   FlexReadDefault();
   printf("DATE       : %s\n", DateCompiled);
-  if (IP_Init) IP_Init();
+  IP_Init();
   GraphicsInit();
   CursorInit();
   MenuInit();
@@ -357,7 +354,7 @@ void InitInitalise(int argc, char** argv) {
   CursorChange(1);
 
   // Reserved frames 8 and 9 are black after every start-up.
-  if (FrameA && IP_Clear_Buffer) {
+  if (FrameA) {
     IP_Clear_Buffer(FrameA, 0, 24);
     WriteFrame(8, FrameA);
     WriteFrame(9, FrameA);
