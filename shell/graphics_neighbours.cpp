@@ -17,6 +17,4 @@ ZELKO_WEAK int16_t VideoBufferY = 0;
 ZELKO_WEAK int16_t VideoBufferXX = 0;
 ZELKO_WEAK int16_t VideoBufferYY = 0;
 ZELKO_WEAK int32_t ReelReDraw = 0;
-ZELKO_WEAK int16_t PointerX = 0;
-ZELKO_WEAK int16_t PointerY = 0;
 ZELKO_WEAK int32_t Debug = 0;

@@ -16,8 +16,6 @@ extern int16_t FrameBufferX, FrameBufferY, FrameBufferXX, FrameBufferYY, FrameBu
 extern int16_t VideoBufferX, VideoBufferY, VideoBufferXX, VideoBufferYY;
 // Desktop: the reels must be drawn again.
 extern int32_t ReelReDraw;
-// Pointer position in screen pixels.
-extern int16_t PointerX, PointerY;
 
 // Menu drawing, the rectangle pick of menu rows, the viewer and the debug switch.
 void MenuDisplay() __attribute__((weak));

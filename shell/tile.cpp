@@ -5,6 +5,7 @@
 #include "shell/flex.h"
 #include "shell/graphics.h"
 #include "shell/graphics_neighbours.h"
+#include "shell/pointer.h"
 #include "shell/tools.h"
 
 int32_t Tiles = 0;

@@ -10,6 +10,7 @@
 #include "platform/irisgl/gl.h"
 #include "shell/error.h"
 #include "shell/graphics_neighbours.h"
+#include "shell/pointer.h"
 #include "shell/tile.h"
 
 namespace {
