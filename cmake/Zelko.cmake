@@ -47,9 +47,10 @@ function(zelko_tests)
       endif()
       list(APPEND labels tsan)
     endif()
-    add_executable(${exe} ${src} ${CMAKE_SOURCE_DIR}/tests/support/test_tmp.cpp)
+    add_executable(${exe} ${src} ${CMAKE_SOURCE_DIR}/tests/support/test_tmp.cpp
+      ${CMAKE_SOURCE_DIR}/tests/support/png.cpp)
     target_compile_options(${exe} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/test_tmp.h)
-    target_link_libraries(${exe} PRIVATE ${ZT_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    target_link_libraries(${exe} PRIVATE ${ZT_LIBS} png GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     target_compile_definitions(${exe} PRIVATE
       ZELKO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       ZELKO_BINARY_DIR="${CMAKE_BINARY_DIR}"

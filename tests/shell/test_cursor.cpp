@@ -1,7 +1,6 @@
 // Cursor glyphs: the built-in glyph, and the glyph shown and remembered for a sequence of
 // requests, on an off-screen window.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <stdlib.h>
 
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "platform/irisgl/gl.h"
 #include "shell/cursor.h"
 #include "shell/graphics.h"
+#include "tests/support/png.h"
 
 namespace {
 
@@ -120,21 +120,7 @@ std::vector<uint32_t> shownScreen() {
   std::string path = std::string(ZELKO_TEST_TMP) + "/cursor.png";
   std::vector<uint32_t> out;
   if (!irisgl::screenshot(path.c_str())) return out;
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return out;
-  int w = int(image.width), h = int(image.height);
-  out.resize(size_t(w) * h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint8_t* p = &rgba[4 * (size_t(h - 1 - y) * w + x)];
-      out[size_t(y) * w + x] = px::pack(p[0], p[1], p[2]);
-    }
-  return out;
+  return ReadPngPacked(path);
 }
 
 // The glyph shown at the pointer: plane 1 in the glyph's colour (cursor entries 1 and 3),

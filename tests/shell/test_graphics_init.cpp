@@ -1,7 +1,6 @@
 // Graphics set-up on the off-screen screen: the window, the capability flags, the cleared
 // screen, the menu fonts, the screen services, and the frame aspect ratio.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <stdlib.h>
 
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "shell/graphics.h"
 #include "shell/graphics_neighbours.h"
 #include "shell/menu.h"
+#include "tests/support/png.h"
 
 namespace {
 
@@ -157,21 +157,7 @@ TEST(GraphicsInit, PlaneColoursPatternsAndQueuedDevices) {
 std::vector<uint32_t> shownScreen(const char* path) {
   std::vector<uint32_t> out;
   if (!irisgl::screenshot(path)) return out;
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path)) return out;
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return out;
-  int w = int(image.width), h = int(image.height);
-  out.resize(size_t(w) * h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint8_t* p = &rgba[4 * (size_t(h - 1 - y) * w + x)];
-      out[size_t(y) * w + x] = px::pack(p[0], p[1], p[2]);
-    }
-  return out;
+  return ReadPngPacked(path);
 }
 
 TEST(GraphicsInit, OverlayBoxesAndBlanking) {

@@ -2,7 +2,6 @@
 // frame area through the inverse gamma ramps (a screenshot compared with a golden picture),
 // pictures that are not shown, and the choice of backgrounds.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include "shell/home.h"
 #include "shell/menu.h"
 #include "shell/screen.h"
+#include "tests/support/png.h"
 
 // A stand-in desktop: whether reels are shown, and the reels it draws (all, or the changed).
 namespace {
@@ -116,15 +116,7 @@ class Screens : public ::testing::Test {
 };
 
 bool readPng(const std::string& path, std::vector<uint8_t>& rgba, int& w, int& h) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  rgba.resize(PNG_IMAGE_SIZE(image));
-  w = int(image.width);
-  h = int(image.height);
-  return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+  return ReadPngRgba(path, &rgba, &w, &h);
 }
 
 TEST_F(Screens, TitleScreenMatchesTheGoldenPicture) {

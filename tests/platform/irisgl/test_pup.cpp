@@ -2,7 +2,6 @@
 // when the button is released is the result, with values, titles, lines, sub-menus and
 // greyed entries; the pop-up planes are left as they were.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <stdlib.h>
 
 #include <cstring>
@@ -12,6 +11,7 @@
 
 #include "platform/irisgl/fmclient.h"
 #include "platform/irisgl/internal.h"
+#include "tests/support/png.h"
 
 namespace {
 
@@ -41,13 +41,8 @@ void bringPointer(bool held) {
 }
 
 bool readPng(const std::string& path, std::vector<uint8_t>& rgba) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  rgba.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
+  int w = 0, h = 0;
+  return ReadPngRgba(path, &rgba, &w, &h);
 }
 
 TEST(PopUpMenus, ResultIsTheEntryUnderTheCursorAtRelease) {

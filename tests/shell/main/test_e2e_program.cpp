@@ -1,7 +1,6 @@
 // The real zelko, started headless (off-screen drawing, no DISPLAY) on a fresh copy of the
 // default home, driven by replay scripts as a user would drive it.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/support/png.h"
 
 namespace fs = std::filesystem;
 
@@ -242,16 +242,7 @@ TEST_F(Program, PenPressureFromTheScriptPicks) {
 
 // Pixels of a PNG file as 8-bit RGBA rows, top row first.
 bool ReadPng(const fs::path& path, int* width, int* height, std::vector<uint8_t>* rgba) {
-  png_image image;
-  memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  rgba->resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgba->data(), 0, nullptr)) return false;
-  *width = int(image.width);
-  *height = int(image.height);
-  return true;
+  return ReadPngRgba(path.string(), rgba, width, height);
 }
 
 // What the user sees first: the shipped menus over the title picture.

@@ -1,0 +1,34 @@
+#include "tests/support/png.h"
+
+#include <png.h>
+
+#include <cstring>
+
+#include "platform/bytes/pixel.h"
+
+bool ReadPngRgba(const std::string& path, std::vector<uint8_t>* rgba, int* width, int* height) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGBA;
+  rgba->resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba->data(), 0, nullptr)) return false;
+  *width = int(image.width);
+  *height = int(image.height);
+  return true;
+}
+
+std::vector<uint32_t> ReadPngPacked(const std::string& path) {
+  std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  std::vector<uint32_t> out;
+  if (!ReadPngRgba(path, &rgba, &w, &h)) return out;
+  out.resize(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = &rgba[4 * (size_t(h - 1 - y) * size_t(w) + size_t(x))];
+      out[size_t(y) * size_t(w) + size_t(x)] = px::pack(p[0], p[1], p[2]);
+    }
+  return out;
+}

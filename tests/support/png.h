@@ -1,0 +1,13 @@
+// Reading the PNG pictures tests take as screenshots or keep as golden pictures.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The pixels as 8-bit RGBA, top row first; false when the file cannot be read.
+bool ReadPngRgba(const std::string& path, std::vector<uint8_t>* rgba, int* width, int* height);
+
+// The pixels as packed colours 0x00BBGGRR, bottom row first like the screen; empty when the
+// file cannot be read.
+std::vector<uint32_t> ReadPngPacked(const std::string& path);
