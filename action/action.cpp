@@ -6,3 +6,10 @@ void ActionInit() {}
 void ActionUnInit() {}
 void BatchInit() {}
 void BatchUnInit() {}
+
+MenuFunctionRecord ActionMenuFunctions[] = {MENU_TABLE_END};
+MenuFunctionRecord BatchMenuFunctions[] = {MENU_TABLE_END};
+const ConfigCommand ActionConfigCommands[] = {{nullptr, 0, 0, nullptr}};
+int ActionConfig(const char* line) { return ConfigParseCommands(line, ActionConfigCommands); }
+const ConfigCommand BatchConfigCommands[] = {{nullptr, 0, 0, nullptr}};
+int BatchConfig(const char* line) { return ConfigParseCommands(line, BatchConfigCommands); }

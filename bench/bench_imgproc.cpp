@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "imgproc/frame_geometry.h"
+#include "zevezazave/frameGeometry.h"
 #include "imgproc/ip.h"
 #include "imgproc/mp.h"
 #include "platform/forkjoin/forkjoin.h"

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "shell/error.h"
+#include "shell/base/error.h"
 
 namespace {
 int32_t AutoSaveDelay = 0;
@@ -44,3 +44,14 @@ void TapeCheckUnInit() {
 
 void OMFInit() {}
 void OMFUnInit() {}
+
+MenuFunctionRecord OMFMenuFunctions[] = {MENU_TABLE_END};
+MenuFunctionRecord TapeMenuFunctions[] = {MENU_TABLE_END};
+MenuFunctionRecord clipMgtMenuFunctions[] = {MENU_TABLE_END};
+MenuFunctionRecord oldClipMgtMenuFunctions[] = {MENU_TABLE_END};
+const ConfigCommand TapeConfigCommands[] = {{nullptr, 0, 0, nullptr}};
+int TapeConfig(const char* line) { return ConfigParseCommands(line, TapeConfigCommands); }
+const ConfigCommand OMFConfigCommands[] = {{nullptr, 0, 0, nullptr}};
+int OMFConfig(const char* line) { return ConfigParseCommands(line, OMFConfigCommands); }
+const ConfigCommand clipMgtConfigCommands[] = {{nullptr, 0, 0, nullptr}};
+int clipMgtConfig(const char* line) { return ConfigParseCommands(line, clipMgtConfigCommands); }

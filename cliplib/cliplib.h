@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include "shell/menu.h"
+#include "shell/base/config.h"
 
 void clipMgtInit(int32_t mode);
 void clipMgtLoadDesktop();
@@ -22,3 +24,15 @@ void TapeCheckUnInit();
 
 void OMFInit();
 void OMFUnInit();
+
+// Menu rows and configuration keywords (empty until the module's menus are built).
+extern MenuFunctionRecord OMFMenuFunctions[];
+extern MenuFunctionRecord TapeMenuFunctions[];
+extern MenuFunctionRecord clipMgtMenuFunctions[];
+extern MenuFunctionRecord oldClipMgtMenuFunctions[];
+extern const ConfigCommand TapeConfigCommands[];
+int TapeConfig(const char* line);
+extern const ConfigCommand OMFConfigCommands[];
+int OMFConfig(const char* line);
+extern const ConfigCommand clipMgtConfigCommands[];
+int clipMgtConfig(const char* line);

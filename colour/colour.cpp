@@ -4,3 +4,7 @@
 // have nothing to reserve or release.
 void ColourInit() {}
 void ColourUnInit() {}
+
+MenuFunctionRecord ColourMenuFunctions[] = {MENU_TABLE_END};
+const ConfigCommand ColourConfigCommands[] = {{nullptr, 0, 0, nullptr}};
+int ColourConfig(const char* line) { return ConfigParseCommands(line, ColourConfigCommands); }

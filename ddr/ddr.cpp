@@ -20,3 +20,16 @@ void GioInit() {}
 void GioUnInit() {}
 void GioIdleCheck() {}
 void GioExitConfirm() {}
+
+MenuFunctionRecord DdrMenuFunctions[] = {MENU_TABLE_END};
+MenuFunctionRecord EthernetMenuFunctions[] = {MENU_TABLE_END};
+MenuFunctionRecord GioMenuFunctions[] = {MENU_TABLE_END};
+MenuFunctionRecord ScsiMenuFunctions[] = {MENU_TABLE_END};
+const ConfigCommand DdrConfigCommands[] = {{nullptr, 0, 0, nullptr}};
+int DdrConfig(const char* line) { return ConfigParseCommands(line, DdrConfigCommands); }
+const ConfigCommand EthernetConfigCommands[] = {{nullptr, 0, 0, nullptr}};
+int EthernetConfig(const char* line) { return ConfigParseCommands(line, EthernetConfigCommands); }
+const ConfigCommand ScsiConfigCommands[] = {{nullptr, 0, 0, nullptr}};
+int ScsiConfig(const char* line) { return ConfigParseCommands(line, ScsiConfigCommands); }
+const ConfigCommand GioConfigCommands[] = {{nullptr, 0, 0, nullptr}};
+int GioConfig(const char* line) { return ConfigParseCommands(line, GioConfigCommands); }

@@ -2,6 +2,9 @@
 // shell sees them: set-up, the idle checks of the main loop and the exit confirmations.
 #pragma once
 
+#include "shell/menu.h"
+#include "shell/base/config.h"
+
 void DdrInit();
 void DdrUnInit();
 void DdrAutoRecordToggle();
@@ -20,3 +23,17 @@ void GioInit();
 void GioUnInit();
 void GioIdleCheck();
 void GioExitConfirm();
+
+// Menu rows and configuration keywords (empty until the module's menus are built).
+extern MenuFunctionRecord DdrMenuFunctions[];
+extern MenuFunctionRecord EthernetMenuFunctions[];
+extern MenuFunctionRecord GioMenuFunctions[];
+extern MenuFunctionRecord ScsiMenuFunctions[];
+extern const ConfigCommand DdrConfigCommands[];
+int DdrConfig(const char* line);
+extern const ConfigCommand EthernetConfigCommands[];
+int EthernetConfig(const char* line);
+extern const ConfigCommand ScsiConfigCommands[];
+int ScsiConfig(const char* line);
+extern const ConfigCommand GioConfigCommands[];
+int GioConfig(const char* line);

@@ -4,6 +4,7 @@
 
 ReelRecord Reel[ReelCount];
 int32_t ReelReDraw = 0;
+int32_t ClipDisplayMode = 0, ReelMenu = 0, SystemScaleSetups = 0;
 int32_t SoftEditMenuEnabled = 0;
 int32_t SoftEditTask = 0;
 int32_t SoftEditTaskTimeToElaps = 0;
@@ -60,3 +61,18 @@ void PlayInit() {}
 void PlayUnInit() {}
 void AudioInit() {}
 void AudioUnInit() {}
+
+MenuFunctionRecord PlayMenuFunctions[] = {MENU_TABLE_END};
+MenuFunctionRecord AudioMenuFunctions[] = {MENU_TABLE_END};
+MenuFunctionRecord EditingMenuFunctions[] = {MENU_TABLE_END};
+MenuFunctionRecord EDLMenuFunctions[] = {MENU_TABLE_END};
+MenuFunctionRecord EffectsMenuFunctions[] = {MENU_TABLE_END};
+MenuFunctionRecord FormatMenuFunctions[] = {MENU_TABLE_END};
+MenuFunctionRecord ProcessingMenuFunctions[] = {MENU_TABLE_END};
+MenuFunctionRecord ReelMenuFunctions[] = {MENU_TABLE_END};
+MenuFunctionRecord SystemMenuFunctions[] = {MENU_TABLE_END};
+MenuFunctionRecord SoftEditMenuFunctions[] = {MENU_TABLE_END};
+const ConfigCommand AudioConfigCommands[] = {{nullptr, 0, 0, nullptr}};
+int AudioConfig(const char* line) { return ConfigParseCommands(line, AudioConfigCommands); }
+const ConfigCommand EDLConfigCommands[] = {{nullptr, 0, 0, nullptr}};
+int EDLConfig(const char* line) { return ConfigParseCommands(line, EDLConfigCommands); }

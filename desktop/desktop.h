@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include "shell/menu.h"
+#include "shell/base/config.h"
 
 constexpr int ReelCount = 20;
 
@@ -17,6 +19,8 @@ struct ReelRecord {
 extern ReelRecord Reel[ReelCount];
 
 extern int32_t ReelReDraw;
+// Desktop settings kept in the status file.
+extern int32_t ClipDisplayMode, ReelMenu, SystemScaleSetups;
 extern int32_t SoftEditMenuEnabled;
 extern int32_t SoftEditTask;
 extern int32_t SoftEditTaskTimeToElaps;
@@ -36,3 +40,19 @@ void PlayUnInit();
 
 void AudioInit();
 void AudioUnInit();
+
+// Menu rows and configuration keywords (empty until the module's menus are built).
+extern MenuFunctionRecord PlayMenuFunctions[];
+extern MenuFunctionRecord AudioMenuFunctions[];
+extern MenuFunctionRecord EditingMenuFunctions[];
+extern MenuFunctionRecord EDLMenuFunctions[];
+extern MenuFunctionRecord EffectsMenuFunctions[];
+extern MenuFunctionRecord FormatMenuFunctions[];
+extern MenuFunctionRecord ProcessingMenuFunctions[];
+extern MenuFunctionRecord ReelMenuFunctions[];
+extern MenuFunctionRecord SystemMenuFunctions[];
+extern MenuFunctionRecord SoftEditMenuFunctions[];
+extern const ConfigCommand AudioConfigCommands[];
+int AudioConfig(const char* line);
+extern const ConfigCommand EDLConfigCommands[];
+int EDLConfig(const char* line);

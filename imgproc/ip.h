@@ -13,6 +13,11 @@
 
 #include <cstdint>
 
+// The accumulator of the software accumulation buffer: four signed 16-bit elements a pixel
+// (alpha, blue, green, red), FramePixelSize pixels. The frame-buffer memory points it at its
+// block; the kernels only use it.
+extern int16_t* IP_AcbufBuffer;
+
 // Channel masks.
 constexpr int16_t IP_RED = 1;
 constexpr int16_t IP_GREEN = 2;

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "imgproc/frame_geometry.h"
+#include "zevezazave/frameGeometry.h"
 #include "imgproc/ip.h"
 #include "imgproc/mp.h"
+
+int16_t* IP_AcbufBuffer = nullptr;
 
 namespace {
 

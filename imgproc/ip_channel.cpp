@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "imgproc/frame_geometry.h"
+#include "zevezazave/frameGeometry.h"
 #include "imgproc/ip.h"
 #include "imgproc/mp.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imgproc/frame_geometry.h"
+#include "zevezazave/frameGeometry.h"
 #include "imgproc/ip.h"
 
 // The kernels built so far compute their results directly and keep no lookup tables; the

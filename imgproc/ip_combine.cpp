@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "imgproc/frame_geometry.h"
+#include "zevezazave/frameGeometry.h"
 #include "imgproc/ip.h"
 #include "imgproc/mp.h"
 

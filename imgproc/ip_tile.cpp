@@ -1,6 +1,6 @@
 // Screen tiling: the frame area on screen filled with nx x ny reduced copies of itself, made
 // with the accumulation buffer from shifted, zoomed-down copies of the frame area.
-#include "imgproc/frame_geometry.h"
+#include "zevezazave/frameGeometry.h"
 #include "imgproc/ip.h"
 #include "platform/irisgl/gl.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <utility>
 
-#include "imgproc/frame_geometry.h"
+#include "zevezazave/frameGeometry.h"
 #include "platform/forkjoin/cpu.h"
 #include "platform/forkjoin/forkjoin.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 
 int32_t MpProcessors = 0;
 int32_t MpClockProcessor = 0;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shell/base/neighbours.h"
+
 namespace {
 
 // Set by the first frame-code mode of a parse, and the mode most recently given.
@@ -257,7 +259,7 @@ FrameCodeModes EDL::set_fcm(FrameCodeModes mode) {
   return mode;
 }
 
-void EDL::detect_fcm() { set_fcm(VideoStandard == 1 ? FCM_30 : FCM_25); }
+void EDL::detect_fcm() { set_fcm(NeighbourVideoStandard() == 1 ? FCM_30 : FCM_25); }
 
 Source* EDL::set_reel(const char* name) {
   Source** at = &reels;

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "model/po_stream.h"
+#include "shell/base/neighbours.h"
 
 // The video configuration owns the standard; this definition gives it its initial value
 // (NTSC) in programs that link no video module.
-__attribute__((weak)) int32_t VideoStandard = 1;
 
 namespace {
 
@@ -122,14 +122,14 @@ int64_t dayOf(int32_t mode) {
 
 }  // namespace
 
-FrameCodeModes GetDefaultFCM() { return VideoStandard == 1 ? FCM_30 : FCM_25; }
+FrameCodeModes GetDefaultFCM() { return NeighbourVideoStandard() == 1 ? FCM_30 : FCM_25; }
 
 FrameCodeModes ValidateFCM(FrameCodeModes mode) {
   switch (mode) {
     case FCM_DEFAULT: return GetDefaultFCM();
     case FCM_30:
-    case FCM_30_DROP: return VideoStandard == 1 ? mode : GetDefaultFCM();
-    case FCM_25: return VideoStandard == 0 ? mode : GetDefaultFCM();
+    case FCM_30_DROP: return NeighbourVideoStandard() == 1 ? mode : GetDefaultFCM();
+    case FCM_25: return NeighbourVideoStandard() == 0 ? mode : GetDefaultFCM();
     default: return mode;
   }
 }

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "model/po_base.h"
-#include "shell/numeric.h"
+#include "shell/base/numeric_record.h"
 
 enum FrameCodeModes : int32_t {
   FCM_DEFAULT = 0,
@@ -17,9 +17,6 @@ enum FrameCodeModes : int32_t {
   FCM_30 = 30,
   FCM_30_DROP = -1,
 };
-
-// Video standard of the system (0 PAL, 1 NTSC), owned by the video configuration.
-extern int32_t VideoStandard;
 
 // A timecode text has at most 12 characters ("-hh:mm:ss:ff"): every function below that
 // writes one needs a buffer of this many bytes.

@@ -6,3 +6,7 @@ void PaintInit() {}
 void PaintUnInit() {}
 void PaintCaptureUnInit() {}
 void PaintApplyUnInit() {}
+
+MenuFunctionRecord PaintMenuFunctions[] = {MENU_TABLE_END};
+const ConfigCommand PaintConfigCommands[] = {{nullptr, 0, 0, nullptr}};
+int PaintConfig(const char* line) { return ConfigParseCommands(line, PaintConfigCommands); }

@@ -4,3 +4,7 @@
 // have nothing to reserve or release.
 void BrivoInit() {}
 void BrivoUnInit() {}
+
+MenuFunctionRecord BrivoMenuFunctions[] = {MENU_TABLE_END};
+const ConfigCommand BrivoConfigCommands[] = {{nullptr, 0, 0, nullptr}};
+int BrivoConfig(const char* line) { return ConfigParseCommands(line, BrivoConfigCommands); }

@@ -1,6 +1,7 @@
 // The menu description reader. One reading at a time, on the main thread; every error is
 // fatal. The reader is always in one of four modes, each with its own keyword table.
 #include "shell/flex.h"
+#include "shell/base/library_path.h"
 
 #include <strings.h>
 
@@ -17,74 +18,14 @@
 
 #include "platform/irisgl/gl.h"
 #include "shell/cursor.h"
-#include "shell/error.h"
-#include "shell/eval.h"
+#include "shell/base/error.h"
+#include "shell/base/eval.h"
 #include "shell/graphics.h"
-#include "shell/home.h"
+#include "shell/base/home.h"
 #include "shell/icon.h"
 #include "shell/screen.h"
 
-MenuFunctionRecord* FlexFunctionsList[] = {
-    ConfigMenuFunctions,
-    PlayMenuFunctions,
-    AudioMenuFunctions,
-    ColorPickerMenuFunctions,
-    CompositeMenuFunctions,
-    ActionMenuFunctions,
-    ColourMenuFunctions,
-    DdrMenuFunctions,
-    DifferenceMenuFunctions,
-    DveMenuFunctions,
-    EditingMenuFunctions,
-    EDLMenuFunctions,
-    EffectsMenuFunctions,
-    EthernetMenuFunctions,
-    FilterMenuFunctions,
-    FontMenuFunctions,
-    FormatMenuFunctions,
-    FramesMenuFunctions,
-    GioMenuFunctions,
-    GraphicsMenuFunctions,
-    HelpMenuFunctions,
-    ImageMenuFunctions,
-    KeyboardMenuFunctions,
-    KeyMenuFunctions,
-    MorfMenuFunctions,
-    LibraryMenuFunctions,
-    MenuMenuFunctions,
-    MessageMenuFunctions,
-    DistortMenuFunctions,
-    NumericMenuFunctions,
-    OMFMenuFunctions,
-    OpticsMenuFunctions,
-    PaintMenuFunctions,
-    ProcessingMenuFunctions,
-    ProgramMenuFunctions,
-    RecordMenuFunctions,
-    ReelMenuFunctions,
-    ScsiMenuFunctions,
-    BrivoMenuFunctions,
-    StabilizerMenuFunctions,
-    SystemMenuFunctions,
-    TapeMenuFunctions,
-    TextMenuFunctions,
-    TileMenuFunctions,
-    TimeLineMenuFunctions,
-    ViewingMenuFunctions,
-    CropBoxMenuFunctions,
-    VideoMenuFunctions,
-    VtrMenuFunctions,
-    TimewarpMenuFunctions,
-    PointerMenuFunctions,
-    BatchMenuFunctions,
-    clipMgtMenuFunctions,
-    oldClipMgtMenuFunctions,
-    ModuleMenuFunctions,
-    DissolveMenuFunctions,
-    MemoryMenuFunctions,
-    SoftEditMenuFunctions,
-    nullptr,
-};
+MenuFunctionRecord* const* FlexFunctionsList = nullptr;
 
 char FlexDefault[FlexPathSize] = "default";
 char MenuDirectory[FlexPathSize] = "";
@@ -171,7 +112,7 @@ std::string lowerCase(const char* s) {
 // reported and left out, so the first row keeps the name.
 int buildRowNames(std::unordered_map<std::string, MenuFunctionRecord*>& names) {
   int duplicates = 0;
-  for (MenuFunctionRecord** table = FlexFunctionsList; *table; table++) {
+  for (MenuFunctionRecord* const* table = FlexFunctionsList; table && *table; table++) {
     for (MenuFunctionRecord* row = *table; row->Name && row->Name[0]; row++) {
       if (!names.emplace(lowerCase(row->Name), row).second) {
         fprintf(stderr, "Duplicate menu entry : %s\n", row->Name);
@@ -222,11 +163,11 @@ int currentLine() { return FlexLine[FlexIncludeFileNumber]; }
 
 FILE* FlexOpen(const char* extension) {
   char* path = FlexFileName[FlexIncludeFileNumber];
-  FlexMakePath(path, MenuDirectory, extension, FlexDefault);
+  LibraryMakePath(MenuDirectory, extension, FlexDefault, path, FlexPathSize);
   FILE* f = fopen(path, "r");
   if (!f && FlexAltDirectory) {
     const char* slash = strrchr(FlexDefault, '/');
-    FlexMakePath(path, FlexAltDirectory, extension, slash ? slash + 1 : FlexDefault);
+    LibraryMakePath(FlexAltDirectory, extension, slash ? slash + 1 : FlexDefault, path, FlexPathSize);
     f = fopen(path, "r");
   }
   if (!f) ErrorUnixFatal("%s", path);
@@ -478,7 +419,7 @@ void MenuIcon() {
   }
   std::string dir = std::string(MenuDirectory) + "/icons";
   char path[FlexPathSize];
-  FlexMakePath(path, dir.c_str(), "sgi", name);
+  LibraryMakePath(dir.c_str(), "sgi", name, path, FlexPathSize);
   int16_t w = 0, h = 0, d = 0;
   uint32_t* pixels = FlexLoadIcon(path, &w, &h, &d);
   if (!pixels) ErrorFatal(74, path, currentPath(), currentLine(), FlexString);
@@ -745,26 +686,6 @@ int MenuCheckRowNames() {
   return buildRowNames(names);
 }
 
-void FlexMakePath(char* out, const char* directory, const char* extension, const char* name) {
-  std::string dir, file;
-  if (const char* slash = strrchr(name, '/')) {
-    dir.assign(name, size_t(slash - name + 1));
-    file = slash + 1;
-  } else {
-    if (directory[0] == '~') dir = std::string(BaseDirectory) + (directory + 1);
-    else dir = directory;
-    if (!dir.empty()) dir += "/";
-    file = name;
-  }
-  size_t dot = file.rfind('.');
-  bool hasExtension = dot != std::string::npos && dot > 0;
-  if (!hasExtension || (extension[0] && file.compare(dot + 1, std::string::npos, extension) != 0)) {
-    if (extension[0]) file += std::string(".") + extension;
-  }
-  std::string path = dir + file;
-  if (path.size() >= FlexPathSize) Error(372);
-  memcpy(out, path.c_str(), path.size() + 1);
-}
 
 void FlexRead(const char* extension) {
   resetTables();
@@ -803,7 +724,7 @@ void FlexReadDefault() {
     if (dir.size() >= sizeof MenuDirectory) Error(371);
     memcpy(MenuDirectory, dir.c_str(), dir.size() + 1);
   }
-  FlexMakePath(MenuFileName, MenuDirectory, MenuExtension, FlexDefault);
+  LibraryMakePath(MenuDirectory, MenuExtension, FlexDefault, MenuFileName, FlexPathSize);
   if (const char* slash = strrchr(MenuFileName, '/')) {
     size_t n = size_t(slash - MenuFileName);
     memcpy(MenuDirectory, MenuFileName, n);
@@ -815,7 +736,7 @@ void FlexReadDefault() {
 }
 
 void SpillGuts() {
-  for (MenuFunctionRecord** table = FlexFunctionsList; *table; table++) {
+  for (MenuFunctionRecord* const* table = FlexFunctionsList; table && *table; table++) {
     MenuFunctionRecord* row = *table;
     for (;; row++) {
       printf("Item |%s|\n", row->Name);

@@ -10,9 +10,8 @@
 //       MENU_TABLE_END,
 //   };
 //
-// The modules not built yet have an empty table in shell/flex_tables.cpp. A module that
-// arrives deletes its line there and defines the table in its own unit; its menus go into
-// a file of home/menu/ that default.menu includes. Row names are unique across all tables
+// The program lists the tables (FlexFunctionsList); a module's menus go into a file of
+// home/menu/ that default.menu includes. Row names are unique across all tables
 // without regard to case (MenuCheckRowNames).
 #pragma once
 
@@ -21,67 +20,15 @@
 
 #include "shell/menu.h"
 
-extern MenuFunctionRecord ConfigMenuFunctions[],
-    PlayMenuFunctions[],
-    AudioMenuFunctions[],
-    ColorPickerMenuFunctions[],
-    CompositeMenuFunctions[],
-    ActionMenuFunctions[],
-    ColourMenuFunctions[],
-    DdrMenuFunctions[],
-    DifferenceMenuFunctions[],
-    DveMenuFunctions[],
-    EditingMenuFunctions[],
-    EDLMenuFunctions[],
-    EffectsMenuFunctions[],
-    EthernetMenuFunctions[],
-    FilterMenuFunctions[],
-    FontMenuFunctions[],
-    FormatMenuFunctions[],
-    FramesMenuFunctions[],
-    GioMenuFunctions[],
-    GraphicsMenuFunctions[],
-    HelpMenuFunctions[],
-    ImageMenuFunctions[],
-    KeyboardMenuFunctions[],
-    KeyMenuFunctions[],
-    MorfMenuFunctions[],
-    LibraryMenuFunctions[],
-    MenuMenuFunctions[],
-    MessageMenuFunctions[],
-    DistortMenuFunctions[],
-    NumericMenuFunctions[],
-    OMFMenuFunctions[],
-    OpticsMenuFunctions[],
-    PaintMenuFunctions[],
-    ProcessingMenuFunctions[],
-    ProgramMenuFunctions[],
-    RecordMenuFunctions[],
-    ReelMenuFunctions[],
-    ScsiMenuFunctions[],
-    BrivoMenuFunctions[],
-    StabilizerMenuFunctions[],
-    SystemMenuFunctions[],
-    TapeMenuFunctions[],
-    TextMenuFunctions[],
-    TileMenuFunctions[],
-    TimeLineMenuFunctions[],
-    ViewingMenuFunctions[],
-    CropBoxMenuFunctions[],
-    VideoMenuFunctions[],
-    VtrMenuFunctions[],
-    TimewarpMenuFunctions[],
-    PointerMenuFunctions[],
-    BatchMenuFunctions[],
-    clipMgtMenuFunctions[],
-    oldClipMgtMenuFunctions[],
-    ModuleMenuFunctions[],
-    DissolveMenuFunctions[],
-    MemoryMenuFunctions[],
-    SoftEditMenuFunctions[];
+// The shell's own row tables; every module declares its own in its header.
+extern MenuFunctionRecord ColorPickerMenuFunctions[], GraphicsMenuFunctions[],
+    HelpMenuFunctions[], KeyboardMenuFunctions[], LibraryMenuFunctions[], MenuMenuFunctions[],
+    MessageMenuFunctions[], NumericMenuFunctions[], TileMenuFunctions[], ViewingMenuFunctions[],
+    PointerMenuFunctions[];
 
-// The 58 tables in their fixed order, ended by a null pointer.
-extern MenuFunctionRecord* FlexFunctionsList[];
+// The modules' row tables in their fixed order, ended by a null pointer. The program, which
+// knows every module, sets it before the menus are read.
+extern MenuFunctionRecord* const* FlexFunctionsList;
 
 constexpr int FlexPathSize = 1024;
 constexpr int FlexExtensionSize = 20;
@@ -121,7 +68,3 @@ void SaveMenuMenu(FILE* file, int first);
 
 // Prints "Item |%s|\n" for every row of every table, closing rows included.
 void SpillGuts();
-
-// The path of member `extension` of the set `name` in `directory`: the directory, a
-// slash, the name, a point and the extension; a name with its own directory keeps it.
-void FlexMakePath(char* out, const char* directory, const char* extension, const char* name);

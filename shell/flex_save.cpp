@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "shell/cursor.h"
-#include "shell/error.h"
-#include "shell/eval.h"
+#include "shell/base/error.h"
+#include "shell/base/eval.h"
 #include "shell/flex.h"
-#include "shell/message.h"
+#include "shell/base/library_path.h"
+#include "shell/base/message.h"
 #include "shell/screen.h"
 
 namespace {
@@ -180,7 +181,7 @@ void SaveMenuMenu(FILE* f, int first) {
 
 void MenuSave(const char* name) {
   char path[FlexPathSize];
-  FlexMakePath(path, MenuDirectory, MenuExtension, name);
+  LibraryMakePath(MenuDirectory, MenuExtension, name, path, FlexPathSize);
   // Include files are written beside the main file, under its base name.
   const char* slash = strrchr(path, '/');
   std::string dir = slash ? std::string(path, size_t(slash - path + 1)) : std::string();

@@ -1,54 +1,8 @@
-// Row tables of the modules that are not built yet. A module that arrives deletes its line
-// here and defines its table in its own unit (see shell/flex.h).
+// Row tables of the shell's widgets that are not built yet: the colour picker, the file
+// library browser, the numeric keypad and the image viewer.
 #include "shell/flex.h"
 
-MenuFunctionRecord ConfigMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord PlayMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord AudioMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord ColorPickerMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord CompositeMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord ActionMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord ColourMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord DdrMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord DifferenceMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord DveMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord EditingMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord EDLMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord EffectsMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord EthernetMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord FilterMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord FontMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord FormatMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord FramesMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord GioMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord ImageMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord KeyMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord MorfMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord LibraryMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord DistortMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord NumericMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord OMFMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord OpticsMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord PaintMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord ProcessingMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord RecordMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord ReelMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord ScsiMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord BrivoMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord StabilizerMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord SystemMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord TapeMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord TextMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord TimeLineMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord ViewingMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord CropBoxMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord VideoMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord VtrMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord TimewarpMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord BatchMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord clipMgtMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord oldClipMgtMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord ModuleMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord DissolveMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord MemoryMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord SoftEditMenuFunctions[] = {MENU_TABLE_END};

@@ -9,8 +9,12 @@
 #include "platform/irisgl/fmclient.h"
 #include "platform/irisgl/gl.h"
 #include "platform/process/process.h"
-#include "shell/error.h"
-#include "shell/graphics_neighbours.h"
+#include "shell/base/error.h"
+#include "shell/base/home.h"
+#include "shell/menu_draw.h"
+#include "shell/neighbours.h"
+#include "shell/viewer.h"
+#include "zevezazave/frameGeometry.h"
 #include "shell/flex.h"
 #include "shell/menu.h"
 
@@ -249,7 +253,11 @@ void GraphicsScreenMask() {
 
 void GraphicsFrameMask() { scrmask(FrameBufferX, FrameBufferXX, FrameBufferY, FrameBufferYY); }
 
-void GraphicsVideoMask() { scrmask(VideoBufferX, VideoBufferXX, VideoBufferY, VideoBufferYY); }
+void GraphicsVideoMask() {
+  auto at = [](const int16_t* v) { return Screencoord(v ? *v : 0); };
+  scrmask(at(ShellNeighbours.VideoBufferX), at(ShellNeighbours.VideoBufferXX),
+          at(ShellNeighbours.VideoBufferY), at(ShellNeighbours.VideoBufferYY));
+}
 
 void GraphicsPick(short* buffer, int32_t size) {
   viewport(0, Screencoord(GraphicsMaxX), 0, Screencoord(GraphicsMaxY));
@@ -271,7 +279,7 @@ namespace {
 
 // The viewer's window when the viewer is built, else the frame area.
 void viewerFrameMask() {
-  if (ViewingGraphicsFrameMask) ViewingGraphicsFrameMask();
+  if (ViewingWindowShown()) ViewingGraphicsFrameMask();
   else GraphicsFrameMask();
 }
 
@@ -369,9 +377,9 @@ void GraphicsMultiSample(int32_t on) {
     GraphicsAlpha = 1;
     OverlayClearFlag = 1;
     MultiSampleState = 0;
-    ReelReDraw = 1;
-    if (MenuDisplay) MenuDisplay();
-    ReelReDraw = 1;
+    NeighbourSet(ShellNeighbours.ReelReDraw, 1);
+    MenuDisplay();
+    NeighbourSet(ShellNeighbours.ReelReDraw, 1);
   }
 }
 

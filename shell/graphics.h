@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "shell/config.h"
+#include "shell/base/config.h"
 
 // Screen and window.
 extern int32_t GraphicsInitFlag;

@@ -9,7 +9,6 @@
 
 #include <sys/stat.h>
 
-#include "shell/home.h"
 
 namespace {
 
@@ -117,35 +116,3 @@ int IMLutGet(const char* path, IMLut** result, int* line) {
   return 0;
 }
 
-void GraphicsLutMakePath(const char* directory, const char* extension, const char* name,
-                         char* out, size_t size) {
-  std::string rest = name ? name : "", given = extension ? extension : "";
-  std::string host, dir, file, ext;
-  if (size_t colon = rest.find(':'); colon != std::string::npos) {
-    host = rest.substr(0, colon);
-    rest = rest.substr(colon + 1);
-  }
-  if (size_t slash = rest.rfind('/'); slash != std::string::npos) {
-    dir = rest.substr(0, slash + 1);
-    file = rest.substr(slash + 1);
-  } else {
-    file = rest;
-  }
-  if (size_t dot = file.rfind('.'); dot != std::string::npos && dot > 0) {
-    ext = file.substr(dot + 1);
-    file = file.substr(0, dot);
-  }
-  if (dir.empty()) {
-    dir = directory ? directory : "";
-    if (!dir.empty() && dir[0] == '~') dir = std::string(BaseDirectory) + dir.substr(1);
-    dir += "/";
-  }
-  if (ext.empty()) {
-    ext = given;
-  } else if (!given.empty() && ext != given) {
-    file += "." + ext;
-    ext = given;
-  }
-  std::string path = (host.empty() ? "" : host + ":") + dir + file + (ext.empty() ? "" : "." + ext);
-  std::snprintf(out, size, "%s", path.c_str());
-}

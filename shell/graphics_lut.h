@@ -15,9 +15,3 @@ struct IMLut {
 
 int IMLutGet(const char* path, IMLut** result, int* line);
 void IMLutFree(IMLut** lut);
-
-// The path of a LUT file as the file browser builds paths: a name without a directory part
-// is taken from `directory` (a leading "~" there stands for the installation directory), a
-// name without the given extension gets it. `out` may be `name`; cut to `size` bytes.
-void GraphicsLutMakePath(const char* directory, const char* extension, const char* name,
-                         char* out, size_t size);

@@ -7,10 +7,11 @@
 #include <cstring>
 #include <strings.h>
 
-#include "shell/error.h"
-#include "shell/eval.h"
+#include "shell/base/error.h"
+#include "shell/base/eval.h"
 #include "shell/graphics.h"
 #include "shell/graphics_lut.h"
+#include "shell/base/library_path.h"
 
 // ---- State ----------------------------------------------------------------------------
 
@@ -129,7 +130,7 @@ void GraphicsCalculateGamma() {
                   GraphicsGammaRampInverseB);
     return;
   }
-  GraphicsLutMakePath(LutDirectory, LutExtension, LutFileName, LutFileName, sizeof LutFileName);
+  LibraryMakePath(LutDirectory, LutExtension, LutFileName, LutFileName, sizeof LutFileName);
   IMLut* table = nullptr;
   int line = 0;
   switch (IMLutGet(LutFileName, &table, &line)) {

@@ -9,8 +9,10 @@
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
 #include "shell/flex.h"
+#include "shell/base/library_path.h"
 #include "shell/graphics.h"
-#include "shell/graphics_neighbours.h"
+#include "shell/viewer.h"
+#include "zevezazave/frameGeometry.h"
 #include "shell/menu.h"
 #include "shell/sgiimage.h"
 
@@ -66,7 +68,7 @@ uint32_t* FlexLoadIcon(const char* path, int16_t* width, int16_t* height, int16_
 IconRecord* IconRead(const char* name) {
   std::string dir = std::string(MenuDirectory) + "/icons";
   char path[FlexPathSize];
-  FlexMakePath(path, dir.c_str(), "sgi", name);
+  LibraryMakePath(dir.c_str(), "sgi", name, path, FlexPathSize);
   int16_t w = 0, h = 0, d = 0;
   uint32_t* pixels = FlexLoadIcon(path, &w, &h, &d);
   if (!pixels) return nullptr;
@@ -169,7 +171,7 @@ void IconDraw(const IconRecord* icon, int16_t x, int16_t y, float zoom, int shad
     pushmatrix();
   }
   viewport(0, Screencoord(GraphicsMaxX), 0, Screencoord(GraphicsMaxY));
-  if (ViewingGraphicsFrameMask) ViewingGraphicsFrameMask();
+  ViewingGraphicsFrameMask();
   ortho2(-0.5f, float(GraphicsMaxX) + 0.5f, -0.5f, float(GraphicsMaxY) + 0.5f);
   if (mode != MSINGLE) {
     mmode(MVIEWING);

@@ -3,23 +3,26 @@
 #include <cstring>
 
 #include "platform/irisgl/gl.h"
-#include "shell/clock.h"
+#include "shell/base/clock.h"
 #include "shell/cursor.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 #include "shell/graphics.h"
 #include "shell/keyboard.h"
-#include "shell/live_neighbours.h"
+#include "shell/neighbours.h"
 #include "shell/menu_draw.h"
 #include "shell/menu_window.h"
-#include "shell/message.h"
+#include "shell/base/message.h"
 #include "shell/numeric.h"
 #include "shell/pointer.h"
-#include "shell/program.h"
-#include "shell/tools.h"
+#include "shell/base/tools.h"
 
 MenuDispatchHooks MenuDispatch;
 // The main loop's idle hook lives with the menu stack, which saves and restores it.
 void (*IdleFunction)() = nullptr;
+ShellNeighbourHooks ShellNeighbours;
+
+void Diagnostics() { NeighbourCall(ShellNeighbours.MemoryUsage); }
+void DiagnosticsExit() { IdleFunction = nullptr; }
 
 namespace {
 
@@ -223,7 +226,7 @@ int32_t dispatch(int32_t option, bool modal, const void* data) {
     backbuffer(TRUE);
     GraphicsScreenMask();
   }
-  if (!modal && clipMgtClearMsgArea) clipMgtClearMsgArea();
+  if (!modal) NeighbourCall(ShellNeighbours.clipMgtClearMsgArea);
 
   MenuItemRecord* item = &MenuItems[n];
   MenuFunctionRecord* row = item->Function;
@@ -337,8 +340,10 @@ MenuDispatchHooks::MenuDispatchHooks()
       clearStatus(MenuClearStatus) {}
 
 void MenuCheck() {
-  if (&SoftEditTask && SoftEditTask && SoftEditTaskProcess && UsecRead(0) >= SoftEditTaskTimeToElaps)
-    SoftEditTaskProcess();
+  const ShellNeighbourHooks& soft = ShellNeighbours;
+  if (NeighbourValue(soft.SoftEditTask) && soft.SoftEditTaskProcess &&
+      UsecRead(0) >= NeighbourValue(soft.SoftEditTaskTimeToElaps))
+    soft.SoftEditTaskProcess();
   if (PointerRead() || MenuReprocessItem) {
     const int32_t r = MenuCheckCommon(0);
     if (r == MenuNothing) {
@@ -470,7 +475,7 @@ int32_t confirm(void (*fn)(), bool only) {
   CursorChange(cursor);
   MenuConfirmFunction = nullptr;
   MenuConfirmFlag = 0;
-  LiveClearSelectedFrames();
+  if (ShellNeighbours.ClipClearSelectedFrames) ShellNeighbours.ClipClearSelectedFrames();
   MenuDisplay();
   return MenuConfirmPressedFlag;
 }
@@ -487,13 +492,13 @@ void MenuCheckModal(const void* data) {
   PointerWaitOn();
   MenuCheckModalCommon(0, data);
   CursorChange(cursor);
-  LiveClearSelectedFrames();
+  if (ShellNeighbours.ClipClearSelectedFrames) ShellNeighbours.ClipClearSelectedFrames();
   MenuDisplay();
 }
 
 void MenuClearConfirm() {
   if (MenuConfirmFunction) {
-    LiveClearSelectedFrames();
+    if (ShellNeighbours.ClipClearSelectedFrames) ShellNeighbours.ClipClearSelectedFrames();
     MenuDisplay();
   }
   MenuConfirmFunction = nullptr;

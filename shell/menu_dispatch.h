@@ -34,6 +34,13 @@ void PushMenuByName(const char* name);
 void MenuClearStatus();
 void MenuErrorReset(int32_t n);
 
+// The idle hook the main loop calls once a pass; null when none.
+extern void (*IdleFunction)();
+// The memory menu's "Diagnostics" (the memory-usage summary) and "DiagnosticsExit" (removes
+// the installed idle function) rows.
+void Diagnostics();
+void DiagnosticsExit();
+
 // What the dispatcher calls to pick, draw, log and wait; the real functions unless a test
 // records the sequence instead.
 struct MenuDispatchHooks {

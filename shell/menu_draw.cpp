@@ -9,21 +9,17 @@
 
 #include "model/timecode.h"
 #include "platform/bytes/pixel.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 #include "shell/graphics.h"
-#include "shell/graphics_neighbours.h"
-#include "shell/message.h"
+#include "zevezazave/frameGeometry.h"
+#include "shell/base/message.h"
 #include "shell/screen.h"
 #include "shell/tile.h"
-#include "shell/tools.h"
-#include "shell/live_neighbours.h"
+#include "shell/base/tools.h"
+#include "shell/library.h"
+#include "shell/neighbours.h"
 
-// The desktop's reel items: rows whose action is CheckReel lay the reels out.
-void CheckReel() __attribute__((weak));
-void ReelReset() __attribute__((weak));
-void ReelDisplayInit() __attribute__((weak));
 // Cleared by every full redraw; the file library sets it while its browser is drawn.
-extern int32_t LibraryActive;
 
 const int8_t MenuShapeArguments[18] = {0, 1, 0, 4, 4, 3, 3, 6, 4, 4, 0, 2, 4, 1, 1, 1, 1, 1};
 
@@ -431,12 +427,14 @@ void MenuDisplayReelCheck() {
     MenuFunctionRecord* row = item->Function;
     if (!MenuKindKnown(row->Kind)) Error(352);
     MenuItemState(item, true);
-    if (CheckReel && row->Action.Plain == CheckReel) {
-      if (first && ReelReset) ReelReset();
+    // The desktop's reel items: rows whose action is CheckReel lay the reels out.
+    const auto& desk = ShellNeighbours;
+    if (desk.CheckReel && row->Action.Plain == desk.CheckReel) {
+      if (first) NeighbourCall(desk.ReelReset);
       first = false;
       MenuItem = item;
       MenuFunction = row;
-      if (ReelDisplayInit) ReelDisplayInit();
+      NeighbourCall(desk.ReelDisplayInit);
     }
     return true;
   });
@@ -463,7 +461,7 @@ void MenuDisplay() {
       return true;
     });
   HelpDisplay(0);
-  if (!MenuShowsVideo) LiveVideoOutput(0);
+  if (!MenuShowsVideo && ShellNeighbours.VideoOutput) ShellNeighbours.VideoOutput(0);
   swapbuffers();
   frontbuffer(FALSE);
   backbuffer(TRUE);
@@ -471,7 +469,7 @@ void MenuDisplay() {
   rectcopy(0, 0, Screencoord(GraphicsMaxX), Screencoord(GraphicsMaxY), 0, 0);
   readsource(SRC_BACK);
   runPostDisplay();
-  if (MenuShowsVideo) LiveVideoOutput(1);
+  if (MenuShowsVideo && ShellNeighbours.VideoOutput) ShellNeighbours.VideoOutput(1);
   MenuReDraw = 0;
   MenuItem = savedItem;
   MenuFunction = savedRow;

@@ -6,24 +6,7 @@
 
 #include <cstdint>
 
-// A numeric field: value (integer or float, by the field), bounds and the step of one drag
-// or add step. Integer and timecode fields use the integer members, float fields the float
-// ones; both share the same 4-byte slots.
-struct NumericRecord {
-  union {
-    int32_t Value;
-    float FloatValue;
-  };
-  union {
-    int32_t Min;
-    float FloatMin;
-  };
-  union {
-    int32_t Max;
-    float FloatMax;
-  };
-  float Step;
-};
+#include "shell/base/numeric_record.h"
 
 // Installed by the keypad while it is open; the main loop hands keys and events to them.
 extern void (*NumericInputFunction)(int16_t key);

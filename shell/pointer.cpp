@@ -9,10 +9,10 @@
 
 #include "platform/irisgl/gl.h"
 #include "shell/cursor.h"
-#include "shell/eval.h"
+#include "shell/base/eval.h"
 #include "shell/menu_draw.h"
-#include "shell/message.h"
-#include "shell/tools.h"
+#include "shell/base/message.h"
+#include "shell/base/tools.h"
 
 int32_t PointerDevice = -1;
 int32_t PointerDeviceOriginal = -1;

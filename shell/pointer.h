@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "shell/config.h"
+#include "shell/base/config.h"
 #include "shell/menu.h"
 #include "shell/numeric.h"
 

@@ -5,10 +5,10 @@
 
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
-#include "shell/eval.h"
+#include "shell/base/eval.h"
 #include "shell/graphics.h"
-#include "shell/graphics_neighbours.h"
-#include "shell/home.h"
+#include "shell/neighbours.h"
+#include "shell/base/home.h"
 #include "shell/menu.h"
 #include "shell/sgiimage.h"
 
@@ -88,19 +88,20 @@ void DisplayInitial() {
 }
 
 void DisplayReels() {
-  if (!ReelsVisible || !ReelsVisible()) {
+  const auto& reels = ShellNeighbours;
+  if (!reels.ReelsVisible || !reels.ReelsVisible()) {
     DisplayBlank();
     return;
   }
   zBufferOnly();
   wmpack(AllColourPlanes);
-  if (ReelReDraw) {
+  if (NeighbourValue(reels.ReelReDraw)) {
     GraphicsScreenMask();
     cpack(background());
     clear();
-    if (ReelDisplayAll) ReelDisplayAll();
-  } else if (ReelRedrawChanged) {
-    ReelRedrawChanged();
+    NeighbourCall(reels.ReelDisplayAll);
+  } else {
+    NeighbourCall(reels.ReelRedrawChanged);
   }
   backBufferOnly();
   GraphicsScreenMask();

@@ -7,26 +7,14 @@
 #include <cstdio>
 
 #include "platform/bytes/bigendian.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 #include "shell/graphics.h"
 #include "shell/library.h"
 #include "shell/numeric.h"
 #include "shell/pointer.h"
-#include "shell/graphics_neighbours.h"
-#include "shell/live_neighbours.h"
-
-// Values of the desktop, the image files, the frame store's proxies and the video set-up
-// that the file carries. Until those modules define them, these weak ones stand in.
-#define STATUS_WEAK __attribute__((weak))
-STATUS_WEAK int32_t ClipDisplayMode = 0;
-STATUS_WEAK int32_t ReelMenu = 0;
-STATUS_WEAK int32_t ImageFileType = 0;
-STATUS_WEAK int32_t ImageCompression = 0;
-STATUS_WEAK int32_t ProxyType = 0;
-STATUS_WEAK int32_t ProxyAspectEnable = 0;
-STATUS_WEAK int32_t SystemScaleSetups = 0;
-STATUS_WEAK NumericRecord FramesPerSecondNumeric = {{25}, {1}, {60}, 1};
-void SystemRestoreDisplayVariables() __attribute__((weak));
+#include "shell/base/home.h"
+#include "shell/neighbours.h"
+#include "zevezazave/frameGeometry.h"
 
 char StatusDirectory[1024] = {};
 const char StatusFileName[] = ".status";
@@ -37,26 +25,27 @@ constexpr uint16_t StatusMagic = 0xFAF8;
 constexpr float StatusVersion = 1.0f;
 constexpr int32_t ImageFileTypes = 9;
 
-bool statusPath(char* out) {
+void statusPath(char* out) {
   snprintf(StatusDirectory, sizeof StatusDirectory, "%s", ClipDirectory);
-  return LibraryMakePath(StatusDirectory, "", StatusFileName, out);
+  LibraryMakePath(StatusDirectory, "", StatusFileName, out);
 }
 
 StatusValues current() {
-  return StatusValues{ClipDisplayMode,
-                      ReelMenu,
-                      ImageFileType,
-                      ImageCompression,
+  const ShellNeighbourHooks& m = ShellNeighbours;
+  return StatusValues{NeighbourValue(m.ClipDisplayMode),
+                      NeighbourValue(m.ReelMenu),
+                      NeighbourValue(m.ImageFileType),
+                      NeighbourValue(m.ImageCompression),
                       HelpMode,
-                      ProxyType,
-                      ProxyAspectEnable,
-                      clipMgtGetAutoSaveDelay ? clipMgtGetAutoSaveDelay() : 0,
-                      &VideoFieldDominance ? VideoFieldDominance : 0,
-                      FramesPerSecondNumeric.Value,
+                      NeighbourValue(m.ProxyType),
+                      NeighbourValue(m.ProxyAspectEnable),
+                      m.clipMgtGetAutoSaveDelay ? m.clipMgtGetAutoSaveDelay() : 0,
+                      NeighbourValue(m.VideoFieldDominance),
+                      m.FramesPerSecondNumeric ? m.FramesPerSecondNumeric->Value : 0,
                       PointerRateNumeric.Value,
                       PointerThresholdNumeric.Value,
                       GraphicsMultiSampleEnable,
-                      SystemScaleSetups};
+                      NeighbourValue(m.SystemScaleSetups)};
 }
 
 bool within(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }
@@ -103,7 +92,8 @@ bool StatusDecode(const uint8_t* bytes, size_t size, StatusValues* v, const char
 
 void StatusLoad() {
   char path[LibraryPathSize];
-  if (!&ClipDirectory || !ClipDirectory[0] || !statusPath(path)) return;
+  if (!ClipDirectory[0]) return;
+  statusPath(path);
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (Debug) printf("STATUS     : %s (Ignoring. Can not Open)\n", path);
@@ -125,35 +115,33 @@ void StatusLoad() {
   }
   if (Debug) printf("STATUS     : %s\n", path);
   // A value out of its range keeps the program's default.
-  ClipDisplayMode = v.ClipDisplayMode;
-  if (SystemRestoreDisplayVariables) SystemRestoreDisplayVariables();
-  ReelMenu = v.ReelMenu;
-  if (within(v.ImageFileType, 0, ImageFileTypes - 1)) ImageFileType = v.ImageFileType;
+  ShellNeighbourHooks& m = ShellNeighbours;
+  NeighbourSet(m.ClipDisplayMode, v.ClipDisplayMode);
+  if (m.SystemRestoreDisplayVariables) m.SystemRestoreDisplayVariables(v.ClipDisplayMode);
+  NeighbourSet(m.ReelMenu, v.ReelMenu);
+  if (within(v.ImageFileType, 0, ImageFileTypes - 1)) NeighbourSet(m.ImageFileType, v.ImageFileType);
   if (within(v.HelpMode, 0, 2)) HelpMode = v.HelpMode;
-  ImageCompression = v.ImageCompression;
-  ProxyType = v.ProxyType;
-  if (within(v.ProxyAspectEnable, 0, 1)) ProxyAspectEnable = v.ProxyAspectEnable;
-  if (&VideoFieldDominance) VideoFieldDominance = v.VideoFieldDominance;
-  if (within(v.FramesPerSecond, FramesPerSecondNumeric.Min, FramesPerSecondNumeric.Max))
-    FramesPerSecondNumeric.Value = v.FramesPerSecond;
+  NeighbourSet(m.ImageCompression, v.ImageCompression);
+  NeighbourSet(m.ProxyType, v.ProxyType);
+  if (within(v.ProxyAspectEnable, 0, 1)) NeighbourSet(m.ProxyAspectEnable, v.ProxyAspectEnable);
+  NeighbourSet(m.VideoFieldDominance, v.VideoFieldDominance);
+  if (NumericRecord* fps = m.FramesPerSecondNumeric; fps && within(v.FramesPerSecond, fps->Min, fps->Max))
+    fps->Value = v.FramesPerSecond;
   if (within(v.PointerRate, PointerRateNumeric.Min, PointerRateNumeric.Max))
     PointerRateNumeric.Value = v.PointerRate;
   if (within(v.PointerThreshold, PointerThresholdNumeric.Min, PointerThresholdNumeric.Max))
     PointerThresholdNumeric.Value = v.PointerThreshold;
   if (within(v.GraphicsMultiSampleEnable, 0, 1))
     GraphicsMultiSampleEnable = v.GraphicsMultiSampleEnable;
-  SystemScaleSetups = v.SystemScaleSetups;
-  if (v.AutoSaveDelay >= 0 && clipMgtSetAutoSaveDelay) clipMgtSetAutoSaveDelay(v.AutoSaveDelay);
+  NeighbourSet(m.SystemScaleSetups, v.SystemScaleSetups);
+  if (v.AutoSaveDelay >= 0 && m.clipMgtSetAutoSaveDelay) m.clipMgtSetAutoSaveDelay(v.AutoSaveDelay);
 }
 
 void StatusSave() {
   // Without a clip directory there is no partition to keep settings for.
-  if (!&ClipDirectory || !ClipDirectory[0]) return;
+  if (!ClipDirectory[0]) return;
   char path[LibraryPathSize];
-  if (!statusPath(path)) {
-    errno = ENAMETOOLONG;
-    ErrorUnix("%s", ClipDirectory);
-  }
+  statusPath(path);
   int fd = LibraryCreate(path);
   if (fd < 0) ErrorUnix("%s", path);
   const std::vector<uint8_t> bytes = StatusEncode(current());

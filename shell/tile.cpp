@@ -1,14 +1,14 @@
 #include "shell/tile.h"
 
 #include "platform/irisgl/gl.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 #include "shell/flex.h"
 #include "shell/graphics.h"
-#include "shell/graphics_neighbours.h"
+#include "shell/menu_draw.h"
+#include "zevezazave/frameGeometry.h"
 #include "shell/pointer.h"
-#include "shell/tools.h"
+#include "shell/base/tools.h"
 
-int32_t Tiles = 0;
 int32_t TileCurrent = 2;
 int16_t TilePanX = 0, TilePanY = 0;
 int16_t TileMarginX = 0, TileMarginY = 0, TileMarginXX = 0, TileMarginYY = 0;

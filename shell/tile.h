@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-extern int32_t Tiles;        // 0: the frame fits; else the frame area shows W/2 x H/2
 extern int32_t TileCurrent;  // 0 plain, 1 pan window, 2 half size, 3 to 6 quadrants 1 to 4
 extern int16_t TilePanX, TilePanY;
 extern int16_t TileMarginX, TileMarginY, TileMarginXX, TileMarginYY;

@@ -4,3 +4,7 @@
 // have nothing to reserve or release.
 void StabilizerInit() {}
 void StabilizerUnInit() {}
+
+MenuFunctionRecord StabilizerMenuFunctions[] = {MENU_TABLE_END};
+const ConfigCommand StabilizerConfigCommands[] = {{nullptr, 0, 0, nullptr}};
+int StabilizerConfig(const char* line) { return ConfigParseCommands(line, StabilizerConfigCommands); }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include "shell/menu.h"
+#include "shell/base/config.h"
 
 extern int32_t FontInstallFlag;  // -F: scan the font library at start-up
 
@@ -9,3 +11,11 @@ void FontInit();
 void FontUnInit();
 void TextInit();
 void TextUnInit();
+
+// Menu rows and configuration keywords (empty until the module's menus are built).
+extern MenuFunctionRecord FontMenuFunctions[];
+extern MenuFunctionRecord TextMenuFunctions[];
+extern const ConfigCommand FontConfigCommands[];
+int FontConfig(const char* line);
+extern const ConfigCommand TextConfigCommands[];
+int TextConfig(const char* line);

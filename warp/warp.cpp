@@ -6,3 +6,8 @@ void DistortInit() {}
 void DistortUnInit() {}
 void MorfInit() {}
 void MorfUnInit() {}
+
+MenuFunctionRecord MorfMenuFunctions[] = {MENU_TABLE_END};
+MenuFunctionRecord DistortMenuFunctions[] = {MENU_TABLE_END};
+const ConfigCommand MorfConfigCommands[] = {{nullptr, 0, 0, nullptr}};
+int MorfConfig(const char* line) { return ConfigParseCommands(line, MorfConfigCommands); }

@@ -4,7 +4,9 @@
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -236,8 +238,8 @@ int ProcessChildren() {
   return int(r.running.size());
 }
 
-extern "C" int kill(pid_t pid, int sig) noexcept {
-  if (!ours(pid)) return int(syscall(SYS_kill, pid, sig));
+int ProcessKill(pid_t pid, int sig) {
+  if (!ours(pid)) return kill(pid, sig);
   if (sig < 0 || sig >= NSIG) {
     errno = EINVAL;
     return -1;
@@ -250,8 +252,8 @@ extern "C" int kill(pid_t pid, int sig) noexcept {
   return deliver(*child, sig);
 }
 
-extern "C" pid_t waitpid(pid_t pid, int* status, int options) noexcept {
-  if (!ours(pid)) return pid_t(syscall(SYS_wait4, pid, status, options, nullptr));
+pid_t ProcessWaitpid(pid_t pid, int* status, int options) {
+  if (!ours(pid)) return waitpid(pid, status, options);
   Registry& r = registry();
   std::unique_lock<std::mutex> g(r.lock);
   for (;;) {
@@ -406,7 +408,7 @@ int schedctl(int command, ...) {
   return result;
 }
 
-extern "C" int prctl(int option, ...) noexcept {
+int ProcessPrctl(int option, ...) {
   va_list ap;
   va_start(ap, option);
   long result = 0;
@@ -454,7 +456,7 @@ extern "C" int prctl(int option, ...) noexcept {
     default: {
       unsigned long a2 = va_arg(ap, unsigned long), a3 = va_arg(ap, unsigned long),
                     a4 = va_arg(ap, unsigned long), a5 = va_arg(ap, unsigned long);
-      result = syscall(SYS_prctl, option, a2, a3, a4, a5);
+      result = prctl(option, a2, a3, a4, a5);
       break;
     }
   }

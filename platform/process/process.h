@@ -2,12 +2,12 @@
 // meaning on Linux.
 //
 // sproc children share the address space, so they are threads. Each gets a process-like
-// id from a registry, above the kernel's pid range (from 1 << 22): kill(id, 0) answers for
+// id from a registry, above the kernel's pid range (from 1 << 22): ProcessKill(id, 0) answers for
 // it while it runs and fails with ESRCH once it has ended; SIGKILL ends it, SIGSTOP stops
 // it and SIGCONT lets it go on, each at the child's next safe point (sginap and
 // ProcessSafePoint). An exception that leaves the child's entry function (an error report
 // of shell/error.h, or any other) ends that child alone with exit status 1; returning ends
-// it with status 0, ProcessExit(n) with status n. waitpid(id, ...) gives the status in the
+// it with status 0, ProcessExit(n) with status n. ProcessWaitpid(id, ...) gives the status in the
 // usual wait form. Every other pid goes to the kernel unchanged.
 #pragma once
 
@@ -28,6 +28,11 @@ constexpr unsigned PR_BLOCK = 0x100;  // the parent stops until the child ends o
 constexpr pid_t ProcessFirstId = 1 << 22;
 
 pid_t sproc(void (*entry)(void*), unsigned inherit, void* arg);
+
+// kill and waitpid that also know the share-group children; any other pid goes to the
+// system's calls unchanged.
+int ProcessKill(pid_t pid, int sig);
+pid_t ProcessWaitpid(pid_t pid, int* status, int options);
 pid_t sprocsp(void (*entry)(void*, size_t), unsigned inherit, void* arg, void* sp,
               size_t stacklen);
 
@@ -69,8 +74,8 @@ constexpr int NDPLOMAX = 128;
 constexpr int NDPLOMIN = 255;
 int schedctl(int command, ...);
 
-// prctl options of the share group, in a range of their own; any other option goes to
-// the Linux prctl unchanged.
+// ProcessPrctl: the prctl options of the share group, in a range of their own; any other
+// option goes to the Linux prctl unchanged.
 constexpr int PR_MAXPROCS = 0x5a0001;      // most processes the user may have
 constexpr int PR_MAXPPROCS = 0x5a0002;     // processors the group can use
 constexpr int PR_SETSTACKSIZE = 0x5a0003;  // (bytes, an int): stack of later children
@@ -79,7 +84,7 @@ constexpr int PR_RESIDENT = 0x5a0005;      // accepted, nothing done
 constexpr int PR_TERMCHILD = 0x5a0006;     // children end with the parent (always so)
 constexpr int PR_SETEXITSIG = 0x5a0007;    // (signal): accepted, nothing done
 constexpr int PR_GETNSHARE = 0x5a0008;     // members of the share group
-extern "C" int prctl(int option, ...) noexcept;
+int ProcessPrctl(int option, ...);
 
 // Pinning memory: mlock and munlock; 0 also when the system does not permit locking.
 int mpin(void* address, size_t length);

@@ -1,4 +1,4 @@
-#include "shell/program.h"
+#include "shell/main/program.h"
 
 #include <malloc.h>
 #include <unistd.h>
@@ -24,25 +24,25 @@
 #include "platform/irisgl/gl.h"
 #include "platform/process/process.h"
 #include "pluginhost/pluginhost.h"
-#include "shell/clock.h"
-#include "shell/config.h"
+#include "shell/base/clock.h"
+#include "shell/base/config.h"
 #include "shell/cursor.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 #include "shell/flex.h"
 #include "shell/graphics.h"
-#include "shell/home.h"
+#include "shell/base/home.h"
 #include "shell/keyboard.h"
 #include "shell/library.h"
-#include "shell/log.h"
+#include "shell/base/log.h"
 #include "shell/menu_dispatch.h"
 #include "shell/menu_draw.h"
 #include "shell/menu_window.h"
 #include "shell/numeric.h"
-#include "shell/message.h"
+#include "shell/base/message.h"
 #include "shell/pointer.h"
 #include "shell/status.h"
 #include "shell/tile.h"
-#include "shell/tools.h"
+#include "shell/base/tools.h"
 #include "stabilizer/stabilizer.h"
 #include "text/text.h"
 #include "vtr/vtr.h"
@@ -52,26 +52,8 @@
 
 const char* InternalBuffer = " RELEASE ";
 const char* DateCompiled = __DATE__ " " __TIME__;
-int32_t Debug = 0;
-int32_t Demo = 0;
-int32_t RealUserID = 0, EffectiveUserID = 0, RealGroupID = 0, EffectiveGroupID = 0;
 int32_t InitResetReels = 0;
 int32_t QueueInsertPending = 0;
-
-// The modules' services that the shell's own units reach through weak references
-// (shell/live_neighbours.h): referring to them here links the modules' definitions in.
-[[maybe_unused]] __attribute__((used)) static const void* const LiveServices[] = {
-    reinterpret_cast<const void*>(&SoftEditTask),
-    reinterpret_cast<const void*>(&SoftEditTaskTimeToElaps),
-    reinterpret_cast<const void*>(SoftEditTaskProcess),
-    reinterpret_cast<const void*>(ClipClearSelectedFrames),
-    reinterpret_cast<const void*>(clipMgtClearMsgArea),
-    reinterpret_cast<const void*>(clipMgtGetAutoSaveDelay),
-    reinterpret_cast<const void*>(clipMgtSetAutoSaveDelay),
-    reinterpret_cast<const void*>(VideoOutput),
-    reinterpret_cast<const void*>(&VideoFieldDominance),
-    reinterpret_cast<const void*>(ClipDirectory),
-};
 
 namespace {
 
@@ -504,6 +486,7 @@ void IdleSetFunction(void (*fn)()) { IdleFunction = fn; }
 void IdleGetFunction(void (**out)()) { *out = IdleFunction; }
 
 void program(int argc, char** argv) {
+  ProgramWireModules();
   usconfig(1, 48);
   printf("\n%s", ProgramTitle);
   printf(ProgramVersion, ProgramVersionNumber);

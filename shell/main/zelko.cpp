@@ -1,4 +1,4 @@
 // The main program.
-#include "shell/program.h"
+#include "shell/main/program.h"
 
 int main(int argc, char** argv) { program(argc, argv); }

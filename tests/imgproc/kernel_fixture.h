@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "imgproc/frame_geometry.h"
+#include "zevezazave/frameGeometry.h"
 #include "imgproc/mp.h"
 #include "platform/forkjoin/forkjoin.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imgproc/frame_geometry.h"
+#include "zevezazave/frameGeometry.h"
 #include "imgproc/ip.h"
 
 TEST(ClearBuffer, FillsEveryPixelInTheLayoutOfItsDepth) {

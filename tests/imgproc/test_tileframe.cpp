@@ -6,9 +6,7 @@
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
 #include "tests/imgproc/kernel_fixture.h"
-
-// The frame area; weak, so that the shell's own definitions win wherever they are linked.
-__attribute__((weak)) int16_t FrameBufferX, FrameBufferY, FrameBufferXX, FrameBufferYY;
+#include "zevezazave/frameGeometry.h"
 
 namespace {
 

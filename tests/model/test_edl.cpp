@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/base/neighbours.h"
 #include "model/edl.h"
 #include "model/edl_functions.h"
 
@@ -30,9 +31,10 @@ std::string writeTemp(const std::string& name, const std::string& text) {
 }
 
 struct Standard {
-  int32_t saved = VideoStandard;
-  explicit Standard(int32_t s) { VideoStandard = s; }
-  ~Standard() { VideoStandard = saved; }
+  int32_t value;
+  const int32_t* saved = BaseNeighbours.VideoStandard;
+  explicit Standard(int32_t s) : value(s) { BaseNeighbours.VideoStandard = &value; }
+  ~Standard() { BaseNeighbours.VideoStandard = saved; }
 };
 
 std::vector<std::string> warnings;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/base/neighbours.h"
 #include "model/po_stream.h"
 #include "model/timecode.h"
 #include "platform/bytes/bigendian.h"
@@ -13,9 +14,10 @@
 namespace {
 
 struct Standard {
-  int32_t saved = VideoStandard;
-  explicit Standard(int32_t s) { VideoStandard = s; }
-  ~Standard() { VideoStandard = saved; }
+  int32_t value;
+  const int32_t* saved = BaseNeighbours.VideoStandard;
+  explicit Standard(int32_t s) : value(s) { BaseNeighbours.VideoStandard = &value; }
+  ~Standard() { BaseNeighbours.VideoStandard = saved; }
 };
 
 std::string text(const Timecode& t) {

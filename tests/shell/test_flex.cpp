@@ -12,10 +12,10 @@
 #include <string>
 
 #include "shell/cursor.h"
-#include "shell/error.h"
-#include "shell/eval.h"
+#include "shell/base/error.h"
+#include "shell/base/eval.h"
 #include "shell/graphics.h"
-#include "shell/home.h"
+#include "shell/base/home.h"
 
 namespace fs = std::filesystem;
 
@@ -48,13 +48,32 @@ MenuFunctionRecord TestRows[] = {
     MENU_TABLE_END,
 };
 
+// The rows the shipped menus name from the main program's table.
+MenuFunctionRecord ProgramRows[] = {
+    {"ProgramTitle", MENU_BUTTON, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"Copyright", MENU_TEXT, ATTR_TITLE, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"Exit", MENU_BUTTON, ATTR_TITLE, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"Debug", MENU_TOGGLE, ATTR_SET | ATTR_TITLE, nullptr, nullptr, nullptr, 1, nullptr, nullptr,
+     nullptr},
+    MENU_TABLE_END,
+};
+MenuFunctionRecord NoRows[] = {MENU_TABLE_END};
+
+// The shell's own tables, the program's rows, the test rows and a spare slot after them.
+constexpr int TestSlot = 12;
+MenuFunctionRecord* Tables[] = {
+    ColorPickerMenuFunctions, GraphicsMenuFunctions, HelpMenuFunctions, KeyboardMenuFunctions,
+    LibraryMenuFunctions, MenuMenuFunctions, MessageMenuFunctions, NumericMenuFunctions,
+    TileMenuFunctions, ViewingMenuFunctions, PointerMenuFunctions, ProgramRows, TestRows, NoRows,
+    nullptr};
+
 class Flex : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res"); }
 
   void SetUp() override {
-    for (slot = FlexFunctionsList; *slot != ReelMenuFunctions; slot++) {
-    }
+    FlexFunctionsList = Tables;
+    slot = &Tables[TestSlot];
     *slot = TestRows;
     FlexScreenQuery = fakeScreen;
     screenW = 1280, screenH = 1024, screenMM = 340;
@@ -65,7 +84,7 @@ class Flex : public ::testing::Test {
     assignLayout();
     fs::create_directories(Tmp);
   }
-  void TearDown() override { *slot = ReelMenuFunctions; }
+  void TearDown() override { FlexFunctionsList = nullptr; }
 
   // Sets every layout variable, so that small fixtures need not.
   static void assignLayout() {

@@ -7,12 +7,13 @@
 #include <fstream>
 #include <string>
 
-#include "shell/config.h"
-#include "shell/error.h"
-#include "shell/eval.h"
+#include "shell/base/config.h"
+#include "shell/base/error.h"
+#include "shell/base/eval.h"
 #include "shell/graphics.h"
 #include "shell/graphics_lut.h"
-#include "shell/home.h"
+#include "shell/base/library_path.h"
+#include "shell/base/home.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ TEST(GraphicsSetUp, BuildsLutPaths) {
   };
   for (const auto& c : cases) {
     char out[1024];
-    GraphicsLutMakePath(c.dir, c.ext, c.name, out, sizeof out);
+    LibraryMakePath(c.dir, c.ext, c.name, out, sizeof out);
     EXPECT_STREQ(out, c.want) << c.name;
   }
 }

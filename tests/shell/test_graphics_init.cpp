@@ -9,9 +9,10 @@
 
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
-#include "shell/error.h"
+#include "shell/base/error.h"
 #include "shell/graphics.h"
-#include "shell/graphics_neighbours.h"
+#include "shell/base/home.h"
+#include "zevezazave/frameGeometry.h"
 #include "shell/menu.h"
 #include "tests/support/png.h"
 

@@ -184,23 +184,6 @@ TEST_F(MenuWalkTest, NineteenNestedMenusWalkTheTwentiethIsError350) {
   }
 }
 
-TEST(MenuRows, NamesAreUniqueIgnoringCaseAcrossAllTables) {
-  int tables = 0;
-  for (MenuFunctionRecord** t = FlexFunctionsList; *t; t++) tables++;
-  EXPECT_EQ(tables, 58);
-  EXPECT_EQ(MenuCheckRowNames(), 0);
-  // A second name in another case is found.
-  const char* saved = MenuMenuFunctions[6].Name;
-  MenuMenuFunctions[6].Name = "CONFIRM";
-  EXPECT_EQ(MenuCheckRowNames(), 1);
-  MenuMenuFunctions[6].Name = saved;
-  for (MenuFunctionRecord** t = FlexFunctionsList; *t; t++) {
-    MenuFunctionRecord* row = *t;
-    while (row->Name[0]) row++;
-    EXPECT_EQ(row->Kind, MENU_END) << "every table ends with an End row";
-  }
-}
-
 TEST(MenuTitles, FormatKinds) {
   struct Case {
     const char* title;

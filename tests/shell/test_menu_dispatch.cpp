@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/error.h"
+#include "shell/base/error.h"
 #include "shell/keyboard.h"
 #include "shell/menu.h"
 #include "shell/menu_dispatch.h"
 #include "shell/menu_window.h"
-#include "shell/program.h"
 
 namespace {
 

@@ -14,31 +14,35 @@
 #include "platform/bytes/bigendian.h"
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
-#include "shell/eval.h"
+#include "shell/base/eval.h"
 #include "shell/graphics.h"
-#include "shell/graphics_neighbours.h"
-#include "shell/home.h"
+#include "shell/neighbours.h"
+#include "shell/base/home.h"
 #include "shell/menu.h"
 #include "shell/screen.h"
 #include "tests/support/png.h"
 
-// A stand-in desktop: whether reels are shown, and the reels it draws (all, or the changed).
 namespace {
+
+// A desktop of the test's own, reached through the shell's hooks: whether reels are shown,
+// and the reels it draws (all, or the changed).
 int32_t ReelsShown = 0;
 int ReelsDrawnAll = 0;
-}  // namespace
-int32_t ReelsVisible() { return ReelsShown; }
-void ReelDisplayAll() {
-  ++ReelsDrawnAll;
-  cpack(0x000000FF);
-  rectfi(2, 2, 9, 9);
+int32_t ReelReDraw = 0;
+void wireDesktop() {
+  ShellNeighbours.ReelReDraw = &ReelReDraw;
+  ShellNeighbours.ReelsVisible = [] { return ReelsShown; };
+  ShellNeighbours.ReelDisplayAll = [] {
+    ++ReelsDrawnAll;
+    cpack(0x000000FF);
+    rectfi(2, 2, 9, 9);
+  };
+  ShellNeighbours.ReelRedrawChanged = [] {
+    cpack(0x0000FF00);
+    rectfi(20, 2, 29, 9);
+  };
 }
-void ReelRedrawChanged() {
-  cpack(0x0000FF00);
-  rectfi(20, 2, 29, 9);
-}
-
-namespace {
+const bool DesktopWired = (wireDesktop(), true);
 
 // Each test has its own installation directory: the tests of this file may run at once.
 std::string Tmp;

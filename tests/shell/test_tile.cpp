@@ -8,8 +8,8 @@
 
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
-#include "shell/error.h"
-#include "shell/graphics_neighbours.h"
+#include "shell/base/error.h"
+#include "zevezazave/frameGeometry.h"
 #include "shell/pointer.h"
 #include "shell/tile.h"
 

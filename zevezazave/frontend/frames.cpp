@@ -2,16 +2,14 @@
 
 #include <unistd.h>
 
-#include "shell/error.h"
+#include "shell/base/error.h"
 
 int32_t ZevezAzavePartition = -1;
 int32_t PartitionInitFlag = 0;
 int32_t VolumeInitFlag = 0;
 int32_t FrameCacheEnable = 1;
-int32_t FramesTotal = 0;
-int32_t Proxys = 0;
-char ClipDirectory[ClipDirectorySize] = "";
 int16_t CurrentKelmariProxy = -1;
+int32_t ProxyType = 0, ProxyAspectEnable = 0;
 pid_t FramesMainPid = 0;
 void* FrameA = nullptr;
 
@@ -43,3 +41,11 @@ void MemoryReInit() {
   MemoryInit();
 }
 void MemoryUninit() {}
+
+MenuFunctionRecord ConfigMenuFunctions[] = {MENU_TABLE_END};
+MenuFunctionRecord MemoryMenuFunctions[] = {MENU_TABLE_END};
+MenuFunctionRecord FramesMenuFunctions[] = {MENU_TABLE_END};
+const ConfigCommand MemoryConfigCommands[] = {{nullptr, 0, 0, nullptr}};
+int MemoryConfig(const char* line) { return ConfigParseCommands(line, MemoryConfigCommands); }
+const ConfigCommand FramesConfigCommands[] = {{nullptr, 0, 0, nullptr}};
+int FramesConfig(const char* line) { return ConfigParseCommands(line, FramesConfigCommands); }

@@ -8,16 +8,17 @@
 
 #include <cstdint>
 
-constexpr int ClipDirectorySize = 1024;
+#include "zevezazave/frameGeometry.h"
+#include "shell/menu.h"
+#include "shell/base/config.h"
 
 extern int32_t ZevezAzavePartition;  // -P; -1: the partition the configuration names
 extern int32_t PartitionInitFlag;    // -i
 extern int32_t VolumeInitFlag;       // -v
 extern int32_t FrameCacheEnable;     // -k sets it to 0
-extern int32_t FramesTotal;          // frames of the open partition, 0 when none is open
-extern int32_t Proxys;               // the open partition keeps proxies
-extern char ClipDirectory[ClipDirectorySize];
 extern int16_t CurrentKelmariProxy;
+// The proxy format and aspect switch, kept in the status file.
+extern int32_t ProxyType, ProxyAspectEnable;
 extern pid_t FramesMainPid;
 extern void* FrameA;                 // the first frame buffer; null until buffers are reserved
 
@@ -33,3 +34,12 @@ void WriteProxy(int32_t frame, const void* buffer);
 void MemoryInit();
 void MemoryReInit();
 void MemoryUninit();
+
+// Menu rows and configuration keywords (empty until the module's menus are built).
+extern MenuFunctionRecord ConfigMenuFunctions[];
+extern MenuFunctionRecord MemoryMenuFunctions[];
+extern MenuFunctionRecord FramesMenuFunctions[];
+extern const ConfigCommand MemoryConfigCommands[];
+int MemoryConfig(const char* line);
+extern const ConfigCommand FramesConfigCommands[];
+int FramesConfig(const char* line);

@@ -12,8 +12,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "shell/error.h"
-
 namespace {
 
 std::atomic<bool> Go{false};
@@ -22,7 +20,7 @@ std::atomic<int> Counter{0};
 // Waits until the registry no longer knows pid, polling as a parent's idle check does.
 bool goneWithin(pid_t pid, int ticks) {
   for (int i = 0; i < ticks; ++i) {
-    if (kill(pid, 0) == -1 && errno == ESRCH) return true;
+    if (ProcessKill(pid, 0) == -1 && errno == ESRCH) return true;
     sginap(1);
   }
   return false;
@@ -30,7 +28,7 @@ bool goneWithin(pid_t pid, int ticks) {
 
 int statusOf(pid_t pid) {
   int status = -1;
-  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(ProcessWaitpid(pid, &status, 0), pid);
   return status;
 }
 
@@ -43,33 +41,8 @@ class Sproc : public ::testing::Test {
   void SetUp() override {
     Go = false;
     Counter = 0;
-    ErrorSetMainPID();
   }
-  void TearDown() override { ERROR_MainPID = 0; }
 };
-
-TEST_F(Sproc, ErrorInAChildEndsThatChildAlone) {
-  snprintf(ERROR_Buffer, sizeof ERROR_Buffer, "main text");
-  ERROR_Number = 11;
-  pid_t pid = sproc(
-      [](void*) {
-        waitForGo();
-        ErrorFatal(304);
-      },
-      PR_SALL, nullptr);
-  ASSERT_GE(pid, ProcessFirstId);
-  EXPECT_EQ(kill(pid, 0), 0);  // running: the parent sees it
-  Go = true;
-  ASSERT_TRUE(goneWithin(pid, 500));
-  int status = statusOf(pid);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_NE(WEXITSTATUS(status), 0);
-  // The main process's report state is untouched and it goes on.
-  EXPECT_STREQ(ERROR_Buffer, "main text");
-  EXPECT_EQ(ERROR_Number, 11);
-  EXPECT_EQ(ERROR_FatalFlag, 0);
-  EXPECT_EQ(ProcessSelf(), getpid());
-}
 
 TEST_F(Sproc, HowAChildEndsGivesItsStatus) {
   struct Case {
@@ -80,8 +53,6 @@ TEST_F(Sproc, HowAChildEndsGivesItsStatus) {
   const Case cases[] = {
       {"returns", [](void*) {}, 0},
       {"ProcessExit(3)", [](void*) { ProcessExit(3); }, 3},
-      {"Error", [](void*) { Error(300, "x"); }, 1},
-      {"ErrorAbort", [](void*) { ErrorAbort(); }, 1},
       {"other exception", [](void*) { throw std::runtime_error("x"); }, 1},
   };
   for (const Case& c : cases) {
@@ -93,27 +64,10 @@ TEST_F(Sproc, HowAChildEndsGivesItsStatus) {
   }
   // Once taken, the status is gone too.
   pid_t pid = sproc([](void*) {}, PR_SALL | PR_BLOCK, nullptr);
-  EXPECT_EQ(kill(pid, 0), -1);  // PR_BLOCK: the child has ended when sproc returns
+  EXPECT_EQ(ProcessKill(pid, 0), -1);  // PR_BLOCK: the child has ended when sproc returns
   EXPECT_EQ(statusOf(pid), 0);
-  EXPECT_EQ(waitpid(pid, nullptr, 0), -1);
+  EXPECT_EQ(ProcessWaitpid(pid, nullptr, 0), -1);
   EXPECT_EQ(errno, ECHILD);
-}
-
-TEST_F(Sproc, ErrorInAProcessOfItsOwnEndsItFailing) {
-  snprintf(ERROR_Buffer, sizeof ERROR_Buffer, "main text");
-  pid_t real = fork();
-  if (real == 0) {
-    try {
-      Error(304);
-    } catch (...) {
-    }
-    _exit(0);  // reached only when the report unwound instead of ending the process
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(real, &status, 0), real);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_STREQ(ERROR_Buffer, "main text");
 }
 
 TEST_F(Sproc, ChildSeesItsOwnIdAndArgument) {
@@ -138,18 +92,18 @@ TEST_F(Sproc, KillStopAndContinueActAtSafePoints) {
   pid_t pid = sproc(countForever, PR_SALL, nullptr);
   while (Counter < 2) sginap(1);
 
-  EXPECT_EQ(kill(pid, SIGSTOP), 0);
+  EXPECT_EQ(ProcessKill(pid, SIGSTOP), 0);
   sginap(5);
   int stopped = Counter;
   sginap(10);
   EXPECT_EQ(Counter.load(), stopped);
-  EXPECT_EQ(kill(pid, 0), 0);  // stopped children are still there
+  EXPECT_EQ(ProcessKill(pid, 0), 0);  // stopped children are still there
 
-  EXPECT_EQ(kill(pid, SIGCONT), 0);
+  EXPECT_EQ(ProcessKill(pid, SIGCONT), 0);
   for (int i = 0; i < 500 && Counter == stopped; ++i) sginap(1);
   EXPECT_GT(Counter.load(), stopped);
 
-  EXPECT_EQ(kill(pid, SIGKILL), 0);
+  EXPECT_EQ(ProcessKill(pid, SIGKILL), 0);
   ASSERT_TRUE(goneWithin(pid, 500));
   int status = statusOf(pid);
   EXPECT_TRUE(WIFSIGNALED(status));
@@ -158,14 +112,14 @@ TEST_F(Sproc, KillStopAndContinueActAtSafePoints) {
   // A long nap does not delay a kill.
   pid = sproc([](void*) { sginap(100000); }, PR_SALL, nullptr);
   sginap(2);
-  kill(pid, SIGKILL);
+  ProcessKill(pid, SIGKILL);
   ASSERT_TRUE(goneWithin(pid, 500));
   EXPECT_TRUE(WIFSIGNALED(statusOf(pid)));
 
   // A stopped child can still be killed.
   pid = sproc(countForever, PR_SALL, nullptr);
-  kill(pid, SIGSTOP);
-  kill(pid, SIGKILL);
+  ProcessKill(pid, SIGSTOP);
+  ProcessKill(pid, SIGKILL);
   ASSERT_TRUE(goneWithin(pid, 500));
   EXPECT_TRUE(WIFSIGNALED(statusOf(pid)));
 }
@@ -177,31 +131,31 @@ TEST_F(Sproc, OtherSignalsFollowTheirDisposition) {
   signal(SIGUSR1, [](int) { HandledIn = ProcessSelf(); });
   signal(SIGUSR2, SIG_IGN);
   pid_t pid = sproc(countForever, PR_SALL, nullptr);
-  EXPECT_EQ(kill(pid, SIGUSR2), 0);
-  EXPECT_EQ(kill(pid, SIGUSR1), 0);
+  EXPECT_EQ(ProcessKill(pid, SIGUSR2), 0);
+  EXPECT_EQ(ProcessKill(pid, SIGUSR1), 0);
   for (int i = 0; i < 500 && HandledIn == 0; ++i) sginap(1);
   EXPECT_EQ(HandledIn.load(), pid);
-  EXPECT_EQ(kill(pid, 0), 0);
+  EXPECT_EQ(ProcessKill(pid, 0), 0);
   // A signal whose default ends a process ends the child with it.
   signal(SIGTERM, SIG_DFL);
-  EXPECT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(ProcessKill(pid, SIGTERM), 0);
   ASSERT_TRUE(goneWithin(pid, 500));
   int status = statusOf(pid);
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   signal(SIGUSR1, SIG_DFL);
   signal(SIGUSR2, SIG_DFL);
-  EXPECT_EQ(kill(pid, 99), -1);
+  EXPECT_EQ(ProcessKill(pid, 99), -1);
 }
 
 TEST_F(Sproc, OtherPidsGoToTheKernel) {
-  EXPECT_EQ(kill(getpid(), 0), 0);
+  EXPECT_EQ(ProcessKill(getpid(), 0), 0);
   pid_t real = fork();
   if (real == 0) _exit(7);
   int status = 0;
-  EXPECT_EQ(waitpid(real, &status, 0), real);
+  EXPECT_EQ(ProcessWaitpid(real, &status, 0), real);
   EXPECT_EQ(WEXITSTATUS(status), 7);
-  EXPECT_EQ(kill(real, 0), -1);
+  EXPECT_EQ(ProcessKill(real, 0), -1);
   EXPECT_EQ(errno, ESRCH);
 
   EXPECT_EQ(kill(ProcessFirstId + 999999, 0), -1);
@@ -226,16 +180,16 @@ TEST(ProcessControls, AnswerWithTheMeaningLinuxPermits) {
   EXPECT_EQ(schedctl(SLICE, 0, 5), 0);
   EXPECT_EQ(schedctl(NDPRI, ProcessFirstId + 999999, NDPHIMAX), -1);
 
-  EXPECT_EQ(prctl(PR_GETNSHARE), ProcessChildren() + 1);
-  EXPECT_GE(prctl(PR_MAXPPROCS), 1);
-  EXPECT_GT(prctl(PR_MAXPROCS), 0);
-  EXPECT_EQ(prctl(PR_TERMCHILD), 0);
-  EXPECT_EQ(prctl(PR_SETSTACKSIZE, 256 * 1024), 256 * 1024);
-  EXPECT_EQ(prctl(PR_GETSTACKSIZE), 256 * 1024);
+  EXPECT_EQ(ProcessPrctl(PR_GETNSHARE), ProcessChildren() + 1);
+  EXPECT_GE(ProcessPrctl(PR_MAXPPROCS), 1);
+  EXPECT_GT(ProcessPrctl(PR_MAXPROCS), 0);
+  EXPECT_EQ(ProcessPrctl(PR_TERMCHILD), 0);
+  EXPECT_EQ(ProcessPrctl(PR_SETSTACKSIZE, 256 * 1024), 256 * 1024);
+  EXPECT_EQ(ProcessPrctl(PR_GETSTACKSIZE), 256 * 1024);
   // Linux options pass through unchanged.
-  ASSERT_EQ(prctl(PR_SET_NAME, "zelko-test", 0, 0, 0), 0);
+  ASSERT_EQ(ProcessPrctl(PR_SET_NAME, "zelko-test", 0, 0, 0), 0);
   char name[32] = {};
-  ASSERT_EQ(prctl(PR_GET_NAME, name, 0, 0, 0), 0);
+  ASSERT_EQ(ProcessPrctl(PR_GET_NAME, name, 0, 0, 0), 0);
   EXPECT_STREQ(name, "zelko-test");
 
   long page = sysconf(_SC_PAGESIZE);

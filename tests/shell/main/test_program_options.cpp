@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "imgproc/mp.h"
-#include "shell/config.h"
+#include "shell/base/config.h"
 #include "shell/cursor.h"
 #include "shell/flex.h"
-#include "shell/log.h"
+#include "shell/base/home.h"
+#include "shell/base/log.h"
 #include "shell/pointer.h"
-#include "shell/program.h"
+#include "shell/main/program.h"
 #include "text/text.h"
 #include "vtr/vtr.h"
 #include "zevezazave/frontend/frames.h"

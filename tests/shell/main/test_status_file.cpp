@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/error.h"
+#include "shell/base/error.h"
 #include "shell/pointer.h"
 #include "shell/status.h"
 #include "zevezazave/frontend/frames.h"

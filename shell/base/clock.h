@@ -1,0 +1,36 @@
+// Elapsed time over the real-time interval timer, progress estimates for long operations,
+// and the field and frame durations of the video standard.
+#pragma once
+
+#include <sys/time.h>
+
+#include <cstdint>
+
+// Progress of one operation, owned by the caller.
+struct ProcessTimer {
+  int32_t itemsLeft;
+  int32_t itemsDone;   // counts calls of ProcessTime
+  int32_t unused;
+  int32_t minutesLeft;
+  int32_t secondsLeft;  // 0 to 59
+  float secondsPerItem;
+  float totalSeconds;
+};
+
+extern int32_t ClockUsecPerField;
+extern int32_t ClockUsecPerFrame;
+extern struct itimerval ClockTimer;
+extern struct itimerval ClockTimerStart;
+
+void ClockInit();
+// The durations of a video standard (0 PAL, 1 NTSC; any other leaves them); ClockInit
+// applies the video module's VideoStandard.
+void ClockSetStandard(int32_t standard);
+void ClockUninit();
+int32_t UsecRead(int restart);
+void ProcessTimerStart(ProcessTimer* timer, int32_t items);
+float ProcessTime(ProcessTimer* timer);
+
+// The interval timer calls; getitimer/setitimer on ITIMER_REAL unless a test sets them.
+extern int (*ClockGetTimer)(struct itimerval* value);
+extern int (*ClockSetTimer)(const struct itimerval* value);

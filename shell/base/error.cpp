@@ -1,0 +1,214 @@
+#include "shell/base/error.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/process/process.h"
+#include "shell/base/home.h"
+#include "shell/base/log.h"
+#include "shell/base/message.h"
+#include "shell/base/resource.h"
+
+int32_t ERROR_Number = 0;
+char ERROR_Buffer[ErrorBufferSize] = {};
+int32_t ERROR_FatalFlag = 0;
+int32_t ErrorOk = 0;
+int32_t HelpSubject = 0;
+int32_t HelpMode = 0;
+pid_t ERROR_MainPID = 0;
+const char ErrorUnknown[] = "SYSTEM : UNKNOWN ERROR";
+const char ErrorFileName[] = "/bin/res/error.res";
+ErrorRestoreHooks ErrorHooks;
+int32_t ErrorShuttingDown = 0;
+
+namespace {
+
+ResourceEntry Errors[ErrorCount];
+int ShutdownFailed = 0;
+
+// A report outside the main process never reaches the recovery point. An sproc child
+// unwinds its own stack and ends with a failure status (platform/process catches the
+// exception); a process of its own ends at once, also with a failure status.
+void endIfChild(int32_t n, bool fatal) {
+  pid_t self = ProcessSelf();
+  bool main = ERROR_MainPID != 0 ? self == ERROR_MainPID : self < ProcessFirstId;
+  if (main) return;
+  if (self >= ProcessFirstId) throw ErrorUnwind(n, fatal, true);
+  _exit(1);
+}
+
+[[noreturn]] void numbered(bool fatal, int n, va_list ap) {
+  endIfChild(n, fatal);
+  if (fatal) ERROR_FatalFlag = 1;
+  if (n == 0 || n == -1) {
+    ERROR_Number = 0;
+  } else {
+    ERROR_Number = n;
+    if (n > 0 && n < ErrorCount && Errors[n].defined) {
+      vsnprintf(ERROR_Buffer, sizeof ERROR_Buffer, Errors[n].text.c_str(), ap);
+      HelpSubject = Errors[n].help;
+    } else {
+      snprintf(ERROR_Buffer, sizeof ERROR_Buffer, "Error : %d", n);
+    }
+  }
+  throw ErrorUnwind(ERROR_Number, fatal);
+}
+
+[[noreturn]] void unixReport(bool fatal, const char* format, va_list ap) {
+  int code = errno;
+  endIfChild(code, fatal);
+  if (fatal) ERROR_FatalFlag = 1;
+  char args[204];
+  vsnprintf(args, sizeof args, format, ap);
+  ERROR_Number = code;
+  // Longer texts are cut to fit the buffer.
+  int length = snprintf(ERROR_Buffer, sizeof ERROR_Buffer, "UNIX : %s. %s", strerror(code), args);
+  (void)length;
+  throw ErrorUnwind(ERROR_Number, fatal);
+}
+
+void call(void (*fn)()) {
+  if (fn) fn();
+}
+
+}  // namespace
+
+const char* ErrorUnwind::what() const noexcept { return ERROR_Buffer; }
+
+void Error(int n, ...) {
+  va_list ap;
+  va_start(ap, n);
+  numbered(false, n, ap);
+}
+
+void ErrorFatal(int n, ...) {
+  va_list ap;
+  va_start(ap, n);
+  numbered(true, n, ap);
+}
+
+void ErrorUnix(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  unixReport(false, format, ap);
+}
+
+void ErrorUnixFatal(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  unixReport(true, format, ap);
+}
+
+void ErrorAbort() {
+  endIfChild(0, false);
+  ERROR_Number = 0;
+  throw ErrorUnwind(0, false);
+}
+
+void ErrorImage() {
+  const char* name = ErrorHooks.imageFileName ? ErrorHooks.imageFileName() : nullptr;
+  ErrorUnix("%s", name ? name : "");
+}
+
+// Installed for SIGFPE and thrown through the signal frame. The signal is blocked while
+// its handler runs; leaving the handler by an exception would keep it blocked, and a
+// second fault would then end the program, so it is unblocked first.
+void ErrorSignalFPE(int signal) {
+  int code = errno;
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  endIfChild(code, false);
+  ERROR_Number = code;
+  throw ErrorUnwind(code, false);
+}
+
+void ErrorSetMainPID() { ERROR_MainPID = ProcessSelf(); }
+
+void ErrorRead(const char* path) { ResourceRead(path, Errors, ErrorCount - 1, ErrorUnknown, "Error"); }
+
+void ErrorInit() {
+  ErrorSetMainPID();
+  std::string path = std::string(BaseDirectory) + ErrorFileName;
+  ErrorRead(path.c_str());
+}
+
+const char* ErrorText(int n) {
+  if (n < 0 || n >= ErrorCount || !Errors[n].defined) return ErrorUnknown;
+  return Errors[n].text.c_str();
+}
+
+int32_t ErrorHelp(int n) {
+  if (n < 0 || n >= ErrorCount) return 0;
+  return Errors[n].help;
+}
+
+void ErrorHandler() {
+  int32_t n = ERROR_Number;
+  // An abandoned operation fills no text: the buffer still holds the previous report,
+  // which is not written again.
+  if (n != 0) Log("%s\n", ERROR_Buffer);
+
+  if (ErrorShuttingDown) {
+    if (n != 0) fprintf(stderr, "%s\n%c", ERROR_Buffer, 7);
+    exit(1);
+  }
+
+  const ErrorRestoreHooks& h = ErrorHooks;
+  if (h.graphicsInitFlag && *h.graphicsInitFlag) {
+    call(h.unlockVolume);
+    call(h.cursorOn);
+    if (h.menuErrorReset) h.menuErrorReset(n);
+    call(h.vtrError);
+    call(h.paintCaptureUnInit);
+    call(h.paintApplyUnInit);
+    call(h.graphicsKnownState);
+    call(h.graphicsScreen);
+    if (h.cursorChange) h.cursorChange(1);
+    call(h.reelRemoveEmptyClips);
+    call(h.clipClearSelectedFrames);
+    call(h.pointerStart);
+    if (n == 0) return;
+
+    if (!ERROR_FatalFlag) call(h.menuDisplay);
+    MessageDisplay(0, ERROR_Buffer);
+    if (HelpMode != 0) HelpDisplay(1);
+    call(h.ringBell);
+    if (HelpMode == 2) sginap(100);
+    if (ERROR_FatalFlag || !ErrorOk) {
+      while (h.escapeDown && !h.escapeDown()) sginap(1);
+      call(h.framesUnInit);
+      exit(1);
+    }
+    call(h.pointerWaitOff);
+    return;
+  }
+
+  if (n == 0) return;
+  fprintf(stderr, "%s\n%c", ERROR_Buffer, 7);
+  call(h.framesUnInit);
+  exit(1);
+}
+
+void ErrorShutdownStep(void (*step)()) {
+  try {
+    call(step);
+  } catch (const ErrorUnwind& e) {
+    if (e.child) throw;
+    if (ERROR_Number != 0) {
+      Log("%s\n", ERROR_Buffer);
+      fprintf(stderr, "%s\n", ERROR_Buffer);
+    }
+    ShutdownFailed = 1;
+  }
+}
+
+int ErrorShutdownStatus() { return ShutdownFailed; }

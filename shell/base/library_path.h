@@ -1,0 +1,32 @@
+// The file library's path and file services that every layer uses: building a full path
+// from a directory, an extension and a name, and creating the files the program writes.
+// The browser itself (shell/library.h) sits above, with the menus.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int LibraryPathSize = 1024;
+constexpr int LibraryExtensionSize = 21;  // at most 20 characters
+constexpr uint32_t LibraryPermissions = 0660;
+
+// The parts of the last path LibraryMakePath built.
+extern char Library_Host[LibraryPathSize];
+extern char Library_Dir[LibraryPathSize];
+extern char Library_File[LibraryPathSize];
+extern char Library_Extn[LibraryExtensionSize];
+
+// Splits `name` into host ("host:"), directory (up to the last "/"), file and extension (the
+// last "." after the first character), completes what the name lacks from `directory` ("~"
+// standing for BaseDirectory) and `extension`, and writes host and ":", directory, file and
+// "." and extension into `out`. A name whose extension differs from a non-empty given one
+// keeps it as part of the file name. `out` may be `name`. A part that is too long raises
+// error 370 to 373; a whole path that does not fit `size` raises 372.
+void LibraryMakePath(const char* directory, const char* extension, const char* name, char* out,
+                     size_t size = LibraryPathSize);
+
+// Creates `path` for writing (truncated, or appended to when `append`) without following a
+// symbolic link, gives it the real user's owner and group and `mode` on the open descriptor,
+// and returns the descriptor (-1 with errno set on failure). Every file that root writes for
+// the user is made this way.
+int LibraryCreate(const char* path, bool append = false, uint32_t mode = LibraryPermissions);

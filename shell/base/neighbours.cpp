@@ -1,0 +1,3 @@
+#include "shell/base/neighbours.h"
+
+BaseNeighbourHooks BaseNeighbours;

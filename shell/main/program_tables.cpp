@@ -1,0 +1,119 @@
+// The one place that knows every module: the program's own menu rows, the lists of the
+// modules' menu tables and configuration functions, and the hooks through which the shell
+// and the libraries below it reach the modules above them.
+#include <cstdint>
+
+#include "action/action.h"
+#include "cliplib/cliplib.h"
+#include "colour/colour.h"
+#include "ddr/ddr.h"
+#include "desktop/desktop.h"
+#include "dve/dve.h"
+#include "effects/effects.h"
+#include "imagefiles/imagefiles.h"
+#include "keyer/keyer.h"
+#include "paint/paint.h"
+#include "pluginhost/pluginhost.h"
+#include "shell/base/config.h"
+#include "shell/base/home.h"
+#include "shell/base/neighbours.h"
+#include "shell/flex.h"
+#include "shell/graphics.h"
+#include "shell/keyboard.h"
+#include "shell/main/program.h"
+#include "shell/menu_draw.h"
+#include "shell/menu_window.h"
+#include "shell/neighbours.h"
+#include "shell/pointer.h"
+#include "shell/tile.h"
+#include "stabilizer/stabilizer.h"
+#include "text/text.h"
+#include "vtr/vtr.h"
+#include "warp/warp.h"
+#include "zevezazave/frontend/frames.h"
+
+MenuFunctionRecord ProgramMenuFunctions[] = {
+    {"ProgramTitle", MENU_BUTTON, 0, nullptr, nullptr, nullptr, 0, DisplayTitle, MenuPickRect,
+     nullptr},
+    {"Copyright", MENU_TEXT, ATTR_TITLE, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"Exit", MENU_BUTTON, ATTR_TITLE | ATTR_UPDATE_ITEM | ATTR_REDISPLAY | ATTR_WAIT_RELEASE,
+     nullptr, ProgramExitConfirm, ProgramExit, 0, nullptr, MenuPickRect, nullptr},
+    {"Debug", MENU_TOGGLE, ATTR_SET | ATTR_TITLE | ATTR_REDISPLAY | ATTR_WAIT_RELEASE, &Debug,
+     nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    MENU_TABLE_END,
+};
+
+namespace {
+
+MenuFunctionRecord* const ProgramFlexFunctions[] = {
+    ConfigMenuFunctions,     PlayMenuFunctions,       AudioMenuFunctions,
+    ColorPickerMenuFunctions, CompositeMenuFunctions, ActionMenuFunctions,
+    ColourMenuFunctions,     DdrMenuFunctions,        DifferenceMenuFunctions,
+    DveMenuFunctions,        EditingMenuFunctions,    EDLMenuFunctions,
+    EffectsMenuFunctions,    EthernetMenuFunctions,   FilterMenuFunctions,
+    FontMenuFunctions,       FormatMenuFunctions,     FramesMenuFunctions,
+    GioMenuFunctions,        GraphicsMenuFunctions,   HelpMenuFunctions,
+    ImageMenuFunctions,      KeyboardMenuFunctions,   KeyMenuFunctions,
+    MorfMenuFunctions,       LibraryMenuFunctions,    MenuMenuFunctions,
+    MessageMenuFunctions,    DistortMenuFunctions,    NumericMenuFunctions,
+    OMFMenuFunctions,        OpticsMenuFunctions,     PaintMenuFunctions,
+    ProcessingMenuFunctions, ProgramMenuFunctions,    RecordMenuFunctions,
+    ReelMenuFunctions,       ScsiMenuFunctions,       BrivoMenuFunctions,
+    StabilizerMenuFunctions, SystemMenuFunctions,     TapeMenuFunctions,
+    TextMenuFunctions,       TileMenuFunctions,       TimeLineMenuFunctions,
+    ViewingMenuFunctions,    CropBoxMenuFunctions,    VideoMenuFunctions,
+    VtrMenuFunctions,        TimewarpMenuFunctions,   PointerMenuFunctions,
+    BatchMenuFunctions,      clipMgtMenuFunctions,    oldClipMgtMenuFunctions,
+    ModuleMenuFunctions,     DissolveMenuFunctions,   MemoryMenuFunctions,
+    SoftEditMenuFunctions,   nullptr,
+};
+static_assert(sizeof ProgramFlexFunctions / sizeof ProgramFlexFunctions[0] == 59,
+              "58 menu tables and the end");
+
+const ConfigFunction ProgramConfigFunctions[] = {
+    MemoryConfig,  FramesConfig,     VideoConfig,     ColourConfig,     GraphicsConfig,
+    FilterConfig,  MenuConfig,       PaintConfig,     DveConfig,        CompositeConfig,
+    ActionConfig,  KeyConfig,        MorfConfig,      DdrConfig,        VtrConfig,
+    FontConfig,    TextConfig,       EthernetConfig,  ScsiConfig,       GioConfig,
+    AudioConfig,   ImageConfig,      StabilizerConfig, DifferenceConfig, TimewarpConfig,
+    PointerConfig, TapeConfig,       BatchConfig,     EDLConfig,        OMFConfig,
+    BrivoConfig,   DissolveConfig,   clipMgtConfig,   nullptr,
+};
+
+}  // namespace
+
+void ProgramWireModules() {
+  FlexFunctionsList = ProgramFlexFunctions;
+  ConfigFunctions = ProgramConfigFunctions;
+
+  BaseNeighbours.VideoStandard = &VideoStandard;
+
+  ShellNeighbourHooks& s = ShellNeighbours;
+  s.ReelReDraw = &ReelReDraw;
+  s.ReelsVisible = ReelsVisible;
+  s.ReelDisplayAll = ReelDisplayAll;
+  s.ReelRedrawChanged = ReelRedrawChanged;
+  s.ReelReset = ReelReset;
+  s.ClipClearSelectedFrames = ClipClearSelectedFrames;
+  s.SoftEditTask = &SoftEditTask;
+  s.SoftEditTaskTimeToElaps = &SoftEditTaskTimeToElaps;
+  s.SoftEditTaskProcess = SoftEditTaskProcess;
+  s.clipMgtClearMsgArea = clipMgtClearMsgArea;
+  s.clipMgtGetAutoSaveDelay = clipMgtGetAutoSaveDelay;
+  s.clipMgtSetAutoSaveDelay = clipMgtSetAutoSaveDelay;
+  s.VideoBufferX = &VideoBufferX;
+  s.VideoBufferY = &VideoBufferY;
+  s.VideoBufferXX = &VideoBufferXX;
+  s.VideoBufferYY = &VideoBufferYY;
+  s.VideoFieldDominance = &VideoFieldDominance;
+  s.VideoOutput = VideoOutput;
+  s.ClipDisplayMode = &ClipDisplayMode;
+  s.ReelMenu = &ReelMenu;
+  s.ImageFileType = &ImageFileType;
+  s.ImageCompression = &ImageCompression;
+  s.ProxyType = &ProxyType;
+  s.ProxyAspectEnable = &ProxyAspectEnable;
+  s.SystemScaleSetups = &SystemScaleSetups;
+  s.FramesPerSecondNumeric = &FramesPerSecondNumeric;
+}

@@ -1,0 +1,59 @@
+// What the shell reads and calls of the modules above it: the desktop's reels and soft-edit
+// task, the clip libraries' message area and auto-save delay, the video output area, the
+// frame-buffer memory's usage summary and the values the status file carries. The shell
+// never names those modules; the program points these hooks at them at start-up. A null
+// function is not called; a null value reads as 0 and is not written.
+#pragma once
+
+#include <cstdint>
+
+struct NumericRecord;
+
+struct ShellNeighbourHooks {
+  // Desktop: reel drawing and the redraw request.
+  int32_t* ReelReDraw = nullptr;
+  int32_t (*ReelsVisible)() = nullptr;
+  void (*ReelDisplayAll)() = nullptr;
+  void (*ReelRedrawChanged)() = nullptr;
+  void (*ReelDisplayInit)() = nullptr;
+  void (*ReelReset)() = nullptr;
+  void (*CheckReel)() = nullptr;
+  int32_t (*ClipClearSelectedFrames)() = nullptr;
+  // Desktop: the soft-edit deferred task.
+  int32_t* SoftEditTask = nullptr;
+  int32_t* SoftEditTaskTimeToElaps = nullptr;
+  void (*SoftEditTaskProcess)() = nullptr;
+  // Clip libraries.
+  void (*clipMgtClearMsgArea)() = nullptr;
+  int32_t (*clipMgtGetAutoSaveDelay)() = nullptr;
+  void (*clipMgtSetAutoSaveDelay)(int32_t seconds) = nullptr;
+  // Video: the output area on the screen and the output switch.
+  int16_t* VideoBufferX = nullptr;
+  int16_t* VideoBufferY = nullptr;
+  int16_t* VideoBufferXX = nullptr;
+  int16_t* VideoBufferYY = nullptr;
+  int32_t* VideoFieldDominance = nullptr;
+  void (*VideoOutput)(int32_t on) = nullptr;
+  // Frame-buffer memory.
+  void (*MemoryUsage)() = nullptr;
+  // Values of the status file owned by the desktop, the image files and the proxies.
+  int32_t* ClipDisplayMode = nullptr;
+  int32_t* ReelMenu = nullptr;
+  int32_t* ImageFileType = nullptr;
+  int32_t* ImageCompression = nullptr;
+  int32_t* ProxyType = nullptr;
+  int32_t* ProxyAspectEnable = nullptr;
+  int32_t* SystemScaleSetups = nullptr;
+  NumericRecord* FramesPerSecondNumeric = nullptr;
+  void (*SystemRestoreDisplayVariables)(int32_t mode) = nullptr;
+};
+extern ShellNeighbourHooks ShellNeighbours;
+
+// The hooks above read and called as the shell's units need them.
+inline int32_t NeighbourValue(const int32_t* v) { return v ? *v : 0; }
+inline void NeighbourSet(int32_t* v, int32_t value) {
+  if (v) *v = value;
+}
+inline void NeighbourCall(void (*fn)()) {
+  if (fn) fn();
+}

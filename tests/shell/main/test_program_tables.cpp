@@ -1,0 +1,63 @@
+// The program's lists of the modules' configuration functions and menu tables, and the
+// shipped home read through them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "cliplib/cliplib.h"
+#include "shell/base/config.h"
+#include "shell/base/home.h"
+#include "shell/flex.h"
+#include "shell/menu.h"
+#include "shell/graphics.h"
+#include "shell/main/program.h"
+#include "shell/menu_window.h"
+#include "shell/pointer.h"
+#include "zevezazave/frontend/frames.h"
+
+namespace {
+
+class ProgramTablesEnv : public ::testing::Environment {
+ public:
+  void SetUp() override { ProgramWireModules(); }
+};
+const auto* const Wired = ::testing::AddGlobalTestEnvironment(new ProgramTablesEnv);
+
+TEST(ProgramTables, ShippedDefaultConfigurationReads) {
+  setenv("ZELKO_CONFIG", ZELKO_SOURCE_DIR "/home/cfg", 1);
+  testing::internal::CaptureStderr();
+  ConfigParse();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ConfigOk, 1);
+}
+
+TEST(ProgramTables, EveryConfigurationFunctionInOrder) {
+  int count = 0;
+  while (ConfigFunctions[count]) ++count;
+  EXPECT_EQ(count, 33);
+  EXPECT_EQ(ConfigFunctions[0], MemoryConfig);
+  EXPECT_EQ(ConfigFunctions[4], GraphicsConfig);
+  EXPECT_EQ(ConfigFunctions[6], MenuConfig);
+  EXPECT_EQ(ConfigFunctions[25], PointerConfig);
+  EXPECT_EQ(ConfigFunctions[32], clipMgtConfig);
+}
+
+TEST(ProgramTables, RowNamesAreUniqueIgnoringCaseAcrossAllTables) {
+  int tables = 0;
+  for (MenuFunctionRecord* const* t = FlexFunctionsList; *t; t++) tables++;
+  EXPECT_EQ(tables, 58);
+  EXPECT_EQ(MenuCheckRowNames(), 0);
+  // A second name in another case is found.
+  const char* saved = MenuMenuFunctions[6].Name;
+  MenuMenuFunctions[6].Name = "CONFIRM";
+  EXPECT_EQ(MenuCheckRowNames(), 1);
+  MenuMenuFunctions[6].Name = saved;
+  for (MenuFunctionRecord* const* t = FlexFunctionsList; *t; t++) {
+    MenuFunctionRecord* row = *t;
+    while (row->Name[0]) row++;
+    EXPECT_EQ(row->Kind, MENU_END) << "every table ends with an End row";
+  }
+}
+
+}  // namespace
