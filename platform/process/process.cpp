@@ -276,8 +276,12 @@ extern "C" pid_t waitpid(pid_t pid, int* status, int options) noexcept {
   }
 }
 
+void (*ProcessWaitHook)() = nullptr;
+
 long sginap(long ticks) {
   ProcessSafePoint();
+  if (ticks > 0 && ProcessWaitHook && !Self && pid_t(syscall(SYS_gettid)) == getpid())
+    ProcessWaitHook();
   if (ticks <= 0) {
     sched_yield();
   } else if (Child* child = Self) {
