@@ -310,19 +310,33 @@ int16_t pickWalk(Visit&& visit) {
   MenuItemRecord* const savedItem = PickItem;
   MenuFunctionRecord* const savedRow = PickFunction;
   short buffer[PickBufferSize] = {};
-  GraphicsPick(buffer, PickBufferSize);
-  initnames();
-  MenuWalk(MenuCurrent, false, [&](int n) {
-    loadname(short(n));
-    PickItem = &MenuItems[n];
-    PickFunction = PickItem->Function;
-    visit(PickItem, PickFunction);
-    return true;
-  });
-  const int32_t hits = endpick(buffer);
-  GraphicsScreen();
-  PickItem = savedItem;
-  PickFunction = savedRow;
+  int32_t hits = 0;
+  {
+    // Pick mode, the projection and the picked item are restored on every way out, a
+    // report raised by a row's pick function included: pick mode must not outlive the
+    // buffer, which lives on this stack.
+    struct Restore {
+      short* buffer;
+      int32_t& hits;
+      MenuItemRecord* item;
+      MenuFunctionRecord* row;
+      ~Restore() {
+        hits = endpick(buffer);
+        GraphicsScreen();
+        PickItem = item;
+        PickFunction = row;
+      }
+    } restore{buffer, hits, savedItem, savedRow};
+    GraphicsPick(buffer, PickBufferSize);
+    initnames();
+    MenuWalk(MenuCurrent, false, [&](int n) {
+      loadname(short(n));
+      PickItem = &MenuItems[n];
+      PickFunction = PickItem->Function;
+      visit(PickItem, PickFunction);
+      return true;
+    });
+  }
   return hits == 0 ? -1 : lastHit(buffer, hits);
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/irisgl/gl.h"
+#include "platform/process/process.h"
 #include "shell/cursor.h"
 #include "shell/base/eval.h"
 #include "shell/menu_draw.h"
@@ -187,13 +188,13 @@ void PointerInit() {
   if (DeviceMaxPressure <= 0) DeviceMaxPressure = 1.0f;
   DevicePressureEpsilon = 1.0f / DeviceMaxPressure;
   PointerSwitchStream();
-  sleep(1);
+  sginap(100);
 }
 
 void PointerUnInit() {
   MessageDisplay(31, deviceLabel());
   Tablet.reset();
-  sleep(1);
+  sginap(100);
 }
 
 void PointerReInit(int16_t device) {

@@ -89,7 +89,9 @@ std::unique_ptr<PointerTablet> PointerTabletOpenX(const char* name) {
   }
   if (devices) XIFreeDeviceInfo(devices);
   if (!tablet) {
-    fprintf(stderr, "Device\t    :\"%s\" not found.\n", name && *name ? name : "tablet");
+    // Without a configured tablet the search is a quiet look for any pen: finding none
+    // is the usual case of a mouse user.
+    if (name && *name) fprintf(stderr, "Device\t    :\"%s\" not found.\n", name);
     XCloseDisplay(dpy);
   }
   return tablet;

@@ -51,7 +51,10 @@ struct Pool {
   std::mutex lock;
 };
 
-Pool pool;
+// Never destroyed: exit() may come while workers wait between forks or are inside one (from
+// the caller or from a worker), and neither joinable threads nor a condition variable with
+// blocked waiters may be destroyed. The threads end with the process.
+Pool& pool = *new Pool;
 thread_local int MyId = 0;
 
 void cpuRelax() {

@@ -24,6 +24,15 @@ bool rangesSet = false;
 bool fullReported = false;
 
 bool isValuator(Device dev) { return dev >= 256 && dev < 512; }
+bool isButton(Device dev) { return dev > 0 && dev < 256; }
+
+// Window-system input comes in bursts: a press and its release can both arrive between two
+// polls of the button, and the press would never be seen. A press is kept until getbutton
+// has reported it, so the next poll sees it down and the one after that the release, as
+// with a replay script. A press nobody polls for soon is old news and is dropped.
+constexpr double kPressKept = 0.25;  // seconds
+std::bitset<256> pressKept;
+double pressTime[256] = {};
 
 void initRanges() {
   if (rangesSet) return;
@@ -67,7 +76,12 @@ void pushEvent(Device dev, short value) {
 }
 
 void windowInput(Device dev, short value) {
-  if (!replayActive()) pushEvent(dev, value);
+  if (replayActive()) return;
+  if (isButton(dev) && value != 0) {
+    pressKept.set(dev);
+    pressTime[dev] = nowSeconds();
+  }
+  pushEvent(dev, value);
 }
 
 void setValuatorRaw(Device dev, int32_t value) {
@@ -140,5 +154,10 @@ void setvaluator(Device dev, short init, short vmin_, short vmax_) {
 
 int32_t getbutton(Device dev) {
   pollInput(false);
-  return dev < 256 && state[dev] != 0 ? 1 : 0;
+  if (dev >= 256) return 0;
+  if (pressKept.test(dev)) {
+    pressKept.reset(dev);
+    if (nowSeconds() - pressTime[dev] <= kPressKept) return 1;
+  }
+  return state[dev] != 0 ? 1 : 0;
 }

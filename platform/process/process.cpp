@@ -278,8 +278,12 @@ pid_t ProcessWaitpid(pid_t pid, int* status, int options) {
   }
 }
 
+void (*ProcessWaitHook)() = nullptr;
+
 long sginap(long ticks) {
   ProcessSafePoint();
+  if (ticks > 0 && ProcessWaitHook && !Self && pid_t(syscall(SYS_gettid)) == getpid())
+    ProcessWaitHook();
   if (ticks <= 0) {
     sched_yield();
   } else if (Child* child = Self) {

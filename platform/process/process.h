@@ -47,6 +47,10 @@ int ProcessChildren();
 
 // Sleeps ticks of 10 ms (0 just yields); returns 0.
 long sginap(long ticks);
+// Called by every nap of the process's main thread before it sleeps (not by a nap of 0
+// ticks, nor in children or other threads), so that what was drawn is shown while the
+// program waits: the program installs the screen's flush once graphics are up. Null: none.
+extern void (*ProcessWaitHook)();
 
 // sysmp commands.
 constexpr int MP_NPROCS = 1;          // processors configured

@@ -78,6 +78,23 @@ void call(void (*fn)()) {
   if (fn) fn();
 }
 
+// One step of the handler's recovery. A report raised inside it is logged and the step is
+// skipped: the handler carries on with the report it is handling, whose number and text it
+// puts back. False when the step failed.
+template <class Step>
+bool guarded(int32_t n, const char* text, Step&& step) {
+  try {
+    step();
+    return true;
+  } catch (const ErrorUnwind& e) {
+    if (e.child) throw;
+    if (ERROR_Number != 0) Log("%s\n", ERROR_Buffer);
+    ERROR_Number = n;
+    std::snprintf(ERROR_Buffer, sizeof ERROR_Buffer, "%s", text);
+    return false;
+  }
+}
+
 }  // namespace
 
 const char* ErrorUnwind::what() const noexcept { return ERROR_Buffer; }
@@ -156,45 +173,53 @@ void ErrorHandler() {
   // An abandoned operation fills no text: the buffer still holds the previous report,
   // which is not written again.
   if (n != 0) Log("%s\n", ERROR_Buffer);
+  char text[ErrorBufferSize];
+  std::snprintf(text, sizeof text, "%s", ERROR_Buffer);
+  auto step = [&](auto&& fn) { return guarded(n, text, fn); };
 
   if (ErrorShuttingDown) {
-    if (n != 0) fprintf(stderr, "%s\n%c", ERROR_Buffer, 7);
+    if (n != 0) fprintf(stderr, "%s\n%c", text, 7);
     exit(1);
   }
 
   const ErrorRestoreHooks& h = ErrorHooks;
   if (h.graphicsInitFlag && *h.graphicsInitFlag) {
-    call(h.unlockVolume);
-    call(h.cursorOn);
-    if (h.menuErrorReset) h.menuErrorReset(n);
-    call(h.vtrError);
-    call(h.paintCaptureUnInit);
-    call(h.paintApplyUnInit);
-    call(h.graphicsKnownState);
-    call(h.graphicsScreen);
-    if (h.cursorChange) h.cursorChange(1);
-    call(h.reelRemoveEmptyClips);
-    call(h.clipClearSelectedFrames);
-    call(h.pointerStart);
+    step([&] { call(h.unlockVolume); });
+    step([&] { call(h.cursorOn); });
+    step([&] { if (h.menuErrorReset) h.menuErrorReset(n); });
+    step([&] { call(h.vtrError); });
+    step([&] { call(h.paintCaptureUnInit); });
+    step([&] { call(h.paintApplyUnInit); });
+    step([&] { call(h.graphicsKnownState); });
+    step([&] { call(h.graphicsScreen); });
+    step([&] { if (h.cursorChange) h.cursorChange(1); });
+    step([&] { call(h.reelRemoveEmptyClips); });
+    step([&] { call(h.clipClearSelectedFrames); });
+    step([&] { call(h.pointerStart); });
     if (n == 0) return;
 
-    if (!ERROR_FatalFlag) call(h.menuDisplay);
-    MessageDisplay(0, ERROR_Buffer);
-    if (HelpMode != 0) HelpDisplay(1);
-    call(h.ringBell);
+    if (!ERROR_FatalFlag) step([&] { call(h.menuDisplay); });
+    step([&] { MessageDisplay(0, text); });
+    if (HelpMode != 0) step([&] { HelpDisplay(1); });
+    step([&] { call(h.ringBell); });
     if (HelpMode == 2) sginap(100);
     if (ERROR_FatalFlag || !ErrorOk) {
-      while (h.escapeDown && !h.escapeDown()) sginap(1);
-      call(h.framesUnInit);
+      // A poll that fails counts as Escape: the program ends rather than waiting for ever.
+      bool down = false;
+      while (!down && h.escapeDown) {
+        if (!step([&] { down = h.escapeDown() != 0; })) down = true;
+        if (!down) sginap(1);
+      }
+      step([&] { call(h.framesUnInit); });
       exit(1);
     }
-    call(h.pointerWaitOff);
+    step([&] { call(h.pointerWaitOff); });
     return;
   }
 
   if (n == 0) return;
-  fprintf(stderr, "%s\n%c", ERROR_Buffer, 7);
-  call(h.framesUnInit);
+  fprintf(stderr, "%s\n%c", text, 7);
+  step([&] { call(h.framesUnInit); });
   exit(1);
 }
 

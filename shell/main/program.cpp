@@ -120,7 +120,7 @@ void MainLoopPass() {
 void ToggleMessage(int32_t* flag) {
   *flag = !*flag;
   MessageDisplay(2, *flag ? "On" : "Off");
-  sleep(1);
+  sginap(100);
   MenuDisplay();
 }
 
@@ -259,6 +259,16 @@ void InitInitalise(int argc, char** argv) {
   printf("DATE       : %s\n", DateCompiled);
   IP_Init();
   GraphicsInit();
+  // Input comes from the window system or from a replay script; with neither the program
+  // could only poll for ever.
+  const char* script = getenv("ZELKO_EVENTS");
+  if (std::strcmp(irisgl::backendName(), "glx") != 0 && !(script && *script)) {
+    fprintf(stderr, "There is no display (DISPLAY) and no replay script (ZELKO_EVENTS): "
+                    "nothing can drive the program.\n");
+    exit(1);
+  }
+  // What was drawn just before a wait (a message shown for a second) is shown during it.
+  ProcessWaitHook = gflush;
   CursorInit();
   MenuInit();
   LogInit();

@@ -2,11 +2,14 @@
 // table of attribute and item bits, with the picker, drawing, log and waits recorded.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/irisgl/gl.h"
 #include "shell/base/error.h"
+#include "shell/graphics.h"
 #include "shell/keyboard.h"
 #include "shell/menu.h"
 #include "shell/menu_dispatch.h"
@@ -333,6 +336,34 @@ TEST_F(Dispatch, UnknownKindIsAnError) {
   } catch (const ErrorUnwind& e) {
     EXPECT_EQ(e.number, 355);
   }
+}
+
+// A report raised while the menu is picked (a row of a kind that cannot be picked, after
+// an item that was hit) leaves pick mode and puts the picked item back.
+TEST_F(Dispatch, ReportWhilePickingLeavesPickModeAndThePickedItem) {
+  unsetenv("DISPLAY");
+  irisgl::setScreenSize(320, 240);
+  if (!GraphicsInitFlag) winopen("pick");
+  const int32_t graphicsUp = GraphicsInitFlag;
+  GraphicsInitFlag = 1;
+  MenuFunctionRecord hit{"Hit", MENU_BUTTON, 0, nullptr, nullptr, nullptr, 0, nullptr,
+                         [] { rectfi(-5000, -5000, 5000, 5000); }, nullptr};
+  row = MenuFunctionRecord{"Row", 99, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr};
+  MenuItems[Picks].Function = &hit;
+  MenuItems[Other].Function = &row;
+  PickItem = &MenuItems[12];
+  PickFunction = &end;
+  try {
+    MenuPick();
+    ADD_FAILURE() << "no error";
+  } catch (const ErrorUnwind& e) {
+    EXPECT_EQ(e.number, 354);
+  }
+  EXPECT_EQ(PickItem, &MenuItems[12]);
+  EXPECT_EQ(PickFunction, &end);
+  short probe[100] = {};
+  EXPECT_EQ(endpick(probe), 0);  // pick mode is off: no hit is left to report
+  GraphicsInitFlag = graphicsUp;
 }
 
 }  // namespace

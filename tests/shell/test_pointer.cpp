@@ -2,9 +2,12 @@
 // rule and the evenly spaced points of a stroke.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <memory>
 
 #include "shell/pointer.h"
+#include "tests/support/xvfb.h"
 
 namespace {
 
@@ -124,6 +127,26 @@ TEST(PointerConfigLine, TabletDriverNamesTheDevice) {
   EXPECT_EQ(PointerConfig("TabletDriver /usr/drivers, StylusPen, ttyd2"), 1);
   EXPECT_STREQ(TabletDriverName, "StylusPen");
   EXPECT_STREQ(TabletPortName, "ttyd2");
+}
+
+// On a server without a pen, a mouse user (no tablet configured) is told nothing; a
+// configured tablet that is missing is named.
+TEST(PointerXInput, OnlyAConfiguredTabletIsReportedMissing) {
+  if (!haveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  Xvfb server;
+  ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+  setenv("DISPLAY", server.display.c_str(), 1);
+  struct Case {
+    const char* configured;
+    const char* err;
+  };
+  for (const Case c : {Case{"", ""}, Case{"StylusPen", "Device\t    :\"StylusPen\" not found.\n"}}) {
+    SCOPED_TRACE(c.configured);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PointerTabletOpenX(c.configured), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+  }
+  unsetenv("DISPLAY");
 }
 
 }  // namespace

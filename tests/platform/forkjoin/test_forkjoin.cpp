@@ -147,4 +147,42 @@ TEST(ForkJoin, ParkReleaseKillAndLockKeepForksWorking) {
   EXPECT_EQ(shared.total, 3 * 4 * 1000);
 }
 
+// The pool lives to the end of the process: exit() with workers started (waiting between
+// forks, released or parked, or in the middle of a fork) ends the process with its status.
+TEST(ForkJoin, ExitWithAStartedPoolEndsWithItsStatus) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  enum Where { Between, Released, InForkCaller, InForkWorker };
+  struct Case {
+    const char* name;
+    Where where;
+  };
+  for (const Case c : {Case{"between forks", Between}, Case{"released", Released},
+                       Case{"inside a fork, the caller", InForkCaller},
+                       Case{"inside a fork, a worker", InForkWorker}}) {
+    SCOPED_TRACE(c.name);
+    static Where where;
+    where = c.where;
+    EXPECT_EXIT(
+        {
+          m_set_procs(3);
+          if (where == Released) m_rele_procs();
+          m_fork([](void*) {}, nullptr);
+          if (where == InForkCaller || where == InForkWorker)
+            m_fork(
+                [](void*) {
+                  if (m_get_myid() == (where == InForkCaller ? 0 : 1)) {
+                    fflush(nullptr);
+                    exit(5);
+                  }
+                  // The other workers stay in the fork until the process ends.
+                  for (;;) m_sync();
+                },
+                nullptr);
+          fflush(nullptr);
+          exit(5);
+        },
+        ::testing::ExitedWithCode(5), "");
+  }
+}
+
 }  // namespace

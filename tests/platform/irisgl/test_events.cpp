@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/irisgl/gl.h"
 #include "platform/irisgl/internal.h"
@@ -57,6 +59,30 @@ TEST(Queue, OrderStateAndQueuedDevices) {
   qenter(INPUTCHANGE, 0);
   qreset();
   EXPECT_EQ(qtest(), 0);
+}
+
+// A press and release of the window system between two polls: the next poll sees the
+// press, the one after the release. A held button stays down; a press that no poll asks
+// for soon is forgotten.
+TEST(Queue, ShortWindowClickIsSeenOnceThenTheRelease) {
+  unsetenv("ZELKO_EVENTS");
+  using irisgl::detail::windowInput;
+  windowInput(LEFTMOUSE, 1);
+  windowInput(LEFTMOUSE, 0);
+  EXPECT_EQ(getbutton(LEFTMOUSE), 1);
+  EXPECT_EQ(getbutton(LEFTMOUSE), 0);
+  EXPECT_EQ(getbutton(LEFTMOUSE), 0);
+
+  windowInput(RIGHTMOUSE, 1);
+  EXPECT_EQ(getbutton(RIGHTMOUSE), 1);
+  EXPECT_EQ(getbutton(RIGHTMOUSE), 1);
+  windowInput(RIGHTMOUSE, 0);
+  EXPECT_EQ(getbutton(RIGHTMOUSE), 0);
+
+  windowInput(ESCKEY, 1);
+  windowInput(ESCKEY, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(getbutton(ESCKEY), 0);
 }
 
 class Replay : public ::testing::Test {

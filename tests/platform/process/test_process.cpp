@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -162,6 +163,27 @@ TEST_F(Sproc, OtherPidsGoToTheKernel) {
   EXPECT_EQ(errno, ESRCH);
   EXPECT_EQ(waitpid(ProcessFirstId + 999999, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
+}
+
+// The main thread's naps run the wait hook first (what was drawn is shown while the
+// program waits); a yield, a child's nap and another thread's nap do not.
+TEST_F(Sproc, MainThreadNapsRunTheWaitHookFirst) {
+  static std::atomic<int> calls;
+  calls = 0;
+  ProcessWaitHook = [] { calls++; };
+  sginap(1);
+  sginap(2);
+  EXPECT_EQ(calls.load(), 2);
+  sginap(0);
+  EXPECT_EQ(calls.load(), 2);
+  pid_t pid = sproc([](void*) { sginap(1); }, PR_SALL, nullptr);
+  ASSERT_GE(pid, ProcessFirstId);
+  EXPECT_EQ(WEXITSTATUS(statusOf(pid)), 0);
+  std::thread([] { sginap(1); }).join();
+  EXPECT_EQ(calls.load(), 2);
+  ProcessWaitHook = nullptr;
+  sginap(1);
+  EXPECT_EQ(calls.load(), 2);
 }
 
 TEST(ProcessControls, AnswerWithTheMeaningLinuxPermits) {

@@ -339,4 +339,37 @@ TEST_F(Handler, ErrorLateInShutDownNeverResumesTheLoop) {
       ::testing::ExitedWithCode(1), "EVAL : Unbalanced parentheses");
 }
 
+// A restore step or the redraw raising a report of its own is skipped: the handler goes on
+// to its end and shows the report it is handling.
+TEST_F(Handler, FailingStepsAreSkippedAndTheReportIsStillShown) {
+  ErrorHooks.graphicsScreen = [] {
+    Trace.push_back("GraphicsScreen");
+    Error(300, "in a restore step");
+  };
+  ErrorHooks.menuDisplay = [] {
+    Trace.push_back("MenuDisplay");
+    Error(300, "in the redraw");
+  };
+  unwound([] { Error(304); });
+  ErrorHandler();
+  std::vector<std::string> expected = restoreWith(304);
+  for (const char* s : {"MenuDisplay", "message EVAL : Unbalanced parentheses", "ringbell",
+                        "PointerWaitOff"})
+    expected.push_back(s);
+  EXPECT_EQ(Trace, expected);
+  EXPECT_EQ(ERROR_Number, 304);
+  EXPECT_STREQ(ERROR_Buffer, "EVAL : Unbalanced parentheses");
+
+  // During start-up the program still waits for Escape and ends failing.
+  ErrorOk = 0;
+  EXPECT_EXIT(
+      {
+        unwound([] { Error(304); });
+        ErrorHandler();
+      },
+      ::testing::ExitedWithCode(1),
+      "GraphicsScreen;CursorChange 1;.*MenuDisplay;message EVAL : Unbalanced parentheses;"
+      "ringbell;escape\\?;escape\\?;escape\\?;FramesUnInit;");
+}
+
 }  // namespace

@@ -240,6 +240,100 @@ TEST_F(Program, PenPressureFromTheScriptPicks) {
   EXPECT_EQ(log.find("\t[Debug]", on + 1), std::string::npos) << log;
 }
 
+// Every way out once the modules (the worker pool among them) are up, with two workers:
+// the status of each path, and whether shut-down closed the log.
+TEST_F(Program, EveryExitAfterStartUpEndsWithItsStatus) {
+  const std::string logToggle =
+      "press LEFTSHIFTKEY\npress LKEY\npress INSERTKEY\nidle\nrelease INSERTKEY\n"
+      "release LKEY\nrelease LEFTSHIFTKEY\n";
+  struct Case {
+    const char* name;
+    bool programMenus;
+    std::vector<std::string> args;
+    std::string script;
+    int status;
+    bool logEnd;
+  };
+  const Case cases[] = {
+      {"exit hot key", false, {}, "idle\n" + ExitHotKey, 0, true},
+      {"exit row, confirmed", true, {}, "idle\n" + Click(1160, 40) + Click(640, 40), 0, true},
+      {"script ends while the program waits", false, {}, "idle\n", 3, false},
+      // The log cannot be opened through a link: a fatal error, shown until Escape.
+      {"fatal error after start-up", false, {"-L"},
+       "idle\n" + logToggle + "press ESCKEY\nidle\n", 1, false},
+      {"fatal error, the script ends while it is shown", false, {"-L"}, "idle\n" + logToggle,
+       3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    if (c.programMenus) UseProgramMenus();
+    const bool linkedLog = !c.args.empty();
+    if (linkedLog) fs::create_symlink(dir_ / "elsewhere", home_ / ".log");
+    std::vector<std::string> args = {"-p", "2"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Outcome run = Start(args, c.script);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.err.find("terminate called"), std::string::npos) << run.err;
+    if (linkedLog) {
+      EXPECT_FALSE(fs::exists(dir_ / "elsewhere"));
+    } else {
+      EXPECT_NE(Log().find("LOG START at "), std::string::npos) << Log();
+      EXPECT_EQ(Log().find("LOG END at ") != std::string::npos, c.logEnd) << Log();
+    }
+  }
+}
+
+// Menus nested deeper than the walk allows: the first redraw of start-up raises the error,
+// and the handler's own redraw raises it again. The handler still shows it and, start-up
+// not being over, ends the program once Escape is pressed.
+TEST_F(Program, ErrorRaisedAgainWhileTheHandlerRestoresIsShownAndEndsTheStart) {
+  std::string menus = "Menu Main, Initial\n\tMenu N1\n\tEnd\n\n";
+  for (int i = 1; i <= 21; i++) {
+    menus += "Menu N" + std::to_string(i) + ", Current\n";
+    if (i < 21) menus += "\tMenu N" + std::to_string(i + 1) + "\n";
+    else menus += "\tButton Raised\n\tSize 200, 40\n\tLocation 840, 20\n\tTitle Debug\n\tDebug\n";
+    menus += "\tEnd\n\n";
+  }
+  WriteFile(home_ / "menu/default.shell", menus);
+  Outcome run = Start({"-p", "2"}, "idle\npress ESCKEY\nidle\n");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err.find("terminate called"), std::string::npos) << run.err;
+  EXPECT_NE(Log().find("MENU : Menus nested too deep\n"), std::string::npos) << Log();
+}
+
+TEST_F(Program, WithoutDisplayOrScriptItSaysSoAndEndsWithOne) {
+  Outcome run = Start({}, "");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("no display (DISPLAY) and no replay script (ZELKO_EVENTS)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("Can't connect to server."), std::string::npos) << run.err;
+}
+
+// The shipped home as a user meets it: every button of the first screen, the About page
+// and the Menu files page, then the Exit row with its confirmation.
+TEST_F(Program, ShippedMenusAnswerEveryButton) {
+  const std::string script = "idle\n" + Click(360, 40) + Click(360, 40) +  // Debug on, off
+                             Click(640, 980) + Click(640, 940) +             // title, notice
+                             Click(640, 85) +                                // message box
+                             Click(940, 40) + Click(640, 580) + Click(640, 420) +  // About
+                             Click(1160, 40) + Click(340, 980) + Click(72, 912) +  // Menu files
+                             Click(1160, 40) +                                     // Back
+                             Click(140, 40) + Click(640, 40);                      // Exit
+  Outcome run = Start({}, script);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  size_t at = 0;
+  for (const char* pick : {"\t[Debug]\tDebug(ON)\n", "\t[Debug]\tDebug(OFF)\n", "About\n",
+                           "\t[Close]\t", "MenuFiles\n", "\t[Back]\t", "\t[Exit]\tExit\n",
+                           "\t[Confirm]\tConfirm(ON)\n", "LOG END at "}) {
+    const size_t next = log.find(pick, at);
+    EXPECT_NE(next, std::string::npos) << pick << " after " << at << " in\n" << log;
+    if (next != std::string::npos) at = next;
+  }
+}
+
 // Pixels of a PNG file as 8-bit RGBA rows, top row first.
 bool ReadPng(const fs::path& path, int* width, int* height, std::vector<uint8_t>* rgba) {
   return ReadPngRgba(path.string(), rgba, width, height);
