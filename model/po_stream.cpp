@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "model/po_container.h"
@@ -169,14 +170,28 @@ PoOutput& operator<<(PoOutput& out, PoBase& obj) {
 // ---------------------------------------------------------------------------------------------
 // PoInput
 
+namespace {
+
+struct UIdHash {
+  size_t operator()(const PbUId& id) const {
+    uint64_t h = uint64_t(uint32_t(id.host())) * 0x9E3779B97F4A7C15ull;
+    h ^= (uint64_t(uint32_t(id.seconds())) << 32 | uint32_t(id.microseconds())) + (h << 6) + (h >> 2);
+    return size_t(h ^ (h >> 29));
+  }
+};
+
+}  // namespace
+
+// The objects read, found by identity. The stream holds two references on each, as the
+// table of objects read did; `order` keeps them in the order they were read.
 struct PoInput::Shared {
   std::istream& is;
   PbArchiveType type;
-  PoAvlTree table;
-  std::vector<PoBase*> released;
+  std::unordered_map<PbUId, PoBase*, UIdHash> byId;
+  std::vector<PoBase*> order;
   bool corrupt = false;
-  Shared(std::istream& s, PbArchiveType t)
-      : is(s), type(t), table(t == 2 ? FunctionCodeSortByPId : FunctionCodeSortByUId) {}
+  Shared(std::istream& s, PbArchiveType t) : is(s), type(t) {}
+  PbUId key(const PoBase& o) const { return type == 2 ? o.pid() : o.who(); }
 };
 
 PoInput::PoInput(std::istream& is, PbArchiveType type)
@@ -224,32 +239,28 @@ PoInput::~PoInput() {
     skip(remaining_);
     return;
   }
+  // Until its own references go, the stream keeps every object it read alive, so an object
+  // deleted here (and the members its destructor lets go) is never touched again.
   std::vector<PoBase*> objects;
-  shared_->table.forEach(
-      [](PoBase* o, void* v) { static_cast<std::vector<PoBase*>*>(v)->push_back(o); }, &objects);
+  objects.swap(shared_->order);
+  shared_->byId.clear();
   for (PoBase* o : objects) {
-    shared_->table.remove(o);
     o->unrefNoDelete();
+    o->unref();
   }
-  for (PoBase* o : shared_->released)
-    if (o->nrefs() == 0) delete o;
 }
 
 void PoInput::release(PoBase* obj) {
-  if (!obj) return;
-  if (obj->nrefs() == 0) {
-    delete obj;
-    return;
-  }
-  if (shared_->table.search(obj) != obj) return;
-  for (PoBase* o : shared_->released)
-    if (o == obj) return;
-  shared_->released.push_back(obj);
+  if (obj && obj->nrefs() == 0) delete obj;
+}
+
+PoBase* PoInput::known(const PoBase& key) const {
+  auto it = shared_->byId.find(shared_->key(key));
+  return it == shared_->byId.end() ? nullptr : it->second;
 }
 
 PbArchiveType PoInput::mode() const { return shared_->type; }
 bool PoInput::corrupt() const { return shared_->corrupt; }
-PoAvlTree& PoInput::table() { return shared_->table; }
 
 void PoInput::corruptRecord(const char* what) {
   if (!shared_->corrupt) poError("Corrupt record stream: %s", what);
@@ -343,15 +354,16 @@ PoBase* PoInput::get() {
   if (!obj) return rec.get();
   obj->read(rec);
   if (obj->isA(ClassIdPoReference)) {
-    PoBase* known = shared_->table.search(obj);
+    PoBase* found = known(*obj);
     delete obj;
-    return known;
+    return found;
   }
-  obj->ref();
-  if (shared_->table.insert(obj) != 0) {
-    // Already known by that identifier: the stream keeps no reference it could release.
-    obj->unrefNoDelete();
+  if (shared_->byId.emplace(shared_->key(*obj), obj).second) {
+    obj->ref();
+    obj->ref();
+    shared_->order.push_back(obj);
   }
+  // Otherwise it is already known by that identifier: the stream keeps no reference on it.
   return obj;
 }
 

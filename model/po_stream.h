@@ -124,12 +124,16 @@ class PoInput {
   // True once a corrupt or truncated record was met anywhere in this stream.
   bool corrupt() const;
   int64_t remaining() const { return remaining_; }
-  PoAvlTree& table();
+  // The object read earlier in this stream with the identity of `key` (its PId in archive
+  // type 2, its UId otherwise), or null.
+  PoBase* known(const PoBase& key) const;
   // Reports a bad value or count found by a class reader and makes the stream corrupt.
   void corruptRecord(const char* what);
   // Drops an object that get() returned and the caller does not keep: deleted at once when
   // nobody holds it, or when the stream closes if by then only the stream held it.
   void release(PoBase* obj);
+  // Closing the outermost record drops the stream's references on every object it read;
+  // each object left without holders is deleted then.
 
   static constexpr int MaxDepth = 1000;
 
