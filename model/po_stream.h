@@ -143,7 +143,8 @@ class PoInput {
   void skip(int64_t n);
   bool fixed(void* p, size_t n);     // a fixed-size value when enough remains
 
-  std::shared_ptr<Shared> shared_;
+  std::unique_ptr<Shared> own_;  // held by the outermost record
+  Shared* shared_;
   PoInput* parent_;
   int32_t classId_ = 0;
   int64_t remaining_ = 0;
