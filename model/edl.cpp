@@ -94,6 +94,8 @@ int EDL::parse(const char* file) {
       snprintf(what, sizeof what, "line longer than %zu characters, ignored", MaxLine);
       warn(what);
     } else {
+      // A line ended by CR LF keeps its line end as a plain LF.
+      if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) line.erase(line.size() - 2, 1);
       line += '\n';
       parse_line(line.data());
     }
@@ -121,7 +123,7 @@ int EDL::parse(const char* file) {
 void EDL::parse_line(char* line) {
   size_t n = strlen(line);
   if (n > 0 && line[n - 1] == '\n') line[--n] = 0;
-  if (n > 0 && line[n - 1] == '\r') line[--n] = 0;  // a line ended by CR LF
+  if (n > 0 && line[n - 1] == '\r') line[--n] = 0;  // the last line, ended by a CR alone
 
   if (const char* t = strstr(line, "TITLE:")) {
     set_title(t + 6);
