@@ -43,8 +43,30 @@ void BM_EvaluateLinear(benchmark::State& state) { Evaluate(state, ChInterpLinear
 // Every leaf dirty at every frame: automatic slopes and coefficients recomputed too.
 void BM_EvaluateHermiteAfterEdit(benchmark::State& state) { Evaluate(state, ChInterpHermite, true); }
 
+// One leaf of state.range(0) keys evaluated at 1,000 frames spread over its keys: the cost of
+// finding the segment. The leaf of 10 keys is the reference for the leaf of 1,000.
+void BM_EvaluateLeaf(benchmark::State& state) {
+  const int32_t keys = static_cast<int32_t>(state.range(0));
+  ChannelStruct* leaf = ChAllocate("Param");
+  ChKeyAllocate(leaf, keys);
+  for (int32_t k = 0; k < keys; ++k) {
+    leaf->keys[k].frame = static_cast<float>(k * 10);
+    leaf->keys[k].value = std::sin(0.37f * static_cast<float>(k));
+  }
+  leaf->dirty = 1;
+  const float span = static_cast<float>((keys - 1) * 10);
+  for (auto _ : state) {
+    float sum = 0;
+    for (int i = 0; i < 1000; ++i) sum += ChGetInterpolatedValue(leaf, span * (static_cast<float>(i) + 0.5f) / 1000);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+  ChDispose(&leaf);
+}
+
 }  // namespace
 
+BENCHMARK(BM_EvaluateLeaf)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EvaluateHermite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EvaluateLinear)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EvaluateHermiteAfterEdit)->Unit(benchmark::kMicrosecond);

@@ -205,17 +205,22 @@ float Interpolate(ChannelStruct* channel, float frame) {
     if (s == 0) return last->value;
     return last->value + s * (frame - last->frame);
   }
-  int32_t segment = -1;
-  for (int32_t i = 1; i < n; ++i) {
-    const ChKeyStruct& k = channel->keys[i];
-    if (static_cast<double>(std::fabs(frame - k.frame)) < 0.001) return k.value;
-    if (frame < k.frame) {
-      segment = i - 1;
-      break;
-    }
+  // The first key after the first that the frame is on or before. Over keys in ascending
+  // order "on (within 0.001) or before" holds from some key on, so it is found by halving.
+  auto onOrBefore = [frame](const ChKeyStruct& k) {
+    return static_cast<double>(std::fabs(frame - k.frame)) < 0.001 || frame < k.frame;
+  };
+  int32_t lo = 1, hi = n;
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    if (onOrBefore(channel->keys[mid])) hi = mid;
+    else lo = mid + 1;
   }
   // Only a frame that is not a number, or keys set out of order directly, find no segment.
-  if (segment < 0) return last->value;
+  if (lo >= n || !onOrBefore(channel->keys[lo])) return last->value;
+  if (static_cast<double>(std::fabs(frame - channel->keys[lo].frame)) < 0.001)
+    return channel->keys[lo].value;
+  int32_t segment = lo - 1;
   chinternal::RefreshCoefficients(channel);
   const ChKeyStruct& k0 = channel->keys[segment];
   const ChKeyStruct& k1 = channel->keys[segment + 1];

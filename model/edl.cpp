@@ -15,14 +15,17 @@ namespace {
 bool fcmIsSet = false;
 FrameCodeModes lastFcm = FCM_30;
 
+// Lists written by other editors separate their fields with tabs as well as spaces.
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
 std::vector<std::string> splitBlanks(const char* line) {
   std::vector<std::string> fields;
   const char* p = line;
   while (*p) {
-    while (*p == ' ') ++p;
+    while (isBlank(*p)) ++p;
     if (!*p) break;
     const char* q = p;
-    while (*q && *q != ' ') ++q;
+    while (*q && !isBlank(*q)) ++q;
     fields.emplace_back(p, size_t(q - p));
     p = q;
   }
@@ -93,6 +96,8 @@ int EDL::parse(const char* file) {
       snprintf(what, sizeof what, "line longer than %zu characters, ignored", MaxLine);
       warn(what);
     } else {
+      // A line ended by CR LF keeps its line end as a plain LF.
+      if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) line.erase(line.size() - 2, 1);
       line += '\n';
       parse_line(line.data());
     }
@@ -120,6 +125,7 @@ int EDL::parse(const char* file) {
 void EDL::parse_line(char* line) {
   size_t n = strlen(line);
   if (n > 0 && line[n - 1] == '\n') line[--n] = 0;
+  if (n > 0 && line[n - 1] == '\r') line[--n] = 0;  // the last line, ended by a CR alone
 
   if (const char* t = strstr(line, "TITLE:")) {
     set_title(t + 6);
@@ -142,7 +148,7 @@ void EDL::parse_line(char* line) {
     ChangeSpeed(float(atof(f[2].c_str())), f[1].c_str());
     return;
   }
-  if (strstart(line, "AUD ", nullptr)) {
+  if (strstart(line, "AUD", nullptr) && isBlank(line[3])) {
     if (!current) {
       warn("audio line before any event, ignored");
       return;

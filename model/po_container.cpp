@@ -420,8 +420,18 @@ PbError PoString::read(PoInput& in) {
   }
   // The stored characters are read before the buffer is made, so a damaged stream can never
   // make it larger than the data actually present.
-  std::string text;
   char chunk[4096];
+  if (length <= sizeof chunk) {
+    if (in.read(chunk, length) != length) return 1;
+    char terminator;
+    in >> terminator;
+    delete[] text_;
+    capacity_ = length;
+    text_ = newText(length);
+    memcpy(text_, chunk, strnlen(chunk, length));
+    return 0;
+  }
+  std::string text;
   for (uint32_t left = length; left > 0;) {
     unsigned n = left < sizeof chunk ? left : unsigned(sizeof chunk);
     if (in.read(chunk, n) != n) return 1;

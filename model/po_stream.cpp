@@ -169,18 +169,93 @@ PoOutput& operator<<(PoOutput& out, PoBase& obj) {
 // ---------------------------------------------------------------------------------------------
 // PoInput
 
+namespace {
+
+// Objects by identity: open addressing with linear probing over a power-of-two table kept
+// at most half full, so a look-up is a hash and a probe or two, with no allocation per entry.
+class IdentityTable {
+ public:
+  explicit IdentityTable(PbArchiveType type) : byPId_(type == 2) {}
+  PbUId key(const PoBase& o) const { return byPId_ ? o.pid() : o.who(); }
+  PoBase* find(const PbUId& id) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = hash(id) & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (!s.obj || same(s, id)) return s.obj;
+    }
+  }
+  // False when an object with that identity is already held.
+  bool insert(PoBase* obj) { return insert(key(*obj), obj); }
+  template <class F>
+  void forEach(F&& f) const {
+    for (const Slot& s : slots_)
+      if (s.obj) f(s.obj);
+  }
+  void clear() {
+    slots_.clear();
+    count_ = 0;
+    mask_ = 0;
+  }
+
+ private:
+  struct Slot {
+    c_PbUId id;
+    PoBase* obj;
+  };
+  static bool same(const Slot& s, const PbUId& id) {
+    return s.id.microseconds == id.microseconds() && s.id.seconds == id.seconds() &&
+           s.id.host == id.host();
+  }
+  static size_t hash(const PbUId& id) {
+    uint64_t h = uint64_t(uint32_t(id.host())) * 0x9E3779B97F4A7C15ull;
+    h ^= uint64_t(uint32_t(id.seconds())) << 32 | uint32_t(id.microseconds());
+    h *= 0xBF58476D1CE4E5B9ull;
+    return size_t(h ^ (h >> 31));
+  }
+  bool insert(const PbUId& id, PoBase* obj) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    for (size_t i = hash(id) & mask_;; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (!s.obj) {
+        id.toC(&s.id);
+        s.obj = obj;
+        ++count_;
+        return true;
+      }
+      if (same(s, id)) return false;
+    }
+  }
+  void grow() { resize(slots_.empty() ? 64 : 2 * slots_.size()); }
+  void resize(size_t size) {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(size, Slot{{0, 0, 0}, nullptr});
+    mask_ = slots_.size() - 1;
+    count_ = 0;
+    for (const Slot& s : old)
+      if (s.obj) insert(PbUId(s.id), s.obj);
+  }
+
+  bool byPId_;
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+  size_t mask_ = 0;
+};
+
+}  // namespace
+
+// The objects read, found by identity; the stream holds two references on each, as a table
+// of objects read that holds one of them would.
 struct PoInput::Shared {
   std::istream& is;
   PbArchiveType type;
-  PoAvlTree table;
-  std::vector<PoBase*> released;
+  IdentityTable byId;
   bool corrupt = false;
-  Shared(std::istream& s, PbArchiveType t)
-      : is(s), type(t), table(t == 2 ? FunctionCodeSortByPId : FunctionCodeSortByUId) {}
+  Shared(std::istream& s, PbArchiveType t) : is(s), type(t), byId(t) {}
 };
 
 PoInput::PoInput(std::istream& is, PbArchiveType type)
-    : shared_(std::make_shared<Shared>(is, type)), parent_(nullptr) {
+    : own_(std::make_unique<Shared>(is, type)), shared_(own_.get()), parent_(nullptr) {
   uint8_t h[8];
   is.read(reinterpret_cast<char*>(h), 8);
   if (is.gcount() != 8) {
@@ -224,32 +299,27 @@ PoInput::~PoInput() {
     skip(remaining_);
     return;
   }
+  // Until its own references go, the stream keeps every object it read alive, so an object
+  // deleted here (and the members its destructor lets go) is never touched again.
   std::vector<PoBase*> objects;
-  shared_->table.forEach(
-      [](PoBase* o, void* v) { static_cast<std::vector<PoBase*>*>(v)->push_back(o); }, &objects);
+  shared_->byId.forEach([&objects](PoBase* o) { objects.push_back(o); });
+  shared_->byId.clear();
   for (PoBase* o : objects) {
-    shared_->table.remove(o);
     o->unrefNoDelete();
+    o->unref();
   }
-  for (PoBase* o : shared_->released)
-    if (o->nrefs() == 0) delete o;
 }
 
 void PoInput::release(PoBase* obj) {
-  if (!obj) return;
-  if (obj->nrefs() == 0) {
-    delete obj;
-    return;
-  }
-  if (shared_->table.search(obj) != obj) return;
-  for (PoBase* o : shared_->released)
-    if (o == obj) return;
-  shared_->released.push_back(obj);
+  if (obj && obj->nrefs() == 0) delete obj;
+}
+
+PoBase* PoInput::known(const PoBase& key) const {
+  return shared_->byId.find(shared_->byId.key(key));
 }
 
 PbArchiveType PoInput::mode() const { return shared_->type; }
 bool PoInput::corrupt() const { return shared_->corrupt; }
-PoAvlTree& PoInput::table() { return shared_->table; }
 
 void PoInput::corruptRecord(const char* what) {
   if (!shared_->corrupt) poError("Corrupt record stream: %s", what);
@@ -259,8 +329,11 @@ void PoInput::corruptRecord(const char* what) {
 
 bool PoInput::readRaw(void* p, size_t n) {
   if (shared_->corrupt) return false;
-  shared_->is.read(static_cast<char*>(p), std::streamsize(n));
-  if (size_t(shared_->is.gcount()) != n) {
+  // Straight from the buffer: the stream's own read costs a sentry for every value.
+  std::istream& is = shared_->is;
+  std::streambuf* buffer = is.good() ? is.rdbuf() : nullptr;
+  if (!buffer || size_t(buffer->sgetn(static_cast<char*>(p), std::streamsize(n))) != n) {
+    is.setstate(std::ios::eofbit | std::ios::failbit);
     corruptRecord("the stream ends inside a record");
     return false;
   }
@@ -343,15 +416,15 @@ PoBase* PoInput::get() {
   if (!obj) return rec.get();
   obj->read(rec);
   if (obj->isA(ClassIdPoReference)) {
-    PoBase* known = shared_->table.search(obj);
+    PoBase* found = known(*obj);
     delete obj;
-    return known;
+    return found;
   }
-  obj->ref();
-  if (shared_->table.insert(obj) != 0) {
-    // Already known by that identifier: the stream keeps no reference it could release.
-    obj->unrefNoDelete();
+  if (shared_->byId.insert(obj)) {
+    obj->ref();
+    obj->ref();
   }
+  // Otherwise it is already known by that identifier: the stream keeps no reference on it.
   return obj;
 }
 

@@ -124,12 +124,16 @@ class PoInput {
   // True once a corrupt or truncated record was met anywhere in this stream.
   bool corrupt() const;
   int64_t remaining() const { return remaining_; }
-  PoAvlTree& table();
+  // The object read earlier in this stream with the identity of `key` (its PId in archive
+  // type 2, its UId otherwise), or null.
+  PoBase* known(const PoBase& key) const;
   // Reports a bad value or count found by a class reader and makes the stream corrupt.
   void corruptRecord(const char* what);
   // Drops an object that get() returned and the caller does not keep: deleted at once when
   // nobody holds it, or when the stream closes if by then only the stream held it.
   void release(PoBase* obj);
+  // Closing the outermost record drops the stream's references on every object it read;
+  // each object left without holders is deleted then.
 
   static constexpr int MaxDepth = 1000;
 
@@ -139,7 +143,8 @@ class PoInput {
   void skip(int64_t n);
   bool fixed(void* p, size_t n);     // a fixed-size value when enough remains
 
-  std::shared_ptr<Shared> shared_;
+  std::unique_ptr<Shared> own_;  // held by the outermost record
+  Shared* shared_;
   PoInput* parent_;
   int32_t classId_ = 0;
   int64_t remaining_ = 0;

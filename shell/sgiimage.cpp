@@ -33,7 +33,8 @@ const char* SgiStatusText(SgiStatus s) {
 SgiStatus SgiImage::open(const std::string& path) {
   data_.clear();
   width_ = height_ = channels_ = 0;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a FIFO or a device is refused below instead of waiting for a writer.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return SgiStatus::CannotOpen;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -123,6 +124,21 @@ SgiStatus SgiImage::readRow(uint32_t y, uint32_t channel, uint8_t* out) const {
   return done == width_ ? SgiStatus::Ok : SgiStatus::BadRow;
 }
 
+SgiStatus SgiImage::checkRows() const {
+  if (!rle_) return SgiStatus::Ok;
+  const uint8_t* tables = data_.data() + HeaderBytes;
+  const size_t rows = size_t(height_) * channels_;
+  // Each packet gives at most 127 pixels and holds at least two bytes.
+  const uint64_t least = 2 * ((uint64_t(width_) + 126) / 127);
+  for (size_t i = 0; i < rows; ++i) {
+    uint64_t start = be::get32(tables + 4 * i);
+    uint64_t length = be::get32(tables + 4 * (rows + i));
+    if (start + length > data_.size()) return SgiStatus::Truncated;
+    if (length < least) return SgiStatus::BadRow;
+  }
+  return SgiStatus::Ok;
+}
+
 SgiStatus SgiImage::readPackedRow(uint32_t y, uint32_t* out) const {
   std::vector<uint8_t> rows(size_t(width_) * channels_);
   for (uint32_t c = 0; c < channels_; ++c) {
@@ -151,6 +167,9 @@ SgiStatus SgiReadPacked(const std::string& path, SgiPicture& out) {
   if (s != SgiStatus::Ok) return s;
   size_t pixels = size_t(image.width()) * image.height();
   if (pixels > SgiMaxPictureBytes / sizeof(uint32_t)) return SgiStatus::TooLarge;
+  // A header may claim far more than the file holds: no room is made before the rows are.
+  s = image.checkRows();
+  if (s != SgiStatus::Ok) return s;
   std::vector<uint32_t> all(pixels);
   for (uint32_t y = 0; y < image.height(); ++y) {
     s = image.readPackedRow(y, all.data() + size_t(y) * image.width());

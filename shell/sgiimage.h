@@ -42,6 +42,8 @@ class SgiImage {
   // Row `y` as packed 0xAABBGGRR values: one channel is grey (r = g = b), two are grey and
   // alpha, three are red, green, blue, four add alpha; alpha is 255 where the file has none.
   SgiStatus readPackedRow(uint32_t y, uint32_t* out) const;
+  // Every row of an RLE picture inside the file and long enough to give its width.
+  SgiStatus checkRows() const;
 
  private:
   SgiStatus parse();

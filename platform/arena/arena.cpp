@@ -92,6 +92,16 @@ Block* blockAt(usptr_t* u, uint64_t off) {
   return b;
 }
 
+// A block of the free list. The list is kept in ascending offset order, so a link that does
+// not lead further on (a cycle, written by a process that died mid-update or by a stray
+// write) is reported instead of walked for ever under the heap lock.
+Block* freeBlockAt(usptr_t* u, uint64_t off) {
+  Block* b = blockAt(u, off);
+  if (!b || b->link == kBlockUsed || (b->link != 0 && b->link <= off))
+    usfatal("arena free list is corrupt");
+  return b;
+}
+
 int lockMutex(pthread_mutex_t* m) {
   int r = pthread_mutex_lock(m);
   if (r == EOWNERDEAD) r = pthread_mutex_consistent(m);
@@ -297,8 +307,7 @@ void* usmalloc(size_t size, usptr_t* u) {
   uint64_t prev = 0;
   uint64_t off = h->freeHead;
   while (off) {
-    Block* b = blockAt(u, off);
-    if (!b) usfatal("arena free list is corrupt");
+    Block* b = freeBlockAt(u, off);
     if (b->size >= need) {
       uint64_t next = b->link;
       if (b->size - need >= kMinSplit) {
@@ -335,9 +344,7 @@ void usfree(void* p, usptr_t* u) {
   uint64_t cur = h->freeHead;
   while (cur && cur < off) {
     prev = cur;
-    Block* c = blockAt(u, cur);
-    if (!c) usfatal("arena free list is corrupt");
-    cur = c->link;
+    cur = freeBlockAt(u, cur)->link;
   }
   b->link = cur;
   if (cur && off + b->size == cur) {

@@ -199,6 +199,39 @@ float variableValue(const char* name) {
   return 0.0f;
 }
 
+// A decimal number read from the start of the text as far as it goes: digits, a fraction,
+// an exponent. Hexadecimal and the names of infinity are no numbers here, and a value beyond
+// the float range is the largest float of its sign, as a division by 0 gives.
+float decimalValue(const char* text) {
+  const char* p = text;
+  if (*p == '+' || *p == '-') ++p;
+  const char* digits = p;
+  while (isdigit(static_cast<unsigned char>(*p))) ++p;
+  bool any = p > digits;
+  if (*p == '.') {
+    const char* fraction = ++p;
+    while (isdigit(static_cast<unsigned char>(*p))) ++p;
+    any = any || p > fraction;
+  }
+  if (!any) return 0.0f;
+  if (*p == 'e' || *p == 'E') {
+    const char* e = p + 1;
+    if (*e == '+' || *e == '-') ++e;
+    if (isdigit(static_cast<unsigned char>(*e))) {
+      p = e;
+      while (isdigit(static_cast<unsigned char>(*p))) ++p;
+    }
+  }
+  char number[EvalBufferSize];
+  size_t n = size_t(p - text);
+  memcpy(number, text, n);
+  number[n] = 0;
+  double v = strtod(number, nullptr);
+  if (v > FLT_MAX) return FLT_MAX;
+  if (v < -FLT_MAX) return -FLT_MAX;
+  return float(v);
+}
+
 // The value of one operand's text (between start and end, not terminated).
 float operandValue(const char* start, const char* end) {
   char text[EvalBufferSize];
@@ -209,7 +242,7 @@ float operandValue(const char* start, const char* end) {
   ToolsStripBlank(text);
   if (isalpha(static_cast<unsigned char>(text[0]))) return variableValue(text);
   if (text[0] == '\'') return float(static_cast<unsigned char>(text[1]));
-  return float(atof(text));
+  return decimalValue(text);
 }
 
 bool blankOnly(const char* start, const char* end) {

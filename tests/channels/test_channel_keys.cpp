@@ -240,6 +240,46 @@ TEST(ChannelEvaluation, KeysOnOneFrameStayFinite) {
   }
 }
 
+// A long leaf with runs of keys on one frame and keys closer than the key tolerance: at every
+// frame the constant and linear values are those of the first key after the first that the
+// frame is on (within 0.001) or before.
+TEST(ChannelEvaluation, SegmentOfALongLeaf) {
+  std::vector<K> keys;
+  for (int i = 0; i < 600; ++i) {
+    double f = i * 1.5;
+    keys.push_back({f, std::sin(0.3 * i)});
+    if (i % 7 == 3) keys.push_back({f, 2.0 + i});            // a second key on the frame
+    if (i % 11 == 5) keys.push_back({f + 0.0004, -1.0 - i});  // one within the tolerance
+  }
+  for (int32_t interp : {ChInterpConstant, ChInterpLinear}) {
+    ChannelStruct* ch = Make(keys, interp, ChExtrapConstant, 0);
+    const ChKeyStruct* k = ch->keys;
+    int mismatches = 0;
+    for (int32_t i = 0; i < ch->size && mismatches < 5; ++i) {
+      for (float d : {-0.6f, -0.0009f, -0.0002f, 0.0f, 0.0003f, 0.0011f, 0.7f}) {
+        float f = k[i].frame + d;
+        if (f <= k[0].frame + 0.001f || f >= k[ch->size - 1].frame - 0.001f) continue;
+        int32_t j = 1;
+        while (!(std::fabs(f - k[j].frame) < 0.001 || f < k[j].frame)) ++j;
+        float want = k[j].value;
+        if (!(std::fabs(f - k[j].frame) < 0.001)) {
+          const ChKeyStruct& a = k[j - 1];
+          const ChKeyStruct& b = k[j];
+          want = a.value;
+          if (interp == ChInterpLinear && b.frame - a.frame > 0)
+            want = a.value + (b.value - a.value) * (f - a.frame) / (b.frame - a.frame);
+        }
+        float got = ChGetInterpolatedValue(ch, f);
+        if (got != want) {
+          ++mismatches;
+          ADD_FAILURE() << "interp " << interp << " at " << f << ": " << got << " for " << want;
+        }
+      }
+    }
+    ChDispose(&ch);
+  }
+}
+
 // Operations that change keys or the ease of a channel whose cache is up to date: the next
 // evaluation must give the curve of the new state, as a freshly made channel does.
 TEST(ChannelEvaluation, CachedSlopesFollowChangesOfKeysAndEase) {

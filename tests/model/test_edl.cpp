@@ -77,6 +77,38 @@ TEST(EdlFixture, DumpedInAllFourTraversalModes) {
   EXPECT_TRUE(edl.end_of_list_comment());
 }
 
+// The fixture as another editor writes it: fields separated by tabs, lines ended by CR LF.
+TEST(EdlFixture, TabsAndCarriageReturnsReadAsBlanksAndLineEnds) {
+  Standard st(1);
+  std::string text, line;
+  std::istringstream lines(readFile(kData + "fixture.edl"));
+  while (std::getline(lines, line)) {
+    if (!line.empty() && (isdigit(static_cast<unsigned char>(line[0])) || line.rfind("M2", 0) == 0 ||
+                          line.rfind("AUD", 0) == 0)) {
+      for (size_t i = 0; i < line.size(); ++i)
+        if (line[i] == ' ') line.replace(i, 1, i % 2 ? "\t" : " \t");
+    }
+    text += line + "\r\n";
+  }
+  EDL plain, other;
+  ASSERT_EQ(plain.parse((kData + "fixture.edl").c_str()), 0);
+  ASSERT_EQ(other.parse(writeTemp("tabs.edl", text).c_str()), 0);
+  EXPECT_EQ(other.title, " ZELKO FIXTURE\n");
+  EXPECT_EQ(other.eventCount, plain.eventCount);
+  for (int mode = 0; mode < 4; ++mode) {
+    plain.sortMode = other.sortMode = mode;
+    testing::internal::CaptureStdout();
+    plain.show_events();
+    std::string want = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    other.show_events();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), want) << "mode " << mode;
+  }
+  other.goto_top_comment();
+  ASSERT_FALSE(other.end_of_list_comment());
+  EXPECT_STREQ(other.comment(), "* HEADER NOTE\n");
+}
+
 TEST(EdlLines, FrameCodeModes) {
   const struct { int32_t standard; const char* text; FrameCodeModes fcm; FrameCodeModes source; } cases[] = {
       {1, "FCM: NON-DROP FRAME\n001 A V C 00:00:01:00 00:00:02:00 00:00:01:00 00:00:02:00\n", FCM_30, FCM_30},

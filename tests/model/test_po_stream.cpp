@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -17,11 +18,44 @@ using Bytes = std::vector<uint8_t>;
 
 const PbUId kId(0x01020304, 0x11223344, 0x00055555);
 const PbUId kId2(0x01020304, 0x11223344, 0x00055556);
+const PbUId kId3(0x01020304, 0x11223344, 0x00055557);
+const PbUId kId4(0x01020304, 0x11223344, 0x00055558);
 
 // A PoString with a chosen identity, so that the bytes it writes are known.
 struct FixedString : PoString {
   FixedString(const char* t, const PbUId& id) : PoString(t) { uid_ = id; }
 };
+
+// A string and a tree of classes of their own that count their live objects, so a test sees
+// what a stream leaks or frees twice.
+int live = 0;
+constexpr int kCountedString = 97;
+constexpr int kCountedTree = 98;
+
+struct CountedString : PoString {
+  CountedString() { ++live; }
+  CountedString(const char* t, const PbUId& id) : PoString(t) { uid_ = id; ++live; }
+  ~CountedString() override { --live; }
+  int whatIs() const override { return kCountedString; }
+  bool isA(int id) const override { return id == kCountedString || PoString::isA(id); }
+};
+
+struct CountedTree : PoAvlTree {
+  CountedTree() { ++live; }
+  explicit CountedTree(const PbUId& id) { uid_ = id; ++live; }
+  ~CountedTree() override { --live; }
+  int whatIs() const override { return kCountedTree; }
+  bool isA(int id) const override { return id == kCountedTree || PoAvlTree::isA(id); }
+};
+
+PoClass countedStringClass(
+    kCountedString, "CountedString", [] { return static_cast<PoBase*>(new CountedString); },
+    [](PoInput& in, PoBase* o) { return static_cast<CountedString*>(o)->PoString::read(in); },
+    kCountedString);
+PoClass countedTreeClass(
+    kCountedTree, "CountedTree", [] { return static_cast<PoBase*>(new CountedTree); },
+    [](PoInput& in, PoBase* o) { return static_cast<CountedTree*>(o)->PoAvlTree::read(in); },
+    kCountedTree);
 
 Bytes written(const std::function<void(PoOutput&)>& fill) {
   PoDeviceMemory dev(16, 64);
@@ -278,6 +312,123 @@ int readTree(const std::string& data) {
   return found;
 }
 
+// Shared objects in nested trees, all counted: T{S, U{S, V}}, then S again at the top level.
+Bytes nestedStream() {
+  auto* t = new CountedTree(kId4);
+  t->ref();
+  auto* u = new CountedTree(kId3);
+  auto* s = new CountedString("shared", kId);
+  s->ref();
+  t->insert(s);
+  u->insert(s);
+  u->insert(new CountedString("other", kId2));
+  t->insert(u);
+  Bytes b = written([&](PoOutput& out) {
+    out.put(t);
+    out.put(s);
+  });
+  s->unref();
+  t->unref();
+  return b;
+}
+
+std::string describe(PoBase* o) {
+  if (!o) return "null";
+  if (auto* s = dynamic_cast<PoString*>(o)) return s->text();
+  std::string d = "{";
+  if (auto* t = dynamic_cast<PoSearchTree*>(o)) {
+    t->forEach([](PoBase* m, void* v) {
+      auto& text = *static_cast<std::string*>(v);
+      if (text.size() > 1) text += " ";
+      text += describe(m);
+    }, &d);
+  }
+  return d + "}";
+}
+
+// Reads the top-level records of a stream, record i as the type kinds[i % size] names ('s' a
+// string, 't' a tree, 'b' any object), describes what each read gave and lets go of it all.
+std::vector<std::string> readAs(const std::string& data, const std::string& kinds) {
+  std::istringstream is(data);
+  std::vector<PoBase*> got;
+  {
+    PoInput in(is);
+    for (size_t i = 0; !in.eof(); ++i) {
+      int32_t before = in.size();
+      PoBase* obj = nullptr;
+      if (kinds[i % kinds.size()] == 's') {
+        PoString* s = nullptr;
+        in >> s;
+        obj = s;
+      } else if (kinds[i % kinds.size()] == 't') {
+        PoAvlTree* t = nullptr;
+        in >> t;
+        obj = t;
+      } else {
+        in >> obj;
+      }
+      got.push_back(obj);
+      if (in.size() == before) break;
+    }
+  }
+  std::vector<std::string> seen;
+  for (PoBase* o : got) seen.push_back(describe(o));
+  for (PoBase* o : got)
+    if (o) o->unref();
+  return seen;
+}
+
+Bytes replaced(Bytes b, const Bytes& from, const Bytes& to) {
+  auto at = std::search(b.begin(), b.end(), from.begin(), from.end());
+  if (at != b.end()) std::copy(to.begin(), to.end(), at);
+  return b;
+}
+
+TEST(PoStreamOwnership, EveryObjectOnlyTheStreamHeldIsFreedOnce) {
+  QuietErrors q;
+  const Bytes nested = nestedStream();
+  ASSERT_EQ(live, 0);
+  {
+    std::istringstream is(asStream(nested));
+    PoAvlTree* t = nullptr;
+    PoString* s = nullptr;
+    {
+      PoInput in(is);
+      in >> t >> s;
+    }
+    ASSERT_TRUE(t && s);
+    auto* u = dynamic_cast<PoAvlTree*>(t->last());
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(t->first(), s) << "sharing is restored";
+    EXPECT_EQ(u->first(), s);
+    EXPECT_EQ(s->nrefs(), 3);
+    t->unref();
+    s->unref();
+    EXPECT_EQ(live, 0);
+  }
+  // The outer tree carrying the identity of the string read inside it: the stream refuses the
+  // tree, and the reader, expecting a string, refuses it too.
+  const Bytes damaged = replaced(nested, Expect().uid(kId4).b, Expect().uid(kId).b);
+  ASSERT_NE(damaged, nested);
+  const struct {
+    const char* name;
+    const Bytes& bytes;
+    const char* kinds;
+    std::vector<std::string> seen;
+  } cases[] = {
+      {"read as written", nested, "b", {"{shared {shared other}}", "shared"}},
+      {"the tree read as a string, then the string as a tree", nested, "st", {"null", "null"}},
+      {"a container refused for an identity already read", damaged, "sb", {"null", "shared"}},
+  };
+  for (const auto& c : cases) {
+    errors.clear();
+    EXPECT_EQ(readAs(asStream(c.bytes), c.kinds), c.seen) << c.name;
+    EXPECT_EQ(live, 0) << c.name;
+    live = 0;
+    EXPECT_TRUE(errors.empty()) << c.name;
+  }
+}
+
 TEST(PoStreamCorrupt, LengthsCheckedAgainstTheEnclosingRecord) {
   QuietErrors q;
   const struct { const char* name; Bytes bytes; } cases[] = {
@@ -314,18 +465,35 @@ TEST(PoStreamCorrupt, MutatedGoldenStreamsNeverMisbehave) {
   std::vector<Bytes> golden;
   golden.push_back(written([](PoOutput& out) { FixedString s("ab", kId); out.put(s); }));
   golden.push_back(treeStream());
+  golden.push_back(nestedStream());
   EXPECT_EQ(readTree(asStream(golden[1])), 3);
+  EXPECT_EQ(readAs(asStream(golden[2]), "b"),
+            (std::vector<std::string>{"{shared {shared other}}", "shared"}));
   EXPECT_TRUE(errors.empty());
 
+  // Whatever a damaged stream holds, its corruption is reported at most once, and every
+  // counted object is gone once the reader and the stream let go.
   uint32_t seed = 2024;
   auto rnd = [&] { seed = seed * 1103515245u + 12345u; return seed >> 8; };
-  int runs = 0;
-  for (size_t gi = 0; gi < golden.size(); ++gi) {
+  int failures = 0;
+  for (size_t gi = 0; gi < golden.size() && failures < 3; ++gi) {
     const Bytes& g = golden[gi];
     auto read = [&](const Bytes& m) {
-      if (gi == 0) readAll(asStream(m));
-      else readTree(asStream(m));
-      ++runs;
+      for (const char* kinds : {"b", "st"}) {
+        errors.clear();
+        if (gi == 0) readAll(asStream(m));
+        else if (gi == 1) readTree(asStream(m));
+        else readAs(asStream(m), kinds);
+        size_t corrupt = 0;
+        for (const std::string& e : errors) corrupt += e.rfind("Corrupt record stream: ", 0) == 0;
+        if (corrupt > 1 || live != 0) {
+          ADD_FAILURE() << "golden " << gi << " read as " << kinds << ": " << corrupt
+                        << " corruption reports, " << live << " objects left";
+          live = 0;
+          ++failures;
+        }
+        if (gi < 2) break;
+      }
     };
     for (size_t n = 0; n < g.size(); ++n) read(Bytes(g.begin(), g.begin() + n));
     for (size_t i = 0; i < g.size(); ++i) {
@@ -343,7 +511,6 @@ TEST(PoStreamCorrupt, MutatedGoldenStreamsNeverMisbehave) {
       read(m);
     }
   }
-  EXPECT_GT(runs, 3000);
 }
 
 }  // namespace

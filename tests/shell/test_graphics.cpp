@@ -208,6 +208,18 @@ TEST(GraphicsSetUp, GammaKeywordTakesNumbersOrLutFiles) {
     }
   }
 
+  // A gamma that is not a number above 0 is refused before any ramp is made.
+  for (const char* g : {"Gamma 0-1", "Gamma 0", "Gamma 0-1e999"}) {
+    SCOPED_TRACE(g);
+    ASSERT_EQ(GraphicsConfig(g), 1);
+    try {
+      GraphicsCalculateGamma();
+      ADD_FAILURE() << "no error";
+    } catch (const ErrorUnwind& e) {
+      EXPECT_EQ(e.number, 4);
+    }
+  }
+
   // ".5" does not start with a digit: a file name, which does not exist here.
   ASSERT_EQ(GraphicsConfig("Gamma .5"), 1);
   EXPECT_STREQ(LutFileName, ".5");

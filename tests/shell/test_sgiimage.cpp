@@ -1,11 +1,18 @@
 // The SGI reader against pictures written by an independent tool (ImageMagick), and against
 // damaged and hostile headers built here.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -235,6 +242,61 @@ TEST(SgiImage, ReadsRowsWiderThanSixteenBitBufferSizes) {
   EXPECT_EQ(SgiReadPacked(path, pic), SgiStatus::TooLarge);
   EXPECT_TRUE(pic.pixels.empty());
   EXPECT_EQ(SgiReadPacked(Tmp + "/missing.sgi", pic), SgiStatus::CannotOpen);
+}
+
+// A header of 65535 x 4096 pixels over 33 KB of tables: the rows are checked against the file
+// before any room is made for the picture the header claims.
+TEST(SgiImage, WholePictureOnlyFromRowsTheFileHolds) {
+  auto claim = [](uint32_t start, uint32_t length) {
+    auto f = header(1, 1, 2, 65535, 4096, 1);
+    f.resize(512 + 8 * 4096 + 64, 0);
+    for (size_t i = 0; i < 4096; ++i) {
+      be::put32(&f[512 + 4 * i], start);
+      be::put32(&f[512 + 4 * (4096 + i)], length);
+    }
+    return f;
+  };
+  const struct { const char* name; std::vector<uint8_t> file; SgiStatus want; } cases[] = {
+      {"rows past the end of the file", claim(1 << 20, 600), SgiStatus::Truncated},
+      {"rows too short for the width", claim(512 + 8 * 4096, 64), SgiStatus::BadRow},
+  };
+  for (const auto& c : cases) {
+    std::string path = Tmp + "/claim.sgi";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.file.data()), std::streamsize(c.file.size()));
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    SgiPicture pic;
+    EXPECT_EQ(SgiReadPacked(path, pic), c.want) << c.name;
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << c.name << ": kilobytes taken";
+    EXPECT_TRUE(pic.pixels.empty());
+  }
+}
+
+// Only a regular file is read; a FIFO without a writer is refused at once, not waited on.
+TEST(SgiImage, RefusesWhatIsNotARegularFile) {
+  std::string fifo = Tmp + "/picture.fifo";
+  unlink(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, Tmp}) {
+    std::atomic<bool> done{false};
+    SgiStatus got = SgiStatus::Ok;
+    std::thread reader([&] {
+      SgiPicture pic;
+      got = SgiReadPacked(path, pic);
+      done = true;
+    });
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    bool blocked = !done;
+    if (blocked) close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // lets the reader go
+    reader.join();
+    EXPECT_FALSE(blocked) << path;
+    EXPECT_EQ(got, SgiStatus::CannotOpen) << path;
+  }
+  unlink(fifo.c_str());
 }
 
 }  // namespace

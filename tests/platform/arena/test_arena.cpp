@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,36 @@ TEST_F(ArenaTest, ForgedOffsetsInsideTheArenaAreNeverFollowed) {
   EXPECT_EQ(usaddr(a, 0, 8), nullptr) << "the arena's own header is not handed out";
   int64_t local = 0;
   EXPECT_EQ(usoffset(a, &local), 0u);
+  usdetach(a);
+}
+
+// A free list whose links lead back (a stray write, a writer that died mid-update) is
+// reported, not walked for ever under the heap lock.
+TEST_F(ArenaTest, CycleInTheFreeListIsReported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  usptr_t* a = usinit(file.c_str());
+  ASSERT_NE(a, nullptr);
+  uint8_t* p[4];
+  for (auto& b : p) {
+    b = static_cast<uint8_t*>(usmalloc(200, a));
+    ASSERT_NE(b, nullptr);
+  }
+  usfree(p[0], a);
+  usfree(p[2], a);  // the free list: p[0], p[2], the rest of the arena
+  auto link = [&](uint8_t* b) { return reinterpret_cast<uint64_t*>(b - 16) + 1; };
+  auto offset = [&](uint8_t* b) { return usoffset(a, b) - 16; };
+  const struct { const char* name; uint8_t* from; uint8_t* to; std::function<void()> walk; } cases[] = {
+      {"allocation past a block linked to itself", p[0], p[0], [&] { usmalloc(100000, a); }},
+      {"allocation past a link back to the head", p[2], p[0], [&] { usmalloc(100000, a); }},
+      {"freeing past a block linked to itself", p[0], p[0], [&] { usfree(p[3], a); }},
+  };
+  for (const auto& c : cases) {
+    uint64_t saved = *link(c.from);
+    *link(c.from) = offset(c.to);
+    EXPECT_DEATH(c.walk(), "arena free list is corrupt") << c.name;
+    *link(c.from) = saved;
+  }
+  EXPECT_NE(usmalloc(100000, a), nullptr) << "the mended list is whole";
   usdetach(a);
 }
 
