@@ -10,4 +10,4 @@ ZELKO_WEAK int16_t FrameDepth = 0;
 ZELKO_WEAK int32_t FramePixelSize = 0;
 ZELKO_WEAK int32_t FrameByteSize = 0;
 ZELKO_WEAK int32_t FrameBufferSize = 0;
-ZELKO_WEAK int16_t* IP_AcbufBuffer = nullptr;
+ZELKO_WEAK int32_t* IP_AcbufBuffer = nullptr;

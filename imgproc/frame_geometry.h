@@ -12,5 +12,6 @@ extern int32_t FramePixelSize;    // pixels a frame: FrameWidth x FrameHeight
 extern int32_t FrameByteSize;     // FramePixelSize x FrameDepth
 extern int32_t FrameBufferSize;   // FramePixelSize x max(FrameDepth, 4)
 
-// Four signed 16-bit elements a pixel (alpha, blue, green, red), FramePixelSize pixels.
-extern int16_t* IP_AcbufBuffer;
+// Four signed 32-bit elements a pixel (alpha, blue, green, red), FramePixelSize pixels:
+// FrameBufferSize x 4 bytes at a depth of up to 4 bytes.
+extern int32_t* IP_AcbufBuffer;

@@ -5,6 +5,7 @@
 
 #include "imgproc/frame_geometry.h"
 #include "imgproc/ip.h"
+#include "tests/imgproc/kernel_fixture.h"
 
 TEST(ClearBuffer, FillsEveryPixelInTheLayoutOfItsDepth) {
   const struct {
