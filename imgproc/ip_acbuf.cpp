@@ -36,10 +36,6 @@ inline uint8_t toByte(float v) {
 
 enum class Weight { One, MinusOne, Other };
 
-// The product of a byte and the value, truncated: computed for each pair rather than looked up,
-// so that the loops run on vectors.
-inline int32_t product(uint8_t f, float v) { return saturate(float(f) * v); }
-
 // A saturating sum, from the wrapped sum and the signs of the operands.
 inline int32_t plus(int32_t e, int32_t t) {
   auto s = int32_t(uint32_t(e) + uint32_t(t));
@@ -47,15 +43,19 @@ inline int32_t plus(int32_t e, int32_t t) {
   return overflow ? (e < 0 ? INT32_MIN : INT32_MAX) : s;
 }
 
-// One operator with its value.
+// One operator with its value, prepared once per call: for the general accumulate and
+// clear-and-accumulate the 256 products trunc(i x v).
 struct Operation {
   int32_t op;
   float value;
   Weight weight;
+  int32_t products[256];
 
   Operation(int32_t o, float v) : op(o), value(v) {
     double d = double(v);
     weight = d == 1.0 ? Weight::One : d == -1.0 ? Weight::MinusOne : Weight::Other;
+    if ((op == IP_AC_ACCUMULATE || op == IP_AC_CLEAR_ACCUMULATE) && weight == Weight::Other)
+      for (int i = 0; i < 256; ++i) products[i] = saturate(float(i) * v);
   }
 };
 
@@ -75,6 +75,7 @@ bool allowed(int32_t op, int32_t last) {
 // a call and every pixel loop runs one fixed routine.
 template <class Loop>
 void dispatch(const Operation& o, Loop&& loop) {
+  const int32_t* t = o.products;
   float v = o.value;
   switch (o.op) {
     case IP_AC_ACCUMULATE:
@@ -83,7 +84,7 @@ void dispatch(const Operation& o, Loop&& loop) {
       else if (o.weight == Weight::MinusOne)
         loop([](int32_t& e, uint8_t& f) { e = minusByte(e, f); });
       else
-        loop([v](int32_t& e, uint8_t& f) { e = plus(e, product(f, v)); });
+        loop([t](int32_t& e, uint8_t& f) { e = plus(e, t[f]); });
       break;
     case IP_AC_CLEAR_ACCUMULATE:
       if (o.weight == Weight::One)
@@ -91,7 +92,7 @@ void dispatch(const Operation& o, Loop&& loop) {
       else if (o.weight == Weight::MinusOne)
         loop([](int32_t& e, uint8_t& f) { e = -int32_t(f); });
       else
-        loop([v](int32_t& e, uint8_t& f) { e = product(f, v); });
+        loop([t](int32_t& e, uint8_t& f) { e = t[f]; });
       break;
     case IP_AC_RETURN:
       if (o.weight == Weight::One)

@@ -83,32 +83,17 @@ void mapPixels(const uint8_t* __restrict in, uint8_t* __restrict out, int32_t co
   }
 }
 
-// Four 3-byte pixels in three words, and back.
-inline void unpackFour(const uint8_t* p, uint32_t q[4]) {
-  uint32_t x0 = ip_loops::loadWord(p), x1 = ip_loops::loadWord(p + 4), x2 = ip_loops::loadWord(p + 8);
-  q[0] = x0 & 0xFFFFFFu;
-  q[1] = x0 >> 24 | (x1 & 0xFFFFu) << 8;
-  q[2] = x1 >> 16 | (x2 & 0xFFu) << 16;
-  q[3] = x2 >> 8;
-}
-inline void packFour(uint8_t* p, const uint32_t q[4]) {
-  uint32_t q0 = q[0] & 0xFFFFFFu, q1 = q[1] & 0xFFFFFFu, q2 = q[2] & 0xFFFFFFu, q3 = q[3] & 0xFFFFFFu;
-  ip_loops::storeWord(p, q0 | q1 << 24);
-  ip_loops::storeWord(p + 4, q1 >> 8 | q2 << 16);
-  ip_loops::storeWord(p + 8, q2 >> 16 | q3 << 8);
-}
-
 template <int Bytes>
 inline void loadFour(const uint8_t* p, uint32_t q[4]) {
   if constexpr (Bytes == 3)
-    unpackFour(p, q);
+    ip_loops::unpackFour(p, q);
   else
     for (int k = 0; k < 4; ++k) q[k] = loadPixel<Bytes>(p + k * Bytes);
 }
 template <int Bytes>
 inline void storeFour(uint8_t* p, const uint32_t q[4]) {
   if constexpr (Bytes == 3)
-    packFour(p, q);
+    ip_loops::packFour(p, q);
   else
     for (int k = 0; k < 4; ++k) storePixel<Bytes>(p + k * Bytes, q[k]);
 }

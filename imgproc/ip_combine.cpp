@@ -2,6 +2,7 @@
 // logic operations of the graphics hardware on every channel the transfer carries; here they
 // run as workers over every byte of the frame.
 #include <cstddef>
+#include <vector>
 
 #include "imgproc/frame_geometry.h"
 #include "imgproc/ip.h"
@@ -42,16 +43,16 @@ void forkBytes(const void* first, const void* second, void* result, int16_t pixe
             static_cast<const uint8_t*>(second), static_cast<uint8_t*>(result), int32_t(bytes));
 }
 
-// The weighted sum of the accumulation buffer, returned rounded and clamped to 0..255; a NaN
-// weight gives 0.
-void MixFork(const uint8_t* first, const uint8_t* second, uint8_t* result, float mix, float rest, int32_t bytes) {
+// Kernels whose result for a pair of bytes comes from a table of every pair.
+void PairsFork(const uint8_t* first, const uint8_t* second, uint8_t* result, const uint8_t* table, int32_t bytes) {
   Range r = myBytes(bytes);
   ip_loops::combine(first + r.begin, second + r.begin, result + r.begin, r.end - r.begin,
-                    [mix, rest](uint8_t a, uint8_t b, uint8_t, size_t) {
-                      float sum = mix * float(a) + rest * float(b);
-                      float rounded = sum > 0.0f ? (sum < 255.0f ? sum + 0.5f : 255.0f) : 0.0f;
-                      return uint8_t(int32_t(rounded));
-                    });
+                    [table](uint8_t a, uint8_t b, uint8_t, size_t) { return table[size_t(a) << 8 | b]; });
+}
+
+void forkPairs(const void* first, const void* second, void* result, const std::vector<uint8_t>& table, int bytes) {
+  MpForkVar(PairsFork, FramePixelSize, 5, static_cast<const uint8_t*>(first), static_cast<const uint8_t*>(second),
+            static_cast<uint8_t*>(result), static_cast<const uint8_t*>(table.data()), int32_t(bytes));
 }
 
 // The frame area's alpha holds `alpha`; the colour is first x alpha + second x (1 - alpha),
@@ -135,6 +136,24 @@ void nonAdditiveWords(const uint8_t* __restrict src, uint8_t* __restrict dst, si
   }
 }
 
+// 24-bit pixels four at a time as words: red in bits 16-23, green 8-15, blue 0-7.
+template <bool TakeDarker>
+void nonAdditiveFours(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t pixels) {
+  auto luminance = [](uint32_t w) { return 79u * ((w >> 16) & 255) + 156u * ((w >> 8) & 255) + 21u * (w & 255); };
+  size_t fours = pixels / 4;
+  for (size_t g = 0; g < fours; ++g) {
+    uint32_t s[4], d[4];
+    ip_loops::unpackFour(src + g * 12, s);
+    ip_loops::unpackFour(dst + g * 12, d);
+    for (int k = 0; k < 4; ++k) {
+      uint32_t ls = luminance(s[k]), ld = luminance(d[k]);
+      d[k] = (TakeDarker ? ls < ld : ld < ls) ? s[k] : d[k];
+    }
+    ip_loops::packFour(dst + g * 12, d);
+  }
+  nonAdditiveRun<TakeDarker, 3>(src + fours * 12, dst + fours * 12, pixels - fours * 4);
+}
+
 template <bool TakeDarker>
 void NonAdditiveFork(const uint8_t* source, uint8_t* destination, int32_t bytes) {
   Range r = myBytes(bytes);
@@ -142,7 +161,7 @@ void NonAdditiveFork(const uint8_t* source, uint8_t* destination, int32_t bytes)
   if (bytes == 4)
     nonAdditiveWords<TakeDarker>(source + r.begin, destination + r.begin, pixels);
   else
-    nonAdditiveRun<TakeDarker, 3>(source + r.begin, destination + r.begin, pixels);
+    nonAdditiveFours<TakeDarker>(source + r.begin, destination + r.begin, pixels);
 }
 
 template <bool TakeDarker>
@@ -160,22 +179,6 @@ void forkNonAdditive(const void* source, void* destination, int16_t pixelSize) {
     return;
   }
   MpForkVar(NonAdditiveFork<TakeDarker>, FramePixelSize, 3, s, d, bytes);
-}
-
-// Superimpose: trunc(byte x factor) for each source, each clamped to 0..255 (a sum past 255
-// gives 255 either way), added and clamped; a NaN factor counts as 0.
-inline uint32_t scaledByte(uint8_t x, float factor) {
-  float product = float(x) * factor;
-  return uint32_t(int32_t(product > 0.0f ? (product < 255.0f ? product : 255.0f) : 0.0f));
-}
-
-void SuperimposeFork(const uint8_t* first, const uint8_t* second, uint8_t* result, float factor1, float factor2) {
-  Range r = myBytes(3);
-  ip_loops::combine(first + r.begin, second + r.begin, result + r.begin, r.end - r.begin,
-                    [factor1, factor2](uint8_t a, uint8_t b, uint8_t, size_t) {
-                      uint32_t sum = scaledByte(a, factor1) + scaledByte(b, factor2);
-                      return uint8_t(sum < 256 ? sum : 255);
-                    });
 }
 
 // Operands of the multiply workers, set just before the fork.
@@ -198,12 +201,19 @@ void IP_Xor_Buffer(const void* first, const void* second, void* result, int16_t 
   forkBytes<exclusiveOr>(first, second, result, pixelSize);
 }
 
+// The weighted sum of the accumulation buffer, returned rounded and clamped to 0..255; a NaN
+// weight gives 0.
 void IP_Mix_Buffer(const void* first, const void* second, void* result, float mix, int16_t pixelSize) {
   int bytes = IpPixelBytes(pixelSize);
   if (bytes == 0) return;
   float rest = float(1.0 - double(mix));
-  MpForkVar(MixFork, FramePixelSize, 6, static_cast<const uint8_t*>(first), static_cast<const uint8_t*>(second),
-            static_cast<uint8_t*>(result), mix, rest, int32_t(bytes));
+  std::vector<uint8_t> sums(65536);
+  for (int a = 0; a < 256; ++a)
+    for (int b = 0; b < 256; ++b) {
+      float sum = mix * float(a) + rest * float(b);
+      sums[size_t(a) << 8 | size_t(b)] = sum > 0.0f ? (sum < 255.0f ? uint8_t(sum + 0.5f) : 255) : 0;
+    }
+  forkPairs(first, second, result, sums, bytes);
 }
 
 void IP_Blend_Buffer(const void* first, const void* second, void* result, float blend, int16_t pixelSize) {
@@ -270,9 +280,20 @@ void IP_Non_Add_Max_Buffer(const void* source, void* destination, int16_t pixelS
   forkNonAdditive<false>(source, destination, pixelSize);
 }
 
+// trunc(byte x factor) for each source, each clamped to 0..255 (a sum past 255 gives 255 either
+// way), added and clamped; a NaN factor counts as 0.
 void IP_Superimpose_Buffer(const void* first, const void* second, void* result, float percent1, float percent2) {
   float factor1 = float(double(percent1) / 100.0);
   float factor2 = float(double(percent2) / 100.0);
-  MpForkVar(SuperimposeFork, FramePixelSize, 5, static_cast<const uint8_t*>(first),
-            static_cast<const uint8_t*>(second), static_cast<uint8_t*>(result), factor1, factor2);
+  auto entry = [](int x, float factor) {
+    float product = float(x) * factor;
+    return unsigned(product > 0.0f ? (product < 255.0f ? product : 255.0f) : 0.0f);
+  };
+  std::vector<uint8_t> sums(65536);
+  for (int a = 0; a < 256; ++a)
+    for (int b = 0; b < 256; ++b) {
+      unsigned sum = entry(a, factor1) + entry(b, factor2);
+      sums[size_t(a) << 8 | size_t(b)] = uint8_t(sum < 256 ? sum : 255);
+    }
+  forkPairs(first, second, result, sums, 3);
 }

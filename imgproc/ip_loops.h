@@ -65,6 +65,21 @@ void combine(const uint8_t* a, const uint8_t* b, uint8_t* r, size_t n, Op op) {
     overlapping(a, b, r, n, op);
 }
 
+// Four 3-byte pixels in three words, and back.
+inline void unpackFour(const uint8_t* p, uint32_t q[4]) {
+  uint32_t x0 = loadWord(p), x1 = loadWord(p + 4), x2 = loadWord(p + 8);
+  q[0] = x0 & 0xFFFFFFu;
+  q[1] = x0 >> 24 | (x1 & 0xFFFFu) << 8;
+  q[2] = x1 >> 16 | (x2 & 0xFFu) << 16;
+  q[3] = x2 >> 8;
+}
+inline void packFour(uint8_t* p, const uint32_t q[4]) {
+  uint32_t q0 = q[0] & 0xFFFFFFu, q1 = q[1] & 0xFFFFFFu, q2 = q[2] & 0xFFFFFFu, q3 = q[3] & 0xFFFFFFu;
+  storeWord(p, q0 | q1 << 24);
+  storeWord(p + 4, q1 >> 8 | q2 << 16);
+  storeWord(p + 8, q2 >> 16 | q3 << 8);
+}
+
 // 32-bit pixels: the colour bytes (1, 2, 3) as combine gives them, byte 0 (alpha) either the
 // result's old alpha (keepAlpha) or `alpha`. Worked in blocks: the bytes of a block are
 // combined into a scratch block, which then goes into the result a word at a time.
