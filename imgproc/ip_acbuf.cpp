@@ -10,6 +10,7 @@
 
 #include "imgproc/frame_geometry.h"
 #include "imgproc/ip.h"
+#include "imgproc/ip_loops.h"
 #include "imgproc/mp.h"
 
 namespace {
@@ -121,14 +122,14 @@ template <class F>
 constexpr bool ElementsOnly = std::is_invocable_v<F, int32_t&>;
 
 template <class F>
-void pairs32(int32_t* __restrict acc, uint8_t* __restrict frame, size_t count, F f) {
+IP_LOOP_TARGETS void pairs32(int32_t* __restrict acc, uint8_t* __restrict frame, size_t count, F f) {
   if constexpr (ElementsOnly<F>)
     for (size_t i = 0; i < count * 4; ++i) f(acc[i]);
   else
     for (size_t i = 0; i < count * 4; ++i) f(acc[i], frame[i]);
 }
 template <class F>
-void pairs24(int32_t* __restrict acc, uint8_t* __restrict frame, size_t count, F f) {
+IP_LOOP_TARGETS void pairs24(int32_t* __restrict acc, uint8_t* __restrict frame, size_t count, F f) {
   for (size_t p = 0; p < count; ++p) {
     if constexpr (ElementsOnly<F>) {
       f(acc[p * 4 + 1]);
@@ -142,7 +143,7 @@ void pairs24(int32_t* __restrict acc, uint8_t* __restrict frame, size_t count, F
   }
 }
 template <class F>
-void pairsOfChannel(int32_t* __restrict acc, uint8_t* __restrict frame, size_t count, F f) {
+IP_LOOP_TARGETS void pairsOfChannel(int32_t* __restrict acc, uint8_t* __restrict frame, size_t count, F f) {
   if constexpr (ElementsOnly<F>)
     for (size_t p = 0; p < count; ++p) f(acc[p * 4]);
   else

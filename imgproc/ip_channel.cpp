@@ -75,7 +75,7 @@ inline void storePixel(uint8_t* p, uint32_t w) {
 // Source and destination never overlap here (see unaliased), which lets the loop run on
 // vectors; the destination is read only when the map keeps some of its bytes.
 template <int SB, int DB, bool Keeps>
-void mapPixels(const uint8_t* __restrict in, uint8_t* __restrict out, int32_t count, const WordMap& map) {
+IP_LOOP_TARGETS void mapPixels(const uint8_t* __restrict in, uint8_t* __restrict out, int32_t count, const WordMap& map) {
   const WordMap m = map;
   for (int32_t p = 0; p < count; ++p) {
     uint32_t old = Keeps ? loadPixel<DB>(out + size_t(p) * DB) : 0;
@@ -100,7 +100,7 @@ inline void storeFour(uint8_t* p, const uint32_t q[4]) {
 
 // A 3-byte side is read or written four pixels (three words) at a time.
 template <int SB, int DB, bool Keeps>
-void mapFours(const uint8_t* __restrict in, uint8_t* __restrict out, int32_t fours, const WordMap& map) {
+IP_LOOP_TARGETS void mapFours(const uint8_t* __restrict in, uint8_t* __restrict out, int32_t fours, const WordMap& map) {
   const WordMap m = map;
   for (int32_t g = 0; g < fours; ++g) {
     uint32_t source[4], old[4] = {0, 0, 0, 0}, result[4];

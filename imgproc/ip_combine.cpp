@@ -115,7 +115,7 @@ inline uint32_t luminanceOf(const uint8_t* p) {
 
 // The non-additive mix with the weights themselves; the pixel chosen is written whole either way.
 template <bool TakeDarker, size_t Bytes>
-void nonAdditiveRun(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t pixels) {
+IP_LOOP_TARGETS void nonAdditiveRun(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t pixels) {
   for (size_t p = 0; p < pixels; ++p) {
     const uint8_t* s = src + p * Bytes;
     uint8_t* d = dst + p * Bytes;
@@ -127,7 +127,7 @@ void nonAdditiveRun(const uint8_t* __restrict src, uint8_t* __restrict dst, size
 
 // 32-bit pixels as words: red in bits 24-31, green 16-23, blue 8-15.
 template <bool TakeDarker>
-void nonAdditiveWords(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t pixels) {
+IP_LOOP_TARGETS void nonAdditiveWords(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t pixels) {
   auto luminance = [](uint32_t w) { return 79u * (w >> 24) + 156u * ((w >> 16) & 255) + 21u * ((w >> 8) & 255); };
   for (size_t p = 0; p < pixels; ++p) {
     uint32_t s = ip_loops::loadWord(src + p * 4), d = ip_loops::loadWord(dst + p * 4);
@@ -138,7 +138,7 @@ void nonAdditiveWords(const uint8_t* __restrict src, uint8_t* __restrict dst, si
 
 // 24-bit pixels four at a time as words: red in bits 16-23, green 8-15, blue 0-7.
 template <bool TakeDarker>
-void nonAdditiveFours(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t pixels) {
+IP_LOOP_TARGETS void nonAdditiveFours(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t pixels) {
   auto luminance = [](uint32_t w) { return 79u * ((w >> 16) & 255) + 156u * ((w >> 8) & 255) + 21u * (w & 255); };
   size_t fours = pixels / 4;
   for (size_t g = 0; g < fours; ++g) {

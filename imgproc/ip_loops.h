@@ -9,6 +9,14 @@
 #include <cstdint>
 #include <cstring>
 
+// The pixel loops are built twice, for the processors with 256-bit vectors and byte shuffles
+// and for every other x86-64, and the program picks one when it starts; both give the same bits.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define IP_LOOP_TARGETS __attribute__((target_clones("avx2", "default")))
+#else
+#define IP_LOOP_TARGETS
+#endif
+
 namespace ip_loops {
 
 // The four bytes at p as a word with byte k in bits 8k..8k+7, and back.
@@ -24,19 +32,19 @@ inline void storeWord(uint8_t* p, uint32_t w) {
 }
 
 template <class Op>
-void separate(const uint8_t* __restrict a, const uint8_t* __restrict b, uint8_t* __restrict r, size_t n, Op op) {
+IP_LOOP_TARGETS void separate(const uint8_t* __restrict a, const uint8_t* __restrict b, uint8_t* __restrict r, size_t n, Op op) {
   for (size_t i = 0; i < n; ++i) r[i] = op(a[i], b[i], r[i], i);
 }
 template <class Op>
-void intoFirst(uint8_t* __restrict r, const uint8_t* __restrict b, size_t n, Op op) {
+IP_LOOP_TARGETS void intoFirst(uint8_t* __restrict r, const uint8_t* __restrict b, size_t n, Op op) {
   for (size_t i = 0; i < n; ++i) r[i] = op(r[i], b[i], r[i], i);
 }
 template <class Op>
-void intoSecond(const uint8_t* __restrict a, uint8_t* __restrict r, size_t n, Op op) {
+IP_LOOP_TARGETS void intoSecond(const uint8_t* __restrict a, uint8_t* __restrict r, size_t n, Op op) {
   for (size_t i = 0; i < n; ++i) r[i] = op(a[i], r[i], r[i], i);
 }
 template <class Op>
-void intoBoth(uint8_t* __restrict r, size_t n, Op op) {
+IP_LOOP_TARGETS void intoBoth(uint8_t* __restrict r, size_t n, Op op) {
   for (size_t i = 0; i < n; ++i) r[i] = op(r[i], r[i], r[i], i);
 }
 template <class Op>
@@ -84,7 +92,7 @@ inline void packFour(uint8_t* p, const uint32_t q[4]) {
 // result's old alpha (keepAlpha) or `alpha`. Worked in blocks: the bytes of a block are
 // combined into a scratch block, which then goes into the result a word at a time.
 template <class Op>
-void combineColour(const uint8_t* a, const uint8_t* b, uint8_t* r, size_t n, bool keepAlpha, uint8_t alpha, Op op) {
+IP_LOOP_TARGETS void combineColour(const uint8_t* a, const uint8_t* b, uint8_t* r, size_t n, bool keepAlpha, uint8_t alpha, Op op) {
   constexpr size_t Block = 4096;
   alignas(16) uint8_t scratch[Block];
   for (size_t at = 0; at < n; at += Block) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "imgproc/ip.h"
+#include "imgproc/ip_loops.h"
 #include "imgproc/mp.h"
 
 namespace {
@@ -25,15 +26,17 @@ inline void copyPixel(uint8_t* __restrict out, const uint8_t* __restrict in) {
 }
 
 template <size_t Bytes>
+IP_LOOP_TARGETS void halveRow(const uint8_t* __restrict in, uint8_t* __restrict out, size_t w2) {
+  for (size_t x = 0; x < w2; ++x) copyPixel<Bytes>(out + x * Bytes, in + 2 * x * Bytes);
+}
+
+template <size_t Bytes>
 void HalveFork(const uint8_t* src, int32_t w1, uint8_t* dst) {
   int32_t first, rows;
   MpForkInfo(&first, &rows);
   size_t w2 = size_t(w1) / 2, srcRow = size_t(w1) * Bytes;
-  for (size_t y = size_t(first); y < size_t(first) + size_t(rows); ++y) {
-    const uint8_t* __restrict in = src + 2 * y * srcRow;
-    uint8_t* __restrict out = dst + y * w2 * Bytes;
-    for (size_t x = 0; x < w2; ++x) copyPixel<Bytes>(out + x * Bytes, in + 2 * x * Bytes);
-  }
+  for (size_t y = size_t(first); y < size_t(first) + size_t(rows); ++y)
+    halveRow<Bytes>(src + 2 * y * srcRow, dst + y * w2 * Bytes, w2);
 }
 
 struct Resize {
