@@ -1,11 +1,16 @@
 // bench-libs: zelko_imgproc
-// Each kernel on a 2048 x 1556 frame with one worker and with one per processor, the cost of an
-// empty fork, and a plain copy of a frame for scale.
+// Each kernel on a 2048 x 1556 frame with one worker and with one per processor, and the cost of
+// an empty fork. Each kernel reports the bytes it moves (every buffer it reads and every buffer
+// it writes, whole rows for the zooms, which touch every cache line of the rows they sample) and,
+// measured in the same run with the same workers, the rate of a copy moving as many bytes
+// (memcpy_bytes_per_second) and its own rate as a share of that (vs_memcpy).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -19,11 +24,17 @@ namespace {
 
 constexpr int Width = 2048, Height = 1556;
 
+constexpr int64_t Pixels = int64_t(Width) * Height;
+
 struct Frames {
   std::vector<uint8_t> a, b, r;
-  std::vector<int16_t> acc;
-  Frames() : a(size_t(Width) * Height * 4), b(a.size()), r(a.size()), acc(a.size()) {
+  std::vector<int32_t> acc;
+  // The reference copy: the most any kernel moves is the accumulator read and written and a frame.
+  std::vector<uint8_t> from, to;
+  Frames()
+      : a(size_t(Pixels) * 4), b(a.size()), r(a.size()), acc(a.size()), from(size_t(Pixels) * 18), to(from.size()) {
     for (size_t i = 0; i < a.size(); ++i) a[i] = uint8_t(i * 7), b[i] = uint8_t(i * 13 + 5);
+    for (size_t i = 0; i < from.size(); ++i) from[i] = uint8_t(i), to[i] = 0;
   }
 };
 
@@ -61,69 +72,105 @@ void EmptyFork(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
 
 using Kernel = std::function<void(Frames&)>;
 
-void runKernel(benchmark::State& state, const Kernel& kernel) {
+struct Entry {
+  const char* name;
+  Kernel kernel;
+  int64_t bytes;  // moved by one call; 0 for no reference
+};
+
+void CopyFork(const uint8_t* from, uint8_t* to) {
+  int32_t offset, count;
+  MpForkInfo(&offset, &count);
+  memcpy(to + offset, from + offset, size_t(count));
+}
+
+// Bytes a second that a copy moves (read and written) with the pool set up: `bytes` moved,
+// that is bytes / 2 copied, split over the workers.
+double copyRate(Frames& f, int64_t bytes, int64_t repeats) {
+  auto copied = int32_t(bytes / 2);
+  MpForkVar(CopyFork, copied, 2, static_cast<const uint8_t*>(f.from.data()), f.to.data());
+  auto start = std::chrono::steady_clock::now();
+  for (int64_t i = 0; i < repeats; ++i) {
+    MpForkVar(CopyFork, copied, 2, static_cast<const uint8_t*>(f.from.data()), f.to.data());
+    benchmark::ClobberMemory();
+  }
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  return double(copied) * 2 * double(repeats) / took.count();
+}
+
+void runKernel(benchmark::State& state, const Entry& e) {
   setUp(int(state.range(0)));
   Frames& f = frames();
+  auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    kernel(f);
+    e.kernel(f);
     benchmark::DoNotOptimize(f.r.data());
     benchmark::ClobberMemory();
+  }
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  if (e.bytes > 0 && state.iterations() > 0) {
+    state.SetBytesProcessed(int64_t(state.iterations()) * e.bytes);
+    double rate = double(e.bytes) * double(state.iterations()) / took.count();
+    double reference = copyRate(f, e.bytes, std::max<int64_t>(5, std::min<int64_t>(state.iterations(), 50)));
+    state.counters["memcpy_bytes_per_second"] = benchmark::Counter(reference);
+    state.counters["vs_memcpy"] = benchmark::Counter(rate / reference);
   }
   tearDown();
 }
 
-struct Entry {
-  const char* name;
-  Kernel kernel;
-};
+// Bytes of a frame of the given bytes a pixel, and of its rows.
+constexpr int64_t frame(int bytes) { return Pixels * bytes; }
+constexpr int64_t rows(int64_t count, int bytes) { return count * Width * bytes; }
 
 const std::vector<Entry>& entries() {
   static const std::vector<Entry> list = {
-      {"Add32", [](Frames& f) { IP_Add_Buffer(f.a.data(), f.b.data(), f.r.data(), 32); }},
-      {"Add24", [](Frames& f) { IP_Add_Buffer(f.a.data(), f.b.data(), f.r.data(), 24); }},
-      {"Subtract32", [](Frames& f) { IP_Subtract_Buffer(f.a.data(), f.b.data(), f.r.data(), 32); }},
-      {"Mix32", [](Frames& f) { IP_Mix_Buffer(f.a.data(), f.b.data(), f.r.data(), 0.3f, 32); }},
-      {"Blend32", [](Frames& f) { IP_Blend_Buffer(f.a.data(), f.b.data(), f.r.data(), 0.4f, 32); }},
-      {"Xor32", [](Frames& f) { IP_Xor_Buffer(f.a.data(), f.b.data(), f.r.data(), 32); }},
-      {"Multiply32", [](Frames& f) { IP_Multiply_Buffer(f.a.data(), f.b.data(), f.r.data(), 32); }},
-      {"Max24", [](Frames& f) { MpForkVar(IP_Max_Buffer, FramePixelSize, 3, f.a.data(), f.b.data(), f.r.data()); }},
-      {"Min24", [](Frames& f) { MpForkVar(IP_Min_Buffer, FramePixelSize, 3, f.a.data(), f.b.data(), f.r.data()); }},
-      {"NonAddMin32", [](Frames& f) { IP_Non_Add_Min_Buffer(f.a.data(), f.r.data(), 32); }},
-      {"NonAddMax24", [](Frames& f) { IP_Non_Add_Max_Buffer(f.a.data(), f.r.data(), 24); }},
-      {"Superimpose24", [](Frames& f) { IP_Superimpose_Buffer(f.a.data(), f.b.data(), f.r.data(), 60, 40); }},
-      {"ZoomHalf32", [](Frames& f) { IP_Zoom_Buffer(f.a.data(), Width, Height, Width / 2, Height / 2, f.r.data(), 32); }},
-      {"ZoomTo720x486x24", [](Frames& f) { IP_Zoom_Buffer(f.a.data(), Width, Height, 720, 486, f.r.data(), 24); }},
-      {"CopyChannel32", [](Frames& f) { IP_CopyChannel_Buffer(f.a.data(), f.r.data(), 1, 7, 32, 32); }},
-      {"PixSizeChange32to24", [](Frames& f) { IP_PixSizeChange_Buffer(f.a.data(), f.r.data(), 32, 24); }},
-      {"PixSizeChangeSoft24to32", [](Frames& f) { IP_PixSizeChange_Buffer_Soft(f.a.data(), f.r.data(), 24, 32); }},
-      {"Reframe32", [](Frames& f) { IP_Reframe_Buffer(f.a.data(), -100, -50, 1899, 1499, f.r.data(), 0, 0, Width - 1, Height - 1, 32); }},
-      {"AcbufAccumulate32", [](Frames& f) { IP_acbuf_32(IP_AC_ACCUMULATE, 0.25f, f.a.data()); }},
-      {"AcbufReturn24", [](Frames& f) { IP_acbuf(IP_AC_RETURN, 0.5f, f.r.data()); }},
-      {"AcbufOffset32", [](Frames& f) { IP_acbuf_32_offset(IP_AC_ACCUMULATE, 1.0f, f.a.data(), 3, -2); }},
-      {"ChannelAcbuf32", [](Frames& f) { IP_Channel_acbuf_32(IP_AC_ACCUMULATE, 0.5f, f.a.data(), 3); }},
-      {"EmptyForkVar", [](Frames&) { MpForkVar(EmptyFork, FramePixelSize, 6, 1, 2, 3, 4, 5, 6); }},
+      {"Add32", [](Frames& f) { IP_Add_Buffer(f.a.data(), f.b.data(), f.r.data(), 32); }, 3 * frame(4)},
+      {"Add24", [](Frames& f) { IP_Add_Buffer(f.a.data(), f.b.data(), f.r.data(), 24); }, 3 * frame(3)},
+      {"Subtract32", [](Frames& f) { IP_Subtract_Buffer(f.a.data(), f.b.data(), f.r.data(), 32); }, 3 * frame(4)},
+      {"Mix32", [](Frames& f) { IP_Mix_Buffer(f.a.data(), f.b.data(), f.r.data(), 0.3f, 32); }, 3 * frame(4)},
+      {"Blend32", [](Frames& f) { IP_Blend_Buffer(f.a.data(), f.b.data(), f.r.data(), 0.4f, 32); }, 3 * frame(4)},
+      {"Xor32", [](Frames& f) { IP_Xor_Buffer(f.a.data(), f.b.data(), f.r.data(), 32); }, 3 * frame(4)},
+      {"Multiply32", [](Frames& f) { IP_Multiply_Buffer(f.a.data(), f.b.data(), f.r.data(), 32); }, 3 * frame(4)},
+      {"Max24", [](Frames& f) { MpForkVar(IP_Max_Buffer, FramePixelSize, 3, f.a.data(), f.b.data(), f.r.data()); },
+       3 * frame(3)},
+      {"Min24", [](Frames& f) { MpForkVar(IP_Min_Buffer, FramePixelSize, 3, f.a.data(), f.b.data(), f.r.data()); },
+       3 * frame(3)},
+      {"NonAddMin32", [](Frames& f) { IP_Non_Add_Min_Buffer(f.a.data(), f.r.data(), 32); }, 3 * frame(4)},
+      {"NonAddMax24", [](Frames& f) { IP_Non_Add_Max_Buffer(f.a.data(), f.r.data(), 24); }, 3 * frame(3)},
+      {"Superimpose24", [](Frames& f) { IP_Superimpose_Buffer(f.a.data(), f.b.data(), f.r.data(), 60, 40); },
+       3 * frame(3)},
+      {"ZoomHalf32", [](Frames& f) { IP_Zoom_Buffer(f.a.data(), Width, Height, Width / 2, Height / 2, f.r.data(), 32); },
+       rows(Height / 2, 4) + frame(4) / 4},
+      {"ZoomTo720x486x24", [](Frames& f) { IP_Zoom_Buffer(f.a.data(), Width, Height, 720, 486, f.r.data(), 24); },
+       rows(486, 3) + 720 * 486 * 3},
+      {"CopyChannel32", [](Frames& f) { IP_CopyChannel_Buffer(f.a.data(), f.r.data(), 1, 7, 32, 32); }, 3 * frame(4)},
+      {"PixSizeChange32to24", [](Frames& f) { IP_PixSizeChange_Buffer(f.a.data(), f.r.data(), 32, 24); },
+       frame(4) + frame(3)},
+      {"PixSizeChangeSoft24to32", [](Frames& f) { IP_PixSizeChange_Buffer_Soft(f.a.data(), f.r.data(), 24, 32); },
+       frame(3) + 2 * frame(4)},
+      {"Reframe32", [](Frames& f) { IP_Reframe_Buffer(f.a.data(), -100, -50, 1899, 1499, f.r.data(), 0, 0, Width - 1, Height - 1, 32); },
+       frame(4) + 1900 * 1500 * 4},
+      {"Clear32", [](Frames& f) { IP_Clear_Buffer(f.r.data(), 0x11223344, 32); }, frame(4)},
+      {"AcbufAccumulate32", [](Frames& f) { IP_acbuf_32(IP_AC_ACCUMULATE, 0.25f, f.a.data()); },
+       2 * frame(16) + frame(4)},
+      {"AcbufReturn24", [](Frames& f) { IP_acbuf(IP_AC_RETURN, 0.5f, f.r.data()); }, frame(16) + frame(3)},
+      {"AcbufOffset32", [](Frames& f) { IP_acbuf_32_offset(IP_AC_ACCUMULATE, 1.0f, f.a.data(), 3, -2); },
+       2 * frame(16) + frame(4)},
+      {"ChannelAcbuf32", [](Frames& f) { IP_Channel_acbuf_32(IP_AC_ACCUMULATE, 0.5f, f.a.data(), 3); },
+       2 * frame(16) + frame(4)},
+      {"EmptyForkVar", [](Frames&) { MpForkVar(EmptyFork, FramePixelSize, 6, 1, 2, 3, 4, 5, 6); }, 0},
   };
   return list;
 }
 
-void MemcpyFrame(benchmark::State& state) {
-  Frames& f = frames();
-  for (auto _ : state) {
-    memcpy(f.r.data(), f.a.data(), f.a.size());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.a.size()));
-}
-
 const bool Registered = [] {
   for (const auto& e : entries())
-    benchmark::RegisterBenchmark(e.name, [&e](benchmark::State& s) { runKernel(s, e.kernel); })
+    benchmark::RegisterBenchmark(e.name, [&e](benchmark::State& s) { runKernel(s, e); })
         ->Arg(1)
         ->Arg(fj_machine_processors())
         ->ArgName("workers")
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
-  benchmark::RegisterBenchmark("MemcpyFrame32", MemcpyFrame)->Unit(benchmark::kMicrosecond);
   return true;
 }();
 

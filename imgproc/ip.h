@@ -13,10 +13,10 @@
 
 #include <cstdint>
 
-// The accumulator of the software accumulation buffer: four signed 16-bit elements a pixel
-// (alpha, blue, green, red), FramePixelSize pixels. The frame-buffer memory points it at its
-// block; the kernels only use it.
-extern int16_t* IP_AcbufBuffer;
+// The accumulator of the software accumulation buffer: four signed 32-bit elements a pixel
+// (alpha, blue, green, red), FramePixelSize pixels, FrameBufferSize x 4 bytes at a depth of up
+// to 4 bytes. The frame-buffer memory points it at its block; the kernels only use it.
+extern int32_t* IP_AcbufBuffer;
 
 // Channel masks.
 constexpr int16_t IP_RED = 1;
@@ -105,8 +105,9 @@ void IP_Reframe_Buffer(const void* rectangle, int32_t x1, int32_t y1, int32_t x2
 void IP_TileFrame(int16_t nx, int16_t ny);
 void IP_Tile_Buffer(void* source, void* destination, int32_t nx, int32_t ny);
 
-// Software accumulation buffer over IP_AcbufBuffer. Operators as the graphics accumulation
-// buffer numbers them.
+// Software accumulation buffer over IP_AcbufBuffer (32-bit elements, saturating). Operators as
+// the graphics accumulation buffer numbers them. The whole-frame, offset and rectangle calls split
+// their pixels or rows over the workers; none may run inside a fork.
 constexpr int32_t IP_AC_CLEAR = 0;
 constexpr int32_t IP_AC_ACCUMULATE = 1;
 constexpr int32_t IP_AC_CLEAR_ACCUMULATE = 2;

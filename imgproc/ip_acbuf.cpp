@@ -1,73 +1,64 @@
 // The software accumulation buffer: the operators of the graphics accumulation buffer over
-// IP_AcbufBuffer, four signed 16-bit elements a pixel (alpha, blue, green, red). Sums saturate
-// at the ends of the 16-bit range instead of wrapping, so a long accumulation stays at full
-// scale rather than turning into another picture.
+// IP_AcbufBuffer, four signed 32-bit elements a pixel (alpha, blue, green, red). 32 bits hold
+// the sum of 65535 full-scale frames many times over, so the mean of any accumulation an effect
+// makes comes back whole; sums that still pass the ends of the range saturate there instead of
+// wrapping into another picture.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "zevezazave/frameGeometry.h"
 #include "imgproc/ip.h"
+#include "imgproc/ip_loops.h"
 #include "imgproc/mp.h"
 
-int16_t* IP_AcbufBuffer = nullptr;
+int32_t* IP_AcbufBuffer = nullptr;
 
 namespace {
 
-inline int16_t saturate(int32_t v) { return int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v); }
-
-// Truncation toward zero by conversion, once the value is known to fit (a NaN gives 0).
-inline int16_t saturate(float v) {
-  if (v >= 32767.0f) return 32767;
-  if (v > -32768.0f) return int16_t(int32_t(v));
-  return v == v ? -32768 : 0;
+// Truncation toward zero, saturating at the ends of the range; a NaN gives 0. Only values that
+// fit are converted, and the ends are chosen after, so that the loops run on vectors.
+inline int32_t saturate(float v) {
+  float inside = v > -2147483648.0f ? (v < 2147483648.0f ? v : 0.0f) : 0.0f;
+  auto t = int32_t(inside);
+  return v >= 2147483648.0f ? INT32_MAX : v <= -2147483648.0f ? INT32_MIN : t;
 }
 
+// Sums and differences with a byte, written as a comparison and a select so that they vectorise.
+inline int32_t plusByte(int32_t e, int32_t f) { return e > INT32_MAX - f ? INT32_MAX : e + f; }
+inline int32_t minusByte(int32_t e, int32_t f) { return e < INT32_MIN + f ? INT32_MIN : e - f; }
+
 inline uint8_t toByte(int32_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+inline uint8_t negatedToByte(int32_t v) { return uint8_t(v > 0 ? 0 : v < -255 ? 255 : -v); }
 
 inline uint8_t toByte(float v) {
-  if (v >= 255.0f) return 255;
-  return v > 0.0f ? uint8_t(int32_t(v)) : 0;
+  float c = v >= 255.0f ? 255.0f : v > 0.0f ? v : 0.0f;
+  return uint8_t(int32_t(c));
 }
 
 enum class Weight { One, MinusOne, Other };
 
-// One operator with its value, prepared once per call.
+// A saturating sum, from the wrapped sum and the signs of the operands.
+inline int32_t plus(int32_t e, int32_t t) {
+  auto s = int32_t(uint32_t(e) + uint32_t(t));
+  bool overflow = ((e ^ s) & (t ^ s)) < 0;
+  return overflow ? (e < 0 ? INT32_MIN : INT32_MAX) : s;
+}
+
+// One operator with its value, prepared once per call: for the general accumulate and
+// clear-and-accumulate the 256 products trunc(i x v).
 struct Operation {
   int32_t op;
   float value;
   Weight weight;
-  int16_t products[256];
+  int32_t products[256];
 
   Operation(int32_t o, float v) : op(o), value(v) {
     double d = double(v);
     weight = d == 1.0 ? Weight::One : d == -1.0 ? Weight::MinusOne : Weight::Other;
     if ((op == IP_AC_ACCUMULATE || op == IP_AC_CLEAR_ACCUMULATE) && weight == Weight::Other)
       for (int i = 0; i < 256; ++i) products[i] = saturate(float(i) * v);
-  }
-
-  // The element and byte of one pair.
-  inline void apply(int16_t& e, uint8_t& f) const {
-    switch (op) {
-      case IP_AC_ACCUMULATE:
-        e = weight == Weight::One        ? saturate(int32_t(e) + f)
-            : weight == Weight::MinusOne ? saturate(int32_t(e) - f)
-                                         : saturate(int32_t(e) + products[f]);
-        break;
-      case IP_AC_CLEAR_ACCUMULATE:
-        e = weight == Weight::One ? int16_t(f) : weight == Weight::MinusOne ? int16_t(-f) : products[f];
-        break;
-      case IP_AC_RETURN:
-        f = weight == Weight::One        ? toByte(int32_t(e))
-            : weight == Weight::MinusOne ? toByte(-int32_t(e))
-                                         : toByte(float(e) * value);
-        break;
-      case IP_AC_MULT:
-        if (weight != Weight::One) e = saturate(float(e) * value);
-        break;
-      case IP_AC_ADD:
-        if (double(value) != 0.0) e = saturate(float(e) + value);
-        break;
-    }
   }
 };
 
@@ -83,81 +74,135 @@ bool allowed(int32_t op, int32_t last) {
   return false;
 }
 
-void clearAll() { memset(IP_AcbufBuffer, 0, size_t(FramePixelSize) * 4 * sizeof(int16_t)); }
-
-// The accumulator and the frame never overlap, which lets the loops run on vectors.
-template <class F>
-inline void forPairs(int16_t* __restrict acc, uint8_t* __restrict frame, size_t count, int bytes, F f) {
-  if (bytes == 4) {
-    for (size_t i = 0; i < count * 4; ++i) f(acc[i], frame[i]);
-    return;
-  }
-  for (size_t p = 0; p < count; ++p)
-    for (size_t k = 0; k < 3; ++k) f(acc[p * 4 + k + 1], frame[p * 3 + k]);
-}
-
-// Pixels [first, first + count) of the accumulator with the same pixels of a frame; a 24-bit
-// frame pairs its bytes 0, 1, 2 with elements 1, 2, 3. One loop per operator and weight.
-void applyRun(const Operation& o, int16_t* acc, uint8_t* frame, size_t count, int bytes) {
-  const int16_t* t = o.products;
+// Calls loop once with the routine of the operator and weight, so that the choice is made once
+// a call and every pixel loop runs one fixed routine.
+template <class Loop>
+void dispatch(const Operation& o, Loop&& loop) {
+  const int32_t* t = o.products;
   float v = o.value;
   switch (o.op) {
     case IP_AC_ACCUMULATE:
       if (o.weight == Weight::One)
-        forPairs(acc, frame, count, bytes, [](int16_t& e, uint8_t& f) { e = saturate(int32_t(e) + f); });
+        loop([](int32_t& e, uint8_t& f) { e = plusByte(e, f); });
       else if (o.weight == Weight::MinusOne)
-        forPairs(acc, frame, count, bytes, [](int16_t& e, uint8_t& f) { e = saturate(int32_t(e) - f); });
+        loop([](int32_t& e, uint8_t& f) { e = minusByte(e, f); });
       else
-        forPairs(acc, frame, count, bytes, [t](int16_t& e, uint8_t& f) { e = saturate(int32_t(e) + t[f]); });
+        loop([t](int32_t& e, uint8_t& f) { e = plus(e, t[f]); });
       break;
     case IP_AC_CLEAR_ACCUMULATE:
       if (o.weight == Weight::One)
-        forPairs(acc, frame, count, bytes, [](int16_t& e, uint8_t& f) { e = int16_t(f); });
+        loop([](int32_t& e, uint8_t& f) { e = int32_t(f); });
       else if (o.weight == Weight::MinusOne)
-        forPairs(acc, frame, count, bytes, [](int16_t& e, uint8_t& f) { e = int16_t(-f); });
+        loop([](int32_t& e, uint8_t& f) { e = -int32_t(f); });
       else
-        forPairs(acc, frame, count, bytes, [t](int16_t& e, uint8_t& f) { e = t[f]; });
+        loop([t](int32_t& e, uint8_t& f) { e = t[f]; });
       break;
     case IP_AC_RETURN:
       if (o.weight == Weight::One)
-        forPairs(acc, frame, count, bytes, [](int16_t& e, uint8_t& f) { f = toByte(int32_t(e)); });
+        loop([](int32_t& e, uint8_t& f) { f = toByte(e); });
       else if (o.weight == Weight::MinusOne)
-        forPairs(acc, frame, count, bytes, [](int16_t& e, uint8_t& f) { f = toByte(-int32_t(e)); });
+        loop([](int32_t& e, uint8_t& f) { f = negatedToByte(e); });
       else
-        forPairs(acc, frame, count, bytes, [v](int16_t& e, uint8_t& f) { f = toByte(float(e) * v); });
+        loop([v](int32_t& e, uint8_t& f) { f = toByte(float(e) * v); });
       break;
     case IP_AC_MULT:
-      if (o.weight != Weight::One)
-        forPairs(acc, frame, count, bytes, [v](int16_t& e, uint8_t&) { e = saturate(float(e) * v); });
+      if (o.weight != Weight::One) loop([v](int32_t& e) { e = saturate(float(e) * v); });
       break;
     case IP_AC_ADD:
-      if (double(v) != 0.0)
-        forPairs(acc, frame, count, bytes, [v](int16_t& e, uint8_t&) { e = saturate(float(e) + v); });
+      if (double(v) != 0.0) loop([v](int32_t& e) { e = saturate(float(e) + v); });
       break;
   }
+}
+
+// The loop shapes: pixels [0, count) of the accumulator with the same pixels of a 32-bit frame,
+// or of a 24-bit frame (bytes 0, 1, 2 with elements 1, 2, 3), or element k of the accumulator
+// with byte k of a 32-bit frame (both pointers at k). The accumulator and the frame never
+// overlap, which lets the loops run on vectors.
+// A routine of one argument works on the elements alone and never reads the frame, which may
+// then be absent.
+template <class F>
+constexpr bool ElementsOnly = std::is_invocable_v<F, int32_t&>;
+
+template <class F>
+IP_LOOP_TARGETS void pairs32(int32_t* __restrict acc, uint8_t* __restrict frame, size_t count, F f) {
+  if constexpr (ElementsOnly<F>)
+    for (size_t i = 0; i < count * 4; ++i) f(acc[i]);
+  else
+    for (size_t i = 0; i < count * 4; ++i) f(acc[i], frame[i]);
+}
+template <class F>
+IP_LOOP_TARGETS void pairs24(int32_t* __restrict acc, uint8_t* __restrict frame, size_t count, F f) {
+  for (size_t p = 0; p < count; ++p) {
+    if constexpr (ElementsOnly<F>) {
+      f(acc[p * 4 + 1]);
+      f(acc[p * 4 + 2]);
+      f(acc[p * 4 + 3]);
+    } else {
+      f(acc[p * 4 + 1], frame[p * 3]);
+      f(acc[p * 4 + 2], frame[p * 3 + 1]);
+      f(acc[p * 4 + 3], frame[p * 3 + 2]);
+    }
+  }
+}
+template <class F>
+IP_LOOP_TARGETS void pairsOfChannel(int32_t* __restrict acc, uint8_t* __restrict frame, size_t count, F f) {
+  if constexpr (ElementsOnly<F>)
+    for (size_t p = 0; p < count; ++p) f(acc[p * 4]);
+  else
+    for (size_t p = 0; p < count; ++p) f(acc[p * 4], frame[p * 4]);
+}
+
+void applyRun(const Operation& o, int32_t* acc, uint8_t* frame, size_t count, int bytes) {
+  if (bytes == 4)
+    dispatch(o, [=](auto f) { pairs32(acc, frame, count, f); });
+  else
+    dispatch(o, [=](auto f) { pairs24(acc, frame, count, f); });
+}
+
+void applyChannel(const Operation& o, int32_t* acc, uint8_t* frame, size_t count) {
+  dispatch(o, [=](auto f) { pairsOfChannel(acc, frame, count, f); });
+}
+
+void WholeFrameFork(const Operation* o, uint8_t* frame, int32_t bytes) {
+  int32_t offset, count;
+  MpForkInfo(&offset, &count);
+  int32_t* acc = IP_AcbufBuffer + size_t(offset) * 4;
+  if (o->op == IP_AC_CLEAR)
+    memset(acc, 0, size_t(count) * 4 * sizeof(int32_t));
+  else
+    applyRun(*o, acc, frame ? frame + size_t(offset) * size_t(bytes) : nullptr, size_t(count), bytes);
 }
 
 void wholeFrame(int32_t op, float value, void* frame, int bytes) {
   if (IP_AcbufBuffer == nullptr || !known(op, "IP_acbuf")) return;
-  if (op == IP_AC_CLEAR) {
-    clearAll();
-    return;
-  }
   Operation o(op, value);
-  applyRun(o, IP_AcbufBuffer, static_cast<uint8_t*>(frame), size_t(FramePixelSize), bytes);
+  MpForkVar(WholeFrameFork, FramePixelSize, 3, static_cast<const Operation*>(&o), static_cast<uint8_t*>(frame),
+            int32_t(bytes));
 }
 
-// The frame's columns [sx, sx + width) of rows [sy, sy + height) with the accumulator's pixels
-// displaced to (ax, ay).
+// A region of the frame paired with a region of the accumulator displaced from it: the frame's
+// columns [sx, sx + width) of rows [sy, sy + height) with the accumulator's pixels from (ax, ay).
+struct Displacement {
+  uint8_t* frame;
+  int32_t bytes, frameWidth, sx, sy, ax, ay, width;
+};
+
+// Each worker takes its share of the rows.
+void DisplacedFork(const Operation* o, const Displacement* d) {
+  int32_t first, rows;
+  MpForkInfo(&first, &rows);
+  for (int32_t row = first; row < first + rows; ++row) {
+    int32_t* acc = IP_AcbufBuffer + (size_t(d->ay + row) * size_t(FrameWidth) + size_t(d->ax)) * 4;
+    uint8_t* in = d->frame + (size_t(d->sy + row) * size_t(d->frameWidth) + size_t(d->sx)) * size_t(d->bytes);
+    applyRun(*o, acc, in, size_t(d->width), d->bytes);
+  }
+}
+
 void displaced(const Operation& o, uint8_t* frame, int bytes, int32_t frameWidth, int32_t sx, int32_t sy,
                int32_t ax, int32_t ay, int32_t width, int32_t height) {
-  for (int32_t row = 0; row < height; ++row) {
-    int16_t* acc = IP_AcbufBuffer + (size_t(ay + row) * size_t(FrameWidth) + size_t(ax)) * 4;
-    uint8_t* in = frame + (size_t(sy + row) * size_t(frameWidth) + size_t(sx)) * size_t(bytes);
-    applyRun(o, acc, in, size_t(width), bytes);
-  }
+  Displacement d{frame, bytes, frameWidth, sx, sy, ax, ay, width};
+  MpForkVar(DisplacedFork, height, 2, static_cast<const Operation*>(&o), static_cast<const Displacement*>(&d));
 }
-
 // A frame displaced by a whole frame or more has no pixel on the frame; the test also keeps the
 // corner arithmetic of the displaced frame within 32 bits.
 bool overlaps(int32_t dx, int32_t dy) {
@@ -216,14 +261,14 @@ void IP_Channel_acbuf_32_Fork() {
   MpForkInfo(&offset, &count);
   if (!known(ChannelOperator, "IP_Channel_acbuf_32")) return;
   size_t k = size_t(ChannelIndex);
-  int16_t* acc = IP_AcbufBuffer + size_t(offset) * 4 + k;
-  uint8_t* frame = ChannelFrame + size_t(offset) * 4 + k;
+  int32_t* acc = IP_AcbufBuffer + size_t(offset) * 4 + k;
+  uint8_t* frame = ChannelFrame ? ChannelFrame + size_t(offset) * 4 + k : nullptr;
   if (ChannelOperator == IP_AC_CLEAR) {
     for (int32_t p = 0; p < count; ++p) acc[size_t(p) * 4] = 0;
     return;
   }
   Operation o(ChannelOperator, ChannelValue);
-  for (int32_t p = 0; p < count; ++p) o.apply(acc[size_t(p) * 4], frame[size_t(p) * 4]);
+  applyChannel(o, acc, frame, size_t(count));
 }
 
 void IP_Channel_acbuf_32(int32_t op, float value, void* frame, int32_t channel) {

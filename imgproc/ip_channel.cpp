@@ -6,6 +6,7 @@
 
 #include "zevezazave/frameGeometry.h"
 #include "imgproc/ip.h"
+#include "imgproc/ip_loops.h"
 #include "imgproc/mp.h"
 #include "shell/base/error.h"
 
@@ -30,21 +31,107 @@ struct ByteMap {
   int8_t from[4];
 };
 
-template <int SB, int DB>
-void mapPixels(const uint8_t* in, uint8_t* out, int32_t count, const ByteMap& map) {
-  int8_t from[DB];
-  for (int k = 0; k < DB; ++k) from[k] = map.from[k];
-  for (int32_t p = 0; p < count; ++p, in += SB, out += DB)
-    for (int k = 0; k < DB; ++k) {
-      if (from[k] >= 0)
-        out[k] = in[from[k]];
-      else if (from[k] == -2)
-        out[k] = 0;
+// The same map on a pixel held in a word, byte k of the pixel in bits 8k..8k+7: each source
+// byte moves by a whole number of bytes, so the destination is the old word's kept bytes and
+// the source word masked and shifted once for each distance a byte moves (up[d]: d bytes up,
+// down[d]: d bytes down).
+struct WordMap {
+  uint32_t keep = 0;
+  uint32_t up[4] = {};
+  uint32_t down[4] = {};
+  explicit WordMap(const ByteMap& map) {
+    for (int k = 0; k < 4; ++k) {
+      int from = map.from[k];
+      if (from == -1) keep |= 0xFFu << (8 * k);
+      if (from < 0) continue;
+      if (k >= from)
+        up[k - from] |= 0xFFu << (8 * from);
+      else
+        down[from - k] |= 0xFFu << (8 * from);
     }
+  }
+  inline uint32_t apply(uint32_t word, uint32_t old) const {
+    return (old & keep) | (word & up[0]) | (word & up[1]) << 8 | (word & up[2]) << 16 | (word & up[3]) << 24 |
+           (word & down[1]) >> 8 | (word & down[2]) >> 16 | (word & down[3]) >> 24;
+  }
+};
+
+template <int Bytes>
+inline uint32_t loadPixel(const uint8_t* p) {
+  if constexpr (Bytes == 4) return ip_loops::loadWord(p);
+  uint32_t w = p[0];
+  if (Bytes > 1) w |= uint32_t(p[1]) << 8;
+  if (Bytes > 2) w |= uint32_t(p[2]) << 16;
+  if (Bytes > 3) w |= uint32_t(p[3]) << 24;
+  return w;
+}
+
+template <int Bytes>
+inline void storePixel(uint8_t* p, uint32_t w) {
+  if constexpr (Bytes == 4) return ip_loops::storeWord(p, w);
+  for (int k = 0; k < Bytes; ++k) p[k] = uint8_t(w >> (8 * k));
+}
+
+// Source and destination never overlap here (see unaliased), which lets the loop run on
+// vectors; the destination is read only when the map keeps some of its bytes.
+template <int SB, int DB, bool Keeps>
+IP_LOOP_TARGETS void mapPixels(const uint8_t* __restrict in, uint8_t* __restrict out, int32_t count, const WordMap& map) {
+  const WordMap m = map;
+  for (int32_t p = 0; p < count; ++p) {
+    uint32_t old = Keeps ? loadPixel<DB>(out + size_t(p) * DB) : 0;
+    storePixel<DB>(out + size_t(p) * DB, m.apply(loadPixel<SB>(in + size_t(p) * SB), old));
+  }
+}
+
+template <int Bytes>
+inline void loadFour(const uint8_t* p, uint32_t q[4]) {
+  if constexpr (Bytes == 3)
+    ip_loops::unpackFour(p, q);
+  else
+    for (int k = 0; k < 4; ++k) q[k] = loadPixel<Bytes>(p + k * Bytes);
+}
+template <int Bytes>
+inline void storeFour(uint8_t* p, const uint32_t q[4]) {
+  if constexpr (Bytes == 3)
+    ip_loops::packFour(p, q);
+  else
+    for (int k = 0; k < 4; ++k) storePixel<Bytes>(p + k * Bytes, q[k]);
+}
+
+// A 3-byte side is read or written four pixels (three words) at a time.
+template <int SB, int DB, bool Keeps>
+IP_LOOP_TARGETS void mapFours(const uint8_t* __restrict in, uint8_t* __restrict out, int32_t fours, const WordMap& map) {
+  const WordMap m = map;
+  for (int32_t g = 0; g < fours; ++g) {
+    uint32_t source[4], old[4] = {0, 0, 0, 0}, result[4];
+    loadFour<SB>(in + size_t(g) * 4 * SB, source);
+    if (Keeps) loadFour<DB>(out + size_t(g) * 4 * DB, old);
+    for (int k = 0; k < 4; ++k) result[k] = m.apply(source[k], old[k]);
+    storeFour<DB>(out + size_t(g) * 4 * DB, result);
+  }
+}
+
+template <int SB, int DB>
+void mapPixels(const uint8_t* in, uint8_t* out, int32_t count, const WordMap& map) {
+  bool kept = (map.keep & (DB == 4 ? 0xFFFFFFFFu : (1u << (8 * DB)) - 1)) != 0;
+  if constexpr (SB == 3 || DB == 3) {
+    int32_t fours = count / 4;
+    if (kept)
+      mapFours<SB, DB, true>(in, out, fours, map);
+    else
+      mapFours<SB, DB, false>(in, out, fours, map);
+    in += size_t(fours) * 4 * SB;
+    out += size_t(fours) * 4 * DB;
+    count -= fours * 4;
+  }
+  if (kept)
+    mapPixels<SB, DB, true>(in, out, count, map);
+  else
+    mapPixels<SB, DB, false>(in, out, count, map);
 }
 
 template <int SB>
-void mapTo(const uint8_t* in, uint8_t* out, int32_t count, int32_t destinationBytes, const ByteMap& map) {
+void mapTo(const uint8_t* in, uint8_t* out, int32_t count, int32_t destinationBytes, const WordMap& map) {
   switch (destinationBytes) {
     case 1: mapPixels<SB, 1>(in, out, count, map); break;
     case 3: mapPixels<SB, 3>(in, out, count, map); break;
@@ -53,7 +140,7 @@ void mapTo(const uint8_t* in, uint8_t* out, int32_t count, int32_t destinationBy
 }
 
 void MapFork(const uint8_t* source, uint8_t* destination, int32_t sourceBytes, int32_t destinationBytes,
-             const ByteMap* map) {
+             const WordMap* map) {
   int32_t offset, count;
   MpForkInfo(&offset, &count);
   const uint8_t* in = source + size_t(offset) * size_t(sourceBytes);
@@ -69,8 +156,9 @@ void forkMap(const void* source, void* destination, int sourceBytes, int destina
   std::vector<uint8_t> copy;
   size_t pixels = size_t(FramePixelSize);
   const uint8_t* in = unaliased(source, pixels * size_t(sourceBytes), destination, pixels * size_t(destinationBytes), copy);
+  WordMap words(map);
   MpForkVar(MapFork, FramePixelSize, 5, in, static_cast<uint8_t*>(destination), int32_t(sourceBytes),
-            int32_t(destinationBytes), &map);
+            int32_t(destinationBytes), static_cast<const WordMap*>(&words));
 }
 
 }  // namespace
@@ -148,27 +236,70 @@ int32_t IP_Reframe_Coordinates(int32_t x1, int32_t y1, int32_t x2, int32_t y2, i
   return 1;
 }
 
+namespace {
+
+struct Reframe {
+  const uint8_t* in;
+  uint8_t* out;
+  size_t clearRow;                    // bytes cleared for each frame row: 4 a pixel
+  size_t bytes, rectStride, frameStride, rowBytes;
+  int32_t rsx, rsy, fsx, fsy, height;  // the visible part; height 0 when there is none
+};
+
+// The visible frame row `row` from its rectangle row.
+inline void copyRow(const Reframe* r, int32_t row) {
+  memcpy(r->out + size_t(row) * r->frameStride + size_t(r->fsx) * r->bytes,
+         r->in + size_t(r->rsy + row - r->fsy) * r->rectStride + size_t(r->rsx) * r->bytes, r->rowBytes);
+}
+
+// Each worker clears and fills its share of the frame rows. A 32-bit row is cleared around its
+// visible part; 24-bit rows are narrower than the cleared ones, so a row may lie in another
+// worker's share: all clear first, wait until all have, then copy.
+void ReframeFork(const Reframe* r) {
+  int32_t first, rows;
+  MpForkInfo(&first, &rows);
+  auto visible = [r](int32_t row) { return row >= r->fsy && row < r->fsy + r->height; };
+  if (r->bytes == 4) {
+    for (int32_t row = first; row < first + rows; ++row) {
+      uint8_t* line = r->out + size_t(row) * r->clearRow;
+      if (!visible(row)) {
+        memset(line, 0, r->clearRow);
+        continue;
+      }
+      size_t left = size_t(r->fsx) * 4, right = left + r->rowBytes;
+      memset(line, 0, left);
+      copyRow(r, row);
+      memset(line + right, 0, r->clearRow - right);
+    }
+    return;
+  }
+  memset(r->out + size_t(first) * r->clearRow, 0, size_t(rows) * r->clearRow);
+  MpForkResetCounter();
+  for (int32_t row = first; row < first + rows; ++row)
+    if (visible(row)) copyRow(r, row);
+}
+
+}  // namespace
+
 void IP_Reframe_Buffer(const void* rectangle, int32_t x1, int32_t y1, int32_t x2, int32_t y2, void* frame,
                        int32_t fx1, int32_t fy1, int32_t fx2, int32_t fy2, int16_t pixelSize) {
   if (fx2 < fx1 || fy2 < fy1) return;
   size_t fw = size_t(int64_t(fx2) - fx1 + 1), fh = size_t(int64_t(fy2) - fy1 + 1);
-  auto* out = static_cast<uint8_t*>(frame);
-  memset(out, 0, fw * 4 * fh);
-  if (x2 < x1 || y2 < y1) return;
-  int32_t rsx, rsy, rex, rey, fsx, fsy, fex, fey, width, height;
-  if (!IP_Reframe_Coordinates(x1, y1, x2, y2, fx1, fy1, fx2, fy2, &rsx, &rsy, &rex, &rey, &fsx, &fsy, &fex,
-                              &fey, &width, &height))
-    return;
-  size_t rw = size_t(int64_t(x2) - x1 + 1);
-  auto* in = static_cast<const uint8_t*>(rectangle);
   size_t bytes = pixelSize == 32 ? 4 : 3;
-  size_t rectStride = bytes == 4 ? rw * 4 : (rw * 3 + 3) / 4 * 4;
-  size_t frameStride = bytes == 4 ? fw * 4 : (fw * 3 + 3) / 4 * 4;
-  // Exactly the visible width is copied: the padding beyond it belongs to neither picture.
-  size_t rowBytes = size_t(width) * bytes;
-  for (int32_t row = 0; row < height; ++row)
-    memcpy(out + size_t(fsy + row) * frameStride + size_t(fsx) * bytes,
-           in + size_t(rsy + row) * rectStride + size_t(rsx) * bytes, rowBytes);
+  Reframe r{static_cast<const uint8_t*>(rectangle), static_cast<uint8_t*>(frame), fw * 4, bytes, 0, 0, 0,
+            0, 0, 0, 0, 0};
+  int32_t rsx, rsy, rex, rey, fsx, fsy, fex, fey, width, height;
+  if (x2 >= x1 && y2 >= y1 &&
+      IP_Reframe_Coordinates(x1, y1, x2, y2, fx1, fy1, fx2, fy2, &rsx, &rsy, &rex, &rey, &fsx, &fsy, &fex, &fey,
+                             &width, &height)) {
+    size_t rw = size_t(int64_t(x2) - x1 + 1);
+    r.rectStride = bytes == 4 ? rw * 4 : (rw * 3 + 3) / 4 * 4;
+    r.frameStride = bytes == 4 ? fw * 4 : (fw * 3 + 3) / 4 * 4;
+    // Exactly the visible width is copied: the padding beyond it belongs to neither picture.
+    r.rowBytes = size_t(width) * bytes;
+    r.rsx = rsx, r.rsy = rsy, r.fsx = fsx, r.fsy = fsy, r.height = height;
+  }
+  MpForkVar(ReframeFork, int32_t(fh), 1, static_cast<const Reframe*>(&r));
 }
 
 void IP_Tile_Buffer(void*, void*, int32_t, int32_t) {}

@@ -1,12 +1,12 @@
 // Two-image combinations. Add, subtract, mix, blend and exclusive or were sums, blends and
 // logic operations of the graphics hardware on every channel the transfer carries; here they
 // run as workers over every byte of the frame.
-#include <cmath>
 #include <cstddef>
 #include <vector>
 
 #include "zevezazave/frameGeometry.h"
 #include "imgproc/ip.h"
+#include "imgproc/ip_loops.h"
 #include "imgproc/mp.h"
 
 namespace {
@@ -22,8 +22,8 @@ Range myBytes(int32_t bytes) {
 }
 
 inline uint8_t addClamped(uint8_t a, uint8_t b) {
-  unsigned s = unsigned(a) + b;
-  return uint8_t(s > 255 ? 255 : s);
+  auto s = uint8_t(a + b);
+  return s < a ? uint8_t(255) : s;
 }
 inline uint8_t subtractClamped(uint8_t a, uint8_t b) { return uint8_t(a > b ? a - b : 0); }
 inline uint8_t exclusiveOr(uint8_t a, uint8_t b) { return uint8_t(a ^ b); }
@@ -31,7 +31,8 @@ inline uint8_t exclusiveOr(uint8_t a, uint8_t b) { return uint8_t(a ^ b); }
 template <uint8_t (*Op)(uint8_t, uint8_t)>
 void BytesFork(const uint8_t* first, const uint8_t* second, uint8_t* result, int32_t bytes) {
   Range r = myBytes(bytes);
-  for (size_t i = r.begin; i < r.end; ++i) result[i] = Op(first[i], second[i]);
+  ip_loops::combine(first + r.begin, second + r.begin, result + r.begin, r.end - r.begin,
+                    [](uint8_t a, uint8_t b, uint8_t, size_t) { return Op(a, b); });
 }
 
 template <uint8_t (*Op)(uint8_t, uint8_t)>
@@ -42,30 +43,38 @@ void forkBytes(const void* first, const void* second, void* result, int16_t pixe
             static_cast<const uint8_t*>(second), static_cast<uint8_t*>(result), int32_t(bytes));
 }
 
-// Weighted sums of the accumulation buffer, returned rounded and clamped to 0..255, looked up
-// in a table of every pair of bytes.
-void MixFork(const uint8_t* first, const uint8_t* second, uint8_t* result, const uint8_t* sums, int32_t bytes) {
+// Kernels whose result for a pair of bytes comes from a table of every pair.
+void PairsFork(const uint8_t* first, const uint8_t* second, uint8_t* result, const uint8_t* table, int32_t bytes) {
   Range r = myBytes(bytes);
-  for (size_t i = r.begin; i < r.end; ++i) result[i] = sums[size_t(first[i]) << 8 | second[i]];
+  ip_loops::combine(first + r.begin, second + r.begin, result + r.begin, r.end - r.begin,
+                    [table](uint8_t a, uint8_t b, uint8_t, size_t) { return table[size_t(a) << 8 | b]; });
+}
+
+void forkPairs(const void* first, const void* second, void* result, const std::vector<uint8_t>& table, int bytes) {
+  MpForkVar(PairsFork, FramePixelSize, 5, static_cast<const uint8_t*>(first), static_cast<const uint8_t*>(second),
+            static_cast<uint8_t*>(result), static_cast<const uint8_t*>(table.data()), int32_t(bytes));
 }
 
 // The frame area's alpha holds `alpha`; the colour is first x alpha + second x (1 - alpha),
 // and a 32-bit read brings that alpha back with the colour.
-void BlendFork(const uint8_t* first, const uint8_t* second, uint8_t* result, const uint8_t* sums, int32_t alpha,
-               int32_t bytes) {
+void BlendFork(const uint8_t* first, const uint8_t* second, uint8_t* result, int32_t alpha, int32_t bytes) {
   Range r = myBytes(bytes);
-  for (size_t i = r.begin; i < r.end; ++i) result[i] = sums[size_t(first[i]) << 8 | second[i]];
+  auto a = uint16_t(alpha), b = uint16_t(255 - alpha);
+  auto blend = [a, b](uint8_t x, uint8_t y) { return uint8_t(uint16_t(x * a + y * b + 127) / 255); };
   if (bytes == 4)
-    for (size_t i = r.begin; i < r.end; i += 4) result[i] = uint8_t(alpha);
+    ip_loops::combineColour(first + r.begin, second + r.begin, result + r.begin, r.end - r.begin, false,
+                            uint8_t(a), [blend](uint8_t x, uint8_t y, uint8_t, size_t) { return blend(x, y); });
+  else
+    ip_loops::combine(first + r.begin, second + r.begin, result + r.begin, r.end - r.begin,
+                      [blend](uint8_t x, uint8_t y, uint8_t, size_t) { return blend(x, y); });
 }
 
 template <bool Larger>
 void extremeOf(const void* first, const void* second, void* result) {
-  auto* a = static_cast<const uint8_t*>(first);
-  auto* b = static_cast<const uint8_t*>(second);
-  auto* out = static_cast<uint8_t*>(result);
   Range r = myBytes(3);
-  for (size_t i = r.begin; i < r.end; ++i) out[i] = Larger ? (a[i] > b[i] ? a[i] : b[i]) : (a[i] < b[i] ? a[i] : b[i]);
+  ip_loops::combine(static_cast<const uint8_t*>(first) + r.begin, static_cast<const uint8_t*>(second) + r.begin,
+                    static_cast<uint8_t*>(result) + r.begin, r.end - r.begin,
+                    [](uint8_t a, uint8_t b, uint8_t, size_t) { return Larger ? (a > b ? a : b) : (a < b ? a : b); });
 }
 
 // Luminance weights of the non-additive mixes: red 79, green 156, blue 21 (a sum of 256).
@@ -98,12 +107,78 @@ void nonAdditive(const void* source, void* destination, const int32_t* red, cons
   }
 }
 
+// The luminance of a pixel of Bytes bytes; at most 255 x 256, so 16 bits hold it.
+template <size_t Bytes>
+inline uint32_t luminanceOf(const uint8_t* p) {
+  return 79u * p[Bytes - 1] + 156u * p[Bytes - 2] + 21u * p[Bytes - 3];
+}
+
+// The non-additive mix with the weights themselves; the pixel chosen is written whole either way.
+template <bool TakeDarker, size_t Bytes>
+IP_LOOP_TARGETS void nonAdditiveRun(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t pixels) {
+  for (size_t p = 0; p < pixels; ++p) {
+    const uint8_t* s = src + p * Bytes;
+    uint8_t* d = dst + p * Bytes;
+    uint32_t ls = luminanceOf<Bytes>(s), ld = luminanceOf<Bytes>(d);
+    bool take = TakeDarker ? ls < ld : ld < ls;
+    for (size_t k = 0; k < Bytes; ++k) d[k] = take ? s[k] : d[k];
+  }
+}
+
+// 32-bit pixels as words: red in bits 24-31, green 16-23, blue 8-15.
+template <bool TakeDarker>
+IP_LOOP_TARGETS void nonAdditiveWords(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t pixels) {
+  auto luminance = [](uint32_t w) { return 79u * (w >> 24) + 156u * ((w >> 16) & 255) + 21u * ((w >> 8) & 255); };
+  for (size_t p = 0; p < pixels; ++p) {
+    uint32_t s = ip_loops::loadWord(src + p * 4), d = ip_loops::loadWord(dst + p * 4);
+    uint32_t ls = luminance(s), ld = luminance(d);
+    ip_loops::storeWord(dst + p * 4, (TakeDarker ? ls < ld : ld < ls) ? s : d);
+  }
+}
+
+// 24-bit pixels four at a time as words: red in bits 16-23, green 8-15, blue 0-7.
+template <bool TakeDarker>
+IP_LOOP_TARGETS void nonAdditiveFours(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t pixels) {
+  auto luminance = [](uint32_t w) { return 79u * ((w >> 16) & 255) + 156u * ((w >> 8) & 255) + 21u * (w & 255); };
+  size_t fours = pixels / 4;
+  for (size_t g = 0; g < fours; ++g) {
+    uint32_t s[4], d[4];
+    ip_loops::unpackFour(src + g * 12, s);
+    ip_loops::unpackFour(dst + g * 12, d);
+    for (int k = 0; k < 4; ++k) {
+      uint32_t ls = luminance(s[k]), ld = luminance(d[k]);
+      d[k] = (TakeDarker ? ls < ld : ld < ls) ? s[k] : d[k];
+    }
+    ip_loops::packFour(dst + g * 12, d);
+  }
+  nonAdditiveRun<TakeDarker, 3>(src + fours * 12, dst + fours * 12, pixels - fours * 4);
+}
+
+template <bool TakeDarker>
+void NonAdditiveFork(const uint8_t* source, uint8_t* destination, int32_t bytes) {
+  Range r = myBytes(bytes);
+  size_t pixels = (r.end - r.begin) / size_t(bytes);
+  if (bytes == 4)
+    nonAdditiveWords<TakeDarker>(source + r.begin, destination + r.begin, pixels);
+  else
+    nonAdditiveFours<TakeDarker>(source + r.begin, destination + r.begin, pixels);
+}
+
 template <bool TakeDarker>
 void forkNonAdditive(const void* source, void* destination, int16_t pixelSize) {
   if (pixelSize != 24 && pixelSize != 32) return;
-  LuminanceTables tables;
-  MpForkVar(TakeDarker ? IP_Non_Add_Min_Fork : IP_Non_Add_Max_Fork, FramePixelSize, 6, source, destination,
-            tables.red, tables.green, tables.blue, int32_t(pixelSize));
+  // A pixel against itself keeps its value.
+  if (source == destination) return;
+  auto* s = static_cast<const uint8_t*>(source);
+  auto* d = static_cast<uint8_t*>(destination);
+  int32_t bytes = pixelSize == 24 ? 3 : 4;
+  if (!ip_loops::disjoint(s, d, size_t(FramePixelSize) * size_t(bytes))) {
+    LuminanceTables tables;
+    MpForkVar(TakeDarker ? IP_Non_Add_Min_Fork : IP_Non_Add_Max_Fork, FramePixelSize, 6, source, destination,
+              tables.red, tables.green, tables.blue, int32_t(pixelSize));
+    return;
+  }
+  MpForkVar(NonAdditiveFork<TakeDarker>, FramePixelSize, 3, s, d, bytes);
 }
 
 // Operands of the multiply workers, set just before the fork.
@@ -126,6 +201,8 @@ void IP_Xor_Buffer(const void* first, const void* second, void* result, int16_t 
   forkBytes<exclusiveOr>(first, second, result, pixelSize);
 }
 
+// The weighted sum of the accumulation buffer, returned rounded and clamped to 0..255; a NaN
+// weight gives 0.
 void IP_Mix_Buffer(const void* first, const void* second, void* result, float mix, int16_t pixelSize) {
   int bytes = IpPixelBytes(pixelSize);
   if (bytes == 0) return;
@@ -134,10 +211,9 @@ void IP_Mix_Buffer(const void* first, const void* second, void* result, float mi
   for (int a = 0; a < 256; ++a)
     for (int b = 0; b < 256; ++b) {
       float sum = mix * float(a) + rest * float(b);
-      sums[size_t(a) << 8 | size_t(b)] = sum <= 0.0f ? 0 : sum >= 255.0f ? 255 : uint8_t(sum + 0.5f);
+      sums[size_t(a) << 8 | size_t(b)] = sum > 0.0f ? (sum < 255.0f ? uint8_t(sum + 0.5f) : 255) : 0;
     }
-  MpForkVar(MixFork, FramePixelSize, 5, static_cast<const uint8_t*>(first), static_cast<const uint8_t*>(second),
-            static_cast<uint8_t*>(result), static_cast<const uint8_t*>(sums.data()), int32_t(bytes));
+  forkPairs(first, second, result, sums, bytes);
 }
 
 void IP_Blend_Buffer(const void* first, const void* second, void* result, float blend, int16_t pixelSize) {
@@ -145,13 +221,9 @@ void IP_Blend_Buffer(const void* first, const void* second, void* result, float 
   if (bytes == 0) return;
   float rest = 1.0f - blend;
   double scaled = double(rest) * 255.0;
-  int32_t alpha = scaled <= 0.0 ? 0 : scaled >= 255.0 ? 255 : int32_t(scaled);
-  unsigned a = unsigned(alpha), b = 255 - a;
-  std::vector<uint8_t> sums(65536);
-  for (unsigned x = 0; x < 256; ++x)
-    for (unsigned y = 0; y < 256; ++y) sums[x << 8 | y] = uint8_t((x * a + y * b + 127) / 255);
-  MpForkVar(BlendFork, FramePixelSize, 6, static_cast<const uint8_t*>(first), static_cast<const uint8_t*>(second),
-            static_cast<uint8_t*>(result), static_cast<const uint8_t*>(sums.data()), alpha, int32_t(bytes));
+  int32_t alpha = scaled > 0.0 ? (scaled < 255.0 ? int32_t(scaled) : 255) : 0;
+  MpForkVar(BlendFork, FramePixelSize, 5, static_cast<const uint8_t*>(first), static_cast<const uint8_t*>(second),
+            static_cast<uint8_t*>(result), alpha, int32_t(bytes));
 }
 
 namespace {
@@ -159,10 +231,11 @@ namespace {
 // Every byte of the range, except that alpha (byte 0 of each 32-bit pixel) keeps its value.
 template <bool KeepAlpha>
 void multiplyRange(const uint8_t* a, const uint8_t* b, uint8_t* out, Range r) {
-  for (size_t i = r.begin; i < r.end; ++i) {
-    uint8_t product = uint8_t((unsigned(a[i]) * b[i]) >> 8);
-    out[i] = KeepAlpha && (i & 3) == 0 ? out[i] : product;
-  }
+  auto product = [](uint8_t x, uint8_t y, uint8_t, size_t) { return uint8_t((uint16_t(x) * uint16_t(y)) >> 8); };
+  if (KeepAlpha)
+    ip_loops::combineColour(a + r.begin, b + r.begin, out + r.begin, r.end - r.begin, true, 0, product);
+  else
+    ip_loops::combine(a + r.begin, b + r.begin, out + r.begin, r.end - r.begin, product);
 }
 
 }  // namespace
@@ -207,25 +280,20 @@ void IP_Non_Add_Max_Buffer(const void* source, void* destination, int16_t pixelS
   forkNonAdditive<false>(source, destination, pixelSize);
 }
 
+// trunc(byte x factor) for each source, each clamped to 0..255 (a sum past 255 gives 255 either
+// way), added and clamped; a NaN factor counts as 0.
 void IP_Superimpose_Buffer(const void* first, const void* second, void* result, float percent1, float percent2) {
-  uint16_t scaled1[256], scaled2[256];
   float factor1 = float(double(percent1) / 100.0);
   float factor2 = float(double(percent2) / 100.0);
-  // Negative or enormous percentages saturate instead of wrapping the 16-bit entries.
-  auto entry = [](float product) -> uint16_t {
-    float t = std::trunc(product);
-    return t <= 0.0f ? 0 : t >= 65535.0f ? 65535 : uint16_t(t);
+  auto entry = [](int x, float factor) {
+    float product = float(x) * factor;
+    return unsigned(product > 0.0f ? (product < 255.0f ? product : 255.0f) : 0.0f);
   };
-  for (int i = 0; i < 256; ++i) {
-    scaled1[i] = entry(float(i) * factor1);
-    scaled2[i] = entry(float(i) * factor2);
-  }
-  auto* a = static_cast<const uint8_t*>(first);
-  auto* b = static_cast<const uint8_t*>(second);
-  auto* out = static_cast<uint8_t*>(result);
-  size_t n = size_t(FramePixelSize) * 3;
-  for (size_t i = 0; i < n; ++i) {
-    unsigned sum = unsigned(scaled1[a[i]]) + scaled2[b[i]];
-    out[i] = uint8_t(sum < 256 ? sum : 255);
-  }
+  std::vector<uint8_t> sums(65536);
+  for (int a = 0; a < 256; ++a)
+    for (int b = 0; b < 256; ++b) {
+      unsigned sum = entry(a, factor1) + entry(b, factor2);
+      sums[size_t(a) << 8 | size_t(b)] = uint8_t(sum < 256 ? sum : 255);
+    }
+  forkPairs(first, second, result, sums, 3);
 }

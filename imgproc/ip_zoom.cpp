@@ -1,33 +1,62 @@
 // Point-sampled zoom: every output pixel is a copy of one input pixel, found by 8.8 fixed-point
-// steps; no filtering.
+// steps; no filtering. The output rows are split over the workers.
 #include <cstring>
+#include <vector>
 
 #include "imgproc/ip.h"
+#include "imgproc/ip_loops.h"
+#include "imgproc/mp.h"
 
 namespace {
 
-template <size_t Bytes>
-void halve(const uint8_t* src, size_t w1, size_t h1, uint8_t* dst) {
-  size_t w2 = w1 / 2, h2 = h1 / 2, srcRow = w1 * Bytes;
-  for (size_t y = 0; y < h2; ++y) {
-    const uint8_t* in = src + 2 * y * srcRow;
-    uint8_t* out = dst + y * w2 * Bytes;
-    for (size_t x = 0; x < w2; ++x) memcpy(out + x * Bytes, in + 2 * x * Bytes, Bytes);
-  }
+// The workers write rows that other workers may still have to read when the frames overlap: an
+// overlapping source is copied first.
+const uint8_t* unaliased(const void* source, size_t sourceBytes, const void* destination, size_t destinationBytes,
+                         std::vector<uint8_t>& copy) {
+  auto s = reinterpret_cast<uintptr_t>(source), d = reinterpret_cast<uintptr_t>(destination);
+  auto* bytes = static_cast<const uint8_t*>(source);
+  if (s + sourceBytes <= d || d + destinationBytes <= s) return bytes;
+  copy.assign(bytes, bytes + sourceBytes);
+  return copy.data();
 }
 
 template <size_t Bytes>
-void resize(const uint8_t* src, size_t w1, uint64_t stepX, uint64_t stepY, size_t w2, size_t h2, uint8_t* out) {
-  // 24-bit destination rows are padded to a multiple of 4 bytes; the padding is skipped.
-  size_t padding = Bytes == 3 ? (4 - (w2 * 3) % 4) % 4 : 0;
-  size_t srcRow = w1 * Bytes;
-  uint64_t y = 0;
-  for (size_t row = 0; row < h2; ++row, y += stepY) {
-    const uint8_t* in = src + size_t(y >> 8) * srcRow;
-    uint64_t x = 0;
-    for (size_t column = 0; column < w2; ++column, x += stepX, out += Bytes)
-      memcpy(out, in + size_t(x >> 8) * Bytes, Bytes);
-    out += padding;
+inline void copyPixel(uint8_t* __restrict out, const uint8_t* __restrict in) {
+  memcpy(out, in, Bytes);
+}
+
+template <size_t Bytes>
+IP_LOOP_TARGETS void halveRow(const uint8_t* __restrict in, uint8_t* __restrict out, size_t w2) {
+  for (size_t x = 0; x < w2; ++x) copyPixel<Bytes>(out + x * Bytes, in + 2 * x * Bytes);
+}
+
+template <size_t Bytes>
+void HalveFork(const uint8_t* src, int32_t w1, uint8_t* dst) {
+  int32_t first, rows;
+  MpForkInfo(&first, &rows);
+  size_t w2 = size_t(w1) / 2, srcRow = size_t(w1) * Bytes;
+  for (size_t y = size_t(first); y < size_t(first) + size_t(rows); ++y)
+    halveRow<Bytes>(src + 2 * y * srcRow, dst + y * w2 * Bytes, w2);
+}
+
+struct Resize {
+  const uint8_t* src;
+  size_t srcRow;
+  uint64_t stepY;
+  size_t w2;
+  size_t outRow;                 // bytes of an output row, padding included
+  const size_t* columns;         // byte offset in a source row of each output column
+  uint8_t* out;
+};
+
+template <size_t Bytes>
+void ResizeFork(const Resize* r) {
+  int32_t first, rows;
+  MpForkInfo(&first, &rows);
+  for (size_t row = size_t(first); row < size_t(first) + size_t(rows); ++row) {
+    const uint8_t* __restrict in = r->src + size_t((uint64_t(row) * r->stepY) >> 8) * r->srcRow;
+    uint8_t* __restrict out = r->out + row * r->outRow;
+    for (size_t column = 0; column < r->w2; ++column) copyPixel<Bytes>(out + column * Bytes, in + r->columns[column]);
   }
 }
 
@@ -35,12 +64,15 @@ void resize(const uint8_t* src, size_t w1, uint64_t stepX, uint64_t stepY, size_
 
 void IP_Zoom_Half(const void* source, int32_t w1, int32_t h1, void* destination, int16_t pixelSize) {
   if ((pixelSize != 24 && pixelSize != 32) || w1 <= 0 || h1 <= 0) return;
-  auto* src = static_cast<const uint8_t*>(source);
+  size_t bytes = pixelSize == 24 ? 3 : 4;
   auto* dst = static_cast<uint8_t*>(destination);
+  std::vector<uint8_t> copy;
+  const uint8_t* src = unaliased(source, size_t(w1) * bytes * size_t(h1), destination,
+                                 size_t(w1 / 2) * bytes * size_t(h1 / 2), copy);
   if (pixelSize == 24)
-    halve<3>(src, size_t(w1), size_t(h1), dst);
+    MpForkVar(HalveFork<3>, h1 / 2, 3, src, w1, dst);
   else
-    halve<4>(src, size_t(w1), size_t(h1), dst);
+    MpForkVar(HalveFork<4>, h1 / 2, 3, src, w1, dst);
 }
 
 void IP_Zoom_Buffer(const void* source, int32_t w1, int32_t h1, int32_t w2, int32_t h2, void* destination,
@@ -54,10 +86,18 @@ void IP_Zoom_Buffer(const void* source, int32_t w1, int32_t h1, int32_t w2, int3
   if (w1 <= 0 || h1 <= 0 || w2 <= 0 || h2 <= 0) return;
   uint64_t stepX = uint64_t(w1) * 256 / uint64_t(w2);
   uint64_t stepY = uint64_t(h1) * 256 / uint64_t(h2);
-  auto* src = static_cast<const uint8_t*>(source);
-  auto* out = static_cast<uint8_t*>(destination);
-  if (pixelSize == 24)
-    resize<3>(src, size_t(w1), stepX, stepY, size_t(w2), size_t(h2), out);
+  size_t bytes = pixelSize == 24 ? 3 : 4;
+  // 24-bit destination rows are padded to a multiple of 4 bytes; the padding is skipped.
+  size_t outRow = size_t(w2) * bytes + (bytes == 3 ? (4 - (size_t(w2) * 3) % 4) % 4 : 0);
+  std::vector<size_t> columns(static_cast<size_t>(w2));
+  uint64_t x = 0;
+  for (size_t column = 0; column < columns.size(); ++column, x += stepX) columns[column] = size_t(x >> 8) * bytes;
+  std::vector<uint8_t> copy;
+  const uint8_t* src = unaliased(source, size_t(w1) * bytes * size_t(h1), destination, outRow * size_t(h2), copy);
+  Resize r{src, size_t(w1) * bytes, stepY, size_t(w2), outRow, columns.data(),
+           static_cast<uint8_t*>(destination)};
+  if (bytes == 3)
+    MpForkVar(ResizeFork<3>, h2, 1, static_cast<const Resize*>(&r));
   else
-    resize<4>(src, size_t(w1), stepX, stepY, size_t(w2), size_t(h2), out);
+    MpForkVar(ResizeFork<4>, h2, 1, static_cast<const Resize*>(&r));
 }

@@ -147,9 +147,10 @@ const VrxDevice::Partition* VrxDevice::Find(const Config& cfg) const {
 
 void VrxDevice::ReportText(const Config& cfg, vrx_config* rec) {
   if (!rec->errtext || rec->errlen <= 0 || cfg.warning.empty()) return;
-  size_t n = std::min(cfg.warning.size(), size_t(rec->errlen - 1));
+  // As the kernel driver copies it: a text that fills the buffer arrives unterminated.
+  size_t n = std::min(cfg.warning.size(), size_t(rec->errlen));
   std::memcpy(rec->errtext, cfg.warning.data(), n);
-  rec->errtext[n] = 0;
+  if (n < size_t(rec->errlen)) rec->errtext[n] = 0;
 }
 
 int VrxDevice::Ioctl(unsigned long request, void* arg) {

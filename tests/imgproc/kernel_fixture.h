@@ -1,6 +1,8 @@
 // Frame geometry, worker pools and random pictures for the kernel tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -30,6 +32,13 @@ struct Workers {
     MpProcessors = 0;
   }
 };
+
+// The kernels split their work over the pool whether or not a test set one up: the pool ends
+// with the tests, before the program does.
+struct PoolEnd : testing::Environment {
+  void TearDown() override { m_kill_procs(); }
+};
+inline testing::Environment* const PoolEnded = testing::AddGlobalTestEnvironment(new PoolEnd);
 
 // Worker counts every split must survive: one, a few, an odd prime, and the machine's count.
 inline std::vector<int> workerCounts() { return {1, 2, 3, 7, fj_machine_processors()}; }

@@ -11,7 +11,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using Elements = std::vector<int16_t>;
+using Elements = std::vector<int32_t>;
 
 // The accumulator for the frame geometry set before; IP_AcbufBuffer points into it.
 struct Accumulator {
@@ -20,15 +20,15 @@ struct Accumulator {
   ~Accumulator() { IP_AcbufBuffer = nullptr; }
 };
 
-// Plain reference of one element and byte, with 16-bit saturation.
-int16_t sat(double v) { return int16_t(std::max(-32768.0, std::min(32767.0, std::trunc(v)))); }
-void referenceOp(int op, float v, int16_t& e, uint8_t& f) {
+// Plain reference of one element and byte, with 32-bit saturation.
+int32_t sat(double v) { return int32_t(std::max(double(INT32_MIN), std::min(double(INT32_MAX), std::trunc(v)))); }
+void referenceOp(int op, float v, int32_t& e, uint8_t& f) {
   double d = v;
   switch (op) {
-    case 1: e = sat(d == 1.0 ? e + f : d == -1.0 ? e - f : e + double(int16_t(sat(float(f) * v)))); break;
+    case 1: e = sat(d == 1.0 ? double(e) + f : d == -1.0 ? double(e) - f : double(e) + sat(float(f) * v)); break;
     case 2: e = sat(d == 1.0 ? f : d == -1.0 ? -f : double(sat(float(f) * v))); break;
     case 3: {
-      double r = d == 1.0 ? e : d == -1.0 ? -e : std::trunc(float(e) * v);
+      double r = d == 1.0 ? e : d == -1.0 ? -double(e) : std::trunc(float(e) * v);
       f = uint8_t(std::max(0.0, std::min(255.0, r)));
       break;
     }
@@ -124,11 +124,18 @@ TEST(Acbuf, ValuesOfTheOperators) {
          return returned(0.5f);
        },
        50},
-      {"200 full-scale additions saturate instead of wrapping",
+      {"the mean of 200 frames of 255 is 255",
        [&] {
          IP_acbuf_32(0, 0, nullptr);
          for (int i = 0; i < 200; ++i) IP_acbuf_32(1, 1.0f, fill(255));
-         return acc.elements[3] == 32767 ? returned(1.0f) : -acc.elements[3];
+         return acc.elements[3] == 200 * 255 ? returned(float(1.0 / 200)) : -acc.elements[3];
+       },
+       255},
+      {"the mean of the sum of 65535 frames of 255 is 255",
+       [&] {
+         IP_acbuf_32(2, 1.0f, fill(255));
+         IP_acbuf_32(4, 65535.0f, nullptr);
+         return acc.elements[3] == 65535 * 255 ? returned(float(1.0 / 65535)) : -acc.elements[3];
        },
        255},
       {"200 frames weighted a quarter, returned at 4/200",
@@ -138,13 +145,25 @@ TEST(Acbuf, ValuesOfTheOperators) {
          return returned(4.0f / 200.0f);
        },
        148},
+      {"adding at the top of the range saturates instead of wrapping",
+       [&] {
+         IP_acbuf_32(2, 1.0f, fill(255));
+         IP_acbuf_32(4, 1e10f, nullptr);
+         IP_acbuf_32(1, 1.0f, fill(255));
+         IP_acbuf_32(1, 3.0f, fill(255));
+         IP_acbuf_32(5, 1e3f, nullptr);
+         return acc.elements[3] == INT32_MAX ? returned(1.0f) : -1;
+       },
+       255},
       {"subtracting past the bottom saturates",
        [&] {
-         IP_acbuf_32(0, 0, nullptr);
-         for (int i = 0; i < 200; ++i) IP_acbuf_32(1, -1.0f, fill(255));
-         return int(acc.elements[3]);
+         IP_acbuf_32(2, -1.0f, fill(255));
+         IP_acbuf_32(4, 1e10f, nullptr);
+         IP_acbuf_32(1, -1.0f, fill(255));
+         IP_acbuf_32(1, -3.0f, fill(255));
+         return acc.elements[3] == INT32_MIN ? returned(-1.0f) : -1;
        },
-       -32768},
+       255},
   };
   for (const auto& c : cases) EXPECT_EQ(c.run(), c.expected) << c.name;
 }

@@ -5,6 +5,7 @@
 
 #include "zevezazave/frameGeometry.h"
 #include "imgproc/ip.h"
+#include "tests/imgproc/kernel_fixture.h"
 
 TEST(ClearBuffer, FillsEveryPixelInTheLayoutOfItsDepth) {
   const struct {

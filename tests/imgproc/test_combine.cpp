@@ -25,7 +25,23 @@ struct Kernel {
   // Expected result from the two sources and the result's old contents.
   std::function<Bytes(const Bytes&, const Bytes&, const Bytes&, int)> reference;
   std::vector<int> sizes;
+  // Kernels that round instead: the real value of each byte, which the result must be within 1
+  // of, and the alpha a 32-bit result carries (-1: alpha is a byte like the others).
+  std::function<double(uint8_t, uint8_t)> real = nullptr;
+  int alpha = -1;
 };
+
+// Bytes of the result further than 1 from the real value of the kernel, or with another alpha.
+size_t farFromReal(const Kernel& k, const Bytes& a, const Bytes& b, const Bytes& r, int bytes) {
+  size_t far = 0;
+  for (size_t i = 0; i < r.size(); ++i) {
+    if (bytes == 4 && i % 4 == 0 && k.alpha >= 0)
+      far += r[i] != k.alpha;
+    else
+      far += std::fabs(double(r[i]) - k.real(a[i], b[i])) > 1.0;
+  }
+  return far;
+}
 
 const float MixFactor = 0.3f;
 const float BlendFactor = 0.37f;
@@ -50,23 +66,18 @@ std::vector<Kernel> kernels() {
        {8, 24, 32}},
       {"mix",
        [](auto& a, auto& b, auto& r, int16_t s) { IP_Mix_Buffer(a.data(), b.data(), r.data(), MixFactor, s); },
-       [](auto& a, auto& b, auto&, int) {
-         return perByte(a, b, [](uint8_t x, uint8_t y, size_t) {
-           float sum = MixFactor * float(x) + float(1.0 - double(MixFactor)) * float(y);
-           return uint8_t(sum >= 255.0f ? 255 : int(sum + 0.5f));
-         });
-       },
-       {8, 24, 32}},
+       nullptr,
+       {8, 24, 32},
+       [](uint8_t x, uint8_t y) { return double(MixFactor) * x + (1.0 - double(MixFactor)) * y; }},
       {"blend",
        [](auto& a, auto& b, auto& r, int16_t s) { IP_Blend_Buffer(a.data(), b.data(), r.data(), BlendFactor, s); },
-       [](auto& a, auto& b, auto&, int bytes) {
-         int alpha = int(double(1.0f - BlendFactor) * 255.0);
-         return perByte(a, b, [=](uint8_t x, uint8_t y, size_t i) {
-           if (bytes == 4 && i % 4 == 0) return uint8_t(alpha);
-           return uint8_t((x * alpha + y * (255 - alpha) + 127) / 255);
-         });
+       nullptr,
+       {8, 24, 32},
+       [](uint8_t x, uint8_t y) {
+         double a = std::trunc((1.0 - double(BlendFactor)) * 255.0) / 255.0;
+         return a * x + (1.0 - a) * y;
        },
-       {8, 24, 32}},
+       int(std::trunc((1.0 - double(BlendFactor)) * 255.0))},
       {"multiply",
        [](auto& a, auto& b, auto& r, int16_t s) { IP_Multiply_Buffer(a.data(), b.data(), r.data(), s); },
        [](auto& a, auto& b, auto& old, int bytes) {
@@ -118,11 +129,19 @@ TEST(Combine, EveryKernelMatchesItsReferenceOnRandomFrames) {
                      " workers");
         size_t n = size_t(FramePixelSize) * size_t(size / 8);
         Bytes a = randomBytes(n, 1 + size), b = randomBytes(n, 2 + size), r = randomBytes(n, 3);
+        Bytes inPlace = a;
+        if (k.real) {
+          k.run(a, b, r, int16_t(size));
+          EXPECT_EQ(farFromReal(k, a, b, r, size / 8), 0u);
+          // The result may be one of the sources, and the rounding is the same.
+          k.run(inPlace, b, inPlace, int16_t(size));
+          EXPECT_EQ(inPlace, r);
+          continue;
+        }
         Bytes expected = k.reference(a, b, r, size / 8);
         k.run(a, b, r, int16_t(size));
         EXPECT_EQ(r, expected);
         // The result may be one of the sources.
-        Bytes inPlace = a;
         k.run(inPlace, b, inPlace, int16_t(size));
         EXPECT_EQ(inPlace, k.reference(a, b, a, size / 8));
       }

@@ -398,7 +398,7 @@ TEST_F(DeviceTest, DiskArrayConstructionAndCapacity) {
   writeArray("disks 3\npartition 2 length 1800 offset 0 data 0 1 parity 2\n");
   EXPECT_EQ(cur.GetCapacity(), 1800u);
 
-  // A long warning from the driver is printed within its buffer.
+  // A warning longer than the buffer fills it without a terminator; only the buffer is printed.
   writeArray("disks 2\nwarning " + std::string(3000, 'w') + "\npartition 1 length 90 offset 0 data 0 1\n");
   std::unique_ptr<FSDeviceKQ> warned(quiet([] { return new FSDeviceKQ("/dev/vrx1"); }));
   EXPECT_EQ(IoGetError(), 0);

@@ -176,12 +176,21 @@ TEST_F(ErrorFile, ReportsFillTheBuffer) {
   ErrorHooks.imageFileName = nullptr;
 }
 
+// A trapping instruction: an integer division by zero raises SIGFPE at the instruction itself,
+// where the handler may unwind (raise() is declared not to throw). The sanitizer would stop at
+// the division before it traps.
+__attribute__((no_sanitize("integer-divide-by-zero"))) void divideByZero() {
+  volatile int zero = 0;
+  volatile int quotient = 1 / zero;
+  (void)quotient;
+}
+
 TEST_F(ErrorFile, FloatingPointSignalAbandonsAndStaysUsable) {
   signal(SIGFPE, ErrorSignalFPE);
   unwound([] { Error(304); });
   for (int round = 0; round < 2; ++round) {
     errno = EDOM;
-    ErrorUnwind e = unwound([] { raise(SIGFPE); });
+    ErrorUnwind e = unwound(divideByZero);
     EXPECT_EQ(e.number, EDOM) << round;
     EXPECT_EQ(ERROR_Number, EDOM);
     EXPECT_STREQ(ERROR_Buffer, "EVAL : Unbalanced parentheses");
