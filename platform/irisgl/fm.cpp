@@ -251,13 +251,16 @@ int32_t fmprstr(const char* text) {
       return 0;
   }
   if (!usable(Current)) return -1;
+  static std::vector<Bitmap> run;
+  run.clear();
   for (const char* p = text; *p; ++p) {
     const Glyph& g = glyph(Current, static_cast<unsigned char>(*p));
     // The bitmap's lower left corner lies left + (top - height) from the pen, which the
     // origin gives with the opposite sign.
-    drawBitmap(g.width, g.height, g.bits.empty() ? nullptr : g.bits.data(), float(-g.left),
-               float(g.height - g.top), float(g.advance), 0);
+    run.push_back(Bitmap{g.width, g.height, g.bits.empty() ? nullptr : g.bits.data(),
+                         float(-g.left), float(g.height - g.top), float(g.advance), 0});
   }
+  drawBitmaps(run.data(), run.size());
   return 0;
 }
 
