@@ -87,6 +87,11 @@ size_t rowStart(const DrawState& d, const Layout& l, int h, int row) {
 template <int Size>
 void unpackRow(const uint8_t* src, int w, bool rtol, int shift, uint32_t* out) {
   constexpr int bpp = Size / 8;
+  if (shift == 0 && !rtol) {
+    // The common row of a frame, left to right and unshifted, without a test per pixel.
+    for (int c = 0; c < w; ++c) out[c] = loadValue(src + size_t(c) * bpp, Size);
+    return;
+  }
   for (int c = 0; c < w; ++c) {
     const uint8_t* p = src + size_t(rtol ? w - 1 - c : c) * bpp;
     out[c] = shifted(loadValue(p, Size), shift);

@@ -4,6 +4,7 @@
 // is read before and after the drawing and merged as (before & ~mask) | (after & mask).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/irisgl/glapi.h"
@@ -70,6 +71,20 @@ MaskPlan maskPlan(const Window& w) {
     m.cm[1] = m.cm[2] = m.cm[3] = 0;
   }
   return m;
+}
+
+// p[k] = (p[k] & keep) | fill over n pixels, four at a time.
+void mergeConstant(uint32_t* p, size_t n, uint32_t keep, uint32_t fill) {
+  typedef uint32_t Four __attribute__((vector_size(16)));
+  const Four k4 = {keep, keep, keep, keep}, f4 = {fill, fill, fill, fill};
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Four v;
+    std::memcpy(&v, p + i, sizeof v);
+    v = (v & k4) | f4;
+    std::memcpy(p + i, &v, sizeof v);
+  }
+  for (; i < n; ++i) p[i] = (p[i] & keep) | fill;
 }
 
 // The normal planes of a colour-map window hold the colours of their indices, so a masked
@@ -482,7 +497,7 @@ bool clearDirect() {
       int rows = std::min(band, h - r);
       size_t n = size_t(w) * size_t(rows);
       readPacked(t.p[i], x, y + r, w, rows, p);
-      for (size_t k = 0; k < n; ++k) p[k] = (p[k] & keep) | fill;
+      mergeConstant(p, n, keep, fill);
       g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
       g.glBindTexture(GL_TEXTURE_2D, tex);
       g.glTexSubImage2D(GL_TEXTURE_2D, 0, x, y + r, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, p);
