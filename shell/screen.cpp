@@ -1,5 +1,8 @@
 #include "shell/screen.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -115,25 +118,66 @@ void DisplayReels() {
 }
 
 void DisplayLoadTitleImage() {
-  SgiImage title;
-  if (title.open(std::string(BaseDirectory) + TitleFileName) != SgiStatus::Ok) return;
-  if (title.channels() != 3) return;
-  size_t width = title.width();
-  std::vector<uint8_t> red(width), green(width), blue(width);
-  std::vector<uint32_t> row(width);
-  uint8_t* bytes = reinterpret_cast<uint8_t*>(row.data());
-  Screencoord x = Screencoord(MenuFrameCenterX - int32_t(width) / 2);
-  Screencoord y = Screencoord(MenuFrameCenterY - int32_t(title.height()) / 2);
-  for (uint32_t r = 0; r < title.height(); ++r) {
-    if (title.readRow(r, 0, red.data()) != SgiStatus::Ok ||
-        title.readRow(r, 1, green.data()) != SgiStatus::Ok ||
-        title.readRow(r, 2, blue.data()) != SgiStatus::Ok)
-      return;
-    for (size_t i = 0; i < width; ++i)
-      px::store32(bytes + 4 * i, px::pack(uint8_t(GraphicsGammaRampInverseR[red[i]]),
-                                        uint8_t(GraphicsGammaRampInverseG[green[i]]),
-                                        uint8_t(GraphicsGammaRampInverseB[blue[i]])));
-    Screencoord top = Screencoord(y + int32_t(r));
-    lrectwrite(x, top, Screencoord(x + int32_t(width) - 1), top, row.data());
+  // Every redraw of the start screen shows the picture: it is decoded again only when its
+  // file or the inverse gamma ramps changed. A row that cannot be read ends the picture.
+  struct Title {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{}, changed{};
+    int16_t ramps[3][256] = {};
+    uint32_t width = 0, rows = 0;
+    std::vector<uint32_t> pixels;  // frame-buffer memory, rows bottom first
+  };
+  static Title cached;
+  const std::string path = std::string(BaseDirectory) + TitleFileName;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return;
+  const int16_t* ramps[3] = {GraphicsGammaRampInverseR, GraphicsGammaRampInverseG,
+                             GraphicsGammaRampInverseB};
+  auto same = [](const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
+  bool current = cached.path == path && cached.device == st.st_dev &&
+                 cached.inode == st.st_ino && cached.size == st.st_size &&
+                 same(cached.modified, st.st_mtim) && same(cached.changed, st.st_ctim);
+  for (int c = 0; c < 3 && current; ++c)
+    current = std::equal(ramps[c], ramps[c] + 256, cached.ramps[c]);
+  if (!current) {
+    cached = Title{};
+    cached.path = path;
+    cached.device = st.st_dev;
+    cached.inode = st.st_ino;
+    cached.size = st.st_size;
+    cached.modified = st.st_mtim;
+    cached.changed = st.st_ctim;
+    for (int c = 0; c < 3; ++c) std::copy(ramps[c], ramps[c] + 256, cached.ramps[c]);
+    SgiImage title;
+    if (title.open(path) == SgiStatus::Ok && title.channels() == 3) {
+      size_t width = title.width();
+      std::vector<uint8_t> red(width), green(width), blue(width);
+      cached.width = title.width();
+      cached.pixels.resize(width * title.height());
+      uint8_t* bytes = reinterpret_cast<uint8_t*>(cached.pixels.data());
+      for (uint32_t r = 0; r < title.height(); ++r) {
+        if (title.readRow(r, 0, red.data()) != SgiStatus::Ok ||
+            title.readRow(r, 1, green.data()) != SgiStatus::Ok ||
+            title.readRow(r, 2, blue.data()) != SgiStatus::Ok)
+          break;
+        uint8_t* row = bytes + 4 * width * r;
+        for (size_t i = 0; i < width; ++i)
+          px::store32(row + 4 * i, px::pack(uint8_t(GraphicsGammaRampInverseR[red[i]]),
+                                            uint8_t(GraphicsGammaRampInverseG[green[i]]),
+                                            uint8_t(GraphicsGammaRampInverseB[blue[i]])));
+        cached.rows = r + 1;
+      }
+    }
   }
+  if (cached.rows == 0 || cached.width == 0) return;
+  // The picture is placed by its full height, whatever number of its rows could be read.
+  Screencoord x = Screencoord(MenuFrameCenterX - int32_t(cached.width) / 2);
+  Screencoord y = Screencoord(MenuFrameCenterY - int32_t(cached.pixels.size() / cached.width) / 2);
+  lrectwrite(x, y, Screencoord(x + int32_t(cached.width) - 1),
+             Screencoord(y + int32_t(cached.rows) - 1), cached.pixels.data());
 }

@@ -401,37 +401,54 @@ float penX = 0, penY = 0, penZ = 0;
 
 void drawBitmap(int w, int h, const uint8_t* bits, float originX, float originY,
                 float advanceX, float advanceY) {
+  Bitmap one{w, h, bits, originX, originY, advanceX, advanceY};
+  drawBitmaps(&one, 1);
+}
+
+void drawBitmaps(const Bitmap* run, size_t n) {
   Window* win = current();
   if (!win || !screenOpen()) return;
   DrawState& d = win->ds;
-  float x = d.cposX, y = d.cposY;
-  d.cposX += advanceX;
-  d.cposY += advanceY;
-  if (w <= 0 || h <= 0 || !bits || !(std::fabs(x) < 1e6f) || !(std::fabs(y) < 1e6f)) return;
-  if (pickHook) {
-    float xy[2] = {x, y};
-    pickHook(0, xy, 1);
-    return;
-  }
   // The set pixels are drawn as points at their centres: exact, and far cheaper per glyph
   // than a bitmap through OpenGL.
-  int bx = int(std::floor(x - originX)), by = int(std::floor(y - originY));
-  std::vector<float> points;
-  points.reserve(size_t(w) * size_t(h));
-  for (int r = 0; r < h; ++r)
-    for (int c = 0; c < w; ++c)
-      if (bits[size_t(r) * size_t(w) + size_t(c)]) {
-        points.push_back(float(bx + c) + 0.5f);
-        points.push_back(float(by + r) + 0.5f);
-      }
+  static std::vector<float> points;
+  points.clear();
+  int box[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (size_t i = 0; i < n; ++i) {
+    const Bitmap& b = run[i];
+    float x = d.cposX, y = d.cposY;
+    d.cposX += b.advanceX;
+    d.cposY += b.advanceY;
+    if (b.w <= 0 || b.h <= 0 || !b.bits || !(std::fabs(x) < 1e6f) || !(std::fabs(y) < 1e6f))
+      continue;
+    if (pickHook) {
+      float xy[2] = {x, y};
+      pickHook(0, xy, 1);
+      continue;
+    }
+    int bx = int(std::floor(x - b.originX)), by = int(std::floor(y - b.originY));
+    size_t before = points.size();
+    for (int r = 0; r < b.h; ++r)
+      for (int c = 0; c < b.w; ++c)
+        if (b.bits[size_t(r) * size_t(b.w) + size_t(c)]) {
+          points.push_back(float(bx + c) + 0.5f);
+          points.push_back(float(by + r) + 0.5f);
+        }
+    if (points.size() == before) continue;
+    box[0] = std::min(box[0], win->x + bx);
+    box[1] = std::min(box[1], win->y + by);
+    box[2] = std::max(box[2], win->x + bx + b.w - 1);
+    box[3] = std::max(box[3], win->y + by + b.h - 1);
+  }
   if (points.empty()) return;
-  int box[4] = {win->x + bx, win->y + by, win->x + bx + w - 1, win->y + by + h - 1};
   drawGuarded(
       [&] {
+        // One array draw: immediate-mode vertices cost the rasteriser a buffer per run.
         const GlApi& g = gl();
-        g.glBegin(GL_POINTS);
-        for (size_t i = 0; i < points.size(); i += 2) g.glVertex2f(points[i], points[i + 1]);
-        g.glEnd();
+        g.glEnableClientState(GL_VERTEX_ARRAY);
+        g.glVertexPointer(2, GL_FLOAT, 0, points.data());
+        g.glDrawArrays(GL_POINTS, 0, GLsizei(points.size() / 2));
+        g.glDisableClientState(GL_VERTEX_ARRAY);
       },
       DrawKind::Pixels, true, box);
 }
@@ -456,14 +473,15 @@ void clear() {
     return;
   }
   uint32_t c = currentWriteColour(*w);
-  drawGuarded(
-      [&] {
-        const GlApi& g = gl();
-        g.glClearColor(float(c & 0xff) / 255.0f, float((c >> 8) & 0xff) / 255.0f,
-                       float((c >> 16) & 0xff) / 255.0f, float(c >> 24) / 255.0f);
-        g.glClear(GL_COLOR_BUFFER_BIT);
-      },
-      DrawKind::Clear, true, nullptr);
+  if (!clearDirect())
+    drawGuarded(
+        [&] {
+          const GlApi& g = gl();
+          g.glClearColor(float(c & 0xff) / 255.0f, float((c >> 8) & 0xff) / 255.0f,
+                         float((c >> 16) & 0xff) / 255.0f, float(c >> 24) / 255.0f);
+          g.glClear(GL_COLOR_BUFFER_BIT);
+        },
+        DrawKind::Clear, true, nullptr);
   // A whole-screen clear to index 0 leaves an overlay or pop-up plane empty again.
   if (whole && w->ds.mode == OVERDRAW && (w->ds.imask[1] & 3) == 3) screen().overlayUsed = false;
   if (whole && w->ds.mode == PUPDRAW && (w->ds.imask[2] & 3) == 3) screen().pupUsed = false;

@@ -31,6 +31,7 @@ struct fmfont {
   double size = 1.0;
   FT_Face face = nullptr;
   bool freed = false;
+  int users = 0;  // the calls that gave out this handle and have not freed it
   Glyph glyphs[256];
 };
 
@@ -122,9 +123,13 @@ bool usable(fmfont* f) { return f && !f->freed && openFace(f); }
 
 // A font of that file and size already made: the program asks for the same fonts again and
 // again (each redraw of an editor scales its font), and they share one face and glyph cache.
+// Each call that gives the handle out counts a user; it is freed when the last one frees it.
 fmfont* shared(const std::string& file, double size) {
   for (fmfont& f : Fonts)
-    if (!f.freed && f.file == file && f.size == size) return &f;
+    if (!f.freed && f.file == file && f.size == size) {
+      ++f.users;
+      return &f;
+    }
   return nullptr;
 }
 
@@ -172,6 +177,7 @@ fmfonthandle fmfindfont(const char* name) {
   if (fmfont* same = shared(file, 1.0)) return same;
   fmfont& f = Fonts.emplace_back();
   f.file = file;
+  f.users = 1;
   if (!openFace(&f)) {
     Fonts.pop_back();
     return nullptr;
@@ -185,6 +191,7 @@ fmfonthandle fmscalefont(fmfonthandle font, double scale) {
   fmfont& f = Fonts.emplace_back();
   f.file = font->file;
   f.size = font->size * scale;
+  f.users = 1;
   if (!openFace(&f)) {
     Fonts.pop_back();
     return nullptr;
@@ -197,7 +204,7 @@ void fmsetfont(fmfonthandle font) {
 }
 
 void fmfreefont(fmfonthandle font) {
-  if (!font || font->freed) return;
+  if (!font || font->freed || --font->users > 0) return;
   if (font->face) FT_Done_Face(font->face);
   font->face = nullptr;
   font->freed = true;
@@ -244,13 +251,16 @@ int32_t fmprstr(const char* text) {
       return 0;
   }
   if (!usable(Current)) return -1;
+  static std::vector<Bitmap> run;
+  run.clear();
   for (const char* p = text; *p; ++p) {
     const Glyph& g = glyph(Current, static_cast<unsigned char>(*p));
     // The bitmap's lower left corner lies left + (top - height) from the pen, which the
     // origin gives with the opposite sign.
-    drawBitmap(g.width, g.height, g.bits.empty() ? nullptr : g.bits.data(), float(-g.left),
-               float(g.height - g.top), float(g.advance), 0);
+    run.push_back(Bitmap{g.width, g.height, g.bits.empty() ? nullptr : g.bits.data(),
+                         float(-g.left), float(g.height - g.top), float(g.advance), 0});
   }
+  drawBitmaps(run.data(), run.size());
   return 0;
 }
 

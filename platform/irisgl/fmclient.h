@@ -11,7 +11,8 @@
 //     or "BoldItalic": "Sans-Bold", "serif italic", "Mono".
 // Other names are not found (fmfindfont gives 0). A found font has size 1: fmscalefont gives
 // a handle whose em square is `scale` pixels high; asking again for a font of the same face
-// and size gives the same handle.
+// and size gives the same handle. Handles are counted: fmfreefont frees a handle once every
+// fmfindfont or fmscalefont that gave it out has been matched by a fmfreefont.
 #pragma once
 
 #include "platform/irisgl/gl.h"

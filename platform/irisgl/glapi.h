@@ -17,7 +17,8 @@
   X(glRectf) X(glPixelStorei) X(glPixelZoom) X(glRasterPos2f) X(glDrawPixels) X(glReadPixels) \
   X(glReadBuffer) X(glDrawBuffer) X(glBitmap) X(glGenTextures) X(glDeleteTextures) \
   X(glBindTexture) X(glTexImage2D) X(glTexParameteri) X(glTexSubImage2D) \
-  X(glStencilFunc) X(glStencilOp) X(glStencilMask) X(glClearStencil)
+  X(glStencilFunc) X(glStencilOp) X(glStencilMask) X(glClearStencil) \
+  X(glEnableClientState) X(glDisableClientState) X(glVertexPointer) X(glDrawArrays)
 
 // Later entry points, typed by their pointer types of GL/glext.h.
 #define IRISGL_GL_EXT(X) \
@@ -33,7 +34,8 @@
   X(glRenderbufferStorage, PFNGLRENDERBUFFERSTORAGEPROC) \
   X(glFramebufferRenderbuffer, PFNGLFRAMEBUFFERRENDERBUFFERPROC) \
   X(glCopyImageSubData, PFNGLCOPYIMAGESUBDATAPROC) \
-  X(glBlitFramebuffer, PFNGLBLITFRAMEBUFFERPROC)
+  X(glBlitFramebuffer, PFNGLBLITFRAMEBUFFERPROC) \
+  X(glClearTexSubImage, PFNGLCLEARTEXSUBIMAGEPROC)
 
 namespace irisgl::detail {
 

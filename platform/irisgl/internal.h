@@ -18,6 +18,7 @@ enum class Plane { Front, Back, ZColour, Overlay, Pup };
 
 constexpr int kOverlayBits = 2;
 constexpr int kPupBits = 2;
+constexpr uint32_t kNormalIndexBits = 0xfff;  // colour-map windows: 12 index planes
 
 // The drawing state of one IRIS GL window.
 struct DrawState {
@@ -92,6 +93,14 @@ void addStateHook(StateHook hook);
 // logic operation, alpha test or write mask); clips to the screen mask. False when the
 // state needs the guarded path.
 bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, int rowLength);
+// Copies a rectangle of `source` (screen position, inside the screen) to screen position
+// (dx, dy) of the target planes under the same conditions as writeDirect, without the pixels
+// leaving the planes; also false when a target is the source.
+bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy);
+// Clears the screen mask of the target planes to the current colour without drawing when
+// the write mask keeps or drops whole channels; the caller has ruled out patterns and
+// covered windows. False when the state needs the guarded path.
+bool clearDirect();
 // Slot of a drawing mode in DrawState::index/imask: 0 normal, 1 overlay, 2 pop-up, -1 none.
 int modeSlot(int32_t mode);
 // Current colour as it is written: packed RGBA for normal planes, the index (low byte) else.
@@ -105,6 +114,14 @@ void combinedMatrix(const Window& w, float out[16]);
 // by (advanceX, advanceY). Fonts use it. In pick mode it reports the character position.
 void drawBitmap(int w, int h, const uint8_t* bits, float originX, float originY,
                 float advanceX, float advanceY);
+// The same for a run of bitmaps (the glyphs of a string), drawn one after the other in one
+// draw: the pixels are those of drawBitmap for each in turn.
+struct Bitmap {
+  int w, h;
+  const uint8_t* bits;
+  float originX, originY, advanceX, advanceY;
+};
+void drawBitmaps(const Bitmap* run, size_t n);
 
 // Transforms an object-coordinate point to window coordinates of the current window.
 void toWindow(float x, float y, float z, float* wx, float* wy);

@@ -62,6 +62,23 @@ inline void storeValue(uint8_t* p, int size, uint32_t v) {
   }
 }
 
+// A pixel buffer of at least `n` pixels kept from call to call, so that a frame-sized
+// transfer neither allocates nor clears a frame each time. It holds what the last user left.
+uint32_t* scratchPixels(size_t n) {
+  static std::vector<uint32_t> buffer;
+  if (buffer.size() < n) buffer.resize(n);
+  return buffer.data();
+}
+
+// The overlay and pop-up planes keep only their bits of an index (the red byte).
+void keepPlaneBits(const DrawState& d, uint32_t* v, size_t n) {
+  uint32_t bits = d.mode == OVERDRAW ? (1u << kOverlayBits) - 1
+                  : d.mode == PUPDRAW ? (1u << kPupBits) - 1
+                                      : 0xffffffffu;
+  if (bits == 0xffffffffu) return;
+  for (size_t i = 0; i < n; ++i) v[i] &= bits;
+}
+
 // Start of memory row `row` (0 = the bottom row on the screen).
 size_t rowStart(const DrawState& d, const Layout& l, int h, int row) {
   return size_t(d.pmTtoB ? h - 1 - row : row) * l.rowBytes + l.offset;
@@ -70,6 +87,11 @@ size_t rowStart(const DrawState& d, const Layout& l, int h, int row) {
 template <int Size>
 void unpackRow(const uint8_t* src, int w, bool rtol, int shift, uint32_t* out) {
   constexpr int bpp = Size / 8;
+  if (shift == 0 && !rtol) {
+    // The common row of a frame, left to right and unshifted, without a test per pixel.
+    for (int c = 0; c < w; ++c) out[c] = loadValue(src + size_t(c) * bpp, Size);
+    return;
+  }
   for (int c = 0; c < w; ++c) {
     const uint8_t* p = src + size_t(rtol ? w - 1 - c : c) * bpp;
     out[c] = shifted(loadValue(p, Size), shift);
@@ -152,20 +174,23 @@ void drawPackedRect(int x, int y, int w, int h, const uint32_t* packed, float zx
       DrawKind::Pixels, true, box);
 }
 
-// Reads w x h packed pixels of `plane` at window pixel (x, y) of `win`; pixels outside the
-// screen read as 0.
-std::vector<uint32_t> readPackedRect(const Window& win, Plane plane, int x, int y, int w, int h) {
-  std::vector<uint32_t> out(size_t(w) * size_t(h), 0);
+// Reads w x h packed pixels of `plane` at window pixel (x, y) of `win` into `out`; pixels
+// outside the screen read as 0.
+void readPackedRect(const Window& win, Plane plane, int x, int y, int w, int h, uint32_t* out) {
   int sx = win.x + x, sy = win.y + y;
   int x0 = std::max(0, sx), y0 = std::max(0, sy);
   int x1 = std::min(screen().width, sx + w), y1 = std::min(screen().height, sy + h);
-  if (x0 >= x1 || y0 >= y1) return out;
+  if (x0 == sx && y0 == sy && x1 == sx + w && y1 == sy + h) {
+    readPacked(plane, sx, sy, w, h, out);
+    return;
+  }
+  std::fill_n(out, size_t(w) * size_t(h), 0u);
+  if (x0 >= x1 || y0 >= y1) return;
   std::vector<uint32_t> part(size_t(x1 - x0) * size_t(y1 - y0));
   readPacked(plane, x0, y0, x1 - x0, y1 - y0, part.data());
   for (int r = 0; r < y1 - y0; ++r)
     std::copy_n(part.data() + size_t(r) * size_t(x1 - x0), x1 - x0,
-                out.data() + size_t(r + y0 - sy) * size_t(w) + size_t(x0 - sx));
-  return out;
+                out + size_t(r + y0 - sy) * size_t(w) + size_t(x0 - sx));
 }
 
 DrawState* ds() { return current() ? &current()->ds : nullptr; }
@@ -204,8 +229,8 @@ void lrectwrite(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2,
   if (w <= 0 || h <= 0 || size_t(w) * size_t(h) > kMaxPixels) return;
   const auto* mem = reinterpret_cast<const uint8_t*>(pixels);
   Layout l = layoutOf(d, w);
-  if (d.pmSize == 32 && d.pmShift == 0 && l.offset == 0 && !d.pmTtoB && !d.pmRtoL &&
-      d.zoomX == 1 && d.zoomY == 1) {
+  if (d.mode == NORMALDRAW && d.pmSize == 32 && d.pmShift == 0 && l.offset == 0 && !d.pmTtoB &&
+      !d.pmRtoL && d.zoomX == 1 && d.zoomY == 1) {
     // Frame memory as it is: bytes A, B, G, R are one native word R<<24|G<<16|B<<8|A.
     int sx = win->x + x1, sy = win->y + y1;
     int box[4] = {sx, sy, sx + w - 1, sy + h - 1};
@@ -222,9 +247,11 @@ void lrectwrite(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2,
         DrawKind::Pixels, true, box);
     return;
   }
-  std::vector<uint32_t> packed(size_t(w) * size_t(h));
-  unpack(d, l, mem, w, h, packed.data());
-  drawPackedRect(x1, y1, w, h, packed.data(), d.zoomX, d.zoomY);
+  size_t n = size_t(w) * size_t(h);
+  uint32_t* packed = scratchPixels(n);
+  unpack(d, l, mem, w, h, packed);
+  keepPlaneBits(d, packed, n);
+  drawPackedRect(x1, y1, w, h, packed, d.zoomX, d.zoomY);
 }
 
 int32_t lrectread(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2,
@@ -250,8 +277,9 @@ int32_t lrectread(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2
     g.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     return w * h;
   }
-  std::vector<uint32_t> packed = readPackedRect(*win, plane, x1, y1, w, h);
-  pack(d, l, packed.data(), w, h, mem);
+  uint32_t* packed = scratchPixels(size_t(w) * size_t(h));
+  readPackedRect(*win, plane, x1, y1, w, h, packed);
+  pack(d, l, packed, w, h, mem);
   return w * h;
 }
 
@@ -261,8 +289,17 @@ void rectcopy(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2, Sc
   if (!win || !screenOpen() || pickHook) return;
   int xa = std::min(x1, x2), ya = std::min(y1, y2);
   int w = std::abs(x2 - x1) + 1, h = std::abs(y2 - y1) + 1;
-  std::vector<uint32_t> packed = readPackedRect(*win, readPlaneOf(*win), xa, ya, w, h);
-  if (win->ds.pmShift != 0)
-    for (uint32_t& v : packed) v = shifted(v, win->ds.pmShift);
-  drawPackedRect(newx, newy, w, h, packed.data(), win->ds.zoomX, win->ds.zoomY);
+  const DrawState& d = win->ds;
+  Plane source = readPlaneOf(*win);
+  if (d.pmShift == 0 && d.zoomX == 1 && d.zoomY == 1 &&
+      copyDirect(source, win->x + xa, win->y + ya, w, h, win->x + newx, win->y + newy))
+    return;
+  size_t n = size_t(w) * size_t(h);
+  if (n > kMaxPixels) return;
+  uint32_t* packed = scratchPixels(n);
+  readPackedRect(*win, source, xa, ya, w, h, packed);
+  if (d.pmShift != 0)
+    for (size_t i = 0; i < n; ++i) packed[i] = shifted(packed[i], d.pmShift);
+  keepPlaneBits(d, packed, n);
+  drawPackedRect(newx, newy, w, h, packed, d.zoomX, d.zoomY);
 }

@@ -4,6 +4,7 @@
 // is read before and after the drawing and merged as (before & ~mask) | (after & mask).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/irisgl/glapi.h"
@@ -42,8 +43,9 @@ Targets targetsOf(const Window& w) {
 
 struct MaskPlan {
   bool none = false;     // nothing can change
-  bool emulate = false;  // merge with `mask` after drawing
+  bool emulate = false;  // merge with `mask` (and `indexMask`) after drawing
   uint32_t mask = 0;
+  uint32_t indexMask = kNormalIndexBits;  // colour-map windows: writemask of the index
   GLboolean cm[4] = {1, 1, 1, 1};
 };
 
@@ -57,8 +59,10 @@ MaskPlan maskPlan(const Window& w) {
       if (b == 0) m.cm[c] = 0;
       else if (b != 0xff) m.emulate = true;
     }
+    if (!w.rgb) m.indexMask = w.ds.imask[0] & kNormalIndexBits;
+    if (m.indexMask != kNormalIndexBits) m.emulate = true;
     if (m.emulate) m.cm[0] = m.cm[1] = m.cm[2] = m.cm[3] = 1;
-    m.none = m.mask == 0;
+    m.none = m.mask == 0 || m.indexMask == 0;
   } else {
     uint32_t bits = slot == 1 ? (1u << kOverlayBits) - 1 : (1u << kPupBits) - 1;
     m.mask = w.ds.imask[slot] & bits;
@@ -68,6 +72,48 @@ MaskPlan maskPlan(const Window& w) {
   }
   return m;
 }
+
+// p[k] = (p[k] & keep) | fill over n pixels, four at a time.
+void mergeConstant(uint32_t* p, size_t n, uint32_t keep, uint32_t fill) {
+  typedef uint32_t Four __attribute__((vector_size(16)));
+  const Four k4 = {keep, keep, keep, keep}, f4 = {fill, fill, fill, fill};
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Four v;
+    std::memcpy(&v, p + i, sizeof v);
+    v = (v & k4) | f4;
+    std::memcpy(p + i, &v, sizeof v);
+  }
+  for (; i < n; ++i) p[i] = (p[i] & keep) | fill;
+}
+
+// The normal planes of a colour-map window hold the colours of their indices, so a masked
+// index write recovers each pixel's index from its colour: the index being drawn for its
+// own colour, else the lowest index of that colour, else 0.
+class IndexOfColour {
+ public:
+  void build(uint32_t drawn) {
+    const uint32_t* map = screen().normalMap;
+    entries_.clear();
+    entries_.reserve(kNormalIndexBits + 1);
+    entries_.push_back({map[drawn], drawn});
+    for (uint32_t i = 0; i <= kNormalIndexBits; ++i) entries_.push_back({map[i], i});
+    // A stable sort keeps the drawn index first among the entries of its colour.
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const Entry& a, const Entry& b) { return a.colour < b.colour; });
+  }
+  uint32_t operator()(uint32_t colour) const {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), colour,
+                               [](const Entry& e, uint32_t c) { return e.colour < c; });
+    return it != entries_.end() && it->colour == colour ? it->index : 0;
+  }
+
+ private:
+  struct Entry {
+    uint32_t colour, index;
+  };
+  std::vector<Entry> entries_;
+};
 
 GLenum blendFactor(int32_t f, bool source) {
   switch (f) {
@@ -284,8 +330,8 @@ uint32_t currentWriteColour(const Window& w) {
   switch (d.mode) {
     case NORMALDRAW:
       return d.useIndex || !w.rgb ? screen().normalMap[d.index[0] & 0xfff] : d.packed;
-    case OVERDRAW: return d.index[1] & 0xff;
-    case PUPDRAW: return d.index[2] & 0xff;
+    case OVERDRAW: return d.index[1] & ((1u << kOverlayBits) - 1);
+    case PUPDRAW: return d.index[2] & ((1u << kPupBits) - 1);
     default: return 0;
   }
 }
@@ -332,10 +378,18 @@ void drawGuarded(const std::function<void()>& draw, DrawKind kind, bool windowCo
   }
   applyState(*w, t, plan, kind, windowCoords, sb);
   draw();
+  IndexOfColour indexOf;
+  if (plan.indexMask != kNormalIndexBits) indexOf.build(w->ds.index[0] & kNormalIndexBits);
+  const uint32_t* map = screen().normalMap;
   for (int i = 0; i < t.n; ++i) {
     readPacked(t.p[i], sb[0], sb[1], rw, rh, after.data());
     const uint32_t* b = before[i].data();
-    for (size_t k = 0; k < n; ++k) after[k] = (b[k] & ~plan.mask) | (after[k] & plan.mask);
+    for (size_t k = 0; k < n; ++k) {
+      uint32_t v = after[k];
+      if (plan.indexMask != kNormalIndexBits && v != b[k])
+        v = map[(indexOf(b[k]) & ~plan.indexMask) | (indexOf(v) & plan.indexMask)];
+      after[k] = (b[k] & ~plan.mask) | (v & plan.mask);
+    }
     writePacked(t.p[i], sb[0], sb[1], rw, rh, after.data());
   }
 }
@@ -344,29 +398,147 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
   Window* win = current();
   if (!win || !screenOpen()) return false;
   const DrawState& d = win->ds;
-  if (d.mode != NORMALDRAW || d.wmask != 0xffffffffu || d.blendS != BF_ONE ||
+  // A write mask of whole channels keeps the others of the planes, merged here.
+  uint32_t keep = ~d.wmask;
+  for (int c = 0; c < 4; ++c) {
+    uint32_t b = (keep >> (8 * c)) & 0xff;
+    if (b != 0 && b != 0xff) return false;
+  }
+  if (d.mode != NORMALDRAW ||
+      (!win->rgb && (d.imask[0] & kNormalIndexBits) != kNormalIndexBits) || d.blendS != BF_ONE ||
       d.blendD != BF_ZERO || d.logic != LO_SRC || d.afunc != AF_ALWAYS || overlapped(*win))
     return false;
   Targets t = targetsOf(*win);
   int sb[4];
-  if (t.n == 0 || !scissorBox(*win, sb)) return true;
+  if (t.n == 0 || keep == 0xffffffffu || !scissorBox(*win, sb)) return true;
   int x0 = std::max(sx, sb[0]), y0 = std::max(sy, sb[1]);
   int x1 = std::min(sx + w - 1, sb[2]), y1 = std::min(sy + h - 1, sb[3]);
   if (x0 > x1 || y0 > y1) return true;
   const GlApi& g = gl();
   Screen& s = screen();
+  int cw = x1 - x0 + 1, ch = y1 - y0 + 1;
+  if (keep != 0) {
+    static std::vector<uint32_t> merged;
+    size_t n = size_t(cw) * size_t(ch);
+    if (merged.size() < n) merged.resize(n);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    bool frameMemory = type == GL_UNSIGNED_INT_8_8_8_8;  // bytes A, B, G, R; else R, G, B, A
+    for (int i = 0; i < t.n; ++i) {
+      readPacked(t.p[i], x0, y0, cw, ch, merged.data());
+      for (int r = 0; r < ch; ++r) {
+        const uint8_t* p =
+            bytes + (size_t(y0 - sy + r) * size_t(rowLength) + size_t(x0 - sx)) * 4;
+        uint32_t* o = merged.data() + size_t(r) * size_t(cw);
+        for (int c = 0; c < cw; ++c, p += 4) {
+          uint32_t v = frameMemory ? uint32_t(p[3]) | uint32_t(p[2]) << 8 |
+                                         uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24
+                                   : uint32_t(p[0]) | uint32_t(p[1]) << 8 |
+                                         uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+          o[c] = (o[c] & keep) | (v & ~keep);
+        }
+      }
+      g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+      g.glBindTexture(GL_TEXTURE_2D, s.tex[int(t.p[i])]);
+      g.glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, cw, ch, GL_RGBA, GL_UNSIGNED_BYTE,
+                        merged.data());
+    }
+    g.glBindTexture(GL_TEXTURE_2D, 0);
+    markChanged();
+    return true;
+  }
   g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   g.glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
   g.glPixelStorei(GL_UNPACK_SKIP_PIXELS, x0 - sx);
   g.glPixelStorei(GL_UNPACK_SKIP_ROWS, y0 - sy);
   for (int i = 0; i < t.n; ++i) {
     g.glBindTexture(GL_TEXTURE_2D, s.tex[int(t.p[i])]);
-    g.glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, x1 - x0 + 1, y1 - y0 + 1, GL_RGBA, type, data);
+    g.glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, cw, ch, GL_RGBA, type, data);
   }
   g.glBindTexture(GL_TEXTURE_2D, 0);
   g.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   g.glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
   g.glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  markChanged();
+  return true;
+}
+
+bool clearDirect() {
+  Window* win = current();
+  if (!win || !screenOpen()) return false;
+  MaskPlan plan = maskPlan(*win);
+  Targets t = targetsOf(*win);
+  int sb[4];
+  if (plan.none || t.n == 0 || !scissorBox(*win, sb)) return true;
+  if (plan.emulate) return false;
+  Screen& s = screen();
+  const GlApi& g = gl();
+  int x = sb[0], y = sb[1], w = sb[2] - sb[0] + 1, h = sb[3] - sb[1] + 1;
+  uint32_t c = currentWriteColour(*win), keep = 0;
+  for (int i = 0; i < 4; ++i)
+    if (!plan.cm[i]) keep |= 0xffu << (8 * i);
+  // Pending primitives reach the planes before they are cleared.
+  g.glFlush();
+  g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  for (int i = 0; i < t.n; ++i) {
+    unsigned tex = s.tex[int(t.p[i])];
+    if (keep == 0) {
+      uint8_t bytes[4] = {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)};
+      g.glClearTexSubImage(tex, 0, x, y, 0, w, h, 1, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+      continue;
+    }
+    // Channels kept: each pixel is merged here, cheaper than a masked clear drawn through
+    // the rasteriser. Bands of rows small enough to stay in the cache go through a buffer.
+    const int band = std::max(1, std::min(h, (1 << 14) / w));
+    static std::vector<uint32_t> pixels;
+    if (pixels.size() < size_t(w) * size_t(band)) pixels.resize(size_t(w) * size_t(band));
+    uint32_t* p = pixels.data();
+    const uint32_t fill = c & ~keep;
+    for (int r = 0; r < h; r += band) {
+      int rows = std::min(band, h - r);
+      size_t n = size_t(w) * size_t(rows);
+      readPacked(t.p[i], x, y + r, w, rows, p);
+      mergeConstant(p, n, keep, fill);
+      g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+      g.glBindTexture(GL_TEXTURE_2D, tex);
+      g.glTexSubImage2D(GL_TEXTURE_2D, 0, x, y + r, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, p);
+      g.glBindTexture(GL_TEXTURE_2D, 0);
+    }
+  }
+  if (win->ds.mode == OVERDRAW) s.overlayUsed = true;
+  if (win->ds.mode == PUPDRAW) s.pupUsed = true;
+  markChanged();
+  return true;
+}
+
+bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy) {
+  Window* win = current();
+  if (!win || !screenOpen()) return false;
+  const DrawState& d = win->ds;
+  Screen& s = screen();
+  if (d.mode != NORMALDRAW || d.wmask != 0xffffffffu ||
+      (!win->rgb && (d.imask[0] & kNormalIndexBits) != kNormalIndexBits) || d.blendS != BF_ONE ||
+      d.blendD != BF_ZERO || d.logic != LO_SRC || d.afunc != AF_ALWAYS || overlapped(*win))
+    return false;
+  if (sx < 0 || sy < 0 || w <= 0 || h <= 0 || sx + w > s.width || sy + h > s.height)
+    return false;
+  Targets t = targetsOf(*win);
+  for (int i = 0; i < t.n; ++i)
+    if (t.p[i] == source) return false;
+  int sb[4];
+  if (t.n == 0 || !scissorBox(*win, sb)) return true;
+  int x0 = std::max(dx, sb[0]), y0 = std::max(dy, sb[1]);
+  int x1 = std::min(dx + w - 1, sb[2]), y1 = std::min(dy + h - 1, sb[3]);
+  if (x0 > x1 || y0 > y1) return true;
+  int fx = sx + (x0 - dx), fy = sy + (y0 - dy), cw = x1 - x0 + 1, ch = y1 - y0 + 1;
+  const GlApi& g = gl();
+  g.glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+  neutralState();
+  g.glReadBuffer(planeAttachment(source));
+  for (int i = 0; i < t.n; ++i) {
+    g.glDrawBuffer(planeAttachment(t.p[i]));
+    g.glBlitFramebuffer(fx, fy, fx + cw, fy + ch, x0, y0, x0 + cw, y0 + ch, GL_COLOR_BUFFER_BIT,
+                        GL_NEAREST);
+  }
   markChanged();
   return true;
 }

@@ -41,6 +41,18 @@ void resetView(Window& w) {
   d.vp[3] = d.mask[3] = short(w.height - 1);
 }
 
+// Exchanges a rectangle of the front and back planes (screen coordinates, inside the
+// screen) through the layer's pixel transfers.
+void exchangeRect(int x, int y, int w, int h) {
+  if (w <= 0 || h <= 0) return;
+  size_t n = size_t(w) * size_t(h);
+  std::vector<uint32_t> front(n), back(n);
+  readPacked(Plane::Front, x, y, w, h, front.data());
+  readPacked(Plane::Back, x, y, w, h, back.data());
+  writePacked(Plane::Front, x, y, w, h, back.data());
+  writePacked(Plane::Back, x, y, w, h, front.data());
+}
+
 }  // namespace
 
 Window* current() { return currentWindow; }
@@ -356,25 +368,29 @@ void swapbuffers() {
     writePacked(Plane::Front, x0, y0, cw, ch, front.data());
     writePacked(Plane::Back, x0, y0, cw, ch, back.data());
   } else if (x0 < x1 && y0 < y1) {
-    const GlApi& g = gl();
-    if (x0 == 0 && y0 == 0 && x1 == s.width && y1 == s.height) {
+    int cw = x1 - x0, ch = y1 - y0;
+    int64_t inside = int64_t(cw) * ch, outside = int64_t(s.width) * s.height - inside;
+    if (outside <= inside) {
+      // The planes change places, then what lies outside the window changes back: the
+      // program's window is about the screen's size, so that part is a thin strip at most.
+      const GlApi& g = gl();
       std::swap(s.tex[int(Plane::Front)], s.tex[int(Plane::Back)]);
       g.glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
       g.glFramebufferTexture2D(GL_FRAMEBUFFER, planeAttachment(Plane::Front), GL_TEXTURE_2D,
                                s.tex[int(Plane::Front)], 0);
       g.glFramebufferTexture2D(GL_FRAMEBUFFER, planeAttachment(Plane::Back), GL_TEXTURE_2D,
                                s.tex[int(Plane::Back)], 0);
+      invalidateAppliedState();
+      const int around[4][4] = {{0, 0, s.width, y0},
+                                {0, y1, s.width, s.height - y1},
+                                {0, y0, x0, ch},
+                                {x1, y0, s.width - x1, ch}};
+      for (const auto& r : around) exchangeRect(r[0], r[1], r[2], r[3]);
     } else {
       // A window smaller than the screen swaps its own rectangle. Going through the layer's
       // own pixel transfers keeps OpenGL's state as the drawing code left it (a texture
       // copy here left the next frame's drawing incomplete).
-      int cw = x1 - x0, ch = y1 - y0;
-      size_t n = size_t(cw) * size_t(ch);
-      std::vector<uint32_t> frontPixels(n), backPixels(n);
-      readPacked(Plane::Front, x0, y0, cw, ch, frontPixels.data());
-      readPacked(Plane::Back, x0, y0, cw, ch, backPixels.data());
-      writePacked(Plane::Front, x0, y0, cw, ch, backPixels.data());
-      writePacked(Plane::Back, x0, y0, cw, ch, frontPixels.data());
+      exchangeRect(x0, y0, cw, ch);
     }
   }
   present();

@@ -371,6 +371,50 @@ TEST_F(Draw, SwapExchangesOnlyTheWindowsRectangle) {
   winset(gid_);
 }
 
+TEST_F(Draw, SwapOfAWindowAboutTheScreensSize) {
+  using irisgl::detail::Plane;
+  struct Case {
+    const char* name;
+    int x0, x1, y0, y1;
+  } cases[] = {
+      {"one row short", 0, W - 1, 0, H - 2},
+      {"one column short on the left", 1, W - 1, 0, H - 1},
+      {"a border all round", 1, W - 2, 2, H - 3},
+      {"the whole screen", 0, W - 1, 0, H - 1},
+  };
+  const std::vector<uint32_t> front(size_t(W) * H, 0xff0000aau), back(size_t(W) * H, 0xff00bb00u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    irisgl::detail::writePacked(Plane::Front, 0, 0, W, H, front.data());
+    irisgl::detail::writePacked(Plane::Back, 0, 0, W, H, back.data());
+    prefposition(c.x0, c.x1, c.y0, c.y1);
+    int32_t big = winopen("big");
+    RGBmode();
+    doublebuffer();
+    gconfig();
+    swapinterval(0);
+    swapbuffers();
+    swapinterval(1);
+    std::vector<uint32_t> nowFront(front.size()), nowBack(back.size());
+    irisgl::detail::readPacked(Plane::Front, 0, 0, W, H, nowFront.data());
+    irisgl::detail::readPacked(Plane::Back, 0, 0, W, H, nowBack.data());
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        bool in = x >= c.x0 && x <= c.x1 && y >= c.y0 && y <= c.y1;
+        size_t i = size_t(y) * W + size_t(x);
+        ASSERT_EQ(nowFront[i], in ? back[0] : front[0]) << x << "," << y;
+        ASSERT_EQ(nowBack[i], in ? front[0] : back[0]) << x << "," << y;
+      }
+    // Drawing goes on into the planes as they now are.
+    cpack(0xff333333);
+    rectf(0, 0, 0, 0);
+    EXPECT_EQ(at(c.x0, c.y0, Plane::Back), 0xff333333u);
+    EXPECT_EQ(at(c.x0, c.y0, Plane::Front), back[0]);
+    winclose(big);
+    winset(gid_);
+  }
+}
+
 TEST_F(Draw, AHigherWindowOwnsItsPixels) {
   doublebuffer();
   gconfig();

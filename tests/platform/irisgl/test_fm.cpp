@@ -61,6 +61,34 @@ TEST(FontManager, SizesAndWidths) {
   EXPECT_EQ(fmgetstrwidth(nullptr, "x"), 0);
 }
 
+TEST(FontManager, SharedHandleLastsUntilEveryCallerFreedIt) {
+  // Faces and sizes that no other test asks for, so that this test holds every use.
+  struct Case {
+    const char* how;
+    fmfonthandle (*get)();
+  } cases[] = {
+      {"fmfindfont", [] { return fmfindfont("DejaVuSerifCondensed-BoldItalic"); }},
+      {"fmscalefont", [] { return fmscalefont(fmfindfont("Sans"), 17.25); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    fmfonthandle first = c.get(), second = c.get();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first, second);
+    int32_t width = fmgetstrwidth(first, "Zelko");
+    ASSERT_GT(width, 0);
+    fmfreefont(first);
+    fmfontinfo info;
+    EXPECT_EQ(fmgetstrwidth(second, "Zelko"), width) << "one caller's free broke the other's";
+    EXPECT_EQ(fmgetfontinfo(second, &info), 0);
+    fmfreefont(second);
+    EXPECT_EQ(fmgetstrwidth(second, "Zelko"), 0) << "freed by its last user";
+    fmfonthandle again = c.get();
+    EXPECT_GT(fmgetstrwidth(again, "Zelko"), 0) << "asking again opens the font anew";
+    fmfreefont(again);
+  }
+}
+
 class FontDrawing : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {

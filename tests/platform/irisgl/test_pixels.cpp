@@ -1,6 +1,7 @@
 // Pixel rectangles in frame-buffer memory layout: byte order of 32- and 24-bit pixels and of
 // packed colours, exact round trips, and pixmode shifts, strides and orders, rectzoom and
 // rectcopy.
+#include <functional>
 #include <random>
 
 #include "tests/platform/irisgl/screen_fixture.h"
@@ -162,6 +163,60 @@ TEST_F(Pixels, ZoomAndCopy) {
   rectcopy(30, 30, 30, 30, 50, 20);
   wmpack(0xffffffff);
   EXPECT_EQ(at(50, 20), 0x56000000u);
+}
+
+TEST_F(Pixels, WholeChannelMasksOnWritesCopiesAndClearsOfBothBuffers) {
+  using irisgl::detail::Plane;
+  doublebuffer();
+  gconfig();
+  const uint32_t dst = 0x5a6b7c8d, src = 0xc3d2e1f0, colour = 0x11223344;
+  std::vector<uint32_t> frame(size_t(W) * H), memory(size_t(W) * H);
+  for (size_t i = 0; i < frame.size(); ++i) {
+    frame[i] = src ^ uint32_t(i);
+    px::store32(reinterpret_cast<uint8_t*>(&memory[i]), frame[i]);
+  }
+  const std::vector<uint32_t> old(frame.size(), dst);
+  struct Op {
+    const char* name;
+    std::function<void()> run;
+    std::function<uint32_t(int x, int y)> source;  // what lands at (x, y) unmasked
+  } ops[] = {
+      {"lrectwrite", [&] { lrectwrite(0, 0, W - 1, H - 1, memory.data()); },
+       [&](int x, int y) { return frame[size_t(y) * W + size_t(x)]; }},
+      {"rectcopy from the other buffer, moved by (3, 2)",
+       [&] {
+         readsource(SRC_FRONT);
+         rectcopy(0, 0, W - 4, H - 3, 3, 2);
+         readsource(SRC_AUTO);
+       },
+       [&](int x, int y) { return frame[size_t(y - 2) * W + size_t(x - 3)]; }},
+      {"clear", [] { clear(); }, [&](int, int) { return colour; }},
+  };
+  for (uint32_t mask : {0xffffffffu, 0x00ffffffu, 0xff00ff00u, 0x000000ffu, 0u}) {
+    for (const Op& op : ops) {
+      SCOPED_TRACE(testing::Message() << op.name << ", mask " << std::hex << mask);
+      irisgl::detail::writePacked(Plane::Front, 0, 0, W, H, frame.data());
+      irisgl::detail::writePacked(Plane::Back, 0, 0, W, H, old.data());
+      frontbuffer(FALSE);
+      backbuffer(TRUE);
+      scrmask(3, W - 5, 2, H - 4);  // what lies outside is left alone
+      wmpack(mask);
+      cpack(colour);
+      op.run();
+      wmpack(0xffffffff);
+      scrmask(0, W - 1, 0, H - 1);
+      std::vector<uint32_t> got(frame.size()), front(frame.size());
+      irisgl::detail::readPacked(Plane::Back, 0, 0, W, H, got.data());
+      irisgl::detail::readPacked(Plane::Front, 0, 0, W, H, front.data());
+      ASSERT_TRUE(front == frame) << "the front buffer is not a target";
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          bool in = x >= 3 && x <= W - 5 && y >= 2 && y <= H - 4;
+          uint32_t want = in ? (dst & ~mask) | (op.source(x, y) & mask) : dst;
+          ASSERT_EQ(got[size_t(y) * W + size_t(x)], want) << x << "," << y;
+        }
+    }
+  }
 }
 
 TEST_F(Pixels, WritesHonourMasksAndScreenMask) {

@@ -78,6 +78,72 @@ TEST_F(Planes, XorAndWriteMaskInThePopUpPlanes) {
   EXPECT_EQ(index[0], 3);
 }
 
+TEST_F(Planes, IndicesKeepOnlyThePlanesBits) {
+  struct Case {
+    int32_t mode;
+    irisgl::detail::Plane plane;
+    Colorindex colour;
+    uint8_t stored;
+  } cases[] = {
+      {OVERDRAW, irisgl::detail::Plane::Overlay, 5, 1},
+      {OVERDRAW, irisgl::detail::Plane::Overlay, 0x1fe, 2},
+      {PUPDRAW, irisgl::detail::Plane::Pup, 7, 3},
+      {PUPDRAW, irisgl::detail::Plane::Pup, 4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", index " << c.colour);
+    drawmode(c.mode);
+    color(0);
+    clear();
+    color(c.colour);
+    rectf(0, 0, 9, 9);
+    // A pixel rectangle's index (the red byte) is cut to the plane's bits as well.
+    uint32_t row[4];
+    for (uint32_t& v : row) px::store32(reinterpret_cast<uint8_t*>(&v), c.colour & 0xff);
+    lrectwrite(20, 0, 23, 0, row);
+    drawmode(NORMALDRAW);
+    uint8_t index[2];
+    irisgl::detail::readPlane(c.plane, 5, 5, 1, 1, &index[0]);
+    irisgl::detail::readPlane(c.plane, 21, 0, 1, 1, &index[1]);
+    EXPECT_EQ(index[0], c.stored) << "drawn";
+    EXPECT_EQ(index[1], c.stored) << "written";
+    EXPECT_EQ(shown(5, 5), c.stored ? irisgl::detail::mapColour(c.mode, c.stored) : 0xff102030u);
+    drawmode(c.mode);
+    color(0);
+    clear();
+    drawmode(NORMALDRAW);
+  }
+}
+
+TEST_F(Planes, WriteMaskOfTheNormalPlanesOfAColourMapWindow) {
+  cmode();
+  gconfig();
+  const uint32_t colours[4] = {0xff000011, 0xff002200, 0xff330000, 0xff444444};
+  for (int i = 0; i < 4; ++i)
+    mapcolor(Colorindex(8 + i), short(colours[i] & 0xff), short((colours[i] >> 8) & 0xff),
+             short((colours[i] >> 16) & 0xff));
+  color(8);
+  clear();
+  color(9);
+  rectf(0, 0, 9, 9);
+  // Bit 1 only: 11 written over 9 gives 11, over 8 gives 10.
+  writemask(2);
+  color(11);
+  rectf(0, 0, 19, 9);
+  EXPECT_EQ(at(5, 5), colours[3]);
+  EXPECT_EQ(at(15, 5), colours[2]);
+  EXPECT_EQ(at(25, 5), colours[0]) << "outside the rectangle";
+  writemask(0);
+  color(9);
+  clear();
+  EXPECT_EQ(at(25, 5), colours[0]) << "a mask of no planes writes nothing";
+  writemask(0xfff);
+  clear();
+  EXPECT_EQ(at(25, 5), colours[1]);
+  RGBmode();
+  gconfig();
+}
+
 TEST_F(Planes, CursorGlyphAtThePointer) {
   // A 32 x 32 two-plane glyph: plane 1 the bottom row, plane 2 the leftmost column.
   unsigned short glyph[128] = {};
