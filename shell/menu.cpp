@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "shell/menu_draw.h"
+
 MenuItemRecord MenuItems[MenuItemsMax];
 MenuListEntry MenuList[MenuListMax];
 int16_t FlexMenuListCount = 1;
@@ -137,10 +139,18 @@ MenuFormatKind MenuTitleFormatKind(const char* title) {
     p++;
     if (*p == '%') continue;
     while (*p && strchr("-+ #0'", *p)) p++;
-    while (isdigit(static_cast<unsigned char>(*p))) p++;
+    // A width or precision wider than the title buffer shows nothing more and costs every
+    // redraw the time of writing it out: such a title is literal.
+    auto number = [&p] {
+      long n = 0;
+      for (; isdigit(static_cast<unsigned char>(*p)); p++)
+        if (n < MenuTitleSize) n = n * 10 + (*p - '0');
+      return n;
+    };
+    if (number() > MenuTitleSize - 1) return MenuFormatKind::Invalid;
     if (*p == '.') {
       p++;
-      while (isdigit(static_cast<unsigned char>(*p))) p++;
+      if (number() > MenuTitleSize - 1) return MenuFormatKind::Invalid;
     }
     int shorts = 0, longs = 0;
     while (*p == 'h') shorts++, p++;

@@ -199,6 +199,11 @@ TEST(MenuTitles, FormatKinds) {
       {"%1$d", MenuFormatKind::Invalid},     {"%d %d", MenuFormatKind::Invalid},
       {"%", MenuFormatKind::Invalid},        {"%p", MenuFormatKind::Invalid},
       {"%.*s", MenuFormatKind::Invalid},
+      // Widths and precisions up to what the title buffer shows; wider ones make it literal.
+      {"%199d", MenuFormatKind::Integer},    {"%.199s", MenuFormatKind::Text},
+      {"%200d", MenuFormatKind::Invalid},    {"%.200f", MenuFormatKind::Invalid},
+      {"%2000000000d", MenuFormatKind::Invalid},
+      {"Rate %-099999999999999999999.1f", MenuFormatKind::Invalid},
   };
   for (const Case& c : cases) EXPECT_EQ(MenuTitleFormatKind(c.title), c.kind) << c.title;
 }
