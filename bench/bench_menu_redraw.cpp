@@ -16,9 +16,9 @@
 #include "platform/irisgl/gl.h"
 #include "platform/process/process.h"
 #include "shell/graphics.h"
-#include "shell/home.h"
+#include "shell/base/home.h"
 #include "shell/menu_draw.h"
-#include "shell/program.h"
+#include "shell/main/program.h"
 
 namespace {
 
@@ -47,6 +47,7 @@ void startProgram() {
   std::fflush(stdout);
   int out = dup(1), null = open("/dev/null", O_WRONLY);
   dup2(null, 1);
+  ProgramWireModules();
   InitInitalise(1, argv);
   std::fflush(stdout);
   dup2(out, 1);
