@@ -61,18 +61,3 @@ int compareFrameId(const FrameId* a, const FrameId* b) {
   if (ua != ub) return ua < ub ? -1 : 1;
   return 0;
 }
-
-be::Writer& operator<<(be::Writer& out, const FrameId& id) {
-  out.i32(id.getHostId());
-  out.i32(id.getSeconds());
-  out.i32(id.getMicroseconds());
-  return out;
-}
-
-be::Reader& operator>>(be::Reader& in, FrameId& id) {
-  int32_t h = in.i32();
-  int32_t s = in.i32();
-  int32_t us = in.i32();
-  id = FrameId(h, s, us);
-  return in;
-}

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "model/po_stream.h"
 #include "platform/bytes/bigendian.h"
 
 constexpr uint32_t FRAME_ID_MAGIC = 0xAC1DCAFE;
@@ -64,6 +65,16 @@ class FrameId {
 // order holds past 2038.
 int compareFrameId(const FrameId* a, const FrameId* b);
 
-// The 12-byte stream form: host id, seconds, microseconds.
-be::Writer& operator<<(be::Writer& out, const FrameId& id);
-be::Reader& operator>>(be::Reader& in, FrameId& id);
+// The 12-byte form in record streams: host id, seconds, microseconds, each a 4-byte long.
+// Defined here, so that the frame store itself needs nothing of the streams.
+inline PoOutput& operator<<(PoOutput& out, const FrameId& id) {
+  return out << long(id.getHostId()) << long(id.getSeconds()) << long(id.getMicroseconds());
+}
+
+// A record too short for a word leaves that word of the id as it was.
+inline PoInput& operator>>(PoInput& in, FrameId& id) {
+  long host = id.getHostId(), seconds = id.getSeconds(), microseconds = id.getMicroseconds();
+  in >> host >> seconds >> microseconds;
+  id = FrameId(int32_t(host), int32_t(seconds), int32_t(microseconds));
+  return in;
+}

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <sstream>
+#include <string>
 
 #include "fixtures.h"
 
@@ -25,18 +27,25 @@ TEST(FrameId, RawRecordCarriesTheTag) {
 }
 
 TEST(FrameId, StreamFormIsTwelveBytesWithoutTheTag) {
-  be::Writer w;
-  w << FrameId::NULL_FRAME_ID << FrameId(-2, 1000, 7);
-  ASSERT_EQ(w.size(), 24u);
-  EXPECT_EQ(std::vector<uint8_t>(w.data().begin(), w.data().begin() + 12), std::vector<uint8_t>(12, 0));
-  be::Reader r(w.data().data(), w.data().size());
+  PoDeviceMemory dev(16, 64);
+  {
+    PoOutput out(dev);
+    out << FrameId::NULL_FRAME_ID << FrameId(-2, 1000, 7);
+  }
+  ASSERT_EQ(dev.size(), 8u + 24u);
+  const std::vector<uint8_t> bytes(dev.data() + 8, dev.data() + dev.size());
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 12), std::vector<uint8_t>(12, 0));
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 12, bytes.end()),
+            (std::vector<uint8_t>{0xff, 0xff, 0xff, 0xfe, 0, 0, 0x03, 0xe8, 0, 0, 0, 7}));
+  std::istringstream is(std::string(dev.data(), dev.data() + dev.size()));
+  PoInput in(is);
   FrameId a(1, 1, 1), b(1, 1, 1), c(1, 1, 1);
-  r >> a >> b;
-  EXPECT_TRUE(r.ok());
+  in >> a >> b;
   EXPECT_TRUE(a.isNull());
   EXPECT_EQ(b, FrameId(-2, 1000, 7));
-  r >> c;
-  EXPECT_FALSE(r.ok()) << "a short stream fails";
+  EXPECT_TRUE(in.eof());
+  in >> c;
+  EXPECT_EQ(c, FrameId(1, 1, 1)) << "an exhausted record leaves the id as it was";
 }
 
 TEST(FrameId, OrderBySecondsThenMicrosecondsIgnoringTheHost) {
