@@ -13,29 +13,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/children.h"
+
 namespace {
 
-std::atomic<bool> Go{false};
+using namespace children;
+
 std::atomic<int> Counter{0};
-
-// Waits until the registry no longer knows pid, polling as a parent's idle check does.
-bool goneWithin(pid_t pid, int ticks) {
-  for (int i = 0; i < ticks; ++i) {
-    if (ProcessKill(pid, 0) == -1 && errno == ESRCH) return true;
-    sginap(1);
-  }
-  return false;
-}
-
-int statusOf(pid_t pid) {
-  int status = -1;
-  EXPECT_EQ(ProcessWaitpid(pid, &status, 0), pid);
-  return status;
-}
-
-void waitForGo() {
-  while (!Go) sginap(1);
-}
 
 class Sproc : public ::testing::Test {
  protected:

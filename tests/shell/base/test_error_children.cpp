@@ -10,28 +10,11 @@
 
 #include "platform/process/process.h"
 #include "shell/base/error.h"
+#include "tests/support/children.h"
 
 namespace {
 
-std::atomic<bool> Go{false};
-
-bool goneWithin(pid_t pid, int ticks) {
-  for (int i = 0; i < ticks; ++i) {
-    if (ProcessKill(pid, 0) == -1 && errno == ESRCH) return true;
-    sginap(1);
-  }
-  return false;
-}
-
-int statusOf(pid_t pid) {
-  int status = -1;
-  EXPECT_EQ(ProcessWaitpid(pid, &status, 0), pid);
-  return status;
-}
-
-void waitForGo() {
-  while (!Go) sginap(1);
-}
+using namespace children;
 
 class Sproc : public ::testing::Test {
  protected:
