@@ -43,18 +43,6 @@ void forkBytes(const void* first, const void* second, void* result, int16_t pixe
             static_cast<const uint8_t*>(second), static_cast<uint8_t*>(result), int32_t(bytes));
 }
 
-// Kernels whose result for a pair of bytes comes from a table of every pair.
-void PairsFork(const uint8_t* first, const uint8_t* second, uint8_t* result, const uint8_t* table, int32_t bytes) {
-  Range r = myBytes(bytes);
-  ip_loops::combine(first + r.begin, second + r.begin, result + r.begin, r.end - r.begin,
-                    [table](uint8_t a, uint8_t b, uint8_t, size_t) { return table[size_t(a) << 8 | b]; });
-}
-
-void forkPairs(const void* first, const void* second, void* result, const std::vector<uint8_t>& table, int bytes) {
-  MpForkVar(PairsFork, FramePixelSize, 5, static_cast<const uint8_t*>(first), static_cast<const uint8_t*>(second),
-            static_cast<uint8_t*>(result), static_cast<const uint8_t*>(table.data()), int32_t(bytes));
-}
-
 // The frame area's alpha holds `alpha`; the colour is first x alpha + second x (1 - alpha),
 // and a 32-bit read brings that alpha back with the colour.
 void BlendFork(const uint8_t* first, const uint8_t* second, uint8_t* result, int32_t alpha, int32_t bytes) {
@@ -201,19 +189,55 @@ void IP_Xor_Buffer(const void* first, const void* second, void* result, int16_t 
   forkBytes<exclusiveOr>(first, second, result, pixelSize);
 }
 
-// The weighted sum of the accumulation buffer, returned rounded and clamped to 0..255; a NaN
-// weight gives 0.
+namespace {
+
+// The weighted sum of the accumulation buffer, rounded and clamped to 0..255; a NaN gives 0.
+// Computed for each byte on the vector units: the same single-precision products and sum, in
+// the same order, as the formula gives.
+struct MixOf {
+  float mix, rest;
+  uint8_t operator()(uint8_t a, uint8_t b, uint8_t, size_t) const {
+    float sum = mix * float(a) + rest * float(b);
+    // Clamped below (a NaN too) before rounding; a sum from 254.5 up truncates to 255 either way.
+    float positive = sum > 0.0f ? sum : 0.0f;
+    float rounded = positive + 0.5f;
+    return uint8_t(int32_t(rounded < 255.0f ? rounded : 255.0f));
+  }
+};
+
+void MixFork(const uint8_t* first, const uint8_t* second, uint8_t* result, const MixOf* mix, int32_t bytes) {
+  Range r = myBytes(bytes);
+  ip_loops::combine(first + r.begin, second + r.begin, result + r.begin, r.end - r.begin, *mix);
+}
+
+// trunc(byte x factor) for each source, each clamped to 0..255, added and clamped; a NaN
+// factor counts as 0.
+struct SuperimposeOf {
+  float factor1, factor2;
+  static int32_t part(uint8_t x, float factor) {
+    float product = float(x) * factor;
+    float positive = product > 0.0f ? product : 0.0f;
+    return int32_t(positive < 255.0f ? positive : 255.0f);
+  }
+  uint8_t operator()(uint8_t a, uint8_t b, uint8_t, size_t) const {
+    int32_t sum = part(a, factor1) + part(b, factor2);
+    return uint8_t(sum < 255 ? sum : 255);
+  }
+};
+
+void SuperimposeFork(const uint8_t* first, const uint8_t* second, uint8_t* result, const SuperimposeOf* of) {
+  Range r = myBytes(3);
+  ip_loops::combine(first + r.begin, second + r.begin, result + r.begin, r.end - r.begin, *of);
+}
+
+}  // namespace
+
 void IP_Mix_Buffer(const void* first, const void* second, void* result, float mix, int16_t pixelSize) {
   int bytes = IpPixelBytes(pixelSize);
   if (bytes == 0) return;
-  float rest = float(1.0 - double(mix));
-  std::vector<uint8_t> sums(65536);
-  for (int a = 0; a < 256; ++a)
-    for (int b = 0; b < 256; ++b) {
-      float sum = mix * float(a) + rest * float(b);
-      sums[size_t(a) << 8 | size_t(b)] = sum > 0.0f ? (sum < 255.0f ? uint8_t(sum + 0.5f) : 255) : 0;
-    }
-  forkPairs(first, second, result, sums, bytes);
+  const MixOf of{mix, float(1.0 - double(mix))};
+  MpForkVar(MixFork, FramePixelSize, 5, static_cast<const uint8_t*>(first), static_cast<const uint8_t*>(second),
+            static_cast<uint8_t*>(result), &of, int32_t(bytes));
 }
 
 void IP_Blend_Buffer(const void* first, const void* second, void* result, float blend, int16_t pixelSize) {
@@ -280,20 +304,8 @@ void IP_Non_Add_Max_Buffer(const void* source, void* destination, int16_t pixelS
   forkNonAdditive<false>(source, destination, pixelSize);
 }
 
-// trunc(byte x factor) for each source, each clamped to 0..255 (a sum past 255 gives 255 either
-// way), added and clamped; a NaN factor counts as 0.
 void IP_Superimpose_Buffer(const void* first, const void* second, void* result, float percent1, float percent2) {
-  float factor1 = float(double(percent1) / 100.0);
-  float factor2 = float(double(percent2) / 100.0);
-  auto entry = [](int x, float factor) {
-    float product = float(x) * factor;
-    return unsigned(product > 0.0f ? (product < 255.0f ? product : 255.0f) : 0.0f);
-  };
-  std::vector<uint8_t> sums(65536);
-  for (int a = 0; a < 256; ++a)
-    for (int b = 0; b < 256; ++b) {
-      unsigned sum = entry(a, factor1) + entry(b, factor2);
-      sums[size_t(a) << 8 | size_t(b)] = uint8_t(sum < 256 ? sum : 255);
-    }
-  forkPairs(first, second, result, sums, 3);
+  const SuperimposeOf of{float(double(percent1) / 100.0), float(double(percent2) / 100.0)};
+  MpForkVar(SuperimposeFork, FramePixelSize, 4, static_cast<const uint8_t*>(first),
+            static_cast<const uint8_t*>(second), static_cast<uint8_t*>(result), &of);
 }

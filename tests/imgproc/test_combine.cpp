@@ -223,4 +223,44 @@ TEST(Combine, ValuesAtTheEdges) {
                                             (std::vector<int>{17, 254, 254}));
 }
 
+// The mix and the superimpose compute each byte on the fly; every pair of source bytes, at
+// weights inside, at and past the ends of the range and NaN, gives the byte of the plain
+// single-precision formula.
+TEST(Combine, MixAndSuperimposeGiveTheFormulaForEveryPairOfBytes) {
+  setGeometry(256, 256, 4);
+  Workers pool(3);
+  const size_t n = size_t(FramePixelSize) * 3;
+  Bytes a(n), b(n);
+  for (size_t i = 0; i < n; ++i) a[i] = uint8_t(i >> 8), b[i] = uint8_t(i);
+  const float nan = std::nanf("");
+  for (float mix : {0.3f, 0.5f, 0.0f, 1.0f, -0.25f, 1.7f, 1e-7f, nan}) {
+    float rest = float(1.0 - double(mix));
+    Bytes expected = perByte(a, b, [=](uint8_t x, uint8_t y, size_t) {
+      float sum = mix * float(x) + rest * float(y);
+      return sum > 0.0f ? (sum < 255.0f ? uint8_t(sum + 0.5f) : uint8_t(255)) : uint8_t(0);
+    });
+    Bytes r(size_t(FramePixelSize) * 4, 9);
+    IP_Mix_Buffer(a.data(), b.data(), r.data(), mix, 24);
+    r.resize(n);
+    EXPECT_EQ(r, expected) << "mix " << mix;
+  }
+  struct Percents {
+    float first, second;
+  };
+  for (Percents p : std::vector<Percents>{{60, 40}, {70, 45.5f}, {100, 100}, {-50, 10}, {250, 0.4f}, {nan, 30}, {33.3f, nan}}) {
+    float f1 = float(double(p.first) / 100.0), f2 = float(double(p.second) / 100.0);
+    auto part = [](uint8_t x, float factor) {
+      float product = float(x) * factor;
+      return unsigned(product > 0.0f ? (product < 255.0f ? product : 255.0f) : 0.0f);
+    };
+    Bytes expected = perByte(a, b, [&](uint8_t x, uint8_t y, size_t) {
+      unsigned sum = part(x, f1) + part(y, f2);
+      return uint8_t(sum < 256 ? sum : 255);
+    });
+    Bytes r(n, 9);
+    IP_Superimpose_Buffer(a.data(), b.data(), r.data(), p.first, p.second);
+    EXPECT_EQ(r, expected) << "superimpose " << p.first << " " << p.second;
+  }
+}
+
 }  // namespace
