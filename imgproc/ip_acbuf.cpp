@@ -46,19 +46,18 @@ inline int32_t plus(int32_t e, int32_t t) {
   return overflow ? (e < 0 ? INT32_MIN : INT32_MAX) : s;
 }
 
-// One operator with its value, prepared once per call: for the general accumulate and
-// clear-and-accumulate the 256 products trunc(i x v).
+// One operator with its value, prepared once per call.
 struct Operation {
   int32_t op;
   float value;
   Weight weight;
-  int32_t products[256];
+  // Every product of a byte and the value is a number inside the range: no saturation needed.
+  bool productsFit;
 
   Operation(int32_t o, float v) : op(o), value(v) {
     double d = double(v);
     weight = d == 1.0 ? Weight::One : d == -1.0 ? Weight::MinusOne : Weight::Other;
-    if ((op == IP_AC_ACCUMULATE || op == IP_AC_CLEAR_ACCUMULATE) && weight == Weight::Other)
-      for (int i = 0; i < 256; ++i) products[i] = saturate(float(i) * v);
+    productsFit = d > -8388608.0 && d < 8388608.0;
   }
 };
 
@@ -78,7 +77,7 @@ bool allowed(int32_t op, int32_t last) {
 // a call and every pixel loop runs one fixed routine.
 template <class Loop>
 void dispatch(const Operation& o, Loop&& loop) {
-  const int32_t* t = o.products;
+  // The general weights take trunc(byte x v), computed for each byte on the vector units.
   float v = o.value;
   switch (o.op) {
     case IP_AC_ACCUMULATE:
@@ -86,16 +85,20 @@ void dispatch(const Operation& o, Loop&& loop) {
         loop([](int32_t& e, uint8_t& f) { e = plusByte(e, f); });
       else if (o.weight == Weight::MinusOne)
         loop([](int32_t& e, uint8_t& f) { e = minusByte(e, f); });
+      else if (o.productsFit)
+        loop([v](int32_t& e, uint8_t& f) { e = plus(e, int32_t(float(f) * v)); });
       else
-        loop([t](int32_t& e, uint8_t& f) { e = plus(e, t[f]); });
+        loop([v](int32_t& e, uint8_t& f) { e = plus(e, saturate(float(f) * v)); });
       break;
     case IP_AC_CLEAR_ACCUMULATE:
       if (o.weight == Weight::One)
         loop([](int32_t& e, uint8_t& f) { e = int32_t(f); });
       else if (o.weight == Weight::MinusOne)
         loop([](int32_t& e, uint8_t& f) { e = -int32_t(f); });
+      else if (o.productsFit)
+        loop([v](int32_t& e, uint8_t& f) { e = int32_t(float(f) * v); });
       else
-        loop([t](int32_t& e, uint8_t& f) { e = t[f]; });
+        loop([v](int32_t& e, uint8_t& f) { e = saturate(float(f) * v); });
       break;
     case IP_AC_RETURN:
       if (o.weight == Weight::One)

@@ -277,4 +277,24 @@ TEST(Acbuf, OneChannelOverAnyNumberOfWorkers) {
   }
 }
 
+// Accumulating with a general weight computes trunc(byte x weight) for each byte: every byte
+// value, with weights that saturate either end and elements at the ends of the range.
+TEST(Acbuf, GeneralWeightsGiveTheFormulaForEveryByte) {
+  setGeometry(256, 3);
+  Accumulator acc;
+  const int32_t starts[] = {0, 1000, INT32_MAX - 100, INT32_MIN + 100};
+  for (int op : {1, 2})
+    for (float v : {0.25f, 2.5f, -0.7f, 8e6f, -8.3e6f, 1e10f, -3e9f, 9e6f})
+      for (int bytes : {3, 4}) {
+        Bytes frame(size_t(FramePixelSize) * size_t(bytes));
+        for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint8_t(i / size_t(bytes) + i);
+        for (size_t i = 0; i < acc.elements.size(); ++i) acc.elements[i] = starts[i / 4 % 4];
+        Elements expected = acc.elements;
+        Bytes expectedFrame = frame;
+        referenceWhole(op, v, expected, expectedFrame, bytes);
+        (bytes == 3 ? IP_acbuf : IP_acbuf_32)(op, v, frame.data());
+        EXPECT_EQ(acc.elements, expected) << "operator " << op << " value " << v << " bytes " << bytes;
+      }
+}
+
 }  // namespace
