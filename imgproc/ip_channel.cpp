@@ -56,6 +56,42 @@ struct WordMap {
   }
 };
 
+// Between 4-byte and 3-byte pixels the map is applied to four pixels at once as one byte
+// shuffle of 16 bytes: result byte j is source byte index[j] where value[j] is 0xFF, the old
+// result byte where keep[j] is 0xFF, and 0 where neither is. With 3-byte results, bytes 12-15
+// (the next four pixels) keep their old values.
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+struct ShuffleMap {
+  Bytes16 index, value, keep;
+  bool kept = false;
+  ShuffleMap(const ByteMap& map, int sourceBytes, int destinationBytes) {
+    for (int j = 0; j < 16; ++j) {
+      int pixel = j / destinationBytes, k = j % destinationBytes, from = pixel < 4 ? map.from[k] : -1;
+      index[j] = uint8_t(from >= 0 ? pixel * sourceBytes + from : 0);
+      value[j] = from >= 0 ? 0xFF : 0;
+      keep[j] = from == -1 ? 0xFF : 0;
+      kept = kept || (pixel < 4 && from == -1);
+    }
+  }
+};
+
+template <int SB, int DB, bool Keeps>
+IP_LOOP_TARGETS void shuffleFours(const uint8_t* __restrict in, uint8_t* __restrict out, size_t fours,
+                                  const ShuffleMap& map) {
+  const Bytes16 index = map.index, value = map.value, keep = map.keep;
+  for (size_t g = 0; g < fours; ++g) {
+    Bytes16 source, result;
+    memcpy(&source, in + g * 4 * SB, 16);
+    result = __builtin_shuffle(source, index) & value;
+    if (Keeps) {
+      Bytes16 old;
+      memcpy(&old, out + g * 4 * DB, 16);
+      result |= old & keep;
+    }
+    memcpy(out + g * 4 * DB, &result, 16);
+  }
+}
+
 template <int Bytes>
 inline uint32_t loadPixel(const uint8_t* p) {
   if constexpr (Bytes == 4) return ip_loops::loadWord(p);
@@ -112,8 +148,21 @@ IP_LOOP_TARGETS void mapFours(const uint8_t* __restrict in, uint8_t* __restrict 
 }
 
 template <int SB, int DB>
-void mapPixels(const uint8_t* in, uint8_t* out, int32_t count, const WordMap& map) {
+void mapPixels(const uint8_t* in, uint8_t* out, int32_t count, const WordMap& map, const ShuffleMap& shuffle) {
   bool kept = (map.keep & (DB == 4 ? 0xFFFFFFFFu : (1u << (8 * DB)) - 1)) != 0;
+  if constexpr ((SB == 4 && DB == 3) || (SB == 3 && DB == 4)) {
+    // Groups whose 16 bytes read and written all lie inside the pixels of the call.
+    if (count >= 6) {
+      size_t fours = (size_t(count) * 3 - 16) / 12 + 1;
+      if (kept)
+        shuffleFours<SB, DB, true>(in, out, fours, shuffle);
+      else
+        shuffleFours<SB, DB, false>(in, out, fours, shuffle);
+      in += fours * 4 * SB;
+      out += fours * 4 * DB;
+      count -= int32_t(fours * 4);
+    }
+  }
   if constexpr (SB == 3 || DB == 3) {
     int32_t fours = count / 4;
     if (kept)
@@ -131,24 +180,25 @@ void mapPixels(const uint8_t* in, uint8_t* out, int32_t count, const WordMap& ma
 }
 
 template <int SB>
-void mapTo(const uint8_t* in, uint8_t* out, int32_t count, int32_t destinationBytes, const WordMap& map) {
+void mapTo(const uint8_t* in, uint8_t* out, int32_t count, int32_t destinationBytes, const WordMap& map,
+           const ShuffleMap& shuffle) {
   switch (destinationBytes) {
-    case 1: mapPixels<SB, 1>(in, out, count, map); break;
-    case 3: mapPixels<SB, 3>(in, out, count, map); break;
-    case 4: mapPixels<SB, 4>(in, out, count, map); break;
+    case 1: mapPixels<SB, 1>(in, out, count, map, shuffle); break;
+    case 3: mapPixels<SB, 3>(in, out, count, map, shuffle); break;
+    case 4: mapPixels<SB, 4>(in, out, count, map, shuffle); break;
   }
 }
 
 void MapFork(const uint8_t* source, uint8_t* destination, int32_t sourceBytes, int32_t destinationBytes,
-             const WordMap* map) {
+             const WordMap* map, const ShuffleMap* shuffle) {
   int32_t offset, count;
   MpForkInfo(&offset, &count);
   const uint8_t* in = source + size_t(offset) * size_t(sourceBytes);
   uint8_t* out = destination + size_t(offset) * size_t(destinationBytes);
   switch (sourceBytes) {
-    case 1: mapTo<1>(in, out, count, destinationBytes, *map); break;
-    case 3: mapTo<3>(in, out, count, destinationBytes, *map); break;
-    case 4: mapTo<4>(in, out, count, destinationBytes, *map); break;
+    case 1: mapTo<1>(in, out, count, destinationBytes, *map, *shuffle); break;
+    case 3: mapTo<3>(in, out, count, destinationBytes, *map, *shuffle); break;
+    case 4: mapTo<4>(in, out, count, destinationBytes, *map, *shuffle); break;
   }
 }
 
@@ -157,8 +207,9 @@ void forkMap(const void* source, void* destination, int sourceBytes, int destina
   size_t pixels = size_t(FramePixelSize);
   const uint8_t* in = unaliased(source, pixels * size_t(sourceBytes), destination, pixels * size_t(destinationBytes), copy);
   WordMap words(map);
-  MpForkVar(MapFork, FramePixelSize, 5, in, static_cast<uint8_t*>(destination), int32_t(sourceBytes),
-            int32_t(destinationBytes), static_cast<const WordMap*>(&words));
+  ShuffleMap shuffle(map, sourceBytes, destinationBytes);
+  MpForkVar(MapFork, FramePixelSize, 6, in, static_cast<uint8_t*>(destination), int32_t(sourceBytes),
+            int32_t(destinationBytes), static_cast<const WordMap*>(&words), static_cast<const ShuffleMap*>(&shuffle));
 }
 
 }  // namespace

@@ -87,6 +87,32 @@ TEST(ChannelCopy, MatchesTheReferenceForEveryChannelMaskAndSize) {
   }
 }
 
+// Between 24 and 32 bits pixels go four at a time through 16-byte moves: at every frame length
+// around the size of a group, split over one worker or several, each map gives the plain
+// result and no byte past either frame is read into the result or written.
+TEST(ChannelCopy, GroupsOfFourPixelsStayInsideTheFrames) {
+  for (int pixels = 1; pixels <= 14; ++pixels)
+    for (int workers : {1, 3}) {
+      setGeometry(pixels, 1);
+      Workers pool(workers);
+      for (auto [ss, ds] : {std::pair{32, 24}, {24, 32}})
+        for (int16_t mask : {7, 15, 1, 8, 6}) {
+          int sb = ss / 8, db = ds / 8;
+          const size_t guard = 16;
+          Bytes src = randomBytes(size_t(pixels * sb) + guard, uint32_t(pixels * 31 + mask));
+          Bytes dst = randomBytes(size_t(pixels * db) + guard, uint32_t(pixels * 17 + ss));
+          Bytes expected = dst;
+          for (size_t p = 0; p < size_t(pixels); ++p)
+            for (int d : {1, 2, 4, 8})
+              if ((mask & d) && byteOf(d, db) >= 0)
+                expected[p * size_t(db) + size_t(byteOf(d, db))] = channelValue(&src[p * size_t(sb)], 1, sb);
+          IP_CopyChannel_Buffer(src.data(), dst.data(), 1, mask, int16_t(ss), int16_t(ds));
+          ASSERT_EQ(dst, expected) << pixels << " pixels, " << workers << " workers, mask " << mask << ", " << ss
+                                   << " to " << ds;
+        }
+    }
+}
+
 TEST(ChannelCopy, CasesOfTheMasks) {
   setGeometry(4, 1);
   Workers pool(1);
