@@ -59,7 +59,7 @@ struct WordMap {
 // Between 4-byte and 3-byte pixels the map is applied to four pixels at once as one byte
 // shuffle of 16 bytes: result byte j is source byte index[j] where value[j] is 0xFF, the old
 // result byte where keep[j] is 0xFF, and 0 where neither is. With 3-byte results, bytes 12-15
-// (the next four pixels) keep their old values.
+// (the next four pixels) are written as they were or not at all.
 typedef uint8_t Bytes16 __attribute__((vector_size(16)));
 struct ShuffleMap {
   Bytes16 index, value, keep;
@@ -88,7 +88,9 @@ IP_LOOP_TARGETS void shuffleFours(const uint8_t* __restrict in, uint8_t* __restr
       memcpy(&old, out + g * 4 * DB, 16);
       result |= old & keep;
     }
-    memcpy(out + g * 4 * DB, &result, 16);
+    // A 3-byte result that keeps bytes stores only its 12 bytes: the next load of the old bytes
+    // must not wait on a store it overlaps.
+    memcpy(out + g * 4 * DB, &result, Keeps && DB == 3 ? 12 : 16);
   }
 }
 

@@ -174,6 +174,31 @@ TEST(Combine, NonAdditiveMixesKeepTheDarkerOrBrighterPixelByLuminance) {
   }
 }
 
+// 24-bit non-additive mixes go four pixels at a time through 16-byte moves: at every frame
+// length around the size of a group, over one worker or several, each pixel is chosen as the
+// plain rule says (ties included) and no byte past either frame is written.
+TEST(Combine, NonAdditiveGroupsStayInsideTheFrames) {
+  for (int pixels = 1; pixels <= 14; ++pixels)
+    for (int workers : {1, 3}) {
+      setGeometry(pixels, 1);
+      Workers pool(workers);
+      for (bool darker : {true, false}) {
+        const size_t n = size_t(pixels) * 3, guard = 16;
+        Bytes source = randomBytes(n + guard, uint32_t(pixels)), destination = randomBytes(n + guard, 99);
+        // Every third pixel has the luminance of its destination pixel.
+        for (size_t p = 0; p < size_t(pixels); p += 3) std::copy_n(&destination[p * 3], 3, &source[p * 3]);
+        source[0] ^= 1;
+        Bytes expected = destination;
+        for (size_t p = 0; p < size_t(pixels); ++p) {
+          int ls = luminance(&source[p * 3], 3), ld = luminance(&destination[p * 3], 3);
+          if (darker ? ls < ld : ld < ls) std::copy_n(&source[p * 3], 3, &expected[p * 3]);
+        }
+        (darker ? IP_Non_Add_Min_Buffer : IP_Non_Add_Max_Buffer)(source.data(), destination.data(), 24);
+        ASSERT_EQ(destination, expected) << pixels << " pixels, " << workers << " workers, " << darker;
+      }
+    }
+}
+
 TEST(Combine, ValuesAtTheEdges) {
   setGeometry(8, 8);
   Workers pool(2);
