@@ -85,7 +85,22 @@ const char* PbUId::toString() const {
 // ---------------------------------------------------------------------------------------------
 // PoBase
 
-PoBase::PoBase() = default;
+namespace {
+
+// Set by poCreateUnstamped for the one object it makes: the first PoBase constructed on this
+// thread afterwards is that object's own base (bases are built before any member).
+thread_local bool skipNextStamp = false;
+
+PbUId firstStamp(bool& unstamped) {
+  if (!skipNextStamp) return PbUId();
+  skipNextStamp = false;
+  unstamped = true;
+  return PbUId(0L);
+}
+
+}  // namespace
+
+PoBase::PoBase() : uid_(firstStamp(unstamped_)) {}
 PoBase::~PoBase() = default;
 
 int PoBase::unref() {
@@ -95,8 +110,13 @@ int PoBase::unref() {
 }
 
 PbError PoBase::read(PoInput& in) {
-  if (in.mode() == 2) in >> pid_;
-  else in >> uid_;
+  if (in.mode() == 2) {
+    in >> pid_;
+  } else {
+    int64_t before = in.remaining();
+    in >> uid_;
+    if (in.remaining() != before) unstamped_ = false;
+  }
   return 0;
 }
 
@@ -255,6 +275,13 @@ PoFunction::PoFunction(int code, const char* name, PoAnyFunction fn) {
 }
 
 PoBase* poCreate(int id) { return poClassTable().create(id); }
+
+PoBase* poCreateUnstamped(int id) {
+  skipNextStamp = true;
+  PoBase* obj = poClassTable().create(id);
+  skipNextStamp = false;
+  return obj;
+}
 PbError poRead(PoInput& in, PoBase* obj, int id) { return poClassTable().read(id, in, obj); }
 
 const char* poClassName(int id) {

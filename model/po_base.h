@@ -131,8 +131,15 @@ class PoBase {
 
   // The identity this object carried in the stream it was read from (archive type 2 only).
   PbUId pid() const { return pid_; }
+  // Gives an object made by poCreateUnstamped a stamp, unless reading it (or its
+  // constructor) has set its identity.
+  void settleIdentity() {
+    if (unstamped_ && !uid_.isValid()) uid_.touch();
+    unstamped_ = false;
+  }
 
  protected:
+  bool unstamped_ = false;  // made by poCreateUnstamped, identity not yet read
   PbUId uid_;
   PbUId pid_{0};
   int32_t refs_ = 0;
@@ -213,6 +220,10 @@ ClassTable& poClassTable();
 FunctionTable& poFunctionTable();
 
 PoBase* poCreate(int id);
+// The same for an object about to be read from a stream that stores identities: it starts
+// without taking a stamp, and settleIdentity() after the read stamps it only when the
+// stream gave it none.
+PoBase* poCreateUnstamped(int id);
 PbError poRead(PoInput& in, PoBase* obj, int id);
 const char* poClassName(int id);
 uint32_t poMagicOf(int id);

@@ -171,74 +171,110 @@ PoOutput& operator<<(PoOutput& out, PoBase& obj) {
 
 namespace {
 
-// Objects by identity: open addressing with linear probing over a power-of-two table kept
-// at most half full, so a look-up is a hash and a probe or two, with no allocation per entry.
+// Objects by identity. The entries lie in arrival order in one array grown in place by
+// realloc (no copy of the pages already written where the allocator can remap them); a
+// power-of-two index of 32-bit entry numbers, kept at most half full and probed linearly,
+// finds them. The index is a sixth of the size a table of whole entries would have, so it
+// mostly stays in cache, and rebuilding it on growth reads the stored hashes in order.
 class IdentityTable {
  public:
   explicit IdentityTable(PbArchiveType type) : byPId_(type == 2) {}
+  ~IdentityTable() { clear(); }
+  IdentityTable(const IdentityTable&) = delete;
+  IdentityTable& operator=(const IdentityTable&) = delete;
+
   PbUId key(const PoBase& o) const { return byPId_ ? o.pid() : o.who(); }
   PoBase* find(const PbUId& id) const {
-    if (slots_.empty()) return nullptr;
-    for (size_t i = hash(id) & mask_;; i = (i + 1) & mask_) {
-      const Slot& s = slots_[i];
-      if (!s.obj || same(s, id)) return s.obj;
+    if (!index_) return nullptr;
+    uint32_t h = hash(id);
+    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+      uint32_t e = index_[i];
+      if (e == kEmpty) return nullptr;
+      const Entry& x = entries_[e];
+      if (x.hash == h && same(x, id)) return x.obj;
     }
   }
   // False when an object with that identity is already held.
-  bool insert(PoBase* obj) { return insert(key(*obj), obj); }
+  bool insert(PoBase* obj) {
+    PbUId id = key(*obj);
+    if (count_ == capacity_ && !growEntries()) poFatal("Out of memory for the objects read");
+    if (2 * (count_ + 1) > mask_ + 1 && !growIndex()) poFatal("Out of memory for the objects read");
+    uint32_t h = hash(id);
+    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+      uint32_t e = index_[i];
+      if (e == kEmpty) {
+        Entry& x = entries_[count_];
+        id.toC(&x.id);
+        x.hash = h;
+        x.obj = obj;
+        index_[i] = uint32_t(count_++);
+        return true;
+      }
+      const Entry& x = entries_[e];
+      if (x.hash == h && same(x, id)) return false;
+    }
+  }
   template <class F>
   void forEach(F&& f) const {
-    for (const Slot& s : slots_)
-      if (s.obj) f(s.obj);
+    for (size_t i = 0; i < count_; ++i) f(entries_[i].obj);
   }
   void clear() {
-    slots_.clear();
-    count_ = 0;
+    free(entries_);
+    free(index_);
+    entries_ = nullptr;
+    index_ = nullptr;
+    count_ = capacity_ = 0;
     mask_ = 0;
   }
 
  private:
-  struct Slot {
+  struct Entry {
     c_PbUId id;
+    uint32_t hash;
     PoBase* obj;
   };
-  static bool same(const Slot& s, const PbUId& id) {
-    return s.id.microseconds == id.microseconds() && s.id.seconds == id.seconds() &&
-           s.id.host == id.host();
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+
+  static bool same(const Entry& x, const PbUId& id) {
+    return x.id.microseconds == id.microseconds() && x.id.seconds == id.seconds() &&
+           x.id.host == id.host();
   }
-  static size_t hash(const PbUId& id) {
+  static uint32_t hash(const PbUId& id) {
     uint64_t h = uint64_t(uint32_t(id.host())) * 0x9E3779B97F4A7C15ull;
     h ^= uint64_t(uint32_t(id.seconds())) << 32 | uint32_t(id.microseconds());
     h *= 0xBF58476D1CE4E5B9ull;
-    return size_t(h ^ (h >> 31));
+    return uint32_t(h ^ (h >> 31));
   }
-  bool insert(const PbUId& id, PoBase* obj) {
-    if (2 * (count_ + 1) > slots_.size()) grow();
-    for (size_t i = hash(id) & mask_;; i = (i + 1) & mask_) {
-      Slot& s = slots_[i];
-      if (!s.obj) {
-        id.toC(&s.id);
-        s.obj = obj;
-        ++count_;
-        return true;
-      }
-      if (same(s, id)) return false;
+  bool growEntries() {
+    size_t n = capacity_ ? 2 * capacity_ : 64;
+    if (n >= kEmpty) return false;
+    void* p = realloc(entries_, n * sizeof(Entry));
+    if (!p) return false;
+    entries_ = static_cast<Entry*>(p);
+    capacity_ = n;
+    return true;
+  }
+  bool growIndex() {
+    size_t n = index_ ? 2 * (mask_ + 1) : 128;
+    uint32_t* p = static_cast<uint32_t*>(malloc(n * sizeof(uint32_t)));
+    if (!p) return false;
+    memset(p, 0xff, n * sizeof(uint32_t));
+    free(index_);
+    index_ = p;
+    mask_ = n - 1;
+    for (size_t e = 0; e < count_; ++e) {
+      size_t i = entries_[e].hash & mask_;
+      while (index_[i] != kEmpty) i = (i + 1) & mask_;
+      index_[i] = uint32_t(e);
     }
-  }
-  void grow() { resize(slots_.empty() ? 64 : 2 * slots_.size()); }
-  void resize(size_t size) {
-    std::vector<Slot> old;
-    old.swap(slots_);
-    slots_.assign(size, Slot{{0, 0, 0}, nullptr});
-    mask_ = slots_.size() - 1;
-    count_ = 0;
-    for (const Slot& s : old)
-      if (s.obj) insert(PbUId(s.id), s.obj);
+    return true;
   }
 
   bool byPId_;
-  std::vector<Slot> slots_;
+  Entry* entries_ = nullptr;
+  uint32_t* index_ = nullptr;
   size_t count_ = 0;
+  size_t capacity_ = 0;
   size_t mask_ = 0;
 };
 
@@ -412,9 +448,11 @@ PoBase* PoInput::get() {
     poError("Invalid class encountered");
     return nullptr;
   }
-  PoBase* obj = poCreate(cls);
+  // Only a stream of archive type 0 stores the identities of its objects.
+  PoBase* obj = shared_->type == 0 ? poCreateUnstamped(cls) : poCreate(cls);
   if (!obj) return rec.get();
   obj->read(rec);
+  obj->settleIdentity();
   if (obj->isA(ClassIdPoReference)) {
     PoBase* found = known(*obj);
     delete obj;

@@ -119,6 +119,43 @@ TEST(PoStreamGolden, StringOfFiftyOneBytes) {
   got->unref();
 }
 
+// Only archive type 0 takes identities from the stream; objects read otherwise, or whose record
+// holds no identity, are stamped afresh, later than anything made before the read.
+TEST(PoStreamInput, IdentityOfObjectsRead) {
+  FixedString s("ab", kId);
+  const Bytes withId = written([&](PoOutput& out) { out.put(s); });
+  const Bytes withoutId = Expect().w(0x8082A7D6).w(16).w(0x8083A1DF).w(8).b;
+  const struct {
+    const char* name;
+    const Bytes& bytes;
+    PbArchiveType type;
+    bool streamUid;
+  } cases[] = {
+      {"type 0", withId, 0, true},
+      {"type 1", withId, 1, false},
+      {"type 2", withId, 2, false},
+      {"type 0, no identity stored", withoutId, 0, false},
+  };
+  for (const auto& c : cases) {
+    const PbUId before;
+    std::istringstream is(asStream(c.bytes));
+    PoBase* got = nullptr;
+    {
+      PoInput in(is, c.type);
+      in >> got;
+      ASSERT_NE(got, nullptr) << c.name;
+      EXPECT_FALSE(in.corrupt()) << c.name;
+    }
+    if (c.streamUid) {
+      EXPECT_EQ(got->who(), kId) << c.name;
+    } else {
+      EXPECT_TRUE(got->who() > before) << c.name;
+      EXPECT_TRUE(got->who() < PbUId()) << c.name;
+    }
+    got->unref();
+  }
+}
+
 TEST(PoStreamGolden, SharedAndUnsharedObjects) {
   const struct { int holders; size_t size; bool sameObject; } cases[] = {
       {2, 8 + 43 + 36, true},   // the second put is a back-reference

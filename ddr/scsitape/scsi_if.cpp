@@ -1,0 +1,3 @@
+#include "ddr/scsitape/scsi_if.h"
+
+int ScsiIfDebugEnableFlag = 0;
