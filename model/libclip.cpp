@@ -65,6 +65,9 @@ ClipRecord* SoftAllocateClip(MoClip* clip, short reel, long frames, short positi
 MoClip* SoftClipCommit(MoClip* clip, short reel, short position) {
   MoClipPointer committed = clip->commit();
   MoClip* result = committed.held();
+  // A copy of a clip with no frames has no desktop record, and no reel would hold it once the
+  // pointer lets go: it is laid out (with no entries) first, so the reel keeps it alive.
+  if (!result->getClipStructPtr(nullptr, nullptr)) result->render(COMPUTE_LAYOUT);
   result->move(reel, position);
   if (ClipRecord* rec = result->getClipStructPtr(nullptr, nullptr))
     for (int32_t i = 0; i < rec->Frames; ++i) rec->Frame[i].State = 0;
