@@ -1,5 +1,6 @@
 #include "desktop/desktop.h"
 
+#include <cstdio>
 #include <cstring>
 
 ReelRecord Reel[ReelCount];
@@ -11,6 +12,8 @@ int32_t SoftEditTaskTimeToElaps = 0;
 
 void ReelInit() {
   std::memset(Reel, 0, sizeof Reel);
+  for (auto& r : Reel) r.Front = r.Back = r.Matte = r.View = -1;
+  for (auto& list : Clip) list.clear();
   ReelReDraw = 1;
 }
 
@@ -41,8 +44,14 @@ void ReelRedrawChanged() {
   for (auto& r : Reel) r.Dirty = 0;
 }
 
-// A reel holds no clip records yet, so there is no empty clip to remove.
-void ReelRemoveEmptyClips() {}
+void ReelRemoveEmptyClips() {
+  for (int16_t r = 0; r < ReelCount; ++r)
+    for (int16_t p = Reel[r].Clips - 1; p >= 0; --p)
+      if (Clip[r][size_t(p)]->Frames == 0) {
+        std::printf("Empty Clip ! Reel %d Clip %d\n", r, p);
+        ClipDoDelete(r, p);
+      }
+}
 
 int32_t ClipClearSelectedFrames() {
   int32_t any = 0;

@@ -4,19 +4,43 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "model/clip_desktop.h"
 #include "shell/menu.h"
 #include "shell/base/config.h"
 
 constexpr int ReelCount = 20;
 
-// Per-reel state the shell reads; the clip records arrive with the desktop module.
+// Per-reel state. Front, Back, Matte and View are indices of clips on the reel (-1: none).
 struct ReelRecord {
   int16_t Clips;     // clips on the reel
   int32_t Shown;     // the reel is shown on the desktop
   int32_t Dirty;     // the reel must be drawn again
   int32_t Selected;  // frames of the reel are selected
+  int16_t Front, Back, Matte, View;
+  int32_t Centre;    // the frame of the reel's strip shown in the middle
 };
 extern ReelRecord Reel[ReelCount];
+// The clip records of each reel in reel order; Reel[r].Clips is the count.
+extern std::vector<ClipRecord*> Clip[ReelCount];
+
+// The clip last created or moved, and the Destination clip that work goes into.
+extern int16_t DestinationClip;
+extern int16_t DestinationReel;
+extern ClipRecord* DestinationClipRecord;
+extern int32_t DestinationFrame;
+extern ClipFrame* DestinationFramePtr;
+
+ClipRecord* ReelDoAllocateClip(int16_t reel, int32_t frames, int16_t position);
+void ClipAllocateFrames(ClipRecord* clip, int32_t delta);
+void ClipDoMove(int16_t oldReel, int16_t oldPosition, int16_t newReel, int16_t newPosition);
+void ClipDoDelete(int16_t reel, int16_t position);
+void ReelDoCenterClip(int16_t reel, int16_t position, int32_t frame);
+void SetAbbreviatedClipName(ClipRecord* clip);
+void resetAudioParams(AudioParams* params);
+int16_t ReelClipCount(int16_t reel);
+ClipRecord* ReelClipAt(int16_t reel, int16_t position);
 
 extern int32_t ReelReDraw;
 // Desktop settings kept in the status file.

@@ -116,4 +116,21 @@ void ProgramWireModules() {
   s.ProxyAspectEnable = &ProxyAspectEnable;
   s.SystemScaleSetups = &SystemScaleSetups;
   s.FramesPerSecondNumeric = &FramesPerSecondNumeric;
+
+  // The clip model's desktop records. Its frame references and data frames stay unwired
+  // until the frame store opens a partition.
+  ModelNeighbourHooks& m = ModelNeighbours;
+  m.FrameByteSize = &FrameByteSize;
+  m.ReelDoAllocateClip = ReelDoAllocateClip;
+  m.ClipAllocateFrames = ClipAllocateFrames;
+  m.ClipDoMove = ClipDoMove;
+  m.ClipDoDelete = ClipDoDelete;
+  m.ReelDoCenterClip = ReelDoCenterClip;
+  m.SetAbbreviatedClipName = SetAbbreviatedClipName;
+  m.ReelDisplayDirty = ReelDisplayDirty;
+  m.resetAudioParams = resetAudioParams;
+  m.ReelClipCount = ReelClipCount;
+  m.ReelClipAt = ReelClipAt;
+  m.DestinationClip = &DestinationClip;
+  m.FramesPerSecondNumeric = &FramesPerSecondNumeric;
 }

@@ -1,0 +1,244 @@
+#include "model/mo_audio.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "model/po_stream.h"
+
+long getNumVideoFrames(long bytes) {
+  int32_t frameBytes = ClipFrameByteSize();
+  if (frameBytes <= 0) return 0;
+  return long((uint64_t(bytes) + uint64_t(frameBytes) - 1) / uint64_t(frameBytes));
+}
+
+// ---- MoAudio ----
+
+MoAudio::MoAudio(AudioParams* p) {
+  if (p) params = *p;
+  else if (ModelNeighbours.resetAudioParams) ModelNeighbours.resetAudioParams(&params);
+}
+
+MoAudio::~MoAudio() = default;
+
+void MoAudio::copyAudioParams(const AudioParams* from, AudioParams* to) {
+  if (from && to) *to = *from;
+}
+
+int MoAudio::setAudioParams(AudioParams* p) {
+  if (!p) return 0;
+  params = *p;
+  return 1;
+}
+
+int MoAudio::getAudioParams(AudioParams* p) {
+  if (!p) return 0;
+  *p = params;
+  return 1;
+}
+
+PbError MoAudio::write(PoOutput& out) {
+  {
+    PoOutput base(out, ClassIdMoClip);
+    MoClip::write(base);
+  }
+  const AudioParams& a = params;
+  out << int(a.channels) << int(a.queueSize) << int(a.sampFmt) << int(a.width) << a.floatMax;
+  out << int(a.inputSource) << int(a.leftInputAtten) << int(a.rightInputAtten) << int(a.inputRate)
+      << int(a.outputRate) << int(a.leftSpeakerGain) << int(a.rightSpeakerGain) << int(a.monitorCtl)
+      << int(a.leftMonitorAtten) << int(a.rightMonitorAtten);
+  return 0;
+}
+
+PbError MoAudio::read(PoInput& in) {
+  poClassRead(in, *this);
+  AudioParams& a = params;
+  long v[14] = {a.channels,     a.queueSize,       a.sampFmt,          a.width,           a.inputSource,
+                a.leftInputAtten, a.rightInputAtten, a.inputRate,      a.outputRate,      a.leftSpeakerGain,
+                a.rightSpeakerGain, a.monitorCtl,    a.leftMonitorAtten, a.rightMonitorAtten};
+  in >> v[0] >> v[1] >> v[2] >> v[3] >> a.floatMax;
+  for (int i = 4; i < 14; ++i) in >> v[i];
+  int32_t* fields[14] = {&a.channels,       &a.queueSize,        &a.sampFmt,    &a.width,
+                         &a.inputSource,    &a.leftInputAtten,   &a.rightInputAtten, &a.inputRate,
+                         &a.outputRate,     &a.leftSpeakerGain,  &a.rightSpeakerGain, &a.monitorCtl,
+                         &a.leftMonitorAtten, &a.rightMonitorAtten};
+  for (int i = 0; i < 14; ++i) *fields[i] = int32_t(v[i]);
+  return 0;
+}
+
+PoBase* createMoAudio() { return new MoAudio; }
+PbError readMoAudio(PoInput& in, PoBase* obj) { return static_cast<MoAudio*>(obj)->MoAudio::read(in); }
+
+// ---- MoASource ----
+
+MoASource::~MoASource() = default;
+
+PbError MoASource::write(PoOutput& out) {
+  {
+    PoOutput base(out, ClassIdMoAudio);
+    MoAudio::write(base);
+  }
+  out << sourceName;
+  out << long(numSamps);
+  return 0;
+}
+
+PbError MoASource::read(PoInput& in) {
+  poClassRead(in, *this);
+  long n = numSamps;
+  in >> sourceName >> n;
+  if (n < 0) {
+    in.corruptRecord("an audio source's sample count");
+    return 1;
+  }
+  numSamps = int32_t(n);
+  return 0;
+}
+
+// The samples replace what the clip stored. When the store runs out of frames, the frames
+// taken so far go back and the clip keeps no samples: a frame number of -1 never reaches the
+// record.
+long MoASource::writeSamps(void* buffer, long samples) {
+  int64_t bytes = int64_t(samples) * params.width;
+  if (bytes < 0 || bytes > INT32_MAX) return 0;
+  long frames = getNumVideoFrames(long(bytes));
+  int32_t frameBytes = ClipFrameByteSize();
+  ClipRecord* rec = allocateClip(ReelHidden, frames, -1, 1);
+  numSamps = int32_t(samples);
+  auto giveBack = [&](long taken) {
+    for (long j = 0; j < taken; ++j) {
+      decFrameRef(rec->Frame[j].No);
+      rec->Frame[j].No = FrameBlack;
+    }
+    if (ModelNeighbours.ClipAllocateFrames) ModelNeighbours.ClipAllocateFrames(rec, -rec->Frames);
+    numSamps = 0;
+  };
+  long i = 0;
+  try {
+    for (; i < frames; ++i) {
+      int32_t f = allocFreeFrame();
+      if (f < 0) {
+        giveBack(i);
+        return -1;
+      }
+      rec->Frame[i].No = f;
+      WriteDataFrame(static_cast<const uint8_t*>(buffer) + size_t(i) * size_t(frameBytes), f);
+    }
+  } catch (...) {
+    // The store's no-frame handler raises its error from inside allocFreeFrame.
+    giveBack(i);
+    throw;
+  }
+  return long(bytes);
+}
+
+long MoASource::readSamps(void* buffer, long size) {
+  ClipRecord* rec = clipStructPtr;
+  if (!rec) return 0;
+  long frames = getNumVideoFrames(size);
+  int32_t frameBytes = ClipFrameByteSize();
+  long n = frames, result = numSamps;
+  if (frames < rec->Frames) {
+    int64_t sampleBytes = int64_t(params.width) * params.channels;
+    result = sampleBytes > 0 ? long((int64_t(frames) * frameBytes + sampleBytes - 1) / sampleBytes) : 0;
+  } else {
+    n = rec->Frames;
+  }
+  for (long i = 0; i < n; ++i)
+    ReadDataFrame(static_cast<uint8_t*>(buffer) + size_t(i) * size_t(frameBytes), rec->Frame[i].No);
+  return result;
+}
+
+int MoASource::getSourceName(char* buffer, int size) {
+  int n = int(std::strlen(sourceName.text()));
+  if (size < n) n = size < 0 ? 0 : size;
+  std::memcpy(buffer, sourceName.text(), size_t(n));
+  if (n < size) buffer[n] = 0;
+  return n;
+}
+
+PoBase* createMoASource() { return new MoASource; }
+PbError readMoASource(PoInput& in, PoBase* obj) { return static_cast<MoASource*>(obj)->MoASource::read(in); }
+
+// ---- MoARecord and MoAFile ----
+
+MoARecord::~MoARecord() = default;
+
+PbError MoARecord::write(PoOutput& out) {
+  PoOutput base(out, ClassIdMoASource);
+  return MoASource::write(base);
+}
+
+PbError MoARecord::read(PoInput& in) {
+  poClassRead(in, *this);
+  return 0;
+}
+
+PoBase* createMoARecord() { return new MoARecord; }
+PbError readMoARecord(PoInput& in, PoBase* obj) { return static_cast<MoARecord*>(obj)->MoARecord::read(in); }
+
+MoAFile::~MoAFile() = default;
+
+PbError MoAFile::write(PoOutput& out) {
+  PoOutput base(out, ClassIdMoASource);
+  return MoASource::write(base);
+}
+
+PbError MoAFile::read(PoInput& in) {
+  poClassRead(in, *this);
+  return 0;
+}
+
+PoBase* createMoAFile() { return new MoAFile; }
+PbError readMoAFile(PoInput& in, PoBase* obj) { return static_cast<MoAFile*>(obj)->MoAFile::read(in); }
+
+// ---- MoATone ----
+
+MoATone::~MoATone() = default;
+
+PbError MoATone::write(PoOutput& out) {
+  {
+    PoOutput base(out, ClassIdMoAudio);
+    MoAudio::write(base);
+  }
+  out << frequency << amplitude << long(numSamps);
+  return 0;
+}
+
+PbError MoATone::read(PoInput& in) {
+  poClassRead(in, *this);
+  long n = numSamps;
+  in >> frequency >> amplitude >> n;
+  numSamps = int32_t(n);
+  return 0;
+}
+
+// The truncated sample kept to its low 16 bits, defined for every value: the truncation is
+// reduced modulo 65536 before it becomes an integer.
+static int16_t toneSample(double v) {
+  if (!std::isfinite(v)) return 0;
+  double wrapped = std::fmod(std::trunc(v), 65536.0);
+  return int16_t(uint16_t(int64_t(wrapped) & 0xFFFF));
+}
+
+long MoATone::readSamps(void* buffer, long size) {
+  if (params.width <= 0) return 0;
+  long count = size / params.width;
+  if (count > numSamps) count = numSamps;
+  double step = params.outputRate ? M_PI * frequency / params.outputRate : 0.0;
+  int16_t* out = static_cast<int16_t*>(buffer);
+  for (long i = 0; i < count; i += 2) {
+    int16_t s = toneSample(std::sin(double(i) * step) * amplitude + 0.5);
+    out[i] = s;
+    out[i + 1] = s;
+  }
+  return count;
+}
+
+PoBase* createMoATone() { return new MoATone; }
+PbError readMoATone(PoInput& in, PoBase* obj) { return static_cast<MoATone*>(obj)->MoATone::read(in); }
+
+static PoClass classMoAudio(ClassIdMoAudio, "MoAudio", createMoAudio, readMoAudio, ClassIdMoAudio);
+static PoClass classMoASource(ClassIdMoASource, "MoASource", createMoASource, readMoASource, ClassIdMoASource);
+static PoClass classMoAFile(ClassIdMoAFile, "MoAFile", createMoAFile, readMoAFile, ClassIdMoAFile);
+static PoClass classMoARecord(ClassIdMoARecord, "MoARecord", createMoARecord, readMoARecord, ClassIdMoARecord);
+static PoClass classMoATone(ClassIdMoATone, "MoATone", createMoATone, readMoATone, ClassIdMoATone);

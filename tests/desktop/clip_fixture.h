@@ -1,0 +1,100 @@
+// The clip model over the real desktop reels and a real frame reference map in a private
+// arena; data frames are kept in memory. Every frame's count can be compared with the
+// desktop entries that hold it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "desktop/desktop.h"
+#include "model/libclip.h"
+#include "tests/zevezazave/fixtures.h"
+#include "zevezazave/frameRefMapSA.h"
+
+class ClipFixture : public ArenaFixture {
+ protected:
+  static constexpr int32_t Frames = 120;
+  static inline FrameRefMapSA* map = nullptr;
+  static inline std::map<int32_t, std::vector<uint8_t>> data;
+  static inline int32_t frameBytes = 64;
+
+  void SetUp() override {
+    ArenaFixture::SetUp();
+    arena = std::make_unique<SharedArena>(arenaName().c_str());
+    ASSERT_TRUE(arena->IsAttached());
+    map = FrameRefMapSA::initMap(Frames, arena.get());
+    ASSERT_NE(map, nullptr);
+    data.clear();
+    ReelInit();
+    ModelNeighbourHooks& m = ModelNeighbours;
+    m = ModelNeighbourHooks{};
+    m.incFrameRef = [](int32_t f) { map->incRef(f); };
+    m.decFrameRef = [](int32_t f) { map->decRef(f); };
+    m.allocFreeFrame = [] { return map->allocFreeFrame(); };
+    m.WriteDataFrame = [](const void* b, int32_t f) {
+      auto* p = static_cast<const uint8_t*>(b);
+      data[f].assign(p, p + frameBytes);
+      return int32_t(0);
+    };
+    m.ReadDataFrame = [](void* b, int32_t f) {
+      auto it = data.find(f);
+      if (it == data.end()) return int32_t(-1);
+      std::copy(it->second.begin(), it->second.end(), static_cast<uint8_t*>(b));
+      return int32_t(0);
+    };
+    m.FrameByteSize = &frameBytes;
+    m.ReelDoAllocateClip = ReelDoAllocateClip;
+    m.ClipAllocateFrames = ClipAllocateFrames;
+    m.ClipDoMove = ClipDoMove;
+    m.ClipDoDelete = ClipDoDelete;
+    m.ReelDoCenterClip = ReelDoCenterClip;
+    m.SetAbbreviatedClipName = SetAbbreviatedClipName;
+    m.ReelDisplayDirty = ReelDisplayDirty;
+    m.resetAudioParams = resetAudioParams;
+    m.ReelClipCount = ReelClipCount;
+    m.ReelClipAt = ReelClipAt;
+    m.DestinationClip = &DestinationClip;
+  }
+  void TearDown() override {
+    ModelNeighbours = ModelNeighbourHooks{};
+    map->freeArena(arena.get());
+    map->~FrameRefMapSA();
+    arena->Free(map);
+    map = nullptr;
+  }
+
+  // Entries of all desktop records holding each frame above the reserved ones.
+  static std::map<int32_t, int32_t> holders() {
+    std::map<int32_t, int32_t> h;
+    for (const auto& reel : Clip)
+      for (const ClipRecord* rec : reel)
+        for (int32_t i = 0; i < rec->Frames; ++i)
+          if (rec->Frame[i].No >= 10) ++h[rec->Frame[i].No];
+    return h;
+  }
+  // Fails naming the first frame whose count differs from its holders.
+  static void expectCountsMatchHolders() {
+    auto h = holders();
+    for (int32_t f = 10; f < Frames; ++f) {
+      int32_t want = h.count(f) ? h[f] : 0;
+      ASSERT_EQ(map->getRef(f), want) << "frame " << f;
+    }
+  }
+  static int32_t clipsOnDesktop() {
+    int32_t n = 0;
+    for (const auto& reel : Clip) n += int32_t(reel.size());
+    return n;
+  }
+  // A source on reel 18 holding `n` newly taken frames.
+  static MoVSource* sourceOf(int n) {
+    auto* s = new MoVSource;
+    ClipRecord* rec = s->allocateClip(ReelHidden, n, -1, 1);
+    for (int i = 0; i < n; ++i) rec->Frame[i].No = map->allocFreeFrame();
+    return s;
+  }
+
+  std::unique_ptr<SharedArena> arena;
+};
