@@ -116,4 +116,8 @@ void ProgramWireModules() {
   s.ProxyAspectEnable = &ProxyAspectEnable;
   s.SystemScaleSetups = &SystemScaleSetups;
   s.FramesPerSecondNumeric = &FramesPerSecondNumeric;
+  s.colorPickerGetSize = colorPickerGetSize;
+  s.colorPickerSetSize = colorPickerSetSize;
+  s.colorPickerSetPressure = colorPickerSetPressure;
+  s.DrawBrush = DrawBrush;
 }
