@@ -1,5 +1,8 @@
 #include "paint/paint.h"
 
+#include "platform/irisgl/gl.h"
+#include "shell/pointer.h"
+
 // The paint module's brushes, palette and windows arrive with it; the recovery steps do
 // nothing, as the module's own capture and apply leave nothing to undo.
 void PaintInit() {}
@@ -10,3 +13,20 @@ void PaintApplyUnInit() {}
 MenuFunctionRecord PaintMenuFunctions[] = {MENU_TABLE_END};
 const ConfigCommand PaintConfigCommands[] = {{nullptr, 0, 0, nullptr}};
 int PaintConfig(const char* line) { return ConfigParseCommands(line, PaintConfigCommands); }
+
+NumericRecord PaintBrushSizeNumeric = {{10}, {1}, {200}, 1};
+NumericRecord PaintBrushPressureNumeric = {{50}, {0}, {100}, 1};
+
+void colorPickerGetSize(int16_t* size) {
+  if (size) *size = int16_t(PaintBrushSizeNumeric.Value);
+}
+void colorPickerSetSize(int16_t size) { PaintBrushSizeNumeric.Value = size; }
+void colorPickerSetPressure(int16_t pressure) { PaintBrushPressureNumeric.Value = pressure; }
+
+void DrawBrush(uint32_t colour, int32_t) {
+  const int32_t alpha = PaintBrushPressureNumeric.Value * 255 / 100;
+  blendfunction(BF_SA, BF_MSA);
+  cpack((colour & 0xFFFFFF) | uint32_t(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha) << 24);
+  circfi(PointerX, PointerY, PaintBrushSizeNumeric.Value / 2);
+  blendfunction(BF_ONE, BF_ZERO);
+}

@@ -4,6 +4,7 @@
 
 #include "shell/menu.h"
 #include "shell/base/config.h"
+#include "shell/base/numeric_record.h"
 
 void PaintInit();
 void PaintUnInit();
@@ -14,3 +15,13 @@ void PaintApplyUnInit();
 extern MenuFunctionRecord PaintMenuFunctions[];
 extern const ConfigCommand PaintConfigCommands[];
 int PaintConfig(const char* line);
+
+// The brush fields the colour picker paints its palette with.
+extern NumericRecord PaintBrushSizeNumeric;      // brush size in pixels
+extern NumericRecord PaintBrushPressureNumeric;  // 0 to 69
+void colorPickerGetSize(int16_t* size);
+void colorPickerSetSize(int16_t size);
+void colorPickerSetPressure(int16_t pressure);
+// One round dab of the current brush in `colour` (packed) at the pointer; its opacity
+// follows the pressure.
+void DrawBrush(uint32_t colour, int32_t flag);

@@ -46,6 +46,11 @@ struct ShellNeighbourHooks {
   int32_t* SystemScaleSetups = nullptr;
   NumericRecord* FramesPerSecondNumeric = nullptr;
   void (*SystemRestoreDisplayVariables)(int32_t mode) = nullptr;
+  // Paint: the brush the colour picker paints its palette with.
+  void (*colorPickerGetSize)(int16_t* size) = nullptr;
+  void (*colorPickerSetSize)(int16_t size) = nullptr;
+  void (*colorPickerSetPressure)(int16_t pressure) = nullptr;
+  void (*DrawBrush)(uint32_t colour, int32_t flag) = nullptr;
 };
 extern ShellNeighbourHooks ShellNeighbours;
 

@@ -116,6 +116,10 @@ void ProgramWireModules() {
   s.ProxyAspectEnable = &ProxyAspectEnable;
   s.SystemScaleSetups = &SystemScaleSetups;
   s.FramesPerSecondNumeric = &FramesPerSecondNumeric;
+  s.colorPickerGetSize = colorPickerGetSize;
+  s.colorPickerSetSize = colorPickerSetSize;
+  s.colorPickerSetPressure = colorPickerSetPressure;
+  s.DrawBrush = DrawBrush;
 
   // The clip model's desktop records. Its frame references and data frames stay unwired
   // until the frame store opens a partition.

@@ -9,6 +9,7 @@
 
 #include "platform/irisgl/gl.h"
 #include "shell/base/error.h"
+#include "shell/base/numeric_record.h"
 #include "shell/graphics.h"
 #include "shell/keyboard.h"
 #include "shell/menu.h"
@@ -135,6 +136,9 @@ TEST_P(DispatchKinds, RunsTheStepsOfItsKindInOrder) {
   if (c.kind == MENU_TOGGLE || c.kind == MENU_MASK || c.kind == MENU_INT) row.Data = &Word;
   if (c.kind == MENU_FLOAT) row.Data = &Real;
   if (c.kind == MENU_STRING) row.Data = &Field;
+  // An edit row carries the bounds the keypad opens its value with.
+  static NumericRecord Bounds{{0}, {0}, {9}, 1};
+  if (c.attributes & ATTR_EDIT) row.SecondAction.Record = &Bounds;
   item().Bits = c.bits;
   item().SubMenuPush = Pushed;
   if (c.bits & (ITEM_POP | ITEM_CONDITIONAL)) {

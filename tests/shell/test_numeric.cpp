@@ -1,0 +1,229 @@
+// The keypad: key scripts typed into integer, float and timecode fields and what the field,
+// the shown text, the bell and the check function make of them; the drag stepping; the
+// colour picker's models.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/base/neighbours.h"
+#include "shell/numeric.h"
+#include "shell/pointer.h"
+
+namespace {
+
+int Bells = 0;
+int32_t Standard = 0;  // the video standard: 0 PAL, 1 NTSC
+std::vector<int32_t> Reasons;
+void Checked(int32_t reason) { Reasons.push_back(reason); }
+
+// The pen: pressed for the next `Presses` reads, the pointer moving `Move` pixels a read.
+int Presses = 0;
+int16_t Move = 0;
+int16_t FakeRead() {
+  if (Presses <= 0) return 0;
+  Presses--;
+  PointerX = int16_t(PointerX + Move);
+  return 1;
+}
+
+struct Fields {
+  NumericRecord integer{{0}, {0}, {5}, 1};
+  NumericRecord real{};
+  FrameCodeModes mode = FCM_25;
+  NumericTcStruct h{}, m{}, s{}, f{};
+  Fields() {
+    real.FloatValue = 0;
+    real.FloatMin = -10;
+    real.FloatMax = 10;
+    real.Step = 0.5f;
+    for (NumericTcStruct* c : {&h, &m, &s, &f}) *c = {{{0}, {0}, {59}, 1}, &h.head, &m.head, &s.head, &f.head, &mode};
+    h.head.Max = 23;
+  }
+  void setMode(FrameCodeModes md) {
+    mode = md;
+    f.head.Max = md == FCM_25 ? 24 : md == FCM_24 ? 23 : 29;
+  }
+};
+
+struct Case {
+  const char* name;
+  char field;  // 'i' integer, 'r' float, 'h' 'm' 's' 'f' a timecode component
+  FrameCodeModes mode;
+  std::string keys;
+  const char* shown;     // the keypad text after the keys, before Return
+  bool enter;            // Return ends the entry
+  const char* stored;    // the field after the keys: a number, or hh:mm:ss:ff
+  int bells;
+};
+
+const Case Cases[] = {
+    {"ProductClampedToUpperBound", 'i', FCM_25, "2*3", "2*3", true, "5", 0},
+    {"EvaluateShowsTheValue", 'r', FCM_25, "1/4=", "0.25", true, "0.25", 0},
+    {"BackspaceOnEmptyRings", 'i', FCM_25, "\b", "", true, "0", 1},
+    {"EscapeClears", 'i', FCM_25, "4\x1b", "", true, "0", 0},
+    {"ThreeDigitsCarry", 's', FCM_25, "123", "1:23", true, "00:00:01:23", 0},
+    {"ThirtyFrames", 'f', FCM_30, "1234", "12:34", true, "00:00:13:04", 0},
+    {"DropFrameSeparators", 'f', FCM_30_DROP, "1234", "12;34", true, "00:00:13:04", 0},
+    {"DropFrameSum", 'f', FCM_30_DROP, "10+20=", "00;00;01;00.", true, "00:00:01:00", 0},
+    {"SumShowsTimecodeAndSuffix", 'f', FCM_25, "10+20=", "00:00:01:05.", true, "00:00:01:05", 0},
+    {"PendingAddSuffix", 'f', FCM_25, "10+", "00:00:00:10 +", false, "00:00:00:00", 0},
+    {"FrameCountOfOneSecond", 'f', FCM_25, "100=F", "25 Frm.", true, "00:00:01:00", 0},
+    {"FrameCountBackToDigits", 'f', FCM_25, "100=FF", "00:00:01:00.", true, "00:00:01:00", 0},
+    {"SubtractBelowZeroRings", 'f', FCM_25, "5-10=", "00:00:00:00.", true, "00:00:00:00", 1},
+    {"DivideByZeroRings", 'f', FCM_25, "10/0=", "00:00:00:00.", true, "00:00:00:00", 1},
+    {"TwoDigitsSetTheMinutesOnly", 'm', FCM_25, "45", "45", true, "00:45:00:00", 0},
+    {"TwoDigitsLimitedToTheBound", 'm', FCM_25, "75", "75", true, "00:59:00:00", 0},
+    {"NinthDigitRings", 'f', FCM_25, "123456789", "12:34:56:78", false, "00:00:00:00", 1},
+    {"UnknownKeyRings", 'f', FCM_25, "x", "00:00:00:00.", false, "00:00:00:00", 1},
+    {"ProductBeyond32BitsIsZero", 'f', FCM_25, "F99999999*99999999=", "0 Frm.", false, "00:00:00:00", 1},
+    // Counts are normalised to a time of day before they reach the hours.
+    {"DayWrapsAround", 'f', FCM_25, "25000000", "25:00:00:00", true, "01:00:00:00", 0},
+};
+
+class Keypad : public ::testing::TestWithParam<Case> {
+ protected:
+  Fields fields;
+  void SetUp() override {
+    Bells = 0;
+    Reasons.clear();
+    Presses = 0;
+    Move = 0;
+    EntryInput = {FakeRead, [] { Bells++; }, [](int32_t) {}};
+    NumericTcEntryMode = 0;
+  }
+  void TearDown() override {
+    NumericAbort();
+    BaseNeighbours.VideoStandard = nullptr;
+  }
+
+  void open(char field, int32_t* status) {
+    NumericTcStruct* tc = field == 'h' ? &fields.h : field == 'm' ? &fields.m : field == 's' ? &fields.s : &fields.f;
+    if (field == 'i') NumericInit(&fields.integer, MENU_INT, status, Checked, nullptr, 1);
+    else if (field == 'r') NumericInit(&fields.real, MENU_FLOAT, status, Checked, nullptr, 1);
+    else NumericInit(tc, MENU_TIMECODE, status, Checked, nullptr, 1);
+  }
+  std::string stored(char field) {
+    char text[32];
+    if (field == 'i') snprintf(text, sizeof text, "%d", fields.integer.Value);
+    else if (field == 'r') snprintf(text, sizeof text, "%g", fields.real.FloatValue);
+    else
+      snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", fields.h.head.Value, fields.m.head.Value,
+               fields.s.head.Value, fields.f.head.Value);
+    return text;
+  }
+};
+
+TEST_P(Keypad, KeysGiveTheTextAndTheValue) {
+  const Case& c = GetParam();
+  fields.setMode(c.mode);
+  Standard = c.mode == FCM_25 ? 0 : 1;
+  BaseNeighbours.VideoStandard = &Standard;
+  int32_t status = 0;
+  open(c.field, &status);
+  ASSERT_EQ(NumericInputFunction, NumericInput);
+  EXPECT_EQ(status, 1);
+  for (char k : c.keys) NumericInputFunction(int16_t(k));
+  EXPECT_STREQ(NumericString, c.shown);
+  if (c.enter) {
+    NumericInputFunction(13);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(NumericActive, 0);
+    EXPECT_EQ(Reasons, (std::vector<int32_t>{NUMERIC_OPENED, NUMERIC_ENDED}));
+  }
+  EXPECT_EQ(stored(c.field), c.stored);
+  EXPECT_EQ(Bells, c.bells);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, Keypad, ::testing::ValuesIn(Cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Keypad, TypingPastTheTextRingsAndAddsNothing) {
+  int32_t status = 0;
+  open('i', &status);
+  for (int i = 0; i < NumericStringSize; i++) NumericInput('1');
+  EXPECT_EQ(Bells, 0);
+  NumericInput('2');
+  EXPECT_EQ(Bells, 1);
+  EXPECT_EQ(std::string(NumericString), std::string(NumericStringSize, '1'));
+}
+
+TEST_F(Keypad, DragStepsByPixelsTimesPressure) {
+  // 50 moves of one pixel at pressure 1: 25 pixels make one step, the smaller moves add up.
+  fields.integer = {{0}, {0}, {100}, 1};
+  PointerX = 100;
+  PointerPressure = 1;
+  Presses = 50;
+  Move = 1;
+  int32_t status = 0;
+  NumericInit(&fields.integer, MENU_INT, &status, Checked, nullptr, 0);
+  EXPECT_EQ(fields.integer.Value, 2);
+  EXPECT_EQ(Reasons, (std::vector<int32_t>{NUMERIC_OPENED, NUMERIC_DRAG_STEP, NUMERIC_DRAG_STEP,
+                                           NUMERIC_DRAG_END}));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(NumericActive, 0);
+  EXPECT_EQ(NumericInputFunction, nullptr);
+}
+
+TEST_F(Keypad, AddRepeatsAfterTwentyFiveTicksEveryFive) {
+  fields.integer = {{0}, {0}, {100}, 1};
+  int32_t status = 0;
+  open('i', &status);
+  Presses = 40;  // steps at once, then at ticks 25, 30, 35 and 40
+  NumericAdd();
+  EXPECT_EQ(fields.integer.Value, 5);
+  NumericSubtract();
+  EXPECT_EQ(fields.integer.Value, 4);
+  EXPECT_EQ(Reasons, (std::vector<int32_t>{0, 5, 5, 5, 5, 5, 6}));
+}
+
+TEST_F(Keypad, EventsStepAndNegateFlipsTheText) {
+  int32_t status = 0;
+  open('r', &status);
+  NumericEvent(80);
+  NumericEvent(80);
+  NumericEvent(73);
+  EXPECT_FLOAT_EQ(fields.real.FloatValue, 0.5f);
+  NumericInput('3');
+  NumericNegate();
+  EXPECT_STREQ(NumericString, "-3");
+  NumericUpdate();
+  EXPECT_FLOAT_EQ(fields.real.FloatValue, -3);
+  EXPECT_EQ(Reasons, (std::vector<int32_t>{0, 5, 5, 6, 4}));
+  EXPECT_EQ(NumericActive, 1);
+}
+
+TEST(ColorPicker, OpensOnTheFieldAndKeepsTheModelsInStep) {
+  std::vector<int32_t> notes;
+  static std::vector<int32_t>* seen = &notes;
+  uint32_t field = 0x0000FF;  // red
+  int32_t status = 0;
+  ColorPickerInit(&field, &status, [](int32_t r) { seen->push_back(r); });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(ColorPickerActive, 1);
+  EXPECT_EQ(ColorPickerRNumeric.Value, 255);
+  EXPECT_EQ(ColorPickerYNumeric.Value, 76);
+  EXPECT_EQ(ColorPickerVNumeric.Value, 255);
+  EXPECT_EQ(ColorPickerLNumeric.Value, 85);
+  // The green band of the R slider holds green at its value and red at the band.
+  EXPECT_EQ(ColorPickerBandColor(&ColorPickerRNumeric, 10), 0x00000Au);
+  ColorPickerGNumeric.Value = 255;
+  ColorPicker_NC_RGB();
+  EXPECT_EQ(ColorPickerColor, 0x00FFFFu);
+  EXPECT_EQ(ColorPickerHNumeric.Value, 43);
+  ColorPickerYNumeric.Value = 255;
+  ColorPickerUNumeric.Value = 128;
+  ColorPickerVNumeric.Value = 128;
+  ColorPicker_NC_YUV();
+  EXPECT_EQ(ColorPickerColor, 0xFFFFFFu);
+  EXPECT_EQ(field, 0x0000FFu);
+  // Opening the keypad ends the picker, which stores the colour.
+  NumericRecord n{{0}, {0}, {9}, 1};
+  NumericInit(&n, MENU_INT, &status, nullptr, nullptr, 1);
+  EXPECT_EQ(field, 0xFFFFFFu);
+  EXPECT_EQ(ColorPickerActive, 0);
+  EXPECT_EQ(notes, (std::vector<int32_t>{0, 1}));
+  NumericAbort();
+}
+
+}  // namespace
