@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct NumericRecord;
+struct IMLut;
 
 struct ShellNeighbourHooks {
   // Desktop: reel drawing and the redraw request.
@@ -46,6 +47,12 @@ struct ShellNeighbourHooks {
   int32_t* SystemScaleSetups = nullptr;
   NumericRecord* FramesPerSecondNumeric = nullptr;
   void (*SystemRestoreDisplayVariables)(int32_t mode) = nullptr;
+  // Image files: the LUT reader the gamma set-up reads its tables with (codes of the LUT
+  // files: 0 success, 1 end of file, 2 cannot open, 3 no memory, 4 syntax at *line).
+  int (*IMLutGet)(const char* path, IMLut** result, int* line) = nullptr;
+  void (*IMLutFree)(IMLut** lut) = nullptr;
+  const int16_t* (*IMLutTable)(const IMLut* lut, int32_t channel, int32_t* channels,
+                               int32_t* length) = nullptr;
 };
 extern ShellNeighbourHooks ShellNeighbours;
 
