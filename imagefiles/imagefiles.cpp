@@ -6,14 +6,8 @@ char ImageFileName[ImageFileNameSize] = "";
 int32_t ImageFileType = 0, ImageCompression = 0;
 
 namespace {
-constexpr const char* AppleTempFile = "/usr/tmp/zelko.tmpA";
 constexpr const char* ImageTempFile = "/usr/tmp/zelko.tmpZ";
 }  // namespace
-
-// unlink removes a link itself, never what it points to, so a planted link in the temporary
-// directory cannot make these remove another file.
-void AppleInit() { unlink(AppleTempFile); }
-void AppleUnInit() { unlink(AppleTempFile); }
 
 // The input and output look-up tables are named by the module's configuration keywords,
 // which arrive with the module; until then only the stale temporary file goes.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 
+#include "imagefiles/apple.h"
 #include "shell/menu.h"
 #include "shell/base/config.h"
 
@@ -12,8 +13,6 @@ extern char ImageFileName[ImageFileNameSize];  // the file being read or written
 // The export file type (0-8) and compression, kept in the status file.
 extern int32_t ImageFileType, ImageCompression;
 
-void AppleInit();
-void AppleUnInit();
 void ImageInit();
 void ImageUnInit();
 void ImageSetErrorHandler();

@@ -10,7 +10,7 @@
 #include "shell/base/error.h"
 #include "shell/base/eval.h"
 #include "shell/graphics.h"
-#include "shell/graphics_lut.h"
+#include "shell/neighbours.h"
 #include "shell/base/library_path.h"
 
 // ---- State ----------------------------------------------------------------------------
@@ -135,7 +135,10 @@ void GraphicsCalculateGamma() {
   LibraryMakePath(LutDirectory, LutExtension, LutFileName, LutFileName, sizeof LutFileName);
   IMLut* table = nullptr;
   int line = 0;
-  switch (IMLutGet(LutFileName, &table, &line)) {
+  const auto& n = ShellNeighbours;
+  int code = n.IMLutGet && n.IMLutFree && n.IMLutTable ? n.IMLutGet(LutFileName, &table, &line)
+                                                       : -1;
+  switch (code) {
     case 0: break;
     case 1: Error(650, LutFileName);
     case 2: ErrorUnix("%s", LutFileName);
@@ -143,17 +146,18 @@ void GraphicsCalculateGamma() {
     case 4: Error(652, line, LutFileName);
     default: Error(653, LutFileName);
   }
-  if ((table->channels != 1 && table->channels != 3) || table->length != 256) {
-    IMLutFree(&table);
+  int32_t channels = 0, length = 0;
+  const int16_t* tables[3] = {n.IMLutTable(table, 0, &channels, &length), nullptr, nullptr};
+  if ((channels != 1 && channels != 3) || length != 256) {
+    n.IMLutFree(&table);
     Error(654, LutFileName);
   }
-  const int16_t* tables[3] = {table->tables[0], nullptr, nullptr};
-  if (table->channels == 3) {
-    tables[1] = table->tables[1];
-    tables[2] = table->tables[2];
+  if (channels == 3) {
+    tables[1] = n.IMLutTable(table, 1, nullptr, nullptr);
+    tables[2] = n.IMLutTable(table, 2, nullptr, nullptr);
   }
-  GraphicsRampsFromTable(table->channels, tables);
-  IMLutFree(&table);
+  GraphicsRampsFromTable(channels, tables);
+  n.IMLutFree(&table);
 }
 
 int32_t GraphicsHardwareIndex(const char* version) {

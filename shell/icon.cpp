@@ -14,7 +14,7 @@
 #include "shell/viewer.h"
 #include "zevezazave/frameGeometry.h"
 #include "shell/menu.h"
-#include "shell/sgiimage.h"
+#include "platform/image/sgiimage.h"
 
 IconRecord* IconAllocate(const char* name) {
   IconRecord* icon = static_cast<IconRecord*>(calloc(1, sizeof(IconRecord)));

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct NumericRecord;
+struct IMLut;
 
 struct ShellNeighbourHooks {
   // Desktop: reel drawing and the redraw request.
@@ -51,6 +52,12 @@ struct ShellNeighbourHooks {
   void (*colorPickerSetSize)(int16_t size) = nullptr;
   void (*colorPickerSetPressure)(int16_t pressure) = nullptr;
   void (*DrawBrush)(uint32_t colour, int32_t flag) = nullptr;
+  // Image files: the LUT reader the gamma set-up reads its tables with (codes of the LUT
+  // files: 0 success, 1 end of file, 2 cannot open, 3 no memory, 4 syntax at *line).
+  int (*IMLutGet)(const char* path, IMLut** result, int* line) = nullptr;
+  void (*IMLutFree)(IMLut** lut) = nullptr;
+  const int16_t* (*IMLutTable)(const IMLut* lut, int32_t channel, int32_t* channels,
+                               int32_t* length) = nullptr;
 };
 extern ShellNeighbourHooks ShellNeighbours;
 

@@ -13,7 +13,7 @@
 #include "shell/neighbours.h"
 #include "shell/base/home.h"
 #include "shell/menu.h"
-#include "shell/sgiimage.h"
+#include "platform/image/sgiimage.h"
 
 const DisplayEntry DisplayList[] = {
     {"Current", nullptr},

@@ -11,6 +11,7 @@
 #include "dve/dve.h"
 #include "effects/effects.h"
 #include "imagefiles/imagefiles.h"
+#include "imagefiles/lut.h"
 #include "keyer/keyer.h"
 #include "paint/paint.h"
 #include "pluginhost/pluginhost.h"
@@ -111,6 +112,9 @@ void ProgramWireModules() {
   s.ClipDisplayMode = &ClipDisplayMode;
   s.ReelMenu = &ReelMenu;
   s.ImageFileType = &ImageFileType;
+  s.IMLutGet = IMLutGet;
+  s.IMLutFree = IMLutFree;
+  s.IMLutTable = IMLutTable;
   s.ImageCompression = &ImageCompression;
   s.ProxyType = &ProxyType;
   s.ProxyAspectEnable = &ProxyAspectEnable;

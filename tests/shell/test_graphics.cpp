@@ -1,17 +1,19 @@
 // Graphics set-up without a window: hardware recognition, gamma and LUT ramps with their
-// inverses, the "Lut" and "Gamma" keywords, LUT files and their paths.
+// inverses, the "Lut" and "Gamma" keywords, LUT files (through the reader hooks) and their
+// paths.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "shell/base/config.h"
 #include "shell/base/error.h"
 #include "shell/base/eval.h"
 #include "shell/graphics.h"
-#include "shell/graphics_lut.h"
+#include "shell/neighbours.h"
 #include "shell/base/library_path.h"
 #include "shell/base/home.h"
 
@@ -99,52 +101,6 @@ std::string lines(int from, int count) {
   return s;
 }
 
-TEST(GraphicsSetUp, ReadsLutFiles) {
-  struct Case {
-    const char* name;
-    std::string text;
-    int code;
-    int channels;
-    int lineAfter;
-  } cases[] = {
-      {"header3", "# film\nLUT: 3 256\n" + lines(0, 768), 0, 3, 770},
-      {"short", "LUT: 3 256\n" + lines(0, 767), 1, 0, 768},
-      {"lowercase", "lut: 1 4\n1\n2\n# x\n\n3\n4\n", 0, 1, 7},
-      {"bare", "5\n# c\n\n" + lines(6, 255), 0, 1, 258},
-      {"bare257", lines(0, 257), 4, 0, 257},
-      {"extra item", "LUT: 1 4 x\n1\n2\n3\n4\n", 4, 0, 1},
-      {"trailing blank", "LUT: 1 4 \n1\n2\n3\n4\n", 4, 0, 1},
-      {"zero count", "LUT: 0 4\n", 4, 0, 1},
-      {"huge tables announced", "LUT: 100000 100000\n1\n2\n", 1, 0, 1},
-      {"empty", "", 1, 0, 0},
-      {"comments only", "# a\n\n#b\n", 1, 0, 3},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string path = Tmp + "/" + c.name + ".lut";
-    writeFile(path, c.text);
-    IMLut* lut = nullptr;
-    int line = -1;
-    EXPECT_EQ(IMLutGet(path.c_str(), &lut, &line), c.code);
-    EXPECT_EQ(line, c.lineAfter);
-    if (c.code == 0) {
-      ASSERT_NE(lut, nullptr);
-      EXPECT_EQ(lut->channels, c.channels);
-      IMLutFree(&lut);
-      EXPECT_EQ(lut, nullptr);
-    } else {
-      EXPECT_EQ(lut, nullptr);
-    }
-  }
-  IMLut* lut = nullptr;
-  int line = 0;
-  writeFile(Tmp + "/big.lut", "70000\n" + lines(1, 255));
-  ASSERT_EQ(IMLutGet((Tmp + "/big.lut").c_str(), &lut, &line), 0);
-  EXPECT_EQ(uint16_t(lut->tables[0][0]), 4464);  // the low 16 bits
-  IMLutFree(&lut);
-  EXPECT_EQ(IMLutGet((Tmp + "/missing.lut").c_str(), &lut, &line), 2);
-}
-
 TEST(GraphicsSetUp, BuildsLutPaths) {
   std::snprintf(BaseDirectory, sizeof BaseDirectory, "/home/z");
   struct Case {
@@ -164,7 +120,57 @@ TEST(GraphicsSetUp, BuildsLutPaths) {
   }
 }
 
+// The LUT reader belongs to the image files; here the hooks answer what the reader answers
+// for the files below, so the test sees how the set-up turns each answer into ramps or
+// errors. The record handed back is the test's own, which only these hooks look into.
+struct FakeLut {
+  int32_t channels, length;
+  std::vector<int16_t> values;
+};
+
+int fakeLutGet(const char* path, IMLut** result, int* line) {
+  std::string p = path;
+  auto ends = [&](const char* s) {
+    std::string t = std::string("/") + s + ".lut";
+    return p.size() >= t.size() && p.compare(p.size() - t.size(), t.size(), t) == 0;
+  };
+  *line = 1;
+  FakeLut* lut = nullptr;
+  if (ends("film")) {
+    lut = new FakeLut{1, 256, {}};
+    for (int i = 0; i < 256; ++i) lut->values.push_back(int16_t(255 - i));
+  } else if (ends("two")) {
+    lut = new FakeLut{2, 256, std::vector<int16_t>(512)};
+  } else if (ends("long")) {
+    lut = new FakeLut{1, 1024, std::vector<int16_t>(1024)};
+  } else if (ends("cut")) {
+    return 1;
+  } else if (ends("syntax")) {
+    return 4;
+  } else {
+    return 2;
+  }
+  *result = reinterpret_cast<IMLut*>(lut);
+  return 0;
+}
+
+void fakeLutFree(IMLut** lut) {
+  delete reinterpret_cast<FakeLut*>(*lut);
+  *lut = nullptr;
+}
+
+const int16_t* fakeLutTable(const IMLut* lut, int32_t channel, int32_t* channels,
+                            int32_t* length) {
+  auto* f = reinterpret_cast<const FakeLut*>(lut);
+  if (channels) *channels = f->channels;
+  if (length) *length = f->length;
+  return f->values.data() + size_t(channel) * size_t(f->length);
+}
+
 TEST(GraphicsSetUp, GammaKeywordTakesNumbersOrLutFiles) {
+  ShellNeighbours.IMLutGet = fakeLutGet;
+  ShellNeighbours.IMLutFree = fakeLutFree;
+  ShellNeighbours.IMLutTable = fakeLutTable;
   // "Lut" and "Gamma" lines as the configuration file gives them.
   ASSERT_EQ(GraphicsConfig(("Lut " + Tmp + ",lut").c_str()), 1);
   EXPECT_EQ(std::string(LutDirectory), Tmp);

@@ -2,6 +2,7 @@
 // shipped home read through them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -58,6 +59,28 @@ TEST(ProgramTables, RowNamesAreUniqueIgnoringCaseAcrossAllTables) {
     while (row->Name[0]) row++;
     EXPECT_EQ(row->Kind, MENU_END) << "every table ends with an End row";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The gamma set-up reads LUT files through the image files' reader, which the program wires.
+TEST(ProgramTables, GammaSetUpReadsLutFilesThroughTheImageFiles) {
+  const std::string dir = ZELKO_TEST_TMP;
+  std::string ramp = "LUT: 3 256\n";
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < 256; ++i) ramp += std::to_string(c == 1 ? 255 - i : i) + "\n";
+  std::FILE* f = std::fopen((dir + "/wired.lut").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(ramp.c_str(), f);
+  std::fclose(f);
+  ASSERT_EQ(GraphicsConfig(("Lut " + dir + ",lut").c_str()), 1);
+  ASSERT_EQ(GraphicsConfig("Gamma wired"), 1);
+  GraphicsCalculateGamma();
+  EXPECT_EQ(GraphicsGammaRampR[10], 10);
+  EXPECT_EQ(GraphicsGammaRampG[10], 245);
+  ASSERT_EQ(GraphicsConfig("Gamma 1.0"), 1);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 
 #include "platform/bytes/bigendian.h"
 #include "platform/bytes/pixel.h"
-#include "shell/sgiimage.h"
+#include "platform/image/sgiimage.h"
 
 extern char** environ;
 

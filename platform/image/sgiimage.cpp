@@ -1,4 +1,4 @@
-#include "shell/sgiimage.h"
+#include "platform/image/sgiimage.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,7 +30,7 @@ const char* SgiStatusText(SgiStatus s) {
   return "unknown SGI picture error";
 }
 
-SgiStatus SgiImage::open(const std::string& path) {
+SgiStatus SgiImage::open(const std::string& path, bool anyDepth) {
   data_.clear();
   width_ = height_ = channels_ = 0;
   // Not blocking: a FIFO or a device is refused below instead of waiting for a writer.
@@ -55,12 +55,12 @@ SgiStatus SgiImage::open(const std::string& path) {
   }
   ::close(fd);
   bytes.resize(got);
-  return openMemory(std::move(bytes));
+  return openMemory(std::move(bytes), anyDepth);
 }
 
-SgiStatus SgiImage::openMemory(std::vector<uint8_t> bytes) {
+SgiStatus SgiImage::openMemory(std::vector<uint8_t> bytes, bool anyDepth) {
   data_ = std::move(bytes);
-  SgiStatus s = parse();
+  SgiStatus s = parse(anyDepth);
   if (s != SgiStatus::Ok) {
     data_.clear();
     width_ = height_ = channels_ = 0;
@@ -68,7 +68,7 @@ SgiStatus SgiImage::openMemory(std::vector<uint8_t> bytes) {
   return s;
 }
 
-SgiStatus SgiImage::parse() {
+SgiStatus SgiImage::parse(bool anyDepth) {
   if (data_.size() < HeaderBytes) return data_.size() < 12 ? SgiStatus::BadHeader
                                                            : SgiStatus::Truncated;
   const uint8_t* h = data_.data();
@@ -81,43 +81,69 @@ SgiStatus SgiImage::parse() {
   if (dimension == 1) y = 1;
   if (dimension < 3) z = 1;
   if (x == 0 || y == 0 || z == 0) return SgiStatus::BadHeader;
-  if (bpc != 1 || z > 4 || colormap != 0) return SgiStatus::Unsupported;
+  if (colormap != 0) return SgiStatus::Unsupported;
+  if (anyDepth ? bpc != 1 && bpc != 2 : bpc != 1 || z > 4) return SgiStatus::Unsupported;
   // The tables (RLE) or all rows (verbatim) must be inside the file.
-  uint64_t need = storage ? HeaderBytes + 8ull * y * z : HeaderBytes + uint64_t(x) * y * z;
+  uint64_t need = storage ? HeaderBytes + 8ull * y * z : HeaderBytes + uint64_t(x) * y * z * bpc;
   if (need > data_.size()) return SgiStatus::Truncated;
   width_ = x;
   height_ = y;
   channels_ = z;
+  bpc_ = bpc;
+  dimension_ = dimension;
   rle_ = storage == 1;
   return SgiStatus::Ok;
 }
 
 SgiStatus SgiImage::readRow(uint32_t y, uint32_t channel, uint8_t* out) const {
+  if (bpc_ != 1) return SgiStatus::Unsupported;
+  return decode(y, channel, out);
+}
+
+SgiStatus SgiImage::readRow16(uint32_t y, uint32_t channel, uint16_t* out) const {
+  return decode(y, channel, out);
+}
+
+// One row of one channel, verbatim or run-length; every run is bounded by the row's bytes
+// in the file and by the width, so a damaged row is refused instead of read or written past.
+template <typename T>
+SgiStatus SgiImage::decode(uint32_t y, uint32_t channel, T* out) const {
   if (y >= height_ || channel >= channels_) return SgiStatus::BadRow;
-  size_t index = size_t(channel) * height_ + y;
+  const size_t index = size_t(channel) * height_ + y;
+  const uint8_t* base = data_.data();
+  auto value = [this](const uint8_t* p) -> T {
+    return bpc_ == 2 ? T(be::get16(p)) : T(*p);
+  };
   if (!rle_) {
-    std::memcpy(out, data_.data() + HeaderBytes + index * width_, width_);
+    const uint8_t* p = base + HeaderBytes + index * width_ * bpc_;
+    if constexpr (sizeof(T) == 1) {
+      std::memcpy(out, p, width_);
+    } else {
+      for (uint32_t i = 0; i < width_; ++i) out[i] = value(p + size_t(i) * bpc_);
+    }
     return SgiStatus::Ok;
   }
-  const uint8_t* tables = data_.data() + HeaderBytes;
+  const uint8_t* tables = base + HeaderBytes;
   uint64_t start = be::get32(tables + 4 * index);
   uint64_t length = be::get32(tables + 4 * (size_t(height_) * channels_ + index));
   if (start + length > data_.size()) return SgiStatus::Truncated;
-  const uint8_t* p = data_.data() + start;
+  const uint8_t* p = base + start;
   const uint8_t* end = p + length;
   size_t done = 0;
-  while (p < end) {
-    uint8_t code = *p++;
+  while (size_t(end - p) >= bpc_) {
+    uint32_t code = bpc_ == 2 ? be::get16(p) : *p;
+    p += bpc_;
     size_t count = code & 0x7f;
     if (count == 0) break;
     if (count > width_ - done) return SgiStatus::BadRow;
     if (code & 0x80) {
-      if (count > size_t(end - p)) return SgiStatus::BadRow;
-      std::memcpy(out + done, p, count);
-      p += count;
+      if (count * bpc_ > size_t(end - p)) return SgiStatus::BadRow;
+      for (size_t i = 0; i < count; ++i, p += bpc_) out[done + i] = value(p);
     } else {
-      if (p == end) return SgiStatus::BadRow;
-      std::memset(out + done, *p++, count);
+      if (size_t(end - p) < bpc_) return SgiStatus::BadRow;
+      T v = value(p);
+      p += bpc_;
+      for (size_t i = 0; i < count; ++i) out[done + i] = v;
     }
     done += count;
   }
@@ -129,7 +155,7 @@ SgiStatus SgiImage::checkRows() const {
   const uint8_t* tables = data_.data() + HeaderBytes;
   const size_t rows = size_t(height_) * channels_;
   // Each packet gives at most 127 pixels and holds at least two bytes.
-  const uint64_t least = 2 * ((uint64_t(width_) + 126) / 127);
+  const uint64_t least = 2 * bpc_ * ((uint64_t(width_) + 126) / 127);
   for (size_t i = 0; i < rows; ++i) {
     uint64_t start = be::get32(tables + 4 * i);
     uint64_t length = be::get32(tables + 4 * (rows + i));
@@ -140,6 +166,7 @@ SgiStatus SgiImage::checkRows() const {
 }
 
 SgiStatus SgiImage::readPackedRow(uint32_t y, uint32_t* out) const {
+  if (bpc_ != 1 || channels_ > 4) return SgiStatus::Unsupported;
   std::vector<uint8_t> rows(size_t(width_) * channels_);
   for (uint32_t c = 0; c < channels_; ++c) {
     SgiStatus s = readRow(y, c, rows.data() + size_t(c) * width_);
