@@ -15,6 +15,8 @@ FrameRefMapSA* map() {
 
 }  // namespace
 
+void forgetFrameRefMap() { refMap = nullptr; }
+
 extern "C" {
 
 void initFrameRefMap() {

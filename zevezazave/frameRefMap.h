@@ -31,3 +31,7 @@ void shieldFrames(const int32_t* frames, int32_t n);
 void unshieldAllFrames();
 
 }  // extern "C"
+
+// Unbinds the functions when the current partition is closed, so that nothing reaches a map
+// of an arena that may be detached.
+void forgetFrameRefMap();

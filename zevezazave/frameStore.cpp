@@ -10,6 +10,7 @@ VolumeManager* currentVolume = nullptr;
 PartitionManager* currentPartition = nullptr;
 
 void dropPartition() {
+  forgetFrameRefMap();
   delete currentPartition;
   currentPartition = nullptr;
 }
