@@ -4,6 +4,10 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "zevezazave/frameRefMap.h"
 
 namespace {
 
@@ -32,6 +36,29 @@ TEST(Libvexa, ExportsExactlyTheInterface) {
   }
   EXPECT_EQ(pclose(p), 0);
   EXPECT_EQ(got, want);
+}
+
+using LibvexaSlaveTest = VolumeFixture;
+
+// A program linked with libvexa alone joins a volume held by this master and reads back a
+// frame it wrote.
+TEST_F(LibvexaSlaveTest, SlaveReadsTheFrameTheMasterWrote) {
+  openVolume();
+  int32_t f = allocFreeFrame();
+  ASSERT_GE(f, 10);
+  std::vector<uint8_t> frame(kFrameBlocks * 512, 0);
+  for (int i = 0; i < 8; ++i) frame[size_t(i)] = uint8_t(0xA0 + i);
+  ASSERT_EQ(WriteVideoFrame(frame.data(), f, 0, nullptr), 0);
+  std::string cmd = "ZELKO_ARENA_DIR='" + SharedArena::ArenaDirectory() + "' " + VEXA_SLAVE + " '" + device + "' " +
+                    std::to_string(f) + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  EXPECT_EQ(pclose(p), 0) << out;
+  EXPECT_NE(out.find("a0a1a2a3a4a5a6a7\n"), std::string::npos) << out;
+  EXPECT_EQ(getCurrentVolumeManager()->GetVolumeHeader()->GetNbUsers(), 1) << "the slave has left";
 }
 
 }  // namespace
