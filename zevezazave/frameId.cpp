@@ -8,22 +8,15 @@ const FrameId FrameId::NULL_FRAME_ID(0, 0, 0);
 namespace {
 
 FrameIdClock processClock;
-std::atomic<FrameIdClock*> currentClock{nullptr};
 
 }  // namespace
 
-void FrameIdUseClock(FrameIdClock* clock) { currentClock.store(clock); }
+FrameId::FrameId() : FrameId(static_cast<FrameIdClock*>(nullptr)) {}
 
-void FrameIdForgetClock(FrameIdClock* clock) {
-  FrameIdClock* expected = clock;
-  currentClock.compare_exchange_strong(expected, nullptr);
-}
-
-FrameId::FrameId() {
+FrameId::FrameId(FrameIdClock* clock) {
   struct timeval tv;
   if (gettimeofday(&tv, nullptr) != 0) return;
   uint64_t now = uint64_t(uint32_t(tv.tv_sec)) * 1000000u + uint64_t(tv.tv_usec);
-  FrameIdClock* clock = currentClock.load();
   if (!clock) clock = &processClock;
   // Take the later of now and one microsecond after the last identity handed out.
   uint64_t last = clock->lastMicros.load();

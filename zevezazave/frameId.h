@@ -20,15 +20,13 @@ constexpr int FRAME_ID_STREAM_SIZE = 12;
 struct FrameIdClock {
   std::atomic<uint64_t> lastMicros{0};
 };
-// The clock that new identities of this process use (the attached arena's); without one a
-// clock of the process is used.
-void FrameIdUseClock(FrameIdClock* clock);
-void FrameIdForgetClock(FrameIdClock* clock);
 
 class FrameId {
  public:
-  // A new identity of this host at the current time.
+  // A new identity of this host at the current time, from `clock` (the clock of the arena
+  // the frame's partition lives in); without one, from a clock of this process.
   FrameId();
+  explicit FrameId(FrameIdClock* clock);
   // From the 16-byte raw record: its identity when the record carries the tag, else null.
   explicit FrameId(const uint8_t* raw);
   FrameId(int32_t hostId, int32_t seconds, int32_t microseconds);

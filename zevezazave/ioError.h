@@ -7,6 +7,8 @@ constexpr int IO_MAX_ERROR = 24;  // valid codes are 1 .. IO_MAX_ERROR - 1
 
 typedef void (*IoErrorHandlerFunc)(int code, int type, const char* text);
 
+extern "C" {
+
 // Records code and system error number, and writes one line to standard error.
 void IoSetError(int error, int sysError, const char* file, int line);
 void IoClearError();
@@ -17,6 +19,8 @@ int IoErrorType(int error);
 void IoSetErrorHandler(IoErrorHandlerFunc handler);
 // Calls the installed handler with the current code, when there is one.
 void IoErrorHandler();
+
+}  // extern "C"
 
 // Raisers pass their own file name and line.
 #define IO_SET_ERROR(code, sysError) IoSetError((code), (sysError), __FILE__, __LINE__)

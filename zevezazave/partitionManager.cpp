@@ -1,11 +1,14 @@
 #include "zevezazave/partitionManager.h"
 
+#include "zevezazave/sharedArena.h"
+
 #include <cstring>
 #include <vector>
 
 #include "platform/bytes/bigendian.h"
 #include "zevezazave/frameRefMapSA.h"
 #include "zevezazave/fsDevice.h"
+#include "zevezazave/sharedArena.h"
 #include "zevezazave/zvAssert.h"
 
 PartitionManager::PartitionManager(FSDevice* d, const uint8_t* p, FrameRefMapSA* m) : fsd(d), pt(p), frm(m) {
@@ -93,7 +96,7 @@ int PartitionManager::WriteVideoFrame(void* buffer, int32_t frameNb, int proxyTy
   ZV_ASSERT(reinterpret_cast<uintptr_t>(trailer) % 4 == 0);
   checkFrame(t, frameNb, true);
 
-  FrameId().toRaw(trailer);
+  FrameId(SharedArena::ClockOf(pt)).toRaw(trailer);
   int r = frameTransfer(true, buffer, frameNb, true);
   // The caller's buffer never keeps the identity that went to disk.
   FrameId::NULL_FRAME_ID.toRaw(trailer);

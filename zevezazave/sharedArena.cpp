@@ -4,12 +4,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "zevezazave/fsDevice.h"
 #include "zevezazave/ioError.h"
 #include "zevezazave/volumeHeader.h"
 #include "zevezazave/zvAssert.h"
@@ -101,7 +104,18 @@ std::string SharedArena::ArenaFileName(const char* deviceName) {
 }
 
 SharedArena::SharedArena(const char* arenaName) : name(arenaName ? arenaName : "") {
-  if (ReadConfig() != 0) return;
+  attach(nullptr, nullptr, 0, 0);
+}
+
+SharedArena::SharedArena(const char* arenaName, FSDevice*& device, const char* deviceName, uint64_t deviceSize,
+                         int create)
+    : name(arenaName ? arenaName : "") {
+  device = nullptr;
+  attach(&device, deviceName, deviceSize, create);
+}
+
+int SharedArena::mapArena() {
+  if (ReadConfig() != 0) return -1;
   // The arena's directory is made private to its owner when it does not exist yet; an
   // existing one is checked by usinit.
   std::string dir = name.substr(0, name.find_last_of('/'));
@@ -112,55 +126,231 @@ SharedArena::SharedArena(const char* arenaName) : name(arenaName ? arenaName : "
   long oldUsers = usconfig(CONF_INITUSERS, int(InitUser));
   if (oldUsers < 0) {
     IO_SET_ERROR(8, errno);
-    return;
+    return -1;
   }
   long oldSize = usconfig(CONF_INITSIZE, int(InitSize));
   if (oldSize < 0) {
     IO_SET_ERROR(8, errno);
-    return;
+    return -1;
   }
   usptr = usinit(name.c_str());
   int e = errno;
   usconfig(CONF_INITSIZE, int(oldSize));
   if (!usptr) {
     IO_SET_ERROR(8, e);
-    return;
+    return -1;
   }
+  return 0;
+}
 
-  bool bad = false;
-  head = headOf(usptr, bad);
-  while (!head && !bad) {
-    void* block = Malloc(sizeof(SharedArenaHead));
-    if (!block) {
-      IO_SET_ERROR(9, ENOMEM);
-      usdetach(usptr);
-      usptr = nullptr;
+void SharedArena::unmap() {
+  if (usptr) usdetach(usptr);
+  usptr = nullptr;
+  head = nullptr;
+}
+
+namespace {
+
+void releaseHead(SharedArena* arena, SharedArenaHead* h) {
+  h->FreeArena(arena);
+  h->~SharedArenaHead();
+  arena->Free(h);
+}
+
+}  // namespace
+
+void SharedArena::attach(FSDevice** device, const char* deviceName, uint64_t deviceSize, int create) {
+  auto dropDevice = [&] {
+    if (device) {
+      delete *device;
+      *device = nullptr;
+    }
+    unmap();
+  };
+  // A head found unlinked belongs to a file its last user has just removed: the next usinit
+  // makes a fresh arena file.
+  for (int attempt = 20; attempt > 0; --attempt) {
+    if (mapArena() != 0) return;
+    if (device) {
+      *device = createFSDevice(deviceName, deviceSize, this);
+      if (!*device) {
+        IO_SET_ERROR(8, 0);
+        unmap();
+        return;
+      }
+    }
+    bool bad = false;
+    SharedArenaHead* h = headOf(usptr, bad);
+    while (!h && !bad) {
+      void* block = Malloc(sizeof(SharedArenaHead));
+      if (!block) {
+        IO_SET_ERROR(8, ENOMEM);
+        dropDevice();
+        return;
+      }
+      IoClearError();
+      auto* mine = new (block) SharedArenaHead(this);
+      if (!mine->registry.IsAllocated()) {
+        IO_SET_ERROR(9, ENOMEM);
+      } else if (device) {
+        void* vb = Malloc(sizeof(VolumeHeader));
+        if (!vb) {
+          IO_SET_ERROR(9, ENOMEM);
+        } else {
+          auto* vh = new (vb) VolumeHeader(*device, this, create);
+          mine->volumeHeader.set(vh);
+        }
+      }
+      if (IoGetError() != 0) {
+        releaseHead(this, mine);
+        dropDevice();
+        return;
+      }
+      if (!mine->lock.PollLock()) {
+        IO_SET_ERROR(8, EBUSY);
+        releaseHead(this, mine);
+        dropDevice();
+        return;
+      }
+      if (uscasinfo(usptr, nullptr, mine)) {
+        head = mine;
+        registered = head->registry.RegisterPid() == 0;
+        head->lock.Unlock();
+        if (!registered) IO_SET_ERROR(10, 0);
+        return;
+      }
+      // Another process installed its head first: this one is discarded.
+      mine->lock.Unlock();
+      releaseHead(this, mine);
+      h = headOf(usptr, bad);
+    }
+    if (bad) {
+      IO_SET_ERROR(9, EINVAL);
+      dropDevice();
       return;
     }
-    auto* mine = new (block) SharedArenaHead(this);
-    if (uscasinfo(usptr, nullptr, mine)) {
-      head = mine;
-      break;
+    h->lock.Lock();
+    if (h->IsUnlinked()) {
+      h->lock.Unlock();
+      dropDevice();
+      continue;
     }
-    mine->lock.FreeArena(this);
-    mine->~SharedArenaHead();
-    Free(block);
-    head = headOf(usptr, bad);
-  }
-  if (bad) {
-    IO_SET_ERROR(9, EINVAL);
-    usdetach(usptr);
-    usptr = nullptr;
+    head = h;
+    registered = head->registry.RegisterPid() == 0;
+    head->lock.Unlock();
+    if (!registered) IO_SET_ERROR(10, 0);
     return;
   }
-  FrameIdUseClock(&head->idClock);
+  IO_SET_ERROR(8, 0);
 }
 
 SharedArena::~SharedArena() {
   if (!usptr) return;
-  FrameIdForgetClock(&head->idClock);
-  usdetach(usptr);
-  usptr = nullptr;
+  if (head) {
+    head->lock.Lock();
+    if (registered) head->registry.DeregisterPid();
+    registered = false;
+    if (!head->registry.IsAnyPidRegistered()) {
+      std::remove(name.c_str());
+      head->SetUnlinked(this);
+    }
+    head->lock.Unlock();
+  }
+  unmap();
+}
+
+FrameIdClock* SharedArena::ClockOf(const void* inArena) {
+  usptr_t* u = usfindarena(inArena);
+  if (!u) return nullptr;
+  bool bad = false;
+  SharedArenaHead* h = headOf(u, bad);
+  return h ? &h->idClock : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// The head and the process registry
+
+void SharedArenaHead::freeVolumeHeader(SharedArena* arena) {
+  if (VolumeHeader* vh = volumeHeader.get()) {
+    vh->FreeArena(arena);
+    vh->~VolumeHeader();
+    arena->Free(vh);
+  }
+  volumeHeader.set(nullptr);
+}
+
+void SharedArenaHead::FreeArena(SharedArena* arena) {
+  lock.FreeArena(arena);
+  registry.FreeArena(arena);
+  freeVolumeHeader(arena);
+}
+
+VolumeHeader* SharedArenaHead::getVolumeHeader() const { return volumeHeader.get(); }
+
+void SharedArenaHead::SetUnlinked(SharedArena* arena) {
+  unlinked = 1;
+  freeVolumeHeader(arena);
+}
+
+ProcessRegistry::ProcessRegistry(SharedArena* arena) : maxUsers(arena->GetMaxNbUser()) {
+  void* table = maxUsers ? arena->Malloc(size_t(maxUsers) * sizeof(int32_t)) : nullptr;
+  if (!table) {
+    maxUsers = 0;
+    return;
+  }
+  std::memset(table, 0, size_t(maxUsers) * sizeof(int32_t));
+  pids.set(static_cast<int32_t*>(table));
+}
+
+void ProcessRegistry::FreeArena(SharedArena* arena) {
+  if (int32_t* t = pids.get()) arena->Free(t);
+  pids.set(nullptr);
+  maxUsers = 0;
+}
+
+void ProcessRegistry::_removeDeadProcess() {
+  int32_t* t = pids.get(maxUsers);
+  for (uint32_t i = 0; t && i < maxUsers; ++i) {
+    // Only a process that is known to be gone leaves; one this process may not signal (a
+    // master of another user) is alive.
+    if (t[i] != 0 && kill(pid_t(t[i]), 0) != 0 && errno == ESRCH) {
+      std::fprintf(stderr, "Libvexa : Process PID %d died unexpectedly\n", int(t[i]));
+      t[i] = 0;
+    }
+  }
+}
+
+int ProcessRegistry::RegisterPid() {
+  _removeDeadProcess();
+  int32_t* t = pids.get(maxUsers);
+  for (uint32_t i = 0; t && i < maxUsers; ++i) {
+    if (t[i] == 0) {
+      t[i] = int32_t(getpid());
+      return 0;
+    }
+  }
+  return -1;
+}
+
+void ProcessRegistry::DeregisterPid() {
+  _removeDeadProcess();
+  int32_t* t = pids.get(maxUsers);
+  int32_t me = int32_t(getpid());
+  for (uint32_t i = 0; t && i < maxUsers; ++i) {
+    if (t[i] == me) {
+      t[i] = 0;
+      return;
+    }
+  }
+  std::fprintf(stderr, "Libvexa : Internal Error : Process PID %d has disappeared from registry\n", int(me));
+}
+
+int ProcessRegistry::IsAnyPidRegistered() {
+  _removeDeadProcess();
+  int32_t* t = pids.get(maxUsers);
+  for (uint32_t i = 0; t && i < maxUsers; ++i)
+    if (t[i] != 0) return 1;
+  return 0;
 }
 
 void* SharedArena::Malloc(size_t size) { return usmalloc(size, usptr); }

@@ -13,14 +13,46 @@
 class FSDevice;
 class VolumeHeader;
 
-// The arena's head, found through the arena's info value: its lock, the identity clock that
-// keeps frame identities of all attached processes distinct, and the shared volume header.
+// The processes attached to an arena: a table of process ids in the arena, 0 a free slot.
+// Always used with the arena head's lock held. A process is dropped only when the null
+// signal finds it gone; one that cannot be signalled is alive.
+class ProcessRegistry {
+ public:
+  explicit ProcessRegistry(SharedArena* arena);
+  void FreeArena(SharedArena* arena);
+  bool IsAllocated() const { return bool(pids); }
+  // 0 when this process got a slot, -1 when the table is full.
+  int RegisterPid();
+  void DeregisterPid();
+  int IsAnyPidRegistered();
+  uint32_t GetMaxUsers() const { return maxUsers; }
+
+ private:
+  void _removeDeadProcess();
+  uint32_t maxUsers = 0;
+  ArenaPtr<int32_t> pids;
+};
+
+// The arena's head, found through the arena's info value: its lock (attach, detach and the
+// registry), the registry, the unlinked mark set when the last process left and removed the
+// file, the identity clock that keeps frame identities of all attached processes distinct,
+// and the shared volume header.
 struct SharedArenaHead {
-  explicit SharedArenaHead(SharedArena* arena) : lock(arena) {}
+  SharedArenaHead(SharedArena* arena) : lock(arena), registry(arena) {}
+  // Frees the lock, the registry table and the volume header in the arena.
+  void FreeArena(SharedArena* arena);
+  void SetUnlinked(SharedArena* arena);
+  int IsUnlinked() const { return unlinked; }
+  VolumeHeader* getVolumeHeader() const;
+
   SpinLock lock;
+  ProcessRegistry registry;
   int32_t unlinked = 0;
   FrameIdClock idClock;
   ArenaPtr<VolumeHeader> volumeHeader;
+
+ private:
+  void freeVolumeHeader(SharedArena* arena);
 };
 
 class SharedArena {
@@ -42,9 +74,17 @@ class SharedArena {
   // is not a letter or a digit replaced by "_", in the arena directory.
   static std::string ArenaFileName(const char* deviceName);
 
-  // Reads the configuration and attaches the arena kept in `name` (created when missing).
-  // Failure leaves an I/O error (7 or 8) and the object unattached.
+  // Reads the configuration and attaches the arena kept in `name` (created when missing),
+  // registering this process. Failure leaves an I/O error (7 to 10) and the object
+  // unattached (10: attached but unregistered).
   explicit SharedArena(const char* name);
+  // Attaches as above and creates this process's device object into `device` (null on
+  // failure); the first attacher builds the volume header in the head, reading it from the
+  // device or, when `create` is non-zero, creating and writing it. 20 heads in a row found
+  // unlinked by their last user give error 8.
+  SharedArena(const char* name, FSDevice*& device, const char* deviceName, uint64_t deviceSize, int create);
+  // Deregisters; the last registered process removes the arena file and releases the volume
+  // header, so that the next attach reads it from disk again.
   ~SharedArena();
   SharedArena(const SharedArena&) = delete;
   SharedArena& operator=(const SharedArena&) = delete;
@@ -64,8 +104,18 @@ class SharedArena {
   VolumeHeader* GetVolumeHeader(FSDevice* device = nullptr, int create = 0);
 
   const std::string& Name() const { return name; }
+  // Whether this process holds a slot of the registry.
+  bool IsRegistered() const { return registered; }
+
+  // The identity clock of the arena holding `inArena` (an address inside an attached arena),
+  // null when there is none.
+  static FrameIdClock* ClockOf(const void* inArena);
 
  private:
+  void attach(FSDevice** device, const char* deviceName, uint64_t deviceSize, int create);
+  int mapArena();
+  void unmap();
+  bool registered = false;
   std::string name;
   usptr_t* usptr = nullptr;
   SharedArenaHead* head = nullptr;

@@ -134,7 +134,12 @@ void VolumeHeader::FreeArena(SharedArena* arena) {
   }
 }
 
-bool VolumeHeader::IsMasterAndAlone() const { return nbUsers == 1 && masterPid == getpid(); }
+bool VolumeHeader::IsAlone() {
+  dropDeadSlaves();
+  return nbUsers == 1;
+}
+
+bool VolumeHeader::IsMasterAndAlone() { return IsAlone() && masterPid == getpid(); }
 
 int VolumeHeader::_ReAllocVH(FSDevice* device, SharedArena* arena) {
   uint64_t size = device->RoundUpToStripe(VK_HEADER_SIZE);
@@ -249,7 +254,8 @@ bool VolumeHeader::ComputePartition(VKPartitionTable* e, VKPtype type, const cha
     e->type = -1;
     return true;
   }
-  if (!path || path[0] != '/') return false;
+  // The path must fit its field with its terminator.
+  if (!path || path[0] != '/' || strnlen(path, VK_PATH_SIZE) >= size_t(VK_PATH_SIZE)) return false;
   // Sizes and block numbers must fit their fields; anything else would be stored cut.
   constexpr uint32_t kShort = 0x7FFF;
   if (width > kShort || height > kShort || depth > kShort) return false;
@@ -420,7 +426,7 @@ char* VolumeHeader::GetPartitionNameList() {
 
 namespace {
 
-// 1 alive, 0 dead, -1 cannot tell.
+// 1 alive, 0 dead, -1 cannot tell (errno kept).
 int probe(pid_t pid) {
   if (kill(pid, 0) == 0) return 1;
   return errno == ESRCH ? 0 : -1;
@@ -464,6 +470,12 @@ void VolumeHeader::UnregisterMasterPid() {
 void VolumeHeader::RegisterSlavePid() {
   lock.Lock();
   nbUsers += 1;
+  for (int32_t& slot : slavePids) {
+    if (slot == 0) {
+      slot = int32_t(getpid());
+      break;
+    }
+  }
   lock.Unlock();
 }
 
@@ -471,8 +483,58 @@ void VolumeHeader::UnregisterSlavePid() {
   lock.Lock();
   bool some = nbUsers > 0;
   if (some) nbUsers -= 1;
+  for (int32_t& slot : slavePids) {
+    if (slot == int32_t(getpid())) {
+      slot = 0;
+      break;
+    }
+  }
   lock.Unlock();
   ZV_ASSERT(some);
+}
+
+void VolumeHeader::dropDeadSlaves() {
+  for (int32_t& slot : slavePids) {
+    if (slot != 0 && probe(slot) == 0) {
+      std::fprintf(stderr, "Libvexa : Process PID %d died unexpectedly\n", int(slot));
+      slot = 0;
+      if (nbUsers > 0) nbUsers -= 1;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The volume lock
+
+void VolumeHeader::LockVolume() {
+  lock.Lock();
+  lockPid = int32_t(getpid());
+  lock.Unlock();
+}
+
+void VolumeHeader::UnlockVolume() {
+  lock.Lock();
+  lockPid = 0;
+  lock.Unlock();
+}
+
+int VolumeHeader::IsVolumeLock() {
+  lock.Lock();
+  int r = lockPid;
+  if (r != 0) {
+    switch (probe(r)) {
+      case 1: break;
+      case 0:
+        lockPid = 0;
+        r = 0;
+        break;
+      default:
+        IO_SET_ERROR(13, errno);
+        r = -1;
+    }
+  }
+  lock.Unlock();
+  return r;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -517,6 +579,15 @@ PartitionManager* VolumeHeader::OpenPartition(int index, FSDevice* device, Share
     return nullptr;
   }
   FrameRefMapSA* map = maps[index].get();
+  // A map made for another size of the entry (the partition was changed since) is counted
+  // again for the entry as it is now.
+  if (map && map->getNbFrames() != t.frames) {
+    map->freeArena(arena);
+    map->~FrameRefMapSA();
+    arena->Free(map);
+    maps[index].set(nullptr);
+    map = nullptr;
+  }
   if (!map) {
     map = FrameRefMapSA::initMap(t.frames, arena);
     if (!map) {

@@ -118,6 +118,13 @@ class VolumeHeader {
   bool IsMasterRunning() const { return masterPid != 0; }
   int32_t GetNbUsers() const { return nbUsers; }
 
+  // The advisory volume lock: taken and dropped whoever holds it. IsVolumeLock gives the
+  // holder's id, 0 when free (a dead holder is cleared), -1 with error 13 when the holder
+  // cannot be checked.
+  void LockVolume();
+  void UnlockVolume();
+  int IsVolumeLock();
+
   // A new manager of partition `index` (owned by the caller), its reference map made and
   // counted on the first opening; null with error 17 (no such partition, or an entry whose
   // slots do not lie inside it) or 23.
@@ -134,14 +141,20 @@ class VolumeHeader {
   void _FreeVH(SharedArena* arena);
   // The entry's picture fits its slots and every slot lies inside the partition.
   static bool SlotsAreSound(const VKPartitionTable& t, FSDevice* device);
-  bool IsAlone() const { return nbUsers == 1; }
-  bool IsMasterAndAlone() const;
+  // Sole-user tests count live registrations: slaves that died are dropped first.
+  bool IsAlone();
+  bool IsMasterAndAlone();
+  void dropDeadSlaves();
   uint8_t* Buffer() const { return header.get(headerSize); }
 
   SpinLock lock;
   int32_t masterPid = 0;
   int32_t lockPid = 0;
   int32_t nbUsers = 0;
+  // The registered slaves, 0 a free slot; slaves beyond the table are counted in nbUsers
+  // only and cannot be checked.
+  static constexpr int kMaxSlaves = 256;
+  int32_t slavePids[kMaxSlaves] = {};
   uint32_t headerSize = 0;
   ArenaPtr<uint8_t> header;
   ArenaPtr<FrameRefMapSA> maps[VK_NPARTAB];

@@ -111,3 +111,28 @@ class MemDevice : public FSDevice {
   }
   uint32_t disks;
 };
+
+// A file-backed volume opened through the function interface as master, with partition 0 of
+// small frames (64 x 48 x 3, no proxies) in `clips`. `volumeMB` sizes the device file;
+// `frames` the partition, which may reach beyond the device.
+#include "zevezazave/frameStore.h"
+#include "zevezazave/volumeManager.h"
+
+class VolumeFixture : public ArenaFixture {
+ protected:
+  static constexpr uint32_t kFrameBlocks = 19;  // 64 x 48 x 3 + 16 bytes in 512-byte blocks
+  void openVolume(int32_t frames = 100, uint64_t volumeMB = 4) {
+    device = dir.path + "/volume";
+    clips = dir.path + "/clips";
+    mkdir(clips.c_str(), 0700);
+    ASSERT_EQ(OpenVolume(device.c_str(), volumeMB << 20, 1, 1), 0);
+    uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
+    ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), uint32_t(frames) * kFrameBlocks, first, 64, 48, 3, 1.0f,
+                               1.0f, 3, 0),
+              0);
+    ASSERT_EQ(WriteVolumeHeaderL(), 0);
+    ASSERT_EQ(OpenPartition(0), 0);
+  }
+  void TearDown() override { CloseVolume(); }
+  std::string device, clips;
+};

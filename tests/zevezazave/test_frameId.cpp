@@ -91,12 +91,14 @@ TEST_F(FrameIdArenaTest, TwoProcessesOnOneArenaNeverMakeTheSameIdentity) {
     SharedArena mine(name.c_str());
     auto* row = static_cast<int64_t*>(usaddr(mine.Handle(), at, sizeof(int64_t) * kProcs * kIds)) + me * kIds;
     for (int i = 0; i < kIds; ++i) {
-      FrameId id;
+      FrameId id(SharedArena::ClockOf(row));
       row[i] = int64_t(uint32_t(id.getSeconds())) * 1000000 + id.getMicroseconds();
     }
     return 0;
   });
   EXPECT_EQ(ok, kProcs);
+  EXPECT_EQ(SharedArena::ClockOf(table), &arena.Head()->idClock);
+  EXPECT_EQ(SharedArena::ClockOf(&ok), nullptr) << "memory outside any arena has no clock";
   std::set<int64_t> seen(table, table + kProcs * kIds);
   EXPECT_EQ(seen.size(), size_t(kProcs * kIds)) << "identities made in one microsecond must still differ";
   arena.Free(table);

@@ -23,12 +23,6 @@ void FramesUnInit() {}
 // Proxies are regenerated only for an open partition whose parameters ask for it.
 void FramesProxyRegen() {}
 
-int32_t getNbAvailableFrames() { return -1; }
-int32_t getNbFreeFrames() { return -1; }
-
-// No volume manager exists, so there is no lock to release.
-int32_t UnlockVolume() { return -1; }
-
 // Writing needs an open partition; none is open, which is the frame store's I/O error.
 void WriteFrame(int32_t, const void*) { ErrorFatal(116, "no partition is open"); }
 void WriteProxy(int32_t, const void*) { ErrorFatal(116, "no partition is open"); }

@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "zevezazave/frameGeometry.h"
+#include "zevezazave/frameRefMap.h"
+#include "zevezazave/frameStore.h"
 #include "shell/menu.h"
 #include "shell/base/config.h"
 
@@ -25,9 +27,6 @@ extern void* FrameA;                 // the first frame buffer; null until buffe
 void FramesInit();
 void FramesUnInit();
 void FramesProxyRegen();
-int32_t getNbAvailableFrames();
-int32_t getNbFreeFrames();
-int32_t UnlockVolume();
 void WriteFrame(int32_t frame, const void* buffer);
 void WriteProxy(int32_t frame, const void* buffer);
 

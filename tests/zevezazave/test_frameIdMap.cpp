@@ -1,0 +1,120 @@
+#include "zevezazave/frameIdMap.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "fixtures.h"
+#include "platform/bytes/bigendian.h"
+#include "zevezazave/frameRefMap.h"
+
+namespace {
+
+using FrameIdMapTest = VolumeFixture;
+
+std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A map file of n entries, frame i holding the id (7, 1000 + i, i).
+void writeMapFile(const std::string& path, uint32_t magic, uint32_t n) {
+  std::vector<uint8_t> b(8 + 16 * size_t(n));
+  be::put32(b.data(), magic);
+  be::put32(b.data() + 4, n);
+  for (uint32_t i = 0; i < n; ++i) FrameId(7, int32_t(1000 + i), int32_t(i)).toRaw(b.data() + 8 + 16 * i);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+// Each case runs in a child of its own: a process makes its map once.
+TEST_F(FrameIdMapTest, LoadingTable) {
+  const struct {
+    const char* name;
+    uint32_t magic, fileEntries;  // fileEntries 0: no file
+    int32_t mapSize;
+    int result;
+    bool fileKept;
+  } cases[] = {
+      {"no file", 0, 0, 600, 0, true},
+      {"wrong magic is deleted", 0xDEADBEEF, 500, 600, -1, false},
+      {"500 entries into 600", FRAME_ID_MAP_MAGIC, 500, 600, 0, true},
+      {"500 entries into 400", FRAME_ID_MAP_MAGIC, 500, 400, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir run;
+    SharedArena::SetArenaDirectory(run.path);
+    std::string file = dir.path + "/clips/.frameidmap";
+    unlink(file.c_str());
+    int ok = InChildren(1, [&](int) {
+      openVolume(640, 16);
+      if (c.fileEntries) writeMapFile(file, c.magic, c.fileEntries);
+      // Every frame but 450 is referenced.
+      std::vector<int32_t> frames;
+      for (int32_t f = 10; f < 640; ++f)
+        if (f != 450) frames.push_back(f);
+      updateFrameRefMap(frames.data(), int32_t(frames.size()));
+      if (initFrameIdMap(c.mapSize) != c.result) return 1;
+      struct stat st;
+      bool exists = stat(file.c_str(), &st) == 0;
+      if (c.result != 0) return exists ? 2 : 0;
+      if (st.st_size != off_t(8 + 16 * c.mapSize) || (st.st_mode & 0777) != 0600) return 3;
+      for (int32_t f = 10; f < c.mapSize; ++f) {
+        bool fromFile = uint32_t(f) < c.fileEntries && f != 450;
+        FrameId want = fromFile ? FrameId(7, 1000 + f, f) : FrameId::NULL_FRAME_ID;
+        const FrameId& got = f == 450 ? FrameId::NULL_FRAME_ID : getFrameId(f);
+        if (fromFile && !(got == want)) return 4;
+      }
+      CloseVolume();
+      return 0;
+    });
+    EXPECT_EQ(ok, 1);
+  }
+}
+
+TEST_F(FrameIdMapTest, NewMapFileBytesAsOdShowsThem) {
+  std::string file = dir.path + "/clips/.frameidmap";
+  int ok = InChildren(1, [&](int) {
+    openVolume(20);
+    return initFrameIdMap(20) == 0 ? 0 : 1;
+  });
+  ASSERT_EQ(ok, 1);
+  std::string cmd = "od -A d -t x1 -N 24 '" + file + "' > '" + dir.path + "/od.txt'";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+  std::ifstream in(dir.path + "/od.txt");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text,
+            "0000000 ac 1d d1 ce 00 00 00 14 ac 1d ca fe 00 00 00 00\n"
+            "0000016 00 00 00 00 00 00 00 00\n"
+            "0000024\n");
+  EXPECT_EQ(readFile(file).size(), 8u + 16 * 20);
+}
+
+TEST_F(FrameIdMapTest, ChildKilledWhileSavingLeavesAReadableMap) {
+  std::string file = dir.path + "/clips/.frameidmap";
+  pid_t p = fork();
+  if (p == 0) {
+    openVolume(200, 8);
+    std::vector<int32_t> frames;
+    for (int32_t f = 10; f < 200; ++f) frames.push_back(f);
+    updateFrameRefMap(frames.data(), int32_t(frames.size()));
+    if (initFrameIdMap(200) != 0) _exit(1);
+    for (int32_t i = 0;; ++i) {
+      int32_t f = 10 + i % 190;
+      resetFrameId(f);
+      getFrameId(f);
+      saveFrameIdMap();
+    }
+  }
+  usleep(300000);
+  kill(p, SIGKILL);
+  int st;
+  waitpid(p, &st, 0);
+  std::vector<uint8_t> b = readFile(file);
+  ASSERT_EQ(b.size(), 8u + 16 * 200);
+  EXPECT_EQ(be::get32(b.data()), FRAME_ID_MAP_MAGIC);
+  EXPECT_EQ(be::get32(b.data() + 4), 200u);
+}
+
+}  // namespace

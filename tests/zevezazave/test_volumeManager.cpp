@@ -1,0 +1,232 @@
+#include "zevezazave/volumeManager.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "fixtures.h"
+#include "zevezazave/frameStore.h"
+
+namespace {
+
+using VolumeManagerTest = VolumeFixture;
+
+// Memory shared with forked children, outside any arena.
+template <class T>
+T* sharedPage() {
+  void* p = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  return new (p) T();
+}
+
+struct Gate {
+  std::atomic<int> ready{0};
+  std::atomic<int> go{0};
+  std::atomic<int> release{0};
+  std::atomic<uint64_t> headOffset[8];
+  std::atomic<int> registered[8];
+};
+
+// A child that opens the volume (master or slave), optionally takes the volume lock, says so
+// and then waits to be killed. Forked while this process has no volume open.
+pid_t holder(const std::string& device, int master, bool lock, Gate* g) {
+  EXPECT_EQ(getCurrentVolumeManager(), nullptr);
+  pid_t p = fork();
+  if (p == 0) {
+    if (OpenVolume(device.c_str(), 4 << 20, master, 0) != 0) _exit(1);
+    if (lock) LockVolume();
+    g->ready.fetch_add(1);
+    for (;;) pause();
+  }
+  int st;
+  while (g->ready.load() == 0) {
+    if (waitpid(p, &st, WNOHANG) == p) {
+      ADD_FAILURE() << "the holder could not open the volume";
+      return p;
+    }
+    usleep(1000);
+  }
+  g->ready.store(0);
+  return p;
+}
+
+void killAndReap(pid_t p) {
+  kill(p, SIGKILL);
+  int st;
+  waitpid(p, &st, 0);
+}
+
+TEST_F(VolumeManagerTest, RacingFirstAttachersShareOneHead) {
+  ScratchDir vol;
+  std::string device = vol.path + "/volume";
+  std::string name = SharedArena::ArenaFileName(device.c_str());
+  auto* g = sharedPage<Gate>();
+  constexpr int kProcs = 6;
+  std::vector<pid_t> kids;
+  for (int me = 0; me < kProcs; ++me) {
+    pid_t p = fork();
+    if (p == 0) {
+      g->ready.fetch_add(1);
+      while (!g->go.load()) {
+      }
+      int r = 0;
+      {
+        FSDevice* dev = nullptr;
+        SharedArena arena(name.c_str(), dev, device.c_str(), 4 << 20, 1);
+        if (!arena.IsAttached() || !dev || !arena.Head()->getVolumeHeader()) r = 1;
+        else g->headOffset[me] = usoffset(arena.Handle(), arena.Head());
+        g->registered[me] = arena.IsRegistered();
+        g->release.fetch_add(1);
+        while (g->release.load() < kProcs) usleep(500);  // all attached before any leaves
+        delete dev;
+      }
+      fflush(nullptr);
+      _exit(r);
+    }
+    kids.push_back(p);
+  }
+  while (g->ready.load() < kProcs) usleep(500);
+  g->go.store(1);
+  int ok = 0;
+  for (pid_t p : kids) {
+    int st = 0;
+    waitpid(p, &st, 0);
+    ok += WIFEXITED(st) && WEXITSTATUS(st) == 0;
+  }
+  EXPECT_EQ(ok, kProcs);
+  for (int i = 1; i < kProcs; ++i) EXPECT_EQ(g->headOffset[i].load(), g->headOffset[0].load()) << i;
+  for (int i = 0; i < kProcs; ++i) EXPECT_EQ(g->registered[i].load(), 1) << i;
+  struct stat st;
+  EXPECT_EQ(stat(name.c_str(), &st), -1) << "the last child removed the arena file";
+  munmap(g, 4096);
+}
+
+TEST_F(VolumeManagerTest, SecondMasterRefusedUntilTheFirstIsKilled) {
+  openVolume();
+  CloseVolume();
+  auto* g = sharedPage<Gate>();
+  pid_t first = holder(device, 1, false, g);
+
+  IoClearError();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(OpenVolume(device.c_str(), 4 << 20, 1, 0), -1);
+  EXPECT_EQ(IoGetError(), 14);
+  EXPECT_NE(getCurrentVolumeManager(), nullptr) << "the failed manager stays current";
+  EXPECT_EQ(getCurrentVolumeManager()->GetMode(), -1);
+  EXPECT_EQ(CloseVolume(), 0);
+
+  killAndReap(first);
+  EXPECT_EQ(OpenVolume(device.c_str(), 4 << 20, 1, 0), 0);
+  std::string err = testing::internal::GetCapturedStderr();
+  char line[128];
+  std::snprintf(line, sizeof line, "Libvexa : Process Zevezazave Master, PID %d died unexpectedly\n", int(first));
+  EXPECT_NE(err.find(line), std::string::npos) << err;
+  std::snprintf(line, sizeof line, "Libvexa : Process PID %d died unexpectedly\n", int(first));
+  EXPECT_NE(err.find(line), std::string::npos) << "dropped from the registry: " << err;
+  EXPECT_EQ(getCurrentVolumeManager()->GetVolumeHeader()->GetNbUsers(), 1) << "the new master takes over the count";
+  munmap(g, 4096);
+}
+
+TEST_F(VolumeManagerTest, KilledLockerAndCrashedSlaveAreCleared) {
+  openVolume();
+  CloseVolume();
+  auto* g = sharedPage<Gate>();
+  pid_t slave = holder(device, 0, true, g);
+  ASSERT_EQ(OpenVolume(device.c_str(), 4 << 20, 1, 0), 0);
+  EXPECT_EQ(IsVolumeLock(), slave);
+  EXPECT_EQ(getCurrentVolumeManager()->GetVolumeHeader()->GetNbUsers(), 2);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(WriteVolumeHeaderL(), -1) << "not alone while the slave lives";
+  EXPECT_EQ(IoGetError(), 21);
+  killAndReap(slave);
+  EXPECT_EQ(IsVolumeLock(), 0);
+  EXPECT_EQ(IsVolumeLock(), 0) << "the lock was cleared";
+  EXPECT_EQ(WriteVolumeHeaderL(), 0) << "a crashed slave no longer counts as a user";
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(getCurrentVolumeManager()->GetVolumeHeader()->GetNbUsers(), 1);
+  // The lock is advisory: any process takes it over or drops it.
+  EXPECT_EQ(LockVolume(), 0);
+  EXPECT_EQ(IsVolumeLock(), getpid());
+  EXPECT_EQ(UnlockVolume(), 0);
+  EXPECT_EQ(IsVolumeLock(), 0);
+  munmap(g, 4096);
+}
+
+TEST_F(VolumeManagerTest, RegistryOfFortyEightRefusesTheNextProcess) {
+  std::string name = arenaName();
+  auto* g = sharedPage<Gate>();
+  constexpr int kSlots = 48;
+  std::vector<pid_t> kids;
+  for (int i = 0; i < kSlots; ++i) {
+    pid_t p = fork();
+    if (p == 0) {
+      SharedArena a(name.c_str());
+      if (!a.IsRegistered()) _exit(1);
+      g->ready.fetch_add(1);
+      for (;;) pause();
+    }
+    kids.push_back(p);
+  }
+  while (g->ready.load() < kSlots) usleep(1000);
+  IoClearError();
+  testing::internal::CaptureStderr();
+  {
+    SharedArena extra(name.c_str());
+    EXPECT_TRUE(extra.IsAttached());
+    EXPECT_FALSE(extra.IsRegistered());
+    EXPECT_EQ(IoGetError(), 10);
+  }
+  killAndReap(kids.back());
+  IoClearError();
+  SharedArena late(name.c_str());
+  EXPECT_TRUE(late.IsRegistered()) << "a dead process's slot is free again";
+  testing::internal::GetCapturedStderr();
+  for (size_t i = 0; i + 1 < kids.size(); ++i) killAndReap(kids[i]);
+  munmap(g, 4096);
+}
+
+TEST_F(VolumeManagerTest, LastDetachRemovesTheFileAndTheNextOpenReadsTheDisk) {
+  openVolume();
+  std::string name = SharedArena::ArenaFileName(device.c_str());
+  struct stat st;
+  ASSERT_EQ(stat(name.c_str(), &st), 0);
+  ASSERT_EQ(SetVolumeName("Never written"), 0);
+  CloseVolume();
+  EXPECT_EQ(stat(name.c_str(), &st), -1);
+  ASSERT_EQ(OpenVolume(device.c_str(), 4 << 20, 0, 0), 0);
+  VKVolumeHeader h;
+  ASSERT_EQ(GetVolumeParameters(&h), 0);
+  EXPECT_STREQ(h.volumename, "Untitled") << "the arena copy went with the arena";
+  EXPECT_EQ(GetPartitionIndex("Main"), 0);
+}
+
+TEST_F(VolumeManagerTest, SlaveOfAnotherUserLeavesARootMasterRegistered) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to run a child as another user";
+  std::string name = arenaName();
+  SharedArena master(name.c_str());
+  ASSERT_TRUE(master.IsRegistered());
+  // The arena directory is private to root; the child keeps the mapping it inherited.
+  pid_t p = fork();
+  if (p == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    if (kill(getppid(), 0) == 0 || errno != EPERM) _exit(3);
+    SharedArenaHead* h = master.Head();
+    h->lock.Lock();
+    int any = h->registry.IsAnyPidRegistered();
+    h->lock.Unlock();
+    _exit(any == 1 ? 0 : 1);
+  }
+  int st = 0;
+  waitpid(p, &st, 0);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 0) << "a process that cannot be signalled is alive";
+  master.Head()->lock.Lock();
+  EXPECT_EQ(master.Head()->registry.IsAnyPidRegistered(), 1);
+  master.Head()->lock.Unlock();
+}
+
+}  // namespace
