@@ -11,7 +11,8 @@
 
 // The pixel loops are built twice, for the processors with 256-bit vectors and byte shuffles
 // and for every other x86-64, and the program picks one when it starts; both give the same bits.
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+// Clang (the fuzz tree) cannot clone templates, so it builds them once.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && !defined(__clang__)
 #define IP_LOOP_TARGETS __attribute__((target_clones("avx2", "default")))
 #else
 #define IP_LOOP_TARGETS

@@ -1,0 +1,78 @@
+#include "tests/fuzz/fuzz.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELKO_FUZZ_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELKO_FUZZ_ASAN 1
+#endif
+#ifdef ZELKO_FUZZ_ASAN
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace {
+
+constexpr int ChildSanitizerStatus = 97;
+
+std::string scratch() {
+  static const std::string dir = [] {
+    const char* base = getenv("TMPDIR");
+    std::string d = std::string(base && *base ? base : "/tmp") + "/zelko-fuzz-" +
+                    std::to_string(getpid());
+    std::string make = d;
+    if (mkdir(make.c_str(), 0700) != 0 && errno != EEXIST) FuzzFail("no scratch folder");
+    return d;
+  }();
+  return dir;
+}
+
+}  // namespace
+
+std::string FuzzFile(const uint8_t* data, size_t size, const char* name) {
+  std::string path = scratch() + "/" + name;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  if (!out) FuzzFail("cannot write the scratch file");
+  return path;
+}
+
+std::string FuzzText(const uint8_t* data, size_t size) {
+  return std::string(reinterpret_cast<const char*>(data), size).c_str();
+}
+
+void FuzzInChild(void (*body)(const uint8_t*, size_t), const uint8_t* data, size_t size) {
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) FuzzFail("fork failed");
+  if (pid == 0) {
+#ifdef ZELKO_FUZZ_ASAN
+    __sanitizer_set_death_callback([] { _exit(ChildSanitizerStatus); });
+#endif
+    // Registered after the fuzzer's own exit handler, so it runs first: the reader's exit is
+    // the end it means, not a fault of the target.
+    atexit([] { _exit(0); });
+    body(data, size);
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) FuzzFail("waitpid failed");
+  if (WIFSIGNALED(status)) FuzzFail("the reader died of a signal");
+  if (WEXITSTATUS(status) == ChildSanitizerStatus) FuzzFail("a sanitizer report in the reader");
+}
+
+void FuzzFail(const char* what) {
+  fprintf(stderr, "fuzz: %s\n", what);
+  abort();
+}

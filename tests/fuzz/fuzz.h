@@ -1,0 +1,21 @@
+// Shared pieces of the fuzz targets: the input as a file for readers that take a path, and
+// a child process for readers that end the program on bad input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Writes the input to this process's scratch file named `name` and returns its path.
+std::string FuzzFile(const uint8_t* data, size_t size, const char* name);
+
+// The input as a NUL-terminated string.
+std::string FuzzText(const uint8_t* data, size_t size);
+
+// Runs `body` in a child and waits for it. An exit of the child (any status) is the
+// reader's own end of the program; a sanitizer report or a signal in the child aborts this
+// process, so the fuzzer keeps the input.
+void FuzzInChild(void (*body)(const uint8_t*, size_t), const uint8_t* data, size_t size);
+
+// Stops the fuzzer with a message when a property of a target does not hold.
+[[noreturn]] void FuzzFail(const char* what);
