@@ -8,6 +8,8 @@
 #include "shell/base/error.h"
 #include "shell/neighbours.h"
 
+using namespace clipstore;
+
 std::vector<ClipRecord*> Clip[ReelCount];
 int16_t DestinationClip = -1;
 int16_t DestinationReel = -1;

@@ -93,7 +93,9 @@ struct ModelNeighbourHooks {
 };
 extern ModelNeighbourHooks ModelNeighbours;
 
-// The frame-store calls as the clip model makes them.
+// The frame-store calls as the clip model makes them, through the hooks above. They keep
+// the frame store's names in a namespace of their own: the frame store defines the real ones.
+namespace clipstore {
 inline int32_t incFrameRef(int32_t frame) {
   if (ModelNeighbours.incFrameRef) ModelNeighbours.incFrameRef(frame);
   return frame;
@@ -108,6 +110,8 @@ inline int32_t ReadDataFrame(void* buffer, int32_t frame) {
 inline int32_t WriteDataFrame(const void* buffer, int32_t frame) {
   return ModelNeighbours.WriteDataFrame ? ModelNeighbours.WriteDataFrame(buffer, frame) : -1;
 }
+}  // namespace clipstore
+
 inline int32_t ClipFrameByteSize() {
   return ModelNeighbours.FrameByteSize ? *ModelNeighbours.FrameByteSize : 0;
 }

@@ -5,6 +5,8 @@
 
 #include "model/po_stream.h"
 
+using namespace clipstore;
+
 long getNumVideoFrames(long bytes) {
   int32_t frameBytes = ClipFrameByteSize();
   if (frameBytes <= 0) return 0;

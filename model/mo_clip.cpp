@@ -7,6 +7,8 @@
 #include "model/mo_video.h"
 #include "model/po_stream.h"
 
+using namespace clipstore;
+
 PoString MoClip::defaultName;
 
 namespace {

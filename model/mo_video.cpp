@@ -2,6 +2,8 @@
 
 #include "model/po_stream.h"
 
+using namespace clipstore;
+
 // ---- MoVideo ----
 
 MoVideo::~MoVideo() = default;

@@ -1,6 +1,6 @@
-// Look-up table files of the graphics set-up.
+// Look-up table files of the image-file library.
 #include "shell/base/error.h"
-#include "shell/graphics_lut.h"
+#include "imagefiles/lut.h"
 #include "tests/fuzz/fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,5 +1,5 @@
 // SGI pictures as the title screen, the icons and the image files open them.
-#include "shell/sgiimage.h"
+#include "platform/image/sgiimage.h"
 #include "shell/icon.h"
 #include "tests/fuzz/fuzz.h"
 
