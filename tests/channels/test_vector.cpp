@@ -23,6 +23,7 @@ TEST(ChannelVector, ComponentsByPosition) {
   // Reordered by the caller: the first child is now "y".
   ChannelStruct* x = ChVectorGetX(v3);
   ChCutChildFromParent(x);
+  x->brother = nullptr;  // the cut leaves the sibling link for the caller
   ChSetFather(x, v3);
   ChVectorGetCurrentValue(v3, out);
   EXPECT_EQ(out[0], 2);

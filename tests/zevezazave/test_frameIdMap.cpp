@@ -107,7 +107,9 @@ TEST_F(FrameIdMapTest, ChildKilledWhileSavingLeavesAReadableMap) {
       saveFrameIdMap();
     }
   }
-  usleep(300000);
+  // Kill it once it has saved whole maps and goes on saving, however slow the machine is.
+  for (int i = 0; i < 1000 && readFile(file).size() != 8u + 16 * 200; ++i) usleep(10000);
+  usleep(50000);
   kill(p, SIGKILL);
   int st;
   waitpid(p, &st, 0);
