@@ -61,6 +61,18 @@ struct WordMap {
 // result byte where keep[j] is 0xFF, and 0 where neither is. With 3-byte results, bytes 12-15
 // (the next four pixels) are written as they were or not at all.
 typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+// Byte j of the result is byte idx[j] of v. Clang has no variable shuffle of GCC's form; its
+// builds (the fuzz tree) take the plain loop.
+inline Bytes16 shuffleBytes(Bytes16 v, Bytes16 idx) {
+#if defined(__clang__)
+  Bytes16 r;
+  for (int j = 0; j < 16; ++j) r[j] = v[idx[j] & 15];
+  return r;
+#else
+  return __builtin_shuffle(v, idx);
+#endif
+}
+
 struct ShuffleMap {
   Bytes16 index, value, keep;
   bool kept = false;
@@ -82,7 +94,7 @@ IP_LOOP_TARGETS void shuffleFours(const uint8_t* __restrict in, uint8_t* __restr
   for (size_t g = 0; g < fours; ++g) {
     Bytes16 source, result;
     memcpy(&source, in + g * 4 * SB, 16);
-    result = __builtin_shuffle(source, index) & value;
+    result = shuffleBytes(source, index) & value;
     if (Keeps) {
       Bytes16 old;
       memcpy(&old, out + g * 4 * DB, 16);
