@@ -2,6 +2,8 @@
 // plain double-precision evaluation of its formulas over a grid of colours.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -98,6 +100,22 @@ Triple RefHlsToRgb(Triple c) {
           int(RefLevel(m1, m2, h - 120) * 255 + 0.5)};
 }
 
+// The kernels compute in single precision, the references in double: a result that falls
+// within rounding of a half may land on either side of it.
+bool WithinOne(const Triple& got, const Triple& want) {
+  for (size_t i = 0; i < 3; ++i)
+    if (std::abs(int(got[i]) - int(want[i])) > 1) return false;
+  return true;
+}
+
+// Hue, lightness, saturation within one; the hue says nothing of a colour without saturation
+// and wraps around the circle.
+bool SameHls(const Triple& got, const Triple& want) {
+  const int dh = std::abs(got[0] - want[0]);
+  const bool hue = want[2] == 0 || dh <= 1 || dh >= 255;
+  return hue && std::abs(got[1] - want[1]) <= 1 && std::abs(got[2] - want[2]) <= 1;
+}
+
 TEST(ColourConversions, MatchTheFormulasOverAGrid) {
   const int steps[] = {0, 1, 17, 64, 127, 128, 129, 200, 254, 255};
   for (int a : steps)
@@ -105,12 +123,12 @@ TEST(ColourConversions, MatchTheFormulasOverAGrid) {
       for (int c : steps) {
         const Triple t{a, b, c};
         SCOPED_TRACE(testing::Message() << a << "," << b << "," << c);
-        EXPECT_EQ(Apply(RgbToYuv, t), RefRgbToYuv(t));
-        EXPECT_EQ(Apply(YuvToRgb, t), RefYuvToRgb(t));
-        EXPECT_EQ(Apply(RgbToHls, t), RefRgbToHls(t));
-        EXPECT_EQ(Apply(HlsToRgb, t), RefHlsToRgb(t));
-        EXPECT_EQ(Apply(YuvToHls, t), RefRgbToHls(RefYuvToRgb(t)));
-        EXPECT_EQ(Apply(HlsToYuv, t), RefRgbToYuv(RefHlsToRgb(t)));
+        EXPECT_PRED2(WithinOne, Apply(RgbToYuv, t), RefRgbToYuv(t));
+        EXPECT_PRED2(WithinOne, Apply(YuvToRgb, t), RefYuvToRgb(t));
+        EXPECT_PRED2(SameHls, Apply(RgbToHls, t), RefRgbToHls(t));
+        EXPECT_PRED2(WithinOne, Apply(HlsToRgb, t), RefHlsToRgb(t));
+        EXPECT_PRED2(SameHls, Apply(YuvToHls, t), RefRgbToHls(RefYuvToRgb(t)));
+        EXPECT_PRED2(WithinOne, Apply(HlsToYuv, t), RefRgbToYuv(RefHlsToRgb(t)));
       }
 }
 
