@@ -48,8 +48,16 @@ char* spell(int64_t count, int32_t mode, char* buffer) {
   int64_t h, m, s, f;
   framesToInts(count, rateOf(mode), mode == FCM_30_DROP, h, m, s, f);
   char sep = mode == FCM_30_DROP ? ';' : ':';
-  snprintf(buffer, TimecodeTextSize, "%s%.2d%c%.2d%c%.2d%c%.2d", negative ? "-" : "", int(h), sep,
-           int(m), sep, int(s), sep, int(f));
+  // Every field is below 100 (hours wrap at 24, rates are at most 30), so each takes two digits.
+  char* p = buffer;
+  if (negative) *p++ = '-';
+  const int64_t fields[4] = {h, m, s, f};
+  for (int i = 0; i < 4; ++i) {
+    if (i) *p++ = sep;
+    *p++ = char('0' + fields[i] / 10 % 10);
+    *p++ = char('0' + fields[i] % 10);
+  }
+  *p = '\0';
   return buffer;
 }
 

@@ -37,7 +37,7 @@ TEST(TimecodeDay, CountToTextToCountInEveryMode) {
     Timecode t(0L, md.mode);
     ASSERT_EQ(t.get_fcm(), md.mode);
     long count = 0;
-    char expected[TimecodeTextSize], got[TimecodeTextSize];
+    char expected[32], got[TimecodeTextSize];
     for (int h = 0; h < 24; ++h)
       for (int m = 0; m < 60; ++m)
         for (int s = 0; s < 60; ++s)
