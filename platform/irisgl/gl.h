@@ -393,6 +393,15 @@ void v3d(const double v[3]);
 void v4f(const float v[4]);
 void n3f(const float n[3]);  // the normal of the vertices that follow
 
+// Cubic curve segments. A basis matrix has rows for t^3, t^2, t and 1 and columns for the four
+// control points; crv and rcrv draw one segment with the current basis as curveprecision
+// lines (10 until it is set; nothing before a curvebasis names a defined basis).
+void defbasis(int32_t id, const Matrix mat);
+void curvebasis(short basisId);
+void curveprecision(short segments);
+void crv(const Coord geom[4][3]);
+void rcrv(const Coord geom[4][4]);  // rational: x, y and z divided by w
+
 // Character position and raster text. charstr writes in the system font (fixed width, 13
 // pixels) whether or not the program started the font manager.
 void cmov2i(Icoord x, Icoord y);
