@@ -103,6 +103,8 @@ class VkIterator {
 template <class T>
 class VkCollection : public VkReferenceCounted, public VkStreamable {
  public:
+  // Both insertions stay visible: into a stream, and of an item.
+  using VkStreamable::insert;
   virtual VkIterator<T> iterator() const = 0;
   virtual void add(const VkCollection<T>& other) {
     for (VkIterator<T> it = other.iterator(); it.valid(); ++it) insert(it.item());

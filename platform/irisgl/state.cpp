@@ -252,7 +252,9 @@ void applyState(const Window& w, const Targets& t, const MaskPlan& plan, DrawKin
   enable(GL_BLEND, blend, applied.blend);
   if (blend) {
     GLenum bs = blendFactor(d.blendS, true), bd = blendFactor(d.blendD, false);
-    if (changed(applied.bs, bs) | changed(applied.bd, bd)) g.glBlendFunc(bs, bd);
+    // Both factors are recorded, so both comparisons run.
+    bool sourceChanged = changed(applied.bs, bs), destChanged = changed(applied.bd, bd);
+    if (sourceChanged || destChanged) g.glBlendFunc(bs, bd);
   }
   bool logic = !plain && d.logic != LO_SRC;
   enable(GL_COLOR_LOGIC_OP, logic, applied.logic);
@@ -262,7 +264,8 @@ void applyState(const Window& w, const Targets& t, const MaskPlan& plan, DrawKin
   if (alpha) {
     GLenum af = GLenum(GL_NEVER + (d.afunc & 7));
     float ref = float(d.afuncRef & 0xff) / 255.0f;
-    if (changed(applied.af, af) | changed(applied.aref, ref)) g.glAlphaFunc(af, ref);
+    bool funcChanged = changed(applied.af, af), refChanged = changed(applied.aref, ref);
+    if (funcChanged || refChanged) g.glAlphaFunc(af, ref);
   }
   bool depth = normal && kind == DrawKind::Geometry && !windowCoords && d.zbuf;
   enable(GL_DEPTH_TEST, depth, applied.depth);
