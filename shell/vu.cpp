@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "platform/irisgl/gl.h"
@@ -14,6 +15,9 @@ void* VuBuffer = nullptr;
 int32_t VuBufferSize = 0;
 
 namespace {
+
+// Contexts live to the end of the program; the layer keeps them.
+std::vector<std::unique_ptr<VuContext>> Contexts;
 
 // Truncation toward zero that stays defined for any zoom: values beyond 32 bits saturate.
 int32_t toInt(double v) {
@@ -254,7 +258,8 @@ void drawSoftware(int32_t reuse, const void* buffer, int bytes) {
 }  // namespace
 
 VuContext* VuOpen(int32_t left, int32_t bottom, int32_t right, int32_t top) {
-  auto* c = new VuContext;
+  Contexts.push_back(std::make_unique<VuContext>());
+  VuContext* c = Contexts.back().get();
   c->ViewportLeft = c->WindowLeft = left;
   c->ViewportBottom = c->WindowBottom = bottom;
   c->ViewportRight = c->WindowRight = right;
