@@ -1,6 +1,8 @@
 #include "shell/viewer.h"
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "imgproc/ip_buffer.h"
 #include "platform/irisgl/gl.h"
@@ -47,6 +49,9 @@ MenuFunctionRecord ViewingMenuFunctions[] = {
 };
 
 namespace {
+
+// Viewers live as long as the program; the viewer keeps them.
+std::vector<std::unique_ptr<Viewer>> Viewers;
 
 void call(void (*fn)()) {
   if (fn) fn();
@@ -107,7 +112,8 @@ bool spaceHeld() { return (KeyboardCheckStatus() & SpaceBit) != 0; }
 }  // namespace
 
 Viewer* ViewingOpen() {
-  auto* v = new Viewer{};
+  Viewers.push_back(std::make_unique<Viewer>());
+  Viewer* v = Viewers.back().get();
   v->Context = VuOpen(FrameBufferX, FrameBufferY, FrameBufferXX, FrameBufferYY);
   v->BackColor = MenuColors[2].Display;
   v->OutlineColor = MenuColors[3].Display;
