@@ -266,6 +266,66 @@ TEST(LibraryFiles, CopyRemoveAndPermissions) {
   Library = nullptr;
 }
 
+std::string chosen;
+
+// Choosing from the lists: a file runs the callback with the full path; in titles mode a
+// directory becomes the descriptor's directory; a refused overwrite offers the bare name
+// for typing.
+TEST(LibraryChoose, FilesRunTheCallbackAndDirectoriesAreEntered) {
+  const std::string d = makeDir("choose");
+  makeDir("choose/sub");
+  touch(d + "/one.key");
+  touch(d + "/two.key");
+  static char dir[LibraryPathSize], name[LibraryPathSize];
+  std::snprintf(dir, sizeof dir, "%s", d.c_str());
+  static LibraryDescriptor request{{name, LibraryPathSize, 0, [](char* text) {
+                                      chosen = text;
+                                      LibraryOverwriteConfirmAborted = chosen.find("two") != std::string::npos;
+                                    }},
+                                   dir, "key"};
+  MenuFunctionRecord open{"Open", MENU_STRING, 0x28e, &request, LibraryFileInit, nullptr, 0, nullptr, nullptr, nullptr};
+  PickFunction = &open;
+  LibraryFileInit();
+  ASSERT_EQ(Library, &request);
+  ASSERT_EQ(listed(), (std::vector<std::string>{"../", "sub/", "one.key", "two.key"}));
+
+  // Item k of a list shows entry k + Page x MaxDisplayedFiles (files only in browse mode).
+  MenuFunctionRecord fileRow = LibraryMenuFunctions[9];  // "FileTitle"
+  MenuItems[0] = MenuItemRecord{};
+  MenuItems[1] = MenuItemRecord{};
+  MenuItems[0].Function = &fileRow;
+  MenuItems[1].Function = &fileRow;
+  PickFunction = &fileRow;
+  Page = 0;
+  MaxDisplayedFiles = 2;
+  LibraryDisplayMode = 0;
+  PickItem = &MenuItems[0];
+  LibraryFileSelect();
+  EXPECT_EQ(chosen, d + "/one.key");
+
+  // A refused overwrite: the bare name becomes the keyboard text.
+  PickItem = &MenuItems[1];
+  LibraryFileSelect();
+  EXPECT_EQ(chosen, d + "/two.key");
+  EXPECT_EQ(LibraryOverwriteConfirmAborted, 0);
+  EXPECT_STREQ(Library_Temp, "two");
+  EXPECT_EQ(KeyboardString, Library_Temp);
+  EXPECT_EQ(KeyboardPointer, 3);
+
+  // Titles mode, item 1: the directory "sub/".
+  LibraryDisplayMode = 1;
+  chosen.clear();
+  LibraryFileSelect();
+  EXPECT_EQ(std::string(dir), d + "/sub");
+  EXPECT_TRUE(chosen.empty());
+  EXPECT_EQ(listed(), (std::vector<std::string>{"../"}));
+  LibraryDisplayMode = 0;
+  PickItem = nullptr;
+  PickFunction = nullptr;
+  Library = nullptr;
+  KeyboardString = nullptr;
+}
+
 // ---------------------------------------------------------------------------------------
 // Proxies.
 
