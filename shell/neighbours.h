@@ -37,6 +37,8 @@ struct ShellNeighbourHooks {
   void (*VideoOutput)(int32_t on) = nullptr;
   // Frame-buffer memory.
   void (*MemoryUsage)() = nullptr;
+  // The frame store's cached reel-cell proxy: -1 once the file library reuses its buffer.
+  int16_t* CurrentKelmariProxy = nullptr;
   // Values of the status file owned by the desktop, the image files and the proxies.
   int32_t* ClipDisplayMode = nullptr;
   int32_t* ReelMenu = nullptr;

@@ -118,6 +118,7 @@ void ProgramWireModules() {
   s.ImageCompression = &ImageCompression;
   s.ProxyType = &ProxyType;
   s.ProxyAspectEnable = &ProxyAspectEnable;
+  s.CurrentKelmariProxy = &CurrentKelmariProxy;
   s.SystemScaleSetups = &SystemScaleSetups;
   s.FramesPerSecondNumeric = &FramesPerSecondNumeric;
   s.colorPickerGetSize = colorPickerGetSize;

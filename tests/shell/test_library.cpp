@@ -1,0 +1,467 @@
+// The file library: directory scans of small fixture folders, paging, confirmations with
+// Alt, copy, removal and permissions, and the proxy pictures (golden header, the 3 x 3 mean
+// against ImageMagick, refusal of damaged headers).
+#include "shell/library.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "imgproc/ip_buffer.h"
+#include "platform/bytes/bigendian.h"
+#include "platform/irisgl/device.h"
+#include "platform/irisgl/internal.h"
+#include "shell/base/error.h"
+#include "shell/base/home.h"
+#include "shell/base/message.h"
+#include "zevezazave/frameGeometry.h"
+
+extern char** environ;
+
+namespace {
+
+class Texts : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res");
+    MessageRead(ZELKO_SOURCE_DIR "/home/bin/res/message.res");
+    RealUserID = int32_t(getuid());
+    RealGroupID = int32_t(getgid());
+  }
+};
+const auto* const Env = ::testing::AddGlobalTestEnvironment(new Texts);
+
+std::string makeDir(const std::string& name) {
+  const std::string d = std::string(ZELKO_TEST_TMP) + "/" + name;
+  mkdir(d.c_str(), 0755);
+  return d;
+}
+
+void touch(const std::string& path, const std::string& text = "x") { std::ofstream(path) << text; }
+
+std::vector<std::string> listed() {
+  std::vector<std::string> names;
+  for (int i = 0; i < LibraryTotalFiles; ++i) names.push_back(FileNames[i].Name);
+  return names;
+}
+
+int errorOf(void (*fn)()) {
+  try {
+    fn();
+  } catch (const ErrorUnwind& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+TEST(LibraryScan, DirectoriesFirstThenMatchingFilesSorted) {
+  const std::string d = makeDir("scan");
+  makeDir("scan/zdir");
+  makeDir("scan/adir");
+  for (const char* f : {"b.key", "a.key", "B.key", "notes.txt", ".key", "key", "c.key.old", "ab.key"})
+    touch(d + "/" + f);
+  symlink("nowhere", (d + "/dangling.key").c_str());
+  struct Case {
+    const char *what, *extension, *filter;
+    int32_t filterActive;
+    std::vector<std::string> want;
+    int files;
+  } cases[] = {
+      {"extension", "key", "", 0, {"../", "adir/", "zdir/", "B.key", "a.key", "ab.key", "b.key"}, 4},
+      {"filter on the name less its extension", "key", "b", 1,
+       {"../", "adir/", "zdir/", "ab.key", "b.key"}, 2},
+      {"filter off", "key", "b", 0, {"../", "adir/", "zdir/", "B.key", "a.key", "ab.key", "b.key"}, 4},
+      {"any file", "", "", 0,
+       {"../", "adir/", "zdir/", ".key", "B.key", "a.key", "ab.key", "b.key", "c.key.old", "key",
+        "notes.txt"},
+       8},
+  };
+  for (const auto& c : cases) {
+    LibraryFilterActive = c.filterActive;
+    EXPECT_EQ(LibraryScanFiles(d.c_str(), c.extension, c.filter), c.files) << c.what;
+    EXPECT_EQ(listed(), c.want) << c.what;
+    EXPECT_EQ(LibraryTotalDirectories, 3) << c.what;
+  }
+  LibraryFilterActive = 0;
+
+  // Iteration: directories, then files, null after the last.
+  LibraryScanFiles(d.c_str(), "key", "");
+  LibraryRewind();
+  EXPECT_STREQ(LibraryFirstDirectory()->Name, "../");
+  EXPECT_STREQ(LibraryNextDirectory()->Name, "adir/");
+  EXPECT_STREQ(LibraryNextDirectory()->Name, "zdir/");
+  EXPECT_EQ(LibraryNextDirectory(), nullptr);
+  EXPECT_STREQ(LibraryFirstFile()->Name, "B.key");
+  EXPECT_STREQ(LibraryNextEntry()->Name, "a.key");
+  LibraryNextFile();
+  LibraryNextFile();
+  EXPECT_EQ(LibraryNextFile(), nullptr);
+  // The scan leaves the process in the scanned directory.
+  char cwd[1024];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(std::string(cwd), d);
+}
+
+TEST(LibraryScan, AnEmptyDirectoryListsOnlyUp) {
+  const std::string d = makeDir("empty");
+  EXPECT_EQ(LibraryScanFiles(d.c_str(), "key", ""), 0);
+  EXPECT_EQ(LibraryTotalFiles, 1);
+  EXPECT_EQ(LibraryTotalDirectories, 1);
+  EXPECT_EQ(listed(), std::vector<std::string>{"../"});
+}
+
+TEST(LibraryScan, FifteenHundredNamesListTheFirstThousandSorted) {
+  const std::string d = makeDir("many");
+  for (int i = 0; i < 1500; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/f%04d.key", (i * 7919) % 1500);
+    touch(d + name);
+  }
+  // What the system returns, in its order: ".." first among the kept names.
+  std::vector<std::string> order;
+  DIR* dir = opendir(d.c_str());
+  ASSERT_NE(dir, nullptr);
+  while (dirent* e = readdir(dir)) {
+    const std::string n = e->d_name;
+    if (n == ".") continue;
+    order.push_back(n == ".." ? "../" : n);
+  }
+  closedir(dir);
+  order.resize(1000);
+  std::sort(order.begin(), order.end(), [](const std::string& a, const std::string& b) {
+    return std::pair(a != "../", a) < std::pair(b != "../", b);
+  });
+
+  LibraryScanFiles(d.c_str(), "key", "");
+  EXPECT_EQ(LibraryTotalFiles, 1000);
+  EXPECT_EQ(listed(), order);
+}
+
+TEST(LibraryScan, AMissingDirectoryIsAnErrorAndResetsTheDescriptor) {
+  char dir[LibraryPathSize] = "/no/such/folder";
+  char name[LibraryPathSize] = "";
+  LibraryDescriptor request{{name, LibraryPathSize, 0, nullptr}, dir, "key"};
+  Library = &request;
+  try {
+    LibraryScanFiles(dir, "key", "");
+    ADD_FAILURE() << "scanned";
+  } catch (const ErrorUnwind&) {
+    EXPECT_STREQ(dir, "/");
+  }
+  Library = nullptr;
+}
+
+TEST(LibraryPaging, PagesByTheCountedItems) {
+  const std::string d = makeDir("pages");
+  for (int i = 0; i < 25; ++i) touch(d + "/p" + std::to_string(100 + i) + ".key");
+  LibraryScanFiles(d.c_str(), "key", "");
+  ASSERT_EQ(LibraryTotalFiles, 26);  // "../" and 25 files
+  MenuFunctionRecord row{};
+  PickFunction = &row;
+  MaxDisplayedFiles = 10;
+  struct Step {
+    int32_t value;
+    int16_t page;
+  } steps[] = {{1, 2}, {3, 2}, {2, 1}, {2, 0}, {2, 0}, {3, 1}, {0, 0}};
+  for (const auto& s : steps) {
+    row.Value = s.value;
+    LibraryPage();
+    EXPECT_EQ(Page, s.page) << "row " << s.value;
+  }
+  // Not counted yet: nothing to page by.
+  MaxDisplayedFiles = -1;
+  row.Value = 3;
+  LibraryPage();
+  EXPECT_EQ(Page, 0);
+  PickFunction = nullptr;
+  // Scanning the same directory again keeps the page; another directory restarts it.
+  MaxDisplayedFiles = 10;
+  Page = 2;
+  LibraryScanFiles(d.c_str(), "key", "");
+  EXPECT_EQ(Page, 2);
+  LibraryScanFiles(makeDir("pages2").c_str(), "key", "");
+  EXPECT_EQ(Page, 0);
+  EXPECT_EQ(MaxDisplayedFiles, -1);
+}
+
+TEST(LibraryFiles, AltSkipsTheConfirmations) {
+  const std::string d = makeDir("confirm");
+  const std::string f = d + "/there.key";
+  touch(f);
+  irisgl::detail::pushEvent(LEFTALTKEY, 1);
+  EXPECT_EQ(LibraryCheckOverwrite(f.c_str()), 1);
+  EXPECT_EQ(LibraryCheckRemove(f.c_str()), 1);
+  irisgl::detail::pushEvent(LEFTALTKEY, 0);
+  // A file that is not there needs no question either.
+  EXPECT_EQ(LibraryCheckOverwrite((d + "/absent.key").c_str()), 1);
+  EXPECT_EQ(CheckFileExists(f.c_str()), 1);
+  EXPECT_EQ(CheckFileExists((d + "/absent.key").c_str()), 0);
+}
+
+TEST(LibraryFiles, CopyRemoveAndPermissions) {
+  const std::string d = makeDir("files");
+  const std::string a = d + "/a.key", b = d + "/b.key";
+  touch(a, std::string(200000, 'z'));
+  EXPECT_EQ(LibraryCopyFile((d + "/none").c_str(), b.c_str()), ENOENT);
+  EXPECT_EQ(LibraryCopyFile(a.c_str(), (d + "/nodir/b.key").c_str()), ENOENT);
+  ASSERT_EQ(LibraryCopyFile(a.c_str(), b.c_str()), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(b.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 200000);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+
+  // A copy onto a symbolic link does not write through it.
+  const std::string target = d + "/target", link = d + "/link.key";
+  touch(target, "keep");
+  symlink(target.c_str(), link.c_str());
+  EXPECT_EQ(LibraryCopyFile(a.c_str(), link.c_str()), ELOOP);
+  std::ifstream in(target);
+  std::string kept;
+  in >> kept;
+  EXPECT_EQ(kept, "keep");
+
+  chmod(a.c_str(), 0644);
+  LibrarySetPermissions(a.c_str());
+  ASSERT_EQ(stat(a.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+  EXPECT_EQ(st.st_uid, getuid());
+  chmod(target.c_str(), 0644);
+  EXPECT_NE(errorOf([] {
+              LibrarySetPermissions((std::string(ZELKO_TEST_TMP) + "/files/link.key").c_str());
+            }),
+            0)
+      << "a link is refused";
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u) << "the file behind the link keeps its mode";
+
+  // Removal with Alt held: the named entry and its proxy, then a rescan; a link is removed,
+  // not what it names.
+  static char dir[LibraryPathSize], name[LibraryPathSize];
+  std::snprintf(dir, sizeof dir, "%s", d.c_str());
+  static LibraryDescriptor request{{name, LibraryPathSize, 0, nullptr}, dir, "key"};
+  Library = &request;
+  touch(b + ".p");
+  irisgl::detail::pushEvent(LEFTALTKEY, 1);
+  LibraryRemoveAll("b");
+  LibraryRemoveFile("link");
+  irisgl::detail::pushEvent(LEFTALTKEY, 0);
+  EXPECT_NE(access(b.c_str(), F_OK), 0);
+  EXPECT_NE(access((b + ".p").c_str(), F_OK), 0);
+  EXPECT_NE(access(link.c_str(), F_OK), 0);
+  EXPECT_EQ(access(target.c_str(), F_OK), 0);
+  EXPECT_EQ(listed(), (std::vector<std::string>{"../", "a.key"}));
+  Library = nullptr;
+}
+
+std::string chosen;
+
+// Choosing from the lists: a file runs the callback with the full path; in titles mode a
+// directory becomes the descriptor's directory; a refused overwrite offers the bare name
+// for typing.
+TEST(LibraryChoose, FilesRunTheCallbackAndDirectoriesAreEntered) {
+  const std::string d = makeDir("choose");
+  makeDir("choose/sub");
+  touch(d + "/one.key");
+  touch(d + "/two.key");
+  static char dir[LibraryPathSize], name[LibraryPathSize];
+  std::snprintf(dir, sizeof dir, "%s", d.c_str());
+  static LibraryDescriptor request{{name, LibraryPathSize, 0, [](char* text) {
+                                      chosen = text;
+                                      LibraryOverwriteConfirmAborted = chosen.find("two") != std::string::npos;
+                                    }},
+                                   dir, "key"};
+  MenuFunctionRecord open{"Open", MENU_STRING, 0x28e, &request, LibraryFileInit, nullptr, 0, nullptr, nullptr, nullptr};
+  PickFunction = &open;
+  LibraryFileInit();
+  ASSERT_EQ(Library, &request);
+  ASSERT_EQ(listed(), (std::vector<std::string>{"../", "sub/", "one.key", "two.key"}));
+
+  // Item k of a list shows entry k + Page x MaxDisplayedFiles (files only in browse mode).
+  MenuFunctionRecord fileRow = LibraryMenuFunctions[9];  // "FileTitle"
+  MenuItems[0] = MenuItemRecord{};
+  MenuItems[1] = MenuItemRecord{};
+  MenuItems[0].Function = &fileRow;
+  MenuItems[1].Function = &fileRow;
+  PickFunction = &fileRow;
+  Page = 0;
+  MaxDisplayedFiles = 2;
+  LibraryDisplayMode = 0;
+  PickItem = &MenuItems[0];
+  LibraryFileSelect();
+  EXPECT_EQ(chosen, d + "/one.key");
+
+  // A refused overwrite: the bare name becomes the keyboard text.
+  PickItem = &MenuItems[1];
+  LibraryFileSelect();
+  EXPECT_EQ(chosen, d + "/two.key");
+  EXPECT_EQ(LibraryOverwriteConfirmAborted, 0);
+  EXPECT_STREQ(Library_Temp, "two");
+  EXPECT_EQ(KeyboardString, Library_Temp);
+  EXPECT_EQ(KeyboardPointer, 3);
+
+  // Titles mode, item 1: the directory "sub/".
+  LibraryDisplayMode = 1;
+  chosen.clear();
+  LibraryFileSelect();
+  EXPECT_EQ(std::string(dir), d + "/sub");
+  EXPECT_TRUE(chosen.empty());
+  EXPECT_EQ(listed(), (std::vector<std::string>{"../"}));
+  LibraryDisplayMode = 0;
+  PickItem = nullptr;
+  PickFunction = nullptr;
+  Library = nullptr;
+  KeyboardString = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Proxies.
+
+std::vector<uint8_t> frame24(int w, int h, unsigned seed) {
+  std::vector<uint8_t> f(((size_t(w) * 3 + 3) & ~size_t(3)) * size_t(h));
+  std::mt19937 rng(seed);
+  for (auto& b : f) b = uint8_t(rng());
+  return f;
+}
+
+void setFrame(int w, int h) {
+  FrameWidth = int16_t(w);
+  FrameHeight = int16_t(h);
+  FrameDepth = 3;
+  FrameByteSize = w * h * 3;
+  LibraryInit();
+}
+
+std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(LibraryProxy, SizeAndGoldenHeaderOfAVideoFrame) {
+  setFrame(720, 486);
+  EXPECT_EQ(LibraryProxyHeight, 140);
+  EXPECT_EQ(ProxyBufferSize, 720 * 288 * 4);
+  const std::string path = makeDir("proxy") + "/clip.key";
+  auto f = frame24(720, 486, 1);
+  LibrarySaveProxy(path.c_str(), f.data());
+  const auto bytes = readFile(path + ".p");
+  ASSERT_EQ(bytes.size(), 40u + 208 * 140 * 3);
+  const uint8_t golden[40] = {0xFA, 0xF0, 0, 0, 0x3F, 0x8C, 0xCC, 0xCD, 0, 208, 0, 140, 0, 3};
+  EXPECT_TRUE(std::equal(golden, golden + 40, bytes.begin()));
+  struct stat st {};
+  ASSERT_EQ(stat((path + ".p").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+
+  // Read back into the image buffer.
+  std::vector<uint8_t> buffer(static_cast<size_t>(FrameByteSize));
+  IP_Buffer = buffer.data();
+  int16_t w = 0, h = 0, depth = 0;
+  ASSERT_EQ(LibraryLoadProxy(path.c_str(), &w, &h, &depth), 1);
+  EXPECT_EQ(w, 208);
+  EXPECT_EQ(h, 140);
+  EXPECT_EQ(depth, 3);
+  EXPECT_TRUE(std::equal(bytes.begin() + 40, bytes.end(), buffer.begin()));
+  IP_Buffer = nullptr;
+  EXPECT_EQ(errorOf([] { LibraryGenerateProxy(nullptr, nullptr); }), 8);
+}
+
+// ImageMagick's -scale averages each 3 x 3 block when the step is exactly 3; our mean
+// rounds down, so the two agree within 1.
+TEST(LibraryProxy, ExactStepMatchesImageMagickScale) {
+  setFrame(624, 420);
+  ASSERT_EQ(LibraryProxyHeight, 140);
+  const int w = 624, h = 420;
+  auto f = frame24(w, h, 2);
+  std::vector<uint8_t> proxy(208 * 140 * 3);
+  LibraryGenerateProxy(f.data(), proxy.data());
+
+  const std::string dir = makeDir("magick"), in = dir + "/in.ppm", out = dir + "/out.ppm";
+  {
+    std::ofstream ppm(in, std::ios::binary);
+    ppm << "P6\n" << w << " " << h << "\n255\n";
+    const size_t row = (size_t(w) * 3 + 3) & ~size_t(3);
+    for (int y = h - 1; y >= 0; --y)  // PPM rows run top to bottom
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* p = f.data() + size_t(y) * row + size_t(x) * 3;
+        const char rgb[3] = {char(p[2]), char(p[1]), char(p[0])};
+        ppm.write(rgb, 3);
+      }
+  }
+  const char* argv[] = {"convert", in.c_str(), "-scale", "208x140!", out.c_str(), nullptr};
+  pid_t pid;
+  if (posix_spawnp(&pid, "convert", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+    GTEST_SKIP() << "ImageMagick is not installed";
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const auto bytes = readFile(out);
+  const std::string head = "P6\n208 140\n255\n";
+  ASSERT_GE(bytes.size(), head.size() + 208 * 140 * 3);
+  const uint8_t* pixels = bytes.data() + bytes.size() - 208 * 140 * 3;
+  int worst = 0;
+  for (int y = 0; y < 140; ++y)
+    for (int x = 0; x < 208; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const int ours = proxy[(size_t(y) * 208 + x) * 3 + size_t(2 - c)];
+        const int theirs = pixels[(size_t(139 - y) * 208 + x) * 3 + size_t(c)];
+        worst = std::max(worst, std::abs(ours - theirs));
+      }
+  EXPECT_LE(worst, 1);
+}
+
+TEST(LibraryProxy, DamagedHeadersAreIgnored) {
+  setFrame(720, 486);
+  std::vector<uint8_t> buffer(static_cast<size_t>(FrameByteSize));
+  IP_Buffer = buffer.data();
+  const std::string d = makeDir("bad");
+  struct Case {
+    const char* what;
+    uint16_t magic;
+    float version;
+    int16_t w, h, depth;
+    size_t pixels;
+    int32_t want;
+  } cases[] = {
+      {"good", 0xFAF0, 1.1f, 4, 2, 3, 24, 1},
+      {"version 1.0", 0xFAF0, 1.0f, 4, 2, 3, 24, 0},
+      {"magic", 0xF0FA, 1.1f, 4, 2, 3, 24, 0},
+      {"negative width and height", 0xFAF0, 1.1f, -4, -2, 3, 24, 0},
+      {"zero height", 0xFAF0, 1.1f, 4, 0, 3, 24, 0},
+      {"larger than a frame", 0xFAF0, 1.1f, 32767, 32767, 3, 24, 0},
+      {"unknown depth", 0xFAF0, 1.1f, 4, 2, 7, 56, 0},
+      {"short pixels", 0xFAF0, 1.1f, 4, 2, 3, 10, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string name = d + "/f";
+    std::vector<uint8_t> file(40 + c.pixels, 0x11);
+    std::fill(file.begin(), file.begin() + 40, 0);
+    be::put16(file.data(), c.magic);
+    be::putf32(file.data() + 4, c.version);
+    be::put16(file.data() + 8, uint16_t(c.w));
+    be::put16(file.data() + 10, uint16_t(c.h));
+    be::put16(file.data() + 12, uint16_t(c.depth));
+    std::ofstream(name + ".p", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    int16_t w = -9, h = -9, depth = -9;
+    EXPECT_EQ(LibraryLoadProxy(name.c_str(), &w, &h, &depth), c.want) << c.what;
+    if (!c.want) {
+      EXPECT_EQ(w, -9) << c.what << ": sizes untouched";
+    }
+  }
+  EXPECT_EQ(LibraryLoadProxy((d + "/absent").c_str(), nullptr, nullptr, nullptr), 0);
+  IP_Buffer = nullptr;
+}
+
+}  // namespace
