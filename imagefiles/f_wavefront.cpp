@@ -121,6 +121,10 @@ void fillHeader(uint8_t* h, const IM_Rect* rect, int colours, int mattes, const 
   putText(h, 548, 24, "user defined");
   putText(h, 572, 8, "1.33");
   putText(h, 580, 5, layout);
+  // The published layout's sample sizes: readers that take them from the header loop forever
+  // on a size of 0.
+  be::put16(h + 658, 8);
+  if (mattes) be::put16(h + 662, 8);
 }
 
 // The channels of a Save: the colour-plane byte (or the alpha plane for the matte) and map.

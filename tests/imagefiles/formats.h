@@ -79,7 +79,7 @@ inline std::vector<int> magickPixels(const std::string& path, int channels) {
 }
 
 inline std::vector<int> oiioPixels(const std::string& path) {
-  std::istringstream in(run("oiiotool --iconfig oiio:UnassociatedAlpha 1 --dumpdata '" + path + "' 2>/dev/null"));
+  std::istringstream in(run("timeout 60 oiiotool --iconfig oiio:UnassociatedAlpha 1 --dumpdata '" + path + "' 2>/dev/null"));
   std::vector<int> values;
   std::string line;
   while (std::getline(in, line)) {
