@@ -2,20 +2,24 @@
 
 #include <fcntl.h>
 
+#include "imagefiles/f_cineon.h"
+#include "imagefiles/f_targa.h"
+#include "imagefiles/f_tiff.h"
+#include "imagefiles/f_wavefront.h"
 #include "imagefiles/sgi.h"
 #include "shell/base/library_path.h"
 
 // Rows whose modules are not built have no functions: their operations answer 3.
 IM_FormatEntry IM_Formats[IM_FormatCount] = {
     {"Alias", "als", nullptr, nullptr, nullptr, nullptr},
-    {"Cineon", "fido", nullptr, nullptr, nullptr, nullptr},
+    {"Cineon", "fido", IM_CineonInfo, IM_CineonLoad, IM_CineonSave, IM_CineonCompress},
     {"Pixar", "picio", nullptr, nullptr, nullptr, nullptr},
     {"Sgi", "sgi", IM_SGIInfo, IM_SGILoad, IM_SGISave, IM_SGICompress},
     {"Softimage", "pic", nullptr, nullptr, nullptr, nullptr},
-    {"Targa", "tga", nullptr, nullptr, nullptr, nullptr},
+    {"Targa", "tga", IM_TargaInfo, IM_TargaLoad, IM_TargaSave, IM_TargaCompress},
     {"Tdi", "tdi", nullptr, nullptr, nullptr, nullptr},
-    {"Tiff", "tif", nullptr, nullptr, nullptr, nullptr},
-    {"Wavefront", "rla", nullptr, nullptr, nullptr, nullptr},
+    {"Tiff", "tif", IM_TIFFInfo, IM_TIFFLoad, IM_TIFFSave, IM_TIFFCompress},
+    {"Wavefront", "rla", IM_WaveInfo, IM_WaveLoad, IM_WaveSave, IM_WaveCompress},
 };
 
 const IM_ChannelEntry IM_Channels[3] = {{"BW", 1}, {"RGB", 3}, {"RGBA", 4}};
@@ -204,7 +208,9 @@ void IM_Write_LUT(const IMLut* lut) {
   replaceLut(&OutLut, lut);
 }
 
-// The TIFF module, whose library prints the diagnostics, is not built: nothing to switch.
-void IM_Verbose(int32_t) { clearDetail(); }
+void IM_Verbose(int32_t flag) {
+  clearDetail();
+  IM_TIFFVerbose(flag);
+}
 
 int IM_CreateFile(const char* name) { return LibraryCreate(name, false, 0644); }
