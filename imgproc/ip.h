@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "imgproc/ip_filters.h"
+
 // The accumulator of the software accumulation buffer: four signed 32-bit elements a pixel
 // (alpha, blue, green, red), FramePixelSize pixels, FrameBufferSize x 4 bytes at a depth of up
 // to 4 bytes. The frame-buffer memory points it at its block; the kernels only use it.

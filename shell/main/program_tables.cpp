@@ -12,6 +12,7 @@
 #include "effects/effects.h"
 #include "imagefiles/imagefiles.h"
 #include "imagefiles/lut.h"
+#include "imgproc/ip.h"
 #include "keyer/keyer.h"
 #include "paint/paint.h"
 #include "pluginhost/pluginhost.h"
@@ -89,6 +90,20 @@ void ProgramWireModules() {
   ConfigFunctions = ProgramConfigFunctions;
 
   BaseNeighbours.VideoStandard = &VideoStandard;
+  BaseNeighbours.VideoFieldDominance = &VideoFieldDominance;
+  BaseNeighbours.VideoBufferY = &VideoBufferY;
+
+  // The graphics state and tiled transfers of the kernels' graphics-hardware path.
+  IpNeighbourHooks& ip = IpNeighbours;
+  ip.GraphicsAcbuf = &GraphicsAcbuf;
+  ip.GraphicsAlpha = &GraphicsAlpha;
+  ip.TileCurrent = &TileCurrent;
+  ip.TileMarginX = &TileMarginX;
+  ip.TileMarginY = &TileMarginY;
+  ip.TileMarginXX = &TileMarginXX;
+  ip.TileMarginYY = &TileMarginYY;
+  ip.lrectwriteBufferAt = lrectwriteBufferAt;
+  ip.lrectreadBuffer = lrectreadBuffer;
 
   ShellNeighbourHooks& s = ShellNeighbours;
   s.ReelReDraw = &ReelReDraw;

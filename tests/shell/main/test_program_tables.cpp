@@ -7,6 +7,8 @@
 #include <string>
 
 #include "cliplib/cliplib.h"
+#include "imgproc/ip.h"
+#include "shell/base/neighbours.h"
 #include "shell/base/config.h"
 #include "shell/base/home.h"
 #include "shell/flex.h"
@@ -15,6 +17,8 @@
 #include "shell/main/program.h"
 #include "shell/menu_window.h"
 #include "shell/pointer.h"
+#include "shell/tile.h"
+#include "vtr/vtr.h"
 #include "zevezazave/frontend/frames.h"
 
 namespace {
@@ -81,6 +85,17 @@ TEST(ProgramTables, GammaSetUpReadsLutFilesThroughTheImageFiles) {
   EXPECT_EQ(GraphicsGammaRampR[10], 10);
   EXPECT_EQ(GraphicsGammaRampG[10], 245);
   ASSERT_EQ(GraphicsConfig("Gamma 1.0"), 1);
+}
+
+TEST(ProgramTables, KernelsReadTheVideoAndGraphicsStateOfTheirOwners) {
+  EXPECT_EQ(BaseNeighbours.VideoFieldDominance, &VideoFieldDominance);
+  EXPECT_EQ(BaseNeighbours.VideoBufferY, &VideoBufferY);
+  EXPECT_EQ(IpNeighbours.GraphicsAcbuf, &GraphicsAcbuf);
+  EXPECT_EQ(IpNeighbours.GraphicsAlpha, &GraphicsAlpha);
+  EXPECT_EQ(IpNeighbours.TileCurrent, &TileCurrent);
+  EXPECT_EQ(IpNeighbours.TileMarginYY, &TileMarginYY);
+  EXPECT_EQ(IpNeighbours.lrectwriteBufferAt, &lrectwriteBufferAt);
+  EXPECT_EQ(IpNeighbours.lrectreadBuffer, &lrectreadBuffer);
 }
 
 }  // namespace
