@@ -1,5 +1,7 @@
 #include "imgproc/ip.h"
 
+uint8_t* IP_Buffer = nullptr;
+
 int IpPixelBytes(int16_t pixelSize) {
   switch (pixelSize) {
     case 8: return 1;
