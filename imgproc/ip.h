@@ -20,6 +20,11 @@
 // to 4 bytes. The frame-buffer memory points it at its block; the kernels only use it.
 extern int32_t* IP_AcbufBuffer;
 
+// The working buffer of the kernels, IP_Buffer (imgproc/ip_buffer.h), FrameBufferSize bytes:
+// a copy of the screen's frame area, a summed-area table or a saved channel, for one kernel
+// at a time.
+#include "imgproc/ip_buffer.h"
+
 // Channel masks.
 constexpr int16_t IP_RED = 1;
 constexpr int16_t IP_GREEN = 2;
@@ -124,7 +129,7 @@ void IP_acbuf_32_Rect(int32_t op, float value, int32_t x1, int32_t y1, int32_t x
 void IP_Channel_acbuf_32(int32_t op, float value, void* frame, int32_t channel);
 void IP_Channel_acbuf_32_Fork();
 
-// Start-up: fills the kernels' lookup tables.
+// Start-up: fills the lookup tables of the YUV and 4:2:2 conversions (imgproc/ip_colour.h).
 void IP_Init();
 // Fills the FramePixelSize pixels of buffer with colour; depth 24 writes bits 16-23, 8-15 and
 // 0-7 of colour, depth 32 bits 24-31 first; any other depth does nothing.

@@ -6,10 +6,6 @@
 #include "imgproc/ip.h"
 #include "imgproc/mp.h"
 
-// The kernels built so far compute their results directly and keep no lookup tables; the
-// kernels that use tables fill them here as they arrive.
-void IP_Init() {}
-
 namespace {
 
 // Pixels [offset, offset + count) of the buffer: a run of whole pixels is built once and copied

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-// The shared scratch frame buffer (one frame buffer of FrameBufferSize bytes): a summed-area
-// table, the intermediate picture of a shift. The frame-buffer memory points it at its block;
-// the kernels only use it, one kernel at a time. Kernels that need it do nothing while it is null.
-extern void* IP_Buffer;
+// The kernels here use the shared scratch frame buffer IP_Buffer (a summed-area table, the
+// intermediate picture of a shift), one kernel at a time; those that need it do nothing while
+// it is null.
+#include "imgproc/ip_buffer.h"
 
 // What the graphics-hardware kernels read of the shell, which sits above the kernels: the
 // program points these at the shell's values and transfers at start-up. A null value reads as

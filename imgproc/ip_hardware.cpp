@@ -5,7 +5,6 @@
 #include "zevezazave/frameGeometry.h"
 
 IpNeighbourHooks IpNeighbours;
-void* IP_Buffer = nullptr;
 
 namespace ip_hw {
 

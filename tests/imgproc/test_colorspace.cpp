@@ -133,3 +133,64 @@ TEST(ColourConversions, MatchTheFormulasOverAGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ColourHelpers, GiveTheDocumentedValues) {
+  EXPECT_EQ(RgbToYuvPack(0xFFFFFF), 0xFF00u);
+  EXPECT_EQ(RgbToYuvPack(0xFF0000FF), uint32_t(76) << 8) << "alpha and the other bits are dropped";
+  int v;
+  CO_RGB_to_BW(255, 255, 255, &v);
+  EXPECT_EQ(v, 252);
+  CO_RGB_to_L(255, 0, 0, &v);
+  EXPECT_EQ(v, 128);
+  CO_RGB_to_S(255, 0, 0, &v);
+  EXPECT_EQ(v, 255);
+  CO_RGB_to_S(40, 40, 40, &v);
+  EXPECT_EQ(v, 0);
+  CO_RGB_to_S(255, 128, 128, &v);
+  EXPECT_EQ(v, 255);
+  uint32_t packed;
+  CO_BW_to_ulong(16, &packed);
+  EXPECT_EQ(packed, 0x101010u);
+  CO_RGB_to_ulong(1, 2, 3, &packed);
+  EXPECT_EQ(packed, 0x030201u);
+  int r, g, b;
+  CO_ulong_to_RGB(0xAA030201, &r, &g, &b);
+  EXPECT_EQ((Triple{r, g, b}), (Triple{1, 2, 3}));
+  // The level rule: one turn brought in once each way, then the four pieces.
+  EXPECT_FLOAT_EQ(value(0.2f, 0.8f, 30), 0.5f);
+  EXPECT_FLOAT_EQ(value(0.2f, 0.8f, 100), 0.8f);
+  EXPECT_FLOAT_EQ(value(0.2f, 0.8f, 210), 0.5f);
+  EXPECT_FLOAT_EQ(value(0.2f, 0.8f, 300), 0.2f);
+  EXPECT_FLOAT_EQ(value(0.2f, 0.8f, 390), 0.5f);
+  EXPECT_FLOAT_EQ(value(0.2f, 0.8f, -330), 0.5f);
+}
+
+TEST(ColourHelpers, RectanglesAndRandomFractions) {
+  Rect r;
+  EXPECT_EQ(setRect(&r, 0, 0, 719, 485), &r);
+  EXPECT_EQ(getRectWidth(&r), 720);
+  EXPECT_EQ(getRectHeight(&r), 486);
+  FrameBufferRect f;
+  int pixel = 0;
+  setFrameBuffer(&f, &pixel, 1, 2, 3, 4);
+  EXPECT_EQ(f.buffer, &pixel);
+  EXPECT_EQ((Triple{f.rect.x0, f.rect.y0, f.rect.x1}), (Triple{1, 2, 3}));
+  EXPECT_EQ(f.rect.y1, 4);
+  testing::internal::CaptureStdout();
+  printRect(&r, "frame");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "frame [0,0]-[719,485]\n");
+  srandom(1);
+  float lowest = 1, highest = 0;
+  for (int i = 0; i < 100000; ++i) {
+    const float x = frand();
+    lowest = std::min(lowest, x), highest = std::max(highest, x);
+    ASSERT_LT(x, 1.0f);
+    ASSERT_GE(x, 0.0f);
+  }
+  EXPECT_LT(lowest, 0.001f);
+  EXPECT_GT(highest, 0.999f);
+}
+
+}  // namespace
