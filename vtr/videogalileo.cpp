@@ -355,8 +355,11 @@ int32_t VideoGalileoInputToMemory(void* frame) {
   if (int32_t s = VGEventSelect(vlSvr, InputMemPath, kAllEvents)) status = s;
   if (int32_t s = VGMemTransferBegin(vlSvr, InputMemPath)) status = s;
   InputMemActive = 1;
-  if (int32_t s = VGEventWait(vlSvr, kTransferEvents, &event)) status = s;
-  if (status != VG_NO_EVENT && event.reason == VLTransferFailed) {
+  int32_t waited = VGEventWait(vlSvr, kTransferEvents, &event);
+  if (waited) {
+    // Nothing came: the transfer is torn down with the wait's status.
+    status = waited;
+  } else if (event.reason == VLTransferFailed) {
     VGError(status = VG_TRANSFER_FAILED, "VidGalInputToMem: event.reason is VLTransferFailed");
   } else if (!(info = vlGetNextValid(vlSvr, buffer))) {
     VGError(status = VG_NEXT_VALID, "VidGalInputToMem: vlGetNextValid");
@@ -367,7 +370,9 @@ int32_t VideoGalileoInputToMemory(void* frame) {
   }
   if (buffer && vlPutFree(vlSvr, buffer) < 0)
     VGError(status = VG_PUT_FREE, "VidGalInputToMem: vlPutFree");
-  status = VGDestroyPath(vlSvr, InputMemPath, &InputMemActive, buffer, OutputDrainMemory);
+  // A failed capture stays failed when the tear-down itself succeeds.
+  if (int32_t s = VGDestroyPath(vlSvr, InputMemPath, &InputMemActive, buffer, OutputDrainMemory))
+    status = s;
   InputMemPath = 0;
   return status;
 }
@@ -404,7 +409,8 @@ int32_t VideoGalileoMemoryToOutput(void* frame) {
     VGError(status = VG_TRANSFER_FAILED, "VidGalMemToOutput: event.reason is VLTransferFailed");
   if (buffer && vlPutFree(vlSvr, buffer) < 0)
     VGError(status = VG_PUT_FREE, "VidGalMemToOutput: vlPutFree");
-  status = VGDestroyPath(vlSvr, OutputMemPath, &OutputMemActive, buffer, InputSourceMemory);
+  if (int32_t s = VGDestroyPath(vlSvr, OutputMemPath, &OutputMemActive, buffer, InputSourceMemory))
+    status = s;
   OutputMemPath = 0;
   return status;
 }
