@@ -368,7 +368,7 @@ int32_t VideoGalileoInputToMemory(void* frame) {
   } else {
     status = VGConvertMemToFrame(vlSvr, InputMemPath, frame, region);
   }
-  if (buffer && vlPutFree(vlSvr, buffer) < 0)
+  if (info && vlPutFree(vlSvr, buffer) < 0)
     VGError(status = VG_PUT_FREE, "VidGalInputToMem: vlPutFree");
   // A failed capture stays failed when the tear-down itself succeeds.
   if (int32_t s = VGDestroyPath(vlSvr, InputMemPath, &InputMemActive, buffer, OutputDrainMemory))
@@ -407,7 +407,7 @@ int32_t VideoGalileoMemoryToOutput(void* frame) {
   if (int32_t s = VGEventWait(vlSvr, kTransferEvents, &event)) status = s;
   else if (event.reason == VLTransferFailed)
     VGError(status = VG_TRANSFER_FAILED, "VidGalMemToOutput: event.reason is VLTransferFailed");
-  if (buffer && vlPutFree(vlSvr, buffer) < 0)
+  if (info && vlPutFree(vlSvr, buffer) < 0)
     VGError(status = VG_PUT_FREE, "VidGalMemToOutput: vlPutFree");
   if (int32_t s = VGDestroyPath(vlSvr, OutputMemPath, &OutputMemActive, buffer, InputSourceMemory))
     status = s;

@@ -548,7 +548,8 @@ int vlPutFree(VLServer, VLBuffer buffer) {
   if (injected("vlPutFree")) return -1;
   if (!bufferTable.count(buffer)) return fail(VLBadBuffer, -1);
   for (auto& slot : buffer->slots)
-    if (slot->state == _VLBuffer::Held || slot->state == _VLBuffer::Consumed) {
+    if (slot->state == _VLBuffer::Held || slot->state == _VLBuffer::Consumed ||
+        slot->state == _VLBuffer::Valid) {
       slot->state = _VLBuffer::Free;
       return 0;
     }
