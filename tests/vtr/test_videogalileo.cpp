@@ -148,6 +148,8 @@ TEST_F(Galileo, LiveInputShowsTheInputAtTheOrigin) {
 TEST_F(Galileo, OneFrameInGivesTheUYVYBytes) {
   auto frame = pattern(FW, FH, 1);
   vl::sim::setInputFrames(FW, FH, {frame});
+  // The single-frame capture reuses the video source that the live input found.
+  VideoSetInput(1);
   std::vector<uint8_t> buf(size_t(FW) * FH * 2, 0xEE);
   EXPECT_EQ(VideoGalileoInputToMemory(buf.data()), 0);
   EXPECT_EQ(buf, uyvy(frame, FW, FH));
@@ -211,6 +213,19 @@ TEST_F(Galileo, StreamingRoundTripKeepsEveryFrame) {
   }
   EXPECT_EQ(vgUnsetVidToMem(), 0);
   EXPECT_EQ(vl::sim::buffersAlive(), 0);
+}
+
+TEST_F(Galileo, BoardSizeBeyondThePictureIsRefused) {
+  // The caller's frame holds one VGSize picture; a board transfer larger than that is not
+  // copied into it.
+  ASSERT_EQ(vgSetupVidToMem(), 0);
+  VGSize.xyVal = {16, 16};
+  std::vector<uint8_t> frame(16 * 16 * 2, 0x5A), before = frame;
+  EXPECT_EQ(vgVidToMem(frame.data()), VG_TRANSFER_SIZE);
+  EXPECT_EQ(frame, before);
+  EXPECT_EQ(vgUnsetVidToMem(), 0);
+  if (vgInBuffer) vlDestroyBuffer(vlSvr, vgInBuffer);
+  vgInBuffer = nullptr;
 }
 
 TEST_F(Galileo, EventWaitGivesNineAfterSeventeenNaps) {
