@@ -1,9 +1,7 @@
 #include "ddr/ddr.h"
 
-// No recorder or transfer link is configured until the disk-recorder module arrives: no
-// transfer can be running, so the idle checks and exit confirmations have nothing to do.
-void DdrInit() {}
-void DdrUnInit() {}
+// No transfer link is configured until the transfer modules arrive: no transfer can be
+// running, so the idle checks and exit confirmations have nothing to do.
 void DdrAutoRecordToggle() {}
 
 void EthernetInit() {}

@@ -4,9 +4,8 @@
 
 #include "shell/menu.h"
 #include "shell/base/config.h"
+#include "ddr/ddr_recorder.h"
 
-void DdrInit();
-void DdrUnInit();
 void DdrAutoRecordToggle();
 
 void EthernetInit();

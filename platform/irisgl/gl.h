@@ -200,6 +200,13 @@ typedef int32_t Offset;
 #define GLC_SET_VSYNC 8
 #define GLC_GET_VSYNC 9
 #define GLC_VSYNC_SLEEP 10
+// The video board's extensions: mode 1005 with the record {6970, on, 0} switches live-video
+// reading on or off; mode 9000 with {width, height, x, y, 0, 0} copies the next live field
+// (width by height) to every second row from (x, y) of the current window, its top line
+// highest while pixmode 8 is 1.
+#define GLC_VIDEO_READ 1005
+#define GLC_VIDEO_READ_KEY 6970
+#define GLC_VIDEO_FIELD 9000
 
 // getgconfig.
 #define GC_BITS_RED 0
@@ -249,6 +256,7 @@ void prefsize(int32_t width, int32_t height);
 void noborder();
 void foreground();
 int32_t winopen(const char* title);
+int32_t swinopen(int32_t parent);
 void winclose(int32_t gid);
 void winset(int32_t gid);
 int32_t winget();
@@ -538,5 +546,23 @@ float replayPressure();
 // the pressure and screenshot lines before it and passing "idle" lines, since the loop is
 // waiting for input. False when the script has ended (or no script is running).
 bool replayAdvance();
+
+// The live picture of a video board for the glcompat field copy: reading switched on or off,
+// and the next field (width x height packed pixels, top line first; false: none).
+struct LiveVideo {
+  void (*reading)(bool on);
+  bool (*nextField)(int width, int height, uint32_t* out);
+};
+void setLiveVideo(const LiveVideo* source);  // null: no board
+// Screen regions of the front plane for a board's screen nodes: y counted from the top of
+// the screen, packed pixels, top line first. Outside the screen reads as 0.
+void videoWriteScreen(int x, int yTop, int width, int height, const uint32_t* packed);
+void videoReadScreen(int x, int yTop, int width, int height, uint32_t* packed);
+// The monitor-setting program ("-n -g NAME"; ZELKO_SETMON, else the one built with the
+// layer); it writes the timing it sets into the file named by ZELKO_SETMON_STATE, which
+// getmonitor and displayTiming read. getmonitor then answers MonitorCustom.
+const char* monitorProgram();
+const char* displayTiming();
+constexpr int32_t MonitorCustom = 0x100;
 
 }  // namespace irisgl

@@ -266,6 +266,8 @@ void neutralState();
 void invalidateAppliedState();
 // Retrace counter.
 int64_t retraceCount();
+// The video board's modes of glcompat (video.cpp).
+void videoCompat(int32_t mode, intptr_t value);
 void sleepUntilRetrace(int64_t count);
 // GLC_OLDPOLYGON: filled rectangles include their right and top edges.
 bool oldPolygonMode();

@@ -378,6 +378,10 @@ void glcompat(int32_t mode, intptr_t value) {
     case GLC_GET_VSYNC:
       if (value) *reinterpret_cast<int32_t*>(value) = int32_t(retraceCount());
       break;
+    case GLC_VIDEO_READ:
+    case GLC_VIDEO_FIELD:
+      videoCompat(mode, value);
+      break;
     default:
       break;
   }
@@ -412,5 +416,3 @@ void ringbell() {
 void clkon() {}
 void clkoff() {}
 void blanktime(int32_t) {}
-int32_t getmonitor() { return 0; }
-void setmonitor(short) {}

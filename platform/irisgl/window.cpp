@@ -395,3 +395,18 @@ void swapbuffers() {
   }
   present();
 }
+
+// A subwindow is a window of its own on the one screen, opened where its parent's origin
+// is; winposition then places it in screen coordinates like any window.
+int32_t swinopen(int32_t parent) {
+  int32_t x = 0, y = 0;
+  int32_t was = winget();
+  if (parent > 0) {
+    winset(parent);
+    if (winget() == parent) getorigin(&x, &y);
+  }
+  int32_t gid = winopen("");
+  if (gid > 0 && (x != 0 || y != 0)) winmove(x, y);
+  if (gid <= 0 && was > 0) winset(was);
+  return gid;
+}

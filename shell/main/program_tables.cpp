@@ -157,4 +157,8 @@ void ProgramWireModules() {
   m.ReelClipAt = ReelClipAt;
   m.DestinationClip = &DestinationClip;
   m.FramesPerSecondNumeric = &FramesPerSecondNumeric;
+
+  // The video boards' calls of the disk recorders.
+  VideoNeighbours.EnableDdrMenus = EnableDdrMenus;
+  VideoNeighbours.DdrRecordFrames = DdrRecordFrames;
 }

@@ -1,0 +1,149 @@
+// The simulated board's script file, its events and injected failures.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "platform/bytes/pixel.h"
+#include "platform/irisgl/gl.h"
+#include "platform/vl/vl.h"
+
+namespace {
+
+const std::string Tmp = ZELKO_TEST_TMP;
+
+void writePpm(const std::string& path, int w, int h, uint8_t r) {
+  std::ofstream f(path, std::ios::binary);
+  f << "P6\n" << w << " " << h << "\n255\n";
+  for (int i = 0; i < w * h; ++i) f.put(char(r)).put(char(i % 256)).put(char(7));
+}
+
+struct Board {
+  VLServer s;
+  VLPath path = 0;
+  VLNode src, drn;
+  Board() {
+    vl::sim::reset();
+    s = vlOpenVideo("");
+    src = vlGetNode(s, VL_SRC, VL_VIDEO, VL_ANY);
+    drn = vlGetNode(s, VL_DRN, VL_MEM, VL_ANY);
+  }
+  ~Board() { vlCloseVideo(s); }
+  // One frame of w x h into memory; the bytes, empty when no frame came.
+  std::vector<uint8_t> grab(int w, int h) {
+    path = vlCreatePath(s, VL_ANY, src, drn);
+    vlSetupPaths(s, &path, 1, VL_SHARE, VL_SHARE);
+    VLControlValue v{};
+    v.xyVal = {w, h};
+    vlSetControl(s, path, drn, VL_SIZE, &v);
+    VLBuffer b = vlCreateBuffer(s, path, drn, 1);
+    vlRegisterBuffer(s, path, drn, b);
+    vlSelectEvents(s, path, VLTransferCompleteMask | VLTransferFailedMask);
+    vlBeginTransfer(s, path, 0, nullptr);
+    std::vector<uint8_t> out;
+    VLEvent e{};
+    if (vlCheckEvent(s, VLTransferCompleteMask, &e) == 0) {
+      VLInfoPtr info = vlGetNextValid(s, b);
+      auto* p = static_cast<uint8_t*>(vlGetActiveRegion(s, b, info));
+      out.assign(p, p + vlGetTransferSize(s, path));
+    }
+    vlDestroyBuffer(s, b);
+    vlDestroyPath(s, path);
+    return out;
+  }
+};
+
+TEST(VideoBoard, ScriptFramesFailuresAndWord) {
+  writePpm(Tmp + "/a.ppm", 4, 2, 200);
+  std::string script = Tmp + "/board";
+  std::ofstream(script) << "# test board\nframe " << Tmp << "/a.ppm\nfail vlCreateBuffer 2\n"
+                        << "failtransfer 1\nword 77\n";
+  vl::sim::reset();
+  ASSERT_TRUE(vl::sim::loadScript(script.c_str()));
+  int32_t word = 0;
+  vlSetPathIdAllocator([](void* rec) {
+    int32_t w;
+    std::memcpy(&w, static_cast<char*>(rec) + 28, 4);
+    return w + 1;
+  });
+  VLServer s = vlOpenVideo("");
+  VLNode a = vlGetNode(s, VL_SRC, VL_VIDEO, VL_ANY), b = vlGetNode(s, VL_DRN, VL_MEM, VL_ANY);
+  VLPath p = vlCreatePath(s, VL_ANY, a, b);
+  EXPECT_EQ(p, 78);
+  vlSetupPaths(s, &p, 1, VL_SHARE, VL_SHARE);
+  EXPECT_NE(vlCreateBuffer(s, p, b, 1), nullptr);
+  EXPECT_EQ(vlCreateBuffer(s, p, b, 1), nullptr);
+  EXPECT_EQ(vlGetErrno(), VLInjected);
+  VLBuffer buf = vlCreateBuffer(s, p, b, 1);
+  vlRegisterBuffer(s, p, b, buf);
+  vlSelectEvents(s, p, VLTransferCompleteMask | VLTransferFailedMask);
+  vlBeginTransfer(s, p, 0, nullptr);
+  VLEvent e{};
+  ASSERT_EQ(vlCheckEvent(s, 0x600, &e), 0);
+  EXPECT_EQ(e.reason, VLTransferFailed);
+  EXPECT_EQ(vlPending(s), 0);
+  vlCloseVideo(s);
+  vlSetPathIdAllocator(nullptr);
+  (void)word;
+  EXPECT_FALSE(vl::sim::serverOpen());
+}
+
+TEST(VideoBoard, BadScriptsAreRefused) {
+  writePpm(Tmp + "/big.ppm", 8, 8, 1);
+  writePpm(Tmp + "/small.ppm", 4, 4, 1);
+  const char* lines[] = {"frame /nonexistent.ppm", "stall -1", "fail", "blink 3",
+                         "word 99999999999"};
+  for (const char* l : lines) {
+    SCOPED_TRACE(l);
+    std::string script = Tmp + "/bad";
+    std::ofstream(script) << l << "\n";
+    EXPECT_FALSE(vl::sim::loadScript(script.c_str()));
+  }
+  std::string script = Tmp + "/mixed";
+  std::ofstream(script) << "frame " << Tmp << "/big.ppm\nframe " << Tmp << "/small.ppm\n";
+  EXPECT_FALSE(vl::sim::loadScript(script.c_str()));
+}
+
+TEST(VideoBoard, MemoryDrainGivesBT601AndDropsPostEvents) {
+  Board board;
+  vl::sim::setInputFrames(2, 1, {{px::pack(255, 255, 255), px::pack(0, 0, 0)}});
+  auto bytes = board.grab(2, 1);
+  ASSERT_EQ(bytes.size(), 4u);
+  EXPECT_EQ(bytes[1], 235);  // white
+  EXPECT_EQ(bytes[3], 16);   // black
+  EXPECT_EQ(bytes[0], 128);
+  EXPECT_EQ(bytes[2], 128);
+  vl::sim::stallTransfers(1);
+  EXPECT_TRUE(board.grab(2, 1).empty());
+
+  int32_t now = 0;
+  glcompat(GLC_GET_VSYNC, reinterpret_cast<intptr_t>(&now));
+  vl::sim::dropAt(now + 1);
+  VLEvent e{};
+  EXPECT_NE(vlCheckEvent(board.s, VLFrameDroppedMask, &e), 0);
+  for (int32_t t = now; t <= now + 1;) glcompat(GLC_GET_VSYNC, reinterpret_cast<intptr_t>(&t));
+  ASSERT_EQ(vlCheckEvent(board.s, VLFrameDroppedMask, &e), 0);
+  EXPECT_EQ(e.reason, VLFrameDropped);
+  EXPECT_NE(vlCheckEvent(board.s, VLFrameDroppedMask, &e), 0);
+  EXPECT_EQ(vlGetErrno(), VLNoEvent);
+}
+
+TEST(VideoBoard, ControlsCheckTheirNodeAndValue) {
+  Board board;
+  VLPath p = vlCreatePath(board.s, VL_ANY, board.src, board.drn);
+  VLControlValue v{};
+  v.xyVal = {5000, 10};
+  EXPECT_LT(vlSetControl(board.s, p, board.drn, VL_SIZE, &v), 0);
+  EXPECT_EQ(vlGetErrno(), VLBadValue);
+  v.xyVal = {10, 10};
+  EXPECT_LT(vlSetControl(board.s, p, vl::sim::nodeId(VL_DRN, VL_SCREEN, 0), VL_SIZE, &v), 0);
+  EXPECT_EQ(vlGetErrno(), VLBadNode);
+  EXPECT_LT(vlBeginTransfer(board.s, p, 0, nullptr), 0);  // not set up
+  EXPECT_EQ(vlGetNode(board.s, VL_SRC, 9, 0), -1);
+  EXPECT_EQ(vlGetNode(board.s, VL_SRC, VL_VIDEO, 16), -1);
+  vlDestroyPath(board.s, p);
+}
+
+}  // namespace
