@@ -354,7 +354,10 @@ void ChCameraScreenRay(ChCameraStruct* cam, int16_t x, int16_t y, MathVector* or
   mapw(cam->glObject, x, y, &n.x, &n.y, &n.z, &f.x, &f.y, &f.z);
   *origin = n;
   VctSub(&f, &n, dir);
-  VctUnit(dir);
+  // An exact unit length: the sphere and plane hits square the projection on the ray of a
+  // point far along it, where the fast root's 1 % would turn every miss into a hit.
+  double len = std::sqrt(double(dir->x) * dir->x + double(dir->y) * dir->y + double(dir->z) * dir->z);
+  if (len > MathEpsilon) VctScale(float(1.0 / len), dir, dir);
 }
 
 int32_t ChCameraScreenToWorld(ChCameraStruct* cam, int16_t x, int16_t y, MathVector* out) {
