@@ -504,6 +504,10 @@ Object getopenobj();
 void closeobj();
 void callobj(Object obj);
 void delobj(Object obj);
+// The world points on the near and far planes under window point (sx, sy), through the
+// viewport and matrices that the viewing object `vobj` loads (from an identity matrix).
+void mapw(Object vobj, Screencoord sx, Screencoord sy, Coord* wx1, Coord* wy1, Coord* wz1,
+          Coord* wx2, Coord* wy2, Coord* wz2);
 Boolean isobj(Object obj);
 
 // Font manager.
