@@ -1,8 +1,12 @@
 #include "cliplib/cliplib.h"
 
+#include <cstdio>
 #include <ctime>
 
 #include "shell/base/error.h"
+#include "zevezazave/frameGeometry.h"
+#include "zevezazave/frameIdMap.h"
+#include "zevezazave/frameStore.h"
 
 namespace {
 int32_t AutoSaveDelay = 0;
@@ -12,7 +16,10 @@ bool ClipMgtOpen = false;
 
 int32_t TapeTransferRunning = 0;
 
+// The frame identities of the partition open at start-up live from here to the end.
 void clipMgtInit(int32_t) {
+  if (getCurrentPartitionManager() && getFrameIdMapSize() == 0 && initFrameIdMap(FramesTotal) != 0)
+    std::fprintf(stderr, "clipMgtInit : the frame-id map of %s could not be read\n", ClipDirectory);
   ClipMgtOpen = true;
   LastDesktopSave = time(nullptr);
 }
@@ -22,6 +29,7 @@ void clipMgtInit(int32_t) {
 void clipMgtLoadDesktop() {}
 void clipMgtSaveDesktop() { LastDesktopSave = time(nullptr); }
 void clipMgtResetDesktop(const char*) {}
+void clipMgtResetClipLibraries(const char*) {}
 void clipMgtUnInit() { ClipMgtOpen = false; }
 
 void clipMgtAutoSaveDesktop() {

@@ -10,6 +10,7 @@ void clipMgtInit(int32_t mode);
 void clipMgtLoadDesktop();
 void clipMgtSaveDesktop();
 void clipMgtResetDesktop(const char* directory);
+void clipMgtResetClipLibraries(const char* directory);
 void clipMgtUnInit();
 void clipMgtAutoSaveDesktop();
 void clipMgtSetAutoSaveDelay(int32_t seconds);

@@ -42,6 +42,19 @@ void resetAudioParams(AudioParams* params);
 int16_t ReelClipCount(int16_t reel);
 ClipRecord* ReelClipAt(int16_t reel, int16_t position);
 
+// The clip selection, reel positions and the front clip as the frames module uses them.
+// The user's clip selection arrives with the desktop's menus: until then it is abandoned.
+extern int32_t* FrontFrames;       // the front clip's frame count
+extern ClipFrame* FrontFramePtr;   // and its frames
+extern int16_t ChangeReelClip[ReelCount];
+extern int32_t ChangeReelFrame[ReelCount];
+extern int32_t ChangeReelPosition[ReelCount];
+int32_t ClipSelect(int32_t roles, int32_t flags);
+void ReelCenterClip(int16_t reel, int16_t clip, int32_t frame);
+void ReelFindCenterClip(int16_t reel);
+int32_t ClipGetFramePosition(int16_t reel);
+void ResetReelPositions();
+
 extern int32_t ReelReDraw;
 // Desktop settings kept in the status file.
 extern int32_t ClipDisplayMode, ReelMenu, SystemScaleSetups;

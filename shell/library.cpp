@@ -187,7 +187,8 @@ void LibraryInit() {
   const double store = double(std::max<int>(ProxyWidth, 720)) * std::max<int>(ProxyHeight, 288) *
                        std::max<int>(ProxyDepth, 4) *
                        std::max(double(GraphicsPixelAspectRatio), 1.0);
-  ProxyBufferSize = int32_t(std::max(library, store));
+  // At least one stored proxy of the frame store fits as well.
+  ProxyBufferSize = int32_t(std::max({library, store, double(ProxyByteSizeIO)}));
 }
 
 void LibraryUnInit() {}

@@ -9,6 +9,7 @@
 
 struct NumericRecord;
 struct IMLut;
+struct ClipFrame;
 
 struct ShellNeighbourHooks {
   // Desktop: reel drawing and the redraw request.
@@ -39,6 +40,25 @@ struct ShellNeighbourHooks {
   void (*MemoryUsage)() = nullptr;
   // The frame store's cached reel-cell proxy: -1 once the file library reuses its buffer.
   int16_t* CurrentKelmariProxy = nullptr;
+  // Desktop and clip libraries as the frames module uses them: the clip selection and the
+  // front clip's frames (proxy regeneration), the reel positions kept across a display
+  // change, the destination clip centred when the store is full, and the resets of a
+  // partition's clip directory.
+  int32_t (*ClipSelect)(int32_t roles, int32_t flags) = nullptr;
+  int32_t** FrontFrames = nullptr;
+  ClipFrame** FrontFramePtr = nullptr;
+  void (*ReelCenterClip)(int16_t reel, int16_t clip, int32_t frame) = nullptr;
+  void (*ReelFindCenterClip)(int16_t reel) = nullptr;
+  int32_t (*ClipGetFramePosition)(int16_t reel) = nullptr;
+  void (*ResetReelPositions)() = nullptr;
+  int16_t* ChangeReelClip = nullptr;     // 20 reels each
+  int32_t* ChangeReelFrame = nullptr;
+  int32_t* ChangeReelPosition = nullptr;
+  int16_t* DestinationReel = nullptr;
+  int16_t* DestinationClip = nullptr;
+  int32_t* DestinationFrame = nullptr;
+  void (*clipMgtResetClipLibraries)(const char* directory) = nullptr;
+  void (*clipMgtResetDesktop)(const char* directory) = nullptr;
   // Values of the status file owned by the desktop, the image files and the proxies.
   int32_t* ClipDisplayMode = nullptr;
   int32_t* ReelMenu = nullptr;

@@ -32,6 +32,7 @@
 #include "text/text.h"
 #include "vtr/vtr.h"
 #include "warp/warp.h"
+#include "zevezazave/clipRefScan.h"
 #include "zevezazave/frontend/frames.h"
 
 MenuFunctionRecord ProgramMenuFunctions[] = {
@@ -140,10 +141,41 @@ void ProgramWireModules() {
   s.colorPickerSetSize = colorPickerSetSize;
   s.colorPickerSetPressure = colorPickerSetPressure;
   s.DrawBrush = DrawBrush;
+  s.MemoryUsage = MemoryUsage;
+  s.ClipSelect = ClipSelect;
+  s.FrontFrames = &FrontFrames;
+  s.FrontFramePtr = &FrontFramePtr;
+  s.ReelCenterClip = ReelCenterClip;
+  s.ReelFindCenterClip = ReelFindCenterClip;
+  s.ClipGetFramePosition = ClipGetFramePosition;
+  s.ResetReelPositions = ResetReelPositions;
+  s.ChangeReelClip = ChangeReelClip;
+  s.ChangeReelFrame = ChangeReelFrame;
+  s.ChangeReelPosition = ChangeReelPosition;
+  s.DestinationReel = &DestinationReel;
+  s.DestinationClip = &DestinationClip;
+  s.DestinationFrame = &DestinationFrame;
+  s.clipMgtResetClipLibraries = clipMgtResetClipLibraries;
+  s.clipMgtResetDesktop = clipMgtResetDesktop;
 
-  // The clip model's desktop records. Its frame references and data frames stay unwired
-  // until the frame store opens a partition.
+  // A partition's new reference map counts the references its clip files hold.
+  SetPartitionRefCounter(initPartitionFrameRefMap);
+
+  // The clip model's desktop records, frame references and data frames. The references
+  // reach the frame store's map of the open partition; before a partition is open they take
+  // none, as unset hooks do.
   ModelNeighbourHooks& m = ModelNeighbours;
+  m.incFrameRef = [](int32_t frame) {
+    if (getNbFreeFrames() != -1) incFrameRef(frame);
+  };
+  m.decFrameRef = [](int32_t frame) {
+    if (getNbFreeFrames() != -1) decFrameRef(frame);
+  };
+  m.allocFreeFrame = [] { return getNbFreeFrames() != -1 ? allocFreeFrame() : -1; };
+  m.ReadDataFrame = [](void* buffer, int32_t frame) { return int32_t(ReadDataFrame(buffer, frame)); };
+  m.WriteDataFrame = [](const void* buffer, int32_t frame) {
+    return int32_t(WriteDataFrame(const_cast<void*>(buffer), frame));
+  };
   m.FrameByteSize = &FrameByteSize;
   m.ReelDoAllocateClip = ReelDoAllocateClip;
   m.ClipAllocateFrames = ClipAllocateFrames;

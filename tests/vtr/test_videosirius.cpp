@@ -105,8 +105,9 @@ TEST_F(Sirius, StartUpSetsControlsInOrderForEveryFormatAndSync) {
           EXPECT_EQ(got[i].type, want[i].type);
           EXPECT_EQ(got[i].node, want[i].node);
           EXPECT_EQ(got[i].x, want[i].x);
-          if (want[i].type == VL_SIR_GFX_SIZE || want[i].type == VL_ORIGIN)
+          if (want[i].type == VL_SIR_GFX_SIZE || want[i].type == VL_ORIGIN) {
             EXPECT_EQ(got[i].y, want[i].y);
+          }
         }
         EXPECT_EQ(VideoOutputStatus, 1);
         UnInitVideoSirius();

@@ -1,44 +1,123 @@
-// The frames front end: the main program's way into the frame store. Its globals and
-// functions never return an error code; a frame-store failure becomes a numbered error.
-// Until the volume manager arrives no volume is opened: FramesTotal stays 0, no frame
-// buffer is reserved, and the frame counts answer -1 (no frame map open).
+// The frames front end: the main program's way into the frame store. It opens the volume as
+// master at start-up, publishes the geometry of the current partition, moves frames, proxies
+// and data frames between the frame-buffer pool and the partition, keeps the write-behind
+// frame cache and the player's rings, and regenerates proxies. Its functions never return an
+// error code: a frame-store failure becomes a numbered error.
 #pragma once
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 
+#include "shell/base/config.h"
+#include "shell/menu.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameRefMap.h"
 #include "zevezazave/frameStore.h"
-#include "shell/menu.h"
-#include "shell/base/config.h"
+#include "zevezazave/frontend/memory.h"
 
+constexpr int ZevezAzaveNameSize = 1024;
+constexpr int ZevezAzavePartitionNameSize = 128;
+constexpr int ClipBaseDirectorySize = 1024;
+constexpr int32_t FramesDataFrames = 10;  // frames 0 to 9 hold data, not pictures
+
+// Configuration and start-up.
+extern char ZevezAzaveName[ZevezAzaveNameSize];
+extern char ZevezAzavePartitionName[ZevezAzavePartitionNameSize];
+extern float ZevezAzaveSize;         // megabytes of a file volume
 extern int32_t ZevezAzavePartition;  // -P; -1: the partition the configuration names
-extern int32_t PartitionInitFlag;    // -i
+extern char ClipBaseDirectory[ClipBaseDirectorySize];
 extern int32_t VolumeInitFlag;       // -v
-extern int32_t FrameCacheEnable;     // -k sets it to 0
+extern int32_t PartitionInitFlag;    // -i
+extern pid_t FramesMainPid;
+extern int32_t ScreenMAX_X, ScreenMAX_Y;
 extern int16_t CurrentKelmariProxy;
 // The proxy format and aspect switch, kept in the status file.
 extern int32_t ProxyType, ProxyAspectEnable;
-extern pid_t FramesMainPid;
-extern void* FrameA;                 // the first frame buffer; null until buffers are reserved
+
+extern const ConfigCommand FramesConfigCommands[];
+int FramesConfig(const char* line);
+void FramesSetType();
+void ClipPath();
 
 void FramesInit();
 void FramesUnInit();
-void FramesProxyRegen();
-void WriteFrame(int32_t frame, const void* buffer);
-void WriteProxy(int32_t frame, const void* buffer);
+int WaitYesNo();
+// The clip directory of a partition of a volume into out; false, with out empty, when the
+// path does not fit `size` bytes (it is refused, never cut).
+bool ClipDirectoryPath(const char* volume, const char* partition, char* out, size_t size);
+void FramesSetGeometry(int afterStartUp);
+int ReadVolumeHeader(int index);
+void WriteVolumeHeader();
+void ComputePartition(VKPartitionTable* entry, VKPtype type, const char* name, uint32_t nblks, uint32_t firstlbn,
+                      int32_t width, int32_t height, int32_t depth, float aspect, float proxyRatio,
+                      int16_t proxyDepth);
+void CreatePartition(int index, VKPtype type, const char* name, uint32_t nblks, uint32_t firstlbn, int32_t width,
+                     int32_t height, int32_t depth, float aspect, float proxyRatio, int16_t proxyDepth,
+                     int32_t regenerate, int initialise);
+int CreatePartitionDir(int index, int report);
+void InitalisePartition(int index);
+int FramesReadScanLine(int a, int b, int c);
+// The marker file "/.zevezazave" beside the clip directories of the volume's partitions.
+void FramesWriteMarker(const char* device);
+void FramesNoFrameHandler();
+void FramesFrameFreedHandler(int32_t frame);
 
-void MemoryInit();
-void MemoryReInit();
-void MemoryUninit();
+// Frame, proxy, data-frame and block transfers.
+void ReadFrame(int32_t frame, void* buffer);
+void WriteFrame(int32_t frame, void* buffer);
+void ReadProxy(int32_t frame, void* buffer);
+void WriteProxy(int32_t frame, void* buffer);
+int FramesBlockRead(int ignored, int32_t step, void* buffer, int32_t startBlock, int32_t blocks);
+int FramesBlockWrite(int ignored, int32_t step, void* buffer, int32_t startBlock, int32_t blocks);
 
-// Menu rows and configuration keywords (empty until the module's menus are built).
-extern MenuFunctionRecord ConfigMenuFunctions[];
-extern MenuFunctionRecord MemoryMenuFunctions[];
+// The write-behind frame cache over the pool buffers from StartBuffer to the pool's end.
+extern int32_t FrameCacheEnable;  // -k sets it to 0
+extern int32_t* CacheFrame;
+extern uint8_t** CacheBuffers;
+extern int32_t CacheSize, CacheUsed;
+void FrameCacheInit(void* StartBuffer);
+void* FrameCache(int32_t frame);
+void FrameCacheFlush();
+
+// One play ring: its entries, their buffers and the read requests that fill them.
+struct PlayFrameEntry {
+  int32_t Order;  // position in play order
+  int32_t Frame;  // frame number, written by the player
+  uint8_t* Buffer;
+};
+struct PlayFrameList {
+  int32_t Rings;
+  int32_t Words[4];  // the player's own counters
+  int32_t Count;
+  uint8_t* Buffer;
+  int32_t BufferSize;
+  // Set (release) by the read-ahead once the ring is read; the player acquires it and clears
+  // it when it has used the ring.
+  std::atomic<int32_t> Loaded;
+  int32_t* FrameNo;
+  int32_t* ZevezaZaVead;
+  PlayFrameEntry* Frame;
+};
+PlayFrameList** FramesAllocateFrameLists(int32_t bufferSize);
+void FramesFreeFrameLists(PlayFrameList*** lists);
+void ReadFrameList(PlayFrameList* ring);
+void ReadProxyList(PlayFrameList* ring);
+void ReadFrameReOrderList(PlayFrameList* ring);
+void ReadFrameOrderList(PlayFrameList* ring);
+int CompareFrameListByPhysical(const void* a, const void* b);
+int CompareFrameListByIndex(const void* a, const void* b);
+void FramesSaveBuffers();
+void FramesRestoreBuffers();
+
+// Proxy settings and regeneration.
 extern MenuFunctionRecord FramesMenuFunctions[];
-extern const ConfigCommand MemoryConfigCommands[];
-int MemoryConfig(const char* line);
-extern const ConfigCommand FramesConfigCommands[];
-int FramesConfig(const char* line);
+void RegenerateProxys();
+void ProxyTypeSC();
+void ProxyAspectEnableSC();
+void FramesProxyRegen();
+
+// The frame-store set-up menu (its rows arrive with the set-up menu).
+extern MenuFunctionRecord ConfigMenuFunctions[];

@@ -86,11 +86,23 @@ class Program : public ::testing::Test {
                   (lsan ? lsan
                         : "suppressions=" ZELKO_SOURCE_DIR "/.ci/lsan.supp:print_suppressions=0"));
     if (withHome) env.push_back("ZELKO_HOME=" + home_.string());
+    // The home's frame-store volume is made on first use, as ./run does: a sparse file that
+    // this start initialises (-v, answered Y twice).
+    std::vector<std::string> first;
+    std::string answers;
+    if (withHome && !fs::exists(home_ / "volume/zelko0")) {
+      fs::create_directories(home_ / "volume");
+      std::ofstream(home_ / "volume/zelko0").close();
+      fs::resize_file(home_ / "volume/zelko0", uintmax_t(4096) << 20);
+      first = {"-v"};
+      answers = "press YKEY\nrelease YKEY\npress YKEY\nrelease YKEY\n";
+    }
     if (!script.empty()) {
-      WriteFile(dir_ / "events", script);
+      WriteFile(dir_ / "events", answers + script);
       env.push_back("ZELKO_EVENTS=" + (dir_ / "events").string());
     }
     std::vector<std::string> argv = {std::string(ZELKO_BINARY_DIR) + "/zelko"};
+    argv.insert(argv.end(), first.begin(), first.end());
     argv.insert(argv.end(), args.begin(), args.end());
 
     const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
