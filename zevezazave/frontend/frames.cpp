@@ -39,7 +39,10 @@ namespace {
 
 // A text argument into a fixed field: at most size - 1 characters kept.
 void keepText(char* field, size_t size, const char* text) {
-  std::snprintf(field, size, "%s", text ? text : "");
+  if (size == 0) return;
+  const size_t n = text ? strnlen(text, size - 1) : 0;
+  if (n) std::memcpy(field, text, n);
+  field[n] = '\0';
 }
 
 [[noreturn]] void storeFailed() { ErrorFatal(116, IoStrError(IoGetError())); }
