@@ -10,6 +10,7 @@
 
 #include "imgproc/ip.h"
 #include "tests/imgproc/kernel_fixture.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -25,26 +26,9 @@ fs::path scratch(const std::string& name) {
   return dir / name;
 }
 
-// Runs a program with an argument vector, its standard error into `errors`; the exit status.
+// Runs a program with an argument vector; its standard error into `errors`; the exit status.
 int run(const std::vector<std::string>& args, std::string* errors = nullptr) {
-  fs::path log = scratch("stderr.txt");
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0) dup2(fd, 2);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (errors) {
-    std::ifstream in(log);
-    *errors = std::string((std::istreambuf_iterator<char>(in)), {});
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return RunProgram(args, scratch("stderr.txt").string(), errors);
 }
 
 // Frame memory (rows bottom to top; 24-bit B, G, R; 32-bit A, B, G, R) as a file top row first:
