@@ -87,12 +87,17 @@ ScsiResult ScsiReqReadBlockLimitDefine(ScsiTapeStruct* t) {
 
 ScsiResult ScsiReqReadPositionDefine(ScsiTapeStruct* t) {
   const uint8_t* p = t->position_data;
+  // The standard reply is 20 bytes, the recorder's 28 with the vendor fields; fields the
+  // device did not send keep their values.
+  const uint32_t sent = t->request ? t->request->ds_datasent : 0;
+  if (sent < 20) return 0;
   t->position_flags = p[0];
   t->partition = p[1];
   t->first_block = int32_t(be::get32(p + 4));
   t->last_block = int32_t(be::get32(p + 8));
   t->buffer_blocks = int32_t(uint32_t(p[13]) << 16 | uint32_t(p[14]) << 8 | p[15]);
   t->buffer_bytes = int32_t(be::get32(p + 16));
+  if (sent < 28) return 0;
   t->position_vendor1 = be::get16(p + 20);
   t->position_vendor2 = be::get16(p + 22);
   t->position_vendor3 = int32_t(be::get32(p + 24));

@@ -167,6 +167,15 @@ TEST_F(Tape, RepliesDecodeIntoTheRecord) {
   EXPECT_EQ(ScsiPrimary(ScsiReqReadPosition(&t_, 0, 1)), SCSI_S_SK_UNIT_ATTENTION);
   EXPECT_EQ(t_.first_block, 1234);
 
+  // The recorder's 28 bytes carry the vendor fields; the standard 20 leave them as they were.
+  ASSERT_EQ(ScsiReqReadPosition(&t_, 0, 1), 0u);
+  EXPECT_EQ(t_.position_vendor1, 1);
+  t_.position_vendor1 = 77;
+  ASSERT_EQ(ScsiLibLocate(&t_, 0, 0, 99), 0u);
+  ASSERT_EQ(ScsiReqReadPosition(&t_, 0, 0), 0u);
+  EXPECT_EQ(t_.first_block, 99);
+  EXPECT_EQ(t_.position_vendor1, 77);
+
   // A mode-sense reply without block descriptor keeps the block length.
   sim_->setBlockDescriptor(false);
   t_.block_length = 4096;
