@@ -80,6 +80,8 @@ struct ShellNeighbourHooks {
   void (*IMLutFree)(IMLut** lut) = nullptr;
   const int16_t* (*IMLutTable)(const IMLut* lut, int32_t channel, int32_t* channels,
                                int32_t* length) = nullptr;
+  // The program: the orderly shut-down of every module (the menu editor's Insert key).
+  void (*InitUnInitalise)() = nullptr;
 };
 extern ShellNeighbourHooks ShellNeighbours;
 

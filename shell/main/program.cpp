@@ -36,6 +36,7 @@
 #include "shell/base/log.h"
 #include "shell/menu_dispatch.h"
 #include "shell/menu_draw.h"
+#include "shell/menu_edit.h"
 #include "shell/menu_window.h"
 #include "shell/numeric.h"
 #include "shell/base/message.h"
@@ -467,7 +468,7 @@ void QueueCheck() {
       winpop();
       return;
     case F9KEY:
-      // The menu editor takes this key once it is built.
+      MenuEdit();
       return;
     case F10KEY:
       DdrAutoRecordToggle();

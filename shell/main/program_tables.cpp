@@ -157,6 +157,7 @@ void ProgramWireModules() {
   s.DestinationFrame = &DestinationFrame;
   s.clipMgtResetClipLibraries = clipMgtResetClipLibraries;
   s.clipMgtResetDesktop = clipMgtResetDesktop;
+  s.InitUnInitalise = InitUnInitalise;
 
   // A partition's new reference map counts the references its clip files hold.
   SetPartitionRefCounter(initPartitionFrameRefMap);

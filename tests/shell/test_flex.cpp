@@ -16,6 +16,7 @@
 #include "shell/base/eval.h"
 #include "shell/graphics.h"
 #include "shell/base/home.h"
+#include "tests/shell/menu_dump.h"
 
 namespace fs = std::filesystem;
 
@@ -435,76 +436,6 @@ TEST_F(Flex, SaveWritesMode0660AndRefusesASymbolicLink) {
   std::string kept;
   victim >> kept;
   EXPECT_EQ(kept, "keep");
-}
-
-// Everything a reading builds, as text, so that two readings compare line by line.
-std::string dumpMenus() {
-  std::ostringstream o;
-  o << "current " << MenuCurrent << " menus " << FlexMenuListCount << " items "
-    << FlexMenuItemCount << "\n";
-  for (int m = 1; m < FlexMenuListCount; m++)
-    o << "menu " << m << " " << MenuList[m].Name << " " << MenuList[m].Screen << " "
-      << MenuList[m].First << "\n";
-  for (int i = 0; i < FlexMenuItemCount; i++) {
-    const MenuItemRecord& it = MenuItems[i];
-    // An End item is written as its row name alone: its rectangle means nothing.
-    if (it.Function == &MenuMenuFunctions[0]) {
-      o << "item " << i << " End\n";
-      continue;
-    }
-    o << "item " << i << " " << it.Function->Name << " bits " << it.Bits << " sub "
-      << it.SubMenu << "/" << it.SubMenuAux << "/" << it.SubMenuPush << " at " << it.ScreenX
-      << "," << it.ScreenY << " " << it.Width << "x" << it.Height << " text " << it.TitleX
-      << "," << it.TitleY << " buttons " << int(it.InActiveButton) << "/"
-      << int(it.ActiveButton) << " colours " << int(it.InActiveColor) << "/"
-      << int(it.ActiveColor) << " icon " << it.Icon << " help " << it.HelpNo << " literal "
-      << it.LiteralTitles;
-    if (it.Bits & ITEM_OWN_VALUE) o << " value " << it.OwnValue;
-    for (int t = 0; t < it.TitleCount; t++) o << " [" << it.Titles[t] << "]";
-    o << "\n";
-  }
-  for (int n = 0; n < MenuFontsMax; n++)
-    if (MenuFonts[n].Name)
-      o << "font " << n << " " << MenuFonts[n].Name << " " << MenuFonts[n].SizeWritten << " "
-        << MenuFonts[n].Size << "\n";
-  for (int n = 0; n < MenuColorsMax; n++)
-    if (MenuColors[n].Name)
-      o << "colour " << n << " " << MenuColors[n].Name << " " << MenuColors[n].Written << " "
-        << MenuColors[n].Display << "\n";
-  for (int n = 0; n < MenuButtonsMax; n++) {
-    if (!MenuButtons[n].Name) continue;
-    o << "button " << n << " " << MenuButtons[n].Name;
-    for (int k = 0; k < MenuButtons[n].Length; k++) o << " " << MenuButtons[n].Shape[k];
-    o << "\n";
-  }
-  for (int n = 1; n < MenuIconsMax; n++) {
-    const IconRecord& ic = MenuIcons[n];
-    if (!ic.name) continue;
-    o << "icon " << n << " " << ic.name << " " << ic.width << "x" << ic.height << " "
-      << ic.depth;
-    uint64_t hash = 1469598103934665603u;  // FNV-1a over the pixels
-    for (int k = 0; k < ic.width * ic.height; k++) hash = (hash ^ ic.pixels[k]) * 1099511628211u;
-    o << " " << hash;
-    o << "\n";
-  }
-  for (int g = 0; g < MenuGridsMax; g++)
-    for (int s = 0; s < MenuGridSlotsMax; s++)
-      if (MenuGrids[g][s].X != -1 || MenuGrids[g][s].Y != -1)
-        o << "grid " << g << " " << MenuGrids[g][s].X << " " << MenuGrids[g][s].Y << "\n";
-  for (int n = 1; n < CursorGlyphs; n++) {
-    const CursorRecord& c = CursorData[n];
-    if (!c.Name) continue;
-    o << "cursor " << n << " " << c.Name << " " << int(c.HotX) << "," << int(c.HotY) << " "
-      << int(c.DefRed) << "," << int(c.DefGreen) << "," << int(c.DefBlue) << " " << int(c.Red)
-      << "," << int(c.Green) << "," << int(c.Blue);
-    for (int r = 0; r < 32; r++)
-      o << " " << c.Plane1[r][0] << "." << c.Plane1[r][1] << "." << c.Plane2[r][0] << "."
-        << c.Plane2[r][1];
-    o << "\n";
-  }
-  for (EvalSystemVariable* v = EvalSystemVariables; v->value; v++)
-    o << "variable " << v->name << " " << *v->value << "\n";
-  return o.str();
 }
 
 TEST_F(Flex, ShippedMenusSurviveSaveAndRead) {

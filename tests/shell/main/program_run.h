@@ -1,0 +1,151 @@
+// Runs of the real zelko for end-to-end tests: headless (off-screen drawing, no DISPLAY),
+// on a fresh copy of the default home in a folder of the test's own, driven by a replay
+// script as a user would drive it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace program_run {
+
+namespace fs = std::filesystem;
+
+// Leaves through the exit hot key: Shift held, Insert pressed.
+inline const std::string ExitHotKey = "press LEFTSHIFTKEY\npress INSERTKEY\nidle\n";
+
+inline std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void WriteFile(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+// A click on screen pixel (x, y): each change is followed by "idle", so that the program
+// sees the press before the release.
+inline std::string Click(int x, int y) {
+  return "move " + std::to_string(x) + " " + std::to_string(y) +
+         "\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\nidle\n";
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+class ProgramRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(ZELKO_TEST_TMP) / info->name();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    home_ = dir_ / "home";
+    fs::copy(fs::path(ZELKO_SOURCE_DIR) / "home", home_, fs::copy_options::recursive);
+  }
+
+  // The menus of the main program's own rows take the place of the shipped shell menus.
+  void UseProgramMenus() {
+    fs::copy_file(fs::path(ZELKO_SOURCE_DIR) / "tests/shell/data/program.shell",
+                  home_ / "menu/default.shell", fs::copy_options::overwrite_existing);
+  }
+
+  // Runs zelko with `args`; `script` (empty: none) becomes ZELKO_EVENTS; ZELKO_HOME is set
+  // unless `withHome` is false.
+  Outcome Start(const std::vector<std::string>& args, const std::string& script,
+            bool withHome = true) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; e++) {
+      std::string v = *e;
+      for (const char* drop : {"DISPLAY=", "ZELKO_HOME=", "ZELKO_EVENTS=", "ZELKO_CONFIG=",
+                               "ZELKO_MENU=", "LSAN_OPTIONS="})
+        if (v.rfind(drop, 0) == 0) v.clear();
+      if (!v.empty()) env.push_back(v);
+    }
+    const char* lsan = getenv("LSAN_OPTIONS");
+    env.push_back(std::string("LSAN_OPTIONS=") +
+                  (lsan ? lsan
+                        : "suppressions=" ZELKO_SOURCE_DIR "/.ci/lsan.supp:print_suppressions=0"));
+    if (withHome) env.push_back("ZELKO_HOME=" + home_.string());
+    // The home's frame-store volume is made on first use, as ./run does: a sparse file that
+    // this start initialises (-v, answered Y twice).
+    std::vector<std::string> first;
+    std::string answers;
+    if (withHome && !fs::exists(home_ / "volume/zelko0")) {
+      fs::create_directories(home_ / "volume");
+      std::ofstream(home_ / "volume/zelko0").close();
+      fs::resize_file(home_ / "volume/zelko0", uintmax_t(4096) << 20);
+      first = {"-v"};
+      answers = "press YKEY\nrelease YKEY\npress YKEY\nrelease YKEY\n";
+    }
+    if (!script.empty()) {
+      WriteFile(dir_ / "events", answers + script);
+      env.push_back("ZELKO_EVENTS=" + (dir_ / "events").string());
+    }
+    std::vector<std::string> argv = {std::string(ZELKO_BINARY_DIR) + "/zelko"};
+    argv.insert(argv.end(), first.begin(), first.end());
+    argv.insert(argv.end(), args.begin(), args.end());
+
+    const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
+      std::vector<char*> a, e;
+      for (auto& s : argv) a.push_back(s.data());
+      for (auto& s : env) e.push_back(s.data());
+      a.push_back(nullptr);
+      e.push_back(nullptr);
+      if (chdir(dir_.c_str()) != 0) _exit(125);
+      execve(a[0], a.data(), e.data());
+      _exit(127);
+    }
+    Outcome run;
+    int wstatus = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (;;) {
+      pid_t done = waitpid(pid, &wstatus, WNOHANG);
+      if (done == pid) break;
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &wstatus, 0);
+        ADD_FAILURE() << "zelko did not end";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
+    return run;
+  }
+
+  std::string Log() { return ReadFile(home_ / ".log"); }
+
+  fs::path dir_, home_;
+};
+
+}  // namespace program_run
+
+using program_run::Click;
+using program_run::ExitHotKey;
+using program_run::Outcome;
+using program_run::ProgramRun;
+using program_run::ReadFile;
+using program_run::WriteFile;
