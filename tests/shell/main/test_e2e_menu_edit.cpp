@@ -206,4 +206,26 @@ TEST_F(MenuEditor, InsertEndsTheProgramWithZero) {
   EXPECT_NE(ReadFile(home_ / ".log").find("LOG END at "), std::string::npos);
 }
 
+// The Menu files page: Remove lists the sets; picking one and confirming removes its main
+// file and every other file of the set, a symbolic link itself but not what it names, and
+// no set whose name only begins the same.
+TEST_F(MenuEditor, RemovingASetFromTheMenuFilesPage) {
+  for (const char* e : {"menu", "shell", "keypad"})
+    fs::copy_file(home_ / "menu" / ("default." + std::string(e)), home_ / "menu" / ("Auto." + std::string(e)));
+  WriteFile(home_ / "menu/Auto1.menu", "end\n");
+  WriteFile(dir_ / "victim", "keep");
+  fs::create_symlink(dir_ / "victim", home_ / "menu/Auto.link");
+  // Menu files, Remove, the first set listed ("Auto"), Confirm.
+  const std::string script = "idle\n" + Click(1160, 40) + Click(610, 900) + Click(400, 815) +
+                             Click(640, 40) + ExitHotKey;
+  Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(home_ / "menu")) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Auto1.menu", "default.keypad", "default.menu",
+                                            "default.shell", "icons"}));
+  EXPECT_EQ(ReadFile(dir_ / "victim"), "keep");
+}
+
 }  // namespace
