@@ -206,6 +206,21 @@ TEST_F(MenuEditor, InsertEndsTheProgramWithZero) {
   EXPECT_NE(ReadFile(home_ / ".log").find("LOG END at "), std::string::npos);
 }
 
+// Ctrl and a press add an outside item to the group, and nothing when the item is already
+// in it; a plain press inside the group's bounding box (here over "Confirm", which is not in
+// the group) then drags the whole group.
+TEST_F(MenuEditor, CtrlGathersAGroupThatMovesTogether) {
+  const std::string ctrlClick = "press LEFTCTRLKEY\n";
+  const std::string script = "idle\n" + EnterOrLeave + Click(300, 40) + ctrlClick + Click(900, 40) +
+                             Click(300, 40) + "release LEFTCTRLKEY\nidle\n" +
+                             "move 600 40\npress LEFTMOUSE\nidle\nmove 620 40\nidle\n"
+                             "release LEFTMOUSE\nidle\n" +
+                             Save() + EnterOrLeave + ExitHotKey;
+  Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  ExpectOnly({{" Debug bits", "at 260,20", "at 280,20"}, {"[About]", "at 840,20", "at 860,20"}});
+}
+
 // The Menu files page: Remove lists the sets; picking one and confirming removes its main
 // file and every other file of the set, a symbolic link itself but not what it names, and
 // no set whose name only begins the same.
