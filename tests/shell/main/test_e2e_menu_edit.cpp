@@ -221,6 +221,33 @@ TEST_F(MenuEditor, CtrlGathersAGroupThatMovesTogether) {
   ExpectOnly({{" Debug bits", "at 260,20", "at 280,20"}, {"[About]", "at 840,20", "at 860,20"}});
 }
 
+// The middle button moves the title inside the item.
+TEST_F(MenuEditor, MiddleDragMovesTheTitle) {
+  const std::string script = "idle\n" + EnterOrLeave +
+                             "move 300 40\npress MIDDLEMOUSE\nidle\nmove 305 43\nidle\n"
+                             "release MIDDLEMOUSE\nidle\n" +
+                             Save() + EnterOrLeave + ExitHotKey;
+  Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  ExpectOnly({{" Debug bits", "text 0,0", "text 5,3"}});
+}
+
+// A drag that brings a left edge within 4 pixels of the grid line at x 640 stops it there;
+// with the grid switched off by F10 it does not.
+TEST_F(MenuEditor, DragsSnapToTheGridUnlessF10SwitchedItOff) {
+  const std::string f10 = "press F10KEY\nrelease F10KEY\nidle\n";
+  auto drag = [](int x, int to) {
+    return "move " + std::to_string(x) + " 40\npress LEFTMOUSE\nidle\nmove " +
+           std::to_string(to) + " 40\nidle\nrelease LEFTMOUSE\nidle\n";
+  };
+  // Debug 260 + 377 = 637 with the grid off; About 840 - 197 = 643 with it on again.
+  const std::string script = "idle\n" + EnterOrLeave + f10 + drag(300, 677) + f10 +
+                             drag(900, 703) + Save() + EnterOrLeave + ExitHotKey;
+  Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  ExpectOnly({{" Debug bits", "at 260,20", "at 637,20"}, {"[About]", "at 840,20", "at 640,20"}});
+}
+
 // The Menu files page: Remove lists the sets; picking one and confirming removes its main
 // file and every other file of the set, a symbolic link itself but not what it names, and
 // no set whose name only begins the same.
