@@ -164,6 +164,18 @@ int32_t runToggle(MenuItemRecord* item, MenuFunctionRecord* row) {
   return MenuHandled;
 }
 
+// The keypad's check function for a row: its reason function, or its plain action run for
+// every reason (the colour picker's sliders recompute the colour that way).
+void (*plainCheck)() = nullptr;
+void runPlainCheck(int32_t) {
+  if (plainCheck) plainCheck();
+}
+void (*checkFunction(const MenuFunctionRecord* row))(int32_t) {
+  if (row->Action.Reason || !row->Action.Plain) return row->Action.Reason;
+  plainCheck = row->Action.Plain;
+  return runPlainCheck;
+}
+
 int32_t runValue(MenuItemRecord* item, MenuFunctionRecord* row) {
   if (exclusive(row)) clearStatus();
   if ((row->Attributes & ATTR_SET) && row->Data) {
@@ -175,7 +187,7 @@ int32_t runValue(MenuItemRecord* item, MenuFunctionRecord* row) {
   const bool edit = row->Attributes & ATTR_EDIT;
   if (edit) {
     NumericEnd();
-    NumericInit(row->Data, row->Kind, &item->Status, row->Action.Reason, row->SecondAction.Record,
+    NumericInit(row->Data, row->Kind, &item->Status, checkFunction(row), row->SecondAction.Record,
                 item->SubMenu);
   } else {
     action(row);

@@ -112,6 +112,12 @@ void drawItem(MenuItemRecord* item, Walk walk) {
   MenuFunctionRecord* row = item->Function;
   MenuItem = item;
   MenuFunction = row;
+  // An item drawn without a title still gives its display function its own rectangle as the
+  // canvas, not the one of the item drawn before it.
+  ButtonCanvasLeft = item->ScreenX;
+  ButtonCanvasRight = int16_t(item->ScreenX + item->Width - 1);
+  ButtonCanvasBottom = item->ScreenY;
+  ButtonCanvasTop = int16_t(item->ScreenY + item->Height - 1);
   if (MenuKindIsValue(row->Kind)) MenuItemState(item, true);
   char title[MenuTitleSize];
   if (row->Attributes & ATTR_TITLE) {

@@ -76,28 +76,27 @@ int loadMap() {
   if (!partitionMapFile(file)) return -1;
   int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? 0 : -1;
-  uint8_t head[8];
-  if (!readAll(fd, head, sizeof head)) {
+  std::vector<uint8_t> bytes(8);
+  if (!readAll(fd, bytes.data(), bytes.size())) {
     close(fd);
     return -1;
   }
-  if (be::get32(head) != FRAME_ID_MAP_MAGIC) {
+  if (be::get32(bytes.data()) != FRAME_ID_MAP_MAGIC) {
     close(fd);
     unlink(file.c_str());
     return -1;
   }
-  uint32_t n = be::get32(head + 4);
-  uint32_t take = std::min<uint32_t>(n, uint32_t(frameIdMapSize));
-  std::vector<uint8_t> raw(size_t(take) * FRAME_ID_RAW_SIZE);
-  if (!readAll(fd, raw.data(), raw.size())) {
+  uint32_t take = std::min<uint32_t>(be::get32(bytes.data() + 4), uint32_t(frameIdMapSize));
+  bytes.resize(8 + size_t(take) * FRAME_ID_RAW_SIZE);
+  if (!readAll(fd, bytes.data() + 8, bytes.size() - 8)) {
     close(fd);
-    clearAll();
     return -1;
   }
   // The tags are taken as they are.
-  for (uint32_t i = 0; i < take; ++i) {
-    const uint8_t* e = raw.data() + size_t(i) * FRAME_ID_RAW_SIZE;
-    frameIdMap[i] = FrameId(int32_t(be::get32(e + 4)), int32_t(be::get32(e + 8)), int32_t(be::get32(e + 12)));
+  if (FrameIdMapDecode(bytes.data(), bytes.size(), frameIdMap, frameIdMapSize) < 0) {
+    close(fd);
+    clearAll();
+    return -1;
   }
   if (take < uint32_t(frameIdMapSize)) dirty = true;
   if (close(fd) != 0) {
@@ -112,10 +111,7 @@ int loadMap() {
 int writeMap() {
   std::string file;
   if (!partitionMapFile(file)) return -1;
-  std::vector<uint8_t> out(8 + size_t(frameIdMapSize) * FRAME_ID_RAW_SIZE);
-  be::put32(out.data(), FRAME_ID_MAP_MAGIC);
-  be::put32(out.data() + 4, uint32_t(frameIdMapSize));
-  for (int32_t i = 0; i < frameIdMapSize; ++i) frameIdMap[i].toRaw(out.data() + 8 + size_t(i) * FRAME_ID_RAW_SIZE);
+  std::vector<uint8_t> out = FrameIdMapEncode(frameIdMap, frameIdMapSize);
 
   std::string tmp = file + "." + std::to_string(getpid());
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -146,6 +142,27 @@ void checkReferenced(int32_t frameNb) {
 }
 
 }  // namespace
+
+int32_t FrameIdMapDecode(const uint8_t* bytes, size_t size, FrameId* map, int32_t mapSize) {
+  if (size < 8) return -1;
+  if (be::get32(bytes) != FRAME_ID_MAP_MAGIC) return -2;
+  uint32_t take = std::min<uint32_t>(be::get32(bytes + 4), uint32_t(std::max<int32_t>(mapSize, 0)));
+  if ((size - 8) / FRAME_ID_RAW_SIZE < take) return -1;
+  for (uint32_t i = 0; i < take; ++i) {
+    const uint8_t* e = bytes + 8 + size_t(i) * FRAME_ID_RAW_SIZE;
+    map[i] = FrameId(int32_t(be::get32(e + 4)), int32_t(be::get32(e + 8)), int32_t(be::get32(e + 12)));
+  }
+  return int32_t(take);
+}
+
+std::vector<uint8_t> FrameIdMapEncode(const FrameId* map, int32_t mapSize) {
+  size_t n = size_t(std::max<int32_t>(mapSize, 0));
+  std::vector<uint8_t> out(8 + n * FRAME_ID_RAW_SIZE);
+  be::put32(out.data(), FRAME_ID_MAP_MAGIC);
+  be::put32(out.data() + 4, uint32_t(n));
+  for (size_t i = 0; i < n; ++i) map[i].toRaw(out.data() + 8 + i * FRAME_ID_RAW_SIZE);
+  return out;
+}
 
 extern "C" {
 

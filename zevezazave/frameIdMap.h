@@ -3,7 +3,9 @@
 // (magic 0xAC1DD1CE, the entry count, then 16 bytes a frame, big-endian, mode 0600).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "zevezazave/frameId.h"
 
@@ -26,3 +28,10 @@ int saveFrameIdMap();
 int deleteFrameIdMap(const char* directory);
 
 }  // extern "C"
+
+// The bytes of a map file, as the map is loaded and saved. Decoding fills map[0 .. taken)
+// with the first min(count, mapSize) entries and leaves the rest as it was; it returns the
+// number taken, -1 when the bytes end before the header or the entries taken, -2 on a wrong
+// magic. Encoding writes the magic, mapSize and every entry.
+int32_t FrameIdMapDecode(const uint8_t* bytes, size_t size, FrameId* map, int32_t mapSize);
+std::vector<uint8_t> FrameIdMapEncode(const FrameId* map, int32_t mapSize);

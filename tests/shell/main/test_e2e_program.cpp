@@ -262,4 +262,51 @@ TEST_F(Program, FirstScreenMatchesTheGoldenPicture) {
   EXPECT_LT(differ, size_t(w) * size_t(h) / 1000) << differ << " pixels differ";
 }
 
+// A colour field opens the picker beside it; dragging the red slider down recomputes the
+// colour and the other two models at once. Colours are read off the screen, 0x00BBGGRR.
+TEST_F(Program, ColourFieldOpensThePickerAndASliderDragRecomputesTheColour) {
+  std::string menus = ReadFile(fs::path(ZELKO_SOURCE_DIR) / "tests/shell/data/program.shell");
+  const std::string debugItem = "\tTitle Debug\n\tDebug\n";
+  ASSERT_NE(menus.find(debugItem), std::string::npos);
+  menus.replace(menus.find(debugItem), debugItem.size(),
+                debugItem + "\n\tLocation 340, 20\n\tTitle Colour\n\tColorProbe ColorPicker\n");
+  WriteFile(home_ / "menu/default.shell", menus);
+  const fs::path opened = dir_ / "opened.png", dragged = dir_ / "dragged.png";
+  // A drag is polled, not waited for: each poll takes one change, so the moves are repeated
+  // to pace it.
+  std::string drag = "move 345 550\npress LEFTMOUSE\n";
+  for (int y : {550, 500})
+    for (int i = 0; i < 5; i++) drag += "move 345 " + std::to_string(y) + "\n";
+  drag += "release LEFTMOUSE\nidle\n";
+  Outcome run = Start({}, "idle\n" + Click(440, 40) + "screenshot " + opened.string() + "\n" + drag +
+                              "screenshot " + dragged.string() + "\n" + ExitHotKey);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("\t[Colour]\tColorProbe\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t[R]\tColorPickerSliderR\n"), std::string::npos) << log;
+
+  const std::vector<uint32_t> before = ReadPngPacked(opened), after = ReadPngPacked(dragged);
+  ASSERT_EQ(before.size(), size_t(1280 * 1024));
+  ASSERT_EQ(after.size(), before.size());
+  auto at = [](const std::vector<uint32_t>& p, int x, int y) { return p[size_t(y) * 1280 + size_t(x)]; };
+  auto red = [](uint32_t c) { return int(c & 0xFF); };
+  // Within 3 levels a channel: the lowest row of a slider holds band 0 to 2.
+  auto near = [](uint32_t got, uint32_t want) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > 3) return false;
+    return true;
+  };
+  // The swatch of the picker, the lowest band of the red slider (red 0) and of the green one.
+  const int swatch[2] = {100, 770}, redLow[2] = {345, 502}, greenLow[2] = {415, 502};
+  EXPECT_EQ(at(before, swatch[0], swatch[1]), 0x00FFFFFFu);
+  EXPECT_PRED2(near, at(before, redLow[0], redLow[1]), 0x00FFFF00u);
+  EXPECT_PRED2(near, at(before, greenLow[0], greenLow[1]), 0x00FF00FFu);
+  const uint32_t colour = at(after, swatch[0], swatch[1]);
+  EXPECT_LT(red(colour), 250);
+  EXPECT_EQ(colour & 0xFFFF00u, 0xFFFF00u);
+  EXPECT_PRED2(near, at(after, redLow[0], redLow[1]), 0x00FFFF00u);
+  // The green slider's bands now carry the new red.
+  EXPECT_PRED2(near, at(after, greenLow[0], greenLow[1]), 0x00FF0000u | uint32_t(red(colour)));
+}
+
 }  // namespace

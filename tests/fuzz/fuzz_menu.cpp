@@ -1,0 +1,105 @@
+// A menu description file read as the program reads its file set at start-up, beside the
+// shipped include files. Every reader error is fatal by design and unwinds here. A file set
+// that reads is saved, read back and saved again: the two saved sets must be equal.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "shell/base/error.h"
+#include "shell/base/eval.h"
+#include "shell/flex.h"
+#include "shell/main/program.h"
+#include "tests/fuzz/fuzz.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void screen1280(int32_t* w, int32_t* h, int32_t* mm) {
+  *w = 1280;
+  *h = 1024;
+  *mm = 340;
+}
+
+// The files of a saved set, by extension, without the name and date lines of the headers.
+std::string savedSet(const std::string& dir, const std::string& base) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind(base + ".", 0) == 0) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  std::string all;
+  for (const fs::path& f : files) {
+    all += f.extension().string() + "\n";
+    std::ifstream in(f);
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("# Menu :", 0) != 0 && line.rfind("# Date :", 0) != 0) all += line + "\n";
+  }
+  return all;
+}
+
+void removeSet(const std::string& dir, const std::string& base) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind(base + ".", 0) == 0) files.push_back(e.path());
+  for (const fs::path& f : files) fs::remove(f);
+}
+
+bool readSet(const std::string& dir, const char* base) {
+  snprintf(MenuDirectory, sizeof MenuDirectory, "%s", dir.c_str());
+  snprintf(FlexDefault, sizeof FlexDefault, "%s", base);
+  strcpy(MenuExtension, "menu");
+  EvalReset();
+  try {
+    FlexRead("menu");
+  } catch (const ErrorUnwind&) {
+    ERROR_FatalFlag = 0;
+    return false;
+  }
+  return true;
+}
+
+bool saveSet(const char* base) {
+  try {
+    MenuSave(base);
+  } catch (const ErrorUnwind&) {
+    ERROR_FatalFlag = 0;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string dir = [] {
+    ProgramWireModules();
+    FlexScreenQuery = screen1280;
+    std::string d = FuzzFile(nullptr, 0, "menus");
+    fs::remove(d);
+    fs::create_directory(d);
+    // The shipped include files and icons, so that the shipped main file reads whole.
+    fs::copy(ZELKO_SOURCE_DIR "/home/menu", d, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    // The input is read as the set "fuzz": its includes are the shipped ones.
+    fs::copy_file(d + "/default.shell", d + "/fuzz.shell");
+    fs::copy_file(d + "/default.keypad", d + "/fuzz.keypad");
+    return d;
+  }();
+  {
+    std::ofstream out(dir + "/fuzz.menu", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  }
+  removeSet(dir, "once");
+  removeSet(dir, "twice");
+  if (!readSet(dir, "fuzz")) return 0;
+  // A set the reader took must survive its own writer.
+  if (!saveSet("once")) return 0;
+  if (!readSet(dir, "once")) FuzzFail("a saved menu file set does not read back");
+  if (!saveSet("twice")) FuzzFail("a menu file set read back from a save cannot be saved");
+  if (savedSet(dir, "once") != savedSet(dir, "twice")) FuzzFail("a saved menu file set changes when read and saved again");
+  return 0;
+}
