@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include "imagefiles/f_alias.h"
 #include "imagefiles/f_cineon.h"
 #include "imagefiles/f_targa.h"
 #include "imagefiles/f_tiff.h"
@@ -11,7 +12,7 @@
 
 // Rows whose modules are not built have no functions: their operations answer 3.
 IM_FormatEntry IM_Formats[IM_FormatCount] = {
-    {"Alias", "als", nullptr, nullptr, nullptr, nullptr},
+    {"Alias", "als", IM_AliasInfo, IM_AliasLoad, IM_AliasSave, IM_AliasCompress},
     {"Cineon", "fido", IM_CineonInfo, IM_CineonLoad, IM_CineonSave, IM_CineonCompress},
     {"Pixar", "picio", nullptr, nullptr, nullptr, nullptr},
     {"Sgi", "sgi", IM_SGIInfo, IM_SGILoad, IM_SGISave, IM_SGICompress},
