@@ -4,6 +4,7 @@
 
 #include "imagefiles/f_alias.h"
 #include "imagefiles/f_cineon.h"
+#include "imagefiles/f_softimage.h"
 #include "imagefiles/f_targa.h"
 #include "imagefiles/f_tiff.h"
 #include "imagefiles/f_wavefront.h"
@@ -16,7 +17,7 @@ IM_FormatEntry IM_Formats[IM_FormatCount] = {
     {"Cineon", "fido", IM_CineonInfo, IM_CineonLoad, IM_CineonSave, IM_CineonCompress},
     {"Pixar", "picio", nullptr, nullptr, nullptr, nullptr},
     {"Sgi", "sgi", IM_SGIInfo, IM_SGILoad, IM_SGISave, IM_SGICompress},
-    {"Softimage", "pic", nullptr, nullptr, nullptr, nullptr},
+    {"Softimage", "pic", IM_SoftInfo, IM_SoftLoad, IM_SoftSave, IM_SoftCompress},
     {"Targa", "tga", IM_TargaInfo, IM_TargaLoad, IM_TargaSave, IM_TargaCompress},
     {"Tdi", "tdi", nullptr, nullptr, nullptr, nullptr},
     {"Tiff", "tif", IM_TIFFInfo, IM_TIFFLoad, IM_TIFFSave, IM_TIFFCompress},
