@@ -4,6 +4,7 @@
 
 #include "imagefiles/f_alias.h"
 #include "imagefiles/f_cineon.h"
+#include "imagefiles/f_pixar.h"
 #include "imagefiles/f_softimage.h"
 #include "imagefiles/f_targa.h"
 #include "imagefiles/f_tiff.h"
@@ -15,7 +16,7 @@
 IM_FormatEntry IM_Formats[IM_FormatCount] = {
     {"Alias", "als", IM_AliasInfo, IM_AliasLoad, IM_AliasSave, IM_AliasCompress},
     {"Cineon", "fido", IM_CineonInfo, IM_CineonLoad, IM_CineonSave, IM_CineonCompress},
-    {"Pixar", "picio", nullptr, nullptr, nullptr, nullptr},
+    {"Pixar", "picio", IM_PixarInfo, IM_PixarLoad, IM_PixarSave, IM_PixarCompress},
     {"Sgi", "sgi", IM_SGIInfo, IM_SGILoad, IM_SGISave, IM_SGICompress},
     {"Softimage", "pic", IM_SoftInfo, IM_SoftLoad, IM_SoftSave, IM_SoftCompress},
     {"Targa", "tga", IM_TargaInfo, IM_TargaLoad, IM_TargaSave, IM_TargaCompress},
