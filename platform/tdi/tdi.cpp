@@ -86,6 +86,7 @@ struct Reader {
   std::vector<Tile> tiles;
   std::vector<std::vector<size_t>> bands;  // the tiles of each band
   std::vector<uint8_t> pixels;             // the current band: channel, row slot, column
+  bool zero = false;                       // pixels holds zeros only
   std::vector<uint8_t> scratch, lowScratch;
   uint32_t band = UINT32_MAX, rowsRead = 0;
 };
@@ -269,10 +270,15 @@ bool tileData(const Reader* r, size_t at, size_t size, size_t pixels, std::vecto
   return true;
 }
 
+// The band's pixels from its tiles; a band without tiles is zero, which costs nothing when the
+// buffer is zero already.
 bool decodeBand(Reader* r, uint32_t b) {
   const Band band = bandOf(r->height, r->tileHeight, b);
-  const size_t rows = band.top - band.bottom + 1, plane = rows * r->width;
+  const size_t plane = size_t(r->tileHeight) * r->width;
+  r->band = b;
+  if (r->bands[b].empty() && r->zero) return true;
   r->pixels.assign(plane * size_t(r->channels), 0);
+  r->zero = r->bands[b].empty();
   const bool wide = (r->flags & TdiFlag16) != 0;
   for (size_t index : r->bands[b]) {
     const Tile& t = r->tiles[index];
@@ -280,15 +286,17 @@ bool decodeBand(Reader* r, uint32_t b) {
     if (!tileData(r, t.at, t.size, pixels, r->scratch)) return false;
     if (wide && (!t.low || !tileData(r, t.lowAt, t.lowSize, pixels, r->lowScratch))) return false;
     for (int c = 0; c < r->channels; ++c)
-      for (size_t i = 0; i < pixels; ++i) {
-        const size_t y = t.y1 + i / w - band.bottom, x = t.x1 + i % w;
-        const size_t k = size_t(c) * pixels + i;
-        const uint8_t v = wide ? uint8_t(((uint32_t(r->scratch[k]) << 8) | r->lowScratch[k]) >> 4)
-                               : r->scratch[k];
-        r->pixels[size_t(c) * plane + y * r->width + x] = v;
+      for (size_t y = t.y1; y <= t.y2; ++y) {
+        const size_t from = size_t(c) * pixels + (y - t.y1) * w;
+        uint8_t* d = &r->pixels[size_t(c) * plane + (y - band.bottom) * r->width + t.x1];
+        if (!wide) {
+          std::memcpy(d, &r->scratch[from], w);
+          continue;
+        }
+        for (size_t i = 0; i < w; ++i)
+          d[i] = uint8_t(((uint32_t(r->scratch[from + i]) << 8) | r->lowScratch[from + i]) >> 4);
       }
   }
-  r->band = b;
   return true;
 }
 
@@ -298,7 +306,7 @@ int readLine(Reader* r, uint8_t* const rows[4]) {
   if (b != r->band && !decodeBand(r, b)) return -1;
   const Band band = bandOf(r->height, r->tileHeight, b);
   const uint32_t row = r->height - 1 - r->rowsRead;
-  const size_t plane = size_t(band.top - band.bottom + 1) * r->width;
+  const size_t plane = size_t(r->tileHeight) * r->width;
   const int* planes = channelPlanes(r->channels);
   for (int c = 0; c < r->channels; ++c)
     if (uint8_t* d = rows[planes[c]])
@@ -416,8 +424,12 @@ void writeBand(Writer* w, uint32_t bottom, uint32_t top) {
     const uint32_t x2 = x1 + w->tileWidth < w->width ? x1 + w->tileWidth - 1 : w->width - 1;
     const size_t tw = x2 - x1 + 1, pixels = tw * (top - bottom + 1);
     const size_t rawSize = pixels * size_t(w->channels);
-    auto sample = [&](int c, size_t i) {
-      return w->band[size_t(planes[c]) * plane + (i / tw) * w->width + x1 + i % tw];
+    // Channel c of the tile's pixels in order, rows from the band's bottom.
+    auto gather = [&](int c, uint8_t* out, size_t step) {
+      for (size_t y = 0, i = 0; y <= top - bottom; ++y) {
+        const uint8_t* s = &w->band[size_t(planes[c]) * plane + y * w->width + x1];
+        for (size_t x = 0; x < tw; ++x, ++i) out[i * step] = s[x];
+      }
     };
     w->raw.resize(8 + rawSize);
     be::put16(&w->raw[0], uint16_t(x1));
@@ -430,7 +442,7 @@ void writeBand(Writer* w, uint32_t bottom, uint32_t top) {
     bool pack = w->seekable;
     for (int c = 0; c < w->channels && pack; ++c) {
       w->stream.resize(pixels);
-      for (size_t i = 0; i < pixels; ++i) w->stream[i] = sample(c, i);
+      gather(c, w->stream.data(), 1);
       const int32_t n = TdiPackStream(w->stream.data(), int32_t(pixels), &w->packed[8 + size_t(used)],
                                       int32_t(rawSize) - used);
       if (n < 0) pack = false;
@@ -440,8 +452,7 @@ void writeBand(Writer* w, uint32_t bottom, uint32_t top) {
       chunk(w, "RGBA", w->packed.data(), 8 + size_t(used));
       continue;
     }
-    for (size_t i = 0; i < pixels; ++i)
-      for (int c = 0; c < w->channels; ++c) w->raw[8 + i * size_t(w->channels) + size_t(c)] = sample(c, i);
+    for (int c = 0; c < w->channels; ++c) gather(c, &w->raw[8 + size_t(c)], size_t(w->channels));
     chunk(w, "RGBA", w->raw.data(), w->raw.size());
   }
 }

@@ -20,7 +20,8 @@ int ZIsImage(const char* name, int32_t* width, int32_t* height, int32_t* planes)
 // A reading handle (0 or greater) with the size and plane count (4 with depth), or negative.
 int OpenImageRead(const char* name, int32_t* width, int32_t* height, int32_t* planes);
 // The next row, top row first, into the rows of the planes the picture has (red only for
-// grey); 0, or -1 when the rows are exhausted or the tile data does not hold the picture.
+// grey); rows given as none are not filled, so all none passes a row by. 0, or -1 when the
+// rows are exhausted or the tile data does not hold the picture.
 int ReadScanLine(int handle, uint8_t* red, uint8_t* green, uint8_t* blue, uint8_t* alpha);
 // Takes the descriptor of a file the caller has created (the library closes it) and writes
 // the group header, "AUTH", "DATE" and "TBHD" for `planes` 1, 3 or 4: a writing handle, or
