@@ -83,7 +83,7 @@ int IM_TDILoad(const char* name, IM_Image* image, int32_t sx, int32_t sy, IM_Rec
     return ReadScanLine(handle, rowBuffers[0], rowBuffers[1], rowBuffers[2], rowBuffers[3]) == 0;
   };
   for (int32_t k = height - sy - dest.h; k > 0; --k)
-    if (!next()) return finish(12);
+    if (ReadScanLine(handle, nullptr, nullptr, nullptr, nullptr) != 0) return finish(12);
   int result = 0;
   for (int32_t row = dest.h - 1; row >= 0; --row) {
     if (!next()) return finish(12);
