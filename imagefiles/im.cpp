@@ -2,22 +2,25 @@
 
 #include <fcntl.h>
 
+#include "imagefiles/f_alias.h"
 #include "imagefiles/f_cineon.h"
+#include "imagefiles/f_pixar.h"
+#include "imagefiles/f_softimage.h"
 #include "imagefiles/f_targa.h"
+#include "imagefiles/f_tdi.h"
 #include "imagefiles/f_tiff.h"
 #include "imagefiles/f_wavefront.h"
 #include "imagefiles/sgi.h"
 #include "shell/base/library_path.h"
 
-// Rows whose modules are not built have no functions: their operations answer 3.
 IM_FormatEntry IM_Formats[IM_FormatCount] = {
-    {"Alias", "als", nullptr, nullptr, nullptr, nullptr},
+    {"Alias", "als", IM_AliasInfo, IM_AliasLoad, IM_AliasSave, IM_AliasCompress},
     {"Cineon", "fido", IM_CineonInfo, IM_CineonLoad, IM_CineonSave, IM_CineonCompress},
-    {"Pixar", "picio", nullptr, nullptr, nullptr, nullptr},
+    {"Pixar", "picio", IM_PixarInfo, IM_PixarLoad, IM_PixarSave, IM_PixarCompress},
     {"Sgi", "sgi", IM_SGIInfo, IM_SGILoad, IM_SGISave, IM_SGICompress},
-    {"Softimage", "pic", nullptr, nullptr, nullptr, nullptr},
+    {"Softimage", "pic", IM_SoftInfo, IM_SoftLoad, IM_SoftSave, IM_SoftCompress},
     {"Targa", "tga", IM_TargaInfo, IM_TargaLoad, IM_TargaSave, IM_TargaCompress},
-    {"Tdi", "tdi", nullptr, nullptr, nullptr, nullptr},
+    {"Tdi", "tdi", IM_TDIInfo, IM_TDILoad, IM_TDISave, IM_TDICompress},
     {"Tiff", "tif", IM_TIFFInfo, IM_TIFFLoad, IM_TIFFSave, IM_TIFFCompress},
     {"Wavefront", "rla", IM_WaveInfo, IM_WaveLoad, IM_WaveSave, IM_WaveCompress},
 };
