@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cliplib/gfont.h"
 #include "cliplib/slate.h"
 #include "desktop/desktop.h"
 #include "imgproc/ip.h"
@@ -20,9 +21,6 @@ namespace {
 constexpr uint32_t SlateGrey = 0x00969696;
 constexpr uint32_t SlateBarGrey = 0x005a5a5a;
 constexpr uint32_t SlateBarYellow = 0x0000ffff;
-// The face slates are lettered in, and where its lines stand from the area's origin.
-constexpr const char* RecordFontName = "Times-Roman";
-constexpr const char* RecordFontFallback = "Serif";
 constexpr double RecordFontSize = 40;
 
 struct VideoArea {
@@ -61,33 +59,32 @@ void drawScaled(const uint8_t* pixels, int32_t w1, int32_t h1, int32_t w2, int32
   pixmode(PM_SIZE, 32);
 }
 
+// The texts in the record font at size 40, style 4, blended over the grey.
 void drawText(const char* name, const char* description, const char* location) {
-  fmfonthandle face = fmfindfont(RecordFontName);
-  if (!face) face = fmfindfont(RecordFontFallback);
-  if (!face) return;
-  fmfonthandle sized = fmscalefont(face, RecordFontSize);
-  fmsetfont(sized);
+  if (!recordFont) recordFont = GFontFind(RecordFontName);
+  if (!recordFont) return;
+  GFontSetCur(recordFont);
+  GFontSetSize(RecordFontSize);
+  GFontSetEncodingOffset(0);
+  const int32_t style = GFontGetStyle();
+  GFontSetStyle(4);
   dither(0);
   blendfunction(BF_SA, BF_MSA);
   polysmooth(1);
   subpixel(1);
-  cpack(0x00ffffff);
+  cpack(0xffffffff);
   const VideoArea a = videoArea();
   const struct {
     const char* text;
     int16_t y;
   } lines[] = {{name, 380}, {description, 340}, {location, 300}};
-  for (const auto& l : lines) {
-    if (!l.text) continue;
-    cmov2i(Icoord(a.x + 20), Icoord(a.y + l.y));
-    fmprstr(l.text);
-  }
+  for (const auto& l : lines)
+    if (l.text) GFontDrawStr(float(a.x + 20), float(a.y + l.y), l.text);
   subpixel(0);
   polysmooth(0);
   blendfunction(BF_ONE, BF_ZERO);
   dither(1);
-  fmfreefont(sized);
-  fmfreefont(face);
+  GFontSetStyle(style);
 }
 
 }  // namespace

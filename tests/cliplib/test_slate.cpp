@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive_fixture.h"
+#include "cliplib/gfont.h"
 #include "desktop/desktop.h"
 #include "imgproc/ip_buffer.h"
 #include "platform/irisgl/gl.h"
@@ -53,8 +54,9 @@ TEST(SlateText, TimecodeDurationAndDate) {
 // Frame-store pictures held in memory, 128 x 96 at 24 bits; the video area 128 x 96 at the
 // window's origin, so the half-size copies are exact 2 x 2 reductions.
 constexpr int W = 128, H = 96, Row = W * 3;
+constexpr int ScreenW = 640, ScreenH = 480;
 std::map<int32_t, std::vector<uint8_t>> pictures;
-std::vector<uint8_t> frameA(size_t(W) * H * 4), zoomBuffer(size_t(W) * H * 4);
+std::vector<uint8_t> frameA(size_t(ScreenW) * ScreenH * 4), zoomBuffer(size_t(W) * H * 4);
 int16_t areaX = 0, areaY = 0, areaXX = W - 1, areaYY = H - 1;
 
 class SlatePictures : public ArchiveFixture {
@@ -62,8 +64,8 @@ class SlatePictures : public ArchiveFixture {
   static void SetUpTestSuite() {
     unsetenv("DISPLAY");
     unsetenv("ZELKO_EVENTS");
-    irisgl::setScreenSize(W, H);
-    prefposition(0, W - 1, 0, H - 1);
+    irisgl::setScreenSize(ScreenW, ScreenH);
+    prefposition(0, ScreenW - 1, 0, ScreenH - 1);
     noborder();
     winopen("slate");
     RGBmode();
@@ -87,6 +89,8 @@ class SlatePictures : public ArchiveFixture {
     ShellNeighbours.VideoBufferXX = &areaXX;
     ShellNeighbours.VideoBufferYY = &areaYY;
     IP_Buffer = zoomBuffer.data();
+    areaXX = W - 1;
+    areaYY = H - 1;
   }
   void TearDown() override {
     SlateNeighbours = SlateNeighbourHooks{};
@@ -171,6 +175,34 @@ TEST_F(SlatePictures, DestroyingASlateDropsItsOneReference) {
     plain.setFrameNbs(&a, 1);
   }
   EXPECT_EQ(getFrameRef(a), 1) << "a slate without a slate frame changes no count";
+}
+
+TEST_F(SlatePictures, TextsStandOnTheirLinesInWhite) {
+  areaXX = ScreenW - 1;
+  areaYY = ScreenH - 1;
+  Slate s(Slate::SLATE_VIDEO);
+  s.setName("Name");
+  s.setDescription("Description");
+  s.setLocation("Location");
+  s.genSlateFrame(1);
+  ASSERT_NE(s.getSlateFrame(), -1);
+  const size_t row = size_t(ScreenW) * 3;
+  auto whiteIn = [&](int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < ScreenW; ++x) {
+        const uint8_t* p = frameA.data() + size_t(y) * row + size_t(x) * 3;
+        n += p[0] > 0xf0 && p[1] > 0xf0 && p[2] > 0xf0;
+      }
+    return n;
+  };
+  EXPECT_GT(whiteIn(376, 420), 50) << "the name";
+  EXPECT_GT(whiteIn(336, 376), 50) << "the description";
+  EXPECT_GT(whiteIn(296, 336), 50) << "the location";
+  EXPECT_EQ(whiteIn(0, 280), 0);
+  EXPECT_EQ(whiteIn(430, ScreenH), 0);
+  EXPECT_EQ(frameA[size_t(100) * row + 300], 0x96);
+  EXPECT_NE(recordFont, nullptr) << "the record face of fonts-urw-base35";
 }
 
 }  // namespace
