@@ -152,6 +152,7 @@ void ArchiveTOC::updateSlates(ArchivingDevice& device) {
   delete[] slateIndex;
   slates = new Slate*[size_t(nbEntries > 0 ? nbEntries : 1)];
   slateIndex = new int32_t[size_t(nbEntries > 0 ? nbEntries : 1)];
+  slateIndexSize = nbEntries;
   for (int32_t i = 0; i < nbEntries; ++i) {
     Slate* s = entries[i]->slate;
     if (!s) {
@@ -187,7 +188,7 @@ VkStatus ArchiveTOC::readSlates(ArchivingDevice& device) {
     st.fail(Archive::STATUS_DEVICE, "DEVICE ERROR WHILE READING SLATES.");
     return st;
   }
-  for (int32_t i = 0; i < nbEntries && slateIndex; ++i) {
+  for (int32_t i = 0; i < nbEntries && i < slateIndexSize; ++i) {
     int32_t k = slateIndex[i];
     if (k < 0 || k >= nbSlates) continue;
     entries[i]->setSlate(slates[k]);
@@ -207,7 +208,7 @@ PbError ArchiveTOC::write(PoOutput& out) {
   out << int(nbEntries);
   for (int32_t i = 0; i < nbEntries; ++i) {
     out.put(entries[i]);
-    out << int(slateIndex ? slateIndex[i] : -1);
+    out << int(i < slateIndexSize ? slateIndex[i] : -1);
   }
   out << int(nbSlates);
   out.put(slateDevData);
@@ -228,6 +229,7 @@ PbError ArchiveTOC::read(PoInput& in) {
   allocEntries(n);
   delete[] slateIndex;
   slateIndex = new int32_t[size_t(n > 0 ? n : 1)];
+  slateIndexSize = 0;
   for (int i = 0; i < n; ++i) {
     ArchiveSeg* seg = nullptr;
     in >> seg;
@@ -243,6 +245,7 @@ PbError ArchiveTOC::read(PoInput& in) {
     entries[nbEntries] = seg;
     slateIndex[nbEntries] = k;
     ++nbEntries;
+    slateIndexSize = nbEntries;
   }
   int s = 0;
   in >> s;

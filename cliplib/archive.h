@@ -76,6 +76,7 @@ class ArchiveTOC : public PoBase {
 
   Slate** slates = nullptr;
   int32_t* slateIndex = nullptr;
+  int32_t slateIndexSize = 0;  // entries of slateIndex, the segment count when it was made
   DeviceData* slateDevData = nullptr;
   int32_t nbSlates = 0;
 };

@@ -527,6 +527,31 @@ TEST_F(ArchiveTest, SegmentsRoundTripWithSlatesAndLoadInBlockOrder) {
   for (int32_t f : fa) EXPECT_EQ(getFrameRef(f), 1) << "the table's segments unload with it";
 }
 
+TEST_F(ArchiveTest, SlatesThatCannotBeReadLeaveTheArchiveOpenWithoutThem) {
+  MemArchivingDevice d;
+  Archive* a = formatted(d, new PoString("root"));
+  VideoArchiveSeg* s = videoSeg("slated", newFrames(2), true);
+  ArchiveSeg* list[] = {s};
+  ASSERT_TRUE(a->add(list, 1, nullptr).success);
+  ASSERT_TRUE(a->update().success);
+  EXPECT_EQ(a->getTOC()->getNbSlates(), 1);
+  const PbUId id = s->id;
+  static_cast<PoString*>(a->getRoot())->touch();
+  EXPECT_TRUE(a->isDirty()) << "a change inside the root";
+  delete a;
+  for (const char* op : {"readSlateSeg", "grabSegCache"}) {
+    MemArchivingDevice copy;
+    copy.header = d.header;
+    copy.failOn(op, std::string(op) == "grabSegCache" ? 3 : 1);
+    Archive* o = Archive::open(copy, 0, 0, 0, 1);
+    ASSERT_NE(o, nullptr) << op;
+    EXPECT_TRUE(Archive::status.success) << op;
+    ASSERT_NE(o->getTOC()->getSegment(id), nullptr);
+    EXPECT_EQ(o->getTOC()->getSegment(id)->slate, nullptr) << op;
+    delete o;
+  }
+}
+
 TEST_F(ArchiveTest, FailedLoadsLeaveNoVideoSegmentLoaded) {
   MemArchivingDevice d;
   d.cacheMode = true;
@@ -589,7 +614,15 @@ TEST_F(ArchiveTest, UnrefArchiveWipesASegmentOnlyTheTableStillHolds) {
   VideoArchiveSeg* loose = videoSeg("loose", newFrames(1));
   loose->ref();
   EXPECT_EQ(loose->unrefArchive(), 0) << "a segment on no archive with one reference is destroyed";
+
+  VideoArchiveSeg* kept = videoSeg("kept", newFrames(1));
+  kept->ref();
+  ArchiveSeg* more[] = {kept};
+  ASSERT_TRUE(a->add(more, 1, nullptr).success);
   delete a;
+  EXPECT_EQ(kept->archive, nullptr) << "a segment that outlives its archive lies on none";
+  EXPECT_EQ(kept->nrefs(), 1);
+  EXPECT_EQ(kept->unrefArchive(), 0);
 }
 
 TEST_F(ArchiveTest, CacheGrowsByFiftyAndPrefersItsOwnSegments) {

@@ -205,4 +205,43 @@ TEST_F(SlatePictures, TextsStandOnTheirLinesInWhite) {
   EXPECT_NE(recordFont, nullptr) << "the record face of fonts-urw-base35";
 }
 
+// The screen's colour at (x, y) as 0xRRGGBB.
+uint32_t screenAt(int x, int y) {
+  uint8_t p[4];
+  lrectread(Screencoord(x), Screencoord(y), Screencoord(x), Screencoord(y), reinterpret_cast<uint32_t*>(p));
+  return uint32_t(p[3]) << 16 | uint32_t(p[2]) << 8 | p[1];
+}
+
+TEST_F(SlatePictures, ProxiesShowTheirFrameAndThePositionBar) {
+  GraphicsZoom = 1;
+  const int32_t frames[] = {gradientFrame(0), gradientFrame(60), gradientFrame(120)};
+  Slate s(Slate::SLATE_VIDEO);
+  s.setFrameNbs(frames, 3);
+  frontbuffer(1);
+  backbuffer(0);
+  readsource(SRC_FRONT);
+  cpack(0);
+  clear();
+  s.displayProxy(3, 10, 20, 64, 48);
+  EXPECT_EQ(s.getProxyIndex(), 0) << "an index past the frames is ignored";
+  EXPECT_EQ(screenAt(10, 17), 0u);
+
+  s.displayProxy(1, 10, 20, 64, 48);
+  EXPECT_EQ(s.getProxyIndex(), 1);
+  const uint8_t* src = pictures[frames[1]].data();
+  EXPECT_EQ(screenAt(10, 20), uint32_t(src[2]) << 16 | uint32_t(src[1]) << 8 | src[0]) << "the frame's first pixel";
+  const struct {
+    int x, y;
+    uint32_t colour;
+  } bar[] = {{10, 17, 0xffff00}, {41, 16, 0xffff00}, {42, 18, 0x5a5a5a},
+               {73, 17, 0x5a5a5a}, {74, 17, 0},        {10, 19, 0}};
+  for (const auto& b : bar) EXPECT_EQ(screenAt(b.x, b.y), b.colour) << b.x << "," << b.y;
+  s.displayProxy(2, 10, 20, 64, 48);
+  EXPECT_EQ(screenAt(73, 17), 0xffff00u) << "the last frame fills the bar";
+  s.displayProxy(0, 10, 20, 64, 48);
+  EXPECT_EQ(screenAt(10, 17), 0x5a5a5au);
+  EXPECT_EQ(screenAt(73, 17), 0x5a5a5au);
+  for (int32_t f : frames) decFrameRef(f);
+}
+
 }  // namespace
