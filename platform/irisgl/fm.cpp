@@ -39,6 +39,7 @@ namespace {
 
 FT_Library Library = nullptr;
 std::string FontDirectory = "/usr/share/fonts/truetype/dejavu";
+constexpr const char* UrwFontDirectory = "/usr/share/fonts/opentype/urw-base35";
 std::deque<fmfont> Fonts;  // stable addresses: handles point into it
 fmfont* Current = nullptr;
 
@@ -169,11 +170,27 @@ void fminit() {
   if (!Library) FT_Init_FreeType(&Library);
 }
 
+// The PostScript names of the Times faces, as the URW faces of fonts-urw-base35 with the
+// same metrics; "" for other names.
+static std::string postScriptFace(const char* name) {
+  static const char* const Faces[][2] = {
+      {"timesroman", "NimbusRoman-Regular"}, {"timesbold", "NimbusRoman-Bold"},
+      {"timesitalic", "NimbusRoman-Italic"}, {"timesbolditalic", "NimbusRoman-BoldItalic"},
+  };
+  const std::string want = squeeze(name);
+  for (const auto& f : Faces)
+    if (want == f[0]) return std::string(UrwFontDirectory) + "/" + f[1] + ".otf";
+  return "";
+}
+
 fmfonthandle fmfindfont(const char* name) {
   if (!name) return nullptr;
-  std::string stem = resolve(name);
-  if (stem.empty()) return nullptr;
-  std::string file = FontDirectory + "/" + stem + ".ttf";
+  std::string file = postScriptFace(name);
+  if (file.empty()) {
+    std::string stem = resolve(name);
+    if (stem.empty()) return nullptr;
+    file = FontDirectory + "/" + stem + ".ttf";
+  }
   if (fmfont* same = shared(file, 1.0)) return same;
   fmfont& f = Fonts.emplace_back();
   f.file = file;

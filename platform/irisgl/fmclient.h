@@ -9,6 +9,8 @@
 //   - a family, "Sans", "Serif" or "Mono" (also "SansMono", "Fixed"), with or without the
 //     "DejaVu" prefix, optionally followed by "Bold", "Oblique" or "Italic", "BoldOblique"
 //     or "BoldItalic": "Sans-Bold", "serif italic", "Mono".
+//   - "Times-Roman", "Times-Bold", "Times-Italic" and "Times-BoldItalic": the faces of the
+//     same metrics of the fonts-urw-base35 package.
 // Other names are not found (fmfindfont gives 0). A found font has size 1: fmscalefont gives
 // a handle whose em square is `scale` pixels high; asking again for a font of the same face
 // and size gives the same handle. Handles are counted: fmfreefont frees a handle once every

@@ -5,6 +5,7 @@
 
 #include "action/action.h"
 #include "cliplib/cliplib.h"
+#include "cliplib/slate.h"
 #include "colour/colour.h"
 #include "ddr/ddr.h"
 #include "desktop/desktop.h"
@@ -34,6 +35,7 @@
 #include "warp/warp.h"
 #include "zevezazave/clipRefScan.h"
 #include "zevezazave/frontend/frames.h"
+#include "zevezazave/frontend/memory.h"
 
 MenuFunctionRecord ProgramMenuFunctions[] = {
     {"ProgramTitle", MENU_BUTTON, 0, nullptr, nullptr, nullptr, 0, DisplayTitle, MenuPickRect,
@@ -194,4 +196,9 @@ void ProgramWireModules() {
   // The video boards' calls of the disk recorders.
   VideoNeighbours.EnableDdrMenus = EnableDdrMenus;
   VideoNeighbours.DdrRecordFrames = DdrRecordFrames;
+
+  // The slates' pictures through the frames module's transfers and work buffer.
+  SlateNeighbours.ReadFrame = ReadFrame;
+  SlateNeighbours.WriteFrame = WriteFrame;
+  SlateNeighbours.FrameA = &FrameA;
 }

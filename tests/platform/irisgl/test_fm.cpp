@@ -21,7 +21,8 @@ TEST(FontManager, FindsFontsByName) {
       {"Sans", true},              {"Serif-Italic", true},       {"mono bold", true},
       {"Serif-Oblique", true},     {"SansCondensed-Bold", true}, {"Fixed", true},
       {"NoSuchFont", false},       {"", false},                  {"Sans-Heavy", false},
-      {"../../etc/passwd", false},
+      {"../../etc/passwd", false},  {"Times-Roman", true},       {"times bold", true},
+      {"Times-BoldItalic", true},   {"Times-Oblique", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(fmfindfont(c.name) != nullptr, c.found) << c.name;

@@ -1,0 +1,701 @@
+#include "cliplib/archive.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <istream>
+#include <new>
+#include <streambuf>
+#include <vector>
+
+#include "cliplib/deviceDataVideo.h"
+#include "cliplib/slate.h"
+#include "model/po_stream.h"
+
+VkStatus Archive::status;
+
+namespace {
+
+// The archive classes register themselves when their units are linked; naming them here
+// links every unit whose objects an archive's contents can hold.
+[[maybe_unused]] const PoClass* const volatile ArchiveClasses[] = {
+    &ArchiveHeader::ignitor, &ArchiveTOC::ignitor,      &ArchiveBAT::ignitor,
+    &ArchiveSeg::ignitor,    &VideoArchiveSeg::ignitor, &AudioArchiveSeg::ignitor,
+    &DeviceData::ignitor,    &DeviceDataSlate::ignitor, &DeviceDataVideo::ignitor,
+    &DeviceDataAudio::ignitor,
+};
+
+// An input stream straight over bytes already in memory.
+class MemoryBuffer : public std::streambuf {
+ public:
+  MemoryBuffer(uint8_t* data, size_t size) {
+    char* p = reinterpret_cast<char*>(data);
+    setg(p, p, p + size);
+  }
+};
+
+// The largest contents segment an archive may claim; a header asking for more is damaged.
+constexpr uint32_t MaxContentsSize = 0x40000000;
+// A top record's 8-byte head and the trailer.
+constexpr uint32_t MinContentsSize = 12;
+constexpr uint32_t HeaderStreamLimit = ArchiveHeaderSegSize - 4;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// ArchiveHeader
+
+ArchiveHeader::ArchiveHeader(long w, long h, long d, const char* n, const char* desc, const char* c)
+    : name(n), description(desc), comment(c), creationDate(int32_t(time(nullptr))), width(int32_t(w)),
+      height(int32_t(h)), depth(int32_t(d)) {}
+
+PbError ArchiveHeader::write(PoOutput& out) {
+  {
+    PoOutput base(out, ClassIdPoBase);
+    PoBase::write(base);
+  }
+  out << id << name << description << comment;
+  out << long(creationDate) << version << long(width) << long(height) << long(depth);
+  out << static_cast<unsigned long>(contentsSize);
+  return 0;
+}
+
+PbError ArchiveHeader::read(PoInput& in) {
+  poClassRead(in, *this);
+  long date = creationDate, w = width, h = height, d = depth;
+  unsigned long size = contentsSize;
+  in >> id >> name >> description >> comment >> date >> version >> w >> h >> d >> size;
+  creationDate = int32_t(date);
+  width = int32_t(w);
+  height = int32_t(h);
+  depth = int32_t(d);
+  contentsSize = uint32_t(size);
+  return 0;
+}
+
+static PoBase* createArchiveHeader() { return new ArchiveHeader; }
+static PbError readArchiveHeader(PoInput& in, PoBase* obj) {
+  return static_cast<ArchiveHeader*>(obj)->ArchiveHeader::read(in);
+}
+PoClass ArchiveHeader::ignitor(ClassIdArchiveHeader, "ArchiveHeader", createArchiveHeader, readArchiveHeader,
+                               ClassIdArchiveHeader);
+
+// ---------------------------------------------------------------------------------------------
+// ArchiveTOC
+
+ArchiveTOC::ArchiveTOC() : tree(FunctionCodeArchiveSegCompareId) {}
+
+ArchiveTOC::~ArchiveTOC() {
+  tree.clear();
+  clearEntries();
+  free(entries);
+  if (slateDevData) slateDevData->unref();
+  delete[] slates;
+  delete[] slateIndex;
+}
+
+void ArchiveTOC::clearEntries() {
+  for (int32_t i = 0; i < nbEntries; ++i) entries[i]->unref();
+  nbEntries = 0;
+}
+
+bool ArchiveTOC::isDirty() const {
+  if (PoBase::isDirty()) return true;
+  for (int32_t i = 0; i < nbEntries; ++i)
+    if (entries[i]->isDirty()) return true;
+  return false;
+}
+
+void ArchiveTOC::reset() {
+  PoBase::reset();
+  for (int32_t i = 0; i < nbEntries; ++i) entries[i]->reset();
+}
+
+void ArchiveTOC::allocEntries(int32_t n) {
+  if (capacity >= n) return;
+  int64_t want = (int64_t(n) + 1023) / 1024 * 1024;
+  void* p = realloc(entries, size_t(want) * sizeof(ArchiveSeg*));
+  if (!p) throw std::bad_alloc();
+  entries = static_cast<ArchiveSeg**>(p);
+  capacity = int32_t(want);
+}
+
+void ArchiveTOC::addSegment(ArchiveSeg* seg) {
+  allocEntries(nbEntries + 1);
+  entries[nbEntries++] = seg;
+  seg->ref();
+  tree.insert(seg);
+  touch();
+}
+
+void ArchiveTOC::removeSegment(ArchiveSeg* seg) {
+  if (tree.search(seg) == seg) tree.remove(seg);
+  for (int32_t i = 0; i < nbEntries; ++i) {
+    if (entries[i] != seg) continue;
+    for (int32_t k = i + 1; k < nbEntries; ++k) entries[k - 1] = entries[k];
+    --nbEntries;
+    seg->unref();
+    return;
+  }
+}
+
+ArchiveSeg* ArchiveTOC::getSegment(const PbUId& id) const {
+  ArchiveSeg key;
+  key.id = id;
+  return static_cast<ArchiveSeg*>(tree.search(&key));
+}
+
+void ArchiveTOC::updateSlates(ArchivingDevice& device) {
+  nbSlates = 0;
+  delete[] slates;
+  delete[] slateIndex;
+  slates = new Slate*[size_t(nbEntries > 0 ? nbEntries : 1)];
+  slateIndex = new int32_t[size_t(nbEntries > 0 ? nbEntries : 1)];
+  slateIndexSize = nbEntries;
+  for (int32_t i = 0; i < nbEntries; ++i) {
+    Slate* s = entries[i]->slate;
+    if (!s) {
+      slateIndex[i] = -1;
+      continue;
+    }
+    slateIndex[i] = nbSlates;
+    slates[nbSlates++] = s;
+  }
+  if (slateDevData) slateDevData->unref();
+  slateDevData = nullptr;
+  device.getSlateSegDevData(slates, nbSlates, slateDevData);
+}
+
+VkStatus ArchiveTOC::writeSlates(ArchivingDevice& device) {
+  VkStatus st;
+  if (nbSlates > 0 && device.writeSlateSeg(slates, nbSlates) == NO_BLOCK)
+    st.fail(Archive::STATUS_DEVICE, "DEVICE ERROR WHILE WRITING SLATES.");
+  return st;
+}
+
+VkStatus ArchiveTOC::readSlates(ArchivingDevice& device) {
+  VkStatus st;
+  if (nbSlates <= 0) return st;
+  delete[] slates;
+  slates = new Slate*[size_t(nbSlates)]();
+  uint32_t r = device.readSlateSeg(slates, nbSlates, slateDevData);
+  int g = device.grabSegCache();
+  if (r == NO_BLOCK || g != 0) {
+    for (int32_t k = 0; k < nbSlates; ++k) delete slates[k];
+    delete[] slates;
+    slates = nullptr;
+    st.fail(Archive::STATUS_DEVICE, "DEVICE ERROR WHILE READING SLATES.");
+    return st;
+  }
+  for (int32_t i = 0; i < nbEntries && i < slateIndexSize; ++i) {
+    int32_t k = slateIndex[i];
+    if (k < 0 || k >= nbSlates) continue;
+    entries[i]->setSlate(slates[k]);
+    slates[k] = nullptr;
+  }
+  for (int32_t k = 0; k < nbSlates; ++k) delete slates[k];
+  delete[] slates;
+  slates = nullptr;
+  return st;
+}
+
+PbError ArchiveTOC::write(PoOutput& out) {
+  {
+    PoOutput base(out, ClassIdPoBase);
+    PoBase::write(base);
+  }
+  out << int(nbEntries);
+  for (int32_t i = 0; i < nbEntries; ++i) {
+    out.put(entries[i]);
+    out << int(i < slateIndexSize ? slateIndex[i] : -1);
+  }
+  out << int(nbSlates);
+  out.put(slateDevData);
+  return 0;
+}
+
+PbError ArchiveTOC::read(PoInput& in) {
+  poClassRead(in, *this);
+  tree.clear();
+  clearEntries();
+  int n = 0;
+  in >> n;
+  // An entry is at least an 8-byte record head and its 4-byte slate index.
+  if (n < 0 || int64_t(n) * 12 > in.remaining()) {
+    in.corruptRecord("a table of contents' entry count");
+    return 1;
+  }
+  allocEntries(n);
+  delete[] slateIndex;
+  slateIndex = new int32_t[size_t(n > 0 ? n : 1)];
+  slateIndexSize = 0;
+  for (int i = 0; i < n; ++i) {
+    ArchiveSeg* seg = nullptr;
+    in >> seg;
+    if (!seg || tree.search(seg)) {
+      // A missing segment or a second one of the same identity would break the table's walks.
+      if (seg) seg->unref();
+      in.corruptRecord("a table of contents entry that is no new segment");
+      return 1;
+    }
+    tree.insert(seg);
+    int k = -1;
+    in >> k;
+    entries[nbEntries] = seg;
+    slateIndex[nbEntries] = k;
+    ++nbEntries;
+    slateIndexSize = nbEntries;
+  }
+  int s = 0;
+  in >> s;
+  if (s < 0 || s > nbEntries) {
+    in.corruptRecord("a table of contents' slate count");
+    return 1;
+  }
+  nbSlates = s;
+  DeviceData* d = nullptr;
+  in >> d;
+  if (slateDevData) slateDevData->unref();
+  slateDevData = d;
+  return 0;
+}
+
+static PoBase* createArchiveTOC() { return new ArchiveTOC; }
+static PbError readArchiveTOC(PoInput& in, PoBase* obj) { return static_cast<ArchiveTOC*>(obj)->ArchiveTOC::read(in); }
+PoClass ArchiveTOC::ignitor(ClassIdArchiveTOC, "ArchiveTOC", createArchiveTOC, readArchiveTOC, ClassIdArchiveTOC);
+
+// ---------------------------------------------------------------------------------------------
+// ArchiveBAT
+
+VkStatus ArchiveBAT::findFreeBlocks(uint32_t n, uint32_t& first) const {
+  VkStatus st;
+  if (n == 0) {
+    first = NO_BLOCK;
+    return st;
+  }
+  uint32_t s = 0;
+  for (;;) {
+    while (s < mapSize && map[s]) ++s;
+    if (s >= mapSize) break;
+    uint32_t i = s, k = 0;
+    while (i < mapSize && !map[i] && k < n) ++i, ++k;
+    if (k == n) {
+      first = s;
+      return st;
+    }
+    if (i >= mapSize) break;
+    s = i;
+  }
+  // From s on, every block to the end of the device is free.
+  if (s < nbBlocks && nbBlocks - s > n) {
+    first = s;
+    return st;
+  }
+  st.fail(Archive::STATUS_SPACE, "NOT ENOUGH SPACE.");
+  return st;
+}
+
+void ArchiveBAT::markBlocks(uint32_t first, uint32_t count, int value) {
+  if (count == 0 || first >= nbBlocks) return;
+  // A run read from a damaged record is kept to the blocks the device offered.
+  if (count > nbBlocks - first) count = nbBlocks - first;
+  uint32_t last = first + count - 1;
+  if (last >= mapSize) {
+    uint8_t* grown = new uint8_t[size_t(last) + 1]();
+    if (map) memcpy(grown, map, mapSize);
+    delete[] map;
+    map = grown;
+    mapSize = last + 1;
+  }
+  memset(map + first, value ? 1 : 0, count);
+  touch();
+}
+
+PbError ArchiveBAT::write(PoOutput& out) {
+  {
+    PoOutput base(out, ClassIdPoBase);
+    PoBase::write(base);
+  }
+  out << static_cast<unsigned int>(nbBlocks) << static_cast<unsigned int>(mapSize);
+  if (mapSize) out.write(map, mapSize);
+  return 0;
+}
+
+PbError ArchiveBAT::read(PoInput& in) {
+  poClassRead(in, *this);
+  unsigned nb = nbBlocks, ms = 0;
+  in >> nb >> ms;
+  // The map holds one byte a block and never reaches past the device's blocks.
+  if (int64_t(ms) > in.remaining() || ms > nb) {
+    in.corruptRecord("a block table's map size");
+    return 1;
+  }
+  delete[] map;
+  map = nullptr;
+  mapSize = 0;
+  nbBlocks = nb;
+  if (ms) {
+    map = new (std::nothrow) uint8_t[ms];
+    if (!map) {
+      in.corruptRecord("no memory for a block table's map");
+      return 1;
+    }
+    in.read(map, ms);
+    mapSize = ms;
+  }
+  return 0;
+}
+
+static PoBase* createArchiveBAT() { return new ArchiveBAT(0); }
+static PbError readArchiveBAT(PoInput& in, PoBase* obj) { return static_cast<ArchiveBAT*>(obj)->ArchiveBAT::read(in); }
+PoClass ArchiveBAT::ignitor(ClassIdArchiveBAT, "ArchiveBAT", createArchiveBAT, readArchiveBAT, ClassIdArchiveBAT);
+
+// ---------------------------------------------------------------------------------------------
+// Archive
+
+Archive* Archive::format(ArchivingDevice& device, long width, long height, long depth, const char* name,
+                         const char* description, const char* comment, long capacity, PoBase* root) {
+  Archive* a = new Archive(device);
+  a->doFormat(width, height, depth, name, description, comment, capacity, root);
+  if (!status.success) {
+    delete a;
+    return nullptr;
+  }
+  return a;
+}
+
+void Archive::doFormat(long width, long height, long depth, const char* name, const char* description,
+                       const char* comment, long capacity, PoBase* r) {
+  status = VkStatus();
+  root = r;
+  if (root) root->ref();
+  uint32_t blocks = device.format(int32_t(capacity));
+  if (blocks == NO_BLOCK) {
+    status.fail(STATUS_DEVICE, "ERROR FORMATTING DEVICE");
+    return;
+  }
+  header = new ArchiveHeader(width, height, depth, name, description, comment);
+  header->ref();
+  toc = new ArchiveTOC;
+  toc->ref();
+  bat = new ArchiveBAT(blocks);
+  bat->ref();
+  update();
+}
+
+Archive* Archive::open(ArchivingDevice& device, long width, long height, long depth, int full) {
+  Archive* a = new Archive(device);
+  a->doOpen(width, height, depth, full);
+  if (!status.success) {
+    delete a;
+    return nullptr;
+  }
+  return a;
+}
+
+void Archive::doOpen(long width, long height, long depth, int full) {
+  status = VkStatus();
+  device.seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_READ);
+
+  uint8_t* hb = new (std::nothrow) uint8_t[ArchiveHeaderSegSize]();
+  if (!hb) {
+    status.fail(STATUS_MEMORY, "NOT ENOUGH MEMORY.");
+    return;
+  }
+  uint32_t r = device.readDataSeg(hb, ArchiveHeaderSegSize);
+  int g = device.grabSegCache();
+  if (r == NO_BLOCK || g != 0) {
+    delete[] hb;
+    status.fail(STATUS_DEVICE, "ERROR READING ARCHIVE HEADER.");
+    return;
+  }
+  {
+    MemoryBuffer mb(hb, HeaderStreamLimit);
+    std::istream is(&mb);
+    PoInput in(is);
+    in >> header;
+    if (!header || in.corrupt()) {
+      delete[] hb;
+      status.fail(STATUS_DEVICE, "ERROR READING ARCHIVE HEADER.");
+      return;
+    }
+  }
+  delete[] hb;
+  if (double(header->version) != 3.5) {
+    status.fail(STATUS_INCOMPATIBLE, "INCOMPATIBLE ARCHIVE.");
+    return;
+  }
+  if (width && height && depth && (header->width != width || header->height != height || header->depth != depth)) {
+    status.fail(STATUS_INCOMPATIBLE, "INCOMPATIBLE ARCHIVE.");
+    return;
+  }
+
+  const uint32_t size = header->contentsSize;
+  if (size < MinContentsSize || size > MaxContentsSize) {
+    status.fail(STATUS_DEVICE, "ERROR READING TABLE OF CONTENTS.");
+    return;
+  }
+  uint8_t* cb = new (std::nothrow) uint8_t[size]();
+  if (!cb) {
+    status.fail(STATUS_MEMORY, "NOT ENOUGH MEMORY.");
+    return;
+  }
+  r = device.readDataSeg(cb, size);
+  g = device.grabSegCache();
+  bool ok = r != NO_BLOCK && g == 0;
+  if (ok) {
+    MemoryBuffer mb(cb, size - 4);
+    std::istream is(&mb);
+    PoInput in(is);
+    in >> toc;
+    ok = toc != nullptr;
+    if (ok && full) {
+      in >> bat;
+      ok = bat != nullptr;
+      if (ok) {
+        bat->reset();
+        in >> root;
+      }
+    }
+    ok = ok && !in.corrupt();
+    if (toc)
+      for (int32_t i = 0; i < toc->nbEntries; ++i) toc->entries[i]->setArchive(this);
+  }
+  delete[] cb;
+  if (!ok) {
+    status.fail(STATUS_DEVICE, "ERROR READING TABLE OF CONTENTS.");
+    return;
+  }
+  if (full) toc->readSlates(device);
+}
+
+Archive::~Archive() {
+  // Segments that outlive the table (held by entries) no longer lie on this archive.
+  if (toc)
+    for (int32_t i = 0; i < toc->nbEntries; ++i)
+      if (toc->entries[i]->archive == this) toc->entries[i]->setArchive(nullptr);
+  if (header) header->unref();
+  if (toc) toc->unref();
+  if (bat) bat->unref();
+  if (root) root->unref();
+}
+
+VkStatus Archive::update() {
+  status = VkStatus();
+  toc->updateSlates(device);
+
+  PoDeviceMemory contents(1048576, 262144);
+  {
+    PoOutput out(contents);
+    out.put(toc);
+    out.put(bat);
+    out.put(root);
+  }
+  contents.write(char(0), 4);
+  if (!contents.hasBuffer()) {
+    status.fail(STATUS_MEMORY, "NOT ENOUGH MEMORY.");
+    return status;
+  }
+  header->contentsSize = uint32_t(contents.size());
+
+  // The header records the contents' length, so it is serialised after them; it must leave
+  // the last 4 of its 2048 bytes to the trailer.
+  PoDeviceMemory head(ArchiveHeaderSegSize, 0);
+  {
+    PoOutput out(head);
+    out.put(header);
+  }
+  if (!head.hasBuffer() || head.size() > HeaderStreamLimit) {
+    status.fail(STATUS_MEMORY, "NOT ENOUGH MEMORY.");
+    return status;
+  }
+
+  device.seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_WRITE);
+  if (device.writeDataSeg(const_cast<uint8_t*>(head.data()), ArchiveHeaderSegSize) == NO_BLOCK ||
+      device.writeDataSeg(const_cast<uint8_t*>(contents.data()), header->contentsSize) == NO_BLOCK) {
+    status.fail(STATUS_DEVICE, "DEVICE ERROR.");
+    return status;
+  }
+  status = toc->writeSlates(device);
+  if (!status.success) return status;
+  if (device.flushSegCache() != 0) {
+    status.fail(STATUS_DEVICE, "DEVICE ERROR.");
+    return status;
+  }
+  header->reset();
+  toc->reset();
+  bat->reset();
+  return status;
+}
+
+int Archive::isDirty() const {
+  if (header->isDirty() || toc->isDirty() || (bat && bat->isDirty())) return 1;
+  return root && root->isDirty() ? 1 : 0;
+}
+
+const char* Archive::getDisplayName() const {
+  const char* n = header->name.text();
+  return n && *n ? n : "<untitled>";
+}
+
+void Archive::getFrameSize(long& width, long& height, long& depth) const {
+  width = header->width;
+  height = header->height;
+  depth = header->depth;
+}
+
+VkStatus Archive::findFreeBlocks(uint32_t n, uint32_t& first) const {
+  if (bat) return bat->findFreeBlocks(n, first);
+  VkStatus st;
+  st.fail(STATUS_SPACE, "NOT ENOUGH SPACE.");
+  return st;
+}
+
+void Archive::markBlocks(uint32_t first, uint32_t count, int value) {
+  if (bat) bat->markBlocks(first, count, value);
+}
+
+VkStatus Archive::load(ArchiveSeg** segs, int n, ArchiveProgress progress) {
+  status = VkStatus();
+  std::sort(segs, segs + n, [](const ArchiveSeg* a, const ArchiveSeg* b) {
+    bool aa = a->whatIs() == ClassIdAudioArchiveSeg, ab = b->whatIs() == ClassIdAudioArchiveSeg;
+    if (aa != ab) return ab;
+    return a->firstBlock < b->firstBlock;
+  });
+  int videos = 0;
+  while (videos < n && segs[videos]->whatIs() == ClassIdVideoArchiveSeg) ++videos;
+
+  for (int i = 0; i < videos; ++i) {
+    ArchiveSeg* s = segs[i];
+    if (progress) {
+      if (*s->name.text()) progress("Loading video segment '%s' (%d/%d).", s->name.text(), i + 1, videos);
+      else progress("Loading video segment (%d/%d).", i + 1, videos);
+    }
+    int r = s->load();
+    if (r != 0) {
+      status.fail(unsigned(r), "ERROR LOADING VIDEO SEGMENT.");
+      return status;
+    }
+  }
+  if (progress) progress("Loading video segments.");
+  int g = device.grabSegCache();
+  if (g != 0) {
+    for (int i = 0; i < videos; ++i) segs[i]->unload();
+    status.fail(unsigned(g), "ERROR LOADING VIDEO SEGMENTS.");
+    return status;
+  }
+  const int audios = n - videos;
+  for (int i = videos; i < n; ++i) {
+    ArchiveSeg* s = segs[i];
+    if (s->whatIs() != ClassIdAudioArchiveSeg) continue;
+    if (progress) {
+      if (*s->name.text()) progress("Loading audio segment '%s' (%d/%d).", s->name.text(), i - videos + 1, audios);
+      else progress("Loading audio segment (%d/%d).", i - videos + 1, audios);
+    }
+    int r = s->load();
+    if (r != 0) {
+      status.fail(unsigned(r), "ERROR LOADING AUDIO SEGMENT.");
+      return status;
+    }
+  }
+  return status;
+}
+
+bool Archive::writePass(ArchiveSeg** segs, int from, int to, int cls, uint32_t* plannedFirst,
+                        uint32_t* plannedCount, int n, ArchiveProgress progress) {
+  const bool video = cls == ClassIdVideoArchiveSeg;
+  const char* failure = video ? "ERROR WRITING VIDEO SEGMENTS." : "ERROR WRITING AUDIO SEGMENTS.";
+  const int count = to - from;
+  for (int i = from; i < to; ++i) {
+    ArchiveSeg* s = segs[i];
+    if (s->whatIs() != cls) continue;
+    if (progress) {
+      if (*s->name.text())
+        progress(video ? "Writing video segment '%s' (%d/%d)." : "Writing audio segment '%s' (%d/%d).", s->name.text(),
+                 i - from + 1, count);
+      else
+        progress(video ? "Writing video segment (%d/%d)." : "Writing audio segment (%d/%d).", i - from + 1, count);
+    }
+    int r = s->save(*this, plannedFirst[i]);
+    if (r != 0) {
+      status.fail(unsigned(r), failure);
+      return false;
+    }
+    toc->addSegment(s);
+    if (s->nbBlocks != plannedCount[i]) {
+      // The runs planned right after this one move down by what it did not use.
+      const int64_t diff = int64_t(s->nbBlocks) - int64_t(plannedCount[i]);
+      uint32_t end = plannedFirst[i] + plannedCount[i];
+      for (int j = i + 1; j < n && plannedFirst[j] == end; ++j) {
+        end = plannedFirst[j] + plannedCount[j];
+        plannedFirst[j] = uint32_t(int64_t(plannedFirst[j]) + diff);
+      }
+      plannedCount[i] = s->nbBlocks;
+    }
+  }
+  if (progress) progress(video ? "Writing video segments." : "Writing audio segments.");
+  int f = device.flushSegCache();
+  if (f != 0) {
+    status.fail(unsigned(f), failure);
+    return false;
+  }
+  return true;
+}
+
+VkStatus Archive::add(ArchiveSeg** segs, int n, ArchiveProgress progress) {
+  status = VkStatus();
+  toc->touch();
+  std::stable_partition(segs, segs + n, [](const ArchiveSeg* s) { return s->whatIs() != ClassIdAudioArchiveSeg; });
+  int videos = 0;
+  while (videos < n && segs[videos]->whatIs() == ClassIdVideoArchiveSeg) ++videos;
+
+  std::vector<uint32_t> first(size_t(n) + 1), count(size_t(n) + 1);
+  for (int i = 0; i < n; ++i) {
+    count[size_t(i)] = segs[i]->getMaxBlocks(device);
+    VkStatus st = findFreeBlocks(count[size_t(i)], first[size_t(i)]);
+    if (!st.success) {
+      for (int j = 0; j < i; ++j) markBlocks(first[size_t(j)], count[size_t(j)], 0);
+      status = st;
+      return status;
+    }
+    markBlocks(first[size_t(i)], count[size_t(i)], 1);
+  }
+  for (int i = 0; i < n; ++i) markBlocks(first[size_t(i)], count[size_t(i)], 0);
+
+  if (writePass(segs, 0, videos, ClassIdVideoArchiveSeg, first.data(), count.data(), n, progress))
+    writePass(segs, videos, n, ClassIdAudioArchiveSeg, first.data(), count.data(), n, progress);
+  return status;
+}
+
+VkStatus Archive::remove(ArchiveSeg* seg) {
+  status = VkStatus();
+  seg->wipe();
+  toc->removeSegment(seg);
+  return status;
+}
+
+// ---------------------------------------------------------------------------------------------
+// ArchiveCache
+
+void ArchiveCache::put(ArchiveSeg* seg) {
+  if (nbSegs == capacity) {
+    int32_t grown = (nbSegs / 50 + 1) * 50;
+    ArchiveSeg** p = new ArchiveSeg*[size_t(grown)];
+    if (segs) memcpy(p, segs, size_t(nbSegs) * sizeof(ArchiveSeg*));
+    delete[] segs;
+    segs = p;
+    capacity = grown;
+  }
+  segs[nbSegs++] = seg;
+}
+
+ArchiveSeg* ArchiveCache::find(const PbUId& id) const {
+  for (int32_t i = 0; i < nbSegs; ++i)
+    if (segs[i]->id == id) return segs[i];
+  return archive.getTOC() ? archive.getTOC()->getSegment(id) : nullptr;
+}
+
+VkStatus ArchiveCache::flush(ArchiveProgress progress) { return archive.add(segs, nbSegs, progress); }
+
+VkStatus ArchiveCache::grab(ArchiveProgress progress) { return archive.load(segs, nbSegs, progress); }

@@ -1,0 +1,180 @@
+#include "cliplib/archivingDevice.h"
+
+#include <cassert>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cliplib/deviceDataVideo.h"
+
+int ArchivingDevice::error = ArchivingDevice::ERROR_NONE;
+char ArchivingDevice::errorStr[ArchivingDevice::ErrorStrSize] = "";
+uint16_t ArchivingDevice::crcTable[256];
+bool ArchivingDevice::crcTableBuilt = false;
+
+ArchivingDevice::ArchivingDevice(const char* deviceName) {
+  const char* n = deviceName ? deviceName : "";
+  name = static_cast<char*>(malloc(strlen(n) + 1));
+  if (name) strcpy(name, n);
+}
+
+ArchivingDevice::~ArchivingDevice() {
+  resetSegCache();
+  free(name);
+}
+
+uint32_t ArchivingDevice::setError(int code, const char* format, ...) {
+  error = code;
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(errorStr, sizeof errorStr, format, ap);
+  va_end(ap);
+  return code != ERROR_NONE ? NO_BLOCK : 0;
+}
+
+int ArchivingDevice::getSpeed() { return 0; }
+
+uint32_t ArchivingDevice::format(int32_t) { return setError(ERROR_NOT_IMPLEMENTED, "format() NOT IMPLEMENTED."); }
+
+uint32_t ArchivingDevice::seek(Areas, uint32_t, IOTypes) {
+  return setError(ERROR_NOT_IMPLEMENTED, "seek() NOT IMPLEMENTED.");
+}
+
+uint32_t ArchivingDevice::getSlateSegSize(int32_t) const {
+  return setError(ERROR_NOT_IMPLEMENTED, "getSlateSegSize() NOT IMPLEMENTED.");
+}
+
+uint32_t ArchivingDevice::getSlateSegDevData(const Slate* const*, int32_t, DeviceData*& devData) {
+  devData = nullptr;
+  return setError(ERROR_NOT_IMPLEMENTED, "getSlateSegDevData() NOT IMPLEMENTED.");
+}
+
+uint32_t ArchivingDevice::writeSlateSeg(const Slate* const*, int32_t) {
+  return setError(ERROR_NOT_IMPLEMENTED, "writeSlateSeg() NOT IMPLEMENTED.");
+}
+
+uint32_t ArchivingDevice::readSlateSeg(Slate**, int32_t, const DeviceData*) {
+  return setError(ERROR_NOT_IMPLEMENTED, "readSlateSeg() NOT IMPLEMENTED.");
+}
+
+uint32_t ArchivingDevice::getDataSegSize(uint32_t) const {
+  return setError(ERROR_NOT_IMPLEMENTED, "getDataSegSize() NOT IMPLEMENTED.");
+}
+
+uint32_t ArchivingDevice::writeDataSeg(uint8_t*, uint32_t) {
+  return setError(ERROR_NOT_IMPLEMENTED, "writeDataSeg() NOT IMPLEMENTED.");
+}
+
+uint32_t ArchivingDevice::readDataSeg(uint8_t*, uint32_t) {
+  return setError(ERROR_NOT_IMPLEMENTED, "readDataSeg() NOT IMPLEMENTED.");
+}
+
+uint32_t ArchivingDevice::getVideoSegSize(int32_t, VideoEncodingTypes) const {
+  return setError(ERROR_NOT_IMPLEMENTED, "getVideoSegSize() NOT IMPLEMENTED.");
+}
+
+uint32_t ArchivingDevice::writeVideoSeg(const int32_t*, int32_t, VideoEncodingTypes, const Slate*, DeviceData*&) {
+  return setError(ERROR_NOT_IMPLEMENTED, "writeVideoSeg() NOT IMPLEMENTED.");
+}
+
+uint32_t ArchivingDevice::readVideoSeg(int32_t*, int32_t, const DeviceData*) {
+  return setError(ERROR_NOT_IMPLEMENTED, "readVideoSeg() NOT IMPLEMENTED.");
+}
+
+uint32_t ArchivingDevice::getAudioSegSize(int32_t, uint32_t, AudioEncodingTypes) const {
+  return setError(ERROR_NOT_IMPLEMENTED, "getAudioSegSize() NOT IMPLEMENTED.");
+}
+
+uint32_t ArchivingDevice::writeAudioSeg(const int32_t*, int32_t, uint32_t, AudioEncodingTypes, const Slate*,
+                                        DeviceData*&) {
+  return setError(ERROR_NOT_IMPLEMENTED, "writeAudioSeg() NOT IMPLEMENTED.");
+}
+
+uint32_t ArchivingDevice::readAudioSeg(int32_t*, int32_t, const DeviceData*) {
+  return setError(ERROR_NOT_IMPLEMENTED, "readAudioSeg() NOT IMPLEMENTED.");
+}
+
+int ArchivingDevice::flushSegCache() {
+  setError(ERROR_NOT_IMPLEMENTED, "flushSegCache() NOT IMPLEMENTED.");
+  return -1;
+}
+
+int ArchivingDevice::grabSegCache() {
+  setError(ERROR_NOT_IMPLEMENTED, "grabSegCache() NOT IMPLEMENTED.");
+  return -1;
+}
+
+uint32_t ArchivingDevice::wipeSeg(uint32_t, DeviceData*) { return setError(ERROR_NONE, "%s", ""); }
+
+PoString ArchivingDevice::getSegLocation(uint32_t, uint32_t) const { return PoString(""); }
+
+// ---------------------------------------------------------------------------------------------
+// The data-segment trailer
+
+uint16_t ArchivingDevice::computeCrc16(const uint8_t* buffer, uint32_t bytes) {
+  if (!crcTableBuilt) {
+    for (int i = 0; i < 256; ++i) {
+      uint16_t c = uint16_t(i << 8);
+      for (int k = 0; k < 8; ++k) c = (c & 0x8000) ? uint16_t((c << 1) ^ 0x1021) : uint16_t(c << 1);
+      crcTable[i] = c;
+    }
+    crcTableBuilt = true;
+  }
+  uint16_t crc = 0xFFFF;
+  for (uint32_t i = 0; i < bytes; ++i) crc = uint16_t(crcTable[((crc >> 8) ^ buffer[i]) & 0xFF] ^ (crc << 8));
+  return crc;
+}
+
+void ArchivingDevice::addDataSegTrail(uint8_t* buffer, uint32_t bytes) const {
+  if (bytes < 4) return;
+  uint16_t crc = computeCrc16(buffer, bytes - 4);
+  uint8_t* t = buffer + bytes - 4;
+  t[0] = 0;
+  t[1] = 1;
+  t[2] = uint8_t(crc >> 8);
+  t[3] = uint8_t(crc);
+}
+
+uint32_t ArchivingDevice::getDataSegTrail(const uint8_t* buffer, uint32_t bytes) {
+  if (bytes < 4) return setError(ERROR_CHECKSUM, "INVALID DATA SEGMENT TRAILER.");
+  const uint8_t* t = buffer + bytes - 4;
+  if (curArea == AREA_HEADER && trailVersion < 0) trailVersion = int16_t(uint16_t((t[0] << 8) | t[1]));
+  if (trailVersion == 0) return setError(ERROR_NONE, "%s", "");
+  if (trailVersion < 0 || trailVersion > 1) return setError(ERROR_CHECKSUM, "INVALID DATA SEGMENT TRAILER.");
+  uint16_t stored = uint16_t((t[2] << 8) | t[3]);
+  if (stored != computeCrc16(buffer, bytes - 4)) return setError(ERROR_CHECKSUM, "DATA SEGMENT CHECKSUM ERROR.");
+  return setError(ERROR_NONE, "%s", "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The segment cache
+
+uint32_t ArchivingDevice::addSegCacheEntry(uint32_t size, DeviceData* data) {
+  assert(curArea == AREA_SEGMENTS && "curArea == AREA_SEGMENTS");
+  if (size_t(segCacheCount) >= segCache.size()) segCache.resize(segCache.empty() ? 1024 : 2 * segCache.size());
+  segCache[size_t(segCacheCount)] = {curPos, size, data};
+  if (data) data->ref();
+  ++segCacheCount;
+  return 0;
+}
+
+void ArchivingDevice::resetSegCache() {
+  for (int32_t i = 0; i < segCacheCount; ++i) {
+    SegCacheEntry& e = segCache[size_t(i)];
+    if (e.data) e.data->unref();
+    e.data = nullptr;
+  }
+  segCacheCount = 0;
+}
+
+int ArchivingDevice::compareSegCacheEntries(const void* entryX, const void* entryY) {
+  uint32_t x = static_cast<const SegCacheEntry*>(entryX)->pos;
+  uint32_t y = static_cast<const SegCacheEntry*>(entryY)->pos;
+  assert(((const SegCacheEntry*)entryX)->pos != ((const SegCacheEntry*)entryY)->pos || entryX == entryY);
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+void ArchivingDevice::sortSegCache() {
+  if (segCacheCount > 1) qsort(segCache.data(), size_t(segCacheCount), sizeof(SegCacheEntry), compareSegCacheEntries);
+}

@@ -1,0 +1,648 @@
+#include "cliplib/archive.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <string>
+
+#include "archive_fixture.h"
+#include "model/po_stream.h"
+
+namespace {
+
+using AD = ArchivingDevice;
+
+// CRC-16/CCITT-FALSE one bit at a time, independent of the device's table.
+uint16_t bitwiseCrc(const uint8_t* p, size_t n) {
+  uint16_t crc = 0xFFFF;
+  for (size_t i = 0; i < n; ++i) {
+    crc ^= uint16_t(p[i] << 8);
+    for (int k = 0; k < 8; ++k) crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
+  }
+  return crc;
+}
+
+// The class ids of the records directly inside the outermost record of a stream.
+std::vector<int> topLevelClasses(const uint8_t* p, size_t n) {
+  std::vector<int> ids;
+  if (n < 8 || poClassOf(be::get32(p)) != ClassIdStream) return ids;
+  size_t end = std::min<size_t>(n, be::get32(p + 4));
+  for (size_t at = 8; at + 8 <= end;) {
+    uint32_t len = be::get32(p + at + 4);
+    if (len < 8 || at + len > end) return {};
+    ids.push_back(poClassOf(be::get32(p + at)));
+    at += len;
+  }
+  return ids;
+}
+
+// Rewrites the 32-bit word at `at` of the header segment and renews its trailer.
+void patchHeader(MemArchivingDevice& d, size_t at, uint32_t v) {
+  be::put32(d.header.data() + at, v);
+  uint16_t crc = AD::computeCrc16(d.header.data(), ArchiveHeaderSegSize - 4);
+  be::put16(d.header.data() + ArchiveHeaderSegSize - 2, crc);
+}
+
+size_t findWord(const std::vector<uint8_t>& b, uint32_t v, size_t limit) {
+  for (size_t i = 0; i + 4 <= limit; ++i)
+    if (be::get32(b.data() + i) == v) return i;
+  return SIZE_MAX;
+}
+
+class ArchiveTest : public ArchiveFixture {};
+
+TEST_F(ArchiveTest, FormattedEmptyArchiveLaysOutHeaderAndContents) {
+  MemArchivingDevice d;
+  auto* root = new PoString("catalog");
+  Archive* a = formatted(d, root);
+  ASSERT_NE(a, nullptr);
+  const std::vector<uint8_t>& h = d.header;
+  ASSERT_GE(h.size(), ArchiveHeaderSegSize);
+  EXPECT_NE(findWord(h, 0x40600000, 2044), SIZE_MAX) << "the version 3.5";
+  EXPECT_EQ(h[2044], 0x00);
+  EXPECT_EQ(h[2045], 0x01);
+  EXPECT_EQ(be::get16(h.data() + 2046), bitwiseCrc(h.data(), 2044));
+  EXPECT_EQ(topLevelClasses(h.data(), 2044), std::vector<int>{ClassIdArchiveHeader});
+
+  const uint32_t size = a->getHeader()->contentsSize;
+  ASSERT_EQ(h.size(), 2048u + (size + 511) / 512 * 512) << "header then contents, no slates";
+  const uint8_t* c = h.data() + 2048;
+  EXPECT_EQ(topLevelClasses(c, size - 4),
+            (std::vector<int>{ClassIdArchiveTOC, ClassIdArchiveBAT, ClassIdPoString}));
+  EXPECT_EQ(be::get16(c + size - 4), 1);
+  EXPECT_EQ(be::get16(c + size - 2), bitwiseCrc(c, size - 4));
+  EXPECT_FALSE(a->isDirty());
+  EXPECT_EQ(a->getTOC()->nbEntries, 0);
+  EXPECT_EQ(a->getTOC()->getNbSlates(), 0);
+  EXPECT_EQ(d.getSegCacheCount(), 0);
+  delete a;
+}
+
+TEST_F(ArchiveTest, OpenReadsBackWhatFormatWroteAndChecksTheFrameSize) {
+  MemArchivingDevice d;
+  Archive* a = formatted(d, new PoString("catalog"));
+  const PbUId id = a->getId();
+  delete a;
+  struct Case {
+    long w, h, depth;
+    bool opens;
+  };
+  const Case cases[] = {{0, 0, 0, true},   {64, 48, 3, true},  {64, 48, 4, false},
+                        {32, 48, 3, false}, {0, 48, 4, true},   {64, 0, 9, true}};
+  for (const Case& c : cases) {
+    MemArchivingDevice copy;
+    copy.header = d.header;
+    Archive* o = Archive::open(copy, c.w, c.h, c.depth, 1);
+    EXPECT_EQ(o != nullptr, c.opens) << c.w << "x" << c.h << "x" << c.depth;
+    if (!o) {
+      EXPECT_EQ(Archive::status.code, 102u);
+      EXPECT_STREQ(Archive::status.message.text(), "INCOMPATIBLE ARCHIVE.");
+      continue;
+    }
+    EXPECT_TRUE(o->getId() == id);
+    EXPECT_STREQ(o->getName(), "Library");
+    EXPECT_STREQ(o->getDescription(), "desc");
+    EXPECT_STREQ(o->getComment(), "comment");
+    long w, h, dp;
+    o->getFrameSize(w, h, dp);
+    EXPECT_EQ(w * 10000 + h * 10 + dp, 64 * 10000 + 48 * 10 + 3);
+    ASSERT_NE(o->getRoot(), nullptr);
+    EXPECT_STREQ(static_cast<PoString*>(o->getRoot())->text(), "catalog");
+    EXPECT_EQ(o->getBAT()->getNbBlocks(), 1000u);
+    EXPECT_FALSE(o->isDirty());
+    delete o;
+  }
+  Archive* listing = Archive::open(d, 0, 0, 0, 0);
+  ASSERT_NE(listing, nullptr);
+  EXPECT_EQ(listing->getBAT(), nullptr);
+  EXPECT_EQ(listing->getRoot(), nullptr);
+  delete listing;
+}
+
+TEST_F(ArchiveTest, VersionsOtherThanThreeFiveAreRefused) {
+  MemArchivingDevice d;
+  delete formatted(d);
+  size_t at = findWord(d.header, 0x40600000, 2044);
+  ASSERT_NE(at, SIZE_MAX);
+  for (float v : {3.4f, 3.6f, 3.5000002f}) {
+    MemArchivingDevice copy;
+    copy.header = d.header;
+    patchHeader(copy, at, std::bit_cast<uint32_t>(v));
+    EXPECT_EQ(Archive::open(copy, 0, 0, 0, 1), nullptr) << v;
+    EXPECT_EQ(Archive::status.code, 102u) << v;
+    EXPECT_STREQ(Archive::status.message.text(), "INCOMPATIBLE ARCHIVE.");
+  }
+}
+
+TEST_F(ArchiveTest, DamagedHeaderAreasAreRefusedWithTheirReason) {
+  MemArchivingDevice d;
+  delete formatted(d);
+  const size_t sizeAt = findWord(d.header, 0x40600000, 2044) + 16;  // width, height, depth, contentsSize
+  struct Case {
+    const char* what;
+    std::function<void(MemArchivingDevice&)> damage;
+    unsigned code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"header read fails", [](MemArchivingDevice& m) { m.failOn("readDataSeg"); }, 101,
+       "ERROR READING ARCHIVE HEADER."},
+      {"grab after the header fails", [](MemArchivingDevice& m) { m.failOn("grabSegCache"); }, 101,
+       "ERROR READING ARCHIVE HEADER."},
+      {"contents read fails", [](MemArchivingDevice& m) { m.failOn("readDataSeg", 2); }, 101,
+       "ERROR READING TABLE OF CONTENTS."},
+      {"header crc", [](MemArchivingDevice& m) { m.header[100] ^= 1; }, 101, "ERROR READING ARCHIVE HEADER."},
+      {"contents crc", [](MemArchivingDevice& m) { m.header[2100] ^= 1; }, 101,
+       "ERROR READING TABLE OF CONTENTS."},
+      {"huge contents size", [&](MemArchivingDevice& m) { patchHeader(m, sizeAt, 0xFFFFFFF0u); }, 101,
+       "ERROR READING TABLE OF CONTENTS."},
+      {"contents size 0", [&](MemArchivingDevice& m) { patchHeader(m, sizeAt, 0); }, 101,
+       "ERROR READING TABLE OF CONTENTS."},
+      {"contents past the device", [&](MemArchivingDevice& m) { patchHeader(m, sizeAt, 100000); }, 101,
+       "ERROR READING TABLE OF CONTENTS."},
+      {"no header object", [](MemArchivingDevice& m) { std::fill(m.header.begin(), m.header.begin() + 2044, 0);
+                                                        patchHeader(m, 0, 0); }, 101,
+       "ERROR READING ARCHIVE HEADER."},
+  };
+  for (const Case& c : cases) {
+    MemArchivingDevice copy;
+    copy.header = d.header;
+    c.damage(copy);
+    testing::internal::CaptureStderr();
+    Archive* a = Archive::open(copy, 0, 0, 0, 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(a, nullptr) << c.what;
+    delete a;
+    EXPECT_EQ(Archive::status.code, c.code) << c.what;
+    EXPECT_STREQ(Archive::status.message.text(), c.message) << c.what;
+  }
+}
+
+TEST_F(ArchiveTest, UpdateFailuresLeaveTheArchiveChanged) {
+  struct Case {
+    const char* op;
+    int nth;
+    unsigned code;
+    const char* message;
+  };
+  const Case cases[] = {{"writeDataSeg", 1, 101, "DEVICE ERROR."},
+                        {"writeDataSeg", 2, 101, "DEVICE ERROR."},
+                        {"writeSlateSeg", 1, 101, "DEVICE ERROR WHILE WRITING SLATES."},
+                        {"flushSegCache", 1, 101, "DEVICE ERROR."}};
+  for (const Case& c : cases) {
+    MemArchivingDevice d;
+    Archive* a = formatted(d);
+    VideoArchiveSeg* s = videoSeg("clip", newFrames(2), true);
+    ArchiveSeg* list[] = {s};
+    ASSERT_TRUE(a->add(list, 1, nullptr).success);
+    d.failOn(c.op, c.nth);
+    VkStatus st = a->update();
+    EXPECT_FALSE(st.success) << c.op;
+    EXPECT_EQ(st.code, c.code) << c.op;
+    EXPECT_STREQ(st.message.text(), c.message) << c.op;
+    EXPECT_TRUE(a->isDirty()) << c.op;
+    EXPECT_TRUE(a->update().success) << "a later update writes everything again";
+    EXPECT_FALSE(a->isDirty());
+    delete a;
+  }
+  MemArchivingDevice d;
+  d.failOn("format");
+  EXPECT_EQ(Archive::format(d, 64, 48, 3, "x", "", "", 0, nullptr), nullptr);
+  EXPECT_STREQ(Archive::status.message.text(), "ERROR FORMATTING DEVICE");
+}
+
+TEST_F(ArchiveTest, HeaderThatWouldReachTheTrailerIsNotWritten) {
+  for (size_t len : {1900u, 2100u, 5000u}) {
+    MemArchivingDevice d;
+    std::string name(len, 'n');
+    testing::internal::CaptureStderr();
+    Archive* a = Archive::format(d, 64, 48, 3, name.c_str(), "", "", 0, nullptr);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(a, nullptr) << len;
+    EXPECT_EQ(Archive::status.code, 110u);
+    EXPECT_TRUE(d.header.empty()) << "nothing written for a name of " << len;
+  }
+  MemArchivingDevice d;
+  std::string name(1800, 'n');
+  Archive* a = Archive::format(d, 64, 48, 3, name.c_str(), "", "", 0, nullptr);
+  ASSERT_NE(a, nullptr);
+  delete a;
+  Archive* o = Archive::open(d, 0, 0, 0, 1);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(std::string(o->getName()), name);
+  delete o;
+}
+
+TEST_F(ArchiveTest, DisplayNameAndRename) {
+  MemArchivingDevice d;
+  Archive* a = Archive::format(d, 64, 48, 3, "", nullptr, nullptr, 0, nullptr);
+  ASSERT_NE(a, nullptr);
+  EXPECT_STREQ(a->getDisplayName(), "<untitled>");
+  a->rename("Reels");
+  EXPECT_STREQ(a->getDisplayName(), "Reels");
+  EXPECT_FALSE(a->isDirty()) << "rename alone does not mark the archive changed";
+  delete a;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Block allocation table and table of contents
+
+TEST(ArchiveBATTest, FirstFitSearches) {
+  struct Case {
+    std::vector<uint8_t> map;
+    uint32_t nbBlocks, n;
+    bool fits;
+    uint32_t first;
+  };
+  const Case cases[] = {
+      {{1, 0, 0, 1, 0}, 100, 2, true, 1},
+      {{1, 0, 0, 1, 0}, 100, 3, true, 4},
+      {{1, 1}, 10, 8, false, 0},
+      {{1, 1}, 10, 7, true, 2},
+      {{}, 0, 1, false, 0},
+      {{}, 0, 0, true, NO_BLOCK},
+      {{1, 0, 1}, 3, 1, true, 1},
+      {{1, 1, 1}, 3, 1, false, 0},
+      {{}, 100, 99, true, 0},
+      {{}, 100, 100, false, 0},
+  };
+  for (const Case& c : cases) {
+    ArchiveBAT bat(c.nbBlocks);
+    for (uint32_t i = 0; i < c.map.size(); ++i)
+      if (c.map[i]) bat.markBlocks(i, 1, 1);
+      else bat.markBlocks(i, 1, 0);
+    uint32_t first = 12345;
+    VkStatus st = bat.findFreeBlocks(c.n, first);
+    EXPECT_EQ(bool(st.success), c.fits) << c.n << " of " << c.nbBlocks;
+    if (c.fits) EXPECT_EQ(first, c.first) << c.n << " of " << c.nbBlocks;
+    else {
+      EXPECT_EQ(st.code, 103u);
+      EXPECT_STREQ(st.message.text(), "NOT ENOUGH SPACE.");
+    }
+  }
+}
+
+TEST(ArchiveBATTest, MarkingGrowsTheMapAndCountZeroChangesNothing) {
+  ArchiveBAT bat(100);
+  bat.markBlocks(0, 2, 0);
+  bat.reset();
+  bat.markBlocks(5, 3, 1);
+  ASSERT_EQ(bat.getMapSize(), 8u);
+  EXPECT_EQ(std::vector<uint8_t>(bat.getMap(), bat.getMap() + 8), (std::vector<uint8_t>{0, 0, 0, 0, 0, 1, 1, 1}));
+  EXPECT_TRUE(bat.isDirty());
+  bat.reset();
+  bat.markBlocks(3, 0, 1);
+  EXPECT_FALSE(bat.isDirty());
+  bat.markBlocks(95, 1000, 1);
+  EXPECT_EQ(bat.getMapSize(), 100u) << "a run is kept to the device's blocks";
+  bat.markBlocks(NO_BLOCK, 4, 1);
+  EXPECT_EQ(bat.getMapSize(), 100u);
+}
+
+TEST(ArchiveTOCTest, EntryCapacityGrowsByWholeThousands) {
+  ArchiveTOC toc;
+  const std::pair<int32_t, int32_t> cases[] = {{1, 1024}, {1025, 2048}, {3, 2048}, {2048, 2048}, {2049, 3072}};
+  for (auto [n, capacity] : cases) {
+    toc.allocEntries(n);
+    EXPECT_EQ(toc.getCapacity(), capacity) << n;
+  }
+}
+
+// Reads a table of contents from a stream built by hand.
+struct HandStream {
+  PoDeviceMemory memory{256, 256};
+  std::vector<uint8_t> bytes() const { return std::vector<uint8_t>(memory.data(), memory.data() + memory.size()); }
+};
+
+TEST(ArchiveTOCTest, CountsThatDoNotFitTheirRecordAreRefused) {
+  struct Case {
+    int classId;
+    std::vector<int32_t> words;  // after the base part
+    const char* what;
+  };
+  const Case cases[] = {
+      {ClassIdArchiveTOC, {1000000}, "entries"},
+      {ClassIdArchiveTOC, {-1}, "negative entries"},
+      {ClassIdArchiveTOC, {0, 5, 0}, "slates without segments"},
+      {ClassIdArchiveBAT, {100, 1000000}, "map size past the record"},
+      {ClassIdArchiveBAT, {4, 8, 0, 0}, "map past the blocks"},
+      {ClassIdDeviceDataSlate, {100000}, "slate count"},
+      {ClassIdDeviceDataVideo, {2, 2, 7, 8, 0, 3, 0}, "frame table and frame count differ"},
+      {ClassIdDeviceDataVideo, {2, 0, 2, 1, 2, 3, 4, 5, 6, 3, 0}, "id table and frame count differ"},
+      {ClassIdDeviceDataVideo, {2, 2, 7, 8, 1, 1, 2, 3, 2, 0}, "the two tables differ"},
+      {ClassIdDeviceDataVideo, {2, 500000, 1}, "frame table past the record"},
+      {ClassIdDeviceDataVideo, {2, 0, 100000, 1}, "id table past the record"},
+      {ClassIdDeviceDataAudio, {1, 2, 7, 8, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0}, "audio tables differ"},
+  };
+  for (const Case& c : cases) {
+    HandStream s;
+    {
+      PoOutput top(s.memory);
+      PoOutput rec(top, c.classId);
+      {
+        int baseId = c.classId == ClassIdDeviceDataVideo || c.classId == ClassIdDeviceDataAudio ||
+                             c.classId == ClassIdDeviceDataSlate
+                         ? ClassIdDeviceData
+                         : ClassIdPoBase;
+        PoOutput base(rec, baseId);
+        if (baseId == ClassIdDeviceData) {
+          PoOutput pb(base, ClassIdPoBase);
+          pb << PbUId();
+        } else {
+          base << PbUId();
+        }
+      }
+      for (int32_t w : c.words) rec << int(w);
+    }
+    std::vector<uint8_t> b = s.bytes();
+    std::string text(b.begin(), b.end());
+    std::istringstream is(text);
+    testing::internal::CaptureStderr();
+    {
+      PoInput in(is);
+      PoBase* obj = nullptr;
+      in >> obj;
+      EXPECT_TRUE(in.corrupt()) << c.what;
+      if (obj) obj->unref();
+    }
+    testing::internal::GetCapturedStderr();
+  }
+}
+
+TEST(ArchiveTOCTest, DeviceDataThatAgreesReadsBack) {
+  struct Case {
+    std::vector<int32_t> words;
+    int32_t nbFrames;
+    bool table;
+  };
+  const Case cases[] = {
+      {{2, 2, 7, 8, 0, 2, 0}, 2, true},
+      {{2, 0, 0, 5, 1}, 5, false},
+      {{2, 2, 7, 8, 2, 1, 2, 3, 4, 5, 6, 2, 0}, 2, true},
+  };
+  for (const Case& c : cases) {
+    HandStream s;
+    {
+      PoOutput top(s.memory);
+      PoOutput rec(top, ClassIdDeviceDataVideo);
+      {
+        PoOutput base(rec, ClassIdDeviceData);
+        PoOutput pb(base, ClassIdPoBase);
+        pb << PbUId();
+      }
+      for (int32_t w : c.words) rec << int(w);
+    }
+    std::vector<uint8_t> b = s.bytes();
+    std::string text(b.begin(), b.end());
+    std::istringstream is(text);
+    PoInput in(is);
+    DeviceDataVideo* d = nullptr;
+    in >> d;
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(in.corrupt());
+    EXPECT_EQ(d->getNbFrames(), c.nbFrames);
+    EXPECT_EQ(d->getNbTable() != nullptr, c.table);
+    d->unref();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Adding, loading and removing segments
+
+TEST_F(ArchiveTest, AddShiftsTheChainOfPlannedRunsByWhatASegmentDidNotUse) {
+  MemArchivingDevice d;
+  d.blocksPerFrame = 1;
+  Archive* a = formatted(d);
+  a->markBlocks(0, 10, 1);
+  std::vector<VideoArchiveSeg*> segs;
+  for (const char* n : {"a", "b", "c"}) segs.push_back(videoSeg(n, newFrames(10)));
+  d.actual = {6, 10, 10};
+  ArchiveSeg* list[] = {segs[0], segs[1], segs[2]};
+  progressLog().clear();
+  VkStatus st = a->add(list, 3, logProgress);
+  ASSERT_TRUE(st.success) << st.message.text();
+  EXPECT_EQ(segs[0]->firstBlock, 10u);
+  EXPECT_EQ(segs[1]->firstBlock, 16u);
+  EXPECT_EQ(segs[2]->firstBlock, 26u);
+  EXPECT_EQ(segs[0]->nbBlocks, 6u);
+  EXPECT_EQ(d.writtenAt, (std::vector<uint32_t>{10, 16, 26}));
+  EXPECT_EQ(a->getTOC()->nbEntries, 3);
+  uint32_t first;
+  ASSERT_TRUE(a->findFreeBlocks(1, first).success);
+  EXPECT_EQ(first, 36u);
+  EXPECT_EQ(progressLog(), (std::vector<std::string>{"Writing video segment 'a' (1/3).", "Writing video segment 'b' (2/3).",
+                                                     "Writing video segment 'c' (3/3).", "Writing video segments.",
+                                                     "Writing audio segments."}));
+  delete a;
+}
+
+TEST_F(ArchiveTest, AddThatDoesNotFitWritesAndMarksNothing) {
+  MemArchivingDevice d(15);
+  Archive* a = formatted(d);
+  d.flushed.clear();
+  VideoArchiveSeg* s1 = videoSeg("one", newFrames(10));
+  VideoArchiveSeg* s2 = videoSeg("two", newFrames(10));
+  ArchiveSeg* list[] = {s1, s2};
+  VkStatus st = a->add(list, 2, nullptr);
+  EXPECT_FALSE(st.success);
+  EXPECT_EQ(st.code, 103u);
+  EXPECT_STREQ(st.message.text(), "NOT ENOUGH SPACE.");
+  EXPECT_TRUE(d.writtenAt.empty());
+  for (uint32_t i = 0; i < a->getBAT()->getMapSize(); ++i) EXPECT_EQ(a->getBAT()->getMap()[i], 0) << i;
+  EXPECT_FALSE(s1->savedOnArchive());
+  EXPECT_EQ(s1->firstBlock, NO_BLOCK);
+  EXPECT_TRUE(d.flushed.empty());
+  delete s1;
+  delete s2;
+  delete a;
+}
+
+TEST_F(ArchiveTest, EmptyAddAndLoadStillFlushAndGrab) {
+  MemArchivingDevice d;
+  Archive* a = formatted(d);
+  const size_t flushes = d.flushed.size(), grabs = d.grabbed.size();
+  progressLog().clear();
+  a->getTOC()->reset();
+  EXPECT_TRUE(a->add(nullptr, 0, logProgress).success);
+  EXPECT_TRUE(a->isDirty()) << "the table is marked changed";
+  EXPECT_EQ(d.flushed.size(), flushes + 2);
+  EXPECT_TRUE(a->load(nullptr, 0, logProgress).success);
+  EXPECT_EQ(d.grabbed.size(), grabs + 1);
+  EXPECT_EQ(progressLog(),
+            (std::vector<std::string>{"Writing video segments.", "Writing audio segments.", "Loading video segments."}));
+  delete a;
+}
+
+TEST_F(ArchiveTest, SegmentsRoundTripWithSlatesAndLoadInBlockOrder) {
+  MemArchivingDevice d;
+  d.cacheMode = true;
+  Archive* a = formatted(d);
+  std::vector<int32_t> fa = newFrames(3), fb = newFrames(2), fc = newFrames(4);
+  VideoArchiveSeg* va = videoSeg("first", fa, true);
+  VideoArchiveSeg* vb = videoSeg("", fb, false);
+  AudioArchiveSeg* au = audioSeg("sound", fc, 1500);
+  ArchiveCache cache(*a);
+  for (ArchiveSeg* s : std::initializer_list<ArchiveSeg*>{au, va, vb}) cache.put(s);
+  ASSERT_TRUE(cache.flush(nullptr).success);
+  ASSERT_EQ(d.flushed.size(), 3u);
+  EXPECT_EQ(d.flushed[1].size(), 2u) << "both video segments went through the cache";
+  EXPECT_STREQ(va->slate->getLocation(), "blocks 0+3");
+  const PbUId ida = va->id, idb = vb->id, idu = au->id;
+  ASSERT_TRUE(a->update().success);
+  delete a;
+
+  Archive* o = Archive::open(d, 64, 48, 3, 1);
+  ASSERT_NE(o, nullptr) << Archive::status.message.text();
+  ArchiveTOC* toc = o->getTOC();
+  ASSERT_EQ(toc->nbEntries, 3);
+  auto* ra = dynamic_cast<VideoArchiveSeg*>(toc->getSegment(ida));
+  auto* rb = dynamic_cast<VideoArchiveSeg*>(toc->getSegment(idb));
+  auto* ru = dynamic_cast<AudioArchiveSeg*>(toc->getSegment(idu));
+  ASSERT_TRUE(ra && rb && ru);
+  ASSERT_NE(ra->slate, nullptr);
+  EXPECT_STREQ(ra->slate->getName(), "first");
+  EXPECT_EQ(rb->slate, nullptr) << "slate index -1";
+  EXPECT_EQ(ru->byteSize, 1500u);
+  EXPECT_EQ(ra->nbFrames, 3);
+  EXPECT_EQ(ra->archive, o);
+  EXPECT_EQ(ra->frames, nullptr);
+
+  ArchiveSeg* loads[] = {ru, rb, ra};
+  progressLog().clear();
+  d.readAt.clear();
+  ASSERT_TRUE(o->load(loads, 3, logProgress).success);
+  EXPECT_EQ(loads[0], ra);
+  EXPECT_EQ(loads[1], rb);
+  EXPECT_EQ(loads[2], ru);
+  EXPECT_EQ(d.readAt, (std::vector<uint32_t>{0, 3, 5}));
+  EXPECT_EQ(progressLog(), (std::vector<std::string>{"Loading video segment 'first' (1/2).",
+                                                     "Loading video segment (2/2).", "Loading video segments.",
+                                                     "Loading audio segment 'sound' (1/1)."}));
+  EXPECT_EQ(std::vector<int32_t>(ra->frames, ra->frames + 3), fa);
+  for (int32_t f : fa) EXPECT_EQ(getFrameRef(f), 2) << "the device's and the loaded segment's";
+  EXPECT_EQ(ra->load(), 0) << "already loaded";
+  for (int32_t f : fa) EXPECT_EQ(getFrameRef(f), 2);
+  delete o;
+  for (int32_t f : fa) EXPECT_EQ(getFrameRef(f), 1) << "the table's segments unload with it";
+}
+
+TEST_F(ArchiveTest, SlatesThatCannotBeReadLeaveTheArchiveOpenWithoutThem) {
+  MemArchivingDevice d;
+  Archive* a = formatted(d, new PoString("root"));
+  VideoArchiveSeg* s = videoSeg("slated", newFrames(2), true);
+  ArchiveSeg* list[] = {s};
+  ASSERT_TRUE(a->add(list, 1, nullptr).success);
+  ASSERT_TRUE(a->update().success);
+  EXPECT_EQ(a->getTOC()->getNbSlates(), 1);
+  const PbUId id = s->id;
+  static_cast<PoString*>(a->getRoot())->touch();
+  EXPECT_TRUE(a->isDirty()) << "a change inside the root";
+  delete a;
+  for (const char* op : {"readSlateSeg", "grabSegCache"}) {
+    MemArchivingDevice copy;
+    copy.header = d.header;
+    copy.failOn(op, std::string(op) == "grabSegCache" ? 3 : 1);
+    Archive* o = Archive::open(copy, 0, 0, 0, 1);
+    ASSERT_NE(o, nullptr) << op;
+    EXPECT_TRUE(Archive::status.success) << op;
+    ASSERT_NE(o->getTOC()->getSegment(id), nullptr);
+    EXPECT_EQ(o->getTOC()->getSegment(id)->slate, nullptr) << op;
+    delete o;
+  }
+}
+
+TEST_F(ArchiveTest, FailedLoadsLeaveNoVideoSegmentLoaded) {
+  MemArchivingDevice d;
+  d.cacheMode = true;
+  Archive* a = formatted(d);
+  VideoArchiveSeg* v1 = videoSeg("v1", newFrames(2));
+  VideoArchiveSeg* v2 = videoSeg("v2", newFrames(2));
+  ArchiveSeg* list[] = {v1, v2};
+  ASSERT_TRUE(a->add(list, 2, nullptr).success);
+  v1->unload();
+  v2->unload();
+  struct Case {
+    const char* op;
+    int nth, deviceError;
+    unsigned code;
+    const char* message;
+    bool firstLoaded;
+  };
+  const Case cases[] = {
+      {"grabSegCache", 1, AD::ERROR_READ, unsigned(-1), "ERROR LOADING VIDEO SEGMENTS.", false},
+      {"readVideoSeg", 2, AD::ERROR_READ, 101, "ERROR LOADING VIDEO SEGMENT.", true},
+      {"readVideoSeg", 1, AD::ERROR_ABORTED, 109, "ERROR LOADING VIDEO SEGMENT.", false},
+  };
+  for (const Case& c : cases) {
+    d.failOn(c.op, c.nth);
+    d.readError = c.deviceError;
+    ArchiveSeg* loads[] = {v1, v2};
+    VkStatus st = a->load(loads, 2, nullptr);
+    EXPECT_FALSE(st.success) << c.op;
+    EXPECT_EQ(st.code, c.code) << c.op;
+    EXPECT_STREQ(st.message.text(), c.message);
+    EXPECT_EQ(loads[0]->whatIs(), ClassIdVideoArchiveSeg);
+    EXPECT_EQ(static_cast<VideoArchiveSeg*>(loads[0])->frames != nullptr, c.firstLoaded) << c.op;
+    EXPECT_EQ(static_cast<VideoArchiveSeg*>(loads[1])->frames, nullptr) << c.op;
+    v1->unload();
+    v2->unload();
+    d.resetSegCache();
+  }
+  delete a;
+}
+
+TEST_F(ArchiveTest, UnrefArchiveWipesASegmentOnlyTheTableStillHolds) {
+  MemArchivingDevice d;
+  Archive* a = formatted(d);
+  std::vector<int32_t> frames = newFrames(3);
+  VideoArchiveSeg* s = videoSeg("clip", frames);
+  s->ref();  // the entry's hold
+  ArchiveSeg* list[] = {s};
+  ASSERT_TRUE(a->add(list, 1, nullptr).success);
+  EXPECT_EQ(s->nrefs(), 3);
+  for (int32_t f : frames) EXPECT_EQ(getFrameRef(f), 2);
+  EXPECT_EQ(s->unrefArchive(), 0);
+  EXPECT_EQ(a->getTOC()->nbEntries, 0);
+  EXPECT_EQ(d.wiped.size(), 1u);
+  EXPECT_EQ(a->getTOC()->getSegment(PbUId(0L)), nullptr);
+  for (int32_t f : frames) EXPECT_EQ(getFrameRef(f), 0) << "the segment and the device let go";
+  uint32_t first;
+  ASSERT_TRUE(a->findFreeBlocks(3, first).success);
+  EXPECT_EQ(first, 0u) << "its blocks are free again";
+
+  VideoArchiveSeg* loose = videoSeg("loose", newFrames(1));
+  loose->ref();
+  EXPECT_EQ(loose->unrefArchive(), 0) << "a segment on no archive with one reference is destroyed";
+
+  VideoArchiveSeg* kept = videoSeg("kept", newFrames(1));
+  kept->ref();
+  ArchiveSeg* more[] = {kept};
+  ASSERT_TRUE(a->add(more, 1, nullptr).success);
+  delete a;
+  EXPECT_EQ(kept->archive, nullptr) << "a segment that outlives its archive lies on none";
+  EXPECT_EQ(kept->nrefs(), 1);
+  EXPECT_EQ(kept->unrefArchive(), 0);
+}
+
+TEST_F(ArchiveTest, CacheGrowsByFiftyAndPrefersItsOwnSegments) {
+  MemArchivingDevice d;
+  Archive* a = formatted(d);
+  VideoArchiveSeg* stored = videoSeg("stored", newFrames(1));
+  ArchiveSeg* list[] = {stored};
+  ASSERT_TRUE(a->add(list, 1, nullptr).success);
+  ArchiveCache cache(*a);
+  EXPECT_EQ(cache.find(stored->id), stored);
+  EXPECT_EQ(cache.getCapacity(), 0);
+  auto* same = new VideoArchiveSeg(stored->id, "cached", "", "", 0);
+  cache.put(same);
+  EXPECT_EQ(cache.getCapacity(), 50);
+  EXPECT_EQ(cache.find(stored->id), same);
+  for (int i = 1; i < 51; ++i) cache.put(same);
+  EXPECT_EQ(cache.getCapacity(), 100);
+  EXPECT_EQ(cache.find(PbUId()), nullptr);
+  delete same;
+  delete a;
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+#include "cliplib/archiveSeg.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "archive_fixture.h"
+#include "cliplib/deviceDataVideo.h"
+#include "model/po_stream.h"
+#include "zevezazave/frameIdMap.h"
+
+namespace {
+
+using AD = ArchivingDevice;
+
+class ArchiveSegTest : public ArchiveFixture {};
+
+TEST(ArchiveSegErrors, DeviceCodesBecomeSegmentCodes) {
+  const std::pair<int, int> cases[] = {{AD::ERROR_NONE, 0},       {AD::ERROR_ABORTED, 109}, {AD::ERROR_READ, 101},
+                                       {AD::ERROR_CHECKSUM, 101}, {AD::ERROR_WRITE, 101}};
+  for (auto [device, segment] : cases) {
+    EXPECT_EQ(ArchiveSeg::deviceError(device), segment) << device;
+    EXPECT_EQ(ArchiveSeg::error, segment);
+  }
+  ArchiveSeg::error = 101;
+  ArchiveSeg s;
+  EXPECT_EQ(ArchiveSeg::error, 0) << "every constructor clears it";
+  EXPECT_EQ(s.load(), 105);
+  EXPECT_EQ(s.wipe(), 105);
+  EXPECT_EQ(s.firstBlock, NO_BLOCK);
+  EXPECT_EQ(s.nbBlocks, 0u);
+}
+
+TEST_F(ArchiveSegTest, GivingFramesReleasesTheOldOnesAndTakingAddsReferences) {
+  std::vector<int32_t> a = newFrames(3), b = newFrames(2);
+  VideoArchiveSeg* s = videoSeg("s", a);
+  for (int32_t f : a) EXPECT_EQ(getFrameRef(f), 1);
+  EXPECT_TRUE(s->isDirty());
+  int32_t* copy = new int32_t[2]{b[0], b[1]};
+  s->setFrames(copy, 2, VideoArchiveSeg::SEQ_CLIP);
+  for (int32_t f : a) EXPECT_EQ(getFrameRef(f), 0) << "the old frames go first";
+  for (int32_t f : b) EXPECT_EQ(getFrameRef(f), 2) << "allocation and segment";
+  int32_t n = 0;
+  VideoArchiveSeg::FrameSeqType type;
+  int32_t* got = s->getFrames(n, type);
+  EXPECT_EQ(got, copy);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(type, VideoArchiveSeg::SEQ_CLIP);
+  for (int32_t f : b) EXPECT_EQ(getFrameRef(f), 3);
+  delete s;
+  for (int32_t f : b) EXPECT_EQ(getFrameRef(f), 2) << "destroying a segment unloads it";
+  for (int32_t f : b) {
+    decFrameRef(f);
+    decFrameRef(f);
+  }
+}
+
+TEST_F(ArchiveSegTest, ClipLibrarySegmentsTakeNoBlocks) {
+  MemArchivingDevice d(0);
+  d.blocksPerFrame = 0;
+  Archive* a = formatted(d);
+  VideoArchiveSeg* s = videoSeg("lib", newFrames(4));
+  EXPECT_EQ(s->getMaxBlocks(d), 0u);
+  ArchiveSeg* list[] = {s};
+  ASSERT_TRUE(a->add(list, 1, nullptr).success);
+  EXPECT_EQ(s->firstBlock, NO_BLOCK);
+  EXPECT_EQ(s->nbBlocks, 0u);
+  EXPECT_EQ(a->getBAT()->getMapSize(), 0u);
+  EXPECT_TRUE(s->savedOnArchive());
+  EXPECT_EQ(d.seeks.back().position, NO_BLOCK);
+  EXPECT_EQ(s->wipe(), 0);
+  EXPECT_FALSE(s->savedOnArchive());
+  EXPECT_EQ(a->getBAT()->getMapSize(), 0u);
+  delete a;
+}
+
+TEST_F(ArchiveSegTest, FailedSaveLeavesTheSegmentOnNoArchive) {
+  MemArchivingDevice d;
+  Archive* a = formatted(d);
+  VideoArchiveSeg* s = videoSeg("s", newFrames(2));
+  d.failOn("writeVideoSeg");
+  ArchiveSeg* list[] = {s};
+  VkStatus st = a->add(list, 1, nullptr);
+  EXPECT_EQ(st.code, 101u);
+  EXPECT_STREQ(st.message.text(), "ERROR WRITING VIDEO SEGMENTS.");
+  EXPECT_FALSE(s->savedOnArchive());
+  EXPECT_EQ(s->firstBlock, NO_BLOCK);
+  EXPECT_EQ(s->nbBlocks, 0u);
+  EXPECT_EQ(a->getTOC()->nbEntries, 0);
+  delete s;
+  delete a;
+}
+
+TEST_F(ArchiveSegTest, RecordsReadBackOnNoArchiveWithTheirTables) {
+  MemArchivingDevice d;
+  Archive* a = formatted(d);
+  std::vector<int32_t> frames = newFrames(3);
+  VideoArchiveSeg* v = videoSeg("video", frames);
+  AudioArchiveSeg* au = audioSeg("audio", newFrames(2), 700);
+  ArchiveSeg* list[] = {v, au};
+  ASSERT_TRUE(a->add(list, 2, nullptr).success);
+  auto* emptyAudio = new DeviceDataAudio;
+  PoDeviceMemory mem(1024, 1024);
+  {
+    PoOutput out(mem);
+    out.put(v);
+    out.put(au);
+    out.put(emptyAudio);
+  }
+  delete emptyAudio;
+  std::string text(reinterpret_cast<const char*>(mem.data()), mem.size());
+  std::istringstream is(text);
+  PoInput in(is);
+  VideoArchiveSeg* rv = nullptr;
+  AudioArchiveSeg* ra = nullptr;
+  DeviceDataAudio* rd = nullptr;
+  in >> rv >> ra >> rd;
+  ASSERT_TRUE(rv && ra && rd);
+  EXPECT_EQ(rv->archive, nullptr) << "the stored archive id is not used";
+  EXPECT_TRUE(rv->id == v->id);
+  EXPECT_STREQ(rv->name.text(), "video");
+  EXPECT_STREQ(rv->comment.text(), "comment");
+  EXPECT_EQ(rv->firstBlock, v->firstBlock);
+  EXPECT_EQ(rv->nbFrames, 3);
+  EXPECT_EQ(rv->seqType, VideoArchiveSeg::SEQ_CLIP);
+  ASSERT_NE(rv->devData, nullptr);
+  EXPECT_EQ(std::vector<int32_t>(rv->devData->getNbTable(), rv->devData->getNbTable() + 3), frames);
+  EXPECT_EQ(ra->byteSize, 700u);
+  EXPECT_EQ(ra->devData->whatIs(), ClassIdDeviceDataAudio);
+  EXPECT_EQ(rd->getNbFrames(), 0);
+  EXPECT_EQ(rd->getNbTable(), nullptr);
+  rv->unref();
+  ra->unref();
+  rd->unref();
+  delete a;
+}
+
+TEST_F(ArchiveSegTest, FrameIdsDropRepeatsAndTagFramesForReuse) {
+  ASSERT_EQ(initFrameIdMap(Frames), 0);
+  struct Case {
+    int keep;
+    std::vector<int32_t> after;
+  };
+  const Case cases[] = {{0, {7, 3, -1, 5, -1}}, {1, {7, 3, 7, 5, 3}}};
+  for (const Case& c : cases) {
+    DeviceDataVideo d;
+    const int32_t table[] = {7, 3, 7, 5, 3};
+    d.setNbTable(table, 5);
+    d.setIdTable(c.keep);
+    EXPECT_EQ(std::vector<int32_t>(d.getNbTable(), d.getNbTable() + 5), c.after) << c.keep;
+    ASSERT_NE(d.getIdTable(), nullptr);
+    EXPECT_TRUE(d.getIdTable()[0] == getFrameId(7));
+    EXPECT_TRUE(d.getIdTable()[2] == getFrameId(7)) << "a repeat keeps its id";
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(d.getTaggedFrameNb(i), table[i]) << i;
+    EXPECT_EQ(d.getTaggedFrameNb(5), -1);
+    EXPECT_EQ(d.getTaggedFrameNb(-1), -1);
+  }
+  DeviceDataVideo none;
+  EXPECT_EQ(none.getTaggedFrameNb(0), -1) << "no id table";
+
+  // An id that no frame of this partition carries is given to a fresh frame.
+  PoDeviceMemory mem(256, 256);
+  {
+    PoOutput top(mem);
+    PoOutput rec(top, ClassIdDeviceDataVideo);
+    {
+      PoOutput base(rec, ClassIdDeviceData);
+      PoOutput pb(base, ClassIdPoBase);
+      pb << PbUId();
+    }
+    rec << int(2) << int(1) << int(40) << int(1) << FrameId(77, 123456, 789) << int(1) << int(0);
+  }
+  std::string text(reinterpret_cast<const char*>(mem.data()), mem.size());
+  std::istringstream is(text);
+  PoInput in(is);
+  DeviceDataVideo* stored = nullptr;
+  in >> stored;
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->getTaggedFrameNb(0), -1);
+  int32_t fresh = allocFreeFrame();
+  stored->tagFrameNb(fresh, 0);
+  EXPECT_EQ(stored->getTaggedFrameNb(0), fresh);
+  stored->unref();
+}
+
+// Random gives, takes, saves, loads, unloads and releases: every frame's count stays the
+// number of its holders (segment arrays, frames taken by the caller, the device's records).
+TEST_F(ArchiveSegTest, RandomSequencesKeepEveryCountEqualToItsHolders) {
+  std::mt19937 rng(4545);
+  MemArchivingDevice d;
+  Archive* a = formatted(d);
+  std::vector<VideoArchiveSeg*> segs;  // each with one reference held by the test
+  std::map<int32_t, int32_t> taken;
+  // The pool's own reference keeps every frame of it allocated.
+  for (int32_t f = 10; f < 60; ++f) ASSERT_EQ(allocFreeFrame(), f);
+  auto pick = [&](size_t n) { return size_t(rng() % n); };
+  auto check = [&](int step) {
+    std::map<int32_t, int32_t> want = d.heldFrames();
+    for (int32_t f = 10; f < 60; ++f) ++want[f];
+    for (auto [f, n] : taken) want[f] += n;
+    for (VideoArchiveSeg* s : segs)
+      if (s->frames)
+        for (int32_t i = 0; i < s->nbFrames; ++i) ++want[s->frames[i]];
+    for (int32_t f = 10; f < 60; ++f) ASSERT_EQ(getFrameRef(f), want[f]) << "frame " << f << " at step " << step;
+  };
+  for (int step = 0; step < 1500; ++step) {
+    switch (rng() % 7) {
+      case 0: {  // give a new segment some frames, repeats allowed
+        int32_t n = int32_t(rng() % 5);
+        int32_t* f = new int32_t[size_t(n) + 1];
+        for (int32_t i = 0; i < n; ++i) f[i] = int32_t(10 + rng() % 50);
+        auto* s = new VideoArchiveSeg(PbUId(), "r", "", "", 0);
+        s->ref();
+        s->setFrames(f, n, VideoArchiveSeg::SEQ_CLIP);
+        segs.push_back(s);
+        break;
+      }
+      case 1:  // take
+        if (!segs.empty()) {
+          int32_t n;
+          VideoArchiveSeg::FrameSeqType t;
+          VideoArchiveSeg* s = segs[pick(segs.size())];
+          if (int32_t* f = s->getFrames(n, t))
+            for (int32_t i = 0; i < n; ++i) ++taken[f[i]];
+        }
+        break;
+      case 2:  // give back one taken frame
+        if (!taken.empty()) {
+          auto it = std::next(taken.begin(), long(pick(taken.size())));
+          decFrameRef(it->first);
+          if (--it->second == 0) taken.erase(it);
+        }
+        break;
+      case 3:  // save
+        if (!segs.empty()) {
+          VideoArchiveSeg* s = segs[pick(segs.size())];
+          if (!s->savedOnArchive() && s->frames) {
+            ArchiveSeg* list[] = {s};
+            ASSERT_TRUE(a->add(list, 1, nullptr).success);
+          }
+        }
+        break;
+      case 4:  // load
+        if (!segs.empty()) {
+          VideoArchiveSeg* s = segs[pick(segs.size())];
+          EXPECT_EQ(s->load(), s->savedOnArchive() ? 0 : 105);
+        }
+        break;
+      case 5:  // unload
+        if (!segs.empty()) segs[pick(segs.size())]->unload();
+        break;
+      case 6:  // release, as an entry that goes
+        if (!segs.empty()) {
+          size_t i = pick(segs.size());
+          VideoArchiveSeg* s = segs[i];
+          bool loose = !s->savedOnArchive();
+          segs.erase(segs.begin() + long(i));
+          EXPECT_EQ(s->unrefArchive(), 0) << (loose ? "loose" : "stored");
+        }
+        break;
+    }
+    ArchiveSeg::error = 0;
+    check(step);
+    if (HasFatalFailure()) break;
+  }
+  for (VideoArchiveSeg* s : segs) s->unrefArchive();
+  segs.clear();
+  delete a;
+  check(-1);
+  for (auto [f, n] : taken)
+    for (int32_t i = 0; i < n; ++i) decFrameRef(f);
+}
+
+}  // namespace
