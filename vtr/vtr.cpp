@@ -229,6 +229,9 @@ void VtrDefine() {
   if (VtrTotal >= VtrMaxEntries - 1) ErrorFatal(191, EvalChar[2]);
   if (!findName(EvalChar[1], VtrProtocolNames, VtrProtocolCount, VtrProtocol)) ErrorFatal(192, EvalChar[1]);
   VtrStruct& r = Vtr[VtrTotal];
+  // What a line refused before it counted may have left here goes first.
+  std::free(r.name);
+  if (r.port != VtrNoDeckName) std::free(r.port);
   r = VtrStruct{};
   r.defined = 1;
   r.protocol = VtrProtocol;
