@@ -539,19 +539,19 @@ void VtrTimeCodeTypeSC() {
   VtrCallSlot(&VtrFunctionStruct::SetTimeCodeType, VtrCallRetried | VtrCallReport, Vtr[VtrCurrent].timeCodeType);
 }
 
-void VtrTransportDelayNC(int16_t code) {
+void VtrTransportDelayNC(int32_t code) {
   if ((code != 2 && code != 3) || VtrCurrent < 0 || VtrCurrent >= VtrTotal) return;
   Vtr[VtrCurrent].recordDelay = VtrRecordDelayNumeric.Value;
   Vtr[VtrCurrent].playDelay = VtrPlayDelayNumeric.Value;
 }
 
-void VtrPreRollNC(int16_t code) {
+void VtrPreRollNC(int32_t code) {
   if ((code != 2 && code != 3) || VtrCurrent < 0 || VtrCurrent >= VtrTotal) return;
   VtrStruct& r = Vtr[VtrCurrent];
   r.preRoll = VtrPreRollNumeric.Value;
 }
 
-void VtrPostRollNC(int16_t code) {
+void VtrPostRollNC(int32_t code) {
   if ((code != 2 && code != 3) || VtrCurrent < 0 || VtrCurrent >= VtrTotal) return;
   VtrStruct& r = Vtr[VtrCurrent];
   r.postRoll = VtrPostRollNumeric.Value;
@@ -609,7 +609,10 @@ void VtrNameChange() {
 }
 
 MenuFunctionRecord RecordMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord VtrMenuFunctions[] = {MENU_TABLE_END};
+MenuFunctionRecord VtrMenuFunctions[] = {
+    {"VtrName", MENU_INT, 0x211, &VtrNameSelection, VtrNameChange, nullptr, 0, VtrNameDisplay, VtrNamePick, nullptr},
+    MENU_TABLE_END,
+};
 const ConfigCommand VtrConfigCommands[] = {
     {"Vtr", 14, 0, VtrDefine},
     {"VtrWsdUser", 1, 0, vtrWsdDefineUser},

@@ -165,12 +165,12 @@ char* VtrGetName();
 int32_t VtrVlanNode();
 int32_t VtrGetVideoInputPort();
 
-// Deck menu rows.
+// Deck menu rows; the change handlers act on the shell's change codes 2 and 3.
 void VtrProtocolSC();
 void VtrTimeCodeTypeSC();
-void VtrTransportDelayNC(int16_t code);
-void VtrPreRollNC(int16_t code);
-void VtrPostRollNC(int16_t code);
+void VtrTransportDelayNC(int32_t code);
+void VtrPreRollNC(int32_t code);
+void VtrPostRollNC(int32_t code);
 void VtrNameChange();
 void VtrNameDisplay();
 void VtrNamePick();

@@ -352,6 +352,49 @@ TEST_F(VtrTest, ErrorCutsTheDestinationClip) {
   ModelNeighbours = ModelNeighbourHooks{};
 }
 
+TEST_F(VtrTest, ChoosingAnotherDeckLeavesTheOldOneAndOpensTheNew) {
+  useCounting();
+  Vtr[1] = Vtr[0];
+  VtrTotal = 2;
+  VtrStopOnExit = 0;
+  VtrNameSelection = 0;
+  VtrNameChange();
+  EXPECT_TRUE(Counting::calls.empty()) << "the current deck again does nothing";
+  VtrNameSelection = 1;
+  VtrNameChange();
+  EXPECT_EQ(VtrCurrent, 1);
+  EXPECT_EQ(Counting::calls, (std::vector<std::string>{"LocationProcess 2 on 0", "Close", "Open",
+                                                       "LocationProcess 0 on 0"}));
+  // A port another device holds is refused and the selection stays.
+  static std::vector<std::string> refused;
+  refused.clear();
+  VtrNeighbours.DeviceCheckBusy = [](const char*) -> int32_t { return 1; };
+  VtrNeighbours.DeviceErrorIfBusy = [](const char* port, const char* kind) {
+    refused.push_back(std::string(port ? port : "") + "/" + kind);
+  };
+  Vtr[0].port = strdup("/dev/ttyd2");
+  Counting::calls.clear();
+  VtrNameSelection = 0;
+  VtrNameChange();
+  EXPECT_EQ(VtrCurrent, 1);
+  EXPECT_EQ(VtrNameSelection, 1);
+  EXPECT_EQ(refused, (std::vector<std::string>{"/dev/ttyd2/VTR"}));
+  EXPECT_TRUE(Counting::calls.empty());
+}
+
+TEST_F(VtrTest, ChangingTheProtocolRowMakesTheDriverAgain) {
+  useCounting();
+  VtrStopOnExit = 1;
+  VtrProtocol = VtrProtocolNone;
+  VtrProtocolSC();
+  EXPECT_TRUE(Counting::calls.empty()) << "the protocol the deck has already";
+  VtrProtocol = VtrProtocolAmpex;
+  VtrProtocolSC();
+  EXPECT_EQ(Counting::calls, (std::vector<std::string>{"LocationProcess 2 on 0", "Standby 0", "Close"}));
+  EXPECT_EQ(Vtr[0].protocol, VtrProtocolAmpex);
+  EXPECT_EQ(Vtr[0].driver, &VtrNullFunctions);
+}
+
 TEST_F(VtrTest, TheVlanHandleStartsCleared) {
   void* handle = VtrVlanHandleAllocate();
   ASSERT_NE(handle, nullptr);

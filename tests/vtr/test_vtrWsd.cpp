@@ -123,6 +123,14 @@ TEST_F(WsdTest, ARecorderThatClosesTheSessionIsAnError) {
   EXPECT_TRUE(Raises([&] { d_->Stop(d_); }));
   EXPECT_EQ(d_->fd, -1);
   EXPECT_EQ(d_->Rewind(d_), 0) << "the next command connects again";
+
+  // A recorder that hangs up on a new session: the first line already fails.
+  d_->Close(d_);
+  recorder_.dropAfterGreeting();
+  ASSERT_EQ(d_->Open(d_), 0);
+  usleep(50000);
+  EXPECT_TRUE(Raises([&] { d_->Jog(d_, 2); }));
+  EXPECT_EQ(d_->fd, -1);
 }
 
 TEST_F(WsdTest, TheLocationProcessEndsAtOnceAndItsArenaIsPrivate) {

@@ -58,6 +58,8 @@ class SimWsdRecorder {
   }
   // The connection is closed, unanswered, when it has brought this many more lines.
   void dropAfter(int lines) { dropAfter_ = lines; }
+  // The next connection is closed as soon as its greeting has been answered.
+  void dropAfterGreeting() { dropGreeting_ = true; }
 
  private:
   // Bytes that arrive until the peer pauses for `ms`.
@@ -85,6 +87,7 @@ class SimWsdRecorder {
       greetings_.push_back(greeting);
     }
     if (write(fd, "", 1) != 1) return;
+    if (dropGreeting_.exchange(false)) return;
     std::string pending;
     while (!closed && !stop_) {
       pending += readBurst(fd, 20, &closed);
@@ -120,6 +123,7 @@ class SimWsdRecorder {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<int> dropAfter_{0};
+  std::atomic<bool> dropGreeting_{false};
   std::mutex m_;
   std::vector<std::string> greetings_, lines_;
 };
