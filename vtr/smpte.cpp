@@ -153,12 +153,23 @@ int32_t SmpteLockInit(SmpteStruct* r, const char* arenaPath) {
     SmpteErrorMsg(r, "SmpteLockInit: usinit(%s) failed.", arenaPath);
     return status;
   }
-  r->lock = usnewlock(r->arena);
+  // The first process to attach puts its lock in the arena's info value; every other
+  // process with the same path takes that one, so they all share it.
+  r->lock = static_cast<ulock_t>(usgetinfo(r->arena));
   if (!r->lock) {
-    SmpteErrorMsg(r, "SmpteLockInit: usnewlock failed.");
-    return SMPTE_LOCK_ALLOC;
+    ulock_t mine = usnewlock(r->arena);
+    if (!mine) {
+      SmpteErrorMsg(r, "SmpteLockInit: usnewlock failed.");
+      return SMPTE_LOCK_ALLOC;
+    }
+    if (uscasinfo(r->arena, nullptr, mine)) {
+      r->lock = mine;
+    } else {
+      usfreelock(mine, r->arena);
+      r->lock = static_cast<ulock_t>(usgetinfo(r->arena));
+    }
   }
-  return SMPTE_OK;
+  return r->lock ? SMPTE_OK : SMPTE_LOCK_ALLOC;
 }
 
 int32_t SmpteLockSet(SmpteStruct* r) {
