@@ -49,17 +49,26 @@ void napHolding(int32_t ticks) { std::this_thread::sleep_for(std::chrono::millis
 
 bool inChild() { return ProcessSelf() != getpid(); }
 
+// The port lock this thread holds, if any: an exchange and the reopen inside it may ask for
+// the lock again, and only its holder releases it (a poller that ended holding it leaves it
+// to the next taker).
+thread_local ulock_t heldLock = nullptr;
+
 void takeLock(VtrFunctionStruct* d) {
-  if (d->lock) ussetlock(d->lock);
+  if (!d->lock || heldLock == d->lock) return;
+  if (ussetlock(d->lock) == 1) heldLock = d->lock;
 }
 // The poller's own clean-ups spin with a nap between tries.
 void takeLockNapping(VtrFunctionStruct* d) {
-  if (!d->lock) return;
-  while (uscsetlock(d->lock, 1) == 0) sginap(1);
+  if (!d->lock || heldLock == d->lock) return;
+  int r;
+  while ((r = uscsetlock(d->lock, 1)) == 0) sginap(1);
+  if (r == 1) heldLock = d->lock;
 }
-// Releases the lock when this process holds it; another holder keeps it.
 void releaseLock(VtrFunctionStruct* d) {
-  if (d->lock) usunsetlock(d->lock);
+  if (!d->lock || heldLock != d->lock) return;
+  usunsetlock(d->lock);
+  heldLock = nullptr;
 }
 
 uint8_t bcd(int32_t v) { return uint8_t(((v / 10) % 10) << 4 | (v % 10)); }

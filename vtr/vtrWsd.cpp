@@ -268,7 +268,6 @@ int32_t vtrWsdLocationProcess(VtrFunctionStruct* d, int32_t action) {
         disconnect(d);
         killLocation = 0;
         setWord(d->locationRunning, 0);
-        usunsetlock(d->lock);
         vtrWsdOpen(d);
         sginap(10);
         pid = sproc(vtrWsdLocationChild, PR_SALL, d);
@@ -302,7 +301,7 @@ int32_t vtrWsdLocationProcess(VtrFunctionStruct* d, int32_t action) {
         setWord(d->locationPid, -1);
         sginap(5);
       }
-      if (d->lock) usunsetlock(d->lock);
+      // The lock is held only around the stop signal, so nothing is left to release.
       setWord(d->locationRunning, 0);
       return 0;
     default:
