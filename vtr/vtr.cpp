@@ -1,15 +1,621 @@
 #include "vtr/vtr.h"
 
+#include <strings.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "desktop/deck_services.h"
+#include "desktop/desktop.h"
+#include "imgproc/mp.h"
+#include "model/clip_desktop.h"
+#include "model/timecode.h"
+#include "platform/irisgl/gl.h"
+#include "platform/process/process.h"
+#include "shell/base/error.h"
+#include "shell/base/eval.h"
+#include "shell/base/message.h"
+#include "shell/menu_dispatch.h"
+#include "shell/menu_draw.h"
+#include "shell/menu_window.h"
+#include "shell/pointer.h"
+#include "vtr/sony.h"
+#include "vtr/vlan_deck.h"
+#include "vtr/vtrWsd.h"
+
 NumericRecord FramesPerSecondNumeric = {{25}, {1}, {60}, 1};
 
-// No deck is configured until the deck module arrives, so the deck set-up has nothing to
-// act on.
-void VtrInit() {}
-void VtrUnInit() {}
-void VtrError() {}
+VtrFunctionStruct VtrNullFunctions = {};
+
+const char* const VtrProtocolNames[VtrProtocolCount] = {"", "NONE", "VLAN", "SONY", "WSD", "AMPEX", "BTS"};
+const char* const VtrTimeCodes[VtrTimeCodeCount] = {"VITC", "LTC", "AUTO"};
+const char VtrNoDeckName[] = "No VTR selected";
+
+VtrStruct Vtr[VtrMaxEntries];
+int32_t VtrTotal = 0, VtrCurrent = 0, VtrNoneIndex = 0, VtrNameSelection = 0;
+
+int32_t VtrProtocol = 1;
+int32_t VtrTimeCodeType = 2;
+NumericRecord VtrRecordDelayNumeric = {{0}, {-60}, {60}, 1.0f};
+NumericRecord VtrPlayDelayNumeric = {{0}, {-60}, {60}, 1.0f};
+NumericRecord VtrPreRollNumeric = {{150}, {30}, {300}, 1.0f};
+NumericRecord VtrPostRollNumeric = {{30}, {30}, {300}, 1.0f};
+NumericRecord VtrOutputRetryNumeric = {{10}, {1}, {10000}, 1.0f};
+float ClockTicksPerFrame = 33366.7f;
+
+int32_t VtrStatus = 0;
+int32_t VtrEditInProgress = 0, VtrEditActive = 0;
+int32_t VtrStopOnExit = 1;
+int32_t VtrDevice = 1;
+int32_t VtrFCM = 30;
+
+int32_t InputFrames = 0;
+std::atomic<int32_t> InputClipSprocExit{0};
+std::atomic<int32_t> InputClipSprocDone{0};
+int32_t VtrAudioCapture = 0;
+
+VtrNeighbourHooks VtrNeighbours;
+
+namespace {
+
+// Clock ticks (of sginap) in a second.
+constexpr int32_t TicksPerSecond = 100;
+
+bool present(const char* arg) { return arg && arg[0]; }
+
+// Finds `name` among `count` names without regard to case, running the search in `index`
+// as the configuration reader always did: a failed search leaves it at `count`.
+bool findName(const char* name, const char* const* table, int count, int32_t& index) {
+  for (index = 0; index < count; ++index)
+    if (strcasecmp(name, table[index]) == 0) return true;
+  return false;
+}
+
+const char* nameOf(int32_t i, const char* const* table, int count) {
+  return i >= 0 && i < count ? table[i] : "";
+}
+
+char* newNameBuffer(const char* text) {
+  char* buffer = static_cast<char*>(std::calloc(1, VtrNameSize));
+  if (!buffer) Error(220);
+  // A longer name is cut to what the buffer holds.
+  std::snprintf(buffer, VtrNameSize, "%s", text ? text : "");
+  return buffer;
+}
+
+bool portBusy(const char* port) {
+  return VtrNeighbours.DeviceCheckBusy && port && VtrNeighbours.DeviceCheckBusy(port) != 0;
+}
+
+int32_t ddrDevice() { return VtrNeighbours.DdrDevice ? *VtrNeighbours.DdrDevice : 0; }
+
+void loadMirrors(const VtrStruct& r) {
+  VtrProtocol = r.protocol;
+  VtrRecordDelayNumeric.Value = r.recordDelay;
+  VtrPlayDelayNumeric.Value = r.playDelay;
+  VtrPreRollNumeric.Value = r.preRoll;
+  VtrPostRollNumeric.Value = r.postRoll;
+  VtrTimeCodeType = r.timeCodeType;
+}
+
+// The 9.102 operations the deck table runs itself, through the calling contract.
+void deckPause() {
+  AudioMonitorSet(0);
+  VtrCallSlot(&VtrFunctionStruct::Pause, VtrCallReady | VtrCallRetried | VtrCallRecover | VtrCallReport);
+}
+
+void deckStop() {
+  AudioMonitorSet(0);
+  VtrCallSlot(&VtrFunctionStruct::Stop, VtrCallReady | VtrCallRetried | VtrCallRecover | VtrCallReport);
+}
+
+void deckAuto(int32_t on) {
+  VtrCallSlot(&VtrFunctionStruct::Auto, VtrCallRetried | VtrCallRecover | VtrCallReport, on);
+}
+
+void deckEditOff() {
+  VtrCallSlot(&VtrFunctionStruct::EditOff, VtrCallRetried | VtrCallRecover | VtrCallReport);
+}
+
+void deckEditVideo(int32_t mask) {
+  VtrCallSlot(&VtrFunctionStruct::EditVideo, VtrCallRetried | VtrCallRecover | VtrCallReport, mask);
+}
+
+void deckStandbySet(int32_t on) { VtrCallSlot(&VtrFunctionStruct::Standby, 0, on); }
+
+void deckLocationProcess(int32_t action) {
+  if (action == 0) {
+    PointerStream();
+    PointerSwitchStream();
+  }
+  if (VtrDevice != 1) return;
+  VtrFunctionStruct* d = VtrCurrentDriver();
+  if (!d || !d->LocationProcess) return;
+  std::atomic_ref<int32_t>(d->processor).store(MpDiskReadProcessor);
+  if (d->LocationProcess(d, action) != 0) ErrorUnix("VtrLocationProcess");
+}
+
+void VtrDeckInit(int32_t i) {
+  VtrStruct& r = Vtr[i];
+  switch (r.protocol) {
+    case VtrProtocolNoDeck:
+      r.defined = 1;
+      r.protocol = VtrProtocolNone;
+      if (r.port != VtrNoDeckName) std::free(r.port);
+      r.port = const_cast<char*>(VtrNoDeckName);
+      std::free(r.name);
+      r.name = newNameBuffer(VtrNoDeckName);
+      r.driver = &VtrNullFunctions;
+      r.inFormat = VideoInputFormat;
+      r.outFormat = VideoOutputFormat;
+      r.inSync = VideoInSync;
+      r.outSync = VideoOutSync;
+      r.timeCodeType = VtrTimeCodeType;
+      break;
+    case VtrProtocolNone:
+    case VtrProtocolAmpex:
+      r.driver = &VtrNullFunctions;
+      break;
+    case VtrProtocolVlan:
+      r.driver = VtrVlanInit(r.port, VideoStandard);
+      if (!r.driver) ErrorUnix("%s", r.port ? r.port : "");
+      r.driver->vlanNode = r.vlanNode;
+      r.driver->vlan = VtrVlanHandleAllocate();
+      if (!r.driver->vlan) Error(220);
+      break;
+    case VtrProtocolSony:
+    case VtrProtocolBts:
+      r.driver = SonyInit(r.port, VideoStandard);
+      if (!r.driver) ErrorUnix("%s", r.port ? r.port : "");
+      if (r.protocol == VtrProtocolBts) r.driver->ResetInOut = nullptr;
+      break;
+    case VtrProtocolWsd:
+      r.driver = vtrWsdInit(r.port, VideoStandard);
+      if (!r.driver) ErrorUnix("%s", r.port ? r.port : "");
+      break;
+    default:
+      break;
+  }
+}
+
+void VtrDeckUnInit(int32_t i) {
+  VtrStruct& r = Vtr[i];
+  if (!r.defined || !r.driver || !r.driver->UnInit) return;
+  VtrFunctionStruct* d = r.driver;
+  r.driver = nullptr;
+  if (int32_t result = d->UnInit(d)) Error(result);
+}
+
+void VtrDeckSelect() {
+  VtrStruct& r = Vtr[VtrCurrent];
+  loadMirrors(r);
+  VtrStatus = 0;
+  if (r.defined && r.driver && r.driver->Open) {
+    // Refused as local until a status has been read.
+    VtrStatus = VTR_LOCAL;
+    VtrCallSlot(&VtrFunctionStruct::Open, 0);
+  }
+  VideoSetInFormat(r.inFormat);
+  VideoSetInSync(r.inSync);
+  VideoSetOutFormat(r.outFormat);
+  VideoSetOutSync(r.outSync);
+  swapinterval(1);
+  sginap(TicksPerSecond / 2);
+}
+
+void VtrDeckDeselect() {
+  if (VtrCurrent == -1) return;
+  VtrStruct& r = Vtr[VtrCurrent];
+  if (r.defined) {
+    if (VtrStopOnExit == 1) deckStandbySet(0);
+    VtrCallSlot(&VtrFunctionStruct::Close, 0);
+  }
+  r.protocol = VtrProtocol;
+  r.recordDelay = VtrRecordDelayNumeric.Value;
+  r.playDelay = VtrPlayDelayNumeric.Value;
+  r.preRoll = VtrPreRollNumeric.Value;
+  r.postRoll = VtrPostRollNumeric.Value;
+  r.inFormat = VideoInputFormat;
+  r.outFormat = VideoOutputFormat;
+  r.inSync = VideoInSync;
+  r.outSync = VideoOutSync;
+  r.timeCodeType = VtrTimeCodeType;
+  InputClipSprocExit = 1;
+}
+
+void VtrDefine() {
+  if (VtrTotal >= VtrMaxEntries - 1) ErrorFatal(191, EvalChar[2]);
+  if (!findName(EvalChar[1], VtrProtocolNames, VtrProtocolCount, VtrProtocol)) ErrorFatal(192, EvalChar[1]);
+  VtrStruct& r = Vtr[VtrTotal];
+  // What a line refused before it counted may have left here goes first.
+  std::free(r.name);
+  if (r.port != VtrNoDeckName) std::free(r.port);
+  r = VtrStruct{};
+  r.defined = 1;
+  r.protocol = VtrProtocol;
+  r.name = newNameBuffer(EvalChar[2]);
+  r.port = strdup(EvalChar[7] ? EvalChar[7] : "");
+  if (!r.port) Error(220);
+  r.recordDelay = int32_t(EvalFloat[9]);
+  r.playDelay = int32_t(EvalFloat[10]);
+  if (r.protocol == VtrProtocolVlan) {
+    r.vlanNode = int32_t(EvalFloat[13]);
+    r.videoInputPort = int32_t(EvalFloat[14]);
+  } else {
+    r.vlanNode = -1;
+    r.videoInputPort = -1;
+  }
+  r.preRoll = present(EvalChar[11]) ? int32_t(EvalFloat[11]) : 150;
+  r.postRoll = present(EvalChar[12]) ? int32_t(EvalFloat[12]) : 30;
+
+  struct Search {
+    const char* arg;
+    const char* const* table;
+    int count;
+    int32_t* global;
+    int32_t* field;
+    int fatal;
+  };
+  const Search searches[] = {
+      {EvalChar[3], VideoFormats, VideoFormatCount, &VideoInputFormat, &r.inFormat, 194},
+      {EvalChar[4], VideoSyncs, VideoSyncCount, &VideoInSync, &r.inSync, 195},
+      {EvalChar[5], VideoFormats, VideoFormatCount, &VideoOutputFormat, &r.outFormat, 196},
+      {EvalChar[6], VideoSyncs, VideoSyncCount, &VideoOutSync, &r.outSync, 197},
+      {EvalChar[8], VtrTimeCodes, VtrTimeCodeCount, &VtrTimeCodeType, &r.timeCodeType, 193},
+  };
+  for (const Search& s : searches) {
+    if (present(s.arg)) {
+      if (!findName(s.arg, s.table, s.count, *s.global)) ErrorFatal(s.fatal, s.arg);
+    }
+    *s.field = *s.global;
+  }
+  r.driver = nullptr;
+
+  std::printf("VTR        : \"%s\"\n", r.name);
+  const char* protocol = VtrProtocolNames[r.protocol];
+  const char* inFormat = nameOf(r.inFormat, VideoFormats, VideoFormatCount);
+  const char* inSync = nameOf(r.inSync, VideoSyncs, VideoSyncCount);
+  const char* outFormat = nameOf(r.outFormat, VideoFormats, VideoFormatCount);
+  const char* outSync = nameOf(r.outSync, VideoSyncs, VideoSyncCount);
+  if (r.protocol != VtrProtocolNone) {
+    std::printf("           : Protocol %s on port %s\n", protocol, r.port);
+    std::printf("           : InFormat  %s InSync  %s\n", inFormat, inSync);
+    std::printf("           : OutFormat %s OutSync %s\n", outFormat, outSync);
+    std::printf("           : Timecode %s\n", nameOf(r.timeCodeType, VtrTimeCodes, VtrTimeCodeCount));
+    std::printf("           : Record delay %d Play delay %d PreRoll %d PostRoll %d\n", r.recordDelay,
+                r.playDelay, r.preRoll, r.postRoll);
+    if (r.protocol == VtrProtocolVlan) std::printf("           : VLAN node number %d\n", r.vlanNode);
+    if (present(EvalChar[14])) std::printf("           : Galileo Video Input Port %d\n", r.videoInputPort);
+  } else {
+    std::printf("           : Protocol %s\n", protocol);
+    std::printf("           : InFormat  %s InSync  %s\n", inFormat, inSync);
+    std::printf("           : OutFormat  %s OutSync  %s\n", outFormat, outSync);
+  }
+
+  VtrTotal += 1;
+  const VtrStruct& current = Vtr[VtrCurrent];
+  loadMirrors(current);
+  VideoInputFormat = current.inFormat;
+  VideoOutputFormat = current.outFormat;
+  VideoInSync = current.inSync;
+  VideoOutSync = current.outSync;
+}
+
+// Cuts the destination clip to the frames handed to the capture writer, dropping the
+// references of the rest; a capture that kept nothing removes the clip. True when frames
+// were kept.
+bool cutDestinationClip() {
+  int32_t n = InputFrames;
+  if (n <= 0) {
+    ClipDoDelete(DestinationReel, DestinationClip);
+    return false;
+  }
+  ClipRecord* clip = ReelClipAt(DestinationReel, DestinationClip);
+  if (!clip) return false;
+  // Never more frames than the clip holds entries for.
+  if (n > clip->Frames) n = clip->Frames;
+  for (int32_t i = n; i < clip->Frames; ++i) clipstore::decFrameRef(clip->Frame[i].No);
+  clip->Frames = n;
+  ReelCenterClip(DestinationReel, DestinationClip, 0);
+  return true;
+}
+
+void waitForWriter() {
+  while (InputClipSprocDone.load() == 0) sginap(1);
+}
+
+}  // namespace
+
+VtrFunctionStruct* VtrCurrentDriver() {
+  if (VtrCurrent < 0 || VtrCurrent >= VtrTotal) return nullptr;
+  const VtrStruct& r = Vtr[VtrCurrent];
+  return r.defined == 1 ? r.driver : nullptr;
+}
+
+void VtrCallFailed(int32_t result, unsigned flags) {
+  if (flags & VtrCallRecover) VtrError();
+  if (flags & VtrCallReport) Error(result);
+}
+
+int32_t VtrCheckReady() {
+  if (VtrStatus & VTR_LOCAL) {
+    MessageDisplay(470);
+    return 217;
+  }
+  if (VtrStatus & VTR_NO_CASSETTE) {
+    MessageDisplay(471);
+    return 218;
+  }
+  return 0;
+}
+
+int32_t VtrTimeCodeAdd(int32_t* h, int32_t* m, int32_t* s, int32_t* f, int32_t h1, int32_t m1,
+                       int32_t s1, int32_t f1, int32_t h2, int32_t m2, int32_t s2, int32_t f2) {
+  long total = TCIntsToFrames(h1, m1, s1, f1, VtrFCM) + TCIntsToFrames(h2, m2, s2, f2, VtrFCM);
+  int hh, mm, ss, ff;
+  TCFramesToInts(total, &hh, &mm, &ss, &ff, VtrFCM);
+  *h = hh;
+  *m = mm;
+  *s = ss;
+  *f = ff;
+  return int32_t(total);
+}
+
+void VtrInit() {
+  VtrNoneIndex = VtrTotal;
+  Vtr[VtrTotal] = VtrStruct{};
+  VtrTotal += 1;
+  for (int32_t i = 0; i < VtrTotal; ++i) VtrDeckInit(i);
+  if (VideoStandard == 1) {
+    VtrPreRollNumeric.Min = VtrPostRollNumeric.Min = 30;
+    VtrPreRollNumeric.Max = VtrPostRollNumeric.Max = 300;
+    ClockTicksPerFrame = 33366.7f;
+  } else if (VideoStandard == 0) {
+    VtrPreRollNumeric.Min = VtrPostRollNumeric.Min = 25;
+    VtrPreRollNumeric.Max = VtrPostRollNumeric.Max = 250;
+    ClockTicksPerFrame = 40000.0f;
+  }
+  VtrFCM = GetDefaultFCM();
+  VideoFrameCountSet(1);
+}
+
+void VtrUnInit() {
+  VtrStopOnExit = 1;
+  if (VtrCurrent >= 0 && VtrCurrent < VtrTotal && !portBusy(Vtr[VtrCurrent].port)) {
+    deckLocationProcess(2);
+    VtrDeckDeselect();
+  }
+  for (int32_t i = 0; i < VtrTotal; ++i)
+    if (!portBusy(Vtr[i].port)) VtrDeckUnInit(i);
+}
+
+void VtrTableClear() {
+  for (int32_t i = 0; i < VtrMaxEntries; ++i) {
+    VtrStruct& r = Vtr[i];
+    std::free(r.name);
+    if (r.port != VtrNoDeckName) std::free(r.port);
+    r = VtrStruct{};
+  }
+  VtrTotal = VtrCurrent = VtrNoneIndex = VtrNameSelection = 0;
+}
+
+void VtrStart() {
+  MpRestrict();
+  VtrDeckSelect();
+  deckLocationProcess(0);
+  VideoSetInput(VtrGetVideoInputPort());
+  if (VtrDevice == 1) {
+    if (VtrNeighbours.DdrVideoInputForDeck) VtrNeighbours.DdrVideoInputForDeck();
+  } else if (VtrNeighbours.DdrVideoDisk) {
+    VtrNeighbours.DdrVideoDisk();
+  }
+  VideoGrabFrame(1);
+  VideoGrabFrame(1);
+  if (VtrDevice == 1 && VtrCallSlot(&VtrFunctionStruct::StatusRequest, 0, &VtrStatus) == 0) {
+    VtrFunctionStruct* d = VtrCurrentDriver();
+    if (d && d->StatusRequest) deckPause();
+  }
+  MpStopAnoyingProcess(1);
+}
+
+void VtrEnd() {
+  IdleFunction = nullptr;
+  deckLocationProcess(2);
+  VtrDeckDeselect();
+  if (ddrDevice() == 1) {
+    if (VtrNeighbours.DdrStop) VtrNeighbours.DdrStop();
+    if (VtrNeighbours.DdrVideoDisk) VtrNeighbours.DdrVideoDisk();
+  }
+  MpUnRestrict();
+  VideoSetOutput();
+  MpStopAnoyingProcess(0);
+  AudioMonitorSet(0);
+  PointerStream();
+}
+
+char* VtrGetName() {
+  if (VtrTotal == 0 || VtrCurrent == VtrNoneIndex || VtrCurrent < 0 || VtrCurrent >= VtrTotal) return nullptr;
+  return Vtr[VtrCurrent].name;
+}
+
+int32_t VtrVlanNode() {
+  VtrFunctionStruct* d = VtrCurrentDriver();
+  return d ? d->vlanNode : -1;
+}
+
+int32_t VtrGetVideoInputPort() {
+  if (VtrCurrent < 0 || VtrCurrent >= VtrTotal) return -1;
+  return Vtr[VtrCurrent].videoInputPort;
+}
+
+void VtrError() {
+  syssgi(61, 1);
+  VtrEditActive = 0;
+  AudioMonitorSet(0);
+  PointerStream();
+  PointerSwitchStream();
+  int32_t running = VtrEditInProgress;
+  VtrEditInProgress = 0;
+  switch (running) {
+    case 1: {
+      InputClipSprocExit = 1;
+      deckPause();
+      if (cutDestinationClip() && VtrAudioCapture)
+        AudioEndVtrCapture(ReelClipAt(DestinationReel, DestinationClip), 0);
+      waitForWriter();
+      deckLocationProcess(0);
+      break;
+    }
+    case 3:
+    case 5:
+      InputClipSprocExit = 1;
+      cutDestinationClip();
+      waitForWriter();
+      deckLocationProcess(0);
+      break;
+    case 4:
+      InputClipSprocExit = 1;
+      deckPause();
+      // Stamping the kept frames with the record-in timecode and amending the record
+      // durations belong to the deck menu's timecode entries, which are not built yet.
+      cutDestinationClip();
+      waitForWriter();
+      deckLocationProcess(0);
+      break;
+    case 7:
+      deckStop();
+      if (VtrNeighbours.DdrStop) {
+        VtrNeighbours.DdrStop();
+        VtrNeighbours.DdrStop();
+      }
+      if (VtrNeighbours.DdrVideoInputForDeck) VtrNeighbours.DdrVideoInputForDeck();
+      deckEditVideo(0);
+      deckPause();
+      deckLocationProcess(0);
+      break;
+    case 10:
+      KillPlayReadAhead();
+      AudioPlayStop();
+      deckAuto(0);
+      deckEditOff();
+      deckStop();
+      deckPause();
+      deckLocationProcess(0);
+      break;
+    default:
+      break;
+  }
+}
+
+void VtrEditAbort() {
+  VtrError();
+  Error(205);
+}
+
 void VtrVideoIdle() {}
 
+void VtrCheckSelection() {
+  if (VtrCurrent < 0 || VtrCurrent >= VtrTotal || !portBusy(Vtr[VtrCurrent].port)) return;
+  VtrCurrent = VtrNameSelection = VtrNoneIndex;
+  VtrNameChange();
+}
+
+void VtrProtocolSC() {
+  if (VtrCurrent < 0 || VtrCurrent >= VtrTotal || VtrProtocol == Vtr[VtrCurrent].protocol) return;
+  deckLocationProcess(2);
+  VtrDeckDeselect();
+  VtrDeckUnInit(VtrCurrent);
+  Vtr[VtrCurrent].protocol = VtrProtocol;
+  VtrDeckInit(VtrCurrent);
+  VtrDeckSelect();
+  deckLocationProcess(0);
+}
+
+void VtrTimeCodeTypeSC() {
+  if (VtrCurrent < 0 || VtrCurrent >= VtrTotal) return;
+  Vtr[VtrCurrent].timeCodeType = VtrTimeCodeType;
+  VtrCallSlot(&VtrFunctionStruct::SetTimeCodeType, VtrCallRetried | VtrCallReport, Vtr[VtrCurrent].timeCodeType);
+}
+
+void VtrTransportDelayNC(int32_t code) {
+  if ((code != 2 && code != 3) || VtrCurrent < 0 || VtrCurrent >= VtrTotal) return;
+  Vtr[VtrCurrent].recordDelay = VtrRecordDelayNumeric.Value;
+  Vtr[VtrCurrent].playDelay = VtrPlayDelayNumeric.Value;
+}
+
+void VtrPreRollNC(int32_t code) {
+  if ((code != 2 && code != 3) || VtrCurrent < 0 || VtrCurrent >= VtrTotal) return;
+  VtrStruct& r = Vtr[VtrCurrent];
+  r.preRoll = VtrPreRollNumeric.Value;
+}
+
+void VtrPostRollNC(int32_t code) {
+  if ((code != 2 && code != 3) || VtrCurrent < 0 || VtrCurrent >= VtrTotal) return;
+  VtrStruct& r = Vtr[VtrCurrent];
+  r.postRoll = VtrPostRollNumeric.Value;
+}
+
+void VtrNameDisplay() {
+  if (!MenuItem) return;
+  if (VtrTotal != 0 && !(MenuItem->Bits & ITEM_POPUP_LIST)) {
+    for (int32_t i = 0; i < VtrTotal; ++i) {
+      char* text = static_cast<char*>(std::malloc(VtrNameSize));
+      if (!text) Error(220);
+      const char* name = Vtr[i].name ? Vtr[i].name : "";
+      if (i == VtrNoneIndex) std::snprintf(text, VtrNameSize, "%s", name);
+      else std::snprintf(text, VtrNameSize, "VTR : %s", name);
+      MenuAddPopup(MenuItem, text);
+    }
+  }
+  if (MenuItem->Titles && MenuItem->TitleCurrent >= 0 && MenuItem->TitleCurrent < MenuItem->TitleCount)
+    MenuDrawItemTitle(MenuItem->Titles[MenuItem->TitleCurrent]);
+}
+
+void VtrNamePick() {
+  if (!PickFunction) return;
+  int32_t i = PickFunction->Value;
+  int32_t ddrTotal = VtrNeighbours.DdrTotal ? *VtrNeighbours.DdrTotal : 0;
+  bool deck = i >= 0 && i < VtrTotal && Vtr[i].defined;
+  bool recorder = i >= VtrTotal && i - VtrTotal < ddrTotal && VtrNeighbours.DdrDefined &&
+                  VtrNeighbours.DdrDefined(i - VtrTotal);
+  if (deck || recorder) MenuPickRect();
+}
+
+void VtrNameChange() {
+  if (VtrNameSelection < 0 || VtrNameSelection >= VtrTotal) {
+    VtrNameSelection = VtrCurrent;
+    return;
+  }
+  const char* chosen = Vtr[VtrNameSelection].port;
+  if (portBusy(chosen)) {
+    VtrNameSelection = VtrCurrent;
+    if (VtrNeighbours.DeviceErrorIfBusy) VtrNeighbours.DeviceErrorIfBusy(chosen, "VTR");
+    return;
+  }
+  if (VtrNameSelection == VtrCurrent) return;
+  deckLocationProcess(2);
+  VtrDeckDeselect();
+  VtrCurrent = VtrNameSelection;
+  VtrDeckSelect();
+  if (VtrNeighbours.DdrDevice && *VtrNeighbours.DdrDevice == 1) {
+    VtrDevice = 1;
+    *VtrNeighbours.DdrDevice = 0;
+    if (VtrNeighbours.DdrVideoInputForDeck) VtrNeighbours.DdrVideoInputForDeck();
+    MenuDisplay();
+  }
+  deckLocationProcess(0);
+}
+
 MenuFunctionRecord RecordMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord VtrMenuFunctions[] = {MENU_TABLE_END};
-const ConfigCommand VtrConfigCommands[] = {{nullptr, 0, 0, nullptr}};
+MenuFunctionRecord VtrMenuFunctions[] = {
+    {"VtrName", MENU_INT, 0x211, &VtrNameSelection, VtrNameChange, nullptr, 0, VtrNameDisplay, VtrNamePick, nullptr},
+    MENU_TABLE_END,
+};
+const ConfigCommand VtrConfigCommands[] = {
+    {"Vtr", 14, 0, VtrDefine},
+    {"VtrWsdUser", 1, 0, vtrWsdDefineUser},
+    {nullptr, 0, 0, nullptr},
+};
 int VtrConfig(const char* line) { return ConfigParseCommands(line, VtrConfigCommands); }

@@ -24,11 +24,6 @@ uint32_t SharedArena::InitUser = 48;
 
 namespace {
 
-std::string& arenaDirOverride() {
-  static std::string dir;
-  return dir;
-}
-
 // Reads one unsigned number whose base follows its prefix (0x hexadecimal, 0 octal, else
 // decimal); false when there is none.
 bool readNumber(const char*& p, uint32_t& out) {
@@ -88,13 +83,9 @@ int SharedArena::ReadConfig() {
   return 0;
 }
 
-std::string SharedArena::ArenaDirectory() {
-  if (!arenaDirOverride().empty()) return arenaDirOverride();
-  if (const char* env = std::getenv("ZELKO_ARENA_DIR"); env && *env) return env;
-  return "/run/zelko";
-}
+std::string SharedArena::ArenaDirectory() { return ::ArenaDirectory(); }
 
-void SharedArena::SetArenaDirectory(const std::string& dir) { arenaDirOverride() = dir; }
+void SharedArena::SetArenaDirectory(const std::string& dir) { ArenaSetDirectory(dir); }
 
 std::string SharedArena::ArenaFileName(const char* deviceName) {
   std::string s = ArenaDirectory() + "/.fs_lock_";

@@ -228,7 +228,40 @@ void usfatal(const char* what) {
   std::abort();
 }
 
-usptr_t* usinit(const char* filename) {
+namespace {
+
+std::mutex directoryMutex;
+std::string& directoryOverride() {
+  static std::string dir;
+  return dir;
+}
+
+}  // namespace
+
+std::string ArenaDirectory() {
+  {
+    std::lock_guard<std::mutex> g(directoryMutex);
+    if (!directoryOverride().empty()) return directoryOverride();
+  }
+  if (const char* env = std::getenv("ZELKO_ARENA_DIR"); env && *env) return env;
+  return "/run/zelko";
+}
+
+void ArenaSetDirectory(const std::string& dir) {
+  std::lock_guard<std::mutex> g(directoryMutex);
+  directoryOverride() = dir;
+}
+
+std::string ArenaPath(const char* name) {
+  std::string dir = ArenaDirectory();
+  mkdir(dir.c_str(), 0700);
+  std::string base = name ? name : "";
+  if (size_t slash = base.find_last_of('/'); slash != std::string::npos) base = base.substr(slash + 1);
+  return dir + "/" + base;
+}
+
+usptr_t* usinit(const char* filename, mode_t mode) {
+  mode &= 0660;
   if (!filename || !*filename) { errno = EINVAL; return nullptr; }
   std::string name(filename);
   if (!safeDirectory(name)) return nullptr;
@@ -240,9 +273,9 @@ usptr_t* usinit(const char* filename) {
 
   usptr_t* u = nullptr;
   for (int attempt = 0; attempt < 3 && !u; ++attempt) {
-    int fd = open(filename, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660);
+    int fd = open(filename, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) {
-      fchmod(fd, 0660);
+      fchmod(fd, mode);
       u = create(fd, size, unsigned(users));
       if (!u) {
         int e = errno;

@@ -10,8 +10,11 @@
 
 #include <pthread.h>
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/process/process.h"
 
@@ -27,9 +30,18 @@ typedef ArenaLock* ulock_t;     // its address in this process's mapping
 constexpr size_t US_MIN_SIZE = 0x10000;
 
 // Maps the arena kept in `filename`: creates and initialises it (with the usconfig defaults)
-// when the file does not exist, else joins it. Null on failure with errno set (EACCES/EPERM for an unsafe
-// directory or file, EINVAL for a file that is not an arena).
-usptr_t* usinit(const char* filename);
+// when the file does not exist, giving it `mode` (never more than 0660), else joins it. Null
+// on failure with errno set (EACCES/EPERM for an unsafe directory or file, EINVAL for a
+// file that is not an arena, ELOOP for a symbolic link).
+usptr_t* usinit(const char* filename, mode_t mode = 0660);
+
+// The root-owned runtime directory of the arena files: ZELKO_ARENA_DIR when set, else
+// "/run/zelko"; ArenaSetDirectory overrides both.
+std::string ArenaDirectory();
+void ArenaSetDirectory(const std::string& dir);
+// The arena file `name` in that directory, which is made (owner only, 0700) when missing.
+// The original platform kept such files in /tmp; only their names stay.
+std::string ArenaPath(const char* name);
 void usdetach(usptr_t* u);
 
 // The arena's shared info value (an address inside the arena, null in a new arena), and its

@@ -521,3 +521,9 @@ long usconfig(int command, ...) {
   va_end(ap);
   return result;
 }
+
+int syssgi(int request, ...) {
+  if (request == 61 || request == 62) return 0;
+  errno = EINVAL;
+  return -1;
+}

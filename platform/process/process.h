@@ -90,6 +90,10 @@ constexpr int PR_SETEXITSIG = 0x5a0007;    // (signal): accepted, nothing done
 constexpr int PR_GETNSHARE = 0x5a0008;     // members of the share group
 int ProcessPrctl(int option, ...);
 
+// syssgi requests 61 and 62 (set around captures and outputs on the original platform) have
+// no meaning here and do nothing; any other request fails with EINVAL.
+int syssgi(int request, ...);
+
 // Pinning memory: mlock and munlock; 0 also when the system does not permit locking.
 int mpin(void* address, size_t length);
 int munpin(void* address, size_t length);

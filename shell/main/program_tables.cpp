@@ -8,6 +8,7 @@
 #include "cliplib/slate.h"
 #include "colour/colour.h"
 #include "ddr/ddr.h"
+#include "ddr/devices.h"
 #include "desktop/desktop.h"
 #include "dve/dve.h"
 #include "effects/effects.h"
@@ -201,4 +202,31 @@ void ProgramWireModules() {
   SlateNeighbours.ReadFrame = ReadFrame;
   SlateNeighbours.WriteFrame = WriteFrame;
   SlateNeighbours.FrameA = &FrameA;
+
+  // The deck front end's calls of the disk recorders and the transfer devices.
+  VtrNeighbourHooks& v = VtrNeighbours;
+  v.DeviceCheckBusy = DeviceCheckBusy;
+  v.DeviceErrorIfBusy = DeviceErrorIfBusy;
+  v.DdrDevice = &DdrDevice;
+  v.DdrTotal = &DdrTotal;
+  v.DdrDefined = [](int32_t i) -> int32_t { return i >= 0 && i < DdrTotal && i < DdrMaxEntries ? Ddr[i].valid : 0; };
+  v.DdrStop = DdrStop;
+  v.DdrVideoInputForDeck = []() -> int32_t {
+    return DdrCurrent >= 0 && DdrCurrent < DdrMaxEntries ? DdrVideoInput(Ddr[DdrCurrent].inputPort) : 0;
+  };
+  v.DdrVideoDisk = DdrVideoDisk;
+  v.EthernetWsdIsSOpen = EthernetWsdIsSOpen;
+  v.EthernetWsdSClose = EthernetWsdSClose;
+  v.ScsiGetId = ScsiGetId;
+  v.EthernetGetId = EthernetGetId;
+  v.GioGetId = GioGetId;
+  v.ScsiSelectDevice = ScsiSelectDevice;
+  v.EthernetSelectDevice = EthernetSelectDevice;
+  v.GioSelectDevice = GioSelectDevice;
+  v.ScsiReadFrames = ScsiReadFrames;
+  v.ScsiWriteFrames = ScsiWriteFrames;
+  v.EthernetReadFrames = EthernetReadFrames;
+  v.EthernetWriteFrames = EthernetWriteFrames;
+  v.GioReadFrames = GioReadFrames;
+  v.GioWriteFrames = GioWriteFrames;
 }

@@ -1,0 +1,322 @@
+// A simulated 9-pin deck on a pseudo-terminal, written from the protocol as the driver's
+// tables give it. It checks every message's checksum, models a tape (timecode, play,
+// shuttle by the speed law, jog, cue, preroll, standby, EE, in and out points, auto edit),
+// offers the picture of the tape position to the simulated video board, logs every message
+// both ways, and on request answers with stray bytes, a negative acknowledgement, silence,
+// local mode or no cassette. A command that arrives before the reply to the one before it
+// has been sent is counted as an overlap.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/vl/vl.h"
+
+class SimSonyDeck {
+ public:
+  struct Message {
+    bool fromDriver;
+    std::vector<uint8_t> bytes;
+  };
+
+  explicit SimSonyDeck(int standard) : rate_(standard == 1 ? 30 : 25), start_(now()) {
+    char name[256] = {};
+    if (openpty(&master_, &slave_, name, nullptr, nullptr) == 0) {
+      path_ = name;
+      termios t{};
+      tcgetattr(slave_, &t);
+      cfmakeraw(&t);
+      tcsetattr(slave_, TCSANOW, &t);
+      thread_ = std::thread([this] { run(); });
+    }
+  }
+  ~SimSonyDeck() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+  SimSonyDeck(const SimSonyDeck&) = delete;
+  SimSonyDeck& operator=(const SimSonyDeck&) = delete;
+
+  const std::string& path() const { return path_; }
+  int slave() const { return slave_; }
+
+  // Messages from the driver with a good checksum, in arrival order (checksum included).
+  std::vector<std::vector<uint8_t>> commands() {
+    std::lock_guard<std::mutex> g(m_);
+    std::vector<std::vector<uint8_t>> out;
+    for (const Message& msg : log_)
+      if (msg.fromDriver) out.push_back(msg.bytes);
+    return out;
+  }
+  std::vector<Message> log() {
+    std::lock_guard<std::mutex> g(m_);
+    return log_;
+  }
+  void clearLog() {
+    std::lock_guard<std::mutex> g(m_);
+    log_.clear();
+  }
+  int badChecksums() const { return badChecksums_; }
+  int overlaps() const { return overlaps_; }
+
+  // The next `count` replies are preceded by `stray` stray bytes, replaced by a negative
+  // acknowledgement, or not sent at all.
+  void strayBytes(int stray, int count = 1) {
+    std::lock_guard<std::mutex> g(m_);
+    strayBytes_ = stray;
+    strayCount_ = count;
+  }
+  void negativeAcks(int count) { naks_ = count; }
+  void silence(int count) { silences_ = count; }
+  void setLocal(bool on) { local_ = on; }
+  void setCassette(bool in) { cassette_ = in; }
+  // The tape position of a timecode, and the timecode reply flags.
+  void setPosition(int h, int m, int s, int f) {
+    std::lock_guard<std::mutex> g(m_);
+    position_ = double(((h * 60 + m) * 60 + s) * rate_ + f);
+    stamp_ = now();
+  }
+  void setTimeFlags(bool field, bool dropFrame) {
+    field_ = field;
+    dropFrame_ = dropFrame;
+  }
+  int64_t position() {
+    std::lock_guard<std::mutex> g(m_);
+    advance();
+    return int64_t(std::floor(position_));
+  }
+  double speed() {
+    std::lock_guard<std::mutex> g(m_);
+    return speed_;
+  }
+  bool standby() const { return standby_; }
+  bool ee() const { return ee_; }
+  int64_t inPoint() const { return in_; }
+  int64_t outPoint() const { return out_; }
+  int autoEdits() const { return autoEdits_; }
+
+  // The board's input while the deck plays: a grey level that follows the tape position.
+  vl::sim::InputFrame boardInput() {
+    return [this](int64_t, int width, int height, uint32_t* out) {
+      uint32_t level = uint32_t(position() % 256);
+      uint32_t pixel = 0xFF000000u | level << 16 | level << 8 | level;
+      for (int i = 0; i < width * height; ++i) out[i] = pixel;
+      return true;
+    };
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static Clock::time_point now() { return Clock::now(); }
+
+  void advance() {
+    Clock::time_point t = now();
+    double periods = std::chrono::duration<double>(t - stamp_).count() * rate_;
+    stamp_ = t;
+    position_ += speed_ * periods;
+    if (position_ < 0) position_ = 0;
+  }
+
+  static double lawSpeed(uint8_t n) { return n == 0 ? 0.0 : std::pow(10.0, n / 32.0 - 2.0); }
+
+  static uint8_t bcd(int64_t v) { return uint8_t(((v / 10) % 10) << 4 | (v % 10)); }
+  static int64_t fromBcd(uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
+  int64_t frames(const uint8_t* t) const {
+    return ((fromBcd(t[3] & 0x3F) * 60 + fromBcd(t[2] & 0x7F)) * 60 + fromBcd(t[1] & 0x7F)) * rate_ +
+           fromBcd(t[0] & 0x3F);
+  }
+
+  void setMode(double speed, int mode) {
+    advance();
+    speed_ = speed;
+    mode_ = mode;
+  }
+
+  enum Mode { Stopped, Playing, Shuttling, Jogging, Winding, Still };
+
+  std::vector<uint8_t> statusReply() {
+    uint8_t D[13] = {};
+    if (local_) D[0] |= 0x01;
+    if (!cassette_) D[0] |= 0x20;
+    if (mode_ == Playing) D[1] |= 0x01;
+    if (mode_ == Winding) D[1] |= speed_ > 0 ? 0x04 : 0x08;
+    if (mode_ == Stopped) D[1] |= 0x20;
+    if (standby_) D[1] |= 0x80;
+    if (cued_) D[2] |= 0x01;
+    if (mode_ == Still) D[2] |= 0x02;
+    if (speed_ < 0) D[2] |= 0x04;
+    if (mode_ == Jogging) D[2] |= 0x10;
+    if (mode_ == Shuttling) D[2] |= 0x20;
+    if (auto_) D[3] |= 0x80;
+    if (ee_) D[4] |= 0x40;
+    std::vector<uint8_t> r = {0x7D, 0x20};
+    r.insert(r.end(), D, D + 13);
+    return r;
+  }
+
+  std::vector<uint8_t> timeReply() {
+    advance();
+    int64_t p = int64_t(std::floor(position_));
+    int64_t f = p % rate_, s = p / rate_ % 60, m = p / rate_ / 60 % 60, h = p / rate_ / 3600 % 24;
+    uint8_t ff = bcd(f), ss = bcd(s), mm = bcd(m), hh = bcd(h);
+    if (dropFrame_) ff |= 0x40;
+    if (field_) ss |= 0x80;
+    return {0x74, 0x04, ff, ss, mm, hh};
+  }
+
+  // The reply to one good message, without its checksum; empty: the plain acknowledgement.
+  std::vector<uint8_t> handle(const std::vector<uint8_t>& b) {
+    std::lock_guard<std::mutex> g(m_);
+    uint16_t cmd = uint16_t(b[0] << 8 | b[1]);
+    const uint8_t* data = b.data() + 2;
+    switch (cmd) {
+      case 0x6120: return statusReply();
+      case 0x610C: return timeReply();
+      case 0x2000: setMode(0, Stopped); break;
+      case 0x2001: setMode(1, Playing); break;
+      case 0x2010: setMode(50, Winding); break;
+      case 0x2020: setMode(-50, Winding); break;
+      case 0x2004: standby_ = false; break;
+      case 0x2005: standby_ = true; break;
+      case 0x2060: ee_ = false; break;
+      case 0x2061: ee_ = true; break;
+      case 0x2030:
+        advance();
+        position_ = double(in_ - preroll_ < 0 ? 0 : in_ - preroll_);
+        cued_ = true;
+        break;
+      case 0x2042:
+        ++autoEdits_;
+        setMode(1, Playing);
+        break;
+      case 0x2113: setMode(lawSpeed(data[0]), data[0] ? Shuttling : Still); break;
+      case 0x2123: setMode(-lawSpeed(data[0]), data[0] ? Shuttling : Still); break;
+      case 0x2122: setMode(-lawSpeed(data[0]), Playing); break;
+      case 0x2111: setMode(lawSpeed(data[0]), Jogging); break;
+      case 0x2121: setMode(-lawSpeed(data[0]), Jogging); break;
+      case 0x2431:
+        setMode(0, Still);
+        position_ = double(frames(data));
+        cued_ = true;
+        break;
+      case 0x4414: in_ = frames(data); break;
+      case 0x4415: out_ = frames(data); break;
+      case 0x4431: preroll_ = frames(data); break;
+      case 0x4020: in_ = -1; break;
+      case 0x4021: out_ = -1; break;
+      case 0x4040: auto_ = false; break;
+      case 0x4041: auto_ = true; break;
+      default: break;
+    }
+    return {};
+  }
+
+  void send(std::vector<uint8_t> reply, bool ack) {
+    if (silences_ > 0) {
+      --silences_;
+      return;
+    }
+    if (naks_ > 0) {
+      --naks_;
+      reply = {0x11, 0x12, 0x00};
+      ack = false;
+    }
+    if (ack) reply = {0x10, 0x01};
+    uint8_t sum = 0;
+    for (uint8_t x : reply) sum = uint8_t(sum + x);
+    reply.push_back(sum);
+    {
+      std::lock_guard<std::mutex> g(m_);
+      if (strayCount_ > 0) {
+        --strayCount_;
+        reply.insert(reply.begin(), size_t(strayBytes_), uint8_t(0xEE));
+      }
+      log_.push_back({false, reply});
+    }
+    size_t done = 0;
+    while (done < reply.size()) {
+      ssize_t w = write(master_, reply.data() + done, reply.size() - done);
+      if (w <= 0) return;
+      done += size_t(w);
+    }
+  }
+
+  // Waits up to `ms` for a byte; -1 on stop or a closed line.
+  int readByte(int ms) {
+    pollfd p{master_, POLLIN, 0};
+    int r = poll(&p, 1, ms);
+    if (r <= 0) return -2;
+    uint8_t c;
+    ssize_t n = read(master_, &c, 1);
+    if (n <= 0) return -2;
+    return c;
+  }
+
+  void run() {
+    std::vector<uint8_t> msg;
+    while (!stop_) {
+      int c = readByte(20);
+      if (c < 0) {
+        // A pause in the middle of a message drops what arrived of it.
+        msg.clear();
+        continue;
+      }
+      msg.push_back(uint8_t(c));
+      size_t length = 3 + (msg[0] & 0x0F);
+      if (msg.size() < length) continue;
+      uint8_t sum = 0;
+      for (size_t i = 0; i + 1 < length; ++i) sum = uint8_t(sum + msg[i]);
+      {
+        std::lock_guard<std::mutex> g(m_);
+        if (sum != msg.back()) ++badChecksums_;
+        else log_.push_back({true, msg});
+      }
+      std::vector<uint8_t> good = msg;
+      msg.clear();
+      if (sum != good.back()) {
+        send({0x11, 0x12, 0x00}, false);
+        continue;
+      }
+      std::vector<uint8_t> reply = handle(good);
+      // A deck takes a moment to answer; a command arriving meanwhile did not wait.
+      pollfd p{master_, POLLIN, 0};
+      if (silences_ == 0 && poll(&p, 1, 2) > 0) ++overlaps_;
+      send(reply, reply.empty());
+    }
+  }
+
+  int master_ = -1, slave_ = -1;
+  std::string path_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::mutex m_;
+  std::vector<Message> log_;
+  std::atomic<int> badChecksums_{0}, overlaps_{0};
+  int strayBytes_ = 0, strayCount_ = 0;
+  std::atomic<int> naks_{0}, silences_{0};
+  std::atomic<bool> local_{false}, cassette_{true}, field_{false}, dropFrame_{false};
+  std::atomic<bool> standby_{false}, ee_{false};
+  bool auto_ = false, cued_ = false;
+  std::atomic<int> autoEdits_{0};
+  int rate_;
+  double position_ = 0, speed_ = 0;
+  int mode_ = Stopped;
+  std::atomic<int64_t> in_{-1}, out_{-1};
+  int64_t preroll_ = 0;
+  Clock::time_point start_, stamp_ = now();
+};

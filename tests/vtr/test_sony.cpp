@@ -1,0 +1,394 @@
+// The 9-pin driver against the simulated deck on a pseudo-terminal.
+#include "vtr/sony.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "platform/arena/arena.h"
+#include "platform/process/process.h"
+#include "platform/serial/serial.h"
+#include "tests/vtr/sony_deck.h"
+#include "vtr/vtr.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes withSum(Bytes b) {
+  uint8_t sum = 0;
+  for (uint8_t x : b) sum = uint8_t(sum + x);
+  b.push_back(sum);
+  return b;
+}
+
+std::string hex(const std::vector<Bytes>& messages) {
+  std::string s;
+  char buf[4];
+  for (const Bytes& m : messages) {
+    for (uint8_t x : m) {
+      std::snprintf(buf, sizeof buf, "%02X ", x);
+      s += buf;
+    }
+    s += "| ";
+  }
+  return s;
+}
+
+class SonyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ArenaSetDirectory(std::string(ZELKO_TEST_TMP) + "/run");
+    VtrStatus = 0;
+    VtrCurrent = 0;
+    VtrFCM = 25;
+  }
+  void TearDown() override {
+    for (VtrFunctionStruct* d : opened_) {
+      d->Close(d);
+      d->UnInit(d);
+    }
+  }
+  VtrFunctionStruct* open(SimSonyDeck& deck, int standard) {
+    VtrFunctionStruct* d = SonyInit(deck.path().c_str(), standard);
+    EXPECT_NE(d, nullptr);
+    EXPECT_EQ(d->Open(d), 0);
+    opened_.push_back(d);
+    deck.clearLog();
+    return d;
+  }
+  std::vector<VtrFunctionStruct*> opened_;
+};
+
+// Every command of the table, as the deck receives it, each with a checksum it accepts. The
+// shuttle rows come first: the remembered speed starts at 0.0 once per process.
+TEST_F(SonyTest, CommandsSendTheTableBytes) {
+  struct Case {
+    const char* name;
+    int standard;
+    std::function<int32_t(VtrFunctionStruct*)> op;
+    std::vector<Bytes> sent;
+  };
+  const Case cases[] = {
+      {"Shuttle 0.0 at the start", 0, [](auto d) { return d->Shuttle(d, 0.0f); }, {}},
+      {"Shuttle 2.0", 0, [](auto d) { return d->Shuttle(d, 2.0f); }, {{0x21, 0x13, 0x80}}},
+      {"Shuttle 1.0 again", 0, [](auto d) { return d->Shuttle(d, 1.0f); }, {}},
+      {"Shuttle -0.5", 0, [](auto d) { return d->Shuttle(d, -0.5f); }, {{0x21, 0x23, 0x40}}},
+      {"Stop keeps the speed", 0, [](auto d) { return d->Stop(d) | d->Shuttle(d, -0.5f); }, {{0x20, 0x00}}},
+      {"Shuttle 0.0 after", 0, [](auto d) { return d->Shuttle(d, 0.0f); }, {{0x21, 0x23, 0x00}}},
+      {"SetIn PAL", 0, [](auto d) { return d->SetIn(d, 1, 2, 3, 4, 1); }, {{0x44, 0x14, 0x04, 0x03, 0x02, 0x81}}},
+      {"SetIn NTSC", 1, [](auto d) { return d->SetIn(d, 1, 2, 3, 4, 1); }, {{0x44, 0x14, 0x04, 0x83, 0x02, 0x01}}},
+      {"SetOut field 0", 0, [](auto d) { return d->SetOut(d, 10, 20, 30, 14, 0); }, {{0x44, 0x15, 0x14, 0x30, 0x20, 0x10}}},
+      {"Preroll 150 PAL", 0, [](auto d) { return d->Preroll(d, 150); },
+       {{0x44, 0x31, 0x00, 0x06, 0x00, 0x00}, {0x20, 0x30}}},
+      {"Preroll 1830 NTSC", 1, [](auto d) { return d->Preroll(d, 1830); },
+       {{0x44, 0x31, 0x00, 0x01, 0x01, 0x00}, {0x20, 0x30}}},
+      {"Play", 0, [](auto d) { return d->Play(d, 1.0f); }, {{0x20, 0x01}}},
+      {"Play reverse", 0, [](auto d) { return d->Play(d, -1.0f); }, {{0x21, 0x22, 0x40}}},
+      {"Roll", 0, [](auto d) { return d->Roll(d, 1.0f); }, {{0x20, 0x01}}},
+      {"Pause", 0, [](auto d) { return d->Pause(d); }, {{0x21, 0x13, 0x00}}},
+      {"FastForward", 0, [](auto d) { return d->FastForward(d); }, {{0x20, 0x10}}},
+      {"Rewind", 0, [](auto d) { return d->Rewind(d); }, {{0x20, 0x20}}},
+      {"Jog +", 0, [](auto d) { return d->Jog(d, 1); }, {{0x21, 0x11, 0x20}}},
+      {"Jog -", 0, [](auto d) { return d->Jog(d, -1); }, {{0x21, 0x21, 0x20}}},
+      {"TapeEE on", 0, [](auto d) { return d->TapeEE(d, 1); }, {{0x20, 0x61}}},
+      {"TapeEE off", 0, [](auto d) { return d->TapeEE(d, 0); }, {{0x20, 0x60}}},
+      {"Standby on", 0, [](auto d) { return d->Standby(d, 1); }, {{0x20, 0x00}, {0x20, 0x05}}},
+      {"Standby off", 0, [](auto d) { return d->Standby(d, 0); }, {{0x20, 0x00}, {0x20, 0x04}}},
+      {"CueTo", 0, [](auto d) { return d->CueTo(d, 23, 59, 58, 24, 0); }, {{0x24, 0x31, 0x24, 0x58, 0x59, 0x23}}},
+      {"ResetInOut", 0, [](auto d) { return d->ResetInOut(d); }, {{0x40, 0x20}, {0x40, 0x21}}},
+      {"Auto on", 0, [](auto d) { return d->Auto(d, 1); }, {{0x40, 0x41}}},
+      {"Auto off", 0, [](auto d) { return d->Auto(d, 0); }, {{0x40, 0x40}}},
+      {"AutoEdit", 0, [](auto d) { return d->AutoEdit(d); }, {{0x20, 0x42}}},
+      {"EditVideo all", 0, [](auto d) { return d->EditVideo(d, 7); }, {{0x41, 0x30, 0x53}}},
+      {"EditVideo audio 2", 0, [](auto d) { return d->EditVideo(d, 4); }, {{0x41, 0x30, 0x02}}},
+      {"EditOn", 0, [](auto d) { return d->EditOn(d); }, {{0x20, 0x65}}},
+      {"EditOff", 0, [](auto d) { return d->EditOff(d); }, {{0x20, 0x64}}},
+      {"EditAbort", 0, [](auto d) { return d->EditAbort(d); }, {{0x20, 0x64}, {0x20, 0x00}}},
+      {"OutOnFly", 0, [](auto d) { return d->OutOnFly(d); }, {{0x20, 0x00}}},
+      {"Preview", 0, [](auto d) { return d->Preview(d); }, {{0x20, 0x40}}},
+  };
+  SimSonyDeck pal(0), ntsc(1);
+  VtrFunctionStruct* dPal = open(pal, 0);
+  VtrFunctionStruct* dNtsc = open(ntsc, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimSonyDeck& deck = c.standard ? ntsc : pal;
+    deck.clearLog();
+    EXPECT_EQ(c.op(c.standard ? dNtsc : dPal), 0);
+    std::vector<Bytes> expected;
+    for (const Bytes& b : c.sent) expected.push_back(withSum(b));
+    EXPECT_EQ(hex(deck.commands()), hex(expected));
+  }
+  EXPECT_EQ(pal.badChecksums() + ntsc.badChecksums(), 0);
+}
+
+TEST_F(SonyTest, AcknowledgementsAndSilence) {
+  SimSonyDeck deck(0);
+  VtrFunctionStruct* d = open(deck, 0);
+  deck.strayBytes(1);
+  EXPECT_EQ(d->Stop(d), 0) << "one stray byte before 10 01 11 passes";
+  deck.strayBytes(2);
+  EXPECT_EQ(d->Stop(d), 201);
+  deck.negativeAcks(1);
+  EXPECT_EQ(d->Stop(d), 201);
+  EXPECT_EQ(d->Stop(d), 0) << "the rest of the refusal was discarded";
+  deck.silence(1);
+  EXPECT_EQ(d->Stop(d), 200);
+  EXPECT_GE(d->fd, 0) << "the port was reopened";
+  EXPECT_EQ(d->Stop(d), 0);
+  deck.silence(1);
+  int32_t status = 0;
+  EXPECT_EQ(d->StatusRequest(d, &status), 200);
+  EXPECT_EQ(deck.badChecksums(), 0);
+}
+
+TEST_F(SonyTest, TheLineIsSetAsThe9PinWants) {
+  SimSonyDeck deck(0);
+  VtrFunctionStruct* d = open(deck, 0);
+  termios line{};
+  ASSERT_EQ(tcgetattr(deck.slave(), &line), 0);
+  EXPECT_EQ(cfgetospeed(&line), speed_t(B38400));
+  EXPECT_EQ(cfgetispeed(&line), speed_t(B38400));
+  EXPECT_EQ(line.c_cc[VTIME], 10);
+  EXPECT_EQ(line.c_cc[VMIN], 0);
+  EXPECT_EQ(line.c_cflag & CSIZE, tcflag_t(CS8));
+  EXPECT_EQ(line.c_lflag & (ICANON | ECHO), tcflag_t(0));
+  // A pseudo-terminal keeps no parity: what the driver handed the layer shows it.
+  termios handed{};
+  ASSERT_TRUE(SerialHandedSettings(d->fd, &handed));
+  EXPECT_EQ(handed.c_cflag & (PARENB | PARODD | CSTOPB | CLOCAL | CREAD), tcflag_t(PARENB | PARODD | CLOCAL | CREAD));
+  EXPECT_EQ(handed.c_iflag, tcflag_t(IGNBRK | IGNPAR));
+  EXPECT_EQ(handed.c_oflag, tcflag_t(0));
+}
+
+TEST(SonyDecode, StatusBitsFromTheThirteenBytes) {
+  struct Case {
+    int byte, bit;
+    int32_t status;
+  };
+  const Case cases[] = {
+      {0, 0, VTR_LOCAL},      {0, 5, VTR_NO_CASSETTE},    {1, 0, VTR_PLAY},     {1, 1, VTR_REC},
+      {1, 2, VTR_FASTFORWARD}, {1, 3, VTR_REWIND},         {1, 4, VTR_EJECT},    {1, 5, VTR_STOP},
+      {1, 7, VTR_STANDBY_ON}, {2, 0, VTR_CUEUP_COMPLETE}, {2, 1, VTR_STILL},    {2, 3, VTR_VARISPEED},
+      {2, 4, VTR_JOG},        {2, 5, VTR_SHUTTLE},        {3, 7, VTR_DRIVER_BIT}, {4, 0, VTR_PREROLL},
+      {4, 1, VTR_PREVIEW},    {4, 2, VTR_AUTOEDIT},       {4, 3, VTR_REVIEW},   {4, 4, VTR_EDIT},
+      {4, 6, VTR_EE},         {5, 4, VTR_INSERT},         {5, 5, VTR_ASSEMBLE}, {5, 6, VTR_VIDEO},
+      {8, 0, VTR_REC_INHIBIT}, {8, 4, VTR_EOT},
+      // Unused bits change nothing.
+      {1, 6, 0}, {3, 0, 0}, {4, 5, 0}, {4, 7, 0}, {5, 0, 0}, {6, 3, 0}, {8, 1, 0}, {12, 7, 0},
+  };
+  for (const Case& c : cases) {
+    uint8_t D[13] = {};
+    D[c.byte] = uint8_t(1 << c.bit);
+    SCOPED_TRACE(std::to_string(c.byte) + "/" + std::to_string(c.bit));
+    EXPECT_EQ(SonyDecodeStatus(D), c.status | VTR_DIRECTION_POS);
+  }
+  uint8_t D[13] = {};
+  D[2] = 0x04;
+  EXPECT_EQ(SonyDecodeStatus(D), VTR_DIRECTION_NEG);
+}
+
+TEST(SonyDecode, TimeMasksTheFlagBits) {
+  struct Case {
+    uint8_t ff, ss, mm, hh;
+    int32_t h, m, s, f, field, df;
+  };
+  const Case cases[] = {
+      {0x04, 0x03, 0x02, 0x01, 1, 2, 3, 4, 0, 0},
+      {0x24, 0xD9, 0x59, 0x23, 23, 59, 59, 24, 1, 0},  // field in the seconds
+      {0x44, 0x03, 0x02, 0x81, 1, 2, 3, 4, 1, 1},      // field in the hours, drop-frame
+      {0x29, 0x59, 0xD9, 0x63, 23, 59, 59, 29, 0, 0},  // minutes bit 7 and hours bit 6 masked
+  };
+  for (const Case& c : cases) {
+    const uint8_t reply[7] = {0x74, 0x04, c.ff, c.ss, c.mm, c.hh, 0};
+    int32_t h, m, s, f, field, df;
+    SonyDecodeTime(reply, &h, &m, &s, &f, &field, &df);
+    EXPECT_EQ((std::vector<int32_t>{h, m, s, f, field, df}), (std::vector<int32_t>{c.h, c.m, c.s, c.f, c.field, c.df}));
+  }
+}
+
+TEST_F(SonyTest, StatusAndLocationFromTheDeck) {
+  SimSonyDeck deck(0);
+  VtrFunctionStruct* d = open(deck, 0);
+  int32_t status = 0;
+  ASSERT_EQ(d->StatusRequest(d, &status), 0);
+  EXPECT_EQ(status, VTR_STOP | VTR_DIRECTION_POS);
+  deck.setLocal(true);
+  deck.setCassette(false);
+  ASSERT_EQ(d->StatusRequest(d, &status), 0);
+  EXPECT_EQ(status & (VTR_LOCAL | VTR_NO_CASSETTE), VTR_LOCAL | VTR_NO_CASSETTE);
+
+  deck.setLocal(false);
+  deck.setCassette(true);
+  deck.setPosition(1, 2, 3, 4);
+  deck.setTimeFlags(true, true);
+  int32_t h = 0, m = 0, s = 0, f = 0, field = 0;
+  status = 0;
+  ASSERT_EQ(d->LocationRequest(d, &h, &m, &s, &f, &field, &status, 1), 0);
+  EXPECT_EQ((std::vector<int32_t>{h, m, s, f, field}), (std::vector<int32_t>{1, 2, 3, 4, 1}));
+  EXPECT_TRUE(status & VTR_DROP_FRAME);
+  EXPECT_TRUE(status & VTR_STOP);
+  deck.clearLog();
+  ASSERT_EQ(d->QuickLocationRequest(d, &s, &f), 0);
+  EXPECT_EQ(s, 3);
+  EXPECT_EQ(hex(deck.commands()), hex({withSum({0x61, 0x0C, 0x03})}));
+  d->SetTimeCodeType(d, 0);
+  deck.clearLog();
+  d->QuickLocationRequest(d, &s, &f);
+  d->SetTimeCodeType(d, 1);
+  d->QuickLocationRequest(d, &s, &f);
+  EXPECT_EQ(hex(deck.commands()), hex({withSum({0x61, 0x0C, 0x02}), withSum({0x61, 0x0C, 0x01})}));
+}
+
+TEST_F(SonyTest, NothingIsSentBeforeThePortWasOpenedOrWhileTheDeckIsLocal) {
+  SimSonyDeck deck(0);
+  VtrFunctionStruct* d = SonyInit(deck.path().c_str(), 0);
+  EXPECT_EQ(d->Stop(d), 0);
+  EXPECT_EQ(d->SetIn(d, 1, 0, 0, 0, 0), 0);
+  EXPECT_EQ(d->EditOn(d), 0);
+  int32_t status = 7;
+  EXPECT_EQ(d->StatusRequest(d, &status), 0);
+  EXPECT_EQ(status, 7);
+  usleep(50000);
+  EXPECT_TRUE(deck.log().empty());
+  d->UnInit(d);
+
+  VtrFunctionStruct* open1 = open(deck, 0);
+  for (int32_t bad : {int32_t(VTR_LOCAL), int32_t(VTR_NO_CASSETTE)}) {
+    VtrStatus = bad;
+    EXPECT_EQ(open1->Standby(open1, 1), 0);
+  }
+  EXPECT_TRUE(deck.commands().empty());
+}
+
+TEST(SonyEstimate, TheSpeedLawAndTheCarriedFraction) {
+  struct Case {
+    float speed;
+    double perPeriod;
+    int32_t framesIn10Periods;
+  };
+  const Case cases[] = {{1.0f, 100.0, 1000}, {0.5f, 1.0, 10}, {0.25f, 0.1, 1}, {-0.5f, 1.0, 10}, {0.759f, 10.0, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.speed);
+    double v = SonyEstimateSpeed(c.speed);
+    EXPECT_NEAR(v, c.perPeriod, 1e-9);
+    double carry = 0.0;
+    int32_t total = 0;
+    for (int i = 0; i < 10; ++i) total += SonyEstimateFrames(v, &carry);
+    EXPECT_NEAR(total, c.framesIn10Periods, 1);
+  }
+}
+
+TEST_F(SonyTest, TheArenaIsPrivateAndAPlantedLinkIsNotFollowed) {
+  SimSonyDeck deck(0);
+  open(deck, 0);
+  struct stat st;
+  ASSERT_EQ(stat(ArenaPath(SonyArenaName).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(ArenaPath(SonyArenaName), std::string(ZELKO_TEST_TMP) + "/run/.sony");
+
+  std::string other = std::string(ZELKO_TEST_TMP) + "/planted";
+  ArenaSetDirectory(other);
+  std::string target = std::string(ZELKO_TEST_TMP) + "/target";
+  ArenaPath(SonyArenaName);  // makes the directory
+  ASSERT_EQ(symlink(target.c_str(), ArenaPath(SonyArenaName).c_str()), 0);
+  VtrFunctionStruct* d = SonyInit(deck.path().c_str(), 0);
+  EXPECT_EQ(d->Open(d), -1);
+  EXPECT_EQ(d->arena, nullptr);
+  EXPECT_NE(stat(target.c_str(), &st), 0) << "nothing was created through the link";
+  SerialClose(d->fd);
+  d->UnInit(d);
+}
+
+TEST_F(SonyTest, ThePollerKeepsTheTimecodeAndEstimatesWhileShuttling) {
+  SimSonyDeck deck(0);
+  VtrFunctionStruct* d = open(deck, 0);
+  deck.setPosition(0, 10, 0, 0);
+  ASSERT_EQ(d->LocationProcess(d, 0), 0);
+  EXPECT_NE(d->locationPid, -1);
+  EXPECT_EQ(d->locationRunning, 1);
+  for (int i = 0; i < 100 && ChildMinutes != 10; ++i) usleep(20000);
+  EXPECT_EQ(ChildMinutes.load(), 10);
+  int32_t h, m, s, f, field, status;
+  ASSERT_EQ(d->LocationRequest(d, &h, &m, &s, &f, &field, &status, 1), 0);
+  EXPECT_EQ(m, 10);
+  EXPECT_TRUE(status & VTR_STOP);
+
+  // While shuttling the deck runs at the speed law; the poller follows it.
+  ASSERT_EQ(d->Shuttle(d, 0.5f), 0);
+  usleep(500000);
+  int64_t frames = int64_t(ChildMinutes) * 60 * 25 + ChildSeconds * 25 + ChildFrames;
+  EXPECT_NEAR(double(frames), double(deck.position()), 10.0);
+  EXPECT_EQ(d->Shuttle(d, 0.0f), 0);
+
+  EXPECT_EQ(d->LocationProcess(d, 1), 0);
+  EXPECT_EQ(d->locationRunning, 0);
+  EXPECT_EQ(d->LocationProcess(d, 0), 0);
+  EXPECT_EQ(d->locationRunning, 1);
+  pid_t pid = d->locationPid;
+  EXPECT_EQ(d->LocationProcess(d, 2), 0);
+  EXPECT_EQ(d->locationPid, -1);
+  EXPECT_EQ(ProcessKill(pid, 0), -1) << "the poller has ended";
+  EXPECT_EQ(d->Stop(d), 0) << "the line and its lock are free again";
+  EXPECT_EQ(deck.overlaps(), 0);
+}
+
+// The deck's own check: a command written before the reply to the last one is seen.
+TEST_F(SonyTest, TheDeckSeesACommandThatDidNotWait) {
+  SimSonyDeck deck(0);
+  const Bytes two = {0x20, 0x00, 0x20, 0x20, 0x00, 0x20};
+  ASSERT_EQ(write(deck.slave(), two.data(), two.size()), ssize_t(two.size()));
+  for (int i = 0; i < 50 && deck.commands().size() < 2; ++i) usleep(10000);
+  EXPECT_EQ(deck.commands().size(), 2u);
+  EXPECT_EQ(deck.overlaps(), 1);
+}
+
+// Random operations of the main process while the poller is started, stopped, continued
+// and killed: every command waits for the reply to the one before it.
+TEST_F(SonyTest, RandomOperationsWithStopsAndKillsNeverOverlap) {
+  SimSonyDeck deck(0);
+  VtrFunctionStruct* d = open(deck, 0);
+  std::mt19937 random(43);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int operations = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    int32_t h, m, s, f, field, status;
+    switch (random() % 9) {
+      case 0: d->LocationProcess(d, 0); break;
+      case 1: d->LocationProcess(d, 1); break;
+      case 2: d->LocationProcess(d, 2); break;
+      case 3: EXPECT_EQ(d->Stop(d), 0); break;
+      case 4: EXPECT_EQ(d->Shuttle(d, float(int(random() % 21) - 10) / 10.0f), 0); break;
+      case 5: EXPECT_EQ(d->StatusRequest(d, &status), 0); break;
+      case 6: EXPECT_EQ(d->LocationRequest(d, &h, &m, &s, &f, &field, &status, 1), 0); break;
+      case 7: EXPECT_EQ(d->SetIn(d, 0, 1, 2, 3, 0), 0); break;
+      default: usleep(uint32_t(random() % 30000)); break;
+    }
+    ++operations;
+  }
+  d->LocationProcess(d, 2);
+  EXPECT_GT(operations, 50);
+  EXPECT_EQ(deck.overlaps(), 0);
+  EXPECT_EQ(deck.badChecksums(), 0);
+}
+
+TEST_F(SonyTest, TheBoardShowsTheTapeWhileItPlays) {
+  SimSonyDeck deck(0);
+  VtrFunctionStruct* d = open(deck, 0);
+  vl::sim::InputFrame input = deck.boardInput();
+  uint32_t before = 0, after = 0;
+  input(0, 1, 1, &before);
+  ASSERT_EQ(d->Play(d, 1.0f), 0);
+  usleep(300000);
+  input(1, 1, 1, &after);
+  EXPECT_NE(before, after);
+  ASSERT_EQ(d->Stop(d), 0);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// A simulated network disk recorder on the remote-login port of a loopback address of its
+// own (127.43.x.y from the process id, so that concurrent test processes do not meet). It
+// keeps the greeting of each connection, logs every line, answers each with "ok", and can
+// drop a connection after a number of lines without answering the last.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class SimWsdRecorder {
+ public:
+  SimWsdRecorder() {
+    pid_t pid = getpid();
+    char host[32];
+    std::snprintf(host, sizeof host, "127.43.%d.%d", (pid >> 8) & 0xFF, (pid & 0xFF) | 1);
+    host_ = host;
+    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int on = 1;
+    setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(513);
+    inet_pton(AF_INET, host, &a.sin_addr);
+    if (bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(listen_, 4) == 0) {
+      ok_ = true;
+      thread_ = std::thread([this] { run(); });
+    }
+  }
+  ~SimWsdRecorder() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    close(listen_);
+  }
+
+  bool listening() const { return ok_; }
+  const std::string& host() const { return host_; }
+  std::vector<std::string> greetings() {
+    std::lock_guard<std::mutex> g(m_);
+    return greetings_;
+  }
+  std::vector<std::string> lines() {
+    std::lock_guard<std::mutex> g(m_);
+    return lines_;
+  }
+  void clear() {
+    std::lock_guard<std::mutex> g(m_);
+    lines_.clear();
+  }
+  // The connection is closed, unanswered, when it has brought this many more lines.
+  void dropAfter(int lines) { dropAfter_ = lines; }
+  // The next connection is closed as soon as its greeting has been answered.
+  void dropAfterGreeting() { dropGreeting_ = true; }
+
+ private:
+  // Bytes that arrive until the peer pauses for `ms`.
+  std::string readBurst(int fd, int ms, bool* closed) {
+    std::string s;
+    for (;;) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, ms) <= 0) return s;
+      char buf[256];
+      ssize_t n = read(fd, buf, sizeof buf);
+      if (n <= 0) {
+        *closed = true;
+        return s;
+      }
+      s.append(buf, size_t(n));
+    }
+  }
+
+  void serve(int fd) {
+    bool closed = false;
+    std::string greeting;
+    while (greeting.empty() && !closed && !stop_) greeting = readBurst(fd, 50, &closed);
+    {
+      std::lock_guard<std::mutex> g(m_);
+      greetings_.push_back(greeting);
+    }
+    if (write(fd, "", 1) != 1) return;
+    if (dropGreeting_.exchange(false)) return;
+    std::string pending;
+    while (!closed && !stop_) {
+      pending += readBurst(fd, 20, &closed);
+      size_t end;
+      while ((end = pending.find('\n')) != std::string::npos) {
+        std::string line = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        {
+          std::lock_guard<std::mutex> g(m_);
+          lines_.push_back(line);
+        }
+        if (dropAfter_ > 0 && --dropAfter_ == 0) return;
+        if (write(fd, "ok\r\n", 4) != 4) return;
+        if (line == "logout") return;
+      }
+    }
+  }
+
+  void run() {
+    while (!stop_) {
+      pollfd p{listen_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      serve(fd);
+      close(fd);
+    }
+  }
+
+  int listen_ = -1;
+  bool ok_ = false;
+  std::string host_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> dropAfter_{0};
+  std::atomic<bool> dropGreeting_{false};
+  std::mutex m_;
+  std::vector<std::string> greetings_, lines_;
+};

@@ -1,0 +1,14 @@
+// The V-LAN deck driver as the deck table calls it. The driver and its V-LAN library are
+// not built yet: its Init fails (with ENODEV), so a "VLAN" deck is reported at VtrInit.
+#pragma once
+
+#include <cstdint>
+
+#include "vtr/vtr.h"
+
+constexpr int VtrVlanHandleSize = 2964;
+
+VtrFunctionStruct* VtrVlanInit(const char* port, int32_t standard);
+// A V-LAN handle for a deck, cleared so that nothing is read from it before the library
+// has set it (a lock released on an early failure included); null when memory is short.
+void* VtrVlanHandleAllocate();
