@@ -43,7 +43,7 @@ TEST_F(ClipTest, CoordinatesAreRepairedAfterTheDesktopReorders) {
   MoClip* b = new MoClip;
   a->allocateClip(2, 1, -1, 1);
   b->allocateClip(2, 1, -1, 1);
-  ClipDoMove(2, 0, 2, 0);  // a goes behind b, done by the desktop alone
+  ClipDoMove(2, 0, 2, 1);  // a goes behind b, done by the desktop alone
   short reel = -1, pos = -1;
   EXPECT_EQ(a->getClipStructPtr(&reel, &pos), Clip[2][1]);
   EXPECT_EQ(reel, 2);
