@@ -67,8 +67,8 @@ MenuFunctionRecord SystemMenuFunctions[] = {
 };
 
 void SystemTCDisplayChange() {
-  if (ClipDisplayTCMode < 0 || ClipDisplayTCMode > 4) return;
-  ClipDisplayMode = (ClipDisplayMode & ~TimecodeBits) | TimecodeModeBits[ClipDisplayTCMode];
+  if (ClipDisplayTCMode >= 0 && ClipDisplayTCMode <= 4)
+    ClipDisplayMode = (ClipDisplayMode & ~TimecodeBits) | TimecodeModeBits[ClipDisplayTCMode];
   ReelReDraw = 1;
 }
 
@@ -78,8 +78,8 @@ void SystemToggleTimeStamp() {
 }
 
 void SystemNameDisplayChange() {
-  if (ClipDisplayNameMode < 0 || ClipDisplayNameMode > 3) return;
-  ClipDisplayMode = (ClipDisplayMode & ~NameBits) | ClipDisplayNameMode;
+  if (ClipDisplayNameMode >= 0 && ClipDisplayNameMode <= 3)
+    ClipDisplayMode = (ClipDisplayMode & ~NameBits) | ClipDisplayNameMode;
   ReelReDraw = 1;
 }
 
