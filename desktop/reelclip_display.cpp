@@ -470,7 +470,7 @@ void ChangeReelMenu() {
 
 void ResetReelPositions() {
   ReelReDraw = 1;
-  if (int16_t* proxy = ShellNeighbours.CurrentKelmariProxy) *proxy = -1;
+  if (auto* proxy = ShellNeighbours.CurrentKelmariProxy) *proxy = -1;
   for (int16_t r = 0; r < ReelDesktopCount; ++r)
     if (ChangeReelClip[r] != -1) ClipSetFramePosition(r, ChangeReelClip[r], ChangeReelFrame[r], ChangeReelPosition[r]);
   MenuDisplay();
