@@ -291,4 +291,33 @@ TEST_F(ReelDisplayTest, IncrementalScrollGivesTheFullPicture) {
   EXPECT_EQ(ReelMove(9, 10), 0);  // an empty reel
 }
 
+TEST_F(ReelDisplayTest, TransitionNavigationAndItsWraps) {
+  layOut(3, 40, 20, 90, 400);
+  fill(3, 1, 10);
+  fill(3, 1, 1);
+  ClipStruct* rec = Clip[3][0];
+  rec->Frame[3].State = 0x40;          // a stop
+  rec->Frame[6].State = 0x20 | 0x80;   // a stop
+  rec->Frame[8].State = 0x20;          // not a stop alone
+  auto centred = [] {
+    int16_t clip = -1;
+    int32_t frame = -1;
+    GetCenterClipAndFrame(3, &clip, &frame);
+    return std::pair<int16_t, int32_t>(clip, frame);
+  };
+  struct Case {
+    int32_t from, forwards, to;
+  };
+  for (Case k : {Case{0, 1, 3}, Case{3, 1, 6}, Case{6, 1, 9}, Case{9, 1, 0}, Case{8, 0, 6}, Case{6, 0, 3},
+                 Case{3, 0, 0}, Case{2, 0, 0}, Case{0, 0, 9}}) {
+    ReelDoCenterClip(3, 0, k.from);
+    ReelNavigateTransition(3, k.forwards);
+    EXPECT_EQ(centred(), std::make_pair(int16_t(0), k.to)) << k.from << " " << k.forwards;
+  }
+  // A one-frame clip steps to the next clip instead.
+  ReelDoCenterClip(3, 1, 0);
+  ReelNavigateTransition(3, 1);
+  EXPECT_EQ(Reel[3].Scroll, Reel[3].Home + ReelClipSpan(3, 0) + ReelClipSpan(3, 1));
+}
+
 }  // namespace
