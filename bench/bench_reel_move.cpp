@@ -46,7 +46,10 @@ void setUp() {
   MenuItem = nullptr;
   for (int i = 0; i < 20; ++i) ReelDoAllocateClip(0, 40, -1);
   ReelDoCenterClip(0, 0, 0);
-  ReelUpdate(0);
+  // The first calls set up the graphics layer's paths; they are not what is timed.
+  ReelUpdateDisplay(0);
+  ReelMove(0, ReelFrameStep(0));
+  ReelMove(0, -ReelFrameStep(0));
 }
 
 void BM_ReelMoveOneStep(benchmark::State& state) {
