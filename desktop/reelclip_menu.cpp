@@ -215,14 +215,19 @@ int32_t CheckFrameHotKeys() {
   const int32_t p = ClipGetFramePosition(reel, SelectedClip, SelectedFrame);
   int32_t index = SoftEditMenuEnabled ? rec->Frames - SelectedFrame : SelectedFrame - 1;
   const bool longClip = rec->Frames > getgdesc(GD_XPMAX) / 2;
+  // The first pass steps onto the picked frame itself; pressing harder on a long clip then
+  // runs through it faster.
   PointerDeltaX = 1;
+  bool first = true;
   for (bool pressed = true; pressed; pressed = PointerRead() != 0) {
     if (PointerDeltaX == 0) {
       PointerIdle();
       continue;
     }
     const int16_t pressure = PointerReadPressure();
-    index += pressure < ScrubPressureThreshold || !longClip ? PointerDeltaX : PointerDeltaX * (pressure / 3);
+    const bool fast = !first && pressure >= ScrubPressureThreshold && longClip;
+    index += fast ? PointerDeltaX * (pressure / 3) : PointerDeltaX;
+    first = false;
     if (index < 0) index = 0;
     if (index > rec->Frames - 1) index = rec->Frames - 1;
     if (auto draw = ShellNeighbours.FramesKelmariDisplay) {

@@ -152,6 +152,23 @@ TEST_F(Desktop, RenameKeepsSixtyThreeCharacters) {
   EXPECT_EQ(picks[1], name.substr(0, 63) + "|4079|0|0") << Log();
 }
 
+// A scrub in place: on a clip longer than half the screen, a pen at full pressure (50) runs
+// 50 / 3 = 16 frames a pixel; the reel then shows the frame reached where the press began.
+TEST_F(Desktop, ScrubWithPressure) {
+  auto pen = [](int x, int y) {
+    return "move " + std::to_string(x) + " " + std::to_string(y) +
+           "\npressure 0.5\npress LEFTMOUSE\nidle\npressure 0\nrelease LEFTMOUSE\nidle\n";
+  };
+  const std::string scrub =
+      "move 640 875\npressure 1\npress LEFTMOUSE\nidle\nmove 641 875\nidle\nmove 643 875\nidle\n"
+      "pressure 0\nrelease LEFTMOUSE\nidle\n";
+  const std::string script = "pressure 0\nidle\n" + pen(1160, 40) + pen(940, 40) + pen(1175, 237) + pen(1175, 237) +
+                             pen(975, 237) + pen(640, 875) + scrub + pen(975, 117) + pen(640, 875) +
+                             pen(640, 675) + ExitHotKey;
+  ASSERT_EQ(Start(script), 0) << Err();
+  EXPECT_EQ(Picks(), std::vector<std::string>{"|4079|48|0"}) << Log();
+}
+
 // The reels as the operator sees them after a recovery, against a golden picture
 // (ZELKO_UPDATE_GOLDEN=1 takes the new picture; look at it first).
 TEST_F(Desktop, ReelsMatchTheGoldenPicture) {
