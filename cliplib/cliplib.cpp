@@ -1,7 +1,11 @@
 #include "cliplib/cliplib.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+
+#include "desktop/desktop.h"
+#include "shell/cursor.h"
 
 #include "shell/base/error.h"
 #include "zevezazave/frameGeometry.h"
@@ -40,6 +44,26 @@ void clipMgtAutoSaveDesktop() {
 void clipMgtSetAutoSaveDelay(int32_t seconds) { AutoSaveDelay = seconds; }
 int32_t clipMgtGetAutoSaveDelay() { return AutoSaveDelay; }
 void clipMgtClearMsgArea() {}
+
+// Until the clip server runs, the live clip objects are those whose records stand on the
+// reels, the holding reel 18 among them. The identity is looked for first, then the name.
+MoClip* clipMgtFindClip(const c_PbUId* id, const char* name) {
+  const int16_t cursor = CursorCurrent;
+  if (cursor != 0) CursorChange(0);
+  MoClip* found = nullptr;
+  const PbUId wanted = id ? PbUId(*id) : PbUId(0);
+  for (int16_t r = 0; r < ReelCount && !found && wanted.isValid(); ++r)
+    for (int16_t c = 0; c < Reel[r].ClipCount && !found; ++c)
+      if (MoClip* obj = Clip[r][c]->SoftClip; obj && obj->who() == wanted) found = obj;
+  for (int16_t r = 0; r < ReelCount && !found && name && *name; ++r)
+    for (int16_t c = 0; c < Reel[r].ClipCount && !found; ++c) {
+      MoClip* obj = Clip[r][c]->SoftClip;
+      const char* own = obj ? obj->getName(0) : nullptr;
+      if (own && std::strcmp(own, name) == 0) found = obj;
+    }
+  if (cursor != 0) CursorChange(cursor);
+  return found;
+}
 
 void TapeInit() {}
 void TapeUnInit() {}

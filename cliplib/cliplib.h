@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include "model/clip.h"
 #include "shell/menu.h"
 #include "shell/base/config.h"
 
@@ -16,6 +17,9 @@ void clipMgtAutoSaveDesktop();
 void clipMgtSetAutoSaveDelay(int32_t seconds);
 int32_t clipMgtGetAutoSaveDelay();
 void clipMgtClearMsgArea();
+// The clip object of that identity (null or all zero: none given), else the first of that
+// name (null: none given); null when neither is found.
+MoClip* clipMgtFindClip(const c_PbUId* id, const char* name);
 
 extern int32_t TapeTransferRunning;  // a background tape load or save is in progress
 void TapeInit();

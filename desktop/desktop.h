@@ -1,75 +1,214 @@
-// The desktop's services to the rest of the program: reel state, the soft-edit task, the
-// clip player and audio. The desktop module itself grows here; until its menus exist the
-// desktop holds no clips.
+// The desktop: twenty reels of clip records, the roles through which modules find their
+// inputs and place their results, the pick dialogue, the reel display and the reel and
+// System menus; beside them the services of the desktop modules still to come (the
+// soft-edit task, the clip player and audio).
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "model/clip.h"
 #include "model/clip_desktop.h"
-#include "shell/menu.h"
 #include "shell/base/config.h"
+#include "shell/menu.h"
 
-constexpr int ReelCount = 20;
+constexpr int ReelCount = REEL_MAX;
+constexpr int ReelDesktopCount = 18;  // reels 0 to 17 are the operator's
+constexpr int16_t ReelClipStep = 50;
+constexpr int16_t ReelClipLimit = 32750;  // the largest multiple of 50 a 16-bit count holds
+constexpr int32_t ClipFrameStep = 25;
+constexpr int ReelNameSize = 66;
+constexpr int DesktopNameSize = 65;
 
-// Per-reel state. Front, Back, Matte and View are indices of clips on the reel (-1: none).
+// The desktop clip record and its frame entries.
+using ClipStruct = ClipRecord;
+
+// Frame-entry bits of the desktop: the pick mark and the transition stops.
+constexpr int32_t FrameFlagPicked = 0x1;
+// Display-flag bits of a record.
+constexpr uint32_t ClipDisplayCollapsed = 0x4;
+constexpr uint32_t ClipDisplayMarksCleared = 0x10;
+
 struct ReelRecord {
-  int16_t Clips;     // clips on the reel
-  int32_t Shown;     // the reel is shown on the desktop
-  int32_t Dirty;     // the reel must be drawn again
-  int32_t Selected;  // frames of the reel are selected
-  int16_t Front, Back, Matte, View;
-  int32_t Centre;    // the frame of the reel's strip shown in the middle
+  int16_t ClipCount;
+  int16_t ClipAlloc;  // a multiple of 50
+  int32_t Visible;
+  int32_t Vertical;
+  int32_t Scroll;     // position along the reel of the first frame (screen pixels)
+  int16_t ClipGap;
+  int16_t FrameGap;
+  float Scale;        // screen pixels per proxy pixel
+  int16_t FrameWidth, FrameHeight;
+  int16_t X1, Y1, X2, Y2;
+  int16_t Home;       // the Scroll that centres the first frame
+  char Name[ReelNameSize];
+  int32_t Dirty;
+  int32_t DefaultVisible;
+  int32_t SavedVisible;
 };
 extern ReelRecord Reel[ReelCount];
-// The clip records of each reel in reel order; Reel[r].Clips is the count.
-extern std::vector<ClipRecord*> Clip[ReelCount];
+// The clip records of each reel: Reel[r].ClipAlloc slots of which ClipCount are used.
+extern ClipStruct** Clip[ReelCount];
 
-// The clip last created or moved, and the Destination clip that work goes into.
-extern int16_t DestinationClip;
-extern int16_t DestinationReel;
-extern ClipRecord* DestinationClipRecord;
-extern int32_t DestinationFrame;
-extern ClipFrame* DestinationFramePtr;
+// The seven desktop roles, seven globals each.
+#define DESKTOP_ROLE_GLOBALS(Role)         \
+  extern int16_t Role##Reel, Role##Clip;   \
+  extern int32_t Role##Frame;              \
+  extern int32_t* Role##Frames;            \
+  extern ClipStruct* Role##ClipPtr;        \
+  extern ClipFrame* Role##FramePtr;        \
+  extern int32_t Current##Role##Frame;
+DESKTOP_ROLE_GLOBALS(Select)
+DESKTOP_ROLE_GLOBALS(Front)
+DESKTOP_ROLE_GLOBALS(Back)
+DESKTOP_ROLE_GLOBALS(Matte)
+DESKTOP_ROLE_GLOBALS(Effect)
+DESKTOP_ROLE_GLOBALS(View)
+DESKTOP_ROLE_GLOBALS(Destination)
+#undef DESKTOP_ROLE_GLOBALS
 
-ClipRecord* ReelDoAllocateClip(int16_t reel, int32_t frames, int16_t position);
-void ClipAllocateFrames(ClipRecord* clip, int32_t delta);
-void ClipDoMove(int16_t oldReel, int16_t oldPosition, int16_t newReel, int16_t newPosition);
-void ClipDoDelete(int16_t reel, int16_t position);
-void ReelDoCenterClip(int16_t reel, int16_t position, int32_t frame);
-void SetAbbreviatedClipName(ClipRecord* clip);
+extern ClipFrame* ClipFramePtr;       // the first entry the last ClipAllocateFrames added
+extern int32_t ClipPlayResultEnable;  // the latest result may be played or deleted
+
+// ---- Reels and clips -----------------------------------------------------------------
+// The clip model's callbacks.
+ClipStruct* ReelDoAllocateClip(int16_t reel, int32_t frames, int16_t position);
+ClipStruct* ClipDoMove(int16_t sourceReel, int16_t sourceIndex, int16_t targetReel, int16_t position);
+void ReelDoCenterClip(int16_t reel, int16_t index, int32_t frame);
+void ClipDoDelete(int16_t reel, int16_t index);
+// Points the clip model's desktop hooks at the functions above (the program and the tests
+// share this one wiring).
+void DesktopWireModelHooks(ModelNeighbourHooks& hooks);
+
+void ReelInit();
+ClipStruct* ReelAllocateClip(int16_t reel, int32_t frames, int16_t position);
+ClipFrame* ClipAllocateFrames(ClipStruct* clip, int32_t n);
+void ClipDelete(int16_t reel, int16_t index);
+void ReelCenterClip(int16_t reel, int16_t index, int32_t frame);
+void ReelCenterLastClip(int16_t reel);
+void ReelRemoveEmptyClips();
+void ReelErase(int16_t reel);
+void ReelEraseFront();
+void ReelsClear();
+void ReelsErase();
+void ReelsEraseConfirm();
+void ReelEraseFrontConfirm();
+const char* getDesktopName();
+void renameDesktop(const char* name);
+void SetAbbreviatedClipName(ClipStruct* clip);
+void SetTimeCode(ClipStruct* clip, int hours, int minutes, int seconds, int frames, FrameCodeModes mode);
+void ReelClipToggleLock(ClipStruct* clip);
+void ReelClipToggleCollapsed(ClipStruct* clip);
+void ClipDeleteResult();
+void ClipPlayResultCB(int32_t a, int32_t b);
 void resetAudioParams(AudioParams* params);
 int16_t ReelClipCount(int16_t reel);
-ClipRecord* ReelClipAt(int16_t reel, int16_t position);
+ClipStruct* ReelClipAt(int16_t reel, int16_t index);
+extern char DesktopName[DesktopNameSize];
 
-// The clip selection, reel positions and the front clip as the frames module uses them.
-// The user's clip selection arrives with the desktop's menus: until then it is abandoned.
-extern int32_t* FrontFrames;       // the front clip's frame count
-extern ClipFrame* FrontFramePtr;   // and its frames
+// ---- Clip selection ------------------------------------------------------------------
+struct ClipSetEntry {
+  c_PbUId Id;  // host 0: the role was empty
+  char Name[64];
+  int32_t Frame;
+};
+struct ClipSet {
+  int16_t Valid;
+  ClipSetEntry Entry[5];  // Front, Back, Matte, Effect, View
+};
+
+extern int32_t ClipSelectFlag, ReelSelectFlag, ClipSelectResetFlag;
+extern int16_t SelectedReel, SelectedClip;
+extern int32_t SelectedFrame;
+extern ClipSet ClipSelectSet;
+extern char ClipViewName[64];
+extern NumericRecord GotoFrameNumeric;
+
+ClipSet* ClipSelect(int16_t mask, int16_t flags);
+ClipSet* ClipSelectInd(int16_t* mask, int16_t flags);
+int32_t ClipFrameSelect(int16_t cursor, int16_t role);
+int32_t ReelSelectPosition(int16_t cursor, int16_t role);
+int32_t ClipClearSelectedFrames();
+void ClipSetSave(ClipSet* set);
+void ClipSetFind(ClipSet* set);
+void ClipFind(int16_t role, c_PbUId* id, const char* name, int32_t frame);
+int32_t ClipFindByNameOrID(int16_t role, c_PbUId* id, const char* name, int32_t frame);
+void Goto();
+
+// ---- Reel display --------------------------------------------------------------------
+extern int32_t ReelReDraw;
 extern int16_t ChangeReelClip[ReelCount];
 extern int32_t ChangeReelFrame[ReelCount];
 extern int32_t ChangeReelPosition[ReelCount];
-int32_t ClipSelect(int32_t roles, int32_t flags);
-void ReelCenterClip(int16_t reel, int16_t clip, int32_t frame);
-void ReelFindCenterClip(int16_t reel);
-int32_t ClipGetFramePosition(int16_t reel);
-void ResetReelPositions();
 
-extern int32_t ReelReDraw;
-// Desktop settings kept in the status file.
-extern int32_t ClipDisplayMode, ReelMenu, SystemScaleSetups;
-extern int32_t SoftEditMenuEnabled;
-extern int32_t SoftEditTask;
-extern int32_t SoftEditTaskTimeToElaps;
-
-void ReelInit();
+void ReelDisplayInit();
 void ReelReset();
+void ReelPushReset();
+void ReelPopReset();
 int32_t ReelsVisible();
+void ReelSetDefaultVisibility(int16_t reel, int32_t value);
 void ReelDisplayDirty(int16_t reel);
 void ReelDisplayAll();
 void ReelRedrawChanged();
-void ReelRemoveEmptyClips();
-int32_t ClipClearSelectedFrames();
+void ReelDisplay(int16_t reel);
+void ReelUpdate(int16_t reel);
+void ReelBlank(int16_t reel);
+void ReelUpdateDisplay(int16_t reel);
+int32_t ReelMove(int16_t reel, int32_t delta);
+int32_t ClipFrameOnScreen(int16_t reel, int16_t clip, int32_t frame);
+int32_t ClipGetFramePosition(int16_t reel, int16_t clip, int32_t frame);
+void ClipSetFramePosition(int16_t reel, int16_t clip, int32_t frame, int32_t position);
+void ReelFindCenterClip(int16_t reel);
+int32_t GetCenterClipAndFrame(int16_t reel, int16_t* clip, int32_t* frame);
+void CenterNextClip(int16_t reel);
+void CenterPreviousClip(int16_t reel);
+void ReelDisplaySelectedFrames(int16_t reel);
+int32_t ReelClearSelectedFrames(int16_t reel);
+void ChangeReelMenu();
+void ResetReelPositions();
+int32_t ClipClearEditMarks(ClipStruct* clip);
+// Along-axis geometry of a reel: frame size S, step T and the span of a clip.
+int32_t ReelFrameSize(int16_t reel);
+int32_t ReelFrameStep(int16_t reel);
+int32_t ReelClipSpan(int16_t reel, int16_t clip);
+
+// ---- Reel interaction and the Reel menu ----------------------------------------------
+extern int32_t RecoverMode;
+void CheckReel();
+int32_t ReelPickFrame(int16_t reel);
+int32_t CheckFrameHotKeys();
+void JogReel();
+void JogNextClip();
+void JogPrevClip();
+void PlayReel();
+void ReverseReel();
+void ReelNavigate(int16_t reel, int32_t forwards);
+void ReelNavigateClip(int16_t reel, int32_t forwards);
+void ReelNavigateTransition(int16_t reel, int32_t forwards);
+void Recover();
+int32_t EditSoftTransition(void*, void*, void*, void*);
+
+// ---- System menu ---------------------------------------------------------------------
+extern int32_t ClipDisplayMode, ClipDisplayNameMode, ClipDisplayTCMode, SystemScaleSetups;
+extern int32_t ReelMenu;
+extern char ClipName[201];
+extern FrameCodeModes ChangeFCM;
+extern NumericTcStruct ChangeHoursNumeric, ChangeMinutesNumeric, ChangeSecondsNumeric,
+    ChangeFramesNumeric;
+void SystemTCDisplayChange();
+void SystemToggleTimeStamp();
+void SystemNameDisplayChange();
+void SystemRestoreDisplayVariables(int32_t mode);
+void InitChangeClipName();
+void ClipNameChange(char* name);
+void ChangeTcodeNC();
+void SystemChangeTimeCode();
+void SystemLockClip();
+void SystemCollapseClip();
+
+// ---- The other desktop modules -------------------------------------------------------
+extern int32_t SoftEditMenuEnabled;
+extern int32_t SoftEditTask;
+extern int32_t SoftEditTaskTimeToElaps;
 void SoftEditTaskProcess();
 
 void PlayInit();
@@ -78,7 +217,7 @@ void PlayUnInit();
 void AudioInit();
 void AudioUnInit();
 
-// Menu rows and configuration keywords (empty until the module's menus are built).
+// Menu rows and configuration keywords.
 extern MenuFunctionRecord PlayMenuFunctions[];
 extern MenuFunctionRecord AudioMenuFunctions[];
 extern MenuFunctionRecord EditingMenuFunctions[];

@@ -44,6 +44,7 @@ struct ClipRecord {
   char Name[ClipNameSize];
   char AbbreviatedName[ClipAbbreviatedNameSize];
   int32_t Frames;
+  int32_t CollapseFrame;  // the frame shown while the clip is collapsed
   int16_t FramesPerSecond;
   int32_t Allocated;
   ClipFrame* Frame;

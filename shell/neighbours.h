@@ -10,6 +10,9 @@
 struct NumericRecord;
 struct IMLut;
 struct ClipFrame;
+struct ClipRecord;
+struct c_PbUId;
+class MoClip;
 
 struct ShellNeighbourHooks {
   // Desktop: reel drawing and the redraw request.
@@ -59,6 +62,17 @@ struct ShellNeighbourHooks {
   int32_t* DestinationFrame = nullptr;
   void (*clipMgtResetClipLibraries)(const char* directory) = nullptr;
   void (*clipMgtResetDesktop)(const char* directory) = nullptr;
+  // Desktop: what the reels call of the modules above them: the frames module's reel cells
+  // and their labels, clip management's desktop save and clip look-up, the buffer pool's
+  // size, and the main loop's queue check that the pick waits keep running.
+  void (*FramesKelmariDisplay)(ClipRecord* clip, int32_t index, int16_t reel, int32_t vertical, float scale,
+                               int16_t x, int16_t y, int32_t role, int32_t slip) = nullptr;
+  void (*FramesKelmariNumberDisplay)(ClipRecord* clip, int32_t index, int16_t reel, int32_t vertical, int16_t x,
+                                     int16_t y, int16_t w, int16_t h, int32_t role, int32_t slip) = nullptr;
+  void (*clipMgtSaveDesktop)() = nullptr;
+  MoClip* (*clipMgtFindClip)(const c_PbUId* id, const char* name) = nullptr;
+  int16_t* MemoryTotalBuffers = nullptr;
+  void (*QueueCheck)() = nullptr;
   // Values of the status file owned by the desktop, the image files and the proxies.
   int32_t* ClipDisplayMode = nullptr;
   int32_t* ReelMenu = nullptr;

@@ -145,12 +145,14 @@ void ProgramWireModules() {
   s.colorPickerSetPressure = colorPickerSetPressure;
   s.DrawBrush = DrawBrush;
   s.MemoryUsage = MemoryUsage;
-  s.ClipSelect = ClipSelect;
+  s.ClipSelect = [](int32_t roles, int32_t flags) {
+    return int32_t(ClipSelect(int16_t(roles), int16_t(flags)) != nullptr);
+  };
   s.FrontFrames = &FrontFrames;
   s.FrontFramePtr = &FrontFramePtr;
   s.ReelCenterClip = ReelCenterClip;
   s.ReelFindCenterClip = ReelFindCenterClip;
-  s.ClipGetFramePosition = ClipGetFramePosition;
+  s.ClipGetFramePosition = [](int16_t reel) { return ClipGetFramePosition(reel, DestinationClip, DestinationFrame); };
   s.ResetReelPositions = ResetReelPositions;
   s.ChangeReelClip = ChangeReelClip;
   s.ChangeReelFrame = ChangeReelFrame;
@@ -161,6 +163,13 @@ void ProgramWireModules() {
   s.clipMgtResetClipLibraries = clipMgtResetClipLibraries;
   s.clipMgtResetDesktop = clipMgtResetDesktop;
   s.InitUnInitalise = InitUnInitalise;
+  s.ReelDisplayInit = ReelDisplayInit;
+  s.CheckReel = CheckReel;
+  s.SystemRestoreDisplayVariables = SystemRestoreDisplayVariables;
+  s.clipMgtSaveDesktop = clipMgtSaveDesktop;
+  s.clipMgtFindClip = clipMgtFindClip;
+  s.MemoryTotalBuffers = &MemoryTotalBuffers;
+  s.QueueCheck = QueueCheck;
 
   // A partition's new reference map counts the references its clip files hold.
   SetPartitionRefCounter(initPartitionFrameRefMap);
@@ -181,17 +190,7 @@ void ProgramWireModules() {
     return int32_t(WriteDataFrame(const_cast<void*>(buffer), frame));
   };
   m.FrameByteSize = &FrameByteSize;
-  m.ReelDoAllocateClip = ReelDoAllocateClip;
-  m.ClipAllocateFrames = ClipAllocateFrames;
-  m.ClipDoMove = ClipDoMove;
-  m.ClipDoDelete = ClipDoDelete;
-  m.ReelDoCenterClip = ReelDoCenterClip;
-  m.SetAbbreviatedClipName = SetAbbreviatedClipName;
-  m.ReelDisplayDirty = ReelDisplayDirty;
-  m.resetAudioParams = resetAudioParams;
-  m.ReelClipCount = ReelClipCount;
-  m.ReelClipAt = ReelClipAt;
-  m.DestinationClip = &DestinationClip;
+  DesktopWireModelHooks(m);
   m.FramesPerSecondNumeric = &FramesPerSecondNumeric;
 
   // The video boards' calls of the disk recorders.

@@ -46,17 +46,7 @@ class ClipFixture : public ArenaFixture {
       return int32_t(0);
     };
     m.FrameByteSize = &frameBytes;
-    m.ReelDoAllocateClip = ReelDoAllocateClip;
-    m.ClipAllocateFrames = ClipAllocateFrames;
-    m.ClipDoMove = ClipDoMove;
-    m.ClipDoDelete = ClipDoDelete;
-    m.ReelDoCenterClip = ReelDoCenterClip;
-    m.SetAbbreviatedClipName = SetAbbreviatedClipName;
-    m.ReelDisplayDirty = ReelDisplayDirty;
-    m.resetAudioParams = resetAudioParams;
-    m.ReelClipCount = ReelClipCount;
-    m.ReelClipAt = ReelClipAt;
-    m.DestinationClip = &DestinationClip;
+    DesktopWireModelHooks(m);
   }
   void TearDown() override {
     ModelNeighbours = ModelNeighbourHooks{};
@@ -69,10 +59,10 @@ class ClipFixture : public ArenaFixture {
   // Entries of all desktop records holding each frame above the reserved ones.
   static std::map<int32_t, int32_t> holders() {
     std::map<int32_t, int32_t> h;
-    for (const auto& reel : Clip)
-      for (const ClipRecord* rec : reel)
-        for (int32_t i = 0; i < rec->Frames; ++i)
-          if (rec->Frame[i].No >= 10) ++h[rec->Frame[i].No];
+    for (int r = 0; r < ReelCount; ++r)
+      for (int c = 0; c < Reel[r].ClipCount; ++c)
+        for (int32_t i = 0; i < Clip[r][c]->Frames; ++i)
+          if (Clip[r][c]->Frame[i].No >= 10) ++h[Clip[r][c]->Frame[i].No];
     return h;
   }
   // Fails naming the first frame whose count differs from its holders.
@@ -85,7 +75,7 @@ class ClipFixture : public ArenaFixture {
   }
   static int32_t clipsOnDesktop() {
     int32_t n = 0;
-    for (const auto& reel : Clip) n += int32_t(reel.size());
+    for (const ReelRecord& reel : Reel) n += reel.ClipCount;
     return n;
   }
   // A source on reel 18 holding `n` newly taken frames.

@@ -30,10 +30,10 @@ TEST_F(ClipTest, ReelEighteenAndBackKeepsTheCountAndVisibleReelsHoldOne) {
   EXPECT_EQ(c->nrefs(), 1);
   c->move(3, -1);
   EXPECT_EQ(c->nrefs(), 2);
-  EXPECT_EQ(Reel[3].Clips, 1);
+  EXPECT_EQ(Reel[3].ClipCount, 1);
   c->move(ReelHidden, -1);
   EXPECT_EQ(c->nrefs(), 1);
-  EXPECT_EQ(Reel[3].Clips, 0);
+  EXPECT_EQ(Reel[3].ClipCount, 0);
   c->unref();
   EXPECT_EQ(clipsOnDesktop(), 0);
 }
@@ -43,7 +43,7 @@ TEST_F(ClipTest, CoordinatesAreRepairedAfterTheDesktopReorders) {
   MoClip* b = new MoClip;
   a->allocateClip(2, 1, -1, 1);
   b->allocateClip(2, 1, -1, 1);
-  ClipDoMove(2, 0, 2, 0);  // a goes behind b, done by the desktop alone
+  ClipDoMove(2, 0, 2, 1);  // a goes behind b, done by the desktop alone
   short reel = -1, pos = -1;
   EXPECT_EQ(a->getClipStructPtr(&reel, &pos), Clip[2][1]);
   EXPECT_EQ(reel, 2);
@@ -329,7 +329,7 @@ TEST_F(ClipTest, CommitLeavesTheVisibleReelAsTheOnlyHolder) {
   ClipRecord* cr = committed->getClipStructPtr(&reel, nullptr);
   EXPECT_EQ(reel, 5);
   EXPECT_EQ(cr->Frame[0].State, 0);
-  EXPECT_EQ(Reel[5].Clips, 1);
+  EXPECT_EQ(Reel[5].ClipCount, 1);
   expectCountsMatchHolders();
   committed->removeFromDesktop();
   delete s;
@@ -342,7 +342,7 @@ TEST_F(ClipTest, CommitLeavesTheVisibleReelAsTheOnlyHolder) {
   MoClip* kept = SoftClipCommit(empty, 4, -1);
   ASSERT_NE(kept->getClipStructPtr(nullptr, nullptr), nullptr);
   EXPECT_EQ(kept->nrefs(), 1);
-  EXPECT_EQ(Reel[4].Clips, 1);
+  EXPECT_EQ(Reel[4].ClipCount, 1);
   kept->removeFromDesktop();
   empty->unref();
   EXPECT_EQ(clipsOnDesktop(), 0);

@@ -12,7 +12,7 @@ class ReelClipsTest : public ::testing::Test {
   void SetUp() override { ReelInit(); }
   void TearDown() override {
     for (int16_t r = 0; r < ReelCount; ++r)
-      while (Reel[r].Clips) ClipDoDelete(r, 0);
+      while (Reel[r].ClipCount) ClipDoDelete(r, 0);
   }
 };
 
@@ -41,17 +41,21 @@ TEST_F(ReelClipsTest, RecordsGoAfterThePositionAndIndicesFollow) {
   };
   ClipRecord* first = ReelDoAllocateClip(2, 1, 5);  // an empty reel takes it at 0
   EXPECT_EQ(DestinationClip, 0);
-  EXPECT_EQ(DestinationClipRecord, first);
-  Reel[2].Back = 0;
+  EXPECT_EQ(DestinationClipPtr, first);
+  BackReel = 2;
+  BackClip = 0;
+  BackClipPtr = first;
   for (Case k : {Case{-1, 1}, Case{0, 1}, Case{7, 3}}) {
     ReelDoAllocateClip(2, 1, k.position);
     EXPECT_EQ(DestinationClip, k.expected) << k.position;
   }
-  EXPECT_EQ(Reel[2].Clips, 4);
+  EXPECT_EQ(Reel[2].ClipCount, 4);
   EXPECT_EQ(Clip[2][0], first);
-  EXPECT_EQ(Reel[2].Back, 0);
+  EXPECT_EQ(BackClip, 0);
   ClipDoMove(2, 0, 5, -1);
-  EXPECT_EQ(Reel[2].Back, -1);
+  // The source side of a move adjusts no role; the record lives on, so its pointer holds.
+  EXPECT_EQ(BackClip, 0);
+  EXPECT_EQ(BackClipPtr, first);
   EXPECT_EQ(Clip[5][0], first);
   EXPECT_EQ(DestinationReel, 5);
   ClipDoMove(5, 0, ReelHidden, -1);

@@ -59,6 +59,41 @@ MenuFunctionRecord ProgramRows[] = {
     MENU_TABLE_END,
 };
 MenuFunctionRecord NoRows[] = {MENU_TABLE_END};
+// The rows the shipped desktop menus name from the Reel and System tables.
+MenuFunctionRecord DesktopRows[] = {
+    {"BinEmpty", MENU_BUTTON, 0x0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"Jog", MENU_BUTTON, 0x2, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"JogNextClip", MENU_BUTTON, 0x2, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"JogPrevClip", MENU_BUTTON, 0x2, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PlayReel", MENU_BUTTON, 0x2, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ReverseReel", MENU_BUTTON, 0x2, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"Goto", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"GotoFrameNumber", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ReelMenu", MENU_INT, 0x0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ChangeReelMenu", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ReelName", MENU_BUTTON, 0x202, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DesktopName", MENU_STRING, 0x606, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ClipExists", MENU_TOGGLE, 0x0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ClipPlayResultSave", MENU_BUTTON, 0x1a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ClipDeleteResult", MENU_BUTTON, 0x1a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ClipSelect", MENU_TOGGLE, 0x0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ClipViewName", MENU_TEXT, 0x2, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ReelSelect", MENU_TOGGLE, 0x0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"Recover", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"RecoverMode", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ChangeTimeCode", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ChangeHours", MENU_TIMECODE, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ChangeMinutes", MENU_TIMECODE, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ChangeSeconds", MENU_TIMECODE, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ChangeFrames", MENU_TIMECODE, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ChangeClipName", MENU_STRING, 0x696, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"TCDisplayMode", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"NameDisplayMode", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"LockClip", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"CollapseClip", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SystemScaleSetups", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    MENU_TABLE_END,
+};
 
 // The shell's own tables, the program's rows, the test rows and a spare slot after them.
 constexpr int TestSlot = 12;
@@ -66,7 +101,7 @@ MenuFunctionRecord* Tables[] = {
     ColorPickerMenuFunctions, GraphicsMenuFunctions, HelpMenuFunctions, KeyboardMenuFunctions,
     LibraryMenuFunctions, MenuMenuFunctions, MessageMenuFunctions, NumericMenuFunctions,
     TileMenuFunctions, ViewingMenuFunctions, PointerMenuFunctions, ProgramRows, TestRows, NoRows,
-    nullptr};
+    DesktopRows, nullptr};
 
 class Flex : public ::testing::Test {
  protected:

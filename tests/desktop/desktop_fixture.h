@@ -1,0 +1,41 @@
+// The desktop alone: fresh reels for every test, records made without clip objects, and the
+// number of the error an operation raised.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "desktop/desktop.h"
+#include "shell/base/error.h"
+
+template <class F>
+int32_t ErrorOf(F f) {
+  try {
+    f();
+  } catch (const ErrorUnwind& e) {
+    return e.number ? e.number : ERROR_Number;
+  }
+  return 0;
+}
+
+class DesktopFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ReelInit();
+    resetRoles();
+  }
+  void TearDown() override {
+    for (int16_t r = 0; r < ReelCount; ++r)
+      while (Reel[r].ClipCount) ClipDoDelete(r, int16_t(Reel[r].ClipCount - 1));
+    ReelInit();
+  }
+  static void resetRoles() {
+    for (int16_t* c : {&SelectClip, &FrontClip, &BackClip, &MatteClip, &EffectClip, &ViewClip}) *c = -1;
+    for (int16_t* r : {&SelectReel, &FrontReel, &BackReel, &MatteReel, &EffectReel, &ViewReel}) *r = -1;
+    DestinationReel = 0;
+    DestinationClip = -1;
+  }
+  // `n` records of `frames` black frames each on `reel`, appended.
+  static void fill(int16_t reel, int n, int32_t frames = 1) {
+    for (int i = 0; i < n; ++i) ReelDoAllocateClip(reel, frames, -1);
+  }
+};

@@ -1,0 +1,323 @@
+// Reel layout and drawing through a recording cell hook: the layout from a menu item, the
+// cells P(c, f) puts on the reel, both wraps, the mirrored order of the soft-edit display,
+// centring and clip cycling, and the incremental scroll giving the same picture as a full
+// redraw.
+#include <cstdint>
+#include <vector>
+
+#include "desktop_fixture.h"
+#include "platform/bytes/pixel.h"
+#include "platform/irisgl/gl.h"
+#include "shell/graphics.h"
+#include "shell/menu.h"
+#include "shell/neighbours.h"
+#include "zevezazave/frameGeometry.h"
+
+namespace {
+
+struct Cell {
+  ClipStruct* clip;
+  int32_t index;
+  int16_t x, y;
+  bool operator==(const Cell&) const = default;
+};
+std::vector<Cell> Drawn;
+
+// A cell in a colour of its own, so that pictures can be compared.
+uint32_t CellColour(const ClipStruct* clip, int32_t index) {
+  const uint32_t c = uint32_t(reinterpret_cast<uintptr_t>(clip) >> 4);
+  return 0xFF000000u | ((c * 2654435761u + uint32_t(index) * 40503u) & 0xFFFFFF);
+}
+
+void RecordCell(ClipRecord* clip, int32_t index, int16_t reel, int32_t, float, int16_t x, int16_t y, int32_t,
+                int32_t) {
+  Drawn.push_back({clip, index, x, y});
+  cpack(CellColour(clip, index));
+  rectfi(x, y, x + Reel[reel].FrameWidth - 1, y + Reel[reel].FrameHeight - 1);
+}
+
+class ReelDisplayTest : public DesktopFixture {
+ protected:
+  static void SetUpTestSuite() {
+    prefposition(0, 639, 0, 479);
+    irisgl::setScreenSize(640, 480);
+    winopen("reels");
+    RGBmode();
+    doublebuffer();
+    gconfig();
+    ortho2(-0.5f, 639.5f, -0.5f, 479.5f);
+    GraphicsMaxX = 639;
+    GraphicsMaxY = 479;
+    GraphicsInitFlag = 1;
+  }
+  void SetUp() override {
+    DesktopFixture::SetUp();
+    Drawn.clear();
+    ShellNeighbours.FramesKelmariDisplay = RecordCell;
+    ProxyWidth = 180;
+    ProxyHeight = 144;
+    GraphicsAlpha = 1;
+    SoftEditMenuEnabled = 0;
+    MenuColors[1].Display = 0xFF202020;
+  }
+  void TearDown() override {
+    ShellNeighbours.FramesKelmariDisplay = nullptr;
+    SoftEditMenuEnabled = 0;
+    DesktopFixture::TearDown();
+  }
+  // Lays reel `reel` out from an item of the given rectangle.
+  static void layOut(int16_t reel, int16_t x, int16_t y, int16_t w, int16_t h) {
+    static MenuFunctionRecord row{"Reel", MENU_BUTTON};
+    MenuItemRecord item{};
+    item.Function = &row;
+    item.Bits = ITEM_OWN_VALUE;
+    item.OwnValue = reel;
+    item.ScreenX = x, item.ScreenY = y, item.Width = w, item.Height = h;
+    MenuItem = &item;
+    ReelDisplayInit();
+    MenuItem = nullptr;
+  }
+  // Every cell with P in the drawn range, by the formula.
+  static std::vector<Cell> expected(int16_t reel) {
+    const ReelRecord& r = Reel[reel];
+    const int32_t s = r.Vertical ? r.FrameHeight : r.FrameWidth, t = s + r.FrameGap;
+    const int32_t farEdge = r.Vertical ? r.Y1 : r.X1, limit = r.Vertical ? r.Y2 : r.X2 + 30;
+    std::vector<Cell> cells;
+    int32_t before = 0;
+    for (int16_t c = 0; c < r.ClipCount; ++c) {
+      ClipStruct* rec = Clip[reel][c];
+      for (int32_t f = 0; f < rec->Frames; ++f) {
+        const int32_t p = r.Scroll - before - t * f;
+        if (p < farEdge - s) return cells;
+        if (p >= limit) continue;
+        const int32_t index = SoftEditMenuEnabled ? rec->Frames - f - 1 : f;
+        if (r.Vertical) cells.push_back({rec, index, r.X1, int16_t(p)});
+        else cells.push_back({rec, index, int16_t(p), r.Y1});
+      }
+      before += t * rec->Frames + r.ClipGap;
+    }
+    return cells;
+  }
+  static std::vector<uint32_t> zPicture(int16_t reel) {
+    const ReelRecord& r = Reel[reel];
+    std::vector<uint32_t> px(size_t(r.X2 - r.X1 + 1) * size_t(r.Y2 - r.Y1 + 1));
+    readsource(SRC_ZBUFFER);
+    lrectread(r.X1, r.Y1, r.X2, r.Y2, px.data());
+    readsource(SRC_AUTO);
+    return px;
+  }
+};
+
+TEST_F(ReelDisplayTest, LayoutFromTheMenuItem) {
+  struct Case {
+    const char* name;
+    int16_t w, h;
+    int32_t alpha;
+    float scale;
+    int16_t frameWidth, frameHeight, clipGap, frameGap, home, y1;
+    int32_t vertical;
+  };
+  const Case cases[] = {
+      {"Vertical90", 90, 400, 1, 0.5f, 90, 72, 18, 1, 263, 100, 1},
+      {"Horizontal72", 500, 72, 1, 0.5f, 90, 72, 45, 2, 304, 100, 0},
+      {"HorizontalWithoutAlphaLeavesTheLabelRow", 500, 85, 0, 0.5f, 90, 72, 45, 2, 304, 113, 0},
+  };
+  for (const Case& k : cases) {
+    GraphicsAlpha = k.alpha;
+    layOut(2, 100, 100, k.w, k.h);
+    const ReelRecord& r = Reel[2];
+    EXPECT_FLOAT_EQ(r.Scale, k.scale) << k.name;
+    EXPECT_EQ(r.FrameWidth, k.frameWidth) << k.name;
+    EXPECT_EQ(r.FrameHeight, k.frameHeight) << k.name;
+    EXPECT_EQ(r.ClipGap, k.clipGap) << k.name;
+    EXPECT_EQ(r.FrameGap, k.frameGap) << k.name;
+    EXPECT_EQ(r.Home, k.home) << k.name;
+    EXPECT_EQ(r.Y1, k.y1) << k.name;
+    EXPECT_EQ(r.Vertical, k.vertical) << k.name;
+    EXPECT_EQ(r.Visible, 1) << k.name;
+  }
+  ReelSetDefaultVisibility(2, 0);
+  layOut(2, 100, 100, 90, 400);
+  EXPECT_EQ(Reel[2].Visible, 0);
+  ReelSetDefaultVisibility(25, 0);  // ignored
+}
+
+TEST_F(ReelDisplayTest, CellsFallWhereTheFormulaPutsThem) {
+  for (bool vertical : {true, false}) {
+    SetUp();
+    if (vertical) layOut(1, 40, 20, 90, 400);
+    else layOut(1, 20, 300, 600, 72);
+    fill(1, 1, 3);
+    fill(1, 1, 5);
+    fill(1, 1, 2);
+    for (int32_t scroll : {int32_t(Reel[1].Home), Reel[1].Home + 150, Reel[1].Home + 700}) {
+      Reel[1].Scroll = scroll;
+      Drawn.clear();
+      ReelDisplay(1);
+      EXPECT_EQ(Drawn, expected(1)) << vertical << " " << scroll;
+      EXPECT_FALSE(Drawn.empty());
+      EXPECT_EQ(Reel[1].Dirty, 0);
+    }
+    // The mirrored order of the soft-edit display.
+    SoftEditMenuEnabled = 1;
+    Reel[1].Scroll = Reel[1].Home + 150;
+    Drawn.clear();
+    ReelDisplay(1);
+    EXPECT_EQ(Drawn, expected(1)) << vertical;
+    EXPECT_EQ(Drawn.front().index, Drawn.front().clip->Frames - 1 - 0);
+    TearDown();
+  }
+}
+
+TEST_F(ReelDisplayTest, BothWraps) {
+  layOut(1, 40, 20, 90, 400);  // vertical: S 72, T 73
+  fill(1, 2, 3);
+  const ReelRecord& r = Reel[1];
+  const int32_t total = 2 * (73 * 3 + r.ClipGap);
+  // The first frame wholly past the far edge: the last frame enters at the near edge.
+  Reel[1].Scroll = r.Y1 - 72;
+  ReelDisplay(1);
+  EXPECT_EQ(r.Scroll, r.Y2 - r.ClipGap - 72 - 1 - 1 + total);
+  ASSERT_FALSE(Drawn.empty());
+  EXPECT_EQ(Drawn.front().clip, Clip[1][1]);
+  EXPECT_EQ(Drawn.front().index, 2);
+  EXPECT_EQ(Drawn.front().y, r.Y2 - 1);
+  EXPECT_EQ(Drawn, expected(1));
+  // Everything past the near edge: the first frame enters at the far edge.
+  Drawn.clear();
+  Reel[1].Scroll = r.Y2 + total + 1000;
+  ReelDisplay(1);
+  EXPECT_EQ(r.Scroll, r.Y1 - 72 + 1);
+  ASSERT_EQ(Drawn.size(), 1u);
+  EXPECT_EQ(Drawn[0], (Cell{Clip[1][0], 0, r.X1, int16_t(r.Y1 - 71)}));
+}
+
+TEST_F(ReelDisplayTest, CentringAndFindingTheCentreAreInverses) {
+  layOut(3, 40, 20, 90, 400);
+  fill(3, 1, 4);
+  fill(3, 1, 1);
+  fill(3, 1, 6);
+  for (int16_t c = 0; c < 3; ++c)
+    for (int32_t f = 0; f < Clip[3][c]->Frames; ++f) {
+      ReelDoCenterClip(3, c, f);
+      EXPECT_EQ(ClipGetFramePosition(3, c, f), Reel[3].Home) << c << " " << f;
+      int16_t clip = -1;
+      int32_t frame = -1;
+      ASSERT_TRUE(GetCenterClipAndFrame(3, &clip, &frame)) << c << " " << f;
+      EXPECT_EQ(clip, c);
+      EXPECT_EQ(frame, f);
+      ReelFindCenterClip(3);
+      EXPECT_EQ(DestinationClip, c) << f;
+      EXPECT_EQ(DestinationFrame, f) << c;
+    }
+  // A frame past the end of a clip is placed as its last frame; centring clamps the same way.
+  EXPECT_EQ(ClipGetFramePosition(3, 0, 99), ClipGetFramePosition(3, 0, 3));
+  EXPECT_EQ(ClipGetFramePosition(3, 9, 0), ClipGetFramePosition(3, 2, 0));
+  ReelDoCenterClip(3, 2, 50);
+  EXPECT_EQ(ClipGetFramePosition(3, 2, 5), Reel[3].Home);
+  // Before the first frame the centre is clip 0, frame 0.
+  Reel[3].Scroll = Reel[3].Home - 100;
+  ReelFindCenterClip(3);
+  EXPECT_EQ(DestinationClip, 0);
+  EXPECT_EQ(DestinationFrame, 0);
+  int16_t clip;
+  int32_t frame;
+  EXPECT_FALSE(GetCenterClipAndFrame(3, &clip, &frame));
+  // With the soft-edit display the frame nearest the start is each clip's last.
+  SoftEditMenuEnabled = 1;
+  ReelDoCenterClip(3, 2, 0);
+  ReelFindCenterClip(3);
+  EXPECT_EQ(DestinationClip, 2);
+  EXPECT_EQ(DestinationFrame, 5);
+  // An empty reel.
+  ReelFindCenterClip(4);
+  EXPECT_EQ(DestinationClip, -1);
+  EXPECT_EQ(ClipGetFramePosition(4, 0, 0), Reel[4].Home);
+}
+
+TEST_F(ReelDisplayTest, ClipCycling) {
+  layOut(3, 40, 20, 90, 400);
+  fill(3, 3, 2);
+  auto centredClip = [] {
+    int16_t clip = -1;
+    int32_t frame = -1;
+    return GetCenterClipAndFrame(3, &clip, &frame) && frame == 0 ? clip : int16_t(-1);
+  };
+  ReelDoCenterClip(3, 0, 1);
+  CenterNextClip(3);
+  EXPECT_EQ(centredClip(), 1);
+  CenterNextClip(3);
+  EXPECT_EQ(centredClip(), 2);
+  CenterNextClip(3);  // past the end
+  EXPECT_EQ(Reel[3].Scroll, Reel[3].Home + 3 * ReelClipSpan(3, 0));
+  CenterNextClip(3);
+  EXPECT_EQ(centredClip(), 0);
+  // Inside a clip the previous step goes to that clip's start, at its start to the one before.
+  ReelDoCenterClip(3, 2, 1);
+  CenterPreviousClip(3);
+  EXPECT_EQ(centredClip(), 2);
+  CenterPreviousClip(3);
+  EXPECT_EQ(centredClip(), 1);
+  CenterPreviousClip(3);
+  EXPECT_EQ(centredClip(), 0);
+  CenterPreviousClip(3);  // from the first clip's start: past the end
+  EXPECT_EQ(Reel[3].Scroll, Reel[3].Home + 3 * ReelClipSpan(3, 0));
+}
+
+TEST_F(ReelDisplayTest, IncrementalScrollGivesTheFullPicture) {
+  for (bool vertical : {true, false}) {
+    SetUp();
+    if (vertical) layOut(1, 40, 20, 90, 400);
+    else layOut(1, 20, 300, 600, 72);
+    fill(1, 1, 4);
+    fill(1, 1, 7);
+    ReelDoCenterClip(1, 0, 0);
+    ReelUpdate(1);
+    const int32_t t = ReelFrameStep(1);
+    for (int32_t delta : {5, 300, -2, -500, 73, 1, -1000}) {
+      int32_t left = delta;
+      while (left != 0) {
+        const int32_t step = ReelMove(1, left);
+        ASSERT_NE(step, 0);
+        ASSERT_LE(std::abs(step), t);
+        left -= step;
+      }
+      const std::vector<uint32_t> moved = zPicture(1);
+      ReelUpdate(1);
+      EXPECT_EQ(moved, zPicture(1)) << vertical << " " << delta;
+    }
+    TearDown();
+  }
+  EXPECT_EQ(ReelMove(9, 10), 0);  // an empty reel
+}
+
+TEST_F(ReelDisplayTest, TransitionNavigationAndItsWraps) {
+  layOut(3, 40, 20, 90, 400);
+  fill(3, 1, 10);
+  fill(3, 1, 1);
+  ClipStruct* rec = Clip[3][0];
+  rec->Frame[3].State = 0x40;          // a stop
+  rec->Frame[6].State = 0x20 | 0x80;   // a stop
+  rec->Frame[8].State = 0x20;          // not a stop alone
+  auto centred = [] {
+    int16_t clip = -1;
+    int32_t frame = -1;
+    GetCenterClipAndFrame(3, &clip, &frame);
+    return std::pair<int16_t, int32_t>(clip, frame);
+  };
+  struct Case {
+    int32_t from, forwards, to;
+  };
+  for (Case k : {Case{0, 1, 3}, Case{3, 1, 6}, Case{6, 1, 9}, Case{9, 1, 0}, Case{8, 0, 6}, Case{6, 0, 3},
+                 Case{3, 0, 0}, Case{2, 0, 0}, Case{0, 0, 9}}) {
+    ReelDoCenterClip(3, 0, k.from);
+    ReelNavigateTransition(3, k.forwards);
+    EXPECT_EQ(centred(), std::make_pair(int16_t(0), k.to)) << k.from << " " << k.forwards;
+  }
+  // A one-frame clip steps to the next clip instead.
+  ReelDoCenterClip(3, 1, 0);
+  ReelNavigateTransition(3, 1);
+  EXPECT_EQ(Reel[3].Scroll, Reel[3].Home + ReelClipSpan(3, 0) + ReelClipSpan(3, 1));
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// Desktop records: where an insertion or a move puts a record and how the roles follow it,
+// the growth of the reel and frame arrays, locks and collapse, and the faults mended: roles
+// never keep pointers into a moved or freed array, and a full reel refuses a record.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "desktop_fixture.h"
+#include "shell/keyboard.h"
+
+namespace {
+
+using Records = DesktopFixture;
+
+TEST_F(Records, InsertionIndex) {
+  struct Case {
+    const char* name;
+    int existing;
+    int16_t position, index;
+  };
+  for (const Case& k : {Case{"EmptyReelIgnoresThePosition", 0, 5, 0}, Case{"AfterTheSecond", 3, 1, 2},
+                        Case{"MinusOneAppends", 3, -1, 3}, Case{"CountAppends", 3, 3, 3},
+                        Case{"PastTheEndAppends", 3, 7, 3}}) {
+    SetUp();
+    fill(4, k.existing);
+    std::vector<ClipStruct*> before(Clip[4], Clip[4] + Reel[4].ClipCount);
+    ClipStruct* rec = ReelDoAllocateClip(4, 0, k.position);
+    EXPECT_EQ(DestinationClip, k.index) << k.name;
+    EXPECT_EQ(Clip[4][k.index], rec) << k.name;
+    EXPECT_EQ(Reel[4].ClipCount, k.existing + 1) << k.name;
+    before.insert(before.begin() + k.index, rec);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), Clip[4])) << k.name;
+    TearDown();
+  }
+}
+
+TEST_F(Records, NewRecordAndTheDestination) {
+  ClipStruct* rec = ReelDoAllocateClip(3, 0, -1);
+  EXPECT_EQ(rec->Tag, ClipRecordTag);
+  EXPECT_EQ(rec->Frames, 0);
+  EXPECT_EQ(rec->Allocated, 0);
+  EXPECT_EQ(rec->Frame, nullptr);
+  EXPECT_EQ(DestinationReel, 3);
+  EXPECT_EQ(DestinationClipPtr, rec);
+  EXPECT_EQ(DestinationFrames, &rec->Frames);
+  EXPECT_EQ(CurrentDestinationFrame, -1);
+  // The hidden reels change only DestinationClip.
+  for (int16_t hidden : {ReelHidden, ReelHiddenSecond}) {
+    fill(hidden, 2);
+    EXPECT_EQ(DestinationClip, 1);
+    EXPECT_EQ(DestinationReel, 3);
+    EXPECT_EQ(DestinationClipPtr, rec);
+  }
+}
+
+TEST_F(Records, RolesFollowAnInsertion) {
+  fill(2, 4);
+  ClipStruct* third = Clip[2][2];
+  FrontReel = BackReel = MatteReel = ViewReel = EffectReel = SelectReel = 2;
+  FrontClip = 2, BackClip = 1, MatteClip = 3, ViewClip = 2, EffectClip = 2, SelectClip = 2;
+  ReelDoAllocateClip(2, 1, 1);  // lands at index 2
+  EXPECT_EQ(FrontClip, 3);
+  EXPECT_EQ(Clip[2][FrontClip], third);
+  EXPECT_EQ(BackClip, 1);
+  EXPECT_EQ(MatteClip, 4);
+  EXPECT_EQ(ViewClip, 3);
+  EXPECT_EQ(EffectClip, 2);  // Effect and Select are not adjusted
+  EXPECT_EQ(SelectClip, 2);
+  // Another reel's roles stay.
+  FrontReel = 5;
+  ReelDoAllocateClip(2, 1, -1);
+  EXPECT_EQ(FrontClip, 3);
+}
+
+TEST_F(Records, MovesAndTheRolesOfBothKinds) {
+  struct Case {
+    const char* name;
+    int16_t from, toReel, position;
+    std::vector<int> order2, order6;  // record numbers on reels 2 and 6 afterwards
+    int16_t back, matte, view, front;  // roles afterwards (Back on reel 2, Matte and View
+                                       // on the target reel, Front on reel 2)
+  };
+  const Case cases[] = {
+      {"TowardsTheEnd", 0, 2, 2, {1, 2, 0, 3}, {10, 11}, 1, 0, 1, 1},
+      {"TowardsTheStart", 3, 2, 0, {0, 3, 1, 2}, {10, 11}, 3, 2, 3, 1},
+      {"OntoItself", 1, 2, 1, {0, 1, 2, 3}, {10, 11}, 2, 1, 2, 1},
+      {"ToAnotherReel", 1, 6, 0, {0, 2, 3}, {10, 1, 11}, 2, 2, 3, 1},
+      {"ToAnotherReelsEnd", 0, 6, -1, {1, 2, 3}, {10, 11, 0}, 2, 1, 3, 1},
+  };
+  for (const Case& k : cases) {
+    SetUp();
+    fill(2, 4);
+    fill(6, 2);
+    std::vector<ClipStruct*> records(Clip[2], Clip[2] + 4);
+    records.resize(10);
+    records.push_back(Clip[6][0]);
+    records.push_back(Clip[6][1]);
+    // Back holds record 2 of reel 2; Matte record 1 and View record 2 of the target reel.
+    const int16_t target = k.toReel;
+    BackReel = 2, BackClip = 2;
+    MatteReel = target, MatteClip = 1;
+    ViewReel = target, ViewClip = 2;
+    FrontReel = 2, FrontClip = 1;
+    ClipStruct* moved = ClipDoMove(2, k.from, target, k.position);
+    EXPECT_EQ(moved, records[k.from]) << k.name;
+    EXPECT_EQ(Clip[target][DestinationClip], moved) << k.name;
+    ASSERT_EQ(Reel[2].ClipCount, int16_t(k.order2.size())) << k.name;
+    for (size_t i = 0; i < k.order2.size(); ++i) EXPECT_EQ(Clip[2][i], records[k.order2[i]]) << k.name << " " << i;
+    ASSERT_EQ(Reel[6].ClipCount, int16_t(k.order6.size())) << k.name;
+    for (size_t i = 0; i < k.order6.size(); ++i) EXPECT_EQ(Clip[6][i], records[k.order6[i]]) << k.name << " " << i;
+    EXPECT_EQ(BackClip, k.back) << k.name;
+    EXPECT_EQ(MatteClip, k.matte) << k.name;
+    EXPECT_EQ(ViewClip, k.view) << k.name;
+    EXPECT_EQ(FrontClip, k.front) << k.name;  // never adjusted by a move
+    EXPECT_EQ(DestinationReel, target) << k.name;
+    EXPECT_EQ(DestinationClipPtr, moved) << k.name;
+    EXPECT_TRUE(Reel[2].Dirty && Reel[target].Dirty) << k.name;
+    TearDown();
+  }
+  fill(2, 1);
+  EXPECT_EQ(ClipDoMove(2, 1, 3, -1), nullptr);  // no such record
+}
+
+TEST_F(Records, ReelAndFrameArraysGrowInSteps) {
+  fill(1, 50, 0);
+  EXPECT_EQ(Reel[1].ClipAlloc, 50);
+  fill(1, 1, 0);
+  EXPECT_EQ(Reel[1].ClipAlloc, 100);
+  struct Case {
+    int32_t n, allocated;
+  };
+  for (Case k : {Case{1, 25}, Case{26, 50}, Case{30, 50}}) {
+    ClipStruct* rec = ReelDoAllocateClip(0, 0, -1);
+    ClipFrame* frames = ClipAllocateFrames(rec, k.n);
+    EXPECT_EQ(rec->Allocated, k.allocated) << k.n;
+    EXPECT_EQ(rec->Frames, k.n) << k.n;
+    EXPECT_EQ(frames, rec->Frame);
+    EXPECT_EQ(ClipFramePtr, &rec->Frame[0]);
+    for (int32_t i = 0; i < rec->Allocated; ++i) EXPECT_EQ(rec->Frame[i].No, FrameBlack) << k.n << " " << i;
+  }
+  // The 26th frame of a clip grows it to 50 and ClipFramePtr points at that entry.
+  ClipStruct* rec = ReelDoAllocateClip(0, 25, -1);
+  EXPECT_EQ(rec->Allocated, 25);
+  ClipAllocateFrames(rec, 1);
+  EXPECT_EQ(rec->Allocated, 50);
+  EXPECT_EQ(ClipFramePtr, &rec->Frame[25]);
+  // A negative count shortens without giving entries back.
+  ClipAllocateFrames(rec, -6);
+  EXPECT_EQ(rec->Frames, 20);
+  EXPECT_EQ(rec->Allocated, 50);
+}
+
+TEST_F(Records, RolesFollowTheFrameArrayWhenItMoves) {
+  ClipStruct* rec = ReelDoAllocateClip(2, 25, -1);
+  FrontReel = 2, FrontClip = 0, FrontClipPtr = rec, FrontFramePtr = rec->Frame, FrontFrames = &rec->Frames;
+  // Grow until the allocator has to move the array at least once.
+  for (int i = 0; i < 40; ++i) {
+    ClipAllocateFrames(rec, 25);
+    ASSERT_EQ(FrontFramePtr, rec->Frame) << i;
+    ASSERT_EQ(DestinationFramePtr, rec->Frame) << i;
+  }
+}
+
+TEST_F(Records, DeletionLeavesNoPointerIntoTheRecord) {
+  fill(2, 3);
+  ClipStruct* rec = Clip[2][1];
+  FrontReel = 2, FrontClip = 1, FrontClipPtr = rec, FrontFramePtr = rec->Frame, FrontFrames = &rec->Frames;
+  ViewReel = 2, ViewClip = 2, ViewClipPtr = Clip[2][2], ViewFramePtr = Clip[2][2]->Frame;
+  ClipDoMove(2, 1, 2, -1);  // the record becomes the destination
+  ClipDoDelete(2, 2);
+  for (ClipStruct* p : {FrontClipPtr, DestinationClipPtr}) EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(FrontFramePtr, nullptr);
+  EXPECT_EQ(FrontFrames, nullptr);
+  EXPECT_EQ(DestinationFramePtr, nullptr);
+  EXPECT_EQ(DestinationFrames, nullptr);
+  EXPECT_EQ(FrontClip, 1);  // indices stay as they were
+  EXPECT_NE(ViewClipPtr, nullptr);
+  // The reel's name goes with its last clip.
+  std::strcpy(Reel[2].Name, "rushes");
+  ClipDoDelete(2, 0);
+  EXPECT_STREQ(Reel[2].Name, "rushes");
+  ClipDoDelete(2, 0);
+  EXPECT_STREQ(Reel[2].Name, "");
+}
+
+TEST_F(Records, AFullReelRefusesARecordWithError322) {
+  fill(7, ReelClipLimit, 0);
+  EXPECT_EQ(Reel[7].ClipCount, ReelClipLimit);
+  EXPECT_EQ(ErrorOf([] { ReelDoAllocateClip(7, 0, -1); }), 322);
+  EXPECT_EQ(Reel[7].ClipCount, ReelClipLimit);
+  fill(8, 1, 0);
+  EXPECT_EQ(ErrorOf([] { ClipDoMove(8, 0, 7, -1); }), 322);
+  EXPECT_EQ(Reel[8].ClipCount, 1);
+  // A move inside the full reel needs no room.
+  EXPECT_EQ(ErrorOf([] { ClipDoMove(7, 0, 7, -1); }), 0);
+}
+
+TEST_F(Records, LockTable) {
+  struct Case {
+    int32_t state;
+    bool alt;
+    int32_t after, error;
+  };
+  for (Case k : {Case{0, false, 1, 0}, Case{1, false, 0, 0}, Case{2, false, 2, 31}, Case{3, false, 3, 31},
+                 Case{2, true, 0, 0}, Case{3, true, 0, 0}, Case{4, false, 4, 32}, Case{4, true, 4, 32},
+                 Case{5, false, 5, 33}, Case{6, false, 6, 0}, Case{9, true, 9, 0}}) {
+    ClipStruct rec{};
+    rec.Lock = k.state;
+    KeyboardStatus = k.alt ? 4 : 0;
+    EXPECT_EQ(ErrorOf([&] { ReelClipToggleLock(&rec); }), k.error) << k.state << " " << k.alt;
+    EXPECT_EQ(rec.Lock, k.after) << k.state << " " << k.alt;
+  }
+  KeyboardStatus = 0;
+}
+
+TEST_F(Records, CollapseNeedsTwoFrames) {
+  for (int32_t frames : {0, 1, 2, 5}) {
+    ClipStruct* rec = ReelDoAllocateClip(0, frames, -1);
+    ReelClipToggleCollapsed(rec);
+    EXPECT_EQ((rec->Display & ClipDisplayCollapsed) != 0, frames >= 2) << frames;
+    ReelClipToggleCollapsed(rec);
+    EXPECT_EQ(rec->Display & ClipDisplayCollapsed, 0u) << frames;
+  }
+}
+
+TEST_F(Records, ClearingTheDesktop) {
+  fill(0, 2);
+  fill(17, 1);
+  fill(ReelHidden, 1);
+  Reel[0].Scroll = 500;
+  Reel[0].Home = 40;
+  std::strcpy(Reel[0].Name, "a");
+  renameDesktop("job");
+  KeyboardStatus = 2;  // Shift only lists
+  testing::internal::CaptureStdout();
+  ReelsClear();
+  const std::string listing = testing::internal::GetCapturedStdout();
+  EXPECT_NE(listing.find("00/1 -> "), std::string::npos);
+  EXPECT_NE(listing.find("18/0 -> "), std::string::npos);
+  EXPECT_EQ(Reel[0].ClipCount, 2);
+  KeyboardStatus = 0;
+  ReelReDraw = 0;
+  ReelsClear();
+  EXPECT_EQ(Reel[0].ClipCount + Reel[17].ClipCount, 0);
+  EXPECT_EQ(Reel[ReelHidden].ClipCount, 1);  // only the operator's reels
+  EXPECT_EQ(Reel[0].Scroll, 40);
+  EXPECT_STREQ(getDesktopName(), "");
+  EXPECT_EQ(ReelReDraw, 1);
+  // Empty clips go one a reel a call.
+  fill(3, 2, 0);
+  testing::internal::CaptureStdout();
+  ReelRemoveEmptyClips();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Empty Clip ! Reel 3 Clip 0\n");
+  EXPECT_EQ(Reel[3].ClipCount, 1);
+}
+
+TEST_F(Records, DesktopNameKeepsSixtyFourCharacters) {
+  renameDesktop(std::string(80, 'n').c_str());
+  EXPECT_EQ(std::strlen(getDesktopName()), 64u);
+  renameDesktop(nullptr);
+  EXPECT_EQ(std::strlen(getDesktopName()), 64u);
+}
+
+}  // namespace

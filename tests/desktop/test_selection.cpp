@@ -1,0 +1,183 @@
+// Saved selections: what a ClipSet keeps of the five input roles and how it finds the clips
+// again, by identity first and then by name, even off the desktop; and the System menu's
+// label modes, status-file restore and renaming.
+#include <cstring>
+#include <string>
+
+#include "clip_fixture.h"
+#include "desktop_fixture.h"
+#include "shell/neighbours.h"
+
+namespace {
+
+// The clip look-up clip management gives, over the records of the reels.
+MoClip* FindOnReels(const c_PbUId* id, const char* name) {
+  for (int16_t r = 0; r < ReelCount; ++r)
+    for (int16_t c = 0; c < Reel[r].ClipCount; ++c) {
+      MoClip* obj = Clip[r][c]->SoftClip;
+      c_PbUId own{};
+      if (!obj) continue;
+      SoftClipGetID(obj, &own);
+      if (id && std::memcmp(&own, id, sizeof own) == 0) return obj;
+    }
+  for (int16_t r = 0; r < ReelCount; ++r)
+    for (int16_t c = 0; c < Reel[r].ClipCount; ++c) {
+      MoClip* obj = Clip[r][c]->SoftClip;
+      if (obj && name && std::strcmp(obj->getName(0), name) == 0) return obj;
+    }
+  return nullptr;
+}
+
+class Selection : public ClipFixture {
+ protected:
+  void SetUp() override {
+    ClipFixture::SetUp();
+    ShellNeighbours.clipMgtFindClip = FindOnReels;
+    for (int16_t* c : {&FrontClip, &BackClip, &MatteClip, &EffectClip, &ViewClip}) *c = -1;
+    FrontClipPtr = BackClipPtr = MatteClipPtr = EffectClipPtr = ViewClipPtr = nullptr;
+  }
+  void TearDown() override {
+    ShellNeighbours.clipMgtFindClip = nullptr;
+    for (int16_t r = 0; r < ReelCount; ++r)
+      while (Reel[r].ClipCount) {
+        ClipStruct* rec = Clip[r][Reel[r].ClipCount - 1];
+        if (rec->SoftClip) {
+          MoClip* obj = rec->SoftClip;
+          obj->ref();
+          obj->removeFromDesktop();
+          obj->unref();
+        } else {
+          ClipDoDelete(r, int16_t(Reel[r].ClipCount - 1));
+        }
+      }
+    ClipFixture::TearDown();
+  }
+  // A clip object of `frames` frames placed at the end of `reel`, named `name`.
+  static MoVSource* place(int16_t reel, int32_t frames, const char* name) {
+    auto* s = new MoVSource;
+    SoftAllocateClip(s, reel, frames, -1);
+    s->rename(name);
+    return s;
+  }
+  static void pick(int16_t& reelRole, int16_t& clipRole, int32_t& frameRole, ClipStruct*& ptr, int16_t reel,
+                   int16_t clip, int32_t frame) {
+    reelRole = reel, clipRole = clip, frameRole = frame, ptr = Clip[reel][clip];
+  }
+};
+
+TEST_F(Selection, SavedRolesAreFoundAgainAfterTheyMoved) {
+  place(2, 100, "front");
+  place(2, 5, "back");
+  place(4, 3, "view");
+  pick(FrontReel, FrontClip, FrontFrame, FrontClipPtr, 2, 0, 120);
+  pick(BackReel, BackClip, BackFrame, BackClipPtr, 2, 1, 2);
+  pick(ViewReel, ViewClip, ViewFrame, ViewClipPtr, 4, 0, 1);
+  ClipSet set{};
+  ClipSetSave(&set);
+  EXPECT_EQ(set.Valid, 1);
+  EXPECT_STREQ(set.Entry[0].Name, "front");
+  EXPECT_EQ(set.Entry[2].Id.host, 0);  // no Matte
+  EXPECT_EQ(set.Entry[3].Id.host, 0);  // no Effect
+  // The back clip moves to another reel, the front one is taken off the desktop.
+  MoClip* back = Clip[2][1]->SoftClip;
+  softMove(back, 7, -1);
+  MoClip* front = Clip[2][0]->SoftClip;
+  front->ref();
+  SoftClipRemoveFromDesktop(front);
+  ASSERT_EQ(Reel[ReelHidden].ClipCount, 1);
+  DestinationReel = 9;
+  for (int16_t* c : {&FrontClip, &BackClip, &ViewClip}) *c = -1;
+  ClipSetFind(&set);
+  EXPECT_EQ(FrontReel, 9);  // back on the desktop at the end of the destination reel
+  EXPECT_EQ(FrontClip, 0);
+  EXPECT_EQ(FrontFrame, 99);  // a frame past the end is the last frame
+  EXPECT_EQ(FrontClipPtr, Clip[9][0]);
+  EXPECT_EQ(CurrentFrontFrame, -1);
+  EXPECT_EQ(BackReel, 7);
+  EXPECT_EQ(BackFrame, 2);
+  EXPECT_EQ(ViewReel, 4);
+  EXPECT_EQ(SelectReel, 4);  // the last role found
+  front->unref();
+}
+
+TEST_F(Selection, NamesFindClipsWhoseIdentityIsGone) {
+  place(3, 4, "plate");
+  ClipSet set{};
+  set.Valid = 1;
+  set.Entry[1] = ClipSetEntry{{77, 1, 2}, "plate", 1};
+  ClipSetFind(&set);
+  EXPECT_EQ(BackReel, 3);
+  EXPECT_EQ(BackFrame, 1);
+}
+
+TEST_F(Selection, Errors) {
+  ErrorRead((std::string(ZELKO_SOURCE_DIR) + "/home/bin/res/error.res").c_str());
+  ClipSet never{};
+  EXPECT_EQ(ErrorOf([&] { ClipSetFind(&never); }), 331);
+  ClipSet missing{};
+  missing.Valid = 1;
+  missing.Entry[0] = ClipSetEntry{{5, 6, 7}, "gone", 0};
+  EXPECT_EQ(ErrorOf([&] { ClipSetFind(&missing); }), 332);
+  EXPECT_NE(std::string(ERROR_Buffer).find("gone"), std::string::npos);
+  place(1, 2, "x");
+  c_PbUId none{};
+  EXPECT_EQ(ErrorOf([&] { ClipFind(0x20, &none, "x", 0); }), 321);
+  EXPECT_EQ(ClipFindByNameOrID(1, &none, "nothing", 0), 0);
+}
+
+class SystemMenu : public DesktopFixture {
+ protected:
+  void TearDown() override {
+    ClipDisplayMode = 0x7;
+    ClipDisplayNameMode = 3;
+    ClipDisplayTCMode = 1;
+    DesktopFixture::TearDown();
+  }
+};
+
+TEST_F(SystemMenu, LabelModesSetTheirBits) {
+  struct Case {
+    int32_t tcMode, nameMode, bits;
+  };
+  for (Case k : {Case{0, 0, 0x0}, Case{1, 1, 0x5}, Case{2, 2, 0xA}, Case{3, 3, 0x13}, Case{4, 0, 0x18},
+                 Case{7, 9, 0x18}}) {
+    ClipDisplayTCMode = k.tcMode;
+    ClipDisplayNameMode = k.nameMode;
+    ReelReDraw = 0;
+    SystemTCDisplayChange();
+    SystemNameDisplayChange();
+    EXPECT_EQ(ClipDisplayMode, k.bits) << k.tcMode << " " << k.nameMode;
+    EXPECT_EQ(ReelReDraw, 1);
+  }
+  // Stepping the timecode mode from 4 comes back to 0, which clears all three bits.
+  ClipDisplayTCMode = 4;
+  SystemToggleTimeStamp();
+  EXPECT_EQ(ClipDisplayTCMode, 0);
+  EXPECT_EQ(ClipDisplayMode & 0x1C, 0);
+  SystemToggleTimeStamp();
+  EXPECT_EQ(ClipDisplayMode & 0x1C, 0x4);
+}
+
+TEST_F(SystemMenu, StatusFileModesAreRestored) {
+  struct Case {
+    int32_t mode, name, tc;
+  };
+  for (Case k : {Case{0x0B, 3, 2}, Case{0x05, 1, 1}, Case{0x1A, 2, 4}, Case{0x12, 2, 3}, Case{0x1C, 0, 0},
+                 Case{0x0, 0, 0}}) {
+    SystemRestoreDisplayVariables(k.mode);
+    EXPECT_EQ(ClipDisplayNameMode, k.name) << k.mode;
+    EXPECT_EQ(ClipDisplayTCMode, k.tc) << k.mode;
+  }
+}
+
+TEST_F(SystemMenu, RenamingKeepsSixtyThreeCharacters) {
+  fill(5, 1);
+  FrontReel = 5, FrontClip = 0, FrontClipPtr = Clip[5][0];
+  std::string name;
+  for (int i = 0; i < 70; ++i) name += char('a' + i % 26);
+  ClipNameChange(name.data());
+  EXPECT_EQ(std::string(Clip[5][0]->Name), name.substr(0, 63));
+  EXPECT_EQ(std::string(Clip[5][0]->AbbreviatedName), "... " + name.substr(44, 19));
+}
+
+}  // namespace
