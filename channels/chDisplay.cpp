@@ -128,6 +128,13 @@ void ChDisplayLeafText(const char* name, float value, char out[ChLeafTextSize]) 
   CopyCut(text, out, ChLeafTextSize);
 }
 
+float ChDisplaySampleStep(CanvasStruct* canvas) {
+  float step = 0, unused = 0;
+  CcScreenToWorldDistance(canvas, 4, 0, &step, &unused);
+  step = std::fabs(step);
+  return step >= 0.1f ? step : 0.1f;
+}
+
 void ChSplineDraw(ChannelStruct* channel, CanvasStruct* canvas) {
   if (!channel || !canvas) return;
   TreeDraw(channel, canvas);
@@ -137,11 +144,9 @@ void ChSplineDrawOne(ChannelStruct* ch, CanvasStruct* canvas) {
   if (!ch || !canvas || ch->child || ch->size <= 0 || !Pickable(ch)) return;
   float left = 0, right = 0;
   CcGetOrtho(canvas, &left, &right, nullptr, nullptr);
-  float hx = 0, hy = 0, step = 0, unused = 0;
+  float hx = 0, hy = 0;
   CcScreenToWorldDistance(canvas, 3, 3, &hx, &hy);
-  CcScreenToWorldDistance(canvas, 4, 0, &step, &unused);
-  step = std::fabs(step);
-  if (!(step >= 0.1f)) step = 0.1f;
+  const float step = ChDisplaySampleStep(canvas);
   c3s(CurveColour(ch));
   const ChKeyStruct* k = ch->keys;
   const int32_t n = ch->size;

@@ -34,6 +34,9 @@ void ChDisplaySetShadowMode(int32_t on);
 // 0 to ChPickMaxChannels - 1 and keys past ChPickMaxKeys are left out of the drawings.
 void ChDisplaySetPickMode(int32_t on);
 
+// The frame step at which curves are sampled: 4 pixels, at least 0.1 frame.
+float ChDisplaySampleStep(CanvasStruct* canvas);
+
 void ChSplineDraw(ChannelStruct* channel, CanvasStruct* canvas);
 void ChSplineDrawOne(ChannelStruct* channel, CanvasStruct* canvas);
 // Handles of one key, or of every key in view for index -1.
