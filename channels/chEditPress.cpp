@@ -15,11 +15,10 @@ constexpr int32_t PickBufferSize = 100;
 bool Inside(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
 
 // Drags the list and the track rows with the pointer, factor pixels of rows a pixel.
-void DragList(ChannelEditorStruct* e, int16_t x, int16_t y, int32_t factor) {
+void DragList(ChannelEditorStruct* e, int16_t y, int32_t factor) {
   CanvasStruct* h = e->hierarchyCanvas;
   CanvasStruct* t = e->trackCanvas;
-  int16_t px = x, py = y;
-  (void)px;
+  int16_t py = y;
   while (CeGetPointerDown(e)) {
     int16_t nx = 0, ny = 0;
     if (!CeGetPointer(e, &nx, &ny)) continue;
@@ -31,7 +30,6 @@ void DragList(ChannelEditorStruct* e, int16_t x, int16_t y, int32_t factor) {
       CcSetOrthoBottomTop(t, h->viewportBottom, h->viewportTop);
     }
     Expose(e, 1, 0);
-    px = nx;
     py = ny;
   }
 }
@@ -47,7 +45,7 @@ bool HierarchyPress(ChannelEditorStruct* e) {
   // An empty viewport has no bar: the ratio would divide by zero.
   if (h->worldTop - h->worldBottom < content && vt > vb && x >= bar - 10 && x <= bar &&
       Inside(y, vb, vt)) {
-    DragList(e, x, y, content / (vt - vb));
+    DragList(e, y, content / (vt - vb));
     return true;
   }
   int32_t part = -1;
@@ -69,7 +67,7 @@ bool HierarchyPress(ChannelEditorStruct* e) {
     return true;
   }
   if (Inside(x, vl, vl + e->hierarchyWidth) && Inside(y, vb, vt)) {
-    DragList(e, x, y, 1);
+    DragList(e, y, 1);
     return true;
   }
   return false;

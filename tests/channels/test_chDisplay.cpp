@@ -145,6 +145,27 @@ TEST_F(DisplayTest, KeyMarkersAreFilledForLockedKeysAndNamedByIndex) {
   ChDisplaySetPickMode(0);
 }
 
+TEST_F(DisplayTest, KeysPastTheNameSpaceAreLeftOutOfPicks) {
+  // Key 9000 would be named 10000, the right handle of key 0.
+  ChSetInterpType(leaf_, ChInterpLinear);
+  ChKeyAllocate(leaf_, ChPickMaxKeys + 1);
+  for (int32_t i = 0; i <= ChPickMaxKeys; ++i) {
+    leaf_->keys[i].frame = float(i) * 0.01f;
+    leaf_->keys[i].value = 100;
+  }
+  leaf_->keys[ChPickMaxKeys].frame = 150;
+  leaf_->keys[ChPickMaxKeys - 1].frame = 100;
+  leaf_->dirty = 1;
+  auto draw = [&] { ChSplineDrawOne(leaf_, canvas_); };
+  ChDisplaySetPickMode(1);
+  ceinternal::Hit last = PickAt(150, 100, draw);
+  ceinternal::Hit before = PickAt(100, 100, draw);
+  ChDisplaySetPickMode(0);
+  EXPECT_EQ(last.part, CePartCurve) << "only the line to it";
+  EXPECT_EQ(before.part, CePartKey);
+  EXPECT_EQ(before.key, ChPickMaxKeys - 1);
+}
+
 TEST_F(DisplayTest, HierarchyPickingReturnsTheRowAndThePart) {
   fminit();
   fmfonthandle font = fmscalefont(fmfindfont("Sans"), 12);

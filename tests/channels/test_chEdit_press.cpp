@@ -326,6 +326,75 @@ TEST_F(EditorPressTest, ZoomToARectangleWithoutHeightLeavesTheView) {
   EXPECT_NEAR(r - l, 29.9 * 0.001, 1e-4);
 }
 
+TEST_F(EditorPressTest, SelectBreakAndAutomaticTangent) {
+  CeSetEditMode(e_, CeModeSelect);
+  Drag(ToPixel(12.5f, -2.5f), ToPixel(12.5f, -2.5f));  // on Y's line from -4 to -1
+  EXPECT_EQ(CeGetCurrentChannel(e_), tree_.y);
+  EXPECT_EQ(e_->pickedPart, CePartCurve);
+  EXPECT_TRUE(tree_.y->selected);
+  EXPECT_FALSE(tree_.x->selected);
+  ExpectEdited();
+
+  CeSetEditMode(e_, CeModeBreak);
+  Drag(ToPixel(10, 5), ToPixel(10, 5));
+  EXPECT_EQ(CeGetCurrentChannel(e_), tree_.x);
+  ChKeySetBreakVel(&want_.x->keys[1], 0);
+  want_.x->dirty = 1;
+  ExpectEdited();
+
+  CeSetEditMode(e_, CeModeAutoTangent);
+  Pixel key = ToPixel(10, 5);
+  Drag({int16_t(key.x + 40), key.y}, {int16_t(key.x + 40), key.y});
+  EXPECT_EQ(e_->pickedPart, CePartRightTangent);
+  ChKeySetAutoRightVel(&want_.x->keys[1], 1);
+  want_.x->dirty = 1;
+  ExpectEdited();
+}
+
+TEST_F(EditorPressTest, FrameCursorDragsWithinTheFrameRange) {
+  CeSetPrefFlag(e_, CeFlagFrameCursor, 1);
+  CeSetCurrentFrame(e_, 12);
+  CeSetFrameRange(e_, 0, 20);
+  Drag(ToPixel(12, 11.5f), ToPixel(16.4f, 3));
+  EXPECT_EQ(CeGetCurrentFrame(e_), 16);
+  Drag(ToPixel(16, 11.5f), ToPixel(25, 3));
+  EXPECT_EQ(CeGetCurrentFrame(e_), 20) << "clamped to the range";
+  ExpectEdited();
+  // Away from the handle the press goes to the edit mode.
+  CeSetEditMode(e_, CeModeNone);
+  Drag(ToPixel(5, 11.5f), ToPixel(8, 3));
+  EXPECT_EQ(CeGetCurrentFrame(e_), 20);
+}
+
+int ValueUpdates = 0;
+void CountValueUpdate(ChannelEditorStruct*) { ++ValueUpdates; }
+
+TEST_F(EditorPressTest, ListValueFieldAndScrollBar) {
+  fminit();
+  fmfonthandle font = fmscalefont(fmfindfont("Sans"), 12);
+  CeSetFontHandle(e_, font);
+  CeSetValueUpdateCallback(e_, CountValueUpdate);
+  ValueUpdates = 0;
+  const int16_t value = int16_t(40 + fmgetstrwidth(font, "X ") + 4);
+  Drag({value, 134}, {value, 134});
+  EXPECT_EQ(ValueUpdates, 1);
+  EXPECT_EQ(CeGetCurrentChannel(e_), tree_.x);
+  // 25 rows of 20 pixels in a view of 199: the bar moves the rows twice as fast.
+  for (int i = 0; i < 20; ++i) CeAddChannel(e_, ChAllocate("extra"));
+  Drag({95, 100}, {95, 110});
+  float l, r, b, t;
+  CcGetOrtho(CeGetHierarchyCanvas(e_), &l, &r, &b, &t);
+  EXPECT_EQ(t, 199 - 2 * 10);
+  CcGetOrtho(CeGetTrackCanvas(e_), &l, &r, &b, &t);
+  EXPECT_EQ(t, 199 - 2 * 10) << "the track rows scroll with the list";
+  // A list without height has no bar to take the ratio over; the press drags the list.
+  CeSetViewport(e_, 0, 399, 100, 100);
+  Drag({95, 100}, {95, 104});
+  CcGetOrtho(CeGetHierarchyCanvas(e_), &l, &r, &b, &t);
+  EXPECT_EQ(t, 100 - 4);
+  fmfreefont(font);
+}
+
 TEST_F(EditorPressTest, PicturesOfTheEditorMatchGoldenPictures) {
   fminit();
   fmfonthandle font = fmscalefont(fmfindfont("Sans"), 11);
