@@ -1,0 +1,247 @@
+// The curve editor's drawing: the list with its scroll bar, the spline and track views, the
+// frame cursor, the key and tangent labels over the spline view, and the framing of a view.
+#include <cstdio>
+
+#include "channels/chDisplay.h"
+#include "channels/chEdit.h"
+#include "channels/chEdit_internal.h"
+
+namespace ceinternal {
+
+namespace {
+
+const short White[3] = {255, 255, 255};
+const short Black[3] = {0, 0, 0};
+const short BarColour[3] = {50, 50, 50};
+const short Background[3] = {120, 120, 120};
+const short SelectedMark[3] = {180, 180, 180};
+
+void Line(float x1, float y1, float x2, float y2) {
+  const float a[2] = {x1, y1}, b[2] = {x2, y2};
+  bgnline();
+  v2f(a);
+  v2f(b);
+  endline();
+}
+
+void ScrollBar(ChannelEditorStruct* e) {
+  CanvasStruct* h = e->hierarchyCanvas;
+  const float vl = h->viewportLeft, vr = h->viewportRight, vt = h->viewportTop;
+  const float l = h->worldLeft, b = h->worldBottom, t = h->worldTop;
+  const float bar = l + e->hierarchyWidth - 1;
+  const int32_t content = int32_t(e->trackRowHeight) * ListedRows(e);
+  c3s(BarColour);
+  Line(bar, t, bar, b);
+  if (!(t - b < content)) return;
+  Line(bar - 10, t, bar - 10, b);
+  pushmatrix();
+  ortho2(vl, vr, vt - content, vt);
+  rectf(bar - 10 + 1, t, bar - 1, b);
+  c3s(SelectedMark);
+  float y = vt - e->trackHeaderHeight;
+  for (ChannelStruct* ch = e->topLevel; ch; ch = ChGetNext(e->topLevel, ch, nullptr)) {
+    if (ChIsHidden(ch) || ChIsCollapsed(ch)) continue;
+    if (ch->selected) rectf(bar - 10 + 3, y, bar - 3, y + e->trackRowHeight);
+    y -= e->trackRowHeight;
+  }
+  popmatrix();
+}
+
+void CurveTree(ChannelEditorStruct* e, ChannelStruct* ch, bool picking, int32_t selectedPass) {
+  if (ch->collapsed || ch->hidden) return;
+  if (ch->child) {
+    for (ChannelStruct* c = ch->child; c; c = c->brother) CurveTree(e, c, picking, selectedPass);
+    return;
+  }
+  if ((ch->selected != 0) != (selectedPass != 0)) return;
+  if (picking) {
+    if (ch->pickId < 0 || ch->pickId >= ChPickMaxChannels) return;
+    loadname(ch->pickId);
+  }
+  ChSplineDrawOne(ch, e->splineCanvas);
+  switch (e->prefFlags[CeFlagTangents]) {
+    case 1:
+      ChSplineDrawTangents(ch, e->splineCanvas, -1);
+      break;
+    case 2:
+      if (ch->selected && ch->lastModifiedKey >= 0)
+        ChSplineDrawTangents(ch, e->splineCanvas, ch->lastModifiedKey);
+      break;
+    default:
+      break;
+  }
+}
+
+// The label text at the key, x offset in pixels (or centred with a font), 12 pixels above.
+void WriteLabel(ChannelEditorStruct* e, const char* text, float frame, float value,
+                int16_t pixelsLeft) {
+  float ox = 0, oy = 0;
+  CcScreenToWorldDistance(e->splineCanvas, pixelsLeft, 12, &ox, &oy);
+  c3s(Black);
+  cmov2(frame + ox, value + oy);
+  fmprstr(text);
+}
+
+}  // namespace
+
+void DrawFrameCursor(ChannelEditorStruct* e, CanvasStruct* c, bool picking) {
+  const float f = e->currentFrame;
+  const float l = c->worldLeft, r = c->worldRight, b = c->worldBottom, t = c->worldTop;
+  (void)l;
+  (void)r;
+  c3s(CursorDragging ? White : Black);
+  if (FlagIsOne(e, CeFlagFrameCursor)) {
+    float h = 0, unused = 0;
+    CcScreenToWorldDistance(c, picking ? 5 : 2, 0, &h, &unused);
+    rectf(f - h, t - (t - b) * 0.05f, f + h, t);
+  }
+  if (!picking) Line(f, b, f, t);
+  if (e->font) {
+    char text[16];
+    double v = double(f) + 0.5;
+    if (v > 2147483647.0) v = 2147483647.0;
+    if (v < -2147483648.0) v = -2147483648.0;
+    std::snprintf(text, sizeof text, "%d", int32_t(v));
+    int16_t half = int16_t(fmgetstrwidth(e->font, text) / 2);
+    float wx = 0, wy = 0, unused = 0;
+    CcScreenToWorldDistance(c, half, 0, &wx, &unused);
+    CcScreenToWorldDistance(c, 0, -12, &unused, &wy);
+    cmov2(f + wx, t + wy);
+    fmprstr(text);
+  }
+}
+
+void DrawCurves(ChannelEditorStruct* e, bool picking) {
+  int32_t model = getsm();
+  shademodel(FLAT);
+  if (!picking) {
+    linewidthf(1.0f);
+    linesmooth(3);
+    blendfunction(BF_SA, BF_MSA);
+  }
+  CurveTree(e, e->root, picking, 0);
+  CurveTree(e, e->root, picking, 1);
+  if (!picking) {
+    blendfunction(BF_ONE, BF_ZERO);
+    linesmooth(0);
+  }
+  shademodel(model);
+}
+
+void KeyLabel(ChannelEditorStruct* e) {
+  pushviewport();
+  pushmatrix();
+  CcViewport(e->splineCanvas);
+  CcOrtho(e->splineCanvas);
+  const int32_t mode = e->prefFlags[CeFlagLabelMode];
+  ChKeyStruct* key = ChGetKeyFromIndex(e->currentChannel, e->currentKey);
+  if (mode != 0 && key) {
+    char text[64] = "";
+    const double f = key->frame, v = key->value;
+    if (mode == 1) std::snprintf(text, sizeof text, "(%g, %.2f)", f, v);
+    else if (mode == 2) std::snprintf(text, sizeof text, "(%g)", f);
+    else if (mode == 3) std::snprintf(text, sizeof text, "(%.2f)", v);
+    int16_t left = e->font ? int16_t(-(fmgetstrwidth(e->font, text) / 2)) : int16_t(-10);
+    WriteLabel(e, text, key->frame, key->value, left);
+  }
+  popmatrix();
+  popviewport();
+  swapbuffers();
+}
+
+void TangentLabel(ChannelEditorStruct* e) {
+  pushviewport();
+  pushmatrix();
+  CcViewport(e->splineCanvas);
+  CcOrtho(e->splineCanvas);
+  ChKeyStruct* key = ChGetKeyFromIndex(e->currentChannel, e->currentKey);
+  if (e->prefFlags[CeFlagLabelMode] == 1 && key) {
+    char text[64];
+    const bool left = e->pickedPart == CePartLeftTangent;
+    std::snprintf(text, sizeof text, "(%.2f)",
+                  double(left ? ChKeyGetLeftVel(key) : ChKeyGetRightVel(key)));
+    int16_t offset = e->pickedPart == CePartRightTangent && e->font
+                         ? int16_t(-fmgetstrwidth(e->font, text))
+                         : int16_t(0);
+    WriteLabel(e, text, key->frame, key->value, offset);
+  }
+  popmatrix();
+  popviewport();
+  swapbuffers();
+}
+
+}  // namespace ceinternal
+
+using namespace ceinternal;
+
+void CeDraw(ChannelEditorStruct* e) {
+  if (!e) return;
+  CanvasStruct* h = e->hierarchyCanvas;
+  if (e->prefFlags[CeFlagHierarchy]) {
+    CcViewport(h);
+    CcOrtho(h);
+    c3s(Background);
+    clear();
+    ChHierarchyDraw(e->topLevel, int16_t(int32_t(h->worldLeft) + 10),
+                    int16_t(h->viewportTop - e->trackHeaderHeight - 8), e->trackRowHeight,
+                    e->hierarchyIndent, e->font);
+    ScrollBar(e);
+  }
+  if (e->currentView) {
+    CanvasStruct* s = e->splineCanvas;
+    CcViewport(s);
+    CcDraw(s);
+    DrawFrameCursor(e, s, false);
+    if (FlagIsOne(e, CeFlagShadow)) {
+      float dx = 0, dy = 0;
+      CcScreenToWorldDistance(s, -1, 1, &dx, &dy);
+      CcOffsetOrtho(s, dx, dy);
+      CcOrtho(s);
+      ChDisplaySetShadowMode(1);
+      DrawCurves(e, false);
+      ChDisplaySetShadowMode(0);
+      CcOffsetOrtho(s, -dx, -dy);
+      CcOrtho(s);
+    }
+    DrawCurves(e, false);
+  } else {
+    CanvasStruct* t = e->trackCanvas;
+    CcViewport(t);
+    CcDraw(t);
+    DrawFrameCursor(e, t, false);
+    ChTrackDraw(e->topLevel, t, int16_t(h->viewportTop - e->trackHeaderHeight),
+                e->trackRowHeight);
+  }
+}
+
+void CeFrameCanvas(ChannelEditorStruct* e, int32_t mode) {
+  if (!e) return;
+  if (e->currentView) {
+    CanvasStruct* s = e->splineCanvas;
+    float f0 = 0, f1 = 0, v0 = 0, v1 = 0;
+    int32_t frames = ChFrameRange(e->root, &f0, &f1, mode, 1);
+    int32_t values = ChValueRange(e->root, &v0, &v1, mode, 1);
+    if (frames && values) {
+      float span = f1 - f0;
+      if (span < 2.0f) span = s->worldRight - s->worldLeft;
+      float vspan = v1 - v0;
+      if (vspan < 2.0f) vspan = s->worldTop - s->worldBottom;
+      const float m = 0.2f * span, mv = 0.2f * vspan;
+      CcSetOrtho(s, f0 - m, f1 + m, v0 - mv, v1 + mv);
+    } else if (SplineFirstFraming) {
+      CcSetOrtho(s, -10, 110, -50, 50);
+      SplineFirstFraming = 0;
+    }
+    return;
+  }
+  CanvasStruct* t = e->trackCanvas;
+  float f0 = 0, f1 = 0;
+  if (ChFrameRange(e->root, &f0, &f1, mode, 0)) {
+    float span = f1 - f0;
+    if (span < 2.0f) span = t->worldRight - t->worldLeft;
+    CcSetOrthoLeftRight(t, f0 - (0.3f * span - 0.1f * span), f1 + (0.3f * span + 0.1f * span));
+  } else if (TrackFirstFraming) {
+    CcSetOrthoLeftRight(t, -10, 110);
+    TrackFirstFraming = 0;
+  }
+}

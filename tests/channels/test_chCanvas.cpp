@@ -1,0 +1,274 @@
+// The 2D canvas: initial state, setters, conversions, snapping and the drawn grid and labels.
+#include <cmath>
+#include <set>
+
+#include "channels/chCanvas.h"
+#include "tests/channels/canvas_fixture.h"
+
+namespace {
+
+class CanvasTest : public GlWindowTest {
+ protected:
+  void SetUp() override { canvas_ = CcAllocate(); }
+  void TearDown() override {
+    CcDispose(&canvas_);
+    GlWindowTest::TearDown();
+  }
+  // Draws the canvas into a window of its viewport's size, one world unit a pixel.
+  std::vector<uint32_t> Draw(int width, int height, float left) {
+    Open(width, height);
+    CcSetViewport(canvas_, 0, int16_t(width - 1), 0, int16_t(height - 1));
+    CcSetOrtho(canvas_, left, left + float(width), -0.5f, float(height) - 0.5f);
+    CcViewport(canvas_);
+    CcDraw(canvas_);
+    gflush();
+    return Pixels();
+  }
+  // The columns of row y whose colour is not the background.
+  std::set<int> LitColumns(const std::vector<uint32_t>& px, int y) {
+    std::set<int> lit;
+    for (int x = 0; x < width_; ++x)
+      if (At(px, x, y) != Packed(CcColours[CcColourBackground])) lit.insert(x);
+    return lit;
+  }
+  CanvasStruct* canvas_ = nullptr;
+};
+
+TEST_F(CanvasTest, StartsAsDescribedAndSettersMarkTheRedraw) {
+  ASSERT_NE(canvas_, nullptr);
+  const int32_t flags[CcFlagCount] = {1, 0, 1, 1, 1, 1, 1};
+  for (int i = 0; i < CcFlagCount; ++i) EXPECT_EQ(CcGetPrefFlag(canvas_, i), flags[i]) << i;
+  EXPECT_EQ(CcGetPrefFlag(canvas_, 7), 0);
+  EXPECT_EQ(CcGetPrefFlag(nullptr, 0), 0);
+  EXPECT_EQ(canvas_->xGridStep, 1.0f);
+  EXPECT_TRUE(isobj(canvas_->object));
+
+  // Toggling twice leaves 1, not an earlier value other than 1.
+  CcSetPrefFlag(canvas_, 2, 5);
+  CcTogglePrefFlag(canvas_, 2);
+  EXPECT_EQ(CcGetPrefFlag(canvas_, 2), 0);
+  CcTogglePrefFlag(canvas_, 2);
+  EXPECT_EQ(CcGetPrefFlag(canvas_, 2), 1);
+  CcSetPrefFlag(canvas_, 9, 0);  // ignored
+
+  CcSetOrtho(canvas_, -1, 3, -1, 3);
+  CcScaleOrtho(canvas_, 2, 2);
+  float l, r, b, t;
+  CcGetOrtho(canvas_, &l, &r, &b, &t);
+  EXPECT_EQ(l, -2);
+  EXPECT_EQ(r, 6);
+  EXPECT_EQ(b, -2);
+  EXPECT_EQ(t, 6);
+  CcOffsetOrtho(canvas_, 1, -1);
+  CcGetOrtho(canvas_, &l, &r, &b, &t);
+  EXPECT_EQ(l, -1);
+  EXPECT_EQ(t, 5);
+
+  struct Setter {
+    const char* name;
+    void (*call)(CanvasStruct*);
+  } setters[] = {
+      {"flag", [](CanvasStruct* c) { CcSetPrefFlag(c, 0, 1); }},
+      {"toggle", [](CanvasStruct* c) { CcTogglePrefFlag(c, 0); }},
+      {"x step", [](CanvasStruct* c) { CcSetXGridStep(c, 2); }},
+      {"y step", [](CanvasStruct* c) { CcSetYGridStep(c, 2); }},
+      {"clipping", [](CanvasStruct* c) { CcSetClipping(c, 1, 0, 1, 0, 1); }},
+      {"viewport", [](CanvasStruct* c) { CcSetViewport(c, 0, 1, 0, 1); }},
+      {"ortho", [](CanvasStruct* c) { CcSetOrtho(c, 0, 1, 0, 1); }},
+      {"left right", [](CanvasStruct* c) { CcSetOrthoLeftRight(c, 0, 1); }},
+      {"bottom top", [](CanvasStruct* c) { CcSetOrthoBottomTop(c, 0, 1); }},
+      {"offset", [](CanvasStruct* c) { CcOffsetOrtho(c, 0, 0); }},
+      {"scale", [](CanvasStruct* c) { CcScaleOrtho(c, 1, 1); }},
+  };
+  for (const Setter& s : setters) {
+    canvas_->redraw = 0;
+    s.call(canvas_);
+    EXPECT_EQ(canvas_->redraw, 1) << s.name;
+  }
+  CcDispose(&canvas_);
+  EXPECT_EQ(canvas_, nullptr);
+  CcDispose(&canvas_);  // a null canvas only stores null
+}
+
+TEST_F(CanvasTest, ConversionsMapTheViewportOntoTheWorldRange) {
+  CcSetViewport(canvas_, 100, 300, 50, 150);
+  CcSetOrtho(canvas_, 0, 20, -5, 5);
+  float wx, wy;
+  CcScreenToWorld(canvas_, 300, 150, &wx, &wy);
+  EXPECT_EQ(wx, 20);  // pixel vr maps exactly to the right
+  EXPECT_EQ(wy, 5);
+  CcScreenToWorld(canvas_, 150, 100, &wx, &wy);
+  EXPECT_FLOAT_EQ(wx, 5);
+  EXPECT_FLOAT_EQ(wy, 0);
+  int16_t x, y;
+  CcWorldToScreen(canvas_, 9.99f, -2.51f, &x, &y);
+  EXPECT_EQ(x, 199);  // truncated toward zero
+  EXPECT_EQ(y, 74);
+  CcScreenToWorldDistance(canvas_, 10, -10, &wx, &wy);
+  EXPECT_FLOAT_EQ(wx, 1);
+  EXPECT_FLOAT_EQ(wy, -1);
+  CcWorldToScreenDistance(canvas_, 1.05f, -0.55f, &x, &y);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, -5);
+
+  // Over an empty viewport or world range an axis returns its input.
+  CcSetViewport(canvas_, 100, 100, 50, 150);
+  CcScreenToWorld(canvas_, 123, 150, &wx, &wy);
+  EXPECT_EQ(wx, 123);
+  EXPECT_EQ(wy, 5);
+  CcScreenToWorldDistance(canvas_, 7, 10, &wx, &wy);
+  EXPECT_EQ(wx, 7);
+  EXPECT_FLOAT_EQ(wy, 1);
+  CcSetViewport(canvas_, 100, 300, 50, 150);
+  CcSetOrtho(canvas_, 4, 4, -5, 5);
+  CcWorldToScreen(canvas_, 42.7f, 0, &x, &y);
+  EXPECT_EQ(x, 42);
+  EXPECT_EQ(y, 100);
+  CcWorldToScreenDistance(canvas_, 3.9f, 1, &x, &y);
+  EXPECT_EQ(x, 3);
+  EXPECT_EQ(y, 10);
+}
+
+TEST_F(CanvasTest, SnapRoundsToTheGridOrWithAltToUnitsAndTens) {
+  EXPECT_EQ(CcSnapFloor(-1.0f), -2);
+  EXPECT_EQ(CcSnapFloor(-0.5f), -1);
+  EXPECT_EQ(CcSnapFloor(2.7f), 2);
+  struct Case {
+    bool snapX, alt, ctrl;
+    float x, y, wantX, wantY;
+  } cases[] = {
+      {true, false, false, 2.5f, 0.3f, 3, 0.3f},
+      {true, false, false, -1.5f, 0.3f, -2, 0.3f},
+      {true, false, false, -0.5f, 0.3f, 0, 0.3f},
+      {true, false, false, -2.0f, 0.3f, -2, 0.3f},
+      {true, true, true, 2.4f, 16.0f, 2, 20},   // grid snapping wins over Alt on x
+      {false, false, false, 2.4f, 16.0f, 2.4f, 16.0f},
+      {false, true, false, 12.4f, -3.6f, 12, -4},
+      {false, true, true, 17.0f, -14.0f, 20, -10},
+  };
+  for (const Case& c : cases) {
+    CcSetPrefFlag(canvas_, CcFlagSnapX, c.snapX);
+    Hold(LEFTALTKEY, c.alt);
+    Hold(RIGHTCTRLKEY, c.ctrl);
+    float x = c.x, y = c.y;
+    CcSnapPoint(canvas_, &x, &y);
+    EXPECT_EQ(x, c.wantX) << c.x;
+    EXPECT_EQ(y, c.wantY) << c.y;
+  }
+  Hold(LEFTALTKEY, false);
+  Hold(RIGHTCTRLKEY, false);
+  CcSetPrefFlag(canvas_, CcFlagSnapX, 1);
+  CcSetPrefFlag(canvas_, CcFlagSnapY, 1);
+  CcSetYGridStep(canvas_, 0.25f);
+  float x = 1.3f, y = 0.3f;
+  CcSnapPoint(canvas_, &x, &y);
+  EXPECT_EQ(x, 1);
+  EXPECT_EQ(y, 0.25f);
+}
+
+TEST_F(CanvasTest, AdaptiveGridGrowsTenfoldThenHundredfold) {
+  CcSetPrefFlag(canvas_, CcFlagLabels, 0);
+  CcSetYGridStep(canvas_, 0);
+  struct Case {
+    int width;
+    int step;
+  } cases[] = {{1000, 10}, {1001, 100}, {100, 1}};
+  for (const Case& c : cases) {
+    std::vector<uint32_t> px = Draw(c.width, 8, -0.5f);
+    std::set<int> want;
+    for (int x = 0; x < c.width; x += c.step) want.insert(x);
+    EXPECT_EQ(LitColumns(px, 4), want) << c.width;
+    winclose(gid_);
+    gid_ = 0;
+  }
+}
+
+TEST_F(CanvasTest, FixedGridHasMinorMajorLinesAndAxesWithFlagFive) {
+  CcSetPrefFlag(canvas_, CcFlagLabels, 0);
+  CcSetPrefFlag(canvas_, CcFlagAdaptive, 0);
+  CcSetXGridStep(canvas_, 10);
+  CcSetYGridStep(canvas_, 0);
+  for (int major : {1, 0}) {
+    CcSetPrefFlag(canvas_, CcFlagMajor, major);
+    std::vector<uint32_t> px = Draw(250, 8, -20.5f);  // world -20.5 .. 229.5
+    const uint32_t minor = Packed(CcColours[CcColourGrid]), big = Packed(CcColours[CcColourMajor]),
+                   axis = Packed(CcColours[CcColourAxes]), back = Packed(CcColours[CcColourBackground]);
+    EXPECT_EQ(At(px, 10, 4), minor);   // x = -10
+    EXPECT_EQ(At(px, 30, 4), minor);   // x = 10
+    EXPECT_EQ(At(px, 31, 4), back);
+    EXPECT_EQ(At(px, 20, 4), major ? axis : back) << "axis at 0";
+    EXPECT_EQ(At(px, 120, 4), major ? big : minor) << "x = 100";
+    EXPECT_EQ(At(px, 220, 4), major ? big : minor) << "x = 200";
+    winclose(gid_);
+    gid_ = 0;
+  }
+  // No positive step in either direction: nothing drawn and the canvas stays marked.
+  CcSetXGridStep(canvas_, 0);
+  std::vector<uint32_t> px = Draw(50, 8, -0.5f);
+  EXPECT_TRUE(LitColumns(px, 4).empty());
+  EXPECT_EQ(canvas_->redraw, 1);
+}
+
+TEST_F(CanvasTest, GridIsCachedUntilASetterMarksTheCanvas) {
+  CcSetPrefFlag(canvas_, CcFlagLabels, 0);
+  CcSetYGridStep(canvas_, 0);
+  CcSetXGridStep(canvas_, 10);
+  CcSetPrefFlag(canvas_, CcFlagAdaptive, 0);
+  std::vector<uint32_t> px = Draw(100, 8, -0.5f);
+  EXPECT_EQ(canvas_->redraw, 0);
+  EXPECT_EQ(LitColumns(px, 4).size(), 10u);
+  // The step changes behind the canvas's back: the recorded lines stay.
+  canvas_->xGridStep = 20;
+  cpack(0);
+  clear();
+  CcDraw(canvas_);
+  gflush();
+  EXPECT_EQ(LitColumns(Pixels(), 4), LitColumns(px, 4));
+  // Once marked, the grid follows.
+  CcSetXGridStep(canvas_, 20);
+  CcDraw(canvas_);
+  gflush();
+  std::set<int> moved = LitColumns(Pixels(), 4);
+  EXPECT_EQ(moved.count(20), 1u);
+}
+
+TEST_F(CanvasTest, ClippingLimitsLinesToItsRectangleAndLabelsToTheOverlap) {
+  fminit();
+  fmfonthandle font = fmscalefont(fmfindfont("Sans"), 10);
+  ASSERT_NE(font, nullptr);
+  fmsetfont(font);
+  CcSetPrefFlag(canvas_, CcFlagAdaptive, 0);
+  CcSetPrefFlag(canvas_, CcFlagMajor, 0);
+  CcSetXGridStep(canvas_, 10);
+  CcSetYGridStep(canvas_, 0);
+  const uint32_t label = Packed(CcColours[CcColourLabels]);
+  auto labelColumns = [&](const std::vector<uint32_t>& px) {
+    std::set<int> cols;
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x)
+        if (At(px, x, y) == label) cols.insert(x);
+    return cols;
+  };
+  std::vector<uint32_t> open = Draw(300, 40, -0.5f);
+  std::set<int> labels = labelColumns(open);
+  EXPECT_GT(labels.count(*labels.lower_bound(195)), 0u) << "the label 200";
+  EXPECT_GE(*labels.rbegin(), 195);
+  winclose(gid_);
+  gid_ = 0;
+
+  // Lines: the clipping rectangle alone, also beyond the world range (x = -10 here).
+  CcSetClipping(canvas_, 1, -20, 120, 20, 60);
+  std::vector<uint32_t> clipped = Draw(300, 70, -0.5f);
+  std::set<int> lower = LitColumns(clipped, 17), upper = LitColumns(clipped, 50);
+  EXPECT_TRUE(LitColumns(clipped, 65).empty()) << "no grid above the clipping top";
+  EXPECT_EQ(upper, (std::set<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}));
+  EXPECT_TRUE(lower.empty()) << "no grid below the clipping bottom";
+  // Labels: only up to the clipping right, so "200" is gone while "100" stays.
+  std::set<int> clippedLabels = labelColumns(clipped);
+  ASSERT_FALSE(clippedLabels.empty());
+  EXPECT_LT(*clippedLabels.rbegin(), 140);
+  EXPECT_GT(*clippedLabels.rbegin(), 90);
+  fmfreefont(font);
+}
+
+}  // namespace

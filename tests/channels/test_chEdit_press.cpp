@@ -1,0 +1,423 @@
+// The real curve editor, headless, driven by a scripted pointer: every press-drag-release
+// ends in a channel file equal to the fixture with the expected edit made through the
+// channel operations. Also pictures of an editor holding the fixture.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "channels/chEdit.h"
+#include "channels/chEdit_internal.h"
+#include "channels/channel_internal.h"
+#include "tests/channels/canvas_fixture.h"
+#include "tests/channels/editor_fixture.h"
+#include "tests/channels/golden.h"
+
+namespace {
+
+struct Step {
+  int16_t x, y, down;
+};
+std::vector<Step> Script;
+size_t ScriptAt = 0;
+
+// One step a call; after the script the pointer rests at its last point, released.
+void Scripted(int16_t* x, int16_t* y, int16_t* pressure) {
+  Step s = Script.empty() ? Step{0, 0, 0} : Script[std::min(ScriptAt, Script.size() - 1)];
+  if (ScriptAt < Script.size()) ++ScriptAt;
+  *x = s.x;
+  *y = s.y;
+  *pressure = ScriptAt >= Script.size() ? 0 : s.down;
+}
+
+struct Pixel {
+  int16_t x, y;
+};
+
+class EditorPressTest : public GlWindowTest {
+ protected:
+  void SetUp() override {
+    Open(400, 200);
+    e_ = CeAllocate();
+    ASSERT_TRUE(BuildEditorTree(e_->root, &tree_));
+    expected_ = ChAllocate("scene");
+    ASSERT_TRUE(BuildEditorTree(expected_, &want_));
+    CeSetViewport(e_, 0, 399, 0, 199);
+    CeInitHierarchyDisplay(e_, 100, 15);
+    CeSetOrtho(e_, -2, 27.9f, -8, 11.9f);  // 0.1 frame and 0.1 a pixel
+    CeSetPrefFlag(e_, CeFlagAutoScroll, 0);
+    CeSetPointerFunction(e_, Scripted);
+  }
+  void TearDown() override {
+    CeDispose(&e_);
+    ChDispose(&expected_);
+    GlWindowTest::TearDown();
+  }
+  Pixel ToPixel(float frame, float value) {
+    Pixel p;
+    CcWorldToScreen(CeGetCurrentCanvas(e_), frame, value, &p.x, &p.y);
+    return p;
+  }
+  void FromPixel(Pixel p, float* frame, float* value) {
+    CcScreenToWorld(CeGetCurrentCanvas(e_), p.x, p.y, frame, value);
+  }
+  // Presses at `from`, moves in steps to `to` and releases there.
+  void Drag(Pixel from, Pixel to, int steps = 6) {
+    Script.clear();
+    ScriptAt = 0;
+    for (int i = 0; i < 2; ++i) Script.push_back({from.x, from.y, 1});
+    for (int i = 1; i <= steps; ++i)
+      Script.push_back({int16_t(from.x + (to.x - from.x) * i / steps),
+                        int16_t(from.y + (to.y - from.y) * i / steps), 1});
+    for (int i = 0; i < 4; ++i) Script.push_back({to.x, to.y, 1});
+    Script.push_back({to.x, to.y, 0});
+    irisgl::detail::pushEvent(MOUSEX, from.x);
+    irisgl::detail::pushEvent(MOUSEY, from.y);
+    CeHandlePointerPress(e_);
+  }
+  // The tree's file with its values at frame 0 and its automatic slopes brought up to date.
+  std::string Text(ChannelStruct* root) {
+    ChCallUpdateCallback(root, 0);
+    chinternal::ForEachLeaf(root, [](ChannelStruct* leaf) { chinternal::RefreshCoefficients(leaf); });
+    return SavedText(root, std::string(ZELKO_TEST_TMP) + "/press.channels");
+  }
+  void ExpectEdited() { EXPECT_EQ(Text(e_->root), Text(expected_)); }
+  ChannelEditorStruct* e_ = nullptr;
+  EditorTree tree_, want_;
+  ChannelStruct* expected_ = nullptr;
+};
+
+TEST_F(EditorPressTest, AddKeyAndDragIt) {
+  CeSelectChannel(e_, tree_.x);
+  CeSetEditMode(e_, CeModeAddKey);
+  Pixel to = ToPixel(16.3f, 1.5f);
+  Drag(ToPixel(15, 1), to);
+  float f, v;
+  FromPixel(to, &f, &v);
+  ChKey(want_.x, 15, 0);
+  ChMoveKey(want_.x, 2, std::round(f), v);
+  ExpectEdited();
+  EXPECT_EQ(tree_.x->size, 5);
+  EXPECT_EQ(e_->currentKey, 2);
+  // On a group nothing happens.
+  CeSelectChannel(e_, tree_.move);
+  Drag(ToPixel(5, 1), ToPixel(6, 1));
+  ExpectEdited();
+}
+
+TEST_F(EditorPressTest, DragAKeyAndUndoTwice) {
+  CeSetEditMode(e_, CeModeMove);
+  const std::string before = Text(e_->root);
+  Pixel to = ToPixel(12.4f, 3);
+  Drag(ToPixel(10, 5), to);
+  EXPECT_EQ(e_->currentChannel, tree_.x);
+  EXPECT_EQ(e_->pickedPart, CePartKey);
+  float f, v;
+  FromPixel(to, &f, &v);
+  ChMoveKey(want_.x, 1, 12, v);
+  ExpectEdited();
+  const std::string edited = Text(e_->root);
+  CeUndoChannel(e_);
+  EXPECT_EQ(Text(e_->root), before);
+  CeUndoChannel(e_);
+  EXPECT_EQ(Text(e_->root), edited) << "two undos undo nothing";
+}
+
+TEST_F(EditorPressTest, DeleteByClickSparesADeleteLockedKey) {
+  CeSetEditMode(e_, CeModeDelete);
+  Drag(ToPixel(20, 2), ToPixel(20, 2));
+  ChRemoveKey(want_.x, 20);
+  ExpectEdited();
+  EXPECT_EQ(e_->currentKey, -1);
+  Drag(ToPixel(25, -3), ToPixel(25, -3));  // the locked key
+  ExpectEdited();
+  EXPECT_EQ(tree_.x->size, 3);
+}
+
+TEST_F(EditorPressTest, DeleteByCtrlRubberBandOnSelectedLeaves) {
+  CeSelectChannel(e_, tree_.x);
+  CeSetEditMode(e_, CeModeDelete);
+  Hold(LEFTCTRLKEY, true);
+  Drag(ToPixel(17, 4), ToPixel(26.5f, -5));
+  Hold(LEFTCTRLKEY, false);
+  ChRemoveKey(want_.x, 20);  // key 3 is delete-locked and stays
+  ExpectEdited();
+  // A band narrower than one frame removes nothing.
+  Hold(LEFTCTRLKEY, true);
+  Drag(ToPixel(9.8f, 6), ToPixel(10.3f, 4));
+  Hold(LEFTCTRLKEY, false);
+  ExpectEdited();
+}
+
+TEST_F(EditorPressTest, TangentDragWithAndWithoutAlt) {
+  CeSetEditMode(e_, CeModeMove);
+  Pixel key = ToPixel(10, 5);
+  // The right handle: slope 0, 40 pixels right of the key.
+  Pixel to = {int16_t(key.x + 40), int16_t(key.y + 20)};
+  Drag({int16_t(key.x + 40), key.y}, to);
+  EXPECT_EQ(e_->pickedPart, CePartRightTangent);
+  float f, v;
+  FromPixel(to, &f, &v);
+  ChKeySetRightVelFromPoint(&want_.x->keys[1], f, v);
+  ExpectEdited();
+  // The left handle of the broken key: slope 0.5, 40 pixels along it; with Alt it goes flat.
+  const float n = std::sqrt(10.0f * 10.0f + 5.0f * 5.0f);  // 40 pixels are 4 units both ways
+  Pixel left = {int16_t(std::lround(key.x - 400 / n)), int16_t(std::lround(key.y - 200 / n))};
+  Hold(RIGHTALTKEY, true);
+  Drag(left, {int16_t(left.x - 10), int16_t(left.y - 30)});
+  Hold(RIGHTALTKEY, false);
+  EXPECT_EQ(e_->pickedPart, CePartLeftTangent);
+  ChKeySetLeftVel(&want_.x->keys[1], 0);
+  ExpectEdited();
+}
+
+TEST_F(EditorPressTest, MoveTheCurveAndScaleItsFramesAndValues) {
+  CeSelectChannel(e_, tree_.x);
+  CeSetEditMode(e_, CeModeMoveCurve);
+  Pixel from = ToPixel(5, 0), to = ToPixel(8.2f, 1.5f);
+  Drag(from, to);
+  float f0, v0, f1, v1;
+  FromPixel(from, &f0, &v0);
+  FromPixel(to, &f1, &v1);
+  ChOffset(want_.x, 3, v1 - v0);
+  ExpectEdited();
+
+  // Frames: the last key (now at 28, past the view) is dragged back to 26.
+  CeSetOrtho(e_, -2, 27.9f + 3, -8, 11.9f);
+  CeSetEditMode(e_, CeModeScaleFrames);
+  Drag(ToPixel(28, -3 + (v1 - v0)), ToPixel(26, -3));
+  ChScaleFrames(want_.x, 3, 23.0f / 25.0f);
+  ExpectEdited();
+  // A middle key changes nothing.
+  Drag(ToPixel(13, 5 + (v1 - v0)), ToPixel(20, 5));
+  ExpectEdited();
+
+  // Values: about the picked key, factor 10 over the view's height.
+  CeSetEditMode(e_, CeModeScaleValues);
+  const float pivot = want_.x->keys[0].value;
+  Pixel press = ToPixel(3, pivot), up = ToPixel(3, pivot + 2);
+  Drag(press, up);
+  float fu, vu;
+  FromPixel(up, &fu, &vu);
+  ChScaleValues(want_.x, pivot, (vu - pivot) * (10.0f / 19.9f) + 1);
+  ExpectEdited();
+}
+
+TEST_F(EditorPressTest, FrameScalingOfAOneFrameChannelDoesNothing) {
+  for (ChannelStruct* x : {tree_.x, want_.x}) {
+    ChClear(x);
+    ChKey(x, 10, 1);
+    ChMoveKey(x, 0, 10, 3);
+  }
+  CeSetEditMode(e_, CeModeScaleFrames);
+  Drag(ToPixel(10, 3), ToPixel(15, 1));
+  EXPECT_EQ(e_->pickedPart, CePartKey);
+  ExpectEdited();
+}
+
+TEST_F(EditorPressTest, ProportionalMoveAndSketch) {
+  CeSetEditMode(e_, CeModeProportional);
+  CeSetPropBrushRadius(e_, 12);
+  Pixel to = ToPixel(10, 7);
+  Drag(ToPixel(10, 5), to);
+  float f, v;
+  FromPixel(to, &f, &v);
+  ChPropMoveKey(want_.x, 1, v, 12, 1, 0);
+  ChPropMoveKey(want_.x, 1, v, 12, 0, 1);
+  ExpectEdited();
+
+  // Sketching across Y at one height sets every key it passes to that value.
+  CeSelectChannel(e_, tree_.y);
+  CeSetEditMode(e_, CeModeSketch);
+  Pixel a = ToPixel(-0.2f, 2), b = ToPixel(20.2f, 2);
+  Drag(a, b, b.x - a.x);
+  FromPixel(a, &f, &v);
+  for (int32_t i = 0; i < want_.y->size; ++i) ChKeySetValue(&want_.y->keys[i], v);
+  ExpectEdited();
+}
+
+TEST_F(EditorPressTest, TrackViewMovesAndScalesTheSelectedChannel) {
+  CeSetTrackCanvas(e_);
+  CeSelectChannel(e_, tree_.gain);
+  CeSetEditMode(e_, CeModeMove);
+  // Rows: scene 179, Move 159, X 139, Y 119, Gain 99; Gain spans 3 to 10.5.
+  Drag(ToPixel(6.75f, 99), ToPixel(12, 99));
+  EXPECT_EQ(e_->pickedPart, CePartTrackBar);
+  ChOffset(want_.gain, 5, 0);  // its middle, snapped to 7, follows the pointer
+  ExpectEdited();
+  ASSERT_NE(e_->undo, nullptr);
+
+  Drag(ToPixel(15.8f, 99), ToPixel(20, 99));  // the end handle, right of frame 15.5
+  EXPECT_EQ(e_->pickedPart, CePartTrackEnd);
+  ChScaleFrames(want_.gain, 8, 12.0f / 7.5f);
+  ExpectEdited();
+
+  Drag(ToPixel(7.7f, 99), ToPixel(4, 99));  // the start handle, left of frame 8
+  EXPECT_EQ(e_->pickedPart, CePartTrackStart);
+  ChScaleFrames(want_.gain, 20, 16.0f / 12.0f);
+  ExpectEdited();
+}
+
+TEST_F(EditorPressTest, PasteThreeLeavesOntoTwo) {
+  ChannelStruct* three = ChAllocate("Three");
+  CeAddChannel(e_, three);
+  for (int i = 0; i < 3; ++i) {
+    ChannelStruct* leaf = ChAllocate("t");
+    ChSetFather(leaf, three);
+    ChSetInterpType(leaf, ChInterpConstant);
+    ChKey(leaf, float(i), 1);
+  }
+  CeSetCurrentChannel(e_, three);
+  CeCopyChannel(e_);
+  CeSetCurrentChannel(e_, tree_.move);
+  EXPECT_EQ(CePasteChannel(e_), 1);
+  ChClear(want_.move);
+  for (int i = 0; i < 2; ++i) {
+    ChannelStruct* leaf = i ? want_.y : want_.x;
+    ChSetInterpType(leaf, ChInterpConstant);
+    ChKey(leaf, float(i), 1);
+    ChKeySetValue(&leaf->keys[0], 0);
+    ChSetExtrapType(leaf, ChExtrapConstant);
+  }
+  CeSetCurrentChannel(e_, three);
+  ChDispose(&three);
+  CeSetCurrentChannel(e_, nullptr);
+  ExpectEdited();
+}
+
+TEST_F(EditorPressTest, PressesOnTheListSelectAndCollapse) {
+  fminit();
+  fmfonthandle font = fmscalefont(fmfindfont("Sans"), 12);
+  CeSetFontHandle(e_, font);
+  // Rows from y = 199 - 20 - 8 = 171 at x = 10: scene, Move (171 - 20), X, Y, Gain.
+  Drag({45, 134}, {45, 134});  // X's name
+  EXPECT_EQ(CeGetCurrentChannel(e_), tree_.x);
+  EXPECT_TRUE(tree_.x->selected);
+  Drag({27, 155}, {27, 155});  // Move's box
+  EXPECT_TRUE(tree_.move->collapsed);
+  // Dragging the list down past its first row stops there; up it scrolls.
+  Drag({60, 40}, {60, 20});
+  float l, r, b, t;
+  CcGetOrtho(CeGetHierarchyCanvas(e_), &l, &r, &b, &t);
+  EXPECT_EQ(t, 199);
+  Drag({60, 20}, {60, 40});
+  CcGetOrtho(CeGetHierarchyCanvas(e_), &l, &r, &b, &t);
+  EXPECT_EQ(t, 179);
+  fmfreefont(font);
+}
+
+TEST_F(EditorPressTest, ZoomToARectangleWithoutHeightLeavesTheView) {
+  CeSetEditMode(e_, CeModeZoomRect);
+  Drag(ToPixel(2, 1), ToPixel(12, 1));
+  float l, r, b, t;
+  CcGetOrtho(CeGetSplineCanvas(e_), &l, &r, &b, &t);
+  EXPECT_EQ(l, -2);
+  EXPECT_FLOAT_EQ(t, 11.9f);
+  Drag(ToPixel(2, 1), ToPixel(12, 5));
+  CcGetOrtho(CeGetSplineCanvas(e_), &l, &r, &b, &t);
+  EXPECT_NEAR(l, 2, 0.11);  // within a pixel
+  EXPECT_NEAR(r, 12, 0.11);
+  EXPECT_NEAR(t, 5, 0.11);
+  // A zoom drag across the whole width stops at a factor of 0.001.
+  CeSetEditMode(e_, CeModeZoom);
+  CeSetOrtho(e_, 0, 29.9f, 0, 19.9f);
+  Drag({101, 100}, {700, 100});
+  CcGetOrtho(CeGetSplineCanvas(e_), &l, &r, &b, &t);
+  EXPECT_NEAR(r - l, 29.9 * 0.001, 1e-4);
+}
+
+TEST_F(EditorPressTest, SelectBreakAndAutomaticTangent) {
+  CeSetEditMode(e_, CeModeSelect);
+  Drag(ToPixel(12.5f, -2.5f), ToPixel(12.5f, -2.5f));  // on Y's line from -4 to -1
+  EXPECT_EQ(CeGetCurrentChannel(e_), tree_.y);
+  EXPECT_EQ(e_->pickedPart, CePartCurve);
+  EXPECT_TRUE(tree_.y->selected);
+  EXPECT_FALSE(tree_.x->selected);
+  ExpectEdited();
+
+  CeSetEditMode(e_, CeModeBreak);
+  Drag(ToPixel(10, 5), ToPixel(10, 5));
+  EXPECT_EQ(CeGetCurrentChannel(e_), tree_.x);
+  ChKeySetBreakVel(&want_.x->keys[1], 0);
+  want_.x->dirty = 1;
+  ExpectEdited();
+
+  CeSetEditMode(e_, CeModeAutoTangent);
+  Pixel key = ToPixel(10, 5);
+  Drag({int16_t(key.x + 40), key.y}, {int16_t(key.x + 40), key.y});
+  EXPECT_EQ(e_->pickedPart, CePartRightTangent);
+  ChKeySetAutoRightVel(&want_.x->keys[1], 1);
+  want_.x->dirty = 1;
+  ExpectEdited();
+}
+
+TEST_F(EditorPressTest, FrameCursorDragsWithinTheFrameRange) {
+  CeSetPrefFlag(e_, CeFlagFrameCursor, 1);
+  CeSetCurrentFrame(e_, 12);
+  CeSetFrameRange(e_, 0, 20);
+  Drag(ToPixel(12, 11.5f), ToPixel(16.4f, 3));
+  EXPECT_EQ(CeGetCurrentFrame(e_), 16);
+  Drag(ToPixel(16, 11.5f), ToPixel(25, 3));
+  EXPECT_EQ(CeGetCurrentFrame(e_), 20) << "clamped to the range";
+  ExpectEdited();
+  // Away from the handle the press goes to the edit mode.
+  CeSetEditMode(e_, CeModeNone);
+  Drag(ToPixel(5, 11.5f), ToPixel(8, 3));
+  EXPECT_EQ(CeGetCurrentFrame(e_), 20);
+}
+
+int ValueUpdates = 0;
+void CountValueUpdate(ChannelEditorStruct*) { ++ValueUpdates; }
+
+TEST_F(EditorPressTest, ListValueFieldAndScrollBar) {
+  fminit();
+  fmfonthandle font = fmscalefont(fmfindfont("Sans"), 12);
+  CeSetFontHandle(e_, font);
+  CeSetValueUpdateCallback(e_, CountValueUpdate);
+  ValueUpdates = 0;
+  const int16_t value = int16_t(40 + fmgetstrwidth(font, "X ") + 4);
+  Drag({value, 134}, {value, 134});
+  EXPECT_EQ(ValueUpdates, 1);
+  EXPECT_EQ(CeGetCurrentChannel(e_), tree_.x);
+  // 25 rows of 20 pixels in a view of 199: the bar moves the rows twice as fast.
+  for (int i = 0; i < 20; ++i) CeAddChannel(e_, ChAllocate("extra"));
+  Drag({95, 100}, {95, 110});
+  float l, r, b, t;
+  CcGetOrtho(CeGetHierarchyCanvas(e_), &l, &r, &b, &t);
+  EXPECT_EQ(t, 199 - 2 * 10);
+  CcGetOrtho(CeGetTrackCanvas(e_), &l, &r, &b, &t);
+  EXPECT_EQ(t, 199 - 2 * 10) << "the track rows scroll with the list";
+  // A list without height has no bar to take the ratio over; the press drags the list.
+  CeSetViewport(e_, 0, 399, 100, 100);
+  Drag({95, 100}, {95, 104});
+  CcGetOrtho(CeGetHierarchyCanvas(e_), &l, &r, &b, &t);
+  EXPECT_EQ(t, 100 - 4);
+  fmfreefont(font);
+}
+
+TEST_F(EditorPressTest, PicturesOfTheEditorMatchGoldenPictures) {
+  fminit();
+  fmfonthandle font = fmscalefont(fmfindfont("Sans"), 11);
+  ASSERT_NE(font, nullptr);
+  fmsetfont(font);
+  CeSetFontHandle(e_, font);
+  CeSetPrefFlag(e_, CeFlagShadow, 1);
+  CeSetCurrentFrame(e_, 12.6f);
+  CeSelectChannel(e_, tree_.x);
+  ChSetLastModifiedKey(tree_.x, 1);
+  CeDraw(e_);
+  gflush();
+  std::string shot = std::string(ZELKO_TEST_TMP) + "/editor_spline.png";
+  ASSERT_TRUE(irisgl::screenshot(shot.c_str()));
+  EXPECT_TRUE(MatchesGolden(shot, FixturePath("editor_spline.png")));
+  CeSetTrackCanvas(e_);
+  CeFrameCanvas(e_, 0);
+  CeDraw(e_);
+  gflush();
+  shot = std::string(ZELKO_TEST_TMP) + "/editor_track.png";
+  ASSERT_TRUE(irisgl::screenshot(shot.c_str()));
+  EXPECT_TRUE(MatchesGolden(shot, FixturePath("editor_track.png")));
+  fmfreefont(font);
+}
+
+}  // namespace
