@@ -12,7 +12,6 @@
 #include "channels/channel_io.h"
 #include "shell/base/error.h"
 #include "shell/base/library_path.h"
-#include "shell/pointer.h"
 
 char TimewarpDirectory[TimewarpPathSize] = "";
 char TimewarpExtension[TimewarpPathSize] = "timewarp";
@@ -197,7 +196,8 @@ int TimewarpDoProcess(ClipRecord* source, ClipRecord* destination, long length, 
                       RenderingModes renderMode, ChannelStruct* timing, long start) {
   if (!source || !destination) return 0;
   TimewarpMakeChannels();
-  PointerGetUserInterrupt();
+  // A press made before the render started does not stop it.
+  if (ModelNeighbours.PointerGetUserInterrupt) ModelNeighbours.PointerGetUserInterrupt();
   bool reversed = length < 0;
   length = std::labs(length);
   int32_t keptSpeed = TimewarpConstantSpeed, keptLength = TimewarpLength, keptField = TimewarpFieldMode;
