@@ -1,13 +1,19 @@
 #include "effects/effects.h"
 
+#include <cstdio>
+
+#include "effects/dissolve.h"
+#include "effects/timewarp.h"
+#include "shell/base/eval.h"
+
 // The filter, mix, dissolve, timewarp and optics modules register their menus, channels and
 // viewer callbacks here as they arrive; their shut-downs free nothing.
 void FilterInit() {}
 void MixInit() {}
 void MixUnInit() {}
-void DissolveInit() {}
+void DissolveInit() { DissolveChannelRoot(); }
 void DissolveUnInit() {}
-void TimewarpInit() {}
+void TimewarpInit() { TimewarpMakeChannels(); }
 void TimewarpUnInit() {}
 void OpticsInit() {}
 void OpticsUnInit() {}
@@ -21,7 +27,23 @@ MenuFunctionRecord DissolveMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord TimeLineMenuFunctions[] = {MENU_TABLE_END};
 const ConfigCommand FilterConfigCommands[] = {{nullptr, 0, 0, nullptr}};
 int FilterConfig(const char* line) { return ConfigParseCommands(line, FilterConfigCommands); }
-const ConfigCommand TimewarpConfigCommands[] = {{nullptr, 0, 0, nullptr}};
+namespace {
+
+// "Keyword directory, extension": the setup files' place and ending.
+void configPair(char* directory, char* extension, size_t size) {
+  std::snprintf(directory, size, "%s", EvalChar[1] ? EvalChar[1] : "");
+  if (EvalChar[2] && *EvalChar[2]) std::snprintf(extension, size, "%s", EvalChar[2]);
+}
+void TimewarpConfigTimewarp() { configPair(TimewarpDirectory, TimewarpExtension, TimewarpPathSize); }
+void DissolveConfigMix() { configPair(MixDirectory, MixExtension, DissolvePathSize); }
+void DissolveConfigDissolve() { configPair(DissolveDirectory, DissolveExtension, DissolvePathSize); }
+
+}  // namespace
+
+const ConfigCommand TimewarpConfigCommands[] = {{"Timewarp", 2, 0, TimewarpConfigTimewarp},
+                                                {nullptr, 0, 0, nullptr}};
 int TimewarpConfig(const char* line) { return ConfigParseCommands(line, TimewarpConfigCommands); }
-const ConfigCommand DissolveConfigCommands[] = {{nullptr, 0, 0, nullptr}};
+const ConfigCommand DissolveConfigCommands[] = {{"Mix", 2, 0, DissolveConfigMix},
+                                                {"Dissolve", 2, 0, DissolveConfigDissolve},
+                                                {nullptr, 0, 0, nullptr}};
 int DissolveConfig(const char* line) { return ConfigParseCommands(line, DissolveConfigCommands); }

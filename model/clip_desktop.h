@@ -10,6 +10,14 @@
 #include "shell/base/numeric_record.h"
 
 class MoClip;
+struct ChannelStruct;
+
+// How a computed clip or transition renders (frames or fields), the mixing kernels of a
+// dissolve, the parts of a shot a slide moves, and where a transition is looked for.
+enum RenderingModes : int32_t { RENDER_FRAMES = 0, RENDER_FIELDS = 1 };
+enum DissolveTypes : int32_t { DISSOLVE_BLEND = 0, DISSOLVE_LIGHTER = 1, DISSOLVE_DARKER = 2 };
+enum SlidingModes : int32_t { SLIDE_IN = 0, SLIDE_OUT = 1, SLIDE_BOTH = 2 };
+enum TrxLocators : int32_t { TRX_ENDS_BEFORE = 0, TRX_ENDS_AT = 1, TRX_INSIDE = 2 };
 
 constexpr int16_t ClipRecordTag = int16_t(0xF7FD);
 constexpr int32_t REEL_MAX = 20;
@@ -91,6 +99,28 @@ struct ModelNeighbourHooks {
   const int16_t* DestinationClip = nullptr;
   // Deck menus: the frame rate a new clip takes.
   const NumericRecord* FramesPerSecondNumeric = nullptr;
+  // Edits: the animation channels, the dissolve and timewarp effects, the pen's interrupt
+  // and the cursor glyph. Unset, curves are not copied or saved, transition frames stay
+  // black, a timewarp stays dirty and nothing interrupts.
+  ChannelStruct* (*ChCopy)(ChannelStruct* channel) = nullptr;
+  void (*ChDispose)(ChannelStruct** channel) = nullptr;
+  int32_t (*ChCompareChannels)(ChannelStruct* first, ChannelStruct* second) = nullptr;
+  void (*DissolveCompute)(long frame, long length, RenderingModes mode, ChannelStruct* curve, float* first,
+                          float* second) = nullptr;
+  void (*DissolveRenderFrame)(DissolveTypes type, ClipFrame* outgoing, ClipFrame* incoming, float first,
+                              float second, ClipFrame* result) = nullptr;
+  const char* (*DissolveSave)(const char* name, const char* fallback, int quiet) = nullptr;
+  ChannelStruct* (*DissolveLoadChannel)(const char* name, int report) = nullptr;
+  const char* (*TimewarpSave)(const char* name, const char* fallback, int quiet) = nullptr;
+  ChannelStruct* (*TimewarpLoadChannel)(const char* name, int report) = nullptr;
+  int (*TimewarpDoProcess)(ClipRecord* input, ClipRecord* result, long length, float mix, RenderingModes mode,
+                           ChannelStruct* timing, long offset) = nullptr;
+  int32_t (*PointerGetUserInterrupt)() = nullptr;
+  const int16_t* CursorCurrent = nullptr;
+  int16_t (*CursorChange)(int16_t glyph) = nullptr;
+  // Frames module: whole pictures of the frame store, for the effects below the program.
+  void (*ReadFrame)(int32_t frame, void* buffer) = nullptr;
+  void (*WriteFrame)(int32_t frame, void* buffer) = nullptr;
 };
 extern ModelNeighbourHooks ModelNeighbours;
 

@@ -226,7 +226,8 @@ ClipRecord* MoClip::render(ComputeModes) { return clipStructPtr; }
 
 ClipFrame* MoClip::GetInfoOnFrame(long frame, int* info) {
   if (info) *info = 0;
-  return clipStructPtr ? &clipStructPtr->Frame[frame] : nullptr;
+  if (!clipStructPtr || frame < 0 || frame >= clipStructPtr->Frames) return nullptr;
+  return &clipStructPtr->Frame[frame];
 }
 
 long MoClip::GetLength() { return clipStructPtr ? clipStructPtr->Frames : length; }

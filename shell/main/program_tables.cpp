@@ -11,7 +11,11 @@
 #include "ddr/devices.h"
 #include "desktop/desktop.h"
 #include "dve/dve.h"
+#include "effects/dissolve.h"
 #include "effects/effects.h"
+#include "effects/timewarp.h"
+#include "channels/channel.h"
+#include "shell/cursor.h"
 #include "imagefiles/imagefiles.h"
 #include "imagefiles/lut.h"
 #include "imgproc/ip.h"
@@ -192,6 +196,22 @@ void ProgramWireModules() {
   m.FrameByteSize = &FrameByteSize;
   DesktopWireModelHooks(m);
   m.FramesPerSecondNumeric = &FramesPerSecondNumeric;
+  // The edit classes' curves, effects, interrupt and cursor, and the frames they mix.
+  m.ChCopy = ChCopy;
+  m.ChDispose = ChDispose;
+  m.ChCompareChannels = ChCompareChannels;
+  m.DissolveCompute = DissolveCompute;
+  m.DissolveRenderFrame = DissolveRenderFrame;
+  m.DissolveSave = DissolveSave;
+  m.DissolveLoadChannel = DissolveLoadChannel;
+  m.TimewarpSave = TimewarpSave;
+  m.TimewarpLoadChannel = TimewarpLoadChannel;
+  m.TimewarpDoProcess = TimewarpDoProcess;
+  m.PointerGetUserInterrupt = PointerGetUserInterrupt;
+  m.CursorCurrent = &CursorCurrent;
+  m.CursorChange = CursorChange;
+  m.ReadFrame = ReadFrame;
+  m.WriteFrame = WriteFrame;
 
   // The video boards' calls of the disk recorders.
   VideoNeighbours.EnableDdrMenus = EnableDdrMenus;

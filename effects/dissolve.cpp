@@ -1,0 +1,326 @@
+#include "effects/dissolve.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "channels/chIO.h"
+#include "channels/channel_io.h"
+#include "desktop/editing_curve.h"
+#include "imgproc/mp.h"
+#include "model/mo_video.h"
+#include "shell/base/error.h"
+#include "shell/base/eval.h"
+#include "shell/base/library_path.h"
+#include "shell/base/neighbours.h"
+#include "zevezazave/frameGeometry.h"
+
+char DissolveDirectory[DissolvePathSize] = "";
+char DissolveExtension[DissolvePathSize] = "dissolve";
+char MixDirectory[DissolvePathSize] = "";
+char MixExtension[DissolvePathSize] = "mix";
+
+char DissolveFileName[DissolvePathSize] = "";
+int32_t DissolveOperation = 0;
+int32_t DissolveFieldMode = 0;
+float DissolveMixValue = 0.0f;
+int32_t DissolveRate = 0;
+int32_t DissolveTotalFrames = 0;
+ChannelStruct* DissolveChannels = nullptr;
+
+namespace {
+
+ChannelStruct* DissolveMixChannel = nullptr;
+char SavedName[DissolvePathSize];
+
+// ---- kernels ----
+
+// The tables and pictures the workers read; set before each fork.
+struct Tables {
+  uint8_t a1[256], b1[256], a2[256], b2[256];
+  int32_t lr[256], lg[256], lb[256];
+};
+Tables K;
+const uint8_t* KA = nullptr;
+const uint8_t* KB = nullptr;
+uint8_t* KD = nullptr;
+int32_t KDepth = 3;
+bool KDarker = false;
+
+// True when line y (0 at the bottom) belongs to the first field.
+bool firstField(int32_t y) { return ((y & 1) != 0) == (NeighbourVideoStandard() == NeighbourVideoFieldDominance()); }
+
+void blendTables(float w, uint8_t* ta, uint8_t* tb) {
+  for (int v = 0; v < 256; ++v) {
+    tb[v] = uint8_t(int(float(v) * w));
+    ta[v] = uint8_t(v - tb[v]);
+  }
+}
+
+// Lighter and darker wins scale the incoming picture up over the first half and the
+// outgoing one down over the second.
+void rampTables(float w, uint8_t* sa, uint8_t* sb) {
+  float second = w < 0.5f ? 2.0f * w : 1.0f;
+  float first = w < 0.5f ? 1.0f : 2.0f * (1.0f - w);
+  for (int v = 0; v < 256; ++v) {
+    sb[v] = uint8_t(int(float(v) * second));
+    sa[v] = uint8_t(int(float(v) * first));
+  }
+}
+
+void blendPixels(int32_t first, int32_t count, const uint8_t* ta, const uint8_t* tb) {
+  size_t from = size_t(first) * size_t(KDepth), to = from + size_t(count) * size_t(KDepth);
+  size_t n = to - from, i = from;
+  for (size_t r = n % 4; r > 0; --r, ++i) KD[i] = uint8_t(ta[KA[i]] + tb[KB[i]]);
+  for (; i < to; i += 4) {
+    KD[i] = uint8_t(ta[KA[i]] + tb[KB[i]]);
+    KD[i + 1] = uint8_t(ta[KA[i + 1]] + tb[KB[i + 1]]);
+    KD[i + 2] = uint8_t(ta[KA[i + 2]] + tb[KB[i + 2]]);
+    KD[i + 3] = uint8_t(ta[KA[i + 3]] + tb[KB[i + 3]]);
+  }
+}
+
+void winPixels(int32_t first, int32_t count, const uint8_t* sa, const uint8_t* sb) {
+  for (int32_t p = first; p < first + count; ++p) {
+    size_t i = size_t(p) * size_t(KDepth);
+    uint8_t a[3], b[3];
+    for (int c = 0; c < 3; ++c) {
+      a[c] = sa[KDarker ? 255 - KA[i + c] : KA[i + c]];
+      b[c] = sb[KDarker ? 255 - KB[i + c] : KB[i + c]];
+    }
+    // Bytes are blue, green, red.
+    int32_t la = K.lb[a[0]] + K.lg[a[1]] + K.lr[a[2]];
+    int32_t lb = K.lb[b[0]] + K.lg[b[1]] + K.lr[b[2]];
+    const uint8_t* won = la < lb ? b : a;
+    for (int c = 0; c < 3; ++c) KD[i + c] = KDarker ? uint8_t(255 - won[c]) : won[c];
+  }
+}
+
+using PixelKernel = void (*)(int32_t first, int32_t count, const uint8_t* t1, const uint8_t* t2);
+PixelKernel KKernel = blendPixels;
+
+void oneFieldWorker() {
+  int32_t first = 0, count = 0;
+  MpForkInfo(&first, &count);
+  KKernel(first, count, K.a1, K.b1);
+}
+
+// Each line takes the tables of its field.
+void fieldWorker() {
+  int32_t first = 0, count = 0;
+  MpForkInfo(&first, &count);
+  int32_t width = FrameWidth > 0 ? FrameWidth : 1;
+  for (int32_t p = first; p < first + count;) {
+    int32_t y = p / width;
+    int32_t lineEnd = std::min(first + count, (y + 1) * width);
+    if (firstField(y)) KKernel(p, lineEnd - p, K.a1, K.b1);
+    else KKernel(p, lineEnd - p, K.a2, K.b2);
+    p = lineEnd;
+  }
+}
+
+void runKernel(PixelKernel kernel, bool fields) {
+  KKernel = kernel;
+  MpFork(fields ? fieldWorker : oneFieldWorker, FramePixelSize, 0);
+}
+
+std::vector<uint8_t>& frameBuffer(int which) {
+  static std::vector<uint8_t> buffers[3];
+  std::vector<uint8_t>& b = buffers[which];
+  if (b.size() != size_t(FrameByteSize)) b.assign(size_t(FrameByteSize), 0);
+  return b;
+}
+
+// ---- setup files ----
+
+const char* const DissolveKeywords[] = {"Name", "Operator", "Field", "Value", "TotalFrames", "Rate",
+                                        "Animation", "End", nullptr};
+enum { KeyName, KeyOperator, KeyField, KeyValue, KeyTotalFrames, KeyRate, KeyAnimation, KeyEnd };
+
+void saveHeader(FILE* f) {
+  ChSetIndentLevel(0);
+  ChPutStringToken(f, "DissolveFileVersion", "2.0");
+  std::time_t now = std::time(nullptr);
+  ChPutStringToken(f, "CreationDate", std::ctime(&now));
+  ChPutCR(f);
+}
+
+void saveSetup(FILE* f) {
+  ChSetIndentOffset(0);
+  ChSetIndentLevel(0);
+  ChPutIntToken(f, "Field", DissolveFieldMode);
+  ChPutIntToken(f, "Operator", DissolveOperation);
+  ChPutFloatToken(f, "Value", DissolveMixValue);
+  ChPutIntToken(f, "Rate", DissolveRate);
+  ChPutIntToken(f, "TotalFrames", DissolveTotalFrames);
+  ChPutString(f, "Animation");
+  ChSetIndentOffset(1);
+  ChSaveGroupAscii(f, DissolveChannelRoot());
+  ChSetIndentOffset(0);
+  ChSetIndentLevel(0);
+  ChPutString(f, "End");
+}
+
+int readHeader(FILE* f) {
+  float version = 0;
+  if (!ChGetFloatToken(f, "DissolveFileVersion", &version)) return 0;
+  ChGetLine(f);
+  ChGetLine(f);
+  return 1;
+}
+
+int readToken(FILE* f, int index) {
+  int32_t v = 0;
+  switch (index) {
+    case KeyName: return ChGetString(f, DissolveFileName);
+    case KeyOperator: return ChGetInt(f, &DissolveOperation);
+    case KeyField: return ChGetInt(f, &DissolveFieldMode);
+    case KeyValue: return ChGetFloat(f, &DissolveMixValue);
+    case KeyTotalFrames:
+      if (!ChGetInt(f, &v)) return 0;
+      DissolveTotalFrames = v;
+      return 1;
+    case KeyRate: return ChGetInt(f, &DissolveRate);
+    case KeyAnimation: return ChReadGroupAscii(f, DissolveChannelRoot());
+    default: return 0;
+  }
+}
+
+// 1 at "End"; 0 at the first damage, keeping what was read before it.
+int readSetup(FILE* f) {
+  char word[100];
+  if (!ChGetString(f, word)) return 0;
+  int index = ChTokenParse(DissolveKeywords, word);
+  while (index != KeyEnd) {
+    if (index < 0 || !readToken(f, index)) return 0;
+    if (!ChGetString(f, word)) return 0;
+    index = ChTokenParse(DissolveKeywords, word);
+  }
+  return 1;
+}
+
+}  // namespace
+
+ChannelStruct* DissolveChannelRoot() {
+  if (!DissolveChannels) {
+    DissolveChannels = ChAllocate("Dissolve");
+    DissolveMixChannel = ChAllocate("Mix");
+    ChSetFather(DissolveMixChannel, DissolveChannels);
+  }
+  return DissolveChannels;
+}
+
+void DissolveResetAll() {
+  DissolveChannelRoot();
+  DissolveOperation = 0;
+  DissolveFieldMode = 0;
+  DissolveMixValue = 0.0f;
+  ChReset(DissolveMixChannel);
+}
+
+void DissolveCompute(long frame, long length, RenderingModes mode, ChannelStruct* curve, float* first,
+                     float* second) {
+  if (curve) {
+    // The mixing curve holds the outgoing share in percent; a group is read through its
+    // first leaf.
+    ChannelStruct* leaf = curve;
+    while (leaf->child) leaf = leaf->child;
+    *first = float(1.0 - double(ChGetInterpolatedValue(leaf, float(frame) + 1.0f)) / 100.0);
+    *second = mode == RENDER_FIELDS
+                  ? float(1.0 - double(ChGetInterpolatedValue(leaf, float(frame) + 1.5f)) / 100.0)
+                  : *first;
+    return;
+  }
+  float x = float(frame + 1) / float(length + 1);
+  *first = SCurve(0.5f, 0.5f, x);
+  *second = mode == RENDER_FIELDS ? SCurve(0.5f, 0.5f, (float(frame) + 1.5f) / float(length + 1)) : *first;
+}
+
+int DissolveSpecialCase(float m1, float m2) {
+  if (m1 == 0.0f && m2 == 0.0f) return -1;
+  if (m1 == 1.0f && m2 == 1.0f) return 1;
+  return 0;
+}
+
+void Dissolve(const uint8_t* a, const uint8_t* b, uint8_t* d, float w1, float w2, int16_t type) {
+  if (type < 0 || type > 2 || FramePixelSize <= 0) return;
+  KA = a;
+  KB = b;
+  KD = d;
+  KDepth = FramePixelSize > 0 ? FrameByteSize / FramePixelSize : 3;
+  bool fields = w1 != w2;
+  if (type == 0) {
+    blendTables(w1, K.a1, K.b1);
+    if (fields) blendTables(w2, K.a2, K.b2);
+    runKernel(blendPixels, fields);
+    return;
+  }
+  for (int v = 0; v < 256; ++v) {
+    K.lr[v] = 79 * v;
+    K.lg[v] = 156 * v;
+    K.lb[v] = 21 * v;
+  }
+  rampTables(w1, K.a1, K.b1);
+  if (fields) rampTables(w2, K.a2, K.b2);
+  KDarker = type == 2;
+  runKernel(winPixels, fields);
+}
+
+void DissolveRenderFrame(DissolveTypes type, ClipFrame* outgoing, ClipFrame* incoming, float first, float second,
+                         ClipFrame* result) {
+  if (!outgoing || !incoming || !result || !ModelNeighbours.ReadFrame || !ModelNeighbours.WriteFrame) return;
+  std::vector<uint8_t>& a = frameBuffer(0);
+  std::vector<uint8_t>& b = frameBuffer(1);
+  std::vector<uint8_t>& c = frameBuffer(2);
+  ModelNeighbours.ReadFrame(outgoing->No, a.data());
+  ModelNeighbours.ReadFrame(incoming->No, b.data());
+  Dissolve(a.data(), b.data(), c.data(), first, second, int16_t(type));
+  int32_t n = clipstore::allocFreeFrame();
+  // A full store leaves the frame black.
+  if (n < 0) return;
+  result->No = n;
+  std::memset(result->Bytes, 0, sizeof result->Bytes);
+  result->State = FilterFlag(outgoing->State | incoming->State, 1);
+  ModelNeighbours.WriteFrame(n, c.data());
+}
+
+const char* DissolveSave(const char* name, const char* fallback, int quiet) {
+  (void)quiet;  // the overwrite question belongs to the dissolve menu, not built yet
+  const char* use = name && *name ? name : (fallback ? fallback : "");
+  char path[LibraryPathSize];
+  LibraryMakePath(DissolveDirectory, DissolveExtension, use, path, sizeof path);
+  int fd = LibraryCreate(path);
+  if (fd < 0) ErrorUnix("%s", path);
+  FILE* f = fdopen(fd, "w");
+  if (!f) {
+    ::close(fd);
+    ErrorUnix("%s", path);
+  }
+  saveHeader(f);
+  saveSetup(f);
+  std::fclose(f);
+  std::snprintf(SavedName, sizeof SavedName, "%s", use);
+  return SavedName;
+}
+
+ChannelStruct* DissolveLoadChannel(const char* name, int report) {
+  char path[LibraryPathSize];
+  LibraryMakePath(DissolveDirectory, DissolveExtension, name ? name : "", path, sizeof path);
+  FILE* f = std::fopen(path, "r");
+  if (!f) {
+    if (report) ErrorUnix("%s", path);
+    return nullptr;
+  }
+  ChannelStruct* result = nullptr;
+  if (readHeader(f)) {
+    DissolveResetAll();
+    readSetup(f);
+    result = DissolveChannels;
+  }
+  std::fclose(f);
+  return result;
+}

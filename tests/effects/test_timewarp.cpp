@@ -1,0 +1,168 @@
+// The timewarp effect as timewarp clips use it: the shared path of unblended results, the
+// setup files that keep a clip's curves, and the clip rendered through it.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "effects/timewarp.h"
+#include "model/po_stream.h"
+#include "tests/desktop/edit_fixture.h"
+
+namespace {
+
+class TimewarpFixture : public EditFixture {
+ protected:
+  void SetUp() override {
+    EditFixture::SetUp();
+    ModelNeighbourHooks& m = ModelNeighbours;
+    m.TimewarpSave = TimewarpSave;
+    m.TimewarpLoadChannel = TimewarpLoadChannel;
+    m.TimewarpDoProcess = TimewarpDoProcess;
+    std::snprintf(TimewarpDirectory, sizeof TimewarpDirectory, "%s", ZELKO_TEST_TMP);
+    TimewarpMakeChannels();
+  }
+  void TearDown() override {
+    std::snprintf(TimewarpDirectory, sizeof TimewarpDirectory, "%s", "");
+    EditFixture::TearDown();
+  }
+};
+
+TEST_F(TimewarpFixture, UnblendedResultsShareTheInputFrames) {
+  MoVSource* in = source('A', 5);
+  in->ref();
+  ClipRecord* src = in->getClipStructPtr(nullptr, nullptr);
+  struct Case {
+    const char* what;
+    long length;
+    float mix;
+    RenderingModes mode;
+    int result;
+    const char* frames;
+  };
+  const Case cases[] = {
+      {"forward", 5, 0.0f, RENDER_FRAMES, 1, "A0 A1 A2 A3 A4"},
+      {"reversed", -5, 0.0f, RENDER_FRAMES, 1, "A4 A3 A2 A1 A0"},
+      {"reversed fields are rendered", -5, 0.0f, RENDER_FIELDS, 0, "K K K K K"},
+      {"blended", 5, 2.0f, RENDER_FRAMES, 0, "K K K K K"},
+      {"another length", 3, 0.0f, RENDER_FRAMES, 0, "K K K"},
+  };
+  int32_t keptSpeed = TimewarpConstantSpeed, keptLength = TimewarpLength;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    auto* out = new MoVSource;
+    out->ref();
+    ClipRecord* rec = out->allocateClip(ReelHidden, std::labs(k.length), -1, 1);
+    EXPECT_EQ(TimewarpDoProcess(src, rec, k.length, k.mix, k.mode, nullptr, 0), k.result);
+    EXPECT_EQ(frames(out, COMPUTE_LAYOUT), k.frames);
+    expectCountsMatchAllHolders({});
+    out->unref();
+  }
+  EXPECT_EQ(TimewarpDoProcess(nullptr, src, 5, 0.0f, RENDER_FRAMES, nullptr, 0), 0);
+  EXPECT_EQ(TimewarpConstantSpeed, keptSpeed);
+  EXPECT_EQ(TimewarpLength, keptLength);
+  in->unref();
+  expectNothingReferenced();
+}
+
+TEST_F(TimewarpFixture, SetupFilesKeepTheCurvesAndSettings) {
+  TimewarpFieldMode = 1;
+  TimewarpFrames = 24;
+  TimewarpTrailMode = 1;
+  ChannelStruct* timing = TimewarpChannels[1];
+  ChSetValue(timing, 7.0f);
+  ChKey(timing, 3.0f, 1);
+  ChannelStruct* want = ChCopy(TimewarpChannels[0]);
+  EXPECT_STREQ(TimewarpSave(nullptr, "fallback", 1), "fallback");
+  EXPECT_STREQ(TimewarpSetupName, "");
+  TimewarpFieldMode = 0;
+  TimewarpFrames = 10;
+  TimewarpTrailMode = 0;
+  TimewarpResetChannels();
+  ASSERT_EQ(TimewarpLoadChannel("fallback", 0), TimewarpChannels[0]);
+  EXPECT_TRUE(ChCompareChannels(TimewarpChannels[0], want));
+  EXPECT_EQ(TimewarpFieldMode, 1);
+  EXPECT_EQ(TimewarpFrames, 24);
+  EXPECT_EQ(TimewarpFrameMax, 24);
+  EXPECT_EQ(TimewarpTrailMode, 1);
+  EXPECT_EQ(TimewarpLoadChannel("missing", 0), nullptr);
+
+  // Another version reads the same; unknown words are skipped; a body without its end fails;
+  // a file without the version keyword changes nothing.
+  std::string dir = ZELKO_TEST_TMP;
+  auto write = [&](const char* name, const char* text) {
+    std::ofstream(dir + "/" + name + ".timewarp") << text;
+  };
+  write("other", "TimewarpFileVersion 0.5\nCreationDate x\n\nFields 1\nColour blue\nTrail maybe\nEnd\n");
+  TimewarpTrailMode = 1;
+  TimewarpFieldMode = 0;
+  EXPECT_NE(TimewarpLoadChannel("other", 0), nullptr);
+  EXPECT_EQ(TimewarpFieldMode, 1);
+  EXPECT_EQ(TimewarpTrailMode, 0);
+  write("cut", "TimewarpFileVersion 1.0\nCreationDate x\n\nFields 0\n");
+  EXPECT_EQ(TimewarpLoadChannel("cut", 0), nullptr);
+  write("alien", "Fields 1\nEnd\n");
+  TimewarpFieldMode = 0;
+  EXPECT_EQ(TimewarpLoadChannel("alien", 0), nullptr);
+  EXPECT_EQ(TimewarpFieldMode, 0);
+  ChDispose(&want);
+}
+
+TEST_F(TimewarpFixture, AClipRendersThroughTheEffectAndKeepsItsCurveInAFile) {
+  MoVSource* in = source('A', 4);
+  in->ref();
+  ChannelStruct* curve = ChCopy(TimewarpChannels[0]);
+  ChKey(ChGetByName(curve, "Timing"), 2.0f, 1);
+  auto* t = static_cast<MoVTW*>(timewarpCreate(in, 0.0f, RENDER_FRAMES, -4, curve, 0));
+  t->ref();
+  EXPECT_STRNE(t->getSetupName(), "");
+  // The shared path of the effect makes the clip clean.
+  auto* plain = static_cast<MoVTW*>(timewarpCreate(in, 0.0f, RENDER_FRAMES, -4, nullptr, 0));
+  plain->ref();
+  EXPECT_EQ(frames(plain), "A3 A2 A1 A0");
+  EXPECT_EQ(plain->GetZelkoClipDirtiness(), CLIP_CLEAN);
+  // A blended timewarp waits for the render engine and stays dirty.
+  plain->setMixFactor(1.0f);
+  plain->render(COMPUTE_MISSING);
+  EXPECT_EQ(plain->GetZelkoClipDirtiness(), CLIP_DIRTY);
+
+  // Read back, the clip has no curve until it is asked for; then the file gives it.
+  PoDeviceMemory dev(16, 64);
+  {
+    PoOutput out(dev);
+    out.put(t);
+  }
+  std::istringstream is(std::string(reinterpret_cast<const char*>(dev.data()), dev.size()));
+  PoBase* got = nullptr;
+  {
+    PoInput in2(is);
+    in2 >> got;
+  }
+  auto* back = dynamic_cast<MoVTW*>(got);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->channelInMemory(), nullptr);
+  TimewarpInfoStruct info{};
+  back->getInfo(info);
+  ASSERT_NE(info.channel, nullptr);
+  // The file holds the module's tree as it was when the clip saved it.
+  EXPECT_TRUE(ChCompareChannels(info.channel, TimewarpChannels[0]));
+  // A changed curve is saved under the clip's identity, which the change then renews.
+  std::string first = t->getSetupName();
+  EXPECT_EQ(t->setChannel(curve), 1);
+  EXPECT_EQ(t->getSetupName(), first);
+  ChKey(ChGetByName(curve, "Timing"), 3.0f, 1);
+  EXPECT_EQ(t->setChannel(curve), 1);
+  EXPECT_EQ(t->getSetupName(), first);
+  EXPECT_NE(std::string(t->who().toString()), first);
+  ChKey(ChGetByName(curve, "Timing"), 4.0f, 1);
+  EXPECT_EQ(t->setChannel(curve), 1);
+  EXPECT_NE(t->getSetupName(), first);
+  got->unref();
+  plain->unref();
+  t->unref();
+  ChDispose(&curve);
+  in->unref();
+  expectNothingReferenced();
+}
+
+}  // namespace
