@@ -27,12 +27,7 @@ void wire() {
   m.DissolveRenderFrame = [](DissolveTypes, ClipFrame*, ClipFrame*, float, float, ClipFrame* r) {
     r->No = ModelNeighbours.allocFreeFrame();
   };
-  m.ReelDoAllocateClip = ReelDoAllocateClip;
-  m.ClipAllocateFrames = ClipAllocateFrames;
-  m.ClipDoDelete = ClipDoDelete;
-  m.ReelClipCount = ReelClipCount;
-  m.ReelClipAt = ReelClipAt;
-  m.DestinationClip = &DestinationClip;
+  DesktopWireModelHooks(m);
 }
 
 // 101 shots of 104 frames over one source, 4-frame dissolves between them: 10,104 - 400
