@@ -356,7 +356,9 @@ TEST_F(Program, StartUpQuestionsAnsweredNEndWithError111) {
     EXPECT_EQ(run.err.find("terminate called"), std::string::npos) << run.err;
     const std::string all = run.out + run.err + Log();
     EXPECT_NE(all.find("FRAMES : Start-up abandoned"), std::string::npos) << all;
-    if (c.answers == no) EXPECT_EQ(header(), before) << "refused at once: the volume header is untouched";
+    if (c.answers == no) {
+      EXPECT_EQ(header(), before) << "refused at once: the volume header is untouched";
+    }
   }
 }
 
