@@ -135,6 +135,9 @@ void ProgramWireModules() {
   s.ProxyType = &ProxyType;
   s.ProxyAspectEnable = &ProxyAspectEnable;
   s.CurrentKelmariProxy = &CurrentKelmariProxy;
+  s.FramesKelmariDisplay = FramesKelmariDisplay;
+  s.FramesKelmariNumberDisplay = FramesKelmariNumberDisplay;
+  s.SoftEditMenuEnabled = &SoftEditMenuEnabled;
   s.SystemScaleSetups = &SystemScaleSetups;
   s.FramesPerSecondNumeric = &FramesPerSecondNumeric;
   s.colorPickerGetSize = colorPickerGetSize;

@@ -33,7 +33,8 @@ extern int32_t VolumeInitFlag;       // -v
 extern int32_t PartitionInitFlag;    // -i
 extern pid_t FramesMainPid;
 extern int32_t ScreenMAX_X, ScreenMAX_Y;
-extern int16_t CurrentKelmariProxy;
+// The frame whose reel-cell image ProxyBuffer holds; -1 none.
+extern int32_t CurrentKelmariProxy;
 // The proxy format and aspect switch, kept in the status file.
 extern int32_t ProxyType, ProxyAspectEnable;
 
@@ -118,6 +119,27 @@ void RegenerateProxys();
 void ProxyTypeSC();
 void ProxyAspectEnableSC();
 void FramesProxyRegen();
+
+// Reel frame cells: a frame of a desktop clip drawn from its proxy (or, on a partition
+// without proxies, from the frame) with its lower-left corner at (x, y), with its marks and
+// texts. The cell image stays in ProxyBuffer for the next draw of the same frame.
+struct ClipRecord;
+void FramesKelmariDisplay(ClipRecord* clip, int32_t index, int16_t reel, int32_t vertical, float scale, int16_t x,
+                          int16_t y, int32_t role, int32_t slip);
+void FramesKelmariNumberDisplay(ClipRecord* clip, int32_t index, int16_t reel, int32_t vertical, int16_t x,
+                                int16_t y, int16_t w, int16_t h, int32_t role, int32_t slip);
+constexpr size_t ClipTimeStampSize = 64;
+// The label of entry index by the label bits (0x1c) of mode, into buffer (ClipTimeStampSize
+// bytes); compact: the short form of the reel. Returns buffer.
+char* GetClipTimeStamp(ClipRecord* clip, int32_t index, int32_t mode, char* buffer, int compact);
+// The parts of a cell, for the cells' tests: its size at a scale; the field choice for frames
+// read without proxies; the resample of a source picture into a w x h cell image (from the
+// proxy or from the frame); the second text of a cell by the low bits of mode.
+void FramesKelmariCellSize(float scale, int16_t* w, int16_t* h);
+int FramesKelmariFieldChoice();
+void FramesKelmariResample(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight, int32_t bits,
+                           int fromProxy, uint8_t* out, int32_t w, int32_t h);
+void FramesKelmariSecondText(const ClipRecord* clip, int32_t index, int32_t mode, char* out, size_t size);
 
 // The frame-store set-up menu (its rows arrive with the set-up menu).
 extern MenuFunctionRecord ConfigMenuFunctions[];
