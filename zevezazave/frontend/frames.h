@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "shell/base/config.h"
+#include "shell/base/numeric_record.h"
 #include "shell/menu.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameRefMap.h"
@@ -140,6 +141,27 @@ int FramesKelmariFieldChoice();
 void FramesKelmariResample(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight, int32_t bits,
                            int fromProxy, uint8_t* out, int32_t w, int32_t h);
 void FramesKelmariSecondText(const ClipRecord* clip, int32_t index, int32_t mode, char* out, size_t size);
+
+// The disk speed test of the frames menu and its settings.
+extern int32_t TestDisksFrameProxy;  // 0 frames, 1 proxies
+extern int32_t TestDisksReadWrite;   // 0 read, 1 write
+extern int32_t TestDisksMode;        // 0 sequential, 1 random, 2 butterfly
+extern NumericRecord TestDisksPasses, TestDisksFrames;
+struct TestDisksLayout {
+  int32_t step, blocks, bytes, first;  // step size, blocks and bytes a frame, first block
+};
+void TestDisks();
+// The first frame of pass `pass` of `passes` of `frames` frames over `total` frames, kept
+// inside the partition.
+int32_t TestDisksStart(int32_t mode, int32_t pass, int32_t total, int32_t frames, int32_t passes);
+// The passes from or into buffer; ends early, that pass not counted, once pressed() is true.
+// Returns the passes counted.
+int32_t TestDisksRunPasses(const TestDisksLayout& layout, int32_t write, int32_t mode, int32_t passes,
+                           int32_t frames, void* buffer, int (*pressed)());
+// The rates of `passes` passes of `frames` frames of `blocks` blocks in `seconds`, as IEEE
+// quotients (a test within one second gives infinite rates).
+void TestDisksRates(int32_t passes, int32_t frames, int32_t blocks, int32_t blockSize, int64_t seconds,
+                    float* framesPerSecond, float* secondsPerFrame, float* megabytesPerSecond);
 
 // The frame-store set-up menu (its rows arrive with the set-up menu).
 extern MenuFunctionRecord ConfigMenuFunctions[];
