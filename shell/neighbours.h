@@ -42,7 +42,7 @@ struct ShellNeighbourHooks {
   // Frame-buffer memory.
   void (*MemoryUsage)() = nullptr;
   // The frame store's cached reel-cell proxy: -1 once the file library reuses its buffer.
-  int16_t* CurrentKelmariProxy = nullptr;
+  int32_t* CurrentKelmariProxy = nullptr;
   // Desktop and clip libraries as the frames module uses them: the clip selection and the
   // front clip's frames (proxy regeneration), the reel positions kept across a display
   // change, the destination clip centred when the store is full, and the resets of a
@@ -64,7 +64,8 @@ struct ShellNeighbourHooks {
   void (*clipMgtResetDesktop)(const char* directory) = nullptr;
   // Desktop: what the reels call of the modules above them: the frames module's reel cells
   // and their labels, clip management's desktop save and clip look-up, the buffer pool's
-  // size, and the main loop's queue check that the pick waits keep running.
+  // size, and the main loop's queue check that the pick waits keep running; and what the
+  // cells read of the desktop: a reel's gap between cells and the soft-edit switch.
   void (*FramesKelmariDisplay)(ClipRecord* clip, int32_t index, int16_t reel, int32_t vertical, float scale,
                                int16_t x, int16_t y, int32_t role, int32_t slip) = nullptr;
   void (*FramesKelmariNumberDisplay)(ClipRecord* clip, int32_t index, int16_t reel, int32_t vertical, int16_t x,
@@ -73,6 +74,8 @@ struct ShellNeighbourHooks {
   MoClip* (*clipMgtFindClip)(const c_PbUId* id, const char* name) = nullptr;
   int16_t* MemoryTotalBuffers = nullptr;
   void (*QueueCheck)() = nullptr;
+  int16_t (*ReelFrameGap)(int16_t reel) = nullptr;
+  int32_t* SoftEditMenuEnabled = nullptr;
   // Values of the status file owned by the desktop, the image files and the proxies.
   int32_t* ClipDisplayMode = nullptr;
   int32_t* ReelMenu = nullptr;

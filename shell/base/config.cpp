@@ -15,7 +15,7 @@
 #include "shell/base/tools.h"
 
 // Error for a line longer than the reader holds.
-constexpr int ConfigErrorLineTooLong = 291;
+constexpr int ConfigErrorLineTooLong = 289;
 
 char ConfigDirectory[ConfigPathSize] = {};
 char ConfigDefault[ConfigPathSize] = "default";

@@ -142,6 +142,10 @@ void ProgramWireModules() {
   s.ProxyType = &ProxyType;
   s.ProxyAspectEnable = &ProxyAspectEnable;
   s.CurrentKelmariProxy = &CurrentKelmariProxy;
+  s.FramesKelmariDisplay = FramesKelmariDisplay;
+  s.FramesKelmariNumberDisplay = FramesKelmariNumberDisplay;
+  s.SoftEditMenuEnabled = &SoftEditMenuEnabled;
+  s.ReelFrameGap = [](int16_t reel) -> int16_t { return reel >= 0 && reel < ReelCount ? Reel[reel].FrameGap : int16_t(0); };
   s.SystemScaleSetups = &SystemScaleSetups;
   s.FramesPerSecondNumeric = &FramesPerSecondNumeric;
   s.colorPickerGetSize = colorPickerGetSize;

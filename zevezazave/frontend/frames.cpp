@@ -33,7 +33,7 @@ int32_t VolumeInitFlag = 0;
 int32_t PartitionInitFlag = 0;
 pid_t FramesMainPid = 0;
 int32_t ScreenMAX_X = 1280, ScreenMAX_Y = 1024;
-int16_t CurrentKelmariProxy = -1;
+int32_t CurrentKelmariProxy = -1;
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "shell/base/config.h"
+#include "shell/base/numeric_record.h"
 #include "shell/menu.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameRefMap.h"
@@ -33,7 +34,8 @@ extern int32_t VolumeInitFlag;       // -v
 extern int32_t PartitionInitFlag;    // -i
 extern pid_t FramesMainPid;
 extern int32_t ScreenMAX_X, ScreenMAX_Y;
-extern int16_t CurrentKelmariProxy;
+// The frame whose reel-cell image ProxyBuffer holds; -1 none.
+extern int32_t CurrentKelmariProxy;
 // The proxy format and aspect switch, kept in the status file.
 extern int32_t ProxyType, ProxyAspectEnable;
 
@@ -118,6 +120,48 @@ void RegenerateProxys();
 void ProxyTypeSC();
 void ProxyAspectEnableSC();
 void FramesProxyRegen();
+
+// Reel frame cells: a frame of a desktop clip drawn from its proxy (or, on a partition
+// without proxies, from the frame) with its lower-left corner at (x, y), with its marks and
+// texts. The cell image stays in ProxyBuffer for the next draw of the same frame.
+struct ClipRecord;
+void FramesKelmariDisplay(ClipRecord* clip, int32_t index, int16_t reel, int32_t vertical, float scale, int16_t x,
+                          int16_t y, int32_t role, int32_t slip);
+void FramesKelmariNumberDisplay(ClipRecord* clip, int32_t index, int16_t reel, int32_t vertical, int16_t x,
+                                int16_t y, int16_t w, int16_t h, int32_t role, int32_t slip);
+constexpr size_t ClipTimeStampSize = 64;
+// The label of entry index by the label bits (0x1c) of mode, into buffer (ClipTimeStampSize
+// bytes); compact: the short form of the reel. Returns buffer.
+char* GetClipTimeStamp(ClipRecord* clip, int32_t index, int32_t mode, char* buffer, int compact);
+// The parts of a cell, for the cells' tests: its size at a scale; the field choice for frames
+// read without proxies; the resample of a source picture into a w x h cell image (from the
+// proxy or from the frame); the second text of a cell by the low bits of mode.
+void FramesKelmariCellSize(float scale, int16_t* w, int16_t* h);
+int FramesKelmariFieldChoice();
+void FramesKelmariResample(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight, int32_t bits,
+                           int fromProxy, uint8_t* out, int32_t w, int32_t h);
+void FramesKelmariSecondText(const ClipRecord* clip, int32_t index, int32_t mode, char* out, size_t size);
+
+// The disk speed test of the frames menu and its settings.
+extern int32_t TestDisksFrameProxy;  // 0 frames, 1 proxies
+extern int32_t TestDisksReadWrite;   // 0 read, 1 write
+extern int32_t TestDisksMode;        // 0 sequential, 1 random, 2 butterfly
+extern NumericRecord TestDisksPasses, TestDisksFrames;
+struct TestDisksLayout {
+  int32_t step, blocks, bytes, first;  // step size, blocks and bytes a frame, first block
+};
+void TestDisks();
+// The first frame of pass `pass` of `passes` of `frames` frames over `total` frames, kept
+// inside the partition.
+int32_t TestDisksStart(int32_t mode, int32_t pass, int32_t total, int32_t frames, int32_t passes);
+// The passes from or into buffer; ends early, that pass not counted, once pressed() is true.
+// Returns the passes counted.
+int32_t TestDisksRunPasses(const TestDisksLayout& layout, int32_t write, int32_t mode, int32_t passes,
+                           int32_t frames, void* buffer, int (*pressed)());
+// The rates of `passes` passes of `frames` frames of `blocks` blocks in `seconds`, as IEEE
+// quotients (a test within one second gives infinite rates).
+void TestDisksRates(int32_t passes, int32_t frames, int32_t blocks, int32_t blockSize, int64_t seconds,
+                    float* framesPerSecond, float* secondsPerFrame, float* megabytesPerSecond);
 
 // The frame-store set-up menu (its rows arrive with the set-up menu).
 extern MenuFunctionRecord ConfigMenuFunctions[];

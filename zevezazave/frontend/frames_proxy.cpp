@@ -34,6 +34,13 @@ MenuFunctionRecord FramesMenuFunctions[] = {
     {"ProxyAspectEnable", 0x200, 0x213, &ProxyAspectEnable, ProxyAspectEnableSC, resetReelPositions, 0, nullptr,
      MenuPickRect, nullptr},
     {"Proxys", 0x100, 0, &Proxys, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"TestDisks", 0x10, 0xa, nullptr, TestDisks, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TestDisksPasses", 0x200, 0x226, &TestDisksPasses, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TestDisksFrames", 0x200, 0x226, &TestDisksFrames, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TestDisksMode", 0x200, 0x213, &TestDisksMode, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TestDisksReadWrite", 0x200, 0x213, &TestDisksReadWrite, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"TestDisksFrameProxy", 0x200, 0x213, &TestDisksFrameProxy, nullptr, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
     MENU_TABLE_END,
 };
 

@@ -148,7 +148,7 @@ TEST_F(Config, OverlongLineIsAnError) {
     ConfigParse();
     FAIL() << "no error";
   } catch (const ErrorUnwind& e) {
-    EXPECT_EQ(e.number, 291);
+    EXPECT_EQ(e.number, 289);
   }
   testing::internal::GetCapturedStderr();
   ERROR_FatalFlag = 0;

@@ -209,6 +209,45 @@ TEST_F(Program, WithoutDisplayOrScriptItSaysSoAndEndsWithOne) {
   EXPECT_EQ(run.err.find("Can't connect to server."), std::string::npos) << run.err;
 }
 
+// The start-up questions of -v and -i, each refused with N in turn: the start ends with
+// error 111 once Escape is pressed. The questions poll the keys, one change a poll, so the
+// answers come without "idle"; the release of Y after N is the poll that sees N held, which
+// leaves Escape to the error.
+TEST_F(Program, StartUpQuestionsAnsweredNEndWithError111) {
+  const std::string yes = "press YKEY\nrelease YKEY\n", no = "press NKEY\nrelease YKEY\npress ESCKEY\n";
+  const auto header = [this] {
+    std::ifstream in(home_ / "volume/zelko0", std::ios::binary);
+    std::string bytes(4096, '\0');
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    return bytes;
+  };
+  // The questions show on the screen only: that a second one exists shows in the N after a Y
+  // still ending the start.
+  struct Case {
+    const char* option;
+    std::string answers;
+  } cases[] = {
+      {"-v", no},        // "Initialise the volume ... ?"
+      {"-v", yes + no},  // then "All clips of ... will be lost. Sure ?"
+      {"-i", no},        // "Initialise the partition ... ?"
+      {"-i", yes + no},  // then the same last question
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.answers);
+    SetUp();
+    ASSERT_EQ(Start({}, "idle\n" + ExitHotKey).status, 0);  // makes the volume
+    const std::string before = header();
+    Outcome run = Start({c.option}, c.answers);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err.find("terminate called"), std::string::npos) << run.err;
+    const std::string all = run.out + run.err + Log();
+    EXPECT_NE(all.find("FRAMES : Start-up abandoned"), std::string::npos) << all;
+    if (c.answers == no) {
+      EXPECT_EQ(header(), before) << "refused at once: the volume header is untouched";
+    }
+  }
+}
+
 // The shipped home as a user meets it: every button of the first screen, the About page
 // and the Menu files page, then the Exit row with its confirmation.
 TEST_F(Program, ShippedMenusAnswerEveryButton) {
