@@ -121,7 +121,8 @@ const Case Cases[] = {
     {"MaskUpdatesData", MENU_MASK, ATTR_SET | ATTR_UPDATE_DATA, 0, 0, "data action log second", 1},
     {"IntStores", MENU_INT, 0x213, 0, 0, "action log redisplay second wait", 1},
     {"IntPushIsIgnored", MENU_INT, ATTR_SET, ITEM_PUSH, 0, "action log second", 1},
-    {"IntEditHandsOverToTheKeypad", MENU_INT, 0x226, 0, 0, "log wait", 1},
+    // The row's action becomes the keypad's check function, which the opening keypad calls.
+    {"IntEditHandsOverToTheKeypad", MENU_INT, 0x226, 0, 0, "action log wait", 1},
     {"FloatStores", MENU_FLOAT, ATTR_SET | ATTR_UPDATE_ITEM, 0, 0, "item action log second", 1},
     {"ColorRuns", MENU_COLOR, ATTR_UPDATE_ITEM | ATTR_REDISPLAY, 0, 0,
      "log item action redisplay second", 1},
