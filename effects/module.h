@@ -83,8 +83,8 @@ void ModuleUpdateCallback(ChannelStruct* channel, float frame);
 void ModuleBackup(ModuleInfoStruct* info, int32_t save);
 
 // Interaction: navigation, play, the time line, the keypads and the channel editor.
-void ModuleFirstFrame();
-void ModuleLastFrame();
+void ModuleFirst();
+void ModuleLast();
 void ModuleStepBackward();
 void ModuleStepForward();
 void ModulePreviousKey();

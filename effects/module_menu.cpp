@@ -15,7 +15,7 @@
 
 #include <unistd.h>
 
-ModuleEntryRecord ModuleEntryNumeric;
+ModuleEntryRecord ModuleEntryNumeric = {{{.FloatValue = 0}, {.FloatMin = 0}, {.FloatMax = 10000}, 1}, nullptr};
 
 constexpr int MessageModuleReset = 785;
 
@@ -75,12 +75,12 @@ void play(int32_t step) {
 
 }  // namespace
 
-void ModuleFirstFrame() {
+void ModuleFirst() {
   current() = 1;
   showCurrent();
 }
 
-void ModuleLastFrame() {
+void ModuleLast() {
   current() = frames();
   showCurrent();
 }

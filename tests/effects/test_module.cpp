@@ -205,8 +205,8 @@ TEST_F(ModuleTest, StepsAndKeysStayInsideTheClip) {
     int32_t from, to;
   };
   for (const Case& k : {Case{"StepBackAtOne", ModuleStepBackward, 1, 1}, Case{"StepForwardAtN", ModuleStepForward, 10, 10},
-                        Case{"StepForward", ModuleStepForward, 4, 5}, Case{"First", ModuleFirstFrame, 7, 1},
-                        Case{"Last", ModuleLastFrame, 2, 10}}) {
+                        Case{"StepForward", ModuleStepForward, 4, 5}, Case{"First", ModuleFirst, 7, 1},
+                        Case{"Last", ModuleLast, 2, 10}}) {
     ModuleFrameNumeric.Value = k.from;
     k.op();
     EXPECT_EQ(ModuleFrameNumeric.Value, k.to) << k.name;
