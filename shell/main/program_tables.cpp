@@ -13,6 +13,7 @@
 #include "dve/dve.h"
 #include "effects/dissolve.h"
 #include "effects/effects.h"
+#include "effects/module.h"
 #include "effects/timewarp.h"
 #include "channels/channel.h"
 #include "shell/cursor.h"
@@ -225,6 +226,13 @@ void ProgramWireModules() {
   SlateNeighbours.ReadFrame = ReadFrame;
   SlateNeighbours.WriteFrame = WriteFrame;
   SlateNeighbours.FrameA = &FrameA;
+
+  // The effect modules' inputs and result in the shared frame buffers.
+  ModuleNeighbours.Frame[0] = &FrameA;
+  ModuleNeighbours.Frame[1] = &FrameB;
+  ModuleNeighbours.Frame[2] = &FrameC;
+  ModuleNeighbours.Frame[3] = &FrameD;
+  ModuleNeighbours.Frame[4] = &FrameE;
 
   // The deck front end's calls of the disk recorders and the transfer devices.
   VtrNeighbourHooks& v = VtrNeighbours;
