@@ -42,6 +42,7 @@ void DdrInit() {
 void DdrUnInit() {}
 
 int32_t DdrValid() { return DdrCurrent != DdrNone ? 1 : 0; }
+void DdrCheckSelection() {}
 int32_t DdrGetVideoInputPort() { return DdrCurrent < DdrTotal ? Ddr[DdrCurrent].inputPort : 0; }
 void EnableDdrMenus() { DdrMenusEnabled = 1; }
 

@@ -73,6 +73,9 @@ extern DdrFunctionStruct DdrNullFunctions;
 void DdrInit();
 void DdrUnInit();
 int32_t DdrValid();
+// Drops the selected recorder when its port has become busy; the recorder front end is not
+// built yet, so there is no selection to drop.
+void DdrCheckSelection();
 int32_t DdrGetVideoInputPort();
 void EnableDdrMenus();
 

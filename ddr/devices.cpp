@@ -1,21 +1,63 @@
 #include "ddr/devices.h"
 
-int32_t DeviceCheckBusy(const char*) { return 0; }
-void DeviceErrorIfBusy(const char*, const char*) {}
+#include <cstdlib>
+#include <cstring>
 
-int32_t ScsiGetId(const char*) { return -1; }
-int32_t EthernetGetId(const char*) { return -1; }
-int32_t GioGetId(const char*) { return -1; }
-void ScsiSelectDevice(int32_t) {}
-void EthernetSelectDevice(int32_t) {}
-void GioSelectDevice(int32_t) {}
+#include "ddr/ddr_recorder.h"
+#include "shell/base/error.h"
+#include "vtr/vtr.h"
 
-int32_t ScsiReadFrames(ClipRecord*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return 265; }
-int32_t ScsiWriteFrames(ClipRecord*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return 265; }
-int32_t EthernetReadFrames(ClipRecord*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return 245; }
-int32_t EthernetWriteFrames(ClipRecord*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return 245; }
-int32_t GioReadFrames(ClipRecord*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return 780; }
-int32_t GioWriteFrames(ClipRecord*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return 780; }
+DeviceBusyNode* DeviceBusyList = nullptr;
 
-int32_t EthernetWsdIsSOpen(const char*) { return 0; }
-void EthernetWsdSClose(const char*) {}
+namespace {
+
+DeviceBusyNode* find(const char* name) {
+  if (!name) return nullptr;
+  for (DeviceBusyNode* n = DeviceBusyList; n; n = n->next)
+    if (std::strcmp(n->name, name) == 0) return n;
+  return nullptr;
+}
+
+}  // namespace
+
+void DeviceBusy(const char* name, const char* owner) {
+  if (name && !find(name)) {
+    auto* node = static_cast<DeviceBusyNode*>(std::malloc(sizeof(DeviceBusyNode)));
+    char* n = strdup(name);
+    char* o = strdup(owner ? owner : "");
+    if (!node || !n || !o) {
+      std::free(node);
+      std::free(n);
+      std::free(o);
+      ErrorUnix("DeviceBusy: out of memory");
+    }
+    *node = {n, o, nullptr};
+    DeviceBusyNode** tail = &DeviceBusyList;
+    while (*tail) tail = &(*tail)->next;
+    *tail = node;
+  }
+  EthernetCheckSelection();
+  ScsiCheckSelection();
+  GioCheckSelection();
+  DdrCheckSelection();
+  VtrCheckSelection();
+}
+
+void DeviceNotBusy(const char* name) {
+  if (!name) return;
+  for (DeviceBusyNode** p = &DeviceBusyList; *p; p = &(*p)->next) {
+    if (std::strcmp((*p)->name, name) != 0) continue;
+    DeviceBusyNode* gone = *p;
+    *p = gone->next;
+    std::free(gone->name);
+    std::free(gone->owner);
+    std::free(gone);
+    return;
+  }
+}
+
+void DeviceErrorIfBusy(const char* name, const char* label) {
+  if (const DeviceBusyNode* n = find(name)) Error(750, label ? label : "", n->name, n->owner);
+}
+
+int32_t DeviceCheckBusy(const char* name) { return find(name) ? 1 : 0; }

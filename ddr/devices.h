@@ -1,31 +1,26 @@
-// What the deck front end uses of the disk-recorder subsystem's device lists: the device
-// busy registry, and the SCSI, Ethernet and GIO transfer devices found by name, selected and
-// loaded or saved. No transfer device is configured and no background transfer registers a
-// device until those front ends are built: the lists are empty.
+// The device busy registry: the devices a background transfer holds, each with the owner
+// text that registered it, so that no other front end drives them meanwhile. Names are
+// compared exactly (case counts); a missing name is never busy and never registered.
+// Every operation runs in the main process.
 #pragma once
 
 #include <cstdint>
 
-#include "model/clip_desktop.h"
+#include "ddr/transfer.h"
 
-int32_t DeviceCheckBusy(const char* name);
-// Raises error 750 when the device is registered; returns otherwise.
+struct DeviceBusyNode {
+  char* name;
+  char* owner;
+  DeviceBusyNode* next;
+};
+
+// Head of the list, in registration order.
+extern DeviceBusyNode* DeviceBusyList;
+
+// Registers the device (the first owner stays when it is already there), then asks every
+// front end to drop a selection that has become busy.
+void DeviceBusy(const char* name, const char* owner);
+void DeviceNotBusy(const char* name);
+// Raises error 750 (label, name, owner) when the device is registered; returns otherwise.
 void DeviceErrorIfBusy(const char* name, const char* label);
-
-int32_t ScsiGetId(const char* name);
-int32_t EthernetGetId(const char* name);
-int32_t GioGetId(const char* name);
-void ScsiSelectDevice(int32_t id);
-void EthernetSelectDevice(int32_t id);
-void GioSelectDevice(int32_t id);
-// Each gives the no-device error of its front end (SCSI 265, Ethernet 245, GIO 780).
-int32_t ScsiReadFrames(ClipRecord* clip, int32_t address, int32_t n, int32_t total, int32_t done, int32_t code, int32_t flag);
-int32_t ScsiWriteFrames(ClipRecord* clip, int32_t address, int32_t n, int32_t total, int32_t done, int32_t code, int32_t flag);
-int32_t EthernetReadFrames(ClipRecord* clip, int32_t address, int32_t n, int32_t total, int32_t done, int32_t code, int32_t flag);
-int32_t EthernetWriteFrames(ClipRecord* clip, int32_t address, int32_t n, int32_t total, int32_t done, int32_t code, int32_t flag);
-int32_t GioReadFrames(ClipRecord* clip, int32_t address, int32_t n, int32_t total, int32_t done, int32_t code, int32_t flag);
-int32_t GioWriteFrames(ClipRecord* clip, int32_t address, int32_t n, int32_t total, int32_t done, int32_t code, int32_t flag);
-
-// The WSD command session of the Ethernet transfers: none is ever open yet.
-int32_t EthernetWsdIsSOpen(const char* host);
-void EthernetWsdSClose(const char* host);
+int32_t DeviceCheckBusy(const char* name);

@@ -1,0 +1,206 @@
+// The frame-transfer front ends' tables: configuration, start-up, lookups and selection
+// with the busy registry, and the refusal of devices that have no driver behind them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ddr/ddr.h"
+#include "ddr/devices.h"
+#include "shell/base/error.h"
+
+namespace {
+
+template <typename F>
+int32_t ErrorOf(F f) {
+  try {
+    f();
+  } catch (const ErrorUnwind& e) {
+    return e.number ? e.number : ERROR_Number;
+  }
+  return 0;
+}
+
+template <class Entry>
+void Reset(Entry* table, int32_t& total, int32_t& current, int32_t& none, int32_t& previous) {
+  for (int32_t i = 0; i < TransferEntries; ++i) {
+    Entry& e = table[i];
+    std::free(e.name);
+    std::free(e.title);
+    e.name = e.title = nullptr;
+    e.valid = e.protocol = 0;
+    e.record = nullptr;
+    e.kind = TransferNone;
+  }
+  total = current = none = previous = 0;
+}
+
+int32_t uninits = 0;
+int32_t countUnInit(EthernetFunctionStruct*) { return ++uninits; }
+EthernetFunctionStruct a66Record{"A66", nullptr, 0, 0, nullptr, {countUnInit, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
+void a66Init(EthernetStruct& e) { e.record = &a66Record; }
+
+class Transfer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res"); }
+  void SetUp() override {
+    Reset(Ethernet, EthernetTotal, EthernetCurrent, EthernetNone, EthernetPrevious);
+    Reset(Scsi, ScsiTotal, ScsiCurrent, ScsiNone, ScsiPrevious);
+    Reset(Gio, GioTotal, GioCurrent, GioNone, GioPrevious);
+    EthernetDriverInits[1] = nullptr;
+    uninits = 0;
+  }
+  void TearDown() override {
+    while (DeviceBusyList) DeviceNotBusy(DeviceBusyList->name);
+    EthernetDriverInits[1] = nullptr;
+  }
+};
+
+TEST_F(Transfer, NoEthernetLineLeavesOnlyNoDeviceSelected) {
+  EthernetInit();
+  ASSERT_EQ(EthernetTotal, 1);
+  EXPECT_EQ(EthernetNone, 0);
+  EXPECT_EQ(EthernetCurrent, 0);
+  EXPECT_EQ(Ethernet[0].valid, 1);
+  EXPECT_STREQ(Ethernet[0].name, "No device selected");
+  EXPECT_EQ(Ethernet[0].record, &EthernetEmptyRecord);
+  EXPECT_STREQ(EthernetHostName, "No device selected");
+}
+
+TEST_F(Transfer, ConfigurationLinesAndStartUpPrints) {
+  struct Case {
+    int (*config)(const char*);
+    const char* line;
+    const char* printed;
+  } cases[] = {
+      {EthernetConfig, "Ethernet a66,hostA,300,10",
+       "ETHERNET   : Protocol A66 Device hostA Frames 300 Start Frame 10\n"},
+      {ScsiConfig, "Scsi dst,/dev/scsi/sc0d3l0,1.5,750,0",
+       "SCSI       : Protocol DST Device /dev/scsi/sc0d3l0 Version 1.5 Frames 750 Start Frame 0\n"},
+      {GioConfig, "Gio wsd,wsd0|/dev/gio0,600,2", "GIO       : Protocol WSD Device wsd0|/dev/gio0 Frames 600 Start Frame 2\n"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(c.config(c.line), 1) << c.line;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+  }
+  EXPECT_EQ(Ethernet[0].protocol, 1);
+  EXPECT_EQ(Ethernet[0].frames, 300);
+  EXPECT_EQ(Ethernet[0].firstFrame, 10);
+  EXPECT_EQ(Ethernet[0].startFrame, 10);
+  EXPECT_FLOAT_EQ(Scsi[0].version, 1.5f);
+  EXPECT_EQ(Gio[0].protocol, 1);
+  EXPECT_EQ(GioMenuEnable, 0);
+}
+
+TEST_F(Transfer, ConfigurationFaultsAreFatal) {
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(ScsiConfig("Scsi A66,dev,100,0,0"), 1);
+  int32_t fatal = 0;
+  try {
+    ScsiConfig("Scsi A66,dev21,100,0,0");
+  } catch (const ErrorUnwind& e) {
+    fatal = e.fatal ? e.number : -1;
+  }
+  EXPECT_EQ(fatal, 266);
+  EXPECT_EQ(ScsiTotal, 20);
+  EXPECT_EQ(ErrorOf([] { EthernetConfig("Ethernet BETA,hostA,100,0"); }), 247);
+  const std::string longName = "Ethernet A66," + std::string(255, 'h') + ",100,0";
+  EXPECT_EQ(ErrorOf([&] { EthernetConfig(longName.c_str()); }), 255);
+  EXPECT_EQ(EthernetTotal, 0);
+  testing::internal::GetCapturedStdout();
+}
+
+TEST_F(Transfer, LookupsSelectionAndBusyFallback) {
+  testing::internal::CaptureStdout();
+  EthernetConfig("Ethernet A66,hostA,300,10");
+  EthernetConfig("Ethernet A60,hostB,100,5");
+  ScsiConfig("Scsi A66,/dev/scsi/sc0d1l0,1,200,0");
+  testing::internal::GetCapturedStdout();
+  EthernetDriverInits[1] = a66Init;
+  EthernetInit();
+  ScsiInit();
+  EXPECT_EQ(Ethernet[0].record, &a66Record);
+  EXPECT_EQ(Ethernet[1].record, &EthernetEmptyRecord);  // no A60 driver yet
+  EXPECT_EQ(EthernetNone, 2);
+
+  EXPECT_EQ(ScsiGetId("/DEV/SCSI/SC0D1L0"), 0);
+  EXPECT_EQ(ScsiCurrent, 0);
+  EXPECT_EQ(EthernetGetId("HOSTB"), 1);
+  EXPECT_EQ(EthernetCurrent, 1);
+  EXPECT_EQ(EthernetStartFrame.Value, 5);
+  EXPECT_EQ(EthernetStartFrame.Min, 5);
+  EXPECT_EQ(EthernetStartFrame.Max, 99);
+  EXPECT_EQ(EthernetFrames.Max, 100);
+  EXPECT_STREQ(EthernetHostName, "hostB");
+  EXPECT_EQ(EthernetGetId("hostC"), -1);
+
+  // A background transfer elsewhere takes hostB: the selection falls back.
+  DeviceBusy("hostB", "SCSI Save");
+  EXPECT_EQ(EthernetCurrent, EthernetNone);
+  EXPECT_EQ(EthernetPrevious, EthernetNone);
+
+  // Choosing a busy device raises 750 and keeps the previous selection.
+  EXPECT_EQ(ErrorOf([] { EthernetSelectDevice(1); }), 750);
+  EXPECT_EQ(EthernetCurrent, EthernetNone);
+  EXPECT_NE(std::strstr(ERROR_Buffer, "ETHERNET"), nullptr) << ERROR_Buffer;
+  EXPECT_NE(std::strstr(ERROR_Buffer, "SCSI Save"), nullptr) << ERROR_Buffer;
+
+  // Registering again still runs the checks: a device selected meanwhile is dropped.
+  EthernetSelectDevice(0);
+  Ethernet[0].kind = TransferNone;
+  DeviceBusy("hostA", "Ethernet Load");
+  EXPECT_EQ(EthernetCurrent, EthernetNone);
+  EthernetCurrent = EthernetPrevious = 0;
+  DeviceBusy("hostB", "GIO Save");
+  EXPECT_EQ(EthernetCurrent, EthernetNone);
+
+  // A device that transfers itself keeps its selection.
+  DeviceNotBusy("hostA");
+  EthernetSelectDevice(0);
+  Ethernet[0].kind = TransferLoad;
+  DeviceBusy("hostA", "Ethernet Load");
+  EXPECT_EQ(EthernetCurrent, 0);
+  Ethernet[0].kind = TransferNone;
+
+  // Shut-down leaves a busy device's driver open.
+  EthernetUnInit();
+  EXPECT_EQ(uninits, 0);
+  DeviceNotBusy("hostA");
+  EthernetUnInit();
+  EXPECT_EQ(uninits, 1);
+  EthernetSelectDevice(57);  // out of range: ignored
+  EXPECT_EQ(EthernetCurrent, 0);
+}
+
+TEST_F(Transfer, TypedNameRewritesNameAndTitle) {
+  testing::internal::CaptureStdout();
+  EthernetConfig("Ethernet A66,hostA,300,10");
+  testing::internal::GetCapturedStdout();
+  EthernetDriverInits[1] = a66Init;
+  EthernetInit();
+  std::snprintf(EthernetHostName, sizeof EthernetHostName, "%s", std::string(400, 'x').c_str());
+  EthernetHostNameChanged();
+  EXPECT_EQ(std::strlen(Ethernet[0].name), size_t(TransferNameSize - 1));
+  EXPECT_EQ(std::strlen(Ethernet[0].title), size_t(TransferNameSize - 1));
+  std::snprintf(EthernetHostName, sizeof EthernetHostName, "hostZ");
+  EthernetHostNameChanged();
+  EXPECT_STREQ(Ethernet[0].title, "A66 : hostZ");
+}
+
+TEST_F(Transfer, EmptyRecordIsRefusedAsNoDevice) {
+  EthernetInit();
+  ScsiInit();
+  GioInit();
+  EXPECT_EQ(EthernetReadFrames(nullptr, 0, 5, 5, 0, 381, 0), 245);
+  EXPECT_EQ(EthernetWriteFrames(nullptr, 0, 5, 5, 0, 380, 0), 245);
+  EXPECT_EQ(ScsiReadFrames(nullptr, 0, 5, 5, 0, 393, 0), 265);
+  EXPECT_EQ(GioWriteFrames(nullptr, 0, 5, 5, 0, 882, 0), 780);
+  uint8_t frame[4] = {};
+  EXPECT_EQ(ErrorOf([&] { ScsiProcessRecord("No device selected", 0, frame); }), 265);
+  EXPECT_EQ(ErrorOf([&] { GioProcessRecord("nothing", 0, frame); }), 780);
+  GioUnInit();
+}
+
+}  // namespace
