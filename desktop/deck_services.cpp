@@ -3,4 +3,3 @@
 void AudioMonitorSet(int32_t) {}
 void AudioEndVtrCapture(ClipRecord*, int32_t) {}
 void AudioPlayStop() {}
-void KillPlayReadAhead() {}

@@ -1,7 +1,7 @@
 // What the deck front end calls of the player and of audio: the audio monitor of the deck
-// input, the end of the audio captured with a clip, the player's read-ahead and audio
-// playback. The player and audio have no capture or playback running until they are built,
-// so each of these has nothing to stop or finish yet.
+// input, the end of the audio captured with a clip, the player's read-ahead (desktop/play)
+// and audio playback. Audio has no capture or playback running until it is built, so its
+// calls have nothing to stop or finish yet.
 #pragma once
 
 #include <cstdint>
@@ -11,4 +11,4 @@
 void AudioMonitorSet(int32_t on);
 void AudioEndVtrCapture(ClipRecord* clip, int32_t flag);
 void AudioPlayStop();
-void KillPlayReadAhead();
+void KillPlayReadAhead();  // defined with the player's read-ahead

@@ -8,14 +8,10 @@ int32_t SoftEditTaskTimeToElaps = 0;
 
 void SoftEditTaskProcess() { SoftEditTask = 0; }
 
-// The player and the audio port are set up by the playback module; with no configured
-// audio device there is nothing to reserve or open.
-void PlayInit() {}
-void PlayUnInit() {}
+// With no configured audio device there is nothing to reserve or open.
 void AudioInit() {}
 void AudioUnInit() {}
 
-MenuFunctionRecord PlayMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord AudioMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord EditingMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord EDLMenuFunctions[] = {MENU_TABLE_END};

@@ -1,0 +1,87 @@
+// The clip player: its state, the read-ahead process that fills the ring of frame lists,
+// the swap-interval tables that pace the transport, and the pure rules the transport uses.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "desktop/desktop.h"
+#include "model/mo_edit.h"
+#include "shell/base/numeric_record.h"
+#include "zevezazave/frontend/frames.h"
+
+// ---- Player state ----------------------------------------------------------------------
+extern NumericRecord PlayFrameNumeric;            // current frame of the viewed clip
+extern NumericRecord PlayFramesPerSecondNumeric;  // requested rate, 1..60
+extern int32_t PlayStatus;                        // 0 Start .. 3 Stop .. 6 End
+extern int32_t PlayRepeat, AudioSync, PlayHires;
+extern int16_t PlayRefreshRate;
+extern int16_t PlayEffectiveRate;
+extern int32_t PlayDroppedFrames;
+
+// ---- Swap-interval tables --------------------------------------------------------------
+struct SwapIntervalEntry {
+  int32_t Rate;          // the rate shown for this requested rate
+  const int16_t* Cycle;  // retrace counts of successive swaps, ended by 0
+};
+constexpr int SwapIntervalRows = 61;
+extern const std::array<SwapIntervalEntry, SwapIntervalRows> SwapInterval_60;
+extern const std::array<SwapIntervalEntry, SwapIntervalRows> SwapInterval_50;
+extern const std::array<SwapIntervalEntry, SwapIntervalRows> SwapInterval_30;
+extern const std::array<SwapIntervalEntry, SwapIntervalRows> SwapInterval_72;
+extern const std::array<SwapIntervalEntry, SwapIntervalRows> SwapInterval_75;
+extern const std::array<SwapIntervalEntry, SwapIntervalRows> SwapInterval_25;
+extern const SwapIntervalEntry* SwapInterval;
+
+// The refresh rate for a retrace count taken over 99 ticks.
+int16_t PlayRefreshForCount(int32_t count);
+// The refresh rate a hires-rate code selects; 0 when the code asks for a measurement
+// (9, and codes the table does not know).
+int16_t PlayRefreshForHiresRate(int32_t code);
+// The table of a refresh rate (25, 30, 50, 60, 72 or 75); the 60 Hz one for any other.
+const SwapIntervalEntry* PlaySwapTableFor(int16_t refresh);
+// Sets PlayRefreshRate and SwapInterval from the hires-rate code, measuring with the
+// retrace counter when the code asks for it (60 Hz when there is no counter).
+void PlaySelectRefresh(int32_t hiresRate, int32_t (*measure)());
+
+// 1 when more than 1.25 frame periods of the requested rate passed since the last call.
+int32_t PlayDroppedFrame();
+// The same rule on an elapsed time, for the transport and its tests.
+int32_t PlayDroppedAfter(uint32_t usec, int32_t requestedRate);
+// Requested rate of a shuttle `pixels` from the centre, clamped to `max`.
+int32_t PlayShuttleRate(int32_t pixels, int32_t max);
+
+// ---- Read-ahead ring -------------------------------------------------------------------
+extern PlayFrameList** PlayFrameLists;  // the ring; its first record's Words are its header
+extern std::atomic<int32_t> PlayReadAheadRestart;
+extern std::atomic<int32_t> PlayReadAheadStop;
+extern std::atomic<pid_t> PlayReadAheadPid;
+extern std::atomic<int32_t> PlayReadAheadDir;
+extern DissolveFrameInfoStruct* PlayDissolveSources;
+extern float* PlayMixA;
+extern float* PlayMixB;
+// Reads one list into its buffers and hands it over; null: the frame store
+// (ReadFrameList for full frames, ReadProxyList for proxies).
+extern void (*PlayReadListFunction)(PlayFrameList* list, int32_t hires);
+
+// Header words of the ring (in its first record).
+enum : int { PlayWriteIndex = 0, PlayReadList = 1, PlayReadSlot = 2 };
+int32_t PlayRingWord(int which);
+void PlayRingSetWord(int which, int32_t value);
+
+void InitPlayReadAhead(int32_t allowDissolves);
+void StartPlayReadAhead(int32_t direction);
+void KillPlayReadAhead();
+int32_t PlayReadAheadRedirect(int32_t direction);
+void PlayReadAheadProcess(void*);
+
+// The slot on show, waiting (and restarting a read-ahead found gone) until its list is ready.
+PlayFrameList* PlayWaitCurrentList();
+// Consumer: moves on one slot, handing back a list when it is used up.
+void PlayForwardsIncrement();
+void PlayBackwardsDec();
+// Step of one slot through the fractional accumulator of the rate ratio r (r >= 1).
+int32_t PlayReadAheadStep(double r, double* accumulator);

@@ -1,0 +1,215 @@
+// The read-ahead ring against a consumer that follows the player's protocol: a stamping
+// reader writes each buffer's frame-store number slowly, slot by slot, so that a list handed
+// over too early, a frame out of order or a dissolve pair split wrongly shows at once.
+// Run under ThreadSanitizer too, where any unordered hand-over is reported.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+#include "desktop/play.h"
+#include "platform/process/process.h"
+#include "zevezazave/frameGeometry.h"
+#include "zevezazave/frontend/memory.h"
+
+namespace {
+
+constexpr int32_t OutgoingBase = 5000, IncomingBase = 9000;
+
+void stampingReader(PlayFrameList* list, int32_t) {
+  ReadFrameReOrderList(list);
+  for (int32_t k = 0; k < list->Count; ++k) {
+    std::memcpy(list->Frame[k].Buffer, &list->Frame[k].Frame, sizeof(int32_t));
+    if (k % 3 == 0) sginap(0);
+  }
+  ReadFrameOrderList(list);
+}
+
+class ReadAhead : public ::testing::Test {
+ protected:
+  std::vector<uint8_t> pool;
+  std::vector<ClipFrame> frames, outgoing, incoming;
+  ClipStruct clip{};
+  int16_t savedBuffers = 0;
+  int32_t savedPage = 0, savedProxy = 0;
+  uint8_t* savedFrameA = nullptr;
+
+  void SetUp() override {
+    savedBuffers = MemoryTotalBuffers, savedPage = FramePageSize, savedProxy = ProxyByteSizeIO;
+    savedFrameA = FrameA;
+    MemoryTotalBuffers = 8, FramePageSize = 4096, ProxyByteSizeIO = 256;
+    pool.assign(size_t(MemoryTotalBuffers) * size_t(FramePageSize), 0);
+    FrameA = pool.data();
+    PlayReadListFunction = stampingReader;
+    PlayHires = 0;
+    PlayEffectiveRate = PlayRefreshRate = 60;
+  }
+  void TearDown() override {
+    KillPlayReadAhead();
+    FramesFreeFrameLists(&PlayFrameLists);
+    PlayReadListFunction = nullptr;
+    PlayReadAheadDir = 1;
+    MemoryTotalBuffers = savedBuffers, FramePageSize = savedPage, ProxyByteSizeIO = savedProxy;
+    FrameA = savedFrameA;
+    ViewClipPtr = nullptr, ViewFramePtr = nullptr, ViewFrames = nullptr;
+  }
+
+  // A clip of n frames whose frame k is frame-store frame 100 + k; frames in `dissolves`
+  // blend outgoing 5000 + k with incoming 9000 + k.
+  void view(int32_t n, std::vector<int32_t> dissolves = {}) {
+    frames.resize(size_t(n)), outgoing.resize(size_t(n)), incoming.resize(size_t(n));
+    for (int32_t k = 0; k < n; ++k) {
+      frames[size_t(k)] = ClipFrame{100 + k, 0, {}, 0, 0};
+      outgoing[size_t(k)] = ClipFrame{OutgoingBase + k, 0, {}, 0, 0};
+      incoming[size_t(k)] = ClipFrame{IncomingBase + k, 0, {}, 0, 0};
+    }
+    clip.Frames = n, clip.Frame = frames.data();
+    ViewClipPtr = &clip, ViewFramePtr = clip.Frame, ViewFrames = &clip.Frames;
+    InitPlayReadAhead(1);
+    for (int32_t k : dissolves) {
+      PlayDissolveSources[k] = {&outgoing[size_t(k)], &incoming[size_t(k)], 0.25f, 0.75f};
+      PlayMixA[k] = 0.25f, PlayMixB[k] = 0.75f;
+    }
+  }
+
+  static int32_t stamp(const PlayFrameList* list, int32_t slot) {
+    int32_t v;
+    std::memcpy(&v, list->Frame[slot].Buffer, sizeof v);
+    return v;
+  }
+
+  // Consumes `count` frames as a play loop does and returns their clip indices, checking
+  // that each slot's pixels are those of its frame (or the A then B sources of a dissolve).
+  std::vector<int32_t> consume(int32_t count) {
+    std::vector<int32_t> seen;
+    for (int32_t i = 0; i < count; ++i) {
+      PlayFrameList* list = PlayWaitCurrentList();
+      int32_t slot = PlayRingWord(PlayReadSlot);
+      const int32_t f = list->FrameNo[slot];
+      seen.push_back(f);
+      if (PlayMixA[f] == 1.0f) {
+        EXPECT_EQ(stamp(list, slot), 100 + f) << "frame " << f;
+      } else {
+        EXPECT_EQ(stamp(list, slot), OutgoingBase + f) << "frame " << f;
+        PlayForwardsIncrement();
+        list = PlayWaitCurrentList();
+        slot = PlayRingWord(PlayReadSlot);
+        EXPECT_EQ(list->FrameNo[slot], f);
+        EXPECT_EQ(stamp(list, slot), IncomingBase + f) << "frame " << f;
+      }
+      PlayForwardsIncrement();
+    }
+    return seen;
+  }
+
+  static std::vector<int32_t> expected(int32_t start, int32_t dir, int32_t n, int32_t count) {
+    std::vector<int32_t> v;
+    for (int32_t i = 0, f = start; i < count; ++i, f = ((f + dir) % n + n) % n) v.push_back(f);
+    return v;
+  }
+};
+
+TEST_F(ReadAhead, FramesComeInOrderBothWays) {
+  struct Case {
+    const char* name;
+    int32_t frames, start, dir;
+    std::vector<int32_t> dissolves;
+  };
+  for (const Case& c : {Case{"OneFrameClip", 1, 0, 1, {}}, Case{"ForwardsWrapping", 37, 30, 1, {}},
+                        Case{"BackwardsFromFrameZeroWraps", 23, 0, -1, {}},
+                        Case{"DissolvePairsAcrossLists", 31, 2, 1, {4, 9, 10, 11, 12, 19, 20, 21, 22, 23, 30}},
+                        Case{"DissolvesBackwards", 31, 12, -1, {1, 2, 3, 9, 10, 11, 29}}}) {
+    SCOPED_TRACE(c.name);
+    view(c.frames, c.dissolves);
+    PlayFrameNumeric.Value = c.start;
+    StartPlayReadAhead(c.dir);
+    EXPECT_EQ(consume(400), expected(c.start, c.dir, c.frames, 400));
+    KillPlayReadAhead();
+    EXPECT_EQ(PlayReadAheadPid.load(), -1);
+  }
+}
+
+TEST_F(ReadAhead, DissolveOnTheLastSlotCarriesItsBHalf) {
+  // Ten slots a list: frame 9 starts on the last slot when frames 0..8 are plain.
+  view(20, {9});
+  ASSERT_EQ(PlayFrameLists[0]->Count, 10);
+  PlayFrameNumeric.Value = 0;
+  StartPlayReadAhead(1);
+  PlayFrameList* first = PlayWaitCurrentList();
+  EXPECT_EQ(first->FrameNo[9], 9);
+  EXPECT_EQ(stamp(first, 9), OutgoingBase + 9);
+  EXPECT_EQ(consume(60), expected(0, 1, 20, 60));
+}
+
+TEST_F(ReadAhead, RedirectTurnsTheRingOnlyWhenTheDirectionChanges) {
+  view(40);
+  PlayFrameNumeric.Value = 10;
+  StartPlayReadAhead(1);
+  consume(5);
+  const pid_t pid = PlayReadAheadPid.load();
+  EXPECT_EQ(PlayReadAheadRedirect(1), 0);
+  EXPECT_EQ(consume(5), expected(15, 1, 40, 5)) << "the ring was left as it was";
+  PlayFrameNumeric.Value = 20;
+  EXPECT_EQ(PlayReadAheadRedirect(-1), 1);
+  EXPECT_EQ(PlayReadAheadPid.load(), pid);
+  EXPECT_EQ(consume(50), expected(20, -1, 40, 50));
+  EXPECT_EQ(PlayReadAheadRedirect(-1), 0);
+}
+
+TEST_F(ReadAhead, KillWithoutAProcessDoesNothing) {
+  view(5);
+  ASSERT_EQ(PlayReadAheadPid.load(), -1);
+  KillPlayReadAhead();
+  EXPECT_EQ(PlayReadAheadPid.load(), -1);
+  EXPECT_NE(PlayFrameLists, nullptr) << "the ring stays until the next initialisation";
+}
+
+TEST_F(ReadAhead, KillReturnsOnlyOnceTheProcessHasEnded) {
+  view(30);
+  StartPlayReadAhead(1);
+  const pid_t pid = PlayReadAheadPid.load();
+  consume(3);
+  KillPlayReadAhead();
+  errno = 0;
+  EXPECT_NE(ProcessKill(pid, 0), 0);
+  EXPECT_EQ(errno, ESRCH);
+  InitPlayReadAhead(0);  // frees the ring the process used
+}
+
+TEST_F(ReadAhead, AReadAheadKilledDuringAWaitIsStartedAgain) {
+  view(50);
+  PlayFrameNumeric.Value = 0;
+  StartPlayReadAhead(1);
+  consume(2);
+  const pid_t first = PlayReadAheadPid.load();
+  ASSERT_EQ(ProcessKill(first, SIGKILL), 0);
+  // The consumer drains what was read, then waits on a list nobody fills: the wait finds the
+  // process gone and starts a new one from the current frame.
+  PlayFrameNumeric.Value = 7;
+  for (int i = 0; i < 400 && PlayReadAheadPid.load() == first; ++i) consume(1);
+  const pid_t second = PlayReadAheadPid.load();
+  EXPECT_NE(second, first);
+  EXPECT_NE(second, -1);
+  EXPECT_EQ(ProcessKill(second, 0), 0);
+  EXPECT_EQ(consume(30), expected(PlayWaitCurrentList()->FrameNo[PlayRingWord(PlayReadSlot)], 1, 50, 30));
+}
+
+TEST_F(ReadAhead, StepAccumulatorAdvancesAtLeastTheRatio) {
+  double acc = 0;
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(PlayReadAheadStep(1.5, &acc), 2);
+  acc = 0;
+  EXPECT_EQ(PlayReadAheadStep(1.0, &acc), 1);
+  EXPECT_EQ(PlayReadAheadStep(3.0, &acc), 3);
+  acc = 0;
+  int64_t total = 0;
+  for (int i = 0; i < 100; ++i) {
+    const int32_t d = PlayReadAheadStep(1.2, &acc);
+    EXPECT_GE(d, 1);
+    total += d;
+  }
+  EXPECT_GE(total, 120);
+}
+
+}  // namespace
