@@ -168,9 +168,9 @@ int32_t VlanPortTermio(VlanStruct* v, int fd, unsigned oflag, unsigned lflag, un
 }
 
 namespace {
-unsigned PortCflag(VlanStruct* v, bool receiver) {
-  return unsigned(v->baud_code) | CS8 | CLOCAL | (receiver ? CREAD : 0u);
-}
+// Both descriptors are the same line, whose settings they share: the receiver stays on for
+// both, so setting up the write port never turns reception off.
+unsigned PortCflag(VlanStruct* v, bool) { return unsigned(v->baud_code) | CS8 | CLOCAL | CREAD; }
 }  // namespace
 
 int32_t VlanPortInit(VlanStruct* v, const char* device, int32_t baud) {

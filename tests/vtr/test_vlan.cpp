@@ -19,9 +19,12 @@ namespace {
 class VlanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Each test has its own arena directory: pseudo-terminal names are reused.
-    ArenaSetDirectory(std::string(ZELKO_TEST_TMP) + "/run-" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // Each test has its own arena directory (pseudo-terminal names are reused), short enough
+    // for the handle's 80-character arena name.
+    char dir[] = "/tmp/zvlanXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    ArenaSetDirectory(dir_ + "/run");
     VlanResetWaitMsec = 0;
     v_ = std::make_unique<VlanStruct>();
   }
@@ -29,7 +32,10 @@ class VlanTest : public ::testing::Test {
     if (v_->rd > 0) VlanUnInit(v_.get());
     if (v_->arena) usdetach(v_->arena);
     if (v_->usinit_fname[0]) unlink(v_->usinit_fname);
+    rmdir((dir_ + "/run").c_str());
+    rmdir(dir_.c_str());
   }
+  std::string dir_;
   // Opens the handle on the controller; its log starts empty afterwards.
   void open(SimVlanController& sim, int32_t standard) {
     ASSERT_EQ(VlanInit(v_.get(), standard, sim.path().c_str(), 9600), 0);
@@ -157,7 +163,9 @@ TEST_F(VlanTest, AnswersAreStrippedAndClassified) {
     int32_t st = c.data ? VlanRxChar(v_.get(), "XX", c.version, 0, "t", 80, text)
                         : VlanRx(v_.get(), "XX", c.version, 0, "t");
     EXPECT_EQ(st, c.status) << c.answer;
-    if (c.data && st == 0) EXPECT_STREQ(text, c.text);
+    if (c.data && st == 0) {
+      EXPECT_STREQ(text, c.text);
+    }
     EXPECT_EQ(v_->lock_held, 0);
   }
   v_->version = 3.06f;
