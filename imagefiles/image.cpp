@@ -285,3 +285,131 @@ const char* UnCompress(const char* path) {
   }
   return CompressFileName;
 }
+
+#include <algorithm>
+#include <vector>
+
+#include "imagefiles/rows.h"
+#include "platform/image/filterzoom.h"
+#include "shell/base/library_path.h"
+#include "shell/library.h"
+
+int32_t ImportOperation = 0, ResizeFilter = 0;
+NumericRecord PanStartXNumeric = {{0}, {-10000}, {10000}, 1};
+NumericRecord PanStartYNumeric = {{0}, {-10000}, {10000}, 1};
+uint8_t* ImageResizeBuffer = nullptr;
+uint64_t ImageResizeBufferSize = 0;
+
+namespace {
+
+constexpr int ErrorResizeMemory = 545;
+
+const char* baseName(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+// One channel of the resize: the whole source picture at the start of `source`, the
+// destination rectangle in `plane`.
+struct Resample {
+  const uint8_t* source;
+  int32_t sw;
+  uint8_t* plane;
+  int32_t width;
+  IM_Rect dest;
+  int32_t byte;
+  std::vector<uint16_t> row;
+};
+
+void resampleSource(void* c, int16_t* out, int32_t y) {
+  auto* r = static_cast<Resample*>(c);
+  const IM_Rect rect{0, 0, r->sw, 0};
+  r->row.resize(static_cast<size_t>(r->sw));
+  IM_FrameToShortMap(y, r->source, r->sw, &rect, r->byte, 3, r->row.data(), nullptr);
+  for (int32_t i = 0; i < r->sw; ++i) out[i] = static_cast<int16_t>(r->row[i]);
+}
+
+// The cubic filter overshoots at hard edges; a value is limited to 0..255 before it becomes
+// a byte, so that 256 does not turn black nor -1 white.
+void resampleSink(void* c, const int16_t* in, int32_t y) {
+  auto* r = static_cast<Resample*>(c);
+  r->row.resize(static_cast<size_t>(r->dest.w));
+  for (int32_t i = 0; i < r->dest.w; ++i)
+    r->row[i] = static_cast<uint16_t>(std::clamp<int16_t>(in[i], 0, 255));
+  IM_ShortToFrame(y, r->plane, r->width, r->byte, &r->dest, 3, r->row.data(), 0, 1, 0);
+}
+
+void clearOutside(uint8_t* plane, int32_t width, int32_t height, const IM_Rect& dest) {
+  const size_t rowBytes = 3 * static_cast<size_t>(width);
+  if (dest.y > 0) std::memset(plane, 0, rowBytes * dest.y);
+  const int32_t top = dest.y + dest.h;
+  if (top < height) std::memset(plane + rowBytes * top, 0, rowBytes * (height - top));
+}
+
+}  // namespace
+
+void ImageLoadRGB(const char* path, IM_Image* image, int32_t type) {
+  int32_t t = type, w = 0, h = 0, channels = 0, compression = 0, orientation = 0;
+  int rc = IM_InfoGet(path, &t, &w, &h, &channels, &compression, &orientation, 0);
+  if (rc != 0) ImageIMError(rc, "ImageLoadRGB", "IM_InfoGet", path);
+  if (w <= 0 || h <= 0) ImageIMError(12, "ImageLoadRGB", "IM_InfoGet", path);
+  if (image->channels == 2 && channels < 2) image->channels = 1;
+  const int32_t frameW = image->width, frameH = image->height;
+
+  int32_t x = 0, y = 0;
+  bool resize = false;
+  IM_Rect src{}, dest{};
+  if (ImportOperation == 3) {
+    x = PanStartXNumeric.Value;
+    y = PanStartYNumeric.Value;
+  } else {
+    x = (frameW - w) / 2;
+    y = (frameH - h) / 2;
+    if (ImportOperation != 0)
+      resize = ImageResizeRects(ImportOperation, w, h, frameW, frameH, &src, &dest) != 1.0f;
+  }
+  if (!resize) {
+    rc = IM_Read(path, t, image, x, y);
+    if (rc != 0) ImageIMError(rc, "ImageLoadRGB", "IM_Read", baseName(path));
+    return;
+  }
+
+  const bool alpha = image->channels == 2;
+  uint64_t usable = ImageResizeBufferSize;
+  if (alpha) usable /= 2;
+  const uint64_t need = 3ull * static_cast<uint64_t>(src.w) * static_cast<uint64_t>(src.h);
+  if (!ImageResizeBuffer || need > usable) Error(ErrorResizeMemory, path);
+  IM_Image work{ImageResizeBuffer, alpha ? ImageResizeBuffer + usable : nullptr,
+                static_cast<int16_t>(src.w), static_cast<int16_t>(src.h), image->channels,
+                image->compression};
+  rc = IM_ReadRect(path, t, &work, 0, 0, &src);
+  if (rc != 0) ImageIMError(rc, "ImageLoadRGB", "IM_ReadRect", baseName(path));
+  image->channels = work.channels;
+  image->compression = work.compression;
+
+  clearOutside(image->data, frameW, frameH, dest);
+  if (work.channels == 2 && image->alpha) clearOutside(image->alpha, frameW, frameH, dest);
+  Resample r{};
+  r.sw = src.w;
+  r.width = frameW;
+  r.dest = dest;
+  auto zoom = [&](const uint8_t* source, uint8_t* plane, int32_t byte) {
+    r.source = source;
+    r.plane = plane;
+    r.byte = byte;
+    if (filterzoom(resampleSource, resampleSink, &r, src.w, src.h, dest.w, dest.h, ResizeFilter,
+                   1.0f) != 0)
+      Error(ErrorResizeMemory, path);
+  };
+  if (work.channels == 2 && image->alpha) zoom(work.alpha, image->alpha, 2);
+  for (int32_t byte = 0; byte < 3; ++byte) zoom(work.data, image->data, byte);
+}
+
+void ImageSaveRGB(const char* path, uint8_t* plane, int32_t width, int32_t height, int32_t type,
+                  int32_t wanted) {
+  IM_Image image{plane, nullptr, static_cast<int16_t>(width), static_cast<int16_t>(height), 1,
+                 IM_Compress(type, wanted)};
+  int rc = IM_Write(path, type, &image);
+  if (rc != 0) ImageIMError(rc, "ImageSaveRGB", "IM_Write", path);
+  LibrarySetPermissions(path);
+}

@@ -64,3 +64,23 @@ const char* UnCompress(const char* path);
 extern const char* UnCompressProgram;
 // Removes the temporary file of the last decompression.
 void UnCompressRemove();
+
+#include "shell/base/numeric_record.h"
+
+// Placement of an imported picture: 0 centred, 1 resized to fit, 2 resized to fill, 3 at the
+// pan position; the resize filter (0 Mitchell, 1 triangle, others impulse).
+extern int32_t ImportOperation, ResizeFilter;
+extern NumericRecord PanStartXNumeric, PanStartYNumeric;
+
+// The work area a resized import reads the whole picture into first (the frame store's
+// FrameC over the usable buffer size; whoever owns the frame buffers sets it).
+extern uint8_t* ImageResizeBuffer;
+extern uint64_t ImageResizeBufferSize;
+
+// Reads `path` into `image` (planes of image->width x image->height, the frame) with format
+// `type`, placed by ImportOperation. Library failures go to ImageIMError; 545 when the work
+// area cannot hold a picture to resize.
+void ImageLoadRGB(const char* path, IM_Image* image, int32_t type);
+// Writes one RGB plane with format `type`, compressed when `wanted` and the format offers it.
+void ImageSaveRGB(const char* path, uint8_t* plane, int32_t width, int32_t height, int32_t type,
+                  int32_t wanted);
