@@ -44,6 +44,10 @@ bool makeTemporaryName() {
 void removeTemporary() {
   if (!privateDirectory[0]) return;
   unlink(AppleFileName);
+  // The decompressed picture of an import shares the directory.
+  char other[AppleFileNameSize];
+  std::snprintf(other, sizeof other, "%s/zelko.tmpZ", privateDirectory);
+  unlink(other);
   rmdir(privateDirectory);
   privateDirectory[0] = 0;
   AppleFileName[0] = 0;
@@ -61,6 +65,8 @@ bool writeAll(int fd, const uint8_t* p, size_t n) {
 }
 
 }  // namespace
+
+const char* AppleTemporaryDirectory() { return makeTemporaryName() ? privateDirectory : nullptr; }
 
 int read_as_long(FILE* file, uint32_t* value) {
   uint8_t b[4];

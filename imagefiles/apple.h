@@ -23,6 +23,9 @@ struct AppleEntry {
 // the file does not hold what its descriptors claim.
 const char* Apple(const char* path);
 void AppleInit();
+// The private directory (made on the first call) that also holds the decompressed picture
+// of an import; null when it cannot be made.
+const char* AppleTemporaryDirectory();
 void AppleUnInit();
 
 // The reading steps: 1 when the whole item was read, 0 otherwise.
