@@ -112,6 +112,16 @@ int CreatePartitionL(int index, VKPtype type, const char* name, const char* path
                                         proxyratio, proxydepth, proxyregen);
 }
 
+int MovePartitionL(int from, int to) {
+  NEED_VOLUME(-1);
+  return currentVolume->MovePartition(from, to);
+}
+
+int IsVolumeSoleMaster() {
+  NEED_VOLUME(0);
+  return currentVolume->IsSoleMaster() ? 1 : 0;
+}
+
 int ComputePartitionL(VKPartitionTable* entry, VKPtype type, const char* name, const char* path, uint32_t nblks,
                       uint32_t firstlbn, uint32_t width, uint32_t height, uint32_t depth, float aspect,
                       float proxyratio, int16_t proxydepth, int32_t proxyregen) {

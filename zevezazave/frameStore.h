@@ -42,6 +42,10 @@ int CreatePartitionL(int index, VKPtype type, const char* name, const char* path
 int ComputePartitionL(VKPartitionTable* entry, VKPtype type, const char* name, const char* path, uint32_t nblks,
                       uint32_t firstlbn, uint32_t width, uint32_t height, uint32_t depth, float aspect,
                       float proxyratio, int16_t proxydepth, int32_t proxyregen);
+// Entry `from` with its reference map becomes entry `to` (master and alone).
+int MovePartitionL(int from, int to);
+// 1 when this process is the master and no other process has the volume open, else 0.
+int IsVolumeSoleMaster();
 int OpenPartition(int index);
 int ClosePartition();
 PartitionManager* getCurrentPartitionManager();

@@ -321,13 +321,53 @@ int VolumeHeader::CreatePartition(int partitionId, VKPtype type, const char* nam
                                proxydepth, proxyregen, device);
     // A used partition keeps its first frames for data: it must have more than those.
     if (ok && (e.type == -1 || e.frames > NB_RESERVED_FRAMES)) {
+      uint8_t before[VK_PARTITION_SIZE];
+      std::memcpy(before, at, VK_PARTITION_SIZE);
       e.encode(at);
+      if (std::memcmp(before, at, VK_PARTITION_SIZE) != 0) mapStale[partitionId] = 1;
       r = 0;
     }
   }
   if (r != 0) IO_SET_ERROR(19, 0);
   lock.Unlock();
   return r;
+}
+
+void VolumeHeader::dropMap(int index, SharedArena* arena) {
+  FrameRefMapSA* map = maps[index].get();
+  if (!map) return;
+  map->freeArena(arena);
+  map->~FrameRefMapSA();
+  arena->Free(map);
+  maps[index].set(nullptr);
+}
+
+int VolumeHeader::MovePartition(int from, int to, SharedArena* arena) {
+  lock.Lock();
+  int r = -1;
+  uint8_t* buf = Buffer();
+  if (IsMasterAndAlone() && buf && from >= 0 && from < VK_NPARTAB && to >= 0 && to < VK_NPARTAB) {
+    if (from != to) {
+      std::memcpy(buf + VK_PARTITION_OFFSET + VK_PARTITION_SIZE * to,
+                  buf + VK_PARTITION_OFFSET + VK_PARTITION_SIZE * from, VK_PARTITION_SIZE);
+      dropMap(to, arena);
+      maps[to].set(maps[from].get());
+      maps[from].set(nullptr);
+      mapStale[to] = mapStale[from];
+      mapStale[from] = 0;
+    }
+    r = 0;
+  }
+  if (r != 0) IO_SET_ERROR(19, 0);
+  lock.Unlock();
+  return r;
+}
+
+bool VolumeHeader::IsSoleMaster() {
+  lock.Lock();
+  const bool alone = IsMasterAndAlone();
+  lock.Unlock();
+  return alone;
 }
 
 const uint8_t* VolumeHeader::PartitionEntry(int index) const {
@@ -581,13 +621,11 @@ PartitionManager* VolumeHeader::OpenPartition(int index, FSDevice* device, Share
   FrameRefMapSA* map = maps[index].get();
   // A map made for another size of the entry (the partition was changed since) is counted
   // again for the entry as it is now.
-  if (map && map->getNbFrames() != t.frames) {
-    map->freeArena(arena);
-    map->~FrameRefMapSA();
-    arena->Free(map);
-    maps[index].set(nullptr);
+  if (map && (mapStale[index] || map->getNbFrames() != t.frames)) {
+    dropMap(index, arena);
     map = nullptr;
   }
+  mapStale[index] = 0;
   if (!map) {
     map = FrameRefMapSA::initMap(t.frames, arena);
     if (!map) {

@@ -100,6 +100,12 @@ class VolumeHeader {
                       uint32_t firstlbn, uint32_t width, uint32_t height, uint32_t depth, float aspect,
                       float proxyratio, int16_t proxydepth, int32_t proxyregen, FSDevice* device);
 
+  // Entry `from` (and the reference map counted for it) becomes entry `to`; entry `from`
+  // keeps its bytes until rewritten. Master and alone only: 0, or -1 with error 19.
+  int MovePartition(int from, int to, SharedArena* arena);
+  // This process is the master and no other process is attached.
+  bool IsSoleMaster();
+
   int GetVolumeParameters(VKVolumeHeader* out);
   int GetPartitionParameters(int partitionId, VKPartitionTable* out);
   uint32_t GetVolumeHeaderDiskByteSize() const { return headerSize; }
@@ -158,4 +164,8 @@ class VolumeHeader {
   uint32_t headerSize = 0;
   ArenaPtr<uint8_t> header;
   ArenaPtr<FrameRefMapSA> maps[VK_NPARTAB];
+  // Set when an entry was rewritten with other contents: its map is counted afresh at the
+  // next opening.
+  int32_t mapStale[VK_NPARTAB] = {};
+  void dropMap(int index, SharedArena* arena);
 };

@@ -51,6 +51,10 @@ int VolumeManager::CreatePartition(int partitionId, VKPtype type, const char* na
                                        proxyratio, proxydepth, proxyregen, device);
 }
 
+int VolumeManager::MovePartition(int from, int to) { return volumeHeader->MovePartition(from, to, arena); }
+
+bool VolumeManager::IsSoleMaster() { return volumeHeader->IsSoleMaster(); }
+
 int VolumeManager::ComputePartition(VKPartitionTable* entry, VKPtype type, const char* name, const char* path,
                                     uint32_t nblks, uint32_t firstlbn, uint32_t width, uint32_t height,
                                     uint32_t depth, float aspect, float proxyratio, int16_t proxydepth,

@@ -29,6 +29,8 @@ class VolumeManager {
   int ComputePartition(VKPartitionTable* entry, VKPtype type, const char* name, const char* path, uint32_t nblks,
                        uint32_t firstlbn, uint32_t width, uint32_t height, uint32_t depth, float aspect,
                        float proxyratio, int16_t proxydepth, int32_t proxyregen) const;
+  int MovePartition(int from, int to);
+  bool IsSoleMaster();
   int GetVolumeParameters(VKVolumeHeader* out);
   int GetPartitionParameters(int partitionId, VKPartitionTable* out);
   int SetVolumeName(const char* name);

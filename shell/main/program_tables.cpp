@@ -172,6 +172,9 @@ void ProgramWireModules() {
   s.clipMgtResetClipLibraries = clipMgtResetClipLibraries;
   s.clipMgtResetDesktop = clipMgtResetDesktop;
   s.InitUnInitalise = InitUnInitalise;
+  s.ReelsClear = ReelsClear;
+  s.ReInitialise = ReInitialise;
+  s.ProgramExit = ProgramExit;
   s.ReelDisplayInit = ReelDisplayInit;
   s.CheckReel = CheckReel;
   s.SystemRestoreDisplayVariables = SystemRestoreDisplayVariables;

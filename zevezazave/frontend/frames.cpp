@@ -374,4 +374,3 @@ void InitalisePartition(int index) {
 
 int FramesReadScanLine(int, int, int c) { return c; }
 
-MenuFunctionRecord ConfigMenuFunctions[] = {MENU_TABLE_END};

@@ -163,5 +163,59 @@ int32_t TestDisksRunPasses(const TestDisksLayout& layout, int32_t write, int32_t
 void TestDisksRates(int32_t passes, int32_t frames, int32_t blocks, int32_t blockSize, int64_t seconds,
                     float* framesPerSecond, float* secondsPerFrame, float* megabytesPerSecond);
 
-// The frame-store set-up menu (its rows arrive with the set-up menu).
+// The frame-store set-up menu: its state, its previews in a copy of the volume header, the
+// volume queries (block counts of the live header) and the partition actions.
+constexpr int SetupNameSize = 128;
+struct TextFieldRecord;
 extern MenuFunctionRecord ConfigMenuFunctions[];
+extern VKVolumeHeader SetupVolumeHeader;
+extern int32_t CurrentPartition, LastSelectedPartition, QuitOnExit, SetupMenu, SetupPartitionAction;
+extern char SetupPartitionSelectedNameString[SetupNameSize];
+extern char SetupPartitionSplitNameString[SetupNameSize];
+extern char SetupPartitionAddNameString[SetupNameSize];
+extern TextFieldRecord SetupVolumeName, SetupPartitionSelectedName, SetupPartitionSplitName, SetupPartitionAddName;
+extern NumericRecord ChangeFrameWidthNumeric, ChangeFrameHeightNumeric, ChangeProxySizeNumeric,
+    ChangeAspectRatioNumeric;
+extern int32_t ChangeFrameDepth, ChangeProxyDepth, SetupFrames, SetupPartitionSplitEnable;
+extern NumericRecord PartitionSplitNumeric, PartitionSplitNumericNew;
+extern int32_t SplitUpdate, SetupPartitionAddEnable;
+extern NumericRecord AddFrameWidthNumeric, AddFrameHeightNumeric, AddProxySizeNumeric, AddAspectRatioNumeric;
+extern int32_t AddFrameDepth, AddProxyDepth, AddFrames, SetupPartitionEnlargeEnable;
+uint32_t VolumeGetUsed();
+uint32_t VolumeGetFree();
+uint32_t VolumeFindFreeBlocks(uint32_t* size);
+int32_t VolumeFindFreePartition();
+void Setup();
+void SetupExit();
+void SetupMenuSC();
+void SetupActionSC();
+void SetupChangePreview();
+void SetupAddPreview();
+void SetupChangeKeypad(int32_t event);
+void SetupAddKeypad(int32_t event);
+void SetupChangeNTSC();
+void SetupChangePAL();
+void SetupAddNTSC();
+void SetupAddPAL();
+void PartitionSplitSC();
+void SetupVolumeNameEdit(char* text);
+void SetupDisplayVolumeSize();
+void SetupDisplayVolumeFree();
+void SetupDisplayPartitionName();
+void SetupDisplayPartitionSizeMB();
+void SetupDisplayPartitionSizePercent();
+void SetupDisplayPartitionSizeBar();
+void SetupDisplayPartitionSizeFrames();
+void SetupDisplayPartitionNumber();
+void SetupDisplayPartitionSplit();
+void SetupDisplayPartitionSplitFrames();
+void SetupDisplayPartitionSplitMB();
+void SetupDisplayPartitionSplitSizeBar();
+// The percent and the frames the split displays show for item 0 (the selected partition)
+// and for the other item (the new one).
+int32_t SetupSplitPercent(int32_t item);
+int32_t SetupSplitFrames(int32_t item);
+// Carries out the prepared action on the live volume. Its questions are answered through
+// SetupConfirm (the menu's confirmation; 1 confirmed).
+void SetupPartitionApply();
+extern int32_t (*SetupConfirm)();

@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../fixtures.h"
+#include "shell/base/error.h"
+#include "shell/base/eval.h"
+#include "shell/graphics.h"
+#include "zevezazave/frameRefMap.h"
+#include "zevezazave/frontend/frames.h"
+
+namespace {
+
+int Asked = 0;
+int32_t Answer = 1;
+int32_t answer() {
+  ++Asked;
+  return Answer;
+}
+
+int32_t errorOf(void (*fn)()) {
+  try {
+    fn();
+  } catch (const ErrorUnwind& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+bool isDir(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+constexpr uint32_t kFrame = 19;  // blocks of a 64 x 48 x 3 frame
+
+// A file-backed volume of 4 MB with partition 0 "Main" (100 small frames) current, clip
+// directories under clips/volume/.
+class Setup : public VolumeFixture {
+ protected:
+  void SetUp() override {
+    VolumeFixture::SetUp();
+    openVolume(100, 4);
+    std::snprintf(ZevezAzaveName, sizeof ZevezAzaveName, "%s", device.c_str());
+    std::snprintf(ClipBaseDirectory, sizeof ClipBaseDirectory, "%s", (dir.path + "/cb").c_str());
+    H = uint32_t(GetVolumeHeaderDiskBlockSize());
+    VKVolumeHeader h;
+    GetVolumeParameters(&h);
+    B = h.volumeblocks;
+    ScreenMAX_X = 1280;
+    ScreenMAX_Y = 1024;
+    MenuFrameCenterX = 640;
+    MenuFrameCenterY = 512;
+    Tiles = 0;
+    ReadVolumeHeader(0);
+    SetupConfirm = answer;
+    Asked = 0;
+    Answer = 1;
+    QuitOnExit = 0;
+    SetupPartitionAction = 0;
+    LastSelectedPartition = -1;
+    std::snprintf(SetupPartitionSplitNameString, SetupNameSize, "Untitled");
+    std::snprintf(SetupPartitionAddNameString, SetupNameSize, "Untitled");
+    PartitionSplitNumeric.Value = 50;
+  }
+  void TearDown() override {
+    SetupConfirm = nullptr;
+    VolumeFixture::TearDown();
+  }
+  std::string clipDir(const char* name) const { return dir.path + "/cb/volume/" + name; }
+
+  // Entry k in use, named, `frames` frames from block `first`.
+  void make(int k, const char* name, uint32_t frames, uint32_t first) {
+    ASSERT_EQ(CreatePartitionL(k, 0, name, clipDir(name).c_str(), frames * kFrame, first, 64, 48, 3, 1.0f, 1.0f, 3,
+                               0),
+              0);
+    ASSERT_EQ(WriteVolumeHeaderL(), 0);
+  }
+
+  VKVolumeHeader live() {
+    VKVolumeHeader h;
+    EXPECT_EQ(GetVolumeParameters(&h), 0);
+    return h;
+  }
+
+  // After every action: packed, non-overlapping inside the volume, the disk copy equals the
+  // live header, and the open partition's map matches its entry.
+  void checkTable() {
+    const VKVolumeHeader h = live();
+    bool freeSeen = false;
+    for (int k = 0; k < VK_NPARTAB; ++k) {
+      const VKPartitionTable& a = h.partitions[k];
+      if (a.type == -1) {
+        freeSeen = true;
+        continue;
+      }
+      EXPECT_FALSE(freeSeen) << "entry " << k << " in use after a free one";
+      EXPECT_GE(a.firstlbn, H);
+      EXPECT_LE(uint64_t(a.firstlbn) + a.nblks, uint64_t(H) + B);
+      for (int j = 0; j < k; ++j) {
+        const VKPartitionTable& b = h.partitions[j];
+        EXPECT_TRUE(a.firstlbn >= b.firstlbn + b.nblks || b.firstlbn >= a.firstlbn + a.nblks) << j << " " << k;
+      }
+    }
+    std::ifstream f(device, std::ios::binary);
+    std::vector<uint8_t> bytes(VK_HEADER_SIZE);
+    f.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
+    const VKVolumeHeader disk = VKVolumeHeader::decode(bytes.data());
+    std::vector<uint8_t> a(VK_HEADER_SIZE), b(VK_HEADER_SIZE);
+    disk.encode(a.data());
+    h.encode(b.data());
+    EXPECT_EQ(a, b) << "the header on disk differs from the live one";
+    EXPECT_EQ(FramesTotal, h.partitions[ZevezAzavePartition].frames);
+  }
+
+  void apply(int32_t action, int32_t c) {
+    SetupVolumeHeader = live();
+    CurrentPartition = c;
+    SetupPartitionAction = action;
+    SetupMenuSC();
+    SetupPartitionApply();
+  }
+
+  uint32_t H = 0, B = 0;
+};
+
+TEST_F(Setup, FreeStretchesAndEntriesOfTheLiveHeader) {
+  uint32_t size = 1;
+  EXPECT_EQ(VolumeFindFreeBlocks(&size), H + 100 * kFrame);
+  EXPECT_EQ(size, B - 100 * kFrame);
+  EXPECT_EQ(VolumeGetFree(), B - 100 * kFrame);
+  EXPECT_EQ(VolumeGetUsed(), H + 100 * kFrame);
+  EXPECT_EQ(VolumeFindFreePartition(), 1);
+
+  // [H, a) and [b, c) with a < b: the stretch [a, b).
+  make(1, "Far", 20, H + 200 * kFrame);
+  EXPECT_EQ(VolumeFindFreeBlocks(&size), H + 100 * kFrame);
+  EXPECT_EQ(size, 100 * kFrame);
+  // Nothing at H: from H to the first start.
+  ASSERT_EQ(CreatePartitionL(0, -1, "", "", 0, 0, 0, 0, 0, 1.0f, 1.0f, 3, 0), 0);
+  EXPECT_EQ(VolumeFindFreeBlocks(&size), H);
+  EXPECT_EQ(size, 200 * kFrame);
+  EXPECT_EQ(VolumeFindFreePartition(), 0);
+}
+
+TEST_F(Setup, SplitDisplaysShareThePercentAndTheFrames) {
+  PartitionSplitNumericNew.Value = 30;
+  PartitionSplitSC();
+  EXPECT_EQ(PartitionSplitNumeric.Value, 70);
+  EXPECT_EQ(SetupSplitPercent(0), 70);
+  EXPECT_EQ(SetupSplitPercent(1), 30);
+  SetupFrames = 110;  // 100 pictures shared
+  EXPECT_EQ(SetupSplitFrames(0), 70);
+  EXPECT_EQ(SetupSplitFrames(1), 30);
+}
+
+TEST_F(Setup, PreviewsAndSelection) {
+  ::Setup();
+  EXPECT_EQ(CurrentPartition, 0);
+  EXPECT_EQ(ChangeFrameWidthNumeric.Value, 64);
+  EXPECT_EQ(SetupFrames, 90);
+  EXPECT_STREQ(SetupPartitionSelectedNameString, "Main");
+  // An unused entry picked keeps the previous selection.
+  CurrentPartition = 5;
+  SetupActionSC();
+  EXPECT_EQ(CurrentPartition, 0);
+  // The add preview fills the first free entry from the free stretch.
+  AddFrameWidthNumeric.Value = 64;
+  AddFrameHeightNumeric.Value = 48;
+  AddFrameDepth = 0;
+  AddProxySizeNumeric.FloatValue = 1.0f;
+  SetupPartitionAction = 3;
+  SetupActionSC();
+  EXPECT_EQ(SetupPartitionAddEnable, 1);
+  EXPECT_EQ(SetupVolumeHeader.partitions[1].firstlbn, H + 100 * kFrame);
+  EXPECT_EQ(AddFrames, int32_t((B - 100 * kFrame) / kFrame) - 10);
+  // NTSC presets reach both field sets.
+  SetupAddNTSC();
+  EXPECT_EQ(ChangeFrameHeightNumeric.Value, 486);
+  EXPECT_EQ(AddFrameHeightNumeric.Value, 486);
+  EXPECT_FLOAT_EQ(AddAspectRatioNumeric.FloatValue, 1.333f);
+}
+
+TEST_F(Setup, ChangesAskByTheirDestructivenessAndCheckNames) {
+  make(1, "Job 1", 20, H + 100 * kFrame);
+  mkdir((dir.path + "/cb").c_str(), 0700);
+  mkdir((dir.path + "/cb/volume").c_str(), 0700);
+  mkdir(clipDir("Job 1").c_str(), 0700);
+
+  // The aspect alone: nothing asked, the entry changes.
+  SetupVolumeHeader = live();
+  CurrentPartition = 1;
+  SetupMenuSC();
+  ChangeAspectRatioNumeric.FloatValue = 2.0f;
+  SetupChangePreview();
+  SetupPartitionApply();
+  EXPECT_EQ(Asked, 0);
+  EXPECT_FLOAT_EQ(live().partitions[1].aspect, 2.0f);
+  checkTable();
+
+  // The width: asked (860); refused, error 10 and nothing changes.
+  SetupMenuSC();
+  ChangeFrameWidthNumeric.Value = 32;
+  SetupChangePreview();
+  Answer = 0;
+  EXPECT_EQ(errorOf(SetupPartitionApply), 10);
+  EXPECT_EQ(Asked, 1);
+  EXPECT_EQ(live().partitions[1].width, 64);
+
+  // Names: another partition's in another case, or the same directory form: 292.
+  Answer = 1;
+  struct Case {
+    const char* name;
+    int32_t partition;
+  } cases[] = {{"main", 1}, {"Job_1", 0}};
+  for (const Case& k : cases) {
+    CurrentPartition = k.partition;
+    SetupVolumeHeader = live();
+    SetupMenuSC();
+    std::snprintf(SetupPartitionSelectedNameString, SetupNameSize, "%s", k.name);
+    SetupChangePreview();
+    EXPECT_EQ(errorOf(SetupPartitionApply), 292) << k.name;
+  }
+
+  // A proxy ratio on a partition that is not current: its regeneration flag, after asking.
+  SetupVolumeHeader = live();
+  CurrentPartition = 1;
+  SetupMenuSC();
+  ChangeProxySizeNumeric.FloatValue = 0.5f;
+  SetupChangePreview();
+  Asked = 0;
+  SetupPartitionApply();
+  EXPECT_EQ(Asked, 1);
+  EXPECT_EQ(live().partitions[1].proxyregen, 1);
+  EXPECT_EQ(QuitOnExit, 1);
+  checkTable();
+}
+
+TEST_F(Setup, RenameMovesTheDirectoryTheEntryRecords) {
+  // The entry records clips/ (not the configured path): that directory is renamed.
+  ASSERT_TRUE(isDir(clips));
+  mkdir((dir.path + "/cb").c_str(), 0700);
+  mkdir((dir.path + "/cb/volume").c_str(), 0700);
+  std::ofstream(clips + "/lib") << "x";
+  SetupVolumeHeader = live();
+  CurrentPartition = 0;
+  SetupMenuSC();
+  // The name field is edited after the preview: the entry keeps its format and its clips.
+  std::snprintf(SetupPartitionSelectedNameString, SetupNameSize, "Prime");
+  SetupPartitionApply();
+  EXPECT_EQ(Asked, 0);
+  EXPECT_FALSE(isDir(clips));
+  EXPECT_TRUE(std::ifstream(clipDir("Prime") + "/lib").good());
+  EXPECT_STREQ(ZevezAzavePartitionName, "Prime");
+  EXPECT_EQ(QuitOnExit, 1);
+  EXPECT_EQ(std::string(live().partitions[0].path), clipDir("Prime"));
+  checkTable();
+}
+
+TEST_F(Setup, SplitOfTheCurrentPartitionKeepsTheTablePacked) {
+  PartitionSplitNumericNew.Value = 30;
+  PartitionSplitSC();
+  std::snprintf(SetupPartitionSplitNameString, SetupNameSize, "B");
+  apply(1, 0);
+  const VKVolumeHeader h = live();
+  EXPECT_EQ(h.partitions[0].nblks, 1330u);
+  EXPECT_EQ(h.partitions[1].nblks, 570u);
+  EXPECT_EQ(h.partitions[1].firstlbn, h.partitions[0].firstlbn + 1330);
+  EXPECT_STREQ(h.partitions[1].name, "B");
+  EXPECT_EQ(QuitOnExit, 1);
+  EXPECT_EQ(SetupPartitionAction, 0);
+  checkTable();
+
+  // A name already used, and a half of 10 frames or fewer, are refused before acting.
+  SetupVolumeHeader = live();
+  CurrentPartition = 1;
+  SetupPartitionAction = 1;
+  EXPECT_EQ(errorOf([] { SetupPartitionApply(); }), 292);
+  std::snprintf(SetupPartitionSplitNameString, SetupNameSize, "C");
+  PartitionSplitNumeric.Value = 99;
+  EXPECT_EQ(errorOf([] { SetupPartitionApply(); }), 119);
+  EXPECT_EQ(live().partitions[2].type, -1);
+}
+
+TEST_F(Setup, SplitAndDeleteBelowTheCurrentPartitionKeepItsFramesAndCounts) {
+  make(1, "P1", 40, H + 100 * kFrame);
+  make(2, "P2", 20, H + 140 * kFrame);
+  make(3, "P3", 20, H + 160 * kFrame);
+  ReadVolumeHeader(2);
+  std::vector<uint8_t> frame(64 * 48 * 3 + 512), back(frame.size());
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint8_t(i * 7);
+  const int32_t f = allocFreeFrame();
+  ASSERT_GE(f, 10);
+  ASSERT_EQ(WriteVideoFrame(frame.data(), f, 0, nullptr), 0);
+
+  std::snprintf(SetupPartitionSplitNameString, SetupNameSize, "New");
+  apply(1, 1);
+  const VKVolumeHeader h = live();
+  EXPECT_STREQ(h.partitions[2].name, "New");
+  EXPECT_STREQ(h.partitions[3].name, "P2");
+  EXPECT_STREQ(h.partitions[4].name, "P3");
+  EXPECT_EQ(ZevezAzavePartition, 3);
+  EXPECT_EQ(getFrameRef(f), 1) << "the map moved with its entry";
+  ASSERT_EQ(ReadVideoFrame(back.data(), f), 0);
+  EXPECT_EQ(0, std::memcmp(back.data(), frame.data(), 64 * 48 * 3));
+  checkTable();
+
+  // Delete entry 0: every other partition moves down, entry 15 is free.
+  apply(2, 0);
+  const VKVolumeHeader d = live();
+  EXPECT_STREQ(d.partitions[0].name, "P1");
+  EXPECT_STREQ(d.partitions[2].name, "P2");
+  EXPECT_EQ(d.partitions[15].type, -1);
+  EXPECT_EQ(ZevezAzavePartition, 2);
+  EXPECT_EQ(getFrameRef(f), 1);
+  ASSERT_EQ(ReadVideoFrame(back.data(), f), 0);
+  EXPECT_EQ(0, std::memcmp(back.data(), frame.data(), 64 * 48 * 3));
+  checkTable();
+
+  // The current partition is kept out of a delete.
+  EXPECT_EQ(errorOf([] {
+              CurrentPartition = 2;
+              SetupPartitionAction = 2;
+              SetupPartitionApply();
+            }),
+            120);
+  EXPECT_STREQ(live().partitions[2].name, "P2");
+}
+
+TEST_F(Setup, AddTakesTheFreeStretchAndTurnsBackToChangeWhenFull) {
+  AddFrameWidthNumeric.Value = 64;
+  AddFrameHeightNumeric.Value = 48;
+  AddFrameDepth = AddProxyDepth = 0;
+  AddProxySizeNumeric.FloatValue = 1.0f;
+  AddAspectRatioNumeric.FloatValue = 1.0f;
+  std::snprintf(SetupPartitionAddNameString, SetupNameSize, "Extra");
+  apply(3, 0);
+  const VKVolumeHeader h = live();
+  EXPECT_STREQ(h.partitions[1].name, "Extra");
+  EXPECT_EQ(h.partitions[1].firstlbn, H + 100 * kFrame);
+  EXPECT_EQ(h.partitions[1].nblks, B - 100 * kFrame);
+  EXPECT_EQ(VolumeGetFree(), 0u);
+  EXPECT_EQ(SetupPartitionAction, 0);
+  checkTable();
+
+  // No free blocks: the preview holds no frame and nothing is touched.
+  std::snprintf(SetupPartitionAddNameString, SetupNameSize, "More");
+  apply(3, 0);
+  EXPECT_EQ(live().partitions[2].type, -1);
+  checkTable();
+}
+
+}  // namespace
