@@ -6,6 +6,8 @@
 // that arrives before the reply to the one before it is counted as an overlap.
 #pragma once
 
+#include "tests/vtr/sim_pty.h"
+
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
@@ -28,15 +30,7 @@ class SimSmpteDeck {
   };
 
   SimSmpteDeck(uint16_t address, int rate) : address_(address), rate_(rate) {
-    char name[256] = {};
-    if (openpty(&master_, &slave_, name, nullptr, nullptr) == 0) {
-      path_ = name;
-      termios t{};
-      tcgetattr(slave_, &t);
-      cfmakeraw(&t);
-      tcsetattr(slave_, TCSANOW, &t);
-      thread_ = std::thread([this] { run(); });
-    }
+    if (OpenRawPty(&master_, &slave_, &path_)) thread_ = std::thread([this] { run(); });
   }
   ~SimSmpteDeck() {
     stop_ = true;

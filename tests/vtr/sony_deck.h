@@ -7,6 +7,8 @@
 // has been sent is counted as an overlap.
 #pragma once
 
+#include "tests/vtr/sim_pty.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -33,15 +35,7 @@ class SimSonyDeck {
   };
 
   explicit SimSonyDeck(int standard) : rate_(standard == 1 ? 30 : 25), start_(now()) {
-    char name[256] = {};
-    if (openpty(&master_, &slave_, name, nullptr, nullptr) == 0) {
-      path_ = name;
-      termios t{};
-      tcgetattr(slave_, &t);
-      cfmakeraw(&t);
-      tcsetattr(slave_, TCSANOW, &t);
-      thread_ = std::thread([this] { run(); });
-    }
+    if (OpenRawPty(&master_, &slave_, &path_)) thread_ = std::thread([this] { run(); });
   }
   ~SimSonyDeck() {
     stop_ = true;

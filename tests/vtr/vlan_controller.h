@@ -5,6 +5,8 @@
 // silence, or cut after a number of bytes.
 #pragma once
 
+#include "tests/vtr/sim_pty.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -40,15 +42,7 @@ class SimVlanController {
 
   SimVlanController(int versionHundredths, char standard)
       : version_(versionHundredths), standard_(standard) {
-    char name[256] = {};
-    if (openpty(&master_, &slave_, name, nullptr, nullptr) == 0) {
-      path_ = name;
-      termios t{};
-      tcgetattr(slave_, &t);
-      cfmakeraw(&t);
-      tcsetattr(slave_, TCSANOW, &t);
-      thread_ = std::thread([this] { run(); });
-    }
+    if (OpenRawPty(&master_, &slave_, &path_)) thread_ = std::thread([this] { run(); });
   }
   ~SimVlanController() {
     stop_ = true;
