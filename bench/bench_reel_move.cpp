@@ -35,7 +35,7 @@ void setUp() {
   ProxyHeight = 144;
   ShellNeighbours.FramesKelmariDisplay = Cell;
   ReelInit();
-  static MenuFunctionRecord row{"Reel", MENU_BUTTON};
+  static MenuFunctionRecord row{"Reel", MENU_BUTTON, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr};
   MenuItemRecord item{};
   item.Function = &row;
   item.Bits = ITEM_OWN_VALUE;

@@ -69,8 +69,11 @@ void endIfChild(int32_t n, bool fatal) {
   vsnprintf(args, sizeof args, format, ap);
   ERROR_Number = code;
   // Longer texts are cut to fit the buffer.
-  int length = snprintf(ERROR_Buffer, sizeof ERROR_Buffer, "UNIX : %s. %s", strerror(code), args);
-  (void)length;
+  char full[sizeof ERROR_Buffer + sizeof args + 64];
+  snprintf(full, sizeof full, "UNIX : %s. %s", strerror(code), args);
+  const size_t n = strnlen(full, sizeof ERROR_Buffer - 1);
+  memcpy(ERROR_Buffer, full, n);
+  ERROR_Buffer[n] = '\0';
   throw ErrorUnwind(ERROR_Number, fatal);
 }
 
