@@ -1,5 +1,16 @@
 #include "ddr/ddr_process.h"
 
-int32_t DdrProcessBegin() { return 0; }
-void DdrProcessRecordFrame(void*, int32_t) {}
-void DdrProcessEnd(int32_t, int32_t) {}
+DdrProcessWatchers DdrProcessWatch;
+
+int32_t DdrProcessBegin() {
+  if (DdrProcessWatch.Begin) DdrProcessWatch.Begin();
+  return 0;
+}
+
+void DdrProcessRecordFrame(void* buffer, int32_t frame) {
+  if (DdrProcessWatch.RecordFrame) DdrProcessWatch.RecordFrame(buffer, frame);
+}
+
+void DdrProcessEnd(int32_t flag, int32_t frames) {
+  if (DdrProcessWatch.End) DdrProcessWatch.End(flag, frames);
+}

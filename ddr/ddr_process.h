@@ -11,3 +11,12 @@ int32_t DdrProcessBegin();
 void DdrProcessRecordFrame(void* buffer, int32_t frame);
 // Once after the last frame (or after a run stopped by a press), with 0 and the frame count.
 void DdrProcessEnd(int32_t flag, int32_t frames);
+
+// Whoever wants to follow the calls (a recorder that takes frames as they are rendered, a
+// test); each unset member is skipped. The program sets none.
+struct DdrProcessWatchers {
+  void (*Begin)() = nullptr;
+  void (*RecordFrame)(void* buffer, int32_t frame) = nullptr;
+  void (*End)(int32_t flag, int32_t frames) = nullptr;
+};
+extern DdrProcessWatchers DdrProcessWatch;

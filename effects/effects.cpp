@@ -22,7 +22,6 @@ MenuFunctionRecord FilterMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord OpticsMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord TimewarpMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord CropBoxMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord ModuleMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord DissolveMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord TimeLineMenuFunctions[] = {MENU_TABLE_END};
 const ConfigCommand FilterConfigCommands[] = {{nullptr, 0, 0, nullptr}};

@@ -19,7 +19,6 @@ extern MenuFunctionRecord FilterMenuFunctions[];
 extern MenuFunctionRecord OpticsMenuFunctions[];
 extern MenuFunctionRecord TimewarpMenuFunctions[];
 extern MenuFunctionRecord CropBoxMenuFunctions[];
-extern MenuFunctionRecord ModuleMenuFunctions[];
 extern MenuFunctionRecord DissolveMenuFunctions[];
 extern MenuFunctionRecord TimeLineMenuFunctions[];
 extern const ConfigCommand FilterConfigCommands[];

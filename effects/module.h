@@ -82,6 +82,9 @@ void ModuleGetChannelValues(float frame);
 void ModuleUpdateCallback(ChannelStruct* channel, float frame);
 void ModuleBackup(ModuleInfoStruct* info, int32_t save);
 
+// The framework's 27 menu rows, which every framework module's menus draw their common items from.
+extern MenuFunctionRecord ModuleMenuFunctions[];
+
 // Interaction: navigation, play, the time line, the keypads and the channel editor.
 void ModuleFirst();
 void ModuleLast();
@@ -91,6 +94,12 @@ void ModulePreviousKey();
 void ModuleNextKey();
 void ModuleBackward();
 void ModuleForward();
+void ModuleTimeLine();
+void ModuleDisplayTimeLine();
+void ModuleTimeLineDisplay();
+void ModuleViewFrame();
+// The frame field's title as ModuleViewFrame draws it (ClipTimeStampSize bytes).
+void ModuleViewFrameTitle(char* title);
 void Module_NC_Frame(int32_t code);
 void Module_NC_Frames(int32_t code);
 void Module_NC_Param(int32_t code);
@@ -99,7 +108,14 @@ void ModuleValueUpdateCallback(ChannelEditorStruct* editor);
 void ModuleChannelExposeCallback(ChannelEditorStruct* editor, int32_t swap, int32_t data);
 void ModuleUpdateChannelEditor(ChannelEditorStruct* editor);
 void ModuleChannelEditor();
-void ModuleChannelGhost();
+void ModuleChEditorDisplay();
+void ModuleToggleViews();
+void ModuleFrameAll();
+void ModuleFrameSelection();
+void ModuleSetInterp();
+void ModuleSetExtrap();
+void ModuleUndoNumeric();
+void ModuleChannelGhost(int32_t value);
 void ModuleSetEditMode();
 void ModuleChannelCollapsed();
 void ModuleSetKey();

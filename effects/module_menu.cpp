@@ -1,9 +1,14 @@
 // The framework's interaction: navigation and play, the frame and parameter keypads, the
 // embedded channel editor's keys, undo, reset, clipboard and the viewer's keyboard.
+#include <cstdio>
+
+#include "channels/chCanvas.h"
 #include "channels/chEdit.h"
 #include "channels/channel.h"
+#include "desktop/desktop.h"
 #include "effects/module.h"
 #include "platform/irisgl/gl.h"
+#include "platform/process/process.h"
 #include "shell/base/message.h"
 #include "shell/cursor.h"
 #include "shell/graphics.h"
@@ -12,8 +17,7 @@
 #include "shell/numeric.h"
 #include "shell/pointer.h"
 #include "shell/viewer.h"
-
-#include <unistd.h>
+#include "zevezazave/frontend/frames.h"
 
 ModuleEntryRecord ModuleEntryNumeric = {{{.FloatValue = 0}, {.FloatMin = 0}, {.FloatMax = 10000}, 1}, nullptr};
 
@@ -23,6 +27,21 @@ namespace {
 
 int32_t paramBackedUp = 0;
 int32_t entryBackedUp = 0;
+MenuFunctionRecord* paramRow = nullptr;  // the parameter row whose keypad is open
+
+// The channel editor's item redraws through the function bound to it.
+const void* const EditorItem = reinterpret_cast<const void*>(ModuleChannelEditor);
+
+// The input index (0 to 3) that `display` shows; -1 for the result or anything else.
+int shownInput(int32_t display) {
+  switch (display) {
+    case 1: return 0;
+    case 2: return 1;
+    case 4: return 2;
+    case 8: return 3;
+    default: return -1;
+  }
+}
 
 int32_t& current() { return ModuleFrameNumeric.Value; }
 int32_t frames() { return ModuleFrameNumeric.Max; }
@@ -116,12 +135,12 @@ void Module_NC_Frame(int32_t code) {
   switch (code) {
     case 1:
       ModuleMotion(float(current()), ModuleUpdateMode);
-      MenuUpdate(reinterpret_cast<const void*>(ModuleChannelEditor), 0);
+      MenuUpdate(EditorItem, 0);
       ViewingDraw(1);
       break;
     case 2: case 3: case 5: case 6:
       showCurrent();
-      MenuUpdate(reinterpret_cast<const void*>(ModuleChannelEditor), 1);
+      MenuUpdate(EditorItem, 1);
       break;
     default: break;
   }
@@ -133,7 +152,7 @@ void Module_NC_Frames(int32_t code) {
   if (current() > n) {
     current() = n;
     showCurrent();
-    MenuUpdate(reinterpret_cast<const void*>(ModuleChannelEditor), 1);
+    MenuUpdate(EditorItem, 1);
   }
   ModuleFrameNumeric.Max = n;
 }
@@ -141,7 +160,9 @@ void Module_NC_Frames(int32_t code) {
 void Module_NC_Param(int32_t code) {
   ModuleInfoStruct* info = ModuleInfo;
   const int32_t f = current();
-  auto* field = PickFunction ? static_cast<ModuleParamRecord*>(PickFunction->Data) : nullptr;
+  if (code == 0) paramRow = PickFunction;
+  MenuFunctionRecord* row = paramRow ? paramRow : PickFunction;
+  auto* field = row ? static_cast<ModuleParamRecord*>(row->Data) : nullptr;
   ChannelStruct* c = field ? field->channel : nullptr;
   const float value = field ? field->numeric.FloatValue : 0;
   switch (code) {
@@ -198,7 +219,7 @@ void Module_NC_Entry(int32_t code) {
 }
 
 void ModuleValueUpdateCallback(ChannelEditorStruct* editor) {
-  usleep(25 * 10000);
+  sginap(25);
   ChannelStruct* c = CeGetCurrentChannel(editor);
   const float f = float(current());
   if (!c) return;
@@ -210,8 +231,8 @@ void ModuleValueUpdateCallback(ChannelEditorStruct* editor) {
     ModuleEntryNumeric.numeric.FloatMin = lo;
     ModuleEntryNumeric.numeric.FloatMax = hi;
     ModuleEntryNumeric.channel = c;
-    NumericInit(&ModuleEntryNumeric, MENU_FLOAT, nullptr, Module_NC_Entry,
-                nullptr, 0);
+    NumericInit(&ModuleEntryNumeric, MENU_FLOAT, PickItem ? &PickItem->Status : nullptr, Module_NC_Entry, nullptr,
+                PickItem ? PickItem->SubMenu : 0);
     ModuleCurrentFrame();
     return;
   }
@@ -255,7 +276,7 @@ void ModuleChannelEditor() {
   ModuleCurrentFrame();
 }
 
-void ModuleChannelGhost() {
+void ModuleChannelGhost(int32_t) {
   int16_t glyph = -1;
   switch (ModuleInfo->channelEditor ? CeGetEditMode(ModuleInfo->channelEditor) : -1) {
     case 0: glyph = 20; break;
@@ -357,7 +378,7 @@ void ModuleKeyPress(int16_t key) {
   if (mode == info->editMode) return;
   info->editMode = ModuleEditMode = mode;
   if (info->channelEditor) CeSetEditMode(info->channelEditor, mode);
-  ModuleChannelGhost();
+  ModuleChannelGhost(0);
   MenuUpdate(&ModuleEditMode, 1);
 }
 
@@ -374,3 +395,178 @@ void ModuleKeyEvent(int16_t device) {
 }
 
 void ModuleGhost(int32_t) { CursorChange(1); }
+
+// The time line: scrubbing the current frame with the pen, and its marker.
+void ModuleTimeLineDisplay() {
+  ModuleInfoStruct* info = ModuleInfo;
+  const int i = shownInput(info->display);
+  if (i >= 0 && info->buffer[i]) ViewingRectWriteBuffer(info->buffer[i], 0, 24);
+}
+
+namespace {
+
+// The frame under pointer x on a time line from `left`, `width` pixels wide.
+int32_t timeLineFrame(int16_t x, int16_t left, int16_t width) {
+  if (x < left) return ModuleFrameNumeric.Min;
+  if (x >= left + width) return frames();
+  return int32_t((double(ModuleFrameNumeric.Max) - 1.0) * double(x - left) / double(width) + 1.0);
+}
+
+// The marker's offset from the left of the canvas; at the left edge when there is one frame.
+int16_t timeLineOffset(int32_t frame, int32_t maximum, int16_t left, int16_t right) {
+  if (maximum <= 1) return 0;
+  return int16_t((double(frame) - 1.0) / (double(maximum) - 1.0) * double(right - left - 3));
+}
+
+}  // namespace
+
+void ModuleTimeLine() {
+  ModuleInfoStruct* info = ModuleInfo;
+  const bool live = shownInput(info->display) >= 0;
+  if (live) ViewingSetDisplayFunction(ModuleTimeLineDisplay);
+  const int16_t left = PickItem ? PickItem->ScreenX : 0, width = PickItem ? PickItem->Width : 1;
+  int16_t x = PointerX;
+  while (PointerRead()) {
+    if (PointerX == x) continue;
+    x = PointerX;
+    const int32_t f = timeLineFrame(x, left, width);
+    if (f == current()) continue;
+    current() = f;
+    if (live) ModuleLoadFrames(f);
+    ModuleMotion(float(f), ModuleUpdateMode);
+    MenuUpdate(EditorItem, 0);
+    MenuUpdate(&ModuleFrameNumeric, 0);
+    ViewingDraw(1);
+  }
+  if (live) ViewingSetDisplayFunction(ModuleDisplay);
+  showCurrent();
+}
+
+void ModuleDisplayTimeLine() {
+  const int16_t x = int16_t(ButtonCanvasLeft +
+                            timeLineOffset(current(), ModuleFrameNumeric.Max, ButtonCanvasLeft, ButtonCanvasRight));
+  uint8_t colour = 0;
+  if (MenuItem) colour = MenuItem->Status == 1 ? MenuItem->ActiveColor : MenuItem->InActiveColor;
+  cpack(MenuColors[colour].Display);
+  rectfi(x, ButtonCanvasBottom, Icoord(x + 4), ButtonCanvasTop);
+}
+
+void ModuleViewFrameTitle(char* title) {
+  ModuleInfoStruct* info = ModuleInfo;
+  const int i = shownInput(info->display);
+  ClipRecord* clip = nullptr;
+  int32_t index = current();
+  if (i >= 0) {
+    clip = info->clip[i];
+    index = info->slip[i] + current() - 1;
+    if (index < 0) index = 0;
+  }
+  if (clip) GetClipTimeStamp(clip, index, ClipDisplayMode, title, 1);
+  else std::snprintf(title, ClipTimeStampSize, "       %d", int(index));
+}
+
+void ModuleViewFrame() {
+  char title[ClipTimeStampSize];
+  ModuleViewFrameTitle(title);
+  MenuDrawItemTitle(title);
+}
+
+void ModuleChEditorDisplay() {
+  ChannelEditorStruct* editor = ModuleInfo ? ModuleInfo->channelEditor : nullptr;
+  if (!editor) return;
+  CeSetViewport(editor, ButtonCanvasLeft, ButtonCanvasRight, ButtonCanvasBottom, ButtonCanvasTop);
+  ModuleUpdateChannelEditor(editor);
+  GraphicsScreen();
+}
+
+void ModuleToggleViews() {
+  ChannelEditorStruct* editor = ModuleInfo->channelEditor;
+  if (!editor) return;
+  if (CeGetCurrentCanvas(editor) == CeGetSplineCanvas(editor)) CeSetTrackCanvas(editor);
+  else CeSetSplineCanvas(editor);
+  refreshEditor();
+}
+
+void ModuleFrameAll() {
+  if (ModuleInfo->channelEditor) CeFrameCanvas(ModuleInfo->channelEditor, 0);
+}
+
+void ModuleFrameSelection() {
+  if (ModuleInfo->channelEditor) CeFrameCanvas(ModuleInfo->channelEditor, 1);
+}
+
+namespace {
+
+// Gives every selected channel below the editor's top level that is not a group the type.
+void setSelectedTypes(void (*set)(ChannelStruct*, int32_t), int32_t type) {
+  ChannelEditorStruct* editor = ModuleInfo->channelEditor;
+  if (!editor) return;
+  ChannelStruct* top = CeGetTopLevelChannel(editor);
+  int32_t depth = 0;
+  for (ChannelStruct* c = top; c; c = ChGetNext(top, c, &depth))
+    if (ChGetSelected(c) && !ChIsGroup(c)) set(c, type);
+  ModuleUpdateChannelEditor(editor);
+  ModuleCurrentFrame();
+  GraphicsScreen();
+  swapbuffers();
+}
+
+}  // namespace
+
+void ModuleSetInterp() {
+  ModuleInfo->interpType = ModuleInterpType;
+  setSelectedTypes(ChSetInterpType, ModuleInterpType);
+}
+
+void ModuleSetExtrap() {
+  ModuleInfo->extrapType = ModuleExtrapType;
+  setSelectedTypes(ChSetExtrapType, ModuleExtrapType);
+}
+
+void ModuleUndoNumeric() {
+  if (ModuleInfo->channelEditor) CeChannelUndo(ModuleInfo->channelEditor);
+  ModuleCurrentFrame();
+}
+
+MenuFunctionRecord ModuleMenuFunctions[] = {
+    {"ModuleAutoKeyMode", MENU_TOGGLE, 0x20b, &ModuleAutoKeyMode, ModuleSetAutoKeyMode, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"ModuleFrame", MENU_INT, 0x206, &ModuleFrameNumeric, Module_NC_Frame, nullptr, 0, ModuleViewFrame, MenuPickRect,
+     nullptr},
+    {"ModuleFrames", MENU_INT, 0x226, &ModuleFramesNumeric, Module_NC_Frames, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ModuleTimeLine", MENU_BUTTON, 0x212, &ModuleFrameNumeric, ModuleTimeLine, nullptr, 0, ModuleDisplayTimeLine,
+     MenuPickRect, nullptr},
+    {"ModuleFirst", MENU_BUTTON, 0x21a, nullptr, ModuleFirst, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ModulePreviousKey", MENU_BUTTON, 0x21a, nullptr, ModulePreviousKey, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ModuleStepBackward", MENU_BUTTON, 0x21a, nullptr, ModuleStepBackward, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ModuleBackward", MENU_BUTTON, 0x21a, nullptr, ModuleBackward, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ModuleForward", MENU_BUTTON, 0x21a, nullptr, ModuleForward, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ModuleStepForward", MENU_BUTTON, 0x21a, nullptr, ModuleStepForward, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ModuleNextKey", MENU_BUTTON, 0x21a, nullptr, ModuleNextKey, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ModuleLast", MENU_BUTTON, 0x21a, nullptr, ModuleLast, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ModuleChEdit", MENU_BUTTON, 0x29a, const_cast<void*>(EditorItem), ModuleChannelEditor, nullptr, 0,
+     ModuleChEditorDisplay, MenuPickRect, ModuleChannelGhost},
+    {"ModuleEditMode", MENU_INT, 0x21b, &ModuleEditMode, ModuleSetEditMode, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ModuleSetKey", MENU_BUTTON, 0x21a, nullptr, ModuleSetKey, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ModuleRemoveKey", MENU_BUTTON, 0x21a, nullptr, ModuleRemoveKey, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ModuleUndo", MENU_BUTTON, 0x21a, nullptr, ModuleUndo, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ModuleToggleViews", MENU_BUTTON, 0x21a, nullptr, ModuleToggleViews, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ModuleFrameAll", MENU_BUTTON, 0x21a, nullptr, ModuleFrameAll, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ModuleFrameSelection", MENU_BUTTON, 0x21a, nullptr, ModuleFrameSelection, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ModuleResetSelected", MENU_BUTTON, 0x21a, nullptr, ModuleResetSelected, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ModuleResetAll", MENU_BUTTON, 0x21a, nullptr, ModuleResetConfirm, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ModuleInterpType", MENU_INT, 0x21b, &ModuleInterpType, ModuleSetInterp, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ModuleExtrapType", MENU_INT, 0x21b, &ModuleExtrapType, ModuleSetExtrap, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ModuleCopyChannel", MENU_BUTTON, 0x21a, nullptr, ModuleCopyChannel, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"ModulePasteChannel", MENU_BUTTON, 0x21a, nullptr, ModulePasteChannel, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"ModuleUndoNumeric", MENU_BUTTON, 0x21a, nullptr, ModuleUndoNumeric, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    MENU_TABLE_END,
+};

@@ -1,0 +1,261 @@
+// The effect-module framework's test module over a file-backed frame store whose frames carry
+// their numbers: two inputs on reels 1 and 2, a result that render copies from input 1, and
+// one animated parameter ("Opacity") in the module's channel editor. Spies record the frames
+// the store served and wrote, the hooks' calls and the disk-recorder process calls; a
+// scripted pen drives the pointer loops.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "channels/chEdit.h"
+#include "channels/channel.h"
+#include "ddr/ddr_process.h"
+#include "desktop/desktop.h"
+#include "effects/module.h"
+#include "platform/bytes/bigendian.h"
+#include "platform/irisgl/gl.h"
+#include "shell/base/error.h"
+#include "shell/base/eval.h"
+#include "shell/graphics.h"
+#include "shell/menu_draw.h"
+#include "shell/pointer.h"
+#include "tests/zevezazave/fixtures.h"
+#include "zevezazave/frameRefMap.h"
+#include "zevezazave/frameStore.h"
+#include "zevezazave/frontend/frames.h"
+#include "zevezazave/volumeManager.h"
+
+// One sample of the scripted pen: position and raw pressure (1018 is the full 50).
+struct PenSample {
+  int16_t x, y, raw;
+};
+
+class ScriptedPen : public PointerTablet {
+ public:
+  static inline std::deque<PenSample> script;
+  static inline PenSample last{0, 0, 0};
+  // Run before every read; may queue samples (a press that comes during play).
+  static inline std::function<void()> beforeRead;
+  const char* name() const override { return "Scripted pen"; }
+  int16_t maxPressure() override { return 1023; }
+  bool data(int16_t* x, int16_t* y, int16_t* pressure) override {
+    if (beforeRead) beforeRead();
+    if (!script.empty()) {
+      last = script.front();
+      script.pop_front();
+    } else {
+      last.raw = 0;
+    }
+    *x = last.x;
+    *y = last.y;
+    *pressure = last.raw;
+    return true;
+  }
+};
+
+class ModuleFixture : public VolumeFixture {
+ protected:
+  static constexpr int W = 320, H = 240;
+  static constexpr int32_t StoreFrames = 100;
+
+  struct Ddr {
+    char kind;  // 'B' begin, 'R' record, 'E' end
+    int32_t value;
+    bool operator==(const Ddr&) const = default;
+  };
+  static inline std::vector<int32_t> served, written, renders, saves, loadAsked;
+  static inline std::vector<Ddr> ddr;
+  static inline int backups = 0, restores = 0, resets = 0, defaultKeys = 0;
+  static inline int32_t checkAnswer = 1;
+  static inline std::function<void(int32_t)> onRender;
+
+  static void SetUpTestSuite() {
+    unsetenv("DISPLAY");
+    unsetenv("ZELKO_EVENTS");
+    irisgl::setScreenSize(W, H);
+    prefposition(0, W - 1, 0, H - 1);
+    noborder();
+    window = winopen("module");
+    RGBmode();
+    doublebuffer();
+    gconfig();
+    GraphicsMaxX = W - 1;
+    GraphicsMaxY = H - 1;
+    PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> { return std::make_unique<ScriptedPen>(); };
+    PointerDevice = -1;
+    PointerInit();
+  }
+  static void TearDownTestSuite() {
+    PointerUnInit();
+    winclose(window);
+  }
+
+  void SetUp() override {
+    VolumeFixture::SetUp();
+    openStore();
+    served.clear(), written.clear(), renders.clear(), saves.clear(), loadAsked.clear(), ddr.clear();
+    backups = restores = resets = defaultKeys = 0;
+    checkAnswer = 1;
+    onRender = nullptr;
+    ScriptedPen::script.clear();
+    ScriptedPen::beforeRead = nullptr;
+    ScriptedPen::last = {0, 0, 0};
+    ReProcess = 0;
+    PointerRead();
+
+    ReelInit();
+    ModelNeighbourHooks& m = ModelNeighbours;
+    m = ModelNeighbourHooks{};
+    m.incFrameRef = [](int32_t f) { incFrameRef(f); };
+    m.decFrameRef = [](int32_t f) { decFrameRef(f); };
+    m.allocFreeFrame = [] { return ::allocFreeFrame(); };
+    m.FrameByteSize = &FrameByteSize;
+    m.ReadFrame = [](int32_t no, void* b) {
+      ::ReadFrame(no, b);
+      served.push_back(int32_t(be::get32(static_cast<uint8_t*>(b))));
+    };
+    m.WriteFrame = [](int32_t no, void* b) {
+      ::WriteFrame(no, b);
+      written.push_back(no);
+    };
+    DesktopWireModelHooks(m);
+    DdrProcessWatch.Begin = [] { ddr.push_back({'B', 0}); };
+    DdrProcessWatch.RecordFrame = [](void*, int32_t f) { ddr.push_back({'R', f}); };
+    DdrProcessWatch.End = [](int32_t flag, int32_t n) { ddr.push_back({'E', flag * 1000 + n}); };
+
+    for (int i = 0; i < 5; ++i) {
+      buffers[i].assign(size_t(FramePageSize), 0);
+      pointers[i] = buffers[i].data();
+      ModuleNeighbours.Frame[i] = &pointers[i];
+    }
+    ModuleFrameNumeric = {{1}, {1}, {10000}, 1};
+    ModuleFramesNumeric = {{10}, {1}, {10000}, 1};
+    ModuleAutoKeyMode = 1;
+    ModuleUpdateMode = 1;
+
+    info = ModuleInfoStruct{};
+    info.name = "Test";
+    info.quick = 1;
+    info.render = [](int32_t f, int32_t) {
+      renders.push_back(f);
+      std::memcpy(ModuleInfo->result, ModuleInfo->buffer[0], size_t(FrameByteSize));
+      if (onRender) onRender(f);
+    };
+    info.save = [](int32_t index, ClipFrame*) { saves.push_back(index); };
+    info.backup = [](int32_t save) { ++(save ? backups : restores); };
+    info.reset = [](ModuleInfoStruct*) { ++resets; };
+    info.defaultKeys = [](int32_t) { ++defaultKeys; };
+    editor = CeAllocate();
+    opacity = ChAllocate("Opacity");
+    CeAddChannel(editor, opacity);
+    CeSetCurrentChannel(editor, opacity);
+    param.channel = opacity;
+    ChSetClientData(opacity, &param);
+    ChSetUpdateCallback(opacity, ModuleUpdateCallback, nullptr);
+    info.channelEditor = editor;
+    ModuleInit(&info, 3);
+    DestinationReel = 5;
+    DestinationClip = -1;
+    pickRow = MenuFunctionRecord{"TestOpacity", MENU_FLOAT, 0x206, &param, Module_NC_Param, nullptr, 0, nullptr,
+                                 MenuPickRect, nullptr};
+  }
+
+  void TearDown() override {
+    ReProcess = 0;
+    PickItem = nullptr;
+    PickFunction = nullptr;
+    ModuleInfo = nullptr;
+    ScriptedPen::beforeRead = nullptr;
+    DdrProcessWatch = DdrProcessWatchers{};
+    ModuleNeighbours = ModuleNeighbourHooks{};
+    for (int16_t r = 0; r < ReelCount; ++r)
+      while (Reel[r].ClipCount) ClipDelete(r, int16_t(Reel[r].ClipCount - 1));
+    CeDispose(&editor);
+    ModelNeighbours = ModelNeighbourHooks{};
+    VolumeFixture::TearDown();
+  }
+
+  // A partition of 64 x 48 frames on a file volume, with the geometry published.
+  void openStore() {
+    device = dir.path + "/volume";
+    clips = dir.path + "/clips";
+    mkdir(clips.c_str(), 0700);
+    ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(8) << 20, 1, 1), 0);
+    const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
+    ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), uint32_t(StoreFrames) * kFrameBlocks, first, 64, 48, 3,
+                               1.0f, 1.0f, 3, 0),
+              0);
+    ASSERT_EQ(WriteVolumeHeaderL(), 0);
+    ASSERT_EQ(OpenPartition(0), 0);
+    ScreenMAX_X = W - 1;
+    ScreenMAX_Y = H - 1;
+    MenuFrameCenterX = 80;
+    MenuFrameCenterY = 170;
+    Tiles = 0;
+    ZevezAzavePartition = 0;
+    FramesMainPid = getpid();
+    FramesSetGeometry(1);
+  }
+
+  // An input clip on a reel: n new frames of the store, each holding its own number.
+  ClipRecord* input(int16_t reel, int32_t n) {
+    ClipRecord* rec = ReelDoAllocateClip(reel, n, -1);
+    std::vector<uint8_t> picture(size_t(FramePageSize), 0);
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t no = ::allocFreeFrame();
+      EXPECT_GE(no, FramesDataFrames);
+      be::put32(picture.data(), uint32_t(no));
+      ::WriteFrame(no, picture.data());
+      rec->Frame[i].No = no;
+    }
+    return rec;
+  }
+  // The frame number entry i of a clip holds.
+  static int32_t no(const ClipRecord* clip, int32_t i) { return clip->Frame[i].No; }
+  void enter(int32_t n1, int32_t n2) {
+    info.clip[0] = input(1, n1);
+    info.clip[1] = input(2, n2);
+    ModuleSetup(&info);
+    served.clear();
+  }
+  // The number the result clip's entry i carries, read back from the store.
+  int32_t resultFrame(int32_t i) {
+    std::vector<uint8_t> picture(size_t(FramePageSize), 0);
+    ::ReadFrame(DestinationClipPtr->Frame[i].No, picture.data());
+    return int32_t(be::get32(picture.data()));
+  }
+  // Pen samples: pressed at (x, y) with raw pressure, then released.
+  static void pen(std::initializer_list<PenSample> samples) {
+    for (const PenSample& s : samples) ScriptedPen::script.push_back(s);
+  }
+  // The parameter field's row, picked as a module's menu would.
+  void pickParam() {
+    PickFunction = &pickRow;
+  }
+  static int32_t errorOf(const std::function<void()>& fn) {
+    try {
+      fn();
+    } catch (const ErrorUnwind& e) {
+      return e.number ? e.number : ERROR_Number;
+    }
+    return 0;
+  }
+
+  static inline int32_t window = -1;
+  ModuleInfoStruct info;
+  ModuleParamRecord param{{{.FloatValue = 0}, {.FloatMin = -1000}, {.FloatMax = 1000}, 1}, nullptr};
+  ChannelEditorStruct* editor = nullptr;
+  ChannelStruct* opacity = nullptr;
+  MenuFunctionRecord pickRow;
+  std::vector<uint8_t> buffers[5];
+  uint8_t* pointers[5] = {};
+};
