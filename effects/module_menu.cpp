@@ -236,11 +236,12 @@ void ModuleValueUpdateCallback(ChannelEditorStruct* editor) {
     ModuleCurrentFrame();
     return;
   }
-  int16_t x0 = PointerX;
+  int16_t x0 = PointerX, last = PointerX;
   int32_t p = PointerPressure;
   int32_t backedUp = 0;
   while (PointerRead()) {
-    if (PointerX == x0) continue;
+    if (PointerX == last) continue;
+    last = PointerX;
     p = (PointerPressure + p) / 2;
     const int16_t d = int16_t(int16_t((PointerX - x0) * (p / 50.0)) / 2);
     if (d == 0) continue;

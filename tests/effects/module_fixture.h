@@ -159,8 +159,8 @@ class ModuleFixture : public VolumeFixture {
     CeAddChannel(editor, opacity);
     CeSetCurrentChannel(editor, opacity);
     param.channel = opacity;
-    ChSetClientData(opacity, &param);
-    ChSetUpdateCallback(opacity, ModuleUpdateCallback, nullptr);
+    // The callback's data is the channel's client data: the parameter's field.
+    ChSetUpdateCallback(opacity, ModuleUpdateCallback, &param);
     info.channelEditor = editor;
     ModuleInit(&info, 3);
     DestinationReel = 5;
