@@ -64,7 +64,7 @@ class ScriptedPen : public PointerTablet {
 
 class ModuleFixture : public VolumeFixture {
  protected:
-  static constexpr int W = 320, H = 240;
+  static constexpr int W = 640, H = 480;
   static constexpr int32_t StoreFrames = 100;
 
   struct Ddr {
@@ -198,8 +198,8 @@ class ModuleFixture : public VolumeFixture {
     ASSERT_EQ(OpenPartition(0), 0);
     ScreenMAX_X = W - 1;
     ScreenMAX_Y = H - 1;
-    MenuFrameCenterX = 80;
-    MenuFrameCenterY = 170;
+    MenuFrameCenterX = 320;
+    MenuFrameCenterY = 400;
     Tiles = 0;
     ZevezAzavePartition = 0;
     FramesMainPid = getpid();
