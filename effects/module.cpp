@@ -28,6 +28,7 @@ int32_t ModuleUpdateMode = 1, ModuleAutoKeyMode = 1, ModuleInterpType = 2, Modul
 constexpr int MessageModuleSetup = 781;
 constexpr int MessageModuleProcess = 782;
 constexpr int ErrorModuleInterrupted = 5;
+constexpr int ErrorStoreFull = 113;
 
 namespace {
 
@@ -235,6 +236,10 @@ void ModuleProcess() {
     MenuUpdate(&ModuleFrameNumeric, 0);
   }
   ModuleProcessMode = 1;
+  // Whatever ends the run early (a press, a full frame store) leaves process mode off.
+  struct ProcessModeOff {
+    ~ProcessModeOff() { ModuleProcessMode = 0; }
+  } processModeOff;
   ProcessTimerStart(&moduleTimer, n - s + 1);
   for (int32_t f = s; f <= n; ++f) {
     ProcessTime(&moduleTimer);
@@ -271,9 +276,15 @@ void ModuleSaveResult(void* buffer, int32_t begin, int32_t end) {
     DdrProcessEnd(0, DestinationClipPtr ? DestinationClipPtr->Frames : 0);
   } else {
     if (!DestinationClipPtr) return;
+    // The frame is taken before its entry is added, so that a full store leaves the clip
+    // holding only the frames saved, not a trailing black entry.
+    const int32_t no = clipstore::allocFreeFrame();
+    if (no < 0) {
+      ReelCenterClip(DestinationReel, DestinationClip, 0);
+      Error(ErrorStoreFull);
+    }
     ClipAllocateFrames(DestinationClipPtr, 1);
     ClipFrame* entry = ClipFramePtr;
-    const int32_t no = clipstore::allocFreeFrame();
     if (ModelNeighbours.WriteFrame) ModelNeighbours.WriteFrame(no, buffer);
     if (ModuleInfo->save) ModuleInfo->save(ModuleInfo->rendered - 1, entry);
     entry->No = no;

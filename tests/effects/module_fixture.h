@@ -175,6 +175,7 @@ class ModuleFixture : public VolumeFixture {
     PickFunction = nullptr;
     ModuleInfo = nullptr;
     ScriptedPen::beforeRead = nullptr;
+    instFrameRefMapNoFrameHandler(nullptr);
     DdrProcessWatch = DdrProcessWatchers{};
     ModuleNeighbours = ModuleNeighbourHooks{};
     for (int16_t r = 0; r < ReelCount; ++r)

@@ -173,6 +173,24 @@ TEST_F(ModuleTest, PressDuringProcessKeepsTheFramesDoneAndRaisesError5) {
   EXPECT_EQ(ModuleProcessMode, 0);
 }
 
+TEST_F(ModuleTest, AFullStoreEndsTheRunWithOnlyTheFramesSaved) {
+  enter(6, 6);
+  // Two free frames left: the third result frame finds none.
+  std::vector<int32_t> taken;
+  for (int32_t f = ::allocFreeFrame(); f >= 0; f = ::allocFreeFrame()) taken.push_back(f);
+  ASSERT_GE(taken.size(), 2u);
+  decFrameRef(taken[taken.size() - 1]);
+  decFrameRef(taken[taken.size() - 2]);
+  instFrameRefMapNoFrameHandler(FramesNoFrameHandler);
+  EXPECT_EQ(errorOf(ModuleProcess), 113);
+  instFrameRefMapNoFrameHandler(nullptr);
+  ASSERT_NE(DestinationClipPtr, nullptr);
+  ASSERT_EQ(DestinationClipPtr->Frames, 2);
+  for (int32_t i = 0; i < 2; ++i) EXPECT_EQ(resultFrame(i), no(info.clip[0], i));
+  EXPECT_EQ(ModuleProcessMode, 0);
+  EXPECT_EQ(saves, (std::vector<int32_t>{0, 1}));
+}
+
 TEST_F(ModuleTest, ResultShownRendersAndDisplaysTheResultBuffer) {
   info.quick = 0;
   info.display = 15;

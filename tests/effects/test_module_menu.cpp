@@ -117,9 +117,9 @@ TEST_F(ModuleMenuTest, StepsAndKeysStayInsideTheClip) {
     k.op();
     EXPECT_EQ(ModuleFrameNumeric.Value, k.to) << k.name;
     // Input 2 is shown: a move reads its frame, staying put reads nothing.
-    const std::vector<int32_t> want =
-        k.to == k.from ? std::vector<int32_t>{} : std::vector<int32_t>{no(info.clip[1], k.to - 1)};
-    if (k.to != k.from) EXPECT_EQ(served, want) << k.name;
+    if (k.to != k.from) {
+      EXPECT_EQ(served, std::vector<int32_t>{no(info.clip[1], k.to - 1)}) << k.name;
+    }
   }
   // No key past the last one: nothing moves.
   ChRemoveKey(opacity, 15);
@@ -394,7 +394,9 @@ TEST_F(ModuleMenuTest, ParameterKeysFollowAutoKeyAndLocks) {
     Module_NC_Param(k.code);
     const ChKeyStruct* key = keyAt(opacity, 4);
     EXPECT_EQ(key != nullptr, k.keyAfter) << k.name;
-    if (key) EXPECT_FLOAT_EQ(ChKeyGetValue(key), k.valueAfter) << k.name;
+    if (key) {
+      EXPECT_FLOAT_EQ(ChKeyGetValue(key), k.valueAfter) << k.name;
+    }
   }
 }
 
