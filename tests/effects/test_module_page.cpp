@@ -6,6 +6,7 @@
 
 #include "shell/base/home.h"
 #include "shell/flex.h"
+#include "shell/menu_dispatch.h"
 #include "shell/viewer.h"
 #include "tests/channels/golden.h"
 #include "tests/effects/module_fixture.h"
@@ -33,6 +34,7 @@ class ModulePage : public ModuleFixture {
     ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res");
     PageRows[0].Data = &param;
     FlexFunctionsList = PageTables;
+    MenuWireEngineRows();
     FlexScreenQuery = pageScreen;
     std::snprintf(LutFileName, sizeof LutFileName, "1.0");
     GraphicsGamma = 1.0f;
@@ -98,6 +100,33 @@ TEST_F(ModulePage, MatchesTheGoldenPicture) {
   const std::string shot = std::string(ZELKO_TEST_TMP) + "/module_page.png";
   ASSERT_TRUE(irisgl::screenshot(shot.c_str()));
   EXPECT_TRUE(MatchesGolden(shot, Fixtures + "/module_page.png"));
+}
+
+// Reset all asks first: a press away from the confirmation changes nothing, a press on it
+// resets the channels and the module's own settings.
+TEST_F(ModulePage, ResetAllWaitsForTheConfirmation) {
+  info.quick = 0;
+  info.display = 15;
+  enter(10, 10);
+  for (float f : {2.0f, 6.0f}) {
+    ChSetValue(opacity, f * 3);
+    ChKey(opacity, f, 1);
+  }
+  info.fieldMode = 1;
+  // The confirmation waits for the pen to be lifted, then for the next press.
+  pen({{300, 305, 0}, {300, 305, 800}});
+  ModuleResetConfirm();
+  EXPECT_EQ(resets, 0);
+  EXPECT_EQ(opacity->size, 2);
+  EXPECT_EQ(info.fieldMode, 1);
+  pen({{150, 214, 0}, {150, 214, 800}});
+  ModuleResetConfirm();
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(opacity->size, 0);
+  EXPECT_EQ(info.fieldMode, 0);
+  // The reset is undone like any other change.
+  ModuleUndo();
+  EXPECT_EQ(opacity->size, 2);
 }
 
 }  // namespace
