@@ -138,7 +138,10 @@ struct ModuleEntryRecord {
 };
 extern ModuleEntryRecord ModuleEntryNumeric;
 // A module's animated parameter field: the float keypad's four words and its channel (the
-// keypad callbacks take the channel from the field's fifth word).
+// keypad callbacks take the channel from the field's fifth word). A module binds one as
+//   ChSetUpdateCallback(channel, ModuleUpdateCallback, &field);  // the data is the client data
+//   {"XxxParam", MENU_FLOAT, 0x226, &field, Module_NC_Param, nullptr, 0, nullptr, MenuPickRect, nullptr}
+// so that moving the frame stores the channel's value into the field and redraws its items.
 struct ModuleParamRecord {
   NumericRecord numeric;
   ChannelStruct* channel = nullptr;
