@@ -22,7 +22,7 @@
 #include "shell/menu_window.h"
 #include "shell/pointer.h"
 #include "vtr/sony.h"
-#include "vtr/vlan_deck.h"
+#include "vtr/vtrvlan.h"
 #include "vtr/vtrWsd.h"
 
 NumericRecord FramesPerSecondNumeric = {{25}, {1}, {60}, 1};
@@ -164,6 +164,8 @@ void VtrDeckInit(int32_t i) {
       r.driver->vlanNode = r.vlanNode;
       r.driver->vlan = VtrVlanHandleAllocate();
       if (!r.driver->vlan) Error(220);
+      static_cast<VlanStruct*>(r.driver->vlan)->preroll = r.preRoll;
+      static_cast<VlanStruct*>(r.driver->vlan)->postroll = r.postRoll;
       break;
     case VtrProtocolSony:
     case VtrProtocolBts:
@@ -185,7 +187,11 @@ void VtrDeckUnInit(int32_t i) {
   if (!r.defined || !r.driver || !r.driver->UnInit) return;
   VtrFunctionStruct* d = r.driver;
   r.driver = nullptr;
-  if (int32_t result = d->UnInit(d)) Error(result);
+  // The V-LAN handle is the front end's: it goes once the driver has ended.
+  void* handle = r.protocol == VtrProtocolVlan ? d->vlan : nullptr;
+  int32_t result = d->UnInit(d);
+  VtrVlanHandleFree(handle);
+  if (result) Error(result);
 }
 
 void VtrDeckSelect() {
@@ -361,6 +367,11 @@ int32_t VtrTimeCodeAdd(int32_t* h, int32_t* m, int32_t* s, int32_t* f, int32_t h
   *s = ss;
   *f = ff;
   return int32_t(total);
+}
+
+int32_t VtrTimeCodeDuration(int32_t h1, int32_t m1, int32_t s1, int32_t f1, int32_t h2,
+                            int32_t m2, int32_t s2, int32_t f2) {
+  return int32_t(TCIntsToFrames(h2, m2, s2, f2, VtrFCM) - TCIntsToFrames(h1, m1, s1, f1, VtrFCM));
 }
 
 void VtrInit() {
@@ -549,12 +560,16 @@ void VtrPreRollNC(int32_t code) {
   if ((code != 2 && code != 3) || VtrCurrent < 0 || VtrCurrent >= VtrTotal) return;
   VtrStruct& r = Vtr[VtrCurrent];
   r.preRoll = VtrPreRollNumeric.Value;
+  if (r.protocol == VtrProtocolVlan && r.driver && r.driver->vlan)
+    static_cast<VlanStruct*>(r.driver->vlan)->preroll = r.preRoll;
 }
 
 void VtrPostRollNC(int32_t code) {
   if ((code != 2 && code != 3) || VtrCurrent < 0 || VtrCurrent >= VtrTotal) return;
   VtrStruct& r = Vtr[VtrCurrent];
   r.postRoll = VtrPostRollNumeric.Value;
+  if (r.protocol == VtrProtocolVlan && r.driver && r.driver->vlan)
+    static_cast<VlanStruct*>(r.driver->vlan)->postroll = r.postRoll;
 }
 
 void VtrNameDisplay() {

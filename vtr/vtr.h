@@ -30,7 +30,9 @@ using VtrLocationOp = int32_t (*)(VtrFunctionStruct*, int32_t* h, int32_t* m, in
                                   int32_t* f, int32_t* field, int32_t* status, int32_t withStatus);
 using VtrQuickLocationOp = int32_t (*)(VtrFunctionStruct*, int32_t* s, int32_t* f);
 using VtrStatusOp = int32_t (*)(VtrFunctionStruct*, int32_t* status);
-using VtrNodeOp = int32_t (*)(VtrFunctionStruct*, int32_t a, int32_t b, int32_t c);
+// SrcNodeSelect: the record node and the list of source nodes with its count.
+using VtrNodeOp = int32_t (*)(VtrFunctionStruct*, int32_t recordNode, const int32_t* sources,
+                              int32_t count);
 
 struct VtrFunctionStruct {
   char* port;               // 0: the device, a copy owned by the record
@@ -142,6 +144,10 @@ extern int32_t VtrFCM;
 // Adds two timecodes in VtrFCM; gives the total in frames.
 int32_t VtrTimeCodeAdd(int32_t* h, int32_t* m, int32_t* s, int32_t* f, int32_t h1, int32_t m1,
                        int32_t s1, int32_t f1, int32_t h2, int32_t m2, int32_t s2, int32_t f2);
+// Frames from the first timecode to the second in VtrFCM; negative when the second lies
+// before the first.
+int32_t VtrTimeCodeDuration(int32_t h1, int32_t m1, int32_t s1, int32_t f1, int32_t h2,
+                            int32_t m2, int32_t s2, int32_t f2);
 
 // The capture writer's hand-over with the front end: the frames handed to it, its exit flag
 // and the flag it sets last when it has finished.
