@@ -33,7 +33,7 @@ class VtrVlanTest : public ::testing::Test {
     dir_ = dir;
     ArenaSetDirectory(dir_ + "/run");
     VlanResetWaitMsec = 0;
-    VtrFCM = 25;
+    VtrFCM = FCM_25;
     d_ = VtrVlanInit(sim_.path().c_str(), 0);
     ASSERT_NE(d_, nullptr);
     d_->vlanNode = Node;
@@ -53,7 +53,7 @@ class VtrVlanTest : public ::testing::Test {
     unlink(arena.c_str());
     rmdir((dir_ + "/run").c_str());
     rmdir(dir_.c_str());
-    VtrFCM = 30;
+    VtrFCM = FCM_30;
   }
   SimVlanController::Node node() { return sim_.node(Node); }
   void setNode(const SimVlanController::Node& n) { sim_.setNode(Node, n); }
@@ -228,7 +228,7 @@ TEST_F(VtrVlanTest, StatusAndLocationComeFromTheNode) {
 }
 
 TEST(VtrVlanStatus, TheTransportCodesTranslate) {
-  VtrFCM = 25;
+  VtrFCM = FCM_25;
   VlanStruct v{};
   struct Row {
     int32_t transport;
@@ -296,11 +296,11 @@ TEST(VtrVlanStatus, TheTransportCodesTranslate) {
     v.speed = x.measured;
     EXPECT_EQ(VtrVlanStatusWord(&v, Node, now), x.bits) << x.varSpeed;
   }
-  VtrFCM = 30;
+  VtrFCM = FCM_30;
 }
 
 TEST(VtrVlanStatus, TheSpeedIsMeasuredBetweenReadings) {
-  VtrFCM = 25;
+  VtrFCM = FCM_25;
   VlanStruct v{};
   VtrVlanLastUpdate(&v, 1, 0, 0, 0);
   usleep(200000);
@@ -311,7 +311,7 @@ TEST(VtrVlanStatus, TheSpeedIsMeasuredBetweenReadings) {
   usleep(100000);
   VtrVlanLastUpdate(&v, 1, 0, 0, 0);
   EXPECT_LT(v.speed, 0.0f);
-  VtrFCM = 30;
+  VtrFCM = FCM_30;
 }
 
 TEST_F(VtrVlanTest, ThePollerKeepsTheNodeRecordAndStopsOnlyBetweenExchanges) {
