@@ -3,7 +3,9 @@
 // the disk recorder as the device, timecode sums and durations, and the range handlers.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,9 @@
 #include "shell/base/error.h"
 #include "shell/base/home.h"
 #include "shell/base/neighbours.h"
+#include "shell/graphics.h"
 #include "shell/menu_dispatch.h"
+#include "shell/pointer.h"
 #include "vtr/video.h"
 #include "vtr/vtr.h"
 
@@ -457,6 +461,91 @@ TEST_F(VtrTransportTest, TheEditCheckRefusesAnUnreadyDeckAndAnInhibitedTape) {
   VtrStatus = VTR_LOCAL;
   EXPECT_EQ(ErrorOf([] { VtrEditCheck(1); }), 217);
   EXPECT_TRUE(Slots::calls.empty());
+}
+
+// A pen whose pressure follows a script, one value a read (up once the script is done).
+struct ScriptedPen {
+  static inline std::deque<int16_t> pressures;
+  static inline int16_t x = 0;
+};
+class ScriptedTablet : public PointerTablet {
+ public:
+  const char* name() const override { return "Scripted pen"; }
+  int16_t maxPressure() override { return 1023; }
+  bool data(int16_t* x, int16_t* y, int16_t* pressure) override {
+    *x = ScriptedPen::x;
+    *y = 100;
+    *pressure = 0;
+    if (!ScriptedPen::pressures.empty()) {
+      *pressure = ScriptedPen::pressures.front();
+      ScriptedPen::pressures.pop_front();
+    }
+    return true;
+  }
+};
+
+class VtrPenTest : public VtrTransportTest {
+ protected:
+  static void SetUpTestSuite() {
+    PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> {
+      return std::make_unique<ScriptedTablet>();
+    };
+    PointerDevice = -1;
+    PointerInit();
+  }
+  static void TearDownTestSuite() { PointerUnInit(); }
+  void SetUp() override {
+    VtrTransportTest::SetUp();
+    ScriptedPen::pressures.clear();
+    PointerRead();
+    Slots::calls.clear();
+  }
+};
+
+TEST_F(VtrPenTest, ACueTheDeckStopsOneShortOfEndsOnAPenPress) {
+  Slots::at[0] = 1, Slots::at[1] = 0, Slots::at[2] = 0, Slots::at[3] = 9;
+  ScriptedPen::pressures = {0, 0, 0, 0, 800};
+  EXPECT_EQ(VtrCueTo(1, 0, 0, 10, 0), 1);
+  ASSERT_GE(Slots::calls.size(), 3u);
+  EXPECT_EQ(Slots::calls.front(), "CueTo 1:0:0:10");
+  EXPECT_EQ(Slots::calls.back(), "Pause");
+  EXPECT_EQ(Count(Slots::calls, "LocationRequest 1"), 5);
+}
+
+TEST_F(VtrPenTest, AStatusWaitEndsWhenTheBitsAgreeOrOnThePen) {
+  Slots::status = VTR_PLAY | VTR_STANDBY_ON;
+  EXPECT_EQ(VtrAwaitStatus(VTR_PLAY, 1, 0), 1);
+  EXPECT_EQ(VtrAwaitStatus(VTR_PLAY | VTR_REC, 0, 0), 1);
+  ScriptedPen::pressures = {0, 0, 800};
+  EXPECT_EQ(VtrAwaitStatus(VTR_REC, 1, 0), 0);
+}
+
+TEST_F(VtrPenTest, PointerControlShuttlesByThePointerAndStopsOnRelease) {
+  MenuFrameCenterX = 400;
+  VideoWidth = 720;
+  ScriptedPen::x = 400;
+  PointerRead();
+  Slots::calls.clear();
+  ScriptedPen::pressures = {800, 800};
+  VtrPointerControl();
+  ASSERT_GE(Slots::calls.size(), 2u);
+  EXPECT_EQ(Slots::calls.front(), "Shuttle 0.0");
+  EXPECT_EQ(Slots::calls.back(), "Shuttle 0.0");
+  // At the right edge of the picture the speed is 1.0.
+  ScriptedPen::x = 760;
+  PointerRead();
+  Slots::calls.clear();
+  VtrPointerControl();
+  EXPECT_EQ(Slots::calls.front(), "Shuttle 1.0");
+  EXPECT_EQ(Slots::calls.back(), "Shuttle 0.0");
+}
+
+TEST_F(VtrPenTest, AJogRunsWhileThePenIsDownThenPauses) {
+  ScriptedPen::pressures = {800, 800, 0};
+  EXPECT_EQ(VtrJogForward(), 0);
+  EXPECT_EQ(Slots::calls.front(), "Jog 1");
+  EXPECT_EQ(Slots::calls.back(), "Pause");
+  EXPECT_EQ(Count(Slots::calls, "LocationRequest 1"), 2);
 }
 
 }  // namespace
