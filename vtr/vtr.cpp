@@ -490,9 +490,13 @@ void VtrError() {
     case 4:
       InputClipSprocExit = 1;
       deckPause();
-      // Stamping the kept frames with the record-in timecode and amending the record
-      // durations belong to the deck menu's timecode entries, which are not built yet.
-      cutDestinationClip();
+      // The kept frames start at the record-in timecode.
+      if (cutDestinationClip()) {
+        if (ClipRecord* clip = ReelClipAt(DestinationReel, DestinationClip))
+          SetTimeCode(clip, VtrRecInHoursNumeric.head.Value, VtrRecInMinutesNumeric.head.Value,
+                      VtrRecInSecondsNumeric.head.Value, VtrRecInFramesNumeric.head.Value, VtrFCM);
+        VtrRecAmendDurNC(-1);
+      }
       waitForWriter();
       deckLocationProcess(0);
       break;
@@ -547,7 +551,7 @@ void VtrProtocolSC() {
 void VtrTimeCodeTypeSC() {
   if (VtrCurrent < 0 || VtrCurrent >= VtrTotal) return;
   Vtr[VtrCurrent].timeCodeType = VtrTimeCodeType;
-  VtrCallSlot(&VtrFunctionStruct::SetTimeCodeType, VtrCallRetried | VtrCallReport, Vtr[VtrCurrent].timeCodeType);
+  VtrSetTimeCodeType();
 }
 
 void VtrTransportDelayNC(int32_t code) {

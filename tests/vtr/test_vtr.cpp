@@ -353,6 +353,23 @@ TEST_F(VtrTest, ErrorCutsTheDestinationClip) {
       ClipDoDelete(3, 0);
     }
   }
+  // A pen-started capture that kept frames amends the record range afterwards.
+  {
+    ReelInit();
+    ClipRecord* clip = ReelDoAllocateClip(3, 10, -1);
+    ASSERT_NE(clip, nullptr);
+    for (int i = 0; i < 10; ++i) clip->Frame[i].No = 100 + i;
+    VtrRecStopOn = 0;
+    VtrRecInHoursNumeric.head.Value = 1;
+    VtrRecOutHoursNumeric.head.Value = 0;
+    InputFrames = 6;
+    VtrEditInProgress = 4;
+    VtrError();
+    EXPECT_EQ(ReelClipAt(3, 0)->Frames, 6);
+    EXPECT_EQ(VtrRecOutHoursNumeric.head.Value, 1);
+    VtrRecInHoursNumeric.head.Value = VtrRecOutHoursNumeric.head.Value = 0;
+    ClipDoDelete(3, 0);
+  }
   // A failed pause inside the recovery still reports its error once the recovery is done.
   Counting::result = 201;
   VtrOutputRetryNumeric.Value = 1;
