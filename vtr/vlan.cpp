@@ -197,6 +197,7 @@ int32_t VlanPortInit(VlanStruct* v, const char* device, int32_t baud) {
     return VLAN_S_SW_OPEN_ERROR;
   }
   if (int32_t st = VlanPortTermio(v, v->wr, 0, 0, 0, PortCflag(v, false), 0, 10)) {
+    v->wr = -1;  // closed by VlanPortTermio
     VlanError(v, st, "VlanInit: VlanPortTermio write-port");
     return st;
   }
@@ -206,6 +207,7 @@ int32_t VlanPortInit(VlanStruct* v, const char* device, int32_t baud) {
     return VLAN_S_SW_OPEN_ERROR;
   }
   if (int32_t st = VlanPortTermio(v, v->rd, 0, 0, 0, PortCflag(v, true), 0, 10)) {
+    v->rd = -1;
     VlanError(v, st, "VlanInit: VlanPortTermio read-port");
     return st;
   }
@@ -214,10 +216,12 @@ int32_t VlanPortInit(VlanStruct* v, const char* device, int32_t baud) {
 
 int32_t VlanPortOperateTimeout(VlanStruct* v) {
   if (int32_t st = VlanPortTermio(v, v->wr, 0, 0, 0, PortCflag(v, false), 0, 1)) {
+    v->wr = -1;
     VlanError(v, st, "VlanInit: VlanPortTermio write-port");
     return st;
   }
   if (int32_t st = VlanPortTermio(v, v->rd, 0, 0, 0, PortCflag(v, true), 0, 1)) {
+    v->rd = -1;
     VlanError(v, st, "VlanInit: VlanPortTermio read-port");
     return st;
   }
@@ -490,6 +494,7 @@ int32_t VlanRxTime(VlanStruct* v, const char* cmd, float version, int32_t flags,
 
 int32_t VlanInit(VlanStruct* v, int32_t standard, const char* device, int32_t baud) {
   if (Debug) VlanErrorOutputEnable = 1;
+  v->rd = v->wr = -1;
   if (VlanDebug) {
     std::printf("VlanInit: enter\n");
     std::printf("VlanInit: device(%s) standard(%d) baudrate(%d)\n", device ? device : "",
@@ -549,7 +554,9 @@ int32_t VlanInit(VlanStruct* v, int32_t standard, const char* device, int32_t ba
 
 int32_t VlanUnInit(VlanStruct* v) {
   if (VlanDebug) std::printf("VlanUnInit: closing rd(%d) wr(%d)\n", v->rd, v->wr);
-  SerialClose(v->rd);
-  SerialClose(v->wr);
+  // Only descriptors this handle opened: a handle whose opening failed holds -1.
+  if (v->rd >= 0) SerialClose(v->rd);
+  if (v->wr >= 0) SerialClose(v->wr);
+  v->rd = v->wr = -1;
   return 0;
 }

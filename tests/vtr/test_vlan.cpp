@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,8 +57,11 @@ TEST_F(VlanTest, InitRefusesBadArgumentsBeforeAnyPortOpens) {
     VlanStruct v{};
     EXPECT_EQ(VlanInit(&v, c.standard, c.device ? c.device : sim.path().c_str(), c.baud), c.status)
         << c.baud;
-    EXPECT_EQ(v.rd, 0);
-    EXPECT_EQ(v.wr, 0);
+    EXPECT_EQ(v.rd, -1);
+    EXPECT_EQ(v.wr, -1);
+    // Closing a handle that never opened its port closes nothing (not standard input).
+    EXPECT_EQ(VlanUnInit(&v), 0);
+    EXPECT_NE(fcntl(0, F_GETFD), -1);
     if (v.arena) usdetach(v.arena);
     if (v.usinit_fname[0]) unlink(v.usinit_fname);
   }
