@@ -8,6 +8,8 @@
 
 #include "model/clip_desktop.h"
 
+// The monitor of the deck input, as last set (0 off).
+extern int32_t AudioMonitorOn;
 void AudioMonitorSet(int32_t on);
 void AudioEndVtrCapture(ClipRecord* clip, int32_t flag);
 void AudioPlayStop();

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/process/process.h"
 #include "platform/serial/serial.h"
 #include "shell/base/home.h"
 #include "vtr/vlancmd.h"
@@ -122,13 +124,20 @@ int32_t VlanLockSet(VlanStruct* v) {
       st = VLAN_S_SW_USSETLOCK_ERROR;
     }
   }
-  v->lock_held = 1;
+  std::atomic_ref<int32_t>(v->lock_owner).store(int32_t(ProcessSelf()));
+  std::atomic_ref<int32_t>(v->lock_held).store(1);
   return st;
+}
+
+bool VlanLockHeldHere(VlanStruct* v) {
+  return std::atomic_ref<int32_t>(v->lock_held).load() &&
+         std::atomic_ref<int32_t>(v->lock_owner).load() == int32_t(ProcessSelf());
 }
 
 int32_t VlanLockUnset(VlanStruct* v) {
   int32_t st = 0;
-  v->lock_held = 0;
+  std::atomic_ref<int32_t>(v->lock_held).store(0);
+  std::atomic_ref<int32_t>(v->lock_owner).store(0);
   if (ulock_t l = CellLock(v)) {
     if (usunsetlock(l) == -1) {
       VlanError(v, VLAN_S_SW_USUNSETLOCK_ERROR, "VlanLockUnset: usunsetlock failed.");
@@ -188,6 +197,7 @@ int32_t VlanPortInit(VlanStruct* v, const char* device, int32_t baud) {
     return VLAN_S_SW_OPEN_ERROR;
   }
   if (int32_t st = VlanPortTermio(v, v->wr, 0, 0, 0, PortCflag(v, false), 0, 10)) {
+    v->wr = -1;  // closed by VlanPortTermio
     VlanError(v, st, "VlanInit: VlanPortTermio write-port");
     return st;
   }
@@ -197,6 +207,7 @@ int32_t VlanPortInit(VlanStruct* v, const char* device, int32_t baud) {
     return VLAN_S_SW_OPEN_ERROR;
   }
   if (int32_t st = VlanPortTermio(v, v->rd, 0, 0, 0, PortCflag(v, true), 0, 10)) {
+    v->rd = -1;
     VlanError(v, st, "VlanInit: VlanPortTermio read-port");
     return st;
   }
@@ -205,10 +216,12 @@ int32_t VlanPortInit(VlanStruct* v, const char* device, int32_t baud) {
 
 int32_t VlanPortOperateTimeout(VlanStruct* v) {
   if (int32_t st = VlanPortTermio(v, v->wr, 0, 0, 0, PortCflag(v, false), 0, 1)) {
+    v->wr = -1;
     VlanError(v, st, "VlanInit: VlanPortTermio write-port");
     return st;
   }
   if (int32_t st = VlanPortTermio(v, v->rd, 0, 0, 0, PortCflag(v, true), 0, 1)) {
+    v->rd = -1;
     VlanError(v, st, "VlanInit: VlanPortTermio read-port");
     return st;
   }
@@ -219,7 +232,6 @@ int32_t VlanPortWrite(VlanStruct* v, const char* bytes, int32_t count) {
   if (VlanDebug) VlanDebugPrintString("VlanPortWrite", bytes, count);
   int32_t lockStatus = VlanLockSet(v);
   if (lockStatus) VlanError(v, lockStatus, "VlanPortWrite: VlanLockSet");
-  v->lock_held = 1;
   ssize_t n = write(v->wr, bytes, size_t(count));
   if (n != count) {
     VlanError(v, VLAN_S_SW_WRITE_ERROR, "VlanPortWrite:  write n(%d) returned (%d)", count,
@@ -438,8 +450,8 @@ int32_t VlanRxChar(VlanStruct* v, const char* cmd, float version, int32_t flags,
     VlanError(v, st, "VlanRxChar[%s]: VlanRspCheck", ctx);
     return st;
   }
-  std::strncpy(out, text, size_t(n));
-  out[n] = 0;
+  // Exactly n characters, NUL-padded: the caller's buffer of n is never written past.
+  if (n > 0) std::strncpy(out, text, size_t(n));
   return 0;
 }
 
@@ -450,6 +462,7 @@ int32_t VlanRxInt(VlanStruct* v, const char* cmd, float version, int32_t flags,
     VlanError(v, st, "VlanRxInt: VlanRxChar");
     return st;
   }
+  text[VlanLineSize] = 0;
   if (std::sscanf(text, "%d", value) != 1) {
     VlanError(v, VLAN_S_VE_RX_INT_INVALID, "VlanRxInt: sscanf of rsp int failed.");
     return VLAN_S_VE_RX_INT_INVALID;
@@ -464,6 +477,7 @@ int32_t VlanRxTime(VlanStruct* v, const char* cmd, float version, int32_t flags,
     VlanError(v, st, "VlanRxTime: VlanRxChar");
     return st;
   }
+  text[VlanLineSize] = 0;
   if (std::sscanf(text, "%d:%d:%d:%d", h, m, s, f) != 4 &&
       std::sscanf(text, "%d:%d:%d.%d", h, m, s, f) != 4) {
     VlanError(v, VLAN_S_VE_RX_TIME_INVALID, "VlanRxTime: sscanf of rsp failed.");
@@ -480,6 +494,7 @@ int32_t VlanRxTime(VlanStruct* v, const char* cmd, float version, int32_t flags,
 
 int32_t VlanInit(VlanStruct* v, int32_t standard, const char* device, int32_t baud) {
   if (Debug) VlanErrorOutputEnable = 1;
+  v->rd = v->wr = -1;
   if (VlanDebug) {
     std::printf("VlanInit: enter\n");
     std::printf("VlanInit: device(%s) standard(%d) baudrate(%d)\n", device ? device : "",
@@ -507,7 +522,7 @@ int32_t VlanInit(VlanStruct* v, int32_t standard, const char* device, int32_t ba
     return st;
   }
   if (first) {
-    if (int32_t st = VlanCmdReset(v, " ")) {
+    if (int32_t st = VlanCmdReset(v, ' ')) {
       VlanError(v, st, "VlanInit: VlanCmdReset");
       return st;
     }
@@ -539,7 +554,9 @@ int32_t VlanInit(VlanStruct* v, int32_t standard, const char* device, int32_t ba
 
 int32_t VlanUnInit(VlanStruct* v) {
   if (VlanDebug) std::printf("VlanUnInit: closing rd(%d) wr(%d)\n", v->rd, v->wr);
-  SerialClose(v->rd);
-  SerialClose(v->wr);
+  // Only descriptors this handle opened: a handle whose opening failed holds -1.
+  if (v->rd >= 0) SerialClose(v->rd);
+  if (v->wr >= 0) SerialClose(v->wr);
+  v->rd = v->wr = -1;
   return 0;
 }

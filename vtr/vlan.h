@@ -42,6 +42,9 @@ struct VlanStruct {
   int32_t last_hours, last_minutes, last_seconds, last_frames;
   int32_t last_time[2];
   float speed;
+  // Who holds the port lock through this handle (ProcessSelf), 0 when nobody: the poller
+  // and the main process share the handle, and only the holder may release the lock.
+  int32_t lock_owner;
 };
 
 extern int32_t VlanDebug;
@@ -72,8 +75,8 @@ int32_t VlanTxInt(VlanStruct* v, const char* cmd, int32_t format, int32_t bare, 
 int32_t VlanTxTime(VlanStruct* v, const char* cmd, int32_t h, int32_t m, int32_t s, int32_t f,
                    float version, int32_t flags, const char* ctx);
 int32_t VlanRx(VlanStruct* v, const char* cmd, float version, int32_t flags, const char* ctx);
-// Copies the first n characters of the answer into text, which has room for n + 1: the
-// text is always terminated.
+// Copies the first n characters of the answer into text, NUL-padded to n and not
+// terminated when the answer is as long (the answer itself is scanned terminated).
 int32_t VlanRxChar(VlanStruct* v, const char* cmd, float version, int32_t flags,
                    const char* ctx, int32_t n, char* text);
 int32_t VlanRxInt(VlanStruct* v, const char* cmd, float version, int32_t flags,
@@ -98,6 +101,8 @@ int32_t VlanLockUsinitFname(VlanStruct* v, const char* device);
 int32_t VlanLockCreate(VlanStruct* v, int32_t* first);
 int32_t VlanLockSet(VlanStruct* v);
 int32_t VlanLockUnset(VlanStruct* v);
+// Whether the port lock is held through this handle by the calling process.
+bool VlanLockHeldHere(VlanStruct* v);
 
 void VlanDebugEnable();
 void VlanDebugDisable();

@@ -78,7 +78,7 @@ int32_t VlanError(VlanStruct* v, int32_t status, const char* fmt, ...) {
     if (savedErrno) std::fprintf(stderr, "errno(%d): (%s)\n", savedErrno, std::strerror(savedErrno));
   }
   // Only a lock that exists is released: a failure before the lock step leaves it alone.
-  if (v && v->lock_held && v->lock_cell) VlanLockUnset(v);
+  if (v && v->lock_cell && VlanLockHeldHere(v)) VlanLockUnset(v);
   return VlanErrorTranslate(v, status);
 }
 

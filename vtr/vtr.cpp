@@ -16,13 +16,15 @@
 #include "platform/process/process.h"
 #include "shell/base/error.h"
 #include "shell/base/eval.h"
+#include "shell/base/home.h"
+#include "shell/graphics.h"
 #include "shell/base/message.h"
 #include "shell/menu_dispatch.h"
 #include "shell/menu_draw.h"
 #include "shell/menu_window.h"
 #include "shell/pointer.h"
 #include "vtr/sony.h"
-#include "vtr/vlan_deck.h"
+#include "vtr/vtrvlan.h"
 #include "vtr/vtrWsd.h"
 
 NumericRecord FramesPerSecondNumeric = {{25}, {1}, {60}, 1};
@@ -49,7 +51,30 @@ int32_t VtrStatus = 0;
 int32_t VtrEditInProgress = 0, VtrEditActive = 0;
 int32_t VtrStopOnExit = 1;
 int32_t VtrDevice = 1;
-int32_t VtrFCM = 30;
+FrameCodeModes VtrFCM = FCM_30;
+int32_t VtrHours = 0, VtrMinutes = 0, VtrSeconds = 0, VtrFrames = 0, VtrField = 0;
+int32_t VtrEditActivePrevious = 0;
+
+#define VTR_TC_FIELD(group, max)                                                         \
+  {{{0}, {0}, {max}, 1.0f}, &Vtr##group##HoursNumeric.head, &Vtr##group##MinutesNumeric.head, \
+   &Vtr##group##SecondsNumeric.head, &Vtr##group##FramesNumeric.head, &VtrFCM}
+#define VTR_TC_GROUP(group)                                                               \
+  NumericTcStruct Vtr##group##HoursNumeric = VTR_TC_FIELD(group, 23);                     \
+  NumericTcStruct Vtr##group##MinutesNumeric = VTR_TC_FIELD(group, 59);                   \
+  NumericTcStruct Vtr##group##SecondsNumeric = VTR_TC_FIELD(group, 59);                   \
+  NumericTcStruct Vtr##group##FramesNumeric = VTR_TC_FIELD(group, 24);
+VTR_TC_GROUP(Cue)
+VTR_TC_GROUP(RecIn)
+VTR_TC_GROUP(RecOut)
+VTR_TC_GROUP(RecDur)
+VTR_TC_GROUP(PlayIn)
+VTR_TC_GROUP(PlayOut)
+VTR_TC_GROUP(PlayDur)
+#undef VTR_TC_GROUP
+#undef VTR_TC_FIELD
+NumericRecord VtrRecStopAfterNumeric = {{0}, {1}, {65534}, 1.0f};
+NumericRecord VtrPlayStopAfterNumeric = {{0}, {1}, {65534}, 1.0f};
+int32_t VtrRecStartOn = 0, VtrRecStopOn = 0, VtrPlayStartOn = 0, VtrPlayStopOn = 3;
 
 int32_t InputFrames = 0;
 std::atomic<int32_t> InputClipSprocExit{0};
@@ -100,42 +125,14 @@ void loadMirrors(const VtrStruct& r) {
   VtrTimeCodeType = r.timeCodeType;
 }
 
-// The 9.102 operations the deck table runs itself, through the calling contract.
-void deckPause() {
-  AudioMonitorSet(0);
-  VtrCallSlot(&VtrFunctionStruct::Pause, VtrCallReady | VtrCallRetried | VtrCallRecover | VtrCallReport);
-}
-
-void deckStop() {
-  AudioMonitorSet(0);
-  VtrCallSlot(&VtrFunctionStruct::Stop, VtrCallReady | VtrCallRetried | VtrCallRecover | VtrCallReport);
-}
-
-void deckAuto(int32_t on) {
-  VtrCallSlot(&VtrFunctionStruct::Auto, VtrCallRetried | VtrCallRecover | VtrCallReport, on);
-}
-
-void deckEditOff() {
-  VtrCallSlot(&VtrFunctionStruct::EditOff, VtrCallRetried | VtrCallRecover | VtrCallReport);
-}
-
-void deckEditVideo(int32_t mask) {
-  VtrCallSlot(&VtrFunctionStruct::EditVideo, VtrCallRetried | VtrCallRecover | VtrCallReport, mask);
-}
-
-void deckStandbySet(int32_t on) { VtrCallSlot(&VtrFunctionStruct::Standby, 0, on); }
-
-void deckLocationProcess(int32_t action) {
-  if (action == 0) {
-    PointerStream();
-    PointerSwitchStream();
-  }
-  if (VtrDevice != 1) return;
-  VtrFunctionStruct* d = VtrCurrentDriver();
-  if (!d || !d->LocationProcess) return;
-  std::atomic_ref<int32_t>(d->processor).store(MpDiskReadProcessor);
-  if (d->LocationProcess(d, action) != 0) ErrorUnix("VtrLocationProcess");
-}
+// The transport operations the deck table runs itself.
+void deckPause() { VtrPause(); }
+void deckStop() { VtrStop(); }
+void deckAuto(int32_t on) { VtrAuto(on); }
+void deckEditOff() { VtrEditOff(); }
+void deckEditVideo(int32_t mask) { VtrEditVideo(mask); }
+void deckStandbySet(int32_t on) { VtrStandbySet(on); }
+void deckLocationProcess(int32_t action) { VtrLocationProcess(action); }
 
 void VtrDeckInit(int32_t i) {
   VtrStruct& r = Vtr[i];
@@ -164,6 +161,8 @@ void VtrDeckInit(int32_t i) {
       r.driver->vlanNode = r.vlanNode;
       r.driver->vlan = VtrVlanHandleAllocate();
       if (!r.driver->vlan) Error(220);
+      static_cast<VlanStruct*>(r.driver->vlan)->preroll = r.preRoll;
+      static_cast<VlanStruct*>(r.driver->vlan)->postroll = r.postRoll;
       break;
     case VtrProtocolSony:
     case VtrProtocolBts:
@@ -185,7 +184,11 @@ void VtrDeckUnInit(int32_t i) {
   if (!r.defined || !r.driver || !r.driver->UnInit) return;
   VtrFunctionStruct* d = r.driver;
   r.driver = nullptr;
-  if (int32_t result = d->UnInit(d)) Error(result);
+  // The V-LAN handle is the front end's: it goes once the driver has ended.
+  void* handle = r.protocol == VtrProtocolVlan ? d->vlan : nullptr;
+  int32_t result = d->UnInit(d);
+  VtrVlanHandleFree(handle);
+  if (result) Error(result);
 }
 
 void VtrDeckSelect() {
@@ -363,6 +366,11 @@ int32_t VtrTimeCodeAdd(int32_t* h, int32_t* m, int32_t* s, int32_t* f, int32_t h
   return int32_t(total);
 }
 
+int32_t VtrTimeCodeDuration(int32_t h1, int32_t m1, int32_t s1, int32_t f1, int32_t h2,
+                            int32_t m2, int32_t s2, int32_t f2) {
+  return int32_t(TCIntsToFrames(h2, m2, s2, f2, VtrFCM) - TCIntsToFrames(h1, m1, s1, f1, VtrFCM));
+}
+
 void VtrInit() {
   VtrNoneIndex = VtrTotal;
   Vtr[VtrTotal] = VtrStruct{};
@@ -378,6 +386,10 @@ void VtrInit() {
     ClockTicksPerFrame = 40000.0f;
   }
   VtrFCM = GetDefaultFCM();
+  for (NumericTcStruct* frames : {&VtrCueFramesNumeric, &VtrRecInFramesNumeric, &VtrRecOutFramesNumeric,
+                                  &VtrRecDurFramesNumeric, &VtrPlayInFramesNumeric,
+                                  &VtrPlayOutFramesNumeric, &VtrPlayDurFramesNumeric})
+    frames->head.Max = VideoStandard == 1 ? 29 : 24;
   VideoFrameCountSet(1);
 }
 
@@ -478,9 +490,13 @@ void VtrError() {
     case 4:
       InputClipSprocExit = 1;
       deckPause();
-      // Stamping the kept frames with the record-in timecode and amending the record
-      // durations belong to the deck menu's timecode entries, which are not built yet.
-      cutDestinationClip();
+      // The kept frames start at the record-in timecode.
+      if (cutDestinationClip()) {
+        if (ClipRecord* clip = ReelClipAt(DestinationReel, DestinationClip))
+          SetTimeCode(clip, VtrRecInHoursNumeric.head.Value, VtrRecInMinutesNumeric.head.Value,
+                      VtrRecInSecondsNumeric.head.Value, VtrRecInFramesNumeric.head.Value, VtrFCM);
+        VtrRecAmendDurNC(-1);
+      }
       waitForWriter();
       deckLocationProcess(0);
       break;
@@ -514,7 +530,6 @@ void VtrEditAbort() {
   Error(205);
 }
 
-void VtrVideoIdle() {}
 
 void VtrCheckSelection() {
   if (VtrCurrent < 0 || VtrCurrent >= VtrTotal || !portBusy(Vtr[VtrCurrent].port)) return;
@@ -536,7 +551,7 @@ void VtrProtocolSC() {
 void VtrTimeCodeTypeSC() {
   if (VtrCurrent < 0 || VtrCurrent >= VtrTotal) return;
   Vtr[VtrCurrent].timeCodeType = VtrTimeCodeType;
-  VtrCallSlot(&VtrFunctionStruct::SetTimeCodeType, VtrCallRetried | VtrCallReport, Vtr[VtrCurrent].timeCodeType);
+  VtrSetTimeCodeType();
 }
 
 void VtrTransportDelayNC(int32_t code) {
@@ -549,12 +564,16 @@ void VtrPreRollNC(int32_t code) {
   if ((code != 2 && code != 3) || VtrCurrent < 0 || VtrCurrent >= VtrTotal) return;
   VtrStruct& r = Vtr[VtrCurrent];
   r.preRoll = VtrPreRollNumeric.Value;
+  if (r.protocol == VtrProtocolVlan && r.driver && r.driver->vlan)
+    static_cast<VlanStruct*>(r.driver->vlan)->preroll = r.preRoll;
 }
 
 void VtrPostRollNC(int32_t code) {
   if ((code != 2 && code != 3) || VtrCurrent < 0 || VtrCurrent >= VtrTotal) return;
   VtrStruct& r = Vtr[VtrCurrent];
   r.postRoll = VtrPostRollNumeric.Value;
+  if (r.protocol == VtrProtocolVlan && r.driver && r.driver->vlan)
+    static_cast<VlanStruct*>(r.driver->vlan)->postroll = r.postRoll;
 }
 
 void VtrNameDisplay() {
@@ -619,3 +638,464 @@ const ConfigCommand VtrConfigCommands[] = {
     {nullptr, 0, 0, nullptr},
 };
 int VtrConfig(const char* line) { return ConfigParseCommands(line, VtrConfigCommands); }
+
+// ---- deck transport, timecode entry and location ----
+
+namespace {
+
+constexpr unsigned Moves = VtrCallReady | VtrCallRetried | VtrCallRecover | VtrCallReport;
+
+bool recorderIsDevice() {
+  return ddrDevice() == 1 && VtrNeighbours.DdrValid && VtrNeighbours.DdrValid();
+}
+
+template <class Slot>
+bool hasSlot(Slot VtrFunctionStruct::*slot) {
+  VtrFunctionStruct* d = VtrCurrentDriver();
+  return d && d->*slot;
+}
+
+// The deck timecode from the recorder's frame number, counted from 00:00:00:00.
+void timeFromRecorder() {
+  if (VtrNeighbours.DdrUpdateFrameNumber) VtrNeighbours.DdrUpdateFrameNumber();
+  int32_t frame = VtrNeighbours.DdrFrame ? *VtrNeighbours.DdrFrame : 0;
+  if (VtrNeighbours.DdrRecordStartFrame) *VtrNeighbours.DdrRecordStartFrame = frame;
+  if (ddrDevice() == 1)
+    VtrTimeCodeAdd(&VtrHours, &VtrMinutes, &VtrSeconds, &VtrFrames, 0, 0, 0, 0, 0, 0, 0, frame);
+}
+
+int32_t jog(int32_t frames) {
+  AudioMonitorSet(0);
+  if (hasSlot(&VtrFunctionStruct::Jog) && VtrCheckReady() == 0)
+    VtrCallSlot(&VtrFunctionStruct::Jog, VtrCallReport, frames);
+  while (PointerRead()) VtrVideoIdle();
+  return VtrPause();
+}
+
+// The four values of a timecode group.
+struct Tc {
+  int32_t h, m, s, f;
+};
+Tc groupTime(const NumericTcStruct& hours) {
+  return {hours.Hours->Value, hours.Minutes->Value, hours.Seconds->Value, hours.Frames->Value};
+}
+void setGroup(NumericTcStruct& hours, int32_t frames) {
+  int h, m, s, f;
+  TCFramesToInts(frames < 0 ? 0 : frames, &h, &m, &s, &f, VtrFCM);
+  hours.Hours->Value = h;
+  hours.Minutes->Value = m;
+  hours.Seconds->Value = s;
+  hours.Frames->Value = f;
+}
+int32_t groupFrames(const NumericTcStruct& hours) {
+  Tc t = groupTime(hours);
+  return int32_t(TCIntsToFrames(t.h, t.m, t.s, t.f, VtrFCM));
+}
+void updateGroup(NumericTcStruct& hours, int32_t flag) {
+  MenuUpdate(hours.Hours, flag);
+  MenuUpdate(hours.Minutes, flag);
+  MenuUpdate(hours.Seconds, flag);
+  MenuUpdate(hours.Frames, flag);
+}
+void entry(NumericTcStruct& hours) {
+  hours.Hours->Value = VtrHours;
+  hours.Minutes->Value = VtrMinutes;
+  hours.Seconds->Value = VtrSeconds;
+  hours.Frames->Value = VtrFrames;
+}
+void step(NumericTcStruct& hours, long frames) { NumericTcStructAddDuration(hours, frames); }
+void stepCount(NumericRecord& count, int32_t by) {
+  int32_t next = count.Value + by;
+  if (next >= count.Min && next <= count.Max) count.Value = next;
+}
+void cueGroup(NumericTcStruct& hours) {
+  while (PointerRead()) {
+  }
+  Tc t = groupTime(hours);
+  VtrCueTo(t.h, t.m, t.s, t.f, 0);
+}
+
+// The amending rule of one range: out is never before in; stop mode 3 puts out at in plus
+// the stop-after count, any other mode takes the count from the range.
+struct Range {
+  NumericTcStruct &in, &out, &dur;
+  NumericRecord& stopAfter;
+  int32_t& stopOn;
+};
+Range recordRange() {
+  return {VtrRecInHoursNumeric, VtrRecOutHoursNumeric, VtrRecDurHoursNumeric, VtrRecStopAfterNumeric,
+          VtrRecStopOn};
+}
+Range playRange() {
+  return {VtrPlayInHoursNumeric, VtrPlayOutHoursNumeric, VtrPlayDurHoursNumeric,
+          VtrPlayStopAfterNumeric, VtrPlayStopOn};
+}
+void validate(NumericTcStruct& hours) { NumericTcStructValidateDisplay(&hours); }
+
+void amend(Range r, int32_t code) {
+  if (code == 2) {
+    validate(r.in);
+    validate(r.out);
+  }
+  int32_t in = groupFrames(r.in);
+  if (groupFrames(r.out) < in) setGroup(r.out, in);
+  if (r.stopOn == 3) {
+    setGroup(r.out, in + r.stopAfter.Value);
+  } else {
+    int32_t length = groupFrames(r.out) - in;
+    if (length >= r.stopAfter.Min && length <= r.stopAfter.Max) r.stopAfter.Value = length;
+  }
+  updateGroup(r.out, 1);
+  setGroup(r.dur, groupFrames(r.out) - in);
+  updateGroup(r.dur, 1);
+  MenuUpdate(&r.stopAfter, 1);
+}
+
+void durationChanged(Range r, int32_t code) {
+  if (code == 2) validate(r.dur);
+  int32_t length = groupFrames(r.dur);
+  if (length >= r.stopAfter.Min && length <= r.stopAfter.Max) r.stopAfter.Value = length;
+  setGroup(r.out, groupFrames(r.in) + length);
+  updateGroup(r.out, 1);
+  MenuUpdate(&r.stopAfter, 1);
+}
+
+void stopAfterChanged(Range r, int32_t code, void (*amendNC)(int32_t)) {
+  (void)code;
+  setGroup(r.out, groupFrames(r.in) + r.stopAfter.Value);
+  updateGroup(r.out, 1);
+  amendNC(-1);
+}
+
+char StatusBuffer[400];
+
+}  // namespace
+
+int32_t VtrPlay() {
+  if (!hasSlot(&VtrFunctionStruct::Play)) return 0;
+  if (int32_t refused = VtrCheckReady()) return refused;
+  AudioMonitorSet(VtrAudioCapture || Debug ? 1 : 0);
+  return VtrCallSlot(&VtrFunctionStruct::Play, VtrCallRetried | VtrCallRecover | VtrCallReport, 1.0f);
+}
+
+int32_t VtrRoll() {
+  AudioMonitorSet(0);
+  return VtrCallSlot(&VtrFunctionStruct::Roll, Moves, 1.0f);
+}
+
+int32_t VtrReverse() {
+  if (!hasSlot(&VtrFunctionStruct::Play)) return 0;
+  if (int32_t refused = VtrCheckReady()) return refused;
+  AudioMonitorSet(VtrAudioCapture);
+  return VtrCallSlot(&VtrFunctionStruct::Play, VtrCallRecover | VtrCallReport, -1.0f);
+}
+
+int32_t VtrShuttle(float speed) {
+  AudioMonitorSet(0);
+  if (VtrDevice == 1 && hasSlot(&VtrFunctionStruct::Shuttle))
+    return VtrCallSlot(&VtrFunctionStruct::Shuttle, VtrCallReady | VtrCallReport, speed);
+  if (recorderIsDevice() && VtrNeighbours.DdrVariablePlay) VtrNeighbours.DdrVariablePlay(speed);
+  return 0;
+}
+
+int32_t VtrStop() {
+  AudioMonitorSet(0);
+  return VtrCallSlot(&VtrFunctionStruct::Stop, Moves);
+}
+
+int32_t VtrPause() {
+  AudioMonitorSet(0);
+  return VtrCallSlot(&VtrFunctionStruct::Pause, Moves);
+}
+
+int32_t VtrFastForward() {
+  AudioMonitorSet(0);
+  return VtrCallSlot(&VtrFunctionStruct::FastForward, Moves);
+}
+
+int32_t VtrRewind() {
+  AudioMonitorSet(0);
+  return VtrCallSlot(&VtrFunctionStruct::Rewind, Moves);
+}
+
+int32_t VtrJogForward() { return jog(1); }
+int32_t VtrJogReverse() { return jog(-1); }
+
+int32_t VtrAutoEdit() { return VtrCallSlot(&VtrFunctionStruct::AutoEdit, Moves); }
+
+int32_t VtrAuto(int32_t on) {
+  return VtrCallSlot(&VtrFunctionStruct::Auto, VtrCallRetried | VtrCallRecover | VtrCallReport, on);
+}
+
+int32_t VtrEditVideo(int32_t mask) {
+  return VtrCallSlot(&VtrFunctionStruct::EditVideo, VtrCallRetried | VtrCallRecover | VtrCallReport, mask);
+}
+
+int32_t VtrEditOn() {
+  return VtrCallSlot(&VtrFunctionStruct::EditOn, VtrCallRetried | VtrCallRecover | VtrCallReport);
+}
+
+int32_t VtrEditOff() {
+  return VtrCallSlot(&VtrFunctionStruct::EditOff, VtrCallRetried | VtrCallRecover | VtrCallReport);
+}
+
+int32_t VtrSetTimeCodeType() {
+  if (VtrCurrent < 0 || VtrCurrent >= VtrTotal) return 0;
+  return VtrCallSlot(&VtrFunctionStruct::SetTimeCodeType, VtrCallRetried | VtrCallReport,
+                     Vtr[VtrCurrent].timeCodeType);
+}
+
+int32_t VtrTapeEE() {
+  return VtrCallSlot(&VtrFunctionStruct::TapeEE, VtrCallReady | VtrCallReport,
+                     int32_t((VtrStatus & VTR_EE) ? 0 : 1));
+}
+
+int32_t VtrStandby() {
+  return VtrCallSlot(&VtrFunctionStruct::Standby, VtrCallReady | VtrCallReport,
+                     int32_t((VtrStatus & VTR_STANDBY_ON) ? 0 : 1));
+}
+
+int32_t VtrStandbySet(int32_t on) { return VtrCallSlot(&VtrFunctionStruct::Standby, 0, on); }
+
+int32_t VtrPreroll() {
+  return VtrCallSlot(&VtrFunctionStruct::Preroll, VtrCallRetried | VtrCallReport, VtrPreRollNumeric.Value);
+}
+
+int32_t VtrResetInOut() {
+  VtrCallSlot(&VtrFunctionStruct::ResetInOut, 0);
+  return 0;
+}
+
+int32_t VtrSetIn(int32_t h, int32_t m, int32_t s, int32_t f, int32_t field) {
+  return VtrCallSlot(&VtrFunctionStruct::SetIn, VtrCallRetried | VtrCallReport, h, m, s, f, field);
+}
+
+int32_t VtrSetOut(int32_t h, int32_t m, int32_t s, int32_t f, int32_t field) {
+  return VtrCallSlot(&VtrFunctionStruct::SetOut, VtrCallRetried | VtrCallReport, h, m, s, f, field);
+}
+
+int32_t VtrCueTo(int32_t h, int32_t m, int32_t s, int32_t f, int32_t field) {
+  // A deck that cannot cue (the no-deck record) is not waited for.
+  if (VtrDevice == 1 && hasSlot(&VtrFunctionStruct::CueTo)) {
+    VtrCallSlot(&VtrFunctionStruct::CueTo, VtrCallReport, h, m, s, f, field);
+    VtrField = field;
+    for (;;) {
+      if (IdleFunction) {
+        IdleFunction();
+        if (VtrHours == h && VtrMinutes == m && VtrSeconds == s && VtrFrames == f && VtrField == field)
+          return 0;
+      } else {
+        VtrUpdateTimeCode(1);
+        if (VtrHours == h && VtrMinutes == m && VtrSeconds == s && VtrFrames == f) return 0;
+      }
+      if (PointerRead()) {
+        VtrPause();
+        return 1;
+      }
+    }
+  }
+  if (recorderIsDevice() && VtrNeighbours.DdrGoTo)
+    VtrNeighbours.DdrGoTo(std::abs(VtrTimeCodeDuration(0, 0, 0, 0, h, m, s, f)));
+  return 0;
+}
+
+int32_t VtrLocationRequest(int32_t withStatus) {
+  if (VtrDevice == 1 && VtrCurrentDriver())
+    return VtrCallSlot(&VtrFunctionStruct::LocationRequest, VtrCallRetried | VtrCallReport, &VtrHours,
+                       &VtrMinutes, &VtrSeconds, &VtrFrames, &VtrField, &VtrStatus, withStatus);
+  if (recorderIsDevice()) timeFromRecorder();
+  return 0;
+}
+
+int32_t VtrQuickLocationRequest() {
+  return VtrCallSlot(&VtrFunctionStruct::QuickLocationRequest, VtrCallReport, &VtrSeconds, &VtrFrames);
+}
+
+int32_t VtrStatusRequest() {
+  return VtrCallSlot(&VtrFunctionStruct::StatusRequest, VtrCallReport, &VtrStatus);
+}
+
+int32_t VtrSrcNodeSelect(int32_t recordNode, const int32_t* sources, int32_t count) {
+  return VtrCallSlot(&VtrFunctionStruct::SrcNodeSelect, VtrCallReport, recordNode, sources, count);
+}
+
+int32_t VtrLocationProcess(int32_t action) {
+  if (action == 0) {
+    PointerStream();
+    PointerSwitchStream();
+  }
+  if (VtrDevice != 1) return 0;
+  VtrFunctionStruct* d = VtrCurrentDriver();
+  if (!d || !d->LocationProcess) return 0;
+  std::atomic_ref<int32_t>(d->processor).store(MpDiskReadProcessor);
+  if (d->LocationProcess(d, action) != 0) ErrorUnix("VtrLocationProcess");
+  return 0;
+}
+
+void VtrPointerControl() {
+  auto speedAt = [] {
+    return float((double(PointerX) - double(MenuFrameCenterX)) / (double(VideoWidth) * 0.5));
+  };
+  VtrShuttle(speedAt());
+  while (PointerRead()) {
+    VtrVideoIdle();
+    if (PointerDeltaX != 0) VtrShuttle(speedAt());
+  }
+  VtrShuttle(0.0f);
+}
+
+int32_t VtrAwaitStatus(int32_t mask, int32_t state, int32_t display) {
+  if (VideoDebug) std::printf("Await %s Status : %s\n", state ? "for" : "NOT", PrintStatus(mask));
+  for (;;) {
+    if (display) {
+      frontbuffer(1);
+      backbuffer(1);
+      VideoGrabFrame(1);
+    }
+    VtrUpdateTimeCode(1);
+    if (PointerReadPressure()) return 0;
+    if (((VtrStatus & mask) == mask) == (state != 0)) return 1;
+  }
+}
+
+void VtrUpdateTimeCode(int32_t force) {
+  int32_t before = VtrStatus;
+  if (VtrDevice == 1) {
+    VtrLocationRequest(1);
+  } else if (VtrNeighbours.DdrMenu && *VtrNeighbours.DdrMenu && VtrNeighbours.DdrValid &&
+             VtrNeighbours.DdrValid()) {
+    timeFromRecorder();
+  }
+  int32_t flag = force ? 1 : 0;
+  MenuUpdate(&VtrHours, flag);
+  MenuUpdate(&VtrMinutes, flag);
+  MenuUpdate(&VtrSeconds, flag);
+  MenuUpdate(&VtrFrames, flag);
+  if (VtrStatus != before || VtrEditActive != VtrEditActivePrevious) {
+    // Drop-frame counting follows the tape only while the video debug flag is on.
+    if (GetDefaultFCM() == FCM_30)
+      VtrFCM = (VtrStatus & VTR_DROP_FRAME) && VideoDebug ? FCM_30_DROP : GetDefaultFCM();
+    if (VtrStatus & VTR_NO_CASSETTE) VtrFCM = GetDefaultFCM();
+    MenuUpdate(&VtrStatus, flag);
+    if (VideoDebug) std::printf("          Status : %s\n", PrintStatus(VtrStatus));
+  }
+  VtrEditActivePrevious = VtrEditActive;
+}
+
+void VtrEditCheck(int32_t editCode) {
+  if (!(VtrStatus & VTR_LOCAL)) VtrStatusRequest();
+  if (int32_t refused = VtrCheckReady()) Error(refused);
+  if (editCode >= 10 && editCode <= 18 && (VtrStatus & VTR_REC_INHIBIT)) Error(219);
+  PointerSuppressed();
+}
+
+const char* PrintStatus(int32_t status) {
+  static const char* const names[29] = {
+      "LOCAL", "NO_CASSETTE", "PLAY", "REC", "FASTFORWARD", "REWIND", "EJECT", "STOP",
+      "STANDBY_ON", "CUEUP_COMPLETE", "STILL", "DIRECTION_POS", "DIRECTION_NEG", "VARISPEED",
+      "JOG", "SHUTTLE", "PREROLL", "PREVIEW", "AUTOEDIT", "REVIEW", "EDIT", "EE", "INSERT",
+      "ASSEMBLE", "VIDEO", "REC_INHIBIT", "EOT", "", "DROP_FRAME"};
+  StatusBuffer[0] = 0;
+  auto add = [](const char* name) {
+    std::strncat(StatusBuffer, " ", sizeof StatusBuffer - std::strlen(StatusBuffer) - 1);
+    std::strncat(StatusBuffer, name, sizeof StatusBuffer - std::strlen(StatusBuffer) - 1);
+  };
+  for (int bit = 0; bit <= 24; ++bit)
+    if (status & (1 << bit)) add(names[bit]);
+  for (int bit : {28, 25, 26})
+    if (status & (1 << bit)) add(names[bit]);
+  return StatusBuffer;
+}
+
+void VtrVideoIdle() {
+  backbuffer(1);
+  frontbuffer(1);
+  VideoGrabFrame(1);
+  VtrUpdateTimeCode(1);
+  if (VideoDebug) MenuUpdate(&VideoDroppedFrame, 1);
+}
+
+void VtrCueMenuUpdate() { updateGroup(VtrCueHoursNumeric, 1); }
+void VtrPlayInMenuUpdate() { updateGroup(VtrPlayInHoursNumeric, 1); }
+
+void VtrCueEntry() {
+  entry(VtrCueHoursNumeric);
+  VtrCueMenuUpdate();
+}
+void VtrCueInc() {
+  step(VtrCueHoursNumeric, 1);
+  VtrCueMenuUpdate();
+}
+void VtrCueDec() {
+  step(VtrCueHoursNumeric, -1);
+  VtrCueMenuUpdate();
+}
+void VtrCue() { cueGroup(VtrCueHoursNumeric); }
+
+void VtrRecInEntry() {
+  entry(VtrRecInHoursNumeric);
+  VtrRecAmendDurNC(-1);
+}
+void VtrRecInInc() {
+  step(VtrRecInHoursNumeric, 1);
+  VtrRecAmendDurNC(-1);
+}
+void VtrRecInDec() {
+  step(VtrRecInHoursNumeric, -1);
+  VtrRecAmendDurNC(-1);
+}
+void VtrRecIn() { cueGroup(VtrRecInHoursNumeric); }
+
+void VtrRecOutEntry() {
+  entry(VtrRecOutHoursNumeric);
+  VtrRecAmendDurNC(-1);
+}
+void VtrRecOutInc() {
+  step(VtrRecOutHoursNumeric, 1);
+  stepCount(VtrRecStopAfterNumeric, 1);
+  VtrRecAmendDurNC(-1);
+}
+void VtrRecOutDec() {
+  step(VtrRecOutHoursNumeric, -1);
+  stepCount(VtrRecStopAfterNumeric, -1);
+  VtrRecAmendDurNC(-1);
+}
+void VtrRecOut() { cueGroup(VtrRecOutHoursNumeric); }
+
+void VtrPlayInEntry() {
+  entry(VtrPlayInHoursNumeric);
+  VtrPlayAmendDurNC(-1);
+  VtrPlayInMenuUpdate();
+}
+void VtrPlayInInc() {
+  step(VtrPlayInHoursNumeric, 1);
+  VtrPlayAmendDurNC(-1);
+}
+void VtrPlayInDec() {
+  step(VtrPlayInHoursNumeric, -1);
+  VtrPlayAmendDurNC(-1);
+}
+void VtrPlayIn() { cueGroup(VtrPlayInHoursNumeric); }
+
+void VtrPlayOutEntry() {
+  entry(VtrPlayOutHoursNumeric);
+  VtrPlayAmendDurNC(-1);
+}
+void VtrPlayOutInc() {
+  step(VtrPlayOutHoursNumeric, 1);
+  stepCount(VtrPlayStopAfterNumeric, 1);
+  VtrPlayAmendDurNC(-1);
+}
+void VtrPlayOutDec() {
+  step(VtrPlayOutHoursNumeric, -1);
+  stepCount(VtrPlayStopAfterNumeric, -1);
+  VtrPlayAmendDurNC(-1);
+}
+void VtrPlayOut() { cueGroup(VtrPlayOutHoursNumeric); }
+
+void VtrRecAmendDurNC(int32_t code) { amend(recordRange(), code); }
+void VtrRecDurNC(int32_t code) { durationChanged(recordRange(), code); }
+void VtrRecStopAfterNC(int32_t code) { stopAfterChanged(recordRange(), code, VtrRecAmendDurNC); }
+void VtrPlayAmendDurNC(int32_t code) { amend(playRange(), code); }
+void VtrPlayDurNC(int32_t code) { durationChanged(playRange(), code); }
+void VtrPlayStopAfterNC(int32_t code) { stopAfterChanged(playRange(), code, VtrPlayAmendDurNC); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "model/clip_desktop.h"
+#include "model/timecode.h"
 #include "platform/arena/arena.h"
 #include "shell/base/config.h"
 #include "shell/base/numeric_record.h"
@@ -30,7 +31,9 @@ using VtrLocationOp = int32_t (*)(VtrFunctionStruct*, int32_t* h, int32_t* m, in
                                   int32_t* f, int32_t* field, int32_t* status, int32_t withStatus);
 using VtrQuickLocationOp = int32_t (*)(VtrFunctionStruct*, int32_t* s, int32_t* f);
 using VtrStatusOp = int32_t (*)(VtrFunctionStruct*, int32_t* status);
-using VtrNodeOp = int32_t (*)(VtrFunctionStruct*, int32_t a, int32_t b, int32_t c);
+// SrcNodeSelect: the record node and the list of source nodes with its count.
+using VtrNodeOp = int32_t (*)(VtrFunctionStruct*, int32_t recordNode, const int32_t* sources,
+                              int32_t count);
 
 struct VtrFunctionStruct {
   char* port;               // 0: the device, a copy owned by the record
@@ -138,10 +141,109 @@ extern int32_t VtrStopOnExit;  // leaving a deck takes it out of standby
 extern int32_t VtrDevice;      // 1 while the deck, not the disk recorder, is the device
 
 // The deck position and frame-code mode (30, 25, or -1 for drop-frame).
-extern int32_t VtrFCM;
+extern FrameCodeModes VtrFCM;
+extern int32_t VtrHours, VtrMinutes, VtrSeconds, VtrFrames, VtrField;
+extern int32_t VtrEditActivePrevious;
 // Adds two timecodes in VtrFCM; gives the total in frames.
 int32_t VtrTimeCodeAdd(int32_t* h, int32_t* m, int32_t* s, int32_t* f, int32_t h1, int32_t m1,
                        int32_t s1, int32_t f1, int32_t h2, int32_t m2, int32_t s2, int32_t f2);
+// Frames from the first timecode to the second in VtrFCM; negative when the second lies
+// before the first.
+int32_t VtrTimeCodeDuration(int32_t h1, int32_t m1, int32_t s1, int32_t f1, int32_t h2,
+                            int32_t m2, int32_t s2, int32_t f2);
+
+// The timecode groups of the deck menu, four numeric fields each bound to its group and to
+// VtrFCM; the stop-after counts (1 to 65534) of the record and play ranges; the range
+// modes (start: 0 at the in timecode, 1 at a pen press, 2 refused; stop: 0 at the out
+// timecode, 1 at a pen press, 2 refused, 3 after the stop-after count).
+#define VTR_TC_GROUP_DECLARE(group)                                                    \
+  extern NumericTcStruct Vtr##group##HoursNumeric, Vtr##group##MinutesNumeric,        \
+      Vtr##group##SecondsNumeric, Vtr##group##FramesNumeric;
+VTR_TC_GROUP_DECLARE(Cue)
+VTR_TC_GROUP_DECLARE(RecIn)
+VTR_TC_GROUP_DECLARE(RecOut)
+VTR_TC_GROUP_DECLARE(RecDur)
+VTR_TC_GROUP_DECLARE(PlayIn)
+VTR_TC_GROUP_DECLARE(PlayOut)
+VTR_TC_GROUP_DECLARE(PlayDur)
+#undef VTR_TC_GROUP_DECLARE
+extern NumericRecord VtrRecStopAfterNumeric, VtrPlayStopAfterNumeric;
+extern int32_t VtrRecStartOn, VtrRecStopOn, VtrPlayStartOn, VtrPlayStopOn;
+
+// Transport and deck commands on the current deck (or the disk recorder where it is the
+// device): each does nothing and gives 0 when the deck is not defined or cannot do the
+// operation; readiness refusals (217, 218) are given back; a driver failure is reported
+// with Error (after VtrError for the commands that move tape or edit).
+int32_t VtrPlay();
+int32_t VtrRoll();
+int32_t VtrReverse();
+int32_t VtrShuttle(float speed);
+int32_t VtrStop();
+int32_t VtrPause();
+int32_t VtrFastForward();
+int32_t VtrRewind();
+int32_t VtrJogForward();
+int32_t VtrJogReverse();
+int32_t VtrAutoEdit();
+int32_t VtrAuto(int32_t on);
+int32_t VtrEditVideo(int32_t mask);
+int32_t VtrEditOn();
+int32_t VtrEditOff();
+int32_t VtrSetTimeCodeType();
+int32_t VtrTapeEE();
+int32_t VtrStandby();
+int32_t VtrStandbySet(int32_t on);  // the slot's result, never reported
+int32_t VtrPreroll();
+int32_t VtrResetInOut();
+int32_t VtrSetIn(int32_t h, int32_t m, int32_t s, int32_t f, int32_t field);
+int32_t VtrSetOut(int32_t h, int32_t m, int32_t s, int32_t f, int32_t field);
+// Cues and waits, without a time limit, until the deck shows the timecode (0) or the pen
+// is pressed (the deck is paused, 1).
+int32_t VtrCueTo(int32_t h, int32_t m, int32_t s, int32_t f, int32_t field);
+int32_t VtrLocationRequest(int32_t withStatus);
+int32_t VtrQuickLocationRequest();
+int32_t VtrStatusRequest();
+int32_t VtrSrcNodeSelect(int32_t recordNode, const int32_t* sources, int32_t count);
+// 0 starts or resumes the driver's location poller, 1 suspends it, 2 ends it.
+int32_t VtrLocationProcess(int32_t action);
+void VtrPointerControl();
+// Waits until the status has all bits of mask (state 1) or not all of them (state 0): 1, or
+// 0 when the pen was pressed first.
+int32_t VtrAwaitStatus(int32_t mask, int32_t state, int32_t display);
+void VtrUpdateTimeCode(int32_t force);
+void VtrEditCheck(int32_t editCode);
+// The status bits' names, joined by blanks, in a buffer that the next call reuses.
+const char* PrintStatus(int32_t status);
+
+// The timecode fields' actions and change handlers (code -1 when called from here).
+void VtrCueEntry();
+void VtrCueInc();
+void VtrCueDec();
+void VtrCue();
+void VtrRecInEntry();
+void VtrRecInInc();
+void VtrRecInDec();
+void VtrRecIn();
+void VtrRecOutEntry();
+void VtrRecOutInc();
+void VtrRecOutDec();
+void VtrRecOut();
+void VtrPlayInEntry();
+void VtrPlayInInc();
+void VtrPlayInDec();
+void VtrPlayIn();
+void VtrPlayOutEntry();
+void VtrPlayOutInc();
+void VtrPlayOutDec();
+void VtrPlayOut();
+void VtrRecAmendDurNC(int32_t code);
+void VtrRecDurNC(int32_t code);
+void VtrRecStopAfterNC(int32_t code);
+void VtrPlayAmendDurNC(int32_t code);
+void VtrPlayDurNC(int32_t code);
+void VtrPlayStopAfterNC(int32_t code);
+void VtrCueMenuUpdate();
+void VtrPlayInMenuUpdate();
 
 // The capture writer's hand-over with the front end: the frames handed to it, its exit flag
 // and the flag it sets last when it has finished.
@@ -222,6 +324,14 @@ struct VtrNeighbourHooks {
   int32_t (*DdrStop)() = nullptr;
   int32_t (*DdrVideoInputForDeck)() = nullptr;  // routes the deck input of the current recorder
   int32_t (*DdrVideoDisk)() = nullptr;
+  // The current recorder as the deck's transport commands reach it.
+  int32_t (*DdrValid)() = nullptr;  // the current disk recorder is defined
+  int32_t (*DdrVariablePlay)(float speed) = nullptr;
+  int32_t (*DdrGoTo)(int32_t frame) = nullptr;
+  int32_t (*DdrUpdateFrameNumber)() = nullptr;
+  int32_t* DdrFrame = nullptr;             // the recorder's frame number
+  int32_t* DdrRecordStartFrame = nullptr;  // where a recording starts, kept with it
+  int32_t* DdrMenu = nullptr;              // 1 while the recorder's menu is up
   int32_t (*EthernetWsdIsSOpen)(const char* host) = nullptr;
   void (*EthernetWsdSClose)(const char* host) = nullptr;
   int32_t (*ScsiGetId)(const char* name) = nullptr;

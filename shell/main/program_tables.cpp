@@ -249,6 +249,12 @@ void ProgramWireModules() {
     return DdrCurrent >= 0 && DdrCurrent < DdrMaxEntries ? DdrVideoInput(Ddr[DdrCurrent].inputPort) : 0;
   };
   v.DdrVideoDisk = DdrVideoDisk;
+  v.DdrValid = DdrValid;
+  v.DdrVariablePlay = DdrVariablePlay;
+  v.DdrGoTo = DdrGoTo;
+  v.DdrUpdateFrameNumber = DdrUpdateFrameNumber;
+  v.DdrFrame = &DdrFrameNumeric.Value;
+  v.DdrMenu = &DdrMenu;
   v.EthernetWsdIsSOpen = EthernetWsdIsSOpen;
   v.EthernetWsdSClose = EthernetWsdSClose;
   v.ScsiGetId = ScsiGetId;

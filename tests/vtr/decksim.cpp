@@ -2,15 +2,22 @@
 // terminal to name as the port of a "Vtr SONY" line, then every message both ways.
 // zelko-decksim wsd: a simulated network recorder on the login port of a loopback address
 // (a privileged bind); prints the address to name as the host of a "Vtr WSD" line, then
-// every line it receives. Both run until interrupted.
+// every line it receives.
+// zelko-decksim vlan [pal|ntsc] [version]: a simulated V-LAN controller (version in
+// hundredths, 306 unless given) on a pseudo-terminal; prints the terminal to name as the
+// port of a "Vtr VLAN" line, then every line it receives. All run until interrupted.
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "tests/vtr/sony_deck.h"
+#include "tests/vtr/vlan_controller.h"
 #include "tests/vtr/wsd_recorder.h"
 
 namespace {
@@ -60,6 +67,24 @@ int runWsd() {
   return 0;
 }
 
+int runVlan(char standard, int version) {
+  SimVlanController controller(version, standard);
+  if (controller.path().empty()) {
+    std::fprintf(stderr, "zelko-decksim: no pseudo-terminal\n");
+    return 1;
+  }
+  std::printf("%s\n", controller.path().c_str());
+  std::fflush(stdout);
+  while (!stopping) {
+    usleep(100000);
+    std::vector<std::string> lines = controller.lines();
+    controller.clearLines();
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +93,9 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "sony") == 0)
     return runSony(argc >= 3 && std::strcmp(argv[2], "ntsc") == 0 ? 1 : 0);
   if (argc >= 2 && std::strcmp(argv[1], "wsd") == 0) return runWsd();
-  std::fprintf(stderr, "usage: zelko-decksim sony [pal|ntsc] | wsd\n");
+  if (argc >= 2 && std::strcmp(argv[1], "vlan") == 0)
+    return runVlan(argc >= 3 && std::strcmp(argv[2], "ntsc") == 0 ? 'N' : 'P',
+                   argc >= 4 ? std::atoi(argv[3]) : 306);
+  std::fprintf(stderr, "usage: zelko-decksim sony [pal|ntsc] | wsd | vlan [pal|ntsc] [version]\n");
   return 2;
 }

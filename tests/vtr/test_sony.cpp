@@ -46,7 +46,7 @@ class SonyTest : public ::testing::Test {
     ArenaSetDirectory(std::string(ZELKO_TEST_TMP) + "/run");
     VtrStatus = 0;
     VtrCurrent = 0;
-    VtrFCM = 25;
+    VtrFCM = FCM_25;
   }
   void TearDown() override {
     for (VtrFunctionStruct* d : opened_) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,8 +57,11 @@ TEST_F(VlanTest, InitRefusesBadArgumentsBeforeAnyPortOpens) {
     VlanStruct v{};
     EXPECT_EQ(VlanInit(&v, c.standard, c.device ? c.device : sim.path().c_str(), c.baud), c.status)
         << c.baud;
-    EXPECT_EQ(v.rd, 0);
-    EXPECT_EQ(v.wr, 0);
+    EXPECT_EQ(v.rd, -1);
+    EXPECT_EQ(v.wr, -1);
+    // Closing a handle that never opened its port closes nothing (not standard input).
+    EXPECT_EQ(VlanUnInit(&v), 0);
+    EXPECT_NE(fcntl(0, F_GETFD), -1);
     if (v.arena) usdetach(v.arena);
     if (v.usinit_fname[0]) unlink(v.usinit_fname);
   }
@@ -183,12 +187,16 @@ TEST_F(VlanTest, EightyByteAnswersAndLongLinesStayInsideTheirBuffers) {
   int32_t value = 0;
   EXPECT_EQ(VlanRxInt(v_.get(), "XX", 1.0f, 0, "t", &value), 0);
   usleep(150000);
-  // A caller's buffer of n gets n characters and its terminator.
+  // A caller's buffer of n gets exactly n characters; a shorter answer is NUL-padded.
   sim.queue({"ABCDEFGHIJ"});
   ASSERT_EQ(VlanTx(v_.get(), "XX", 1.0f, 0, "t"), 0);
-  char small[5];
+  char small[5] = {'#', '#', '#', '#', '#'};
   EXPECT_EQ(VlanRxChar(v_.get(), "XX", 1.0f, 0, "t", 4, small), 0);
-  EXPECT_STREQ(small, "ABCD");
+  EXPECT_EQ(std::string(small, 5), "ABCD#");
+  sim.queue({"AB"});
+  ASSERT_EQ(VlanTx(v_.get(), "XX", 1.0f, 0, "t"), 0);
+  EXPECT_EQ(VlanRxChar(v_.get(), "XX", 1.0f, 0, "t", 4, small), 0);
+  EXPECT_EQ(std::string(small, 5), std::string("AB\0\0#", 5));
   sim.clearLines();
   std::string tracks(200, 'V');
   EXPECT_EQ(VlanTxString(v_.get(), "TS", tracks.c_str(), 1.0f, 0, "t"), 29);

@@ -15,7 +15,7 @@
 #include "shell/base/error.h"
 #include "shell/base/neighbours.h"
 #include "vtr/sony.h"
-#include "vtr/vlan_deck.h"
+#include "vtr/vtrvlan.h"
 
 namespace {
 
@@ -144,15 +144,26 @@ TEST_F(VtrTest, TheConfigurationEchoesEachDeck) {
   EXPECT_EQ(Vtr[2].vlanNode, 5);
   EXPECT_EQ(Vtr[2].videoInputPort, 2);
 
-  // Until the V-LAN driver is built its Init fails, reported with the port.
-  testing::internal::CaptureStderr();
-  EXPECT_NE(ErrorOf([] { VtrInit(); }), 0);
-  testing::internal::GetCapturedStderr();
+  // The V-LAN deck gets its driver record and a cleared handle with the deck's rolls; no
+  // port is opened before the deck is selected.
+  EXPECT_EQ(ErrorOf([] { VtrInit(); }), 0);
   EXPECT_NE(Vtr[0].driver, nullptr);
   EXPECT_EQ(Vtr[1].driver->ResetInOut, nullptr) << "BTS has no in and out reset";
   EXPECT_NE(Vtr[0].driver->ResetInOut, nullptr);
   EXPECT_EQ(Vtr[1].driver->UnInit, SonyFunctions.UnInit);
-  EXPECT_EQ(Vtr[2].driver, nullptr);
+  ASSERT_NE(Vtr[2].driver, nullptr);
+  EXPECT_EQ(Vtr[2].driver->UnInit, VtrVlanFunctions.UnInit);
+  EXPECT_EQ(Vtr[2].driver->SrcNodeSelect, VtrVlanFunctions.SrcNodeSelect);
+  EXPECT_EQ(Vtr[2].driver->vlanNode, 5);
+  EXPECT_STREQ(Vtr[2].driver->port, "/dev/ttyd4");
+  auto* handle = static_cast<VlanStruct*>(Vtr[2].driver->vlan);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(handle->preroll, 150);
+  EXPECT_EQ(handle->postroll, 30);
+  EXPECT_EQ(handle->lock_cell, nullptr);
+  Vtr[2].driver->UnInit(Vtr[2].driver);
+  VtrVlanHandleFree(handle);
+  Vtr[2].driver = nullptr;
   Vtr[0].driver->UnInit(Vtr[0].driver);
   Vtr[1].driver->UnInit(Vtr[1].driver);
   Vtr[0].driver = Vtr[1].driver = nullptr;
@@ -341,6 +352,23 @@ TEST_F(VtrTest, ErrorCutsTheDestinationClip) {
       EXPECT_EQ(ReelClipAt(3, 0)->Frames, c.framesLeft);
       ClipDoDelete(3, 0);
     }
+  }
+  // A pen-started capture that kept frames amends the record range afterwards.
+  {
+    ReelInit();
+    ClipRecord* clip = ReelDoAllocateClip(3, 10, -1);
+    ASSERT_NE(clip, nullptr);
+    for (int i = 0; i < 10; ++i) clip->Frame[i].No = 100 + i;
+    VtrRecStopOn = 0;
+    VtrRecInHoursNumeric.head.Value = 1;
+    VtrRecOutHoursNumeric.head.Value = 0;
+    InputFrames = 6;
+    VtrEditInProgress = 4;
+    VtrError();
+    EXPECT_EQ(ReelClipAt(3, 0)->Frames, 6);
+    EXPECT_EQ(VtrRecOutHoursNumeric.head.Value, 1);
+    VtrRecInHoursNumeric.head.Value = VtrRecOutHoursNumeric.head.Value = 0;
+    ClipDoDelete(3, 0);
   }
   // A failed pause inside the recovery still reports its error once the recovery is done.
   Counting::result = 201;

@@ -1,8 +1,9 @@
 // A simulated V-LAN controller on a pseudo-terminal: it echoes each command line, answers
 // with the text, line ends and ">", keeps 31 nodes (timecode, transport, in and out points,
 // code mode, variable speed), identifies with a chosen version and standard, and logs every
-// line it receives. On request the next answers are canned texts ("ERROR", "COM ERROR", ...),
-// silence, or cut after a number of bytes.
+// line and byte it receives. On request the next answers are canned texts ("ERROR",
+// "COM ERROR", ...), silence, or cut after a number of bytes; a pause between echo and
+// answer can be set.
 #pragma once
 
 #include "tests/vtr/sim_pty.h"
@@ -13,7 +14,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -29,8 +33,10 @@ class SimVlanController {
     int h = 1, m = 0, s = 0, f = 0;
     std::string transport = "STOP";
     int inH = 0, inM = 0, inS = 0, inF = 0, outH = 0, outM = 0, outS = 0, outF = 0;
+    int durH = 0, durM = 0, durS = 0, durF = 0;
     std::string codeMode = "1";
     float varSpeed = 0;
+    bool dropFrame = false;  // the timecode answers take the "." form
   };
   // A canned reply: the text sent after the echo, or silence, or the whole reply cut.
   struct Canned {
@@ -61,7 +67,18 @@ class SimVlanController {
   void clearLines() {
     std::lock_guard<std::mutex> g(m_);
     lines_.clear();
+    bytes_.clear();
   }
+  // Every byte received since the last clearLines.
+  std::string bytes() {
+    std::lock_guard<std::mutex> g(m_);
+    return bytes_;
+  }
+  // A pause between the echo and the answer, which widens the window in which another
+  // process's command would split an exchange.
+  void setAnswerDelayMs(int ms) { answerDelayMs_ = ms; }
+  // Lines that arrived between an echo and its answer.
+  int overlaps() const { return overlaps_; }
   void queue(Canned c) {
     std::lock_guard<std::mutex> g(m_);
     canned_.push_back(std::move(c));
@@ -74,8 +91,6 @@ class SimVlanController {
     std::lock_guard<std::mutex> g(m_);
     nodes_[n - 1] = node;
   }
-  // Lines that arrived while the answer of the line before was still being sent.
-  int overlaps() const { return overlaps_; }
 
  private:
   void run() {
@@ -86,6 +101,10 @@ class SimVlanController {
       char buf[256];
       ssize_t n = read(master_, buf, sizeof buf);
       if (n <= 0) continue;
+      {
+        std::lock_guard<std::mutex> g(m_);
+        bytes_.append(buf, size_t(n));
+      }
       for (ssize_t i = 0; i < n; ++i) {
         if (buf[i] != '\r') {
           line += buf[i];
@@ -97,12 +116,38 @@ class SimVlanController {
     }
   }
 
+  static bool parseTime(const std::string& text, int* h, int* m, int* s, int* f) {
+    return std::sscanf(text.c_str(), "%d:%d:%d:%d", h, m, s, f) == 4;
+  }
+  std::string timeText(int h, int m, int s, int f, bool dropFrame = false) const {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d%c%02d", h, m, s, dropFrame ? '.' : ':', f);
+    return text;
+  }
+  int fps() const { return standard_ == 'N' ? 30 : 25; }
+  void step(Node& x, int frames) {
+    long t = ((long(x.h) * 60 + x.m) * 60 + x.s) * fps() + x.f + frames;
+    if (t < 0) t = 0;
+    x.f = int(t % fps());
+    t /= fps();
+    x.s = int(t % 60);
+    t /= 60;
+    x.m = int(t % 60);
+    x.h = int(t / 60 % 24);
+  }
+
+  // The controller's own answer to a line, from its node model.
   std::string respond(const std::string& line) {
-    int current = current_;
     auto arg = [&](size_t at) { return line.size() > at ? line.substr(at) : std::string(); };
     std::string cmd = line.substr(0, 2);
-    Node& nd = nodes_[current];
+    // A node number after the mnemonic names another node than the current one.
+    auto target = [&]() -> Node& {
+      int n = line.size() > 3 ? std::atoi(arg(3).c_str()) : 0;
+      return n >= 1 && n <= 31 ? nodes_[n - 1] : nodes_[current_];
+    };
+    Node& nd = nodes_[current_];
     char text[96] = {};
+    int h, m, s, f;
     if (cmd == "ID") {
       std::snprintf(text, sizeof text, "VLAN%03d%c", version_, standard_);
       return text;
@@ -114,13 +159,41 @@ class SimVlanController {
       if (n >= 1 && n <= 31) current_ = n - 1;
       return "";
     }
-    if (cmd == "LR") {
-      Node& x = line.size() > 3 ? nodes_[std::atoi(arg(3).c_str()) - 1] : nd;
-      std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", x.h, x.m, x.s, x.f);
-      return text;
+    if (cmd == "LR" || cmd == "SE") {
+      Node& x = target();
+      return timeText(x.h, x.m, x.s, x.f, x.dropFrame);
+    }
+    if (cmd == "LS") {
+      Node& x = target();
+      return timeText(x.h, x.m, x.s, x.f, x.dropFrame) + " " + x.transport;
+    }
+    if (cmd == "SR") return target().transport;
+    if (cmd == "GC") return nd.codeMode;
+    if (cmd == "VR") return std::to_string(int(nd.varSpeed));
+    if (cmd == "RI") return timeText(nd.inH, nd.inM, nd.inS, nd.inF);
+    if (cmd == "RO") return timeText(nd.outH, nd.outM, nd.outS, nd.outF);
+    if (cmd == "RD") return timeText(nd.durH, nd.durM, nd.durS, nd.durF);
+    if (cmd == "SI" && parseTime(arg(3), &h, &m, &s, &f)) nd.inH = h, nd.inM = m, nd.inS = s, nd.inF = f;
+    if (cmd == "SO" && parseTime(arg(3), &h, &m, &s, &f)) nd.outH = h, nd.outM = m, nd.outS = s, nd.outF = f;
+    if (cmd == "SD" && parseTime(arg(3), &h, &m, &s, &f)) nd.durH = h, nd.durM = m, nd.durS = s, nd.durF = f;
+    if (cmd == "GT" && parseTime(arg(3), &h, &m, &s, &f)) {
+      nd.h = h, nd.m = m, nd.s = s, nd.f = f;
+      nd.transport = "PAUSE";
+    }
+    if (cmd == "CL") nd.inH = nd.inM = nd.inS = nd.inF = nd.outH = nd.outM = nd.outS = nd.outF = 0;
+    if (cmd == "SH") nd.transport = std::atoi(arg(3).c_str()) == 0 ? "PAUSE" : "SHUTTLING";
+    if (cmd == "VP") {
+      nd.transport = "VAR PLAY";
+      nd.varSpeed = float(std::atoi(arg(3).c_str()));
+    }
+    if (cmd == "VS") {
+      step(nd, std::atoi(arg(3).c_str()) < 0 ? -1 : 1);
+      nd.transport = "STICK";
     }
     if (cmd == "PY") nd.transport = "PLAY";
     if (cmd == "ST") nd.transport = "STOP";
+    if (cmd == "FF") nd.transport = "FAST FORWARD";
+    if (cmd == "RW") nd.transport = "REWIND";
     return "";
   }
 
@@ -141,9 +214,16 @@ class SimVlanController {
     if (reply.silent) return;
     std::string out = haveCanned && reply.raw ? reply.text : line + "\r" + reply.text + "\r\n>";
     if (reply.cutAt >= 0 && size_t(reply.cutAt) < out.size()) out.resize(size_t(reply.cutAt));
-    sending_ = true;
-    (void)!write(master_, out.data(), out.size());
-    sending_ = false;
+    size_t echo = haveCanned && reply.raw ? 0 : std::min(out.size(), line.size() + 1);
+    (void)!write(master_, out.data(), echo);
+    if (int delay = answerDelayMs_; delay > 0) {
+      // A line arriving between a command's echo and its answer splits the exchange.
+      auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, delay) > 0) ++overlaps_;
+      std::this_thread::sleep_until(until);
+    }
+    (void)!write(master_, out.data() + echo, out.size() - echo);
   }
 
   int master_ = -1, slave_ = -1;
@@ -151,10 +231,11 @@ class SimVlanController {
   int version_;
   char standard_;
   std::thread thread_;
-  std::atomic<bool> stop_{false}, sending_{false};
-  std::atomic<int> overlaps_{0};
+  std::atomic<bool> stop_{false};
+  std::atomic<int> answerDelayMs_{0}, overlaps_{0};
   std::mutex m_;
   std::vector<std::string> lines_;
+  std::string bytes_;
   std::deque<Canned> canned_;
   Node nodes_[31];
   int current_ = 0;
