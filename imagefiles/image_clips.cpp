@@ -52,10 +52,11 @@ IM_Image Picture{};
 ClipStruct* ImportClip = nullptr;
 ClipStruct* AlphaClip = nullptr;
 
-std::string Progress(const ProcessTimer& timer) {
+// The progress figures of a message: files done of the files counted, and the time left.
+std::string Progress(const ProcessTimer& timer, int32_t total) {
   char text[64];
-  std::snprintf(text, sizeof text, "%d/%d %02d:%02d", timer.itemsDone,
-                timer.itemsDone + timer.itemsLeft, timer.minutesLeft, timer.secondsLeft);
+  std::snprintf(text, sizeof text, "%d/%d %02d:%02d", timer.itemsDone, total, timer.minutesLeft,
+                timer.secondsLeft);
   return text;
 }
 
@@ -106,6 +107,7 @@ void FinishImport() {
   if (at >= 0 && ImportClip->Frames == 0) ClipDelete(DestinationReel, at);
   ImportClip = AlphaClip = nullptr;
   ReelCenterLastClip(DestinationReel);
+  ReelUpdate(DestinationReel);
 }
 
 // The prefix of a derived pattern, when it is long enough to name a clip.
@@ -194,7 +196,7 @@ void LoadSequence() {
     const bool load = !StepMode || (number >= SequenceStartNumeric.Value &&
                                     number <= SequenceStopNumeric.Value);
     if (load) {
-      MessageDisplay(MessageLoadNext, name, Progress(timer).c_str());
+      MessageDisplay(MessageLoadNext, name, Progress(timer, count).c_str());
       ImageLoadFrame(path);
     }
     if (PointerRead()) {
@@ -226,8 +228,9 @@ void LoadListed() {
   MessageDisplay(MessageLoad, path);
   SetLayout();
   ImageLoadFrame(path);
+  const int32_t listed = LibraryTotalFiles - LibraryTotalDirectories;
   ProcessTimer timer{};
-  ProcessTimerStart(&timer, LibraryTotalFiles - LibraryTotalDirectories);
+  ProcessTimerStart(&timer, listed);
 
   bool interrupted = false;
   for (;;) {
@@ -245,7 +248,7 @@ void LoadListed() {
     std::snprintf(previous, sizeof previous, "%s", Library_File);
     std::snprintf(extension, sizeof extension, "%s", Library_Extn);
     ProcessTime(&timer);
-    MessageDisplay(MessageLoadNext, entry->Name, Progress(timer).c_str());
+    MessageDisplay(MessageLoadNext, entry->Name, Progress(timer, listed).c_str());
     SetLayout();
     ImageLoadFrame(path);
     if (PointerRead()) {
@@ -311,9 +314,11 @@ void ImageLoadFrame(const char* path) {
   ImageAlphaWritten = 1;
 }
 
+// The press that started the work is not an interrupt: only a new press after it is.
 void ImageLoad(char*) {
   BusyCursor cursor;
   StartPicture();
+  PointerWaitOff();
   try {
     switch (ImageImportMode) {
       case 0:
@@ -360,11 +365,12 @@ void ImageSave(char* chosen) {
   if (!LibraryCheckOverwrite(path)) return;
   ProcessTimer timer{};
   ProcessTimerStart(&timer, clip->Frames);
+  PointerWaitOff();
   for (int32_t i = 1; i <= clip->Frames; ++i) {
     FormatName(pattern.c_str(), i, name, sizeof name);
     ImportPath(name, path);
     ProcessTime(&timer);
-    MessageDisplay(MessageSaveNext, name, Progress(timer).c_str());
+    MessageDisplay(MessageSaveNext, name, Progress(timer, clip->Frames).c_str());
     ReadPicture(clip->Frame[i - 1].No, FrameA);
     ImageSaveRGB(path, FrameA, FrameWidth, FrameHeight, ImageFileType, ImageCompression);
     if (PointerRead()) Error(ErrorExportInterrupted);
@@ -396,6 +402,7 @@ void RemoveSequence(const char* chosen) {
   if (!MenuCheckConfirmOnly(nullptr)) Error(ErrorAbandoned);
   ProcessTimer timer{};
   ProcessTimerStart(&timer, count > 0 ? count : 1);
+  PointerWaitOff();
   for (int32_t n = start;; ++n) {
     FormatName(pattern, n, name, sizeof name);
     ImportPath(name, path);
@@ -405,7 +412,7 @@ void RemoveSequence(const char* chosen) {
       return;
     }
     ProcessTime(&timer);
-    MessageDisplay(MessageRemoveNext, path, Progress(timer).c_str());
+    MessageDisplay(MessageRemoveNext, path, Progress(timer, count).c_str());
     RemoveFile(path);
     if (PointerRead()) Error(ErrorInterrupted, path);
     if (n == INT32_MAX) return;

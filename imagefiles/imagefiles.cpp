@@ -159,15 +159,15 @@ void ImageSetErrorHandler() {}
 // ---- Menu rows -------------------------------------------------------------------------
 
 MenuFunctionRecord ImageMenuFunctions[] = {
-    {"ImageLoad", MENU_STRING, 0x28e, &ImageLibraryLoad, ImageLoadInit, nullptr, 0, nullptr,
+    {"ImageLoad", MENU_STRING, 0x29e, &ImageLibraryLoad, ImageLoadInit, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ImageSave", MENU_STRING, 0x68e, &ImageLibrarySave, ImageSaveInit, nullptr, 0, nullptr,
+    {"ImageSave", MENU_STRING, 0x69e, &ImageLibrarySave, ImageSaveInit, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ImageRemove", MENU_STRING, 0x28e, &ImageLibraryRemove, ImageFileInit, nullptr, 0, nullptr,
+    {"ImageRemove", MENU_STRING, 0x29e, &ImageLibraryRemove, ImageFileInit, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     {"ImageFormat", MENU_INT, 0x213, &ImageFileType, ImageExtensionChange, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"FileExtension", MENU_STRING, 0x606, &ImageExtensionString, UpdateTitles, nullptr, 0,
+    {"FileExtension", MENU_STRING, 0x616, &ImageExtensionString, UpdateTitles, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"Compression", MENU_TOGGLE, 0x209, &ImageCompression, nullptr, nullptr, 1, CompressDisplay,
      MenuPickRect, nullptr},
@@ -201,9 +201,9 @@ MenuFunctionRecord ImageMenuFunctions[] = {
      nullptr},
     {"AlphaInvert", MENU_TOGGLE, 0x20b, &ImportAlphaInvert, nullptr, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
-    {"EditSequenceFile", MENU_STRING, 0x606, &ImageSequenceString, nullptr, nullptr, 0, nullptr,
+    {"EditSequenceFile", MENU_STRING, 0x616, &ImageSequenceString, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ExportEditFormat", MENU_STRING, 0x606, &ExportSequenceString, nullptr, nullptr, 0,
+    {"ExportEditFormat", MENU_STRING, 0x616, &ExportSequenceString, nullptr, nullptr, 0,
      nullptr, MenuPickRect, nullptr},
     {"SequenceStart", MENU_INT, 0x226, &SequenceStartNumeric, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
@@ -211,9 +211,9 @@ MenuFunctionRecord ImageMenuFunctions[] = {
      MenuPickRect, nullptr},
     {"SequenceStep", MENU_INT, 0x226, &SequenceStepNumeric, nullptr, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
-    {"ImportLutName", MENU_STRING, 0x28e, &ImportLutLibrary, LutLoadInit, nullptr, 0, InLutTitle,
+    {"ImportLutName", MENU_STRING, 0x29e, &ImportLutLibrary, LutLoadInit, nullptr, 0, InLutTitle,
      MenuPickRect, nullptr},
-    {"ExportLutName", MENU_STRING, 0x28e, &ExportLutLibrary, LutLoadInit, nullptr, 0,
+    {"ExportLutName", MENU_STRING, 0x29e, &ExportLutLibrary, LutLoadInit, nullptr, 0,
      OutLutTitle, MenuPickRect, nullptr},
     {"LoadLutEnd", MENU_BUTTON, 0x1a, nullptr, LutLoadEnd, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
@@ -260,7 +260,10 @@ void ImageLoadInit() {
   CursorChange(1);
 }
 
+// An edit still open on the shared file-name buffer would put its old text back over the
+// proposed name when it ends.
 void ImageSaveInit() {
+  KeyboardEditAbort();
   if (!ClipSelect(1, 2) || !FrontClipPtr) ErrorAbort();
   ImageFileInit();
   Library = &ImageLibrarySave;

@@ -43,6 +43,7 @@ class ImageClips : public ClipFixture {
  protected:
   static inline std::map<int32_t, std::vector<uint8_t>> written;
   static inline bool full = false;
+  static inline int pressAtWrite = -1;  // the write after which the pointer is pressed
   std::vector<uint8_t> a = std::vector<uint8_t>(PlaneBytes + 64),
                        b = std::vector<uint8_t>(PlaneBytes + 64),
                        ip = std::vector<uint8_t>(size_t(FW) * FH * 4);
@@ -54,6 +55,7 @@ class ImageClips : public ClipFixture {
     ClipFixture::SetUp();
     written.clear();
     full = false;
+    pressAtWrite = -1;
     savedW = FrameWidth, savedH = FrameHeight, savedPixels = FramePixelSize;
     FrameWidth = FW, FrameHeight = FH, FramePixelSize = FW * FH;
     FrameA = a.data(), FrameB = b.data(), IP_Buffer = ip.data();
@@ -61,6 +63,7 @@ class ImageClips : public ClipFixture {
     ModelNeighbours.WriteFrame = [](int32_t no, void* buffer) {
       auto* p = static_cast<uint8_t*>(buffer);
       written[no].assign(p, p + PlaneBytes);
+      if (int(written.size()) == pressAtWrite) PointerReProcess(0, 0);
     };
     ModelNeighbours.ReadFrame = [](int32_t no, void* buffer) {
       std::memcpy(buffer, written.at(no).data(), PlaneBytes);
@@ -203,13 +206,15 @@ TEST_F(ImageClips, ListedFilesSegmentAtBreaks) {
   expectCountsMatchHolders();
 }
 
-// A press of the pointer ends a sequence with error 5 after the file being loaded.
+// The press that starts an import is not an interrupt; a press during it ends a sequence
+// with error 5 after the file being loaded, keeping the frames loaded.
 TEST_F(ImageClips, PointerPressInterruptsKeepingTheFramesLoaded) {
   for (int n = 1; n <= 4; ++n) picture("p" + std::to_string(n) + ".sgi", uint8_t(n));
   ImageImportMode = 1;
   PointerReProcess(0, 0);
+  pressAtWrite = 2;
   EXPECT_EQ(ErrorNumber([&] { load("p1.sgi"); }), 5);
-  EXPECT_EQ(values(0), std::vector<int>{1});
+  EXPECT_EQ(values(0), (std::vector<int>{1, 2}));
 }
 
 // A full partition raises 113 before any entry takes frame number -1; a file the library
