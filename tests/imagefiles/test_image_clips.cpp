@@ -15,6 +15,7 @@
 #include "imagefiles/image.h"
 #include "imagefiles/imagefiles.h"
 #include "imgproc/ip_buffer.h"
+#include "platform/bytes/bigendian.h"
 #include "shell/pointer.h"
 #include "tests/desktop/clip_fixture.h"
 #include "zevezazave/frameGeometry.h"
@@ -282,6 +283,46 @@ TEST_F(ImageClips, CopyChannelMakesGreyFrames) {
   ImageCopyChannel(rgb.data(), untouched.data(), 1, 3, 24, 24);
   ImageCopyChannel(rgb.data(), untouched.data(), 2, 7, 24, 24);
   EXPECT_EQ(untouched, std::vector<uint8_t>(PlaneBytes, 7));
+}
+
+// A file packed with compress and an AppleSingle-wrapped file import the same pixels as the
+// plain file, the first through the private temporary file of the decompression.
+TEST_F(ImageClips, CompressedAndWrappedFilesImportTheSamePixels) {
+  Planes p(FW, FH, 1);
+  formats::paint(p);
+  const std::string plain = dir + "/plain.sgi";
+  ASSERT_EQ(IM_Write(plain.c_str(), Sgi, &p.image), 0);
+  ASSERT_EQ(std::system(("/usr/bin/compress -c " + plain + " > " + plain + ".Z").c_str()), 0);
+  const std::vector<uint8_t> bytes = formats::readFile(plain);
+  std::vector<uint8_t> wrapped(26 + 12 * 2, 0);
+  be::put32(&wrapped[0], 0x00051600);
+  be::put32(&wrapped[4], 0x00020000);
+  be::put16(&wrapped[24], 2);
+  be::put32(&wrapped[26], 3);  // a name entry before the data fork
+  be::put32(&wrapped[30], uint32_t(wrapped.size()));
+  be::put32(&wrapped[34], 5);
+  be::put32(&wrapped[38], 1);
+  be::put32(&wrapped[42], uint32_t(wrapped.size() + 5));
+  be::put32(&wrapped[46], uint32_t(bytes.size()));
+  for (char c : std::string("plain")) wrapped.push_back(uint8_t(c));
+  wrapped.insert(wrapped.end(), bytes.begin(), bytes.end());
+  formats::writeFile(dir + "/wrapped.as", wrapped);
+
+  struct Case {
+    const char* name;
+    const char* extension;
+  } cases[] = {{"plain.sgi", "sgi"}, {"plain.sgi.Z", "Z"}, {"wrapped.as", "as"}};
+  for (const Case& c : cases) {
+    std::snprintf(ImageExtension, sizeof ImageExtension, "%s", c.extension);
+    ASSERT_EQ(ErrorNumber([&] { load(c.name); }), 0) << c.name;
+  }
+  ASSERT_EQ(Reel[0].ClipCount, 3);
+  for (int16_t i = 0; i < 3; ++i) {
+    ClipRecord* clip = ReelClipAt(0, i);
+    ASSERT_EQ(clip->Frames, 1) << i;
+    EXPECT_EQ(written.at(clip->Frame[0].No), p.data) << cases[i].name;
+  }
+  EXPECT_EQ(std::string(UnCompress((dir + "/plain.sgi.Z").c_str())), CompressFileName);
 }
 
 }  // namespace
