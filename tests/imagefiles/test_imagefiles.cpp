@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "imagefiles/im.h"
 #include "shell/base/error.h"
@@ -60,6 +61,72 @@ TEST(ImageLutLoad, CodesBecomeTheirErrors) {
   EXPECT_STREQ(title, "averyveryvery...");
   ImageTitleCopy("short", title, sizeof title);
   EXPECT_STREQ(title, "short");
+}
+
+// The menu's rows in the order the menu description file finds them by name.
+TEST(ImageMenuFunctions, TheThirtyOneRows) {
+  const std::vector<std::string> want = {
+      "ImageLoad",      "ImageSave",        "ImageRemove",       "ImageFormat",
+      "FileExtension",  "Compression",      "Single",            "Sequence",
+      "All",            "ExportSingle",     "ExportClip",        "RemoveSingle",
+      "RemoveSequence", "PanStartX",        "PanStartY",         "ImageOperation",
+      "ImageReSizeFilter", "Alpha",         "SegmentClip",       "StepMode",
+      "AlphaInvert",    "EditSequenceFile", "ExportEditFormat",  "SequenceStart",
+      "SequenceStop",   "SequenceStep",     "ImportLutName",     "ExportLutName",
+      "LoadLutEnd",     "UseInLutBool",     "UseOutLutBool"};
+  std::vector<std::string> got;
+  for (const MenuFunctionRecord* r = ImageMenuFunctions; r->Kind != MENU_END; ++r)
+    got.push_back(r->Name);
+  EXPECT_EQ(got, want);
+  // The three import choices set the one mode they stand for.
+  EXPECT_EQ(ImageMenuFunctions[8].Value, 2);
+  EXPECT_EQ(ImageMenuFunctions[8].Data, &ImageImportMode);
+}
+
+// A LUT picked in the browser becomes the import LUT, its name (cut to 13 characters) the
+// item's text; the "use" toggle hands it to the library or takes it away.
+TEST(ImageInLUTLoad, KeepsTheLutAndItsTitle) {
+  std::snprintf(LutDirectory, sizeof LutDirectory, "%s", Tmp.c_str());
+  std::snprintf(LutExtension, sizeof LutExtension, "lut");
+  std::snprintf(ImageDirectory, sizeof ImageDirectory, "%s", Tmp.c_str());
+  {
+    std::ofstream lut(Tmp + "/a_rather_long_lut_name.lut");
+    for (int i = 0; i < 256; ++i) lut << 255 - i << "\n";
+  }
+  char picked[64] = "a_rather_long_lut_name";
+  ImageInLUTLoad(picked);
+  ASSERT_NE(ImageInLut, nullptr);
+  EXPECT_NE(InLut, nullptr);  // the library keeps a copy
+  EXPECT_STREQ(ImageInLutName, "a_rather_long_lut_name");
+  EXPECT_STREQ(ImportLutFileName, "a_rather_long...");
+  EXPECT_EQ(Library, &ImageLibraryLoad);
+  ImageUseInLut = 0;
+  UseInLutSet();
+  EXPECT_EQ(InLut, nullptr);
+  ImageUseInLut = 1;
+  UseInLutSet();
+  EXPECT_NE(InLut, nullptr);
+  IM_Read_LUT(nullptr);
+  IMLutFree(&ImageInLut);
+  ImageInLutName[0] = 0;
+  Library = nullptr;
+}
+
+// A typed extension holds for the selected format from then on.
+TEST(ImageExtensionEdit, ChangesTheFormatsExtension) {
+  std::snprintf(ImageDirectory, sizeof ImageDirectory, "%s", Tmp.c_str());
+  ImageFileType = 5;
+  char typed[] = "tga2";
+  ImageExtensionEdit(typed);
+  EXPECT_STREQ(IM_TypeExt(5), "tga2");
+  EXPECT_STREQ(ImageExtension, "tga2");
+  ImageFileType = 3;
+  ImageExtensionChange();
+  EXPECT_STREQ(ImageExtension, IM_TypeExt(3));
+  char back[] = "tga";
+  ImageFileType = 5;
+  ImageExtensionEdit(back);
+  ImageFileType = 3;
 }
 
 }  // namespace

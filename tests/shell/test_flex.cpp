@@ -95,13 +95,49 @@ MenuFunctionRecord DesktopRows[] = {
     MENU_TABLE_END,
 };
 
+// The rows the shipped Image menus name from the Image table.
+MenuFunctionRecord ImageRows[] = {
+    {"ImageLoad", MENU_STRING, 0x29e, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ImageSave", MENU_STRING, 0x69e, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ImageRemove", MENU_STRING, 0x29e, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ImageFormat", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"FileExtension", MENU_STRING, 0x616, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"Compression", MENU_TOGGLE, 0x209, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
+    {"Single", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"Sequence", MENU_INT, 0x213, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
+    {"All", MENU_INT, 0x213, nullptr, nullptr, nullptr, 2, nullptr, nullptr, nullptr},
+    {"ExportSingle", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ExportClip", MENU_INT, 0x213, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
+    {"RemoveSingle", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"RemoveSequence", MENU_INT, 0x213, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
+    {"PanStartX", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PanStartY", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ImageOperation", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ImageReSizeFilter", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"Alpha", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
+    {"SegmentClip", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
+    {"StepMode", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
+    {"AlphaInvert", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
+    {"EditSequenceFile", MENU_STRING, 0x616, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ExportEditFormat", MENU_STRING, 0x616, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SequenceStart", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SequenceStop", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SequenceStep", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ImportLutName", MENU_STRING, 0x29e, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ExportLutName", MENU_STRING, 0x29e, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"LoadLutEnd", MENU_BUTTON, 0x1a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"UseInLutBool", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
+    {"UseOutLutBool", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
+    MENU_TABLE_END,
+};
+
 // The shell's own tables, the program's rows, the test rows and a spare slot after them.
 constexpr int TestSlot = 12;
 MenuFunctionRecord* Tables[] = {
     ColorPickerMenuFunctions, GraphicsMenuFunctions, HelpMenuFunctions, KeyboardMenuFunctions,
     LibraryMenuFunctions, MenuMenuFunctions, MessageMenuFunctions, NumericMenuFunctions,
     TileMenuFunctions, ViewingMenuFunctions, PointerMenuFunctions, ProgramRows, TestRows, NoRows,
-    DesktopRows, nullptr};
+    DesktopRows, ImageRows, nullptr};
 
 class Flex : public ::testing::Test {
  protected:
