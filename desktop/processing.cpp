@@ -7,6 +7,7 @@
 #include "desktop/processing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "desktop/clip_render.h"
@@ -93,13 +94,15 @@ class Sum {
     lrectwriteBuffer(picture, tile, 24);
     acbuf(first ? AC_CLEAR_ACCUMULATE : AC_ACCUMULATE, v);
   }
-  // The sum times v into the picture (the tile's part of it on the tiled path).
-  void put(void* picture, float v) const {
+  // The sum over the sum of the weights into the picture (the tile's part of it on the
+  // tiled path). The software buffer divides its whole sums exactly; the graphics returns
+  // its floating-point sums times the reciprocal, rounded.
+  void put(void* picture, int32_t divisor) const {
     if (path == ProcessingPath::Software) {
-      IP_acbuf(IP_AC_RETURN, v, picture);
+      IP_acbuf_Divide(divisor, picture);
       return;
     }
-    acbuf(AC_RETURN, v);
+    acbuf(AC_RETURN, float(1.0 / double(divisor)));
     lrectreadBuffer(picture, tile, 24);
   }
 
@@ -172,7 +175,6 @@ void uniformPass(AverageRender& r, int32_t n) {
   const Sum sum(r.path, r.tile);
   const int32_t frames = r.front->Frames, h = n / 2;
   const bool centred = AverageWhichFrames == 1;
-  const float mean = float(1.0 / double(n));
   r.read(0);
   if (!centred) {
     sum.add(true, FrameA, float(n - 1));
@@ -191,7 +193,7 @@ void uniformPass(AverageRender& r, int32_t n) {
     r.read(last);
     sum.add(false, FrameA, 1.0f);
     uint8_t* out = r.open(i, r.path == ProcessingPath::Tiled ? i : clampIndex(last, frames));
-    sum.put(out, mean);
+    sum.put(out, n);
     r.close(i, out);
     r.read(first);
     sum.add(false, FrameA, -1.0f);
@@ -199,17 +201,19 @@ void uniformPass(AverageRender& r, int32_t n) {
   }
 }
 
-// The triangular average, rebuilt for every output, the frame itself weighted most.
+// The triangular average, rebuilt for every output, the frame itself weighted most. The
+// weights (k + 1) x N / (h + 1) are taken without their common factor N / (h + 1), which the
+// division by their sum cancels: with whole weights every sum is exact and its mean comes
+// back exactly, so a constant clip stays constant.
 void triangularPass(AverageRender& r, int32_t n) {
   const Sum sum(r.path, r.tile);
   const int32_t frames = r.front->Frames, h = n / 2;
   const bool centred = AverageWhichFrames == 1;
-  std::vector<double> weight(static_cast<size_t>(n));
-  double total = 0;
+  std::vector<int32_t> weight(static_cast<size_t>(n));
+  int32_t total = 0;
   for (int32_t k = 0; k < n; ++k) {
-    const double w = (!centred || k <= h ? double(k + 1) : double(n - k)) * double(n) / double(h + 1);
-    weight[size_t(k)] = w;
-    total += w;
+    weight[size_t(k)] = !centred || k <= h ? k + 1 : n - k;
+    total += weight[size_t(k)];
   }
   for (int32_t i = 0; i < frames; ++i) {
     if (r.firstPass) ClipRenderProgress(r.timer, 200, frames, i + 1);
@@ -218,7 +222,7 @@ void triangularPass(AverageRender& r, int32_t n) {
       sum.add(k == 0, FrameA, float(weight[size_t(k)]));
     }
     uint8_t* out = r.open(i, i);
-    sum.put(out, float(1.0 / total));
+    sum.put(out, total);
     r.close(i, out);
     r.interrupt();
   }
@@ -274,7 +278,6 @@ void ProcessingDoCompound() {
   if (path != ProcessingPath::Tiled) FrameCacheInit(FrameB);
   ProcessTimer timer;
   ProcessTimerStart(&timer, n);
-  const float mean = float(1.0 / double(m));
   for (int32_t j = 0; j < n; ++j) {
     ClipRenderProgress(&timer, 201, n, j);
     const auto accumulate = [&](const Sum& sum) {
@@ -289,13 +292,13 @@ void ProcessingDoCompound() {
       IpForEachTile(1, [&](int16_t tile) {
         const Sum sum(path, tile);
         accumulate(sum);
-        sum.put(FrameB, mean);
+        sum.put(FrameB, m);
       });
       WriteFrame(frame, FrameB);
     } else {
       const Sum sum(path, int16_t(path == ProcessingPath::Hardware ? TileCurrent : 0));
       accumulate(sum);
-      sum.put(static_cast<uint8_t*>(FrameCache(frame)), mean);
+      sum.put(static_cast<uint8_t*>(FrameCache(frame)), m);
     }
     ClipRenderInterrupt(flushes(path), centreCompound(path));
   }

@@ -42,6 +42,8 @@ class RenderFixture : public VolumeFixture {
  protected:
   static constexpr int16_t Width = 8, Height = 6;
   static constexpr int PoolBuffers = 8;
+  // The frame height of the partition: Height unless a test needs another.
+  virtual int16_t partitionHeight() const { return Height; }
 
   void SetUp() override {
     VolumeFixture::SetUp();
@@ -50,7 +52,8 @@ class RenderFixture : public VolumeFixture {
     mkdir(clips.c_str(), 0700);
     ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(8) << 20, 1, 1), 0);
     const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
-    ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 1200, first, Width, Height, 3, 1.0f, 1.0f, 3, 0), 0);
+    ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 1200, first, Width, partitionHeight(), 3, 1.0f, 1.0f, 3, 0),
+              0);
     ASSERT_EQ(WriteVolumeHeaderL(), 0);
     ASSERT_EQ(OpenPartition(0), 0);
     ScreenMAX_X = 1280;
