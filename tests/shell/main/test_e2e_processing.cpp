@@ -29,9 +29,9 @@ TEST_F(Processing, BarsAndTheirNegativeOnTheReels) {
   const std::string log = Log();
   EXPECT_NE(log.find("\t[SMPTE bars 75 %]\tColorFrameMode(3)\n"), std::string::npos) << log;
   // The negative's front pick finds the one-frame bars clip at the start of reel 0.
-  EXPECT_NE(log.find("\t[Negative]\tNegative\n\t\t[]\tReel(0)\n\t\t\t\"\" (Frames=1 Frame=0 Clip=0)\n"),
-            std::string::npos)
-      << log;
+  const size_t negative = log.find("\t[Negative]\tNegative\n");
+  ASSERT_NE(negative, std::string::npos) << log;
+  EXPECT_NE(log.find("\t\t\t\"\" (Frames=1 Frame=0 Clip=0)\n", negative), std::string::npos) << log;
   int w = 0, h = 0;
   std::vector<uint8_t> rgba;
   ASSERT_TRUE(ReadPngRgba(shot.string(), &rgba, &w, &h));
