@@ -38,4 +38,19 @@ TEST_F(Processing, BarsAndTheirNegativeOnTheReels) {
   EXPECT_EQ(w, 1280);
 }
 
+// The Effects and Format menus are reached from the Desktop menu and lead back to it.
+TEST_F(Processing, EffectsAndFormatMenus) {
+  const fs::path effects = dir_ / "effects.png", format = dir_ / "format.png";
+  const std::string toDesktop = Click(1160, 40) + Click(940, 40), back = Click(1160, 37);
+  const std::string script = "idle\n" + toDesktop + Click(135, 197) + "move 20 1000\nidle\nscreenshot " +
+                             effects.string() + "\n" + back + Click(335, 197) + "move 20 1000\nidle\nscreenshot " +
+                             format.string() + "\n" + back + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  for (const char* menu : {"\tEffects\n", "\tFormat\n"}) EXPECT_NE(log.find(menu), std::string::npos) << log;
+  EXPECT_TRUE(fs::exists(effects));
+  EXPECT_TRUE(fs::exists(format));
+}
+
 }  // namespace
