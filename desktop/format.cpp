@@ -93,7 +93,7 @@ void FormatSeparation() { loop(0x21, FormatDoSeparation); }
 void FormatCombination() { loop(0x27, FormatDoCombination); }
 void FormatFilmCompress() {
   MessageDisplay(228);
-  MessageBackground(MessageBackgroundMenu, 228);
+  MessageBackground(MessageCurrentMenu ? MessageCurrentMenu() : 0, 228);
   loop(0x21, FormatDoFilmCompress);
 }
 void FormatFilmExpand() { loop(0x21, FormatDoFilmExpand); }
