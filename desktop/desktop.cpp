@@ -15,9 +15,6 @@ void AudioUnInit() {}
 MenuFunctionRecord AudioMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord EditingMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord EDLMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord EffectsMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord FormatMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord ProcessingMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord SoftEditMenuFunctions[] = {MENU_TABLE_END};
 const ConfigCommand AudioConfigCommands[] = {{nullptr, 0, 0, nullptr}};
 int AudioConfig(const char* line) { return ConfigParseCommands(line, AudioConfigCommands); }

@@ -127,6 +127,10 @@ void IP_acbuf_offset(int32_t op, float value, const void* frame, int32_t dx, int
 void IP_acbuf_32_offset(int32_t op, float value, const void* frame, int32_t dx, int32_t dy);
 void IP_acbuf_32_Rect(int32_t op, float value, int32_t x1, int32_t y1, int32_t x2, int32_t y2, void* rectangle);
 void IP_Channel_acbuf_32(int32_t op, float value, void* frame, int32_t channel);
+// The sum divided by a whole divisor into a 24-bit frame: each channel the floor of the exact
+// quotient, limited to 0..255. The mean of a sum of whole-weighted frames, with no reciprocal
+// rounded to a float in between (a constant picture comes back unchanged).
+void IP_acbuf_Divide(int32_t divisor, void* frame);
 void IP_Channel_acbuf_32_Fork();
 
 // Start-up: fills the lookup tables of the YUV and 4:2:2 conversions (imgproc/ip_colour.h).

@@ -282,3 +282,31 @@ void IP_Channel_acbuf_32(int32_t op, float value, void* frame, int32_t channel) 
   ChannelIndex = channel;
   MpFork(IP_Channel_acbuf_32_Fork, FramePixelSize, 0);
 }
+
+namespace {
+
+int32_t DivideBy = 1;
+uint8_t* DivideFrame = nullptr;
+
+void divideFork() {
+  int32_t offset, count;
+  MpForkInfo(&offset, &count);
+  const int32_t* acc = IP_AcbufBuffer + size_t(offset) * 4;
+  uint8_t* frame = DivideFrame + size_t(offset) * 3;
+  const int32_t d = DivideBy;
+  for (int32_t p = 0; p < count; ++p)
+    for (int c = 0; c < 3; ++c) {
+      const int32_t e = acc[size_t(p) * 4 + 1 + size_t(c)];
+      const int32_t q = e <= 0 ? 0 : e / d;
+      frame[size_t(p) * 3 + size_t(c)] = uint8_t(q > 255 ? 255 : q);
+    }
+}
+
+}  // namespace
+
+void IP_acbuf_Divide(int32_t divisor, void* frame) {
+  if (IP_AcbufBuffer == nullptr || frame == nullptr || divisor <= 0) return;
+  DivideBy = divisor;
+  DivideFrame = static_cast<uint8_t*>(frame);
+  MpFork(divideFork, FramePixelSize, 0);
+}

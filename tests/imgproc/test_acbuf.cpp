@@ -297,4 +297,31 @@ TEST(Acbuf, GeneralWeightsGiveTheFormulaForEveryByte) {
       }
 }
 
+// The exact mean of whole sums: the floor of each quotient, limited to 0..255, over any
+// split of the frame; where the reciprocal rounded to a float gives one step less.
+TEST(Acbuf, DivideGivesTheFloorOfTheExactQuotient) {
+  setGeometry(29, 7);
+  Accumulator acc;
+  for (size_t p = 0; p < size_t(FramePixelSize); ++p)
+    for (int k = 1; k < 4; ++k) acc.elements[p * 4 + size_t(k)] = int32_t(p * 97 + size_t(k) * 1231) - 3000;
+  acc.elements[1] = 255 * 41;  // white over 41 frames: float(1/41) x 10455 truncates to 254
+  ASSERT_LT(int32_t(float(255 * 41) * float(1.0 / 41)), 255);
+  for (int workers : workerCounts()) {
+    Workers pool(workers);
+    for (int32_t divisor : {1, 3, 41, 1000}) {
+      Bytes frame(size_t(FramePixelSize) * 3, 77);
+      IP_acbuf_Divide(divisor, frame.data());
+      for (size_t p = 0; p < size_t(FramePixelSize); ++p)
+        for (int k = 0; k < 3; ++k) {
+          const int64_t e = acc.elements[p * 4 + size_t(k) + 1];
+          const int64_t want = e <= 0 ? 0 : std::min<int64_t>(e / divisor, 255);
+          ASSERT_EQ(frame[p * 3 + size_t(k)], want) << workers << " workers, divisor " << divisor << " at " << p;
+        }
+    }
+    Bytes untouched(size_t(FramePixelSize) * 3, 77);
+    IP_acbuf_Divide(0, untouched.data());
+    EXPECT_EQ(untouched, Bytes(size_t(FramePixelSize) * 3, 77)) << "no divisor, no change";
+  }
+}
+
 }  // namespace

@@ -372,5 +372,3 @@ void InitalisePartition(int index) {
   deleteFrameIdMap(path.c_str());
 }
 
-int FramesReadScanLine(int, int, int c) { return c; }
-

@@ -61,7 +61,9 @@ void CreatePartition(int index, VKPtype type, const char* name, uint32_t nblks, 
                      int32_t regenerate, int initialise);
 int CreatePartitionDir(int index, int report);
 void InitalisePartition(int index);
-int FramesReadScanLine(int a, int b, int c);
+// Rows [row, row + rows) of the frame, FrameWidth x FrameDepth bytes each, into buffer;
+// returns buffer. Rows outside the frame are left out.
+uint8_t* FramesReadScanLine(int32_t frame, int32_t row, int32_t rows, void* buffer);
 // The marker file "/.zevezazave" beside the clip directories of the volume's partitions.
 void FramesWriteMarker(const char* device);
 void FramesNoFrameHandler();

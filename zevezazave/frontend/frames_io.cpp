@@ -48,6 +48,22 @@ void ReadFrame(int32_t frame, void* buffer) {
   if (ReadVideoFrame(buffer, frame) != 0) transferFailed();
 }
 
+uint8_t* FramesReadScanLine(int32_t frame, int32_t row, int32_t rows, void* buffer) {
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  const int32_t first = row < 0 ? 0 : row;
+  const int32_t end = int64_t(row) + rows > FrameHeight ? FrameHeight : row + rows;
+  if (end <= first) return out;
+  // The store moves whole frames: the frame is read once into a scratch buffer of its own.
+  static std::vector<uint8_t> scratch;
+  const size_t bytes = size_t(FramePageSize > FrameBufferSize ? FramePageSize : FrameBufferSize);
+  if (scratch.size() < bytes) scratch.resize(bytes);
+  ReadFrame(frame, scratch.data());
+  const size_t rowBytes = size_t(FrameWidth) * size_t(FrameDepth);
+  std::memcpy(out + size_t(first - row) * rowBytes, scratch.data() + size_t(first) * rowBytes,
+              size_t(end - first) * rowBytes);
+  return out;
+}
+
 void WriteFrame(int32_t frame, void* buffer) {
   if (frame < FramesDataFrames) {
     if (WriteDataFrame(buffer, frame) != 0) transferFailed();

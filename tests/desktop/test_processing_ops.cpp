@@ -1,0 +1,276 @@
+// The Processing menu's frame operations and generators: held frames processed once, the
+// flip against ImageMagick, logic operations, colour frames, noise, bars, tone and palette.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "desktop/processing.h"
+#include "model/libclip.h"
+#include "shell/numeric.h"
+#include "tests/desktop/render_fixture.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Operations : public RenderFixture {};
+
+uint8_t byte(int32_t frame, size_t k) { return uint8_t((frame * 53 + k * 7) % 256); }
+
+TEST_F(Operations, AHeldFrameIsProcessedOnceAndSharedByItsEntries) {
+  ClipStruct* source = clipOf(0, 2, [](int32_t i) {
+    Picture p(bytes());
+    for (size_t k = 0; k < p.size(); ++k) p[k] = byte(i, k);
+    return p;
+  });
+  ClipStruct* held = heldClip(0, source, {0, 0, 1, 1, 1, 0});
+  for (void (*render)() : {ProcessingDoNegative, ProcessingDoMonochrome, ProcessingDoToYUV}) {
+    front(0, held);
+    destination(1);
+    const int32_t free = getNbFreeFrames();
+    render();
+    ClipStruct* r = lastClip(1);
+    ASSERT_EQ(r->Frames, 6);
+    EXPECT_EQ(free - getNbFreeFrames(), 3) << "three runs of frames, three new frames";
+    EXPECT_EQ(r->Frame[0].No, r->Frame[1].No);
+    EXPECT_EQ(r->Frame[2].No, r->Frame[4].No);
+    EXPECT_NE(r->Frame[4].No, r->Frame[5].No);
+    EXPECT_EQ(getFrameRef(r->Frame[2].No), 3) << "one reference an entry";
+  }
+  // The negative of each byte, frame by frame.
+  front(0, held);
+  destination(2);
+  ProcessingDoNegative();
+  const Picture got = read(lastClip(2)->Frame[3].No);
+  for (size_t k = 0; k < bytes(); ++k) ASSERT_EQ(got[k], uint8_t(255 - byte(1, k))) << k;
+  expectReferencesMatchHolders();
+}
+
+// A 24-bit frame as a PPM file (top row first) and back.
+void writePpm(const fs::path& path, const Picture& p, int w, int h) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << w << " " << h << "\n255\n";
+  for (int y = h - 1; y >= 0; --y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* q = &p[(size_t(y) * size_t(w) + size_t(x)) * 3];
+      out.put(char(q[2])).put(char(q[1])).put(char(q[0]));
+    }
+}
+Picture readPpm(const fs::path& path, int w, int h) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int fw = 0, fh = 0, max = 0;
+  in >> magic >> fw >> fh >> max;
+  in.get();
+  Picture p(size_t(w) * size_t(h) * 3);
+  if (magic != "P6" || fw != w || fh != h || max != 255) return {};
+  for (int y = h - 1; y >= 0; --y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* q = &p[(size_t(y) * size_t(w) + size_t(x)) * 3];
+      q[2] = uint8_t(in.get()), q[1] = uint8_t(in.get()), q[0] = uint8_t(in.get());
+    }
+  return p;
+}
+
+TEST_F(Operations, FlipModesAgreeWithImageMagick) {
+  const char* const convert = "/usr/bin/convert";
+  if (!fs::exists(convert)) GTEST_SKIP() << "ImageMagick is not installed";
+  ClipStruct* f = clipOf(0, 1, [](int32_t i) {
+    Picture p(bytes());
+    for (size_t k = 0; k < p.size(); ++k) p[k] = byte(i + 3, k);
+    return p;
+  });
+  const fs::path dir = fs::path(ZELKO_TEST_TMP) / "flip";
+  fs::create_directories(dir);
+  writePpm(dir / "in.ppm", read(f->Frame[0].No), Width, Height);
+  struct Case {
+    int32_t mode;
+    std::vector<std::string> options;
+  } cases[] = {{0, {"-flop"}}, {1, {"-flip"}}, {2, {"-flip", "-flop"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::vector<std::string> args = {convert, (dir / "in.ppm").string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back((dir / "out.ppm").string());
+    ASSERT_EQ(RunProgram(args, (dir / "stderr.txt").string()), 0);
+    FlipMode = c.mode;
+    front(0, f);
+    destination(1);
+    ProcessingDoFlip();
+    EXPECT_EQ(read(lastClip(1)->Frame[0].No), readPpm(dir / "out.ppm", Width, Height));
+  }
+  FlipMode = 0;
+}
+
+TEST_F(Operations, LogicOperationsTakeTheShorterClipAndSubtractFrontFromBack) {
+  ClipStruct* a = clipOf(0, 10, [](int32_t i) { return flat(uint8_t(10 + i), 200, 100); });
+  ClipStruct* b = clipOf(0, 4, [](int32_t i) { return flat(uint8_t(50 + i), 100, 150); });
+  struct Case {
+    int32_t mode;
+    Picture want;  // of output 2: front (12, 200, 100), back (52, 100, 150)
+  } cases[] = {{0, flat(64, 255, 250)},   {1, flat(40, 0, 50)},    {2, flat(2, 78, 58)},
+               {3, flat(52, 200, 150)},   {4, flat(12, 100, 100)}};
+  for (const Case& c : cases) {
+    LogicOpsMode = c.mode;
+    front(0, a);
+    back(0, b);
+    destination(1);
+    ProcessingDoLogicOps();
+    ClipStruct* r = lastClip(1);
+    ASSERT_EQ(r->Frames, 4);
+    EXPECT_EQ(read(r->Frame[2].No), c.want) << "mode " << c.mode;
+  }
+  LogicOpsMode = 0;
+  expectReferencesMatchHolders();
+}
+
+TEST_F(Operations, ColourFramesAreVirtualSourcesAndBlackWritesNoFrame) {
+  destination(0);
+  ColorFrameDestinationClip = DestinationClip;
+  const int32_t free = getNbFreeFrames();
+  const uint32_t black = 0;
+  ProcessingDoColorFrame(30, 0, &black, 0);
+  ASSERT_EQ(Reel[0].ClipCount, 1);
+  ClipStruct* k = Clip[0][0];
+  ASSERT_EQ(k->Frames, 30);
+  for (int32_t i = 0; i < 30; ++i) ASSERT_EQ(k->Frame[i].No, FrameBlackSecond);
+  EXPECT_EQ(getNbFreeFrames(), free) << "black takes no frame";
+
+  const uint32_t orange = 0x0080FF;  // packed 0x00BBGGRR
+  destination(0);
+  ColorFrameDestinationClip = DestinationClip;
+  ProcessingDoColorFrame(5, 0, &orange, 0);
+  ASSERT_EQ(Reel[0].ClipCount, 2);
+  ClipStruct* o = Clip[0][1];
+  ASSERT_EQ(o->Frames, 5);
+  EXPECT_EQ(o->Frame[4].No, o->Frame[0].No);
+  EXPECT_EQ(getFrameRef(o->Frame[0].No), 5) << "the virtual source's entries hold the frame, the maker none";
+  EXPECT_EQ(read(o->Frame[0].No), flat(0x00, 0x80, 0xFF));
+  expectReferencesMatchHolders();
+}
+
+TEST_F(Operations, NoiseFromTheSameCountIsTheSameAndUniform) {
+  Picture first[2];
+  for (int run = 0; run < 2; ++run) {
+    destination(1);
+    ProcessingDoColorFrame(3, 2, nullptr, 1);
+    ClipStruct* r = lastClip(1);
+    ASSERT_EQ(r->Frames, 3);
+    first[run] = read(r->Frame[0].No);
+    // Every later frame's rows are rows of pixels of the first, shifted.
+    const Picture second = read(r->Frame[1].No);
+    const std::string a(first[run].begin(), first[run].end()), row(second.begin(), second.begin() + Width * 3);
+    EXPECT_NE(a.find(row), std::string::npos);
+  }
+  EXPECT_EQ(first[0], first[1]);
+  for (uint8_t v : first[0]) EXPECT_LT(v, 255);
+  // Grey noise: one value in all three channels.
+  destination(1);
+  ProcessingDoColorFrame(2, 1, nullptr, 1);
+  const Picture g = read(lastClip(1)->Frame[0].No);
+  for (size_t k = 0; k < g.size(); k += 3) ASSERT_TRUE(g[k] == g[k + 1] && g[k] == g[k + 2]) << k;
+  expectReferencesMatchHolders();
+}
+
+TEST_F(Operations, BarsOnAFullVideoFrameFollowTheTable) {
+  const int16_t w = FrameWidth, h = FrameHeight;
+  const int32_t pixels = FramePixelSize;
+  FrameWidth = 720;
+  FrameHeight = 486;
+  FramePixelSize = 720 * 486;
+  struct Rgb {
+    uint8_t r, g, b;
+  };
+  const std::vector<Rgb> upper75 = {{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0},
+                                    {191, 0, 191},   {191, 0, 0},   {0, 0, 191},   {0, 0, 0}};
+  const std::vector<Rgb> upper100 = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
+                                     {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
+  auto greys = [](std::vector<int> v) {
+    std::vector<Rgb> out;
+    for (int g : v) out.push_back({uint8_t(g), uint8_t(g), uint8_t(g)});
+    return out;
+  };
+  struct Case {
+    int32_t mode;
+    std::vector<Rgb> upper, lower;
+  } cases[] = {
+      {3, upper75, {{0, 18, 55}, {255, 255, 255}, {17, 0, 67}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+      {4, upper100, {{0, 76, 127}, {255, 255, 255}, {75, 0, 139}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
+      {5, upper75, greys({191, 169, 134, 112, 78, 57, 21, 0})},
+      {6, upper100, greys({255, 225, 178, 149, 105, 76, 29, 0})},
+  };
+  Picture frame(size_t(720) * 486 * 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::fill(frame.begin(), frame.end(), 77);
+    if (c.mode <= 4) ProcessSmpteBars(frame.data(), c.mode);
+    else ProcessPalBars(frame.data(), c.mode);
+    // The lower pattern on rows 0 to 120 in segments of 720 / count pixels (120 for SMPTE's
+    // six), the bars above in segments of 90.
+    for (int y = 0; y < 486; ++y)
+      for (int x = 0; x < 720; ++x) {
+        const bool lower = y <= 120;
+        const std::vector<Rgb>& row = lower ? c.lower : c.upper;
+        const Rgb& want = row[size_t(x / (720 / int(row.size())))];
+        const uint8_t* p = &frame[(size_t(y) * 720 + size_t(x)) * 3];
+        ASSERT_TRUE(p[0] == want.b && p[1] == want.g && p[2] == want.r) << x << "," << y;
+      }
+  }
+  FrameWidth = w;
+  FrameHeight = h;
+  FramePixelSize = pixels;
+}
+
+TEST_F(Operations, BarsClipGetsATone) {
+  destination(0);
+  ColorFrameDestinationClip = DestinationClip;
+  ToneType = 0;
+  ProcessingDoColorFrame(4, 5, nullptr, 0);
+  ASSERT_EQ(Reel[0].ClipCount, 1);
+  ClipStruct* bars = Clip[0][0];
+  EXPECT_EQ(bars->Frames, 4);
+  EXPECT_STREQ(getSoftAudioLabel(bars->SoftClip), "") << "type 0 attaches nothing";
+  bars->FramesPerSecond = 25;
+  ProcessingTone(bars, 3, 4);
+  EXPECT_STREQ(getSoftAudioLabel(bars->SoftClip), "1kHz Tone");
+  ProcessingTone(bars, 1, 4);
+  EXPECT_STREQ(getSoftAudioLabel(bars->SoftClip), "60Hz Tone");
+  bars->FramesPerSecond = 0;
+  ProcessingTone(bars, 2, 4);  // no rate, no length: nothing attached, no division by zero
+  EXPECT_STREQ(getSoftAudioLabel(bars->SoftClip), "60Hz Tone");
+  expectReferencesMatchHolders();
+}
+
+TEST_F(Operations, AutoMatteLimitsAndPaletteBoxes) {
+  struct Case {
+    float min, max, wantMin;
+  } cases[] = {{200, 100, 99}, {50, 0, 0}, {10, 20, 10}, {0.5f, 0.25f, 0}};
+  for (const Case& c : cases) {
+    AutoMatteMinNumeric.FloatValue = c.min;
+    AutoMatteMaxNumeric.FloatValue = c.max;
+    ProcessingAutoMatte_NC();
+    EXPECT_EQ(AutoMatteMinNumeric.FloatValue, c.wantMin) << c.min << " " << c.max;
+  }
+  AutoMatteMinNumeric.FloatValue = 0;
+  AutoMatteMaxNumeric.FloatValue = 255;
+
+  MenuFunctionRecord* box3 = nullptr;
+  for (MenuFunctionRecord* row = ProcessingMenuFunctions; row->Kind != MENU_END; ++row)
+    if (std::string(row->Name) == "ColorFrameBox3") box3 = row;
+  ASSERT_NE(box3, nullptr);
+  PickFunction = box3;
+  ColorPickerAddress = nullptr;
+  ColorFrameColor = 0x123456;
+  ReProcess = 1;  // still pressed after the wait: a long press stores the colour
+  ColorFrameColorBox();
+  EXPECT_EQ(ColorFramePalette[3], 0x123456u);
+  ColorFramePalette[3] = 0x00FF00;
+  ColorFrameColorBox();  // released: the box's colour becomes the current one
+  EXPECT_EQ(ColorFrameColor, 0x00FF00u);
+  EXPECT_EQ(ColorPickerColor, 0x00FF00u);
+  ColorFrameColor = 0xFFFFFF;
+  PickFunction = nullptr;
+}
+
+}  // namespace
