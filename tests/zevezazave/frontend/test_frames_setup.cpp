@@ -14,6 +14,7 @@
 #include "shell/base/eval.h"
 #include "shell/graphics.h"
 #include "shell/menu_draw.h"
+#include "shell/neighbours.h"
 #include "zevezazave/sharedArena.h"
 #include "zevezazave/frameRefMap.h"
 #include "zevezazave/frontend/frames.h"
@@ -264,6 +265,76 @@ TEST_F(Setup, RenameMovesTheDirectoryTheEntryRecords) {
   EXPECT_EQ(QuitOnExit, 1);
   EXPECT_EQ(std::string(live().partitions[0].path), clipDir("Prime"));
   checkTable();
+}
+
+int ReelsCleared = 0;
+
+// Changes of the open partition: a new width asks and empties the reels; its own name in
+// another case is a destructive change that keeps the old directory on disk; a smaller frame
+// count is destructive only while referenced frames lie past the new end; a proxy ratio of
+// 1.0 asks for no regeneration.
+TEST_F(Setup, ChangesOfTheCurrentPartitionByTheirDestructiveness) {
+  ShellNeighbours.ReelsClear = [] { ++ReelsCleared; };
+  struct Step {
+    const char* what;
+    const char* name;     // the name field when the preview is made
+    int32_t width;
+    float proxyRatio;
+    int32_t referenced;   // a frame given a reference first (-1 none), counted from the end
+    int asked, cleared;
+  } steps[] = {
+      {"width", "Main", 32, 1.0f, -1, 1, 1},
+      {"own name in another case", "main", 32, 1.0f, -1, 1, 1},
+      {"proxies with a referenced frame past the new end", "main", 32, 0.5f, 1, 1, 1},
+      {"proxies back without one", "main", 32, 1.0f, -1, 0, 0},
+      {"proxies without one", "main", 32, 0.5f, -1, 1, 0},
+  };
+  for (const Step& k : steps) {
+    SetupVolumeHeader = live();
+    CurrentPartition = 0;
+    SetupPartitionAction = 0;
+    SetupMenuSC();
+    const int32_t oldFrames = live().partitions[0].frames;
+    if (k.referenced >= 0) {
+      const int32_t f = oldFrames - k.referenced;
+      updateFrameRefMap(&f, 1);
+    }
+    std::snprintf(SetupPartitionSelectedNameString, SetupNameSize, "%s", k.name);
+    ChangeFrameWidthNumeric.Value = k.width;
+    ChangeProxySizeNumeric.FloatValue = k.proxyRatio;
+    SetupChangePreview();
+    if (k.referenced >= 0) {
+      ASSERT_LT(SetupVolumeHeader.partitions[0].frames, oldFrames) << k.what;
+    }
+    Asked = ReelsCleared = 0;
+    QuitOnExit = 0;
+    SetupPartitionApply();
+    EXPECT_EQ(Asked, k.asked) << k.what;
+    EXPECT_EQ(ReelsCleared, k.cleared) << k.what;
+    EXPECT_EQ(live().partitions[0].width, k.width) << k.what;
+    EXPECT_STREQ(live().partitions[0].name, k.name) << k.what;
+    EXPECT_FLOAT_EQ(live().partitions[0].proxyratio, k.proxyRatio) << k.what;
+    EXPECT_EQ(live().partitions[0].proxyregen, 0) << k.what << ": the open partition regenerates in place";
+    if (k.cleared) {
+      EXPECT_EQ(QuitOnExit, 1) << k.what;
+    }
+    checkTable();
+  }
+  // The directory the entry recorded before the case change stays on disk.
+  EXPECT_TRUE(isDir(clips));
+
+  // A partition that is not open: a ratio of 1.0 after 0.5 leaves no regeneration flag.
+  make(1, "Other", 40, H + 100 * kFrame);
+  for (float ratio : {0.5f, 1.0f}) {
+    SetupVolumeHeader = live();
+    CurrentPartition = 1;
+    SetupMenuSC();
+    ChangeProxySizeNumeric.FloatValue = ratio;
+    SetupChangePreview();
+    SetupPartitionApply();
+    EXPECT_EQ(live().partitions[1].proxyregen, ratio == 1.0f ? 0 : 1) << ratio;
+  }
+  ShellNeighbours.ReelsClear = nullptr;
 }
 
 TEST_F(Setup, SplitOfTheCurrentPartitionKeepsTheTablePacked) {
