@@ -265,7 +265,7 @@ TEST_F(MenuEditor, RemovingASetFromTheMenuFilesPage) {
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(home_ / "menu")) left.push_back(e.path().filename());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"Auto1.menu", "default.desktop", "default.keypad",
+  EXPECT_EQ(left, (std::vector<std::string>{"Auto1.menu", "default.desktop", "default.frames", "default.keypad",
                                             "default.menu", "default.shell", "icons"}));
   EXPECT_EQ(ReadFile(dir_ / "victim"), "keep");
 }
