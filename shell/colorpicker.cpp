@@ -8,6 +8,7 @@
 #include "platform/irisgl/gl.h"
 #include "shell/base/eval.h"
 #include "shell/cursor.h"
+#include "shell/graphics.h"
 #include "shell/menu_draw.h"
 #include "shell/neighbours.h"
 #include "shell/numeric.h"
@@ -276,25 +277,45 @@ void readPalette() {
 }
 }  // namespace
 
+namespace {
+// The palette keeps no coverage of its own: its alpha is cleared before and after painting,
+// so that the blend of each dab starts from an empty destination alpha.
+void clearPaletteAlpha() {
+  wmpack(0xFF000000u);
+  cpack(0);
+  rectfi(ColorPickerPaletteLeft, ColorPickerPaletteBottom, ColorPickerPaletteRight, ColorPickerPaletteTop);
+  wmpack(0xFFFFFFFFu);
+}
+}  // namespace
+
 void ColorPickerPalette() {
   if (!ColorPickerPaletteData) return;
   scrmask(ColorPickerPaletteLeft, ColorPickerPaletteRight, ColorPickerPaletteBottom, ColorPickerPaletteTop);
   if (!EntryInput.read()) {
     ColorPickerPick();
+    GraphicsScreenMask();
     return;
   }
   const ShellNeighbourHooks& n = ShellNeighbours;
+  CursorOff();
+  frontbuffer(TRUE);
+  // Dabs are laid over the palette by their coverage.
+  blendfunction(BF_SA, BF_MSA);
+  clearPaletteAlpha();
   int16_t size = 0;
   if (n.colorPickerGetSize) n.colorPickerGetSize(&size);
   if (n.colorPickerSetSize) n.colorPickerSetSize(30);
-  frontbuffer(TRUE);
   while (PointerFlow()) {
     if (n.colorPickerSetPressure) n.colorPickerSetPressure(int16_t(70 * (rand() / (RAND_MAX + 1.0))));
     if (n.DrawBrush) n.DrawBrush(ColorPickerColor, 0);
   }
-  frontbuffer(FALSE);
   if (n.colorPickerSetSize) n.colorPickerSetSize(size);
+  blendfunction(BF_ONE, BF_ZERO);
+  clearPaletteAlpha();
+  frontbuffer(FALSE);
   readPalette();
+  GraphicsScreenMask();
+  CursorOn();
 }
 
 void ColorPickerColorWipe() {

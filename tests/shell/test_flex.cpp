@@ -191,13 +191,69 @@ MenuFunctionRecord ImageRows[] = {
     MENU_TABLE_END,
 };
 
+// The rows the shipped frame-store menus name from the Frames and Config tables.
+MenuFunctionRecord FramesRows[] = {
+    {"ProxyField1", MENU_INT, 0x243, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ProxyField2", MENU_INT, 0x243, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ProxyField1&2", MENU_INT, 0x243, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ProxyRegenerate", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ProxyAspectEnable", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"TestDisks", MENU_BUTTON, 0xa, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"TestDisksPasses", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"TestDisksFrames", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"TestDisksMode", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"TestDisksReadWrite", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"TestDisksFrameProxy", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"Setup", MENU_BUTTON, 0x212, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupExit", MENU_BUTTON, 0x212, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupZevezAzaveDevice", MENU_TEXT, 0x2, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupVolumeSize", MENU_INT, 0x200, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupVolumeFree", MENU_INT, 0x200, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupVolumeName", MENU_STRING, 0x206, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionName", MENU_INT, 0x211, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionSizeMB", MENU_INT, 0x211, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionSizePercent", MENU_INT, 0x211, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionSizeBar", MENU_INT, 0x211, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionSizeFrames", MENU_INT, 0x211, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionNumber", MENU_INT, 0x211, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionApply", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionAction", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionSelectedName", MENU_STRING, 0x206, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionWidth", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionHeight", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionFrameDepth", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionProxySize", MENU_FLOAT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionProxyDepth", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionAspectRatio", MENU_FLOAT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionFrames", MENU_INT, 0x22, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionChangeNTSC", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionChangePAL", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionSplitName", MENU_STRING, 0x206, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionSplit", MENU_INT, 0x204, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionSplitNew", MENU_INT, 0x204, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionSplitFrames", MENU_INT, 0x200, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionSplitMB", MENU_INT, 0x200, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionSplitSizeBar", MENU_INT, 0x200, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionAddName", MENU_STRING, 0x206, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionAddWidth", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionAddHeight", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionAddFrameDepth", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionAddProxySize", MENU_FLOAT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionAddProxyDepth", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionAddAspectRatio", MENU_FLOAT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionAddFrames", MENU_INT, 0x22, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionAddNTSC", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SetupPartitionAddPAL", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    MENU_TABLE_END,
+};
+
 // The shell's own tables, the program's rows, the test rows and a spare slot after them.
 constexpr int TestSlot = 12;
 MenuFunctionRecord* Tables[] = {
     ColorPickerMenuFunctions, GraphicsMenuFunctions, HelpMenuFunctions, KeyboardMenuFunctions,
     LibraryMenuFunctions, MenuMenuFunctions, MessageMenuFunctions, NumericMenuFunctions,
     TileMenuFunctions, ViewingMenuFunctions, PointerMenuFunctions, ProgramRows, TestRows, NoRows,
-    DesktopRows, ImageRows, nullptr};
+    DesktopRows, ImageRows, FramesRows, nullptr};
 
 class Flex : public ::testing::Test {
  protected:

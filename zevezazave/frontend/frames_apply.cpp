@@ -130,7 +130,10 @@ void change(const VKVolumeHeader& L, int c) {
   if (isCurrent(c)) {
     reopenCurrent(c);
     if (regenerate && !destructive && F0 >= 11) {
-      for (int32_t f = FramesDataFrames; f < F0; ++f) {
+      // Proxies can take room from the frames: those past the new end hold no reference
+      // (the change would be destructive otherwise) and lie outside the reopened partition.
+      const int32_t end = F0 < FramesTotal ? F0 : FramesTotal;
+      for (int32_t f = FramesDataFrames; f < end; ++f) {
         if (getFrameRef(f) != 0) {
           MessageDisplay(8, int(F0), int(f));
           ReadFrame(f, FrameA);

@@ -381,7 +381,7 @@ void SetupDisplayPartitionNumber() {
   VKPartitionTable t;
   uint32_t B;
   if (!itemEntry(&t, &B)) return;
-  if (itemPartition() == ZevezAzavePartition) MenuDrawItemTitleStatus(MenuCurrentTitle(MenuItem), 0);
+  if (itemPartition() == ZevezAzavePartition) MenuDrawItemTitleStatus(MenuCurrentTitle(MenuItem), 1);
   else MenuDrawItemTitle(MenuCurrentTitle(MenuItem));
 }
 

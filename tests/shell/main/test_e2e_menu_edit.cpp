@@ -252,6 +252,15 @@ TEST_F(MenuEditor, DragsSnapToTheGridUnlessF10SwitchedItOff) {
 // file and every other file of the set, a symbolic link itself but not what it names, and
 // no set whose name only begins the same.
 TEST_F(MenuEditor, RemovingASetFromTheMenuFilesPage) {
+  auto listing = [this] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(home_ / "menu")) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  std::vector<std::string> shipped = listing();
+  shipped.push_back("Auto1.menu");
+  std::sort(shipped.begin(), shipped.end());
   for (const char* e : {"menu", "shell", "keypad"})
     fs::copy_file(home_ / "menu" / ("default." + std::string(e)), home_ / "menu" / ("Auto." + std::string(e)));
   WriteFile(home_ / "menu/Auto1.menu", "end\n");
@@ -262,12 +271,7 @@ TEST_F(MenuEditor, RemovingASetFromTheMenuFilesPage) {
                              Click(640, 40) + ExitHotKey;
   Outcome run = Start({}, script);
   ASSERT_EQ(run.status, 0) << run.err;
-  std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(home_ / "menu")) left.push_back(e.path().filename());
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"Auto1.menu", "default.desktop", "default.image",
-                                            "default.keypad", "default.menu",
-                                            "default.processing", "default.shell", "icons"}));
+  EXPECT_EQ(listing(), shipped);
   EXPECT_EQ(ReadFile(dir_ / "victim"), "keep");
 }
 

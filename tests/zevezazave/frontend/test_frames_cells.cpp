@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@
 #include "shell/base/eval.h"
 #include "shell/base/home.h"
 #include "shell/base/neighbours.h"
+#include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
+#include "tests/support/png.h"
 #include "zevezazave/frontend/frames.h"
 
 namespace {
@@ -292,6 +295,81 @@ TEST_F(FramesCellCache, ACellDrawnTwiceReadsOnceAndAWriteBetweenForcesARead) {
     EXPECT_EQ(draw(2), 0) << state;
   }
   EXPECT_EQ(CurrentKelmariProxy, entries[0].No);
+}
+
+// A reel of cells from frames of known pictures, as the screen shows it, against a golden
+// picture (ZELKO_UPDATE_GOLDEN=1 takes the new picture; look at it first): three cells drawn
+// from their proxies, the last one with the position bar of a picked clip, a frame out of
+// range ("Illegal", red) and a filled cell.
+class FramesCellPicture : public FramesCellCache {
+ protected:
+  void SetUp() override {
+    FramesCellCache::SetUp();
+    // Gradients of their own over each frame: red across, green up, blue by the frame.
+    for (int i = 0; i < 3; ++i) {
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+          uint8_t* p = frameBuffer.data() + (size_t(y) * 64 + size_t(x)) * 3;
+          p[0] = uint8_t(x * 4);
+          p[1] = uint8_t(y * 5);
+          p[2] = uint8_t(60 + 90 * i);
+        }
+      WriteFrame(entries[i].No, frameBuffer.data());
+    }
+  }
+};
+
+TEST_F(FramesCellPicture, AReelOfCellsMatchesTheGoldenPicture) {
+  namespace fs = std::filesystem;
+  unsetenv("DISPLAY");
+  unsetenv("ZELKO_EVENTS");
+  irisgl::setScreenSize(360, 80);
+  prefposition(0, 359, 0, 79);
+  noborder();
+  const int32_t gid = winopen("cells");
+  RGBmode();
+  singlebuffer();
+  gconfig();
+  frontbuffer(TRUE);
+  ortho2(-0.5f, 359.5f, -0.5f, 79.5f);
+  cpack(0xff202020);
+  clear();
+
+  int16_t w = 0, h = 0;
+  FramesKelmariCellSize(2.0f, &w, &h);
+  ASSERT_EQ(w, 64);
+  ASSERT_EQ(h, 48);
+  ClipFrame reel[5]{};
+  for (int i = 0; i < 3; ++i) reel[i] = entries[i];
+  reel[3].No = FramesTotal;
+  reel[4].No = entries[0].No;
+  reel[4].State = 0x1000;
+  clip.Frames = 5;
+  clip.Frame = reel;
+  for (int32_t i = 0; i < 5; ++i)
+    FramesKelmariDisplay(&clip, i, 0, 0, 2.0f, int16_t(8 + i * 70), 16, i == 2 ? 1 : 0, 0);
+  gflush();
+  const std::string shot = std::string(ZELKO_TEST_TMP) + "/cells.png";
+  ASSERT_TRUE(irisgl::screenshot(shot.c_str()));
+  winclose(gid);
+
+  const std::string golden = std::string(ZELKO_SOURCE_DIR) + "/tests/zevezazave/frontend/data/reel_cells.png";
+  if (getenv("ZELKO_UPDATE_GOLDEN")) fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
+  const std::vector<uint32_t> got = ReadPngPacked(shot), want = ReadPngPacked(golden);
+  ASSERT_EQ(got.size(), size_t(360 * 80));
+  EXPECT_EQ(got, want) << shot << " differs from " << golden;
+  // The pictures themselves (the frame's first byte of a pixel is its blue): the first
+  // cell's lower-left holds little green and blue, its upper-right much of both, and the red
+  // of frame 0; the third cell the red of frame 2; the fourth is red all over.
+  auto at = [&](int x, int y) { return got[size_t(y) * 360 + size_t(x)]; };
+  const uint32_t low = at(8 + 3, 16 + 3), high = at(8 + 60, 16 + 42), third = at(148 + 30, 16 + 20);
+  EXPECT_LT((low >> 8) & 0xFF, 0x30u);
+  EXPECT_LT((low >> 16) & 0xFF, 0x30u);
+  EXPECT_GT((high >> 8) & 0xFF, 0xB0u);
+  EXPECT_GT((high >> 16) & 0xFF, 0xC0u);
+  EXPECT_NEAR(int(low & 0xFF), 60, 8);
+  EXPECT_NEAR(int(third & 0xFF), 240, 8);
+  EXPECT_EQ(at(218 + 30, 16 + 20), 0x0000FFu) << "the frame out of range";
 }
 
 }  // namespace
