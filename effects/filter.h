@@ -99,6 +99,28 @@ void FilterMatrixCopy();
 void FilterMatrixPaste();
 void FilterMatrixClear();
 
+// ---- the menu (filter_menu.cpp) ----
+
+// The module's rows, the 121 cell rows Filter_0_0 to Filter_10_10 and the closing row.
+constexpr int FilterMenuRows = 40 + FilterCells * FilterCells + 1;
+extern NumericRecord FilterFrameNumeric, FilterFramesNumeric, FilterLimits, FilterGainLimits, FilterLowHighLimits;
+extern NumericRecord FilterDimensionW, FilterDimensionH, FilterGaussianW, FilterGaussianH, FilterGaussianB;
+extern NumericRecord FilterGonzalesW, FilterGonzalesH;
+// The result of the current frame, whatever the display mode; only when the group changed; only
+// in display mode 1.
+void FilterGenerate();
+void FilterGenerateIfChanged();
+void FilterGenerateResult();
+void FilterEnableChange();
+void FilterButtonChange();
+void FilterSetType();
+void FilterSliderChange(int32_t code);
+void FilterEffectChange(int32_t code);
+void FilterDrawMatrix();
+void FilterReset();
+void FilterLoad(char* name);
+void FilterSave(char* name);
+
 // ---- setup files (filter_file.cpp) ----
 
 // The clock of "CreationDate"; tests fix it.
@@ -108,3 +130,5 @@ extern long (*FilterClock)();
 int LoadFilterInTo(const char* path, struct FilterGroup* group, int quiet);
 // Writes the module's group and FilterEffect as a text setup named name.
 void FilterWriteText(FILE* file, const char* name);
+// The module's group, named after Library_File, as a text setup at path (created afresh).
+void FilterSaveFile(const char* path);

@@ -4,10 +4,13 @@
 #include <cstring>
 #include <ctime>
 
+#include <unistd.h>
+
 #include "channels/chIO.h"
 #include "effects/filter.h"
 #include "platform/bytes/bigendian.h"
 #include "shell/base/error.h"
+#include "shell/base/library_path.h"
 
 using be::get16;
 using be::get32;
@@ -219,4 +222,17 @@ int LoadFilterInTo(const char* path, struct FilterGroup* group, int quiet) {
   if (group == &FilterGroup && FilterCurrent >= 0 && FilterCurrent < FilterCount)
     FilterEdit = FilterGroup.filter[FilterCurrent];
   return loaded;
+}
+
+void FilterSaveFile(const char* path) {
+  copyName(FilterGroup.name, Library_File);
+  int fd = LibraryCreate(path);
+  if (fd < 0) ErrorUnix("%s", path);
+  FILE* f = fdopen(fd, "w");
+  if (!f) {
+    ::close(fd);
+    ErrorUnix("%s", path);
+  }
+  FilterWriteText(f, Library_File);
+  std::fclose(f);
 }
