@@ -131,4 +131,8 @@ int LoadFilterInTo(const char* path, struct FilterGroup* group, int quiet);
 // Writes the module's group and FilterEffect as a text setup named name.
 void FilterWriteText(FILE* file, const char* name);
 // The module's group, named after Library_File, as a text setup at path (created afresh).
+// Then the proxy picture beside it.
 void FilterSaveFile(const char* path);
+// The proxy picture in ProxyBuffer: the proxy box's region of the input, left, and of the result
+// of the same region, right, with the box's outline and divider.
+void FilterGenerateProxy();

@@ -1,5 +1,6 @@
 // Filter setup files: the text format written and read through the channel library's token
 // reader and writer, and the older big-endian binary layout, read only.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -11,6 +12,12 @@
 #include "platform/bytes/bigendian.h"
 #include "shell/base/error.h"
 #include "shell/base/library_path.h"
+#include "imgproc/ip_buffer.h"
+#include "shell/cursor.h"
+#include "shell/library.h"
+#include "shell/menu.h"
+#include "shell/neighbours.h"
+#include "zevezazave/frameGeometry.h"
 
 using be::get16;
 using be::get32;
@@ -235,4 +242,42 @@ void FilterSaveFile(const char* path) {
   }
   FilterWriteText(f, Library_File);
   std::fclose(f);
+  FilterGenerateProxy();
+  LibrarySaveProxyData(path, ProxyBuffer, LibraryProxyWidth, LibraryProxyHeight);
+}
+
+void FilterGenerateProxy() {
+  if (FilterChangeFlag) {
+    FilterSaveCurrentMatrix();
+    if (FilterIn && FilterResult) Filter(FilterIn, FilterResult, &FilterGroup);
+  }
+  FilterProxyX = std::max(FilterProxyX, FrameBufferX);
+  FilterProxyY = std::max(FilterProxyY, FrameBufferY);
+  int32_t w = LibraryProxyWidth, h = LibraryProxyHeight, half = w / 2;
+  auto* proxy = static_cast<uint8_t*>(ProxyBuffer);
+  if (!proxy || !FilterIn || !FilterResult || w <= 0 || h <= 0 || int64_t(w) * h * 3 > ProxyBufferSize) return;
+  // Left of the divider the input, right of it the result of the same region: the result is
+  // drawn shifted right by half - 1 pixels. What lies outside the frame is black.
+  uint32_t outline = MenuColors[4].Display;
+  int32_t x0 = FilterProxyX - FrameBufferX, y0 = FilterProxyY - FrameBufferY;
+  for (int32_t r = 0; r < h; ++r)
+    for (int32_t c = 0; c < w; ++c) {
+      uint8_t* d = proxy + (size_t(r) * size_t(w) + size_t(c)) * 3;
+      if (r == 0 || r == h - 1 || c == 0 || c == w - 1 || c == half - 1) {
+        d[0] = uint8_t(outline >> 16);
+        d[1] = uint8_t(outline >> 8);
+        d[2] = uint8_t(outline);
+        continue;
+      }
+      bool left = c < half - 1;
+      int32_t x = x0 + c - (left ? 0 : half - 1), y = y0 + r;
+      if (x < 0 || y < 0 || x >= FrameWidth || y >= FrameHeight) {
+        d[0] = d[1] = d[2] = 0;
+        continue;
+      }
+      const uint8_t* s = (left ? FilterIn : FilterResult) + (size_t(y) * size_t(FrameWidth) + size_t(x)) * 3;
+      std::memcpy(d, s, 3);
+    }
+  if (ShellNeighbours.CurrentKelmariProxy) *ShellNeighbours.CurrentKelmariProxy = -1;
+  CursorChange(1);
 }

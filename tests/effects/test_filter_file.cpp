@@ -11,7 +11,10 @@
 
 #include "effects/filter.h"
 #include "platform/bytes/bigendian.h"
+#include "imgproc/ip_buffer.h"
 #include "shell/base/error.h"
+#include "shell/library.h"
+#include "zevezazave/frameGeometry.h"
 
 namespace {
 
@@ -300,6 +303,53 @@ TEST_F(FilterFileFixture, BadFilesGiveTheirErrorsOrZeroWhenQuiet) {
     }
     EXPECT_EQ(g.name[0], 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The proxy of a 40 x 20 frame: input left of the divider, the filtered region right of it.
+TEST_F(FilterFileFixture, ProxyShowsInputLeftAndResultRight) {
+  struct Saved {
+    int16_t w = FrameWidth, h = FrameHeight, bx = FrameBufferX, by = FrameBufferY, pw = LibraryProxyWidth,
+            ph = LibraryProxyHeight;
+    int32_t size = ProxyBufferSize;
+    void* proxy = ProxyBuffer;
+  } saved;
+  FrameWidth = 40;
+  FrameHeight = 20;
+  FrameBufferX = 100;
+  FrameBufferY = 50;
+  LibraryProxyWidth = 16;
+  LibraryProxyHeight = 8;
+  std::vector<uint8_t> in(40 * 20 * 3), result(in.size()), proxy(16 * 8 * 3);
+  for (size_t i = 0; i < in.size(); ++i) in[i] = uint8_t(i), result[i] = uint8_t(255 - i);
+  FilterIn = in.data();
+  FilterResult = result.data();
+  ProxyBuffer = proxy.data();
+  ProxyBufferSize = int32_t(proxy.size());
+  FilterChangeFlag = 0;
+  FilterProxyX = 0;  // raised to the frame's corner
+  FilterProxyY = 55;
+  FilterGenerateProxy();
+  EXPECT_EQ(FilterProxyX, 100);
+  auto pixel = [&](const std::vector<uint8_t>& b, int x, int y) { return b[(size_t(y) * 40 + size_t(x)) * 3]; };
+  for (int r = 1; r < 7; ++r)
+    for (int c = 1; c < 15; ++c) {
+      if (c == 7) continue;  // the divider
+      uint8_t want = c < 7 ? pixel(in, c, 5 + r) : pixel(result, c - 7, 5 + r);
+      EXPECT_EQ(proxy[(size_t(r) * 16 + size_t(c)) * 3], want) << c << "," << r;
+    }
+  FrameWidth = saved.w;
+  FrameHeight = saved.h;
+  FrameBufferX = saved.bx;
+  FrameBufferY = saved.by;
+  LibraryProxyWidth = saved.pw;
+  LibraryProxyHeight = saved.ph;
+  ProxyBufferSize = saved.size;
+  ProxyBuffer = saved.proxy;
+  FilterIn = FilterResult = nullptr;
 }
 
 }  // namespace
