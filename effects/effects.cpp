@@ -18,14 +18,11 @@ void TimewarpUnInit() {}
 void OpticsInit() {}
 void OpticsUnInit() {}
 
-MenuFunctionRecord FilterMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord OpticsMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord TimewarpMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord CropBoxMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord DissolveMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord TimeLineMenuFunctions[] = {MENU_TABLE_END};
-const ConfigCommand FilterConfigCommands[] = {{nullptr, 0, 0, nullptr}};
-int FilterConfig(const char* line) { return ConfigParseCommands(line, FilterConfigCommands); }
 namespace {
 
 // "Keyword directory, extension": the setup files' place and ending.

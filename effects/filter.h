@@ -1,0 +1,138 @@
+// Filter groups: five filters run one after the other over a 24-bit frame (a convolution matrix
+// of 3 x 3 up to 11 x 11 with a gain, or one of the processors invert, box, Sobel and Prewitt
+// edges and median), each able to keep the unfiltered luminance or chrominance, followed by a
+// mix of the filtered picture with the unfiltered one. The filter module drives the module's
+// own group; Paint and Batch load setups into groups of their own and run them with FilterTile.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "shell/base/numeric_record.h"
+
+constexpr int FilterNameSize = 200;
+constexpr int FilterCount = 5;
+constexpr int FilterCells = 11;
+
+// One filter; the fields up to matrix are the records of the old binary setup files.
+struct FilterStruct {
+  int32_t size;       // matrix size: 3, 5, 7, 9 or 11
+  int32_t enable;     // non-zero: the filter takes part
+  int32_t lumBypass;  // non-zero: the result keeps the unfiltered luminance
+  int32_t chrBypass;  // non-zero: the result keeps the unfiltered chrominance
+  int32_t invert;     // old binary files only: an invert processor follows this filter
+  float gain;         // percent; 100 leaves the sum as it is
+  int32_t low, high;  // edited by the module, read by no kernel
+  char spare[80];
+  float matrix[FilterCells][FilterCells];  // the centre is [5][5]
+  int32_t type;       // 0 matrix, 1 processor
+  int32_t processor;  // 1 invert, 2 rect, 3 median, 4 Sobel, 5 Prewitt
+  int32_t boxWidth, boxHeight;
+  int32_t sobelEdge, prewittEdge;  // edge type 0, 1 or 2
+};
+
+struct FilterGroup {
+  char name[FilterNameSize];
+  FilterStruct filter[FilterCount];
+};
+
+enum { FilterTypeMatrixFilter = 0, FilterTypeProcessor = 1 };
+enum { FilterProcNone = 0, FilterInvert = 1, FilterRect = 2, FilterMedian = 3, FilterSobel = 4, FilterPrewitt = 5 };
+
+// The largest box of the rect processor.
+constexpr int32_t FilterRectMax = 240;
+
+// True for the sizes a matrix filter runs with.
+bool FilterSizeValid(int32_t size);
+
+// The two kernels of the edge processor being run.
+extern FilterStruct FilterEdge1, FilterEdge2;
+// The buffer the chain works in; Paint and Batch point it at one of their own for a call.
+extern uint8_t* FilteredBuffer;
+// The mix of filtered and unfiltered picture, percent, -100 to 200.
+extern NumericRecord FilterEffect;
+// Set by every change of the module's group; cleared when Filter or FilterTile has run.
+extern int32_t FilterChangeFlag;
+
+// The whole frame `in` through every enabled filter of group into out, mixed with in by
+// FilterEffect.
+void Filter(const uint8_t* in, uint8_t* out, FilterGroup* group);
+// The same for the tile on screen: only the tile's part of out changes, and no mix is made.
+void FilterTile(const uint8_t* in, uint8_t* out, FilterGroup* group);
+// One matrix filter over buffer, in place (in is not read); a filter of a size other than 3, 5,
+// 7, 9 or 11 leaves buffer as it is.
+void FilterMatrix(const uint8_t* in, uint8_t* buffer, const FilterStruct* filter);
+void FilterMatrixSW(const uint8_t* in, uint8_t* buffer, const FilterStruct* filter);
+void FilterMatrixHW(const uint8_t* in, uint8_t* buffer, const FilterStruct* filter);
+// Processors: read buffer (converted in place when a bypass is set), write out.
+void FilterProcInvert(uint8_t* buffer, uint8_t* out, const FilterStruct* filter);
+void FilterProcRect(uint8_t* buffer, uint8_t* out, const FilterStruct* filter);
+void FilterProcSobel(uint8_t* buffer, uint8_t* out, const FilterStruct* filter);
+void FilterProcPrewitt(uint8_t* buffer, uint8_t* out, const FilterStruct* filter);
+void FilterProcMedian(uint8_t* buffer, uint8_t* out, const FilterStruct* filter);
+// out = in and filtered mixed by FilterEffect.
+void FilterApplyEffect(const uint8_t* in, const uint8_t* filtered, uint8_t* out);
+
+// ---- the module's state (filter_module.cpp) ----
+
+constexpr int FilterPathSize = 1024;
+
+extern struct FilterGroup FilterGroup;  // the module's own group
+extern struct FilterGroup* FilterGroupPtr;  // the group the text reader fills
+extern FilterStruct FilterEdit, FilterNull, FilterPaste;
+extern int32_t FilterSetMenu, FilterCurrent, OldFilter, FilterLoadFlag, FilterLoadCurrent;
+extern int32_t FilterDisplayMode, FilterDrawType;
+extern uint8_t *FilterIn, *FilterResult, *FilterView;
+extern char FilterDirectory[FilterPathSize], FilterExtension[FilterPathSize];
+extern char FilterFileName[FilterPathSize], FilterSaveName[FilterPathSize];
+extern int16_t FilterProxyX, FilterProxyY;
+
+// The cleared filter: size 3, gain 100, high 255, box 1 x 1, 1.0 at the centre.
+FilterStruct FilterCleared();
+// The module's group named "Untitled" with five cleared filters; FilterEdit cleared.
+void FilterClearAllFilters();
+// The group's name becomes "Untitled" on the first change after a load or save.
+void FilterChange();
+void FilterSetCurrentMatrix();
+void FilterSaveCurrentMatrix();
+void FilterMatrixCopy();
+void FilterMatrixPaste();
+void FilterMatrixClear();
+
+// ---- the menu (filter_menu.cpp) ----
+
+// The module's rows, the 121 cell rows Filter_0_0 to Filter_10_10 and the closing row.
+constexpr int FilterMenuRows = 40 + FilterCells * FilterCells + 1;
+extern NumericRecord FilterFrameNumeric, FilterFramesNumeric, FilterLimits, FilterGainLimits, FilterLowHighLimits;
+extern NumericRecord FilterDimensionW, FilterDimensionH, FilterGaussianW, FilterGaussianH, FilterGaussianB;
+extern NumericRecord FilterGonzalesW, FilterGonzalesH;
+// The result of the current frame, whatever the display mode; only when the group changed; only
+// in display mode 1.
+void FilterGenerate();
+void FilterGenerateIfChanged();
+void FilterGenerateResult();
+void FilterEnableChange();
+void FilterButtonChange();
+void FilterSetType();
+void FilterSliderChange(int32_t code);
+void FilterEffectChange(int32_t code);
+void FilterDrawMatrix();
+void FilterReset();
+void FilterLoad(char* name);
+void FilterSave(char* name);
+
+// ---- setup files (filter_file.cpp) ----
+
+// The clock of "CreationDate"; tests fix it.
+extern long (*FilterClock)();
+// Loads the setup at path into group; 1 when loaded. With quiet, 0 for a file that can't be
+// opened, is not a filter file or is newer; else those raise errors.
+int LoadFilterInTo(const char* path, struct FilterGroup* group, int quiet);
+// Writes the module's group and FilterEffect as a text setup named name.
+void FilterWriteText(FILE* file, const char* name);
+// The module's group, named after Library_File, as a text setup at path (created afresh).
+// Then the proxy picture beside it.
+void FilterSaveFile(const char* path);
+// The proxy picture in ProxyBuffer: the proxy box's region of the input, left, and of the result
+// of the same region, right, with the box's outline and divider.
+void FilterGenerateProxy();
