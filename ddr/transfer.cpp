@@ -448,8 +448,10 @@ struct FrontEnd {
           stopped = true;
           break;
         }
-        if (ProcessKill(child, 0) != 0 && !e.childDone) break;
-        if (e.full[b] != (load ? 1 : 0)) {
+        const bool ready = e.full[b] == (load ? 1 : 0);
+        // A frame the child delivered before it ended is still taken.
+        if (!(load && ready) && ProcessKill(child, 0) != 0 && !e.childDone) break;
+        if (!ready) {
           if (now() - last >= d.timeout) {
             MessageDisplay(d.msgTimeout, e.name);
             ringbell();
@@ -634,8 +636,10 @@ struct FrontEnd {
         RegisterIoProc(ProcessSelf());
         ClipRecord* clip = e.clip;
         int32_t i = 0;
-        for (int32_t b = 0; i < e.count && !e.abort && (ProcessKill(child, 0) == 0 || e.childDone);) {
-          if (e.full[b] != (job.load ? 1 : 0)) {
+        for (int32_t b = 0; i < e.count && !e.abort;) {
+          const bool ready = e.full[b] == (job.load ? 1 : 0);
+          if (!(job.load && ready) && ProcessKill(child, 0) != 0 && !e.childDone) break;
+          if (!ready) {
             nap(20);
             continue;
           }

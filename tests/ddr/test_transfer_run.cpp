@@ -91,7 +91,7 @@ TEST_F(Transfers, EarlyEndsStallsAndBlockedChildren) {
     OnNap = [&] {
       if (aborted) dev.release = true;  // a stalled driver returns once told to stop
       const int32_t now = full[0] * 2 + full[1];
-      if (now != flags) {
+      if (now != flags && PausedAt < 0) {
         flags = now;
         lastChange = Ticks;
       }
@@ -112,7 +112,10 @@ TEST_F(Transfers, EarlyEndsStallsAndBlockedChildren) {
     if (c.timeout) {
       ASSERT_GE(PausedAt.load(), 0) << "no time-out";
       EXPECT_GE(dev.stalledAt.load(), 0);
-      EXPECT_NEAR(double(PausedAt - lastChange) / 100, c.timeout, 0.5);
+      // The clip side sees the last change at its next naps of 0.2 s.
+      const double waited = double(PausedAt - lastChange) / 100;
+      EXPECT_GE(waited, c.timeout - 1.0);
+      EXPECT_LE(waited, c.timeout + 0.5);
     } else {
       EXPECT_EQ(PausedAt.load(), -1);
     }

@@ -183,7 +183,7 @@ void ResetTable(Entry* table, int32_t& total, int32_t& current, int32_t& none, i
 // Ethernet devices, one SCSI and one GIO device on the scripted driver.
 class TransferFixture : public VolumeFixture {
  protected:
-  static constexpr int32_t StoreFrames = 260;
+  static constexpr int32_t StoreFrames = 230;
   static constexpr int32_t DeviceFrames = 300;
 
   void SetUp() override {
@@ -262,6 +262,8 @@ class TransferFixture : public VolumeFixture {
     GioIdleFinish(0);
     GioUnInit();
     while (DeviceBusyList) DeviceNotBusy(DeviceBusyList->name);
+    for (int16_t r = 0; r < ReelCount; ++r)
+      while (Reel[r].ClipCount > 0) ClipDelete(r, 0);
     EthernetDriverInits[1] = nullptr;
     ScsiDriverInits[1] = nullptr;
     GioDriverInits[1] = nullptr;
