@@ -79,6 +79,11 @@ struct FrontEnd {
   void (**inits)(Entry&);
 
   Entry& cur() { return table[current]; }
+  // The driver's display name; a protocol whose driver is not built shows its own name.
+  const char* driverName(const Entry& e) const {
+    if (e.record && e.record->name) return e.record->name;
+    return e.protocol > 0 && e.protocol < d.protocolCount ? d.protocols[e.protocol] : "";
+  }
   bool emptyRecord(const Entry& e) const { return !e.record || e.record == &empty; }
 
   static char* nameBuffer(const char* from) {
@@ -198,7 +203,7 @@ struct FrontEnd {
     Entry& e = cur();
     if (!e.valid) return;
     std::snprintf(e.name, TransferNameSize, "%s", text);
-    std::snprintf(e.title, TransferNameSize, "%s : %s", e.record && e.record->name ? e.record->name : "", e.name);
+    std::snprintf(e.title, TransferNameSize, "%s : %s", driverName(e), e.name);
   }
 
   // A device with no driver behind it moves nothing: the request is refused rather than
@@ -231,8 +236,7 @@ struct FrontEnd {
         if (i == none)
           std::snprintf(e.title, TransferNameSize, "%s", NoDeviceName);
         else
-          std::snprintf(e.title, TransferNameSize, "%s: %s", e.record && e.record->name ? e.record->name : "",
-                        e.name ? e.name : "");
+          std::snprintf(e.title, TransferNameSize, "%s: %s", driverName(e), e.name ? e.name : "");
         MenuAddPopup(MenuItem, e.title);
       }
     }
