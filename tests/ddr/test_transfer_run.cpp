@@ -320,6 +320,32 @@ TEST_F(Transfers, LeavingWithTwoRunningSavesAsksForEach) {
   EXPECT_EQ(DeviceBusyList, nullptr);
 }
 
+// Shut-down aborts a running background transfer without asking, waits for it and
+// finishes it silently; the driver of a device still held is not closed.
+TEST_F(Transfers, ShutDownAbortsRunningTransfersWithoutAsking) {
+  static int32_t closed = 0;
+  closed = 0;
+  static auto countClose = [](ScsiFunctionStruct*) -> int32_t { return ++closed; };
+  GioRecord.op.UnInit = countClose;
+  GioDevice.stallAt = 3;
+  ClipRecord* clip = destination(30);
+  GioSelectDevice(0);
+  GioBackgroundLoadStart(clip, 0, 30);
+  ASSERT_TRUE(Until([] { return Gio[0].framesDone == 3; }));
+  OnNap = [] {
+    if (Gio[0].abort) GioDevice.release = true;
+  };
+  EXPECT_EQ(ErrorOf([] { GioUnInit(); }), 0);
+  EXPECT_EQ(Asked, 0);
+  EXPECT_EQ(Gio[0].kind, TransferNone);
+  EXPECT_EQ(clip->Frames, 3);
+  EXPECT_EQ(DeviceCheckBusy("wsd0|/dev/gio0"), 0);
+  EXPECT_EQ(closed, 0) << "the device was still held when its driver would have closed";
+  EXPECT_GE(GioDevice.closes, 2) << "GIO closes the read before waiting, then the child closes it";
+  EXPECT_EQ(ProcessChildren(), 0);
+  GioRecord.op.UnInit = nullptr;
+}
+
 TEST(GioConversion, RowsReverseAndByteZeroDrops) {
   const int16_t w = FrameWidth, h = FrameHeight;
   FrameWidth = 2;
