@@ -617,16 +617,22 @@ struct FrontEnd {
     FrontEnd& f = *job.front;
     Entry& e = *job.entry;
     const Differences& d = f.d;
-    if (d.backgroundNice) {
-      if (sysmp(MP_MUSTRUN, int(MpDiskReadProcessor)) < 0) ErrorUnix("sysmp error");
-      if (schedctl(NDPRI, 0, 0) < 0) ErrorUnix("schedctl NDPRI error");
-      if (schedctl(RENICE, 0, 39) < 0) ErrorUnix("schedctl RENICE error");
-    } else {
-      sysmp(MP_MUSTRUN, int(MpDiskReadProcessor));
+    try {
+      if (d.backgroundNice) {
+        if (sysmp(MP_MUSTRUN, int(MpDiskReadProcessor)) < 0) ErrorUnix("sysmp error");
+        if (schedctl(NDPRI, 0, 0) < 0) ErrorUnix("schedctl NDPRI error");
+        if (schedctl(RENICE, 0, 39) < 0) ErrorUnix("schedctl RENICE error");
+      } else {
+        sysmp(MP_MUSTRUN, int(MpDiskReadProcessor));
+      }
+      e.childAbort = 0;
+      e.childDone = 0;
+      f.makeBuffers(e, true);
+    } catch (...) {
+      // Ended before any frame moved: the idle worker reports the transfer incomplete.
+      e.result = job.load ? d.errLoadIncomplete : d.errSaveIncomplete;
+      throw;
     }
-    e.childAbort = 0;
-    e.childDone = 0;
-    f.makeBuffers(e, true);
     int32_t* nice = job.load ? d.loadNice : d.saveNice;
     if (nice) *nice = 39;
     const pid_t child = f.startChild(f.backgroundChild[f.indexOf(e)], e, job.load, nice ? *nice : 0);

@@ -1,5 +1,5 @@
 // The transfer menus in the real zelko, headless, with two Ethernet devices configured:
-// the Main menu's "Transfers" opens "LibraryEthernet", whose device pop-up lists both
+// a "Transfers" button in Main opens "LibraryEthernet", whose device pop-up lists both
 // devices and "No device selected", and whose fields follow the device chosen.
 #include <gtest/gtest.h>
 
@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 class TransferMenus : public ProgramRun {};
 
 TEST_F(TransferMenus, LibraryEthernetFollowsTheSelection) {
+  fs::copy_file(fs::path(ZELKO_SOURCE_DIR) / "tests/shell/data/transfer.shell", home_ / "menu/default.shell",
+                fs::copy_options::overwrite_existing);
   {
     std::ofstream cfg(home_ / "cfg/default.cfg", std::ios::app);
     cfg << "Ethernet A66, recorderA, 300, 10\nEthernet A60, recorderB, 120, 5\n";
