@@ -10,6 +10,7 @@
 #include "model/clip_desktop.h"
 #include "shell/base/clock.h"
 #include "shell/base/numeric_record.h"
+#include "shell/keyboard.h"
 
 // The operations a driver fills; any slot may be empty and is then skipped. Read and
 // Write take the index of the frame within the transfer (the driver adds the start frame
@@ -79,6 +80,7 @@ struct TransferEntry {
   uint8_t* conversion;
   std::atomic<int32_t> childAbort;
   std::atomic<int32_t> childDone;
+  uint32_t bufferBytes;  // size of each transfer buffer while they exist
 };
 
 using EthernetStruct = TransferEntry<EthernetFunctionStruct>;
@@ -112,6 +114,7 @@ extern int32_t EthernetLoadNice, EthernetSaveNice, ScsiLoadNice, ScsiSaveNice;
 extern NumericRecord EthernetStartFrame, EthernetFrames, ScsiStartFrame, ScsiFrames, GioStartFrame, GioFrames;
 extern char EthernetHostName[TransferTextSize], ScsiDeviceName[TransferTextSize], GioDeviceName[TransferTextSize];
 extern int32_t EthernetSpare, ScsiSpare, GioSpare;
+extern TextFieldRecord EthernetHostNameField, ScsiDeviceNameField, GioDeviceNameField;
 extern int32_t GioMenuEnable, GioBufferPages;
 extern uint8_t* giobuff;
 extern int32_t DeviceTransferMethod;
@@ -137,14 +140,74 @@ void ScsiDeviceNameChanged();
 void GioDeviceNameChanged();
 
 // Foreground transfers (clip, device start frame, count, message argument, first clip
-// frame, message number, unused flag): 0 when every frame moved, -1 when the device child
-// could not be made, else an error number of the front end.
-int32_t EthernetReadFrames(ClipRecord* clip, int32_t address, int32_t n, int32_t total, int32_t done, int32_t code, int32_t flag);
-int32_t EthernetWriteFrames(ClipRecord* clip, int32_t address, int32_t n, int32_t total, int32_t done, int32_t code, int32_t flag);
-int32_t ScsiReadFrames(ClipRecord* clip, int32_t address, int32_t n, int32_t total, int32_t done, int32_t code, int32_t flag);
-int32_t ScsiWriteFrames(ClipRecord* clip, int32_t address, int32_t n, int32_t total, int32_t done, int32_t code, int32_t flag);
-int32_t GioReadFrames(ClipRecord* clip, int32_t address, int32_t n, int32_t total, int32_t done, int32_t code, int32_t flag);
-int32_t GioWriteFrames(ClipRecord* clip, int32_t address, int32_t n, int32_t total, int32_t done, int32_t code, int32_t flag);
+// frame, message number): 0 when every frame moved, -1 when the device child could not be
+// made, else an error number of the front end (no device, interrupted, incomplete).
+int32_t EthernetReadFrames(ClipRecord* clip, int32_t address, int32_t n, int32_t total, int32_t done, int32_t code);
+int32_t EthernetWriteFrames(ClipRecord* clip, int32_t address, int32_t n, int32_t total, int32_t done, int32_t code);
+int32_t ScsiReadFrames(ClipRecord* clip, int32_t address, int32_t n, int32_t total, int32_t done, int32_t code);
+int32_t ScsiWriteFrames(ClipRecord* clip, int32_t address, int32_t n, int32_t total, int32_t done, int32_t code);
+int32_t GioReadFrames(ClipRecord* clip, int32_t address, int32_t n, int32_t total, int32_t done, int32_t code);
+int32_t GioWriteFrames(ClipRecord* clip, int32_t address, int32_t n, int32_t total, int32_t done, int32_t code);
+
+// The menu requests: load (mode 2 foreground, 4 background) and save (1 foreground, 3
+// background) on the current device, and their halves.
+void EthernetLoadFrames(int32_t mode);
+void EthernetSaveFrames(int32_t mode);
+void ScsiLoadFrames(int32_t mode);
+void ScsiSaveFrames(int32_t mode);
+void GioLoadFrames(int32_t mode);
+void GioSaveFrames(int32_t mode);
+void EthernetForegroundLoad(ClipRecord* clip, int32_t start, int32_t frames);
+void EthernetForegroundSave(ClipRecord* clip, int32_t start, int32_t frames);
+void ScsiForegroundLoad(ClipRecord* clip, int32_t start, int32_t frames);
+void ScsiForegroundSave(ClipRecord* clip, int32_t start, int32_t frames);
+void GioForegroundLoad(ClipRecord* clip, int32_t start, int32_t frames);
+void GioForegroundSave(ClipRecord* clip, int32_t start, int32_t frames);
+
+// Background transfers on the current device: the starters, the idle worker (report 0:
+// silent), the progress display, the abort and the exit question.
+void EthernetBackgroundLoadStart(ClipRecord* clip, int32_t start, int32_t count);
+void EthernetBackgroundSaveStart(ClipRecord* clip, int32_t start, int32_t count);
+void ScsiBackgroundLoadStart(ClipRecord* clip, int32_t start, int32_t count);
+void ScsiBackgroundSaveStart(ClipRecord* clip, int32_t start, int32_t count);
+void GioBackgroundLoadStart(ClipRecord* clip, int32_t start, int32_t count);
+void GioBackgroundSaveStart(ClipRecord* clip, int32_t start, int32_t count);
+void EthernetIdleFinish(int32_t report);
+void ScsiIdleFinish(int32_t report);
+void GioIdleFinish(int32_t report);
+void EthernetIdleDisplay();
+void ScsiIdleDisplay();
+void GioIdleDisplay();
+void EthernetAbortTransfer();
+void ScsiAbortTransfer();
+void GioAbortTransfer();
+void EthernetStart();
+void ScsiStart();
+void GioStart();
+
+// The frame conversions between a transfer buffer and a frame-store frame (FrameWidth x
+// FrameHeight, 3 bytes a pixel): 4:2:2 UYVY video for Ethernet and SCSI; for GIO 4-byte
+// device pixels, rows in the opposite order, byte 0 dropped on loads and zero on saves.
+void TransferGioToFrame(const uint8_t* device, uint8_t* frame);
+void TransferFrameToGio(const uint8_t* frame, uint8_t* device);
+
+// What the transfers take from their surroundings: the clock of the time-outs and the
+// watchdog (seconds), the naps of the side that works the clip and of the waits (ticks of
+// 10 ms), the pause after a time-out (seconds), the confirmation and the clip pick. Tests
+// put their own; the defaults are time, sginap, sleep, MenuCheckConfirm and ClipSelect.
+struct TransferServices {
+  int64_t (*now)();
+  void (*nap)(int32_t ticks);
+  void (*pause)(int32_t seconds);
+  int32_t (*confirm)(void (*action)());
+  int32_t (*select)(int16_t mask, int16_t flags);
+};
+extern TransferServices TransferHooks;
+// Naps of a wait for a transfer's process after which it is killed, and the share mask of
+// the processes a transfer makes: everything shared, the creator not blocked (a mask of
+// all ones would hold the process layer's blocking bit).
+constexpr int32_t TransferKillNaps = 501;
+constexpr unsigned TransferShareMask = 0x7f;
 
 // Writes one frame buffer to the device named exactly so, synchronously.
 void EthernetProcessRecord(const char* name, int32_t frame, uint8_t* buffer);

@@ -7,7 +7,6 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -34,7 +33,8 @@ struct ChildEnd {
 
 struct Child {
   pid_t id = 0;
-  pid_t tid = 0;
+  pid_t parent = 0;
+  std::atomic<pid_t> tid{0};
   pthread_t thread{};
   std::atomic<bool> killRequested{false};
   std::atomic<int> killSignal{SIGKILL};
@@ -113,8 +113,25 @@ void* childMain(void* p) {
   return nullptr;
 }
 
+// The signal that breaks a killed child out of a blocking system call: its handler does
+// nothing and is installed without SA_RESTART, so the call fails with EINTR.
+int interruptSignal() { return SIGRTMIN + 4; }
+
+void installInterrupt() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction sa = {};
+    sa.sa_handler = [](int) {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;
+    sigaction(interruptSignal(), &sa, nullptr);
+  });
+}
+
 pid_t start(std::shared_ptr<Child> child) {
   Registry& r = registry();
+  installInterrupt();
+  child->parent = ProcessSelf();
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
@@ -156,10 +173,14 @@ int deliver(Child& child, int sig) {
   if (sig == SIGKILL) {
     child.killSignal = SIGKILL;
     child.killRequested = true;
+    if (pid_t tid = child.tid.load()) syscall(SYS_tgkill, getpid(), tid, interruptSignal());
   } else if (sig == SIGSTOP || sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU) {
     child.stopRequested = true;
   } else if (sig == SIGCONT) {
     child.stopRequested = false;
+    struct sigaction now;
+    sigaction(sig, nullptr, &now);
+    if (now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN) child.pendingHandled |= uint64_t(1) << sig;
   } else {
     struct sigaction now;
     sigaction(sig, nullptr, &now);
@@ -199,6 +220,8 @@ pid_t sprocsp(void (*entry)(void*, size_t), unsigned inherit, void* arg, void*, 
 }
 
 pid_t ProcessSelf() { return Self ? Self->id : getpid(); }
+
+pid_t ProcessParent() { return Self ? Self->parent : getppid(); }
 
 void ProcessExit(int status) {
   if (Self) throw ChildEnd{(status & 0xff) << 8};
@@ -316,7 +339,7 @@ bool targetOf(pid_t pid, pid_t* tid) {
   }
   if (ours(pid)) {
     std::shared_ptr<Child> child = find(pid);
-    if (!child || child->tid == 0) {
+    if (!child || child->tid.load() == 0) {
       errno = ESRCH;
       return false;
     }

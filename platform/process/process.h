@@ -5,7 +5,9 @@
 // id from a registry, above the kernel's pid range (from 1 << 22): ProcessKill(id, 0) answers for
 // it while it runs and fails with ESRCH once it has ended; SIGKILL ends it, SIGSTOP stops
 // it and SIGCONT lets it go on, each at the child's next safe point (sginap and
-// ProcessSafePoint). An exception that leaves the child's entry function (an error report
+// ProcessSafePoint). SIGKILL also interrupts a system call the child is blocked in (it
+// fails with EINTR; the child's next safe point ends it), and a SIGCONT for which a handler
+// is installed runs that handler at once and cuts the child's nap short. An exception that leaves the child's entry function (an error report
 // of shell/error.h, or any other) ends that child alone with exit status 1; returning ends
 // it with status 0, ProcessExit(n) with status n. ProcessWaitpid(id, ...) gives the status in the
 // usual wait form. Every other pid goes to the kernel unchanged.
@@ -38,6 +40,10 @@ pid_t sprocsp(void (*entry)(void*, size_t), unsigned inherit, void* arg, void* s
 
 // The calling child's id, or getpid() outside any child.
 pid_t ProcessSelf();
+// getppid as a child sees it: the id of the process that made the calling child (a child's
+// id, or the program's pid), so that a child can watch its creator with ProcessKill(id, 0);
+// getppid() outside any child.
+pid_t ProcessParent();
 // Ends the calling child with status (exit(status) outside any child).
 [[noreturn]] void ProcessExit(int status);
 // A point where a pending SIGKILL or SIGSTOP takes effect; sginap is one too.

@@ -263,10 +263,14 @@ void ProgramWireModules() {
   v.ScsiSelectDevice = ScsiSelectDevice;
   v.EthernetSelectDevice = EthernetSelectDevice;
   v.GioSelectDevice = GioSelectDevice;
-  v.ScsiReadFrames = ScsiReadFrames;
-  v.ScsiWriteFrames = ScsiWriteFrames;
-  v.EthernetReadFrames = EthernetReadFrames;
-  v.EthernetWriteFrames = EthernetWriteFrames;
-  v.GioReadFrames = GioReadFrames;
-  v.GioWriteFrames = GioWriteFrames;
+  // The deck driver's calls carry a flag the transfers do not take.
+#define TRANSFER_HOOK(F) \
+  v.F = [](ClipRecord* c, int32_t a, int32_t n, int32_t t, int32_t d, int32_t code, int32_t) { return F(c, a, n, t, d, code); }
+  TRANSFER_HOOK(ScsiReadFrames);
+  TRANSFER_HOOK(ScsiWriteFrames);
+  TRANSFER_HOOK(EthernetReadFrames);
+  TRANSFER_HOOK(EthernetWriteFrames);
+  TRANSFER_HOOK(GioReadFrames);
+  TRANSFER_HOOK(GioWriteFrames);
+#undef TRANSFER_HOOK
 }

@@ -193,10 +193,10 @@ TEST_F(Transfer, EmptyRecordIsRefusedAsNoDevice) {
   EthernetInit();
   ScsiInit();
   GioInit();
-  EXPECT_EQ(EthernetReadFrames(nullptr, 0, 5, 5, 0, 381, 0), 245);
-  EXPECT_EQ(EthernetWriteFrames(nullptr, 0, 5, 5, 0, 380, 0), 245);
-  EXPECT_EQ(ScsiReadFrames(nullptr, 0, 5, 5, 0, 393, 0), 265);
-  EXPECT_EQ(GioWriteFrames(nullptr, 0, 5, 5, 0, 882, 0), 780);
+  EXPECT_EQ(EthernetReadFrames(nullptr, 0, 5, 5, 0, 381), 245);
+  EXPECT_EQ(EthernetWriteFrames(nullptr, 0, 5, 5, 0, 380), 245);
+  EXPECT_EQ(ScsiReadFrames(nullptr, 0, 5, 5, 0, 393), 265);
+  EXPECT_EQ(GioWriteFrames(nullptr, 0, 5, 5, 0, 882), 780);
   uint8_t frame[4] = {};
   EXPECT_EQ(ErrorOf([&] { ScsiProcessRecord("No device selected", 0, frame); }), 265);
   EXPECT_EQ(ErrorOf([&] { GioProcessRecord("nothing", 0, frame); }), 780);

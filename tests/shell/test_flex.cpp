@@ -247,13 +247,49 @@ MenuFunctionRecord FramesRows[] = {
     MENU_TABLE_END,
 };
 
+// The rows the shipped transfer menus name from the Ethernet, SCSI and GIO tables.
+MenuFunctionRecord TransferRows[] = {
+    {"EthernetName", MENU_INT, 0x211, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"EthernetHostName", MENU_STRING, 0x296, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"EthernetStartFrame", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"EthernetFrames", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"EthernetLoad", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"EthernetSave", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"EthernetBackgroundLoad", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"EthernetBackgroundSave", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"EthernetAbort", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"EthernetMenuExit", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ScsiName", MENU_INT, 0x211, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ScsiDeviceName", MENU_STRING, 0x296, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ScsiStartFrame", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ScsiFrames", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ScsiLoad", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ScsiSave", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ScsiBackgroundLoad", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ScsiBackgroundSave", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ScsiAbort", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ScsiMenuExit", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"GioName", MENU_INT, 0x211, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"GioDeviceName", MENU_STRING, 0x296, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"GioStartFrame", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"GioFrames", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"GioLoad", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"GioSave", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"GioBackgroundLoad", MENU_BUTTON, 0x229a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"GioBackgroundSave", MENU_BUTTON, 0x229a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"GioAbort", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"GioMenuExit", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DeviceTransferMethod", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    MENU_TABLE_END,
+};
+
 // The shell's own tables, the program's rows, the test rows and a spare slot after them.
 constexpr int TestSlot = 12;
 MenuFunctionRecord* Tables[] = {
     ColorPickerMenuFunctions, GraphicsMenuFunctions, HelpMenuFunctions, KeyboardMenuFunctions,
     LibraryMenuFunctions, MenuMenuFunctions, MessageMenuFunctions, NumericMenuFunctions,
     TileMenuFunctions, ViewingMenuFunctions, PointerMenuFunctions, ProgramRows, TestRows, NoRows,
-    DesktopRows, ImageRows, FramesRows, nullptr};
+    DesktopRows, ImageRows, FramesRows, TransferRows, nullptr};
 
 class Flex : public ::testing::Test {
  protected:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <linux/prctl.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,6 +108,65 @@ TEST_F(Sproc, KillStopAndContinueActAtSafePoints) {
   ProcessKill(pid, SIGKILL);
   ASSERT_TRUE(goneWithin(pid, 500));
   EXPECT_TRUE(WIFSIGNALED(statusOf(pid)));
+}
+
+// What a device child relies on: it sees its creator end, a SIGCONT with a handler wakes it
+// from a nap, and a SIGKILL breaks it out of a read that would never return.
+TEST_F(Sproc, ChildrenSeeTheirCreatorAndAreWokenAndInterrupted) {
+  static std::atomic<pid_t> parentSeen{0}, grandchild{0}, grandchildParent{0};
+  pid_t pid = sproc(
+      [](void*) {
+        parentSeen = ProcessParent();
+        grandchild = sproc([](void*) { grandchildParent = ProcessParent(); while (ProcessKill(ProcessParent(), 0) == 0) sginap(1); },
+                           PR_SALL, nullptr);
+        while (!grandchildParent) sginap(1);
+      },
+      PR_SALL, nullptr);
+  ASSERT_TRUE(goneWithin(pid, 500));
+  EXPECT_EQ(parentSeen.load(), getpid());
+  EXPECT_EQ(grandchildParent.load(), pid);
+  EXPECT_TRUE(goneWithin(grandchild, 500)) << "the grandchild saw its creator end";
+
+  // SIGCONT with a handler installed cuts a long nap short.
+  struct sigaction sa = {}, old = {};
+  sa.sa_handler = [](int) {};
+  sigaction(SIGCONT, &sa, &old);
+  static std::atomic<int> woke{0};
+  pid = sproc([](void*) { sginap(100000); woke = 1; }, PR_SALL, nullptr);
+  sginap(2);
+  ProcessKill(pid, SIGCONT);
+  EXPECT_TRUE(goneWithin(pid, 500));
+  EXPECT_EQ(woke.load(), 1);
+  EXPECT_EQ(statusOf(pid), 0);
+  sigaction(SIGCONT, &old, nullptr);
+
+  // A read of a silent socket ends with EINTR when the child is killed; the child's next
+  // safe point ends it. The kill is repeated, as the transfers' waits do, in case it came
+  // before the read began.
+  static int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  static std::atomic<int> interrupted{0};
+  pid = sproc(
+      [](void*) {
+        char c;
+        for (;;) {
+          if (read(fds[0], &c, 1) < 0 && errno == EINTR) interrupted = 1;
+          ProcessSafePoint();
+        }
+      },
+      PR_SALL, nullptr);
+  sginap(2);
+  bool gone = false;
+  for (int i = 0; i < 500 && !gone; ++i) {
+    ProcessKill(pid, SIGKILL);
+    sginap(1);
+    gone = ProcessKill(pid, 0) != 0;
+  }
+  EXPECT_TRUE(gone);
+  EXPECT_EQ(interrupted.load(), 1);
+  EXPECT_TRUE(WIFSIGNALED(statusOf(pid)));
+  close(fds[0]);
+  close(fds[1]);
 }
 
 std::atomic<pid_t> HandledIn{0};

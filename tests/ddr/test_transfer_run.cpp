@@ -1,0 +1,367 @@
+// Foreground and background frame transfers through device children over a file-backed
+// frame store: every frame once and in order, interruption by a press, early ends,
+// time-outs, the watchdog, aborts, the exit question, the requests' cuts and refusals, and
+// the GIO conversions.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "shell/pointer.h"
+#include "tests/ddr/transfer_fixture.h"
+
+namespace {
+
+using namespace transfer_test;
+
+class Transfers : public TransferFixture {};
+
+int32_t storedCount(const ClipRecord* clip) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < clip->Frames; ++i) n += (clip->Frame[i].State & FrameStateNoCopy) == 0;
+  return n;
+}
+
+// A clip of n frames waiting for a load, as the load request makes it.
+ClipRecord* destination(int32_t n) {
+  ClipRecord* clip = ReelAllocateClip(0, n, 0);
+  for (int32_t i = 0; i < n; ++i) {
+    clip->Frame[i].No = allocFreeFrame();
+    clip->Frame[i].State |= FrameStateNoCopy;
+  }
+  return clip;
+}
+
+TEST_F(Transfers, APressKeepsTheFramesStoredAndDropsTheRest) {
+  EthernetSelectDevice(0);
+  ClipRecord* clip = destination(30);
+  DeviceA.stallAt = 7;
+  OnNap = [clip] {
+    if (storedCount(clip) == 7 && !DeviceA.release) {
+      PointerReProcess(10, 10);
+      DeviceA.release = true;
+    }
+  };
+  const int32_t free = getNbFreeFrames();
+  EXPECT_EQ(EthernetReadFrames(clip, 0, 30, 30, 0, 381), 249);
+  EXPECT_EQ(clip->Frames, 7);
+  EXPECT_EQ(getNbFreeFrames(), free + 23);
+  for (int32_t i = 0; i < 7; ++i) ASSERT_EQ(Stored(clip->Frame[i].No), Loaded(10 + i)) << i;
+  EXPECT_EQ(ProcessChildren(), 0);
+}
+
+// A child that ends early, a driver that stalls and one blocked in a read of a silent
+// socket: the stall times out on the test clock and the wait ends the blocked child.
+TEST_F(Transfers, EarlyEndsStallsAndBlockedChildren) {
+  struct Case {
+    const char* what;
+    bool scsi;
+    bool save;
+    int32_t failAt, stallAt, blockAt;
+    int32_t result;
+    int32_t kept;
+    int32_t timeout;  // seconds from the stall to the time-out; 0: none
+  } cases[] = {
+      {"Ethernet load, child fails at 5", false, false, 5, -1, -1, 253, 5, 0},
+      {"SCSI save, child fails at 5", true, true, 5, -1, -1, 275, 0, 0},
+      {"Ethernet load stalls at 3", false, false, -1, 3, -1, 249, 3, 151},
+      {"SCSI load stalls at 3", true, false, -1, 3, -1, 269, 3, 16},
+      {"Ethernet save stalls at 4", false, true, -1, 4, -1, 248, 0, 151},
+      {"Ethernet load blocked in a read", false, false, -1, -1, 2, 249, 2, 151},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeDevice& dev = c.scsi ? ScsiDevice : DeviceA;
+    dev.failAt = c.failAt;
+    dev.stallAt = c.stallAt;
+    dev.blockAt = c.blockAt;
+    dev.release = false;
+    dev.stalledAt = -1;
+    PausedAt = -1;
+    if (c.blockAt >= 0) {
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, dev.fds), 0);
+    }
+    if (c.scsi) ScsiSelectDevice(0);
+    else EthernetSelectDevice(0);
+    // The last progress: the last change of the full flags the clip side saw.
+    std::atomic<int32_t>* full = c.scsi ? Scsi[0].full : Ethernet[0].full;
+    int32_t flags = -1;
+    int64_t lastChange = 0;
+    std::atomic<int32_t>& aborted = c.scsi ? Scsi[0].childAbort : Ethernet[0].childAbort;
+    OnNap = [&] {
+      if (aborted) dev.release = true;  // a stalled driver returns once told to stop
+      const int32_t now = full[0] * 2 + full[1];
+      if (now != flags && PausedAt < 0) {
+        flags = now;
+        lastChange = Ticks;
+      }
+    };
+    int32_t result;
+    ClipRecord* clip = nullptr;
+    if (c.save) {
+      ClipRecord* source = sourceClip(20);
+      result = c.scsi ? ScsiWriteFrames(source, 0, 20, 20, 0, 392) : EthernetWriteFrames(source, 0, 20, 20, 0, 380);
+    } else {
+      clip = destination(20);
+      result = c.scsi ? ScsiReadFrames(clip, 0, 20, 20, 0, 393) : EthernetReadFrames(clip, 0, 20, 20, 0, 381);
+    }
+    EXPECT_EQ(result, c.result);
+    if (clip) {
+      EXPECT_EQ(clip->Frames, c.kept);
+    }
+    if (c.timeout) {
+      ASSERT_GE(PausedAt.load(), 0) << "no time-out";
+      EXPECT_GE(dev.stalledAt.load(), 0);
+      // The clip side sees the last change at its next naps of 0.2 s.
+      const double waited = double(PausedAt - lastChange) / 100;
+      EXPECT_GE(waited, c.timeout - 1.0);
+      EXPECT_LE(waited, c.timeout + 0.5);
+    } else {
+      EXPECT_EQ(PausedAt.load(), -1);
+    }
+    if (c.blockAt >= 0) {
+      EXPECT_EQ(dev.interrupted, 1);
+      close(dev.fds[0]);
+      close(dev.fds[1]);
+    }
+    EXPECT_EQ(ProcessChildren(), 0) << "every child has ended";
+    OnNap = nullptr;
+    dev.failAt = dev.stallAt = dev.blockAt = -1;
+  }
+}
+
+TEST_F(Transfers, NoDeviceSelectedIsRefusedBeforeAnythingMoves) {
+  EthernetSelectDevice(EthernetNone);
+  ClipRecord* clip = destination(5);
+  EXPECT_EQ(EthernetReadFrames(clip, 0, 5, 5, 0, 381), 245);
+  EXPECT_EQ(ErrorOf([] { EthernetLoadFrames(2); }), 245);
+  EXPECT_EQ(ErrorOf([] { EthernetSaveFrames(3); }), 245);
+  EXPECT_EQ(Reel[0].ClipCount, 1) << "no clip made";
+  EXPECT_EQ(ProcessChildren(), 0);
+}
+
+TEST_F(Transfers, LoadRequestsAreCutToTheDeviceAndToTheFreeFrames) {
+  EthernetSelectDevice(0);  // 300 frames from 10
+  EthernetStartFrame.Value = 280;
+  EthernetFrames.Value = 50;
+  ASSERT_EQ(ErrorOf([] { EthernetLoadFrames(2); }), 0);
+  EXPECT_EQ(EthernetFrames.Value, 20) << "cut to the device's last frame";
+  ASSERT_EQ(Reel[0].ClipCount, 1);
+  ClipRecord* clip = Clip[0][0];
+  EXPECT_EQ(clip->Frames, 20);
+  EXPECT_EQ(DeviceA.start, 280);
+  EXPECT_EQ(Stored(clip->Frame[19].No), Loaded(299));
+
+  // More than the partition holds: refused, nothing made; confirmed, as many as are free.
+  EthernetStartFrame.Value = 10;
+  EthernetFrames.Value = 290;
+  Answers = {0};
+  ASSERT_EQ(ErrorOf([] { EthernetLoadFrames(2); }), 0);
+  EXPECT_EQ(Reel[0].ClipCount, 1);
+  EXPECT_EQ(Asked, 1);
+  const int32_t free = getNbFreeFrames();
+  ASSERT_LT(free, 290);
+  ASSERT_EQ(ErrorOf([] { EthernetLoadFrames(2); }), 0);
+  EXPECT_EQ(Asked, 2);
+  EXPECT_EQ(EthernetFrames.Value, free);
+  EXPECT_EQ(getNbFreeFrames(), 0);
+  EXPECT_EQ(Reel[0].ClipCount, 2);
+}
+
+TEST_F(Transfers, ASaveLongerThanTheRoomLeftIsRefusedBeforeAnythingMoves) {
+  ScsiSelectDevice(0);  // 300 frames from 0
+  ClipRecord* source = sourceClip(30);
+  FrontClipPtr = source;
+  FrontFrames = &source->Frames;
+  ScsiStartFrame.Value = 280;
+  EXPECT_EQ(ErrorOf([] { ScsiSaveFrames(1); }), 270);
+  EXPECT_EQ(ErrorOf([] { ScsiSaveFrames(3); }), 270);
+  EXPECT_EQ(ScsiDevice.opens, 0);
+  ScsiStartFrame.Value = 270;
+  EXPECT_EQ(ErrorOf([] { ScsiSaveFrames(1); }), 0);
+  EXPECT_EQ(ScsiDevice.written.size(), 30u);
+  FrontClipPtr = nullptr;
+  FrontFrames = nullptr;
+}
+
+TEST_F(Transfers, BackgroundLoadAbortedAfterFortyKeepsForty) {
+  EthernetSelectDevice(0);
+  ClipRecord* clip = destination(100);
+  DeviceA.stallAt = 40;
+  EthernetBackgroundLoadStart(clip, 0, 100);
+  EXPECT_EQ(Ethernet[0].kind, TransferLoad);
+  EXPECT_EQ(DeviceCheckBusy("hostA"), 1);
+  ASSERT_TRUE(Until([] { return Ethernet[0].framesDone == 40; }));
+  OnNap = [] {
+    if (Ethernet[0].abort) DeviceA.release = true;
+  };
+  EXPECT_EQ(ErrorOf([] { EthernetIdleCheck(); }), 0) << "still running";
+
+  // A second transfer on the busy device, from this front end or another entry's name.
+  EXPECT_EQ(ErrorOf([] { EthernetLoadFrames(2); }), 750);
+  EXPECT_NE(std::string(ERROR_Buffer).find("Ethernet Load"), std::string::npos) << ERROR_Buffer;
+  EthernetSelectDevice(1);
+  std::snprintf(EthernetHostName, sizeof EthernetHostName, "hostA");
+  EthernetHostNameChanged();
+  EXPECT_EQ(ErrorOf([] { EthernetSaveFrames(1); }), 750);
+  std::snprintf(EthernetHostName, sizeof EthernetHostName, "hostB");
+  EthernetHostNameChanged();
+  EthernetSelectDevice(0);
+
+  EthernetAbortTransfer();
+  EXPECT_EQ(ErrorOf([] { EthernetIdleCheck(); }), 249);
+  EXPECT_EQ(clip->Frames, 40);
+  for (int32_t i = 0; i < 40; ++i) ASSERT_EQ(Stored(clip->Frame[i].No), Loaded(10 + i)) << i;
+  EXPECT_EQ(DeviceCheckBusy("hostA"), 0);
+  EXPECT_EQ(Ethernet[0].kind, TransferNone);
+  EXPECT_EQ(Ethernet[0].buffer[0], nullptr);
+  EXPECT_EQ(ErrorOf([] { EthernetIdleCheck(); }), 0) << "one report";
+  EXPECT_EQ(ProcessChildren(), 0);
+}
+
+TEST_F(Transfers, BackgroundSaveCompletesAndIsReportedSilently) {
+  GioSelectDevice(0);
+  ClipRecord* source = sourceClip(12);
+  GioBackgroundSaveStart(source, 5, 12);
+  ASSERT_TRUE(Until([] { return ProcessChildren() == 0; }));
+  EXPECT_EQ(ErrorOf([] { GioIdleCheck(); }), 0);
+  EXPECT_EQ(Gio[0].kind, TransferNone);
+  EXPECT_EQ(DeviceCheckBusy("wsd0|/dev/gio0"), 0);
+  ASSERT_EQ(GioDevice.written.size(), 12u);
+  std::vector<uint8_t> device(size_t(FrameWidth) * FrameHeight * 4);
+  for (int32_t i = 0; i < 12; ++i) {
+    std::vector<uint8_t> f = FramePattern(i);
+    TransferFrameToGio(f.data(), device.data());
+    ASSERT_EQ(GioDevice.written[size_t(i)], device) << i;
+  }
+}
+
+TEST_F(Transfers, ABackgroundProcessKilledFromOutsideIsIncomplete) {
+  ScsiSelectDevice(0);
+  ClipRecord* clip = destination(100);
+  ScsiDevice.stallAt = 10;
+  ScsiBackgroundLoadStart(clip, 0, 100);
+  ASSERT_TRUE(Until([] { return Scsi[0].framesDone == 10; }));
+  ProcessKill(Scsi[0].pid, SIGKILL);
+  ScsiDevice.release = true;
+  ASSERT_TRUE(Until([] { return ProcessChildren() == 0; })) << "the device child ends too";
+  EXPECT_EQ(Scsi[0].running, 1);
+  EXPECT_EQ(ErrorOf([] { ScsiIdleCheck(); }), 274);
+  EXPECT_EQ(clip->Frames, 10);
+  EXPECT_EQ(Scsi[0].running, 0);
+  EXPECT_EQ(DeviceCheckBusy("/dev/scsi/sc0d1l0"), 0);
+}
+
+TEST_F(Transfers, TheWatchdogAbortsATransferWithoutProgress) {
+  struct Case {
+    bool scsi;
+    int32_t timeout, result;
+  } cases[] = {{true, 16, 269}, {false, 151, 249}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.timeout);
+    FakeDevice& dev = c.scsi ? ScsiDevice : DeviceA;
+    dev.stallAt = 5;
+    dev.release = false;
+    PausedAt = -1;
+    ClipRecord* clip = destination(50);
+    if (c.scsi) {
+      ScsiSelectDevice(0);
+      ScsiBackgroundLoadStart(clip, 0, 50);
+    } else {
+      EthernetSelectDevice(0);
+      EthernetBackgroundLoadStart(clip, 0, 50);
+    }
+    std::atomic<int32_t>& done = c.scsi ? Scsi[0].framesDone : Ethernet[0].framesDone;
+    ASSERT_TRUE(Until([&] { return done == 5; }));
+    void (*check)() = c.scsi ? ScsiIdleCheck : EthernetIdleCheck;
+    check();  // notes the progress
+    const int64_t progress = Ticks / 100;
+    OnPause = [&dev] { dev.release = true; };
+    int32_t passes = 0;
+    while (PausedAt < 0 && passes < 1000) {
+      Ticks += 100;
+      check();
+      ++passes;
+    }
+    ASSERT_GE(PausedAt.load(), 0);
+    EXPECT_EQ(PausedAt / 100 - progress, c.timeout);
+    EXPECT_EQ(ErrorOf(check), c.result);
+    EXPECT_EQ(clip->Frames, 5);
+    EXPECT_EQ(ProcessChildren(), 0);
+    OnPause = nullptr;
+    dev.stallAt = -1;
+  }
+}
+
+TEST_F(Transfers, LeavingWithTwoRunningSavesAsksForEach) {
+  DeviceA.stallAt = DeviceB.stallAt = 2;
+  ClipRecord* source = sourceClip(10);
+  EthernetSelectDevice(0);
+  EthernetBackgroundSaveStart(source, 0, 10);
+  EthernetSelectDevice(1);
+  EthernetBackgroundSaveStart(source, 0, 10);
+  ASSERT_TRUE(Until([] { return Ethernet[0].running && Ethernet[1].running; }));
+
+  OnConfirm = [] {
+    if (Asked == 1) DeviceA.release = true;
+    if (Asked == 3) DeviceB.release = true;
+  };
+  Answers = {1, 0};
+  EXPECT_EQ(ErrorOf([] { EthernetExitConfirm(); }), 10);
+  EXPECT_EQ(Asked, 2);
+  EXPECT_EQ(Ethernet[0].abort, 1);
+  EXPECT_EQ(Ethernet[1].running, 1) << "the refused transfer goes on";
+  EXPECT_EQ(ErrorOf([] { EthernetIdleCheck(); }), 248) << "the confirmed one was aborted";
+
+  Answers = {1};
+  EXPECT_EQ(ErrorOf([] { EthernetExitConfirm(); }), 0);
+  EXPECT_EQ(Asked, 3);
+  EXPECT_EQ(Ethernet[1].kind, TransferNone) << "finished without a report";
+  EXPECT_EQ(DeviceBusyList, nullptr);
+}
+
+// Shut-down aborts a running background transfer without asking, waits for it and
+// finishes it silently; the driver of a device still held is not closed.
+TEST_F(Transfers, ShutDownAbortsRunningTransfersWithoutAsking) {
+  static int32_t closed = 0;
+  closed = 0;
+  static auto countClose = [](ScsiFunctionStruct*) -> int32_t { return ++closed; };
+  GioRecord.op.UnInit = countClose;
+  GioDevice.stallAt = 3;
+  ClipRecord* clip = destination(30);
+  GioSelectDevice(0);
+  GioBackgroundLoadStart(clip, 0, 30);
+  ASSERT_TRUE(Until([] { return Gio[0].framesDone == 3; }));
+  OnNap = [] {
+    if (Gio[0].abort) GioDevice.release = true;
+  };
+  EXPECT_EQ(ErrorOf([] { GioUnInit(); }), 0);
+  EXPECT_EQ(Asked, 0);
+  EXPECT_EQ(Gio[0].kind, TransferNone);
+  EXPECT_EQ(clip->Frames, 3);
+  EXPECT_EQ(DeviceCheckBusy("wsd0|/dev/gio0"), 0);
+  EXPECT_EQ(closed, 0) << "the device was still held when its driver would have closed";
+  EXPECT_GE(GioDevice.closes, 2) << "GIO closes the read before waiting, then the child closes it";
+  EXPECT_EQ(ProcessChildren(), 0);
+  GioRecord.op.UnInit = nullptr;
+}
+
+TEST(GioConversion, RowsReverseAndByteZeroDrops) {
+  const int16_t w = FrameWidth, h = FrameHeight;
+  FrameWidth = 2;
+  FrameHeight = 2;
+  // Device rows bottom first: row 0 of the device is the frame store's last row.
+  const uint8_t device[16] = {9, 1, 2, 3, 9, 4, 5, 6, 9, 7, 8, 10, 9, 11, 12, 13};
+  const uint8_t frame[12] = {7, 8, 10, 11, 12, 13, 1, 2, 3, 4, 5, 6};
+  uint8_t out[12] = {};
+  TransferGioToFrame(device, out);
+  EXPECT_EQ(std::memcmp(out, frame, 12), 0);
+  uint8_t back[16];
+  TransferFrameToGio(frame, back);
+  const uint8_t zeroed[16] = {0, 1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 10, 0, 11, 12, 13};
+  EXPECT_EQ(std::memcmp(back, zeroed, 16), 0);
+  FrameWidth = w;
+  FrameHeight = h;
+}
+
+}  // namespace
