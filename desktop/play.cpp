@@ -78,7 +78,12 @@ void applySwipe() {
 }
 
 void openOn(bool front, void (*endCallback)(), int32_t saveBuffers) {
-  PlaySavedViewer = ViewingGetCurrentViewer();
+  // The caller's viewer comes back at the close; a viewer of the player itself would draw
+  // from the ring after the read-ahead has gone.
+  Viewer* caller = ViewingGetCurrentViewer();
+  PlaySavedViewer = caller;
+  for (Viewer* v : PlayViewers)
+    if (v == caller) PlaySavedViewer = nullptr;
   CursorChange(0);
   prepare();
   PlayRestoreBuffers = saveBuffers ? 1 : 0;

@@ -87,6 +87,8 @@ void PlaySelectRefresh(int32_t hiresRate, int32_t (*measure)());
 
 // 1 when more than 1.25 frame periods of the requested rate passed since the last call.
 int32_t PlayDroppedFrame();
+// The microsecond clock the late-frame rule reads (UsecRead; tests put their own).
+extern int32_t (*PlayUsecRead)(int restart);
 // The same rule on an elapsed time, for the transport and its tests.
 int32_t PlayDroppedAfter(uint32_t usec, int32_t requestedRate);
 // Requested rate of a shuttle `pixels` from the centre, clamped to `max`.
