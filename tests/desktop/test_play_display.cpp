@@ -287,4 +287,31 @@ TEST(PlayTransport, LateFramesOnAnInjectedClock) {
   PlayUsecRead = UsecRead;
 }
 
+TEST(PlayFields, TimeLineColumnsAndTheRateField) {
+  struct Case {
+    int32_t x, frame;
+  };
+  // A time line from column 100, 200 wide, over frames 0..49.
+  for (const Case& c : {Case{99, 0}, Case{-5, 0}, Case{100, 0}, Case{104, 0}, Case{105, 1}, Case{200, 24},
+                        Case{299, 48}, Case{300, 49}, Case{5000, 49}})
+    EXPECT_EQ(PlayTimeLineFrame(c.x, 100, 200, 49), c.frame) << c.x;
+  EXPECT_EQ(PlayTimeLineFrame(150, 100, 200, 0), 0) << "a clip of one frame";
+
+  // On a 50 Hz display a request of 7 becomes the 6 it shows, for codes 2 and 3 only.
+  const SwapIntervalEntry* saved = SwapInterval;
+  SwapInterval = SwapInterval_50.data();
+  for (int32_t code : {0, 1, 4}) {
+    PlayFramesPerSecondNumeric.Value = 7;
+    PlayFpsNC(code);
+    EXPECT_EQ(PlayFramesPerSecondNumeric.Value, 7) << code;
+  }
+  for (int32_t code : {2, 3}) {
+    PlayFramesPerSecondNumeric.Value = 7;
+    PlayFpsNC(code);
+    EXPECT_EQ(PlayFramesPerSecondNumeric.Value, 6) << code;
+  }
+  SwapInterval = saved;
+}
+
 }  // namespace
+
