@@ -64,7 +64,8 @@ function(zelko_tests)
     if(fname IN_LIST ZT_SERIAL_FILES)
       set(serial TRUE)
     endif()
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+    # A loaded machine can take longer than the default 5 s to list a sanitised binary.
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS "${labels}" TIMEOUT 300 RUN_SERIAL ${serial})
   endforeach()
 endfunction()

@@ -210,12 +210,28 @@ extern int32_t SoftEditMenuEnabled;
 extern int32_t SoftEditTask;
 extern int32_t SoftEditTaskTimeToElaps;
 void SoftEditTaskProcess();
+// The soft edit's entry and exit of the Play menu and what the player calls of it.
+void SoftEditMenuInit();
+void SoftEditMenuUnInit();
+void SoftEditLoadReel();
+int32_t SoftEditUpdateMenus();
+void SoftEditUpdateReel();
+void SoftEditUpdateViewer();
+void SoftEditForceProcessMenuOff();
 
 void PlayInit();
 void PlayUnInit();
 
 void AudioInit();
 void AudioUnInit();
+// The sound of the viewed clip as the player uses it.
+extern int32_t AudioEnable;
+extern int32_t AudioDisplayEnable;
+int32_t AudioSetup(ClipStruct* clip, int32_t frame);
+void AudioUpdateTrack(ClipStruct* clip);
+void AudioPlaySet(int32_t start, int32_t end, float speed, int32_t flag);
+void AudioPlayGo(int32_t mode);
+void AudioPlayStop();
 
 // Menu rows and configuration keywords.
 extern MenuFunctionRecord PlayMenuFunctions[];

@@ -11,6 +11,7 @@
 #include "desktop/desktop.h"
 #include "model/mo_edit.h"
 #include "shell/base/numeric_record.h"
+#include "shell/viewer.h"
 #include "zevezazave/frontend/frames.h"
 
 // ---- Player state ----------------------------------------------------------------------
@@ -21,6 +22,43 @@ extern int32_t PlayRepeat, AudioSync, PlayHires;
 extern int16_t PlayRefreshRate;
 extern int16_t PlayEffectiveRate;
 extern int32_t PlayDroppedFrames;
+extern int16_t PlayPixelSize;
+extern int32_t PlayMenuMode, PlayRestoreBuffers;
+extern void (*PlayEndCallback)();
+extern ClipSet PlayClipSet;
+extern int32_t PlaySavedFieldDominance;
+extern int32_t SoftEditButtonOn, ShowSoftEditButton;
+extern int32_t PlayResSize, PlaySource, PlayBWFull;
+extern int32_t PlayReelReDraw;   // the player's reel-redraw request, added to ReelReDraw at the close
+extern int32_t PlaySwipeState;   // MenuSwipeX kept from one opening to the next
+extern int32_t PlaySoftEditWasOn, PlaySoftEditFirst;
+extern Viewer* PlayViewers[4];
+extern Viewer* PlayCurrentViewer;
+extern Viewer* PlaySavedViewer;
+
+// What the player reads and calls of the video front end above it; the program points these
+// at their owners. Unset, the hires rate asks for a measurement, the video rate is 29.97, no
+// board is programmed and the retrace counter is the graphics layer's.
+struct PlayVideoHooks {
+  const int32_t* VideoHiresRate = nullptr;
+  const float* VideoFrameRate = nullptr;
+  const int32_t* VideoDevice = nullptr;
+  int32_t* VideoFieldDominance = nullptr;
+  void (*VideoSiriusFieldDominance)(int32_t dominance) = nullptr;
+  void (*VideoSiriusGrabField)() = nullptr;
+};
+extern PlayVideoHooks PlayVideo;
+
+// ---- Openers and the close -------------------------------------------------------------
+void Play(int16_t reel);
+void PlayDestination(void (*endCallback)(), int32_t saveBuffers);
+void PlayFront(void (*endCallback)(), int32_t saveBuffers);
+void EndPlay();
+void PlaySetViewerClip(ClipStruct* clip);
+void PlayResetViewer(int32_t frames);
+void PlayDisplaySwitch();
+// The retrace count over 99 ticks, from the graphics layer's retrace counter.
+int32_t PlayMeasureRetraces();
 
 // ---- Swap-interval tables --------------------------------------------------------------
 struct SwapIntervalEntry {
@@ -49,6 +87,8 @@ void PlaySelectRefresh(int32_t hiresRate, int32_t (*measure)());
 
 // 1 when more than 1.25 frame periods of the requested rate passed since the last call.
 int32_t PlayDroppedFrame();
+// The microsecond clock the late-frame rule reads (UsecRead; tests put their own).
+extern int32_t (*PlayUsecRead)(int restart);
 // The same rule on an elapsed time, for the transport and its tests.
 int32_t PlayDroppedAfter(uint32_t usec, int32_t requestedRate);
 // Requested rate of a shuttle `pixels` from the centre, clamped to `max`.
@@ -83,5 +123,44 @@ PlayFrameList* PlayWaitCurrentList();
 // Consumer: moves on one slot, handing back a list when it is used up.
 void PlayForwardsIncrement();
 void PlayBackwardsDec();
+// ---- Display ---------------------------------------------------------------------------
+void PlayOpenViewers();
+void PlayDisplayFrame();
+void PlayDrawDissolve(void* buffer, float a, float b, int32_t mode);
+// The field pattern that carries weight b: 3 - dominance on NTSC, dominance + 2 otherwise.
+int16_t PlayDissolvePattern(int32_t standard, int32_t dominance);
+void PlayDrawPlain(const void* buffer);
+void RefreshViewer();
+void PlayTimeLine();
+void PlayDisplayTimeLine();
+// The frame of pointer column x on a time line from `left`, `width` pixels wide.
+int32_t PlayTimeLineFrame(int32_t x, int32_t left, int32_t width, int32_t max);
+void PlayFrameNC(int32_t reason);
+void DisplayPlayFrame();
+void DisplayPlayFrames();
+void DisplayPlayFps();
+void PlayFpsNC(int32_t reason);
+void PlaySwipe();
+void PlaySoftEditSwitch();
+void PlayDisplayViewer();
+
+// ---- Transport -------------------------------------------------------------------------
+void PlayForwards();
+void PlayBackwards();
+void PlayStepForward();
+void PlayStepBackward();
+void PlayStart();
+void PlayEnd();
+void PlayShuttle();
+// The shuttle's state for pointer column x against the centre: requested rate, status and
+// direction (0 unchanged); Alt keeps `remembered` at normal speed.
+struct PlayShuttleMove {
+  int32_t Rate;
+  int32_t Status;
+  int32_t Direction;
+};
+PlayShuttleMove PlayShuttleAt(int32_t x, int32_t centre, int32_t alt, int32_t remembered, int32_t max,
+                              float videoRate, const SwapIntervalEntry* table);
+
 // Step of one slot through the fractional accumulator of the rate ratio r (r >= 1).
 int32_t PlayReadAheadStep(double r, double* accumulator);

@@ -298,7 +298,11 @@ int32_t PlayDroppedAfter(uint32_t usec, int32_t requestedRate) {
   return double(usec) > 1.25 * double(uint32_t(ClockUsecPerSec) / rate) ? 1 : 0;
 }
 
-int32_t PlayDroppedFrame() { return PlayDroppedAfter(uint32_t(UsecRead(1)), PlayFramesPerSecondNumeric.Value); }
+int32_t (*PlayUsecRead)(int restart) = UsecRead;
+
+int32_t PlayDroppedFrame() {
+  return PlayDroppedAfter(uint32_t(PlayUsecRead(1)), PlayFramesPerSecondNumeric.Value);
+}
 
 int32_t PlayShuttleRate(int32_t pixels, int32_t max) {
   const int32_t rate = (pixels < 0 ? -pixels : pixels) / 10;

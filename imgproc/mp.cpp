@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -228,6 +229,13 @@ void MpUnRestrict() {
   MpRestricted = 0;
 }
 
+bool MpStopNameValid(const std::string& name) {
+  if (name.empty() || name[0] == '-') return false;
+  for (unsigned char c : name)
+    if (!std::isalnum(c) && c != '_' && c != '.' && c != '-') return false;
+  return true;
+}
+
 void MpStopAnoyingProcess(int32_t stop) {
   const char* list = getenv("ZELKO_TO_STOP");
   if (list == nullptr) return;
@@ -235,7 +243,9 @@ void MpStopAnoyingProcess(int32_t stop) {
   std::string name;
   for (const char* p = list;; ++p) {
     if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\0') {
-      if (!name.empty()) names.push_back(name);
+      // Only plain process names are passed on; anything else is reported and skipped.
+      if (!name.empty() && MpStopNameValid(name)) names.push_back(name);
+      else if (!name.empty()) std::fprintf(stderr, "ZELKO_TO_STOP: \"%s\" is not a process name, skipped\n", name.c_str());
       name.clear();
       if (*p == '\0') break;
     } else {

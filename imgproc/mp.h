@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -49,6 +50,8 @@ void MpForkUnInit();
 void MpRestrict();
 void MpUnRestrict();
 void MpStopAnoyingProcess(int32_t stop);
+// A name ZELKO_TO_STOP may give: letters, digits, "_", "." and "-", not "-" first.
+bool MpStopNameValid(const std::string& name);
 
 // The processor set-up of the roles, as calls in the order they are made.
 enum class MpCall { Empower, Restrict, Clock, FastClock, MustRun, RunAnywhere, Priority };

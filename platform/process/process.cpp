@@ -546,7 +546,11 @@ long usconfig(int command, ...) {
 }
 
 int syssgi(int request, ...) {
-  if (request == 61 || request == 62) return 0;
+  if (request == SGI_SSYNC) {
+    sync();
+    return 0;
+  }
+  if (request == SGI_BDFLUSHCNT) return 0;
   errno = EINVAL;
   return -1;
 }

@@ -96,8 +96,11 @@ constexpr int PR_SETEXITSIG = 0x5a0007;    // (signal): accepted, nothing done
 constexpr int PR_GETNSHARE = 0x5a0008;     // members of the share group
 int ProcessPrctl(int option, ...);
 
-// syssgi requests 61 and 62 (set around captures and outputs on the original platform) have
-// no meaning here and do nothing; any other request fails with EINVAL.
+// syssgi buffer-flush requests: SGI_SSYNC writes out every dirty file-system buffer now
+// (sync); SGI_BDFLUSHCNT, which held back the periodic flush, has nothing to hold back here
+// and does nothing. Any other request fails with EINVAL.
+constexpr int SGI_BDFLUSHCNT = 61;
+constexpr int SGI_SSYNC = 62;
 int syssgi(int request, ...);
 
 // Pinning memory: mlock and munlock; 0 also when the system does not permit locking.

@@ -10,6 +10,7 @@
 #include "ddr/ddr.h"
 #include "ddr/devices.h"
 #include "desktop/desktop.h"
+#include "desktop/play.h"
 #include "dve/dve.h"
 #include "effects/dissolve.h"
 #include "effects/effects.h"
@@ -37,6 +38,8 @@
 #include "shell/tile.h"
 #include "stabilizer/stabilizer.h"
 #include "text/text.h"
+#include "vtr/video.h"
+#include "vtr/videosirius.h"
 #include "vtr/vtr.h"
 #include "warp/warp.h"
 #include "zevezazave/clipRefScan.h"
@@ -203,6 +206,13 @@ void ProgramWireModules() {
   };
   m.FrameByteSize = &FrameByteSize;
   DesktopWireModelHooks(m);
+  // The video values and board calls the clip player reads.
+  PlayVideo.VideoHiresRate = &VideoHiresRate;
+  PlayVideo.VideoFrameRate = &VideoFrameRate;
+  PlayVideo.VideoDevice = &VideoDevice;
+  PlayVideo.VideoFieldDominance = &VideoFieldDominance;
+  PlayVideo.VideoSiriusFieldDominance = VideoSiriusFieldDominance;
+  PlayVideo.VideoSiriusGrabField = VideoSiriusGrabField;
   m.FramesPerSecondNumeric = &FramesPerSecondNumeric;
   // The edit classes' curves, effects, interrupt and cursor, and the frames they mix.
   m.ChCopy = ChCopy;

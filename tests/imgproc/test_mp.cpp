@@ -402,4 +402,17 @@ TEST(MpStop, StopsAndContinuesTheNamedProcessesWithoutAShell) {
   fs::current_path(cwd);
 }
 
+// Only plain process names reach the stop program; the rest are reported and skipped.
+TEST(MpStop, NamesAreCheckedAgainstAStrictCharacterSet) {
+  struct Case {
+    const char* name;
+    bool valid;
+  };
+  for (const Case& c : {Case{"zkstopme", true}, Case{"mail.d", true}, Case{"x-server_2", true}, Case{"a-", true},
+                        Case{"-9", false}, Case{"-", false}, Case{"", false}, Case{";touch", false},
+                        Case{"$(id)", false}, Case{"a/b", false}, Case{"`x`", false}, Case{"na me", false},
+                        Case{"caf\xc3\xa9", false}})
+    EXPECT_EQ(MpStopNameValid(c.name), c.valid) << c.name;
+}
+
 }  // namespace

@@ -1,0 +1,317 @@
+// The player on an off-screen screen: a dissolve frame blended through the destination alpha
+// plane, each field by its own weight, for both standards and dominances (pixels computed
+// here); the openers and the close with what they leave behind; the shuttle's rate, status and
+// direction; late frames on a clock of the test's own.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "desktop/play.h"
+#include "desktop_fixture.h"
+#include "imgproc/ip_buffer.h"
+#include "platform/irisgl/gl.h"
+#include "platform/irisgl/internal.h"
+#include "shell/base/clock.h"
+#include "shell/base/eval.h"
+#include "shell/base/neighbours.h"
+#include "shell/graphics.h"
+#include "shell/menu.h"
+#include "shell/neighbours.h"
+#include "shell/vu.h"
+#include "zevezazave/frameGeometry.h"
+#include "zevezazave/frontend/memory.h"
+
+namespace {
+
+constexpr int W = 64, H = 48;
+constexpr uint8_t GreyA = 200, GreyB = 40;
+
+int32_t Standard = 0, Dominance = 0;
+std::vector<uint8_t> ip, sourceA, sourceB, pool;
+
+void blankReader(PlayFrameList* list, int32_t) {
+  ReadFrameReOrderList(list);
+  for (int32_t k = 0; k < list->Count; ++k) std::memset(list->Frame[k].Buffer, 0, size_t(list->BufferSize));
+  ReadFrameOrderList(list);
+}
+
+class PlayScreen : public DesktopFixture {
+ protected:
+  static void SetUpTestSuite() {
+    unsetenv("DISPLAY");
+    unsetenv("ZELKO_EVENTS");
+    irisgl::setScreenSize(1280, 1024);
+    prefposition(0, 1279, 0, 1023);
+    noborder();
+    winopen("player");
+    RGBmode();
+    doublebuffer();
+    gconfig();
+    defpattern(2, 16, OddFieldPattern);
+    defpattern(3, 16, EvenFieldPattern);
+    GraphicsMaxX = 1279, GraphicsMaxY = 1023;
+    GraphicsRGB = 1, GraphicsAlpha = 1, GraphicsPixelAspectRatio = 1;
+    MenuFrameCenterX = 640, MenuFrameCenterY = 600;
+    FrameWidth = W, FrameHeight = H, FrameByteSize = W * H * 3;
+    ProxyWidth = W, ProxyHeight = H;
+    Tiles = 0;
+    FrameBufferX = 640 - W / 2, FrameBufferY = 600 - H / 2;
+    FrameBufferXX = int16_t(FrameBufferX + W - 1), FrameBufferYY = int16_t(FrameBufferY + H - 1);
+    PIX_FS = 24, PIX_PS = 24;
+    ip.assign(size_t(FrameByteSize), 0);
+    IP_Buffer = ip.data();
+    sourceA.assign(size_t(FrameByteSize), GreyA);
+    sourceB.assign(size_t(FrameByteSize), GreyB);
+    BaseNeighbours.VideoStandard = &Standard;
+    BaseNeighbours.VideoFieldDominance = &Dominance;
+    ShellNeighbours.VideoFieldDominance = &Dominance;
+    PlayOpenViewers();
+  }
+  static void TearDownTestSuite() {
+    BaseNeighbours.VideoStandard = nullptr;
+    BaseNeighbours.VideoFieldDominance = nullptr;
+    ShellNeighbours.VideoFieldDominance = nullptr;
+  }
+  void SetUp() override {
+    DesktopFixture::SetUp();
+    ViewingSetViewer(PlayViewers[0]);
+    VuSetZoom(1);
+    VuSetPan(0, 0);
+  }
+  void TearDown() override {
+    KillPlayReadAhead();
+    FramesFreeFrameLists(&PlayFrameLists);
+    ViewClipPtr = nullptr, ViewFramePtr = nullptr, ViewFrames = nullptr;
+    DesktopFixture::TearDown();
+  }
+
+  // The image rectangle of the current viewer as drawn in the back buffer, one grey a row.
+  static std::vector<uint32_t> picture() {
+    std::vector<uint32_t> px(size_t(W) * H);
+    readsource(SRC_BACK);
+    lrectread(ViewingImageBufferX, ViewingImageBufferY, ViewingImageBufferXX, ViewingImageBufferYY, px.data());
+    readsource(SRC_AUTO);
+    return px;
+  }
+};
+
+bool patternRow(int16_t pattern, int32_t y) {
+  const uint16_t* rows = pattern == 2 ? OddFieldPattern : EvenFieldPattern;
+  return rows[y % 16] != 0;
+}
+
+// A ring of one list holding the pair A, B of frame 0, as the play loops find it.
+struct PairRing {
+  PlayFrameList list{};
+  PlayFrameList* lists[1] = {&list};
+  int32_t frameNo[2] = {0, 0};
+  PlayFrameEntry entries[2] = {};
+  PairRing() {
+    list.Rings = 1, list.Count = 2, list.BufferSize = FrameByteSize;
+    list.FrameNo = frameNo;
+    entries[0].Buffer = sourceA.data(), entries[1].Buffer = sourceB.data();
+    list.Frame = entries;
+    list.Loaded.store(1);
+    PlayFrameLists = lists;
+  }
+  ~PairRing() { PlayFrameLists = nullptr; }
+};
+
+TEST_F(PlayScreen, ADissolveBlendsEachFieldByItsOwnWeight) {
+  struct Case {
+    int32_t standard, dominance;
+    int16_t pattern;  // the pattern that carries weight b
+  };
+  for (const Case& c : {Case{1, 0, 3}, Case{1, 1, 2}, Case{0, 0, 2}, Case{0, 1, 3}}) {
+    SCOPED_TRACE(testing::Message() << "standard " << c.standard << " dominance " << c.dominance);
+    Standard = c.standard, Dominance = c.dominance;
+    EXPECT_EQ(PlayDissolvePattern(c.standard, c.dominance), c.pattern);
+    for (float a : {0.25f, 0.6f}) {
+      const float b = a == 0.25f ? 0.75f : 0.6f;
+      PairRing ring;
+      backbuffer(1);
+      frontbuffer(0);
+      PlayDrawDissolve(sourceA.data(), a, b, 1);
+      EXPECT_EQ(PlayRingWord(PlayReadSlot), 1) << "the B half was consumed";
+      const std::vector<uint32_t> px = picture();
+      for (int32_t row = 0; row < H; ++row) {
+        const int32_t y = ViewingImageBufferY + row;
+        const float weight = patternRow(c.pattern, y) ? b : a;
+        const float alpha = std::round(weight * 255.0f) / 255.0f;
+        const double want = GreyB * alpha + GreyA * (1 - alpha);
+        for (int32_t col : {0, W / 2, W - 1}) {
+          const uint32_t p = px[size_t(row) * W + size_t(col)];
+          // Read back as bytes A, B, G, R of the frame memory: colour in the high three.
+          for (int shift : {8, 16, 24})
+            ASSERT_NEAR(double((p >> shift) & 0xff), want, 2.0)
+                << "row " << row << " (screen " << y << ") col " << col << " a " << a << " b " << b;
+        }
+      }
+    }
+  }
+}
+
+// The openers and the close, on a screen but without menus: a frame store of a few buffers
+// read by a reader that leaves every buffer black.
+class PlayOpenClose : public PlayScreen {
+ protected:
+  int16_t savedBuffers = 0;
+  int32_t savedPage = 0, savedProxy = 0, savedFrameSize = 0;
+  uint8_t* savedFrameA = nullptr;
+  NumericRecord project = {{25}, {1}, {60}, 1.0f};
+
+  void SetUp() override {
+    PlayScreen::SetUp();
+    savedBuffers = MemoryTotalBuffers, savedPage = FramePageSize, savedProxy = ProxyByteSizeIO;
+    savedFrameSize = FrameByteSizeIO, savedFrameA = FrameA;
+    MemoryTotalBuffers = 8, FramePageSize = 4096, ProxyByteSizeIO = 256, FrameByteSizeIO = 256;
+    pool.assign(size_t(MemoryTotalBuffers) * size_t(FramePageSize), 0);
+    FrameA = pool.data();
+    PlayReadListFunction = blankReader;
+    PlayHires = 0;
+    PlayEffectiveRate = PlayRefreshRate = 50;
+    SwapInterval = SwapInterval_50.data();
+    ShellNeighbours.FramesPerSecondNumeric = &project;
+  }
+  void TearDown() override {
+    PlayScreen::TearDown();
+    PlayReadListFunction = nullptr;
+    ShellNeighbours.FramesPerSecondNumeric = nullptr;
+    MemoryTotalBuffers = savedBuffers, FramePageSize = savedPage, ProxyByteSizeIO = savedProxy;
+    FrameByteSizeIO = savedFrameSize, FrameA = savedFrameA;
+    SwapInterval = SwapInterval_60.data();
+  }
+};
+
+int Callbacks = 0;
+
+TEST_F(PlayOpenClose, EndPlayLeavesThePlayerClosed) {
+  fill(0, 1, 40);
+  DestinationReel = 0, DestinationClip = 0, DestinationFrame = 12;
+  DestinationClipPtr = Clip[0][0], DestinationFramePtr = Clip[0][0]->Frame, DestinationFrames = &Clip[0][0]->Frames;
+  Clip[0][0]->FramesPerSecond = 25;
+  Callbacks = 0;
+  Dominance = 0;
+  PlayDestination([] { ++Callbacks; }, 0);
+  EXPECT_EQ(ViewClipPtr, Clip[0][0]);
+  EXPECT_STREQ(ClipViewName, "untitled");
+  EXPECT_EQ(PlayFrameNumeric.Value, 12);
+  EXPECT_EQ(PlayFrameNumeric.Max, 39);
+  EXPECT_EQ(PlayFramesPerSecondNumeric.Value, 25) << "the clip's rate is requested";
+  EXPECT_NE(PlayReadAheadPid.load(), -1);
+  EXPECT_EQ(PlayMenuMode, 0);
+  EXPECT_EQ(MenuSwipeXFunction, PlaySwipe);
+
+  // Hires play at a rate the display cannot show, with the soft edit on and the dominance
+  // changed meanwhile.
+  PlayHires = 1;
+  PlayFramesPerSecondNumeric.Value = 7;
+  SoftEditButtonOn = 1, SoftEditMenuEnabled = 1;
+  Dominance = 1;
+  EndPlay();
+  EXPECT_EQ(PlayReadAheadPid.load(), -1);
+  EXPECT_EQ(Callbacks, 1);
+  EXPECT_EQ(Clip[0][0]->FramesPerSecond, 6) << "the shown rate of the last request";
+  EXPECT_EQ(PlayHires, 0);
+  EXPECT_EQ(PlayFramesPerSecondNumeric.Value, 6) << "the request becomes the clip's rate";
+  EXPECT_EQ(SoftEditButtonOn, 0);
+  EXPECT_EQ(SoftEditMenuEnabled, 0);
+  EXPECT_EQ(MenuSwipeXFunction, nullptr);
+  EXPECT_EQ(Dominance, 0) << "the dominance of the opening is restored";
+  EXPECT_EQ(PlayCurrentViewer, PlayViewers[0]);
+}
+
+TEST_F(PlayOpenClose, AFailedOpeningUndoesItsPreparation) {
+  for (int16_t r = 0; r < ReelCount; ++r) Reel[r].Visible = r == 2;
+  DestinationClip = -1;
+  EXPECT_EQ(ErrorOf([] { Play(2); }), 591);
+  EXPECT_EQ(PlayReadAheadPid.load(), -1) << "no read-ahead was started";
+  for (int16_t r = 0; r < ReelCount; ++r) EXPECT_EQ(Reel[r].Visible, r == 2) << "reel " << r;
+
+  // The same reel with a clip opens, and the Play menu's close centres the clip.
+  fill(2, 1, 20);
+  DestinationClip = 0, DestinationFrame = 5;
+  Play(2);
+  EXPECT_EQ(PlayMenuMode, 1);
+  EXPECT_EQ(ViewClipPtr, Clip[2][0]);
+  EXPECT_EQ(PlayFrameNumeric.Value, 5);
+  PlayFrameNumeric.Value = 9;
+  EndPlay();
+  EXPECT_EQ(PlayReadAheadPid.load(), -1);
+  for (int16_t r = 0; r < ReelDesktopCount; ++r) EXPECT_EQ(Reel[r].Visible, r == 2) << "reel " << r;
+}
+
+TEST(PlayShuttle, RateStatusAndDirectionFromThePointer) {
+  const SwapIntervalEntry* t = SwapInterval_60.data();
+  struct Case {
+    int32_t dx, alt;
+    PlayShuttleMove want;
+  };
+  // NTSC video: 29.97 frames a second; shown 30 is faster, 24 slower.
+  for (const Case& c : {Case{300, 0, {30, 6, 1}}, Case{600, 0, {60, 6, 1}}, Case{900, 0, {60, 6, 1}},
+                        Case{240, 0, {24, 4, 1}}, Case{5, 0, {0, 4, 1}}, Case{9, 0, {0, 4, 1}},
+                        Case{-300, 0, {30, 0, -1}}, Case{-240, 0, {24, 2, -1}}, Case{-1, 0, {0, 2, -1}},
+                        Case{0, 0, {-1, 3, 0}}, Case{0, 1, {-1, 3, 0}}, Case{300, 1, {17, 5, 1}},
+                        Case{-300, 1, {17, 1, -1}}}) {
+    const PlayShuttleMove m = PlayShuttleAt(640 + c.dx, 640, c.alt, 17, 60, 29.97f, t);
+    EXPECT_EQ(m.Rate, c.want.Rate) << c.dx << " alt " << c.alt;
+    EXPECT_EQ(m.Status, c.want.Status) << c.dx << " alt " << c.alt;
+    EXPECT_EQ(m.Direction, c.want.Direction) << c.dx << " alt " << c.alt;
+  }
+  // PAL: a shown 25 equals the video rate.
+  EXPECT_EQ(PlayShuttleAt(890, 640, 0, 1, 60, 25.0f, SwapInterval_50.data()).Status, 5);
+  EXPECT_EQ(PlayShuttleAt(390, 640, 0, 1, 60, 25.0f, SwapInterval_50.data()).Status, 1);
+}
+
+uint32_t ClockValue = 0;
+int32_t TestClock(int) { return int32_t(ClockValue); }
+
+TEST(PlayTransport, LateFramesOnAnInjectedClock) {
+  PlayUsecRead = TestClock;
+  const int32_t saved = PlayFramesPerSecondNumeric.Value;
+  struct Case {
+    int32_t fps;
+    uint32_t usec;
+    int32_t late;
+  };
+  for (const Case& c : {Case{25, 40000, 0}, Case{25, 50000, 0}, Case{25, 50001, 1}, Case{30, 41666, 0},
+                        Case{30, 41667, 1}, Case{60, 20832, 0}, Case{60, 20833, 1}}) {
+    PlayFramesPerSecondNumeric.Value = c.fps;
+    ClockValue = c.usec;
+    EXPECT_EQ(PlayDroppedFrame(), c.late) << c.fps << " fps after " << c.usec << " us";
+  }
+  PlayFramesPerSecondNumeric.Value = saved;
+  PlayUsecRead = UsecRead;
+}
+
+TEST(PlayFields, TimeLineColumnsAndTheRateField) {
+  struct Case {
+    int32_t x, frame;
+  };
+  // A time line from column 100, 200 wide, over frames 0..49.
+  for (const Case& c : {Case{99, 0}, Case{-5, 0}, Case{100, 0}, Case{104, 0}, Case{105, 1}, Case{200, 24},
+                        Case{299, 48}, Case{300, 49}, Case{5000, 49}})
+    EXPECT_EQ(PlayTimeLineFrame(c.x, 100, 200, 49), c.frame) << c.x;
+  EXPECT_EQ(PlayTimeLineFrame(150, 100, 200, 0), 0) << "a clip of one frame";
+
+  // On a 50 Hz display a request of 7 becomes the 6 it shows, for codes 2 and 3 only.
+  const SwapIntervalEntry* saved = SwapInterval;
+  SwapInterval = SwapInterval_50.data();
+  for (int32_t code : {0, 1, 4}) {
+    PlayFramesPerSecondNumeric.Value = 7;
+    PlayFpsNC(code);
+    EXPECT_EQ(PlayFramesPerSecondNumeric.Value, 7) << code;
+  }
+  for (int32_t code : {2, 3}) {
+    PlayFramesPerSecondNumeric.Value = 7;
+    PlayFpsNC(code);
+    EXPECT_EQ(PlayFramesPerSecondNumeric.Value, 6) << code;
+  }
+  SwapInterval = saved;
+}
+
+}  // namespace
+
