@@ -20,7 +20,7 @@
 #include "zevezazave/partitionManager.h"
 
 class DeviceFixture : public VolumeFixture {
- protected:
+ public:
   static constexpr int32_t Frames = 60;
   void SetUp() override {
     VolumeFixture::SetUp();
