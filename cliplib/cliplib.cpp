@@ -18,8 +18,6 @@ time_t LastDesktopSave = 0;
 bool ClipMgtOpen = false;
 }  // namespace
 
-int32_t TapeTransferRunning = 0;
-
 // The frame identities of the partition open at start-up live from here to the end.
 void clipMgtInit(int32_t) {
   if (getCurrentPartitionManager() && getFrameIdMapSize() == 0 && initFrameIdMap(FramesTotal) != 0)
@@ -65,24 +63,12 @@ MoClip* clipMgtFindClip(const c_PbUId* id, const char* name) {
   return found;
 }
 
-void TapeInit() {}
-void TapeUnInit() {}
-void TapeCheckIdle() {}
-
-// Leaving while a tape transfer runs stops at the recovery point with error 640.
-void TapeCheckUnInit() {
-  if (TapeTransferRunning) Error(640);
-}
-
 void OMFInit() {}
 void OMFUnInit() {}
 
 MenuFunctionRecord OMFMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord TapeMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord clipMgtMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord oldClipMgtMenuFunctions[] = {MENU_TABLE_END};
-const ConfigCommand TapeConfigCommands[] = {{nullptr, 0, 0, nullptr}};
-int TapeConfig(const char* line) { return ConfigParseCommands(line, TapeConfigCommands); }
 const ConfigCommand OMFConfigCommands[] = {{nullptr, 0, 0, nullptr}};
 int OMFConfig(const char* line) { return ConfigParseCommands(line, OMFConfigCommands); }
 const ConfigCommand clipMgtConfigCommands[] = {{nullptr, 0, 0, nullptr}};

@@ -21,7 +21,7 @@ void clipMgtClearMsgArea();
 // name (null: none given); null when neither is found.
 MoClip* clipMgtFindClip(const c_PbUId* id, const char* name);
 
-extern int32_t TapeTransferRunning;  // a background tape load or save is in progress
+// Tape frame save and load (cliplib/tape.h): start-up, shut-down and the idle check.
 void TapeInit();
 void TapeUnInit();
 void TapeCheckIdle();
