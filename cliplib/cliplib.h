@@ -5,6 +5,7 @@
 #include <cstdint>
 #include "model/clip.h"
 #include "shell/menu.h"
+#include "cliplib/tape.h"
 #include "shell/base/config.h"
 
 void clipMgtInit(int32_t mode);
@@ -21,22 +22,14 @@ void clipMgtClearMsgArea();
 // name (null: none given); null when neither is found.
 MoClip* clipMgtFindClip(const c_PbUId* id, const char* name);
 
-// Tape frame save and load (cliplib/tape.h): start-up, shut-down and the idle check.
-void TapeInit();
-void TapeUnInit();
-void TapeCheckIdle();
-void TapeCheckUnInit();
 
 void OMFInit();
 void OMFUnInit();
 
 // Menu rows and configuration keywords (empty until the module's menus are built).
 extern MenuFunctionRecord OMFMenuFunctions[];
-extern MenuFunctionRecord TapeMenuFunctions[];
 extern MenuFunctionRecord clipMgtMenuFunctions[];
 extern MenuFunctionRecord oldClipMgtMenuFunctions[];
-extern const ConfigCommand TapeConfigCommands[];
-int TapeConfig(const char* line);
 extern const ConfigCommand OMFConfigCommands[];
 int OMFConfig(const char* line);
 extern const ConfigCommand clipMgtConfigCommands[];

@@ -292,6 +292,7 @@ void TapeSaveProcess(void* arg) {
     ProcessTimer timer{};
     ProcessTimerStart(&timer, t.saveFrames);
     for (int32_t i = 0; i < t.saveFrames; ++i) {
+      ProcessSafePoint();  // where an abort's kill takes effect
       ProcessTime(&timer);
       MessageBackground(TapeMenu, 591, clip->AbbreviatedName, int(t.saveFrames), int(i), int(timer.minutesLeft),
                         int(timer.secondsLeft));
@@ -328,6 +329,7 @@ void TapeLoadProcess(void* arg) {
     ProcessTimer timer{};
     ProcessTimerStart(&timer, end);
     for (int32_t i = 0; i < end; ++i) {
+      ProcessSafePoint();
       ProcessTime(&timer);
       MessageBackground(TapeMenu, 597, clip->AbbreviatedName, int(end), int(i), int(timer.minutesLeft),
                         int(timer.secondsLeft));
@@ -369,22 +371,29 @@ void TapeSave() {
   if (!current(t)) Error(631);
   if (t->saveProcess != -1) Error(639);
   if (!ClipSelect(1, 2)) ErrorAbort();
+  TapeSaveClip(FrontClipPtr);
+}
+
+void TapeSaveClip(ClipRecord* source) {
+  TapeStruct* t;
+  if (!current(t)) Error(631);
+  if (t->saveProcess != -1) Error(639);
   TapeMenu = MenuCurrent;
   MessageDisplay(590, t->displayName);
   const int fd = TapeOpenPath(t->devicePath, true);
   if (fd < 0) ErrorUnix("%s", t->devicePath);
   t->saveFd = fd;
   t->saveRecordSize = TapeRecordSize(FrameByteSizeIO);
-  t->sourceClip = FrontClipPtr;
-  t->saveFrames = FrontClipPtr->Frames;
-  t->savedClipStatus = FrontClipPtr->Lock;
+  t->sourceClip = source;
+  t->saveFrames = source->Frames;
+  t->savedClipStatus = source->Lock;
 
   TapeHeader h;
   h.frames = t->saveFrames;
   h.width = FrameWidth;
   h.height = FrameHeight;
   h.recordSize = t->saveRecordSize;
-  std::snprintf(h.name, sizeof h.name, "%s", FrontClipPtr->Name);
+  std::snprintf(h.name, sizeof h.name, "%s", source->Name);
   h.format = TapeFormat;
   h.fileFormat = TapeFileFormat;
   freeBuffer(t->saveBuffer, t->saveBufferSize);
@@ -401,13 +410,13 @@ void TapeSave() {
     closeFd(t->saveFd);
     ErrorFatal(633, int(t->saveRecordSize));
   }
-  FrontClipPtr->Lock = 3;
+  source->Lock = 3;
   t->saveDone.store(0);
   pid_t pid = -1;
   if (t->format == 0) pid = sproc(TapeSaveProcess, PR_SALL, t);
   else if (t->format == 1) pid = sproc(TapeSaveTar, PR_SALL, t);
   if (pid < 0) {
-    FrontClipPtr->Lock = t->savedClipStatus;
+    source->Lock = t->savedClipStatus;
     closeFd(t->saveFd);
     ReelReDraw = 1;
     ErrorUnix("Tape Save");
@@ -423,6 +432,13 @@ void TapeLoad() {
   if (!current(t)) Error(631);
   if (t->loadProcess != -1) Error(639);
   if (!ClipSelect(0x20, 2)) ErrorAbort();
+  TapeLoadInto(DestinationReel, DestinationClip);
+}
+
+void TapeLoadInto(int16_t reel, int16_t position) {
+  TapeStruct* t;
+  if (!current(t)) Error(631);
+  if (t->loadProcess != -1) Error(639);
   TapeMenu = MenuCurrent;
   MessageDisplay(596, t->displayName);
   const int fd = TapeOpenPath(t->devicePath, false);
@@ -469,7 +485,7 @@ void TapeLoad() {
     closeFd(t->loadFd);
     ErrorFatal(633, int(t->loadRecordSize));
   }
-  ClipRecord* clip = ReelAllocateClip(DestinationReel, t->loadFrames, DestinationClip);
+  ClipRecord* clip = ReelAllocateClip(reel, t->loadFrames, position);
   std::snprintf(clip->Name, sizeof clip->Name, "%s", h.name);
   SetAbbreviatedClipName(clip);
   for (int32_t k = 0; k < t->loadFrames; ++k) {
@@ -477,7 +493,7 @@ void TapeLoad() {
     if (f < 0) {
       // A full frame store: the frames taken go back and nothing is loaded.
       clip->Frames = k;
-      ClipDelete(DestinationReel, DestinationClip);
+      ClipDelete(reel, DestinationClip);
       closeFd(t->loadFd);
       freeBuffer(t->resizeBuffer, t->resizeBufferSize);
       freeBuffer(t->readBuffer, t->readBufferSize);
@@ -496,13 +512,13 @@ void TapeLoad() {
   if (pid < 0) {
     clip->Lock = 0;
     closeFd(t->loadFd);
-    ClipDelete(DestinationReel, DestinationClip);
+    ClipDelete(reel, DestinationClip);
     t->destinationClip = nullptr;
     ReelReDraw = 1;
     ErrorUnix("Tape Load");
   }
   t->loadProcess = pid;
-  ReelCenterClip(DestinationReel, DestinationClip, 0);
+  ReelCenterClip(reel, DestinationClip, 0);
   TapeLoadActive = 1;
   CursorChange(1);
 }

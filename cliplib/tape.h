@@ -98,11 +98,25 @@ void TapeFitPicture(const uint8_t* stored, int32_t sw, int32_t sh, uint8_t* out,
 // The reduction factor of a load: the larger of the ceilings of the size ratios.
 int32_t TapeReduction(int32_t sw, int32_t sh, int32_t fw, int32_t fh);
 
+// The shell's entry points: configuration lines, start-up (also the "TapeName" row),
+// the idle check that finishes ended transfers, the shut-down check and shut-down.
+extern const ConfigCommand TapeConfigCommands[];
+int TapeConfig(const char* line);
+void TapeInit();
+void TapeCheckIdle();
+void TapeCheckUnInit();
+void TapeUnInit();
+extern MenuFunctionRecord TapeMenuFunctions[];
+
 void TapeDefine();
 int TapeCheckActive();
 void TapeSetParameters();
+// The menu rows ask for the clip, then start the transfer: a save of `source`, a load into a
+// new clip at `position` of `reel` (-1: appended).
 void TapeSave();
+void TapeSaveClip(ClipRecord* source);
 void TapeLoad();
+void TapeLoadInto(int16_t reel, int16_t position);
 void TapeSaveAbort();
 void TapeLoadAbort();
 void TapeKillLoad();
