@@ -8,6 +8,7 @@
 #include "shell/cursor.h"
 
 #include "shell/base/error.h"
+#include "shell/base/message.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameIdMap.h"
 #include "zevezazave/frameStore.h"
@@ -42,6 +43,10 @@ void clipMgtAutoSaveDesktop() {
 void clipMgtSetAutoSaveDelay(int32_t seconds) { AutoSaveDelay = seconds; }
 int32_t clipMgtGetAutoSaveDelay() { return AutoSaveDelay; }
 void clipMgtClearMsgArea() {}
+
+void clipMgtDeviceMessage(int, const char* text) {
+  if (text && *text) MessageDisplay(762, text);
+}
 
 // Until the clip server runs, the live clip objects are those whose records stand on the
 // reels, the holding reel 18 among them. The identity is looked for first, then the name.

@@ -18,6 +18,8 @@ void clipMgtAutoSaveDesktop();
 void clipMgtSetAutoSaveDelay(int32_t seconds);
 int32_t clipMgtGetAutoSaveDelay();
 void clipMgtClearMsgArea();
+// Shows an archiving device's progress text (message 762); an empty text shows nothing.
+void clipMgtDeviceMessage(int aux, const char* text);
 // The clip object of that identity (null or all zero: none given), else the first of that
 // name (null: none given); null when neither is found.
 MoClip* clipMgtFindClip(const c_PbUId* id, const char* name);
