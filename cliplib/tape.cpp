@@ -648,7 +648,7 @@ void TapeNameDraw() {
   if (!current(t) || !MenuItem) return;
   if (!(MenuItem->Bits & ITEM_POPUP_LIST))
     for (int32_t i = 0; i < TapeTotalDevices; ++i)
-      if (Tape[i].configured) MenuAddPopup(MenuItem, strdup(Tape[i].displayName));
+      if (Tape[i].configured) MenuAddPopup(MenuItem, Tape[i].displayName);
   if (MenuItem->Titles && MenuItem->TitleCurrent >= 0 && MenuItem->TitleCurrent < MenuItem->TitleCount)
     MenuDrawItemTitle(MenuItem->Titles[MenuItem->TitleCurrent]);
 }

@@ -266,7 +266,7 @@ TEST_F(MenuEditor, RemovingASetFromTheMenuFilesPage) {
   for (const auto& e : fs::directory_iterator(home_ / "menu")) left.push_back(e.path().filename());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"Auto1.menu", "default.desktop", "default.keypad",
-                                            "default.menu", "default.shell", "icons"}));
+                                            "default.menu", "default.shell", "default.tape", "icons"}));
   EXPECT_EQ(ReadFile(dir_ / "victim"), "keep");
 }
 
