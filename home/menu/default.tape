@@ -19,7 +19,7 @@ Menu Tape, Blank
 	TextAt 0, 0
 	Location 1060, 20
 	Title Back
-	ChangeMenu MenuFiles
+	ChangeMenu Main
 
 	# The current tape (its display name) and its device path.
 	Size 400, 40
@@ -96,5 +96,4 @@ Menu Tape, Blank
 	Title Loading
 	TapeLoadActive
 
-	Menu Common
 	End
