@@ -10,6 +10,26 @@
 
 int ArchivingDevice::error = ArchivingDevice::ERROR_NONE;
 char ArchivingDevice::errorStr[ArchivingDevice::ErrorStrSize] = "";
+void (*ArchivingDevice::messageHook)(int aux, const char* text) = nullptr;
+int32_t (*ArchivingDevice::interruptHook)() = nullptr;
+
+void ArchivingDevice::showMessage(const char* format, ...) {
+  if (!messageHook) return;
+  char text[160];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  messageHook(0, text);
+}
+
+void ArchivingDevice::showAuxMessage(const char* text) {
+  if (messageHook) messageHook(1, text);
+}
+
+void ArchivingDevice::clearMessage() {
+  if (messageHook) messageHook(0, "");
+}
 uint16_t ArchivingDevice::crcTable[256];
 bool ArchivingDevice::crcTableBuilt = false;
 

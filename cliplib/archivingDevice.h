@@ -100,6 +100,16 @@ class ArchivingDevice {
   static int error;
   static char errorStr[ErrorStrSize];
 
+  // Where devices show their progress texts (an empty text clears the line; aux: the
+  // auxiliary message line) and learn whether the user asked to stop a transfer. The program
+  // points them at the shell; unset, the devices run silently and are never interrupted.
+  static void (*messageHook)(int aux, const char* text);
+  static int32_t (*interruptHook)();
+  static void showMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+  static void showAuxMessage(const char* text);
+  static void clearMessage();
+  static int32_t userInterrupt() { return interruptHook ? interruptHook() : 0; }
+
  protected:
   // Grows as segments are registered; a partition's worth of clips fits before one flush.
   std::vector<SegCacheEntry> segCache;

@@ -8,6 +8,7 @@
 #include "shell/cursor.h"
 
 #include "shell/base/error.h"
+#include "shell/base/message.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameIdMap.h"
 #include "zevezazave/frameStore.h"
@@ -17,8 +18,6 @@ int32_t AutoSaveDelay = 0;
 time_t LastDesktopSave = 0;
 bool ClipMgtOpen = false;
 }  // namespace
-
-int32_t TapeTransferRunning = 0;
 
 // The frame identities of the partition open at start-up live from here to the end.
 void clipMgtInit(int32_t) {
@@ -45,6 +44,10 @@ void clipMgtSetAutoSaveDelay(int32_t seconds) { AutoSaveDelay = seconds; }
 int32_t clipMgtGetAutoSaveDelay() { return AutoSaveDelay; }
 void clipMgtClearMsgArea() {}
 
+void clipMgtDeviceMessage(int, const char* text) {
+  if (text && *text) MessageDisplay(762, text);
+}
+
 // Until the clip server runs, the live clip objects are those whose records stand on the
 // reels, the holding reel 18 among them. The identity is looked for first, then the name.
 MoClip* clipMgtFindClip(const c_PbUId* id, const char* name) {
@@ -65,24 +68,12 @@ MoClip* clipMgtFindClip(const c_PbUId* id, const char* name) {
   return found;
 }
 
-void TapeInit() {}
-void TapeUnInit() {}
-void TapeCheckIdle() {}
-
-// Leaving while a tape transfer runs stops at the recovery point with error 640.
-void TapeCheckUnInit() {
-  if (TapeTransferRunning) Error(640);
-}
-
 void OMFInit() {}
 void OMFUnInit() {}
 
 MenuFunctionRecord OMFMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord TapeMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord clipMgtMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord oldClipMgtMenuFunctions[] = {MENU_TABLE_END};
-const ConfigCommand TapeConfigCommands[] = {{nullptr, 0, 0, nullptr}};
-int TapeConfig(const char* line) { return ConfigParseCommands(line, TapeConfigCommands); }
 const ConfigCommand OMFConfigCommands[] = {{nullptr, 0, 0, nullptr}};
 int OMFConfig(const char* line) { return ConfigParseCommands(line, OMFConfigCommands); }
 const ConfigCommand clipMgtConfigCommands[] = {{nullptr, 0, 0, nullptr}};

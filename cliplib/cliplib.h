@@ -5,6 +5,7 @@
 #include <cstdint>
 #include "model/clip.h"
 #include "shell/menu.h"
+#include "cliplib/tape.h"
 #include "shell/base/config.h"
 
 void clipMgtInit(int32_t mode);
@@ -17,26 +18,20 @@ void clipMgtAutoSaveDesktop();
 void clipMgtSetAutoSaveDelay(int32_t seconds);
 int32_t clipMgtGetAutoSaveDelay();
 void clipMgtClearMsgArea();
+// Shows an archiving device's progress text (message 762); an empty text shows nothing.
+void clipMgtDeviceMessage(int aux, const char* text);
 // The clip object of that identity (null or all zero: none given), else the first of that
 // name (null: none given); null when neither is found.
 MoClip* clipMgtFindClip(const c_PbUId* id, const char* name);
 
-extern int32_t TapeTransferRunning;  // a background tape load or save is in progress
-void TapeInit();
-void TapeUnInit();
-void TapeCheckIdle();
-void TapeCheckUnInit();
 
 void OMFInit();
 void OMFUnInit();
 
 // Menu rows and configuration keywords (empty until the module's menus are built).
 extern MenuFunctionRecord OMFMenuFunctions[];
-extern MenuFunctionRecord TapeMenuFunctions[];
 extern MenuFunctionRecord clipMgtMenuFunctions[];
 extern MenuFunctionRecord oldClipMgtMenuFunctions[];
-extern const ConfigCommand TapeConfigCommands[];
-int TapeConfig(const char* line);
 extern const ConfigCommand OMFConfigCommands[];
 int OMFConfig(const char* line);
 extern const ConfigCommand clipMgtConfigCommands[];

@@ -39,6 +39,7 @@ class Slate {
   int32_t getNbFrames() const { return nbFrames; }
   int32_t getSlateFrame() const { return slateFrame; }
   int32_t getProxyIndex() const { return proxyIndex; }
+  void setProxyIndex(int32_t index) { proxyIndex = index; }
 
  private:
   SlateTypes type;

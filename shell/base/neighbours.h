@@ -10,6 +10,7 @@ struct BaseNeighbourHooks {
   const int32_t* VideoStandard = nullptr;  // 0 PAL, 1 NTSC
   const int32_t* VideoFieldDominance = nullptr;  // 0 or 1
   const int16_t* VideoBufferY = nullptr;  // screen row of the bottom of the video picture area
+  const int32_t* VideoFrmByteSize = nullptr;  // bytes of a video frame of the video board
 };
 extern BaseNeighbourHooks BaseNeighbours;
 
@@ -23,3 +24,8 @@ inline int32_t NeighbourVideoFieldDominance() {
   return BaseNeighbours.VideoFieldDominance ? *BaseNeighbours.VideoFieldDominance : 0;
 }
 inline int16_t NeighbourVideoBufferY() { return BaseNeighbours.VideoBufferY ? *BaseNeighbours.VideoBufferY : 0; }
+
+// The byte size of a video frame, 0 when no owner is wired.
+inline int32_t NeighbourVideoFrmByteSize() {
+  return BaseNeighbours.VideoFrmByteSize ? *BaseNeighbours.VideoFrmByteSize : 0;
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "action/action.h"
+#include "cliplib/archivingDevice.h"
 #include "cliplib/cliplib.h"
 #include "cliplib/slate.h"
 #include "colour/colour.h"
@@ -104,6 +105,7 @@ void ProgramWireModules() {
   BaseNeighbours.VideoStandard = &VideoStandard;
   BaseNeighbours.VideoFieldDominance = &VideoFieldDominance;
   BaseNeighbours.VideoBufferY = &VideoBufferY;
+  BaseNeighbours.VideoFrmByteSize = &videoFrmByteSize;
 
   // The graphics state and tiled transfers of the kernels' graphics-hardware path.
   IpNeighbourHooks& ip = IpNeighbours;
@@ -239,6 +241,9 @@ void ProgramWireModules() {
   SlateNeighbours.ReadFrame = ReadFrame;
   SlateNeighbours.WriteFrame = WriteFrame;
   SlateNeighbours.FrameA = &FrameA;
+  // The archiving devices' progress texts and the user's interrupt.
+  ArchivingDevice::messageHook = clipMgtDeviceMessage;
+  ArchivingDevice::interruptHook = PointerGetUserInterrupt;
 
   // The effect modules' inputs and result in the shared frame buffers.
   ModuleNeighbours.Frame[0] = &FrameA;

@@ -280,6 +280,22 @@ MenuFunctionRecord TransferRows[] = {
     {"GioAbort", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
     {"GioMenuExit", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
     {"DeviceTransferMethod", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    // and the Tape menu from the tape table
+    {"TapeSave", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"TapeLoad", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"TapeSaveActive", MENU_TOGGLE, 0, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
+    {"TapeLoadActive", MENU_TOGGLE, 0, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
+    {"TapeSaveAbort", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"TapeLoadAbort", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"TapeName", MENU_INT, 0x211, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"TapeDeviceName", MENU_STRING, 0x296, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"TapeFormat", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"TapeFileFormat", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"TapeBlockSize", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"TapeLoadStartFrame", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"TapeLoadFrames", MENU_INT, 0x224, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"TapeResize", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"TapeResizeFilter", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
     MENU_TABLE_END,
 };
 

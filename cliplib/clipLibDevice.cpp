@@ -1,0 +1,290 @@
+#include "cliplib/clipLibDevice.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <libgen.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "cliplib/deviceDataVideo.h"
+#include "cliplib/slate.h"
+#include "zevezazave/frameRefMapSA.h"
+
+namespace {
+
+constexpr int32_t FirstPictureFrame = 10;  // frames 0 to 9 hold the partition's data
+
+uint32_t blocksOf(uint64_t bytes) { return uint32_t((bytes + ClipLibDevice::Block - 1) / ClipLibDevice::Block); }
+
+bool writeAll(int fd, const uint8_t* b, size_t n, off_t at) {
+  while (n > 0) {
+    const ssize_t w = pwrite(fd, b, n, at);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    b += w;
+    n -= size_t(w);
+    at += w;
+  }
+  return true;
+}
+
+bool readAll(int fd, uint8_t* b, size_t n, off_t at) {
+  while (n > 0) {
+    const ssize_t r = pread(fd, b, n, at);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    b += r;
+    n -= size_t(r);
+    at += r;
+  }
+  return true;
+}
+
+// Makes the directory entry of a rename durable.
+void syncDirectoryOf(const char* path) {
+  std::vector<char> copy(path, path + std::strlen(path) + 1);
+  const int d = ::open(dirname(copy.data()), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d < 0) return;
+  fsync(d);
+  close(d);
+}
+
+}  // namespace
+
+ClipLibDevice* ClipLibDevice::open(const char* path, int create, FrameRefMapSA* refMap, int shieldMode) {
+  const int fd = ::open(path, O_RDWR | O_SYNC | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+  if (fd < 0) {
+    setError(ERROR_OPEN, "%s", "");
+    return nullptr;
+  }
+  if (fchown(fd, getuid(), getgid()) != 0) {
+    close(fd);
+    setError(ERROR_OPEN, "%s", "");
+    return nullptr;
+  }
+  ClipLibDevice* d = new (std::nothrow) ClipLibDevice(path, fd, refMap, shieldMode);
+  if (!d) {
+    close(fd);
+    setError(ERROR_MEMORY, "%s", "");
+    return nullptr;
+  }
+  setError(ERROR_NONE, "%s", "");
+  return d;
+}
+
+ClipLibDevice::ClipLibDevice(const char* path, int fd, FrameRefMapSA* refMap, int shieldMode)
+    : ArchivingDevice(path), fd(fd), refMap(refMap), shieldMode(shieldMode) {}
+
+ClipLibDevice::~ClipLibDevice() {
+  setError(ERROR_NONE, "%s", "");
+  dropUpdate();
+  if (close(fd) != 0) setError(ERROR_CLOSE, "%s", "");
+}
+
+bool ClipLibDevice::beginUpdate() {
+  if (updateFd >= 0) return true;
+  const size_t n = std::strlen(name) + std::strlen(UpdateSuffix) + 1;
+  updatePath = new (std::nothrow) char[n];
+  if (!updatePath) return false;
+  std::snprintf(updatePath, n, "%s%s", name, UpdateSuffix);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    dropUpdate();
+    return false;
+  }
+  // A file left by an update that never finished is stale: the library is what counts.
+  unlink(updatePath);
+  updateFd = ::open(updatePath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (updateFd < 0 || fchown(updateFd, st.st_uid, st.st_gid) != 0 || fchmod(updateFd, st.st_mode & 07777) != 0) {
+    dropUpdate();
+    return false;
+  }
+  std::vector<uint8_t> b(1 << 20);
+  for (off_t at = 0; at < st.st_size;) {
+    const size_t n = size_t(std::min<off_t>(off_t(b.size()), st.st_size - at));
+    if (!readAll(fd, b.data(), n, at) || !writeAll(updateFd, b.data(), n, at)) {
+      dropUpdate();
+      return false;
+    }
+    at += off_t(n);
+  }
+  return true;
+}
+
+void ClipLibDevice::dropUpdate() {
+  if (updateFd >= 0) {
+    close(updateFd);
+    unlink(updatePath);
+    updateFd = -1;
+  }
+  delete[] updatePath;
+  updatePath = nullptr;
+}
+
+uint32_t ClipLibDevice::format(int32_t) { return setError(ERROR_NONE, "%s", ""); }
+
+uint32_t ClipLibDevice::seek(Areas area, uint32_t position, IOTypes) {
+  setError(ERROR_NONE, "%s", "");
+  if (position == NO_BLOCK || area == AREA_SEGMENTS) return 0;
+  curArea = area;
+  curPos = position;
+  return position;
+}
+
+uint32_t ClipLibDevice::getSlateSegSize(int32_t) const { return setError(ERROR_NONE, "%s", ""); }
+uint32_t ClipLibDevice::getVideoSegSize(int32_t, VideoEncodingTypes) const { return setError(ERROR_NONE, "%s", ""); }
+uint32_t ClipLibDevice::getAudioSegSize(int32_t, uint32_t, AudioEncodingTypes) const {
+  return setError(ERROR_NONE, "%s", "");
+}
+uint32_t ClipLibDevice::getDataSegSize(uint32_t bytes) const { return blocksOf(bytes); }
+
+uint32_t ClipLibDevice::getSlateSegDevData(const Slate* const* slates, int32_t nbSlates, DeviceData*& devData) {
+  std::vector<DeviceData*> each(size_t(nbSlates > 0 ? nbSlates : 0), nullptr);
+  for (int32_t i = 0; i < nbSlates; ++i) {
+    const Slate* s = slates[i];
+    if (!s || s->getType() != Slate::SLATE_VIDEO) continue;
+    auto* d = new DeviceDataVideo;
+    d->setNbTable(s->getFrameNbs(), s->getNbFrames());
+    d->setProxyFrame(s->getProxyIndex());
+    d->ref();
+    each[size_t(i)] = d;
+  }
+  devData = new DeviceDataSlate(each.data(), nbSlates > 0 ? nbSlates : 0);
+  devData->ref();
+  return setError(ERROR_NONE, "%s", "");
+}
+
+uint32_t ClipLibDevice::writeSlateSeg(const Slate* const*, int32_t) { return setError(ERROR_NONE, "%s", ""); }
+
+uint32_t ClipLibDevice::readSlateSeg(Slate** slates, int32_t nbSlates, const DeviceData* devData) {
+  const auto* table =
+      devData && devData->isA(ClassIdDeviceDataSlate) ? static_cast<const DeviceDataSlate*>(devData) : nullptr;
+  for (int32_t i = 0; i < nbSlates; ++i) {
+    const DeviceData* e = table ? table->getData(i) : nullptr;
+    if (e && e->isA(ClassIdDeviceDataVideo)) {
+      const auto* v = static_cast<const DeviceDataVideo*>(e);
+      slates[i] = new Slate(Slate::SLATE_VIDEO);
+      slates[i]->setFrameNbs(v->getNbTable(), v->getNbFrames());
+      slates[i]->setProxyIndex(v->getProxyFrame());
+    } else {
+      slates[i] = new Slate(Slate::SLATE_EMPTY);
+    }
+  }
+  return setError(ERROR_NONE, "%s", "");
+}
+
+uint32_t ClipLibDevice::writeDataSeg(uint8_t* buffer, uint32_t bytes) {
+  if (bytes == 0) return setError(ERROR_NONE, "%s", "");
+  addDataSegTrail(buffer, bytes);
+  if (!beginUpdate()) return setError(ERROR_WRITE, "%s", "");
+  // The file grows as the segment is written: a write past its end extends it.
+  if (!writeAll(updateFd, buffer, bytes, off_t(curPos) * Block)) return setError(ERROR_WRITE, "%s", "");
+  setError(ERROR_NONE, "%s", "");
+  curPos += blocksOf(bytes);
+  return blocksOf(bytes);
+}
+
+uint32_t ClipLibDevice::readDataSeg(uint8_t* buffer, uint32_t bytes) {
+  if (bytes == 0) return setError(ERROR_NONE, "%s", "");
+  const off_t at = off_t(curPos) * Block;
+  struct stat st;
+  if (fstat(ioFd(), &st) != 0 || st.st_size < at + off_t(bytes)) return setError(ERROR_READ, "%s", "");
+  if (!readAll(ioFd(), buffer, bytes, at)) return setError(ERROR_READ, "%s", "");
+  if (getDataSegTrail(buffer, bytes) == NO_BLOCK) return NO_BLOCK;
+  curPos += blocksOf(bytes);
+  return blocksOf(bytes);
+}
+
+bool ClipLibDevice::validFrame(int32_t frame) const {
+  if (frame >= FirstPictureFrame && frame < refMap->getNbFrames()) return true;
+  std::fprintf(stderr, "%s: frame %d is not a picture frame of the partition, skipped.\n", name, int(frame));
+  return false;
+}
+
+void ClipLibDevice::protect(const int32_t* frames, int32_t n, bool shield) {
+  assert(refMap && "refMap");
+  std::vector<int32_t> good;
+  for (int32_t i = 0; frames && i < n; ++i)
+    if (validFrame(frames[i])) good.push_back(frames[i]);
+  if (shield) refMap->shield(good.data(), int32_t(good.size()));
+  else refMap->incRef(good.data(), int32_t(good.size()));
+}
+
+void ClipLibDevice::reference(const int32_t* frames, int32_t n, int delta) {
+  assert(refMap && "refMap");
+  std::vector<int32_t> good;
+  for (int32_t i = 0; frames && i < n; ++i)
+    if (validFrame(frames[i])) good.push_back(frames[i]);
+  if (delta > 0) refMap->incRef(good.data(), int32_t(good.size()));
+  else refMap->decRef(good.data(), int32_t(good.size()));
+}
+
+uint32_t ClipLibDevice::writeVideoSeg(const int32_t* frames, int32_t nbFrames, VideoEncodingTypes encoding,
+                                      const Slate*, DeviceData*& devData) {
+  auto* d = new DeviceDataVideo;
+  d->setNbTable(frames, nbFrames);
+  d->setEncoding(encoding);
+  d->ref();
+  devData = d;
+  protect(frames, nbFrames, shieldMode != 0);
+  return setError(ERROR_NONE, "%s", "");
+}
+
+uint32_t ClipLibDevice::readVideoSeg(int32_t* frames, int32_t nbFrames, const DeviceData* devData) {
+  if (!devData || devData->getNbFrames() != nbFrames || (nbFrames > 0 && !devData->getNbTable()))
+    return setError(ERROR_READ, "%s", "");
+  if (nbFrames > 0) std::memcpy(frames, devData->getNbTable(), size_t(nbFrames) * sizeof(int32_t));
+  reference(frames, nbFrames, +1);
+  return setError(ERROR_NONE, "%s", "");
+}
+
+uint32_t ClipLibDevice::writeAudioSeg(const int32_t* frames, int32_t nbFrames, uint32_t bytes,
+                                      AudioEncodingTypes encoding, const Slate*, DeviceData*& devData) {
+  auto* d = new DeviceDataAudio;
+  d->setNbTable(frames, nbFrames);
+  d->setByteSize(bytes);
+  d->setEncoding(encoding);
+  d->ref();
+  devData = d;
+  protect(frames, nbFrames, shieldMode != 0);
+  return setError(ERROR_NONE, "%s", "");
+}
+
+uint32_t ClipLibDevice::readAudioSeg(int32_t* frames, int32_t nbFrames, const DeviceData* devData) {
+  return readVideoSeg(frames, nbFrames, devData);
+}
+
+// The end of an update: its file becomes the library.
+int ClipLibDevice::flushSegCache() {
+  if (updateFd >= 0) {
+    if (fsync(updateFd) != 0 || rename(updatePath, name) != 0) {
+      dropUpdate();
+      setError(ERROR_WRITE, "%s", "");
+      return -1;
+    }
+    syncDirectoryOf(name);
+    close(fd);
+    fd = updateFd;
+    updateFd = -1;
+    delete[] updatePath;
+    updatePath = nullptr;
+  }
+  setError(ERROR_NONE, "%s", "");
+  return 0;
+}
+
+int ClipLibDevice::grabSegCache() {
+  setError(ERROR_NONE, "%s", "");
+  return 0;
+}
+
+uint32_t ClipLibDevice::wipeSeg(uint32_t, DeviceData* devData) {
+  if (!shieldMode && devData) reference(devData->getNbTable(), devData->getNbFrames(), -1);
+  return setError(ERROR_NONE, "%s", "");
+}

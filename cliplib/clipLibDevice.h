@@ -1,0 +1,68 @@
+// The archiving device of clip libraries and the desktop file: one file of 512-byte blocks
+// holding only the header area's data segments; video and audio segments are the frame-store
+// frames that already hold their pictures, kept in the segments' device data and protected in
+// the partition's reference map (a reference each for a library, the shield mark for the
+// desktop).
+//
+// An update never overwrites the library in place: the first write copies the file into
+// "<path>.update" in the same directory, every write of the update goes there, and the
+// update's flushSegCache syncs it and renames it over the library. A crash at any point leaves
+// the previous library whole; an update that never reaches its flush is thrown away.
+#pragma once
+
+#include "cliplib/archivingDevice.h"
+
+class FrameRefMapSA;
+
+class ClipLibDevice : public ArchivingDevice {
+ public:
+  static constexpr uint32_t Block = 512;
+  static constexpr const char* UpdateSuffix = ".update";
+
+  // Opens (with `create`, makes) the library file; null with `error` set.
+  static ClipLibDevice* open(const char* path, int create, FrameRefMapSA* refMap, int shieldMode);
+
+  ~ClipLibDevice() override;
+  int getSpeed() override { return 3; }
+  uint32_t format(int32_t capacity) override;
+  uint32_t seek(Areas area, uint32_t position, IOTypes type) override;
+  uint32_t getSlateSegSize(int32_t nbSlates) const override;
+  uint32_t getSlateSegDevData(const Slate* const* slates, int32_t nbSlates, DeviceData*& devData) override;
+  uint32_t writeSlateSeg(const Slate* const* slates, int32_t nbSlates) override;
+  uint32_t readSlateSeg(Slate** slates, int32_t nbSlates, const DeviceData* devData) override;
+  uint32_t getDataSegSize(uint32_t bytes) const override;
+  uint32_t writeDataSeg(uint8_t* buffer, uint32_t bytes) override;
+  uint32_t readDataSeg(uint8_t* buffer, uint32_t bytes) override;
+  uint32_t getVideoSegSize(int32_t nbFrames, VideoEncodingTypes encoding) const override;
+  uint32_t writeVideoSeg(const int32_t* frames, int32_t nbFrames, VideoEncodingTypes encoding, const Slate* slate,
+                         DeviceData*& devData) override;
+  uint32_t readVideoSeg(int32_t* frames, int32_t nbFrames, const DeviceData* devData) override;
+  uint32_t getAudioSegSize(int32_t nbFrames, uint32_t bytes, AudioEncodingTypes encoding) const override;
+  uint32_t writeAudioSeg(const int32_t* frames, int32_t nbFrames, uint32_t bytes, AudioEncodingTypes encoding,
+                         const Slate* slate, DeviceData*& devData) override;
+  uint32_t readAudioSeg(int32_t* frames, int32_t nbFrames, const DeviceData* devData) override;
+  int flushSegCache() override;
+  int grabSegCache() override;
+  uint32_t wipeSeg(uint32_t size, DeviceData* devData) override;
+
+  int getShieldMode() const { return shieldMode; }
+  bool updatePending() const { return updateFd >= 0; }
+
+ private:
+  ClipLibDevice(const char* path, int fd, FrameRefMapSA* refMap, int shieldMode);
+  // The descriptor reads and writes go to: the update's file once one is open.
+  int ioFd() const { return updateFd >= 0 ? updateFd : fd; }
+  bool beginUpdate();
+  void dropUpdate();
+  // The frames of a table that may reach the reference map: 10 <= n < the map's frame count;
+  // the others are reported and left out.
+  void protect(const int32_t* frames, int32_t n, bool shield);
+  void reference(const int32_t* frames, int32_t n, int delta);
+  bool validFrame(int32_t frame) const;
+
+  int fd;
+  FrameRefMapSA* refMap;
+  int shieldMode;
+  int updateFd = -1;
+  char* updatePath = nullptr;
+};

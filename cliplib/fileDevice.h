@@ -1,0 +1,64 @@
+// The archiving device of archive files: the header area in the file the user names, the
+// segment area with the copied pictures and sound in "<path>.seg", both of 512-byte blocks.
+// Video segments go through the segment cache: each picture is stored once per segment and a
+// frame that the frame store still holds (same frame id) is reused on reading, its picture
+// skipped. The file system always keeps 2 MB free.
+#pragma once
+
+#include <cstdint>
+
+#include "cliplib/archivingDevice.h"
+
+class FileDevice : public ArchivingDevice {
+ public:
+  static constexpr uint32_t Block = 512;
+
+  // Opens (making when missing) the file and its ".seg" companion for the real user: no
+  // symbolic link followed, an existing file must be the real user's, only files made here
+  // are handed over. Null with `error` set.
+  static FileDevice* open(const char* path);
+
+  // The room check's rule: with fragments of `fragmentSize` bytes and `available` of them
+  // free to ordinary users, can `newBlocks` blocks be added and 2 MB still stay free?
+  static bool roomFor(uint64_t fragmentSize, uint64_t available, uint32_t newBlocks);
+
+  ~FileDevice() override;
+  int getSpeed() override { return 2; }
+  uint32_t format(int32_t capacity) override;
+  uint32_t seek(Areas area, uint32_t position, IOTypes type) override;
+  uint32_t getSlateSegSize(int32_t nbSlates) const override;
+  uint32_t getSlateSegDevData(const Slate* const* slates, int32_t nbSlates, DeviceData*& devData) override;
+  uint32_t writeSlateSeg(const Slate* const* slates, int32_t nbSlates) override;
+  uint32_t readSlateSeg(Slate** slates, int32_t nbSlates, const DeviceData* devData) override;
+  uint32_t getDataSegSize(uint32_t bytes) const override;
+  uint32_t writeDataSeg(uint8_t* buffer, uint32_t bytes) override;
+  uint32_t readDataSeg(uint8_t* buffer, uint32_t bytes) override;
+  uint32_t getVideoSegSize(int32_t nbFrames, VideoEncodingTypes encoding) const override;
+  uint32_t writeVideoSeg(const int32_t* frames, int32_t nbFrames, VideoEncodingTypes encoding, const Slate* slate,
+                         DeviceData*& devData) override;
+  uint32_t readVideoSeg(int32_t* frames, int32_t nbFrames, const DeviceData* devData) override;
+  uint32_t getAudioSegSize(int32_t nbFrames, uint32_t bytes, AudioEncodingTypes encoding) const override;
+  uint32_t writeAudioSeg(const int32_t* frames, int32_t nbFrames, uint32_t bytes, AudioEncodingTypes encoding,
+                         const Slate* slate, DeviceData*& devData) override;
+  uint32_t readAudioSeg(int32_t* frames, int32_t nbFrames, const DeviceData* devData) override;
+  int flushSegCache() override;
+  int grabSegCache() override;
+  uint32_t wipeSeg(uint32_t size, DeviceData* devData) override;
+
+  // 0 when b blocks fit at curPos, else NO_BLOCK with ERROR_SPACE.
+  uint32_t notEnoughSpace(uint32_t blocks);
+
+ private:
+  FileDevice(const char* path, int fd, int segFd);
+  int fd;
+  int segFd;
+  int curFd = -1;
+};
+
+// The slate picture's share of a video frame: half of the video board's frame bytes.
+uint32_t SlatePictureBytes();
+// Builds the device data of a slate segment as the copying devices keep it: for a video
+// slate, a video record whose frame count is the slate's described frames capped at 2.
+DeviceData* CopyingSlateDevData(const Slate* const* slates, int32_t nbSlates);
+// The slates a copying device's slate device data describes, without their pictures.
+void CopyingSlatesFromDevData(Slate** slates, int32_t nbSlates, const DeviceData* devData);

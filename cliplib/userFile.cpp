@@ -1,0 +1,70 @@
+#include "cliplib/userFile.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The file-system identity of this thread switched to the real user while it lives.
+class AsRealUser {
+ public:
+  AsRealUser() : active(geteuid() == 0 && getuid() != 0) {
+    if (!active) return;
+    oldGid = setfsgid(getgid());
+    oldUid = setfsuid(getuid());
+  }
+  ~AsRealUser() {
+    if (!active) return;
+    setfsuid(uid_t(oldUid));
+    setfsgid(gid_t(oldGid));
+  }
+  AsRealUser(const AsRealUser&) = delete;
+  AsRealUser& operator=(const AsRealUser&) = delete;
+
+ private:
+  bool active;
+  int oldUid = 0, oldGid = 0;
+};
+
+}  // namespace
+
+int UserFileOpen(const char* path, int flags, bool create, uint32_t mode, bool* created) {
+  if (created) *created = false;
+  flags &= ~(O_CREAT | O_TRUNC | O_EXCL);
+  flags |= O_NOFOLLOW | O_CLOEXEC;
+  AsRealUser as;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int fd = open(path, flags);
+    if (fd >= 0) {
+      struct stat st;
+      int e = 0;
+      if (fstat(fd, &st) != 0) e = errno;
+      else if (!S_ISREG(st.st_mode)) e = EINVAL;
+      else if (st.st_uid != getuid()) e = EPERM;
+      if (e) {
+        close(fd);
+        errno = e;
+        return -1;
+      }
+      return fd;
+    }
+    if (errno != ENOENT || !create) return -1;
+    fd = open(path, flags | O_CREAT | O_EXCL, mode_t(mode));
+    if (fd >= 0) {
+      if ((geteuid() == 0 && fchown(fd, getuid(), getgid()) != 0) || fchmod(fd, mode_t(mode)) != 0) {
+        const int e = errno;
+        close(fd);
+        unlink(path);
+        errno = e;
+        return -1;
+      }
+      if (created) *created = true;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;  // made by someone else meanwhile: open it as an existing file
+  }
+  return -1;
+}

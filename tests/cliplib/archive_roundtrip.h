@@ -1,0 +1,70 @@
+// An archive of two clips written to a device, reopened and loaded: the loaded frames must
+// show the same pictures. The clips' own frames are released before the load, so every
+// picture comes back from the device.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "cliplib/archive.h"
+#include "cliplib/archiveSeg.h"
+#include "device_fixture.h"
+
+// A video segment over `frames`, holding its own reference on each.
+inline VideoArchiveSeg* clipSegment(const char* name, const std::vector<int32_t>& frames) {
+  auto* s = new VideoArchiveSeg(PbUId(), name, "", "", 1000);
+  int32_t* a = new int32_t[frames.size() + 1];
+  std::copy(frames.begin(), frames.end(), a);
+  s->setFrames(a, int32_t(frames.size()), VideoArchiveSeg::SEQ_CLIP);
+  return s;
+}
+
+// Writes clips of 3 and 2 frames (the first shows one picture twice) through `open`, reopens
+// the device and loads them back.
+inline void ArchiveRoundTrip(const std::function<ArchivingDevice*()>& open) {
+  std::vector<int32_t> a = {DeviceFixture::newFrame(1), DeviceFixture::newFrame(2)};
+  a.push_back(a[0]);
+  std::vector<int32_t> b = {DeviceFixture::newFrame(3), DeviceFixture::newFrame(4)};
+  std::vector<std::vector<uint8_t>> pictures;
+  for (int seed : {1, 2, 1, 3, 4}) pictures.push_back(DeviceFixture::picture(seed));
+  PbUId ida, idb;
+  {
+    ArchivingDevice* d = open();
+    ASSERT_NE(d, nullptr);
+    Archive* arc = Archive::format(*d, 64, 48, 3, "Two clips", "", "", 100, nullptr);
+    ASSERT_NE(arc, nullptr) << Archive::status.message.text();
+    VideoArchiveSeg* sa = clipSegment("a", a);
+    VideoArchiveSeg* sb = clipSegment("b", b);
+    ida = sa->id;
+    idb = sb->id;
+    ASSERT_TRUE(arc->add(std::vector<ArchiveSeg*>{sa, sb}.data(), 2, nullptr).success)
+        << Archive::status.message.text();
+    ASSERT_TRUE(arc->update().success) << Archive::status.message.text();
+    delete arc;
+    delete d;
+  }
+  // The store forgets the clips: their frames are free and carry no id.
+  for (int32_t f : {a[0], a[1], b[0], b[1]}) {
+    while (getFrameRef(f) > 0) decFrameRef(f);
+    resetFrameId(f);
+  }
+  ArchivingDevice* d = open();
+  ASSERT_NE(d, nullptr);
+  Archive* arc = Archive::open(*d, 64, 48, 3, 1);
+  ASSERT_NE(arc, nullptr) << Archive::status.message.text();
+  auto* ra = dynamic_cast<VideoArchiveSeg*>(arc->getTOC()->getSegment(ida));
+  auto* rb = dynamic_cast<VideoArchiveSeg*>(arc->getTOC()->getSegment(idb));
+  ASSERT_TRUE(ra && rb);
+  ArchiveSeg* loads[] = {ra, rb};
+  ASSERT_TRUE(arc->load(loads, 2, nullptr).success) << Archive::status.message.text();
+  ASSERT_EQ(ra->nbFrames, 3);
+  ASSERT_EQ(rb->nbFrames, 2);
+  const int32_t got[5] = {ra->frames[0], ra->frames[1], ra->frames[2], rb->frames[0], rb->frames[1]};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(DeviceFixture::read(got[i]), pictures[size_t(i)]) << "frame " << i;
+  EXPECT_EQ(got[0], got[2]) << "the repeated picture comes back as one frame";
+  EXPECT_NE(got[0], got[1]);
+  delete arc;
+  delete d;
+}

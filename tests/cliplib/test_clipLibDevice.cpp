@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cliplib/archive.h"
+#include "cliplib/clipLibDevice.h"
+#include "cliplib/deviceDataVideo.h"
+#include "cliplib/slate.h"
+#include "device_fixture.h"
+#include "zevezazave/frameRefMapSA.h"
+
+namespace {
+
+class ClipLibDeviceTest : public DeviceFixture {
+ protected:
+  std::string path() const { return clips + "/Test.library"; }
+  ClipLibDevice* open(int shield = 0) {
+    ClipLibDevice* d = ClipLibDevice::open(path().c_str(), 1, refMap(), shield);
+    EXPECT_NE(d, nullptr);
+    return d;
+  }
+  off_t fileSize() const {
+    struct stat st;
+    return stat(path().c_str(), &st) == 0 ? st.st_size : -1;
+  }
+  static std::vector<uint8_t> segment(uint32_t n, uint8_t seed) {
+    std::vector<uint8_t> b(n);
+    for (uint32_t i = 0; i < n; ++i) b[i] = uint8_t(seed + i * 3);
+    return b;
+  }
+};
+
+TEST_F(ClipLibDeviceTest, DataSegmentsTakeWholeBlocksAndTheFileGrowsWithThem) {
+  ClipLibDevice* d = open();
+  EXPECT_EQ(d->getSpeed(), 3);
+  EXPECT_EQ(d->seek(ArchivingDevice::AREA_HEADER, 3, ArchivingDevice::IO_WRITE), 3u);
+  auto a = segment(513, 1);
+  EXPECT_EQ(d->writeDataSeg(a.data(), 513), 2u) << "513 bytes fill blocks 3 and 4";
+  EXPECT_EQ(d->getCurPos(), 5u);
+  auto b = segment(100, 9);
+  EXPECT_EQ(d->writeDataSeg(b.data(), 100), 1u);
+  ASSERT_EQ(d->flushSegCache(), 0);
+  // The second segment starts at byte 2,560, block 5.
+  std::vector<uint8_t> file(static_cast<size_t>(fileSize()));
+  const int fd = ::open(path().c_str(), O_RDONLY);
+  ASSERT_EQ(::read(fd, file.data(), file.size()), ssize_t(file.size()));
+  close(fd);
+  ASSERT_EQ(file.size(), 2560u + 100u);
+  EXPECT_EQ(0, memcmp(file.data() + 1536, a.data(), 513));
+  EXPECT_EQ(0, memcmp(file.data() + 2560, b.data(), 100));
+
+  // Both read back with their trailers checked (the first read of the header area fixes the
+  // trailer version).
+  std::vector<uint8_t> back(513);
+  d->seek(ArchivingDevice::AREA_HEADER, 3, ArchivingDevice::IO_READ);
+  EXPECT_EQ(d->readDataSeg(back.data(), 513), 2u);
+  EXPECT_EQ(back, a);
+  std::vector<uint8_t> back2(100);
+  EXPECT_EQ(d->readDataSeg(back2.data(), 100), 1u);
+  EXPECT_EQ(back2, b);
+
+  // A write at block 3,000 of a 1 MB file grows it.
+  ASSERT_EQ(truncate(path().c_str(), 1 << 20), 0);
+  d->seek(ArchivingDevice::AREA_HEADER, 3000, ArchivingDevice::IO_WRITE);
+  auto c = segment(700, 5);
+  EXPECT_EQ(d->writeDataSeg(c.data(), 700), 2u);
+  ASSERT_EQ(d->flushSegCache(), 0);
+  EXPECT_EQ(fileSize(), off_t(3000) * 512 + 700);
+  d->seek(ArchivingDevice::AREA_HEADER, 3000, ArchivingDevice::IO_READ);
+  std::vector<uint8_t> back3(700);
+  EXPECT_EQ(d->readDataSeg(back3.data(), 700), 2u);
+  EXPECT_EQ(back3, c);
+
+  // A segment that ends past the end of the file is not read, and the position stays.
+  d->seek(ArchivingDevice::AREA_HEADER, 3001, ArchivingDevice::IO_READ);
+  EXPECT_EQ(d->readDataSeg(back3.data(), 700), NO_BLOCK);
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
+  EXPECT_EQ(d->getCurPos(), 3001u);
+
+  // The segment area has no extent: seeking it changes nothing.
+  EXPECT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, 40, ArchivingDevice::IO_WRITE), 0u);
+  EXPECT_EQ(d->getCurArea(), ArchivingDevice::AREA_HEADER);
+  EXPECT_EQ(d->getCurPos(), 3001u);
+  delete d;
+}
+
+TEST_F(ClipLibDeviceTest, AnUpdateReplacesTheLibraryOnlyAtItsFlush) {
+  ClipLibDevice* d = open();
+  d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_WRITE);
+  auto a = segment(600, 1);
+  d->writeDataSeg(a.data(), 600);
+  ASSERT_EQ(d->flushSegCache(), 0);
+  const off_t before = fileSize();
+
+  d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_WRITE);
+  auto b = segment(2000, 7);
+  d->writeDataSeg(b.data(), 2000);
+  EXPECT_TRUE(d->updatePending());
+  EXPECT_EQ(fileSize(), before) << "the library is untouched while the update runs";
+  struct stat st;
+  ASSERT_EQ(stat((path() + ".update").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // The update reads what it wrote.
+  std::vector<uint8_t> back(2000);
+  d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_READ);
+  EXPECT_EQ(d->readDataSeg(back.data(), 2000), 4u);
+  EXPECT_EQ(back, b);
+  // Closed without its flush, the update is dropped and the library stays as it was.
+  delete d;
+  EXPECT_EQ(fileSize(), before);
+  EXPECT_NE(stat((path() + ".update").c_str(), &st), 0);
+}
+
+TEST_F(ClipLibDeviceTest, CountingAndShieldModesProtectTheSegmentsFrames) {
+  FrameRefMapSA* map = refMap();
+  const int32_t f1 = newFrame(1), f2 = newFrame(2);
+  const int32_t frames[2] = {f1, f2};
+  {
+    ClipLibDevice* d = open(0);
+    DeviceData* data = nullptr;
+    EXPECT_EQ(d->writeVideoSeg(frames, 2, ArchivingDevice::VIDEO_ENCODING_DEFAULT, nullptr, data), 0u);
+    EXPECT_EQ(map->getRef(f1), 2);
+    EXPECT_EQ(map->getRef(f2), 2);
+    // A read gives the caller a reference of its own.
+    int32_t got[2] = {};
+    EXPECT_EQ(d->readVideoSeg(got, 2, data), 0u);
+    EXPECT_EQ(got[0], f1);
+    EXPECT_EQ(got[1], f2);
+    EXPECT_EQ(map->getRef(f1), 3);
+    decFrameRef(f1);
+    decFrameRef(f2);
+    d->wipeSeg(0, data);
+    EXPECT_EQ(map->getRef(f1), 1) << "store and wipe leave the count as it was";
+    EXPECT_EQ(map->getRef(f2), 1);
+    data->unref();
+    delete d;
+  }
+  {
+    ClipLibDevice* d = open(1);
+    DeviceData* data = nullptr;
+    d->writeVideoSeg(frames, 2, ArchivingDevice::VIDEO_ENCODING_DEFAULT, nullptr, data);
+    EXPECT_EQ(map->getRef(f1), 1) << "shield mode counts nothing";
+    d->wipeSeg(0, data);
+    // Shielded frames stay out of the free pool when their last reference goes.
+    const int32_t freeBefore = map->getNbFreeFrames();
+    decFrameRef(f1);
+    decFrameRef(f2);
+    EXPECT_EQ(map->getNbFreeFrames(), freeBefore) << "the wipe kept the shields";
+    data->unref();
+    delete d;
+    map->unshieldAll();
+  }
+}
+
+TEST_F(ClipLibDeviceTest, FrameNumbersOutsideThePicturesOfThePartitionAreSkipped) {
+  FrameRefMapSA* map = refMap();
+  const int32_t good = newFrame(3);
+  const int32_t frames[4] = {good, 5, FramesTotal, -7};
+  ClipLibDevice* d = open(0);
+  DeviceData* data = nullptr;
+  testing::internal::CaptureStderr();
+  d->writeVideoSeg(frames, 4, ArchivingDevice::VIDEO_ENCODING_DEFAULT, nullptr, data);
+  int32_t got[4] = {};
+  d->readVideoSeg(got, 4, data);
+  d->wipeSeg(0, data);
+  d->wipeSeg(0, data);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("frame 5 is not a picture frame"), std::string::npos) << err;
+  EXPECT_NE(err.find("frame -7 is not"), std::string::npos) << err;
+  EXPECT_EQ(map->getRef(good), 1);
+  EXPECT_EQ(map->getRef(5), 1) << "a data frame keeps its fixed count";
+  // A device data whose count disagrees with the request is refused.
+  EXPECT_EQ(d->readVideoSeg(got, 3, data), NO_BLOCK);
+  data->unref();
+  delete d;
+}
+
+TEST_F(ClipLibDeviceTest, SlatesAreKeptInTheirDeviceDataOnly) {
+  ClipLibDevice* d = open(0);
+  Slate video(Slate::SLATE_VIDEO), audio(Slate::SLATE_AUDIO);
+  const int32_t frames[3] = {12, 13, 14};
+  video.setFrameNbs(frames, 3);
+  video.setProxyIndex(2);
+  const Slate* slates[2] = {&video, &audio};
+  DeviceData* data = nullptr;
+  EXPECT_EQ(d->getSlateSegDevData(slates, 2, data), 0u);
+  EXPECT_EQ(d->writeSlateSeg(slates, 2), 0u);
+  Slate* back[2] = {};
+  EXPECT_EQ(d->readSlateSeg(back, 2, data), 0u);
+  ASSERT_EQ(back[0]->getType(), Slate::SLATE_VIDEO);
+  ASSERT_EQ(back[0]->getNbFrames(), 3);
+  EXPECT_EQ(back[0]->getFrameNbs()[2], 14);
+  EXPECT_EQ(back[0]->getProxyIndex(), 2);
+  EXPECT_EQ(back[1]->getType(), Slate::SLATE_EMPTY);
+  delete back[0];
+  delete back[1];
+  data->unref();
+  delete d;
+}
+
+// A library being updated over and over is killed at random moments: whatever the moment,
+// the library on the disk opens.
+TEST_F(ClipLibDeviceTest, AKillDuringUpdatesAlwaysLeavesALibraryThatOpens) {
+  {
+    ClipLibDevice* d = open(0);
+    Archive* a = Archive::format(*d, 64, 48, 3, "Test", "", "", 0, nullptr);
+    ASSERT_NE(a, nullptr) << Archive::status.message.text();
+    delete a;
+    delete d;
+  }
+  std::mt19937 random(46);
+  int killed = 0;
+  for (int round = 0; round < 8; ++round) {
+    const pid_t child = fork();
+    if (child == 0) {
+      for (int i = 0; i < 50; ++i) {
+        ClipLibDevice* d = ClipLibDevice::open(path().c_str(), 0, nullptr, 0);
+        if (!d) _exit(2);
+        Archive* a = Archive::open(*d, 64, 48, 3, 1);
+        if (!a) _exit(3);
+        // Contents of a changing length, so that every update rewrites both segments.
+        a->setComment(std::string(size_t((i * 977) % 5000), char('a' + i % 26)).c_str());
+        if (!a->update().success) _exit(4);
+        delete a;
+        delete d;
+      }
+      _exit(0);
+    }
+    usleep(useconds_t(random() % 40000));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    killed += WIFSIGNALED(status);
+    if (WIFEXITED(status)) {
+      ASSERT_EQ(WEXITSTATUS(status), 0);
+    }
+    ClipLibDevice* d = ClipLibDevice::open(path().c_str(), 0, nullptr, 0);
+    ASSERT_NE(d, nullptr);
+    Archive* a = Archive::open(*d, 64, 48, 3, 1);
+    EXPECT_NE(a, nullptr) << "round " << round << ": " << Archive::status.message.text();
+    delete a;
+    delete d;
+  }
+  EXPECT_GE(killed, 4) << "most rounds end inside the 50 updates";
+}
+
+}  // namespace

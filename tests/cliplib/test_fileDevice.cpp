@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "archive_roundtrip.h"
+#include "cliplib/deviceDataVideo.h"
+#include "cliplib/fileDevice.h"
+#include "device_fixture.h"
+
+namespace {
+
+class FileDeviceTest : public DeviceFixture {
+ protected:
+  std::string path() const { return dir.path + "/archive"; }
+  FileDevice* open() {
+    FileDevice* d = FileDevice::open(path().c_str());
+    EXPECT_NE(d, nullptr);
+    return d;
+  }
+  static off_t size(const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 ? st.st_size : -1;
+  }
+};
+
+TEST_F(FileDeviceTest, OpeningMakesTheFileAndItsSegmentFileForTheUserAndRefusesLinks) {
+  FileDevice* d = open();
+  for (const std::string& p : {path(), path() + ".seg"}) {
+    struct stat st;
+    ASSERT_EQ(lstat(p.c_str(), &st), 0) << p;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << p;
+    EXPECT_EQ(st.st_uid, getuid()) << p;
+  }
+  EXPECT_EQ(d->getSpeed(), 2);
+  delete d;
+
+  // A symbolic link, in place of the file or of its companion, is not followed.
+  const std::string target = dir.path + "/elsewhere";
+  close(::open(target.c_str(), O_RDWR | O_CREAT, 0600));
+  const std::string link = dir.path + "/linked";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  EXPECT_EQ(FileDevice::open(link.c_str()), nullptr);
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_OPEN);
+  const std::string other = dir.path + "/other";
+  ASSERT_EQ(symlink(target.c_str(), (other + ".seg").c_str()), 0);
+  EXPECT_EQ(FileDevice::open(other.c_str()), nullptr);
+  // A directory is no archive file.
+  EXPECT_EQ(FileDevice::open(dir.path.c_str()), nullptr);
+}
+
+TEST_F(FileDeviceTest, SizesCountBlocksOfTheirBytes) {
+  FileDevice* d = open();
+  const int32_t saved = FrameByteSize;
+  FrameByteSize = 1049760;
+  EXPECT_EQ(d->getVideoSegSize(3, ArchivingDevice::VIDEO_ENCODING_DEFAULT), 6151u);
+  FrameByteSize = saved;
+  EXPECT_EQ(d->getDataSegSize(513), 2u);
+  EXPECT_EQ(d->getAudioSegSize(4, 1025, ArchivingDevice::AUDIO_ENCODING_DEFAULT), 3u);
+  // Slates take half a video frame each: 3 x 524,880 bytes.
+  EXPECT_EQ(d->getSlateSegSize(3), 3076u);
+  delete d;
+}
+
+TEST_F(FileDeviceTest, FormatEmptiesBothFiles) {
+  FileDevice* d = open();
+  d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_WRITE);
+  std::vector<uint8_t> b(2000, 7);
+  ASSERT_EQ(d->writeDataSeg(b.data(), 2000), 4u);
+  EXPECT_EQ(size(path() + ".seg"), 2000);
+  EXPECT_EQ(d->format(0), 0x7FFFFFFEu);
+  EXPECT_EQ(size(path()), 0);
+  EXPECT_EQ(size(path() + ".seg"), 0);
+  delete d;
+}
+
+TEST_F(FileDeviceTest, EachPictureIsStoredOnceAndFramesStillInTheStoreAreReused) {
+  const int32_t f1 = newFrame(1), f2 = newFrame(2);
+  const int32_t frames[3] = {f1, f2, f1};
+  FileDevice* d = open();
+  d->seek(ArchivingDevice::AREA_SEGMENTS, 10, ArchivingDevice::IO_WRITE);
+  DeviceData* data = nullptr;
+  const uint32_t two = (2 * uint32_t(FrameByteSize) + 511) / 512;
+  EXPECT_EQ(d->writeVideoSeg(frames, 3, ArchivingDevice::VIDEO_ENCODING_DEFAULT, nullptr, data), two);
+  EXPECT_EQ(data->getNbTable()[2], -1) << "the repeat is not stored again";
+  ASSERT_EQ(d->flushSegCache(), 0);
+  EXPECT_EQ(size(path() + ".seg"), 10 * 512 + 2 * FrameByteSize);
+  EXPECT_EQ(messages().back(), "") << "the progress line is cleared";
+  EXPECT_NE(std::find(messages().begin(), messages().end(), "Writing frame 2 of 2."), messages().end());
+
+  // The store still holds both frames: they come back with one more reference each and the
+  // grab reads no picture.
+  int32_t got[3] = {};
+  d->seek(ArchivingDevice::AREA_SEGMENTS, 10, ArchivingDevice::IO_READ);
+  d->readVideoSeg(got, 3, data);
+  EXPECT_EQ(got[0], f1);
+  EXPECT_EQ(got[1], f2);
+  EXPECT_EQ(got[2], f1);
+  EXPECT_EQ(getFrameRef(f1), 3);
+  ASSERT_EQ(d->getSegCacheCount(), 1);
+  const DeviceData* listed = d->getSegCache()[0].data;
+  EXPECT_EQ(std::vector<int32_t>(listed->getNbTable(), listed->getNbTable() + listed->getNbFrames()),
+            (std::vector<int32_t>{-1, -1}));
+  messages().clear();
+  ASSERT_EQ(d->grabSegCache(), 0);
+  EXPECT_EQ(read(f1), picture(1));
+  for (int32_t f : got) decFrameRef(f);
+
+  // Once the store has forgotten them, the repeated frame comes back as one new frame with
+  // two references, its picture read once.
+  for (int32_t f : {f1, f2}) {
+    decFrameRef(f);
+    resetFrameId(f);
+  }
+  d->seek(ArchivingDevice::AREA_SEGMENTS, 10, ArchivingDevice::IO_READ);
+  d->readVideoSeg(got, 3, data);
+  EXPECT_EQ(got[0], got[2]);
+  EXPECT_NE(got[0], got[1]);
+  EXPECT_EQ(getFrameRef(got[0]), 2);
+  ASSERT_EQ(d->grabSegCache(), 0);
+  EXPECT_EQ(read(got[0]), picture(1));
+  EXPECT_EQ(read(got[1]), picture(2));
+  data->unref();
+  delete d;
+}
+
+TEST_F(FileDeviceTest, AFullFrameStoreEndsTheReadBackWithItsFramesReleased) {
+  const int32_t frames[3] = {newFrame(1), newFrame(2), newFrame(3)};
+  FileDevice* d = open();
+  d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_WRITE);
+  DeviceData* data = nullptr;
+  d->writeVideoSeg(frames, 3, ArchivingDevice::VIDEO_ENCODING_DEFAULT, nullptr, data);
+  ASSERT_EQ(d->flushSegCache(), 0);
+  for (int32_t f : frames) {
+    decFrameRef(f);
+    resetFrameId(f);
+  }
+  // Two free frames are left for a segment of three.
+  std::vector<int32_t> taken;
+  while (getNbFreeFrames() > 2) taken.push_back(allocFreeFrame());
+  int32_t got[3] = {-5, -5, -5};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(d->readVideoSeg(got, 3, data), NO_BLOCK);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(getNbFreeFrames(), 2) << "the two frames taken went back";
+  EXPECT_EQ(d->getSegCacheCount(), 0);
+  for (int32_t f : taken) decFrameRef(f);
+  data->unref();
+  delete d;
+}
+
+TEST_F(FileDeviceTest, AnInterruptedFlushStopsAfterTheFrameAndEmptiesTheCache) {
+  const int32_t frames[3] = {newFrame(1), newFrame(2), newFrame(3)};
+  FileDevice* d = open();
+  d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_WRITE);
+  DeviceData* data = nullptr;
+  d->writeVideoSeg(frames, 3, ArchivingDevice::VIDEO_ENCODING_DEFAULT, nullptr, data);
+  interruptAfter = 3;  // the check before the loop, then after frames 1 and 2
+  EXPECT_EQ(d->flushSegCache(), -1);
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_ABORTED);
+  EXPECT_EQ(d->getSegCacheCount(), 0);
+  EXPECT_EQ(size(path() + ".seg"), 2 * FrameByteSize);
+  data->unref();
+  delete d;
+}
+
+TEST_F(FileDeviceTest, TheRoomCheckAlwaysLeavesTwoMegabytesFree) {
+  struct Case {
+    uint64_t fragment, available;
+    uint32_t blocks;
+    bool room;
+  } cases[] = {
+      // 4 KB fragments: 512 of them are the reserve, 1 more the rounding.
+      {4096, 514, 0, true},     {4096, 514, 7, true},  {4096, 514, 8, false}, {4096, 513, 1, false},
+      {4096, 600, 688, true},   {4096, 600, 696, false},
+      // 1 KB fragments: 2,048 the reserve.
+      {1024, 2051, 2, true},    {1024, 2051, 4, false},
+      // 64 KB fragments: 32 the reserve.
+      {65536, 34, 127, true},   {65536, 34, 128, false}, {65536, 10, 0, false},
+      {0, 1000000, 1, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FileDevice::roomFor(c.fragment, c.available, c.blocks), c.room)
+        << c.fragment << " " << c.available << " " << c.blocks;
+
+  // Blocks inside the segment file need no room; the header area is never checked.
+  FileDevice* d = open();
+  d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_WRITE);
+  std::vector<uint8_t> b(4096, 1);
+  ASSERT_EQ(d->writeDataSeg(b.data(), 4096), 8u);
+  d->seek(ArchivingDevice::AREA_SEGMENTS, 2, ArchivingDevice::IO_WRITE);
+  EXPECT_EQ(d->notEnoughSpace(6), 0u);
+  d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_WRITE);
+  EXPECT_EQ(d->notEnoughSpace(0x7FFFFFF0u), 0u);
+  d->seek(ArchivingDevice::AREA_SEGMENTS, 8, ArchivingDevice::IO_WRITE);
+  EXPECT_EQ(d->notEnoughSpace(0x7FFFFFF0u), NO_BLOCK) << "a terabyte does not fit";
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_SPACE);
+  EXPECT_EQ(messages().back(), "No more disk space to write the segment.");
+  delete d;
+}
+
+TEST_F(FileDeviceTest, AnArchiveOfTwoClipsComesBackWithTheSamePictures) {
+  ArchiveRoundTrip([this]() -> ArchivingDevice* { return FileDevice::open(path().c_str()); });
+}
+
+}  // namespace

@@ -1,0 +1,478 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "cliplib/tape.h"
+#include "desktop/desktop.h"
+#include "device_fixture.h"
+#include "model/libclip.h"
+#include "platform/bytes/bigendian.h"
+#include "platform/process/process.h"
+#include "shell/base/error.h"
+#include "shell/base/message.h"
+#include "zevezazave/frontend/memory.h"
+
+namespace {
+
+template <typename F>
+int32_t ErrorOf(F f) {
+  try {
+    f();
+  } catch (const ErrorUnwind& e) {
+    return e.number ? e.number : -1;
+  }
+  return 0;
+}
+
+void clearTapes() {
+  for (int32_t i = 0; i < TapeMaxDevices; ++i) {
+    Tape[i].configured = 0;
+    Tape[i].loadProcess = Tape[i].saveProcess = -1;
+    Tape[i].loadFd = Tape[i].saveFd = -1;
+  }
+  TapeTotalDevices = 0;
+  tapeCurDev = 0;
+}
+
+std::string hex(const uint8_t* b, size_t n) {
+  std::string s;
+  char t[3];
+  for (size_t i = 0; i < n; ++i) {
+    std::snprintf(t, sizeof t, "%02x", b[i]);
+    s += t;
+  }
+  return s;
+}
+
+TEST(TapeConfig, FormatsAreMatchedWithoutCaseAndTwentyTapesAtMost) {
+  clearTapes();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(TapeConfig("Tape tAr, Archive tape, /dev/nst0, 65536.7"), 1);
+  EXPECT_EQ(TapeConfig("Tape zelko, Frames, /tmp/frames, 131072"), 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out,
+            "TAPE       : Format TAR Device /dev/nst0 Block Size 65536\n"
+            "TAPE       : Format ZELKO Device /tmp/frames Block Size 131072\n");
+  EXPECT_EQ(Tape[0].format, 1);
+  EXPECT_EQ(Tape[0].blockSize, 65536);
+  EXPECT_STREQ(Tape[0].displayName, "Archive tape");
+  EXPECT_EQ(Tape[1].format, 0);
+  EXPECT_EQ(ErrorOf([] { TapeConfig("Tape cpio, X, /dev/x, 512"); }), 632);
+  testing::internal::CaptureStdout();
+  for (int i = 2; i < 20; ++i) TapeConfig("Tape ZELKO, T, /dev/x, 512");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(TapeTotalDevices, 20);
+  EXPECT_EQ(ErrorOf([] { TapeConfig("Tape ZELKO, T, /dev/x, 512"); }), 630);
+  clearTapes();
+}
+
+TEST(TapeHeader, BytesOfASaveAndTheChecksOfALoad) {
+  TapeHeader h;
+  h.frames = 5;
+  h.width = 720;
+  h.height = 576;
+  h.recordSize = 1245184;
+  std::snprintf(h.name, sizeof h.name, "clip one");
+  h.format = 0;
+  h.fileFormat = 2;
+  uint8_t b[TapeHeaderSize];
+  TapeHeaderEncode(h, b);
+  EXPECT_EQ(hex(b, 20), "a5b700003f8ccccd000100000000000502d00240");
+  EXPECT_EQ(hex(b + 20, 4), "00130000");
+  EXPECT_STREQ(reinterpret_cast<char*>(b + 24), "clip one");
+  EXPECT_EQ(hex(b + 88, 8), "0000000000000002");
+  for (size_t i = 96; i < TapeHeaderSize; ++i) ASSERT_EQ(b[i], 0) << i;
+
+  TapeHeader back;
+  ASSERT_EQ(TapeHeaderDecode(b, sizeof b, back), 0);
+  EXPECT_EQ(back.frames, 5);
+  EXPECT_EQ(back.width, 720);
+  EXPECT_EQ(back.fileFormat, 2);
+  EXPECT_STREQ(back.name, "clip one");
+
+  struct Case {
+    const char* what;
+    void (*damage)(uint8_t*);
+    int result;
+  } cases[] = {
+      {"version 1.2", [](uint8_t* p) { be::put32(p + 4, 0x3f99999a); }, 635},
+      {"version 1.1 written as a double's float", [](uint8_t* p) { be::put32(p + 4, 0x3f8cccce); }, 0},
+      {"another magic", [](uint8_t* p) { be::put16(p, 0x1234); }, 635},
+      {"width 0", [](uint8_t* p) { be::put16(p + 16, 0); }, 635},
+      {"negative height", [](uint8_t* p) { be::put16(p + 18, 0xFFFF); }, 635},
+      {"record smaller than the picture", [](uint8_t* p) { be::put32(p + 20, 720 * 576 * 3 - 1); }, 635},
+      {"record of exactly the picture", [](uint8_t* p) { be::put32(p + 20, 720 * 576 * 3); }, 0},
+      {"negative frame count", [](uint8_t* p) { be::put32(p + 12, 0xFFFFFFFF); }, 635},
+  };
+  for (const Case& c : cases) {
+    uint8_t d[TapeHeaderSize];
+    std::memcpy(d, b, sizeof d);
+    c.damage(d);
+    EXPECT_EQ(TapeHeaderDecode(d, sizeof d, back), c.result) << c.what;
+  }
+  EXPECT_EQ(TapeHeaderDecode(b, 511, back), 635) << "a short header";
+
+  // The earlier layout: its fields at other places, formats 0.
+  uint8_t old[TapeHeaderSize] = {};
+  be::put16(old, 0xA5B6);
+  be::put32(old + 4, 10);
+  be::put16(old + 8, 64);
+  be::put16(old + 10, 48);
+  be::put32(old + 12, 10240);
+  std::memcpy(old + 24, "old", 3);
+  be::put32(old + 88, 7);
+  ASSERT_EQ(TapeHeaderDecode(old, sizeof old, back), 0);
+  EXPECT_EQ(back.frames, 10);
+  EXPECT_EQ(back.width, 64);
+  EXPECT_EQ(back.height, 48);
+  EXPECT_EQ(back.recordSize, 10240);
+  EXPECT_EQ(back.format, 0);
+  EXPECT_STREQ(back.name, "old");
+}
+
+TEST(TapeRecords, SizesRoundToKilobytesAndMoveInBlockCalls) {
+  EXPECT_EQ(TapeRecordSize(1245184), 1245184);
+  EXPECT_EQ(TapeRecordSize(1244161), 1245184);
+  EXPECT_EQ(TapeRecordSize(1), 1024);
+
+  // On a packet socket pair every call is one packet: their sizes are the calls.
+  struct Case {
+    int32_t size, block;
+    std::vector<size_t> calls;
+  } cases[] = {
+      {1245184, 131072, std::vector<size_t>(9, 131072)},
+      {60000, 60000, {60000}},
+      {60000, 131072, {60000}},
+      {262144, 131072, {131072, 131072}},
+  };
+  cases[0].calls.push_back(65536);
+  for (const Case& c : cases) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv), 0);
+    const int buf = 4 << 20;
+    setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &buf, sizeof buf);
+    setsockopt(sv[1], SOL_SOCKET, SO_RCVBUF, &buf, sizeof buf);
+    const timeval wait = {5, 0};
+    for (int s : sv) setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::vector<uint8_t> data(size_t(c.size));
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 13);
+    std::vector<size_t> seen;
+    std::vector<uint8_t> got;
+    std::thread reader([&] {
+      std::vector<uint8_t> p(size_t(c.size) + 1);
+      while (got.size() < data.size()) {
+        const ssize_t n = recv(sv[1], p.data(), p.size(), 0);
+        if (n <= 0) break;
+        seen.push_back(size_t(n));
+        got.insert(got.end(), p.begin(), p.begin() + n);
+      }
+    });
+    EXPECT_EQ(TapeWriteBlocks(sv[0], data.data(), c.size, c.block), 0);
+    reader.join();
+    EXPECT_EQ(seen, c.calls) << c.size << " / " << c.block;
+    EXPECT_EQ(got, data);
+    // Reading back in the same calls.
+    std::thread writer([&] { TapeWriteBlocks(sv[1], data.data(), c.size, c.block); });
+    std::vector<uint8_t> in(size_t(c.size));
+    EXPECT_EQ(TapeReadBlocks(sv[0], in.data(), c.size, c.block), 0);
+    writer.join();
+    EXPECT_EQ(in, data);
+    close(sv[0]);
+    close(sv[1]);
+  }
+  // A call that moves less than asked fails the record.
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  uint8_t x[10] = {};
+  ASSERT_EQ(write(p[1], x, 3), 3);
+  close(p[1]);
+  uint8_t in[10];
+  EXPECT_EQ(TapeReadBlocks(p[0], in, 10, 4), 1);
+  close(p[0]);
+}
+
+// A stored picture whose pixel (r, c) has bytes r, c and r + c, cut to 8 bits.
+std::vector<uint8_t> ramp(int32_t w, int32_t h) {
+  std::vector<uint8_t> p(size_t(w) * size_t(h) * 3);
+  for (int32_t r = 0; r < h; ++r)
+    for (int32_t c = 0; c < w; ++c) {
+      uint8_t* q = &p[(size_t(r) * size_t(w) + size_t(c)) * 3];
+      q[0] = uint8_t(r * 7 + c);
+      q[1] = uint8_t(c * 3 + r);
+      q[2] = uint8_t(r * c);
+    }
+  return p;
+}
+
+TEST(TapeFit, CentringCroppingAndAveraging) {
+  const int32_t fw = 720, fh = 576;
+  std::vector<uint8_t> out(size_t(fw) * fh * 3);
+  const auto px = [&](int32_t r, int32_t c) { return &out[(size_t(r) * fw + size_t(c)) * 3]; };
+  const auto zero = [&](int32_t r, int32_t c) {
+    const uint8_t* q = px(r, c);
+    return q[0] == 0 && q[1] == 0 && q[2] == 0;
+  };
+
+  // 640 x 480, resize off: at column 40, row 48, zero around it.
+  std::vector<uint8_t> s = ramp(640, 480);
+  TapeFitPicture(s.data(), 640, 480, out.data(), fw, fh, 0);
+  EXPECT_EQ(0, std::memcmp(px(48, 40), &s[0], 640 * 3));
+  EXPECT_EQ(0, std::memcmp(px(48 + 479, 40), &s[size_t(479) * 640 * 3], 640 * 3));
+  EXPECT_TRUE(zero(47, 100) && zero(48, 39) && zero(48, 680) && zero(528, 100));
+
+  // 800 x 600, resize off: columns 40 to 759 and rows 12 to 587 fill the frame.
+  s = ramp(800, 600);
+  TapeFitPicture(s.data(), 800, 600, out.data(), fw, fh, 0);
+  for (int32_t r : {0, 300, 575})
+    EXPECT_EQ(0, std::memcmp(px(r, 0), &s[(size_t(r + 12) * 800 + 40) * 3], size_t(fw) * 3)) << r;
+
+  // The same averaged: f = 2, the 400 x 300 average at column 160, row 138.
+  EXPECT_EQ(TapeReduction(800, 600, fw, fh), 2);
+  TapeFitPicture(s.data(), 800, 600, out.data(), fw, fh, 1);
+  for (int32_t r : {0, 1, 150, 299})
+    for (int32_t c : {0, 1, 200, 399})
+      for (int k = 0; k < 3; ++k) {
+        uint32_t sum = 0;
+        for (int32_t y = 0; y < 2; ++y)
+          for (int32_t x = 0; x < 2; ++x) sum += s[(size_t(2 * r + y) * 800 + size_t(2 * c + x)) * 3 + size_t(k)];
+        ASSERT_EQ(px(138 + r, 160 + c)[k], sum / 4) << r << "," << c << "," << k;
+      }
+  EXPECT_TRUE(zero(137, 200) && zero(138, 159) && zero(138, 560) && zero(438, 200));
+
+  // 1440 x 1152 averaged: f = 2, every pixel the average of four, no border.
+  s = ramp(1440, 1152);
+  EXPECT_EQ(TapeReduction(1440, 1152, fw, fh), 2);
+  TapeFitPicture(s.data(), 1440, 1152, out.data(), fw, fh, 1);
+  for (int32_t r : {0, 575})
+    for (int32_t c : {0, 719}) {
+      uint32_t sum = 0;
+      for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 2; ++x) sum += s[(size_t(2 * r + y) * 1440 + size_t(2 * c + x)) * 3];
+      EXPECT_EQ(px(r, c)[0], sum / 4);
+    }
+  // A picture of one row and column: f stays 1 and the pixel sits in the middle.
+  uint8_t one[3] = {9, 8, 7};
+  TapeFitPicture(one, 1, 1, out.data(), fw, fh, 1);
+  EXPECT_EQ(px(287, 359)[0], 9);
+}
+
+// Transfers through the workers on a file volume's frames (64 x 48 x 3).
+class TapeTransfer : public DeviceFixture {
+ protected:
+  void SetUp() override {
+    DeviceFixture::SetUp();
+    clearTapes();
+    ReelInit();
+    ModelNeighbourHooks& m = ModelNeighbours;
+    m = ModelNeighbourHooks{};
+    m.incFrameRef = [](int32_t f) { incFrameRef(f); };
+    m.decFrameRef = [](int32_t f) { decFrameRef(f); };
+    m.allocFreeFrame = [] { return allocFreeFrame(); };
+    m.FrameByteSize = &FrameByteSize;
+    DesktopWireModelHooks(m);
+    path = dir.path + "/frames.tape";
+    testing::internal::CaptureStdout();
+    TapeConfig(("Tape ZELKO, Frames, " + path + ", 4096").c_str());
+    testing::internal::GetCapturedStdout();
+    tapeCurDev = 0;
+    TapeInit();
+  }
+  void TearDown() override {
+    TapeUnInit();
+    TapeCheckIdle();
+    for (int16_t r = 0; r < ReelCount; ++r)
+      while (Reel[r].ClipCount) ClipDelete(r, int16_t(Reel[r].ClipCount - 1));
+    ModelNeighbours = ModelNeighbourHooks{};
+    clearTapes();
+    DeviceFixture::TearDown();
+  }
+  // A desktop clip of `n` frames showing picture(seed + i).
+  ClipRecord* clipOf(int n, int seed) {
+    ClipRecord* c = ReelAllocateClip(2, n, -1);
+    for (int i = 0; i < n; ++i) {
+      decFrameRef(c->Frame[i].No);
+      c->Frame[i].No = newFrame(seed + i);
+    }
+    std::snprintf(c->Name, sizeof c->Name, "source");
+    return c;
+  }
+  // Runs the idle check until the direction's worker has been tidied up.
+  void finish(bool load) {
+    for (int i = 0; i < 2000; ++i) {
+      TapeCheckIdle();
+      if ((load ? Tape[0].loadProcess : Tape[0].saveProcess) == -1) return;
+      usleep(1000);
+    }
+    FAIL() << "the worker did not end";
+  }
+  void save(ClipRecord* c) {
+    TapeSaveClip(c);
+    EXPECT_EQ(TapeSaveActive, 1);
+    finish(false);
+    EXPECT_EQ(TapeSaveActive, 0);
+    EXPECT_EQ(Tape[0].saveFd, -1);
+  }
+  std::string path;
+};
+
+TEST_F(TapeTransfer, ASavedClipLoadsBackWithItsPicturesFromAnyStart) {
+  ClipRecord* c = clipOf(10, 1);
+  c->Lock = 1;
+  save(c);
+  EXPECT_EQ(c->Lock, 1) << "the status word is restored";
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  const int32_t record = TapeRecordSize(FrameByteSizeIO);
+  EXPECT_EQ(st.st_size, off_t(512) + 10 * off_t(record));
+  EXPECT_EQ(st.st_mode & 0777, 0660u);
+
+  // "Frames All" from start frame 5 of 10 loads records 4 to 9.
+  TapeLoadStartFrameNumeric.Value = 5;
+  TapeLoadFramesNumeric.Value = 0;
+  TapeSetParameters();
+  TapeLoadInto(3, -1);
+  EXPECT_EQ(TapeLoadActive, 1);
+  finish(true);
+  EXPECT_EQ(Tape[0].loadFrames, 6);
+  ASSERT_EQ(Reel[3].ClipCount, 1);
+  ClipRecord* l = Clip[3][0];
+  ASSERT_EQ(l->Frames, 6);
+  EXPECT_STREQ(l->Name, "source");
+  EXPECT_EQ(l->Lock, 0);
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(read(l->Frame[k].No), picture(1 + 4 + k)) << k;
+    EXPECT_EQ(l->Frame[k].State, 0);
+  }
+  TapeInit();
+  EXPECT_EQ(TapeLoadFramesNumeric.Value, 6.0f);
+
+  // Outside the file: error 642 with its frame count, and nothing stays open.
+  for (auto [start, frames] : {std::pair{11, 0}, std::pair{5, 7}}) {
+    TapeLoadStartFrameNumeric.Value = float(start);
+    TapeLoadFramesNumeric.Value = float(frames);
+    TapeSetParameters();
+    EXPECT_EQ(ErrorOf([] { TapeLoadInto(3, -1); }), 642);
+    EXPECT_EQ(Tape[0].loadFd, -1);
+  }
+  EXPECT_EQ(TapeCheckActive(), 0);
+}
+
+TEST_F(TapeTransfer, OtherFrameSizesAreFittedAndBadHeadersRefused) {
+  // A 32 x 24 file of two records, each its picture and padding.
+  const int32_t w = 32, h = 24, record = 4096;
+  TapeHeader hd;
+  hd.frames = 2;
+  hd.width = w;
+  hd.height = h;
+  hd.recordSize = record;
+  uint8_t b[TapeHeaderSize];
+  TapeHeaderEncode(hd, b);
+  std::vector<uint8_t> pic = ramp(w, h);
+  {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_EQ(write(fd, b, sizeof b), ssize_t(sizeof b));
+    for (int i = 0; i < 2; ++i) {
+      std::vector<uint8_t> r(record, 0xEE);
+      std::memcpy(r.data(), pic.data(), pic.size());
+      ASSERT_EQ(write(fd, r.data(), r.size()), ssize_t(r.size()));
+    }
+    close(fd);
+  }
+  TapeLoadStartFrameNumeric.Value = 1;
+  TapeLoadFramesNumeric.Value = 0;
+  TapeSetParameters();
+  TapeLoadInto(3, -1);
+  finish(true);
+  ASSERT_EQ(Reel[3].ClipCount, 1);
+  std::vector<uint8_t> want(static_cast<size_t>(FrameByteSize));
+  TapeFitPicture(pic.data(), w, h, want.data(), FrameWidth, FrameHeight, 0);
+  EXPECT_EQ(read(Clip[3][0]->Frame[1].No), want);
+
+  // Version 1.2 is refused with 635 and closes the file.
+  be::put32(b + 4, 0x3f99999a);
+  {
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_EQ(write(fd, b, sizeof b), ssize_t(sizeof b));
+    close(fd);
+  }
+  EXPECT_EQ(ErrorOf([] { TapeLoadInto(3, -1); }), 635);
+  EXPECT_EQ(Tape[0].loadFd, -1);
+  EXPECT_EQ(Reel[3].ClipCount, 1) << "no clip was made";
+}
+
+TEST_F(TapeTransfer, AnAbortKeepsTheLoadedFramesAndFreesTheOthers) {
+  // A file of ten frames cut after its third record: the load stops there, and the abort
+  // that follows keeps the three loaded frames and gives the other seven back.
+  ClipRecord* c = clipOf(10, 20);
+  save(c);
+  const off_t record = TapeRecordSize(FrameByteSizeIO);
+  ASSERT_EQ(truncate(path.c_str(), 512 + 3 * record), 0);
+  const int32_t freeBefore = getNbFreeFrames();
+  TapeLoadStartFrameNumeric.Value = 1;
+  TapeLoadFramesNumeric.Value = 0;
+  TapeSetParameters();
+  TapeLoadInto(3, -1);
+  ClipRecord* l = Clip[3][0];
+  EXPECT_EQ(l->Lock, 2) << "busy while loaded";
+  EXPECT_EQ(getNbFreeFrames(), freeBefore - 10);
+  for (int i = 0; i < 5000 && !Tape[0].loadDone.load(); ++i) usleep(1000);
+  ASSERT_EQ(Tape[0].loadDone.load(), 1);
+  EXPECT_EQ(l->Frame[3].State, TapeFlagUnloaded);
+  TapeLoadAbort();
+  EXPECT_EQ(TapeLoadActive, 0);
+  EXPECT_EQ(Tape[0].loadProcess, -1);
+  EXPECT_EQ(Tape[0].loadFd, -1);
+  EXPECT_EQ(l->Frames, 3);
+  EXPECT_EQ(l->Lock, 0);
+  EXPECT_EQ(getNbFreeFrames(), freeBefore - 3) << "the seven frames never loaded went back";
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(read(l->Frame[k].No), picture(20 + k));
+}
+
+// A load that is still running when aborted is killed at its next record.
+TEST_F(TapeTransfer, AnAbortEndsARunningLoad) {
+  ClipRecord* c = clipOf(20, 1);
+  save(c);
+  TapeLoadStartFrameNumeric.Value = 1;
+  TapeLoadFramesNumeric.Value = 0;
+  TapeSetParameters();
+  TapeLoadInto(3, -1);
+  ClipRecord* l = Clip[3][0];
+  TapeLoadAbort();
+  EXPECT_EQ(Tape[0].loadProcess, -1);
+  EXPECT_EQ(ProcessChildren(), 0);
+  // However far it got, the clip keeps exactly its loaded frames (or is gone).
+  if (Reel[3].ClipCount == 1) {
+    for (int32_t k = 0; k < l->Frames; ++k) EXPECT_EQ(l->Frame[k].State & TapeFlagUnloaded, 0);
+  }
+  TapeCheckIdle();
+  EXPECT_EQ(TapeCheckActive(), 0);
+}
+
+TEST_F(TapeTransfer, DevicePathsMustBeCharacterDevices) {
+  const std::string shm = "/dev/shm/zelko_tape_" + std::to_string(getpid());
+  close(open(shm.c_str(), O_RDWR | O_CREAT, 0600));
+  EXPECT_EQ(TapeOpenPath(shm.c_str(), false), -1);
+  EXPECT_EQ(TapeOpenPath(shm.c_str(), true), -1);
+  std::snprintf(Tape[0].devicePath, sizeof Tape[0].devicePath, "%s", shm.c_str());
+  ClipRecord* c = clipOf(1, 1);
+  EXPECT_NE(ErrorOf([&] { TapeSaveClip(c); }), 0);
+  EXPECT_EQ(Tape[0].saveFd, -1);
+  unlink(shm.c_str());
+  const int fd = TapeOpenPath("/dev/null", false);
+  EXPECT_GE(fd, 0) << "a character device is taken";
+  close(fd);
+  // A symbolic link in place of a file is not followed.
+  const std::string link = dir.path + "/link";
+  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+  EXPECT_EQ(TapeOpenPath(link.c_str(), true), -1);
+}
+
+}  // namespace

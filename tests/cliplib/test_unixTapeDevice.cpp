@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "archive_roundtrip.h"
+#include "cliplib/unixTapeDevice.h"
+#include "device_fixture.h"
+#include "platform/tape/tape.h"
+
+namespace {
+
+class UnixTapeDeviceTest : public DeviceFixture {
+ protected:
+  void SetUp() override {
+    DeviceFixture::SetUp();
+    image = dir.path + "/tape";
+    ASSERT_EQ(TapeSimCreate(image.c_str(), 0), 0);
+  }
+  UnixTapeDevice* open() {
+    UnixTapeDevice* d = UnixTapeDevice::open(image.c_str());
+    EXPECT_NE(d, nullptr);
+    TapeSimClearLog(image.c_str());
+    return d;
+  }
+  std::vector<std::string> log() const { return TapeSimLog(image.c_str()); }
+  std::string image;
+};
+
+TEST_F(UnixTapeDeviceTest, BlocksAreHalfAVideoFrameOrTheDriveMaximum) {
+  EXPECT_EQ(UnixTapeDevice::chooseBlockSize(720 * 486 * 3, 0), 524880u);
+  EXPECT_EQ(UnixTapeDevice::chooseBlockSize(720 * 486 * 3, 262144), 262144u);
+  EXPECT_EQ(UnixTapeDevice::chooseBlockSize(720 * 486 * 3, 1 << 20), 524880u);
+  for (uint32_t max : {0u, 262144u}) {
+    ASSERT_EQ(TapeSimCreate(image.c_str(), max), 0);
+    UnixTapeDevice* d = UnixTapeDevice::open(image.c_str());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->getBlockSize(), max ? 262144u : 524880u);
+    EXPECT_EQ(d->getFrameBlocks(), 1u) << "a 9,216-byte frame is one block";
+    EXPECT_EQ(d->getSpeed(), 1);
+    TapeSimState s;
+    ASSERT_TRUE(TapeSimRead(image.c_str(), s));
+    EXPECT_EQ(s.blockSize, d->getBlockSize()) << "the drive is in fixed-block mode";
+    delete d;
+  }
+  // A frame takes as many blocks as its bytes need.
+  ASSERT_EQ(TapeSimCreate(image.c_str(), 1000), 0);
+  UnixTapeDevice* d = UnixTapeDevice::open(image.c_str());
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->getFrameBlocks(), 10u);
+  EXPECT_EQ(d->getVideoSegSize(3, ArchivingDevice::VIDEO_ENCODING_DEFAULT), 30u);
+  EXPECT_EQ(d->getAudioSegSize(3, 2 * 9216 + 1500, ArchivingDevice::AUDIO_ENCODING_DEFAULT), 22u);
+  delete d;
+  // Without a tape there is no device.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(UnixTapeDevice::open((image + ".none").c_str()), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("ERROR_OPEN"), std::string::npos);
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_OPEN);
+}
+
+TEST_F(UnixTapeDeviceTest, FormatLeavesAMarkAtTheStartAndCountsEightyFivePerCent) {
+  ASSERT_EQ(TapeSimCreate(image.c_str(), 262144), 0);
+  UnixTapeDevice* d = open();
+  EXPECT_EQ(d->format(4944), 16809u);
+  EXPECT_EQ(log(), (std::vector<std::string>{"MTREW", "WRITE 0 1", "MTREW", "MTWEOF 1"}));
+  TapeSimState s;
+  ASSERT_TRUE(TapeSimRead(image.c_str(), s));
+  EXPECT_EQ(s.marks, std::vector<uint32_t>{0});
+  EXPECT_EQ(s.end, 1u);
+  EXPECT_EQ(d->getCurArea(), ArchivingDevice::AREA_HEADER);
+  EXPECT_EQ(d->getLastIO(), ArchivingDevice::IO_WRITE);
+  delete d;
+  EXPECT_EQ(log().back(), "CLOSE");
+  EXPECT_EQ(log()[log().size() - 2], "MTREW") << "closing rewinds";
+}
+
+TEST_F(UnixTapeDeviceTest, SeeksFollowTheDirectionAndWhatWasWritten) {
+  UnixTapeDevice* d = open();
+  d->format(100);
+  TapeSimClearLog(image.c_str());
+  // Segments written in file 0, then the header area: the recorded data ends with a mark first.
+  EXPECT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_WRITE), 0u);
+  std::vector<uint8_t> b(5, 9);
+  EXPECT_EQ(d->writeDataSeg(b.data(), 5), 1u) << "a tiny segment takes a whole block";
+  EXPECT_EQ(d->getWroteSegs(), 1);
+  EXPECT_EQ(d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_WRITE), 0u);
+  EXPECT_EQ(log(), (std::vector<std::string>{"MTSEEK 0", "WRITE 0 1", "MTEOM", "MTWEOF 1"}));
+  TapeSimState s;
+  ASSERT_TRUE(TapeSimRead(image.c_str(), s));
+  EXPECT_EQ(s.marks, std::vector<uint32_t>{1});
+  // The same area and position again: the tape does not move.
+  TapeSimClearLog(image.c_str());
+  EXPECT_EQ(d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_WRITE), 0u);
+  EXPECT_TRUE(log().empty());
+  EXPECT_EQ(d->writeDataSeg(b.data(), 5), 1u);
+  EXPECT_EQ(d->getWroteSegs(), 0);
+  // A change of direction rewinds; the header area is then one mark away.
+  TapeSimClearLog(image.c_str());
+  EXPECT_EQ(d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_READ), 0u);
+  EXPECT_EQ(log(), (std::vector<std::string>{"MTREW", "MTFSF 1"}));
+  delete d;
+
+  // Reading right after opening: the first seek rewinds (no direction yet), then spaces over
+  // one mark; once a block was read, the header area again is a mark back and forward.
+  d = open();
+  EXPECT_EQ(d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_READ), 0u);
+  EXPECT_EQ(log(), (std::vector<std::string>{"MTREW", "MTFSF 1"}));
+  std::vector<uint8_t> back(5);
+  EXPECT_EQ(d->readDataSeg(back.data(), 5), 1u);
+  EXPECT_EQ(back, b);
+  TapeSimClearLog(image.c_str());
+  EXPECT_EQ(d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_READ), 0u);
+  EXPECT_EQ(log(), (std::vector<std::string>{"MTBSF 1", "MTFSF 1"}));
+  EXPECT_EQ(d->readDataSeg(back.data(), 5), 1u);
+  EXPECT_EQ(back, b);
+  TapeSimClearLog(image.c_str());
+  EXPECT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_READ), 0u);
+  EXPECT_EQ(log(), (std::vector<std::string>{"MTSEEK 0"}));
+  delete d;
+}
+
+TEST_F(UnixTapeDeviceTest, AnArchiveOfTwoClipsComesBackWithTheSamePictures) {
+  ArchiveRoundTrip([this]() -> ArchivingDevice* { return UnixTapeDevice::open(image.c_str()); });
+  // File 0 holds the five pictures less the repeat, a mark ends it, file 1 the header area.
+  TapeSimState s;
+  ASSERT_TRUE(TapeSimRead(image.c_str(), s));
+  ASSERT_EQ(s.marks.size(), 1u);
+  EXPECT_EQ(s.marks[0], 4u);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/tape/tape.h"
+
+namespace {
+
+class SimTapeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    image = std::string(ZELKO_TEST_TMP) + "/tape" + std::to_string(getpid());
+    ASSERT_EQ(TapeSimCreate(image.c_str(), 0), 0);
+  }
+  int openFixed(int32_t block) {
+    const int td = TapeOpen(image.c_str(), O_RDWR);
+    EXPECT_GE(td, 0);
+    TapeOp fixed{5, block};
+    EXPECT_EQ(TapeIoctl(td, MTSCSI_SETFIXED, &fixed), 0);
+    return td;
+  }
+  static int op(int td, short o, int32_t n = 1) {
+    TapeOp t{o, n};
+    return TapeIoctl(td, MTIOCTOP, &t);
+  }
+  static std::vector<uint8_t> block(uint8_t v, size_t n = 16) { return std::vector<uint8_t>(n, v); }
+  std::string image;
+};
+
+TEST_F(SimTapeTest, FileMarksSeparateFilesAndTheRecordedDataEndsAfterTheLastWrite) {
+  const int td = openFixed(16);
+  ASSERT_EQ(TapeWrite(td, block(1).data(), 16), 16);
+  ASSERT_EQ(TapeWrite(td, block(2).data(), 16), 16);
+  ASSERT_EQ(op(td, MTWEOF), 0);
+  ASSERT_EQ(TapeWrite(td, block(3).data(), 16), 16);
+  ASSERT_EQ(op(td, MTREW), 0);
+
+  std::vector<uint8_t> b(16);
+  ASSERT_EQ(TapeRead(td, b.data(), 16), 16);
+  EXPECT_EQ(b[0], 1);
+  ASSERT_EQ(op(td, MTFSF), 0);  // past the mark: the start of file 1
+  ASSERT_EQ(TapeRead(td, b.data(), 16), 16);
+  EXPECT_EQ(b[0], 3);
+  EXPECT_EQ(TapeRead(td, b.data(), 16), 0) << "end of data";
+  // Back over the mark and forward again: the start of file 1 once more.
+  ASSERT_EQ(op(td, MTBSF), 0);
+  ASSERT_EQ(op(td, MTFSF), 0);
+  ASSERT_EQ(TapeRead(td, b.data(), 16), 16);
+  EXPECT_EQ(b[0], 3);
+  // A read of file 0 that meets the mark returns 0 and passes it.
+  ASSERT_EQ(op(td, MTSEEK, 2), 0);
+  EXPECT_EQ(TapeRead(td, b.data(), 16), 0);
+  ASSERT_EQ(TapeRead(td, b.data(), 16), 16);
+  EXPECT_EQ(b[0], 3);
+
+  // Writing in file 0 ends the recorded data there: the mark and file 1 are gone.
+  ASSERT_EQ(op(td, MTSEEK, 1), 0);
+  ASSERT_EQ(TapeWrite(td, block(9).data(), 16), 16);
+  ASSERT_EQ(op(td, MTEOM), 0);
+  TapeSimState s;
+  ASSERT_TRUE(TapeSimRead(image.c_str(), s));
+  EXPECT_EQ(s.end, 2u);
+  EXPECT_TRUE(s.marks.empty());
+  EXPECT_EQ(op(td, MTFSF), -1) << "no mark left to space over";
+  EXPECT_EQ(TapeClose(td), 0);
+
+  // The medium outlives the drive: a new opening sees the same blocks.
+  const int again = TapeOpen(image.c_str(), O_RDWR);
+  TapeBlockInfo info{};
+  ASSERT_EQ(TapeIoctl(again, MTIOCGETBLKINFO, &info), 0);
+  EXPECT_EQ(info.curblksz, 16);
+  ASSERT_EQ(TapeRead(again, b.data(), 16), 16);
+  EXPECT_EQ(b[0], 1);
+  ASSERT_EQ(TapeRead(again, b.data(), 16), 16);
+  EXPECT_EQ(b[0], 9);
+  TapeClose(again);
+}
+
+TEST_F(SimTapeTest, FixedBlocksRefuseOtherSizesAndTheDriveMaximum) {
+  ASSERT_EQ(TapeSimCreate(image.c_str(), 64), 0);
+  const int td = TapeOpen(image.c_str(), O_RDWR);
+  TapeBlockInfo info{};
+  ASSERT_EQ(TapeIoctl(td, MTIOCGETBLKINFO, &info), 0);
+  EXPECT_EQ(info.maxblksz, 64);
+  TapeOp big{5, 128}, wrongOp{4, 32}, fine{5, 32};
+  EXPECT_EQ(TapeIoctl(td, MTSCSI_SETFIXED, &big), -1);
+  EXPECT_EQ(TapeIoctl(td, MTSCSI_SETFIXED, &wrongOp), -1);
+  ASSERT_EQ(TapeIoctl(td, MTSCSI_SETFIXED, &fine), 0);
+  std::vector<uint8_t> b(48);
+  EXPECT_EQ(TapeWrite(td, b.data(), 48), -1) << "not a whole number of blocks";
+  EXPECT_EQ(TapeWrite(td, b.data(), 32), 32);
+  TapeClose(td);
+  const auto log = TapeSimLog(image.c_str());
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log[0], "OPEN");
+  EXPECT_EQ(log.back(), "CLOSE");
+}
+
+TEST_F(SimTapeTest, TheEndOfTheMediumStopsWrites) {
+  ASSERT_EQ(TapeSimCreate(image.c_str(), 0, 64), 0);
+  const int td = openFixed(16);
+  std::vector<uint8_t> b(96);
+  EXPECT_EQ(TapeWrite(td, b.data(), 96), 64);
+  EXPECT_EQ(TapeWrite(td, b.data(), 16), -1);
+  EXPECT_EQ(errno, ENOSPC);
+  TapeClose(td);
+}
+
+TEST_F(SimTapeTest, DevicePathsMustBeCharacterDevicesAndOtherFilesSimulatedTapes) {
+  // A regular file under /dev/shm is no tape drive.
+  const std::string shm = "/dev/shm/zelko_tape_" + std::to_string(getpid());
+  const int f = open(shm.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(f, 0);
+  close(f);
+  EXPECT_EQ(TapeOpen(shm.c_str(), O_RDWR), -1);
+  EXPECT_EQ(errno, ENOTTY);
+  ASSERT_EQ(TapeSimCreate(shm.c_str(), 0), 0);
+  EXPECT_EQ(TapeOpen(shm.c_str(), O_RDWR), -1) << "even with a tape state beside it";
+  for (const char* suffix : {"", ".marks", ".tape"}) unlink((shm + suffix).c_str());
+
+  // A plain file without a tape state, and a symbolic link to a tape, are refused too.
+  const std::string plain = image + ".plain";
+  close(open(plain.c_str(), O_RDWR | O_CREAT, 0600));
+  EXPECT_EQ(TapeOpen(plain.c_str(), O_RDWR), -1);
+  const std::string link = image + ".link";
+  ASSERT_EQ(symlink(image.c_str(), link.c_str()), 0);
+  EXPECT_EQ(TapeOpen(link.c_str(), O_RDWR), -1);
+  EXPECT_EQ(TapeOpen("/dev/null", O_RDWR) >= 0, true) << "a character device is accepted";
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// zelko-mktape: makes an empty simulated tape for the archive and tape-transfer code, or shows
+// the state of one.
+//   zelko-mktape IMAGE [MAXBLOCK [CAPACITY_MB]]   an empty tape; the drive's largest block
+//                                                 (0: none) and the medium's size (0: none)
+//   zelko-mktape -s IMAGE                         its block size, end of data and file marks
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/tape/tape.h"
+
+namespace {
+
+bool number(const char* text, unsigned long long& out) {
+  char* end = nullptr;
+  out = strtoull(text, &end, 10);
+  return *text && *end == 0 && text[0] != '-';
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: zelko-mktape IMAGE [MAXBLOCK [CAPACITY_MB]]\n       zelko-mktape -s IMAGE\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "-s") == 0) {
+    TapeSimState s;
+    if (!TapeSimRead(argv[2], s)) {
+      std::fprintf(stderr, "zelko-mktape: %s is not a simulated tape\n", argv[2]);
+      return 1;
+    }
+    std::printf("maxblock %u\nblocksize %u\nend %u\ncapacity %llu\nmarks", s.maxBlock, s.blockSize, s.end,
+                static_cast<unsigned long long>(s.capacity));
+    for (uint32_t m : s.marks) std::printf(" %u", m);
+    std::printf("\n");
+    return 0;
+  }
+  if (argc < 2 || argc > 4 || argv[1][0] == '-') return usage();
+  unsigned long long maxBlock = 0, capacityMB = 0;
+  if ((argc >= 3 && (!number(argv[2], maxBlock) || maxBlock > 0x7FFFFFFF)) ||
+      (argc == 4 && (!number(argv[3], capacityMB) || capacityMB > (1ull << 40))))
+    return usage();
+  if (TapeSimCreate(argv[1], uint32_t(maxBlock), capacityMB << 20) != 0) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  return 0;
+}
