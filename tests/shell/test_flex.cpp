@@ -301,11 +301,38 @@ MenuFunctionRecord TransferRows[] = {
 
 // The shell's own tables, the program's rows, the test rows and a spare slot after them.
 constexpr int TestSlot = 12;
+// The rows the shipped player menu names.
+MenuFunctionRecord PlayRows[] = {
+    {"Play", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"EndPlay", MENU_BUTTON, 0x28a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PlayDisplay", MENU_BUTTON, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PlayStart", MENU_INT, 0x243, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PlayBackwards", MENU_INT, 0x43, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PlayStepBackward", MENU_INT, 0x43, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PlayStop", MENU_INT, 0x243, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PlayStepForward", MENU_INT, 0x43, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PlayForwards", MENU_INT, 0x43, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PlayEnd", MENU_INT, 0x243, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PlayTimeLine", MENU_BUTTON, 0x212, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PlayRepeat", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PlayFrame", MENU_INT, 0x204, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PlayFrames", MENU_INT, 0x210, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PlayHires", MENU_TOGGLE, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PlayFps", MENU_INT, 0x206, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PlayResSize", MENU_INT, 0x4213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PlaySource", MENU_INT, 0x4213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PlayBWFull", MENU_INT, 0x4213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SoftEditButtonOn", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ShowSoftEditButton", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioSync", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    MENU_TABLE_END,
+};
+
 MenuFunctionRecord* Tables[] = {
     ColorPickerMenuFunctions, GraphicsMenuFunctions, HelpMenuFunctions, KeyboardMenuFunctions,
     LibraryMenuFunctions, MenuMenuFunctions, MessageMenuFunctions, NumericMenuFunctions,
     TileMenuFunctions, ViewingMenuFunctions, PointerMenuFunctions, ProgramRows, TestRows, NoRows,
-    DesktopRows, ImageRows, FramesRows, TransferRows, nullptr};
+    DesktopRows, ImageRows, FramesRows, TransferRows, PlayRows, nullptr};
 
 class Flex : public ::testing::Test {
  protected:
