@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -163,7 +164,15 @@ const ConfigCommand MemoryConfigCommands[] = {
 int MemoryConfig(const char* line) { return ConfigParseCommands(line, MemoryConfigCommands); }
 
 void MemorySetBuffers() {
-  MemoryAuxBuffers = int16_t(EvalFloat[1]);
+  // The count must keep the pool's total a short: a negative or huge one is refused whole.
+  const float count = EvalFloat[1];
+  const int most = INT16_MAX - MemoryTotalBuffers;
+  if (!(count >= 0.0f && count < float(most + 1))) {
+    std::fprintf(stderr, "Memory: %g auxiliary buffers is outside 0 to %d\nNot Using MEMORY token\n",
+                 double(count), most);
+    return;
+  }
+  MemoryAuxBuffers = int16_t(count);
   MemoryTotalBuffers = int16_t(MemoryTotalBuffers + MemoryAuxBuffers);
   MemoryKeywordRead = 1;
   std::printf("MEMORY     : %d Auxilary Buffers\n", MemoryAuxBuffers);

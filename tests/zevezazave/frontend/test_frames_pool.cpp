@@ -112,6 +112,27 @@ TEST(FramesPoolSizing, BufferCountsFromTheMemoryFiguresAndKeywords) {
   MemoryBufferSize = 0;
 }
 
+// A "Memory" count that would not fit the pool's short total is refused and changes nothing.
+TEST(FramesPoolSizing, AnOutOfRangeMemoryCountIsRefused) {
+  for (const char* line : {"Memory -1", "Memory 32751", "Memory 1e39", "Memory -1e39"}) {
+    SCOPED_TRACE(line);
+    MemoryTotalBuffers = MemoryNamedBuffers;
+    MemoryAuxBuffers = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MemoryConfig(line), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Not Using MEMORY token"), std::string::npos) << err;
+    EXPECT_EQ(MemoryTotalBuffers, MemoryNamedBuffers);
+    EXPECT_EQ(MemoryAuxBuffers, 0);
+  }
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(MemoryConfig("Memory 32750"), 1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(MemoryTotalBuffers, INT16_MAX);
+  MemoryTotalBuffers = MemoryNamedBuffers;
+  MemoryAuxBuffers = 0;
+}
+
 // A partition on a file volume with the geometry published, as start-up leaves it.
 class FramesPool : public VolumeFixture {
  protected:
