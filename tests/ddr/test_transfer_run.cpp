@@ -85,19 +85,23 @@ TEST_F(Transfers, EarlyEndsStallsAndBlockedChildren) {
     else EthernetSelectDevice(0);
     // The last progress: the last change of the full flags the clip side saw.
     std::atomic<int32_t>* full = c.scsi ? Scsi[0].full : Ethernet[0].full;
+    // A load's frames taken count too: a buffer filled and taken between two naps leaves the
+    // flags as they were.
+    ClipRecord* clip = nullptr;
     int32_t flags = -1;
     int64_t lastChange = 0;
     std::atomic<int32_t>& aborted = c.scsi ? Scsi[0].childAbort : Ethernet[0].childAbort;
     OnNap = [&] {
       if (aborted) dev.release = true;  // a stalled driver returns once told to stop
-      const int32_t now = full[0] * 2 + full[1];
+      int32_t taken = 0;
+      for (int32_t i = 0; clip && i < clip->Frames; ++i) taken += !(clip->Frame[i].State & FrameStateNoCopy);
+      const int32_t now = full[0] * 2 + full[1] + 4 * taken;
       if (now != flags && PausedAt < 0) {
         flags = now;
         lastChange = Ticks;
       }
     };
     int32_t result;
-    ClipRecord* clip = nullptr;
     if (c.save) {
       ClipRecord* source = sourceClip(20);
       result = c.scsi ? ScsiWriteFrames(source, 0, 20, 20, 0, 392) : EthernetWriteFrames(source, 0, 20, 20, 0, 380);
