@@ -129,11 +129,6 @@ TEST_F(SonyTest, CommandsSendTheTableBytes) {
 }
 
 TEST_F(SonyTest, AcknowledgementsAndSilence) {
-#if defined(__SANITIZE_THREAD__)
-  // The discard of a refusal's rest races the deck's own writing when everything runs many
-  // times slower; the thread tree is here for the poller's races, the other trees check this.
-  GTEST_SKIP() << "reply timing is checked in the address-sanitizer and optimised trees";
-#endif
   SimSonyDeck deck(0);
   VtrFunctionStruct* d = open(deck, 0);
   deck.strayBytes(1);
