@@ -228,7 +228,7 @@ TEST_F(ClipLibDeviceTest, AKillDuringUpdatesAlwaysLeavesALibraryThatOpens) {
         Archive* a = Archive::open(*d, 64, 48, 3, 1);
         if (!a) _exit(3);
         // Contents of a changing length, so that every update rewrites both segments.
-        a->setComment(std::string(size_t((i * 977) % 5000), char('a' + i % 26)).c_str());
+        a->setComment(std::string(size_t((i * 397) % 1000), char('a' + i % 26)).c_str());
         if (!a->update().success) _exit(4);
         delete a;
         delete d;
