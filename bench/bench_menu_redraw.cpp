@@ -32,8 +32,20 @@ void startProgram() {
   if (!mkdtemp(dir)) std::abort();
   const fs::path home = fs::path(dir) / "home";
   fs::copy(fs::path(ZELKO_SOURCE_DIR) / "home", home, fs::copy_options::recursive);
+  // A fresh home makes its frame-store volume on a sparse file, confirmed twice (-v), as
+  // ./run does; the replay script is the headless program's source of input.
+  fs::create_directories(home / "volume");
+  std::FILE* v = std::fopen((home / "volume/zelko0").c_str(), "w");
+  if (!v) std::abort();
+  std::fclose(v);
+  fs::resize_file(home / "volume/zelko0", uintmax_t(4096) << 20);
+  const fs::path script = fs::path(dir) / "events";
+  std::FILE* f = std::fopen(script.c_str(), "w");
+  if (!f) std::abort();
+  std::fputs("press YKEY\nrelease YKEY\npress YKEY\nrelease YKEY\n", f);
+  std::fclose(f);
   unsetenv("DISPLAY");
-  unsetenv("ZELKO_EVENTS");
+  setenv("ZELKO_EVENTS", script.c_str(), 1);
   unsetenv("ZELKO_CONFIG");
   unsetenv("ZELKO_MENU");
   setenv("ZELKO_HOME", home.c_str(), 1);
@@ -41,14 +53,14 @@ void startProgram() {
   usconfig(1, 48);
   std::error_code ignored;
   fs::current_path(dir, ignored);
-  static char name[] = "zelko";
-  static char* argv[] = {name, nullptr};
+  static char name[] = "zelko", volume[] = "-v";
+  static char* argv[] = {name, volume, nullptr};
   // Start-up prints the machine's figures; the bench's own table stays on stdout.
   std::fflush(stdout);
   int out = dup(1), null = open("/dev/null", O_WRONLY);
   dup2(null, 1);
   ProgramWireModules();
-  InitInitalise(1, argv);
+  InitInitalise(2, argv);
   std::fflush(stdout);
   dup2(out, 1);
   close(out);
