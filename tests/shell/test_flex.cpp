@@ -1,5 +1,6 @@
 // The menu description reader and writer: one small fixture per reader error, the layout
-// rules, and the round trip read -> MenuSave -> read of the shipped file set.
+// rules, and the round trip read -> MenuSave -> read. The shipped file set's round trip, over
+// the program's own tables, is in tests/shell/main.
 #include "shell/flex.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ void fakeScreen(int32_t* w, int32_t* h, int32_t* mm) {
   *mm = screenMM;
 }
 
-// Rows standing in for module tables that are not built yet: the reel strip and value
+// Rows of the tests themselves: the reel strip and value
 // rows whose titles are formats.
 int32_t level = 0;
 float gain = 0;
@@ -49,290 +50,13 @@ MenuFunctionRecord TestRows[] = {
     MENU_TABLE_END,
 };
 
-// The rows the shipped menus name from the main program's table.
-MenuFunctionRecord ProgramRows[] = {
-    {"ProgramTitle", MENU_BUTTON, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"Copyright", MENU_TEXT, ATTR_TITLE, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"Exit", MENU_BUTTON, ATTR_TITLE, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"Debug", MENU_TOGGLE, ATTR_SET | ATTR_TITLE, nullptr, nullptr, nullptr, 1, nullptr, nullptr,
-     nullptr},
-    MENU_TABLE_END,
-};
 MenuFunctionRecord NoRows[] = {MENU_TABLE_END};
-// The rows the shipped desktop menus name from the Reel, System, Effects, Format and
-// Processing tables.
-MenuFunctionRecord DesktopRows[] = {
-    {"BinEmpty", MENU_BUTTON, 0x0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"Jog", MENU_BUTTON, 0x2, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"JogNextClip", MENU_BUTTON, 0x2, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"JogPrevClip", MENU_BUTTON, 0x2, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"PlayReel", MENU_BUTTON, 0x2, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ReverseReel", MENU_BUTTON, 0x2, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"Goto", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"GotoFrameNumber", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ReelMenu", MENU_INT, 0x0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ChangeReelMenu", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ReelName", MENU_BUTTON, 0x202, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"DesktopName", MENU_STRING, 0x606, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ClipExists", MENU_TOGGLE, 0x0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ClipPlayResultSave", MENU_BUTTON, 0x1a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ClipDeleteResult", MENU_BUTTON, 0x1a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ClipSelect", MENU_TOGGLE, 0x0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ClipViewName", MENU_TEXT, 0x2, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ReelSelect", MENU_TOGGLE, 0x0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"Recover", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"RecoverMode", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ChangeTimeCode", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ChangeHours", MENU_TIMECODE, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ChangeMinutes", MENU_TIMECODE, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ChangeSeconds", MENU_TIMECODE, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ChangeFrames", MENU_TIMECODE, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ChangeClipName", MENU_STRING, 0x696, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TCDisplayMode", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"NameDisplayMode", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"LockClip", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"CollapseClip", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SystemScaleSetups", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    // The Effects, Format and Processing tables.
-    {"Composite", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"CompositeBgRemoval", MENU_FLOAT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"CompositeFrontOpacity", MENU_FLOAT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"CompositeInvertMatte", MENU_TOGGLE, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"CompositeChannel", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"CompositeMode", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TimeSlice", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TimeSlices", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TimeSliceType", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ReverseDominance", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"DeInterlace", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"DeInterlaceInterp", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"Interlace", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"FieldMerge", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"FieldMergeLevel", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"Interleave", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"InterleaveSpacing", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"Deal", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"DealClips", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"Separation", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SeparationType", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"Combination", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"FilmCompress", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"FilmExpand", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"Average", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"AverageType", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"AverageWhichFrames", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"AverageOver", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"Compound", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"CompoundOver", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"Flip", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"FlipMode", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"LogicOps", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"LogicOpsMode", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"AutoMatte", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"AutoMatteMin", MENU_FLOAT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"AutoMatteMax", MENU_FLOAT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"AutoMatteGain", MENU_FLOAT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"Monochrome", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"Negative", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ToYUV", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"FromYUV", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"Posterise", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"PosteriseMode", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"PosteriseLevel", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ColorFrame", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ColorFrameMode", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ColorFrameCount", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ColorFrameColor", MENU_COLOR, 0x206, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ToneType", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ColorFrameBox0", MENU_COLOR, 0x202, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ColorFrameBox1", MENU_COLOR, 0x202, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ColorFrameBox2", MENU_COLOR, 0x202, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ColorFrameBox3", MENU_COLOR, 0x202, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ColorFrameBox4", MENU_COLOR, 0x202, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ColorFrameBox5", MENU_COLOR, 0x202, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ColorFrameBox6", MENU_COLOR, 0x202, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ColorFrameBox7", MENU_COLOR, 0x202, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    MENU_TABLE_END,
-};
-
-// The rows the shipped Image menus name from the Image table.
-MenuFunctionRecord ImageRows[] = {
-    {"ImageLoad", MENU_STRING, 0x29e, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ImageSave", MENU_STRING, 0x69e, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ImageRemove", MENU_STRING, 0x29e, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ImageFormat", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"FileExtension", MENU_STRING, 0x616, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"Compression", MENU_TOGGLE, 0x209, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
-    {"Single", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"Sequence", MENU_INT, 0x213, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
-    {"All", MENU_INT, 0x213, nullptr, nullptr, nullptr, 2, nullptr, nullptr, nullptr},
-    {"ExportSingle", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ExportClip", MENU_INT, 0x213, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
-    {"RemoveSingle", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"RemoveSequence", MENU_INT, 0x213, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
-    {"PanStartX", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"PanStartY", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ImageOperation", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ImageReSizeFilter", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"Alpha", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
-    {"SegmentClip", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
-    {"StepMode", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
-    {"AlphaInvert", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
-    {"EditSequenceFile", MENU_STRING, 0x616, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ExportEditFormat", MENU_STRING, 0x616, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SequenceStart", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SequenceStop", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SequenceStep", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ImportLutName", MENU_STRING, 0x29e, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ExportLutName", MENU_STRING, 0x29e, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"LoadLutEnd", MENU_BUTTON, 0x1a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"UseInLutBool", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
-    {"UseOutLutBool", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
-    MENU_TABLE_END,
-};
-
-// The rows the shipped frame-store menus name from the Frames and Config tables.
-MenuFunctionRecord FramesRows[] = {
-    {"ProxyField1", MENU_INT, 0x243, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ProxyField2", MENU_INT, 0x243, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ProxyField1&2", MENU_INT, 0x243, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ProxyRegenerate", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ProxyAspectEnable", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TestDisks", MENU_BUTTON, 0xa, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TestDisksPasses", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TestDisksFrames", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TestDisksMode", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TestDisksReadWrite", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TestDisksFrameProxy", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"Setup", MENU_BUTTON, 0x212, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupExit", MENU_BUTTON, 0x212, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupZevezAzaveDevice", MENU_TEXT, 0x2, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupVolumeSize", MENU_INT, 0x200, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupVolumeFree", MENU_INT, 0x200, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupVolumeName", MENU_STRING, 0x206, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionName", MENU_INT, 0x211, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionSizeMB", MENU_INT, 0x211, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionSizePercent", MENU_INT, 0x211, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionSizeBar", MENU_INT, 0x211, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionSizeFrames", MENU_INT, 0x211, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionNumber", MENU_INT, 0x211, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionApply", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionAction", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionSelectedName", MENU_STRING, 0x206, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionWidth", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionHeight", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionFrameDepth", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionProxySize", MENU_FLOAT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionProxyDepth", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionAspectRatio", MENU_FLOAT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionFrames", MENU_INT, 0x22, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionChangeNTSC", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionChangePAL", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionSplitName", MENU_STRING, 0x206, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionSplit", MENU_INT, 0x204, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionSplitNew", MENU_INT, 0x204, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionSplitFrames", MENU_INT, 0x200, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionSplitMB", MENU_INT, 0x200, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionSplitSizeBar", MENU_INT, 0x200, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionAddName", MENU_STRING, 0x206, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionAddWidth", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionAddHeight", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionAddFrameDepth", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionAddProxySize", MENU_FLOAT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionAddProxyDepth", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionAddAspectRatio", MENU_FLOAT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionAddFrames", MENU_INT, 0x22, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionAddNTSC", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SetupPartitionAddPAL", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    MENU_TABLE_END,
-};
-
-// The rows the shipped transfer menus name from the Ethernet, SCSI and GIO tables.
-MenuFunctionRecord TransferRows[] = {
-    {"EthernetName", MENU_INT, 0x211, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"EthernetHostName", MENU_STRING, 0x296, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"EthernetStartFrame", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"EthernetFrames", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"EthernetLoad", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"EthernetSave", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"EthernetBackgroundLoad", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"EthernetBackgroundSave", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"EthernetAbort", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"EthernetMenuExit", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ScsiName", MENU_INT, 0x211, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ScsiDeviceName", MENU_STRING, 0x296, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ScsiStartFrame", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ScsiFrames", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ScsiLoad", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ScsiSave", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ScsiBackgroundLoad", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ScsiBackgroundSave", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ScsiAbort", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ScsiMenuExit", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"GioName", MENU_INT, 0x211, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"GioDeviceName", MENU_STRING, 0x296, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"GioStartFrame", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"GioFrames", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"GioLoad", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"GioSave", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"GioBackgroundLoad", MENU_BUTTON, 0x229a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"GioBackgroundSave", MENU_BUTTON, 0x229a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"GioAbort", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"GioMenuExit", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"DeviceTransferMethod", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    // and the Tape menu from the tape table
-    {"TapeSave", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TapeLoad", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TapeSaveActive", MENU_TOGGLE, 0, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
-    {"TapeLoadActive", MENU_TOGGLE, 0, nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
-    {"TapeSaveAbort", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TapeLoadAbort", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TapeName", MENU_INT, 0x211, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TapeDeviceName", MENU_STRING, 0x296, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TapeFormat", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TapeFileFormat", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TapeBlockSize", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TapeLoadStartFrame", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TapeLoadFrames", MENU_INT, 0x224, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TapeResize", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"TapeResizeFilter", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    MENU_TABLE_END,
-};
-
-// The shell's own tables, the program's rows, the test rows and a spare slot after them.
-constexpr int TestSlot = 12;
-// The rows the shipped player menu names.
-MenuFunctionRecord PlayRows[] = {
-    {"Play", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"EndPlay", MENU_BUTTON, 0x28a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"PlayDisplay", MENU_BUTTON, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"PlayStart", MENU_INT, 0x243, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"PlayBackwards", MENU_INT, 0x43, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"PlayStepBackward", MENU_INT, 0x43, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"PlayStop", MENU_INT, 0x243, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"PlayStepForward", MENU_INT, 0x43, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"PlayForwards", MENU_INT, 0x43, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"PlayEnd", MENU_INT, 0x243, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"PlayTimeLine", MENU_BUTTON, 0x212, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"PlayRepeat", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"PlayFrame", MENU_INT, 0x204, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"PlayFrames", MENU_INT, 0x210, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"PlayHires", MENU_TOGGLE, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"PlayFps", MENU_INT, 0x206, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"PlayResSize", MENU_INT, 0x4213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"PlaySource", MENU_INT, 0x4213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"PlayBWFull", MENU_INT, 0x4213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"SoftEditButtonOn", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ShowSoftEditButton", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"AudioSync", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    MENU_TABLE_END,
-};
-
+// The slot of TestRows in Tables, which a test may point at other rows.
+constexpr int TestSlot = 11;
 MenuFunctionRecord* Tables[] = {
     ColorPickerMenuFunctions, GraphicsMenuFunctions, HelpMenuFunctions, KeyboardMenuFunctions,
     LibraryMenuFunctions, MenuMenuFunctions, MessageMenuFunctions, NumericMenuFunctions,
-    TileMenuFunctions, ViewingMenuFunctions, PointerMenuFunctions, ProgramRows, TestRows, NoRows,
-    DesktopRows, ImageRows, FramesRows, TransferRows, PlayRows, nullptr};
+    TileMenuFunctions, ViewingMenuFunctions, PointerMenuFunctions, TestRows, NoRows, nullptr};
 
 class Flex : public ::testing::Test {
  protected:
@@ -666,12 +390,16 @@ TEST_F(Flex, FilesAreFoundInTheMenuDirectoryThenInZelkoMenu) {
       << text;
 
   // Start-up: the installation's menu directory, or the directory the base name carries.
-  snprintf(BaseDirectory, sizeof BaseDirectory, "%s", ZELKO_SOURCE_DIR "/home");
+  const std::string base = Tmp + "/base";
+  fs::create_directories(base + "/menu");
+  std::ofstream(base + "/menu/default.menu") << "Menu Main, Blank\n\tEnd\nEnd\n";
+  snprintf(BaseDirectory, sizeof BaseDirectory, "%s", base.c_str());
   MenuDirectory[0] = 0;
   strcpy(FlexDefault, "default");
   EvalReset();
+  assignLayout();
   FlexReadDefault();
-  EXPECT_STREQ(MenuDirectory, ZELKO_SOURCE_DIR "/home/menu");
+  EXPECT_EQ(std::string(MenuDirectory), base + "/menu");
   EXPECT_STREQ(MenuFileName, "default");
   EXPECT_STREQ(MenuList[MenuCurrent].Name, "Main");
   snprintf(FlexDefault, sizeof FlexDefault, "%s/alt", other.c_str());
@@ -702,23 +430,6 @@ TEST_F(Flex, SaveWritesMode0660AndRefusesASymbolicLink) {
   std::string kept;
   victim >> kept;
   EXPECT_EQ(kept, "keep");
-}
-
-TEST_F(Flex, ShippedMenusSurviveSaveAndRead) {
-  const std::string dir = Tmp + "/home";
-  fs::remove_all(dir);
-  fs::copy(ZELKO_SOURCE_DIR "/home/menu", dir, fs::copy_options::recursive);
-  EvalReset();
-  read(dir, "default");
-  const std::string first = dumpMenus();
-  EXPECT_GT(FlexMenuListCount, 2);
-
-  MenuSave("saved");
-  EXPECT_TRUE(fs::exists(dir + "/saved.menu"));
-  EXPECT_TRUE(fs::exists(dir + "/saved.shell")) << "menus of an included file go to their own file";
-  EvalReset();
-  read(dir, "saved");
-  EXPECT_EQ(dumpMenus(), first);
 }
 
 TEST_F(Flex, EveryAttributeSurvivesSaveAndRead) {
