@@ -209,7 +209,8 @@ int DisplayManager::findEntry(int line) const {
 }
 
 int DisplayManager::findEntry(const MenuItemRecord* item) const {
-  if (!item) return -1;
+  // Records that are not shown carry -1: no item number below 0 binds to one.
+  if (!item || item->OwnValue < 0) return -1;
   for (int32_t i = 0; i < nbEntries; ++i)
     if (entries[i].itemNumber == item->OwnValue) return i;
   return -1;

@@ -204,6 +204,7 @@ TEST_F(DisplayLayout, MovesAndTheBell) {
   // Lines 0 (root) and 2 to 101; line 31 is the last placed, cut by the bottom of the area.
   EXPECT_EQ(d->getFirstDisplayedLine(), 0);
   EXPECT_EQ(d->getLastDisplayedLine(), 30);
+  EXPECT_EQ(d->getEntry(&arrow, nullptr, nullptr, nullptr, nullptr), nullptr) << "-1 binds to no hidden record";
   d->move(&arrow, 2);
   EXPECT_EQ(bells, 1) << "line back at line 0";
   EXPECT_EQ(arrow.Status, 0);
