@@ -232,6 +232,17 @@ TEST_F(ClipEntryTest, RestoringClipsAlreadyOnTheDesktop) {
   e->restoreSelected(6, -1, 0);
   EXPECT_EQ(desktopMap(), "a@6");
   EXPECT_EQ(centred, 1);
+  // A reel entry whose reel number names no reel (as a damaged record may) puts its clips on
+  // reel 0 and says so.
+  auto* reel = held(new ReelEntry);
+  reel->addChild(e);
+  reel->setSelectedFlag(1, 0);
+  reel->restoreSelected(-1, -1, 0);
+  EXPECT_EQ(desktopMap(), "a@0");
+  ASSERT_EQ(warnings().size(), 1u);
+  EXPECT_EQ(warnings()[0], "REEL -1 DOES NOT EXIST: CLIPS RESTORED ON REEL 0.");
+  reel->rename("x", 1);
+  reel->unref();
   e->unref();
 }
 
