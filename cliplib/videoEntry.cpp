@@ -1,0 +1,62 @@
+#include "cliplib/videoEntry.h"
+
+#include <vector>
+
+#include "cliplib/archiveSeg.h"
+#include "cliplib/slate.h"
+#include "model/po_stream.h"
+
+VideoEntry::~VideoEntry() = default;
+
+PbError VideoEntry::write(PoOutput& out) {
+  PoOutput base(out, ClassIdClipEntry);
+  return ClipEntry::write(base);
+}
+
+PbError VideoEntry::read(PoInput& in) { return poClassRead(in, *this); }
+
+ArchiveEntry* VideoEntry::duplicate(DuplicationModes mode, int shareSegments) {
+  return new VideoEntry(*this, mode, shareSegments);
+}
+
+ArchiveSeg* VideoEntry::createSegment() {
+  MoClip* c = getClip();
+  auto* slate = new Slate(Slate::SLATE_VIDEO);
+  if (ClipRecord* rec = c->getClipStructPtr(nullptr, nullptr)) {
+    std::vector<int32_t> shown(size_t(rec->Frames > 0 ? rec->Frames : 0));
+    for (size_t i = 0; i < shown.size(); ++i) shown[i] = rec->Frame[i].No;
+    slate->setFrameNbs(shown.data(), int32_t(shown.size()));
+    slate->setName(getDisplayName());
+    slate->setDescription(getDescription());
+  }
+  long count = 0;
+  long* saved = c->getFramesToSave(count);
+  if (count < 0 || !saved) count = 0;
+  auto* frames = new int32_t[size_t(count) + 1];
+  for (long i = 0; i < count; ++i) frames[i] = int32_t(saved[i]);
+  delete[] saved;
+  auto* seg = new VideoArchiveSeg(getId(), getName(), getComment(), getDescription(), getCreationDate());
+  seg->setSlate(slate);
+  seg->setFrames(frames, int32_t(count), VideoArchiveSeg::SEQ_CLIP);
+  return seg;
+}
+
+void VideoEntry::restoreFromSegment(int reel, int position, int) {
+  CLIP_ASSERT(segment != nullptr, "seg != NULL", "videoEntry");
+  auto* seg = dynamic_cast<VideoArchiveSeg*>(segment);
+  if (!seg) return reportMissing("HAS STORED DATA OF ANOTHER KIND: NOT RESTORED");
+  MoClip* c = getClip();
+  int32_t n = 0;
+  VideoArchiveSeg::FrameSeqType type;
+  int32_t* frames = seg->getFrames(n, type);
+  std::vector<long> numbers(size_t(frames ? n : 0));
+  for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = frames[i];
+  c->restoreFromSavedFrames(short(reel), short(position), numbers.data(), long(numbers.size()));
+  c->render(COMPUTE_LAYOUT);
+  c->move(short(reel), short(position));
+  if (centerClip) c->center(0);
+}
+
+PoBase* createVideoEntry() { return new VideoEntry; }
+PbError readVideoEntry(PoInput& in, PoBase* obj) { return static_cast<VideoEntry*>(obj)->VideoEntry::read(in); }
+PoClass VideoEntry::ignitor(ClassIdVideoEntry, "VideoEntry", createVideoEntry, readVideoEntry, ClassIdVideoEntry);
