@@ -209,7 +209,9 @@ void SoftEditMenuInit() {
   const int32_t n = PickItem ? MenuChoiceValue(PickItem) : 0;
   OriginalReel = int16_t(n >= 0 && n < ReelDesktopCount ? n : 0);
   SoftEditResetOffsets();
-  SoftEditPreviousTrx = currTrxNb - 1;
+  // -1 and not the last current transition less one, which the next current transition
+  // could equal: its offsets would then never be recorded.
+  SoftEditPreviousTrx = -1;
   ReelFindCenterClip(OriginalReel);
   OriginalClip = DestinationClip;
   OriginalFrame = DestinationFrame;
@@ -225,6 +227,8 @@ void SoftEditLoadReel() {
   ClipStruct* edited = editedRecord();
   if (SoftEditLoaded || !edited || !edited->SoftClip) return;
   busy();
+  allocateLists();
+  SoftEditPreviousTrx = -1;
   while (Reel[SoftEditReel].ClipCount) ClipDelete(SoftEditReel, int16_t(Reel[SoftEditReel].ClipCount - 1));
   MoClip* soft = edited->SoftClip;
   MoClip* montage;
@@ -242,12 +246,16 @@ void SoftEditLoadReel() {
   SoftEditCentreReel(OriginalFrame);
   ViewingKeyboardSet(SoftEditKeyPress, SoftEditKeyEvent);
   SoftEditViewer = ViewingGetCurrentViewer();
-  PlaySetViewerClip(SoftEditClip);
+  SoftEditViewClip(SoftEditClip);
   normal();
 }
 
 void SoftEditMenuUnInit() {
   EndPlay();
+  SoftEditCommitMontage();
+}
+
+void SoftEditCommitMontage() {
   disposeLists();
   if (!SoftEditLoaded) return;
   // The montage goes after the edited clip before that clip leaves, so that it ends up at the
@@ -270,10 +278,12 @@ void SoftEditMenuUnInit() {
   SoftEditLoaded = 0;
 }
 
+// Reel 19 shows its clip last frame first: frame f sits at index count - f - 1.
 void SoftEditCentreReel(int32_t frame) {
   if (Reel[SoftEditReel].ClipCount == 0) return;
   const int16_t index = int16_t(Reel[SoftEditReel].ClipCount - 1);
-  ReelCenterClip(SoftEditReel, index, frame);
+  const int32_t frames = Clip[SoftEditReel][index]->Frames;
+  ReelCenterClip(SoftEditReel, index, frames - frame - 1);
 }
 
 void SoftEditUpdateReel() {
@@ -284,6 +294,10 @@ void SoftEditUpdateViewer() {
   ReelFindCenterClip(SoftEditReel);
   if (DestinationClip >= 0) PlayFrameNumeric.Value = DestinationFrame;
   if (PlayMenuMode == 1) RefreshViewer();
+}
+
+void SoftEditViewClip(ClipStruct* clip) {
+  if (PlayMenuMode == 1) PlaySetViewerClip(clip);
 }
 
 void SoftEditForceProcessMenuOff() { SEEditTrimMenu = SEDissInProcess = SETWInProcess = 0; }
@@ -406,7 +420,7 @@ void SoftEditUndo() {
     }
     SoftEditPreviousTrx = -1;
   }
-  PlaySetViewerClip(SoftEditClip);
+  SoftEditViewClip(SoftEditClip);
   SoftEditUpdateViewer();
   SoftEditUpdateMenus();
   normal();
@@ -429,7 +443,7 @@ void SoftEditReset() {
     SoftEditPreviousTrx = -1;
   }
   PlayFrameNumeric.Value = OriginalFrame;
-  PlaySetViewerClip(SoftEditClip);
+  SoftEditViewClip(SoftEditClip);
   SoftEditUpdateViewer();
   SoftEditUpdateMenus();
   normal();

@@ -76,6 +76,8 @@ extern SoftEditHooks SoftEditInteraction;
 // ---- The menu ------------------------------------------------------------------------
 void SoftEditMenuInit();
 void SoftEditMenuUnInit();
+// The exit after the player has closed: the working montage takes the edited clip's place.
+void SoftEditCommitMontage();
 void SoftEditLoadReel();
 int32_t SoftEditUpdateMenus();
 void SoftEditUpdateReel();
@@ -90,6 +92,8 @@ void SoftEditKeyEvent(int16_t device);
 int32_t SoftEditHotKey(int32_t code);
 ClipStruct* SoftEditGetClipStruct();
 MoClip* SoftEditGetTWSoftClip();
+// Makes a record the player's viewed clip while the player is open.
+void SoftEditViewClip(ClipStruct* clip);
 // Centres the working reel on frame `frame` of the working montage.
 void SoftEditCentreReel(int32_t frame);
 

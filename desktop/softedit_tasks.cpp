@@ -74,6 +74,22 @@ void replaceDissolve(long length, DissolveTypes type, RenderingModes mode, Chann
   objUnref(d);
 }
 
+// The model takes any slide; one beyond the bounds it gives would leave a shot outside its
+// clip, so it is refused here as the model would refuse it.
+int slideShot(MoClip* m, long shot, long delta, SlidingModes mode) {
+  long max = 0, min = 0;
+  montageGetBoundsSlideShot(m, shot, mode, &max, &min);
+  if (delta > max || delta < min) return -1;
+  return montageSlideShot(m, shot, delta, mode);
+}
+
+int slideTrx(MoClip* m, long trx, long delta) {
+  long max = 0, min = 0;
+  montageGetBoundsSlideTrx(m, trx, &max, &min);
+  if (delta > max || delta < min) return -1;
+  return montageSlideTrx(m, trx, delta);
+}
+
 bool dissolveCurrent() { return SoftEditMontage && currTrx && transitionExists(currTrxNb); }
 
 }  // namespace
@@ -113,7 +129,7 @@ void SoftEditRender(MoClip* montage, int16_t reel, int16_t index) {
   ClipStruct* rec = softRender(montage, ComputeModes(GlobalComputeMode));
   softMove(montage, reel, index);
   if (montage == SoftEditMontage) SoftEditClip = softGetCoordinates(montage, nullptr, nullptr);
-  PlaySetViewerClip(rec ? softGetCoordinates(montage, nullptr, nullptr) : nullptr);
+  SoftEditViewClip(rec ? softGetCoordinates(montage, nullptr, nullptr) : nullptr);
 }
 
 void SoftEditTaskProcess() {
@@ -168,7 +184,7 @@ void SoftEditTaskProcess() {
       const int32_t before = SoftEditClip->Frames;
       const long newLength = SETWQuickFramesNumeric.Value;
       timewarpSetLength(SoftEditCurrentTW, newLength);
-      result = montageSlideShot(m, SoftEditCurrentShot, d, SLIDE_OUT);
+      result = slideShot(m, SoftEditCurrentShot, d, SLIDE_OUT);
       ClipStruct* rec = softRender(m, COMPUTE_LAYOUT);
       if (rec && before > 0) PlayFrameNumeric.Value = int32_t(int64_t(currentFrame()) * rec->Frames / before);
       if (info.channel) {
@@ -194,7 +210,7 @@ void SoftEditTaskProcess() {
       SoftEditInClipOffsetOld = SoftEditInClipOffset.Value;
       storeOffset(OutList, SoftEditOutClipOffsetOld);
       storeOffset(InList, SoftEditInClipOffsetOld);
-      result = montageSlideTrx(m, currTrxNb, delta);
+      result = slideTrx(m, currTrxNb, delta);
       SoftEditTrimBounds(SoftEditTrimMode);
       recentre = true, recentreFrame = int32_t(currentFrame() + delta);
       changed = true;
@@ -209,7 +225,7 @@ void SoftEditTaskProcess() {
       recordUndo(OutList, InList);
       SoftEditOutClipOffsetOld = SoftEditOutClipOffset.Value;
       storeOffset(OutList, SoftEditOutClipOffsetOld);
-      result = montageSlideShot(m, currTrxNb - 1, delta, SLIDE_OUT);
+      result = slideShot(m, currTrxNb - 1, delta, SLIDE_OUT);
       SoftEditTrimBounds(SoftEditTrimMode);
       recentre = true, recentreFrame = int32_t(currentFrame() - delta);
       changed = true;
@@ -224,7 +240,7 @@ void SoftEditTaskProcess() {
       recordUndo(OutList, InList);
       SoftEditInClipOffsetOld = SoftEditInClipOffset.Value;
       storeOffset(InList, SoftEditInClipOffsetOld);
-      result = montageSlideShot(m, currTrxNb, delta, SLIDE_IN);
+      result = slideShot(m, currTrxNb, delta, SLIDE_IN);
       SoftEditTrimBounds(SoftEditTrimMode);
       recentre = true, recentreFrame = currentFrame();
       changed = true;
@@ -239,7 +255,7 @@ void SoftEditTaskProcess() {
       recordUndo(ScrollOutList, ScrollInList);
       SoftEditScrollOutOld = SoftEditScrollOut.Value;
       storeOffset(ScrollOutList, SoftEditScrollOutOld);
-      result = montageSlideShot(m, currTrxNb - 1, delta, SLIDE_BOTH);
+      result = slideShot(m, currTrxNb - 1, delta, SLIDE_BOTH);
       SoftEditTrimBounds(SoftEditTrimMode);
       changed = true;
       break;
@@ -253,7 +269,7 @@ void SoftEditTaskProcess() {
       recordUndo(ScrollOutList, ScrollInList);
       SoftEditScrollInOld = SoftEditScrollIn.Value;
       storeOffset(ScrollInList, SoftEditScrollInOld);
-      result = montageSlideShot(m, currTrxNb, delta, SLIDE_BOTH);
+      result = slideShot(m, currTrxNb, delta, SLIDE_BOTH);
       SoftEditTrimBounds(SoftEditTrimMode);
       changed = true;
       break;
