@@ -328,11 +328,77 @@ MenuFunctionRecord PlayRows[] = {
     MENU_TABLE_END,
 };
 
+// The rows the shipped Editing menu names.
+MenuFunctionRecord EditingRows[] = {
+    {"MatchFrameMode", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"MatchFrameType", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"MatchFrame", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"Cut", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"Insert", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"InsertSyntax", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"Splice", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SpliceMode", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"Replace", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SwapShot", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SwapSyntax", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DissolveSelect", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DissolveSame", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DissolveEdit", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DissolveSyntax", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DissolveMode", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"Copy", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"CopyMode", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"Repeat", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"RepeatMode", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"RepeatCount", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"Move", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"MoveMode", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"Delete", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DeleteMode", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"Commit", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"CommitMode", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ForceRender", MENU_BUTTON, 0x9a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ForceRenderMode", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    MENU_TABLE_END,
+};
+// The soft-edit rows of the shipped player menu.
+MenuFunctionRecord SoftEditRows[] = {
+    {"SoftEditMenuInit", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SoftEditMenuUnInit", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SoftEditTrimMenu", MENU_TOGGLE, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SoftEditShotMenu", MENU_TOGGLE, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SoftEditOutClipOffset", MENU_INT, 0x204, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SoftEditInClipOffset", MENU_INT, 0x204, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SoftEditScrollIn", MENU_INT, 0x204, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SoftEditScrollOut", MENU_INT, 0x204, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SoftEditTrimMode", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SoftEditTransitionType", MENU_TEXT, 0x2, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SoftEditTransitionLength", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SoftEditComputeMode", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SoftEditDissolveInProcess", MENU_TOGGLE, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SoftEditDissolveType", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SoftEditDissolveFrameMode", MENU_TOGGLE, 0x343, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SoftEditDissolveFieldMode", MENU_TOGGLE, 0x343, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SoftEditTWInProcess", MENU_TOGGLE, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SoftEditReset", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SoftEditUndo", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SoftEditTWMix", MENU_FLOAT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SoftEditTWLength", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SoftEditTWFrameMode", MENU_TOGGLE, 0x343, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SoftEditTWFieldMode", MENU_TOGGLE, 0x343, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SoftEditTrxCurve", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"ShotLength", MENU_BUTTON, 0x2, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"SourceLength", MENU_BUTTON, 0x2, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"OutShotLength", MENU_BUTTON, 0x2, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"InShotLength", MENU_BUTTON, 0x2, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    MENU_TABLE_END,
+};
+
 MenuFunctionRecord* Tables[] = {
     ColorPickerMenuFunctions, GraphicsMenuFunctions, HelpMenuFunctions, KeyboardMenuFunctions,
     LibraryMenuFunctions, MenuMenuFunctions, MessageMenuFunctions, NumericMenuFunctions,
     TileMenuFunctions, ViewingMenuFunctions, PointerMenuFunctions, ProgramRows, TestRows, NoRows,
-    DesktopRows, ImageRows, FramesRows, TransferRows, PlayRows, nullptr};
+    DesktopRows, ImageRows, FramesRows, TransferRows, PlayRows, EditingRows, SoftEditRows, nullptr};
 
 class Flex : public ::testing::Test {
  protected:
