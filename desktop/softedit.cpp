@@ -278,12 +278,15 @@ void SoftEditCommitMontage() {
   SoftEditLoaded = 0;
 }
 
-// Reel 19 shows its clip last frame first: frame f sits at index count - f - 1.
+// Reel 19 shows its clip last frame first: frame f sits at index count - f - 1. A menu
+// without the working reel leaves it without a layout; the current frame is then the frame
+// centred, as the reel would give it back.
 void SoftEditCentreReel(int32_t frame) {
   if (Reel[SoftEditReel].ClipCount == 0) return;
   const int16_t index = int16_t(Reel[SoftEditReel].ClipCount - 1);
   const int32_t frames = Clip[SoftEditReel][index]->Frames;
   ReelCenterClip(SoftEditReel, index, frames - frame - 1);
+  if (ReelFrameStep(SoftEditReel) <= 0) PlayFrameNumeric.Value = frame < 0 ? 0 : frame >= frames ? frames - 1 : frame;
 }
 
 void SoftEditUpdateReel() {
@@ -291,8 +294,10 @@ void SoftEditUpdateReel() {
 }
 
 void SoftEditUpdateViewer() {
-  ReelFindCenterClip(SoftEditReel);
-  if (DestinationClip >= 0) PlayFrameNumeric.Value = DestinationFrame;
+  if (ReelFrameStep(SoftEditReel) > 0) {
+    ReelFindCenterClip(SoftEditReel);
+    if (DestinationClip >= 0) PlayFrameNumeric.Value = DestinationFrame;
+  }
   if (PlayMenuMode == 1) RefreshViewer();
 }
 

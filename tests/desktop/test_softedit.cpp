@@ -228,6 +228,19 @@ TEST_F(SoftEditTest, HotKeysWithinAndBeyondTheBounds) {
   EXPECT_EQ(lengths(), atLimit);
 }
 
+// The player's menu shows no working reel: the current frame must follow the trims all the same.
+TEST_F(SoftEditTest, HotKeysWithoutALaidOutWorkingReel) {
+  Reel[SoftEditReel].FrameWidth = 0, Reel[SoftEditReel].FrameGap = 0;
+  goToTransition(1);
+  const int32_t frame = PlayFrameNumeric.Value;
+  SoftEditKeyPress('O');
+  SoftEditKeyPress('O');
+  SoftEditKeyPress('i');
+  EXPECT_EQ(lengths(), (std::vector<long>{12, 9, 10}));
+  EXPECT_EQ(PlayFrameNumeric.Value, frame + 2);
+  EXPECT_EQ(currTrxNb, 1);
+}
+
 TEST_F(SoftEditTest, RefusedChangesAndTransitionZero) {
   goToTransition(1);
   SoftEditTrimMode = 1;
