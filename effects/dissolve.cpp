@@ -31,6 +31,11 @@ float DissolveMixValue = 0.0f;
 int32_t DissolveRate = 0;
 int32_t DissolveTotalFrames = 0;
 ChannelStruct* DissolveChannels = nullptr;
+ModuleInfoStruct DissolveInfo;
+int32_t CrossFadeType = 0;
+NumericRecord QuickDissolveRateNumeric = {{10}, {1}, {10000}, 1.0f};
+NumericRecord CrossFadeTrail = {{1}, {1}, {10000}, 1.0f};
+int32_t DissolveEditCurve = 0;
 
 namespace {
 
@@ -323,4 +328,25 @@ ChannelStruct* DissolveLoadChannel(const char* name, int report) {
   }
   std::fclose(f);
   return result;
+}
+
+// ---- the editor's entry ----
+
+// The interactive editor is not built yet: the record takes the length and becomes the
+// current module record, as the editor's entry leaves it.
+void DissolveSetup(long length) {
+  DissolveInfo.name = "Dissolve";
+  DissolveTotalFrames = int32_t(length);
+  DissolveFieldMode = DissolveInfo.fieldMode;
+  ModuleInfo = &DissolveInfo;
+}
+
+void DissolveSetInputs(ClipRecord* first, int32_t firstStart, int32_t firstSlip, ClipRecord* second,
+                       int32_t secondStart, int32_t secondSlip) {
+  DissolveInfo.clip[0] = first;
+  DissolveInfo.clip[1] = second;
+  DissolveInfo.frontFrame = firstStart;
+  DissolveInfo.backFrame = secondStart;
+  DissolveInfo.slip[0] = firstSlip;
+  DissolveInfo.slip[1] = secondSlip;
 }

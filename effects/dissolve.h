@@ -7,7 +7,9 @@
 #include <cstdint>
 
 #include "channels/channel.h"
+#include "effects/module.h"
 #include "model/clip_desktop.h"
+#include "shell/base/numeric_record.h"
 
 constexpr int DissolvePathSize = 1024;
 
@@ -50,3 +52,18 @@ const char* DissolveSave(const char* name, const char* fallback, int quiet);
 // Reads the named setup into the module; its channels, or null when the file cannot be opened
 // (a system error instead when `report`) or has no header.
 ChannelStruct* DissolveLoadChannel(const char* name, int report);
+
+// The module's record and the Editing menu's cross-fade settings: the type (0 cut to a
+// dissolve of the back frame's length, 1 dissolve, 2 fade in from black, 3 fade out to black),
+// the quick dissolve's length, the black kept beyond a fade, and whether a dissolve opens the
+// editor on its curve instead of being made at once.
+extern ModuleInfoStruct DissolveInfo;
+extern int32_t CrossFadeType;
+extern NumericRecord QuickDissolveRateNumeric;
+extern NumericRecord CrossFadeTrail;
+extern int32_t DissolveEditCurve;
+// Opens the dissolve editor on the dissolve DissolveInfo describes, `length` frames long.
+void DissolveSetup(long length);
+// The dissolve record's inputs and rendering mode as the Editing menu and the soft edit set them.
+void DissolveSetInputs(ClipRecord* first, int32_t firstStart, int32_t firstSlip, ClipRecord* second,
+                       int32_t secondStart, int32_t secondSlip);

@@ -235,3 +235,15 @@ int TimewarpDoProcess(ClipRecord* source, ClipRecord* destination, long length, 
   ActiveTiming = nullptr;
   return result;
 }
+
+void TimewarpSoftEditCurveInit() { TimewarpMakeChannels(); }
+
+void TimewarpUpdateLastEditedLength(long length) {
+  TimewarpLength = int32_t(length);
+  TimewarpFrames = int32_t(length);
+}
+
+void TimewarpScaleChannel(long oldLength, long newLength) {
+  if (oldLength <= 0 || !TimewarpChannels[1]) return;
+  ChScaleFrames(TimewarpChannels[1], 0.0f, float(newLength) / float(oldLength));
+}

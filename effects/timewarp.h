@@ -48,3 +48,10 @@ ChannelStruct* TimewarpLoadChannel(const char* name, int verbose);
 // in reverse order). Returns 1 when every frame was produced, 0 when nothing was done.
 int TimewarpDoProcess(ClipRecord* source, ClipRecord* destination, long length, float mix,
                       RenderingModes renderMode, ChannelStruct* timing, long start);
+
+// What the soft edit calls when it changes a timewarp shot's length: the module's curves
+// loaded for the soft edit, the length last edited, and the timing curve stretched from the
+// old length to the new one.
+void TimewarpSoftEditCurveInit();
+void TimewarpUpdateLastEditedLength(long length);
+void TimewarpScaleChannel(long oldLength, long newLength);

@@ -11,6 +11,8 @@
 #include "ddr/ddr.h"
 #include "ddr/devices.h"
 #include "desktop/desktop.h"
+#include "desktop/editing.h"
+#include "desktop/softedit.h"
 #include "desktop/play.h"
 #include "dve/dve.h"
 #include "effects/dissolve.h"
@@ -232,6 +234,25 @@ void ProgramWireModules() {
   m.CursorChange = CursorChange;
   m.ReadFrame = ReadFrame;
   m.WriteFrame = WriteFrame;
+
+  // The dissolve and timewarp settings that the Editing menu and the soft edit read.
+  EditingNeighbourHooks& ed = EditingNeighbours;
+  ed.CrossFadeType = &CrossFadeType;
+  ed.QuickDissolveRateNumeric = &QuickDissolveRateNumeric;
+  ed.CrossFadeTrail = &CrossFadeTrail;
+  ed.DissolveOperation = &DissolveOperation;
+  ed.DissolveEditCurve = &DissolveEditCurve;
+  ed.DissolveRenderMode = [] { return DissolveInfo.fieldMode; };
+  ed.DissolveSetRenderMode = [](int32_t mode) { DissolveInfo.fieldMode = mode; };
+  ed.DissolveSetInputs = DissolveSetInputs;
+  ed.DissolveClearQuick = [] { DissolveInfo.quick = 0; };
+  ed.DissolveSetup = DissolveSetup;
+  ed.DissolveChannels = &DissolveChannels;
+  ed.TimewarpSoftEditCurveInit = TimewarpSoftEditCurveInit;
+  ed.TimewarpUpdateLastEditedLength = TimewarpUpdateLastEditedLength;
+  ed.TimewarpScaleChannel = TimewarpScaleChannel;
+  ed.TimewarpChannel = [] { return TimewarpChannels[0]; };
+  SoftEditWireDissolveType(&DissolveOperation);
 
   // The video boards' calls of the disk recorders.
   VideoNeighbours.EnableDdrMenus = EnableDdrMenus;

@@ -1,0 +1,316 @@
+// The soft edit over a montage of three shots joined by two dissolves, built through the clip
+// model and placed on reel 0 between two other clips.
+#include <string>
+#include <vector>
+
+#include "desktop/play.h"
+#include "desktop/softedit.h"
+#include "edit_fixture.h"
+#include "scene/coIntList.h"
+#include "shell/base/eval.h"
+
+namespace {
+
+class SoftEditTest : public EditFixture {
+ protected:
+  static inline int bells = 0;
+  static inline int confirm = 1;
+  MoVSource *a = nullptr, *b = nullptr, *c = nullptr, *before = nullptr, *after = nullptr;
+  MoMontage* edited = nullptr;
+
+  void SetUp() override {
+    EditFixture::SetUp();
+    bells = 0;
+    confirm = 1;
+    SoftEditInteraction.Bell = [] { ++bells; };
+    SoftEditInteraction.Confirm = [] { return int32_t(confirm); };
+    // Cells 90 wide with gaps, so that centring and finding the centre are inverses.
+    for (int16_t r : {int16_t(0), SoftEditReel}) {
+      Reel[r].Vertical = 0, Reel[r].FrameWidth = 90, Reel[r].FrameHeight = 72;
+      Reel[r].FrameGap = 2, Reel[r].ClipGap = 45, Reel[r].Home = 304;
+    }
+    a = source('A', 20), b = source('B', 20), c = source('C', 20);
+    before = source('N', 3), after = source('P', 2);
+    edited = MoMontage::dissolve(a, 2, 11, b, 2, 11, 2, DISSOLVE_BLEND, RENDER_FRAMES, nullptr);
+    MoDissolve d(2, DISSOLVE_BLEND, RENDER_FRAMES, nullptr);
+    edited->append(c, 2, 11, &d);
+    softMove(before, 0, -1);
+    edited->render(COMPUTE_MISSING);
+    softMove(edited, 0, 0);
+    softMove(after, 0, 1);
+    ASSERT_EQ(Reel[0].ClipCount, 3);
+    for (MoVSource* s : {a, b, c, before, after}) s->ref();
+    HotKey_Softedit_TrimAddFrameOut = 'o', HotKey_Softedit_TrimDelFrameOut = 'O';
+    HotKey_Softedit_TrimAddFrameIn = 'i', HotKey_Softedit_SlideFwdTrx = 'f', HotKey_Softedit_SlideBwdTrx = 'b';
+    HotKey_Softedit_SlideFwdFrameOut = 's';
+    // What the Play menu's entry leaves: the clip centred on reel 0 remembered.
+    OriginalReel = 0, OriginalClip = 1, OriginalFrame = 0;
+    PlayFrameNumeric = {{0}, {0}, {100}, 1.0f};
+    SoftEditTrimMode = 0;
+    SoftEditLoadReel();
+    SoftEditMenuEnabled = 1;
+    ASSERT_EQ(SoftEditLoaded, 1);
+    ASSERT_NE(SoftEditMontage, nullptr);
+  }
+  void TearDown() override {
+    SoftEditCommitMontage();
+    SoftEditMenuEnabled = 0;
+    for (int16_t* key : {&HotKey_Softedit_TrimAddFrameOut, &HotKey_Softedit_TrimDelFrameOut, &HotKey_Softedit_TrimAddFrameIn,
+                         &HotKey_Softedit_SlideFwdTrx, &HotKey_Softedit_SlideBwdTrx, &HotKey_Softedit_SlideFwdFrameOut})
+      *key = -1;
+    SoftEditInteraction = SoftEditHooks();
+    for (int16_t r = 0; r < ReelCount; ++r)
+      while (r != ReelHidden && Reel[r].ClipCount) SoftClipRemoveFromDesktop(Clip[r][Reel[r].ClipCount - 1]->SoftClip);
+    for (MoVSource* s : {a, b, c, before, after}) s->unref();
+    expectNothingReferenced();
+    EditFixture::TearDown();
+  }
+
+  static MoMontage* working() { return static_cast<MoMontage*>(SoftEditMontage); }
+  static std::vector<long> lengths() {
+    std::vector<long> v;
+    for (long i = 0; i < working()->getNbShots(); ++i) v.push_back(working()->getShot(i).getLength());
+    return v;
+  }
+  static std::vector<long> ins() {
+    std::vector<long> v;
+    for (long i = 0; i < working()->getNbShots(); ++i) v.push_back(working()->getShot(i).in);
+    return v;
+  }
+  // Moves the current frame into transition n and recomputes the rows.
+  static void goToTransition(long n) {
+    for (int32_t f = 0; f < SoftEditClip->Frames; ++f)
+      if (montageGetTrxAt(SoftEditMontage, f, TRX_INSIDE, nullptr, nullptr) == n) {
+        PlayFrameNumeric.Value = f;
+        SoftEditUpdateMenus();
+        ASSERT_EQ(currTrxNb, n);
+        return;
+      }
+    FAIL() << "no frame in transition " << n;
+  }
+  static void runField(NumericRecord& field, int32_t value, void (*action)()) {
+    field.Value = value;
+    action();
+    SoftEditTaskProcess();
+  }
+};
+
+TEST_F(SoftEditTest, TasksChangeTheShotsByTheOffsetsGiven) {
+  struct Case {
+    const char* what;
+    int32_t mode;
+    NumericRecord* field;
+    int32_t value;
+    void (*action)();
+    std::vector<long> lengths, ins;
+  } cases[] = {
+      {"trim out shortens the outgoing shot", 0, &SoftEditOutClipOffset, -2, SoftEditOutOffsetNC, {8, 10, 10}, {2, 2, 2}},
+      {"trim out lengthens it", 0, &SoftEditOutClipOffset, 3, SoftEditOutOffsetNC, {13, 10, 10}, {2, 2, 2}},
+      {"trim in", 0, &SoftEditInClipOffset, 2, SoftEditInOffsetNC, {10, 8, 10}, {2, 4, 2}},
+      {"slide moves both shots' ends", 1, &SoftEditOutClipOffset, 2, SoftEditOutOffsetNC, {12, 8, 10}, {2, 4, 2}},
+      {"shot slide of the outgoing shot", 2, &SoftEditScrollOut, -2, SoftEditScrollOutNC, {10, 10, 10}, {0, 2, 2}},
+      {"shot slide of the incoming shot", 2, &SoftEditScrollIn, 1, SoftEditScrollInNC, {10, 10, 10}, {2, 3, 2}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    SoftEditReset();
+    SoftEditTrimMode = k.mode;
+    goToTransition(1);
+    SoftEditTrimBounds(k.mode);
+    runField(*k.field, k.value, k.action);
+    EXPECT_EQ(lengths(), k.lengths);
+    EXPECT_EQ(ins(), k.ins);
+    EXPECT_EQ(SoftEditClip->Frames, formulaLength(working()));
+    EXPECT_EQ(bells, 0);
+  }
+}
+
+TEST_F(SoftEditTest, TrimModeOneCouplesTheInOffset) {
+  SoftEditTrimMode = 1;
+  goToTransition(1);
+  SoftEditTrimBounds(1);
+  SoftEditOutClipOffset.Value = 2;
+  SoftEditOutOffsetNC();
+  EXPECT_EQ(SoftEditInClipOffset.Value, 2);
+  EXPECT_EQ(SoftEditTask, 4);
+  // Beyond its bounds the in field stays.
+  SoftEditOutClipOffset.Value = SoftEditInClipOffset.Max + 5;
+  SoftEditOutOffsetNC();
+  EXPECT_EQ(SoftEditInClipOffset.Value, 2);
+  // Trim mode 2 cancels the pending task and queues none.
+  SoftEditTrimMode = 2;
+  SoftEditOutOffsetNC();
+  EXPECT_EQ(SoftEditTask, 0);
+}
+
+TEST_F(SoftEditTest, UndoIsItsOwnRedoAndResetCannotBeUndone) {
+  goToTransition(1);
+  runField(SoftEditOutClipOffset, -2, SoftEditOutOffsetNC);
+  const std::vector<long> changed = lengths();
+  ASSERT_EQ(changed, (std::vector<long>{8, 10, 10}));
+  SoftEditUndo();
+  EXPECT_EQ(lengths(), (std::vector<long>{10, 10, 10}));
+  goToTransition(1);
+  EXPECT_EQ(SoftEditOutClipOffset.Value, 0);  // the offset held before the change
+  SoftEditUndo();
+  EXPECT_EQ(lengths(), changed);
+  goToTransition(1);
+  EXPECT_EQ(SoftEditOutClipOffset.Value, -2);
+  EXPECT_EQ(SoftEditClip->Frames, formulaLength(working()));
+
+  confirm = 0;  // a refused reset changes nothing
+  SoftEditReset();
+  EXPECT_EQ(lengths(), changed);
+  confirm = 1;
+  SoftEditReset();
+  EXPECT_EQ(lengths(), (std::vector<long>{10, 10, 10}));
+  SoftEditUndo();
+  EXPECT_EQ(lengths(), (std::vector<long>{10, 10, 10}));
+  goToTransition(1);
+  EXPECT_EQ(SoftEditOutClipOffset.Value, 0);
+  EXPECT_EQ(Reel[SoftEditReel].ClipCount, 1);
+}
+
+TEST_F(SoftEditTest, OffsetsComeBackPerTransition) {
+  goToTransition(1);
+  runField(SoftEditOutClipOffset, -2, SoftEditOutOffsetNC);
+  goToTransition(2);
+  EXPECT_EQ(SoftEditOutClipOffset.Value, 0);
+  EXPECT_EQ(SoftEditInClipOffset.Value, 0);
+  runField(SoftEditInClipOffset, 1, SoftEditInOffsetNC);
+  goToTransition(1);
+  EXPECT_EQ(SoftEditOutClipOffset.Value, -2);
+  EXPECT_EQ(SoftEditInClipOffset.Value, 0);
+  goToTransition(2);
+  EXPECT_EQ(SoftEditInClipOffset.Value, 1);
+  EXPECT_EQ(CoIntListGetSize(SoftEditOffsetLists[0]), 2);
+}
+
+// A load after an edit that ended on transition 2 starts with fresh offsets: the first update
+// on transition 1 must still record it (the remembered transition, 2 - 1, must not match).
+TEST_F(SoftEditTest, AFreshLoadRecordsTheFirstTransition) {
+  goToTransition(2);
+  SoftEditCommitMontage();
+  ASSERT_EQ(currTrxNb, 2);
+  OriginalClip = 1;
+  SoftEditLoadReel();
+  SoftEditMenuEnabled = 1;
+  goToTransition(1);
+  runField(SoftEditOutClipOffset, -1, SoftEditOutOffsetNC);
+  goToTransition(2);
+  goToTransition(1);
+  EXPECT_EQ(SoftEditOutClipOffset.Value, -1);
+}
+
+TEST_F(SoftEditTest, HotKeysWithinAndBeyondTheBounds) {
+  goToTransition(1);
+  SoftEditKeyPress('o');  // trim out: out offset - 1
+  EXPECT_EQ(lengths(), (std::vector<long>{9, 10, 10}));
+  EXPECT_EQ(SoftEditOutClipOffset.Value, -1);
+  // The slide back is bounded by the incoming shot's in frame 2.
+  SoftEditKeyPress('f');
+  SoftEditKeyPress('f');
+  const std::vector<long> atLimit = lengths();
+  EXPECT_EQ(ins()[1], 0);
+  EXPECT_EQ(bells, 0);
+  SoftEditKeyPress('f');
+  EXPECT_EQ(bells, 1);
+  EXPECT_EQ(lengths(), atLimit);
+  EXPECT_EQ(SoftEditTask, 0);
+  EXPECT_EQ(SoftEditTrimMode, 0);  // a key works in its own mode and leaves the row's mode
+  // A key nobody is bound to does nothing.
+  EXPECT_EQ(SoftEditHotKey('z'), 0);
+  // Outside a transition the editing keys do nothing.
+  PlayFrameNumeric.Value = 0;
+  SoftEditUpdateMenus();
+  ASSERT_EQ(currTrxNb, -1);
+  SoftEditKeyPress('O');
+  EXPECT_EQ(lengths(), atLimit);
+}
+
+// The player's menu shows no working reel: the current frame must follow the trims all the same.
+TEST_F(SoftEditTest, HotKeysWithoutALaidOutWorkingReel) {
+  Reel[SoftEditReel].FrameWidth = 0, Reel[SoftEditReel].FrameGap = 0;
+  goToTransition(1);
+  const int32_t frame = PlayFrameNumeric.Value;
+  SoftEditKeyPress('O');
+  SoftEditKeyPress('O');
+  SoftEditKeyPress('i');
+  EXPECT_EQ(lengths(), (std::vector<long>{12, 9, 10}));
+  EXPECT_EQ(PlayFrameNumeric.Value, frame + 2);
+  EXPECT_EQ(currTrxNb, 1);
+}
+
+TEST_F(SoftEditTest, RefusedChangesAndTransitionZero) {
+  goToTransition(1);
+  SoftEditTrimMode = 1;
+  SoftEditTrimBounds(1);
+  // A slide beyond what the model allows rings the bell and leaves the montage.
+  runField(SoftEditOutClipOffset, 50, SoftEditOutOffsetNC);
+  EXPECT_EQ(bells, 1);
+  EXPECT_EQ(lengths(), (std::vector<long>{10, 10, 10}));
+  // Trim out on transition 0 has no shot before it: the field goes back.
+  SoftEditTrimMode = 0;
+  currTrxNb = 0;
+  SoftEditOutClipOffsetOld = 0;
+  runField(SoftEditOutClipOffset, -1, SoftEditOutOffsetNC);
+  EXPECT_EQ(SoftEditOutClipOffset.Value, 0);
+  EXPECT_EQ(lengths(), (std::vector<long>{10, 10, 10}));
+  EXPECT_EQ(bells, 1);
+}
+
+TEST_F(SoftEditTest, LeavingPutsTheMontageWhereTheEditedClipWas) {
+  for (bool change : {false, true}) {
+    SCOPED_TRACE(change);
+    if (change) {
+      TearDown();
+      SetUp();
+      goToTransition(2);
+      runField(SoftEditOutClipOffset, -3, SoftEditOutOffsetNC);
+    }
+    MoClip* montage = SoftEditMontage;
+    const int32_t frames = SoftEditClip->Frames;
+    SoftEditCommitMontage();
+    ASSERT_EQ(Reel[0].ClipCount, 3);
+    EXPECT_EQ(Clip[0][0]->SoftClip, before);
+    EXPECT_EQ(Clip[0][1]->SoftClip, montage);
+    EXPECT_EQ(Clip[0][2]->SoftClip, after);
+    EXPECT_EQ(Clip[0][1]->Frames, frames);
+    EXPECT_EQ(frames, change ? 23 : 26);
+    EXPECT_EQ(Reel[SoftEditReel].ClipCount, 0);
+    EXPECT_EQ(SoftEditLoaded, 0);
+    expectCountsMatchAllHolders({static_cast<MoMontage*>(montage)});
+  }
+}
+
+TEST_F(SoftEditTest, LocateTransitionAndShotLength) {
+  ClipStruct* rec = SoftEditClip;
+  std::vector<int32_t> stops;
+  for (int32_t f = 0; f < rec->Frames; ++f)
+    if (rec->Frame[f].State & FrameStateSegmentFirst) stops.push_back(f);
+  ASSERT_GE(stops.size(), 2u);
+  const int32_t s = stops[0];
+  EXPECT_EQ(LocateTransition(rec, s, 0), s);
+  EXPECT_EQ(LocateTransition(rec, s + 1, 0), s);
+  EXPECT_EQ(LocateTransition(rec, s, 1), stops[1]);
+  EXPECT_EQ(LocateTransition(rec, stops.back(), 1), rec->Frames);
+  EXPECT_EQ(GetShotLength(rec, s), stops[1] - s);
+  EXPECT_EQ(LocateTransition(nullptr, 7, 1), 7);
+  char text[64];
+  SoftEditOffsetText("3", 3, text, sizeof text);
+  EXPECT_STREQ(text, "+3");
+  SoftEditOffsetText("0", 0, text, sizeof text);
+  EXPECT_STREQ(text, " 0");
+  SoftEditOffsetText("-2", -2, text, sizeof text);
+  EXPECT_STREQ(text, "-2");
+  PlayFrameNumeric.Value = 0;
+  SoftEditUpdateMenus();
+  SoftEditShotLengthText(0, text, sizeof text);
+  EXPECT_STREQ(text, "Shot Len: 10");
+  SoftEditShotLengthText(1, text, sizeof text);
+  EXPECT_STREQ(text, "Src Len:   20");
+  SoftEditShotLengthText(2, text, sizeof text);
+  EXPECT_STREQ(text, "");  // no transition at frame 0
+}
+
+}  // namespace
