@@ -10,6 +10,7 @@
 #include "imgproc/ip.h"
 #include "imgproc/ip_colour.h"
 #include "imgproc/ip_filters.h"
+#include "imgproc/mp.h"
 #include "shell/cursor.h"
 #include "shell/graphics.h"
 #include "shell/tile.h"
@@ -139,6 +140,25 @@ void FilterProcPrewitt(uint8_t* buffer, uint8_t* out, const FilterStruct* f) {
 
 void FilterProcMedian(uint8_t*, uint8_t*, const FilterStruct*) {}
 
+namespace {
+
+// The mix tables, set before the fork; each worker mixes its own pixels.
+float MixF[256], MixI[256];
+bool MixClamp = false;
+
+void mixFork(const uint8_t* in, const uint8_t* filtered, uint8_t* out) {
+  int32_t offset = 0, pixels = 0;
+  MpForkInfo(&offset, &pixels);
+  const size_t begin = size_t(offset) * 3, end = begin + size_t(pixels) * 3;
+  for (size_t i = begin; i < end; ++i) {
+    float s = MixF[filtered[i]] + MixI[in[i]];
+    if (MixClamp) s = std::clamp(s, 0.0f, 255.0f);
+    out[i] = uint8_t(int32_t(s));
+  }
+}
+
+}  // namespace
+
 void FilterApplyEffect(const uint8_t* in, const uint8_t* filtered, uint8_t* out) {
   float e = FilterEffect.FloatValue;
   size_t n = frameBytes();
@@ -150,17 +170,12 @@ void FilterApplyEffect(const uint8_t* in, const uint8_t* filtered, uint8_t* out)
     if (out != filtered) std::memmove(out, filtered, n);
     return;
   }
-  float F[256], I[256];
   for (int v = 0; v < 256; ++v) {
-    F[v] = float(v) * e / 100.0f;
-    I[v] = float(v) * (1.0f - e / 100.0f);
+    MixF[v] = float(v) * e / 100.0f;
+    MixI[v] = float(v) * (1.0f - e / 100.0f);
   }
-  bool clamp = e < 0.0f || e > 100.0f;
-  for (size_t i = 0; i < n; ++i) {
-    float s = F[filtered[i]] + I[in[i]];
-    if (clamp) s = std::clamp(s, 0.0f, 255.0f);
-    out[i] = uint8_t(int32_t(s));
-  }
+  MixClamp = e < 0.0f || e > 100.0f;
+  MpForkVar(mixFork, FrameWidth * FrameHeight, 3, in, filtered, out);
 }
 
 namespace {
