@@ -328,11 +328,53 @@ MenuFunctionRecord PlayRows[] = {
     MENU_TABLE_END,
 };
 
+// The rows the shipped filter menus name, the 121 matrix cells Filter_0_0 to Filter_10_10 last.
+MenuFunctionRecord FilterRows[57 + 121 + 1];
+const bool FilterRowsFilled = [] {
+  const struct {
+    const char* name;
+    uint32_t kind, attributes;
+  } named[] = {
+      {"Filter", MENU_BUTTON, 0x29a},          {"FilterEnd", MENU_BUTTON, 0x29a},
+      {"FilterDisplay", MENU_BUTTON, 0},       {"FilterProcess", MENU_BUTTON, 0x1a},
+      {"FilterPlay", MENU_BUTTON, 0x1a},       {"FilterReset", MENU_BUTTON, 0x1a},
+      {"FilterName", MENU_TEXT, 0x2},          {"FilterIn", MENU_INT, 0x213},
+      {"FilterResult", MENU_INT, 0x213},       {"FilterEdit", MENU_INT, 0x213},
+      {"FilterTypeMatrix", MENU_INT, 0x213},   {"FilterTypeProc", MENU_INT, 0x213},
+      {"FilterFrame", MENU_INT, 0x236},        {"FilterFrames", MENU_INT, 0x236},
+      {"FilterFirst", MENU_BUTTON, 0x21a},     {"FilterStepBackward", MENU_BUTTON, 0x21a},
+      {"FilterBackward", MENU_BUTTON, 0x21a},  {"FilterForward", MENU_BUTTON, 0x21a},
+      {"FilterStepForward", MENU_BUTTON, 0x21a}, {"FilterLast", MENU_BUTTON, 0x21a},
+      {"FilterTimeLine", MENU_BUTTON, 0x212},  {"FilterEnable", MENU_TOGGLE, 0x213},
+      {"FilterChrBypass", MENU_TOGGLE, 0x213}, {"FilterLumBypass", MENU_TOGGLE, 0x213},
+      {"FilterGain", MENU_FLOAT, 0x226},       {"FilterProcInvert", MENU_INT, 0x213},
+      {"FilterProcRect", MENU_INT, 0x213},     {"FilterProcSobel", MENU_INT, 0x213},
+      {"FilterProcPrewitt", MENU_INT, 0x213},  {"FilterSobelEdgeType", MENU_INT, 0x213},
+      {"FilterPrewittEdgeType", MENU_INT, 0x213}, {"FilterDimensionWidth", MENU_INT, 0x226},
+      {"FilterDimensionHeight", MENU_INT, 0x226}, {"FilterEffect", MENU_FLOAT, 0x226},
+      {"FilterMatrixCopy", MENU_BUTTON, 0x1a}, {"FilterMatrixPaste", MENU_BUTTON, 0x1a},
+      {"FilterMatrixClear", MENU_BUTTON, 0x1a}, {"FilterMatrix", MENU_INT, 0x213},
+      {"Filter3x3", MENU_INT, 0x213},          {"Filter5x5", MENU_INT, 0x213},
+      {"Filter7x7", MENU_INT, 0x213},          {"Filter9x9", MENU_INT, 0x213},
+      {"Filter11x11", MENU_INT, 0x213},        {"LoadFilter", MENU_STRING, 0x28e},
+      {"SaveFilter", MENU_STRING, 0x28e},      {"RemoveFilter", MENU_STRING, 0x28e},
+  };
+  static char cells[121][16];
+  int n = 0;
+  for (const auto& r : named) FilterRows[n++] = {r.name, r.kind, r.attributes, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr};
+  for (int i = 0; i < 121; ++i) {
+    snprintf(cells[i], sizeof cells[i], "Filter_%d_%d", i / 11, i % 11);
+    FilterRows[n++] = {cells[i], MENU_FLOAT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr};
+  }
+  FilterRows[n] = MENU_TABLE_END;
+  return true;
+}();
+
 MenuFunctionRecord* Tables[] = {
     ColorPickerMenuFunctions, GraphicsMenuFunctions, HelpMenuFunctions, KeyboardMenuFunctions,
     LibraryMenuFunctions, MenuMenuFunctions, MessageMenuFunctions, NumericMenuFunctions,
     TileMenuFunctions, ViewingMenuFunctions, PointerMenuFunctions, ProgramRows, TestRows, NoRows,
-    DesktopRows, ImageRows, FramesRows, TransferRows, PlayRows, nullptr};
+    DesktopRows, ImageRows, FramesRows, TransferRows, PlayRows, FilterRows, nullptr};
 
 class Flex : public ::testing::Test {
  protected:
