@@ -5,6 +5,7 @@
 
 #include "effects/filter.h"
 #include "imgproc/ip.h"
+#include "shell/tile.h"
 #include "tests/effects/module_fixture.h"
 #include "zevezazave/frontend/memory.h"
 
@@ -231,6 +232,37 @@ TEST_F(FilterViewTest, ResultModeComputesTheResultOnEveryFrame) {
   FilterDisplayMode = 0;
   FilterFirst();
   EXPECT_EQ(be::get32(FilterResult), ~uint32_t(no(front, 2)));
+}
+
+TEST_F(FilterViewTest, PointerControlPansTile1AgainstThePointerWithinHalfTheFrame) {
+  ClipRecord* front = enterFront(2, 0);
+  FilterGroup.filter[0].enable = 1;
+  FilterGroup.filter[0].type = FilterTypeProcessor;
+  FilterGroup.filter[0].processor = FilterInvert;
+  Tiles = 1;
+  TileCurrent = 1;
+  TilePanX = TilePanY = 0;
+  pen({{100, 100, 1018}});
+  PointerRead();
+  pen({{90, 95, 1018}, {60, 80, 1018}, {400, 400, 1018}});
+  FilterPC();
+  EXPECT_EQ(TilePanX, 0);  // the last move was back past the start
+  EXPECT_EQ(TilePanY, 0);
+  std::memset(FilterResult, 0, size_t(FrameByteSize));
+  pen({{100, 100, 1018}});
+  PointerRead();
+  pen({{90, 95, 1018}, {60, 80, 1018}});
+  FilterPC();
+  EXPECT_EQ(TilePanX, 32);  // 40 to the left, held at half the width
+  EXPECT_EQ(TilePanY, 20);
+  // Afterwards the tile's part of the result is computed: the frame's number bytes lie in
+  // its first row, left of the panned tile, so they are untouched.
+  EXPECT_EQ(be::get32(FilterResult), 0u);
+  EXPECT_EQ(FilterResult[(size_t(20) * FrameWidth + 32) * 3], 255 - FilterIn[(size_t(20) * FrameWidth + 32) * 3]);
+  EXPECT_EQ(be::get32(FilterIn), uint32_t(no(front, 0)));
+  Tiles = 0;
+  TileCurrent = 0;
+  TilePanX = TilePanY = 0;
 }
 
 }  // namespace
