@@ -142,19 +142,15 @@ void FilterProcMedian(uint8_t*, uint8_t*, const FilterStruct*) {}
 
 namespace {
 
-// The mix tables, set before the fork; each worker mixes its own pixels.
-float MixF[256], MixI[256];
-bool MixClamp = false;
+// The mix of every pair of filtered and input bytes, from the two tables; set before the fork,
+// then each worker looks up its own pixels.
+uint8_t MixPairs[256][256];
 
 void mixFork(const uint8_t* in, const uint8_t* filtered, uint8_t* out) {
   int32_t offset = 0, pixels = 0;
   MpForkInfo(&offset, &pixels);
   const size_t begin = size_t(offset) * 3, end = begin + size_t(pixels) * 3;
-  for (size_t i = begin; i < end; ++i) {
-    float s = MixF[filtered[i]] + MixI[in[i]];
-    if (MixClamp) s = std::clamp(s, 0.0f, 255.0f);
-    out[i] = uint8_t(int32_t(s));
-  }
+  for (size_t i = begin; i < end; ++i) out[i] = MixPairs[filtered[i]][in[i]];
 }
 
 }  // namespace
@@ -170,11 +166,18 @@ void FilterApplyEffect(const uint8_t* in, const uint8_t* filtered, uint8_t* out)
     if (out != filtered) std::memmove(out, filtered, n);
     return;
   }
+  float F[256], I[256];
   for (int v = 0; v < 256; ++v) {
-    MixF[v] = float(v) * e / 100.0f;
-    MixI[v] = float(v) * (1.0f - e / 100.0f);
+    F[v] = float(v) * e / 100.0f;
+    I[v] = float(v) * (1.0f - e / 100.0f);
   }
-  MixClamp = e < 0.0f || e > 100.0f;
+  const bool clamp = e < 0.0f || e > 100.0f;
+  for (int f = 0; f < 256; ++f)
+    for (int i = 0; i < 256; ++i) {
+      float s = F[f] + I[i];
+      if (clamp) s = std::clamp(s, 0.0f, 255.0f);
+      MixPairs[f][i] = uint8_t(int32_t(s));
+    }
   MpForkVar(mixFork, FrameWidth * FrameHeight, 3, in, filtered, out);
 }
 
