@@ -86,6 +86,9 @@ extern uint8_t *FilterIn, *FilterResult, *FilterView;
 extern char FilterDirectory[FilterPathSize], FilterExtension[FilterPathSize];
 extern char FilterFileName[FilterPathSize], FilterSaveName[FilterPathSize];
 extern int16_t FilterProxyX, FilterProxyY;
+// 1 from a load into the module's group or a save until the next change: the group's name is
+// then a file's, which the change takes away even while a result is still due.
+extern int32_t FilterNamedByFile;
 
 // The cleared filter: size 3, gain 100, high 255, box 1 x 1, 1.0 at the centre.
 FilterStruct FilterCleared();
