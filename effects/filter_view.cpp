@@ -270,34 +270,35 @@ void FilterProcess() {
   if (current() > last) {
     current() = last;
   } else {
-    const int32_t first = current();
-    for (int32_t f = first; f <= last; ++f) {
-      current() = f;
-      ProcessTime(&filterTimer);
-      MessageDisplay(MessageFilterProgress, n, f - first, filterTimer.minutesLeft, filterTimer.secondsLeft);
-      showFrameField();
-      FilterLoadFrames();
-      Filter(FilterIn, FilterResult, &FilterGroup);
-      // The frame is taken before its entry is added, so that a full store leaves the clip
-      // holding only the frames written.
-      const int32_t no = clipstore::allocFreeFrame();
-      if (no < 0 || !DestinationClipPtr) {
-        endClip();
-        Error(ErrorFilterStoreFull);
+    // Whatever ends the run early (a press, a full store) leaves the clip with the frames
+    // written, centred and closed.
+    try {
+      const int32_t first = current();
+      for (int32_t f = first; f <= last; ++f) {
+        current() = f;
+        ProcessTime(&filterTimer);
+        MessageDisplay(MessageFilterProgress, n, f - first, filterTimer.minutesLeft, filterTimer.secondsLeft);
+        showFrameField();
+        FilterLoadFrames();
+        Filter(FilterIn, FilterResult, &FilterGroup);
+        // The frame is taken before its entry is added, so that a full store leaves the clip
+        // holding only the frames written.
+        const int32_t no = clipstore::allocFreeFrame();
+        if (no < 0 || !DestinationClipPtr) Error(ErrorFilterStoreFull);
+        ClipAllocateFrames(DestinationClipPtr, 1);
+        ClipFrame* entry = ClipFramePtr;
+        DdrProcessRecordFrame(FilterResult, f - 1);
+        if (ModelNeighbours.WriteFrame) ModelNeighbours.WriteFrame(no, FilterResult);
+        // Past the front clip's end (a count raised by hand) there is no entry to copy.
+        ClipRecord* front = FrontClipPtr;
+        if (front && front->Frame && f - 1 < front->Frames) *entry = front->Frame[f - 1];
+        entry->No = no;
+        if (PointerRead()) Error(ErrorFilterInterrupted, DestinationClipPtr->Frames);
+        redraw();
       }
-      ClipAllocateFrames(DestinationClipPtr, 1);
-      ClipFrame* entry = ClipFramePtr;
-      DdrProcessRecordFrame(FilterResult, f - 1);
-      if (ModelNeighbours.WriteFrame) ModelNeighbours.WriteFrame(no, FilterResult);
-      // Past the front clip's end (a count raised by hand) there is no entry to copy.
-      ClipRecord* front = FrontClipPtr;
-      if (front && front->Frame && f - 1 < front->Frames) *entry = front->Frame[f - 1];
-      entry->No = no;
-      if (PointerRead()) {
-        endClip();
-        Error(ErrorFilterInterrupted, DestinationClipPtr ? DestinationClipPtr->Frames : 0);
-      }
-      redraw();
+    } catch (...) {
+      endClip();
+      throw;
     }
   }
   current() = last;

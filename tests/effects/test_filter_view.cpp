@@ -124,6 +124,23 @@ TEST_F(FilterViewTest, APressDuringProcessingKeepsTheFramesDoneAndRaisesError5) 
   EXPECT_EQ(ddr, (std::vector<Ddr>{{'B', 0}, {'R', 0}, {'R', 1}, {'R', 2}, {'E', 3}}));
 }
 
+TEST_F(FilterViewTest, AFullStoreEndsTheClipWithTheFramesWritten) {
+  ClipRecord* front = enterFront(6, 0);
+  // Two free frames left: the third result finds none.
+  std::vector<int32_t> taken;
+  for (int32_t f = ::allocFreeFrame(); f >= 0; f = ::allocFreeFrame()) taken.push_back(f);
+  ASSERT_GE(taken.size(), 2u);
+  decFrameRef(taken[taken.size() - 1]);
+  decFrameRef(taken[taken.size() - 2]);
+  instFrameRefMapNoFrameHandler(FramesNoFrameHandler);
+  EXPECT_EQ(errorOf(FilterProcess), 113);
+  instFrameRefMapNoFrameHandler(nullptr);
+  ASSERT_NE(DestinationClipPtr, nullptr);
+  ASSERT_EQ(DestinationClipPtr->Frames, 2);
+  for (int32_t i = 0; i < 2; ++i) EXPECT_EQ(resultFrame(i), no(front, i));
+  EXPECT_EQ(ddr.back(), (Ddr{'E', 2}));
+}
+
 TEST_F(FilterViewTest, ProcessingEdges) {
   // A current frame beyond the count processes nothing and comes down to the count.
   enterFront(5, 0);
