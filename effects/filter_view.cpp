@@ -81,11 +81,12 @@ void panTile() {
   for (;;) {
     const bool pressed = PointerRead() != 0;
     if (!pressed && !getbutton(LEFTALTKEY)) break;
-    if (!pressed) PointerGet(&PointerX, &PointerY, &PointerPressure);
-    if (PointerX == x && PointerY == y) continue;
-    TilePanX = int16_t(std::clamp<int32_t>(TilePanX - (PointerX - x), 0, FrameWidth / 2));
-    TilePanY = int16_t(std::clamp<int32_t>(TilePanY - (PointerY - y), 0, FrameHeight / 2));
-    x = PointerX, y = PointerY;
+    int16_t px = PointerX, py = PointerY, pressure = 0;
+    if (!pressed) PointerGet(&px, &py, &pressure);
+    if (px == x && py == y) continue;
+    TilePanX = int16_t(std::clamp<int32_t>(TilePanX - (px - x), 0, FrameWidth / 2));
+    TilePanY = int16_t(std::clamp<int32_t>(TilePanY - (py - y), 0, FrameHeight / 2));
+    x = px, y = py;
     redraw();
   }
   FilterGenerate();
