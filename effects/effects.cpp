@@ -6,9 +6,8 @@
 #include "effects/timewarp.h"
 #include "shell/base/eval.h"
 
-// The filter, mix, dissolve, timewarp and optics modules register their menus, channels and
+// The mix, dissolve, timewarp and optics modules register their menus, channels and
 // viewer callbacks here as they arrive; their shut-downs free nothing.
-void FilterInit() {}
 void MixInit() {}
 void MixUnInit() {}
 void DissolveInit() { DissolveChannelRoot(); }

@@ -10,6 +10,7 @@
 #include "imgproc/ip.h"
 #include "imgproc/ip_colour.h"
 #include "imgproc/ip_filters.h"
+#include "imgproc/mp.h"
 #include "shell/cursor.h"
 #include "shell/graphics.h"
 #include "shell/tile.h"
@@ -139,6 +140,21 @@ void FilterProcPrewitt(uint8_t* buffer, uint8_t* out, const FilterStruct* f) {
 
 void FilterProcMedian(uint8_t*, uint8_t*, const FilterStruct*) {}
 
+namespace {
+
+// The mix of every pair of filtered and input bytes, from the two tables; set before the fork,
+// then each worker looks up its own pixels.
+uint8_t MixPairs[256][256];
+
+void mixFork(const uint8_t* in, const uint8_t* filtered, uint8_t* out) {
+  int32_t offset = 0, pixels = 0;
+  MpForkInfo(&offset, &pixels);
+  const size_t begin = size_t(offset) * 3, end = begin + size_t(pixels) * 3;
+  for (size_t i = begin; i < end; ++i) out[i] = MixPairs[filtered[i]][in[i]];
+}
+
+}  // namespace
+
 void FilterApplyEffect(const uint8_t* in, const uint8_t* filtered, uint8_t* out) {
   float e = FilterEffect.FloatValue;
   size_t n = frameBytes();
@@ -155,12 +171,14 @@ void FilterApplyEffect(const uint8_t* in, const uint8_t* filtered, uint8_t* out)
     F[v] = float(v) * e / 100.0f;
     I[v] = float(v) * (1.0f - e / 100.0f);
   }
-  bool clamp = e < 0.0f || e > 100.0f;
-  for (size_t i = 0; i < n; ++i) {
-    float s = F[filtered[i]] + I[in[i]];
-    if (clamp) s = std::clamp(s, 0.0f, 255.0f);
-    out[i] = uint8_t(int32_t(s));
-  }
+  const bool clamp = e < 0.0f || e > 100.0f;
+  for (int f = 0; f < 256; ++f)
+    for (int i = 0; i < 256; ++i) {
+      float s = F[f] + I[i];
+      if (clamp) s = std::clamp(s, 0.0f, 255.0f);
+      MixPairs[f][i] = uint8_t(int32_t(s));
+    }
+  MpForkVar(mixFork, FrameWidth * FrameHeight, 3, in, filtered, out);
 }
 
 namespace {

@@ -86,6 +86,9 @@ extern uint8_t *FilterIn, *FilterResult, *FilterView;
 extern char FilterDirectory[FilterPathSize], FilterExtension[FilterPathSize];
 extern char FilterFileName[FilterPathSize], FilterSaveName[FilterPathSize];
 extern int16_t FilterProxyX, FilterProxyY;
+// 1 from a load into the module's group or a save until the next change: the group's name is
+// then a file's, which the change takes away even while a result is still due.
+extern int32_t FilterNamedByFile;
 
 // The cleared filter: size 3, gain 100, high 255, box 1 x 1, 1.0 at the centre.
 FilterStruct FilterCleared();
@@ -102,7 +105,7 @@ void FilterMatrixClear();
 // ---- the menu (filter_menu.cpp) ----
 
 // The module's rows, the 121 cell rows Filter_0_0 to Filter_10_10 and the closing row.
-constexpr int FilterMenuRows = 40 + FilterCells * FilterCells + 1;
+constexpr int FilterMenuRows = 57 + FilterCells * FilterCells + 1;
 extern NumericRecord FilterFrameNumeric, FilterFramesNumeric, FilterLimits, FilterGainLimits, FilterLowHighLimits;
 extern NumericRecord FilterDimensionW, FilterDimensionH, FilterGaussianW, FilterGaussianH, FilterGaussianB;
 extern NumericRecord FilterGonzalesW, FilterGonzalesH;
@@ -136,3 +139,43 @@ void FilterSaveFile(const char* path);
 // The proxy picture in ProxyBuffer: the proxy box's region of the input, left, and of the result
 // of the same region, right, with the box's outline and divider.
 void FilterGenerateProxy();
+
+// ---- entry, viewer, navigation and processing (filter_view.cpp) ----
+
+struct Viewer;
+// The module's own viewer, opened by FilterInit.
+extern Viewer* FilterViewer;
+
+// Asks for the front and destination clips, then enters on the front clip's current frame.
+void FilterSelect();
+// The entry once the clips are chosen: the work buffers, the frame fields from the front clip,
+// the viewer made current and the current frame shown.
+void FilterSelectFront();
+void FilterEnd();
+void FilterDisplay();
+void FilterDisplayImage();
+// The current frame of the front clip into FilterIn, when the clip has it.
+void FilterLoadFrames();
+// FilterLoadFrames; in display mode 1 the result; the viewer redrawn.
+void FilterLoadFramesUpdate();
+// Pointer control in the viewer: with Ctrl the proxy box, else the pan of tile 1.
+void FilterPC();
+void FilterTimeLine();
+void FilterDisplayTimeLine();
+// The frame of a time line `width` pixels wide from `left` under pointer x, for count frames.
+int32_t FilterTimeLineFrame(int32_t x, int32_t left, int32_t width, int32_t count);
+void FilterFirst();
+void FilterLast();
+void FilterStepBackward();
+void FilterStepForward();
+void FilterPreviousKey();
+void FilterNextKey();
+void FilterBackward();
+void FilterForward();
+void Filter_NC_Frame(int32_t code);
+void Filter_NC_Frames(int32_t code);
+// Every frame from the current one to the count through the group into a new clip on the
+// destination reel; a press ends the clip with error 5.
+void FilterProcess();
+void FilterPlayResult();
+void FilterEraseResult();

@@ -225,6 +225,7 @@ int LoadFilterInTo(const char* path, struct FilterGroup* group, int quiet) {
     if (!loaded) return 0;
   }
   FilterLoadFlag = 1;
+  if (group == &FilterGroup) FilterNamedByFile = 1;
   // The edit copy follows the loaded setup, so that writing it back keeps what was loaded.
   if (group == &FilterGroup && FilterCurrent >= 0 && FilterCurrent < FilterCount)
     FilterEdit = FilterGroup.filter[FilterCurrent];
@@ -242,6 +243,7 @@ void FilterSaveFile(const char* path) {
   }
   FilterWriteText(f, Library_File);
   std::fclose(f);
+  FilterNamedByFile = 1;
   FilterGenerateProxy();
   LibrarySaveProxyData(path, ProxyBuffer, LibraryProxyWidth, LibraryProxyHeight);
 }

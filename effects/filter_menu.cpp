@@ -12,6 +12,8 @@
 #include "shell/base/message.h"
 #include "shell/library.h"
 #include "shell/menu_dispatch.h"
+#include "shell/menu_draw.h"
+#include "shell/viewer.h"
 
 NumericRecord FilterFrameNumeric = {{.Value = 1}, {.Min = 1}, {.Max = 2147483647}, 1.0f};
 NumericRecord FilterFramesNumeric = {{.Value = 100}, {.Min = 1}, {.Max = 2147483647}, 1.0f};
@@ -58,10 +60,11 @@ void FilterSaveFunction() {
 const ConfigCommand FilterConfigCommands[] = {{"Filter", 2, 0, FilterConfigFilter}, {nullptr, 0, 0, nullptr}};
 int FilterConfig(const char* line) { return ConfigParseCommands(line, FilterConfigCommands); }
 
-// The result is computed in the module's viewer, which the program opens with the module; until
-// then the group's filters are kept up to date here.
+// The result of the current frame: the tile on screen, or the whole frame without tiles or in
+// the reduced view; the viewer then shows it.
 void FilterGenerate() {
   if (FilterIn && FilterResult) FilterTile(FilterIn, FilterResult, &FilterGroup);
+  if (FilterViewer && ViewingGetCurrentViewer() == FilterViewer && FilterDisplayMode != 2) ViewingDraw(1);
 }
 
 void FilterGenerateIfChanged() {
@@ -124,8 +127,15 @@ constexpr uint32_t Button = 0x10, Text = 0x20, String = 0x40, Toggle = 0x100, In
 std::vector<MenuFunctionRecord> rows() {
   FilterStruct& e = FilterEdit;
   std::vector<MenuFunctionRecord> r = {
+      {"Filter", Button, 0x29a, nullptr, FilterSelect, nullptr, 0, nullptr, nullptr, nullptr},
+      {"FilterEnd", Button, 0x29a, nullptr, FilterEnd, nullptr, 0, nullptr, nullptr, nullptr},
+      {"FilterDisplay", Button, 0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay, ViewingMenuPickBuffer,
+       [](int32_t) { ViewingGhost(); }},
       {"FilterSetup", Int, 0x213, &e.size, FilterChange, nullptr, 0, nullptr, nullptr, nullptr},
       {"FilterReset", Button, 0x1a, nullptr, FilterReset, nullptr, 0, nullptr, nullptr, nullptr},
+      {"FilterProcess", Button, 0x1a, nullptr, FilterProcess, nullptr, 0, nullptr, nullptr, nullptr},
+      {"FilterPlay", Button, 0x1a, nullptr, FilterPlayResult, nullptr, 0, nullptr, nullptr, nullptr},
+      {"FilterErase", Button, 0x1a, nullptr, FilterEraseResult, nullptr, 0, nullptr, nullptr, nullptr},
       {"FilterName", Text, 0x2, FilterGroup.name, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
       {"FilterIn", Int, 0x213, &FilterDisplayMode, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
       {"FilterResult", Int, 0x213, &FilterDisplayMode, FilterGenerateResult, nullptr, 1, nullptr, nullptr, nullptr},
@@ -133,6 +143,18 @@ std::vector<MenuFunctionRecord> rows() {
       {"FilterDrawMatrix", Int, 0x213, &FilterDrawType, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
       {"FilterTypeMatrix", Int, 0x213, &e.type, FilterSetType, nullptr, 0, nullptr, nullptr, nullptr},
       {"FilterTypeProc", Int, 0x213, &e.type, FilterSetType, nullptr, 1, nullptr, nullptr, nullptr},
+      {"FilterFrame", Int, 0x236, &FilterFrameNumeric, Filter_NC_Frame, nullptr, 0, nullptr, nullptr, nullptr},
+      {"FilterFrames", Int, 0x236, &FilterFramesNumeric, Filter_NC_Frames, nullptr, 0, nullptr, nullptr, nullptr},
+      {"FilterFirst", Button, 0x21a, nullptr, FilterFirst, nullptr, 0, nullptr, nullptr, nullptr},
+      {"FilterPreviousKey", Button, 0x21a, nullptr, FilterPreviousKey, nullptr, 0, nullptr, nullptr, nullptr},
+      {"FilterStepBackward", Button, 0x21a, nullptr, FilterStepBackward, nullptr, 0, nullptr, nullptr, nullptr},
+      {"FilterBackward", Button, 0x21a, nullptr, FilterBackward, nullptr, 0, nullptr, nullptr, nullptr},
+      {"FilterForward", Button, 0x21a, nullptr, FilterForward, nullptr, 0, nullptr, nullptr, nullptr},
+      {"FilterStepForward", Button, 0x21a, nullptr, FilterStepForward, nullptr, 0, nullptr, nullptr, nullptr},
+      {"FilterNextKey", Button, 0x21a, nullptr, FilterNextKey, nullptr, 0, nullptr, nullptr, nullptr},
+      {"FilterLast", Button, 0x21a, nullptr, FilterLast, nullptr, 0, nullptr, nullptr, nullptr},
+      {"FilterTimeLine", Button, 0x212, &FilterFrameNumeric, FilterTimeLine, nullptr, 0, FilterDisplayTimeLine,
+       nullptr, nullptr},
       {"FilterEnable", Toggle, 0x213, &e.enable, FilterEnableChange, nullptr, 1, nullptr, nullptr, nullptr},
       {"FilterChrBypass", Toggle, 0x213, &e.chrBypass, FilterButtonChange, nullptr, 1, nullptr, nullptr, nullptr},
       {"FilterLumBypass", Toggle, 0x213, &e.lumBypass, FilterButtonChange, nullptr, 1, nullptr, nullptr, nullptr},
@@ -172,6 +194,9 @@ std::vector<MenuFunctionRecord> rows() {
       std::snprintf(name, sizeof names[0], "Filter_%d_%d", a, b);
       r.push_back({name, Float, 0x226, &e.matrix[a][b], FilterChange, &FilterLimits, 0, nullptr, nullptr, nullptr});
     }
+  // Every row but the viewer's is picked by its rectangle.
+  for (MenuFunctionRecord& row : r)
+    if (!row.Pick) row.Pick = MenuPickRect;
   r.push_back(MENU_TABLE_END);
   return r;
 }

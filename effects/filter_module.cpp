@@ -13,6 +13,7 @@ uint8_t *FilterIn = nullptr, *FilterResult = nullptr, *FilterView = nullptr;
 char FilterDirectory[FilterPathSize], FilterExtension[FilterPathSize] = "filter";
 char FilterFileName[FilterPathSize], FilterSaveName[FilterPathSize];
 int16_t FilterProxyX = 0, FilterProxyY = 0;
+int32_t FilterNamedByFile = 0;
 NumericRecord FilterEffect = [] {
   NumericRecord r{};
   r.FloatValue = 100.0f;
@@ -45,10 +46,12 @@ FilterStruct FilterCleared() {
 void FilterClearAllFilters() {
   FilterGroup = InitialGroup;
   FilterEdit = FilterNull;
+  FilterNamedByFile = 0;
 }
 
 void FilterChange() {
-  if (FilterChangeFlag == 0) std::strcpy(FilterGroup.name, "Untitled");
+  if (FilterChangeFlag == 0 || FilterNamedByFile) std::strcpy(FilterGroup.name, "Untitled");
+  FilterNamedByFile = 0;
   FilterChangeFlag = 1;
 }
 

@@ -65,7 +65,7 @@ class ScriptedPen : public PointerTablet {
 class ModuleFixture : public VolumeFixture {
  protected:
   static constexpr int W = 640, H = 480;
-  static constexpr int32_t StoreFrames = 100;
+  int32_t StoreFrames = 100;  // a test fixture may raise it in its constructor
 
   struct Ddr {
     char kind;  // 'B' begin, 'R' record, 'E' end

@@ -114,6 +114,27 @@ TEST_F(FilterFileFixture, WriteThenReadGivesTheSameGroup) {
   EXPECT_TRUE(sameFilter(FilterGroup.filter[0], written.filter[0]));
 }
 
+TEST_F(FilterFileFixture, TheFirstChangeAfterALoadRenamesTheSetup) {
+  fillGroup();
+  std::string path = save("edges");
+  // The load leaves a result due (the change flag set) as in display mode 0; the name goes
+  // all the same with the first change, and only with it.
+  FilterChangeFlag = 1;
+  ASSERT_EQ(LoadFilterInTo(path.c_str(), &FilterGroup, 0), 1);
+  EXPECT_STREQ(FilterGroup.name, "edges");
+  FilterChange();
+  EXPECT_STREQ(FilterGroup.name, "Untitled");
+  std::strcpy(FilterGroup.name, "kept");
+  FilterChange();
+  EXPECT_STREQ(FilterGroup.name, "kept");
+  // Loading into another group names the module's group after no file.
+  FilterNamedByFile = 1;
+  struct FilterGroup other{};
+  ASSERT_EQ(LoadFilterInTo(path.c_str(), &other, 0), 1);
+  EXPECT_EQ(FilterNamedByFile, 0);
+  EXPECT_STREQ(FilterGroup.name, "Untitled");
+}
+
 const char* const Head = "Filter %s\nVersion %s\nCreationDate x\nEffect %s\n\nEnd\n\n";
 
 std::string header(const char* name, const char* version = "3.6", const char* effect = "40") {

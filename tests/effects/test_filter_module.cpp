@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "effects/effects.h"
 #include "effects/filter.h"
 #include "shell/base/config.h"
+#include "shell/menu_draw.h"
+#include "shell/viewer.h"
 
 namespace {
 
@@ -102,6 +105,62 @@ TEST_F(FilterModuleFixture, MenuRowsEndWithTheCellsBoundToTheEditCopy) {
     EXPECT_EQ(row.Data, &FilterEdit.matrix[i / FilterCells][i % FilterCells]);
     EXPECT_EQ(row.SecondAction.Record, &FilterLimits);
   }
+}
+
+TEST_F(FilterModuleFixture, MenuRowsComeInTheirOrderAndArePickable) {
+  struct Row {
+    const char* name;
+    uint32_t kind, attributes;
+    int32_t value;
+  };
+  const Row rows[] = {
+      {"Filter", 0x10, 0x29a, 0},           {"FilterEnd", 0x10, 0x29a, 0},
+      {"FilterDisplay", 0x10, 0, 0},        {"FilterSetup", 0x200, 0x213, 0},
+      {"FilterReset", 0x10, 0x1a, 0},       {"FilterProcess", 0x10, 0x1a, 0},
+      {"FilterPlay", 0x10, 0x1a, 0},        {"FilterErase", 0x10, 0x1a, 0},
+      {"FilterName", 0x20, 0x2, 0},         {"FilterIn", 0x200, 0x213, 0},
+      {"FilterResult", 0x200, 0x213, 1},    {"FilterEdit", 0x200, 0x213, 2},
+      {"FilterDrawMatrix", 0x200, 0x213, 0}, {"FilterTypeMatrix", 0x200, 0x213, 0},
+      {"FilterTypeProc", 0x200, 0x213, 1},  {"FilterFrame", 0x200, 0x236, 0},
+      {"FilterFrames", 0x200, 0x236, 0},    {"FilterFirst", 0x10, 0x21a, 0},
+      {"FilterPreviousKey", 0x10, 0x21a, 0}, {"FilterStepBackward", 0x10, 0x21a, 0},
+      {"FilterBackward", 0x10, 0x21a, 0},   {"FilterForward", 0x10, 0x21a, 0},
+      {"FilterStepForward", 0x10, 0x21a, 0}, {"FilterNextKey", 0x10, 0x21a, 0},
+      {"FilterLast", 0x10, 0x21a, 0},       {"FilterTimeLine", 0x10, 0x212, 0},
+      {"FilterEnable", 0x100, 0x213, 1},    {"FilterChrBypass", 0x100, 0x213, 1},
+      {"FilterLumBypass", 0x100, 0x213, 1}, {"FilterGain", 0x400, 0x226, 0},
+      {"FilterHigh", 0x200, 0x6226, 0},     {"FilterLow", 0x200, 0x6226, 0},
+      {"FilterProcInvert", 0x200, 0x213, 1}, {"FilterProcRect", 0x200, 0x213, 2},
+      {"FilterProcSobel", 0x200, 0x213, 4}, {"FilterProcPrewitt", 0x200, 0x213, 5},
+      {"FilterSobelEdgeType", 0x200, 0x213, 0}, {"FilterPrewittEdgeType", 0x200, 0x213, 0},
+      {"FilterProcMedian", 0x200, 0x6213, 3}, {"FilterDimensionWidth", 0x200, 0x226, 0},
+      {"FilterDimensionHeight", 0x200, 0x226, 0}, {"FilterGaussianW", 0x200, 0x226, 0},
+      {"FilterGaussianH", 0x200, 0x226, 0}, {"FilterGaussianB", 0x200, 0x226, 0},
+      {"FilterEffect", 0x400, 0x226, 0},    {"FilterMatrixCopy", 0x10, 0x1a, 0},
+      {"FilterMatrixPaste", 0x10, 0x1a, 0}, {"FilterMatrixClear", 0x10, 0x1a, 0},
+      {"FilterMatrix", 0x200, 0x213, 0},    {"Filter3x3", 0x200, 0x213, 3},
+      {"Filter5x5", 0x200, 0x213, 5},       {"Filter7x7", 0x200, 0x213, 7},
+      {"Filter9x9", 0x200, 0x213, 9},       {"Filter11x11", 0x200, 0x213, 11},
+      {"LoadFilter", 0x40, 0x28e, 0},       {"SaveFilter", 0x40, 0x28e, 0},
+      {"RemoveFilter", 0x40, 0x28e, 0},
+  };
+  ASSERT_EQ(std::size(rows) + FilterCells * FilterCells + 1, size_t(FilterMenuRows));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const MenuFunctionRecord& row = FilterMenuFunctions[i];
+    EXPECT_STREQ(row.Name, rows[i].name) << i;
+    EXPECT_EQ(row.Kind, rows[i].kind) << rows[i].name;
+    EXPECT_EQ(row.Attributes, rows[i].attributes) << rows[i].name;
+    EXPECT_EQ(row.Value, rows[i].value) << rows[i].name;
+  }
+  // The viewer is picked by its window, every other row by its rectangle.
+  EXPECT_EQ(FilterMenuFunctions[2].Pick, ViewingMenuPickBuffer);
+  EXPECT_EQ(FilterMenuFunctions[2].Action.Plain, ViewingPC);
+  for (int i = 0; i + 1 < FilterMenuRows; ++i)
+    if (i != 2) {
+      EXPECT_EQ(FilterMenuFunctions[i].Pick, MenuPickRect) << FilterMenuFunctions[i].Name;
+    }
+  EXPECT_EQ(FilterMenuFunctions[15].Data, &FilterFrameNumeric);
+  EXPECT_EQ(FilterMenuFunctions[25].Display, FilterDisplayTimeLine);
 }
 
 TEST_F(FilterModuleFixture, ConfigurationSetsTheSetupDirectory) {

@@ -1,0 +1,311 @@
+// The filter module's entry, its viewer and proxy box, its own frame navigation and time line,
+// and the processing of the front clip into a new clip.
+#include <algorithm>
+
+#include "ddr/ddr_process.h"
+#include "desktop/desktop.h"
+#include "desktop/play.h"
+#include "effects/effects.h"
+#include "effects/filter.h"
+#include "platform/irisgl/device.h"
+#include "platform/irisgl/gl.h"
+#include "shell/base/clock.h"
+#include "shell/base/error.h"
+#include "shell/base/message.h"
+#include "shell/cursor.h"
+#include "shell/graphics.h"
+#include "shell/library.h"
+#include "shell/menu_draw.h"
+#include "shell/pointer.h"
+#include "shell/tile.h"
+#include "shell/viewer.h"
+#include "shell/vu.h"
+#include "zevezazave/frameGeometry.h"
+#include "zevezazave/frontend/memory.h"
+
+Viewer* FilterViewer = nullptr;
+
+constexpr int MessageFilterProgress = 170;
+constexpr int ErrorFilterInterrupted = 5;
+constexpr int ErrorFilterStoreFull = 113;
+
+namespace {
+
+ProcessTimer filterTimer;
+
+int32_t& current() { return FilterFrameNumeric.Value; }
+int32_t count() { return FilterFramesNumeric.Value; }
+
+// The viewer shows a picture only in display modes 0 and 1; on the matrix page its window
+// belongs to the matrix cells, which a redraw would wipe.
+void redraw() {
+  if (FilterViewer && ViewingGetCurrentViewer() == FilterViewer && FilterDisplayMode != 2) ViewingDraw(1);
+}
+
+void showFrameField() { MenuUpdate(&FilterFrameNumeric, 0); }
+
+void gotoFrame(int32_t frame) {
+  current() = frame;
+  showFrameField();
+  FilterLoadFramesUpdate();
+}
+
+void proxyBox(int16_t colour, int16_t x, int16_t y, int16_t w, int16_t h) {
+  GraphicsOverlayBox(colour, x, y, int16_t(x + w - 1), int16_t(y + h - 1));
+}
+
+// The proxy box follows the pointer while it is pressed, within the frame area.
+void moveProxyBox() {
+  VuSetZoom(1.0f);
+  ViewingDraw(1);
+  const int16_t w = int16_t(LibraryProxyWidth / 2), h = LibraryProxyHeight;
+  FilterProxyX = std::max(FilterProxyX, FrameBufferX);
+  FilterProxyY = std::max(FilterProxyY, FrameBufferY);
+  proxyBox(1, FilterProxyX, FilterProxyY, w, h);
+  int16_t x = PointerX, y = PointerY;
+  while (PointerRead()) {
+    if (PointerX == x && PointerY == y) continue;
+    proxyBox(0, FilterProxyX, FilterProxyY, w, h);
+    const int32_t nx = FilterProxyX + PointerX - x, ny = FilterProxyY + PointerY - y;
+    FilterProxyX = int16_t(std::clamp<int32_t>(nx, FrameBufferX, std::max<int32_t>(FrameBufferX, FrameBufferXX - w)));
+    FilterProxyY = int16_t(std::clamp<int32_t>(ny, FrameBufferY, std::max<int32_t>(FrameBufferY, FrameBufferYY - h)));
+    x = PointerX, y = PointerY;
+    proxyBox(1, FilterProxyX, FilterProxyY, w, h);
+  }
+  proxyBox(0, FilterProxyX, FilterProxyY, w, h);
+}
+
+// The pan of tile 1 moves against the pointer while it is pressed or Alt is held.
+void panTile() {
+  int16_t x = PointerX, y = PointerY;
+  for (;;) {
+    const bool pressed = PointerRead() != 0;
+    if (!pressed && !getbutton(LEFTALTKEY)) break;
+    int16_t px = PointerX, py = PointerY, pressure = 0;
+    if (!pressed) PointerGet(&px, &py, &pressure);
+    if (px == x && py == y) continue;
+    TilePanX = int16_t(std::clamp<int32_t>(TilePanX - (px - x), 0, FrameWidth / 2));
+    TilePanY = int16_t(std::clamp<int32_t>(TilePanY - (py - y), 0, FrameHeight / 2));
+    x = px, y = py;
+    redraw();
+  }
+  FilterGenerate();
+  MenuDisplay();
+}
+
+// Shows each frame in turn from the current one, by `step`, until `last` or a press, which
+// the menus then take.
+void play(int32_t step, int32_t last) {
+  for (;;) {
+    showFrameField();
+    FilterLoadFramesUpdate();
+    if (current() == last) return;
+    if (PointerRead()) {
+      PointerReProcess(PointerX, PointerY);
+      return;
+    }
+    current() += step;
+  }
+}
+
+// Ends the destination clip: centred on its reel and closed for the disk recorder.
+void endClip() {
+  ReelCenterClip(DestinationReel, DestinationClip, 0);
+  DdrProcessEnd(0, DestinationClipPtr ? DestinationClipPtr->Frames : 0);
+}
+
+}  // namespace
+
+void FilterInit() {
+  FilterViewer = ViewingOpen();
+  ViewingSetDisplayFunction(FilterDisplay);
+  ViewingSetPCFunction(FilterPC);
+  ViewingSetGhostFunction(FilterPC);
+  ViewingSetFrameBufferSilent(1);
+  FilterViewer->Outline = 1;
+  FilterClearAllFilters();
+}
+
+void FilterSelect() {
+  if (!ClipSelect(0x21, 2)) ErrorAbort();
+  FilterSelectFront();
+}
+
+void FilterSelectFront() {
+  FilterIn = FrameA;
+  FilterResult = FrameB;
+  FilteredBuffer = FrameC;
+  FilterView = FrameI;
+  current() = FrontFrame + 1;
+  const int32_t frames = FrontClipPtr ? FrontClipPtr->Frames : 1;
+  FilterFramesNumeric.Value = frames;
+  FilterFrameNumeric.Max = frames;
+  if (FilterViewer) {
+    ViewingSetViewer(FilterViewer);
+    VuSetBuffer(FilterView);
+  }
+  FilterLoadFramesUpdate();
+  ReelReDraw = 1;
+  CursorChange(1);
+}
+
+void FilterEnd() { TileChangeFunction = nullptr; }
+
+void FilterDisplay() {
+  GraphicsScreen();
+  ViewingGraphicsFrameMask();
+  cpack(MenuColors[0].Display);
+  clear();
+  FilterDisplayImage();
+  GraphicsScreen();
+  TileChangeFunction = FilterGenerate;
+}
+
+void FilterDisplayImage() {
+  const uint8_t* shown = FilterDisplayMode == 0 ? FilterIn : FilterDisplayMode == 1 ? FilterResult : nullptr;
+  if (!shown) return;
+  wmpack(0x00ffffff);
+  ViewingRectWriteBuffer(shown, 0, 24);
+  wmpack(0xffffffff);
+}
+
+void FilterLoadFrames() {
+  const int32_t index = current() - 1;
+  ClipRecord* front = FrontClipPtr;
+  if (!front || !front->Frame || !FilterIn || index < 0 || index >= front->Frames) return;
+  if (ModelNeighbours.ReadFrame) ModelNeighbours.ReadFrame(front->Frame[index].No, FilterIn);
+}
+
+void FilterLoadFramesUpdate() {
+  FilterLoadFrames();
+  if (FilterDisplayMode == 1) FilterGenerate();
+  else redraw();
+}
+
+void FilterPC() {
+  if (getbutton(LEFTCTRLKEY)) {
+    moveProxyBox();
+    return;
+  }
+  if (Tiles && TileCurrent == 1) panTile();
+}
+
+int32_t FilterTimeLineFrame(int32_t x, int32_t left, int32_t width, int32_t frames) {
+  if (x < left) return 1;
+  if (x >= left + width || width <= 0) return frames;
+  return 1 + int32_t(int64_t(frames - 1) * (x - left) / width);
+}
+
+void FilterTimeLine() {
+  const int32_t left = PickItem ? PickItem->ScreenX : 0, width = PickItem ? PickItem->Width : 1;
+  int16_t x = PointerX;
+  while (PointerRead()) {
+    if (PointerX == x) continue;
+    x = PointerX;
+    const int32_t f = FilterTimeLineFrame(x, left, width, count());
+    if (f == current()) continue;
+    current() = f;
+    showFrameField();
+    FilterLoadFrames();
+    redraw();
+  }
+  FilterLoadFramesUpdate();
+}
+
+void FilterDisplayTimeLine() {
+  const int32_t width = ButtonCanvasRight - ButtonCanvasLeft + 1, frames = std::max(1, count());
+  const int32_t x = ButtonCanvasLeft + int32_t(int64_t(current() - 1) * width / frames);
+  uint8_t colour = 0;
+  if (MenuItem) colour = MenuItem->Status == 1 ? MenuItem->ActiveColor : MenuItem->InActiveColor;
+  cpack(MenuColors[colour].Display);
+  rectfi(x, ButtonCanvasBottom, x + 4, ButtonCanvasTop);
+}
+
+void FilterFirst() { gotoFrame(1); }
+void FilterLast() { gotoFrame(count()); }
+
+void FilterStepBackward() {
+  if (current() > 1) gotoFrame(current() - 1);
+}
+
+void FilterStepForward() {
+  if (current() < count()) gotoFrame(current() + 1);
+}
+
+void FilterPreviousKey() {}
+void FilterNextKey() {}
+
+void FilterBackward() {
+  PointerWaitOff();
+  if (current() == 1) current() = count();
+  if (current() > count()) current() = count();
+  play(-1, 1);
+}
+
+void FilterForward() {
+  PointerWaitOff();
+  if (current() > count()) current() = 1;
+  play(1, count());
+}
+
+void Filter_NC_Frame(int32_t code) {
+  if (code == 2 || code == 3 || code == 5 || code == 6) FilterLoadFramesUpdate();
+  if (code == 5 || code == 6) MenuDisplay();
+}
+
+void Filter_NC_Frames(int32_t code) {
+  FilterFrameNumeric.Max = count();
+  if ((code == 2 || code == 3) && current() > count()) {
+    current() = count();
+    showFrameField();
+    FilterLoadFramesUpdate();
+  }
+}
+
+void FilterProcess() {
+  const int32_t last = count(), n = last - current() + 1;
+  PointerWaitOff();
+  ReelAllocateClip(DestinationReel, 0, DestinationClip);
+  DdrProcessBegin();
+  ProcessTimerStart(&filterTimer, n);
+  if (current() > last) {
+    current() = last;
+  } else {
+    // Whatever ends the run early (a press, a full store) leaves the clip with the frames
+    // written, centred and closed.
+    try {
+      const int32_t first = current();
+      for (int32_t f = first; f <= last; ++f) {
+        current() = f;
+        ProcessTime(&filterTimer);
+        MessageDisplay(MessageFilterProgress, n, f - first, filterTimer.minutesLeft, filterTimer.secondsLeft);
+        showFrameField();
+        FilterLoadFrames();
+        Filter(FilterIn, FilterResult, &FilterGroup);
+        // The frame is taken before its entry is added, so that a full store leaves the clip
+        // holding only the frames written.
+        const int32_t no = clipstore::allocFreeFrame();
+        if (no < 0 || !DestinationClipPtr) Error(ErrorFilterStoreFull);
+        ClipAllocateFrames(DestinationClipPtr, 1);
+        ClipFrame* entry = ClipFramePtr;
+        DdrProcessRecordFrame(FilterResult, f - 1);
+        if (ModelNeighbours.WriteFrame) ModelNeighbours.WriteFrame(no, FilterResult);
+        // Past the front clip's end (a count raised by hand) there is no entry to copy.
+        ClipRecord* front = FrontClipPtr;
+        if (front && front->Frame && f - 1 < front->Frames) *entry = front->Frame[f - 1];
+        entry->No = no;
+        if (PointerRead()) Error(ErrorFilterInterrupted, DestinationClipPtr->Frames);
+        redraw();
+      }
+    } catch (...) {
+      endClip();
+      throw;
+    }
+  }
+  current() = last;
+  endClip();
+}
+
+void FilterPlayResult() { PlayDestination(FilterLoadFramesUpdate, 1); }
+
+void FilterEraseResult() {}

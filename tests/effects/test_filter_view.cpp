@@ -1,0 +1,285 @@
+// The filter module over a file-backed frame store whose frames carry their numbers: entering
+// on the front clip, the frame navigation and time line, and processing into a new clip.
+#include <cstring>
+#include <vector>
+
+#include "effects/filter.h"
+#include "imgproc/ip.h"
+#include "shell/tile.h"
+#include "tests/effects/module_fixture.h"
+#include "zevezazave/frontend/memory.h"
+
+namespace {
+
+class FilterViewTest : public ModuleFixture {
+ protected:
+  FilterViewTest() { StoreFrames = 200; }
+
+  void SetUp() override {
+    ModuleFixture::SetUp();
+    for (auto& b : work) b.assign(size_t(FramePageSize), 0);
+    acc.assign(size_t(FramePixelSize) * 4, 0);
+    FrameA = work[0].data(), FrameB = work[1].data(), FrameC = work[2].data(), FrameD = work[3].data();
+    FrameE = work[4].data(), FrameG = work[5].data(), FrameH = work[6].data(), FrameI = work[7].data();
+    IP_AcbufBuffer = acc.data();
+    FilterClearAllFilters();
+    FilterEffect.FloatValue = 100.0f;
+    FilterDisplayMode = 0;
+    FilterFrameNumeric.Value = 1;
+    FilterFramesNumeric.Value = 100;
+    FilterViewer = nullptr;
+  }
+  void TearDown() override {
+    FrameA = FrameB = FrameC = FrameD = FrameE = FrameG = FrameH = FrameI = nullptr;
+    FilterIn = FilterResult = FilteredBuffer = FilterView = nullptr;
+    IP_AcbufBuffer = nullptr;
+    FrontClipPtr = nullptr;
+    FrontFrame = 0;
+    FilterClearAllFilters();
+    FilterDisplayMode = 0;
+    ModuleFixture::TearDown();
+  }
+
+  // A front clip of n frames entered at frame `at` (0-based).
+  ClipRecord* enterFront(int32_t n, int32_t at) {
+    ClipRecord* front = input(1, n);
+    FrontClipPtr = front;
+    FrontFrame = at;
+    FilterSelectFront();
+    served.clear();
+    return front;
+  }
+  // The frame numbers the store served, as entries of the front clip.
+  std::vector<int32_t> entries(const ClipRecord* front) const {
+    std::vector<int32_t> r;
+    for (int32_t s : served)
+      for (int32_t i = 0; i < front->Frames; ++i)
+        if (front->Frame[i].No == s) r.push_back(i);
+    return r;
+  }
+  // The first four bytes of a stored frame as they stand.
+  static std::vector<uint8_t> head(int32_t no) {
+    std::vector<uint8_t> picture(size_t(FramePageSize), 0);
+    ::ReadFrame(no, picture.data());
+    return {picture.begin(), picture.begin() + 4};
+  }
+
+  std::vector<uint8_t> work[8];
+  std::vector<int32_t> acc;
+};
+
+TEST_F(FilterViewTest, EnteringTakesTheFrontClipsFrameAndBuffers) {
+  ClipRecord* front = input(1, 12);
+  FrontClipPtr = front;
+  FrontFrame = 4;
+  FilterSelectFront();
+  EXPECT_EQ(FilterIn, FrameA);
+  EXPECT_EQ(FilterResult, FrameB);
+  EXPECT_EQ(FilteredBuffer, FrameC);
+  EXPECT_EQ(FilterView, FrameI);
+  EXPECT_EQ(FilterFrameNumeric.Value, 5);
+  EXPECT_EQ(FilterFramesNumeric.Value, 12);
+  EXPECT_EQ(FilterFrameNumeric.Max, 12);
+  EXPECT_EQ(served, (std::vector<int32_t>{no(front, 4)}));
+  EXPECT_EQ(int32_t(be::get32(FilterIn)), no(front, 4));
+}
+
+TEST_F(FilterViewTest, ProcessFromFrame40Of100MakesA61FrameClipOfFilteredFrames) {
+  ClipRecord* front = enterFront(100, 39);
+  for (int32_t i = 0; i < front->Frames; ++i) front->Frame[i].State = 0x100 + i, front->Frame[i].TransitionIndex = i;
+  FilterStruct& invert = FilterGroup.filter[1];
+  invert.enable = 1;
+  invert.type = FilterTypeProcessor;
+  invert.processor = FilterInvert;
+  FilterProcess();
+  ASSERT_NE(DestinationClipPtr, nullptr);
+  ASSERT_EQ(DestinationClipPtr->Frames, 61);
+  for (int32_t i = 0; i < 61; ++i) {
+    const ClipFrame& e = DestinationClipPtr->Frame[i];
+    EXPECT_EQ(e.State, 0x100 + 39 + i);
+    EXPECT_EQ(e.TransitionIndex, 39 + i);
+    EXPECT_EQ(e.No, written[size_t(i)]);
+    uint8_t want[4];
+    be::put32(want, ~uint32_t(no(front, 39 + i)));
+    EXPECT_EQ(head(e.No), std::vector<uint8_t>(want, want + 4)) << "entry " << i;
+  }
+  ASSERT_EQ(ddr.size(), 63u);
+  EXPECT_EQ(ddr.front(), (Ddr{'B', 0}));
+  EXPECT_EQ(ddr[1], (Ddr{'R', 39}));
+  EXPECT_EQ(ddr[61], (Ddr{'R', 99}));
+  EXPECT_EQ(ddr.back(), (Ddr{'E', 61}));
+  EXPECT_EQ(FilterFrameNumeric.Value, 100);
+}
+
+TEST_F(FilterViewTest, APressDuringProcessingKeepsTheFramesDoneAndRaisesError5) {
+  ClipRecord* front = enterFront(10, 0);
+  DdrProcessWatch.RecordFrame = [](void*, int32_t f) {
+    ddr.push_back({'R', f});
+    if (f == 2) PointerReProcess(10, 10);
+  };
+  EXPECT_EQ(errorOf(FilterProcess), 5);
+  ASSERT_NE(DestinationClipPtr, nullptr);
+  ASSERT_EQ(DestinationClipPtr->Frames, 3);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(resultFrame(i), no(front, i));
+  EXPECT_EQ(ddr, (std::vector<Ddr>{{'B', 0}, {'R', 0}, {'R', 1}, {'R', 2}, {'E', 3}}));
+}
+
+TEST_F(FilterViewTest, AFullStoreEndsTheClipWithTheFramesWritten) {
+  ClipRecord* front = enterFront(6, 0);
+  // Two free frames left: the third result finds none.
+  std::vector<int32_t> taken;
+  for (int32_t f = ::allocFreeFrame(); f >= 0; f = ::allocFreeFrame()) taken.push_back(f);
+  ASSERT_GE(taken.size(), 2u);
+  decFrameRef(taken[taken.size() - 1]);
+  decFrameRef(taken[taken.size() - 2]);
+  instFrameRefMapNoFrameHandler(FramesNoFrameHandler);
+  EXPECT_EQ(errorOf(FilterProcess), 113);
+  instFrameRefMapNoFrameHandler(nullptr);
+  ASSERT_NE(DestinationClipPtr, nullptr);
+  ASSERT_EQ(DestinationClipPtr->Frames, 2);
+  for (int32_t i = 0; i < 2; ++i) EXPECT_EQ(resultFrame(i), no(front, i));
+  EXPECT_EQ(ddr.back(), (Ddr{'E', 2}));
+}
+
+TEST_F(FilterViewTest, ProcessingEdges) {
+  // A current frame beyond the count processes nothing and comes down to the count.
+  enterFront(5, 0);
+  FilterFrameNumeric.Value = 7;
+  FilterProcess();
+  ASSERT_NE(DestinationClipPtr, nullptr);
+  EXPECT_EQ(DestinationClipPtr->Frames, 0);
+  EXPECT_EQ(FilterFrameNumeric.Value, 5);
+  // A count raised past the front clip's end: the frames beyond it keep the last picture read
+  // and get fresh entries.
+  FilterFrameNumeric.Value = 4;
+  FilterFramesNumeric.Value = 6;
+  FilterProcess();
+  ASSERT_EQ(DestinationClipPtr->Frames, 3);
+  EXPECT_EQ(resultFrame(2), resultFrame(1));
+  EXPECT_EQ(DestinationClipPtr->Frame[2].State, 0);
+}
+
+TEST_F(FilterViewTest, NavigationStaysWithinTheClip) {
+  ClipRecord* front = enterFront(5, 2);
+  FilterLast();
+  EXPECT_EQ(FilterFrameNumeric.Value, 5);
+  FilterStepForward();
+  EXPECT_EQ(FilterFrameNumeric.Value, 5);
+  FilterFirst();
+  FilterStepBackward();
+  EXPECT_EQ(FilterFrameNumeric.Value, 1);
+  FilterStepForward();
+  EXPECT_EQ(FilterFrameNumeric.Value, 2);
+  FilterPreviousKey();
+  FilterNextKey();
+  EXPECT_EQ(FilterFrameNumeric.Value, 2);
+  EXPECT_EQ(entries(front), (std::vector<int32_t>{4, 0, 1}));
+  // Backward on frame 1 plays from the last frame down to the first.
+  served.clear();
+  FilterFrameNumeric.Value = 1;
+  FilterBackward();
+  EXPECT_EQ(entries(front), (std::vector<int32_t>{4, 3, 2, 1, 0}));
+  EXPECT_EQ(FilterFrameNumeric.Value, 1);
+  served.clear();
+  FilterForward();
+  EXPECT_EQ(entries(front), (std::vector<int32_t>{0, 1, 2, 3, 4}));
+  // A press ends the play and goes back to the menus.
+  served.clear();
+  FilterFrameNumeric.Value = 1;
+  ScriptedPen::beforeRead = [] {
+    if (served.size() == 2 && ScriptedPen::script.empty()) pen({{10, 10, 1018}});
+  };
+  FilterForward();
+  ScriptedPen::beforeRead = nullptr;
+  EXPECT_EQ(entries(front), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(ReProcess, 1);
+  ReProcess = 0;
+}
+
+TEST_F(FilterViewTest, FrameFields) {
+  enterFront(8, 6);
+  FilterFramesNumeric.Value = 4;
+  Filter_NC_Frames(1);  // a drag step: the maximum follows, the frame stays
+  EXPECT_EQ(FilterFrameNumeric.Max, 4);
+  EXPECT_EQ(FilterFrameNumeric.Value, 7);
+  Filter_NC_Frames(3);
+  EXPECT_EQ(FilterFrameNumeric.Value, 4);
+  EXPECT_EQ(served.size(), 1u);
+  Filter_NC_Frame(1);
+  EXPECT_EQ(served.size(), 1u);
+  Filter_NC_Frame(2);
+  EXPECT_EQ(served.size(), 2u);
+}
+
+TEST_F(FilterViewTest, TimeLineFrames) {
+  struct Case {
+    int32_t x, left, width, count, frame;
+  };
+  const Case cases[] = {
+      {99, 100, 200, 50, 1},   {100, 100, 200, 50, 1}, {199, 100, 200, 50, 25}, {299, 100, 200, 50, 49},
+      {300, 100, 200, 50, 50}, {900, 100, 200, 50, 50}, {150, 100, 200, 1, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FilterTimeLineFrame(c.x, c.left, c.width, c.count), c.frame) << c.x << " of " << c.count;
+  // A drag along the item shows the input of each new frame, then updates on release.
+  ClipRecord* front = enterFront(11, 0);
+  MenuItemRecord item{};
+  item.ScreenX = 100;
+  item.Width = 100;
+  PickItem = &item;
+  pen({{100, 5, 1018}, {150, 5, 1018}, {150, 5, 1018}, {155, 5, 1018}, {250, 5, 1018}});
+  FilterTimeLine();
+  PickItem = nullptr;
+  EXPECT_EQ(FilterFrameNumeric.Value, 11);
+  EXPECT_EQ(entries(front), (std::vector<int32_t>{5, 10, 10}));
+}
+
+TEST_F(FilterViewTest, ResultModeComputesTheResultOnEveryFrame) {
+  FilterStruct& invert = FilterGroup.filter[0];
+  invert.enable = 1;
+  invert.type = FilterTypeProcessor;
+  invert.processor = FilterInvert;
+  FilterDisplayMode = 1;
+  ClipRecord* front = enterFront(3, 1);
+  EXPECT_EQ(be::get32(FilterResult), ~uint32_t(no(front, 1)));
+  EXPECT_EQ(FilterChangeFlag, 0);
+  FilterStepForward();
+  EXPECT_EQ(be::get32(FilterResult), ~uint32_t(no(front, 2)));
+  // Input mode leaves the result as it was.
+  FilterDisplayMode = 0;
+  FilterFirst();
+  EXPECT_EQ(be::get32(FilterResult), ~uint32_t(no(front, 2)));
+}
+
+TEST_F(FilterViewTest, PointerControlPansTile1AgainstThePointerWithinHalfTheFrame) {
+  ClipRecord* front = enterFront(2, 0);
+  FilterGroup.filter[0].enable = 1;
+  FilterGroup.filter[0].type = FilterTypeProcessor;
+  FilterGroup.filter[0].processor = FilterInvert;
+  Tiles = 1;
+  TileCurrent = 1;
+  TilePanX = TilePanY = 0;
+  pen({{100, 100, 1018}});
+  PointerRead();
+  pen({{90, 95, 1018}, {60, 80, 1018}, {400, 400, 1018}});
+  FilterPC();
+  EXPECT_EQ(TilePanX, 0);  // the last move was back past the start
+  EXPECT_EQ(TilePanY, 0);
+  std::memset(FilterResult, 0, size_t(FrameByteSize));
+  pen({{100, 100, 1018}});
+  PointerRead();
+  pen({{90, 95, 1018}, {60, 80, 1018}});
+  FilterPC();
+  EXPECT_EQ(TilePanX, 32);  // 40 to the left, held at half the width
+  EXPECT_EQ(TilePanY, 20);
+  // Afterwards the tile's part of the result is computed: the frame's number bytes lie in
+  // its first row, left of the panned tile, so they are untouched.
+  EXPECT_EQ(be::get32(FilterResult), 0u);
+  EXPECT_EQ(FilterResult[(size_t(20) * FrameWidth + 32) * 3], 255 - FilterIn[(size_t(20) * FrameWidth + 32) * 3]);
+  EXPECT_EQ(be::get32(FilterIn), uint32_t(no(front, 0)));
+  Tiles = 0;
+  TileCurrent = 0;
+  TilePanX = TilePanY = 0;
+}
+
+}  // namespace
