@@ -71,6 +71,14 @@ class SimA60 {
   }
   // The next `count` messages get no reply.
   void silence(int count) { silent_ = count; }
+  // Closes the simulator's own hold on the line, so that it sees the driver close it.
+  void releaseLine() {
+    std::lock_guard<std::mutex> g(m_);
+    if (slave_ >= 0) close(slave_);
+    slave_ = -1;
+  }
+  // The driver closed the line after it had sent a message.
+  bool hungUp() const { return hungUp_; }
 
   // Waits until `count` messages have come in (false after two seconds).
   bool waitMessages(size_t count) {
@@ -127,7 +135,12 @@ class SimA60 {
       if (poll(&p, 1, 10) <= 0) continue;
       uint8_t buf[256];
       const ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) continue;
+      if (n <= 0) {
+        // No end of the line is open: not yet, or no more once messages have come.
+        if (!messages_.empty()) hungUp_ = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
       std::lock_guard<std::mutex> g(m_);
       bytes_.insert(bytes_.end(), buf, buf + n);
       pending.insert(pending.end(), buf, buf + n);
@@ -150,6 +163,7 @@ class SimA60 {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<int> silent_{0};
+  std::atomic<bool> hungUp_{false};
   std::mutex m_;
   std::vector<Bytes> messages_;
   Bytes bytes_;
