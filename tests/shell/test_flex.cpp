@@ -328,11 +328,42 @@ MenuFunctionRecord PlayRows[] = {
     MENU_TABLE_END,
 };
 
+// The rows the shipped disk-recorder menu names from the recorder table.
+MenuFunctionRecord DdrRows[] = {
+    {"DiskRecorder", MENU_BUTTON, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DiskRecorderDisplay", MENU_BUTTON, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DiskRecorderEnd", MENU_BUTTON, 0x202, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DiskRecorderName", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DiskRecorderStop", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DiskRecorderPlay", MENU_BUTTON, 0x1a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DiskRecorderReverse", MENU_BUTTON, 0x1a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DiskRecorderStepBack", MENU_BUTTON, 0x1a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DiskRecorderStepForward", MENU_BUTTON, 0x1a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DiskRecorderFirst", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DiskRecorderLast", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DiskRecorderFrame", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DdrPlayDelay", MENU_FLOAT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DdrRecordMax", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DdrRecordMin", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DdrRecordPreview", MENU_BUTTON, 0x1a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DdrStartFrame", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DdrFrameDuration", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DdrAllFrames", MENU_TOGGLE, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DdrRecordPath", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DiskRecorderPreviewWindow", MENU_TOGGLE, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DiskRecorderRepeat", MENU_TOGGLE, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DiskRecorderInPoint", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DiskRecorderOutPoint", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DdrEditStartFrame", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"DdrEditDuration", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    MENU_TABLE_END,
+};
+
 MenuFunctionRecord* Tables[] = {
     ColorPickerMenuFunctions, GraphicsMenuFunctions, HelpMenuFunctions, KeyboardMenuFunctions,
     LibraryMenuFunctions, MenuMenuFunctions, MessageMenuFunctions, NumericMenuFunctions,
     TileMenuFunctions, ViewingMenuFunctions, PointerMenuFunctions, ProgramRows, TestRows, NoRows,
-    DesktopRows, ImageRows, FramesRows, TransferRows, PlayRows, nullptr};
+    DesktopRows, ImageRows, FramesRows, TransferRows, PlayRows, DdrRows, nullptr};
 
 class Flex : public ::testing::Test {
  protected:
