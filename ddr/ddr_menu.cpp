@@ -192,6 +192,7 @@ void DdrPointerControl() {
     }
   }
   DdrStop();
+  MenuReDraw = 1;  // the picture's item is drawn released again
 }
 
 void DdrKeyEvent(int16_t key) {
