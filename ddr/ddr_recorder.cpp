@@ -11,6 +11,7 @@
 #include "ddr/devices.h"
 #include "shell/base/error.h"
 #include "shell/base/eval.h"
+#include "shell/base/log.h"
 #include "shell/base/message.h"
 #include "shell/menu_draw.h"
 #include "vtr/video.h"
@@ -44,6 +45,21 @@ int32_t framesOf(DdrFunctionStruct* d, int32_t* count) {
 }
 
 bool portBusy(const DdrStruct& e) { return e.port && *e.port && DeviceCheckBusy(e.port); }
+
+// At start-up a recorder that cannot be opened, or a selection refused, is reported and
+// start-up goes on: the modules set up after this one must not be left out.
+template <typename F>
+void reported(F f) {
+  try {
+    f();
+  } catch (const ErrorUnwind& e) {
+    if (e.fatal || e.child) throw;
+    if (ERROR_Number != 0) {
+      Log("%s\n", ERROR_Buffer);
+      MessageDisplay(0, ERROR_Buffer);
+    }
+  }
+}
 
 }  // namespace
 
@@ -143,9 +159,9 @@ void DdrInit() {
   for (int32_t i = 0; i < DdrTotal; ++i) {
     DdrStruct& e = Ddr[i];
     if (e.protocol != DDR_NONE) MessageDisplay(50, DdrProtocols[e.protocol].keyword, e.port ? e.port : "");
-    DdrOpenPort(&e);
+    reported([&] { DdrOpenPort(&e); });
   }
-  DdrSelect();
+  reported(DdrSelect);
 }
 
 void DdrOpenPort(DdrStruct* e) {

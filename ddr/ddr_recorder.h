@@ -128,7 +128,9 @@ extern DdrFunctionStruct DdrNullFunctions;
 // The "Ddr" configuration line (16 arguments).
 void DdrDefine();
 
-// Appends the "No DDR selected" entry, opens the recorders and applies the selection.
+// Appends the "No DDR selected" entry, opens the recorders and applies the selection. A
+// recorder that cannot be opened, or a selection refused, is logged and shown in the
+// message line, and start-up goes on.
 void DdrInit();
 int32_t DdrUnInit();
 // Opens an entry's recorder through its driver while no other recorder is open.

@@ -129,8 +129,10 @@ TEST_F(DdrTest, APreviewWindowTurnsAutomaticRecordOffAtSelection) {
 // maximum, once for the entry; the window maxima of that selection come from -1.
 TEST_F(DdrTest, WithoutAFrameCountTheRecorderIsAskedTwice) {
   Configure({"Ddr ACCOM, hostA, 1.5, 1, 0"});
-  // No driver for the protocol: the entry keeps its empty record, which cannot tell.
-  EXPECT_EQ(ErrorOf(DdrInit), 179);
+  // No driver for the protocol: the entry keeps its empty record, which cannot tell; the
+  // refusal is shown and start-up goes on.
+  EXPECT_EQ(ErrorOf(DdrInit), 0);
+  EXPECT_STREQ(MessageBuffer, "DDR : hostA has fewer than 30 frames");
   ASSERT_EQ(Ddr[0].device, DdrEmptyRecord(0));
   EXPECT_EQ(DdrMenu, 0);
   *Ddr[0].device = logged_;
@@ -260,10 +262,12 @@ TEST_F(DdrTest, StartUpOpensOneRecorder) {
   EXPECT_NE(fcntl(fd, F_GETFD), 0);
 }
 
-TEST_F(DdrTest, AnA60ThatCannotBeOpenedRaisesTheSystemError) {
+TEST_F(DdrTest, AnA60ThatCannotBeOpenedIsReported) {
   Configure({"Ddr A60, /nonexistent/ttyd9, 0, 1, 0, 300"});
-  EXPECT_NE(ErrorOf(DdrInit), 0);
-  EXPECT_NE(std::strstr(ERROR_Buffer, "/nonexistent/ttyd9"), nullptr) << ERROR_Buffer;
+  // Reported in the message line; start-up goes on.
+  EXPECT_EQ(ErrorOf(DdrInit), 0);
+  EXPECT_NE(std::strstr(MessageBuffer, "/nonexistent/ttyd9"), nullptr) << MessageBuffer;
+  EXPECT_EQ(DdrTotal, 2);
   EXPECT_EQ(DdrMenu, 0);
   EXPECT_EQ(Ddr[0].device, DdrEmptyRecord(0));
 }

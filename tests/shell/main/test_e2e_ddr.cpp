@@ -122,3 +122,20 @@ TEST_F(DdrProgram, StartUpOpensTheRecorderAndTheMenuDrivesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A recorder line that cannot be opened is reported; the program starts without it.
+TEST_F(DdrProgram, ARecorderThatCannotBeOpenedIsReportedAndStartUpGoesOn) {
+  {
+    std::ofstream cfg(home_ / "cfg/default.cfg", std::ios::app);
+    cfg << "Ddr A60, /nonexistent/ttyd7, 0, 1, 0, 300\n";
+  }
+  Outcome run = Start({}, "idle\n" + ExitHotKey);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(Log().find("UNIX : No such file or directory. /nonexistent/ttyd7\n"), std::string::npos) << Log();
+  // The modules after the recorders were set up (the processors are counted later).
+  EXPECT_NE(run.out.find("PROCESSORS : "), std::string::npos) << run.out;
+}
+
+}  // namespace
