@@ -4,9 +4,8 @@
 
 #include "shell/menu.h"
 #include "shell/base/config.h"
+#include "ddr/ddr_menu.h"
 #include "ddr/ddr_recorder.h"
-
-void DdrAutoRecordToggle();
 
 void EthernetInit();
 void EthernetUnInit();
@@ -23,8 +22,7 @@ void GioUnInit();
 void GioIdleCheck();
 void GioExitConfirm();
 
-// Menu rows and configuration keywords (empty until the module's menus are built).
-extern MenuFunctionRecord DdrMenuFunctions[];
+// Menu rows and configuration keywords; the recorder rows are in ddr/ddr_menu.h.
 extern MenuFunctionRecord EthernetMenuFunctions[];
 extern MenuFunctionRecord GioMenuFunctions[];
 extern MenuFunctionRecord ScsiMenuFunctions[];

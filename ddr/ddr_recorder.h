@@ -1,7 +1,8 @@
-// The disk-recorder table and the recorder calls the deck front end, the video boards and
-// the video dump make. Each call goes through an operation slot of the selected recorder's
-// device record; an empty slot does nothing and gives 0. Until the recorder drivers arrive
-// the table holds only the "No DDR selected" entry, whose device record is all empty.
+// The disk-recorder table: the recorders the "Ddr" lines name, the "No DDR selected" entry
+// after them, the selection and the device records through which every recorder is driven.
+// Each call goes through an operation slot of the selected recorder's device record; an
+// empty slot does nothing and gives 0. Every entry has a device record from start-up on: an
+// empty one of its own until its driver opens the recorder.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,7 @@ using DdrOp = int32_t (*)(DdrFunctionStruct*);
 // One open recorder: seven state words, then 26 operation slots in slot order.
 struct DdrFunctionStruct {
   const char* name;
-  int32_t descriptor;
+  int32_t descriptor;  // the serial line, -1 over the network; closed by DdrEnd when positive
   int32_t version;
   int32_t standard;
   int32_t vlanNode;
@@ -48,48 +49,108 @@ struct DdrFunctionStruct {
   DdrOp SetNormMode;
 };
 
-// One configured recorder (the words the front end and its neighbours use).
+constexpr int DdrTitleSize = 255;  // a pop-up line, terminator included
+
+// One recorder of the table, its 23 words in order.
 struct DdrStruct {
   int32_t valid;
-  int32_t protocol;
-  const char* port;
-  float version, delay, speed;
-  int32_t frames;
+  int32_t protocol;  // index into DdrProtocols
+  char* port;        // serial device or host; null only once DdrEnd has emptied the none entry
+  char* title;       // DdrTitleSize bytes: the entry's line of the recorder pop-up
+  float version;
+  float delay;
+  float speed;
+  int32_t baudRate;
+  int32_t frames;  // capacity, -1: ask the recorder
   int32_t inputPort;
-  int32_t editStart, editDuration, editOption;
+  int32_t vlanNode;
+  int32_t recordPath;
+  int32_t previewWindow;
+  int32_t windowStart, windowEnd;
+  int32_t reserved;
+  int32_t windowLength;
+  int32_t loopIn, loopOut;
+  int32_t editInfo[3];  // edit start, edit duration, edit option
   DdrFunctionStruct* device;
 };
 
-constexpr int DdrMaxEntries = 10;
+constexpr int DdrMaxConfigured = 10;
+constexpr int DdrMaxEntries = DdrMaxConfigured + 1;
+
+// Protocol indices.
+enum : int32_t {
+  DDR_NONE = 0,
+  DDR_A60 = 1,
+  DDR_A65 = 2,
+  DDR_A66 = 3,
+  DDR_ACCOM = 4,
+  DDR_WSD = 5,
+  DDR_QF = 6,
+  DDR_VLAN = 7,
+};
+
+// A driver's Init: port, version, video standard, the entry's device word to store the
+// record's address in, and the baud-rate word (read by the A65 and A66 only). The V-LAN
+// driver answers an error number, the others 0.
+using DdrInitFunction = int32_t (*)(const char* port, float version, int32_t standard,
+                                    DdrFunctionStruct** device, int32_t baudRate);
+struct DdrProtocolRow {
+  const char* keyword;
+  DdrInitFunction init;  // null: no driver for the protocol in this system
+};
+constexpr int DdrProtocolCount = 8;
+extern const DdrProtocolRow DdrProtocols[DdrProtocolCount];
+
+// The automatic-record settings.
+struct DdrAutoRecordStruct {
+  int32_t on;
+  int32_t repeat;
+  int32_t allFrames;
+  int32_t previewWindow;
+  int32_t recordPath;  // 0 "601", 1 "DAC", 2 "AIO", 3 "SCSI", 4 "ETHER", 5 "GIO"
+  int32_t selected;    // the selection last applied
+  NumericRecord startFrame, frameDuration, inPoint, outPoint;
+};
+struct DdrEditFlagStruct {
+  int32_t flag;
+  NumericRecord editStart, editDuration;
+};
+
 extern DdrStruct Ddr[DdrMaxEntries];
-extern int32_t DdrTotal, DdrCurrent, DdrNone;
-extern int32_t DdrMenu, DdrDevice;
-extern int32_t DdrMenusEnabled;
+extern int32_t DdrTotal, DdrCurrent, DdrNone, DdrPrevious;
+extern int32_t DdrMenu, DdrDevice, DdrFromDeskTop;
 extern float DdrSpeed;
-extern NumericRecord DdrFrameNumeric;
+extern NumericRecord DdrFrameNumeric, DdrPlayDelayNumeric, DdrRecordMax, DdrRecordMin;
+extern DdrAutoRecordStruct DdrAutoRecord;
+extern DdrEditFlagStruct DdrEditFlag;
 extern DdrFunctionStruct DdrNullFunctions;
 
-// Appends the "No DDR selected" entry and selects the first entry.
-void DdrInit();
-void DdrUnInit();
-int32_t DdrValid();
-// Drops the selected recorder when its port has become busy; the recorder front end is not
-// built yet, so there is no selection to drop.
-void DdrCheckSelection();
-int32_t DdrGetVideoInputPort();
-void EnableDdrMenus();
+// The "Ddr" configuration line (16 arguments).
+void DdrDefine();
 
-int32_t DdrStop();
-int32_t DdrVariablePlay(float speed);
-int32_t DdrRecordFrames(int32_t count);
-int32_t DdrStepForward();
-int32_t DdrGoTo(int32_t frame);
-int32_t DdrVideoInput(int32_t input);
-int32_t DdrVideoDisk();
-int32_t DdrVideoInput1();
-int32_t DdrVideoReference1();
-int32_t DdrLoop(int32_t in, int32_t out, int32_t speed);
-int32_t DdrLoopOff();
-int32_t DdrPreRecordFrames(int32_t frames);
-int32_t DdrPostRecordFrames();
-int32_t DdrUpdateFrameNumber();
+// Appends the "No DDR selected" entry, opens the recorders and applies the selection. A
+// recorder that cannot be opened, or a selection refused, is logged and shown in the
+// message line, and start-up goes on.
+void DdrInit();
+int32_t DdrUnInit();
+// Opens an entry's recorder through its driver while no other recorder is open.
+void DdrOpenPort(DdrStruct* entry);
+// Applies the selection DdrCurrent (busy check, maxima, record window).
+void DdrSelect();
+// Drops the selection to "No DDR selected" when its port has become busy; the busy state.
+int32_t DdrCheckSelection();
+int32_t DdrValid();
+const char* DdrGetName();
+int32_t DdrGetVideoInputPort();
+int32_t DdrVlanNode();
+int32_t DdrExist(const char* name, int32_t protocol);
+// The edit triple of the recorder on port `name` (any letter case); error 172 when none.
+int32_t* DdrGetEditInfo(const char* name);
+int32_t DdrSetNormMode();
+
+// The selected entry, and its device record when the entry is valid (else null).
+DdrStruct* DdrSelected();
+DdrFunctionStruct* DdrSelectedDevice();
+
+// The empty record an entry holds until its recorder is opened (tests compare with it).
+DdrFunctionStruct* DdrEmptyRecord(int32_t entry);

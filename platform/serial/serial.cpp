@@ -83,6 +83,16 @@ bool SerialHandedSettings(int fd, termios* t) {
   return true;
 }
 
+ssize_t SerialRead(int fd, void* buffer, size_t count) {
+  for (;;) {
+    const ssize_t r = read(fd, buffer, count);
+    if (r >= 0) return r;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    return -1;
+  }
+}
+
 int SerialClose(int fd) {
   {
     std::lock_guard<std::mutex> g(handedLock);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <sys/ioctl.h>  // TCGETA, TCSETA, TCSETAW, TCSETAF, TCFLSH, TCSBRK
+#include <sys/types.h>
 #include <termios.h>
 
 // TCGETA reads the line's settings into *t. TCSETA applies *t at once, TCSETAW once the
@@ -22,5 +23,9 @@ int SerialIoctl(int fd, unsigned long request, int arg);
 // The settings last handed to a TCSETA-type request on fd: true and *t filled, or false
 // when none was (or the descriptor was closed through SerialClose since).
 bool SerialHandedSettings(int fd, termios* t);
+// A read as a line opened with O_NDELAY answers it: 0 when no byte is waiting (the
+// system's EAGAIN), else the count read or -1 with errno.
+ssize_t SerialRead(int fd, void* buffer, size_t count);
+
 // Closes a line and forgets the settings handed for it.
 int SerialClose(int fd);

@@ -58,6 +58,9 @@ int32_t QueueInsertPending = 0;
 
 namespace {
 
+// The recorders' shut-down reports its last driver's result, which shut-down does not use.
+void ddrUnInit() { DdrUnInit(); }
+
 // The leading "+" keeps the words in their order: options end at the first other word.
 constexpr const char* OptionString = "+dmf:ivrc:p:P:kDCBLlFT:";
 constexpr int OptionNameSize = 255;  // -c and -f keep at most 254 characters
@@ -370,7 +373,7 @@ void InitUnInitalise() {
   ErrorShuttingDown = 1;
   static void (*const steps[])() = {
       clipMgtSaveDesktop, clipMgtUnInit,   StatusSave,       GioUnInit,        ScsiUnInit,
-      EthernetUnInit,     AudioUnInit,     DdrUnInit,        VideoUnInit,      VtrUnInit,
+      EthernetUnInit,     AudioUnInit,     ddrUnInit,        VideoUnInit,      VtrUnInit,
       KeyUnInit,          MorfUnInit,      PaintUnInit,      DveUnInit,        CompositeUnInit,
       ActionUnInit,       StabilizerUnInit, FontUnInit,      LibraryUnInit,    TextUnInit,
       DifferenceUnInit,   ColourUnInit,    OpticsUnInit,     DistortUnInit,    PointerUnInit,

@@ -1,6 +1,7 @@
 #include "platform/serial/serial.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -61,6 +62,24 @@ TEST(Serial, FlushDiscardsUnreadInput) {
   EXPECT_EQ(read(p.slave, &c, 1), 0);  // the 0.1 s timeout: nothing left
   EXPECT_EQ(SerialIoctl(p.slave, TCFLSH, 2), 0);
   EXPECT_EQ(SerialIoctl(p.slave, TCSBRK, 1), 0);
+}
+
+// A no-delay line answers 0 when nothing is waiting, then the bytes, and -1 once closed.
+TEST(Serial, ANoDelayReadAnswersZeroWhenNoByteIsThere) {
+  Pty p;
+  termios t = deckSettings(p.slave);
+  ASSERT_EQ(SerialIoctl(p.slave, TCSETA, &t), 0);
+  ASSERT_EQ(fcntl(p.slave, F_SETFL, O_NONBLOCK), 0);
+  char b[8] = {};
+  EXPECT_EQ(SerialRead(p.slave, b, sizeof b), 0);
+  ASSERT_EQ(write(p.master, "xy", 2), 2);
+  usleep(20000);
+  EXPECT_EQ(SerialRead(p.slave, b, sizeof b), 2);
+  EXPECT_EQ(b[0], 'x');
+  EXPECT_EQ(b[1], 'y');
+  EXPECT_EQ(SerialRead(p.slave, b, sizeof b), 0);
+  EXPECT_EQ(SerialRead(-1, b, sizeof b), -1);
+  EXPECT_EQ(errno, EBADF);
 }
 
 TEST(Serial, BadRequestsAndClosedLinesFail) {
