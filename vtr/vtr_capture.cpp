@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -269,7 +270,7 @@ void grabToRing(int32_t count, bool penStop) {
   bool released = false;
   int32_t i = 0;
   while (InputFrames < count) {
-    VideoGrabFrame(0);
+    VideoGrabFrame(1);
     while (ready(i)) {
       if (writerGone()) dropped(InputFrames + 1);
       sginap(0);
@@ -499,9 +500,11 @@ ClipRecord* VtrCaptureClip(int32_t hours, int32_t minutes, int32_t seconds, int3
       }
       if (rolled == 2) stop(menu, 1);
 
+      // Settle up to the frame before the one counted VtrRollFrameCount + 10, which the
+      // frame loop takes first: a grab that waited for a new frame has not taken it yet.
       frontForReading();
       PointerSuppressed();
-      while (VideoFrameCountGet(0) < VtrRollFrameCount + SettleFrames) {
+      while (VideoFrameCountGet(0) < VtrRollFrameCount + SettleFrames - 1) {
         VideoGrabFrame(0);
         readPatch();
         VtrCaptureTimeCodeTick();
@@ -511,7 +514,7 @@ ClipRecord* VtrCaptureClip(int32_t hours, int32_t minutes, int32_t seconds, int3
       frontForReading();
       VtrEditActive = 1;
       VideoDroppedFrame = 0;
-      const int32_t base = VideoFrameCountGet(0);
+      const int32_t base = VtrRollFrameCount + SettleFrames;
       setHold(0);
 
       bool nextAttempt = false;
@@ -539,6 +542,9 @@ ClipRecord* VtrCaptureClip(int32_t hours, int32_t minutes, int32_t seconds, int3
           break;
         }
         const int32_t expected = base + (InputFrames - last);
+        // A frame counted before the one the attempt waits for (the settling grabs ended
+        // short of it) is not the tape's next frame: it is left and the next one taken.
+        if (counter < expected) continue;
         if (expected < counter) {
           if (menu) MessageDisplay(459, InputFrames + 1, attempt + 1);
           if (firstDrop && VtrAudioCapture && Capture.audio >= 0) {

@@ -274,6 +274,8 @@ void setRetraceRate(double hz) {
   retraceBase = now - retraceCount();
 }
 
+double retraceTime() { return nowSeconds() * retraceRate + double(retraceBase); }
+
 const char* backendName() { return screenOpen() ? screen().backend->name() : ""; }
 
 bool screenshot(const char* path) {
