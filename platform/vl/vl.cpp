@@ -83,7 +83,7 @@ constexpr size_t kKeptScreenFrames = 16;
 int liveField = 0;
 std::vector<uint32_t> liveFrame;
 // Paced live video: on, the field a copy takes next, the last period delivered.
-std::atomic<bool> paced{false};
+std::atomic<bool> paced{false}, stepped{false};
 std::atomic<int> liveFieldNext{0};
 int64_t pacedLast = INT64_MIN;
 
@@ -259,7 +259,15 @@ void liveReading(bool on) {
 
 // The period whose picture a paced first field delivers: the current one when its picture
 // has not been copied yet and its first half has not passed, else the next, at its start.
+std::atomic<int64_t> steppedCount{0};
+double steppedTime() { return double(steppedCount.load()) + 0.5; }
+
 int64_t pacedPeriod() {
+  if (stepped.load()) {
+    steppedCount.fetch_add(1);
+    pacedLast = int64_t(std::floor(irisgl::retraceTime()));
+    return pacedLast;
+  }
   const double now = irisgl::retraceTime();
   int64_t p = int64_t(std::floor(now));
   if (p <= pacedLast || now - double(p) >= 0.5) {
@@ -674,8 +682,23 @@ void paceLive(bool on) {
   pacedLast = INT64_MIN;
 }
 
+void stepRetrace(bool on) {
+  if (on == stepped.load()) return;
+  if (on) paced.store(true);
+  stepped.store(on);
+  irisgl::setRetraceSource(on ? steppedTime : nullptr);
+}
+
+void skipRetraces(int n) {
+  if (stepped.load() && n > 0) steppedCount.fetch_add(n);
+}
+
 void reset() {
   std::lock_guard g(lock);
+  if (stepped.load()) {
+    stepped.store(false);
+    irisgl::setRetraceSource(nullptr);
+  }
   paced.store(false);
   pacedLast = INT64_MIN;
   input = nullptr;

@@ -1,7 +1,8 @@
 // Deck capture over a real frame store and the simulated board: a file volume of small
-// frames with the desktop reels, the Sirius board showing paced live video in a window, and
-// a deck whose tape plays one frame a retrace period and stamps each frame's timecode into
-// its picture. The deck answers the front end's slots like a deck on a line would: it cues
+// frames with the desktop reels, the Sirius board showing live video in a window with the
+// retrace counter stepped by its frames (so that a loaded machine changes nothing), and a
+// deck whose tape plays one frame a retrace period and stamps each frame's timecode into its
+// picture. The deck answers the front end's slots like a deck on a line would: it cues
 // to in less its pre-roll, reports the cue, plays from there and reports its position.
 #pragma once
 
@@ -159,7 +160,7 @@ struct Tape {
       if (p == slowAt) {
         slowAt = -1;
         // The board misses two frames while this one is copied.
-        while (now() < retrace + 3) usleep(500);
+        vl::sim::skipRetraces(2);
       }
       for (int i = 0; i < w * h; ++i) out[i] = stamp(p);
       return true;
@@ -203,7 +204,7 @@ class CaptureFixture : public RenderFixture {
     ShellNeighbours.VideoBufferXX = &VideoBufferXX;
     ShellNeighbours.VideoBufferYY = &VideoBufferYY;
     vl::sim::setInput(Tape::input());
-    vl::sim::paceLive(true);
+    vl::sim::stepRetrace(true);
 
     Tape::reset();
     VtrTableClear();
