@@ -138,7 +138,11 @@ ClipRecord* newDestination(int32_t count) {
   return clip;
 }
 
-void startWriter(ClipRecord* clip, const char* failure) {
+void startWriter(ClipRecord* clip, const char* failure) { VtrCaptureStartWriter(clip, failure); }
+
+}  // namespace
+
+void VtrCaptureStartWriter(ClipRecord* clip, const char* failure) {
   Capture.clip = clip;
   Capture.duration = InputDuration;
   MemoryBufferReadyClear();
@@ -148,6 +152,8 @@ void startWriter(ClipRecord* clip, const char* failure) {
   Capture.writer = pid;
   while (InputClipSprocDone.load() != 0 && !writerGone()) sginap(1);
 }
+
+namespace {
 
 void startAudio() {
   if (!VtrNeighbours.InputAudioSproc) return;

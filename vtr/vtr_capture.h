@@ -65,6 +65,9 @@ void VtrCaptureAbort();
 
 // The writer process of one capture.
 void InputClipSproc(void* arg);
+// Starts the writer for the entries of `clip` (InputDuration of them) with the ring's flags
+// cleared, and waits until it runs; failure is reported with ErrorUnix(failure).
+void VtrCaptureStartWriter(ClipRecord* clip, const char* failure);
 // Waits for the writer to finish after its exit flag was set; a writer still running after
 // 10000 ticks is killed (false). True when no writer was running or it finished.
 bool VtrCaptureJoinWriter();

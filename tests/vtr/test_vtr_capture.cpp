@@ -27,15 +27,14 @@ TEST_F(CaptureFixture, AStretchReadsBackFrameByFrameWithOneReferenceEach) {
   expectReferencesMatchHolders();
 }
 
-// Timing on a loaded machine may cost further attempts; what they store does not change.
 TEST_F(CaptureFixture, AMissedFrameRestartsTheCaptureAtIt) {
   Tape::slowAt = OneHour + 20;
   ClipRecord* clip = VtrCapture(1, 0, 0, 0, 50, 1);
   ASSERT_NE(clip, nullptr) << logText();
   EXPECT_EQ(VtrCaptureStatus, 0);
-  EXPECT_GE(Tape::prerolls, 2);
+  EXPECT_EQ(Tape::prerolls, 2);
   // The attempt after the drop is cued to start + 20 and fills the clip from entry 20.
-  EXPECT_NE(std::find(Tape::ins.begin(), Tape::ins.end(), OneHour + 20), Tape::ins.end());
+  EXPECT_EQ(Tape::ins, (std::vector<int64_t>{OneHour, OneHour + 20}));
   EXPECT_EQ(positions(clip), run(OneHour, 50));
   const std::string log = logText();
   EXPECT_NE(log.find(" : Dropped 20,  Count = "), std::string::npos) << log;
@@ -60,10 +59,9 @@ TEST_F(CaptureFixture, WithOneTryADropEndsTheCapture) {
   EXPECT_EQ(RaisedError([] { VtrInputEdit(); }), 206);
   ClipRecord* kept = lastClip(DestinationReel);
   ASSERT_NE(kept, nullptr);
-  EXPECT_LE(kept->Frames, 20);
-  EXPECT_GT(kept->Frames, 0);
-  EXPECT_EQ(positions(kept), run(OneHour, kept->Frames));
-  EXPECT_EQ(getNbFreeFrames(), free - kept->Frames);
+  EXPECT_EQ(kept->Frames, 20);
+  EXPECT_EQ(positions(kept), run(OneHour, 20));
+  EXPECT_EQ(getNbFreeFrames(), free - 20);
   EXPECT_EQ(IsVolumeLock(), 0);
   EXPECT_EQ(ProcessChildren(), 0);
 }
@@ -101,10 +99,10 @@ TEST_F(CaptureFixture, ALateCueCostsAnAttemptSilently) {
   Tape::late = 1;
   ClipRecord* clip = VtrCapture(1, 0, 0, 0, 20, 1);
   ASSERT_NE(clip, nullptr);
-  EXPECT_GE(Tape::prerolls, 2);
+  EXPECT_EQ(Tape::prerolls, 2);
   EXPECT_EQ(positions(clip), run(OneHour, 20));
   // The late attempt is neither a drop nor a message.
-  if (Tape::prerolls == 2) EXPECT_EQ(logText().find("Dropped"), std::string::npos);
+  EXPECT_EQ(logText().find("Dropped"), std::string::npos);
   EXPECT_EQ(Messages, std::vector<std::string>{});
 }
 
