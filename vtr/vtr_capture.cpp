@@ -744,7 +744,6 @@ void VtrCapturePenIn() {
   MessageDisplay(453);
   grabToRing(InputDuration, false);
   postRoll();
-  VtrEditInProgress = 4;
   penFinish(clip);
   SetTimeCode(clip, in.h, in.m, in.s, in.f, VtrFCM);
   VtrRecAmendDurNC(-1);

@@ -538,11 +538,6 @@ namespace irisgl {
 void setScreenSize(int width, int height);
 // Rate of the retrace counter and of swapinterval (default 60 Hz).
 void setRetraceRate(double hz);
-// The retrace counter with the part of the current retrace period that has passed.
-double retraceTime();
-// A source of the retrace counter (periods, with their fraction) for a simulation that steps
-// it itself; null goes back to the clock. The count goes on from where it was.
-void setRetraceSource(double (*source)());
 // Writes what the screen shows (front buffer with overlay, pop-up planes and cursor) to a PNG
 // file. Returns false (errno set) when the file cannot be written or no window is open.
 bool screenshot(const char* path);

@@ -14,6 +14,7 @@
 
 #include "platform/irisgl/glapi.h"
 #include "platform/irisgl/internal.h"
+#include "platform/irisgl/retrace.h"
 
 namespace irisgl::detail {
 

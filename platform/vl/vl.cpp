@@ -20,6 +20,7 @@
 
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
+#include "platform/irisgl/retrace.h"
 
 struct _VLInfo {
   int slot;

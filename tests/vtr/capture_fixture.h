@@ -18,6 +18,7 @@
 
 #include "platform/irisgl/gl.h"
 #include "platform/irisgl/internal.h"
+#include "platform/irisgl/retrace.h"
 #include "platform/process/process.h"
 #include "platform/vl/vl.h"
 #include "shell/base/home.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "shell/base/clock.h"
 #include "tests/vtr/capture_fixture.h"
 
 namespace {
@@ -129,6 +130,31 @@ TEST_F(CaptureFixture, EntriesOnTheBlackFrameStayBlack) {
     const Picture p = read(clip->Frame[k].No);
     EXPECT_EQ(int64_t(p[2]) | int64_t(p[1]) << 8 | int64_t(p[0]) << 16, OneHour + k) << k;
   }
+}
+
+TEST_F(CaptureFixture, APenStartedCaptureTakesTheStopAfterCount) {
+  VtrRecStartOn = 1, VtrRecStopOn = 3;
+  VtrRecStopAfterNumeric.Value = 10;
+  Tape::position = OneHour;
+  Tape::since = Tape::now();
+  Tape::speed = 1;
+  Tape::pressAt = OneHour + 5;
+  // The board's own late-grab check times the grabs by the clock, which the stepped counter
+  // leaves behind: it is given all the time it wants.
+  const int32_t usec = ClockUsecPerFrame;
+  ClockUsecPerFrame = INT32_MAX / 2;
+  const int32_t free = getNbFreeFrames();
+  EXPECT_EQ(RaisedError([] { VtrInputEdit(); }), 0);
+  ClipRecord* clip = lastClip(DestinationReel);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(positions(clip), run(OneHour + 6, 10));
+  EXPECT_EQ(getNbFreeFrames(), free - 10);
+  EXPECT_EQ(VtrEditInProgress, 0);
+  EXPECT_EQ(ProcessChildren(), 0);
+  // More than the free frames is refused.
+  VtrRecStopAfterNumeric.Value = int32_t(getNbFreeFrames()) + 1;
+  EXPECT_EQ(RaisedError([] { VtrInputEdit(); }), 213);
+  ClockUsecPerFrame = usec;
 }
 
 TEST_F(CaptureFixture, EntryPointsRefuseWhatTheyCannotCapture) {
