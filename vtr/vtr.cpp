@@ -26,6 +26,7 @@
 #include "vtr/sony.h"
 #include "vtr/vtrvlan.h"
 #include "vtr/vtrWsd.h"
+#include "vtr/vtr_capture.h"
 
 NumericRecord FramesPerSecondNumeric = {{25}, {1}, {60}, 1};
 
@@ -325,9 +326,7 @@ bool cutDestinationClip() {
   return true;
 }
 
-void waitForWriter() {
-  while (InputClipSprocDone.load() == 0) sginap(1);
-}
+void waitForWriter() { VtrCaptureJoinWriter(); }
 
 }  // namespace
 
@@ -474,22 +473,26 @@ void VtrError() {
     case 1: {
       InputClipSprocExit = 1;
       deckPause();
+      // The writer finishes the frames handed to it, and the audio process its track,
+      // before the clip is cut and the track stored.
+      waitForWriter();
+      VtrCaptureJoinAudio();
       if (cutDestinationClip() && VtrAudioCapture)
         AudioEndVtrCapture(ReelClipAt(DestinationReel, DestinationClip), 0);
-      waitForWriter();
       deckLocationProcess(0);
       break;
     }
     case 3:
     case 5:
       InputClipSprocExit = 1;
-      cutDestinationClip();
       waitForWriter();
+      cutDestinationClip();
       deckLocationProcess(0);
       break;
     case 4:
       InputClipSprocExit = 1;
       deckPause();
+      waitForWriter();
       // The kept frames start at the record-in timecode.
       if (cutDestinationClip()) {
         if (ClipRecord* clip = ReelClipAt(DestinationReel, DestinationClip))
@@ -497,7 +500,6 @@ void VtrError() {
                       VtrRecInSecondsNumeric.head.Value, VtrRecInFramesNumeric.head.Value, VtrFCM);
         VtrRecAmendDurNC(-1);
       }
-      waitForWriter();
       deckLocationProcess(0);
       break;
     case 7:
@@ -630,6 +632,10 @@ void VtrNameChange() {
 MenuFunctionRecord RecordMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord VtrMenuFunctions[] = {
     {"VtrName", MENU_INT, 0x211, &VtrNameSelection, VtrNameChange, nullptr, 0, VtrNameDisplay, VtrNamePick, nullptr},
+    {"FramesPerSecond", MENU_INT, 0x226, &FramesPerSecondNumeric, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"VtrInputEdit", MENU_BUTTON, 0x9a, nullptr, VtrInputEdit, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"VtrOutputRetry", MENU_INT, 0x2226, &VtrOutputRetryNumeric, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"VtrAudioCapture", MENU_TOGGLE, 0x220b, &VtrAudioCapture, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
     MENU_TABLE_END,
 };
 const ConfigCommand VtrConfigCommands[] = {

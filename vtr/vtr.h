@@ -345,6 +345,9 @@ struct VtrNeighbourHooks {
   Frames ScsiReadFrames = nullptr, ScsiWriteFrames = nullptr;
   Frames EthernetReadFrames = nullptr, EthernetWriteFrames = nullptr;
   Frames GioReadFrames = nullptr, GioWriteFrames = nullptr;
+  // The audio capture process a deck capture starts beside its frames (a VtrAudioControl
+  // block); null: captures take no audio.
+  void (*InputAudioSproc)(void* control) = nullptr;
 };
 extern VtrNeighbourHooks VtrNeighbours;
 

@@ -1,6 +1,7 @@
 // The screen: the GL context of the back-end, the planes (front, back, z as colour, overlay,
 // pop-up) as textures of one frame-buffer object, their colour maps, composition of what the
 // screen shows, screenshots, the retrace counter and the hardware inquiries.
+#include <atomic>
 #include <png.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 
 #include "platform/irisgl/glapi.h"
 #include "platform/irisgl/internal.h"
+#include "platform/irisgl/retrace.h"
 
 namespace irisgl::detail {
 
@@ -242,7 +244,14 @@ double nowSeconds() {
 
 bool oldPolygonMode() { return oldPolygonRule; }
 
-int64_t retraceCount() { return int64_t(std::floor(nowSeconds() * retraceRate)) + retraceBase; }
+// A source that steps the counter itself, in place of the clock (null: the clock).
+std::atomic<double (*)()> retraceSource{nullptr};
+double retraceNow() {
+  double (*source)() = retraceSource.load();
+  return source ? source() : nowSeconds() * retraceRate;
+}
+
+int64_t retraceCount() { return int64_t(std::floor(retraceNow())) + retraceBase; }
 
 void sleepUntilRetrace(int64_t count) {
   double t = double(count - retraceBase) / retraceRate;
@@ -270,6 +279,15 @@ void setRetraceRate(double hz) {
   if (!(hz > 0 && hz < 10000)) return;
   int64_t now = retraceCount();
   retraceRate = hz;
+  retraceBase = 0;
+  retraceBase = now - retraceCount();
+}
+
+double retraceTime() { return retraceNow() + double(retraceBase); }
+
+void setRetraceSource(double (*source)()) {
+  const int64_t now = retraceCount();
+  retraceSource.store(source);
   retraceBase = 0;
   retraceBase = now - retraceCount();
 }

@@ -74,9 +74,12 @@ void copyField(const int32_t* rec) {
   if (!liveVideo->nextField(w, h, fieldPixels.data())) return;
   // With pixel mode 8 the field's first (top) line is the highest; its lines go to every
   // second row, leaving the other field's rows as they are.
+  // The board writes whole pixels whatever transfer mode the program set for its reads.
   DrawState& d = win->ds;
   bool topFirst = d.pmTtoB;
   d.pmTtoB = false;
+  const int32_t size = d.pmSize, shift = d.pmShift, stride = d.pmStride, offset = d.pmOffset;
+  d.pmSize = 32, d.pmShift = 0, d.pmStride = 0, d.pmOffset = 0;
   fieldRow.resize(size_t(w));
   for (int j = 0; j < h; ++j) {
     const uint32_t* src = fieldPixels.data() + size_t(j) * size_t(w);
@@ -87,6 +90,7 @@ void copyField(const int32_t* rec) {
                fieldRow.data());
   }
   d.pmTtoB = topFirst;
+  d.pmSize = size, d.pmShift = shift, d.pmStride = stride, d.pmOffset = offset;
 }
 
 }  // namespace

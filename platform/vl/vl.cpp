@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
+#include "platform/irisgl/retrace.h"
 
 struct _VLInfo {
   int slot;
@@ -81,6 +83,10 @@ constexpr size_t kKeptScreenFrames = 16;
 
 int liveField = 0;
 std::vector<uint32_t> liveFrame;
+// Paced live video: on, the field a copy takes next, the last period delivered.
+std::atomic<bool> paced{false}, stepped{false};
+std::atomic<int> liveFieldNext{0};
+int64_t pacedLast = INT64_MIN;
 
 int64_t retrace() {
   int32_t v = 0;
@@ -249,14 +255,43 @@ void runMemory(Path& p) {
 void liveReading(bool on) {
   std::lock_guard g(lock);
   if (on) liveField = 0;
+  if (on) liveFieldNext.store(0);
+}
+
+// The period whose picture a paced first field delivers: the current one when its picture
+// has not been copied yet and its first half has not passed, else the next, at its start.
+std::atomic<int64_t> steppedCount{0};
+double steppedTime() { return double(steppedCount.load()) + 0.5; }
+
+int64_t pacedPeriod() {
+  if (stepped.load()) {
+    steppedCount.fetch_add(1);
+    pacedLast = int64_t(std::floor(irisgl::retraceTime()));
+    return pacedLast;
+  }
+  const double now = irisgl::retraceTime();
+  int64_t p = int64_t(std::floor(now));
+  if (p <= pacedLast || now - double(p) >= 0.5) {
+    p = std::max(p, pacedLast) + 1;
+    while (irisgl::retraceTime() < double(p)) usleep(500);
+  }
+  pacedLast = p;
+  return p;
 }
 
 bool liveNextField(int w, int h, uint32_t* out) {
+  int64_t when = -1;
+  // Both fields of a paced frame show its period.
+  if (paced.load()) when = liveFieldNext.load() == 0 ? (pacedLast = pacedPeriod()) : pacedLast;
   std::lock_guard g(lock);
-  liveFrame.resize(size_t(w) * size_t(h) * 2);
-  renderInput(retrace(), w, h * 2, liveFrame.data());
   int f = liveField;
+  // The second field of a paced frame comes from the picture its first field rendered.
+  if (when < 0 || f == 0 || liveFrame.size() != size_t(w) * size_t(h) * 2) {
+    liveFrame.resize(size_t(w) * size_t(h) * 2);
+    renderInput(when >= 0 ? when : retrace(), w, h * 2, liveFrame.data());
+  }
   liveField ^= 1;
+  liveFieldNext.store(liveField);
   for (int j = 0; j < h; ++j)
     std::copy_n(liveFrame.data() + size_t(2 * j + f) * size_t(w), w, out + size_t(j) * size_t(w));
   return true;
@@ -643,8 +678,30 @@ void vlSetPathIdAllocator(int32_t (*allocate)(void* record)) {
 
 namespace vl::sim {
 
+void paceLive(bool on) {
+  paced.store(on);
+  pacedLast = INT64_MIN;
+}
+
+void stepRetrace(bool on) {
+  if (on == stepped.load()) return;
+  if (on) paced.store(true);
+  stepped.store(on);
+  irisgl::setRetraceSource(on ? steppedTime : nullptr);
+}
+
+void skipRetraces(int n) {
+  if (stepped.load() && n > 0) steppedCount.fetch_add(n);
+}
+
 void reset() {
   std::lock_guard g(lock);
+  if (stepped.load()) {
+    stepped.store(false);
+    irisgl::setRetraceSource(nullptr);
+  }
+  paced.store(false);
+  pacedLast = INT64_MIN;
   input = nullptr;
   inputFrames.clear();
   frameWidth = 720;

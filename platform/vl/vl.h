@@ -184,6 +184,15 @@ void failTransfers(int count);
 // The nth next call of `call` fails (n = 1: the next).
 void failCall(const std::string& call, int nth = 1);
 void setRecordWord(int32_t word);
+// Paced live video, as a board delivers it: a live frame copy takes the picture of the
+// current retrace period when it has not been copied yet, and otherwise waits for the next
+// period, so that a copy loop gets each period's picture once.
+void paceLive(bool on);
+// Stepped live video (paced): the retrace counter moves only with the live frame copies, one
+// period a frame, whatever time they take; skipRetraces moves it on by n periods (a board
+// that misses frames). Off gives the counter back to the clock.
+void stepRetrace(bool on);
+void skipRetraces(int n);
 // Reads a script file (the format above); false with a message on standard error when a
 // line is wrong.
 bool loadScript(const char* path);

@@ -1,0 +1,182 @@
+// Capture from the deck into clips on the simulated board: the stretch read back from the
+// store frame by frame, the restart at the first frame the board missed, the last attempt's
+// drop, the pen, late and short cues, the writer skipping the store's data frames, the range
+// modes and the entry points' refusals.
+#include <algorithm>
+#include <tuple>
+
+#include "shell/base/clock.h"
+#include "tests/vtr/capture_fixture.h"
+
+namespace {
+
+constexpr int64_t OneHour = 90000;  // 01:00:00:00 at 25 frames a second
+
+TEST_F(CaptureFixture, AStretchReadsBackFrameByFrameWithOneReferenceEach) {
+  const int32_t free = getNbFreeFrames();
+  ClipRecord* clip = VtrCapture(1, 0, 0, 0, 50, 1);
+  ASSERT_NE(clip, nullptr) << VtrCaptureStatus << " " << Tape::prerolls << "\n" << logText();
+  EXPECT_EQ(VtrCaptureStatus, 0);
+  EXPECT_EQ(clip->Frames, 50);
+  EXPECT_EQ(positions(clip), run(OneHour, 50));  // 01:00:00:00 to 01:00:01:24
+  for (int32_t k = 0; k < clip->Frames; ++k) EXPECT_EQ(getFrameRef(clip->Frame[k].No), 1) << k;
+  EXPECT_EQ(getNbFreeFrames(), free - 50);
+  EXPECT_EQ(VtrEditInProgress, 0);
+  EXPECT_EQ(InputClipSprocDone.load(), 1);
+  EXPECT_EQ(ProcessChildren(), 0);
+  EXPECT_EQ(IsVolumeLock(), 0);
+  expectReferencesMatchHolders();
+}
+
+TEST_F(CaptureFixture, AMissedFrameRestartsTheCaptureAtIt) {
+  Tape::slowAt = OneHour + 20;
+  ClipRecord* clip = VtrCapture(1, 0, 0, 0, 50, 1);
+  ASSERT_NE(clip, nullptr) << logText();
+  EXPECT_EQ(VtrCaptureStatus, 0);
+  EXPECT_EQ(Tape::prerolls, 2);
+  // The attempt after the drop is cued to start + 20 and fills the clip from entry 20.
+  EXPECT_EQ(Tape::ins, (std::vector<int64_t>{OneHour, OneHour + 20}));
+  EXPECT_EQ(positions(clip), run(OneHour, 50));
+  const std::string log = logText();
+  EXPECT_NE(log.find(" : Dropped 20,  Count = "), std::string::npos) << log;
+  EXPECT_NE(log.find(", at 01:00:00:"), std::string::npos) << log;
+}
+
+TEST_F(CaptureFixture, WithOneTryADropEndsTheCapture) {
+  VtrOutputRetryNumeric.Value = 1;
+  const int32_t free = getNbFreeFrames();
+  // An external capture gives null with status 3, the partial clip removed.
+  Tape::slowAt = OneHour + 20;
+  const int16_t clips = Reel[DestinationReel].ClipCount;
+  EXPECT_EQ(VtrCapture(1, 0, 0, 0, 50, 1), nullptr);
+  EXPECT_EQ(VtrCaptureStatus, 3);
+  EXPECT_EQ(getNbFreeFrames(), free);
+  EXPECT_EQ(Reel[DestinationReel].ClipCount, clips);
+  EXPECT_EQ(IsVolumeLock(), 0);
+  EXPECT_EQ(ProcessChildren(), 0);
+  // A menu capture keeps the frames before the drop and reports 206.
+  Tape::slowAt = OneHour + 20;
+  recordRange(2);
+  EXPECT_EQ(RaisedError([] { VtrInputEdit(); }), 206);
+  ClipRecord* kept = lastClip(DestinationReel);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->Frames, 20);
+  EXPECT_EQ(positions(kept), run(OneHour, 20));
+  EXPECT_EQ(getNbFreeFrames(), free - 20);
+  EXPECT_EQ(IsVolumeLock(), 0);
+  EXPECT_EQ(ProcessChildren(), 0);
+}
+
+TEST_F(CaptureFixture, APenPressKeepsTheFramesWrittenAndFreesTheRest) {
+  const int32_t free = getNbFreeFrames();
+  Tape::pressAtFrame = 30;
+  recordRange(4);
+  EXPECT_EQ(RaisedError([] { VtrInputEdit(); }), 205);
+  ClipRecord* kept = lastClip(DestinationReel);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->Frames, 30);
+  EXPECT_EQ(positions(kept), run(OneHour, 30));
+  EXPECT_EQ(getNbFreeFrames(), free - 30);
+  EXPECT_EQ(ProcessChildren(), 0);
+  expectReferencesMatchHolders();
+}
+
+TEST_F(CaptureFixture, PenStopCutsTheClipAndSetsRecordOut) {
+  VtrRecStopOn = 1;
+  Tape::pressAtFrame = 12;
+  recordRange(4);
+  const int32_t free = getNbFreeFrames();
+  EXPECT_EQ(RaisedError([] { VtrInputEdit(); }), 0);
+  ClipRecord* kept = lastClip(DestinationReel);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->Frames, 12);
+  EXPECT_EQ(positions(kept), run(OneHour, 12));
+  EXPECT_EQ(getNbFreeFrames(), free - 12);
+  EXPECT_EQ(VtrRecOutFramesNumeric.head.Value, 12);
+  EXPECT_EQ(VtrRecOutSecondsNumeric.head.Value, 0);
+}
+
+TEST_F(CaptureFixture, ALateCueCostsAnAttemptSilently) {
+  Tape::late = 1;
+  ClipRecord* clip = VtrCapture(1, 0, 0, 0, 20, 1);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(Tape::prerolls, 2);
+  EXPECT_EQ(positions(clip), run(OneHour, 20));
+  // The late attempt is neither a drop nor a message.
+  EXPECT_EQ(logText().find("Dropped"), std::string::npos);
+  EXPECT_EQ(Messages, std::vector<std::string>{});
+}
+
+TEST_F(CaptureFixture, ACueTheDeckStopsShortOfEndsOnAPenPress) {
+  Tape::shortCues = 1;
+  const int32_t free = getNbFreeFrames();
+  // The press comes while the front end waits for the cue.
+  Tape::pressAt = OneHour - 26;
+  EXPECT_EQ(VtrCapture(1, 0, 0, 0, 20, 1), nullptr);
+  EXPECT_EQ(VtrCaptureStatus, 1);
+  EXPECT_EQ(getNbFreeFrames(), free);
+  EXPECT_EQ(ProcessChildren(), 0);
+}
+
+TEST_F(CaptureFixture, EntriesOnTheBlackFrameStayBlack) {
+  // An existing destination: entries on the black frame and on frames of their own.
+  ClipRecord* clip = ReelAllocateClip(DestinationReel, 6, -1);
+  for (int32_t k = 0; k < 6; ++k) clip->Frame[k].No = k % 2 ? FrameBlack : allocFreeFrame();
+  const Picture black = read(FrameBlack);
+  ClipRecord* got = VtrCapture(1, 0, 0, 0, 6, 0);
+  ASSERT_EQ(got, clip);
+  EXPECT_EQ(read(FrameBlack), black);
+  for (int32_t k = 0; k < 6; k += 2) {
+    const Picture p = read(clip->Frame[k].No);
+    EXPECT_EQ(int64_t(p[2]) | int64_t(p[1]) << 8 | int64_t(p[0]) << 16, OneHour + k) << k;
+  }
+}
+
+TEST_F(CaptureFixture, APenStartedCaptureTakesTheStopAfterCount) {
+  VtrRecStartOn = 1, VtrRecStopOn = 3;
+  VtrRecStopAfterNumeric.Value = 10;
+  Tape::position = OneHour;
+  Tape::since = Tape::now();
+  Tape::speed = 1;
+  Tape::pressAt = OneHour + 5;
+  // The board's own late-grab check times the grabs by the clock, which the stepped counter
+  // leaves behind: it is given all the time it wants.
+  const int32_t usec = ClockUsecPerFrame;
+  ClockUsecPerFrame = INT32_MAX / 2;
+  const int32_t free = getNbFreeFrames();
+  EXPECT_EQ(RaisedError([] { VtrInputEdit(); }), 0);
+  ClipRecord* clip = lastClip(DestinationReel);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(positions(clip), run(OneHour + 6, 10));
+  EXPECT_EQ(getNbFreeFrames(), free - 10);
+  EXPECT_EQ(VtrEditInProgress, 0);
+  EXPECT_EQ(ProcessChildren(), 0);
+  // More than the free frames is refused.
+  VtrRecStopAfterNumeric.Value = int32_t(getNbFreeFrames()) + 1;
+  EXPECT_EQ(RaisedError([] { VtrInputEdit(); }), 213);
+  ClockUsecPerFrame = usec;
+}
+
+TEST_F(CaptureFixture, EntryPointsRefuseWhatTheyCannotCapture) {
+  VtrCurrent = VtrNoneIndex;
+  EXPECT_EQ(RaisedError([] { VtrCapture(1, 0, 0, 0, 5, 1); }), 223);
+  VtrCurrent = 0;
+  EXPECT_EQ(RaisedError([] { VtrCapture(1, 0, 0, 0, -1, 1); }), 209);
+  EXPECT_EQ(RaisedError([] { VtrCapture(1, 0, 0, 0, 0, 1); }), 210);
+  EXPECT_EQ(RaisedError([] { VtrCapture(1, 0, 0, 0, getNbFreeFrames() + 1, 1); }), 113);
+  // A range mode of 2 is refused; other values do nothing.
+  for (auto [start, stop, error] : std::vector<std::tuple<int, int, int>>{
+           {2, 0, 8}, {2, 1, 8}, {2, 3, 8}, {0, 2, 8}, {1, 2, 8}, {4, 0, 0}, {0, 7, 0}}) {
+    VtrRecStartOn = start, VtrRecStopOn = stop;
+    EXPECT_EQ(RaisedError([] { VtrCaptureMode(); }), error) << start << " " << stop;
+  }
+  // The second board captures only from a network deck, which is not offered here.
+  VideoDevice = 1;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(VtrCapture(1, 0, 0, 0, 5, 1), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "this VTR protocol is not supported\n");
+  VideoDevice = 0;
+  EXPECT_EQ(ProcessChildren(), 0);
+}
+
+}  // namespace
