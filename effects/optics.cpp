@@ -87,15 +87,14 @@ inline int32_t mattePrime(const GlowJob& j, int32_t x, int32_t y) {
   return j.invert ? 255 - m : m;
 }
 
+// Every copy adds a non-negative amount, so saturating after each one, as the channels of
+// the picture do, ends where the whole sum is limited once at the end.
 inline void addCopy(float* acc, const float* gain, int32_t m) {
-  for (int c = 0; c < 3; ++c) {
-    const float a = acc[c] + gain[c] * float(m);
-    acc[c] = a > 255.0f ? 255.0f : a;
-  }
+  for (int c = 0; c < 3; ++c) acc[c] += gain[c] * float(m);
 }
 
-// Rows of the region, in the share MpForkInfo gives; each row is finished in a line buffer of
-// floats (blue, green, red per pixel) so that the copies saturate in their order.
+// Rows of the region, in the share MpForkInfo gives; each row is summed in a line buffer of
+// floats (blue, green, red per pixel).
 void glowRows() {
   const GlowJob& j = Job;
   int32_t first = 0, count = 0;
@@ -132,7 +131,7 @@ void glowRows() {
       double w = 0.0;
       if (j.frontOn) w = j.frontOpacity * double(mattePrime(j, j.x0 + i, y)) / 255.0;
       for (int c = 0; c < 3; ++c) {
-        double v = line[size_t(i) * 3 + size_t(c)];
+        double v = std::min(255.0, double(line[size_t(i) * 3 + size_t(c)]));
         if (j.frontOn) v = double(j.front[at + size_t(c)]) * w + v * (1.0 - w);
         j.out[at + size_t(c)] = uint8_t(std::clamp(std::lround(v), 0L, 255L));
       }
