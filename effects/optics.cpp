@@ -89,8 +89,16 @@ inline int32_t mattePrime(const GlowJob& j, int32_t x, int32_t y) {
 
 // Every copy adds a non-negative amount, so saturating after each one, as the channels of
 // the picture do, ends where the whole sum is limited once at the end.
-inline void addCopy(float* acc, const float* gain, int32_t m) {
-  for (int c = 0; c < 3; ++c) acc[c] += gain[c] * float(m);
+// Columns xa to xb of the line gain the matte from `src` (the pixel under xa), or its inverse.
+template <bool Invert>
+inline void addRun(float* acc, const uint8_t* src, int32_t n, const float* gain) {
+  for (int32_t i = 0; i < n; ++i, src += 3, acc += 3) {
+    const float m = Invert ? float(255 - src[0]) : float(src[0]);
+    acc[0] += gain[0] * m, acc[1] += gain[1] * m, acc[2] += gain[2] * m;
+  }
+}
+inline void addConstant(float* acc, int32_t n, const float* gain, float m) {
+  for (int32_t i = 0; i < n; ++i, acc += 3) acc[0] += gain[0] * m, acc[1] += gain[1] * m, acc[2] += gain[2] * m;
 }
 
 // Rows of the region, in the share MpForkInfo gives; each row is summed in a line buffer of
@@ -101,6 +109,7 @@ void glowRows() {
   MpForkInfo(&first, &count);
   const int32_t n = j.x1 - j.x0;
   std::vector<float> line(size_t(n) * 3);
+  const size_t stride = size_t(j.width) * 3;
   for (int32_t r = first; r < first + count; ++r) {
     const int32_t y = j.y0 + r;
     const size_t row = size_t(y) * size_t(j.width);
@@ -112,19 +121,26 @@ void glowRows() {
       const float gain[3] = {g.gain[2], g.gain[1], g.gain[0]};
       const int32_t ys = y - g.sy;
       if (!j.invert) {
+        // Only the displaced box of the matte adds anything.
         if (ys < j.bottom || ys > j.top) continue;
         const int32_t xa = std::max(j.x0, j.left + g.sx), xb = std::min(j.x1 - 1, j.right + g.sx);
-        const uint8_t* src = j.matte + size_t(ys) * size_t(j.width) * 3;
-        for (int32_t x = xa; x <= xb; ++x) {
-          const int32_t m = src[size_t(x - g.sx) * 3];
-          if (m) addCopy(&line[size_t(x - j.x0) * 3], gain, m);
-        }
-      } else {
-        for (int32_t x = j.x0; x < j.x1; ++x) {
-          const int32_t m = mattePrime(j, x - g.sx, ys);
-          if (m) addCopy(&line[size_t(x - j.x0) * 3], gain, m);
-        }
+        if (xa <= xb)
+          addRun<false>(&line[size_t(xa - j.x0) * 3], j.matte + size_t(ys) * stride + size_t(xa - g.sx) * 3, xb - xa + 1, gain);
+        continue;
       }
+      // Inverted, the matte outside the frame counts as full.
+      if (ys < 0 || ys >= j.height) {
+        addConstant(line.data(), n, gain, 255.0f);
+        continue;
+      }
+      const int32_t xa = std::max(j.x0, int32_t(g.sx)), xb = std::min(j.x1 - 1, j.width - 1 + g.sx);
+      if (xa > xb) {
+        addConstant(line.data(), n, gain, 255.0f);
+        continue;
+      }
+      addConstant(line.data(), xa - j.x0, gain, 255.0f);
+      addRun<true>(&line[size_t(xa - j.x0) * 3], j.matte + size_t(ys) * stride + size_t(xa - g.sx) * 3, xb - xa + 1, gain);
+      addConstant(&line[size_t(xb + 1 - j.x0) * 3], j.x1 - 1 - xb, gain, 255.0f);
     }
     for (int32_t i = 0; i < n; ++i) {
       const size_t at = (row + size_t(j.x0 + i)) * 3;
