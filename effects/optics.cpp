@@ -374,6 +374,8 @@ void OpticsCurrentFrameTile(int32_t tile) {
 }
 
 void OpticsProcess() {
+  // The press that picked the item is not a request to stop.
+  PointerWaitOff();
   ReelAllocateClip(DestinationReel, 0, DestinationClip);
   DdrProcessBegin();
   const int32_t s = current(), n = OpticsFramesNumeric.Value;

@@ -406,9 +406,10 @@ class OpticsProcessTest : public OpticsTest {
     freeBefore = getNbFreeFrames();
     ddr.clear(), written.clear();
   }
-  // Releases for `n` reads of the pen, then a press.
+  // Releases for `n` reads of the pen after the one that waits for the picking press to
+  // end, then a press.
   static void pressAtRead(int n) {
-    for (int i = 1; i < n; ++i) pen({{10, 10, 0}});
+    for (int i = 0; i < n; ++i) pen({{10, 10, 0}});
     pen({{10, 10, 800}});
   }
   // Every entry of the result holds one reference, and nothing else was taken.
