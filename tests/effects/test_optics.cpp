@@ -392,6 +392,110 @@ TEST_F(OpticsTest, LoweringTheFrameCountLeavesTheCurrentFrame) {
   EXPECT_EQ(OpticsFrameNumeric.Max, 8);
 }
 
+TEST_F(OpticsTest, NavigationMovesTheFrameAndReadsTheInputs) {
+  FrontClipPtr = input(1, 10);
+  BackClipPtr = input(2, 10);
+  MatteClipPtr = input(3, 10);
+  OpticsFrameNumeric.Max = 10;
+  OpticsDisplayMode = 0;  // the front shown: frame changes render nothing
+  std::memset(OpticsResult, 7, size_t(w) * size_t(h) * 3);
+  struct Case {
+    const char* name;
+    void (*op)();
+    int32_t from, to;
+  } cases[] = {
+      {"first", OpticsFirst, 6, 1},          {"last", OpticsLast, 3, 10},
+      {"step forward", OpticsStepForward, 4, 5}, {"step forward at the end", OpticsStepForward, 10, 10},
+      {"step backward", OpticsStepBackward, 4, 3}, {"step backward at 1", OpticsStepBackward, 1, 1},
+      {"previous key", OpticsPreviousKey, 4, 4}, {"next key", OpticsNextKey, 4, 4},
+  };
+  for (const Case& c : cases) {
+    OpticsFrameNumeric.Value = c.from;
+    OpticsLoadFrames();
+    served.clear();
+    c.op();
+    EXPECT_EQ(OpticsFrameNumeric.Value, c.to) << c.name;
+    if (c.to != c.from) EXPECT_EQ(served.size(), 3u) << c.name;
+    else EXPECT_TRUE(served.empty()) << c.name;
+  }
+  EXPECT_EQ(OpticsResult[0], 7) << "nothing rendered while the front is shown";
+  // Shown, the result follows the frame.
+  OpticsDisplayMode = 3;
+  OpticsFirst();
+  const Picture first = result();
+  OpticsFrameNumeric.Value = 1;
+  EXPECT_EQ(render(), first);
+
+  // Play runs to the end, or stops where a press comes and hands the press back.
+  OpticsDisplayMode = 0;
+  OpticsFrameNumeric.Value = 1;
+  OpticsForward();
+  EXPECT_EQ(OpticsFrameNumeric.Value, 10);
+  OpticsBackward();
+  EXPECT_EQ(OpticsFrameNumeric.Value, 1);
+  OpticsFrameNumeric.Value = 10;
+  OpticsForward();  // started at the last frame: from the first
+  EXPECT_EQ(OpticsFrameNumeric.Value, 10);
+  OpticsFrameNumeric.Value = 1;
+  // The wait for the release, then three frames.
+  pen({{10, 10, 0}, {10, 10, 0}, {10, 10, 0}, {10, 10, 0}, {70, 33, 800}});
+  OpticsForward();
+  EXPECT_EQ(OpticsFrameNumeric.Value, 4);
+  EXPECT_EQ(ReProcess, 1);
+  ReProcess = 0;
+}
+
+TEST_F(OpticsTest, TheTimeLineScrubsAndItsMarker) {
+  FrontClipPtr = input(1, 10);
+  OpticsFrameNumeric.Max = 10;
+  OpticsDisplayMode = 0;
+  MenuItemRecord item{};
+  item.ScreenX = 100;
+  item.Width = 200;
+  PickItem = &item;
+  OpticsFrameNumeric.Value = 4;
+  pen({{150, 10, 800}});
+  PointerRead();
+  std::vector<int32_t> visited;
+  int32_t current = 4;
+  for (int16_t x : {50, 150, 150, 299, 300, 210, 130}) {
+    pen({{x, 10, 800}});
+    const int32_t f = x < 100 ? 1 : x >= 300 ? 10 : int32_t(float(9) * float(x - 100) / float(200)) + 1;
+    if (f != current) visited.push_back(current = f);
+  }
+  served.clear();
+  OpticsTimeLine();
+  PickItem = nullptr;
+  EXPECT_EQ(OpticsFrameNumeric.Value, current);
+  EXPECT_EQ(visited, (std::vector<int32_t>{1, 3, 9, 10, 5, 2}));
+  std::vector<int32_t> reads;
+  for (int32_t f : visited) reads.push_back(no(FrontClipPtr, f - 1));
+  EXPECT_EQ(served, reads) << "the front is read at every frame passed";
+
+  // The marker: trunc((current - 1) / (maximum - 1) x (width - 3)) from the left.
+  ButtonCanvasLeft = 0, ButtonCanvasRight = 103, ButtonCanvasBottom = 0, ButtonCanvasTop = 9;
+  GraphicsScreen();
+  frontbuffer(1);
+  backbuffer(0);
+  cpack(0);
+  clear();
+  OpticsFrameNumeric.Value = 4;
+  MenuItem = nullptr;
+  const auto saved = MenuColors[0].Display;
+  MenuColors[0].Display = 0x00FFFFFF;
+  OpticsDisplayTimeLine();
+  MenuColors[0].Display = saved;
+  std::vector<uint32_t> row(104);
+  readsource(SRC_FRONT);
+  lrectread(0, 5, 103, 5, row.data());
+  readsource(SRC_AUTO);
+  const int marker = int(float(3) / float(9) * float(100));
+  EXPECT_EQ(row[size_t(marker) - 1], 0u);
+  EXPECT_NE(row[size_t(marker)], 0u);
+  EXPECT_NE(row[size_t(marker) + 4], 0u);
+  EXPECT_EQ(row[size_t(marker) + 5], 0u);
+}
+
 class OpticsProcessTest : public OpticsTest {
  protected:
   void SetUp() override {
