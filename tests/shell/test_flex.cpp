@@ -59,6 +59,41 @@ MenuFunctionRecord ProgramRows[] = {
     MENU_TABLE_END,
 };
 MenuFunctionRecord NoRows[] = {MENU_TABLE_END};
+// The rows the shipped Glow menu names from the optics table.
+MenuFunctionRecord OpticsRows[] = {
+    {"Optics", MENU_BUTTON, 0x229a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"OpticsEnd", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"OpticsDisplay", MENU_BUTTON, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"OpticsProcess", MENU_BUTTON, 0x1a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"OpticsShowFront", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"OpticsShowBack", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"OpticsShowMatte", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"OpticsShowResult", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"OpticsFrame", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"OpticsFrames", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"OpticsFirst", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"OpticsPreviousKey", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"OpticsStepBackward", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"OpticsBackward", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"OpticsForward", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"OpticsStepForward", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"OpticsNextKey", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"OpticsLast", MENU_BUTTON, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"OpticsTimeLine", MENU_BUTTON, 0x212, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"OpticsFrontEnable", MENU_TOGGLE, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"OpticsBackEnable", MENU_TOGGLE, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"OpticsMatteEnable", MENU_TOGGLE, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"OpticsInvertMatte", MENU_TOGGLE, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"GlowSize", MENU_FLOAT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"GlowIntensity", MENU_FLOAT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"GlowNoise", MENU_FLOAT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"GlowTransparency", MENU_FLOAT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"GlowSamples", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"GlowRandom", MENU_TOGGLE, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"GlowInteriorColor", MENU_COLOR, 0x206, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"GlowExteriorColor", MENU_COLOR, 0x206, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    MENU_TABLE_END,
+};
 // The rows the shipped desktop menus name from the Reel, System, Effects, Format and
 // Processing tables.
 MenuFunctionRecord DesktopRows[] = {
@@ -332,7 +367,7 @@ MenuFunctionRecord* Tables[] = {
     ColorPickerMenuFunctions, GraphicsMenuFunctions, HelpMenuFunctions, KeyboardMenuFunctions,
     LibraryMenuFunctions, MenuMenuFunctions, MessageMenuFunctions, NumericMenuFunctions,
     TileMenuFunctions, ViewingMenuFunctions, PointerMenuFunctions, ProgramRows, TestRows, NoRows,
-    DesktopRows, ImageRows, FramesRows, TransferRows, PlayRows, nullptr};
+    DesktopRows, ImageRows, FramesRows, TransferRows, PlayRows, OpticsRows, nullptr};
 
 class Flex : public ::testing::Test {
  protected:
