@@ -14,12 +14,8 @@ void DissolveInit() { DissolveChannelRoot(); }
 void DissolveUnInit() {}
 void TimewarpInit() { TimewarpMakeChannels(); }
 void TimewarpUnInit() {}
-void OpticsInit() {}
-void OpticsUnInit() {}
 
-MenuFunctionRecord OpticsMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord TimewarpMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord CropBoxMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord DissolveMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord TimeLineMenuFunctions[] = {MENU_TABLE_END};
 namespace {
