@@ -123,6 +123,7 @@ void EthernetA60RcpTo(EthernetFunctionStruct* record, uint8_t* buffer, int fd, i
 
 int32_t EthernetA60Read(EthernetFunctionStruct* record, int32_t index, uint8_t* buffer) {
   EthernetA60State& s = state(record);
+  EthernetCheckFrame(record->host, s.frameBytes);
   s.socket = EthernetA60OpenSession("shell", record->host);
   Connection connection{s};
   EthernetA60RcpFrom(record, buffer, s.socket, s.startFrame + index);
@@ -131,6 +132,7 @@ int32_t EthernetA60Read(EthernetFunctionStruct* record, int32_t index, uint8_t* 
 
 int32_t EthernetA60Write(EthernetFunctionStruct* record, int32_t index, uint8_t* buffer) {
   EthernetA60State& s = state(record);
+  EthernetCheckFrame(record->host, s.frameBytes);
   s.socket = EthernetA60OpenSession("shell", record->host);
   Connection connection{s};
   EthernetA60RcpTo(record, buffer, s.socket, s.startFrame + index);

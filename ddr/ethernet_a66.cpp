@@ -191,6 +191,7 @@ void EthernetA66RcpFrom(EthernetFunctionStruct* record, uint8_t* buffer, int fd,
 
 int32_t EthernetA66Read(EthernetFunctionStruct* record, int32_t index, uint8_t* buffer) {
   EthernetA66State& s = state(record);
+  EthernetCheckFrame(record->host, s.frameBytes);
   s.socket = EthernetA66OpenSession("shell", record->host);
   Connection connection{s};
   EthernetA66RcpFrom(record, buffer, s.socket, s.startFrame + index);
@@ -237,6 +238,7 @@ void EthernetA66RcpFile(EthernetFunctionStruct* record, uint8_t* buffer, int fd,
 
 int32_t EthernetA66Write(EthernetFunctionStruct* record, int32_t index, uint8_t* buffer) {
   EthernetA66State& s = state(record);
+  EthernetCheckFrame(record->host, s.frameBytes);
   if (s.socket < 0) Error(ErrorEnded, record->host);
   try {
     EthernetA66RcpFile(record, buffer, s.socket, s.startFrame + index);

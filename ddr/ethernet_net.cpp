@@ -14,13 +14,14 @@
 #include "platform/process/process.h"
 #include "shell/base/error.h"
 #include "shell/base/eval.h"
+#include "zevezazave/frameGeometry.h"
 
 char EthernetRshUser[EthernetUserSize] = "guest";
 int32_t EthernetSessionWait = EthernetSessionTimeout;
 
 namespace {
 
-constexpr int32_t ErrorService = 251, ErrorHost = 252, ErrorUserTooLong = 259;
+constexpr int32_t ErrorService = 251, ErrorHost = 252, ErrorUserTooLong = 259, ErrorFrameTooLarge = 260;
 
 // A call cut short by a signal is taken again, after the point where a pending end of a
 // device child takes effect.
@@ -36,6 +37,10 @@ void EthernetRshUserConfig() {
   const char* name = EvalChar[1] ? EvalChar[1] : "";
   if (std::strlen(name) >= size_t(EthernetUserSize)) ErrorFatal(ErrorUserTooLong, name, EthernetUserSize - 1);
   std::snprintf(EthernetRshUser, sizeof EthernetRshUser, "%s", name);
+}
+
+void EthernetCheckFrame(const char* host, int32_t bytes) {
+  if (int64_t(FrameWidth) * int64_t(FrameHeight) * 4 < int64_t(bytes)) Error(ErrorFrameTooLarge, host, bytes);
 }
 
 bool EthernetInChild() { return ProcessSelf() != getpid(); }

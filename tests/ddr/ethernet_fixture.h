@@ -15,6 +15,7 @@
 #include "ddr/ethernet.h"
 #include "shell/base/error.h"
 #include "tests/zevezazave/fixtures.h"
+#include "zevezazave/frameGeometry.h"
 
 namespace ethernet_test {
 
@@ -62,8 +63,14 @@ class EthernetFixture : public ::testing::Test {
     if (access("/usr/bin/scp", X_OK) != 0) GTEST_SKIP() << "openssh-client's scp is needed";
     std::snprintf(EthernetRshUser, sizeof EthernetRshUser, "guest");
     EthernetSessionWait = EthernetSessionTimeout;
+    width = FrameWidth;
+    height = FrameHeight;
+    FrameWidth = 720;  // the transfer buffers of a 625-line frame store
+    FrameHeight = 576;
   }
   void TearDown() override {
+    FrameWidth = width;
+    FrameHeight = height;
     EthernetA66SClose();
     FreeRecord(record);
     record = nullptr;
@@ -83,6 +90,7 @@ class EthernetFixture : public ::testing::Test {
   ScratchDir dir;
   EthernetFunctionStruct* record = nullptr;
   char host_[TransferNameSize] = {};
+  int32_t width = 0, height = 0;
 };
 
 }  // namespace ethernet_test

@@ -71,8 +71,10 @@ class RshPeer {
 
   // Bytes a write to the driver carries at most (0: as scp wrote them).
   std::atomic<size_t> pieces{0};
-  // Bytes to the driver after which the connection is ended (negative: never).
+  // Bytes to the driver after which the connection is ended (negative: never), on the
+  // connection of number closeOn only when that is not negative.
   std::atomic<long> closeAfter{-1};
+  std::atomic<long> closeOn{-1};
   // Sent in place of the status byte 0, after which the connection ends.
   std::string errorReply;
   // Output of commands other than rcp; a command listed in held answers its status byte and
@@ -136,10 +138,11 @@ class RshPeer {
 
   // Sends data to the driver in pieces, counting against closeAfter; false once the
   // connection is to end.
-  bool toDriver(int fd, const char* data, size_t n, long& sent) {
+  bool toDriver(int fd, const char* data, size_t n, long& sent, size_t index) {
     while (n > 0) {
       size_t piece = pieces.load() ? std::min(n, pieces.load()) : n;
-      const long limit = closeAfter.load();
+      const long on = closeOn.load();
+      const long limit = on < 0 || size_t(on) == index ? closeAfter.load() : -1;
       if (limit >= 0 && sent + long(piece) > limit) piece = size_t(limit - sent);
       if (piece == 0) return false;
       if (send(fd, data, piece, MSG_NOSIGNAL) != ssize_t(piece)) return false;
@@ -169,10 +172,10 @@ class RshPeer {
     long sent = 0;
     auto status = [&] {
       if (!errorReply.empty()) {
-        toDriver(fd, errorReply.data(), errorReply.size(), sent);
+        toDriver(fd, errorReply.data(), errorReply.size(), sent, index);
         return false;
       }
-      return toDriver(fd, "", 1, sent);
+      return toDriver(fd, "", 1, sent, index);
     };
     if (a60_ && !status()) return;
     std::string command;
@@ -194,7 +197,7 @@ class RshPeer {
         return;
       }
     const auto it = output.find(command);
-    if (it != output.end()) toDriver(fd, it->second.data(), it->second.size(), sent);
+    if (it != output.end()) toDriver(fd, it->second.data(), it->second.size(), sent, index);
     shutdown(fd, SHUT_WR);
     drain(fd, index);
   }
@@ -242,7 +245,7 @@ class RshPeer {
       if (poll(p, 2, 30000) <= 0) break;
       if (p[0].revents) {
         const ssize_t n = read(fromScp, buffer, sizeof buffer);
-        if (n <= 0 || !toDriver(fd, buffer, size_t(n), sent)) open = false;
+        if (n <= 0 || !toDriver(fd, buffer, size_t(n), sent, index)) open = false;
       }
       if (open && p[1].revents) {
         const ssize_t n = recv(fd, buffer, sizeof buffer, 0);

@@ -120,6 +120,15 @@ TEST_F(A66, RecorderFailuresEndTheFrame) {
     EXPECT_NE(std::string(ERROR_Buffer).find(c.text), std::string::npos) << ERROR_Buffer;
     EXPECT_EQ(static_cast<EthernetA66State*>(record->state)->socket, -1);
   }
+  // Frames larger than the frame store's transfer buffers are refused before any connection.
+  RshPeer peer("127.60.13.1", dir.path);
+  make(false, "127.60.13.1");
+  FrameWidth = 64;
+  FrameHeight = 48;
+  EthernetA66OpenRead(record, 100);
+  EXPECT_EQ(ErrorOf([&] { EthernetA66Read(record, 0, buffer.data()); }), 260);
+  EXPECT_EQ(ErrorOf([&] { EthernetA66Write(record, 0, buffer.data()); }), 260);
+  EXPECT_EQ(peer.count(), 0u);
 }
 
 TEST_F(A66, SaveToAClosedRecorderFailsWithoutSigpipe) {
