@@ -3,6 +3,7 @@
 // end reports as an incomplete transfer.
 #include <gtest/gtest.h>
 
+#include "imgproc/ip.h"
 #include "tests/ddr/ethernet_fixture.h"
 #include "tests/ddr/rsh_peer.h"
 #include "tests/ddr/transfer_fixture.h"
@@ -41,6 +42,7 @@ class EthernetFront : public VolumeFixture {
     ZevezAzavePartition = 0;
     FramesMainPid = getpid();
     FramesSetGeometry(1);
+    IP_Init();  // the conversion tables
     ip.assign(size_t(FramePageSize) * 2, 0);
     IP_Buffer = ip.data();
     ReelInit();
