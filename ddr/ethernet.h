@@ -44,6 +44,13 @@ void EthernetCheckFrame(const char* host, int32_t bytes);
 // True when the calling code runs in a device child rather than the main process.
 bool EthernetInChild();
 
+// Exact counts on a connection (ddr/ethernet_accom.cpp). readn reads until count bytes
+// have come: the count read (less when the stream ended first), or a failed read's negative
+// result. writen writes until count bytes have gone: count, or the result (0 or less) of
+// the write that failed. A count of 0 or less moves nothing and gives 0.
+int readn(int fd, void* buffer, int count);
+int writen(int fd, const void* buffer, int count);
+
 // ---- The remote shell and rcp (ddr/ethernet_a66.cpp) -------------------------------------
 
 // The remote-shell header: a zero byte (no error connection asked for), the user name and a

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "ddr/ddr.h"
 #include "platform/process/process.h"
 #include "tests/ddr/ethernet_fixture.h"
 #include "tests/ddr/rsh_peer.h"
@@ -166,6 +167,28 @@ TEST_F(A66, CommandSessionAnswers) {
   EthernetA66SClose();
   EXPECT_EQ(EthernetA66SSocket.load(), 0);
   EXPECT_EQ(peer.count(), 4u);
+}
+
+// The remote-shell user comes from the configuration; a name too long for the header ends
+// start-up and leaves the name as it was.
+TEST_F(A66, UserNameFromTheConfiguration) {
+  RshPeer peer("127.60.14.1", dir.path);
+  ASSERT_TRUE(peer.ok());
+  EXPECT_EQ(EthernetConfig("EthernetRshUser operator"), 1);
+  EXPECT_STREQ(EthernetRshUser, "operator");
+  const std::string tooLong = "EthernetRshUser " + std::string(EthernetUserSize, 'u');
+  bool fatal = false;
+  try {
+    EthernetConfig(tooLong.c_str());
+  } catch (const ErrorUnwind& e) {
+    fatal = e.fatal && e.number == 259;
+  }
+  EXPECT_TRUE(fatal);
+  EXPECT_STREQ(EthernetRshUser, "operator");
+  EthernetA66SInit("127.60.14.1");
+  EthernetA66SCommand("where");
+  ASSERT_TRUE(peer.settle(1));
+  EXPECT_EQ(peer.connections()[0].header, std::string("\0operator\0operator\0", 19));
 }
 
 TEST_F(A66, LookUpFailures) {
