@@ -11,6 +11,7 @@
 
 #include "ddr/ddr.h"
 #include "ddr/devices.h"
+#include "ddr/ethernet.h"
 #include "desktop/desktop.h"
 #include "imgproc/ip_buffer.h"
 #include "imgproc/ip_colour.h"
@@ -809,7 +810,8 @@ const Differences GioDifferences{
 const char* const EthernetProtocolNames[EthernetProtocols] = {"", "A66", "A60", "ACCOM", "WSD", "QF"};
 const char* const ScsiProtocolNames[ScsiProtocols] = {"", "A66", "WSD", "Accom", "QF", "DST", "OSCON"};
 const char* const GioProtocolNames[GioProtocols] = {"", "WSD"};
-EthernetDriverInit EthernetDriverInits[EthernetProtocols] = {};
+EthernetDriverInit EthernetDriverInits[EthernetProtocols] = {nullptr, EthernetA66Start, EthernetA60Start,
+                                                          nullptr, nullptr, nullptr};
 ScsiDriverInit ScsiDriverInits[ScsiProtocols] = {};
 ScsiDriverInit GioDriverInits[GioProtocols] = {};
 
@@ -852,7 +854,9 @@ void gioConfig() {
 
 }  // namespace
 
-const ConfigCommand EthernetConfigCommands[] = {{"Ethernet", 4, 0, ethernetConfig}, {nullptr, 0, 0, nullptr}};
+const ConfigCommand EthernetConfigCommands[] = {{"Ethernet", 4, 0, ethernetConfig},
+                                                {"EthernetRshUser", 1, 0, EthernetRshUserConfig},
+                                                {nullptr, 0, 0, nullptr}};
 int EthernetConfig(const char* line) { return ConfigParseCommands(line, EthernetConfigCommands); }
 const ConfigCommand ScsiConfigCommands[] = {{"Scsi", 5, 0, scsiConfig}, {nullptr, 0, 0, nullptr}};
 int ScsiConfig(const char* line) { return ConfigParseCommands(line, ScsiConfigCommands); }

@@ -8,6 +8,7 @@
 
 #include "ddr/ddr.h"
 #include "ddr/devices.h"
+#include "ddr/ethernet.h"
 #include "shell/base/error.h"
 
 namespace {
@@ -49,11 +50,13 @@ class Transfer : public ::testing::Test {
     Reset(Scsi, ScsiTotal, ScsiCurrent, ScsiNone, ScsiPrevious);
     Reset(Gio, GioTotal, GioCurrent, GioNone, GioPrevious);
     EthernetDriverInits[1] = nullptr;
+    EthernetDriverInits[2] = nullptr;  // the A60 slot stands for a protocol without a driver
     uninits = 0;
   }
   void TearDown() override {
     while (DeviceBusyList) DeviceNotBusy(DeviceBusyList->name);
     EthernetDriverInits[1] = nullptr;
+    EthernetDriverInits[2] = EthernetA60Start;
   }
 };
 

@@ -24,7 +24,7 @@ TEST_F(TransferMenus, LibraryEthernetFollowsTheSelection) {
   }
   const fs::path menu = dir_ / "menu.png", popup = dir_ / "popup.png", chosen = dir_ / "chosen.png";
   const std::string script = "idle\n" + Click(1160, 90) + "move 20 1000\nidle\nscreenshot " + menu.string() +
-                             "\nmove 300 837\npress LEFTMOUSE\nidle\nmove 300 871\nidle\nscreenshot " + popup.string() +
+                             "\nmove 300 497\npress LEFTMOUSE\nidle\nmove 300 531\nidle\nscreenshot " + popup.string() +
                              "\nrelease LEFTMOUSE\nidle\nmove 20 1000\nidle\nscreenshot " +
                              chosen.string() + "\n" + ExitHotKey;
   Outcome run = Start({}, script);
@@ -45,11 +45,11 @@ TEST_F(TransferMenus, LibraryEthernetFollowsTheSelection) {
       }
     return n;
   };
-  EXPECT_GT(differ(0, 1, 40, 860, 560, 930), 100u) << "the pop-up lists the devices above the item";
-  EXPECT_GT(differ(0, 2, 40, 820, 560, 854), 20u) << "the device item names recorderB";
-  EXPECT_GT(differ(0, 2, 40, 780, 560, 810), 20u) << "the name field follows";
-  EXPECT_GT(differ(0, 2, 40, 730, 290, 764), 20u) << "the start frame follows (10 to 5)";
-  EXPECT_EQ(differ(0, 2, 310, 730, 560, 764), 0u) << "the frame count keeps its value";
+  EXPECT_GT(differ(0, 1, 40, 520, 560, 590), 100u) << "the pop-up lists the devices above the item";
+  EXPECT_GT(differ(0, 2, 40, 480, 560, 514), 20u) << "the device item names recorderB";
+  EXPECT_GT(differ(0, 2, 40, 440, 560, 470), 20u) << "the name field follows";
+  EXPECT_GT(differ(0, 2, 40, 390, 290, 424), 20u) << "the start frame follows (10 to 5)";
+  EXPECT_EQ(differ(0, 2, 310, 390, 560, 424), 0u) << "the frame count keeps its value";
 }
 
 }  // namespace

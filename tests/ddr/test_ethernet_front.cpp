@@ -1,0 +1,169 @@
+// The A66 driver behind the Ethernet front end: a load and a save through device children
+// over a 720 x 576 frame store, and a recorder failure ending the child, which the front
+// end reports as an incomplete transfer.
+#include <gtest/gtest.h>
+
+#include "imgproc/ip.h"
+#include "tests/ddr/ethernet_fixture.h"
+#include "tests/ddr/rsh_peer.h"
+#include "tests/ddr/transfer_fixture.h"
+#include "vtr/video.h"
+
+namespace {
+
+using ethernet_test::FrameBytes;
+using ethernet_test::ReadFile;
+using ethernet_test::WriteFile;
+using rsh_test::RshPeer;
+
+constexpr uint32_t FrameBlocks = (720 * 576 * 3 + 16 + 511) / 512;
+constexpr size_t VideoBytes = 829440;
+
+class EthernetFront : public VolumeFixture {
+ protected:
+  void SetUp() override {
+    if (access("/usr/bin/scp", X_OK) != 0) GTEST_SKIP() << "openssh-client's scp is needed";
+    VolumeFixture::SetUp();
+    ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res");
+    MessageRead(ZELKO_SOURCE_DIR "/home/bin/res/message.res");
+    device = dir.path + "/volume";
+    clips = dir.path + "/clips";
+    mkdir(clips.c_str(), 0700);
+    ASSERT_EQ(OpenVolume(device.c_str(), 80u << 20, 1, 1), 0);
+    const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
+    ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 24 * FrameBlocks, first, 720, 576, 3, 1.0f, 1.0f, 3, 0), 0);
+    ASSERT_EQ(WriteVolumeHeaderL(), 0);
+    ASSERT_EQ(OpenPartition(0), 0);
+    ScreenMAX_X = 1280;
+    ScreenMAX_Y = 1024;
+    MenuFrameCenterX = 640;
+    MenuFrameCenterY = 512;
+    Tiles = 0;
+    ZevezAzavePartition = 0;
+    FramesMainPid = getpid();
+    FramesSetGeometry(1);
+    IP_Init();  // the conversion tables
+    ip.assign(size_t(FramePageSize) * 2, 0);
+    IP_Buffer = ip.data();
+    ReelInit();
+    ModelNeighbourHooks& m = ModelNeighbours;
+    m = ModelNeighbourHooks{};
+    m.incFrameRef = [](int32_t f) { incFrameRef(f); };
+    m.decFrameRef = [](int32_t f) { decFrameRef(f); };
+    m.allocFreeFrame = [] { return allocFreeFrame(); };
+    m.FrameByteSize = &FrameByteSize;
+    DesktopWireModelHooks(m);
+    saved = TransferHooks;
+    // The recorder's pace is real, so the time-outs run on the real clock.
+    TransferHooks = {saved.now, saved.nap, saved.pause, transfer_test::TestConfirm, transfer_test::TestSelect};
+    standard = VideoStandard;
+    VideoStandard = 0;
+    transfer_test::ResetTable(Ethernet, EthernetTotal, EthernetCurrent, EthernetNone, EthernetPrevious);
+    testing::internal::CaptureStdout();
+    EthernetConfig("Ethernet A66,127.60.31.1,300,0");
+    EthernetConfig("Ethernet A60,127.60.32.1,300,0");
+    testing::internal::GetCapturedStdout();
+    EthernetInit();
+  }
+  void TearDown() override {
+    if (IsSkipped()) return;
+    for (int i = 0; i < 2000 && ProcessChildren() > 0; ++i) sginap(1);
+    for (int16_t r = 0; r < ReelCount; ++r)
+      while (Reel[r].ClipCount > 0) ClipDelete(r, 0);
+    for (int32_t i = 0; i < 2; ++i) ethernet_test::FreeRecord(Ethernet[i].record);
+    transfer_test::ResetTable(Ethernet, EthernetTotal, EthernetCurrent, EthernetNone, EthernetPrevious);
+    TransferHooks = saved;
+    VideoStandard = standard;
+    IP_Buffer = nullptr;
+    ModelNeighbours = ModelNeighbourHooks{};
+    VolumeFixture::TearDown();
+  }
+  ClipRecord* destination(int32_t n) {
+    ClipRecord* clip = ReelAllocateClip(0, n, 0);
+    for (int32_t i = 0; i < n; ++i) {
+      clip->Frame[i].No = allocFreeFrame();
+      clip->Frame[i].State |= FrameStateNoCopy;
+    }
+    return clip;
+  }
+  static std::vector<uint8_t> Stored(int32_t frame) {
+    std::vector<uint8_t> f(static_cast<size_t>(FramePageSize));
+    ReadFrame(frame, f.data());
+    f.resize(size_t(FrameWidth) * FrameHeight * 3);
+    return f;
+  }
+  static std::vector<uint8_t> Converted(const std::vector<uint8_t>& video) {
+    std::vector<uint8_t> frame(size_t(FrameWidth) * FrameHeight * 4);
+    IP_UYVY_to_RGB_Buffer(FrameWidth, FrameHeight, video.data(), frame.data());
+    frame.resize(size_t(FrameWidth) * FrameHeight * 3);
+    return frame;
+  }
+  ScratchDir frames;
+  std::vector<uint8_t> ip;
+  TransferServices saved{};
+  int32_t standard = 0;
+};
+
+TEST_F(EthernetFront, LoadAndSaveThroughDeviceChildren) {
+  for (int32_t k = 100; k < 103; ++k) WriteFile(frames.path + "/" + std::to_string(k), FrameBytes(k, VideoBytes));
+  RshPeer peer("127.60.31.1", frames.path);
+  ASSERT_TRUE(peer.ok());
+  EthernetSelectDevice(0);
+  ClipRecord* clip = destination(3);
+  ASSERT_EQ(EthernetReadFrames(clip, 100, 3, 3, 0, 381), 0);
+  ASSERT_EQ(clip->Frames, 3);
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(Stored(clip->Frame[i].No), Converted(FrameBytes(100 + i, VideoBytes))) << i;
+    EXPECT_EQ(clip->Frame[i].State & FrameStateNoCopy, 0);
+  }
+  // Back as frames 200 to 202: what the save sends is the frames' conversion to video.
+  ASSERT_EQ(EthernetWriteFrames(clip, 200, 3, 3, 0, 380), 0);
+  ASSERT_TRUE(peer.settle(4));
+  for (int32_t i = 0; i < 3; ++i) {
+    std::vector<uint8_t> frame(static_cast<size_t>(FramePageSize));
+    ReadFrame(clip->Frame[i].No, frame.data());
+    std::vector<uint8_t> video(size_t(FrameWidth) * FrameHeight * 4);
+    IP_RGB_to_UYVY_Buffer(FrameWidth, FrameHeight, frame.data(), video.data());
+    video.resize(VideoBytes);
+    EXPECT_EQ(ReadFile(frames.path + "/" + std::to_string(200 + i)), video) << i;
+  }
+  EXPECT_EQ(peer.connections().back().command, "rcp -t -d 200");
+}
+
+TEST_F(EthernetFront, RecorderFailuresEndTheChild) {
+  for (int32_t k = 100; k < 103; ++k) WriteFile(frames.path + "/" + std::to_string(k), FrameBytes(k, VideoBytes));
+  struct Case {
+    const char* what;
+    int32_t device;
+    bool save;
+    long closeAfter;
+    const char* errorReply;
+    int32_t result, kept;
+  } cases[] = {
+      {"A66 load, frame 101 ends after half", 0, false, 1 + 17 + VideoBytes / 2, "", 253, 1},
+      {"A66 load refused", 0, false, -1, "\x01no such frame\n", 253, 0},
+      {"A66 save, recorder ends in the first frame", 0, true, 3, "", 254, 0},
+      {"A60 save refused", 1, true, -1, "\x01no room\n", 254, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RshPeer peer(c.device == 0 ? "127.60.31.1" : "127.60.32.1", frames.path, c.device == 1);
+    ASSERT_TRUE(peer.ok());
+    peer.errorReply = c.errorReply;
+    EthernetSelectDevice(c.device);
+    ClipRecord* clip = destination(3);
+    if (c.save) {
+      peer.closeAfter = c.closeAfter;
+      EXPECT_EQ(EthernetWriteFrames(clip, 300, 3, 3, 0, 380), c.result);
+    } else {
+      peer.closeOn = 1;  // the first frame whole, the second cut
+      peer.closeAfter = c.closeAfter;
+      EXPECT_EQ(EthernetReadFrames(clip, 100, 3, 3, 0, 381), c.result);
+      EXPECT_EQ(clip->Frames, c.kept);
+    }
+    EXPECT_EQ(ProcessChildren(), 0);
+    ClipDelete(0, 0);
+  }
+}
+
+}  // namespace
