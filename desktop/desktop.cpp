@@ -1,5 +1,5 @@
-// The desktop modules still to come: the soft-edit menu and task and audio hold their least
-// forms here until they are built.
+// The desktop modules still to come: the soft-edit menu and task hold their least forms
+// here until they are built.
 #include "desktop/desktop.h"
 #include "desktop/play.h"
 #include "shell/menu.h"
@@ -27,21 +27,8 @@ void SoftEditUpdateReel() {}
 void SoftEditUpdateViewer() { RefreshViewer(); }
 void SoftEditForceProcessMenuOff() {}
 
-// With no configured audio device there is nothing to reserve, open or play.
-int32_t AudioEnable = 0;
-int32_t AudioDisplayEnable = 0;
-void AudioInit() {}
-void AudioUnInit() {}
-int32_t AudioSetup(ClipStruct*, int32_t) { return 0; }
-void AudioUpdateTrack(ClipStruct*) {}
-void AudioPlaySet(int32_t, int32_t, float, int32_t) {}
-void AudioPlayGo(int32_t) {}
-
-MenuFunctionRecord AudioMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord EditingMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord EDLMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord SoftEditMenuFunctions[] = {MENU_TABLE_END};
-const ConfigCommand AudioConfigCommands[] = {{nullptr, 0, 0, nullptr}};
-int AudioConfig(const char* line) { return ConfigParseCommands(line, AudioConfigCommands); }
 const ConfigCommand EDLConfigCommands[] = {{nullptr, 0, 0, nullptr}};
 int EDLConfig(const char* line) { return ConfigParseCommands(line, EDLConfigCommands); }

@@ -215,6 +215,10 @@ void ProgramWireModules() {
   PlayVideo.VideoFieldDominance = &VideoFieldDominance;
   PlayVideo.VideoSiriusFieldDominance = VideoSiriusFieldDominance;
   PlayVideo.VideoSiriusGrabField = VideoSiriusGrabField;
+  // The deck's timecode arithmetic and capture stop flag that audio uses.
+  AudioNeighbours.VtrTimeCodeAdd = VtrTimeCodeAdd;
+  AudioNeighbours.VtrTimeCodeDuration = VtrTimeCodeDuration;
+  AudioNeighbours.InputClipSprocExit = &InputClipSprocExit;
   m.FramesPerSecondNumeric = &FramesPerSecondNumeric;
   // The edit classes' curves, effects, interrupt and cursor, and the frames they mix.
   m.ChCopy = ChCopy;
