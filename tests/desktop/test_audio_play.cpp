@@ -130,6 +130,17 @@ TEST_F(AudioPlayback, OtherRatiosGoThroughTheResamplerAndSingleFramesAreWrittenD
   EXPECT_EQ(AudioSimOutput().size(), 500u) << "the last, partial frame writes what exists";
 }
 
+TEST_F(AudioPlayback, ResampledSilenceKeepsWholePairsSoTheChannelsStayInOrder) {
+  for (int32_t i = 0; i < 20000; ++i) AudioBuffer[i] = int16_t(i % 2 ? -7 : 7);
+  AudioNumSamples = 20000;
+  AudioSlipNumeric.Value = -1;  // 1000 samples of lead: 1333.3 at ratio 0.75
+  const std::vector<int16_t> out = play(1, 10, 0.75);
+  ASSERT_GT(out.size(), 1400u);
+  for (size_t i = 0; i < 1332; ++i) ASSERT_EQ(out[i], 0) << "sample " << i;
+  EXPECT_EQ(out[1332], 7) << "the sound starts on a left sample";
+  EXPECT_EQ(out[1333], -7);
+}
+
 TEST_F(AudioPlayback, TheShuttleFollowsItsRatioAndStops) {
   frameCoded(80);
   ASSERT_EQ(AudioShuttleSet(10), 1);
