@@ -328,11 +328,49 @@ MenuFunctionRecord PlayRows[] = {
     MENU_TABLE_END,
 };
 
+// The rows the shipped Audio menu names.
+MenuFunctionRecord AudioRows[] = {
+    {"AudioSelect", MENU_BUTTON, 0x1a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioStart", MENU_BUTTON, 0x1a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioExit", MENU_BUTTON, 0x1a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioEnable", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioDisplayEnable", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioMenu", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioRecord", MENU_BUTTON, 0x1a, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioPeek", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioMonitor", MENU_TOGGLE, 0x20b, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioWindow", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioSlip", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioOutputLevel", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioInputLevel", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioRate", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioChannels", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioSource", MENU_INT, 0x213, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioLabel", MENU_STRING, 0x616, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioLeft", MENU_BUTTON, 0x2, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioRight", MENU_BUTTON, 0x2, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioRecDuration", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioRecHours", MENU_TIMECODE, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioRecMinutes", MENU_TIMECODE, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioRecSeconds", MENU_TIMECODE, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioRecFrames", MENU_TIMECODE, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioPlayFrame", MENU_INT, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioPlayHours", MENU_TIMECODE, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioPlayMinutes", MENU_TIMECODE, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioPlaySeconds", MENU_TIMECODE, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioPlayFrames", MENU_TIMECODE, 0x226, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioLoad", MENU_STRING, 0x29e, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioSave", MENU_STRING, 0x69e, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioRemove", MENU_STRING, 0x29e, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"AudioExtension", MENU_STRING, 0x616, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    MENU_TABLE_END,
+};
+
 MenuFunctionRecord* Tables[] = {
     ColorPickerMenuFunctions, GraphicsMenuFunctions, HelpMenuFunctions, KeyboardMenuFunctions,
     LibraryMenuFunctions, MenuMenuFunctions, MessageMenuFunctions, NumericMenuFunctions,
     TileMenuFunctions, ViewingMenuFunctions, PointerMenuFunctions, ProgramRows, TestRows, NoRows,
-    DesktopRows, ImageRows, FramesRows, TransferRows, PlayRows, nullptr};
+    DesktopRows, ImageRows, FramesRows, TransferRows, PlayRows, AudioRows, nullptr};
 
 class Flex : public ::testing::Test {
  protected:
