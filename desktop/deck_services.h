@@ -1,16 +1,12 @@
 // What the deck front end calls of the player and of audio: the audio monitor of the deck
-// input, the end of the audio captured with a clip, the player's read-ahead (desktop/play)
-// and audio playback. Audio has no capture or playback running until it is built, so its
-// calls have nothing to stop or finish yet.
+// input (AudioMonitorFlag, AudioMonitorSet), the capture child and the end of the audio
+// captured with a clip (InputAudioSproc, AudioEndVtrCapture), audio playback
+// (AudioPlayStop), all of desktop/audio, and the player's read-ahead (desktop/play).
 #pragma once
 
 #include <cstdint>
 
+#include "desktop/audio.h"
 #include "model/clip_desktop.h"
 
-// The monitor of the deck input, as last set (0 off).
-extern int32_t AudioMonitorOn;
-void AudioMonitorSet(int32_t on);
-void AudioEndVtrCapture(ClipRecord* clip, int32_t flag);
-void AudioPlayStop();
 void KillPlayReadAhead();  // defined with the player's read-ahead

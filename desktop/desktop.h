@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "model/clip.h"
+#include "desktop/audio.h"
 #include "model/clip_desktop.h"
 #include "shell/base/config.h"
 #include "shell/menu.h"
@@ -100,7 +101,6 @@ void ReelClipToggleLock(ClipStruct* clip);
 void ReelClipToggleCollapsed(ClipStruct* clip);
 void ClipDeleteResult();
 void ClipPlayResultCB(int32_t a, int32_t b);
-void resetAudioParams(AudioParams* params);
 int16_t ReelClipCount(int16_t reel);
 ClipStruct* ReelClipAt(int16_t reel, int16_t index);
 extern char DesktopName[DesktopNameSize];
@@ -222,20 +222,9 @@ void SoftEditForceProcessMenuOff();
 void PlayInit();
 void PlayUnInit();
 
-void AudioInit();
-void AudioUnInit();
-// The sound of the viewed clip as the player uses it.
-extern int32_t AudioEnable;
-extern int32_t AudioDisplayEnable;
-int32_t AudioSetup(ClipStruct* clip, int32_t frame);
-void AudioUpdateTrack(ClipStruct* clip);
-void AudioPlaySet(int32_t start, int32_t end, float speed, int32_t flag);
-void AudioPlayGo(int32_t mode);
-void AudioPlayStop();
 
 // Menu rows and configuration keywords.
 extern MenuFunctionRecord PlayMenuFunctions[];
-extern MenuFunctionRecord AudioMenuFunctions[];
 extern MenuFunctionRecord EditingMenuFunctions[];
 extern MenuFunctionRecord EDLMenuFunctions[];
 extern MenuFunctionRecord EffectsMenuFunctions[];
@@ -244,7 +233,5 @@ extern MenuFunctionRecord ProcessingMenuFunctions[];
 extern MenuFunctionRecord ReelMenuFunctions[];
 extern MenuFunctionRecord SystemMenuFunctions[];
 extern MenuFunctionRecord SoftEditMenuFunctions[];
-extern const ConfigCommand AudioConfigCommands[];
-int AudioConfig(const char* line);
 extern const ConfigCommand EDLConfigCommands[];
 int EDLConfig(const char* line);

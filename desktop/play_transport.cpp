@@ -101,7 +101,8 @@ void playLoop(int32_t dir) {
   const int32_t current = PlayFrameNumeric.Value;
   int32_t audioStart;
   if (dir > 0) {
-    audioStart = current < last ? current : 1;
+    // The sound's frames count from 1, the player's from 0.
+    audioStart = (current < last ? current : 0) + 1;
     PointerSuppressed();
   } else {
     audioStart = current == 1 ? last - 1 : current;

@@ -430,18 +430,6 @@ void ClipPlayResultCB(int32_t, int32_t) {
   drawmode(PUPDRAW);
 }
 
-// Stereo 16-bit samples at 48 kHz, levels untouched.
-void resetAudioParams(AudioParams* params) {
-  *params = AudioParams{};
-  params->channels = 2;
-  params->queueSize = 48000;
-  params->sampFmt = 1;
-  params->width = 2;
-  params->floatMax = 1.0;
-  params->inputRate = 48000;
-  params->outputRate = 48000;
-}
-
 int16_t ReelClipCount(int16_t reel) { return validReel(reel) ? Reel[reel].ClipCount : 0; }
 
 ClipStruct* ReelClipAt(int16_t reel, int16_t index) { return validPlace(reel, index) ? Clip[reel][index] : nullptr; }

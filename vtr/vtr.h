@@ -345,8 +345,8 @@ struct VtrNeighbourHooks {
   Frames ScsiReadFrames = nullptr, ScsiWriteFrames = nullptr;
   Frames EthernetReadFrames = nullptr, EthernetWriteFrames = nullptr;
   Frames GioReadFrames = nullptr, GioWriteFrames = nullptr;
-  // The audio capture process a deck capture starts beside its frames (a VtrAudioControl
-  // block); null: captures take no audio.
+  // The audio capture process a deck capture starts beside its frames (an
+  // AudioCaptureControl block); null: captures take no audio.
   void (*InputAudioSproc)(void* control) = nullptr;
 };
 extern VtrNeighbourHooks VtrNeighbours;

@@ -50,7 +50,7 @@ struct CaptureState {
   int32_t duration = 0;
   pid_t writer = -1;
   pid_t audio = -1;
-  VtrAudioControl audioControl;
+  AudioCaptureControl audioControl;
   bool volumeLocked = false;
 };
 CaptureState Capture;
@@ -157,10 +157,12 @@ namespace {
 
 void startAudio() {
   if (!VtrNeighbours.InputAudioSproc) return;
-  VtrAudioControl& c = Capture.audioControl;
+  // The child waits on hold until the first frame is grabbed; it records as many frames as
+  // the buffer holds (-1), each read the child's own size (-2).
+  AudioCaptureControl& c = Capture.audioControl;
   c.hold.store(1, std::memory_order_release);
-  c.frameCount = -1;
-  c.chunkFrames = -2;
+  c.frameCount.store(-1);
+  c.chunkFrames.store(-2);
   const pid_t pid = sproc(VtrNeighbours.InputAudioSproc, PR_SALL, &c);
   if (pid < 0) ErrorUnix("InputAudioSproc");
   Capture.audio = pid;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "desktop/audio.h"
 #include "model/clip_desktop.h"
 
 // Frames the capture writes (the destination clip's frame count).
@@ -30,15 +31,6 @@ extern std::atomic<int16_t>* MemoryBufferReady;
 extern int32_t MemoryBufferReadyCount;
 void MemoryBufferReadyClear();
 
-// The block shared with the audio capture process: a word the capture does not use, the
-// hold flag (1 waits or stops, 0 records), the frames to record (-1: as many as the buffer
-// holds) and the frames a read takes (-2 here).
-struct VtrAudioControl {
-  std::atomic<int32_t> unused{0};
-  std::atomic<int32_t> hold{1};
-  int32_t frameCount = -1;
-  int32_t chunkFrames = -2;
-};
 
 // Captures count frames from the timecode into the destination clip: a new clip (newClip 1)
 // or the existing one, which must hold count frames. Gives the clip, or null when the

@@ -10,6 +10,7 @@
 #include "colour/colour.h"
 #include "ddr/ddr.h"
 #include "ddr/devices.h"
+#include "desktop/audio.h"
 #include "desktop/desktop.h"
 #include "desktop/editing.h"
 #include "desktop/softedit.h"
@@ -217,6 +218,11 @@ void ProgramWireModules() {
   PlayVideo.VideoFieldDominance = &VideoFieldDominance;
   PlayVideo.VideoSiriusFieldDominance = VideoSiriusFieldDominance;
   PlayVideo.VideoSiriusGrabField = VideoSiriusGrabField;
+  // The deck's timecode arithmetic and capture stop flag that audio uses.
+  AudioNeighbours.VtrTimeCodeAdd = VtrTimeCodeAdd;
+  AudioNeighbours.VtrTimeCodeDuration = VtrTimeCodeDuration;
+  AudioNeighbours.InputClipSprocExit = &InputClipSprocExit;
+  VtrNeighbours.InputAudioSproc = InputAudioSproc;
   m.FramesPerSecondNumeric = &FramesPerSecondNumeric;
   // The edit classes' curves, effects, interrupt and cursor, and the frames they mix.
   m.ChCopy = ChCopy;

@@ -67,7 +67,12 @@ class ReelDisplayTest : public DesktopFixture {
   }
   // Lays reel `reel` out from an item of the given rectangle.
   static void layOut(int16_t reel, int16_t x, int16_t y, int16_t w, int16_t h) {
-    static MenuFunctionRecord row{"Reel", MENU_BUTTON};
+    static MenuFunctionRecord row = [] {
+      MenuFunctionRecord r;
+      r.Name = "Reel";
+      r.Kind = MENU_BUTTON;
+      return r;
+    }();
     MenuItemRecord item{};
     item.Function = &row;
     item.Bits = ITEM_OWN_VALUE;

@@ -15,7 +15,7 @@ struct AudioChild {
   static inline int32_t frames = 0;
   static inline std::atomic<int32_t> started{0};
   static void run(void* arg) {
-    auto* c = static_cast<VtrAudioControl*>(arg);
+    auto* c = static_cast<AudioCaptureControl*>(arg);
     started.store(1);
     while (c->hold.load(std::memory_order_acquire)) sginap(0);
     int32_t n = 0;

@@ -152,7 +152,7 @@ struct Op {
   std::function<int32_t()> call;
   std::vector<std::string> calls;  // on success
   bool ready, retried, recover;
-  int32_t monitor;  // AudioMonitorOn afterwards, -1 untouched
+  int32_t monitor;  // AudioMonitorFlag afterwards, -1 untouched
   bool reported = true;
 };
 
@@ -202,10 +202,10 @@ TEST_F(VtrTransportTest, EveryOperationFollowsItsRow) {
     // Success, and the audio monitor.
     Slots::calls.clear();
     VtrStatus = 0;
-    AudioMonitorOn = 7;
+    AudioMonitorFlag = 7;
     EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(op.call(), 0); }), 0);
     EXPECT_EQ(Slots::calls, op.calls);
-    EXPECT_EQ(AudioMonitorOn, op.monitor < 0 ? 7 : op.monitor);
+    EXPECT_EQ(AudioMonitorFlag, op.monitor < 0 ? 7 : op.monitor);
     // Local and no cassette refuse the ready-checked operations without a call.
     for (int32_t bit : {int32_t(VTR_LOCAL), int32_t(VTR_NO_CASSETTE)}) {
       Slots::calls.clear();

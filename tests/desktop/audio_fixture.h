@@ -1,0 +1,100 @@
+// The audio module over the simulated audio device and the clip model of ClipFixture: a
+// configured device and buffer, a video rate chosen per test (a high rate keeps real-time
+// recordings and playbacks short), and helpers to wait for the children and the device.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "desktop/audio.h"
+#include "desktop/play.h"
+#include "platform/process/process.h"
+#include "shell/base/config.h"
+#include "shell/base/error.h"
+#include "shell/base/message.h"
+#include "shell/base/neighbours.h"
+#include "tests/desktop/clip_fixture.h"
+#include "zevezazave/frameGeometry.h"
+
+template <class F>
+int32_t AudioErrorOf(F f) {
+  try {
+    f();
+  } catch (const ErrorUnwind& e) {
+    return e.number ? e.number : ERROR_Number;
+  }
+  return 0;
+}
+
+class AudioFixture : public ClipFixture {
+ protected:
+  static void SetUpTestSuite() {
+    ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res");
+    MessageRead(ZELKO_SOURCE_DIR "/home/bin/res/message.res");
+  }
+  void SetUp() override {
+    frameBytes = 4096;
+    ClipFixture::SetUp();
+    AudioSimReset({});
+    FrameByteSize = 4096;
+    videoRate = 25.0f;
+    PlayVideo.VideoFrameRate = &videoRate;
+    standard = 0;
+    BaseNeighbours.VideoStandard = &standard;
+    AudioNeighbours = AudioNeighbourHooks{};
+    AudioInputLevelNumeric.Value = 80;
+    AudioOutputLevelNumeric.Value = 15;
+    AudioSource = 1;
+    AudioMonitorFlag = 1;
+    AudioSlipNumeric = {{0}, {-300}, {300}, 1.0f};
+    AudioWindowNumeric.Value = 30;
+    AudioRecDurNumeric = {{300}, {1}, {1800}, 1.0f};
+    AudioPlayFrameNumeric = {{1}, {-30}, {1800}, 1.0f};
+    AudioClipType = 0;
+    AudioClipPtr = nullptr;
+    AudioEnable = 0;
+    AudioTimelineReset();
+  }
+  void TearDown() override {
+    AudioPlayStop();
+    AudioShuttleStop();
+    waitChildren();
+    AudioUnInit();
+    AudioDevice = AudioDeviceNone;
+    AudioBufferSeconds = 0;
+    AudioRate = AudioDefaultRate = 5;
+    PlayVideo.VideoFrameRate = nullptr;
+    BaseNeighbours.VideoStandard = nullptr;
+    AudioNeighbours = AudioNeighbourHooks{};
+    FrameByteSize = 0;
+    ClipFixture::TearDown();
+  }
+  // A device from an "AudioDevice" line, at a video rate, started.
+  void start(const char* line, float rate) {
+    videoRate = rate;
+    ASSERT_EQ(AudioConfig(line), 1) << line;
+    AudioInit();
+  }
+  static void waitChildren() {
+    for (int i = 0; i < 2000 && (audioPlayPid.load() != -1 || audioShuttlePid.load() != -1 || ProcessChildren() > 0); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // A clip object on reel 0 with `frames` black frames, and its release with its tracks.
+  static ClipRecord* newClip(int32_t frames) { return SoftAllocateClip(new MoClip, 0, frames, -1); }
+  static void release(ClipRecord* rec) {
+    MoClip* c = rec->SoftClip;
+    c->ref();
+    c->move(ReelHidden, -1);
+    c->unref();
+  }
+  // Frame k of the buffer holds the value k in every sample.
+  static void frameCoded(int32_t frames) {
+    for (int32_t i = 0; i < frames * SamplesPerFrame; ++i) AudioBuffer[i] = int16_t(i / SamplesPerFrame + 1);
+    AudioNumSamples = frames * SamplesPerFrame;
+  }
+
+  float videoRate = 25.0f;
+  int32_t standard = 0;
+};

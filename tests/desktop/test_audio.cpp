@@ -1,0 +1,464 @@
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "desktop/audio.h"
+#include "model/libclip.h"
+#include "shell/pointer.h"
+#include "tests/desktop/audio_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class AudioDevice_ : public AudioFixture {};
+
+TEST_F(AudioDevice_, AudioDeviceLinesSetTheDeviceBufferAndRate) {
+  struct Case {
+    const char* line;
+    int32_t error, device, seconds, rate;
+    const char* printed;
+  } cases[] = {
+      {"AudioDevice Sgi, 10, 44100HZ", 0, 1, 10, 5, "AUDIO      : Sgi, 10 Seconds at 44100HZ, 1.68 MB\n"},
+      {"AudioDevice sgi, 2, 48000hz", 0, 1, 2, 6, "AUDIO      : Sgi, 2 Seconds at 48000HZ, 0.37 MB\n"},
+      {"AudioDevice Aso, 1, 8000HZ", 0, 2, 1, 0, nullptr},
+      {"AudioDevice None, 3, ", 0, 0, 3, 5, nullptr},
+      {"AudioDevice Sgi, 10, 44000HZ", 229, -1, 0, 0, nullptr},
+      {"AudioDevice Speaker, 10, 44100HZ", 225, -1, 0, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    AudioDefaultRate = 5;
+    testing::internal::CaptureStdout();
+    const int32_t error = AudioErrorOf([&] { AudioConfig(c.line); });
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(error, c.error) << c.line;
+    if (c.error) continue;
+    EXPECT_EQ(AudioDevice, c.device) << c.line;
+    EXPECT_EQ(AudioBufferSeconds, c.seconds) << c.line;
+    EXPECT_EQ(AudioRate, c.rate) << c.line;
+    if (c.printed) {
+      EXPECT_EQ(out, c.printed);
+    }
+  }
+  ASSERT_EQ(AudioConfig("Audio /tmp/sounds, snd"), 1);
+  EXPECT_STREQ(AudioDirectory, "/tmp/sounds");
+  EXPECT_STREQ(AudioExtension, "snd");
+}
+
+TEST_F(AudioDevice_, TheBufferIsRoundedToWholeFramesAndThePortIsOpen) {
+  FrameByteSize = 720 * 486 * 4;
+  start("AudioDevice Sgi, 10, 44100HZ", 25.0f);
+  EXPECT_EQ(AudioBufferSize, 2 * 720 * 486 * 4) << "1,764,000 bytes rounded up to whole frames";
+  EXPECT_STREQ(MessageBuffer, "AUDIO : Sound buffer of 2.67 MB");
+  ASSERT_NE(AudioBuffer, nullptr);
+  ASSERT_TRUE(outputPort != nullptr);
+  EXPECT_EQ(AudioMenu, 1);
+  EXPECT_EQ(AudioSimPortsOpen(), 1);
+  AudioUnInit();
+  EXPECT_EQ(AudioSimPortsOpen(), 0);
+  EXPECT_EQ(AudioBuffer, nullptr);
+}
+
+TEST_F(AudioDevice_, SamplesPerFrameFollowTheInputRateChannelsAndVideoRate) {
+  struct Case {
+    float video;
+    int32_t rate, channels, perFrame;
+  } cases[] = {{29.97f, 48000, 2, 3204}, {25.0f, 48000, 2, 3840}, {25.0f, 22050, 1, 882}, {29.97f, 44100, 2, 2942}};
+  AudioDevice = AudioDeviceNone;
+  for (const Case& c : cases) {
+    videoRate = c.video;
+    AudioParams p{};
+    resetAudioParams(&p);
+    p.inputRate = p.outputRate = c.rate;
+    p.channels = c.channels;
+    setAudioParams(&p, 0);
+    EXPECT_EQ(SamplesPerFrame, c.perFrame) << c.video << " fps, " << c.rate << " Hz, " << c.channels;
+  }
+  AudioParams bad{};
+  resetAudioParams(&bad);
+  bad.channels = 3;
+  EXPECT_EQ(AudioErrorOf([&] { setAudioParams(&bad, 0); }), 231);
+}
+
+TEST_F(AudioDevice_, LevelsBecomeAttenuationsAndGainsAndReadBack) {
+  start("AudioDevice Sgi, 1, 48000HZ", 25.0f);
+  AudioInputLevelNumeric.Value = 80;
+  AudioOutputLevelNumeric.Value = 15;
+  AudioParams p{};
+  resetAudioParams(&p);
+  EXPECT_EQ(p.leftInputAtten, 51);
+  EXPECT_EQ(p.rightInputAtten, 51);
+  EXPECT_EQ(p.leftSpeakerGain, 38);
+  EXPECT_EQ(p.rightSpeakerGain, 38);
+  EXPECT_EQ(p.inputSource, 0) << "menu source 1 (line) is device source 0";
+  p.monitorCtl = 0;
+  setAudioParams(&p, 1);
+  EXPECT_EQ(AudioInputLevelNumeric.Value, 80) << "51 and 51 read back as 80";
+  EXPECT_EQ(AudioOutputLevelNumeric.Value, 14) << "38 and 38 read back as 14";
+  EXPECT_EQ(AudioSimParam(AL_LEFT_INPUT_ATTEN), 51);
+  EXPECT_EQ(AudioSimParam(AL_LEFT_SPEAKER_GAIN), 35) << "level 14 applied again: trunc(14 x 2.55)";
+  EXPECT_EQ(AudioMonitorFlag, 0);
+  EXPECT_EQ(AudioSimParam(AL_MONITOR_CTL), 0);
+  AudioInputLevelNumeric.Value = 100;
+  AudioInputLevelNC(2);  // the end of a drag applies nothing
+  EXPECT_EQ(AudioSimParam(AL_RIGHT_INPUT_ATTEN), 51);
+  AudioInputLevelNC(1);
+  EXPECT_EQ(AudioSimParam(AL_RIGHT_INPUT_ATTEN), 1) << "255 - trunc(100 x 2.55)";
+}
+
+TEST_F(AudioDevice_, SpecialRatesReadAs48000AndNoneKeepsItsOwnRecord) {
+  AudioSimSetup setup;
+  setup.params = {{AL_OUTPUT_RATE, AL_RATE_INPUTRATE}, {AL_INPUT_RATE, AL_RATE_DIGITAL}};
+  AudioSimReset(setup);
+  start("AudioDevice Sgi, 1, 48000HZ", 25.0f);
+  AudioSimReset(setup);
+  AudioParams p{};
+  getAudioParams(&p);
+  EXPECT_EQ(p.inputRate, 48000);
+  EXPECT_EQ(p.outputRate, 48000);
+  EXPECT_EQ(getOutputRate(AL_DEFAULT_DEVICE), 48000);
+  EXPECT_EQ(getInputRate(AL_DEFAULT_DEVICE), 48000);
+  AudioUnInit();
+
+  AudioSimReset({});
+  start("AudioDevice None, 1, 22050HZ", 25.0f);
+  getAudioParams(&p);
+  EXPECT_EQ(p.inputSource, 2);
+  EXPECT_EQ(p.leftSpeakerGain, 254) << "full gains read back as level 100 and applied again";
+  EXPECT_EQ(p.inputRate, 22050);
+  EXPECT_EQ(AudioMenu, 0) << "no device, no menu";
+  EXPECT_TRUE(outputPort == nullptr);
+  EXPECT_EQ(getEffectiveFrameRate(30), 30.0);
+  standard = 1;
+  EXPECT_DOUBLE_EQ(getEffectiveFrameRate(30), 29.97);
+}
+
+// ---- Recording ------------------------------------------------------------------------
+
+// 48 kHz stereo at 96 frames a second: 1000 samples a frame, so the record loop's reads of
+// 1000 samples take one frame each.
+class AudioRecording : public AudioFixture {
+ protected:
+  void SetUp() override {
+    AudioFixture::SetUp();
+    AudioSimSetup setup;
+    for (int i = 0; i < 400000; ++i) setup.input.push_back(int16_t(i / 2 % 20000));
+    setup.input[5 * 1000 + 7] = 32767;  // a full-scale sample in frame 6
+    AudioSimReset(setup);
+    start("AudioDevice Sgi, 4, 48000HZ", 96.0f);
+    AudioSimReset(setup);
+    ASSERT_EQ(SamplesPerFrame, 1000);
+    // The play timecode is recomputed after every read: the hook watches the recording.
+    AudioNeighbours.VtrTimeCodeAdd = [](int32_t* h, int32_t* m, int32_t* s, int32_t* f, int32_t, int32_t, int32_t,
+                                        int32_t, int32_t, int32_t, int32_t, int32_t) {
+      framesSeen.push_back(AudioPlayFrameNumeric.Value);
+      peeks.push_back(AudioPeek);
+      if (stopAt && AudioPlayFrameNumeric.Value >= stopAt) PointerReProcess(0, 0);
+      *h = *m = *s = *f = 0;
+      return int32_t(0);
+    };
+    framesSeen.clear();
+    peeks.clear();
+  }
+  static inline std::vector<int32_t> framesSeen, peeks;
+  static inline int32_t stopAt = 0;
+};
+
+TEST_F(AudioRecording, ADurationOf300Records299FramesAndThePeakLightsAndClears) {
+  stopAt = 0;
+  AudioRecDurNumeric.Value = 300;
+  const int32_t monitor = AudioMonitorFlag;
+  AudioRecord();
+  EXPECT_EQ(AudioNumSamples.load(), 299 * 1000);
+  EXPECT_EQ(AudioRecDurNumeric.Value, 300) << "299 frames read back as 300";
+  EXPECT_EQ(AudioClipType.load(), 2);
+  EXPECT_STREQ(AudioLabel, "Line Capture");
+  EXPECT_EQ(AudioEnable, 1);
+  EXPECT_EQ(AudioMonitorFlag, monitor) << "monitoring restored";
+  EXPECT_EQ(AudioPeek, 0) << "always clear after the recording";
+  ASSERT_FALSE(peeks.empty());
+  const auto lit = std::find(peeks.begin(), peeks.end(), 1);
+  ASSERT_NE(lit, peeks.end()) << "the full-scale sample lights the indicator";
+  EXPECT_NE(std::find(lit, peeks.end(), 0), peeks.end()) << "a later read without one clears it";
+  for (int32_t i = 1; i < 1000; ++i) ASSERT_EQ(AudioBuffer[2 * i], AudioBuffer[2 * i - 2] + 1) << "sample " << i;
+}
+
+TEST_F(AudioRecording, APenPressStopsTheRecordingOnAWholeFrame) {
+  stopAt = 120;
+  AudioRecDurNumeric.Value = 300;
+  AudioRecord();
+  stopAt = 0;
+  const int32_t stopped = framesSeen.back();
+  if (std::find(framesSeen.begin(), framesSeen.end(), 120) != framesSeen.end()) {
+    EXPECT_EQ(stopped, 120);
+  }
+  EXPECT_EQ(AudioNumSamples.load(), stopped * 1000);
+  EXPECT_EQ(AudioRecDurNumeric.Value, stopped + 1);
+}
+
+TEST_F(AudioRecording, ACaptureChildReadsInChunksEndingWithTheRestAndStoresATrack) {
+  ClipRecord* clip = newClip(10);
+  ASSERT_NE(clip, nullptr);
+  AudioCaptureControl control;
+  control.hold = 1;
+  control.frameCount = 10;
+  control.chunkFrames = 3;
+  const pid_t pid = sproc(InputAudioSproc, PR_SALL, &control);
+  ASSERT_NE(pid, -1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  control.hold = 0;
+  int status = 0;
+  ASSERT_EQ(ProcessWaitpid(pid, &status, 0), pid);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(AudioSimWriteSizes(), (std::vector<int32_t>{3000, 3000, 3000, 1000})) << "what is recorded is heard";
+  EXPECT_EQ(AudioNumSamples.load(), 10 * 1000);
+  EXPECT_EQ(AudioPlayFrameNumeric.Value, 10);
+  EXPECT_STREQ(AudioLabel, "VTR Capture");
+  EXPECT_EQ(AudioClipType.load(), 2);
+  for (int32_t i = 1; i < 5000; ++i) ASSERT_EQ(AudioBuffer[2 * i], int16_t((AudioBuffer[0] + i) % 20000)) << i;
+
+  AudioEndVtrCapture(clip, 2);
+  EXPECT_EQ(AudioClipType.load(), 0);
+  MoClip* track = getSoftAudioClip(clip->SoftClip);
+  ASSERT_NE(track, nullptr);
+  EXPECT_STREQ(getSoftAudioLabel(clip->SoftClip), "VTR Capture");
+  EXPECT_EQ(getSoftAudioSlip(clip->SoftClip), 2);
+  EXPECT_EQ(getSoftAudioWindow(clip->SoftClip), 30);
+  std::vector<int16_t> back(AudioBufferSize / 2);
+  EXPECT_EQ(SoftAudioRead(track, back.data(), AudioBufferSize), 10 * 1000);
+  EXPECT_TRUE(std::equal(back.begin(), back.begin() + 10000, AudioBuffer));
+  release(clip);
+}
+
+// ---- AIFF files and clip tracks -------------------------------------------------------
+
+class AudioFiles : public AudioFixture {
+ protected:
+  void SetUp() override {
+    AudioFixture::SetUp();
+    if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+    dir = fs::path(ZELKO_TEST_TMP) / "sounds";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    start("AudioDevice Sgi, 4, 48000HZ", 25.0f);
+    std::snprintf(AudioDirectory, sizeof AudioDirectory, "%s", dir.c_str());
+    std::snprintf(AudioExtension, sizeof AudioExtension, "aiff");
+  }
+  void sox(const std::string& args) { ASSERT_EQ(std::system(("sox " + args + " 2>/dev/null").c_str()), 0) << args; }
+  void load(const char* name) {
+    char buffer[LibraryPathSize];
+    std::snprintf(buffer, sizeof buffer, "%s", name);
+    AudioLoad(buffer);
+  }
+  // A raw file of `bytes` bytes for sox to wrap.
+  void raw(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  fs::path dir;
+};
+
+TEST_F(AudioFiles, RateAndChannelsComeFromTheFileAndUnknownRatesAreRefused) {
+  sox("-n -r 22050 -c 1 -b 16 " + (dir / "mono.aiff").string() + " synth 0.5 sine 440");
+  load("mono");
+  EXPECT_EQ(AudioRate, 3);
+  EXPECT_EQ(AudioChannels, 0) << "mono";
+  EXPECT_EQ(AudioNumSamples.load(), 11025);
+  EXPECT_EQ(AudioClipType.load(), 1);
+  EXPECT_STREQ(AudioLabel, "mono.aiff");
+  EXPECT_EQ(AudioEnable, 1);
+  EXPECT_EQ(AudioPlayFrameNumeric.Value, 1);
+
+  sox("-n -r 96000 -c 2 -b 16 " + (dir / "fast.aiff").string() + " synth 0.1 sine 440");
+  EXPECT_EQ(AudioErrorOf([&] { load("fast"); }), 229);
+  EXPECT_NE(AudioErrorOf([&] { load("missing"); }), 0);
+}
+
+TEST_F(AudioFiles, EightAndTwentyFourBitFilesLoadAsTheirSamplesScaledTo16Bits) {
+  const std::vector<int8_t> eight = {0, 1, -1, 127, -128, 64, -64, 3};
+  raw("eight.raw", std::vector<uint8_t>(eight.begin(), eight.end()));
+  sox("-t raw -r 8000 -e signed -b 8 -c 1 " + (dir / "eight.raw").string() + " " + (dir / "eight.aiff").string());
+  load("eight");
+  ASSERT_EQ(AudioNumSamples.load(), 8) << "one sample a byte, not two bytes a sample";
+  for (size_t i = 0; i < eight.size(); ++i) EXPECT_EQ(AudioBuffer[i], eight[i] * 256) << "sample " << i;
+
+  const std::vector<int32_t> wide = {0, 256, -256, 0x7fff00, -0x800000, 0x123400, 1000 * 256, -5 * 256};
+  std::vector<uint8_t> bytes;
+  for (int32_t v : wide) {
+    const uint32_t u = uint32_t(v) & 0xffffff;
+    bytes.insert(bytes.end(), {uint8_t(u >> 16), uint8_t(u >> 8), uint8_t(u)});
+  }
+  raw("wide.raw", bytes);
+  sox("-t raw -r 48000 -e signed -b 24 -B -c 2 " + (dir / "wide.raw").string() + " " + (dir / "wide.aiff").string());
+  load("wide");
+  ASSERT_EQ(AudioNumSamples.load(), 8);
+  EXPECT_EQ(AudioChannels, 1);
+  for (size_t i = 0; i < wide.size(); ++i) EXPECT_EQ(AudioBuffer[i], wide[i] / 256) << "sample " << i;
+}
+
+TEST_F(AudioFiles, ALongFileFillsTheBufferAndSavingWritesSampleFrames) {
+  sox("-n -r 48000 -c 2 -b 16 " + (dir / "long.aiff").string() + " synth 5 sine 440");
+  load("long");
+  const int32_t frames = AudioBufferSize / 4;
+  EXPECT_EQ(AudioNumSamples.load(), frames * 2) << "only the beginning fits";
+  char text[1200];
+  std::snprintf(text, sizeof text, "AUDIO : %s : %d frames loaded of %d", Library_File, frames * 2 / 3840,
+                5 * 48000 * 2 / 3840);
+  EXPECT_STREQ(MessageBuffer, text);
+
+  for (int i = 0; i < 3840; ++i) AudioBuffer[i] = int16_t(i);
+  AudioNumSamples = 3840;
+  char name[] = "saved";
+  AudioSave(name);
+  const fs::path saved = dir / "saved.aiff";
+  ASSERT_TRUE(fs::exists(saved));
+  FILE* p = popen(("sox --i -s " + saved.string()).c_str(), "r");
+  char line[64] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, p), nullptr);
+  pclose(p);
+  EXPECT_EQ(std::stoi(line), 1920);
+  std::fill(AudioBuffer, AudioBuffer + 3840, 0);
+  load("saved");
+  EXPECT_EQ(AudioNumSamples.load(), 3840);
+  for (int i = 0; i < 3840; ++i) ASSERT_EQ(AudioBuffer[i], i) << "sample " << i;
+}
+
+TEST_F(AudioFiles, AClipWithoutATrackGetsAnEmptyBufferCoveringItsFrames) {
+  ClipRecord* clip = newClip(40);
+  AudioBuffer[0] = 99;
+  AudioLabel[0] = 'x';
+  EXPECT_EQ(AudioSetup(clip, 4), 0);
+  EXPECT_EQ(AudioSlipNumeric.Value, 0);
+  EXPECT_EQ(AudioWindowNumeric.Value, 30);
+  EXPECT_STREQ(AudioLabel, "");
+  EXPECT_EQ(AudioBuffer[0], 0);
+  EXPECT_EQ(AudioPlayFrameNumeric.Value, 5);
+  EXPECT_EQ(AudioSlipNumeric.Min, -40);
+  EXPECT_EQ(AudioRecDurNumeric.Value, 42) << "the fields cover the clip's 40 frames";
+
+  // A clip with a track: its settings and samples come into the buffer.
+  sox("-n -r 48000 -c 2 -b 16 " + (dir / "tone.aiff").string() + " synth 0.2 sine 440");
+  load("tone");
+  AudioParams p{};
+  getAudioParams(&p);
+  MoClip* track = SoftAFileCreate(&p, "tone");
+  ASSERT_NE(track, nullptr);
+  SoftAudioWrite(track, AudioBuffer, AudioNumSamples);
+  setSoftAudioClip(clip->SoftClip, track, "tone.aiff", -3, 45);
+  std::vector<int16_t> loaded(AudioBuffer, AudioBuffer + AudioNumSamples);
+  std::fill(AudioBuffer, AudioBuffer + AudioBufferSize / 2, 0);
+  AudioLabel[0] = 0;
+  EXPECT_EQ(AudioSetup(clip, 0), 1);
+  EXPECT_EQ(AudioNumSamples.load(), 19200);
+  EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), AudioBuffer));
+  EXPECT_STREQ(AudioLabel, "tone.aiff");
+  EXPECT_EQ(AudioSlipNumeric.Value, -3);
+  EXPECT_EQ(AudioWindowNumeric.Value, 45);
+  // The player's close writes the edited slip back into the track.
+  AudioSlipNumeric.Value = 2;
+  AudioUpdateTrack(clip);
+  EXPECT_EQ(getSoftAudioSlip(clip->SoftClip), 2);
+  // Leaving without a new buffer changes nothing in the clip.
+  AudioClipType = 0;
+  AudioExit();
+  EXPECT_EQ(getSoftAudioClip(clip->SoftClip), track);
+  EXPECT_EQ(timelineSet, 0);
+  AudioClipPtr = nullptr;
+  release(clip);
+}
+
+// ---- Time line and timecodes ----------------------------------------------------------
+
+class AudioTimeline : public AudioFixture {};
+
+TEST_F(AudioTimeline, DurationAndPlayTimecodesFollowTheFields) {
+  start("AudioDevice None, 20, 48000HZ", 25.0f);
+  AudioRecFCM = AudioPlayFCM = FCM_25;
+  AudioRecDurNumeric.Max = 1800;
+  AudioRecDurNumeric.Value = 250;
+  AudioAmendRecTC();
+  EXPECT_EQ(AudioRecSecondsNumeric.head.Value, 9);
+  EXPECT_EQ(AudioRecFramesNumeric.head.Value, 24);
+  struct Typed {
+    int32_t seconds, frames, duration;
+  } typed[] = {{10, 0, 250}, {9, 24, 249}};
+  for (const Typed& t : typed) {
+    AudioRecSecondsNumeric.head.Value = t.seconds;
+    AudioRecFramesNumeric.head.Value = t.frames;
+    AudioAmendRecDur();
+    EXPECT_EQ(AudioRecDurNumeric.Value, t.duration) << t.seconds << ":" << t.frames;
+    EXPECT_EQ(AudioPlayFrameNumeric.Max, t.duration);
+  }
+  AudioPlayStartHours = 10, AudioPlayStartMinutes = 0, AudioPlayStartSeconds = 0, AudioPlayStartFrames = 12;
+  struct Play {
+    int32_t position, seconds, frames;
+  } plays[] = {{1, 0, 12}, {14, 1, 0}, {-5, 0, 12}};
+  for (const Play& p : plays) {
+    AudioPlayFrameNumeric.Value = p.position;
+    AudioAmendPlayTC();
+    EXPECT_EQ(AudioPlayHoursNumeric.head.Value, 10);
+    EXPECT_EQ(AudioPlaySecondsNumeric.head.Value, p.seconds) << p.position;
+    EXPECT_EQ(AudioPlayFramesNumeric.head.Value, p.frames) << p.position;
+  }
+}
+
+TEST_F(AudioTimeline, TheSlotsAreInstalledAndLeavingTheMenuRemovesThem) {
+  start("AudioDevice None, 1, 48000HZ", 25.0f);
+  static std::vector<void (*)()> slots;
+  static NumericRecord *current = nullptr, *length = nullptr;
+  static int cleared = 0;
+  AudioNeighbours.TimeLineSetCallback = [](void (*a)(), void (*b)(), void (*c)(), void (*d)(), void (*e)(),
+                                           void (*f)(), void (*g)(), void (*h)(), NumericRecord* cur,
+                                           NumericRecord* len, void (*change)()) {
+    slots = {a, b, c, d, e, f, g, h, change};
+    current = cur;
+    length = len;
+  };
+  AudioNeighbours.TimeLineClearCallback = [] { ++cleared; };
+  AudioSetTimeline();
+  EXPECT_EQ(timelineSet, 1);
+  const std::vector<void (*)()> want = {nullptr, nullptr, AudioPlayOneFrame, AudioPlayAllBackward, AudioPlayAll,
+                                        AudioPlayOneFrame, nullptr, nullptr, AudioPlayOneFrame};
+  EXPECT_EQ(slots, want);
+  EXPECT_EQ(current, &AudioPlayFrameNumeric);
+  EXPECT_EQ(length, &AudioRecDurNumeric);
+  AudioMonitorFlag = 1;
+  AudioExit();
+  EXPECT_EQ(cleared, 1);
+  EXPECT_EQ(timelineSet, 0);
+  EXPECT_EQ(AudioMonitorFlag, 0);
+}
+
+TEST_F(AudioTimeline, StepsBothWaysPlayTheFrameBetweenAndASlipShiftsIt) {
+  start("AudioDevice Sgi, 1, 48000HZ", 96.0f);
+  frameCoded(40);
+  AudioPlayFrameNumeric = {{9}, {1}, {40}, 1.0f};
+  struct Case {
+    int32_t slip, heard;
+  } cases[] = {{0, 9}, {2, 11}};
+  for (const Case& c : cases) {
+    AudioSimReset({});
+    AudioTimelineReset();
+    AudioSlipNumeric.Value = c.slip;
+    AudioPlayFrameNumeric.Value = 9;
+    AudioPlayOneFrame();
+    AudioPlayFrameNumeric.Value = 10;
+    AudioPlayOneFrame();
+    AudioPlayFrameNumeric.Value = 9;
+    AudioPlayOneFrame();
+    ASSERT_EQ(AudioSimDrain(5.0), 1);
+    const std::vector<int16_t> out = AudioSimOutput();
+    ASSERT_EQ(out.size(), 3000u);
+    for (size_t i = 1000; i < 3000; ++i) ASSERT_EQ(out[i], c.heard) << "slip " << c.slip << " sample " << i;
+  }
+  // A changed length recomputes the duration timecode and plays nothing.
+  AudioSimReset({});
+  AudioRecDurNumeric.Value += 5;
+  AudioPlayOneFrame();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(AudioSimOutput().empty());
+}
+
+}  // namespace

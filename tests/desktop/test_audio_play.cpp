@@ -1,0 +1,280 @@
+#include <cmath>
+#include <numeric>
+#include <random>
+
+#include "desktop/audio.h"
+#include "tests/desktop/audio_fixture.h"
+
+namespace {
+
+// 48 kHz stereo at 96 frames a second: 1000 samples a frame.
+class AudioPlayback : public AudioFixture {
+ protected:
+  void SetUp() override {
+    AudioFixture::SetUp();
+    start("AudioDevice Sgi, 1, 48000HZ", 96.0f);
+    AudioSimReset({});
+    ASSERT_EQ(SamplesPerFrame, 1000);
+    AudioEnable = 1;
+  }
+  // Plays and returns what the device received once the child ended and the queue ran out.
+  std::vector<int16_t> play(int32_t first, int32_t end, double ratio, int32_t state = 1) {
+    EXPECT_EQ(AudioPlaySet(first, end, ratio, 0), 1);
+    EXPECT_EQ(AudioGetPlayState(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(AudioSimOutput().empty()) << "the child waits for its release";
+    AudioPlayGo(state);
+    waitChildren();
+    EXPECT_EQ(AudioSimDrain(5.0), 1);
+    return AudioSimOutput();
+  }
+  static std::vector<int16_t> frames(int32_t from, int32_t to) {  // 1-based, inclusive
+    return std::vector<int16_t>(AudioBuffer + (from - 1) * 1000, AudioBuffer + to * 1000);
+  }
+};
+
+TEST_F(AudioPlayback, TheControlRecordCarriesSlipAsLeadOrShiftedSource) {
+  frameCoded(10);
+  struct Case {
+    int32_t slip, first, end;
+    int32_t sourceOffset, position, endPosition, lead, tail;
+  } cases[] = {
+      {0, 1, 5, 0, 0, 5000, 0, 0},
+      {2, 1, 5, 2000, 0, 5000, 0, 0},
+      {2, 1, 12, 2000, 0, 8000, 0, 4000},
+      {-2, 1, 5, 0, -2000, 3000, 2000, 0},
+      {-2, 3, 14, 0, 0, 10000, 2000, 2000},
+  };
+  for (const Case& c : cases) {
+    AudioSlipNumeric.Value = c.slip;
+    ASSERT_EQ(AudioPlaySet(c.first, c.end, 1.0, 0), 1);
+    const AudioPlayControlRecord& r = AudioPlayControl;
+    EXPECT_EQ(r.source - AudioBuffer, c.sourceOffset) << "slip " << c.slip << " end " << c.end;
+    EXPECT_EQ(r.position, c.position) << "slip " << c.slip << " end " << c.end;
+    EXPECT_EQ(r.end, c.endPosition) << "slip " << c.slip << " end " << c.end;
+    EXPECT_EQ(r.lead, c.lead) << "slip " << c.slip << " end " << c.end;
+    EXPECT_EQ(r.tail, c.tail) << "slip " << c.slip << " end " << c.end;
+    EXPECT_EQ(r.chunk, 1000);
+    AudioPlayStop();
+    waitChildren();
+    EXPECT_EQ(AudioGetPlayState(), 0);
+  }
+  EXPECT_TRUE(AudioSimOutput().empty()) << "a child stopped before its release writes nothing";
+}
+
+TEST_F(AudioPlayback, ForwardsAtSlipZeroTheDeviceReceivesExactlyTheFrames) {
+  frameCoded(10);
+  AudioSlipNumeric.Value = 0;
+  EXPECT_EQ(play(1, 6, 1.0), frames(1, 6));
+}
+
+TEST_F(AudioPlayback, ANegativeSlipPlaysSilenceFirstAndAPositiveOneStartsLater) {
+  frameCoded(10);
+  AudioSlipNumeric.Value = -2;
+  std::vector<int16_t> want(2000, 0);
+  const auto sound = frames(1, 4);
+  want.insert(want.end(), sound.begin(), sound.end());
+  EXPECT_EQ(play(1, 6, 1.0), want);
+
+  AudioSimReset({});
+  AudioSlipNumeric.Value = 2;
+  EXPECT_EQ(play(1, 3, 1.0), frames(3, 5)) << "picture frame 1 is heard with sound frame 3";
+}
+
+TEST_F(AudioPlayback, BackwardsPlaysPairsInReverseKeepingLeftAndRight) {
+  for (int32_t i = 0; i < 4000; ++i) AudioBuffer[i] = int16_t(i % 2 ? -i : i);
+  AudioNumSamples = 4000;
+  AudioSlipNumeric.Value = 0;
+  const std::vector<int16_t> out = play(4, 5, -1.0);
+  ASSERT_EQ(out.size(), 3000u) << "from the start of frame 4 back to the first sample";
+  for (int32_t j = 0; j < 1500; ++j) {
+    const int32_t pair = 1499 - j;
+    ASSERT_EQ(out[2 * j], 2 * pair) << "pair " << j;
+    ASSERT_EQ(out[2 * j + 1], -(2 * pair + 1)) << "pair " << j;
+  }
+}
+
+TEST_F(AudioPlayback, LoopModeRepeatsSoundTailAndLead) {
+  frameCoded(3);
+  AudioSlipNumeric.Value = -1;  // lead 1000
+  ASSERT_EQ(AudioPlaySet(1, 6, 1.0, 0), 1);  // the end lies 2 frames past the 3-frame sound
+  EXPECT_EQ(AudioPlayControl.lead, 1000);
+  EXPECT_EQ(AudioPlayControl.tail, 2000);
+  AudioPlayGo(2);
+  // Passes of lead, sound and tail take 6000 samples each: 63 ms at 96 kHz.
+  for (int i = 0; i < 400 && AudioSimOutput().size() < 16000; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  AudioPlayStop();
+  waitChildren();
+  const std::vector<int16_t> out = AudioSimOutput();
+  ASSERT_GE(out.size(), 16000u);
+  std::vector<int16_t> pass(1000, 0);
+  const auto sound = frames(1, 3);
+  pass.insert(pass.end(), sound.begin(), sound.end());
+  pass.insert(pass.end(), 2000, 0);
+  for (size_t i = 0; i < 16000; ++i) ASSERT_EQ(out[i], pass[i % pass.size()]) << "sample " << i;
+}
+
+TEST_F(AudioPlayback, OtherRatiosGoThroughTheResamplerAndSingleFramesAreWrittenDirectly) {
+  frameCoded(20);
+  AudioSlipNumeric.Value = 0;
+  const std::vector<int16_t> out = play(1, 11, 0.5);
+  EXPECT_NEAR(double(out.size()), 20000.0, 2100.0) << "half speed gives about twice the samples";
+  EXPECT_EQ(out[0], 1);
+
+  AudioSimReset({});
+  AudioNumSamples = 2500;
+  AudioPlay(3, 1, 0);
+  AudioPlay(0, 1, 0);
+  ASSERT_EQ(AudioSimDrain(5.0), 1);
+  EXPECT_EQ(AudioSimOutput().size(), 500u) << "the last, partial frame writes what exists";
+}
+
+TEST_F(AudioPlayback, ResampledSilenceKeepsWholePairsSoTheChannelsStayInOrder) {
+  for (int32_t i = 0; i < 20000; ++i) AudioBuffer[i] = int16_t(i % 2 ? -7 : 7);
+  AudioNumSamples = 20000;
+  AudioSlipNumeric.Value = -1;  // 1000 samples of lead: 1333.3 at ratio 0.75
+  const std::vector<int16_t> out = play(1, 10, 0.75);
+  ASSERT_GT(out.size(), 1400u);
+  for (size_t i = 0; i < 1332; ++i) ASSERT_EQ(out[i], 0) << "sample " << i;
+  EXPECT_EQ(out[1332], 7) << "the sound starts on a left sample";
+  EXPECT_EQ(out[1333], -7);
+}
+
+TEST_F(AudioPlayback, TheShuttleFollowsItsRatioAndStops) {
+  frameCoded(80);
+  ASSERT_EQ(AudioShuttleSet(10), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  const std::vector<int16_t> resting = AudioSimOutput();
+  ASSERT_FALSE(resting.empty());
+  for (int16_t v : resting) ASSERT_EQ(v, 11) << "at rest the shuttle repeats the pair at its position";
+  AudioShuttleRatio(4.0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  AudioShuttleStop();
+  EXPECT_EQ(audioShuttlePid.load(), -1);
+  const std::vector<int16_t> out = AudioSimOutput();
+  EXPECT_GT(*std::max_element(out.begin(), out.end()), 14) << "moving at four times the speed";
+}
+
+// ---- The resampler --------------------------------------------------------------------
+
+// The interpolated value of one channel at read position p, straight from the formula: the
+// taps are the source pairs floor(p) - 8 to floor(p) - 1 (zeros before the first), at
+// offset x = frac(p) + 4.
+int16_t formula(const std::vector<int16_t>& source, int channel, double p) {
+  const int base = int(std::floor(p)) - 8;
+  const double x = p - std::floor(p) + 4.0;
+  int32_t s[8];
+  for (int i = 0; i < 8; ++i) {
+    const int pair = base + i;
+    s[i] = pair >= 0 && size_t(2 * pair + channel) < source.size() ? source[2 * pair + channel] : 0;
+  }
+  if (x == 4.0) return int16_t(s[4]);
+  const int32_t m = (s[0] + s[1] + s[2] + s[3] + s[4] + s[5] + s[6] + s[7]) >> 3;
+  double sum = 0.0;
+  for (int i = 0; i < 8; ++i) sum += (i % 2 ? -1.0 : 1.0) * (s[i] - m) / (x - i);
+  const double v = m + std::trunc(std::sin(3.14159265358979323846 * x) / 3.14159265358979323846 * sum);
+  return int16_t(std::max(-32768.0, std::min(32767.0, v)));
+}
+
+std::vector<int16_t> randomPairs(int pairs, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int> d(-20000, 20000);
+  std::vector<int16_t> v(size_t(2 * pairs));
+  for (auto& s : v) s = int16_t(d(gen));
+  return v;
+}
+
+// Runs the resampler over the source as a player does, returning output and the pairs
+// taken per call.
+std::vector<int16_t> resample(const std::vector<int16_t>& source, double ratio, int32_t outputs,
+                              std::vector<int32_t>* takes = nullptr) {
+  int32_t taken = 0;
+  reSample(nullptr, nullptr, ratio, &taken, 0);
+  std::vector<int16_t> out(size_t(2 * outputs));
+  int32_t produced = 0, position = 0;
+  while (produced < 2 * outputs && size_t(position) + 16 <= source.size()) {
+    produced += reSample(source.data() + position, out.data() + produced, ratio, &taken, 2 * outputs - produced);
+    position += 2 * taken;
+    if (takes) takes->push_back(taken);
+  }
+  out.resize(size_t(produced));
+  return out;
+}
+
+TEST(AudioResampler, MatchesTheFormulaAndTheFirstPairIsExact) {
+  const auto source = randomPairs(400, 7);
+  for (double ratio : {0.5, 0.75, 1.5, 1.0 / 3.0}) {
+    const auto out = resample(source, ratio, 200);
+    ASSERT_EQ(out.size(), 400u) << ratio;
+    EXPECT_EQ(out[0], source[0]) << ratio;
+    EXPECT_EQ(out[1], source[1]) << ratio;
+    double p = 4.0;  // the read position after a reset, moved on by the ratio per pair
+    for (int j = 0; j < 200; ++j, p += ratio)
+      for (int c = 0; c < 2; ++c)
+        ASSERT_EQ(out[2 * j + c], formula(source, c, p)) << "ratio " << ratio << " pair " << j;
+  }
+}
+
+TEST(AudioResampler, AtRestItRepeatsOnePairAndTakesOneBlock) {
+  const auto source = randomPairs(16, 3);
+  int32_t taken = -1;
+  reSample(nullptr, nullptr, 0.0, &taken, 0);
+  std::vector<int16_t> out(100, 1);
+  EXPECT_EQ(reSample(source.data(), out.data(), 0.0, &taken, 100), 100);
+  EXPECT_EQ(taken, 8);
+  for (int j = 0; j < 50; ++j) {
+    ASSERT_EQ(out[2 * j], source[0]);
+    ASSERT_EQ(out[2 * j + 1], source[1]);
+  }
+  EXPECT_EQ(reSample(source.data() + 16, out.data(), 0.0, &taken, 10), 10);
+  EXPECT_EQ(taken, 0) << "the position has not moved: nothing more is taken";
+}
+
+TEST(AudioResampler, FastRatiosSkipWholeBlocksAndKeepPace) {
+  std::vector<int16_t> source(200000);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = int16_t((i / 2) % 30000);
+  for (double ratio : {40.0, -40.0, 64.0}) {
+    int32_t taken = 0;
+    reSample(nullptr, nullptr, ratio, &taken, 0);
+    std::vector<int16_t> out(64);
+    int64_t consumed = 0, outputs = 0;
+    int32_t position = ratio > 0 ? 0 : int32_t(source.size());
+    bool skipped = false;
+    for (int call = 0; call < 200; ++call) {
+      const int16_t* from = ratio > 0 ? source.data() + position : source.data() + position - 16;
+      const int32_t n = reSample(from, out.data(), ratio, &taken, 64);
+      outputs += n / 2;
+      consumed += std::abs(taken);
+      skipped |= std::abs(taken) > 8;
+      position += 2 * taken;
+      // The read position runs 4 pairs behind the pairs taken, plus what a block holds.
+      ASSERT_LE(std::abs(4.0 + outputs * std::fabs(ratio) - double(consumed)), 8.0 + 2 * std::fabs(ratio) + 16.0)
+          << "ratio " << ratio << " call " << call;
+    }
+    EXPECT_TRUE(skipped) << ratio;
+    EXPECT_GT(outputs, 50) << ratio;
+  }
+}
+
+TEST(AudioResampler, GlitchesArePatchedAndOneSampleDroppedEach) {
+  struct Case {
+    std::vector<int16_t> in;
+    std::vector<int16_t> out;
+  } cases[] = {
+      {{1, 2, 100, 200, 300, 400, 500, 600, 700, 800}, {1, 2, 100, 200, 300, 400, 500, 600, 700, 800}},
+      // pair 1 is a glitch: its left becomes (100 + 500) / 2; the next pair's right, 400, is
+      // nearer its right, 200, than 900 is, so it replaces 900; the sample after the pair goes.
+      {{100, 1, -20000, 200, 20000, 400, 500, 900, 7, 8}, {100, 1, 300, 200, 400, 500, 400, 7, 8}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int16_t> v = c.in;
+    const int32_t n = skipGlitch(v.data(), int32_t(v.size()));
+    v.resize(size_t(n));
+    EXPECT_EQ(v, c.out);
+  }
+  int16_t edge[8] = {0, 0, -10000, 5, 10001, 6, 0, 0};
+  EXPECT_EQ(isGlitch(edge + 2), 0) << "-10000 is not below -10000";
+}
+
+}  // namespace

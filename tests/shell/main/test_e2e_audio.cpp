@@ -1,0 +1,62 @@
+// The Audio menu in the real zelko, headless, on the simulated audio device: a black clip of
+// the Processing menu (it takes no frame of the store, which the track needs) gets an AIFF
+// file as its sound track, and the player then plays the clip; the device receives the
+// track from its first sample, with the first picture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/shell/main/program_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Places of the desktop (default.desktop), the Audio menu (default.audio) and the Play menu.
+const std::string ToProcessing = Click(1160, 40) + Click(940, 40) + Click(535, 197);
+const std::string BlackClip = Click(750, 187) + Click(640, 875), ProcessingBack = Click(1160, 37);
+const std::string ToAudio = Click(135, 157);
+const std::string PickClip = Click(135, 537) + Click(640, 875);
+const std::string LoadFirstFile = Click(235, 337) + Click(1075, 535) + Click(1175, 37);
+const std::string Store = Click(735, 537) + Click(640, 40);
+const std::string Back = Click(1175, 37);
+const std::string OpenPlayer = Click(1005, 781), Forwards = Click(610, 287), ClosePlayer = Click(1175, 37);
+
+class AudioMenu : public ProgramRun {};
+
+TEST_F(AudioMenu, AClipWithASoundTrackPlaysItFromTheFirstPicture) {
+  if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+  // Two seconds of 48 kHz stereo, a ramp that never reads as silence.
+  std::vector<int16_t> track(2 * 96000);
+  for (size_t i = 0; i < track.size(); ++i) track[i] = int16_t((i / 2) % 30000 + 1);
+  const fs::path raw = dir_ / "track.raw", aiff = home_ / "audio/track.aiff";
+  WriteFile(raw, std::string(reinterpret_cast<const char*>(track.data()), track.size() * 2));
+  fs::create_directories(home_ / "audio");
+  ASSERT_EQ(std::system(("sox -t raw -r 48000 -e signed -b 16 -L -c 2 " + raw.string() + " " + aiff.string()).c_str()),
+            0);
+
+  const fs::path out = dir_ / "device.raw";
+  setenv("ZELKO_AUDIO", ("output=" + out.string()).c_str(), 1);
+  const std::string shot = "idle\nscreenshot " + (dir_ / "audio.png").string() + "\n";
+  const std::string script = "idle\n" + ToProcessing + BlackClip + ProcessingBack + ToAudio + PickClip +
+                             LoadFirstFile + shot + Store + Back + OpenPlayer + Forwards + ClosePlayer + ExitHotKey;
+  const Outcome run = Start({}, script);
+  unsetenv("ZELKO_AUDIO");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("AudioLoad"), std::string::npos) << log;
+  EXPECT_NE(log.find("AudioExit"), std::string::npos) << log;
+
+  const std::string bytes = ReadFile(out);
+  ASSERT_GE(bytes.size(), 2u * 3200) << "a whole chunk of the clip's one frame reached the device\n" << log;
+  std::vector<int16_t> heard(bytes.size() / 2);
+  std::memcpy(heard.data(), bytes.data(), heard.size() * 2);
+  ASSERT_LE(heard.size(), track.size());
+  for (size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], track[i]) << "sample " << i;
+}
+
+}  // namespace
