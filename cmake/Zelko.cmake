@@ -22,12 +22,13 @@ endfunction()
 # in the calling folder, named <folder>_<file>, registered with CTest. Tests find the source
 # tree through ZELKO_SOURCE_DIR and a scratch folder of their own process through
 # ZELKO_TEST_TMP. The files named in TSAN_FILES are the only ones built in the
-# ThreadSanitizer tree, labelled "tsan".
+# ThreadSanitizer tree, labelled "tsan". The tests of a file in LOCK_FILES share a fixed
+# resource (a loopback address and port) and never run at the same time as each other.
 if(NOT TARGET tsan_tests)
   add_custom_target(tsan_tests)
 endif()
 function(zelko_tests)
-  cmake_parse_arguments(ZT "" "" "LIBS;LABELS;TSAN_FILES;SERIAL_FILES" ${ARGN})
+  cmake_parse_arguments(ZT "" "" "LIBS;LABELS;TSAN_FILES;SERIAL_FILES;LOCK_FILES" ${ARGN})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix ${rel})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
@@ -64,8 +65,11 @@ function(zelko_tests)
     if(fname IN_LIST ZT_SERIAL_FILES)
       set(serial TRUE)
     endif()
+    set(properties LABELS "${labels}" TIMEOUT 300 RUN_SERIAL ${serial})
+    if(fname IN_LIST ZT_LOCK_FILES)
+      list(APPEND properties RESOURCE_LOCK ${exe})
+    endif()
     # A loaded machine can take longer than the default 5 s to list a sanitised binary.
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${labels}" TIMEOUT 300 RUN_SERIAL ${serial})
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
   endforeach()
 endfunction()
