@@ -3,8 +3,6 @@
 // a copy of the frame split the same way and, for the 4:2:2 packing, libswscale's RGB24 to
 // UYVY422 conversion in one thread.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -17,6 +15,7 @@ extern "C" {
 #include "zevezazave/frameGeometry.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_colour.h"
+#include "bench/bench_workers.h"
 #include "imgproc/mp.h"
 #include "platform/forkjoin/forkjoin.h"
 
@@ -47,20 +46,9 @@ struct Pool {
     FrameByteSize = FramePixelSize * 4;
     FrameBufferSize = FrameByteSize;
     IP_Init();
-    MpProcessors = workers;
-    fflush(stdout);
-    int saved = dup(1), null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    MpForkInit();
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    close(null);
+    BenchWorkersStart(workers);
   }
-  ~Pool() {
-    MpForkUnInit();
-    MpProcessors = 0;
-  }
+  ~Pool() { BenchWorkersStop(); }
 };
 
 int workersOf(const benchmark::State& state) { return state.range(0) ? fj_machine_processors() : 1; }

@@ -3,8 +3,6 @@
 // pass per cell) against OpenCV's filter2D of the same kernels, and the effect mix against a
 // plain copy of the frame, on a 2048 x 1556 frame with a worker per processor.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include "effects/filter.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
+#include "bench/bench_workers.h"
 #include "imgproc/mp.h"
 #include "platform/forkjoin/forkjoin.h"
 #include "zevezazave/frameGeometry.h"
@@ -47,22 +46,10 @@ void setUp() {
   FrameByteSize = FramePixelSize * 3;
   FrameBufferSize = FramePixelSize * 4;
   frames();
-  MpProcessors = fj_machine_processors();
-  fflush(stdout);
-  int saved = dup(1), null = open("/dev/null", O_WRONLY);
-  dup2(null, 1);
-  MpForkInit();
-  MpSpanInit();
-  fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
-  close(null);
+  BenchWorkersStart(0, true);
 }
 
-void tearDown() {
-  MpForkUnInit();
-  MpProcessors = 0;
-}
+void tearDown() { BenchWorkersStop(); }
 
 // Every cell of the size set, small integers, gain 10.
 FilterStruct full(int size) {

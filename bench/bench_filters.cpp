@@ -3,14 +3,13 @@
 // the blending-table composite and the software field merge, on a 2048 x 1556 frame with a
 // worker per processor, against a copy of the frame (Memcpy) split over the same workers.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "imgproc/ip.h"
+#include "bench/bench_workers.h"
 #include "imgproc/mp.h"
 #include "platform/forkjoin/forkjoin.h"
 #include "zevezazave/frameGeometry.h"
@@ -43,22 +42,10 @@ void setUp() {
   FrameByteSize = FramePixelSize * 3;
   FrameBufferSize = FramePixelSize * 4;
   frames();
-  MpProcessors = fj_machine_processors();
-  fflush(stdout);
-  int saved = dup(1), null = open("/dev/null", O_WRONLY);
-  dup2(null, 1);
-  MpForkInit();
-  MpSpanInit();
-  fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
-  close(null);
+  BenchWorkersStart(0, true);
 }
 
-void tearDown() {
-  MpForkUnInit();
-  MpProcessors = 0;
-}
+void tearDown() { BenchWorkersStop(); }
 
 void CopyFork(const uint8_t* from, uint8_t* to) {
   int32_t offset, count;

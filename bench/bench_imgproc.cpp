@@ -5,8 +5,6 @@
 // measured in the same run with the same workers, the rate of a copy moving as many bytes
 // (memcpy_bytes_per_second) and its own rate as a share of that (vs_memcpy).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +15,7 @@
 
 #include "zevezazave/frameGeometry.h"
 #include "imgproc/ip.h"
+#include "bench/bench_workers.h"
 #include "imgproc/mp.h"
 #include "platform/forkjoin/forkjoin.h"
 
@@ -72,21 +71,10 @@ void setUp(int workers) {
   FrameBufferSize = FrameByteSize;
   frames().next();
   // The start-up line of the pool would interleave with the benchmark table.
-  MpProcessors = workers;
-  fflush(stdout);
-  int saved = dup(1), null = open("/dev/null", O_WRONLY);
-  dup2(null, 1);
-  MpForkInit();
-  fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
-  close(null);
+  BenchWorkersStart(workers);
 }
 
-void tearDown() {
-  MpForkUnInit();
-  MpProcessors = 0;
-}
+void tearDown() { BenchWorkersStop(); }
 
 void EmptyFork(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
 

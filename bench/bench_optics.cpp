@@ -3,8 +3,6 @@
 // filter2D of the matte with the 21 x 21 ring-weight kernel and with the 81 x 81 kernel the
 // default spread and jitter make of the same 257 copies (one channel each).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 
 #include "effects/optics.h"
 #include "imgproc/ip_colour.h"
+#include "bench/bench_workers.h"
 #include "imgproc/mp.h"
 #include "platform/forkjoin/forkjoin.h"
 #include "zevezazave/frameGeometry.h"
@@ -53,22 +52,10 @@ void setUp() {
   Frames& f = frames();
   OpticsFront = f.front.data(), OpticsBack = f.back.data(), OpticsMatte = f.matte.data(), OpticsResult = f.result.data();
   MatteEdgeDetect(OpticsMatte, &MatteLeft, &MatteRight, &MatteBottom, &MatteTop);
-  MpProcessors = fj_machine_processors();
-  fflush(stdout);
-  int saved = dup(1), null = open("/dev/null", O_WRONLY);
-  dup2(null, 1);
-  MpForkInit();
-  MpSpanInit();
-  fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
-  close(null);
+  BenchWorkersStart(0, true);
 }
 
-void tearDown() {
-  MpForkUnInit();
-  MpProcessors = 0;
-}
+void tearDown() { BenchWorkersStop(); }
 
 void Glow(benchmark::State& state) {
   setUp();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imgproc/ip.h"
+#include "bench/bench_workers.h"
 #include "imgproc/mp.h"
 #include "platform/forkjoin/forkjoin.h"
 #include "zevezazave/frameGeometry.h"
@@ -45,9 +46,7 @@ void setUp() {
   FramePixelSize = int32_t(Pixels);
   FrameByteSize = int32_t(Bytes);
   FrameBufferSize = int32_t(Pixels * 4);
-  MpProcessors = fj_machine_processors();
-  MpForkInit();
-  MpSpanInit();
+  BenchWorkersStart(0, true);
   IP_AcbufBuffer = frames().sums.data();
   ready = true;
 }
