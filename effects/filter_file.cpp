@@ -39,9 +39,11 @@ constexpr size_t BinaryRecord = 596;
 constexpr uint16_t BinaryMagic = 0xF9FF;
 constexpr float BinaryVersionMax = 3.5f;
 
+// The name cut to its buffer, the rest of the buffer zero (it is written to files whole).
 void copyName(char* name, const char* text) {
-  std::strncpy(name, text, FilterNameSize - 1);
-  name[FilterNameSize - 1] = '\0';
+  const size_t n = strnlen(text, FilterNameSize - 1);
+  std::memset(name, 0, FilterNameSize);
+  std::memcpy(name, text, n);
 }
 
 int headerToken(FILE* f, int index) {

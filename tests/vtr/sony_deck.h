@@ -23,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <algorithm>
 #include <vector>
 
 #include "platform/vl/vl.h"
@@ -158,8 +159,10 @@ class SimSonyDeck {
     if (mode_ == Shuttling) D[2] |= 0x20;
     if (auto_) D[3] |= 0x80;
     if (ee_) D[4] |= 0x40;
-    std::vector<uint8_t> r = {0x7D, 0x20};
-    r.insert(r.end(), D, D + 13);
+    std::vector<uint8_t> r(2 + 13);
+    r[0] = 0x7D;
+    r[1] = 0x20;
+    std::copy(D, D + 13, r.begin() + 2);
     return r;
   }
 
