@@ -211,21 +211,7 @@ int32_t PrefixTime(VlanStruct* v, const char* prefix, int32_t h, int32_t m, int3
   }
 #define VLAN_SPECIAL(name, mn, ver)
 #include "vtr/vlancmd.def"
-#undef VLAN_ECHO
-#undef VLAN_INT
-#undef VLAN_SPEED
-#undef VLAN_TIME
-#undef VLAN_STRING
-#undef VLAN_CHOICE
-#undef VLAN_CHOICE2
-#undef VLAN_LIST
-#undef VLAN_DIGITS
-#undef VLAN_GET_CHARS
-#undef VLAN_GET_INT
-#undef VLAN_GET_TIME
-#undef VLAN_NODE_CHARS
-#undef VLAN_NODE_LOCN
-#undef VLAN_SPECIAL
+#include "vtr/vlancmd_undef.def"
 
 #define VLAN_ROW(name, mn, ver, ...) {#name, mn, ver},
 #define VLAN_ECHO VLAN_ROW
@@ -247,21 +233,7 @@ const VlanCmdEntry VlanCmdTable[VlanCmdCount] = {
 #include "vtr/vlancmd.def"
 };
 #undef VLAN_ROW
-#undef VLAN_ECHO
-#undef VLAN_INT
-#undef VLAN_SPEED
-#undef VLAN_TIME
-#undef VLAN_STRING
-#undef VLAN_CHOICE
-#undef VLAN_CHOICE2
-#undef VLAN_LIST
-#undef VLAN_DIGITS
-#undef VLAN_GET_CHARS
-#undef VLAN_GET_INT
-#undef VLAN_GET_TIME
-#undef VLAN_NODE_CHARS
-#undef VLAN_NODE_LOCN
-#undef VLAN_SPECIAL
+#include "vtr/vlancmd_undef.def"
 
 // ---- the commands of their own forms ----
 

@@ -36,21 +36,7 @@
                         int32_t* f, int32_t* dropFrame);
 #define VLAN_SPECIAL(name, mn, ver)
 #include "vtr/vlancmd.def"
-#undef VLAN_ECHO
-#undef VLAN_INT
-#undef VLAN_SPEED
-#undef VLAN_TIME
-#undef VLAN_STRING
-#undef VLAN_CHOICE
-#undef VLAN_CHOICE2
-#undef VLAN_LIST
-#undef VLAN_DIGITS
-#undef VLAN_GET_CHARS
-#undef VLAN_GET_INT
-#undef VLAN_GET_TIME
-#undef VLAN_NODE_CHARS
-#undef VLAN_NODE_LOCN
-#undef VLAN_SPECIAL
+#include "vtr/vlancmd_undef.def"
 
 // The commands of their own forms.
 int32_t VlanCmdClearNode(VlanStruct* v);

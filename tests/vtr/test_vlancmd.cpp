@@ -128,21 +128,7 @@ std::map<std::string, Call> Calls() {
   };
 #define VLAN_SPECIAL(name, mn, ver)
 #include "vtr/vlancmd.def"
-#undef VLAN_ECHO
-#undef VLAN_INT
-#undef VLAN_SPEED
-#undef VLAN_TIME
-#undef VLAN_STRING
-#undef VLAN_CHOICE
-#undef VLAN_CHOICE2
-#undef VLAN_LIST
-#undef VLAN_DIGITS
-#undef VLAN_GET_CHARS
-#undef VLAN_GET_INT
-#undef VLAN_GET_TIME
-#undef VLAN_NODE_CHARS
-#undef VLAN_NODE_LOCN
-#undef VLAN_SPECIAL
+#include "vtr/vlancmd_undef.def"
   auto time4 = [](const Args& a, size_t at) {
     return std::vector<int32_t>{Int(a[at]), Int(a[at + 1]), Int(a[at + 2]), Int(a[at + 3])};
   };
