@@ -1,9 +1,12 @@
 // The Ethernet transfer drivers behind the Ethernet front end (ddr/transfer.h): the A66 and
-// A60 over the remote shell and the rcp protocol, with the A66's command session.
+// A60 over the remote shell and the rcp protocol, with the A66's command session; the Accom
+// and QuickFrame over plain TCP and the WSD over the remote login, with their sessions.
 //
 // Every driver moves the front end's transfer buffer unchanged: 4:2:2 UYVY video of 720
 // pixels by 576 lines (video standard 1: 486), line after line.
 #pragma once
+
+#include <sys/socket.h>
 
 #include <atomic>
 #include <cstdint>
@@ -17,6 +20,11 @@
 constexpr int32_t EthernetUserSize = 64;
 extern char EthernetRshUser[EthernetUserSize];
 void EthernetRshUserConfig();
+// The remote-login user name of the WSD transfers and sessions and of the QuickFrame
+// session: the "EthernetLoginUser" line, "guest" when there is none. It goes in the
+// remote-login header and nowhere else; no password is ever sent.
+extern char EthernetLoginUser[EthernetUserSize];
+void EthernetLoginUserConfig();
 
 // Seconds a read or write of a command session in the main process waits for the
 // recorder before it counts as failed. EthernetSessionWait holds the value in force
@@ -30,8 +38,28 @@ extern int32_t EthernetSessionWait;
 // ordinary local port; nothing is bound or listened on.
 int EthernetConnect(const char* service, int32_t port, const char* host, const char* socketText,
                     const char* connectText);
+// Its pieces. The TCP port of a service (unknown: 251); the first address of host at a
+// port (unknown host: 252); a stream socket for it (failure: ErrorUnix with socketText);
+// the connection, taken again after a signal (false on failure, errno kept, the socket
+// still open); a close that keeps errno for the report that follows.
+struct EthernetAddress {
+  struct sockaddr_storage address = {};
+  socklen_t length = 0;
+  int family = 0;
+};
+int32_t EthernetServicePort(const char* service);
+EthernetAddress EthernetResolve(const char* host, int32_t port);
+int EthernetSocket(const EthernetAddress& address, const char* socketText);
+bool EthernetConnectSocket(int fd, const EthernetAddress& address);
+void EthernetCloseKeepingError(int fd);
 // The session time-out on a connection of the main process.
 void EthernetSessionTimeouts(int fd);
+// Ends a command session's socket (0 or less: nothing). The main process closes it at
+// once; a device child only shuts it down and leaves the close to the main process's next
+// session call (EthernetSessionReap), so that its number is never reused under a command
+// the main process is still running on it.
+void EthernetSessionEnd(int fd, std::atomic<int32_t>& ended);
+void EthernetSessionReap(std::atomic<int32_t>& ended);
 // Writes all bytes (a closed peer fails the write, never raising SIGPIPE): false on failure.
 bool EthernetSend(int fd, const void* data, size_t bytes);
 // Reads up to bytes, stopping only at the end of the stream: the count read, or -1.
@@ -119,3 +147,99 @@ int EthernetA60OpenSession(const char* service, const char* host);
 void EthernetA60RcpFrom(EthernetFunctionStruct* record, uint8_t* buffer, int fd, int32_t frame);
 void EthernetA60RcpTo(EthernetFunctionStruct* record, uint8_t* buffer, int fd, int32_t frame);
 void EthernetA60Start(EthernetStruct& entry);
+
+// ---- The Accom (ddr/ethernet_accom.cpp) --------------------------------------------------
+
+// Transfers and the command session both go to this port of the recorder.
+constexpr int32_t EthernetAccomPort = 2929;
+
+// The Accom and QuickFrame driver state: four words.
+struct EthernetAccomState {
+  int32_t socket;
+  int32_t startFrame;
+  int32_t width;
+  int32_t height;
+};
+using EthernetQfState = EthernetAccomState;
+
+extern const EthernetFunctionStruct EthernetAccomFunctions;
+int32_t EthernetAccomInit(char* name, float version, int32_t videoStandard, EthernetFunctionStruct** record);
+int32_t EthernetAccomUnInit(EthernetFunctionStruct* record);
+int32_t EthernetAccomOpen(EthernetFunctionStruct* record, int32_t start);
+int32_t EthernetAccomRead(EthernetFunctionStruct* record, int32_t index, uint8_t* buffer);
+int32_t EthernetAccomWrite(EthernetFunctionStruct* record, int32_t index, uint8_t* buffer);
+int32_t EthernetAccomClose(EthernetFunctionStruct* record);
+void EthernetAccomStart(EthernetStruct& entry);
+
+// The Accom command session of the main process (0: closed). A transfer's open, in a device
+// child, ends it; the socket word is therefore atomic.
+extern std::atomic<int32_t> EthernetAccomSSocket;
+extern char* EthernetAccomSHost;
+void EthernetAccomSInit(const char* host);
+void EthernetAccomSOpen();
+void EthernetAccomSClose();
+void EthernetAccomSCommand(const char* text);
+
+// ---- The WSD (ddr/ethernet_wsd.cpp) ------------------------------------------------------
+
+// The remote-login header: a zero byte, the login user and a zero byte twice (local and
+// remote user), the terminal type "vt100" without a zero byte. false when it could not be
+// written.
+bool EthernetLoginHeader(int fd);
+
+// The WSD driver state: three words (socket 0: closed).
+struct EthernetWsdState {
+  int32_t socket;
+  int32_t startFrame;
+  int32_t frameBytes;
+};
+
+extern const EthernetFunctionStruct EthernetWsdFunctions;
+int32_t EthernetWsdInit(char* name, float version, int32_t videoStandard, EthernetFunctionStruct** record);
+int32_t EthernetWsdUnInit(EthernetFunctionStruct* record);
+int32_t EthernetWsdOpen(EthernetFunctionStruct* record, int32_t start);
+int32_t EthernetWsdRead(EthernetFunctionStruct* record, int32_t index, uint8_t* buffer);
+int32_t EthernetWsdWrite(EthernetFunctionStruct* record, int32_t index, uint8_t* buffer);
+int32_t EthernetWsdClose(EthernetFunctionStruct* record);
+void EthernetWsdStart(EthernetStruct& entry);
+
+// The WSD command session of the main process. The socket is -1 at start-up and after a
+// failed connection, 0 once closed, above 0 while open. The link flag starts at 1 and falls
+// to 0 for the rest of the run when a connection fails: commands are then not sent. The
+// session host is kept by reference.
+constexpr int32_t EthernetWsdReplySize = 128;
+extern std::atomic<int32_t> EthernetWsdSSocket;
+extern std::atomic<int32_t> EthernetWsdLink;
+extern const char* EthernetWsdSHost;
+extern char EthernetWsdSReply[EthernetWsdReplySize + 1];
+void EthernetWsdSHostName(const char* host);
+int32_t EthernetWsdIsSOpen(const char* host);
+void EthernetWsdSOpen(const char* host);
+void EthernetWsdSClose();
+void EthernetWsdSCommand(const char* text);
+// The answer's text (one read), or null while the link flag is 0.
+char* EthernetWsdSCommandReply(const char* text);
+
+// ---- The QuickFrame (ddr/ethernet_qf.cpp) ------------------------------------------------
+
+constexpr int32_t EthernetQfPort = 5678;
+constexpr int32_t EthernetQfReceiveBuffer = 16384;
+
+extern const EthernetFunctionStruct qfEthrFunctions;
+int32_t EthernetQfInit(char* name, float version, int32_t videoStandard, EthernetFunctionStruct** record);
+int32_t qfEthrUnInit(EthernetFunctionStruct* record);
+int32_t qfEtherOpen(EthernetFunctionStruct* record, int32_t start);
+int32_t qfEthrRead(EthernetFunctionStruct* record, int32_t index, uint8_t* buffer);
+int32_t qfEthrWrite(EthernetFunctionStruct* record, int32_t index, uint8_t* buffer);
+int32_t qfEthrClose(EthernetFunctionStruct* record);
+void EthernetQfStart(EthernetStruct& entry);
+
+// The QuickFrame network session over the remote login (-1: none), and the control flag,
+// which while set keeps a transfer's close from ending its connection. A device child reads
+// the flag; both words are atomic.
+extern std::atomic<int32_t> qfEthrHandle;
+extern std::atomic<int32_t> qfEthrControl;
+void qfEthrSOpen(const char* host, int32_t force);
+void qfEthrSClose(int32_t force);
+void qfEthrSCommand(const char* text);
+int qfGetHandle();

@@ -17,6 +17,7 @@
 #include "zevezazave/frameGeometry.h"
 
 char EthernetRshUser[EthernetUserSize] = "guest";
+char EthernetLoginUser[EthernetUserSize] = "guest";
 int32_t EthernetSessionWait = EthernetSessionTimeout;
 
 namespace {
@@ -33,10 +34,35 @@ bool interrupted() {
 
 }  // namespace
 
-void EthernetRshUserConfig() {
+namespace {
+
+void userConfig(char* user) {
   const char* name = EvalChar[1] ? EvalChar[1] : "";
   if (std::strlen(name) >= size_t(EthernetUserSize)) ErrorFatal(ErrorUserTooLong, name, EthernetUserSize - 1);
-  std::snprintf(EthernetRshUser, sizeof EthernetRshUser, "%s", name);
+  std::snprintf(user, size_t(EthernetUserSize), "%s", name);
+}
+
+}  // namespace
+
+void EthernetRshUserConfig() { userConfig(EthernetRshUser); }
+void EthernetLoginUserConfig() { userConfig(EthernetLoginUser); }
+
+void EthernetSessionEnd(int fd, std::atomic<int32_t>& ended) {
+  if (fd <= 0) return;
+  shutdown(fd, SHUT_RDWR);
+  if (EthernetInChild()) {
+    const int older = ended.exchange(fd);
+    if (older > 0) close(older);  // the main process is not in a command on that one
+  } else {
+    close(fd);
+  }
+  EthernetSessionReap(ended);
+}
+
+void EthernetSessionReap(std::atomic<int32_t>& ended) {
+  if (EthernetInChild()) return;
+  const int fd = ended.exchange(0);
+  if (fd > 0) close(fd);
 }
 
 void EthernetCheckFrame(const char* host, int32_t bytes) {
@@ -45,36 +71,57 @@ void EthernetCheckFrame(const char* host, int32_t bytes) {
 
 bool EthernetInChild() { return ProcessSelf() != getpid(); }
 
-int EthernetConnect(const char* service, int32_t port, const char* host, const char* socketText,
-                    const char* connectText) {
-  if (port <= 0) {
-    struct servent entry = {}, *found = nullptr;
-    char buffer[1024];
-    if (getservbyname_r(service, "tcp", &entry, buffer, sizeof buffer, &found) != 0 || !found)
-      Error(ErrorService, service);
-    port = ntohs(uint16_t(found->s_port));
-  }
+int32_t EthernetServicePort(const char* service) {
+  struct servent entry = {}, *found = nullptr;
+  char buffer[1024];
+  if (!service || getservbyname_r(service, "tcp", &entry, buffer, sizeof buffer, &found) != 0 || !found)
+    Error(ErrorService, service ? service : "");
+  return ntohs(uint16_t(found->s_port));
+}
+
+EthernetAddress EthernetResolve(const char* host, int32_t port) {
   struct addrinfo hints = {}, *list = nullptr;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_protocol = IPPROTO_TCP;
   if (!host || !*host || getaddrinfo(host, nullptr, &hints, &list) != 0 || !list) Error(ErrorHost, host ? host : "");
-  // The host's first address, at the service's port.
-  struct sockaddr_storage address = {};
-  socklen_t length = socklen_t(list->ai_addrlen);
-  std::memcpy(&address, list->ai_addr, length);
-  const int family = list->ai_family;
+  // The host's first address, at the port.
+  EthernetAddress a;
+  a.length = socklen_t(list->ai_addrlen);
+  std::memcpy(&a.address, list->ai_addr, a.length);
+  a.family = list->ai_family;
   freeaddrinfo(list);
-  if (family == AF_INET6)
-    reinterpret_cast<sockaddr_in6*>(&address)->sin6_port = htons(uint16_t(port));
+  if (a.family == AF_INET6)
+    reinterpret_cast<sockaddr_in6*>(&a.address)->sin6_port = htons(uint16_t(port));
   else
-    reinterpret_cast<sockaddr_in*>(&address)->sin_port = htons(uint16_t(port));
-  const int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    reinterpret_cast<sockaddr_in*>(&a.address)->sin_port = htons(uint16_t(port));
+  return a;
+}
+
+int EthernetSocket(const EthernetAddress& address, const char* socketText) {
+  const int fd = socket(address.family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) ErrorUnix("%s", socketText);
-  while (connect(fd, reinterpret_cast<sockaddr*>(&address), length) < 0) {
-    if (interrupted()) continue;
-    const int code = errno;
-    close(fd);
-    errno = code;
+  return fd;
+}
+
+bool EthernetConnectSocket(int fd, const EthernetAddress& address) {
+  while (connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length) < 0)
+    if (!interrupted()) return false;
+  return true;
+}
+
+void EthernetCloseKeepingError(int fd) {
+  const int code = errno;
+  close(fd);
+  errno = code;
+}
+
+int EthernetConnect(const char* service, int32_t port, const char* host, const char* socketText,
+                    const char* connectText) {
+  if (port <= 0) port = EthernetServicePort(service);
+  const EthernetAddress address = EthernetResolve(host, port);
+  const int fd = EthernetSocket(address, socketText);
+  if (!EthernetConnectSocket(fd, address)) {
+    EthernetCloseKeepingError(fd);
     ErrorUnix("%s", connectText);
   }
   return fd;

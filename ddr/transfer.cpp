@@ -811,7 +811,7 @@ const char* const EthernetProtocolNames[EthernetProtocols] = {"", "A66", "A60", 
 const char* const ScsiProtocolNames[ScsiProtocols] = {"", "A66", "WSD", "Accom", "QF", "DST", "OSCON"};
 const char* const GioProtocolNames[GioProtocols] = {"", "WSD"};
 EthernetDriverInit EthernetDriverInits[EthernetProtocols] = {nullptr, EthernetA66Start, EthernetA60Start,
-                                                          nullptr, nullptr, nullptr};
+                                                          EthernetAccomStart, EthernetWsdStart, EthernetQfStart};
 ScsiDriverInit ScsiDriverInits[ScsiProtocols] = {};
 ScsiDriverInit GioDriverInits[GioProtocols] = {};
 
@@ -856,6 +856,7 @@ void gioConfig() {
 
 const ConfigCommand EthernetConfigCommands[] = {{"Ethernet", 4, 0, ethernetConfig},
                                                 {"EthernetRshUser", 1, 0, EthernetRshUserConfig},
+                                                {"EthernetLoginUser", 1, 0, EthernetLoginUserConfig},
                                                 {nullptr, 0, 0, nullptr}};
 int EthernetConfig(const char* line) { return ConfigParseCommands(line, EthernetConfigCommands); }
 const ConfigCommand ScsiConfigCommands[] = {{"Scsi", 5, 0, scsiConfig}, {nullptr, 0, 0, nullptr}};
@@ -971,9 +972,6 @@ void TransferFrameToGio(const uint8_t* frame, uint8_t* device) {
 TRANSFER_MEMBERS(Ethernet, ethernet)
 TRANSFER_MEMBERS(Scsi, scsi)
 TRANSFER_MEMBERS(Gio, gio)
-
-int32_t EthernetWsdIsSOpen(const char*) { return 0; }
-void EthernetWsdSClose(const char*) {}
 
 namespace {
 

@@ -214,6 +214,3 @@ void EthernetProcessRecord(const char* name, int32_t frame, uint8_t* buffer);
 void ScsiProcessRecord(const char* name, int32_t frame, uint8_t* buffer);
 void GioProcessRecord(const char* name, int32_t frame, uint8_t* buffer);
 
-// The WSD command session of the Ethernet transfers: none is open until that driver lands.
-int32_t EthernetWsdIsSOpen(const char* host);
-void EthernetWsdSClose(const char* host);

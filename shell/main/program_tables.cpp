@@ -10,6 +10,7 @@
 #include "colour/colour.h"
 #include "ddr/ddr.h"
 #include "ddr/devices.h"
+#include "ddr/ethernet.h"
 #include "desktop/audio.h"
 #include "desktop/desktop.h"
 #include "desktop/editing.h"
@@ -298,7 +299,7 @@ void ProgramWireModules() {
   v.DdrFrame = &DdrFrameNumeric.Value;
   v.DdrMenu = &DdrMenu;
   v.EthernetWsdIsSOpen = EthernetWsdIsSOpen;
-  v.EthernetWsdSClose = EthernetWsdSClose;
+  v.EthernetWsdSClose = [](const char*) { EthernetWsdSClose(); };  // the one session, whatever host
   v.ScsiGetId = ScsiGetId;
   v.EthernetGetId = EthernetGetId;
   v.GioGetId = GioGetId;
