@@ -20,6 +20,17 @@ namespace recorder_test {
 using ethernet_test::ErrorOf;
 using ethernet_test::FrameBytes;
 
+// True when f raised a report (an ErrorUnix carries no number of its own).
+template <typename F>
+bool Raises(F f) {
+  try {
+    f();
+  } catch (const ErrorUnwind&) {
+    return true;
+  }
+  return false;
+}
+
 inline bool Said(const char* text) { return std::string(ERROR_Buffer).find(text) != std::string::npos; }
 
 class RecorderFixture : public ::testing::Test {

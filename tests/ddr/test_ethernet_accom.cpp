@@ -79,6 +79,7 @@ TEST(Writen, ResultsAsATable) {
 }
 
 using recorder_test::Kind;
+using recorder_test::Raises;
 using recorder_test::RecorderPeer;
 using recorder_test::Said;
 using recorder_test::ErrorOf;
@@ -151,11 +152,10 @@ TEST_F(Accom, RecorderFailuresFailTheFrame) {
     make(EthernetAccomInit, c.address);
     EthernetAccomOpen(record, 5);
     std::vector<uint8_t> buffer = FrameBytes(1, 829440);
-    const int32_t error = ErrorOf([&] {
+    EXPECT_TRUE(Raises([&] {
       if (c.save) EthernetAccomWrite(record, 0, buffer.data());
       else EthernetAccomRead(record, 0, buffer.data());
-    });
-    EXPECT_NE(error, 0);
+    }));
     EXPECT_TRUE(Said(c.text)) << ERROR_Buffer;
     EXPECT_EQ(state<EthernetAccomState>().socket, -1);
     ASSERT_TRUE(peer.settle(1));
@@ -166,7 +166,7 @@ TEST_F(Accom, ConnectionFailures) {
   make(EthernetAccomInit, "no-such-recorder.invalid");
   EXPECT_EQ(ErrorOf([&] { EthernetAccomOpen(record, 0); }), 252);
   make(EthernetAccomInit, "127.61.9.1");  // nothing listens there
-  EXPECT_NE(ErrorOf([&] { EthernetAccomOpen(record, 0); }), 0);
+  EXPECT_TRUE(Raises([&] { EthernetAccomOpen(record, 0); }));
   EXPECT_TRUE(Said("EthernetAccomOpen: failed to connect to the Accom")) << ERROR_Buffer;
 }
 
@@ -232,7 +232,7 @@ TEST_F(Accom, SilentRecorderFailsTheCommandAfterTheTimeOut) {
   peer.answers["hold"] = "";
   EthernetSessionWait = 1;
   EthernetAccomSInit("127.61.6.1");
-  EXPECT_NE(ErrorOf([] { EthernetAccomSCommand("hold\n"); }), 0);
+  EXPECT_TRUE(Raises([] { EthernetAccomSCommand("hold\n"); }));
   EXPECT_TRUE(Said("EthernetAccomSCommand: failed to read from 127.61.6.1")) << ERROR_Buffer;
   EXPECT_GT(EthernetAccomSSocket.load(), 0);
   EthernetAccomSCommand("play\n");

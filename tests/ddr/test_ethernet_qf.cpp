@@ -16,6 +16,7 @@ namespace {
 using recorder_test::ErrorOf;
 using recorder_test::FrameBytes;
 using recorder_test::Kind;
+using recorder_test::Raises;
 using recorder_test::RecorderPeer;
 using Strings = std::vector<std::string>;
 
@@ -89,10 +90,10 @@ TEST_F(Qf, ShortFieldFailsTheFrame) {
   make(EthernetQfInit, "127.63.3.1", 0);
   qfEtherOpen(record, 0);
   std::vector<uint8_t> buffer(829440);
-  EXPECT_NE(ErrorOf([&] { qfEthrRead(record, 0, buffer.data()); }), 0);
+  EXPECT_TRUE(Raises([&] { qfEthrRead(record, 0, buffer.data()); }));
   EXPECT_EQ(state<EthernetQfState>().socket, -1);
   make(EthernetQfInit, "127.63.9.1", 0);  // nothing listens there
-  EXPECT_NE(ErrorOf([&] { qfEtherOpen(record, 0); }), 0);
+  EXPECT_TRUE(Raises([&] { qfEtherOpen(record, 0); }));
   EXPECT_TRUE(recorder_test::Said("qfEtherOpen: failed to connect to the Qf")) << ERROR_Buffer;
 }
 
@@ -119,7 +120,7 @@ TEST_F(Qf, SessionForceAndTheControlFlag) {
   EXPECT_EQ(qfGetHandle(), -1);
   EXPECT_EQ(login.count(), 1u);  // no connection
   qfEthrSClose(0);              // the flag keeps the session as it is
-  EXPECT_NE(ErrorOf([] { qfEthrSCommand("stop\n"); }), 0);  // no session to send on
+  EXPECT_TRUE(Raises([] { qfEthrSCommand("stop\n"); }));  // no session to send on
 
   recorder.store(5, FrameBytes(5, 829440));
   make(EthernetQfInit, "127.63.4.1", 0);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ddr/ddr.h"
 #include "ddr/ethernet.h"
 #include "tests/ddr/recorder_fixture.h"
 
@@ -14,6 +15,7 @@ namespace {
 using recorder_test::ErrorOf;
 using recorder_test::FrameBytes;
 using recorder_test::Kind;
+using recorder_test::Raises;
 using recorder_test::RecorderPeer;
 using recorder_test::Said;
 using Strings = std::vector<std::string>;
@@ -75,7 +77,7 @@ TEST_F(Wsd, ShortFrameFailsAndEndsTheConnection) {
   make(EthernetWsdInit, "127.62.3.1");
   EthernetWsdOpen(record, 0);
   std::vector<uint8_t> buffer(829440);
-  EXPECT_NE(ErrorOf([&] { EthernetWsdRead(record, 0, buffer.data()); }), 0);
+  EXPECT_TRUE(Raises([&] { EthernetWsdRead(record, 0, buffer.data()); }));
   EXPECT_EQ(state<EthernetWsdState>().socket, 0);
   make(EthernetWsdInit, "no-such-recorder.invalid");
   EXPECT_EQ(ErrorOf([&] { EthernetWsdOpen(record, 0); }), 252);
@@ -124,7 +126,7 @@ TEST_F(Wsd, TransferEndsTheSessionAndItsOwnEarlierConnection) {
 // even once the recorder answers, and the reply is none.
 TEST_F(Wsd, UnreachableRecorderSilencesTheSessionForTheRun) {
   EthernetWsdSHostName("127.62.6.1");
-  EXPECT_EQ(ErrorOf([] { EthernetWsdSCommand("play\n"); }), 0);
+  EXPECT_FALSE(Raises([] { EthernetWsdSCommand("play\n"); }));
   EXPECT_EQ(EthernetWsdLink.load(), 0);
   EXPECT_EQ(EthernetWsdSSocket.load(), -1);
   RecorderPeer peer("127.62.6.1", Kind::Wsd);
@@ -141,7 +143,7 @@ TEST_F(Wsd, SecondOpenRaisesItsMessage) {
   RecorderPeer peer("127.62.7.1", Kind::Wsd);
   ASSERT_TRUE(peer.ok());
   EthernetWsdSOpen("127.62.7.1");
-  EXPECT_NE(ErrorOf([] { EthernetWsdSOpen("127.62.7.1"); }), 0);
+  EXPECT_TRUE(Raises([] { EthernetWsdSOpen("127.62.7.1"); }));
   EXPECT_TRUE(Said("Multiple Calls to EthernetWsdSOpen")) << ERROR_Buffer;
   EXPECT_EQ(peer.count(), 1u);
 }
