@@ -1,10 +1,11 @@
 // The A66 driver behind the Ethernet front end: a load and a save through device children
 // over a 720 x 576 frame store, and a recorder failure ending the child, which the front
-// end reports as an incomplete transfer.
+// end reports as an incomplete transfer. The same for the Accom, WSD and QuickFrame.
 #include <gtest/gtest.h>
 
 #include "imgproc/ip.h"
 #include "tests/ddr/ethernet_fixture.h"
+#include "tests/ddr/recorder_peer.h"
 #include "tests/ddr/rsh_peer.h"
 #include "tests/ddr/transfer_fixture.h"
 #include "vtr/video.h"
@@ -62,6 +63,9 @@ class EthernetFront : public VolumeFixture {
     testing::internal::CaptureStdout();
     EthernetConfig("Ethernet A66,127.60.31.1,300,0");
     EthernetConfig("Ethernet A60,127.60.32.1,300,0");
+    EthernetConfig("Ethernet ACCOM,127.61.31.1,300,0");
+    EthernetConfig("Ethernet WSD,127.62.31.1,300,0");
+    EthernetConfig("Ethernet QF,127.63.31.1,300,0");
     testing::internal::GetCapturedStdout();
     EthernetInit();
   }
@@ -70,7 +74,7 @@ class EthernetFront : public VolumeFixture {
     for (int i = 0; i < 2000 && ProcessChildren() > 0; ++i) sginap(1);
     for (int16_t r = 0; r < ReelCount; ++r)
       while (Reel[r].ClipCount > 0) ClipDelete(r, 0);
-    for (int32_t i = 0; i < 2; ++i) ethernet_test::FreeRecord(Ethernet[i].record);
+    for (int32_t i = 0; i < 5; ++i) ethernet_test::FreeRecord(Ethernet[i].record);
     transfer_test::ResetTable(Ethernet, EthernetTotal, EthernetCurrent, EthernetNone, EthernetPrevious);
     TransferHooks = saved;
     VideoStandard = standard;
@@ -162,6 +166,61 @@ TEST_F(EthernetFront, RecorderFailuresEndTheChild) {
       EXPECT_EQ(clip->Frames, c.kept);
     }
     EXPECT_EQ(ProcessChildren(), 0);
+    ClipDelete(0, 0);
+  }
+}
+
+// Through device children the plain-TCP and remote-login recorders load and save whole
+// clips; a recorder that ends a frame early ends the child and the load is incomplete.
+TEST_F(EthernetFront, AccomWsdAndQuickFrameThroughDeviceChildren) {
+  using recorder_test::Kind;
+  struct Case {
+    const char* what;
+    int32_t device;
+    const char* address;
+    Kind kind;
+  } cases[] = {{"Accom", 2, "127.61.31.1", Kind::Accom},
+               {"WSD", 3, "127.62.31.1", Kind::Wsd},
+               {"QuickFrame", 4, "127.63.31.1", Kind::Qf}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    recorder_test::RecorderPeer peer(c.address, c.kind);
+    ASSERT_TRUE(peer.ok());
+    for (int32_t k = 100; k < 103; ++k) peer.store(k, FrameBytes(k, VideoBytes));
+    EthernetSelectDevice(c.device);
+    ClipRecord* clip = destination(3);
+    ASSERT_EQ(EthernetReadFrames(clip, 100, 3, 3, 0, 381), 0);
+    ASSERT_EQ(clip->Frames, 3);
+    for (int32_t i = 0; i < 3; ++i) {
+      // The QuickFrame's frames are kept as they go, even field first.
+      std::vector<uint8_t> video = FrameBytes(100 + i, VideoBytes);
+      if (c.kind == Kind::Qf)
+        for (size_t k = 0; k < 576; ++k)
+          std::copy_n(&FrameBytes(100 + i, VideoBytes)[k * 1440], 1440,
+                      &video[(k < 288 ? 2 * k : 2 * (k - 288) + 1) * 1440]);
+      EXPECT_EQ(Stored(clip->Frame[i].No), Converted(video)) << i;
+    }
+    ASSERT_EQ(EthernetWriteFrames(clip, 200, 3, 3, 0, 380), 0);
+    ASSERT_TRUE(peer.settle(2));
+    for (int32_t i = 0; i < 3; ++i) {
+      std::vector<uint8_t> frame(static_cast<size_t>(FramePageSize));
+      ReadFrame(clip->Frame[i].No, frame.data());
+      std::vector<uint8_t> video(size_t(FrameWidth) * FrameHeight * 4);
+      IP_RGB_to_UYVY_Buffer(FrameWidth, FrameHeight, frame.data(), video.data());
+      video.resize(VideoBytes);
+      std::vector<uint8_t> wire = video;
+      if (c.kind == Kind::Qf)
+        for (size_t k = 0; k < 576; ++k)
+          std::copy_n(&video[(k < 288 ? 2 * k : 2 * (k - 288) + 1) * 1440], 1440, &wire[k * 1440]);
+      EXPECT_EQ(peer.frame(200 + i), wire) << i;
+    }
+    ClipDelete(0, 0);
+    peer.closeAfter = long(VideoBytes / 2);
+    clip = destination(3);
+    EXPECT_EQ(EthernetReadFrames(clip, 100, 3, 3, 0, 381), 253);
+    EXPECT_EQ(clip->Frames, 0);
+    EXPECT_EQ(ProcessChildren(), 0);
+    ASSERT_TRUE(peer.settle(3));  // the failed load's connection is ended
     ClipDelete(0, 0);
   }
 }
