@@ -205,9 +205,28 @@ struct MixOf {
   }
 };
 
+// The same formula where neither clamp can act: with both weights at least 0 every sum is at
+// least +0, and as the sum grows with each byte, a largest sum that rounds below 256 bounds them
+// all (the truncation of 255.5 up to 256 is 255 either way).
+struct UnclampedMixOf {
+  float mix, rest;
+  uint8_t operator()(uint8_t a, uint8_t b, uint8_t, size_t) const {
+    return uint8_t(int32_t(mix * float(a) + rest * float(b) + 0.5f));
+  }
+  static bool holds(const MixOf& of) {
+    if (!(of.mix >= 0.0f && of.rest >= 0.0f)) return false;
+    float largest = of.mix * 255.0f + of.rest * 255.0f;
+    return largest + 0.5f < 256.0f;
+  }
+};
+
 void MixFork(const uint8_t* first, const uint8_t* second, uint8_t* result, const MixOf* mix, int32_t bytes) {
   Range r = myBytes(bytes);
-  ip_loops::combine(first + r.begin, second + r.begin, result + r.begin, r.end - r.begin, *mix);
+  if (UnclampedMixOf::holds(*mix))
+    ip_loops::combine(first + r.begin, second + r.begin, result + r.begin, r.end - r.begin,
+                      UnclampedMixOf{mix->mix, mix->rest});
+  else
+    ip_loops::combine(first + r.begin, second + r.begin, result + r.begin, r.end - r.begin, *mix);
 }
 
 // trunc(byte x factor) for each source, each clamped to 0..255, added and clamped; a NaN
