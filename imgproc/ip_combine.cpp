@@ -1,7 +1,9 @@
 // Two-image combinations. Add, subtract, mix, blend and exclusive or were sums, blends and
 // logic operations of the graphics hardware on every channel the transfer carries; here they
 // run as workers over every byte of the frame.
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "zevezazave/frameGeometry.h"
@@ -244,9 +246,62 @@ struct SuperimposeOf {
   }
 };
 
-void SuperimposeFork(const uint8_t* first, const uint8_t* second, uint8_t* result, const SuperimposeOf* of) {
+// One source's part as integers: min((x * factor + offset) >> 16, 255).
+struct PartLine {
+  uint32_t factor = 0, offset = 0;
+  uint32_t operator()(uint8_t x) const {
+    uint32_t part = (uint32_t(x) * factor + offset) >> 16;
+    return part < 255 ? part : 255;
+  }
+};
+
+// The line giving SuperimposeOf::part(x, factor) for every byte x, if one exists: the factor is
+// tried at and around factor x 65536, the offset is the least that every byte allows, and the
+// line is then checked against the float part byte by byte.
+bool fitPart(float factor, PartLine& line) {
+  uint8_t parts[256];
+  for (int x = 0; x < 256; ++x) parts[x] = uint8_t(SuperimposeOf::part(uint8_t(x), factor));
+  double scaled = factor > 0.0f ? double(factor) * 65536.0 : 0.0;
+  auto centre = int64_t(scaled < double(1 << 24) ? scaled : double(1 << 24));
+  for (int64_t f = centre - 2; f <= centre + 2; ++f) {
+    if (f < 0) continue;
+    int64_t low = 0, high = INT64_MAX;
+    for (int64_t x = 0; x < 256; ++x) {
+      low = std::max(low, int64_t(parts[x]) * 65536 - x * f);
+      if (parts[x] < 255) high = std::min(high, (int64_t(parts[x]) + 1) * 65536 - 1 - x * f);
+    }
+    if (low > high || 255 * f + low > int64_t(UINT32_MAX)) continue;
+    PartLine candidate{uint32_t(f), uint32_t(low)};
+    bool same = true;
+    for (int x = 0; x < 256 && same; ++x) same = candidate(uint8_t(x)) == parts[x];
+    if (same) {
+      line = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+struct SuperimposeLines {
+  PartLine first, second;
+  uint8_t operator()(uint8_t a, uint8_t b, uint8_t, size_t) const {
+    uint32_t sum = first(a) + second(b);
+    return uint8_t(sum < 255 ? sum : 255);
+  }
+};
+
+struct SuperimposeJob {
+  SuperimposeOf of;
+  bool exact;
+  SuperimposeLines lines;
+};
+
+void SuperimposeFork(const uint8_t* first, const uint8_t* second, uint8_t* result, const SuperimposeJob* job) {
   Range r = myBytes(3);
-  ip_loops::combine(first + r.begin, second + r.begin, result + r.begin, r.end - r.begin, *of);
+  if (job->exact)
+    ip_loops::combine(first + r.begin, second + r.begin, result + r.begin, r.end - r.begin, job->lines);
+  else
+    ip_loops::combine(first + r.begin, second + r.begin, result + r.begin, r.end - r.begin, job->of);
 }
 
 }  // namespace
@@ -324,7 +379,9 @@ void IP_Non_Add_Max_Buffer(const void* source, void* destination, int16_t pixelS
 }
 
 void IP_Superimpose_Buffer(const void* first, const void* second, void* result, float percent1, float percent2) {
-  const SuperimposeOf of{float(double(percent1) / 100.0), float(double(percent2) / 100.0)};
+  SuperimposeJob job{{float(double(percent1) / 100.0), float(double(percent2) / 100.0)}, false, {}};
+  job.exact = fitPart(job.of.factor1, job.lines.first) && fitPart(job.of.factor2, job.lines.second);
   MpForkVar(SuperimposeFork, FramePixelSize, 4, static_cast<const uint8_t*>(first),
-            static_cast<const uint8_t*>(second), static_cast<uint8_t*>(result), &of);
+            static_cast<const uint8_t*>(second), static_cast<uint8_t*>(result),
+            static_cast<const SuperimposeJob*>(&job));
 }

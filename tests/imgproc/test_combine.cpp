@@ -272,7 +272,11 @@ TEST(Combine, MixAndSuperimposeGiveTheFormulaForEveryPairOfBytes) {
   struct Percents {
     float first, second;
   };
-  for (Percents p : std::vector<Percents>{{60, 40}, {70, 45.5f}, {100, 100}, {-50, 10}, {250, 0.4f}, {nan, 30}, {33.3f, nan}}) {
+  std::vector<Percents> percents{{60, 40}, {70, 45.5f}, {100, 100}, {-50, 10}, {250, 0.4f}, {nan, 30}, {33.3f, nan}};
+  // A sweep of factors whose products fall on, just under and just over whole numbers.
+  for (int i = 0; i < 60; ++i) percents.push_back({float(i) * 3.7f, 100.0f - float(i) * 1.3f});
+  for (float p : {10.0f, 20.0f, 30.0f, 70.0f, 90.0f, 99.9f, 100.1f, 0.01f, 1e6f}) percents.push_back({p, 100.0f - p});
+  for (Percents p : percents) {
     float f1 = float(double(p.first) / 100.0), f2 = float(double(p.second) / 100.0);
     auto part = [](uint8_t x, float factor) {
       float product = float(x) * factor;
