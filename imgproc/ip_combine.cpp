@@ -286,8 +286,9 @@ struct MixOf {
 };
 
 // The same formula where neither clamp can act: with both weights at least 0 every sum is at
-// least +0, and as the sum grows with each byte, a largest sum that rounds below 256 bounds them
-// all (the truncation of 255.5 up to 256 is 255 either way).
+// least +0, and as the sum grows with each byte, the sum of two 255s bounds them all; when it
+// rounds below 256 the upper clamp changes nothing (a rounded sum from 255 up truncates to 255
+// either way).
 struct UnclampedMixOf {
   float mix, rest;
   uint8_t operator()(uint8_t a, uint8_t b, uint8_t, size_t) const {
