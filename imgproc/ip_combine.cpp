@@ -1,8 +1,14 @@
 // Two-image combinations. Add, subtract, mix, blend and exclusive or were sums, blends and
 // logic operations of the graphics hardware on every channel the transfer carries; here they
 // run as workers over every byte of the frame.
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "zevezazave/frameGeometry.h"
 #include "imgproc/ip.h"
@@ -142,14 +148,88 @@ IP_LOOP_TARGETS void nonAdditiveFours(const uint8_t* __restrict src, uint8_t* __
   nonAdditiveRun<TakeDarker, 3>(src + fours * 12, dst + fours * 12, pixels - fours * 4);
 }
 
+#if defined(__x86_64__)
+// The same choices eight pixels at a time on 256-bit vectors. The luminance comes from two
+// multiply-adds of 16-bit halves: the bytes at even places and those at odd places, each byte
+// with its weight beside it.
+__attribute__((target("avx2"))) inline __m256i luminance8(__m256i v, __m256i evenWeights, __m256i oddWeights) {
+  const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+  __m256i even = _mm256_and_si256(v, low), odd = _mm256_and_si256(_mm256_srli_epi32(v, 8), low);
+  return _mm256_add_epi32(_mm256_madd_epi16(even, evenWeights), _mm256_madd_epi16(odd, oddWeights));
+}
+
+// All ones in the lanes whose source pixel is taken.
+__attribute__((target("avx2"))) inline __m256i choose8(__m256i s, __m256i d, __m256i evenWeights, __m256i oddWeights,
+                                                      bool takeDarker) {
+  __m256i ls = luminance8(s, evenWeights, oddWeights), ld = luminance8(d, evenWeights, oddWeights);
+  return takeDarker ? _mm256_cmpgt_epi32(ld, ls) : _mm256_cmpgt_epi32(ls, ld);
+}
+
+__attribute__((target("avx2"))) inline __m256i loadTriples8(const uint8_t* at) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 12)), 1);
+}
+
+// 32-bit pixels: alpha and green at even places, blue and red at odd ones.
+template <bool TakeDarker>
+__attribute__((target("avx2"))) size_t nonAdditiveWordsAvx2(const uint8_t* __restrict src, uint8_t* __restrict dst,
+                                                             size_t pixels) {
+  const __m256i evenWeights = _mm256_set1_epi32(156 << 16), oddWeights = _mm256_set1_epi32(79 << 16 | 21);
+  size_t p = 0;
+  for (; p + 8 <= pixels; p += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + p * 4));
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + p * 4));
+    __m256i take = choose8(s, d, evenWeights, oddWeights, TakeDarker);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + p * 4), _mm256_blendv_epi8(d, s, take));
+  }
+  return p;
+}
+
+// 24-bit pixels, eight from two overlapping 16-byte loads, each pixel spread to a 32-bit lane
+// (blue in bits 0-7, green 8-15, red 16-23): blue and red at even places, green at odd ones.
+// The chosen pixels are packed back into 24 bytes and stored as 16 and 8, so that no store
+// overlaps the next group's loads; the second load reads 4 bytes past the group, and the loop
+// stops where those would leave the range.
+template <bool TakeDarker>
+__attribute__((target("avx2"))) size_t nonAdditiveTriplesAvx2(const uint8_t* __restrict src,
+                                                               uint8_t* __restrict dst, size_t pixels) {
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4,
+                                          5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
+                                        9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i order = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+  const __m256i evenWeights = _mm256_set1_epi32(79 << 16 | 21), oddWeights = _mm256_set1_epi32(156);
+  size_t p = 0;
+  // Eight pixels are 24 bytes; the second load and store reach 28.
+  for (; p + 10 <= pixels; p += 8) {
+    __m256i s = _mm256_shuffle_epi8(loadTriples8(src + p * 3), spread);
+    __m256i d = _mm256_shuffle_epi8(loadTriples8(dst + p * 3), spread);
+    __m256i take = choose8(s, d, evenWeights, oddWeights, TakeDarker);
+    __m256i chosen = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_blendv_epi8(d, s, take), pack), order);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + p * 3), _mm256_castsi256_si128(chosen));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + p * 3 + 16), _mm256_extracti128_si256(chosen, 1));
+  }
+  return p;
+}
+#endif
+
 template <bool TakeDarker>
 void NonAdditiveFork(const uint8_t* source, uint8_t* destination, int32_t bytes) {
   Range r = myBytes(bytes);
   size_t pixels = (r.end - r.begin) / size_t(bytes);
+  const uint8_t* s = source + r.begin;
+  uint8_t* d = destination + r.begin;
+  size_t done = 0;
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2"))
+    done = bytes == 4 ? nonAdditiveWordsAvx2<TakeDarker>(s, d, pixels) : nonAdditiveTriplesAvx2<TakeDarker>(s, d, pixels);
+#endif
+  s += done * size_t(bytes);
+  d += done * size_t(bytes);
   if (bytes == 4)
-    nonAdditiveWords<TakeDarker>(source + r.begin, destination + r.begin, pixels);
+    nonAdditiveWords<TakeDarker>(s, d, pixels - done);
   else
-    nonAdditiveFours<TakeDarker>(source + r.begin, destination + r.begin, pixels);
+    nonAdditiveFours<TakeDarker>(s, d, pixels - done);
 }
 
 template <bool TakeDarker>
@@ -205,9 +285,29 @@ struct MixOf {
   }
 };
 
+// The same formula where neither clamp can act: with both weights at least 0 every sum is at
+// least +0, and as the sum grows with each byte, the sum of two 255s bounds them all; when it
+// rounds below 256 the upper clamp changes nothing (a rounded sum from 255 up truncates to 255
+// either way).
+struct UnclampedMixOf {
+  float mix, rest;
+  uint8_t operator()(uint8_t a, uint8_t b, uint8_t, size_t) const {
+    return uint8_t(int32_t(mix * float(a) + rest * float(b) + 0.5f));
+  }
+  static bool holds(const MixOf& of) {
+    if (!(of.mix >= 0.0f && of.rest >= 0.0f)) return false;
+    float largest = of.mix * 255.0f + of.rest * 255.0f;
+    return largest + 0.5f < 256.0f;
+  }
+};
+
 void MixFork(const uint8_t* first, const uint8_t* second, uint8_t* result, const MixOf* mix, int32_t bytes) {
   Range r = myBytes(bytes);
-  ip_loops::combine(first + r.begin, second + r.begin, result + r.begin, r.end - r.begin, *mix);
+  if (UnclampedMixOf::holds(*mix))
+    ip_loops::combine(first + r.begin, second + r.begin, result + r.begin, r.end - r.begin,
+                      UnclampedMixOf{mix->mix, mix->rest});
+  else
+    ip_loops::combine(first + r.begin, second + r.begin, result + r.begin, r.end - r.begin, *mix);
 }
 
 // trunc(byte x factor) for each source, each clamped to 0..255, added and clamped; a NaN
@@ -225,9 +325,62 @@ struct SuperimposeOf {
   }
 };
 
-void SuperimposeFork(const uint8_t* first, const uint8_t* second, uint8_t* result, const SuperimposeOf* of) {
+// One source's part as integers: min((x * factor + offset) >> 16, 255).
+struct PartLine {
+  uint32_t factor = 0, offset = 0;
+  uint32_t operator()(uint8_t x) const {
+    uint32_t part = (uint32_t(x) * factor + offset) >> 16;
+    return part < 255 ? part : 255;
+  }
+};
+
+// The line giving SuperimposeOf::part(x, factor) for every byte x, if one exists: the factor is
+// tried at and around factor x 65536, the offset is the least that every byte allows, and the
+// line is then checked against the float part byte by byte.
+bool fitPart(float factor, PartLine& line) {
+  uint8_t parts[256];
+  for (int x = 0; x < 256; ++x) parts[x] = uint8_t(SuperimposeOf::part(uint8_t(x), factor));
+  double scaled = factor > 0.0f ? double(factor) * 65536.0 : 0.0;
+  auto centre = int64_t(scaled < double(1 << 24) ? scaled : double(1 << 24));
+  for (int64_t f = centre - 2; f <= centre + 2; ++f) {
+    if (f < 0) continue;
+    int64_t low = 0, high = INT64_MAX;
+    for (int64_t x = 0; x < 256; ++x) {
+      low = std::max(low, int64_t(parts[x]) * 65536 - x * f);
+      if (parts[x] < 255) high = std::min(high, (int64_t(parts[x]) + 1) * 65536 - 1 - x * f);
+    }
+    if (low > high || 255 * f + low > int64_t(UINT32_MAX)) continue;
+    PartLine candidate{uint32_t(f), uint32_t(low)};
+    bool same = true;
+    for (int x = 0; x < 256 && same; ++x) same = candidate(uint8_t(x)) == parts[x];
+    if (same) {
+      line = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+struct SuperimposeLines {
+  PartLine first, second;
+  uint8_t operator()(uint8_t a, uint8_t b, uint8_t, size_t) const {
+    uint32_t sum = first(a) + second(b);
+    return uint8_t(sum < 255 ? sum : 255);
+  }
+};
+
+struct SuperimposeJob {
+  SuperimposeOf of;
+  bool exact;
+  SuperimposeLines lines;
+};
+
+void SuperimposeFork(const uint8_t* first, const uint8_t* second, uint8_t* result, const SuperimposeJob* job) {
   Range r = myBytes(3);
-  ip_loops::combine(first + r.begin, second + r.begin, result + r.begin, r.end - r.begin, *of);
+  if (job->exact)
+    ip_loops::combine(first + r.begin, second + r.begin, result + r.begin, r.end - r.begin, job->lines);
+  else
+    ip_loops::combine(first + r.begin, second + r.begin, result + r.begin, r.end - r.begin, job->of);
 }
 
 }  // namespace
@@ -305,7 +458,9 @@ void IP_Non_Add_Max_Buffer(const void* source, void* destination, int16_t pixelS
 }
 
 void IP_Superimpose_Buffer(const void* first, const void* second, void* result, float percent1, float percent2) {
-  const SuperimposeOf of{float(double(percent1) / 100.0), float(double(percent2) / 100.0)};
+  SuperimposeJob job{{float(double(percent1) / 100.0), float(double(percent2) / 100.0)}, false, {}};
+  job.exact = fitPart(job.of.factor1, job.lines.first) && fitPart(job.of.factor2, job.lines.second);
   MpForkVar(SuperimposeFork, FramePixelSize, 4, static_cast<const uint8_t*>(first),
-            static_cast<const uint8_t*>(second), static_cast<uint8_t*>(result), &of);
+            static_cast<const uint8_t*>(second), static_cast<uint8_t*>(result),
+            static_cast<const SuperimposeJob*>(&job));
 }

@@ -9,11 +9,12 @@
 #include <cstdint>
 #include <cstring>
 
-// The pixel loops are built twice, for the processors with 256-bit vectors and byte shuffles
-// and for every other x86-64, and the program picks one when it starts; both give the same bits.
+// The pixel loops are built three times, for the processors with 512-bit vectors and masked
+// operations, for those with 256-bit vectors and byte shuffles, and for every other x86-64; the
+// program picks one when it starts. Contraction is off, so all three give the same bits.
 // Clang (the fuzz tree) cannot clone templates, so it builds them once.
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && !defined(__clang__)
-#define IP_LOOP_TARGETS __attribute__((target_clones("avx2", "default")))
+#define IP_LOOP_TARGETS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define IP_LOOP_TARGETS
 #endif

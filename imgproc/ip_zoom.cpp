@@ -46,17 +46,42 @@ struct Resize {
   size_t w2;
   size_t outRow;                 // bytes of an output row, padding included
   const size_t* columns;         // byte offset in a source row of each output column
+  size_t wide;                   // leading columns that may be copied four bytes at a time
   uint8_t* out;
 };
+
+// Every cache line of the next row sampled is asked for while this one is copied: a row is a
+// short run, too short for the processor's own prefetch to reach full speed before it ends.
+inline void prefetchRow(const uint8_t* row, size_t bytes) {
+  for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(row + at);
+}
+
+// The first `wide` pixels of a 24-bit row go four bytes at a time, the fourth overwritten by
+// the next pixel: the caller keeps the last pixel of the row and any whose fourth source byte
+// would pass the source row out of them.
+template <size_t Bytes>
+IP_LOOP_TARGETS void sampleRow(const uint8_t* __restrict in, uint8_t* __restrict out, const size_t* __restrict columns,
+                               size_t w2, size_t wide) {
+  size_t column = 0;
+  if constexpr (Bytes == 3)
+    for (; column < wide; ++column) {
+      uint32_t word;
+      memcpy(&word, in + columns[column], 4);
+      memcpy(out + column * 3, &word, 4);
+    }
+  for (; column < w2; ++column) copyPixel<Bytes>(out + column * Bytes, in + columns[column]);
+}
 
 template <size_t Bytes>
 void ResizeFork(const Resize* r) {
   int32_t first, rows;
   MpForkInfo(&first, &rows);
-  for (size_t row = size_t(first); row < size_t(first) + size_t(rows); ++row) {
-    const uint8_t* __restrict in = r->src + size_t((uint64_t(row) * r->stepY) >> 8) * r->srcRow;
-    uint8_t* __restrict out = r->out + row * r->outRow;
-    for (size_t column = 0; column < r->w2; ++column) copyPixel<Bytes>(out + column * Bytes, in + r->columns[column]);
+  auto source = [r](size_t row) { return r->src + size_t((uint64_t(row) * r->stepY) >> 8) * r->srcRow; };
+  const size_t end = size_t(first) + size_t(rows);
+  if (rows > 0) prefetchRow(source(size_t(first)), r->srcRow);
+  for (size_t row = size_t(first); row < end; ++row) {
+    if (row + 1 < end) prefetchRow(source(row + 1), r->srcRow);
+    sampleRow<Bytes>(source(row), r->out + row * r->outRow, r->columns, r->w2, r->wide);
   }
 }
 
@@ -94,7 +119,10 @@ void IP_Zoom_Buffer(const void* source, int32_t w1, int32_t h1, int32_t w2, int3
   for (size_t column = 0; column < columns.size(); ++column, x += stepX) columns[column] = size_t(x >> 8) * bytes;
   std::vector<uint8_t> copy;
   const uint8_t* src = unaliased(source, size_t(w1) * bytes * size_t(h1), destination, outRow * size_t(h2), copy);
-  Resize r{src, size_t(w1) * bytes, stepY, size_t(w2), outRow, columns.data(),
+  // Columns go up along the row, so the ones whose source pixel has a byte after it come first.
+  size_t wide = 0;
+  while (wide + 1 < columns.size() && columns[wide] + 4 <= size_t(w1) * bytes) ++wide;
+  Resize r{src, size_t(w1) * bytes, stepY, size_t(w2), outRow, columns.data(), wide,
            static_cast<uint8_t*>(destination)};
   if (bytes == 3)
     MpForkVar(ResizeFork<3>, h2, 1, static_cast<const Resize*>(&r));

@@ -174,29 +174,32 @@ TEST(Combine, NonAdditiveMixesKeepTheDarkerOrBrighterPixelByLuminance) {
   }
 }
 
-// 24-bit non-additive mixes go four pixels at a time through 16-byte moves: at every frame
-// length around the size of a group, over one worker or several, each pixel is chosen as the
-// plain rule says (ties included) and no byte past either frame is written.
+// Non-additive mixes go four and eight pixels at a time through 16-byte and 32-byte moves: at
+// every frame length around the sizes of the groups, over one worker or several, each pixel is
+// chosen as the plain rule says (ties included) and no byte past either frame is written.
 TEST(Combine, NonAdditiveGroupsStayInsideTheFrames) {
-  for (int pixels = 1; pixels <= 14; ++pixels)
-    for (int workers : {1, 3}) {
-      setGeometry(pixels, 1);
-      Workers pool(workers);
-      for (bool darker : {true, false}) {
-        const size_t n = size_t(pixels) * 3, guard = 16;
-        Bytes source = randomBytes(n + guard, uint32_t(pixels)), destination = randomBytes(n + guard, 99);
-        // Every third pixel has the luminance of its destination pixel.
-        for (size_t p = 0; p < size_t(pixels); p += 3) std::copy_n(&destination[p * 3], 3, &source[p * 3]);
-        source[0] ^= 1;
-        Bytes expected = destination;
-        for (size_t p = 0; p < size_t(pixels); ++p) {
-          int ls = luminance(&source[p * 3], 3), ld = luminance(&destination[p * 3], 3);
-          if (darker ? ls < ld : ld < ls) std::copy_n(&source[p * 3], 3, &expected[p * 3]);
+  for (int size : {24, 32})
+    for (int pixels = 1; pixels <= 40; ++pixels)
+      for (int workers : {1, 3}) {
+        setGeometry(pixels, 1);
+        Workers pool(workers);
+        const size_t bytes = size_t(size / 8);
+        for (bool darker : {true, false}) {
+          const size_t n = size_t(pixels) * bytes, guard = 32;
+          Bytes source = randomBytes(n + guard, uint32_t(pixels)), destination = randomBytes(n + guard, 99);
+          // Every third pixel has the luminance of its destination pixel.
+          for (size_t p = 0; p < size_t(pixels); p += 3) std::copy_n(&destination[p * bytes], bytes, &source[p * bytes]);
+          source[0] ^= 1;
+          Bytes expected = destination;
+          for (size_t p = 0; p < size_t(pixels); ++p) {
+            int ls = luminance(&source[p * bytes], int(bytes)), ld = luminance(&destination[p * bytes], int(bytes));
+            if (darker ? ls < ld : ld < ls) std::copy_n(&source[p * bytes], bytes, &expected[p * bytes]);
+          }
+          (darker ? IP_Non_Add_Min_Buffer : IP_Non_Add_Max_Buffer)(source.data(), destination.data(), int16_t(size));
+          ASSERT_EQ(destination, expected) << size << " bits, " << pixels << " pixels, " << workers << " workers, "
+                                           << darker;
         }
-        (darker ? IP_Non_Add_Min_Buffer : IP_Non_Add_Max_Buffer)(source.data(), destination.data(), 24);
-        ASSERT_EQ(destination, expected) << pixels << " pixels, " << workers << " workers, " << darker;
       }
-    }
 }
 
 TEST(Combine, ValuesAtTheEdges) {
@@ -272,7 +275,11 @@ TEST(Combine, MixAndSuperimposeGiveTheFormulaForEveryPairOfBytes) {
   struct Percents {
     float first, second;
   };
-  for (Percents p : std::vector<Percents>{{60, 40}, {70, 45.5f}, {100, 100}, {-50, 10}, {250, 0.4f}, {nan, 30}, {33.3f, nan}}) {
+  std::vector<Percents> percents{{60, 40}, {70, 45.5f}, {100, 100}, {-50, 10}, {250, 0.4f}, {nan, 30}, {33.3f, nan}};
+  // A sweep of factors whose products fall on, just under and just over whole numbers.
+  for (int i = 0; i < 60; ++i) percents.push_back({float(i) * 3.7f, 100.0f - float(i) * 1.3f});
+  for (float p : {10.0f, 20.0f, 30.0f, 70.0f, 90.0f, 99.9f, 100.1f, 0.01f, 1e6f}) percents.push_back({p, 100.0f - p});
+  for (Percents p : percents) {
     float f1 = float(double(p.first) / 100.0), f2 = float(double(p.second) / 100.0);
     auto part = [](uint8_t x, float factor) {
       float product = float(x) * factor;
