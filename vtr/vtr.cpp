@@ -313,7 +313,7 @@ void VtrDefine() {
 bool cutDestinationClip() {
   int32_t n = InputFrames;
   if (n <= 0) {
-    ClipDoDelete(DestinationReel, DestinationClip);
+    ClipDelete(DestinationReel, DestinationClip);
     return false;
   }
   ClipRecord* clip = ReelClipAt(DestinationReel, DestinationClip);

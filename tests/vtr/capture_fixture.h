@@ -48,6 +48,7 @@ struct Tape {
   // misses the frame) the first time it shows this one.
   static inline int64_t pressAt = -1, slowAt = -1;
   static inline int32_t pressAtFrame = -1;  // a press when the capture has handed this many
+  static inline int32_t releaseAtFrame = -1;  // a release likewise
   static inline std::atomic<int64_t> grabs{0};
 
   static int64_t now() { return int64_t(std::floor(irisgl::retraceTime())); }
@@ -67,7 +68,7 @@ struct Tape {
     prerolls = 0;
     ins.clear();
     pressAt = slowAt = -1;
-    pressAtFrame = -1;
+    pressAtFrame = releaseAtFrame = -1;
   }
 
   static void toTime(int64_t p, int32_t* h, int32_t* m, int32_t* s, int32_t* f) {
@@ -158,6 +159,8 @@ struct Tape {
       ++grabs;
       if ((p == pressAt && !VtrEditActive) || (pressAtFrame >= 0 && VtrEditActive && InputFrames == pressAtFrame))
         irisgl::detail::pushEvent(LEFTMOUSE, 1);
+      if (releaseAtFrame >= 0 && VtrEditActive && InputFrames == releaseAtFrame)
+        irisgl::detail::pushEvent(LEFTMOUSE, 0);
       if (p == slowAt) {
         slowAt = -1;
         // The board misses two frames while this one is copied.
