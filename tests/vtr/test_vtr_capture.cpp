@@ -129,7 +129,7 @@ TEST_F(CaptureFixture, EntriesOnTheBlackFrameStayBlack) {
   EXPECT_EQ(read(FrameBlack), black);
   for (int32_t k = 0; k < 6; k += 2) {
     const Picture p = read(clip->Frame[k].No);
-    EXPECT_EQ(int64_t(p[2]) | int64_t(p[1]) << 8 | int64_t(p[0]) << 16, OneHour + k) << k;
+    EXPECT_EQ(TapeStampDecode(p.data()), OneHour + k) << k;
   }
 }
 
