@@ -630,14 +630,6 @@ void VtrNameChange() {
 }
 
 MenuFunctionRecord RecordMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord VtrMenuFunctions[] = {
-    {"VtrName", MENU_INT, 0x211, &VtrNameSelection, VtrNameChange, nullptr, 0, VtrNameDisplay, VtrNamePick, nullptr},
-    {"FramesPerSecond", MENU_INT, 0x226, &FramesPerSecondNumeric, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"VtrInputEdit", MENU_BUTTON, 0x9a, nullptr, VtrInputEdit, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"VtrOutputRetry", MENU_INT, 0x2226, &VtrOutputRetryNumeric, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"VtrAudioCapture", MENU_TOGGLE, 0x220b, &VtrAudioCapture, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
-    MENU_TABLE_END,
-};
 const ConfigCommand VtrConfigCommands[] = {
     {"Vtr", 14, 0, VtrDefine},
     {"VtrWsdUser", 1, 0, vtrWsdDefineUser},
