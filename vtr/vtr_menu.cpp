@@ -110,7 +110,9 @@ void VtrDisplay() {
 
 void VtrDisplayHMS() { drawReadout(boundValue(), ""); }
 
-void VtrDisplayFrameField() { drawReadout(VtrFrames, VtrField == 1 && VtrDevice == 1 ? "*" : ""); }
+const char* VtrFrameFieldMark() { return VtrField == 1 && VtrDevice == 1 ? "*" : ""; }
+
+void VtrDisplayFrameField() { drawReadout(VtrFrames, VtrFrameFieldMark()); }
 
 bool VtrAutoTestDiffer(const uint8_t* a, const uint8_t* b, int32_t pixels) {
   for (int64_t k = 1; k <= 200; ++k) {
@@ -187,7 +189,8 @@ MenuFunctionRecord VtrMenuFunctions[] = {
     {"VtrEnd", MENU_BUTTON, 0x29a, nullptr, VtrEnd, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"VtrName", MENU_INT, 0x211, &VtrNameSelection, VtrNameChange, nullptr, 0, VtrNameDisplay, VtrNamePick, nullptr},
     VTR_LIGHT("VtrPlay", 0x200a, VTR_PLAY, VTR_ACTION(VtrPlay)),
-    VTR_LIGHT("VtrReverse", 0x200a, VTR_DIRECTION_POS | VTR_DIRECTION_NEG, VTR_ACTION(VtrReverse)),
+    // Reverse play is a variable speed backwards.
+    VTR_LIGHT("VtrReverse", 0x200a, VTR_VARISPEED | VTR_DIRECTION_NEG, VTR_ACTION(VtrReverse)),
     VTR_LIGHT("VtrStop", 0x200a, VTR_STILL, VTR_ACTION(VtrPause)),
     VTR_LIGHT("VtrFastForward", 0x200a, VTR_FASTFORWARD, VTR_ACTION(VtrFastForward)),
     VTR_LIGHT("VtrRewind", 0x200a, VTR_REWIND, VTR_ACTION(VtrRewind)),

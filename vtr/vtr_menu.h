@@ -22,6 +22,9 @@ void VtrDisplayFrameField();
 // The format of a readout: its title when that is one integer conversion ("%%" allowed
 // besides), else "%02d", so that a menu file's title never reads arguments that are not there.
 const char* VtrReadoutFormat(const char* title);
+// What the frames readout shows after the number: "*" while the deck, as the device, reports
+// the second field.
+const char* VtrFrameFieldMark();
 // Captures the record range VtrAutoTestNumeric times, comparing each capture's first frame
 // with the first capture's.
 void VtrAutoTest();
