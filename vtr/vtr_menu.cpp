@@ -18,6 +18,7 @@
 #include "vtr/video.h"
 #include "vtr/vtr.h"
 #include "vtr/vtr_capture.h"
+#include "vtr/vtr_output.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frontend/frames.h"
 #include "zevezazave/frontend/memory.h"
@@ -206,8 +207,11 @@ MenuFunctionRecord VtrMenuFunctions[] = {
     VTR_LIGHT("VtrAssemble", 0x2002, VTR_ASSEMBLE, nullptr),
     VTR_LIGHT("VtrVideo", 0x2002, VTR_VIDEO, nullptr),
     {"VtrDevice", MENU_TOGGLE, 0x0, &VtrDevice, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
+    {"VtrPlayResult", MENU_BUTTON, 0x201a, nullptr, VtrPlayResult, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"VtrPlayFront", MENU_BUTTON, 0x201a, nullptr, VtrPlayFront, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"FramesPerSecond", MENU_INT, 0x226, &FramesPerSecondNumeric, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"VtrInputEdit", MENU_BUTTON, 0x9a, nullptr, VtrInputEdit, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"VtrOutputEdit", MENU_BUTTON, 0x9a, nullptr, VtrOutputEdit, nullptr, 0, nullptr, MenuPickRect, nullptr},
     VTR_TC_FAMILY(Cue, 0x9a, MENU_INT, nullptr),
     {"VtrRecStartOn", MENU_INT, 0x2213, &VtrRecStartOn, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"VtrRecStopOn", MENU_INT, 0x2213, &VtrRecStopOn, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},

@@ -22,7 +22,8 @@ TEST(VtrMenu, RowsStandInTheirOrder) {
                                    "VtrName", "VtrPlay", "VtrReverse", "VtrStop", "VtrFastForward", "VtrRewind",
                                    "VtrJogForward", "VtrJogReverse", "VtrStandby", "VtrTapeEE", "VtrLocal",
                                    "VtrRecordInhibit", "VtrEOT", "VtrNoCassette", "VtrInsert", "VtrAssemble",
-                                   "VtrVideo", "VtrDevice", "FramesPerSecond", "VtrInputEdit"};
+                                   "VtrVideo", "VtrDevice", "VtrPlayResult", "VtrPlayFront", "FramesPerSecond",
+                                   "VtrInputEdit", "VtrOutputEdit"};
   auto family = [&](const std::string& g) {
     for (const char* suffix : {"", "Entry", "Inc", "Dec", "Hours", "Minutes", "Seconds", "Frames"})
       want.push_back("Vtr" + g + suffix);
