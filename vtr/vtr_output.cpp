@@ -303,6 +303,12 @@ int32_t VtrOutputClip(int32_t inH, int32_t inM, int32_t inS, int32_t inF, int32_
       }
       if (!late) break;
     }
+    // Attempts that all found the deck past the roll point laid nothing down: a failure,
+    // with the deck waiting at the in point of the last attempt, as after late frames.
+    if (attempt >= tries) {
+      VtrCueTo(currentIn.h, currentIn.m, currentIn.s, currentIn.f, 0);
+      stopOutput(menu, 3);
+    }
   } catch (const Stop& stop) {
     return stop.result;
   }

@@ -108,6 +108,22 @@ TEST_F(CaptureFixture, ALateCueCostsAnAttemptSilently) {
   EXPECT_EQ(Messages, std::vector<std::string>{});
 }
 
+TEST_F(CaptureFixture, ADeckPastTheRollPointOnEveryAttemptFailsTheCapture) {
+  VtrOutputRetryNumeric.Value = 2;
+  const int32_t free = getNbFreeFrames();
+  Tape::late = 2;
+  EXPECT_EQ(VtrCapture(1, 0, 0, 0, 20, 1), nullptr);
+  EXPECT_EQ(VtrCaptureStatus, 3);
+  EXPECT_EQ(Tape::prerolls, 2);
+  EXPECT_EQ(getNbFreeFrames(), free);
+  Tape::late = 2;
+  recordRange(1);
+  EXPECT_EQ(RaisedError([] { VtrInputEdit(); }), 206);
+  EXPECT_EQ(getNbFreeFrames(), free);
+  EXPECT_EQ(IsVolumeLock(), 0);
+  EXPECT_EQ(ProcessChildren(), 0);
+}
+
 TEST_F(CaptureFixture, ACueTheDeckStopsShortOfEndsOnAPenPress) {
   Tape::shortCues = 1;
   const int32_t free = getNbFreeFrames();

@@ -170,6 +170,17 @@ TEST_F(OutputTest, WithOneTryALateFrameGivesThreeWithTheDeckCuedFiveBefore) {
   EXPECT_EQ(PlayReadAheadPid.load(), -1);
 }
 
+TEST_F(OutputTest, ADeckPastTheRollPointOnEveryAttemptFailsTheOutput) {
+  VtrOutputRetryNumeric.Value = 2;
+  frontClip(10);
+  Tape::late = 2;
+  EXPECT_EQ(external(10), 3);
+  EXPECT_EQ(Tape::prerolls, 2);
+  EXPECT_TRUE(Recorder::tape.empty());
+  EXPECT_EQ(Tape::position, OneHour);
+  EXPECT_EQ(IsVolumeLock(), 0);
+}
+
 TEST_F(OutputTest, ARangeLongerThanTheClipHoldsItsLastFrame) {
   frontClip(10);
   EXPECT_EQ(external(16), 0);
