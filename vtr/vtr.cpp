@@ -578,12 +578,16 @@ void VtrPostRollNC(int32_t code) {
     static_cast<VlanStruct*>(r.driver->vlan)->postroll = r.postRoll;
 }
 
+namespace {
+// The deck pop-up's texts: the item keeps pointers to them for the life of the program.
+char NamePopup[VtrMaxEntries][VtrNameSize];
+}  // namespace
+
 void VtrNameDisplay() {
   if (!MenuItem) return;
   if (VtrTotal != 0 && !(MenuItem->Bits & ITEM_POPUP_LIST)) {
-    for (int32_t i = 0; i < VtrTotal; ++i) {
-      char* text = static_cast<char*>(std::malloc(VtrNameSize));
-      if (!text) Error(220);
+    for (int32_t i = 0; i < VtrTotal && i < VtrMaxEntries; ++i) {
+      char* text = NamePopup[i];
       const char* name = Vtr[i].name ? Vtr[i].name : "";
       if (i == VtrNoneIndex) std::snprintf(text, VtrNameSize, "%s", name);
       else std::snprintf(text, VtrNameSize, "VTR : %s", name);
