@@ -313,7 +313,7 @@ void VtrDefine() {
 bool cutDestinationClip() {
   int32_t n = InputFrames;
   if (n <= 0) {
-    ClipDoDelete(DestinationReel, DestinationClip);
+    ClipDelete(DestinationReel, DestinationClip);
     return false;
   }
   ClipRecord* clip = ReelClipAt(DestinationReel, DestinationClip);
@@ -578,12 +578,16 @@ void VtrPostRollNC(int32_t code) {
     static_cast<VlanStruct*>(r.driver->vlan)->postroll = r.postRoll;
 }
 
+namespace {
+// The deck pop-up's texts: the item keeps pointers to them for the life of the program.
+char NamePopup[VtrMaxEntries][VtrNameSize];
+}  // namespace
+
 void VtrNameDisplay() {
   if (!MenuItem) return;
   if (VtrTotal != 0 && !(MenuItem->Bits & ITEM_POPUP_LIST)) {
-    for (int32_t i = 0; i < VtrTotal; ++i) {
-      char* text = static_cast<char*>(std::malloc(VtrNameSize));
-      if (!text) Error(220);
+    for (int32_t i = 0; i < VtrTotal && i < VtrMaxEntries; ++i) {
+      char* text = NamePopup[i];
       const char* name = Vtr[i].name ? Vtr[i].name : "";
       if (i == VtrNoneIndex) std::snprintf(text, VtrNameSize, "%s", name);
       else std::snprintf(text, VtrNameSize, "VTR : %s", name);
@@ -630,14 +634,6 @@ void VtrNameChange() {
 }
 
 MenuFunctionRecord RecordMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord VtrMenuFunctions[] = {
-    {"VtrName", MENU_INT, 0x211, &VtrNameSelection, VtrNameChange, nullptr, 0, VtrNameDisplay, VtrNamePick, nullptr},
-    {"FramesPerSecond", MENU_INT, 0x226, &FramesPerSecondNumeric, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"VtrInputEdit", MENU_BUTTON, 0x9a, nullptr, VtrInputEdit, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"VtrOutputRetry", MENU_INT, 0x2226, &VtrOutputRetryNumeric, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"VtrAudioCapture", MENU_TOGGLE, 0x220b, &VtrAudioCapture, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
-    MENU_TABLE_END,
-};
 const ConfigCommand VtrConfigCommands[] = {
     {"Vtr", 14, 0, VtrDefine},
     {"VtrWsdUser", 1, 0, vtrWsdDefineUser},

@@ -471,6 +471,7 @@ ClipRecord* VtrCaptureClip(int32_t hours, int32_t minutes, int32_t seconds, int3
     lockVolume();
     int32_t last = 0, attempt = 0, i = 0;
     bool firstDrop = true;
+    bool complete = false;
     while (attempt < tries) {
       const Tc preroll = later(start, -deck().preRoll);
       VtrStop();
@@ -540,6 +541,7 @@ ClipRecord* VtrCaptureClip(int32_t hours, int32_t minutes, int32_t seconds, int3
         }
         if (ended) {
           attempt = tries;
+          complete = true;
           break;
         }
         const int32_t counter = VideoFrameCountGet(0);
@@ -547,6 +549,7 @@ ClipRecord* VtrCaptureClip(int32_t hours, int32_t minutes, int32_t seconds, int3
         if (PointerReadPressure()) {
           if (!penStop) stop(menu, 1);
           attempt = tries;
+          complete = true;
           break;
         }
         const int32_t expected = base + (InputFrames - last);
@@ -585,8 +588,23 @@ ClipRecord* VtrCaptureClip(int32_t hours, int32_t minutes, int32_t seconds, int3
         i = (i + 1) % MemoryTotalBuffers;
         VtrCaptureTimeCodeTick();
         InputFrames += 1;
-        if (InputFrames >= InputDuration) attempt = tries;
+        if (InputFrames >= InputDuration) {
+          attempt = tries;
+          complete = true;
+        }
       }
+    }
+    // Attempts that all found the deck past the roll point left frames uncaptured: that is a
+    // failed capture, as when the last attempt dropped a frame, never a finished one.
+    if (!complete) {
+      if (menu) {
+        unlockVolume();
+        VtrError();
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", InputFrames + 1);
+        Error(206, text);
+      }
+      stop(menu, 3);
     }
 
     pixmode(PM_SIZE, 32);

@@ -26,6 +26,7 @@
 #include "shell/base/message.h"
 #include "shell/pointer.h"
 #include "tests/desktop/render_fixture.h"
+#include "tests/vtr/tape_stamp.h"
 #include "vtr/video.h"
 #include "vtr/videosirius.h"
 #include "vtr/vtr.h"
@@ -48,6 +49,7 @@ struct Tape {
   // misses the frame) the first time it shows this one.
   static inline int64_t pressAt = -1, slowAt = -1;
   static inline int32_t pressAtFrame = -1;  // a press when the capture has handed this many
+  static inline int32_t releaseAtFrame = -1;  // a release likewise
   static inline std::atomic<int64_t> grabs{0};
 
   static int64_t now() { return int64_t(std::floor(irisgl::retraceTime())); }
@@ -67,7 +69,7 @@ struct Tape {
     prerolls = 0;
     ins.clear();
     pressAt = slowAt = -1;
-    pressAtFrame = -1;
+    pressAtFrame = releaseAtFrame = -1;
   }
 
   static void toTime(int64_t p, int32_t* h, int32_t* m, int32_t* s, int32_t* f) {
@@ -147,23 +149,26 @@ struct Tape {
     return s;
   }
 
-  // The picture of a tape frame: its position in the three colours, low byte red.
-  static uint32_t stamp(int64_t p) {
-    const uint32_t v = uint32_t(p);
-    return 0xFF000000u | ((v >> 16) & 0xFF) << 16 | ((v >> 8) & 0xFF) << 8 | (v & 0xFF);
-  }
   static vl::sim::InputFrame input() {
-    return [](int64_t retrace, int w, int h, uint32_t* out) {
-      const int64_t p = at(retrace);
+    return faults([](int64_t retrace) { return at(retrace); }, nullptr);
+  }
+  // A deck's picture (null: this tape's stamp) with the pen presses and late grabs above,
+  // placed by the deck's position at each retrace.
+  static vl::sim::InputFrame faults(std::function<int64_t(int64_t)> positionAt, vl::sim::InputFrame picture) {
+    return [positionAt, picture](int64_t retrace, int w, int h, uint32_t* out) {
+      const int64_t p = positionAt(retrace);
       ++grabs;
       if ((p == pressAt && !VtrEditActive) || (pressAtFrame >= 0 && VtrEditActive && InputFrames == pressAtFrame))
         irisgl::detail::pushEvent(LEFTMOUSE, 1);
+      if (releaseAtFrame >= 0 && VtrEditActive && InputFrames == releaseAtFrame)
+        irisgl::detail::pushEvent(LEFTMOUSE, 0);
       if (p == slowAt) {
         slowAt = -1;
         // The board misses two frames while this one is copied.
         vl::sim::skipRetraces(2);
       }
-      for (int i = 0; i < w * h; ++i) out[i] = stamp(p);
+      if (picture) return picture(retrace, w, h, out);
+      for (int i = 0; i < w * h; ++i) out[i] = TapeStamp(p);
       return true;
     };
   }
@@ -266,7 +271,7 @@ class CaptureFixture : public RenderFixture {
     std::vector<int64_t> out;
     for (int32_t k = 0; k < clip->Frames; ++k) {
       const Picture p = read(clip->Frame[k].No);
-      out.push_back(int64_t(p[2]) | int64_t(p[1]) << 8 | int64_t(p[0]) << 16);
+      out.push_back(TapeStampDecode(p.data()));
     }
     return out;
   }

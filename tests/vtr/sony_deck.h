@@ -1,13 +1,16 @@
 // A simulated 9-pin deck on a pseudo-terminal, written from the protocol as the driver's
 // tables give it. It checks every message's checksum, models a tape (timecode, play,
 // shuttle by the speed law, jog, cue, preroll, standby, EE, in and out points, auto edit),
-// offers the picture of the tape position to the simulated video board, logs every message
-// both ways, and on request answers with stray bytes, a negative acknowledgement, silence,
-// local mode or no cassette. A command that arrives before the reply to the one before it
+// offers the picture of the tape position (the position stamped into it) to the simulated
+// video board, logs every message both ways, and on request answers with stray bytes, a
+// negative acknowledgement, silence, local mode or no cassette, or cues late or one frame
+// short. The tape moves by the clock, or by a clock of frame periods the test gives (the
+// board's retrace counter), so that the picture at a retrace is the tape at that retrace. A command that arrives before the reply to the one before it
 // has been sent is counted as an overlap.
 #pragma once
 
 #include "tests/vtr/sim_pty.h"
+#include "tests/vtr/tape_stamp.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -83,8 +86,26 @@ class SimSonyDeck {
   // The tape position of a timecode, and the timecode reply flags.
   void setPosition(int h, int m, int s, int f) {
     std::lock_guard<std::mutex> g(m_);
+    advance();
     position_ = double(((h * 60 + m) * 60 + s) * rate_ + f);
+  }
+  // The tape moves by `periods` (frame periods, with their fraction; null: the clock).
+  using PeriodClock = double (*)();
+  void setClock(PeriodClock periods) {
+    std::lock_guard<std::mutex> g(m_);
+    advance();
+    clock_ = periods;
+    if (periods) periods_ = std::floor(periods());
     stamp_ = now();
+  }
+  // The next `count` prerolls end five frames past the in point (and report the cue), or one
+  // frame short of the preroll point (and never report it).
+  void lateCues(int count) { lateCues_ = count; }
+  void shortCues(int count) { shortCues_ = count; }
+  // The in point of every preroll, in frames.
+  std::vector<int64_t> cueIns() {
+    std::lock_guard<std::mutex> g(m_);
+    return cueIns_;
   }
   void setTimeFlags(bool field, bool dropFrame) {
     field_ = field;
@@ -105,11 +126,19 @@ class SimSonyDeck {
   int64_t outPoint() const { return out_; }
   int autoEdits() const { return autoEdits_; }
 
-  // The board's input while the deck plays: a grey level that follows the tape position.
+  // The tape position at a retrace of the board's counter (with the clock of frame periods;
+  // else the position now).
+  int64_t positionAt(int64_t retrace) {
+    std::lock_guard<std::mutex> g(m_);
+    advance();
+    if (!clock_) return int64_t(std::floor(position_));
+    const double p = position_ + speed_ * (double(retrace) - periods_);
+    return p < 0 ? 0 : int64_t(std::floor(p));
+  }
+  // The board's input: the tape position stamped into the picture.
   vl::sim::InputFrame boardInput() {
-    return [this](int64_t, int width, int height, uint32_t* out) {
-      uint32_t level = uint32_t(position() % 256);
-      uint32_t pixel = 0xFF000000u | level << 16 | level << 8 | level;
+    return [this](int64_t retrace, int width, int height, uint32_t* out) {
+      const uint32_t pixel = TapeStamp(positionAt(retrace));
       for (int i = 0; i < width * height; ++i) out[i] = pixel;
       return true;
     };
@@ -120,10 +149,16 @@ class SimSonyDeck {
   static Clock::time_point now() { return Clock::now(); }
 
   void advance() {
-    Clock::time_point t = now();
-    double periods = std::chrono::duration<double>(t - stamp_).count() * rate_;
-    stamp_ = t;
-    position_ += speed_ * periods;
+    if (clock_) {
+      const double t = std::floor(clock_());
+      position_ += speed_ * (t - periods_);
+      periods_ = t;
+    } else {
+      Clock::time_point t = now();
+      double periods = std::chrono::duration<double>(t - stamp_).count() * rate_;
+      stamp_ = t;
+      position_ += speed_ * periods;
+    }
     if (position_ < 0) position_ = 0;
   }
 
@@ -184,19 +219,38 @@ class SimSonyDeck {
     switch (cmd) {
       case 0x6120: return statusReply();
       case 0x610C: return timeReply();
-      case 0x2000: setMode(0, Stopped); break;
-      case 0x2001: setMode(1, Playing); break;
+      case 0x2000:
+        setMode(0, Stopped);
+        cued_ = false;
+        break;
+      case 0x2001:
+        setMode(1, Playing);
+        cued_ = false;
+        break;
       case 0x2010: setMode(50, Winding); break;
       case 0x2020: setMode(-50, Winding); break;
       case 0x2004: standby_ = false; break;
       case 0x2005: standby_ = true; break;
       case 0x2060: ee_ = false; break;
       case 0x2061: ee_ = true; break;
-      case 0x2030:
-        advance();
-        position_ = double(in_ - preroll_ < 0 ? 0 : in_ - preroll_);
+      case 0x2030: {
+        // The deck winds to the preroll point and waits there.
+        setMode(0, Still);
+        cueIns_.push_back(in_);
+        const int64_t point = in_ - preroll_ < 0 ? 0 : in_ - preroll_;
         cued_ = true;
+        if (shortCues_ > 0) {
+          --shortCues_;
+          position_ = double(point > 0 ? point - 1 : 0);
+          cued_ = false;
+        } else if (lateCues_ > 0) {
+          --lateCues_;
+          position_ = double(in_ + 5);
+        } else {
+          position_ = double(point);
+        }
         break;
+      }
       case 0x2042:
         ++autoEdits_;
         setMode(1, Playing);
@@ -315,5 +369,9 @@ class SimSonyDeck {
   int mode_ = Stopped;
   std::atomic<int64_t> in_{-1}, out_{-1};
   int64_t preroll_ = 0;
+  std::atomic<int> lateCues_{0}, shortCues_{0};
+  std::vector<int64_t> cueIns_;
+  PeriodClock clock_ = nullptr;
+  double periods_ = 0;
   Clock::time_point start_, stamp_ = now();
 };

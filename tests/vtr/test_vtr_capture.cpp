@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "model/clip.h"
 #include "shell/base/clock.h"
 #include "tests/vtr/capture_fixture.h"
 
@@ -107,6 +108,22 @@ TEST_F(CaptureFixture, ALateCueCostsAnAttemptSilently) {
   EXPECT_EQ(Messages, std::vector<std::string>{});
 }
 
+TEST_F(CaptureFixture, ADeckPastTheRollPointOnEveryAttemptFailsTheCapture) {
+  VtrOutputRetryNumeric.Value = 2;
+  const int32_t free = getNbFreeFrames();
+  Tape::late = 2;
+  EXPECT_EQ(VtrCapture(1, 0, 0, 0, 20, 1), nullptr);
+  EXPECT_EQ(VtrCaptureStatus, 3);
+  EXPECT_EQ(Tape::prerolls, 2);
+  EXPECT_EQ(getNbFreeFrames(), free);
+  Tape::late = 2;
+  recordRange(1);
+  EXPECT_EQ(RaisedError([] { VtrInputEdit(); }), 206);
+  EXPECT_EQ(getNbFreeFrames(), free);
+  EXPECT_EQ(IsVolumeLock(), 0);
+  EXPECT_EQ(ProcessChildren(), 0);
+}
+
 TEST_F(CaptureFixture, ACueTheDeckStopsShortOfEndsOnAPenPress) {
   Tape::shortCues = 1;
   const int32_t free = getNbFreeFrames();
@@ -128,7 +145,7 @@ TEST_F(CaptureFixture, EntriesOnTheBlackFrameStayBlack) {
   EXPECT_EQ(read(FrameBlack), black);
   for (int32_t k = 0; k < 6; k += 2) {
     const Picture p = read(clip->Frame[k].No);
-    EXPECT_EQ(int64_t(p[2]) | int64_t(p[1]) << 8 | int64_t(p[0]) << 16, OneHour + k) << k;
+    EXPECT_EQ(TapeStampDecode(p.data()), OneHour + k) << k;
   }
 }
 
@@ -155,6 +172,101 @@ TEST_F(CaptureFixture, APenStartedCaptureTakesTheStopAfterCount) {
   VtrRecStopAfterNumeric.Value = int32_t(getNbFreeFrames()) + 1;
   EXPECT_EQ(RaisedError([] { VtrInputEdit(); }), 213);
   ClockUsecPerFrame = usec;
+}
+
+// The pen variants time nothing by the deck: the board's own late-grab check, which times
+// grabs by the clock the stepped counter leaves behind, is given all the time it wants.
+class PenCaptureFixture : public CaptureFixture {
+ protected:
+  void SetUp() override {
+    CaptureFixture::SetUp();
+    usec_ = ClockUsecPerFrame;
+    ClockUsecPerFrame = INT32_MAX / 2;
+    Tape::position = OneHour;
+    Tape::since = Tape::now();
+    Tape::speed = 1;
+  }
+  void TearDown() override {
+    ClockUsecPerFrame = usec_;
+    CaptureFixture::TearDown();
+  }
+  int32_t usec_ = 0;
+  static std::string timecode(ClipRecord* clip) {
+    char tc[32] = {};
+    return softGetTimecode(clip->SoftClip, 0, 0, tc, nullptr);
+  }
+  static std::string text(int64_t frames) {
+    int32_t h, m, s, f;
+    Tape::toTime(frames, &h, &m, &s, &f);
+    char tc[32];
+    std::snprintf(tc, sizeof tc, "%02d:%02d:%02d:%02d", h, m, s, f);
+    return tc;
+  }
+};
+
+TEST_F(PenCaptureFixture, PenToPenLooksForTheSecondPressOnEvenFramesAfterARelease) {
+  VtrRecStartOn = 1, VtrRecStopOn = 1;
+  const int32_t free = getNbFreeFrames();
+  // A press starts it; the button held through the first frames stops nothing; a press
+  // seen after 11 frames stops it at the next even count.
+  for (auto [pressAt, kept] : std::vector<std::pair<int32_t, int32_t>>{{10, 12}, {11, 12}}) {
+    Tape::pressAt = Tape::at(Tape::now()) + 5;
+    Tape::releaseAtFrame = 3;
+    Tape::pressAtFrame = pressAt;
+    EXPECT_EQ(RaisedError([] { VtrInputEdit(); }), 0);
+    ClipRecord* clip = lastClip(DestinationReel);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->Frames, kept) << pressAt;
+    const std::vector<int64_t> got = positions(clip);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got, run(got.front(), kept));
+    EXPECT_GT(got.front(), Tape::pressAt);
+    EXPECT_EQ(timecode(clip), "00:00:00:00");
+    EXPECT_EQ(VtrEditInProgress, 0);
+    EXPECT_EQ(ProcessChildren(), 0);
+    irisgl::detail::pushEvent(LEFTMOUSE, 0);
+  }
+  EXPECT_EQ(getNbFreeFrames(), free - 24);
+  expectReferencesMatchHolders();
+}
+
+TEST_F(PenCaptureFixture, PenToRecordOutTakesRecordInTwoAfterThePress) {
+  VtrRecStartOn = 1, VtrRecStopOn = 0;
+  recordRange(2);  // record out at 01:00:02:00
+  const int32_t free = getNbFreeFrames();
+  Tape::pressAt = OneHour + 5;
+  EXPECT_EQ(RaisedError([] { VtrInputEdit(); }), 0);
+  ClipRecord* clip = lastClip(DestinationReel);
+  ASSERT_NE(clip, nullptr);
+  const int64_t in = Tape::frames(VtrRecInHoursNumeric.head.Value, VtrRecInMinutesNumeric.head.Value,
+                                  VtrRecInSecondsNumeric.head.Value, VtrRecInFramesNumeric.head.Value);
+  // The deck showed the pressed frame or the next one when the press was read.
+  EXPECT_GE(in, OneHour + 7);
+  EXPECT_LE(in, OneHour + 8);
+  EXPECT_EQ(clip->Frames, OneHour + 50 - in);
+  const std::vector<int64_t> got = positions(clip);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got, run(got.front(), clip->Frames));
+  EXPECT_EQ(timecode(clip), text(in));
+  // The record range is amended to what was captured.
+  EXPECT_EQ(VtrRecDurSecondsNumeric.head.Value * 25 + VtrRecDurFramesNumeric.head.Value, clip->Frames);
+  EXPECT_EQ(getNbFreeFrames(), free - clip->Frames);
+  EXPECT_EQ(VtrEditInProgress, 0);
+  EXPECT_EQ(ProcessChildren(), 0);
+  expectReferencesMatchHolders();
+
+  // A deck that passes record out before the press gives 214 and keeps no frames.
+  irisgl::detail::pushEvent(LEFTMOUSE, 0);
+  Tape::pressAt = -1;
+  recordRange(1);
+  Tape::position = OneHour + 20;
+  Tape::since = Tape::now();
+  const int32_t before = getNbFreeFrames();
+  EXPECT_EQ(RaisedError([] { VtrInputEdit(); }), 214);
+  EXPECT_EQ(VtrEditInProgress, 0);
+  EXPECT_EQ(ProcessChildren(), 0);
+  EXPECT_EQ(IsVolumeLock(), 0);
+  EXPECT_EQ(getNbFreeFrames(), before);
 }
 
 TEST_F(CaptureFixture, EntryPointsRefuseWhatTheyCannotCapture) {

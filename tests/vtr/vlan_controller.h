@@ -3,10 +3,15 @@
 // code mode, variable speed), identifies with a chosen version and standard, and logs every
 // line and byte it receives. On request the next answers are canned texts ("ERROR",
 // "COM ERROR", ...), silence, or cut after a number of bytes; a pause between echo and
-// answer can be set.
+// answer can be set. Given a clock of frame periods (the board's retrace counter), a node's
+// tape moves while it plays, its preroll ("GP") cues to the in point less the preroll (late
+// or one frame short on request), and its picture, the position stamped into it, is offered
+// to the simulated video board.
 #pragma once
 
 #include "tests/vtr/sim_pty.h"
+#include "tests/vtr/tape_stamp.h"
+#include "platform/vl/vl.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -90,6 +96,41 @@ class SimVlanController {
   void setNode(int n, const Node& node) {
     std::lock_guard<std::mutex> g(m_);
     nodes_[n - 1] = node;
+    speed_[n - 1] = 0;
+  }
+
+  // Tape motion by a clock of frame periods, with their fraction.
+  using PeriodClock = double (*)();
+  void setClock(PeriodClock periods) {
+    std::lock_guard<std::mutex> g(m_);
+    clock_ = periods;
+    if (periods) periods_ = std::floor(periods());
+  }
+  // The next `count` prerolls end five frames past the in point, or one frame short of the
+  // preroll point, still searching.
+  void lateCues(int count) { lateCues_ = count; }
+  void shortCues(int count) { shortCues_ = count; }
+  // The in point of every preroll, in frames.
+  std::vector<int64_t> cueIns() {
+    std::lock_guard<std::mutex> g(m_);
+    return cueIns_;
+  }
+  // Node n's tape position at a retrace of the board's counter.
+  int64_t positionAt(int n, int64_t retrace) {
+    std::lock_guard<std::mutex> g(m_);
+    advance();
+    const Node& x = nodes_[n - 1];
+    int64_t p = frames(x.h, x.m, x.s, x.f);
+    if (clock_) p += int64_t(speed_[n - 1]) * (retrace - int64_t(periods_));
+    return p < 0 ? 0 : p;
+  }
+  // The board's input: node n's tape position stamped into the picture.
+  vl::sim::InputFrame boardInput(int n) {
+    return [this, n](int64_t retrace, int width, int height, uint32_t* out) {
+      const uint32_t pixel = TapeStamp(positionAt(n, retrace));
+      for (int i = 0; i < width * height; ++i) out[i] = pixel;
+      return true;
+    };
   }
 
  private:
@@ -125,6 +166,21 @@ class SimVlanController {
     return text;
   }
   int fps() const { return standard_ == 'N' ? 30 : 25; }
+  int64_t frames(int h, int m, int s, int f) const { return ((int64_t(h) * 60 + m) * 60 + s) * fps() + f; }
+  void place(Node& x, int64_t p) {
+    x.h = x.m = x.s = x.f = 0;
+    step(x, int(p));
+  }
+  // Moves every playing node's tape up to the clock's period.
+  void advance() {
+    if (!clock_) return;
+    const double t = std::floor(clock_());
+    const int moved = int(t - periods_);
+    periods_ = t;
+    if (moved == 0) return;
+    for (int n = 0; n < 31; ++n)
+      if (speed_[n]) step(nodes_[n], speed_[n] * moved);
+  }
   void step(Node& x, int frames) {
     long t = ((long(x.h) * 60 + x.m) * 60 + x.s) * fps() + x.f + frames;
     if (t < 0) t = 0;
@@ -145,7 +201,9 @@ class SimVlanController {
       int n = line.size() > 3 ? std::atoi(arg(3).c_str()) : 0;
       return n >= 1 && n <= 31 ? nodes_[n - 1] : nodes_[current_];
     };
+    advance();
     Node& nd = nodes_[current_];
+    int& speed = speed_[current_];
     char text[96] = {};
     int h, m, s, f;
     if (cmd == "ID") {
@@ -179,9 +237,31 @@ class SimVlanController {
     if (cmd == "GT" && parseTime(arg(3), &h, &m, &s, &f)) {
       nd.h = h, nd.m = m, nd.s = s, nd.f = f;
       nd.transport = "PAUSE";
+      speed = 0;
+    }
+    if (cmd == "PR" && parseTime(arg(3), &h, &m, &s, &f)) preroll_[current_] = frames(h, m, s, f);
+    if (cmd == "GP") {
+      const int64_t in = frames(nd.inH, nd.inM, nd.inS, nd.inF);
+      const int64_t point = std::max<int64_t>(0, in - preroll_[current_]);
+      cueIns_.push_back(in);
+      speed = 0;
+      nd.transport = "PAUSE";
+      if (shortCues_ > 0) {
+        --shortCues_;
+        place(nd, point > 0 ? point - 1 : 0);
+        nd.transport = "SEARCHING";
+      } else if (lateCues_ > 0) {
+        --lateCues_;
+        place(nd, in + 5);
+      } else {
+        place(nd, point);
+      }
     }
     if (cmd == "CL") nd.inH = nd.inM = nd.inS = nd.inF = nd.outH = nd.outM = nd.outS = nd.outF = 0;
-    if (cmd == "SH") nd.transport = std::atoi(arg(3).c_str()) == 0 ? "PAUSE" : "SHUTTLING";
+    if (cmd == "SH") {
+      nd.transport = std::atoi(arg(3).c_str()) == 0 ? "PAUSE" : "SHUTTLING";
+      speed = 0;
+    }
     if (cmd == "VP") {
       nd.transport = "VAR PLAY";
       nd.varSpeed = float(std::atoi(arg(3).c_str()));
@@ -190,8 +270,14 @@ class SimVlanController {
       step(nd, std::atoi(arg(3).c_str()) < 0 ? -1 : 1);
       nd.transport = "STICK";
     }
-    if (cmd == "PY") nd.transport = "PLAY";
-    if (cmd == "ST") nd.transport = "STOP";
+    if (cmd == "PY") {
+      nd.transport = "PLAY";
+      speed = 1;
+    }
+    if (cmd == "ST") {
+      nd.transport = "STOP";
+      speed = 0;
+    }
     if (cmd == "FF") nd.transport = "FAST FORWARD";
     if (cmd == "RW") nd.transport = "REWIND";
     return "";
@@ -238,5 +324,11 @@ class SimVlanController {
   std::string bytes_;
   std::deque<Canned> canned_;
   Node nodes_[31];
+  int speed_[31] = {};
+  int64_t preroll_[31] = {};
   int current_ = 0;
+  PeriodClock clock_ = nullptr;
+  double periods_ = 0;
+  std::atomic<int> lateCues_{0}, shortCues_{0};
+  std::vector<int64_t> cueIns_;
 };

@@ -1,0 +1,104 @@
+// The shipped deck menu read through the program's own tables: each row it places is the
+// deck module's row, placed once and inside the screen, and the desktop enters it for capture
+// and for output.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shell/base/error.h"
+#include "shell/base/eval.h"
+#include "shell/flex.h"
+#include "shell/graphics.h"
+#include "shell/main/program.h"
+#include "shell/menu.h"
+#include "vtr/vtr.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int menuNamed(const char* name) {
+  for (int m = 1; m < FlexMenuListCount; ++m)
+    if (MenuList[m].Name && std::string(MenuList[m].Name) == name) return m;
+  return -1;
+}
+
+class DeckMenu : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ProgramWireModules();
+    ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res");
+    FlexScreenQuery = [](int32_t* w, int32_t* h, int32_t* mm) {
+      *w = 1280;
+      *h = 1024;
+      *mm = 340;
+    };
+    snprintf(LutFileName, sizeof LutFileName, "1.0");
+    GraphicsGamma = 1.0f;
+    snprintf(MenuExtension, sizeof MenuExtension, "menu");
+    snprintf(MenuDirectory, sizeof MenuDirectory, "%s", ZELKO_SOURCE_DIR "/home/menu");
+    snprintf(FlexDefault, sizeof FlexDefault, "default");
+    EvalReset();
+    FlexRead("menu");
+  }
+  // The items of a menu with their rows, hidden ones too.
+  static std::vector<const MenuItemRecord*> items(int menu) {
+    std::vector<const MenuItemRecord*> out;
+    MenuWalk(menu, true, [&](int n) {
+      out.push_back(&MenuItems[n]);
+      return true;
+    });
+    return out;
+  }
+};
+
+TEST_F(DeckMenu, PlacesEveryShownRowOfTheDeckTableOnceOnTheScreen) {
+  const int vtr = menuNamed("Vtr");
+  ASSERT_GT(vtr, 0);
+  std::map<std::string, int> placed;
+  for (const MenuItemRecord* it : items(vtr)) {
+    const MenuFunctionRecord* row = it->Function;
+    if (std::string(row->Name) == "Box") continue;
+    ++placed[row->Name];
+    // The row is the deck module's own, not a row of the same name elsewhere.
+    const MenuFunctionRecord* own = nullptr;
+    for (const MenuFunctionRecord* r = VtrMenuFunctions; r->Kind != MENU_END; ++r)
+      if (std::string(r->Name) == row->Name) own = r;
+    EXPECT_EQ(row, own) << row->Name;
+    EXPECT_GE(it->ScreenX, 0) << row->Name;
+    EXPECT_GE(it->ScreenY, 0) << row->Name;
+    EXPECT_LE(it->ScreenX + it->Width, 1280) << row->Name;
+    EXPECT_LE(it->ScreenY + it->Height, 1024) << row->Name;
+  }
+  // Rows the menu engine keeps without an item: the hidden dump process choices, the
+  // engineering row and the device flag that menu descriptions test; the entries are on the
+  // desktop.
+  const std::vector<std::string> unplaced = {"VtrEngineering",        "VtrDevice",
+                                             "VtrInputSelect",        "VtrOutputSelect",
+                                             "VtrDumpInProcessSelect", "VtrDumpOutProcessSelect"};
+  for (const MenuFunctionRecord* r = VtrMenuFunctions; r->Kind != MENU_END; ++r) {
+    const bool shown = std::find(unplaced.begin(), unplaced.end(), r->Name) == unplaced.end();
+    EXPECT_EQ(placed[r->Name], shown ? 1 : 0) << r->Name;
+  }
+}
+
+TEST_F(DeckMenu, TheDesktopEntersItForCaptureAndForOutput) {
+  const int vtr = menuNamed("Vtr");
+  const int desktop = menuNamed("Desktop");
+  ASSERT_GT(vtr, 0);
+  ASSERT_GT(desktop, 0);
+  std::map<std::string, const MenuItemRecord*> rows;
+  for (const MenuItemRecord* it : items(desktop)) rows[it->Function->Name] = it;
+  for (const char* name : {"VtrInputSelect", "VtrOutputSelect"}) {
+    ASSERT_TRUE(rows.count(name)) << name;
+    EXPECT_EQ(rows[name]->SubMenuPush, vtr) << name;
+    EXPECT_TRUE(rows[name]->Bits & ITEM_PUSH) << name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// Output of clips to tape on the simulated board: the deck of the capture tests, in an insert
+// edit, records at each tape position the picture the screen shows when the frame after it
+// is due (the frames it shows carry their number in their picture); a frame shown late
+// backs the edit up five frames; the last attempt's late frame, a range longer than the
+// clip, the cue back, and the dump on the second board.
+#include <algorithm>
+#include <map>
+#include <thread>
+
+#include "tests/vtr/capture_fixture.h"
+#include "desktop/play.h"
+#include "model/timecode.h"
+#include "shell/tile.h"
+#include "vtr/vtr_output.h"
+
+namespace {
+
+constexpr int64_t OneHour = 90000;  // 01:00:00:00 at 25 frames a second
+// Retraces a second: a frame period is time enough for a swap of the whole screen on a loaded
+// machine. A frame that is late all the same costs an attempt, which changes nothing of what
+// the tape holds in the end.
+constexpr double OutputRate = 10;
+
+struct Recorder {
+  static inline bool editing = false;
+  static inline std::map<int64_t, std::vector<int64_t>> tape;  // position: what it recorded, in order
+  static inline int64_t out = 0;
+  static inline int32_t slowAt = -1;  // the entry after which the front end is held 3 periods
+  static inline int32_t lastShown = -1;
+  // The deck lays a frame down four periods after it is shown (the deck's record delay of 0
+  // puts it at the in point).
+  static constexpr int64_t Lag = 4;
+
+  static void shown(int32_t entry) {
+    lastShown = entry;
+    if (entry == slowAt) {
+      slowAt = -1;
+      std::this_thread::sleep_for(std::chrono::duration<double>(3.0 / OutputRate));
+    }
+    if (!editing) return;
+    const int64_t p = Tape::at(Tape::now()) - Lag;
+    if (p < Tape::in || p >= out) return;
+    // The picture on show, read from the front buffer as the board sends it.
+    std::vector<uint8_t> frame(static_cast<size_t>(FrameBufferSize));
+    readsource(SRC_FRONT);
+    lrectreadBuffer(frame.data(), 0, int16_t(PIX_FS));
+    pixmode(PM_SIZE, 24);
+    tape[p].push_back(TapeStampDecode(frame.data()));
+  }
+};
+
+class OutputTest : public CaptureFixture {
+ protected:
+  void SetUp() override {
+    CaptureFixture::SetUp();
+    if (HasFatalFailure()) return;
+    vl::sim::stepRetrace(false);
+    irisgl::setRetraceRate(OutputRate);
+    doublebuffer();
+    gconfig();
+    swapinterval(1);
+    Recorder::editing = false;
+    Recorder::tape.clear();
+    Recorder::slowAt = Recorder::lastShown = -1;
+    deck_.Auto = [](VtrFunctionStruct*, int32_t) { return int32_t(0); };
+    deck_.EditVideo = [](VtrFunctionStruct*, int32_t) { return int32_t(0); };
+    deck_.EditOff = [](VtrFunctionStruct*) {
+      Recorder::editing = false;
+      return int32_t(0);
+    };
+    deck_.AutoEdit = [](VtrFunctionStruct*) {
+      Tape::move(1);
+      Tape::cued = false;
+      Recorder::editing = true;
+      return int32_t(0);
+    };
+    deck_.SetOut = [](VtrFunctionStruct*, int32_t h, int32_t m, int32_t s, int32_t f, int32_t) {
+      Recorder::out = Tape::frames(h, m, s, f);
+      return int32_t(0);
+    };
+    Vtr[0].preRoll = 10;
+    Vtr[0].recordDelay = 0;
+    VtrPreRollNumeric.Value = 10;
+    VtrOutputFrameHook = Recorder::shown;
+  }
+  void TearDown() override {
+    VtrOutputFrameHook = nullptr;
+    KillPlayReadAhead();
+    CaptureFixture::TearDown();
+  }
+  // A front clip of n frames, frame k showing the number 1000 + k.
+  void frontClip(int32_t n) {
+    front(DestinationReel, clipOf(DestinationReel, n, [](int32_t k) {
+      const uint32_t v = uint32_t(1000 + k);
+      return flat(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v));
+    }));
+  }
+  static void playRange(int32_t frames) {
+    VtrPlayInHoursNumeric.head.Value = 1;
+    VtrPlayInMinutesNumeric.head.Value = VtrPlayInSecondsNumeric.head.Value = VtrPlayInFramesNumeric.head.Value = 0;
+    int h = 1, m = 0, s = 0, f = 0;
+    TCIntsAddDuration(&h, &m, &s, &f, VtrFCM, frames);
+    VtrPlayOutHoursNumeric.head.Value = h;
+    VtrPlayOutMinutesNumeric.head.Value = m;
+    VtrPlayOutSecondsNumeric.head.Value = s;
+    VtrPlayOutFramesNumeric.head.Value = f;
+    VtrPlayStartOn = VtrPlayStopOn = 0;
+  }
+  // What the tape holds from the in point: the last frame recorded at each position.
+  static std::vector<int64_t> held(int64_t n) {
+    std::vector<int64_t> out;
+    for (int64_t p = OneHour; p < OneHour + n; ++p)
+      out.push_back(Recorder::tape.count(p) ? Recorder::tape[p].back() : -1);
+    return out;
+  }
+  static int32_t external(int32_t frames) { return VtrOutputClip(1, 0, 0, 0, 0, 0, 0, 0, frames, 1); }
+};
+
+TEST_F(OutputTest, AClipLandsOnTapeFrameForFrameAndTheDeckParksBeforePlayOut) {
+  frontClip(50);
+  playRange(50);
+  EXPECT_EQ(RaisedError([] { VtrOutputEdit(); }), 0) << logText();
+  EXPECT_EQ(Tape::ins.front(), OneHour);
+  EXPECT_EQ(held(50), run(1000, 50));
+  // Each position got the frame once, unless an attempt of the loaded machine went over it
+  // again with the same frames.
+  if (Tape::ins.size() == 1) {
+    for (const auto& [p, frames] : Recorder::tape) EXPECT_EQ(frames.size(), 1u) << p;
+  }
+  // Parked one frame before play out, the edit ended.
+  EXPECT_EQ(Tape::position, OneHour + 49);
+  EXPECT_FALSE(Recorder::editing);
+  EXPECT_EQ(VtrEditInProgress, 0);
+  EXPECT_EQ(IsVolumeLock(), 0);
+  EXPECT_EQ(PlayReadAheadPid.load(), -1);
+}
+
+TEST_F(OutputTest, ALateFrameBacksTheEditUpFiveFrames) {
+  frontClip(50);
+  Recorder::slowAt = 20;
+  EXPECT_EQ(external(50), 0);
+  // Entry 21 was due while 20 was still on show: the next edit starts at entry 16 (a loaded
+  // machine may add attempts of its own; what the tape holds stays the same).
+  ASSERT_GE(Tape::ins.size(), 2u);
+  EXPECT_EQ(Tape::ins.front(), OneHour);
+  EXPECT_NE(std::find(Tape::ins.begin(), Tape::ins.end(), OneHour + 16), Tape::ins.end());
+  EXPECT_EQ(held(50), run(1000, 50));
+}
+
+TEST_F(OutputTest, ALateFrameInTheFirstFiveStartsAgainAtTheFirst) {
+  frontClip(20);
+  Recorder::slowAt = 2;
+  EXPECT_EQ(external(20), 0);
+  ASSERT_GE(Tape::ins.size(), 2u);
+  EXPECT_EQ(Tape::ins[1], OneHour);
+  EXPECT_EQ(held(20), run(1000, 20));
+}
+
+TEST_F(OutputTest, WithOneTryALateFrameGivesThreeWithTheDeckCuedFiveBefore) {
+  VtrOutputRetryNumeric.Value = 1;
+  frontClip(30);
+  Recorder::slowAt = 20;
+  EXPECT_EQ(external(30), 3);
+  // The frame after the last one shown was late (21, unless the machine made an earlier
+  // one late): the deck waits five before it.
+  EXPECT_EQ(Tape::position, OneHour + std::max(0, Recorder::lastShown + 1 - 5));
+  EXPECT_LE(Recorder::lastShown, 20);
+  EXPECT_EQ(VtrEditInProgress, 0);
+  EXPECT_EQ(IsVolumeLock(), 0);
+  EXPECT_EQ(PlayReadAheadPid.load(), -1);
+}
+
+TEST_F(OutputTest, ADeckPastTheRollPointOnEveryAttemptFailsTheOutput) {
+  VtrOutputRetryNumeric.Value = 2;
+  frontClip(10);
+  Tape::late = 2;
+  EXPECT_EQ(external(10), 3);
+  EXPECT_EQ(Tape::prerolls, 2);
+  EXPECT_TRUE(Recorder::tape.empty());
+  EXPECT_EQ(Tape::position, OneHour);
+  EXPECT_EQ(IsVolumeLock(), 0);
+}
+
+TEST_F(OutputTest, ARangeLongerThanTheClipHoldsItsLastFrame) {
+  frontClip(10);
+  EXPECT_EQ(external(16), 0);
+  std::vector<int64_t> want = run(1000, 10);
+  want.insert(want.end(), 6, 1009);
+  EXPECT_EQ(held(16), want);
+}
+
+TEST_F(OutputTest, RefusalsAndTheDumpOnTheSecondBoard) {
+  frontClip(5);
+  EXPECT_EQ(RaisedError([] { external(-2); }), 209);
+  EXPECT_EQ(RaisedError([] { external(0); }), 210);
+  const auto status = deck_.StatusRequest;
+  deck_.StatusRequest = [](VtrFunctionStruct*, int32_t* st) {
+    *st = VTR_REC_INHIBIT;
+    return int32_t(0);
+  };
+  EXPECT_EQ(RaisedError([] { external(5); }), 219);
+  deck_.StatusRequest = status;
+  for (auto [start, stop, error] : std::vector<std::tuple<int, int, int>>{{1, 0, 8}, {0, 1, 8}, {2, 3, 8}, {4, 0, 0}}) {
+    VtrPlayStartOn = start, VtrPlayStopOn = stop;
+    EXPECT_EQ(RaisedError([] { VtrOutputMode(); }), error) << start << " " << stop;
+  }
+  VideoDevice = 1;
+  DestinationClipPtr = FrontClipPtr;
+  EXPECT_EQ(VtrDump(1, 0, 0, 0, 5), 0);
+  VideoDevice = 0;
+  EXPECT_TRUE(Recorder::tape.empty());
+  EXPECT_EQ(Tape::prerolls, 0);
+}
+
+}  // namespace
