@@ -265,8 +265,8 @@ int32_t OMFLoadClip(omfHdl_t file, omfMediaDesc* desc, const char* fileName, con
       ReelCenterClip(DestinationReel, DestinationClip, 0);
       Error(OMFErrorStoreFull);
     }
-    ClipFrame* entry = ClipAllocateFrames(clip, 1);
-    entry->No = no;
+    ClipAllocateFrames(clip, 1);
+    ClipFramePtr->No = no;
     if (ModelNeighbours.WriteFrame) ModelNeighbours.WriteFrame(no, result);
     if (progress) progress(f);
     if (PointerRead()) {
