@@ -10,6 +10,7 @@
 #include "shell/cursor.h"
 #include "shell/keyboard.h"
 #include "shell/menu_draw.h"
+#include "shell/pointer.h"
 #include "shell/viewer.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frontend/memory.h"
@@ -207,6 +208,8 @@ void OMFLoad() {
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   CropBoxGetPosition(&x1, &y1, &x2, &y2);
   CropBoxClear();
+  // The press that picked the row would read as an interrupt at the first frame.
+  PointerWaitOff();
   int32_t first = ModuleFrameNumeric.Value, last = ModuleFramesNumeric.Value;
   if (first < 1) first = 1;
   if (last > OMFFrames) last = OMFFrames;
@@ -319,6 +322,7 @@ void OMFSave() {
   if (!file) Error(OMFErrorKit, omfGetErrorString(omfGetErrorCode()));
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   CropBoxGetPosition(&x1, &y1, &x2, &y2);
+  PointerWaitOff();
   const int32_t interrupted =
       OMFSaveClip(OMFInfo.clip[0], ModuleFrameNumeric.Value - 1, ModuleFramesNumeric.Value - 1, file, OMFFileName,
                   OMFClipName, OMFAVR, OMFJPEGState, x1, y1, x2, y2, OMFSaveProgress);

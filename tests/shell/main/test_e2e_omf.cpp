@@ -25,7 +25,7 @@ std::string Tap(int x, int y) {
 std::string Choose(int x, int fromY, int y) {
   const std::string from = "move " + std::to_string(x) + " " + std::to_string(fromY) + "\n";
   const std::string to = "move " + std::to_string(x) + " " + std::to_string(y) + "\n";
-  return from + "press LEFTMOUSE\n" + "move " + std::to_string(x) + " " + std::to_string(fromY - 5) + "\n" + to + to +
+  return from + "press LEFTMOUSE\nidle\n" + "move " + std::to_string(x) + " " + std::to_string(fromY - 5) + "\n" + to + to +
          to + "release LEFTMOUSE\nidle\n";
 }
 
@@ -41,7 +41,13 @@ const std::string ToOMF = Click(1160, 40) + Click(940, 190);
 const std::string Import = Click(190, 301), Export = Click(510, 301);
 const std::string FileName = Click(340, 247), FileRow0 = Click(1075, 535), Close = Click(1175, 37);
 const std::string Avr15 = Choose(1163, 287, 219);  // "No AVR" is the sixth title, AVR 15 the fourth
-const std::string Run = Click(955, 37), PageBack = Click(1160, 37);
+const std::string PageBack = Click(1160, 37);
+// Save or Load: after the release each frame polls the pen once and takes one move.
+std::string RunAction() {
+  std::string s = "move 955 37\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\n";
+  for (int i = 0; i < 8; ++i) s += "move 955 " + std::to_string(36 + i % 2) + "\n";
+  return s + "idle\n";
+}
 
 class OMFRun : public ProgramRun {};
 
@@ -53,11 +59,11 @@ TEST_F(OMFRun, ExportsAThreeFrameClipAtAvr15AndImportsItAsANewClip) {
   const std::string script =
       "idle\n" + ToProcessing + Frames3 + ColorFrameMode + ColorFrame + Reel0 + ToMain + ToOMF +
       // Export: the front clip, a file name typed into the browser, AVR 15, Save.
-      Export + Reel0 + FileName + "key clip3\\r\nidle\n" + Close + Avr15 + "move 20 1000\nidle\nscreenshot " +
-      saving.string() + "\n" + Run + "idle\n" + PageBack +
+      Export + Reel0 + FileName + "key clip3\\r\nidle\n" + Avr15 + "move 20 1000\nidle\nscreenshot " +
+      saving.string() + "\n" + RunAction() + PageBack +
       // Import: the destination on reel 1, the file from the browser, Load.
-      Import + Reel1 + FileName + FileRow0 + Close + "move 20 1000\nidle\nscreenshot " + loading.string() + "\n" +
-      Run + "idle\n" + PageBack +
+      Import + Reel1 + FileName + "move 20 1000\nidle\nscreenshot " + (dir_ / "browse.png").string() + "\n" + FileRow0 + Close + "move 20 1000\nidle\nscreenshot " + loading.string() + "\n" +
+      RunAction() + PageBack +
       // The new clip picked as an export's front clip, so that the pick log gives it.
       Export + Reel1 + PageBack + ExitHotKey;
   const Outcome run = Start({}, script);
