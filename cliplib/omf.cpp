@@ -116,8 +116,8 @@ int OpenAsUser(const char* path, int flags, bool create) { return UserFileOpen(p
 }  // namespace
 
 void OMFPath() {
-  const char* directory = EvalChar[1];
-  const char* extension = EvalChar[2];
+  const char* directory = EvalChar[1] ? EvalChar[1] : "";
+  const char* extension = EvalChar[2] ? EvalChar[2] : "";
   if (std::strlen(extension) >= sizeof OMFExtension) ErrorFatal(OMFErrorExtension, extension);
   std::snprintf(OMFDirectory, sizeof OMFDirectory, "%s", directory);
   std::snprintf(OMFExtension, sizeof OMFExtension, "%s", extension);
