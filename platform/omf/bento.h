@@ -6,7 +6,7 @@
 // The container keeps its whole table in memory. Reading checks every offset, length and
 // count against the file before use. Writing appends value bytes at the end of what the file
 // holds and writes a new table and label when closed; a container opened for change keeps
-// its old bytes, so a failed update leaves the previous table readable up to the close.
+// its old bytes (the old table among them, no longer referred to).
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // OMF export and import in the real zelko, headless with a replay script: a three-frame clip
 // made in the Processing menu is exported at AVR 15 (two fields) into an OMF file, which the
-// independent reader checks, and the file is imported back as a new clip.
+// independent reader checks, the file is imported back as a new clip, and that clip is
+// exported again and added to the same file.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -41,6 +42,7 @@ const std::string ToOMF = Click(1160, 40) + Click(940, 190);
 const std::string Import = Click(190, 301), Export = Click(510, 301);
 const std::string FileName = Click(340, 247), FileRow0 = Click(1075, 535), Close = Click(1175, 37);
 const std::string Avr15 = Choose(1163, 287, 219);  // "No AVR" is the sixth title, AVR 15 the fourth
+const std::string AddToFile = Choose(775, 287, 321);  // "New file", then "Add to file" above it
 const std::string PageBack = Click(1160, 37);
 // Save or Load: after the release each frame polls the pen once and takes one move.
 std::string RunAction() {
@@ -64,8 +66,8 @@ TEST_F(OMFRun, ExportsAThreeFrameClipAtAvr15AndImportsItAsANewClip) {
       // Import: the destination on reel 1, the file from the browser, Load.
       Import + Reel1 + FileName + "move 20 1000\nidle\nscreenshot " + (dir_ / "browse.png").string() + "\n" + FileRow0 + Close + "move 20 1000\nidle\nscreenshot " + loading.string() + "\n" +
       RunAction() + PageBack +
-      // The new clip picked as an export's front clip, so that the pick log gives it.
-      Export + Reel1 + PageBack + ExitHotKey;
+      // The new clip exported again and added to the same file (its name gives the file's).
+      Export + Reel1 + AddToFile + "move 20 1000\nidle\n" + RunAction() + PageBack + ExitHotKey;
   const Outcome run = Start({}, script);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string log = Log();
@@ -73,7 +75,7 @@ TEST_F(OMFRun, ExportsAThreeFrameClipAtAvr15AndImportsItAsANewClip) {
   const omfreader::File file = omfreader::Read([&] { const std::string b = ReadFile(omf / "clip3.omf"); return std::vector<uint8_t>(b.begin(), b.end()); }());
   ASSERT_EQ(file.error, "");
   const auto media = omfreader::Medias(file);
-  ASSERT_EQ(media.size(), 1u);
+  ASSERT_EQ(media.size(), 2u);
   EXPECT_EQ(media[0].avr, 15);
   EXPECT_EQ(media[0].layout, 1);  // two fields
   EXPECT_EQ(media[0].width, 640);
@@ -81,6 +83,10 @@ TEST_F(OMFRun, ExportsAThreeFrameClipAtAvr15AndImportsItAsANewClip) {
   EXPECT_EQ(media[0].compression, "JPEG");
   EXPECT_EQ(media[0].name, "clip3");
   EXPECT_EQ(media[0].samples.size(), 3u);
+  // The imported clip, added as a second media: its name is the first media's.
+  EXPECT_EQ(media[1].name, "clip3");
+  EXPECT_EQ(media[1].avr, 15);
+  EXPECT_EQ(media[1].samples.size(), 3u);
   EXPECT_NE(log.find("\"clip3\" (Frames=3 Frame=0 Clip=0)"), std::string::npos) << log;
   EXPECT_EQ(log.find("OMF :"), std::string::npos) << log;
   ASSERT_TRUE(fs::exists(saving));
