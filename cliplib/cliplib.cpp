@@ -68,13 +68,7 @@ MoClip* clipMgtFindClip(const c_PbUId* id, const char* name) {
   return found;
 }
 
-void OMFInit() {}
-void OMFUnInit() {}
-
-MenuFunctionRecord OMFMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord clipMgtMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord oldClipMgtMenuFunctions[] = {MENU_TABLE_END};
-const ConfigCommand OMFConfigCommands[] = {{nullptr, 0, 0, nullptr}};
-int OMFConfig(const char* line) { return ConfigParseCommands(line, OMFConfigCommands); }
 const ConfigCommand clipMgtConfigCommands[] = {{nullptr, 0, 0, nullptr}};
 int clipMgtConfig(const char* line) { return ConfigParseCommands(line, clipMgtConfigCommands); }

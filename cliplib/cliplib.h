@@ -24,15 +24,9 @@ void clipMgtDeviceMessage(int aux, const char* text);
 // name (null: none given); null when neither is found.
 MoClip* clipMgtFindClip(const c_PbUId* id, const char* name);
 
-
-void OMFInit();
-void OMFUnInit();
-
-// Menu rows and configuration keywords (empty until the module's menus are built).
-extern MenuFunctionRecord OMFMenuFunctions[];
+// Menu rows and configuration keywords (empty until the module's menus are built). The OMF
+// menu is cliplib/omfmenu/omfMenu.h.
 extern MenuFunctionRecord clipMgtMenuFunctions[];
 extern MenuFunctionRecord oldClipMgtMenuFunctions[];
-extern const ConfigCommand OMFConfigCommands[];
-int OMFConfig(const char* line);
 extern const ConfigCommand clipMgtConfigCommands[];
 int clipMgtConfig(const char* line);

@@ -10,6 +10,7 @@
 
 #include "action/action.h"
 #include "cliplib/cliplib.h"
+#include "cliplib/omfmenu/omfMenu.h"
 #include "colour/colour.h"
 #include "ddr/ddr.h"
 #include "desktop/desktop.h"

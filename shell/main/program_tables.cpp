@@ -6,6 +6,7 @@
 #include "action/action.h"
 #include "cliplib/archivingDevice.h"
 #include "cliplib/cliplib.h"
+#include "cliplib/omfmenu/omfMenu.h"
 #include "cliplib/slate.h"
 #include "colour/colour.h"
 #include "ddr/ddr.h"

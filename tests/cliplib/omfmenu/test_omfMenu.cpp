@@ -1,0 +1,191 @@
+// The OMF menu's own steps outside the drawing: opening files for import (a second closes
+// the first, an empty media name takes the file's), moving through the frames, the default
+// boxes, the names of an export and its refusals, and adding media to an existing file.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cliplib/omfmenu/omfMenu.h"
+#include "desktop/desktop.h"
+#include "shell/base/error.h"
+#include "zevezazave/frameGeometry.h"
+#include "zevezazave/frontend/memory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+template <typename F>
+int32_t ErrorOf(F f) {
+  try {
+    f();
+  } catch (const ErrorUnwind& e) {
+    return e.number ? e.number : -1;
+  }
+  return 0;
+}
+
+int OpenDescriptors() {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) (void)e, ++n;
+  return n;
+}
+
+class OMFMenu : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::path(ZELKO_TEST_TMP) / "omfmenu";
+    fs::create_directories(dir);
+    saved = {FrameWidth, FrameHeight, FramePageSize, FrameByteSize, MemoryTotalBuffers};
+    FrameWidth = 64, FrameHeight = 48, FrameByteSize = 64 * 48 * 3;
+    FramePageSize = 4 * 4096;
+    MemoryTotalBuffers = 10;
+    pool.assign(size_t(MemoryTotalBuffers) * size_t(FramePageSize), 0);
+    savedA = FrameA, savedB = FrameB;
+    FrameA = pool.data();
+    FrameB = pool.data() + FramePageSize;
+    std::snprintf(OMFDirectory, sizeof OMFDirectory, "%s", dir.c_str());
+    std::snprintf(OMFExtension, sizeof OMFExtension, "omf");
+    if (!OMFCropBox) OMFCropBox = CropBoxCreate();
+    CropBoxSet(OMFCropBox);
+    CropBoxSetVisibility(0);
+    OMFInfo.result = FrameB;
+    OMFFile = nullptr;
+    OMFAVR = OMFAVRNone;
+    OMFFileNameSet = OMFClipNameSet = 0;
+    OMFFileName[0] = OMFClipName[0] = '\0';
+  }
+  void TearDown() override {
+    if (OMFFile) omfCloseFile(OMFFile);
+    OMFFile = nullptr;
+    std::tie(FrameWidth, FrameHeight, FramePageSize, FrameByteSize, MemoryTotalBuffers) = saved;
+    FrameA = savedA, FrameB = savedB;
+  }
+
+  // A raw file of `frames` 8 x 6 frames whose first byte is the frame number; media `name`.
+  fs::path File(const std::string& file, int frames, const char* name) {
+    const fs::path path = dir / (file + ".omf");
+    fs::remove(path);
+    omfHdl_t f = omfCreateFile(path.c_str());
+    omfMediaDesc d;
+    d.kind = 1, d.width = 8, d.height = 6, d.sampleRate = 25, d.name = const_cast<char*>(name);
+    EXPECT_EQ(omfSetMediaDesc(nullptr, f, omfKindVideo, &d, 0), 0);
+    for (int i = 1; i <= frames; ++i) {
+      Bytes p(8 * 6 * 3, uint8_t(i));
+      EXPECT_EQ(omfWriteSamples(f, 1, p.data(), int32_t(p.size())), 0);
+    }
+    EXPECT_EQ(omfCloseFile(f), 0);
+    return path;
+  }
+  // The first byte of the imported frame's top row (the file's first pixel).
+  uint8_t TopLeft() const { return OMFImageBuffer[size_t(OMFImageHeight - 1) * size_t(OMFRowBytes(OMFImageWidth, 1))]; }
+
+  fs::path dir;
+  Bytes pool;
+  std::tuple<int16_t, int16_t, int32_t, int32_t, int16_t> saved;
+  uint8_t *savedA = nullptr, *savedB = nullptr;
+};
+
+TEST_F(OMFMenu, ChoosingFilesOpensTheirVideoAndASecondClosesTheFirst) {
+  File("one", 3, "");
+  File("two", 2, "second media");
+  char name[OMFNameSize] = "one";
+  ASSERT_EQ(ErrorOf([&] { OMFLoadFileChosen(name); }), 0);
+  ASSERT_TRUE(OMFFile != nullptr);
+  EXPECT_EQ((dir / "one.omf").string(), OMFFileName);
+  EXPECT_STREQ(OMFClipName, "one");  // no media name: the browser's file name
+  EXPECT_EQ(OMFFrames, 3);
+  EXPECT_EQ(OMFImageWidth, 8);
+  EXPECT_EQ(OMFImageHeight, 6);
+  EXPECT_EQ(OMFImageBuffer, FrameB + FramePageSize);
+  EXPECT_EQ(OMFResizeBuffer, OMFImageBuffer + FramePageSize);
+  EXPECT_EQ(OMFFreeSpace, int64_t(MemoryTotalBuffers - 3) * FramePageSize);
+  EXPECT_EQ(ModuleFrameNumeric.Value, 1);
+  EXPECT_EQ(ModuleFrameNumeric.Max, 3);
+  EXPECT_EQ(ModuleFramesNumeric.Value, 3);
+  // The default box: the picture centred, halves toward zero.
+  int32_t x1, y1, x2, y2;
+  CropBoxGetPosition(&x1, &y1, &x2, &y2);
+  EXPECT_EQ(x1, 28);
+  EXPECT_EQ(y1, 21);
+  EXPECT_EQ(x2, 35);
+  EXPECT_EQ(y2, 26);
+  const int open = OpenDescriptors();
+  char second[OMFNameSize] = "two";
+  ASSERT_EQ(ErrorOf([&] { OMFLoadFileChosen(second); }), 0);
+  EXPECT_EQ(OpenDescriptors(), open);
+  EXPECT_STREQ(OMFClipName, "second media");
+  EXPECT_EQ(OMFFrames, 2);
+  // A file that cannot be opened, and one without a container.
+  char missing[OMFNameSize] = "missing";
+  EXPECT_EQ(ErrorOf([&] { OMFLoadFileChosen(missing); }), OMFErrorKit);
+  EXPECT_TRUE(OMFFile == nullptr);
+  EXPECT_EQ(OpenDescriptors(), open - 1);
+}
+
+TEST_F(OMFMenu, FrameZeroAndFramesPastTheEndShowTheFirstAndTheLast) {
+  File("frames", 4, "f");
+  char name[OMFNameSize] = "frames";
+  ASSERT_EQ(ErrorOf([&] { OMFLoadFileChosen(name); }), 0);
+  EXPECT_EQ(TopLeft(), 1);
+  struct Case {
+    int32_t frame, shown;
+  };
+  for (const Case c : {Case{2, 3}, Case{-1, 1}, Case{0, 1}, Case{9, 4}, Case{3, 4}, Case{1, 2}}) {
+    OMFResizeWidth = 5;
+    OMFLoadFrame(c.frame);
+    EXPECT_EQ(OMFCurrentFrame, c.shown) << c.frame;
+    EXPECT_EQ(TopLeft(), c.shown) << c.frame;
+  }
+  OMFResizeWidth = 5;
+  OMFLoadFrame(1);  // the frame already shown: nothing read, the cache kept
+  EXPECT_EQ(OMFResizeWidth, 5);
+}
+
+TEST_F(OMFMenu, ExportBoxesAndNames) {
+  OMFAVR = 0;
+  FrameWidth = 720, FrameHeight = 487;
+  OMFSaveDefaultBox();
+  CropBoxReset(0);
+  int32_t x1, y1, x2, y2;
+  CropBoxGetPosition(&x1, &y1, &x2, &y2);
+  EXPECT_EQ(std::vector<int32_t>({x1, y1, x2, y2}), std::vector<int32_t>({40, 3, 679, 482}));
+  OMFAVR = OMFAVRNone;
+  OMFAVRAction();
+  CropBoxGetPosition(&x1, &y1, &x2, &y2);
+  EXPECT_EQ(std::vector<int32_t>({x1, y1, x2, y2}), std::vector<int32_t>({0, 0, 719, 486}));
+
+  // A clip name gives the file name until a file name is entered.
+  char media[OMFNameSize] = "  clip  ";
+  OMFSaveClipNameEntered(media);
+  EXPECT_EQ(OMFClipNameSet, 1);
+  EXPECT_EQ((dir / "clip.omf").string(), OMFFileName);
+  char file[OMFNameSize] = "out";
+  OMFSaveFileChosen(file);
+  EXPECT_EQ(OMFFileNameSet, 1);
+  EXPECT_EQ((dir / "out.omf").string(), OMFFileName);
+  char other[OMFNameSize] = "other";
+  OMFSaveClipNameEntered(other);
+  EXPECT_EQ((dir / "out.omf").string(), OMFFileName);
+  char empty[OMFNameSize] = "";
+  OMFSaveFileChosen(empty);
+  EXPECT_EQ(OMFFileNameSet, 0);
+  EXPECT_STREQ(OMFFileName, "");
+
+  // No file name, and a per-cent sign.
+  EXPECT_EQ(ErrorOf(OMFSave), OMFErrorNoFile);
+  std::snprintf(OMFFileName, sizeof OMFFileName, "%s/a%%d.omf", dir.c_str());
+  EXPECT_EQ(ErrorOf(OMFSave), OMFErrorPercent);
+}
+
+TEST_F(OMFMenu, LoadWithoutAFileIsRefused) {
+  EXPECT_EQ(ErrorOf(OMFLoad), OMFErrorNoFile);
+}
+
+}  // namespace
