@@ -202,6 +202,8 @@ void AudioLeftDisplay();
 void AudioRightDisplay();
 void AudioPlayDisplayLeft();
 void AudioPlayDisplayRight();
+// Redraws the player's waveform strips into the back buffer while sound and waves are on.
+void AudioUpdatePlayStrips();
 void AudioWindowNC(int32_t reason);
 void AudioSlipNC(int32_t reason);
 // The swap interval of one video frame for a hires-rate code (0: leave it).

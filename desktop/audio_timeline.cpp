@@ -268,6 +268,10 @@ void AudioPlayDisplayRight() {
   AudioChannelDisplay(1);
 }
 
+void AudioUpdatePlayStrips() {
+  if (AudioEnable && AudioDisplayEnable) redrawPlayStrips();
+}
+
 void AudioWindowNC(int32_t reason) {
   if (reason != 2 && reason != 3) redrawStrips();
 }

@@ -162,5 +162,11 @@ struct PlayShuttleMove {
 PlayShuttleMove PlayShuttleAt(int32_t x, int32_t centre, int32_t alt, int32_t remembered, int32_t max,
                               float videoRate, const SwapIntervalEntry* table);
 
+// The sound frame (from 1) a play loop in direction `dir` starts the sound at, from player
+// frame `current` of 0..last (player frames count from 0, the sound's from 1): the current
+// frame either way, as the Audio menu's time line starts at the position the strips show;
+// forwards from the last frame, the first; backwards from the first, the last but one.
+int32_t PlayAudioStartFrame(int32_t dir, int32_t current, int32_t last);
+
 // Step of one slot through the fractional accumulator of the rate ratio r (r >= 1).
 int32_t PlayReadAheadStep(double r, double* accumulator);

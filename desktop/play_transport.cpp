@@ -99,14 +99,8 @@ void playLoop(int32_t dir) {
 
   const int32_t last = PlayFrameNumeric.Max;
   const int32_t current = PlayFrameNumeric.Value;
-  int32_t audioStart;
-  if (dir > 0) {
-    // The sound's frames count from 1, the player's from 0.
-    audioStart = (current < last ? current : 0) + 1;
-    PointerSuppressed();
-  } else {
-    audioStart = current == 1 ? last - 1 : current;
-  }
+  const int32_t audioStart = PlayAudioStartFrame(dir, current, last);
+  if (dir > 0) PointerSuppressed();
   float speed = 1.0f;
   if (AudioSync) {
     const int32_t project = projectRate() > 0 ? projectRate() : 1;
@@ -133,6 +127,7 @@ void playLoop(int32_t dir) {
     swapbuffers();
     MenuUpdate(&PlayFrameNumeric, 0);
     AudioPlayGo(PlayRepeat ? 2 : 1);
+    AudioUpdatePlayStrips();
     if (realRate && !(dir < 0 && firstPass)) {
       if (firstPass) {
         UsecRead(1);
@@ -151,6 +146,7 @@ void playLoop(int32_t dir) {
   }
 
   AudioPlayStop();
+  AudioUpdatePlayStrips();
   MenuUpdate(&PlayFrameNumeric, 0);
   swapbuffers();
   PointerSwitchStream();
@@ -186,6 +182,8 @@ void step(int32_t dir) {
     PlayFrameNumeric.Value = list->FrameNo[PlayRingWord(PlayReadSlot)];
     PlayStatus = 3;
     softEditRefresh();
+    // The frame stepped to is heard with its own sound, shifted by the slip.
+    if (AudioEnable) AudioPlay(PlayFrameNumeric.Value + 1 + AudioSlipNumeric.Value, 1, 0);
     if (!PointerRead()) return;
     while (PointerRead() && UsecRead(0) < StepPauseUsec) sginap(1);
     if (dir < 0) sginap(10);
@@ -198,6 +196,7 @@ void jump(int32_t toEnd) {
   StartPlayReadAhead(toEnd ? -1 : 1);
   PlayStatus = 3;
   if (KeyboardCheckStatus() & AltBit) {
+    AudioUpdatePlayStrips();
     PlayDisplayFrame();
     SoftEditUpdateReel();
     SoftEditUpdateMenus();
@@ -207,6 +206,11 @@ void jump(int32_t toEnd) {
 }
 
 }  // namespace
+
+int32_t PlayAudioStartFrame(int32_t dir, int32_t current, int32_t last) {
+  if (dir > 0) return (current < last ? current : 0) + 1;
+  return current == 0 ? last : current + 1;
+}
 
 void PlayForwards() { playLoop(1); }
 void PlayBackwards() { playLoop(-1); }

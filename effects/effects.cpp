@@ -17,7 +17,6 @@ void TimewarpUnInit() {}
 
 MenuFunctionRecord TimewarpMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord DissolveMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord TimeLineMenuFunctions[] = {MENU_TABLE_END};
 namespace {
 
 // "Keyword directory, extension": the setup files' place and ending.

@@ -20,7 +20,6 @@ extern MenuFunctionRecord OpticsMenuFunctions[];
 extern MenuFunctionRecord TimewarpMenuFunctions[];
 extern MenuFunctionRecord CropBoxMenuFunctions[];
 extern MenuFunctionRecord DissolveMenuFunctions[];
-extern MenuFunctionRecord TimeLineMenuFunctions[];
 extern const ConfigCommand FilterConfigCommands[];
 int FilterConfig(const char* line);
 extern const ConfigCommand TimewarpConfigCommands[];

@@ -21,6 +21,7 @@
 #include "effects/dissolve.h"
 #include "effects/effects.h"
 #include "effects/module.h"
+#include "effects/timeline.h"
 #include "effects/timewarp.h"
 #include "channels/channel.h"
 #include "shell/cursor.h"
@@ -220,7 +221,10 @@ void ProgramWireModules() {
   PlayVideo.VideoFieldDominance = &VideoFieldDominance;
   PlayVideo.VideoSiriusFieldDominance = VideoSiriusFieldDominance;
   PlayVideo.VideoSiriusGrabField = VideoSiriusGrabField;
-  // The deck's timecode arithmetic and capture stop flag that audio uses.
+  // The time line widget, the deck's timecode arithmetic and capture stop flag that audio uses.
+  AudioNeighbours.TimeLineSetCallback = TimeLineSetCallback;
+  AudioNeighbours.TimeLineClearCallback = TimeLineClearCallback;
+  AudioNeighbours.TimeLineUpdate = TimeLineUpdate;
   AudioNeighbours.VtrTimeCodeAdd = VtrTimeCodeAdd;
   AudioNeighbours.VtrTimeCodeDuration = VtrTimeCodeDuration;
   AudioNeighbours.InputClipSprocExit = &InputClipSprocExit;

@@ -7,6 +7,8 @@
 
 #include "desktop/audio.h"
 #include "model/libclip.h"
+#include "platform/irisgl/gl.h"
+#include "shell/menu_draw.h"
 #include "shell/pointer.h"
 #include "tests/desktop/audio_fixture.h"
 
@@ -365,6 +367,82 @@ TEST_F(AudioFiles, AClipWithoutATrackGetsAnEmptyBufferCoveringItsFrames) {
   AudioExit();
   EXPECT_EQ(getSoftAudioClip(clip->SoftClip), track);
   EXPECT_EQ(timelineSet, 0);
+  AudioClipPtr = nullptr;
+  release(clip);
+}
+
+// ---- Waveform strips --------------------------------------------------------------------
+
+// One strip drawn on an off-screen screen: 300 pixels wide (150 points), 50 high.
+class AudioStrips : public AudioFixture {
+ protected:
+  static void SetUpTestSuite() {
+    AudioFixture::SetUpTestSuite();
+    unsetenv("DISPLAY");
+    irisgl::setScreenSize(320, 64);
+    prefposition(0, 319, 0, 63);
+    noborder();
+    window = winopen("strips");
+    RGBmode();
+    doublebuffer();
+    gconfig();
+  }
+  static void TearDownTestSuite() { winclose(window); }
+  // The columns of row y that show `colour` after drawing channel 0.
+  static std::vector<int> columns(uint32_t colour, int y) {
+    frontbuffer(1);
+    backbuffer(0);
+    scrmask(0, 319, 0, 63);  // the strip clips to its canvas
+    cpack(colour);
+    rectfi(310, 60, 312, 62);
+    uint32_t want = 0;
+    readsource(SRC_FRONT);
+    lrectread(311, 61, 311, 61, &want);
+    ButtonCanvasLeft = 0, ButtonCanvasRight = 299, ButtonCanvasBottom = 0, ButtonCanvasTop = 49;
+    AudioChannelDisplay(0);
+    std::vector<uint32_t> row(300);
+    readsource(SRC_FRONT);
+    lrectread(0, int16_t(y), 299, int16_t(y), row.data());
+    readsource(SRC_AUTO);
+    std::vector<int> at;
+    for (int x = 0; x < 300; ++x)
+      if (row[size_t(x)] == want) at.push_back(x);
+    return at;
+  }
+  static std::vector<int> span(int from, int to) {
+    std::vector<int> v;
+    for (int x = from; x <= to; ++x) v.push_back(x);
+    return v;
+  }
+  static inline int32_t window = -1;
+};
+
+TEST_F(AudioStrips, TheBandsMarkTheFirstAndLastFramesAroundTheCentre) {
+  start("AudioDevice Sgi, 2, 48000HZ", 25.0f);
+  ClipRecord* clip = newClip(30);
+  AudioClipPtr = clip;
+  AudioNumSamples = 0;
+  MenuItemRecord item{};
+  item.ActiveColor = 2, item.InActiveColor = 1;
+  MenuItem = &item;
+  const uint32_t saved1 = MenuColors[1].Display, saved2 = MenuColors[2].Display;
+  MenuColors[1].Display = 0xFFB2ACAA;
+  MenuColors[2].Display = 0xFFC85A32;
+  constexpr uint32_t Green = 0xFF00FF00, Red = 0xFF0000FF, Black = 0xFF000000;
+  // Window 30 at frame 16: frames 1 to 15 before the centre and 17 to 30 after it, ten
+  // pixels a band; the first frame's band green at the left, the last one's red at the right.
+  AudioWindowNumeric.Value = 30;
+  AudioPlayFrameNumeric.Value = 16;
+  EXPECT_EQ(columns(Green, 45), span(0, 10));
+  EXPECT_EQ(columns(Red, 45), span(290, 299));
+  EXPECT_EQ(columns(Black, 20), (std::vector<int>{149})) << "the centre line, in a gap of the dashes";
+  // Window 31: every band starts half a band to the right.
+  AudioWindowNumeric.Value = 31;
+  EXPECT_EQ(columns(Green, 45), span(4, 14));
+  EXPECT_EQ(columns(Red, 45), span(285, 295)) << "frames 1 to 31, the last one beyond the clip";
+  MenuColors[1].Display = saved1;
+  MenuColors[2].Display = saved2;
+  MenuItem = nullptr;
   AudioClipPtr = nullptr;
   release(clip);
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <random>
@@ -92,6 +93,32 @@ TEST_F(AudioPlayback, BackwardsPlaysPairsInReverseKeepingLeftAndRight) {
     ASSERT_EQ(out[2 * j], 2 * pair) << "pair " << j;
     ASSERT_EQ(out[2 * j + 1], -(2 * pair + 1)) << "pair " << j;
   }
+}
+
+// The player's frames count from 0, the sound's from 1: a play loop from player frame c
+// starts the sound at frame c + 1 in both directions, where the Audio menu's time line
+// starts from the position its strips show for c. Backwards the first sound heard is then
+// the frame before c, reversed, as the Audio menu's backward play gives it.
+TEST_F(AudioPlayback, ThePlayerStartsTheSoundAtItsFrameInBothDirections) {
+  struct Case {
+    int32_t dir, current, last, first;
+  } cases[] = {
+      {1, 0, 9, 1}, {1, 5, 9, 6}, {1, 9, 9, 1},  // forwards from the last frame wraps to the first
+      {-1, 5, 9, 6}, {-1, 1, 9, 2}, {-1, 9, 9, 10},
+      {-1, 0, 9, 9},  // backwards from the first frame: from the last but one
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PlayAudioStartFrame(c.dir, c.current, c.last), c.first) << c.dir << " from " << c.current;
+
+  frameCoded(10);
+  AudioSlipNumeric.Value = 0;
+  const std::vector<int16_t> out = play(PlayAudioStartFrame(-1, 5, 9), 10, -1.0);
+  std::vector<int16_t> want = frames(1, 5);
+  for (size_t i = 0; i + 1 < want.size(); i += 2) std::swap(want[i], want[i + 1]);
+  std::reverse(want.begin(), want.end());
+  EXPECT_EQ(out, want) << "sound frames 5 down to 1, pair by pair";
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.front(), 5) << "the frame before player frame 5 (sound frame 6) comes first";
 }
 
 TEST_F(AudioPlayback, LoopModeRepeatsSoundTailAndLead) {
