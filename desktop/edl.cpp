@@ -45,6 +45,8 @@ EDLHooks EDLInteraction;
 namespace {
 
 void pageAction() { EDLPage(); }
+// The two rows of the gap filling set their own value.
+void fillGaps() { FillGapsMode = PickFunction ? PickFunction->Value : 0; }
 void vtrEnd() {
   if (EDLNeighbours.VtrEnd) EDLNeighbours.VtrEnd();
 }
@@ -60,8 +62,8 @@ MenuFunctionRecord EDLMenuFunctions[] = {
     {"EDLExtension", MENU_STRING, 0x616, &EDLCurrentExtensionStruct, nullptr, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     {"HeadTail", MENU_INT, 0x226, &HeadTailFrames, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"FillGapsClip", MENU_TOGGLE, 0x20b, &FillGapsMode, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"FillGapsFrame", MENU_TOGGLE, 0x20b, &FillGapsMode, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"FillGapsClip", MENU_TOGGLE, 0x21a, &FillGapsMode, fillGaps, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"FillGapsFrame", MENU_TOGGLE, 0x21a, &FillGapsMode, fillGaps, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"EDLCurrentPage", MENU_INT, 0x226, &EDLCurrentPage, nullptr, nullptr, 0, EDLPageDisplay, MenuPickRect, nullptr},
     {"SortingMode", MENU_INT, 0x226, &SortingMode, nullptr, SortingModeChange, 0, nullptr, MenuPickRect, nullptr},
     {"EDL", MENU_BUTTON, 0x1a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},

@@ -489,6 +489,10 @@ void EDLAssemble() {
     pendingLength = m->effectLength;
   }
 
+  // A list of one member builds no montage; when the member is a part of its clip, that part
+  // is taken out, so the result holds the member's frames and its clip stays where it is.
+  if (!last->previous && (resultIn != 0 || resultOut != softGetLength(result.get())))
+    result.set(softExtract(result.get(), resultIn, resultOut - 1));
   MoClip* clip = result.get();
   softRender(clip, ComputeModes(GlobalComputeMode));
   softMove(clip, reel, -1);

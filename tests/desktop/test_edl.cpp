@@ -491,6 +491,27 @@ TEST_F(EdlTest, OneMemberBuildsNoMontage) {
   EXPECT_EQ(softGetLength(last), 8);
 }
 
+TEST_F(EdlTest, OneMemberOverPartOfAClipTakesThatPartOutAndLeavesTheClip) {
+  MoVSource* a = desktopSource('A', 8, "01:00:00:00");
+  ASSERT_EQ(load("part", std::string(Title) +
+                             line(1, "A", "C", "01:00:00:02", "01:00:00:05", "00:00:20:00", "00:00:20:03")),
+            0);
+  DestinationReel = 1;
+  EDLAssemble();
+  ASSERT_EQ(Reel[0].ClipCount, 1);
+  EXPECT_EQ(Clip[0][0]->SoftClip, a);
+  EXPECT_STREQ(SoftClipGetName(a, 0), "A");
+  ASSERT_EQ(Reel[1].ClipCount, 1);
+  MoClip* part = Clip[1][0]->SoftClip;
+  EXPECT_FALSE(objIsA(part, 121));
+  EXPECT_EQ(frames(part), "A2 A3 A4");
+  EXPECT_STREQ(SoftClipGetName(part, 0), "part");
+  char tc[TimecodeTextSize];
+  FrameCodeModes mode;
+  EXPECT_STREQ(softGetTimecode(part, 1, 0, tc, &mode), "00:00:20:00");
+  expectCountsMatchHolders();
+}
+
 TEST_F(EdlTest, PreparationMakesStillsBlackPlaceholdersAndSpeedChanges) {
   desktopSource('A', 8, "01:00:00:00");
   AddClipListMember(1, "A", "01:00:00:03", "01:00:00:04", FCM_25, 1.0f, 5, "C", 0);        // a still
