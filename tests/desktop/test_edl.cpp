@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/editing.h"
 #include "desktop/edl.h"
 #include "desktop_fixture.h"
 #include "edit_fixture.h"
@@ -471,6 +472,42 @@ TEST_F(EdlTest, ThreeMembersJoinedByCutsAssembleLastTwoFirst) {
   EXPECT_EQ(count(messages, "Assembly process complete"), 1);
   // The members keep their desktop clips; every frame is counted once per holder.
   for (ClipListMember* m : members()) EXPECT_FALSE(objIsA(m->clip, 121));
+}
+
+TEST_F(EdlTest, AMemberEnteredByADissolveIsMixedWithTheDissolveModulesSettings) {
+  desktopSource('A', 12, "01:00:00:00");
+  desktopSource('B', 8, "02:00:00:00");
+  // The incoming event is layered on the outgoing one, whose clip is extended by its length.
+  ASSERT_EQ(load("mix", std::string(Title) +
+                            line(1, "A", "C", "01:00:00:00", "01:00:00:06", "00:00:00:00", "00:00:00:06") +
+                            "002  B        V    D    004 02:00:00:00 02:00:00:06 00:00:00:06 00:00:00:12\n"),
+            0);
+  auto m = members();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0]->length, 10);
+  EXPECT_STREQ(m[0]->sourceOut, "01:00:00:10");
+  int32_t operation = 1;
+  EditingNeighbours.DissolveOperation = &operation;
+  EditingNeighbours.DissolveRenderMode = [] { return int32_t(1); };
+  DestinationReel = 3;
+  EDLAssemble();
+  EditingNeighbours = EditingNeighbourHooks{};
+  ASSERT_EQ(Reel[3].ClipCount, 1);
+  MoClip* result = Clip[3][0]->SoftClip;
+  ASSERT_TRUE(objIsA(result, 121));
+  EXPECT_EQ(softGetLength(result), 12);
+  const MoTransition* at = nullptr;
+  ASSERT_GE(montageGetTrxAt(result, 9, TRX_INSIDE, &at, nullptr), 0);
+  ASSERT_NE(at, nullptr);
+  long length = 0;
+  DissolveTypes type = DISSOLVE_BLEND;
+  RenderingModes mode = RENDER_FRAMES;
+  const ChannelStruct* curve = nullptr;
+  dissolveGetParameters(const_cast<MoTransition*>(at), &length, &type, &mode, &curve);
+  EXPECT_EQ(length, 4);
+  EXPECT_EQ(type, DISSOLVE_LIGHTER);
+  EXPECT_EQ(mode, RENDER_FIELDS);
+  EXPECT_EQ(frames(result), "A0 A1 A2 A3 A4 A5 T T T T B4 B5");
 }
 
 TEST_F(EdlTest, OneMemberBuildsNoMontage) {
