@@ -65,7 +65,7 @@ MenuFunctionRecord EDLMenuFunctions[] = {
     {"FillGapsClip", MENU_TOGGLE, 0x21a, &FillGapsMode, fillGaps, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"FillGapsFrame", MENU_TOGGLE, 0x21a, &FillGapsMode, fillGaps, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"EDLCurrentPage", MENU_INT, 0x226, &EDLCurrentPage, nullptr, nullptr, 0, EDLPageDisplay, MenuPickRect, nullptr},
-    {"SortingMode", MENU_INT, 0x226, &SortingMode, nullptr, SortingModeChange, 0, nullptr, MenuPickRect, nullptr},
+    {"SortingMode", MENU_INT, 0x226, &SortingMode, SortingModeChange, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"EDL", MENU_BUTTON, 0x1a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"EDLVtrInit", MENU_BUTTON, 0x1a, nullptr, EDLCaptureInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"EDLVtrUnInit", MENU_BUTTON, 0x1a, nullptr, vtrEnd, nullptr, 0, nullptr, MenuPickRect, nullptr},

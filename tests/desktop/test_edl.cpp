@@ -216,6 +216,21 @@ TEST_F(EdlTest, OverlapsAreConfirmedUnlessEnteredByADissolve) {
   EXPECT_EQ(m[1]->effectLength, 10);
 }
 
+TEST_F(EdlTest, AContinuedEventLeadingIntoADissolveBringsItsHandleIntoTheMember) {
+  ASSERT_EQ(load("handle", std::string(Title) +
+                               line(1, "A", "C", "01:00:00:00", "01:00:01:00", "00:00:00:00", "00:00:01:00") +
+                               line(2, "A", "C", "01:00:01:00", "01:00:02:00", "00:00:01:00", "00:00:02:00") +
+                               "003  B        V    D    010 02:00:00:00 02:00:01:00 00:00:02:00 00:00:03:00\n"),
+            0);
+  auto m = members();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_STREQ(m[0]->sourceOut, "01:00:02:10");
+  EXPECT_EQ(m[0]->length, 60);
+  EXPECT_EQ(m[1]->length, 25);
+  EXPECT_EQ(m[1]->effectLength, 10);
+  EXPECT_TRUE(asked.empty());
+}
+
 TEST_F(EdlTest, NoBlackBeforeTheFirstClipAndNoMembersFromSoundEvents) {
   ASSERT_EQ(load("late", std::string(Title) +
                              line(1, "S", "C", "05:00:00:00", "05:00:01:00", "00:00:00:00", "00:00:01:00", "A") +
