@@ -226,12 +226,9 @@ void PlayUnInit();
 // Menu rows and configuration keywords.
 extern MenuFunctionRecord PlayMenuFunctions[];
 extern MenuFunctionRecord EditingMenuFunctions[];
-extern MenuFunctionRecord EDLMenuFunctions[];
 extern MenuFunctionRecord EffectsMenuFunctions[];
 extern MenuFunctionRecord FormatMenuFunctions[];
 extern MenuFunctionRecord ProcessingMenuFunctions[];
 extern MenuFunctionRecord ReelMenuFunctions[];
 extern MenuFunctionRecord SystemMenuFunctions[];
 extern MenuFunctionRecord SoftEditMenuFunctions[];
-extern const ConfigCommand EDLConfigCommands[];
-int EDLConfig(const char* line);

@@ -15,6 +15,7 @@
 #include "desktop/audio.h"
 #include "desktop/desktop.h"
 #include "desktop/editing.h"
+#include "desktop/edl.h"
 #include "desktop/softedit.h"
 #include "desktop/play.h"
 #include "dve/dve.h"
@@ -48,6 +49,7 @@
 #include "vtr/video.h"
 #include "vtr/videosirius.h"
 #include "vtr/vtr.h"
+#include "vtr/vtr_capture.h"
 #include "warp/warp.h"
 #include "zevezazave/clipRefScan.h"
 #include "zevezazave/frontend/frames.h"
@@ -265,6 +267,26 @@ void ProgramWireModules() {
   ed.TimewarpScaleChannel = TimewarpScaleChannel;
   ed.TimewarpChannel = [] { return TimewarpChannels[0]; };
   SoftEditWireDissolveType(&DissolveOperation);
+
+  // The EDL menu's deck: control, capture and the record range it captures; the timewarp
+  // module's settings its speed changes use.
+  EDLNeighbourHooks& edl = EDLNeighbours;
+  edl.VtrStart = VtrStart;
+  edl.VtrEnd = VtrEnd;
+  edl.VtrCapture = VtrCapture;
+  edl.VtrCaptureStatus = &VtrCaptureStatus;
+  edl.VtrSetRecordRange = [](const uint8_t in[4], const uint8_t out[4]) {
+    NumericTcStruct* fields[8] = {&VtrRecInHoursNumeric,  &VtrRecInMinutesNumeric,  &VtrRecInSecondsNumeric,
+                                  &VtrRecInFramesNumeric, &VtrRecOutHoursNumeric, &VtrRecOutMinutesNumeric,
+                                  &VtrRecOutSecondsNumeric, &VtrRecOutFramesNumeric};
+    for (int i = 0; i < 8; ++i) {
+      fields[i]->head.Value = i < 4 ? in[i] : out[i - 4];
+      MenuUpdate(fields[i], 1);
+    }
+    VtrRecAmendDurNC(-1);
+  };
+  edl.TimewarpMix = &TimewarpMix;
+  edl.TimewarpFieldMode = &TimewarpFieldMode;
 
   // The video boards' calls of the disk recorders.
   VideoNeighbours.EnableDdrMenus = EnableDdrMenus;

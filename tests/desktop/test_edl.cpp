@@ -1,0 +1,597 @@
+// The EDL menu over fixture lists in the common text form: loading, paging and the event
+// cells; the clip list's merges, black gaps, reverse motion and long texts; capture through a
+// deck double that records each request; and assembly over the clip model.
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "desktop/editing.h"
+#include "desktop/edl.h"
+#include "desktop_fixture.h"
+#include "edit_fixture.h"
+#include "model/edl_functions.h"
+#include "shell/base/message.h"
+#include "shell/base/neighbours.h"
+
+namespace {
+
+// One request the deck double was given.
+struct CaptureRequest {
+  std::string start;
+  int32_t count;
+};
+
+std::string line(int event, const char* reel, const char* type, const char* sin, const char* sout,
+                        const char* rin, const char* rout, const char* channels = "V") {
+  char t[300];
+  std::snprintf(t, sizeof t, "%03d  %-8s %-4s %-8s %s %s %s %s\n", event, reel, channels, type, sin, sout, rin, rout);
+  return t;
+}
+
+class EdlTest : public EditFixture {
+ protected:
+  static inline std::vector<std::string> messages;
+  static inline std::vector<std::string> asked;  // the messages a confirmation answered
+  static inline std::vector<CaptureRequest> requests;
+  static inline std::vector<std::string> ranges;
+  static inline bool (*answer)(const std::string& question) = nullptr;
+  static inline int32_t captureStatus = 0;
+  static inline int failAfter = -1;  // captures before the deck fails
+  static inline int interrupts = -1;  // interrupt reads before the pen is down
+  static inline int32_t pal = 0;
+
+  void SetUp() override {
+    EditFixture::SetUp();
+    BaseNeighbours.VideoStandard = &pal;
+    MessageRead(ZELKO_SOURCE_DIR "/home/bin/res/message.res");
+    MessageDrawBox = [](const char* text) { messages.push_back(text); };
+    messages.clear();
+    asked.clear();
+    requests.clear();
+    ranges.clear();
+    answer = nullptr;
+    captureStatus = 0;
+    failAfter = -1;
+    interrupts = -1;
+    EDLInteraction.Confirm = [] {
+      asked.push_back(MessageBuffer);
+      return int32_t(!answer || answer(MessageBuffer));
+    };
+    EDLInteraction.Bell = [] {};
+    EDLInteraction.Interrupt = [] { return int32_t(interrupts >= 0 && --interrupts < 0); };
+    EDLInteraction.ChooseDestReel = [] { return DestinationReel; };
+    EDLNeighbours = EDLNeighbourHooks{};
+    EDLNeighbours.VtrCapture = capture;
+    EDLNeighbours.VtrCaptureStatus = &captureStatus;
+    EDLNeighbours.VtrSetRecordRange = [](const uint8_t in[4], const uint8_t out[4]) {
+      char t[40];
+      std::snprintf(t, sizeof t, "%02d:%02d:%02d:%02d-%02d:%02d:%02d:%02d", in[0], in[1], in[2], in[3], out[0],
+                    out[1], out[2], out[3]);
+      ranges.push_back(t);
+    };
+    std::snprintf(EDLDirectory, sizeof EDLDirectory, "%s", ZELKO_TEST_TMP);
+    std::snprintf(EDLCurrentExtension, sizeof EDLCurrentExtension, "edl");
+    EDLLibraryName[0] = 0;
+    FillGapsMode = 0;
+    HeadTailFrames.Value = 0;
+    SortingMode.Value = 1;
+    DestinationReel = 0;
+    DestinationClip = -1;
+  }
+  void TearDown() override {
+    DeleteClipList();
+    edl_release();
+    EDLInteraction = EDLHooks();
+    EDLNeighbours = EDLNeighbourHooks{};
+    for (int16_t r = 0; r < ReelCount; ++r)
+      while (r != ReelHidden && Reel[r].ClipCount) SoftClipRemoveFromDesktop(Clip[r][Reel[r].ClipCount - 1]->SoftClip);
+    MessageDrawBox = nullptr;
+    BaseNeighbours.VideoStandard = nullptr;
+    EditFixture::TearDown();
+  }
+
+  // The deck double: a new clip of the asked length on the destination reel whose timecode
+  // starts at the asked start.
+  static ClipStruct* capture(int32_t h, int32_t m, int32_t s, int32_t f, int32_t count, int32_t) {
+    char start[TimecodeTextSize];
+    TCIntsToString(h, m, s, f, FCM_25, start);
+    requests.push_back({start, count});
+    if (failAfter >= 0 && failAfter-- == 0) {
+      captureStatus = 3;
+      return nullptr;
+    }
+    auto* clip = new MoVSource;
+    ClipRecord* rec = clip->allocateClip(DestinationReel, count, -1, 1);
+    softSetTimecode(clip, 0, start, FCM_25);
+    return rec;
+  }
+
+  static void write(const std::string& name, const std::string& text) {
+    std::ofstream(std::string(ZELKO_TEST_TMP) + "/" + name + ".edl") << text;
+  }
+  // Loads a list written under `name`; the error number the load raised, or 0.
+  static int32_t load(const std::string& name, const std::string& text) {
+    write(name, text);
+    std::string n = name;
+    return ErrorOf([&] { EDLLoad(n.data()); });
+  }
+  static std::vector<ClipListMember*> members() {
+    std::vector<ClipListMember*> v;
+    for (ClipListMember* m = ClipList; m; m = m->next) v.push_back(m);
+    return v;
+  }
+  static std::string bMode() {
+    std::string s;
+    for (ClipListMember* m = ClipListBModeHead; m; m = m->bModeNext) s += (s.empty() ? "" : " ") + m->reel;
+    return s;
+  }
+  static int count(const std::vector<std::string>& v, const std::string& part) {
+    int n = 0;
+    for (const std::string& s : v) n += s.find(part) != std::string::npos;
+    return n;
+  }
+  // A desktop source of n lettered frames on reel 0 whose timecode starts at `tc`.
+  static MoVSource* desktopSource(char letter, int n, const char* tc) {
+    MoVSource* s = source(letter, n);
+    softMove(s, 0, -1);
+    char t[TimecodeTextSize];
+    std::snprintf(t, sizeof t, "%s", tc);
+    softSetTimecode(s, 0, t, FCM_25);
+    return s;
+  }
+};
+
+const char* const Title = "TITLE: FIXTURE\n\n";
+
+// ---- The clip list ------------------------------------------------------------------
+TEST_F(EdlTest, ContinuousEventsOfOneReelMergeIntoOneMember) {
+  ASSERT_EQ(load("merge", std::string(Title) +
+                              line(1, "A", "C", "01:00:00:00", "01:00:10:00", "00:00:00:00", "00:00:10:00") +
+                              line(2, "A", "C", "01:00:10:00", "01:00:20:00", "00:00:10:00", "00:00:20:00")),
+            0);
+  auto m = members();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0]->length, 500);
+  EXPECT_EQ(m[0]->reel, "A");
+  EXPECT_STREQ(m[0]->sourceIn, "01:00:00:00");
+  EXPECT_STREQ(m[0]->sourceOut, "01:00:20:00");
+  EXPECT_EQ(m[0]->eventNumber, 1);
+  EXPECT_EQ(RecordFCM, FCM_25);
+  EXPECT_STREQ(EDLStartIn, "00:00:00:00");
+  EXPECT_STREQ(EDLLibraryName, "merge");
+}
+
+TEST_F(EdlTest, RecordGapsBecomeBlackAndAreConfirmedOnceWhenFilledByOneFrame) {
+  const std::string list = std::string(Title) +
+                           line(1, "A", "C", "01:00:00:00", "01:00:10:00", "00:00:00:00", "00:00:10:00") +
+                           line(2, "B", "C", "02:00:00:00", "02:00:05:00", "00:00:10:12", "00:00:15:12") +
+                           line(3, "C", "C", "03:00:00:00", "03:00:01:00", "00:00:16:00", "00:00:17:00");
+  ASSERT_EQ(load("gap", list), 0);
+  auto m = members();
+  ASSERT_EQ(m.size(), 5u);
+  EXPECT_EQ(m[1]->reel, "BLK");
+  EXPECT_EQ(m[1]->eventNumber, 0);
+  EXPECT_EQ(m[1]->length, 12);
+  EXPECT_EQ(m[1]->effectType, "C");
+  EXPECT_STREQ(m[1]->sourceIn, "00:00:00:00");
+  EXPECT_STREQ(m[1]->sourceOut, "00:00:00:12");
+  EXPECT_EQ(m[3]->length, 13);  // 00:00:15:12 to 00:00:16:00
+  EXPECT_TRUE(asked.empty());
+
+  FillGapsMode = 1;
+  ASSERT_EQ(load("gap", list), 0);
+  m = members();
+  ASSERT_EQ(m.size(), 5u);
+  EXPECT_EQ(m[1]->length, 1);
+  EXPECT_EQ(m[3]->length, 1);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("12 frame gap detected at 00:00:10:12"), std::string::npos) << asked[0];
+  EXPECT_EQ(count(messages, "(Further frame gaps will not be confirmed.)"), 1);
+
+  answer = [](const std::string&) { return false; };
+  EXPECT_EQ(load("gap", list), 10);
+}
+
+TEST_F(EdlTest, OverlapsAreConfirmedUnlessEnteredByADissolve) {
+  const std::string cut = std::string(Title) +
+                          line(1, "A", "C", "01:00:00:00", "01:00:10:00", "00:00:00:00", "00:00:10:00") +
+                          line(2, "B", "C", "02:00:00:00", "02:00:05:00", "00:00:09:20", "00:00:14:20");
+  answer = [](const std::string&) { return false; };
+  EXPECT_EQ(load("overlap", cut), 10);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("Error: 5 frame overlap at 00:00:09:20"), std::string::npos) << asked[0];
+
+  asked.clear();
+  const std::string dissolve = std::string(Title) +
+                               line(1, "A", "C", "01:00:00:00", "01:00:10:00", "00:00:00:00", "00:00:10:00") +
+                               "002  A        V    C        01:00:10:00 01:00:10:00 00:00:10:00 00:00:10:00\n"
+                               "002  B        V    D    010 02:00:00:00 02:00:05:00 00:00:10:00 00:00:15:00\n";
+  EXPECT_EQ(load("dissolve", dissolve), 0);
+  EXPECT_TRUE(asked.empty());
+  auto m = members();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[1]->reel, "B");
+  EXPECT_EQ(m[1]->effectType, "D");
+  EXPECT_EQ(m[1]->effectLength, 10);
+}
+
+TEST_F(EdlTest, AContinuedEventLeadingIntoADissolveBringsItsHandleIntoTheMember) {
+  ASSERT_EQ(load("handle", std::string(Title) +
+                               line(1, "A", "C", "01:00:00:00", "01:00:01:00", "00:00:00:00", "00:00:01:00") +
+                               line(2, "A", "C", "01:00:01:00", "01:00:02:00", "00:00:01:00", "00:00:02:00") +
+                               "003  B        V    D    010 02:00:00:00 02:00:01:00 00:00:02:00 00:00:03:00\n"),
+            0);
+  auto m = members();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_STREQ(m[0]->sourceOut, "01:00:02:10");
+  EXPECT_EQ(m[0]->length, 60);
+  EXPECT_EQ(m[1]->length, 25);
+  EXPECT_EQ(m[1]->effectLength, 10);
+  EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(EdlTest, NoBlackBeforeTheFirstClipAndNoMembersFromSoundEvents) {
+  ASSERT_EQ(load("late", std::string(Title) +
+                             line(1, "S", "C", "05:00:00:00", "05:00:01:00", "00:00:00:00", "00:00:01:00", "A") +
+                             line(2, "A", "C", "01:00:00:00", "01:00:01:00", "00:00:05:00", "00:00:06:00")),
+            0);
+  auto m = members();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0]->reel, "A");
+  EXPECT_EQ(m[0]->length, 25);
+  EXPECT_STREQ(EDLStartIn, "00:00:05:00");
+}
+
+TEST_F(EdlTest, ReverseEventGivesAscendingTextsOneFrameOnAndANegativeLength) {
+  ASSERT_EQ(load("reverse", std::string(Title) +
+                                line(1, "A", "C", "01:00:10:00", "01:00:00:00", "00:00:00:00", "00:00:10:00")),
+            0);
+  auto m = members();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_STREQ(m[0]->sourceIn, "01:00:00:01");
+  EXPECT_STREQ(m[0]->sourceOut, "01:00:10:01");
+  EXPECT_EQ(m[0]->length, -250);
+}
+
+TEST_F(EdlTest, LongReelAndEffectTextsAreKeptWithoutOverflow) {
+  const std::string reel(60, 'R');
+  const std::string effect = "W" + std::string(40, '9');
+  ASSERT_EQ(load("long", std::string(Title) +
+                             line(1, reel.c_str(), "C", "01:00:00:00", "01:00:01:00", "00:00:00:00", "00:00:01:00") +
+                             line(2, "A", effect.c_str(), "01:00:00:00", "01:00:01:00", "00:00:01:00", "00:00:02:00")),
+            0);
+  auto m = members();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0]->reel, reel);
+  EXPECT_EQ(bMode(), "A " + reel);
+  EXPECT_FALSE(EDLMemberIsBlack(m[0]));
+  EDLDisplayLine = EDLPageSize;
+  EXPECT_EQ(EDLCellText(1), reel);
+}
+
+TEST_F(EdlTest, TapeOrderIsByReelThenSourceInKeepingEditOrderOfEqualMembers) {
+  AddClipListMember(1, "B", "01:00:05:00", "01:00:06:00", FCM_25, 1.0f, 25, "C", 0)->clipIn = 1;
+  AddClipListMember(2, "A", "01:00:00:00", "01:00:01:00", FCM_25, 1.0f, 25, "C", 0);
+  AddClipListMember(3, "B", "01:00:01:00", "01:00:02:00", FCM_25, 1.0f, 25, "C", 0);
+  AddClipListMember(4, "B", "01:00:05:00", "01:00:06:00", FCM_25, 1.0f, 25, "C", 0)->clipIn = 4;
+  EXPECT_EQ(AddClipListMember(5, "A", "01:00:00:00", "01:00:00:00", FCM_25, 1.0f, 0, "C", 0), nullptr);
+  EXPECT_EQ(AddClipListMember(6, "C", "01:00:00:00", "01:00:01:00", FCM_25, -1.0f, 25, "C", 0)->length, -25);
+  SortBModeClipList();
+  std::string order;
+  for (ClipListMember* m = ClipListBModeHead; m; m = m->bModeNext) order += std::to_string(m->eventNumber);
+  EXPECT_EQ(order, "23146");
+  EXPECT_EQ(ClipListTail->bModePrevious->eventNumber, 4);
+  DeleteClipList();
+  EXPECT_EQ(ClipList, nullptr);
+  EXPECT_EQ(ClipListBModeHead, nullptr);
+}
+
+// ---- The menu -----------------------------------------------------------------------
+TEST_F(EdlTest, PagesOfThirtyEvents) {
+  auto events = [](int n) {
+    std::string s = Title;
+    char rin[TimecodeTextSize], rout[TimecodeTextSize];
+    for (int i = 0; i < n; ++i) {
+      TCframesString(i * 25, FCM_25, rin);
+      TCframesString(i * 25 + 25, FCM_25, rout);
+      s += line(i + 1, i % 2 ? "A" : "B", "C", "01:00:00:00", "01:00:01:00", rin, rout);
+    }
+    return s;
+  };
+  auto pick = [](int32_t which) {
+    for (MenuFunctionRecord* r = EDLMenuFunctions; r->Kind != MENU_END; ++r)
+      if (r->Value == which && std::string(r->Name).find("Page") != std::string::npos &&
+          std::string(r->Name) != "EDLCurrentPage")
+        PickFunction = r;
+    EDLPage();
+  };
+  EXPECT_EQ(EDLPageText(), "Page 0/0");
+  EXPECT_EQ(EDLCellText(0), "");
+
+  ASSERT_EQ(load("p29", events(29)), 0);
+  EXPECT_EQ(EDLPageText(), "Page 1/1");
+  pick(3);
+  EXPECT_EQ(EDLCurrentPage.Value, 1);
+  EXPECT_EQ(EDLCellText(0), "0001");
+  EXPECT_EQ(EDLCellText(1), "B");
+  EXPECT_EQ(EDLCellText(2), "V");
+  EXPECT_EQ(EDLCellText(3), "C ");
+  EXPECT_EQ(EDLCellText(4), "01:00:00:00");
+  EXPECT_EQ(EDLCellText(7), "00:00:01:00");
+
+  ASSERT_EQ(load("p30", events(30)), 0);
+  EXPECT_EQ(EDLPageText(), "Page 1/2");
+  pick(1);
+  EXPECT_EQ(EDLPageText(), "Page 2/2");
+  EXPECT_EQ(EDLCellText(0), "");  // the second page is empty
+  pick(3);
+  EXPECT_EQ(EDLCurrentPage.Value, 2);
+  pick(2);
+  EXPECT_EQ(EDLPageText(), "Page 1/2");
+  pick(0);
+  EXPECT_EQ(EDLCurrentPage.Value, 1);
+  EDLCurrentPage.Value = 9;
+  EXPECT_EQ(EDLPageText(), "Page 2/2");
+  PickFunction = nullptr;
+}
+
+TEST_F(EdlTest, AFailedLoadKeepsThePreviousNameAndList) {
+  ASSERT_EQ(load("first", std::string(Title) +
+                              line(1, "A", "C", "01:00:00:00", "01:00:01:00", "00:00:00:00", "00:00:01:00")),
+            0);
+  EXPECT_STREQ(EDLLibraryName, "first");
+  char missing[] = "missing";
+  EXPECT_EQ(ErrorOf([&] { EDLLoad(missing); }), 700);
+  EXPECT_STREQ(EDLLibraryName, "first");
+  EXPECT_EQ(count(messages, "missing.edl"), 1);
+}
+
+TEST_F(EdlTest, ConfigurationSetsDirectoryAndBothExtensions) {
+  EXPECT_EQ(EDLConfig("Edl /usr/edl, list"), 1);
+  EXPECT_STREQ(EDLDirectory, "/usr/edl");
+  EXPECT_STREQ(EDLCurrentExtension, "list");
+  EXPECT_STREQ(EDLConfigExtension, "list");
+}
+
+TEST_F(EdlTest, TheLibraryDisplayModeIsSavedOnceAndRestored) {
+  LibraryDisplayMode = 0;
+  PreviousLibraryDisplayMode = -1;
+  EDLLibraryFileUnInit();
+  EXPECT_EQ(LibraryDisplayMode, 0);
+  PreviousLibraryDisplayMode = LibraryDisplayMode;  // as EDLLibraryFileInit leaves it
+  LibraryDisplayMode = 1;
+  EDLLibraryFileUnInit();
+  EXPECT_EQ(LibraryDisplayMode, 0);
+  EXPECT_EQ(PreviousLibraryDisplayMode, -1);
+}
+
+// ---- Capture ------------------------------------------------------------------------
+const std::string TapesBAB = std::string(Title) +
+                             line(1, "B", "C", "02:00:00:00", "02:00:01:00", "00:00:00:00", "00:00:01:00") +
+                             line(2, "A", "C", "01:00:00:00", "01:00:01:00", "00:00:01:00", "00:00:02:00") +
+                             line(3, "B", "C", "02:00:05:00", "02:00:06:00", "00:00:02:00", "00:00:03:00") +
+                             line(4, "C", "C", "03:00:00:00", "03:00:01:00", "00:00:03:00", "00:00:04:00");
+
+TEST_F(EdlTest, CaptureRunsInTapeOrderWithOneRequestATape) {
+  ASSERT_EQ(load("tapes", TapesBAB), 0);
+  EDLCapture();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[0].start, "01:00:00:00");
+  EXPECT_EQ(requests[1].start, "02:00:00:00");
+  EXPECT_EQ(requests[2].start, "02:00:05:00");
+  EXPECT_EQ(requests[3].start, "03:00:00:00");
+  EXPECT_EQ(requests[0].count, 25);
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_NE(asked[0].find("Please insert tape A"), std::string::npos);
+  EXPECT_NE(asked[1].find("Please insert tape B"), std::string::npos);
+  EXPECT_NE(asked[2].find("Please insert tape C"), std::string::npos);
+  EXPECT_EQ(ranges[0], "01:00:00:00-01:00:01:00");
+  EXPECT_EQ(NbClipsCaptured, 4);
+  for (ClipListMember* m : members()) EXPECT_NE(m->clip, nullptr) << m->eventNumber;
+  EXPECT_EQ(count(messages, "Capture 4/4 (75% done)"), 1);
+  EXPECT_EQ(count(messages, "Auto-Capture completed"), 1);
+
+  // A second capture finds every member on the desktop.
+  requests.clear();
+  EDLCapture();
+  EXPECT_TRUE(requests.empty());
+}
+
+TEST_F(EdlTest, ADeclinedTapeSkipsAllItsMembers) {
+  ASSERT_EQ(load("tapes", TapesBAB), 0);
+  answer = [](const std::string& q) { return q.find("tape B") == std::string::npos; };
+  EDLCapture();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].start, "01:00:00:00");
+  EXPECT_EQ(requests[1].start, "03:00:00:00");
+  EXPECT_EQ(count(messages, "Tape B skipped"), 1);
+  EXPECT_EQ(asked.size(), 3u);
+}
+
+TEST_F(EdlTest, HandlesWidenTheCaptureAndThePreparedClipStartsInside) {
+  HeadTailFrames.Value = 10;
+  ASSERT_EQ(load("handles", std::string(Title) +
+                                line(1, "A", "C", "01:00:00:00", "01:00:04:00", "00:00:00:00", "00:00:04:00")),
+            0);
+  EDLCapture();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].start, "00:59:59:15");
+  EXPECT_EQ(requests[0].count, 120);
+  EXPECT_EQ(ranges[0], "00:59:59:15-01:00:04:00");
+  ClipListMember* m = ClipList;
+  ASSERT_NE(m->clip, nullptr);
+  EXPECT_EQ(softGetLength(m->clip), 120);
+  EDLPrepareClip(m);
+  EXPECT_EQ(m->clipIn, 10);
+  EXPECT_EQ(m->clipOut, 110);
+}
+
+TEST_F(EdlTest, ADeckFailureEndsTheCaptureAndAnInterruptKeepsWhatWasCaptured) {
+  ASSERT_EQ(load("tapes", TapesBAB), 0);
+  failAfter = 1;
+  EDLCapture();
+  EXPECT_EQ(requests.size(), 2u);
+  EXPECT_EQ(NbClipsCaptured, 1);
+
+  captureStatus = 0;
+  requests.clear();
+  // EDLCapture's read, the four checks of the search and CaptureClipList's read pass; the
+  // check after the first capture is a press.
+  interrupts = 6;
+  EXPECT_EQ(ErrorOf([] { EDLCapture(); }), 5);
+  EXPECT_EQ(requests.size(), 1u);
+  int withClip = 0;
+  for (ClipListMember* m : members()) withClip += m->clip != nullptr;
+  EXPECT_EQ(withClip, 2);
+}
+
+TEST_F(EdlTest, WithoutADeckTheCaptureRaisesError223) {
+  ASSERT_EQ(load("tapes", TapesBAB), 0);
+  EDLNeighbours.VtrCapture = nullptr;
+  EXPECT_EQ(ErrorOf([] { CaptureClipList(); }), 223);
+  DeleteClipList();
+  EDLCapture();
+  EXPECT_EQ(count(messages, "No EDL Loaded / No Active Events"), 1);
+}
+
+// ---- Preparation and assembly -------------------------------------------------------
+TEST_F(EdlTest, ThreeMembersJoinedByCutsAssembleLastTwoFirst) {
+  desktopSource('A', 8, "01:00:00:00");
+  desktopSource('B', 8, "02:00:00:00");
+  desktopSource('C', 8, "03:00:00:00");
+  ASSERT_EQ(load("cuts", std::string(Title) +
+                             line(1, "A", "C", "01:00:00:02", "01:00:00:05", "00:10:00:00", "00:10:00:03") +
+                             line(2, "B", "C", "02:00:00:00", "02:00:00:04", "00:10:00:03", "00:10:00:07") +
+                             line(3, "C", "C", "03:00:00:01", "03:00:00:03", "00:10:00:07", "00:10:00:09")),
+            0);
+  DestinationReel = 2;
+  EDLAssemble();
+  ASSERT_EQ(Reel[2].ClipCount, 1);
+  ClipStruct* rec = Clip[2][0];
+  MoClip* result = rec->SoftClip;
+  ASSERT_TRUE(objIsA(result, 121));
+  EXPECT_EQ(frames(result), "A2 A3 A4 B0 B1 B2 B3 C1 C2");
+  EXPECT_EQ(static_cast<MoMontage*>(result)->getNbShots(), 3);
+  EXPECT_STREQ(SoftClipGetName(result, 0), "cuts");
+  char tc[TimecodeTextSize];
+  FrameCodeModes mode;
+  EXPECT_STREQ(softGetTimecode(result, 1, 0, tc, &mode), "00:10:00:00");
+  const size_t second = messages.size();
+  size_t at2 = second, at1 = second;
+  for (size_t i = 0; i < messages.size(); ++i) {
+    if (messages[i] == "Assembling event 002") at2 = i;
+    if (messages[i] == "Assembling event 001") at1 = i;
+  }
+  EXPECT_LT(at2, at1);
+  EXPECT_EQ(count(messages, "Assembly process complete"), 1);
+  // The members keep their desktop clips; every frame is counted once per holder.
+  for (ClipListMember* m : members()) EXPECT_FALSE(objIsA(m->clip, 121));
+}
+
+TEST_F(EdlTest, AMemberEnteredByADissolveIsMixedWithTheDissolveModulesSettings) {
+  desktopSource('A', 12, "01:00:00:00");
+  desktopSource('B', 8, "02:00:00:00");
+  // The incoming event is layered on the outgoing one, whose clip is extended by its length.
+  ASSERT_EQ(load("mix", std::string(Title) +
+                            line(1, "A", "C", "01:00:00:00", "01:00:00:06", "00:00:00:00", "00:00:00:06") +
+                            "002  B        V    D    004 02:00:00:00 02:00:00:06 00:00:00:06 00:00:00:12\n"),
+            0);
+  auto m = members();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0]->length, 10);
+  EXPECT_STREQ(m[0]->sourceOut, "01:00:00:10");
+  int32_t operation = 1;
+  EditingNeighbours.DissolveOperation = &operation;
+  EditingNeighbours.DissolveRenderMode = [] { return int32_t(1); };
+  DestinationReel = 3;
+  EDLAssemble();
+  EditingNeighbours = EditingNeighbourHooks{};
+  ASSERT_EQ(Reel[3].ClipCount, 1);
+  MoClip* result = Clip[3][0]->SoftClip;
+  ASSERT_TRUE(objIsA(result, 121));
+  EXPECT_EQ(softGetLength(result), 12);
+  const MoTransition* at = nullptr;
+  ASSERT_GE(montageGetTrxAt(result, 9, TRX_INSIDE, &at, nullptr), 0);
+  ASSERT_NE(at, nullptr);
+  long length = 0;
+  DissolveTypes type = DISSOLVE_BLEND;
+  RenderingModes mode = RENDER_FRAMES;
+  const ChannelStruct* curve = nullptr;
+  dissolveGetParameters(const_cast<MoTransition*>(at), &length, &type, &mode, &curve);
+  EXPECT_EQ(length, 4);
+  EXPECT_EQ(type, DISSOLVE_LIGHTER);
+  EXPECT_EQ(mode, RENDER_FIELDS);
+  EXPECT_EQ(frames(result), "A0 A1 A2 A3 A4 A5 T T T T B4 B5");
+}
+
+TEST_F(EdlTest, OneMemberBuildsNoMontage) {
+  MoVSource* a = desktopSource('A', 8, "01:00:00:00");
+  ASSERT_EQ(load("single", std::string(Title) +
+                               line(1, "A", "C", "01:00:00:00", "01:00:00:08", "00:00:20:00", "00:00:20:08")),
+            0);
+  desktopSource('X', 2, "07:00:00:00");
+  EDLAssemble();
+  ASSERT_EQ(Reel[0].ClipCount, 2);
+  MoClip* last = Clip[0][1]->SoftClip;
+  EXPECT_EQ(last, a);
+  EXPECT_FALSE(objIsA(last, 121));
+  EXPECT_STREQ(SoftClipGetName(last, 0), "single");
+  char tc[TimecodeTextSize];
+  FrameCodeModes mode;
+  EXPECT_STREQ(softGetTimecode(last, 1, 0, tc, &mode), "00:00:20:00");
+  EXPECT_EQ(softGetLength(last), 8);
+}
+
+TEST_F(EdlTest, OneMemberOverPartOfAClipTakesThatPartOutAndLeavesTheClip) {
+  MoVSource* a = desktopSource('A', 8, "01:00:00:00");
+  ASSERT_EQ(load("part", std::string(Title) +
+                             line(1, "A", "C", "01:00:00:02", "01:00:00:05", "00:00:20:00", "00:00:20:03")),
+            0);
+  DestinationReel = 1;
+  EDLAssemble();
+  ASSERT_EQ(Reel[0].ClipCount, 1);
+  EXPECT_EQ(Clip[0][0]->SoftClip, a);
+  EXPECT_STREQ(SoftClipGetName(a, 0), "A");
+  ASSERT_EQ(Reel[1].ClipCount, 1);
+  MoClip* part = Clip[1][0]->SoftClip;
+  EXPECT_FALSE(objIsA(part, 121));
+  EXPECT_EQ(frames(part), "A2 A3 A4");
+  EXPECT_STREQ(SoftClipGetName(part, 0), "part");
+  char tc[TimecodeTextSize];
+  FrameCodeModes mode;
+  EXPECT_STREQ(softGetTimecode(part, 1, 0, tc, &mode), "00:00:20:00");
+  expectCountsMatchHolders();
+}
+
+TEST_F(EdlTest, PreparationMakesStillsBlackPlaceholdersAndSpeedChanges) {
+  desktopSource('A', 8, "01:00:00:00");
+  AddClipListMember(1, "A", "01:00:00:03", "01:00:00:04", FCM_25, 1.0f, 5, "C", 0);        // a still
+  AddClipListMember(0, "BLK", "00:00:00:00", "00:00:00:04", FCM_25, 1.0f, 4, "C", 0);      // black
+  AddClipListMember(2, "Z", "09:00:00:00", "09:00:00:04", FCM_25, 1.0f, 4, "C", 0);        // not on the desktop
+  AddClipListMember(3, "A", "01:00:00:01", "01:00:00:07", FCM_25, -1.0f, 6, "C", 0);       // plain reverse
+  AddClipListMember(4, "A", "01:00:00:00", "01:00:00:08", FCM_25, 1.0f, 4, "C", 0);        // twice as fast
+  UpdateClipList();
+  EXPECT_EQ(NbClipsToCapture, 4);
+  EXPECT_EQ(NbClipsCaptured, 3);
+  auto m = members();
+  EDLPrepareClip(m[0]);
+  EXPECT_EQ(frames(m[0]->clip), "A3 A3 A3 A3 A3");
+  EXPECT_EQ(m[0]->clipIn, 0);
+  EXPECT_EQ(m[0]->clipOut, 5);
+  EXPECT_EQ(EDLPrepareClip(m[1]), SoftVSrcBlkCreate());
+  EXPECT_EQ(m[1]->clipOut, 4);
+  EXPECT_EQ(EDLPrepareClip(m[2]), SoftVSrcUnavailableCreate());
+  EXPECT_EQ(m[2]->clipOut, 4);
+  EDLPrepareClip(m[3]);
+  EXPECT_TRUE(objIsA(m[3]->clip, 110));
+  EXPECT_EQ(m[3]->clipIn, 1);
+  EXPECT_EQ(m[3]->clipOut, 7);
+  EDLPrepareClip(m[4]);
+  EXPECT_TRUE(objIsA(m[4]->clip, 110));
+  EXPECT_EQ(softGetLength(m[4]->clip), 4);
+  EXPECT_EQ(m[4]->clipIn, 0);
+  EXPECT_EQ(m[4]->clipOut, 4);
+}
+
+}  // namespace
