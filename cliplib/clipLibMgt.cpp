@@ -182,9 +182,18 @@ void rebuildDesktop(bool withReels) {
     removeFile(temporary + ClipLibDevice::UpdateSuffix);
     jumpError("%s", text);
   };
+  // Made as every file root writes for the user, then formatted here: the device finds it
+  // existing and leaves the formatting to us.
+  const int fd = LibraryCreate(temporary.c_str(), false, 0600);
+  if (fd < 0) {
+    DesktopTarget = nullptr;
+    jumpError("CANNOT OPEN %s.", temporary.c_str());
+  }
+  close(fd);
   try {
-    if (checkCatalog(ClipMgtDesktopContext) != 0 || !ClipMgtDesktopContext.archiveManager->getCatalog())
-      fail("CANNOT OPEN DESKTOP.");
+    if (checkDevice(ClipMgtDesktopContext, 0, 34) != 0) fail("CANNOT OPEN DESKTOP.");
+    clipMgtFormatDesktop(ClipMgtDesktopContext);
+    if (!ClipMgtDesktopContext.archiveManager->getCatalog()) fail("CANNOT OPEN DESKTOP.");
     ArchiveManager* manager = ClipMgtDesktopContext.archiveManager;
     if (withReels) {
       VkStatus status = manager->add(new DesktopEntry("Current"));
@@ -434,8 +443,12 @@ void clipMgtResetDesktop(const char* directory) {
   ClipMgtUndoEnabled = 0;
 }
 
+// Without an open partition there is no clip directory and no frame to keep.
+static bool partitionOpen() { return getCurrentPartitionManager() != nullptr && *ClipDirectory; }
+
 void clipMgtSaveDesktop() {
   ClipMgtLastSaveTime = time(nullptr);
+  if (!partitionOpen()) return;
   unshieldAllFrames();
   rebuildDesktop(true);
   ClipMgtUndoEnabled = 1;
@@ -443,6 +456,7 @@ void clipMgtSaveDesktop() {
 
 void clipMgtLoadDesktop() {
   ClipMgtLastSaveTime = time(nullptr);
+  if (!partitionOpen()) return;
   if (!CheckFileExists(clipMgtDesktopPath())) rebuildDesktop(false);
   if (checkCatalog(ClipMgtDesktopContext) == 0) {
     ArchiveManager* manager = ClipMgtDesktopContext.archiveManager;
@@ -472,6 +486,7 @@ int32_t clipMgtGetAutoSaveDelay() { return AutoSaveDelay; }
 
 // Swaps the desktop with the saved one; a second undo swaps them back.
 void clipMgtUndoDesktop() {
+  if (!partitionOpen()) return;
   CursorChange(0);
   auto* present = new DesktopEntry("Current");
   present->ref();

@@ -5,6 +5,7 @@
 
 #include "action/action.h"
 #include "cliplib/archivingDevice.h"
+#include "cliplib/clipFileRefs.h"
 #include "cliplib/cliplib.h"
 #include "cliplib/slate.h"
 #include "colour/colour.h"
@@ -46,7 +47,6 @@
 #include "vtr/videosirius.h"
 #include "vtr/vtr.h"
 #include "warp/warp.h"
-#include "zevezazave/clipRefScan.h"
 #include "zevezazave/frontend/frames.h"
 #include "zevezazave/frontend/memory.h"
 
@@ -192,7 +192,7 @@ void ProgramWireModules() {
   s.QueueCheck = QueueCheck;
 
   // A partition's new reference map counts the references its clip files hold.
-  SetPartitionRefCounter(initPartitionFrameRefMap);
+  SetPartitionRefCounter(clipMgtCountClipFiles);
 
   // The clip model's desktop records, frame references and data frames. The references
   // reach the frame store's map of the open partition; before a partition is open they take
