@@ -11,6 +11,7 @@
 #include <iterator>
 #include <random>
 
+#include "cliplib/clipFileRefs.h"
 #include "cliplib/clipLibMgt.h"
 #include "cliplib/clipServer.h"
 #include "cliplib/cliplib.h"
@@ -389,6 +390,42 @@ TEST_F(ClipLibMgtTest, AClipSavedIntoALibraryIsFoundOnReel18) {
   ASSERT_EQ(checkCatalog(ClipMgtLibraryContext), 0);
   EXPECT_EQ(names(ClipMgtLibraryContext.archiveManager->getCatalog()), "lost") << "the plain clip was not added";
   EXPECT_EQ(clipMgtFindClip(nullptr, "nowhere"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A new reference map counts the clip files of the directory: a library's frames get a
+// reference each; a file that is no archive, or a clip segment file, stops the count.
+TEST_F(ClipLibMgtTest, ClipFilesAreCountedIntoANewReferenceMap) {
+  clipMgtInit(2);
+  MoVSource* a = video("a", 3, 1);
+  const std::vector<int32_t> frames = framesOf(a);
+  clipMgtAddLibrary("Lib");
+  clipMgtSaveClipToLibrary(a);
+  clipMgtSaveDesktop();
+  const std::vector<int32_t> before = counts();
+  EXPECT_EQ(clipMgtCountClipFiles(refMap(), clips.c_str()), 0);
+  std::vector<int32_t> after = counts();
+  for (int32_t f : frames) {
+    EXPECT_EQ(after[size_t(f - FramesDataFrames)], before[size_t(f - FramesDataFrames)] + 1) << "frame " << f;
+    after[size_t(f - FramesDataFrames)] -= 1;
+  }
+  EXPECT_EQ(after, before) << "no other frame is touched";
+  for (int32_t f : frames) decFrameRef(f);
+
+  struct Case {
+    const char* file;
+    const char* contents;
+    int result;
+  };
+  for (const Case& c : {Case{"bad.library", "not an archive", 3}, Case{"x.clipseg", "", 2}}) {
+    std::ofstream(clips + "/" + c.file) << c.contents;
+    EXPECT_EQ(clipMgtCountClipFiles(nullptr, clips.c_str()), c.result) << c.file;
+    unlink((clips + "/" + c.file).c_str());
+  }
+  EXPECT_EQ(clipMgtCountClipFiles(nullptr, (clips + "/missing").c_str()), 1);
 }
 
 }  // namespace
