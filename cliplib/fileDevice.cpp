@@ -172,7 +172,9 @@ uint32_t FileDevice::writeSlateSeg(const Slate* const* slates, int32_t nbSlates)
     Slate* s = const_cast<Slate*>(slates[i]);
     if (!s || s->getType() != Slate::SLATE_VIDEO) continue;
     if (s->getSlateFrame() < 0) s->genSlateFrame(0);
-    ReadFrame(s->getSlateFrame(), FrameA);
+    // Without a screen to draw on no slate frame is made: the slate is stored blank.
+    if (s->getSlateFrame() < 0) std::memset(FrameA, 0, bytes);
+    else ReadFrame(s->getSlateFrame(), FrameA);
     if (!writeAll(curFd, FrameA, bytes)) return setError(ERROR_WRITE, "%s", "");
   }
   clearMessage();

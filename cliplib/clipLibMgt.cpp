@@ -1,0 +1,611 @@
+#include "cliplib/clipLibMgt.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cliplib/archiveManager.h"
+#include "cliplib/catalogEntry.h"
+#include "cliplib/clipEntry.h"
+#include "cliplib/clipLibDevice.h"
+#include "cliplib/clipServer.h"
+#include "cliplib/cliplib.h"
+#include "cliplib/reelEntry.h"
+#include "desktop/desktop.h"
+#include "model/timecode.h"
+#include "shell/base/error.h"
+#include "shell/base/eval.h"
+#include "shell/base/home.h"
+#include "shell/base/library_path.h"
+#include "shell/base/message.h"
+#include "shell/base/tools.h"
+#include "shell/cursor.h"
+#include "shell/keyboard.h"
+#include "shell/library.h"
+#include "shell/menu_draw.h"
+#include "zevezazave/frameGeometry.h"
+#include "zevezazave/frameIdMap.h"
+#include "zevezazave/frameRefMap.h"
+#include "zevezazave/frameStore.h"
+
+// ---- State -----------------------------------------------------------------------------------
+ClipMgtLibrary ClipMgtLibraries[ClipMgtMaxLibraries] = {};
+int ClipMgtNbLibraries = 0;
+int ClipMgtCurrentLibrary = 0;
+
+int32_t ClipMgtDevice = ClipMgtContext::KIND_TAPE;
+char ClipMgtFileDevicePath[ClipMgtNameSize] = "";
+char ClipMgtTapeDevicePath[ClipMgtNameSize] = "";
+int32_t ClipMgtTapeDeviceCapacity = 2;
+int32_t ClipMgtTapeDeviceCapacityOther = 100;
+int32_t ClipMgtVtrDeviceLength = 34;
+const int32_t ClipMgtTapeCapacities[6] = {588, 2348, 4944, 1300, 2000, 4000};
+
+ClipMgtContext ClipMgtArchiveContext;
+ClipMgtContext ClipMgtLibraryContext;
+ClipMgtContext ClipMgtDesktopContext;
+ClipMgtContext* ClipMgtCurrentContext = &ClipMgtArchiveContext;
+PartitionClipServer* ClipMgtClipServer = nullptr;
+
+int32_t ClipMgtUndoEnabled = 0;
+time_t ClipMgtLastSaveTime = 0;
+
+char ClipMgtMsgBuffer[ClipMgtMsgBufferSize] = "";
+char ClipMgtAuxMsgBuffer[ClipMgtMsgBufferSize] = "";
+
+namespace {
+
+int32_t AutoSaveDelay = ClipMgtAutoSaveDefault;
+bool DeviceKindSet = false;  // the first "ClipMgtDevice" line with a kind chose it
+bool ClipMgtStarted = false;
+// While a desktop is being rebuilt, the desktop context opens this file instead of ".desktop".
+const char* DesktopTarget = nullptr;
+char DesktopPathBuffer[ClipMgtNameSize + 16];
+
+constexpr const char Forbidden[] = "`#~!@$%^&*()[]{}\\|/?.,<>'\"";
+constexpr const char LibraryExtension[] = "library";
+constexpr const char SegmentExtension[] = "clipseg";
+// Ends in none of the extensions the reference rebuild reads.
+constexpr const char DesktopTemporarySuffix[] = ".new";
+
+char* duplicate(const char* text) { return text ? strdup(text) : nullptr; }
+
+void vformat(char* buffer, size_t size, const char* format, va_list ap) {
+  if (format) vsnprintf(buffer, size, format, ap);
+  else buffer[0] = '\0';
+}
+
+// The file name of a library: blanks become underscores.
+std::string libraryFileName(int index) {
+  if (index == 0) return std::string(".") + LibraryExtension;
+  std::string n = ClipMgtLibraries[index].name ? ClipMgtLibraries[index].name : "";
+  std::replace(n.begin(), n.end(), ' ', '_');
+  return n + "." + LibraryExtension;
+}
+
+// The files of the directory ending in "." + extension with a base name before it, in
+// alphabetical order.
+std::vector<std::string> scanFiles(const char* directory, const char* extension) {
+  std::vector<std::string> names;
+  DIR* d = opendir(directory);
+  if (!d) return names;
+  const std::string ext = std::string(".") + extension;
+  while (dirent* e = readdir(d)) {
+    const std::string n = e->d_name;
+    if (n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0) names.push_back(n);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void removeFile(const std::string& path) {
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) std::fprintf(stderr, "clipMgt : cannot remove %s\n", path.c_str());
+}
+
+void clearLibraries() {
+  for (int i = 0; i < ClipMgtNbLibraries; ++i) {
+    free(ClipMgtLibraries[i].name);
+    free(ClipMgtLibraries[i].path);
+    ClipMgtLibraries[i] = {};
+  }
+  ClipMgtNbLibraries = 0;
+  ClipMgtCurrentLibrary = 0;
+}
+
+void appendLibrary(const char* name, const char* path) {
+  if (ClipMgtNbLibraries >= ClipMgtMaxLibraries) return;
+  ClipMgtLibraries[ClipMgtNbLibraries].name = duplicate(name);
+  ClipMgtLibraries[ClipMgtNbLibraries].path = duplicate(path);
+  ++ClipMgtNbLibraries;
+}
+
+void configDevice() {
+  const char* kind = EvalChar[1] ? EvalChar[1] : "";
+  const char* path = EvalChar[2] ? EvalChar[2] : "";
+  int32_t chosen = -1;
+  if (strcasecmp(kind, "VTR") == 0) {
+    chosen = ClipMgtContext::KIND_VTR;
+  } else if (strcasecmp(kind, "Tape") == 0) {
+    chosen = ClipMgtContext::KIND_TAPE;
+    snprintf(ClipMgtTapeDevicePath, sizeof ClipMgtTapeDevicePath, "%s", path);
+  } else if (strcasecmp(kind, "File") == 0) {
+    chosen = ClipMgtContext::KIND_FILE;
+    snprintf(ClipMgtFileDevicePath, sizeof ClipMgtFileDevicePath, "%s", path);
+  }
+  if (chosen >= 0 && !DeviceKindSet) {
+    ClipMgtDevice = chosen;
+    ClipMgtArchiveContext.deviceKind = chosen;
+    DeviceKindSet = true;
+  }
+}
+
+// Makes sure the file and its directory entry are on the disk.
+bool syncFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  const bool ok = fsync(fd) == 0;
+  close(fd);
+  return ok;
+}
+void syncDirectory() {
+  const int fd = open(ClipDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// Builds a new desktop archive in a temporary file of the clip directory, with the present
+// desktop when `withReels`, and renames it over ".desktop" once it is on the disk. Until the
+// rename the previous desktop stays whole; a failure removes the temporary and raises.
+void rebuildDesktop(bool withReels) {
+  const std::string target = clipMgtDesktopPath();
+  const std::string temporary = target + DesktopTemporarySuffix;
+  removeFile(temporary);
+  removeFile(temporary + ClipLibDevice::UpdateSuffix);
+  resetDevice(ClipMgtDesktopContext);
+  DesktopTarget = temporary.c_str();
+  auto fail = [&](const char* text) {
+    DesktopTarget = nullptr;
+    resetDevice(ClipMgtDesktopContext);
+    removeFile(temporary);
+    removeFile(temporary + ClipLibDevice::UpdateSuffix);
+    jumpError("%s", text);
+  };
+  // Made as every file root writes for the user, then formatted here: the device finds it
+  // existing and leaves the formatting to us.
+  const int fd = LibraryCreate(temporary.c_str(), false, 0600);
+  if (fd < 0) {
+    DesktopTarget = nullptr;
+    jumpError("CANNOT OPEN %s.", temporary.c_str());
+  }
+  close(fd);
+  try {
+    if (checkDevice(ClipMgtDesktopContext, 0, 34) != 0) fail("CANNOT OPEN DESKTOP.");
+    clipMgtFormatDesktop(ClipMgtDesktopContext);
+    if (!ClipMgtDesktopContext.archiveManager->getCatalog()) fail("CANNOT OPEN DESKTOP.");
+    ArchiveManager* manager = ClipMgtDesktopContext.archiveManager;
+    if (withReels) {
+      VkStatus status = manager->add(new DesktopEntry("Current"));
+      if (!status.success) fail(status.message.text());
+    }
+    VkStatus status = manager->updateCatalog();
+    if (!status.success) fail(status.message.text());
+    // Written: close without writing again.
+    delete manager;
+    ClipMgtDesktopContext.archiveManager = nullptr;
+    resetDevice(ClipMgtDesktopContext);
+  } catch (const ErrorUnwind&) {
+    if (DesktopTarget) {
+      DesktopTarget = nullptr;
+      resetDevice(ClipMgtDesktopContext);
+      removeFile(temporary);
+      removeFile(temporary + ClipLibDevice::UpdateSuffix);
+    }
+    throw;
+  }
+  DesktopTarget = nullptr;
+  if (!syncFile(temporary) || rename(temporary.c_str(), target.c_str()) != 0) {
+    const int e = errno;
+    removeFile(temporary);
+    jumpError("CANNOT WRITE %s: %s.", target.c_str(), strerror(e));
+  }
+  syncDirectory();
+}
+
+// Copies the desktop file byte for byte to its backup, made like every file root writes.
+void backupDesktop() {
+  const std::string source = clipMgtDesktopPath();
+  const std::string backup = source + "_bak";
+  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (in < 0) return;
+  const int out = LibraryCreate(backup.c_str(), false, 0600);
+  if (out < 0) {
+    close(in);
+    std::fprintf(stderr, "clipMgt : cannot write %s\n", backup.c_str());
+    return;
+  }
+  char buffer[65536];
+  ssize_t n;
+  bool ok = true;
+  while (ok && (n = read(in, buffer, sizeof buffer)) != 0) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < n;) {
+      const ssize_t w = write(out, buffer + done, size_t(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) ok = false;
+      else done += w;
+    }
+  }
+  if (ok) ok = fsync(out) == 0;
+  close(out);
+  close(in);
+  if (!ok) std::fprintf(stderr, "clipMgt : cannot write %s\n", backup.c_str());
+}
+
+}  // namespace
+
+// ---- Configuration ---------------------------------------------------------------------------
+const ConfigCommand clipMgtConfigCommands[] = {
+    {"ClipMgtDevice", 2, 0, configDevice},
+    {nullptr, 0, 0, nullptr},
+};
+int clipMgtConfig(const char* line) { return ConfigParseCommands(line, clipMgtConfigCommands); }
+
+const char* clipMgtDeviceName() {
+  switch (ClipMgtDevice) {
+    case ClipMgtContext::KIND_FILE: return ClipMgtFileDevicePath;
+    case ClipMgtContext::KIND_TAPE: return ClipMgtTapeDevicePath;
+    default: return nullptr;
+  }
+}
+const char* clipMgtDeviceName(ClipMgtContext&, int, int) { return clipMgtDeviceName(); }
+
+long clipMgtDeviceCapacity() {
+  switch (ClipMgtDevice) {
+    case ClipMgtContext::KIND_VTR: {
+      const FrameCodeModes mode = GetDefaultFCM();
+      const long rate = mode == FCM_25 ? 25 : mode == FCM_24 ? 24 : 30;
+      return rate * ClipMgtVtrDeviceLength * 60;
+    }
+    case ClipMgtContext::KIND_TAPE:
+      if (ClipMgtTapeDeviceCapacity == 6) return ClipMgtTapeDeviceCapacityOther;
+      if (ClipMgtTapeDeviceCapacity >= 0 && ClipMgtTapeDeviceCapacity < 6)
+        return ClipMgtTapeCapacities[ClipMgtTapeDeviceCapacity];
+      return 0;
+    default: return 0;
+  }
+}
+
+// ---- Start-up and shut-down ------------------------------------------------------------------
+void clipMgtInit(int32_t capacityChoice) {
+  ClipMgtTapeDeviceCapacity = capacityChoice;
+  displayForcedMsg("Initialising.");
+
+  ClipMgtArchiveContext.deviceKind = ClipMgtDevice;
+  ClipMgtArchiveContext.message = displayMsg;
+  ClipMgtArchiveContext.getName = clipMgtDeviceName;
+  ClipMgtLibraryContext.deviceKind = ClipMgtContext::KIND_LIBRARY;
+  ClipMgtLibraryContext.getName = clipMgtLibraryPath;
+  ClipMgtLibraryContext.onCreate = clipMgtFormatLibrary;
+  ClipMgtDesktopContext.deviceKind = ClipMgtContext::KIND_DESKTOP;
+  ClipMgtDesktopContext.getName = clipMgtDesktopPath;
+  ClipMgtDesktopContext.onCreate = clipMgtFormatDesktop;
+
+  if (!ClipMgtClipServer)
+    ClipMgtClipServer = new PartitionClipServer(ClipMgtLibraryContext, ClipMgtNbLibraries, ClipMgtCurrentLibrary);
+  MoClip::setServer(ClipMgtClipServer);
+  MoClipPointer::setServer(ClipMgtClipServer);
+
+  clearLibraries();
+  appendLibrary("Default", nullptr);
+  for (const std::string& file : scanFiles(ClipDirectory, LibraryExtension)) {
+    if (ClipMgtNbLibraries >= ClipMgtMaxLibraries) break;
+    char path[LibraryPathSize];
+    LibraryMakePath(ClipDirectory, LibraryExtension, file.c_str(), path);
+    std::string shown = file.substr(0, file.size() - std::strlen(LibraryExtension) - 1);
+    std::replace(shown.begin(), shown.end(), '_', ' ');
+    appendLibrary(shown.c_str(), path);
+  }
+  if (getCurrentPartitionManager() && getFrameIdMapSize() == 0 && initFrameIdMap(FramesTotal) != 0)
+    std::fprintf(stderr, "clipMgtInit : the frame-id map of %s could not be read\n", ClipDirectory);
+  ClipMgtStarted = true;
+  ClipMgtLastSaveTime = time(nullptr);
+}
+
+void clipMgtUnInit() {
+  saveFrameIdMap();
+  ClipMgtStarted = false;
+}
+
+// ---- Library table ---------------------------------------------------------------------------
+const char* clipMgtLibraryPath() {
+  ClipMgtLibrary& lib = ClipMgtLibraries[ClipMgtCurrentLibrary];
+  if (lib.path && *lib.path) return lib.path;
+  free(lib.path);
+  lib.path = nullptr;
+  char path[LibraryPathSize];
+  LibraryMakePath(ClipDirectory, "", libraryFileName(ClipMgtCurrentLibrary).c_str(), path);
+  lib.path = duplicate(path);
+  return lib.path;
+}
+const char* clipMgtLibraryPath(ClipMgtContext&, int, int) { return clipMgtLibraryPath(); }
+
+void clipMgtAddLibrary(const char* name) {
+  if (ClipMgtNbLibraries >= ClipMgtMaxLibraries) return;
+  appendLibrary(name, nullptr);
+  ClipMgtCurrentLibrary = ClipMgtNbLibraries - 1;
+}
+
+void clipMgtCleanName(char* name) {
+  char* out = name;
+  for (const char* in = name; *in; ++in) {
+    const unsigned char c = static_cast<unsigned char>(*in);
+    if (std::isprint(c) && !std::strchr(Forbidden, c)) *out++ = char(c);
+  }
+  *out = '\0';
+  ToolsStripBlank(name);
+}
+
+void clipMgtNewLibraryName(char* name) {
+  clipMgtCleanName(name);
+  if (!*name) return;
+  for (int i = 0; i < ClipMgtNbLibraries; ++i)
+    if (ClipMgtLibraries[i].name && std::strcmp(ClipMgtLibraries[i].name, name) == 0) {
+      ClipMgtCurrentLibrary = i;
+      jumpError("CLIP LIBRARY ALREADY EXISTS.");
+    }
+  clipMgtAddLibrary(name);
+}
+
+// A name read from an archive is used only in its clean form, so it cannot steer where the
+// library file is made.
+ArchiveManager* clipMgtOpenLibrary(const char* name) {
+  char clean[ClipMgtNameSize];
+  snprintf(clean, sizeof clean, "%s", name ? name : "");
+  clipMgtCleanName(clean);
+  if (!*clean) return nullptr;
+  int index = -1;
+  for (int i = 0; i < ClipMgtNbLibraries && index < 0; ++i)
+    if (ClipMgtLibraries[i].name && std::strcmp(ClipMgtLibraries[i].name, clean) == 0) index = i;
+  if (index < 0) {
+    if (ClipMgtNbLibraries >= ClipMgtMaxLibraries) return nullptr;
+    clipMgtAddLibrary(clean);
+    index = ClipMgtNbLibraries - 1;
+  }
+  if (index != ClipMgtCurrentLibrary) resetDevice(ClipMgtLibraryContext);
+  ClipMgtCurrentLibrary = index;
+  if (checkCatalog(ClipMgtLibraryContext) != 0) return nullptr;
+  return ClipMgtLibraryContext.archiveManager;
+}
+
+int clipMgtAddEntry(ClipMgtContext& context, ArchiveEntry* entry) {
+  if (checkCatalog(context) != 0) return 1;
+  VkStatus status = context.archiveManager->add(entry);
+  if (!status.success) jumpError("%s", status.message.text());
+  return 0;
+}
+
+void clipMgtFormatLibrary(ClipMgtContext& context) {
+  char comment[256];
+  snprintf(comment, sizeof comment, "%s%s", ProgramTitle ? ProgramTitle : "", ProgramVersionNumber);
+  const char* name = ClipMgtLibraries[ClipMgtCurrentLibrary].name;
+  VkStatus status = context.archiveManager->format(name ? name : "", "Clip Library", comment, 0);
+  if (status.success) return;
+  const std::string path = context.device ? context.device->getName() : "";
+  resetFastDevice(context);
+  if (!path.empty()) removeFile(path);
+  jumpError("%s", status.message.text());
+}
+
+void clipMgtFormatDesktop(ClipMgtContext& context) {
+  VkStatus status = context.archiveManager->format("Desktop", "Current Desktop", "", 0);
+  if (status.success) return;
+  const std::string path = context.device ? context.device->getName() : "";
+  resetFastDevice(context);
+  if (!path.empty()) removeFile(path);
+  jumpError("%s", status.message.text());
+}
+
+void clipMgtResetClipLibraries(const char* directory) {
+  if (!directory) return;
+  const std::string dir = directory;
+  removeFile(dir + "/." + LibraryExtension);
+  for (const std::string& f : scanFiles(directory, LibraryExtension)) removeFile(dir + "/" + f);
+  for (const std::string& f : scanFiles(directory, SegmentExtension)) removeFile(dir + "/" + f);
+}
+
+// ---- Desktop ---------------------------------------------------------------------------------
+const char* clipMgtDesktopPath() {
+  snprintf(DesktopPathBuffer, sizeof DesktopPathBuffer, "%s/.desktop", ClipDirectory);
+  return DesktopPathBuffer;
+}
+const char* clipMgtDesktopPath(ClipMgtContext&, int, int) { return DesktopTarget ? DesktopTarget : clipMgtDesktopPath(); }
+
+void clipMgtResetDesktop(const char* directory) {
+  if (directory && directory != ClipDirectory) snprintf(ClipDirectory, sizeof ClipDirectory, "%s", directory);
+  resetDevice(ClipMgtDesktopContext);
+  removeFile(clipMgtDesktopPath());
+  ClipMgtUndoEnabled = 0;
+}
+
+// Without an open partition there is no clip directory and no frame to keep.
+static bool partitionOpen() { return getCurrentPartitionManager() != nullptr && *ClipDirectory; }
+
+void clipMgtSaveDesktop() {
+  ClipMgtLastSaveTime = time(nullptr);
+  if (!partitionOpen()) return;
+  unshieldAllFrames();
+  rebuildDesktop(true);
+  ClipMgtUndoEnabled = 1;
+}
+
+void clipMgtLoadDesktop() {
+  ClipMgtLastSaveTime = time(nullptr);
+  if (!partitionOpen()) return;
+  if (!CheckFileExists(clipMgtDesktopPath())) rebuildDesktop(false);
+  if (checkCatalog(ClipMgtDesktopContext) == 0) {
+    ArchiveManager* manager = ClipMgtDesktopContext.archiveManager;
+    if (CatalogEntry* catalog = manager->getCatalog()) {
+      catalog->setSelectedFlag(1, 0);
+      VkStatus status = manager->restoreSelected(0, -1, 0);
+      if (!status.success) std::fprintf(stderr, "clipMgt : %s\n", status.message.text());
+    }
+  }
+  resetFastDevice(ClipMgtDesktopContext);
+  backupDesktop();
+}
+
+void clipMgtAutoSaveDesktop() {
+  if (!ClipMgtStarted || AutoSaveDelay == 0) return;
+  if (time(nullptr) - ClipMgtLastSaveTime < AutoSaveDelay) return;
+  CursorChange(0);
+  clipMgtSaveDesktop();
+  ClipMgtUndoEnabled = 0;
+  CursorChange(1);
+}
+
+void clipMgtSetAutoSaveDelay(int32_t seconds) {
+  AutoSaveDelay = seconds < 0 || seconds > ClipMgtAutoSaveMax ? ClipMgtAutoSaveDefault : seconds;
+}
+int32_t clipMgtGetAutoSaveDelay() { return AutoSaveDelay; }
+
+// Swaps the desktop with the saved one; a second undo swaps them back.
+void clipMgtUndoDesktop() {
+  if (!partitionOpen()) return;
+  CursorChange(0);
+  auto* present = new DesktopEntry("Current");
+  present->ref();
+  try {
+    if (checkCatalog(ClipMgtDesktopContext) == 0) {
+      ArchiveManager* manager = ClipMgtDesktopContext.archiveManager;
+      CatalogEntry* catalog = manager->getCatalog();
+      ReelsClear();
+      catalog->setSelectedFlag(0, 0);
+      catalog->sort();
+      if (ArchiveEntry* saved = catalog->getEntry(0)) {
+        saved->setSelectedFlag(1, 0);
+        manager->restoreSelected(0, -1, 0);
+        saved->setSelectedFlag(1, 0);
+        manager->removeSelected();
+        unshieldAllFrames();
+      }
+      VkStatus status = manager->add(present);
+      if (!status.success) jumpError("%s", status.message.text());
+    }
+  } catch (const ErrorUnwind&) {
+    present->unref();
+    resetFastDevice(ClipMgtDesktopContext);
+    CursorChange(1);
+    throw;
+  }
+  present->unref();
+  resetFastDevice(ClipMgtDesktopContext);
+  CursorChange(1);
+}
+
+// ---- Clips -----------------------------------------------------------------------------------
+MoClip* clipMgtFindClip(const c_PbUId* id, const char* name) {
+  const int16_t cursor = CursorCurrent;
+  if (cursor != 0) CursorChange(0);
+  MoClip* found = nullptr;
+  if (ClipMgtClipServer) found = ClipMgtClipServer->find(id ? PbUId(*id) : PbUId(0), name);
+  if (cursor != 0) CursorChange(cursor);
+  return found;
+}
+
+int clipMgtSaveClipToLibrary(MoClip* clip) {
+  ClipEntry* entry = clip ? ClipEntry::create(clip, nullptr) : nullptr;
+  if (!entry) return 0;
+  entry->ref();
+  try {
+    clipMgtAddEntry(ClipMgtLibraryContext, entry);
+  } catch (const ErrorUnwind&) {
+    entry->unref();
+    resetFastDevice(ClipMgtLibraryContext);
+    throw;
+  }
+  entry->unref();
+  resetFastDevice(ClipMgtLibraryContext);
+  return 0;
+}
+
+// ---- Messages --------------------------------------------------------------------------------
+namespace {
+void showMsg(const char* format, va_list ap) {
+  vformat(ClipMgtMsgBuffer, sizeof ClipMgtMsgBuffer, format, ap);
+  if (format) MessageDisplay(ClipMgtMessageNumber, ClipMgtMsgBuffer);
+  ClipMgtMsgBuffer[0] = '\0';
+}
+}  // namespace
+
+void displayMsg(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  showMsg(format, ap);
+  va_end(ap);
+}
+
+void displayForcedMsg(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  showMsg(format, ap);
+  va_end(ap);
+}
+
+void displayAuxMsg(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  vformat(ClipMgtAuxMsgBuffer, sizeof ClipMgtAuxMsgBuffer, format, ap);
+  va_end(ap);
+  MenuUpdate(ClipMgtAuxMsgBuffer, 0);
+}
+
+void clipMgtClearMsgArea() {
+  displayAuxMsg(nullptr);
+  displayMsg(nullptr);
+}
+
+void debugMsg(const char* format, ...) {
+  if (!Debug) return;
+  va_list ap;
+  va_start(ap, format);
+  vprintf(format, ap);
+  va_end(ap);
+  fflush(stdout);
+}
+
+const char* clipMgtFormatMsg(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  vformat(ClipMgtMsgBuffer, sizeof ClipMgtMsgBuffer, format, ap);
+  va_end(ap);
+  return ClipMgtMsgBuffer;
+}
+
+void clipMgtDeviceMessage(int aux, const char* text) {
+  if (aux) displayAuxMsg("%s", text ? text : "");
+  else if (text && *text) displayMsg("%s", text);
+}
+
+void jumpError(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  vformat(ClipMgtMsgBuffer, sizeof ClipMgtMsgBuffer, format, ap);
+  va_end(ap);
+  Error(ClipMgtErrorNumber, ClipMgtMsgBuffer);
+}

@@ -1,0 +1,312 @@
+// The archive manager over real clips and clip-library files: reference counts through random
+// adds and removes, keeping and removing selections, a failed flush, opening and writing back
+// only when needed, the stored catalog's order, copies through reel 18, and its messages.
+#include <random>
+
+#include "cliplib/fileDevice.h"
+#include "manager_fixture.h"
+
+namespace {
+
+class ArchiveManagerTest : public ManagerFixture {};
+
+TEST_F(ArchiveManagerTest, RandomAddsAndRemovesKeepEveryFrameCountWithItsHolders) {
+  std::vector<MoVSource*> clipsOnDesk;
+  std::vector<std::vector<int32_t>> frames;
+  for (int i = 0; i < 6; ++i) {
+    std::string name = "c" + std::to_string(i);
+    clipsOnDesk.push_back(video(name.c_str(), 2 + i % 3, int16_t(i % 4)));
+    frames.push_back(framesOf(clipsOnDesk.back()));
+  }
+  const std::vector<int32_t> baseline = counts();
+  ASSERT_EQ(baseline, holders({})) << "the desktop holds one reference per frame entry";
+
+  const std::string path = libraryPath("Test.library");
+  ClipLibDevice* device = openLibrary(path);
+  ASSERT_NE(device, nullptr);
+  auto manager = std::make_unique<ArchiveManager>(logProgress, *device, 64, 48, 3);
+  ASSERT_TRUE(manager->format("Test", "Clip Library", "", 0).success);
+
+  std::mt19937 random(48);
+  std::set<int> inLibrary;
+  auto expected = [&] {
+    std::vector<std::vector<int32_t>> held;
+    for (int i : inLibrary) held.push_back(frames[size_t(i)]);
+    return holders(held, manager->getArchive());
+  };
+  for (int step = 0; step < 24; ++step) {
+    const int pick = int(random() % clipsOnDesk.size());
+    SCOPED_TRACE("step " + std::to_string(step) + ", clip c" + std::to_string(pick));
+    if (random() % 3 != 0) {
+      ASSERT_TRUE(manager->add(ClipEntry::create(clipsOnDesk[size_t(pick)], nullptr)).success);
+      inLibrary.insert(pick);
+    } else {
+      CatalogEntry* catalog = manager->getCatalog();
+      if (ArchiveEntry* e = childOf(catalog, clipsOnDesk[size_t(pick)]->who())) e->setSelectedFlag(1, 0);
+      ASSERT_TRUE(manager->removeSelected().success);
+      inLibrary.erase(pick);
+    }
+    EXPECT_EQ(manager->getCatalog()->getNbEntries(), int32_t(inLibrary.size())) << "a clip is catalogued once";
+    EXPECT_EQ(counts(), expected());
+    if (step % 8 == 7) {
+      // Written back and read again from the file: the library keeps its references.
+      ASSERT_TRUE(manager->updateCatalog().success);
+      manager.reset();
+      delete device;
+      device = openLibrary(path);
+      manager = std::make_unique<ArchiveManager>(logProgress, *device, 64, 48, 3);
+      ASSERT_TRUE(manager->open().success);
+      EXPECT_EQ(counts(), expected());
+    }
+  }
+  // Everything removed: the counts are the baseline again.
+  manager->getCatalog()->setSelectedFlag(1, 0);
+  ASSERT_TRUE(manager->removeSelected().success);
+  EXPECT_EQ(manager->getCatalog()->getNbEntries(), 0);
+  EXPECT_EQ(counts(), baseline);
+  manager.reset();
+  delete device;
+}
+
+TEST_F(ArchiveManagerTest, KeepingNothingEmptiesTheCatalogAndFreesEveryBlockOfAnArchiveFile) {
+  MoVSource* a = video("a", 2, 0);
+  MoVSource* b = video("b", 3, 1);
+  videoBytes = 2 * FrameByteSize;  // a slate's picture fits a frame buffer of these small frames
+  const std::string path = clips + "/archive";
+  FileDevice* device = FileDevice::open(path.c_str());
+  ASSERT_NE(device, nullptr) << ArchivingDevice::errorStr;
+  {
+    ArchiveManager manager(nullptr, *device, 64, 48, 3);
+    ASSERT_TRUE(manager.format("Arc", "Archive", "", 100).success);
+    ASSERT_TRUE(manager.add(ClipEntry::create(a, nullptr)).success);
+    ASSERT_TRUE(manager.add(ClipEntry::create(b, nullptr)).success);
+    ASSERT_TRUE(manager.updateCatalog().success) << Archive::status.message.text() << " / " << ArchivingDevice::errorStr;
+    const ArchiveBAT* bat = manager.getArchive()->getBAT();
+    auto usedBlocks = [bat] {
+      uint32_t n = 0;
+      for (uint32_t i = 0; i < bat->getMapSize(); ++i) n += bat->getMap()[i] != 0;
+      return n;
+    };
+    ASSERT_GE(usedBlocks(), 5u) << "the clips' five pictures took blocks";
+
+    ASSERT_TRUE(manager.keepSelected().success);
+    EXPECT_EQ(manager.getCatalog()->getNbEntries(), 0);
+    EXPECT_EQ(usedBlocks(), 0u) << "every block is free again";
+    EXPECT_EQ(manager.getArchive()->getTOC()->nbEntries, 0) << "no segment is left";
+  }
+  delete device;
+}
+
+TEST_F(ArchiveManagerTest, RemovingAllEmptiesAndRemovingNothingKeepsEveryCollectionsIdentity) {
+  MoVSource* a = video("a", 1, 3);
+  video("b", 2, 3);
+  MemArchivingDevice device;
+  ArchiveManager manager(nullptr, device, 64, 48, 3);
+  ASSERT_TRUE(manager.format("Arc", "", "", 0).success);
+  ASSERT_TRUE(manager.add(new ReelEntry(3, nullptr)).success);
+  ASSERT_TRUE(manager.add(ClipEntry::create(a, nullptr)).success);
+  CatalogEntry* catalog = manager.getCatalog();
+  ASSERT_EQ(catalog->getNbEntries(), 2);
+  const PbUId reelId = catalog->getEntry(0)->getId();
+  const PbUId clipId = catalog->getEntry(1)->getId();
+  const auto heldBefore = device.heldFrames();
+
+  ASSERT_TRUE(manager.removeSelected().success) << "nothing selected";
+  ASSERT_EQ(catalog->getNbEntries(), 2);
+  EXPECT_TRUE(childOf(catalog, reelId) != nullptr) << "the reel is copied whole and keeps its identity";
+  EXPECT_TRUE(childOf(catalog, clipId) != nullptr);
+  EXPECT_EQ(static_cast<CollectionEntry*>(childOf(catalog, reelId))->getNbEntries(), 2);
+  EXPECT_EQ(device.heldFrames(), heldBefore) << "the segments are kept, not rewritten";
+
+  catalog->setSelectedFlag(1, 0);
+  ASSERT_TRUE(manager.removeSelected().success);
+  EXPECT_EQ(catalog->getNbEntries(), 0);
+  EXPECT_TRUE(device.heldFrames().empty()) << "every segment wiped";
+}
+
+// A device failure while the segments of an add are written: the catalog, the table of
+// contents and every frame count are as they were.
+TEST_F(ArchiveManagerTest, AFailedFlushLeavesCatalogAndCountsAsTheyWere) {
+  struct Case {
+    const char* op;
+    int call;
+    bool cacheMode;
+  };
+  for (const Case& c : {Case{"writeVideoSeg", 1, false}, Case{"writeVideoSeg", 2, false},
+                        Case{"flushSegCache", 1, true}}) {
+    SCOPED_TRACE(std::string(c.op) + " call " + std::to_string(c.call));
+    clearDesktop();
+    MoVSource* kept = video("kept", 2, 0);
+    MoVSource* x = video("x", 2, 1);
+    MoVSource* y = video("y", 3, 2);
+    MemArchivingDevice device;
+    device.cacheMode = c.cacheMode;
+    ArchiveManager manager(nullptr, device, 64, 48, 3);
+    ASSERT_TRUE(manager.format("Arc", "", "", 0).success);
+    ASSERT_TRUE(manager.add(ClipEntry::create(kept, nullptr)).success);
+    const std::vector<int32_t> before = counts();
+    const int32_t segments = manager.getArchive()->getTOC()->nbEntries;
+    const PbUId catalogId = manager.getCatalog()->getId();
+
+    auto* both = new CollectionEntry("both", nullptr, nullptr);
+    both->ref();
+    both->addChild(ClipEntry::create(x, nullptr));
+    both->addChild(ClipEntry::create(y, nullptr));
+    device.failOn(c.op, c.call);
+    VkStatus status = manager.addChildren(*both);
+    EXPECT_FALSE(status.success);
+    EXPECT_NE(status.code, 0u);
+    EXPECT_STREQ(status.message.text(), "ERROR WRITING VIDEO SEGMENTS.") << "the archive's own status";
+    EXPECT_EQ(names(manager.getCatalog()), "kept");
+    EXPECT_TRUE(manager.getCatalog()->getId() == catalogId);
+    EXPECT_EQ(manager.getArchive()->getTOC()->nbEntries, segments);
+    EXPECT_EQ(counts(), before);
+    // The same children go in once the device works again.
+    ASSERT_TRUE(manager.addChildren(*both).success);
+    EXPECT_EQ(names(manager.getCatalog()), "kept x y");
+    both->unref();
+  }
+}
+
+TEST_F(ArchiveManagerTest, OpenReadsTheDeviceOnceAndWritesBackOnlyWhenNeeded) {
+  MoVSource* a = video("a", 1, 0);
+  // Speed 2 (an archive file) writes only a changed archive; speed 3 (a clip library) always.
+  for (int speed : {2, 3}) {
+    SCOPED_TRACE("speed " + std::to_string(speed));
+    SpeedDevice device(speed);
+    {
+      ArchiveManager manager(nullptr, device, 64, 48, 3);
+      ASSERT_TRUE(manager.format("Arc", "", "", 0).success);
+      ASSERT_TRUE(manager.add(ClipEntry::create(a, nullptr)).success);
+      ASSERT_TRUE(manager.updateCatalog().success);
+    }
+    ArchiveManager manager(logProgress, device, 64, 48, 3);
+    progress().clear();
+    ASSERT_TRUE(manager.open().success);
+    const int reads = device.reads();
+    EXPECT_GT(reads, 0);
+    ASSERT_TRUE(manager.loadCatalog().success);
+    EXPECT_EQ(device.reads(), reads) << "the second open reads nothing";
+    const int writes = device.writes();
+    ASSERT_TRUE(manager.updateCatalog().success);
+    if (speed == 2) {
+      EXPECT_EQ(device.writes(), writes) << "an unchanged archive is not written";
+      EXPECT_EQ(progress(), std::vector<std::string>{"Opening mem."});
+    } else {
+      EXPECT_GT(device.writes(), writes);
+      EXPECT_EQ(progress(), (std::vector<std::string>{"Opening mem.", "Updating Arc."}));
+    }
+  }
+}
+
+TEST_F(ArchiveManagerTest, AStoredCatalogReopensExpandedUnselectedAndSorted) {
+  MoVSource* b = video("b", 1, 2);
+  MoVSource* a = video("a", 1, 2);
+  MemArchivingDevice device;
+  {
+    ArchiveManager manager(logProgress, device, 64, 48, 3);
+    ASSERT_TRUE(manager.format("Arc", "", "", 0).success);
+    ASSERT_TRUE(manager.add(ClipEntry::create(b, nullptr)).success);
+    ASSERT_TRUE(manager.add(new ReelEntry(2, nullptr)).success);
+    ASSERT_TRUE(manager.add(ClipEntry::create(a, nullptr)).success);
+    CatalogEntry* catalog = manager.getCatalog();
+    catalog->expanded = 0;
+    catalog->getEntry(0)->setSelectedFlag(1, 0);
+    catalog->getEntry(1)->setSelectedFlag(1, 0);
+    ASSERT_EQ(names(catalog), "b <untitled> a");
+    ASSERT_TRUE(manager.updateCatalog().success);
+  }
+  ArchiveManager manager(nullptr, device, 64, 48, 3);
+  ASSERT_TRUE(manager.open().success);
+  CatalogEntry* catalog = manager.getCatalog();
+  EXPECT_EQ(catalog->expanded, 1);
+  EXPECT_EQ(names(catalog), "<untitled> a b") << "the reel first, then the clips by name";
+  int selected = 0;
+  catalog->traverse(ArchiveEntry::TRAV_ALL, [](ArchiveEntry* e, void* n, int) { *static_cast<int*>(n) += e->selected; },
+                    &selected, 0);
+  EXPECT_EQ(selected, 0);
+  EXPECT_FALSE(manager.getArchive()->isDirty()) << "the written state is clean";
+}
+
+// A device whose segment writes note what reel 18 holds at that moment.
+class WatchingDevice : public MemArchivingDevice {
+ public:
+  uint32_t writeVideoSeg(const int32_t* frames, int32_t n, VideoEncodingTypes e, const Slate* s,
+                         DeviceData*& devData) override {
+    hiddenAtWrite.push_back(Reel[ReelHidden].ClipCount);
+    return MemArchivingDevice::writeVideoSeg(frames, n, e, s, devData);
+  }
+  std::vector<int32_t> hiddenAtWrite;
+};
+
+TEST_F(ArchiveManagerTest, CopyingRestoresTheSelectionOntoReel18BeforeTheTargetGetsIt) {
+  MoVSource* a = video("a", 2, 4);
+  const std::vector<uint8_t> first = read(framesOf(a)[0]);
+  MemArchivingDevice source;
+  {
+    ArchiveManager manager(nullptr, source, 64, 48, 3);
+    ASSERT_TRUE(manager.format("Source", "", "", 0).success);
+    ASSERT_TRUE(manager.add(ClipEntry::create(a, nullptr)).success);
+    ASSERT_TRUE(manager.updateCatalog().success);
+  }
+  clearDesktop();
+  server.unregisterAll();
+  ASSERT_EQ(Reel[ReelHidden].ClipCount, 0);
+
+  ArchiveManager from(nullptr, source, 64, 48, 3);
+  ASSERT_TRUE(from.open().success);
+  WatchingDevice targetDevice;
+  ArchiveManager to(nullptr, targetDevice, 64, 48, 3);
+  ASSERT_TRUE(to.format("Target", "", "", 0).success);
+  from.getCatalog()->getEntry(0)->setSelectedFlag(1, 0);
+  ASSERT_TRUE(from.copySelected(to).success);
+  EXPECT_EQ(targetDevice.hiddenAtWrite, std::vector<int32_t>{1}) << "on reel 18 when its segment is written";
+  ASSERT_EQ(Reel[ReelHidden].ClipCount, 1);
+  EXPECT_EQ(read(Clip[ReelHidden][0]->Frame[0].No), first);
+  EXPECT_EQ(names(to.getCatalog()), "a");
+  EXPECT_EQ(static_cast<ClipEntry*>(to.getCatalog()->getEntry(0))->segment->archive, to.getArchive())
+      << "a segment of the target's own";
+}
+
+TEST_F(ArchiveManagerTest, StatusesAndMessages) {
+  VkStatus ok = ArchiveManager::setStatus(0, nullptr);
+  EXPECT_TRUE(ok.success);
+  EXPECT_EQ(ok.code, 0u);
+  EXPECT_STREQ(ok.message.text(), "");
+  // A long device name is cut to the buffer, never written past it.
+  const std::string longName(5000, 'n');
+  VkStatus cut = ArchiveManager::setStatus(1002, ArchiveManager::messages[ArchiveManager::MSG_ERR_OPEN], longName.c_str());
+  EXPECT_FALSE(cut.success);
+  EXPECT_EQ(cut.code, 1002u);
+  EXPECT_EQ(strlen(cut.message.text()), size_t(ArchiveManager::StatusBufferSize - 1));
+  EXPECT_EQ(std::string(cut.message.text()).substr(0, 16), "COULD NOT OPEN n");
+
+  // Failures of format and open name the device and leave no archive.
+  MemArchivingDevice device;
+  ArchiveManager manager(logProgress, device, 64, 48, 3);
+  VkStatus notOpened = manager.open();
+  EXPECT_EQ(notOpened.code, 1002u);
+  EXPECT_STREQ(notOpened.message.text(), "COULD NOT OPEN mem.");
+  device.failOn("format");
+  VkStatus notFormatted = manager.format("Arc", "", "", 0);
+  EXPECT_EQ(notFormatted.code, 1002u);
+  EXPECT_STREQ(notFormatted.message.text(), "COULD NOT FORMAT mem.");
+  EXPECT_EQ(manager.getCatalog(), nullptr);
+  ASSERT_TRUE(manager.format("Arc", "", "", 0).success);
+  device.failOn("writeDataSeg");
+  manager.getCatalog()->touch();
+  VkStatus notUpdated = manager.updateCatalog();
+  EXPECT_EQ(notUpdated.code, 1002u);
+  EXPECT_STREQ(notUpdated.message.text(), "COULD NOT UPDATE TABLE OF CONTENTS OF Arc.");
+  EXPECT_TRUE(manager.getArchive()->isDirty()) << "the next write-back tries again";
+  EXPECT_EQ(progress(), (std::vector<std::string>{"Opening mem.", "Formatting mem.", "Formatting mem.", "Updating Arc."}));
+  // Without an archive the operations that need a catalog do nothing.
+  manager.close();
+  EXPECT_EQ(manager.getCatalog(), nullptr);
+  EXPECT_TRUE(manager.keepSelected().success);
+  EXPECT_TRUE(manager.removeSelected().success);
+  EXPECT_TRUE(manager.restoreSelected(0, -1, 0).success);
+  EXPECT_TRUE(manager.updateCatalog().success);
+}
+
+}  // namespace

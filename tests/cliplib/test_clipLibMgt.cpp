@@ -1,0 +1,431 @@
+// The clip-library management interface over real clips, a real clip directory and the real
+// desktop file: the device configuration and capacities, library names and files, the scan of
+// the clip directory, library resets, auto-save delays, bounded messages, the desktop saved,
+// cleared and loaded with its backup, undo, crash safety of the save, finding a clip that
+// lives only in a library, and the clip server installed for clip pointers.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "cliplib/clipFileRefs.h"
+#include "cliplib/clipLibMgt.h"
+#include "cliplib/clipServer.h"
+#include "cliplib/cliplib.h"
+#include "manager_fixture.h"
+#include "shell/base/config.h"
+#include "shell/base/neighbours.h"
+
+namespace {
+
+class ClipLibMgtTest : public ManagerFixture {
+ protected:
+  void SetUp() override {
+    ManagerFixture::SetUp();
+    snprintf(ClipDirectory, sizeof ClipDirectory, "%s", clips.c_str());
+    standard = 0;
+    BaseNeighbours.VideoStandard = &standard;
+  }
+  void TearDown() override {
+    resetDevice(ClipMgtArchiveContext);
+    resetDevice(ClipMgtLibraryContext);
+    resetDevice(ClipMgtDesktopContext);
+    clearDesktop();
+    if (ClipMgtClipServer) ClipMgtClipServer->unregisterAll();
+    MoClipPointer::setServer(&server);
+    MoClip::setServer(&server);
+    BaseNeighbours.VideoStandard = nullptr;
+    ManagerFixture::TearDown();
+  }
+  void touch(const std::string& name) const { std::ofstream(clips + "/" + name) << "x"; }
+  bool exists(const std::string& name) const { return access((clips + "/" + name).c_str(), F_OK) == 0; }
+  std::string bytes(const std::string& name) const {
+    std::ifstream in(clips + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Every reel's clips as "reel:name/frames" with the reel's name and scroll offset.
+  static std::string desktopState(bool withHidden = false) {
+    std::string s;
+    for (int16_t r = 0; r < (withHidden ? ReelCount : ReelDesktopCount); ++r) {
+      if (Reel[r].ClipCount == 0) continue;
+      s += "[" + std::to_string(r) + " " + Reel[r].Name + " @" + std::to_string(Reel[r].Scroll) + ":";
+      for (int16_t c = 0; c < Reel[r].ClipCount; ++c)
+        s += std::string(" ") + Clip[r][c]->Name + "/" + std::to_string(Clip[r][c]->Frames);
+      s += "]";
+    }
+    return s;
+  }
+  static std::vector<std::vector<uint8_t>> pictures(int16_t reel) {
+    std::vector<std::vector<uint8_t>> p;
+    for (int16_t c = 0; c < Reel[reel].ClipCount; ++c)
+      for (int32_t i = 0; i < Clip[reel][c]->Frames; ++i) p.push_back(read(Clip[reel][c]->Frame[i].No));
+    return p;
+  }
+  int32_t standard = 0;
+};
+
+TEST_F(ClipLibMgtTest, TheFirstDeviceLineWithAKindWinsAndEveryPathIsKept) {
+  EXPECT_EQ(clipMgtConfig("ClipMgtDevice File, /x"), 1);
+  EXPECT_EQ(clipMgtConfig("ClipMgtDevice Tape, /dev/t"), 1);
+  EXPECT_EQ(clipMgtConfig("ClipMgtDevice vtr"), 1);
+  EXPECT_EQ(ClipMgtDevice, 0);
+  EXPECT_STREQ(ClipMgtFileDevicePath, "/x");
+  EXPECT_STREQ(ClipMgtTapeDevicePath, "/dev/t");
+  EXPECT_STREQ(clipMgtDeviceName(), "/x");
+  EXPECT_EQ(clipMgtConfig("ClipMgtDevice Other, /y"), 1);
+  EXPECT_STREQ(ClipMgtFileDevicePath, "/x") << "no kind, no path";
+
+  struct Case {
+    int32_t kind, choice, standard;
+    long capacity;
+    const char* name;
+  };
+  for (const Case& c : {Case{1, 0, 0, 51000, nullptr}, Case{1, 0, 1, 61200, nullptr}, Case{2, 2, 0, 4944, "/dev/t"},
+                        Case{2, 0, 0, 588, "/dev/t"}, Case{2, 6, 0, 100, "/dev/t"}, Case{0, 2, 0, 0, "/x"},
+                        Case{4, 2, 0, 0, nullptr}}) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind) + " choice " + std::to_string(c.choice));
+    ClipMgtDevice = c.kind;
+    ClipMgtTapeDeviceCapacity = c.choice;
+    standard = c.standard;
+    EXPECT_EQ(clipMgtDeviceCapacity(), c.capacity) << "34 minutes of video tape, or the tape table";
+    EXPECT_STREQ(clipMgtDeviceName(), c.name);
+  }
+}
+
+TEST_F(ClipLibMgtTest, LibraryNamesAndTheirFiles) {
+  struct Clean {
+    const char* typed;
+    const char* kept;
+  };
+  for (const Clean& c : {Clean{"a/b?", "ab"}, Clean{"   ", ""}, Clean{"#~!@$%^&*()[]{}\\|/?.,<>'\"`", ""},
+                         Clean{"  my clip  ", "my clip"}, Clean{"x\ty\001", "xy"}, Clean{"Été", "t"}}) {
+    char text[64];
+    snprintf(text, sizeof text, "%s", c.typed);
+    clipMgtCleanName(text);
+    EXPECT_STREQ(text, c.kept) << c.typed;
+  }
+
+  clipMgtInit(2);
+  ASSERT_EQ(ClipMgtNbLibraries, 1);
+  EXPECT_STREQ(ClipMgtLibraries[0].name, "Default");
+  EXPECT_EQ(std::string(clipMgtLibraryPath()), clips + "/.library");
+  char typed[64] = " my clip ";
+  clipMgtNewLibraryName(typed);
+  ASSERT_EQ(ClipMgtNbLibraries, 2);
+  EXPECT_EQ(ClipMgtCurrentLibrary, 1);
+  EXPECT_STREQ(ClipMgtLibraries[1].name, "my clip");
+  EXPECT_EQ(std::string(clipMgtLibraryPath()), clips + "/my_clip.library");
+  char blank[8] = "?? ";
+  clipMgtNewLibraryName(blank);
+  EXPECT_EQ(ClipMgtNbLibraries, 2) << "nothing is made of forbidden characters";
+
+  ClipMgtCurrentLibrary = 0;
+  char again[64] = "my clip";
+  EXPECT_EQ(jumpErrorOf([&] { clipMgtNewLibraryName(again); }), "CLIP LIBRARY ALREADY EXISTS.");
+  EXPECT_EQ(ClipMgtCurrentLibrary, 1) << "the existing library is made current";
+  EXPECT_EQ(ClipMgtNbLibraries, 2);
+
+  // A name from a stored catalogue never steers where the library file is made.
+  ArchiveManager* manager = clipMgtOpenLibrary("../x");
+  ASSERT_NE(manager, nullptr);
+  EXPECT_STREQ(ClipMgtLibraries[ClipMgtCurrentLibrary].name, "x");
+  EXPECT_EQ(std::string(manager->getDevice().getName()), clips + "/x.library");
+  EXPECT_STREQ(manager->getCatalog()->getName(), "x");
+  EXPECT_STREQ(manager->getCatalog()->getDescription(), "Clip Library");
+  resetFastDevice(ClipMgtLibraryContext);
+  EXPECT_TRUE(exists("x.library"));
+  EXPECT_EQ(access((clips + "/../x.library").c_str(), F_OK), -1);
+  EXPECT_EQ(clipMgtOpenLibrary("/../"), nullptr) << "nothing of it is clean";
+
+  // The table never passes 100.
+  while (ClipMgtNbLibraries < ClipMgtMaxLibraries) clipMgtAddLibrary(("l" + std::to_string(ClipMgtNbLibraries)).c_str());
+  clipMgtAddLibrary("one more");
+  EXPECT_EQ(ClipMgtNbLibraries, ClipMgtMaxLibraries);
+  EXPECT_EQ(clipMgtOpenLibrary("another"), nullptr);
+  EXPECT_EQ(ClipMgtNbLibraries, ClipMgtMaxLibraries);
+  EXPECT_FALSE(exists("another.library"));
+}
+
+TEST_F(ClipLibMgtTest, TheScanListsLibrariesAlphabeticallyAndTheResetRemovesOnlyTheirFiles) {
+  for (const char* f : {"b_c.library", "a.library", ".library", "x.clipseg", "keep.txt", ".desktop", "l.library.old"})
+    touch(f);
+  for (int i = 0; i < 120; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "z%03d.library", i);
+    touch(name);
+  }
+  clipMgtInit(2);
+  ASSERT_EQ(ClipMgtNbLibraries, 100);
+  EXPECT_STREQ(ClipMgtLibraries[0].name, "Default");
+  EXPECT_STREQ(ClipMgtLibraries[1].name, "a");
+  EXPECT_STREQ(ClipMgtLibraries[2].name, "b c");
+  EXPECT_EQ(std::string(ClipMgtLibraries[2].path), clips + "/b_c.library");
+  EXPECT_STREQ(ClipMgtLibraries[3].name, "z000");
+  EXPECT_STREQ(ClipMgtLibraries[99].name, "z096");
+
+  clipMgtResetClipLibraries(clips.c_str());
+  for (const char* gone : {"b_c.library", "a.library", ".library", "x.clipseg", "z119.library"}) EXPECT_FALSE(exists(gone)) << gone;
+  for (const char* kept : {"keep.txt", ".desktop", "l.library.old"}) EXPECT_TRUE(exists(kept)) << kept;
+  EXPECT_EQ(ClipMgtNbLibraries, 100) << "the table is not changed";
+}
+
+TEST_F(ClipLibMgtTest, AutoSaveDelays) {
+  for (auto [given, kept] : {std::pair{0, 0}, {301, 150}, {-1, 150}, {300, 300}, {1, 1}}) {
+    clipMgtSetAutoSaveDelay(given);
+    EXPECT_EQ(clipMgtGetAutoSaveDelay(), kept) << given;
+  }
+  clipMgtInit(2);
+  video("a", 1, 0);
+  clipMgtSetAutoSaveDelay(0);
+  ClipMgtLastSaveTime = time(nullptr) - 10000;
+  clipMgtAutoSaveDesktop();
+  EXPECT_FALSE(exists(".desktop")) << "a delay of 0 never saves";
+  clipMgtSetAutoSaveDelay(5);
+  ClipMgtLastSaveTime = time(nullptr) - 2;
+  clipMgtAutoSaveDesktop();
+  EXPECT_FALSE(exists(".desktop")) << "not yet";
+  ClipMgtLastSaveTime = time(nullptr) - 5;
+  clipMgtAutoSaveDesktop();
+  EXPECT_TRUE(exists(".desktop"));
+  EXPECT_EQ(ClipMgtUndoEnabled, 0) << "an automatic save is no undo point";
+  EXPECT_GE(ClipMgtLastSaveTime, time(nullptr) - 1);
+  clipMgtSaveDesktop();
+  EXPECT_EQ(ClipMgtUndoEnabled, 1);
+  clipMgtResetDesktop(clips.c_str());
+  EXPECT_EQ(ClipMgtUndoEnabled, 0);
+  EXPECT_FALSE(exists(".desktop"));
+}
+
+TEST_F(ClipLibMgtTest, EveryMessageIsCutToItsBuffer) {
+  const std::string huge(5000, 'm');
+  EXPECT_EQ(strlen(clipMgtFormatMsg("%s", huge.c_str())), size_t(ClipMgtMsgBufferSize - 1));
+  displayMsg("%s", huge.c_str());
+  EXPECT_STREQ(ClipMgtMsgBuffer, "") << "shown, then emptied";
+  strcpy(ClipMgtMsgBuffer, "left");
+  displayMsg(nullptr);
+  EXPECT_STREQ(ClipMgtMsgBuffer, "");
+  displayForcedMsg("%s", huge.c_str());
+  displayAuxMsg("%s", huge.c_str());
+  EXPECT_EQ(strlen(ClipMgtAuxMsgBuffer), size_t(ClipMgtMsgBufferSize - 1));
+  clipMgtClearMsgArea();
+  EXPECT_STREQ(ClipMgtAuxMsgBuffer, "");
+  EXPECT_EQ(jumpErrorOf([&] { jumpError("%s%s", huge.c_str(), huge.c_str()); }).size(), size_t(ClipMgtMsgBufferSize - 1));
+  debugMsg("%s", huge.c_str());
+}
+
+// Clips on reels 0, 3, 17 and 18 saved, cleared and loaded back: reels, names, scroll
+// offsets, the desktop name and the pictures return, reel 18's clips do not; the file holds one
+// desktop entry with the three reels; the backup equals the file.
+TEST_F(ClipLibMgtTest, ADesktopSavedClearedAndLoadedComesBack) {
+  clipMgtInit(2);
+  video("a", 2, 0);
+  video("b", 1, 0);
+  video("c", 3, 3);
+  video("d", 1, 17);
+  video("hidden", 2, ReelHidden);
+  snprintf(Reel[3].Name, sizeof Reel[3].Name, "%s", "Third");
+  Reel[3].Scroll = 7;
+  renameDesktop("My desk");
+  const std::string before = desktopState();
+  const auto picturesBefore = pictures(3);
+  clipMgtSaveDesktop();
+  EXPECT_EQ(ClipMgtUndoEnabled, 1);
+  EXPECT_EQ(ClipMgtDesktopContext.device, nullptr) << "closed after the save";
+  EXPECT_FALSE(exists(".desktop.new")) << "no temporary is left";
+
+  // An independent walk of the stored contents.
+  const std::string file = bytes(".desktop");
+  ASSERT_GT(file.size(), 2048u + 8u);
+  const uint32_t length = be::get32(reinterpret_cast<const uint8_t*>(file.data()) + 2048 + 4);
+  ASSERT_LE(2048u + length, file.size());
+  const std::string contents = file.substr(2048, length);
+  StreamWalker walker(contents);
+  EXPECT_EQ(walker.check(), "");
+  EXPECT_EQ(walker.recordsOf(ClassIdDesktopEntry), 1);
+  EXPECT_EQ(walker.recordsOf(ClassIdReelEntry), 3);
+
+  clearDesktop();
+  ClipMgtClipServer->unregisterAll();
+  renameDesktop("Other");
+  ASSERT_EQ(desktopState(true), "");
+  clipMgtLoadDesktop();
+  EXPECT_EQ(desktopState(), before);
+  EXPECT_EQ(Reel[ReelHidden].ClipCount, 0) << "reel 18 is not part of the desktop";
+  EXPECT_STREQ(getDesktopName(), "My desk");
+  EXPECT_EQ(pictures(3), picturesBefore);
+  EXPECT_TRUE(bytes(".desktop_bak") == bytes(".desktop")) << "the backup is the desktop as found";
+  struct stat st {};
+  ASSERT_EQ(lstat((clips + "/.desktop_bak").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // The stored desktop lists reels 17, 3 and 0.
+  ArchiveManager* manager = nullptr;
+  ASSERT_EQ(checkCatalog(ClipMgtDesktopContext), 0);
+  manager = ClipMgtDesktopContext.archiveManager;
+  ASSERT_EQ(manager->getCatalog()->getNbEntries(), 1);
+  auto* desk = static_cast<CollectionEntry*>(manager->getCatalog()->getEntry(0));
+  EXPECT_EQ(desk->whatIs(), ClassIdDesktopEntry);
+  std::vector<int32_t> reels;
+  for (int32_t i = 0; i < desk->getNbEntries(); ++i) reels.push_back(static_cast<ReelEntry*>(desk->getEntry(i))->reelNo);
+  EXPECT_EQ(reels, (std::vector<int32_t>{17, 3, 0}));
+  resetFastDevice(ClipMgtDesktopContext);
+}
+
+TEST_F(ClipLibMgtTest, LoadingWithoutADesktopFileMakesAnEmptyOneAndItsBackup) {
+  clipMgtInit(2);
+  ASSERT_FALSE(exists(".desktop"));
+  clipMgtLoadDesktop();
+  EXPECT_EQ(desktopState(true), "");
+  ASSERT_TRUE(exists(".desktop"));
+  EXPECT_TRUE(bytes(".desktop_bak") == bytes(".desktop"));
+  ASSERT_EQ(checkCatalog(ClipMgtDesktopContext), 0);
+  EXPECT_EQ(ClipMgtDesktopContext.archiveManager->getCatalog()->getNbEntries(), 0);
+  EXPECT_STREQ(ClipMgtDesktopContext.archiveManager->getCatalog()->getDescription(), "Current Desktop");
+}
+
+TEST_F(ClipLibMgtTest, TwoUndosGiveBackTheFirstDesktop) {
+  clipMgtInit(2);
+  video("first", 2, 1);
+  clipMgtSaveDesktop();
+  const std::string first = desktopState();
+  clearDesktop();
+  video("second", 1, 5);
+  const std::string second = desktopState();
+  clipMgtUndoDesktop();
+  EXPECT_EQ(desktopState(), first);
+  clipMgtUndoDesktop();
+  EXPECT_EQ(desktopState(), second);
+  clipMgtUndoDesktop();
+  EXPECT_EQ(desktopState(), first);
+}
+
+// A save that cannot build its temporary keeps the previous desktop and raises; a temporary
+// left by a crash is removed by the next save.
+TEST_F(ClipLibMgtTest, AFailedSaveKeepsThePreviousDesktop) {
+  clipMgtInit(2);
+  video("kept", 2, 2);
+  clipMgtSaveDesktop();
+  const std::string saved = bytes(".desktop");
+  clearDesktop();
+  video("lost", 1, 4);
+  ASSERT_EQ(mkdir((clips + "/.desktop.new").c_str(), 0700), 0);
+  EXPECT_NE(jumpErrorOf([] { clipMgtSaveDesktop(); }), "");
+  EXPECT_TRUE(bytes(".desktop") == saved) << "the previous desktop is kept";
+  rmdir((clips + "/.desktop.new").c_str());
+  touch(".desktop.new");
+  touch(".desktop.new.update");
+  clipMgtSaveDesktop();
+  EXPECT_FALSE(exists(".desktop.new"));
+  EXPECT_FALSE(exists(".desktop.new.update"));
+  clearDesktop();
+  clipMgtLoadDesktop();
+  EXPECT_EQ(desktopState(), "[4 " + std::string(Reel[4].Name) + " @0: lost/1]");
+}
+
+// A child killed at random points of its saves always leaves a desktop that opens with the
+// old or the new reels.
+TEST_F(ClipLibMgtTest, AKilledSaveLeavesTheOldOrTheNewDesktop) {
+  clipMgtInit(2);
+  video("old", 1, 2);
+  clipMgtSaveDesktop();
+  clearDesktop();
+  video("new", 2, 6);
+  std::mt19937 random(53);
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (;;) clipMgtSaveDesktop();
+    }
+    usleep(useconds_t(random() % 20000));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ClipLibDevice* device = ClipLibDevice::open((clips + "/.desktop").c_str(), 0, nullptr, 1);
+    ASSERT_NE(device, nullptr);
+    Archive* archive = Archive::open(*device, 64, 48, 3, 1);
+    ASSERT_NE(archive, nullptr) << "the desktop opens";
+    auto* catalog = dynamic_cast<CatalogEntry*>(archive->getRoot());
+    ASSERT_NE(catalog, nullptr);
+    ASSERT_EQ(catalog->getNbEntries(), 1);
+    auto* desk = static_cast<CollectionEntry*>(catalog->getEntry(0));
+    ASSERT_EQ(desk->getNbEntries(), 1);
+    const int32_t reel = static_cast<ReelEntry*>(desk->getEntry(0))->reelNo;
+    EXPECT_TRUE(reel == 2 || reel == 6) << reel;
+    delete archive;
+    delete device;
+  }
+}
+
+TEST_F(ClipLibMgtTest, AClipSavedIntoALibraryIsFoundOnReel18) {
+  clipMgtInit(2);
+  MoVSource* lost = video("lost", 2, 5);
+  const auto picturesBefore = pictures(5);
+  clipMgtAddLibrary("Lib");
+  ClipMgtCurrentLibrary = 1;
+  clipMgtSaveClipToLibrary(lost);
+  EXPECT_EQ(ClipMgtLibraryContext.device, nullptr);
+  auto* plain = new MoClip;
+  plain->ref();
+  clipMgtSaveClipToLibrary(plain);  // neither video nor audio: nothing is added
+  plain->unref();
+  ClipDelete(5, 0);
+  ClipMgtClipServer->unregisterAll();
+  ClipMgtCurrentLibrary = 0;
+
+  MoClip* found = clipMgtFindClip(nullptr, "lost");
+  ASSERT_NE(found, nullptr);
+  EXPECT_STREQ(found->getName(0), "lost");
+  short reel = -1;
+  ASSERT_NE(found->getClipStructPtr(&reel, nullptr), nullptr);
+  EXPECT_EQ(reel, ReelHidden);
+  EXPECT_EQ(pictures(ReelHidden), picturesBefore);
+  EXPECT_EQ(ClipMgtCurrentLibrary, 0) << "the current library is put back";
+  EXPECT_EQ(MoClipPointer::server(), ClipMgtClipServer) << "installed for clip pointers";
+
+  ClipMgtCurrentLibrary = 1;
+  ASSERT_EQ(checkCatalog(ClipMgtLibraryContext), 0);
+  EXPECT_EQ(names(ClipMgtLibraryContext.archiveManager->getCatalog()), "lost") << "the plain clip was not added";
+  EXPECT_EQ(clipMgtFindClip(nullptr, "nowhere"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A new reference map counts the clip files of the directory: a library's frames get a
+// reference each; a file that is no archive, or a clip segment file, stops the count.
+TEST_F(ClipLibMgtTest, ClipFilesAreCountedIntoANewReferenceMap) {
+  clipMgtInit(2);
+  MoVSource* a = video("a", 3, 1);
+  const std::vector<int32_t> frames = framesOf(a);
+  clipMgtAddLibrary("Lib");
+  clipMgtSaveClipToLibrary(a);
+  clipMgtSaveDesktop();
+  const std::vector<int32_t> before = counts();
+  EXPECT_EQ(clipMgtCountClipFiles(refMap(), clips.c_str()), 0);
+  std::vector<int32_t> after = counts();
+  for (int32_t f : frames) {
+    EXPECT_EQ(after[size_t(f - FramesDataFrames)], before[size_t(f - FramesDataFrames)] + 1) << "frame " << f;
+    after[size_t(f - FramesDataFrames)] -= 1;
+  }
+  EXPECT_EQ(after, before) << "no other frame is touched";
+  for (int32_t f : frames) decFrameRef(f);
+
+  struct Case {
+    const char* file;
+    const char* contents;
+    int result;
+  };
+  for (const Case& c : {Case{"bad.library", "not an archive", 3}, Case{"x.clipseg", "", 2}}) {
+    std::ofstream(clips + "/" + c.file) << c.contents;
+    EXPECT_EQ(clipMgtCountClipFiles(nullptr, clips.c_str()), c.result) << c.file;
+    unlink((clips + "/" + c.file).c_str());
+  }
+  EXPECT_EQ(clipMgtCountClipFiles(nullptr, (clips + "/missing").c_str()), 1);
+}
+
+}  // namespace
