@@ -645,10 +645,8 @@ int32_t ScsiDSTUnInit(ScsiFunctionStruct*) { return 0; }
 int32_t ScsiDSTOpen(ScsiFunctionStruct* r, int32_t start) {
   ScsiDSTState& s = state<ScsiDSTState>(r);
   s.startFrame = start;
-  // An opened drive whose medium is not loaded yet fails the opening's unit checks; the
-  // load that follows decides. A drive that could not be opened ends the transfer.
-  const ScsiResult opened = ScsiIfOpen(&s.tape, s.device, 2);
-  if (!s.tape.request) dstCheck(s, opened ? opened : SCSI_S_OPEN_ERROR, "ScsiIfOpen", false);
+  // The opening learns the block length the transfers need: a failed one ends the transfer.
+  dstCheck(s, ScsiIfOpen(&s.tape, s.device, 2), "ScsiIfOpen", true);
   dstCheck(s, ScsiIfLoad(&s.tape), "ScsiIfLoad", true);
   return 0;
 }
