@@ -4,6 +4,9 @@
 // from 200, and the recorder's fields of the save are the frames the program sent.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -50,17 +53,19 @@ TEST_F(ScsiTransfers, QuickFrameLoadsThreeFramesAndSavesThemBack) {
     cfg << "Scsi QF, qf|/dev/scsi/qf0, 1, 300, 100\n";
   }
   const fs::path image = dir_ / "quickframe";
-  // Frame k from 100: its even lines in field 2 (100 + k), its odd lines in the next.
+  // Frame k from 100: its even lines in field 2 (100 + k), its odd lines in the next. The
+  // image stays sparse: only the fields written take room.
   {
-    std::string fields(FieldStride * 206, '\0');
+    const int fd = open(image.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
     for (int32_t k = 0; k < 3; ++k) {
       const std::vector<uint8_t> v = Video(k);
       for (size_t line = 0; line < size_t(Height); ++line) {
         const size_t field = 2 * size_t(100 + k) + line % 2;
-        std::memcpy(&fields[field * FieldStride + line / 2 * Line], &v[line * Line], Line);
+        ASSERT_EQ(pwrite(fd, &v[line * Line], Line, off_t(field * FieldStride + line / 2 * Line)), ssize_t(Line));
       }
     }
-    WriteFile(image, fields);
+    close(fd);
   }
   setenv("ZELKO_DSLIB_QF", ("/dev/scsi/qf0=" + image.string()).c_str(), 1);
   const fs::path menu = dir_ / "menu.png", loaded = dir_ / "loaded.png";
@@ -74,8 +79,15 @@ TEST_F(ScsiTransfers, QuickFrameLoadsThreeFramesAndSavesThemBack) {
   EXPECT_NE(run.out.find("SCSI       : Protocol QF Device qf|/dev/scsi/qf0 Version 1 Frames 300 Start Frame 100\n"),
             std::string::npos)
       << run.out;
-  const std::string fields = ReadFile(image);
-  ASSERT_GE(fields.size(), FieldStride * 406) << Log();
+  // The fields of the save, read where they lie.
+  std::string fields(FieldStride * 6, '\0');
+  {
+    const int fd = open(image.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pread(fd, &fields[0], FieldStride * 6, off_t(FieldStride * 400)), ssize_t(FieldStride * 6)) << Log();
+    close(fd);
+  }
+  fs::remove(image);
   IP_Init();
   for (int32_t k = 0; k < 3; ++k) {
     const std::vector<uint8_t> video = Video(k);
@@ -84,7 +96,7 @@ TEST_F(ScsiTransfers, QuickFrameLoadsThreeFramesAndSavesThemBack) {
     IP_RGB_to_UYVY_Buffer(Width, Height, frame.data(), sent.data());
     size_t wrong = 0;
     for (size_t line = 0; line < size_t(Height); ++line) {
-      const size_t field = 2 * size_t(200 + k) + line % 2;
+      const size_t field = 2 * size_t(k) + line % 2;  // from field 400
       wrong += std::memcmp(&fields[field * FieldStride + line / 2 * Line], &sent[line * Line], Line) != 0;
     }
     EXPECT_EQ(wrong, 0u) << "frame " << k << ": lines saved other than loaded";
