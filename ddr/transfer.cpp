@@ -12,6 +12,7 @@
 #include "ddr/ddr.h"
 #include "ddr/devices.h"
 #include "ddr/ethernet.h"
+#include "ddr/scsi_drivers.h"
 #include "desktop/desktop.h"
 #include "imgproc/ip_buffer.h"
 #include "imgproc/ip_colour.h"
@@ -812,8 +813,9 @@ const char* const ScsiProtocolNames[ScsiProtocols] = {"", "A66", "WSD", "Accom",
 const char* const GioProtocolNames[GioProtocols] = {"", "WSD"};
 EthernetDriverInit EthernetDriverInits[EthernetProtocols] = {nullptr, EthernetA66Start, EthernetA60Start,
                                                           EthernetAccomStart, EthernetWsdStart, EthernetQfStart};
-ScsiDriverInit ScsiDriverInits[ScsiProtocols] = {};
-ScsiDriverInit GioDriverInits[GioProtocols] = {};
+ScsiDriverInit ScsiDriverInits[ScsiProtocols] = {nullptr,      ScsiA66Start, ScsiWsdStart,  ScsiAccomStart,
+                                                ScsiQfStart, ScsiDSTStart, ScsiOsconStart};
+ScsiDriverInit GioDriverInits[GioProtocols] = {nullptr, GioWsdStart};
 
 EthernetStruct Ethernet[TransferEntries];
 ScsiStruct Scsi[TransferEntries];

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/dslib/dslib_sim.h"
 #include "platform/dslib/sg_transport.h"
@@ -52,8 +53,12 @@ dsreq* dsopen(const char* path, int /*flags*/) {
   }
   auto open = std::make_unique<OpenRequest>();
   open->target = DsSimFind(path);
-  open->fd = open->target ? ::open("/dev/null", O_RDWR | O_CLOEXEC)
-                          : ::open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (open->target) {
+    const std::string lock = open->target->lockFile();
+    open->fd = ::open(lock.empty() ? "/dev/null" : lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  } else {
+    open->fd = ::open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  }
   if (open->fd < 0) return nullptr;
   open->request.ds_cmdbuf = open->command;
   open->request.ds_cmdlen = 0;

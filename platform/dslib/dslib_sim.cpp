@@ -50,12 +50,12 @@ void DsSimUnregister(const std::string& path) {
   registry().erase(path);
 }
 
-std::shared_ptr<DsTarget> DsSimFind(const std::string& path) {
-  std::lock_guard<std::mutex> g(registryLock);
-  auto it = registry().find(path);
-  if (it != registry().end()) return it->second;
-  const char* env = std::getenv("ZELKO_DSLIB_TAPES");
-  if (!env) return nullptr;
+namespace {
+
+// The image of path in a list "devpath=image[,arg][;...]", and its argument (0 if none).
+bool listed(const char* variable, const std::string& path, std::string* image, uint32_t* arg) {
+  const char* env = std::getenv(variable);
+  if (!env) return false;
   std::string list = env;
   size_t start = 0;
   while (start <= list.size()) {
@@ -63,15 +63,41 @@ std::shared_ptr<DsTarget> DsSimFind(const std::string& path) {
     if (end == std::string::npos) end = list.size();
     std::string entry = list.substr(start, end - start);
     size_t eq = entry.find('=');
-    if (eq != std::string::npos && entry.compare(0, eq, path) == 0 && eq == path.size() &&
+    if (eq != std::string::npos && eq == path.size() && entry.compare(0, eq, path) == 0 &&
         eq + 1 < entry.size()) {
-      auto tape = std::make_shared<DsSimTape>(entry.substr(eq + 1));
-      registry()[path] = tape;
-      return tape;
+      std::string rest = entry.substr(eq + 1);
+      *arg = 0;
+      size_t comma = rest.find(',');
+      if (comma != std::string::npos) {
+        *arg = uint32_t(std::strtoul(rest.c_str() + comma + 1, nullptr, 10));
+        rest.resize(comma);
+      }
+      if (rest.empty()) return false;
+      *image = rest;
+      return true;
     }
     start = end + 1;
   }
-  return nullptr;
+  return false;
+}
+
+}  // namespace
+
+std::shared_ptr<DsTarget> DsSimFind(const std::string& path) {
+  std::lock_guard<std::mutex> g(registryLock);
+  auto it = registry().find(path);
+  if (it != registry().end()) return it->second;
+  std::string image;
+  uint32_t arg = 0;
+  std::shared_ptr<DsTarget> target;
+  if (listed("ZELKO_DSLIB_TAPES", path, &image, &arg))
+    target = std::make_shared<DsSimTape>(image);
+  else if (listed("ZELKO_DSLIB_A66", path, &image, &arg))
+    target = std::make_shared<DsSimA66>(image, arg ? arg : 512);
+  else if (listed("ZELKO_DSLIB_QF", path, &image, &arg))
+    target = std::make_shared<DsSimQuickFrame>(image);
+  if (target) registry()[path] = target;
+  return target;
 }
 
 DsSimTape::DsSimTape(std::string image) : image_(std::move(image)) {

@@ -1,6 +1,8 @@
 // Simulated SCSI targets: a device path registered here is answered in process instead of by
-// a device. Tests register targets directly; a program run can name simulated tapes in the
-// environment, ZELKO_DSLIB_TAPES="devpath=imagefile[;devpath=imagefile...]".
+// a device. Tests register targets directly; a program run can name simulated targets in the
+// environment: tapes in ZELKO_DSLIB_TAPES="devpath=imagefile[;devpath=imagefile...]", disk
+// recorders in ZELKO_DSLIB_A66="devpath=imagefile[,blocklength][;...]" and
+// ZELKO_DSLIB_QF="devpath=imagefile[;...]".
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,9 @@ class DsTarget {
   virtual void execute(dsreq& request) = 0;
   // The flag and configuration requests; the default refuses them as Linux does.
   virtual int control(unsigned long request, void* arg);
+  // The file dsopen opens for the target's descriptor, so that record locks on it act
+  // between processes; empty: /dev/null.
+  virtual std::string lockFile() const { return {}; }
 };
 
 void DsSimRegister(const std::string& path, std::shared_ptr<DsTarget> target);
@@ -86,4 +91,52 @@ class DsSimTape : public DsTarget {
   std::vector<uint8_t> modeSelect_;
   std::vector<Fault> faults_;
   std::vector<Command> commands_;
+};
+
+// What a simulated recorder was asked, in turn.
+struct DsSimCommand {
+  std::vector<uint8_t> cdb;
+  std::vector<uint8_t> data;  // what a data-out request carried (not kept for frame data)
+  uint32_t dataLength;
+  uint32_t flags;
+  uint32_t timeout;
+};
+
+// A disk recorder of fixed-length blocks over an image file (block n at byte n x block
+// length): TEST UNIT READY, MODE SELECT (kept), READ CAPACITY, READ(10) and WRITE(10).
+class DsSimA66 : public DsTarget {
+ public:
+  DsSimA66(std::string image, uint32_t blockLength, uint32_t blocks = 1u << 20);
+  void execute(dsreq& request) override;
+  std::string lockFile() const override { return image_; }
+  std::vector<DsSimCommand> commands() const;
+  void setNotReady(bool notReady);
+
+ private:
+  mutable std::mutex lock_;
+  std::string image_;
+  uint32_t blockLength_, blocks_;
+  bool notReady_ = false;
+  std::vector<DsSimCommand> commands_;
+};
+
+// A frame recorder of video fields over an image file (field n at byte n x FieldStride).
+// Text commands are WRITE(10)s of one 512-byte block to block 30; transfer commands go to
+// block 10 (byte 0: 1 fetch field, 2 store field; bytes 1-4 the field number); field data
+// moves through the field window at block 1000.
+class DsSimQuickFrame : public DsTarget {
+ public:
+  static constexpr uint32_t FieldStride = 512 * 1024;
+  explicit DsSimQuickFrame(std::string image);
+  void execute(dsreq& request) override;
+  std::string lockFile() const override { return image_; }
+  std::vector<DsSimCommand> commands() const;
+  std::vector<std::string> texts() const;  // the text commands received
+
+ private:
+  mutable std::mutex lock_;
+  std::string image_;
+  std::vector<uint8_t> field_;
+  std::vector<DsSimCommand> commands_;
+  std::vector<std::string> texts_;
 };

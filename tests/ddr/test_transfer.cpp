@@ -123,7 +123,11 @@ TEST_F(Transfer, LookupsSelectionAndBusyFallback) {
   testing::internal::GetCapturedStdout();
   EthernetDriverInits[1] = a66Init;
   EthernetInit();
+  // The lookups by name need no SCSI driver (the A66's would want a "label|file" name).
+  const ScsiDriverInit a66 = ScsiDriverInits[1];
+  ScsiDriverInits[1] = nullptr;
   ScsiInit();
+  ScsiDriverInits[1] = a66;
   EXPECT_EQ(Ethernet[0].record, &a66Record);
   EXPECT_EQ(Ethernet[1].record, &EthernetEmptyRecord);  // no A60 driver yet
   EXPECT_EQ(EthernetNone, 2);

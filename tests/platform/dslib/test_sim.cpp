@@ -33,4 +33,22 @@ TEST(DsSim, TapesNamedInTheEnvironmentAnswerTheirPathsOnly) {
   unsetenv("ZELKO_DSLIB_TAPES");
 }
 
+TEST(DsSim, RecordersNamedInTheEnvironment) {
+  const std::string dir = ZELKO_TEST_TMP;
+  ASSERT_EQ(setenv("ZELKO_DSLIB_A66", ("/dev/scsi/r=" + dir + "/r.img,2048").c_str(), 1), 0);
+  ASSERT_EQ(setenv("ZELKO_DSLIB_QF", ("/dev/scsi/q=" + dir + "/q.img").c_str(), 1), 0);
+  EXPECT_NE(dynamic_cast<DsSimQuickFrame*>(DsSimFind("/dev/scsi/q").get()), nullptr);
+  ASSERT_NE(dynamic_cast<DsSimA66*>(DsSimFind("/dev/scsi/r").get()), nullptr);
+  dsreq* r = dsopen("/dev/scsi/r", 0);
+  ASSERT_NE(r, nullptr);
+  uint8_t capacity[8] = {};
+  EXPECT_EQ(readcapacity25(r, capacity, 8, 0, 0, 0), STA_GOOD);
+  EXPECT_EQ(capacity[6], 0x08) << "the block length chosen: 2048";
+  dsclose(r);
+  unsetenv("ZELKO_DSLIB_A66");
+  unsetenv("ZELKO_DSLIB_QF");
+  DsSimUnregister("/dev/scsi/r");
+  DsSimUnregister("/dev/scsi/q");
+}
+
 }  // namespace
