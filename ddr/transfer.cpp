@@ -59,6 +59,7 @@ struct Differences {
   bool cursorAfterExitAbort;
   int32_t* loadNice;  // null: the children keep their priority
   int32_t* saveNice;
+  int32_t framePixels;  // the protocol whose driver moves frame-store pixels itself; 0 none
 };
 
 // A configured name that does not fit its buffer ends start-up.
@@ -311,12 +312,15 @@ struct FrontEnd {
     e.conversion = nullptr;
   }
 
-  void toFrame(const uint8_t* device, uint8_t* frame) const {
-    if (d.gio) TransferGioToFrame(device, frame);
+  // The Oscon board layer already fills and takes whole frame-store frames.
+  void toFrame(const Entry& e, const uint8_t* device, uint8_t* frame) const {
+    if (d.framePixels && e.protocol == d.framePixels) std::memcpy(frame, device, size_t(FrameByteSize));
+    else if (d.gio) TransferGioToFrame(device, frame);
     else IP_UYVY_to_RGB_Buffer(FrameWidth, FrameHeight, device, frame);
   }
-  void toDevice(const uint8_t* frame, uint8_t* device) const {
-    if (d.gio) TransferFrameToGio(frame, device);
+  void toDevice(const Entry& e, const uint8_t* frame, uint8_t* device) const {
+    if (d.framePixels && e.protocol == d.framePixels) std::memcpy(device, frame, size_t(FrameByteSize));
+    else if (d.gio) TransferFrameToGio(frame, device);
     else IP_RGB_to_UYVY_Buffer(FrameWidth, FrameHeight, frame, device);
   }
 
@@ -474,7 +478,7 @@ struct FrontEnd {
         ProcessTime(&timer);
         MessageDisplay(code, total, index, timer.minutesLeft, timer.secondsLeft);
         if (load) {
-          toFrame(e.buffer[b], static_cast<uint8_t*>(IP_Buffer));
+          toFrame(e, e.buffer[b], static_cast<uint8_t*>(IP_Buffer));
           growClip(clip, index + 1);
           WriteFrame(clip->Frame[index].No, IP_Buffer);
           clip->Frame[index].State &= ~FrameStateNoCopy;
@@ -483,7 +487,7 @@ struct FrontEnd {
         } else {
           if (index >= clip->Frames) break;
           ReadFrame(clip->Frame[index].No, IP_Buffer);
-          toDevice(static_cast<uint8_t*>(IP_Buffer), e.buffer[b]);
+          toDevice(e, static_cast<uint8_t*>(IP_Buffer), e.buffer[b]);
           e.full[b] = 1;
         }
         b = 1 - b;
@@ -656,13 +660,13 @@ struct FrontEnd {
             continue;
           }
           if (job.load) {
-            f.toFrame(e.buffer[b], e.conversion);
+            f.toFrame(e, e.buffer[b], e.conversion);
             WriteFrame(clip->Frame[i].No, e.conversion);
             clip->Frame[i].State &= ~FrameStateNoCopy;
             e.full[b] = 0;
           } else {
             ReadFrame(clip->Frame[i].No, e.conversion);
-            f.toDevice(e.conversion, e.buffer[b]);
+            f.toDevice(e, e.conversion, e.buffer[b]);
             e.full[b] = 1;
           }
           ProcessTime(&e.timer);
@@ -795,16 +799,16 @@ const Differences EthernetDifferences{
     EthernetProtocolNames, EthernetProtocols, false,
     "ETHERNET   : Protocol %s Device %s Frames %d Start Frame %d\n", "ETHERNET", "Ethernet Load",
     "Ethernet Save", 151, true, false, false, true, 380, 381, 382, 383, 384, 385, 245, 246, 247, 248,
-    249, 250, 253, 254, false, true, false, false, &EthernetLoadNice, &EthernetSaveNice};
+    249, 250, 253, 254, false, true, false, false, &EthernetLoadNice, &EthernetSaveNice, 0};
 const Differences ScsiDifferences{
     ScsiProtocolNames, ScsiProtocols, true,
     "SCSI       : Protocol %s Device %s Version %g Frames %d Start Frame %d\n", "SCSI", "SCSI Load",
     "SCSI Save", 16, false, true, true, false, 392, 393, 394, 395, 396, 397, 265, 266, 267, 268, 269,
-    270, 274, 275, false, false, false, true, &ScsiLoadNice, &ScsiSaveNice};
+    270, 274, 275, false, false, false, true, &ScsiLoadNice, &ScsiSaveNice, ScsiProtocolOscon};
 const Differences GioDifferences{
     GioProtocolNames, GioProtocols, false,
     "GIO       : Protocol %s Device %s Frames %d Start Frame %d\n", "GIO", "GIO Load", "GIO Save", 16,
-    false, true, false, false, 882, 883, 884, 885, 886, 887, 780, 781, 782, 783, 784, 785, 789, 790, true, false, true, true, nullptr, nullptr};
+    false, true, false, false, 882, 883, 884, 885, 886, 887, 780, 781, 782, 783, 784, 785, 789, 790, true, false, true, true, nullptr, nullptr, 0};
 
 }  // namespace
 

@@ -94,6 +94,7 @@ using ScsiDriverInit = void (*)(ScsiStruct& entry);
 
 // Protocol names, index 0 the empty name; the driver Init slots by protocol.
 constexpr int32_t EthernetProtocols = 6, ScsiProtocols = 7, GioProtocols = 2;
+constexpr int32_t ScsiProtocolOscon = 6;  // "OSCON"
 extern const char* const EthernetProtocolNames[EthernetProtocols];
 extern const char* const ScsiProtocolNames[ScsiProtocols];
 extern const char* const GioProtocolNames[GioProtocols];

@@ -1,6 +1,6 @@
 // The SCSI drivers behind the SCSI front end, over a file-backed frame store: a DST tape
-// whose read fails ends the load as incomplete, and an Oscon device whose board cannot be
-// opened takes no transfers.
+// whose read fails ends the load as incomplete, an Oscon device moves frame-store pixels
+// through its board unconverted, and one whose board cannot be opened takes no transfers.
 #include <unistd.h>
 
 #include <memory>
@@ -64,6 +64,35 @@ TEST_F(ScsiFront, ATapeReadThatFailsEndsTheLoadIncomplete) {
   ClipRecord* again = Destination(3);
   EXPECT_EQ(ScsiReadFrames(again, 10, 3, 3, 0, 393), 274);
   EXPECT_EQ(ProcessChildren(), 0);
+}
+
+TEST_F(ScsiFront, AnOsconDeviceSavesAndLoadsFramesBitForBit) {
+  const std::string image = std::string(ZELKO_TEST_TMP) + "/front.oscon";
+  unlink(image.c_str());
+  OsconSimBoard(image, 2);
+  ResetTable(Scsi, ScsiTotal, ScsiCurrent, ScsiNone, ScsiPrevious);
+  testing::internal::CaptureStdout();
+  ScsiConfig("Scsi OSCON,box,1,100,0");
+  ScsiInit();
+  testing::internal::GetCapturedStdout();
+  ASSERT_NE(Scsi[0].record, &ScsiEmptyRecord);
+  ScsiSelectDevice(0);
+
+  ClipRecord* source = sourceClip(3);
+  ASSERT_EQ(ScsiWriteFrames(source, 10, 3, 3, 0, 392), 0);
+  ClipRecord* clip = Destination(3);
+  ASSERT_EQ(ScsiReadFrames(clip, 10, 3, 3, 0, 393), 0);
+  for (int32_t i = 0; i < 3; ++i) {
+    std::vector<uint8_t> frame = FramePattern(i);
+    frame.resize(size_t(FrameWidth) * FrameHeight * 3);
+    EXPECT_EQ(Stored(clip->Frame[i].No), frame) << "frame " << i << " through the board";
+  }
+  EXPECT_EQ(ProcessChildren(), 0);
+  auto* record = static_cast<ScsiFunctionStruct*>(Scsi[0].record);
+  ScsiOsconUnInit(record);
+  std::free(static_cast<ScsiOsconState*>(record->state)->device);
+  ScsiDriverFree(record);
+  Scsi[0].record = &ScsiEmptyRecord;
 }
 
 TEST_F(ScsiFront, AnOsconDeviceWithoutItsBoardIsRefused) {
