@@ -1,11 +1,16 @@
 // Capture through the real deck drivers: the 9-pin driver against the simulated deck and the
 // V-LAN driver against the simulated controller, each tape stamping its position into the
 // picture it gives the simulated board and moving by the board's retrace counter. One table
-// of cases runs on both, with a pre-roll of 25 frames.
+// of cases runs on both, with a pre-roll of 25 frames; the EDL menu's capture runs on them too.
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
+
+#include "desktop/edl.h"
+#include "model/edl_functions.h"
 
 #include "platform/arena/arena.h"
 #include "tests/vtr/capture_fixture.h"
@@ -184,6 +189,39 @@ TEST_P(DeckCaptureTest, EntriesOnTheBlackFrameStayBlack) {
   ASSERT_EQ(VtrCapture(1, 0, 0, 0, 6, 0), clip);
   EXPECT_EQ(read(FrameBlack), black);
   for (int32_t k = 0; k < 6; k += 2) EXPECT_EQ(TapeStampDecode(read(clip->Frame[k].No).data()), OneHour + k) << k;
+  expectPollerBackThenStop();
+}
+
+// An EDL event of 100 frames with handles of 10 is captured as 120 frames from 10 before it.
+TEST_P(DeckCaptureTest, AnEdlEventIsCapturedWithItsHandles) {
+  std::ofstream(arena_ + "/handles.edl")
+      << "TITLE: HANDLES\n\n001  A        V    C        01:00:00:00 01:00:04:00 00:00:00:00 00:00:04:00\n";
+  std::snprintf(EDLDirectory, sizeof EDLDirectory, "%s", arena_.c_str());
+  std::snprintf(EDLCurrentExtension, sizeof EDLCurrentExtension, "edl");
+  EDLInteraction.Confirm = [] { return int32_t(1); };
+  EDLInteraction.Bell = [] {};
+  EDLInteraction.Interrupt = [] { return int32_t(0); };
+  EDLInteraction.ChooseDestReel = [] { return DestinationReel; };
+  EDLNeighbours.VtrCapture = VtrCapture;
+  EDLNeighbours.VtrCaptureStatus = &VtrCaptureStatus;
+  HeadTailFrames.Value = 10;
+  char name[] = "handles";
+  EXPECT_EQ(RaisedError([&] { EDLLoad(name); }), 0);
+  if (ClipList) EDLCapture();
+  ClipListMember* member = ClipList;
+  ClipRecord* clip = lastClip(DestinationReel);
+  const std::vector<int64_t> cues = cueIns();
+  const std::vector<int64_t> captured = clip ? positions(clip) : std::vector<int64_t>{};
+  const bool found = member && member->clip;
+  DeleteClipList();
+  edl_release();
+  EDLInteraction = EDLHooks();
+  EDLNeighbours = EDLNeighbourHooks{};
+  HeadTailFrames.Value = 0;
+  EXPECT_TRUE(found) << logText();
+  EXPECT_EQ(VtrCaptureStatus, 0);
+  EXPECT_EQ(cues, std::vector<int64_t>{OneHour - 10});
+  EXPECT_EQ(captured, run(OneHour - 10, 120));  // 00:59:59:15 to 01:00:04:09
   expectPollerBackThenStop();
 }
 
