@@ -81,6 +81,22 @@ Geometry geometry(int32_t standard) {
 
 // A request failed: the interface could not take it, it came back with a return code, or
 // it carried less data than asked.
+// The fields the WSD and Accom records share: names, standard, geometry and frame count.
+template <class State>
+void describe(State& s, char* label, char* device, int32_t videoStandard, int32_t frames) {
+  const Geometry g = geometry(videoStandard);
+  s.label = label;
+  s.videoStandard = videoStandard;
+  s.width = g.width;
+  s.height = g.height;
+  s.frameBytes = g.frameBytes;
+  if constexpr (requires { s.padded; }) s.padded = g.padded;
+  s.blocks = g.blocks;
+  s.device = device;
+  s.frames = frames;
+  s.timeout = g.timeout;
+}
+
 bool failed(const dsreq* h, int rc) { return rc != 0 || h->ds_ret != 0; }
 int32_t returnCode(const dsreq* h, int rc) { return h->ds_ret ? int32_t(h->ds_ret) : int32_t(rc); }
 
@@ -324,17 +340,7 @@ void ScsiWsdInit(char* name, float, int32_t videoStandard, int32_t frames, ScsiF
   char* device = cutName(name, ErrorName);
   ScsiFunctionStruct* r = makeRecord<ScsiWsdState>(ScsiWsdFunctions, "WSD", "malloc");
   ScsiWsdState& s = state<ScsiWsdState>(r);
-  const Geometry g = geometry(videoStandard);
-  s.label = name;
-  s.videoStandard = videoStandard;
-  s.width = g.width;
-  s.height = g.height;
-  s.frameBytes = g.frameBytes;
-  s.padded = g.padded;
-  s.blocks = g.blocks;
-  s.device = device;
-  s.frames = frames;
-  s.timeout = g.timeout;
+  describe(s, name, device, videoStandard, frames);
   if (videoStandard == 0 || videoStandard == 1) {
     ScsiWsdWindowIndex = videoStandard == 1 ? 960 : 800;
     ScsiWsdReplyIndex = videoStandard == 1 ? 964 : 804;
@@ -424,16 +430,7 @@ void ScsiAccomInit(char* name, float, int32_t videoStandard, int32_t frames, Scs
   char* device = cutName(name, ErrorName);
   ScsiFunctionStruct* r = makeRecord<ScsiAccomState>(ScsiAccomFunctions, "Accom", "malloc");
   ScsiAccomState& s = state<ScsiAccomState>(r);
-  const Geometry g = geometry(videoStandard);
-  s.label = name;
-  s.videoStandard = videoStandard;
-  s.width = g.width;
-  s.height = g.height;
-  s.frameBytes = g.frameBytes;
-  s.blocks = g.blocks;
-  s.device = device;
-  s.frames = frames;
-  s.timeout = g.timeout;
+  describe(s, name, device, videoStandard, frames);
   *record = r;
 }
 
