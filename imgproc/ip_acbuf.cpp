@@ -155,9 +155,34 @@ IP_LOOP_TARGETS void pairsOfChannel(int32_t* __restrict acc, uint8_t* __restrict
     for (size_t p = 0; p < count; ++p) f(acc[p * 4], frame[p * 4]);
 }
 
+// A return into a 24-bit frame: the routine fills a block of 32-bit pixels on vectors (byte 0
+// taken from the alpha element and dropped), whose colour bytes are then packed three a pixel.
+template <class F>
+IP_LOOP_TARGETS void returned24(int32_t* __restrict acc, uint8_t* __restrict frame, size_t count, F f) {
+  constexpr size_t Block = 512;
+  alignas(64) uint8_t wide[Block * 4] = {};
+  for (size_t at = 0; at < count; at += Block) {
+    const size_t n = count - at < Block ? count - at : Block;
+    int32_t* a = acc + at * 4;
+    for (size_t i = 0; i < n * 4; ++i) f(a[i], wide[i]);
+    uint8_t* out = frame + at * 3;
+    size_t p = 0;
+    for (; p + 4 <= n; p += 4) {
+      uint32_t q[4];
+      for (size_t k = 0; k < 4; ++k) q[k] = ip_loops::loadWord(wide + (p + k) * 4) >> 8;
+      ip_loops::packFour(out + p * 3, q);
+    }
+    for (; p < n; ++p) memcpy(out + p * 3, wide + p * 4 + 1, 3);
+  }
+}
+
 void applyRun(const Operation& o, int32_t* acc, uint8_t* frame, size_t count, int bytes) {
   if (bytes == 4)
     dispatch(o, [=](auto f) { pairs32(acc, frame, count, f); });
+  else if (o.op == IP_AC_RETURN)
+    dispatch(o, [=](auto f) {
+      if constexpr (!ElementsOnly<decltype(f)>) returned24(acc, frame, count, f);
+    });
   else
     dispatch(o, [=](auto f) { pairs24(acc, frame, count, f); });
 }
