@@ -19,7 +19,9 @@
 #include "platform/process/process.h"
 #include "platform/serial/serial.h"
 #include "shell/base/error.h"
+#include "ddr/ddr_menu.h"
 #include "tests/ddr/a65_sim.h"
+#include "tests/ddr/ddr_fixture.h"
 #include "tests/ddr/rsh_peer.h"
 
 namespace {
@@ -75,6 +77,7 @@ class A65Serial : public ::testing::Test {
     napSim = nullptr;
   }
   void open(float version = 1.4f, int32_t standard = 0, int32_t baud = 0) {
+    sim_.clearLog();
     ASSERT_EQ(A65Init(sim_.path().c_str(), version, standard, &d_, baud), 0);
     ASSERT_TRUE(sim_.waitBytes(Opening.size()));
     sim_.clearLog();
@@ -426,6 +429,75 @@ TEST_F(A66Ether, LocationAndCapacityFromTheAnswers) {
   EXPECT_EQ(frame, 123);
   EXPECT_EQ(count, 1615);
   EXPECT_EQ(commands(peer, 4), (Strings{"where", "duration", "where", "duration"}));
+}
+
+// ---- through the recorder table ------------------------------------------------------------
+
+class A65Front : public ddr_test::DdrTest {
+ protected:
+  void SetUp() override {
+    DdrTest::SetUp();
+    napSim = &sim_;
+    A65Nap = NapUntilTaken;
+  }
+  void TearDown() override {
+    DdrTest::TearDown();
+    A65Nap = sginap;
+    napSim = nullptr;
+  }
+  SimA65 sim_;
+};
+
+// The A65 row opens the recorder with the front end's baud word (0: 9600); the capacity is
+// asked when the line gives none; the end row stops it and closes the line; the next start
+// opens it again in the same record.
+TEST_F(A65Front, TheTableOpensTheRecorderAndTheEndClosesIt) {
+  ASSERT_FALSE(sim_.path().empty());
+  sim_.releaseLine();
+  Configure({"Ddr A65, " + sim_.path() + ", 0, 1.3, 0"});
+  DdrInit();
+  DdrFunctionStruct* d = Ddr[0].device;
+  ASSERT_NE(d, DdrEmptyRecord(0));
+  EXPECT_STREQ(d->name, "Abekas A65");
+  EXPECT_EQ(d->version, 130);
+  EXPECT_EQ(DdrMenu, 1);
+  EXPECT_EQ(Ddr[0].frames, 815);
+  EXPECT_EQ(DdrFrameNumeric.Max, 815);
+  termios t{};
+  ASSERT_TRUE(SerialHandedSettings(d->descriptor, &t));
+  EXPECT_EQ(t.c_cflag & CBAUD, tcflag_t(B9600));
+  ASSERT_TRUE(sim_.waitBytes(Opening.size()));
+  sim_.clearLog();
+  DdrGoTo(10);
+  ASSERT_TRUE(sim_.waitBytes(8));
+  EXPECT_EQ(sim_.bytes(), "goto 20\r");
+  sim_.setFrame(33);
+  DdrUpdateFrameNumber();
+  EXPECT_EQ(DdrFrameNumeric.Value, 33);  // as the recorder gives it
+  sim_.clearLog();
+  DdrEnd();
+  ASSERT_TRUE(sim_.waitBytes(5));
+  EXPECT_EQ(sim_.bytes(), "stop\r");
+  EXPECT_EQ(d->descriptor, -1);
+  EXPECT_EQ(DdrMenu, 0);
+  for (int i = 0; i < 100 && !sim_.hungUp(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(sim_.hungUp());
+  DdrStart();
+  EXPECT_EQ(Ddr[0].device, d);
+  EXPECT_GT(d->descriptor, 0);
+  EXPECT_EQ(DdrMenu, 1);
+}
+
+// A version the recorder does not have: reported at start-up, the record made.
+TEST_F(A65Front, AnUnknownVersionIsReportedAtStartUp) {
+  Configure({"Ddr A66, " + sim_.ttyPath(ZELKO_TEST_TMP, "bad") + ", 0, 2.0, 0, 300"});
+  testing::internal::CaptureStdout();
+  DdrInit();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(ERROR_Number, 173);
+  EXPECT_STREQ(ERROR_Buffer, "DDR : Abekas A66 version 2 is not known (1.3, 1.4 or 1.6)");
+  ASSERT_NE(Ddr[0].device, DdrEmptyRecord(0));
+  EXPECT_STREQ(Ddr[0].device->name, "Abekas A66");
 }
 
 }  // namespace
