@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ddr/ddr_menu.h"
 #include "ddr/ethernet.h"
 #include "ddr/qf_control.h"
 #include "ddr/scsi_drivers.h"
@@ -20,6 +21,7 @@
 #include "platform/dslib/dslib_sim.h"
 #include "platform/process/process.h"
 #include "shell/base/error.h"
+#include "tests/ddr/ddr_fixture.h"
 #include "tests/ddr/recorder_peer.h"
 
 namespace {
@@ -194,6 +196,70 @@ TEST_F(WsdQf, LocationFromTheFrameAnswer) {
   EXPECT_EQ(wsd_->LocationRequest(wsd_, &frame), 0);
   EXPECT_EQ(frame, 55);
   EthernetWsdLink = 1;
+}
+
+// ---- through the recorder table ------------------------------------------------------------
+
+class WsdQfFront : public ddr_test::DdrTest {
+ protected:
+  void SetUp() override {
+    DdrTest::SetUp();
+    EthernetSessionWait = 5;
+    EthernetWsdLink = 1;
+    image_ = std::string(ZELKO_TEST_TMP) + "/qffront.img";
+    unlink(image_.c_str());
+    target_ = std::make_shared<DsSimQuickFrame>(image_);
+    DsSimRegister(QfDevice, target_);
+    std::free(qfScsiDevice);
+    qfScsiDevice = strdup(QfDevice);
+  }
+  void TearDown() override {
+    DdrTest::TearDown();
+    EthernetWsdSClose();
+    qfScsiCloseDdr();
+    DsSimUnregister(QfDevice);
+    std::free(qfScsiDevice);
+    qfScsiDevice = nullptr;
+  }
+  std::string image_;
+  std::shared_ptr<DsSimQuickFrame> target_;
+};
+
+// The WSD row: the session opens on the first command; the end row loops off, stops and
+// returns the recorder to normal play, and leaves the session open (its record holds no
+// descriptor); the capacity is the recorder's.
+TEST_F(WsdQfFront, TheWsdRowAndTheEnd) {
+  RecorderPeer peer("127.67.4.1", Kind::Login);
+  ASSERT_TRUE(peer.ok());
+  Configure({"Ddr WSD, 127.67.4.1, 0, 1, 0"});
+  DdrInit();
+  ASSERT_NE(Ddr[0].device, DdrEmptyRecord(0));
+  EXPECT_STREQ(Ddr[0].device->name, "127.67.4.1");
+  EXPECT_EQ(Ddr[0].frames, 960);
+  EXPECT_EQ(peer.count(), 0u);
+  DdrGoTo(40);
+  DdrUpdateFrameNumber();
+  EXPECT_EQ(DdrFrameNumeric.Value, 40);
+  DdrEnd();
+  EXPECT_EQ(peer.linesOf(0), (Strings{"goto 40\n", "where\n", "loop off\n", "stop\n", "playmode normal\n"}));
+  EXPECT_GT(EthernetWsdSSocket.load(), 0);
+  EXPECT_EQ(DdrMenu, 0);
+}
+
+// The QuickFrame row: the end row lets the SCSI handle go whatever the record holds.
+TEST_F(WsdQfFront, TheQuickFrameRowAndTheEnd) {
+  Configure({"Ddr QF, sierra, 0, 1, 0"});
+  DdrInit();
+  ASSERT_NE(Ddr[0].device, DdrEmptyRecord(0));
+  EXPECT_STREQ(Ddr[0].device->name, "Sierra QF");
+  EXPECT_EQ(Ddr[0].frames, 5700);
+  DdrPlay();
+  DdrStepBack();
+  EXPECT_NE(qfScsiHandle, nullptr);
+  DdrEnd();
+  EXPECT_EQ(target_->texts(), (Strings{"play 1.000", "jog -1", "stop"}));
+  EXPECT_EQ(qfScsiHandle, nullptr);
+  EXPECT_EQ(DdrMenu, 0);
 }
 
 }  // namespace
