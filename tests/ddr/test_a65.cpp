@@ -321,6 +321,12 @@ TEST_F(A65Serial, LineThatCannotBeOpenedMakesNoRecord) {
   EXPECT_EQ(ErrorOf([&] { A65Init("/nonexistent/ttyd3", 1.4f, 0, &d_, 0); }), ERROR_Number);
   EXPECT_STREQ(ERROR_Buffer, "UNIX : No such file or directory. /nonexistent/ttyd3");
   EXPECT_EQ(d_, nullptr);
+  // A write that does not go out whole raises the system's error alone.
+  open();
+  A65A66UnInit(d_);
+  EXPECT_NE(ErrorOf([&] { A65Stop(d_); }), 0);
+  EXPECT_STREQ(ERROR_Buffer, "UNIX : Bad file descriptor. ");
+  EXPECT_NE(ErrorOf([&] { A65PrePlay(d_); }), 0);
 }
 
 // ---- the network A66 ----------------------------------------------------------------------
