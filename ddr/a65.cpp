@@ -129,6 +129,8 @@ int32_t serialInit(const char* port, float version, int32_t standard, DdrFunctio
     SerialClose(fd);
     ErrorUnix("%s", name);
   }
+  // A line the record still holds (its last opening was refused for its version) is let go.
+  if (d->descriptor > 0 && d->descriptor != fd) SerialClose(d->descriptor);
   fill(d, templ, name, standard);
   d->descriptor = fd;
   if (device) *device = d;

@@ -504,6 +504,15 @@ TEST_F(A65Front, AnUnknownVersionIsReportedAtStartUp) {
   EXPECT_STREQ(ERROR_Buffer, "DDR : Abekas A66 version 2 is not known (1.3, 1.4 or 1.6)");
   ASSERT_NE(Ddr[0].device, DdrEmptyRecord(0));
   EXPECT_STREQ(Ddr[0].device->name, "Abekas A66");
+  // Started again, the recorder is refused again in the same record, on a new line; the
+  // line of the refused opening is let go.
+  const int first = Ddr[0].device->descriptor;
+  ASSERT_GT(first, 0);
+  DdrFunctionStruct* d = Ddr[0].device;
+  EXPECT_EQ(ErrorOf([] { DdrStart(); }), 173);
+  EXPECT_EQ(Ddr[0].device, d);
+  EXPECT_NE(d->descriptor, first);
+  EXPECT_EQ(fcntl(first, F_GETFD), -1);
 }
 
 }  // namespace
