@@ -28,15 +28,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-template <typename F>
-int32_t ErrorOf(F f) {
-  try {
-    f();
-  } catch (const ErrorUnwind& e) {
-    return e.number ? e.number : ERROR_Number;
-  }
-  return 0;
-}
+using ddr_test::ErrorOf;
 
 void FreeRecord(DdrFunctionStruct*& d) {
   if (!d) return;
@@ -127,9 +119,8 @@ TEST_F(A65Serial, A66OnATtyLineIsSerial) {
   EXPECT_EQ(d_->Frames, A66Frames);
   struct Case {
     int32_t standard;
-    DdrOp frames;
     int32_t a65, a66;
-  } cases[] = {{0, nullptr, 815, 1615}, {1, nullptr, 815, 1615}, {-1, nullptr, 0, 0}, {2, nullptr, 0, 0}};
+  } cases[] = {{0, 815, 1615}, {1, 815, 1615}, {-1, 0, 0}, {2, 0, 0}};
   for (const Case& c : cases) {
     d_->standard = c.standard;
     int32_t n = 7;
