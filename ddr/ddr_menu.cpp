@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "ddr/a60.h"
+#include "ddr/a65.h"
+#include "ddr/qf_control.h"
+#include "ddr/wsd_control.h"
 #include "imgproc/mp.h"
 #include "platform/irisgl/gl.h"
 #include "shell/cursor.h"
@@ -407,6 +410,9 @@ void DdrEnd() {
   }
   DdrFunctionStruct* d = e->device;
   if (d && e->protocol == DDR_A60 && d->descriptor > 0) A60UnInit(d);
+  if (d && (e->protocol == DDR_A65 || e->protocol == DDR_A66) && d->descriptor > 0) A65A66UnInit(d);
+  if (d && e->protocol == DDR_WSD && d->descriptor > 0) WsdUnInit(d);
+  if (e->protocol == DDR_QF) qfUnInit(d);
   // Only an entry whose recorder was opened frees the way for the next opening.
   if (d && d != DdrEmptyRecord(index)) DdrMenu = 0;
   if (d) {

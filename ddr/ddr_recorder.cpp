@@ -8,6 +8,9 @@
 #include <cstring>
 
 #include "ddr/a60.h"
+#include "ddr/a65.h"
+#include "ddr/qf_control.h"
+#include "ddr/wsd_control.h"
 #include "ddr/devices.h"
 #include "shell/base/error.h"
 #include "shell/base/eval.h"
@@ -21,6 +24,12 @@ namespace {
 int32_t a60Init(const char* port, float version, int32_t standard, DdrFunctionStruct** device,
                 int32_t) {
   return A60Init(port, version, standard, device);
+}
+int32_t wsdInit(const char* port, float version, int32_t standard, DdrFunctionStruct** device, int32_t) {
+  return WsdInit(port, version, standard, device);
+}
+int32_t qfInit(const char* port, float version, int32_t standard, DdrFunctionStruct** device, int32_t) {
+  return QfInit(port, version, standard, device);
 }
 
 // The records of entries whose recorder is not open (yet): all slots empty.
@@ -64,8 +73,8 @@ void reported(F f) {
 }  // namespace
 
 const DdrProtocolRow DdrProtocols[DdrProtocolCount] = {
-    {"", nullptr},        {"A60", a60Init},    {"A65", nullptr}, {"A66", nullptr},
-    {"ACCOM", nullptr},   {"WSD", nullptr},    {"QF", nullptr},  {"VLAN", nullptr},
+    {"", nullptr},        {"A60", a60Init},    {"A65", A65Init}, {"A66", A66Init},
+    {"ACCOM", nullptr},   {"WSD", wsdInit},    {"QF", qfInit},   {"VLAN", nullptr},
 };
 
 DdrStruct Ddr[DdrMaxEntries] = {};

@@ -126,7 +126,7 @@ void GraphicsCalculateGamma() {
   if (std::isdigit(static_cast<unsigned char>(LutFileName[0]))) {
     double gamma = GraphicsGamma;
     // The ramps raise to 1 / gamma and to gamma: only a finite gamma above 0 gives values.
-    if (!(std::isfinite(gamma) && gamma > 0)) Error(4, LutFileName);
+    if (!(std::isfinite(gamma) && gamma > 0)) Error(7, LutFileName);
     setGammaRamps(1.0 / gamma, GraphicsGammaRampR, GraphicsGammaRampG, GraphicsGammaRampB);
     setGammaRamps(gamma, GraphicsGammaRampInverseR, GraphicsGammaRampInverseG,
                   GraphicsGammaRampInverseB);

@@ -137,13 +137,20 @@ class DdrTest : public ::testing::Test {
     DdrUnInit();
     for (int32_t i = 0; i < DdrMaxEntries; ++i) {
       DdrStruct& e = Ddr[i];
-      if (e.device && e.device != DdrEmptyRecord(i) && e.device->UnInit == A60UnInit) {
-        std::free(const_cast<char*>(e.device->name));
-        std::free(e.device);
-      }
+      FreeDriverRecord(i);
       std::free(e.port);
       std::free(e.title);
       e = {};
+    }
+  }
+  // A record a driver made for entry i (neither its empty record nor the none entry's) is
+  // freed, and the entry holds its empty record again.
+  static void FreeDriverRecord(int32_t i) {
+    DdrFunctionStruct*& d = Ddr[i].device;
+    if (d && d != DdrEmptyRecord(i) && d != &DdrNullFunctions) {
+      std::free(const_cast<char*>(d->name));
+      std::free(d);
+      d = DdrEmptyRecord(i);
     }
   }
   // Configuration lines, with their start-up printing kept out of the test's output.

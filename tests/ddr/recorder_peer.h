@@ -7,7 +7,8 @@
 // - Qf (port 5678): as the Accom, but each frame goes as its even field, then its odd field,
 //   with a short answer in place of the acknowledgement;
 // - Login (the "login" port): the header, a banner, and commands answered with a text.
-// "where" is answered "Frame #N" with the frame of the last "goto N". Every command line is
+// "where" is answered "Frame #N" with the frame of the last "goto N" (unless answers holds
+// an answer of its own). Every command line is
 // logged with its connection; the frames sent or received are kept in wire order (for the
 // QuickFrame: the even field, then the odd field). A connection can be ended after a count
 // of frame bytes, or in place of a save's acknowledgement.
@@ -17,6 +18,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -80,6 +82,9 @@ class RecorderPeer {
   // Answers: after the header, to "goto", and to a command not listed in answers.
   std::string banner = "WSD login ok\r\n", gotoAnswer = "at 0\n", answer = "ok\n";
   std::map<std::string, std::string> answers;  // by the command line without its line feed
+  // Milliseconds after which a line still without its line feed is taken as an armed
+  // command: logged as it stands and answered (negative: lines wait for their line feed).
+  std::atomic<int> armedWait{-1};
 
   void store(int32_t frame, const std::vector<uint8_t>& data) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -158,6 +163,23 @@ class RecorderPeer {
     }
   }
 
+  // A line to its line feed; with armedWait, what came before a pause of that length.
+  bool readLine(int fd, std::string& line, bool& armed) {
+    for (char c;;) {
+      const int wait = armedWait.load();
+      if (wait >= 0 && !line.empty()) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, wait) == 0) {
+          armed = true;
+          return true;
+        }
+      }
+      if (recv(fd, &c, 1, 0) != 1) return false;
+      line += c;
+      if (c == '\n') return true;
+    }
+  }
+
   void acceptLoop() {
     while (!stop_) {
       const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -211,10 +233,15 @@ class RecorderPeer {
     int32_t position = 0;
     for (;;) {
       std::string line;
-      if (!readTo(fd, line, '\n')) return;
+      bool armed = false;
+      if (!readLine(fd, line, armed)) return;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         lines_.push_back({index, line});
+      }
+      if (armed) {
+        if (!sendText(fd, answer)) return;
+        continue;
       }
       const std::string command = line.substr(0, line.size() - 1);
       int32_t n = 0;
@@ -236,7 +263,7 @@ class RecorderPeer {
       } else if (numbered && command.rfind("goto ", 0) == 0) {
         position = n;
         if (!sendText(fd, gotoAnswer)) return;
-      } else if (command == "where") {
+      } else if (command == "where" && !answers.count("where")) {
         if (!sendText(fd, "Frame #" + std::to_string(position))) return;
       } else {
         const auto it = answers.find(command);

@@ -22,6 +22,9 @@ class DdrMenuTest : public DdrTest {
     DdrTest::SetUp();
     Configure({"Ddr ACCOM, hostA, 0, 1, 0, 300", "Ddr WSD, hostW, 0, 1, 0, 300"});
     DdrInit();
+    // The logging record in place of what a driver opened.
+    FreeDriverRecord(0);
+    FreeDriverRecord(1);
     *Ddr[0].device = logged_;
     *Ddr[1].device = logged_;
     Logged::calls.clear();

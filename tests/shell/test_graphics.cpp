@@ -222,7 +222,7 @@ TEST(GraphicsSetUp, GammaKeywordTakesNumbersOrLutFiles) {
       GraphicsCalculateGamma();
       ADD_FAILURE() << "no error";
     } catch (const ErrorUnwind& e) {
-      EXPECT_EQ(e.number, 4);
+      EXPECT_EQ(e.number, 7);
     }
   }
 
