@@ -115,6 +115,7 @@ struct Deck {
   static inline std::deque<int32_t> statuses;  // of the next captures; 0 once empty
   static inline int32_t status = 0;
   static inline int32_t starts = 0;
+  static inline int32_t cues = 0;  // cues to the record-in point
   static inline int32_t record[3][4];  // the record in, out and duration values last set
 
   static int64_t frames(int32_t h, int32_t m, int32_t s, int32_t f) { return ((int64_t(h) * 60 + m) * 60 + s) * 30 + f; }
@@ -185,12 +186,14 @@ class OldClipMgtTest : public ManagerFixture {
     Deck::log.clear();
     Deck::statuses.clear();
     Deck::starts = 0;
+    Deck::cues = 0;
     std::memset(Deck::record, 0xFF, sizeof Deck::record);
     writer = ArchivesTapeWriter{W, height()};
     Deck::blackFrame = store(writer.black());
     OldClipMgtNeighbourHooks& o = OldClipMgtNeighbours;
     o = OldClipMgtNeighbourHooks{};
     o.VtrStart = [] { ++Deck::starts; };
+    o.VtrRecIn = [] { ++Deck::cues; };
     o.VtrCapture = Deck::capture;
     o.VtrCaptureStatus = &Deck::status;
     o.VtrTimeCodeAdd = Deck::add;
@@ -527,6 +530,19 @@ TEST_F(OldClipMgtTest, OneClipPickedOnTheContentsClipIsCapturedOntoTheDesktop) {
       << "T + 1400";
   EXPECT_EQ(std::vector<int32_t>(Deck::record[1], Deck::record[1] + 4), (std::vector<int32_t>{1, 0, 46, 22}));
   EXPECT_EQ(std::vector<int32_t>(Deck::record[2], Deck::record[2] + 4), (std::vector<int32_t>{0, 0, 0, 2}));
+  // The cue rows set the record in point and cue the deck to it.
+  std::memset(Deck::record, 0xFF, sizeof Deck::record);
+  const size_t captures = Deck::log.size();
+  run([] { ocmCueToContents(); }, &error);
+  ASSERT_EQ(error, 0);
+  EXPECT_EQ(std::vector<int32_t>(Deck::record[0], Deck::record[0] + 4), (std::vector<int32_t>{1, 0, 38, 15}));
+  EXPECT_EQ(Deck::record[1][0], -1) << "the record out stays";
+  run([] { ocmCueToClip(); }, &error);
+  ASSERT_EQ(error, 0);
+  EXPECT_EQ(std::vector<int32_t>(Deck::record[0], Deck::record[0] + 4), (std::vector<int32_t>{1, 0, 46, 20}));
+  EXPECT_EQ(std::vector<int32_t>(Deck::record[1], Deck::record[1] + 4), (std::vector<int32_t>{1, 0, 46, 22}));
+  EXPECT_EQ(Deck::cues, 2);
+  EXPECT_EQ(Deck::log.size(), captures) << "cueing captures nothing";
   Deck::log.clear();
   run([] { ocmLoadClip(); }, &error);
   ASSERT_EQ(error, 0);
