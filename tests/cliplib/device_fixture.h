@@ -24,7 +24,7 @@ class DeviceFixture : public VolumeFixture {
   static constexpr int32_t Frames = 60;
   void SetUp() override {
     VolumeFixture::SetUp();
-    openVolume(Frames, 8);
+    openTestVolume();
     ScreenMAX_X = 1280;
     ScreenMAX_Y = 1024;
     MenuFrameCenterX = 640;
@@ -58,6 +58,9 @@ class DeviceFixture : public VolumeFixture {
     for (int32_t f = FramesDataFrames; f < FramesTotal; ++f) resetFrameId(f);
     VolumeFixture::TearDown();
   }
+
+  // The volume and its partition 0; tests of other frame sizes open their own.
+  virtual void openTestVolume() { openVolume(Frames, 8); }
 
   static std::vector<std::string>& messages() {
     static std::vector<std::string> m;

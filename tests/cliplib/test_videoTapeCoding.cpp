@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "cliplib/videoTapeCoding.h"
+#include "desktop/desktop.h"
+#include "device_fixture.h"
+#include "zevezazave/frameRefMap.h"
+
+namespace {
+
+// Frames kept in memory in the order they were appended; reading walks them from the first.
+struct MemFrames : VideoTapeFrames {
+  explicit MemFrames(size_t bytes) : bytes(bytes) {}
+  int32_t appendFrame(const uint8_t* b) override {
+    if (limit >= 0 && int32_t(frames.size()) >= limit) return 0;
+    frames.emplace_back(b, b + bytes);
+    return 1;
+  }
+  int32_t nextFrame(uint8_t* b) override {
+    if (cursor >= frames.size()) return 0;
+    std::memcpy(b, frames[cursor++].data(), bytes);
+    return 1;
+  }
+  size_t bytes;
+  std::vector<std::vector<uint8_t>> frames;
+  size_t cursor = 0;
+  int32_t limit = -1;  // frames the store has room for, -1 without end
+};
+
+// A coder over buffers of its own and frames in memory.
+struct Coder {
+  Coder(int32_t w, int32_t h, int32_t d = 3) : w(w), h(h), d(d), mem(size_t(w) * h * d) {
+    for (auto& b : buffers) b.assign(size_t(w) * h * d, 0x55);
+    uint8_t* p[13];
+    for (int i = 0; i < 13; ++i) p[i] = buffers[size_t(i)].data();
+    coding = std::make_unique<VideoTapeCoding>(w, h, d, p);
+    coding->setFrames(&mem);
+  }
+  // The 12-bit word in cell `cell` of the group starting at frame `first`, origin unshifted.
+  uint16_t word(size_t first, int32_t cell) const {
+    const int32_t line = 13 + cell / (w - 20), column = 10 + cell % (w - 20);
+    const size_t at = (size_t(line) * w + column) * d;
+    uint16_t word = 0;
+    for (int i = 0; i < 12; ++i) word |= uint16_t((mem.frames[first + i][at] != 0) << i);
+    return word;
+  }
+  uint32_t storedChecksum(size_t first) const {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = (v << 8) | VideoTapeCoding::decodeHamming(word(first, coding->capacity() + i));
+    return v;
+  }
+  void flip(size_t frame, int32_t cell) {
+    const int32_t line = 13 + cell / (w - 20), column = 10 + cell % (w - 20);
+    uint8_t* p = mem.frames[frame].data() + (size_t(line) * w + column) * d;
+    for (int i = 0; i < 3; ++i) p[i] = uint8_t(~p[i]);
+  }
+  int32_t w, h, d;
+  std::array<std::vector<uint8_t>, 13> buffers;
+  MemFrames mem;
+  std::unique_ptr<VideoTapeCoding> coding;
+};
+
+std::vector<uint8_t> randomBytes(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> b(n);
+  for (auto& v : b) v = uint8_t(rng());
+  return b;
+}
+
+TEST(VideoTapeCoding, HammingCodewordsAndSingleErrorCorrection) {
+  const struct {
+    uint8_t byte;
+    uint16_t word;
+  } cases[] = {{0x00, 0x000}, {0x01, 0x111}, {0x80, 0xE00}, {0xFF, 0xEEF}};
+  for (const auto& c : cases) EXPECT_EQ(VideoTapeCoding::encodeHamming(c.byte), c.word) << int(c.byte);
+  for (int b = 0; b < 256; ++b) {
+    const uint16_t word = VideoTapeCoding::encodeHamming(uint8_t(b));
+    ASSERT_EQ(word & ~0xFFF, 0);
+    ASSERT_EQ(VideoTapeCoding::decodeHamming(word), b);
+    for (int bit = 0; bit < 12; ++bit)
+      ASSERT_EQ(VideoTapeCoding::decodeHamming(uint16_t(word ^ (1 << bit))), b) << "byte " << b << " bit " << bit;
+  }
+  // Syndromes 13 to 15 point past the word: it is taken as received. 0x000 with bits 11, 8
+  // and 4 set has syndrome 1 + 4 + 8 = 13.
+  EXPECT_EQ(VideoTapeCoding::decodeHamming(0x910), 0x00);
+}
+
+TEST(VideoTapeCoding, GeometryAndGroupsOfARun) {
+  Coder big(720, 486);
+  EXPECT_EQ(big.coding->capacity(), 321996);
+  EXPECT_EQ(big.coding->originX(), 30);
+  EXPECT_EQ(big.coding->originY(), 13 * 2160);
+  Coder small(64, 48);
+  const int32_t c = small.coding->capacity();
+  ASSERT_EQ(c, 22 * 44 - 4);
+  const struct {
+    int64_t n;
+    size_t groups;
+  } cases[] = {{0, 1}, {1, 1}, {c - 1, 1}, {c, 2}, {c + 1, 2}, {2 * c, 3}, {2 * c + 5, 3}};
+  for (const auto& k : cases) {
+    Coder t(64, 48);
+    auto bytes = randomBytes(size_t(k.n), 7);
+    ASSERT_EQ(t.coding->encodeBuffer(bytes.data(), k.n), 1);
+    EXPECT_EQ(t.mem.frames.size(), 12 * k.groups) << "n " << k.n;
+    EXPECT_EQ(t.coding->groupsFor(k.n), int32_t(k.groups));
+  }
+  // Too small a frame carries nothing and codes nothing.
+  Coder tiny(24, 26);
+  EXPECT_LE(tiny.coding->capacity(), 0);
+  uint8_t one = 1;
+  EXPECT_EQ(tiny.coding->encodeBuffer(&one, 1), 0);
+  EXPECT_TRUE(tiny.mem.frames.empty());
+}
+
+TEST(VideoTapeCoding, GroupCellsAndChecksums) {
+  Coder t(64, 48);
+  const uint8_t one = 0xA7;
+  ASSERT_EQ(t.coding->encodeBuffer(&one, 1), 1);
+  ASSERT_EQ(t.mem.frames.size(), 12u);
+  EXPECT_EQ(t.word(0, 0), VideoTapeCoding::encodeHamming(0xA7));
+  EXPECT_EQ(t.storedChecksum(0), 0xA7u) << "one byte's group sums just that byte";
+  // A white cell is 0xFF in its three bytes, everything else black.
+  size_t white = 0;
+  for (const auto& f : t.mem.frames)
+    for (size_t i = 0; i < f.size(); ++i) {
+      ASSERT_TRUE(f[i] == 0 || f[i] == 0xFF);
+      white += f[i] != 0;
+    }
+  size_t bits = 0;
+  for (uint32_t w : {uint32_t(VideoTapeCoding::encodeHamming(0xA7)), uint32_t(VideoTapeCoding::encodeHamming(0xA7))})
+    bits += size_t(__builtin_popcount(w));
+  EXPECT_EQ(white, 3 * bits) << "the data cell and the checksum's last cell, nothing else";
+
+  // A full group of 0xFF: its checksum is c x 255, the empty group after it sums to 0.
+  Coder f(64, 48);
+  const int32_t c = f.coding->capacity();
+  std::vector<uint8_t> ff(size_t(c), 0xFF);
+  ASSERT_EQ(f.coding->encodeBuffer(ff.data(), c), 1);
+  ASSERT_EQ(f.mem.frames.size(), 24u);
+  EXPECT_EQ(f.storedChecksum(0), uint32_t(c) * 255u);
+  EXPECT_EQ(f.storedChecksum(12), 0u);
+  // Cells run line by line: the last data cell of a line, then the first of the next.
+  EXPECT_EQ(f.word(0, 43), VideoTapeCoding::encodeHamming(0xFF));
+  EXPECT_EQ(f.word(0, 44), VideoTapeCoding::encodeHamming(0xFF));
+}
+
+TEST(VideoTapeCoding, NormalizationThresholdIs128) {
+  Coder t(32, 27);
+  const struct {
+    uint8_t b, g, r;
+    uint8_t out;
+  } cases[] = {{128, 128, 128, 0xFF}, {127, 127, 127, 0}, {0, 255, 0, 0xFF}, {0, 0, 255, 0},
+               {255, 0, 0, 0},        {255, 255, 0, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF}, {0, 0, 0, 0}};
+  std::vector<uint8_t> frame(size_t(32) * 27 * 3, 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    frame[i * 3] = cases[i].b;
+    frame[i * 3 + 1] = cases[i].g;
+    frame[i * 3 + 2] = cases[i].r;
+  }
+  t.coding->normalizeFrameBuffer(frame.data());
+  for (size_t i = 0; i < std::size(cases); ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(frame[i * 3 + size_t(j)], cases[i].out) << "case " << i;
+}
+
+// 700,000 bytes behind an alignment frame, the recorded pictures shifted 2 lines up and 3
+// pixels right, one cell of every codeword flipped, whites played back as grey 128 and blacks
+// as grey 127: the reader finds the pattern at r 15, k 13 and gets every byte back.
+TEST(VideoTapeCoding, ShiftedDamagedGreyPicturesDecodeIdentical) {
+  Coder t(720, 486);
+  const int32_t c = t.coding->capacity();
+  const auto bytes = randomBytes(700000, 1234);
+  ASSERT_EQ(t.coding->writeBlankFrames(2), 1);
+  ASSERT_EQ(t.coding->writeAlignFrame(), 1);
+  ASSERT_EQ(t.coding->encodeBuffer(bytes.data(), int64_t(bytes.size())), 1);
+  ASSERT_EQ(t.mem.frames.size(), 3u + 36u);
+  for (int32_t g = 0; g < 3; ++g) {
+    const int64_t inGroup = g < 2 ? c : int64_t(bytes.size()) - 2 * int64_t(c);
+    for (int32_t j = 0; j < inGroup; ++j) t.flip(size_t(3 + 12 * g + j % 12), j);
+    for (int32_t j = 0; j < 4; ++j) t.flip(size_t(3 + 12 * g + (j * 5) % 12), c + j);
+  }
+  const size_t shift = (2 * 720 + 3) * 3;
+  for (auto& f : t.mem.frames) {
+    std::memmove(f.data() + shift, f.data(), f.size() - shift);
+    std::memset(f.data(), 0, shift);
+    for (auto& v : f) v = v ? 128 : 127;
+  }
+  t.coding->resetOrigin();
+  ASSERT_EQ(t.coding->alignFrames(), 1);
+  EXPECT_EQ(t.coding->originY(), 15 * 720 * 3) << "r 15";
+  EXPECT_EQ(t.coding->originX(), 13 * 3) << "k 13";
+  EXPECT_EQ(t.mem.cursor, 3u) << "the groups begin after the alignment frame";
+  std::vector<uint8_t> back(bytes.size(), 0);
+  ASSERT_EQ(t.coding->decodeBuffer(back.data(), int64_t(back.size())), 1);
+  EXPECT_TRUE(back == bytes);
+}
+
+TEST(VideoTapeCoding, DamageBeyondCorrectionFailsTheCopy) {
+  const int32_t c = Coder(64, 48).coding->capacity();
+  const auto bytes = randomBytes(size_t(c) + 100, 99);
+  // (frame of the group, cell, second frame flipped in the same cell or -1)
+  const struct {
+    const char* what;
+    size_t group;
+    int32_t cell;
+    int second;
+    int32_t decodes;
+  } cases[] = {
+      {"one flip in a checksum cell is corrected", 0, c + 1, -1, 1},
+      {"two flips in a checksum cell of the first group", 0, c + 1, 7, 0},
+      {"two flips in a checksum cell of the last group", 1, c + 3, 2, 0},
+      {"two flips in a data cell", 0, 17, 4, 0},
+  };
+  for (const auto& k : cases) {
+    Coder t(64, 48);
+    ASSERT_EQ(t.coding->writeAlignFrame(), 1);
+    ASSERT_EQ(t.coding->encodeBuffer(bytes.data(), int64_t(bytes.size())), 1);
+    t.flip(1 + 12 * k.group, k.cell);
+    if (k.second >= 0) t.flip(1 + 12 * k.group + size_t(k.second), k.cell);
+    ASSERT_EQ(t.coding->alignFrames(), 1);
+    std::vector<uint8_t> back(bytes.size());
+    EXPECT_EQ(t.coding->decodeBuffer(back.data(), int64_t(back.size())), k.decodes) << k.what;
+  }
+}
+
+TEST(VideoTapeCoding, AlignmentSearchWindowAndFrames) {
+  // (frames before the alignment frame, lines and pixels shifted, found)
+  const struct {
+    int blanks;
+    int lines, pixels;
+    int32_t found;
+  } cases[] = {{0, 0, 0, 1},  {6, 0, 0, 1},   {7, 0, 0, 0},  {0, 13, 10, 1},
+               {0, -13, -10, 1}, {0, 14, 0, 0}, {0, 0, 11, 0}, {0, -1, -11, 0}};
+  for (const auto& k : cases) {
+    Coder t(64, 48);
+    ASSERT_EQ(t.coding->writeBlankFrames(k.blanks), 1);
+    ASSERT_EQ(t.coding->writeAlignFrame(), 1);
+    auto& f = t.mem.frames.back();
+    const std::ptrdiff_t shift = (std::ptrdiff_t(k.lines) * 64 + k.pixels) * 3;
+    std::vector<uint8_t> moved(f.size(), 0);
+    for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(f.size()); ++i)
+      if (i + shift >= 0 && i + shift < std::ptrdiff_t(f.size())) moved[size_t(i + shift)] = f[size_t(i)];
+    f = moved;
+    EXPECT_EQ(t.coding->alignFrames(), k.found) << k.blanks << " " << k.lines << " " << k.pixels;
+    if (k.found) {
+      EXPECT_EQ(t.coding->originY(), (13 + k.lines) * 64 * 3);
+      EXPECT_EQ(t.coding->originX(), (10 + k.pixels) * 3);
+    }
+  }
+}
+
+TEST(VideoTapeCoding, AFullStoreOrMissingFramesFailTheTransfer) {
+  Coder t(64, 48);
+  t.mem.limit = 20;
+  const auto bytes = randomBytes(size_t(t.coding->capacity()) * 2, 3);
+  EXPECT_EQ(t.coding->encodeBuffer(bytes.data(), int64_t(bytes.size())), 0);
+  EXPECT_EQ(t.mem.frames.size(), 20u);
+  // Decoding more bytes than the frames hold runs out of frames instead of reading past them.
+  Coder r(64, 48);
+  ASSERT_EQ(r.coding->encodeBuffer(bytes.data(), 10), 1);
+  std::vector<uint8_t> back(bytes.size());
+  EXPECT_EQ(r.coding->decodeBytes(back.data(), int64_t(back.size()), true), VideoTapeDecode::NoFrames);
+}
+
+// The staging clip's frames on a file volume (64 x 48 x 3, 60 frames).
+class VideoTapeClipFramesTest : public DeviceFixture {
+ protected:
+  void SetUp() override {
+    DeviceFixture::SetUp();
+    ReelInit();
+    ModelNeighbourHooks& m = ModelNeighbours;
+    m = ModelNeighbourHooks{};
+    m.incFrameRef = [](int32_t f) { incFrameRef(f); };
+    m.decFrameRef = [](int32_t f) { decFrameRef(f); };
+    m.allocFreeFrame = [] { return allocFreeFrame(); };
+    m.FrameByteSize = &FrameByteSize;
+    DesktopWireModelHooks(m);
+    for (auto& b : buffers) b.assign(ioSize(), 0);
+    uint8_t* p[13];
+    for (int i = 0; i < 13; ++i) p[i] = buffers[size_t(i)].data();
+    coding = std::make_unique<VideoTapeCoding>(FrameWidth, FrameHeight, FrameDepth, p);
+  }
+  void TearDown() override {
+    for (int16_t r = 0; r < ReelCount; ++r)
+      while (Reel[r].ClipCount) ClipDelete(r, int16_t(Reel[r].ClipCount - 1));
+    ModelNeighbours = ModelNeighbourHooks{};
+    DeviceFixture::TearDown();
+  }
+  std::array<std::vector<uint8_t>, 13> buffers;
+  std::unique_ptr<VideoTapeCoding> coding;
+};
+
+TEST_F(VideoTapeClipFramesTest, FramesAppendedToTheClipDecodeFromItsEntries) {
+  ClipRecord* staging = ReelAllocateClip(17, 0, -1);
+  ASSERT_NE(staging, nullptr);
+  const int32_t freeBefore = getNbFreeFrames();
+  VideoTapeClipFrames out(staging);
+  coding->setFrames(&out);
+  const auto bytes = randomBytes(300, 5);
+  ASSERT_EQ(coding->writeAlignFrame(), 1);
+  ASSERT_EQ(coding->encodeBuffer(bytes.data(), 300), 1);
+  ASSERT_EQ(staging->Frames, 13);
+  EXPECT_EQ(getNbFreeFrames(), freeBefore - 13);
+  VideoTapeClipFrames in(staging);
+  coding->setFrames(&in);
+  coding->resetOrigin();
+  ASSERT_EQ(coding->alignFrames(), 1);
+  std::vector<uint8_t> back(300);
+  ASSERT_EQ(coding->decodeBuffer(back.data(), 300), 1);
+  EXPECT_TRUE(back == bytes);
+  EXPECT_EQ(in.cursor(), 13);
+}
+
+TEST_F(VideoTapeClipFramesTest, AFullStoreFailsAndTheClipHoldsOnlyTheFramesItTook) {
+  ClipRecord* staging = ReelAllocateClip(17, 0, -1);
+  const int32_t freeBefore = getNbFreeFrames();
+  ASSERT_GT(freeBefore, 12);
+  ASSERT_LT(freeBefore, 12 * 8);
+  instFrameRefMapNoFrameHandler([] {});
+  VideoTapeClipFrames out(staging);
+  coding->setFrames(&out);
+  const auto bytes = randomBytes(size_t(coding->capacity()) * 8, 6);
+  EXPECT_EQ(coding->encodeBuffer(bytes.data(), int64_t(bytes.size())), 0);
+  instFrameRefMapNoFrameHandler(nullptr);
+  EXPECT_EQ(staging->Frames, freeBefore);
+  EXPECT_EQ(getNbFreeFrames(), 0);
+  for (int32_t i = 0; i < staging->Frames; ++i) EXPECT_GE(staging->Frame[i].No, FramesDataFrames);
+  // Deleting the clip gives every frame back.
+  ClipDelete(17, 0);
+  EXPECT_EQ(getNbFreeFrames(), freeBefore);
+}
+
+}  // namespace
