@@ -5,6 +5,7 @@
 
 #include "action/action.h"
 #include "cliplib/archivingDevice.h"
+#include "cliplib/clipLibMgt.h"
 #include "cliplib/clipSeg.h"
 #include "cliplib/cliplib.h"
 #include "cliplib/omfmenu/omfMenu.h"
@@ -198,6 +199,8 @@ void ProgramWireModules() {
 
   // A partition's new reference map counts the references its clip files hold.
   SetPartitionRefCounter(initPartitionFrameRefMap);
+  // The clip-management message row shows the program's title while it holds no message.
+  ClipMgtDisplayTitle = DisplayTitle;
 
   // The clip model's desktop records, frame references and data frames. The references
   // reach the frame store's map of the open partition; before a partition is open they take

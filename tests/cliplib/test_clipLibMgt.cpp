@@ -251,12 +251,13 @@ TEST_F(ClipLibMgtTest, ADesktopSavedClearedAndLoadedComesBack) {
   ClipMgtClipServer->unregisterAll();
   renameDesktop("Other");
   ASSERT_EQ(desktopState(true), "");
+  const std::string found = bytes(".desktop");
   clipMgtLoadDesktop();
   EXPECT_EQ(desktopState(), before);
   EXPECT_EQ(Reel[ReelHidden].ClipCount, 0) << "reel 18 is not part of the desktop";
   EXPECT_STREQ(getDesktopName(), "My desk");
   EXPECT_EQ(pictures(3), picturesBefore);
-  EXPECT_TRUE(bytes(".desktop_bak") == bytes(".desktop")) << "the backup is the desktop as found";
+  EXPECT_TRUE(bytes(".desktop_bak") == found) << "the backup is the desktop as found";
   struct stat st {};
   ASSERT_EQ(lstat((clips + "/.desktop_bak").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -426,6 +427,26 @@ TEST_F(ClipLibMgtTest, ClipFilesAreCountedIntoANewReferenceMap) {
     unlink((clips + "/" + c.file).c_str());
   }
   EXPECT_EQ(initPartitionFrameRefMap(nullptr, (clips + "/missing").c_str()), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The message row shows the title line while no message waits in the buffer.
+TEST_F(ClipLibMgtTest, TheMessageRowShowsTheTitleWithoutAMessage) {
+  static int titles = 0;
+  titles = 0;
+  ClipMgtDisplayTitle = [] { ++titles; };
+  ClipMgtMsgBuffer[0] = '\0';
+  clipMgtDisplayMsgArea();
+  EXPECT_EQ(titles, 1);
+  snprintf(ClipMgtMsgBuffer, sizeof ClipMgtMsgBuffer, "%s", "CLIP LIBRARY ALREADY EXISTS.");
+  clipMgtDisplayMsgArea();
+  EXPECT_EQ(titles, 1) << "the message, not the title";
+  EXPECT_STREQ(ClipMgtMsgBuffer, "CLIP LIBRARY ALREADY EXISTS.") << "a redraw keeps the message";
+  ClipMgtMsgBuffer[0] = '\0';
+  ClipMgtDisplayTitle = nullptr;
 }
 
 }  // namespace
