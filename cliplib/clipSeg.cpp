@@ -277,7 +277,7 @@ int writeClipFile(const VideoSegInfo* info) {
   }
   uint8_t header[ClipSegHeaderSize] = {};
   be::put32(header, ClipSegMagic);
-  std::strncpy(reinterpret_cast<char*>(header + 4), info->name, ClipSegNameSize - 1);
+  std::memcpy(header + 4, info->name, strnlen(info->name, ClipSegNameSize - 1));
   be::put32(header + 4 + ClipSegNameSize, uint32_t(info->date));
   be::put32(header + 8 + ClipSegNameSize, uint32_t(info->nbFrames));
   std::vector<uint8_t> table(size_t(info->nbFrames) * 4);
