@@ -330,6 +330,10 @@ TEST_F(ClipSegTest, TheListingShowsEveryLibrarysClips) {
       << broken;
   run(std::string("'") + SEGMENT_LIST + "' 2>&1", &status);
   EXPECT_EQ(status, 1) << "no argument";
+  const std::string empty = clips + "/empty";
+  mkdir(empty.c_str(), 0700);
+  EXPECT_EQ(run(tool + "'" + empty + "'", &status), "\n") << "no library: a blank line";
+  EXPECT_EQ(status, 0);
 }
 
 // A clip found by path: the latest of its name (the first of equal dates), or the one whose
