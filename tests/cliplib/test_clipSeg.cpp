@@ -289,6 +289,28 @@ TEST_F(ClipSegTest, TheReferenceRebuildCountsLibrariesAndClipFilesAndShieldsTheD
   EXPECT_EQ(initPartitionFrameRefMap(nullptr, clips.c_str()), 11);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(initPartitionFrameRefMap(nullptr, (clips + "/missing").c_str()), 1);
+  EXPECT_EQ(initPartitionFrameRefMap(nullptr, nullptr), 1);
+
+  // Only the three kinds of clip file are read; one that is damaged stops the scan.
+  const struct {
+    const char* name;
+    std::vector<std::string> files;
+    int result;
+  } cases[] = {
+      {"empty", {}, 0},
+      {"no clip files", {"notes.txt", "library.old", ".frameidmap", ".desktop_bak", "a.clipseg.tmp"}, 0},
+      {"a damaged library", {"a.txt", "Main.library"}, 3},
+      {"a damaged desktop", {".desktop"}, 3},
+      {"a damaged clip segment file", {"shot.clipseg"}, 11},
+  };
+  for (const auto& c : cases) {
+    const std::string dir = clips + "/" + c.name;
+    mkdir(dir.c_str(), 0700);
+    for (const auto& f : c.files) std::ofstream(dir + "/" + f) << "x";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(initPartitionFrameRefMap(nullptr, dir.c_str()), c.result) << c.name;
+    testing::internal::GetCapturedStderr();
+  }
 }
 
 // The listing of every library, in name order, as the segment listing tool prints it; the
