@@ -19,6 +19,7 @@
 #include "vtr/video.h"
 #include "vtr/vtr.h"
 #include "vtr/vtr_capture.h"
+#include "vtr/vtr_ddr.h"
 #include "vtr/vtr_menu.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameStore.h"
@@ -376,9 +377,9 @@ void VtrOutputEdit() {
     if (VideoDevice == 0) {
       VtrOutputMode();
     } else if (VideoDevice == 1) {
-      // The network deck's output over its frame transfers is not offered yet.
       const int32_t protocol = VtrCurrent >= 0 && VtrCurrent < VtrTotal ? Vtr[VtrCurrent].protocol : VtrProtocolNone;
-      if (protocol != VtrProtocolNone) std::fprintf(stderr, "this VTR protocol is not supported\n");
+      if (protocol == VtrProtocolWsd) VtrOutputWsd();
+      else if (protocol != VtrProtocolNone) std::fprintf(stderr, "this VTR protocol is not supported\n");
     }
   } catch (...) {
     syssgi(SGI_BDFLUSHCNT, 1);
