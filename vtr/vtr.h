@@ -332,6 +332,18 @@ struct VtrNeighbourHooks {
   int32_t* DdrFrame = nullptr;             // the recorder's frame number
   int32_t* DdrRecordStartFrame = nullptr;  // where a recording starts, kept with it
   int32_t* DdrMenu = nullptr;              // 1 while the recorder's menu is up
+  // The current recorder as a capture through it drives it: the recording range (frame
+  // numbers), its record delay (frames), arming and triggering a recording, stepping and
+  // the reference; and a network deck's three transfer values by its port.
+  int32_t (*DdrLoopOff)() = nullptr;
+  int32_t (*DdrPreRecordFrames)(int32_t frames) = nullptr;
+  int32_t (*DdrPostRecordFrames)() = nullptr;
+  int32_t (*DdrStepForward)() = nullptr;
+  int32_t (*DdrVideoReference1)() = nullptr;
+  int32_t* DdrRecordMin = nullptr;
+  int32_t* DdrRecordMax = nullptr;
+  float (*DdrRecordDelay)() = nullptr;
+  int32_t* (*DdrGetEditInfo)(const char* port) = nullptr;
   int32_t (*EthernetWsdIsSOpen)(const char* host) = nullptr;
   void (*EthernetWsdSClose)(const char* host) = nullptr;
   int32_t (*ScsiGetId)(const char* name) = nullptr;

@@ -340,6 +340,15 @@ void ProgramWireModules() {
   v.DdrUpdateFrameNumber = DdrUpdateFrameNumber;
   v.DdrFrame = &DdrFrameNumeric.Value;
   v.DdrMenu = &DdrMenu;
+  v.DdrLoopOff = DdrLoopOff;
+  v.DdrPreRecordFrames = DdrPreRecordFrames;
+  v.DdrPostRecordFrames = DdrPostRecordFrames;
+  v.DdrStepForward = DdrStepForward;
+  v.DdrVideoReference1 = DdrVideoReference1;
+  v.DdrRecordMin = &DdrRecordMin.Value;
+  v.DdrRecordMax = &DdrRecordMax.Value;
+  v.DdrRecordDelay = []() -> float { return DdrSelected() ? DdrSelected()->delay : 0.0f; };
+  v.DdrGetEditInfo = DdrGetEditInfo;
   v.EthernetWsdIsSOpen = EthernetWsdIsSOpen;
   v.EthernetWsdSClose = [](const char*) { EthernetWsdSClose(); };  // the one session, whatever host
   v.ScsiGetId = ScsiGetId;
