@@ -128,6 +128,8 @@ void DumpDisplay() {
 
 namespace {
 
+bool workerFailed() { return VideoDumpWorkerStatus.load(std::memory_order_acquire) == VideoDumpWorkerFailed; }
+
 bool workerGone() {
   const int32_t pid = VideoDumpWorkerStatus.load(std::memory_order_acquire);
   return pid <= 0 || ProcessKill(pid, 0) != 0;
@@ -151,6 +153,7 @@ enum class Wait { Full, Gone, Interrupted };
 // Waits in 2-tick naps for the slot to fill while the worker lives and the pointer is up.
 Wait waitFull(VideoDumpSlot& slot) {
   for (;;) {
+    if (workerFailed()) return Wait::Gone;
     if (slot.full.load(std::memory_order_acquire)) return Wait::Full;
     if (workerGone()) return slot.full.load(std::memory_order_acquire) ? Wait::Full : Wait::Gone;
     if (PointerRead()) return Wait::Interrupted;
@@ -177,9 +180,16 @@ void waitWorker(int32_t pid) {
   VideoDumpWorkerStatus.store(-1, std::memory_order_release);
 }
 
-// Sets the worker status on every way out of a worker, an error or a kill included.
+// Sets the worker status on every way out of a worker: -1 when it has handed every frame it
+// was to hand, VideoDumpWorkerFailed when an error, a kill or the board ended it early.
 struct WorkerEnd {
-  ~WorkerEnd() { VideoDumpWorkerStatus.store(-1, std::memory_order_release); }
+  bool whole = false;
+  ~WorkerEnd() { VideoDumpWorkerStatus.store(whole ? -1 : VideoDumpWorkerFailed, std::memory_order_release); }
+  [[noreturn]] void exit() {
+    whole = true;
+    VideoDumpWorkerStatus.store(-1, std::memory_order_release);
+    ProcessExit(1);
+  }
 };
 
 int32_t startWorker(void (*entry)(void*), const char* failure) {
@@ -238,12 +248,12 @@ void RecordClipSproc(void*) {
   for (int32_t i = 0; i < c->count && !VideoDumpAbort.load(std::memory_order_acquire); ++i) {
     VideoDumpSlot& slot = VideoDumpSlots[i % 2];
     if (!waitEmpty(slot)) break;
+    ProcessSafePoint();
     ReadFrame(c->frames[i].No, IP_Buffer);
     IP_RGB_to_UYVY_Buffer_A(c->frameWidth, c->frameHeight, IP_Buffer, slot.buffer[1], slot.buffer[0]);
     slot.full.store(1, std::memory_order_release);
   }
-  VideoDumpWorkerStatus.store(-1, std::memory_order_release);
-  ProcessExit(1);
+  end.exit();
 }
 
 // Shows frame i (the slot's) on the screen, the dump window and the board; false when the
@@ -333,6 +343,10 @@ int32_t RecordClipProcess(DumpOutContext* c, ClipFrame* frames, int32_t count, i
       break;
     }
     c->current = slot.buffer[0];
+    if (workerFailed()) {
+      failed = true;
+      break;
+    }
     const bool sent = showOutFrame(c, slot, i);
     shown = i + 1;
     if (!sent) failed = true;
@@ -407,13 +421,13 @@ void InputClipSproc(void*) {
   for (int32_t i = 0; i < c->count && !VideoDumpAbort.load(std::memory_order_acquire); ++i) {
     VideoDumpSlot& slot = VideoDumpSlots[i % 2];
     if (!waitEmpty(slot)) break;
-    // A frame the board does not deliver ends the worker; the main process reports it.
-    if (vgVidToMem(slot.buffer[0]) != 0) break;
+    ProcessSafePoint();
+    // A frame the board does not deliver ends the worker as failed; the main process reports it.
+    if (vgVidToMem(slot.buffer[0]) != 0) return;
     call(VideoDumpNeighbours.DdrStepForward);
     slot.full.store(1, std::memory_order_release);
   }
-  VideoDumpWorkerStatus.store(-1, std::memory_order_release);
-  ProcessExit(1);
+  end.exit();
 }
 
 }  // namespace
@@ -498,6 +512,10 @@ int32_t InputClipProcess(DumpInContext* c, int32_t count, int16_t reel, int16_t 
         break;
       }
       c->current = slot.buffer[0];
+      if (workerFailed()) {
+        failed = true;
+        break;
+      }
       MessageDisplay(message, count, i);
       VideoGrabFrame(1);
       readsource(SRC_FRONT);
@@ -570,13 +588,15 @@ void drawShadowed(float x, float y, const char* text) {
 
 void BurnTC() {
   if (!ClipSelect(0x21, 6)) ErrorAbort();
-  ClipRecord* front = FrontClipPtr;
-  if (!front) ErrorAbort();
+  if (!FrontClipPtr) ErrorAbort();
+  BurnTCClip(FrontClipPtr, DestinationReel, DestinationClip);
+}
+
+void BurnTCClip(ClipRecord* front, int16_t reel, int16_t position) {
   if (!recordFont) recordFont = GFontFind(RecordFontName);
   GFontSetCur(recordFont);
   GFontSetSize(BurnTCHeightNumeric.Value);
-  const int16_t reel = DestinationReel;
-  ClipRecord* dest = ReelAllocateClip(reel, 0, DestinationClip);
+  ClipRecord* dest = ReelAllocateClip(reel, 0, position);
   if (!dest) Error(113);
   const int16_t destIndex = DestinationClip;
   copyAudio(front, dest);

@@ -86,7 +86,10 @@ struct DumpInContext {
 
 // Shared state of one dump, seen by both processes.
 extern std::atomic<int32_t> VideoDumpAbort;
-extern std::atomic<int32_t> VideoDumpWorkerStatus;  // the worker's id while it runs, -1 after
+// The worker's id while it runs; -1 once it has ended with every frame handed,
+// VideoDumpWorkerFailed when it ended early (an error, a kill, the board).
+extern std::atomic<int32_t> VideoDumpWorkerStatus;
+constexpr int32_t VideoDumpWorkerFailed = -2;
 extern std::atomic<int32_t> VideoDumpInProgress;
 extern VideoDumpSlot VideoDumpSlots[2];
 extern DumpOutContext* VideoDumpOut;
@@ -116,6 +119,9 @@ int32_t VideoDumpOutStartFrame();
 void DumpClipOut();
 void DumpClipIn();
 void BurnTC();
+// Burn-in of the front clip's timecodes into a new clip made at (reel, position), as
+// ReelAllocateClip places it.
+void BurnTCClip(ClipRecord* front, int16_t reel, int16_t position);
 void DumpDisplay();
 void D1DitherFrame();
 
