@@ -391,11 +391,13 @@ int32_t recorderFrames() { return VideoDumpNeighbours.DdrFrames ? VideoDumpNeigh
 }  // namespace
 
 void DumpClipOut() {
-  if (!ClipSelect(1, 2)) ErrorAbort();
+  if (!ClipSelect(1, 2) || !FrontClipPtr) ErrorAbort();
+  DumpClipOutClip(FrontClipPtr);
+}
+
+void DumpClipOutClip(ClipRecord* front) {
   InProgress busy;
   if (!call(VideoDumpNeighbours.DdrValid)) Error(VideoDumpNoRecorder);
-  ClipRecord* front = FrontClipPtr;
-  if (!front) ErrorAbort();
   const int32_t start = VideoDumpOutStartFrame();
   if (recorderFrames() < start + front->Frames) {
     MessageDisplay(VideoDumpFitPrompt);

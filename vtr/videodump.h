@@ -117,6 +117,8 @@ void VideoDumpSetStartFrameField(NumericRecord* field);
 int32_t VideoDumpOutStartFrame();
 
 void DumpClipOut();
+// Dump out of a clip already chosen: asks first when it ends past the recorder's last frame.
+void DumpClipOutClip(ClipRecord* front);
 void DumpClipIn();
 void BurnTC();
 // Burn-in of the front clip's timecodes into a new clip made at (reel, position), as

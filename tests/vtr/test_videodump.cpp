@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desktop/desktop.h"
@@ -366,6 +367,34 @@ TEST_F(Dump, DeadWorkerEndsTheDumpWithTheError) {
   std::string text;
   EXPECT_NE(raised([&] { dumpIn(5, 0); }, &text), 0);
   EXPECT_NE(text.find("failed to dump frame"), std::string::npos) << text;
+}
+
+// A clip ending past the recorder's capacity asks first: no leaves the recorder untouched,
+// yes dumps what fits.
+TEST_F(Dump, OutPastTheRecorderAsksFirst) {
+  ClipRecord* clip = sourceClip(4);
+  sim->capacity = 3;
+  NumericRecord start = {{0}, {0}, {2147483647}, 1.0f};
+  VideoDumpSetStartFrameField(&start);
+  sim->clearLog();
+  irisgl::detail::pushEvent(NKEY, 1);
+  EXPECT_EQ(raised([&] { DumpClipOutClip(clip); }), VideoDumpDeclined);
+  irisgl::detail::pushEvent(NKEY, 0);
+  EXPECT_TRUE(sim->log().empty()) << sim->log().front();
+  EXPECT_EQ(VideoDumpInProgress.load(), 0);
+
+  irisgl::detail::pushEvent(YKEY, 1);
+  std::thread release([] {
+    sginap(20);
+    irisgl::detail::pushEvent(YKEY, 0);
+  });
+  EXPECT_EQ(raised([&] { DumpClipOutClip(clip); }), 0);
+  release.join();
+  for (int32_t k = 0; k < 3; ++k) EXPECT_FALSE(sim->frame(k).empty()) << k;
+
+  VideoDumpNeighbours.DdrValid = nullptr;
+  EXPECT_EQ(raised([&] { DumpClipOutClip(clip); }), VideoDumpNoRecorder);
+  VideoDumpSetStartFrameField(nullptr);
 }
 
 TEST_F(Dump, DumpInWithoutRoomCreatesNothing) {
