@@ -465,6 +465,11 @@ int32_t InputClipProcess(DumpInContext* c, int32_t count, int16_t reel, int16_t 
     return result;
   }
   ClipRecord* clip = ReelAllocateClip(reel, count, clipIndex);
+  if (!clip) {
+    MpUnRestrict();
+    VideoDumpIn = nullptr;
+    Error(113);
+  }
   c->clip = clip;
   c->reel = DestinationReel;
   c->clipIndex = DestinationClip;

@@ -343,6 +343,9 @@ TEST_F(Dump, InterruptedDumpInKeepsTheFramesDone) {
 // A worker that ends early, killed or failing, ends the dump with the error instead of a hang.
 TEST_F(Dump, DeadWorkerEndsTheDumpWithTheError) {
   ClipRecord* clip = sourceClip(20);
+  // Frames cost as little as they can, so that the time measured is the dump's own.
+  DumpDisplayOption = 1;
+  VideoNeighbours.DdrRecordFrames = [](int32_t) { return int32_t(0); };
   for (bool in : {false, true}) {
     SCOPED_TRACE(in ? "dump in" : "dump out");
     static std::chrono::steady_clock::time_point killed;
@@ -457,7 +460,11 @@ TEST_F(Dump, DitherMovesEachComponentByTheValueInThePatternLayout) {
     pixmode(PM_SIZE, 32);
     lrectwrite(FrameBufferX, FrameBufferY, FrameBufferXX, FrameBufferYY, reinterpret_cast<const uint32_t*>(px.data()));
     D1DitherValueNumeric.Value = value;
+    // The dither keeps its copy apart from the read buffer the dump-out reader fills.
+    std::memset(IP_Buffer, 0x5A, size_t(FramePageSize));
     D1DitherFrame();
+    EXPECT_TRUE(std::all_of(static_cast<uint8_t*>(IP_Buffer), static_cast<uint8_t*>(IP_Buffer) + FramePageSize,
+                            [](uint8_t b) { return b == 0x5A; }));
     const std::vector<uint8_t> out = backArea();
     int wrong = 0;
     for (int y = 0; y < h && wrong < 5; ++y)
