@@ -121,7 +121,7 @@ int32_t VideoDumpOutStartFrame() {
 void DumpDisplay() {
   if (!VideoDumpInProgress.load() || DumpDisplayOption) return;
   MenuDrawItemSize(int16_t(FrameBufferX - 8), int16_t(FrameBufferY - 8), int16_t(FrameBufferWidth + 16),
-                   int16_t(FrameBufferHeight + 16), nullptr);
+                   int16_t(FrameBufferHeight + 16), MenuItem ? MenuCurrentTitle(MenuItem) : "");
 }
 
 // ---- the two processes ----
