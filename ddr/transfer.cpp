@@ -413,10 +413,14 @@ struct FrontEnd {
   // taking a free frame of the store.
   static void growClip(ClipRecord* clip, int32_t frames) {
     while (clip->Frames < frames) {
-      ClipFrame* added = ClipAllocateFrames(clip, 1);
+      // The new entry is the clip's last (the call gives the clip's first).
+      ClipAllocateFrames(clip, 1);
       const int32_t frame = allocFreeFrame();
-      if (frame < 0) Error(113);
-      (added ? added : &clip->Frame[clip->Frames - 1])->No = frame;
+      if (frame < 0) {
+        clip->Frames -= 1;
+        Error(113);
+      }
+      clip->Frame[clip->Frames - 1].No = frame;
     }
   }
 

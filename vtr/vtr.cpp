@@ -504,6 +504,10 @@ void VtrError() {
       break;
     case 7:
       deckStop();
+      // The writer finishes the frames read back so far; the clip keeps them.
+      InputClipSprocExit = 1;
+      waitForWriter();
+      cutDestinationClip();
       if (VtrNeighbours.DdrStop) {
         VtrNeighbours.DdrStop();
         VtrNeighbours.DdrStop();

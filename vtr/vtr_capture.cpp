@@ -24,6 +24,7 @@
 #include "shell/tile.h"
 #include "vtr/video.h"
 #include "vtr/vtr.h"
+#include "vtr/vtr_ddr.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameRefMap.h"
 #include "zevezazave/frameStore.h"
@@ -122,8 +123,11 @@ struct VolumeGuard {
   ~VolumeGuard() { unlockVolume(); }
 };
 
-// A new destination clip of `count` entries, each on a free frame of its own.
-ClipRecord* newDestination(int32_t count) {
+ClipRecord* newDestination(int32_t count) { return VtrCaptureNewClip(count); }
+
+}  // namespace
+
+ClipRecord* VtrCaptureNewClip(int32_t count) {
   ClipRecord* clip = ReelAllocateClip(DestinationReel, 0, DestinationClip);
   if (!clip) Error(113);
   for (int32_t k = 0; k < count; ++k) {
@@ -137,6 +141,8 @@ ClipRecord* newDestination(int32_t count) {
   }
   return clip;
 }
+
+namespace {
 
 void startWriter(ClipRecord* clip, const char* failure) { VtrCaptureStartWriter(clip, failure); }
 
@@ -653,8 +659,8 @@ ClipRecord* VtrCapture(int32_t hours, int32_t minutes, int32_t seconds, int32_t 
     if (VideoDevice == 0) {
       result = VtrCaptureClip(hours, minutes, seconds, frames, count, newClip, 1);
     } else if (VideoDevice == 1) {
-      // Capture through a network deck on the second board is not offered yet.
-      std::fprintf(stderr, "this VTR protocol is not supported\n");
+      if (VtrCurrent >= 0 && VtrCurrent < VtrTotal && Vtr[VtrCurrent].protocol == VtrProtocolWsd) result = VtrCaptureWsd(hours, minutes, seconds, frames, count, 1);
+      else std::fprintf(stderr, "this VTR protocol is not supported\n");
     }
   } catch (...) {
     syssgi(SGI_BDFLUSHCNT, 1);
@@ -695,7 +701,8 @@ void VtrInputEdit() {
       VtrCaptureMode();
       InputClipSprocExit.store(1);
     } else if (VideoDevice == 1) {
-      std::fprintf(stderr, "this VTR protocol is not supported\n");
+      if (VtrCurrent >= 0 && VtrCurrent < VtrTotal && Vtr[VtrCurrent].protocol == VtrProtocolWsd) VtrCaptureWsdRange();
+      else std::fprintf(stderr, "this VTR protocol is not supported\n");
     }
   } catch (...) {
     syssgi(SGI_BDFLUSHCNT, 1);

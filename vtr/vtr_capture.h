@@ -55,6 +55,9 @@ void VtrCaptureTimeCodeShow();
 // Ends an external capture that was stopped: the partial clip is removed.
 void VtrCaptureAbort();
 
+// A new destination clip of `count` entries, each on a free frame of its own (error 113
+// when the frames run out).
+ClipRecord* VtrCaptureNewClip(int32_t count);
 // The writer process of one capture.
 void InputClipSproc(void* arg);
 // Starts the writer for the entries of `clip` (InputDuration of them) with the ring's flags

@@ -19,6 +19,7 @@
 #include "vtr/video.h"
 #include "vtr/vtr.h"
 #include "vtr/vtr_capture.h"
+#include "vtr/vtr_ddr.h"
 #include "vtr/vtr_menu.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameStore.h"
@@ -104,6 +105,11 @@ struct Stop {
 }
 
 }  // namespace
+
+void VtrOutputWriteFrame(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const void* frame) {
+  lrectwrite(Screencoord(x0), Screencoord(y0), Screencoord(x1), Screencoord(y1), static_cast<const uint32_t*>(frame));
+  swapbuffers();
+}
 
 int32_t VtrOutputWaitForRoll(int32_t h, int32_t m, int32_t s, int32_t f) {
   const Tc target = {h, m, s, f};
@@ -283,9 +289,7 @@ int32_t VtrOutputClip(int32_t inH, int32_t inM, int32_t inS, int32_t inF, int32_
         }
         if (list) {
           const int32_t slot = PlayRingWord(PlayReadSlot);
-          lrectwrite(Screencoord(rect.x0), Screencoord(rect.y0), Screencoord(rect.x1), Screencoord(rect.y1),
-                     reinterpret_cast<const uint32_t*>(list->Frame[slot].Buffer));
-          swapbuffers();
+          VtrOutputWriteFrame(rect.x0, rect.y0, rect.x1, rect.y1, list->Frame[slot].Buffer);
           if (VtrOutputFrameHook) VtrOutputFrameHook(i);
           PlayForwardsIncrement();
         } else {
@@ -376,9 +380,9 @@ void VtrOutputEdit() {
     if (VideoDevice == 0) {
       VtrOutputMode();
     } else if (VideoDevice == 1) {
-      // The network deck's output over its frame transfers is not offered yet.
       const int32_t protocol = VtrCurrent >= 0 && VtrCurrent < VtrTotal ? Vtr[VtrCurrent].protocol : VtrProtocolNone;
-      if (protocol != VtrProtocolNone) std::fprintf(stderr, "this VTR protocol is not supported\n");
+      if (protocol == VtrProtocolWsd) VtrOutputWsd();
+      else if (protocol != VtrProtocolNone) std::fprintf(stderr, "this VTR protocol is not supported\n");
     }
   } catch (...) {
     syssgi(SGI_BDFLUSHCNT, 1);

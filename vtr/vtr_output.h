@@ -18,6 +18,9 @@ void VtrOutputMode();
 void VtrPlayEdit();
 // Records the destination clip at the timecode (the video-tape archive device).
 int32_t VtrDump(int32_t h, int32_t m, int32_t s, int32_t f, int32_t frames);
+// The frame loop's write of one frame: into the output rectangle of the back buffer (the
+// pixel mode set by the loop), then shown.
+void VtrOutputWriteFrame(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const void* frame);
 // Plays until the deck shows the timecode (0); 1 when it is past it, 2 on a pen press.
 int32_t VtrOutputWaitForRoll(int32_t h, int32_t m, int32_t s, int32_t f);
 void VtrOutputTimeCodeTick();

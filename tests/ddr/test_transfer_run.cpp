@@ -50,6 +50,21 @@ TEST_F(Transfers, APressKeepsTheFramesStoredAndDropsTheRest) {
   EXPECT_EQ(ProcessChildren(), 0);
 }
 
+TEST_F(Transfers, ALoadIntoAnEmptyClipGivesEachNewEntryAFrameOfItsOwn) {
+  EthernetSelectDevice(0);
+  ClipRecord* clip = ReelAllocateClip(0, 0, 0);
+  const auto black = Stored(FrameBlack);
+  const int32_t free = getNbFreeFrames();
+  EXPECT_EQ(EthernetReadFrames(clip, 0, 5, 5, 0, 381), 0);
+  ASSERT_EQ(clip->Frames, 5);
+  for (int32_t i = 0; i < 5; ++i) {
+    EXPECT_NE(clip->Frame[i].No, FrameBlack) << i;
+    EXPECT_EQ(Stored(clip->Frame[i].No), Loaded(10 + i)) << i;
+  }
+  EXPECT_EQ(getNbFreeFrames(), free - 5);
+  EXPECT_EQ(Stored(FrameBlack), black) << "the black frame is never written";
+}
+
 // A child that ends early, a driver that stalls and one blocked in a read of a silent
 // socket: the stall times out on the test clock and the wait ends the blocked child.
 TEST_F(Transfers, EarlyEndsStallsAndBlockedChildren) {

@@ -194,9 +194,20 @@ class DdrSim {
   }
 
   // ---- the network path ------------------------------------------------------------------
-  // A line the recorder got over its remote login.
+  // A line the recorder got over its remote login: an input edit records the tape, an
+  // output edit ("edit address HH:MM:SS:FF n 780") lays stored frames to it.
   void networkLine(const std::string& line) {
     int h, m, s, f, address, n;
+    if (std::sscanf(line.c_str(), "edit %d %d:%d:%d:%d %d", &address, &h, &m, &s, &f, &n) == 6) {
+      std::lock_guard<std::mutex> g(m_);
+      log_.push_back("network lay " + std::to_string(address) + " " + std::to_string(n));
+      const int64_t to = TCIntsToFrames(h, m, s, f, VtrFCM);
+      for (int32_t k = 0; k < n; ++k) {
+        auto it = store_.find(address + k);
+        if (it != store_.end()) laid_[to + k] = it->second;
+      }
+      return;
+    }
     if (std::sscanf(line.c_str(), "edit %d:%d:%d:%d %d %d", &h, &m, &s, &f, &address, &n) != 6) return;
     std::lock_guard<std::mutex> g(m_);
     log_.push_back("network record " + std::to_string(address) + " " + std::to_string(n));
@@ -215,17 +226,20 @@ class DdrSim {
     std::lock_guard<std::mutex> g(m_);
     transfers_.push_back({true, address, n, total, done, code, flag});
     if (!clip || n < 0 || done < 0) return 1;
-    std::vector<uint8_t> frame(size_t(FrameBufferSize), 0);
+    std::vector<uint8_t> frame(size_t(std::max(FramePageSize, FrameBufferSize)), 0);
     for (int32_t k = 0; k < n; ++k) {
       if (failTransfers > 0 && k >= transferredBefore) {
         --failTransfers;
         return transferError;
       }
       while (clip->Frames < done + k + 1) {
-        ClipFrame* added = ClipAllocateFrames(clip, 1);
+        ClipAllocateFrames(clip, 1);
         const int32_t no = allocFreeFrame();
-        if (no < 0) return 1;
-        (added ? added : &clip->Frame[clip->Frames - 1])->No = no;
+        if (no < 0) {
+          clip->Frames -= 1;
+          return 1;
+        }
+        clip->Frame[clip->Frames - 1].No = no;
       }
       toFrameStore(address + k, frame.data());
       WriteFrame(clip->Frame[done + k].No, frame.data());
@@ -238,7 +252,7 @@ class DdrSim {
     std::lock_guard<std::mutex> g(m_);
     transfers_.push_back({false, address, n, total, done, code, flag});
     if (!clip || n < 0 || done < 0 || done + n > clip->Frames) return 1;
-    std::vector<uint8_t> frame(size_t(FrameBufferSize), 0);
+    std::vector<uint8_t> frame(size_t(std::max(FramePageSize, FrameBufferSize)), 0);
     for (int32_t k = 0; k < n; ++k) {
       if (failTransfers > 0 && k >= transferredBefore) {
         --failTransfers;
@@ -280,6 +294,12 @@ class DdrSim {
     std::lock_guard<std::mutex> g(m_);
     auto it = store_.find(n);
     return it == store_.end() ? Picture() : it->second;
+  }
+  // What the network deck laid to tape at a frame (empty when nothing).
+  Picture laid(int64_t at) {
+    std::lock_guard<std::mutex> g(m_);
+    auto it = laid_.find(at);
+    return it == laid_.end() ? Picture() : it->second;
   }
   void store(int32_t n, Picture p) {
     std::lock_guard<std::mutex> g(m_);
@@ -474,6 +494,7 @@ class DdrSim {
   int width_, height_;
   std::mutex m_;
   std::map<int32_t, Picture> store_;
+  std::map<int64_t, Picture> laid_;
   int32_t position_ = 0, speed_ = 0;
   int64_t since_ = 0;
   int32_t input_ = 1, reference_ = 0;

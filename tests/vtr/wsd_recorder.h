@@ -1,7 +1,8 @@
 // A simulated network disk recorder on the remote-login port of a loopback address of its
 // own (127.43.x.y from the process id, so that concurrent test processes do not meet). It
 // keeps the greeting of each connection, logs every line, answers each with "ok", and can
-// drop a connection after a number of lines without answering the last.
+// drop a connection after a number of lines without answering the last. A watcher (a
+// simulated recorder behind the login) sees each line before it is answered.
 #pragma once
 
 #include <arpa/inet.h>
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -58,6 +60,10 @@ class SimWsdRecorder {
   }
   // The connection is closed, unanswered, when it has brought this many more lines.
   void dropAfter(int lines) { dropAfter_ = lines; }
+  void watch(std::function<void(const std::string&)> watcher) {
+    std::lock_guard<std::mutex> g(m_);
+    watcher_ = std::move(watcher);
+  }
   // The next connection is closed as soon as its greeting has been answered.
   void dropAfterGreeting() { dropGreeting_ = true; }
 
@@ -95,10 +101,13 @@ class SimWsdRecorder {
       while ((end = pending.find('\n')) != std::string::npos) {
         std::string line = pending.substr(0, end);
         pending.erase(0, end + 1);
+        std::function<void(const std::string&)> watcher;
         {
           std::lock_guard<std::mutex> g(m_);
           lines_.push_back(line);
+          watcher = watcher_;
         }
+        if (watcher) watcher(line);
         if (dropAfter_ > 0 && --dropAfter_ == 0) return;
         if (write(fd, "ok\r\n", 4) != 4) return;
         if (line == "logout") return;
@@ -126,4 +135,5 @@ class SimWsdRecorder {
   std::atomic<bool> dropGreeting_{false};
   std::mutex m_;
   std::vector<std::string> greetings_, lines_;
+  std::function<void(const std::string&)> watcher_;
 };
