@@ -85,6 +85,8 @@ NumericRecord DdrFrameNumeric = {{0}, {0}, {0}, 1.0f};
 NumericRecord DdrPlayDelayNumeric = {{.FloatValue = -3.0f}, {.FloatMin = -20.0f}, {.FloatMax = 20.0f}, 0.1f};
 NumericRecord DdrRecordMax = {{1615}, {0}, {INT_MAX}, 1.0f};
 NumericRecord DdrRecordMin = {{0}, {0}, {INT_MAX}, 1.0f};
+// Where a recording from the board starts: the video dump's "DumpClipOutFrame" field.
+NumericRecord DdrRecordStartFrameNumeric = {{0}, {0}, {2147483647}, 1.0f};
 DdrAutoRecordStruct DdrAutoRecord = {
     1, 1, 0, 1, 0, 0, {{0}, {0}, {100}, 1.0f}, {{1}, {1}, {100}, 1.0f}, {{0}, {0}, {100}, 1.0f},
     {{0}, {0}, {100}, 1.0f}};

@@ -121,6 +121,7 @@ extern int32_t DdrTotal, DdrCurrent, DdrNone, DdrPrevious;
 extern int32_t DdrMenu, DdrDevice, DdrFromDeskTop;
 extern float DdrSpeed;
 extern NumericRecord DdrFrameNumeric, DdrPlayDelayNumeric, DdrRecordMax, DdrRecordMin;
+extern NumericRecord DdrRecordStartFrameNumeric;
 extern DdrAutoRecordStruct DdrAutoRecord;
 extern DdrEditFlagStruct DdrEditFlag;
 extern DdrFunctionStruct DdrNullFunctions;

@@ -637,7 +637,6 @@ void VtrNameChange() {
   deckLocationProcess(0);
 }
 
-MenuFunctionRecord RecordMenuFunctions[] = {MENU_TABLE_END};
 const ConfigCommand VtrConfigCommands[] = {
     {"Vtr", 14, 0, VtrDefine},
     {"VtrWsdUser", 1, 0, vtrWsdDefineUser},

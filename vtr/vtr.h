@@ -364,7 +364,6 @@ struct VtrNeighbourHooks {
 extern VtrNeighbourHooks VtrNeighbours;
 
 // Menu rows and configuration keywords.
-extern MenuFunctionRecord RecordMenuFunctions[];
 extern MenuFunctionRecord VtrMenuFunctions[];
 extern const ConfigCommand VtrConfigCommands[];
 int VtrConfig(const char* line);

@@ -405,6 +405,17 @@ void drawBitmap(int w, int h, const uint8_t* bits, float originX, float originY,
   drawBitmaps(&one, 1);
 }
 
+namespace {
+// Whether the fill pattern lets the screen pixel be drawn: points, unlike polygons, pass the
+// stipple unfiltered, and text drawn through a pattern must keep to its pixels.
+bool inPattern(const DrawState& d, int x, int y) {
+  const Screen& s = screen();
+  if (d.pattern <= 0 || d.pattern >= 256 || !s.patternDefined[d.pattern]) return true;
+  const int px = ((x % 32) + 32) % 32, py = ((y % 32) + 32) % 32;
+  return (s.patterns[d.pattern][4 * py + px / 8] >> (7 - px % 8)) & 1;
+}
+}  // namespace
+
 void drawBitmaps(const Bitmap* run, size_t n) {
   Window* win = current();
   if (!win || !screenOpen()) return;
@@ -430,7 +441,7 @@ void drawBitmaps(const Bitmap* run, size_t n) {
     size_t before = points.size();
     for (int r = 0; r < b.h; ++r)
       for (int c = 0; c < b.w; ++c)
-        if (b.bits[size_t(r) * size_t(b.w) + size_t(c)]) {
+        if (b.bits[size_t(r) * size_t(b.w) + size_t(c)] && inPattern(d, win->x + bx + c, win->y + by + r)) {
           points.push_back(float(bx + c) + 0.5f);
           points.push_back(float(by + r) + 0.5f);
         }

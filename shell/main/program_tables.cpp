@@ -50,6 +50,7 @@
 #include "stabilizer/stabilizer.h"
 #include "text/text.h"
 #include "vtr/video.h"
+#include "vtr/videodump.h"
 #include "vtr/videosirius.h"
 #include "vtr/vtr.h"
 #include "vtr/vtr_capture.h"
@@ -317,6 +318,20 @@ void ProgramWireModules() {
   // The video boards' calls of the disk recorders.
   VideoNeighbours.EnableDdrMenus = EnableDdrMenus;
   VideoNeighbours.DdrRecordFrames = DdrRecordFrames;
+
+  // The video dump's calls of the current disk recorder.
+  VideoDumpNeighbourHooks& dump = VideoDumpNeighbours;
+  dump.DdrValid = DdrValid;
+  dump.DdrFrames = []() -> int32_t { return DdrCurrent >= 0 && DdrCurrent < DdrMaxEntries ? Ddr[DdrCurrent].frames : 0; };
+  dump.DdrLoopOff = DdrLoopOff;
+  dump.DdrGoTo = DdrGoTo;
+  dump.DdrVideoInput1 = DdrVideoInput1;
+  dump.DdrVideoDisk = DdrVideoDisk;
+  dump.DdrLoop = DdrLoop;
+  dump.DdrStepForward = DdrStepForward;
+  dump.DdrGetVideoInputPort = DdrGetVideoInputPort;
+  dump.DdrSpeed = &DdrSpeed;
+  VideoDumpSetStartFrameField(&DdrRecordStartFrameNumeric);
 
   // The slates' pictures through the frames module's transfers and work buffer.
   SlateNeighbours.ReadFrame = ReadFrame;

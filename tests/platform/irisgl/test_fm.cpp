@@ -116,6 +116,37 @@ class FontDrawing : public ::testing::Test {
   }
 };
 
+// Text drawn through a fill pattern keeps to the pattern's pixels, as polygons do: a pattern
+// of every other line draws the glyphs on those lines only.
+TEST_F(FontDrawing, TextThroughAPatternKeepsToItsPixels) {
+  fmfonthandle font = fmscalefont(fmfindfont("Sans-Bold"), 30);
+  ASSERT_NE(font, nullptr);
+  fmsetfont(font);
+  const unsigned short evenLines[16] = {0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0,
+                                        0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0};
+  defpattern(7, 16, evenLines);
+  int lines[2] = {0, 0};
+  for (short pattern : {short(0), short(7)}) {
+    cpack(0x000000);
+    clear();
+    cmov2i(20, 30);
+    cpack(0xFFFFFF);
+    setpattern(pattern);
+    fmprstr("HH");
+    setpattern(0);
+    auto p = read();
+    lines[0] = lines[1] = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 200; ++x) lines[y % 2] += p[size_t(y) * 200 + x] != 0;
+    if (pattern == 0) {
+      EXPECT_GT(lines[1], 20) << "without a pattern both lines of a pair";
+    } else {
+      EXPECT_GT(lines[0], 20);
+      EXPECT_EQ(lines[1], 0) << "the pattern's empty lines stay empty";
+    }
+  }
+}
+
 TEST_F(FontDrawing, TextAtTheCharacterPositionInTheCurrentColour) {
   fmfonthandle font = fmscalefont(fmfindfont("Sans-Bold"), 20);
   ASSERT_NE(font, nullptr);
