@@ -22,9 +22,11 @@
 class DeviceFixture : public VolumeFixture {
  public:
   static constexpr int32_t Frames = 60;
+  // Devices that stage many frames at once ask for a larger store.
+  virtual int32_t volumeFrames() const { return Frames; }
   void SetUp() override {
     VolumeFixture::SetUp();
-    openVolume(Frames, 8);
+    openVolume(volumeFrames(), 8 + uint64_t(volumeFrames()) / 64);
     ScreenMAX_X = 1280;
     ScreenMAX_Y = 1024;
     MenuFrameCenterX = 640;
