@@ -585,13 +585,87 @@ TEST_F(VideoTapeDeviceTest, AnArchiveWrittenToTapeLoadsBackItsPictures) {
   EXPECT_EQ(staged(), 0);
 }
 
-TEST_F(VideoTapeDeviceTest, AnArchiveLoadsBackWhenItsFirstCapturesDropFrames) {
-  // The first capture of the header and of a later segment drop frames; their second
-  // attempts are whole.
-  Deck::captureResults = {3, 0, 3};
-  ArchiveRoundTrip([] { return VideoTapeDevice::open(); }, 40000);
-  EXPECT_TRUE(Deck::captureResults.empty());
-  EXPECT_EQ(staged(), 0);
+// Two clips and a sound segment archived on tape, the device closed and opened again: the
+// contents list the same segments, and loading gives the same pictures and sample bytes,
+// whether or not the first captures of the load drop frames.
+TEST_F(VideoTapeDeviceTest, ClipsAndSoundComeBackFromTapeAlsoAfterDroppedFrames) {
+  for (bool drops : {false, true}) {
+    SCOPED_TRACE(drops ? "with drops" : "clean");
+    Deck::reset();
+    const int32_t free = getNbFreeFrames();
+    std::vector<int32_t> a = {newFrame(1), newFrame(2), newFrame(3)};
+    std::vector<int32_t> b = {newFrame(4), newFrame(5)};
+    const uint32_t soundBytes = uint32_t(FrameByteSize) * 2 + 100;
+    std::vector<uint8_t> sound(soundBytes);
+    for (uint32_t i = 0; i < soundBytes; ++i) sound[i] = uint8_t(i * 7 + i / 300);
+    std::vector<int32_t> soundFrames;
+    for (uint32_t at = 0; at < soundBytes; at += uint32_t(FrameByteSize)) {
+      std::vector<uint8_t> p(ioSize(), 0);
+      std::copy(sound.begin() + at, sound.begin() + std::min(soundBytes, at + uint32_t(FrameByteSize)), p.begin());
+      const int32_t f = allocFreeFrame();
+      WriteFrame(f, p.data());
+      soundFrames.push_back(f);
+    }
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int seed : {1, 2, 3, 4, 5}) pictures.push_back(picture(seed));
+    PbUId ida, idb, ids;
+    {
+      VideoTapeDevice* d = open();
+      ASSERT_NE(d, nullptr);
+      Archive* arc = Archive::format(*d, 64, 48, 3, "Tape", "", "", 40000, nullptr);
+      ASSERT_NE(arc, nullptr) << Archive::status.message.text();
+      VideoArchiveSeg* sa = clipSegment("a", a);
+      VideoArchiveSeg* sb = clipSegment("b", b);
+      auto* ss = new AudioArchiveSeg(PbUId(), "s", "", "", 1000);
+      auto* sf = new int32_t[soundFrames.size()];
+      std::copy(soundFrames.begin(), soundFrames.end(), sf);
+      ss->setFrames(sf, int32_t(soundFrames.size()), soundBytes);
+      ida = sa->id, idb = sb->id, ids = ss->id;
+      ArchiveSeg* segs[] = {sa, sb, ss};
+      ASSERT_TRUE(arc->add(segs, 3, nullptr).success) << Archive::status.message.text();
+      ASSERT_TRUE(arc->update().success) << Archive::status.message.text();
+      delete arc;
+      delete d;
+    }
+    for (int32_t f : a) decFrameRef(f), resetFrameId(f);
+    for (int32_t f : b) decFrameRef(f), resetFrameId(f);
+    for (int32_t f : soundFrames) decFrameRef(f);
+    EXPECT_EQ(getNbFreeFrames(), free) << "the store forgot everything";
+    if (drops) Deck::captureResults = {3, 0, 3, 0, 0, 3};
+    Deck::log.clear();
+    VideoTapeDevice* d = open();
+    ASSERT_NE(d, nullptr);
+    Archive* arc = Archive::open(*d, 64, 48, 3, 1);
+    ASSERT_NE(arc, nullptr) << Archive::status.message.text();
+    EXPECT_STREQ(arc->getHeader()->name.text(), "Tape");
+    auto* ra = dynamic_cast<VideoArchiveSeg*>(arc->getTOC()->getSegment(ida));
+    auto* rb = dynamic_cast<VideoArchiveSeg*>(arc->getTOC()->getSegment(idb));
+    auto* rs = dynamic_cast<AudioArchiveSeg*>(arc->getTOC()->getSegment(ids));
+    ASSERT_TRUE(ra && rb && rs);
+    EXPECT_STREQ(ra->name.text(), "a");
+    EXPECT_STREQ(rs->name.text(), "s");
+    ArchiveSeg* loads[] = {ra, rb, rs};
+    ASSERT_TRUE(arc->load(loads, 3, nullptr).success) << Archive::status.message.text();
+    ASSERT_EQ(ra->nbFrames, 3);
+    ASSERT_EQ(rb->nbFrames, 2);
+    const int32_t got[5] = {ra->frames[0], ra->frames[1], ra->frames[2], rb->frames[0], rb->frames[1]};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(read(got[i]), pictures[size_t(i)]) << "frame " << i;
+    ASSERT_EQ(rs->byteSize, soundBytes);
+    std::vector<uint8_t> back;
+    for (int32_t i = 0; i < rs->nbFrames; ++i) {
+      const std::vector<uint8_t> p = read(rs->frames[i]);
+      back.insert(back.end(), p.begin(), p.end());
+    }
+    back.resize(soundBytes);
+    EXPECT_EQ(back, sound);
+    if (drops) {
+      EXPECT_TRUE(Deck::captureResults.empty());
+    }
+    EXPECT_EQ(staged(), 0);
+    delete arc;
+    delete d;
+    EXPECT_EQ(getNbFreeFrames(), free) << "the loaded segments went with the archive";
+  }
 }
 
 }  // namespace
