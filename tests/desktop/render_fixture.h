@@ -44,6 +44,9 @@ class RenderFixture : public VolumeFixture {
   static constexpr int PoolBuffers = 8;
   // The frame height of the partition: Height unless a test needs another.
   virtual int16_t partitionHeight() const { return Height; }
+  // Its frame width and its size in blocks, likewise.
+  virtual int16_t partitionWidth() const { return Width; }
+  virtual uint32_t partitionBlocks() const { return 1200; }
 
   void SetUp() override {
     VolumeFixture::SetUp();
@@ -52,7 +55,8 @@ class RenderFixture : public VolumeFixture {
     mkdir(clips.c_str(), 0700);
     ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(8) << 20, 1, 1), 0);
     const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
-    ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 1200, first, Width, partitionHeight(), 3, 1.0f, 1.0f, 3, 0),
+    ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), partitionBlocks(), first, partitionWidth(),
+                               partitionHeight(), 3, 1.0f, 1.0f, 3, 0),
               0);
     ASSERT_EQ(WriteVolumeHeaderL(), 0);
     ASSERT_EQ(OpenPartition(0), 0);
@@ -64,7 +68,7 @@ class RenderFixture : public VolumeFixture {
     ZevezAzavePartition = 0;
     FramesMainPid = getpid();
     FramesSetGeometry(1);
-    ASSERT_EQ(FrameWidth, Width);
+    ASSERT_EQ(FrameWidth, partitionWidth());
     workers.emplace(3);
 
     pool.assign(size_t(PoolBuffers) * size_t(FramePageSize), 0);

@@ -22,6 +22,7 @@ constexpr double OutputRate = 10;
 struct Recorder {
   static inline bool editing = false;
   static inline std::map<int64_t, int64_t> tape;  // position: the number of the picture recorded
+  static inline std::map<int64_t, std::vector<uint8_t>> pictures;  // and the whole picture
   static inline int64_t out = 0;
   static constexpr int64_t Lag = 4;  // as the output tests' deck
 
@@ -34,6 +35,8 @@ struct Recorder {
     lrectreadBuffer(frame.data(), 0, int16_t(PIX_FS));
     pixmode(PM_SIZE, 24);
     tape[p] = TapeStampDecode(frame.data());
+    frame.resize(size_t(FramePixelSize) * 3);
+    pictures[p] = std::move(frame);
   }
 };
 
@@ -47,6 +50,7 @@ class VideoTapeOnDeck : public CaptureFixture {
     }
     Recorder::editing = false;
     Recorder::tape.clear();
+    Recorder::pictures.clear();
     deck_.Auto = [](VtrFunctionStruct*, int32_t) { return int32_t(0); };
     deck_.EditVideo = [](VtrFunctionStruct*, int32_t) { return int32_t(0); };
     deck_.EditOff = [](VtrFunctionStruct*) {
@@ -103,9 +107,9 @@ class VideoTapeOnDeck : public CaptureFixture {
   }
   // Output runs double-buffered at the output tests' rate; capture single-buffered with the
   // retrace counter stepped by the board's frames.
-  void forOutput() {
+  void forOutput(double rate = OutputRate) {
     vl::sim::stepRetrace(false);
-    irisgl::setRetraceRate(OutputRate);
+    irisgl::setRetraceRate(rate);
     doublebuffer();
     gconfig();
     swapinterval(1);
@@ -122,9 +126,27 @@ class VideoTapeOnDeck : public CaptureFixture {
     vl::sim::setInput(Tape::faults([](int64_t r) { return Tape::at(r); },
                                    [](int64_t r, int w, int h, uint32_t* out) {
                                      const int64_t p = Tape::at(r);
-                                     auto it = Recorder::tape.find(p);
-                                     const uint32_t v = it == Recorder::tape.end() ? 0xFF000000u : TapeStamp(it->second);
-                                     for (int i = 0; i < w * h; ++i) out[i] = v;
+                                     auto it = Recorder::pictures.find(p);
+                                     const uint32_t black = 0xFF000000u;
+                                     if (it == Recorder::pictures.end()) {
+                                       for (int i = 0; i < w * h; ++i) out[i] = black;
+                                       return true;
+                                     }
+                                     // The numbered picture's pixel fills the board's picture; the
+                                     // frame itself goes where the frame area lies in it (the
+                                     // board's lines run from the top of the video area down).
+                                     const uint8_t* b = it->second.data();
+                                     const uint32_t stamp = black | uint32_t(b[0]) << 16 | uint32_t(b[1]) << 8 | b[2];
+                                     for (int i = 0; i < w * h; ++i) out[i] = stamp;
+                                     for (int y = 0; y < FrameHeight; ++y)
+                                       for (int x = 0; x < FrameWidth; ++x) {
+                                         const int tx = FrameBufferX - VideoBufferX + x;
+                                         const int ty = VideoBufferYY - (FrameBufferY + y);
+                                         if (tx < 0 || ty < 0 || tx >= w || ty >= h) continue;
+                                         const uint8_t* q = b + (size_t(y) * FrameWidth + x) * 3;
+                                         out[size_t(ty) * w + tx] =
+                                             black | uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | q[2];
+                                       }
                                      return true;
                                    }));
   }
@@ -193,6 +215,61 @@ TEST_F(VideoTapeOnDeck, VideoSegmentsRecordedInOneRunComeBackThroughOneBridgedCa
   for (DeviceData* dd : data) dd->unref();
   delete d;
   EXPECT_EQ(VtrStopOnExit, 1);
+}
+
+// Frames large enough to carry coded bytes (64 x 48: 964 bytes a group), the coder's
+// buffers FrameE to FrameM of the test's own.
+class VideoTapeDataOnDeck : public VideoTapeOnDeck {
+ protected:
+  int16_t partitionWidth() const override { return 64; }
+  int16_t partitionHeight() const override { return 48; }
+  uint32_t partitionBlocks() const override { return 400 * 19; }
+  void SetUp() override {
+    VideoTapeOnDeck::SetUp();
+    if (HasFatalFailure()) return;
+    // FrameA to FrameD are the pool's.
+    uint8_t** named[] = {&FrameE, &FrameF, &FrameG, &FrameH, &FrameI, &FrameJ, &FrameK, &FrameL, &FrameM};
+    coder.resize(std::size(named));
+    for (size_t i = 0; i < std::size(named); ++i) {
+      coder[i].assign(size_t(FramePageSize), 0);
+      *named[i] = coder[i].data();
+    }
+  }
+  void TearDown() override {
+    for (uint8_t** b : {&FrameE, &FrameF, &FrameG, &FrameH, &FrameI, &FrameJ, &FrameK, &FrameL, &FrameM})
+      *b = nullptr;
+    VideoTapeOnDeck::TearDown();
+  }
+  std::vector<std::vector<uint8_t>> coder;
+};
+
+TEST_F(VideoTapeDataOnDeck, CodedBytesSurviveTheBoardBothWaysAlsoWithAFrameMissedOnCapture) {
+  forOutput(25);
+  VideoTapeDevice* d = VideoTapeDevice::open();
+  ASSERT_NE(d, nullptr) << ArchivingDevice::error;
+  std::vector<uint8_t> bytes(1500);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 29 + i / 11);
+  const int32_t free = getNbFreeFrames();
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_WRITE), 5400u);
+  // 1,500 bytes are one full group and a second: 3 x (3 + 1 + 24 + 3 + 150) frames.
+  ASSERT_EQ(d->writeDataSeg(bytes.data(), uint32_t(bytes.size())), 543u)
+      << ArchivingDevice::errorStr << "\n" << logText();
+  EXPECT_EQ(getNbFreeFrames(), free);
+  EXPECT_EQ(ReelClipCount(VideoTapeDevice::StagingReel), 0);
+
+  forCapture();
+  int32_t h, m, s, f;
+  VideoTapeDevice::tapeTime(5400, &h, &m, &s, &f);
+  // The board misses a frame inside the first group: the capture starts again there.
+  Tape::slowAt = Tape::frames(h, m, s, f) + 10;
+  std::vector<uint8_t> back(bytes.size(), 0);
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_READ), 5400u);
+  ASSERT_EQ(d->readDataSeg(back.data(), uint32_t(back.size())), 543u) << ArchivingDevice::errorStr << "\n"
+                                                                      << logText();
+  EXPECT_EQ(back, bytes);
+  EXPECT_EQ(getNbFreeFrames(), free);
+  EXPECT_EQ(ReelClipCount(VideoTapeDevice::StagingReel), 0);
+  delete d;
 }
 
 }  // namespace
