@@ -3,4 +3,3 @@
 // The clip-management functions are in clipLibMgt.cpp.
 
 MenuFunctionRecord clipMgtMenuFunctions[] = {MENU_TABLE_END};
-MenuFunctionRecord oldClipMgtMenuFunctions[] = {MENU_TABLE_END};

@@ -27,6 +27,5 @@ MoClip* clipMgtFindClip(const c_PbUId* id, const char* name);
 // Menu rows and configuration keywords (empty until the module's menus are built). The OMF
 // menu is cliplib/omfmenu/omfMenu.h.
 extern MenuFunctionRecord clipMgtMenuFunctions[];
-extern MenuFunctionRecord oldClipMgtMenuFunctions[];
 extern const ConfigCommand clipMgtConfigCommands[];
 int clipMgtConfig(const char* line);

@@ -157,13 +157,13 @@ void VideoTapeCoding::gotoNextFrameLine() {
 }
 
 void VideoTapeCoding::encodeCell(uint8_t byte) {
+  // The bit frames start black, so every cell can be written without a branch on its bit.
   const uint16_t word = EncodeTable[byte];
   for (int i = 0; i < GroupFrames; ++i) {
-    if (word & (1u << i)) {
-      bitPtr_[i][0] = 0xFF;
-      bitPtr_[i][1] = 0xFF;
-      bitPtr_[i][2] = 0xFF;
-    }
+    const uint8_t v = uint8_t(0 - ((word >> i) & 1u));
+    bitPtr_[i][0] = v;
+    bitPtr_[i][1] = v;
+    bitPtr_[i][2] = v;
     bitPtr_[i] += depth_;
   }
 }

@@ -9,6 +9,7 @@
 #include "cliplib/archivingDevice.h"
 #include "cliplib/clipFileRefs.h"
 #include "cliplib/cliplib.h"
+#include "cliplib/oldClipMgt.h"
 #include "cliplib/omfmenu/omfMenu.h"
 #include "cliplib/slate.h"
 #include "cliplib/videoTapeDevice.h"
@@ -291,6 +292,28 @@ void ProgramWireModules() {
   };
   edl.TimewarpMix = &TimewarpMix;
   edl.TimewarpFieldMode = &TimewarpFieldMode;
+
+  // The older video-tape archives' loader: the deck, its captures and record range values.
+  OldClipMgtNeighbourHooks& ocm = OldClipMgtNeighbours;
+  ocm.VtrStart = VtrStart;
+  ocm.VtrCapture = VtrCapture;
+  ocm.VtrCaptureStatus = &VtrCaptureStatus;
+  ocm.VtrTimeCodeAdd = VtrTimeCodeAdd;
+  ocm.VtrRecIn = VtrRecIn;
+  ocm.VtrSetRecordValues = [](const int32_t in[4], const int32_t out[4], const int32_t duration[4], int32_t redraw) {
+    NumericTcStruct* groups[3][4] = {
+        {&VtrRecInHoursNumeric, &VtrRecInMinutesNumeric, &VtrRecInSecondsNumeric, &VtrRecInFramesNumeric},
+        {&VtrRecOutHoursNumeric, &VtrRecOutMinutesNumeric, &VtrRecOutSecondsNumeric, &VtrRecOutFramesNumeric},
+        {&VtrRecDurHoursNumeric, &VtrRecDurMinutesNumeric, &VtrRecDurSecondsNumeric, &VtrRecDurFramesNumeric}};
+    const int32_t* values[3] = {in, out, duration};
+    for (int g = 0; g < 3; ++g) {
+      if (!values[g]) continue;
+      for (int i = 0; i < 4; ++i) {
+        groups[g][i]->head.Value = values[g][i];
+        if (redraw) MenuUpdate(groups[g][i], 1);
+      }
+    }
+  };
 
   // The video boards' calls of the disk recorders.
   VideoNeighbours.EnableDdrMenus = EnableDdrMenus;

@@ -22,11 +22,9 @@
 class DeviceFixture : public VolumeFixture {
  public:
   static constexpr int32_t Frames = 60;
-  // Devices that stage many frames at once ask for a larger store.
-  virtual int32_t volumeFrames() const { return Frames; }
   void SetUp() override {
     VolumeFixture::SetUp();
-    openVolume(volumeFrames(), 8 + uint64_t(volumeFrames()) / 64);
+    openTestVolume();
     ScreenMAX_X = 1280;
     ScreenMAX_Y = 1024;
     MenuFrameCenterX = 640;
@@ -60,6 +58,9 @@ class DeviceFixture : public VolumeFixture {
     for (int32_t f = FramesDataFrames; f < FramesTotal; ++f) resetFrameId(f);
     VolumeFixture::TearDown();
   }
+
+  // The volume and its partition 0; tests of other frame sizes open their own.
+  virtual void openTestVolume() { openVolume(Frames, 8); }
 
   static std::vector<std::string>& messages() {
     static std::vector<std::string> m;

@@ -151,7 +151,7 @@ struct Deck {
 
 class VideoTapeDeviceTest : public DeviceFixture {
  protected:
-  int32_t volumeFrames() const override { return 700; }
+  void openTestVolume() override { openVolume(700, 20); }
   void SetUp() override {
     DeviceFixture::SetUp();
     if (HasFatalFailure()) return;

@@ -44,19 +44,20 @@ class RenderFixture : public VolumeFixture {
   static constexpr int PoolBuffers = 8;
   // The frame height of the partition: Height unless a test needs another.
   virtual int16_t partitionHeight() const { return Height; }
-  // Its frame width and its size in blocks, likewise.
+  // The frame width, the partition's blocks and the volume's bytes, for tests of full-size frames.
   virtual int16_t partitionWidth() const { return Width; }
   virtual uint32_t partitionBlocks() const { return 1200; }
+  virtual uint64_t volumeBytes() const { return uint64_t(8) << 20; }
 
   void SetUp() override {
     VolumeFixture::SetUp();
     device = dir.path + "/volume";
     clips = dir.path + "/clips";
     mkdir(clips.c_str(), 0700);
-    ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(8) << 20, 1, 1), 0);
+    ASSERT_EQ(OpenVolume(device.c_str(), volumeBytes(), 1, 1), 0);
     const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
-    ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), partitionBlocks(), first, partitionWidth(),
-                               partitionHeight(), 3, 1.0f, 1.0f, 3, 0),
+    ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), partitionBlocks(), first, partitionWidth(), partitionHeight(),
+                               3, 1.0f, 1.0f, 3, 0),
               0);
     ASSERT_EQ(WriteVolumeHeaderL(), 0);
     ASSERT_EQ(OpenPartition(0), 0);
