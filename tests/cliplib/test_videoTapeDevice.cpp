@@ -13,7 +13,9 @@
 
 #include "archive_roundtrip.h"
 #include "cliplib/archive.h"
+#include "cliplib/archiveManager.h"
 #include "cliplib/archiveSeg.h"
+#include "cliplib/clipMgtContext.h"
 #include "cliplib/deviceDataVideo.h"
 #include "cliplib/slate.h"
 #include "cliplib/videoTapeDevice.h"
@@ -235,6 +237,22 @@ TEST_F(VideoTapeDeviceTest, OpeningFixesTheStartOnTheMinuteAndKeepsTheDeckInStan
   EXPECT_STREQ(d->getSegLocation(25, 11).text(), "At 00:05:00:25 - 6 frames");
   EXPECT_STREQ(d->getSegLocation(0, 0).text(), "");
   delete d;
+  EXPECT_EQ(Deck::stopOnExit, 1);
+}
+
+TEST_F(VideoTapeDeviceTest, TheVtrKindOfTheArchiveContextOpensTheDevice) {
+  ClipMgtContext context;
+  context.deviceKind = ClipMgtContext::KIND_VTR;
+  ASSERT_EQ(checkDevice(context, 0, 34), 0);
+  ASSERT_NE(context.device, nullptr);
+  EXPECT_EQ(context.device->getSpeed(), 1);
+  EXPECT_STREQ(context.device->getName(), "VTR");
+  EXPECT_NE(dynamic_cast<VideoTapeDevice*>(context.device), nullptr);
+  EXPECT_EQ(context.deviceOpen, 1);
+  EXPECT_NE(context.archiveManager, nullptr);
+  EXPECT_EQ(Deck::stopOnExit, 0);
+  resetDevice(context);
+  EXPECT_EQ(context.device, nullptr);
   EXPECT_EQ(Deck::stopOnExit, 1);
 }
 
