@@ -80,7 +80,13 @@ class StagingClip {
   StagingClip() = default;
   StagingClip(const StagingClip&) = delete;
   StagingClip& operator=(const StagingClip&) = delete;
-  ~StagingClip() { release(); }
+  // On an unwinding error the clip still goes; a second error while it goes is dropped.
+  ~StagingClip() {
+    try {
+      release();
+    } catch (...) {
+    }
+  }
 
   // A new empty clip on reel 17, made the destination clip.
   void create() {
@@ -128,7 +134,12 @@ class DeckWork {
   }
   DeckWork(const DeckWork&) = delete;
   DeckWork& operator=(const DeckWork&) = delete;
-  ~DeckWork() { leave(); }
+  ~DeckWork() {
+    try {
+      leave();
+    } catch (...) {
+    }
+  }
   void leave() {
     if (entered) VideoTapeDevice::popVtr();
     entered = false;
