@@ -7,6 +7,7 @@
 #include "cliplib/displayManager.h"
 #include "cliplib/fileDevice.h"
 #include "cliplib/unixTapeDevice.h"
+#include "cliplib/videoTapeDevice.h"
 #include "shell/cursor.h"
 #include "shell/library.h"
 #include "shell/menu_draw.h"
@@ -59,8 +60,9 @@ int checkDevice(ClipMgtContext& context, int a, int b) {
         }
         break;
       case ClipMgtContext::KIND_VTR:
-        // The video-tape device is not part of this program yet: it never opens.
-        jumpError("CANNOT OPEN %s.", "VTR");
+        context.device = VideoTapeDevice::open();
+        if (!context.device) jumpError("CANNOT OPEN %s.", "VTR");
+        break;
       case ClipMgtContext::KIND_TAPE:
         if (name) {
           context.device = UnixTapeDevice::open(name);

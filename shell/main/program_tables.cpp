@@ -1,6 +1,8 @@
 // The one place that knows every module: the program's own menu rows, the lists of the
 // modules' menu tables and configuration functions, and the hooks through which the shell
 // and the libraries below it reach the modules above them.
+#include <unistd.h>
+
 #include <cstdint>
 
 #include "action/action.h"
@@ -11,6 +13,7 @@
 #include "cliplib/oldClipMgt.h"
 #include "cliplib/omfmenu/omfMenu.h"
 #include "cliplib/slate.h"
+#include "cliplib/videoTapeDevice.h"
 #include "colour/colour.h"
 #include "ddr/ddr.h"
 #include "ddr/devices.h"
@@ -54,6 +57,7 @@
 #include "vtr/videosirius.h"
 #include "vtr/vtr.h"
 #include "vtr/vtr_capture.h"
+#include "vtr/vtr_output.h"
 #include "warp/warp.h"
 #include "zevezazave/frontend/frames.h"
 #include "zevezazave/frontend/memory.h"
@@ -340,6 +344,32 @@ void ProgramWireModules() {
   // The archiving devices' progress texts and the user's interrupt.
   ArchivingDevice::messageHook = clipMgtDeviceMessage;
   ArchivingDevice::interruptHook = PointerGetUserInterrupt;
+  // The video-tape archive device's deck: transport, position, recording and capture of its
+  // staging clips, and the record fields its transfers show.
+  VideoTapeNeighbourHooks& tape = VideoTapeNeighbours;
+  tape.VtrGetName = VtrGetName;
+  tape.VtrStopOnExit = &VtrStopOnExit;
+  tape.VtrStart = VtrStart;
+  tape.VtrEnd = VtrEnd;
+  tape.VtrVideoIdle = VtrVideoIdle;
+  tape.VtrRewind = VtrRewind;
+  tape.VtrPlay = VtrPlay;
+  tape.VtrPause = VtrPause;
+  tape.VtrAwaitStatus = VtrAwaitStatus;
+  tape.VtrLocationRequest = VtrLocationRequest;
+  tape.VtrHours = &VtrHours;
+  tape.VtrMinutes = &VtrMinutes;
+  tape.VtrSeconds = &VtrSeconds;
+  tape.VtrFrames = &VtrFrames;
+  tape.VtrFCM = &VtrFCM;
+  tape.VtrTimeCodeAdd = VtrTimeCodeAdd;
+  tape.VtrDump = VtrDump;
+  tape.VtrCapture = VtrCapture;
+  tape.VtrCaptureStatus = &VtrCaptureStatus;
+  tape.VtrRecIn = &VtrRecInHoursNumeric;
+  tape.VtrRecOut = &VtrRecOutHoursNumeric;
+  tape.VtrRecDur = &VtrRecDurHoursNumeric;
+  tape.sleep = ::sleep;
 
   // The effect modules' inputs and result in the shared frame buffers.
   ModuleNeighbours.Frame[0] = &FrameA;

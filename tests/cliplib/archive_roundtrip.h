@@ -23,7 +23,7 @@ inline VideoArchiveSeg* clipSegment(const char* name, const std::vector<int32_t>
 
 // Writes clips of 3 and 2 frames (the first shows one picture twice) through `open`, reopens
 // the device and loads them back.
-inline void ArchiveRoundTrip(const std::function<ArchivingDevice*()>& open) {
+inline void ArchiveRoundTrip(const std::function<ArchivingDevice*()>& open, int32_t capacity = 100) {
   std::vector<int32_t> a = {DeviceFixture::newFrame(1), DeviceFixture::newFrame(2)};
   a.push_back(a[0]);
   std::vector<int32_t> b = {DeviceFixture::newFrame(3), DeviceFixture::newFrame(4)};
@@ -33,7 +33,7 @@ inline void ArchiveRoundTrip(const std::function<ArchivingDevice*()>& open) {
   {
     ArchivingDevice* d = open();
     ASSERT_NE(d, nullptr);
-    Archive* arc = Archive::format(*d, 64, 48, 3, "Two clips", "", "", 100, nullptr);
+    Archive* arc = Archive::format(*d, 64, 48, 3, "Two clips", "", "", capacity, nullptr);
     ASSERT_NE(arc, nullptr) << Archive::status.message.text();
     VideoArchiveSeg* sa = clipSegment("a", a);
     VideoArchiveSeg* sb = clipSegment("b", b);
