@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "ddr/a60.h"
+#include "ddr/accom.h"
+#include "ddr/ddr_vlan.h"
 #include "imgproc/mp.h"
 #include "platform/irisgl/gl.h"
 #include "shell/cursor.h"
@@ -407,6 +409,9 @@ void DdrEnd() {
   }
   DdrFunctionStruct* d = e->device;
   if (d && e->protocol == DDR_A60 && d->descriptor > 0) A60UnInit(d);
+  if (d && e->protocol == DDR_ACCOM && d->descriptor > 0) AccomUnInit(d);
+  if (d && e->protocol == DDR_VLAN && d->descriptor > 0)
+    if (const int32_t r = DdrVlanUnInit(d)) Error(r);
   // Only an entry whose recorder was opened frees the way for the next opening.
   if (d && d != DdrEmptyRecord(index)) DdrMenu = 0;
   if (d) {

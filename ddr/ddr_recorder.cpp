@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "ddr/a60.h"
+#include "ddr/accom.h"
+#include "ddr/ddr_vlan.h"
 #include "ddr/devices.h"
 #include "shell/base/error.h"
 #include "shell/base/eval.h"
@@ -21,6 +23,14 @@ namespace {
 int32_t a60Init(const char* port, float version, int32_t standard, DdrFunctionStruct** device,
                 int32_t) {
   return A60Init(port, version, standard, device);
+}
+int32_t accomInit(const char* port, float version, int32_t standard, DdrFunctionStruct** device,
+                  int32_t) {
+  return AccomInit(port, version, standard, device);
+}
+int32_t ddrVlanInit(const char* port, float version, int32_t standard, DdrFunctionStruct** device,
+                    int32_t) {
+  return DdrVlanInit(port, version, standard, device);
 }
 
 // The records of entries whose recorder is not open (yet): all slots empty.
@@ -65,7 +75,7 @@ void reported(F f) {
 
 const DdrProtocolRow DdrProtocols[DdrProtocolCount] = {
     {"", nullptr},        {"A60", a60Init},    {"A65", nullptr}, {"A66", nullptr},
-    {"ACCOM", nullptr},   {"WSD", nullptr},    {"QF", nullptr},  {"VLAN", nullptr},
+    {"ACCOM", accomInit}, {"WSD", nullptr},    {"QF", nullptr},  {"VLAN", ddrVlanInit},
 };
 
 DdrStruct Ddr[DdrMaxEntries] = {};
