@@ -52,9 +52,10 @@ struct Logged {
     std::snprintf(b, sizeof b, "%.1f", double(v));
     return b;
   }
+  static constexpr const char* Name = "logged";
   static DdrFunctionStruct record() {
     DdrFunctionStruct d{};
-    d.name = "logged";
+    d.name = Name;
     d.descriptor = -1;
     d.UnInit = [](DdrFunctionStruct*) { return log("UnInit"); };
     d.Stop = [](DdrFunctionStruct*) { return log("Stop"); };
@@ -137,8 +138,8 @@ class DdrTest : public ::testing::Test {
     DdrUnInit();
     for (int32_t i = 0; i < DdrMaxEntries; ++i) {
       DdrStruct& e = Ddr[i];
-      if (e.device && e.device != DdrEmptyRecord(i) && e.device->UnInit == A60UnInit) {
-        std::free(const_cast<char*>(e.device->name));
+      if (driverRecord(i)) {
+        if (e.device->name != Logged::Name) std::free(const_cast<char*>(e.device->name));
         std::free(e.device);
       }
       std::free(e.port);
@@ -151,6 +152,16 @@ class DdrTest : public ::testing::Test {
     testing::internal::CaptureStdout();
     for (const std::string& l : lines) EXPECT_EQ(DdrConfig(l.c_str()), 1) << l;
     printed_ = testing::internal::GetCapturedStdout();
+  }
+  // A record a driver made when the entry was opened (not the entry's empty record).
+  static bool driverRecord(int32_t i) {
+    DdrFunctionStruct* d = Ddr[i].device;
+    return d && d != DdrEmptyRecord(i) && d != &DdrNullFunctions;
+  }
+  // The entry's record takes the logging slots, whatever driver made it.
+  void useLogged(int32_t i) {
+    if (driverRecord(i) && Ddr[i].device->name != Logged::Name) std::free(const_cast<char*>(Ddr[i].device->name));
+    *Ddr[i].device = logged_;
   }
   DdrFunctionStruct logged_{};
   std::string printed_;
