@@ -52,10 +52,9 @@ struct Logged {
     std::snprintf(b, sizeof b, "%.1f", double(v));
     return b;
   }
-  static constexpr const char* Name = "logged";
   static DdrFunctionStruct record() {
     DdrFunctionStruct d{};
-    d.name = Name;
+    d.name = "logged";
     d.descriptor = -1;
     d.UnInit = [](DdrFunctionStruct*) { return log("UnInit"); };
     d.Stop = [](DdrFunctionStruct*) { return log("Stop"); };
@@ -138,13 +137,20 @@ class DdrTest : public ::testing::Test {
     DdrUnInit();
     for (int32_t i = 0; i < DdrMaxEntries; ++i) {
       DdrStruct& e = Ddr[i];
-      if (driverRecord(i)) {
-        if (e.device->name != Logged::Name) std::free(const_cast<char*>(e.device->name));
-        std::free(e.device);
-      }
+      FreeDriverRecord(i);
       std::free(e.port);
       std::free(e.title);
       e = {};
+    }
+  }
+  // A record a driver made for entry i (neither its empty record nor the none entry's) is
+  // freed, and the entry holds its empty record again.
+  static void FreeDriverRecord(int32_t i) {
+    DdrFunctionStruct*& d = Ddr[i].device;
+    if (d && d != DdrEmptyRecord(i) && d != &DdrNullFunctions) {
+      std::free(const_cast<char*>(d->name));
+      std::free(d);
+      d = DdrEmptyRecord(i);
     }
   }
   // Configuration lines, with their start-up printing kept out of the test's output.
@@ -152,16 +158,6 @@ class DdrTest : public ::testing::Test {
     testing::internal::CaptureStdout();
     for (const std::string& l : lines) EXPECT_EQ(DdrConfig(l.c_str()), 1) << l;
     printed_ = testing::internal::GetCapturedStdout();
-  }
-  // A record a driver made when the entry was opened (not the entry's empty record).
-  static bool driverRecord(int32_t i) {
-    DdrFunctionStruct* d = Ddr[i].device;
-    return d && d != DdrEmptyRecord(i) && d != &DdrNullFunctions;
-  }
-  // The entry's record takes the logging slots, whatever driver made it.
-  void useLogged(int32_t i) {
-    if (driverRecord(i) && Ddr[i].device->name != Logged::Name) std::free(const_cast<char*>(Ddr[i].device->name));
-    *Ddr[i].device = logged_;
   }
   DdrFunctionStruct logged_{};
   std::string printed_;

@@ -22,8 +22,11 @@ class DdrMenuTest : public DdrTest {
     DdrTest::SetUp();
     Configure({"Ddr ACCOM, hostA, 0, 1, 0, 300", "Ddr WSD, hostW, 0, 1, 0, 300"});
     DdrInit();
-    useLogged(0);
-    useLogged(1);
+    // The logging record in place of what a driver opened.
+    FreeDriverRecord(0);
+    FreeDriverRecord(1);
+    *Ddr[0].device = logged_;
+    *Ddr[1].device = logged_;
     Logged::calls.clear();
   }
   static Calls calls(const std::function<void()>& f) {
@@ -275,9 +278,6 @@ TEST_F(DdrMenuTest, StartAndEnd) {
   EXPECT_EQ(e.device->descriptor, -1);
   EXPECT_EQ(e.device->vlanNode, -1);
   EXPECT_EQ(Ddr[0].valid, 1);
-  // Another recorder holds the way, so the entry keeps the test's slots rather than being
-  // opened again by its driver.
-  DdrMenu = 1;
   DdrStart();
   EXPECT_EQ(e.loopIn, 0);
   EXPECT_EQ(e.loopOut, 299);

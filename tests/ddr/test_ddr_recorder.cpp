@@ -131,13 +131,14 @@ TEST_F(DdrTest, WithoutAFrameCountTheRecorderIsAskedTwice) {
   Configure({"Ddr ACCOM, hostA, 1.5, 1, 0"});
   // Start-up opens the recorder, which tells its capacity.
   EXPECT_EQ(ErrorOf(DdrInit), 0);
-  ASSERT_TRUE(driverRecord(0));
+  ASSERT_NE(Ddr[0].device, DdrEmptyRecord(0));
   EXPECT_EQ(DdrMenu, 1);
   EXPECT_EQ(Ddr[0].frames, 960);
   EXPECT_EQ(DdrFrameNumeric.Max, 960);
   // The record's own answer, asked of a selection that does not know it yet.
   Ddr[0].frames = -1;
-  useLogged(0);
+  FreeDriverRecord(0);
+  *Ddr[0].device = logged_;
   DdrCurrent = 0;
   EXPECT_EQ(ErrorOf(DdrSelect), 0);
   EXPECT_EQ(Count(Logged::calls, "Frames"), 2);
