@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "ddr/a60.h"
+#include "imgproc/mp.h"
 #include "ddr/accom.h"
 #include "ddr/ddr_vlan.h"
-#include "imgproc/mp.h"
 #include "platform/irisgl/gl.h"
 #include "shell/cursor.h"
 #include "shell/keyboard.h"
@@ -409,11 +409,11 @@ void DdrEnd() {
   }
   DdrFunctionStruct* d = e->device;
   if (d && e->protocol == DDR_A60 && d->descriptor > 0) A60UnInit(d);
+  // Only an entry whose recorder was opened frees the way for the next opening.
+  if (d && d != DdrEmptyRecord(index)) DdrMenu = 0;
   if (d && e->protocol == DDR_ACCOM && d->descriptor > 0) AccomUnInit(d);
   if (d && e->protocol == DDR_VLAN && d->descriptor > 0)
     if (const int32_t r = DdrVlanUnInit(d)) Error(r);
-  // Only an entry whose recorder was opened frees the way for the next opening.
-  if (d && d != DdrEmptyRecord(index)) DdrMenu = 0;
   if (d) {
     d->descriptor = -1;
     d->vlanNode = -1;

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "ddr/a60.h"
+#include "ddr/devices.h"
 #include "ddr/accom.h"
 #include "ddr/ddr_vlan.h"
-#include "ddr/devices.h"
 #include "shell/base/error.h"
 #include "shell/base/eval.h"
 #include "shell/base/log.h"
@@ -24,6 +24,10 @@ int32_t a60Init(const char* port, float version, int32_t standard, DdrFunctionSt
                 int32_t) {
   return A60Init(port, version, standard, device);
 }
+
+// The records of entries whose recorder is not open (yet): all slots empty.
+DdrFunctionStruct emptyRecords[DdrMaxEntries] = {};
+
 int32_t accomInit(const char* port, float version, int32_t standard, DdrFunctionStruct** device,
                   int32_t) {
   return AccomInit(port, version, standard, device);
@@ -32,9 +36,6 @@ int32_t ddrVlanInit(const char* port, float version, int32_t standard, DdrFuncti
                     int32_t) {
   return DdrVlanInit(port, version, standard, device);
 }
-
-// The records of entries whose recorder is not open (yet): all slots empty.
-DdrFunctionStruct emptyRecords[DdrMaxEntries] = {};
 
 bool present(const char* argument) { return argument && *argument; }
 const char* argument(int n) { return EvalChar[n] ? EvalChar[n] : ""; }
