@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -288,6 +289,70 @@ TEST(DdrVlanInit, AControllerThatCannotBeOpenedGivesVlanErrorsNumber) {
   VtrVlanHandleFree(d->vlan);
   std::free(const_cast<char*>(d->name));
   std::free(d);
+}
+
+}  // namespace
+
+#include "ddr/ddr.h"
+#include "tests/ddr/ddr_fixture.h"
+
+namespace {
+
+// Through the recorder table: the "VLAN" line opens the controller at start-up and gives the
+// record its node; the front end's calls reach the node.
+class DdrVlanFrontTest : public ddr_test::DdrTest {
+ protected:
+  void SetUp() override {
+    DdrTest::SetUp();
+    // A short folder: the lock's file name has to fit the handle.
+    char dir[] = "/tmp/zddfXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    ArenaSetDirectory(dir_ + "/run");
+    VlanResetWaitMsec = 0;
+    VtrFCM = FCM_25;
+  }
+  void TearDown() override {
+    // The V-LAN handle goes with its record: closed here, freed before the fixture frees
+    // the record.
+    for (int32_t i = 0; i < DdrTotal; ++i)
+      if (DdrFunctionStruct* d = Ddr[i].device; d && d->UnInit == DdrVlanUnInit && d->vlan) {
+        DdrVlanUnInit(d);
+        VtrVlanHandleFree(d->vlan);
+        d->vlan = nullptr;
+      }
+    DdrTest::TearDown();
+    std::filesystem::remove_all(dir_);
+    VtrFCM = FCM_30;
+  }
+  std::string dir_;
+};
+
+TEST_F(DdrVlanFrontTest, StartUpOpensTheNodeAndTheTransportReachesIt) {
+  SimVlanController sim(306, 'P');
+  Configure({"Ddr VLAN, " + sim.path() + ", 0, 1, 0, 600, , , , , , , , , 3"});
+  EXPECT_EQ(ddr_test::ErrorOf(DdrInit), 0);
+  ASSERT_NE(Ddr[0].device, DdrEmptyRecord(0));
+  EXPECT_EQ(Ddr[0].device->UnInit, DdrVlanUnInit);
+  EXPECT_EQ(DdrMenu, 1) << MessageBuffer;
+  EXPECT_EQ(DdrVlanNode(), 3);
+  sim.clearLines();
+  DdrGoTo(50);
+  SimVlanController::Node n = sim.node(3);
+  n.h = 0, n.m = 0, n.s = 4, n.f = 0;
+  sim.setNode(3, n);
+  DdrUpdateFrameNumber();
+  EXPECT_EQ(sim.lines(), (Lines{"ND 3", "GT  00:00:02:00", "LR 3"}));
+  EXPECT_EQ(DdrFrameNumeric.Value, 200);  // fields
+}
+
+// A controller that cannot be opened: its error is reported and start-up goes on.
+TEST_F(DdrVlanFrontTest, AControllerThatCannotBeOpenedIsReported) {
+  Configure({"Ddr VLAN, /nonexistent/ttyd4, 0, 1, 0, 600, , , , , , , , , 3"});
+  EXPECT_EQ(ddr_test::ErrorOf(DdrInit), 0);
+  EXPECT_NE(ERROR_Number, 0);
+  EXPECT_STRNE(MessageBuffer, "");
+  EXPECT_EQ(DdrMenu, 0);
 }
 
 }  // namespace
