@@ -8,6 +8,8 @@
 #include "ddr/qf_control.h"
 #include "ddr/wsd_control.h"
 #include "imgproc/mp.h"
+#include "ddr/accom.h"
+#include "ddr/ddr_vlan.h"
 #include "platform/irisgl/gl.h"
 #include "shell/cursor.h"
 #include "shell/keyboard.h"
@@ -415,6 +417,9 @@ void DdrEnd() {
   if (e->protocol == DDR_QF) qfUnInit(d);
   // Only an entry whose recorder was opened frees the way for the next opening.
   if (d && d != DdrEmptyRecord(index)) DdrMenu = 0;
+  if (d && e->protocol == DDR_ACCOM && d->descriptor > 0) AccomUnInit(d);
+  if (d && e->protocol == DDR_VLAN && d->descriptor > 0)
+    if (const int32_t r = DdrVlanUnInit(d)) Error(r);
   if (d) {
     d->descriptor = -1;
     d->vlanNode = -1;

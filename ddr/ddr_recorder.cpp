@@ -12,6 +12,8 @@
 #include "ddr/qf_control.h"
 #include "ddr/wsd_control.h"
 #include "ddr/devices.h"
+#include "ddr/accom.h"
+#include "ddr/ddr_vlan.h"
 #include "shell/base/error.h"
 #include "shell/base/eval.h"
 #include "shell/base/log.h"
@@ -34,6 +36,15 @@ int32_t qfInit(const char* port, float version, int32_t standard, DdrFunctionStr
 
 // The records of entries whose recorder is not open (yet): all slots empty.
 DdrFunctionStruct emptyRecords[DdrMaxEntries] = {};
+
+int32_t accomInit(const char* port, float version, int32_t standard, DdrFunctionStruct** device,
+                  int32_t) {
+  return AccomInit(port, version, standard, device);
+}
+int32_t ddrVlanInit(const char* port, float version, int32_t standard, DdrFunctionStruct** device,
+                    int32_t) {
+  return DdrVlanInit(port, version, standard, device);
+}
 
 bool present(const char* argument) { return argument && *argument; }
 const char* argument(int n) { return EvalChar[n] ? EvalChar[n] : ""; }
@@ -74,7 +85,7 @@ void reported(F f) {
 
 const DdrProtocolRow DdrProtocols[DdrProtocolCount] = {
     {"", nullptr},        {"A60", a60Init},    {"A65", A65Init}, {"A66", A66Init},
-    {"ACCOM", nullptr},   {"WSD", wsdInit},    {"QF", qfInit},   {"VLAN", nullptr},
+    {"ACCOM", accomInit}, {"WSD", wsdInit},    {"QF", qfInit},   {"VLAN", ddrVlanInit},
 };
 
 DdrStruct Ddr[DdrMaxEntries] = {};

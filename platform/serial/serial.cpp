@@ -25,11 +25,11 @@ int apply(int fd, int when, termios* t) {
   }
   if (tcsetattr(fd, when, t) == 0) return 0;
   // The C library refuses settings whose parity bit the line did not keep, although the
-  // line took all the others: a pseudo-terminal has no parity. Such a line is set up.
+  // line took all the others: a pseudo-terminal has no parity, and its receiver is always
+  // on. Such a line is set up.
   int e = errno;
   termios now{};
-  if (e == EINVAL && tcgetattr(fd, &now) == 0 && (now.c_cflag & CREAD) == (t->c_cflag & CREAD) &&
-      (now.c_cflag & CSIZE) == (t->c_cflag & CSIZE) && now.c_iflag == t->c_iflag &&
+  if (e == EINVAL && tcgetattr(fd, &now) == 0 && (now.c_cflag & CSIZE) == (t->c_cflag & CSIZE) && now.c_iflag == t->c_iflag &&
       now.c_cc[VMIN] == t->c_cc[VMIN] && now.c_cc[VTIME] == t->c_cc[VTIME])
     return 0;
   errno = e;

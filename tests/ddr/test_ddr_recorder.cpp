@@ -129,12 +129,15 @@ TEST_F(DdrTest, APreviewWindowTurnsAutomaticRecordOffAtSelection) {
 // maximum, once for the entry; the window maxima of that selection come from -1.
 TEST_F(DdrTest, WithoutAFrameCountTheRecorderIsAskedTwice) {
   Configure({"Ddr ACCOM, hostA, 1.5, 1, 0"});
-  // No driver for the protocol: the entry keeps its empty record, which cannot tell; the
-  // refusal is shown and start-up goes on.
+  // Start-up opens the recorder, which tells its capacity.
   EXPECT_EQ(ErrorOf(DdrInit), 0);
-  EXPECT_STREQ(MessageBuffer, "DDR : hostA has fewer than 30 frames");
-  ASSERT_EQ(Ddr[0].device, DdrEmptyRecord(0));
-  EXPECT_EQ(DdrMenu, 0);
+  ASSERT_NE(Ddr[0].device, DdrEmptyRecord(0));
+  EXPECT_EQ(DdrMenu, 1);
+  EXPECT_EQ(Ddr[0].frames, 960);
+  EXPECT_EQ(DdrFrameNumeric.Max, 960);
+  // The record's own answer, asked of a selection that does not know it yet.
+  Ddr[0].frames = -1;
+  FreeDriverRecord(0);
   *Ddr[0].device = logged_;
   DdrCurrent = 0;
   EXPECT_EQ(ErrorOf(DdrSelect), 0);
@@ -204,7 +207,7 @@ TEST_F(DdrTest, LookUpsByPortAndProtocol) {
   EXPECT_EQ(ErrorOf([] { DdrGetEditInfo("hostB"); }), 172);
   EXPECT_STREQ(ERROR_Buffer, "DDR : No recorder on hostB");
   EXPECT_STREQ(DdrGetName(), "hostA");
-  EXPECT_EQ(DdrVlanNode(), 0);
+  EXPECT_EQ(DdrVlanNode(), -1);  // the opened recorder is no V-LAN node
 }
 
 // A port that a background transfer holds: the check drops the selection to "No DDR

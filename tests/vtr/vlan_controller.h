@@ -1,12 +1,12 @@
 // A simulated V-LAN controller on a pseudo-terminal: it echoes each command line, answers
 // with the text, line ends and ">", keeps 31 nodes (timecode, transport, in and out points,
-// code mode, variable speed), identifies with a chosen version and standard, and logs every
-// line and byte it receives. On request the next answers are canned texts ("ERROR",
-// "COM ERROR", ...), silence, or cut after a number of bytes; a pause between echo and
-// answer can be set. Given a clock of frame periods (the board's retrace counter), a node's
-// tape moves while it plays, its preroll ("GP") cues to the in point less the preroll (late
-// or one frame short on request), and its picture, the position stamped into it, is offered
-// to the simulated video board.
+// code mode, variable speed, jogs), answers edit-status polls from a script, identifies with
+// a chosen version and standard, and logs every line and byte it receives. On request the
+// next answers are canned texts ("ERROR", "COM ERROR", ...), silence, or cut after a number
+// of bytes; a pause between echo and answer can be set. Given a clock of frame periods (the
+// board's retrace counter), a node's tape moves while it plays, its preroll ("GP") cues to
+// the in point less the preroll (late or one frame short on request), and its picture, the
+// position stamped into it, is offered to the simulated video board.
 #pragma once
 
 #include "tests/vtr/sim_pty.h"
@@ -110,6 +110,11 @@ class SimVlanController {
   // preroll point, still searching.
   void lateCues(int count) { lateCues_ = count; }
   void shortCues(int count) { shortCues_ = count; }
+  // The answers to the next edit-status polls ("ES"), in order; "DONE" once they are used.
+  void editStatuses(std::vector<std::string> answers) {
+    std::lock_guard<std::mutex> g(m_);
+    editStatuses_.assign(answers.begin(), answers.end());
+  }
   // The in point of every preroll, in frames.
   std::vector<int64_t> cueIns() {
     std::lock_guard<std::mutex> g(m_);
@@ -278,6 +283,13 @@ class SimVlanController {
       nd.transport = "STOP";
       speed = 0;
     }
+    if (cmd == "JF" || cmd == "JR") step(nd, cmd == "JF" ? 1 : -1);
+    if (cmd == "ES") {
+      if (editStatuses_.empty()) return "DONE";
+      const std::string status = editStatuses_.front();
+      editStatuses_.pop_front();
+      return status;
+    }
     if (cmd == "FF") nd.transport = "FAST FORWARD";
     if (cmd == "RW") nd.transport = "REWIND";
     return "";
@@ -331,4 +343,5 @@ class SimVlanController {
   double periods_ = 0;
   std::atomic<int> lateCues_{0}, shortCues_{0};
   std::vector<int64_t> cueIns_;
+  std::deque<std::string> editStatuses_;
 };
