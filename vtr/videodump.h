@@ -33,7 +33,7 @@ extern VideoDumpNeighbourHooks VideoDumpNeighbours;
 
 // Error and message numbers of the dump.
 enum : int32_t {
-  VideoDumpInterrupted = 5,  // the pointer stopped the dump
+  VideoDumpInterrupted = 4,  // the pointer stopped the dump
   VideoDumpNoFreeFrames = 180,
   VideoDumpNoRecorder = 181,
   VideoDumpDeclined = 182,
