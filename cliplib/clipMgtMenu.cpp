@@ -717,6 +717,14 @@ void deviceBrowser() {
 }
 
 void autoSaveChanged(int32_t) { clipMgtSetAutoSaveDelay(ClipMgtAutoSaveNumeric.Value); }
+// The delay may have been set since the field was last drawn (the status file sets it).
+void autoSaveDisplay() {
+  if (!MenuItem || ClipMgtAutoSaveNumeric.Value == clipMgtGetAutoSaveDelay()) return;
+  syncValues();
+  char title[MenuTitleSize];
+  MenuFormatTitleInt(title, sizeof title, MenuItem, ClipMgtAutoSaveNumeric.Value);
+  MenuDrawItemTitle(title);
+}
 void capacityOtherChanged(int32_t) { ClipMgtTapeDeviceCapacityOther = ClipMgtCapacityOtherNumeric.Value; }
 void vtrLengthChanged(int32_t) { ClipMgtVtrDeviceLength = ClipMgtVtrLengthNumeric.Value; }
 
@@ -1087,7 +1095,7 @@ MenuFunctionRecord clipMgtMenuFunctions[] = {
     {"ClipMgtExit", 0x10, 0x29a, nullptr, exitMenu, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"ClipMgtAuxMsgArea", 0x20, 0x2, ClipMgtAuxMsgBuffer, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
     {"ClipMgtMsgArea", 0x20, 0x2, ClipMgtMsgBuffer, nullptr, nullptr, 0, msgAreaDisplay, nullptr, nullptr},
-    {"ClipMgtAutoSave", 0x200, 0x226, &ClipMgtAutoSaveNumeric, autoSaveChanged, &ClipMgtAutoSaveNumeric, 0, nullptr,
+    {"ClipMgtAutoSave", 0x200, 0x226, &ClipMgtAutoSaveNumeric, autoSaveChanged, &ClipMgtAutoSaveNumeric, 0, autoSaveDisplay,
      MenuPickRect, nullptr},
     {"ClipMgtUndoDesktop", 0x10, 0x29a, nullptr, undoDesktop, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ClipMgtUndoEnabled", 0x100, 0, &ClipMgtUndoEnabled, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
