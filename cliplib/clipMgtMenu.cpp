@@ -52,7 +52,7 @@ int LibraryTitlesBuiltFor = -1;  // the library count the registered titles were
 }  // namespace
 
 ClipMgtMenuInteraction::ClipMgtMenuInteraction()
-    : confirm(defaultConfirm), modal(defaultModal), pick(defaultPick), waitRelease(PointerWaitOff), absorb(nullptr), videoTapeOffered(nullptr) {}
+    : confirm(defaultConfirm), modal(defaultModal), pick(defaultPick), waitRelease(PointerWaitOff), absorb(nullptr), videoTapeOffered(nullptr), keys(KeyboardCheckStatus) {}
 ClipMgtMenuInteraction ClipMgtInteraction;
 
 ArchiveEntry* ClipMgtPendingEntry = nullptr;
@@ -752,7 +752,7 @@ void entryPick() {
   DisplayManager* display = shownDisplay();
   ArchiveEntry* entry = display ? display->getEntry(PickItem, nullptr, nullptr, nullptr, nullptr) : nullptr;
   if (!entry) return;
-  const int32_t keys = KeyboardStatus;
+  const int32_t keys = ClipMgtInteraction.keys();
   if (keys & 0x4) {
     ClipMgtRenameTarget = entry;
     if (&current() == &ClipMgtLibraryContext && entry == catalogOf(current()) && ClipMgtCurrentLibrary == 0)
@@ -780,7 +780,7 @@ void entryPop() {
   if (!entry) return;
   int opened = entry->expanded ? 0 : 1;
   entry->expanded = opened;
-  if (KeyboardStatus & 0x1) walk(entry, setOpened, &opened);
+  if (ClipMgtInteraction.keys() & 0x1) walk(entry, setOpened, &opened);
   display->refresh();
   redraw();
 }

@@ -40,6 +40,8 @@ struct ClipMgtMenuInteraction {
   // True when the video board can record archives: the first board kind, its picture the
   // frame size, 3 bytes a pixel. None: the video-tape device is not offered.
   bool (*videoTapeOffered)();
+  // The keys held: bit 1 Ctrl, bit 4 Alt.
+  int32_t (*keys)();
   ClipMgtMenuInteraction();
 };
 extern ClipMgtMenuInteraction ClipMgtInteraction;

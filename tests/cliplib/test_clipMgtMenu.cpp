@@ -74,6 +74,7 @@ class ClipMgtMenuTest : public ManagerFixture {
       return 1;
     };
     ClipMgtInteraction.waitRelease = [] {};
+    ClipMgtInteraction.keys = [] { return KeyboardStatus; };
     ClipMgtInteraction.absorb = [](const char* path) {
       script().absorbed.push_back(path);
       return 0;
