@@ -935,17 +935,24 @@ void unselectAll() {
 }
 
 // ---- Libraries -------------------------------------------------------------------------------------
+// Builds the titles of a selection item unless it has them; the pick builds them as well, so
+// that a press on an item whose titles were dropped since it was drawn still pops them up.
+void buildLibraryTitles(MenuItemRecord* item, bool withNew) {
+  if (LibraryTitlesBuiltFor != ClipMgtNbLibraries) clipMgtDropLibraryTitles();
+  if (item->Bits & ITEM_POPUP_LIST) return;
+  ClipMgtLibraryTitleItems.push_back(item);
+  LibraryTitlesBuiltFor = ClipMgtNbLibraries;
+  for (int i = 0; i < ClipMgtNbLibraries; ++i)
+    MenuAddPopup(item, MenuStoreText(ClipMgtLibraries[i].name ? ClipMgtLibraries[i].name : ""));
+  if (withNew && ClipMgtNbLibraries < ClipMgtMaxLibraries) MenuAddPopup(item, "<new>");
+  if (ClipMgtCurrentLibrary >= 0 && ClipMgtCurrentLibrary < item->TitleCount)
+    item->TitleCurrent = int16_t(ClipMgtCurrentLibrary);
+}
+
 void libraryTitles(bool withNew) {
   MenuItemRecord* item = MenuItem;
   if (!item) return;
-  if (LibraryTitlesBuiltFor != ClipMgtNbLibraries) clipMgtDropLibraryTitles();
-  if (!(item->Bits & ITEM_POPUP_LIST)) {
-    ClipMgtLibraryTitleItems.push_back(item);
-    LibraryTitlesBuiltFor = ClipMgtNbLibraries;
-    for (int i = 0; i < ClipMgtNbLibraries; ++i)
-      MenuAddPopup(item, MenuStoreText(ClipMgtLibraries[i].name ? ClipMgtLibraries[i].name : ""));
-    if (withNew && ClipMgtNbLibraries < ClipMgtMaxLibraries) MenuAddPopup(item, "<new>");
-  }
+  buildLibraryTitles(item, withNew);
   if (ClipMgtCurrentLibrary >= 0 && ClipMgtCurrentLibrary < item->TitleCount) {
     item->TitleCurrent = int16_t(ClipMgtCurrentLibrary);
     MenuDrawItemTitle(item->Titles[ClipMgtCurrentLibrary]);
@@ -953,6 +960,13 @@ void libraryTitles(bool withNew) {
 }
 void libraryTitlesPlain() { libraryTitles(false); }
 void libraryTitlesWithNew() { libraryTitles(true); }
+void libraryPick(bool withNew) {
+  if (!PickItem) return;
+  buildLibraryTitles(PickItem, withNew);
+  MenuPickRect();
+}
+void libraryPickPlain() { libraryPick(false); }
+void libraryPickWithNew() { libraryPick(true); }
 
 void librarySelected() {
   resetFastDevice(ClipMgtLibraryContext);
@@ -1169,9 +1183,9 @@ MenuFunctionRecord clipMgtMenuFunctions[] = {
     {"ClipMgtSelectAll", 0x10, 0x28a, nullptr, selectAll, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ClipMgtUnselectAll", 0x10, 0x28a, nullptr, unselectAll, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"ClipMgtProjectSelection", 0x200, 0x211, &ClipMgtCurrentLibrary, librarySelected, nullptr, 0, libraryTitlesPlain,
-     MenuPickRect, nullptr},
+     libraryPickPlain, nullptr},
     {"ClipMgtProjectSelectionWithNew", 0x200, 0x211, &ClipMgtCurrentLibrary, librarySelected, nullptr, 0,
-     libraryTitlesWithNew, MenuPickRect, nullptr},
+     libraryTitlesWithNew, libraryPickWithNew, nullptr},
     {"ClipMgtProjectSelectionMenuOn", 0x100, 0, &ClipMgtProjectSelectionMenuOn, nullptr, nullptr, 1, nullptr, nullptr,
      nullptr},
     MENU_TABLE_END,

@@ -23,7 +23,7 @@ std::string Tap(int x, int y) {
 std::string Choose(int x, int fromY, int y) {
   const std::string from = "move " + std::to_string(x) + " " + std::to_string(fromY) + "\n";
   const std::string to = "move " + std::to_string(x) + " " + std::to_string(y) + "\n";
-  return from + "press LEFTMOUSE\nidle\n" + "move " + std::to_string(x) + " " + std::to_string(fromY + 5) + "\n" +
+  return from + "idle\n" + "press LEFTMOUSE\nidle\n" + "move " + std::to_string(x) + " " + std::to_string(fromY + 5) + "\n" +
          to + to + to + "release LEFTMOUSE\nidle\n";
 }
 
@@ -107,17 +107,17 @@ TEST_F(ClipMgtRun, RenamesEmptiesAndFindsInLibraries) {
   const fs::path renamed = dir_ / "renamed.png", found = dir_ / "found.png";
   const std::string script =
       "idle\n" + ToProcessing + Frames3 + ColorFrameMode + ColorFrame + Reel0 + BackFromProcessing + ToClipLibraries +
-      NewLibrary + "key Lib A\\r\nidle\n" + Save + Reel0 + "key \\ekept\\r\nidle\n" +
-      // "Lib A" renamed "Lib B" from its catalogue's line.
-      RemovePage + AltRootName + "key \\eLib B\\r\nidle\n" + Shot(renamed) + PageBack +
-      // The clip saved into "Default" as well; renaming "Default" is refused.
-      Choose(190, 117, 83) + Save + Reel0 + "key \\ekept\\r\nidle\n" + RemovePage + AltRootName + PageBack +
+      // The clip saved into "Default"; renaming "Default" is refused.
+      Save + Reel0 + "key \\ekept\\r\nidle\n" + RemovePage + AltRootName + PageBack +
+      // The clip saved into a new library "Lib A", which is renamed "Lib B" from its catalogue's line.
+      NewLibrary + "key Lib A\\r\nidle\n" + Save + Reel0 + "key \\ekept\\r\nidle\n" + RemovePage + AltRootName +
+      "key \\eLib B\\r\nidle\n" + Shot(renamed) + PageBack +
       // The desktop swapped back to the one saved before the clip was made: the clip is found
       // in a library, comes onto reel 18 and is moved to the second reel.
       UndoDesktop + Find + "key kept\\r\nidle\n" + Reel1 + Shot(found) +
       // "Lib B" emptied whole goes with its file; "Default" emptied stays.
-      Choose(190, 117, 151) + RemovePage + RootFlag + RemoveSelected + Confirm +
-      RemovePage + RootFlag + RemoveSelected + Confirm + PageBack + Click(1160, 37) + ExitHotKey;
+      RemovePage + RootFlag + RemoveSelected + Confirm + RemovePage + RootFlag + RemoveSelected + Confirm + PageBack +
+      Click(1160, 37) + ExitHotKey;
   const Outcome run = Start({}, script);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string log = Log();
@@ -129,6 +129,9 @@ TEST_F(ClipMgtRun, RenamesEmptiesAndFindsInLibraries) {
   EXPECT_NE(log.find("Clip kept found on reel 2 ."), std::string::npos) << log;
   ASSERT_TRUE(fs::exists(renamed)) << log;
   ASSERT_TRUE(fs::exists(found)) << log;
+  // The find ends back on the clip-library page, with the clip on the second reel.
+  const std::string pages = log.substr(log.find("[Find "));
+  EXPECT_EQ(pages.find("\tDesktop\n"), std::string::npos) << log;
 }
 
 }  // namespace
