@@ -457,7 +457,11 @@ void clipMgtSaveDesktop() {
 void clipMgtLoadDesktop() {
   ClipMgtLastSaveTime = time(nullptr);
   if (!partitionOpen()) return;
-  if (!CheckFileExists(clipMgtDesktopPath())) rebuildDesktop(false);
+  // The backup is the file as this start found it: closing the clip-library device after
+  // the restore writes the archive again, with new identities.
+  const bool found = CheckFileExists(clipMgtDesktopPath());
+  if (found) backupDesktop();
+  else rebuildDesktop(false);
   if (checkCatalog(ClipMgtDesktopContext) == 0) {
     ArchiveManager* manager = ClipMgtDesktopContext.archiveManager;
     if (CatalogEntry* catalog = manager->getCatalog()) {
@@ -467,7 +471,7 @@ void clipMgtLoadDesktop() {
     }
   }
   resetFastDevice(ClipMgtDesktopContext);
-  backupDesktop();
+  if (!found) backupDesktop();
 }
 
 void clipMgtAutoSaveDesktop() {
@@ -578,6 +582,14 @@ void displayAuxMsg(const char* format, ...) {
 void clipMgtClearMsgArea() {
   displayAuxMsg(nullptr);
   displayMsg(nullptr);
+}
+
+void (*ClipMgtDisplayTitle)() = nullptr;
+
+void clipMgtDisplayMsgArea() {
+  if (ClipMgtMsgBuffer[0]) MessageDisplay(ClipMgtMessageNumber, ClipMgtMsgBuffer);
+  else if (ClipMgtDisplayTitle) ClipMgtDisplayTitle();
+  else MenuDrawItemTitle(ProgramTitle ? ProgramTitle : "");
 }
 
 void debugMsg(const char* format, ...) {

@@ -85,5 +85,10 @@ void displayForcedMsg(const char* format, ...) __attribute__((format(printf, 1, 
 void displayAuxMsg(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void debugMsg(const char* format, ...) __attribute__((format(printf, 1, 2)));
 const char* clipMgtFormatMsg(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The display function of the "ClipMgtMsgArea" row: the message buffer as message 762 while
+// it holds a text, else the program's title line through ClipMgtDisplayTitle, which the
+// program points at the title row's display function.
+void clipMgtDisplayMsgArea();
+extern void (*ClipMgtDisplayTitle)();
 // Formats into ClipMgtMsgBuffer and raises error 710 with it; never returns.
 [[noreturn]] void jumpError(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -72,8 +72,8 @@ void LibraryMakePath(const char* directory, const char* extension, const char* n
   std::memcpy(out, path.c_str(), path.size() + 1);
 }
 
-int LibraryCreate(const char* path, bool append, uint32_t mode) {
-  const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+int LibraryCreate(const char* path, bool append, uint32_t mode, bool exclusive) {
+  const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC) | (exclusive ? O_EXCL : 0);
   int fd = open(path, flags, mode);
   if (fd < 0) return -1;
   // Root writes into places the user chose: the file goes to the real user, and the mode is

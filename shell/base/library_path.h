@@ -27,6 +27,7 @@ void LibraryMakePath(const char* directory, const char* extension, const char* n
 
 // Creates `path` for writing (truncated, or appended to when `append`) without following a
 // symbolic link, gives it the real user's owner and group and `mode` on the open descriptor,
-// and returns the descriptor (-1 with errno set on failure). Every file that root writes for
-// the user is made this way.
-int LibraryCreate(const char* path, bool append = false, uint32_t mode = LibraryPermissions);
+// and returns the descriptor (-1 with errno set on failure). With `exclusive` only a new file
+// is made: an existing one, a symbolic link too, fails with EEXIST. Every file that root
+// writes for the user is made this way.
+int LibraryCreate(const char* path, bool append = false, uint32_t mode = LibraryPermissions, bool exclusive = false);

@@ -5,7 +5,8 @@
 
 #include "action/action.h"
 #include "cliplib/archivingDevice.h"
-#include "cliplib/clipFileRefs.h"
+#include "cliplib/clipLibMgt.h"
+#include "cliplib/clipSeg.h"
 #include "cliplib/cliplib.h"
 #include "cliplib/omfmenu/omfMenu.h"
 #include "cliplib/slate.h"
@@ -197,7 +198,9 @@ void ProgramWireModules() {
   s.QueueCheck = QueueCheck;
 
   // A partition's new reference map counts the references its clip files hold.
-  SetPartitionRefCounter(clipMgtCountClipFiles);
+  SetPartitionRefCounter(initPartitionFrameRefMap);
+  // The clip-management message row shows the program's title while it holds no message.
+  ClipMgtDisplayTitle = DisplayTitle;
 
   // The clip model's desktop records, frame references and data frames. The references
   // reach the frame store's map of the open partition; before a partition is open they take

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <random>
 
-#include "cliplib/clipFileRefs.h"
+#include "cliplib/clipSeg.h"
 #include "cliplib/clipLibMgt.h"
 #include "cliplib/clipServer.h"
 #include "cliplib/cliplib.h"
@@ -251,12 +251,13 @@ TEST_F(ClipLibMgtTest, ADesktopSavedClearedAndLoadedComesBack) {
   ClipMgtClipServer->unregisterAll();
   renameDesktop("Other");
   ASSERT_EQ(desktopState(true), "");
+  const std::string found = bytes(".desktop");
   clipMgtLoadDesktop();
   EXPECT_EQ(desktopState(), before);
   EXPECT_EQ(Reel[ReelHidden].ClipCount, 0) << "reel 18 is not part of the desktop";
   EXPECT_STREQ(getDesktopName(), "My desk");
   EXPECT_EQ(pictures(3), picturesBefore);
-  EXPECT_TRUE(bytes(".desktop_bak") == bytes(".desktop")) << "the backup is the desktop as found";
+  EXPECT_TRUE(bytes(".desktop_bak") == found) << "the backup is the desktop as found";
   struct stat st {};
   ASSERT_EQ(lstat((clips + "/.desktop_bak").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -397,7 +398,7 @@ TEST_F(ClipLibMgtTest, AClipSavedIntoALibraryIsFoundOnReel18) {
 namespace {
 
 // A new reference map counts the clip files of the directory: a library's frames get a
-// reference each; a file that is no archive, or a clip segment file, stops the count.
+// reference each; a file that is no archive, or a damaged clip segment file, stops the count.
 TEST_F(ClipLibMgtTest, ClipFilesAreCountedIntoANewReferenceMap) {
   clipMgtInit(2);
   MoVSource* a = video("a", 3, 1);
@@ -406,7 +407,7 @@ TEST_F(ClipLibMgtTest, ClipFilesAreCountedIntoANewReferenceMap) {
   clipMgtSaveClipToLibrary(a);
   clipMgtSaveDesktop();
   const std::vector<int32_t> before = counts();
-  EXPECT_EQ(clipMgtCountClipFiles(refMap(), clips.c_str()), 0);
+  EXPECT_EQ(initPartitionFrameRefMap(refMap(), clips.c_str()), 0);
   std::vector<int32_t> after = counts();
   for (int32_t f : frames) {
     EXPECT_EQ(after[size_t(f - FramesDataFrames)], before[size_t(f - FramesDataFrames)] + 1) << "frame " << f;
@@ -420,12 +421,32 @@ TEST_F(ClipLibMgtTest, ClipFilesAreCountedIntoANewReferenceMap) {
     const char* contents;
     int result;
   };
-  for (const Case& c : {Case{"bad.library", "not an archive", 3}, Case{"x.clipseg", "", 2}}) {
+  for (const Case& c : {Case{"bad.library", "not an archive", 3}, Case{"x.clipseg", "", 11}}) {
     std::ofstream(clips + "/" + c.file) << c.contents;
-    EXPECT_EQ(clipMgtCountClipFiles(nullptr, clips.c_str()), c.result) << c.file;
+    EXPECT_EQ(initPartitionFrameRefMap(nullptr, clips.c_str()), c.result) << c.file;
     unlink((clips + "/" + c.file).c_str());
   }
-  EXPECT_EQ(clipMgtCountClipFiles(nullptr, (clips + "/missing").c_str()), 1);
+  EXPECT_EQ(initPartitionFrameRefMap(nullptr, (clips + "/missing").c_str()), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The message row shows the title line while no message waits in the buffer.
+TEST_F(ClipLibMgtTest, TheMessageRowShowsTheTitleWithoutAMessage) {
+  static int titles = 0;
+  titles = 0;
+  ClipMgtDisplayTitle = [] { ++titles; };
+  ClipMgtMsgBuffer[0] = '\0';
+  clipMgtDisplayMsgArea();
+  EXPECT_EQ(titles, 1);
+  snprintf(ClipMgtMsgBuffer, sizeof ClipMgtMsgBuffer, "%s", "CLIP LIBRARY ALREADY EXISTS.");
+  clipMgtDisplayMsgArea();
+  EXPECT_EQ(titles, 1) << "the message, not the title";
+  EXPECT_STREQ(ClipMgtMsgBuffer, "CLIP LIBRARY ALREADY EXISTS.") << "a redraw keeps the message";
+  ClipMgtMsgBuffer[0] = '\0';
+  ClipMgtDisplayTitle = nullptr;
 }
 
 }  // namespace

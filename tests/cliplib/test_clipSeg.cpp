@@ -1,0 +1,417 @@
+// The partition clip tools over real clip-library files that the library management wrote:
+// clip segment files byte for byte (checked with xxd) and their read errors, clip paths, the
+// reference rebuild on a new map of the partition, the listing (also through the segment
+// listing tool, linked with libvexa alone), clips found by path, and absorbing.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "cliplib/clipLibMgt.h"
+#include "cliplib/clipMgtContext.h"
+#include "cliplib/clipSeg.h"
+#include "cliplib/clipServer.h"
+#include "cliplib/cliplib.h"
+#include "manager_fixture.h"
+#include "shell/base/neighbours.h"
+#include "zevezazave/frameRefMapSA.h"
+#include "zevezazave/volumeManager.h"
+
+namespace {
+
+std::string run(const std::string& command, int* status) {
+  FILE* p = popen(command.c_str(), "r");
+  std::string out;
+  char buf[512];
+  while (p && std::fgets(buf, sizeof buf, p)) out += buf;
+  const int st = p ? pclose(p) : -1;
+  *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return out;
+}
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ClipSegTest : public ManagerFixture {
+ protected:
+  void SetUp() override {
+    ManagerFixture::SetUp();
+    setenv("TZ", "UTC", 1);
+    tzset();
+    snprintf(ClipDirectory, sizeof ClipDirectory, "%s", clips.c_str());
+    BaseNeighbours.VideoStandard = &standard;
+  }
+  void TearDown() override {
+    resetDevice(ClipMgtArchiveContext);
+    resetDevice(ClipMgtLibraryContext);
+    resetDevice(ClipMgtDesktopContext);
+    clearDesktop();
+    if (ClipMgtClipServer) ClipMgtClipServer->unregisterAll();
+    MoClipPointer::setServer(&server);
+    MoClip::setServer(&server);
+    BaseNeighbours.VideoStandard = nullptr;
+    ManagerFixture::TearDown();
+  }
+  // A record for the library `library` of the clip directory.
+  VideoSegInfo record(const char* library, const char* name, int32_t date, std::vector<int32_t>& frames) const {
+    VideoSegInfo info{};
+    snprintf(info.libraryPath, sizeof info.libraryPath, "%s/%s", clips.c_str(), library);
+    snprintf(info.name, sizeof info.name, "%s", name);
+    info.date = date;
+    info.nbFrames = int32_t(frames.size());
+    info.frames = frames.data();
+    return info;
+  }
+  // A clip segment file made by hand: header fields as given, then `frames`.
+  void handMade(const std::string& path, uint32_t magic, const std::string& name, int32_t count,
+                const std::vector<int32_t>& frames, size_t cut = 0) const {
+    std::vector<uint8_t> b(ClipSegHeaderSize + 4 * frames.size(), 0);
+    be::put32(b.data(), magic);
+    std::memcpy(b.data() + 4, name.data(), std::min(name.size(), size_t(ClipSegNameSize)));
+    be::put32(b.data() + 1028, 77);
+    be::put32(b.data() + 1032, uint32_t(count));
+    for (size_t i = 0; i < frames.size(); ++i) be::put32(b.data() + ClipSegHeaderSize + 4 * i, uint32_t(frames[i]));
+    if (cut) b.resize(cut);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+  }
+  std::vector<std::string> clipFiles() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(clips))
+      if (e.path().extension() == ".clipseg") names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  int32_t standard = 0;
+};
+
+// A clip segment file of three frames is 1,048 bytes: magic, the name padded with zeros to
+// 1,024 bytes, the date, the count and the frames, big-endian; mode 0600; read back whole.
+TEST_F(ClipSegTest, AClipSegmentFileHasTheGoldenBytesAndReadsBack) {
+  std::vector<int32_t> frames = {10, 11, 300};
+  VideoSegInfo info = record("Lib.library", "shot", 0x12345678, frames);
+  ASSERT_EQ(writeClipFile(&info), 0) << getClipLibMgtError(7);
+  const std::string path = clips + "/Lib.library@shot@305419896.clipseg";
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 1048);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+  int status = 0;
+  const std::string hex = run("xxd -p -c 1048 '" + path + "'", &status);
+  ASSERT_EQ(status, 0);
+  const std::string want = "ac1dc0de" "73686f74" + std::string(2 * 1020, '0') + "12345678" "00000003" "0000000a"
+                           "0000000b" "0000012c\n";
+  EXPECT_EQ(hex, want);
+
+  VideoSegInfo* back = nullptr;
+  ASSERT_EQ(readClipFile(path.c_str(), back), 0);
+  EXPECT_EQ(std::string(back->libraryPath), clips + "/Lib.library");
+  EXPECT_STREQ(back->name, "shot");
+  EXPECT_EQ(back->date, 0x12345678);
+  EXPECT_EQ(back->description, nullptr);
+  EXPECT_EQ(back->comment, nullptr);
+  EXPECT_EQ(back->width + back->height + back->depth, 0);
+  ASSERT_EQ(back->nbFrames, 3);
+  EXPECT_EQ(std::vector<int32_t>(back->frames, back->frames + 3), frames);
+  deleteVideoSegInfo(back);
+  EXPECT_EQ(back, nullptr);
+  EXPECT_STREQ(getClipLibMgtError(0), "Function successful.");
+}
+
+TEST(ChopSegPath, SplitsAtTheFirstAndTheLastAtSign) {
+  const struct {
+    const char* path;
+    int result;
+    const char *library, *clip, *date;
+  } cases[] = {
+      {"/c/Lib.library", 4, "", "", ""},
+      {"/c/Lib.library@shot", 0, "/c/Lib.library", "shot", ""},
+      {"/c/Lib.library@shot@", 0, "/c/Lib.library", "shot", ""},
+      {"/c/Lib.library@shot@99/01/02 03:04:05", 0, "/c/Lib.library", "shot", "99/01/02 03:04:05"},
+      {"/c/Lib.library@sh@ot@99/01/02 03:04:05", 0, "/c/Lib.library", "sh@ot", "99/01/02 03:04:05"},
+      {"@shot", 0, "", "shot", ""},
+  };
+  char library[VideoSegPathSize], clip[VideoSegPathSize], date[VideoSegPathSize];
+  for (const auto& c : cases) {
+    EXPECT_EQ(chopSegPath(c.path, library, clip, date), c.result) << c.path;
+    EXPECT_STREQ(library, c.library) << c.path;
+    EXPECT_STREQ(clip, c.clip) << c.path;
+    EXPECT_STREQ(date, c.date) << c.path;
+  }
+  const std::string tooLong = std::string(VideoSegPathSize, 'l') + "@shot";
+  EXPECT_EQ(chopSegPath(tooLong.c_str(), library, clip, date), 4) << "a part longer than its buffer";
+  EXPECT_EQ(chopSegPath(nullptr, library, clip, date), 4);
+}
+
+// Read errors: each code with its text; nothing is returned, and a count that disagrees with
+// the file's length is refused before a table is taken.
+TEST_F(ClipSegTest, DamagedClipSegmentFilesGiveTheirCodes) {
+  const std::string e0 = std::strerror(0);
+  const struct {
+    const char* what;
+    uint32_t magic;
+    int32_t count;
+    std::vector<int32_t> frames;
+    size_t cut;
+    int result;
+    std::string text;
+  } cases[] = {
+      {"a 1,000-byte file", ClipSegMagic, 0, {}, 1000, 11, "Cannot read the clip file header: " + e0 + "."},
+      {"another magic", 0xAC1DC0DF, 1, {20}, 0, 10, "Invalid clip file magic number."},
+      {"a count past the table", ClipSegMagic, 3, {20, 21}, 0, 12,
+       "Cannot read the clip file frame number table: " + e0 + "."},
+      {"a count short of the table", ClipSegMagic, 1, {20, 21}, 0, 12, ""},
+      {"a huge count", ClipSegMagic, 0x7fffffff, {}, 0, 12, ""},
+      {"a negative count", ClipSegMagic, -2, {}, 0, 12, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string path = clips + "/L.library@x@1.clipseg";
+    handMade(path, c.magic, "x", c.count, c.frames, c.cut);
+    VideoSegInfo* info = reinterpret_cast<VideoSegInfo*>(&standard);
+    EXPECT_EQ(readClipFile(path.c_str(), info), c.result) << c.what;
+    EXPECT_EQ(info, nullptr) << c.what;
+    if (!c.text.empty()) {
+      EXPECT_EQ(getClipLibMgtError(c.result), c.text) << c.what;
+    }
+  }
+  VideoSegInfo* info = nullptr;
+  EXPECT_EQ(readClipFile((clips + "/missing.clipseg").c_str(), info), 8);
+  EXPECT_EQ(getClipLibMgtError(8), std::string("Cannot open the clip file: ") + std::strerror(ENOENT) + ".");
+  for (int code : {-1, 15, 1000}) EXPECT_STREQ(getClipLibMgtError(code), "Unknown error number.") << code;
+  EXPECT_STREQ(getClipLibMgtError(5), "Cannot find the video segment in the clip library.");
+
+  // A name field without NUL is cut at 1,023 characters; a file name without an at sign is
+  // its own library path.
+  const std::string plain = clips + "/plain.clipseg";
+  handMade(plain, ClipSegMagic, std::string(1024, 'n'), 1, {12});
+  ASSERT_EQ(readClipFile(plain.c_str(), info), 0);
+  EXPECT_EQ(std::string(info->name), std::string(1023, 'n'));
+  EXPECT_EQ(std::string(info->libraryPath), plain);
+  deleteVideoSegInfo(info);
+}
+
+// A clip name with "/" names no file; an existing name, a planted symbolic link too, is never
+// opened; a write cut short leaves no file behind.
+TEST_F(ClipSegTest, ClipSegmentFilesAreOnlyMadeNewInTheLibrarysDirectory) {
+  std::vector<int32_t> frames = {12, 13};
+  VideoSegInfo info = record("Lib.library", "../../etc/x", 5, frames);
+  EXPECT_EQ(writeClipFile(&info), 7);
+  EXPECT_EQ(getClipLibMgtError(7), std::string("Cannot create the clip file: ") + std::strerror(EINVAL) + ".");
+  EXPECT_TRUE(clipFiles().empty());
+
+  const std::string target = clips + "/target";
+  std::ofstream(target) << "keep";
+  info = record("Lib.library", "shot", 5, frames);
+  const std::string path = clips + "/Lib.library@shot@5.clipseg";
+  ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+  EXPECT_EQ(writeClipFile(&info), 7);
+  EXPECT_EQ(getClipLibMgtError(7), std::string("Cannot create the clip file: ") + std::strerror(EEXIST) + ".");
+  EXPECT_EQ(contents(target), "keep");
+  struct stat st;
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  unlink(path.c_str());
+
+  // The file-size limit lets the header through and cuts the table.
+  struct rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = ClipSegHeaderSize + 4;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int result = writeClipFile(&info);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(result, 14);
+  EXPECT_EQ(getClipLibMgtError(14), "Cannot write the clip file frame number table: " + std::string(std::strerror(0)) + ".");
+  EXPECT_TRUE(clipFiles().empty());
+}
+
+// A new map of the partition counted from its clip files: a reference for every frame of a
+// clip library (".library" too) and of a clip segment file, a shield for the desktop's; frame
+// numbers outside the partition are skipped.
+TEST_F(ClipSegTest, TheReferenceRebuildCountsLibrariesAndClipFilesAndShieldsTheDesktop) {
+  clipMgtInit(2);
+  MoVSource* def = video("def", 2, 1);
+  clipMgtSaveClipToLibrary(def);
+  clipMgtAddLibrary("Lib");
+  MoVSource* lib = video("lib", 3, 2);
+  clipMgtSaveClipToLibrary(lib);
+  const std::vector<int32_t> libFrames = framesOf(lib), defFrames = framesOf(def);
+  clipMgtSaveDesktop();
+  const std::vector<int32_t> deskFrames = framesOf(def);  // still on reel 1
+  std::vector<int32_t> segFrames = {FramesTotal - 1, FramesTotal - 2};
+  VideoSegInfo info = record("Lib.library", "seg", 9, segFrames);
+  ASSERT_EQ(writeClipFile(&info), 0);
+  handMade(clips + "/Lib.library@bad@1.clipseg", ClipSegMagic, "bad", 2, {3, FramesTotal});
+
+  SharedArena* arena = getCurrentVolumeManager()->GetArena();
+  FrameRefMapSA* map = FrameRefMapSA::initMap(FramesTotal, arena);
+  ASSERT_NE(map, nullptr);
+  testing::internal::CaptureStderr();
+  const int result = initPartitionFrameRefMap(map, clips.c_str());
+  const std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(result, 0);
+  EXPECT_NE(report.find("frame 3 of"), std::string::npos) << report;
+  EXPECT_NE(report.find("frame " + std::to_string(FramesTotal) + " of"), std::string::npos) << report;
+
+  std::set<int32_t> counted;
+  for (int32_t f : defFrames) EXPECT_EQ(map->getRef(f), 1) << "\".library\" frame " << f;
+  for (int32_t f : libFrames) EXPECT_EQ(map->getRef(f), 1) << "library frame " << f;
+  for (int32_t f : segFrames) EXPECT_EQ(map->getRef(f), 1) << "clip segment frame " << f;
+  counted.insert(defFrames.begin(), defFrames.end());
+  counted.insert(libFrames.begin(), libFrames.end());
+  counted.insert(segFrames.begin(), segFrames.end());
+  int32_t others = 0;
+  for (int32_t f = FramesDataFrames; f < FramesTotal; ++f)
+    if (!counted.count(f)) others += map->getRef(f);
+  EXPECT_EQ(others, 0) << "no other frame gets a reference";
+  // The desktop's frames (reels 1 and 2) are shielded: not free although not referenced.
+  std::set<int32_t> held = counted;
+  for (int32_t f : framesOf(lib)) held.insert(f);
+  for (int32_t f : deskFrames) held.insert(f);
+  EXPECT_EQ(map->getNbFreeFrames(), FramesTotal - FramesDataFrames - int32_t(held.size()));
+  map->freeArena(arena);
+  map->~FrameRefMapSA();
+  arena->Free(map);
+
+  // A clip segment file that cannot be read stops the count with its code.
+  handMade(clips + "/Lib.library@short@1.clipseg", ClipSegMagic, "short", 0, {}, 100);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(initPartitionFrameRefMap(nullptr, clips.c_str()), 11);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(initPartitionFrameRefMap(nullptr, (clips + "/missing").c_str()), 1);
+}
+
+// The listing of every library, in name order, as the segment listing tool prints it; the
+// tool is linked with libvexa alone.
+TEST_F(ClipSegTest, TheListingShowsEveryLibrarysClips) {
+  clipMgtInit(2);
+  clipMgtSaveClipToLibrary(video("first", 2, 1, 946782245));  // 00/01/02 03:04:05
+  clipMgtAddLibrary("Alpha");
+  clipMgtSaveClipToLibrary(video("", 1, 1, 946782246));
+  clipMgtAddLibrary("Beta two");
+  clipMgtSaveClipToLibrary(video("a rather long clip name", 3, 1, 1700000000));
+  clipMgtSaveClipToLibrary(video("b", 1, 1, 1700000001));
+  resetDevice(ClipMgtLibraryContext);
+  std::ofstream(clips + "/notes.txt") << "not a library";
+
+  const std::string want = "\nLIBRARY " + clips + "/.library\n\n" +
+                           "first                  00/01/02 03:04:05   00:00:00:00 - 2 \n" +
+                           "\nLIBRARY " + clips + "/Alpha.library\n\n" +
+                           "<untitled>             00/01/02 03:04:06   00:00:00:00 - 1 \n" +
+                           "\nLIBRARY " + clips + "/Beta_two.library\n\n" +
+                           "a rather long clip name   23/11/14 22:13:20   00:00:00:00 - 3 \n" +
+                           "b                      23/11/14 22:13:21   00:00:00:00 - 1 \n";
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(listPartitionVideoSeg(clips.c_str()), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), want);
+
+  int status = 0;
+  const std::string tool = std::string("TZ=UTC '") + SEGMENT_LIST + "' ";
+  EXPECT_EQ(run(tool + "'" + clips + "'", &status), want + "\n");
+  EXPECT_EQ(status, 0);
+  const std::string bad = run(tool + "'" + clips + "/missing' 2>&1", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(bad, std::string(SEGMENT_LIST) + ": Cannot scan the partition directory.\n");
+  std::ofstream(clips + "/broken.library") << "not an archive";
+  const std::string broken = run(tool + "'" + clips + "' 2>&1", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(broken.find(std::string(SEGMENT_LIST) + ": Cannot read the clip library table of contents.\n"),
+            std::string::npos)
+      << broken;
+  run(std::string("'") + SEGMENT_LIST + "' 2>&1", &status);
+  EXPECT_EQ(status, 1) << "no argument";
+}
+
+// A clip found by path: the latest of its name (the first of equal dates), or the one whose
+// date the path gives; its record copies the segment's texts, frames and the library's size.
+TEST_F(ClipSegTest, AClipIsFoundByItsPathAndDescribed) {
+  clipMgtInit(2);
+  clipMgtAddLibrary("Lib");
+  MoVSource* older = video("shot", 1, 1, 1000);
+  MoVSource* latest = video("shot", 2, 1, 3000);
+  MoVSource* middle = video("shot", 3, 1, 2000);
+  MoVSource* tie = video("shot", 4, 1, 3000);
+  for (MoVSource* s : {older, latest, middle, tie}) clipMgtSaveClipToLibrary(s);
+  clipMgtSaveClipToLibrary(video("other", 5, 1, 4000));
+  resetDevice(ClipMgtLibraryContext);
+  const std::string lib = clips + "/Lib.library";
+
+  const struct {
+    std::string path;
+    int result;
+    MoVSource* clip;
+  } cases[] = {
+      {lib + "@shot", 0, latest},
+      {lib + "@shot@", 0, latest},
+      {lib + "@shot@70/01/01 00:33:20", 0, middle},
+      {lib + "@shot@70/01/01 00:33:21", 5, nullptr},
+      {lib + "@Shot", 5, nullptr},
+      {lib, 4, nullptr},
+      {clips + "/none.library@shot", 2, nullptr},
+  };
+  for (const auto& c : cases) {
+    VideoSegInfo* info = nullptr;
+    EXPECT_EQ(getVideoSegInfo(c.path.c_str(), info), c.result) << c.path;
+    if (!c.clip) {
+      EXPECT_EQ(info, nullptr) << c.path;
+      continue;
+    }
+    ASSERT_NE(info, nullptr) << c.path;
+    EXPECT_EQ(std::vector<int32_t>(info->frames, info->frames + info->nbFrames), framesOf(c.clip)) << c.path;
+    EXPECT_EQ(std::string(info->libraryPath), lib);
+    EXPECT_STREQ(info->name, "shot");
+    EXPECT_EQ(info->width, 64);
+    EXPECT_EQ(info->height, 48);
+    EXPECT_EQ(info->depth, 3);
+    ASSERT_NE(info->description, nullptr);
+    EXPECT_EQ(std::string(info->description), "00:00:00:00 - " + std::to_string(info->nbFrames) + " ");
+    deleteVideoSegInfo(info);
+  }
+  std::ofstream(clips + "/broken.library") << "not an archive";
+  VideoSegInfo* info = nullptr;
+  EXPECT_EQ(getVideoSegInfo((clips + "/broken.library@shot").c_str(), info), 3);
+  EXPECT_EQ(info, nullptr);
+}
+
+// Absorbing takes the library's own clip segment files into the current library through
+// reel 17 and deletes them; another library's file is left alone, and the frames keep the one
+// reference the file held, now the library's.
+TEST_F(ClipSegTest, AbsorbingTakesOnlyTheLibrarysClipFiles) {
+  clipMgtInit(2);
+  clipMgtAddLibrary("Lib");
+  clipMgtAddLibrary("Libra");
+  for (int i = 0; i < ClipMgtNbLibraries; ++i)
+    if (std::strcmp(ClipMgtLibraries[i].name, "Lib") == 0) ClipMgtCurrentLibrary = i;
+  std::vector<int32_t> mine = {newFrame(1), newFrame(2)}, theirs = {newFrame(3)};
+  VideoSegInfo a = record("Lib.library", "taken", 50, mine);
+  VideoSegInfo b = record("Libra.library", "left", 60, theirs);
+  ASSERT_EQ(writeClipFile(&a), 0);
+  ASSERT_EQ(writeClipFile(&b), 0);
+  const std::vector<int32_t> before = counts();
+
+  ASSERT_EQ(absorbClipFiles((clips + "/Lib.library").c_str()), 0);
+  EXPECT_EQ(clipFiles(), std::vector<std::string>{"Libra.library@left@60.clipseg"});
+  EXPECT_EQ(Reel[17].ClipCount, 0) << "the temporary clip is gone";
+  EXPECT_EQ(counts(), before) << "the library holds the references the file held";
+  ASSERT_EQ(checkCatalog(ClipMgtLibraryContext), 0);
+  EXPECT_EQ(names(ClipMgtLibraryContext.archiveManager->getCatalog()), "taken");
+  resetDevice(ClipMgtLibraryContext);
+
+  VideoSegInfo* info = nullptr;
+  ASSERT_EQ(getVideoSegInfo((clips + "/Lib.library@taken").c_str(), info), 0);
+  EXPECT_EQ(std::vector<int32_t>(info->frames, info->frames + info->nbFrames), mine);
+  deleteVideoSegInfo(info);
+  for (int32_t f : theirs) decFrameRef(f);
+}
+
+}  // namespace
