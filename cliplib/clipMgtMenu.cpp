@@ -13,6 +13,7 @@
 #include "cliplib/archiveManager.h"
 #include "cliplib/catalogEntry.h"
 #include "cliplib/clipEntry.h"
+#include "cliplib/clipSeg.h"
 #include "cliplib/clipServer.h"
 #include "cliplib/cliplib.h"
 #include "cliplib/displayManager.h"
@@ -52,7 +53,7 @@ int LibraryTitlesBuiltFor = -1;  // the library count the registered titles were
 }  // namespace
 
 ClipMgtMenuInteraction::ClipMgtMenuInteraction()
-    : confirm(defaultConfirm), modal(defaultModal), pick(defaultPick), waitRelease(PointerWaitOff), absorb(nullptr), videoTapeOffered(nullptr), keys(KeyboardCheckStatus) {}
+    : confirm(defaultConfirm), modal(defaultModal), pick(defaultPick), waitRelease(PointerWaitOff), absorb(absorbClipFiles), videoTapeOffered(nullptr), keys(KeyboardCheckStatus) {}
 ClipMgtMenuInteraction ClipMgtInteraction;
 
 ArchiveEntry* ClipMgtPendingEntry = nullptr;
@@ -728,16 +729,6 @@ void autoSaveDisplay() {
 void capacityOtherChanged(int32_t) { ClipMgtTapeDeviceCapacityOther = ClipMgtCapacityOtherNumeric.Value; }
 void vtrLengthChanged(int32_t) { ClipMgtVtrDeviceLength = ClipMgtVtrLengthNumeric.Value; }
 
-void msgAreaDisplay() {
-  if (ClipMgtMsgBuffer[0]) {
-    MessageDisplay(ClipMgtMessageNumber, ClipMgtMsgBuffer);
-    return;
-  }
-  char title[128];
-  snprintf(title, sizeof title, "%s%s", ProgramTitle ? ProgramTitle : "", ProgramVersionNumber);
-  MenuDrawItemTitle(title);
-}
-
 void undoDesktop() { clipMgtUndoDesktop(); }
 
 // ---- The entry list --------------------------------------------------------------------------
@@ -1108,7 +1099,8 @@ MenuFunctionRecord clipMgtMenuFunctions[] = {
     {"ClipMgtEnter", 0x10, 0x29a, nullptr, enter, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"ClipMgtExit", 0x10, 0x29a, nullptr, exitMenu, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"ClipMgtAuxMsgArea", 0x20, 0x2, ClipMgtAuxMsgBuffer, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-    {"ClipMgtMsgArea", 0x20, 0x2, ClipMgtMsgBuffer, nullptr, nullptr, 0, msgAreaDisplay, nullptr, nullptr},
+    {"ClipMgtMsgArea", 0x20, 0x2, ClipMgtMsgBuffer, nullptr, nullptr, 0, clipMgtDisplayMsgArea, nullptr,
+     nullptr},
     {"ClipMgtAutoSave", 0x200, 0x226, &ClipMgtAutoSaveNumeric, autoSaveChanged, &ClipMgtAutoSaveNumeric, 0, autoSaveDisplay,
      MenuPickRect, nullptr},
     {"ClipMgtUndoDesktop", 0x10, 0x29a, nullptr, undoDesktop, nullptr, 0, nullptr, MenuPickRect, nullptr},

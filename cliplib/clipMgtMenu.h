@@ -29,8 +29,7 @@ enum ClipMgtSaveModes : int32_t { SAVE_CLIP = 0, SAVE_REEL = 1, SAVE_DESKTOP = 2
 // button wait unless a test scripts them. `confirm` shows the text and answers 1 for yes;
 // `modal` shows the text and waits until an item bound to `answer` is picked; `pick` is the
 // desktop's clip selection (mask, flags) and answers non-zero when something was picked;
-// `absorb` takes the partition's clip segment files into the library at that path (none:
-// nothing is taken in).
+// `absorb` takes the partition's clip segment files into the library at that path.
 struct ClipMgtMenuInteraction {
   int (*confirm)(const char* text);
   void (*modal)(const char* text, int32_t* answer);

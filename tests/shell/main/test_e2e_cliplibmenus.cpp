@@ -44,9 +44,9 @@ const std::string Add = Click(135, 207), Replace = Click(335, 207), Rename = Cli
 const std::string Named = "key \\eshot\\r\nidle\n";
 const std::string View = Click(135, 157), LoadSelected = Click(455, 117);
 
-class ClipMgtRun : public ProgramRun {};
+class ClipLibMenusRun : public ProgramRun {};
 
-TEST_F(ClipMgtRun, SavesIntoANewLibraryAnswersTakenNamesAndLoadsOntoTheThirdReel) {
+TEST_F(ClipLibMenusRun, SavesIntoANewLibraryAnswersTakenNamesAndLoadsOntoTheThirdReel) {
   const fs::path tiles = dir_ / "tiles.png", list = dir_ / "list.png", saved = dir_ / "saved.png",
                  loaded = dir_ / "loaded.png";
   const std::string script =
@@ -103,7 +103,7 @@ const std::string AltRootName = "press LEFTALTKEY\nidle\n" + RootName + "release
 const std::string RemoveSelected = Click(455, 117), Confirm = Click(950, 37), PageBack = Click(1160, 37);
 const std::string UndoDesktop = Click(1055, 117), Find = Click(840, 157);
 
-TEST_F(ClipMgtRun, RenamesEmptiesAndFindsInLibraries) {
+TEST_F(ClipLibMenusRun, RenamesEmptiesAndFindsInLibraries) {
   const fs::path renamed = dir_ / "renamed.png", found = dir_ / "found.png";
   const std::string script =
       "idle\n" + ToProcessing + Frames3 + ColorFrameMode + ColorFrame + Reel0 + BackFromProcessing + ToClipLibraries +
