@@ -55,7 +55,7 @@ TEST_F(ClipLibMenusRun, SavesIntoANewLibraryAnswersTakenNamesAndLoadsOntoTheThir
       // A new library, named as typed.
       NewLibrary + "key Project 1\\r\nidle\n" +
       // The clip of reel 1 saved under its own name, then the other two of that name.
-      Save + Reel0 + Named + Save + Reel1 + Named + Add + Save + Reel2 + Named + Replace +
+      Save + Reel0 + Shot(dir_ / "naming.png") + Named + Save + Reel1 + Named + Add + Save + Reel2 + Named + Replace +
       // The first clip again: renamed.
       Save + Reel0 + Named + Rename + "key \\etake 2\\r\nidle\n" + Shot(saved) +
       // Loaded onto the third reel: the destination, the list, an entry picked, Load.
