@@ -1,5 +1,4 @@
 #include "cliplib/cliplib.h"
 
-// The clip-management functions are in clipLibMgt.cpp.
+// The clip-management functions are in clipLibMgt.cpp, their menu rows in clipMgtMenu.cpp.
 
-MenuFunctionRecord clipMgtMenuFunctions[] = {MENU_TABLE_END};

@@ -24,8 +24,9 @@ void clipMgtDeviceMessage(int aux, const char* text);
 // name (null: none given); null when neither is found.
 MoClip* clipMgtFindClip(const c_PbUId* id, const char* name);
 
-// Menu rows and configuration keywords (empty until the module's menus are built). The OMF
-// menu is cliplib/omfmenu/omfMenu.h.
+// Menu rows and configuration keywords: the clip-management rows are defined in
+// clipMgtMenu.cpp, the old video-tape loader's are still empty. The OMF menu is
+// cliplib/omfmenu/omfMenu.h.
 extern MenuFunctionRecord clipMgtMenuFunctions[];
 extern const ConfigCommand clipMgtConfigCommands[];
 int clipMgtConfig(const char* line);

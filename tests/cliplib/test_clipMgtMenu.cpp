@@ -1,0 +1,636 @@
+// The clip-management menu rows over real clips, real clip-library files and a real archive
+// file: the named save with its add, replace and rename answers, the whole-library and
+// partition saves, loading onto a reel and from an archive of library catalogues, removing a
+// library by emptying it, renaming libraries, the library titles, the entry picks and the
+// scroll geometry, and finding a clip kept only in a library. The operator's answers, picks
+// and confirmations are scripted through the menus' interaction hooks.
+#include <sys/stat.h>
+
+#include <deque>
+#include <string>
+
+#include "cliplib/catalogEntry.h"
+#include "cliplib/clipServer.h"
+#include "cliplib/clipMgtMenu.h"
+#include "cliplib/cliplib.h"
+#include "cliplib/displayManager.h"
+#include "manager_fixture.h"
+#include "shell/base/message.h"
+#include "shell/base/neighbours.h"
+#include "shell/keyboard.h"
+
+namespace {
+
+struct Script {
+  std::deque<int> confirms;       // answers of the confirmations, yes when none is left
+  std::deque<int32_t> answers;    // answers of the modal questions, 0 when none is left
+  std::deque<int16_t> picks;      // the reels picked (front or destination), -1 refuses
+  std::vector<std::string> asked;  // every text shown for an answer
+  std::vector<std::string> absorbed;
+};
+Script& script() {
+  static Script s;
+  return s;
+}
+
+class ClipMgtMenuTest : public ManagerFixture {
+ protected:
+  void SetUp() override {
+    ManagerFixture::SetUp();
+    MessageRead(ZELKO_SOURCE_DIR "/home/bin/res/message.res");
+    snprintf(ClipDirectory, sizeof ClipDirectory, "%s", clips.c_str());
+    standard = 0;
+    BaseNeighbours.VideoStandard = &standard;
+    script() = Script{};
+    saved = ClipMgtInteraction;
+    ClipMgtInteraction.confirm = [](const char* text) {
+      script().asked.push_back(text);
+      if (script().confirms.empty()) return 1;
+      const int a = script().confirms.front();
+      script().confirms.pop_front();
+      return a;
+    };
+    ClipMgtInteraction.modal = [](const char* text, int32_t* answer) {
+      script().asked.push_back(text);
+      *answer = 0;
+      if (!script().answers.empty()) {
+        *answer = script().answers.front();
+        script().answers.pop_front();
+      }
+    };
+    ClipMgtInteraction.pick = [](int16_t mask, int16_t) {
+      if (script().picks.empty()) return 0;
+      const int16_t reel = script().picks.front();
+      script().picks.pop_front();
+      if (reel < 0) return 0;
+      if (mask == 1) {
+        FrontReel = reel;
+        FrontClip = 0;
+        FrontClipPtr = Reel[reel].ClipCount ? Clip[reel][0] : nullptr;
+      } else {
+        DestinationReel = reel;
+        DestinationClip = -1;
+      }
+      return 1;
+    };
+    ClipMgtInteraction.waitRelease = [] {};
+    ClipMgtInteraction.keys = [] { return KeyboardStatus; };
+    ClipMgtInteraction.absorb = [](const char* path) {
+      script().absorbed.push_back(path);
+      return 0;
+    };
+    clipMgtInit(2);
+    ClipMgtCurrentContext = &ClipMgtLibraryContext;
+    KeyboardStatus = 0;
+    MessageBackgroundBuffer[0] = '\0';
+    // Menus the handlers return from, as if the clip-management menus had been pushed.
+    MenuStackPointer = 10;
+  }
+  void TearDown() override {
+    clipMgtDropPending();
+    clipMgtDropLibraryTitles();
+    resetDevice(ClipMgtArchiveContext);
+    resetDevice(ClipMgtLibraryContext);
+    resetDevice(ClipMgtDesktopContext);
+    ClipMgtInteraction = saved;
+    KeyboardStatus = 0;
+    MenuStackPointer = 0;
+    clearDesktop();
+    if (ClipMgtClipServer) ClipMgtClipServer->unregisterAll();
+    MoClipPointer::setServer(&server);
+    MoClip::setServer(&server);
+    BaseNeighbours.VideoStandard = nullptr;
+    ManagerFixture::TearDown();
+  }
+
+  static MenuFunctionRecord* row(const char* name) {
+    for (MenuFunctionRecord* r = clipMgtMenuFunctions; r->Kind != MENU_END; ++r)
+      if (std::strcmp(r->Name, name) == 0) return r;
+    ADD_FAILURE() << "no row " << name;
+    return nullptr;
+  }
+  // Runs a row's action as the dispatcher does, with an item of that number; "" when it ended
+  // normally, "abort" for a silent end, else the clip-management error's text.
+  std::string pick(const char* name, int32_t number = 0) {
+    MenuFunctionRecord* r = row(name);
+    if (!r) return "no row";
+    item = MenuItemRecord{};
+    item.Function = r;
+    item.OwnValue = number;
+    PickItem = &item;
+    PickFunction = r;
+    ClipMgtMsgBuffer[0] = '\0';
+    std::string result;
+    try {
+      if (r->Action) r->Action();
+      r->SecondAction();
+    } catch (const ErrorUnwind& e) {
+      result = e.number == 0 ? "abort" : e.number == ClipMgtErrorNumber ? ClipMgtMsgBuffer : "error " + std::to_string(e.number);
+    }
+    PickItem = nullptr;
+    PickFunction = nullptr;
+    return result;
+  }
+  // The name-edit callback with the typed name.
+  static std::string typed(void (*callback)(char*), const char* name) {
+    char text[ClipMgtFieldSize];
+    snprintf(text, sizeof text, "%s", name);
+    ClipMgtMsgBuffer[0] = '\0';
+    try {
+      callback(text);
+    } catch (const ErrorUnwind& e) {
+      return e.number == 0 ? "abort" : ClipMgtMsgBuffer;
+    }
+    return "";
+  }
+  // The named library made current (a new one is appended).
+  static void library(const char* name) {
+    resetDevice(ClipMgtLibraryContext);
+    for (int i = 0; i < ClipMgtNbLibraries; ++i)
+      if (std::strcmp(ClipMgtLibraries[i].name, name) == 0) {
+        ClipMgtCurrentLibrary = i;
+        return;
+      }
+    clipMgtAddLibrary(name);
+  }
+  // The current library's catalogue as "name/class" children, opened afresh from its file.
+  static std::string catalogue() {
+    resetDevice(ClipMgtLibraryContext);
+    if (checkCatalog(ClipMgtLibraryContext) != 0) return "no catalogue";
+    CatalogEntry* c = ClipMgtLibraryContext.archiveManager->getCatalog();
+    std::string s;
+    for (int32_t i = 0; i < c->getNbEntries(); ++i)
+      s += std::string(s.empty() ? "" : " ") + c->getEntry(i)->getDisplayName();
+    resetDevice(ClipMgtLibraryContext);
+    return s;
+  }
+  bool exists(const std::string& name) const {
+    struct stat st;
+    return stat((clips + "/" + name).c_str(), &st) == 0;
+  }
+  // Saves the clip on `reel` into the current library under `name`, answering `answer`
+  // should the name be taken.
+  std::string saveAs(int16_t reel, const char* name, int32_t answer = ANSWER_ADD) {
+    script().picks.push_back(reel);
+    const std::string r = pick("ClipMgtSaveToLibrary");
+    if (r != "") return "pick: " + r;
+    script().answers.push_back(answer);
+    const std::string t = typed(clipMgtSaveNamed, name);
+    script().answers.clear();
+    return t;
+  }
+  // The list's item number of the entry shown on line `line` of the current display.
+  int32_t lineItem(ArchiveEntry* entry) const {
+    DisplayManager* d = ClipMgtCurrentContext->display;
+    for (int32_t i = 0; d && i < d->getNbEntries(); ++i)
+      if (d->getLine(i)->entry == entry) return d->getLine(i)->itemNumber;
+    return -1;
+  }
+
+  int32_t standard = 0;
+  ClipMgtMenuInteraction saved;
+  MenuItemRecord item{};
+};
+
+TEST_F(ClipMgtMenuTest, TheTableHoldsItsRowsInOrder) {
+  int n = 0;
+  for (MenuFunctionRecord* r = clipMgtMenuFunctions; r->Kind != MENU_END; ++r, ++n)
+    EXPECT_EQ(std::string(r->Name).rfind("ClipMgt", 0), 0u) << r->Name;
+  EXPECT_EQ(n, 63);
+  EXPECT_STREQ(clipMgtMenuFunctions[0].Name, "ClipMgtEnter");
+  EXPECT_STREQ(clipMgtMenuFunctions[62].Name, "ClipMgtProjectSelectionMenuOn");
+  for (int column = 0; column <= 8; ++column) {
+    static const char* const names[] = {"Background", "SelectedFlag", "Slate", "Info", "Name",
+                                        "Description", "CreationDate", "Pop", "Outline"};
+    MenuFunctionRecord* r = row(("ClipMgtEntry" + std::string(names[column])).c_str());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Value, column);
+    EXPECT_NE(r->Display, nullptr);
+    EXPECT_EQ(r->Pick == nullptr, column == 8) << "the outline is drawn only";
+  }
+}
+
+TEST_F(ClipMgtMenuTest, ANamedSaveSettlesATakenNameAsAnswered) {
+  video("shot", 2, 1);
+  video("shot", 3, 2);
+  video("other", 1, 3);
+  video("shot", 1, 4);
+  video("shot", 1, 5);
+  library("Project 1");
+  EXPECT_EQ(saveAs(1, "shot"), "");
+  EXPECT_TRUE(exists("Project_1.library"));
+  EXPECT_STREQ(MessageBackgroundBuffer, "Clip shot successfully saved.");
+  EXPECT_EQ(catalogue(), "shot");
+  EXPECT_TRUE(script().asked.empty()) << "a new name asks nothing";
+
+  EXPECT_EQ(saveAs(1, "shot"), "");
+  EXPECT_EQ(catalogue(), "shot") << "the same clip again is added without asking";
+  EXPECT_TRUE(script().asked.empty());
+
+  // Other clips of that name, on reels 2, 4 and 5; a replace takes out both entries named so.
+  struct Case {
+    int16_t reel;
+    int32_t answer;
+    const char* result;
+    const char* catalogue;
+  };
+  for (const Case& c : {Case{2, ANSWER_NONE, "", "shot"}, Case{2, ANSWER_ADD, "", "shot shot"},
+                        Case{4, ANSWER_REPLACE, "", "shot"}, Case{5, ANSWER_RENAME, "abort", "shot"}}) {
+    SCOPED_TRACE("answer " + std::to_string(c.answer));
+    script().asked.clear();
+    EXPECT_EQ(saveAs(c.reel, "shot", c.answer), c.result);
+    ASSERT_EQ(script().asked.size(), 1u);
+    EXPECT_EQ(script().asked[0], "Clip shot already exists.");
+    EXPECT_EQ(ClipMgtAddOrReplaceOn, 0);
+    EXPECT_EQ(catalogue(), c.catalogue);
+    if (c.answer == ANSWER_RENAME) {
+      ASSERT_NE(ClipMgtPendingEntry, nullptr) << "the entry waits for its new name";
+      EXPECT_EQ(typed(clipMgtSaveNamed, "take 2"), "");
+      EXPECT_EQ(ClipMgtPendingEntry, nullptr);
+      EXPECT_EQ(catalogue(), "shot take 2");
+    } else {
+      EXPECT_EQ(ClipMgtPendingEntry, nullptr);
+    }
+  }
+  EXPECT_EQ(ClipMgtLibraryContext.device, nullptr) << "the library is closed after every save";
+
+  EXPECT_EQ(pick("ClipMgtSaveToLibrary"), "abort") << "no clip picked";
+  script().picks.push_back(3);
+  EXPECT_EQ(pick("ClipMgtSaveToLibrary"), "");
+  EXPECT_STREQ(ClipMgtNameEditText, "other") << "the entry's name is offered";
+  EXPECT_EQ(pick("ClipMgtSaveNameAbort"), "");
+  EXPECT_EQ(ClipMgtPendingEntry, nullptr);
+  EXPECT_EQ(catalogue(), "shot take 2");
+}
+
+TEST_F(ClipMgtMenuTest, TheSaveQuestionBuildsWholeLibrariesAndThePartition) {
+  video("a", 2, 1);
+  video("b", 1, 2);
+  library("Lib");
+  EXPECT_EQ(saveAs(1, "a"), "");
+  library("Default");
+  EXPECT_EQ(saveAs(2, "b"), "");
+
+  // The library "Lib" saved whole into the default library.
+  library("Lib");
+  ClipMgtLibraryContext.saveMode = SAVE_LIBRARY;
+  script().answers.push_back(ANSWER_ADD);
+  EXPECT_EQ(pick("ClipMgtSaveModeLibrary"), "abort");
+  ASSERT_EQ(script().asked.size(), 1u);
+  EXPECT_EQ(script().asked[0], "Save current clip library?");
+  EXPECT_EQ(ClipMgtLibraryContext.saveMode, SAVE_CLIP) << "the standing mode is back";
+  EXPECT_EQ(ClipMgtSaveOn, 0);
+  ASSERT_NE(ClipMgtPendingEntry, nullptr);
+  EXPECT_TRUE(ClipMgtPendingEntry->isA(ClassIdCatalogEntry));
+  EXPECT_STREQ(ClipMgtNameEditText, "Lib");
+  ClipMgtCurrentLibrary = 0;
+  EXPECT_EQ(typed(clipMgtSaveNamed, "Lib"), "");
+  EXPECT_EQ(catalogue(), "Lib b");
+
+  // Any answer but yes drops the entry.
+  ClipMgtLibraryContext.saveMode = SAVE_DESKTOP;
+  script().answers.push_back(ANSWER_NONE);
+  EXPECT_EQ(pick("ClipMgtSaveModeLibrary"), "abort");
+  EXPECT_EQ(script().asked.back(), "Save current desktop?");
+  EXPECT_EQ(ClipMgtPendingEntry, nullptr);
+
+  ArchiveEntry* partition = clipMgtCreateEntry(SAVE_PARTITION, nullptr, -1);
+  ASSERT_NE(partition, nullptr);
+  partition->ref();
+  char host[256] = "";
+  gethostname(host, sizeof host);
+  const std::string name = std::string(host).substr(0, 64) + " : clips";
+  EXPECT_EQ(partition->getDisplayName(), name);
+  auto* collection = static_cast<CollectionEntry*>(partition);
+  ASSERT_EQ(collection->getNbEntries(), 3) << "the desktop and both libraries";
+  EXPECT_STREQ(collection->getEntry(1)->getName(), "Default");
+  EXPECT_STREQ(collection->getEntry(2)->getName(), "Lib");
+  EXPECT_EQ(ClipMgtCurrentLibrary, 0) << "the current library is put back";
+  partition->unref();
+
+  ClipMgtLibraryContext.saveMode = SAVE_REEL;
+  EXPECT_EQ(pick("ClipMgtSaveModeLibrary"), "");
+  EXPECT_EQ(ClipMgtLibraryContext.standingSaveMode, SAVE_REEL);
+  EXPECT_EQ(clipMgtCreateEntry(7, nullptr, -1), nullptr);
+}
+
+TEST_F(ClipMgtMenuTest, ALibraryLoadsOntoTheReelOfTheItemWithItsFrames) {
+  MoVSource* source = video("shot", 3, 1);
+  const std::vector<int32_t> frames = framesOf(source);
+  std::vector<std::vector<uint8_t>> pictures;
+  for (int32_t f : frames) pictures.push_back(read(f));
+  library("Project 1");
+  ASSERT_EQ(saveAs(1, "shot"), "");
+
+  EXPECT_EQ(pick("ClipMgtLoadFromLibrary", 3), "");
+  EXPECT_EQ(ClipMgtLoadReel, 3);
+  EXPECT_EQ(ClipMgtLoadPosition, -1);
+  ASSERT_EQ(script().absorbed.size(), 1u) << "the clip segment files are taken in first";
+  EXPECT_EQ(script().absorbed[0], clips + "/Project_1.library");
+  ASSERT_NE(ClipMgtLibraryContext.display, nullptr);
+  CatalogEntry* catalog = ClipMgtLibraryContext.archiveManager->getCatalog();
+  ArchiveEntry* entry = catalog->getEntry(0);
+  const int32_t number = lineItem(entry);
+  ASSERT_EQ(number, 0) << "the first tile";
+  EXPECT_EQ(pick("ClipMgtEntryName", number), "");
+  EXPECT_EQ(entry->selected, 1);
+  EXPECT_EQ(pick("ClipMgtLoadOnDesktopProcess", 0), "");
+  ASSERT_EQ(Reel[3].ClipCount, 1);
+  EXPECT_STREQ(Clip[3][0]->Name, "shot");
+  ASSERT_EQ(Clip[3][0]->Frames, 3);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(read(Clip[3][0]->Frame[i].No), pictures[size_t(i)]) << i;
+  EXPECT_EQ(ClipMgtLibraryContext.device, nullptr);
+
+  // Clearing first erases the destination reel.
+  EXPECT_EQ(pick("ClipMgtLoadFromLibrary", 3), "");
+  ClipMgtLibraryContext.archiveManager->getCatalog()->getEntry(0)->setSelectedFlag(1, 0);
+  script().confirms.push_back(1);
+  EXPECT_EQ(pick("ClipMgtLoadOnDesktopProcess", 1), "");
+  EXPECT_EQ(script().asked.back(), "Clear before loading?");
+  EXPECT_EQ(Reel[3].ClipCount, 1);
+
+  EXPECT_EQ(pick("ClipMgtLoadFromArchive", 3), "abort") << "the archive asks for a destination: none";
+}
+
+TEST_F(ClipMgtMenuTest, AnEmptiedLibraryGoesWithItsFileButDefaultStays) {
+  video("shot", 2, 1);
+  library("Lib");
+  ASSERT_EQ(saveAs(1, "shot"), "");
+  ClipMgtCurrentLibrary = 0;
+  ASSERT_EQ(saveAs(1, "shot"), "");
+  ASSERT_TRUE(exists("Lib.library"));
+  ASSERT_TRUE(exists(".library"));
+
+  for (int index : {1, 0}) {
+    SCOPED_TRACE(index);
+    resetDevice(ClipMgtLibraryContext);
+    ClipMgtCurrentLibrary = index;
+    EXPECT_EQ(pick("ClipMgtRemoveFromLibrary"), "");
+    CatalogEntry* catalog = ClipMgtLibraryContext.archiveManager->getCatalog();
+    catalog->setSelectedFlag(1, 0);
+    script().confirms.push_back(0);
+    EXPECT_EQ(pick("ClipMgtRemoveProcess"), "");
+    EXPECT_EQ(script().asked.back(), "Remove all selected entries?");
+    EXPECT_EQ(ClipMgtLibraryContext.archiveManager->getCatalog()->getNbEntries(), 1) << "refused: nothing goes";
+    EXPECT_EQ(pick("ClipMgtRemoveProcess"), "");
+    if (index == 1) {
+      EXPECT_FALSE(exists("Lib.library"));
+      EXPECT_EQ(ClipMgtNbLibraries, 1);
+      EXPECT_EQ(ClipMgtCurrentLibrary, 0);
+    } else {
+      EXPECT_EQ(catalogue(), "");
+      EXPECT_TRUE(exists(".library")) << "the default library is kept";
+      EXPECT_EQ(ClipMgtNbLibraries, 1);
+    }
+  }
+}
+
+TEST_F(ClipMgtMenuTest, RenamingALibraryMovesItsFileAndDefaultIsRefused) {
+  video("shot", 2, 1);
+  library("Lib");
+  ASSERT_EQ(saveAs(1, "shot"), "");
+  library("Other");
+  ASSERT_EQ(saveAs(1, "shot"), "");
+
+  struct Case {
+    int index;
+    const char* name;
+    const char* result;
+    const char* file;
+  };
+  for (const Case& c : {Case{0, "Mine", "CANNOT RENAME DEFAULT CLIP LIBRARY.", ".library"},
+                        Case{1, "Other", "CLIP LIBRARY ALREADY EXISTS.", "Lib.library"},
+                        Case{1, "///", "", "Lib.library"}, Case{1, "Best takes", "", "Best_takes.library"}}) {
+    SCOPED_TRACE(c.name);
+    resetDevice(ClipMgtLibraryContext);
+    ClipMgtCurrentLibrary = c.index;
+    ASSERT_EQ(pick("ClipMgtRemoveFromLibrary"), "");
+    CatalogEntry* catalog = ClipMgtLibraryContext.archiveManager->getCatalog();
+    KeyboardStatus = 4;
+    std::string r = pick("ClipMgtEntryName", lineItem(catalog));
+    KeyboardStatus = 0;
+    if (c.index == 0) {
+      EXPECT_EQ(r, c.result);
+      EXPECT_TRUE(exists(c.file));
+      continue;
+    }
+    ASSERT_EQ(r, "");
+    EXPECT_EQ(ClipMgtRenameTarget, catalog);
+    EXPECT_EQ(std::string(ClipMgtNameEditText), ClipMgtLibraries[c.index].name);
+    EXPECT_EQ(typed(ClipMgtNameEditField.Change, c.name), c.result);
+    EXPECT_TRUE(exists(c.file));
+  }
+  EXPECT_FALSE(exists("Lib.library"));
+  EXPECT_STREQ(ClipMgtLibraries[1].name, "Best takes");
+  ClipMgtCurrentLibrary = 1;
+  EXPECT_EQ(catalogue(), "shot") << "the renamed file is the library";
+  ASSERT_EQ(checkCatalog(ClipMgtLibraryContext), 0);
+  EXPECT_STREQ(ClipMgtLibraryContext.archiveManager->getCatalog()->getName(), "Best takes");
+}
+
+TEST_F(ClipMgtMenuTest, PicksSelectAndOpenEntries) {
+  video("a", 2, 1);
+  video("b", 2, 1);
+  library("Lib");
+  ASSERT_EQ(saveAs(1, "a"), "");
+  ASSERT_EQ(pick("ClipMgtSaveReelToLibrary", 1), "");
+  ASSERT_EQ(typed(clipMgtSaveNamed, "reel"), "");
+  ASSERT_EQ(pick("ClipMgtRemoveFromLibrary"), "");
+  CatalogEntry* catalog = ClipMgtLibraryContext.archiveManager->getCatalog();
+  ASSERT_EQ(catalog->getNbEntries(), 2);
+  ArchiveEntry* reel = catalog->getEntry(0);  // reels sort before clips
+  ASSERT_TRUE(reel->isA(ClassIdReelEntry));
+  auto* reelEntry = static_cast<CollectionEntry*>(reel);
+  ASSERT_EQ(reelEntry->getNbEntries(), 2);
+
+  EXPECT_EQ(pick("ClipMgtEntryPop", lineItem(reel)), "");
+  EXPECT_EQ(reel->expanded, 1);
+  EXPECT_GE(lineItem(reelEntry->getEntry(1)), 0) << "the reel's clips are shown";
+  EXPECT_EQ(pick("ClipMgtEntryInfo", lineItem(reel)), "");
+  EXPECT_EQ(reelEntry->getEntry(0)->selected, 1) << "selection reaches the children";
+  KeyboardStatus = 1;
+  EXPECT_EQ(pick("ClipMgtEntryInfo", lineItem(reelEntry->getEntry(1))), "");
+  KeyboardStatus = 0;
+  EXPECT_EQ(reelEntry->getEntry(1)->selected, 0);
+  EXPECT_EQ(reelEntry->getEntry(0)->selected, 1) << "with Ctrl the entry alone";
+  EXPECT_EQ(pick("ClipMgtEntryName", 99), "") << "an item bound to no line does nothing";
+
+  EXPECT_EQ(pick("ClipMgtSelectAll"), "");
+  EXPECT_EQ(catalog->selected, 0);
+  EXPECT_EQ(catalog->getEntry(1)->selected, 1);
+  EXPECT_EQ(pick("ClipMgtUnselectAll"), "");
+  EXPECT_EQ(catalog->getEntry(1)->selected, 0);
+  EXPECT_EQ(pick("ClipMgtCollapseAll"), "");
+  EXPECT_EQ(reel->expanded, 0);
+  EXPECT_EQ(catalog->expanded, 1);
+  EXPECT_EQ(pick("ClipMgtExpandAll"), "");
+  EXPECT_EQ(reel->expanded, 1);
+  EXPECT_EQ(reelEntry->getEntry(0)->expanded, 0) << "clips stay closed";
+
+  ClipMgtDisplayMode = 0;
+  EXPECT_EQ(pick("ClipMgtDisplayMode"), "");
+  EXPECT_EQ(ClipMgtLibraryContext.display->getDisplayMode(), 0);
+  EXPECT_EQ(lineItem(reelEntry->getEntry(0)), 102) << "a clip is a line in list mode";
+}
+
+TEST_F(ClipMgtMenuTest, LibraryTitlesOfferNewWhileThereIsRoom) {
+  MenuItemRecord plain{}, withNew{};
+  plain.Function = row("ClipMgtProjectSelection");
+  withNew.Function = row("ClipMgtProjectSelectionWithNew");
+  auto show = [](MenuItemRecord& it) {
+    MenuItem = &it;
+    MenuFunction = it.Function;
+    it.Function->Display();
+    MenuItem = nullptr;
+    MenuFunction = nullptr;
+  };
+  clipMgtAddLibrary("Lib");
+  show(plain);
+  show(withNew);
+  EXPECT_EQ(plain.TitleCount, 2);
+  ASSERT_EQ(withNew.TitleCount, 3);
+  EXPECT_STREQ(withNew.Titles[2], "<new>");
+  EXPECT_EQ(withNew.TitleCurrent, 1) << "the current library";
+
+  while (ClipMgtNbLibraries < ClipMgtMaxLibraries - 1) clipMgtAddLibrary(("L" + std::to_string(ClipMgtNbLibraries)).c_str());
+  show(withNew);
+  EXPECT_EQ(withNew.TitleCount, 100) << "99 libraries and <new>";
+  clipMgtAddLibrary("last");
+  show(withNew);
+  EXPECT_EQ(withNew.TitleCount, 100) << "no <new> with 100 libraries";
+  EXPECT_STRNE(withNew.Titles[99], "<new>");
+
+  // A library picked takes in its clip segment files; "<new>" asks for a name.
+  clipMgtDropLibraryTitles();
+  clipMgtInit(2);
+  clipMgtAddLibrary("Lib");
+  ClipMgtCurrentLibrary = 1;
+  EXPECT_EQ(pick("ClipMgtProjectSelectionWithNew"), "");
+  ASSERT_EQ(script().absorbed.size(), 1u);
+  EXPECT_EQ(script().absorbed[0], clips + "/Lib.library");
+  ClipMgtCurrentLibrary = ClipMgtNbLibraries;
+  EXPECT_EQ(pick("ClipMgtProjectSelectionWithNew"), "");
+  EXPECT_EQ(ClipMgtCurrentLibrary, 0);
+  EXPECT_EQ(KeyboardAddress, &ClipMgtNewLibraryField);
+  KeyboardEditAbort();
+}
+
+TEST_F(ClipMgtMenuTest, ScrollGeometry) {
+  struct Slider {
+    int lines, first, last, y, height;
+  };
+  for (const Slider& c : {Slider{0, 0, 0, 300, 600}, Slider{10, 0, 9, 300, 600}, Slider{100, 0, 9, 840, 60},
+                          Slider{100, 90, 99, 300, 60}, Slider{100, 95, 120, 300, 156}}) {
+    SCOPED_TRACE(c.lines);
+    int y = -1, h = -1;
+    clipMgtSliderBox(300, 600, c.lines, c.first, c.last, &y, &h);
+    EXPECT_EQ(y, c.y);
+    EXPECT_EQ(h, c.height);
+    EXPECT_GE(y, 300);
+    EXPECT_LE(y + h, 900);
+  }
+  struct Click {
+    int pointerY, lines, shown, first;
+  };
+  for (const Click& c : {Click{899, 100, 10, 0}, Click{600, 100, 10, 44}, Click{0, 100, 10, 94}, Click{600, 0, 0, 0}})
+    EXPECT_EQ(clipMgtScrollLine(899, 600, c.pointerY, c.lines, c.shown), c.first) << c.pointerY;
+
+  // Without a list shown, a click or a drag changes nothing.
+  EXPECT_EQ(pick("ClipMgtScrollbarSlider"), "");
+  EXPECT_EQ(pick("ClipMgtScrollbar"), "");
+}
+
+TEST_F(ClipMgtMenuTest, AnArchiveOfLibraryCataloguesFillsLibrariesOfTheirNames) {
+  video("a", 2, 1);
+  video("b", 1, 2);
+  library("Lib");
+  ASSERT_EQ(saveAs(1, "a"), "");
+  library("Default");
+  ASSERT_EQ(saveAs(2, "b"), "");
+
+  // The partition saved into an archive file.
+  ClipMgtDevice = ClipMgtContext::KIND_FILE;
+  ClipMgtArchiveContext.deviceKind = ClipMgtDevice;
+  const std::string archive = dir.path + "/archive";
+  snprintf(ClipMgtFileDevicePath, sizeof ClipMgtFileDevicePath, "%s", archive.c_str());
+  snprintf(ClipMgtArchiveNameText, sizeof ClipMgtArchiveNameText, "Backup");
+  EXPECT_EQ(pick("ClipMgtFormatArchive"), "");
+  EXPECT_EQ(script().asked.back(), "Warning! All data will be lost. Continue?");
+  ClipMgtArchiveContext.saveMode = SAVE_PARTITION;
+  script().answers.push_back(ANSWER_ADD);
+  EXPECT_EQ(pick("ClipMgtSaveModeArchiving"), "abort");
+  ClipMgtCurrentContext = &ClipMgtArchiveContext;
+  ASSERT_EQ(typed(clipMgtSaveNamed, "All"), "");
+  resetDevice(ClipMgtArchiveContext);
+
+  // The libraries lost, then loaded back from the archive.
+  clearDesktop();
+  clipMgtResetClipLibraries(clips.c_str());
+  clipMgtInit(2);
+  ASSERT_EQ(ClipMgtNbLibraries, 1);
+  script().picks.push_back(4);
+  EXPECT_EQ(pick("ClipMgtLoadFromArchive"), "");
+  EXPECT_EQ(ClipMgtLoadReel, 4);
+  EXPECT_TRUE(script().absorbed.empty()) << "an archive takes in no clip segment file";
+  CatalogEntry* catalog = ClipMgtArchiveContext.archiveManager->getCatalog();
+  ASSERT_EQ(catalog->getNbEntries(), 1);
+  ArchiveEntry* partition = catalog->getEntry(0);
+  EXPECT_STREQ(partition->getName(), "All");
+  partition->setSelectedFlag(1, 0);
+  EXPECT_EQ(pick("ClipMgtLoadOnDesktopProcess", 0), "");
+  ASSERT_EQ(ClipMgtNbLibraries, 2);
+  EXPECT_STREQ(ClipMgtLibraries[1].name, "Lib");
+  EXPECT_TRUE(exists("Lib.library"));
+  EXPECT_EQ(ClipMgtCurrentLibrary, 0);
+  EXPECT_EQ(catalogue(), "b");
+  ClipMgtCurrentLibrary = 1;
+  EXPECT_EQ(catalogue(), "a");
+}
+
+TEST_F(ClipMgtMenuTest, FindBringsALibraryClipToAPickedReel) {
+  MoVSource* kept = video("kept", 2, 1);
+  library("Lib");
+  ASSERT_EQ(saveAs(1, "kept"), "");
+  (void)kept;
+  ClipDelete(1, 0);
+  ClipMgtClipServer->unregisterAll();
+
+  EXPECT_EQ(typed(clipMgtFindAndShow, ""), "");
+  EXPECT_EQ(typed(clipMgtFindAndShow, "nowhere"), "CANNOT FIND CLIP nowhere.");
+  script().picks.push_back(-1);
+  EXPECT_EQ(typed(clipMgtFindAndShow, "kept"), "abort") << "no destination picked";
+  script().picks.push_back(6);
+  EXPECT_EQ(typed(clipMgtFindAndShow, "kept"), "");
+  ASSERT_EQ(Reel[6].ClipCount, 1);
+  EXPECT_STREQ(Clip[6][0]->Name, "kept");
+  EXPECT_STREQ(MessageBackgroundBuffer, "Clip kept found on reel 7 .");
+  EXPECT_EQ(typed(clipMgtFindAndShow, "kept"), "") << "a clip on a reel is shown where it is";
+  EXPECT_STREQ(MessageBackgroundBuffer, "Clip kept found on reel 7 .");
+}
+
+TEST_F(ClipMgtMenuTest, LeavingAsksToCloseAnOpenArchive) {
+  ClipMgtDevice = ClipMgtContext::KIND_FILE;
+  ClipMgtArchiveContext.deviceKind = ClipMgtDevice;
+  const std::string archive = dir.path + "/archive";
+  snprintf(ClipMgtFileDevicePath, sizeof ClipMgtFileDevicePath, "%s", archive.c_str());
+  snprintf(ClipMgtArchiveNameText, sizeof ClipMgtArchiveNameText, "Tape one");
+  script().confirms.push_back(0);
+  EXPECT_EQ(pick("ClipMgtFormatArchive"), "");
+  struct stat st;
+  EXPECT_NE(stat(archive.c_str(), &st), 0) << "refused: nothing is made";
+  EXPECT_EQ(pick("ClipMgtFormatArchive"), "");
+  ASSERT_EQ(checkCatalog(ClipMgtArchiveContext), 0);
+  script().asked.clear();
+  script().confirms.push_back(0);
+  EXPECT_EQ(pick("ClipMgtExit"), "");
+  ASSERT_EQ(script().asked.size(), 1u);
+  EXPECT_EQ(script().asked[0], "Close Tape one and exit?");
+  EXPECT_NE(ClipMgtArchiveContext.device, nullptr) << "refused: the archive stays open";
+  EXPECT_EQ(pick("ClipMgtExit"), "");
+  EXPECT_EQ(ClipMgtArchiveContext.device, nullptr);
+  script().asked.clear();
+  EXPECT_EQ(pick("ClipMgtExit"), "");
+  EXPECT_TRUE(script().asked.empty()) << "nothing open: nothing asked";
+}
+
+}  // namespace
