@@ -8,6 +8,7 @@
 #include "action/action.h"
 #include "cliplib/archivingDevice.h"
 #include "cliplib/clipLibMgt.h"
+#include "cliplib/clipMgtMenu.h"
 #include "cliplib/clipSeg.h"
 #include "cliplib/cliplib.h"
 #include "cliplib/oldClipMgt.h"
@@ -59,6 +60,7 @@
 #include "vtr/vtr_capture.h"
 #include "vtr/vtr_output.h"
 #include "warp/warp.h"
+#include "zevezazave/frameGeometry.h"
 #include "zevezazave/frontend/frames.h"
 #include "zevezazave/frontend/memory.h"
 
@@ -207,6 +209,11 @@ void ProgramWireModules() {
   SetPartitionRefCounter(initPartitionFrameRefMap);
   // The clip-management message row shows the program's title while it holds no message.
   ClipMgtDisplayTitle = DisplayTitle;
+  // Video tape is offered as an archive device when the first board kind carries pictures of
+  // the frame's size at 3 bytes a pixel.
+  ClipMgtInteraction.videoTapeOffered = [] {
+    return VideoDevice == 0 && VideoWidth == FrameWidth && VideoHeight == FrameHeight && FrameDepth == 3;
+  };
 
   // The clip model's desktop records, frame references and data frames. The references
   // reach the frame store's map of the open partition; before a partition is open they take

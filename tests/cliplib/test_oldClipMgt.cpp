@@ -444,7 +444,7 @@ TEST_F(OldClipMgtTest, CaptureStatusesOfTheDeck) {
   recordTape(twoClips, goodHeader());
   const struct {
     const char* what;
-    std::deque<int32_t> statuses;
+    std::vector<int32_t> statuses;
     std::vector<int64_t> starts;
     const char* text;  // null: the load succeeds
   } cases[] = {
@@ -459,7 +459,7 @@ TEST_F(OldClipMgtTest, CaptureStatusesOfTheDeck) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Deck::log.clear();
-    Deck::statuses = c.statuses;
+    Deck::statuses.assign(c.statuses.begin(), c.statuses.end());
     int32_t error = 0;
     const std::string out = run([] { ocmLoadArchivesConfirm(); }, &error);
     EXPECT_EQ(starts(), c.starts);
