@@ -15,6 +15,7 @@
 #include "shell/flex.h"
 #include "shell/graphics.h"
 #include "shell/main/program.h"
+#include "tests/shell/main/shipped_menu_fixture.h"
 #include "shell/menu.h"
 #include "vtr/vtr.h"
 
@@ -22,40 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int menuNamed(const char* name) {
-  for (int m = 1; m < FlexMenuListCount; ++m)
-    if (MenuList[m].Name && std::string(MenuList[m].Name) == name) return m;
-  return -1;
-}
-
-class DeckMenu : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ProgramWireModules();
-    ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res");
-    FlexScreenQuery = [](int32_t* w, int32_t* h, int32_t* mm) {
-      *w = 1280;
-      *h = 1024;
-      *mm = 340;
-    };
-    snprintf(LutFileName, sizeof LutFileName, "1.0");
-    GraphicsGamma = 1.0f;
-    snprintf(MenuExtension, sizeof MenuExtension, "menu");
-    snprintf(MenuDirectory, sizeof MenuDirectory, "%s", ZELKO_SOURCE_DIR "/home/menu");
-    snprintf(FlexDefault, sizeof FlexDefault, "default");
-    EvalReset();
-    FlexRead("menu");
-  }
-  // The items of a menu with their rows, hidden ones too.
-  static std::vector<const MenuItemRecord*> items(int menu) {
-    std::vector<const MenuItemRecord*> out;
-    MenuWalk(menu, true, [&](int n) {
-      out.push_back(&MenuItems[n]);
-      return true;
-    });
-    return out;
-  }
-};
+class DeckMenu : public ShippedMenuTest {};
 
 TEST_F(DeckMenu, PlacesEveryShownRowOfTheDeckTableOnceOnTheScreen) {
   const int vtr = menuNamed("Vtr");
