@@ -161,6 +161,21 @@ Wait waitFull(VideoDumpSlot& slot) {
   }
 }
 
+// The main process's turn at a slot: Taken with the context's current frame set from it,
+// Interrupted by the pointer (the worker is told to stop), or Failed when the worker ended.
+enum class Turn { Taken, Interrupted, Failed };
+template <class Context>
+Turn takeSlot(Context* c, VideoDumpSlot& slot) {
+  const Wait w = waitFull(slot);
+  if (w == Wait::Interrupted) {
+    VideoDumpAbort.store(1, std::memory_order_release);
+    return Turn::Interrupted;
+  }
+  if (w == Wait::Gone) return Turn::Failed;
+  c->current = slot.buffer[0];
+  return workerFailed() ? Turn::Failed : Turn::Taken;
+}
+
 // The worker's wait for an empty slot; false when the dump was aborted meanwhile.
 bool waitEmpty(VideoDumpSlot& slot) {
   while (slot.full.load(std::memory_order_acquire)) {
@@ -332,18 +347,12 @@ int32_t RecordClipProcess(DumpOutContext* c, ClipFrame* frames, int32_t count, i
   bool failed = false;
   for (int32_t i = 0; i < count && !VideoDumpAbort.load(); ++i) {
     VideoDumpSlot& slot = VideoDumpSlots[i % 2];
-    const Wait w = waitFull(slot);
-    if (w == Wait::Interrupted) {
-      VideoDumpAbort.store(1, std::memory_order_release);
+    const Turn turn = takeSlot(c, slot);
+    if (turn == Turn::Interrupted) {
       result = VideoDumpInterrupted;
       break;
     }
-    if (w == Wait::Gone) {
-      failed = true;
-      break;
-    }
-    c->current = slot.buffer[0];
-    if (workerFailed()) {
+    if (turn == Turn::Failed) {
       failed = true;
       break;
     }
@@ -508,18 +517,12 @@ int32_t InputClipProcess(DumpInContext* c, int32_t count, int16_t reel, int16_t 
     pid = startWorker(InputClipSproc, "Could not spwan a new process");
     for (int32_t i = 0; i < count && !VideoDumpAbort.load(); ++i) {
       VideoDumpSlot& slot = VideoDumpSlots[i % 2];
-      const Wait w = waitFull(slot);
-      if (w == Wait::Interrupted) {
-        VideoDumpAbort.store(1, std::memory_order_release);
+      const Turn turn = takeSlot(c, slot);
+      if (turn == Turn::Interrupted) {
         result = VideoDumpInterrupted;
         break;
       }
-      if (w == Wait::Gone) {
-        failed = true;
-        break;
-      }
-      c->current = slot.buffer[0];
-      if (workerFailed()) {
+      if (turn == Turn::Failed) {
         failed = true;
         break;
       }
