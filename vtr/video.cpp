@@ -134,16 +134,22 @@ void VideoConfigHiRes() {
 }
 
 // Runs the monitor program with "-n -g timing" and waits for it; -1 when it cannot be
-// started. The timing is one argument, never seen by a command shell.
+// started. The timing is one argument, never seen by a command shell. The program ignores
+// SIGCHLD, so the system reaps the ended child and the wait finds none (ECHILD): the
+// program ran, and its status is not known.
 int runMonitorProgram(const char* timing) {
   const char* program = irisgl::monitorProgram();
   std::vector<char*> argv = {const_cast<char*>(program), const_cast<char*>("-n"),
                              const_cast<char*>("-g"), const_cast<char*>(timing), nullptr};
   pid_t pid = 0;
   if (posix_spawn(&pid, program, nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  while (ProcessWaitpid(pid, &status, 0) < 0)
+  int status = 0;  // stays 0, an exit with 0, when the child was reaped
+  while (ProcessWaitpid(pid, &status, 0) < 0) {
+    if (errno == ECHILD) break;
     if (errno != EINTR) return -1;
+  }
+  // The graphics layer takes in the timing now, so that the retrace counter runs at its rate.
+  getmonitor();
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

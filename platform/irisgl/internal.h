@@ -266,6 +266,8 @@ void neutralState();
 void invalidateAppliedState();
 // Retrace counter.
 int64_t retraceCount();
+// The counter was set `by` retraces from where the clock had it: swaps keep their pace.
+void retraceCounterMoved(int64_t by);
 // The video board's modes of glcompat (video.cpp).
 void videoCompat(int32_t mode, intptr_t value);
 void sleepUntilRetrace(int64_t count);

@@ -390,9 +390,12 @@ void glcompat(int32_t mode, intptr_t value) {
     case GLC_OLDPOLYGON:
       oldPolygonRule = value != 0;
       break;
-    case GLC_SET_VSYNC:
-      retraceBase += int64_t(int32_t(value)) - retraceCount();
+    case GLC_SET_VSYNC: {
+      const int64_t by = int64_t(int32_t(value)) - retraceCount();
+      retraceBase += by;
+      retraceCounterMoved(by);
       break;
+    }
     case GLC_GET_VSYNC:
       if (value) *reinterpret_cast<int32_t*>(value) = int32_t(retraceCount());
       break;

@@ -22,7 +22,7 @@ int prefW = 0, prefH = 0;
 bool fullSaved = false;
 int savedRect[4];
 short swapInterval = 1;
-int64_t lastSwap = 0;
+int64_t lastSwap = 0;  // the retrace of the last paced swap
 
 void ownershipChanged() {
   if (screenOpen()) screen().ownershipDirty = true;
@@ -54,6 +54,8 @@ void exchangeRect(int x, int y, int w, int h) {
 }
 
 }  // namespace
+
+void retraceCounterMoved(int64_t by) { lastSwap += by; }
 
 Window* current() { return currentWindow; }
 

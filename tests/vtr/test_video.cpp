@@ -1,6 +1,7 @@
 // The video front end without a board: the configuration lines, the monitor timing and the
 // monitor program's runs, the picture rectangle, the dispatch with no board and the
 // retrace counter.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -193,6 +194,19 @@ TEST_F(VideoFrontEnd, CustomRates) {
   EXPECT_EQ(f, nullptr);
   if (f) std::fclose(f);
   EXPECT_STREQ(irisgl::displayTiming(), name.c_str());
+  FramesPerSecondNumeric.Value = 25;
+}
+
+// The program ignores SIGCHLD, so the monitor program's end leaves nothing to wait for: the
+// timing it set still counts as run.
+TEST_F(VideoFrontEnd, MonitorProgramRunsWhileEndedChildrenAreIgnored) {
+  auto previous = signal(SIGCHLD, SIG_IGN);
+  std::remove(log_.c_str());
+  VideoHiresRate = 2;
+  EXPECT_EQ(ErrorOf(VideoSetHiresRate), 0) << ERROR_Buffer;
+  EXPECT_EQ(runs().size(), 1u);
+  EXPECT_STREQ(irisgl::displayTiming(), "1280x1024_30f");
+  signal(SIGCHLD, previous);
   FramesPerSecondNumeric.Value = 25;
 }
 

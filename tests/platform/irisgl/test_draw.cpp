@@ -415,6 +415,20 @@ TEST_F(Draw, SwapOfAWindowAboutTheScreensSize) {
   }
 }
 
+// A program that sets the retrace counter back (a player or an edit starting its count at 1)
+// gets its next swap at the next retrace, not once the counter is back where it was.
+TEST_F(Draw, SettingTheRetraceCounterBackKeepsTheSwapPace) {
+  doublebuffer();
+  gconfig();
+  glcompat(GLC_SET_VSYNC, 600);
+  swapbuffers();
+  glcompat(GLC_SET_VSYNC, 1);
+  swapbuffers();
+  int32_t count = -1;
+  glcompat(GLC_GET_VSYNC, reinterpret_cast<intptr_t>(&count));
+  EXPECT_LT(count, 60);
+}
+
 TEST_F(Draw, AHigherWindowOwnsItsPixels) {
   doublebuffer();
   gconfig();

@@ -1,8 +1,8 @@
 // The deck menu in the real zelko, headless, with a "Vtr" line naming the simulated 9-pin
 // deck on a pseudo-terminal and the first video board: the desktop's capture button picks the
 // destination and enters the menu, whose picture area and readout show, and its end row
-// leaves it; entered for the output of a clip of the desktop, its output button cues the deck
-// for the insert edit while the live video and the readout show.
+// leaves it; entered for the output of a clip of the desktop, its output button lays the clip
+// on tape through the insert edit, and the live video and the readout show.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,8 +55,17 @@ void Bars(const fs::path& ppm, int w, int h) {
     for (int x = 0; x < w; ++x) f.write(reinterpret_cast<const char*>(bars[x * 7 / w]), 3);
 }
 
-TEST_F(DeckProgram, TheOutputButtonCuesTheDeckForTheFrontClipAndTheLiveVideoShows) {
-  SimSonyDeck deck(0);
+// A tap on screen pixel (x, y): the pointer read that takes in the press (its position
+// first, then the buttons) takes in the release too, as a quick click of a user's pen, so
+// that a row which watches the pen while it runs does not see it still down. A click that
+// holds the pen until the program is idle stops such a row.
+std::string Tap(int x, int y) {
+  const std::string at = "move " + std::to_string(x) + " " + std::to_string(y) + "\n";
+  return at + "press LEFTMOUSE\n" + at + at + "release LEFTMOUSE\nidle\n";
+}
+
+TEST_F(DeckProgram, TheOutputButtonLaysTheFrontClipOnTapeAndTheLiveVideoShows) {
+  SimSonyDeck deck(1);
   ASSERT_FALSE(deck.path().empty());
   deck.setPosition(1, 0, 0, 0);
   {
@@ -68,7 +77,8 @@ TEST_F(DeckProgram, TheOutputButtonCuesTheDeckForTheFrontClipAndTheLiveVideoShow
     const size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos);
     text.replace(at, from.size(), "ZevezAzave ~/volume/zelko0, Main, 61");
-    text += "Video SIRIUS, SMPTEYUV, 0\n";
+    // The screen runs at the video frame rate, so that each retrace sends one frame.
+    text += "Video SIRIUS, SMPTEYUV, 0\nHiRes 30HZF\n";
     text += "Vtr SONY, Studio deck, SMPTEYUV, HOUSE, SMPTEYUV, HOUSE, " + deck.path() +
             ", AUTO, 0, 0, 25, 2, 0, 0\n";
     WriteFile(cfg, text);
@@ -77,33 +87,39 @@ TEST_F(DeckProgram, TheOutputButtonCuesTheDeckForTheFrontClipAndTheLiveVideoShow
   Bars(dir_ / "bars.ppm", 720, 486);
   WriteFile(dir_ / "board", "frame " + (dir_ / "bars.ppm").string() + "\n");
   setenv("ZELKO_VIDEO_BOARD", (dir_ / "board").c_str(), 1);
+  setenv("ZELKO_SETMON_STATE", (dir_ / "setmon.state").c_str(), 1);
   const fs::path cued = dir_ / "cued.png", output = dir_ / "output.png";
   // The desktop, a clip of every frame, "Output to deck" with that clip as the front clip.
   // In the deck menu: play in takes the deck's timecode (play out follows by the clip's
-  // count), then the output button, which cues the deck to the in point less its pre-roll.
-  // The pen is still down when the edit looks at it after the cue (a replayed click holds
-  // it until the program is idle), which stops the edit as a press would.
+  // count), then the output button: the deck is cued to the in point less its pre-roll, the
+  // edit rolls and the clip goes out a frame a retrace (a frame late now and then on a busy
+  // machine backs up five and goes on).
   std::string script = "idle\n" + Click(1160, 40) + Click(940, 40) + Click(1175, 237) + Click(1175, 237) +
                        Click(975, 237) + Click(640, 875) + Click(735, 157) + Click(640, 875);
   for (int i = 0; i < 5; ++i) script += "idle\n";
   script += Click(1170, 817);
   for (int i = 0; i < 5; ++i) script += "idle\n";
-  script += "move 20 1000\nidle\nscreenshot " + cued.string() + "\n" + Click(952, 127);
+  script += "move 20 1000\nidle\nscreenshot " + cued.string() + "\n" + Tap(952, 127);
   for (int i = 0; i < 10; ++i) script += "idle\n";
   script += "move 20 1000\nidle\nscreenshot " + output.string() + "\n" + Click(1160, 40) + "idle\n" + ExitHotKey;
   const Outcome run = Start({}, script);
   unsetenv("ZELKO_VIDEO_BOARD");
+  unsetenv("ZELKO_SETMON_STATE");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string log = Log();
   EXPECT_NE(log.find("VtrOutputSelect"), std::string::npos) << log;
   EXPECT_NE(log.find("VtrPlayInEntry"), std::string::npos) << log;
   EXPECT_NE(log.find("VtrOutputEdit"), std::string::npos) << log;
-  EXPECT_NE(log.find("VTR : Edit aborted"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Edit aborted"), std::string::npos) << log;
   ASSERT_TRUE(fs::exists(cued));
   ASSERT_TRUE(fs::exists(output));
-  // The edit's pre-roll at the in point the row took, 01:00:00:00 (the deck counts 25 a second).
-  EXPECT_EQ(deck.cueIns(), (std::vector<int64_t>{90000})) << log;
-  EXPECT_EQ(deck.autoEdits(), 0) << log;
+  // The first pre-roll at the in point the row took, 01:00:00:00 (30 frames a second); every
+  // cue rolled into an edit, and the deck is parked one frame before play out.
+  const std::vector<int64_t> cues = deck.cueIns();
+  ASSERT_FALSE(cues.empty());
+  EXPECT_EQ(cues[0], 108000) << log;
+  EXPECT_EQ(deck.autoEdits(), int(cues.size())) << log;
+  EXPECT_EQ(deck.position(), 108000 + 49) << log;
   // The live video area shows the deck's picture: the bars, white at the left, blue at the
   // right (rows from the top of the picture).
   std::vector<uint8_t> px;
