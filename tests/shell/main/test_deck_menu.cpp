@@ -55,25 +55,28 @@ TEST_F(DeckMenu, PlacesEveryShownRowOfTheDeckTableOnceOnTheScreen) {
   }
 }
 
-// The deck's timecode readout is not a choice: no value it shows, 0 included, draws its
-// fields as selected.
+// The deck's timecode readout, in the deck menu and in the video-tape archive's menu, is not a
+// choice: no value it shows, 0 included, draws its fields as selected.
 TEST_F(DeckMenu, TheTimecodeReadoutNeverShowsAsSelected) {
-  const int vtr = menuNamed("Vtr");
-  ASSERT_GT(vtr, 0);
-  int seen = 0;
-  for (const MenuItemRecord* shown : items(vtr)) {
-    auto* it = const_cast<MenuItemRecord*>(shown);
-    const std::string name = it->Function->Name;
-    if (name != "VtrHours" && name != "VtrMinutes" && name != "VtrSeconds" && name != "VtrFrames") continue;
-    ++seen;
-    for (int32_t value : {0, 1, 29}) {
-      *static_cast<int32_t*>(it->Function->Data) = value;
-      MenuItemState(it, true);
-      EXPECT_EQ(it->Status, 0) << name << " at " << value;
+  for (const char* menu : {"Vtr", "ClipMgtVtrDevice"}) {
+    SCOPED_TRACE(menu);
+    const int at = menuNamed(menu);
+    ASSERT_GT(at, 0);
+    int seen = 0;
+    for (const MenuItemRecord* shown : items(at)) {
+      auto* it = const_cast<MenuItemRecord*>(shown);
+      const std::string name = it->Function->Name;
+      if (name != "VtrHours" && name != "VtrMinutes" && name != "VtrSeconds" && name != "VtrFrames") continue;
+      ++seen;
+      for (int32_t value : {0, 1, 29}) {
+        *static_cast<int32_t*>(it->Function->Data) = value;
+        MenuItemState(it, true);
+        EXPECT_EQ(it->Status, 0) << name << " at " << value;
+      }
+      *static_cast<int32_t*>(it->Function->Data) = 0;
     }
-    *static_cast<int32_t*>(it->Function->Data) = 0;
+    EXPECT_EQ(seen, 4);
   }
-  EXPECT_EQ(seen, 4);
 }
 
 TEST_F(DeckMenu, TheDesktopEntersItForCaptureAndForOutput) {
