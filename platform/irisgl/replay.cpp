@@ -21,8 +21,12 @@
 // consecutive lines are both seen; "idle" holds the script until the program waits in
 // qread. A modal loop (a pop-up menu) takes in one change a pass with irisgl::replayAdvance,
 // which passes "idle" lines as the loop waits for input; the end of the script ends the loop
-// (a menu closes with no choice). When the program waits for input in qread and the script
-// has ended, it ends with status 3.
+// (a menu closes with no choice). When polls took in changes since the last
+// irisgl::replayAdvance, it takes in nothing and lets the loop read them first: one read of
+// several devices makes several polls, and a release taken in by a poll after the button's
+// own had been read would otherwise be followed by the next press past an "idle" line,
+// unseen. When the program waits for input in qread and the script has ended, it ends with
+// status 3.
 // A line that cannot be read ends the program at start with status 2, naming the line.
 #include <cctype>
 #include <cerrno>
@@ -56,6 +60,7 @@ struct Script {
   std::vector<Command> commands;
   size_t next = 0;
   float pressure = -1;
+  bool polled = false;  // a poll took in a change since the last replayAdvance
 } script;
 
 bool deviceNumber(const std::string& word, int32_t* out) {
@@ -368,6 +373,7 @@ bool replayStep(bool block) {
     if (c.op == Op::Idle && !block) return true;
     ++script.next;
     bool changed = run(c);
+    if (!block && changed) script.polled = true;
     if (block ? !queueEmpty() : changed) return true;
   }
   return !queueEmpty();
@@ -378,6 +384,10 @@ bool replayStep(bool block) {
 bool irisgl::replayAdvance() {
   using namespace irisgl::detail;
   if (!replayActive()) return false;
+  if (script.polled) {
+    script.polled = false;
+    return true;
+  }
   while (script.next < script.commands.size())
     if (run(script.commands[script.next++])) return true;
   return false;
