@@ -225,7 +225,21 @@ TEST_F(Replay, ALoopThatReadsSeveralDevicesSeesTheReleaseBeforeTheNextClick) {
         std::fprintf(stderr, "[%sreleased at %d %d]\n", out.c_str(), state[0], state[1]);
         std::exit(0);
       },
-      ::testing::ExitedWithCode(0), "\\[10 10 40 released at 10 40\\]");
+      ::testing::ExitedWithCode(0), "\\[10 40 released at 10 40\\]");
+  // A change the loop never reads (a key) holds the "idle" line for one pass only.
+  std::string key = writeScript("key.events", "key x\nidle\npress LEFTMOUSE\nidle\n");
+  EXPECT_EXIT(
+      {
+        useScript(key);
+        int passes = 0;
+        while (!getbutton(LEFTMOUSE) && passes < 10) {
+          irisgl::replayAdvance();
+          ++passes;
+        }
+        std::fprintf(stderr, "[%d]\n", passes);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "\\[2\\]");
 }
 
 TEST_F(Replay, EndsWhenTheScriptEndsAndRejectsBadLines) {
