@@ -3,6 +3,8 @@
 // replace and rename; the library is browsed in both list modes and an entry is loaded onto
 // the third reel. A library is renamed with its file, renaming "Default" is refused, a clip
 // kept only in libraries is found, and emptied libraries go with their files but "Default".
+// A library saved whole into an archive file comes back from it as a library of its name, and
+// a clip kept only in a library loads onto a reel with the source's frames.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -135,7 +137,6 @@ TEST_F(ClipLibMenusRun, RenamesEmptiesAndFindsInLibraries) {
   const std::string pages = log.substr(log.find("[Find "));
   EXPECT_EQ(pages.find("\tDesktop\n"), std::string::npos) << log;
 }
-
 
 // The archive page: the device chosen from its pop-up, the archive file's path typed into its
 // row, the archive's name, Format and its confirmation, the save mode "Save : library" (the
