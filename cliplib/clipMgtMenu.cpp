@@ -734,9 +734,17 @@ void undoDesktop() { clipMgtUndoDesktop(); }
 // ---- The entry list --------------------------------------------------------------------------
 DisplayManager* shownDisplay() { return current().display; }
 
+// The list's items are drawn shifted to their lines, so the copy of an item's own rectangle to
+// the front buffer that MenuUpdate's mode 1 makes would miss them: they are drawn into both
+// buffers at once.
 void redrawColumns() {
-  MenuUpdate(&ClipMgtSelectionKey, 1);
-  MenuUpdate(&ClipMgtOpenedKey, 1);
+  const int32_t buffers = getbuffer();
+  frontbuffer(TRUE);
+  backbuffer(TRUE);
+  MenuUpdate(&ClipMgtSelectionKey, 2);
+  MenuUpdate(&ClipMgtOpenedKey, 2);
+  frontbuffer((buffers & FRNTBUFFER) ? TRUE : FALSE);
+  backbuffer((buffers & BCKBUFFER) ? TRUE : FALSE);
 }
 
 void entryPick() {

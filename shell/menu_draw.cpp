@@ -107,8 +107,10 @@ bool valueTitle(MenuItemRecord* item, char* out) {
   }
 }
 
-// Draws one item of a walk: state rule, title by kind, then the display function.
-void drawItem(MenuItemRecord* item, Walk walk) {
+// Draws one item of a walk: state rule, title by kind, then the display function, after which
+// the walk's drawing state is restored unless `restore` is false (MenuUpdate's mode 2 draws
+// every item with the buffers as its caller set them).
+void drawItem(MenuItemRecord* item, Walk walk, bool restore = true) {
   MenuFunctionRecord* row = item->Function;
   MenuItem = item;
   MenuFunction = row;
@@ -175,7 +177,7 @@ void drawItem(MenuItemRecord* item, Walk walk) {
     MenuFunction = row;
     row->Display();
     if (walk == Walk::Add) addState();
-    else backState();
+    else if (restore) backState();
   }
 }
 
@@ -513,7 +515,7 @@ void MenuUpdate(const void* data, int32_t mode) {
     MenuFunctionRecord* row = item->Function;
     if (MenuKindIsValue(row->Kind)) MenuItemState(item, true);
     if (row->Data != data || row->Kind == MENU_CHANGE || row->Kind == MENU_VIDEO) return true;
-    drawItem(item, Walk::Update);
+    drawItem(item, Walk::Update, mode != 2);
     if (mode != 2) {
       frontbuffer(FALSE);
       backbuffer(TRUE);

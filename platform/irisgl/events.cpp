@@ -129,6 +129,7 @@ int32_t qread(short* value) {
     if (!pollInput(true)) inputEnded();
   auto [dev, v] = events.front();
   events.pop_front();
+  replayRead(Device(dev));
   if (value) *value = v;
   return dev;
 }
@@ -137,6 +138,7 @@ void qenter(Device dev, short value) { enqueue(dev, value); }
 
 int32_t getvaluator(Device dev) {
   pollInput(false);
+  replayRead(dev);
   return valuatorValue(dev);
 }
 
@@ -154,6 +156,7 @@ void setvaluator(Device dev, short init, short vmin_, short vmax_) {
 
 int32_t getbutton(Device dev) {
   pollInput(false);
+  replayRead(dev);
   if (dev >= 256) return 0;
   if (pressKept.test(dev)) {
     pressKept.reset(dev);

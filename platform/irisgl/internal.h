@@ -254,6 +254,8 @@ bool scissorBox(const Window& w, int box[4]);
 // false when the script has ended and nothing was queued.
 bool replayActive();
 bool replayStep(bool block);
+// Notes that the program read the state or the queued event of `dev`.
+void replayRead(Device dev);
 bool queueEmpty();
 // Valuator and button state without polling the input source.
 int32_t valuatorValue(Device dev);

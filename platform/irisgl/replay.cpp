@@ -21,8 +21,12 @@
 // consecutive lines are both seen; "idle" holds the script until the program waits in
 // qread. A modal loop (a pop-up menu) takes in one change a pass with irisgl::replayAdvance,
 // which passes "idle" lines as the loop waits for input; the end of the script ends the loop
-// (a menu closes with no choice). When the program waits for input in qread and the script
-// has ended, it ends with status 3.
+// (a menu closes with no choice). Before it passes an "idle" line, the loop is given one more
+// pass when a poll took in a change of a device that the program has not read since: one read
+// of several devices makes several polls, and a release taken in by a poll after the button's
+// own had been read would otherwise be followed, past the "idle" line, by the next click's
+// press, and never seen. When the program waits for input in qread and the script has ended,
+// it ends with status 3.
 // A line that cannot be read ends the program at start with status 2, naming the line.
 #include <cctype>
 #include <cerrno>
@@ -30,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <bitset>
 #include <map>
 #include <sstream>
 #include <string>
@@ -56,6 +61,10 @@ struct Script {
   std::vector<Command> commands;
   size_t next = 0;
   float pressure = -1;
+  // Devices whose change a poll took in and the program has not read since; the "idle" line
+  // at which replayAdvance last gave the loop a pass to read them.
+  std::bitset<1024> unread;
+  size_t heldAt = size_t(-1);
 } script;
 
 bool deviceNumber(const std::string& word, int32_t* out) {
@@ -368,9 +377,21 @@ bool replayStep(bool block) {
     if (c.op == Op::Idle && !block) return true;
     ++script.next;
     bool changed = run(c);
+    if (!block && changed) {
+      if (c.op == Op::Move) {
+        script.unread.set(MOUSEX);
+        script.unread.set(MOUSEY);
+      } else if (c.op == Op::Event && c.a >= 0 && c.a < 1024) {
+        script.unread.set(size_t(c.a));
+      }
+    }
     if (block ? !queueEmpty() : changed) return true;
   }
   return !queueEmpty();
+}
+
+void replayRead(Device dev) {
+  if (dev < 1024) script.unread.reset(dev);
 }
 
 }  // namespace irisgl::detail
@@ -378,6 +399,12 @@ bool replayStep(bool block) {
 bool irisgl::replayAdvance() {
   using namespace irisgl::detail;
   if (!replayActive()) return false;
+  if (script.unread.any() && script.next < script.commands.size() &&
+      script.commands[script.next].op == Op::Idle && script.heldAt != script.next) {
+    script.heldAt = script.next;
+    script.unread.reset();
+    return true;
+  }
   while (script.next < script.commands.size())
     if (run(script.commands[script.next++])) return true;
   return false;

@@ -6,6 +6,7 @@
 
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
+#include "shell/graphics.h"
 #include "shell/menu.h"
 #include "shell/menu_draw.h"
 
@@ -82,6 +83,44 @@ TEST_F(Shapes, ShortShapeListStopsWithoutReadingPastIt) {
   MenuButtons[7] = MenuButtonEntry{"Cut", shape.data(), int32_t(shape.size())};
   MenuDrawItem(7, 0, 300, 300, 10, 10, "", 0, 0, 1, 0);
   EXPECT_EQ(At(305, 305), Black);
+}
+
+
+// MenuUpdate redraws every item bound to a word: mode 2 draws each of them with the buffers as
+// the caller set them (a display function's own drawing state is not taken back between
+// items), any other mode in the back buffer.
+std::vector<int32_t> BuffersSeen;
+void NoteBuffers() { BuffersSeen.push_back(getbuffer()); }
+int32_t Bound = 0;
+
+TEST(Update, ModeTwoDrawsEveryBoundItemWithTheCallersBuffers) {
+  prefposition(0, 63, 0, 47);
+  irisgl::setScreenSize(64, 48);
+  winopen("update");
+  RGBmode();
+  doublebuffer();
+  gconfig();
+  MenuFunctionRecord row = {"Bound", MENU_BUTTON, 0, &Bound, nullptr, nullptr, 0, NoteBuffers, nullptr, nullptr};
+  MenuFunctionRecord end = MENU_TABLE_END;
+  MenuList[1] = MenuListEntry{10, 0, "M", nullptr, 0, 0, nullptr, 0};
+  const int16_t menus = FlexMenuListCount;
+  FlexMenuListCount = 2;
+  MenuCurrent = 1;
+  for (int i = 10; i < 14; i++) MenuItems[i] = MenuItemRecord{};
+  for (int i = 10; i < 13; i++) MenuItems[i].Function = &row;
+  MenuItems[13].Function = &end;
+  GraphicsInitFlag = 1;
+  for (int32_t mode : {2, 0}) {
+    BuffersSeen.clear();
+    frontbuffer(TRUE);
+    backbuffer(TRUE);
+    MenuUpdate(&Bound, mode);
+    const int32_t expected = mode == 2 ? (FRNTBUFFER | BCKBUFFER) : BCKBUFFER;
+    EXPECT_EQ(BuffersSeen, std::vector<int32_t>(3, expected)) << "mode " << mode;
+  }
+  GraphicsInitFlag = 0;
+  MenuCurrent = 0;
+  FlexMenuListCount = menus;
 }
 
 }  // namespace

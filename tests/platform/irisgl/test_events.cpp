@@ -185,6 +185,63 @@ TEST_F(Replay, ModalLoopsAdvanceOneChangeAtATimeThroughIdleLines) {
       ::testing::ExitedWithCode(0), "\\[1:100 1:156 1:156 1:156pk97 1:156pk98 0:156ps 0:156ps \\]");
 }
 
+// A drag loop as the shell's pop-up runs it: each pass reads the pointer and the three buttons
+// (five polls, each may take in a change) and then advances. The release lands on a poll
+// after the left button's: the loop must still see it before the next click's changes.
+TEST_F(Replay, ALoopThatReadsSeveralDevicesSeesTheReleaseBeforeTheNextClick) {
+  std::string path = writeScript("drag.events",
+                                 "move 10 10\n"
+                                 "press LEFTMOUSE\n"
+                                 "idle\n"
+                                 "move 10 15\n"
+                                 "move 10 40\n"
+                                 "move 10 40\n"
+                                 "move 10 40\n"
+                                 "release LEFTMOUSE\n"
+                                 "idle\n"
+                                 "move 90 99\n"
+                                 "press LEFTMOUSE\n"
+                                 "idle\n"
+                                 "release LEFTMOUSE\n"
+                                 "idle\n");
+  EXPECT_EXIT(
+      {
+        useScript(path);
+        int32_t state[5] = {};
+        auto read = [&] {
+          state[0] = getvaluator(MOUSEX);
+          state[1] = getvaluator(MOUSEY);
+          state[2] = getbutton(LEFTMOUSE);
+          state[3] = getbutton(MIDDLEMOUSE);
+          state[4] = getbutton(RIGHTMOUSE);
+          return state[2] != 0;
+        };
+        while (!read()) irisgl::replayAdvance();
+        std::string out;
+        while (read()) {
+          out += std::to_string(state[1]) + " ";
+          irisgl::replayAdvance();
+        }
+        std::fprintf(stderr, "[%sreleased at %d %d]\n", out.c_str(), state[0], state[1]);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "\\[10 40 released at 10 40\\]");
+  // A change the loop never reads (a key) holds the "idle" line for one pass only.
+  std::string key = writeScript("key.events", "key x\nidle\npress LEFTMOUSE\nidle\n");
+  EXPECT_EXIT(
+      {
+        useScript(key);
+        int passes = 0;
+        while (!getbutton(LEFTMOUSE) && passes < 10) {
+          irisgl::replayAdvance();
+          ++passes;
+        }
+        std::fprintf(stderr, "[%d]\n", passes);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "\\[2\\]");
+}
+
 TEST_F(Replay, EndsWhenTheScriptEndsAndRejectsBadLines) {
   std::string ended = writeScript("end.events", "key a\n");
   EXPECT_EXIT(

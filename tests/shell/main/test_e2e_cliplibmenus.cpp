@@ -3,7 +3,11 @@
 // replace and rename; the library is browsed in both list modes and an entry is loaded onto
 // the third reel. A library is renamed with its file, renaming "Default" is refused, a clip
 // kept only in libraries is found, and emptied libraries go with their files but "Default".
+// A library saved whole into an archive file comes back from it as a library of its name, and
+// a clip kept only in a library loads onto a reel with the source's frames.
 #include <gtest/gtest.h>
+
+#include <array>
 
 #include "tests/shell/main/program_run.h"
 #include "tests/support/png.h"
@@ -132,6 +136,86 @@ TEST_F(ClipLibMenusRun, RenamesEmptiesAndFindsInLibraries) {
   // The find ends back on the clip-library page, with the clip on the second reel.
   const std::string pages = log.substr(log.find("[Find "));
   EXPECT_EQ(pages.find("\tDesktop\n"), std::string::npos) << log;
+}
+
+// The archive page: the device chosen from its pop-up, the archive file's path typed into its
+// row, the archive's name, Format and its confirmation, the save mode "Save : library" (the
+// fourth title of the pop-up, drawn upwards from the item), its question, and the load.
+// A value row's pick reaches the log after its action; the save modes that save at once end
+// their action by unwinding, so the log holds no line for that pop-up's choice: the question
+// that follows it is the sign that the choice was taken.
+const std::string ToArchive = Click(535, 157), DeviceFile = Choose(135, 117, 83), ArchiveFile = Click(650, 117);
+const std::string ArchiveName = Click(240, 157), Format = Click(135, 197), SaveLibrary = Choose(535, 197, 300);
+const std::string SaveYes = Click(135, 277), ArchiveLoad = Click(935, 197), SelectAll = Click(735, 157);
+const std::string LoadOnDesktop = Click(455, 117);
+
+// The pixel (x, y) (GL: up) of a screenshot.
+std::array<uint8_t, 3> Pixel(const std::vector<uint8_t>& rgba, int w, int h, int x, int y) {
+  const size_t at = (size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4;
+  return {rgba[at], rgba[at + 1], rgba[at + 2]};
+}
+constexpr std::array<uint8_t, 3> Highlight = {230, 160, 40};
+
+// The library "Lib A" is saved whole into an archive file and then removed with its file; a
+// new start loads the whole archive onto the desktop: "Lib A" comes back as a library of its
+// own, holding its clip.
+TEST_F(ClipLibMenusRun, LoadsAnArchiveOfLibraryCataloguesIntoLibrariesOfTheirNames) {
+  const fs::path archive = dir_ / "backup.arc", library = home_ / "clips/zelko0/Main/Lib_A.library";
+  const fs::path selected = dir_ / "selected.png";
+  const std::string device = ToArchive + DeviceFile + ArchiveFile + "key " + archive.string() + "\\r\nidle\n";
+  Outcome run = Start({}, "idle\n" + ToProcessing + Frames3 + ColorFrameMode + ColorFrame + Reel0 +
+                              BackFromProcessing + ToClipLibraries + NewLibrary + "key Lib A\\r\nidle\n" + Save +
+                              Reel0 + "key \\ekept\\r\nidle\n" + device + ArchiveName + "key Backup\\r\nidle\n" +
+                              Format + Confirm + SaveLibrary + SaveYes + "key \\eLib A\\r\nidle\n" +
+                              PageBack + Confirm + RemovePage + RootFlag + RemoveSelected + Confirm +
+                              Click(1160, 37) + ExitHotKey);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string log = Log();
+  EXPECT_NE(log.find("Clip library Lib A successfully saved."), std::string::npos) << log;
+  ASSERT_TRUE(fs::exists(archive)) << log;
+  ASSERT_FALSE(fs::exists(library)) << "emptied: deleted with its file\n" << log;
+
+  run = Start({}, "idle\n" + ToDesktop + ToClipLibraries + device + ArchiveLoad + Reel1 + SelectAll + Shot(selected) +
+                      LoadOnDesktop + PageBack + Confirm + Click(1160, 37) + ExitHotKey);
+  ASSERT_EQ(run.status, 0) << run.err;
+  log = Log();
+  ASSERT_TRUE(fs::exists(library)) << "filled from the archive\n" << log;
+  EXPECT_NE(ReadFile(library).find("kept"), std::string::npos);
+
+  std::vector<uint8_t> pixels;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ReadPngRgba(selected.string(), &pixels, &w, &h));
+  // Select all: the catalogue "Backup" (line 0) stays unselected, the library "Lib A" under it
+  // (line 1, one indent in) shows its selected flag lit.
+  EXPECT_NE(Pixel(pixels, w, h, 244, 997), Highlight);
+  EXPECT_EQ(Pixel(pixels, w, h, 282, 947), Highlight);
+}
+
+// A clip kept only in its library: saved, then gone from the desktop with the desktop undone
+// to the one before it was made, and loaded from the library onto the second reel. Its frames
+// are those the library file lists: the reel (y 600 to 750) shows what the source's reel
+// (y 800 to 950) showed.
+TEST_F(ClipLibMenusRun, ALibraryClipLoadsOntoAReelWithTheSourcesFrames) {
+  const fs::path source = dir_ / "source.png", undone = dir_ / "undone.png", loaded = dir_ / "loaded.png";
+  const Outcome run =
+      Start({}, "idle\n" + ToProcessing + Frames3 + ColorFrameMode + ColorFrame + Reel0 + BackFromProcessing +
+                    ToClipLibraries + Save + Reel0 + "key \\ekept\\r\nidle\n" + Shot(source) + UndoDesktop +
+                    Shot(undone) + Load + Reel1 + RootFlag + LoadSelected + "idle\n" + Shot(loaded) +
+                    Click(1160, 37) + ExitHotKey);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  ASSERT_NE(log.find("Clip kept successfully saved."), std::string::npos) << log;
+  std::vector<uint8_t> before, gone, after;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ReadPngRgba(source.string(), &before, &w, &h)) << log;
+  ASSERT_TRUE(ReadPngRgba(undone.string(), &gone, &w, &h)) << log;
+  ASSERT_TRUE(ReadPngRgba(loaded.string(), &after, &w, &h)) << log;
+  auto band = [&](const std::vector<uint8_t>& p, int y0, int y1) {
+    return std::vector<uint8_t>(p.begin() + size_t(h - y1) * size_t(w) * 4, p.begin() + size_t(h - y0) * size_t(w) * 4);
+  };
+  EXPECT_NE(band(gone, 800, 950), band(before, 800, 950)) << "the clip left the desktop";
+  EXPECT_EQ(band(gone, 600, 750), band(before, 600, 750));
+  EXPECT_EQ(band(after, 600, 750), band(before, 800, 950)) << "the source's frames";
 }
 
 }  // namespace
