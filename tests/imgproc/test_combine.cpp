@@ -251,6 +251,40 @@ TEST(Combine, ValuesAtTheEdges) {
                                             (std::vector<int>{17, 254, 254}));
 }
 
+// A 32-bit multiply over every pair of bytes, each pair on a colour byte at one of the shifts, at
+// frame lengths around the vector width (the vectors go through the range, the last pixels one
+// at a time), into a separate result and into each source: each colour byte is (x * y) >> 8,
+// alpha the result's own.
+TEST(Combine, MultiplyGivesTheProductForEveryPairOfBytes) {
+  const size_t pairs = 256 * 256;
+  Bytes a(pairs + 64), b(pairs + 64);
+  for (size_t i = 0; i < a.size(); ++i) a[i] = uint8_t(i >> 8), b[i] = uint8_t(i * 7 + (i >> 8));
+  auto expected = [](const Bytes& x, const Bytes& y, const Bytes& old) {
+    Bytes r(old);
+    for (size_t i = 0; i < r.size(); ++i)
+      if (i % 4 != 0) r[i] = uint8_t((x[i] * y[i]) >> 8);
+    return r;
+  };
+  Workers pool(3);
+  for (size_t pixels : {size_t(pairs / 4), size_t(pairs / 4 + 1), size_t(pairs / 4 + 7), size_t(1), size_t(9)})
+    for (size_t offset : {0, 1, 2, 3, 4, 13}) {
+      SCOPED_TRACE(std::to_string(pixels) + " pixels from byte " + std::to_string(offset));
+      setGeometry(int(pixels), 1, 4);
+      const size_t n = pixels * 4;
+      Bytes x(a.begin() + long(offset), a.begin() + long(offset + n));
+      Bytes y(b.begin() + long(offset), b.begin() + long(offset + n));
+      Bytes r = randomBytes(n, uint32_t(pixels + offset));
+      Bytes want = expected(x, y, r);
+      IP_Multiply_Buffer(x.data(), y.data(), r.data(), 32);
+      EXPECT_EQ(r, want);
+      Bytes first = x, second = y;
+      IP_Multiply_Buffer(first.data(), y.data(), first.data(), 32);
+      EXPECT_EQ(first, expected(x, y, x));
+      IP_Multiply_Buffer(x.data(), second.data(), second.data(), 32);
+      EXPECT_EQ(second, expected(x, y, y));
+    }
+}
+
 // The mix and the superimpose compute each byte on the fly; every pair of source bytes, at
 // weights inside, at and past the ends of the range and NaN, gives the byte of the plain
 // single-precision formula.
