@@ -57,9 +57,10 @@ struct Gather {
   };
   std::vector<Run> runs;
   std::vector<uint8_t> indices;  // 64 a run: the window byte of each output byte
+  size_t outBytes = 0;           // of an output row
 
   // Empty where a row is shorter than a window.
-  Gather(const std::vector<size_t>& columns, size_t bytes, size_t rowBytes) {
+  Gather(const std::vector<size_t>& columns, size_t bytes, size_t rowBytes) : outBytes(columns.size() * bytes) {
     if (rowBytes < 64) return;
     const size_t most = 64 / bytes;
     for (size_t c = 0; c < columns.size();) {
@@ -78,18 +79,24 @@ struct Gather {
 #if defined(__x86_64__)
 // A row `in` sampled into `out`, each window of the row `ahead` asked for as the same window of
 // this row is permuted: spread over the work, the requests keep the memory busy without the
-// stall a whole row's requests at once would make.
+// stall a whole row's requests at once would make. Each run stores all 64 bytes, the bytes past
+// its pixels overwritten by the next runs, except near the row's end, where the store is masked
+// to the run's own bytes.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void gatherRow(const uint8_t* in, const uint8_t* ahead,
                                                                         uint8_t* out, const Gather* g, size_t bytes) {
   const uint8_t* index = g->indices.data();
+  size_t at = 0;
   for (const Gather::Run& run : g->runs) {
     __builtin_prefetch(ahead + run.from);
     __builtin_prefetch(ahead + run.from + 63);
     __m512i window = _mm512_loadu_si512(in + run.from);
     __m512i chosen = _mm512_maskz_permutexvar_epi8(~__mmask64(0), _mm512_loadu_si512(index), window);
     size_t length = run.pixels * bytes;
-    _mm512_mask_storeu_epi8(out, length == 64 ? ~__mmask64(0) : (__mmask64(1) << length) - 1, chosen);
-    out += length;
+    if (at + 64 <= g->outBytes)
+      _mm512_storeu_si512(out + at, chosen);
+    else
+      _mm512_mask_storeu_epi8(out + at, length == 64 ? ~__mmask64(0) : (__mmask64(1) << length) - 1, chosen);
+    at += length;
     index += 64;
   }
 }
