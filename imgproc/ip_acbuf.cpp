@@ -8,6 +8,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "zevezazave/frameGeometry.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_loops.h"
@@ -155,6 +159,42 @@ IP_LOOP_TARGETS void pairsOfChannel(int32_t* __restrict acc, uint8_t* __restrict
     for (size_t p = 0; p < count; ++p) f(acc[p * 4], frame[p * 4]);
 }
 
+#if defined(__x86_64__)
+// Sixteen 32-bit pixels at a time: each four shuffled to their 12 colour bytes, and the four
+// twelves joined into three 16-byte vectors. Returns the pixels done.
+__attribute__((target("avx2"))) size_t packColoursAvx2(const uint8_t* wide, uint8_t* out, size_t n) {
+  const __m128i colours = _mm_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1);
+  size_t p = 0;
+  for (; p + 16 <= n; p += 16) {
+    const __m128i* in = reinterpret_cast<const __m128i*>(wide + p * 4);
+    __m128i v0 = _mm_shuffle_epi8(_mm_loadu_si128(in), colours);
+    __m128i v1 = _mm_shuffle_epi8(_mm_loadu_si128(in + 1), colours);
+    __m128i v2 = _mm_shuffle_epi8(_mm_loadu_si128(in + 2), colours);
+    __m128i v3 = _mm_shuffle_epi8(_mm_loadu_si128(in + 3), colours);
+    auto* o = reinterpret_cast<__m128i*>(out + p * 3);
+    _mm_storeu_si128(o, _mm_or_si128(v0, _mm_slli_si128(v1, 12)));
+    _mm_storeu_si128(o + 1, _mm_or_si128(_mm_srli_si128(v1, 4), _mm_slli_si128(v2, 8)));
+    _mm_storeu_si128(o + 2, _mm_or_si128(_mm_srli_si128(v2, 8), _mm_slli_si128(v3, 4)));
+  }
+  return p;
+}
+#endif
+
+// The colour bytes (1, 2, 3) of n 32-bit pixels, three a pixel.
+void packColours(const uint8_t* wide, uint8_t* out, size_t n) {
+  size_t p = 0;
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) p = packColoursAvx2(wide, out, n);
+#endif
+  for (; p + 4 <= n; p += 4) {
+    uint32_t q[4];
+    for (size_t k = 0; k < 4; ++k) q[k] = ip_loops::loadWord(wide + (p + k) * 4) >> 8;
+    ip_loops::packFour(out + p * 3, q);
+  }
+  for (; p < n; ++p) memcpy(out + p * 3, wide + p * 4 + 1, 3);
+}
+
 // A return into a 24-bit frame: the routine fills a block of 32-bit pixels on vectors (byte 0
 // taken from the alpha element and dropped), whose colour bytes are then packed three a pixel.
 template <class F>
@@ -163,20 +203,75 @@ IP_LOOP_TARGETS void returned24(int32_t* __restrict acc, uint8_t* __restrict fra
   alignas(64) uint8_t wide[Block * 4] = {};
   for (size_t at = 0; at < count; at += Block) {
     const size_t n = count - at < Block ? count - at : Block;
-    int32_t* a = acc + at * 4;
-    for (size_t i = 0; i < n * 4; ++i) f(a[i], wide[i]);
-    uint8_t* out = frame + at * 3;
-    size_t p = 0;
-    for (; p + 4 <= n; p += 4) {
-      uint32_t q[4];
-      for (size_t k = 0; k < 4; ++k) q[k] = ip_loops::loadWord(wide + (p + k) * 4) >> 8;
-      ip_loops::packFour(out + p * 3, q);
-    }
-    for (; p < n; ++p) memcpy(out + p * 3, wide + p * 4 + 1, 3);
+    pairs32(acc + at * 4, wide, n, f);
+    packColours(wide, frame + at * 3, n);
   }
 }
 
+#if defined(__x86_64__)
+// Eight elements times v, truncated to 32 bits with the same single products as toByte(float(e)
+// * v). The upper clamp is a minimum that keeps a NaN (its second operand), which truncates to
+// the least integer like every value below 0; the saturating packs after take those to 0.
+__attribute__((target("avx2"))) inline __m256i scaledBytes8(const int32_t* e, __m256 v) {
+  __m256 x = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(e))), v);
+  return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_set1_ps(255.0f), x));
+}
+
+// A return at a general weight into a 24-bit frame, sixteen pixels at a time: the elements
+// scaled, packed to bytes (the packs work within 128-bit lanes, the permute puts the pixels back
+// in order), and the colour bytes joined three a pixel as packColours does. Returns the pixels
+// done.
+__attribute__((target("avx2"))) size_t scaledReturn24Avx2(const int32_t* acc, uint8_t* out, size_t count,
+                                                          float value) {
+  const __m256 v = _mm256_set1_ps(value);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const __m128i colours = _mm_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1);
+  size_t p = 0;
+  for (; p + 16 <= count; p += 16) {
+    const int32_t* e = acc + p * 4;
+    __m256i low = _mm256_packus_epi16(_mm256_packs_epi32(scaledBytes8(e, v), scaledBytes8(e + 8, v)),
+                                      _mm256_packs_epi32(scaledBytes8(e + 16, v), scaledBytes8(e + 24, v)));
+    __m256i high = _mm256_packus_epi16(_mm256_packs_epi32(scaledBytes8(e + 32, v), scaledBytes8(e + 40, v)),
+                                       _mm256_packs_epi32(scaledBytes8(e + 48, v), scaledBytes8(e + 56, v)));
+    low = _mm256_permutevar8x32_epi32(low, order);
+    high = _mm256_permutevar8x32_epi32(high, order);
+    __m128i v0 = _mm_shuffle_epi8(_mm256_castsi256_si128(low), colours);
+    __m128i v1 = _mm_shuffle_epi8(_mm256_extracti128_si256(low, 1), colours);
+    __m128i v2 = _mm_shuffle_epi8(_mm256_castsi256_si128(high), colours);
+    __m128i v3 = _mm_shuffle_epi8(_mm256_extracti128_si256(high, 1), colours);
+    auto* o = reinterpret_cast<__m128i*>(out + p * 3);
+    _mm_storeu_si128(o, _mm_or_si128(v0, _mm_slli_si128(v1, 12)));
+    _mm_storeu_si128(o + 1, _mm_or_si128(_mm_srli_si128(v1, 4), _mm_slli_si128(v2, 8)));
+    _mm_storeu_si128(o + 2, _mm_or_si128(_mm_srli_si128(v2, 8), _mm_slli_si128(v3, 4)));
+  }
+  return p;
+}
+
+// The same return a block at a time, through a block in the cache that is then copied whole
+// lines at a time, which costs less than stores across the frame's lines; the last pixels of the
+// run as the routine gives them.
+void scaledReturn24(const int32_t* acc, uint8_t* frame, size_t count, float value) {
+  constexpr size_t Block = 1024;
+  alignas(64) uint8_t packed[Block * 3];
+  for (size_t at = 0; at < count; at += Block) {
+    const size_t n = count - at < Block ? count - at : Block;
+    const int32_t* a = acc + at * 4;
+    size_t p = scaledReturn24Avx2(a, packed, n, value);
+    for (; p < n; ++p)
+      for (size_t k = 0; k < 3; ++k) packed[p * 3 + k] = toByte(float(a[p * 4 + 1 + k]) * value);
+    memcpy(frame + at * 3, packed, n * 3);
+  }
+}
+#endif
+
 void applyRun(const Operation& o, int32_t* acc, uint8_t* frame, size_t count, int bytes) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (bytes == 3 && o.op == IP_AC_RETURN && o.weight == Weight::Other && avx2) {
+    scaledReturn24(acc, frame, count, o.value);
+    return;
+  }
+#endif
   if (bytes == 4)
     dispatch(o, [=](auto f) { pairs32(acc, frame, count, f); });
   else if (o.op == IP_AC_RETURN)

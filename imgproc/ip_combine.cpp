@@ -49,16 +49,51 @@ void forkBytes(const void* first, const void* second, void* result, int16_t pixe
             static_cast<const uint8_t*>(second), static_cast<uint8_t*>(result), int32_t(bytes));
 }
 
+#if defined(__x86_64__)
+// The blend of 32-bit pixels, 32 bytes at a time on 16-bit halves: the sum x a + y b + 127 is
+// below 65536, and its quotient by 255 is (sum x 0x8081) >> 23 for every such sum. The alpha
+// bytes are set to `alpha`. Returns the bytes done, whole vectors; the result is a separate
+// buffer or exactly one of the sources.
+__attribute__((target("avx2"))) size_t blendColourAvx2(const uint8_t* first, const uint8_t* second, uint8_t* out,
+                                                       size_t n, uint16_t alpha) {
+  const __m256i zero = _mm256_setzero_si256(), alphaBytes = _mm256_set1_epi32(0xFF);
+  const __m256i a = _mm256_set1_epi16(short(alpha)), b = _mm256_set1_epi16(short(255 - alpha));
+  const __m256i half = _mm256_set1_epi16(127), reciprocal = _mm256_set1_epi16(short(0x8081));
+  const __m256i alphas = _mm256_set1_epi32(alpha);
+  auto quotient = [&](__m256i x, __m256i y) __attribute__((target("avx2"))) {
+    __m256i sum = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, a), _mm256_mullo_epi16(y, b)), half);
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(sum, reciprocal), 7);
+  };
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i));
+    __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + i));
+    __m256i low = quotient(_mm256_unpacklo_epi8(x, zero), _mm256_unpacklo_epi8(y, zero));
+    __m256i high = quotient(_mm256_unpackhi_epi8(x, zero), _mm256_unpackhi_epi8(y, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_blendv_epi8(_mm256_packus_epi16(low, high), alphas, alphaBytes));
+  }
+  return i;
+}
+#endif
+
 // The frame area's alpha holds `alpha`; the colour is first x alpha + second x (1 - alpha),
 // and a 32-bit read brings that alpha back with the colour.
 void BlendFork(const uint8_t* first, const uint8_t* second, uint8_t* result, int32_t alpha, int32_t bytes) {
   Range r = myBytes(bytes);
   auto a = uint16_t(alpha), b = uint16_t(255 - alpha);
   auto blend = [a, b](uint8_t x, uint8_t y) { return uint8_t(uint16_t(x * a + y * b + 127) / 255); };
-  if (bytes == 4)
-    ip_loops::combineColour(first + r.begin, second + r.begin, result + r.begin, r.end - r.begin, false,
-                            uint8_t(a), [blend](uint8_t x, uint8_t y, uint8_t, size_t) { return blend(x, y); });
-  else
+  if (bytes == 4) {
+    size_t done = 0, n = r.end - r.begin;
+    const uint8_t *x = first + r.begin, *y = second + r.begin;
+    uint8_t* out = result + r.begin;
+#if defined(__x86_64__)
+    bool apart = (out == x || ip_loops::disjoint(out, x, n)) && (out == y || ip_loops::disjoint(out, y, n));
+    if (apart && __builtin_cpu_supports("avx2")) done = blendColourAvx2(x, y, out, n, a);
+#endif
+    ip_loops::combineColour(x + done, y + done, out + done, n - done, false, uint8_t(a),
+                            [blend](uint8_t x, uint8_t y, uint8_t, size_t) { return blend(x, y); });
+  } else
     ip_loops::combine(first + r.begin, second + r.begin, result + r.begin, r.end - r.begin,
                       [blend](uint8_t x, uint8_t y, uint8_t, size_t) { return blend(x, y); });
 }
@@ -405,14 +440,44 @@ void IP_Blend_Buffer(const void* first, const void* second, void* result, float 
 
 namespace {
 
+#if defined(__x86_64__)
+// The colour bytes of 32-bit pixels, 32 bytes at a time: each byte widened to 16 bits, the
+// products shifted down and packed back (unpack and pack work within the same 128-bit lanes),
+// the alpha bytes taken from the result's old bytes. Returns the bytes done, whole vectors; the
+// result is a separate buffer or exactly one of the sources.
+__attribute__((target("avx2"))) size_t multiplyColourAvx2(const uint8_t* a, const uint8_t* b, uint8_t* out,
+                                                          size_t n) {
+  const __m256i zero = _mm256_setzero_si256(), alpha = _mm256_set1_epi32(0xFF);
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+    __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i));
+    __m256i low = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(x, zero), _mm256_unpacklo_epi8(y, zero)), 8);
+    __m256i high = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(x, zero), _mm256_unpackhi_epi8(y, zero)), 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_blendv_epi8(_mm256_packus_epi16(low, high), old, alpha));
+  }
+  return i;
+}
+#endif
+
 // Every byte of the range, except that alpha (byte 0 of each 32-bit pixel) keeps its value.
 template <bool KeepAlpha>
 void multiplyRange(const uint8_t* a, const uint8_t* b, uint8_t* out, Range r) {
   auto product = [](uint8_t x, uint8_t y, uint8_t, size_t) { return uint8_t((uint16_t(x) * uint16_t(y)) >> 8); };
-  if (KeepAlpha)
-    ip_loops::combineColour(a + r.begin, b + r.begin, out + r.begin, r.end - r.begin, true, 0, product);
-  else
+  if (!KeepAlpha) {
     ip_loops::combine(a + r.begin, b + r.begin, out + r.begin, r.end - r.begin, product);
+    return;
+  }
+  size_t done = 0, n = r.end - r.begin;
+  a += r.begin, b += r.begin, out += r.begin;
+#if defined(__x86_64__)
+  // A result overlapping a source elsewhere than exactly keeps the block order of the scalar loop.
+  bool apart = (out == a || ip_loops::disjoint(out, a, n)) && (out == b || ip_loops::disjoint(out, b, n));
+  if (apart && __builtin_cpu_supports("avx2")) done = multiplyColourAvx2(a, b, out, n);
+#endif
+  ip_loops::combineColour(a + done, b + done, out + done, n - done, true, 0, product);
 }
 
 }  // namespace

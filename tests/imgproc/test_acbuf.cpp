@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <random>
 
 #include "imgproc/ip.h"
 #include "tests/imgproc/kernel_fixture.h"
@@ -295,6 +297,43 @@ TEST(Acbuf, GeneralWeightsGiveTheFormulaForEveryByte) {
         (bytes == 3 ? IP_acbuf : IP_acbuf_32)(op, v, frame.data());
         EXPECT_EQ(acc.elements, expected) << "operator " << op << " value " << v << " bytes " << bytes;
       }
+}
+
+// A return into a 24-bit frame, at weights 1, -1 and general ones (NaN and infinities too), from
+// elements at and past the ends of the byte range, at frame lengths around the vector groups and
+// the blocks the return works in, over one worker and several: each colour byte is the element
+// scaled in single precision, truncated and clamped to 0..255 (a NaN to 0); alpha is not read.
+TEST(Acbuf, ReturnsIntoTwentyFourBitFramesGiveTheFormula) {
+  const int32_t edges[] = {0, 1, 254, 255, 256, 511, -1, -255, -256, INT32_MAX, INT32_MIN, 1 << 24, 16777217};
+  const float inf = INFINITY;
+  auto expectedByte = [](int32_t e, float v) {
+    double d = v;
+    if (d == 1.0) return uint8_t(std::clamp<int64_t>(e, 0, 255));
+    if (d == -1.0) return uint8_t(std::clamp<int64_t>(-int64_t(e), 0, 255));
+    float x = float(e) * v;
+    return uint8_t(x >= 255.0f ? 255 : x > 0.0f ? int(x) : 0);
+  };
+  for (int workers : {1, 3}) {
+    Workers pool(workers);
+    for (int pixels : {1, 15, 16, 17, 33, 1023, 1024, 1025, 2077}) {
+      setGeometry(pixels, 1, 3);
+      Accumulator acc;
+      std::mt19937 random{uint32_t(pixels)};
+      for (size_t i = 0; i < acc.elements.size(); ++i)
+        acc.elements[i] = i % 3 == 0 ? edges[i / 3 % std::size(edges)] : int32_t(random() % 1200) - 300;
+      for (float v : {0.5f, 1.0f, -1.0f, 0.0037f, 0.999f, 255.5f, -0.5f, 3e9f, 1e-30f, std::nanf(""), inf, -inf}) {
+        SCOPED_TRACE(std::to_string(pixels) + " pixels, " + std::to_string(workers) + " workers, weight " +
+                     std::to_string(v));
+        Bytes frame = randomBytes(size_t(pixels) * 3, uint32_t(pixels) + 7), expected(frame.size());
+        for (size_t p = 0; p < size_t(pixels); ++p)
+          for (size_t k = 0; k < 3; ++k) expected[p * 3 + k] = expectedByte(acc.elements[p * 4 + 1 + k], v);
+        Elements before = acc.elements;
+        IP_acbuf(IP_AC_RETURN, v, frame.data());
+        EXPECT_EQ(frame, expected);
+        EXPECT_EQ(acc.elements, before);
+      }
+    }
+  }
 }
 
 // The exact mean of whole sums: the floor of each quotient, limited to 0..255, over any

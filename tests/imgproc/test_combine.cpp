@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "imgproc/ip.h"
 #include "tests/imgproc/kernel_fixture.h"
@@ -249,6 +250,57 @@ TEST(Combine, ValuesAtTheEdges) {
   IP_Multiply_Buffer(a.data(), b.data(), r.data(), 32);
   for (size_t p = 0; p < 64; ++p) EXPECT_EQ((std::vector<int>{r[p * 4], r[p * 4 + 1], r[p * 4 + 3]}),
                                             (std::vector<int>{17, 254, 254}));
+}
+
+// The 32-bit multiply and blend over every pair of bytes, each pair on a colour byte at one of
+// the shifts, at frame lengths around the vector width (the vectors go through the range, the
+// last pixels one at a time), into a separate result and into each source: each colour byte is
+// (x * y) >> 8, or the rounded blend at the blend's alpha; alpha the result's own for the
+// multiply, the blend's alpha for the blend.
+TEST(Combine, MultiplyAndBlendGiveTheFormulaForEveryPairOfBytes) {
+  const size_t pairs = 256 * 256;
+  Bytes a(pairs + 64), b(pairs + 64);
+  for (size_t i = 0; i < a.size(); ++i) a[i] = uint8_t(i >> 8), b[i] = uint8_t(i * 7 + (i >> 8));
+  struct Case {
+    std::string name;
+    std::function<void(Bytes&, Bytes&, Bytes&)> run;
+    std::function<uint8_t(uint8_t, uint8_t)> colour;
+    int alpha;  // -1: the result's own
+  };
+  std::vector<Case> cases{{"multiply", [](auto& x, auto& y, auto& r) { IP_Multiply_Buffer(x.data(), y.data(), r.data(), 32); },
+                           [](uint8_t x, uint8_t y) { return uint8_t((x * y) >> 8); }, -1}};
+  for (float blend : {0.0f, 1.0f, 0.37f, 0.5f, 0.999f, 0.002f, 0.73f}) {
+    int alpha = int(std::trunc(double(1.0f - blend) * 255.0));
+    cases.push_back({"blend " + std::to_string(blend),
+                     [blend](auto& x, auto& y, auto& r) { IP_Blend_Buffer(x.data(), y.data(), r.data(), blend, 32); },
+                     [alpha](uint8_t x, uint8_t y) { return uint8_t((x * alpha + y * (255 - alpha) + 127) / 255); },
+                     alpha});
+  }
+  Workers pool(3);
+  for (const Case& c : cases)
+    for (size_t pixels : {size_t(pairs / 4), size_t(pairs / 4 + 1), size_t(pairs / 4 + 7), size_t(1), size_t(9)})
+      for (size_t offset : {0, 1, 2, 3, 13}) {
+        SCOPED_TRACE(c.name + ", " + std::to_string(pixels) + " pixels from byte " + std::to_string(offset));
+        setGeometry(int(pixels), 1, 4);
+        const size_t n = pixels * 4;
+        Bytes x(a.begin() + long(offset), a.begin() + long(offset + n));
+        Bytes y(b.begin() + long(offset), b.begin() + long(offset + n));
+        auto expected = [&](const Bytes& old) {
+          Bytes r(old);
+          for (size_t i = 0; i < r.size(); ++i)
+            r[i] = i % 4 != 0 ? c.colour(x[i], y[i]) : c.alpha < 0 ? old[i] : uint8_t(c.alpha);
+          return r;
+        };
+        Bytes r = randomBytes(n, uint32_t(pixels + offset));
+        Bytes want = expected(r);
+        c.run(x, y, r);
+        EXPECT_EQ(r, want);
+        Bytes first = x, second = y;
+        c.run(first, y, first);
+        EXPECT_EQ(first, expected(x));
+        c.run(x, second, second);
+        EXPECT_EQ(second, expected(y));
+      }
 }
 
 // The mix and the superimpose compute each byte on the fly; every pair of source bytes, at

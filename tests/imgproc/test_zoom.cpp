@@ -26,11 +26,15 @@ Bytes referenceZoom(const Bytes& src, int w1, int h1, int w2, int h2, int bytes,
   return out;
 }
 
+// Rows of 64 source bytes and more are sampled 64-byte window by window where the processor
+// permutes bytes: several pixels a window, one (steps past a window), windows held back at the
+// row's end, rows just over and under a window.
 TEST(Zoom, MatchesThePointSampledReference) {
   struct Case {
     int w1, h1, w2, h2;
   } cases[] = {{720, 486, 360, 243}, {720, 486, 90, 60}, {2, 2, 4, 4}, {37, 23, 101, 7}, {64, 48, 17, 48},
-               {15, 9, 15, 9}, {10, 10, 1, 1}};
+               {15, 9, 15, 9}, {10, 10, 1, 1}, {2048, 31, 720, 11}, {2000, 3, 25, 3}, {16, 4, 5, 4},
+               {22, 3, 7, 5}, {21, 2, 64, 3}, {100, 5, 301, 5}, {333, 4, 332, 4}};
   for (const auto& c : cases)
     for (int size : {24, 32}) {
       SCOPED_TRACE(std::to_string(c.w1) + "x" + std::to_string(c.h1) + " to " + std::to_string(c.w2) + "x" +
