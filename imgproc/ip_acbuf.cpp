@@ -160,21 +160,26 @@ IP_LOOP_TARGETS void pairsOfChannel(int32_t* __restrict acc, uint8_t* __restrict
 }
 
 #if defined(__x86_64__)
-// Sixteen 32-bit pixels at a time: each four shuffled to their 12 colour bytes, and the four
-// twelves joined into three 16-byte vectors. Returns the pixels done.
-__attribute__((target("avx2"))) size_t packColoursAvx2(const uint8_t* wide, uint8_t* out, size_t n) {
+// Sixteen 32-bit pixels, four to a vector, as their 48 colour bytes at `out`: each four
+// shuffled to their 12 colour bytes, and the four twelves joined into three 16-byte vectors.
+__attribute__((target("avx2"))) inline void storeColours16(uint8_t* out, __m128i p0, __m128i p1, __m128i p2,
+                                                           __m128i p3) {
   const __m128i colours = _mm_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1);
+  __m128i v0 = _mm_shuffle_epi8(p0, colours), v1 = _mm_shuffle_epi8(p1, colours);
+  __m128i v2 = _mm_shuffle_epi8(p2, colours), v3 = _mm_shuffle_epi8(p3, colours);
+  auto* o = reinterpret_cast<__m128i*>(out);
+  _mm_storeu_si128(o, _mm_or_si128(v0, _mm_slli_si128(v1, 12)));
+  _mm_storeu_si128(o + 1, _mm_or_si128(_mm_srli_si128(v1, 4), _mm_slli_si128(v2, 8)));
+  _mm_storeu_si128(o + 2, _mm_or_si128(_mm_srli_si128(v2, 8), _mm_slli_si128(v3, 4)));
+}
+
+// Sixteen 32-bit pixels at a time. Returns the pixels done.
+__attribute__((target("avx2"))) size_t packColoursAvx2(const uint8_t* wide, uint8_t* out, size_t n) {
   size_t p = 0;
   for (; p + 16 <= n; p += 16) {
     const __m128i* in = reinterpret_cast<const __m128i*>(wide + p * 4);
-    __m128i v0 = _mm_shuffle_epi8(_mm_loadu_si128(in), colours);
-    __m128i v1 = _mm_shuffle_epi8(_mm_loadu_si128(in + 1), colours);
-    __m128i v2 = _mm_shuffle_epi8(_mm_loadu_si128(in + 2), colours);
-    __m128i v3 = _mm_shuffle_epi8(_mm_loadu_si128(in + 3), colours);
-    auto* o = reinterpret_cast<__m128i*>(out + p * 3);
-    _mm_storeu_si128(o, _mm_or_si128(v0, _mm_slli_si128(v1, 12)));
-    _mm_storeu_si128(o + 1, _mm_or_si128(_mm_srli_si128(v1, 4), _mm_slli_si128(v2, 8)));
-    _mm_storeu_si128(o + 2, _mm_or_si128(_mm_srli_si128(v2, 8), _mm_slli_si128(v3, 4)));
+    storeColours16(out + p * 3, _mm_loadu_si128(in), _mm_loadu_si128(in + 1), _mm_loadu_si128(in + 2),
+                   _mm_loadu_si128(in + 3));
   }
   return p;
 }
@@ -225,7 +230,6 @@ __attribute__((target("avx2"))) size_t scaledReturn24Avx2(const int32_t* acc, ui
                                                           float value) {
   const __m256 v = _mm256_set1_ps(value);
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  const __m128i colours = _mm_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1);
   size_t p = 0;
   for (; p + 16 <= count; p += 16) {
     const int32_t* e = acc + p * 4;
@@ -235,14 +239,8 @@ __attribute__((target("avx2"))) size_t scaledReturn24Avx2(const int32_t* acc, ui
                                        _mm256_packs_epi32(scaledBytes8(e + 48, v), scaledBytes8(e + 56, v)));
     low = _mm256_permutevar8x32_epi32(low, order);
     high = _mm256_permutevar8x32_epi32(high, order);
-    __m128i v0 = _mm_shuffle_epi8(_mm256_castsi256_si128(low), colours);
-    __m128i v1 = _mm_shuffle_epi8(_mm256_extracti128_si256(low, 1), colours);
-    __m128i v2 = _mm_shuffle_epi8(_mm256_castsi256_si128(high), colours);
-    __m128i v3 = _mm_shuffle_epi8(_mm256_extracti128_si256(high, 1), colours);
-    auto* o = reinterpret_cast<__m128i*>(out + p * 3);
-    _mm_storeu_si128(o, _mm_or_si128(v0, _mm_slli_si128(v1, 12)));
-    _mm_storeu_si128(o + 1, _mm_or_si128(_mm_srli_si128(v1, 4), _mm_slli_si128(v2, 8)));
-    _mm_storeu_si128(o + 2, _mm_or_si128(_mm_srli_si128(v2, 8), _mm_slli_si128(v3, 4)));
+    storeColours16(out + p * 3, _mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1),
+                   _mm256_castsi256_si128(high), _mm256_extracti128_si256(high, 1));
   }
   return p;
 }

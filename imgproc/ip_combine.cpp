@@ -32,6 +32,13 @@ inline uint8_t addClamped(uint8_t a, uint8_t b) {
   return s < a ? uint8_t(255) : s;
 }
 inline uint8_t subtractClamped(uint8_t a, uint8_t b) { return uint8_t(a > b ? a - b : 0); }
+
+// The vector paths read a whole vector of every operand before they store: they serve a result
+// that is a separate buffer or exactly one of the sources; any other overlap keeps the scalar
+// loop's order.
+inline bool resultApart(const uint8_t* out, const uint8_t* a, const uint8_t* b, size_t n) {
+  return (out == a || ip_loops::disjoint(out, a, n)) && (out == b || ip_loops::disjoint(out, b, n));
+}
 inline uint8_t exclusiveOr(uint8_t a, uint8_t b) { return uint8_t(a ^ b); }
 
 template <uint8_t (*Op)(uint8_t, uint8_t)>
@@ -88,8 +95,7 @@ void BlendFork(const uint8_t* first, const uint8_t* second, uint8_t* result, int
     const uint8_t *x = first + r.begin, *y = second + r.begin;
     uint8_t* out = result + r.begin;
 #if defined(__x86_64__)
-    bool apart = (out == x || ip_loops::disjoint(out, x, n)) && (out == y || ip_loops::disjoint(out, y, n));
-    if (apart && __builtin_cpu_supports("avx2")) done = blendColourAvx2(x, y, out, n, a);
+    if (resultApart(out, x, y, n) && __builtin_cpu_supports("avx2")) done = blendColourAvx2(x, y, out, n, a);
 #endif
     ip_loops::combineColour(x + done, y + done, out + done, n - done, false, uint8_t(a),
                             [blend](uint8_t x, uint8_t y, uint8_t, size_t) { return blend(x, y); });
@@ -473,9 +479,7 @@ void multiplyRange(const uint8_t* a, const uint8_t* b, uint8_t* out, Range r) {
   size_t done = 0, n = r.end - r.begin;
   a += r.begin, b += r.begin, out += r.begin;
 #if defined(__x86_64__)
-  // A result overlapping a source elsewhere than exactly keeps the block order of the scalar loop.
-  bool apart = (out == a || ip_loops::disjoint(out, a, n)) && (out == b || ip_loops::disjoint(out, b, n));
-  if (apart && __builtin_cpu_supports("avx2")) done = multiplyColourAvx2(a, b, out, n);
+  if (resultApart(out, a, b, n) && __builtin_cpu_supports("avx2")) done = multiplyColourAvx2(a, b, out, n);
 #endif
   ip_loops::combineColour(a + done, b + done, out + done, n - done, true, 0, product);
 }
