@@ -23,6 +23,7 @@
 #include "shell/pointer.h"
 #include "shell/tile.h"
 #include "vtr/video.h"
+#include "vtr/vtr_timecode.h"
 #include "vtr/vtr.h"
 #include "vtr/vtr_ddr.h"
 #include "zevezazave/frameGeometry.h"
@@ -56,38 +57,17 @@ struct CaptureState {
 };
 CaptureState Capture;
 
-struct Tc {
-  int32_t h, m, s, f;
-};
-Tc deckTime() { return {VtrHours, VtrMinutes, VtrSeconds, VtrFrames}; }
+using namespace vtr_timecode;
+
 int32_t framesOf(Tc t) { return int32_t(TCIntsToFrames(t.h, t.m, t.s, t.f, VtrFCM)); }
 Tc timeOf(long frames) {
   int h, m, s, f;
   TCFramesToInts(frames, &h, &m, &s, &f, VtrFCM);
   return {h, m, s, f};
 }
-Tc later(Tc t, long frames) {
-  int h = t.h, m = t.m, s = t.s, f = t.f;
-  TCIntsAddDuration(&h, &m, &s, &f, VtrFCM, frames);
-  return {h, m, s, f};
-}
-// -1, 0 or 1 as a is before, at or after b, field by field from the hours.
-int compare(Tc a, Tc b) {
-  const int32_t x[4] = {a.h, a.m, a.s, a.f}, y[4] = {b.h, b.m, b.s, b.f};
-  for (int i = 0; i < 4; ++i)
-    if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
-  return 0;
-}
-void deckTimeUnknown() { VtrHours = VtrMinutes = VtrSeconds = VtrFrames = -1; }
 
 const VtrStruct& deck() { return Vtr[VtrCurrent]; }
 
-void redrawDeckTime() {
-  MenuUpdate(&VtrHours, 2);
-  MenuUpdate(&VtrMinutes, 2);
-  MenuUpdate(&VtrSeconds, 2);
-  MenuUpdate(&VtrFrames, 2);
-}
 // Redraws the timecode rows whose value differs from `before`, or all four when the edit
 // state changed since the last redraw.
 void redrawChanged(Tc before) {

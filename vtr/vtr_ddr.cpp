@@ -17,6 +17,7 @@
 #include "shell/menu_draw.h"
 #include "shell/pointer.h"
 #include "vtr/video.h"
+#include "vtr/vtr_timecode.h"
 #include "vtr/vtr.h"
 #include "vtr/vtrWsd.h"
 #include "vtr/vtr_capture.h"
@@ -29,29 +30,9 @@ namespace {
 
 constexpr int32_t RollLead = 15;  // frames before a chunk's start at which the deck rolls
 
-struct Tc {
-  int32_t h, m, s, f;
-};
-Tc later(Tc t, long frames) {
-  int h = t.h, m = t.m, s = t.s, f = t.f;
-  TCIntsAddDuration(&h, &m, &s, &f, VtrFCM, frames);
-  return {h, m, s, f};
-}
-Tc deckTime() { return {VtrHours, VtrMinutes, VtrSeconds, VtrFrames}; }
-// Whether a is at or after b, compared hours, minutes, seconds and frames in turn.
-bool atOrAfter(Tc a, Tc b) {
-  if (a.h != b.h) return a.h > b.h;
-  if (a.m != b.m) return a.m > b.m;
-  if (a.s != b.s) return a.s > b.s;
-  return a.f >= b.f;
-}
-void deckTimeUnknown() { VtrHours = VtrMinutes = VtrSeconds = VtrFrames = -1; }
-void redrawDeckTime() {
-  MenuUpdate(&VtrHours, 2);
-  MenuUpdate(&VtrMinutes, 2);
-  MenuUpdate(&VtrSeconds, 2);
-  MenuUpdate(&VtrFrames, 2);
-}
+using namespace vtr_timecode;
+
+bool atOrAfter(Tc a, Tc b) { return compare(a, b) >= 0; }
 
 const VtrStruct& deck() { return Vtr[VtrCurrent]; }
 

@@ -21,6 +21,7 @@
 #include "vtr/vtr_capture.h"
 #include "vtr/vtr_ddr.h"
 #include "vtr/vtr_menu.h"
+#include "vtr/vtr_timecode.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameStore.h"
 
@@ -28,29 +29,9 @@ void (*VtrOutputFrameHook)(int32_t entry) = nullptr;
 
 namespace {
 
-struct Tc {
-  int32_t h, m, s, f;
-};
-Tc deckTime() { return {VtrHours, VtrMinutes, VtrSeconds, VtrFrames}; }
-Tc later(Tc t, long frames) {
-  int h = t.h, m = t.m, s = t.s, f = t.f;
-  TCIntsAddDuration(&h, &m, &s, &f, VtrFCM, frames);
-  return {h, m, s, f};
-}
+using namespace vtr_timecode;
+
 int32_t duration(Tc a, Tc b) { return VtrTimeCodeDuration(a.h, a.m, a.s, a.f, b.h, b.m, b.s, b.f); }
-int compare(Tc a, Tc b) {
-  const int32_t x[4] = {a.h, a.m, a.s, a.f}, y[4] = {b.h, b.m, b.s, b.f};
-  for (int i = 0; i < 4; ++i)
-    if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
-  return 0;
-}
-void deckTimeUnknown() { VtrHours = VtrMinutes = VtrSeconds = VtrFrames = -1; }
-void redrawDeckTime() {
-  MenuUpdate(&VtrHours, 2);
-  MenuUpdate(&VtrMinutes, 2);
-  MenuUpdate(&VtrSeconds, 2);
-  MenuUpdate(&VtrFrames, 2);
-}
 
 // The screen rectangle the board sends out: the frame area, or the proxy centred on it.
 struct Rect {

@@ -1,0 +1,25 @@
+// Timecodes as their four fields, for the transfers of the deck menu (capture, output and the
+// disk-recorder transfers): the deck's position, frame arithmetic in the deck's frame-count
+// mode, the order of two timecodes and the redraw of the deck's timecode rows.
+#pragma once
+
+#include <cstdint>
+
+namespace vtr_timecode {
+
+struct Tc {
+  int32_t h, m, s, f;
+};
+
+// The deck's last read position (VtrHours ... VtrFrames).
+Tc deckTime();
+// `t` moved by `frames` frames.
+Tc later(Tc t, long frames);
+// -1, 0 or 1 as a is before, at or after b, field by field from the hours.
+int compare(Tc a, Tc b);
+// Marks the deck's position unknown (every field -1), so that the next redraw shows it anew.
+void deckTimeUnknown();
+// Redraws the four deck timecode rows in the buffers being drawn (MenuUpdate mode 2).
+void redrawDeckTime();
+
+}  // namespace vtr_timecode
