@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "desktop/desktop.h"
-#include "shell/base/eval.h"
+#include "base/eval.h"
 #include "shell/graphics.h"
 #include "platform/process/process.h"
 #include "vtr/vtr.h"
 #include "vtr/vtr_capture.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameRefMap.h"
-#include "zevezazave/frontend/frames.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/frames.h"
+#include "frames/memory.h"
 #include "zevezazave/sharedArena.h"
 
 namespace {

@@ -17,13 +17,13 @@
 #include "cliplib/cliplib.h"
 #include "desktop/desktop.h"
 #include "model/mo_video.h"
-#include "shell/base/eval.h"
-#include "shell/base/neighbours.h"
+#include "base/eval.h"
+#include "base/neighbours.h"
 #include "shell/graphics.h"
 #include "zevezazave/frameIdMap.h"
 #include "zevezazave/frameRefMap.h"
 #include "zevezazave/frameStore.h"
-#include "zevezazave/frontend/frames.h"
+#include "frames/frames.h"
 #include "zevezazave/sharedArena.h"
 
 namespace {

@@ -15,10 +15,10 @@
 
 #include "cliplib/deviceDataVideo.h"
 #include "cliplib/fileDevice.h"
-#include "shell/base/eval.h"
+#include "base/eval.h"
 #include "shell/graphics.h"
 #include "zevezazave/frameIdMap.h"
-#include "zevezazave/frontend/frames.h"
+#include "frames/frames.h"
 #include "zevezazave/sharedArena.h"
 
 namespace {

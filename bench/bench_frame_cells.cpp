@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "zevezazave/frontend/frames.h"
+#include "frames/frames.h"
 
 namespace {
 

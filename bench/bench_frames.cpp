@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "zevezazave/frontend/frames.h"
+#include "frames/frames.h"
 #include "zevezazave/sharedArena.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "platform/irisgl/gl.h"
 #include "platform/process/process.h"
 #include "shell/graphics.h"
-#include "shell/base/home.h"
+#include "base/home.h"
 #include "shell/menu_draw.h"
-#include "shell/main/program.h"
+#include "program/program.h"
 
 namespace {
 

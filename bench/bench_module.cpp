@@ -17,10 +17,10 @@
 #include "effects/module.h"
 #include "platform/bytes/bigendian.h"
 #include "platform/irisgl/gl.h"
-#include "shell/base/eval.h"
+#include "base/eval.h"
 #include "shell/graphics.h"
 #include "zevezazave/frameRefMap.h"
-#include "zevezazave/frontend/frames.h"
+#include "frames/frames.h"
 #include "zevezazave/sharedArena.h"
 
 namespace {

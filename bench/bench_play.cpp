@@ -15,11 +15,11 @@
 #include "desktop/play.h"
 #include "imgproc/ip_buffer.h"
 #include "platform/irisgl/gl.h"
-#include "shell/base/eval.h"
+#include "base/eval.h"
 #include "shell/graphics.h"
 #include "shell/vu.h"
 #include "zevezazave/frameGeometry.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/memory.h"
 
 namespace {
 

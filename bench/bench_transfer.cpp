@@ -18,11 +18,11 @@
 #include "desktop/desktop.h"
 #include "imgproc/ip_buffer.h"
 #include "imgproc/ip_colour.h"
-#include "shell/base/eval.h"
+#include "base/eval.h"
 #include "shell/graphics.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameRefMap.h"
-#include "zevezazave/frontend/frames.h"
+#include "frames/frames.h"
 #include "zevezazave/sharedArena.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/irisgl/gl.h"
 #include "platform/irisgl/retrace.h"
 #include "platform/vl/vl.h"
-#include "shell/base/eval.h"
+#include "base/eval.h"
 #include "shell/graphics.h"
 #include "vtr/video.h"
 #include "vtr/videosirius.h"

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "channels/chIO.h"
-#include "shell/base/library_path.h"
+#include "base/library_path.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cliplib/clipLibMgt.h"
-#include "shell/base/numeric_record.h"
+#include "base/numeric_record.h"
 #include "shell/keyboard.h"
 #include "shell/library.h"
 #include "shell/menu.h"

@@ -18,10 +18,10 @@
 #include "cliplib/deviceDataVideo.h"
 #include "cliplib/slate.h"
 #include "platform/bytes/bigendian.h"
-#include "shell/base/library_path.h"
+#include "base/library_path.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameRefMapSA.h"
-#include "zevezazave/frontend/frames.h"
+#include "frames/frames.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "desktop/desktop.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameRefMap.h"
-#include "zevezazave/frontend/frames.h"
+#include "frames/frames.h"
 
 namespace {
 

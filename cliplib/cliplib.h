@@ -6,7 +6,7 @@
 #include "model/clip.h"
 #include "shell/menu.h"
 #include "cliplib/tape.h"
-#include "shell/base/config.h"
+#include "base/config.h"
 
 void clipMgtInit(int32_t mode);
 void clipMgtLoadDesktop();

@@ -14,10 +14,10 @@
 #include "cliplib/deviceDataVideo.h"
 #include "cliplib/slate.h"
 #include "cliplib/userFile.h"
-#include "shell/base/neighbours.h"
+#include "base/neighbours.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameIdMap.h"
-#include "zevezazave/frontend/frames.h"
+#include "frames/frames.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/clip_desktop.h"
-#include "shell/base/numeric_record.h"
+#include "base/numeric_record.h"
 #include "shell/menu.h"
 
 constexpr int32_t ArchivesHeaderSize = 607020;

@@ -9,12 +9,12 @@
 #include "cliplib/userFile.h"
 #include "desktop/desktop.h"
 #include "platform/image/filterzoom.h"
-#include "shell/base/error.h"
-#include "shell/base/eval.h"
-#include "shell/base/message.h"
+#include "base/error.h"
+#include "base/eval.h"
+#include "base/message.h"
 #include "shell/pointer.h"
 #include "zevezazave/frameGeometry.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/memory.h"
 
 const OMFAVREntry OMFAVRTable[5] = {{31, 15, 1}, {41, 27, 1}, {42, 10, 1}, {15, 40, 2}, {16, 15, 2}};
 

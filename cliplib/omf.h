@@ -9,7 +9,7 @@
 
 #include "model/clip_desktop.h"
 #include "platform/omf/omf.h"
-#include "shell/base/config.h"
+#include "base/config.h"
 
 constexpr int OMFNameSize = 1024;
 constexpr int OMFExtensionSize = 20;

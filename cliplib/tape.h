@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "model/clip_desktop.h"
-#include "shell/base/config.h"
-#include "shell/base/numeric_record.h"
+#include "base/config.h"
+#include "base/numeric_record.h"
 #include "shell/menu.h"
 
 constexpr int TapeMaxDevices = 20;

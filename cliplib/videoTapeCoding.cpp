@@ -7,8 +7,8 @@
 #include "desktop/desktop.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameRefMap.h"
-#include "zevezazave/frontend/frames.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/frames.h"
+#include "frames/memory.h"
 
 namespace {
 

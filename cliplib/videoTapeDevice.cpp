@@ -10,7 +10,7 @@
 #include "cliplib/slate.h"
 #include "desktop/audio.h"
 #include "desktop/desktop.h"
-#include "shell/base/message.h"
+#include "base/message.h"
 #include "shell/cursor.h"
 #include "shell/menu.h"
 #include "shell/menu_dispatch.h"
@@ -18,8 +18,8 @@
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameIdMap.h"
 #include "zevezazave/frameRefMap.h"
-#include "zevezazave/frontend/frames.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/frames.h"
+#include "frames/memory.h"
 
 VideoTapeNeighbourHooks VideoTapeNeighbours;
 

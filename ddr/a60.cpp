@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "platform/serial/serial.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 
 DdrFunctionStruct A60Functions = {
     nullptr, 0, 0, -1, 0, nullptr, 0,

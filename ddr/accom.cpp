@@ -13,7 +13,7 @@
 #include "ddr/ethernet.h"
 #include "platform/process/process.h"
 #include "platform/serial/serial.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "shell/menu.h"
-#include "shell/base/config.h"
+#include "base/config.h"
 #include "ddr/ddr_menu.h"
 #include "ddr/ddr_recorder.h"
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "shell/base/numeric_record.h"
+#include "base/numeric_record.h"
 
 struct DdrFunctionStruct;
 using DdrOp = int32_t (*)(DdrFunctionStruct*);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ddr/ddr_recorder.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "vtr/vtr.h"
 
 DeviceBusyNode* DeviceBusyList = nullptr;

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "ddr/ethernet.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "vtr/video.h"
 
 const EthernetFunctionStruct EthernetA60Functions{

@@ -12,8 +12,8 @@
 
 #include "ddr/ethernet.h"
 #include "platform/process/process.h"
-#include "shell/base/error.h"
-#include "shell/base/log.h"
+#include "base/error.h"
+#include "base/log.h"
 #include "vtr/video.h"
 
 std::atomic<int32_t> EthernetA66SSocket{0};

@@ -14,7 +14,7 @@
 
 #include "ddr/ethernet.h"
 #include "platform/process/process.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "vtr/video.h"
 
 int readn(int fd, void* buffer, int count) {

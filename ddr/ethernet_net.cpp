@@ -12,8 +12,8 @@
 
 #include "ddr/ethernet.h"
 #include "platform/process/process.h"
-#include "shell/base/error.h"
-#include "shell/base/eval.h"
+#include "base/error.h"
+#include "base/eval.h"
 #include "zevezazave/frameGeometry.h"
 
 char EthernetRshUser[EthernetUserSize] = "guest";

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "ddr/ethernet.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "vtr/video.h"
 
 std::atomic<int32_t> EthernetWsdSSocket{-1};

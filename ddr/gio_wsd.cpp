@@ -9,7 +9,7 @@
 
 #include "ddr/scsi_drivers.h"
 #include "platform/devfile/devfile.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "vtr/video.h"
 #include "zevezazave/frameGeometry.h"
 

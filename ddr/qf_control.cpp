@@ -6,7 +6,7 @@
 
 #include "ddr/scsi_drivers.h"
 #include "platform/process/process.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 
 DdrFunctionStruct qfFunctions = {
     nullptr, 0, 0, 0, 0, nullptr, 0,

@@ -15,10 +15,10 @@
 #include "platform/devfile/devfile.h"
 #include "platform/dslib/dslib.h"
 #include "platform/process/process.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "vtr/video.h"
 #include "zevezazave/frameGeometry.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/memory.h"
 
 int32_t ScsiA66BlockLength = 0, ScsiA66BlocksPerFrame = 0, ScsiA66BlocksPerTransfer = 0;
 int32_t ScsiWsdWindowIndex = 800, ScsiWsdReplyIndex = 804;

@@ -19,9 +19,9 @@
 #include "imgproc/mp.h"
 #include "model/mo_clip.h"
 #include "platform/process/process.h"
-#include "shell/base/error.h"
-#include "shell/base/eval.h"
-#include "shell/base/message.h"
+#include "base/error.h"
+#include "base/eval.h"
+#include "base/message.h"
 #include "shell/cursor.h"
 #include "shell/keyboard.h"
 #include "shell/menu_dispatch.h"
@@ -32,7 +32,7 @@
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameRefMap.h"
 #include "zevezazave/frameStore.h"
-#include "zevezazave/frontend/frames.h"
+#include "frames/frames.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "model/clip_desktop.h"
-#include "shell/base/clock.h"
-#include "shell/base/numeric_record.h"
+#include "base/clock.h"
+#include "base/numeric_record.h"
 #include "shell/keyboard.h"
 
 // The operations a driver fills; any slot may be empty and is then skipped. Read and

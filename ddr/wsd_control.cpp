@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "ddr/ethernet.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 
 DdrFunctionStruct WsdFunctions = {
     nullptr, 0, 0, 0, 0, nullptr, 0,

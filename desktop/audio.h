@@ -15,7 +15,7 @@
 #include "model/clip_desktop.h"
 #include "model/timecode.h"
 #include "platform/audio/audio.h"
-#include "shell/base/config.h"
+#include "base/config.h"
 #include "shell/library.h"
 #include "shell/menu.h"
 

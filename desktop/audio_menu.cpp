@@ -13,14 +13,14 @@
 #include "desktop/desktop.h"
 #include "desktop/play.h"
 #include "model/libclip.h"
-#include "shell/base/error.h"
-#include "shell/base/message.h"
+#include "base/error.h"
+#include "base/message.h"
 #include "shell/cursor.h"
 #include "shell/library.h"
 #include "shell/menu_dispatch.h"
 #include "shell/menu_draw.h"
-#include "zevezazave/frontend/frames.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/frames.h"
+#include "frames/memory.h"
 
 ClipRecord* AudioClipPtr = nullptr;
 char AudioLabel[32] = "";

@@ -12,8 +12,8 @@
 #include "imgproc/mp.h"
 #include "model/libclip.h"
 #include "platform/process/process.h"
-#include "shell/base/error.h"
-#include "shell/base/message.h"
+#include "base/error.h"
+#include "base/message.h"
 #include "shell/pointer.h"
 
 int32_t AudioPeek = 0;

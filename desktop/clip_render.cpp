@@ -1,11 +1,11 @@
 // The shared steps of the clip-to-clip menu operations.
 #include "desktop/clip_render.h"
 
-#include "shell/base/error.h"
-#include "shell/base/message.h"
+#include "base/error.h"
+#include "base/message.h"
 #include "shell/pointer.h"
 #include "zevezazave/frameRefMap.h"
-#include "zevezazave/frontend/frames.h"
+#include "frames/frames.h"
 
 ClipStruct* ClipRenderStart() { return ReelAllocateClip(DestinationReel, 0, DestinationClip); }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "desktop/desktop.h"
-#include "shell/base/clock.h"
+#include "base/clock.h"
 
 // The empty result clip on the destination reel after the destination clip; it becomes the
 // destination clip.

@@ -9,7 +9,7 @@
 #include "model/clip.h"
 #include "desktop/audio.h"
 #include "model/clip_desktop.h"
-#include "shell/base/config.h"
+#include "base/config.h"
 #include "shell/menu.h"
 
 constexpr int ReelCount = REEL_MAX;

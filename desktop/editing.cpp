@@ -9,16 +9,16 @@
 #include "desktop/softedit.h"
 #include "model/libclip.h"
 #include "platform/irisgl/gl.h"
-#include "shell/base/error.h"
-#include "shell/base/message.h"
+#include "base/error.h"
+#include "base/message.h"
 #include "shell/cursor.h"
 #include "shell/menu_dispatch.h"
 #include "shell/menu_draw.h"
 #include "shell/neighbours.h"
 #include "shell/pointer.h"
 #include "zevezazave/frameGeometry.h"
-#include "zevezazave/frontend/frames.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/frames.h"
+#include "frames/memory.h"
 
 int32_t MatchFrameMode = 1, MatchFrameType = 0, InsertSyntax = 0, SpliceMode = 0, SwapSyntax = 1, DissolveSyntax = 0,
         DissolveMode = 0, CopyMode = 2, RepeatMode = 0, MoveMode = 2, DeleteMode = 2, CommitMode = 0,

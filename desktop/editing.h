@@ -10,7 +10,7 @@
 #include "desktop/desktop.h"
 #include "desktop/editing_curve.h"
 #include "model/edit.h"
-#include "shell/base/numeric_record.h"
+#include "base/numeric_record.h"
 
 struct ChannelStruct;
 

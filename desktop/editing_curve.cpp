@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shell/base/error.h"
+#include "base/error.h"
 
 float SCurve(float a, float b, float t) {
   if (t <= 0.0f) return 0.0f;

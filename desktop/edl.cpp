@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "model/edl_functions.h"
-#include "shell/base/error.h"
-#include "shell/base/eval.h"
-#include "shell/base/message.h"
+#include "base/error.h"
+#include "base/eval.h"
+#include "base/message.h"
 #include "shell/cursor.h"
 #include "shell/graphics.h"
 #include "shell/menu_dispatch.h"

@@ -11,7 +11,7 @@
 
 #include "desktop/desktop.h"
 #include "model/timecode.h"
-#include "shell/base/config.h"
+#include "base/config.h"
 #include "shell/keyboard.h"
 #include "shell/library.h"
 

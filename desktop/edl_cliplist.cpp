@@ -16,8 +16,8 @@
 #include "model/edit.h"
 #include "model/edl_functions.h"
 #include "model/libclip.h"
-#include "shell/base/error.h"
-#include "shell/base/message.h"
+#include "base/error.h"
+#include "base/message.h"
 #include "shell/cursor.h"
 #include "shell/menu_draw.h"
 

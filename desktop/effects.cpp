@@ -8,12 +8,12 @@
 #include "desktop/clip_render.h"
 #include "imgproc/ip.h"
 #include "imgproc/mp.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "shell/menu_draw.h"
 #include "shell/pointer.h"
 #include "zevezazave/frameGeometry.h"
-#include "zevezazave/frontend/frames.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/frames.h"
+#include "frames/memory.h"
 
 NumericRecord CompositeBackgroundNumeric = {{.FloatValue = 100.0f}, {.FloatMin = -1000.0f}, {.FloatMax = 1000.0f}, 1.0f};
 NumericRecord CompositeFrontOpacityNumeric = {{.FloatValue = 100.0f}, {.FloatMin = -1000.0f}, {.FloatMax = 1000.0f}, 1.0f};

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/base/numeric_record.h"
+#include "base/numeric_record.h"
 #include "shell/menu.h"
 
 extern NumericRecord CompositeBackgroundNumeric, CompositeFrontOpacityNumeric;

@@ -9,12 +9,12 @@
 
 #include "desktop/clip_render.h"
 #include "imgproc/ip.h"
-#include "shell/base/error.h"
-#include "shell/base/message.h"
+#include "base/error.h"
+#include "base/message.h"
 #include "shell/menu_draw.h"
 #include "shell/neighbours.h"
-#include "zevezazave/frontend/frames.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/frames.h"
+#include "frames/memory.h"
 
 int32_t DeInterlaceInterp = 1;
 NumericRecord FieldMergeNumeric = {{100}, {0}, {100}, 1.0f};

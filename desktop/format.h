@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "shell/base/numeric_record.h"
+#include "base/numeric_record.h"
 #include "shell/menu.h"
 
 extern int32_t DeInterlaceInterp;

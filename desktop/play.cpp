@@ -7,7 +7,7 @@
 #include "imgproc/mp.h"
 #include "platform/irisgl/gl.h"
 #include "platform/process/process.h"
-#include "shell/base/neighbours.h"
+#include "base/neighbours.h"
 #include "shell/cursor.h"
 #include "shell/keyboard.h"
 #include "shell/menu_dispatch.h"

@@ -10,9 +10,9 @@
 
 #include "desktop/desktop.h"
 #include "model/mo_edit.h"
-#include "shell/base/numeric_record.h"
+#include "base/numeric_record.h"
 #include "shell/viewer.h"
-#include "zevezazave/frontend/frames.h"
+#include "frames/frames.h"
 
 // ---- Player state ----------------------------------------------------------------------
 extern NumericRecord PlayFrameNumeric;            // current frame of the viewed clip

@@ -14,8 +14,8 @@
 #include "model/clip.h"
 #include "model/edit.h"
 #include "platform/process/process.h"
-#include "shell/base/error.h"
-#include "shell/base/home.h"
+#include "base/error.h"
+#include "base/home.h"
 #include "shell/graphics.h"
 #include "zevezazave/frameGeometry.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "desktop/play.h"
-#include "shell/base/clock.h"
+#include "base/clock.h"
 
 constexpr uint32_t ClockUsecPerSec = 1000000;
 

@@ -13,14 +13,14 @@
 #include "desktop/clip_render.h"
 #include "imgproc/ip.h"
 #include "platform/irisgl/gl.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "shell/graphics.h"
 #include "shell/menu_draw.h"
 #include "shell/pointer.h"
 #include "shell/tile.h"
 #include "zevezazave/frameGeometry.h"
-#include "zevezazave/frontend/frames.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/frames.h"
+#include "frames/memory.h"
 
 int32_t AverageType = 0;
 int32_t AverageWhichFrames = 0;

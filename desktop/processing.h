@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "desktop/desktop.h"
-#include "shell/base/numeric_record.h"
+#include "base/numeric_record.h"
 #include "shell/menu.h"
 
 // Averaging.

@@ -10,8 +10,8 @@
 #include "imgproc/mp.h"
 #include "model/libclip.h"
 #include "platform/process/process.h"
-#include "shell/base/error.h"
-#include "shell/base/message.h"
+#include "base/error.h"
+#include "base/message.h"
 #include "shell/cursor.h"
 #include "shell/menu.h"
 #include "shell/menu_draw.h"
@@ -19,8 +19,8 @@
 #include "shell/pointer.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameRefMap.h"
-#include "zevezazave/frontend/frames.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/frames.h"
+#include "frames/memory.h"
 
 int32_t ColorFrameMode = 0;
 NumericRecord ColorFrameNumeric = {{1}, {1}, {1000}, 1.0f};

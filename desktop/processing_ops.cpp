@@ -9,12 +9,12 @@
 #include "imgproc/ip.h"
 #include "imgproc/ip_colour.h"
 #include "imgproc/mp.h"
-#include "shell/base/error.h"
-#include "shell/base/message.h"
+#include "base/error.h"
+#include "base/message.h"
 #include "shell/menu_draw.h"
 #include "zevezazave/frameGeometry.h"
-#include "zevezazave/frontend/frames.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/frames.h"
+#include "frames/memory.h"
 
 int32_t FlipMode = 0;
 int32_t LogicOpsMode = 0;

@@ -9,7 +9,7 @@
 
 #include "desktop/desktop.h"
 #include "model/edit.h"
-#include "shell/base/numeric_record.h"
+#include "base/numeric_record.h"
 
 struct CoIntList;
 struct Viewer;

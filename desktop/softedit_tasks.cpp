@@ -10,7 +10,7 @@
 #include "desktop/softedit.h"
 #include "model/libclip.h"
 #include "scene/coIntList.h"
-#include "shell/base/clock.h"
+#include "base/clock.h"
 #include "shell/cursor.h"
 #include "shell/menu_draw.h"
 #include "shell/viewer.h"

@@ -5,8 +5,8 @@
 
 #include "desktop/desktop.h"
 #include "model/libclip.h"
-#include "shell/base/error.h"
-#include "shell/base/message.h"
+#include "base/error.h"
+#include "base/message.h"
 #include "shell/keyboard.h"
 #include "shell/menu_dispatch.h"
 #include "shell/menu_draw.h"

@@ -13,10 +13,10 @@
 #include "desktop/editing_curve.h"
 #include "imgproc/mp.h"
 #include "model/mo_video.h"
-#include "shell/base/error.h"
-#include "shell/base/eval.h"
-#include "shell/base/library_path.h"
-#include "shell/base/neighbours.h"
+#include "base/error.h"
+#include "base/eval.h"
+#include "base/library_path.h"
+#include "base/neighbours.h"
 #include "zevezazave/frameGeometry.h"
 
 char DissolveDirectory[DissolvePathSize] = "";

@@ -9,7 +9,7 @@
 #include "channels/channel.h"
 #include "effects/module.h"
 #include "model/clip_desktop.h"
-#include "shell/base/numeric_record.h"
+#include "base/numeric_record.h"
 
 constexpr int DissolvePathSize = 1024;
 

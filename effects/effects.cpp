@@ -4,7 +4,7 @@
 
 #include "effects/dissolve.h"
 #include "effects/timewarp.h"
-#include "shell/base/eval.h"
+#include "base/eval.h"
 
 // The mix, dissolve, timewarp and optics modules register their menus, channels and
 // viewer callbacks here as they arrive; their shut-downs free nothing.

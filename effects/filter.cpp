@@ -15,7 +15,7 @@
 #include "shell/graphics.h"
 #include "shell/tile.h"
 #include "zevezazave/frameGeometry.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/memory.h"
 
 FilterStruct FilterEdge1, FilterEdge2;
 uint8_t* FilteredBuffer = nullptr;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "shell/base/numeric_record.h"
+#include "base/numeric_record.h"
 
 constexpr int FilterNameSize = 200;
 constexpr int FilterCount = 5;

@@ -9,9 +9,9 @@
 #include "effects/filter.h"
 #include "platform/irisgl/device.h"
 #include "platform/irisgl/gl.h"
-#include "shell/base/clock.h"
-#include "shell/base/error.h"
-#include "shell/base/message.h"
+#include "base/clock.h"
+#include "base/error.h"
+#include "base/message.h"
 #include "shell/cursor.h"
 #include "shell/graphics.h"
 #include "shell/library.h"
@@ -21,7 +21,7 @@
 #include "shell/viewer.h"
 #include "shell/vu.h"
 #include "zevezazave/frameGeometry.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/memory.h"
 
 Viewer* FilterViewer = nullptr;
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "model/clip_desktop.h"
-#include "shell/base/numeric_record.h"
+#include "base/numeric_record.h"
 #include "shell/menu.h"
 
 struct ChannelEditorStruct;

@@ -9,7 +9,7 @@
 #include "effects/module.h"
 #include "platform/irisgl/gl.h"
 #include "platform/process/process.h"
-#include "shell/base/message.h"
+#include "base/message.h"
 #include "shell/cursor.h"
 #include "shell/graphics.h"
 #include "shell/menu_dispatch.h"
@@ -17,7 +17,7 @@
 #include "shell/numeric.h"
 #include "shell/pointer.h"
 #include "shell/viewer.h"
-#include "zevezazave/frontend/frames.h"
+#include "frames/frames.h"
 
 ModuleEntryRecord ModuleEntryNumeric = {{{.FloatValue = 0}, {.FloatMin = 0}, {.FloatMax = 10000}, 1}, nullptr};
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "effects/module.h"
-#include "shell/base/numeric_record.h"
+#include "base/numeric_record.h"
 #include "shell/menu.h"
 
 extern int32_t OpticsDisplayMode;  // 0 front, 1 back, 2 matte, 3 result

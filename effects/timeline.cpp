@@ -2,7 +2,7 @@
 
 #include "platform/irisgl/gl.h"
 #include "platform/process/process.h"
-#include "shell/base/clock.h"
+#include "base/clock.h"
 #include "shell/menu_draw.h"
 #include "shell/pointer.h"
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "shell/base/numeric_record.h"
+#include "base/numeric_record.h"
 #include "shell/menu.h"
 
 // The owner's slots, all null while no owner is installed.

@@ -10,8 +10,8 @@
 
 #include "channels/chIO.h"
 #include "channels/channel_io.h"
-#include "shell/base/error.h"
-#include "shell/base/library_path.h"
+#include "base/error.h"
+#include "base/library_path.h"
 
 char TimewarpDirectory[TimewarpPathSize] = "";
 char TimewarpExtension[TimewarpPathSize] = "timewarp";

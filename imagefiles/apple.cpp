@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/bytes/bigendian.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "zevezazave/frameGeometry.h"
 
 char AppleFileName[AppleFileNameSize] = "";

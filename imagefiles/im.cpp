@@ -11,7 +11,7 @@
 #include "imagefiles/f_tiff.h"
 #include "imagefiles/f_wavefront.h"
 #include "imagefiles/sgi.h"
-#include "shell/base/library_path.h"
+#include "base/library_path.h"
 
 IM_FormatEntry IM_Formats[IM_FormatCount] = {
     {"Alias", "als", IM_AliasInfo, IM_AliasLoad, IM_AliasSave, IM_AliasCompress},

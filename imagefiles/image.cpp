@@ -13,8 +13,8 @@
 
 #include "imagefiles/apple.h"
 #include "platform/process/process.h"
-#include "shell/base/error.h"
-#include "shell/base/message.h"
+#include "base/error.h"
+#include "base/message.h"
 #include "shell/menu_dispatch.h"
 
 char CompressFileName[1024] = "";
@@ -291,7 +291,7 @@ const char* UnCompress(const char* path) {
 
 #include "imagefiles/rows.h"
 #include "platform/image/filterzoom.h"
-#include "shell/base/library_path.h"
+#include "base/library_path.h"
 #include "shell/library.h"
 
 int32_t ImportOperation = 0, ResizeFilter = 0;

@@ -65,7 +65,7 @@ extern const char* UnCompressProgram;
 // Removes the temporary file of the last decompression.
 void UnCompressRemove();
 
-#include "shell/base/numeric_record.h"
+#include "base/numeric_record.h"
 
 // Placement of an imported picture: 0 centred, 1 resized to fit, 2 resized to fill, 3 at the
 // pan position; the resize filter (0 Mitchell, 1 triangle, others impulse).

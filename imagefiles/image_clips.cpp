@@ -17,15 +17,15 @@
 #include "imgproc/ip_buffer.h"
 #include "imgproc/ip_colour.h"
 #include "model/clip_desktop.h"
-#include "shell/base/clock.h"
-#include "shell/base/error.h"
-#include "shell/base/message.h"
+#include "base/clock.h"
+#include "base/error.h"
+#include "base/message.h"
 #include "shell/cursor.h"
 #include "shell/graphics.h"
 #include "shell/menu_dispatch.h"
 #include "shell/pointer.h"
 #include "zevezazave/frameGeometry.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/memory.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "imagefiles/apple.h"
-#include "shell/base/config.h"
-#include "shell/base/numeric_record.h"
+#include "base/config.h"
+#include "base/numeric_record.h"
 #include "shell/keyboard.h"
 #include "shell/library.h"
 #include "shell/menu.h"

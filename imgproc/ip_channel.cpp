@@ -8,7 +8,7 @@
 #include "imgproc/ip.h"
 #include "imgproc/ip_loops.h"
 #include "imgproc/mp.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 
 namespace {
 

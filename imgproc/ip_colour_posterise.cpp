@@ -9,7 +9,7 @@
 #include "imgproc/ip.h"
 #include "imgproc/ip_colour.h"
 #include "imgproc/mp.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 
 // The grid level q(v) = floor((v + 8.5) / 17) of a channel value, in the bit field of its
 // channel in a colour-table index: red q x 256, green q x 16, blue q.

@@ -12,7 +12,7 @@
 #include "imgproc/ip_hardware.h"
 #include "imgproc/mp.h"
 #include "platform/irisgl/gl.h"
-#include "shell/base/neighbours.h"
+#include "base/neighbours.h"
 #include "zevezazave/frameGeometry.h"
 
 namespace {

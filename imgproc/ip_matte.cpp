@@ -8,7 +8,7 @@
 #include "imgproc/ip_hardware.h"
 #include "imgproc/mp.h"
 #include "platform/irisgl/gl.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "zevezazave/frameGeometry.h"
 
 int16_t* AlphaF = nullptr;

@@ -13,7 +13,7 @@
 #include "zevezazave/frameGeometry.h"
 #include "platform/forkjoin/cpu.h"
 #include "platform/forkjoin/forkjoin.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 
 int32_t MpProcessors = 0;
 int32_t MpClockProcessor = 0;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "shell/base/numeric_record.h"
+#include "base/numeric_record.h"
 
 class MoClip;
 struct ChannelStruct;

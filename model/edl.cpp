@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/base/neighbours.h"
+#include "base/neighbours.h"
 
 namespace {
 

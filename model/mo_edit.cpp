@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "model/po_stream.h"
-#include "shell/base/clock.h"
-#include "shell/base/message.h"
+#include "base/clock.h"
+#include "base/message.h"
 
 using namespace clipstore;
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "model/po_stream.h"
-#include "shell/base/neighbours.h"
+#include "base/neighbours.h"
 
 // The video configuration owns the standard; this definition gives it its initial value
 // (NTSC) in programs that link no video module.

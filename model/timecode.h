@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "model/po_base.h"
-#include "shell/base/numeric_record.h"
+#include "base/numeric_record.h"
 
 enum FrameCodeModes : int32_t {
   FCM_DEFAULT = 0,

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "shell/menu.h"
-#include "shell/base/config.h"
-#include "shell/base/numeric_record.h"
+#include "base/config.h"
+#include "base/numeric_record.h"
 
 void PaintInit();
 void PaintUnInit();

@@ -6,7 +6,7 @@
 
 #include "imgproc/colorspace.h"
 #include "platform/irisgl/gl.h"
-#include "shell/base/eval.h"
+#include "base/eval.h"
 #include "shell/cursor.h"
 #include "shell/graphics.h"
 #include "shell/menu_draw.h"

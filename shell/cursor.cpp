@@ -1,7 +1,7 @@
 #include "shell/cursor.h"
 
 #include "platform/irisgl/gl.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "shell/graphics.h"
 
 CursorRecord CursorData[CursorRecords];

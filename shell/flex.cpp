@@ -1,7 +1,7 @@
 // The menu description reader. One reading at a time, on the main thread; every error is
 // fatal. The reader is always in one of four modes, each with its own keyword table.
 #include "shell/flex.h"
-#include "shell/base/library_path.h"
+#include "base/library_path.h"
 
 #include <strings.h>
 
@@ -18,10 +18,10 @@
 
 #include "platform/irisgl/gl.h"
 #include "shell/cursor.h"
-#include "shell/base/error.h"
-#include "shell/base/eval.h"
+#include "base/error.h"
+#include "base/eval.h"
 #include "shell/graphics.h"
-#include "shell/base/home.h"
+#include "base/home.h"
 #include "shell/icon.h"
 #include "shell/screen.h"
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "shell/cursor.h"
-#include "shell/base/error.h"
-#include "shell/base/eval.h"
+#include "base/error.h"
+#include "base/eval.h"
 #include "shell/flex.h"
-#include "shell/base/library_path.h"
-#include "shell/base/message.h"
+#include "base/library_path.h"
+#include "base/message.h"
 #include "shell/screen.h"
 
 namespace {

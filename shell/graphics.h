@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "shell/base/config.h"
+#include "base/config.h"
 
 // Screen and window.
 extern int32_t GraphicsInitFlag;

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <strings.h>
 
-#include "shell/base/error.h"
-#include "shell/base/eval.h"
+#include "base/error.h"
+#include "base/eval.h"
 #include "shell/graphics.h"
 #include "shell/neighbours.h"
-#include "shell/base/library_path.h"
+#include "base/library_path.h"
 
 // ---- State ----------------------------------------------------------------------------
 

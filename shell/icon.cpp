@@ -9,7 +9,7 @@
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
 #include "shell/flex.h"
-#include "shell/base/library_path.h"
+#include "base/library_path.h"
 #include "shell/graphics.h"
 #include "shell/viewer.h"
 #include "zevezazave/frameGeometry.h"

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "imgproc/ip_buffer.h"
-#include "shell/base/error.h"
-#include "shell/base/home.h"
-#include "shell/base/message.h"
+#include "base/error.h"
+#include "base/home.h"
+#include "base/message.h"
 #include "shell/graphics.h"
 #include "shell/menu_dispatch.h"
 #include "shell/menu_draw.h"

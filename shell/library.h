@@ -4,13 +4,13 @@
 // one, and the descriptor's callback runs with the full path. Also the services modules call
 // around their file work: existence test, overwrite and remove confirmation, copy, removal,
 // permissions of written files, and the proxy pictures (".p") kept beside library files.
-// Path building and file creation are the text services' (shell/base/library_path.h).
+// Path building and file creation are the text services' (base/library_path.h).
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 
-#include "shell/base/library_path.h"
+#include "base/library_path.h"
 #include "shell/keyboard.h"
 #include "shell/menu.h"
 

@@ -10,7 +10,7 @@
 
 #include "imgproc/ip_buffer.h"
 #include "platform/bytes/bigendian.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "shell/library.h"
 #include "shell/neighbours.h"
 #include "shell/viewer.h"

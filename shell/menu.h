@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "platform/irisgl/gl.h"
 #include "shell/icon.h"
 

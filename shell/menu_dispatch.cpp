@@ -3,18 +3,18 @@
 #include <cstring>
 
 #include "platform/irisgl/gl.h"
-#include "shell/base/clock.h"
+#include "base/clock.h"
 #include "shell/cursor.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "shell/graphics.h"
 #include "shell/keyboard.h"
 #include "shell/neighbours.h"
 #include "shell/menu_draw.h"
 #include "shell/menu_window.h"
-#include "shell/base/message.h"
+#include "base/message.h"
 #include "shell/numeric.h"
 #include "shell/pointer.h"
-#include "shell/base/tools.h"
+#include "base/tools.h"
 
 MenuDispatchHooks MenuDispatch;
 // The main loop's idle hook lives with the menu stack, which saves and restores it.

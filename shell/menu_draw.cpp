@@ -9,13 +9,13 @@
 
 #include "model/timecode.h"
 #include "platform/bytes/pixel.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "shell/graphics.h"
 #include "zevezazave/frameGeometry.h"
-#include "shell/base/message.h"
+#include "base/message.h"
 #include "shell/screen.h"
 #include "shell/tile.h"
-#include "shell/base/tools.h"
+#include "base/tools.h"
 #include "shell/library.h"
 #include "shell/neighbours.h"
 

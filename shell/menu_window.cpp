@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "platform/irisgl/gl.h"
-#include "shell/base/error.h"
-#include "shell/base/eval.h"
+#include "base/error.h"
+#include "base/eval.h"
 #include "shell/flex.h"
 #include "shell/graphics.h"
 #include "shell/keyboard.h"
-#include "shell/base/log.h"
+#include "base/log.h"
 #include "shell/menu_dispatch.h"
 #include "shell/menu_draw.h"
 #include "shell/pointer.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "shell/base/config.h"
+#include "base/config.h"
 #include "shell/menu.h"
 
 extern const ConfigCommand MenuConfigCommands[];

@@ -7,8 +7,8 @@
 
 #include "platform/irisgl/gl.h"
 #include "platform/process/process.h"
-#include "shell/base/eval.h"
-#include "shell/base/neighbours.h"
+#include "base/eval.h"
+#include "base/neighbours.h"
 #include "shell/menu_draw.h"
 #include "shell/pointer.h"
 

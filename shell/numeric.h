@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "model/timecode.h"
-#include "shell/base/numeric_record.h"
+#include "base/numeric_record.h"
 #include "shell/menu.h"
 
 // Field types (`NumericType`), the kinds of the rows that bind them.

@@ -10,10 +10,10 @@
 #include "platform/irisgl/gl.h"
 #include "platform/process/process.h"
 #include "shell/cursor.h"
-#include "shell/base/eval.h"
+#include "base/eval.h"
 #include "shell/menu_draw.h"
-#include "shell/base/message.h"
-#include "shell/base/tools.h"
+#include "base/message.h"
+#include "base/tools.h"
 
 int32_t PointerDevice = -1;
 int32_t PointerDeviceOriginal = -1;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "shell/base/config.h"
+#include "base/config.h"
 #include "shell/menu.h"
 #include "shell/numeric.h"
 

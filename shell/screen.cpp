@@ -8,10 +8,10 @@
 
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
-#include "shell/base/eval.h"
+#include "base/eval.h"
 #include "shell/graphics.h"
 #include "shell/neighbours.h"
-#include "shell/base/home.h"
+#include "base/home.h"
 #include "shell/menu.h"
 #include "platform/image/sgiimage.h"
 

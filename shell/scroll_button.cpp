@@ -5,7 +5,7 @@
 
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
-#include "shell/base/tools.h"
+#include "base/tools.h"
 #include "shell/menu.h"
 #include "shell/menu_draw.h"
 #include "shell/numeric.h"

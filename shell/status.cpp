@@ -7,12 +7,12 @@
 #include <cstdio>
 
 #include "platform/bytes/bigendian.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "shell/graphics.h"
 #include "shell/library.h"
 #include "shell/numeric.h"
 #include "shell/pointer.h"
-#include "shell/base/home.h"
+#include "base/home.h"
 #include "shell/neighbours.h"
 #include "zevezazave/frameGeometry.h"
 

@@ -1,13 +1,13 @@
 #include "shell/tile.h"
 
 #include "platform/irisgl/gl.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "shell/flex.h"
 #include "shell/graphics.h"
 #include "shell/menu_draw.h"
 #include "zevezazave/frameGeometry.h"
 #include "shell/pointer.h"
-#include "shell/base/tools.h"
+#include "base/tools.h"
 
 int32_t TileCurrent = 2;
 int16_t TilePanX = 0, TilePanY = 0;

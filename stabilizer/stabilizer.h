@@ -2,7 +2,7 @@
 #pragma once
 
 #include "shell/menu.h"
-#include "shell/base/config.h"
+#include "base/config.h"
 
 void StabilizerInit();
 void StabilizerUnInit();

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 #include "shell/menu.h"
-#include "shell/base/config.h"
+#include "base/config.h"
 
 extern int32_t FontInstallFlag;  // -F: scan the font library at start-up
 

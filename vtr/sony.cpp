@@ -16,8 +16,8 @@
 #include "platform/arena/arena.h"
 #include "platform/process/process.h"
 #include "platform/serial/serial.h"
-#include "shell/base/error.h"
-#include "shell/base/home.h"
+#include "base/error.h"
+#include "base/home.h"
 
 std::atomic<int32_t> ChildHours{0}, ChildMinutes{0}, ChildSeconds{0}, ChildFrames{0}, ChildField{0};
 std::atomic<int32_t> ChildStatusFlag{0};

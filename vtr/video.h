@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "shell/base/config.h"
+#include "base/config.h"
 #include "shell/menu.h"
 
 extern int32_t VideoDevice;          // 0 Sirius, 1 Galileo, -1 none

@@ -18,8 +18,8 @@
 #include "model/timecode.h"
 #include "platform/irisgl/gl.h"
 #include "platform/process/process.h"
-#include "shell/base/error.h"
-#include "shell/base/message.h"
+#include "base/error.h"
+#include "base/message.h"
 #include "shell/cursor.h"
 #include "shell/graphics.h"
 #include "shell/menu_draw.h"
@@ -30,8 +30,8 @@
 #include "vtr/vtr.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameRefMap.h"
-#include "zevezazave/frontend/frames.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/frames.h"
+#include "frames/memory.h"
 
 // ---- state ----
 

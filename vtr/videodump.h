@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "shell/base/numeric_record.h"
+#include "base/numeric_record.h"
 #include "shell/menu.h"
 
 struct ClipFrame;

@@ -10,8 +10,8 @@
 
 #include "platform/irisgl/gl.h"
 #include "platform/process/process.h"
-#include "shell/base/error.h"
-#include "shell/base/eval.h"
+#include "base/error.h"
+#include "base/eval.h"
 #include "shell/graphics.h"
 #include "vtr/video.h"
 #include "vtr/videodump.h"

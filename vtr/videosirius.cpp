@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "platform/irisgl/gl.h"
-#include "shell/base/clock.h"
-#include "shell/base/error.h"
-#include "shell/base/eval.h"
-#include "shell/base/home.h"
+#include "base/clock.h"
+#include "base/error.h"
+#include "base/eval.h"
+#include "base/home.h"
 #include "shell/graphics.h"
 #include "vtr/video.h"
 

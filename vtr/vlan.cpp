@@ -11,7 +11,7 @@
 
 #include "platform/process/process.h"
 #include "platform/serial/serial.h"
-#include "shell/base/home.h"
+#include "base/home.h"
 #include "vtr/vlancmd.h"
 #include "vtr/vlanerror.h"
 

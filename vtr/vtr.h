@@ -9,8 +9,8 @@
 #include "model/clip_desktop.h"
 #include "model/timecode.h"
 #include "platform/arena/arena.h"
-#include "shell/base/config.h"
-#include "shell/base/numeric_record.h"
+#include "base/config.h"
+#include "base/numeric_record.h"
 #include "shell/menu.h"
 #include "vtr/video.h"
 

@@ -16,8 +16,8 @@
 #include "model/timecode.h"
 #include "platform/arena/arena.h"
 #include "platform/process/process.h"
-#include "shell/base/error.h"
-#include "shell/base/eval.h"
+#include "base/error.h"
+#include "base/eval.h"
 
 const char vtrWsdArenaName[] = ".vtrWsd";
 char vtrWsdUser[vtrWsdUserSize] = "zelko";

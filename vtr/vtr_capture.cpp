@@ -13,10 +13,10 @@
 #include "model/timecode.h"
 #include "platform/irisgl/gl.h"
 #include "platform/process/process.h"
-#include "shell/base/error.h"
-#include "shell/base/home.h"
-#include "shell/base/log.h"
-#include "shell/base/message.h"
+#include "base/error.h"
+#include "base/home.h"
+#include "base/log.h"
+#include "base/message.h"
 #include "shell/cursor.h"
 #include "shell/graphics.h"
 #include "shell/menu_draw.h"
@@ -29,8 +29,8 @@
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameRefMap.h"
 #include "zevezazave/frameStore.h"
-#include "zevezazave/frontend/frames.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/frames.h"
+#include "frames/memory.h"
 
 int32_t InputDuration = 0;
 int32_t VtrCaptureStatus = 0;

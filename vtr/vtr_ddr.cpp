@@ -8,10 +8,10 @@
 #include "model/timecode.h"
 #include "platform/irisgl/gl.h"
 #include "platform/process/process.h"
-#include "shell/base/clock.h"
-#include "shell/base/error.h"
-#include "shell/base/home.h"
-#include "shell/base/message.h"
+#include "base/clock.h"
+#include "base/error.h"
+#include "base/home.h"
+#include "base/message.h"
 #include "shell/cursor.h"
 #include "shell/graphics.h"
 #include "shell/menu_draw.h"
@@ -24,7 +24,7 @@
 #include "shell/tile.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameRefMap.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/memory.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "imgproc/ip_buffer.h"
 #include "platform/irisgl/gl.h"
 #include "platform/process/process.h"
-#include "shell/base/error.h"
-#include "shell/base/message.h"
+#include "base/error.h"
+#include "base/message.h"
 #include "shell/cursor.h"
 #include "shell/menu.h"
 #include "shell/menu_dispatch.h"
@@ -20,8 +20,8 @@
 #include "vtr/vtr_capture.h"
 #include "vtr/vtr_output.h"
 #include "zevezazave/frameGeometry.h"
-#include "zevezazave/frontend/frames.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/frames.h"
+#include "frames/memory.h"
 
 NumericRecord VtrAutoTestNumeric = {{100}, {1}, {10000}, 1.0f};
 int32_t VtrDumpInProcess = 0, VtrDumpOutProcess = 0;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "shell/base/numeric_record.h"
+#include "base/numeric_record.h"
 
 extern NumericRecord VtrAutoTestNumeric;  // captures of one auto test
 // Shown and changed by the menu only.

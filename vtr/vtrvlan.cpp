@@ -12,7 +12,7 @@
 
 #include "platform/arena/arena.h"
 #include "platform/process/process.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "vtr/smpte.h"
 #include "vtr/vlancmd.h"
 #include "vtr/vlanerror.h"

@@ -4,16 +4,16 @@
 #include <cstring>
 
 #include "desktop/desktop.h"
-#include "shell/base/error.h"
-#include "shell/base/library_path.h"
-#include "shell/base/tools.h"
+#include "base/error.h"
+#include "base/library_path.h"
+#include "base/tools.h"
 #include "shell/cursor.h"
 #include "shell/keyboard.h"
 #include "shell/menu_draw.h"
 #include "shell/pointer.h"
 #include "shell/viewer.h"
 #include "zevezazave/frameGeometry.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/memory.h"
 
 ModuleInfoStruct OMFInfo = [] {
   ModuleInfoStruct info;

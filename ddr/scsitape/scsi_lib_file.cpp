@@ -9,7 +9,7 @@
 
 #include "ddr/scsitape/scsi_lib.h"
 #include "platform/dslib/dslib.h"
-#include "shell/base/library_path.h"
+#include "base/library_path.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "cliplib/archivingDevice.h"
-#include "shell/base/eval.h"
-#include "shell/base/neighbours.h"
+#include "base/eval.h"
+#include "base/neighbours.h"
 #include "shell/graphics.h"
 #include "tests/zevezazave/fixtures.h"
 #include "zevezazave/frameIdMap.h"
 #include "zevezazave/frameStore.h"
-#include "zevezazave/frontend/frames.h"
+#include "frames/frames.h"
 #include "zevezazave/partitionManager.h"
 
 class DeviceFixture : public VolumeFixture {

@@ -13,7 +13,7 @@
 #include "cliplib/clipLibDevice.h"
 #include "cliplib/clipLibMgt.h"
 #include "entry_fixture.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "zevezazave/frameRefMap.h"
 
 // A device held in memory with a speed of the test's choosing; counts the seeks that write.

@@ -16,8 +16,8 @@
 #include "cliplib/clipServer.h"
 #include "cliplib/cliplib.h"
 #include "manager_fixture.h"
-#include "shell/base/config.h"
-#include "shell/base/neighbours.h"
+#include "base/config.h"
+#include "base/neighbours.h"
 
 namespace {
 

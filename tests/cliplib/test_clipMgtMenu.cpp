@@ -15,8 +15,8 @@
 #include "cliplib/cliplib.h"
 #include "cliplib/displayManager.h"
 #include "manager_fixture.h"
-#include "shell/base/message.h"
-#include "shell/base/neighbours.h"
+#include "base/message.h"
+#include "base/neighbours.h"
 #include "shell/keyboard.h"
 
 namespace {

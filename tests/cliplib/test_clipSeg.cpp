@@ -19,7 +19,7 @@
 #include "cliplib/clipServer.h"
 #include "cliplib/cliplib.h"
 #include "manager_fixture.h"
-#include "shell/base/neighbours.h"
+#include "base/neighbours.h"
 #include "zevezazave/frameRefMapSA.h"
 #include "zevezazave/volumeManager.h"
 

@@ -18,7 +18,7 @@
 #include "model/clip.h"
 #include "model/timecode.h"
 #include "platform/bytes/bigendian.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/memory.h"
 #include "zevezazave/partitionManager.h"
 #include "zevezazave/volumeManager.h"
 

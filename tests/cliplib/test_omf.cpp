@@ -21,10 +21,10 @@
 #include "desktop/desktop.h"
 #include "omf_reader.h"
 #include "platform/omf/omf.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "tests/support/run_program.h"
 #include "zevezazave/frameGeometry.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/memory.h"
 
 namespace {
 

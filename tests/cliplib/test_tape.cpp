@@ -16,9 +16,9 @@
 #include "model/libclip.h"
 #include "platform/bytes/bigendian.h"
 #include "platform/process/process.h"
-#include "shell/base/error.h"
-#include "shell/base/message.h"
-#include "zevezazave/frontend/memory.h"
+#include "base/error.h"
+#include "base/message.h"
+#include "frames/memory.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "device_fixture.h"
 #include "model/timecode.h"
 #include "zevezazave/frameRefMap.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/memory.h"
 
 namespace {
 

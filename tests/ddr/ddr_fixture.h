@@ -12,8 +12,8 @@
 #include "ddr/a60.h"
 #include "ddr/ddr.h"
 #include "ddr/devices.h"
-#include "shell/base/error.h"
-#include "shell/base/message.h"
+#include "base/error.h"
+#include "base/message.h"
 #include "shell/menu_dispatch.h"
 #include "vtr/video.h"
 

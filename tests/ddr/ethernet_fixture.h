@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ddr/ethernet.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "tests/zevezazave/fixtures.h"
 #include "zevezazave/frameGeometry.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ddr/ethernet.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "tests/ddr/ethernet_fixture.h"
 #include "tests/ddr/recorder_peer.h"
 #include "zevezazave/frameGeometry.h"

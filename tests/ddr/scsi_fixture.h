@@ -13,10 +13,10 @@
 #include "ddr/oscon.h"
 #include "ddr/scsi_drivers.h"
 #include "ddr/transfer.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "vtr/video.h"
 #include "zevezazave/frameGeometry.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/memory.h"
 
 namespace scsi_test {
 

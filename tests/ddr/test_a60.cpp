@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/serial/serial.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "tests/ddr/a60_sim.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "ddr/ethernet.h"
 #include "platform/process/process.h"
 #include "platform/serial/serial.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "ddr/ddr_menu.h"
 #include "tests/ddr/a65_sim.h"
 #include "tests/ddr/ddr_fixture.h"

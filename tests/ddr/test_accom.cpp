@@ -15,7 +15,7 @@
 
 #include "ddr/ethernet.h"
 #include "platform/serial/serial.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "tests/ddr/accom_sim.h"
 #include "tests/ddr/recorder_peer.h"
 

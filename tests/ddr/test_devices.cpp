@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ddr/devices.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 
 namespace {
 

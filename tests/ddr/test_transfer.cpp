@@ -9,7 +9,7 @@
 #include "ddr/ddr.h"
 #include "ddr/devices.h"
 #include "ddr/ethernet.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 
 namespace {
 

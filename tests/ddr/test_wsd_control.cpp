@@ -20,7 +20,7 @@
 #include "ddr/wsd_control.h"
 #include "platform/dslib/dslib_sim.h"
 #include "platform/process/process.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "tests/ddr/ddr_fixture.h"
 #include "tests/ddr/recorder_peer.h"
 

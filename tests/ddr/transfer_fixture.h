@@ -26,14 +26,14 @@
 #include "imgproc/ip_buffer.h"
 #include "imgproc/ip_colour.h"
 #include "platform/process/process.h"
-#include "shell/base/error.h"
-#include "shell/base/message.h"
-#include "shell/base/eval.h"
+#include "base/error.h"
+#include "base/message.h"
+#include "base/eval.h"
 #include "shell/graphics.h"
 #include "tests/zevezazave/fixtures.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameRefMap.h"
-#include "zevezazave/frontend/frames.h"
+#include "frames/frames.h"
 
 namespace transfer_test {
 

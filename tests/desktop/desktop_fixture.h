@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/desktop.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 
 template <class F>
 int32_t ErrorOf(F f) {

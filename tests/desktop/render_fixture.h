@@ -14,17 +14,17 @@
 #include "desktop/desktop.h"
 #include "imgproc/ip.h"
 #include "model/libclip.h"
-#include "shell/base/error.h"
-#include "shell/base/eval.h"
-#include "shell/base/neighbours.h"
+#include "base/error.h"
+#include "base/eval.h"
+#include "base/neighbours.h"
 #include "shell/graphics.h"
 #include "shell/neighbours.h"
 #include "shell/pointer.h"
 #include "tests/imgproc/kernel_fixture.h"
 #include "tests/zevezazave/fixtures.h"
 #include "zevezazave/frameRefMap.h"
-#include "zevezazave/frontend/frames.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/frames.h"
+#include "frames/memory.h"
 
 using Picture = std::vector<uint8_t>;
 

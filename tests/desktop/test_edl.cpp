@@ -11,8 +11,8 @@
 #include "desktop_fixture.h"
 #include "edit_fixture.h"
 #include "model/edl_functions.h"
-#include "shell/base/message.h"
-#include "shell/base/neighbours.h"
+#include "base/message.h"
+#include "base/neighbours.h"
 
 namespace {
 

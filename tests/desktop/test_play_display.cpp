@@ -14,15 +14,15 @@
 #include "imgproc/ip_buffer.h"
 #include "platform/irisgl/gl.h"
 #include "platform/irisgl/internal.h"
-#include "shell/base/clock.h"
-#include "shell/base/eval.h"
-#include "shell/base/neighbours.h"
+#include "base/clock.h"
+#include "base/eval.h"
+#include "base/neighbours.h"
 #include "shell/graphics.h"
 #include "shell/menu.h"
 #include "shell/neighbours.h"
 #include "shell/vu.h"
 #include "zevezazave/frameGeometry.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/memory.h"
 
 namespace {
 

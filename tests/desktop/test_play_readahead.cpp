@@ -12,7 +12,7 @@
 #include "desktop/play.h"
 #include "platform/process/process.h"
 #include "zevezazave/frameGeometry.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/memory.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "desktop/softedit.h"
 #include "edit_fixture.h"
 #include "scene/coIntList.h"
-#include "shell/base/eval.h"
+#include "base/eval.h"
 
 namespace {
 

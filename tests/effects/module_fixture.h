@@ -23,15 +23,15 @@
 #include "effects/module.h"
 #include "platform/bytes/bigendian.h"
 #include "platform/irisgl/gl.h"
-#include "shell/base/error.h"
-#include "shell/base/eval.h"
+#include "base/error.h"
+#include "base/eval.h"
 #include "shell/graphics.h"
 #include "shell/menu_draw.h"
 #include "shell/pointer.h"
 #include "tests/zevezazave/fixtures.h"
 #include "zevezazave/frameRefMap.h"
 #include "zevezazave/frameStore.h"
-#include "zevezazave/frontend/frames.h"
+#include "frames/frames.h"
 #include "zevezazave/volumeManager.h"
 
 // One sample of the scripted pen: position and raw pressure (1018 is the full 50).

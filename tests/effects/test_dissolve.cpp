@@ -7,7 +7,7 @@
 #include "desktop/editing_curve.h"
 #include "effects/dissolve.h"
 #include "model/po_stream.h"
-#include "shell/base/neighbours.h"
+#include "base/neighbours.h"
 #include "tests/desktop/edit_fixture.h"
 #include "zevezazave/frameGeometry.h"
 

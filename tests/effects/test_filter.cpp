@@ -12,7 +12,7 @@
 #include "imgproc/ip_buffer.h"
 #include "imgproc/ip_colour.h"
 #include "tests/imgproc/kernel_fixture.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/memory.h"
 
 #ifdef ZELKO_OPENCV
 #include <opencv2/imgproc.hpp>

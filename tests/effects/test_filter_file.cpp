@@ -12,7 +12,7 @@
 #include "effects/filter.h"
 #include "platform/bytes/bigendian.h"
 #include "imgproc/ip_buffer.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "shell/library.h"
 #include "zevezazave/frameGeometry.h"
 

@@ -8,7 +8,7 @@
 
 #include "effects/effects.h"
 #include "effects/filter.h"
-#include "shell/base/config.h"
+#include "base/config.h"
 #include "shell/menu_draw.h"
 #include "shell/viewer.h"
 

@@ -7,7 +7,7 @@
 #include "imgproc/ip.h"
 #include "shell/tile.h"
 #include "tests/effects/module_fixture.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/memory.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/base/home.h"
+#include "base/home.h"
 #include "shell/flex.h"
 #include "shell/menu_dispatch.h"
 #include "shell/viewer.h"

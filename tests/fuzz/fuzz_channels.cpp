@@ -6,7 +6,7 @@
 
 #include "channels/channel.h"
 #include "channels/channel_io.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "tests/fuzz/fuzz.h"
 
 namespace {

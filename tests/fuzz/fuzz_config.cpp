@@ -2,9 +2,9 @@
 // start-up. A line that no module takes is fatal by design: that report unwinds here.
 #include <cstdlib>
 
-#include "shell/base/config.h"
-#include "shell/base/error.h"
-#include "shell/main/program.h"
+#include "base/config.h"
+#include "base/error.h"
+#include "program/program.h"
 #include "tests/fuzz/fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

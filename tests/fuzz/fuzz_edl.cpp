@@ -1,6 +1,6 @@
 // Edit decision lists, read the way the EDL editor reads a file.
 #include "model/edl.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "tests/fuzz/fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

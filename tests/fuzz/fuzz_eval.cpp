@@ -2,8 +2,8 @@
 // assignments. A bad expression is an error report, which unwinds.
 #include <cstring>
 
-#include "shell/base/error.h"
-#include "shell/base/eval.h"
+#include "base/error.h"
+#include "base/eval.h"
 #include "tests/fuzz/fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

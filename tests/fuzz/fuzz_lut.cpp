@@ -1,5 +1,5 @@
 // Look-up table files of the image-file library.
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "imagefiles/lut.h"
 #include "tests/fuzz/fuzz.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/base/error.h"
-#include "shell/base/eval.h"
+#include "base/error.h"
+#include "base/eval.h"
 #include "shell/flex.h"
-#include "shell/main/program.h"
+#include "program/program.h"
 #include "tests/fuzz/fuzz.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 // The numbered resource files (error.res, message.res). A misplaced number or an over-long
 // line ends the program by design, so each input is read in a child.
-#include "shell/base/error.h"
-#include "shell/base/resource.h"
+#include "base/error.h"
+#include "base/resource.h"
 #include "tests/fuzz/fuzz.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "imagefiles/apple.h"
 #include "platform/bytes/bigendian.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "zevezazave/frameGeometry.h"
 
 namespace {

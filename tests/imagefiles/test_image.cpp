@@ -12,7 +12,7 @@
 #include <string>
 
 #include "imagefiles/apple.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 
 namespace {
 

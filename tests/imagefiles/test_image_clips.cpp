@@ -19,7 +19,7 @@
 #include "shell/pointer.h"
 #include "tests/desktop/clip_fixture.h"
 #include "zevezazave/frameGeometry.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/memory.h"
 #include "formats.h"
 
 namespace {

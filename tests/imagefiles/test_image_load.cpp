@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "imagefiles/image.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "tests/support/run_program.h"
 #include "formats.h"
 

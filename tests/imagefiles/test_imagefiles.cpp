@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "imagefiles/im.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "shell/graphics.h"
 
 namespace {

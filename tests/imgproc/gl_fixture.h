@@ -11,7 +11,7 @@
 
 #include "imgproc/ip.h"
 #include "platform/irisgl/gl.h"
-#include "shell/base/neighbours.h"
+#include "base/neighbours.h"
 #include "tests/imgproc/kernel_fixture.h"
 #include "zevezazave/frameGeometry.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "imgproc/ip.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "tests/imgproc/kernel_fixture.h"
 
 namespace {

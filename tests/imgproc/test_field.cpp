@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "imgproc/ip.h"
-#include "shell/base/neighbours.h"
+#include "base/neighbours.h"
 #include "tests/imgproc/gl_fixture.h"
 #include "tests/imgproc/kernel_fixture.h"
 

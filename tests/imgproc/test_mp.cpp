@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "tests/imgproc/kernel_fixture.h"
 
 namespace {

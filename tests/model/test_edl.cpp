@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/base/neighbours.h"
+#include "base/neighbours.h"
 #include "model/edl.h"
 #include "model/edl_functions.h"
 

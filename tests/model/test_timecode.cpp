@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/base/neighbours.h"
+#include "base/neighbours.h"
 #include "model/po_stream.h"
 #include "model/timecode.h"
 #include "platform/bytes/bigendian.h"

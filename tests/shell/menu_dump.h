@@ -7,7 +7,7 @@
 #include <string>
 
 #include "shell/cursor.h"
-#include "shell/base/eval.h"
+#include "base/eval.h"
 #include "shell/flex.h"
 #include "shell/menu.h"
 

@@ -1,6 +1,6 @@
 // The menu description reader and writer: one small fixture per reader error, the layout
 // rules, and the round trip read -> MenuSave -> read. The shipped file set's round trip, over
-// the program's own tables, is in tests/shell/main.
+// the program's own tables, is in tests/program.
 #include "shell/flex.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +13,10 @@
 #include <string>
 
 #include "shell/cursor.h"
-#include "shell/base/error.h"
-#include "shell/base/eval.h"
+#include "base/error.h"
+#include "base/eval.h"
 #include "shell/graphics.h"
-#include "shell/base/home.h"
+#include "base/home.h"
 #include "tests/shell/menu_dump.h"
 
 namespace fs = std::filesystem;

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "shell/base/config.h"
-#include "shell/base/error.h"
-#include "shell/base/eval.h"
+#include "base/config.h"
+#include "base/error.h"
+#include "base/eval.h"
 #include "shell/graphics.h"
 #include "shell/neighbours.h"
-#include "shell/base/library_path.h"
-#include "shell/base/home.h"
+#include "base/library_path.h"
+#include "base/home.h"
 
 namespace {
 

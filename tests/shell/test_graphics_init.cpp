@@ -9,9 +9,9 @@
 
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "shell/graphics.h"
-#include "shell/base/home.h"
+#include "base/home.h"
 #include "zevezazave/frameGeometry.h"
 #include "shell/menu.h"
 #include "tests/support/png.h"

@@ -24,9 +24,9 @@
 #include "platform/bytes/bigendian.h"
 #include "platform/irisgl/device.h"
 #include "platform/irisgl/internal.h"
-#include "shell/base/error.h"
-#include "shell/base/home.h"
-#include "shell/base/message.h"
+#include "base/error.h"
+#include "base/home.h"
+#include "base/message.h"
 #include "zevezazave/frameGeometry.h"
 
 extern char** environ;

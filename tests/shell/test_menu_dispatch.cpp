@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/irisgl/gl.h"
-#include "shell/base/error.h"
-#include "shell/base/numeric_record.h"
+#include "base/error.h"
+#include "base/numeric_record.h"
 #include "shell/graphics.h"
 #include "shell/keyboard.h"
 #include "shell/menu.h"

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "shell/base/home.h"
+#include "base/home.h"
 #include "shell/keyboard.h"
-#include "shell/base/log.h"
+#include "base/log.h"
 #include "shell/menu.h"
 #include "shell/menu_window.h"
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "shell/base/message.h"
+#include "base/message.h"
 #include "shell/flex.h"
 #include "shell/menu.h"
 #include "shell/menu_draw.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/base/neighbours.h"
+#include "base/neighbours.h"
 #include "shell/numeric.h"
 #include "shell/pointer.h"
 

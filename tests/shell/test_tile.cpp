@@ -8,7 +8,7 @@
 
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "zevezazave/frameGeometry.h"
 #include "shell/pointer.h"
 #include "shell/tile.h"

@@ -10,7 +10,7 @@
 #include "imgproc/ip_buffer.h"
 #include "platform/irisgl/gl.h"
 #include "platform/irisgl/internal.h"
-#include "shell/base/eval.h"
+#include "base/eval.h"
 #include "shell/graphics.h"
 #include "zevezazave/frameGeometry.h"
 

@@ -40,7 +40,7 @@
 #include "vtr/vtr.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameRefMap.h"
-#include "zevezazave/frontend/frames.h"
+#include "frames/frames.h"
 
 class DdrSim {
  public:

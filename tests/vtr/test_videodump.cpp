@@ -26,10 +26,10 @@
 #include "platform/vl/vl.h"
 #include "cliplib/gfont.h"
 #include "model/clip.h"
-#include "shell/base/error.h"
-#include "shell/base/eval.h"
-#include "shell/base/message.h"
-#include "shell/base/neighbours.h"
+#include "base/error.h"
+#include "base/eval.h"
+#include "base/message.h"
+#include "base/neighbours.h"
 #include "shell/graphics.h"
 #include "shell/neighbours.h"
 #include "shell/pointer.h"
@@ -41,8 +41,8 @@
 #include "vtr/videodump.h"
 #include "vtr/videogalileo.h"
 #include "zevezazave/frameRefMap.h"
-#include "zevezazave/frontend/frames.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/frames.h"
+#include "frames/memory.h"
 
 namespace {
 

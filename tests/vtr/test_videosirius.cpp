@@ -5,7 +5,7 @@
 
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
-#include "shell/base/clock.h"
+#include "base/clock.h"
 #include "video_fixture.h"
 #include "vtr/videosirius.h"
 

@@ -12,8 +12,8 @@
 #include "imgproc/mp.h"
 #include "model/clip_desktop.h"
 #include "platform/arena/arena.h"
-#include "shell/base/error.h"
-#include "shell/base/neighbours.h"
+#include "base/error.h"
+#include "base/neighbours.h"
 #include "vtr/sony.h"
 #include "vtr/vtrvlan.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/arena/arena.h"
-#include "shell/base/error.h"
-#include "shell/base/neighbours.h"
+#include "base/error.h"
+#include "base/neighbours.h"
 #include "tests/vtr/wsd_recorder.h"
 #include "vtr/vtr.h"
 

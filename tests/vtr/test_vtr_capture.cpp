@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "model/clip.h"
-#include "shell/base/clock.h"
+#include "base/clock.h"
 #include "tests/vtr/capture_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "model/clip.h"
 #include "platform/arena/arena.h"
-#include "shell/base/clock.h"
+#include "base/clock.h"
 #include "tests/vtr/capture_fixture.h"
 #include "tests/vtr/ddr_sim.h"
 #include "tests/vtr/wsd_recorder.h"

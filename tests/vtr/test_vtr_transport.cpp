@@ -11,9 +11,9 @@
 
 #include "desktop/deck_services.h"
 #include "model/timecode.h"
-#include "shell/base/error.h"
-#include "shell/base/home.h"
-#include "shell/base/neighbours.h"
+#include "base/error.h"
+#include "base/home.h"
+#include "base/neighbours.h"
 #include "shell/graphics.h"
 #include "shell/menu_dispatch.h"
 #include "shell/pointer.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/vl/vl.h"
-#include "shell/base/error.h"
-#include "shell/base/eval.h"
+#include "base/error.h"
+#include "base/eval.h"
 #include "shell/graphics.h"
 #include "vtr/video.h"
 #include "vtr/vtr.h"

@@ -12,9 +12,9 @@
 
 #include "cliplib/omfmenu/omfMenu.h"
 #include "desktop/desktop.h"
-#include "shell/base/error.h"
+#include "base/error.h"
 #include "zevezazave/frameGeometry.h"
-#include "zevezazave/frontend/memory.h"
+#include "frames/memory.h"
 
 namespace {
 

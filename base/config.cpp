@@ -1,0 +1,109 @@
+#include "base/config.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "base/error.h"
+#include "base/eval.h"
+#include "base/home.h"
+#include "base/library_path.h"
+#include "base/resource.h"
+#include "base/tools.h"
+
+// Error for a line longer than the reader holds.
+constexpr int ConfigErrorLineTooLong = 289;
+
+char ConfigDirectory[ConfigPathSize] = {};
+char ConfigDefault[ConfigPathSize] = "default";
+const char ConfigExtension[] = "cfg";
+char ConfigFileName[ConfigPathSize] = {};
+int32_t ConfigOk = 0;
+
+const ConfigFunction* ConfigFunctions = nullptr;
+
+void ConfigAutoInit() {}
+void ConfigGetInvent() {}
+
+int ConfigParseCommands(const char* line, const ConfigCommand* table) {
+  for (const ConfigCommand* row = table; row->handler; ++row) {
+    size_t n = strlen(row->keyword);
+    if (strncasecmp(line, row->keyword, n) == 0 && (line[n] == ' ' || line[n] == ',')) {
+      EvalParameters(line + n, row->count);
+      row->handler();
+      return 1;
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+struct FileCloser {
+  FILE* f;
+  ~FileCloser() { fclose(f); }
+};
+
+// Handles one stripped line; returns true while a comment stays open after it.
+bool handleLine(char* line, int number, bool inComment) {
+  for (;;) {
+    if (inComment) {
+      char* end = strstr(line, "*/");
+      if (!end) return true;
+      inComment = false;
+      memmove(line, end + 2, strlen(end + 2) + 1);
+      ToolsStripBlank(line);
+    }
+    if (line[0] == 0 || line[0] == '#') return false;
+    if (line[0] == '/' && line[1] == '*') {
+      inComment = true;
+      memmove(line, line + 2, strlen(line + 2) + 1);
+      continue;
+    }
+    break;
+  }
+  for (const ConfigFunction* fn = ConfigFunctions; fn && *fn; ++fn)
+    if ((*fn)(line)) return false;
+  if (strchr(line, '=')) {
+    EvalAssign(line);
+    return false;
+  }
+  ErrorFatal(290, number, line);
+}
+
+}  // namespace
+
+void ConfigParse() {
+  ConfigGetInvent();
+  const char* env = getenv("ZELKO_CONFIG");
+  std::string directory = env ? env : std::string(BaseDirectory) + "/cfg";
+  bool fits = directory.size() < sizeof ConfigDirectory;
+  if (fits) memcpy(ConfigDirectory, directory.c_str(), directory.size() + 1);
+  // A name without a directory part is taken from ConfigDirectory, a name without an
+  // extension gets ConfigExtension.
+  if (fits) LibraryMakePath(ConfigDirectory, ConfigExtension, ConfigDefault, ConfigFileName);
+  FILE* file = fits ? fopen(ConfigFileName, "r") : nullptr;
+  if (!file) {
+    fprintf(stderr, "CONFIG     : Warning - could not read %s\n",
+            fits ? ConfigFileName : directory.c_str());
+    ConfigAutoInit();
+    return;
+  }
+  FileCloser closer{file};
+  fprintf(stderr, "CONFIG     : %s\n", ConfigFileName);
+
+  char line[ConfigLineSize];
+  int number = 0;
+  bool inComment = false;
+  while (fgets(line, sizeof line, file)) {
+    ++number;
+    if (!ResourceWholeLine(line, sizeof line, file)) ErrorFatal(ConfigErrorLineTooLong, number);
+    ToolsStripNewLine(line);
+    ToolsStripBlank(line);
+    inComment = handleLine(line, number, inComment);
+  }
+  ConfigOk = 1;
+}

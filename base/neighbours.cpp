@@ -1,0 +1,3 @@
+#include "base/neighbours.h"
+
+BaseNeighbourHooks BaseNeighbours;

@@ -1,0 +1,254 @@
+// The apply button of the set-up menu: changes, splits, deletes or adds a partition on the
+// live volume. The table stays packed (entries in use first); entries moved in it take their
+// reference maps along, and the open partition is reopened at its new entry.
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/error.h"
+#include "base/message.h"
+#include "shell/cursor.h"
+#include "shell/library.h"
+#include "shell/menu_dispatch.h"
+#include "shell/neighbours.h"
+#include "shell/pointer.h"
+#include "shell/status.h"
+#include "zevezazave/frameRefMap.h"
+#include "frames/frames.h"
+
+namespace {
+int32_t menuConfirm() { return MenuCheckConfirm(nullptr); }
+}  // namespace
+
+int32_t (*SetupConfirm)() = menuConfirm;
+
+namespace {
+
+std::string entryName(const VKPartitionTable& t) { return std::string(t.name, strnlen(t.name, sizeof t.name)); }
+std::string entryPath(const VKPartitionTable& t) { return std::string(t.path, strnlen(t.path, sizeof t.path)); }
+
+std::string directoryForm(const std::string& name) {
+  char valid[VK_PATH_SIZE];
+  UnixValidName(valid, name.c_str(), int(sizeof valid));
+  return valid;
+}
+
+// Two names clash when they are equal ignoring case, or give the same clip directory.
+bool namesClash(const std::string& a, const std::string& b) {
+  return strcasecmp(a.c_str(), b.c_str()) == 0 || strcasecmp(directoryForm(a).c_str(), directoryForm(b).c_str()) == 0;
+}
+
+// Error 292 when `name` clashes with an entry other than `skip` (in use only, when asked).
+void checkName(const VKVolumeHeader& L, const char* name, int skip, bool inUseOnly) {
+  for (int k = 0; k < VK_NPARTAB; ++k) {
+    if (k == skip || (inUseOnly && L.partitions[k].type == -1)) continue;
+    if (namesClash(name, entryName(L.partitions[k]))) Error(292, name);
+  }
+}
+
+// A partition holds its data frames and at least one picture, or it cannot be opened.
+void checkFrames(const char* name, int32_t frames) {
+  if (frames <= FramesDataFrames) Error(119, name, int(frames));
+}
+
+void confirm(int message, const std::string& name) {
+  MessageDisplay(message, name.c_str());
+  if (!SetupConfirm()) Error(10);
+}
+
+bool isCurrent(int c) { return c == ZevezAzavePartition; }
+
+void reinitialise() { NeighbourCall(ShellNeighbours.ReInitialise); }
+void reelsClear() { NeighbourCall(ShellNeighbours.ReelsClear); }
+
+// Entry `index` rewritten with the format of f.
+void rewrite(int index, VKPtype type, const VKPartitionTable& f, const char* name, uint32_t nblks, uint32_t firstlbn,
+             int32_t regenerate, int initialise) {
+  CreatePartition(index, type, name, nblks, firstlbn, f.width, f.height, f.depth, f.aspect, f.proxyratio,
+                  f.proxydepth, regenerate, initialise);
+}
+
+void move(int from, int to) {
+  if (MovePartitionL(from, to) != 0) ErrorFatal(116, "partition move");
+}
+
+// The current partition moved to entry `index`: it is opened there.
+void reopenCurrent(int index) {
+  ReadVolumeHeader(index);
+  reinitialise();
+}
+
+void change(const VKVolumeHeader& L, int c) {
+  const VKPartitionTable& S = SetupVolumeHeader.partitions[c];
+  const VKPartitionTable& old = L.partitions[c];
+  if (S.frames <= 0) return;
+  const std::string newName = SetupPartitionSelectedNameString;
+  checkFrames(newName.c_str(), S.frames);
+  const int32_t F0 = FramesTotal;
+  bool destructive = old.width != S.width || old.height != S.height || old.depth != S.depth ||
+                     std::strncmp(old.name, S.name, VK_NAME_SIZE) != 0;
+  // Referenced frames past the new end would be lost.
+  if (!destructive && isCurrent(c) && S.frames < old.frames)
+    for (int32_t f = S.frames; f < old.frames && !destructive; ++f) destructive = getFrameRef(f) != 0;
+  const bool proxyChanged = old.proxyratio != S.proxyratio || old.proxydepth != S.proxydepth;
+  if (proxyChanged) QuitOnExit = 1;
+  const bool regenerate = proxyChanged && S.proxyratio != 1.0f;
+  checkName(L, newName.c_str(), c, false);
+
+  // Asked before anything moves on disk: a refusal leaves directory and entry as they were.
+  if (destructive) {
+    confirm(860, entryName(S));
+    if (isCurrent(c)) {
+      QuitOnExit = 1;
+      reelsClear();
+    }
+  } else if (regenerate) {
+    confirm(862, entryName(S));
+  }
+
+  if (!destructive && strcasecmp(newName.c_str(), entryName(old).c_str()) != 0) {
+    // The clips lie in the directory the entry records; they go to the one it will record.
+    const std::string from = entryPath(old);
+    char to[VK_PATH_SIZE];
+    if (!ClipDirectoryPath(ZevezAzaveName, newName.c_str(), to, sizeof to)) Error(117, newName.c_str());
+    if (std::rename(from.c_str(), to) != 0 && mkdir(to, 0755) != 0) ErrorUnix("Can't rename Partition.");
+    if (isCurrent(c)) {
+      std::snprintf(ZevezAzavePartitionName, sizeof ZevezAzavePartitionName, "%s", newName.c_str());
+      std::snprintf(StatusDirectory, sizeof StatusDirectory, "%s", to);
+      QuitOnExit = 1;
+    }
+  }
+
+  rewrite(c, old.type, S, newName.c_str(), old.nblks, old.firstlbn, regenerate && !destructive && !isCurrent(c),
+          destructive);
+  WriteVolumeHeader();
+
+  if (isCurrent(c)) {
+    reopenCurrent(c);
+    if (regenerate && !destructive && F0 >= 11) {
+      // Proxies can take room from the frames: those past the new end hold no reference
+      // (the change would be destructive otherwise) and lie outside the reopened partition.
+      const int32_t end = F0 < FramesTotal ? F0 : FramesTotal;
+      for (int32_t f = FramesDataFrames; f < end; ++f) {
+        if (getFrameRef(f) != 0) {
+          MessageDisplay(8, int(F0), int(f));
+          ReadFrame(f, FrameA);
+          WriteProxy(f, FrameA);
+        }
+        if (PointerRead()) {
+          MessageDisplay(860, entryName(S).c_str());
+          if (SetupConfirm()) {
+            destructive = true;
+            reelsClear();
+            InitalisePartition(c);
+            reopenCurrent(c);
+            break;
+          }
+        }
+      }
+    }
+    CreatePartitionDir(c, 0);
+    if (destructive) {
+      QuitOnExit = 1;
+      LibraryInit();
+      InitalisePartition(c);
+    }
+  }
+}
+
+void split(const VKVolumeHeader& L, int c) {
+  if (VolumeFindFreePartition() == -1) Error(291);
+  const std::string newName = SetupPartitionSplitNameString;
+  checkName(L, newName.c_str(), -1, false);
+  const VKPartitionTable& old = L.partitions[c];
+  const uint32_t size1 =
+      uint32_t(RoundUpToDisks(int32_t(float(old.nblks) * float(PartitionSplitNumeric.Value) / 100.0f)));
+  if (size1 >= old.nblks) Error(119, entryName(old).c_str(), 0);
+  const uint32_t size2 = old.nblks - size1;
+  // Both halves must open: their frame counts are checked before the table changes.
+  VKPartitionTable half;
+  ComputePartition(&half, old.type, entryName(old).c_str(), size1, old.firstlbn, old.width, old.height, old.depth,
+                   old.aspect, old.proxyratio, old.proxydepth);
+  checkFrames(entryName(old).c_str(), half.frames);
+  ComputePartition(&half, old.type, newName.c_str(), size2, old.firstlbn + size1, old.width, old.height, old.depth,
+                   old.aspect, old.proxyratio, old.proxydepth);
+  checkFrames(newName.c_str(), half.frames);
+
+  confirm(860, entryName(old));
+  if (isCurrent(c)) reelsClear();
+  for (int k = VK_NPARTAB - 1; k >= c + 2; --k) move(k - 1, k);
+  rewrite(c, old.type, old, entryName(old).c_str(), size1, old.firstlbn, 0, 1);
+  rewrite(c + 1, old.type, old, newName.c_str(), size2, old.firstlbn + size1, 0, 1);
+  WriteVolumeHeader();
+  if (isCurrent(c)) {
+    QuitOnExit = 1;
+    ReadVolumeHeader(c);
+  } else if (c < ZevezAzavePartition) {
+    reopenCurrent(ZevezAzavePartition + 1);
+  }
+  SetupPartitionAction = 0;
+}
+
+void remove(const VKVolumeHeader& L, int c) {
+  if (L.partitions[c].type == -1) return;
+  // The open partition cannot be deleted under the program.
+  if (isCurrent(c)) Error(120, entryName(L.partitions[c]).c_str());
+  confirm(861, entryName(L.partitions[c]));
+  for (int k = c; k < VK_NPARTAB - 1; ++k) move(k + 1, k);
+  CreatePartition(VK_NPARTAB - 1, -1, "", 0, 0, 0, 0, 0, 0, 1.0f, 3, 0, 0);
+  WriteVolumeHeader();
+  if (c < ZevezAzavePartition) reopenCurrent(ZevezAzavePartition - 1);
+}
+
+void add(const VKVolumeHeader& L) {
+  const int32_t i = VolumeFindFreePartition();
+  if (i == -1) Error(291);
+  const VKPartitionTable& S = SetupVolumeHeader.partitions[i];
+  if (S.frames <= 0) return;
+  checkFrames(SetupPartitionAddNameString, S.frames);
+  checkName(L, SetupPartitionAddNameString, -1, true);
+  uint32_t size = 0;
+  const uint32_t start = VolumeFindFreeBlocks(&size);
+  rewrite(i, S.type, S, SetupPartitionAddNameString, size, start, 0, 1);
+  WriteVolumeHeader();
+  CreatePartitionDir(i, 0);
+  if (VolumeGetFree() == 0) SetupPartitionAction = 0;
+}
+
+struct BusyCursor {
+  BusyCursor() { CursorChange(0); }
+  ~BusyCursor() { CursorChange(1); }
+};
+
+}  // namespace
+
+void SetupPartitionApply() {
+  if (SetupPartitionAction < 0 || SetupPartitionAction > 3) return;
+  BusyCursor busy;
+  const int c = CurrentPartition;
+  if (c < 0 || c >= VK_NPARTAB) return;
+  // With another process on the volume the header cannot be written: refused before acting.
+  if (!IsVolumeSoleMaster()) Error(118);
+  VKVolumeHeader L;
+  if (GetVolumeParameters(&L) != 0) ErrorFatal(116, "no volume");
+  switch (SetupPartitionAction) {
+    case 0:
+      change(L, c);
+      break;
+    case 1:
+      split(L, c);
+      break;
+    case 2:
+      remove(L, c);
+      break;
+    case 3:
+      add(L);
+      break;
+  }
+  if (GetVolumeParameters(&SetupVolumeHeader) != 0) ErrorFatal(116, "no volume");
+  SetupActionSC();
+}

@@ -1,3 +1,0 @@
-#include "shell/base/neighbours.h"
-
-BaseNeighbourHooks BaseNeighbours;

@@ -1,0 +1,85 @@
+#include "base/clock.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A fake interval timer counting down from what was last set, moved by the test.
+struct itimerval FakeTimer = {};
+long ElapsedUsec = 0;
+
+int fakeGet(struct itimerval* value) {
+  *value = FakeTimer;
+  long remaining = FakeTimer.it_value.tv_sec * 1000000L + FakeTimer.it_value.tv_usec - ElapsedUsec;
+  if (remaining < 0) remaining = 0;  // a single shot stops at zero
+  value->it_value.tv_sec = remaining / 1000000;
+  value->it_value.tv_usec = remaining % 1000000;
+  return 0;
+}
+
+int fakeSet(const struct itimerval* value) {
+  FakeTimer = *value;
+  ElapsedUsec = 0;
+  return 0;
+}
+
+class Clock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClockGetTimer = fakeGet;
+    ClockSetTimer = fakeSet;
+    ElapsedUsec = 0;
+    UsecRead(1);
+  }
+};
+
+TEST_F(Clock, UsecReadGrowsAndStopsAt500Seconds) {
+  ElapsedUsec = 1500;
+  EXPECT_EQ(UsecRead(0), 1500);
+  ElapsedUsec = 2500;
+  EXPECT_EQ(UsecRead(0), 2500);
+  ElapsedUsec = 600000000L;
+  EXPECT_EQ(UsecRead(1), 500000000);
+  EXPECT_EQ(ClockTimerStart.it_value.tv_sec, 500);
+  EXPECT_EQ(ClockTimerStart.it_interval.tv_sec, 0);
+  EXPECT_EQ(UsecRead(0), 0);
+}
+
+TEST_F(Clock, ProgressEstimate) {
+  ProcessTimer t;
+  ProcessTimerStart(&t, 10);
+  EXPECT_EQ(ProcessTime(&t), 0.0f);
+  EXPECT_EQ(t.itemsLeft, 10);
+  EXPECT_EQ(t.itemsDone, 1);
+
+  struct Step {
+    long usec;
+    float perItem;
+    int minutes, seconds, left;
+  };
+  const Step steps[] = {
+      {2000000, 2.0f, 0, 20, 9},   // 2 s for the first item, 10 items to go
+      {4000000, 3.0f, 0, 27, 8},   // 6 s for two, 9 to go
+      {63000000, 23.0f, 3, 4, 7},  // 69 s for three, 8 to go: 184 s
+  };
+  for (const Step& s : steps) {
+    ElapsedUsec = s.usec;
+    EXPECT_FLOAT_EQ(ProcessTime(&t), s.perItem);
+    EXPECT_EQ(t.minutesLeft, s.minutes);
+    EXPECT_EQ(t.secondsLeft, s.seconds);
+    EXPECT_EQ(t.itemsLeft, s.left);
+  }
+}
+
+TEST_F(Clock, DurationsFollowTheVideoStandard) {
+  ClockSetStandard(1);
+  EXPECT_EQ(ClockUsecPerField, 16683);
+  EXPECT_EQ(ClockUsecPerFrame, 33366);
+  ClockSetStandard(7);
+  EXPECT_EQ(ClockUsecPerFrame, 33366);
+  ClockSetStandard(0);
+  EXPECT_EQ(ClockUsecPerField, 20000);
+  EXPECT_EQ(ClockUsecPerFrame, 40000);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The one path builder that configuration, menu, LUT, status and library names share, and
+// the creation of the files the program writes.
+#include "base/library_path.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/error.h"
+#include "base/home.h"
+
+namespace {
+
+class ErrorTexts : public ::testing::Environment {
+ public:
+  void SetUp() override { ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res"); }
+};
+const auto* const Texts = ::testing::AddGlobalTestEnvironment(new ErrorTexts);
+
+TEST(LibraryMakePath, BuildsEveryKindOfName) {
+  std::snprintf(BaseDirectory, sizeof BaseDirectory, "/home/z");
+  struct Case {
+    const char *what, *dir, *ext, *name, *want, *host, *file, *extn;
+  } cases[] = {
+      {"configuration", "/home/z/cfg", "cfg", "default", "/home/z/cfg/default.cfg", "", "default",
+       "cfg"},
+      {"configuration with a path", "/home/z/cfg", "cfg", "/etc/site", "/etc/site.cfg", "", "site",
+       "cfg"},
+      {"menu", "/home/z/menu", "menu", "default", "/home/z/menu/default.menu", "", "default",
+       "menu"},
+      {"included menu file", "/home/z/menu", "panels", "default", "/home/z/menu/default.panels",
+       "", "default", "panels"},
+      {"menu with its own extension", "m", "menu", "mine.menu", "m/mine.menu", "", "mine", "menu"},
+      {"icon", "/home/z/menu/icons", "sgi", "zelko", "/home/z/menu/icons/zelko.sgi", "", "zelko",
+       "sgi"},
+      {"LUT under the home", "~/lut", "lut", "film", "/home/z/lut/film.lut", "", "film", "lut"},
+      {"LUT with another extension", "lut", "lut", "film.old", "lut/film.old.lut", "", "film.old",
+       "lut"},
+      {"LUT named by a leading dot", "lut", "lut", ".5", "lut/.5.lut", "", ".5", "lut"},
+      {"status file", "/clips/p0", "", ".status", "/clips/p0/.status", "", ".status", ""},
+      {"library setup", "~/setups", "key", "myfile", "/home/z/setups/myfile.key", "", "myfile",
+       "key"},
+      {"remote library file", "x", "key", "host:/a/b/c.key", "host:/a/b/c.key", "host", "c", "key"},
+      {"remote, other extension", "x", "menu", "host:/a/b/c.key", "host:/a/b/c.key.menu", "host",
+       "c.key", "menu"},
+  };
+  for (const Case& c : cases) {
+    char out[LibraryPathSize];
+    LibraryMakePath(c.dir, c.ext, c.name, out);
+    EXPECT_STREQ(out, c.want) << c.what;
+    EXPECT_STREQ(Library_Host, c.host) << c.what;
+    EXPECT_STREQ(Library_File, c.file) << c.what;
+    EXPECT_STREQ(Library_Extn, c.extn) << c.what;
+  }
+}
+
+TEST(LibraryMakePath, BuildsInPlace) {
+  char name[LibraryPathSize] = "film";
+  LibraryMakePath("lut", "lut", name, name);
+  EXPECT_STREQ(name, "lut/film.lut");
+}
+
+TEST(LibraryMakePath, PartsThatAreTooLongAreErrors) {
+  const std::string longPart(LibraryPathSize + 5, 'a');
+  struct Case {
+    std::string dir, ext, name;
+    int error;
+  } cases[] = {
+      {"d", "", longPart + ":x", 370},
+      {"d", "", "/" + longPart + "/x", 371},
+      {"d", "", longPart, 372},
+      {"d", "", "x." + std::string(21, 'e'), 373},
+      {"d", std::string(21, 'e'), "x", 373},
+      {std::string(600, 'd'), "", std::string(600, 'f'), 372},  // parts fit, the whole does not
+  };
+  for (const Case& c : cases) {
+    char out[LibraryPathSize];
+    try {
+      LibraryMakePath(c.dir.c_str(), c.ext.c_str(), c.name.c_str(), out);
+      ADD_FAILURE() << "no error for " << c.error;
+    } catch (const ErrorUnwind& e) {
+      EXPECT_EQ(e.number, c.error);
+    }
+  }
+}
+
+TEST(LibraryCreate, SetsTheModeAndRefusesALink) {
+  const std::string dir = ZELKO_TEST_TMP, path = dir + "/made", link = dir + "/link";
+  ::unlink(path.c_str());
+  ::unlink(link.c_str());
+  const mode_t oldMask = umask(0);
+  int fd = LibraryCreate(path.c_str());
+  umask(oldMask);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "ab", 2), 2);
+  close(fd);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, LibraryPermissions);
+  EXPECT_EQ(st.st_uid, getuid());
+
+  fd = LibraryCreate(path.c_str(), true);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "c", 1), 1);
+  close(fd);
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 3) << "appended";
+
+  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+  EXPECT_LT(LibraryCreate(link.c_str()), 0);
+  EXPECT_EQ(errno, ELOOP);
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 3) << "the file behind the link is untouched";
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#include "frames/frames.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../fixtures.h"
+#include "base/error.h"
+#include "base/eval.h"
+#include "base/home.h"
+#include "shell/graphics.h"
+
+namespace {
+
+TEST(FramesConfig, KeywordLinesAndClipDirectoryPaths) {
+  std::snprintf(BaseDirectory, sizeof BaseDirectory, "/home/z");
+  ASSERT_EQ(FramesConfig("ZevezAzave ~/volume/zelko0, Job 1_a!, 2048, 7"), 1);
+  EXPECT_STREQ(ZevezAzaveName, "/home/z/volume/zelko0");
+  EXPECT_STREQ(ZevezAzavePartitionName, "Job 1_a!");
+  EXPECT_FLOAT_EQ(ZevezAzaveSize, 2048.0f);
+  EXPECT_EQ(FramesConfig("Memory 3"), 0) << "another module's keyword";
+
+  struct Case {
+    const char* base;
+    const char* volume;
+    const char* partition;
+    const char* path;
+  } cases[] = {
+      {"", "/dev/dsk/zelko0", "Main", "/zelko0/Main"},
+      {"~/clips", "/dev/zelko0", "Job 1_a!", "/home/z/clips/zelko0/Job_1_a#"},
+      {"/clips", "vol", "a.b", "/clips/vol/a#b"},
+  };
+  char out[1024];
+  for (const Case& c : cases) {
+    ASSERT_EQ(FramesConfig((std::string("Clip ") + (*c.base ? c.base : "\"\"") + ", ignored").c_str()), 1);
+    ASSERT_TRUE(ClipDirectoryPath(c.volume, c.partition, out, sizeof out)) << c.partition;
+    EXPECT_STREQ(out, c.path) << c.partition;
+  }
+  // A path that does not fit is refused, never cut.
+  const std::string longName(1100, 'x');
+  EXPECT_FALSE(ClipDirectoryPath("/dev/v", longName.c_str(), out, sizeof out));
+  EXPECT_STREQ(out, "");
+  EXPECT_TRUE(ClipDirectoryPath("/dev/v", "ab", out, 13));  // "/clips/v/ab" and its end
+  EXPECT_FALSE(ClipDirectoryPath("/dev/v", "abc", out, 12));
+}
+
+TEST(FramesRings, AReorderedRingReadsRunsInDiskOrderAndSharesRepeats) {
+  PlayFrameList ring{};
+  std::vector<uint8_t> buffers(5 * 16);
+  std::vector<int32_t> reads(5);
+  std::vector<PlayFrameEntry> entries(5);
+  ring.Count = 5;
+  ring.Buffer = buffers.data();
+  ring.BufferSize = 16;
+  ring.ZevezaZaVead = reads.data();
+  ring.Frame = entries.data();
+  const int32_t play[] = {7, 5, 6, 6, 9};
+  for (int k = 0; k < 5; ++k) entries[size_t(k)].Frame = play[k];
+  ReadFrameReOrderList(&ring);
+  // Disk order 5, 6, 6, 7, 9: one request of 3 frames from 5 and one of frame 9.
+  const int32_t frames[] = {5, 6, 6, 7, 9}, counts[] = {3, 0, 0, 0, 1}, slots[] = {0, 1, 1, 2, 3};
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(entries[size_t(k)].Frame, frames[k]) << k;
+    EXPECT_EQ(reads[size_t(k)], counts[k]) << k;
+    EXPECT_EQ(entries[size_t(k)].Buffer, buffers.data() + 16 * slots[k]) << k;
+  }
+  ReadFrameOrderList(&ring);
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(entries[size_t(k)].Order, k);
+    EXPECT_EQ(entries[size_t(k)].Frame, play[k]);
+  }
+  PlayFrameList** none = nullptr;
+  FramesFreeFrameLists(&none);
+  EXPECT_EQ(none, nullptr);
+}
+
+TEST(FramesMemory, HogFractionFromTuningFiles) {
+  ScratchDir dir;
+  struct Case {
+    const char* first;
+    const char* second;
+    float fraction;
+  } cases[] = {
+      {"rsshogfrac 30\n", "", 0.5f},
+      {"RSSHOGFRAC\t100\n", "", 0.95f},
+      {"rsshogfrac = 75\nrsshogfrac 60\n", "", 0.6f},
+      {"rsshogfrac = 75\n", "rsshogfrac 80\n", 0.8f},
+      {"other 20\n", "", 0.35f},
+  };
+  const std::string a = dir.path + "/stune", b = dir.path + "/kernel";
+  const char* files[] = {a.c_str(), b.c_str()};
+  for (const Case& c : cases) {
+    std::ofstream(a) << c.first;
+    std::ofstream(b) << c.second;
+    EXPECT_FLOAT_EQ(MemoryReadHogFraction(files, 2, 0.35f), c.fraction) << c.first;
+  }
+  const char* missing[] = {"/nonexistent/stune", "/nonexistent/kernel"};
+  EXPECT_FLOAT_EQ(MemoryReadHogFraction(missing, 2, 0.35f), 0.35f);
+}
+
+TEST(FramesMemory, FrameBufferAllocateStaysInsideThePool) {
+  std::vector<uint8_t> pool(4 * 64);
+  uint8_t* buffers[4];
+  int32_t used[4] = {};
+  for (int i = 0; i < 4; ++i) buffers[i] = pool.data() + 64 * i;
+  FrameBuffers = buffers;
+  FrameBuffersUsed = used;
+  const int16_t total = MemoryTotalBuffers;
+  MemoryTotalBuffers = 4;
+  EXPECT_EQ(FrameBufferAllocate(1), buffers[0]);
+  EXPECT_EQ(FrameBufferAllocate(1), buffers[1]);
+  FrameBufferDispose(buffers[0]);
+  EXPECT_EQ(FrameBufferAllocate(1), buffers[0]);
+  EXPECT_EQ(FrameBufferAllocate(3), nullptr) << "a run past the last buffer";
+  EXPECT_EQ(used[2], 0);
+  EXPECT_EQ(FrameBufferAllocate(2), buffers[2]);
+  EXPECT_EQ(FrameBufferAllocate(1), nullptr);
+  FrameBufferDispose(nullptr);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(used[i], 0);
+  MemoryTotalBuffers = total;
+  FrameBuffers = nullptr;
+  FrameBuffersUsed = nullptr;
+}
+
+class FramesGeometry : public VolumeFixture {};
+
+int32_t fatalNumber(void (*fn)()) {
+  try {
+    fn();
+  } catch (const ErrorUnwind& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+TEST_F(FramesGeometry, PartitionGeometryTilesAndRefusedWidths) {
+  device = dir.path + "/volume";
+  clips = dir.path + "/clips";
+  ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(200) << 20, 1, 1), 0);
+  const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
+  ScreenMAX_X = 1280;
+  ScreenMAX_Y = 1024;
+  MenuFrameCenterX = 640;
+  MenuFrameCenterY = 512;
+  Tiles = 0;
+  ZevezAzavePartition = 0;
+  ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 20 * 2100, first, 720, 486, 3, 1.333f, 1.0f, 3, 0), 0);
+  FramesSetGeometry(1);
+  EXPECT_EQ(FrameBufferSize, 1399680);
+  const int page = getpagesize();
+  const int larger = FrameByteSizeIO > FrameBufferSize ? FrameByteSizeIO : FrameBufferSize;
+  EXPECT_EQ(FramePageSize, (larger + page - 1) / page * page);
+  EXPECT_EQ(FrameByteSize, 720 * 486 * 3);
+  EXPECT_EQ(PIX_FS, 24);
+  EXPECT_EQ(Tiles, 0);
+  EXPECT_EQ(FrameBufferX, 640 - 360);
+  EXPECT_STREQ(ClipDirectory, clips.c_str());
+
+  ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 12 * 16300, first, 1920, 1080, 4, 1.777f, 1.0f, 3, 0), 0);
+  FramesSetGeometry(1);
+  EXPECT_EQ(Tiles, 2);
+  EXPECT_EQ(FrameBufferWidth, 960);
+  ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 20 * 2100, first, 720, 486, 3, 1.333f, 1.0f, 3, 0), 0);
+  FramesSetGeometry(1);
+  EXPECT_EQ(Tiles, 2) << "once halved, later partitions stay halved";
+  Tiles = 0;
+
+  ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 20 * 2100, first, 722, 486, 3, 1.333f, 1.0f, 3, 0), 0);
+  EXPECT_EQ(fatalNumber([] { FramesSetGeometry(1); }), 110);
+  ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 20 * 2800, first, 722, 486, 4, 1.333f, 1.0f, 3, 0), 0);
+  EXPECT_EQ(fatalNumber([] { FramesSetGeometry(1); }), 0);
+  EXPECT_EQ(FrameWidth, 722);
+}
+
+TEST_F(FramesGeometry, StartUpChecksThePartitionIndexBeforeReadingIt) {
+  openVolume();
+  CloseVolume();
+  std::snprintf(ZevezAzaveName, sizeof ZevezAzaveName, "%s", device.c_str());
+  ZevezAzaveSize = 4;
+  VolumeInitFlag = PartitionInitFlag = 0;
+  for (int32_t index : {20, -5}) {
+    ZevezAzavePartition = index;
+    EXPECT_EQ(fatalNumber(FramesInit), 101) << index;
+    CloseVolume();
+  }
+  ZevezAzavePartition = -1;
+  std::snprintf(ZevezAzavePartitionName, sizeof ZevezAzavePartitionName, "Nowhere");
+  EXPECT_EQ(fatalNumber(FramesInit), 102);
+}
+
+}  // namespace

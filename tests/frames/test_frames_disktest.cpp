@@ -1,0 +1,88 @@
+// The disk speed test: where its passes start, how a pen press ends it, and its rates.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "../fixtures.h"
+#include "base/eval.h"
+#include "shell/graphics.h"
+#include "frames/frames.h"
+
+namespace {
+
+TEST(FramesDiskTest, PassStartsStayInsideThePartition) {
+  struct Case {
+    const char* name;
+    int32_t mode, pass, total, frames, passes, start;
+  } cases[] = {
+      {"sequential", 0, 8, 100, 10, 20, 80},
+      {"sequential, reaching the end", 0, 9, 100, 10, 20, 89},
+      {"sequential, past the end", 0, 15, 100, 10, 20, 89},
+      {"butterfly, odd from the start", 2, 3, 1500, 10, 200, 10},
+      {"butterfly, first odd", 2, 1, 1500, 10, 200, 0},
+      {"butterfly, early end region clamped", 2, 0, 1500, 10, 200, 0},
+      {"butterfly, end region", 2, 102, 1500, 10, 200, 10},
+      {"butterfly, late end region", 2, 198, 1500, 10, 200, 490},
+      {"random on a partition smaller than a pass", 1, 0, 5, 10, 20, 0},
+      {"sequential on a partition smaller than a pass", 0, 0, 5, 10, 20, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TestDisksStart(c.mode, c.pass, c.total, c.frames, c.passes), c.start) << c.name;
+
+  // Random starts follow the seed, the pass count: two tests visit the same frames.
+  std::vector<int32_t> first, second;
+  for (std::vector<int32_t>* run : {&first, &second}) {
+    srandom(200);
+    for (int32_t i = 0; i < 200; ++i) run->push_back(TestDisksStart(1, i, 1000, 10, 200));
+  }
+  EXPECT_EQ(first, second);
+  for (int32_t s : first) {
+    EXPECT_GE(s, 0);
+    EXPECT_LE(s, 1000 - 10 - 1);
+  }
+}
+
+TEST(FramesDiskTest, RatesAreQuotientsEvenWithinOneSecond) {
+  float fps = 0, spf = 0, mbps = 0;
+  TestDisksRates(5, 10, 19, 512, 2, &fps, &spf, &mbps);
+  EXPECT_FLOAT_EQ(spf, 2.0f / 50);
+  EXPECT_FLOAT_EQ(fps, 25.0f);
+  EXPECT_FLOAT_EQ(mbps, 50.0f * 19 * 512 / 2 / 1048576);
+  TestDisksRates(5, 10, 19, 512, 0, &fps, &spf, &mbps);
+  EXPECT_EQ(spf, 0.0f);
+  EXPECT_TRUE(std::isinf(fps));
+  EXPECT_TRUE(std::isinf(mbps));
+}
+
+class FramesDiskRun : public VolumeFixture {};
+
+int Presses = 0;
+
+TEST_F(FramesDiskRun, APenPressInTheSixthPassCountsFivePasses) {
+  openVolume(100);
+  ScreenMAX_X = 1280;
+  ScreenMAX_Y = 1024;
+  MenuFrameCenterX = 640;
+  MenuFrameCenterY = 512;
+  Tiles = 0;
+  ZevezAzavePartition = 0;
+  FramesSetGeometry(1);
+  const TestDisksLayout layout{FrameStepSize, FrameBlockSizeIO, FrameByteSizeIO, FrameStartBlock};
+  std::vector<uint8_t> buffer(size_t(FrameByteSizeIO) * 10, 0x5A);
+  Presses = 0;
+  auto pressedInSixth = [] { return int(++Presses == 6); };
+  EXPECT_EQ(TestDisksRunPasses(layout, 1, 0, 20, 10, buffer.data(), pressedInSixth), 5);
+  EXPECT_EQ(Presses, 6);
+  // The write reached the blocks of the passes: frames 0 to 59.
+  std::vector<uint8_t> back(size_t(FrameByteSizeIO), 0);
+  ASSERT_EQ(FramesBlockRead(0, FrameStepSize, back.data(), FrameStartBlock + 59 * FrameBlockSizeIO, FrameBlockSizeIO),
+            0);
+  EXPECT_EQ(back[0], 0x5A);
+  Presses = 0;
+  EXPECT_EQ(TestDisksRunPasses(layout, 0, 2, 20, 10, buffer.data(), [] { return 0; }), 20);
+}
+
+}  // namespace

@@ -1,0 +1,398 @@
+// The frame-buffer pool over a file volume: sizing from injected memory figures, re-making
+// the block when the frame page size changes, saving and restoring the whole pool, the frame
+// cache, the play rings and the start-up proxy regeneration.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../fixtures.h"
+#include "base/error.h"
+#include "base/eval.h"
+#include "shell/graphics.h"
+#include "frames/frames.h"
+
+namespace {
+
+int32_t errorNumber(void (*fn)()) {
+  try {
+    fn();
+  } catch (const ErrorUnwind& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+// The system's memory record, this process's size record and the tuning files, all fixtures.
+class MemoryFigures {
+ public:
+  explicit MemoryFigures(const std::string& dir)
+      : meminfo(dir + "/meminfo"), statm(dir + "/statm"), tune(dir + "/stune"), kernel(dir + "/kernel") {
+    MemoryInfoPath = meminfo.c_str();
+    MemoryProcessPath = statm.c_str();
+    MemoryTuningFiles[0] = tune.c_str();
+    MemoryTuningFiles[1] = kernel.c_str();
+    std::ofstream(statm) << "1000 500 0 0 0 0 0\n";  // 1000 pages
+  }
+  ~MemoryFigures() {
+    MemoryInfoPath = "/proc/meminfo";
+    MemoryProcessPath = "/proc/self/statm";
+    MemoryTuningFiles[0] = "/var/sysgen/stune";
+    MemoryTuningFiles[1] = "/var/sysgen/mtune/kernel";
+  }
+  void set(int freeMb, const char* tuning) {
+    std::ofstream(meminfo) << "MemTotal:       " << 4096 * 1024 << " kB\nMemFree:        1024 kB\n"
+                           << "MemAvailable:   " << freeMb * 1024 << " kB\nBuffers:        0 kB\n";
+    std::ofstream(tune) << tuning;
+  }
+  std::string meminfo, statm, tune, kernel;
+};
+
+// Sizing runs in one process in this order: the "Memory" keyword, once read, stays read.
+TEST(FramesPoolSizing, BufferCountsFromTheMemoryFiguresAndKeywords) {
+  ScratchDir dir;
+  MemoryFigures figures(dir.path);
+  const double process = 1000.0 * getpagesize();
+  MemoryBufferSize = 1048576;
+  struct Case {
+    const char* name;
+    int freeMb;
+    const char* tuning;
+    float reserved;
+    const char* keyword;  // a "Memory" line read before sizing, or null
+    int16_t total;
+    float hog;
+  } cases[] = {
+      {"no keyword", 1000, "", 0, nullptr, 17, 0.35f},
+      // K = 0.75 x 1000 MB - process; n = (1000 MB - K) / 1 MB - 1.
+      {"reserved below the kept-back share", 1000, "", 64, nullptr,
+       int16_t((1000.0 * 1048576 - (0.75 * 1000 * 1048576 - process)) / 1048576 - 1), 0.35f},
+      // Hog 0.95 keeps back 0.15 x free, less than the 90 MB reserved: n = 10 - 1, raised to 17.
+      {"reserved, a count under 18", 100, "rsshogfrac 100\n", 90, nullptr, 17, 0.95f},
+      // Hog 0.5: K = 0.6 x 500 MB - process; n = (500 MB - K) / 1 MB - 1.
+      {"reserved with a tuning file", 500, "rsshogfrac 30\n", 64, nullptr,
+       int16_t((500.0 * 1048576 - (0.6 * 500 * 1048576 - process)) / 1048576 - 1), 0.5f},
+      {"keyword 3 that fits", 1000, "", 0, "Memory 3", 20, 0.35f},
+      {"keyword 3 that does not fit", 30, "", 0, "Memory 3", 17, 0.35f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    figures.set(c.freeMb, c.tuning);
+    MemoryReserved = c.reserved;
+    MemoryTotalBuffers = MemoryNamedBuffers;
+    MemoryAuxBuffers = 0;
+    testing::internal::CaptureStdout();
+    if (c.keyword) {
+      ASSERT_EQ(MemoryConfig(c.keyword), 1);
+    }
+    testing::internal::CaptureStderr();
+    MemoryExtraInit(nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FLOAT_EQ(MemoryFreeMb, float(c.freeMb));
+    EXPECT_FLOAT_EQ(MemoryPhysical, 4096.0f);
+    EXPECT_FLOAT_EQ(MemoryHogFraction, c.hog);
+    EXPECT_EQ(MemoryTotalBuffers, c.total);
+    EXPECT_EQ(MemoryAuxBuffers, c.total - 17);
+    EXPECT_EQ(MemoryBlockSize.load(), uint64_t(c.total + 1) * 1048576);
+    EXPECT_NE(out.find("MEMORY: Using " + std::to_string(c.total - 17) + " Memory Buffers\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(err.find("Not Using MEMORY token") != std::string::npos, c.keyword && c.total == 17) << err;
+  }
+  MemoryReserved = 0;
+  MemoryTotalBuffers = MemoryNamedBuffers;
+  MemoryAuxBuffers = 0;
+  MemoryBufferSize = 0;
+}
+
+// A "Memory" count that would not fit the pool's short total is refused and changes nothing.
+TEST(FramesPoolSizing, AnOutOfRangeMemoryCountIsRefused) {
+  for (const char* line : {"Memory -1", "Memory 32751", "Memory 1e39", "Memory -1e39"}) {
+    SCOPED_TRACE(line);
+    MemoryTotalBuffers = MemoryNamedBuffers;
+    MemoryAuxBuffers = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MemoryConfig(line), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Not Using MEMORY token"), std::string::npos) << err;
+    EXPECT_EQ(MemoryTotalBuffers, MemoryNamedBuffers);
+    EXPECT_EQ(MemoryAuxBuffers, 0);
+  }
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(MemoryConfig("Memory 32750"), 1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(MemoryTotalBuffers, INT16_MAX);
+  MemoryTotalBuffers = MemoryNamedBuffers;
+  MemoryAuxBuffers = 0;
+}
+
+// A partition on a file volume with the geometry published, as start-up leaves it.
+class FramesPool : public VolumeFixture {
+ protected:
+  void partition(int32_t frames, float proxyRatio = 1.0f, int32_t regenerate = 0) {
+    device = dir.path + "/volume";
+    clips = dir.path + "/clips";
+    ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(16) << 20, 1, 1), 0);
+    const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
+    VKPartitionTable t;
+    ASSERT_EQ(ComputePartitionL(&t, 0, "Main", clips.c_str(), 1u << 20, first, 64, 48, 3, 1.0f, proxyRatio, 3, 0),
+              0);
+    const uint32_t perFrame = t.frameblocksize + (t.proxy ? t.proxyblocksize : 0);
+    ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), uint32_t(frames) * perFrame, first, 64, 48, 3, 1.0f,
+                               proxyRatio, 3, regenerate),
+              0);
+    ASSERT_EQ(WriteVolumeHeaderL(), 0);
+    ASSERT_EQ(OpenPartition(0), 0);
+    ScreenMAX_X = 1280;
+    ScreenMAX_Y = 1024;
+    MenuFrameCenterX = 640;
+    MenuFrameCenterY = 512;
+    Tiles = 0;
+    ZevezAzavePartition = 0;
+    FramesMainPid = getpid();
+    FramesSetGeometry(1);
+  }
+  void TearDown() override {
+    if (IP_Buffer || Palette_Buffer) MemoryUninit();
+    VolumeFixture::TearDown();
+  }
+  // A frame's bytes as one transfer moves them, numbered by frame and position.
+  std::vector<uint8_t> pattern(int32_t frame, size_t bytes) {
+    std::vector<uint8_t> v(bytes);
+    for (size_t i = 0; i < bytes; ++i) v[i] = uint8_t(frame * 37 + i * 11 + i / 251);
+    return v;
+  }
+};
+
+TEST_F(FramesPool, ReInitKeepsTheBlockForAnEqualPageSizeAndRemakesItForAnother) {
+  partition(100);
+  ScratchDir figuresDir;
+  MemoryFigures figures(figuresDir.path);
+  figures.set(1000, "");
+  MemoryInit();
+  ASSERT_NE(IP_Buffer, nullptr);
+  const uint64_t size = uint32_t(FramePageSize);
+  EXPECT_EQ(MemoryBufferSize, size);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(IP_Buffer) % MemoryAlignment, 0u);
+  EXPECT_EQ(FrameA, static_cast<uint8_t*>(IP_Buffer) + size);
+  EXPECT_EQ(FrameQ, FrameA + 16 * size);
+  EXPECT_EQ(FrameVertice, FrameL);
+  EXPECT_EQ(FrameNormal, FrameO);
+  void* const block = IP_Buffer;
+  uint8_t* const a = FrameA;
+  uint8_t** const buffers = FrameBuffers;
+  FrameBuffersUsed[3] = 1;
+
+  // Another partition of the same page size: nothing moves, the pool's state stays.
+  ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 100 * 19, uint32_t(GetVolumeHeaderDiskBlockSize()), 64, 48,
+                             3, 1.333f, 1.0f, 3, 0),
+            0);
+  ReadVolumeHeader(0);
+  ASSERT_EQ(uint64_t(uint32_t(FramePageSize)), size);
+  MemoryReInit();
+  EXPECT_EQ(IP_Buffer, block);
+  EXPECT_EQ(FrameA, a);
+  EXPECT_EQ(FrameBuffers, buffers);
+  EXPECT_EQ(FrameBuffersUsed[3], 1);
+
+  // A larger frame: a new block carved at the new buffer size.
+  ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 100 * 100, uint32_t(GetVolumeHeaderDiskBlockSize()), 128,
+                             96, 4, 1.333f, 1.0f, 4, 0),
+            0);
+  ReadVolumeHeader(0);
+  const uint64_t larger = uint32_t(FramePageSize);
+  ASSERT_NE(larger, size);
+  MemoryReInit();
+  EXPECT_EQ(MemoryBufferSize, larger);
+  EXPECT_EQ(MemoryBlockSize.load(), 18 * larger);
+  EXPECT_EQ(FrameA, static_cast<uint8_t*>(IP_Buffer) + larger);
+  EXPECT_EQ(FrameBuffers[16], FrameQ);
+  EXPECT_EQ(FrameQ, FrameA + 16 * larger);
+  EXPECT_EQ(FrameBuffersUsed[3], 0);
+}
+
+TEST_F(FramesPool, SavingAndRestoringThePoolIsExactAndAFullStoreTakesNothing) {
+  struct Case {
+    int32_t frames;
+    int32_t error;
+  } cases[] = {{100, 0}, {10 + 2 * 17 - 1, 113}};
+  ScratchDir figuresDir;
+  MemoryFigures figures(figuresDir.path);
+  figures.set(1000, "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frames);
+    partition(c.frames);
+    MemoryInit();
+    // The block from IP_Buffer to the end of the last buffer, every byte distinct in order.
+    const size_t bytes = size_t(MemoryBlockSize.load());
+    uint8_t* const block = static_cast<uint8_t*>(IP_Buffer);
+    const std::vector<uint8_t> before = pattern(3, bytes);
+    std::copy(before.begin(), before.end(), block);
+    const int32_t free = getNbFreeFrames();
+    EXPECT_EQ(errorNumber(FramesSaveBuffers), c.error);
+    if (c.error) {
+      EXPECT_EQ(getNbFreeFrames(), free) << "no frame taken for a save that cannot finish";
+    } else {
+      EXPECT_EQ(getNbFreeFrames(), free - 2 * 17);
+      std::fill(block, block + bytes, 0);
+      FramesRestoreBuffers();
+      EXPECT_EQ(getNbFreeFrames(), free);
+      EXPECT_TRUE(std::equal(before.begin() + ptrdiff_t(MemoryBufferSize), before.end(),
+                             block + MemoryBufferSize))
+          << "every pool buffer as it was";
+    }
+    MemoryUninit();
+    CloseVolume();
+  }
+}
+
+TEST_F(FramesPool, TheCacheWritesItsFramesWhenFullAndHoldsThemReferencedMeanwhile) {
+  partition(100);
+  std::vector<uint8_t> pool(4 * size_t(FramePageSize));
+  uint8_t* buffers[4];
+  int32_t used[4] = {};
+  for (int i = 0; i < 4; ++i) buffers[i] = pool.data() + size_t(FramePageSize) * size_t(i);
+  uint8_t** const poolBuffers = FrameBuffers;
+  int32_t* const poolUsed = FrameBuffersUsed;
+  FrameBuffers = buffers;
+  FrameBuffersUsed = used;
+  MemoryTotalBuffers = 4;
+  FrameCacheInit(buffers[1]);
+  EXPECT_EQ(CacheSize, 3);
+  // Frames the clips hold (one reference each), cached out of disk order.
+  int32_t held[4];
+  for (int32_t& f : held) f = allocFreeFrame();
+  const int32_t order[] = {held[3], held[0], held[2], held[1]};
+  std::vector<std::vector<uint8_t>> contents;
+  for (int k = 0; k < 4; ++k) {
+    uint8_t* b = static_cast<uint8_t*>(FrameCache(order[k]));
+    // Buffers are handed out in order from the start buffer, and again after a flush.
+    EXPECT_EQ(b, buffers[1 + k % 3]) << k;
+    EXPECT_EQ(getFrameRef(order[k]), 2) << k;
+    contents.push_back(pattern(order[k], size_t(FrameByteSize)));
+    std::copy(contents.back().begin(), contents.back().end(), b);
+    if (k == 2) {
+      std::vector<uint8_t> disk(size_t(FramePageSize), 0);
+      ReadFrame(order[0], disk.data());
+      EXPECT_NE(disk[0], contents[0][0]) << "nothing written before the cache is full";
+    }
+  }
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(getFrameRef(order[k]), 1) << "released once written";
+  FrameCacheFlush();
+  EXPECT_EQ(getFrameRef(order[3]), 1);
+  for (int k = 0; k < 4; ++k) {
+    std::vector<uint8_t> disk(size_t(FramePageSize), 0);
+    ReadFrame(order[k], disk.data());
+    EXPECT_TRUE(std::equal(contents[size_t(k)].begin(), contents[size_t(k)].end(), disk.begin())) << order[k];
+  }
+  FrameBuffers = poolBuffers;
+  FrameBuffersUsed = poolUsed;
+  MemoryTotalBuffers = MemoryNamedBuffers;
+}
+
+// The number of read calls this process has made, taken with one read call of its own.
+long readCalls() {
+  const int fd = open("/proc/self/io", O_RDONLY);
+  if (fd < 0) return -1;
+  char text[512] = {};
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  const char* at = n > 0 ? std::strstr(text, "syscr:") : nullptr;
+  return at ? std::atol(at + 6) : -1;
+}
+
+TEST_F(FramesPool, ARingReachesTheDeviceAsRunsInDiskOrder) {
+  partition(100);
+  const size_t slot = size_t(FrameByteSizeIO);
+  for (int32_t f : {5, 6, 7, 9}) {
+    std::vector<uint8_t> v = pattern(f, slot);
+    ASSERT_EQ(WriteDataFrame(v.data(), f), 0);
+  }
+  std::vector<uint8_t> ringBuffer(5 * slot);
+  std::vector<int32_t> reads(5), numbers(5);
+  std::vector<PlayFrameEntry> entries(5);
+  PlayFrameList ring{};
+  ring.Count = 5;
+  ring.Buffer = ringBuffer.data();
+  ring.BufferSize = int32_t(slot);
+  ring.ZevezaZaVead = reads.data();
+  ring.FrameNo = numbers.data();
+  ring.Frame = entries.data();
+  const int32_t play[] = {7, 5, 6, 6, 9};
+  for (int k = 0; k < 5; ++k) entries[size_t(k)].Frame = play[k];
+  const long calibrate = readCalls();
+  const long idle = readCalls() - calibrate;
+  const long before = readCalls();
+  ReadFrameList(&ring);
+  const long calls = readCalls() - before - idle;
+  if (before >= 0) {
+    EXPECT_EQ(calls, 2) << "one request for 5-7, one for 9";
+  }
+  EXPECT_EQ(ring.Loaded.load(std::memory_order_acquire), 1);
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(entries[size_t(k)].Frame, play[k]) << "back in play order";
+    const std::vector<uint8_t> want = pattern(play[k], size_t(FrameByteSize));
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), entries[size_t(k)].Buffer)) << k;
+  }
+  EXPECT_EQ(entries[2].Buffer, entries[3].Buffer) << "a repeated frame shares one buffer";
+  EXPECT_EQ(entries[1].Buffer, ringBuffer.data()) << "the lowest frame first";
+  EXPECT_EQ(entries[4].Buffer, ringBuffer.data() + 3 * slot);
+}
+
+TEST_F(FramesPool, StartUpRegenerationRewritesOnlyReferencedProxiesAndClearsTheFlag) {
+  partition(40, 0.5f, 1);
+  ASSERT_EQ(Proxys, 1);
+  std::vector<uint8_t> frame(size_t(FramePageSize), 0), proxy(size_t(ProxyByteSizeIO) + 4096),
+      work(size_t(ProxyByteSizeIO) + 4096);
+  ProxyBuffer = work.data();
+  for (int32_t f = 10; f < FramesTotal; ++f) {
+    ASSERT_EQ(allocFreeFrame(), f);
+    std::vector<uint8_t> v = pattern(f, size_t(FrameByteSize));
+    std::copy(v.begin(), v.end(), frame.begin());
+    WriteFrame(f, frame.data());
+  }
+  // Every proxy overwritten with a mark.
+  const std::vector<uint8_t> mark(size_t(ProxyByteSizeIO), 0xEE);
+  for (int32_t f = 0; f < FramesTotal; ++f)
+    ASSERT_EQ(FramesBlockWrite(0, ProxyStepSize, const_cast<uint8_t*>(mark.data()),
+                               ProxyStartBlock + f * ProxyBlockSizeIO, ProxyBlockSizeIO),
+              0);
+  // Frames 12 and 30 stay referenced, every other frame is free again.
+  for (int32_t f = 10; f < FramesTotal; ++f)
+    if (f != 12 && f != 30) decFrameRef(f);
+  const auto regenBytes = [this] {
+    std::ifstream in(device, std::ios::binary);
+    std::vector<char> header(VK_PARTITION_OFFSET + VK_PARTITION_SIZE);
+    in.read(header.data(), std::streamsize(header.size()));
+    const char* at = header.data() + VK_PARTITION_OFFSET + 1196;
+    return std::string(at, 4);
+  };
+  ASSERT_EQ(regenBytes(), std::string("\0\0\0\1", 4)) << "the entry asks for regeneration";
+  FrameA = frame.data();
+  testing::internal::CaptureStdout();
+  FramesProxyRegen();
+  testing::internal::GetCapturedStdout();
+  FrameA = nullptr;
+  for (int32_t f = 0; f < FramesTotal; ++f) {
+    ASSERT_EQ(FramesBlockRead(0, ProxyStepSize, proxy.data(), ProxyStartBlock + f * ProxyBlockSizeIO,
+                              ProxyBlockSizeIO),
+              0);
+    const bool regenerated = f == 12 || f == 30;
+    EXPECT_EQ(proxy[0] != 0xEE || proxy[1] != 0xEE || proxy[2] != 0xEE, regenerated) << f;
+  }
+  // The flag is cleared in the header on the disk, not only in the live copy.
+  EXPECT_EQ(regenBytes(), std::string(4, '\0'));
+  VKPartitionTable t;
+  ASSERT_EQ(GetPartitionParameters(0, &t), 0);
+  EXPECT_EQ(t.proxyregen, 0);
+  ProxyBuffer = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,654 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../fixtures.h"
+#include "base/error.h"
+#include "base/eval.h"
+#include "shell/graphics.h"
+#include "shell/menu_draw.h"
+#include "shell/neighbours.h"
+#include "zevezazave/sharedArena.h"
+#include "zevezazave/frameRefMap.h"
+#include "frames/frames.h"
+
+namespace {
+
+int Asked = 0;
+int32_t Answer = 1;
+int32_t answer() {
+  ++Asked;
+  return Answer;
+}
+
+int32_t errorOf(void (*fn)()) {
+  try {
+    fn();
+  } catch (const ErrorUnwind& e) {
+    return e.number;
+  }
+  return 0;
+}
+
+bool isDir(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+constexpr uint32_t kFrame = 19;  // blocks of a 64 x 48 x 3 frame
+
+// A file-backed volume of 4 MB with partition 0 "Main" (100 small frames) current, clip
+// directories under clips/volume/.
+class Setup : public VolumeFixture {
+ protected:
+  void SetUp() override {
+    VolumeFixture::SetUp();
+    openVolume(100, 4);
+    std::snprintf(ZevezAzaveName, sizeof ZevezAzaveName, "%s", device.c_str());
+    std::snprintf(ClipBaseDirectory, sizeof ClipBaseDirectory, "%s", (dir.path + "/cb").c_str());
+    H = uint32_t(GetVolumeHeaderDiskBlockSize());
+    VKVolumeHeader h;
+    GetVolumeParameters(&h);
+    B = h.volumeblocks;
+    ScreenMAX_X = 1280;
+    ScreenMAX_Y = 1024;
+    MenuFrameCenterX = 640;
+    MenuFrameCenterY = 512;
+    Tiles = 0;
+    ReadVolumeHeader(0);
+    SetupConfirm = answer;
+    Asked = 0;
+    Answer = 1;
+    QuitOnExit = 0;
+    SetupPartitionAction = 0;
+    LastSelectedPartition = -1;
+    std::snprintf(SetupPartitionSplitNameString, SetupNameSize, "Untitled");
+    std::snprintf(SetupPartitionAddNameString, SetupNameSize, "Untitled");
+    PartitionSplitNumeric.Value = 50;
+  }
+  void TearDown() override {
+    SetupConfirm = nullptr;
+    VolumeFixture::TearDown();
+  }
+  std::string clipDir(const char* name) const { return dir.path + "/cb/volume/" + name; }
+
+  // Entry k in use, named, `frames` frames from block `first`.
+  void make(int k, const char* name, uint32_t frames, uint32_t first) {
+    ASSERT_EQ(CreatePartitionL(k, 0, name, clipDir(name).c_str(), frames * kFrame, first, 64, 48, 3, 1.0f, 1.0f, 3,
+                               0),
+              0);
+    ASSERT_EQ(WriteVolumeHeaderL(), 0);
+  }
+
+  VKVolumeHeader live() {
+    VKVolumeHeader h;
+    EXPECT_EQ(GetVolumeParameters(&h), 0);
+    return h;
+  }
+
+  // After every action: packed, non-overlapping inside the volume, the disk copy equals the
+  // live header, and the open partition's map matches its entry.
+  void checkTable() {
+    const VKVolumeHeader h = live();
+    bool freeSeen = false;
+    for (int k = 0; k < VK_NPARTAB; ++k) {
+      const VKPartitionTable& a = h.partitions[k];
+      if (a.type == -1) {
+        freeSeen = true;
+        continue;
+      }
+      EXPECT_FALSE(freeSeen) << "entry " << k << " in use after a free one";
+      EXPECT_GE(a.firstlbn, H);
+      EXPECT_LE(uint64_t(a.firstlbn) + a.nblks, uint64_t(H) + B);
+      for (int j = 0; j < k; ++j) {
+        const VKPartitionTable& b = h.partitions[j];
+        EXPECT_TRUE(a.firstlbn >= b.firstlbn + b.nblks || b.firstlbn >= a.firstlbn + a.nblks) << j << " " << k;
+      }
+    }
+    std::ifstream f(device, std::ios::binary);
+    std::vector<uint8_t> bytes(VK_HEADER_SIZE);
+    f.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
+    const VKVolumeHeader disk = VKVolumeHeader::decode(bytes.data());
+    std::vector<uint8_t> a(VK_HEADER_SIZE), b(VK_HEADER_SIZE);
+    disk.encode(a.data());
+    h.encode(b.data());
+    EXPECT_EQ(a, b) << "the header on disk differs from the live one";
+    EXPECT_EQ(FramesTotal, h.partitions[ZevezAzavePartition].frames);
+  }
+
+  void apply(int32_t action, int32_t c) {
+    SetupVolumeHeader = live();
+    CurrentPartition = c;
+    SetupPartitionAction = action;
+    SetupMenuSC();
+    SetupPartitionApply();
+  }
+
+  uint32_t H = 0, B = 0;
+};
+
+TEST_F(Setup, FreeStretchesAndEntriesOfTheLiveHeader) {
+  uint32_t size = 1;
+  EXPECT_EQ(VolumeFindFreeBlocks(&size), H + 100 * kFrame);
+  EXPECT_EQ(size, B - 100 * kFrame);
+  EXPECT_EQ(VolumeGetFree(), B - 100 * kFrame);
+  EXPECT_EQ(VolumeGetUsed(), H + 100 * kFrame);
+  EXPECT_EQ(VolumeFindFreePartition(), 1);
+
+  // [H, a) and [b, c) with a < b: the stretch [a, b).
+  make(1, "Far", 20, H + 200 * kFrame);
+  EXPECT_EQ(VolumeFindFreeBlocks(&size), H + 100 * kFrame);
+  EXPECT_EQ(size, 100 * kFrame);
+  // Nothing at H: from H to the first start.
+  ASSERT_EQ(CreatePartitionL(0, -1, "", "", 0, 0, 0, 0, 0, 1.0f, 1.0f, 3, 0), 0);
+  EXPECT_EQ(VolumeFindFreeBlocks(&size), H);
+  EXPECT_EQ(size, 200 * kFrame);
+  EXPECT_EQ(VolumeFindFreePartition(), 0);
+}
+
+TEST_F(Setup, SplitDisplaysShareThePercentAndTheFrames) {
+  PartitionSplitNumericNew.Value = 30;
+  PartitionSplitSC();
+  EXPECT_EQ(PartitionSplitNumeric.Value, 70);
+  EXPECT_EQ(SetupSplitPercent(0), 70);
+  EXPECT_EQ(SetupSplitPercent(1), 30);
+  SetupFrames = 110;  // 100 pictures shared
+  EXPECT_EQ(SetupSplitFrames(0), 70);
+  EXPECT_EQ(SetupSplitFrames(1), 30);
+}
+
+TEST_F(Setup, PreviewsAndSelection) {
+  ::Setup();
+  EXPECT_EQ(CurrentPartition, 0);
+  EXPECT_EQ(ChangeFrameWidthNumeric.Value, 64);
+  EXPECT_EQ(SetupFrames, 90);
+  EXPECT_STREQ(SetupPartitionSelectedNameString, "Main");
+  // An unused entry picked keeps the previous selection.
+  CurrentPartition = 5;
+  SetupActionSC();
+  EXPECT_EQ(CurrentPartition, 0);
+  // The add preview fills the first free entry from the free stretch.
+  AddFrameWidthNumeric.Value = 64;
+  AddFrameHeightNumeric.Value = 48;
+  AddFrameDepth = 0;
+  AddProxySizeNumeric.FloatValue = 1.0f;
+  SetupPartitionAction = 3;
+  SetupActionSC();
+  EXPECT_EQ(SetupPartitionAddEnable, 1);
+  EXPECT_EQ(SetupVolumeHeader.partitions[1].firstlbn, H + 100 * kFrame);
+  EXPECT_EQ(AddFrames, int32_t((B - 100 * kFrame) / kFrame) - 10);
+  // NTSC presets reach both field sets.
+  SetupAddNTSC();
+  EXPECT_EQ(ChangeFrameHeightNumeric.Value, 486);
+  EXPECT_EQ(AddFrameHeightNumeric.Value, 486);
+  EXPECT_FLOAT_EQ(AddAspectRatioNumeric.FloatValue, 1.333f);
+}
+
+TEST_F(Setup, ChangesAskByTheirDestructivenessAndCheckNames) {
+  make(1, "Job 1", 20, H + 100 * kFrame);
+  mkdir((dir.path + "/cb").c_str(), 0700);
+  mkdir((dir.path + "/cb/volume").c_str(), 0700);
+  mkdir(clipDir("Job 1").c_str(), 0700);
+
+  // The aspect alone: nothing asked, the entry changes.
+  SetupVolumeHeader = live();
+  CurrentPartition = 1;
+  SetupMenuSC();
+  ChangeAspectRatioNumeric.FloatValue = 2.0f;
+  SetupChangePreview();
+  SetupPartitionApply();
+  EXPECT_EQ(Asked, 0);
+  EXPECT_FLOAT_EQ(live().partitions[1].aspect, 2.0f);
+  checkTable();
+
+  // The width: asked (860); refused, error 10 and nothing changes.
+  SetupMenuSC();
+  ChangeFrameWidthNumeric.Value = 32;
+  SetupChangePreview();
+  Answer = 0;
+  EXPECT_EQ(errorOf(SetupPartitionApply), 10);
+  EXPECT_EQ(Asked, 1);
+  EXPECT_EQ(live().partitions[1].width, 64);
+
+  // Names: another partition's in another case, or the same directory form: 292.
+  Answer = 1;
+  struct Case {
+    const char* name;
+    int32_t partition;
+  } cases[] = {{"main", 1}, {"Job_1", 0}};
+  for (const Case& k : cases) {
+    CurrentPartition = k.partition;
+    SetupVolumeHeader = live();
+    SetupMenuSC();
+    std::snprintf(SetupPartitionSelectedNameString, SetupNameSize, "%s", k.name);
+    SetupChangePreview();
+    EXPECT_EQ(errorOf(SetupPartitionApply), 292) << k.name;
+  }
+
+  // A proxy ratio on a partition that is not current: its regeneration flag, after asking.
+  SetupVolumeHeader = live();
+  CurrentPartition = 1;
+  SetupMenuSC();
+  ChangeProxySizeNumeric.FloatValue = 0.5f;
+  SetupChangePreview();
+  Asked = 0;
+  SetupPartitionApply();
+  EXPECT_EQ(Asked, 1);
+  EXPECT_EQ(live().partitions[1].proxyregen, 1);
+  EXPECT_EQ(QuitOnExit, 1);
+  checkTable();
+}
+
+TEST_F(Setup, RenameMovesTheDirectoryTheEntryRecords) {
+  // The entry records clips/ (not the configured path): that directory is renamed.
+  ASSERT_TRUE(isDir(clips));
+  mkdir((dir.path + "/cb").c_str(), 0700);
+  mkdir((dir.path + "/cb/volume").c_str(), 0700);
+  std::ofstream(clips + "/lib") << "x";
+  SetupVolumeHeader = live();
+  CurrentPartition = 0;
+  SetupMenuSC();
+  // The name field is edited after the preview: the entry keeps its format and its clips.
+  std::snprintf(SetupPartitionSelectedNameString, SetupNameSize, "Prime");
+  SetupPartitionApply();
+  EXPECT_EQ(Asked, 0);
+  EXPECT_FALSE(isDir(clips));
+  EXPECT_TRUE(std::ifstream(clipDir("Prime") + "/lib").good());
+  EXPECT_STREQ(ZevezAzavePartitionName, "Prime");
+  EXPECT_EQ(QuitOnExit, 1);
+  EXPECT_EQ(std::string(live().partitions[0].path), clipDir("Prime"));
+  checkTable();
+}
+
+int ReelsCleared = 0;
+
+// Changes of the open partition: a new width asks and empties the reels; its own name in
+// another case is a destructive change that keeps the old directory on disk; a smaller frame
+// count is destructive only while referenced frames lie past the new end; a proxy ratio of
+// 1.0 asks for no regeneration.
+TEST_F(Setup, ChangesOfTheCurrentPartitionByTheirDestructiveness) {
+  ShellNeighbours.ReelsClear = [] { ++ReelsCleared; };
+  struct Step {
+    const char* what;
+    const char* name;     // the name field when the preview is made
+    int32_t width;
+    float proxyRatio;
+    int32_t referenced;   // a frame given a reference first (-1 none), counted from the end
+    int asked, cleared;
+  } steps[] = {
+      {"width", "Main", 32, 1.0f, -1, 1, 1},
+      {"own name in another case", "main", 32, 1.0f, -1, 1, 1},
+      {"proxies with a referenced frame past the new end", "main", 32, 0.5f, 1, 1, 1},
+      {"proxies back without one", "main", 32, 1.0f, -1, 0, 0},
+      {"proxies without one", "main", 32, 0.5f, -1, 1, 0},
+  };
+  for (const Step& k : steps) {
+    SetupVolumeHeader = live();
+    CurrentPartition = 0;
+    SetupPartitionAction = 0;
+    SetupMenuSC();
+    const int32_t oldFrames = live().partitions[0].frames;
+    if (k.referenced >= 0) {
+      const int32_t f = oldFrames - k.referenced;
+      updateFrameRefMap(&f, 1);
+    }
+    std::snprintf(SetupPartitionSelectedNameString, SetupNameSize, "%s", k.name);
+    ChangeFrameWidthNumeric.Value = k.width;
+    ChangeProxySizeNumeric.FloatValue = k.proxyRatio;
+    SetupChangePreview();
+    if (k.referenced >= 0) {
+      ASSERT_LT(SetupVolumeHeader.partitions[0].frames, oldFrames) << k.what;
+    }
+    Asked = ReelsCleared = 0;
+    QuitOnExit = 0;
+    SetupPartitionApply();
+    EXPECT_EQ(Asked, k.asked) << k.what;
+    EXPECT_EQ(ReelsCleared, k.cleared) << k.what;
+    EXPECT_EQ(live().partitions[0].width, k.width) << k.what;
+    EXPECT_STREQ(live().partitions[0].name, k.name) << k.what;
+    EXPECT_FLOAT_EQ(live().partitions[0].proxyratio, k.proxyRatio) << k.what;
+    EXPECT_EQ(live().partitions[0].proxyregen, 0) << k.what << ": the open partition regenerates in place";
+    if (k.cleared) {
+      EXPECT_EQ(QuitOnExit, 1) << k.what;
+    }
+    checkTable();
+  }
+  // The directory the entry recorded before the case change stays on disk.
+  EXPECT_TRUE(isDir(clips));
+
+  // A partition that is not open: a ratio of 1.0 after 0.5 leaves no regeneration flag.
+  make(1, "Other", 40, H + 100 * kFrame);
+  for (float ratio : {0.5f, 1.0f}) {
+    SetupVolumeHeader = live();
+    CurrentPartition = 1;
+    SetupMenuSC();
+    ChangeProxySizeNumeric.FloatValue = ratio;
+    SetupChangePreview();
+    SetupPartitionApply();
+    EXPECT_EQ(live().partitions[1].proxyregen, ratio == 1.0f ? 0 : 1) << ratio;
+  }
+  ShellNeighbours.ReelsClear = nullptr;
+}
+
+TEST_F(Setup, SplitOfTheCurrentPartitionKeepsTheTablePacked) {
+  PartitionSplitNumericNew.Value = 30;
+  PartitionSplitSC();
+  std::snprintf(SetupPartitionSplitNameString, SetupNameSize, "B");
+  apply(1, 0);
+  const VKVolumeHeader h = live();
+  EXPECT_EQ(h.partitions[0].nblks, 1330u);
+  EXPECT_EQ(h.partitions[1].nblks, 570u);
+  EXPECT_EQ(h.partitions[1].firstlbn, h.partitions[0].firstlbn + 1330);
+  EXPECT_STREQ(h.partitions[1].name, "B");
+  EXPECT_EQ(QuitOnExit, 1);
+  EXPECT_EQ(SetupPartitionAction, 0);
+  checkTable();
+
+  // A name already used, and a half of 10 frames or fewer, are refused before acting.
+  SetupVolumeHeader = live();
+  CurrentPartition = 1;
+  SetupPartitionAction = 1;
+  EXPECT_EQ(errorOf([] { SetupPartitionApply(); }), 292);
+  std::snprintf(SetupPartitionSplitNameString, SetupNameSize, "C");
+  PartitionSplitNumeric.Value = 99;
+  EXPECT_EQ(errorOf([] { SetupPartitionApply(); }), 119);
+  EXPECT_EQ(live().partitions[2].type, -1);
+}
+
+TEST_F(Setup, SplitAndDeleteBelowTheCurrentPartitionKeepItsFramesAndCounts) {
+  make(1, "P1", 40, H + 100 * kFrame);
+  make(2, "P2", 20, H + 140 * kFrame);
+  make(3, "P3", 20, H + 160 * kFrame);
+  ReadVolumeHeader(2);
+  std::vector<uint8_t> frame(64 * 48 * 3 + 512), back(frame.size());
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint8_t(i * 7);
+  const int32_t f = allocFreeFrame();
+  ASSERT_GE(f, 10);
+  ASSERT_EQ(WriteVideoFrame(frame.data(), f, 0, nullptr), 0);
+
+  std::snprintf(SetupPartitionSplitNameString, SetupNameSize, "New");
+  apply(1, 1);
+  const VKVolumeHeader h = live();
+  EXPECT_STREQ(h.partitions[2].name, "New");
+  EXPECT_STREQ(h.partitions[3].name, "P2");
+  EXPECT_STREQ(h.partitions[4].name, "P3");
+  EXPECT_EQ(ZevezAzavePartition, 3);
+  EXPECT_EQ(getFrameRef(f), 1) << "the map moved with its entry";
+  ASSERT_EQ(ReadVideoFrame(back.data(), f), 0);
+  EXPECT_EQ(0, std::memcmp(back.data(), frame.data(), 64 * 48 * 3));
+  checkTable();
+
+  // Delete entry 0: every other partition moves down, entry 15 is free.
+  apply(2, 0);
+  const VKVolumeHeader d = live();
+  EXPECT_STREQ(d.partitions[0].name, "P1");
+  EXPECT_STREQ(d.partitions[2].name, "P2");
+  EXPECT_EQ(d.partitions[15].type, -1);
+  EXPECT_EQ(ZevezAzavePartition, 2);
+  EXPECT_EQ(getFrameRef(f), 1);
+  ASSERT_EQ(ReadVideoFrame(back.data(), f), 0);
+  EXPECT_EQ(0, std::memcmp(back.data(), frame.data(), 64 * 48 * 3));
+  checkTable();
+
+  // The current partition is kept out of a delete.
+  EXPECT_EQ(errorOf([] {
+              CurrentPartition = 2;
+              SetupPartitionAction = 2;
+              SetupPartitionApply();
+            }),
+            120);
+  EXPECT_STREQ(live().partitions[2].name, "P2");
+}
+
+TEST_F(Setup, AddTakesTheFreeStretchAndTurnsBackToChangeWhenFull) {
+  AddFrameWidthNumeric.Value = 64;
+  AddFrameHeightNumeric.Value = 48;
+  AddFrameDepth = AddProxyDepth = 0;
+  AddProxySizeNumeric.FloatValue = 1.0f;
+  AddAspectRatioNumeric.FloatValue = 1.0f;
+  std::snprintf(SetupPartitionAddNameString, SetupNameSize, "Extra");
+  apply(3, 0);
+  const VKVolumeHeader h = live();
+  EXPECT_STREQ(h.partitions[1].name, "Extra");
+  EXPECT_EQ(h.partitions[1].firstlbn, H + 100 * kFrame);
+  EXPECT_EQ(h.partitions[1].nblks, B - 100 * kFrame);
+  EXPECT_EQ(VolumeGetFree(), 0u);
+  EXPECT_EQ(SetupPartitionAction, 0);
+  checkTable();
+
+  // No free blocks: the preview holds no frame and nothing is touched.
+  std::snprintf(SetupPartitionAddNameString, SetupNameSize, "More");
+  apply(3, 0);
+  EXPECT_EQ(live().partitions[2].type, -1);
+  checkTable();
+}
+
+// What the display functions draw, through two recording buttons: the text of every title
+// drawn, its item's width, and whether it was drawn in the active (status) style.
+struct Drawn {
+  std::string text;
+  int width;
+  bool active;
+};
+std::vector<Drawn> Titles;
+
+void RecordTitle(int32_t x, int32_t, const char* text, int32_t) {
+  Titles.push_back({text, ButtonCanvasRight - ButtonCanvasLeft + 1, x % 2 == 1});
+}
+
+class SetupDisplays : public Setup {
+ protected:
+  static void SetUpTestSuite() {
+    prefposition(0, 639, 0, 479);
+    winopen("set-up");
+    RGBmode();
+    gconfig();
+    ortho2(-0.5f, 639.5f, -0.5f, 479.5f);
+  }
+  void SetUp() override {
+    Setup::SetUp();
+    // Button 1 draws inactive titles at the item's x, button 2 active ones one pixel on.
+    saved[0] = MenuButtons[1];
+    saved[1] = MenuButtons[2];
+    MenuButtons[1] = {"inactive", inactiveShape, 4};
+    MenuButtons[2] = {"active", activeShape, 7};
+    previous = SetAltStrPrtFunc(RecordTitle);
+    Titles.clear();
+  }
+  void TearDown() override {
+    SetAltStrPrtFunc(previous);
+    MenuButtons[1] = saved[0];
+    MenuButtons[2] = saved[1];
+    MenuItem = nullptr;
+    Setup::TearDown();
+  }
+
+  // Runs a display function for an item of that row, number and title at x = 100.
+  std::vector<Drawn> draw(void (*display)(), int32_t number, const char* title, int16_t width = 300) {
+    static MenuFunctionRecord row;
+    row.Name = "display";
+    row.Kind = MENU_INT;
+    row.Data = &placeholderValue;
+    titles[0] = title;
+    MenuItemRecord item{};
+    item.Function = &row;
+    item.Titles = titles;
+    item.TitleCount = 1;
+    item.Bits = ITEM_OWN_VALUE;
+    item.OwnValue = number;
+    item.ScreenX = 100, item.ScreenY = 100, item.Width = width, item.Height = 20;
+    item.InActiveButton = 1, item.ActiveButton = 2;
+    MenuCheckTitleFormats(&item);
+    MenuItem = &item;
+    Titles.clear();
+    display();
+    MenuItem = nullptr;
+    return Titles;
+  }
+  std::string text(void (*display)(), int32_t number, const char* title) {
+    const std::vector<Drawn> d = draw(display, number, title);
+    return d.empty() ? "(nothing)" : d.back().text;
+  }
+
+  int16_t inactiveShape[4] = {SHAPE_AFONTNO, 1, SHAPE_NAME, SHAPE_END};
+  int16_t activeShape[7] = {SHAPE_AFONTNO, 1, SHAPE_NAMEAT, 1, 0, SHAPE_NAME, SHAPE_END};
+  MenuButtonEntry saved[2];
+  MenuAltTextFunction previous = nullptr;
+  const char* titles[1] = {""};
+  int32_t placeholderValue = 0;
+};
+
+TEST_F(SetupDisplays, TheTableShowsTheLiveEntries) {
+  // Entry 1 of 4096 blocks after entry 0; entry 2 fills the rest: the volume is full.
+  ASSERT_EQ(CreatePartitionL(1, 0, "Half", clipDir("Half").c_str(), 4096, H + 100 * kFrame, 64, 48, 3, 1.0f, 1.0f,
+                             3, 0),
+            0);
+  const uint32_t rest = B - 100 * kFrame - 4096;
+  ASSERT_EQ(CreatePartitionL(2, 0, "Rest", clipDir("Rest").c_str(), rest, H + 100 * kFrame + 4096, 64, 48, 3, 1.0f,
+                             1.0f, 3, 0),
+            0);
+  ASSERT_EQ(WriteVolumeHeaderL(), 0);
+  char want[64];
+
+  struct Case {
+    void (*display)();
+    int32_t number;
+    const char* title;
+    std::string shown;
+  };
+  std::snprintf(want, sizeof want, "%.2f MB", double(B) / 2048.0);
+  const std::string size = want;
+  std::snprintf(want, sizeof want, "%.1f %%", 4096.0 * 100.0 / B);
+  const std::string share = want;
+  const Case cases[] = {
+      {SetupDisplayVolumeSize, 0, "%.2f MB", size},
+      {SetupDisplayVolumeFree, 0, "%.0f MB", "0 MB"},
+      {SetupDisplayPartitionName, 0, "%s", "Main"},
+      {SetupDisplayPartitionName, 1, "Name %s", "Name Half"},
+      {SetupDisplayPartitionSizeMB, 1, "%.0f MB", "2 MB"},
+      {SetupDisplayPartitionSizePercent, 1, "%.1f %%", share},
+      {SetupDisplayPartitionSizeFrames, 0, "%d", "90"},
+      {SetupDisplayPartitionSizeFrames, 1, "%d", std::to_string(4096 / kFrame - 10)},
+      {SetupDisplayPartitionNumber, 1, "1", "1"},
+      // An entry not in use shows nothing.
+      {SetupDisplayPartitionName, 3, "%s", "(nothing)"},
+      {SetupDisplayPartitionSizeMB, 3, "%.0f MB", "(nothing)"},
+      {SetupDisplayPartitionSizeFrames, 3, "%d", "(nothing)"},
+      {SetupDisplayPartitionNumber, 3, "3", "(nothing)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text(c.display, c.number, c.title), c.shown) << c.title << " " << c.number;
+
+  // The current partition's number is drawn in the status style, the others plainly.
+  ASSERT_EQ(draw(SetupDisplayPartitionNumber, 0, "0").size(), 1u);
+  EXPECT_TRUE(draw(SetupDisplayPartitionNumber, 0, "0")[0].active);
+  EXPECT_FALSE(draw(SetupDisplayPartitionNumber, 1, "1")[0].active);
+  // The size bar: 10 + share x (width - 10) pixels.
+  const std::vector<Drawn> bar = draw(SetupDisplayPartitionSizeBar, 1, "bar", 300);
+  ASSERT_EQ(bar.size(), 1u);
+  EXPECT_EQ(bar[0].width, int(10 + float(4096.0 / B * 290)));
+  EXPECT_TRUE(draw(SetupDisplayPartitionSizeBar, 3, "bar").empty());
+
+  // A full volume: no add or enlarge, the free stretch is empty at the end of the volume and
+  // the add preview holds no frame.
+  uint32_t stretch = 1;
+  EXPECT_EQ(VolumeFindFreeBlocks(&stretch), H + B);
+  EXPECT_EQ(stretch, 0u);
+  SetupVolumeHeader = live();
+  CurrentPartition = 0;
+  SetupPartitionAction = 3;
+  SetupActionSC();
+  EXPECT_EQ(SetupPartitionAddEnable, 0);
+  EXPECT_EQ(AddFrames, 0);
+  SetupPartitionAction = 4;
+  SetupActionSC();
+  EXPECT_EQ(SetupPartitionEnlargeEnable, 0);
+
+  // Entry 1 deleted: its 4096 blocks are free, 2 MB.
+  apply(2, 1);
+  EXPECT_EQ(text(SetupDisplayVolumeFree, 0, "%.0f MB"), "2 MB");
+  EXPECT_EQ(text(SetupDisplayPartitionName, 1, "%s"), "Rest");
+  checkTable();
+}
+
+TEST_F(SetupDisplays, SplitPreviewsShareThePercentFramesAndBlocks) {
+  PartitionSplitNumericNew.Value = 30;
+  PartitionSplitSC();
+  ::Setup();
+  EXPECT_EQ(text(SetupDisplayPartitionSplit, 0, "%d"), "70");
+  EXPECT_EQ(text(SetupDisplayPartitionSplit, 1, "%d"), "30");
+  // SetupFrames holds the 90 pictures; the split shares 80 of them.
+  EXPECT_EQ(text(SetupDisplayPartitionSplitFrames, 0, "%d"), "56");
+  EXPECT_EQ(text(SetupDisplayPartitionSplitFrames, 1, "%d"), "24");
+  char want[32];
+  std::snprintf(want, sizeof want, "%.3f", 1900.0 / 2048.0 * 0.7);
+  EXPECT_EQ(text(SetupDisplayPartitionSplitMB, 0, "%.3f"), want);
+  const std::vector<Drawn> bar = draw(SetupDisplayPartitionSplitSizeBar, 1, "bar", 300);
+  ASSERT_EQ(bar.size(), 1u);
+  EXPECT_EQ(bar[0].width, int(10 + float(1900.0 * (1.0 - 0.7) / B * 290)));
+}
+
+// With a clip tool attached to the volume the header cannot be written: every action is
+// refused before it asks or touches anything, and goes through once the tool has left.
+TEST_F(Setup, WithASlaveAttachedEveryActionIsRefusedBeforeActing) {
+  make(1, "Other", 40, H + 100 * kFrame);
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  const std::string arena = SharedArena::ArenaDirectory();
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[1]);
+    close(out[0]);
+    setenv("ZELKO_ARENA_DIR", arena.c_str(), 1);
+    execl(VEXA_SLAVE, VEXA_SLAVE, device.c_str(), "hold", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  char ready[16] = {};
+  ASSERT_GT(read(out[0], ready, sizeof ready - 1), 0);
+  ASSERT_STREQ(ready, "attached\n");
+  EXPECT_EQ(IsVolumeSoleMaster(), 0);
+
+  std::vector<uint8_t> before(VK_HEADER_SIZE), after(VK_HEADER_SIZE);
+  live().encode(before.data());
+  std::snprintf(SetupPartitionSplitNameString, SetupNameSize, "B");
+  std::snprintf(SetupPartitionAddNameString, SetupNameSize, "C");
+  AddFrameWidthNumeric.Value = 64;
+  AddFrameHeightNumeric.Value = 48;
+  AddFrameDepth = AddProxyDepth = 0;
+  AddProxySizeNumeric.FloatValue = 1.0f;
+  for (int32_t action = 0; action < 4; ++action) {
+    SetupVolumeHeader = live();
+    CurrentPartition = 1;
+    SetupPartitionAction = action;
+    SetupMenuSC();
+    ChangeFrameWidthNumeric.Value = 32;
+    SetupChangePreview();
+    EXPECT_EQ(errorOf(SetupPartitionApply), 118) << "action " << action;
+  }
+  EXPECT_EQ(Asked, 0);
+  live().encode(after.data());
+  EXPECT_EQ(before, after);
+
+  close(in[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  close(out[0]);
+  EXPECT_EQ(IsVolumeSoleMaster(), 1);
+  apply(1, 1);
+  EXPECT_STREQ(live().partitions[2].name, "B");
+  checkTable();
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The shipped deck menu read through the program's own tables: each row it places is the
+// deck module's row, placed once and inside the screen, and the desktop enters it for capture
+// and for output.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/eval.h"
+#include "shell/flex.h"
+#include "shell/graphics.h"
+#include "program/program.h"
+#include "tests/program/shipped_menu_fixture.h"
+#include "shell/menu.h"
+#include "vtr/vtr.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DeckMenu : public ShippedMenuTest {};
+
+TEST_F(DeckMenu, PlacesEveryShownRowOfTheDeckTableOnceOnTheScreen) {
+  const int vtr = menuNamed("Vtr");
+  ASSERT_GT(vtr, 0);
+  std::map<std::string, int> placed;
+  for (const MenuItemRecord* it : items(vtr)) {
+    const MenuFunctionRecord* row = it->Function;
+    if (std::string(row->Name) == "Box") continue;
+    ++placed[row->Name];
+    // The row is the deck module's own, not a row of the same name elsewhere.
+    const MenuFunctionRecord* own = nullptr;
+    for (const MenuFunctionRecord* r = VtrMenuFunctions; r->Kind != MENU_END; ++r)
+      if (std::string(r->Name) == row->Name) own = r;
+    EXPECT_EQ(row, own) << row->Name;
+    EXPECT_GE(it->ScreenX, 0) << row->Name;
+    EXPECT_GE(it->ScreenY, 0) << row->Name;
+    EXPECT_LE(it->ScreenX + it->Width, 1280) << row->Name;
+    EXPECT_LE(it->ScreenY + it->Height, 1024) << row->Name;
+  }
+  // Rows the menu engine keeps without an item: the hidden dump process choices, the
+  // engineering row and the device flag that menu descriptions test; the entries are on the
+  // desktop.
+  const std::vector<std::string> unplaced = {"VtrEngineering",        "VtrDevice",
+                                             "VtrInputSelect",        "VtrOutputSelect",
+                                             "VtrDumpInProcessSelect", "VtrDumpOutProcessSelect"};
+  for (const MenuFunctionRecord* r = VtrMenuFunctions; r->Kind != MENU_END; ++r) {
+    const bool shown = std::find(unplaced.begin(), unplaced.end(), r->Name) == unplaced.end();
+    EXPECT_EQ(placed[r->Name], shown ? 1 : 0) << r->Name;
+  }
+}
+
+// The deck's timecode readout, in the deck menu and in the video-tape archive's menu, is not a
+// choice: no value it shows, 0 included, draws its fields as selected.
+TEST_F(DeckMenu, TheTimecodeReadoutNeverShowsAsSelected) {
+  for (const char* menu : {"Vtr", "ClipMgtVtrDevice"}) {
+    SCOPED_TRACE(menu);
+    const int at = menuNamed(menu);
+    ASSERT_GT(at, 0);
+    int seen = 0;
+    for (const MenuItemRecord* shown : items(at)) {
+      auto* it = const_cast<MenuItemRecord*>(shown);
+      const std::string name = it->Function->Name;
+      if (name != "VtrHours" && name != "VtrMinutes" && name != "VtrSeconds" && name != "VtrFrames") continue;
+      ++seen;
+      for (int32_t value : {0, 1, 29}) {
+        *static_cast<int32_t*>(it->Function->Data) = value;
+        MenuItemState(it, true);
+        EXPECT_EQ(it->Status, 0) << name << " at " << value;
+      }
+      *static_cast<int32_t*>(it->Function->Data) = 0;
+    }
+    EXPECT_EQ(seen, 4);
+  }
+}
+
+TEST_F(DeckMenu, TheDesktopEntersItForCaptureAndForOutput) {
+  const int vtr = menuNamed("Vtr");
+  const int desktop = menuNamed("Desktop");
+  ASSERT_GT(vtr, 0);
+  ASSERT_GT(desktop, 0);
+  std::map<std::string, const MenuItemRecord*> rows;
+  for (const MenuItemRecord* it : items(desktop)) rows[it->Function->Name] = it;
+  for (const char* name : {"VtrInputSelect", "VtrOutputSelect"}) {
+    ASSERT_TRUE(rows.count(name)) << name;
+    EXPECT_EQ(rows[name]->SubMenuPush, vtr) << name;
+    EXPECT_TRUE(rows[name]->Bits & ITEM_PUSH) << name;
+  }
+}
+
+}  // namespace

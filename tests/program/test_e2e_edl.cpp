@@ -1,0 +1,70 @@
+// The EDL menu in the real zelko, headless, on a volume whose recovery gives one clip of 50
+// frames: an EDL of two events whose sources lie in that clip is loaded from the Editing
+// menu, the destination reel is chosen, and the list is assembled; the destination reel's
+// last clip is the assembled one, named after the EDL, starting at its record in and as long
+// as its record.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/program/program_run.h"
+#include "tests/support/png.h"
+
+namespace {
+
+using namespace program_run;
+
+// Places by their buttons' centres: default.shell and default.desktop to the desktop, the
+// Editing menu (default.editing), the EDL menu and its file list and the capture menu
+// (default.edl), and reels 0 and 1 of the layout across the screen.
+const std::string ToDesktop = Click(1160, 40) + Click(940, 40);
+const std::string RecoverAllFrames = Click(1175, 237) + Click(1175, 237) + Click(975, 237) + Click(640, 875);
+const std::string ToEditing = Click(735, 197), ToEdl = Click(955, 111);
+const std::string LoadFirstFile = Click(1120, 897) + Click(1075, 535) + Click(1175, 37);
+const std::string CaptureMenu = Click(1120, 117), Assemble = Click(340, 301);
+const std::string Reel1 = Click(640, 675), Back = Click(1160, 37), EditingBack = Click(1160, 37);
+const std::string TimecodeLabels = Click(975, 77) + Click(975, 77) + Click(975, 77), GotoPick = Click(975, 197);
+
+class EdlMenu : public ProgramRun {
+ protected:
+  void SmallVolume() {
+    const auto cfg = home_ / "cfg/default.cfg";
+    std::string text = ReadFile(cfg);
+    const std::string from = "ZevezAzave ~/volume/zelko0, Main, 4096";
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, from.size(), "ZevezAzave ~/volume/zelko0, Main, 61");
+    WriteFile(cfg, text);
+  }
+  std::string Shot(const std::string& name) {
+    return "move 20 1000\nidle\nscreenshot " + (dir_ / name).string() + "\n";
+  }
+};
+
+TEST_F(EdlMenu, AssemblesAListWhoseSourcesAreOnTheDesktop) {
+  SmallVolume();
+  WriteFile(home_ / "edl/assembly.edl",
+            "TITLE: ASSEMBLY\n\n"
+            "001  001      V     C        00:00:00:00 00:00:00:10 01:00:00:00 01:00:00:10\n"
+            "002  002      V     C        00:00:01:00 00:00:01:15 01:00:00:10 01:00:00:25\n");
+  const std::string script = "idle\n" + ToDesktop + RecoverAllFrames + ToEditing + ToEdl + Click(1120, 897) + Click(1075, 500) + Shot("browse.png") + Click(1175, 37) +
+                             Shot("edl.png") + CaptureMenu + Reel1 + Shot("capture.png") + Assemble + Reel1 +
+                             Shot("assembled.png") + Back + EditingBack + TimecodeLabels + GotoPick + Reel1 +
+                             Shot("desktop.png") + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  const size_t assemble = log.find("EDLAssemble");
+  ASSERT_NE(assemble, std::string::npos) << log;
+  // The pick after the assembly lands on reel 1's centred clip, the last one: the assembly,
+  // named after the EDL and as long as its record.
+  const size_t pick = log.find("\t[Goto]\tGoto\n", assemble);
+  ASSERT_NE(pick, std::string::npos) << log;
+  EXPECT_NE(log.find("\"assembly\" (Frames=25 ", pick), std::string::npos) << log;
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+  ASSERT_TRUE(ReadPngRgba((dir_ / "edl.png").string(), &rgba, &w, &h));
+  EXPECT_EQ(w, 1280);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// The filter module in the real zelko: a clip of colour bars made from the Processing menu is
+// entered from the Effects menu; the viewer shows its input or the filtered result, the Matrix
+// page the cells of the filter being edited (against a golden picture); processing puts the
+// result on the destination reel; Back leaves the module.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/program/program_run.h"
+#include "tests/support/png.h"
+
+namespace {
+
+using namespace program_run;
+
+// Places by the buttons' centres (default.shell, default.desktop, default.processing and
+// default.filter); reels 0 and 1 of the layout across the screen.
+const std::string ToDesktop = Click(1160, 40) + Click(940, 40), Back = Click(1160, 37);
+const std::string Bars = Click(535, 197) + Click(955, 187) + Click(955, 187) + Click(955, 187) + Click(750, 187) +
+                         Click(640, 875) + Back;
+const std::string ToFilter = Click(135, 197) + Click(750, 263) + Click(640, 875) + Click(640, 675);
+const std::string MatrixPage = Click(413, 207), InputPage = Click(113, 207), ResultPage = Click(263, 207);
+const std::string Processor = Click(1013, 207), Invert = Click(113, 127), Enable = Click(713, 207);
+const std::string Process = Click(1000, 287);
+
+class FilterMenu : public ProgramRun {
+ protected:
+  std::string Shot(const std::string& name) {
+    return "move 20 1000\nidle\nscreenshot " + (dir_ / name).string() + "\n";
+  }
+  // The colour of screen pixel (x, y from the top) of a screenshot.
+  std::vector<int> Pixel(const std::string& name, int x, int y) {
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(ReadPngRgba((dir_ / name).string(), &px, &w, &h));
+    if (x >= w || y >= h) return {};
+    const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+// The first filter made an enabled invert processor: the result shows the bars' negative, and
+// processing writes it into a clip of one frame on the destination reel.
+TEST_F(FilterMenu, AnInvertProcessorShowsAndProcessesTheNegative) {
+  const std::string script = "idle\n" + ToDesktop + Bars + ToFilter + Shot("input.png") + Processor + Invert +
+                             Enable + ResultPage + Shot("result.png") + Process + Shot("processed.png") +
+                             Click(1160, 37) + Shot("reels.png") + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("\t[Process]\tFilterProcess\n"), std::string::npos) << log;
+  // The grey, white and blue bars of the viewer, and their negatives.
+  EXPECT_EQ(Pixel("input.png", 324, 366), (std::vector<int>{191, 191, 191}));
+  EXPECT_EQ(Pixel("input.png", 460, 600), (std::vector<int>{255, 255, 255}));
+  EXPECT_EQ(Pixel("result.png", 324, 366), (std::vector<int>{64, 64, 64}));
+  EXPECT_EQ(Pixel("result.png", 460, 600), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(Pixel("result.png", 900, 366), (std::vector<int>{255, 255, 64}));
+  EXPECT_EQ(Pixel("processed.png", 460, 600), (std::vector<int>{0, 0, 0}));
+  // Back on the Effects menu: the bars on reel 0, their negative on reel 1.
+  EXPECT_EQ(Pixel("reels.png", 549, 113), (std::vector<int>{191, 191, 191}));
+  EXPECT_EQ(Pixel("reels.png", 549, 313), (std::vector<int>{64, 64, 64}));
+  EXPECT_EQ(Pixel("reels.png", 700, 330), (std::vector<int>{255, 255, 64}));
+}
+
+TEST_F(FilterMenu, MatrixPageMatchesTheGoldenPicture) {
+  const std::string script = "idle\n" + ToDesktop + Bars + ToFilter + Shot("input.png") + MatrixPage +
+                             Shot("matrix.png") + InputPage + Click(1160, 37) + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("\t[Filters]\tFilter\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t[Matrix]\tFilterEdit(2)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t[Back]\tFilterEnd\n"), std::string::npos) << log;
+
+  const fs::path shot = dir_ / "matrix.png";
+  const fs::path golden = fs::path(ZELKO_SOURCE_DIR) / "tests/shell/data/filter_matrix.png";
+  if (getenv("ZELKO_UPDATE_GOLDEN")) fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
+  int w = 0, h = 0, gw = 0, gh = 0;
+  std::vector<uint8_t> got, want;
+  ASSERT_TRUE(ReadPngRgba(shot.string(), &got, &w, &h));
+  ASSERT_TRUE(ReadPngRgba(golden.string(), &want, &gw, &gh));
+  ASSERT_EQ(w, gw);
+  ASSERT_EQ(h, gh);
+  size_t differ = 0;
+  for (size_t i = 0; i < got.size(); i += 4)
+    for (int c = 0; c < 3; c++)
+      if (std::abs(int(got[i + c]) - int(want[i + c])) > 16) {
+        differ++;
+        break;
+      }
+  EXPECT_LT(differ, size_t(w) * size_t(h) / 1000) << differ << " pixels differ";
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// The shipped menu description files read through the program's own tables survive a save
+// and a second reading unchanged: every row they name exists, and the writer keeps it all.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "base/error.h"
+#include "base/eval.h"
+#include "shell/flex.h"
+#include "shell/graphics.h"
+#include "program/program.h"
+#include "shell/menu.h"
+#include "tests/shell/menu_dump.h"
+#include "cliplib/cliplib.h"
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Read(const std::string& dir, const std::string& base) {
+  snprintf(MenuDirectory, sizeof MenuDirectory, "%s", dir.c_str());
+  snprintf(FlexDefault, sizeof FlexDefault, "%s", base.c_str());
+  EvalReset();
+  FlexRead("menu");
+  return dumpMenus();
+}
+
+TEST(ShippedMenus, SurviveSaveAndRead) {
+  ProgramWireModules();
+  ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res");
+  FlexScreenQuery = [](int32_t* w, int32_t* h, int32_t* mm) {
+    *w = 1280;
+    *h = 1024;
+    *mm = 340;
+  };
+  snprintf(LutFileName, sizeof LutFileName, "1.0");
+  GraphicsGamma = 1.0f;
+  snprintf(MenuExtension, sizeof MenuExtension, "menu");
+  const std::string dir = std::string(ZELKO_TEST_TMP) + "/menu";
+  fs::remove_all(dir);
+  fs::copy(ZELKO_SOURCE_DIR "/home/menu", dir, fs::copy_options::recursive);
+
+  const std::string first = Read(dir, "default");
+  EXPECT_GT(FlexMenuListCount, 2);
+  MenuSave("saved");
+  EXPECT_TRUE(fs::exists(dir + "/saved.menu"));
+  EXPECT_TRUE(fs::exists(dir + "/saved.shell")) << "menus of an included file go to their own file";
+  EXPECT_EQ(Read(dir, "saved"), first);
+}
+
+
+// Every clip-management row stands in the shipped menus, and the entry list has an item of
+// every column for each line position (100 up) and each tile (0 up) the list area can show.
+TEST(ShippedMenus, PlaceEveryClipManagementRowAndTheWholeEntryList) {
+  ProgramWireModules();
+  ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res");
+  FlexScreenQuery = [](int32_t* w, int32_t* h, int32_t* mm) {
+    *w = 1280;
+    *h = 1024;
+    *mm = 340;
+  };
+  snprintf(LutFileName, sizeof LutFileName, "1.0");
+  GraphicsGamma = 1.0f;
+  snprintf(MenuExtension, sizeof MenuExtension, "menu");
+  Read(ZELKO_SOURCE_DIR "/home/menu", "default");
+  std::set<std::string> placed;
+  std::set<std::pair<std::string, int32_t>> numbered;
+  for (int i = 0; i < FlexMenuItemCount; i++)
+    if (MenuItems[i].Function) {
+      placed.insert(MenuItems[i].Function->Name);
+      if (MenuItems[i].Bits & ITEM_OWN_VALUE) numbered.insert({MenuItems[i].Function->Name, MenuItems[i].OwnValue});
+    }
+  for (MenuFunctionRecord* r = clipMgtMenuFunctions; r->Kind != MENU_END; ++r) EXPECT_TRUE(placed.count(r->Name)) << r->Name;
+  // 32 lines of 25 pixels fit between y 1010 and 221; a 1280-pixel screen shows 4 rows of 4 tiles.
+  for (const char* column : {"ClipMgtEntryBackground", "ClipMgtEntrySelectedFlag", "ClipMgtEntryInfo",
+                             "ClipMgtEntryName", "ClipMgtEntryPop"}) {
+    for (int32_t n = 100; n < 132; n++) EXPECT_TRUE(numbered.count({column, n})) << column << " " << n;
+    for (int32_t n = 0; n < 16; n++) EXPECT_TRUE(numbered.count({column, n})) << column << " tile " << n;
+  }
+  for (int32_t n = 0; n < 16; n++) EXPECT_TRUE(numbered.count({"ClipMgtEntrySlate", n})) << n;
+  for (const char* menu : {"ClipMgt", "ClipMgtArchive", "ClipMgtSaveNameEdit", "EditKeyboard", "EditKeyboardReels",
+                           "ClipMgtLoad", "ClipMgtRemove", "ClipMgtArchiveLoad", "ClipMgtCopy"}) {
+    bool found = false;
+    for (int m = 1; m < FlexMenuListCount; m++) found = found || (MenuList[m].Name && std::string(MenuList[m].Name) == menu);
+    EXPECT_TRUE(found) << menu;
+  }
+}
+
+}  // namespace
