@@ -21,7 +21,7 @@ endfunction()
 # zelko_tests(LIBS ... [TSAN_FILES test_a.cpp ...]): one GoogleTest executable per test_*.cpp
 # in the calling folder, named <folder>_<file>, registered with CTest. Tests find the source
 # tree through ZELKO_SOURCE_DIR and a scratch folder of their own process through
-# ZELKO_TEST_TMP. The files named in TSAN_FILES are the only ones built in the
+# ZELKO_TEST_TMP (tests/support/test_tmp.h): no path is compiled into a test file. The files named in TSAN_FILES are the only ones built in the
 # ThreadSanitizer tree, labelled "tsan". The tests of a file in LOCK_FILES share a fixed
 # resource (a loopback address and port) and never run at the same time as each other.
 if(NOT TARGET tsan_tests)
@@ -48,15 +48,10 @@ function(zelko_tests)
       endif()
       list(APPEND labels tsan)
     endif()
-    add_executable(${exe} ${src} ${CMAKE_SOURCE_DIR}/tests/support/test_tmp.cpp
-      ${CMAKE_SOURCE_DIR}/tests/support/png.cpp)
+    add_executable(${exe} ${src})
     target_compile_options(${exe} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/test_tmp.h)
-    target_link_libraries(${exe} PRIVATE ${ZT_LIBS} png GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-    target_compile_definitions(${exe} PRIVATE
-      ZELKO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-      ZELKO_BINARY_DIR="${CMAKE_BINARY_DIR}"
-      ZELKO_TEST_TMP_BASE="${CMAKE_BINARY_DIR}/test-tmp/${exe}")
-    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-tmp/${exe})
+    target_link_libraries(${exe} PRIVATE ${ZT_LIBS} zelko_test_support png GTest::gtest GTest::gmock
+      GTest::gtest_main Threads::Threads)
     if(ZELKO_SANITIZE STREQUAL "thread")
       add_dependencies(tsan_tests ${exe})
     endif()

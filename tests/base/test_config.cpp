@@ -27,7 +27,7 @@ const ConfigCommand Table[] = {
 
 class Config : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res"); }
+  static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res")); }
   void SetUp() override {
     EvalReset();
     ConfigOk = 0;

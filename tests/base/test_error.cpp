@@ -14,8 +14,8 @@
 
 namespace {
 
-const char* const RealErrors = ZELKO_SOURCE_DIR "/home/bin/res/error.res";
-const char* const RealMessages = ZELKO_SOURCE_DIR "/home/bin/res/message.res";
+const char* const RealErrors = ZELKO_SOURCE_PATH("/home/bin/res/error.res");
+const char* const RealMessages = ZELKO_SOURCE_PATH("/home/bin/res/message.res");
 
 std::string fixture(const char* name, const std::string& text) {
   std::string path = std::string(ZELKO_TEST_TMP) + "/" + name;

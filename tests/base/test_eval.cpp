@@ -12,7 +12,7 @@ namespace {
 
 class Eval : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res"); }
+  static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res")); }
   void SetUp() override { EvalReset(); }
   void TearDown() override { EvalReset(); }
 

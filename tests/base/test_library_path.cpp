@@ -17,7 +17,7 @@ namespace {
 
 class ErrorTexts : public ::testing::Environment {
  public:
-  void SetUp() override { ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res"); }
+  void SetUp() override { ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res")); }
 };
 const auto* const Texts = ::testing::AddGlobalTestEnvironment(new ErrorTexts);
 

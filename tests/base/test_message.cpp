@@ -31,7 +31,7 @@ class Messages : public ::testing::Test {
     mkdir((home + "/bin").c_str(), 0755);
     mkdir((home + "/bin/res").c_str(), 0755);
     std::ofstream(home + "/bin/res/message.res")
-        << readAll(ZELKO_SOURCE_DIR "/home/bin/res/message.res");
+        << readAll(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
     snprintf(BaseDirectory, sizeof BaseDirectory, "%s", home.c_str());
     MessageInit();
     Drawn.clear();

@@ -37,7 +37,7 @@ class ClipMgtMenuTest : public ManagerFixture {
  protected:
   void SetUp() override {
     ManagerFixture::SetUp();
-    MessageRead(ZELKO_SOURCE_DIR "/home/bin/res/message.res");
+    MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
     snprintf(ClipDirectory, sizeof ClipDirectory, "%s", clips.c_str());
     standard = 0;
     BaseNeighbours.VideoStandard = &standard;

@@ -107,8 +107,8 @@ inline int Count(const std::vector<std::string>& calls, const std::string& what)
 class DdrTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res");
-    MessageRead(ZELKO_SOURCE_DIR "/home/bin/res/message.res");
+    ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+    MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
   }
   void SetUp() override {
     static const DdrAutoRecordStruct autoRecord = DdrAutoRecord;

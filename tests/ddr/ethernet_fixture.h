@@ -58,7 +58,7 @@ inline void FreeRecord(EthernetFunctionStruct* r) {
 
 class EthernetFixture : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res"); }
+  static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res")); }
   void SetUp() override {
     if (access("/usr/bin/scp", X_OK) != 0) GTEST_SKIP() << "openssh-client's scp is needed";
     std::snprintf(EthernetRshUser, sizeof EthernetRshUser, "guest");

@@ -35,7 +35,7 @@ inline bool Said(const char* text) { return std::string(ERROR_Buffer).find(text)
 
 class RecorderFixture : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res"); }
+  static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res")); }
   void SetUp() override {
     std::snprintf(EthernetLoginUser, sizeof EthernetLoginUser, "guest");
     EthernetSessionWait = EthernetSessionTimeout;

@@ -53,7 +53,7 @@ inline std::string Tmp(const std::string& name) { return std::string(ZELKO_TEST_
 class ScsiDrivers : public ::testing::Test {
  protected:
   void SetUp() override {
-    ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res");
+    ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
     saved_ = {FrameWidth, FrameHeight, FrameDepth, FrameByteSize, FrameBufferSize, VideoStandard, FrameQ};
     geometry(0);
   }

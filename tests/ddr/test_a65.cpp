@@ -57,7 +57,7 @@ long NapUntilTaken(long) {
 
 class A65Serial : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res"); }
+  static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res")); }
   void SetUp() override {
     ASSERT_FALSE(sim_.path().empty());
     napSim = &sim_;

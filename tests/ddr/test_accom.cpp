@@ -43,7 +43,7 @@ void FreeRecord(DdrFunctionStruct*& d) {
 // simulator's pseudo-terminal through such a name.
 class AccomSerial : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res"); }
+  static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res")); }
   void SetUp() override {
     ASSERT_FALSE(sim_.path().empty());
     dir_ = fs::path(ZELKO_TEST_TMP) / "accom";

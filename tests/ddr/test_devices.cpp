@@ -21,7 +21,7 @@ int32_t ErrorOf(F f) {
 
 class DeviceRegistry : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res"); }
+  static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res")); }
   void TearDown() override {
     while (DeviceBusyList) DeviceNotBusy(DeviceBusyList->name);
   }

@@ -25,8 +25,8 @@ class EthernetFront : public VolumeFixture {
   void SetUp() override {
     if (access("/usr/bin/scp", X_OK) != 0) GTEST_SKIP() << "openssh-client's scp is needed";
     VolumeFixture::SetUp();
-    ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res");
-    MessageRead(ZELKO_SOURCE_DIR "/home/bin/res/message.res");
+    ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+    MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
     device = dir.path + "/volume";
     clips = dir.path + "/clips";
     mkdir(clips.c_str(), 0700);

@@ -44,7 +44,7 @@ void a66Init(EthernetStruct& e) { e.record = &a66Record; }
 
 class Transfer : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res"); }
+  static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res")); }
   void SetUp() override {
     Reset(Ethernet, EthernetTotal, EthernetCurrent, EthernetNone, EthernetPrevious);
     Reset(Scsi, ScsiTotal, ScsiCurrent, ScsiNone, ScsiPrevious);

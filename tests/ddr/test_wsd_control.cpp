@@ -48,7 +48,7 @@ void FreeRecord(DdrFunctionStruct*& d) {
 class WsdQf : public ::testing::Test {
  protected:
   void SetUp() override {
-    ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res");
+    ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
     EthernetSessionWait = 5;
     EthernetWsdLink = 1;
     image_ = std::string(ZELKO_TEST_TMP) + "/qfcontrol.img";

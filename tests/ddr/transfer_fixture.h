@@ -188,8 +188,8 @@ class TransferFixture : public VolumeFixture {
 
   void SetUp() override {
     VolumeFixture::SetUp();
-    ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res");
-    MessageRead(ZELKO_SOURCE_DIR "/home/bin/res/message.res");
+    ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+    MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
     openVolume(StoreFrames, 16);
     ScreenMAX_X = 1280;
     ScreenMAX_Y = 1024;

@@ -31,8 +31,8 @@ int32_t AudioErrorOf(F f) {
 class AudioFixture : public ClipFixture {
  protected:
   static void SetUpTestSuite() {
-    ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res");
-    MessageRead(ZELKO_SOURCE_DIR "/home/bin/res/message.res");
+    ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+    MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
   }
   void SetUp() override {
     frameBytes = 4096;

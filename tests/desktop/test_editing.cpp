@@ -69,7 +69,7 @@ TEST(EditingRules, DissolveByCrossFadeTypeAndSyntax) {
     EXPECT_EQ(p.OutgoingIsBlack, k.outBlack) << k.type << " " << k.syntax;
     EXPECT_EQ(p.IncomingIsBlack, k.inBlack) << k.type << " " << k.syntax;
   }
-  ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res");
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
   auto text = [](auto f) {
     try {
       f();
@@ -133,7 +133,7 @@ TEST_F(EditingTest, CutOnTheLastAndSecondLastFrame) {
   a->ref();
   softMove(a, 0, -1);
   front(0, 0, 4);
-  ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res");
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
   EXPECT_EQ(ErrorOf(EditingDoCut), 27);
   EXPECT_STREQ(ERROR_Buffer, "EDITING : CAN'T CUT");
   Clip[0][0]->Lock = 1;

@@ -44,7 +44,7 @@ class EdlTest : public EditFixture {
   void SetUp() override {
     EditFixture::SetUp();
     BaseNeighbours.VideoStandard = &pal;
-    MessageRead(ZELKO_SOURCE_DIR "/home/bin/res/message.res");
+    MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
     MessageDrawBox = [](const char* text) { messages.push_back(text); };
     messages.clear();
     asked.clear();

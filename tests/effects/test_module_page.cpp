@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::string Fixtures = ZELKO_SOURCE_DIR "/tests/effects/fixtures";
+const std::string Fixtures = ZELKO_SOURCE_PATH("/tests/effects/fixtures");
 
 MenuFunctionRecord PageRows[] = {
     {"TestOpacity", MENU_FLOAT, 0x226, nullptr, Module_NC_Param, nullptr, 0, nullptr, MenuPickRect, nullptr},
@@ -31,7 +31,7 @@ class ModulePage : public ModuleFixture {
  protected:
   void SetUp() override {
     ModuleFixture::SetUp();
-    ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res");
+    ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
     PageRows[0].Data = &param;
     FlexFunctionsList = PageTables;
     MenuWireEngineRows();

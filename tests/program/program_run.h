@@ -81,8 +81,8 @@ class ProgramRun : public ::testing::Test {
     }
     const char* lsan = getenv("LSAN_OPTIONS");
     env.push_back(std::string("LSAN_OPTIONS=") +
-                  (lsan ? lsan
-                        : "suppressions=" ZELKO_SOURCE_DIR "/.ci/lsan.supp:print_suppressions=0"));
+                  (lsan ? std::string(lsan)
+                        : "suppressions=" + std::string(ZELKO_SOURCE_DIR) + "/.ci/lsan.supp:print_suppressions=0"));
     if (withHome) env.push_back("ZELKO_HOME=" + home_.string());
     // The home's frame-store volume is made on first use, as ./run does: a sparse file that
     // this start initialises (-v, answered Y twice).

@@ -19,7 +19,7 @@ class ShippedMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ProgramWireModules();
-    ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res");
+    ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
     FlexScreenQuery = [](int32_t* w, int32_t* h, int32_t* mm) {
       *w = 1280;
       *h = 1024;
@@ -28,7 +28,7 @@ class ShippedMenuTest : public ::testing::Test {
     snprintf(LutFileName, sizeof LutFileName, "1.0");
     GraphicsGamma = 1.0f;
     snprintf(MenuExtension, sizeof MenuExtension, "menu");
-    snprintf(MenuDirectory, sizeof MenuDirectory, "%s", ZELKO_SOURCE_DIR "/home/menu");
+    snprintf(MenuDirectory, sizeof MenuDirectory, "%s", ZELKO_SOURCE_PATH("/home/menu"));
     snprintf(FlexDefault, sizeof FlexDefault, "default");
     EvalReset();
     FlexRead("menu");

@@ -30,7 +30,7 @@ class ProgramTablesEnv : public ::testing::Environment {
 const auto* const Wired = ::testing::AddGlobalTestEnvironment(new ProgramTablesEnv);
 
 TEST(ProgramTables, ShippedDefaultConfigurationReads) {
-  setenv("ZELKO_CONFIG", ZELKO_SOURCE_DIR "/home/cfg", 1);
+  setenv("ZELKO_CONFIG", ZELKO_SOURCE_PATH("/home/cfg"), 1);
   testing::internal::CaptureStderr();
   ConfigParse();
   testing::internal::GetCapturedStderr();

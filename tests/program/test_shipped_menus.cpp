@@ -30,7 +30,7 @@ std::string Read(const std::string& dir, const std::string& base) {
 
 TEST(ShippedMenus, SurviveSaveAndRead) {
   ProgramWireModules();
-  ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res");
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
   FlexScreenQuery = [](int32_t* w, int32_t* h, int32_t* mm) {
     *w = 1280;
     *h = 1024;
@@ -41,7 +41,7 @@ TEST(ShippedMenus, SurviveSaveAndRead) {
   snprintf(MenuExtension, sizeof MenuExtension, "menu");
   const std::string dir = std::string(ZELKO_TEST_TMP) + "/menu";
   fs::remove_all(dir);
-  fs::copy(ZELKO_SOURCE_DIR "/home/menu", dir, fs::copy_options::recursive);
+  fs::copy(ZELKO_SOURCE_PATH("/home/menu"), dir, fs::copy_options::recursive);
 
   const std::string first = Read(dir, "default");
   EXPECT_GT(FlexMenuListCount, 2);
@@ -56,7 +56,7 @@ TEST(ShippedMenus, SurviveSaveAndRead) {
 // every column for each line position (100 up) and each tile (0 up) the list area can show.
 TEST(ShippedMenus, PlaceEveryClipManagementRowAndTheWholeEntryList) {
   ProgramWireModules();
-  ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res");
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
   FlexScreenQuery = [](int32_t* w, int32_t* h, int32_t* mm) {
     *w = 1280;
     *h = 1024;
@@ -65,7 +65,7 @@ TEST(ShippedMenus, PlaceEveryClipManagementRowAndTheWholeEntryList) {
   snprintf(LutFileName, sizeof LutFileName, "1.0");
   GraphicsGamma = 1.0f;
   snprintf(MenuExtension, sizeof MenuExtension, "menu");
-  Read(ZELKO_SOURCE_DIR "/home/menu", "default");
+  Read(ZELKO_SOURCE_PATH("/home/menu"), "default");
   std::set<std::string> placed;
   std::set<std::pair<std::string, int32_t>> numbered;
   for (int i = 0; i < FlexMenuItemCount; i++)

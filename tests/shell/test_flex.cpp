@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string Fixtures = ZELKO_SOURCE_DIR "/tests/shell/data/menu";
+const std::string Fixtures = ZELKO_SOURCE_PATH("/tests/shell/data/menu");
 const std::string Tmp = ZELKO_TEST_TMP;
 
 int32_t screenW = 1280, screenH = 1024, screenMM = 340;
@@ -60,7 +60,7 @@ MenuFunctionRecord* Tables[] = {
 
 class Flex : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res"); }
+  static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res")); }
 
   void SetUp() override {
     FlexFunctionsList = Tables;
@@ -173,7 +173,7 @@ TEST_F(Flex, TablesAreBoundedWithTheReadersErrors) {
   fs::create_directories(Tmp + "/icons");
   std::string icons;
   for (int i = 1; i <= 100; i++) {
-    fs::copy_file(ZELKO_SOURCE_DIR "/home/menu/icons/zelko.sgi",
+    fs::copy_file(ZELKO_SOURCE_PATH("/home/menu/icons/zelko.sgi"),
                   Tmp + "/icons/i" + std::to_string(i) + ".sgi",
                   fs::copy_options::overwrite_existing);
     icons += "\tIcon i" + std::to_string(i) + "\n\tBox\n";
@@ -288,7 +288,7 @@ TEST_F(Flex, ScreenSizeMovesAndFitsTheLayout) {
 
 TEST_F(Flex, CursorsIconsAndIncludes) {
   fs::create_directories(Tmp + "/icons");
-  fs::copy_file(ZELKO_SOURCE_DIR "/home/menu/icons/zelko.sgi", Tmp + "/icons/zelko.sgi",
+  fs::copy_file(ZELKO_SOURCE_PATH("/home/menu/icons/zelko.sgi"), Tmp + "/icons/zelko.sgi",
                 fs::copy_options::overwrite_existing);
   std::ofstream(Tmp + "/inc.part") << "Menu Part, Blank\n\tEnd\n";
   std::ofstream(Tmp + "/inc.empty") << "# no menu\n";
@@ -435,7 +435,7 @@ TEST_F(Flex, SaveWritesMode0660AndRefusesASymbolicLink) {
 TEST_F(Flex, EveryAttributeSurvivesSaveAndRead) {
   screenW = 1920, screenH = 1080;
   fs::create_directories(Tmp + "/icons");
-  fs::copy_file(ZELKO_SOURCE_DIR "/home/menu/icons/zelko.sgi", Tmp + "/icons/zelko.sgi",
+  fs::copy_file(ZELKO_SOURCE_PATH("/home/menu/icons/zelko.sgi"), Tmp + "/icons/zelko.sgi",
                 fs::copy_options::overwrite_existing);
   std::ofstream(Tmp + "/rich.sub") << "Menu Sub, Current\n\tTitle sub\n\tBox\n\tEnd\n";
   readText(

@@ -31,8 +31,8 @@ namespace {
 class Texts : public ::testing::Environment {
  public:
   void SetUp() override {
-    ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res");
-    MessageRead(ZELKO_SOURCE_DIR "/home/bin/res/message.res");
+    ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+    MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
     RealUserID = int32_t(getuid());
     RealGroupID = int32_t(getgid());
   }

@@ -17,7 +17,7 @@ class VideoFrontEnd : public VideoTest {
  protected:
   void SetUp() override {
     VideoTest::SetUp();
-    ErrorRead(ZELKO_SOURCE_DIR "/home/bin/res/error.res");
+    ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
   }
   // Feeds one configuration line and gives what it printed.
   std::string config(const char* line) {
