@@ -55,6 +55,17 @@ struct GivenCrop {
 
 int32_t workerCount() { return MpProcessors == 1 ? 1 : m_get_numprocs(); }
 
+// The processors the roles are spread over: those asked for, but no more than the machine lets
+// the process run on. The pool keeps the count asked for: workers share processors freely,
+// while a role names one.
+int32_t roleProcessors() {
+  int32_t machine = fj_machine_processors();
+  return MpProcessors < machine ? MpProcessors : machine;
+}
+
+// The processors MpRestrict pinned for, so that MpUnRestrict undoes just that.
+int32_t RestrictedFor = 0;
+
 void buildSplit(int32_t pixels, int32_t workers, std::vector<int32_t>& offsets, std::vector<int32_t>& counts) {
   offsets.assign(size_t(workers), 0);
   counts.assign(size_t(workers), 0);
@@ -176,8 +187,8 @@ std::vector<MpSetupCall> MpUnInitCalls(int32_t processors) {
 
 void MpInit() {
   if (MpProcessors <= 0) MpProcessors = fj_machine_processors();
-  setRoles(MpRolesFor(MpProcessors));
-  performUnchecked(MpInitCalls(MpProcessors));
+  setRoles(MpRolesFor(roleProcessors()));
+  performUnchecked(MpInitCalls(roleProcessors()));
   // Keeping the process resident needs nothing here: the frame-buffer memory pins its pool.
   MpForkInit();
   MpSpanInit();
@@ -187,7 +198,7 @@ void MpUnInit() {
   if (MpProcessors < 2) return;
   MpForkUnInit();
   MpRestricted = 0;
-  performUnchecked(MpUnInitCalls(MpProcessors));
+  performUnchecked(MpUnInitCalls(roleProcessors()));
 }
 
 void MpForkInitFork() {}
@@ -217,15 +228,17 @@ void MpForkUnInit() {
 }
 
 void MpRestrict() {
-  if (MpRestricted || MpProcessors <= 1) return;
+  int32_t processors = roleProcessors();
+  if (MpRestricted || processors <= 1) return;
   MpRestricted = 1;
-  for (const auto& c : MpRestrictCalls(MpProcessors))
+  RestrictedFor = processors;
+  for (const auto& c : MpRestrictCalls(processors))
     if (perform(c) == -1) ErrorUnix("%s", callName(c.call));
 }
 
 void MpUnRestrict() {
   if (!MpRestricted) return;
-  performUnchecked(MpUnRestrictCalls(MpProcessors));
+  performUnchecked(MpUnRestrictCalls(RestrictedFor));
   MpRestricted = 0;
 }
 

@@ -10,7 +10,9 @@
 #include <type_traits>
 #include <vector>
 
-// Processor roles; all 0 until MpInit. MpProcessors may be set by the -p option beforehand.
+// Processor roles; all 0 until MpInit. MpProcessors may be set by the -p option beforehand: it
+// is the pool's worker count, while the roles and the pinning of MpInit, MpRestrict and their
+// undoing are those of no more processors than the machine lets the process run on.
 extern int32_t MpProcessors;
 extern int32_t MpClockProcessor;
 extern int32_t MpDiskReadProcessor;

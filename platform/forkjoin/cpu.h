@@ -1,7 +1,8 @@
-// Processor control for the roles of the multiprocessing layer. Each call returns 0, or -1
-// with errno EINVAL when it names a processor the machine does not have. Linux has no
-// processor reservation, clock placement or non-degrading priorities open to a normal
-// process: those calls check the processor and otherwise do what the system permits.
+// Processor control for the roles of the multiprocessing layer, over the processors the process
+// may run on as the process layer numbers them (ProcessProcessors): a number beyond the last
+// names the last. Each call returns 0, or -1 with errno EINVAL for a negative processor.
+// Linux has no processor reservation, clock placement or non-degrading priorities open to a
+// normal process: those calls check the processor and otherwise do what the system permits.
 #pragma once
 
 // Lets any process run on the processor again (after fj_processor_restrict).

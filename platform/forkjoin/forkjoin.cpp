@@ -1,8 +1,8 @@
 #include "platform/forkjoin/forkjoin.h"
 
 #include "platform/forkjoin/cpu.h"
+#include "platform/process/process.h"
 
-#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -141,13 +141,8 @@ void startPool(int n) {
 }  // namespace
 
 int fj_machine_processors() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    int n = CPU_COUNT(&set);
-    if (n > 0) return n > MaxWorkers ? MaxWorkers : n;
-  }
-  unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : n > unsigned(MaxWorkers) ? MaxWorkers : int(n);
+  int n = ProcessProcessors();
+  return n < 1 ? 1 : n > MaxWorkers ? MaxWorkers : n;
 }
 
 int m_set_procs(int count) {

@@ -36,5 +36,6 @@ int m_kill_procs();
 void m_lock();
 void m_unlock();
 
-// Processors of the machine that this process may run on.
+// Processors of the machine that this process may run on (ProcessProcessors), at most the
+// largest pool.
 int fj_machine_processors();

@@ -350,23 +350,82 @@ bool targetOf(pid_t pid, pid_t* tid) {
   return true;
 }
 
-int runOn(pid_t pid, int cpu) {
-  pid_t tid;
-  if (!targetOf(pid, &tid)) return -1;
-  long count = sysconf(_SC_NPROCESSORS_CONF);
-  if (cpu >= 0 && cpu >= count) {
-    errno = EINVAL;
-    return -1;
-  }
+// The main thread's affinity mask from before this layer pinned it, kept while it is pinned:
+// its mask then shows one processor, and the threads it starts inherit that one.
+struct MainPin {
+  std::mutex lock;
+  bool pinned = false;
+  cpu_set_t before;
+};
+
+MainPin& mainPin() {
+  static MainPin* m = new MainPin;
+  return *m;
+}
+
+// The processors the process may run on; the caller holds mainPin().lock.
+cpu_set_t allowedLocked() {
+  MainPin& m = mainPin();
+  if (m.pinned) return m.before;
   cpu_set_t set;
   CPU_ZERO(&set);
-  for (long i = 0; i < count && i < CPU_SETSIZE; ++i)
-    if (cpu < 0 || i == cpu) CPU_SET(i, &set);
-  sched_setaffinity(tid, sizeof set, &set);  // refused affinity leaves things as they are
+  if (sched_getaffinity(getpid(), sizeof set, &set) != 0 || CPU_COUNT(&set) == 0) {
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) == 0) CPU_SET(0, &set);
+  }
+  return set;
+}
+
+// The system's number of processor `processor` of the set; the last one for any beyond it.
+int nthOf(const cpu_set_t& set, int processor) {
+  int last = 0;
+  for (int cpu = 0, seen = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &set)) continue;
+    if (seen++ == processor) return cpu;
+    last = cpu;
+  }
+  return last;
+}
+
+// Pins the thread of pid to one processor, or with processor -1 gives it every processor of
+// the process again.
+int runOn(pid_t pid, int processor) {
+  pid_t tid;
+  if (!targetOf(pid, &tid)) return -1;
+  MainPin& m = mainPin();
+  std::lock_guard<std::mutex> g(m.lock);
+  cpu_set_t allowed = allowedLocked();
+  cpu_set_t set = allowed;
+  if (processor >= 0) {
+    CPU_ZERO(&set);
+    CPU_SET(nthOf(allowed, processor), &set);
+  }
+  // Refused affinity leaves things as they are.
+  if (sched_setaffinity(tid, sizeof set, &set) == 0 && tid == getpid()) {
+    if (!m.pinned) m.before = allowed;
+    m.pinned = processor >= 0;
+  }
   return 0;
 }
 
 }  // namespace
+
+int ProcessProcessors() {
+  MainPin& m = mainPin();
+  std::lock_guard<std::mutex> g(m.lock);
+  cpu_set_t allowed = allowedLocked();
+  return CPU_COUNT(&allowed);
+}
+
+int ProcessRunOn(pid_t pid, int processor) {
+  if (processor < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  return runOn(pid, processor);
+}
+
+int ProcessRunAnywhere(pid_t pid) { return runOn(pid, -1); }
 
 int sysmp(int command, ...) {
   va_list ap;
@@ -374,16 +433,16 @@ int sysmp(int command, ...) {
   int result = 0;
   switch (command) {
     case MP_NPROCS: result = int(sysconf(_SC_NPROCESSORS_CONF)); break;
-    case MP_NAPROCS: result = int(sysconf(_SC_NPROCESSORS_ONLN)); break;
+    case MP_NAPROCS: result = ProcessProcessors(); break;
     case MP_PGSIZE: result = int(sysconf(_SC_PAGESIZE)); break;
-    case MP_MUSTRUN: result = runOn(0, va_arg(ap, int)); break;
-    case MP_RUNANYWHERE: result = runOn(0, -1); break;
+    case MP_MUSTRUN: result = ProcessRunOn(0, va_arg(ap, int)); break;
+    case MP_RUNANYWHERE: result = ProcessRunAnywhere(0); break;
     case MP_MUSTRUN_PID: {
-      int cpu = va_arg(ap, int);
-      result = runOn(pid_t(va_arg(ap, int)), cpu);
+      int processor = va_arg(ap, int);
+      result = ProcessRunOn(pid_t(va_arg(ap, int)), processor);
       break;
     }
-    case MP_RUNANYWHERE_PID: result = runOn(pid_t(va_arg(ap, int)), -1); break;
+    case MP_RUNANYWHERE_PID: result = ProcessRunAnywhere(pid_t(va_arg(ap, int))); break;
     case MP_ISOLATE:
     case MP_UNISOLATE:
     case MP_NONPREEMPTIVE:
@@ -447,7 +506,7 @@ int ProcessPrctl(int option, ...) {
                    : long(sysconf(_SC_CHILD_MAX));
       break;
     }
-    case PR_MAXPPROCS: result = sysconf(_SC_NPROCESSORS_ONLN); break;
+    case PR_MAXPPROCS: result = ProcessProcessors(); break;
     case PR_SETSTACKSIZE: {
       long size = va_arg(ap, int);
       if (size < 0) {

@@ -58,13 +58,25 @@ long sginap(long ticks);
 // program waits: the program installs the screen's flush once graphics are up. Null: none.
 extern void (*ProcessWaitHook)();
 
-// sysmp commands.
-constexpr int MP_NPROCS = 1;          // processors configured
-constexpr int MP_NAPROCS = 2;         // processors available
+// Processors. The process may run on those of its main thread's affinity mask, as the mask was
+// before this layer pinned that thread; they are numbered 0..n-1 in the mask's order, and a
+// number beyond the last names the last, so that a role meant for a wider machine shares a
+// processor instead of failing. Pinning never leaves the process's processors.
+int ProcessProcessors();
+// Pins the thread of pid (0: the caller; a child's id; a kernel thread id) to one processor:
+// 0, or -1 with EINVAL for a negative processor and ESRCH for a child that is not running.
+// Where the system refuses the affinity, things stay as they are and the call still succeeds.
+int ProcessRunOn(pid_t pid, int processor);
+// Lets the thread of pid run on every processor of the process again.
+int ProcessRunAnywhere(pid_t pid);
+
+// sysmp commands; processors are numbered as above.
+constexpr int MP_NPROCS = 1;          // processors configured in the system
+constexpr int MP_NAPROCS = 2;         // processors the process may run on
 constexpr int MP_PGSIZE = 3;          // page size
-constexpr int MP_MUSTRUN = 4;         // (cpu): the caller runs on cpu only
-constexpr int MP_RUNANYWHERE = 5;     // the caller runs anywhere
-constexpr int MP_MUSTRUN_PID = 6;     // (cpu, pid)
+constexpr int MP_MUSTRUN = 4;         // (processor): the caller runs on it only
+constexpr int MP_RUNANYWHERE = 5;     // the caller runs on any processor of the process
+constexpr int MP_MUSTRUN_PID = 6;     // (processor, pid)
 constexpr int MP_RUNANYWHERE_PID = 7; // (pid)
 constexpr int MP_ISOLATE = 8;         // (cpu): accepted, nothing done
 constexpr int MP_UNISOLATE = 9;       // (cpu): accepted, nothing done

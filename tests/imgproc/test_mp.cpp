@@ -18,6 +18,7 @@
 
 #include "base/error.h"
 #include "tests/imgproc/kernel_fixture.h"
+#include "tests/support/affinity.h"
 
 namespace {
 
@@ -335,6 +336,38 @@ TEST(MpRoles, InitAssignsRolesAndRestrictDoesNotNest) {
     EXPECT_EQ(CPU_COUNT(&set), machine);  // free again after one MpUnRestrict
   }
   MpUnInit();
+  MpProcessors = 0;
+}
+
+// More processors asked for than the machine lets the process run on: the pool keeps the
+// count asked for, while the roles and the pinning are those of the machine, and nothing fails.
+TEST(MpRoles, ACountBeyondTheMachineKeepsItsWorkersAndPinsWithinTheMachine) {
+  TwoProcessors machine;
+  if (!machine.narrowed) GTEST_SKIP() << "the mask offers fewer than two processors";
+  const std::vector<int> both{machine.first, machine.second};
+  setGeometry(64, 64);
+  for (int32_t asked : {3, 8}) {
+    SCOPED_TRACE(asked);
+    MpProcessors = asked;
+    testing::internal::CaptureStdout();
+    MpInit();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "PROCESSORS : " + std::to_string(asked) + " available\n");
+    EXPECT_EQ(MpFullOffsets.size(), size_t(asked));
+    EXPECT_EQ((MpRoleSet{MpClockProcessor, MpDiskReadProcessor, MpProgramProcessor, MpAudioProcessor}), MpRolesFor(2));
+    try {
+      MpRestrict();
+    } catch (const ErrorUnwind&) {
+      ADD_FAILURE() << ERROR_Buffer;
+    }
+    EXPECT_EQ(MpRestricted, 1);
+    EXPECT_EQ(cpusOfThisThread(), std::vector<int>{machine.second}) << "the program processor of two";
+    MpFork(NoWork, 1000, 0);
+    EXPECT_EQ(MpOffsets->size(), size_t(asked));
+    MpUnRestrict();
+    EXPECT_EQ(MpRestricted, 0);
+    EXPECT_EQ(cpusOfThisThread(), both);
+    MpUnInit();
+  }
   MpProcessors = 0;
 }
 

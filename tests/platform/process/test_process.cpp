@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/affinity.h"
 #include "tests/support/children.h"
 
 namespace {
@@ -230,6 +231,51 @@ TEST_F(Sproc, MainThreadNapsRunTheWaitHookFirst) {
   EXPECT_EQ(calls.load(), 2);
 }
 
+// On a mask of two processors every number names one of the two, the main thread's pinning
+// hides neither from the threads it starts, and running anywhere never leaves the two.
+TEST(ProcessControls, ProcessorsAreThoseOfTheMaskAndANumberBeyondNamesTheLast) {
+  TwoProcessors machine;
+  if (!machine.narrowed) GTEST_SKIP() << "the mask offers fewer than two processors";
+  const std::vector<int> both{machine.first, machine.second};
+  EXPECT_EQ(ProcessProcessors(), 2);
+  EXPECT_EQ(sysmp(MP_NAPROCS), 2);
+  EXPECT_EQ(ProcessPrctl(PR_MAXPPROCS), 2);
+
+  const struct {
+    int processor;
+    int cpu;
+  } cases[] = {{0, machine.first}, {1, machine.second}, {2, machine.second}, {100000, machine.second}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.processor);
+    ASSERT_EQ(sysmp(MP_MUSTRUN, c.processor), 0);
+    EXPECT_EQ(cpusOfThisThread(), std::vector<int>{c.cpu});
+    EXPECT_EQ(ProcessProcessors(), 2) << "pinned, the main thread still counts both";
+  }
+  EXPECT_EQ(sysmp(MP_MUSTRUN, -1), -1);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_EQ(cpusOfThisThread(), std::vector<int>{machine.second});
+
+  // A child started now inherits the one processor; it still pins to processor 0, and goes
+  // back to both.
+  static std::vector<int> pinned, anywhere;
+  pid_t child = sproc(
+      [](void*) {
+        sysmp(MP_MUSTRUN, 0);
+        pinned = cpusOfThisThread();
+        sysmp(MP_RUNANYWHERE);
+        anywhere = cpusOfThisThread();
+      },
+      PR_SALL, nullptr);
+  ASSERT_GE(child, ProcessFirstId);
+  EXPECT_EQ(WEXITSTATUS(statusOf(child)), 0);
+  EXPECT_EQ(pinned, std::vector<int>{machine.first});
+  EXPECT_EQ(anywhere, both);
+
+  ASSERT_EQ(sysmp(MP_RUNANYWHERE), 0);
+  EXPECT_EQ(cpusOfThisThread(), both);
+  EXPECT_EQ(ProcessProcessors(), 2);
+}
+
 TEST(ProcessControls, AnswerWithTheMeaningLinuxPermits) {
   EXPECT_GE(sysmp(MP_NPROCS), 1);
   EXPECT_GE(sysmp(MP_NAPROCS), 1);
@@ -237,7 +283,8 @@ TEST(ProcessControls, AnswerWithTheMeaningLinuxPermits) {
   EXPECT_EQ(sysmp(MP_MUSTRUN, 0), 0);
   EXPECT_EQ(sysmp(MP_RUNANYWHERE), 0);
   EXPECT_EQ(sysmp(MP_ISOLATE, 0), 0);
-  EXPECT_EQ(sysmp(MP_MUSTRUN, 100000), -1);
+  EXPECT_EQ(sysmp(MP_MUSTRUN, -1), -1);
+  EXPECT_EQ(errno, EINVAL);
   EXPECT_EQ(sysmp(999), -1);
   EXPECT_EQ(errno, EINVAL);
 
