@@ -26,6 +26,10 @@ namespace {
     &DeviceDataAudio::ignitor,
 };
 
+// The status code of a failed flush or grab of the device's segment cache: the device's own
+// error, as a segment transfer reports it (the devices return -1 and keep the cause there).
+unsigned cacheFailure() { return unsigned(ArchiveSeg::deviceError(ArchivingDevice::error)); }
+
 // An input stream straight over bytes already in memory.
 class MemoryBuffer : public std::streambuf {
  public:
@@ -582,7 +586,7 @@ VkStatus Archive::load(ArchiveSeg** segs, int n, ArchiveProgress progress) {
   int g = device.grabSegCache();
   if (g != 0) {
     for (int i = 0; i < videos; ++i) segs[i]->unload();
-    status.fail(unsigned(g), "ERROR LOADING VIDEO SEGMENTS.");
+    status.fail(cacheFailure(), "ERROR LOADING VIDEO SEGMENTS.");
     return status;
   }
   const int audios = n - videos;
@@ -635,9 +639,8 @@ bool Archive::writePass(ArchiveSeg** segs, int from, int to, int cls, uint32_t* 
     }
   }
   if (progress) progress(video ? "Writing video segments." : "Writing audio segments.");
-  int f = device.flushSegCache();
-  if (f != 0) {
-    status.fail(unsigned(f), failure);
+  if (device.flushSegCache() != 0) {
+    status.fail(cacheFailure(), failure);
     return false;
   }
   return true;

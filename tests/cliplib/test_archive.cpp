@@ -570,7 +570,8 @@ TEST_F(ArchiveTest, FailedLoadsLeaveNoVideoSegmentLoaded) {
     bool firstLoaded;
   };
   const Case cases[] = {
-      {"grabSegCache", 1, AD::ERROR_READ, unsigned(-1), "ERROR LOADING VIDEO SEGMENTS.", false},
+      {"grabSegCache", 1, AD::ERROR_READ, 101, "ERROR LOADING VIDEO SEGMENTS.", false},
+      {"grabSegCache", 1, AD::ERROR_ABORTED, 109, "ERROR LOADING VIDEO SEGMENTS.", false},
       {"readVideoSeg", 2, AD::ERROR_READ, 101, "ERROR LOADING VIDEO SEGMENT.", true},
       {"readVideoSeg", 1, AD::ERROR_ABORTED, 109, "ERROR LOADING VIDEO SEGMENT.", false},
   };
@@ -588,6 +589,31 @@ TEST_F(ArchiveTest, FailedLoadsLeaveNoVideoSegmentLoaded) {
     v1->unload();
     v2->unload();
     d.resetSegCache();
+  }
+  delete a;
+}
+
+// A flush of the segment cache that fails reports the device's error, as a failed segment
+// write does.
+TEST_F(ArchiveTest, AFailedFlushReportsTheDevicesError) {
+  MemArchivingDevice d;
+  d.cacheMode = true;
+  Archive* a = formatted(d);
+  struct Case {
+    int deviceError;
+    unsigned code;
+  };
+  for (const Case& c : {Case{AD::ERROR_WRITE, 101}, Case{AD::ERROR_ABORTED, 109}}) {
+    SCOPED_TRACE(c.deviceError);
+    VideoArchiveSeg* s = videoSeg("v", newFrames(2));
+    d.failOn("flushSegCache");
+    d.writeError = c.deviceError;
+    ArchiveSeg* list[] = {s};
+    VkStatus st = a->add(list, 1, nullptr);
+    EXPECT_FALSE(st.success);
+    EXPECT_EQ(st.code, c.code);
+    EXPECT_STREQ(st.message.text(), "ERROR WRITING VIDEO SEGMENTS.");
+    EXPECT_EQ(Archive::status.code, c.code) << "the archive's own status";
   }
   delete a;
 }
