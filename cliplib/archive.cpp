@@ -45,6 +45,29 @@ constexpr uint32_t MaxContentsSize = 0x40000000;
 constexpr uint32_t MinContentsSize = 12;
 constexpr uint32_t HeaderStreamLimit = ArchiveHeaderSegSize - 4;
 
+bool serialised(ArchiveHeader& header, PoDeviceMemory& head) {
+  {
+    PoOutput out(head);
+    out.put(&header);
+  }
+  return head.hasBuffer() && head.size() <= HeaderStreamLimit;
+}
+
+// Serialises the header into `head`, which must leave the last 4 of its 2048 bytes to the
+// trailer. A header whose texts do not fit fails the status with the text at fault: the
+// header is serialised once more without its comment to tell the comment from the others.
+bool serialiseHeader(ArchiveHeader& header, PoDeviceMemory& head, VkStatus& status) {
+  if (serialised(header, head)) return true;
+  const PoString comment = header.comment;
+  header.comment = "";
+  PoDeviceMemory bare(ArchiveHeaderSegSize, 0);
+  const bool commentAtFault = serialised(header, bare);
+  header.comment = comment;
+  status.fail(Archive::STATUS_TOO_LONG, commentAtFault ? "ARCHIVE COMMENT TOO LONG FOR THE HEADER."
+                                                       : "ARCHIVE NAME OR DESCRIPTION TOO LONG FOR THE HEADER.");
+  return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -374,13 +397,19 @@ void Archive::doFormat(long width, long height, long depth, const char* name, co
   status = VkStatus();
   root = r;
   if (root) root->ref();
+  header = new ArchiveHeader(width, height, depth, name, description, comment);
+  header->ref();
+  // Texts the header cannot hold are refused before the device is formatted; the check
+  // assumes the largest contents the header can record.
+  header->contentsSize = MaxContentsSize;
+  PoDeviceMemory head(ArchiveHeaderSegSize, 0);
+  if (!serialiseHeader(*header, head, status)) return;
+  header->contentsSize = 0;
   uint32_t blocks = device.format(int32_t(capacity));
   if (blocks == NO_BLOCK) {
     status.fail(STATUS_DEVICE, "ERROR FORMATTING DEVICE");
     return;
   }
-  header = new ArchiveHeader(width, height, depth, name, description, comment);
-  header->ref();
   toc = new ArchiveTOC;
   toc->ref();
   bat = new ArchiveBAT(blocks);
@@ -506,14 +535,7 @@ VkStatus Archive::update() {
   // The header records the contents' length, so it is serialised after them; it must leave
   // the last 4 of its 2048 bytes to the trailer.
   PoDeviceMemory head(ArchiveHeaderSegSize, 0);
-  {
-    PoOutput out(head);
-    out.put(header);
-  }
-  if (!head.hasBuffer() || head.size() > HeaderStreamLimit) {
-    status.fail(STATUS_MEMORY, "NOT ENOUGH MEMORY.");
-    return status;
-  }
+  if (!serialiseHeader(*header, head, status)) return status;
 
   device.seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_WRITE);
   if (device.writeDataSeg(const_cast<uint8_t*>(head.data()), ArchiveHeaderSegSize) == NO_BLOCK ||
