@@ -634,6 +634,7 @@ void TapeKillLoad() {
     reap(t->loadProcess);
     t->loadProcess = -1;
     ReelClipSetBusy(t->destinationClip, false);
+    t->destinationClip = nullptr;  // a done flag the idle check sees later lets go of nothing more
   }
 }
 
@@ -644,6 +645,7 @@ void TapeKillSave() {
     reap(t->saveProcess);
     t->saveProcess = -1;
     ReelClipSetBusy(t->sourceClip, false);
+    t->sourceClip = nullptr;  // a done flag the idle check sees later lets go of nothing more
   }
 }
 
