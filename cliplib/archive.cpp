@@ -26,6 +26,10 @@ namespace {
     &DeviceDataAudio::ignitor,
 };
 
+// The status code of a failed flush or grab of the device's segment cache: the device's own
+// error, as a segment transfer reports it (the devices return -1 and keep the cause there).
+unsigned cacheFailure() { return unsigned(ArchiveSeg::deviceError(ArchivingDevice::error)); }
+
 // An input stream straight over bytes already in memory.
 class MemoryBuffer : public std::streambuf {
  public:
@@ -40,6 +44,29 @@ constexpr uint32_t MaxContentsSize = 0x40000000;
 // A top record's 8-byte head and the trailer.
 constexpr uint32_t MinContentsSize = 12;
 constexpr uint32_t HeaderStreamLimit = ArchiveHeaderSegSize - 4;
+
+bool serialised(ArchiveHeader& header, PoDeviceMemory& head) {
+  {
+    PoOutput out(head);
+    out.put(&header);
+  }
+  return head.hasBuffer() && head.size() <= HeaderStreamLimit;
+}
+
+// Serialises the header into `head`, which must leave the last 4 of its 2048 bytes to the
+// trailer. A header whose texts do not fit fails the status with the text at fault: the
+// header is serialised once more without its comment to tell the comment from the others.
+bool serialiseHeader(ArchiveHeader& header, PoDeviceMemory& head, VkStatus& status) {
+  if (serialised(header, head)) return true;
+  const PoString comment = header.comment;
+  header.comment = "";
+  PoDeviceMemory bare(ArchiveHeaderSegSize, 0);
+  const bool commentAtFault = serialised(header, bare);
+  header.comment = comment;
+  status.fail(Archive::STATUS_TOO_LONG, commentAtFault ? "ARCHIVE COMMENT TOO LONG FOR THE HEADER."
+                                                       : "ARCHIVE NAME OR DESCRIPTION TOO LONG FOR THE HEADER.");
+  return false;
+}
 
 }  // namespace
 
@@ -370,13 +397,19 @@ void Archive::doFormat(long width, long height, long depth, const char* name, co
   status = VkStatus();
   root = r;
   if (root) root->ref();
+  header = new ArchiveHeader(width, height, depth, name, description, comment);
+  header->ref();
+  // Texts the header cannot hold are refused before the device is formatted; the check
+  // assumes the largest contents the header can record.
+  header->contentsSize = MaxContentsSize;
+  PoDeviceMemory head(ArchiveHeaderSegSize, 0);
+  if (!serialiseHeader(*header, head, status)) return;
+  header->contentsSize = 0;
   uint32_t blocks = device.format(int32_t(capacity));
   if (blocks == NO_BLOCK) {
     status.fail(STATUS_DEVICE, "ERROR FORMATTING DEVICE");
     return;
   }
-  header = new ArchiveHeader(width, height, depth, name, description, comment);
-  header->ref();
   toc = new ArchiveTOC;
   toc->ref();
   bat = new ArchiveBAT(blocks);
@@ -502,14 +535,7 @@ VkStatus Archive::update() {
   // The header records the contents' length, so it is serialised after them; it must leave
   // the last 4 of its 2048 bytes to the trailer.
   PoDeviceMemory head(ArchiveHeaderSegSize, 0);
-  {
-    PoOutput out(head);
-    out.put(header);
-  }
-  if (!head.hasBuffer() || head.size() > HeaderStreamLimit) {
-    status.fail(STATUS_MEMORY, "NOT ENOUGH MEMORY.");
-    return status;
-  }
+  if (!serialiseHeader(*header, head, status)) return status;
 
   device.seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_WRITE);
   if (device.writeDataSeg(const_cast<uint8_t*>(head.data()), ArchiveHeaderSegSize) == NO_BLOCK ||
@@ -582,7 +608,7 @@ VkStatus Archive::load(ArchiveSeg** segs, int n, ArchiveProgress progress) {
   int g = device.grabSegCache();
   if (g != 0) {
     for (int i = 0; i < videos; ++i) segs[i]->unload();
-    status.fail(unsigned(g), "ERROR LOADING VIDEO SEGMENTS.");
+    status.fail(cacheFailure(), "ERROR LOADING VIDEO SEGMENTS.");
     return status;
   }
   const int audios = n - videos;
@@ -635,9 +661,8 @@ bool Archive::writePass(ArchiveSeg** segs, int from, int to, int cls, uint32_t* 
     }
   }
   if (progress) progress(video ? "Writing video segments." : "Writing audio segments.");
-  int f = device.flushSegCache();
-  if (f != 0) {
-    status.fail(unsigned(f), failure);
+  if (device.flushSegCache() != 0) {
+    status.fail(cacheFailure(), failure);
     return false;
   }
   return true;

@@ -119,6 +119,7 @@ class Archive {
     STATUS_NOT_ON_ARCHIVE = 105,
     STATUS_ABORTED = 109,
     STATUS_MEMORY = 110,
+    STATUS_TOO_LONG = 111,  // the name, description or comment does not fit the header
   };
 
   static Archive* format(ArchivingDevice& device, long width, long height, long depth, const char* name,

@@ -47,6 +47,8 @@ VkStatus ArchiveManager::format(const char* name, const char* description, const
   if (!archive) {
     catalog->unref();
     catalog = nullptr;
+    // Texts the header cannot hold are the caller's to shorten: the archive says which.
+    if (Archive::status.code == Archive::STATUS_TOO_LONG) return Archive::status;
     return setStatus(StatusCode, messages[MSG_ERR_FORMAT], device.getName());
   }
   catalog->catalogOf(archive);

@@ -34,6 +34,22 @@ MoClip* DesktopClipServer::find(const PbUId& id, const char* name) {
   return id.isValid() ? lookup(id) : nullptr;
 }
 
+namespace {
+
+// Drops a reference on a found entry and gives its clip. A clip that a search restored onto
+// reel 18 outlives the entry: a temporary reference is held while the entry goes, so that
+// the entry's clip pointer, letting go, does not take the clip out of the server's registry
+// (and so off reel 18) with it.
+MoClip* releaseEntry(ArchiveEntry* entry) {
+  MoClip* clip = static_cast<ClipEntry*>(entry)->getClip();
+  if (clip) clip->ref();
+  entry->unref();
+  if (clip) clip->unrefNoDelete();
+  return clip;
+}
+
+}  // namespace
+
 void LibraryClipServer::searchFor(ArchiveEntry* entry, void* data, int) {
   auto* search = static_cast<Search*>(data);
   if (search->found || !entry->isA(search->classId)) return;
@@ -53,7 +69,8 @@ void LibraryClipServer::searchFor(ArchiveEntry* entry, void* data, int) {
     match = true;
   }
   if (!match) return;
-  if (search->best) search->best->unref();
+  // The candidate that loses stays restored on reel 18 (see releaseEntry).
+  if (search->best) releaseEntry(search->best);
   CatalogEntry* catalog = search->manager->getCatalog();
   catalog->setSelectedFlag(0, 0);
   search->best = entry;
@@ -74,14 +91,8 @@ MoClip* LibraryClipServer::find(const PbUId& id, const char* name) {
     }
     resetFastDevice(*context);
   }
-  MoClip* clip = nullptr;
-  if (search.best) {
-    clip = static_cast<ClipEntry*>(search.best)->getClip();
-    if (clip) clip->ref();
-    search.best->unref();
-  }
+  MoClip* clip = search.best ? releaseEntry(search.best) : nullptr;
   *currentLibrary = previous;
-  if (clip) clip->unrefNoDelete();
   return clip;
 }
 

@@ -422,6 +422,7 @@ void TapeSaveClip(ClipRecord* source) {
     ErrorUnix("Tape Save");
   }
   t->saveProcess = pid;
+  ReelClipSetBusy(source, true);  // until the save has ended or been stopped
   TapeSaveActive = 1;
   ReelReDraw = 1;
   CursorChange(1);
@@ -518,6 +519,7 @@ void TapeLoadInto(int16_t reel, int16_t position) {
     ErrorUnix("Tape Load");
   }
   t->loadProcess = pid;
+  ReelClipSetBusy(clip, true);  // until the load has ended or been stopped
   ReelCenterClip(reel, DestinationClip, 0);
   TapeLoadActive = 1;
   CursorChange(1);
@@ -539,6 +541,8 @@ void TapeCheckIdle() {
     if (t.loadDone.load(std::memory_order_acquire)) {
       MessageDisplay(598, t.displayName);
       reap(t.loadProcess);
+      ReelClipSetBusy(t.destinationClip, false);
+      t.destinationClip = nullptr;
       closeFd(t.loadFd);
       t.loadProcess = -1;
       t.loadDone.store(0);
@@ -551,6 +555,8 @@ void TapeCheckIdle() {
     if (t.saveDone.load(std::memory_order_acquire)) {
       MessageDisplay(592, t.displayName);
       reap(t.saveProcess);
+      ReelClipSetBusy(t.sourceClip, false);
+      t.sourceClip = nullptr;
       closeFd(t.saveFd);
       t.saveProcess = -1;
       t.saveDone.store(0);
@@ -585,6 +591,7 @@ void TapeLoadAbort() {
     t->loadDone.store(0);
     ClipRecord* clip = t->destinationClip;
     if (clip) {
+      ReelClipSetBusy(clip, false);
       clip->Lock = 0;
       int32_t n = 0;
       while (n < clip->Frames && !(clip->Frame[n].State & TapeFlagUnloaded)) ++n;
@@ -613,6 +620,8 @@ void TapeSaveAbort() {
     closeFd(t->saveFd);
     t->saveDone.store(0);
     if (t->sourceClip) t->sourceClip->Lock = t->savedClipStatus;
+    ReelClipSetBusy(t->sourceClip, false);
+    t->sourceClip = nullptr;
     ReelReDraw = 1;
   }
   TapeSaveActive = 0;
@@ -624,6 +633,8 @@ void TapeKillLoad() {
     ProcessKill(t->loadProcess, SIGKILL);
     reap(t->loadProcess);
     t->loadProcess = -1;
+    ReelClipSetBusy(t->destinationClip, false);
+    t->destinationClip = nullptr;  // a done flag the idle check sees later lets go of nothing more
   }
 }
 
@@ -633,6 +644,8 @@ void TapeKillSave() {
     ProcessKill(t->saveProcess, SIGKILL);
     reap(t->saveProcess);
     t->saveProcess = -1;
+    ReelClipSetBusy(t->sourceClip, false);
+    t->sourceClip = nullptr;  // a done flag the idle check sees later lets go of nothing more
   }
 }
 

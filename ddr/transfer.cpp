@@ -616,6 +616,7 @@ struct FrontEnd {
       ErrorUnix(load ? "Cannot create loading process." : "Cannot create saving process.");
     }
     e.pid = pid;
+    ReelClipSetBusy(clip, true);  // until the idle worker has finished the transfer
     DeviceBusy(e.name, load ? d.loadOwner : d.saveOwner);
     while (!e.running && !e.result && ProcessKill(pid, 0) == 0) nap(1);
     CursorChange(1);
@@ -712,6 +713,7 @@ struct FrontEnd {
         ProcessWaitpid(pid, nullptr, WNOHANG);
         DeviceNotBusy(e.name);
         ClipRecord* clip = e.clip;
+        ReelClipSetBusy(clip, false);
         if (clip && clip->SoftClip) objUnref(clip->SoftClip);
         UnRegisterIoProc(pid);
         const int32_t kind = e.kind;

@@ -83,7 +83,13 @@ void DesktopWireModelHooks(ModelNeighbourHooks& hooks);
 void ReelInit();
 ClipStruct* ReelAllocateClip(int16_t reel, int32_t frames, int16_t position);
 ClipFrame* ClipAllocateFrames(ClipStruct* clip, int32_t n);
+// Deletes the clip; a clip a background transfer uses is refused with error 33.
 void ClipDelete(int16_t reel, int16_t index);
+// The clips background transfers read or write: marked when a transfer starts and cleared
+// when it has ended or been stopped (a clip two transfers use is marked twice). A marked
+// clip cannot be deleted, alone or with its reel.
+void ReelClipSetBusy(const ClipStruct* clip, bool busy);
+bool ReelClipIsBusy(const ClipStruct* clip);
 void ReelCenterClip(int16_t reel, int16_t index, int32_t frame);
 void ReelCenterLastClip(int16_t reel);
 void ReelRemoveEmptyClips();

@@ -723,6 +723,7 @@ void EditingDoDelete() {
       ReelDisplayDirty(reel);
       break;
     case 1:
+      if (ReelClipIsBusy(rec)) Error(33);
       if (rec->Frames < 2 || !clip) {
         ClipDelete(reel, position);
         ReelCenterClip(reel, position, 0);

@@ -1,9 +1,11 @@
 // The desktop reels and their clip records: creating, growing, moving, centring and
 // deleting records for the clip model, the roles that follow them, and the desktop-wide
 // operations (erasing, names, locks, collapse).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "desktop/desktop.h"
 #include "desktop/reelclip_roles.h"
@@ -116,10 +118,21 @@ void becomeDestination(int16_t reel, ClipStruct* rec) {
   DestinationFrames = &rec->Frames;
 }
 
+// The records of the clips background transfers use, once for each transfer.
+std::vector<const ClipStruct*> busyRecords;
+
+// Error 33 (the clip is in use by the system) when a clip of the reel is busy, before any
+// of the reel's clips goes.
+void refuseBusyReel(int16_t reel) {
+  for (int16_t c = 0; c < Reel[reel].ClipCount; ++c)
+    if (ReelClipIsBusy(Clip[reel][c])) Error(33);
+}
+
 // A record the desktop alone made (no clip object) is freed directly; any other goes
-// through the clip model, whose object then frees it.
+// through the clip model, whose object then frees it. A busy record is refused.
 void deleteRecord(int16_t reel, int16_t index) {
   ClipStruct* rec = Clip[reel][index];
+  if (ReelClipIsBusy(rec)) Error(33);
   if (rec->SoftClip) SoftClipRemoveFromDesktop(rec->SoftClip);
   else ClipDoDelete(reel, index);
 }
@@ -279,6 +292,20 @@ void ClipDelete(int16_t reel, int16_t index) {
   if (validPlace(reel, index)) deleteRecord(reel, index);
 }
 
+void ReelClipSetBusy(const ClipStruct* clip, bool busy) {
+  if (!clip) return;
+  if (busy) {
+    busyRecords.push_back(clip);
+    return;
+  }
+  auto it = std::find(busyRecords.begin(), busyRecords.end(), clip);
+  if (it != busyRecords.end()) busyRecords.erase(it);
+}
+
+bool ReelClipIsBusy(const ClipStruct* clip) {
+  return clip && std::find(busyRecords.begin(), busyRecords.end(), clip) != busyRecords.end();
+}
+
 void ReelCenterClip(int16_t reel, int16_t index, int32_t frame) {
   if (!validReel(reel) || Reel[reel].ClipCount == 0) return;
   if (index < 0 || index >= Reel[reel].ClipCount) index = int16_t(Reel[reel].ClipCount - 1);
@@ -307,6 +334,7 @@ void ReelRemoveEmptyClips() {
 
 void ReelErase(int16_t reel) {
   if (!validReel(reel)) return;
+  refuseBusyReel(reel);
   while (Reel[reel].ClipCount > 0) {
     const int16_t before = Reel[reel].ClipCount;
     deleteRecord(reel, int16_t(before - 1));
@@ -331,6 +359,7 @@ void ReelsClear() {
     }
     return;
   }
+  for (int16_t r = 0; r < ReelDesktopCount; ++r) refuseBusyReel(r);
   for (int16_t r = 0; r < ReelDesktopCount; ++r) {
     ReelErase(r);
     Reel[r].Scroll = Reel[r].Home;

@@ -144,8 +144,8 @@ class MemArchivingDevice : public ArchivingDevice {
     readAt.push_back(curPos);
     return uint32_t(n);
   }
-  int flushSegCache() override { return move("flushSegCache", flushed); }
-  int grabSegCache() override { return move("grabSegCache", grabbed); }
+  int flushSegCache() override { return move("flushSegCache", flushed, writeError); }
+  int grabSegCache() override { return move("grabSegCache", grabbed, readError); }
   uint32_t wipeSeg(uint32_t size, DeviceData* devData) override {
     wiped.push_back({curPos, size});
     auto it = held.find(key(devData));
@@ -176,7 +176,8 @@ class MemArchivingDevice : public ArchivingDevice {
   uint32_t blocks;
   uint32_t blocksPerFrame = 1;
   bool cacheMode = false;
-  int readError = ERROR_READ;
+  int readError = ERROR_READ;    // the error of a failing video read or grab
+  int writeError = ERROR_WRITE;  // the error of a failing flush
   std::deque<uint32_t> actual;  // block counts the next segment writes report instead of their maximum
   std::vector<uint8_t> header;  // the header area
   std::vector<Seek> seeks;
@@ -225,7 +226,7 @@ class MemArchivingDevice : public ArchivingDevice {
       for (int32_t f : slot) decFrameRef(f);
     slot = k;
   }
-  int move(const std::string& op, std::vector<std::vector<uint32_t>>& log) {
+  int move(const std::string& op, std::vector<std::vector<uint32_t>>& log, int failure) {
     sortSegCache();
     std::vector<uint32_t> order;
     for (int32_t i = 0; i < segCacheCount; ++i) order.push_back(segCache[size_t(i)].pos);
@@ -233,7 +234,7 @@ class MemArchivingDevice : public ArchivingDevice {
     bool bad = failing(op);
     resetSegCache();
     if (bad) {
-      setError(ERROR_READ, "CANNOT MOVE PICTURES.");
+      setError(failure, "CANNOT MOVE PICTURES.");
       return -1;
     }
     setError(ERROR_NONE, "%s", "");

@@ -212,16 +212,54 @@ TEST_F(ArchiveTest, UpdateFailuresLeaveTheArchiveChanged) {
   EXPECT_STREQ(Archive::status.message.text(), "ERROR FORMATTING DEVICE");
 }
 
+// Texts the header cannot hold are refused, naming the text at fault, before the device is
+// formatted: an archive already on the device stays whole. A comment that grows too long
+// later is refused by the update that would write it.
 TEST_F(ArchiveTest, HeaderThatWouldReachTheTrailerIsNotWritten) {
-  for (size_t len : {1900u, 2100u, 5000u}) {
+  struct Case {
+    size_t nameLength, commentLength;
+    const char* message;
+  };
+  const Case cases[] = {
+      {1900, 0, "ARCHIVE NAME OR DESCRIPTION TOO LONG FOR THE HEADER."},
+      {5000, 0, "ARCHIVE NAME OR DESCRIPTION TOO LONG FOR THE HEADER."},
+      {1, 2100, "ARCHIVE COMMENT TOO LONG FOR THE HEADER."},
+      {1000, 1000, "ARCHIVE COMMENT TOO LONG FOR THE HEADER."},
+      {2100, 2100, "ARCHIVE NAME OR DESCRIPTION TOO LONG FOR THE HEADER."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.nameLength) + " " + std::to_string(c.commentLength));
     MemArchivingDevice d;
-    std::string name(len, 'n');
+    delete Archive::format(d, 64, 48, 3, "kept", "", "", 0, nullptr);
+    const std::vector<uint8_t> before = d.header;
+    const size_t seeks = d.seeks.size();
+    const std::string name(c.nameLength, 'n'), comment(c.commentLength, 'c');
     testing::internal::CaptureStderr();
-    Archive* a = Archive::format(d, 64, 48, 3, name.c_str(), "", "", 0, nullptr);
+    Archive* a = Archive::format(d, 64, 48, 3, name.c_str(), "", comment.c_str(), 0, nullptr);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(a, nullptr) << len;
-    EXPECT_EQ(Archive::status.code, 110u);
-    EXPECT_TRUE(d.header.empty()) << "nothing written for a name of " << len;
+    EXPECT_EQ(a, nullptr);
+    EXPECT_EQ(Archive::status.code, unsigned(Archive::STATUS_TOO_LONG));
+    EXPECT_STREQ(Archive::status.message.text(), c.message);
+    EXPECT_EQ(d.header, before) << "nothing written";
+    EXPECT_EQ(d.seeks.size(), seeks) << "the device was not even formatted";
+    Archive* o = Archive::open(d, 0, 0, 0, 1);
+    ASSERT_NE(o, nullptr);
+    EXPECT_STREQ(o->getName(), "kept");
+    delete o;
+  }
+  {
+    MemArchivingDevice d;
+    Archive* a = Archive::format(d, 64, 48, 3, "kept", "", "short", 0, nullptr);
+    ASSERT_NE(a, nullptr);
+    const std::vector<uint8_t> before = d.header;
+    a->setComment(std::string(2100, 'c').c_str());
+    testing::internal::CaptureStderr();
+    VkStatus st = a->update();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(st.code, unsigned(Archive::STATUS_TOO_LONG));
+    EXPECT_STREQ(st.message.text(), "ARCHIVE COMMENT TOO LONG FOR THE HEADER.");
+    EXPECT_EQ(d.header, before) << "nothing written";
+    delete a;
   }
   MemArchivingDevice d;
   std::string name(1800, 'n');
@@ -570,7 +608,8 @@ TEST_F(ArchiveTest, FailedLoadsLeaveNoVideoSegmentLoaded) {
     bool firstLoaded;
   };
   const Case cases[] = {
-      {"grabSegCache", 1, AD::ERROR_READ, unsigned(-1), "ERROR LOADING VIDEO SEGMENTS.", false},
+      {"grabSegCache", 1, AD::ERROR_READ, 101, "ERROR LOADING VIDEO SEGMENTS.", false},
+      {"grabSegCache", 1, AD::ERROR_ABORTED, 109, "ERROR LOADING VIDEO SEGMENTS.", false},
       {"readVideoSeg", 2, AD::ERROR_READ, 101, "ERROR LOADING VIDEO SEGMENT.", true},
       {"readVideoSeg", 1, AD::ERROR_ABORTED, 109, "ERROR LOADING VIDEO SEGMENT.", false},
   };
@@ -588,6 +627,31 @@ TEST_F(ArchiveTest, FailedLoadsLeaveNoVideoSegmentLoaded) {
     v1->unload();
     v2->unload();
     d.resetSegCache();
+  }
+  delete a;
+}
+
+// A flush of the segment cache that fails reports the device's error, as a failed segment
+// write does.
+TEST_F(ArchiveTest, AFailedFlushReportsTheDevicesError) {
+  MemArchivingDevice d;
+  d.cacheMode = true;
+  Archive* a = formatted(d);
+  struct Case {
+    int deviceError;
+    unsigned code;
+  };
+  for (const Case& c : {Case{AD::ERROR_WRITE, 101}, Case{AD::ERROR_ABORTED, 109}}) {
+    SCOPED_TRACE(c.deviceError);
+    VideoArchiveSeg* s = videoSeg("v", newFrames(2));
+    d.failOn("flushSegCache");
+    d.writeError = c.deviceError;
+    ArchiveSeg* list[] = {s};
+    VkStatus st = a->add(list, 1, nullptr);
+    EXPECT_FALSE(st.success);
+    EXPECT_EQ(st.code, c.code);
+    EXPECT_STREQ(st.message.text(), "ERROR WRITING VIDEO SEGMENTS.");
+    EXPECT_EQ(Archive::status.code, c.code) << "the archive's own status";
   }
   delete a;
 }

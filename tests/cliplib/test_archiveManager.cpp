@@ -292,6 +292,13 @@ TEST_F(ArchiveManagerTest, StatusesAndMessages) {
   EXPECT_EQ(notFormatted.code, 1002u);
   EXPECT_STREQ(notFormatted.message.text(), "COULD NOT FORMAT mem.");
   EXPECT_EQ(manager.getCatalog(), nullptr);
+  // A comment the header cannot hold: the archive's own status, which names the comment.
+  testing::internal::CaptureStderr();
+  VkStatus tooLong = manager.format("Arc", "", std::string(2100, 'c').c_str(), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(tooLong.code, unsigned(Archive::STATUS_TOO_LONG));
+  EXPECT_STREQ(tooLong.message.text(), "ARCHIVE COMMENT TOO LONG FOR THE HEADER.");
+  EXPECT_EQ(manager.getCatalog(), nullptr);
   ASSERT_TRUE(manager.format("Arc", "", "", 0).success);
   device.failOn("writeDataSeg");
   manager.getCatalog()->touch();
@@ -299,7 +306,7 @@ TEST_F(ArchiveManagerTest, StatusesAndMessages) {
   EXPECT_EQ(notUpdated.code, 1002u);
   EXPECT_STREQ(notUpdated.message.text(), "COULD NOT UPDATE TABLE OF CONTENTS OF Arc.");
   EXPECT_TRUE(manager.getArchive()->isDirty()) << "the next write-back tries again";
-  EXPECT_EQ(progress(), (std::vector<std::string>{"Opening mem.", "Formatting mem.", "Formatting mem.", "Updating Arc."}));
+  EXPECT_EQ(progress(), (std::vector<std::string>{"Opening mem.", "Formatting mem.", "Formatting mem.", "Formatting mem.", "Updating Arc."}));
   // Without an archive the operations that need a catalog do nothing.
   manager.close();
   EXPECT_EQ(manager.getCatalog(), nullptr);

@@ -90,13 +90,13 @@ TEST_F(ClipServerTest, FindsOnTheDesktopFirstThenTheBestEntryOfEveryLibrary) {
     const char* foundName;  // null: nothing
     int32_t foundFrames;
     std::vector<std::string> librariesOpened;
-    const char* onReel18;  // afterwards: a candidate that lost lives only while its entry is held
+    const char* onReel18;  // afterwards: every candidate restored, the ones that lost too
   };
   const Case cases[] = {
       {"a desktop name before any library", n0Id, "D", "D", 1, {}, ""},
       {"an identity on the desktop without a name", deskId, nullptr, "D", 1, {}, ""},
       {"an invalid identity searches every library", PbUId(0), nullptr, nullptr, 0, {"0:", "1:"}, ""},
-      {"the newer of two entries of one name, both restored", PbUId(0), "N", "N", 3, {"0:", "1:N"}, "N"},
+      {"the newer of two entries of one name, both restored", PbUId(0), "N", "N", 3, {"0:", "1:N"}, "N N"},
       {"a matching identity ends the search", n0Id, "N", "N", 2, {"0:"}, "N"},
       {"an identity alone", n1Id, nullptr, "N", 3, {"0:", "1:"}, "N"},
       {"a name found nowhere", PbUId(0), "none", nullptr, 0, {"0:", "1:"}, ""},

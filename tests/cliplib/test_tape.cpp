@@ -456,6 +456,46 @@ TEST_F(TapeTransfer, AnAbortEndsARunningLoad) {
   EXPECT_EQ(TapeCheckActive(), 0);
 }
 
+// The clip a save reads or a load writes is busy until the idle check has seen the transfer
+// end or the transfer is stopped: deleting it, alone or with its reel or the desktop, is
+// refused with error 33 and deletes nothing, even once its lock has been taken off by hand.
+TEST_F(TapeTransfer, TheClipOfATransferIsBusyUntilTheTransferEnds) {
+  ClipRecord* c = clipOf(10, 1);
+  TapeSaveClip(c);
+  ClipRecord* other = ReelAllocateClip(4, 1, -1);
+  EXPECT_EQ(ErrorOf([] { ClipDelete(2, 0); }), 33);
+  EXPECT_EQ(ErrorOf([] { ReelErase(2); }), 33);
+  EXPECT_EQ(ErrorOf([] { ReelsClear(); }), 33);
+  ASSERT_EQ(Reel[2].ClipCount, 1);
+  EXPECT_EQ(Clip[2][0], c);
+  ASSERT_EQ(Reel[4].ClipCount, 1) << "a refused clear deletes no other clip either";
+  EXPECT_EQ(Clip[4][0], other);
+  finish(false);
+  EXPECT_FALSE(ReelClipIsBusy(c));
+
+  TapeLoadStartFrameNumeric.Value = 1;
+  TapeLoadFramesNumeric.Value = 0;
+  TapeSetParameters();
+  TapeLoadInto(3, -1);
+  ClipRecord* l = Clip[3][0];
+  l->Lock = 0;
+  EXPECT_EQ(ErrorOf([] { ClipDelete(3, 0); }), 33);
+  EXPECT_EQ(ErrorOf([] { ReelErase(3); }), 33);
+  ASSERT_EQ(Reel[3].ClipCount, 1);
+  finish(true);
+  EXPECT_FALSE(ReelClipIsBusy(l));
+  EXPECT_EQ(ErrorOf([] { ClipDelete(3, 0); }), 0);
+  EXPECT_EQ(Reel[3].ClipCount, 0);
+
+  // Stopped first, the transfer's clip can go at once.
+  TapeLoadInto(3, -1);
+  l = Clip[3][0];
+  TapeLoadAbort();
+  EXPECT_FALSE(ReelClipIsBusy(l));
+  EXPECT_EQ(ErrorOf([] { ReelsClear(); }), 0);
+  EXPECT_EQ(Reel[2].ClipCount + Reel[3].ClipCount + Reel[4].ClipCount, 0);
+}
+
 TEST_F(TapeTransfer, DevicePathsMustBeCharacterDevices) {
   const std::string shm = "/dev/shm/zelko_tape_" + std::to_string(getpid());
   close(open(shm.c_str(), O_RDWR | O_CREAT, 0600));

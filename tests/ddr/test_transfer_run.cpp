@@ -216,6 +216,12 @@ TEST_F(Transfers, BackgroundLoadAbortedAfterFortyKeepsForty) {
   };
   EXPECT_EQ(ErrorOf([] { EthernetIdleCheck(); }), 0) << "still running";
 
+  // The clip the load writes into is busy: neither it nor its reel can be deleted.
+  EXPECT_EQ(ErrorOf([] { ClipDelete(0, 0); }), 33);
+  EXPECT_EQ(ErrorOf([] { ReelErase(0); }), 33);
+  ASSERT_EQ(Reel[0].ClipCount, 1);
+  EXPECT_EQ(Clip[0][0], clip);
+
   // A second transfer on the busy device, from this front end or another entry's name.
   EXPECT_EQ(ErrorOf([] { EthernetLoadFrames(2); }), 750);
   EXPECT_NE(std::string(ERROR_Buffer).find("Ethernet Load"), std::string::npos) << ERROR_Buffer;
@@ -229,6 +235,7 @@ TEST_F(Transfers, BackgroundLoadAbortedAfterFortyKeepsForty) {
 
   EthernetAbortTransfer();
   EXPECT_EQ(ErrorOf([] { EthernetIdleCheck(); }), 249);
+  EXPECT_FALSE(ReelClipIsBusy(clip)) << "the finished transfer lets its clip go";
   EXPECT_EQ(clip->Frames, 40);
   for (int32_t i = 0; i < 40; ++i) ASSERT_EQ(Stored(clip->Frame[i].No), Loaded(10 + i)) << i;
   EXPECT_EQ(DeviceCheckBusy("hostA"), 0);

@@ -254,6 +254,27 @@ TEST_F(Records, ClearingTheDesktop) {
   EXPECT_EQ(Reel[3].ClipCount, 1);
 }
 
+// A clip marked busy by a transfer is kept by every deletion (error 33 before anything
+// goes); one that two transfers use stays busy until both have let it go.
+TEST_F(Records, BusyClipsAreNotDeleted) {
+  fill(1, 2);
+  fill(5, 1);
+  ClipStruct* busy = Clip[1][0];
+  ReelClipSetBusy(busy, true);
+  ReelClipSetBusy(busy, true);
+  for (auto deletion : {+[] { ClipDelete(1, 0); }, +[] { ReelErase(1); }, +[] { ReelsClear(); }})
+    EXPECT_EQ(ErrorOf(deletion), 33);
+  EXPECT_EQ(Reel[1].ClipCount, 2);
+  EXPECT_EQ(Reel[5].ClipCount, 1);
+  EXPECT_EQ(ErrorOf([] { ClipDelete(1, 1); }), 0) << "its neighbour is not busy";
+  ReelClipSetBusy(busy, false);
+  EXPECT_TRUE(ReelClipIsBusy(busy)) << "still used by the second transfer";
+  ReelClipSetBusy(busy, false);
+  EXPECT_FALSE(ReelClipIsBusy(busy));
+  EXPECT_EQ(ErrorOf([] { ReelsClear(); }), 0);
+  EXPECT_EQ(Reel[1].ClipCount + Reel[5].ClipCount, 0);
+}
+
 TEST_F(Records, DesktopNameKeepsSixtyFourCharacters) {
   renameDesktop(std::string(80, 'n').c_str());
   EXPECT_EQ(std::strlen(getDesktopName()), 64u);
