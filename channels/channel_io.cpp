@@ -158,8 +158,27 @@ int ChannelHandler(FILE* file, int index) {
   }
 }
 
+// The writer leaves out the slopes of a channel that does not interpolate by them; the reader
+// gives them a fresh key's values too, whatever the file says, so that a tree read compares
+// equal to the tree its saved text reads into.
+void DropUnsavedSlopes(ChannelStruct* leaf) {
+  if (!leaf || leaf->interpType == ChInterpHermite) return;
+  const ChKeyStruct fresh;
+  for (int32_t i = 0; i < leaf->size; ++i) {
+    ChKeyStruct& k = leaf->keys[i];
+    k.rightSlope = fresh.rightSlope;
+    k.leftSlope = fresh.leftSlope;
+    k.rightAutomaticSlope = fresh.rightAutomaticSlope;
+    k.leftAutomaticSlope = fresh.leftAutomaticSlope;
+    k.breakSlope = fresh.breakSlope;
+  }
+}
+
 int32_t ReadBlock(FILE* file) {
-  if (ChTokenParseFile(file, ChannelKeywords, ChannelHandler) == 1) return 1;
+  if (ChTokenParseFile(file, ChannelKeywords, ChannelHandler) == 1) {
+    DropUnsavedSlopes(Target);
+    return 1;
+  }
   ChReset(Target);
   return 0;
 }
