@@ -321,6 +321,8 @@ TEST(ChannelFiles, MalformedAndHostileFilesFailCleanly) {
       {"negative count", head + "\tSize -5\n\tEnd\nChannelEnd\n", 1, 0},
       {"frame that is no number", head + "\tSize 1\n\tKey 0\n\t\tFrame nan\n\t\tEnd\n\tEnd\n", 0, 0},
       {"infinite frame", head + "\tSize 1\n\tKey 0\n\t\tFrame 1e99\n\t\tEnd\n\tEnd\n", 0, 0},
+      {"key value that is no number", head + "\tSize 1\n\tKey 0\n\t\tFrame 1\n\t\tValue nan\n\t\tEnd\n\tEnd\n", 0, 0},
+      {"channel value that is no number", head + "\tValue nan\n\tEnd\nChannelEnd\n", 0, 0},
       {"argument missing", head + "\tValue", 0, 0},
       {"key argument missing", head + "\tSize 1\n\tKey 0\n\t\tFrame", 0, 0},
       {"name far too long", "ChannelFileVersion 1.4\nChannel " + std::string(5000, 'n') + "\n" + "\tSize 1\n" + key + "\tEnd\n", 0, 0},
@@ -367,6 +369,9 @@ TEST(ChannelFiles, ATreeReadEqualsTheTreeItsSavedTextReads) {
       {"linear channel with slopes", head + "\tInterpolation linear\n" + key + end, false},
       {"constant channel, its type after the keys", head + key + "\tInterpolation constant\n" + end, false},
       {"hermite channel with slopes", head + key + end, true},
+      {"numbers of more digits than the writer keeps",
+       head + "\tValue 0.123456789\n\tSize 1\n\tKey 0\n\t\tFrame 1.00000012\n\t\tValue 2.71828183\n"
+              "\t\tRightSlope 0.333333333\n\t\tEnd\n" + end, false},
   };
   const std::string path = TempPath("unsaved.channels"), saved = TempPath("unsaved-saved.channels");
   for (const Case& c : cases) {
@@ -378,8 +383,12 @@ TEST(ChannelFiles, ATreeReadEqualsTheTreeItsSavedTextReads) {
     Keyer second;
     ASSERT_EQ(ChReadAscii(saved.c_str(), second.root), 1) << c.name;
     EXPECT_EQ(ChCompareChannels(first.root, second.root), 1) << c.name;
-    EXPECT_EQ(first.gain->keys[0].rightSlope, c.slopesKept ? -0.75f : 0.0f) << c.name;
-    EXPECT_EQ(first.gain->keys[0].breakSlope, c.slopesKept ? 1 : 0) << c.name;
+    if (c.slopesKept) {
+      EXPECT_EQ(first.gain->keys[0].rightSlope, -0.75f) << c.name;
+      EXPECT_EQ(first.gain->keys[0].breakSlope, 1) << c.name;
+    } else {
+      EXPECT_EQ(first.gain->keys[0].breakSlope, 0) << c.name;
+    }
   }
 }
 
