@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <numeric>
@@ -36,6 +38,19 @@ ChKeyStruct CurrentKey;
 // keeps, so that only the end of the file makes an argument missing.
 constexpr size_t ArgumentSize = 1024;
 
+// A number of a channel block as its saved text gives it back: the writer keeps six
+// significant digits ("%g"), so the number read is rounded the same way and a tree read
+// compares equal to the tree its saved text reads into. A number that equals nothing, not
+// even itself, fails the block.
+bool ReadSavedNumber(FILE* file, float* value) {
+  float f;
+  if (!ChGetFloat(file, &f) || std::isnan(f)) return false;
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(f));
+  *value = std::strtof(text, nullptr);
+  return true;
+}
+
 int KeyHandler(FILE* file, int index) {
   float f;
   int32_t flag;
@@ -44,7 +59,7 @@ int KeyHandler(FILE* file, int index) {
     case KkValue:
     case KkRightSlope:
     case KkLeftSlope:
-      if (!ChGetFloat(file, &f)) return -1;
+      if (!ReadSavedNumber(file, &f)) return -1;
       if (index == KkFrame) CurrentKey.frame = f;
       if (index == KkValue) CurrentKey.value = f;
       if (index == KkRightSlope) CurrentKey.rightSlope = f;
@@ -132,7 +147,7 @@ int ChannelHandler(FILE* file, int index) {
       return 0;
     case KwValue: {
       float v;
-      if (!ChGetFloat(file, &v)) return -1;
+      if (!ReadSavedNumber(file, &v)) return -1;
       Target->value = v;
       return 0;
     }
@@ -158,8 +173,27 @@ int ChannelHandler(FILE* file, int index) {
   }
 }
 
+// The writer leaves out the slopes of a channel that does not interpolate by them; the reader
+// gives them a fresh key's values too, whatever the file says, so that a tree read compares
+// equal to the tree its saved text reads into.
+void DropUnsavedSlopes(ChannelStruct* leaf) {
+  if (!leaf || leaf->interpType == ChInterpHermite) return;
+  const ChKeyStruct fresh;
+  for (int32_t i = 0; i < leaf->size; ++i) {
+    ChKeyStruct& k = leaf->keys[i];
+    k.rightSlope = fresh.rightSlope;
+    k.leftSlope = fresh.leftSlope;
+    k.rightAutomaticSlope = fresh.rightAutomaticSlope;
+    k.leftAutomaticSlope = fresh.leftAutomaticSlope;
+    k.breakSlope = fresh.breakSlope;
+  }
+}
+
 int32_t ReadBlock(FILE* file) {
-  if (ChTokenParseFile(file, ChannelKeywords, ChannelHandler) == 1) return 1;
+  if (ChTokenParseFile(file, ChannelKeywords, ChannelHandler) == 1) {
+    DropUnsavedSlopes(Target);
+    return 1;
+  }
   ChReset(Target);
   return 0;
 }

@@ -150,8 +150,8 @@ void EthernetA60Start(EthernetStruct& entry);
 
 // ---- The Accom (ddr/ethernet_accom.cpp) --------------------------------------------------
 
-// Transfers and the command session both go to this port of the recorder.
-constexpr int32_t EthernetAccomPort = 2929;
+// Transfers and the command session both go to this port of the recorder (2929).
+extern int32_t EthernetAccomPort;
 
 // The Accom and QuickFrame driver state: four words.
 struct EthernetAccomState {
@@ -222,7 +222,8 @@ char* EthernetWsdSCommandReply(const char* text);
 
 // ---- The QuickFrame (ddr/ethernet_qf.cpp) ------------------------------------------------
 
-constexpr int32_t EthernetQfPort = 5678;
+// The recorder's port (5678).
+extern int32_t EthernetQfPort;
 constexpr int32_t EthernetQfReceiveBuffer = 16384;
 
 extern const EthernetFunctionStruct qfEthrFunctions;

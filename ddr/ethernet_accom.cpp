@@ -48,6 +48,7 @@ int writen(int fd, const void* buffer, int count) {
   return count < 0 ? 0 : count;
 }
 
+int32_t EthernetAccomPort = 2929;
 std::atomic<int32_t> EthernetAccomSSocket{0};
 char* EthernetAccomSHost = nullptr;
 

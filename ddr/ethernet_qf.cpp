@@ -15,6 +15,7 @@
 #include "base/error.h"
 #include "vtr/video.h"
 
+int32_t EthernetQfPort = 5678;
 std::atomic<int32_t> qfEthrHandle{-1};
 std::atomic<int32_t> qfEthrControl{0};
 

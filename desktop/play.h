@@ -162,10 +162,13 @@ struct PlayShuttleMove {
 PlayShuttleMove PlayShuttleAt(int32_t x, int32_t centre, int32_t alt, int32_t remembered, int32_t max,
                               float videoRate, const SwapIntervalEntry* table);
 
-// The sound frame (from 1) a play loop in direction `dir` starts the sound at, from player
-// frame `current` of 0..last (player frames count from 0, the sound's from 1): the current
-// frame either way, as the Audio menu's time line starts at the position the strips show;
-// forwards from the last frame, the first; backwards from the first, the last but one.
+// The first frame (from 1) handed to AudioPlaySet by a play loop in direction `dir` from
+// player frame `current` of 0..last (player frames count from 0, the sound's from 1), so that
+// the first picture is heard with its own sound. The sound child starts at the beginning of
+// that frame: forwards it plays on from there, backwards it plays what lies before it, so
+// backwards the frame after the first picture's is given. Forwards from the last frame the
+// sound starts with the first; backwards from the first frame the pass wraps to the last, so
+// the first picture is silent and the last is heard with its own sound.
 int32_t PlayAudioStartFrame(int32_t dir, int32_t current, int32_t last);
 
 // Step of one slot through the fractional accumulator of the rate ratio r (r >= 1).

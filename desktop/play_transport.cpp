@@ -209,7 +209,7 @@ void jump(int32_t toEnd) {
 
 int32_t PlayAudioStartFrame(int32_t dir, int32_t current, int32_t last) {
   if (dir > 0) return (current < last ? current : 0) + 1;
-  return current == 0 ? last : current + 1;
+  return (current == 0 ? last + 1 : current) + 2;
 }
 
 void PlayForwards() { playLoop(1); }

@@ -28,7 +28,7 @@
 #include "vtr/vtrWsd.h"
 #include "vtr/vtr_capture.h"
 
-NumericRecord FramesPerSecondNumeric = {{25}, {1}, {60}, 1};
+NumericRecord FramesPerSecondNumeric = {{30}, {1}, {100}, 1};
 
 VtrFunctionStruct VtrNullFunctions = {};
 

@@ -321,6 +321,8 @@ TEST(ChannelFiles, MalformedAndHostileFilesFailCleanly) {
       {"negative count", head + "\tSize -5\n\tEnd\nChannelEnd\n", 1, 0},
       {"frame that is no number", head + "\tSize 1\n\tKey 0\n\t\tFrame nan\n\t\tEnd\n\tEnd\n", 0, 0},
       {"infinite frame", head + "\tSize 1\n\tKey 0\n\t\tFrame 1e99\n\t\tEnd\n\tEnd\n", 0, 0},
+      {"key value that is no number", head + "\tSize 1\n\tKey 0\n\t\tFrame 1\n\t\tValue nan\n\t\tEnd\n\tEnd\n", 0, 0},
+      {"channel value that is no number", head + "\tValue nan\n\tEnd\nChannelEnd\n", 0, 0},
       {"argument missing", head + "\tValue", 0, 0},
       {"key argument missing", head + "\tSize 1\n\tKey 0\n\t\tFrame", 0, 0},
       {"name far too long", "ChannelFileVersion 1.4\nChannel " + std::string(5000, 'n') + "\n" + "\tSize 1\n" + key + "\tEnd\n", 0, 0},
@@ -348,6 +350,46 @@ TEST(ChannelFiles, MalformedAndHostileFilesFailCleanly) {
   EXPECT_EQ(ChSaveAscii(TempPath("no-such-dir/x.channels").c_str(), k.root), 0);
   float version;
   EXPECT_EQ(ChReadVersionAscii(TempPath("does-not-exist").c_str(), &version), 0);
+}
+
+// A tree read from a file and the tree read from its saved text compare equal, whatever the
+// file held that the writer leaves out; a hermite channel keeps its slopes.
+TEST(ChannelFiles, ATreeReadEqualsTheTreeItsSavedTextReads) {
+  const std::string head = "ChannelFileVersion 1.4\nChannel Gain\n", end = "\tEnd\nChannelEnd\n";
+  const std::string key = "\tSize 2\n\tKey 0\n\t\tFrame 1\n\t\tValue 2\n\t\tRightSlope -0.75\n\t\tLeftSlope 3\n"
+                          "\t\tRightAutomaticSlope no\n\t\tLeftAutomaticSlope no\n\t\tBreakSlope yes\n\t\tEnd\n"
+                          "\tKey 1\n\t\tFrame 4\n\t\tEnd\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool slopesKept;
+  } cases[] = {
+      {"mangled version line", ReadText(std::string(ZELKO_SOURCE_DIR) + "/tests/fuzz/corpus/channels/nul-in-version"),
+       false},
+      {"linear channel with slopes", head + "\tInterpolation linear\n" + key + end, false},
+      {"constant channel, its type after the keys", head + key + "\tInterpolation constant\n" + end, false},
+      {"hermite channel with slopes", head + key + end, true},
+      {"numbers of more digits than the writer keeps",
+       head + "\tValue 0.123456789\n\tSize 1\n\tKey 0\n\t\tFrame 1.00000012\n\t\tValue 2.71828183\n"
+              "\t\tRightSlope 0.333333333\n\t\tEnd\n" + end, false},
+  };
+  const std::string path = TempPath("unsaved.channels"), saved = TempPath("unsaved-saved.channels");
+  for (const Case& c : cases) {
+    WriteText(path, c.text);
+    Keyer first;
+    ASSERT_EQ(ChReadAscii(path.c_str(), first.root), 1) << c.name;
+    ASSERT_GT(first.gain->size, 0) << c.name;
+    ASSERT_EQ(ChSaveAscii(saved.c_str(), first.root), 1) << c.name;
+    Keyer second;
+    ASSERT_EQ(ChReadAscii(saved.c_str(), second.root), 1) << c.name;
+    EXPECT_EQ(ChCompareChannels(first.root, second.root), 1) << c.name;
+    if (c.slopesKept) {
+      EXPECT_EQ(first.gain->keys[0].rightSlope, -0.75f) << c.name;
+      EXPECT_EQ(first.gain->keys[0].breakSlope, 1) << c.name;
+    } else {
+      EXPECT_EQ(first.gain->keys[0].breakSlope, 0) << c.name;
+    }
+  }
 }
 
 TEST(ChannelFiles, RandomWordSoupLeavesSoundTrees) {

@@ -1,10 +1,10 @@
 // Disk recorders of the plain-TCP and remote-login Ethernet protocols, each at a port of a
-// loopback address of its own, serving every connection in a thread:
-// - Accom (port 2929): "recv N" sends frame N and an acknowledgement byte, "send N" takes a
+// loopback address, serving every connection in a thread:
+// - Accom (the driver's Accom port): "recv N" sends frame N and an acknowledgement byte, "send N" takes a
 //   frame and acknowledges it, "goto N" and other commands are answered with a short text;
 // - Wsd (the "login" port): the remote-login header first, a banner, then "recv N" and
 //   "send N" with the byte before the data, the whole frame and a short answer;
-// - Qf (port 5678): as the Accom, but each frame goes as its even field, then its odd field,
+// - Qf (the driver's QuickFrame port): as the Accom, but each frame goes as its even field, then its odd field,
 //   with a short answer in place of the acknowledgement;
 // - Login (the "login" port): the header, a banner, and commands answered with a text.
 // "where" is answered "Frame #N" with the frame of the last "goto N" (unless answers holds
@@ -30,6 +30,9 @@
 #include <thread>
 #include <vector>
 
+#include "ddr/ethernet.h"
+#include "tests/support/loopback.h"
+
 namespace recorder_test {
 
 enum class Kind { Accom, Wsd, Qf, Login };
@@ -39,31 +42,31 @@ struct Line {
   std::string text;  // with its line feed
 };
 
-inline int LoginPort() {
-  struct servent* s = getservbyname("login", "tcp");
-  return s ? ntohs(uint16_t(s->s_port)) : 513;
-}
-
 class RecorderPeer {
  public:
-  RecorderPeer(const std::string& address, Kind kind, size_t frameBytes = 829440)
+  // The Accom and QuickFrame listen at a port the system chooses, which the driver is given
+  // (EthernetAccomPort, EthernetQfPort); the login recorders at the "login" port of the
+  // test's own service table (tests/support/loopback.h). A port other than 0 is taken as it
+  // is, for a program started by the test, which speaks the recorder's fixed port.
+  RecorderPeer(const std::string& address, Kind kind, size_t frameBytes = 829440, int fixedPort = 0)
       : kind_(kind), frameBytes_(frameBytes) {
-    const int port = kind == Kind::Accom ? 2929 : kind == Kind::Qf ? 5678 : LoginPort();
-    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    inet_pton(AF_INET, address.c_str(), &a.sin_addr);
-    ok_ = bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(listen_, 16) == 0;
+    int port = fixedPort;
+    if (fixedPort != 0) {
+      listen_ = LoopbackListen(address, 16, &port);
+    } else if (kind == Kind::Accom || kind == Kind::Qf) {
+      listen_ = LoopbackListen(address, 16, &port);
+      (kind == Kind::Accom ? EthernetAccomPort : EthernetQfPort) = port;
+    } else {
+      listen_ = LoopbackListenService("login", address, 16);
+    }
+    ok_ = listen_ >= 0;
     if (ok_) acceptor_ = std::thread([this] { acceptLoop(); });
   }
   ~RecorderPeer() {
     stop_ = true;
     shutdown(listen_, SHUT_RDWR);
     if (acceptor_.joinable()) acceptor_.join();
-    close(listen_);
+    if (listen_ >= 0) close(listen_);
     std::vector<std::thread> threads;
     {
       std::lock_guard<std::mutex> lock(mutex_);

@@ -1,11 +1,11 @@
-// A disk recorder on the remote shell, on the "shell" port of a loopback address of its
-// own: it takes the remote-shell header and the zero-ended command, answers the status
-// byte (after the command, or for an A60 right after the header) and hands an "rcp"
-// command's stream to a real scp of openssh-client in remote mode (argument vector, no
-// shell) in a scratch folder of frame files named by number: "rcp -f N" runs "scp -f N",
-// "rcp -t N" "scp -t N", "rcp -t -d N" "scp -t -d .". Other commands are logged and answered
-// with their scripted output. What goes to the driver can be cut into pieces of a few
-// bytes, ended after a count of bytes, or replaced by an error reply.
+// A disk recorder on the remote shell, at a loopback address of its own, on the "shell" port
+// of the test's own service table (tests/support/loopback.h): it takes the remote-shell header
+// and the zero-ended command, answers the status byte (after the command, or for an A60 right
+// after the header) and hands an "rcp" command's stream to a real scp of openssh-client in
+// remote mode (argument vector, no shell) in a scratch folder of frame files named by number:
+// "rcp -f N" runs "scp -f N", "rcp -t N" "scp -t N", "rcp -t -d N" "scp -t -d .". Other
+// commands are logged and answered with their scripted output. What goes to the driver can be
+// cut into pieces of a few bytes, ended after a count of bytes, or replaced by an error reply.
 #pragma once
 
 #include <arpa/inet.h>
@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/loopback.h"
+
 namespace rsh_test {
 
 constexpr char Scp[] = "/usr/bin/scp";
@@ -43,23 +45,15 @@ class RshPeer {
   // a60: the status byte follows the header, before the command.
   RshPeer(const std::string& address, const std::string& folder, bool a60 = false)
       : folder_(folder), a60_(a60) {
-    struct servent* s = getservbyname("shell", "tcp");
-    port_ = s ? ntohs(uint16_t(s->s_port)) : 514;
-    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port_));
-    inet_pton(AF_INET, address.c_str(), &a.sin_addr);
-    ok_ = bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(listen_, 16) == 0;
+    listen_ = LoopbackListenService("shell", address, 16);
+    ok_ = listen_ >= 0;
     if (ok_) acceptor_ = std::thread([this] { acceptLoop(); });
   }
   ~RshPeer() {
     stop_ = true;
     shutdown(listen_, SHUT_RDWR);
     if (acceptor_.joinable()) acceptor_.join();
-    close(listen_);
+    if (listen_ >= 0) close(listen_);
     std::vector<std::thread> threads;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -275,7 +269,6 @@ class RshPeer {
 
   std::string folder_;
   bool a60_;
-  int port_ = 514;
   int listen_ = -1;
   bool ok_ = false;
   std::atomic<bool> stop_{false};

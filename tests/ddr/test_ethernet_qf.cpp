@@ -1,4 +1,4 @@
-// The QuickFrame driver against a loopback recorder on port 5678 that keeps every frame as
+// The QuickFrame driver against a loopback recorder on a port of its own that keeps every frame as
 // its two fields: which buffer lines a load fills from which lines received, the order of
 // a save's lines, and the network session with its control flag.
 #include <gtest/gtest.h>

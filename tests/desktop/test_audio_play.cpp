@@ -95,17 +95,16 @@ TEST_F(AudioPlayback, BackwardsPlaysPairsInReverseKeepingLeftAndRight) {
   }
 }
 
-// The player's frames count from 0, the sound's from 1: a play loop from player frame c
-// starts the sound at frame c + 1 in both directions, where the Audio menu's time line
-// starts from the position its strips show for c. Backwards the first sound heard is then
-// the frame before c, reversed, as the Audio menu's backward play gives it.
+// The player's frames count from 0, the sound's from 1, and a backwards child plays what
+// lies before its first frame: a play loop from player frame c hears frame c's own sound
+// first in both directions.
 TEST_F(AudioPlayback, ThePlayerStartsTheSoundAtItsFrameInBothDirections) {
   struct Case {
     int32_t dir, current, last, first;
   } cases[] = {
       {1, 0, 9, 1}, {1, 5, 9, 6}, {1, 9, 9, 1},  // forwards from the last frame wraps to the first
-      {-1, 5, 9, 6}, {-1, 1, 9, 2}, {-1, 9, 9, 10},
-      {-1, 0, 9, 9},  // backwards from the first frame: from the last but one
+      {-1, 5, 9, 7}, {-1, 1, 9, 3}, {-1, 9, 9, 11},
+      {-1, 0, 9, 12},  // backwards from the first frame: a silent frame, then the last
   };
   for (const Case& c : cases)
     EXPECT_EQ(PlayAudioStartFrame(c.dir, c.current, c.last), c.first) << c.dir << " from " << c.current;
@@ -113,12 +112,19 @@ TEST_F(AudioPlayback, ThePlayerStartsTheSoundAtItsFrameInBothDirections) {
   frameCoded(10);
   AudioSlipNumeric.Value = 0;
   const std::vector<int16_t> out = play(PlayAudioStartFrame(-1, 5, 9), 10, -1.0);
-  std::vector<int16_t> want = frames(1, 5);
+  std::vector<int16_t> want = frames(1, 6);
   for (size_t i = 0; i + 1 < want.size(); i += 2) std::swap(want[i], want[i + 1]);
   std::reverse(want.begin(), want.end());
-  EXPECT_EQ(out, want) << "sound frames 5 down to 1, pair by pair";
+  EXPECT_EQ(out, want) << "sound frames 6 down to 1, pair by pair";
   ASSERT_FALSE(out.empty());
-  EXPECT_EQ(out.front(), 5) << "the frame before player frame 5 (sound frame 6) comes first";
+  EXPECT_EQ(out.front(), 6) << "player frame 5 (sound frame 6) comes first";
+
+  AudioSimReset({});
+  const std::vector<int16_t> wrapped = play(PlayAudioStartFrame(-1, 0, 9), 10, -1.0);
+  ASSERT_EQ(wrapped.size(), 11000u);
+  EXPECT_EQ(std::vector<int16_t>(wrapped.begin(), wrapped.begin() + 1000), std::vector<int16_t>(1000, 0))
+      << "the first picture, frame 0, is silent";
+  EXPECT_EQ(wrapped[1000], 10) << "then the last frame is heard with its picture";
 }
 
 TEST_F(AudioPlayback, LoopModeRepeatsSoundTailAndLead) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "desktop/audio.h"
 #include "desktop/play.h"
 #include "desktop_fixture.h"
 #include "imgproc/ip_buffer.h"
@@ -23,6 +24,8 @@
 #include "shell/vu.h"
 #include "zevezazave/frameGeometry.h"
 #include "frames/memory.h"
+#include "platform/audio/audio.h"
+#include "platform/process/process.h"
 
 namespace {
 
@@ -242,6 +245,66 @@ TEST_F(PlayOpenClose, AFailedOpeningUndoesItsPreparation) {
   EndPlay();
   EXPECT_EQ(PlayReadAheadPid.load(), -1);
   for (int16_t r = 0; r < ReelDesktopCount; ++r) EXPECT_EQ(Reel[r].Visible, r == 2) << "reel " << r;
+}
+
+// The play loops with the sound of the simulated device: 48 kHz stereo at 96 frames a
+// second, 1000 samples a frame, on a clip of 10 frames.
+class PlayWithSound : public PlayOpenClose {
+ protected:
+  void SetUp() override {
+    PlayOpenClose::SetUp();
+    PlayVideo.VideoFrameRate = &videoRate;
+    AudioNeighbours = AudioNeighbourHooks{};
+    AudioSimReset({});
+    ASSERT_EQ(AudioConfig("AudioDevice Sgi, 1, 48000HZ"), 1);
+    AudioInit();
+    ASSERT_EQ(SamplesPerFrame, 1000);
+    AudioSync = 0, PlayRepeat = 0;
+    AudioSlipNumeric = {{0}, {-300}, {300}, 1.0f};
+    fill(0, 1, 10);
+    DestinationReel = 0, DestinationClip = 0, DestinationFrame = 0;
+    DestinationClipPtr = Clip[0][0], DestinationFramePtr = Clip[0][0]->Frame, DestinationFrames = &Clip[0][0]->Frames;
+    PlayDestination([] {}, 0);
+    // The clip's sound, as a loaded track leaves it: frame k holds the value k + 1.
+    for (int32_t i = 0; i < 10 * SamplesPerFrame; ++i) AudioBuffer[i] = int16_t(i / SamplesPerFrame + 1);
+    AudioNumSamples = 10 * SamplesPerFrame;
+    AudioEnable = 1;
+  }
+  void TearDown() override {
+    EndPlay();
+    AudioPlayStop();
+    while (audioPlayPid.load() != -1 && ProcessKill(audioPlayPid.load(), 0) == 0) sginap(0);
+    AudioUnInit();
+    AudioEnable = 0;
+    AudioDevice = AudioDeviceNone;
+    AudioBufferSeconds = 0;
+    AudioRate = AudioDefaultRate = 5;
+    PlayVideo.VideoFrameRate = nullptr;
+    PlayOpenClose::TearDown();
+  }
+  float videoRate = 96.0f;
+};
+
+// A play loop hands the sound child the first picture's own sound: forwards the child starts
+// at the beginning of that frame, backwards at its end, reading down from there (how a child
+// plays from its control record is the audio tests' part). Backwards from frame 0 the pass
+// wraps to the last frame: a frame of silence past the sound's end goes with picture 0.
+TEST_F(PlayWithSound, ThePlayLoopsStartTheSoundWithTheFirstPicture) {
+  struct Case {
+    int32_t dir, from, position;
+  } cases[] = {
+      {-1, 5, 6000}, {-1, 9, 10000}, {-1, 1, 2000}, {-1, 0, 11000}, {1, 5, 5000}, {1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    PlayFrameNumeric.Value = c.from;
+    StartPlayReadAhead(c.dir);
+    if (c.dir < 0) PlayBackwards();
+    else PlayForwards();
+    EXPECT_EQ(AudioPlayControl.position, c.position) << c.dir << " from " << c.from;
+    EXPECT_EQ(AudioPlayControl.end, 10000) << c.dir << " from " << c.from;
+    EXPECT_EQ(AudioPlayControl.ratio.load(), double(c.dir)) << c.dir << " from " << c.from;
+    EXPECT_EQ(PlayFrameNumeric.Value, c.dir < 0 ? 0 : 9) << "the pictures ran to the end of the clip";
+  }
 }
 
 TEST(PlayShuttle, RateStatusAndDirectionFromThePointer) {

@@ -1,6 +1,6 @@
 // Channel files, read into a tree of the keyer's shape as the modules read them. A file
-// that reads is saved, and the saved file read and saved again gives the same text (the
-// creation date line aside).
+// that reads is saved; the saved file reads into a tree that compares equal to the first,
+// and saved again gives the same text (the creation date line aside).
 #include <fstream>
 #include <string>
 
@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ChSaveAscii(saved.c_str(), first.root) != 1) FuzzFail("a channel tree that read does not save");
     Tree second;
     if (ChReadAscii(saved.c_str(), second.root) != 1) FuzzFail("a saved channel file does not read");
+    if (ChCompareChannels(first.root, second.root) != 1) FuzzFail("a channel tree differs from its saved text read");
     std::string again = FuzzFile(nullptr, 0, "fuzz-again.channels");
     if (ChSaveAscii(again.c_str(), second.root) != 1) FuzzFail("a channel tree that read does not save");
     if (withoutDate(saved) != withoutDate(again)) FuzzFail("a saved channel file reads back different");

@@ -96,7 +96,8 @@ TEST_F(EthernetTransfers, AccomLoadsThreeFramesAndSavesThemBack) {
   }
   constexpr int32_t Width = 720, Height = 486;
   constexpr size_t Bytes = size_t(Width) * Height * 2;
-  recorder_test::RecorderPeer peer(AccomRecorder, recorder_test::Kind::Accom, Bytes);
+  // zelko speaks the Accom's fixed port, which no configuration changes.
+  recorder_test::RecorderPeer peer(AccomRecorder, recorder_test::Kind::Accom, Bytes, EthernetAccomPort);
   ASSERT_TRUE(peer.ok());
   for (int32_t k = 0; k < 3; ++k) peer.store(100 + k, Video(k, Bytes));
   const fs::path loaded = dir_ / "accom_loaded.png";

@@ -50,7 +50,7 @@ int runSony(int standard) {
 }
 
 int runWsd() {
-  SimWsdRecorder recorder;
+  SimWsdRecorder recorder(513);  // the login port zelko asks its host for
   if (!recorder.listening()) {
     std::fprintf(stderr, "zelko-decksim: cannot listen on the login port of %s\n", recorder.host().c_str());
     return 1;

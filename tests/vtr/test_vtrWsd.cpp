@@ -35,7 +35,7 @@ std::vector<std::string> waitLines(SimWsdRecorder& r, size_t n) {
 class WsdTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!recorder_.listening()) GTEST_SKIP() << "the login port needs a privileged bind";
+    if (!recorder_.listening()) GTEST_SKIP() << "the recorder needs a service table of the test's own (root)";
     ArenaSetDirectory(std::string(ZELKO_TEST_TMP) + "/run");
     signal(SIGPIPE, SIG_DFL);
     static const int32_t pal = 0;

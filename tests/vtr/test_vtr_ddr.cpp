@@ -183,7 +183,7 @@ class WsdCaptureTest : public CaptureFixture {
   void SetUp() override {
     CaptureFixture::SetUp();
     if (HasFatalFailure()) return;
-    if (!login.listening()) GTEST_SKIP() << "the login port needs a privileged bind";
+    if (!login.listening()) GTEST_SKIP() << "the recorder needs a service table of the test's own (root)";
     ArenaSetDirectory(dir.path + "/run");
     signal(SIGPIPE, SIG_IGN);
     std::snprintf(vtrWsdUser, sizeof vtrWsdUser, "zelko");

@@ -11,6 +11,10 @@
 
 namespace {
 
+// The deck's frame rate as the program starts, before any test of this binary sets it
+// (the record is constant-initialised, so this reads it ahead of every test).
+const int32_t FramesPerSecondAtStart = FramesPerSecondNumeric.Value;
+
 const MenuFunctionRecord* row(const std::string& name) {
   for (const MenuFunctionRecord* r = VtrMenuFunctions; r->Kind != MENU_END; ++r)
     if (name == r->Name) return r;
@@ -72,6 +76,7 @@ TEST(VtrMenu, RowsBindTheirValuesWithTheirKindsAndAttributes) {
       {"VtrEOT", MENU_MASK, 0x2002, &VtrStatus, 0x4000000, false, false, true},
       {"VtrVideo", MENU_MASK, 0x2002, &VtrStatus, 0x1000000, false, false, true},
       {"VtrDevice", MENU_TOGGLE, 0x0, &VtrDevice, 1, false, false, false},
+      {"FramesPerSecond", MENU_INT, 0x226, &FramesPerSecondNumeric, 0, false, false, true},
       {"VtrCue", MENU_BUTTON, 0x229a, nullptr, 0, true, false, true},
       {"VtrCueEntry", MENU_BUTTON, 0x9a, nullptr, 0, true, false, true},
       {"VtrCueHours", MENU_INT, 0x226, &VtrCueHoursNumeric, 0, false, false, true},
@@ -101,6 +106,9 @@ TEST(VtrMenu, RowsBindTheirValuesWithTheirKindsAndAttributes) {
   EXPECT_EQ(VtrAutoTestNumeric.Value, 100);
   EXPECT_EQ(VtrAutoTestNumeric.Min, 1);
   EXPECT_EQ(VtrAutoTestNumeric.Max, 10000);
+  EXPECT_EQ(FramesPerSecondAtStart, 30);
+  EXPECT_EQ(FramesPerSecondNumeric.Min, 1);
+  EXPECT_EQ(FramesPerSecondNumeric.Max, 100);
 }
 
 TEST(VtrMenu, TheReadoutTakesItsTitleAsFormatOnlyForOneIntegerConversion) {

@@ -1,5 +1,5 @@
 // A simulated network disk recorder on the remote-login port of a loopback address of its
-// own (127.43.x.y from the process id, so that concurrent test processes do not meet). It
+// own (127.43.x.y from the process id). It
 // keeps the greeting of each connection, logs every line, answers each with "ok", and can
 // drop a connection after a number of lines without answering the last. A watcher (a
 // simulated recorder behind the login) sees each line before it is answered.
@@ -19,21 +19,33 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/loopback.h"
+
 class SimWsdRecorder {
  public:
-  SimWsdRecorder() {
+  // port 0: a port the system chooses, entered in the test process's service table as the
+  // "login" port the driver looks up (tests/support/loopback.h); otherwise that port.
+  explicit SimWsdRecorder(int port = 0) {
     pid_t pid = getpid();
     char host[32];
     std::snprintf(host, sizeof host, "127.43.%d.%d", (pid >> 8) & 0xFF, (pid & 0xFF) | 1);
     host_ = host;
-    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int on = 1;
-    setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(513);
-    inet_pton(AF_INET, host, &a.sin_addr);
-    if (bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(listen_, 4) == 0) {
+    if (port == 0) {
+      listen_ = LoopbackListenService("login", host_, 4);
+    } else {
+      listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      int on = 1;
+      setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(uint16_t(port));
+      inet_pton(AF_INET, host, &a.sin_addr);
+      if (bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listen_, 4) != 0) {
+        close(listen_);
+        listen_ = -1;
+      }
+    }
+    if (listen_ >= 0) {
       ok_ = true;
       thread_ = std::thread([this] { run(); });
     }
@@ -41,7 +53,7 @@ class SimWsdRecorder {
   ~SimWsdRecorder() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
-    close(listen_);
+    if (listen_ >= 0) close(listen_);
   }
 
   bool listening() const { return ok_; }
