@@ -54,7 +54,7 @@ struct Store {
     FramesMainPid = getpid();
     FramesSetGeometry(1);
     ok = initFrameIdMap(FramesTotal) == 0;
-    const size_t io = size_t(FrameBufferSize > FrameByteSizeIO ? FrameBufferSize : FrameByteSizeIO);
+    const size_t io = FrameTransferSize();
     work.assign(io, 0);
     FrameA = work.data();
     std::vector<uint8_t> picture(io, 0x5C);

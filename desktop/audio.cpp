@@ -114,6 +114,10 @@ void AudioPath() {
 }
 
 // ---- Start-up and shut-down -----------------------------------------------------------
+namespace {
+size_t audioPinned = 0;  // bytes of AudioBuffer: the samples and the last frame's whole blocks
+}  // namespace
+
 void AudioInit() {
   const FrameCodeModes mode = GetDefaultFCM();
   AudioRecFCM = AudioPlayFCM = mode;
@@ -123,9 +127,13 @@ void AudioInit() {
     if (bytes <= 0 || bytes > INT32_MAX) ErrorFatal(226);
     AudioBufferSize = int32_t(bytes);
     MessageDisplay(430, double(AudioBufferSize) / 1048576.0);
-    AudioBuffer = static_cast<int16_t*>(std::calloc(size_t(AudioBufferSize), 1));
+    // The samples live in data frames FrameByteSize bytes apart; the last frame's transfer
+    // moves its whole disk blocks, past the samples' end.
+    const size_t frame = size_t(uint32_t(FrameByteSize));
+    audioPinned = size_t(AudioBufferSize) + (FrameTransferSize() > frame ? FrameTransferSize() - frame : 0);
+    AudioBuffer = static_cast<int16_t*>(std::calloc(audioPinned, 1));
     if (!AudioBuffer) ErrorFatal(226);
-    if (mpin(AudioBuffer, size_t(AudioBufferSize)) != 0) ErrorFatal(227);
+    if (mpin(AudioBuffer, audioPinned) != 0) ErrorFatal(227);
     if (AudioDeviceActive()) {
       GetAudioParams();
       audioConfig = ALnewconfig();
@@ -160,7 +168,7 @@ void AudioUnInit() {
     }
   }
   if (AudioBuffer) {
-    munpin(AudioBuffer, size_t(AudioBufferSize));
+    munpin(AudioBuffer, audioPinned);
     std::free(AudioBuffer);
   }
   AudioBuffer = nullptr;

@@ -133,10 +133,11 @@ void runKernel(PixelKernel kernel, bool fields) {
   MpFork(fields ? fieldWorker : oneFieldWorker, FramePixelSize, 0);
 }
 
+// The two sources and the result: the frame store moves whole blocks into and out of them.
 std::vector<uint8_t>& frameBuffer(int which) {
   static std::vector<uint8_t> buffers[3];
   std::vector<uint8_t>& b = buffers[which];
-  if (b.size() != size_t(FrameByteSize)) b.assign(size_t(FrameByteSize), 0);
+  if (b.size() != FrameTransferSize()) b.assign(FrameTransferSize(), 0);
   return b;
 }
 

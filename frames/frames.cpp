@@ -321,10 +321,14 @@ void FramesSetGeometry(int afterStartUp) {
 }
 
 int ReadVolumeHeader(int index) {
+  // Closing the partition saves and frees its frame-id map; the new partition gets its own.
+  const bool hadMap = getFrameIdMapSize() > 0;
   if (ClosePartition() != 0) storeFailed();
   if (OpenPartition(index) != 0) storeFailed();
   ZevezAzavePartition = index;
   FramesSetGeometry(1);
+  if (hadMap && initFrameIdMap(FramesTotal) != 0)
+    std::fprintf(stderr, "ReadVolumeHeader : the frame-id map of %s could not be read\n", ClipDirectory);
   return 1;
 }
 

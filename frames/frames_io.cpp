@@ -55,8 +55,7 @@ uint8_t* FramesReadScanLine(int32_t frame, int32_t row, int32_t rows, void* buff
   if (end <= first) return out;
   // The store moves whole frames: the frame is read once into a scratch buffer of its own.
   static std::vector<uint8_t> scratch;
-  const size_t bytes = size_t(FramePageSize > FrameBufferSize ? FramePageSize : FrameBufferSize);
-  if (scratch.size() < bytes) scratch.resize(bytes);
+  if (scratch.size() < FrameTransferSize()) scratch.resize(FrameTransferSize());
   ReadFrame(frame, scratch.data());
   const size_t rowBytes = size_t(FrameWidth) * size_t(FrameDepth);
   std::memcpy(out + size_t(first - row) * rowBytes, scratch.data() + size_t(first) * rowBytes,

@@ -3,6 +3,7 @@
 // partition table; the kernels, the shell and every module read them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int ClipDirectorySize = 1024;
@@ -23,6 +24,20 @@ extern int32_t FramePageSize;     // a buffer of the frame-buffer pool, whole pa
 extern int32_t ProxyPixelSize, ProxyByteSize, ProxyByteSizeIO;
 extern int32_t PIX_FS, PIX_PS;    // frame and proxy pixel sizes in bits
 extern char ClipDirectory[ClipDirectorySize];
+
+// The bytes of every buffer a frame is read into or written from: the frame store moves a
+// frame's whole disk blocks (FrameByteSizeIO, its identity in the last 16 bytes), and a frame
+// buffer has room for 4 bytes a pixel (FrameBufferSize); a buffer of FrameByteSize bytes is
+// overrun whenever the frame is not a whole number of blocks.
+inline size_t FrameTransferSize() {
+  const size_t io = size_t(uint32_t(FrameByteSizeIO)), buffer = size_t(uint32_t(FrameBufferSize));
+  return io > buffer ? io : buffer;
+}
+// The same for a proxy: its whole disk blocks or its picture, whichever is larger.
+inline size_t ProxyTransferSize() {
+  const size_t io = size_t(uint32_t(ProxyByteSizeIO)), picture = size_t(uint32_t(ProxyByteSize));
+  return io > picture ? io : picture;
+}
 
 // The frame area on the screen: corners (inclusive), centre and the size shown.
 extern int16_t FrameBufferX, FrameBufferY, FrameBufferXX, FrameBufferYY, FrameBufferCX,

@@ -143,6 +143,16 @@ void checkReferenced(int32_t frameNb) {
 
 }  // namespace
 
+void forgetFrameIdMap() {
+  if (!frameIdMap) return;
+  if (dirty) writeMap();
+  delete[] frameIdMap;
+  frameIdMap = nullptr;
+  frameIdMapSize = 0;
+  dirty = false;
+  mapPartition = nullptr;
+}
+
 int32_t FrameIdMapDecode(const uint8_t* bytes, size_t size, FrameId* map, int32_t mapSize) {
   if (size < 8) return -1;
   if (be::get32(bytes) != FRAME_ID_MAP_MAGIC) return -2;

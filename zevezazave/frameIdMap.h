@@ -1,6 +1,7 @@
-// The frame-id map: for every frame of the partition open at start-up, the identity of its
-// contents, kept in this process and saved to ".frameidmap" in the partition's directory
-// (magic 0xAC1DD1CE, the entry count, then 16 bytes a frame, big-endian, mode 0600).
+// The frame-id map: for every frame of the current partition, the identity of its contents,
+// kept in this process and saved to ".frameidmap" in the partition's directory (magic
+// 0xAC1DD1CE, the entry count, then 16 bytes a frame, big-endian, mode 0600). The map belongs
+// to the partition it was made on: closing that partition saves and frees it.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +14,8 @@ constexpr uint32_t FRAME_ID_MAP_MAGIC = 0xAC1DD1CE;
 
 extern "C" {
 
-// Makes the map of the current partition (once per process), loads the file, forgets the
-// ids of unreferenced frames and writes the file back: 0, or -1.
+// Makes the map of the current partition (once for each opening), loads the file, forgets
+// the ids of unreferenced frames and writes the file back: 0, or -1.
 int initFrameIdMap(int32_t frameCount);
 int32_t getFrameIdMapSize();
 const FrameId& getFrameId(int32_t frameNb);
@@ -28,6 +29,9 @@ int saveFrameIdMap();
 int deleteFrameIdMap(const char* directory);
 
 }  // extern "C"
+
+// Saves the map when changed and frees it, as its partition is closed; nothing without a map.
+void forgetFrameIdMap();
 
 // The bytes of a map file, as the map is loaded and saved. Decoding fills map[0 .. taken)
 // with the first min(count, mapSize) entries and leaves the rest as it was; it returns the

@@ -1,5 +1,6 @@
 #include "zevezazave/frameStore.h"
 
+#include "zevezazave/frameIdMap.h"
 #include "zevezazave/frameRefMap.h"
 #include "zevezazave/ioError.h"
 #include "zevezazave/volumeManager.h"
@@ -10,6 +11,7 @@ VolumeManager* currentVolume = nullptr;
 PartitionManager* currentPartition = nullptr;
 
 void dropPartition() {
+  forgetFrameIdMap();
   forgetFrameRefMap();
   delete currentPartition;
   currentPartition = nullptr;

@@ -83,7 +83,7 @@ int FSDeviceChunked::SystemBlockTransfer(bool write, uint8_t* buffer, uint64_t b
 }
 
 int FSDeviceChunked::Transfer(bool write, uint8_t* buffer, uint64_t firstBlock, uint64_t blocks) {
-  int code = write ? 12 : 11;
+  int code = write ? IoFailedWrite : IoFailedRead;
   if (firstBlock > capacity || blocks > capacity - firstBlock) {
     IO_SET_ERROR(code, EINVAL);
     return -1;
@@ -324,7 +324,7 @@ size_t FSDeviceEFS::TableSize() {
 }
 
 int FSDeviceEFS::Transfer(bool write, uint8_t* buffer, uint64_t firstBlock, uint64_t blocks) {
-  int code = write ? 12 : 11;
+  int code = write ? IoFailedWrite : IoFailedRead;
   if (firstBlock > capacity || blocks > capacity - firstBlock) {
     IO_SET_ERROR(code, EINVAL);
     return -1;
@@ -479,7 +479,7 @@ uint64_t FSDeviceKQ::GetCapacity() {
 int FSDeviceKQ::StartBurst() { return dev ? dev->Ioctl(VRX_START_BURST, nullptr) : -1; }
 
 int FSDeviceKQ::Transfer(bool write, uint8_t* buffer, uint64_t firstBlock, uint64_t blocks, uint64_t step) {
-  int code = write ? 12 : 11;
+  int code = write ? IoFailedWrite : IoFailedRead;
   const char* what = write ? "Write" : "Read";
   uint64_t chunk = step * dataDisks / groups;
   // A transfer that is not whole chunks, or does not start on a stripe, would be cut short

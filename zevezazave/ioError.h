@@ -4,6 +4,8 @@
 #pragma once
 
 constexpr int IO_MAX_ERROR = 24;  // valid codes are 1 .. IO_MAX_ERROR - 1
+// The codes of a failed or refused transfer: a block read and a block write.
+constexpr int IoFailedRead = 11, IoFailedWrite = 12;
 
 typedef void (*IoErrorHandlerFunc)(int code, int type, const char* text);
 

@@ -2,12 +2,14 @@
 
 #include "zevezazave/sharedArena.h"
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "platform/bytes/bigendian.h"
 #include "zevezazave/frameRefMapSA.h"
 #include "zevezazave/fsDevice.h"
+#include "zevezazave/ioError.h"
 #include "zevezazave/sharedArena.h"
 #include "zevezazave/zvAssert.h"
 
@@ -21,9 +23,14 @@ uint64_t PartitionManager::getFrameByteSize() const {
   return uint64_t(getPartitionTable().frameblocksize) * fsd->GetBlockSize();
 }
 
-void PartitionManager::checkFrame(const VKPartitionTable& t, int32_t frameNb, bool referenced) const {
-  ZV_ASSERT(0 <= frameNb && frameNb < t.frames);
+bool PartitionManager::checkFrame(const VKPartitionTable& t, int32_t frameNb, int code, bool referenced) const {
+  // A frame number comes from clip files and peers: outside the partition it is refused.
+  if (frameNb < 0 || frameNb >= t.frames) {
+    IO_SET_ERROR(code, EINVAL);
+    return false;
+  }
   if (referenced) ZV_ASSERT(frm->getRef(frameNb) > 0);
+  return true;
 }
 
 void PartitionManager::checkRange(const VKPartitionTable& t, uint64_t first, uint64_t blocks) const {
@@ -33,7 +40,7 @@ void PartitionManager::checkRange(const VKPartitionTable& t, uint64_t first, uin
 
 int PartitionManager::frameTransfer(bool write, void* buffer, int32_t frameNb, bool referenced) {
   VKPartitionTable t = getPartitionTable();
-  checkFrame(t, frameNb, referenced);
+  if (!checkFrame(t, frameNb, write ? IoFailedWrite : IoFailedRead, referenced)) return -1;
   uint64_t first = t.framefirstlbn + uint64_t(frameNb) * t.frameblocksize;
   checkRange(t, first, t.frameblocksize);
   return write ? fsd->BlockWrite(buffer, first, t.frameblocksize, t.framestepsize)
@@ -42,7 +49,7 @@ int PartitionManager::frameTransfer(bool write, void* buffer, int32_t frameNb, b
 
 int PartitionManager::proxyTransfer(bool write, void* buffer, int32_t frameNb) {
   VKPartitionTable t = getPartitionTable();
-  checkFrame(t, frameNb, true);
+  if (!checkFrame(t, frameNb, write ? IoFailedWrite : IoFailedRead, true)) return -1;
   uint64_t first = t.proxyfirstlbn + uint64_t(frameNb) * t.proxyblocksize;
   checkRange(t, first, t.proxyblocksize);
   return write ? fsd->BlockWrite(buffer, first, t.proxyblocksize, t.proxystepsize)
@@ -71,7 +78,10 @@ int PartitionManager::listRead(const FS_FrameList* list, int32_t count, bool pro
   uint64_t step = useProxy ? t.proxystepsize : t.framestepsize;
   for (int32_t i = 0; i < count; ++i) {
     const FS_FrameList& e = list[i];
-    ZV_ASSERT(e.firstFrameId >= 0 && e.nbFrames >= 0 && int64_t(e.firstFrameId) + e.nbFrames <= t.frames);
+    if (e.firstFrameId < 0 || e.nbFrames < 0 || int64_t(e.firstFrameId) + e.nbFrames > int64_t(t.frames)) {
+      IO_SET_ERROR(IoFailedRead, EINVAL);
+      return -1;
+    }
   }
   for (int32_t i = 0; i < count; ++i) {
     const FS_FrameList& e = list[i];
@@ -90,11 +100,11 @@ int PartitionManager::ReadProxyList(const FS_FrameList* list, int32_t count) { r
 
 int PartitionManager::WriteVideoFrame(void* buffer, int32_t frameNb, int proxyType, void* proxyBuffer) {
   VKPartitionTable t = getPartitionTable();
+  if (!checkFrame(t, frameNb, IoFailedWrite, true)) return -1;
   uint64_t slot = uint64_t(t.frameblocksize) * fsd->GetBlockSize();
   ZV_ASSERT(slot >= 16 && uint64_t(t.width) * uint64_t(t.height) * uint64_t(t.depth) <= slot - 16);
   uint8_t* trailer = static_cast<uint8_t*>(buffer) + slot - FRAME_ID_RAW_SIZE;
   ZV_ASSERT(reinterpret_cast<uintptr_t>(trailer) % 4 == 0);
-  checkFrame(t, frameNb, true);
 
   FrameId(SharedArena::ClockOf(pt)).toRaw(trailer);
   int r = frameTransfer(true, buffer, frameNb, true);
@@ -134,7 +144,7 @@ int PartitionManager::BlockWrite(const void* buffer, uint64_t startblk, uint64_t
 
 FrameId PartitionManager::readFrameId(int32_t frameNb) {
   VKPartitionTable t = getPartitionTable();
-  checkFrame(t, frameNb, false);
+  if (!checkFrame(t, frameNb, IoFailedRead, false)) return FrameId::NULL_FRAME_ID;
   uint64_t m = fsd->GetMinIOSize();
   uint64_t B = fsd->GetBlockSize();
   uint64_t blk = t.framefirstlbn + uint64_t(frameNb + 1) * t.frameblocksize - m;
@@ -146,7 +156,7 @@ FrameId PartitionManager::readFrameId(int32_t frameNb) {
 
 int PartitionManager::updateFrameId(int32_t frameNb, const FrameId& id) {
   VKPartitionTable t = getPartitionTable();
-  checkFrame(t, frameNb, false);
+  if (!checkFrame(t, frameNb, IoFailedWrite, false)) return -1;
   uint64_t m = fsd->GetMinIOSize();
   uint64_t B = fsd->GetBlockSize();
   uint64_t blk = t.framefirstlbn + uint64_t(frameNb + 1) * t.frameblocksize - m;

@@ -50,7 +50,9 @@ class PartitionManager {
                             int pheight, int pdepth, int proxyType, size_t proxyBytes);
 
  private:
-  void checkFrame(const VKPartitionTable& t, int32_t frameNb, bool referenced) const;
+  // False, with I/O error `code` (a failed block read or write), for a frame number outside
+  // the partition; an unreferenced frame is a programming error.
+  bool checkFrame(const VKPartitionTable& t, int32_t frameNb, int code, bool referenced) const;
   void checkRange(const VKPartitionTable& t, uint64_t first, uint64_t blocks) const;
   int frameTransfer(bool write, void* buffer, int32_t frameNb, bool referenced);
   int proxyTransfer(bool write, void* buffer, int32_t frameNb);

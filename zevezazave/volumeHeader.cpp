@@ -486,6 +486,12 @@ int VolumeHeader::RegisterMasterPid() {
       case 0:
         std::fprintf(stderr, "Libvexa : Process Zevezazave Master, PID %d died unexpectedly\n", int(masterPid));
         masterPid = getpid();
+        // The dead master's counts may hold frames it took and no clip file holds. With no
+        // other process left to hold frames, every map is counted again from the clip files
+        // at its next opening, which gives those frames back.
+        dropDeadSlaves();
+        if (nbUsers <= 1)
+          for (int32_t& stale : mapStale) stale = 1;
         break;
       default:
         std::fprintf(stderr, "Libvexa : Internal error : Unpriviledge to signal pid %d\n", int(masterPid));

@@ -69,7 +69,7 @@ class DeviceFixture : public VolumeFixture {
   static inline int interruptAfter = 0;  // the n-th interrupt check from now says yes
 
   // A frame buffer as the pool gives them: room for the frame's disk blocks.
-  static size_t ioSize() { return size_t(FrameBufferSize > FrameByteSizeIO ? FrameBufferSize : FrameByteSizeIO); }
+  static size_t ioSize() { return FrameTransferSize(); }
   FrameRefMapSA* refMap() const { return getCurrentPartitionManager()->getFrameRefMapSA(); }
   // The picture of `seed` in a whole frame buffer; its first FrameByteSize bytes are the frame.
   static std::vector<uint8_t> buffer(int seed) {

@@ -9,22 +9,31 @@
 #include "model/po_stream.h"
 #include "base/neighbours.h"
 #include "tests/desktop/edit_fixture.h"
+
+#include "base/eval.h"
+#include "shell/graphics.h"
+#include "tests/zevezazave/fixtures.h"
+#include "frames/frames.h"
 #include "zevezazave/frameGeometry.h"
+#include "zevezazave/frameRefMap.h"
+#include "zevezazave/frameStore.h"
 
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
-// A picture of 4 x 2 pixels, 3 bytes each.
+// A picture of 4 x 2 pixels, 3 bytes each, in buffers of 4 bytes a pixel.
 class Geometry {
  public:
   Geometry() {
-    saved = {FrameWidth, FrameHeight, FrameDepth, FramePixelSize, FrameByteSize};
+    saved = {FrameWidth, FrameHeight, FrameDepth, FramePixelSize, FrameByteSize, FrameByteSizeIO, FrameBufferSize};
     FrameWidth = 4;
     FrameHeight = 2;
     FrameDepth = 3;
     FramePixelSize = 8;
     FrameByteSize = 24;
+    FrameByteSizeIO = 0;
+    FrameBufferSize = 32;
   }
   ~Geometry() {
     FrameWidth = saved.w;
@@ -32,12 +41,14 @@ class Geometry {
     FrameDepth = saved.d;
     FramePixelSize = saved.p;
     FrameByteSize = saved.b;
+    FrameByteSizeIO = saved.io;
+    FrameBufferSize = saved.buffer;
   }
 
  private:
   struct {
     int16_t w, h, d;
-    int32_t p, b;
+    int32_t p, b, io, buffer;
   } saved;
 };
 
@@ -325,6 +336,64 @@ TEST_F(DissolveFixture, SetupFilesReadBackAndAMissingOneGivesNoCurve) {
   EXPECT_EQ(r->getCurve(), nullptr);
   back->unref();
   ChDispose(&want);
+}
+
+// A dissolve on a file-backed store of 720 x 486 x 3 frames: 1,049,760 bytes of picture in
+// 2,051 blocks of 512, so the store moves 352 bytes more than the picture into and out of
+// every buffer of the dissolve.
+class DissolveStore : public VolumeFixture {
+ protected:
+  static constexpr uint32_t kBlocks = (720 * 486 * 3 + 16 + 511) / 512;
+  void SetUp() override {
+    VolumeFixture::SetUp();
+    device = dir.path + "/volume";
+    clips = dir.path + "/clips";
+    mkdir(clips.c_str(), 0700);
+    ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(24) << 20, 1, 1), 0);
+    const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
+    ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 16 * kBlocks, first, 720, 486, 3, 1.333f, 1.0f, 3, 0), 0);
+    ASSERT_EQ(WriteVolumeHeaderL(), 0);
+    ASSERT_EQ(OpenPartition(0), 0);
+    ScreenMAX_X = 1279;
+    ScreenMAX_Y = 1023;
+    MenuFrameCenterX = 640;
+    MenuFrameCenterY = 512;
+    Tiles = 0;
+    ZevezAzavePartition = 0;
+    FramesMainPid = getpid();
+    FramesSetGeometry(1);
+    ModelNeighbourHooks& m = ModelNeighbours;
+    m = ModelNeighbourHooks{};
+    m.allocFreeFrame = [] { return ::allocFreeFrame(); };
+    m.FrameByteSize = &FrameByteSize;
+    m.ReadFrame = [](int32_t f, void* b) { ::ReadFrame(f, b); };
+    m.WriteFrame = [](int32_t f, void* b) { ::WriteFrame(f, b); };
+  }
+  void TearDown() override {
+    ModelNeighbours = ModelNeighbourHooks{};
+    VolumeFixture::TearDown();
+  }
+  // A new frame of the store filled with v.
+  int32_t stored(uint8_t v) {
+    const int32_t no = ::allocFreeFrame();
+    std::vector<uint8_t> picture(FrameTransferSize(), v);
+    ::WriteFrame(no, picture.data());
+    return no;
+  }
+};
+
+TEST_F(DissolveStore, TheMiddleOfAFrameNotAWholeNumberOfBlocks) {
+  ASSERT_EQ(FrameByteSize, 1049760);
+  ASSERT_GT(FrameByteSizeIO, FrameByteSize);
+  ClipFrame outgoing{}, incoming{}, result{};
+  outgoing.No = stored(255);
+  incoming.No = stored(0);
+  result.No = -1;
+  DissolveRenderFrame(DISSOLVE_BLEND, &outgoing, &incoming, 0.5f, 0.5f, &result);
+  ASSERT_GE(result.No, FramesDataFrames);
+  std::vector<uint8_t> back(FrameTransferSize(), 1);
+  ::ReadFrame(result.No, back.data());
+  EXPECT_EQ(std::count(back.begin(), back.begin() + FrameByteSize, uint8_t(128)), FrameByteSize);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "base/eval.h"
 #include "shell/graphics.h"
 #include "frames/frames.h"
+#include "zevezazave/ioError.h"
 
 namespace {
 
@@ -295,6 +296,27 @@ TEST_F(FramesPool, TheCacheWritesItsFramesWhenFullAndHoldsThemReferencedMeanwhil
   FrameBuffers = poolBuffers;
   FrameBuffersUsed = poolUsed;
   MemoryTotalBuffers = MemoryNamedBuffers;
+}
+
+// A frame number outside the partition (from a damaged clip file) is the frame store's
+// failed transfer, fatal error 116 with its text, never an assertion; frame 0 holds data and
+// reads like any frame.
+TEST_F(FramesPool, AFrameOutsideThePartitionIsTheStoresTransferError) {
+  partition(100);
+  static std::vector<uint8_t> buffer;
+  buffer.assign(FrameTransferSize(), 0);
+  static int32_t bad = 0;
+  for (int32_t frame : {-1, INT32_MIN, FramesTotal, FramesTotal + 1, INT32_MAX}) {
+    bad = frame;
+    EXPECT_EQ(errorNumber([] { ReadFrame(bad, buffer.data()); }), 116) << frame;
+    EXPECT_EQ(IoGetError(), IoFailedRead) << frame;
+    EXPECT_EQ(errorNumber([] { WriteFrame(bad, buffer.data()); }), 116) << frame;
+    EXPECT_EQ(IoGetError(), IoFailedWrite) << frame;
+    EXPECT_EQ(errorNumber([] { ReadProxy(bad, buffer.data()); }), 116) << frame;
+  }
+  EXPECT_EQ(errorNumber([] { ReadFrame(0, buffer.data()); }), 0);
+  bad = allocFreeFrame();
+  EXPECT_EQ(errorNumber([] { ReadFrame(bad, buffer.data()); }), 0);
 }
 
 // The number of read calls this process has made, taken with one read call of its own.

@@ -67,4 +67,26 @@ TEST_F(EdlMenu, AssemblesAListWhoseSourcesAreOnTheDesktop) {
   EXPECT_EQ(w, 1280);
 }
 
+// A dissolve event reads its two sources through whole frame-store blocks: a 720 x 486
+// frame is not a whole number of blocks, so a frame-sized buffer would be overrun and the
+// program killed. The recovery holds every frame of the volume, so the dissolve's first new
+// frame finds the store full: the assembly stops with that message and the program goes on.
+TEST_F(EdlMenu, AssemblingADissolveReadsItsSourcesAndGoesOn) {
+  SmallVolume();
+  WriteFile(home_ / "edl/assembly.edl",
+            "TITLE: ASSEMBLY\n\n"
+            "001  001      V     C        00:00:00:00 00:00:00:10 01:00:00:00 01:00:00:10\n"
+            "002  001      V     C        00:00:00:10 00:00:00:10 01:00:00:10 01:00:00:10\n"
+            "002  001      V     D    005 00:00:01:00 00:00:01:15 01:00:00:10 01:00:00:25\n");
+  const std::string script = "idle\n" + ToDesktop + RecoverAllFrames + ToEditing + ToEdl + Click(1120, 897) +
+                             Click(1075, 500) + Click(1175, 37) + CaptureMenu + Reel1 + Assemble + Reel1 + Back +
+                             EditingBack + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  const size_t assemble = log.find("EDLAssemble");
+  ASSERT_NE(assemble, std::string::npos) << log;
+  EXPECT_NE(log.find("\t[Back]\tEDLVtrUnInit\n", assemble), std::string::npos) << log;
+}
+
 }  // namespace

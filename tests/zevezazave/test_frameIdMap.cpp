@@ -119,4 +119,50 @@ TEST_F(FrameIdMapTest, ChildKilledWhileSavingLeavesAReadableMap) {
   EXPECT_EQ(be::get32(b.data() + 4), 200u);
 }
 
+// The map belongs to its partition: opening another partition saves the first one's map and
+// frees it, and the second partition makes and uses a map of its own, in the same process.
+TEST_F(FrameIdMapTest, EachPartitionOpenedInTurnHasItsOwnMap) {
+  openVolume(100, 8);
+  const std::string second = dir.path + "/clips2";
+  mkdir(second.c_str(), 0700);
+  VKPartitionTable first;
+  ASSERT_EQ(GetPartitionParameters(0, &first), 0);
+  ASSERT_EQ(CreatePartitionL(1, 0, "Second", second.c_str(), 50 * kFrameBlocks, first.firstlbn + first.nblks, 64, 48, 3,
+                             1.0f, 1.0f, 3, 0),
+            0);
+  ASSERT_EQ(WriteVolumeHeaderL(), 0);
+  const FrameId kept(7, 1, 12);
+  std::vector<int32_t> frames;
+  for (int32_t f = 10; f < 50; ++f) frames.push_back(f);
+  updateFrameRefMap(frames.data(), int32_t(frames.size()));
+  ASSERT_EQ(initFrameIdMap(100), 0);
+  setFrameId(12, kept);
+
+  ASSERT_EQ(OpenPartition(1), 0);
+  EXPECT_EQ(getFrameIdMapSize(), 0);
+  std::vector<uint8_t> saved = readFile(clips + "/.frameidmap");
+  ASSERT_EQ(saved.size(), 8u + 16 * 100);
+  EXPECT_EQ(FrameId(int32_t(be::get32(saved.data() + 8 + 16 * 12 + 4)), int32_t(be::get32(saved.data() + 8 + 16 * 12 + 8)),
+                    int32_t(be::get32(saved.data() + 8 + 16 * 12 + 12))),
+            kept);
+
+  updateFrameRefMap(frames.data(), int32_t(frames.size()));
+  ASSERT_EQ(initFrameIdMap(50), 0);
+  EXPECT_EQ(getFrameIdMapSize(), 50);
+  EXPECT_EQ(getFrameNb(kept), -1);
+  const FrameId made = getFrameId(20);
+  EXPECT_FALSE(made.isNull());
+  ASSERT_EQ(saveFrameIdMap(), 0);
+  EXPECT_EQ(readFile(second + "/.frameidmap").size(), 8u + 16 * 50);
+  EXPECT_EQ(readFile(clips + "/.frameidmap"), saved);
+
+  // Back on the first partition, its saved ids come back.
+  ASSERT_EQ(OpenPartition(0), 0);
+  ASSERT_EQ(initFrameIdMap(100), 0);
+  EXPECT_EQ(getFrameNb(kept), 12);
+  EXPECT_EQ(getFrameNb(made), -1);
+  CloseVolume();
+  EXPECT_EQ(getFrameIdMapSize(), 0);
+}
+
 }  // namespace

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sys/time.h>
 
 #include "fixtures.h"
 #include "platform/bytes/bigendian.h"
 #include "zevezazave/frameRefMapSA.h"
+#include "zevezazave/ioError.h"
 #include "zevezazave/volumeHeader.h"
 #include "zevezazave/vrxDriver.h"
 
@@ -303,17 +305,57 @@ TEST_F(PartitionManagerTest, DepthEightProxiesStayInsideTheProxySlot) {
   }
 }
 
+// Frame numbers come from clip files and peers: one outside the partition is refused with a
+// failed read or write, before any transfer; frame 0 (a data frame) is a frame like any other.
+TEST_F(PartitionManagerTest, FrameNumbersOutsideThePartitionAreRefusedWithTheTransferError) {
+  MemDevice dev(100000);
+  auto pm = manager(&dev, 40, 90000, 64, 48, 3, 1.0f, 3);
+  const int32_t frames = pm->getPartitionTable().frames;
+  std::vector<uint8_t> buf(pm->getFrameByteSize()), proxy(buf.size());
+  for (int32_t bad : {-1, -2, INT32_MIN, frames, frames + 1, INT32_MAX}) {
+    SCOPED_TRACE(bad);
+    const struct {
+      const char* name;
+      std::function<int()> call;
+      int code;
+    } ops[] = {
+        {"ReadVideoFrame", [&] { return pm->ReadVideoFrame(buf.data(), bad); }, IoFailedRead},
+        {"ReadDataFrame", [&] { return pm->ReadDataFrame(buf.data(), bad); }, IoFailedRead},
+        {"ReadProxy", [&] { return pm->ReadProxy(proxy.data(), bad); }, IoFailedRead},
+        {"WriteVideoFrame", [&] { return pm->WriteVideoFrame(buf.data(), bad, 0, proxy.data()); }, IoFailedWrite},
+        {"WriteDataFrame", [&] { return pm->WriteDataFrame(buf.data(), bad); }, IoFailedWrite},
+        {"updateFrameId", [&] { return pm->updateFrameId(bad, FrameId(1, 2, 3)); }, IoFailedWrite},
+        {"ReadFrameList", [&] {
+           FS_FrameList list[] = {{bad, 1, buf.data()}};
+           return pm->ReadFrameList(list, 1);
+         }, IoFailedRead},
+    };
+    for (const auto& op : ops) {
+      IoClearError();
+      EXPECT_EQ(op.call(), -1) << op.name;
+      EXPECT_EQ(IoGetError(), op.code) << op.name;
+    }
+    IoClearError();
+    EXPECT_TRUE(pm->readFrameId(bad).isNull());
+    EXPECT_EQ(IoGetError(), IoFailedRead);
+  }
+  // A list that runs past the last frame is refused as a whole.
+  FS_FrameList list[] = {{0, 1, buf.data()}, {frames - 1, 2, buf.data()}};
+  IoClearError();
+  EXPECT_EQ(pm->ReadFrameList(list, 2), -1);
+  EXPECT_EQ(IoGetError(), IoFailedRead);
+  EXPECT_TRUE(dev.ops.empty());
+  EXPECT_EQ(pm->ReadVideoFrame(buf.data(), 0), 0);
+  EXPECT_EQ(pm->ReadVideoFrame(buf.data(), frames - 1), 0);
+}
+
 TEST_F(PartitionManagerTest, PreconditionsStopTheProcessBeforeAnyTransfer) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   MemDevice dev(100000);
   auto pm = manager(&dev, 40, 90000, 64, 48, 3, 1.0f, 3);
-  int32_t last = pm->getPartitionTable().frames - 1;
   pm->getFrameRefMapSA()->decRef(20);
   std::vector<uint8_t> buf(pm->getFrameByteSize());
   EXPECT_DEATH(pm->ReadVideoFrame(buf.data(), 20), "getRef\\(frameNb\\) > 0");
-  EXPECT_DEATH(pm->ReadVideoFrame(buf.data(), last + 1), "frameNb < t.frames");
-  FS_FrameList list[] = {{last, 2, buf.data()}};
-  EXPECT_DEATH(pm->ReadFrameList(list, 1), "nbFrames <= t.frames");
   EXPECT_DEATH(pm->BlockRead(buf.data(), 39, 1, 0), "first >= t.firstlbn");
   EXPECT_DEATH(pm->WriteVideoFrame(buf.data() + 1, 12, 0, nullptr), "% 4 == 0");
   EXPECT_TRUE(dev.ops.empty());

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "fixtures.h"
+#include "zevezazave/frameRefMap.h"
 #include "zevezazave/frameStore.h"
 
 namespace {
@@ -128,6 +129,33 @@ TEST_F(VolumeManagerTest, SecondMasterRefusedUntilTheFirstIsKilled) {
   std::snprintf(line, sizeof line, "Libvexa : Process PID %d died unexpectedly\n", int(first));
   EXPECT_NE(err.find(line), std::string::npos) << "dropped from the registry: " << err;
   EXPECT_EQ(getCurrentVolumeManager()->GetVolumeHeader()->GetNbUsers(), 1) << "the new master takes over the count";
+  munmap(g, 4096);
+}
+
+// A master that dies holding frames that no clip holds (taken for a render that never
+// reached a clip file): the next master's opening of the partition counts the frames again,
+// and those frames are free once more.
+TEST_F(VolumeManagerTest, FramesADeadMasterTookAreFreeAtTheNextMastersOpening) {
+  openVolume();
+  const int32_t free = getNbFreeFrames();
+  CloseVolume();
+  auto* g = sharedPage<Gate>();
+  pid_t crashed = fork();
+  if (crashed == 0) {
+    if (OpenVolume(device.c_str(), 4 << 20, 1, 0) != 0 || OpenPartition(0) != 0) _exit(1);
+    for (int i = 0; i < 3; ++i) allocFreeFrame();
+    g->registered[0].store(getNbFreeFrames());
+    _exit(0);  // no close: the arena stays as the crash left it
+  }
+  int st = 0;
+  waitpid(crashed, &st, 0);
+  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  EXPECT_EQ(g->registered[0].load(), free - 3);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(OpenVolume(device.c_str(), 4 << 20, 1, 0), 0);
+  ASSERT_EQ(OpenPartition(0), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(getNbFreeFrames(), free);
   munmap(g, 4096);
 }
 
