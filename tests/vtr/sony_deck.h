@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -89,13 +90,15 @@ class SimSonyDeck {
     advance();
     position_ = double(((h * 60 + m) * 60 + s) * rate_ + f);
   }
-  // The tape moves by `periods` (frame periods, with their fraction; null: the clock).
-  using PeriodClock = double (*)();
+  // The tape moves by `periods` (frame periods, with their fraction; empty: the clock): the
+  // board's retrace counter, a counter the test steps, or the counter of a run of the program
+  // (vl::sim::SteppedCounter).
+  using PeriodClock = std::function<double()>;
   void setClock(PeriodClock periods) {
     std::lock_guard<std::mutex> g(m_);
     advance();
-    clock_ = periods;
-    if (periods) periods_ = std::floor(periods());
+    clock_ = std::move(periods);
+    if (clock_) periods_ = std::floor(clock_());
     stamp_ = now();
   }
   // The next `count` prerolls end five frames past the in point (and report the cue), or one
@@ -371,7 +374,7 @@ class SimSonyDeck {
   int64_t preroll_ = 0;
   std::atomic<int> lateCues_{0}, shortCues_{0};
   std::vector<int64_t> cueIns_;
-  PeriodClock clock_ = nullptr;
+  PeriodClock clock_;
   double periods_ = 0;
   Clock::time_point start_, stamp_ = now();
 };
