@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -49,12 +50,16 @@ class SonyTest : public ::testing::Test {
     VtrCurrent = 0;
     VtrFCM = FCM_25;
   }
+  // The drivers close before their decks go: a driver whose deck has gone reopens the line by
+  // its name, which may be the terminal of a deck of another test by then.
   void TearDown() override {
     for (VtrFunctionStruct* d : opened_) {
       d->Close(d);
       d->UnInit(d);
     }
+    decks_.clear();
   }
+  SimSonyDeck& Deck(int standard) { return *decks_.emplace_back(std::make_unique<SimSonyDeck>(standard)); }
   VtrFunctionStruct* open(SimSonyDeck& deck, int standard) {
     VtrFunctionStruct* d = SonyInit(deck.path().c_str(), standard);
     EXPECT_NE(d, nullptr);
@@ -64,6 +69,7 @@ class SonyTest : public ::testing::Test {
     return d;
   }
   std::vector<VtrFunctionStruct*> opened_;
+  std::vector<std::unique_ptr<SimSonyDeck>> decks_;
 };
 
 // Every command of the table, as the deck receives it, each with a checksum it accepts. The
@@ -114,7 +120,7 @@ TEST_F(SonyTest, CommandsSendTheTableBytes) {
       {"OutOnFly", 0, [](auto d) { return d->OutOnFly(d); }, {{0x20, 0x00}}},
       {"Preview", 0, [](auto d) { return d->Preview(d); }, {{0x20, 0x40}}},
   };
-  SimSonyDeck pal(0), ntsc(1);
+  SimSonyDeck &pal = Deck(0), &ntsc = Deck(1);
   VtrFunctionStruct* dPal = open(pal, 0);
   VtrFunctionStruct* dNtsc = open(ntsc, 1);
   for (const Case& c : cases) {
@@ -130,7 +136,7 @@ TEST_F(SonyTest, CommandsSendTheTableBytes) {
 }
 
 TEST_F(SonyTest, AcknowledgementsAndSilence) {
-  SimSonyDeck deck(0);
+  SimSonyDeck& deck = Deck(0);
   VtrFunctionStruct* d = open(deck, 0);
   deck.strayBytes(1);
   EXPECT_EQ(d->Stop(d), 0) << "one stray byte before 10 01 11 passes";
@@ -150,7 +156,7 @@ TEST_F(SonyTest, AcknowledgementsAndSilence) {
 }
 
 TEST_F(SonyTest, TheLineIsSetAsThe9PinWants) {
-  SimSonyDeck deck(0);
+  SimSonyDeck& deck = Deck(0);
   VtrFunctionStruct* d = open(deck, 0);
   termios line{};
   ASSERT_EQ(tcgetattr(deck.slave(), &line), 0);
@@ -215,7 +221,7 @@ TEST(SonyDecode, TimeMasksTheFlagBits) {
 }
 
 TEST_F(SonyTest, StatusAndLocationFromTheDeck) {
-  SimSonyDeck deck(0);
+  SimSonyDeck& deck = Deck(0);
   VtrFunctionStruct* d = open(deck, 0);
   int32_t status = 0;
   ASSERT_EQ(d->StatusRequest(d, &status), 0);
@@ -248,7 +254,7 @@ TEST_F(SonyTest, StatusAndLocationFromTheDeck) {
 }
 
 TEST_F(SonyTest, NothingIsSentBeforeThePortWasOpenedOrWhileTheDeckIsLocal) {
-  SimSonyDeck deck(0);
+  SimSonyDeck& deck = Deck(0);
   VtrFunctionStruct* d = SonyInit(deck.path().c_str(), 0);
   EXPECT_EQ(d->Stop(d), 0);
   EXPECT_EQ(d->SetIn(d, 1, 0, 0, 0, 0), 0);
@@ -288,7 +294,7 @@ TEST(SonyEstimate, TheSpeedLawAndTheCarriedFraction) {
 }
 
 TEST_F(SonyTest, TheArenaIsPrivateAndAPlantedLinkIsNotFollowed) {
-  SimSonyDeck deck(0);
+  SimSonyDeck& deck = Deck(0);
   open(deck, 0);
   struct stat st;
   ASSERT_EQ(stat(ArenaPath(SonyArenaName).c_str(), &st), 0);
@@ -318,7 +324,7 @@ void AwaitPollerCycle(SimSonyDeck& deck) {
 int64_t ChildPosition() { return (int64_t(ChildHours) * 60 + ChildMinutes) * 60 * 25 + int64_t(ChildSeconds) * 25 + ChildFrames; }
 
 TEST_F(SonyTest, ThePollerKeepsTheTimecodeAndEstimatesWhileShuttling) {
-  SimSonyDeck deck(0);
+  SimSonyDeck& deck = Deck(0);
   // The tape moves by frame periods the test steps.
   std::atomic<int64_t> periods{0};
   deck.setClock([&periods] { return double(periods.load()); });
@@ -369,7 +375,7 @@ TEST_F(SonyTest, ThePollerKeepsTheTimecodeAndEstimatesWhileShuttling) {
 
 // The deck's own check: a command written before the reply to the last one is seen.
 TEST_F(SonyTest, TheDeckSeesACommandThatDidNotWait) {
-  SimSonyDeck deck(0);
+  SimSonyDeck& deck = Deck(0);
   const Bytes two = {0x20, 0x00, 0x20, 0x20, 0x00, 0x20};
   ASSERT_EQ(write(deck.slave(), two.data(), two.size()), ssize_t(two.size()));
   ASSERT_TRUE(deck.awaitCommands(2));
@@ -381,7 +387,7 @@ TEST_F(SonyTest, TheDeckSeesACommandThatDidNotWait) {
 // and killed: every command waits for the reply to the one before it. A pause lets a running
 // poller have its next exchange in between.
 TEST_F(SonyTest, RandomOperationsWithStopsAndKillsNeverOverlap) {
-  SimSonyDeck deck(0);
+  SimSonyDeck& deck = Deck(0);
   VtrFunctionStruct* d = open(deck, 0);
   std::mt19937 random(43);
   int pauses = 0;
@@ -411,7 +417,7 @@ TEST_F(SonyTest, RandomOperationsWithStopsAndKillsNeverOverlap) {
 }
 
 TEST_F(SonyTest, TheBoardShowsTheTapeWhileItPlays) {
-  SimSonyDeck deck(0);
+  SimSonyDeck& deck = Deck(0);
   deck.setClock([] { return 0.0; });
   VtrFunctionStruct* d = open(deck, 0);
   deck.setPosition(0, 0, 4, 0);
