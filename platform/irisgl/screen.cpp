@@ -244,8 +244,11 @@ double nowSeconds() {
 
 bool oldPolygonMode() { return oldPolygonRule; }
 
-// A source that steps the counter itself, in place of the clock (null: the clock).
+// A source that steps the counter itself, in place of the clock (null: the clock), with what
+// stands for a wait and what is told of a read.
 std::atomic<double (*)()> retraceSource{nullptr};
+std::atomic<void (*)(int64_t)> retraceReach{nullptr};
+std::atomic<void (*)()> retraceLooked{nullptr};
 double retraceNow() {
   double (*source)() = retraceSource.load();
   return source ? source() : nowSeconds() * retraceRate;
@@ -254,6 +257,10 @@ double retraceNow() {
 int64_t retraceCount() { return int64_t(std::floor(retraceNow())) + retraceBase; }
 
 void sleepUntilRetrace(int64_t count) {
+  if (retraceSource.load()) {
+    if (void (*reach)(int64_t) = retraceReach.load()) reach(count - retraceBase);
+    return;
+  }
   double t = double(count - retraceBase) / retraceRate;
   auto deadline = epoch + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                               std::chrono::duration<double>(t));
@@ -285,8 +292,10 @@ void setRetraceRate(double hz) {
 
 double retraceTime() { return retraceNow() + double(retraceBase); }
 
-void setRetraceSource(double (*source)()) {
+void setRetraceSource(double (*source)(), void (*reach)(int64_t), void (*looked)()) {
   const int64_t now = retraceCount();
+  retraceReach.store(source ? reach : nullptr);
+  retraceLooked.store(source ? looked : nullptr);
   retraceSource.store(source);
   retraceBase = 0;
   retraceBase = now - retraceCount();
@@ -397,6 +406,7 @@ void glcompat(int32_t mode, intptr_t value) {
       break;
     }
     case GLC_GET_VSYNC:
+      if (void (*looked)() = retraceLooked.load()) looked();
       if (value) *reinterpret_cast<int32_t*>(value) = int32_t(retraceCount());
       break;
     case GLC_VIDEO_READ:

@@ -1,7 +1,10 @@
 // The simulated video board behind the video-library calls (see vl.h).
 #include "platform/vl/vl.h"
 
+#include <fcntl.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,11 +91,9 @@ std::atomic<bool> paced{false}, stepped{false};
 std::atomic<int> liveFieldNext{0};
 int64_t pacedLast = INT64_MIN;
 
-int64_t retrace() {
-  int32_t v = 0;
-  glcompat(GLC_GET_VSYNC, reinterpret_cast<intptr_t>(&v));
-  return v;
-}
+// The board's own look at the counter: no read of the program's, which a stepped counter
+// would count.
+int64_t retrace() { return int64_t(int32_t(std::floor(irisgl::retraceTime()))); }
 
 // Sets the error and gives the failure value of a call.
 template <typename T>
@@ -262,6 +263,12 @@ void liveReading(bool on) {
 // has not been copied yet and its first half has not passed, else the next, at its start.
 std::atomic<int64_t> steppedCount{0};
 double steppedTime() { return double(steppedCount.load()) + 0.5; }
+
+// The counter that the program's waits step, for a run of the program ("stepped FILE").
+std::unique_ptr<vl::sim::SteppedCounter> waitCounter;
+double waitCounterPeriods() { return waitCounter->periods(); }
+void waitCounterReach(int64_t period) { waitCounter->reach(period); }
+void waitCounterLook() { waitCounter->look(); }
 
 int64_t pacedPeriod() {
   if (stepped.load()) {
@@ -696,9 +703,10 @@ void skipRetraces(int n) {
 
 void reset() {
   std::lock_guard g(lock);
-  if (stepped.load()) {
+  if (stepped.load() || waitCounter) {
     stepped.store(false);
     irisgl::setRetraceSource(nullptr);
+    waitCounter.reset();
   }
   paced.store(false);
   pacedLast = INT64_MIN;
@@ -750,6 +758,49 @@ void setRecordWord(int32_t word) {
   recordWord = word;
 }
 
+SteppedCounter::SteppedCounter(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && (st.st_size >= off_t(sizeof(int64_t)) || ftruncate(fd, sizeof(int64_t)) == 0)) {
+    void* p = mmap(nullptr, sizeof(int64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p != MAP_FAILED) count_ = static_cast<std::atomic<int64_t>*>(p);
+  }
+  close(fd);
+}
+
+SteppedCounter::~SteppedCounter() {
+  if (count_) munmap(count_, sizeof(int64_t));
+}
+
+double SteppedCounter::periods() const {
+  return count_ ? double(count_->load()) / double(kSteps) : 0.0;
+}
+
+void SteppedCounter::reach(int64_t period) {
+  if (!count_) return;
+  int64_t now = count_->load();
+  while (now < period * kSteps && !count_->compare_exchange_weak(now, period * kSteps)) {
+  }
+}
+
+void SteppedCounter::look() {
+  if (count_) count_->fetch_add(1);
+}
+
+bool stepByWaits(const std::string& path) {
+  std::lock_guard g(lock);
+  auto counter = std::make_unique<SteppedCounter>(path);
+  if (!counter->ok()) {
+    std::fprintf(stderr, "video board: cannot keep the retrace count in %s\n", path.c_str());
+    return false;
+  }
+  if (stepped.exchange(false) || waitCounter) irisgl::setRetraceSource(nullptr);
+  waitCounter = std::move(counter);
+  irisgl::setRetraceSource(waitCounterPeriods, waitCounterReach, waitCounterLook);
+  return true;
+}
+
 bool loadScript(const char* path) {
   std::lock_guard g(lock);
   std::ifstream f(path);
@@ -789,6 +840,9 @@ bool loadScript(const char* path) {
       if (ok && !(in >> n)) n = 1;
       ok = ok && n >= 1 && n < 1000000;
       if (ok) failures[arg] = int(n);
+    } else if (word == "stepped") {
+      std::getline(in >> std::ws, arg);
+      ok = !arg.empty() && stepByWaits(arg);
     } else if (word == "word") {
       ok = bool(in >> n) && n >= INT32_MIN && n <= INT32_MAX;
       if (ok) recordWord = int32_t(n);

@@ -18,8 +18,12 @@
 //   stall N / failtransfer N   the next N memory transfers post no event / the failed event
 //   fail CALL [N]       the Nth next call of CALL (a vl function name) fails
 //   word VALUE          the library's word of the path-id record
+//   stepped FILE        the retrace counter moves only as the program waits for it (see
+//                       SteppedCounter), whatever time its work takes; FILE holds the count
+//                       for simulated peers in other processes to follow
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -193,6 +197,31 @@ void paceLive(bool on);
 // that misses frames). Off gives the counter back to the clock.
 void stepRetrace(bool on);
 void skipRetraces(int n);
+
+// A retrace count kept in a file of 8 bytes (made, zero, when missing), shared by the board of
+// a run of the program and simulated peers in other processes that follow its retraces. The
+// count moves only with the program: a wait for a retrace (a paced swap, gsync) moves it to
+// the start of that period, and each read of the counter on by a sixteenth of a period, so
+// that a busy poll sees the next retrace after sixteen reads.
+class SteppedCounter {
+ public:
+  explicit SteppedCounter(const std::string& path);
+  ~SteppedCounter();
+  SteppedCounter(const SteppedCounter&) = delete;
+  SteppedCounter& operator=(const SteppedCounter&) = delete;
+  bool ok() const { return count_ != nullptr; }
+  // Periods, with the part of the current one that has passed (0 when not ok).
+  double periods() const;
+  void reach(int64_t period);
+  void look();
+
+ private:
+  static constexpr int64_t kSteps = 16;  // steps of the count a period
+  std::atomic<int64_t>* count_ = nullptr;
+};
+// The board's counter is stepped by the program through the counter of `path` (the script's
+// "stepped FILE"); false with a message when the file cannot be had.
+bool stepByWaits(const std::string& path);
 // Reads a script file (the format above); false with a message on standard error when a
 // line is wrong.
 bool loadScript(const char* path);

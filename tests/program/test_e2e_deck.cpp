@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/program/program_run.h"
 #include "tests/support/png.h"
+#include "platform/vl/vl.h"
 #include "tests/vtr/sony_deck.h"
 
 namespace {
@@ -83,17 +85,22 @@ TEST_F(DeckProgram, TheOutputButtonLaysTheFrontClipOnTapeAndTheLiveVideoShows) {
             ", AUTO, 0, 0, 25, 2, 0, 0\n";
     WriteFile(cfg, text);
   }
-  // The deck's picture reaches the board as colour bars.
+  // The deck's picture reaches the board as colour bars. The board's retrace counter moves
+  // only as the program waits for it, whatever time its frames take, and the deck's tape
+  // moves by that counter: every run lays the clip down the same way.
   Bars(dir_ / "bars.ppm", 720, 486);
-  WriteFile(dir_ / "board", "frame " + (dir_ / "bars.ppm").string() + "\n");
+  const fs::path retraces = dir_ / "retraces";
+  vl::sim::SteppedCounter counter(retraces.string());
+  ASSERT_TRUE(counter.ok());
+  deck.setClock([&counter] { return counter.periods(); });
+  WriteFile(dir_ / "board", "frame " + (dir_ / "bars.ppm").string() + "\nstepped " + retraces.string() + "\n");
   setenv("ZELKO_VIDEO_BOARD", (dir_ / "board").c_str(), 1);
   setenv("ZELKO_SETMON_STATE", (dir_ / "setmon.state").c_str(), 1);
   const fs::path cued = dir_ / "cued.png", output = dir_ / "output.png";
   // The desktop, a clip of every frame, "Output to deck" with that clip as the front clip.
   // In the deck menu: play in takes the deck's timecode (play out follows by the clip's
   // count), then the output button: the deck is cued to the in point less its pre-roll, the
-  // edit rolls and the clip goes out a frame a retrace (a frame late now and then on a busy
-  // machine backs up five and goes on).
+  // edit rolls and the clip goes out a frame a retrace.
   std::string script = "idle\n" + Click(1160, 40) + Click(940, 40) + Click(1175, 237) + Click(1175, 237) +
                        Click(975, 237) + Click(640, 875) + Click(735, 157) + Click(640, 875);
   for (int i = 0; i < 5; ++i) script += "idle\n";
@@ -112,20 +119,13 @@ TEST_F(DeckProgram, TheOutputButtonLaysTheFrontClipOnTapeAndTheLiveVideoShows) {
   EXPECT_NE(log.find("VtrOutputEdit"), std::string::npos) << log;
   ASSERT_TRUE(fs::exists(cued));
   ASSERT_TRUE(fs::exists(output));
-  // The first pre-roll at the in point the row took, 01:00:00:00 (30 frames a second); every
-  // cue rolled into an edit, each later one at or after the one before (five frames back from
-  // a late frame). Done, the deck is parked one frame before play out; on a machine loaded
-  // enough to make every attempt late (sanitised builds beside other work), the edit ends
-  // as it must then: "Edit aborted" with the deck cued within the clip's range.
-  const std::vector<int64_t> cues = deck.cueIns();
-  ASSERT_FALSE(cues.empty());
-  EXPECT_EQ(cues[0], 108000) << log;
-  EXPECT_EQ(deck.autoEdits(), int(cues.size())) << log;
-  for (size_t k = 1; k < cues.size(); ++k) EXPECT_GE(cues[k], cues[k - 1]) << log;
-  if (log.find("Edit aborted") == std::string::npos)
-    EXPECT_EQ(deck.position(), 108000 + 49) << log;
-  else
-    EXPECT_TRUE(deck.position() >= 108000 && deck.position() < 108000 + 50) << log;
+  // One pre-roll, at the in point the row took, 01:00:00:00 (30 frames a second), rolled into
+  // one edit with no frame late; done, the deck is parked one frame before play out.
+  EXPECT_EQ(log.find("Edit aborted"), std::string::npos) << log;
+  EXPECT_EQ(deck.cueIns(), std::vector<int64_t>{108000}) << log;
+  EXPECT_EQ(deck.autoEdits(), 1) << log;
+  EXPECT_EQ(deck.position(), 108000 + 49) << log;
+  EXPECT_GT(counter.periods(), 50) << "the program stepped the counter";
   // The live video area shows the deck's picture: the bars, white at the left, blue at the
   // right (rows from the top of the picture).
   std::vector<uint8_t> px;

@@ -5,8 +5,10 @@
 // video board, logs every message both ways, and on request answers with stray bytes, a
 // negative acknowledgement, silence, local mode or no cassette, or cues late or one frame
 // short. The tape moves by the clock, or by a clock of frame periods the test gives (the
-// board's retrace counter), so that the picture at a retrace is the tape at that retrace. A command that arrives before the reply to the one before it
-// has been sent is counted as an overlap.
+// board's retrace counter, or a count the test steps), so that the picture at a retrace is
+// the tape at that retrace. A command that arrives before the reply to the one before it has
+// been sent is counted as an overlap. A test waits for what the deck has received by a
+// condition (awaitCommands, barrier), never by a sleep.
 #pragma once
 
 #include "tests/vtr/sim_pty.h"
@@ -21,8 +23,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -69,6 +73,38 @@ class SimSonyDeck {
     std::lock_guard<std::mutex> g(m_);
     log_.clear();
   }
+  // Waits until the log holds `count` good messages from the driver (only those whose first
+  // two bytes make `command`, when given); false after a minute without them, so that a
+  // driver that never sends them fails the test rather than hanging it.
+  bool awaitCommands(size_t count, uint16_t command = 0) {
+    std::unique_lock<std::mutex> g(m_);
+    return logged_.wait_for(g, std::chrono::minutes(1), [&] {
+      size_t n = 0;
+      for (const Message& msg : log_)
+        if (msg.fromDriver && (command == 0 || (msg.bytes.size() >= 2 && (msg.bytes[0] << 8 | msg.bytes[1]) == command)))
+          ++n;
+      return n >= count;
+    });
+  }
+  // A barrier on the line: writes a status sense on the driver's side of the line (`from`)
+  // and waits until the deck has taken it in and answered, the answer read off the line
+  // again. The deck takes messages in the order they were written, so whatever was written
+  // on the line before has reached the log by then.
+  bool barrier(int from) {
+    const uint8_t sense[] = {0x61, 0x20, 0x0D, 0x8E};
+    const size_t before = commands().size();
+    if (write(from, sense, sizeof sense) != ssize_t(sizeof sense)) return false;
+    if (!awaitCommands(before + 1)) return false;
+    uint8_t ack[16];
+    for (size_t got = 0; got < sizeof ack;) {
+      pollfd p{from, POLLIN, 0};
+      if (poll(&p, 1, 60000) <= 0) return false;
+      const ssize_t n = read(from, ack + got, sizeof ack - got);
+      if (n <= 0) return false;
+      got += size_t(n);
+    }
+    return true;
+  }
   int badChecksums() const { return badChecksums_; }
   int overlaps() const { return overlaps_; }
 
@@ -89,13 +125,15 @@ class SimSonyDeck {
     advance();
     position_ = double(((h * 60 + m) * 60 + s) * rate_ + f);
   }
-  // The tape moves by `periods` (frame periods, with their fraction; null: the clock).
-  using PeriodClock = double (*)();
+  // The tape moves by `periods` (frame periods, with their fraction; empty: the clock): the
+  // board's retrace counter, a counter the test steps, or the counter of a run of the program
+  // (vl::sim::SteppedCounter).
+  using PeriodClock = std::function<double()>;
   void setClock(PeriodClock periods) {
     std::lock_guard<std::mutex> g(m_);
     advance();
-    clock_ = periods;
-    if (periods) periods_ = std::floor(periods());
+    clock_ = std::move(periods);
+    if (clock_) periods_ = std::floor(clock_());
     stamp_ = now();
   }
   // The next `count` prerolls end five frames past the in point (and report the cue), or one
@@ -337,6 +375,7 @@ class SimSonyDeck {
         if (sum != msg.back()) ++badChecksums_;
         else log_.push_back({true, msg});
       }
+      logged_.notify_all();
       std::vector<uint8_t> good = msg;
       msg.clear();
       if (sum != good.back()) {
@@ -356,6 +395,7 @@ class SimSonyDeck {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::mutex m_;
+  std::condition_variable logged_;
   std::vector<Message> log_;
   std::atomic<int> badChecksums_{0}, overlaps_{0};
   int strayBytes_ = 0, strayCount_ = 0;
@@ -371,7 +411,7 @@ class SimSonyDeck {
   int64_t preroll_ = 0;
   std::atomic<int> lateCues_{0}, shortCues_{0};
   std::vector<int64_t> cueIns_;
-  PeriodClock clock_ = nullptr;
+  PeriodClock clock_;
   double periods_ = 0;
   Clock::time_point start_, stamp_ = now();
 };

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -48,12 +50,16 @@ class SonyTest : public ::testing::Test {
     VtrCurrent = 0;
     VtrFCM = FCM_25;
   }
+  // The drivers close before their decks go: a driver whose deck has gone reopens the line by
+  // its name, which may be the terminal of a deck of another test by then.
   void TearDown() override {
     for (VtrFunctionStruct* d : opened_) {
       d->Close(d);
       d->UnInit(d);
     }
+    decks_.clear();
   }
+  SimSonyDeck& Deck(int standard) { return *decks_.emplace_back(std::make_unique<SimSonyDeck>(standard)); }
   VtrFunctionStruct* open(SimSonyDeck& deck, int standard) {
     VtrFunctionStruct* d = SonyInit(deck.path().c_str(), standard);
     EXPECT_NE(d, nullptr);
@@ -63,6 +69,7 @@ class SonyTest : public ::testing::Test {
     return d;
   }
   std::vector<VtrFunctionStruct*> opened_;
+  std::vector<std::unique_ptr<SimSonyDeck>> decks_;
 };
 
 // Every command of the table, as the deck receives it, each with a checksum it accepts. The
@@ -113,7 +120,7 @@ TEST_F(SonyTest, CommandsSendTheTableBytes) {
       {"OutOnFly", 0, [](auto d) { return d->OutOnFly(d); }, {{0x20, 0x00}}},
       {"Preview", 0, [](auto d) { return d->Preview(d); }, {{0x20, 0x40}}},
   };
-  SimSonyDeck pal(0), ntsc(1);
+  SimSonyDeck &pal = Deck(0), &ntsc = Deck(1);
   VtrFunctionStruct* dPal = open(pal, 0);
   VtrFunctionStruct* dNtsc = open(ntsc, 1);
   for (const Case& c : cases) {
@@ -129,7 +136,7 @@ TEST_F(SonyTest, CommandsSendTheTableBytes) {
 }
 
 TEST_F(SonyTest, AcknowledgementsAndSilence) {
-  SimSonyDeck deck(0);
+  SimSonyDeck& deck = Deck(0);
   VtrFunctionStruct* d = open(deck, 0);
   deck.strayBytes(1);
   EXPECT_EQ(d->Stop(d), 0) << "one stray byte before 10 01 11 passes";
@@ -149,7 +156,7 @@ TEST_F(SonyTest, AcknowledgementsAndSilence) {
 }
 
 TEST_F(SonyTest, TheLineIsSetAsThe9PinWants) {
-  SimSonyDeck deck(0);
+  SimSonyDeck& deck = Deck(0);
   VtrFunctionStruct* d = open(deck, 0);
   termios line{};
   ASSERT_EQ(tcgetattr(deck.slave(), &line), 0);
@@ -214,7 +221,7 @@ TEST(SonyDecode, TimeMasksTheFlagBits) {
 }
 
 TEST_F(SonyTest, StatusAndLocationFromTheDeck) {
-  SimSonyDeck deck(0);
+  SimSonyDeck& deck = Deck(0);
   VtrFunctionStruct* d = open(deck, 0);
   int32_t status = 0;
   ASSERT_EQ(d->StatusRequest(d, &status), 0);
@@ -247,7 +254,7 @@ TEST_F(SonyTest, StatusAndLocationFromTheDeck) {
 }
 
 TEST_F(SonyTest, NothingIsSentBeforeThePortWasOpenedOrWhileTheDeckIsLocal) {
-  SimSonyDeck deck(0);
+  SimSonyDeck& deck = Deck(0);
   VtrFunctionStruct* d = SonyInit(deck.path().c_str(), 0);
   EXPECT_EQ(d->Stop(d), 0);
   EXPECT_EQ(d->SetIn(d, 1, 0, 0, 0, 0), 0);
@@ -255,8 +262,9 @@ TEST_F(SonyTest, NothingIsSentBeforeThePortWasOpenedOrWhileTheDeckIsLocal) {
   int32_t status = 7;
   EXPECT_EQ(d->StatusRequest(d, &status), 0);
   EXPECT_EQ(status, 7);
-  usleep(50000);
-  EXPECT_TRUE(deck.log().empty());
+  // Only the barrier's own sense reached the deck.
+  ASSERT_TRUE(deck.barrier(deck.slave()));
+  EXPECT_EQ(hex(deck.commands()), hex({withSum({0x61, 0x20, 0x0D})}));
   d->UnInit(d);
 
   VtrFunctionStruct* open1 = open(deck, 0);
@@ -286,7 +294,7 @@ TEST(SonyEstimate, TheSpeedLawAndTheCarriedFraction) {
 }
 
 TEST_F(SonyTest, TheArenaIsPrivateAndAPlantedLinkIsNotFollowed) {
-  SimSonyDeck deck(0);
+  SimSonyDeck& deck = Deck(0);
   open(deck, 0);
   struct stat st;
   ASSERT_EQ(stat(ArenaPath(SonyArenaName).c_str(), &st), 0);
@@ -306,25 +314,51 @@ TEST_F(SonyTest, TheArenaIsPrivateAndAPlantedLinkIsNotFollowed) {
   d->UnInit(d);
 }
 
+// The poller has read the deck as it is now once the deck received two status senses after
+// this call: each cycle decodes its time reply before the next cycle's sense.
+void AwaitPollerCycle(SimSonyDeck& deck) {
+  deck.clearLog();
+  ASSERT_TRUE(deck.awaitCommands(2, 0x6120));
+}
+
+int64_t ChildPosition() { return (int64_t(ChildHours) * 60 + ChildMinutes) * 60 * 25 + int64_t(ChildSeconds) * 25 + ChildFrames; }
+
 TEST_F(SonyTest, ThePollerKeepsTheTimecodeAndEstimatesWhileShuttling) {
-  SimSonyDeck deck(0);
+  SimSonyDeck& deck = Deck(0);
+  // The tape moves by frame periods the test steps.
+  std::atomic<int64_t> periods{0};
+  deck.setClock([&periods] { return double(periods.load()); });
   VtrFunctionStruct* d = open(deck, 0);
   deck.setPosition(0, 10, 0, 0);
   ASSERT_EQ(d->LocationProcess(d, 0), 0);
   EXPECT_NE(d->locationPid, -1);
   EXPECT_EQ(d->locationRunning, 1);
-  for (int i = 0; i < 100 && ChildMinutes != 10; ++i) usleep(20000);
-  EXPECT_EQ(ChildMinutes.load(), 10);
+  AwaitPollerCycle(deck);
+  EXPECT_EQ(ChildPosition(), 10 * 60 * 25);
   int32_t h, m, s, f, field, status;
   ASSERT_EQ(d->LocationRequest(d, &h, &m, &s, &f, &field, &status, 1), 0);
   EXPECT_EQ(m, 10);
   EXPECT_TRUE(status & VTR_STOP);
 
-  // While shuttling the deck runs at the speed law; the poller follows it.
+  // While shuttling the deck runs at the speed law, a frame a period at 0.5: the poller reads
+  // it, and between reads moves on by its estimate of the same law, at most 15 frames.
   ASSERT_EQ(d->Shuttle(d, 0.5f), 0);
-  usleep(500000);
-  int64_t frames = int64_t(ChildMinutes) * 60 * 25 + ChildSeconds * 25 + ChildFrames;
-  EXPECT_NEAR(double(frames), double(deck.position()), 10.0);
+  periods += 100;
+  const int64_t at = deck.position();
+  EXPECT_EQ(at, 10 * 60 * 25 + 100);
+  AwaitPollerCycle(deck);
+  int64_t seen = ChildPosition();
+  EXPECT_GE(seen, at);
+  EXPECT_LE(seen, at + 15);
+  // The deck stands still at `at` meanwhile: a later position comes from the estimate.
+  for (int cycle = 0; cycle < 20 && seen == at; ++cycle) {
+    size_t senses = 0;
+    for (const Bytes& c : deck.commands()) senses += c[0] == 0x61 && c[1] == 0x20;
+    ASSERT_TRUE(deck.awaitCommands(senses + 1, 0x6120));
+    seen = ChildPosition();
+  }
+  EXPECT_GT(seen, at);
+  EXPECT_LE(seen, at + 15);
   EXPECT_EQ(d->Shuttle(d, 0.0f), 0);
 
   EXPECT_EQ(d->LocationProcess(d, 1), 0);
@@ -341,23 +375,23 @@ TEST_F(SonyTest, ThePollerKeepsTheTimecodeAndEstimatesWhileShuttling) {
 
 // The deck's own check: a command written before the reply to the last one is seen.
 TEST_F(SonyTest, TheDeckSeesACommandThatDidNotWait) {
-  SimSonyDeck deck(0);
+  SimSonyDeck& deck = Deck(0);
   const Bytes two = {0x20, 0x00, 0x20, 0x20, 0x00, 0x20};
   ASSERT_EQ(write(deck.slave(), two.data(), two.size()), ssize_t(two.size()));
-  for (int i = 0; i < 50 && deck.commands().size() < 2; ++i) usleep(10000);
+  ASSERT_TRUE(deck.awaitCommands(2));
   EXPECT_EQ(deck.commands().size(), 2u);
   EXPECT_EQ(deck.overlaps(), 1);
 }
 
 // Random operations of the main process while the poller is started, stopped, continued
-// and killed: every command waits for the reply to the one before it.
+// and killed: every command waits for the reply to the one before it. A pause lets a running
+// poller have its next exchange in between.
 TEST_F(SonyTest, RandomOperationsWithStopsAndKillsNeverOverlap) {
-  SimSonyDeck deck(0);
+  SimSonyDeck& deck = Deck(0);
   VtrFunctionStruct* d = open(deck, 0);
   std::mt19937 random(43);
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  int operations = 0;
-  while (std::chrono::steady_clock::now() < until) {
+  int pauses = 0;
+  for (int operation = 0; operation < 150; ++operation) {
     int32_t h, m, s, f, field, status;
     switch (random() % 9) {
       case 0: d->LocationProcess(d, 0); break;
@@ -368,26 +402,33 @@ TEST_F(SonyTest, RandomOperationsWithStopsAndKillsNeverOverlap) {
       case 5: EXPECT_EQ(d->StatusRequest(d, &status), 0); break;
       case 6: EXPECT_EQ(d->LocationRequest(d, &h, &m, &s, &f, &field, &status, 1), 0); break;
       case 7: EXPECT_EQ(d->SetIn(d, 0, 1, 2, 3, 0), 0); break;
-      default: usleep(uint32_t(random() % 30000)); break;
+      default:
+        if (d->locationPid != -1 && d->locationRunning) {
+          ASSERT_TRUE(deck.awaitCommands(deck.commands().size() + 1)) << "the poller goes on";
+          ++pauses;
+        }
+        break;
     }
-    ++operations;
   }
   d->LocationProcess(d, 2);
-  EXPECT_GT(operations, 50);
+  EXPECT_GT(pauses, 0);
   EXPECT_EQ(deck.overlaps(), 0);
   EXPECT_EQ(deck.badChecksums(), 0);
 }
 
 TEST_F(SonyTest, TheBoardShowsTheTapeWhileItPlays) {
-  SimSonyDeck deck(0);
+  SimSonyDeck& deck = Deck(0);
+  deck.setClock([] { return 0.0; });
   VtrFunctionStruct* d = open(deck, 0);
+  deck.setPosition(0, 0, 4, 0);
   vl::sim::InputFrame input = deck.boardInput();
-  uint32_t before = 0, after = 0;
-  input(0, 1, 1, &before);
+  uint32_t still = 0, playing = 0;
+  // The picture at retrace 3 while still, then while playing: three frames on.
+  input(3, 1, 1, &still);
+  EXPECT_EQ(still, TapeStamp(100));
   ASSERT_EQ(d->Play(d, 1.0f), 0);
-  usleep(300000);
-  input(1, 1, 1, &after);
-  EXPECT_NE(before, after);
+  input(3, 1, 1, &playing);
+  EXPECT_EQ(playing, TapeStamp(103));
   ASSERT_EQ(d->Stop(d), 0);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -94,7 +95,7 @@ TEST(VideoBoard, BadScriptsAreRefused) {
   writePpm(Tmp + "/big.ppm", 8, 8, 1);
   writePpm(Tmp + "/small.ppm", 4, 4, 1);
   const char* lines[] = {"frame /nonexistent.ppm", "stall -1", "fail", "blink 3",
-                         "word 99999999999"};
+                         "word 99999999999", "stepped", "stepped /nonexistent/count"};
   for (const char* l : lines) {
     SCOPED_TRACE(l);
     std::string script = Tmp + "/bad";
@@ -104,6 +105,42 @@ TEST(VideoBoard, BadScriptsAreRefused) {
   std::string script = Tmp + "/mixed";
   std::ofstream(script) << "frame " << Tmp << "/big.ppm\nframe " << Tmp << "/small.ppm\n";
   EXPECT_FALSE(vl::sim::loadScript(script.c_str()));
+}
+
+// A board stepped by the program's waits: its counter moves by the program's reads and waits
+// alone, and a peer in another process follows it through the file.
+TEST(VideoBoard, ASteppedCounterMovesOnlyWithTheProgram) {
+  const std::string file = Tmp + "/retraces", script = Tmp + "/stepped";
+  std::remove(file.c_str());
+  std::ofstream(script) << "stepped " << file << "\n";
+  vl::sim::reset();
+  ASSERT_TRUE(vl::sim::loadScript(script.c_str()));
+  const vl::sim::SteppedCounter peer(file);
+  ASSERT_TRUE(peer.ok());
+  EXPECT_EQ(peer.periods(), 0.0);
+  auto count = [] {
+    int32_t v = 0;
+    glcompat(GLC_GET_VSYNC, reinterpret_cast<intptr_t>(&v));
+    return v;
+  };
+  // A busy poll sees the next retrace at its sixteenth read, at the start of that period.
+  const int32_t start = count();
+  int reads = 1;  // the read of `start`
+  do ++reads;
+  while (count() == start);
+  EXPECT_EQ(reads, 16);
+  EXPECT_EQ(peer.periods(), 1.0);
+  // A wait for the next retrace moves the counter there; the peer's looks move nothing.
+  gsync();
+  EXPECT_EQ(peer.periods(), 2.0);
+  EXPECT_EQ(peer.periods(), 2.0);
+  EXPECT_EQ(count(), start + 2);
+  // The program's counter is set where it is asked to be; the peer's count goes on.
+  glcompat(GLC_SET_VSYNC, 100);
+  gsync();
+  EXPECT_EQ(count(), 101);
+  EXPECT_EQ(peer.periods(), 3.0 + 1.0 / 16);
+  vl::sim::reset();
 }
 
 TEST(VideoBoard, MemoryDrainGivesBT601AndDropsPostEvents) {
