@@ -304,6 +304,7 @@ void FilterProcess() {
   }
   current() = last;
   endClip();
+  if (n > 0) MessageDisplay(MessageFilterProgress, n, n, 0, 0);
 }
 
 void FilterPlayResult() { PlayDestination(FilterLoadFramesUpdate, 1); }

@@ -264,6 +264,9 @@ void ModuleProcess() {
   ModuleProcessMode = 0;
   ModuleFrameNumeric.Value = ModuleFrameNumeric.Max;
   ModuleSaveResult(nullptr, 0, 1);
+  if (n >= s)
+    MessageDisplay(MessageModuleProcess, info->name ? info->name : "", ModuleFrameNumeric.Max - s + 1,
+                   ModuleFrameNumeric.Max - s + 1, 0, 0);
   CursorChange(1);
 }
 

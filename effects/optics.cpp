@@ -417,6 +417,7 @@ void OpticsProcess() {
     t1 = std::time(nullptr);
   }
   endProcess();
+  if (n >= s) MessageDisplay(MessageOpticsProcess, n - s + 1, n - s + 1, 0);
   CursorChange(1);
 }
 

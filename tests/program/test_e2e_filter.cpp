@@ -37,6 +37,29 @@ class FilterMenu : public ProgramRun {
     const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
     return {p[0], p[1], p[2]};
   }
+  // How many pixels of the screenshot's rectangle (x0, y0)-(x1, y1), top row first, differ
+  // from the golden picture `golden` (tests/shell/data; ZELKO_UPDATE_GOLDEN=1 takes the new
+  // picture: look at it first).
+  size_t Differ(const std::string& name, const std::string& golden, int x0, int y0, int x1, int y1) {
+    const fs::path shot = dir_ / name, want = fs::path(ZELKO_SOURCE_DIR) / "tests/shell/data" / golden;
+    if (getenv("ZELKO_UPDATE_GOLDEN")) fs::copy_file(shot, want, fs::copy_options::overwrite_existing);
+    int w = 0, h = 0, gw = 0, gh = 0;
+    std::vector<uint8_t> a, b;
+    EXPECT_TRUE(ReadPngRgba(shot.string(), &a, &w, &h));
+    EXPECT_TRUE(ReadPngRgba(want.string(), &b, &gw, &gh));
+    if (w != gw || h != gh || x1 > w || y1 > h) return size_t(-1);
+    size_t differ = 0;
+    for (int y = y0; y < y1; y++)
+      for (int x = x0; x < x1; x++) {
+        const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 4;
+        for (int c = 0; c < 3; c++)
+          if (std::abs(int(a[i + c]) - int(b[i + c])) > 16) {
+            differ++;
+            break;
+          }
+      }
+    return differ;
+  }
 };
 
 // The first filter made an enabled invert processor: the result shows the bars' negative, and
@@ -60,6 +83,28 @@ TEST_F(FilterMenu, AnInvertProcessorShowsAndProcessesTheNegative) {
   EXPECT_EQ(Pixel("reels.png", 549, 113), (std::vector<int>{191, 191, 191}));
   EXPECT_EQ(Pixel("reels.png", 549, 313), (std::vector<int>{64, 64, 64}));
   EXPECT_EQ(Pixel("reels.png", 700, 330), (std::vector<int>{255, 255, 64}));
+}
+
+// Each menu shows its own prompts and progress, and takes them along when it is left: the
+// finished run reads its one frame done on the Filter page; the Effects menu shows nothing
+// of it; the Glow page shows its own prompt (shown by the pick made from the Effects menu)
+// until Back.
+TEST_F(FilterMenu, MessagesStayWithTheirMenu) {
+  const std::string glow = Click(1160, 263) + Click(640, 875) + Click(640, 875) + Click(640, 875) + Click(640, 675);
+  const std::string script = "idle\n" + ToDesktop + Bars + ToFilter + Process + Shot("filtered.png") + Back +
+                             Shot("effects.png") + glow + Shot("glow.png") + Back + Shot("back.png") + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("\t[Glow]\tOptics\n"), std::string::npos) << log;
+  // The message boxes against golden pictures of the pages ("Filter : 1 frames, 1 done",
+  // "Glow : front, back and matte picked").
+  EXPECT_LT(Differ("filtered.png", "filter_processed.png", 40, 974, 840, 1004), 20u);
+  EXPECT_LT(Differ("glow.png", "glow_picked.png", 40, 974, 840, 1004), 20u);
+  EXPECT_GT(MessageLetters(dir_ / "filtered.png"), 100u);
+  EXPECT_GT(MessageLetters(dir_ / "glow.png"), 100u);
+  EXPECT_EQ(MessageLetters(dir_ / "effects.png"), 0u);
+  EXPECT_EQ(MessageLetters(dir_ / "back.png"), 0u);
 }
 
 TEST_F(FilterMenu, MatrixPageMatchesTheGoldenPicture) {
