@@ -107,6 +107,25 @@ TEST_F(FilterMenu, MessagesStayWithTheirMenu) {
   EXPECT_EQ(MessageLetters(dir_ / "back.png"), 0u);
 }
 
+// The label lines of a reel's frame stand out from a light picture: where the frame number
+// crosses the bars' white patch its letters carry a dark edge.
+TEST_F(FilterMenu, ReelLabelsReadOnALightPicture) {
+  const std::string script = "idle\n" + ToDesktop + Bars + Click(135, 197) + Shot("effects.png") + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ReadPngRgba((dir_ / "effects.png").string(), &px, &w, &h));
+  ASSERT_EQ(Pixel("effects.png", 600, 190), (std::vector<int>{255, 255, 255}));
+  size_t dark = 0;
+  for (int y = 198; y < 214; y++)
+    for (int x = 573; x < 606; x++) {
+      const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+      if (p[0] < 80 && p[1] < 80 && p[2] < 80) dark++;
+    }
+  EXPECT_GT(dark, 5u);
+}
+
 TEST_F(FilterMenu, MatrixPageMatchesTheGoldenPicture) {
   const std::string script = "idle\n" + ToDesktop + Bars + ToFilter + Shot("input.png") + MatrixPage +
                              Shot("matrix.png") + InputPage + Click(1160, 37) + ExitHotKey;
