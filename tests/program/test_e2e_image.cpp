@@ -100,4 +100,23 @@ TEST_F(ImageMenu, ImportsASequenceAndAnAlphaClipAndExportsThemUnchanged) {
   EXPECT_FALSE(background(640, 675));  // and of reel 1
 }
 
+// The file list shows eleven files a page and pages on: the first row of the second page is
+// the twelfth file, which the pick takes.
+TEST_F(ImageMenu, TheFileListPagesPastItsElevenRows) {
+  for (int n = 1; n <= 15; n++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "pic_%02d.sgi", n);
+    WriteFile(images() / name, "");
+  }
+  const std::string nextPage = Click(1124, 145), firstPage = Click(930, 145);
+  const std::string script = "idle\n" + ToImage + Import + Reel0 + nextPage + FileRow0 + Import + Reel0 +
+                             nextPage + firstPage + FileRow1 + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  const size_t twelfth = log.find("pic_12.sgi");
+  ASSERT_NE(twelfth, std::string::npos) << log;
+  EXPECT_NE(log.find("pic_02.sgi", twelfth), std::string::npos) << log;
+}
+
 }  // namespace
