@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,16 @@ TEST_F(ImageMenu, AClipOnTheThirdReelIsImportedAndExported) {
   ASSERT_TRUE(ReadPngRgba(shot.string(), &rgba, &w, &h));
   const uint8_t* p = &rgba[(size_t(h - 1 - 580) * w + 640) * 4];
   EXPECT_FALSE(p[0] == 40 && p[1] == 42 && p[2] == 46);
+  // The Import row's path, too long for the row, loses its start and keeps the file name:
+  // the row begins with "..." (letters no taller than a dot) instead of "Import".
+  int top = h, bottom = -1;
+  for (int y = h - 1 - 470; y <= h - 1 - 444; y++)  // inside the row's edges
+    for (int x = 46; x < 62; x++) {
+      const uint8_t* q = &rgba[(size_t(y) * w + x) * 4];
+      if (q[0] > 200 && q[1] > 200 && q[2] > 200) top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  ASSERT_GE(bottom, 0) << "no text at the row's start";
+  EXPECT_LE(bottom - top, 3);
 }
 
 // The file list shows eleven files a page and pages on: the first row of the second page is
