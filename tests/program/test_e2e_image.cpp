@@ -104,7 +104,8 @@ TEST_F(ImageMenu, ImportsASequenceAndAnAlphaClipAndExportsThemUnchanged) {
 }
 
 // The third reel is the Image menu's own: a picture imported onto it shows there, above the
-// rows, and its frame is exported.
+// rows, beside the background, and its frame is exported; the long paths of the rows keep
+// their ends.
 TEST_F(ImageMenu, AClipOnTheThirdReelIsImportedAndExported) {
   if (access(Convert.c_str(), X_OK) != 0) GTEST_SKIP() << "no ImageMagick";
   fs::create_directories(images());
@@ -123,8 +124,13 @@ TEST_F(ImageMenu, AClipOnTheThirdReelIsImportedAndExported) {
   std::vector<uint8_t> rgba;
   int w = 0, h = 0;
   ASSERT_TRUE(ReadPngRgba(shot.string(), &rgba, &w, &h));
-  const uint8_t* p = &rgba[(size_t(h - 1 - 580) * w + 640) * 4];
-  EXPECT_FALSE(p[0] == 40 && p[1] == 42 && p[2] == 46);
+  auto background = [&](int x, int y) {
+    const uint8_t* p = &rgba[(size_t(h - 1 - y) * w + x) * 4];
+    return p[0] == 40 && p[1] == 42 && p[2] == 46;
+  };
+  EXPECT_FALSE(background(640, 580));
+  // The reel, drawn again as the clip came, keeps the background beside its frame.
+  EXPECT_TRUE(background(200, 580));
   // The Import row's path, too long for the row, loses its start and keeps the file name:
   // the row begins with "..." (letters no taller than a dot) instead of "Import".
   int top = h, bottom = -1;
