@@ -265,7 +265,7 @@ void Filter_NC_Frames(int32_t code) {
 void FilterProcess() {
   const int32_t last = count(), n = last - current() + 1;
   PointerWaitOff();
-  ReelAllocateClip(DestinationReel, 0, DestinationClip);
+  ReelAllocateNamedClip("Filter");
   DdrProcessBegin();
   ProcessTimerStart(&filterTimer, n);
   if (current() > last) {

@@ -272,7 +272,7 @@ void ModuleProcess() {
 
 void ModuleSaveResult(void* buffer, int32_t begin, int32_t end) {
   if (begin) {
-    ReelAllocateClip(DestinationReel, 0, DestinationClip);
+    ReelAllocateNamedClip(ModuleInfo && ModuleInfo->name ? ModuleInfo->name : "");
     DdrProcessBegin();
   } else if (end) {
     ReelCenterClip(DestinationReel, DestinationClip, 0);

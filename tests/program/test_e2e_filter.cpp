@@ -1,7 +1,7 @@
 // The filter module in the real zelko: a clip of colour bars made from the Processing menu is
 // entered from the Effects menu; the viewer shows its input or the filtered result, the Matrix
 // page the cells of the filter being edited (against a golden picture); processing puts the
-// result on the destination reel; Back leaves the module.
+// result, named after the filter, on the destination reel; Back leaves the module.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -67,11 +67,14 @@ class FilterMenu : public ProgramRun {
 TEST_F(FilterMenu, AnInvertProcessorShowsAndProcessesTheNegative) {
   const std::string script = "idle\n" + ToDesktop + Bars + ToFilter + Shot("input.png") + Processor + Invert +
                              Enable + ResultPage + Shot("result.png") + Process + Shot("processed.png") +
-                             Click(1160, 37) + Shot("reels.png") + ExitHotKey;
+                             Click(1160, 37) + Shot("reels.png") + Click(750, 263) + Click(640, 675) + Back +
+                             ExitHotKey;
   const Outcome run = Start({}, script);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string log = Log();
   EXPECT_NE(log.find("\t[Process]\tFilterProcess\n"), std::string::npos) << log;
+  // The result, picked as the next filter's front, is named after the filter.
+  EXPECT_NE(log.find("\t\t\t\"Filter\" (Frames=1 Frame=0 Clip=0)\n"), std::string::npos) << log;
   // The grey, white and blue bars of the viewer, and their negatives.
   EXPECT_EQ(Pixel("input.png", 324, 366), (std::vector<int>{191, 191, 191}));
   EXPECT_EQ(Pixel("input.png", 460, 600), (std::vector<int>{255, 255, 255}));
