@@ -22,6 +22,7 @@ int16_t MessageTitleX = 0, MessageTitleY = 0;
 uint8_t MessageButton = 0, MessageColor = 0;
 int16_t MessageIcon = 0;
 int32_t MessageBits = 0;
+int32_t MessageBoxMenu = -1;
 int16_t HelpX = 100, HelpY = 100, HelpWidth = 200, HelpHeight = 50;
 int16_t HelpTitleX = 0, HelpTitleY = 0;
 uint8_t HelpButton = 0, HelpColor = 0;
@@ -38,6 +39,11 @@ ResourceEntry Messages[MessageCount];
 
 void format(char* buffer, int n, va_list ap) {
   vsnprintf(buffer, MessageBufferSize, MessageText(n), ap);
+}
+
+// The box drawn now belongs to the menu shown.
+bool boxShown() {
+  return MessageBoxMenu == -1 || !MessageCurrentMenu || MessageCurrentMenu() == MessageBoxMenu;
 }
 
 }  // namespace
@@ -74,8 +80,10 @@ void MessageDisplay(int n, ...) {
 }
 
 void MessageReDisplay() {
-  if (MessageBuffer[0] && MessageDrawBox) MessageDrawBox(MessageBuffer);
+  if (MessageBuffer[0] && MessageDrawBox && boxShown()) MessageDrawBox(MessageBuffer);
 }
+
+void MessageClear() { MessageBuffer[0] = 0; }
 
 void MessageBackground(int menu, int n, ...) {
   va_list ap;
@@ -95,6 +103,8 @@ void MessageCheck() {
   if (MessageBackgroundMenu != -1 &&
       !(MessageCurrentMenu && MessageCurrentMenu() == MessageBackgroundMenu))
     return;
+  // Until the menu's own box has been drawn there is no place to show it.
+  if (!boxShown()) return;
   if (MessageDrawBox) MessageDrawBox(MessageBackgroundBuffer);
   MessageBackgroundBuffer[0] = 0;
   MessageBackgroundMenu = -1;

@@ -21,6 +21,10 @@ extern int16_t MessageX, MessageY, MessageWidth, MessageHeight, MessageTitleX, M
 extern uint8_t MessageButton, MessageColor;
 extern int16_t MessageIcon;
 extern int32_t MessageBits;
+// The menu whose "Message" item placed the box last (-1: none yet). A message is drawn only
+// while that menu is shown: a menu without a box of its own shows none, rather than one at
+// the place of the box of the menu shown before it.
+extern int32_t MessageBoxMenu;
 extern int16_t HelpX, HelpY, HelpWidth, HelpHeight, HelpTitleX, HelpTitleY;
 extern uint8_t HelpButton, HelpColor;
 extern int16_t HelpIcon;
@@ -40,6 +44,8 @@ void HelpDisplayInit();
 void MessageRead(const char* path);
 void MessageDisplay(int n, ...);
 void MessageReDisplay();
+// Empties the foreground message: a menu left takes its prompts and progress with it.
+void MessageClear();
 void MessageBackground(int menu, int n, ...);
 void MessageCheck();
 void HelpDisplay(int n);

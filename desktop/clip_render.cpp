@@ -7,6 +7,21 @@
 #include "zevezazave/frameRefMap.h"
 #include "frames/frames.h"
 
+namespace {
+
+// The progress message of the render under way and its total (message -1: none shown).
+struct {
+  int32_t message = -1, total = 0;
+} progress;
+
+// Ends the render without its last progress line: an error replaces it.
+void endEarly(bool flushCache, ClipRenderCentre centre) {
+  progress.message = -1;
+  ClipRenderFinish(flushCache, centre);
+}
+
+}  // namespace
+
 ClipStruct* ClipRenderStart() { return ReelAllocateClip(DestinationReel, 0, DestinationClip); }
 
 int32_t ClipRenderNewFrame() {
@@ -14,7 +29,7 @@ int32_t ClipRenderNewFrame() {
   if (frame < 0) {
     // The store's own handler raises this error; without it the render still stops here,
     // so that no entry and no write ever names frame -1.
-    ClipRenderFinish(true, ClipRenderCentre::Destination);
+    endEarly(true, ClipRenderCentre::Destination);
     Error(113);
   }
   return frame;
@@ -35,6 +50,8 @@ ClipFrame* ClipRenderReuse(ClipStruct* result, const ClipFrame* source) {
 
 void ClipRenderProgress(ProcessTimer* timer, int32_t message, int32_t total, int32_t index) {
   ProcessTime(timer);
+  progress.message = message;
+  progress.total = total;
   MessageDisplay(message, total, index, timer->minutesLeft, timer->secondsLeft);
 }
 
@@ -42,10 +59,13 @@ void ClipRenderFinish(bool flushCache, ClipRenderCentre centre) {
   if (flushCache) FrameCacheFlush();
   if (centre == ClipRenderCentre::LastClip) ReelCenterLastClip(DestinationReel);
   else ReelCenterClip(DestinationReel, DestinationClip, 0);
+  // A finished run reads all its frames done.
+  if (progress.message >= 0) MessageDisplay(progress.message, progress.total, progress.total, 0, 0);
+  progress.message = -1;
 }
 
 void ClipRenderInterrupt(bool flushCache, ClipRenderCentre centre) {
   if (!PointerRead()) return;
-  ClipRenderFinish(flushCache, centre);
+  endEarly(flushCache, centre);
   Error(5);
 }

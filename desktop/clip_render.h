@@ -29,7 +29,8 @@ void ClipRenderProgress(ProcessTimer* timer, int32_t message, int32_t total, int
 // Where a render centres its result when it ends or is interrupted.
 enum class ClipRenderCentre { Destination, LastClip };
 
-// Ends the render: the frame cache flushed when asked, the destination reel centred.
+// Ends the render: the frame cache flushed when asked, the destination reel centred, and the
+// progress message, when one was shown, with every frame done.
 void ClipRenderFinish(bool flushCache, ClipRenderCentre centre);
 
 // Polls the pen; when pressed, ends the render as above and raises the interrupt error 5.

@@ -82,6 +82,9 @@ void DesktopWireModelHooks(ModelNeighbourHooks& hooks);
 
 void ReelInit();
 ClipStruct* ReelAllocateClip(int16_t reel, int32_t frames, int16_t position);
+// An empty clip named `name` on the destination reel after the destination clip, which it
+// becomes: a module's result, named after the module.
+ClipStruct* ReelAllocateNamedClip(const char* name);
 ClipFrame* ClipAllocateFrames(ClipStruct* clip, int32_t n);
 // Deletes the clip; a clip a background transfer uses is refused with error 33.
 void ClipDelete(int16_t reel, int16_t index);

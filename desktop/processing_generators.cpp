@@ -153,6 +153,7 @@ void ProcessingDoColorFrame(int32_t frames, int32_t mode, const uint32_t* colour
         ClipRenderAppend(result, nullptr, frame);
         ClipRenderInterrupt(false, ClipRenderCentre::Destination);
       }
+      MessageDisplay(209, frames, frames, 0, 0);
       break;
     }
     case 3:

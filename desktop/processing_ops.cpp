@@ -79,6 +79,7 @@ void convert(int32_t message, Kernel kernel) {
     }
     ClipRenderInterrupt(false, ClipRenderCentre::Destination);
   }
+  MessageDisplay(message, n, n);
   ClipRenderFinish(false, ClipRenderCentre::Destination);
 }
 

@@ -287,6 +287,14 @@ ClipStruct* ReelAllocateClip(int16_t reel, int32_t frames, int16_t position) {
   return SoftAllocateClip(SoftVSourceCreate(), reel, frames, position);
 }
 
+ClipStruct* ReelAllocateNamedClip(const char* name) {
+  ClipStruct* clip = ReelAllocateClip(DestinationReel, 0, DestinationClip);
+  if (!clip) return nullptr;
+  std::snprintf(clip->Name, sizeof clip->Name, "%s", name ? name : "");
+  SetAbbreviatedClipName(clip);
+  return clip;
+}
+
 void ClipDelete(int16_t reel, int16_t index) {
   ClipPlayResultEnable = 0;
   if (validPlace(reel, index)) deleteRecord(reel, index);

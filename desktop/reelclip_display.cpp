@@ -83,8 +83,9 @@ int32_t drawStrip(int16_t reel, int32_t lo, int32_t hi) {
 
 void reelMask(const ReelRecord& r) { scrmask(r.X1, r.X2, r.Y1, r.Y2); }
 
+// The menu background, as around the frames of a reel drawn with the whole screen.
 void clearRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  cpack(MenuColors[1].Display);
+  cpack(MenuColors[0].Display);
   rectfi(x1, y1, x2, y2);
 }
 

@@ -116,7 +116,6 @@ int32_t ClipFrameSelect(int16_t cursor, int16_t role) {
   SelectedClip = -1;
   CursorChange(cursor);
   MenuDisplay();
-  MessageReDisplay();
   waitForPick(ClipSelectFlag);
   if (ClipSelectFlag) {
     flushQueue();

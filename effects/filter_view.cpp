@@ -265,7 +265,7 @@ void Filter_NC_Frames(int32_t code) {
 void FilterProcess() {
   const int32_t last = count(), n = last - current() + 1;
   PointerWaitOff();
-  ReelAllocateClip(DestinationReel, 0, DestinationClip);
+  ReelAllocateNamedClip("Filter");
   DdrProcessBegin();
   ProcessTimerStart(&filterTimer, n);
   if (current() > last) {
@@ -304,6 +304,7 @@ void FilterProcess() {
   }
   current() = last;
   endClip();
+  if (n > 0) MessageDisplay(MessageFilterProgress, n, n, 0, 0);
 }
 
 void FilterPlayResult() { PlayDestination(FilterLoadFramesUpdate, 1); }

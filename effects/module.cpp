@@ -264,12 +264,15 @@ void ModuleProcess() {
   ModuleProcessMode = 0;
   ModuleFrameNumeric.Value = ModuleFrameNumeric.Max;
   ModuleSaveResult(nullptr, 0, 1);
+  if (n >= s)
+    MessageDisplay(MessageModuleProcess, info->name ? info->name : "", ModuleFrameNumeric.Max - s + 1,
+                   ModuleFrameNumeric.Max - s + 1, 0, 0);
   CursorChange(1);
 }
 
 void ModuleSaveResult(void* buffer, int32_t begin, int32_t end) {
   if (begin) {
-    ReelAllocateClip(DestinationReel, 0, DestinationClip);
+    ReelAllocateNamedClip(ModuleInfo && ModuleInfo->name ? ModuleInfo->name : "");
     DdrProcessBegin();
   } else if (end) {
     ReelCenterClip(DestinationReel, DestinationClip, 0);

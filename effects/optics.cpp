@@ -376,7 +376,7 @@ void OpticsCurrentFrameTile(int32_t tile) {
 void OpticsProcess() {
   // The press that picked the item is not a request to stop.
   PointerWaitOff();
-  ReelAllocateClip(DestinationReel, 0, DestinationClip);
+  ReelAllocateNamedClip("Glow");
   DdrProcessBegin();
   const int32_t s = current(), n = OpticsFramesNumeric.Value;
   std::time_t t0 = std::time(nullptr), t1 = t0;
@@ -417,6 +417,7 @@ void OpticsProcess() {
     t1 = std::time(nullptr);
   }
   endProcess();
+  if (n >= s) MessageDisplay(MessageOpticsProcess, n - s + 1, n - s + 1, 0);
   CursorChange(1);
 }
 

@@ -267,12 +267,7 @@ struct BusyCursor {
   ~BusyCursor() { CursorChange(previous > 0 ? previous : CursorNormal); }
 };
 
-ClipStruct* NewClip(const char* name) {
-  ClipStruct* clip = ReelAllocateClip(DestinationReel, 0, DestinationClip);
-  std::snprintf(clip->Name, sizeof clip->Name, "%s", name);
-  SetAbbreviatedClipName(clip);
-  return clip;
-}
+ClipStruct* NewClip(const char* name) { return ReelAllocateNamedClip(name); }
 
 }  // namespace
 

@@ -343,6 +343,8 @@ void InitInitalise(int argc, char** argv) {
   clipMgtLoadDesktop();
 
   ErrorOk = 1;
+  // The start-up's progress lines are done with.
+  MessageClear();
   MenuDisplay();
   if (Debug) {
     struct mallinfo2 mi = mallinfo2();

@@ -43,11 +43,14 @@ void previousMenu() {
   PushMenu(-1);
   redisplay();
 }
+void stackMenu(int16_t menu, bool keepMessage);
 void pushMenu(const MenuItemRecord* item) {
-  PushMenu(item->SubMenuPush);
+  stackMenu(int16_t(item->SubMenuPush), true);
   redisplay();
 }
-void action(const MenuFunctionRecord* row) {
+// The row's action; one that then opens a menu starts with an empty message box.
+void action(const MenuItemRecord* item, const MenuFunctionRecord* row) {
+  if (item->Bits & ITEM_PUSH) MessageClear();
   if (row->Action) row->Action();
 }
 void secondAction(const MenuFunctionRecord* row) { row->SecondAction(); }
@@ -76,8 +79,9 @@ int32_t runChange(MenuItemRecord* item, MenuFunctionRecord* row, int32_t option)
   logPick();
   if (option) return MenuRefused;
   if (exclusive(row)) clearStatus();
-  action(row);
+  action(item, row);
   if (item->SubMenu) {
+    if (item->SubMenu != uint16_t(MenuCurrent)) MessageClear();
     MenuCurrent = int16_t(item->SubMenu);
     clearStatus();
     redisplay();
@@ -104,7 +108,7 @@ int32_t runButton(int16_t n, MenuItemRecord* item, MenuFunctionRecord* row, int3
   if (exclusive(row)) clearStatus();
   item->Status = 1;
   showChange(item, row, false);
-  action(row);
+  action(item, row);
   item->Status = 0;
   if (item->Bits & ITEM_CONDITIONAL) {
     if (KeyboardCheckStatus() & 0x1) redisplay();
@@ -124,7 +128,7 @@ int32_t runText(MenuItemRecord* item, MenuFunctionRecord* row, int32_t option, b
   if (exclusive(row)) clearStatus();
   item->Status = 1;
   showChange(item, row, true);
-  action(row);
+  action(item, row);
   item->Status = 0;
   if (row->Kind == MENU_STRING) {
     if (row->Attributes & ATTR_EDIT) {
@@ -154,7 +158,7 @@ int32_t runToggle(MenuItemRecord* item, MenuFunctionRecord* row) {
     else *static_cast<int32_t*>(row->Data) ^= 1;
   }
   updates(item, row);
-  action(row);
+  action(item, row);
   logPick();
   if (item->Bits & ITEM_PUSH) pushMenu(item);
   else if (row->Attributes & ATTR_REDISPLAY) redisplay();
@@ -190,7 +194,7 @@ int32_t runValue(MenuItemRecord* item, MenuFunctionRecord* row) {
     NumericInit(row->Data, row->Kind, &item->Status, checkFunction(row), row->SecondAction.Record,
                 item->SubMenu);
   } else {
-    action(row);
+    action(item, row);
   }
   logPick();
   if (item->Bits & ITEM_POP) previousMenu();
@@ -210,7 +214,7 @@ int32_t runColor(MenuItemRecord* item, MenuFunctionRecord* row) {
     ColorPickerInit(static_cast<uint32_t*>(row->Data), &item->Status, row->Action.Reason);
     if (row->Attributes & ATTR_UPDATE_ITEM) updateItem(item);
   } else {
-    action(row);
+    action(item, row);
   }
   if (item->SubMenu && item->Status == 1) redisplay();
   else if (item->Bits & ITEM_POP) previousMenu();
@@ -546,10 +550,18 @@ void MenuPickConfirm() {
   if (MenuConfirmFlag || MenuEditFlag) MenuPickRect();
 }
 
-void PushMenu(int16_t menu) {
+void PushMenu(int16_t menu) { stackMenu(menu, false); }
+
+namespace {
+
+// PushMenu's work. Leaving a menu empties the message box, unless `keepMessage`: a row that
+// opens a menu empties it before its action, and what the action shows is for the menu
+// opened.
+void stackMenu(int16_t menu, bool keepMessage) {
   if (menu == -1) {
     if (MenuStackPointer < 1) Error(351);
     const MenuStackEntry& e = MenuStack[MenuStackPointer];
+    if (e.Menu != MenuCurrent) MessageClear();
     MenuCurrent = e.Menu;
     KeyboardEventFunction = e.KeyboardEventFunction;
     KeyboardInputFunction = e.KeyboardInputFunction;
@@ -566,12 +578,15 @@ void PushMenu(int16_t menu) {
     e.MenuGhostFunction = MenuGhostFunction;
     IdleFunction = nullptr;
     MenuGhostFunction = nullptr;
+    if (!keepMessage) MessageClear();
     MenuCurrent = menu;
   }
   MenuClearStatus();
   MenuReDraw = 1;
   if (MenuGhostFunction) MenuGhostFunction(0);
 }
+
+}  // namespace
 
 void PushMenuByName(const char* name) {
   if (!name) return;

@@ -477,6 +477,8 @@ void MenuDisplay() {
   rectcopy(0, 0, Screencoord(GraphicsMaxX), Screencoord(GraphicsMaxY), 0, 0);
   readsource(SRC_BACK);
   runPostDisplay();
+  // The menu's prompt or progress stays in its box across redraws.
+  MessageReDisplay();
   if (MenuShowsVideo && ShellNeighbours.VideoOutput) ShellNeighbours.VideoOutput(1);
   MenuReDraw = 0;
   MenuItem = savedItem;

@@ -27,7 +27,9 @@ void copyBox(int16_t* x, int16_t* y, int16_t* width, int16_t* height, int16_t* t
 void MessageDisplayInit() {
   copyBox(&MessageX, &MessageY, &MessageWidth, &MessageHeight, &MessageTitleX, &MessageTitleY,
           &MessageButton, &MessageColor, &MessageIcon);
-  if (MenuItem) MessageBits = int32_t(MenuItem->Bits);
+  if (!MenuItem) return;
+  MessageBits = int32_t(MenuItem->Bits);
+  MessageBoxMenu = MessageCurrentMenu ? MessageCurrentMenu() : -1;
 }
 
 void HelpDisplayInit() {

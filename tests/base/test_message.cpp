@@ -40,10 +40,12 @@ class Messages : public ::testing::Test {
     MessageBuffer[0] = 0;
     MessageBackgroundBuffer[0] = 0;
     MessageBackgroundMenu = -1;
+    MessageBoxMenu = -1;
   }
   void TearDown() override {
     MessageDrawBox = nullptr;
     MessageCurrentMenu = nullptr;
+    MessageBoxMenu = -1;
   }
 };
 
@@ -81,6 +83,25 @@ TEST_F(Messages, BackgroundMessageWaitsForItsMenu) {
   MessageCheck();
   EXPECT_EQ(Drawn.back(), "Remove new ?");
   EXPECT_EQ(readAll(MessageLogFileName), "Overwrite take1 ?\nRemove old ?\nRemove new ?\n");
+}
+
+// A message shows only in the box of the menu shown: a menu whose box is not drawn yet (or
+// that has none) keeps the message until its box is, and an emptied message shows nothing.
+TEST_F(Messages, MessagesShowOnlyInTheBoxOfTheMenuShown) {
+  MessageBoxMenu = 1;
+  ShownMenu = 2;
+  MessageDisplay(0, "prompt");
+  MessageBackground(-1, 0, "report");
+  MessageCheck();
+  EXPECT_TRUE(Drawn.empty());
+  MessageBoxMenu = 2;
+  MessageReDisplay();
+  MessageCheck();
+  EXPECT_EQ(Drawn, (std::vector<std::string>{"prompt", "report"}));
+  MessageClear();
+  MessageReDisplay();
+  EXPECT_EQ(Drawn.size(), 2u);
+  ShownMenu = 1;
 }
 
 TEST_F(Messages, MisplacedNumberEndsTheProgram) {

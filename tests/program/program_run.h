@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/png.h"
+
 namespace program_run {
 
 namespace fs = std::filesystem;
@@ -43,6 +45,21 @@ inline void WriteFile(const fs::path& path, const std::string& text) {
 inline std::string Click(int x, int y) {
   return "move " + std::to_string(x) + " " + std::to_string(y) +
          "\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\nidle\n";
+}
+
+// The pixels of a screenshot's message box where the shipped menus place it (x 40 to 840,
+// 30 high, 20 above the bottom) brighter than its panel: the letters of a message.
+inline size_t MessageLetters(const fs::path& shot) {
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  EXPECT_TRUE(ReadPngRgba(shot.string(), &px, &w, &h));
+  size_t n = 0;
+  for (int y = h - 50; y >= 0 && y < h - 20; y++)
+    for (int x = 40; x < 840 && x < w; x++) {
+      const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+      if (p[0] > 160 && p[1] > 160 && p[2] > 160) n++;
+    }
+  return n;
 }
 
 struct Outcome {
@@ -145,6 +162,7 @@ class ProgramRun : public ::testing::Test {
 
 using program_run::Click;
 using program_run::ExitHotKey;
+using program_run::MessageLetters;
 using program_run::Outcome;
 using program_run::ProgramRun;
 using program_run::ReadFile;

@@ -31,7 +31,7 @@ TEST_F(DeckMenu, PlacesEveryShownRowOfTheDeckTableOnceOnTheScreen) {
   std::map<std::string, int> placed;
   for (const MenuItemRecord* it : items(vtr)) {
     const MenuFunctionRecord* row = it->Function;
-    if (std::string(row->Name) == "Box") continue;
+    if (std::string(row->Name) == "Box" || std::string(row->Name) == "Message") continue;
     ++placed[row->Name];
     // The row is the deck module's own, not a row of the same name elsewhere.
     const MenuFunctionRecord* own = nullptr;
@@ -52,6 +52,24 @@ TEST_F(DeckMenu, PlacesEveryShownRowOfTheDeckTableOnceOnTheScreen) {
   for (const MenuFunctionRecord* r = VtrMenuFunctions; r->Kind != MENU_END; ++r) {
     const bool shown = std::find(unplaced.begin(), unplaced.end(), r->Name) == unplaced.end();
     EXPECT_EQ(placed[r->Name], shown ? 1 : 0) << r->Name;
+  }
+}
+
+// The deck menu shows its messages in a box of its own that covers none of its rows (without
+// one, they would show where the menu shown before placed its box, over the toggles at the
+// bottom left).
+TEST_F(DeckMenu, ShowsItsMessagesInABoxOfItsOwnClearOfItsRows) {
+  const int vtr = menuNamed("Vtr");
+  ASSERT_GT(vtr, 0);
+  const MenuItemRecord* box = nullptr;
+  for (const MenuItemRecord* it : items(vtr))
+    if (std::string(it->Function->Name) == "Message") box = it;
+  ASSERT_NE(box, nullptr);
+  for (const MenuItemRecord* it : items(vtr)) {
+    if (it == box || (it->Bits & ITEM_HIDDEN)) continue;
+    const bool apart = it->ScreenX >= box->ScreenX + box->Width || box->ScreenX >= it->ScreenX + it->Width ||
+                       it->ScreenY >= box->ScreenY + box->Height || box->ScreenY >= it->ScreenY + it->Height;
+    EXPECT_TRUE(apart) << it->Function->Name;
   }
 }
 

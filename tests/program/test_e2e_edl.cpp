@@ -48,7 +48,7 @@ TEST_F(EdlMenu, AssemblesAListWhoseSourcesAreOnTheDesktop) {
             "001  001      V     C        00:00:00:00 00:00:00:10 01:00:00:00 01:00:00:10\n"
             "002  002      V     C        00:00:01:00 00:00:01:15 01:00:00:10 01:00:00:25\n");
   const std::string script = "idle\n" + ToDesktop + RecoverAllFrames + ToEditing + ToEdl + Click(1120, 897) + Click(1075, 500) + Shot("browse.png") + Click(1175, 37) +
-                             Shot("edl.png") + CaptureMenu + Reel1 + Shot("capture.png") + Assemble + Reel1 +
+                             Shot("edl.png") + CaptureMenu + Shot("prompt.png") + Reel1 + Shot("capture.png") + Assemble + Reel1 +
                              Shot("assembled.png") + Back + EditingBack + TimecodeLabels + GotoPick + Reel1 +
                              Shot("desktop.png") + ExitHotKey;
   const Outcome run = Start({}, script);
@@ -61,6 +61,10 @@ TEST_F(EdlMenu, AssemblesAListWhoseSourcesAreOnTheDesktop) {
   const size_t pick = log.find("\t[Goto]\tGoto\n", assemble);
   ASSERT_NE(pick, std::string::npos) << log;
   EXPECT_NE(log.find("\"assembly\" (Frames=25 ", pick), std::string::npos) << log;
+  // The capture asks for its destination reel in the menu it goes back to, and the capture
+  // menu opened by the pick starts with an empty box.
+  EXPECT_GT(MessageLetters(dir_ / "prompt.png"), 100u);
+  EXPECT_EQ(MessageLetters(dir_ / "capture.png"), 0u);
   int w = 0, h = 0;
   std::vector<uint8_t> rgba;
   ASSERT_TRUE(ReadPngRgba((dir_ / "edl.png").string(), &rgba, &w, &h));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,14 @@ const std::string Convert = "/usr/bin/convert", Compare = "/usr/bin/compare";
 
 // Places of the Image menu (default.image) by the centres of its items.
 const std::string ToImage = Click(1160, 40) + Click(940, 90);
-const std::string Sequence = Click(335, 457), OneFile = Click(135, 457), Alpha = Click(135, 337);
-const std::string ExportClip = Click(335, 417);
-const std::string Import = Click(235, 537), Export = Click(635, 537), CloseBrowser = Click(1175, 37);
+const std::string Sequence = Click(335, 377), OneFile = Click(135, 377), Alpha = Click(135, 257);
+const std::string ExportClip = Click(335, 337);
+const std::string Import = Click(235, 457), Export = Click(635, 457), CloseBrowser = Click(1175, 37);
 // The centred frame of reels 0 and 1, and the clip before the centred one on reel 1 (a reel
 // runs from right to left).
-const std::string Reel0 = Click(640, 875), Reel1 = Click(640, 675), Reel1Before = Click(940, 675);
-const std::string FileRow0 = Click(1075, 535), FileRow1 = Click(1075, 500);
+const std::string Reel0 = Click(640, 900), Reel1 = Click(640, 740), Reel1Before = Click(940, 740);
+const std::string Reel2 = Click(640, 580);
+const std::string FileRow0 = Click(1075, 455), FileRow1 = Click(1075, 420);
 const std::string Enter = "key \\r\nidle\n";
 
 class ImageMenu : public ProgramRun {
@@ -87,7 +89,8 @@ TEST_F(ImageMenu, ImportsASequenceAndAnAlphaClipAndExportsThemUnchanged) {
   EXPECT_EQ(Differ(dir_ / "rgb.png", images() / "rgba.0001.sgi"), "0");
   EXPECT_EQ(Differ(dir_ / "alpha.png", images() / "rgba_alpha.0001.sgi"), "0");
 
-  // The screen after the imports: the Image menu under two reels holding the new clips.
+  // The screen after the imports: the Image menu under three reels, the first two holding
+  // the new clips.
   std::vector<uint8_t> rgba;
   int w = 0, h = 0;
   ASSERT_TRUE(ReadPngRgba(shot.string(), &rgba, &w, &h));
@@ -96,8 +99,67 @@ TEST_F(ImageMenu, ImportsASequenceAndAnAlphaClipAndExportsThemUnchanged) {
     const uint8_t* p = &rgba[(size_t(h - 1 - y) * w + x) * 4];
     return p[0] == 40 && p[1] == 42 && p[2] == 46;
   };
-  EXPECT_FALSE(background(640, 875));  // the centred frame of reel 0
-  EXPECT_FALSE(background(640, 675));  // and of reel 1
+  EXPECT_FALSE(background(640, 900));  // the centred frame of reel 0
+  EXPECT_FALSE(background(640, 740));  // and of reel 1
+}
+
+// The third reel is the Image menu's own: a picture imported onto it shows there, above the
+// rows, beside the background, and its frame is exported; the long paths of the rows keep
+// their ends.
+TEST_F(ImageMenu, AClipOnTheThirdReelIsImportedAndExported) {
+  if (access(Convert.c_str(), X_OK) != 0) GTEST_SKIP() << "no ImageMagick";
+  fs::create_directories(images());
+  Tool({Convert, "-size", "720x486", "gradient:red-blue", "-alpha", "off", "-depth", "8",
+        (images() / "pic.sgi").string()});
+  ASSERT_TRUE(fs::exists(images() / "pic.sgi"));
+  const fs::path shot = dir_ / "image.png";
+  const std::string script = "idle\n" + ToImage + OneFile + Import + Reel2 + FileRow0 + CloseBrowser +
+                             "idle\nscreenshot " + shot.string() + "\n" + Export + Reel2 + "key 2\\r\nidle\n" + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("\"pic\" (Frames=1 Frame=0 Clip=0)"), std::string::npos) << log;
+  // The proposed name "pic" with a "2" typed after it.
+  EXPECT_TRUE(fs::exists(images() / "pic2.sgi")) << log;
+  std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ReadPngRgba(shot.string(), &rgba, &w, &h));
+  auto background = [&](int x, int y) {
+    const uint8_t* p = &rgba[(size_t(h - 1 - y) * w + x) * 4];
+    return p[0] == 40 && p[1] == 42 && p[2] == 46;
+  };
+  EXPECT_FALSE(background(640, 580));
+  // The reel, drawn again as the clip came, keeps the background beside its frame.
+  EXPECT_TRUE(background(200, 580));
+  // The Import row's path, too long for the row, loses its start and keeps the file name:
+  // the row begins with "..." (letters no taller than a dot) instead of "Import".
+  int top = h, bottom = -1;
+  for (int y = h - 1 - 470; y <= h - 1 - 444; y++)  // inside the row's edges
+    for (int x = 46; x < 62; x++) {
+      const uint8_t* q = &rgba[(size_t(y) * w + x) * 4];
+      if (q[0] > 200 && q[1] > 200 && q[2] > 200) top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  ASSERT_GE(bottom, 0) << "no text at the row's start";
+  EXPECT_LE(bottom - top, 3);
+}
+
+// The file list shows eleven files a page and pages on: the first row of the second page is
+// the twelfth file, which the pick takes.
+TEST_F(ImageMenu, TheFileListPagesPastItsElevenRows) {
+  for (int n = 1; n <= 15; n++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "pic_%02d.sgi", n);
+    WriteFile(images() / name, "");
+  }
+  const std::string nextPage = Click(1124, 71), firstPage = Click(930, 71);
+  const std::string script = "idle\n" + ToImage + Import + Reel0 + nextPage + FileRow0 + Import + Reel0 +
+                             nextPage + firstPage + FileRow1 + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  const size_t twelfth = log.find("pic_12.sgi");
+  ASSERT_NE(twelfth, std::string::npos) << log;
+  EXPECT_NE(log.find("pic_02.sgi", twelfth), std::string::npos) << log;
 }
 
 }  // namespace

@@ -58,18 +58,19 @@ TEST_F(Optics, TenFramesOfThreeClipsThenAPressAfterFour) {
   const Outcome run = Start({}, script);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string log = Log();
-  // Both runs pick the result as the next glow's front: ten frames, then four.
+  // Both runs pick the result, named after the glow, as the next glow's front: ten frames,
+  // then four.
   const size_t first = log.find("\t[Process]\tOpticsProcess\n");
   ASSERT_NE(first, std::string::npos) << log;
   const size_t interrupted = log.find("Interrupted, the work done so far is kept\n");
   ASSERT_NE(interrupted, std::string::npos) << log;
-  const size_t full = log.find("\t\t\t\"\" (Frames=10 Frame=0 Clip=1)\n", first);
+  const size_t full = log.find("\t\t\t\"Glow\" (Frames=10 Frame=0 Clip=1)\n", first);
   EXPECT_LT(full, interrupted) << "the first run is not interrupted\n" << log;
   // The press comes after about four frames: how many changes of the script the frame
   // store's polls take in between varies with time, so the count is read from the pick.
   std::smatch count;
   const std::string rest = log.substr(interrupted);
-  ASSERT_TRUE(std::regex_search(rest, count, std::regex("\t\t\t\"\" \\(Frames=(\\d+) Frame=0 Clip=2\\)\n"))) << log;
+  ASSERT_TRUE(std::regex_search(rest, count, std::regex("\t\t\t\"Glow\" \\(Frames=(\\d+) Frame=0 Clip=2\\)\n"))) << log;
   const int kept = std::stoi(count[1].str());
   EXPECT_GE(kept, 3) << log;
   EXPECT_LE(kept, 6) << log;

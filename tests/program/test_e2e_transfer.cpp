@@ -52,4 +52,25 @@ TEST_F(TransferMenus, LibraryEthernetFollowsTheSelection) {
   EXPECT_EQ(differ(0, 2, 310, 390, 560, 424), 0u) << "the frame count keeps its value";
 }
 
+// The shipped menus reach the three transfer menus: "Frame transfers" of the menu files
+// opens the chosen method's menu (Ethernet at first), whose method pop-up (held and moved
+// one entry up) opens the SCSI menu, and from there the GIO menu; Close goes back.
+TEST_F(TransferMenus, TheShippedMenusOpenEachTransferMenu) {
+  const std::string nextMethod = "move 740 497\npress LEFTMOUSE\nidle\nmove 740 531\nidle\nrelease LEFTMOUSE\nidle\n";
+  const std::string abort = Click(160, 277);
+  const std::string script = "idle\n" + Click(1160, 40) + Click(940, 340) + abort + nextMethod + abort + nextMethod +
+                             abort + Click(1160, 40) + Click(940, 90) + ExitHotKey;
+  Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  size_t at = 0;
+  for (const char* step : {"\t[Frame transfers]\tDeviceMenuSelect\n", "\tLibraryEthernet\n", "\t[Abort]\tEthernetAbort\n",
+                           "\tLibraryScsi\n", "\t[Abort]\tScsiAbort\n", "\tLibraryGio\n", "\t[Abort]\tGioAbort\n",
+                           "\t[Close]\tGioMenuExit\n", "\tMenuFiles\n", "\t[Image]\tChangeMenu\n"}) {
+    const size_t next = log.find(step, at);
+    ASSERT_NE(next, std::string::npos) << step << "\n" << log;
+    at = next;
+  }
+}
+
 }  // namespace
