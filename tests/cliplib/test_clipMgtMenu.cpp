@@ -80,6 +80,10 @@ class ClipMgtMenuTest : public ManagerFixture {
       return 0;
     };
     clipMgtInit(2);
+    // A test's save mode stands for the rest of the process, as it does for a user: each test
+    // starts from the program's first, one clip.
+    for (ClipMgtContext* c : {&ClipMgtArchiveContext, &ClipMgtLibraryContext, &ClipMgtDesktopContext})
+      c->saveMode = c->standingSaveMode = SAVE_CLIP;
     ClipMgtCurrentContext = &ClipMgtLibraryContext;
     KeyboardStatus = 0;
     MessageBackgroundBuffer[0] = '\0';
