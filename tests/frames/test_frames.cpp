@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../fixtures.h"
+#include "tests/zevezazave/fixtures.h"
 #include "base/error.h"
 #include "base/eval.h"
 #include "base/home.h"

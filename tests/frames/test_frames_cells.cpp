@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../fixtures.h"
+#include "tests/zevezazave/fixtures.h"
 #include "model/clip_desktop.h"
 #include "base/eval.h"
 #include "base/home.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../fixtures.h"
+#include "tests/zevezazave/fixtures.h"
 #include "base/eval.h"
 #include "shell/graphics.h"
 #include "frames/frames.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../fixtures.h"
+#include "tests/zevezazave/fixtures.h"
 #include "base/error.h"
 #include "base/eval.h"
 #include "shell/graphics.h"
