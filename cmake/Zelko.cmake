@@ -18,53 +18,70 @@ function(zelko_library name)
   endif()
 endfunction()
 
-# zelko_tests(LIBS ... [TSAN_FILES test_a.cpp ...]): one GoogleTest executable per test_*.cpp
-# in the calling folder, named <folder>_<file>, registered with CTest. Tests find the source
-# tree through ZELKO_SOURCE_DIR and a scratch folder of their own process through
-# ZELKO_TEST_TMP (tests/support/test_tmp.h): no path is compiled into a test file. The files named in TSAN_FILES are the only ones built in the
-# ThreadSanitizer tree, labelled "tsan". The tests of a file in LOCK_FILES share a fixed
-# resource (a loopback address and port) and never run at the same time as each other.
+# zelko_tests(LIBS ... [LABELS ...] [TSAN_FILES ...] [SERIAL_FILES ...] [LOCK_FILES ...]): the
+# test_*.cpp files of the calling folder as one GoogleTest program, <folder>_tests (the folder's
+# path below tests/ with "/" as "_"), whose every test CTest lists by its GoogleTest name and runs
+# as a process of its own. Tests find the source tree through ZELKO_SOURCE_DIR and a scratch
+# folder of their own process through ZELKO_TEST_TMP (tests/support/test_tmp.h): no path is
+# compiled into a test file. The files named in TSAN_FILES are the only ones built in the
+# ThreadSanitizer tree, labelled "tsan". The tests of a file in SERIAL_FILES run alone; those of
+# a file in LOCK_FILES share a fixed resource (a loopback address and port) and never run at the
+# same time as each other. CTest sets such properties by program, so each of those files is a
+# program of its own, <folder>_<file>. zelko_test_program(VAR FILE) names the program that
+# holds FILE (empty when this tree does not build it), for a folder's own settings of one file:
+# its compile definitions through set_property(SOURCE ...), its dependencies on that program.
 if(NOT TARGET tsan_tests)
   add_custom_target(tsan_tests)
 endif()
+function(zelko_test_program var file)
+  get_property(exe DIRECTORY PROPERTY ZELKO_TEST_PROGRAM_${file})
+  set(${var} "${exe}" PARENT_SCOPE)
+endfunction()
+function(zelko_test_executable exe sources libs properties)
+  add_executable(${exe} ${sources})
+  target_compile_options(${exe} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/test_tmp.h)
+  target_link_libraries(${exe} PRIVATE ${libs} zelko_test_support png GTest::gtest GTest::gmock
+    GTest::gtest_main Threads::Threads)
+  if(ZELKO_SANITIZE STREQUAL "thread")
+    add_dependencies(tsan_tests ${exe})
+  endif()
+  foreach(src ${sources})
+    get_filename_component(fname ${src} NAME)
+    set_property(DIRECTORY PROPERTY ZELKO_TEST_PROGRAM_${fname} ${exe})
+  endforeach()
+  # A loaded machine can take longer than the default 5 s to list a sanitised binary.
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+endfunction()
 function(zelko_tests)
   cmake_parse_arguments(ZT "" "" "LIBS;LABELS;TSAN_FILES;SERIAL_FILES;LOCK_FILES" ${ARGN})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix ${rel})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
-  # Discovered tests take only the first label handed to them, so the thread tree labels
-  # the whole folder (it holds only the TSAN_FILES there).
+  # Discovered tests take a property's value as one word: the folder's name labels each test
+  # and the further labels (and "tsan" in the thread tree) label the folder's tests as a whole.
+  set_property(DIRECTORY APPEND PROPERTY LABELS ${ZT_LABELS})
   if(ZELKO_SANITIZE STREQUAL "thread")
     set_property(DIRECTORY APPEND PROPERTY LABELS tsan)
   endif()
+  set(properties LABELS ${prefix} TIMEOUT 300)
+  set(merged "")
   foreach(src ${tests})
     get_filename_component(stem ${src} NAME_WE)
     get_filename_component(fname ${src} NAME)
+    if(ZELKO_SANITIZE STREQUAL "thread" AND NOT fname IN_LIST ZT_TSAN_FILES)
+      continue()
+    endif()
     set(exe ${prefix}_${stem})
-    set(labels ${prefix} ${ZT_LABELS})
-    if(ZELKO_SANITIZE STREQUAL "thread")
-      if(NOT fname IN_LIST ZT_TSAN_FILES)
-        continue()
-      endif()
-      list(APPEND labels tsan)
-    endif()
-    add_executable(${exe} ${src})
-    target_compile_options(${exe} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/test_tmp.h)
-    target_link_libraries(${exe} PRIVATE ${ZT_LIBS} zelko_test_support png GTest::gtest GTest::gmock
-      GTest::gtest_main Threads::Threads)
-    if(ZELKO_SANITIZE STREQUAL "thread")
-      add_dependencies(tsan_tests ${exe})
-    endif()
-    # Tests that time a simulated peer's replies run alone, away from the load of the others.
-    set(serial FALSE)
     if(fname IN_LIST ZT_SERIAL_FILES)
-      set(serial TRUE)
+      # Tests that time a simulated peer's replies run alone, away from the load of the others.
+      zelko_test_executable(${exe} ${src} "${ZT_LIBS}" "${properties};RUN_SERIAL;TRUE")
+    elseif(fname IN_LIST ZT_LOCK_FILES)
+      zelko_test_executable(${exe} ${src} "${ZT_LIBS}" "${properties};RESOURCE_LOCK;${exe}")
+    else()
+      list(APPEND merged ${src})
     endif()
-    set(properties LABELS "${labels}" TIMEOUT 300 RUN_SERIAL ${serial})
-    if(fname IN_LIST ZT_LOCK_FILES)
-      list(APPEND properties RESOURCE_LOCK ${exe})
-    endif()
-    # A loaded machine can take longer than the default 5 s to list a sanitised binary.
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
   endforeach()
+  if(merged)
+    zelko_test_executable(${prefix}_tests "${merged}" "${ZT_LIBS}" "${properties}")
+  endif()
 endfunction()

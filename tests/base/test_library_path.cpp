@@ -12,6 +12,7 @@
 
 #include "base/error.h"
 #include "base/home.h"
+#include "tests/support/file_environment.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ class ErrorTexts : public ::testing::Environment {
  public:
   void SetUp() override { ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res")); }
 };
-const auto* const Texts = ::testing::AddGlobalTestEnvironment(new ErrorTexts);
+const auto* const Texts = ZELKO_FILE_ENVIRONMENT(new ErrorTexts);
 
 TEST(LibraryMakePath, BuildsEveryKindOfName) {
   std::snprintf(BaseDirectory, sizeof BaseDirectory, "/home/z");

@@ -20,6 +20,7 @@
 #include "shell/tile.h"
 #include "vtr/vtr.h"
 #include "frames/frames.h"
+#include "tests/support/file_environment.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class ProgramTablesEnv : public ::testing::Environment {
  public:
   void SetUp() override { ProgramWireModules(); }
 };
-const auto* const Wired = ::testing::AddGlobalTestEnvironment(new ProgramTablesEnv);
+const auto* const Wired = ZELKO_FILE_ENVIRONMENT(new ProgramTablesEnv);
 
 TEST(ProgramTables, ShippedDefaultConfigurationReads) {
   setenv("ZELKO_CONFIG", ZELKO_SOURCE_PATH("/home/cfg"), 1);

@@ -28,6 +28,7 @@
 #include "base/home.h"
 #include "base/message.h"
 #include "zevezazave/frameGeometry.h"
+#include "tests/support/file_environment.h"
 
 extern char** environ;
 
@@ -42,7 +43,7 @@ class Texts : public ::testing::Environment {
     RealGroupID = int32_t(getgid());
   }
 };
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new Texts);
+const auto* const Env = ZELKO_FILE_ENVIRONMENT(new Texts);
 
 std::string makeDir(const std::string& name) {
   const std::string d = std::string(ZELKO_TEST_TMP) + "/" + name;

@@ -23,6 +23,7 @@
 #include "shell/flex.h"
 #include "shell/graphics.h"
 #include "shell/keyboard.h"
+#include "tests/support/file_environment.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +38,7 @@ class Texts : public ::testing::Environment {
     RealGroupID = int32_t(getgid());
   }
 };
-const auto* const Env = ::testing::AddGlobalTestEnvironment(new Texts);
+const auto* const Env = ZELKO_FILE_ENVIRONMENT(new Texts);
 
 void emptyGrids() {
   for (auto& grid : MenuGrids)
