@@ -1,4 +1,4 @@
-// bench-libs: zelko_ddr
+// bench-libs: zelko_ddr zelko_test_support
 // The Ethernet rcp drivers against the loopback recorder of the tests (its copies are scp's
 // remote mode): a 3-frame save with the A66 (paced by its naps, 1.74 s a frame) and with the
 // unpaced A60, and a 20-frame A66 load against one plain recv loop of the same bytes over a

@@ -1,4 +1,4 @@
-// bench-libs: zelko_ddr
+// bench-libs: zelko_ddr zelko_test_support
 // 100-frame loads of 625-line video from the loopback Accom and QuickFrame recorders of the
 // tests, whose drivers take every frame line by line (576 readn calls of 1440 bytes), against
 // one recv loop of the same bytes a frame over a loopback connection. The counter "frames" is

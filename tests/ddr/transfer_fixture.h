@@ -3,7 +3,9 @@
 // killed), to fail there (its child ends), or to block in a read of a silent socket. The
 // clock of the time-outs and watchdog runs on the naps of the main process: each nap
 // advances it by its ticks; a nap of one tick (the waits for a process's end) sleeps its
-// 10 ms, longer naps (polls for the next buffer) one millisecond.
+// 10 ms, longer naps (polls for the next buffer) a tenth of theirs. The clock thus runs at
+// most ten times as fast as the transfer's child: a child slowed by a loaded machine still
+// has a tenth of a time-out for each frame before the watchdog takes it for stalled.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -59,7 +61,7 @@ inline void TestNap(int32_t ticks) {
   const bool main = ProcessSelf() == getpid();
   if (main) Ticks += ticks;
   sginap(0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(ticks == 1 ? 10 : 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(ticks == 1 ? 10 : ticks));
   sginap(0);
   if (main && OnNap) OnNap();
 }
