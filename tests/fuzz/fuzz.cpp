@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -30,8 +31,11 @@ std::string scratch() {
     const char* base = getenv("TMPDIR");
     std::string d = std::string(base && *base ? base : "/tmp") + "/zelko-fuzz-" +
                     std::to_string(getpid());
-    std::string make = d;
-    if (mkdir(make.c_str(), 0700) != 0 && errno != EEXIST) FuzzFail("no scratch folder");
+    // Process numbers come round again: what an earlier process of the same number left
+    // there (a folder where this one writes a file) goes first.
+    std::error_code ignored;
+    std::filesystem::remove_all(d, ignored);
+    if (mkdir(d.c_str(), 0700) != 0) FuzzFail("no scratch folder");
     return d;
   }();
   return dir;
