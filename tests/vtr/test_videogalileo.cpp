@@ -90,6 +90,7 @@ class Galileo : public VideoTest {
     if (vlSvr) UnInitVideoGalileo();
     winclose(WindowGID);
     VGNap = sginap;
+    VideoTest::TearDown();
   }
   // Paths whose source or drain is a screen node.
   static int screenPaths() {

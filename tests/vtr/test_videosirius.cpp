@@ -43,6 +43,7 @@ class Sirius : public VideoTest {
   void TearDown() override {
     if (Server) UnInitVideoSirius();
     winclose(gid_);
+    VideoTest::TearDown();
   }
   void start(int32_t standard, int32_t format, int32_t sync) {
     VideoStandard = standard;

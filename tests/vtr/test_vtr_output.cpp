@@ -86,6 +86,9 @@ class OutputTest : public CaptureFixture {
   void TearDown() override {
     VtrOutputFrameHook = nullptr;
     KillPlayReadAhead();
+    // The play range's start and stop modes go back to their start values.
+    VtrPlayStartOn = 0;
+    VtrPlayStopOn = 3;
     CaptureFixture::TearDown();
   }
   // A front clip of n frames, frame k showing the number 1000 + k.

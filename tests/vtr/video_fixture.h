@@ -77,6 +77,8 @@ class VideoTest : public ::testing::Test {
     MenuFrameCenterY = 511;
     FrameDepth = 3;
   }
+  // No board is left chosen for the tests that follow in the same process.
+  void TearDown() override { VideoResetGlobals(); }
   std::vector<std::vector<std::string>> runs() const { return MonitorRuns(log_); }
   std::string log_, state_;
 };
