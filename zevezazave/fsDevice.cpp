@@ -232,11 +232,15 @@ bool FSDeviceEFS::IsOfType(const char* path) {
 }
 
 int FSDeviceEFS::OpenFile() {
-  int f = open(name.c_str(), O_RDWR | O_CLOEXEC);
-  if (f < 0 && errno == ENOENT) {
+  int f = -1;
+  for (int attempt = 0; attempt < 3 && f < 0; ++attempt) {
+    f = open(name.c_str(), O_RDWR | O_CLOEXEC);
+    if (f >= 0 || errno != ENOENT) break;
     // A new volume file; never through a link that someone left in its place.
     f = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0660);
     if (f >= 0) fchmod(f, 0660);
+    // EEXIST: another user made the file between the two opens; open the one it made.
+    else if (errno != EEXIST) break;
   }
   if (f < 0) IO_SET_ERROR(6, errno);
   return f < 0 ? -1 : f;

@@ -4,8 +4,10 @@
 
 #include <fcntl.h>
 
+#include <atomic>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "fixtures.h"
 #include "platform/bytes/bigendian.h"
@@ -267,6 +269,28 @@ TEST_F(DeviceTest, FileDeviceRegistersProcessesInItsTable) {
   EXPECT_EQ(efs.TableSize(), 3u) << "the freed entry is reused";
   EXPECT_EQ(efs.UnRegisterIoProc(getpid()), 0) << "the creator's entry stays";
   EXPECT_GT(efs.DescriptorOf(getpid()), 0);
+}
+
+// Several users opening a volume file that does not exist yet all get it: the one that loses
+// the race to create it opens the file the winner made.
+TEST_F(DeviceTest, UsersRacingToCreateAVolumeFileAllOpenIt) {
+  constexpr int kUsers = 8, kRounds = 100;
+  for (int round = 0; round < kRounds; ++round) {
+    std::string path = file(("race" + std::to_string(round)).c_str());
+    std::atomic<int> ready{0};
+    std::atomic<int> opened{0};
+    std::vector<std::thread> users;
+    for (int i = 0; i < kUsers; ++i)
+      users.emplace_back([&] {
+        ready.fetch_add(1);
+        while (ready.load() < kUsers) {
+        }
+        FSDeviceEFS efs(path.c_str(), 1 << 20, nullptr);
+        if (efs.DescriptorOf(getpid()) > 0) opened.fetch_add(1);
+      });
+    for (auto& t : users) t.join();
+    ASSERT_EQ(opened.load(), kUsers) << "round " << round;
+  }
 }
 
 // A loop device over a sparse image: a real block device, sized by the driver.
