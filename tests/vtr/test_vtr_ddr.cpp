@@ -6,6 +6,8 @@
 // transfer keeps or removes the clip.
 #include <signal.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -23,9 +25,37 @@
 namespace {
 
 constexpr int64_t OneHour = 90000;  // 01:00:00:00 at 25 frames a second
-// Retraces a second: the recorder's trigger is timed on the clock, and a period long enough
-// that a loaded machine does not move it by a frame.
+// Retraces a second of the stepped counter, and the microseconds of one retrace.
 constexpr double DdrRate = 20;
+constexpr int64_t UsecPerRetrace = int64_t(1e6 / DdrRate);
+
+// The interval timer over the stepped retrace counter. Its clock runs a millisecond a read and
+// lets the counter follow it, so the trigger's busy wait ends in the retrace a real clock would
+// end it in: as many retraces after the deck's position was read as the wait asked for.
+int64_t TimerUsec = 0, TimerStartUsec = 0;
+itimerval TimerStart{};
+int64_t retraces() { return int64_t(std::floor(irisgl::retraceTime())); }
+void timerFollowsTheCounter() {
+  const int64_t counter = retraces() * UsecPerRetrace + UsecPerRetrace / 2;
+  if (TimerUsec / UsecPerRetrace < retraces()) TimerUsec = counter;
+}
+int steppedSetTimer(const itimerval* v) {
+  timerFollowsTheCounter();
+  TimerStart = *v;
+  TimerStartUsec = TimerUsec;
+  return 0;
+}
+int steppedGetTimer(itimerval* v) {
+  timerFollowsTheCounter();
+  TimerUsec += 1000;
+  while (retraces() < TimerUsec / UsecPerRetrace) vl::sim::skipRetraces(1);
+  const int64_t left = int64_t(TimerStart.it_value.tv_sec) * 1000000 + TimerStart.it_value.tv_usec -
+                       (TimerUsec - TimerStartUsec);
+  *v = {};
+  v->it_value.tv_sec = left / 1000000;
+  v->it_value.tv_usec = left % 1000000;
+  return 0;
+}
 
 template <typename F>
 int32_t Raised(F f) {
@@ -48,9 +78,12 @@ class DdrCaptureTest : public CaptureFixture {
   void SetUp() override {
     CaptureFixture::SetUp();
     if (HasFatalFailure()) return;
-    vl::sim::stepRetrace(false);
     irisgl::setRetraceRate(DdrRate);
-    ClockTicksPerFrame = float(1e6 / DdrRate);
+    ClockTicksPerFrame = float(UsecPerRetrace);
+    oldGet_ = ClockGetTimer;
+    oldSet_ = ClockSetTimer;
+    ClockGetTimer = steppedGetTimer;
+    ClockSetTimer = steppedSetTimer;
     // The recorder records what the deck's tape shows; the board sees the deck through it.
     sim.deck = tapeAt;
     sim.recordDelay = -3.0f;
@@ -72,9 +105,13 @@ class DdrCaptureTest : public CaptureFixture {
   void TearDown() override {
     VtrNeighbours = VtrNeighbourHooks{};
     ClockTicksPerFrame = 40000.0f;
+    ClockGetTimer = oldGet_;
+    ClockSetTimer = oldSet_;
     CaptureFixture::TearDown();
   }
   DdrSim sim{100};
+  int (*oldGet_)(itimerval*) = nullptr;
+  int (*oldSet_)(const itimerval*) = nullptr;
 };
 
 TEST_F(DdrCaptureTest, ARangeLongerThanTheRecordingRangeGoesInChunksAndTheClipHoldsTheTape) {
