@@ -1,0 +1,10 @@
+// Conversions between red, green, blue and hue, lightness, saturation (the double-hexcone
+// model). Red, green, blue, lightness and saturation run from 0 to 1.
+#pragma once
+
+// Hue comes out as a fraction of a turn (0..1); on ties red wins, then green.
+void CorrUtils_RGB_2_HLS(float red, float green, float blue, float* hue, float* lightness,
+                         float* saturation);
+// Hue goes in as degrees, any value.
+void CorrUtils_HLS_2_RGB(float hue, float lightness, float saturation, float* red, float* green,
+                         float* blue);
