@@ -1,11 +1,11 @@
 // The frame transfers over a file-backed frame store with a scripted driver: device frame
 // k carries a pattern of k; a driver can be told to stall at an index (until released or
 // killed), to fail there (its child ends), or to block in a read of a silent socket. The
-// clock of the time-outs and watchdog runs on the naps of the main process: each nap
-// advances it by its ticks; a nap of one tick (the waits for a process's end) sleeps its
-// 10 ms, longer naps (polls for the next buffer) a tenth of theirs. The clock thus runs at
-// most ten times as fast as the transfer's child: a child slowed by a loaded machine still
-// has a tenth of a time-out for each frame before the watchdog takes it for stalled.
+// clock of the time-outs and watchdog runs on the naps of the main process, and only while
+// no transfer child is working: each nap advances it by its ticks while a driver is held (a
+// stall or a blocked read) or no child runs, and leaves it while a child moves frames. A
+// healthy child is thus never timed out however slowly a loaded machine runs it, and a stall
+// times out after the same naps on any machine.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -54,12 +54,16 @@ inline std::function<void()> OnNap;    // runs on the main process's naps
 inline std::function<void()> OnPause;  // runs when a time-out pauses
 inline std::atomic<int64_t> PausedAt{-1};
 
+inline std::atomic<int32_t> Held{0};  // drivers stalled or blocked in a read
+
 inline int64_t TestNow() { return Ticks / 100; }
 // Only the main process's naps move the clock, so that a background process's naps do
-// not age the watchdog.
+// not age the watchdog. A nap still sleeps (a tick its 10 ms, longer naps a tenth of
+// theirs), so that the counts of naps the transfers wait for a process's end stay long
+// enough for it to end.
 inline void TestNap(int32_t ticks) {
   const bool main = ProcessSelf() == getpid();
-  if (main) Ticks += ticks;
+  if (main && (Held.load() > 0 || ProcessChildren() == 0)) Ticks += ticks;
   sginap(0);
   std::this_thread::sleep_for(std::chrono::milliseconds(ticks == 1 ? 10 : ticks));
   sginap(0);
@@ -112,16 +116,28 @@ struct FakeDevice {
 
   void hold(int32_t index) {
     if (index == failAt) ErrorUnix("device failed at frame %d", index);
+    // Counts the driver as held for as long as it waits, however the wait ends (a kill
+    // unwinds through it).
+    struct Holding {
+      Holding() { ++Held; }
+      ~Holding() { --Held; }
+    };
     if (index == blockAt) {
       stalledAt = Ticks.load();
-      char c;
-      if (read(fds[0], &c, 1) < 0) {
+      bool failed;
+      {
+        Holding h;
+        char c;
+        failed = read(fds[0], &c, 1) < 0;
+      }
+      if (failed) {
         interrupted = 1;
         ErrorUnix("read from the device");
       }
     }
     if (index == stallAt) {
       stalledAt = Ticks.load();
+      Holding h;
       while (!release) sginap(1);
     }
   }
@@ -219,6 +235,7 @@ class TransferFixture : public VolumeFixture {
     saved = TransferHooks;
     TransferHooks = {TestNow, TestNap, TestPause, TestConfirm, TestSelect};
     Ticks = 0;
+    Held = 0;
     PausedAt = -1;
     OnNap = nullptr;
     OnPause = nullptr;
