@@ -6,9 +6,9 @@
 // Loops stop short of any block that does not fit in n, so a length below 8 changes nothing.
 #include "stabilizer/rgbfft.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
-#include <utility>
 
 namespace stabilizer {
 
@@ -41,14 +41,18 @@ namespace {
 
 constexpr float Rt = float(0.7071067811865476);
 
+// The transforms work on n elements `step` complex values apart, each element a run of
+// `width` complex values transformed alike: the three channels of one sample, or of several
+// neighbouring columns at once, which keeps the column passes of a 2D array in cache.
+
 // The 8-point decimation-in-frequency kernel, positive exponent (twiddles 1, rt(1 + i), i,
-// rt(-1 + i) over the span of 8, then 1, i, then 1), on the block at b, samples s apart.
-void dif8(RgbComplex* b, size_t s) {
-  for (int c = 2; c >= 0; --c) {
+// rt(-1 + i) over the span of 8, then 1, i, then 1), on the block at b.
+void dif8(Complex* b, size_t step, size_t width) {
+  for (size_t q = 0; q < width; ++q) {
     float r[8], i[8];
     for (int k = 0; k < 8; ++k) {
-      r[k] = b[k * s].c[c].re;
-      i[k] = b[k * s].c[c].im;
+      r[k] = b[k * step + q].re;
+      i[k] = b[k * step + q].im;
     }
     float dr[4], di[4];
     for (int k = 0; k < 4; ++k) {
@@ -65,40 +69,38 @@ void dif8(RgbComplex* b, size_t s) {
     i[6] = dr[2];
     r[7] = (-dr[3] - di[3]) * Rt;
     i[7] = (dr[3] - di[3]) * Rt;
-    for (int q = 0; q < 8; q += 4) {
-      float ar = r[q] + r[q + 2], ai = i[q] + i[q + 2];
-      float br = r[q] - r[q + 2], bi = i[q] - i[q + 2];
-      r[q] = ar, i[q] = ai, r[q + 2] = br, i[q + 2] = bi;
-      ar = r[q + 1] + r[q + 3], ai = i[q + 1] + i[q + 3];
-      br = r[q + 1] - r[q + 3], bi = i[q + 1] - i[q + 3];
-      r[q + 1] = ar, i[q + 1] = ai, r[q + 3] = -bi, i[q + 3] = br;
+    for (int g = 0; g < 8; g += 4) {
+      float ar = r[g] + r[g + 2], ai = i[g] + i[g + 2];
+      float br = r[g] - r[g + 2], bi = i[g] - i[g + 2];
+      r[g] = ar, i[g] = ai, r[g + 2] = br, i[g + 2] = bi;
+      ar = r[g + 1] + r[g + 3], ai = i[g + 1] + i[g + 3];
+      br = r[g + 1] - r[g + 3], bi = i[g + 1] - i[g + 3];
+      r[g + 1] = ar, i[g + 1] = ai, r[g + 3] = -bi, i[g + 3] = br;
     }
-    for (int q = 0; q < 8; q += 2) {
-      float ar = r[q] + r[q + 1], ai = i[q] + i[q + 1];
-      float br = r[q] - r[q + 1], bi = i[q] - i[q + 1];
-      b[q * s].c[c] = {ar, ai};
-      b[(q + 1) * s].c[c] = {br, bi};
+    for (int g = 0; g < 8; g += 2) {
+      b[g * step + q] = {r[g] + r[g + 1], i[g] + i[g + 1]};
+      b[(g + 1) * step + q] = {r[g] - r[g + 1], i[g] - i[g + 1]};
     }
   }
 }
 
 // The 8-point decimation-in-time kernel, negative exponent: spans 2, 4 (twiddles 1, -i) and 8
 // (1, rt(1 - i), -i, rt(-1 - i)), input bit-reversed.
-void dit8(RgbComplex* b, size_t s) {
-  for (int c = 2; c >= 0; --c) {
+void dit8(Complex* b, size_t step, size_t width) {
+  for (size_t q = 0; q < width; ++q) {
     float r[8], i[8];
-    for (int q = 0; q < 8; q += 2) {
-      Complex x = b[q * s].c[c], y = b[(q + 1) * s].c[c];
-      r[q] = x.re + y.re, i[q] = x.im + y.im;
-      r[q + 1] = x.re - y.re, i[q + 1] = x.im - y.im;
+    for (int g = 0; g < 8; g += 2) {
+      const Complex x = b[g * step + q], y = b[(g + 1) * step + q];
+      r[g] = x.re + y.re, i[g] = x.im + y.im;
+      r[g + 1] = x.re - y.re, i[g + 1] = x.im - y.im;
     }
-    for (int q = 0; q < 8; q += 4) {
-      float tr = r[q + 2], ti = i[q + 2];
-      r[q + 2] = r[q] - tr, i[q + 2] = i[q] - ti;
-      r[q] = r[q] + tr, i[q] = i[q] + ti;
-      tr = i[q + 3], ti = -r[q + 3];
-      r[q + 3] = r[q + 1] - tr, i[q + 3] = i[q + 1] - ti;
-      r[q + 1] = r[q + 1] + tr, i[q + 1] = i[q + 1] + ti;
+    for (int g = 0; g < 8; g += 4) {
+      float tr = r[g + 2], ti = i[g + 2];
+      r[g + 2] = r[g] - tr, i[g + 2] = i[g] - ti;
+      r[g] = r[g] + tr, i[g] = i[g] + ti;
+      tr = i[g + 3], ti = -r[g + 3];
+      r[g + 3] = r[g + 1] - tr, i[g + 3] = i[g + 1] - ti;
+      r[g + 1] = r[g + 1] + tr, i[g + 1] = i[g + 1] + ti;
     }
     float tr[4], ti[4];
     tr[0] = r[4], ti[0] = i[4];
@@ -106,28 +108,25 @@ void dit8(RgbComplex* b, size_t s) {
     tr[2] = i[6], ti[2] = -r[6];
     tr[3] = (i[7] - r[7]) * Rt, ti[3] = (-r[7] - i[7]) * Rt;
     for (int k = 0; k < 4; ++k) {
-      b[k * s].c[c] = {r[k] + tr[k], i[k] + ti[k]};
-      b[(k + 4) * s].c[c] = {r[k] - tr[k], i[k] - ti[k]};
+      b[k * step + q] = {r[k] + tr[k], i[k] + ti[k]};
+      b[(k + 4) * step + q] = {r[k] - tr[k], i[k] - ti[k]};
     }
   }
 }
 
-}  // namespace
-
-void rgbfft(RgbComplex* samples, unsigned stride, unsigned n) {
-  const size_t s = stride;
+void forward(Complex* x, size_t step, size_t n, size_t width) {
   if (n >= 9) {
-    int e = fls(n) + 1;
+    int e = fls(unsigned(n)) + 1;
     for (size_t span = n; span >= 16; span >>= 1, --e) {
       const size_t half = span / 2;
       const float sn = triglut[e], wpr = -2.0f * sn * sn, wpi = triglut[e - 1];
       for (size_t g = 0; g + span <= n; g += span) {
-        RgbComplex* a = samples + g * s;
-        RgbComplex* b = a + half * s;
-        for (int c = 2; c >= 0; --c) {
-          Complex x = a->c[c], y = b->c[c];
-          a->c[c] = {x.re + y.re, x.im + y.im};
-          b->c[c] = {x.re - y.re, x.im - y.im};
+        Complex* a = x + g * step;
+        Complex* b = a + half * step;
+        for (size_t q = 0; q < width; ++q) {
+          const Complex u = a[q], v = b[q];
+          a[q] = {u.re + v.re, u.im + v.im};
+          b[q] = {u.re - v.re, u.im - v.im};
         }
       }
       float wr = 1.0f, wi = 0.0f;
@@ -136,24 +135,23 @@ void rgbfft(RgbComplex* samples, unsigned stride, unsigned n) {
         wr += wr * wpr - wi * wpi;
         wi += wi * wpr + t * wpi;
         for (size_t g = 0; g + span <= n; g += span) {
-          RgbComplex* a = samples + (g + j) * s;
-          RgbComplex* b = a + half * s;
-          for (int c = 2; c >= 0; --c) {
-            Complex x = a->c[c], y = b->c[c];
-            const float dr = x.re - y.re, di = x.im - y.im;
-            a->c[c] = {x.re + y.re, x.im + y.im};
-            b->c[c] = {dr * wr - di * wi, dr * wi + di * wr};
+          Complex* a = x + (g + j) * step;
+          Complex* b = a + half * step;
+          for (size_t q = 0; q < width; ++q) {
+            const Complex u = a[q], v = b[q];
+            const float dr = u.re - v.re, di = u.im - v.im;
+            a[q] = {u.re + v.re, u.im + v.im};
+            b[q] = {dr * wr - di * wi, dr * wi + di * wr};
           }
         }
       }
     }
   }
-  for (size_t g = 0; g + 8 <= n; g += 8) dif8(samples + g * s, s);
+  for (size_t g = 0; g + 8 <= n; g += 8) dif8(x + g * step, step, width);
 }
 
-void rgbifft(RgbComplex* samples, unsigned stride, unsigned n) {
-  const size_t s = stride;
-  for (size_t g = 0; g + 8 <= n; g += 8) dit8(samples + g * s, s);
+void inverse(Complex* x, size_t step, size_t n, size_t width) {
+  for (size_t g = 0; g + 8 <= n; g += 8) dit8(x + g * step, step, width);
   int e = 5;
   for (size_t span = 16; span <= n; span <<= 1, ++e) {
     const size_t half = span / 2;
@@ -166,13 +164,13 @@ void rgbifft(RgbComplex* samples, unsigned stride, unsigned n) {
         wi += wi * wpr + t * wpi;
       }
       for (size_t g = 0; g + span <= n; g += span) {
-        RgbComplex* a = samples + (g + j) * s;
-        RgbComplex* b = a + half * s;
-        for (int c = 2; c >= 0; --c) {
-          const double xr = a->c[c].re, xi = a->c[c].im, yr = b->c[c].re, yi = b->c[c].im;
-          const double tr = j == 0 ? yr : yr * wr - yi * wi, ti = j == 0 ? yi : yr * wi + yi * wr;
-          a->c[c] = {float(xr + tr), float(xi + ti)};
-          b->c[c] = {float(xr - tr), float(xi - ti)};
+        Complex* a = x + (g + j) * step;
+        Complex* b = a + half * step;
+        for (size_t q = 0; q < width; ++q) {
+          const double ur = a[q].re, ui = a[q].im, vr = b[q].re, vi = b[q].im;
+          const double tr = j == 0 ? vr : vr * wr - vi * wi, ti = j == 0 ? vi : vr * wi + vi * wr;
+          a[q] = {float(ur + tr), float(ui + ti)};
+          b[q] = {float(ur - tr), float(ui - ti)};
         }
       }
     }
@@ -181,39 +179,52 @@ void rgbifft(RgbComplex* samples, unsigned stride, unsigned n) {
 
 // The permutation in two halves of the index bits: i = i0 2^h + i1 with i1 the lower h bits;
 // every pair of mutually reversed positions is met once, self-reversed positions stay.
-void rgbbr(RgbComplex* samples, unsigned stride, unsigned n) {
-  const size_t s = stride;
-  const int b = fls(n), h = b / 2;
+void reverse(Complex* x, size_t step, size_t n, size_t width) {
+  const int b = fls(unsigned(n)), h = b / 2;
   const unsigned lo = 1u << h;
   for (unsigned i1 = 1; i1 < lo; ++i1) {
     const unsigned r1 = flip(i1, b - h);
-    for (unsigned i0 = 0; i0 < r1; ++i0)
-      std::swap(samples[(size_t(i0) * lo + i1) * s], samples[(size_t(flip(i0, b - h)) + size_t(r1) * lo) * s]);
+    for (unsigned i0 = 0; i0 < r1; ++i0) {
+      Complex* p = x + (size_t(i0) * lo + i1) * step;
+      Complex* q = x + (size_t(flip(i0, b - h)) + size_t(r1) * lo) * step;
+      std::swap_ranges(p, p + width, q);
+    }
   }
 }
 
-void rgbfft2d(RgbComplex* samples, unsigned stride, unsigned width, unsigned height) {
+// Neighbouring columns transformed together; adjacent only at stride 1.
+constexpr size_t ColumnGroup = 8;
+
+// Every row, then every column, of a 2D array with `line` on each.
+template <typename Line>
+void rowsThenColumns(RgbComplex* samples, unsigned stride, unsigned width, unsigned height, Line line) {
   const size_t row = size_t(width) * stride;
-  for (size_t y = 0; y < height; ++y) {
-    rgbfft(samples + y * row, stride, width);
-    rgbbr(samples + y * row, stride, width);
-  }
-  for (size_t x = 0; x < width; ++x) {
-    rgbfft(samples + x * stride, unsigned(row), height);
-    rgbbr(samples + x * stride, unsigned(row), height);
-  }
+  for (size_t y = 0; y < height; ++y) line(samples[y * row].c, 3 * size_t(stride), width, 3);
+  const size_t group = stride == 1 ? ColumnGroup : 1;
+  for (size_t x = 0; x < width; x += group)
+    line(samples[x * stride].c, 3 * row, height, 3 * std::min(group, width - x));
+}
+
+}  // namespace
+
+void rgbfft(RgbComplex* samples, unsigned stride, unsigned n) { forward(samples->c, 3 * size_t(stride), n, 3); }
+
+void rgbifft(RgbComplex* samples, unsigned stride, unsigned n) { inverse(samples->c, 3 * size_t(stride), n, 3); }
+
+void rgbbr(RgbComplex* samples, unsigned stride, unsigned n) { reverse(samples->c, 3 * size_t(stride), n, 3); }
+
+void rgbfft2d(RgbComplex* samples, unsigned stride, unsigned width, unsigned height) {
+  rowsThenColumns(samples, stride, width, height, [](Complex* x, size_t step, size_t n, size_t w) {
+    forward(x, step, n, w);
+    reverse(x, step, n, w);
+  });
 }
 
 void rgbifft2d(RgbComplex* samples, unsigned stride, unsigned width, unsigned height) {
-  const size_t row = size_t(width) * stride;
-  for (size_t y = 0; y < height; ++y) {
-    rgbbr(samples + y * row, stride, width);
-    rgbifft(samples + y * row, stride, width);
-  }
-  for (size_t x = 0; x < width; ++x) {
-    rgbbr(samples + x * stride, unsigned(row), height);
-    rgbifft(samples + x * stride, unsigned(row), height);
-  }
+  rowsThenColumns(samples, stride, width, height, [](Complex* x, size_t step, size_t n, size_t w) {
+    reverse(x, step, n, w);
+    inverse(x, step, n, w);
+  });
 }
 
 }  // namespace stabilizer

@@ -10,10 +10,12 @@
 // negative shift is the mirror image: the line is walked from its end. A roll brings d into
 // [0, L) and takes every window sample modulo L.
 //
-// X kernels walk each row in three stretches (a start whose window reaches before the line,
-// a middle keeping running sums for the mean, an end with the window held); Y kernels work a
-// destination row at a time over all columns at once, in chunks of columns, since every
-// column of a call has the same length and so the same windows and taps.
+// X kernels walk each row in three stretches: a start whose window reaches before the line,
+// a middle, and an end with the window held. Y kernels work a destination row at a time over
+// all columns at once, in chunks of columns, since every column of a call has the same length
+// and so the same windows and taps. The middle of a row and a row of columns are runs of bytes
+// that the vectoriser takes several at a time; re-adding the eight samples in its lanes costs
+// less than keeping running sums in a scalar loop, and the sums are the same integers.
 #include "stabilizer/subpixel.h"
 
 #include <algorithm>
@@ -131,26 +133,26 @@ inline void filterPixel(const uint8_t* const w[8], const Taps& taps, uint8_t* ou
   }
 }
 
-// Outputs x ... end - 1 of a line whose windows lie inside it, the first one starting at
-// sample j0, with running sums for the means.
-template <int B>
-void middleStretch(const uint8_t* s, ptrdiff_t step, uint8_t* o, int x, int end, int j0, const Taps& taps) {
-  if (x >= end) return;
-  const uint8_t* w = s + j0 * step;
-  int sum[B] = {};
-  for (int k = 0; k < 8; ++k)
-    for (int c = 0; c < B; ++c) sum[c] += w[k * step + c];
-  for (;;) {
-    uint8_t* out = o + x * step;
-    for (int c = 0; c < B; ++c) {
-      int v[8];
-      for (int k = 0; k < 8; ++k) v[k] = w[k * step + c];
-      out[c] = centred(taps, v, sum[c]);
-    }
-    if (++x >= end) break;
-    for (int c = 0; c < B; ++c) sum[c] += w[8 * step + c] - w[c];
-    w += step;
+// Bytes o[0 ... bytes) from the bytes at the same offsets of the eight window rows r[k],
+// every byte on its own: the loop the vectoriser turns into lanes.
+void filterBytes(const uint8_t* const r[8], const Taps& taps, uint8_t* __restrict o, int bytes) {
+  const uint8_t *r0 = r[0], *r1 = r[1], *r2 = r[2], *r3 = r[3], *r4 = r[4], *r5 = r[5], *r6 = r[6], *r7 = r[7];
+  for (int i = 0; i < bytes; ++i) {
+    const int v[8] = {r0[i], r1[i], r2[i], r3[i], r4[i], r5[i], r6[i], r7[i]};
+    o[i] = centred(taps, v, v[0] + v[1] + v[2] + v[3] + v[4] + v[5] + v[6] + v[7]);
   }
+}
+
+// Walk positions x ... end - 1 of a line whose windows j0 = x - n - 4 lie inside it. In memory
+// the outputs are consecutive pixels and window sample k of each is the same distance from
+// it, so the stretch is one run of bytes; a backward walk starts the run at its last position.
+template <int B>
+void middleStretch(const uint8_t* s, ptrdiff_t step, uint8_t* o, int x, int end, int n, const Taps& taps) {
+  if (x >= end) return;
+  const int first = step > 0 ? x : end - 1;
+  const uint8_t* r[8];
+  for (int k = 0; k < 8; ++k) r[k] = s + (first - n - 4 + k) * step;
+  filterBytes(r, taps, o + first * step, (end - x) * B);
 }
 
 // A fractional shift of one line walked forwards (step > 0) or backwards (step < 0).
@@ -169,7 +171,7 @@ void shiftLine(const uint8_t* s, uint8_t* o, ptrdiff_t step, int L, const Plan& 
   if (L >= 8) {
     for (const int end = std::min(n + 4, L); x < end; ++x) edge(x);
     const int end = std::min(L, L - 3 + n);
-    middleStretch<B>(s, step, o, x, end, x - n - 4, p.taps[0]);
+    middleStretch<B>(s, step, o, x, end, n, p.taps[0]);
     x = std::max(x, end);
   }
   for (; x < L; ++x) edge(x);
@@ -187,7 +189,7 @@ void rollLine(const uint8_t* s, uint8_t* o, int L, const Plan& p) {
   int x = 0;
   for (const int end = std::min(n + 4, L); x < end; ++x) edge(x);
   const int end = std::min(L, L + n - 3);
-  middleStretch<B>(s, B, o, x, end, x - n - 4, p.taps[0]);
+  middleStretch<B>(s, B, o, x, end, n, p.taps[0]);
   for (x = std::max(x, end); x < L; ++x) edge(x);
 }
 
@@ -264,13 +266,7 @@ struct Rows {
     for (int x0 = 0; x0 < width; x0 += ChunkPixels) {
       const uint8_t* r[8];
       for (int k = 0; k < 8; ++k) r[k] = window[k] ? window[k] + x0 * B : border;
-      uint8_t* o = out(y) + x0 * B;
-      const int bytes = std::min(ChunkPixels, width - x0) * B;
-      for (int i = 0; i < bytes; ++i) {
-        int v[8], sum = 0;
-        for (int k = 0; k < 8; ++k) sum += v[k] = r[k][i];
-        o[i] = centred(taps, v, sum);
-      }
+      filterBytes(r, taps, out(y) + x0 * B, std::min(ChunkPixels, width - x0) * B);
     }
   }
 };
