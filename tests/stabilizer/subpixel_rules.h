@@ -23,13 +23,15 @@ struct Line {
   void set(int j, const uint8_t* p) { std::copy(p, p + bytes, (*this)[j]); }
 };
 
+// sin(pi f)/pi of f = 4 - fraction, once for a line.
+inline double sineOf(double fraction) { return std::sin(std::numbers::pi * (4.0 - fraction)) / std::numbers::pi; }
+
 // The filter at source position t over the window j0 ... j0+7 (sample(j) gives sample j):
-// taps w_k sinc(t - j0 - k) from sin(pi f)/pi of f = 4 - fraction, held windows adding to f
-// and turning the sine's sign; the mean-centred sum, unclamped.
+// taps w_k sinc(t - j0 - k) from the sine of f = 4 - fraction, held windows adding to f and
+// turning the sine's sign; the mean-centred sum, unclamped.
 template <typename Sample>
-float filterUnclamped(double fraction, int held, int j0, int c, Sample sample) {
+float filterUnclamped(double fraction, double sine, int held, int j0, int c, Sample sample) {
   const double f = 4.0 - fraction;
-  double sine = std::sin(std::numbers::pi * f) / std::numbers::pi;
   if (held % 2) sine = -sine;
   int sum = 0;
   for (int k = 0; k < 8; ++k) sum += sample(j0 + k)[c];
@@ -59,6 +61,7 @@ inline Line plainShift(const Line& in, float d, const uint8_t* b) {
   if (std::fabs(double(d)) >= L) return out;
   if (d < 0 && d != std::trunc(d)) return reversed(plainShift(reversed(in), -d, b));
   const int n = int(d);
+  const double sine = sineOf(d - n);
   for (int x = 0; x < L; ++x) {
     if (d == std::trunc(d)) {
       if (x - n >= 0 && x - n < L) out.set(x, in[x - n]);
@@ -69,7 +72,7 @@ inline Line plainShift(const Line& in, float d, const uint8_t* b) {
     int j0 = int(std::floor(t)) - 3, held = 0;
     if (j0 > L - 8) held = j0 - (L - 8), j0 = L - 8;
     auto sample = [&](int j) { return j < 0 ? b : in[j]; };
-    for (int c = 0; c < in.bytes; ++c) out[x][c] = clampByte(filterUnclamped(d - n, held, j0, c, sample));
+    for (int c = 0; c < in.bytes; ++c) out[x][c] = clampByte(filterUnclamped(d - n, sine, held, j0, c, sample));
   }
   return out;
 }
@@ -79,6 +82,7 @@ inline Line plainRoll(const Line& in, float d) {
   double dd = std::fmod(double(d), double(L));
   if (d < 0) dd += L;
   const int n = int(dd);
+  const double sine = sineOf(dd - n);
   auto sample = [&](int j) { return in[((j % L) + L) % L]; };
   Line out = in;
   for (int x = 0; x < L; ++x) {
@@ -87,7 +91,7 @@ inline Line plainRoll(const Line& in, float d) {
       continue;
     }
     const int j0 = int(std::floor(x - dd)) - 3;
-    for (int c = 0; c < in.bytes; ++c) out[x][c] = clampByte(filterUnclamped(dd - n, 0, j0, c, sample));
+    for (int c = 0; c < in.bytes; ++c) out[x][c] = clampByte(filterUnclamped(dd - n, sine, 0, j0, c, sample));
   }
   return out;
 }

@@ -225,7 +225,7 @@ TEST(SubPixelEdges, OvershootClampsToTheByteRange) {
   bool under = false, over = false;
   for (int x = 4; x < 20; ++x) {
     const double t = x - 0.5;
-    const float r = filterUnclamped(0.5, 0, int(std::floor(t)) - 3, 0, [&](int j) { return step[j]; });
+    const float r = filterUnclamped(0.5, sineOf(0.5), 0, int(std::floor(t)) - 3, 0, [&](int j) { return step[j]; });
     under |= r < 0.0f;
     over |= r > 255.0f;
   }
@@ -237,7 +237,7 @@ TEST(SubPixelEdges, OvershootClampsToTheByteRange) {
   EXPECT_EQ(out.px, plainMove(in, false, false, 0.5f, borderOf(3)).px);
   for (int x = 4; x < 20; ++x) {
     const double t = x - 0.5;
-    const float r = filterUnclamped(0.5, 0, int(std::floor(t)) - 3, 0, [&](int j) { return step[j]; });
+    const float r = filterUnclamped(0.5, sineOf(0.5), 0, int(std::floor(t)) - 3, 0, [&](int j) { return step[j]; });
     EXPECT_EQ(*out.at(x, 0), r < 0.0f ? 0 : r > 255.0f ? 255 : *out.at(x, 0)) << "x " << x;
   }
 }
