@@ -114,6 +114,14 @@ void dit8(Complex* b, size_t step, size_t width) {
   }
 }
 
+// The twiddle's next power: w <- w + w (wpr + i wpi).
+template <typename T>
+inline void advance(T& wr, T& wi, T wpr, T wpi) {
+  const T t = wr;
+  wr += wr * wpr - wi * wpi;
+  wi += wi * wpr + t * wpi;
+}
+
 void forward(Complex* x, size_t step, size_t n, size_t width) {
   if (n >= 9) {
     int e = fls(unsigned(n)) + 1;
@@ -131,9 +139,7 @@ void forward(Complex* x, size_t step, size_t n, size_t width) {
       }
       float wr = 1.0f, wi = 0.0f;
       for (size_t j = 1; j < half; ++j) {
-        const float t = wr;
-        wr += wr * wpr - wi * wpi;
-        wi += wi * wpr + t * wpi;
+        advance(wr, wi, wpr, wpi);
         for (size_t g = 0; g + span <= n; g += span) {
           Complex* a = x + (g + j) * step;
           Complex* b = a + half * step;
@@ -158,11 +164,7 @@ void inverse(Complex* x, size_t step, size_t n, size_t width) {
     const double sn = triglut[e], wpr = -2.0 * sn * sn, wpi = -double(triglut[e - 1]);
     double wr = 1.0, wi = 0.0;
     for (size_t j = 0; j < half; ++j) {
-      if (j > 0) {
-        const double t = wr;
-        wr += wr * wpr - wi * wpi;
-        wi += wi * wpr + t * wpi;
-      }
+      if (j > 0) advance(wr, wi, wpr, wpi);
       for (size_t g = 0; g + span <= n; g += span) {
         Complex* a = x + (g + j) * step;
         Complex* b = a + half * step;

@@ -123,18 +123,8 @@ void fill(uint8_t* o, ptrdiff_t step, int from, int to, const uint8_t* colour) {
   for (int x = from; x < to; ++x) std::memcpy(o + x * step, colour, B);
 }
 
-// One output pixel from the window's eight sample pointers.
-template <int B>
-inline void filterPixel(const uint8_t* const w[8], const Taps& taps, uint8_t* out) {
-  for (int c = 0; c < B; ++c) {
-    int v[8], sum = 0;
-    for (int k = 0; k < 8; ++k) sum += v[k] = w[k][c];
-    out[c] = centred(taps, v, sum);
-  }
-}
-
 // Bytes o[0 ... bytes) from the bytes at the same offsets of the eight window rows r[k],
-// every byte on its own: the loop the vectoriser turns into lanes.
+// every byte on its own: the loop the vectoriser turns into lanes. One pixel is a run of B.
 void filterBytes(const uint8_t* const r[8], const Taps& taps, uint8_t* __restrict o, int bytes) {
   const uint8_t *r0 = r[0], *r1 = r[1], *r2 = r[2], *r3 = r[3], *r4 = r[4], *r5 = r[5], *r6 = r[6], *r7 = r[7];
   for (int i = 0; i < bytes; ++i) {
@@ -165,7 +155,7 @@ void shiftLine(const uint8_t* s, uint8_t* o, ptrdiff_t step, int L, const Plan& 
     shiftWindow(x, n, L, j0, held);
     const uint8_t* w[8];
     for (int k = 0; k < 8; ++k) w[k] = j0 + k < 0 ? border : s + (j0 + k) * step;
-    filterPixel<B>(w, p.taps[held], o + x * step);
+    filterBytes(w, p.taps[held], o + x * step, B);
   };
   int x = n;
   if (L >= 8) {
@@ -184,7 +174,7 @@ void rollLine(const uint8_t* s, uint8_t* o, int L, const Plan& p) {
   auto edge = [&](int x) {
     const uint8_t* w[8];
     for (int k = 0; k < 8; ++k) w[k] = s + wrap(x - n - 4 + k, L) * B;
-    filterPixel<B>(w, p.taps[0], o + x * B);
+    filterBytes(w, p.taps[0], o + x * B, B);
   };
   int x = 0;
   for (const int end = std::min(n + 4, L); x < end; ++x) edge(x);
