@@ -367,8 +367,10 @@ int32_t gePolygonToConvex(const gePolygon* polygon, const MathVector* vertices,
   // The pieces reach the caller only when the whole polygon was split: after a failed branch
   // part of it would be in no piece, so the caller keeps the polygon instead.
   std::vector<gePolygon*> pieces;
+  const geDecomposeContext outer = decomposeContext;
   decomposeContext = {polygon, &KeepPiece, &pieces, emitConvexPiece};
   const int32_t result = decomposePolygon(ring.data(), count);
+  decomposeContext = outer;
   for (gePolygon* piece : pieces)
     if (result)
       callback(context, piece);

@@ -51,6 +51,15 @@ bool Accepted(const PolyPoint* ring, int32_t n, int32_t a, int32_t b) {
   return !lineCrossesPolyPoints(ring, n, &ring[a], &ring[b], 1) && legalSplitLine(ring, n, a, b);
 }
 
+// Takes (a, b) as the diagonal when they are no neighbours and the diagonal is accepted.
+bool TryDiagonal(const PolyPoint* ring, int32_t n, int32_t a, int32_t b, int32_t* pa,
+                 int32_t* pb) {
+  if (Neighbours(a, b, n) || !Accepted(ring, n, a, b)) return false;
+  *pa = a;
+  *pb = b;
+  return true;
+}
+
 struct Run {
   int32_t start, end, length;
 };
@@ -63,12 +72,7 @@ bool SearchBetween(const PolyPoint* ring, int32_t n, const Run& r, const Run& s,
     const int32_t pa = Wrap(r.start + i, n);
     for (int32_t j = 0; j < s.length; ++j) {
       const int32_t pb = Wrap(s.end - j, n);
-      if (std::abs(pa - pb) < 2) continue;
-      if (Accepted(ring, n, pa, pb)) {
-        *a = pa;
-        *b = pb;
-        return true;
-      }
+      if (std::abs(pa - pb) >= 2 && TryDiagonal(ring, n, pa, pb, a, b)) return true;
     }
   }
   return false;
@@ -81,13 +85,7 @@ bool SearchInside(const PolyPoint* ring, int32_t n, const Run& r, int32_t* a, in
   for (int32_t i = 0; i < r.length; ++i) {
     const int32_t pa = Wrap(r.start + i, n);
     for (int32_t j = r.length - 1; j > i; --j) {
-      const int32_t pb = Wrap(r.start + j, n);
-      if (Neighbours(pa, pb, n)) continue;
-      if (Accepted(ring, n, pa, pb)) {
-        *a = pa;
-        *b = pb;
-        return true;
-      }
+      if (TryDiagonal(ring, n, pa, Wrap(r.start + j, n), a, b)) return true;
     }
   }
   return false;
@@ -332,15 +330,8 @@ int32_t decomposeSimplePolygon(PolyPoint* ring, int32_t n, int32_t runs, int32_t
     bool found = SearchBetween(ring, n, a, b, &pa, &pb) || SearchInside(ring, n, a, &pa, &pb) ||
                  SearchInside(ring, n, b, &pa, &pb);
     for (int32_t i = 0; !found && i < n; ++i)
-      for (int32_t j = 0; !found && j < n; ++j) {
-        const int32_t k = Wrap(n / 2 + j, n);
-        if (i == k || Neighbours(i, k, n)) continue;
-        if (Accepted(ring, n, i, k)) {
-          pa = i;
-          pb = k;
-          found = true;
-        }
-      }
+      for (int32_t j = 0; !found && j < n; ++j)
+        found = TryDiagonal(ring, n, i, Wrap(n / 2 + j, n), &pa, &pb);
     if (!found) {
       geDebugPrint(-1, "decomposeSimplePolygon: no split\n");
       return 0;
@@ -373,14 +364,7 @@ int32_t decomposePolygon(PolyPoint* ring, int32_t n) {
       found = SearchBetween(ring, n, list[r], list[s], &pa, &pb);
   for (size_t r = 0; !found && r < list.size(); ++r) found = SearchInside(ring, n, list[r], &pa, &pb);
   for (int32_t i = 0; !found && i < n; ++i)
-    for (int32_t j = n - 1; !found && j > i; --j) {
-      if (Neighbours(i, j, n)) continue;
-      if (Accepted(ring, n, i, j)) {
-        pa = i;
-        pb = j;
-        found = true;
-      }
-    }
+    for (int32_t j = n - 1; !found && j > i; --j) found = TryDiagonal(ring, n, i, j, &pa, &pb);
   if (!found) {
     geDebugPrint(-1, "decomposePolygon: no split\n");
     return 0;

@@ -140,6 +140,18 @@ bool InsideLoop(const Loop& loop, const Point& p) {
   return inside;
 }
 
+// Checks that every piece is convex with the given winding and gives their total area.
+double PieceArea(const PlanarPolygon& polygon, const Pieces& pieces, double sign) {
+  double area = 0;
+  for (const auto& piece : pieces.indices) {
+    const Loop loop = polygon.Piece(piece);
+    EXPECT_TRUE(Convex(loop, sign));
+    EXPECT_GT(polygons::SignedArea(loop) * sign, 0);
+    area += std::fabs(polygons::SignedArea(loop));
+  }
+  return area;
+}
+
 }  // namespace
 
 TEST(Decompose, LShapedRingIsCutAlongItsReflexCorner) {
@@ -332,15 +344,11 @@ TEST(GePolygonToConvex, BridgesStayClearOfHolesNotJoinedYet) {
   Pieces pieces;
   EXPECT_EQ(gePolygonToConvex(polygon.polygon, polygon.vertices.data(), &Pieces::Collect, &pieces),
             1);
-  double area = 0;
   for (const auto& piece : pieces.indices) {
-    const Loop loop = polygon.Piece(piece);
-    EXPECT_TRUE(Convex(loop, 1));
-    EXPECT_FALSE(InsideConvex(loop, {9, 5}, 1));
-    EXPECT_FALSE(InsideConvex(loop, {15, 5}, 1));
-    area += polygons::SignedArea(loop);
+    EXPECT_FALSE(InsideConvex(polygon.Piece(piece), {9, 5}, 1));
+    EXPECT_FALSE(InsideConvex(polygon.Piece(piece), {15, 5}, 1));
   }
-  EXPECT_NEAR(area, polygons::ShoelaceArea(loops), 1e-9);
+  EXPECT_NEAR(PieceArea(polygon, pieces, 1), polygons::ShoelaceArea(loops), 1e-9);
 }
 
 TEST(GePolygonToConvex, AFailedBranchHandsNoPieceOver) {
@@ -372,17 +380,12 @@ TEST(GePolygonToConvex, LShapeInItsPlaneCopiesTheIndices) {
   Pieces pieces;
   EXPECT_EQ(gePolygonToConvex(l.polygon, l.vertices.data(), &Pieces::Collect, &pieces), 1);
   ASSERT_EQ(pieces.indices.size(), 2u);
-  double area = 0;
-  for (size_t p = 0; p < pieces.indices.size(); ++p) {
-    const Loop piece = l.Piece(pieces.indices[p]);
-    EXPECT_TRUE(Convex(piece, 1));
-    area += polygons::SignedArea(piece);
+  EXPECT_DOUBLE_EQ(PieceArea(l, pieces, 1), 3);
+  for (size_t p = 0; p < pieces.indices.size(); ++p)
     for (size_t k = 0; k < pieces.indices[p].size(); ++k) {
       EXPECT_EQ(pieces.normals[p][k], pieces.indices[p][k] + 1000);
       EXPECT_EQ(pieces.uvs[p][k], pieces.indices[p][k] + 2000);
     }
-  }
-  EXPECT_DOUBLE_EQ(area, 3);
 }
 
 TEST(GePolygonToConvex, ColinearMidEdgeVertexIsInNoPiece) {
@@ -390,12 +393,9 @@ TEST(GePolygonToConvex, ColinearMidEdgeVertexIsInNoPiece) {
   PlanarPolygon l({{{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}});
   Pieces pieces;
   EXPECT_EQ(gePolygonToConvex(l.polygon, l.vertices.data(), &Pieces::Collect, &pieces), 1);
-  double area = 0;
-  for (const auto& piece : pieces.indices) {
+  for (const auto& piece : pieces.indices)
     for (int32_t i : piece) EXPECT_NE(i, 1);
-    area += polygons::SignedArea(l.Piece(piece));
-  }
-  EXPECT_DOUBLE_EQ(area, 3);
+  EXPECT_DOUBLE_EQ(PieceArea(l, pieces, 1), 3);
 }
 
 TEST(GePolygonToConvex, SquareWithASquareHoleSplitsThroughOneBridge) {
@@ -408,14 +408,7 @@ TEST(GePolygonToConvex, SquareWithASquareHoleSplitsThroughOneBridge) {
   EXPECT_EQ(gePolygonToConvex(ring.polygon, ring.vertices.data(), &Pieces::Collect, &pieces), 1);
   const std::string out = testing::internal::GetCapturedStderr();
   EXPECT_EQ(out.substr(0, out.find('\n') + 1), "gePolygonToConvex: insertPos 0\n");
-  double area = 0;
-  for (const auto& piece : pieces.indices) {
-    const Loop loop = ring.Piece(piece);
-    EXPECT_TRUE(Convex(loop, 1));
-    EXPECT_GT(polygons::SignedArea(loop), 0);
-    area += polygons::SignedArea(loop);
-  }
-  EXPECT_DOUBLE_EQ(area, 84);
+  EXPECT_DOUBLE_EQ(PieceArea(ring, pieces, 1), 84);
   EXPECT_EQ(std::vector<int32_t>(ring.polygon->vertexIdx,
                                  ring.polygon->vertexIdx + ring.polygon->nvert),
             before);
@@ -443,13 +436,7 @@ TEST(GePolygonToConvex, FortyHoles) {
   Pieces pieces;
   EXPECT_EQ(gePolygonToConvex(polygon.polygon, polygon.vertices.data(), &Pieces::Collect, &pieces),
             1);
-  double area = 0;
-  for (const auto& piece : pieces.indices) {
-    const Loop loop = polygon.Piece(piece);
-    EXPECT_TRUE(Convex(loop, 1));
-    area += polygons::SignedArea(loop);
-  }
-  EXPECT_NEAR(area, 80 * 50 - holes, 1e-6);
+  EXPECT_NEAR(PieceArea(polygon, pieces, 1), 80 * 50 - holes, 1e-6);
 }
 
 // Seeded random simple polygons with up to three holes, in random planes and either winding:
@@ -484,14 +471,9 @@ TEST(GePolygonToConvex, RandomPolygonsSplitIntoConvexPiecesThatTileThem) {
     SCOPED_TRACE("seed " + std::to_string(seed) + printed);
     ASSERT_EQ(result, 1);
     const double sign = clockwise ? -1 : 1;
-    double area = 0;
+    const double area = PieceArea(polygon, pieces, sign);
     std::vector<Loop> pieceLoops;
-    for (const auto& piece : pieces.indices) {
-      pieceLoops.push_back(polygon.Piece(piece));
-      EXPECT_TRUE(Convex(pieceLoops.back(), sign));
-      EXPECT_GT(polygons::SignedArea(pieceLoops.back()) * sign, 0);
-      area += std::fabs(polygons::SignedArea(pieceLoops.back()));
-    }
+    for (const auto& piece : pieces.indices) pieceLoops.push_back(polygon.Piece(piece));
     const double shoelace = polygons::ShoelaceArea(loops);
     EXPECT_NEAR(area, shoelace, 1e-4);
     EXPECT_NEAR(area, polygons::GluTessellation(loops).Area(), 1e-4);
