@@ -351,6 +351,22 @@ TEST(GePolygonToConvex, BridgesStayClearOfHolesNotJoinedYet) {
   EXPECT_NEAR(PieceArea(polygon, pieces, 1), polygons::ShoelaceArea(loops), 1e-9);
 }
 
+TEST(GePolygonToConvex, AHoleStartThatSeesNoOuterPointIsPassedOver) {
+  // A U-shaped hole whose first two points lie in its own pocket.
+  PlanarPolygon polygon({{{0, 0}, {10, 0}, {10, 10}, {0, 10}},
+                         {{4, 4}, {6, 4}, {6, 7}, {7, 7}, {7, 3}, {3, 3}, {3, 7}, {4, 7}}});
+  Pieces pieces;
+  DebugLevel level(1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(gePolygonToConvex(polygon.polygon, polygon.vertices.data(), &Pieces::Collect, &pieces),
+            1);
+  const std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out.substr(0, out.find("gePolygonToConvex")),
+            "findClosest: startIdx 0 not valid\nfindClosest: startIdx 1 not valid\n");
+  EXPECT_NE(out.find("gePolygonToConvex: insertPos 2\n"), std::string::npos);
+  EXPECT_DOUBLE_EQ(PieceArea(polygon, pieces, 1), 90);
+}
+
 TEST(GePolygonToConvex, AFailedBranchHandsNoPieceOver) {
   PlanarPolygon l({kL});
   Pieces pieces;
