@@ -75,9 +75,9 @@ constexpr NibbleBits Nibbles = [] {
 }();
 
 // Shuffles between sixteen 3-byte pixels (48 bytes in three vectors) and sixteen single
-// bytes: Gather[c][s] takes byte c of the pixels that lie in vector s to their places among
-// the sixteen, Spread[s] puts each of the sixteen into the three bytes of its pixel in vector
-// s. Unused places take 0x80, which gives 0.
+// bytes: gather[c][v] takes byte c of the pixels that lie in vector v to their places among
+// the sixteen (the other places 0x80, which gives 0), spread[v] puts each of the sixteen into
+// the bytes of its pixel that lie in vector v.
 struct PixelShuffles {
   uint8_t gather[3][3][16], spread[3][16];
 };

@@ -29,7 +29,7 @@ std::vector<uint8_t> Padded;
 
 struct Matrix {
   int32_t taps = 0;
-  int32_t offset[FilterCells * FilterCells];  // of each term's source byte from the padded row's
+  int32_t offset[FilterCells * FilterCells];  // from an output row's padded row to each source byte
   int32_t weight[FilterCells * FilterCells];
   // Runs of terms whose sums fit in 16 bits, the terms in order: block k ends before term
   // blockEnd[k] and holds blockTaps[k] of them. None when a cell is too large for a block.
