@@ -92,9 +92,10 @@ TEST(ArchivingDeviceCrc, EightBytesAStepGiveTheFormerRemainderAtEveryLength) {
   for (auto& c : random) c = uint8_t(rng());
   for (const std::vector<uint8_t>& b : {random, std::vector<uint8_t>(4099, 0), std::vector<uint8_t>(4099, 0xFF)})
     for (size_t n = 0; n <= b.size(); n += n < 80 ? 1 : 337)
-      for (size_t from : {size_t(0), size_t(3)})
-        if (from + n <= b.size())
-          ASSERT_EQ(AD::computeCrc16(b.data() + from, uint32_t(n)), formerCrc16(b.data() + from, n)) << n << " from " << from;
+      for (size_t from : {size_t(0), size_t(3)}) {
+        if (from + n > b.size()) continue;
+        ASSERT_EQ(AD::computeCrc16(b.data() + from, uint32_t(n)), formerCrc16(b.data() + from, n)) << n << " from " << from;
+      }
 }
 
 TEST(ArchivingDeviceTrailer, WrittenSegmentReadsBackUnchangedWithVersionOneAndItsCrc) {
