@@ -1,7 +1,8 @@
 // bench-libs: zelko_effects zelko_zevezazave
-// The filter module's matrix filters, full 3 x 3, 5 x 5 and 11 x 11 matrices (one accumulation
-// pass per cell) against OpenCV's filter2D of the same kernels, and the effect mix against a
-// plain copy of the frame, on a 2048 x 1556 frame with a worker per processor.
+// The filter module's matrix filters, full 3 x 3, 5 x 5, 7 x 7 and 11 x 11 matrices of whole
+// cells, on one worker and on a worker per processor, against OpenCV's filter2D of the same
+// kernels on one thread; and the effect mix against a plain copy of the frame, on a 2048 x 1556
+// frame with a worker per processor.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -38,7 +39,7 @@ Frames& frames() {
   return f;
 }
 
-void setUp() {
+void setUp(int32_t workers = 0) {
   FrameWidth = Width;
   FrameHeight = Height;
   FrameDepth = 3;
@@ -46,7 +47,7 @@ void setUp() {
   FrameByteSize = FramePixelSize * 3;
   FrameBufferSize = FramePixelSize * 4;
   frames();
-  BenchWorkersStart(0, true);
+  BenchWorkersStart(workers, true);
 }
 
 void tearDown() { BenchWorkersStop(); }
@@ -64,7 +65,7 @@ FilterStruct full(int size) {
 }
 
 void Matrix(benchmark::State& state) {
-  setUp();
+  setUp(int32_t(state.range(1)));
   Frames& f = frames();
   FilterStruct filter = full(int(state.range(0)));
   for (auto _ : state) {
@@ -86,13 +87,14 @@ void Filter2D(benchmark::State& state) {
   for (int a = 0; a < size; ++a)
     for (int b = 0; b < size; ++b) kernel.at<float>(2 * h - b, 2 * h - a) = filter.matrix[5 + a - h][5 + b - h] * 0.1f;
   cv::Mat src(Height, Width, CV_8UC3, f.a.data()), dst(Height, Width, CV_8UC3, f.r.data());
+  cv::setNumThreads(1);
   for (auto _ : state) {
     cv::filter2D(src, dst, -1, kernel, cv::Point(-1, -1), 0, cv::BORDER_CONSTANT);
     benchmark::ClobberMemory();
   }
   tearDown();
 }
-BENCHMARK(Filter2D)->Arg(3)->Arg(5)->Arg(11)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Filter2D)->Arg(3)->Arg(5)->Arg(7)->Arg(11)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 void EffectMix(benchmark::State& state) {
@@ -119,6 +121,10 @@ void Memcpy(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Matrix)->Arg(3)->Arg(5)->Arg(11)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Workers 0: one a processor.
+BENCHMARK(Matrix)
+    ->ArgsProduct({{3, 5, 7, 11}, {1, 0}})
+    ->ArgNames({"size", "workers"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EffectMix)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -15,7 +15,7 @@ namespace {
 
 void dropFrames(int32_t*& frames, int32_t n) {
   if (!frames) return;
-  for (int32_t i = 0; i < n; ++i) decFrameRef(frames[i]);
+  decFrameRefs(frames, n);
   delete[] frames;
   frames = nullptr;
 }
@@ -178,14 +178,14 @@ int VideoArchiveSeg::setFrames(int32_t* f, int32_t n, FrameSeqType type) {
   frames = f;
   seqType = type;
   if (frames)
-    for (int32_t i = 0; i < nbFrames; ++i) incFrameRef(frames[i]);
+    incFrameRefs(frames, nbFrames);
   touch();
   return 0;
 }
 
 int32_t* VideoArchiveSeg::getFrames(int32_t& n, FrameSeqType& type) {
   if (frames)
-    for (int32_t i = 0; i < nbFrames; ++i) incFrameRef(frames[i]);
+    incFrameRefs(frames, nbFrames);
   n = nbFrames;
   type = seqType;
   return frames;
@@ -265,14 +265,14 @@ int AudioArchiveSeg::setFrames(int32_t* f, int32_t n, uint32_t bytes) {
   frames = f;
   byteSize = bytes;
   if (frames)
-    for (int32_t i = 0; i < nbFrames; ++i) incFrameRef(frames[i]);
+    incFrameRefs(frames, nbFrames);
   touch();
   return 0;
 }
 
 int32_t* AudioArchiveSeg::getFrames(int32_t& n, uint32_t& bytes) {
   if (frames)
-    for (int32_t i = 0; i < nbFrames; ++i) incFrameRef(frames[i]);
+    incFrameRefs(frames, nbFrames);
   n = nbFrames;
   bytes = byteSize;
   return frames;

@@ -30,8 +30,6 @@ void ArchivingDevice::showAuxMessage(const char* text) {
 void ArchivingDevice::clearMessage() {
   if (messageHook) messageHook(0, "");
 }
-uint16_t ArchivingDevice::crcTable[256];
-bool ArchivingDevice::crcTableBuilt = false;
 
 ArchivingDevice::ArchivingDevice(const char* deviceName) {
   const char* n = deviceName ? deviceName : "";
@@ -132,17 +130,42 @@ PoString ArchivingDevice::getSegLocation(uint32_t, uint32_t) const { return PoSt
 // ---------------------------------------------------------------------------------------------
 // The data-segment trailer
 
-uint16_t ArchivingDevice::computeCrc16(const uint8_t* buffer, uint32_t bytes) {
-  if (!crcTableBuilt) {
-    for (int i = 0; i < 256; ++i) {
-      uint16_t c = uint16_t(i << 8);
-      for (int k = 0; k < 8; ++k) c = (c & 0x8000) ? uint16_t((c << 1) ^ 0x1021) : uint16_t(c << 1);
-      crcTable[i] = c;
-    }
-    crcTableBuilt = true;
+namespace {
+
+// CRC-16 with polynomial 0x1021, most significant bit first. Row k holds the remainder of a
+// byte followed by k zero bytes, so that eight bytes are taken in one step: the remainder
+// meets the first two, and the other six add their rows' entries independently.
+struct Crc16Tables {
+  uint16_t row[8][256];
+};
+constexpr Crc16Tables Crc16 = [] {
+  Crc16Tables t{};
+  for (int i = 0; i < 256; ++i) {
+    uint16_t c = uint16_t(i << 8);
+    for (int k = 0; k < 8; ++k) c = (c & 0x8000) ? uint16_t((c << 1) ^ 0x1021) : uint16_t(c << 1);
+    t.row[0][i] = c;
   }
+  for (int k = 1; k < 8; ++k)
+    for (int i = 0; i < 256; ++i) {
+      const uint16_t c = t.row[k - 1][i];
+      t.row[k][i] = uint16_t((c << 8) ^ t.row[0][c >> 8]);
+    }
+  return t;
+}();
+
+}  // namespace
+
+uint16_t ArchivingDevice::computeCrc16(const uint8_t* buffer, uint32_t bytes) {
+  const auto& t = Crc16.row;
   uint16_t crc = 0xFFFF;
-  for (uint32_t i = 0; i < bytes; ++i) crc = uint16_t(crcTable[((crc >> 8) ^ buffer[i]) & 0xFF] ^ (crc << 8));
+  uint32_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    const uint8_t* b = buffer + i;
+    const uint16_t x = uint16_t(crc ^ ((b[0] << 8) | b[1]));
+    crc = uint16_t(t[7][x >> 8] ^ t[6][x & 0xFF] ^ t[5][b[2]] ^ t[4][b[3]] ^ t[3][b[4]] ^ t[2][b[5]] ^ t[1][b[6]] ^
+                   t[0][b[7]]);
+  }
+  for (; i < bytes; ++i) crc = uint16_t(t[0][((crc >> 8) ^ buffer[i]) & 0xFF] ^ (crc << 8));
   return crc;
 }
 

@@ -119,6 +119,4 @@ class ArchivingDevice {
   char* name;
   int16_t trailVersion = -1;
 
-  static uint16_t crcTable[256];
-  static bool crcTableBuilt;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/po_stream.h"
+#include "platform/bytes/bigendian.h"
 #include "zevezazave/frameIdMap.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -144,13 +145,28 @@ void DeviceDataFrames::tagFrameNb(int32_t frameNb, int32_t index) const {
 }
 
 void DeviceDataFrames::writeTables(PoOutput& out) const {
+  // Each table in one write, the words big-endian as the stream's operators put them: a
+  // frame number in 4 bytes, an id as its host, seconds and microseconds in 4 bytes each.
+  const size_t n = size_t(nbFrames > 0 ? nbFrames : 0);
+  std::vector<uint8_t> words;
   out << int(encoding);
   out << int(nbTable ? nbFrames : 0);
-  if (nbTable)
-    for (int32_t i = 0; i < nbFrames; ++i) out << int(nbTable[i]);
+  if (nbTable && n) {
+    words.resize(n * 4);
+    for (size_t i = 0; i < n; ++i) be::put32(words.data() + i * 4, uint32_t(nbTable[i]));
+    out.write(words.data(), unsigned(words.size()));
+  }
   out << int(idTable ? nbFrames : 0);
-  if (idTable)
-    for (int32_t i = 0; i < nbFrames; ++i) out << idTable[i];
+  if (idTable && n) {
+    words.resize(n * 12);
+    for (size_t i = 0; i < n; ++i) {
+      uint8_t* w = words.data() + i * 12;
+      be::put32(w, uint32_t(idTable[i].getHostId()));
+      be::put32(w + 4, uint32_t(idTable[i].getSeconds()));
+      be::put32(w + 8, uint32_t(idTable[i].getMicroseconds()));
+    }
+    out.write(words.data(), unsigned(words.size()));
+  }
 }
 
 bool DeviceDataFrames::readTables(PoInput& in) {

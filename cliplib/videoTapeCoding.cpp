@@ -1,7 +1,12 @@
 #include "cliplib/videoTapeCoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "cliplib/clipLibMgt.h"
 #include "desktop/desktop.h"
@@ -52,6 +57,141 @@ constexpr std::array<uint8_t, 4096> DecodeTable = [] {
   for (int w = 0; w < 4096; ++w) t[size_t(w)] = unhamming(uint16_t(w));
   return t;
 }();
+
+// The code is linear: bit i of a byte's codeword is the exclusive or of that bit in the
+// codewords of its low and its high nibble. Entry [i][n] is 0xFF when bit i is set in the
+// codeword of nibble n (row 0) or of nibble n shifted up four (row 1), else 0.
+struct NibbleBits {
+  uint8_t low[VideoTapeCoding::GroupFrames][16], high[VideoTapeCoding::GroupFrames][16];
+};
+constexpr NibbleBits Nibbles = [] {
+  NibbleBits t{};
+  for (int i = 0; i < VideoTapeCoding::GroupFrames; ++i)
+    for (int n = 0; n < 16; ++n) {
+      t.low[i][n] = uint8_t((EncodeTable[size_t(n)] >> i) & 1 ? 0xFF : 0);
+      t.high[i][n] = uint8_t((EncodeTable[size_t(n) << 4] >> i) & 1 ? 0xFF : 0);
+    }
+  return t;
+}();
+
+// Shuffles between sixteen 3-byte pixels (48 bytes in three vectors) and sixteen single
+// bytes: gather[c][v] takes byte c of the pixels that lie in vector v to their places among
+// the sixteen (the other places 0x80, which gives 0), spread[v] puts each of the sixteen into
+// the bytes of its pixel that lie in vector v.
+struct PixelShuffles {
+  uint8_t gather[3][3][16], spread[3][16];
+};
+constexpr PixelShuffles Shuffles = [] {
+  PixelShuffles t{};
+  for (int c = 0; c < 3; ++c)
+    for (int v = 0; v < 3; ++v)
+      for (int p = 0; p < 16; ++p) {
+        const int at = 3 * p + c;
+        t.gather[c][v][p] = uint8_t(at / 16 == v ? at % 16 : 0x80);
+      }
+  for (int v = 0; v < 3; ++v)
+    for (int k = 0; k < 16; ++k) t.spread[v][k] = uint8_t((16 * v + k) / 3);
+  return t;
+}();
+
+inline uint8_t whiteFromLuminance(uint32_t b, uint32_t g, uint32_t r) {
+  return 299u * r + 587u * g + 114u * b >= 127500u ? 0xFF : 0;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline __m128i shuffleIn(const uint8_t (&mask)[16], __m128i v) {
+  return _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask)));
+}
+
+// Byte c of sixteen 3-byte pixels.
+__attribute__((target("avx2"))) inline __m128i gatherChannel(int c, __m128i a0, __m128i a1, __m128i a2) {
+  return _mm_or_si128(_mm_or_si128(shuffleIn(Shuffles.gather[c][0], a0), shuffleIn(Shuffles.gather[c][1], a1)),
+                      shuffleIn(Shuffles.gather[c][2], a2));
+}
+
+// Sixteen bytes, each into the three bytes of its pixel.
+__attribute__((target("avx2"))) inline void spreadPixels(uint8_t* out, __m128i v) {
+  auto* o = reinterpret_cast<__m128i*>(out);
+  _mm_storeu_si128(o, shuffleIn(Shuffles.spread[0], v));
+  _mm_storeu_si128(o + 1, shuffleIn(Shuffles.spread[1], v));
+  _mm_storeu_si128(o + 2, shuffleIn(Shuffles.spread[2], v));
+}
+
+// The luminance test sixteen pixels at a time in 16 bits: with y = 4 t + r, t = 74 R + 146 G
+// + 28 B and r = 3 R + 3 G + 2 B, y reaches 127,500 exactly when t + floor(r / 4), which is
+// floor(y / 4) and at most 63,750, reaches 31,875. Returns the pixels done.
+__attribute__((target("avx2"))) int32_t normalizeAvx2(uint8_t* p, int32_t pixels) {
+  const __m256i limit = _mm256_set1_epi16(int16_t(31875));
+  int32_t n = 0;
+  for (; n + 16 <= pixels; n += 16, p += 48) {
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    const __m256i b = _mm256_cvtepu8_epi16(gatherChannel(0, a0, a1, a2));
+    const __m256i g = _mm256_cvtepu8_epi16(gatherChannel(1, a0, a1, a2));
+    const __m256i r = _mm256_cvtepu8_epi16(gatherChannel(2, a0, a1, a2));
+    __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(r, _mm256_set1_epi16(74)),
+                                 _mm256_mullo_epi16(g, _mm256_set1_epi16(146)));
+    t = _mm256_add_epi16(t, _mm256_mullo_epi16(b, _mm256_set1_epi16(28)));
+    const __m256i rest = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_add_epi16(r, g), _mm256_set1_epi16(3)),
+                                          _mm256_add_epi16(b, b));
+    const __m256i q = _mm256_add_epi16(t, _mm256_srli_epi16(rest, 2));
+    const __m256i white = _mm256_cmpeq_epi16(_mm256_max_epu16(q, limit), q);
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packs_epi16(white, white), 0x08);
+    spreadPixels(p, _mm256_castsi256_si128(bytes));
+  }
+  return n;
+}
+
+// Bit `bit` of the codewords of sixteen bytes at a time, each as the three bytes of a cell;
+// returns the cells done.
+__attribute__((target("avx2"))) int32_t drawCellsAvx2(uint8_t* out, const uint8_t* bytes, int32_t cells, int bit) {
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Nibbles.low[bit]));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Nibbles.high[bit]));
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  int32_t k = 0;
+  for (; k + 16 <= cells; k += 16, out += 48) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
+    const __m128i l = _mm_shuffle_epi8(low, _mm_and_si128(v, nibble));
+    const __m128i h = _mm_shuffle_epi8(high, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+    spreadPixels(out, _mm_xor_si128(l, h));
+  }
+  return k;
+}
+
+// The received words of sixteen cells at a time: bit i is set when the first byte of the cell
+// in frame i is not 0. Returns the cells done.
+__attribute__((target("avx2"))) int32_t readWordsAvx2(const uint8_t* const frames[VideoTapeCoding::GroupFrames],
+                                                      size_t at, int32_t cells, uint16_t* words) {
+  const __m128i zero = _mm_setzero_si128();
+  int32_t k = 0;
+  for (; k + 16 <= cells; k += 16, at += 48) {
+    __m128i low = zero, high = zero;
+    for (int i = 0; i < VideoTapeCoding::GroupFrames; ++i) {
+      const uint8_t* p = frames[i] + at;
+      const __m128i first = gatherChannel(0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)));
+      const __m128i set = _mm_andnot_si128(_mm_cmpeq_epi8(first, zero), _mm_set1_epi8(char(1 << (i & 7))));
+      if (i < 8) low = _mm_or_si128(low, set);
+      else high = _mm_or_si128(high, set);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(words + k), _mm_unpacklo_epi8(low, high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(words + k + 8), _mm_unpackhi_epi8(low, high));
+  }
+  return k;
+}
+
+#endif
+
+bool hasAvx2() {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+#else
+  return false;
+#endif
+}
 
 // Runs of 1 to 5 white pixels, each followed by as many black ones.
 constexpr std::array<uint8_t, VideoTapeCoding::AlignPatternBytes> AlignPattern = [] {
@@ -151,6 +291,57 @@ void VideoTapeCoding::blankFrameBuffers() {
   startGroup();
 }
 
+void VideoTapeCoding::drawCells(uint8_t* out, const uint8_t* bytes, int32_t cells, int bit) const {
+  int32_t k = 0;
+#if defined(__x86_64__)
+  if (depth_ == 3 && hasAvx2()) k = drawCellsAvx2(out, bytes, cells, bit);
+#endif
+  for (out += size_t(k) * size_t(depth_); k < cells; ++k, out += depth_) {
+    const uint8_t v = uint8_t(0 - ((EncodeTable[bytes[k]] >> bit) & 1u));
+    out[0] = v;
+    out[1] = v;
+    out[2] = v;
+    std::memset(out + 3, 0, size_t(depth_ - 3));
+  }
+}
+
+void VideoTapeCoding::drawGroup(const uint8_t* bytes, int32_t count) {
+  // Each bit frame in one pass: black up to the first cell, the cells of each line with the
+  // black margins between the lines, black after the last; as clearing the frames and then
+  // drawing the cells one at a time into all twelve would leave them.
+  const int32_t perLine = width_ - 20, margin = 20 * depth_;
+  for (int i = 0; i < GroupFrames; ++i) {
+    uint8_t* frame = bitFrame_[i];
+    uint8_t* at = frame + originY_ + originX_;
+    std::memset(frame, 0, size_t(at - frame));
+    for (int32_t k = 0; k < count;) {
+      const int32_t n = std::min(perLine, count - k);
+      drawCells(at, bytes + k, n, i);
+      at += size_t(n) * size_t(depth_);
+      k += n;
+      if (k < count) {
+        std::memset(at, 0, size_t(margin));
+        at += margin;
+      }
+    }
+    std::memset(at, 0, size_t(frame + frameBytes_ - at));
+  }
+  // The pointers, line end and checksum where coding the bytes a cell at a time leaves them.
+  startGroup();
+  const int32_t lines = count > 0 ? (count - 1) / perLine : 0;
+  auto advance = [this](int32_t cells) {
+    for (int i = 0; i < GroupFrames; ++i) bitPtr_[i] += size_t(cells) * size_t(depth_);
+  };
+  for (int32_t l = 0; l < lines; ++l) {
+    advance(perLine);
+    gotoNextFrameLine();
+  }
+  advance(count - lines * perLine);
+  uint32_t sum = 0;
+  for (int32_t k = 0; k < count; ++k) sum += bytes[k];
+  checksum_ = sum;
+}
+
 void VideoTapeCoding::gotoNextFrameLine() {
   for (int i = 0; i < GroupFrames; ++i) bitPtr_[i] += 20 * depth_;
   lineEnd_ = bitPtr_[0] + lineDataBytes_;
@@ -216,9 +407,12 @@ void VideoTapeCoding::normalizeFrameBuffer(uint8_t* buffer) const {
   // 299 R + 587 G + 114 B reaches 127,500.
   uint8_t* p = buffer;
   const int32_t pixels = width_ * height_;
-  for (int32_t n = 0; n < pixels; ++n, p += depth_) {
-    const uint32_t y = 299u * p[2] + 587u * p[1] + 114u * p[0];
-    const uint8_t v = y >= 127500u ? 0xFF : 0;
+  int32_t n = 0;
+#if defined(__x86_64__)
+  if (depth_ == 3 && hasAvx2()) n = normalizeAvx2(p, pixels);
+#endif
+  for (p += size_t(n) * size_t(depth_); n < pixels; ++n, p += depth_) {
+    const uint8_t v = whiteFromLuminance(p[0], p[1], p[2]);
     p[0] = v;
     p[1] = v;
     p[2] = v;
@@ -229,18 +423,13 @@ void VideoTapeCoding::normalizeFrameBuffer(uint8_t* buffer) const {
 
 int32_t VideoTapeCoding::encodeBuffer(const uint8_t* buffer, int64_t count) {
   if (capacity_ <= 0 || count < 0) return 0;
-  blankFrameBuffers();
-  for (int64_t n = 0; n < count; ++n) {
-    if (bitPtr_[0] == frameEnd_) {
-      if (!writeFrameBuffers()) return 0;
-      blankFrameBuffers();
-    } else if (bitPtr_[0] == lineEnd_) {
-      gotoNextFrameLine();
-    }
-    encodeCell(buffer[n]);
-    checksum_ += buffer[n];
-  }
-  if (!writeFrameBuffers()) return 0;
+  int64_t done = 0;
+  do {
+    const int32_t n = int32_t(std::min<int64_t>(capacity_, count - done));
+    drawGroup(buffer + done, n);
+    done += n;
+    if (!writeFrameBuffers()) return 0;
+  } while (done < count);
   // A run that fills its last group exactly still ends with a group of its own, so a run of n
   // bytes always takes floor(n / c) + 1 groups.
   if (count > 0 && count % capacity_ == 0) {
@@ -250,10 +439,29 @@ int32_t VideoTapeCoding::encodeBuffer(const uint8_t* buffer, int64_t count) {
   return 1;
 }
 
+void VideoTapeCoding::readCells(uint8_t* buffer, int32_t cells) {
+  int32_t k = 0;
+#if defined(__x86_64__)
+  if (depth_ == 3 && hasAvx2()) {
+    const uint8_t* frames[GroupFrames];
+    for (int i = 0; i < GroupFrames; ++i) frames[i] = bitPtr_[i];
+    constexpr int32_t Block = 256;
+    uint16_t words[Block];
+    while (cells - k >= 16) {
+      const int32_t done = readWordsAvx2(frames, size_t(k) * 3, std::min(Block, cells - k), words);
+      for (int32_t j = 0; j < done; ++j) buffer[k + j] = DecodeTable[words[j]];
+      k += done;
+    }
+    for (int i = 0; i < GroupFrames; ++i) bitPtr_[i] += size_t(k) * 3;
+  }
+#endif
+  for (; k < cells; ++k) buffer[k] = decodeCell();
+}
+
 VideoTapeDecode VideoTapeCoding::decodeBytes(uint8_t* buffer, int64_t count, bool checkLast) {
   if (capacity_ <= 0 || count < 0) return VideoTapeDecode::NoFrames;
   if (!readFrameBuffers()) return VideoTapeDecode::NoFrames;
-  for (int64_t n = 0; n < count; ++n) {
+  for (int64_t n = 0; n < count;) {
     if (bitPtr_[0] >= frameEnd_) {
       if (bitPtr_[0] > frameEnd_) return VideoTapeDecode::Overflow;
       if (!decodeChecksum()) return VideoTapeDecode::BadChecksum;
@@ -262,9 +470,12 @@ VideoTapeDecode VideoTapeCoding::decodeBytes(uint8_t* buffer, int64_t count, boo
       if (bitPtr_[0] > lineEnd_) return VideoTapeDecode::Overflow;
       gotoNextFrameLine();
     }
-    const uint8_t byte = decodeCell();
-    buffer[n] = byte;
-    checksum_ += byte;
+    // The cells up to the line's end or the group's, whichever comes first.
+    const int64_t room = (std::min(lineEnd_, frameEnd_) - bitPtr_[0]) / depth_;
+    const int32_t cells = int32_t(std::min(count - n, room));
+    readCells(buffer + n, cells);
+    for (int32_t k = 0; k < cells; ++k) checksum_ += buffer[n + k];
+    n += cells;
   }
   if (checkLast && !decodeChecksum()) return VideoTapeDecode::BadChecksum;
   return VideoTapeDecode::Done;

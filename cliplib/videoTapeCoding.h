@@ -114,6 +114,13 @@ class VideoTapeCoding {
   void pointAtChecksum();
   void encodeCell(uint8_t byte);
   uint8_t decodeCell();
+  // Bit `bit` of the codewords of `cells` bytes as a run of cells from out.
+  void drawCells(uint8_t* out, const uint8_t* bytes, int32_t cells, int bit) const;
+  // A group of count bytes (at most the capacity) drawn into the bit frames, the checksum's
+  // cells left black; pointers, line end and checksum as coding them a cell at a time leaves.
+  void drawGroup(const uint8_t* bytes, int32_t count);
+  // decodeCell for `cells` cells on, all on one line.
+  void readCells(uint8_t* buffer, int32_t cells);
 
   int32_t width_, height_, depth_;
   int32_t lineBytes_, lineDataBytes_, frameDataBytes_, frameBytes_;

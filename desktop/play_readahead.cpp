@@ -2,12 +2,18 @@
 // frame store ahead of the player. The ready flag of each list is the hand-over: the child
 // fills a list only while it is clear and sets it (release) last; the player reads a list only
 // after acquiring the set flag and clears it when done. The ring's header words are shared
-// too and go through atomic references.
+// too and go through atomic references. Each side that waits for the other's flag blocks on
+// one condition that every change of a flag, restart and stop notifies; the wait also ends
+// after a nap's length, so that the child still reaches its safe points and the player still
+// notices a child that has gone.
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "desktop/play.h"
 #include "imgproc/mp.h"
@@ -33,8 +39,26 @@ namespace {
 
 constexpr int32_t MontageClass = 121;
 constexpr int32_t DissolveClass = 126;
-// The consumer's busy wait probes the read-ahead after this many empty polls.
-constexpr int64_t PlayProbeEvery = 1 << 16;
+// The longest either side waits before looking again on its own: the child's nap, after which
+// the player probes the child.
+constexpr std::chrono::milliseconds HandOverNap{10};
+
+std::mutex HandOverLock;
+std::condition_variable HandOver;
+
+// After a change of a ready flag, restart or stop: the lock is taken once so that a waiter
+// that has just found its condition false is already waiting when the notice comes.
+void wakeHandOver() {
+  { std::lock_guard<std::mutex> hold(HandOverLock); }
+  HandOver.notify_all();
+}
+
+// Until ready() holds, a notice or a nap at most; true when it holds.
+template <class Ready>
+bool waitHandOver(Ready ready) {
+  std::unique_lock<std::mutex> hold(HandOverLock);
+  return HandOver.wait_for(hold, HandOverNap, ready);
+}
 
 int32_t lists() { return PlayFrameLists && PlayFrameLists[0] ? PlayFrameLists[0]->Rings : 0; }
 int32_t slots() { return PlayFrameLists && PlayFrameLists[0] ? PlayFrameLists[0]->Count : 0; }
@@ -54,6 +78,7 @@ void readList(PlayFrameList* list) {
   }
   // A reader that failed hands the list over all the same.
   list->Loaded.store(1, std::memory_order_release);
+  wakeHandOver();
 }
 
 int32_t wrap(int64_t f, int32_t n) {
@@ -142,9 +167,12 @@ void PlayReadAheadProcess(void*) {
       const int32_t w = (PlayRingWord(PlayWriteIndex) + 1) % n;
       PlayRingSetWord(PlayWriteIndex, w);
       PlayFrameList* list = PlayFrameLists[w];
-      while (list->Loaded.load(std::memory_order_acquire) && !PlayReadAheadRestart.load(std::memory_order_acquire) &&
-             !PlayReadAheadStop.load(std::memory_order_acquire))
-        sginap(10);
+      while (!waitHandOver([list] {
+        return !list->Loaded.load(std::memory_order_acquire) || PlayReadAheadRestart.load(std::memory_order_acquire) ||
+               PlayReadAheadStop.load(std::memory_order_acquire);
+      }))
+        ProcessSafePoint();
+      ProcessSafePoint();
       if (PlayReadAheadRestart.load(std::memory_order_acquire) || PlayReadAheadStop.load(std::memory_order_acquire))
         break;
       const double r = double(PlayEffectiveRate) / double(PlayRefreshRate > 0 ? PlayRefreshRate : 1);
@@ -204,6 +232,7 @@ void StartPlayReadAhead(int32_t direction) {
   PlayReadAheadDir.store(direction < 0 ? -1 : 1, std::memory_order_release);
   PlayReadAheadRestart.store(1, std::memory_order_release);
   PlayReadAheadStop.store(0, std::memory_order_release);
+  wakeHandOver();
   if (!PlayFrameLists) InitPlayReadAhead(0);
   int32_t attempts = 100;
   for (int32_t i = 0; i < attempts && PlayReadAheadRestart.load(std::memory_order_acquire); ++i) {
@@ -229,6 +258,7 @@ void KillPlayReadAhead() {
   if (pid == -1) return;
   PlayReadAheadRestart.store(1, std::memory_order_release);
   PlayReadAheadStop.store(1, std::memory_order_release);
+  wakeHandOver();
   const int r = ProcessKill(pid, SIGKILL);
   const int err = errno;
   // The ring is freed right after a kill: return only once the process has ended.
@@ -246,6 +276,7 @@ int32_t PlayReadAheadRedirect(int32_t direction) {
   PlayReadAheadDir.store(direction, std::memory_order_release);
   PlayReadAheadRestart.store(1, std::memory_order_release);
   PlayReadAheadStop.store(0, std::memory_order_release);
+  wakeHandOver();
   const pid_t pid = PlayReadAheadPid.load(std::memory_order_acquire);
   if (pid == -1) {
     StartPlayReadAhead(direction);
@@ -271,11 +302,13 @@ int32_t PlayReadAheadRedirect(int32_t direction) {
 }
 
 PlayFrameList* PlayWaitCurrentList() {
-  for (int64_t polls = 1;; ++polls) {
-    PlayFrameList* list = PlayFrameLists[PlayRingWord(PlayReadList)];
-    if (!PlayReadAheadRestart.load(std::memory_order_acquire) && list->Loaded.load(std::memory_order_acquire))
+  for (;;) {
+    PlayFrameList* list = nullptr;
+    if (waitHandOver([&list] {
+          list = PlayFrameLists[PlayRingWord(PlayReadList)];
+          return !PlayReadAheadRestart.load(std::memory_order_acquire) && list->Loaded.load(std::memory_order_acquire);
+        }))
       return list;
-    if (polls % PlayProbeEvery) continue;
     // A read-ahead that has gone would leave this wait hanging: start a new one.
     const pid_t pid = PlayReadAheadPid.load(std::memory_order_acquire);
     if (pid == -1 || ProcessKill(pid, 0) != 0) {
@@ -283,7 +316,6 @@ PlayFrameList* PlayWaitCurrentList() {
       PlayReadAheadPid.store(-1, std::memory_order_release);
       StartPlayReadAhead(PlayReadAheadDir.load(std::memory_order_acquire));
     }
-    sginap(0);
   }
 }
 
@@ -294,6 +326,7 @@ void PlayForwardsIncrement() {
   const int32_t current = PlayRingWord(PlayReadList);
   PlayRingSetWord(PlayReadList, (current + 1) % lists());
   PlayFrameLists[current]->Loaded.store(0, std::memory_order_release);
+  wakeHandOver();
   PlayWaitCurrentList();
 }
 

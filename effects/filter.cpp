@@ -1,5 +1,6 @@
-// The filter chain and its kernels. Matrix filters sum shifted copies of the picture in the
-// software accumulation buffer, one pass per non-zero cell; the graphics path computes the same
+// The filter chain and its kernels. Matrix filters of whole cells sum in integers (see
+// filter_matrix.cpp); the others sum shifted copies of the picture in the software
+// accumulation buffer, one pass per non-zero cell; the graphics path computes the same
 // bytes in memory, with the software path's border (no term where the source lies outside).
 #include "effects/filter.h"
 
@@ -92,6 +93,11 @@ void FilterMatrixSW(const uint8_t*, uint8_t* buffer, const FilterStruct* f) {
   bool bypass = bypassed(f);
   if (bypass && FrameH == nullptr) return;
   if (bypass) IP_YUV_Buffer(buffer, buffer);
+  uint8_t* result = bypass ? FrameH : buffer;
+  if (FilterMatrixWhole(buffer, result, f)) {
+    if (bypass) bypassRestore(buffer, FrameH, buffer, f);
+    return;
+  }
   IP_acbuf(IP_AC_CLEAR, 0.0f, nullptr);
   int32_t h = f->size / 2;
   for (int32_t b = 0; b < f->size; ++b)

@@ -64,6 +64,9 @@ void FilterTile(const uint8_t* in, uint8_t* out, FilterGroup* group);
 void FilterMatrix(const uint8_t* in, uint8_t* buffer, const FilterStruct* filter);
 void FilterMatrixSW(const uint8_t* in, uint8_t* buffer, const FilterStruct* filter);
 void FilterMatrixHW(const uint8_t* in, uint8_t* buffer, const FilterStruct* filter);
+// A matrix filter whose cells are all whole numbers (up to 65536 each) from source into target,
+// with the bytes of the accumulation buffer's sums; false, and nothing done, for any other.
+bool FilterMatrixWhole(const uint8_t* source, uint8_t* target, const FilterStruct* filter);
 // Processors: read buffer (converted in place when a bypass is set), write out.
 void FilterProcInvert(uint8_t* buffer, uint8_t* out, const FilterStruct* filter);
 void FilterProcRect(uint8_t* buffer, uint8_t* out, const FilterStruct* filter);

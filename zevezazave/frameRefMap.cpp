@@ -51,6 +51,15 @@ int32_t incFrameRef(int32_t frameNb) {
 
 int32_t decFrameRef(int32_t frameNb) { return map()->decRef(frameNb); }
 
+// No frames need no map, as with one call per frame.
+void incFrameRefs(const int32_t* frames, int32_t n) {
+  if (n > 0) map()->incReferenced(frames, n);
+}
+
+void decFrameRefs(const int32_t* frames, int32_t n) {
+  if (n > 0) map()->decRef(frames, n);
+}
+
 void shieldFrame(int32_t frameNb) { map()->shield(frameNb); }
 
 void shieldFrames(const int32_t* frames, int32_t n) { map()->shield(frames, n); }

@@ -26,6 +26,9 @@ int32_t getFrameRef(int32_t frameNb);
 int32_t incFrameRef(int32_t frameNb);
 // Returns the new count.
 int32_t decFrameRef(int32_t frameNb);
+// incFrameRef and decFrameRef of each of n frames, in order, under one hold of the map's lock.
+void incFrameRefs(const int32_t* frames, int32_t n);
+void decFrameRefs(const int32_t* frames, int32_t n);
 void shieldFrame(int32_t frameNb);
 void shieldFrames(const int32_t* frames, int32_t n);
 void unshieldAllFrames();

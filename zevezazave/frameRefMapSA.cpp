@@ -147,6 +147,13 @@ void FrameRefMapSA::incRef(const int32_t* frames, int32_t n) {
   lock.Unlock();
 }
 
+void FrameRefMapSA::incReferenced(const int32_t* frames, int32_t n) {
+  lock.Lock();
+  std::atomic<int32_t>* map = entries();
+  for (int32_t i = 0; i < n; ++i) _incRef(map, frames[i], true);
+  lock.Unlock();
+}
+
 int32_t FrameRefMapSA::decRef(int32_t frameNb) {
   lock.Lock();
   int32_t r = _decRef(entries(), frameNb);

@@ -33,6 +33,8 @@ class FrameRefMapSA {
   int32_t getRef(int32_t frameNb) const;
   int32_t incRef(int32_t frameNb);
   void incRef(const int32_t* frames, int32_t n);
+  // Each frame as incRef(frameNb) takes it, under one hold of the lock.
+  void incReferenced(const int32_t* frames, int32_t n);
   int32_t decRef(int32_t frameNb);
   void decRef(const int32_t* frames, int32_t n);
   void shield(int32_t frameNb);

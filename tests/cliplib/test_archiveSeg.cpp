@@ -184,6 +184,54 @@ TEST_F(ArchiveSegTest, FrameIdsDropRepeatsAndTagFramesForReuse) {
   stored->unref();
 }
 
+// The video record with its tables written one value at a time, as before they went in one
+// write each, kept as the reference of the record's bytes.
+struct FormerVideoData : DeviceDataVideo {
+  void formerWrite(PoOutput& out) {
+    {
+      PoOutput base(out, ClassIdDeviceData);
+      DeviceData::write(base);
+    }
+    out << int(encoding);
+    out << int(nbTable ? nbFrames : 0);
+    if (nbTable)
+      for (int32_t i = 0; i < nbFrames; ++i) out << int(nbTable[i]);
+    out << int(idTable ? nbFrames : 0);
+    if (idTable)
+      for (int32_t i = 0; i < nbFrames; ++i) out << idTable[i];
+    out << int(nbFrames) << int(getProxyFrame());
+  }
+};
+
+TEST_F(ArchiveSegTest, TablesInOneWriteGiveTheFormerRecordBytes) {
+  ASSERT_EQ(initFrameIdMap(Frames), 0);
+  std::mt19937 rng(12);
+  for (int32_t n : {0, 1, 5, 1000})
+    for (bool ids : {false, true}) {
+      FormerVideoData d;
+      std::vector<int32_t> table(static_cast<size_t>(n));
+      for (auto& f : table) f = int32_t(rng() % 10);  // the reserved frames, always referenced
+      if (n) d.setNbTable(table.data(), n);
+      if (ids) d.setIdTable(int(n % 2));
+      d.setEncoding(3);
+      d.setProxyFrame(n / 2);
+      PoDeviceMemory now(16, 256), before(16, 256);
+      {
+        PoOutput top(now);
+        PoOutput rec(top, ClassIdDeviceDataVideo);
+        d.write(rec);
+      }
+      {
+        PoOutput top(before);
+        PoOutput rec(top, ClassIdDeviceDataVideo);
+        d.formerWrite(rec);
+      }
+      ASSERT_EQ(std::vector<uint8_t>(now.data(), now.data() + now.size()),
+                std::vector<uint8_t>(before.data(), before.data() + before.size()))
+          << n << " frames" << (ids ? " with ids" : "");
+    }
+}
+
 // Random gives, takes, saves, loads, unloads and releases: every frame's count stays the
 // number of its holders (segment arrays, frames taken by the caller, the device's records).
 TEST_F(ArchiveSegTest, RandomSequencesKeepEveryCountEqualToItsHolders) {

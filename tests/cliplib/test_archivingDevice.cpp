@@ -72,6 +72,32 @@ TEST(ArchivingDeviceCrc, CheckValuesAndRandomBuffersAgreeWithCrcmod) {
     EXPECT_EQ(AD::computeCrc16(buffers[i].data(), uint32_t(buffers[i].size())), want[i]) << "buffer " << i;
 }
 
+// The remainder a byte at a time through one table, as the device took it before it took
+// eight bytes a step, kept as the reference of every length's tail.
+uint16_t formerCrc16(const uint8_t* buffer, size_t bytes) {
+  uint16_t table[256];
+  for (int i = 0; i < 256; ++i) {
+    uint16_t c = uint16_t(i << 8);
+    for (int k = 0; k < 8; ++k) c = (c & 0x8000) ? uint16_t((c << 1) ^ 0x1021) : uint16_t(c << 1);
+    table[i] = c;
+  }
+  uint16_t crc = 0xFFFF;
+  for (size_t i = 0; i < bytes; ++i) crc = uint16_t(table[((crc >> 8) ^ buffer[i]) & 0xFF] ^ (crc << 8));
+  return crc;
+}
+
+TEST(ArchivingDeviceCrc, EightBytesAStepGiveTheFormerRemainderAtEveryLength) {
+  std::mt19937 rng(3);
+  std::vector<uint8_t> random(4099);
+  for (auto& c : random) c = uint8_t(rng());
+  for (const std::vector<uint8_t>& b : {random, std::vector<uint8_t>(4099, 0), std::vector<uint8_t>(4099, 0xFF)})
+    for (size_t n = 0; n <= b.size(); n += n < 80 ? 1 : 337)
+      for (size_t from : {size_t(0), size_t(3)}) {
+        if (from + n > b.size()) continue;
+        ASSERT_EQ(AD::computeCrc16(b.data() + from, uint32_t(n)), formerCrc16(b.data() + from, n)) << n << " from " << from;
+      }
+}
+
 TEST(ArchivingDeviceTrailer, WrittenSegmentReadsBackUnchangedWithVersionOneAndItsCrc) {
   Written w(100);
   ASSERT_EQ(w.device.header.size(), 512u);

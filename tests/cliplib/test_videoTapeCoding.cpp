@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "cliplib/videoTapeCoding.h"
@@ -264,6 +265,158 @@ TEST(VideoTapeCoding, AFullStoreOrMissingFramesFailTheTransfer) {
   ASSERT_EQ(r.coding->encodeBuffer(bytes.data(), 10), 1);
   std::vector<uint8_t> back(bytes.size());
   EXPECT_EQ(r.coding->decodeBytes(back.data(), int64_t(back.size()), true), VideoTapeDecode::NoFrames);
+}
+
+// The coder with the cell-at-a-time coding, decoding and luminance pass it had before they
+// ran a group, a line or sixteen pixels at a time, kept as their reference.
+struct FormerCoding : VideoTapeCoding {
+  using VideoTapeCoding::VideoTapeCoding;
+  int32_t formerEncode(const uint8_t* buffer, int64_t count) {
+    if (capacity_ <= 0 || count < 0) return 0;
+    blankFrameBuffers();
+    for (int64_t n = 0; n < count; ++n) {
+      if (bitPtr_[0] == frameEnd_) {
+        if (!writeFrameBuffers()) return 0;
+        blankFrameBuffers();
+      } else if (bitPtr_[0] == lineEnd_) {
+        gotoNextFrameLine();
+      }
+      encodeCell(buffer[n]);
+      checksum_ += buffer[n];
+    }
+    if (!writeFrameBuffers()) return 0;
+    if (count > 0 && count % capacity_ == 0) {
+      blankFrameBuffers();
+      if (!writeFrameBuffers()) return 0;
+    }
+    return 1;
+  }
+  VideoTapeDecode formerDecode(uint8_t* buffer, int64_t count) {
+    if (capacity_ <= 0 || count < 0) return VideoTapeDecode::NoFrames;
+    if (!formerReadFrameBuffers()) return VideoTapeDecode::NoFrames;
+    for (int64_t n = 0; n < count; ++n) {
+      if (bitPtr_[0] >= frameEnd_) {
+        if (bitPtr_[0] > frameEnd_) return VideoTapeDecode::Overflow;
+        if (!decodeChecksum()) return VideoTapeDecode::BadChecksum;
+        if (!formerReadFrameBuffers()) return VideoTapeDecode::NoFrames;
+      } else if (bitPtr_[0] >= lineEnd_) {
+        if (bitPtr_[0] > lineEnd_) return VideoTapeDecode::Overflow;
+        gotoNextFrameLine();
+      }
+      const uint8_t byte = decodeCell();
+      buffer[n] = byte;
+      checksum_ += byte;
+    }
+    if (!decodeChecksum()) return VideoTapeDecode::BadChecksum;
+    return VideoTapeDecode::Done;
+  }
+  int32_t formerReadFrameBuffers() {
+    for (int i = 0; i < GroupFrames; ++i) {
+      if (!frames_->nextFrame(bitFrame_[i])) return 0;
+      formerNormalize(bitFrame_[i]);
+    }
+    startGroup();
+    return 1;
+  }
+  void formerNormalize(uint8_t* p) const {
+    for (int32_t n = 0; n < width_ * height_; ++n, p += depth_) {
+      const uint8_t v = 299u * p[2] + 587u * p[1] + 114u * p[0] >= 127500u ? 0xFF : 0;
+      p[0] = p[1] = p[2] = v;
+    }
+  }
+  // Where the coder stands: pointers and line end from the first bit frame, and the checksum.
+  std::vector<std::ptrdiff_t> state() const {
+    std::vector<std::ptrdiff_t> v;
+    for (int i = 0; i < GroupFrames; ++i) v.push_back(bitPtr_[i] - bitFrame_[i]);
+    v.push_back(lineEnd_ - bitFrame_[0]);
+    v.push_back(frameEnd_ - bitFrame_[0]);
+    v.push_back(std::ptrdiff_t(checksum_));
+    return v;
+  }
+};
+
+// Two coders of one geometry over frames in memory, the present one and the former.
+struct CoderPair {
+  CoderPair(int32_t w, int32_t h, int32_t d) : bytes(size_t(w) * h * d), now(bytes), before(bytes) {
+    for (auto* b : {&nowBuffers, &beforeBuffers})
+      for (auto& f : *b) f.assign(bytes, 0x55);
+    uint8_t* p[13];
+    uint8_t* q[13];
+    for (int i = 0; i < 13; ++i) p[i] = nowBuffers[size_t(i)].data(), q[i] = beforeBuffers[size_t(i)].data();
+    coding = std::make_unique<FormerCoding>(w, h, d, p);
+    former = std::make_unique<FormerCoding>(w, h, d, q);
+    coding->setFrames(&now);
+    former->setFrames(&before);
+  }
+  size_t bytes;
+  MemFrames now, before;
+  std::array<std::vector<uint8_t>, 13> nowBuffers, beforeBuffers;
+  std::unique_ptr<FormerCoding> coding, former;
+};
+
+// Coding, decoding and the luminance pass give the former bytes, frames and state for frames
+// whose cell lines and pictures end inside a vector, a depth of 4, runs that end inside a
+// line, at a group's end and past it, and bytes of every kind.
+TEST(VideoTapeCoding, GroupsLinesAndPixelsAtATimeGiveTheFormerBytes) {
+  struct Geometry {
+    int32_t w, h, d;
+  };
+  for (const Geometry& g : {Geometry{25, 28, 3}, Geometry{37, 30, 3}, Geometry{64, 48, 3}, Geometry{61, 40, 4},
+                            Geometry{100, 31, 3}}) {
+    const int32_t c = CoderPair(g.w, g.h, g.d).coding->capacity();
+    ASSERT_GT(c, 0);
+    for (int64_t n : {int64_t(0), int64_t(1), int64_t(15), int64_t(17), int64_t(g.w - 21), int64_t(g.w - 20),
+                      int64_t(c - 1), int64_t(c), int64_t(c + 1), int64_t(2 * c + 5)}) {
+      for (int kind = 0; kind < 3; ++kind) {
+        std::vector<uint8_t> data = kind == 0 ? randomBytes(size_t(n), uint32_t(n + g.w))
+                                              : std::vector<uint8_t>(size_t(n), kind == 1 ? 0xFF : 0);
+        const std::string what = std::to_string(g.w) + " x " + std::to_string(g.h) + " x " + std::to_string(g.d) +
+                                 ", " + std::to_string(n) + " bytes of kind " + std::to_string(kind);
+        CoderPair t(g.w, g.h, g.d);
+        ASSERT_EQ(t.coding->encodeBuffer(data.data(), n), t.former->formerEncode(data.data(), n)) << what;
+        ASSERT_EQ(t.now.frames, t.before.frames) << what;
+        ASSERT_EQ(t.nowBuffers, t.beforeBuffers) << what;
+        ASSERT_EQ(t.coding->state(), t.former->state()) << what;
+        // Played back grey and damaged: whites 128 and blacks 127 with noise in one frame.
+        std::mt19937 noise{uint32_t(n)};
+        for (size_t f = 0; f < t.now.frames.size(); ++f)
+          for (size_t i = 0; i < t.now.frames[f].size(); ++i) {
+            uint8_t& v = t.now.frames[f][i];
+            v = f == 3 && noise() % 50 == 0 ? uint8_t(noise()) : v ? 128 : 127;
+          }
+        t.before.frames = t.now.frames;
+        std::vector<uint8_t> back(size_t(n), 1), formerBack(size_t(n), 1);
+        ASSERT_EQ(t.coding->decodeBytes(back.data(), n, true), t.former->formerDecode(formerBack.data(), n)) << what;
+        ASSERT_EQ(back, formerBack) << what;
+        ASSERT_EQ(t.nowBuffers, t.beforeBuffers) << what;
+        ASSERT_EQ(t.coding->state(), t.former->state()) << what;
+      }
+    }
+  }
+  // The luminance pass on every blue and green pair with the red on either side of the
+  // threshold, and on pictures of random bytes, as frames whose pixels end inside a vector.
+  std::vector<uint8_t> edges;
+  for (int g = 0; g < 256; ++g)
+    for (int b = 0; b < 256; ++b) {
+      const int need = (127500 - 587 * g - 114 * b + 298) / 299;  // the least red that is white
+      for (int r : {need - 1, need})
+        if (r >= 0 && r <= 255) edges.insert(edges.end(), {uint8_t(b), uint8_t(g), uint8_t(r)});
+    }
+  for (const Geometry& g : {Geometry{25, 27, 3}, Geometry{37, 30, 3}, Geometry{61, 40, 4}}) {
+    uint8_t* const none[13] = {};
+    FormerCoding coding(g.w, g.h, g.d, none);
+    const size_t frame = size_t(g.w) * size_t(g.h) * size_t(g.d);
+    std::vector<uint8_t> all = edges;
+    const auto noise = randomBytes(frame * 3, uint32_t(g.w));
+    all.insert(all.end(), noise.begin(), noise.end());
+    all.resize((all.size() + frame - 1) / frame * frame);
+    for (size_t at = 0; at < all.size(); at += frame) {
+      std::vector<uint8_t> now(all.begin() + std::ptrdiff_t(at), all.begin() + std::ptrdiff_t(at + frame)), before = now;
+      coding.normalizeFrameBuffer(now.data());
+      coding.formerNormalize(before.data());
+      ASSERT_EQ(now, before) << g.w << " x " << g.h << " x " << g.d << ", frame " << at / frame;
+    }
+  }
 }
 
 // The staging clip's frames on a file volume (64 x 48 x 3, 60 frames).

@@ -167,6 +167,87 @@ TEST_F(FilterFixture, MatricesOfEverySizeFollowTheRule) {
   }
 }
 
+// The matrix filter as the accumulation buffer ran it before whole cells were summed in
+// integers, kept as their reference: the bypass conversion, one accumulate per non-zero cell,
+// the gain, the return, and the bypassed bytes restored.
+Bytes formerMatrix(const Bytes& in, const FilterStruct& f) {
+  Bytes buffer = in, result(in.size());
+  const bool bypass = f.lumBypass || f.chrBypass;
+  if (bypass) IP_YUV_Buffer(buffer.data(), buffer.data());
+  IP_acbuf(IP_AC_CLEAR, 0.0f, nullptr);
+  int32_t h = f.size / 2;
+  for (int32_t b = 0; b < f.size; ++b)
+    for (int32_t a = 0; a < f.size; ++a) {
+      float c = f.matrix[5 + a - h][5 + b - h];
+      if (c != 0.0f) IP_acbuf_offset(IP_AC_ACCUMULATE, c, buffer.data(), a - h, b - h);
+    }
+  IP_acbuf(IP_AC_MULT, f.gain / 100.0f, nullptr);
+  IP_acbuf(IP_AC_RETURN, 1.0f, bypass ? result.data() : buffer.data());
+  if (!bypass) return buffer;
+  for (size_t p = 0; p < result.size(); p += 3) {
+    if (f.chrBypass) result[p] = buffer[p], result[p + 2] = buffer[p + 2];
+    if (f.lumBypass) result[p + 1] = buffer[p + 1];
+  }
+  IP_RGB_Buffer(result.data(), buffer.data(), 24);
+  return buffer;
+}
+
+// Whole cells are summed in integers on the vector units, sixteen bytes at a time: every
+// result byte is the accumulation buffer's, for frames whose rows end inside a vector, narrow
+// and wide sums, gains that scale, clamp or negate, pictures that saturate either end, a
+// bypass, cells just inside and just past the whole-cell limit, fractional cells, and any
+// split of the rows over the workers.
+TEST_F(FilterFixture, WholeCellsGiveTheAccumulationBuffersBytes) {
+  struct Size {
+    int width, height;
+  };
+  const Size sizes[] = {{1, 1}, {2, 3}, {5, 4}, {6, 7}, {11, 5}, {16, 3}, {17, 12}, {37, 13}, {100, 6}};
+  struct Matrix {
+    const char* name;
+    int size;
+    int low, high;  // cells drawn from low..high, about a third of them 0
+    float scale;    // every cell times this
+    float gain;
+  };
+  const Matrix matrices[] = {
+      {"3 x 3 small", 3, -3, 3, 1.0f, 100.0f},   {"5 x 5 gain 10", 5, 1, 2, 1.0f, 10.0f},
+      {"7 x 7 gain 37.5", 7, -2, 4, 1.0f, 37.5f}, {"9 x 9 negative gain", 9, -3, 3, 1.0f, -50.0f},
+      {"11 x 11 wide sums", 11, 0, 3, 1.0f, 20.0f}, {"3 x 3 large cells", 3, -300, 300, 1.0f, 1.0f},
+      {"5 x 5 at the limit", 5, -1, 1, 65536.0f, 0.001f}, {"3 x 3 past the limit", 3, -1, 1, 65537.0f, 0.01f},
+      {"7 x 7 fractional", 7, -3, 3, 0.7f, 100.0f}};
+  std::mt19937 random(17);
+  for (int workers : {1, 3}) {
+    for (const Size& size : sizes) {
+      use(size.width, size.height);
+      Workers pool(workers);
+      const size_t n = size_t(FramePixelSize) * 3;
+      Bytes stripes(n);
+      for (size_t i = 0; i < n; ++i) stripes[i] = (i / 3) % 2 ? 255 : 0;
+      const std::pair<const char*, Bytes> pictures[] = {
+          {"random", randomBytes(n, uint32_t(size.width))}, {"white", Bytes(n, 255)}, {"black", Bytes(n, 0)},
+          {"stripes", stripes}};
+      for (const Matrix& m : matrices) {
+        FilterStruct f = matrixFilter(m.size, m.gain);
+        int hh = m.size / 2;
+        for (int a = 0; a < m.size; ++a)
+          for (int b = 0; b < m.size; ++b) {
+            int v = random() % 3 == 0 ? 0 : m.low + int(random() % uint32_t(m.high - m.low + 1));
+            f.matrix[5 + a - hh][5 + b - hh] = float(v) * m.scale;
+          }
+        for (const auto& [name, picture] : pictures) {
+          ASSERT_EQ(run(picture, f), formerMatrix(picture, f))
+              << m.name << ", " << name << ", " << size.width << " x " << size.height << ", " << workers << " workers";
+          if (m.size == 5 && size.width == 17) {
+            FilterStruct bypassed = f;
+            bypassed.lumBypass = 1;
+            ASSERT_EQ(run(picture, bypassed), formerMatrix(picture, bypassed)) << m.name << ", " << name << ", bypass";
+          }
+        }
+      }
+    }
+  }
+}
+
 // A processor filter of the given kind and edge type.
 FilterStruct processor(int kind, int edge = 0) {
   FilterStruct f = FilterCleared();

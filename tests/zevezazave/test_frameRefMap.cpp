@@ -162,6 +162,37 @@ TEST_F(FrameRefMapTest, RandomOperationsAgreeWithASmallModel) {
   testing::internal::GetCapturedStderr();
 }
 
+// A list of frames taken or dropped under one hold of the lock gives the counts, messages
+// and freed frames that one call per frame gives, over lists with repeats, unreferenced and
+// reserved frames.
+TEST_F(FrameRefMapTest, ListsOfFramesCountAsOneCallPerFrame) {
+  constexpr int32_t kFrames = 40;
+  FrameRefMapSA* lists = newMap(kFrames);
+  FrameRefMapSA* single = newMap(kFrames);
+  for (FrameRefMapSA* m : {lists, single})
+    for (int32_t k = 0; k < 20; ++k) m->allocFreeFrame();
+  std::mt19937 rng(8);
+  for (int step = 0; step < 300; ++step) {
+    std::vector<int32_t> frames(rng() % 12);
+    for (auto& f : frames) f = int32_t(rng() % kFrames);
+    const bool take = rng() % 2 == 0;
+    testing::internal::CaptureStderr();
+    freed.clear();
+    if (take) lists->incReferenced(frames.data(), int32_t(frames.size()));
+    else lists->decRef(frames.data(), int32_t(frames.size()));
+    const std::vector<int32_t> listFreed = freed;
+    const std::string listMessages = testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    freed.clear();
+    for (int32_t f : frames) take ? single->incRef(f) : single->decRef(f);
+    ASSERT_EQ(testing::internal::GetCapturedStderr(), listMessages) << step;
+    ASSERT_EQ(freed, listFreed) << step;
+    for (int32_t i = 0; i < kFrames; ++i) ASSERT_EQ(lists->getRef(i), single->getRef(i)) << "frame " << i << " at step " << step;
+    ASSERT_EQ(lists->getNbFreeFrames(), single->getNbFreeFrames()) << step;
+    ASSERT_EQ(lists->getNbAvailableFrames(), single->getNbAvailableFrames()) << step;
+  }
+}
+
 TEST_F(FrameRefMapTest, ConcurrentAllocatorsInSeveralProcessesNeverShareAFrame) {
   constexpr int32_t kFrames = 3000;
   constexpr int kProcs = 4;
