@@ -268,6 +268,7 @@ int32_t lrectread(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2
   int sx = win->x + x1, sy = win->y + y1;
   bool inside = sx >= 0 && sy >= 0 && sx + w <= screen().width && sy + h <= screen().height;
   if (inside && d.pmSize == 32 && d.pmShift == 0 && l.offset == 0 && !d.pmTtoB && !d.pmRtoL) {
+    if (plane == Plane::ZColour) useZColour(false);
     const GlApi& g = gl();
     g.glBindFramebuffer(GL_FRAMEBUFFER, screen().fbo);
     neutralState();
