@@ -801,3 +801,15 @@ int32_t getwritemask() {
   int slot = modeSlot(d->mode);
   return slot == 0 ? int32_t(d->wmask) : slot > 0 ? d->imask[slot] : 0;
 }
+
+void ildraw(int32_t n) {
+  if (DrawState* d = ds()) d->imageLayer = n == 1;
+}
+
+void lsetdepth(int32_t near_, int32_t far_) {
+  IRISGL_RECORD(lsetdepth(near_, far_));
+  if (DrawState* d = ds()) {
+    d->zNear = std::clamp<int32_t>(near_, 0, 0xffffff);
+    d->zFar = std::clamp<int32_t>(far_, 0, 0xffffff);
+  }
+}
