@@ -261,6 +261,8 @@ bool screenOpen();
 int contextSerial();
 // Opens the context and the planes when they are not open yet (dglopen or the first winopen).
 void openScreen();
+// Closes them again (no window may be open): a forked process starts the layer afresh.
+void closeScreen();
 Window* findWindow(int32_t gid);
 int windowCount();
 // Pixel ownership: where windows overlap, the higher one owns the pixels. The stencil planes

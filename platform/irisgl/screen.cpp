@@ -73,13 +73,13 @@ bool createPlanes(Screen& s) {
   return true;
 }
 
+}  // namespace
+
 void closeScreen() {
   invalidateAppliedState();
   delete theScreen;
   theScreen = nullptr;
 }
-
-}  // namespace
 
 int openedContexts = 0;
 

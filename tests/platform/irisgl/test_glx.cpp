@@ -168,6 +168,13 @@ void shadedScene() {
   zbuffer(FALSE);
 }
 
+// A child of a test process that drew already opens its own screen and back-end.
+void startAfresh() {
+  while (int32_t gid = winget()) winclose(gid);
+  irisgl::detail::closeScreen();
+  irisgl::setScreenSize(1280, 1024);
+}
+
 // Runs a scene in a child process, with or without DISPLAY; returns its back-end name
 // and the composed screen.
 bool runChild(const std::string& display, const std::string& out, std::string* backend,
@@ -177,6 +184,7 @@ bool runChild(const std::string& display, const std::string& out, std::string* b
     unsetenv("ZELKO_EVENTS");
     if (display.empty()) unsetenv("DISPLAY");
     else setenv("DISPLAY", display.c_str(), 1);
+    startAfresh();
     scene();
     std::vector<uint32_t> img = irisgl::detail::composeScreen();
     if (!display.empty()) {
@@ -273,6 +281,7 @@ TEST(Glx, WindowInputBecomesEvents) {
     alarm(30);
     unsetenv("ZELKO_EVENTS");
     setenv("DISPLAY", server.display.c_str(), 1);
+    startAfresh();
     prefposition(0, 1279, 0, 1023);
     winopen("input");
     RGBmode();

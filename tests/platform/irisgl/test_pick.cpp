@@ -18,12 +18,15 @@ class Picking : public ::testing::Test {
     irisgl::setScreenSize(200, 100);
     prefposition(0, 199, 0, 99);
     noborder();
-    winopen("pick");
+    window_ = winopen("pick");
     RGBmode();
     singlebuffer();
     gconfig();
     frontbuffer(TRUE);
   }
+  // The window goes with the suite, so that the screen takes the next suite's size.
+  static void TearDownTestSuite() { winclose(window_); }
+  static inline int32_t window_ = 0;
   void SetUp() override {
     setvaluator(MOUSEX, 50, 0, 199);
     setvaluator(MOUSEY, 50, 0, 99);
