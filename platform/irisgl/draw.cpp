@@ -61,7 +61,7 @@ bool boundsOf(const std::vector<Vertex>& vs, float margin, int box[4]) {
     float cw = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15] * p.w;
     if (!(cw > 0)) return false;
     float wx, wy;
-    toWindow(p.x / p.w, p.y / p.w, p.z / p.w, &wx, &wy);
+    toWindow(*w, m, p.x / p.w, p.y / p.w, p.z / p.w, &wx, &wy);
     x0 = std::min(x0, wx);
     y0 = std::min(y0, wy);
     x1 = std::max(x1, wx);
@@ -76,20 +76,25 @@ bool boundsOf(const std::vector<Vertex>& vs, float margin, int box[4]) {
   return true;
 }
 
+// Draws the vertices from arrays (far cheaper per vertex than immediate mode); the colour
+// is the packed value, whose bytes are R, G, B, A in memory.
 void emitVertices(GLenum mode, const std::vector<Vertex>& vs) {
+  if (vs.empty()) return;
   const GlApi& g = gl();
-  // Lit colours that drive the material keep the material's alpha.
-  uint8_t alpha = 0;
-  bool keepAlpha = materialAlpha(*current(), &alpha);
-  g.glBegin(mode);
-  for (const Vertex& p : vs) {
-    g.glColor4ub(GLubyte(p.colour), GLubyte(p.colour >> 8), GLubyte(p.colour >> 16),
-                 keepAlpha ? alpha : GLubyte(p.colour >> 24));
-    g.glNormal3f(p.nx, p.ny, p.nz);
-    g.glTexCoord2f(p.s, p.t);
-    g.glVertex4f(p.x, p.y, p.z, p.w);
-  }
-  g.glEnd();
+  const GLsizei stride = sizeof(Vertex);
+  g.glEnableClientState(GL_VERTEX_ARRAY);
+  g.glEnableClientState(GL_COLOR_ARRAY);
+  g.glEnableClientState(GL_NORMAL_ARRAY);
+  g.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  g.glVertexPointer(4, GL_FLOAT, stride, &vs[0].x);
+  g.glColorPointer(4, GL_UNSIGNED_BYTE, stride, &vs[0].colour);
+  g.glNormalPointer(GL_FLOAT, stride, &vs[0].nx);
+  g.glTexCoordPointer(2, GL_FLOAT, stride, &vs[0].s);
+  g.glDrawArrays(mode, 0, GLsizei(vs.size()));
+  g.glDisableClientState(GL_VERTEX_ARRAY);
+  g.glDisableClientState(GL_COLOR_ARRAY);
+  g.glDisableClientState(GL_NORMAL_ARRAY);
+  g.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 }
 
 // Picking: the parts of a primitive inside the view volume, clipped in clip coordinates
@@ -378,8 +383,15 @@ void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
   }
   int box[4];
   bool bounded = boundsOf(vs, w->ds.linewidth + 2, box);
-  std::vector<Vertex> copy = *use;
-  drawGuarded([&] { emitVertices(mode, copy); }, DrawKind::Geometry, false,
+  // Lit colours that drive the material keep the material's alpha.
+  uint8_t alpha = 0;
+  std::vector<Vertex> recoloured;
+  if (materialAlpha(*w, &alpha)) {
+    recoloured = *use;
+    for (Vertex& v : recoloured) v.colour = (v.colour & 0xffffff) | uint32_t(alpha) << 24;
+    use = &recoloured;
+  }
+  drawGuarded([&] { emitVertices(mode, *use); }, DrawKind::Geometry, false,
               bounded ? box : nullptr);
 }
 

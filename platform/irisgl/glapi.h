@@ -21,7 +21,8 @@
   X(glEnableClientState) X(glDisableClientState) X(glVertexPointer) X(glDrawArrays) \
   X(glDepthRange) X(glPushMatrix) X(glPopMatrix) X(glTexEnvi) X(glTexGeni) X(glTexGenfv) \
   X(glCopyTexSubImage2D) X(glLightfv) X(glLightf) X(glLightModelfv) X(glLightModeli) \
-  X(glMaterialfv) X(glMaterialf) X(glColorMaterial) X(glNormalPointer) X(glTexCoordPointer)
+  X(glMaterialfv) X(glMaterialf) X(glColorMaterial) X(glNormalPointer) X(glTexCoordPointer) \
+  X(glColorPointer)
 
 // Later entry points, typed by their pointer types of GL/glext.h.
 #define IRISGL_GL_EXT(X) \

@@ -151,8 +151,11 @@ void shadingChanged(DrawState& d);
 // colour's: while the colour drives the material (lmcolor).
 bool materialAlpha(const Window& w, uint8_t* alpha);
 
-// Transforms an object-coordinate point to window coordinates of the current window.
+// Transforms an object-coordinate point to window coordinates of the current window; the
+// second form under the window's combined matrix `m`, already at hand.
 void toWindow(float x, float y, float z, float* wx, float* wy);
+void toWindow(const Window& w, const float m[16], float x, float y, float z, float* wx,
+              float* wy);
 
 // Reads and writes a rectangle of a plane, in screen coordinates, with no masks: 32-bit
 // packed values for colour planes, one index byte per pixel for the overlay and pop-up planes.

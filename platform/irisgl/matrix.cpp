@@ -69,6 +69,12 @@ void toWindow(float x, float y, float z, float* wx, float* wy) {
   }
   float m[16];
   combinedMatrix(*w, m);
+  toWindow(*w, m, x, y, z, wx, wy);
+}
+
+void toWindow(const Window& window, const float m[16], float x, float y, float z, float* wx,
+              float* wy) {
+  const Window* w = &window;
   double cx = double(m[0]) * x + double(m[4]) * y + double(m[8]) * z + m[12];
   double cy = double(m[1]) * x + double(m[5]) * y + double(m[9]) * z + m[13];
   double cw = double(m[3]) * x + double(m[7]) * y + double(m[11]) * z + m[15];
