@@ -178,7 +178,7 @@ void startAfresh() {
 // Runs a scene in a child process, with or without DISPLAY; returns its back-end name
 // and the composed screen.
 bool runChild(const std::string& display, const std::string& out, std::string* backend,
-              std::vector<uint32_t>* pixels, void (*scene)() = ::scene) {
+              std::vector<uint32_t>* pixels, void (*scene)()) {
   pid_t pid = fork();
   if (pid == 0) {
     unsetenv("ZELKO_EVENTS");
@@ -226,22 +226,31 @@ bool runChild(const std::string& display, const std::string& out, std::string* b
   return true;
 }
 
-TEST(Glx, SamePixelsAsOffScreen) {
-  if (!haveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+// Draws `scene` under GLX in a private Xvfb server and off-screen; the two screens must be
+// the same. The off-screen one is returned.
+void expectSameScreens(void (*scene)(), std::vector<uint32_t>* off) {
   Xvfb server;
   ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
   std::string glxName, offName;
-  std::vector<uint32_t> glx, off;
-  ASSERT_TRUE(runChild(server.display, std::string(ZELKO_TEST_TMP) + "/glx.raw", &glxName, &glx));
-  ASSERT_TRUE(runChild("", std::string(ZELKO_TEST_TMP) + "/off.raw", &offName, &off));
+  std::vector<uint32_t> glx;
+  ASSERT_TRUE(runChild(server.display, std::string(ZELKO_TEST_TMP) + "/glx.raw", &glxName, &glx,
+                       scene));
+  ASSERT_TRUE(runChild("", std::string(ZELKO_TEST_TMP) + "/off.raw", &offName, off, scene));
   EXPECT_EQ(glxName, "glx");
   EXPECT_EQ(offName, "osmesa");
   ASSERT_EQ(glx.size(), size_t(1280 * 1024));
-  ASSERT_EQ(off.size(), glx.size());
+  ASSERT_EQ(off->size(), glx.size());
   size_t differ = 0, first = 0;
   for (size_t i = 0; i < glx.size(); ++i)
-    if (glx[i] != off[i] && differ++ == 0) first = i;
+    if (glx[i] != (*off)[i] && differ++ == 0) first = i;
   EXPECT_EQ(differ, 0u) << "first at " << first % 1280 << "," << first / 1280;
+}
+
+TEST(Glx, SamePixelsAsOffScreen) {
+  if (!haveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  std::vector<uint32_t> off;
+  expectSameScreens(scene, &off);
+  ASSERT_EQ(off.size(), size_t(1280 * 1024));
   // The scene did draw: background, the pop-up XOR overlap and the cursor.
   EXPECT_EQ(off[size_t(1020) * 1280 + 5], 0xff204060u);
   EXPECT_EQ(off[size_t(50) * 1280 + 50], 0xff336699u);
@@ -251,21 +260,10 @@ TEST(Glx, SamePixelsAsOffScreen) {
 
 TEST(Glx, SameShadedPixelsAsOffScreen) {
   if (!haveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
-  Xvfb server;
-  ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-  std::string glxName, offName;
-  std::vector<uint32_t> glx, off;
-  ASSERT_TRUE(runChild(server.display, std::string(ZELKO_TEST_TMP) + "/glx.raw", &glxName, &glx,
-                       shadedScene));
-  ASSERT_TRUE(runChild("", std::string(ZELKO_TEST_TMP) + "/off.raw", &offName, &off, shadedScene));
-  ASSERT_EQ(glx.size(), size_t(1280 * 1024));
-  ASSERT_EQ(off.size(), glx.size());
-  size_t differ = 0, first = 0, drawn = 0;
-  for (size_t i = 0; i < glx.size(); ++i) {
-    if (glx[i] != off[i] && differ++ == 0) first = i;
-    drawn += off[i] != 0xff102030u;
-  }
-  EXPECT_EQ(differ, 0u) << "first at " << first % 1280 << "," << first / 1280;
+  std::vector<uint32_t> off;
+  expectSameScreens(shadedScene, &off);
+  size_t drawn = 0;
+  for (uint32_t v : off) drawn += v != 0xff102030u;
   EXPECT_GT(drawn, size_t(1280 * 1024 / 10)) << "the scene drew";
 }
 

@@ -18,6 +18,16 @@ class Lighting : public ScreenTest {
     nmode(NAUTO);
     ScreenTest::TearDown();
   }
+  // Material, model (no ambient light) and a white light from +z, all of `index`; the
+  // light is bound as the first.
+  static void lightFromTheFront(short index, const float* material) {
+    const float model[] = {AMBIENT, 0, 0, 0, LMNULL};
+    const float light[] = {LCOLOR, 1, 1, 1, POSITION, 0, 0, 1, 0, LMNULL};
+    lmdef(DEFMATERIAL, index, 0, material);
+    lmdef(DEFLMODEL, index, 0, model);
+    lmdef(DEFLIGHT, index, 0, light);
+    lmbind(LIGHT0, index);
+  }
   static std::vector<uint32_t> front() {
     std::vector<uint32_t> px(size_t(W) * H);
     irisgl::detail::readPacked(irisgl::detail::Plane::Front, 0, 0, W, H, px.data());
@@ -181,12 +191,7 @@ TEST_F(Lighting, ScenesEqualPlainOpenGl) {
 // last normal is drawn as it is.
 TEST_F(Lighting, LitWhileMaterialAndModelAreBound) {
   const float material[] = {DIFFUSE, 0, 0, 1, AMBIENT, 0, 0, 0, LMNULL};
-  const float model[] = {AMBIENT, 0, 0, 0, LMNULL};
-  const float light[] = {LCOLOR, 1, 1, 1, POSITION, 0, 0, 1, 0, LMNULL};
-  lmdef(DEFMATERIAL, 3, 0, material);
-  lmdef(DEFLMODEL, 3, 0, model);
-  lmdef(DEFLIGHT, 3, 0, light);
-  lmbind(LIGHT0, 3);
+  lightFromTheFront(3, material);
   static const float up[3] = {0, 0, 1};
   auto square = [](bool withNormal) {
     cpack(0xff00ff00);
@@ -226,12 +231,7 @@ TEST_F(Lighting, LitWhileMaterialAndModelAreBound) {
 
 TEST_F(Lighting, SphereIsLitAndRound) {
   const float material[] = {DIFFUSE, 1, 1, 1, AMBIENT, 0, 0, 0, LMNULL};
-  const float model[] = {AMBIENT, 0, 0, 0, LMNULL};
-  const float light[] = {LCOLOR, 1, 1, 1, POSITION, 0, 0, 1, 0, LMNULL};
-  lmdef(DEFMATERIAL, 4, 0, material);
-  lmdef(DEFLMODEL, 4, 0, model);
-  lmdef(DEFLIGHT, 4, 0, light);
-  lmbind(LIGHT0, 4);
+  lightFromTheFront(4, material);
   lmbind(MATERIAL, 4);
   lmbind(LMODEL, 4);
   mmode(MVIEWING);
