@@ -67,7 +67,7 @@ struct DrawState {
   int32_t material = 0, lightModel = 0, lmcolor = LMC_COLOR;
   struct BoundLight {
     int32_t index = 0;
-    float view[16];
+    float view[16] = {};
   } lights[8];
   bool colourLast = false;               // a colour call came after the last normal
   uint32_t shadingSerial = 0;            // new with any texture or lighting binding

@@ -35,7 +35,15 @@ std::map<int32_t, Texture>& table() {
   return t.defined;
 }
 std::map<int32_t, int32_t> environments;  // index -> mode (TV_MODULATE)
-bool texturing = false;                   // the hook left texturing on
+
+// What the hook gave OpenGL: a run of textured primitives under one state sets it once (Mesa
+// revalidates its pipeline on each change).
+struct Applied {
+  bool texturing = false;
+  const Window* window = nullptr;
+  uint32_t serial = 0;
+  float matrix[16] = {};
+} applied;
 
 // Minification tokens as OpenGL filters; false for an unknown token.
 bool minFilter(int32_t token, GLint* filter, bool* mipmapped) {
@@ -112,18 +120,24 @@ void textureHook(const Window& w, DrawKind kind, bool windowCoords, bool fresh) 
   const GlApi& g = gl();
   const Texture* t = kind == DrawKind::Geometry && !windowCoords ? boundTexture(w) : nullptr;
   if (!t) {
-    if (fresh || texturing) {
+    if (fresh || applied.texturing) {
       g.glDisable(GL_TEXTURE_2D);
       g.glDisable(GL_TEXTURE_GEN_S);
       g.glDisable(GL_TEXTURE_GEN_T);
     }
-    texturing = false;
+    applied.texturing = false;
     return;
   }
-  texturing = true;
-  g.glEnable(GL_TEXTURE_2D);
   // Pixel transfers of the layer bind the planes' textures in between: bind every time.
   g.glBindTexture(GL_TEXTURE_2D, t->name);
+  if (!fresh && applied.texturing && applied.window == &w && applied.serial == w.ds.shadingSerial &&
+      std::equal(w.ds.tex, w.ds.tex + 16, applied.matrix))
+    return;
+  applied.texturing = true;
+  applied.window = &w;
+  applied.serial = w.ds.shadingSerial;
+  std::copy(w.ds.tex, w.ds.tex + 16, applied.matrix);
+  g.glEnable(GL_TEXTURE_2D);
   g.glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   g.glMatrixMode(GL_TEXTURE);
   g.glLoadMatrixf(w.ds.tex);
