@@ -28,9 +28,11 @@ struct Vertex {
   float x, y, z, w;
   uint32_t colour;
   float nx = 0, ny = 0, nz = 1;
+  float s = 0, t = 0;
 };
 
 float normal[3] = {0, 0, 1};
+float texCoord[2] = {0, 0};
 
 enum class Prim { None, Point, Line, ClosedLine, Polygon, TMesh, QStrip };
 
@@ -59,7 +61,7 @@ bool boundsOf(const std::vector<Vertex>& vs, float margin, int box[4]) {
     float cw = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15] * p.w;
     if (!(cw > 0)) return false;
     float wx, wy;
-    toWindow(p.x / p.w, p.y / p.w, p.z / p.w, &wx, &wy);
+    toWindow(*w, m, p.x / p.w, p.y / p.w, p.z / p.w, &wx, &wy);
     x0 = std::min(x0, wx);
     y0 = std::min(y0, wy);
     x1 = std::max(x1, wx);
@@ -74,29 +76,129 @@ bool boundsOf(const std::vector<Vertex>& vs, float margin, int box[4]) {
   return true;
 }
 
+// Draws the vertices from arrays (far cheaper per vertex than immediate mode); the colour
+// is the packed value, whose bytes are R, G, B, A in memory.
 void emitVertices(GLenum mode, const std::vector<Vertex>& vs) {
+  if (vs.empty()) return;
   const GlApi& g = gl();
-  g.glBegin(mode);
-  for (const Vertex& p : vs) {
-    g.glColor4ub(GLubyte(p.colour), GLubyte(p.colour >> 8), GLubyte(p.colour >> 16),
-                 GLubyte(p.colour >> 24));
-    g.glNormal3f(p.nx, p.ny, p.nz);
-    g.glVertex4f(p.x, p.y, p.z, p.w);
-  }
-  g.glEnd();
+  const GLsizei stride = sizeof(Vertex);
+  g.glEnableClientState(GL_VERTEX_ARRAY);
+  g.glEnableClientState(GL_COLOR_ARRAY);
+  g.glEnableClientState(GL_NORMAL_ARRAY);
+  g.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  g.glVertexPointer(4, GL_FLOAT, stride, &vs[0].x);
+  g.glColorPointer(4, GL_UNSIGNED_BYTE, stride, &vs[0].colour);
+  g.glNormalPointer(GL_FLOAT, stride, &vs[0].nx);
+  g.glTexCoordPointer(2, GL_FLOAT, stride, &vs[0].s);
+  g.glDrawArrays(mode, 0, GLsizei(vs.size()));
+  g.glDisableClientState(GL_VERTEX_ARRAY);
+  g.glDisableClientState(GL_COLOR_ARRAY);
+  g.glDisableClientState(GL_NORMAL_ARRAY);
+  g.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 }
 
-bool reportPick(int kind, const std::vector<Vertex>& vs) {
-  if (!pickHook) return false;
-  std::vector<float> xy;
-  xy.reserve(vs.size() * 2);
-  for (const Vertex& p : vs) {
-    float wx, wy;
-    toWindow(p.x / p.w, p.y / p.w, p.z / p.w, &wx, &wy);
-    xy.push_back(wx);
-    xy.push_back(wy);
+// Picking: the parts of a primitive inside the view volume, clipped in clip coordinates
+// (-w <= x, y, z <= w) and reported as window outlines.
+struct ClipPoint {
+  double x, y, z, w;
+};
+
+ClipPoint clipOf(const float* m, const Vertex& p) {
+  return {double(m[0]) * p.x + double(m[4]) * p.y + double(m[8]) * p.z + double(m[12]) * p.w,
+          double(m[1]) * p.x + double(m[5]) * p.y + double(m[9]) * p.z + double(m[13]) * p.w,
+          double(m[2]) * p.x + double(m[6]) * p.y + double(m[10]) * p.z + double(m[14]) * p.w,
+          double(m[3]) * p.x + double(m[7]) * p.y + double(m[11]) * p.z + double(m[15]) * p.w};
+}
+
+// Signed distance of a point from clip plane k (0..5: x >= -w, x <= w, y..., z...); inside
+// when not negative.
+double planeDistance(const ClipPoint& p, int k) {
+  double c = k < 2 ? p.x : k < 4 ? p.y : p.z;
+  return k % 2 == 0 ? p.w + c : p.w - c;
+}
+
+ClipPoint between(const ClipPoint& a, const ClipPoint& b, double t) {
+  return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+          a.w + (b.w - a.w) * t};
+}
+
+// Clips a polygon (closed) or a segment (two points, open) against the view volume.
+std::vector<ClipPoint> clipToVolume(std::vector<ClipPoint> pts, bool closed) {
+  for (int k = 0; k < 6 && !pts.empty(); ++k) {
+    std::vector<ClipPoint> out;
+    size_t n = pts.size();
+    size_t edges = closed ? n : n - 1;
+    if (n == 1) {
+      if (planeDistance(pts[0], k) >= 0) out = pts;
+    } else if (!closed) {
+      const ClipPoint& a = pts[0];
+      const ClipPoint& b = pts[1];
+      double da = planeDistance(a, k), db = planeDistance(b, k);
+      if (da >= 0 && db >= 0) out = pts;
+      else if (da >= 0) out = {a, between(a, b, da / (da - db))};
+      else if (db >= 0) out = {between(a, b, da / (da - db)), b};
+    } else {
+      for (size_t i = 0; i < edges; ++i) {
+        const ClipPoint& a = pts[i];
+        const ClipPoint& b = pts[(i + 1) % n];
+        double da = planeDistance(a, k), db = planeDistance(b, k);
+        if (da >= 0) out.push_back(a);
+        if ((da >= 0) != (db >= 0)) out.push_back(between(a, b, da / (da - db)));
+      }
+    }
+    pts = std::move(out);
   }
-  pickHook(kind, xy.data(), int(vs.size()));
+  return pts;
+}
+
+void reportClipped(int kind, const std::vector<ClipPoint>& pts) {
+  if (pts.empty()) return;
+  const Window& w = *current();
+  const short* vp = w.ds.vp;
+  std::vector<float> xy;
+  xy.reserve(pts.size() * 2);
+  for (const ClipPoint& p : pts) {
+    double cw = p.w > 0 ? p.w : 1e-30;
+    xy.push_back(float(vp[0] + (p.x / cw + 1) * (vp[1] - vp[0] + 1) / 2));
+    xy.push_back(float(vp[2] + (p.y / cw + 1) * (vp[3] - vp[2] + 1) / 2));
+  }
+  pickHook(kind, xy.data(), int(pts.size()));
+}
+
+bool reportPick(Prim prim, const std::vector<Vertex>& vs) {
+  if (!pickHook) return false;
+  float m[16];
+  combinedMatrix(*current(), m);
+  std::vector<ClipPoint> c;
+  c.reserve(vs.size());
+  for (const Vertex& p : vs) c.push_back(clipOf(m, p));
+  auto triangle = [&](size_t a, size_t b, size_t d) {
+    reportClipped(3, clipToVolume({c[a], c[b], c[d]}, true));
+  };
+  switch (prim) {
+    case Prim::Point:
+      for (const ClipPoint& p : c) reportClipped(0, clipToVolume({p}, false));
+      break;
+    case Prim::Line:
+    case Prim::ClosedLine: {
+      if (c.size() == 1) {
+        reportClipped(0, clipToVolume({c[0]}, false));
+        break;
+      }
+      size_t segments = prim == Prim::ClosedLine ? c.size() : c.size() - 1;
+      for (size_t i = 0; i < segments; ++i)
+        reportClipped(1, clipToVolume({c[i], c[(i + 1) % c.size()]}, false));
+      break;
+    }
+    case Prim::Polygon: reportClipped(3, clipToVolume(c, true)); break;
+    case Prim::TMesh:  // a list of triangles
+      for (size_t i = 0; i + 2 < c.size(); i += 3) triangle(i, i + 1, i + 2);
+      break;
+    case Prim::QStrip:
+      for (size_t i = 0; i + 2 < c.size(); ++i) triangle(i, i + 1, i + 2);
+      break;
+    default: break;
+  }
   return true;
 }
 
@@ -255,8 +357,7 @@ bool drawThinLines(const std::vector<Vertex>& vs, bool closed) {
 void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
   Window* w = current();
   if (!w || vs.empty() || !screenOpen()) return;
-  int pickKind = kind == Prim::Point ? 0 : kind == Prim::Line ? 1 : kind == Prim::ClosedLine ? 2 : 3;
-  if (reportPick(pickKind, vs)) return;
+  if (reportPick(kind, vs)) return;
   if ((kind == Prim::Line || kind == Prim::ClosedLine) &&
       drawThinLines(vs, kind == Prim::ClosedLine))
     return;
@@ -282,13 +383,21 @@ void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
   }
   int box[4];
   bool bounded = boundsOf(vs, w->ds.linewidth + 2, box);
-  std::vector<Vertex> copy = *use;
-  drawGuarded([&] { emitVertices(mode, copy); }, DrawKind::Geometry, false,
+  // Lit colours that drive the material keep the material's alpha.
+  uint8_t alpha = 0;
+  std::vector<Vertex> recoloured;
+  if (materialAlpha(*w, &alpha)) {
+    recoloured = *use;
+    for (Vertex& v : recoloured) v.colour = (v.colour & 0xffffff) | uint32_t(alpha) << 24;
+    use = &recoloured;
+  }
+  drawGuarded([&] { emitVertices(mode, *use); }, DrawKind::Geometry, false,
               bounded ? box : nullptr);
 }
 
 Vertex vertexAt(float x, float y, float z) {
-  return Vertex{x, y, z, 1, vertexColour(), normal[0], normal[1], normal[2]};
+  return Vertex{x, y, z, 1, vertexColour(), normal[0], normal[1], normal[2], texCoord[0],
+                texCoord[1]};
 }
 
 // Window-coordinate pixel range [lo, hi] whose centres lie in [a, b] (old rule) or [a, b).
@@ -317,6 +426,19 @@ void filledRect(float x1, float y1, float x2, float y2) {
     float wx1, wy1, wx2, wy2;
     toWindow(x1, y1, 0, &wx1, &wy1);
     toWindow(x2, y2, 0, &wx2, &wy2);
+    // Under the z-buffer the rectangle's depth plane goes with it: window depth (-z of
+    // the window projection) at window (x, y), from the depths at its corners.
+    bool depth = w->ds.zbuf && w->ds.mode == NORMALDRAW;
+    double z0 = 0, dzx = 0, dzy = 0;
+    if (depth) {
+      auto ndcZ = [&](float x, float y) { return (double(m[2]) * x + double(m[6]) * y + m[14]) / m[15]; };
+      z0 = ndcZ(x1, y1);
+      dzx = wx2 != wx1 ? (ndcZ(x2, y1) - z0) / (double(wx2) - wx1) : 0;
+      dzy = wy2 != wy1 ? (ndcZ(x1, y2) - z0) / (double(wy2) - wy1) : 0;
+    }
+    auto depthAt = [&](float x, float y) {
+      return float(-(z0 + dzx * (double(x) - wx1) + dzy * (double(y) - wy1)));
+    };
     int px0, px1, py0, py1;
     bool old = oldPolygonMode();
     if (!pixelRange(wx1, wx2, old, &px0, &px1) || !pixelRange(wy1, wy2, old, &py0, &py1)) return;
@@ -331,9 +453,17 @@ void filledRect(float x1, float y1, float x2, float y2) {
         [&] {
           const GlApi& g = gl();
           g.glColor4ub(GLubyte(c), GLubyte(c >> 8), GLubyte(c >> 16), GLubyte(c >> 24));
-          g.glRectf(float(px0), float(py0), float(px1 + 1), float(py1 + 1));
+          if (!depth) {
+            g.glRectf(float(px0), float(py0), float(px1 + 1), float(py1 + 1));
+            return;
+          }
+          const float xs[4] = {float(px0), float(px1 + 1), float(px1 + 1), float(px0)};
+          const float ys[4] = {float(py0), float(py0), float(py1 + 1), float(py1 + 1)};
+          g.glBegin(GL_QUADS);
+          for (int i = 0; i < 4; ++i) g.glVertex3f(xs[i], ys[i], depthAt(xs[i], ys[i]));
+          g.glEnd();
         },
-        DrawKind::Geometry, true, box);
+        depth ? DrawKind::WindowDepth : DrawKind::Geometry, true, box);
     return;
   }
   drawPrimitive(Prim::Polygon, {vertexAt(x1, y1, 0), vertexAt(x2, y1, 0), vertexAt(x2, y2, 0),
@@ -349,7 +479,7 @@ void outlineRect(float x1, float y1, float x2, float y2) {
   int style = w->ds.linestyle;
   bool plain = style <= 0 || style >= 256 || screen().linestyles[style] == 0 ||
                screen().linestyles[style] == 0xffff;
-  if (pickHook || !axisAligned || w->ds.linewidth > 1 || !plain) {
+  if (pickHook || !axisAligned || w->ds.linewidth > 1 || !plain || w->ds.zbuf) {
     drawPrimitive(Prim::ClosedLine, {vertexAt(x1, y1, 0), vertexAt(x2, y1, 0),
                                      vertexAt(x2, y2, 0), vertexAt(x1, y2, 0)});
     return;
@@ -506,6 +636,10 @@ void clearDepth(uint32_t z) {
   if (!w || !screenOpen() || pickHook) return;
   int sb[4];
   if (!scissorBox(*w, sb)) return;
+  // Both places of the z store are cleared: what lies outside the mask is brought up to
+  // date in each first.
+  useDepthStore(false);
+  useZColour(false);
   const GlApi& g = gl();
   g.glBindFramebuffer(GL_FRAMEBUFFER, screen().fbo);
   neutralState();
@@ -649,7 +783,7 @@ void end(Prim kind) {
 
 void vertex(float x, float y, float z, float w) {
   if (seq.kind == Prim::None) return;
-  Vertex v{x, y, z, w, vertexColour(), normal[0], normal[1], normal[2]};
+  Vertex v{x, y, z, w, vertexColour(), normal[0], normal[1], normal[2], texCoord[0], texCoord[1]};
   if (seq.kind != Prim::TMesh) {
     seq.v.push_back(v);
     return;
@@ -692,12 +826,29 @@ void swaptmesh() {
   if (seq.kind == Prim::TMesh && seq.held == 2) std::swap(seq.a, seq.b);
 }
 
-void n3f(const float n[3]) {
-  float x = n[0], y = n[1], z = n[2];
-  IRISGL_RECORD(normal[0] = x; normal[1] = y; normal[2] = z);
+namespace {
+void setNormal(float x, float y, float z) {
   normal[0] = x;
   normal[1] = y;
   normal[2] = z;
+  if (Window* w = current()) w->ds.colourLast = false;
+}
+void setTexCoord(float s, float t) {
+  texCoord[0] = s;
+  texCoord[1] = t;
+}
+}  // namespace
+
+void n3f(const float n[3]) {
+  float x = n[0], y = n[1], z = n[2];
+  IRISGL_RECORD(setNormal(x, y, z));
+  setNormal(x, y, z);
+}
+
+void t2f(const float st[2]) {
+  float s = st[0], t = st[1];
+  IRISGL_RECORD(setTexCoord(s, t));
+  setTexCoord(s, t);
 }
 
 void v4f(const float v[4]) {
@@ -742,4 +893,27 @@ void charstr(const char* text) {
   std::string s = text ? text : "";
   IRISGL_RECORD(charstr(s.c_str()));
   if (current()) fmCharstr(s.c_str());
+}
+
+// A sphere of quad strips from pole to pole, with its normals and its outside as the front
+// face: 24 bands of 48 facets. (GLU draws its spheres through the process's own OpenGL
+// library, which the layer's contexts do not answer, so the sphere is made here.)
+void sphdraw(const float sphere[4]) {
+  const float cx = sphere[0], cy = sphere[1], cz = sphere[2], r = sphere[3];
+  constexpr int kBands = 24, kFacets = 48;
+  for (int band = 0; band < kBands; ++band) {
+    bgnqstrip();
+    for (int f = 0; f <= kFacets; ++f) {
+      double around = 2 * M_PI * f / kFacets;
+      for (int edge = 0; edge <= 1; ++edge) {
+        double polar = M_PI * (band + edge) / kBands;
+        const float n[3] = {float(std::sin(polar) * std::cos(around)),
+                            float(std::sin(polar) * std::sin(around)), float(std::cos(polar))};
+        const float v[3] = {cx + r * n[0], cy + r * n[1], cz + r * n[2]};
+        n3f(n);
+        v3f(v);
+      }
+    }
+    endqstrip();
+  }
 }

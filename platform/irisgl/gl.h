@@ -236,9 +236,76 @@ typedef int32_t Offset;
 #define CYAN 6
 #define WHITE 7
 
-// texbind and tevbind targets.
+// texbind and tevbind targets: TX_TEXTURE_IDLE frees the texture named.
 #define TX_TEXTURE_0 0
+#define TX_TEXTURE_IDLE 2
 #define TV_ENV0 0
+
+// texdef2d properties and their values. The graphics board's own tokens (0xF00, and the
+// pairs 0x600 and 0x700 with a value) are accepted and have no effect.
+#define TX_NULL 0x000
+#define TX_MINFILTER 0x100
+#define TX_MAGFILTER 0x200
+#define TX_WRAP 0x300
+#define TX_WRAP_S 0x310
+#define TX_WRAP_T 0x320
+#define TX_POINT 0x110
+#define TX_BILINEAR 0x220
+#define TX_MIPMAP_LINEAR 0x122
+#define TX_MIPMAP_BILINEAR 0x123
+#define TX_REPEAT 0x301
+#define TX_CLAMP 0x302
+
+// tevdef properties.
+#define TV_NULL 0x000
+#define TV_MODULATE 0x101
+
+// texgen coordinates and modes.
+#define TX_S 0
+#define TX_T 1
+#define TG_OFF 0
+#define TG_ON 1
+#define TG_LINEAR 3
+#define TG_SPHEREMAP 4
+
+// nmode.
+#define NAUTO 0
+#define NNORMALIZE 1
+
+// lmdef definitions, lmbind targets and the properties of their lists.
+#define DEFMATERIAL 0
+#define DEFLIGHT 100
+#define DEFLMODEL 200
+#define MATERIAL 1000
+#define LIGHT0 1100
+#define LIGHT7 1107
+#define LMODEL 1200
+#define LMNULL 0
+#define EMISSION 1
+#define AMBIENT 2
+#define DIFFUSE 3
+#define SPECULAR 4
+#define SHININESS 5
+#define ALPHA 7
+#define LCOLOR 101
+#define POSITION 102
+#define SPOTDIRECTION 103
+#define SPOTLIGHT 104
+#define LOCALVIEWER 201
+#define ATTENUATION 202
+#define TWOSIDE 204
+
+// lmcolor modes.
+#define LMC_COLOR 0
+#define LMC_EMISSION 1
+#define LMC_AMBIENT 2
+#define LMC_DIFFUSE 3
+#define LMC_SPECULAR 4
+#define LMC_AD 5
+#define LMC_NULL 6
+
+// fbsubtexload flags: 2 loads the texture bound to the current window.
+#define TX_BOUND_TEXTURE 2
 
 // setpup modes.
 #define PUP_NONE 0
@@ -468,9 +535,43 @@ void rectcopy(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2,
 // Accumulation buffer.
 void acbuf(int32_t op, float value);
 
-// Texture and texture-environment bindings of the current window; id 0 unbinds.
+// Textures. texdef2d defines texture `index` of 2 (alpha x 256 + intensity), 3 (bytes B, G, R)
+// or 4 (bytes A, B, G, R) components, rows bottom to top padded to 4 bytes; with no image it
+// only sizes the texture. A textured primitive needs a defined texture and a defined
+// environment bound to the current window (id 0 unbinds).
+void texdef2d(int32_t index, int32_t components, int32_t width, int32_t height,
+              const uint32_t* image, int32_t nprops, const float* props);
+void tevdef(int32_t index, int32_t nprops, const float* props);
 void texbind(int32_t target, int32_t id);
 void tevbind(int32_t target, int32_t id);
+int32_t istexloaded(int32_t target, int32_t id);
+// Texture coordinate of the vertices that follow.
+void t2f(const float st[2]);
+// Generation of coordinate TX_S or TX_T: TG_OFF, TG_ON, or the mode to generate by
+// (TG_LINEAR with `params` the plane a, b, c, d in object coordinates; TG_SPHEREMAP).
+void texgen(int32_t coord, int32_t mode, const float* params);
+// Loads the part s0..s1, t0..t1 (fractions of its size) of the texture bound to the current
+// window from the read source at window pixel (x, y).
+void fbsubtexload(int32_t x, int32_t y, int32_t target, int32_t id, float s0, float s1, float t0,
+                  float t1, uint32_t flags);
+// Draws into image layer `n` (1) off screen instead of the colour buffers (0: back to them);
+// readsource(SRC_ILBUFFER_1) reads it.
+void ildraw(int32_t n);
+
+// Lighting. lmdef defines (or changes) a material, light or lighting model from a list of
+// properties and values ending with LMNULL; lmbind binds one (index 0 unbinds). Primitives
+// are lit while a material and a model are bound; a light takes the viewing matrix current
+// when it is bound.
+void lmdef(short deftype, short index, short np, const float* props);
+void lmbind(short target, short index);
+void lmcolor(int32_t mode);
+// NAUTO: normals as given; NNORMALIZE: normals made unit length.
+void nmode(int32_t mode);
+// A filled, lit sphere: centre x, y, z and radius.
+void sphdraw(const float sphere[4]);
+
+// Depth range of the z-buffer, in GD_ZMIN..GD_ZMAX.
+void lsetdepth(int32_t near_, int32_t far_);
 
 // Cursors.
 void defcursor(short n, const unsigned short* glyph);
@@ -536,6 +637,10 @@ namespace irisgl {
 
 // Size of the screen in pixels; takes effect at the next dglopen/winopen (default 1280 x 1024).
 void setScreenSize(int width, int height);
+// What ilbuffer answers (image layers, default 1) and getgdesc(GD_TEXTURE_MAX) (texture
+// memory in bytes, default 16777216).
+void setImageLayers(int32_t count);
+void setTextureMemory(int32_t bytes);
 // Rate of the retrace counter and of swapinterval (default 60 Hz).
 void setRetraceRate(double hz);
 // Writes what the screen shows (front buffer with overlay, pop-up planes and cursor) to a PNG

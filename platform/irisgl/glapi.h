@@ -18,7 +18,11 @@
   X(glReadBuffer) X(glDrawBuffer) X(glBitmap) X(glGenTextures) X(glDeleteTextures) \
   X(glBindTexture) X(glTexImage2D) X(glTexParameteri) X(glTexSubImage2D) \
   X(glStencilFunc) X(glStencilOp) X(glStencilMask) X(glClearStencil) \
-  X(glEnableClientState) X(glDisableClientState) X(glVertexPointer) X(glDrawArrays)
+  X(glEnableClientState) X(glDisableClientState) X(glVertexPointer) X(glDrawArrays) \
+  X(glDepthRange) X(glPushMatrix) X(glPopMatrix) X(glTexEnvi) X(glTexGeni) X(glTexGenfv) \
+  X(glCopyTexSubImage2D) X(glLightfv) X(glLightf) X(glLightModelfv) X(glLightModeli) \
+  X(glMaterialfv) X(glMaterialf) X(glColorMaterial) X(glNormalPointer) X(glTexCoordPointer) \
+  X(glColorPointer)
 
 // Later entry points, typed by their pointer types of GL/glext.h.
 #define IRISGL_GL_EXT(X) \
@@ -35,7 +39,8 @@
   X(glFramebufferRenderbuffer, PFNGLFRAMEBUFFERRENDERBUFFERPROC) \
   X(glCopyImageSubData, PFNGLCOPYIMAGESUBDATAPROC) \
   X(glBlitFramebuffer, PFNGLBLITFRAMEBUFFERPROC) \
-  X(glClearTexSubImage, PFNGLCLEARTEXSUBIMAGEPROC)
+  X(glClearTexSubImage, PFNGLCLEARTEXSUBIMAGEPROC) \
+  X(glGenerateMipmap, PFNGLGENERATEMIPMAPPROC)
 
 namespace irisgl::detail {
 

@@ -13,8 +13,9 @@
 namespace irisgl::detail {
 
 // Planes of the screen. Normal colour planes hold RGBA8 pixels; the overlay and pop-up planes
-// hold a colour index in their red byte (only the plane's bits count).
-enum class Plane { Front, Back, ZColour, Overlay, Pup };
+// hold a colour index in their red byte (only the plane's bits count). The image layer is a
+// screen-sized colour plane drawn off screen.
+enum class Plane { Front, Back, ZColour, Overlay, Pup, ImageLayer };
 
 constexpr int kOverlayBits = 2;
 constexpr int kPupBits = 2;
@@ -42,7 +43,11 @@ struct DrawState {
   int32_t mmode = MSINGLE;
   float proj[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // column-major
   float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  std::vector<std::array<float, 16>> stack, projStack;  // matrix stacks
+  float tex[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  std::vector<std::array<float, 16>> stack, projStack, texStack;  // matrix stacks
+  bool normalize = false;                // nmode(NNORMALIZE)
+  int32_t zNear = 0, zFar = 0xffffff;    // lsetdepth
+  bool imageLayer = false;               // ildraw(1)
   short vp[4], mask[4];                  // viewport and screen mask: left, right, bottom, top
   std::vector<std::array<short, 8>> vpStack;
   float cposX = 0, cposY = 0;            // character position, window coordinates
@@ -52,6 +57,20 @@ struct DrawState {
   bool pmTtoB = false, pmRtoL = false;
   float zoomX = 1, zoomY = 1;
   int32_t texture = 0, texEnv = 0;       // bound by texbind and tevbind; 0 none
+  struct TexGen {
+    int32_t mode = TG_LINEAR;            // how the coordinate is generated once on
+    bool on = false;
+    float linear[4] = {0, 0, 0, 0};      // plane of TG_LINEAR
+  } texGen[2];
+  // Lighting bindings: the material, the model, and each light with the viewing matrix
+  // current at its lmbind.
+  int32_t material = 0, lightModel = 0, lmcolor = LMC_COLOR;
+  struct BoundLight {
+    int32_t index = 0;
+    float view[16] = {};
+  } lights[8];
+  bool colourLast = false;               // a colour call came after the last normal
+  uint32_t shadingSerial = 0;            // new with any texture or lighting binding
 };
 
 struct Window {
@@ -79,14 +98,17 @@ int screenHeight();
 // is null for the whole screen mask. Write masks of any bits are emulated here.
 void drawGuarded(const std::function<void()>& draw, bool windowCoords, const int* box);
 // How a guarded draw treats the fixed-function state: geometry under the current state; a
-// clear (no blending, logic op, alpha or depth test); a pixel rectangle (no depth test).
-enum class DrawKind { Geometry, Clear, Pixels };
+// clear (no blending, logic op, alpha or depth test); a pixel rectangle (no depth test);
+// geometry in window coordinates whose vertices carry their depth as -z (the window
+// projection's z is -1..1), tested against the z-buffer like object-coordinate geometry.
+enum class DrawKind { Geometry, Clear, Pixels, WindowDepth };
 void drawGuarded(const std::function<void()>& draw, DrawKind kind, bool windowCoords,
                  const int* box);
 // A unit with drawing state of its own (textures, lighting, ...) registers a hook that every
 // guarded draw runs after the layer's own state; it sets its state for geometry in object
 // coordinates and switches it off for the other kinds.
-using StateHook = void (*)(const Window& w, DrawKind kind, bool windowCoords);
+// `fresh` is set when the whole state is being set again (the hook's own cache is stale).
+using StateHook = void (*)(const Window& w, DrawKind kind, bool windowCoords, bool fresh);
 void addStateHook(StateHook hook);
 // Writes a pixel rectangle (screen position, GL format and type, row length in pixels)
 // straight into the target planes when nothing would alter it on the way (no blending,
@@ -123,8 +145,17 @@ struct Bitmap {
 };
 void drawBitmaps(const Bitmap* run, size_t n);
 
-// Transforms an object-coordinate point to window coordinates of the current window.
+// Marks a change of a window's texture or lighting bindings (DrawState::shadingSerial).
+void shadingChanged(DrawState& d);
+// Whether lit vertices keep the bound material's alpha (`alpha`, 0..255) in place of their
+// colour's: while the colour drives the material (lmcolor).
+bool materialAlpha(const Window& w, uint8_t* alpha);
+
+// Transforms an object-coordinate point to window coordinates of the current window; the
+// second form under the window's combined matrix `m`, already at hand.
 void toWindow(float x, float y, float z, float* wx, float* wy);
+void toWindow(const Window& w, const float m[16], float x, float y, float z, float* wx,
+              float* wy);
 
 // Reads and writes a rectangle of a plane, in screen coordinates, with no masks: 32-bit
 // packed values for colour planes, one index byte per pixel for the overlay and pop-up planes.
@@ -188,7 +219,7 @@ class Backend {
 std::unique_ptr<Backend> makeOffscreenBackend(int width, int height);
 std::unique_ptr<Backend> makeGlxBackend(int width, int height);
 
-constexpr int kPlaneCount = 5;
+constexpr int kPlaneCount = 6;
 
 struct Cursor {
   bool defined = false;
@@ -210,6 +241,10 @@ struct Screen {
   bool changed = false;
   bool overlayUsed = false, pupUsed = false;
   bool ownershipDirty = true;  // drawn into since the last full clear to 0
+  // The z planes are one store kept in two places: the depth buffer (z-buffered drawing) and
+  // the ZColour plane (zdraw colours, and what readsource(SRC_ZBUFFER) reads). Whichever was
+  // written last holds it; the other is brought up to date before it is used.
+  enum class ZStore { Both, Depth, Colour } zNewer = ZStore::Both;
   double lastShow = 0;
   // cursors
   Cursor cursors[256];
@@ -224,8 +259,13 @@ struct Screen {
 
 Screen& screen();
 bool screenOpen();
+// Changes each time a context opens: what a unit keeps of an earlier context (texture
+// names) is gone.
+int contextSerial();
 // Opens the context and the planes when they are not open yet (dglopen or the first winopen).
 void openScreen();
+// Closes them again (no window may be open): a forked process starts the layer afresh.
+void closeScreen();
 Window* findWindow(int32_t gid);
 int windowCount();
 // Pixel ownership: where windows overlap, the higher one owns the pixels. The stencil planes
@@ -238,6 +278,11 @@ void refreshOwnership();
 
 unsigned planeAttachment(Plane p);
 Plane readPlaneOf(const Window& w);
+
+// Brings the depth buffer (before z-buffered drawing) or the ZColour plane (before it is read
+// or drawn) up to date with the z store; `writes` records that the caller then writes it.
+void useDepthStore(bool writes);
+void useZColour(bool writes);
 
 // Raw packed transfers of any plane (index planes: the index is the low byte), screen
 // coordinates, clipped by the caller.

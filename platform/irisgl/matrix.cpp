@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/irisgl/internal.h"
 
@@ -31,8 +32,13 @@ void multiply(const float* a, const float* b, float* out) {
 
 DrawState* ds() { return current() ? &current()->ds : nullptr; }
 
-// The matrix the matrix calls work on in the current mode.
-float* target(DrawState& d) { return d.mmode == MPROJECTION ? d.proj : d.view; }
+// The matrix the matrix calls work on in the current mode, and its stack.
+float* target(DrawState& d) {
+  return d.mmode == MPROJECTION ? d.proj : d.mmode == MTEXTURE ? d.tex : d.view;
+}
+std::vector<std::array<float, 16>>& stackOf(DrawState& d) {
+  return d.mmode == MPROJECTION ? d.projStack : d.mmode == MTEXTURE ? d.texStack : d.stack;
+}
 
 void compose(const float* m) {
   DrawState* d = ds();
@@ -63,6 +69,12 @@ void toWindow(float x, float y, float z, float* wx, float* wy) {
   }
   float m[16];
   combinedMatrix(*w, m);
+  toWindow(*w, m, x, y, z, wx, wy);
+}
+
+void toWindow(const Window& window, const float m[16], float x, float y, float z, float* wx,
+              float* wy) {
+  const Window* w = &window;
   double cx = double(m[0]) * x + double(m[4]) * y + double(m[8]) * z + m[12];
   double cy = double(m[1]) * x + double(m[5]) * y + double(m[9]) * z + m[13];
   double cw = double(m[3]) * x + double(m[7]) * y + double(m[11]) * z + m[15];
@@ -88,6 +100,14 @@ void mmode(short mode) {
 }
 
 int32_t getmmode() { return ds() ? ds()->mmode : MSINGLE; }
+
+void nmode(int32_t mode) {
+  IRISGL_RECORD(nmode(mode));
+  if (DrawState* d = ds()) {
+    d->normalize = mode == NNORMALIZE;
+    shadingChanged(*d);
+  }
+}
 
 void ortho(Coord l, Coord r, Coord b, Coord t, Coord n, Coord f) {
   IRISGL_RECORD(ortho(l, r, b, t, n, f));
@@ -161,14 +181,14 @@ void pushmatrix() {
   if (!d) return;
   std::array<float, 16> a;
   std::memcpy(a.data(), target(*d), sizeof(float) * 16);
-  (d->mmode == MPROJECTION ? d->projStack : d->stack).push_back(a);
+  stackOf(*d).push_back(a);
 }
 
 void popmatrix() {
   IRISGL_RECORD(popmatrix());
   DrawState* d = ds();
   if (!d) return;
-  auto& st = d->mmode == MPROJECTION ? d->projStack : d->stack;
+  auto& st = stackOf(*d);
   if (st.empty()) return;
   std::memcpy(target(*d), st.back().data(), sizeof(float) * 16);
   st.pop_back();

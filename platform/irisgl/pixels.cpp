@@ -268,6 +268,7 @@ int32_t lrectread(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2
   int sx = win->x + x1, sy = win->y + y1;
   bool inside = sx >= 0 && sy >= 0 && sx + w <= screen().width && sy + h <= screen().height;
   if (inside && d.pmSize == 32 && d.pmShift == 0 && l.offset == 0 && !d.pmTtoB && !d.pmRtoL) {
+    if (plane == Plane::ZColour) useZColour(false);
     const GlApi& g = gl();
     g.glBindFramebuffer(GL_FRAMEBUFFER, screen().fbo);
     neutralState();
@@ -275,6 +276,17 @@ int32_t lrectread(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2
     g.glPixelStorei(GL_PACK_ROW_LENGTH, int(l.rowBytes / 4));
     g.glReadPixels(sx, sy, w, h, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, mem);
     g.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    return w * h;
+  }
+  if (inside && d.pmSize == 24 && d.pmStride == 0 && d.pmShift == 0 && l.offset == 0 &&
+      !d.pmTtoB && !d.pmRtoL) {
+    // Bytes B, G, R with rows padded to 4 bytes are what OpenGL packs as they are.
+    if (plane == Plane::ZColour) useZColour(false);
+    const GlApi& g = gl();
+    g.glBindFramebuffer(GL_FRAMEBUFFER, screen().fbo);
+    neutralState();
+    g.glReadBuffer(planeAttachment(plane));
+    g.glReadPixels(sx, sy, w, h, GL_BGR, GL_UNSIGNED_BYTE, mem);
     return w * h;
   }
   uint32_t* packed = scratchPixels(size_t(w) * size_t(h));

@@ -1,6 +1,7 @@
 // The screen: the GL context of the back-end, the planes (front, back, z as colour, overlay,
 // pop-up) as textures of one frame-buffer object, their colour maps, composition of what the
 // screen shows, screenshots, the retrace counter and the hardware inquiries.
+#include <algorithm>
 #include <atomic>
 #include <png.h>
 
@@ -27,6 +28,8 @@ int64_t retraceBase = 0;
 const auto epoch = std::chrono::steady_clock::now();
 std::vector<uint32_t> scratch;
 bool oldPolygonRule = true;
+int32_t imageLayers = 1;
+int32_t textureMemory = 16777216;
 
 void defaultMaps(Screen& s) {
   static const uint32_t eight[8] = {0xff000000, 0xff0000ff, 0xff00ff00, 0xff00ffff,
@@ -70,15 +73,18 @@ bool createPlanes(Screen& s) {
   return true;
 }
 
+}  // namespace
+
 void closeScreen() {
   invalidateAppliedState();
   delete theScreen;
   theScreen = nullptr;
 }
 
-}  // namespace
+int openedContexts = 0;
 
 Screen& screen() { return *theScreen; }
+int contextSerial() { return openedContexts; }
 bool screenOpen() { return theScreen != nullptr; }
 
 void openScreen() {
@@ -107,6 +113,7 @@ void openScreen() {
     return;
   }
   defaultMaps(*s);
+  ++openedContexts;
 }
 
 unsigned planeAttachment(Plane p) { return GL_COLOR_ATTACHMENT0 + unsigned(p); }
@@ -138,7 +145,64 @@ void neutralState() {
   g.glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
 }
 
+namespace {
+
+// The depth buffer as packed values of the ZColour plane (the 24-bit depth, alpha 0), or back.
+void depthToZColour() {
+  Screen& s = screen();
+  const GlApi& g = gl();
+  std::vector<uint32_t> z(size_t(s.width) * size_t(s.height));
+  g.glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+  neutralState();
+  g.glReadPixels(0, 0, s.width, s.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, z.data());
+  for (uint32_t& v : z) v >>= 8;
+  g.glBindTexture(GL_TEXTURE_2D, s.tex[int(Plane::ZColour)]);
+  g.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, s.width, s.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                    z.data());
+  g.glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void zColourToDepth() {
+  Screen& s = screen();
+  const GlApi& g = gl();
+  std::vector<uint32_t> z(size_t(s.width) * size_t(s.height));
+  g.glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+  neutralState();
+  g.glReadBuffer(planeAttachment(Plane::ZColour));
+  g.glReadPixels(0, 0, s.width, s.height, GL_RGBA, GL_UNSIGNED_BYTE, z.data());
+  // Depths of 32 bits whose top 24 are the stored depth reach the 24-bit planes unchanged.
+  for (uint32_t& v : z) v = (v & 0xffffff) << 8 | (v & 0xffffff) >> 16;
+  g.glDrawBuffer(GL_NONE);
+  g.glEnable(GL_DEPTH_TEST);
+  g.glDepthFunc(GL_ALWAYS);
+  g.glDepthRange(0, 1);
+  g.glWindowPos2i(0, 0);
+  g.glDrawPixels(s.width, s.height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, z.data());
+  neutralState();
+}
+
+}  // namespace
+
+void useDepthStore(bool writes) {
+  Screen& s = screen();
+  if (s.zNewer == Screen::ZStore::Colour) {
+    zColourToDepth();
+    s.zNewer = Screen::ZStore::Both;
+  }
+  if (writes) s.zNewer = Screen::ZStore::Depth;
+}
+
+void useZColour(bool writes) {
+  Screen& s = screen();
+  if (s.zNewer == Screen::ZStore::Depth) {
+    depthToZColour();
+    s.zNewer = Screen::ZStore::Both;
+  }
+  if (writes) s.zNewer = Screen::ZStore::Colour;
+}
+
 void readPacked(Plane p, int x, int y, int w, int h, uint32_t* out) {
+  if (p == Plane::ZColour) useZColour(false);
   const GlApi& g = gl();
   g.glBindFramebuffer(GL_FRAMEBUFFER, screen().fbo);
   neutralState();
@@ -147,6 +211,7 @@ void readPacked(Plane p, int x, int y, int w, int h, uint32_t* out) {
 }
 
 void writePacked(Plane p, int x, int y, int w, int h, const uint32_t* in) {
+  if (p == Plane::ZColour) useZColour(true);
   const GlApi& g = gl();
   g.glBindFramebuffer(GL_FRAMEBUFFER, screen().fbo);
   neutralState();
@@ -282,6 +347,9 @@ void setScreenSize(int width, int height) {
     closeScreen();
 }
 
+void setImageLayers(int32_t count) { imageLayers = std::max<int32_t>(0, count); }
+void setTextureMemory(int32_t bytes) { textureMemory = std::max<int32_t>(0, bytes); }
+
 void setRetraceRate(double hz) {
   if (!(hz > 0 && hz < 10000)) return;
   int64_t now = retraceCount();
@@ -352,6 +420,8 @@ int32_t dglopen(const char*, int32_t) {
 
 void dglclose(int32_t) {}
 
+int32_t ilbuffer(int32_t count) { return std::min(std::max<int32_t>(0, count), imageLayers); }
+
 int32_t gversion(char* version) {
   static const char kVersion[] = "GL4DVGX-5.0";
   std::memcpy(version, kVersion, sizeof kVersion);
@@ -384,12 +454,7 @@ int32_t getgdesc(int32_t inquiry) {
     case GD_TIMERHZ: return int32_t(std::lround(retraceRate));
     case GD_BITS_ACBUF: return 16;
     case GD_BITS_ACBUF_HW: return 1;
-    case GD_TEXTURE_MAX: {
-      if (!screenOpen()) return 2048;
-      GLint n = 0;
-      gl().glGetIntegerv(GL_MAX_TEXTURE_SIZE, &n);
-      return n;
-    }
+    case GD_TEXTURE_MAX: return textureMemory;
     default: return -1;
   }
 }

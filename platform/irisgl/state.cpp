@@ -26,7 +26,9 @@ Targets targetsOf(const Window& w) {
   Targets t;
   switch (w.ds.mode) {
     case NORMALDRAW:
-      if (w.doubleBuffered) {
+      if (w.ds.imageLayer) {
+        t.p[t.n++] = Plane::ImageLayer;
+      } else if (w.doubleBuffered) {
         if (w.ds.front) t.p[t.n++] = Plane::Front;
         if (w.ds.back) t.p[t.n++] = Plane::Back;
       } else if (w.ds.front || w.ds.back) {
@@ -39,6 +41,16 @@ Targets targetsOf(const Window& w) {
     default: break;
   }
   return t;
+}
+
+bool targetsZColour(const Targets& t) {
+  return std::find(t.p, t.p + t.n, Plane::ZColour) != t.p + t.n;
+}
+
+// Whether a draw of this kind tests and writes the depth planes.
+bool depthTested(const Window& w, DrawKind kind, bool windowCoords) {
+  return w.ds.mode == NORMALDRAW && w.ds.zbuf &&
+         ((kind == DrawKind::Geometry && !windowCoords) || kind == DrawKind::WindowDepth);
 }
 
 struct MaskPlan {
@@ -154,6 +166,7 @@ struct Applied {
   bool blend = false, logic = false, alpha = false, depth = false;
   GLenum bs = 0, bd = 0, lop = 0, af = 0, df = 0;
   float aref = 0;
+  int32_t zNear = -1, zFar = -1;
   int pattern = -1;
   uint16_t linestyle = 0;
   float linewidth = 0;
@@ -267,11 +280,16 @@ void applyState(const Window& w, const Targets& t, const MaskPlan& plan, DrawKin
     bool funcChanged = changed(applied.af, af), refChanged = changed(applied.aref, ref);
     if (funcChanged || refChanged) g.glAlphaFunc(af, ref);
   }
-  bool depth = normal && kind == DrawKind::Geometry && !windowCoords && d.zbuf;
+  bool depth = depthTested(w, kind, windowCoords);
   enable(GL_DEPTH_TEST, depth, applied.depth);
   if (depth && changed(applied.df, GLenum(GL_NEVER + (d.zfunc & 7)))) {
     g.glDepthFunc(applied.df);
     g.glDepthMask(1);
+  }
+  if (depth) {
+    bool nearChanged = changed(applied.zNear, d.zNear), farChanged = changed(applied.zFar, d.zFar);
+    if (nearChanged || farChanged)
+      g.glDepthRange(double(d.zNear) / double(0xffffff), double(d.zFar) / double(0xffffff));
   }
   int pattern = d.pattern > 0 && d.pattern < 256 && s.patternDefined[d.pattern] ? d.pattern : 0;
   if (changed(applied.pattern, pattern)) {
@@ -307,7 +325,7 @@ void applyState(const Window& w, const Targets& t, const MaskPlan& plan, DrawKin
     }
   }
   applied.valid = true;
-  for (StateHook hook : stateHooks) hook(w, kind, windowCoords);
+  for (StateHook hook : stateHooks) hook(w, kind, windowCoords, fresh);
 }
 
 }  // namespace
@@ -348,7 +366,14 @@ void drawGuarded(const std::function<void()>& draw, DrawKind kind, bool windowCo
   Window* w = current();
   if (!w || !screenOpen()) return;
   Targets t = targetsOf(*w);
-  if (t.n == 0) return;
+  MaskPlan plan = maskPlan(*w);
+  bool depth = depthTested(*w, kind, windowCoords);
+  if (t.n == 0 || plan.none) {
+    // With no colour written, z-buffered drawing still writes depth.
+    if (!depth) return;
+    t.n = 0;
+    plan = MaskPlan{};
+  }
   int mask[4], sb[4];
   if (!scissorBox(*w, mask)) return;
   std::copy(mask, mask + 4, sb);
@@ -359,9 +384,9 @@ void drawGuarded(const std::function<void()>& draw, DrawKind kind, bool windowCo
     sb[3] = std::min(sb[3], box[3]);
     if (sb[0] > sb[2] || sb[1] > sb[3]) return;
   }
-  MaskPlan plan = maskPlan(*w);
-  if (plan.none) return;
   refreshOwnership();
+  if (depth) useDepthStore(true);
+  if (targetsZColour(t)) useZColour(true);
   markChanged();
   if (w->ds.mode == OVERDRAW) screen().overlayUsed = true;
   if (w->ds.mode == PUPDRAW) screen().pupUsed = true;
@@ -414,6 +439,7 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
   Targets t = targetsOf(*win);
   int sb[4];
   if (t.n == 0 || keep == 0xffffffffu || !scissorBox(*win, sb)) return true;
+  if (targetsZColour(t)) useZColour(true);
   int x0 = std::max(sx, sb[0]), y0 = std::max(sy, sb[1]);
   int x1 = std::min(sx + w - 1, sb[2]), y1 = std::min(sy + h - 1, sb[3]);
   if (x0 > x1 || y0 > y1) return true;
@@ -473,6 +499,7 @@ bool clearDirect() {
   int sb[4];
   if (plan.none || t.n == 0 || !scissorBox(*win, sb)) return true;
   if (plan.emulate) return false;
+  if (targetsZColour(t)) useZColour(true);
   Screen& s = screen();
   const GlApi& g = gl();
   int x = sb[0], y = sb[1], w = sb[2] - sb[0] + 1, h = sb[3] - sb[1] + 1;
@@ -533,6 +560,8 @@ bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy) {
   int x1 = std::min(dx + w - 1, sb[2]), y1 = std::min(dy + h - 1, sb[3]);
   if (x0 > x1 || y0 > y1) return true;
   int fx = sx + (x0 - dx), fy = sy + (y0 - dy), cw = x1 - x0 + 1, ch = y1 - y0 + 1;
+  if (source == Plane::ZColour) useZColour(false);
+  if (targetsZColour(t)) useZColour(true);
   const GlApi& g = gl();
   g.glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
   neutralState();
@@ -561,6 +590,7 @@ void cpack(uint32_t packed) {
   if (DrawState* d = ds()) {
     d->packed = packed;
     d->useIndex = false;
+    d->colourLast = true;
   }
 }
 
@@ -571,7 +601,7 @@ void color(Colorindex index) {
   int slot = modeSlot(d->mode);
   if (slot < 0) return;
   d->index[slot] = index;
-  if (slot == 0) d->useIndex = true;
+  if (slot == 0) d->useIndex = d->colourLast = true;
 }
 
 void RGBcolor(short r, short g, short b) {
@@ -580,6 +610,7 @@ void RGBcolor(short r, short g, short b) {
     d->packed = (d->packed & 0xff000000u) | uint32_t(uint8_t(r)) | uint32_t(uint8_t(g)) << 8 |
                 uint32_t(uint8_t(b)) << 16;
     d->useIndex = false;
+    d->colourLast = true;
   }
 }
 
@@ -769,4 +800,16 @@ int32_t getwritemask() {
   if (!d) return 0;
   int slot = modeSlot(d->mode);
   return slot == 0 ? int32_t(d->wmask) : slot > 0 ? d->imask[slot] : 0;
+}
+
+void ildraw(int32_t n) {
+  if (DrawState* d = ds()) d->imageLayer = n == 1;
+}
+
+void lsetdepth(int32_t near_, int32_t far_) {
+  IRISGL_RECORD(lsetdepth(near_, far_));
+  if (DrawState* d = ds()) {
+    d->zNear = std::clamp<int32_t>(near_, 0, 0xffffff);
+    d->zFar = std::clamp<int32_t>(far_, 0, 0xffffff);
+  }
 }

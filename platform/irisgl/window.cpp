@@ -127,6 +127,7 @@ Plane readPlaneOf(const Window& w) {
     case SRC_ZBUFFER: return Plane::ZColour;
     case SRC_PUP: return Plane::Pup;
     case SRC_OVER: return Plane::Overlay;
+    case SRC_ILBUFFER_1: return Plane::ImageLayer;
     default:
       if (w.ds.mode == PUPDRAW) return Plane::Pup;
       if (w.ds.mode == OVERDRAW) return Plane::Overlay;
@@ -299,7 +300,6 @@ void acsize(int32_t planes) {
 void zbsize(int32_t) {}
 void mssize(int32_t, int32_t, int32_t) {}
 void stensize(int32_t) {}
-int32_t ilbuffer(int32_t) { return 0; }
 
 void gconfig() {
   if (!currentWindow) return;

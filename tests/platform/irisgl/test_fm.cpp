@@ -97,7 +97,7 @@ class FontDrawing : public ::testing::Test {
     irisgl::setScreenSize(200, 100);
     prefposition(0, 199, 0, 99);
     noborder();
-    winopen("fonts");
+    window_ = winopen("fonts");
     RGBmode();
     singlebuffer();
     gconfig();
@@ -106,6 +106,9 @@ class FontDrawing : public ::testing::Test {
     frontbuffer(TRUE);
     readsource(SRC_FRONT);
   }
+  // The window goes with the suite, so that the screen takes the next suite's size.
+  static void TearDownTestSuite() { winclose(window_); }
+  static inline int32_t window_ = 0;
   static std::vector<uint32_t> read() {
     std::vector<uint32_t> raw(200 * 100), out(200 * 100);
     pixmode(PM_SIZE, 32);

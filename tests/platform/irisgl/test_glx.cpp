@@ -93,15 +93,98 @@ void scene() {
   setvaluator(MOUSEY, 512, 0, 1023);
 }
 
-// Runs the scene in a child process, with or without DISPLAY; returns its back-end name
+// Textures (from memory and from the image layer), lighting and the z-buffer.
+void shadedScene() {
+  static const Matrix identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  prefposition(0, 1279, 0, 1023);
+  noborder();
+  winopen("glx");
+  RGBmode();
+  gconfig();
+  cpack(0xff102030);
+  clear();
+  std::vector<uint32_t> texels(16 * 16);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint32_t(i * 0x01030507u) | 0x80000000u;
+  const float props[] = {TX_MINFILTER, TX_MIPMAP_BILINEAR, TX_MAGFILTER, TX_BILINEAR, TX_WRAP,
+                         TX_REPEAT, TX_NULL};
+  const float env[] = {TV_MODULATE, TV_NULL};
+  texdef2d(1, 4, 16, 16, texels.data(), 0, props);
+  tevdef(1, 0, env);
+  tevbind(TV_ENV0, 1);
+  // The image layer's picture becomes texture 2.
+  ildraw(1);
+  readsource(SRC_ILBUFFER_1);
+  cpack(0xff00ff00);
+  clear();
+  cpack(0xffff00ff);
+  rectf(0, 0, 15, 31);
+  texdef2d(2, 3, 32, 32, nullptr, 0, props);
+  texbind(TX_TEXTURE_0, 2);
+  fbsubtexload(0, 0, TX_TEXTURE_0, 2, 0, 1, 0, 1, TX_BOUND_TEXTURE);
+  ildraw(0);
+  readsource(SRC_AUTO);
+  mmode(MVIEWING);
+  perspective(450, 1.25f, 1, 20);
+  loadmatrix(identity);
+  translate(0, 0, -6);
+  const float material[] = {DIFFUSE, 0.8f, 0.7f, 0.5f, SPECULAR, 0.5f, 0.5f, 0.5f, SHININESS, 30,
+                            LMNULL};
+  const float light[] = {LCOLOR, 1, 0.9f, 0.8f, POSITION, 1, 2, 3, 1, LMNULL};
+  const float model[] = {LOCALVIEWER, 1, TWOSIDE, 1, LMNULL};
+  lmdef(DEFMATERIAL, 1, 0, material);
+  lmdef(DEFLIGHT, 1, 0, light);
+  lmdef(DEFLMODEL, 1, 0, model);
+  lmbind(LIGHT0, 1);
+  lmbind(LMODEL, 1);
+  zbuffer(TRUE);
+  zclear();
+  for (int part = 0; part < 3; ++part) {
+    pushmatrix();
+    translate(-2.5f + 2.5f * float(part), 0, 0);
+    rot(-50 + 30 * float(part), 'x');
+    texbind(TX_TEXTURE_0, part == 2 ? 2 : 1);
+    if (part == 1) {
+      lmbind(MATERIAL, 1);
+      lmcolor(LMC_AD);
+    }
+    bgnqstrip();
+    for (int i = 0; i <= 8; ++i)
+      for (int edge = 0; edge < 2; ++edge) {
+        const float v[3] = {-1 + 0.25f * float(i), edge ? 1.5f : -1.5f, 0.3f * float(i % 2)};
+        const float n[3] = {0.3f * float(i % 3), 0, 1}, st[2] = {0.3f * float(i), float(edge) * 2};
+        cpack(0xff000000u | uint32_t(i * 30) << 8 | 0xc0u);
+        n3f(n);
+        t2f(st);
+        v3f(v);
+      }
+    endqstrip();
+    lmbind(MATERIAL, 0);
+    popmatrix();
+  }
+  texbind(TX_TEXTURE_0, 0);
+  const float sphere[4] = {0, -1.5f, 1, 0.8f};
+  lmbind(MATERIAL, 1);
+  sphdraw(sphere);
+  zbuffer(FALSE);
+}
+
+// A child of a test process that drew already opens its own screen and back-end.
+void startAfresh() {
+  while (int32_t gid = winget()) winclose(gid);
+  irisgl::detail::closeScreen();
+  irisgl::setScreenSize(1280, 1024);
+}
+
+// Runs a scene in a child process, with or without DISPLAY; returns its back-end name
 // and the composed screen.
 bool runChild(const std::string& display, const std::string& out, std::string* backend,
-              std::vector<uint32_t>* pixels) {
+              std::vector<uint32_t>* pixels, void (*scene)()) {
   pid_t pid = fork();
   if (pid == 0) {
     unsetenv("ZELKO_EVENTS");
     if (display.empty()) unsetenv("DISPLAY");
     else setenv("DISPLAY", display.c_str(), 1);
+    startAfresh();
     scene();
     std::vector<uint32_t> img = irisgl::detail::composeScreen();
     if (!display.empty()) {
@@ -143,27 +226,45 @@ bool runChild(const std::string& display, const std::string& out, std::string* b
   return true;
 }
 
-TEST(Glx, SamePixelsAsOffScreen) {
-  if (!haveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+// Draws `scene` under GLX in a private Xvfb server and off-screen; the two screens must be
+// the same. The off-screen one is returned.
+void expectSameScreens(void (*scene)(), std::vector<uint32_t>* off) {
   Xvfb server;
   ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
   std::string glxName, offName;
-  std::vector<uint32_t> glx, off;
-  ASSERT_TRUE(runChild(server.display, std::string(ZELKO_TEST_TMP) + "/glx.raw", &glxName, &glx));
-  ASSERT_TRUE(runChild("", std::string(ZELKO_TEST_TMP) + "/off.raw", &offName, &off));
+  std::vector<uint32_t> glx;
+  ASSERT_TRUE(runChild(server.display, std::string(ZELKO_TEST_TMP) + "/glx.raw", &glxName, &glx,
+                       scene));
+  ASSERT_TRUE(runChild("", std::string(ZELKO_TEST_TMP) + "/off.raw", &offName, off, scene));
   EXPECT_EQ(glxName, "glx");
   EXPECT_EQ(offName, "osmesa");
   ASSERT_EQ(glx.size(), size_t(1280 * 1024));
-  ASSERT_EQ(off.size(), glx.size());
+  ASSERT_EQ(off->size(), glx.size());
   size_t differ = 0, first = 0;
   for (size_t i = 0; i < glx.size(); ++i)
-    if (glx[i] != off[i] && differ++ == 0) first = i;
+    if (glx[i] != (*off)[i] && differ++ == 0) first = i;
   EXPECT_EQ(differ, 0u) << "first at " << first % 1280 << "," << first / 1280;
+}
+
+TEST(Glx, SamePixelsAsOffScreen) {
+  if (!haveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  std::vector<uint32_t> off;
+  expectSameScreens(scene, &off);
+  ASSERT_EQ(off.size(), size_t(1280 * 1024));
   // The scene did draw: background, the pop-up XOR overlap and the cursor.
   EXPECT_EQ(off[size_t(1020) * 1280 + 5], 0xff204060u);
   EXPECT_EQ(off[size_t(50) * 1280 + 50], 0xff336699u);
   EXPECT_EQ(off[size_t(350) * 1280 + 350], 0xffff0000u);  // 3 ^ 1 = 2, blue
   EXPECT_EQ(off[size_t(512) * 1280 + 630], 0xffffffffu);
+}
+
+TEST(Glx, SameShadedPixelsAsOffScreen) {
+  if (!haveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  std::vector<uint32_t> off;
+  expectSameScreens(shadedScene, &off);
+  size_t drawn = 0;
+  for (uint32_t v : off) drawn += v != 0xff102030u;
+  EXPECT_GT(drawn, size_t(1280 * 1024 / 10)) << "the scene drew";
 }
 
 // X11 input of the window (sent here from a second connection) becomes IRIS GL events:
@@ -178,6 +279,7 @@ TEST(Glx, WindowInputBecomesEvents) {
     alarm(30);
     unsetenv("ZELKO_EVENTS");
     setenv("DISPLAY", server.display.c_str(), 1);
+    startAfresh();
     prefposition(0, 1279, 0, 1023);
     winopen("input");
     RGBmode();

@@ -17,7 +17,7 @@ class Objects : public ::testing::Test {
     irisgl::setScreenSize(100, 50);
     prefposition(0, 99, 0, 49);
     noborder();
-    winopen("objects");
+    window_ = winopen("objects");
     RGBmode();
     singlebuffer();
     gconfig();
@@ -26,6 +26,9 @@ class Objects : public ::testing::Test {
     frontbuffer(TRUE);
     readsource(SRC_FRONT);
   }
+  // The window goes with the suite, so that the screen takes the next suite's size.
+  static void TearDownTestSuite() { winclose(window_); }
+  static inline int32_t window_ = 0;
   static uint32_t at(int x, int y) {
     uint32_t raw = 0;
     pixmode(PM_SIZE, 32);

@@ -18,12 +18,15 @@ class Picking : public ::testing::Test {
     irisgl::setScreenSize(200, 100);
     prefposition(0, 199, 0, 99);
     noborder();
-    winopen("pick");
+    window_ = winopen("pick");
     RGBmode();
     singlebuffer();
     gconfig();
     frontbuffer(TRUE);
   }
+  // The window goes with the suite, so that the screen takes the next suite's size.
+  static void TearDownTestSuite() { winclose(window_); }
+  static inline int32_t window_ = 0;
   void SetUp() override {
     setvaluator(MOUSEX, 50, 0, 199);
     setvaluator(MOUSEY, 50, 0, 99);
@@ -99,6 +102,73 @@ TEST_F(Picking, HitsAsIrisGlRecordsThem) {
       {"a hit with no name",
        [] { rectfi(40, 40, 60, 60); },
        "0:"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pickText(c.draw), c.hits) << c.name;
+}
+
+// A primitive hits when its filled area, clipped to the view volume, meets the pick region:
+// strips and meshes by their triangles, wherever their vertices and edges lie.
+TEST_F(Picking, FilledAreasInsideTheViewVolume) {
+  struct Case {
+    const char* name;
+    void (*draw)();
+    const char* hits;
+  } cases[] = {
+      {"inside a quad strip",
+       [] {
+         static const float v[6][2] = {{20, 0}, {20, 60}, {80, 0}, {80, 60}, {120, 0}, {120, 60}};
+         loadname(1), bgnqstrip();
+         for (const auto& p : v) v2f(p);
+         endqstrip();
+       },
+       "1:1"},
+      {"inside a triangle mesh",
+       [] {
+         static const float v[5][2] = {{0, 0}, {0, 99}, {90, 0}, {90, 99}, {190, 0}};
+         loadname(2), bgntmesh();
+         for (const auto& p : v) v2f(p);
+         endtmesh();
+       },
+       "1:2"},
+      {"in the arm and the notch of a concave polygon",
+       [] {
+         static const Coord u[8][2] = {{0, 0}, {99, 0}, {99, 99}, {70, 99},
+                                       {70, 20}, {30, 20}, {30, 99}, {0, 99}};
+         concave(TRUE);
+         loadname(3), polf2(8, u);       // the cursor (50, 50) lies in the notch
+         translate(40, 0, 0);
+         loadname(4), polf2(8, u);       // now in the left arm
+         translate(-40, 0, 0);
+         concave(FALSE);
+       },
+       "1:4"},
+      {"off the vertices and edges",
+       [] {
+         static const Coord tri[3][2] = {{-500, -500}, {700, -500}, {50, 900}};
+         loadname(5), polf2(3, tri);
+       },
+       "1:5"},
+      {"in front, behind the eye and past the far plane",
+       [] {
+         perspective(600, 2, 1, 100);
+         auto quad = [](float z) {
+           const Coord q[4][3] = {{-30, -30, z}, {30, -30, z}, {30, 30, z}, {-30, 30, z}};
+           polf(4, q);
+         };
+         loadname(6), quad(-20);
+         loadname(7), quad(20);
+         loadname(8), quad(-150);
+         ortho2(-0.5f, 199.5f, -0.5f, 99.5f);
+       },
+       "1:6"},
+      {"lines clipped by the far plane",
+       [] {
+         ortho(-0.5f, 199.5f, -0.5f, 99.5f, -1, 1);
+         loadname(9), move(0, 50, -5), draw(199, 50, -5);
+         loadname(10), move(0, 50, 0), draw(199, 50, 0);
+         ortho2(-0.5f, 199.5f, -0.5f, 99.5f);
+       },
+       "1:10"},
   };
   for (const auto& c : cases) EXPECT_EQ(pickText(c.draw), c.hits) << c.name;
 }
