@@ -12,25 +12,14 @@
 #include "platform/irisgl/gl.h"
 #include "platform/irisgl/glapi.h"
 #include "platform/irisgl/internal.h"
+#include "bench/bench_screen.h"
 
 namespace {
 
 constexpr int SW = 2048, SH = 1556;  // the screen holds the largest frame
 constexpr int MW = 720, MH = 486;    // the mesh and the video frame
 
-void openScreen() {
-  static bool open = false;
-  if (open) return;
-  open = true;
-  unsetenv("DISPLAY");
-  unsetenv("ZELKO_EVENTS");
-  irisgl::setScreenSize(SW, SH);
-  prefposition(0, SW - 1, 0, SH - 1);
-  winopen("bench");
-  RGBmode();
-  singlebuffer();
-  gconfig();
-}
+void openScreen() { BenchScreenOpen(SW, SH); }
 
 // The mesh: a gentle bump under a pixel-exact projection, lit by one local light, textured.
 struct Mesh {

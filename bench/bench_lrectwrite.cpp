@@ -8,24 +8,13 @@
 #include <vector>
 
 #include "platform/irisgl/gl.h"
+#include "bench/bench_screen.h"
 
 namespace {
 
 constexpr int W = 2048, H = 1556;
 
-void openScreen() {
-  static bool open = false;
-  if (open) return;
-  open = true;
-  unsetenv("DISPLAY");
-  unsetenv("ZELKO_EVENTS");
-  irisgl::setScreenSize(W, H);
-  prefposition(0, W - 1, 0, H - 1);
-  winopen("bench");
-  RGBmode();
-  singlebuffer();
-  gconfig();
-}
+void openScreen() { BenchScreenOpen(W, H); }
 
 std::vector<uint32_t> frame() {
   std::vector<uint32_t> f(size_t(W) * H);

@@ -9,25 +9,14 @@
 
 #include "platform/irisgl/gl.h"
 #include "shell/vu.h"
+#include "bench/bench_screen.h"
 
 namespace {
 
 constexpr int W = 2048, H = 1556;
 constexpr size_t Bytes = size_t(W) * 3 * H;  // rows of 6144 bytes need no padding
 
-void openScreen() {
-  static bool open = false;
-  if (open) return;
-  open = true;
-  unsetenv("DISPLAY");
-  unsetenv("ZELKO_EVENTS");
-  irisgl::setScreenSize(W, H);
-  prefposition(0, W - 1, 0, H - 1);
-  winopen("bench");
-  RGBmode();
-  singlebuffer();
-  gconfig();
-}
+void openScreen() { BenchScreenOpen(W, H); }
 
 std::vector<uint8_t> frame() {
   std::vector<uint8_t> f(Bytes);
