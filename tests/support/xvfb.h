@@ -33,8 +33,10 @@ struct Xvfb {
     if (pid == 0) {
       close(fds[0]);
       std::string fd = std::to_string(fds[1]);
+      // -noreset: the server would otherwise reset when its last client leaves, and refuse
+      // the next test's connection while it does.
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
+             "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
