@@ -345,6 +345,24 @@ TEST_F(CanvasDrawing, ProjectionReachesBeyondTheScreenInRgbMode) {
     EXPECT_EQ(lit(front), 1);
     EXPECT_EQ(front[size_t(c.y) * W + size_t(c.x)], 0xffffffffu);
   }
+  // The projection is exactly the one the canvas viewport needs, origin included.
+  struct Exact {
+    int32_t rgb;
+    float ox, oy, left, right, bottom, top;
+  } exact[] = {{1, 0, 0, -200.5f, W - 0.5f, -200.5f, H - 0.5f},
+               {1, 30, -7, -170.5f, W + 29.5f, -207.5f, H - 7.5f},
+               {0, 30, -7, 29.5f, W + 29.5f, -7.5f, H - 7.5f}};
+  for (const Exact& e : exact) {
+    SCOPED_TRACE(e.ox);
+    GraphicsRGB = e.rgb;
+    Matrix ours, wanted;
+    p_setOrtho(e.ox, e.oy);
+    getmatrix(ours);
+    ortho2(e.left, e.right, e.bottom, e.top);
+    getmatrix(wanted);
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) EXPECT_EQ(ours[i][j], wanted[i][j]) << i << "," << j;
+  }
   // The origin shifts the whole picture.
   GraphicsRGB = 0;
   cpack(0);
