@@ -24,6 +24,15 @@ void initialiseOnce() {
   if (!pointerTableInitialised) p_initPointerTable();
 }
 
+// Under Debug, records a block a wrapper hands out, a null result included.
+void* record(void* block) {
+  if (Debug) {
+    initialiseOnce();
+    p_addPointer(block);
+  }
+  return block;
+}
+
 // The pool's free bytes and next address, both 0 when no pool is set.
 int64_t auxFree = 0;
 uintptr_t auxNext = 0;
@@ -53,23 +62,9 @@ void p_removePointer(void* block) {
   std::printf("ERROR: Can't find pointer %llu\n", (unsigned long long)uintptr_t(block));
 }
 
-void* p_malloc(size_t size) {
-  void* block = p_systemAllocator.malloc(size);
-  if (Debug) {
-    initialiseOnce();
-    p_addPointer(block);
-  }
-  return block;
-}
+void* p_malloc(size_t size) { return record(p_systemAllocator.malloc(size)); }
 
-void* p_calloc(size_t count, size_t size) {
-  void* block = p_systemAllocator.calloc(count, size);
-  if (Debug) {
-    initialiseOnce();
-    p_addPointer(block);
-  }
-  return block;
-}
+void* p_calloc(size_t count, size_t size) { return record(p_systemAllocator.calloc(count, size)); }
 
 void* p_realloc(void* block, size_t size) {
   void* moved = p_systemAllocator.realloc(block, size);
@@ -89,11 +84,7 @@ char* p_strdup(const char* string) {
   const size_t size = std::strlen(string) + 1;
   char* copy = static_cast<char*>(p_systemAllocator.malloc(size));
   if (copy) std::memcpy(copy, string, size);
-  if (Debug) {
-    initialiseOnce();
-    p_addPointer(copy);
-  }
-  return copy;
+  return static_cast<char*>(record(copy));
 }
 
 void p_free(void** address) {
