@@ -4,10 +4,9 @@
 #include "text/doc/txXfm.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -16,6 +15,8 @@
 #include "platform/irisgl/gl.h"
 #include "platform/irisgl/internal.h"
 #include "tests/channels/golden.h"
+#include "tests/platform/irisgl/pick_records.h"
+#include "tests/platform/irisgl/screen_fixture.h"
 
 namespace {
 
@@ -213,27 +214,9 @@ TEST(TxXfmChannels, EmptyTakesTheGroupOutOfItsParent) {
 
 // ---- matrices ----
 
+// An off-screen window, so that the matrix stack has somewhere to live.
 constexpr int W = 200, H = 200;
-
-// An off-screen window of W x H, so that the matrix stack has somewhere to live.
-class XfmScreen : public ::testing::Test {
- protected:
-  void SetUp() override {
-    unsetenv("DISPLAY");
-    unsetenv("ZELKO_EVENTS");
-    irisgl::setScreenSize(W, H);
-    prefposition(0, W - 1, 0, H - 1);
-    noborder();
-    gid_ = winopen("txxfm");
-    ASSERT_GT(gid_, 0);
-    RGBmode();
-    singlebuffer();
-    gconfig();
-    frontbuffer(TRUE);
-  }
-  void TearDown() override { winclose(gid_); }
-  int32_t gid_ = 0;
-};
+using XfmScreen = SizedScreenTest<W, H>;
 
 // Row-vector 4x4 matrices in double, row-major as IRIS GL keeps them.
 using D4 = std::array<double, 16>;
@@ -464,15 +447,7 @@ std::string PickMarker(TxXfm* x, float size, int cx, int cy) {
   ortho2(-0.5f, W - 0.5f, -0.5f, H - 0.5f);
   initnames();
   TxXfmDrawAxis(x, size, 4);
-  int32_t n = endpick(buffer.data());
-  std::string out;
-  size_t at = 0;
-  for (int32_t h = 0; h < (n < 0 ? -n : n); ++h) {
-    int depth = buffer[at++];
-    out += (out.empty() ? "" : " ") + std::to_string(depth) + ":";
-    for (int i = 0; i < depth; ++i) out += (i ? "," : "") + std::to_string(buffer[at++]);
-  }
-  return out;
+  return PickRecordsText(buffer, endpick(buffer.data()));
 }
 
 TEST_F(XfmScreen, MarkerPicksItsArmsAndSquare) {
@@ -529,20 +504,7 @@ TEST_F(XfmScreen, MarkerRestoresTheDrawingState) {
   }
 }
 
-TEST(TxXfmPicture, MarkersMatchTheirGoldenPicture) {
-  unsetenv("DISPLAY");
-  unsetenv("ZELKO_EVENTS");
-  irisgl::setScreenSize(W, H);
-  prefposition(0, W - 1, 0, H - 1);
-  noborder();
-  int32_t gid = winopen("txxfm-markers");
-  ASSERT_GT(gid, 0);
-  RGBmode();
-  singlebuffer();
-  gconfig();
-  frontbuffer(TRUE);
-  cpack(0xff000000);
-  clear();
+TEST_F(XfmScreen, MarkersMatchTheirGoldenPicture) {
   viewport(0, W - 1, 0, H - 1);
   ortho2(-0.5f, W - 0.5f, -0.5f, H - 0.5f);
   struct Marker {
@@ -569,14 +531,9 @@ TEST(TxXfmPicture, MarkersMatchTheirGoldenPicture) {
       {"past the blue bar", 126, 60, 0}, {"red bar", 160, 60, 0x0000ff},
       {"between the arms", 24, 24, 0}, {"empty screen", 100, 150, 0},
   };
-  for (const Probe& p : probes) {
-    uint32_t v = 0;
-    irisgl::detail::readPacked(irisgl::detail::Plane::Front, p.x, p.y, 1, 1, &v);
-    EXPECT_EQ(v & 0xffffff, p.rgb) << p.name;
-  }
+  for (const Probe& p : probes) EXPECT_EQ(at(p.x, p.y) & 0xffffff, p.rgb) << p.name;
   const std::string shot = std::string(ZELKO_TEST_TMP) + "/markers.png";
   ASSERT_TRUE(irisgl::screenshot(shot.c_str()));
-  winclose(gid);
   EXPECT_TRUE(MatchesGolden(shot, ZELKO_SOURCE_PATH("/tests/text/doc/fixtures/markers.png")));
 }
 
