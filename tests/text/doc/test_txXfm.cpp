@@ -43,7 +43,8 @@ std::string Tree(ChannelStruct* c, const TxXfm* owner) {
   if (!c->updateCallback || c->clientData != owner) s += "!";
   if (c->child) {
     s += "[";
-    for (ChannelStruct* k = c->child; k; k = k->brother) s += (k == c->child ? "" : " ") + Tree(k, owner);
+    for (ChannelStruct* k = c->child; k; k = k->brother)
+      s += (k == c->child ? "" : " ") + Tree(k, owner);
     s += "]";
   }
   return s;
@@ -272,6 +273,14 @@ void Apply(TxXfm* x, const Setting& s, float* offset) {
   TxXfmSetOffset(x, s.offset ? offset : nullptr, s.pivot);
 }
 
+// The matrix of a new transform with the setting.
+void MatrixOf(const Setting& s, Matrix out) {
+  Owned o;
+  float offset[2];
+  Apply(&o.x, s, offset);
+  TxXfmCalcMat(out, &o.x);
+}
+
 // The steps of the transform, each premultiplied as the graphics calls do.
 D4 Expected(const Setting& s) {
   const bool offset = s.offset;
@@ -302,19 +311,15 @@ TEST_F(XfmScreen, MatrixIsTheProductOfTheStepsInOrder) {
       {"shear", {.shx = 30, .shy = -20}},
       {"one shear angle", {.shy = 45}},
       {"centre with rotation", {.rotation = 30, .cx = 10, .cy = 20}},
-      {"centre with scale and translation", {.tx = 5, .ty = 9, .sx = 200, .sy = 300, .cx = 10, .cy = 20}},
-      {"everything, centred",
-       {-45, 7, -3, 80, 120, 10, 5, 4, 6, true, 30, 15, 0}},
-      {"everything, pivoted",
-       {-45, 7, -3, 80, 120, 10, 5, 4, 6, true, 30, 15, 1}},
+      {"centre with scale and translation",
+       {.tx = 5, .ty = 9, .sx = 200, .sy = 300, .cx = 10, .cy = 20}},
+      {"everything, centred", {-45, 7, -3, 80, 120, 10, 5, 4, 6, true, 30, 15, 0}},
+      {"everything, pivoted", {-45, 7, -3, 80, 120, 10, 5, 4, 6, true, 30, 15, 1}},
       {"a null offset is off whatever the flag", {.rotation = 20, .tx = 3, .pivot = 1}},
   };
   for (const Case& c : cases) {
-    Owned o;
-    float offset[2];
-    Apply(&o.x, c.s, offset);
     Matrix got;
-    TxXfmCalcMat(got, &o.x);
+    MatrixOf(c.s, got);
     const D4 want = Expected(c.s);
     for (int i = 0; i < 16; ++i) {
       const double w = want[size_t(i)];
@@ -356,11 +361,8 @@ TEST_F(XfmScreen, CentredAndPivotedOffsets) {
        60, 40, 145, 110},
   };
   for (const Case& c : cases) {
-    Owned o;
-    float offset[2];
-    Apply(&o.x, c.s, offset);
     Matrix m;
-    TxXfmCalcMat(m, &o.x);
+    MatrixOf(c.s, m);
     auto p = Place(m, c.x, c.y);
     EXPECT_NEAR(p[0], c.wantX, 1e-3) << c.name;
     EXPECT_NEAR(p[1], c.wantY, 1e-3) << c.name;
@@ -395,7 +397,7 @@ TEST_F(XfmScreen, ShearFactors) {
     float ax, ay;
     double fx, fy;  // m[1][0] and m[0][1]
   } cases[] = {
-      {"none", 0, 0, 0, 0},
+      {"none: exactly the identity", 0, 0, 0, 0},
       {"x only: y keeps the constant's remainder", 30, 0, 0.57737, 0.0000263},
       {"y only, negative", 0, -30, 0.0000263, ShearOf(-30)},
       {"both", -45, 60, ShearOf(-45), ShearOf(60)},
@@ -410,7 +412,7 @@ TEST_F(XfmScreen, ShearFactors) {
     EXPECT_NEAR(m[1][0], c.fx, 1e-5) << c.name;
     EXPECT_NEAR(m[0][1], c.fy, 1e-5) << c.name;
     for (int i = 0; i < 16; ++i) {
-      if (i == 1 || i == 4) continue;  // the two factors
+      if ((i == 1 || i == 4) && (c.ax != 0 || c.ay != 0)) continue;  // the two factors
       EXPECT_EQ(m[i / 4][i % 4], i % 5 == 0 ? 1.0f : 0.0f) << c.name << " " << i;
     }
   }
@@ -465,13 +467,15 @@ TEST_F(XfmScreen, MarkerPicksItsArmsAndSquare) {
        "1:1 1:2 1:0"},
       {"a corner of a large square", {.tx = 100, .ty = 100}, 100, 96, 96, "1:0"},
       {"elsewhere", {.tx = 100, .ty = 100}, 40, 60, 160, ""},
-      {"turned: the red arm points up", {.rotation = 90, .tx = 100, .ty = 100}, 40, 100, 130, "1:1"},
+      {"turned: the red arm points up", {.rotation = 90, .tx = 100, .ty = 100}, 40, 100, 130,
+       "1:1"},
       {"turned: the green arm points left", {.rotation = 90, .tx = 100, .ty = 100}, 40, 70, 100,
        "1:2"},
       {"scaled: the red arm ends short", {.tx = 100, .ty = 100, .sx = 50}, 40, 130, 100, ""},
       {"shear is not drawn", {.tx = 100, .ty = 100, .shx = 45}, 40, 100, 130, "1:2"},
-      {"a pivot moves the marker", {.tx = 100, .ty = 100, .offset = true, .ox = 20, .oy = 10, .pivot = 1},
-       40, 150, 110, "1:1"},
+      {"a pivot moves the marker",
+       {.tx = 100, .ty = 100, .offset = true, .ox = 20, .oy = 10, .pivot = 1}, 40, 150, 110,
+       "1:1"},
       {"a centring offset does not", {.tx = 100, .ty = 100, .offset = true, .ox = 20, .oy = 10},
        40, 130, 100, "1:1"},
   };
