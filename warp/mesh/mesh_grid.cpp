@@ -114,10 +114,14 @@ bool MeshParentGrid(MeshPatch* patch) {
     auto* kid = static_cast<MeshPatch*>(e);
     if (kid->ParentPatch != patch) continue;
     const float(*p)[3] = kid->st;
-    const int32_t rowFirst = bound(std::ceil(float(g.t - 1) * std::fmin(p[0][1], p[1][1])), g.t - 1);
-    const int32_t rowLast = bound(std::floor(float(g.t - 1) * std::fmax(p[3][1], p[2][1])), g.t - 1);
-    const int32_t colFirst = bound(std::ceil(float(g.s - 1) * std::fmin(p[0][0], p[3][0])), g.s - 1);
-    const int32_t colLast = bound(std::floor(float(g.s - 1) * std::fmax(p[2][0], p[1][0])), g.s - 1);
+    const int32_t rowFirst =
+        bound(std::ceil(float(g.t - 1) * std::fmin(p[0][1], p[1][1])), g.t - 1);
+    const int32_t rowLast =
+        bound(std::floor(float(g.t - 1) * std::fmax(p[3][1], p[2][1])), g.t - 1);
+    const int32_t colFirst =
+        bound(std::ceil(float(g.s - 1) * std::fmin(p[0][0], p[3][0])), g.s - 1);
+    const int32_t colLast =
+        bound(std::floor(float(g.s - 1) * std::fmax(p[2][0], p[1][0])), g.s - 1);
     const float* k0 = kid->vertex[0]->Point;
     const float* k1 = kid->vertex[1]->Point;
     const float* k2 = kid->vertex[2]->Point;

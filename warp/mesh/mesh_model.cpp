@@ -173,7 +173,9 @@ MeshVertex* MeshAllocVertex(MeshMesh* mesh) {
   return vertex;
 }
 
-MeshTangent* MeshAllocTangent(MeshMesh* mesh) { return AllocElement<MeshTangent>(mesh, MESH_TANGENT); }
+MeshTangent* MeshAllocTangent(MeshMesh* mesh) {
+  return AllocElement<MeshTangent>(mesh, MESH_TANGENT);
+}
 
 bool MeshEdgeAppendSpline(MeshEdge* edge, MeshSpline* spline) {
   auto* link = static_cast<MeshESpline*>(MeshAllocate(sizeof(MeshESpline)));

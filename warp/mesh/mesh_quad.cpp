@@ -13,42 +13,52 @@ constexpr float Flat = 0.0001f;  // below this |A| or |B| the equation is linear
 
 float Cross(float ax, float ay, float bx, float by) { return ax * by - ay * bx; }
 
-// Offsets into the map: seven vectors of three floats, then ten constants.
+// Offsets into the map: seven vectors of three floats (the third unused), then ten constants.
+// u solves u² - 2 beta u + gamma = 0, or the linear equation when |A| is flat; v the same
+// with b and c exchanged and B in place of A.
 enum : int {
-  G = 0,         // (g.y, -g.x)
-  BV = 3,        // (b.y, -b.x)
-  CV = 6,        // (c.y, -c.x)
-  GA = 9,        // (g.y, -g.x) / 2A
-  CA = 12,       // (-c.y, c.x) / A
-  GB = 15,       // (g.y, -g.x) / 2B
-  BB = 18,       // (-b.y, b.x) / B
-  PC = 21,       // cross(P, c)
-  BCPG = 22,     // cross(b, c) + cross(P, g)
-  AA = 23,       // A
-  PB = 24,       // cross(P, b)
-  CBPG = 25,     // cross(c, b) + cross(P, g)
-  BBB = 26,      // B
-  BetaA = 27,    // -(cross(b, c) + cross(P, g)) / 2A
-  GammaA = 28,   // cross(P, c) / A
-  BetaB = 29,    // -(cross(c, b) + cross(P, g)) / 2B
-  GammaB = 30,   // cross(P, b) / B
+  GVector = 0,        // (g.y, -g.x): dot with p gives cross(p, g)
+  BVector = 3,        // (b.y, -b.x)
+  CVector = 6,        // (c.y, -c.x)
+  BetaUVector = 9,    // (g.y, -g.x) / 2A
+  GammaUVector = 12,  // (-c.y, c.x) / A
+  BetaVVector = 15,   // (g.y, -g.x) / 2B
+  GammaVVector = 18,  // (-b.y, b.x) / B
+  CrossPC = 21,       // cross(P, c)
+  LinearU = 22,       // cross(b, c) + cross(P, g)
+  LeadU = 23,         // A
+  CrossPB = 24,       // cross(P, b)
+  LinearV = 25,       // cross(c, b) + cross(P, g)
+  LeadV = 26,         // B
+  BetaU = 27,         // -(cross(b, c) + cross(P, g)) / 2A
+  GammaU = 28,        // cross(P, c) / A
+  BetaV = 29,         // -(cross(c, b) + cross(P, g)) / 2B
+  GammaV = 30,        // cross(P, b) / B
 };
 
 float Dot(const float* v, const float p[2]) { return v[0] * p[0] + v[1] * p[1]; }
 
-// One parameter: linear below the flatness, else the smaller root that is not negative.
-bool Solve(const float* map, const float p[2], int lead, int linearVector, int linearConst,
-           int linearDen, int beta, int betaConst, int gamma, int gammaConst, float* out) {
-  if (std::fabs(map[lead]) <= Flat) {
-    *out = (Dot(map + linearVector, p) - map[linearConst]) / (map[linearDen] - Dot(map + G, p));
+// The offsets of one parameter's terms.
+struct Terms {
+  int lead, crossVector, crossConst, linear, betaVector, beta, gammaVector, gamma;
+};
+constexpr Terms UTerms{LeadU, CVector, CrossPC, LinearU, BetaUVector, BetaU, GammaUVector, GammaU};
+constexpr Terms VTerms{LeadV, BVector, CrossPB, LinearV, BetaVVector, BetaV, GammaVVector, GammaV};
+
+// One parameter: linear when flat, else the smaller root unless it is negative. False when
+// the roots are not real.
+bool Solve(const float* map, const float p[2], const Terms& k, float* out) {
+  if (std::fabs(map[k.lead]) <= Flat) {
+    *out =
+        (Dot(map + k.crossVector, p) - map[k.crossConst]) / (map[k.linear] - Dot(map + GVector, p));
     return true;
   }
-  const float b = Dot(map + beta, p) + map[betaConst];
-  const float c = Dot(map + gamma, p) + map[gammaConst];
-  const float disc = b * b - c;
+  const float beta = Dot(map + k.betaVector, p) + map[k.beta];
+  const float gamma = Dot(map + k.gammaVector, p) + map[k.gamma];
+  const float disc = beta * beta - gamma;
   if (disc < 0) return false;
   const float root = std::sqrt(disc);
-  *out = b - root < 0 ? b + root : b - root;
+  *out = beta - root < 0 ? beta + root : beta - root;
   return true;
 }
 
@@ -62,33 +72,35 @@ void MeshInverseMapSetup(const float q0[3], const float q1[3], const float q2[3]
   const float px = q0[0], py = q0[1];
   const float a = Cross(bx, by, gx, gy), b = Cross(cx, cy, gx, gy);
   const float pg = Cross(px, py, gx, gy);
-  map[G] = gy, map[G + 1] = -gx;
-  map[BV] = by, map[BV + 1] = -bx;
-  map[CV] = cy, map[CV + 1] = -cx;
-  map[PC] = Cross(px, py, cx, cy);
-  map[BCPG] = Cross(bx, by, cx, cy) + pg;
-  map[AA] = a;
-  map[PB] = Cross(px, py, bx, by);
-  map[CBPG] = Cross(cx, cy, bx, by) + pg;
-  map[BBB] = b;
+  map[GVector] = gy, map[GVector + 1] = -gx;
+  map[BVector] = by, map[BVector + 1] = -bx;
+  map[CVector] = cy, map[CVector + 1] = -cx;
+  map[CrossPC] = Cross(px, py, cx, cy);
+  map[LinearU] = Cross(bx, by, cx, cy) + pg;
+  map[LeadU] = a;
+  map[CrossPB] = Cross(px, py, bx, by);
+  map[LinearV] = Cross(cx, cy, bx, by) + pg;
+  map[LeadV] = b;
+  // The quadratic terms exist only where the equation is not flat; elsewhere the earlier
+  // values stay and are not used.
   if (std::fabs(a) > Flat) {
-    map[GA] = gy / (2 * a), map[GA + 1] = -gx / (2 * a);
-    map[CA] = -cy / a, map[CA + 1] = cx / a;
-    map[BetaA] = -map[BCPG] / (2 * a);
-    map[GammaA] = map[PC] / a;
+    map[BetaUVector] = gy / (2 * a), map[BetaUVector + 1] = -gx / (2 * a);
+    map[GammaUVector] = -cy / a, map[GammaUVector + 1] = cx / a;
+    map[BetaU] = -map[LinearU] / (2 * a);
+    map[GammaU] = map[CrossPC] / a;
   }
   if (std::fabs(b) > Flat) {
-    map[GB] = gy / (2 * b), map[GB + 1] = -gx / (2 * b);
-    map[BB] = -by / b, map[BB + 1] = bx / b;
-    map[BetaB] = -map[CBPG] / (2 * b);
-    map[GammaB] = map[PB] / b;
+    map[BetaVVector] = gy / (2 * b), map[BetaVVector + 1] = -gx / (2 * b);
+    map[GammaVVector] = -by / b, map[GammaVVector + 1] = bx / b;
+    map[BetaV] = -map[LinearV] / (2 * b);
+    map[GammaV] = map[CrossPB] / b;
   }
 }
 
-void MeshInverseMapSolve(const float point[2], const float map[MeshInverseMapSize], float result[2]) {
+void MeshInverseMapSolve(const float point[2], const float map[MeshInverseMapSize],
+                         float result[2]) {
   float u, v;
-  if (!Solve(map, point, AA, CV, PC, BCPG, GA, BetaA, CA, GammaA, &u) ||
-      !Solve(map, point, BBB, BV, PB, CBPG, GB, BetaB, BB, GammaB, &v)) {
+  if (!Solve(map, point, UTerms, &u) || !Solve(map, point, VTerms, &v)) {
     result[0] = result[1] = -1;
     return;
   }

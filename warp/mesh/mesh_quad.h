@@ -14,7 +14,8 @@ void MeshInverseMapSetup(const float q0[3], const float q1[3], const float q2[3]
                          float map[MeshInverseMapSize]);
 // The (u, v) whose bilinear image is the 2D point; (-1, -1), outside every patch, when the
 // point has no real solution.
-void MeshInverseMapSolve(const float point[2], const float map[MeshInverseMapSize], float result[2]);
+void MeshInverseMapSolve(const float point[2], const float map[MeshInverseMapSize],
+                         float result[2]);
 // The range of a patch side (0 left, 1 right, 2 bottom, 3 top) in the root patch's parameter
 // plane; any other side writes nothing.
 void MeshPatchSideRange(const MeshPatch* patch, int32_t side, float* first, float* second);

@@ -35,8 +35,8 @@ inline MeshVertex* Vertex(MeshMesh* mesh, float x, float y, float z = 0) {
   return v;
 }
 
-inline MeshTangent* Handle(MeshMesh* mesh, MeshVertex* owner, MeshVertex* other, int32_t slot, float x,
-                           float y) {
+inline MeshTangent* Handle(MeshMesh* mesh, MeshVertex* owner, MeshVertex* other, int32_t slot,
+                           float x, float y) {
   MeshTangent* t = MeshAllocTangent(mesh);
   t->Vertex = owner, t->opp_vtx = other, t->dtag = unsigned(slot) & 3u;
   t->Point[0] = x, t->Point[1] = y;
@@ -79,7 +79,8 @@ inline MeshEdge* Edge(MeshMesh* mesh, std::initializer_list<MeshSpline*> splines
 inline void Face(MeshSpline* s, MeshPatch* patch, MeshEdge* edge, int32_t tag, float min = 0,
                  float max = 1) {
   MeshSideSegment& seg = tag == VL || tag == HU ? s->RightSideSegment : s->LeftSideSegment;
-  seg.Patch = patch, seg.Edge = edge, seg.min = min, seg.max = max, seg.EdgeTag = unsigned(tag) & 3u;
+  seg.Patch = patch, seg.Edge = edge, seg.min = min, seg.max = max,
+  seg.EdgeTag = unsigned(tag) & 3u;
 }
 
 // A patch with the given corners, sides, parameter corners and inverse map.

@@ -75,7 +75,7 @@ TEST_F(MeshCurveTest, SplinePointsClampTheParameterAndInterpolateDepthLinearly) 
   struct Case {
     float u;
     Point expected;
-  } const cases[] = {{-0.5f, {0, 0, 2}}, {0, {0, 0, 2}},  {2, {9, 3, 6}},
+  } const cases[] = {{-0.5f, {0, 0, 2}}, {0, {0, 0, 2}},         {2, {9, 3, 6}},
                      {1, {9, 3, 6}},     {0.5f, Bezier(c, 0.5)}, {0.25f, Bezier(c, 0.25)}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.u);
@@ -96,12 +96,9 @@ TEST_F(MeshCurveTest, NearestParameterIsTheFirstLocalMinimumFromTheBegin) {
     float x, y;
     float expected, tolerance;
   } const cases[] = {
-      {"beyond the end", line, 20, 3, 1.0f, 0},
-      {"behind the begin", line, -5, 1, 0, 0},
-      {"at the begin", line, 0, 0, 0, 0},
-      {"above the middle", line, 4, 2, 0.4f, 0.0011f},
-      {"near the arch's end", arch, 6, -1, 0, 0},
-      {"above the arch", arch, 5, 9, 0.5f, 0.0011f},
+      {"beyond the end", line, 20, 3, 1.0f, 0},   {"behind the begin", line, -5, 1, 0, 0},
+      {"at the begin", line, 0, 0, 0, 0},         {"above the middle", line, 4, 2, 0.4f, 0.0011f},
+      {"near the arch's end", arch, 6, -1, 0, 0}, {"above the arch", arch, 5, 9, 0.5f, 0.0011f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -137,10 +134,19 @@ TEST_F(MeshCurveTest, EdgePointsComeFromTheSplineWhoseSegmentCoversThem) {
     float x;  // NAN: no spline covers w
   } const cases[] = {
       // Bottom and right sides face the left segments.
-      {0.25f, HD, 5},   {0.5f, HD, 10},   {0.50005f, HD, 10}, {0.75f, HD, 25}, {-1, HD, 0},
-      {2, HD, 30},      {0.5f, VR, 10},   {0.9f, VR, 28},
+      {0.25f, HD, 5},
+      {0.5f, HD, 10},
+      {0.50005f, HD, 10},
+      {0.75f, HD, 25},
+      {-1, HD, 0},
+      {2, HD, 30},
+      {0.5f, VR, 10},
+      {0.9f, VR, 28},
       // Left and top sides face the right segments.
-      {0.5f, HU, 6.25f}, {0.8f, HU, 10}, {0.9f, VL, 25},  {0.5f, 7, NAN},
+      {0.5f, HU, 6.25f},
+      {0.8f, HU, 10},
+      {0.9f, VL, 25},
+      {0.5f, 7, NAN},
   };
   Debug = 1;
   for (const Case& c : cases) {
@@ -167,51 +173,67 @@ TEST_F(MeshCurveTest, EdgePointsComeFromTheSplineWhoseSegmentCoversThem) {
 }
 
 TEST_F(MeshCurveTest, ChainPointsFollowTheSplitRangesOfTheSplines) {
-  // Right along x from 0 through 2 and 7 to 10, and up along y the same way, with the parts
-  // 0 .. 0.2, 0.2 .. 0.7 and 0.7 .. 1 of the curve they were split from.
+  // Chains right along x and up along y from 0 through 2 and 7 to 10, with the parts
+  // 0 .. 0.2, 0.2 .. 0.7 and 0.7 .. 1 of the curve they were split from. The walk goes on
+  // through each spline's end vertex, while each spline begins at a vertex of its own moved
+  // off the axis by its number, so that the spline that answered shows at the boundaries.
   const float at[4] = {0, 2, 7, 10};
   const float range[4] = {0, 0.2f, 0.7f, 1};
-  MeshVertex* right[4];
-  MeshVertex* up[4];
-  for (int k = 0; k < 4; ++k) {
-    right[k] = meshfix::Vertex(mesh_, at[k], 0);
-    up[k] = k == 0 ? right[0] : meshfix::Vertex(mesh_, 0, at[k]);
-  }
-  for (int k = 0; k < 3; ++k) {
-    for (MeshSpline* s : {meshfix::Spline(mesh_, right[k], right[k + 1], true),
-                          meshfix::Spline(mesh_, up[k], up[k + 1], false)})
+  struct Chain {
+    bool horizontal;
+    MeshVertex* start;
+    MeshVertex* end;
+  } chains[2];
+  for (int h = 0; h < 2; ++h) {
+    const bool horizontal = h == 0;
+    const auto point = [&](float along, float off) {
+      return horizontal ? meshfix::Vertex(mesh_, along, off) : meshfix::Vertex(mesh_, off, along);
+    };
+    MeshVertex* previousEnd = nullptr;
+    for (int k = 0; k < 3; ++k) {
+      MeshVertex* b = point(at[k], float(k));
+      MeshVertex* e = point(at[k + 1], float(k));
+      MeshSpline* s = meshfix::Spline(mesh_, b, e, horizontal);
       s->gmin = range[k], s->gmax = range[k + 1];
+      if (previousEnd != nullptr)
+        previousEnd->spline[horizontal ? PR : PU] = s;
+      else
+        chains[h].start = b;
+      previousEnd = e;
+    }
+    chains[h] = {horizontal, chains[h].start, previousEnd};
   }
   struct Case {
     float r;
-    float expected;  // NAN: not found
-  } const cases[] = {{0.1f, 1}, {0.2f, 2}, {0.45f, 4.5f}, {0.7f, 7}, {0.85f, 8.5f},
-                     {-1, 0},   {1, NAN},  {5, NAN}};
+    float along;  // NAN: not found
+    float off;    // the number of the spline that answers
+  } const cases[] = {{0.1f, 1, 0},     {0.2f, 2, 1}, {0.45f, 4.5f, 1}, {0.7f, 7, 2},
+                     {0.85f, 8.5f, 2}, {-1, 0, 0},   {1, NAN, 0},      {5, NAN, 0}};
   Debug = 1;
   for (int32_t side : {VL, VR, HD, HU}) {
-    MeshVertex** chain = side == VL || side == VR ? up : right;
-    const int axis = side == VL || side == VR ? 1 : 0;
+    const Chain& chain = chains[side == VL || side == VR ? 1 : 0];
+    const int axis = chain.horizontal ? 0 : 1;
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "side " << side << " r " << c.r);
       float result[3] = {-99, -99, -99};
       testing::internal::CaptureStderr();
-      MeshChainEvaluate(c.r, chain[0], chain[3], side, result);
+      MeshChainEvaluate(c.r, chain.start, chain.end, side, result);
       const std::string report = testing::internal::GetCapturedStderr();
-      if (std::isnan(c.expected)) {
+      if (std::isnan(c.along)) {
         EXPECT_EQ(result[axis], -99);
         EXPECT_EQ(report, "Can not find spline\n\n");
       } else {
-        EXPECT_NEAR(result[axis], c.expected, 1e-4);
-        EXPECT_NEAR(result[1 - axis], 0, 1e-5);
+        EXPECT_NEAR(result[axis], c.along, 1e-4);
+        EXPECT_NEAR(result[1 - axis], c.off, 1e-5);
         EXPECT_EQ(report, "");
       }
     }
   }
   // Starting at the end vertex, or where the chain has no spline in the walking direction.
-  for (MeshVertex* start : {right[3], up[1]}) {
+  for (MeshVertex* start : {chains[0].end, chains[1].start}) {
     float result[3] = {-99, -99, -99};
     testing::internal::CaptureStderr();
-    MeshChainEvaluate(0.5f, start, right[3], HD, result);
+    MeshChainEvaluate(0.5f, start, chains[0].end, HD, result);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can not find spline\n\n");
     EXPECT_EQ(result[0], -99);
   }
@@ -237,7 +259,8 @@ TEST_F(MeshCurveTest, ForwardDifferencesFollowTheCurve) {
     for (int k = 1; k <= 100; ++k) {
       MeshForwardDiffStep(d);
       const Point want = Bezier(shape, k / 100.0);
-      worst = std::fmax(worst, std::fmax(std::fabs(d[0][0] - want[0]), std::fabs(d[0][1] - want[1])));
+      worst =
+          std::fmax(worst, std::fmax(std::fabs(d[0][0] - want[0]), std::fabs(d[0][1] - want[1])));
     }
     EXPECT_LT(worst, 1e-4);
   }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
-#include <array>
 #include <random>
 #include <vector>
 
@@ -211,8 +211,8 @@ TEST_F(MeshGridTest, SideRangesAndInsideTests) {
   struct Case {
     int32_t side;
     float first, second;
-  } const ranges[] = {{VL, 0.2f, 0.8f}, {VR, 0.4f, 0.6f}, {HD, 0.1f, 0.3f}, {HU, 0.7f, 0.5f},
-                      {4, -9, -9},      {-1, -9, -9}};
+  } const ranges[] = {{VL, 0.2f, 0.8f}, {VR, 0.4f, 0.6f}, {HD, 0.1f, 0.3f},
+                      {HU, 0.7f, 0.5f}, {4, -9, -9},      {-1, -9, -9}};
   for (const Case& c : ranges) {
     float first = -9, second = -9;
     MeshPatchSideRange(p, c.side, &first, &second);
@@ -224,7 +224,7 @@ TEST_F(MeshGridTest, SideRangesAndInsideTests) {
   struct Inside {
     float x, y;
     int32_t expected;
-  } const points[] = {{0.5f, 0.5f, 1}, {1, 0.5f, 1},      {1.00005f, 0.5f, 1}, {1.001f, 0.5f, 0},
+  } const points[] = {{0.5f, 0.5f, 1}, {1, 0.5f, 1},     {1.00005f, 0.5f, 1}, {1.001f, 0.5f, 0},
                       {0, 0, 1},       {-0.1f, 0.5f, 0}, {0.5f, 1.2f, 0}};
   for (const Inside& q : points) {
     const float pt[2] = {q.x, q.y};

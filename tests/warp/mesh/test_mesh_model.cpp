@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,14 +75,30 @@ TEST_F(MeshModelTest, ElementsAreRenumberedOnDeletionAndTakingBack) {
     std::vector<int32_t> deletedIndices;
   };
   const Step steps[] = {
-      {"delete the second", [&] { return MeshListMoveToDeleted(list, p[1]); }, {p[0], p[2]}, {1, 2},
-       {p[1]}, {-1}},
-      {"delete the first", [&] { return MeshListMoveToDeleted(list, p[0]); }, {p[2]}, {1},
-       {p[0], p[1]}, {-2, -1}},
-      {"take back the one at -1", [&] { return MeshListTakeBack(list, p[1]); }, {p[2], p[1]}, {1, 2},
-       {p[0]}, {-1}},
-      {"take back the last", [&] { return MeshListTakeBack(list, p[0]); }, {p[2], p[1], p[0]},
-       {1, 2, 3}, {}, {}},
+      {"delete the second",
+       [&] { return MeshListMoveToDeleted(list, p[1]); },
+       {p[0], p[2]},
+       {1, 2},
+       {p[1]},
+       {-1}},
+      {"delete the first",
+       [&] { return MeshListMoveToDeleted(list, p[0]); },
+       {p[2]},
+       {1},
+       {p[0], p[1]},
+       {-2, -1}},
+      {"take back the one at -1",
+       [&] { return MeshListTakeBack(list, p[1]); },
+       {p[2], p[1]},
+       {1, 2},
+       {p[0]},
+       {-1}},
+      {"take back the last",
+       [&] { return MeshListTakeBack(list, p[0]); },
+       {p[2], p[1], p[0]},
+       {1, 2, 3},
+       {},
+       {}},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
@@ -154,9 +170,10 @@ TEST_F(MeshModelTest, LockedMeshesFormOneRing) {
   struct Case {
     const char* what;
     MeshMesh *x, *y;
-  } const refusals[] = {
-      {"a fused mesh", fused, d}, {"onto a fused mesh", d, fused}, {"a locked mesh", d, b},
-      {"a mesh with itself", d, d}};
+  } const refusals[] = {{"a fused mesh", fused, d},
+                        {"onto a fused mesh", d, fused},
+                        {"a locked mesh", d, b},
+                        {"a mesh with itself", d, d}};
   for (const Case& r : refusals) {
     SCOPED_TRACE(r.what);
     EXPECT_EQ(MeshLockMesh(r.x, r.y), -1);
@@ -177,10 +194,10 @@ TEST_F(MeshModelTest, CountsAndVisitsAcceptOnlyTheirKinds) {
   static std::vector<MeshElement*> visited;
   struct Case {
     int32_t kind;
-    int32_t count;  // MeshNumberOfEntries
+    int32_t count;   // MeshNumberOfEntries
     int32_t visits;  // MeshLoop
     bool reported;
-  } const cases[] = {{0, 0, 0, true}, {1, 2, 2, false}, {2, 0, 7, true}, {3, 7, 7, false},
+  } const cases[] = {{0, 0, 0, true},  {1, 2, 2, false},   {2, 0, 7, true}, {3, 7, 7, false},
                      {4, 6, 6, false}, {5, 14, 14, false}, {6, 0, 0, true}, {-1, 0, 0, true}};
   Debug = 1;
   for (const Case& c : cases) {
@@ -311,19 +328,20 @@ TEST_F(MeshModelTest, ColourAndStepSettingsFollowTheirKinds) {
       {6, nullptr, nullptr, nullptr},
   };
   uint32_t MeshMesh::*const all[] = {
-      &MeshMesh::PatchColor,   &MeshMesh::PatchPickColor,      &MeshMesh::PatchSpecialColor,
-      &MeshMesh::SplineColor,  &MeshMesh::SplinePickColor,     &MeshMesh::SplineInteriorColor,
-      &MeshMesh::VertexColor,  &MeshMesh::VertexPickColor,     &MeshMesh::VertexSpecialColor,
-      &MeshMesh::TangentColor, &MeshMesh::TangentPickColor,    &MeshMesh::TangentSpecialColor};
+      &MeshMesh::PatchColor,   &MeshMesh::PatchPickColor,   &MeshMesh::PatchSpecialColor,
+      &MeshMesh::SplineColor,  &MeshMesh::SplinePickColor,  &MeshMesh::SplineInteriorColor,
+      &MeshMesh::VertexColor,  &MeshMesh::VertexPickColor,  &MeshMesh::VertexSpecialColor,
+      &MeshMesh::TangentColor, &MeshMesh::TangentPickColor, &MeshMesh::TangentSpecialColor};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     for (auto field : all) mesh->*field = 0;
     MeshSetColor(mesh, c.kind, 0x11223344, 0x55667788);
     MeshSetSpecialColor(mesh, c.kind, 0x99aabbcc);
     for (auto field : all) {
-      const uint32_t expected = field == c.colour ? 0x11223344
-                                : field == c.pick ? 0x55667788
-                                : field == c.special ? 0x99aabbcc : 0;
+      const uint32_t expected = field == c.colour    ? 0x11223344
+                                : field == c.pick    ? 0x55667788
+                                : field == c.special ? 0x99aabbcc
+                                                     : 0;
       EXPECT_EQ(mesh->*field, expected);
     }
   }
@@ -422,7 +440,7 @@ TEST_F(MeshModelTest, AFailedAllocationLeavesTheMeshesAsTheyWere) {
 
   struct Case {
     const char* what;
-    int32_t allocations;  // that the operation makes when none fails
+    int32_t allocations;        // that the operation makes when none fails
     std::function<bool()> run;  // true when it succeeded
   } const cases[] = {
       {"a new mesh", 1, [] { return MeshCreateMesh() != nullptr; }},
@@ -433,7 +451,8 @@ TEST_F(MeshModelTest, AFailedAllocationLeavesTheMeshesAsTheyWere) {
       {"a new edge", 1, [&] { return MeshAllocEdge(loose) != nullptr; }},
       {"an edge link", 1, [&] { return MeshEdgeAppendSpline(edge, spline); }},
       {"the ring's grids", 6, [&] { return MeshSetPatchDecimation(ring.b, 9, 13) == 0; }},
-      {"a grid of the new size", 1, [&] {
+      {"a grid of the new size", 1,
+       [&] {
          MeshDecimatePatch(back);
          return !back->Fmodified;
        }},
