@@ -115,6 +115,49 @@ TEST_F(MeshGridTest, TheParentGridOfAStraightSplitIsTheUnsplitGrid) {
   }
 }
 
+TEST_F(MeshGridTest, ASplitPatchKeepsItsFirstRowAndColumnFromItsChains) {
+  // The children's sides are given bent splines of their own, while the parent's chains stay
+  // straight: the first row and column keep the chains' points, and the last row and column
+  // take the children's.
+  MeshMesh* whole = MeshCreateMesh();
+  meshfix::AddGrid(whole, 1, 1, Quad);
+  MeshPatch* parent = meshfix::AddSplitPatch(mesh_, Quad, 0.5f);
+  MeshPatch* left = meshfix::PatchNumber(mesh_, 2);
+  MeshPatch* right = meshfix::PatchNumber(mesh_, 3);
+  struct Side {
+    MeshPatch* child;
+    int32_t tag;
+  } const sides[] = {{left, HD}, {left, VL}, {left, HU}, {right, VR}};
+  for (const Side& side : sides) {
+    MeshSpline* straight = side.child->edge[side.tag]->SplineList->spline;
+    MeshVertex* b = straight->BgnVertex;
+    const bool horizontal = side.tag == HD || side.tag == HU;
+    const int32_t slot = horizontal ? PR : PU;
+    MeshSpline* bent = meshfix::Spline(mesh_, b, straight->EndVertex, horizontal, 2, 2);
+    bent->EndTangent->Point[0] += 4, bent->EndTangent->Point[1] += 4;  // both handles moved
+    b->spline[slot] = straight;  // the chain goes on through the straight spline
+    straight->EndVertex->spline[horizontal ? PL : PD] = straight;
+    side.child->edge[side.tag]->SplineList->spline = bent;
+    meshfix::Face(bent, side.child, side.child->edge[side.tag], side.tag);
+  }
+  MeshDecimateAllPatches(whole);
+  MeshDecimateAllPatches(mesh_);
+  const MeshPatch* unsplit = meshfix::PatchNumber(whole, 1);
+  const auto gap = [&](int i, int j) {
+    return std::fmax(std::fabs(At(parent, i, j)[0] - At(unsplit, i, j)[0]),
+                     std::fabs(At(parent, i, j)[1] - At(unsplit, i, j)[1]));
+  };
+  for (int k = 1; k <= 9; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_LT(gap(k, 0), 1e-4);   // bottom chain
+    EXPECT_LT(gap(0, k), 1e-4);   // left chain
+    EXPECT_GT(gap(10, k), 0.1);   // the right child's bent right side
+    if (k < 5) {
+      EXPECT_GT(gap(k, 10), 0.1);  // the left child's bent top side
+    }
+  }
+}
+
 TEST_F(MeshGridTest, OnlyDirtyPatchesAreRebuilt) {
   meshfix::AddGrid(mesh_, 2, 2, Quad);
   MeshDecimateAllPatches(mesh_);
