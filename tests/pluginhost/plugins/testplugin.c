@@ -63,6 +63,19 @@ BrivoStringControl BrivoString13 = {{0}, "Text: %s", 0, callback};
 BrivoIntControl BrivoInt14 = {1, 0, 10, 1, 0, 0, callback};
 BrivoBooleanControl BrivoBoolean15 = {7, "Flag", callback};
 static char longTitle[301];
+#elif defined(CONTROLS_64)
+/* A control in every slot, a Pup, an Int, a Float and a Boolean in turn: the most checks a
+ * call can be followed by. */
+#define QUAD(p, i, f, b)                                              \
+  BrivoPupControl BrivoPup##p = {0, 2, 0, {"a", "b"}};                 \
+  BrivoIntControl BrivoInt##i = {1, 0, 10, 1, 0, "Int: %d", 0};        \
+  BrivoFloatControl BrivoFloat##f = {0.5f, 0, 1, 0.1f, 0, "F: %f", 0}; \
+  BrivoBooleanControl BrivoBoolean##b = {1, "B", 0};
+QUAD(0, 1, 2, 3) QUAD(4, 5, 6, 7) QUAD(8, 9, 10, 11) QUAD(12, 13, 14, 15)
+QUAD(16, 17, 18, 19) QUAD(20, 21, 22, 23) QUAD(24, 25, 26, 27) QUAD(28, 29, 30, 31)
+QUAD(32, 33, 34, 35) QUAD(36, 37, 38, 39) QUAD(40, 41, 42, 43) QUAD(44, 45, 46, 47)
+QUAD(48, 49, 50, 51) QUAD(52, 53, 54, 55) QUAD(56, 57, 58, 59) QUAD(60, 61, 62, 63)
+#undef QUAD
 #endif
 
 #ifndef MISSING_INITIALISE
