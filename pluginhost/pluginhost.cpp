@@ -74,16 +74,16 @@ const char* const ControlStems[] = {"BrivoPup", "BrivoInt", "BrivoFloat", "Brivo
   std::exit(1);
 }
 
-void copyText(char* out, const char* text, size_t size) {
-  std::snprintf(out, size, "%s", text ? text : "");
+std::string withoutTrailingSlashes(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
 }
 
-// The plug-in directory as paths built from it begin: "~" expanded, no trailing "/".
+// The plug-in directory as paths built from it begin: "~" expanded.
 std::string pluginDirectory() {
   std::string dir = BrivoDirectory;
   if (!dir.empty() && dir[0] == '~') dir = std::string(BaseDirectory) + dir.substr(1);
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  return dir;
+  return withoutTrailingSlashes(dir);
 }
 
 std::string listFilePath() {
@@ -93,7 +93,7 @@ std::string listFilePath() {
 }
 
 void emptySlot(int32_t slot) {
-  copyText(BrivoSlotNames[slot], "Brivo", BrivoPathSize);
+  BrivoCopyText(BrivoSlotNames[slot], "Brivo", BrivoPathSize);
   BrivoSlotPaths[slot][0] = 0;
 }
 
@@ -102,11 +102,11 @@ void emptySlot(int32_t slot) {
 void setSlot(int32_t slot, const char* name) {
   char path[BrivoPathSize];
   LibraryMakePath(BrivoDirectory, BrivoExtension, name, path);
-  copyText(BrivoSlotPaths[slot], path, BrivoPathSize);
+  BrivoCopyText(BrivoSlotPaths[slot], path, BrivoPathSize);
   char title[BrivoSlotNameSize];
-  copyText(title, Library_File, sizeof title);
+  BrivoCopyText(title, Library_File, sizeof title);
   title[0] = char(std::toupper(static_cast<unsigned char>(title[0])));
-  copyText(BrivoSlotNames[slot], title, BrivoPathSize);
+  BrivoCopyText(BrivoSlotNames[slot], title, BrivoPathSize);
 }
 
 // Runs BrivoCheckControls when a call ends, returned or unwound by brivoError.
@@ -119,7 +119,8 @@ struct ControlCheck {
 // with the path otherwise.
 int openChecked(const char* path, struct stat* status) {
   const char* slash = std::strrchr(path, '/');
-  if (std::strlen(path) > size_t(BrivoPathMax) || !slash || std::string(path, size_t(slash - path)) != pluginDirectory())
+  if (std::strlen(path) > size_t(BrivoPathMax) || !slash ||
+      withoutTrailingSlashes(std::string(path, size_t(slash - path))) != pluginDirectory())
     Error(BrivoErrorOpen, path);
   const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -224,9 +225,9 @@ const char* controlTitle(const BrivoControlEntry& e, int32_t item) {
 }
 
 void configBrivo() {
-  copyText(BrivoDirectory, EvalChar[1], sizeof BrivoDirectory);
-  copyText(BrivoSetupDirectory, EvalChar[2], sizeof BrivoSetupDirectory);
-  copyText(BrivoExtension, EvalChar[3], sizeof BrivoExtension);
+  BrivoCopyText(BrivoDirectory, EvalChar[1], sizeof BrivoDirectory);
+  BrivoCopyText(BrivoSetupDirectory, EvalChar[2], sizeof BrivoSetupDirectory);
+  BrivoCopyText(BrivoExtension, EvalChar[3], sizeof BrivoExtension);
 }
 
 }  // namespace
@@ -377,7 +378,7 @@ void BrivoOpenPlugin(const char* path) {
     std::snprintf(text, sizeof text, "Version ERROR %f \n", double(version));
     brivoError(text);
   }
-  copyText(BrivoLoadedPath, path, sizeof BrivoLoadedPath);
+  BrivoCopyText(BrivoLoadedPath, path, sizeof BrivoLoadedPath);
   BrivoBindControls();
   BrivoCheckControls();
   BrivoCallInitialise(path);
@@ -404,7 +405,7 @@ void BrivoFreeControls() {
 void BrivoInfoInit(const char* setupPath) {
   if (Debug) std::printf("MemoryTotalBuffers: %d\n", int(MemoryTotalBuffers));
   BrivoInfoStruct& m = BrivoMasterInfo;
-  copyText(m.SetupPath, setupPath, sizeof m.SetupPath);
+  BrivoCopyText(m.SetupPath, setupPath, sizeof m.SetupPath);
   m.BufferCount = int32_t(BrivoMaxClips);
   m.FrameCount = BrivoFramesNumeric.Value;
   m.ClipCount = 1;
@@ -562,10 +563,11 @@ void* BrivoCheckBuffer(void* buffer, bool null) {
 
 void BrivoControlTitle(int32_t slot, int32_t item, char* out) {
   out[0] = 0;
-  if (slot < 0 || slot >= BRIVO_CONTROL_SLOTS) return;
-  const char* title = controlTitle(BrivoControls[slot], item);
-  if (!title) return;
-  const size_t n = strnlen(title, BrivoTextMax);
-  std::memcpy(out, title, n);
+  if (slot >= 0 && slot < BRIVO_CONTROL_SLOTS) BrivoCopyText(out, controlTitle(BrivoControls[slot], item), BrivoTextMax + 1);
+}
+
+void BrivoCopyText(char* out, const char* text, size_t size) {
+  const size_t n = text ? strnlen(text, size - 1) : 0;
+  if (n) std::memcpy(out, text, n);
   out[n] = 0;
 }

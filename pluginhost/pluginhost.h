@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/config.h"
@@ -147,6 +148,9 @@ void* BrivoCheckBuffer(void* buffer, bool null);
 // Releases what the services set up on first use (the composite's blending tables), after
 // the plug-in's BrivoUnInitialise.
 void BrivoFreeServiceTables();
+// `text` (null: empty) copied into `out` of `size` bytes, cut to fit: a plug-in's text may
+// lack its NUL within the record.
+void BrivoCopyText(char* out, const char* text, size_t size);
 // A control's title, or Pup item `item`'s, read to at most 199 characters into `out` (200
 // bytes); empty when it has none.
 void BrivoControlTitle(int32_t slot, int32_t item, char* out);

@@ -1,21 +1,21 @@
 // The host services plug-ins call, exported from zelko under their plain C names. They run in
 // the plug-in's call, in the main thread, and forward to the host's messages and errors, its
 // viewer and cursor, the frame store and the image kernels.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 
 #include "base/error.h"
 #include "base/message.h"
 #include "frames/frames.h"
-#include "shell/menu_draw.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_colour.h"
 #include "imgproc/ip_filters.h"
 #include "imgproc/mp.h"
 #include "pluginhost/pluginhost.h"
 #include "shell/cursor.h"
+#include "shell/menu_draw.h"
 #include "shell/viewer.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -25,13 +25,6 @@ int32_t BrivoCursor = 1;
 namespace {
 
 bool BlendingTables = false;
-
-// A plug-in's text read to at most 199 characters: its string may lack the NUL.
-void boundedText(char* out, const char* text) {
-  const size_t n = text ? strnlen(text, BrivoTextMax) : 0;
-  if (n) std::memcpy(out, text, n);
-  out[n] = 0;
-}
 
 const char* slotName() {
   return BrivoCurrentSlot >= 0 && BrivoCurrentSlot < BrivoSlots ? BrivoSlotNames[BrivoCurrentSlot] : "Brivo";
@@ -52,21 +45,19 @@ void brivoError(const char* text) {
     ErrorAbort();
   }
   char bounded[BrivoTextMax + 1];
-  boundedText(bounded, text);
+  BrivoCopyText(bounded, text, sizeof bounded);
   Error(BrivoErrorPlugin, slotName(), bounded);
 }
 
 void brivoMessage(const char* text) {
   char bounded[BrivoTextMax + 1];
-  boundedText(bounded, text);
+  BrivoCopyText(bounded, text, sizeof bounded);
   MessageDisplay(BrivoMessagePlugin, slotName(), bounded);
 }
 
 void brivoSetPermissions(const char* path) {
   char bounded[BrivoPathSize];
-  const size_t n = path ? strnlen(path, BrivoPathSize - 1) : 0;
-  std::memcpy(bounded, path ? path : "", n);
-  bounded[n] = 0;
+  BrivoCopyText(bounded, path, sizeof bounded);
   LibrarySetPermissions(bounded);
 }
 

@@ -356,6 +356,9 @@ TEST_F(PluginHost, OnlyACheckedFileIsLoaded) {
   fs::create_symlink(good, cases[2].path);
   ASSERT_EQ(mkfifo(cases[3].path.c_str(), 0644), 0);
   fs::create_directories(cases[6].path);
+  // Another user's file, where the test may give one away.
+  const std::string foreign = install("good", "owned");
+  if (chown(foreign.c_str(), 4242, 4242) == 0) cases.push_back({"another user's", foreign});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string text;
@@ -428,6 +431,55 @@ TEST_F(PluginHost, TheListFileFillsTheSlotsAndIsWrittenAtShutDown) {
   EXPECT_FALSE(fs::exists(dir + "/.brivos.new"));
 }
 
+TEST_F(PluginHost, ADirectoryConfiguredWithATrailingSlashLoads) {
+  install("good");
+  std::snprintf(BrivoDirectory, sizeof BrivoDirectory, "%s/", dir.c_str());
+  std::ofstream(dir + "/.brivos") << "good\n";
+  BrivoInit();
+  ASSERT_STRNE(BrivoSlotPaths[0], "");
+  BrivoOpenPlugin(BrivoSlotPaths[0]);
+  runOneFrame();
+}
+
+// A line longer than a path is one slot's line, left empty; the lines after it keep their slots.
+TEST_F(PluginHost, AnOverlongListLineLeavesItsSlotEmpty) {
+  install("good");
+  std::ofstream(dir + "/.brivos") << std::string(1500, 'x') << "\ngood\n";
+  BrivoInit();
+  EXPECT_STREQ(BrivoSlotPaths[0], "");
+  EXPECT_EQ(std::string(BrivoSlotPaths[1]), dir + "/good.so");
+  EXPECT_STREQ(BrivoSlotPaths[2], "");
+}
+
+// The list replaces a link planted at its name; the link's target is untouched.
+TEST_F(PluginHost, TheListIsNotWrittenThroughALink) {
+  const std::string victim = std::string(ZELKO_TEST_TMP) + "/victim";
+  std::ofstream(victim) << "keep\n";
+  fs::create_symlink(victim, dir + "/.brivos");
+  BrivoAssignSlot(0, "good");
+  BrivoUnInit();
+  EXPECT_FALSE(fs::is_symlink(dir + "/.brivos"));
+  std::ifstream in(victim);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "keep");
+  EXPECT_EQ(fs::file_size(dir + "/.brivos"), dir.size() + 9 + 20);  // "<dir>/good.so\n", 20 newlines
+}
+
+TEST_F(PluginHost, TheFileLibraryAssignsTheCurrentSlot) {
+  BrivoCurrentSlot = 5;
+  char name[BrivoPathSize] = "myplugin";
+  BrivoLibraryLoad.Field.Change(name);
+  EXPECT_EQ(std::string(BrivoSlotPaths[5]), dir + "/myplugin.so");
+  EXPECT_STREQ(BrivoSlotNames[5], "Myplugin");
+}
+
+TEST_F(PluginHost, APoolOfOneBufferIsFatal) {
+  MemoryTotalBuffers = 1;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(BrivoInit(), ::testing::ExitedWithCode(1), "BrivoMaxClips > 0");
+}
+
 TEST_F(PluginHost, AMissingListFileLeavesTheSlotsEmpty) {
   for (int slot = 0; slot < BrivoSlots; ++slot) {
     EXPECT_STREQ(BrivoSlotNames[slot], "Brivo");
@@ -452,6 +504,53 @@ TEST_F(PluginHost, TheSlotPictureJoinsTheHalves) {
     for (int b = 0; b < 6; ++b) EXPECT_EQ(p[b], front[size_t(y * row + 9 + b)]);
     for (int b = 0; b < 9; ++b) EXPECT_EQ(p[6 + b], back[size_t(y * row + 6 + b)]);
   }
+}
+
+std::vector<std::pair<intptr_t, intptr_t>> WorkerCalls;
+void wordsWorker(intptr_t a, intptr_t b) {
+  int32_t offset = 0, count = 0;
+  brivoMpInfo(&offset, &count);
+  if (offset == 0) WorkerCalls.push_back({a, b});
+}
+
+TEST_F(PluginHost, ServicesForwardWhatTheyAreGiven) {
+  std::snprintf(BrivoSlotNames[0], BrivoPathSize, "Slot");
+  // The cursor index kept, replaced or left.
+  const std::pair<int32_t, int32_t> cursors[] = {{-1, -1}, {30, 30}, {45, 1}, {-2, 1}, {32, 1}, {7, 7}, {32, 7}};
+  BrivoCursor = 1;
+  for (auto [given, kept] : cursors) {
+    brivoViewingCursor(given);
+    EXPECT_EQ(BrivoCursor, kept) << given;
+  }
+
+  WorkerCalls.clear();
+  brivoMpFork(reinterpret_cast<BrivoMpFunction>(wordsWorker), 7, intptr_t(1), intptr_t(2));
+  EXPECT_TRUE(WorkerCalls.empty());
+  EXPECT_NE(std::string(MessageBuffer).find("BRIVO MultiProcessors Bad Arguments 7"), std::string::npos)
+      << MessageBuffer;
+  brivoMpFork(reinterpret_cast<BrivoMpFunction>(wordsWorker), 2, intptr_t(-5), intptr_t(FrameBuffers[0]));
+  ASSERT_EQ(WorkerCalls.size(), 1u);
+  EXPECT_EQ(WorkerCalls[0], std::make_pair(intptr_t(-5), intptr_t(FrameBuffers[0])));
+
+  // A channel number outside 0 .. 3 copies red.
+  for (int i = 0; i < FrameByteSize; ++i) FrameBuffers[0][i] = uint8_t(i % 3 + 1);
+  std::memset(FrameBuffers[1], 0, size_t(FrameBufferSize));
+  std::memset(FrameBuffers[2], 0, size_t(FrameBufferSize));
+  std::memset(FrameBuffers[3], 0, size_t(FrameBufferSize));
+  brivoCopyChannel(FrameBuffers[0], 5, 24, FrameBuffers[1], 5, 24);
+  brivoCopyChannel(FrameBuffers[0], 0, 24, FrameBuffers[2], 0, 24);
+  brivoCopyChannel(FrameBuffers[0], 1, 24, FrameBuffers[3], 1, 24);
+  EXPECT_EQ(std::memcmp(FrameBuffers[1], FrameBuffers[2], size_t(FrameByteSize)), 0);
+  EXPECT_NE(std::memcmp(FrameBuffers[1], FrameBuffers[3], size_t(FrameByteSize)), 0);
+
+  // Texts of a plug-in are read to 199 characters, NUL or not.
+  std::vector<char> text(300, 'm');
+  brivoMessage(text.data());
+  EXPECT_EQ(std::string(MessageBuffer), "BRIVO Slot : " + std::string(199 - 13, 'm'));
+  std::string raisedText;
+  EXPECT_EQ(raised([&] { brivoError(text.data()); }, &raisedText), 662);
+  EXPECT_EQ(raisedText.find("BRIVO Slot : mmm"), 0u);
+  EXPECT_EQ(raised([] { brivoError(nullptr); }), 0);  // abandoned without a message
 }
 
 // The host exports its services under their C names for plug-ins to bind against.
