@@ -338,7 +338,12 @@ void BrivoLoadSlot() {
 
 void BrivoSaveSlot() {
   BrivoCurrentSlot = pickedSlot();
+  // The selection picks other items meanwhile; the file library opens on this row's request.
+  MenuItemRecord* item = PickItem;
+  MenuFunctionRecord* row = PickFunction;
   if (!ClipSelect(1 | 2, 0)) return;
+  PickItem = item;
+  PickFunction = row;
   LibraryFileInit();
 }
 
