@@ -171,7 +171,7 @@ TEST_F(PluginHost, ControlsAreBoundByTheFirstNameFound) {
        {6, 7},
        40},
       {"intfloat", {{9, BrivoKindInt}}, {9}, 9},
-      {"misaligned", {}, {}, -1},
+      {"clipsneg", {}, {}, -1},  // no controls: loads and runs
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.plugin);
@@ -192,6 +192,7 @@ TEST_F(PluginHost, ControlsAreBoundByTheFirstNameFound) {
       EXPECT_EQ(BrivoControls[7].Flags, BRIVO_HORIZONTAL_SIZE);
       EXPECT_EQ(BrivoControls[40].Flags, BRIVO_NOT_ANIMATED);
     }
+    runOneFrame();
   }
 }
 
