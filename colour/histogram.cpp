@@ -372,10 +372,13 @@ int32_t HistHandlePointerPress(Histogram* h) {
         } else {
           h->rangeWhite = level < h->rangeBlack + 1 ? h->rangeBlack + 1 : level;
         }
-        // The curves keep their shape: slopes in the ratio of the old width to the new.
-        const float ratio = float(oldWhite - oldBlack) / float(h->rangeWhite - h->rangeBlack);
-        h->blackSlope = oldBlackSlope * ratio;
-        h->whiteSlope = oldWhiteSlope * ratio;
+        // The curves keep their shape: slopes in the ratio of the old width to the new. A
+        // stored empty range has no shape to keep (and would turn the slopes' signs).
+        if (oldWhite > oldBlack) {
+          const float ratio = float(oldWhite - oldBlack) / float(h->rangeWhite - h->rangeBlack);
+          h->blackSlope = oldBlackSlope * ratio;
+          h->whiteSlope = oldWhiteSlope * ratio;
+        }
         break;
       }
       case HistPickBlackSlope: {

@@ -264,6 +264,18 @@ TEST(PixelKernels, RewireChoosesSourceChannels) {
     CorrRenderRewireOne(Rgb(10, 20, 30), &one, c.r, c.g, c.b);
     EXPECT_EQ(one, c.first);
   }
+  // The buffer against its single-colour twin on random pixels.
+  const int pixels = 999;
+  setGeometry(pixels, 1);
+  const Bytes random = randomBytes(size_t(pixels) * 3, 21);
+  Bytes out(size_t(pixels) * 4);
+  CorrRenderRewire(random.data(), out.data(), 2, 2, 1);
+  for (int p = 0; p < pixels; ++p) {
+    uint32_t one = 0;
+    CorrRenderRewireOne(Rgb(random[p * 3 + 2], random[p * 3 + 1], random[p * 3]), &one, 2, 2, 1);
+    ASSERT_EQ(PixelColour(&out[size_t(p) * 4]), one) << "pixel " << p;
+  }
+  setGeometry(2, 1);
   Bytes dst(8, 0x44);
   CorrRenderRewire(src.data(), dst.data(), 0, 3, 0);
   EXPECT_EQ(dst, Bytes(8, 0x44)) << "a source outside the pixel reads nothing";

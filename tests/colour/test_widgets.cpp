@@ -285,6 +285,17 @@ TEST_F(HistogramPress, RangePointsStopOneApartAndRescaleTheSlopes) {
   EXPECT_FLOAT_EQ(kw, 0.01f * 100 / float(wh - 50));
 }
 
+// A stored empty range becomes a real one by dragging; its slopes keep their signs.
+TEST_F(HistogramPress, DraggingAnEmptyRangeOpensIt) {
+  HistSetShowRange(w_.h, 1);
+  HistSetRange(w_.h, 180, 80, -0.01f, 0.01f);
+  EXPECT_EQ(Drag(180, 100, 40, 100), 1);
+  EXPECT_NEAR(w_.h->rangeBlack, 40, 1);
+  EXPECT_EQ(w_.h->rangeWhite, 80);
+  EXPECT_EQ(w_.h->blackSlope, -0.01f);
+  EXPECT_EQ(w_.h->whiteSlope, 0.01f);
+}
+
 TEST_F(HistogramPress, SlopeHandlesSetTheSlopes) {
   HistSetShowRange(w_.h, 1);
   HistSetRange(w_.h, 50, 200, -0.01f, 0.01f);
