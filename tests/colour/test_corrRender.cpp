@@ -235,7 +235,7 @@ TEST(PixelKernels, HueRotation) {
   EXPECT_EQ(shifted(720 + 30), shifted(30));
   const Bytes same = shifted(0);
   for (size_t i = 0; i < same.size(); ++i)
-    EXPECT_LE(std::abs(int(same[i]) - int(original[i])), 2) << "byte " << i;
+    EXPECT_LE(std::abs(int(same[i]) - int(original[i])), 1) << "byte " << i;
   uint32_t out = 0;
   CorrRenderShiftHueOne(Rgb(1, 2, 3), &out, 0);
   EXPECT_EQ(out, Rgb(1, 2, 3));
