@@ -18,7 +18,6 @@
 struct Histogram;
 
 constexpr int32_t CorrLutEntries = 256;
-using CorrLut = uint16_t[3 * CorrLutEntries];
 
 // The widget whose tonal range weights the shadows, midtones and highlights.
 void CorrRenderSetCurrentHistogram(Histogram* histogram);
