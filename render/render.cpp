@@ -29,6 +29,13 @@ bool store(T& field, T v) {
   return changed;
 }
 
+// The setters of a pair of values that mark nothing.
+void storePair(RenderContext* c, float RenderContext::*a, float RenderContext::*b, float x, float y) {
+  if (!c) return;
+  c->*a = x;
+  c->*b = y;
+}
+
 }  // namespace
 
 RenderContext* RenderAllocate() {
@@ -106,9 +113,7 @@ void RenderSetParentTransform(RenderContext* c, float x, float y, float rotation
 }
 
 void RenderSetTranslation(RenderContext* c, float x, float y) {
-  if (!c) return;
-  c->translateX = x;
-  c->translateY = y;
+  storePair(c, &RenderContext::translateX, &RenderContext::translateY, x, y);
 }
 
 void RenderSetRotation(RenderContext* c, float rotation) {
@@ -116,21 +121,15 @@ void RenderSetRotation(RenderContext* c, float rotation) {
 }
 
 void RenderSetScaling(RenderContext* c, float x, float y) {
-  if (!c) return;
-  c->scaleX = x;
-  c->scaleY = y;
+  storePair(c, &RenderContext::scaleX, &RenderContext::scaleY, x, y);
 }
 
 void RenderSetAxisOffset(RenderContext* c, float x, float y) {
-  if (!c) return;
-  c->axisOffsetX = x;
-  c->axisOffsetY = y;
+  storePair(c, &RenderContext::axisOffsetX, &RenderContext::axisOffsetY, x, y);
 }
 
 void RenderSetShear(RenderContext* c, float x, float y) {
-  if (!c) return;
-  c->shearX = x;
-  c->shearY = y;
+  storePair(c, &RenderContext::shearX, &RenderContext::shearY, x, y);
 }
 
 void RenderSetBlur(RenderContext* c, int16_t blur) {
@@ -164,9 +163,7 @@ void RenderSetShadowColour(RenderContext* c, int16_t r, int16_t g, int16_t b) {
 }
 
 void RenderSetShadowTranslation(RenderContext* c, float x, float y) {
-  if (!c) return;
-  c->shadowTranslateX = x;
-  c->shadowTranslateY = y;
+  storePair(c, &RenderContext::shadowTranslateX, &RenderContext::shadowTranslateY, x, y);
 }
 
 void RenderSetShadowRotation(RenderContext* c, float rotation) {
@@ -174,15 +171,11 @@ void RenderSetShadowRotation(RenderContext* c, float rotation) {
 }
 
 void RenderSetShadowScaling(RenderContext* c, float x, float y) {
-  if (!c) return;
-  c->shadowScaleX = x;
-  c->shadowScaleY = y;
+  storePair(c, &RenderContext::shadowScaleX, &RenderContext::shadowScaleY, x, y);
 }
 
 void RenderSetShadowShear(RenderContext* c, float x, float y) {
-  if (!c) return;
-  c->shadowShearX = x;
-  c->shadowShearY = y;
+  storePair(c, &RenderContext::shadowShearX, &RenderContext::shadowShearY, x, y);
 }
 
 void RenderSetCrop(RenderContext* c, int32_t mode, int16_t softness, int16_t x0, int16_t y0, int16_t x1,

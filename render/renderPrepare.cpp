@@ -217,7 +217,8 @@ void RenderSoftenMatte(uint8_t* buffer, int16_t softness, int16_t x0, int16_t x1
 void RenderCombineGraphics(RenderContext* c, int16_t tile) {
   if (!c || !c->layerImage) return;
   if (c->workMatte) writeAlphaPlanes(c->workMatte, tile);
-  if (c->transparency > 0 && c->renderType != 1) fadeAlphaPlanes(uint32_t(std::min(c->transparency * 2.55f, 255.0f)));
+  if (c->transparency > 0 && c->renderType != 1)
+    fadeAlphaPlanes(uint32_t(std::min(c->transparency * 2.55f, 255.0f)));
   if (c->frontOn || c->matteOn) {
     const uint8_t* colour = c->frontOn ? c->frontImage : c->matteImage;
     wmpack(0x00FFFFFFu);

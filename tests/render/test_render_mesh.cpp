@@ -60,12 +60,26 @@ void expectNear(const float got[4][4], const Matrix4& want, const char* what) {
   for (const auto& row : want)
     for (double v : row) scale = std::max(scale, std::fabs(v));
   for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) EXPECT_NEAR(got[i][j], want[i][j], 2e-5 * scale) << what << " [" << i << "][" << j << "]";
+    for (int j = 0; j < 4; ++j)
+      EXPECT_NEAR(got[i][j], want[i][j], 2e-5 * scale) << what << " [" << i << "][" << j << "]";
 }
 
 struct Window {
   GraphicsWindow window;
   Window(int w, int h) : window(w, h, 3) {}
+};
+
+// An orthographic camera over the world box (l, r, b, t) on a screen viewport from (0, 0) to
+// (vx, vy), which the context finds through its camera pointer.
+struct Camera {
+  ChCameraStruct camera;
+  ChCameraStruct* pointer = &camera;
+  Camera(RenderContext* c, float l, float r, float b, float t, int16_t vx, int16_t vy) {
+    ChCameraSetOrtho(&camera, 0, l, r, b, t, -1000, 1000);
+    ChCameraSetViewport(&camera, 0, vx, 0, vy);
+    c->camera = &pointer;
+    mmode(MSINGLE);
+  }
 };
 
 TEST(RenderMesh, FactorZeroDiscsAreTheSquare) {
@@ -191,12 +205,7 @@ TEST(RenderTransforms, TheChainEqualsItsStepsMultipliedInDouble) {
   GraphicsPixelAspectRatio = 0.9f;
   RenderContext* c = RenderAllocate();
   setTransforms(c);
-  ChCameraStruct camera;
-  ChCameraSetOrtho(&camera, 0, -400, 400, -300, 300, -1000, 1000);
-  ChCameraSetViewport(&camera, 0, 63, 0, 47);
-  ChCameraStruct* cameraPointer = &camera;
-  c->camera = &cameraPointer;
-  mmode(MSINGLE);
+  Camera camera(c, -400, 400, -300, 300, 63, 47);
 
   const double W = 720, H = 486;
   const Matrix4 frame = translation(-W / 2, -H / 2) * scaling(0.9, 1);
@@ -206,7 +215,7 @@ TEST(RenderTransforms, TheChainEqualsItsStepsMultipliedInDouble) {
   const Matrix4 parent = scaling(1.5, 0.75) * rotation(20) * translation(12, -7);
 
   RenderSetView(c, 0, 0, 0);
-  const Matrix4 view = fromFloat(camera.matrix);
+  const Matrix4 view = fromFloat(camera.camera.matrix);
   float got[4][4];
   RenderApplyLayer(c);
   getmatrix(got);
@@ -233,12 +242,7 @@ TEST(RenderTransforms, TheDrawBoxIsWhatTheCameraSees) {
   Window window(64, 48);
   RenderState state(720, 486, false);
   RenderContext* c = RenderAllocate();
-  ChCameraStruct camera;
-  ChCameraSetOrtho(&camera, 0, -360, 360, -243, 243, -1000, 1000);
-  ChCameraSetViewport(&camera, 0, 719, 0, 485);
-  ChCameraStruct* cameraPointer = &camera;
-  c->camera = &cameraPointer;
-  mmode(MSINGLE);
+  Camera camera(c, -360, 360, -243, 243, 719, 485);
   RenderSetView(c, 0, 0, 0);
 
   int16_t x0, x1, y0, y1;

@@ -216,7 +216,8 @@ TEST(RenderShadow, BoxFilteredMatteAsAlpha) {
       float sum = 0;
       int area = 0;
       for (int v = std::max(0, y - soft); v <= std::min(12, y + soft); ++v)
-        for (int u = std::max(0, x - soft); u <= std::min(20, x + soft); ++u, ++area) sum += float(byteAt(matte, u, v));
+        for (int u = std::max(0, x - soft); u <= std::min(20, x + soft); ++u, ++area)
+          sum += float(byteAt(matte, u, v));
       const uint8_t mean = uint8_t(sum / float(area));
       ASSERT_EQ(byteAt(filtered, x, y), mean) << x << ", " << y;
       const uint8_t* p = &shadow[(size_t(y) * 21 + size_t(x)) * 4];

@@ -51,7 +51,8 @@ TEST(Shape3dSetters, EachChangeMarksWhatItStales) {
       {"smoothing only", none, [](Shape3d* s) { Shape3dSetNormals(s, 0, 0); }, Normals},
       {"same normals", none, [](Shape3d* s) { Shape3dSetNormals(s, 0, 1); }, 0},
       {"crop of a flat shape", none, [](Shape3d* s) { Shape3dSetCropping(s, 1, 1, 9, 1, 9); }, 0},
-      {"crop of a disc", disc, [](Shape3d* s) { Shape3dSetCropping(s, 1, 1, 9, 1, 9); }, Vertices | Normals | Tables},
+      {"crop of a disc", disc, [](Shape3d* s) { Shape3dSetCropping(s, 1, 1, 9, 1, 9); },
+       Vertices | Normals | Tables},
       {"factor of a flat shape", none, [](Shape3d* s) { Shape3dSetFactor(s, 0.5f); }, 0},
       {"factor of a disc", disc, [](Shape3d* s) { Shape3dSetFactor(s, 0.5f); }, Vertices | Normals | Tables},
       {"displacement amounts while off", none, [](Shape3d* s) { Shape3dSetDisplacement(s, 0, 5, 6, 7); }, 0},
@@ -200,7 +201,16 @@ void bumps(Grid& g) {
 
 TEST(Shape3dNormals, GridNormalsOnEveryWorkerCount) {
   constexpr int W = 45, H = 31;
-  std::vector<float> reference;
+  std::vector<float> reference, flatVertices, flatNormals;
+  for (int n : workerCounts()) {
+    Workers workers(n);
+    Grid g(W, H);
+    Shape3dSetNormals(g.s, 1, 1);
+    Shape3dComputePolygons(g.s);
+    if (flatVertices.empty()) flatVertices = g.vertices, flatNormals = g.normals;
+    EXPECT_EQ(g.vertices, flatVertices) << n << " workers";
+    EXPECT_EQ(g.normals, flatNormals) << n << " workers";
+  }
   for (int smooth : {0, 1}) {
     reference.clear();
     for (int n : workerCounts()) {
