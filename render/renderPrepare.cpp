@@ -34,6 +34,9 @@ void buildAlphaTable(float scale) {
   for (int i = 0; i < 256; ++i) AlphaTable[i] = uint8_t(float(i) * scale);
 }
 
+// The bytes of a 24-bit matte picture, whatever the pixel size of the partition's frames.
+size_t matteBytes() { return size_t(std::max(FramePixelSize, 0)) * 3; }
+
 inline uint8_t alphaOf(uint8_t v) { return AlphaTableOn ? AlphaTable[v] : v; }
 
 void combineFork() {
@@ -117,7 +120,7 @@ void RenderGenerateFront(RenderContext* c, int32_t checkInterrupt) {
     if (c->matteOn) {
       if (c->matteImage && c->workMatte) {
         if (c->matteInvert) IP_Negative_Buffer(c->matteImage, c->workMatte);
-        else std::memcpy(c->workMatte, c->matteImage, size_t(std::max(FrameByteSize, 0)));
+        else std::memcpy(c->workMatte, c->matteImage, matteBytes());
       }
       c->extentDirty = 1;
     } else {
@@ -277,7 +280,7 @@ void RenderGenerateShadowBuffer(const uint8_t* matte, uint8_t* shadow, uint8_t* 
         IP_Rect_Filter(static_cast<const float*>(IP_Buffer), softness, softness, filtered);
       }
     } else {
-      std::memcpy(filtered, matte, size_t(std::max(FrameByteSize, 0)));
+      std::memcpy(filtered, matte, matteBytes());
     }
   }
   if (GraphicsVersion == 3 || GraphicsVersion == 4) {
