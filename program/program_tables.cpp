@@ -39,6 +39,7 @@
 #include "keyer/keyer.h"
 #include "paint/paint.h"
 #include "pluginhost/pluginhost.h"
+#include "render/render.h"
 #include "base/config.h"
 #include "base/home.h"
 #include "base/neighbours.h"
@@ -384,6 +385,10 @@ void ProgramWireModules() {
   ModuleNeighbours.Frame[2] = &FrameC;
   ModuleNeighbours.Frame[3] = &FrameD;
   ModuleNeighbours.Frame[4] = &FrameE;
+
+  // The layer renderer's mesh in the pool's frame-size vertex and normal arrays.
+  RenderNeighbours.FrameVertice = &FrameVertice;
+  RenderNeighbours.FrameNormal = &FrameNormal;
 
   // The deck front end's calls of the disk recorders and the transfer devices.
   VtrNeighbourHooks& v = VtrNeighbours;
