@@ -49,6 +49,8 @@ TEST_F(FontFile, TheHeaderDecidesWhetherAFileIsATypeOneFont) {
     File* file = new File(path.c_str(), "r");
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->isValid(), c.valid);
+    EXPECT_EQ(file->getType(), FileType);
+    EXPECT_STREQ(file->getName(), path.c_str());
     EXPECT_STREQ(static_cast<const char*>(file->getValue()), path.c_str());
     if (c.valid) {
       // The stream is rewound: the first token is the header line again.
@@ -237,6 +239,16 @@ TEST(EexecDecryptor, DecryptsHexadecimalTextFromTheStartKey) {
     got.push_back(static_cast<char>(decryptor.DecryptAsciiByte(hex)));
   }
   EXPECT_EQ(got, plain);
+  // The text's value in base 16, its low 8 bits, as strtol reads it.
+  const struct { const char* text; uint8_t cipher; } words[] = {
+      {"a", 0x0a}, {"fF", 0xff}, {"0", 0}, {"zz", 0}, {"1g", 1}, {" 7", 7}, {"-1", 0xff},
+      {"+c", 0x0c}, {"", 0}, {"1ff", 0xff}};
+  for (const auto& w : words) {
+    EexecDecryptor reference;
+    decryptor.reset();
+    EXPECT_EQ(decryptor.DecryptAsciiByte(w.text), reference.DecryptByte(w.cipher)) << w.text;
+    EXPECT_EQ(decryptor.r, reference.r) << w.text;
+  }
   // The first cipher byte of a fresh key: 0x10 decrypts to 0x10 ^ (55665 >> 8).
   decryptor.reset();
   EXPECT_EQ(decryptor.DecryptAsciiByte("10"), 0x10 ^ (55665 >> 8));

@@ -107,26 +107,24 @@ INSTANTIATE_TEST_SUITE_P(Installed, UrwFont, testing::ValuesIn(UrwFontNames()),
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(UrwFont);
 
-using UrwRewrap = PoolTest;
+class UrwRewrap : public PoolTest, public testing::WithParamInterface<size_t> {};
 
-TEST_F(UrwRewrap, TheSameFontWrittenWithOtherLineLengthsDecryptsToTheSameBytes) {
+TEST_P(UrwRewrap, TheSameFontWrittenWithOtherLineLengthsDecryptsToTheSameBytes) {
   const char* font = "NimbusRoman-Regular";
   if (UrwFontNames().empty()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
-  FontTokens reference;
-  for (size_t perLine : {64, 80, 0}) {
-    SCOPED_TRACE(perLine);
-    std::string path = ConvertUrwFont(font, perLine);
-    ASSERT_FALSE(path.empty());
-    FontTokens stream = ReadFontTokens(path);
-    ASSERT_TRUE(stream.ok);
-    if (perLine == 64) {
-      reference = stream;
-      ASSERT_GT(reference.binary.size(), 10000u);
-      continue;
-    }
-    EXPECT_EQ(stream.tokens, reference.tokens);
-    EXPECT_EQ(stream.binary, reference.binary);
-  }
+  std::string reference = ConvertUrwFont(font, 64);
+  std::string rewrapped = ConvertUrwFont(font, GetParam());
+  ASSERT_FALSE(reference.empty() || rewrapped.empty());
+  EXPECT_NE(ReadWhole(reference), ReadWhole(rewrapped));
+  FontTokens expected = ReadFontTokens(reference);
+  FontTokens stream = ReadFontTokens(rewrapped);
+  ASSERT_TRUE(expected.ok && stream.ok);
+  ASSERT_GT(expected.binary.size(), 10000u);
+  EXPECT_EQ(stream.tokens, expected.tokens);
+  EXPECT_EQ(stream.binary, expected.binary);
 }
+
+// 80 digits a line, all on one line, and lines of an odd length that split the pairs.
+INSTANTIATE_TEST_SUITE_P(LineLengths, UrwRewrap, testing::Values(80, 0, 63));
 
 }  // namespace

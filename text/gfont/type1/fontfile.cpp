@@ -1,7 +1,6 @@
 #include "text/gfont/type1/fontfile.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -17,6 +16,17 @@ bool IsSeparatorToken(int c) { return c > 0 && std::strchr("/{[(}])><", c) != nu
 bool IsLineEnd(int c) { return c == '\n' || c == '\r'; }
 
 constexpr int EexecLeadingBytes = 4;
+
+// The value of each character as a hexadecimal digit, -1 for others.
+constexpr struct HexDigitTable {
+  int8_t value[256];
+  constexpr HexDigitTable() : value() {
+    for (int c = 0; c < 256; ++c) {
+      value[c] = static_cast<int8_t>(c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                   : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1);
+    }
+  }
+} HexDigits;
 constexpr char TypeOneHeader[] = "%!PS-AdobeFont-1";
 
 // Collects one token by the rules both token readers share; the byte source and what becomes
@@ -74,7 +84,15 @@ uint8_t Decryptor::Decrypt(uint8_t cipher, uint16_t& key) const {
 }
 
 uint8_t EexecDecryptor::DecryptAsciiByte(const char* text) {
-  long value = std::strtol(text, nullptr, 16);
+  // The text read in base 16 as strtol reads it (blanks, a sign, then digits), without its
+  // cost on every byte of a font.
+  while (IsWhite(static_cast<unsigned char>(*text))) ++text;
+  bool negative = *text == '-';
+  if (*text == '-' || *text == '+') ++text;
+  unsigned value = 0;
+  for (int digit; (digit = HexDigits.value[static_cast<unsigned char>(*text)]) >= 0; ++text)
+    value = value * 16 + static_cast<unsigned>(digit);
+  if (negative) value = 0u - value;
   return DecryptByte(static_cast<uint8_t>(value & 0xff));
 }
 
