@@ -9,6 +9,7 @@
 #include "tests/text/gfont/type1_fixtures.h"
 #include "text/gfont/type1/adobeobject.h"
 #include "text/gfont/type1/allocpool.h"
+#include "text/gfont/type1/interpreter.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime's allocation hooks (its header ships with clang only).
@@ -131,6 +132,19 @@ TEST(AllocPool, OnlyOnePoolIsCurrentAtATime) {
   AllocPool* second = NewCurrentPool();
   EXPECT_NE(second, nullptr);
   delete second;
+}
+
+TEST(AllocPool, ASecondInterpreterIsRefusedWhileTheFirstHoldsThePool) {
+  FontInterpreter* first = FontInterpreter::Create();
+  ASSERT_NE(first, nullptr);
+  AllocPool* pool = allocPool;
+  ASSERT_NE(pool, nullptr);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(FontInterpreter::Create(), nullptr);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(allocPool, pool) << "the first interpreter's pool stays current";
+  delete first;
+  EXPECT_EQ(allocPool, nullptr);
 }
 
 TEST(AllocPool, WithoutACurrentPoolNothingIsAllocated) {

@@ -22,11 +22,14 @@ constexpr struct HexDigitTable {
   int8_t value[256];
   constexpr HexDigitTable() : value() {
     for (int c = 0; c < 256; ++c) {
-      value[c] = static_cast<int8_t>(c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                   : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1);
+      value[c] = static_cast<int8_t>(c >= '0' && c <= '9'   ? c - '0'
+                                     : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                     : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                            : -1);
     }
   }
 } HexDigits;
+
 constexpr char TypeOneHeader[] = "%!PS-AdobeFont-1";
 
 // Collects one token by the rules both token readers share; the byte source and what becomes
@@ -180,22 +183,7 @@ int File::ReadToken(char* buffer) {
   return filter == 1 ? ReadEexecToken(buffer) : ReadAsciiToken(buffer);
 }
 
-int File::ReadAsciiToken(char* buffer) {
-  TokenBuilder token(buffer);
-  for (;;) {
-    int c = RawByte();
-    if (c < 0) return token.AtEnd();
-    switch (token.Take(c)) {
-      case TokenBuilder::More: break;
-      case TokenBuilder::Done: return 1;
-      case TokenBuilder::Overflow: return 0;
-      case TokenBuilder::SeparatorAfterText:
-        // It starts the next token.
-        stream->rdbuf()->sungetc();
-        return 1;
-    }
-  }
-}
+int File::ReadAsciiToken(char* buffer) { return CollectToken(buffer, false); }
 
 int File::ReadEexecToken(char* buffer) {
   if (separatorPending) {
@@ -204,23 +192,35 @@ int File::ReadEexecToken(char* buffer) {
     separatorPending = false;
     return 1;
   }
-  TokenBuilder token(buffer);
   // The random leading bytes of the encrypted part, once per file.
   while (skipped < EexecLeadingBytes) {
-    if (ReadEexecByte() < 0) return token.AtEnd();
+    if (ReadEexecByte() < 0) {
+      buffer[0] = 0;
+      return 1;
+    }
     ++skipped;
   }
+  return CollectToken(buffer, true);
+}
+
+int File::CollectToken(char* buffer, bool decrypted) {
+  TokenBuilder token(buffer);
   for (;;) {
-    int c = ReadEexecByte();
+    int c = decrypted ? ReadEexecByte() : RawByte();
     if (c < 0) return token.AtEnd();
     switch (token.Take(c)) {
       case TokenBuilder::More: break;
       case TokenBuilder::Done: return 1;
       case TokenBuilder::Overflow: return 0;
       case TokenBuilder::SeparatorAfterText:
-        // The decrypted stream cannot be pushed back: the separator is the next token.
-        separatorPending = true;
-        pendingSeparator = static_cast<char>(c);
+        // The separator starts the next token: pushed back into the file, or, since the
+        // decrypted stream cannot be pushed back, kept as the next eexec token.
+        if (decrypted) {
+          separatorPending = true;
+          pendingSeparator = static_cast<char>(c);
+        } else {
+          stream->rdbuf()->sungetc();
+        }
         return 1;
     }
   }

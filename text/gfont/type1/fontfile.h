@@ -59,6 +59,7 @@ class File : public BasicAdobeObject {
  private:
   int ReadAsciiToken(char* buffer);
   int ReadEexecToken(char* buffer);
+  int CollectToken(char* buffer, bool decrypted);  // the rules both readers share
   int RawByte();         // -1 at the end of the file
   int ReadEexecByte();   // -1 at the end of the file
   int NextByte();        // by the filter; -1 at the end of the file
