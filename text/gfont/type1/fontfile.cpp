@@ -82,7 +82,8 @@ class TokenBuilder {
 
 uint8_t Decryptor::Decrypt(uint8_t cipher, uint16_t& key) const {
   uint8_t plain = static_cast<uint8_t>(cipher ^ (key >> 8));
-  key = static_cast<uint16_t>((cipher + key) * c1 + c2);
+  // Modulo 65536, in unsigned arithmetic: the product does not fit a signed int.
+  key = static_cast<uint16_t>((uint32_t{cipher} + key) * c1 + c2);
   return plain;
 }
 
