@@ -99,3 +99,23 @@ function(zelko_tests_in_one_process)
       COST 100000)
   endif()
 endfunction()
+
+# zelko_plugin(NAME SOURCES ... [DEFINITIONS ...] [LINK_OPTIONS ...] [OUTPUT_DIRECTORY DIR]): an
+# effect plug-in, a shared object zelko loads at run time, named NAME.so. It is plain C built
+# against pluginhost/brivo.h, with exceptions enabled so that a host error raised in a
+# service unwinds through its frames; it links nothing but the C library and libm and
+# resolves the host services against zelko. No sanitizer runtime goes into it.
+set(ZELKO_PLUGIN_EXTENSION "so")
+function(zelko_plugin name)
+  cmake_parse_arguments(ZP "" "OUTPUT_DIRECTORY" "SOURCES;DEFINITIONS;LINK_OPTIONS" ${ARGN})
+  add_library(${name} MODULE ${ZP_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".${ZELKO_PLUGIN_EXTENSION}" C_STANDARD 11
+    C_STANDARD_REQUIRED ON)
+  if(ZP_OUTPUT_DIRECTORY)
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${ZP_OUTPUT_DIRECTORY})
+  endif()
+  target_compile_definitions(${name} PRIVATE ${ZP_DEFINITIONS})
+  target_compile_options(${name} PRIVATE -fexceptions -fno-sanitize=all)
+  target_link_options(${name} PRIVATE -fno-sanitize=all ${ZP_LINK_OPTIONS})
+  target_link_libraries(${name} PRIVATE m)
+endfunction()

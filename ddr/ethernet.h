@@ -105,6 +105,8 @@ struct EthernetA66State {
 using EthernetA60State = EthernetA66State;
 
 extern const EthernetFunctionStruct EthernetA66Functions;
+// The nap of a save's paced lines (sginap; a test counts the ticks instead).
+extern long (*EthernetA66Nap)(long ticks);
 int32_t EthernetA66Init(char* name, float version, int32_t videoStandard, EthernetFunctionStruct** record);
 int32_t EthernetA66UnInit(EthernetFunctionStruct* record);
 int32_t EthernetA66OpenRead(EthernetFunctionStruct* record, int32_t start);

@@ -198,6 +198,9 @@ int32_t EthernetA66Read(EthernetFunctionStruct* record, int32_t index, uint8_t* 
   return 0;
 }
 
+// The rests of a save between the lines of a frame; tests count them instead of sleeping.
+long (*EthernetA66Nap)(long ticks) = sginap;
+
 void EthernetA66RcpTo(int fd, int32_t start, const char* host) {
   sendCommand(fd, "rcp -t -d %d", start);
   EthernetRcpAnswer(fd, host);  // the remote shell's status
@@ -226,14 +229,14 @@ void EthernetA66RcpFile(EthernetFunctionStruct* record, uint8_t* buffer, int fd,
   // The recorder takes the lines at its own pace: a tick's rest before every fourth.
   const size_t lineBytes = size_t(s.width) * 2;
   for (int32_t r = 0; r < s.height; ++r) {
-    if (r % 4 == 0) sginap(1);
+    if (r % 4 == 0) EthernetA66Nap(1);
     send(fd, buffer + size_t(r) * lineBytes, lineBytes);
   }
-  sginap(10);
+  EthernetA66Nap(10);
   sendZero(fd);
-  sginap(10);
+  EthernetA66Nap(10);
   EthernetRcpAnswer(fd, record->host);
-  sginap(10);
+  EthernetA66Nap(10);
 }
 
 int32_t EthernetA66Write(EthernetFunctionStruct* record, int32_t index, uint8_t* buffer) {

@@ -1,7 +1,13 @@
 #include "paint/paint.h"
 
+#include "paint/controls.h"
 #include "platform/irisgl/gl.h"
 #include "shell/pointer.h"
+
+int16_t PaintFrameBufferX = 0, PaintFrameBufferXX = 0, PaintFrameBufferY = 0,
+        PaintFrameBufferYY = 0, PaintFrameBufferWidth = 0, PaintFrameBufferHeight = 0;
+int32_t PaintWideScreen = 0;
+int32_t PaintGID = -1;
 
 // The paint module's brushes, palette and windows arrive with it; the recovery steps do
 // nothing, as the module's own capture and apply leave nothing to undo.
@@ -14,19 +20,16 @@ MenuFunctionRecord PaintMenuFunctions[] = {MENU_TABLE_END};
 const ConfigCommand PaintConfigCommands[] = {{nullptr, 0, 0, nullptr}};
 int PaintConfig(const char* line) { return ConfigParseCommands(line, PaintConfigCommands); }
 
-NumericRecord PaintBrushSizeNumeric = {{10}, {1}, {200}, 1};
-NumericRecord PaintBrushPressureNumeric = {{50}, {0}, {100}, 1};
-
 void colorPickerGetSize(int16_t* size) {
-  if (size) *size = int16_t(PaintBrushSizeNumeric.Value);
+  if (size) *size = int16_t(BrushSizeNumeric.Value);
 }
-void colorPickerSetSize(int16_t size) { PaintBrushSizeNumeric.Value = size; }
-void colorPickerSetPressure(int16_t pressure) { PaintBrushPressureNumeric.Value = pressure; }
+void colorPickerSetSize(int16_t size) { BrushSizeNumeric.Value = size; }
+void colorPickerSetPressure(int16_t pressure) { BrushPressureNumeric.Value = pressure; }
 
 void DrawBrush(uint32_t colour, int32_t) {
-  const int32_t alpha = PaintBrushPressureNumeric.Value * 255 / 100;
+  const int32_t alpha = BrushPressureNumeric.Value * 255 / 100;
   blendfunction(BF_SA, BF_MSA);
   cpack((colour & 0xFFFFFF) | uint32_t(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha) << 24);
-  circfi(PointerX, PointerY, PaintBrushSizeNumeric.Value / 2);
+  circfi(PointerX, PointerY, BrushSizeNumeric.Value / 2);
   blendfunction(BF_ONE, BF_ZERO);
 }

@@ -1,10 +1,12 @@
-// Paint module: set-up and shut-down as start-up calls them, and the two steps of the error
-// recovery.
+// Paint module: set-up and shut-down as start-up calls them, the two steps of the error
+// recovery, the screen area and windows the canvas is given, and the brush calls the colour
+// picker paints its palette with.
 #pragma once
+
+#include <cstdint>
 
 #include "shell/menu.h"
 #include "base/config.h"
-#include "base/numeric_record.h"
 
 void PaintInit();
 void PaintUnInit();
@@ -16,9 +18,16 @@ extern MenuFunctionRecord PaintMenuFunctions[];
 extern const ConfigCommand PaintConfigCommands[];
 int PaintConfig(const char* line);
 
-// The brush fields the colour picker paints its palette with.
-extern NumericRecord PaintBrushSizeNumeric;      // brush size in pixels
-extern NumericRecord PaintBrushPressureNumeric;  // 0 to 69
+// The screen area given to the canvas (inclusive corners; width = XX - X + 1), set when paint
+// starts: the whole viewer area while PaintWideScreen is 1, else the frame's own rectangle.
+extern int16_t PaintFrameBufferX, PaintFrameBufferXX, PaintFrameBufferY, PaintFrameBufferYY,
+    PaintFrameBufferWidth, PaintFrameBufferHeight;
+extern int32_t PaintWideScreen;
+// Graphics identifier of the canvas window in colour-map mode; -1 when there is none.
+extern int32_t PaintGID;
+
+// The colour picker's hold on the brush: size and pressure are the values of BrushSizeNumeric
+// and BrushPressureNumeric (paint/controls.h), passed as their low 16 bits.
 void colorPickerGetSize(int16_t* size);
 void colorPickerSetSize(int16_t size);
 void colorPickerSetPressure(int16_t pressure);

@@ -399,7 +399,7 @@ void linewidth(short width);
 void linewidthf(float width);
 void shademodel(int32_t model);
 int32_t getsm();
-void linesmooth(int32_t mode);  // accepted; lines stay aliased, so pixels stay exact
+void linesmooth(int32_t mode);  // kept as state; lines stay aliased, so pixels stay exact
 void polysmooth(int32_t mode);  // accepted; polygons stay aliased
 int32_t getlwidth();
 int32_t getlstyle();

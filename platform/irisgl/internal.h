@@ -38,6 +38,7 @@ struct DrawState {
   int32_t zfunc = ZF_LEQUAL;
   int32_t pattern = 0, linestyle = 0;
   float linewidth = 1;
+  int32_t lineSmooth = 0;                // linesmooth mode, kept; lines stay aliased
   int32_t shade = GOURAUD;
   bool concave = false;
   int32_t mmode = MSINGLE;

@@ -719,7 +719,10 @@ void shademodel(int32_t model) {
 }
 
 int32_t getsm() { return ds() ? ds()->shade : GOURAUD; }
-void linesmooth(int32_t) {}
+void linesmooth(int32_t mode) {
+  IRISGL_RECORD(linesmooth(mode));
+  if (DrawState* d = ds()) d->lineSmooth = mode;
+}
 void polysmooth(int32_t) {}
 int32_t getlwidth() { return ds() ? int32_t(ds()->linewidth) : 1; }
 int32_t getlstyle() { return ds() ? ds()->linestyle : 0; }

@@ -58,6 +58,7 @@ inline void FreeRecord(EthernetFunctionStruct* r) {
 
 class EthernetFixture : public ::testing::Test {
  protected:
+  static inline long NapTicks = 0;
   static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res")); }
   void SetUp() override {
     if (access("/usr/bin/scp", X_OK) != 0) GTEST_SKIP() << "openssh-client's scp is needed";
@@ -67,8 +68,15 @@ class EthernetFixture : public ::testing::Test {
     height = FrameHeight;
     FrameWidth = 720;  // the transfer buffers of a 625-line frame store
     FrameHeight = 576;
+    // A save's rests between lines are counted, not slept.
+    NapTicks = 0;
+    EthernetA66Nap = [](long ticks) {
+      NapTicks += ticks;
+      return 0L;
+    };
   }
   void TearDown() override {
+    EthernetA66Nap = sginap;
     FrameWidth = width;
     FrameHeight = height;
     EthernetA66SClose();

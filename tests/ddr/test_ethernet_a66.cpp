@@ -25,7 +25,7 @@ TEST_F(A66, LoadMakesAConnectionPerFrameAndFillsTheBuffers) {
   struct Case {
     const char* address;
     size_t pieces;
-  } cases[] = {{"127.60.1.1", 0}, {"127.60.2.1", 1}};
+  } cases[] = {{"127.60.1.1", 0}, {"127.60.2.1", 5}};
   frameFiles(100, 3, 829440);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pieces);
@@ -67,11 +67,15 @@ TEST_F(A66, SaveSendsEveryFrameOnOneConnection) {
       RshPeer peer(c.address, dir.path);
       ASSERT_TRUE(peer.ok());
       make(false, c.address, c.standard);
+      NapTicks = 0;
       EthernetA66OpenWrite(record, 100);
       for (int32_t i = 0; i < c.frames; ++i) {
         frames.push_back(FrameBytes(500 + i + c.standard, c.bytes));
         EthernetA66Write(record, i, frames.back().data());
       }
+      // A tick's rest before every fourth line, three of ten around the closing zero.
+      const long lines = long(c.bytes / (720 * 2));
+      EXPECT_EQ(NapTicks, c.frames * ((lines + 3) / 4 + 30));
       EthernetA66CloseWrite(record);
       ASSERT_TRUE(peer.settle(1));
       log = peer.connections();

@@ -58,14 +58,16 @@ inline std::atomic<int32_t> Held{0};  // drivers stalled or blocked in a read
 
 inline int64_t TestNow() { return Ticks / 100; }
 // Only the main process's naps move the clock, so that a background process's naps do
-// not age the watchdog. A nap still sleeps (a tick its 10 ms, longer naps a tenth of
-// theirs), so that the counts of naps the transfers wait for a process's end stay long
-// enough for it to end.
+// not age the watchdog. A nap while processes work still sleeps (a tick its 10 ms, longer
+// naps a tenth of theirs), so that the counts of naps the transfers wait for a process's
+// end stay long enough for it to end; while the clock moves (a driver held, or no process
+// left) nothing runs to wait for, and a nap only yields for a millisecond.
 inline void TestNap(int32_t ticks) {
   const bool main = ProcessSelf() == getpid();
-  if (main && (Held.load() > 0 || ProcessChildren() == 0)) Ticks += ticks;
+  const bool stepping = main && (Held.load() > 0 || ProcessChildren() == 0);
+  if (stepping) Ticks += ticks;
   sginap(0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(ticks == 1 ? 10 : ticks));
+  std::this_thread::sleep_for(std::chrono::milliseconds(stepping ? 1 : ticks == 1 ? 10 : ticks));
   sginap(0);
   if (main && OnNap) OnNap();
 }

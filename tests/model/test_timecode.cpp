@@ -20,6 +20,12 @@ struct Standard {
   ~Standard() { BaseNeighbours.VideoStandard = saved; }
 };
 
+bool SameText(const char* a, const char* b) {
+  for (; *a && *a == *b; ++a, ++b) {
+  }
+  return *a == *b;
+}
+
 std::string text(const Timecode& t) {
   char b[TimecodeTextSize];
   return t.to_string(b);
@@ -43,16 +49,27 @@ TEST(TimecodeDay, CountToTextToCountInEveryMode) {
         for (int s = 0; s < 60; ++s)
           for (int f = 0; f < md.rate; ++f) {
             if (md.mode == FCM_30_DROP && m % 10 != 0 && s == 0 && f < 2) continue;
-            snprintf(expected, sizeof expected, "%02d%c%02d%c%02d%c%02d", h, md.sep, m, md.sep, s,
-                     md.sep, f);
+            // Nine and a half million labels: built and compared by hand, which the
+            // sanitisers do not intercept.
+            const int fields[4] = {h, m, s, f};
+            for (int i = 0; i < 4; ++i) {
+              expected[i * 3] = char('0' + fields[i] / 10);
+              expected[i * 3 + 1] = char('0' + fields[i] % 10);
+              expected[i * 3 + 2] = i < 3 ? md.sep : '\0';
+            }
             t.set_frames(count);
             t.to_string(got);
-            ASSERT_STREQ(got, expected) << "mode " << md.mode << " count " << count;
+            if (!SameText(got, expected)) {
+              ASSERT_STREQ(got, expected) << "mode " << md.mode << " count " << count;
+            }
             Timecode back(0L, md.mode);
             back.from_string(got);
-            ASSERT_EQ(back.get_frames(), count) << got;
-            ASSERT_EQ(back.get_fcm(), md.mode);
-            ASSERT_EQ(TCIntsToFrames(h, m, s, f, md.mode), count);
+            const long ints = TCIntsToFrames(h, m, s, f, md.mode);
+            if (back.get_frames() != count || back.get_fcm() != md.mode || ints != count) {
+              ASSERT_EQ(back.get_frames(), count) << got;
+              ASSERT_EQ(back.get_fcm(), md.mode);
+              ASSERT_EQ(ints, count);
+            }
             ++count;
           }
     EXPECT_EQ(count, md.day) << "mode " << md.mode;

@@ -205,6 +205,9 @@ class CaptureFixture : public RenderFixture {
     VideoInit(0);
     VideoInit(1);
     irisgl::setRetraceRate(Rate);
+    // Every test's retraces count from 0, as in a process of its own, whatever count an
+    // earlier test set: the simulated deck's tape runs from retrace 0.
+    glcompat(GLC_SET_VSYNC, 0);
     ShellNeighbours.VideoBufferX = &VideoBufferX;
     ShellNeighbours.VideoBufferY = &VideoBufferY;
     ShellNeighbours.VideoBufferXX = &VideoBufferXX;

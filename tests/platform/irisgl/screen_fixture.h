@@ -1,6 +1,8 @@
 // A small off-screen screen with one single-buffered RGB window covering it, under the
 // pixel-centred projection (object (x, y) is the centre of pixel (x, y)), and a reader of
-// the planes that does not go through the calls under test.
+// the planes that does not go through the calls under test. ScreenTest is 64 x 48; tests
+// that need more room take SizedScreenTest of their own size (the same size for every test
+// of a program, since the screen is made again when the size changes).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,9 +15,10 @@
 #include "platform/irisgl/gl.h"
 #include "platform/irisgl/internal.h"
 
-class ScreenTest : public ::testing::Test {
+template <int Width, int Height>
+class SizedScreenTest : public ::testing::Test {
  protected:
-  static constexpr int W = 64, H = 48;
+  static constexpr int W = Width, H = Height;
   void SetUp() override {
     unsetenv("DISPLAY");
     unsetenv("ZELKO_EVENTS");
@@ -47,3 +50,5 @@ class ScreenTest : public ::testing::Test {
   }
   int32_t gid_ = 0;
 };
+
+using ScreenTest = SizedScreenTest<64, 48>;

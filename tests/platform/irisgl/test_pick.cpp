@@ -8,6 +8,7 @@
 
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
+#include "tests/platform/irisgl/pick_records.h"
 
 namespace {
 
@@ -43,14 +44,7 @@ class Picking : public ::testing::Test {
     draw();
     int32_t n = endpick(buffer.data());
     if (hits) *hits = n;
-    std::string out;
-    size_t at = 0;
-    for (int32_t h = 0; h < (n < 0 ? -n : n); ++h) {
-      int depth = buffer[at++];
-      out += (out.empty() ? "" : " ") + std::to_string(depth) + ":";
-      for (int i = 0; i < depth; ++i) out += (i ? "," : "") + std::to_string(buffer[at++]);
-    }
-    return out;
+    return PickRecordsText(buffer, n);
   }
 };
 

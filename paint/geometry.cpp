@@ -1,0 +1,3 @@
+#include "paint/geometry.h"
+
+int32_t paintProcessing = 0;

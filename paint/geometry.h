@@ -1,0 +1,7 @@
+// Geometry mode.
+#pragma once
+
+#include <cstdint>
+
+// 1 while geometry frames are rendered (zoom forced to 1, pan 0), else 0.
+extern int32_t paintProcessing;

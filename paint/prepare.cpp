@@ -1,0 +1,3 @@
+#include "paint/prepare.h"
+
+int32_t paintWashShadeType = 0;

@@ -1,0 +1,55 @@
+// The real zelko and its plug-ins: the services it exports for them, and the list of plug-in
+// buttons it reads at start-up and writes at shut-down in the home's plug-in directory.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/program/program_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProgramPlugins : public ProgramRun {};
+
+TEST_F(ProgramPlugins, ZelkoExportsTheServicesUnderTheirCNames) {
+  const std::string command = "nm -D --defined-only '" + std::string(ZELKO_BINARY_DIR) + "/zelko'";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::set<std::string> names;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe)) {
+    char address[64], kind[8], name[400];
+    if (std::sscanf(line, "%63s %7s %399s", address, kind, name) == 3 && kind[0] == 'T') names.insert(name);
+  }
+  ASSERT_EQ(pclose(pipe), 0);
+  for (const char* service :
+       {"brivoSetPermissions", "brivoError", "brivoMessage", "brivoCursorBusy", "brivoViewingCursor",
+        "brivoViewingDraw", "brivoMpFork", "brivoMpInfo", "brivoGetFrame", "brivoRGBtoYUV", "brivoYUVtoRGB",
+        "brivoRGBtoHLS", "brivoHLStoRGB", "brivoToYUV", "brivoFromYUV", "BrivoToHLS", "BrivoFromHLS",
+        "brivoMonochrome", "brivoNegative", "brivoComposite", "brivoBlur", "brivoResizeBuffer", "brivoCopyBuffer",
+        "brivoCopyChannel"})
+    EXPECT_TRUE(names.count(service)) << service;
+}
+
+TEST_F(ProgramPlugins, TheButtonListIsReadAtStartAndWrittenAtShutDown) {
+  const fs::path brivos = home_ / "brivos";
+  fs::create_directories(brivos);
+  std::ofstream(brivos / "invert.so").close();
+  WriteFile(brivos / ".brivos", "invert\n\nabsent\n");
+  Outcome run = Start({}, ExitHotKey);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::ifstream in(brivos / ".brivos");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 21u);
+  EXPECT_EQ(lines[0], (brivos / "invert.so").string());
+  for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i], "") << i;
+}
+
+}  // namespace
