@@ -1,0 +1,37 @@
+// Type 1 font files, read token by token as the font interpreter reads them: the encrypted
+// part after eexec, parenthesised strings and the charstring bytes that follow RD.
+#include <cstdlib>
+#include <cstring>
+
+#include "tests/fuzz/fuzz.h"
+#include "text/gfont/type1/allocpool.h"
+#include "text/gfont/type1/fontfile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string path = FuzzFile(data, size, "fuzz.pfa");
+  AllocPool* pool = NewCurrentPool();
+  if (!pool) FuzzFail("an earlier input left its pool current");
+  File* file = new File(path.c_str(), "r");
+  if (file && file->isValid()) {
+    char token[TokenBufferSize];
+    long count = 0;
+    while (!file->eof() && file->ReadToken(token) && !file->eof()) {
+      if (std::memchr(token, 0, TokenBufferSize) == nullptr) FuzzFail("a token without its end");
+      if (std::strcmp(token, "eexec") == 0) {
+        file->SetFilter(1);
+      } else if (std::strcmp(token, "closefile") == 0) {
+        file->SetFilter(0);
+      } else if (std::strcmp(token, "(") == 0) {
+        AString* string = new AString(0);
+        file->ReadString(string);
+        if (string && string->Text()[string->Length()] != 0) FuzzFail("a string without its end");
+      } else if (std::strcmp(token, "RD") == 0 || std::strcmp(token, "-|") == 0) {
+        for (long i = 0; i < count && !file->eof(); ++i) file->ReadByte();
+      }
+      count = std::strtol(token, nullptr, 10);
+    }
+  }
+  delete file;
+  delete pool;
+  return 0;
+}
