@@ -301,6 +301,43 @@ TEST_F(Program, FirstScreenMatchesTheGoldenPicture) {
   EXPECT_LT(differ, size_t(w) * size_t(h) / 1000) << differ << " pixels differ";
 }
 
+// A clip directory moved (and named anew in the configuration) is asked about at start-up;
+// once it is taken, the title line shows the frame counts just as a start without the
+// question does. The title item spans (40, 960) to (1240, 1000) of the 1280 x 1024 screen.
+TEST_F(Program, TheTitleLineAfterTheClipDirectoryQuestionShowsTheFrameCounts) {
+  ASSERT_EQ(Start({}, "idle\n" + ExitHotKey).status, 0);  // makes the volume
+  const fs::path config = home_ / "cfg/default.cfg";
+  std::string cfg = ReadFile(config);
+  ASSERT_NE(cfg.find("\nClip ~/clips\n"), std::string::npos);
+  cfg.replace(cfg.find("\nClip ~/clips\n"), 14, "\nClip ~/moved\n");
+  WriteFile(config, cfg);
+  fs::rename(home_ / "clips", home_ / "moved");  // the clip files moved with it
+  const fs::path asked = dir_ / "asked.png", again = dir_ / "again.png";
+  Outcome run = Start({}, "press YKEY\nrelease YKEY\nidle\nscreenshot " + asked.string() + "\n" + ExitHotKey);
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = Start({}, "idle\nscreenshot " + again.string() + "\n" + ExitHotKey);
+  ASSERT_EQ(run.status, 0) << run.err << "no second question";
+  int w = 0, h = 0, w2 = 0, h2 = 0;
+  std::vector<uint8_t> a, b;
+  ASSERT_TRUE(ReadPng(asked, &w, &h, &a));
+  ASSERT_TRUE(ReadPng(again, &w2, &h2, &b));
+  ASSERT_EQ(w, 1280);
+  ASSERT_EQ(h, 1024);
+  ASSERT_EQ(w2, w);
+  ASSERT_EQ(h2, h);
+  size_t differ = 0;
+  for (int y = 960; y < 1000; y++)
+    for (int x = 40; x < 1240; x++) {
+      const size_t i = (size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4;
+      for (int c = 0; c < 3; c++)
+        if (std::abs(int(a[i + c]) - int(b[i + c])) > 16) {
+          differ++;
+          break;
+        }
+    }
+  EXPECT_EQ(differ, 0u) << "the title after the question differs from the plain start's";
+}
+
 // A colour field opens the picker beside it; dragging the red slider down recomputes the
 // colour and the other two models at once. Colours are read off the screen, 0x00BBGGRR.
 TEST_F(Program, ColourFieldOpensThePickerAndASliderDragRecomputesTheColour) {
