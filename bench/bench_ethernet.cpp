@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -49,7 +50,8 @@ struct Setup {
     std::free(const_cast<char*>(record->name));
     std::free(record->state);
     std::free(record);
-    std::system(("rm -rf '" + folder + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
   }
 };
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -46,8 +47,8 @@ struct Volume {
   ~Volume() {
     if (fd >= 0) close(fd);
     CloseVolume();
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) std::abort();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
   }
   std::string dir, path;
   VKPartitionTable entry{};

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -108,8 +109,8 @@ struct Store {
     for (int16_t r = 0; r < ReelCount; ++r)
       while (Reel[r].ClipCount) ClipDelete(r, int16_t(Reel[r].ClipCount - 1));
     CloseVolume();
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) std::abort();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
   }
   std::string dir, path;
   bool ok = false;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -85,8 +86,8 @@ struct Store {
     IP_Buffer = nullptr;
     ProxyBuffer = nullptr;
     CloseVolume();
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) std::abort();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
   }
   std::string dir;
   std::vector<uint8_t> ip, proxy;

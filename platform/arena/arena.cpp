@@ -122,8 +122,8 @@ bool initMutex(pthread_mutex_t* m) {
 // The arena file's directory must be a real directory that only its owner (root or this
 // user) may write; otherwise another user could plant or replace the file.
 bool safeDirectory(const std::string& file) {
-  std::string dir = file.substr(0, file.find_last_of('/') + 1);
-  if (dir.empty()) dir = ".";
+  const size_t slash = file.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? std::string(".") : file.substr(0, slash + 1);
   struct stat st;
   if (lstat(dir.c_str(), &st) != 0) return false;
   if (!S_ISDIR(st.st_mode) || (st.st_uid != 0 && st.st_uid != geteuid()) ||
