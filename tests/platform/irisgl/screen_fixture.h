@@ -15,6 +15,23 @@
 #include "platform/irisgl/gl.h"
 #include "platform/irisgl/internal.h"
 
+// Opens the window covering a w x h screen, cleared to black with white current; answers
+// its id (0 or less when it did not open).
+inline int32_t openScreenWindow(int w, int h) {
+  irisgl::setScreenSize(w, h);
+  prefposition(0, w - 1, 0, h - 1);
+  noborder();
+  int32_t gid = winopen("test");
+  if (gid <= 0) return gid;
+  RGBmode();
+  singlebuffer();
+  gconfig();
+  cpack(0);
+  clear();
+  cpack(0xffffffff);
+  return gid;
+}
+
 template <int Width, int Height>
 class SizedScreenTest : public ::testing::Test {
  protected:
@@ -22,17 +39,8 @@ class SizedScreenTest : public ::testing::Test {
   void SetUp() override {
     unsetenv("DISPLAY");
     unsetenv("ZELKO_EVENTS");
-    irisgl::setScreenSize(W, H);
-    prefposition(0, W - 1, 0, H - 1);
-    noborder();
-    gid_ = winopen("test");
+    gid_ = openScreenWindow(W, H);
     ASSERT_GT(gid_, 0);
-    RGBmode();
-    singlebuffer();
-    gconfig();
-    cpack(0);
-    clear();
-    cpack(0xffffffff);
   }
   void TearDown() override {
     winclose(gid_);
@@ -51,4 +59,5 @@ class SizedScreenTest : public ::testing::Test {
   int32_t gid_ = 0;
 };
 
-using ScreenTest = SizedScreenTest<64, 48>;
+constexpr int kScreenW = 64, kScreenH = 48;
+using ScreenTest = SizedScreenTest<kScreenW, kScreenH>;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/platform/irisgl/depth_scene.h"
 #include "tests/platform/irisgl/reference_gl.h"
 #include "tests/platform/irisgl/screen_fixture.h"
 
@@ -129,30 +130,9 @@ TEST_F(Depth, OneStoreForTheZPlanes) {
 // Intersecting quads in perspective under a narrowed depth range: colours and depths equal
 // those of plain OpenGL.
 TEST_F(Depth, SceneEqualsPlainOpenGl) {
-  static const Matrix identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-  const int32_t zNear = 0x100000, zFar = 0xe00000;
-  mmode(MVIEWING);
-  perspective(450, float(W) / float(H), 1, 8);
-  loadmatrix(identity);
-  translate(0, 0, -4);
-  rot(40, 'y');
-  lsetdepth(zNear, zFar);
-  zbuffer(TRUE);
-  czclear(0xff000000, getgdesc(GD_ZMAX));
-  struct Quad {
-    uint32_t colour;
-    float v[4][3];
-  };
-  static const Quad quads[] = {
-      {0xff2040ff, {{-1.5f, -1, 0}, {1.5f, -1, 0}, {1.5f, 1, 0}, {-1.5f, 1, 0}}},
-      {0xff40ff20, {{0, -1.2f, -1.5f}, {0, -1.2f, 1.5f}, {0, 1.2f, 1.5f}, {0, 1.2f, -1.5f}}},
-      {0xffff4020, {{-2, -0.5f, -1}, {2, 0.6f, 1}, {2, 0.8f, 1}, {-2, -0.3f, -1}}},
-  };
-  for (const Quad& q : quads) {
-    cpack(q.colour);
-    polf(4, q.v);
-  }
-  zbuffer(FALSE);
+  using namespace depth_scene;
+  const int32_t zNear = kNear, zFar = kFar;
+  drawDepthScene();
   std::vector<uint32_t> colour = front(), z = depths();
   LayerMatrices m = layerMatrices();
   ReferencePicture ref = drawReference(W, H, [&](const irisgl::detail::GlApi& g) {
@@ -162,7 +142,7 @@ TEST_F(Depth, SceneEqualsPlainOpenGl) {
     g.glEnable(GL_DEPTH_TEST);
     g.glDepthFunc(GL_LEQUAL);
     g.glDepthRange(double(zNear) / 0xffffff, double(zFar) / 0xffffff);
-    for (const Quad& q : quads) {
+    for (const Quad& q : kQuads) {
       g.glColor4ub(GLubyte(q.colour), GLubyte(q.colour >> 8), GLubyte(q.colour >> 16), 255);
       g.glBegin(GL_POLYGON);
       for (const auto& v : q.v) g.glVertex3f(v[0], v[1], v[2]);

@@ -1,6 +1,7 @@
 // The GLX back-end in an X11 window of a private Xvfb server gives the same pixels as the
-// off-screen back-end for the same calls. Each back-end runs in its own child process; the
-// test process itself never opens a context.
+// off-screen back-end for the same calls: two combined scenes on a full screen, and each
+// scene the layer's groups compare with plain OpenGL, on the screen of their tests. Each
+// back-end runs in its own child process; the test process itself never opens a context.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -21,6 +23,10 @@
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
 #include "platform/irisgl/internal.h"
+#include "tests/platform/irisgl/depth_scene.h"
+#include "tests/platform/irisgl/lighting_scenes.h"
+#include "tests/platform/irisgl/screen_fixture.h"
+#include "tests/platform/irisgl/texture_scenes.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -168,23 +174,24 @@ void shadedScene() {
   zbuffer(FALSE);
 }
 
-// A child of a test process that drew already opens its own screen and back-end.
-void startAfresh() {
+// A child of a test process that drew already opens its own screen (w x h) and back-end.
+void startAfresh(int w, int h) {
   while (int32_t gid = winget()) winclose(gid);
   irisgl::detail::closeScreen();
-  irisgl::setScreenSize(1280, 1024);
+  irisgl::setScreenSize(w, h);
 }
 
-// Runs a scene in a child process, with or without DISPLAY; returns its back-end name
-// and the composed screen.
-bool runChild(const std::string& display, const std::string& out, std::string* backend,
-              std::vector<uint32_t>* pixels, void (*scene)()) {
+// Runs a scene in a child process on a w x h screen, with or without DISPLAY; returns its
+// back-end name and the composed screen.
+bool runChild(const std::string& display, const std::string& out, int w, int h,
+              std::string* backend, std::vector<uint32_t>* pixels,
+              const std::function<void()>& scene) {
   pid_t pid = fork();
   if (pid == 0) {
     unsetenv("ZELKO_EVENTS");
     if (display.empty()) unsetenv("DISPLAY");
     else setenv("DISPLAY", display.c_str(), 1);
-    startAfresh();
+    startAfresh(w, h);
     scene();
     std::vector<uint32_t> img = irisgl::detail::composeScreen();
     if (!display.empty()) {
@@ -196,12 +203,13 @@ bool runChild(const std::string& display, const std::string& out, std::string* b
       unsigned n = 0;
       XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n);
       if (n == 0) _exit(2);
-      XImage* shown = XGetImage(dpy, children[n - 1], 0, 0, 1280, 1024, AllPlanes, ZPixmap);
+      XImage* shown = XGetImage(dpy, children[n - 1], 0, 0, unsigned(w), unsigned(h), AllPlanes,
+                                ZPixmap);
       if (!shown) _exit(3);
-      for (int y = 0; y < 1024; ++y)
-        for (int x = 0; x < 1280; ++x) {
-          unsigned long p = XGetPixel(shown, x, 1023 - y);
-          uint32_t want = img[size_t(y) * 1280 + size_t(x)];
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          unsigned long p = XGetPixel(shown, x, h - 1 - y);
+          uint32_t want = img[size_t(y) * size_t(w) + size_t(x)];
           if (((p >> 16) & 0xff) != px::red(want) || ((p >> 8) & 0xff) != px::green(want) ||
               (p & 0xff) != px::blue(want))
             _exit(4);
@@ -226,30 +234,34 @@ bool runChild(const std::string& display, const std::string& out, std::string* b
   return true;
 }
 
-// Draws `scene` under GLX in a private Xvfb server and off-screen; the two screens must be
-// the same. The off-screen one is returned.
-void expectSameScreens(void (*scene)(), std::vector<uint32_t>* off) {
-  Xvfb server;
-  ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+// Draws `scene` on a w x h screen under GLX in the private Xvfb server and off-screen; the
+// two screens must be the same. The off-screen one is returned.
+void expectSameScreens(const Xvfb& server, int w, int h, const std::function<void()>& scene,
+                       std::vector<uint32_t>* off) {
   std::string glxName, offName;
   std::vector<uint32_t> glx;
-  ASSERT_TRUE(runChild(server.display, std::string(ZELKO_TEST_TMP) + "/glx.raw", &glxName, &glx,
-                       scene));
-  ASSERT_TRUE(runChild("", std::string(ZELKO_TEST_TMP) + "/off.raw", &offName, off, scene));
+  ASSERT_TRUE(runChild(server.display, std::string(ZELKO_TEST_TMP) + "/glx.raw", w, h, &glxName,
+                       &glx, scene))
+      << "the GLX child failed";
+  ASSERT_TRUE(runChild("", std::string(ZELKO_TEST_TMP) + "/off.raw", w, h, &offName, off, scene))
+      << "the off-screen child failed";
   EXPECT_EQ(glxName, "glx");
   EXPECT_EQ(offName, "osmesa");
-  ASSERT_EQ(glx.size(), size_t(1280 * 1024));
+  ASSERT_EQ(glx.size(), size_t(w) * size_t(h));
   ASSERT_EQ(off->size(), glx.size());
   size_t differ = 0, first = 0;
   for (size_t i = 0; i < glx.size(); ++i)
     if (glx[i] != (*off)[i] && differ++ == 0) first = i;
-  EXPECT_EQ(differ, 0u) << "first at " << first % 1280 << "," << first / 1280;
+  EXPECT_EQ(differ, 0u) << "first at " << first % size_t(w) << "," << first / size_t(w) << ": "
+                        << std::hex << glx[first] << " for " << (*off)[first];
 }
 
 TEST(Glx, SamePixelsAsOffScreen) {
   if (!haveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  Xvfb server;
+  ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
   std::vector<uint32_t> off;
-  expectSameScreens(scene, &off);
+  expectSameScreens(server, 1280, 1024, scene, &off);
   ASSERT_EQ(off.size(), size_t(1280 * 1024));
   // The scene did draw: background, the pop-up XOR overlap and the cursor.
   EXPECT_EQ(off[size_t(1020) * 1280 + 5], 0xff204060u);
@@ -260,11 +272,68 @@ TEST(Glx, SamePixelsAsOffScreen) {
 
 TEST(Glx, SameShadedPixelsAsOffScreen) {
   if (!haveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  Xvfb server;
+  ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
   std::vector<uint32_t> off;
-  expectSameScreens(shadedScene, &off);
+  expectSameScreens(server, 1280, 1024, shadedScene, &off);
   size_t drawn = 0;
   for (uint32_t v : off) drawn += v != 0xff102030u;
   EXPECT_GT(drawn, size_t(1280 * 1024 / 10)) << "the scene drew";
+}
+
+// The comparison scenes of a group, each drawn as its group's test draws it (in the window
+// covering the group's screen) under GLX and off screen: the same pixels, and a scene drawn
+// over at least a quarter of the screen.
+struct GroupScene {
+  std::string name;
+  std::function<void()> draw;
+};
+void expectSameGroupScreens(const std::vector<GroupScene>& scenes) {
+  Xvfb server;
+  ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+  for (const GroupScene& s : scenes) {
+    SCOPED_TRACE(s.name);
+    std::vector<uint32_t> off;
+    expectSameScreens(server, kScreenW, kScreenH, [&] {
+      if (openScreenWindow(kScreenW, kScreenH) <= 0) _exit(5);
+      s.draw();
+    }, &off);
+    size_t drawn = 0;
+    for (uint32_t v : off) drawn += (v & 0xffffff) != 0;
+    EXPECT_GT(drawn, off.size() / 4) << "the scene drew";
+  }
+}
+
+TEST(Glx, TextureScenesAsOffScreen) {
+  if (!haveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  using namespace texture_scenes;
+  std::vector<GroupScene> scenes;
+  for (const Case& c : cases()) scenes.push_back({c.name, [&c] { drawCase(c); }});
+  scenes.push_back({"loaded from the image layer", [] {
+    std::vector<uint32_t> texels = frameTexels(4);
+    bindModulate();
+    defineImageLayerTexture(2, nullptr);
+    drawInImageLayer(texels);
+    loadFromImageLayer(2);
+    drawStripWith(2);
+  }});
+  expectSameGroupScreens(scenes);
+}
+
+TEST(Glx, LightingScenesAsOffScreen) {
+  if (!haveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  using namespace lighting_scenes;
+  std::vector<GroupScene> scenes;
+  for (const Case& c : cases()) scenes.push_back({c.name, [&c] {
+    lightingView();
+    drawLitCase(c);
+  }});
+  expectSameGroupScreens(scenes);
+}
+
+TEST(Glx, DepthSceneAsOffScreen) {
+  if (!haveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  expectSameGroupScreens({{"intersecting quads", depth_scene::drawDepthScene}});
 }
 
 // X11 input of the window (sent here from a second connection) becomes IRIS GL events:
@@ -279,7 +348,7 @@ TEST(Glx, WindowInputBecomesEvents) {
     alarm(30);
     unsetenv("ZELKO_EVENTS");
     setenv("DISPLAY", server.display.c_str(), 1);
-    startAfresh();
+    startAfresh(1280, 1024);
     prefposition(0, 1279, 0, 1023);
     winopen("input");
     RGBmode();
