@@ -43,13 +43,14 @@ int AccomHandle = -1;
 termios AccomTermio = {};
 int32_t AccomInput = 1;
 int32_t AccomReference = 2;
+long (*AccomNap)(long ticks) = sginap;
 
 namespace {
 
 constexpr char Esc = 0x1B, Cr = 0x0D;
 
 void use(DdrFunctionStruct* d) { AccomHandle = d ? d->descriptor : -1; }
-void nap(long ticks) { sginap(ticks); }
+void nap(long ticks) { AccomNap(ticks); }
 
 [[noreturn]] void lineFailed() {
   const int saved = errno;

@@ -18,6 +18,8 @@ extern termios AccomTermio;                    // the line's settings, the recei
 // The video input and the reference the driver's own presses last set (never read back).
 extern int32_t AccomInput;
 extern int32_t AccomReference;  // counted 0 to 3
+// The rests between the panel's keys (sginap; a test lets them pass at once).
+extern long (*AccomNap)(long ticks);
 
 constexpr int32_t AccomFrameCount = 960;
 

@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ddr/ethernet.h"
+#include "platform/process/process.h"
 #include "platform/serial/serial.h"
 #include "base/error.h"
 #include "tests/ddr/accom_sim.h"
@@ -43,6 +45,7 @@ void FreeRecord(DdrFunctionStruct*& d) {
 // simulator's pseudo-terminal through such a name.
 class AccomSerial : public ::testing::Test {
  protected:
+  static inline std::vector<long> Naps;  // the driver's naps in turn, in ticks
   static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res")); }
   void SetUp() override {
     ASSERT_FALSE(sim_.path().empty());
@@ -53,12 +56,20 @@ class AccomSerial : public ::testing::Test {
     fs::create_symlink(sim_.path(), port_);
     AccomInput = 1;
     AccomReference = 2;
+    // The panel's rests between keys are noted and pass at once: the simulated panel takes
+    // the keys as they come. A tick's nap is a read's wait for the panel's answer, and waits.
+    Naps.clear();
+    AccomNap = [](long ticks) {
+      Naps.push_back(ticks);
+      return ticks == 1 ? sginap(1) : 0L;
+    };
     ASSERT_EQ(AccomInit(port_.c_str(), 1.0f, 0, &d_), 0);
     ASSERT_NE(d_, nullptr);
   }
   void TearDown() override {
     if (d_) AccomUnInit(d_);
     FreeRecord(d_);
+    AccomNap = sginap;
     fs::remove_all(dir_);
   }
   // The keys a call sends, once the line is quiet.
@@ -164,30 +175,22 @@ TEST_F(AccomSerial, EachSlotPressesItsKeys) {
   EXPECT_EQ(sim_.stray(), 0);
 }
 
-// The digits are pressed without release, each followed by five ticks, before the go-to key.
+// The digits are pressed without release, each followed by five ticks, before the go-to key
+// and its closing twenty.
 TEST_F(AccomSerial, GoToTypesTheFrameWithPausesThenPressesGoTo) {
   sim_.clearLog();
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(d_->GoTo(d_, 125), 0);
-  const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   ASSERT_TRUE(sim_.waitKeys(5));
   EXPECT_EQ(sim_.keyText(), "K30 K31 K2D K27 U27");
-  // Arrival times carry the simulator's reading delays: the gaps are checked loosely, the
-  // three naps together closely.
-  const auto keys = sim_.keys();
-  for (size_t i = 1; i < 4; ++i) EXPECT_GE(keys[i].ms - keys[i - 1].ms, 25.0) << i;
-  EXPECT_GE(keys[3].ms - keys[0].ms, 130.0);
-  EXPECT_GE(took, 340.0);  // three digits of 5 ticks and the closing 20
+  EXPECT_EQ(Naps, (std::vector<long>{5, 5, 5, 20}));
 }
 
 // The input menu runs only when the input changes; every switch steps forward and back so
 // that the recorder shows it.
 TEST_F(AccomSerial, VideoInRunsTheInputMenuOnlyForAnotherInput) {
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(keysOf([this] { d_->VideoIn(d_, 2); }),
             "K04 U04 K3B U3B K3A U3A K09 U09 K09 U09 K16 U16 K14 U14 K00 U00");
-  const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(took, 2000.0);  // 60 + 30 + 30 + 20 + 20 + 20 + 20 ticks
+  EXPECT_EQ(Naps, (std::vector<long>{60, 30, 30, 20, 20, 20, 20}));
   EXPECT_EQ(AccomInput, 2);
   EXPECT_EQ(keysOf([this] { d_->VideoIn(d_, 2); }), "K16 U16 K14 U14 K00 U00");
   EXPECT_EQ(AccomInput, 2);
