@@ -102,8 +102,9 @@ void ParaSplit(TxDoc* doc, TxTok* end) {
 }
 
 // The paragraph end of para is being removed: para takes over the next paragraph's text (and
-// keeps its own ruler and channels), or, as the empty last paragraph, goes.
-void ParaJoin(TxDoc* doc, TxPara* para) {
+// keeps its own ruler and channels), or, as the empty last paragraph, goes. Gives the paragraph
+// that stays, to be numbered once the paragraph end is out of the list, or null.
+TxPara* ParaJoin(TxDoc* doc, TxPara* para) {
   TxPara* next = para->next;
   // The lines of both paragraphs end at tokens that move or go; layout makes new ones.
   TxParaFreeLines(doc, para);
@@ -120,18 +121,19 @@ void ParaJoin(TxDoc* doc, TxPara* para) {
       next->next->prev = para;
     else
       doc->lastPara = para;
-    TxIndexParaChars(doc, para);
     TxParaKill(next);
-  } else {
-    if (para->prev)
-      para->prev->next = nullptr;
-    doc->lastPara = para->prev;
-    if (doc->firstPara == para) doc->firstPara = nullptr;
-    if (doc->curPara == para) doc->curPara = para->prev;
-    if (doc->selEndPara == para) doc->selEndPara = doc->curPara;
-    TxParaKill(para);
+    TxIndexParas(doc);
+    return para;
   }
+  // Only an empty last paragraph loses its paragraph end.
+  if (para->prev) para->prev->next = nullptr;
+  doc->lastPara = para->prev;
+  if (doc->firstPara == para) doc->firstPara = nullptr;
+  if (doc->curPara == para) doc->curPara = para->prev;
+  if (doc->selEndPara == para) doc->selEndPara = doc->curPara;
+  TxParaKill(para);
   TxIndexParas(doc);
+  return nullptr;
 }
 
 // Takes token out of the line of its paragraph that holds it.
@@ -323,7 +325,7 @@ void TxTokRemove(TxDoc* doc, TxTok* token) {
   TxPara* para = token->para;
   if (para && para->first == token) para->first = token->next;
   if (token->code == TxCodeParaEnd) {
-    if (para) ParaJoin(doc, para);
+    para = para ? ParaJoin(doc, para) : nullptr;
   } else if (para) {
     RemoveFromLine(doc, token);
   }
@@ -342,8 +344,8 @@ void TxTokRemove(TxDoc* doc, TxTok* token) {
     TxTokSetSize(next);
   else if (prev)
     TxTokSetSize(prev);
-  // The paragraph of an ordinary token is numbered again without it.
-  if (token->code != TxCodeParaEnd && para) TxIndexParaChars(doc, para);
+  // The paragraph that held the token is numbered again without it.
+  TxIndexParaChars(doc, para);
   FreeToken(doc, token);
   --doc->tokCount;
 }
