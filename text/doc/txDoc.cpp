@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "text/doc/txCursor.h"
 #include "text/doc/txLayout.h"
@@ -394,6 +395,8 @@ void TxDelete(TxDoc* doc) {
   if (doc->selEnd) {
     TxTok* from = doc->curTok;
     TxTok* to = doc->selEnd;
+    // A selection given backwards would run past its end to the end of the text.
+    if (TxTokOrderred(doc, to, from)) std::swap(from, to);
     TxSelFlagClear(doc);
     TxSetEndSelToken(doc, nullptr);
     TxSetCurToken(doc, to->next ? to->next : doc->lastTok);

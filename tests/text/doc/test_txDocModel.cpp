@@ -137,6 +137,7 @@ TEST(TxDocModel, DeleteTakesTheTokenBeforeTheCursorOrTheSelection) {
       {"a selection", "abcd", 1, 2, "ad|", 1},
       {"a selection across paragraphs", "ab\ncd", 1, 3, "ad|", 1},
       {"a selection to the end keeps the last token", "ab", 0, 2, "|", 0},
+      {"a selection given backwards", "abcd", 2, 1, "ad|", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
