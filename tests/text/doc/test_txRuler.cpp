@@ -163,7 +163,7 @@ TEST(TxAtt, MasksMoveTheirAttributes) {
     DocFixture f;
     TxDoc* doc = f.Make("Old", 10);
     TxTok* t = TxCharInsert(doc, 'a');
-    TxFontInstance instance = t->instance;
+    const int makes = Counts().makes;
     TxFontName* old = t->fontName;
     TxAttUnrefFontName(doc, doc->curFontName);
     doc->curFontName = TxAttRefFontName(doc, TxAttAddFontName(doc, "New"));
@@ -183,7 +183,7 @@ TEST(TxAtt, MasksMoveTheirAttributes) {
     EXPECT_EQ(t->fill, c.colours ? 1u : 0xff0000ffu);
     EXPECT_EQ(t->drop, c.colours ? 3u : 0xff000000u);
     EXPECT_FLOAT_EQ(t->kern, c.kern ? 4 : 0);
-    EXPECT_EQ(t->instance != instance, c.newInstance);
+    EXPECT_EQ(Counts().makes - makes, c.newInstance ? 1 : 0);
     ASSERT_NE(t->instance, nullptr);
     EXPECT_FLOAT_EQ(static_cast<FakeFont*>(t->instance)->size, t->fontSize);
 
@@ -222,11 +222,11 @@ TEST(TxAtt, CopyRemakesTheInstanceOnlyForNameAndSize) {
     TxAttCharSetFontSize(doc, src, 20);
     TxAttCharSetFontItalize(doc, src, 9);
     TxAttCharAddFontStyle(doc, src, TxStyleOutline);
-    TxFontInstance instance = dst->instance;
+    const int makes = Counts().makes;
     TxAttCopy(doc, dst, src, c.mask);
     EXPECT_FLOAT_EQ(dst->fontSize, c.size);
     EXPECT_FLOAT_EQ(dst->italic, c.italic);
-    EXPECT_EQ(dst->instance != instance, c.newInstance);
+    EXPECT_EQ(Counts().makes - makes, c.newInstance ? 1 : 0);
     EXPECT_EQ((dst->style & TxStyleOutline) != 0, c.mask == TxAttStyle);
     TxDocKill(doc);
     EXPECT_EQ(Counts().makes, Counts().releases);
@@ -237,9 +237,9 @@ TEST(TxAtt, SingleSettersAndClear) {
   DocFixture f;
   TxDoc* doc = f.Make();
   TxTok* t = TxCharInsert(doc, 'a');
-  TxFontInstance instance = t->instance;
+  const int makes = Counts().makes;
   TxAttCharSetFontSize(doc, t, 10);  // equal: nothing
-  EXPECT_EQ(t->instance, instance);
+  EXPECT_EQ(Counts().makes, makes);
   TxAttCharSetFontName(doc, t, nullptr);
   EXPECT_EQ(t->instance, nullptr);
   EXPECT_EQ(t->fontName, nullptr);
