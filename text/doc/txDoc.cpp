@@ -45,10 +45,10 @@ void KillParagraph(TxDoc* doc, TxPara* para) {
   TxParaKill(para);
 }
 
-// A new paragraph with copies of ruler and transform (either may be null) and its own
-// paragraph end, not yet linked into the document; null, with nothing left behind, when
-// memory is short.
-TxTok* ParaMake(TxDoc* doc, TxRuler* ruler, TxXfm* xfm) {
+}  // namespace
+
+TxTok* TxParaMake(TxDoc* doc, TxRuler* ruler, TxXfm* xfm) {
+  if (!doc) return nullptr;
   auto* para = static_cast<TxPara*>(std::calloc(1, sizeof(TxPara)));
   if (!para) return nullptr;
   para->doc = doc;
@@ -79,12 +79,14 @@ TxTok* ParaMake(TxDoc* doc, TxRuler* ruler, TxXfm* xfm) {
   return end;
 }
 
-// The paragraph end made by ParaMake goes in front of the cursor; its paragraph takes the
-// text in front of the cursor, and the cursor's paragraph keeps its ruler and channels.
-void ParaSplit(TxDoc* doc, TxTok* end) {
-  if (!end || end->code != TxCodeParaEnd || !end->para) return;
+int32_t TxParaSplit(TxDoc* doc, TxTok* end) {
+  if (!doc || !end || end->code != TxCodeParaEnd || !end->para) return 0;
   TxPara* made = end->para;
-  if (!TxTokInsert(doc, end)) return;
+  if (!TxTokInsert(doc, end)) {
+    TxParaKill(made);
+    FreeToken(doc, end);
+    return 0;
+  }
   TxPara* old = TxParaFindNext(doc->curTok);
   made->first = old->prev ? old->prev->last->next : doc->firstTok;
   made->last = end;
@@ -100,7 +102,10 @@ void ParaSplit(TxDoc* doc, TxTok* end) {
   TxIndexParaChars(doc, made);
   TxIndexParaChars(doc, old);
   TxIndexParas(doc);
+  return 1;
 }
+
+namespace {
 
 // The paragraph end of para is being removed: para takes over the next paragraph's text (and
 // keeps its own ruler and channels), or, as the empty last paragraph, goes. Gives the paragraph
@@ -179,7 +184,7 @@ TxDoc* TxDocMake(TxAtt* att, TxRuler* ruler, const char* fontName, float fontSiz
   ChSetFather(doc->transparency, doc->layer);
   ChSetFather(doc->xfm.group, doc->layer);
   ChSetHidden(doc->layer, 1);
-  TxTok* end = ParaMake(doc, ruler, nullptr);
+  TxTok* end = TxParaMake(doc, ruler, nullptr);
   if (!end) {
     TxDocKill(doc);
     return nullptr;
@@ -355,11 +360,10 @@ TxTok* TxTokInsertCopy(TxDoc* doc, TxTok* source, int32_t mask) {
   if (!doc || !source) return nullptr;
   if (source->code == TxCodeParaEnd) {
     TxPara* from = source->para;
-    TxTok* end = ParaMake(doc, from ? &from->ruler : nullptr, from ? &from->xfm : nullptr);
+    TxTok* end = TxParaMake(doc, from ? &from->ruler : nullptr, from ? &from->xfm : nullptr);
     if (!end) return nullptr;
     TxAttCopy(doc, end, source, mask);
-    ParaSplit(doc, end);
-    return end;
+    return TxParaSplit(doc, end) ? end : nullptr;
   }
   TxTok* token = TxCharMake(doc, source->code);
   if (!token) return nullptr;
@@ -375,10 +379,9 @@ TxTok* TxParaInsert(TxDoc* doc) {
   if (!doc || !doc->curTok) return nullptr;
   TxPara* para = TxParaFindNext(doc->curTok);
   if (!para) return nullptr;
-  TxTok* end = ParaMake(doc, &para->ruler, &para->xfm);
+  TxTok* end = TxParaMake(doc, &para->ruler, &para->xfm);
   if (!end) return nullptr;
-  ParaSplit(doc, end);
-  return end;
+  return TxParaSplit(doc, end) ? end : nullptr;
 }
 
 void TxParaKill(TxPara* para) {

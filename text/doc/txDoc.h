@@ -236,6 +236,15 @@ int32_t TxTokInsert(TxDoc* doc, TxTok* token);
 void TxTokRemove(TxDoc* doc, TxTok* token);
 TxTok* TxTokInsertCopy(TxDoc* doc, TxTok* source, int32_t mask);
 TxTok* TxParaInsert(TxDoc* doc);
+// A new paragraph with copies of ruler and transform (either may be null) and its own
+// paragraph end, in the document's channel tree but not yet in its lists; gives the paragraph
+// end, or null, with nothing left behind, when memory is short. The readers build documents
+// with it and TxParaSplit.
+TxTok* TxParaMake(TxDoc* doc, TxRuler* ruler, TxXfm* xfm);
+// Links a paragraph end made by TxParaMake in front of the cursor: its paragraph takes the
+// text in front of the cursor, the cursor's paragraph keeps its ruler and channels. 0 when it
+// cannot be linked (no cursor): the new paragraph and its end are then freed.
+int32_t TxParaSplit(TxDoc* doc, TxTok* end);
 void TxParaKill(TxPara* para);
 void TxDelete(TxDoc* doc);
 

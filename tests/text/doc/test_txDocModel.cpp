@@ -159,6 +159,25 @@ TEST(TxDocModel, DeleteTakesTheTokenBeforeTheCursorOrTheSelection) {
   }
 }
 
+// Without a cursor nothing can be linked: the made token or paragraph goes again.
+TEST(TxDocModel, InsertsWithoutACursorLeaveNothingBehind) {
+  DocFixture f;
+  TxDoc* doc = f.Make();
+  Type(doc, "ab");
+  TxTok* cursor = doc->curTok;
+  doc->curTok = nullptr;
+  EXPECT_EQ(TxCharInsert(doc, 'x'), nullptr);
+  EXPECT_EQ(TxTokInsertCopy(doc, doc->lastTok, TxAttAll), nullptr);
+  EXPECT_EQ(TxTokInsertCopy(doc, doc->firstTok, TxAttAll), nullptr);
+  EXPECT_EQ(TxParaInsert(doc), nullptr);
+  doc->curTok = cursor;
+  EXPECT_EQ(Check(doc), "");
+  EXPECT_EQ(Text(doc), "ab|");
+  EXPECT_EQ(Names(doc->layer), "transparency transformations paragraph");
+  TxDocKill(doc);
+  EXPECT_EQ(Counts().makes, Counts().releases);
+}
+
 TEST(TxDocModel, FontNameEntriesAreSharedAndFreedWithTheLastUser) {
   DocFixture f;
   TxDoc* a = f.Make("Serif");
