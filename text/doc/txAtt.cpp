@@ -54,14 +54,13 @@ TxFontName* TxAttRefFontName(TxDoc*, TxFontName* entry) {
 
 void TxAttUnrefFontName(TxDoc* doc, TxFontName* entry) {
   if (!entry) return;
-  if (--entry->count > 0) return;
-  if (doc && doc->att) {
-    TxAtt* att = doc->att;
-    if (entry->prev) entry->prev->next = entry->next;
-    if (entry->next) entry->next->prev = entry->prev;
-    if (att->fontHead == entry) att->fontHead = entry->next;
-    if (att->fontTail == entry) att->fontTail = entry->prev;
-  }
+  // Without the table the entry cannot leave its list, so it is not freed.
+  if (--entry->count > 0 || !doc || !doc->att) return;
+  TxAtt* att = doc->att;
+  if (entry->prev) entry->prev->next = entry->next;
+  if (entry->next) entry->next->prev = entry->prev;
+  if (att->fontHead == entry) att->fontHead = entry->next;
+  if (att->fontTail == entry) att->fontTail = entry->prev;
   std::free(entry->name);
   std::free(entry);
 }

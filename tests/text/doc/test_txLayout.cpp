@@ -65,6 +65,25 @@ TEST(TxLayout, TokenClasses) {
   }
 }
 
+TEST(TxLayout, LayoutBoxTakesTheAdvanceAsItsWidth) {
+  struct Case {
+    float advance, left, right;
+  } cases[] = {{15, 1, 16}, {0, 9, 9}, {-4, 5, 9}};
+  for (const Case& c : cases) {
+    TxTok t{};
+    t.min[0] = 1;
+    t.max[0] = 9;
+    t.min[1] = -2;
+    t.max[1] = 8;
+    t.advance = c.advance;
+    TxTokFixBox(&t);
+    EXPECT_FLOAT_EQ(t.layMin[0], c.left) << c.advance;
+    EXPECT_FLOAT_EQ(t.layMax[0], c.right) << c.advance;
+    EXPECT_FLOAT_EQ(t.layMin[1], -2);
+    EXPECT_FLOAT_EQ(t.layMax[1], 8);
+  }
+}
+
 TEST(TxLayout, LineBreakingAndJustification) {
   struct Case {
     const char* name;

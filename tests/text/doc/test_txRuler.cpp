@@ -145,6 +145,25 @@ TEST(TxRuler, HooksFollowTxChnGoFrame) {
   }
 }
 
+// Transparency follows its keys whatever txChnGoFrame says, and is read as a fraction.
+TEST(TxRuler, TransparencyIgnoresTxChnGoFrame) {
+  DocFixture f;
+  TxDoc* doc = f.Make();
+  GoFrame hold(0);
+  for (ChannelStruct* c : {doc->transparency, doc->firstPara->transparency}) {
+    EXPECT_FLOAT_EQ(c->defaultValue, 100);
+    Key(c, 0, 100);
+    Key(c, 10, 40);
+    ChCallUpdateCallback(c, 5);
+    ChSetValue(c, 150);  // clipped to 100
+    EXPECT_FLOAT_EQ(ChGetCurrentValue(c), 100);
+    ChCallUpdateCallback(c, 10);
+  }
+  EXPECT_FLOAT_EQ(TxGetDocTransparency(doc), 0.4f);
+  EXPECT_FLOAT_EQ(TxGetParaTransparency(doc->firstPara), 0.4f);
+  TxDocKill(doc);
+}
+
 TEST(TxAtt, MasksMoveTheirAttributes) {
   struct Case {
     int32_t mask;
