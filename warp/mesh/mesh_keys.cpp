@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "warp/mesh/mesh_editing.h"
 #include "warp/mesh/mesh_lock.h"
@@ -253,8 +254,9 @@ void MeshKeyCurvePoint(const MeshKey* k0, const MeshKey* k1, float t, int32_t mo
   out[2] = k0->Point[2] + t * (k1->Point[2] - k0->Point[2]);
 }
 
-void MeshInterpolateVertexKeys(MeshVertex* vertex, int32_t i, float t, int32_t mode) {
-  const MeshKey* k0 = MeshKeyAt(vertex->KeyList, i);
+namespace {
+
+void InterpolateVertex(MeshVertex* vertex, const MeshKey* k0, float t, int32_t mode) {
   if (k0 == nullptr) return;
   float p[3];
   if (k0->next == nullptr) {
@@ -266,6 +268,39 @@ void MeshInterpolateVertexKeys(MeshVertex* vertex, int32_t i, float t, int32_t m
   if (MeshZInterpolation == 0) p[2] = vertex->save_z;
   RecordZOff off;
   MeshSetVertex(vertex, p);
+}
+
+// v0 is the tangent's vertex's key at the tangent's key position.
+void InterpolateTangent(MeshTangent* tangent, const MeshKey* t0, const MeshKey* v0, float t,
+                        int32_t mode) {
+  if (tangent->AutoTangentFlag || t0 == nullptr) return;
+  if (t0->next == nullptr) {
+    MeshSetTangent(tangent, t0->Point);
+    return;
+  }
+  const MeshKey* t1 = t0->next;
+  const MeshVertex* v = tangent->Vertex;
+  float a[2], b[2], base[3];
+  if (v0 == nullptr || v0->next == nullptr) {
+    const float* at = v0 == nullptr ? v->Point : v0->Point;
+    for (int c = 0; c < 2; ++c) a[c] = t0->Point[c] - at[c], b[c] = t1->Point[c] - at[c];
+    base[0] = at[0], base[1] = at[1];
+  } else {
+    const MeshKey* v1 = v0->next;
+    for (int c = 0; c < 2; ++c)
+      a[c] = t0->Point[c] - v0->Point[c], b[c] = t1->Point[c] - v1->Point[c];
+    MeshKeyCurvePoint(v0, v1, t, mode, base);
+  }
+  float blended[2];
+  MeshBlendVectors(a, b, t, blended);
+  const float p[2] = {base[0] + blended[0], base[1] + blended[1]};
+  MeshSetTangent(tangent, p);
+}
+
+}  // namespace
+
+void MeshInterpolateVertexKeys(MeshVertex* vertex, int32_t i, float t, int32_t mode) {
+  InterpolateVertex(vertex, MeshKeyAt(vertex->KeyList, i), t, mode);
 }
 
 void MeshBlendVectors(const float a[2], const float b[2], float t, float out[2]) {
@@ -284,31 +319,9 @@ void MeshBlendVectors(const float a[2], const float b[2], float t, float out[2])
 }
 
 void MeshInterpolateTangentKeys(MeshTangent* tangent, int32_t i, float t, int32_t mode) {
-  if (tangent->AutoTangentFlag) return;
-  const MeshKey* t0 = MeshKeyAt(tangent->KeyList, i);
-  if (t0 == nullptr) return;
-  if (t0->next == nullptr) {
-    MeshSetTangent(tangent, t0->Point);
-    return;
-  }
-  const MeshKey* t1 = t0->next;
-  const MeshVertex* v = tangent->Vertex;
-  if (v == nullptr) return;
-  float a[2], b[2], base[3];
-  const MeshKey* v0 = MeshKeyAt(v->KeyList, i);
-  if (v0 == nullptr || v0->next == nullptr) {
-    const float* at = v0 == nullptr ? v->Point : v0->Point;
-    for (int c = 0; c < 2; ++c) a[c] = t0->Point[c] - at[c], b[c] = t1->Point[c] - at[c];
-    base[0] = at[0], base[1] = at[1];
-  } else {
-    const MeshKey* v1 = v0->next;
-    for (int c = 0; c < 2; ++c) a[c] = t0->Point[c] - v0->Point[c], b[c] = t1->Point[c] - v1->Point[c];
-    MeshKeyCurvePoint(v0, v1, t, mode, base);
-  }
-  float blended[2];
-  MeshBlendVectors(a, b, t, blended);
-  const float p[2] = {base[0] + blended[0], base[1] + blended[1]};
-  MeshSetTangent(tangent, p);
+  if (tangent->AutoTangentFlag || tangent->Vertex == nullptr) return;
+  InterpolateTangent(tangent, MeshKeyAt(tangent->KeyList, i), MeshKeyAt(tangent->Vertex->KeyList, i),
+                     t, mode);
 }
 
 void MeshInterpolateKey(MeshMesh* mesh, float position, int32_t mode) {
@@ -330,16 +343,38 @@ void MeshInterpolateKey(MeshMesh* mesh, float position, int32_t mode) {
   const auto i = int32_t(whole);
   float t = position - whole;
   if (t <= DroppedFraction) t = 0;  // negative fractions too
+  // The keys at i are looked up in a first pass over each list: the walks down the key lists,
+  // one independent of the next, then overlap in memory. The tangents find their vertex's key
+  // there again by the vertex's index.
+  std::vector<const MeshKey*> vertexKey(size_t(mesh->vertices.Count) + 1);
   for (MeshElement* e = mesh->vertices.Head; e != nullptr; e = e->next)
-    MeshInterpolateVertexKeys(static_cast<MeshVertex*>(e), i, t, mode);
+    if (e->index > 0 && e->index <= mesh->vertices.Count)
+      vertexKey[size_t(e->index)] = MeshKeyAt(static_cast<MeshVertex*>(e)->KeyList, i);
+  for (MeshElement* e = mesh->vertices.Head; e != nullptr; e = e->next) {
+    auto* v = static_cast<MeshVertex*>(e);
+    const bool listed = v->index > 0 && v->index <= mesh->vertices.Count;
+    InterpolateVertex(v, listed ? vertexKey[size_t(v->index)] : MeshKeyAt(v->KeyList, i), t, mode);
+  }
   {
     // Every vertex placed again once all its neighbours have moved.
     RecordZOff off;
     for (MeshElement* e = mesh->vertices.Head; e != nullptr; e = e->next)
       PlaceAgain(static_cast<MeshVertex*>(e));
   }
+  std::vector<const MeshKey*> tangentKey;
+  tangentKey.reserve(size_t(mesh->tangents.Count));
   for (MeshElement* e = mesh->tangents.Head; e != nullptr; e = e->next)
-    MeshInterpolateTangentKeys(static_cast<MeshTangent*>(e), i, t, mode);
+    tangentKey.push_back(MeshKeyAt(static_cast<MeshTangent*>(e)->KeyList, i));
+  size_t n = 0;
+  for (MeshElement* e = mesh->tangents.Head; e != nullptr; e = e->next) {
+    auto* tangent = static_cast<MeshTangent*>(e);
+    const MeshKey* t0 = n < tangentKey.size() ? tangentKey[n++] : nullptr;
+    const MeshVertex* v = tangent->Vertex;
+    if (tangent->AutoTangentFlag || v == nullptr) continue;
+    const bool listed = v->index > 0 && v->index <= mesh->vertices.Count && v->mesh == mesh;
+    const MeshKey* v0 = listed ? vertexKey[size_t(v->index)] : MeshKeyAt(v->KeyList, i);
+    InterpolateTangent(tangent, t0, v0, t, mode);
+  }
 }
 
 void MeshInterpolateVertex(MeshVertex* destination, const MeshVertex* a, const MeshVertex* b,
