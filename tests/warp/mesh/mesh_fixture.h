@@ -212,6 +212,14 @@ T* Nth(MeshMesh* mesh, int32_t kind, int32_t i) {
   return static_cast<T*>(MeshFindByIndex(mesh, kind, i));
 }
 
+// Every live spline and patch marked up to date.
+inline void ClearModified(MeshMesh* mesh) {
+  for (MeshElement* e = mesh->splines.Head; e != nullptr; e = e->next)
+    static_cast<MeshSpline*>(e)->Fmodified = 0;
+  for (MeshElement* e = mesh->patches.Head; e != nullptr; e = e->next)
+    static_cast<MeshPatch*>(e)->Fmodified = 0;
+}
+
 // Every list's counts and indices, live then deleted, of the five kinds in order, with each
 // patch's corners, each spline's ends and each tangent's vertex and slot: equal for meshes that
 // share one topology.

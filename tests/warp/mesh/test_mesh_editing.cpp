@@ -5,6 +5,7 @@
 
 #include "base/home.h"
 #include "tests/warp/mesh/mesh_fixture.h"
+#include "tests/warp/mesh/mesh_test.h"
 #include "warp/mesh/mesh.h"
 #include "warp/mesh/mesh_editing.h"
 #include "warp/mesh/mesh_topology.h"
@@ -13,10 +14,10 @@ namespace {
 
 constexpr float Square[4][3] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
 
-class MeshEditingTest : public ::testing::Test {
+class MeshEditingTest : public meshfix::MeshTest {
  protected:
   void SetUp() override {
-    Debug = 0;
+    meshfix::MeshTest::SetUp();
     mesh = MeshCreateMesh();
     // Three patches in a row: bottom vertices (0, 0), (10, 0), (20, 0), (30, 0).
     MeshPatch* first = meshfix::NewPatch(mesh, Square);
@@ -25,17 +26,6 @@ class MeshEditingTest : public ::testing::Test {
     corner = first->vertex[0];
     middle = first->vertex[1];
     next = second->vertex[1];
-  }
-  void TearDown() override {
-    MeshSkipOwnSpline = 0;
-    MeshRecordZ = 1;
-    meshfix::FreeAllMeshes();
-  }
-  void ClearModified() {
-    for (MeshElement* e = mesh->splines.Head; e != nullptr; e = e->next)
-      static_cast<MeshSpline*>(e)->Fmodified = 0;
-    for (MeshElement* e = mesh->patches.Head; e != nullptr; e = e->next)
-      static_cast<MeshPatch*>(e)->Fmodified = 0;
   }
   // Every handle's backup taken where it stands, as the drag's start does.
   void Backup() {
@@ -82,7 +72,7 @@ TEST_F(MeshEditingTest, AManualHandleFollowsTheVertexAndTheFarSideIsRecomputed) 
   const float handle[2] = {4, 1};
   MeshSetTangent(manual, handle);
   ASSERT_FALSE(manual->AutoTangentFlag);
-  ClearModified();
+  meshfix::ClearModified(mesh);
   const float target[3] = {5, 0, 0};
   MeshSetVertex(corner, target);
   EXPECT_FLOAT_EQ(manual->Point[0], 9);
@@ -165,7 +155,7 @@ TEST_F(MeshEditingTest, SettingAHandleTurnsItsUnbrokenOpposite) {
     r->BrokenTangentFlag = l->BrokenTangentFlag = 0;
     MeshAutoTangent(r);
     r->BrokenTangentFlag = l->BrokenTangentFlag = c.broken ? 1u : 0u;
-    ClearModified();
+    meshfix::ClearModified(mesh);
     MeshSetTangent(r, c.to);
     EXPECT_FLOAT_EQ(r->Point[0], c.to[0]);
     EXPECT_FLOAT_EQ(r->Point[1], c.to[1]);

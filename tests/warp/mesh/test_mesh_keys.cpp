@@ -7,6 +7,7 @@
 
 #include "base/home.h"
 #include "tests/warp/mesh/mesh_fixture.h"
+#include "tests/warp/mesh/mesh_test.h"
 #include "warp/mesh/mesh.h"
 #include "warp/mesh/mesh_editing.h"
 #include "warp/mesh/mesh_keys.h"
@@ -17,26 +18,9 @@ namespace {
 
 constexpr float Square[4][3] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
 
-class MeshKeysTest : public ::testing::Test {
- protected:
-  void SetUp() override { Debug = 0; }
-  void TearDown() override {
-    MeshFailAllocation(0);
-    MeshZInterpolation = 1;
-    MeshRecordZ = 1;
-    meshfix::FreeAllMeshes();
-    Debug = 0;
-  }
-};
+using meshfix::Reported;
 
-std::string Reported(const std::function<void()>& step) {
-  Debug = 1;
-  testing::internal::CaptureStderr();
-  step();
-  std::string out = testing::internal::GetCapturedStderr();
-  Debug = 0;
-  return out;
-}
+class MeshKeysTest : public meshfix::MeshTest {};
 
 // A key list of the given (x, y) values, z = 10 x.
 struct Keys {
@@ -460,8 +444,7 @@ TEST_F(MeshKeysTest, CopyingNeedsTheRingAndCopiesShapeAndModes) {
   EXPECT_EQ(Reported([&] { MeshCopyMesh(r.b, r.b); }),
             "Source and destination meshes are not locked. Can not copy.\n");
 
-  for (MeshElement* e = r.a->patches.Head; e != nullptr; e = e->next)
-    static_cast<MeshPatch*>(e)->Fmodified = 0;
+  meshfix::ClearModified(r.a);
   MeshCopyMesh(r.a, r.b);
   for (MeshElement *s = r.b->vertices.Head, *d = r.a->vertices.Head; s != nullptr; s = s->next, d = d->next) {
     auto *sv = static_cast<MeshVertex*>(s), *dv = static_cast<MeshVertex*>(d);
@@ -475,6 +458,7 @@ TEST_F(MeshKeysTest, CopyingNeedsTheRingAndCopiesShapeAndModes) {
     EXPECT_EQ(dt->AutoTangentFlag, 0u);
   }
   EXPECT_TRUE(static_cast<MeshPatch*>(r.a->patches.Head)->Fmodified);
+  EXPECT_TRUE(static_cast<MeshSpline*>(r.a->splines.Tail)->Fmodified);
   EXPECT_EQ(meshfix::Topology(r.a), meshfix::Topology(r.b));
 }
 
@@ -489,9 +473,7 @@ TEST_F(MeshKeysTest, ScalingScalesValuesAndKeysAndDirtiesAll) {
     v->Point[2] = 4;
     MeshTangent* t = meshfix::Nth<MeshTangent>(m, MESH_TANGENT, 5);  // (3, 0)
     MeshInsertKeyBeforeGeneric(v, 1);
-    for (MeshElement* e = m->splines.Head; e != nullptr; e = e->next)
-      static_cast<MeshSpline*>(e)->Fmodified = 0;
-    static_cast<MeshPatch*>(m->patches.Head)->Fmodified = 0;
+    meshfix::ClearModified(m);
     MeshScaleValues(m, c.sx, c.sy);
     EXPECT_FLOAT_EQ(v->Point[0], 10 * c.sx);
     EXPECT_FLOAT_EQ(v->Point[1], 10 * c.sy);

@@ -7,6 +7,7 @@
 
 #include "base/home.h"
 #include "tests/warp/mesh/mesh_fixture.h"
+#include "tests/warp/mesh/mesh_test.h"
 #include "warp/mesh/mesh.h"
 #include "warp/mesh/mesh_editing.h"
 #include "warp/mesh/mesh_keys.h"
@@ -16,19 +17,12 @@
 namespace {
 
 using meshfix::Nth;
+using meshfix::Reported;
 
 constexpr float Square[4][3] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
 constexpr float Trapezoid[4][3] = {{0, 0, 0}, {10, 0, 0}, {8, 10, 0}, {2, 10, 0}};
 
-class MeshTopologyTest : public ::testing::Test {
- protected:
-  void SetUp() override { Debug = 0; }
-  void TearDown() override {
-    MeshFailAllocation(0);
-    meshfix::FreeAllMeshes();
-    Debug = 0;
-  }
-};
+class MeshTopologyTest : public meshfix::MeshTest {};
 
 void ExpectPoint(const float* p, float x, float y, const char* what) {
   EXPECT_FLOAT_EQ(p[0], x) << what;
@@ -37,16 +31,6 @@ void ExpectPoint(const float* p, float x, float y, const char* what) {
 
 MeshVertex* V(MeshMesh* m, int32_t i) { return Nth<MeshVertex>(m, MESH_VERTEX, i); }
 MeshPatch* P(MeshMesh* m, int32_t i) { return Nth<MeshPatch>(m, MESH_PATCH, i); }
-
-// What the library reports while the step runs, in debug mode.
-std::string Reported(const std::function<void()>& step) {
-  Debug = 1;
-  testing::internal::CaptureStderr();
-  step();
-  std::string out = testing::internal::GetCapturedStderr();
-  Debug = 0;
-  return out;
-}
 
 // Each case builds on a fresh mesh and checks what the building must give.
 struct TopologyCase {
@@ -402,12 +386,6 @@ TEST_F(MeshTopologyTest, TouchingMarksTheSplinesAndPatchesConcerned) {
   MeshMesh* m = MeshCreateMesh();
   MeshPatch* first = meshfix::NewPatch(m, Square);
   MeshPatch* right = MeshTilePatch(m, first, VR);
-  auto clear = [&] {
-    for (MeshElement* e = m->splines.Head; e != nullptr; e = e->next)
-      static_cast<MeshSpline*>(e)->Fmodified = 0;
-    for (MeshElement* e = m->patches.Head; e != nullptr; e = e->next)
-      static_cast<MeshPatch*>(e)->Fmodified = 0;
-  };
   MeshVertex* mid = first->vertex[1];  // shared bottom vertex with a left/right pair
   MeshSpline* leftOf = mid->spline[PL];
   MeshSpline* rightOf = mid->spline[PR];
@@ -437,7 +415,7 @@ TEST_F(MeshTopologyTest, TouchingMarksTheSplinesAndPatchesConcerned) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    clear();
+    meshfix::ClearModified(m);
     c.touch();
     EXPECT_EQ(bool(leftOf->Fmodified), c.left);
     EXPECT_EQ(bool(rightOf->Fmodified), c.right);
