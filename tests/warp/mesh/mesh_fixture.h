@@ -8,6 +8,7 @@
 
 #include "warp/mesh/mesh.h"
 #include "warp/mesh/mesh_quad.h"
+#include "warp/mesh/mesh_topology.h"
 
 namespace meshfix {
 
@@ -197,6 +198,52 @@ inline MeshPatch* AddSplitPatch(MeshMesh* mesh, const float c[4][3], float a) {
   Face(h2, k2, b2, HD);
   Face(h4, k2, t2, HU);
   return parent;
+}
+
+// The first patch of a mesh over the four corners (bottom-left, bottom-right, top-right,
+// top-left), built by the library.
+inline MeshPatch* NewPatch(MeshMesh* mesh, const float c[4][3]) {
+  return MeshNewPatch(mesh, c[0], c[1], c[2], c[3]);
+}
+
+// The i-th live element of a kind, counted from 1.
+template <class T>
+T* Nth(MeshMesh* mesh, int32_t kind, int32_t i) {
+  return static_cast<T*>(MeshFindByIndex(mesh, kind, i));
+}
+
+// Every live spline and patch marked up to date.
+inline void ClearModified(MeshMesh* mesh) {
+  for (MeshElement* e = mesh->splines.Head; e != nullptr; e = e->next)
+    static_cast<MeshSpline*>(e)->Fmodified = 0;
+  for (MeshElement* e = mesh->patches.Head; e != nullptr; e = e->next)
+    static_cast<MeshPatch*>(e)->Fmodified = 0;
+}
+
+// Every list's counts and indices, live then deleted, of the five kinds in order, with each
+// patch's corners, each spline's ends and each tangent's vertex and slot: equal for meshes that
+// share one topology.
+inline std::vector<int32_t> Topology(MeshMesh* mesh) {
+  std::vector<int32_t> out;
+  for (int32_t kind = MESH_PATCH; kind <= MESH_TANGENT; ++kind) {
+    const MeshElementList& list = *MeshKindList(mesh, kind);
+    out.insert(out.end(), {-1000, kind, list.Count, list.DeletedCount});
+    for (MeshElement* head : {list.Head, list.DeletedHead})
+      for (MeshElement* e = head; e != nullptr; e = e->next) {
+        out.push_back(e->index);
+        if (kind == MESH_PATCH)
+          for (MeshVertex* v : static_cast<MeshPatch*>(e)->vertex) out.push_back(v->index);
+        if (kind == MESH_SPLINE) {
+          auto* s = static_cast<MeshSpline*>(e);
+          out.insert(out.end(), {s->BgnVertex->index, s->EndVertex->index});
+        }
+        if (kind == MESH_TANGENT) {
+          auto* t = static_cast<MeshTangent*>(e);
+          out.insert(out.end(), {t->Vertex->index, int32_t(t->dtag)});
+        }
+      }
+  }
+  return out;
 }
 
 }  // namespace meshfix

@@ -8,6 +8,7 @@
 
 #include "base/home.h"
 #include "tests/warp/mesh/mesh_fixture.h"
+#include "tests/warp/mesh/mesh_test.h"
 #include "warp/mesh/mesh.h"
 #include "warp/mesh/mesh_grid.h"
 #include "warp/mesh/mesh_settings.h"
@@ -16,15 +17,7 @@ namespace {
 
 constexpr float Square[4][3] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
 
-class MeshModelTest : public ::testing::Test {
- protected:
-  void SetUp() override { Debug = 0; }
-  void TearDown() override {
-    MeshFailAllocation(0);
-    meshfix::FreeAllMeshes();
-    Debug = 0;
-  }
-};
+class MeshModelTest : public meshfix::MeshTest {};
 
 std::vector<MeshElement*> Chain(MeshElement* head) {
   std::vector<MeshElement*> out;
