@@ -262,6 +262,7 @@ void lookat(Coord vx, Coord vy, Coord vz, Coord px, Coord py, Coord pz, Angle tw
 }
 
 void viewport(Screencoord l, Screencoord r, Screencoord b, Screencoord t) {
+  IRISGL_LOG("viewport", double(l), double(r), double(b), double(t));
   IRISGL_RECORD(viewport(l, r, b, t));
   DrawState* d = ds();
   if (!d) return;
