@@ -220,6 +220,8 @@ int32_t RenderFullTile(RenderContext* c, int16_t tile);
 int32_t RenderFullMesh(RenderContext* c, uint8_t* destination);
 void RenderFinalPass(RenderContext* c, int16_t tile, int16_t field, float jitterX, float jitterY);
 void RenderFinalMesh(RenderContext* c, uint8_t* destination, int16_t field);
+// The tiles a frame is drawn and read in, in order (3 to 6 on a tiled display, else 0).
+int32_t RenderFrameTiles(int16_t tiles[4]);
 // The jitter of pass k of the context's anti-aliasing level (held to 1..4), in pixels.
 int32_t RenderAALevel(const RenderContext* c);
 void RenderPassJitter(const RenderContext* c, int32_t k, float* x, float* y);

@@ -147,11 +147,20 @@ void meshFinal(const uint8_t* picture, int16_t x0, int16_t x1, int16_t y0, int16
 bool layerShown(const RenderContext* c) { return c->frontOn || c->matteOn; }
 
 std::vector<int16_t> frameTiles() {
-  if (Tiles) return {3, 4, 5, 6};
-  return {0};
+  int16_t tiles[4];
+  return std::vector<int16_t>(tiles, tiles + RenderFrameTiles(tiles));
 }
 
 }  // namespace
+
+int32_t RenderFrameTiles(int16_t tiles[4]) {
+  if (!Tiles) {
+    tiles[0] = 0;
+    return 1;
+  }
+  for (int16_t i = 0; i < 4; ++i) tiles[i] = int16_t(3 + i);
+  return 4;
+}
 
 int32_t RenderAALevel(const RenderContext* c) { return c ? std::clamp<int32_t>(c->aaLevel, 1, 4) : 1; }
 

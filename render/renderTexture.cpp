@@ -57,7 +57,10 @@ void drawPicture(RenderContext* c) {
 }
 
 void readTiles(RenderContext* c, uint8_t* destination) {
-  for (int16_t tile : Tiles ? std::initializer_list<int16_t>{3, 4, 5, 6} : std::initializer_list<int16_t>{0}) {
+  int16_t tiles[4];
+  const int32_t count = RenderFrameTiles(tiles);
+  for (int32_t i = 0; i < count; ++i) {
+    const int16_t tile = tiles[i];
     RenderTextureTile(c, tile);
     GraphicsScreen();
     readsource(SRC_AUTO);
