@@ -179,4 +179,24 @@ TEST(RenderTexturePath, FourPassesInFullAndFinal) {
   RenderFinalTexture(nullptr, destination.data(), 3);
 }
 
+TEST(RenderTexturePath, QuickDrawingLoadsOnlyWhatChanged) {
+  TextureScene scene;
+  RenderContext* c = scene.c;
+  RenderSetModes(c, 1, 1, 1, 0, 1);
+  size_t loads[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    if (i == 2) RenderTouchTexture(c);
+    CallLog log;
+    RenderQuick(c);
+    log.stop();
+    loads[i] = log.count("fbsubtexload");
+    EXPECT_EQ(RenderViewer, 1);
+    EXPECT_EQ(quadsOf(log.calls).size(), 2u) << "the shadow and the layer";
+    EXPECT_EQ(log.named("mmode").at(0).args[0], MVIEWING);
+  }
+  EXPECT_EQ(loads[0], 2u) << "both pictures at the first drawing";
+  EXPECT_EQ(loads[1], 0u);
+  EXPECT_EQ(loads[2], 2u) << "again once touched";
+}
+
 }  // namespace
