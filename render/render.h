@@ -151,6 +151,8 @@ void RenderShadowSoftware(const uint8_t* filtered, uint8_t* shadow, int16_t r, i
                           int16_t transparency);
 
 // The layer mesh, the transforms and the views.
+// The frame-size vertex array (x, y, z a pixel), null while the program has not set it.
+float* RenderMeshVertices();
 void RenderComputeSquare();
 void RenderComputeCircleX(RenderContext* c);
 void RenderComputeCircleY(RenderContext* c);
@@ -172,3 +174,69 @@ void RenderParentGetMatrix(RenderContext* c, MathMatrix out);
 int32_t RenderVisibleBounds(RenderContext* c, int32_t withShadow, int16_t tile, float min[3], float max[3]);
 void RenderDrawBox(RenderContext* c, int32_t withShadow, int16_t tile, int16_t* x0, int16_t* x1, int16_t* y0,
                    int16_t* y1);
+
+// The sub-pixel jitter tables of anti-aliasing levels 1 to 4: table n - 1 holds n x n offsets
+// (x, y) row by row from the top, offset k at (2 (k mod n) - (n - 1), (n - 1) - 2 (k div n)).
+// The drawings scale them by the context's aaSoftness; they are the DVE module's to rescale.
+extern float SubPixelJitter0[1][2];
+extern float SubPixelJitter1[4][2];
+extern float SubPixelJitter2[9][2];
+extern float SubPixelJitter3[16][2];
+extern float (*SubPixelJitter[4])[2];
+
+// Layer drawing. The quick drawing draws into the current viewer; the full and the final
+// drawings draw into the frame area and read the frame back as 24-bit pixels. Boxes are
+// inclusive frame pixel coordinates; pictures are frame-size, 32-bit (layer, shadow) or 24-bit.
+void RenderQuick(RenderContext* c);
+// 1 when drawn and read back; 0 when the user interrupted it (pen, queued event, held key) or
+// the context is null.
+int32_t RenderFull(RenderContext* c, uint8_t* destination);
+// Field 3 a whole frame, another value the video field of IP_Field_Parity's line parity.
+void RenderFinal(RenderContext* c, uint8_t* destination, int16_t field);
+
+void RenderClearBackground(RenderContext* c, int16_t tile);
+void RenderSetBlend(const RenderContext* c);
+void RenderMeshQuick(const uint8_t* picture, int16_t x0, int16_t x1, int16_t y0, int16_t y1, int16_t sx, int16_t sy);
+void RenderMeshQuickCulled(const uint8_t* picture, int16_t x0, int16_t x1, int16_t y0, int16_t y1, int16_t sx,
+                           int16_t sy);
+// Whether the pixel's alpha byte is non-zero; pixels outside the frame are transparent.
+int32_t RenderPixelOpaque(const uint8_t* picture, int32_t x, int32_t y);
+// Whether (x, y), (x - step, y) or (x + step, y) is opaque.
+int32_t RenderNeighbourOpaque(const uint8_t* picture, int32_t x, int32_t y, int32_t step);
+int32_t RenderMeshFull(const uint8_t* picture, int16_t x0, int16_t x1, int16_t y0, int16_t y1);
+int32_t RenderMeshFullCulled(const uint8_t* picture, int16_t x0, int16_t x1, int16_t y0, int16_t y1);
+void RenderMeshFinal(const uint8_t* picture, int16_t x0, int16_t x1, int16_t y0, int16_t y1, int16_t field);
+void RenderMeshFinalCulled(const uint8_t* picture, int16_t x0, int16_t x1, int16_t y0, int16_t y1, int16_t field);
+void RenderDrawShadowQuick(RenderContext* c);
+int32_t RenderDrawShadowFull(RenderContext* c);
+void RenderDrawShadowFinal(RenderContext* c, int16_t field);
+// White points where the red byte of a 24-bit picture jumps by more than `threshold` from the
+// previous sample of its row.
+void RenderDrawEdgePoints(const uint8_t* picture, int16_t x0, int16_t x1, int16_t y0, int16_t y1, int16_t step,
+                          int16_t threshold);
+void RenderQuickWireframe(RenderContext* c);
+void RenderQuickMesh(RenderContext* c);
+int32_t RenderFullTile(RenderContext* c, int16_t tile);
+int32_t RenderFullMesh(RenderContext* c, uint8_t* destination);
+void RenderFinalPass(RenderContext* c, int16_t tile, int16_t field, float jitterX, float jitterY);
+void RenderFinalMesh(RenderContext* c, uint8_t* destination, int16_t field);
+// The tiles a frame is drawn and read in, in order (3 to 6 on a tiled display, else 0).
+int32_t RenderFrameTiles(int16_t tiles[4]);
+// The jitter of pass k of the context's anti-aliasing level (held to 1..4), in pixels.
+int32_t RenderAALevel(const RenderContext* c);
+void RenderPassJitter(const RenderContext* c, int32_t k, float* x, float* y);
+
+// The texture drawing path of render type 1: the layer and the shadow pictures in textures 1
+// and 2, each drawn as one textured rectangle.
+void RenderDefineTextures(RenderContext* c);
+void RenderBindTexture(int32_t index);
+void RenderUnbindTexture();
+void RenderLoadTexture(int32_t index, const uint8_t* picture);
+void RenderUpdateFrontTexture(RenderContext* c, int16_t field);
+void RenderUpdateShadowTexture(RenderContext* c, int16_t field);
+void RenderDrawTexturedQuad(int16_t alpha, int16_t x0, int16_t x1, int16_t y0, int16_t y1, int32_t index);
+void RenderQuickTextureDraw(RenderContext* c);
+void RenderTextureTile(RenderContext* c, int16_t tile);
+void RenderQuickTexture(RenderContext* c);
+void RenderFullTexture(RenderContext* c, uint8_t* destination);
+void RenderFinalTexture(RenderContext* c, uint8_t* destination, int16_t field);

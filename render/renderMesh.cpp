@@ -20,10 +20,7 @@ namespace {
 std::vector<float> CircleSinX, CircleCosX, CircleSinY;  // the disc by columns
 std::vector<float> CircleYCosX, CircleYSinY, CircleYCosY;  // the disc by rows
 
-float* meshVertices() {
-  if (!RenderNeighbours.FrameVertice || !*RenderNeighbours.FrameVertice) return nullptr;
-  return reinterpret_cast<float*>(*RenderNeighbours.FrameVertice);
-}
+float* meshVertices() { return RenderMeshVertices(); }
 
 // The box a disc is built in: the whole frame without a crop, else the user box (also in
 // the matte-extent mode), clamped to the frame.
@@ -81,6 +78,11 @@ void shear(float a, float b) {
 }
 
 }  // namespace
+
+float* RenderMeshVertices() {
+  if (!RenderNeighbours.FrameVertice || !*RenderNeighbours.FrameVertice) return nullptr;
+  return reinterpret_cast<float*>(*RenderNeighbours.FrameVertice);
+}
 
 void RenderComputeSquare() {
   float* v = meshVertices();

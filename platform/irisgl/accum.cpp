@@ -19,6 +19,7 @@ int accWidth = 0, accHeight = 0;
 }  // namespace
 
 void acbuf(int32_t op, float value) {
+  IRISGL_LOG("acbuf", double(op), double(value));
   Window* w = current();
   if (!w || !screenOpen() || pickHook) return;
   Screen& s = screen();

@@ -599,6 +599,7 @@ void drawBitmaps(const Bitmap* run, size_t n) {
 using namespace irisgl::detail;
 
 void clear() {
+  IRISGL_LOG("clear", );
   IRISGL_RECORD(clear());
   Window* w = current();
   if (!w || !screenOpen() || pickHook) return;
@@ -806,10 +807,12 @@ void vertex(float x, float y, float z, float w) {
 
 #define IRISGL_PRIM_PAIR(bgn, endf, kind)  \
   void bgn() {                              \
+    IRISGL_LOG(#bgn, );                     \
     IRISGL_RECORD(bgn());                   \
     begin(kind);                            \
   }                                         \
   void endf() {                             \
+    IRISGL_LOG(#endf, );                    \
     IRISGL_RECORD(endf());                  \
     end(kind);                              \
   }
@@ -847,6 +850,7 @@ void n3f(const float n[3]) {
 
 void t2f(const float st[2]) {
   float s = st[0], t = st[1];
+  IRISGL_LOG("t2f", double(s), double(t));
   IRISGL_RECORD(setTexCoord(s, t));
   setTexCoord(s, t);
 }
@@ -858,11 +862,13 @@ void v4f(const float v[4]) {
 }
 void v3f(const float v[3]) {
   float x = v[0], y = v[1], z = v[2];
+  IRISGL_LOG("v3f", double(x), double(y), double(z));
   IRISGL_RECORD(vertex(x, y, z, 1));
   vertex(x, y, z, 1);
 }
 void v2f(const float v[2]) {
   float x = v[0], y = v[1];
+  IRISGL_LOG("v2f", double(x), double(y));
   IRISGL_RECORD(vertex(x, y, 0, 1));
   vertex(x, y, 0, 1);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/irisgl/calllog.h"
 #include "platform/irisgl/gl.h"
 
 namespace irisgl::detail {
@@ -322,6 +323,23 @@ void sleepUntilRetrace(int64_t count);
 // GLC_OLDPOLYGON: filled rectangles include their right and top edges.
 bool oldPolygonMode();
 double nowSeconds();
+
+// The tests' call log (calllog.h): IRISGL_LOG("name", numbers...) appends the call while a
+// log is set; IRISGL_LOG_LIST also appends n numbers of a list.
+extern std::vector<GLCall>* callLog;
+#define IRISGL_LOG(name, ...)                                                              \
+  do {                                                                                     \
+    if (::irisgl::detail::callLog)                                                         \
+      ::irisgl::detail::callLog->push_back({name, std::vector<double>{__VA_ARGS__}});      \
+  } while (0)
+#define IRISGL_LOG_LIST(name, n, list, ...)                                                \
+  do {                                                                                     \
+    if (::irisgl::detail::callLog) {                                                       \
+      ::irisgl::GLCall entry{name, std::vector<double>{__VA_ARGS__}};                      \
+      for (int32_t i_ = 0; (list) && i_ < (n); ++i_) entry.args.push_back(double((list)[i_])); \
+      ::irisgl::detail::callLog->push_back(std::move(entry));                              \
+    }                                                                                      \
+  } while (0)
 
 // Dispatch helpers of the display-object hook.
 #define IRISGL_RECORD(call)                                                   \

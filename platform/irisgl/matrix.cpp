@@ -89,6 +89,7 @@ void toWindow(const Window& window, const float m[16], float x, float y, float z
 using namespace irisgl::detail;
 
 void mmode(short mode) {
+  IRISGL_LOG("mmode", double(mode));
   DrawState* d = ds();
   if (!d || mode < MSINGLE || mode > MTEXTURE) return;
   if (d->mmode == MSINGLE && mode != MSINGLE) {
@@ -110,6 +111,7 @@ void nmode(int32_t mode) {
 }
 
 void ortho(Coord l, Coord r, Coord b, Coord t, Coord n, Coord f) {
+  IRISGL_LOG("ortho", l, r, b, t, n, f);
   IRISGL_RECORD(ortho(l, r, b, t, n, f));
   if (r == l || t == b || f == n) return;
   float m[16];
@@ -260,6 +262,7 @@ void lookat(Coord vx, Coord vy, Coord vz, Coord px, Coord py, Coord pz, Angle tw
 }
 
 void viewport(Screencoord l, Screencoord r, Screencoord b, Screencoord t) {
+  IRISGL_LOG("viewport", double(l), double(r), double(b), double(t));
   IRISGL_RECORD(viewport(l, r, b, t));
   DrawState* d = ds();
   if (!d) return;

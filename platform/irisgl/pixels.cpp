@@ -198,6 +198,7 @@ DrawState* ds() { return current() ? &current()->ds : nullptr; }
 }  // namespace
 
 void pixmode(int32_t mode, int32_t value) {
+  IRISGL_LOG("pixmode", double(mode), double(value));
   DrawState* d = ds();
   if (!d) return;
   switch (mode) {
@@ -222,6 +223,7 @@ void rectzoom(float xfactor, float yfactor) {
 
 void lrectwrite(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2,
                 const uint32_t* pixels) {
+  IRISGL_LOG("lrectwrite", double(x1), double(y1), double(x2), double(y2));
   Window* win = current();
   if (!win || !pixels || !screenOpen() || pickHook) return;
   const DrawState& d = win->ds;
@@ -256,6 +258,7 @@ void lrectwrite(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2,
 
 int32_t lrectread(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2,
                   uint32_t* pixels) {
+  IRISGL_LOG("lrectread", double(x1), double(y1), double(x2), double(y2));
   Window* win = current();
   int w = x2 - x1 + 1, h = y2 - y1 + 1;
   if (!win || !pixels || !screenOpen() || w <= 0 || h <= 0 ||

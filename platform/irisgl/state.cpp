@@ -586,6 +586,7 @@ DrawState* ds() { return current() ? &current()->ds : nullptr; }
 }  // namespace
 
 void cpack(uint32_t packed) {
+  IRISGL_LOG("cpack", double(packed));
   IRISGL_RECORD(cpack(packed));
   if (DrawState* d = ds()) {
     d->packed = packed;
@@ -734,6 +735,7 @@ void subpixel(Boolean) {}
 void dither(int32_t) {}
 
 void blendfunction(int32_t sfactor, int32_t dfactor) {
+  IRISGL_LOG("blendfunction", double(sfactor), double(dfactor));
   IRISGL_RECORD(blendfunction(sfactor, dfactor));
   if (DrawState* d = ds()) {
     d->blendS = sfactor;
@@ -775,10 +777,12 @@ void zdraw(Boolean on) {
   if (DrawState* d = ds()) d->zdraw = on != 0;
 }
 void readsource(int32_t source) {
+  IRISGL_LOG("readsource", double(source));
   if (DrawState* d = ds()) d->readsrc = source;
 }
 
 void wmpack(uint32_t mask) {
+  IRISGL_LOG("wmpack", double(mask));
   IRISGL_RECORD(wmpack(mask));
   if (DrawState* d = ds()) d->wmask = mask;
 }
@@ -806,6 +810,7 @@ int32_t getwritemask() {
 }
 
 void ildraw(int32_t n) {
+  IRISGL_LOG("ildraw", double(n));
   if (DrawState* d = ds()) d->imageLayer = n == 1;
 }
 

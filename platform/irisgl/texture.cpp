@@ -15,6 +15,16 @@ namespace irisgl::detail {
 
 namespace {
 
+// The length of a property list for the call log: the count given, else up to and with the
+// terminating 0 (at most 64 entries).
+int32_t propertyCount(int32_t nprops, const float* props) {
+  if (!props) return 0;
+  if (nprops > 0) return nprops;
+  int32_t n = 0;
+  while (n < 64 && props[n] != 0.0f) ++n;
+  return n < 64 ? n + 1 : n;
+}
+
 struct Texture {
   unsigned name = 0;
   int components = 0, width = 0, height = 0;
@@ -173,6 +183,8 @@ using namespace irisgl::detail;
 
 void texdef2d(int32_t index, int32_t components, int32_t width, int32_t height,
               const uint32_t* image, int32_t nprops, const float* props) {
+  IRISGL_LOG_LIST("texdef2d", propertyCount(nprops, props), props, double(index), double(components), double(width),
+                  double(height), image ? 1.0 : 0.0);
   openScreen();
   if (!screenOpen() || index <= 0 || components < 2 || components > 4 || width <= 0 ||
       height <= 0 || width > 16384 || height > 16384)
@@ -229,6 +241,7 @@ void texdef2d(int32_t index, int32_t components, int32_t width, int32_t height,
 }
 
 void tevdef(int32_t index, int32_t nprops, const float* props) {
+  IRISGL_LOG_LIST("tevdef", propertyCount(nprops, props), props, double(index));
   if (index <= 0) return;
   int32_t mode = TV_MODULATE;
   for (int32_t i = 0; props && (nprops <= 0 || i < nprops); ++i) {
@@ -241,6 +254,7 @@ void tevdef(int32_t index, int32_t nprops, const float* props) {
 }
 
 void texbind(int32_t target, int32_t id) {
+  IRISGL_LOG("texbind", double(target), double(id));
   IRISGL_RECORD(texbind(target, id));
   if (target == TX_TEXTURE_IDLE) {
     auto t = table().find(id);
@@ -257,6 +271,7 @@ void texbind(int32_t target, int32_t id) {
 }
 
 void tevbind(int32_t target, int32_t id) {
+  IRISGL_LOG("tevbind", double(target), double(id));
   IRISGL_RECORD(tevbind(target, id));
   if (target == TV_ENV0 && id >= 0 && current()) {
     current()->ds.texEnv = id;
@@ -291,6 +306,7 @@ void texgen(int32_t coord, int32_t mode, const float* params) {
 
 void fbsubtexload(int32_t x, int32_t y, int32_t target, int32_t id, float s0, float s1, float t0,
                   float t1, uint32_t flags) {
+  IRISGL_LOG("fbsubtexload", double(x), double(y), double(target), double(id), s0, s1, t0, t1, double(flags));
   Window* w = current();
   if (!w || !screenOpen() || target != TX_TEXTURE_0) return;
   auto it = table().find(flags & TX_BOUND_TEXTURE ? w->ds.texture : id);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
 #include "platform/irisgl/gl.h"
 #include "render/render.h"
@@ -16,6 +17,8 @@
 
 struct RenderState {
   int32_t ilBuffers = GraphicsILBuffers, alpha = GraphicsAlpha, version = GraphicsVersion;
+  int32_t acbuf = GraphicsAcbuf, read24 = GraphicsRead24;
+  int32_t* accumulator = IP_AcbufBuffer;
   float aspect = GraphicsPixelAspectRatio;
   int32_t tiles = Tiles, viewer = RenderViewer, limit = RenderTextureHeightLimit;
   int32_t maxX = GraphicsMaxX, maxY = GraphicsMaxY;
@@ -54,6 +57,7 @@ struct RenderState {
   }
   ~RenderState() {
     GraphicsILBuffers = ilBuffers, GraphicsAlpha = alpha, GraphicsVersion = version;
+    GraphicsAcbuf = acbuf, GraphicsRead24 = read24, IP_AcbufBuffer = accumulator;
     GraphicsPixelAspectRatio = aspect;
     Tiles = tiles, RenderViewer = viewer, RenderTextureHeightLimit = limit;
     GraphicsMaxX = maxX, GraphicsMaxY = maxY;

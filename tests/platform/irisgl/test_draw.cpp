@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/irisgl/calllog.h"
 #include "tests/platform/irisgl/screen_fixture.h"
 
 namespace {
@@ -583,3 +584,31 @@ TEST_F(Draw, CharstrWritesTheSystemFontAtTheCharacterPosition) {
 }
 
 }  // namespace
+
+// The call log keeps each call with its arguments, a property list after them, while it is
+// set, and the calls still draw.
+TEST_F(Draw, CallLogRecordsCallsAndArguments) {
+  std::vector<irisgl::GLCall> log;
+  irisgl::setCallLog(&log);
+  cpack(0xff0000ffu);
+  bgnqstrip();
+  const float a[2] = {1.5f, 2}, b[2] = {1.5f, 9}, c[2] = {9, 2}, d[2] = {9, 9};
+  v2f(a), v2f(b), v2f(c), v2f(d);
+  endqstrip();
+  const float env[] = {TV_MODULATE, TV_NULL};
+  tevdef(3, 0, env);
+  acbuf(AC_CLEAR, 0.5f);
+  irisgl::setCallLog(nullptr);
+  cpack(0);  // not recorded
+  ASSERT_EQ(log.size(), 9u);
+  EXPECT_EQ(log[0].name, "cpack");
+  EXPECT_EQ(log[0].args, (std::vector<double>{double(0xff0000ffu)}));
+  EXPECT_EQ(log[1].name, "bgnqstrip");
+  EXPECT_TRUE(log[1].args.empty());
+  EXPECT_EQ(log[2].args, (std::vector<double>{1.5, 2}));
+  EXPECT_EQ(log[6].name, "endqstrip");
+  EXPECT_EQ(log[7].name, "tevdef");
+  EXPECT_EQ(log[7].args, (std::vector<double>{3, TV_MODULATE, TV_NULL}));
+  EXPECT_EQ(log[8].args, (std::vector<double>{AC_CLEAR, 0.5}));
+  EXPECT_EQ(at(5, 5), 0xff0000ffu) << "the strip was drawn";
+}
