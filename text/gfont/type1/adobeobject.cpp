@@ -323,7 +323,20 @@ Procedure::Procedure(int32_t cap)
 
 Procedure::~Procedure() {}
 
-int Procedure::Execute(FontInterpreter* interpreter) { return BasicStack::Execute(interpreter); }
+int Procedure::Execute(FontInterpreter* interpreter) {
+  // A procedure inside a running procedure is an operand (of if, ifelse, for), pushed as it
+  // is; every other object executes.
+  for (int32_t i = 0; i < count; ++i) {
+    BasicAdobeObject* object = elements[i];
+    if (!object) return 0;
+    if (object->getType() == ProcedureType) {
+      if (!interpreter || !interpreter->operandStack->Push(object)) return 0;
+    } else if (!object->Execute(interpreter)) {
+      return 0;
+    }
+  }
+  return 1;
+}
 
 void Procedure::print(int indentation) {
   printHead(indentation);
