@@ -86,15 +86,9 @@ FontInterpreter::~FontInterpreter() {
   if (fontFile) CloseFontFile();
   delete operandStack;
   delete dictStack;
-  // Each object once, even where one is held in two roles (a current dictionary that is
-  // also the font dictionary).
-  BasicAdobeObject* owned[] = {currentHexString, currentDict, fontDict, systemDict,
-                               userDict,         fontDirectory};
-  for (size_t i = 0; i < sizeof owned / sizeof owned[0]; ++i) {
-    bool earlier = false;
-    for (size_t j = 0; j < i && !earlier; ++j) earlier = owned[j] == owned[i];
-    if (!earlier) delete owned[i];
-  }
+  // The dictionaries, the hex string and every other interpreter object go with the pool:
+  // their destructors give nothing back, and one may already have been destroyed where a
+  // font left it on a stack that closing the font emptied.
   delete pool;
 }
 

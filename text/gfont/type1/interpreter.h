@@ -36,7 +36,8 @@ class FontInterpreter {
   // while another pool is current (only one interpreter may exist at a time) or when memory
   // runs out.
   static FontInterpreter* Create();
-  // Destroys the stacks and the dictionaries, then the pool with every interpreter object.
+  // Closes a font file still open, destroys the stacks, then the pool with every interpreter
+  // object.
   ~FontInterpreter();
   FontInterpreter(const FontInterpreter&) = delete;
   FontInterpreter& operator=(const FontInterpreter&) = delete;
