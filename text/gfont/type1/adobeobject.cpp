@@ -16,7 +16,12 @@ int PushSelf(FontInterpreter* interpreter, BasicAdobeObject* object) {
 
 const char* Text(const char* name) { return name ? name : ""; }
 
-bool SameName(const char* a, const char* b) { return std::strcmp(Text(a), Text(b)) == 0; }
+// Lookups compare a name against every entry of a dictionary: most differ at once.
+bool SameName(const char* a, const char* b) {
+  a = Text(a);
+  b = Text(b);
+  return a[0] == b[0] && std::strcmp(a, b) == 0;
+}
 
 }  // namespace
 
