@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Operators, Programs, testing::Values(
     Case{"3 array dup 1 /x put dup 5 /y put", T + " [null /x]"},
     Case{"[ 1 2 ] 1 get 3 array 2 get userdict /none get", T + " 2 null null"},
     Case{"1 2 3 1 index 5 index", T + " 1 2 3 2 false"},
+    Case{"1 9 index -1 index", T + " 1"},
     Case{"1 2 exch dup mark 3 cleartomark", T + " 2 1 1"},
     Case{"/x 1 def /x readonly /y noaccess /z executeonly", T + " /x /y /z"},
     Case{"systemdict userdict FontDirectory", T + " systemdict userdict FontDirectory"},
