@@ -1,13 +1,17 @@
 // bench-libs: zelko_gfont Freetype::Freetype
 // A whole URW font in the hexadecimal Type 1 form (converted by t1ascii), tokenized and its
-// encrypted part decrypted by the font file reader, against FreeType opening the same file.
+// encrypted part decrypted by the font file reader, and its font program run by the font
+// interpreter up to its definefont, against FreeType opening the same file.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <ft2build.h>
@@ -15,6 +19,7 @@
 
 #include "text/gfont/type1/allocpool.h"
 #include "text/gfont/type1/fontfile.h"
+#include "text/gfont/type1/interpreter.h"
 
 namespace {
 
@@ -32,7 +37,53 @@ struct ConvertedFont {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) path = out;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && ClearTrailer(out)) path = out;
+  }
+
+  // The conversion takes the trailer (512 zeros and cleartomark) for encrypted bytes and
+  // writes it in hexadecimal; it is written back as clear text, as a font file has it.
+  static bool ClearTrailer(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    size_t eexec = text.find("currentfile eexec");
+    size_t hexStart = eexec == std::string::npos ? eexec : text.find('\n', eexec);
+    if (hexStart == std::string::npos) return false;
+    std::string bytes;
+    int high = -1;
+    for (size_t i = hexStart; i < text.size(); ++i) {
+      int v = std::isxdigit(static_cast<unsigned char>(text[i]))
+                  ? std::stoi(std::string(1, text[i]), nullptr, 16) : -1;
+      if (v < 0) continue;
+      if (high < 0) {
+        high = v;
+      } else {
+        bytes.push_back(static_cast<char>(high * 16 + v));
+        high = -1;
+      }
+    }
+    size_t end = bytes.rfind("cleartomark");
+    if (end == std::string::npos) return false;
+    for (int zeros = 0; end > 0 && zeros < 512; --end) {
+      char c = bytes[end - 1];
+      if (c == '0') {
+        ++zeros;
+      } else if (c != '\r' && c != '\n' && c != ' ') {
+        break;
+      }
+    }
+    std::string font = text.substr(0, hexStart + 1);
+    static const char digits[] = "0123456789abcdef";
+    for (size_t i = 0; i < end; ++i) {
+      unsigned char b = static_cast<unsigned char>(bytes[i]);
+      font += digits[b >> 4];
+      font += digits[b & 15];
+      if (i % 32 == 31) font += '\n';
+    }
+    font += '\n';
+    for (int line = 0; line < 8; ++line) font += std::string(64, '0') + "\n";
+    font += "cleartomark\n";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << font;
+    return true;
   }
   ~ConvertedFont() {
     if (!path.empty()) unlink(path.c_str());
@@ -87,6 +138,42 @@ void BM_Type1ReaderTokenizeAndDecrypt(benchmark::State& state) {
   state.counters["tokens"] = static_cast<double>(tokens);
 }
 BENCHMARK(BM_Type1ReaderTokenizeAndDecrypt)->Unit(benchmark::kMillisecond);
+
+// The interpreter's whole run over the font program, with the size its pool reached (the pool
+// never gives memory back, so its size at the end is its peak).
+void BM_Type1InterpreterFontProgram(benchmark::State& state) {
+  const std::string& path = FontPath();
+  if (path.empty()) {
+    state.SkipWithError("t1ascii did not convert the font");
+    return;
+  }
+  double poolBytes = 0, poolBlocks = 0;
+  for (auto _ : state) {
+    FontInterpreter* interpreter = FontInterpreter::Create();
+    if (!interpreter) {
+      state.SkipWithError("no interpreter");
+      break;
+    }
+    int ran = interpreter->RunFontProgram(path.c_str());
+    bool defined = ran && interpreter->fontDict;
+    if (!defined) {
+      delete interpreter;
+      state.SkipWithError("the font program did not reach its definefont");
+      break;
+    }
+    state.PauseTiming();
+    poolBytes = poolBlocks = 0;
+    for (MemBlock* block = allocPool->First(); block; block = block->GetNext()) {
+      poolBytes += block->GetSize();
+      ++poolBlocks;
+    }
+    state.ResumeTiming();
+    delete interpreter;
+  }
+  state.counters["pool_peak_bytes"] = poolBytes;
+  state.counters["pool_blocks"] = poolBlocks;
+}
+BENCHMARK(BM_Type1InterpreterFontProgram)->Unit(benchmark::kMillisecond);
 
 void BM_FreeTypeNewFace(benchmark::State& state) {
   const std::string& path = FontPath();

@@ -1,11 +1,38 @@
-// Type 1 font files, read token by token as the font interpreter reads them: the encrypted
-// part after eexec, parenthesised strings and the charstring bytes that follow RD.
+// Type 1 font files, read token by token as the font interpreter reads them (the encrypted
+// part after eexec, parenthesised strings and the charstring bytes that follow RD), then run
+// as a font program through the interpreter.
 #include <cstdlib>
 #include <cstring>
 
 #include "tests/fuzz/fuzz.h"
 #include "text/gfont/type1/allocpool.h"
 #include "text/gfont/type1/fontfile.h"
+#include "text/gfont/type1/interpreter.h"
+#include "text/gfont/type1/operators.h"
+
+namespace {
+
+// The font program through the interpreter, whose operand stack is then emptied as closing
+// a font empties it.
+void RunProgram(const char* path) {
+  FontInterpreter* interpreter = FontInterpreter::Create();
+  if (!interpreter) FuzzFail("no interpreter");
+  int ran = interpreter->RunFontProgram(path);
+  if (interpreter->fontFile) FuzzFail("the font file stayed open");
+  if (interpreter->procDepth < 0 || interpreter->hexDepth < 0) FuzzFail("a depth below 0");
+  if (ran && interpreter->fontDict &&
+      !interpreter->fontDict->findElement("FontBBox"))
+    FuzzFail("a font without FontBBox was defined");
+  BasicStack& operands = *interpreter->operandStack;
+  for (int32_t i = 0; i < operands.Count(); ++i) {
+    if (operands[i] && operands[i]->getType() == FileType) FuzzFail("a file left on the stack");
+  }
+  operands.Clear();
+  delete interpreter;
+  if (allocPool) FuzzFail("the interpreter left its pool current");
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = FuzzFile(data, size, "fuzz.pfa");
@@ -33,5 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   delete file;
   delete pool;
+  RunProgram(path.c_str());
   return 0;
 }

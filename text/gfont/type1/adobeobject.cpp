@@ -16,7 +16,12 @@ int PushSelf(FontInterpreter* interpreter, BasicAdobeObject* object) {
 
 const char* Text(const char* name) { return name ? name : ""; }
 
-bool SameName(const char* a, const char* b) { return std::strcmp(Text(a), Text(b)) == 0; }
+// Lookups compare a name against every entry of a dictionary: most differ at once.
+bool SameName(const char* a, const char* b) {
+  a = Text(a);
+  b = Text(b);
+  return a[0] == b[0] && std::strcmp(a, b) == 0;
+}
 
 }  // namespace
 
@@ -323,7 +328,20 @@ Procedure::Procedure(int32_t cap)
 
 Procedure::~Procedure() {}
 
-int Procedure::Execute(FontInterpreter* interpreter) { return BasicStack::Execute(interpreter); }
+int Procedure::Execute(FontInterpreter* interpreter) {
+  // A procedure inside a running procedure is an operand (of if, ifelse, for), pushed as it
+  // is; every other object executes.
+  for (int32_t i = 0; i < count; ++i) {
+    BasicAdobeObject* object = elements[i];
+    if (!object) return 0;
+    if (object->getType() == ProcedureType) {
+      if (!interpreter || !interpreter->operandStack->Push(object)) return 0;
+    } else if (!object->Execute(interpreter)) {
+      return 0;
+    }
+  }
+  return 1;
+}
 
 void Procedure::print(int indentation) {
   printHead(indentation);

@@ -224,7 +224,7 @@ class Procedure : public BasicAdobeObject, public BasicStack {
  public:
   explicit Procedure(int32_t capacity = 0);
   ~Procedure() override;
-  int Execute(FontInterpreter* interpreter) override;  // runs its objects
+  int Execute(FontInterpreter* interpreter) override;  // runs its objects; procedures among them are pushed
   void* getValue() override { return const_cast<char*>(getName()); }
   void print(int indentation) override;
 

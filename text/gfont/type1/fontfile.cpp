@@ -114,12 +114,15 @@ File::File(const char* name, const char* mode)
   valid = Open(mode);
 }
 
-File::~File() {
+File::~File() { Release(); }
+
+void File::Release() {
   Close();
   delete decryptor;
   decryptor = nullptr;
   delete stream;
   stream = nullptr;
+  valid = 0;
 }
 
 void File::print(int indentation) {

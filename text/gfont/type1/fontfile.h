@@ -42,6 +42,9 @@ class File : public BasicAdobeObject {
 
   int Open(const char* mode);
   void Close();
+  // Closes the file and gives back its stream and decryptor; the object stays, invalid and
+  // at its end, for any reference to it that outlives the reading.
+  void Release();
   // The next token into buffer (TokenBufferSize characters): 0 for a failed stream or a
   // token that does not fit; at the end of the file 1 with an empty token.
   int ReadToken(char* buffer);

@@ -1,36 +1,112 @@
-// The Type 1 font interpreter: its memory pool, its operand and dictionary stacks, and the
-// execution of command tokens through the dictionary stack.
+// The Type 1 font interpreter: its memory pool, its dictionaries, its operand and dictionary
+// stacks, and the dispatch of the tokens that the font file delivers while a font program
+// runs.
 #pragma once
 
 #include <cstdint>
 
 class AllocPool;
+class AString;
 class BasicAdobeObject;
 class BasicStack;
+class Dictionary;
+class File;
+class FontDirectory;
+class SystemDictionary;
+class UserDictionary;
+
+// The kinds of token that the dispatch tells apart.
+enum class TokenKind {
+  Literal,      // "/"
+  Integer,
+  Real,
+  Radix,        // base#digits
+  StringStart,  // "("
+  HexStart,     // "<"
+  HexEnd,       // ">"
+  ProcStart,    // "{"
+  ProcEnd,      // "}"
+  Comment,      // "%"
+  Command,
+};
 
 class FontInterpreter {
  public:
-  // A new interpreter with its own pool made current; none while another pool is current
-  // (only one interpreter may exist at a time) or when memory runs out.
+  // A new interpreter with its own pool made current, then its stacks and dictionaries; none
+  // while another pool is current (only one interpreter may exist at a time) or when memory
+  // runs out.
   static FontInterpreter* Create();
-  // Destroys the stacks, then the pool with every interpreter object.
+  // Closes a font file still open, destroys the stacks, then the pool with every interpreter
+  // object.
   ~FontInterpreter();
   FontInterpreter(const FontInterpreter&) = delete;
   FontInterpreter& operator=(const FontInterpreter&) = delete;
 
+  // No current dictionary, font dictionary, hex string or font file; every depth and flag 0.
+  // The stacks and the dictionaries keep what they hold.
+  void Init();
+
+  // Runs the font program of the file at path up to its end: Init, the header check, two
+  // false Bools named "test" pushed, then every token through processToken. 1 when every
+  // token was read and accepted; 0 when the file cannot be read or a token is refused. The
+  // file is closed in every case; fontDict tells whether the program defined a font.
+  int RunFontProgram(const char* path);
+
+  // 1 when the token was accepted, 0 when it was refused (which ends the font).
+  int processToken(const char* token);
+  static TokenKind TokenType(const char* token);
+
+  int DoLiteralName(const char* token);
+  int DoInteger(const char* token);
+  int DoReal(const char* token);
+  int DoRadix(const char* token);
+  int DoStringB(const char* token);
+  int DoXStringB(const char* token);
+  // 0 (with a message) for a ">" that closes no hex string.
+  int DoXStringE(const char* token);
+  void DoXString(const char* token);
+  int DoProcedureB(const char* token);
+  // 0 for a "}" that closes no procedure body on the operand stack.
+  int DoProcedureE(const char* token);
   // Inside a procedure body the command is kept as a StringToken for later; otherwise the
-  // object bound to it on the dictionary stack is executed. 0 for an unknown command or a
-  // failed execution.
+  // object bound to it on the dictionary stack is executed. 0 for an unknown command, a
+  // failed execution, or a command that runs itself too deep.
   int DoCommand(const char* token);
+  void DoComment(const char* token);
+  void DoWorkAround(const char* token);
+
   // The object bound to the name in the topmost dictionary of the dictionary stack that has
   // it; none (with a message) when no dictionary has it.
   BasicAdobeObject* SearchDictionary(const char* name);
+  // Prints both stacks, for debugging.
+  void stool();
 
+  // How deep commands may run one another (a procedure that calls itself stops there).
+  static constexpr int32_t MaxExecutionDepth = 64;
+
+  SystemDictionary* systemDict = nullptr;
+  UserDictionary* userDict = nullptr;
+  FontDirectory* fontDirectory = nullptr;
+  Dictionary* currentDict = nullptr;
+  Dictionary* fontDict = nullptr;
+  AString* currentHexString = nullptr;
   BasicStack* operandStack = nullptr;
   BasicStack* dictStack = nullptr;
   int32_t procDepth = 0;
+  int32_t hexDepth = 0;
+  int32_t literalPending = 0;
+  int32_t otherSubrsSkip = 0;
+  int32_t bracketDepth = 0;
+  File* fontFile = nullptr;
+  int32_t encoding = 0;
 
  private:
   FontInterpreter() = default;
+  bool Push(BasicAdobeObject* object);
+  // Takes the font file off the stacks and out of the dictionaries that closing a font
+  // empties, then closes it and gives back its stream: nothing is left to destroy it again.
+  void CloseFontFile();
+
   AllocPool* pool = nullptr;
+  int32_t executionDepth = 0;
 };
