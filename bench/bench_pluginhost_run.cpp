@@ -7,12 +7,7 @@
 // same pictures in the same run. "ratio" is the host's time over the reference's.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,29 +17,17 @@
 #endif
 
 #include "base/error.h"
+#include "bench/bench_volume.h"
 #include "bench/bench_workers.h"
-#include "desktop/desktop.h"
-#include "frames/frames.h"
 #include "frames/memory.h"
 #include "imgproc/ip_colour.h"
-#include "platform/bytes/bigendian.h"
-#include "platform/irisgl/gl.h"
-#include "base/eval.h"
-#include "shell/graphics.h"
 #include "pluginhost/pluginhost.h"
 #include "zevezazave/frameGeometry.h"
-#include "zevezazave/frameRefMap.h"
-#include "zevezazave/sharedArena.h"
 
 namespace {
 
 constexpr int32_t kFrames = 100, kWidth = 720, kHeight = 486, kBuffers = 4;
 using Clock = std::chrono::steady_clock;
-
-std::string scratch() {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp && *tmp ? tmp : "/tmp") + "/zelko_bench_brivo_" + std::to_string(getpid());
-}
 
 ClipRecord* Input = nullptr;
 ClipSet* pickInput(int16_t mask, int16_t) {
@@ -63,84 +46,22 @@ ClipSet* pickInput(int16_t mask, int16_t) {
 
 // A partition of 720 x 486 frames with room for the input and two results, the input clip
 // on reel 1, the frame-buffer pool and the inverting plug-in on button 0.
-struct Store {
-  Store() : dir(scratch()), path(dir + "/volume") {
-    mkdir(dir.c_str(), 0700);
-    mkdir((dir + "/run").c_str(), 0700);
-    mkdir((dir + "/clips").c_str(), 0700);
-    SharedArena::SetArenaDirectory(dir + "/run");
-    SharedArena::ConfigFile = dir + "/libvexaSA.cfg";
-    const uint32_t frameBlocks = (kWidth * kHeight * 3 + 16 + 511) / 512;
-    const int32_t total = 3 * kFrames + FramesDataFrames + 4;
-    ok = OpenVolume(path.c_str(), uint64_t(total) * frameBlocks * 512 + (uint64_t(4) << 20), 1, 1) == 0 &&
-         CreatePartitionL(0, 0, "Bench", (dir + "/clips").c_str(), uint32_t(total) * frameBlocks,
-                          uint32_t(GetVolumeHeaderDiskBlockSize()), kWidth, kHeight, 3, 1.0f, 1.0f, 3, 0) == 0 &&
-         WriteVolumeHeaderL() == 0 && OpenPartition(0) == 0;
+struct Store : BenchVolume {
+  Store() : BenchVolume("brivo", kWidth, kHeight, 3 * kFrames, kFrames) {
     if (!ok) return;
-    unsetenv("DISPLAY");
-    unsetenv("ZELKO_EVENTS");
-    irisgl::setScreenSize(1280, 1024);
-    prefposition(0, 1279, 0, 1023);
-    noborder();
-    winopen("bench");
-    RGBmode();
-    doublebuffer();
-    gconfig();
-    GraphicsMaxX = 1279;
-    GraphicsMaxY = 1023;
-    ScreenMAX_X = 1279;
-    ScreenMAX_Y = 1023;
-    MenuFrameCenterX = 640;
-    MenuFrameCenterY = 512;
-    Tiles = 0;
-    ZevezAzavePartition = 0;
-    FramesMainPid = getpid();
-    FramesSetGeometry(1);
-    ReelInit();
-    ModelNeighbourHooks& m = ModelNeighbours;
-    m.incFrameRef = [](int32_t f) { incFrameRef(f); };
-    m.decFrameRef = [](int32_t f) { decFrameRef(f); };
-    m.allocFreeFrame = [] { return ::allocFreeFrame(); };
-    m.FrameByteSize = &FrameByteSize;
-    m.ReadFrame = ReadFrame;
-    m.WriteFrame = WriteFrame;
-    DesktopWireModelHooks(m);
+    Input = input;
     for (auto& b : buffers) {
       b.assign(size_t(FrameBufferSize), 0);
       pointers.push_back(b.data());
     }
     FrameBuffers = pointers.data();
     MemoryTotalBuffers = kBuffers;
-    Input = ReelDoAllocateClip(1, kFrames, -1);
-    std::vector<uint8_t> picture(size_t(FramePageSize), 0x5A);
-    for (int32_t i = 0; i < kFrames; ++i) {
-      const int32_t no = ::allocFreeFrame();
-      be::put32(picture.data(), uint32_t(no));
-      WriteFrame(no, picture.data());
-      Input->Frame[i].No = no;
-    }
-    // The result frames' blocks written once, so that neither loop pays for the file growing.
-    std::vector<int32_t> spare;
-    for (int32_t f = ::allocFreeFrame(); f >= 0; f = ::allocFreeFrame()) {
-      WriteFrame(f, picture.data());
-      spare.push_back(f);
-    }
-    for (int32_t f : spare) decFrameRef(f);
     std::snprintf(BrivoDirectory, sizeof BrivoDirectory, "%s", ZELKO_BENCH_BRIVOS);
     std::snprintf(BrivoExtension, sizeof BrivoExtension, "so");
     BrivoInit();
     BrivoAssignSlot(0, "invert");
     BrivoClipSelect = pickInput;
   }
-  ~Store() {
-    for (int16_t r = 0; r < ReelCount; ++r)
-      while (Reel[r].ClipCount) ClipDelete(r, int16_t(Reel[r].ClipCount - 1));
-    CloseVolume();
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) std::abort();
-  }
-  std::string dir, path;
-  bool ok = false;
   std::vector<uint8_t> buffers[kBuffers];
   std::vector<uint8_t*> pointers;
 };
