@@ -131,6 +131,10 @@ class PluginRun : public ModuleFixture {
     BrivoClipSelect = ClipSelect;
     ShellNeighbours.clipMgtFindClip = nullptr;
     BrivoMasterInfo = {};
+    BrivoFrameNumeric = {{1}, {1}, {100}, 1};
+    BrivoFramesNumeric = {{100}, {1}, {100000}, 1};
+    BrivoShownBuffer = nullptr;
+    BrivoInteractive = BrivoSelectState = BrivoStartPending = 0;
     Picks.clear();
     clearDesktop();
     std::free(BrivoClipPtrs);
@@ -359,6 +363,45 @@ TEST_F(PluginRun, TheClipSetReplacesALinkAtItsName) {
   EXPECT_FALSE(fs::is_symlink(clipSet()));
   EXPECT_EQ(fs::file_size(clipSet()), 16u);
   EXPECT_EQ(fileBytes(victim), "keep");
+}
+
+// In the module the run starts at the time-line frame and tells the disk recorders each frame.
+TEST_F(PluginRun, InTheModuleTheRunStartsAtTheTimeLineFrame) {
+  clips(1);
+  ClipRecord* a = source(1, 5);
+  BrivoCallClips();
+  BrivoResetInputs();
+  BrivoClipPtrs[0] = a;
+  BrivoMasterInfo.ModuleFlag = 1;
+  BrivoFramesNumeric.Value = 5;
+  BrivoFrameNumeric.Value = 3;
+  DestinationReel = 5;
+  DestinationClip = -1;
+  BrivoProcessRun();
+  ASSERT_EQ(DestinationClipPtr->Frames, 3);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(madeFrom(i), a->Frame[2 + i].No) << i;
+  EXPECT_EQ(ddr, (std::vector<Ddr>{{'B', 0}, {'R', 0}, {'R', 1}, {'R', 2}, {'E', 3}}));
+  EXPECT_EQ(BrivoShownBuffer, FrameBuffers[1]);
+  EXPECT_EQ(BrivoFrameNumeric.Value, 5);
+}
+
+// A plug-in that works both ways offers "BrivoEdit" while the destination is picked; turned on,
+// the selection opens the module and renders the current frame instead of running.
+TEST_F(PluginRun, EditOpensTheModuleInsteadOfRunning) {
+  BrivoAssignSlot(1, InstallPlugin(dir, "both").c_str());
+  BrivoCurrentSlot = 1;
+  BrivoOpenPlugin(BrivoSlotPaths[1]);
+  ClipRecord* a = source(1, 4);
+  Picks.push_back({a, nullptr});
+  Picks.push_back({anyDestination, [] { BrivoInteractive = 1; }});
+  BrivoSelectSlot(1);
+  ASSERT_EQ(SelectStates.size(), 2u);
+  EXPECT_EQ(SelectStates[1], 2);
+  EXPECT_EQ(BrivoMasterInfo.ModuleFlag, 1);
+  EXPECT_EQ(BrivoFramesNumeric.Value, 4);
+  EXPECT_EQ(BrivoShownBuffer, FrameBuffers[1]);
+  EXPECT_EQ(Reel[5].ClipCount, 0);  // nothing processed
+  EXPECT_EQ(symbol<int32_t>("TestCalls")[2], 1);
 }
 
 // Frames are read only when an input's wanted frame changes.
