@@ -198,6 +198,18 @@ class PluginRun : public ModuleFixture {
     Picks.push_back({anyDestination, nullptr});
     BrivoSelectSlot(0);
   }
+  // The plug-in in its module with one input of n frames, at time-line frame `frame` of n.
+  ClipRecord* inModule(int32_t n, int32_t frame) {
+    clips(1);
+    ClipRecord* a = source(1, n);
+    BrivoCallClips();
+    BrivoResetInputs();
+    BrivoClipPtrs[0] = a;
+    BrivoMasterInfo.ModuleFlag = 1;
+    BrivoFramesNumeric.Value = n;
+    BrivoFrameNumeric.Value = frame;
+    return a;
+  }
   std::string clipSet() const { return std::string(BrivoSlotPaths[0]) + ".clips"; }
   std::string fileBytes(const std::string& path) const {
     std::ifstream in(path, std::ios::binary);
@@ -367,14 +379,7 @@ TEST_F(PluginRun, TheClipSetReplacesALinkAtItsName) {
 
 // In the module the run starts at the time-line frame and tells the disk recorders each frame.
 TEST_F(PluginRun, InTheModuleTheRunStartsAtTheTimeLineFrame) {
-  clips(1);
-  ClipRecord* a = source(1, 5);
-  BrivoCallClips();
-  BrivoResetInputs();
-  BrivoClipPtrs[0] = a;
-  BrivoMasterInfo.ModuleFlag = 1;
-  BrivoFramesNumeric.Value = 5;
-  BrivoFrameNumeric.Value = 3;
+  ClipRecord* a = inModule(5, 3);
   DestinationReel = 5;
   DestinationClip = -1;
   BrivoProcessRun();
@@ -428,14 +433,7 @@ TEST_F(PluginRun, InputsAreReadOnlyWhenTheirFrameChanges) {
 }
 
 TEST_F(PluginRun, TheModuleRendersTheCurrentFrameWithoutWriting) {
-  clips(1);
-  ClipRecord* a = source(1, 5);
-  BrivoCallClips();
-  BrivoResetInputs();
-  BrivoClipPtrs[0] = a;
-  BrivoMasterInfo.ModuleFlag = 1;
-  BrivoFramesNumeric.Value = 5;
-  BrivoFrameNumeric.Value = 3;
+  ClipRecord* a = inModule(5, 3);
   outputs(1);
   BrivoStartPending = 1;
   BrivoRenderCurrent();
