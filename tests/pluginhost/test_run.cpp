@@ -250,12 +250,16 @@ TEST_F(PluginRun, TheRunWritesOneResultFramePerOutput) {
         pressed = true;
       }
     };
+    Reel[5].Scroll = -777;
     std::string text;
     EXPECT_EQ(RaisedError([&] { runWith(inputs); }, &text), c.error) << text;
     ScriptedPen::beforeRead = nullptr;
     ScriptedPen::script.clear();
     ASSERT_NE(DestinationClipPtr, nullptr);
     EXPECT_EQ(Reel[5].ClipCount, 1);  // the result, kept on the destination reel
+    if (c.error != 662) {
+      EXPECT_EQ(Reel[5].Scroll, Reel[5].Home);  // and centred there
+    }
     if (c.error == 662) {
       EXPECT_NE(text.find("no output at the last frame"), std::string::npos) << text;
     }
