@@ -282,23 +282,32 @@ void BrivoInit() {
 
 void BrivoUnInit() {
   BrivoClosePlugin();
-  // The list goes to a new file that replaces the old one whole: a failed write leaves the
-  // old list, and nothing is written through a link planted at its name.
   const std::string path = listFilePath();
+  BrivoReplaceFile(path, LibraryPermissions, [](FILE* f) {
+    for (int32_t slot = 0; slot < BrivoSlots; ++slot) std::fprintf(f, "%s\n", BrivoSlotPaths[slot]);
+    std::fputc('\n', f);
+    return true;
+  });
+}
+
+bool BrivoReplaceFile(const std::string& path, uint32_t mode, const std::function<bool(FILE*)>& write) {
   const std::string temporary = path + ".new";
   unlink(temporary.c_str());
-  const int fd = LibraryCreate(temporary.c_str(), false, LibraryPermissions, true);
-  if (fd < 0) return;
+  const int fd = LibraryCreate(temporary.c_str(), false, mode, true);
+  if (fd < 0) return false;
   FILE* f = fdopen(fd, "w");
   if (!f) {
     close(fd);
     unlink(temporary.c_str());
-    return;
+    return false;
   }
-  for (int32_t slot = 0; slot < BrivoSlots; ++slot) std::fprintf(f, "%s\n", BrivoSlotPaths[slot]);
-  std::fputc('\n', f);
-  const bool written = std::fflush(f) == 0 && !std::ferror(f);
-  if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) unlink(temporary.c_str());
+  bool written = write(f);
+  written = std::fflush(f) == 0 && !std::ferror(f) && written;
+  if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
 }
 
 MenuFunctionRecord BrivoMenuFunctions[] = {MENU_TABLE_END};
@@ -317,11 +326,12 @@ void saveChosen(char* name) {
   BrivoComposeSlotPicture(FrameA, FrameB, FrameC);
   LibrarySaveProxy(path, FrameC);
 }
-int32_t pickedSlot() {
+}  // namespace
+
+int32_t BrivoPickedSlot() {
   const int32_t slot = PickItem ? MenuChoiceValue(PickItem) : 0;
   return slot >= 0 && slot < BrivoSlots ? slot : 0;
 }
-}  // namespace
 
 LibraryDescriptor BrivoLibraryLoad = {{BrivoFileName, BrivoPathSize, 0, loadChosen}, BrivoDirectory, BrivoExtension};
 LibraryDescriptor BrivoLibrarySave = {{BrivoFileName, BrivoPathSize, 0, saveChosen}, BrivoDirectory, BrivoExtension};
@@ -332,12 +342,12 @@ void BrivoAssignSlot(int32_t slot, const char* name) {
 }
 
 void BrivoLoadSlot() {
-  BrivoCurrentSlot = pickedSlot();
+  BrivoCurrentSlot = BrivoPickedSlot();
   LibraryFileInit();
 }
 
 void BrivoSaveSlot() {
-  BrivoCurrentSlot = pickedSlot();
+  BrivoCurrentSlot = BrivoPickedSlot();
   // The selection picks other items meanwhile; the file library opens on this row's request.
   MenuItemRecord* item = PickItem;
   MenuFunctionRecord* row = PickFunction;
@@ -481,9 +491,14 @@ int32_t BrivoCallClips() {
 }
 
 int32_t BrivoCallProcessStart(BrivoInfoStruct* info) {
-  if (!BrivoEntries.ProcessStart) return 0;
-  ControlCheck check;
-  return BrivoEntries.ProcessStart(*info);
+  int32_t count = 0;
+  if (BrivoEntries.ProcessStart) {
+    ControlCheck check;
+    count = BrivoEntries.ProcessStart(*info);
+  }
+  BrivoStartPending = 0;
+  if (count > BrivoStartRepeats) brivoError("Brivo Error : More than 10000 outputs for one frame \n");
+  return std::max(count, 0);
 }
 
 void* BrivoCallProcess(BrivoInfoStruct* info) {

@@ -16,6 +16,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
 
 #include "base/config.h"
 #include "model/clip_desktop.h"
@@ -24,6 +27,7 @@
 #include "shell/menu.h"
 
 struct Viewer;
+struct ClipSet;
 
 constexpr int BrivoSlots = 20;
 constexpr int BrivoSlotNameSize = 15;  // at most 14 characters
@@ -31,9 +35,21 @@ constexpr int BrivoPathSize = 1024;
 // The longest plug-in path: ".setup" and ".clips" must still fit the 1024-byte buffers.
 constexpr int BrivoPathMax = BrivoPathSize - 8;
 constexpr int BrivoTextMax = 199;  // titles and strings read from a plug-in
+constexpr int32_t BrivoErrorInterrupted = 5;
+constexpr int32_t BrivoErrorStoreFull = 113;
+constexpr int32_t BrivoErrorNoClipSet = 331;
 constexpr int32_t BrivoErrorOpen = 660;
+constexpr int32_t BrivoErrorEmptySlot = 661;
 constexpr int32_t BrivoErrorPlugin = 662;
+constexpr int32_t BrivoErrorSetup = 663;
+constexpr int32_t BrivoErrorClipSet = 664;
+constexpr int32_t BrivoMessageProgress = 640;
 constexpr int32_t BrivoMessagePlugin = 641;
+// The most outputs one BrivoProcessStart may announce, and the most times the last input
+// frame is offered again while the plug-in answers 0 there.
+constexpr int32_t BrivoStartRepeats = 10000;
+// Files the host writes for the user: the clip sets and the setups.
+constexpr uint32_t BrivoFileMode = 0644;
 
 // Control kinds of the control table.
 enum : int32_t {
@@ -114,6 +130,8 @@ extern LibraryDescriptor BrivoLibraryLoad;
 extern LibraryDescriptor BrivoLibrarySave;
 void BrivoLoadSlot();
 void BrivoSaveSlot();
+// The slot of the picked menu item (its item number, 0 .. 19).
+int32_t BrivoPickedSlot();
 // Gives `slot` the plug-in file `name` names (a bare name is taken from the plug-in directory
 // and given the plug-in extension) and its button title; no existence test.
 void BrivoAssignSlot(int32_t slot, const char* name);
@@ -154,3 +172,65 @@ void BrivoCopyText(char* out, const char* text, size_t size);
 // A control's title, or Pup item `item`'s, read to at most 199 characters into `out` (200
 // bytes); empty when it has none.
 void BrivoControlTitle(int32_t slot, int32_t item, char* out);
+
+// Writes `path` whole through `write` into a new file of `mode` beside it, then renames it over
+// `path`: a failed write leaves the old file, and a link planted at `path` is replaced, its
+// target untouched. False when the file could not be written.
+bool BrivoReplaceFile(const std::string& path, uint32_t mode, const std::function<bool(FILE*)>& write);
+
+// Input selection and the processing run.
+extern int32_t BrivoLongestInput;    // frames of the longest input, at least 1
+extern int32_t BrivoInteractive;     // the selection ends in the module
+extern int32_t BrivoSelectState;     // 0 idle, 1 "BrivoSame" offered, 2 "BrivoEdit" offered
+extern int32_t BrivoSame;            // the inputs came from the clip-set file
+extern int32_t BrivoInputsReloaded;  // the last input load read a frame
+extern int32_t BrivoStartPending;    // the module needs a BrivoProcessStart
+extern void* BrivoShownBuffer;       // the result the module's viewer shows
+// The clip pick the selection asks through: the desktop's ClipSelect.
+extern ClipSet* (*BrivoClipSelect)(int16_t mask, int16_t flags);
+
+void BrivoResetInputs();
+// The plug-in's clip-set file (its path with ".clips"): the count it holds, 0 when it cannot be
+// read (a file too short for its count is removed); `full` also takes its clips as the inputs.
+int32_t BrivoLoadClipSet(bool full);
+void BrivoSaveClipSet();
+// Each input's frame `index` (its last frame past its end) in its frame buffer, read only when
+// it changed.
+void BrivoLoadInputs(int32_t index);
+void BrivoProcessRun();
+void BrivoRenderCurrent();
+// The button of `slot`: selection, then runs or the module. "BrivoSelect" takes the picked slot.
+void BrivoSelectSlot(int32_t slot);
+void BrivoSelect();
+void BrivoSameAction();
+void BrivoResult();
+void BrivoPreview();
+void BrivoModuleOpen();
+
+// What the services need of the module: the control being updated, the edit values the
+// control rows edit, and the animation channels of the animatable slots.
+extern int32_t BrivoCurrentControl;  // -1 none
+extern int32_t BrivoDrawOne;         // control items draw only the current control
+extern NumericRecord BrivoIntEdit;
+extern NumericRecord BrivoFloatEdit;
+extern int32_t BrivoPupEdit;
+extern uint32_t BrivoColorEdit;
+extern int32_t BrivoBooleanEdit;
+extern char BrivoStringEdit[BRIVO_STRING_SIZE];
+extern int32_t BrivoEditPhase[2];  // Int, Float: the numeric editor's last phase, -1 none
+extern int32_t BrivoAutoKey;
+extern int32_t BrivoAnimationChanged;
+struct ChannelStruct;
+extern ChannelStruct* BrivoChannels[BRIVO_CONTROL_SLOTS];
+void BrivoResetNumericEdit();
+void BrivoChannelsToControls(float frame);
+void BrivoAutoKeyControl(int32_t slot);
+// brivoControlUpdate's work once the slot is checked.
+void BrivoControlUpdate(int32_t slot);
+
+// Setups: the plug-in's setup directory (setups/<button> under the plug-in directory, made
+// when missing), the file's writer and reader, and the rescaling of size controls.
+std::string BrivoPrepareSetupDirectory();
+void BrivoWriteSetup(const char* path);
+void BrivoReadSetup(const char* path, bool strict);
+void BrivoRescaleControls(int32_t width, int32_t height);

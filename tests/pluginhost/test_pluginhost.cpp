@@ -17,6 +17,7 @@
 #include "frames/memory.h"
 #include "imgproc/mp.h"
 #include "pluginhost/pluginhost.h"
+#include "tests/pluginhost/plugin_files.h"
 #include "zevezazave/frameGeometry.h"
 
 namespace fs = std::filesystem;
@@ -76,30 +77,15 @@ class PluginHost : public ::testing::Test {
     for (void* b : pool) std::free(b);
   }
 
-  static std::string built(const std::string& name) {
-    return std::string(ZELKO_BINARY_DIR) + "/tests/pluginhost/plugins/" + name + ".so";
-  }
-  // The plug-in copied into the plug-in directory as `as`.so, mode 0755; its path.
-  std::string install(const std::string& name, const std::string& as = "") {
-    const std::string path = dir + "/" + (as.empty() ? name : as) + ".so";
-    fs::copy_file(built(name), path, fs::copy_options::overwrite_existing);
-    fs::permissions(path, fs::perms(0755));
-    return path;
-  }
+  static std::string built(const std::string& name) { return BuiltPlugin(name); }
+  std::string install(const std::string& name, const std::string& as = "") { return InstallPlugin(dir, name, as); }
   template <class T>
   static T* symbol(const char* name) {
     return static_cast<T*>(dlsym(BrivoHandle, name));
   }
-  // The error a step raises: its number and text; 0 when it raised none.
   template <class F>
   static int32_t raised(F step, std::string* text = nullptr) {
-    try {
-      step();
-    } catch (const ErrorUnwind& e) {
-      if (text) *text = ERROR_Buffer;
-      return e.number;
-    }
-    return 0;
+    return RaisedError(step, text);
   }
   // One frame through the open plug-in: its output, which must be the inverse of buffer 0.
   void runOneFrame() {
@@ -561,7 +547,7 @@ TEST(PluginServices, TheServicesAreExportedUnmangled) {
         "brivoViewingDraw", "brivoMpFork", "brivoMpInfo", "brivoGetFrame", "brivoRGBtoYUV", "brivoYUVtoRGB",
         "brivoRGBtoHLS", "brivoHLStoRGB", "brivoToYUV", "brivoFromYUV", "BrivoToHLS", "BrivoFromHLS",
         "brivoMonochrome", "brivoNegative", "brivoComposite", "brivoBlur", "brivoResizeBuffer", "brivoCopyBuffer",
-        "brivoCopyChannel"})
+        "brivoCopyChannel", "brivoReprocess", "brivoControlUpdate", "brivoSaveSetup", "brivoLoadSetup"})
     EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr) << name;
 }
 

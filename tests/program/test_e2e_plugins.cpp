@@ -33,7 +33,7 @@ TEST_F(ProgramPlugins, ZelkoExportsTheServicesUnderTheirCNames) {
         "brivoViewingDraw", "brivoMpFork", "brivoMpInfo", "brivoGetFrame", "brivoRGBtoYUV", "brivoYUVtoRGB",
         "brivoRGBtoHLS", "brivoHLStoRGB", "brivoToYUV", "brivoFromYUV", "BrivoToHLS", "BrivoFromHLS",
         "brivoMonochrome", "brivoNegative", "brivoComposite", "brivoBlur", "brivoResizeBuffer", "brivoCopyBuffer",
-        "brivoCopyChannel"})
+        "brivoCopyChannel", "brivoReprocess", "brivoControlUpdate", "brivoSaveSetup", "brivoLoadSetup"})
     EXPECT_TRUE(names.count(service)) << service;
 }
 

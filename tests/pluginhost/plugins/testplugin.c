@@ -2,7 +2,7 @@
  * definitions leave out entry points, choose the version, the mode, the input count and the
  * buffer BrivoProcess returns, and which control records it exports. Every build inverts
  * buffer 0 into the first free buffer, counts its calls and records the identity each entry
- * point ran under. */
+ * point ran under; the test sets how many inputs it asks for and how many outputs it gives. */
 #include <stdint.h>
 #include <string.h>
 #include <unistd.h>
@@ -23,8 +23,12 @@ const char TestName[] = PLUGIN_NAME;
 int32_t TestCalls[EntryCount];
 int32_t TestUid[EntryCount], TestEuid[EntryCount];
 BrivoInfoStruct TestLastInfo;
-/* What BrivoProcessStart returns: 1 output for each input frame. */
+/* What BrivoProcessStart returns: 1 output for each input frame; at the last frame of the
+ * inputs TestOutputsAtLast when it is not negative. */
 int32_t TestOutputs = 1;
+int32_t TestOutputsAtLast = -1;
+/* What BrivoClips returns. */
+int32_t TestClips = CLIPS;
 /* Set by the test: BrivoProcessStart raises an error through brivoError. */
 int32_t TestRaise = 0;
 
@@ -94,7 +98,7 @@ int32_t BrivoInitialise(BrivoInfoStruct info) {
 #ifndef MISSING_CLIPS
 int32_t BrivoClips(void) {
   enter(EntryClips);
-  return CLIPS;
+  return TestClips;
 }
 #endif
 
@@ -108,6 +112,7 @@ int32_t BrivoProcessStart(BrivoInfoStruct info) {
   BrivoBoolean15.value = 5;
   BrivoString13.value[199] = 'x';
 #endif
+  if (TestOutputsAtLast >= 0 && info.CurrentFrame >= info.FrameCount - 1) return TestOutputsAtLast;
   return TestOutputs;
 }
 #endif

@@ -1,0 +1,268 @@
+// Plug-in setup files: the values of the 64 control slots, the channels of the animated
+// controls and the frame size they were made for, as keyword text in the plug-in's setup
+// directory (setups/<button> under the plug-in directory).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "base/error.h"
+#include "base/home.h"
+#include "channels/chIO.h"
+#include "channels/channel.h"
+#include "channels/channel_io.h"
+#include "pluginhost/pluginhost.h"
+#include "shell/library.h"
+#include "shell/menu_draw.h"
+#include "zevezazave/frameGeometry.h"
+
+namespace {
+
+const char* const SetupKeywords[] = {"Name",        "frameHeight", "frameWidth",    "BRIVO_OFF", "BRIVO_PUP",
+                                     "BRIVO_INT",   "BRIVO_FLOAT", "BRIVO_COLOR",   "BRIVO_BOOL", "BRIVO_CHANNEL",
+                                     "End",         "BRIVO_STRING", nullptr};
+enum { KeyName, KeyHeight, KeyWidth, KeyOff, KeyPup, KeyInt, KeyFloat, KeyColor, KeyBool, KeyChannel, KeyEnd, KeyString };
+
+bool keyed(int32_t slot) { return slot >= 6 && BrivoChannels[slot] && ChGetSize(BrivoChannels[slot]) > 0; }
+
+bool writeSlots(FILE* f) {
+  for (int32_t slot = 0; slot < BRIVO_CONTROL_SLOTS; ++slot) {
+    const BrivoControlEntry& e = BrivoControls[slot];
+    switch (e.Kind) {
+      case BrivoKindPup: std::fprintf(f, "BRIVO_PUP  %i \n", int(static_cast<BrivoPupControl*>(e.Control)->value)); break;
+      case BrivoKindInt: std::fprintf(f, "BRIVO_INT  %i \n", int(static_cast<BrivoIntControl*>(e.Control)->value)); break;
+      case BrivoKindFloat:
+        std::fprintf(f, "BRIVO_FLOAT  %.3g \n", double(static_cast<BrivoFloatControl*>(e.Control)->value));
+        break;
+      case BrivoKindColor: std::fprintf(f, "BRIVO_COLOR  %u \n", unsigned(static_cast<BrivoColorControl*>(e.Control)->value)); break;
+      case BrivoKindBoolean:
+        std::fprintf(f, "BRIVO_BOOL  %i \n", static_cast<BrivoBooleanControl*>(e.Control)->value ? 1 : 0);
+        break;
+      case BrivoKindString: {
+        char text[BRIVO_STRING_SIZE];
+        BrivoCopyText(text, static_cast<BrivoStringControl*>(e.Control)->value, sizeof text);
+        std::fprintf(f, "BRIVO_STRING %s\n", text[0] ? text : "<null>");
+        break;
+      }
+      default: std::fputs("BRIVO_OFF \n", f); break;
+    }
+    if ((e.Kind == BrivoKindInt || e.Kind == BrivoKindFloat) && keyed(slot)) {
+      std::fprintf(f, "BRIVO_CHANNEL  %i \n", int(slot));
+      ChSaveOneAscii(f, BrivoChannels[slot]);
+    }
+  }
+  return true;
+}
+
+// One entry of the body for `slot`; false when the file does not fit the plug-in.
+bool readEntry(FILE* f, int key, int32_t slot) {
+  if (key == KeyOff) return true;
+  if (slot < 0 || slot >= BRIVO_CONTROL_SLOTS) return false;
+  const BrivoControlEntry& e = BrivoControls[slot];
+  int32_t i = 0;
+  float x = 0;
+  switch (key) {
+    case KeyPup:
+      if (e.Kind != BrivoKindPup || !ChGetInt(f, &i)) return false;
+      static_cast<BrivoPupControl*>(e.Control)->value = i;
+      return true;
+    case KeyInt:
+      if (e.Kind != BrivoKindInt || !ChGetInt(f, &i)) return false;
+      static_cast<BrivoIntControl*>(e.Control)->value = i;
+      return true;
+    case KeyFloat:
+      if (e.Kind != BrivoKindFloat || !ChGetFloat(f, &x)) return false;
+      static_cast<BrivoFloatControl*>(e.Control)->value = x;
+      return true;
+    case KeyBool:
+      if (e.Kind != BrivoKindBoolean || !ChGetInt(f, &i)) return false;
+      static_cast<BrivoBooleanControl*>(e.Control)->value = uint8_t(i != 0);
+      return true;
+    case KeyColor: {
+      // Read as a word into a number of its own: a value must fit the 32-bit colour.
+      char word[32];
+      if (e.Kind != BrivoKindColor || !ChGetString(f, word)) return false;
+      char* end = nullptr;
+      errno = 0;
+      const unsigned long long v = std::strtoull(word, &end, 10);
+      if (end == word || *end || errno || v > 0xFFFFFFFFull) return false;
+      static_cast<BrivoColorControl*>(e.Control)->value = uint32_t(v);
+      return true;
+    }
+    case KeyString: {
+      if (e.Kind != BrivoKindString) return false;
+      char* line = ChGetLine(f);
+      std::string text = line ? line : "";
+      if (!text.empty() && text.back() == '\n') text.pop_back();
+      if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+      if (text == "<null>") text.clear();
+      BrivoCopyText(static_cast<BrivoStringControl*>(e.Control)->value, text.c_str(), BRIVO_STRING_SIZE);
+      return true;
+    }
+    case KeyChannel: {
+      if (!ChGetInt(f, &i) || !BrivoChannels[slot]) return false;
+      ChClear(BrivoChannels[slot]);
+      return ChReadOneAscii(f, BrivoChannels[slot]) == 1;
+    }
+    default: return false;
+  }
+}
+
+// The body after the header; the file's frame size in `width` and `height`.
+bool readBody(FILE* f, int32_t* width, int32_t* height) {
+  int32_t slot = 0;
+  for (;;) {
+    char word[64];
+    if (!ChGetString(f, word)) return false;
+    const int key = ChTokenParse(SetupKeywords, word);
+    switch (key) {
+      case KeyEnd: return true;
+      case KeyName: {
+        char name[BrivoPathSize];
+        if (!ChGetString(f, name)) return false;
+        slot = 0;
+        break;
+      }
+      case KeyHeight:
+        if (!ChGetInt(f, height)) return false;
+        break;
+      case KeyWidth:
+        if (!ChGetInt(f, width)) return false;
+        break;
+      case KeyChannel:
+        if (!readEntry(f, key, slot - 1)) return false;
+        break;
+      case KeyOff: case KeyPup: case KeyInt: case KeyFloat: case KeyColor: case KeyBool: case KeyString:
+        if (!readEntry(f, key, slot)) return false;
+        ++slot;
+        break;
+      default: return false;
+    }
+  }
+}
+
+double scaled(int32_t flags, double value, double sx, double sy) {
+  if (flags & BRIVO_HORIZONTAL_SIZE) return value * sx;
+  if (flags & BRIVO_VERTICAL_SIZE) return value * sy;
+  return value;
+}
+
+}  // namespace
+
+std::string BrivoPrepareSetupDirectory() {
+  std::string dir = BrivoDirectory;
+  if (!dir.empty() && dir[0] == '~') dir = std::string(BaseDirectory) + dir.substr(1);
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  dir += "/setups";
+  // Made as the user, readable by all and writable by the user only.
+  for (const std::string& d : {dir, dir + "/" + BrivoSlotNames[BrivoCurrentSlot]}) {
+    if (access(d.c_str(), F_OK) == 0) continue;
+    if (mkdir(d.c_str(), 0755) != 0 && errno != EEXIST) ErrorUnix("%s", d.c_str());
+  }
+  dir += "/";
+  dir += BrivoSlotNames[BrivoCurrentSlot];
+  BrivoCopyText(BrivoSetupDirectory, dir.c_str(), sizeof BrivoSetupDirectory);
+  return dir;
+}
+
+void BrivoWriteSetup(const char* path) {
+  const bool written = BrivoReplaceFile(path, BrivoFileMode, [](FILE* f) {
+    ChSetIndentLevel(0);
+    ChPutStringToken(f, "BrivoFileVersion", "1");
+    const std::time_t now = std::time(nullptr);
+    char date[64];
+    BrivoCopyText(date, std::ctime(&now), sizeof date);
+    date[strcspn(date, "\n")] = 0;
+    ChPutStringToken(f, "CreationDate", date);
+    ChPutCR(f);
+    std::fprintf(f, "Name %s \n", BrivoSlotNames[BrivoCurrentSlot]);
+    std::fprintf(f, "frameHeight %i \n", int(FrameHeight));
+    std::fprintf(f, "frameWidth %i \n", int(FrameWidth));
+    writeSlots(f);
+    std::fputs("End\n", f);
+    return true;
+  });
+  if (!written) ErrorUnix("%s", path);
+  if (BrivoShownBuffer) LibrarySaveProxy(path, BrivoShownBuffer);
+}
+
+void BrivoReadSetup(const char* path, bool strict) {
+  const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  FILE* f = fdopen(fd, "r");
+  if (!f) {
+    close(fd);
+    return;
+  }
+  struct Closer {
+    FILE*& f;
+    ~Closer() {
+      if (f) std::fclose(f);
+    }
+  } closer{f};
+  for (ChannelStruct* channel : BrivoChannels)
+    if (channel) ChClear(channel);
+  BrivoAnimationChanged = 1;
+  float version = 0;
+  if (ChGetFloatToken(f, "BrivoFileVersion", &version)) {
+    ChGetLine(f);
+    ChGetLine(f);
+  } else {
+    char text[BrivoPathSize + 64];
+    std::snprintf(text, sizeof text, "Brivo loading file:  Error reading file header %s\n", path);
+    brivoMessage(text);
+  }
+  if (version != 1.0f) {
+    std::fclose(f);
+    f = nullptr;
+    errno = EINVAL;
+    ErrorUnix("%s", path);
+  }
+  int32_t width = 0, height = 0;
+  const bool good = readBody(f, &width, &height);
+  BrivoCheckControls();
+  if (!good) {
+    if (strict) {
+      std::fclose(f);
+      f = nullptr;
+      Error(BrivoErrorSetup, path);
+    }
+    brivoMessage("Incompatible Brivo setup file: initial values not set properly.\n");
+  }
+  std::fclose(f);
+  f = nullptr;
+  if (width > 0 && height > 0 && (width != FrameWidth || height != FrameHeight)) BrivoRescaleControls(width, height);
+  MenuDisplay();
+}
+
+void BrivoRescaleControls(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return;
+  const double sx = double(FrameWidth) / width, sy = double(FrameHeight) / height;
+  for (int32_t slot = 0; slot < BRIVO_CONTROL_SLOTS; ++slot) {
+    const BrivoControlEntry& e = BrivoControls[slot];
+    if (e.Kind == BrivoKindFloat) {
+      auto* c = static_cast<BrivoFloatControl*>(e.Control);
+      c->value = float(scaled(e.Flags, c->value, sx, sy));
+    } else if (e.Kind == BrivoKindInt) {
+      auto* c = static_cast<BrivoIntControl*>(e.Control);
+      c->value = int32_t(scaled(e.Flags, c->value, sx, sy));
+    } else {
+      continue;
+    }
+    ChannelStruct* channel = slot >= 6 ? BrivoChannels[slot] : nullptr;
+    if (!channel || !(e.Flags & (BRIVO_HORIZONTAL_SIZE | BRIVO_VERTICAL_SIZE))) continue;
+    for (int32_t k = 0; k < ChGetSize(channel); ++k) {
+      ChKeyStruct* key = ChGetKeyFromIndex(channel, k);
+      if (!key) continue;
+      double v = scaled(e.Flags, ChKeyGetValue(key), sx, sy);
+      if (e.Kind == BrivoKindInt) v = double(int32_t(v));
+      ChSetValue(channel, float(v));
+      ChKey(channel, ChKeyGetFrame(key), 1);
+    }
+  }
+}

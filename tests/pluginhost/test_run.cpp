@@ -1,0 +1,656 @@
+// A plug-in button end to end against a file-backed frame store: the input selection (picks
+// scripted), the clip-set file, the processing run writing the result clip, and the host
+// services with their argument checks.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#ifdef ZELKO_OPENCV
+#include <opencv2/imgproc.hpp>
+#endif
+
+#include "base/message.h"
+#include "frames/memory.h"
+#include "imgproc/ip.h"
+#include "imgproc/ip_buffer.h"
+#include "imgproc/ip_colour.h"
+#include "model/libclip.h"
+#include "model/mo_video.h"
+#include "pluginhost/pluginhost.h"
+#include "shell/neighbours.h"
+#include "tests/effects/module_fixture.h"
+#include "tests/pluginhost/plugin_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int PoolBuffers = 6;  // five for the plug-in, the last the viewer's
+
+// A source clip whose identity the test chooses.
+class FixedSource : public MoVSource {
+ public:
+  explicit FixedSource(const PbUId& id) { uid_ = id; }
+};
+
+MoClip* FindOnReels(const c_PbUId* id, const char*) {
+  for (int16_t r = 0; r < ReelCount; ++r)
+    for (int16_t c = 0; c < Reel[r].ClipCount; ++c) {
+      MoClip* obj = Clip[r][c]->SoftClip;
+      c_PbUId own{};
+      if (obj && id && SoftClipGetID(obj, &own) && std::memcmp(&own, id, sizeof own) == 0) return obj;
+    }
+  return nullptr;
+}
+
+// One answer of the scripted clip pick: the clip chosen (null: the pick is abandoned), after
+// `during` ran as a press on a menu item would while the pick waits.
+struct Pick {
+  ClipRecord* clip = nullptr;
+  std::function<void()> during;
+};
+std::deque<Pick> Picks;
+std::vector<int32_t> SelectStates;  // the selection state at each pick
+
+ClipSet* scriptedSelect(int16_t mask, int16_t) {
+  SelectStates.push_back(BrivoSelectState);
+  if (Picks.empty()) return nullptr;
+  Pick p = Picks.front();
+  Picks.pop_front();
+  ClipSelectResetFlag = 0;
+  if (p.during) p.during();
+  if (mask == 0x20) {
+    if (!p.clip) return nullptr;
+    DestinationReel = 5;
+    DestinationClip = int16_t(Reel[5].ClipCount - 1);
+    return &ClipSelectSet;
+  }
+  if (!p.clip || ClipSelectResetFlag) return nullptr;
+  SelectClipPtr = p.clip;
+  SelectFrames = &p.clip->Frames;
+  return &ClipSelectSet;
+}
+
+class PluginRun : public ModuleFixture {
+ protected:
+  std::string dir;
+  std::vector<std::vector<uint8_t>> pool;
+  std::vector<uint8_t*> pointers;
+  uint8_t** savedBuffers = nullptr;
+  int16_t savedTotal = 0;
+  std::vector<uint8_t> scratch;  // the kernels' scratch buffer
+  ClipRecord* anyDestination = nullptr;  // a non-null clip that stands for "a destination was chosen"
+
+  void SetUp() override {
+    ModuleFixture::SetUp();
+    ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+    MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
+    savedBuffers = FrameBuffers;
+    savedTotal = MemoryTotalBuffers;
+    pool.assign(PoolBuffers, std::vector<uint8_t>(size_t(std::max(FrameBufferSize, FramePageSize)), 0));
+    pointers.clear();
+    for (auto& b : pool) pointers.push_back(b.data());
+    FrameBuffers = pointers.data();
+    MemoryTotalBuffers = PoolBuffers;
+    IP_Init();
+    scratch.assign(size_t(FrameBufferSize) * 4, 0);
+    IP_Buffer = scratch.data();
+    dir = std::string(ZELKO_TEST_TMP) + "/brivorun";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::permissions(dir, fs::perms(0755));
+    std::snprintf(BrivoDirectory, sizeof BrivoDirectory, "%s", dir.c_str());
+    std::snprintf(BrivoExtension, sizeof BrivoExtension, "so");
+    BrivoInit();
+    BrivoAssignSlot(0, InstallPlugin(dir, "good").c_str());
+    BrivoCurrentSlot = 0;
+    BrivoOpenPlugin(BrivoSlotPaths[0]);
+    ShellNeighbours.clipMgtFindClip = FindOnReels;
+    BrivoClipSelect = scriptedSelect;
+    Picks.clear();
+    SelectStates.clear();
+    BrivoFrameNumeric.Value = 1;
+    anyDestination = reinterpret_cast<ClipRecord*>(&pool);
+  }
+  void TearDown() override {
+    try {
+      BrivoClosePlugin();
+    } catch (const ErrorUnwind&) {
+    }
+    BrivoClipSelect = ClipSelect;
+    ShellNeighbours.clipMgtFindClip = nullptr;
+    BrivoMasterInfo = {};
+    BrivoFrameNumeric = {{1}, {1}, {100}, 1};
+    BrivoFramesNumeric = {{100}, {1}, {100000}, 1};
+    BrivoShownBuffer = nullptr;
+    BrivoInteractive = BrivoSelectState = BrivoStartPending = 0;
+    Picks.clear();
+    clearDesktop();
+    std::free(BrivoClipPtrs);
+    std::free(BrivoCurrentFrame);
+    BrivoClipPtrs = nullptr;
+    BrivoCurrentFrame = nullptr;
+    FrameBuffers = savedBuffers;
+    MemoryTotalBuffers = savedTotal;
+    IP_Buffer = nullptr;
+    ModuleFixture::TearDown();
+  }
+
+  void clearDesktop() {
+    for (int16_t r = 0; r < ReelCount; ++r)
+      while (Reel[r].ClipCount) {
+        ClipStruct* rec = Clip[r][Reel[r].ClipCount - 1];
+        if (MoClip* obj = rec->SoftClip) {
+          obj->ref();
+          obj->removeFromDesktop();
+          obj->unref();
+        } else {
+          ClipDelete(r, int16_t(Reel[r].ClipCount - 1));
+        }
+      }
+  }
+
+  template <class T>
+  static T* symbol(const char* name) {
+    return static_cast<T*>(dlsym(BrivoHandle, name));
+  }
+  static void outputs(int32_t each, int32_t atLast = -1) {
+    *symbol<int32_t>("TestOutputs") = each;
+    *symbol<int32_t>("TestOutputsAtLast") = atLast;
+  }
+  static void clips(int32_t n) { *symbol<int32_t>("TestClips") = n; }
+
+  // A source clip on `reel` of n new frames of the store, each holding its frame number.
+  static ClipRecord* source(int16_t reel, int32_t n, PbUId id = PbUId()) {
+    MoVSource* s = id.isValid() ? new FixedSource(id) : new MoVSource;
+    ClipRecord* rec = SoftAllocateClip(s, reel, n, -1);
+    std::vector<uint8_t> picture(size_t(FramePageSize), 0);
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t no = ::allocFreeFrame();
+      be::put32(picture.data(), uint32_t(no));
+      ::WriteFrame(no, picture.data());
+      rec->Frame[i].No = no;
+    }
+    return rec;
+  }
+  // The frame number of the input frame the result clip's entry i was made from: the test
+  // plug-in writes the negative of input 0.
+  static int32_t madeFrom(int32_t i) {
+    std::vector<uint8_t> picture(size_t(FramePageSize), 0);
+    ::ReadFrame(DestinationClipPtr->Frame[i].No, picture.data());
+    for (int b = 0; b < 4; ++b) picture[size_t(b)] = uint8_t(255 - picture[size_t(b)]);
+    return int32_t(be::get32(picture.data()));
+  }
+  // The button picked with these inputs and a destination, then the next selection abandoned.
+  void runWith(const std::vector<ClipRecord*>& inputs) {
+    for (ClipRecord* c : inputs) Picks.push_back({c, nullptr});
+    Picks.push_back({anyDestination, nullptr});
+    BrivoSelectSlot(0);
+  }
+  // The plug-in in its module with one input of n frames, at time-line frame `frame` of n.
+  ClipRecord* inModule(int32_t n, int32_t frame) {
+    clips(1);
+    ClipRecord* a = source(1, n);
+    BrivoCallClips();
+    BrivoResetInputs();
+    BrivoClipPtrs[0] = a;
+    BrivoMasterInfo.ModuleFlag = 1;
+    BrivoFramesNumeric.Value = n;
+    BrivoFrameNumeric.Value = frame;
+    return a;
+  }
+  std::string clipSet() const { return std::string(BrivoSlotPaths[0]) + ".clips"; }
+  std::string fileBytes(const std::string& path) const {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+TEST_F(PluginRun, TheRunWritesOneResultFramePerOutput) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> lengths;  // the inputs' frame counts
+    int32_t each, atLast;          // what BrivoProcessStart returns
+    int32_t error;                 // the run's error, 0 none
+    std::vector<int32_t> madeFrom;  // the input-0 frame index of each result frame; empty: unchecked
+    int32_t frames = -1;           // result frames when madeFrom is unchecked
+    bool press = false;            // a press once three frames are written
+  } cases[] = {
+      {"two inputs of 10 and 25", {10, 25}, 1, -1, 0,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9}},
+      {"two outputs a frame", {4}, 2, -1, 0, {0, 0, 1, 1, 2, 2, 3, 3}},
+      {"outputs only at the last frame", {10}, 0, 3, 0, {9, 9, 9}},
+      {"no output ever", {3}, 0, 0, 662, {}, 0},
+      {"no inputs", {}, 1, -1, 0, {}, 1},
+      {"a press during the run", {10}, 1, -1, 5, {0, 1, 2}, -1, true},
+      {"a full store", {10}, 20, -1, 113, {}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearDesktop();
+    clips(int32_t(c.lengths.size()));
+    outputs(c.each, c.atLast);
+    std::vector<ClipRecord*> inputs;
+    for (size_t i = 0; i < c.lengths.size(); ++i) inputs.push_back(source(int16_t(1 + i), c.lengths[i]));
+    bool pressed = false;
+    ScriptedPen::beforeRead = [&] {
+      if (c.press && !pressed && DestinationClipPtr && DestinationClipPtr->Frames == 3) {
+        ScriptedPen::script.push_back({10, 10, 1018});
+        pressed = true;
+      }
+    };
+    Reel[5].Scroll = -777;
+    std::string text;
+    EXPECT_EQ(RaisedError([&] { runWith(inputs); }, &text), c.error) << text;
+    ScriptedPen::beforeRead = nullptr;
+    ScriptedPen::script.clear();
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    EXPECT_EQ(Reel[5].ClipCount, 1);  // the result, kept on the destination reel
+    if (c.error != 662) {
+      EXPECT_EQ(Reel[5].Scroll, Reel[5].Home);  // and centred there
+    }
+    if (c.error == 662) {
+      EXPECT_NE(text.find("no output at the last frame"), std::string::npos) << text;
+    }
+    if (c.error == 113) {
+      EXPECT_GT(DestinationClipPtr->Frames, 0);
+      EXPECT_EQ(::allocFreeFrame(), -1);
+      for (int32_t i = 0; i < DestinationClipPtr->Frames; ++i)
+        EXPECT_EQ(madeFrom(i), inputs[0]->Frame[i / 20].No) << i;
+    }
+    if (!c.madeFrom.empty()) {
+      ASSERT_EQ(DestinationClipPtr->Frames, int32_t(c.madeFrom.size()));
+      for (size_t i = 0; i < c.madeFrom.size(); ++i)
+        EXPECT_EQ(madeFrom(int32_t(i)), inputs[0]->Frame[c.madeFrom[i]].No) << i;
+    } else if (c.frames >= 0) {
+      EXPECT_EQ(DestinationClipPtr->Frames, c.frames);
+    }
+  }
+  // The cap: the last frame offered 10,000 times, then no more.
+  EXPECT_EQ(symbol<int32_t>("TestCalls")[2] >= 10000, true);
+}
+
+TEST_F(PluginRun, AProcessStartCountAboveTheLimitIsRefused) {
+  clips(1);
+  outputs(10001);
+  std::string text;
+  EXPECT_EQ(RaisedError([&] { runWith({source(1, 3)}); }, &text), 662);
+  EXPECT_NE(text.find("More than 10000 outputs"), std::string::npos) << text;
+  EXPECT_EQ(DestinationClipPtr->Frames, 0);
+}
+
+TEST_F(PluginRun, TheClipSetHoldsTheCountAndTheIdentities) {
+  clips(2);
+  ClipRecord* a = source(1, 2, PbUId(0x01020304, 0x05060708, 0x090A0B0C));
+  ClipRecord* b = source(2, 3, PbUId(-2, 0x7FFFFFFF, 1));
+  runWith({a, b});
+  const std::string expected("\x00\x00\x00\x02"
+                             "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C"
+                             "\xFF\xFF\xFF\xFE\x7F\xFF\xFF\xFF\x00\x00\x00\x01",
+                             28);
+  EXPECT_EQ(fileBytes(clipSet()), expected);
+  struct stat st;
+  ASSERT_EQ(lstat(clipSet().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+  // The same plug-in again: "BrivoSame" is offered while the inputs are picked, and picking it
+  // takes the remembered clips.
+  SelectStates.clear();
+  Picks.push_back({nullptr, [] { BrivoSameAction(); }});
+  Picks.push_back({anyDestination, nullptr});
+  BrivoSelectSlot(0);
+  ASSERT_GE(SelectStates.size(), 2u);
+  EXPECT_EQ(SelectStates[0], 1);
+  ASSERT_EQ(DestinationClipPtr->Frames, 3);  // the longer input
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(madeFrom(i), a->Frame[std::min(i, 1)].No) << i;
+  EXPECT_EQ(BrivoSelectState, 0);
+
+  // Asked for three inputs, the set of two is not offered.
+  clips(3);
+  SelectStates.clear();
+  BrivoSelectSlot(0);
+  ASSERT_EQ(SelectStates.size(), 1u);
+  EXPECT_EQ(SelectStates[0], 0);
+}
+
+TEST_F(PluginRun, ADamagedClipSetIsRefused) {
+  clips(2);
+  BrivoCallClips();
+  ClipRecord* a = source(1, 2);
+  const std::string path = clipSet();
+  const auto write = [&](const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; };
+  c_PbUId id;
+  ASSERT_TRUE(SoftClipGetID(a->SoftClip, &id));
+  uint8_t known[12];
+  be::put32(known, uint32_t(id.host));
+  be::put32(known + 4, uint32_t(id.seconds));
+  be::put32(known + 8, uint32_t(id.microseconds));
+  const std::string one(reinterpret_cast<const char*>(known), 12);
+  const std::string unknown(12, '\x11');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int32_t countOnly;  // what the count-only read gives
+    int32_t full;       // the error of the full read, 0 none
+    bool removed;
+  } cases[] = {
+      {"a short count", std::string("\x00\x00", 2), 0, 331, true},
+      {"an unknown identity", std::string("\x00\x00\x00\x02", 4) + one + unknown, 2, 664, false},
+      {"a short entry", std::string("\x00\x00\x00\x02", 4) + one + "\x01\x02", 2, 664, false},
+      {"a count above the inputs", std::string("\x00\x00\x00\x03", 4) + one + one + one, 3, 664, false},
+      {"a count of 0", std::string("\x00\x00\x00\x00", 4), 0, 331, false},
+      {"two known clips", std::string("\x00\x00\x00\x02", 4) + one + one, 2, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write(c.bytes);
+    EXPECT_EQ(BrivoLoadClipSet(false), c.countOnly);
+    EXPECT_EQ(fs::exists(path), !c.removed);
+    write(c.bytes);
+    BrivoSelectState = 1;
+    std::string text;
+    EXPECT_EQ(RaisedError([] { BrivoSameAction(); }, &text), c.full) << text;
+    if (c.full) {
+      EXPECT_EQ(BrivoSelectState, 0);
+    }
+  }
+  EXPECT_EQ(BrivoClipPtrs[0], a);
+  EXPECT_EQ(BrivoClipPtrs[1], a);
+}
+
+TEST_F(PluginRun, TheClipSetReplacesALinkAtItsName) {
+  clips(1);
+  const std::string victim = std::string(ZELKO_TEST_TMP) + "/clipvictim";
+  std::ofstream(victim) << "keep";
+  fs::remove(clipSet());
+  fs::create_symlink(victim, clipSet());
+  runWith({source(1, 2)});
+  EXPECT_FALSE(fs::is_symlink(clipSet()));
+  EXPECT_EQ(fs::file_size(clipSet()), 16u);
+  EXPECT_EQ(fileBytes(victim), "keep");
+}
+
+// In the module the run starts at the time-line frame and tells the disk recorders each frame.
+TEST_F(PluginRun, InTheModuleTheRunStartsAtTheTimeLineFrame) {
+  ClipRecord* a = inModule(5, 3);
+  DestinationReel = 5;
+  DestinationClip = -1;
+  BrivoProcessRun();
+  ASSERT_EQ(DestinationClipPtr->Frames, 3);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(madeFrom(i), a->Frame[2 + i].No) << i;
+  EXPECT_EQ(ddr, (std::vector<Ddr>{{'B', 0}, {'R', 0}, {'R', 1}, {'R', 2}, {'E', 3}}));
+  EXPECT_EQ(BrivoShownBuffer, FrameBuffers[1]);
+  EXPECT_EQ(BrivoFrameNumeric.Value, 5);
+}
+
+// A plug-in that works both ways offers "BrivoEdit" while the destination is picked; turned on,
+// the selection opens the module and renders the current frame instead of running.
+TEST_F(PluginRun, EditOpensTheModuleInsteadOfRunning) {
+  BrivoAssignSlot(1, InstallPlugin(dir, "both").c_str());
+  BrivoCurrentSlot = 1;
+  BrivoOpenPlugin(BrivoSlotPaths[1]);
+  ClipRecord* a = source(1, 4);
+  Picks.push_back({a, nullptr});
+  Picks.push_back({anyDestination, [] { BrivoInteractive = 1; }});
+  BrivoSelectSlot(1);
+  ASSERT_EQ(SelectStates.size(), 2u);
+  EXPECT_EQ(SelectStates[1], 2);
+  EXPECT_EQ(BrivoMasterInfo.ModuleFlag, 1);
+  EXPECT_EQ(BrivoFramesNumeric.Value, 4);
+  EXPECT_EQ(BrivoShownBuffer, FrameBuffers[1]);
+  EXPECT_EQ(Reel[5].ClipCount, 0);  // nothing processed
+  EXPECT_EQ(symbol<int32_t>("TestCalls")[2], 1);
+}
+
+// Frames are read only when an input's wanted frame changes.
+TEST_F(PluginRun, InputsAreReadOnlyWhenTheirFrameChanges) {
+  clips(2);
+  ClipRecord* a = source(1, 2);
+  ClipRecord* b = source(2, 4);
+  BrivoCallClips();
+  BrivoResetInputs();
+  BrivoClipPtrs[0] = a;
+  BrivoClipPtrs[1] = b;
+  const struct {
+    int32_t index;
+    bool reloaded;
+    int32_t frame0, frame1;  // entries the buffers hold
+  } steps[] = {{0, true, 0, 0}, {0, false, 0, 0}, {1, true, 1, 1}, {3, true, 1, 3}, {9, false, 1, 3}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.index);
+    BrivoLoadInputs(s.index);
+    EXPECT_EQ(BrivoInputsReloaded, s.reloaded ? 1 : 0);
+    EXPECT_EQ(int32_t(be::get32(FrameBuffers[0])), a->Frame[s.frame0].No);
+    EXPECT_EQ(int32_t(be::get32(FrameBuffers[1])), b->Frame[s.frame1].No);
+  }
+}
+
+TEST_F(PluginRun, TheModuleRendersTheCurrentFrameWithoutWriting) {
+  ClipRecord* a = inModule(5, 3);
+  outputs(1);
+  BrivoStartPending = 1;
+  BrivoRenderCurrent();
+  EXPECT_EQ(BrivoShownBuffer, FrameBuffers[1]);
+  EXPECT_EQ(int32_t(be::get32(FrameBuffers[0])), a->Frame[2].No);
+  EXPECT_EQ(BrivoStartPending, 0);
+  // Nothing changed: no second call.
+  const int32_t calls = symbol<int32_t>("TestCalls")[2];
+  BrivoRenderCurrent();
+  EXPECT_EQ(symbol<int32_t>("TestCalls")[2], calls);
+  // brivoReprocess renders again once a start is pending.
+  BrivoStartPending = 1;
+  brivoReprocess();
+  EXPECT_EQ(symbol<int32_t>("TestCalls")[2], calls + 1);
+  EXPECT_EQ(Reel[5].ClipCount, 0);
+}
+
+// The services' argument checks: each bad call raises 662 naming the service before a pixel is
+// touched, and the next call runs.
+std::atomic<int> WorkerRuns{0};
+void messageWorker() {
+  ++WorkerRuns;
+  brivoMessage("from a worker");
+}
+void nestedWorker() { brivoMpFork(reinterpret_cast<BrivoMpFunction>(messageWorker), 0); }
+void pixelWorker(intptr_t out) {
+  int32_t offset = 0, count = 0, y, u, v;
+  brivoMpInfo(&offset, &count);
+  brivoRGBtoYUV(255, 255, 255, &y, &u, &v);
+  if (offset == 0) *reinterpret_cast<int32_t*>(out) = y;
+}
+void nullResultWorker() {
+  int32_t y, u;
+  brivoRGBtoYUV(1, 2, 3, &y, &u, nullptr);
+}
+
+TEST_F(PluginRun, ServicesCheckTheirArgumentsFirst) {
+  clips(4);
+  ClipRecord* ten = source(1, 10);
+  BrivoCallClips();
+  BrivoResetInputs();
+  for (int i = 0; i < 4; ++i) BrivoClipPtrs[i] = ten;
+  static uint32_t foreign[64];
+  uint8_t** b = FrameBuffers;
+  uint8_t* viewer = b[PoolBuffers - 1];
+  for (int i = 0; i < PoolBuffers; ++i)
+    for (size_t k = 0; k < pool[size_t(i)].size(); ++k) pool[size_t(i)][k] = uint8_t(k * 7 + size_t(i));
+  int32_t y = -1, white = -2, u, v;
+  brivoRGBtoYUV(255, 255, 255, &white, &u, &v);
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    const char* text;  // in the error; null: runs
+  } cases[] = {
+      {"frame 500 of 10 reads frame 9", [&] { brivoGetFrame(1, 500, b[4]); }, nullptr},
+      {"clip 3", [&] { brivoGetFrame(3, 0, b[4]); }, "Invalid Clip Selected in <brivoGetFrame>"},
+      {"frame -1", [&] { brivoGetFrame(0, -1, b[4]); }, "Invalid Frame Index in <brivoGetFrame>"},
+      {"into the viewer", [&] { brivoGetFrame(0, 0, viewer); }, "Invalid Destination Buffer in <brivoGetFrame>"},
+      {"buffer 0 + 1", [&] { brivoNegative(b[0] + 1, b[1]); }, "<source> in <brivoNegative>"},
+      {"a static array", [&] { brivoCopyBuffer(b[0], foreign); }, "<destination> in <brivoCopyBuffer>"},
+      {"the viewer's buffer", [&] { brivoBlur(b[0], viewer, 1, 1, 4); }, "<destination> in <brivoBlur>"},
+      {"pixel size 16", [&] { brivoCopyChannel(b[0], 0, 16, b[1], 0, 24); }, "<source pixel size> in <brivoCopyChannel>"},
+      {"resize to 16", [&] { brivoResizeBuffer(b[0], 24, b[1], 16); }, "<destination pixel size> in <brivoResizeBuffer>"},
+      {"a blur wider than the frame", [&] { brivoBlur(b[0], b[1], FrameWidth + 1, 1, 4); }, "<size x> in <brivoBlur>"},
+      {"a blur taller than the frame", [&] { brivoBlur(b[0], b[1], 1, -1, 4); }, "<size y> in <brivoBlur>"},
+      {"a composite into the viewer", [&] { brivoComposite(b[0], b[1], b[2], viewer); }, "<result> in <brivoComposite>"},
+      {"a null result", [&] { int32_t h, l; brivoRGBtoHLS(1, 2, 3, &h, &l, nullptr); }, "<result> in <brivoRGBtoHLS>"},
+      {"control slot 64", [&] { brivoControlUpdate(64); }, "<slot> in <brivoControlUpdate>"},
+      {"an empty control slot", [&] { brivoControlUpdate(3); }, "<slot> in <brivoControlUpdate>"},
+      {"a setup name with /", [&] { brivoSaveSetup("../x"); }, "<name> in <brivoSaveSetup>"},
+      {"a setup name with ..", [&] { brivoLoadSetup("a..b"); }, "<name> in <brivoLoadSetup>"},
+      {"a setup path", [&] { brivoSetPermissions("/etc/passwd"); }, "<name> in <brivoSetPermissions>"},
+      {"a message from a worker", [&] { brivoMpFork(reinterpret_cast<BrivoMpFunction>(messageWorker), 0); },
+       "<brivoMessage> called inside brivoMpFork"},
+      {"a fork in a worker", [&] { brivoMpFork(reinterpret_cast<BrivoMpFunction>(nestedWorker), 0); },
+       "<brivoMpFork> called inside brivoMpFork"},
+      {"a null result in a worker", [&] { brivoMpFork(reinterpret_cast<BrivoMpFunction>(nullResultWorker), 0); },
+       "<result> in <brivoRGBtoYUV>"},
+      {"a buffer service in a worker",
+       [&] { brivoMpFork(reinterpret_cast<BrivoMpFunction>(+[] { brivoNegative(FrameBuffers[0], FrameBuffers[1]); }), 0); },
+       "<brivoNegative> called inside brivoMpFork"},
+      {"pixel services in a worker", [&] { brivoMpFork(reinterpret_cast<BrivoMpFunction>(pixelWorker), 1, intptr_t(&y)); },
+       nullptr},
+  };
+  std::snprintf(BrivoSlotNames[0], BrivoPathSize, "Good");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::vector<uint8_t>> before = pool;
+    std::string text;
+    const int32_t error = RaisedError(c.call, &text);
+    if (c.text) {
+      EXPECT_EQ(error, 662);
+      EXPECT_EQ(text.find("BRIVO Good : "), 0u) << text;
+      EXPECT_NE(text.find(c.text), std::string::npos) << text;
+      for (int i = 0; i < PoolBuffers; ++i) EXPECT_TRUE(pool[size_t(i)] == before[size_t(i)]) << "buffer " << i;
+    } else {
+      EXPECT_EQ(error, 0) << text;
+    }
+    // The next call runs.
+    EXPECT_EQ(RaisedError([&] { brivoCopyBuffer(b[0], b[3]); }), 0);
+    EXPECT_EQ(std::memcmp(b[0], b[3], size_t(FrameByteSize)), 0);
+  }
+  EXPECT_EQ(int32_t(be::get32(b[4])), ten->Frame[9].No);
+  EXPECT_EQ(y, white);
+}
+
+TEST_F(PluginRun, EachBlurModeChangesOnlyItsChannels) {
+  // The bytes each mode blurs: 24-bit pixels are blue, green, red; 32-bit alpha, blue, green, red.
+  struct Mode {
+    int32_t mode, pixelBytes;
+    std::vector<int> blurred;
+  } modes[] = {{0, 3, {2}}, {1, 3, {1}}, {2, 3, {0}}, {3, 4, {0}}, {4, 3, {0, 1, 2}},
+               {5, 4, {1, 2, 3}}, {6, 4, {0, 1, 2, 3}}, {7, 4, {3}}, {8, 4, {2}}, {9, 4, {1}}};
+  uint8_t** b = FrameBuffers;
+  const size_t bytes = size_t(FramePixelSize) * 4;
+  for (size_t k = 0; k < bytes; ++k) b[0][k] = uint8_t((k * 37 + k / 97 * 11) & 0xFF);
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(m.mode);
+    std::memcpy(b[1], b[0], bytes);
+    brivoBlur(b[0], b[1], 2, 3, m.mode);
+    int changed[4] = {};
+    for (int32_t p = 0; p < FramePixelSize; ++p)
+      for (int ch = 0; ch < m.pixelBytes; ++ch) {
+        const size_t at = size_t(p) * size_t(m.pixelBytes) + size_t(ch);
+        changed[ch] += b[1][at] != b[0][at];
+      }
+    for (int ch = 0; ch < m.pixelBytes; ++ch) {
+      const bool blurred = std::find(m.blurred.begin(), m.blurred.end(), ch) != m.blurred.end();
+      EXPECT_EQ(changed[ch] > 0, blurred) << "byte " << ch;
+    }
+    EXPECT_EQ(std::memcmp(b[1] + size_t(FramePixelSize) * size_t(m.pixelBytes),
+                          b[0] + size_t(FramePixelSize) * size_t(m.pixelBytes),
+                          bytes - size_t(FramePixelSize) * size_t(m.pixelBytes)),
+              0);
+  }
+  std::memcpy(b[1], b[0], bytes);
+  brivoBlur(b[0], b[1], 2, 2, 10);  // no such mode: nothing
+  EXPECT_EQ(std::memcmp(b[0], b[1], bytes), 0);
+#ifdef ZELKO_OPENCV
+  // Mode 4 is the box mean of the RGB channels: away from the edges, OpenCV's blur of the box.
+  const cv::Mat src(FrameHeight, FrameWidth, CV_8UC3, b[0]);
+  cv::Mat ref;
+  cv::blur(src, ref, cv::Size(2 * 2 + 1, 2 * 3 + 1));
+  brivoBlur(b[0], b[1], 2, 3, 4);
+  int worst = 0;
+  for (int yy = 3; yy < FrameHeight - 3; ++yy)
+    for (int xx = 2; xx < FrameWidth - 2; ++xx)
+      for (int ch = 0; ch < 3; ++ch)
+        worst = std::max(worst, std::abs(int(b[1][(size_t(yy) * FrameWidth + xx) * 3 + ch]) -
+                                         int(ref.at<cv::Vec3b>(yy, xx)[ch])));
+  EXPECT_LE(worst, 1);
+#endif
+}
+
+TEST_F(PluginRun, TheSetupServicesWriteAndReadInTheSetupDirectory) {
+  auto* blur = symbol<BrivoIntControl>("BrivoInt6");
+  auto* mix = symbol<BrivoFloatControl>("BrivoFloat7");
+  auto* name = symbol<BrivoStringControl>("BrivoString2");
+  blur->value = 42;
+  mix->value = 0.123456f;
+  name->value[0] = 0;
+  BrivoShownBuffer = FrameBuffers[1];
+  brivoSaveSetup("warm");
+  EXPECT_EQ(BrivoShownBuffer, nullptr);
+  const std::string path = dir + "/setups/Good/warm.Good";
+  ASSERT_TRUE(fs::exists(path));
+  struct stat st;
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  const std::string text = fileBytes(path);
+  for (const char* line : {"BRIVO_PUP  1 \n", "BRIVO_BOOL  1 \n", "BRIVO_STRING <null>\n", "BRIVO_OFF \n",
+                           "BRIVO_INT  42 \n", "BRIVO_FLOAT  0.123 \n", "BRIVO_COLOR  16744512 \n", "Name Good \n",
+                           "frameWidth 64 \n", "frameHeight 48 \n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  EXPECT_EQ(text.substr(text.size() - 4), "End\n");
+
+  blur->value = 1;
+  mix->value = 0.9f;
+  std::snprintf(name->value, sizeof name->value, "other");
+  brivoLoadSetup("warm");
+  EXPECT_EQ(blur->value, 42);
+  EXPECT_FLOAT_EQ(mix->value, 0.123f);
+  EXPECT_STREQ(name->value, "");
+
+  // Made for a frame twice as wide: the horizontal size halves here.
+  std::string twice = text;
+  twice.replace(twice.find("frameWidth 64"), 13, "frameWidth 128");
+  std::ofstream(dir + "/setups/Good/wide.Good") << twice;
+  brivoLoadSetup("wide");
+  EXPECT_NEAR(mix->value, 0.0615f, 1e-5);
+  EXPECT_EQ(blur->value, 42);  // no size flag
+
+  // A link planted where the setup goes is replaced; its target stays.
+  const std::string victim = std::string(ZELKO_TEST_TMP) + "/setupvictim";
+  std::ofstream(victim) << "keep";
+  fs::create_symlink(victim, dir + "/setups/Good/linked.Good");
+  brivoSaveSetup("linked");
+  EXPECT_FALSE(fs::is_symlink(dir + "/setups/Good/linked.Good"));
+  EXPECT_EQ(fileBytes(victim), "keep");
+}
+
+TEST_F(PluginRun, ControlUpdateRefreshesTheEditValue) {
+  auto* blur = symbol<BrivoIntControl>("BrivoInt6");
+  auto* pup = symbol<BrivoPupControl>("BrivoPup0");
+  blur->value = 17;
+  brivoControlUpdate(6);
+  EXPECT_EQ(BrivoIntEdit.Value, 17);
+  EXPECT_EQ(BrivoIntEdit.Max, 100);
+  EXPECT_EQ(BrivoCurrentControl, 6);
+  EXPECT_EQ(BrivoDrawOne, 0);
+  pup->value = 2;
+  brivoControlUpdate(0);
+  EXPECT_EQ(BrivoPupEdit, 2);
+}
+
+}  // namespace
