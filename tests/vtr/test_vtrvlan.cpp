@@ -180,7 +180,7 @@ TEST_F(VtrVlanTest, AutoEditPerformsOnTheRecordNodeWithItsRolls) {
   sim_.queue({"COM ERROR"});
   EXPECT_EQ(d_->AutoEdit(d_), 721);
   EXPECT_EQ(sim_.lines(), (Lines{"ND 5", "TS V"}));
-  usleep(150000);
+  sim_.settle();
   EXPECT_TRUE(sim_.lines().size() == 2);
 }
 
