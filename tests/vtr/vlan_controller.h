@@ -3,10 +3,10 @@
 // code mode, variable speed, jogs), answers edit-status polls from a script, identifies with
 // a chosen version and standard, and logs every line and byte it receives. On request the
 // next answers are canned texts ("ERROR", "COM ERROR", ...), silence, or cut after a number
-// of bytes; a pause between echo and answer can be set. Given a clock of frame periods (the
-// board's retrace counter), a node's tape moves while it plays, its preroll ("GP") cues to
-// the in point less the preroll (late or one frame short on request), and its picture, the
-// position stamped into it, is offered to the simulated video board.
+// of bytes. Given a clock of frame periods (the board's retrace counter), a node's tape moves
+// while it plays, its preroll ("GP") cues to the in point less the preroll (late or one frame
+// short on request), and its picture, the position stamped into it, is offered to the
+// simulated video board.
 //
 // The driver's port reads and writes this line through VlanTestLine while a controller
 // exists: a read returns as soon as the controller's answer is there, and gives 0 (the
@@ -28,7 +28,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cerrno>
 #include <cmath>
@@ -106,9 +105,6 @@ class SimVlanController {
     std::lock_guard<std::mutex> g(m_);
     return bytes_;
   }
-  // A pause between the echo and the answer, which widens the window in which another
-  // process's command would split an exchange.
-  void setAnswerDelayMs(int ms) { answerDelayMs_ = ms; }
   // Waits until the controller has taken in and answered every byte the driver sent it.
   void settle() {
     std::unique_lock<std::mutex> g(m_);
@@ -120,7 +116,9 @@ class SimVlanController {
     std::lock_guard<std::mutex> g(m_);
     return silenceMs_;
   }
-  // Lines that arrived between an echo and its answer.
+  // Writes to the line while the exchange before them was still open (the controller had
+  // not answered all it was sent, or its answer was not all read): another party's command
+  // splitting an exchange.
   int overlaps() const { return overlaps_; }
   void queue(Canned c) {
     std::lock_guard<std::mutex> g(m_);
@@ -207,6 +205,10 @@ class SimVlanController {
   static constexpr VlanLine TheLine = {lineWrite, lineRead};
 
   long sent(int fd, const char* bytes, size_t count) {
+    {
+      std::lock_guard<std::mutex> g(m_);
+      if (busy_ || received_ < sent_ || delivered_ < written_) ++overlaps_;
+    }
     const ssize_t n = write(fd, bytes, count);
     if (n > 0) {
       std::lock_guard<std::mutex> g(m_);
@@ -434,13 +436,6 @@ class SimVlanController {
     if (reply.cutAt >= 0 && size_t(reply.cutAt) < out.size()) out.resize(size_t(reply.cutAt));
     size_t echo = haveCanned && reply.raw ? 0 : std::min(out.size(), line.size() + 1);
     send(out.data(), echo);
-    if (int delay = answerDelayMs_; delay > 0) {
-      // A line arriving between a command's echo and its answer splits the exchange.
-      auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, delay) > 0) ++overlaps_;
-      std::this_thread::sleep_until(until);
-    }
     send(out.data() + echo, out.size() - echo);
   }
   void send(const char* bytes, size_t count) {
@@ -458,7 +453,7 @@ class SimVlanController {
   std::thread thread_;
   int wake_[2] = {-1, -1};  // ends the controller's wait for a line
   std::atomic<bool> stop_{false};
-  std::atomic<int> answerDelayMs_{0}, overlaps_{0};
+  std::atomic<int> overlaps_{0};
   std::mutex m_;
   // Bytes of the line: sent by the driver, taken in by the controller, written by it in
   // answer and read by the driver; busy while the controller answers what it took in.
