@@ -57,6 +57,10 @@ int steppedGetTimer(itimerval* v) {
   return 0;
 }
 
+// The captures' naps pass at once: the simulated recorders act on the stepped retrace counter
+// and on their lines, never on the time that passes.
+long NoNap(long) { return sginap(0); }
+
 template <typename F>
 int32_t Raised(F f) {
   try {
@@ -79,6 +83,7 @@ class DdrCaptureTest : public CaptureFixture {
     CaptureFixture::SetUp();
     if (HasFatalFailure()) return;
     irisgl::setRetraceRate(DdrRate);
+    VtrDdrNap = NoNap;
     ClockTicksPerFrame = float(UsecPerRetrace);
     oldGet_ = ClockGetTimer;
     oldSet_ = ClockSetTimer;
@@ -107,6 +112,7 @@ class DdrCaptureTest : public CaptureFixture {
     ClockTicksPerFrame = 40000.0f;
     ClockGetTimer = oldGet_;
     ClockSetTimer = oldSet_;
+    VtrDdrNap = sginap;
     CaptureFixture::TearDown();
   }
   DdrSim sim{100};
@@ -222,6 +228,7 @@ class WsdCaptureTest : public CaptureFixture {
     if (HasFatalFailure()) return;
     if (!login.listening()) GTEST_SKIP() << "the recorder needs a service table of the test's own (root)";
     ArenaSetDirectory(dir.path + "/run");
+    VtrDdrNap = NoNap;
     signal(SIGPIPE, SIG_IGN);
     std::snprintf(vtrWsdUser, sizeof vtrWsdUser, "zelko");
     sim.tape = [](int64_t frame, int w, int h, uint32_t* out) {
@@ -253,6 +260,7 @@ class WsdCaptureTest : public CaptureFixture {
     }
     VideoDevice = 0;
     VtrNeighbours = VtrNeighbourHooks{};
+    VtrDdrNap = sginap;
     CaptureFixture::TearDown();
   }
   // The edit lines the recorder got, without the logouts.
