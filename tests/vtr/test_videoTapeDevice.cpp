@@ -68,6 +68,7 @@ class VideoTapeOnDeck : public CaptureFixture {
     Vtr[0].recordDelay = 0;
     VtrPreRollNumeric.Value = 10;
     VtrOutputFrameHook = Recorder::shown;
+    VtrOutputNap = NapAtOnce;
     name_ = "Deck";
     Vtr[0].name = name_.data();
     VideoTapeNeighbourHooks& v = VideoTapeNeighbours;
@@ -98,6 +99,7 @@ class VideoTapeOnDeck : public CaptureFixture {
   void TearDown() override {
     VideoTapeNeighbours = VideoTapeNeighbourHooks{};
     VtrOutputFrameHook = nullptr;
+    VtrOutputNap = sginap;
     KillPlayReadAhead();
     Vtr[0].name = nullptr;
     CaptureFixture::TearDown();

@@ -57,10 +57,6 @@ int steppedGetTimer(itimerval* v) {
   return 0;
 }
 
-// The captures' naps pass at once: the simulated recorders act on the stepped retrace counter
-// and on their lines, never on the time that passes.
-long NoNap(long) { return sginap(0); }
-
 template <typename F>
 int32_t Raised(F f) {
   try {
@@ -83,7 +79,7 @@ class DdrCaptureTest : public CaptureFixture {
     CaptureFixture::SetUp();
     if (HasFatalFailure()) return;
     irisgl::setRetraceRate(DdrRate);
-    VtrDdrNap = NoNap;
+    VtrDdrNap = NapAtOnce;
     ClockTicksPerFrame = float(UsecPerRetrace);
     oldGet_ = ClockGetTimer;
     oldSet_ = ClockSetTimer;
@@ -228,7 +224,7 @@ class WsdCaptureTest : public CaptureFixture {
     if (HasFatalFailure()) return;
     if (!login.listening()) GTEST_SKIP() << "the recorder needs a service table of the test's own (root)";
     ArenaSetDirectory(dir.path + "/run");
-    VtrDdrNap = NoNap;
+    VtrDdrNap = NapAtOnce;
     signal(SIGPIPE, SIG_IGN);
     std::snprintf(vtrWsdUser, sizeof vtrWsdUser, "zelko");
     sim.tape = [](int64_t frame, int w, int h, uint32_t* out) {

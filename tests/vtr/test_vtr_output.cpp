@@ -77,9 +77,11 @@ class OutputTest : public CaptureFixture {
     Vtr[0].recordDelay = 0;
     VtrPreRollNumeric.Value = 10;
     VtrOutputFrameHook = Recorder::shown;
+    VtrOutputNap = NapAtOnce;
   }
   void TearDown() override {
     VtrOutputFrameHook = nullptr;
+    VtrOutputNap = sginap;
     KillPlayReadAhead();
     // The play range's start and stop modes go back to their start values.
     VtrPlayStartOn = 0;
