@@ -216,6 +216,7 @@ class CaptureFixture : public RenderFixture {
     ShellNeighbours.VideoBufferYY = &VideoBufferYY;
     vl::sim::setInput(Tape::input());
     vl::sim::stepRetrace(true);
+    VtrNap = NapAtOnce;
 
     Tape::reset();
     VtrTableClear();
@@ -264,6 +265,7 @@ class CaptureFixture : public RenderFixture {
     LogFd = nullptr;
     VtrTableClear();
     VtrFCM = FCM_30;
+    VtrNap = sginap;
     vl::sim::reset();
     if (Server) UnInitVideoSirius();
     VideoDevice = -1;
