@@ -45,6 +45,7 @@ char TabletDriverName[256] = {};
 char TabletPortName[256] = {};
 
 std::unique_ptr<PointerTablet> (*PointerTabletOpen)(const char*) = PointerTabletOpenDefault;
+long (*PointerNap)(long ticks) = sginap;
 
 MenuFunctionRecord PointerMenuFunctions[] = {
     {"PointerThreshold", MENU_INT, ATTR_TITLE | ATTR_EDIT | ATTR_FORMAT | ATTR_WAIT_RELEASE,
@@ -188,13 +189,13 @@ void PointerInit() {
   if (DeviceMaxPressure <= 0) DeviceMaxPressure = 1.0f;
   DevicePressureEpsilon = 1.0f / DeviceMaxPressure;
   PointerSwitchStream();
-  sginap(100);
+  PointerNap(100);
 }
 
 void PointerUnInit() {
   MessageDisplay(31, deviceLabel());
   Tablet.reset();
-  sginap(100);
+  PointerNap(100);
 }
 
 void PointerReInit(int16_t device) {

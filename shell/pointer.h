@@ -63,6 +63,9 @@ class PointerTablet {
 // Opens the tablet named `name` (empty: the first device with a pressure valuator); null
 // with a message on standard error when there is none. Tests replace it.
 extern std::unique_ptr<PointerTablet> (*PointerTabletOpen)(const char* name);
+// The pause after the device's opening and closing, for its message to be read: sginap, or
+// a clock of a test's.
+extern long (*PointerNap)(long ticks);
 // The default: while a replay script drives the program and has set a pen pressure, the
 // script's pen (position of the mouse valuators, the script's pressure); otherwise the
 // tablet of the X input extension.

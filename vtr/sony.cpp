@@ -25,6 +25,17 @@ std::atomic<int32_t> KillSonyLocationChild{0};
 int32_t SonyHours = 0, SonyMinutes = 0, SonySeconds = 0, SonyFrames = 0, SonyField = 0;
 const char SonyArenaName[] = ".sony";
 
+// A nap while the port lock may be held is no safe point of the process layer, so that the
+// poller is never stopped or ended in the middle of an exchange.
+void SonyNapReal(int32_t ticks, bool holding) {
+  if (holding) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 * ticks));
+  } else {
+    sginap(ticks);
+  }
+}
+void (*SonyNap)(int32_t ticks, bool holding) = SonyNapReal;
+
 namespace {
 
 constexpr int32_t TicksPerSecond = 100;
@@ -43,9 +54,8 @@ std::atomic<int32_t> childDropFrame{0};
 int32_t word(int32_t& w) { return std::atomic_ref<int32_t>(w).load(); }
 void setWord(int32_t& w, int32_t v) { std::atomic_ref<int32_t>(w).store(v); }
 
-// A nap that is no safe point of the process layer: taken while the port lock may be held,
-// so that the poller is never stopped or ended in the middle of an exchange.
-void napHolding(int32_t ticks) { std::this_thread::sleep_for(std::chrono::milliseconds(10 * ticks)); }
+void napHolding(int32_t ticks) { SonyNap(ticks, true); }
+void nap(int32_t ticks) { SonyNap(ticks, false); }
 
 bool inChild() { return ProcessSelf() != getpid(); }
 
@@ -62,7 +72,7 @@ void takeLock(VtrFunctionStruct* d) {
 void takeLockNapping(VtrFunctionStruct* d) {
   if (!d->lock || heldLock == d->lock) return;
   int r;
-  while ((r = uscsetlock(d->lock, 1)) == 0) sginap(1);
+  while ((r = uscsetlock(d->lock, 1)) == 0) nap(1);
   if (r == 1) heldLock = d->lock;
 }
 void releaseLock(VtrFunctionStruct* d) {
@@ -411,7 +421,7 @@ void estimate(VtrFunctionStruct* d) {
     if (speed == 0.0f) return;
     double v = SonyEstimateSpeed(speed);
     int32_t ticks = d->standard == 1 ? 3 + ((step == 0 || step == 5 || step == 10) ? 0 : 1) : 4;
-    sginap(ticks);
+    nap(ticks);
     int32_t n = SonyEstimateFrames(v, &carry);
     int32_t h = ChildHours, m = ChildMinutes, s = ChildSeconds, f = ChildFrames;
     int32_t delta = speed > 0.0f ? n : -n;
@@ -428,10 +438,10 @@ void SonyLocationChild(void* arg) {
   auto* d = static_cast<VtrFunctionStruct*>(arg);
   sysmp(MP_MUSTRUN, int(word(d->processor)));
   if (schedctl(NDPRI, 0, 0) < 0) std::printf("Sony NDPRI failed\n");
-  sginap(10);
+  nap(10);
   const int32_t rest = VTR_STILL | VTR_STOP | VTR_NO_CASSETTE | VTR_LOCAL;
   while (!KillSonyLocationChild) {
-    sginap(3);
+    nap(3);
     const uint8_t statusSense[] = {0x61, 0x20, 0x0D};
     if (SonyWrite(statusSense, 3, d) != 0) {
       ChildStatusFlag |= VTR_LOCAL;
@@ -441,7 +451,7 @@ void SonyLocationChild(void* arg) {
     uint8_t reply[16] = {};
     if (SonyRead(reply, 16, d) != 0) {
       ChildStatusFlag |= VTR_LOCAL;
-      sginap(40);
+      nap(40);
       continue;
     }
     if (reply[0] == 0x7D && reply[1] == 0x20) {
@@ -450,20 +460,20 @@ void SonyLocationChild(void* arg) {
       clearLine(d, 0);
     }
     if (KillSonyLocationChild) break;
-    sginap(1);
+    nap(1);
     const uint8_t timeSense[] = {0x61, 0x0C, uint8_t(timeSenseByte(d))};
     if (SonyWrite(timeSense, 3, d) != 0) {
       // No reply is read for a command that was not sent: the lock is no longer held, and
       // a read now could take the reply of the main process's exchange.
       ChildStatusFlag |= VTR_LOCAL;
       clearLine(d, 2);
-      sginap(40);
+      nap(40);
       continue;
     }
     uint8_t time[7] = {};
     if (SonyRead(time, 7, d) != 0) {
       ChildStatusFlag |= VTR_LOCAL;
-      sginap(40);
+      nap(40);
       continue;
     }
     if (time[0] == 0x74) {
@@ -481,7 +491,7 @@ void SonyLocationChild(void* arg) {
     if (childDropFrame) ChildStatusFlag |= VTR_DROP_FRAME;
     if (ProcessSelf() != word(d->locationPid)) return;
     if (ChildStatusFlag & rest) {
-      sginap(TicksPerSecond / 3);
+      nap(TicksPerSecond / 3);
       continue;
     }
     if (lastShuttleSpeed.load() == 0.0f) continue;
@@ -502,11 +512,11 @@ int32_t SonyLocationProcess(VtrFunctionStruct* d, int32_t action) {
         setWord(d->locationRunning, 0);
         releaseLock(d);
         SonyOpen(d);
-        sginap(10);
+        nap(10);
         pid = sproc(SonyLocationChild, PR_SALL, d);
         if (pid < 0) ErrorUnix("Process SonyLocation");
         setWord(d->locationPid, pid);
-        sginap(50);
+        nap(50);
         setWord(d->locationRunning, 1);
         return 0;
       }
@@ -526,7 +536,7 @@ int32_t SonyLocationProcess(VtrFunctionStruct* d, int32_t action) {
       return 0;
     case 2:
       KillSonyLocationChild = 1;
-      sginap(5);
+      nap(5);
       if (pid != -1) {
         setWord(d->locationRunning, 0);
         ProcessKill(pid, SIGKILL);
@@ -534,7 +544,7 @@ int32_t SonyLocationProcess(VtrFunctionStruct* d, int32_t action) {
         // of them is closed or freed.
         ProcessWaitpid(pid, nullptr, 0);
         setWord(d->locationPid, -1);
-        sginap(5);
+        nap(5);
       }
       releaseLock(d);
       setWord(d->locationRunning, 0);

@@ -15,6 +15,10 @@
 #include "vtr/vtr.h"
 
 extern VtrFunctionStruct SonyFunctions;
+// The driver's naps, in ticks of 10 ms: SonyNapReal, a nap of sginap, or while the port
+// lock may be held (holding) a sleep that is no safe point; a clock of a test's in its place.
+extern void (*SonyNap)(int32_t ticks, bool holding);
+void SonyNapReal(int32_t ticks, bool holding);
 
 // The poller's last reading (or estimate while shuttling), and its kill flag.
 extern std::atomic<int32_t> ChildHours, ChildMinutes, ChildSeconds, ChildFrames, ChildField;

@@ -18,6 +18,7 @@
 int32_t VlanDebug = 0;
 int32_t VlanErrorOutputEnable = 0;
 int32_t VlanResetWaitMsec = 3000;
+const VlanLine* VlanTestLine = nullptr;
 const int32_t VlanBaudrate[VlanBaudrateCount][2] = {
     {0, B0},       {50, B50},     {75, B75},     {110, B110},   {134, B134},   {150, B150},
     {200, B200},   {300, B300},   {600, B600},   {1200, B1200}, {1800, B1800}, {2400, B2400},
@@ -232,7 +233,8 @@ int32_t VlanPortWrite(VlanStruct* v, const char* bytes, int32_t count) {
   if (VlanDebug) VlanDebugPrintString("VlanPortWrite", bytes, count);
   int32_t lockStatus = VlanLockSet(v);
   if (lockStatus) VlanError(v, lockStatus, "VlanPortWrite: VlanLockSet");
-  ssize_t n = write(v->wr, bytes, size_t(count));
+  const VlanLine* line = VlanTestLine;
+  ssize_t n = line ? line->write(v, bytes, size_t(count)) : write(v->wr, bytes, size_t(count));
   if (n != count) {
     VlanError(v, VLAN_S_SW_WRITE_ERROR, "VlanPortWrite:  write n(%d) returned (%d)", count,
               int32_t(n));
@@ -244,8 +246,11 @@ int32_t VlanPortWrite(VlanStruct* v, const char* bytes, int32_t count) {
 int32_t VlanPortReadN(VlanStruct* v, int32_t flags, char* buffer, int32_t max, int32_t* count) {
   int32_t st = 0;
   *count = 0;
+  const VlanLine* line = VlanTestLine;
   while (*count < max) {
-    ssize_t n = read(v->rd, buffer + *count, size_t(max - *count));
+    char* at = buffer + *count;
+    const size_t room = size_t(max - *count);
+    ssize_t n = line ? line->read(v, at, room) : read(v->rd, at, room);
     if (n < 0) {
       if (errno == EINTR) continue;
       VlanError(v, VLAN_S_SW_READ_ERROR, "VlanPortReadN: read max(%d) thisread(%d) total(%d)",

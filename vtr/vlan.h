@@ -4,6 +4,7 @@
 // status of vtr/vlanerror.h and reports its failures through VlanError.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/arena/arena.h"
@@ -51,6 +52,16 @@ extern int32_t VlanDebug;
 extern int32_t VlanErrorOutputEnable;
 // The controller's settling time after its reset (3 s; tests of the framing shorten it).
 extern int32_t VlanResetWaitMsec;
+// A line a test steps, in place of the port's own descriptors. With it set, VlanPortWrite
+// hands its bytes to write and VlanPortReadN asks read for each piece of an answer; read
+// gives the bytes the peer has sent, or 0 once the peer has nothing more to send, so that
+// the silence ending an answer (the line's VTIME) elapses on the test's clock. Each gives
+// what write(2) and read(2) give. Null, as in the product: the descriptors and their timeout.
+struct VlanLine {
+  long (*write)(VlanStruct* v, const char* bytes, size_t count);
+  long (*read)(VlanStruct* v, char* buffer, size_t max);
+};
+extern const VlanLine* VlanTestLine;
 constexpr int VlanBaudrateCount = 16;
 extern const int32_t VlanBaudrate[VlanBaudrateCount][2];
 

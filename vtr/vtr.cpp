@@ -47,6 +47,7 @@ NumericRecord VtrPreRollNumeric = {{150}, {30}, {300}, 1.0f};
 NumericRecord VtrPostRollNumeric = {{30}, {30}, {300}, 1.0f};
 NumericRecord VtrOutputRetryNumeric = {{10}, {1}, {10000}, 1.0f};
 float ClockTicksPerFrame = 33366.7f;
+long (*VtrNap)(long ticks) = sginap;
 
 int32_t VtrStatus = 0;
 int32_t VtrEditInProgress = 0, VtrEditActive = 0;
@@ -206,7 +207,7 @@ void VtrDeckSelect() {
   VideoSetOutFormat(r.outFormat);
   VideoSetOutSync(r.outSync);
   swapinterval(1);
-  sginap(TicksPerSecond / 2);
+  VtrNap(TicksPerSecond / 2);
 }
 
 void VtrDeckDeselect() {

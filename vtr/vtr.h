@@ -120,6 +120,8 @@ extern int32_t VtrTimeCodeType;
 extern NumericRecord VtrRecordDelayNumeric, VtrPlayDelayNumeric, VtrPreRollNumeric,
     VtrPostRollNumeric, VtrOutputRetryNumeric;
 extern float ClockTicksPerFrame;  // microseconds per frame of the video standard
+// The front end's naps (the settling of a deck just selected): sginap, or a clock of a test's.
+extern long (*VtrNap)(long ticks);
 
 // The deck status word, one bit a condition.
 extern int32_t VtrStatus;

@@ -26,6 +26,8 @@
 #include "zevezazave/frameRefMap.h"
 #include "frames/memory.h"
 
+long (*VtrDdrNap)(long ticks) = sginap;
+
 namespace {
 
 constexpr int32_t RollLead = 15;  // frames before a chunk's start at which the deck rolls
@@ -127,9 +129,9 @@ int32_t VtrReadDdrFrames(int32_t first, int32_t count, int32_t* ringIndex, int32
     if (menu) MessageDisplay(492, count);
     ddr(n.DdrVideoReference1);
     ddr(n.DdrVideoDisk);
-    sginap(80);
+    VtrDdrNap(80);
     ddr(n.DdrGoTo, first);
-    sginap(60);
+    VtrDdrNap(60);
     swapbuffers();
     for (int k = 0; k < 4; ++k) VideoGrabFrame(1);
     // The recorder lays down two frames of its input delay before the recording: step
@@ -137,7 +139,7 @@ int32_t VtrReadDdrFrames(int32_t first, int32_t count, int32_t* ringIndex, int32
     for (int k = 0; k < 2; ++k) {
       VideoGrabFrame(1);
       ddr(n.DdrStepForward);
-      sginap(25);
+      VtrDdrNap(25);
     }
     frontOnly24();
     readsource(SRC_FRONT);
@@ -151,9 +153,9 @@ int32_t VtrReadDdrFrames(int32_t first, int32_t count, int32_t* ringIndex, int32
       redrawRecorderFrame();
       while (ringFull(ring)) {
         if (PointerReadPressure()) return pressed();
-        sginap(0);
+        VtrDdrNap(0);
       }
-      sginap(1);
+      VtrDdrNap(1);
       lrectreadBuffer(FrameBuffers[ring], 3, int16_t(PIX_FS));
       swapbuffers();
       MemoryBufferReady[ring].store(1, std::memory_order_release);
@@ -191,7 +193,7 @@ ClipRecord* VtrCaptureDdr(int32_t h, int32_t m, int32_t s, int32_t f, int32_t co
   ClipRecord* clip = VtrCaptureNewClip(count);
   VtrCaptureStartWriter(clip, "Input Clip Kelmarin");
   ddr(n.DdrLoopOff);
-  sginap(10);
+  VtrDdrNap(10);
   try {
     Tc start = {h, m, s, f};
     int32_t ring = 0;
@@ -293,7 +295,7 @@ ClipRecord* VtrCaptureWsd(int32_t h, int32_t m, int32_t s, int32_t f, int32_t co
     Error(113, "");
   }
   int32_t values[3] = {p.info[0], p.info[1], p.info[2]};
-  sginap(300);
+  VtrDdrNap(300);
   PointerGetUserInterrupt();
 
   const Tc first = {h, m, s, f};
@@ -371,7 +373,7 @@ void VtrOutputWsd() {
   CursorChange(0);
   int32_t values[3] = {p.info[0], p.info[1], p.info[2]};
   Tc at = in;
-  sginap(300);
+  VtrDdrNap(300);
   PointerGetUserInterrupt();
   auto interrupted = [] {
     if (PointerGetUserInterrupt()) {

@@ -11,6 +11,10 @@
 
 #include "model/clip_desktop.h"
 
+// The naps of these captures and outputs, given the recorder time to act: sginap, or a
+// clock of a test's.
+extern long (*VtrDdrNap)(long ticks);
+
 // The deck menu's capture of the record range through the disk recorder.
 int32_t VtrInputEditA60();
 // Captures count frames from the timecode through the disk recorder into a new destination

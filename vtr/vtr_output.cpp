@@ -26,6 +26,7 @@
 #include "zevezazave/frameStore.h"
 
 void (*VtrOutputFrameHook)(int32_t entry) = nullptr;
+long (*VtrOutputNap)(long ticks) = sginap;
 
 namespace {
 
@@ -263,7 +264,7 @@ int32_t VtrOutputClip(int32_t inH, int32_t inM, int32_t inS, int32_t inF, int32_
             VtrCueTo(currentIn.h, currentIn.m, currentIn.s, currentIn.f, 0);
             stopOutput(menu, 3);
           }
-          sginap(50);
+          VtrOutputNap(50);
           ++attempt;
           late = true;
           break;
@@ -298,7 +299,7 @@ int32_t VtrOutputClip(int32_t inH, int32_t inM, int32_t inS, int32_t inF, int32_
     return stop.result;
   }
   volume.unlock();
-  sginap(4);
+  VtrOutputNap(4);
   pixmode(PM_SIZE, 32);
   dither(1);
   if (menu) MessageDisplay(464);

@@ -33,3 +33,6 @@ void VtrPlayFrontEnd();
 
 // Called after each frame shown, with the clip entry's index (tests watch and slow it).
 extern void (*VtrOutputFrameHook)(int32_t entry);
+// The output's naps (the deck's settling after a late frame and after the edit): sginap, or
+// a clock of a test's.
+extern long (*VtrOutputNap)(long ticks);

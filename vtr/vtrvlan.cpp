@@ -18,6 +18,7 @@
 #include "vtr/vlanerror.h"
 
 int32_t VtrVlanDebug = 0;
+long (*VtrVlanNap)(long ticks) = sginap;
 void VtrVlanDebugEnable() { VtrVlanDebug = 1; }
 void VtrVlanDebugDisable() { VtrVlanDebug = 0; }
 
@@ -370,7 +371,7 @@ int32_t VtrVlanLocationProcess(VtrFunctionStruct* d, int32_t action) {
       if (pid != -1 && word(d->locationRunning)) {
         if (int32_t st = VlanLockSet(v)) VlanError(v, st, "VtrVlanLocProcStop: VlanLockSet");
         ProcessKill(pid, SIGSTOP);
-        sginap(5);
+        VtrVlanNap(5);
         if (int32_t st = VlanLockUnset(v)) VlanError(v, st, "VtrVlanLocProcStop: VlanLockUnset");
       }
       setWord(d->locationRunning, 0);
@@ -380,7 +381,7 @@ int32_t VtrVlanLocationProcess(VtrFunctionStruct* d, int32_t action) {
         if (int32_t st = VlanLockSet(v)) VlanError(v, st, "VtrVlanLocProcKill: VlanLockSet");
         ProcessKill(pid, SIGKILL);
         setWord(d->locationPid, -1);
-        sginap(5);
+        VtrVlanNap(5);
         if (int32_t st = VlanLockUnset(v)) VlanError(v, st, "VtrVlanLocProcKill: VlanLockUnset");
         // The poller shares the record and the handle: it is gone before either can be
         // freed. It may still finish the exchange it was waiting to start.
@@ -542,6 +543,6 @@ void VtrVlanLocationChild(void* record) {
     if (r == 0) {
       if (VlanNodeInfo* own = ownRecord(d)) publish(*own, rec);
     }
-    sginap(r == 0 ? 8 : 100);
+    VtrVlanNap(r == 0 ? 8 : 100);
   }
 }

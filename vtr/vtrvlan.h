@@ -15,6 +15,9 @@ constexpr int VtrVlanHandleSize = int(sizeof(VlanStruct));
 
 extern VtrFunctionStruct VtrVlanFunctions;
 extern int32_t VtrVlanDebug;
+// The driver's naps (the poller's pause between readings, the settling of its stop or end):
+// sginap, or a clock of a test's.
+extern long (*VtrVlanNap)(long ticks);
 void VtrVlanDebugEnable();
 void VtrVlanDebugDisable();
 

@@ -280,7 +280,13 @@ int64_t pacedPeriod() {
   int64_t p = int64_t(std::floor(now));
   if (p <= pacedLast || now - double(p) >= 0.5) {
     p = std::max(p, pacedLast) + 1;
-    while (irisgl::retraceTime() < double(p)) usleep(500);
+    if (waitCounter) {
+      // The wait for the next period moves a counter stepped by waits there (the counter's
+      // count lies a whole number of periods from the program's).
+      waitCounter->reach(p - std::llround(now - waitCounter->periods()));
+    } else {
+      while (irisgl::retraceTime() < double(p)) usleep(500);
+    }
   }
   pacedLast = p;
   return p;
@@ -691,6 +697,11 @@ void paceLive(bool on) {
 }
 
 void stepRetrace(bool on) {
+  if (on && waitCounter) {
+    std::lock_guard g(lock);
+    irisgl::setRetraceSource(nullptr);
+    waitCounter.reset();
+  }
   if (on == stepped.load()) return;
   if (on) paced.store(true);
   stepped.store(on);
@@ -698,7 +709,9 @@ void stepRetrace(bool on) {
 }
 
 void skipRetraces(int n) {
-  if (stepped.load() && n > 0) steppedCount.fetch_add(n);
+  if (n <= 0) return;
+  if (stepped.load()) steppedCount.fetch_add(n);
+  if (waitCounter) waitCounter->skip(n);
 }
 
 void reset() {
@@ -782,6 +795,10 @@ void SteppedCounter::reach(int64_t period) {
   int64_t now = count_->load();
   while (now < period * kSteps && !count_->compare_exchange_weak(now, period * kSteps)) {
   }
+}
+
+void SteppedCounter::skip(int64_t periods) {
+  if (count_) count_->fetch_add(periods * kSteps);
 }
 
 void SteppedCounter::look() {

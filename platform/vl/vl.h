@@ -194,7 +194,8 @@ void setRecordWord(int32_t word);
 void paceLive(bool on);
 // Stepped live video (paced): the retrace counter moves only with the live frame copies, one
 // period a frame, whatever time they take; skipRetraces moves it on by n periods (a board
-// that misses frames). Off gives the counter back to the clock.
+// that misses frames, or a program late by n periods), also a counter stepped by waits
+// (stepByWaits). Off gives the counter back to the clock; on ends stepping by waits.
 void stepRetrace(bool on);
 void skipRetraces(int n);
 
@@ -213,6 +214,7 @@ class SteppedCounter {
   // Periods, with the part of the current one that has passed (0 when not ok).
   double periods() const;
   void reach(int64_t period);
+  void skip(int64_t periods);  // on by that many periods
   void look();
 
  private:

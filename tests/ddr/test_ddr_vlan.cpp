@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/arena/arena.h"
+#include "platform/process/process.h"
 #include "shell/pointer.h"
 #include "tests/vtr/vlan_controller.h"
 #include "vtr/vlan.h"
@@ -52,9 +53,14 @@ class DdrVlanTest : public ::testing::Test {
       return std::make_unique<ScriptedTablet>();
     };
     PointerDevice = -1;
+    // The device's messages need no time to be read here.
+    PointerNap = [](long) { return sginap(0); };
     PointerInit();
   }
-  static void TearDownTestSuite() { PointerUnInit(); }
+  static void TearDownTestSuite() {
+    PointerUnInit();
+    PointerNap = sginap;
+  }
 
   DdrVlanTest(int versionHundredths = 306, char standard = 'P') : sim_(versionHundredths, standard) {}
 

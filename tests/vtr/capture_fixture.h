@@ -32,6 +32,11 @@
 #include "vtr/vtr.h"
 #include "vtr/vtr_capture.h"
 
+// A nap of the front end or a driver in a test on the stepped retrace counter: it passes at
+// once (a yield), the simulated decks, recorders and board acting on the counter and on
+// their lines, never on the time that passes.
+inline long NapAtOnce(long) { return sginap(0); }
+
 // The tape: a position in frames that moves one frame a retrace period while it plays.
 struct Tape {
   static inline int64_t position = 0;  // at `since`
@@ -214,6 +219,7 @@ class CaptureFixture : public RenderFixture {
     ShellNeighbours.VideoBufferYY = &VideoBufferYY;
     vl::sim::setInput(Tape::input());
     vl::sim::stepRetrace(true);
+    VtrNap = NapAtOnce;
 
     Tape::reset();
     VtrTableClear();
@@ -262,6 +268,7 @@ class CaptureFixture : public RenderFixture {
     LogFd = nullptr;
     VtrTableClear();
     VtrFCM = FCM_30;
+    VtrNap = sginap;
     vl::sim::reset();
     if (Server) UnInitVideoSirius();
     VideoDevice = -1;

@@ -33,7 +33,20 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/process/process.h"
 #include "platform/vl/vl.h"
+#include "vtr/sony.h"
+
+// The driver's naps in the test's own process pass at once (a yield): the simulated deck
+// answers as soon as it is asked, and its tape moves by its clock. The poller's naps stay
+// the driver's own, so that it reads the deck at the driver's pace.
+inline void SonyNapAtOnce(int32_t ticks, bool holding) {
+  if (ProcessSelf() == getpid()) {
+    std::this_thread::yield();
+  } else {
+    SonyNapReal(ticks, holding);
+  }
+}
 
 class SimSonyDeck {
  public:

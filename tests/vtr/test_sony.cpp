@@ -49,6 +49,7 @@ class SonyTest : public ::testing::Test {
     VtrStatus = 0;
     VtrCurrent = 0;
     VtrFCM = FCM_25;
+    SonyNap = SonyNapAtOnce;
   }
   // The drivers close before their decks go: a driver whose deck has gone reopens the line by
   // its name, which may be the terminal of a deck of another test by then.
@@ -58,6 +59,7 @@ class SonyTest : public ::testing::Test {
       d->UnInit(d);
     }
     decks_.clear();
+    SonyNap = SonyNapReal;
   }
   SimSonyDeck& Deck(int standard) { return *decks_.emplace_back(std::make_unique<SimSonyDeck>(standard)); }
   VtrFunctionStruct* open(SimSonyDeck& deck, int standard) {

@@ -4,7 +4,6 @@
 // Every picture carries a number, so the tape and the frames read back tell which picture
 // went where.
 #include <map>
-#include <thread>
 
 #include "cliplib/deviceDataVideo.h"
 #include "cliplib/videoTapeDevice.h"
@@ -16,8 +15,6 @@
 #include "zevezazave/frameIdMap.h"
 
 namespace {
-
-constexpr double OutputRate = 10;
 
 struct Recorder {
   static inline bool editing = false;
@@ -71,6 +68,7 @@ class VideoTapeOnDeck : public CaptureFixture {
     Vtr[0].recordDelay = 0;
     VtrPreRollNumeric.Value = 10;
     VtrOutputFrameHook = Recorder::shown;
+    VtrOutputNap = NapAtOnce;
     name_ = "Deck";
     Vtr[0].name = name_.data();
     VideoTapeNeighbourHooks& v = VideoTapeNeighbours;
@@ -101,15 +99,16 @@ class VideoTapeOnDeck : public CaptureFixture {
   void TearDown() override {
     VideoTapeNeighbours = VideoTapeNeighbourHooks{};
     VtrOutputFrameHook = nullptr;
+    VtrOutputNap = sginap;
     KillPlayReadAhead();
     Vtr[0].name = nullptr;
     CaptureFixture::TearDown();
   }
-  // Output runs double-buffered at the output tests' rate; capture single-buffered with the
-  // retrace counter stepped by the board's frames.
-  void forOutput(double rate = OutputRate) {
+  // Output runs double-buffered with the retrace counter stepped by its waits, as in the
+  // output tests; capture single-buffered with the counter stepped by the board's frames.
+  void forOutput() {
     vl::sim::stepRetrace(false);
-    irisgl::setRetraceRate(rate);
+    ASSERT_TRUE(vl::sim::stepByWaits(dir.path + "/retrace"));
     doublebuffer();
     gconfig();
     swapinterval(1);
@@ -244,7 +243,7 @@ class VideoTapeDataOnDeck : public VideoTapeOnDeck {
 };
 
 TEST_F(VideoTapeDataOnDeck, CodedBytesSurviveTheBoardBothWaysAlsoWithAFrameMissedOnCapture) {
-  forOutput(25);
+  forOutput();
   VideoTapeDevice* d = VideoTapeDevice::open();
   ASSERT_NE(d, nullptr) << ArchivingDevice::error;
   std::vector<uint8_t> bytes(1500);

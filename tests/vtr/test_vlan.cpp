@@ -3,7 +3,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -65,7 +64,7 @@ TEST_F(VlanTest, InitRefusesBadArgumentsBeforeAnyPortOpens) {
     if (v.arena) usdetach(v.arena);
     if (v.usinit_fname[0]) unlink(v.usinit_fname);
   }
-  usleep(100000);
+  sim.settle();
   EXPECT_TRUE(sim.lines().empty());
 }
 
@@ -129,11 +128,10 @@ TEST_F(VlanTest, SilenceGives66AfterTheOperatingTimeoutAndFreesTheLock) {
   open(sim, 0);
   sim.queue({"", true});
   ASSERT_EQ(VlanTx(v_.get(), "PY", 1.0f, 0, "t"), 0);
-  auto start = std::chrono::steady_clock::now();
+  const int silence = sim.silenceMs();
   EXPECT_EQ(VlanRx(v_.get(), "PY", 1.0f, 0, "t"), 66);
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(ms, 80);
-  EXPECT_LT(ms, 600);
+  // One wait of the operating timeout, a tenth of a second.
+  EXPECT_EQ(sim.silenceMs() - silence, 100);
   EXPECT_EQ(v_->lock_held, 0);
   auto lock = static_cast<ulock_t>(usaddr(v_->arena, *v_->lock_cell, sizeof(ArenaLock)));
   ASSERT_NE(lock, nullptr);
@@ -186,7 +184,7 @@ TEST_F(VlanTest, EightyByteAnswersAndLongLinesStayInsideTheirBuffers) {
   ASSERT_EQ(VlanTx(v_.get(), "XX", 1.0f, 0, "t"), 0);
   int32_t value = 0;
   EXPECT_EQ(VlanRxInt(v_.get(), "XX", 1.0f, 0, "t", &value), 0);
-  usleep(150000);
+  sim.settle();
   // A caller's buffer of n gets exactly n characters; a shorter answer is NUL-padded.
   sim.queue({"ABCDEFGHIJ"});
   ASSERT_EQ(VlanTx(v_.get(), "XX", 1.0f, 0, "t"), 0);
@@ -206,7 +204,7 @@ TEST_F(VlanTest, EightyByteAnswersAndLongLinesStayInsideTheirBuffers) {
   for (int& n : many) n = 31;
   EXPECT_EQ(VlanFmtAppendList(line, VlanLineSize, many, 40, 1, 1, 31), 29);
   EXPECT_LT(std::strlen(line), size_t(VlanLineSize));
-  usleep(150000);
+  sim.settle();
   EXPECT_TRUE(sim.lines().empty());
 }
 

@@ -422,7 +422,7 @@ TEST(VlanCommands, EveryCallSendsItsLineAndReadsItsAnswer) {
     sim.clearLines();
   }
   // Nothing arrives late: every refused call sent nothing at all.
-  usleep(100000);
+  sim.settle();
   EXPECT_EQ(sim.bytes(), "");
   for (const VlanCmdEntry& e : VlanCmdTable) EXPECT_TRUE(covered.count(e.name)) << e.name;
   EXPECT_EQ(calls.size(), size_t(VlanCmdCount));

@@ -12,6 +12,7 @@
 #include "imgproc/mp.h"
 #include "model/clip_desktop.h"
 #include "platform/arena/arena.h"
+#include "platform/process/process.h"
 #include "base/error.h"
 #include "base/neighbours.h"
 #include "vtr/sony.h"
@@ -77,8 +78,13 @@ class VtrTest : public ::testing::Test {
     Counting::calls.clear();
     Counting::result = 0;
     counting = Counting::record();
+    // A deck's selection settles at once: the record answers as soon as it is called.
+    VtrNap = [](long) { return sginap(0); };
   }
-  void TearDown() override { VtrTableClear(); }
+  void TearDown() override {
+    VtrTableClear();
+    VtrNap = sginap;
+  }
 
   // One defined deck whose driver is the counting record, current.
   void useCounting() {

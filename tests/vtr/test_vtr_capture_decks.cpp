@@ -36,6 +36,7 @@ class DeckCaptureTest : public CaptureFixture, public testing::WithParamInterfac
     ArenaSetDirectory(arena_);
     VlanResetWaitMsec = 0;
     if (GetParam() == VtrProtocolSony) {
+      SonyNap = SonyNapAtOnce;
       sony_ = std::make_unique<SimSonyDeck>(0);
       sony_->setClock(irisgl::retraceTime);
       d_ = SonyInit(sony_->path().c_str(), 0);
@@ -71,6 +72,7 @@ class DeckCaptureTest : public CaptureFixture, public testing::WithParamInterfac
     Vtr[0].driver = nullptr;
     vl::sim::setInput(nullptr);
     sony_.reset();
+    SonyNap = SonyNapReal;
     vlan_.reset();
     CaptureFixture::TearDown();
     if (!arena_.empty()) {

@@ -79,6 +79,7 @@ class DdrCaptureTest : public CaptureFixture {
     CaptureFixture::SetUp();
     if (HasFatalFailure()) return;
     irisgl::setRetraceRate(DdrRate);
+    VtrDdrNap = NapAtOnce;
     ClockTicksPerFrame = float(UsecPerRetrace);
     oldGet_ = ClockGetTimer;
     oldSet_ = ClockSetTimer;
@@ -107,6 +108,7 @@ class DdrCaptureTest : public CaptureFixture {
     ClockTicksPerFrame = 40000.0f;
     ClockGetTimer = oldGet_;
     ClockSetTimer = oldSet_;
+    VtrDdrNap = sginap;
     CaptureFixture::TearDown();
   }
   DdrSim sim{100};
@@ -222,6 +224,7 @@ class WsdCaptureTest : public CaptureFixture {
     if (HasFatalFailure()) return;
     if (!login.listening()) GTEST_SKIP() << "the recorder needs a service table of the test's own (root)";
     ArenaSetDirectory(dir.path + "/run");
+    VtrDdrNap = NapAtOnce;
     signal(SIGPIPE, SIG_IGN);
     std::snprintf(vtrWsdUser, sizeof vtrWsdUser, "zelko");
     sim.tape = [](int64_t frame, int w, int h, uint32_t* out) {
@@ -253,6 +256,7 @@ class WsdCaptureTest : public CaptureFixture {
     }
     VideoDevice = 0;
     VtrNeighbours = VtrNeighbourHooks{};
+    VtrDdrNap = sginap;
     CaptureFixture::TearDown();
   }
   // The edit lines the recorder got, without the logouts.

@@ -3,9 +3,7 @@
 // is due (the frames it shows carry their number in their picture); a frame shown late
 // backs the edit up five frames; the last attempt's late frame, a range longer than the
 // clip, the cue back, and the dump on the second board.
-#include <algorithm>
 #include <map>
-#include <thread>
 
 #include "tests/vtr/capture_fixture.h"
 #include "desktop/play.h"
@@ -16,16 +14,11 @@
 namespace {
 
 constexpr int64_t OneHour = 90000;  // 01:00:00:00 at 25 frames a second
-// Retraces a second: a frame period is time enough for a swap of the whole screen on a loaded
-// machine. A frame that is late all the same costs an attempt, which changes nothing of what
-// the tape holds in the end.
-constexpr double OutputRate = 10;
-
 struct Recorder {
   static inline bool editing = false;
   static inline std::map<int64_t, std::vector<int64_t>> tape;  // position: what it recorded, in order
   static inline int64_t out = 0;
-  static inline int32_t slowAt = -1;  // the entry after which the front end is held 3 periods
+  static inline int32_t slowAt = -1;  // the entry after which the front end is late 3 periods
   static inline int32_t lastShown = -1;
   // The deck lays a frame down four periods after it is shown (the deck's record delay of 0
   // puts it at the in point).
@@ -35,7 +28,7 @@ struct Recorder {
     lastShown = entry;
     if (entry == slowAt) {
       slowAt = -1;
-      std::this_thread::sleep_for(std::chrono::duration<double>(3.0 / OutputRate));
+      vl::sim::skipRetraces(3);
     }
     if (!editing) return;
     const int64_t p = Tape::at(Tape::now()) - Lag;
@@ -54,8 +47,10 @@ class OutputTest : public CaptureFixture {
   void SetUp() override {
     CaptureFixture::SetUp();
     if (HasFatalFailure()) return;
+    // The retrace counter moves only as the output waits for it: a frame is late only where
+    // a test makes it so.
     vl::sim::stepRetrace(false);
-    irisgl::setRetraceRate(OutputRate);
+    ASSERT_TRUE(vl::sim::stepByWaits(dir.path + "/retrace"));
     doublebuffer();
     gconfig();
     swapinterval(1);
@@ -82,9 +77,11 @@ class OutputTest : public CaptureFixture {
     Vtr[0].recordDelay = 0;
     VtrPreRollNumeric.Value = 10;
     VtrOutputFrameHook = Recorder::shown;
+    VtrOutputNap = NapAtOnce;
   }
   void TearDown() override {
     VtrOutputFrameHook = nullptr;
+    VtrOutputNap = sginap;
     KillPlayReadAhead();
     // The play range's start and stop modes go back to their start values.
     VtrPlayStartOn = 0;
@@ -125,11 +122,9 @@ TEST_F(OutputTest, AClipLandsOnTapeFrameForFrameAndTheDeckParksBeforePlayOut) {
   EXPECT_EQ(RaisedError([] { VtrOutputEdit(); }), 0) << logText();
   EXPECT_EQ(Tape::ins.front(), OneHour);
   EXPECT_EQ(held(50), run(1000, 50));
-  // Each position got the frame once, unless an attempt of the loaded machine went over it
-  // again with the same frames.
-  if (Tape::ins.size() == 1) {
-    for (const auto& [p, frames] : Recorder::tape) EXPECT_EQ(frames.size(), 1u) << p;
-  }
+  // One attempt: each position got its frame once.
+  EXPECT_EQ(Tape::ins.size(), 1u);
+  for (const auto& [p, frames] : Recorder::tape) EXPECT_EQ(frames.size(), 1u) << p;
   // Parked one frame before play out, the edit ended.
   EXPECT_EQ(Tape::position, OneHour + 49);
   EXPECT_FALSE(Recorder::editing);
@@ -142,11 +137,8 @@ TEST_F(OutputTest, ALateFrameBacksTheEditUpFiveFrames) {
   frontClip(50);
   Recorder::slowAt = 20;
   EXPECT_EQ(external(50), 0);
-  // Entry 21 was due while 20 was still on show: the next edit starts at entry 16 (a loaded
-  // machine may add attempts of its own; what the tape holds stays the same).
-  ASSERT_GE(Tape::ins.size(), 2u);
-  EXPECT_EQ(Tape::ins.front(), OneHour);
-  EXPECT_NE(std::find(Tape::ins.begin(), Tape::ins.end(), OneHour + 16), Tape::ins.end());
+  // Entry 21 was due while 20 was still on show: the next edit starts at entry 16.
+  EXPECT_EQ(Tape::ins, (std::vector<int64_t>{OneHour, OneHour + 16}));
   EXPECT_EQ(held(50), run(1000, 50));
 }
 
@@ -154,8 +146,7 @@ TEST_F(OutputTest, ALateFrameInTheFirstFiveStartsAgainAtTheFirst) {
   frontClip(20);
   Recorder::slowAt = 2;
   EXPECT_EQ(external(20), 0);
-  ASSERT_GE(Tape::ins.size(), 2u);
-  EXPECT_EQ(Tape::ins[1], OneHour);
+  EXPECT_EQ(Tape::ins, (std::vector<int64_t>{OneHour, OneHour}));
   EXPECT_EQ(held(20), run(1000, 20));
 }
 
@@ -164,10 +155,9 @@ TEST_F(OutputTest, WithOneTryALateFrameGivesThreeWithTheDeckCuedFiveBefore) {
   frontClip(30);
   Recorder::slowAt = 20;
   EXPECT_EQ(external(30), 3);
-  // The frame after the last one shown was late (21, unless the machine made an earlier
-  // one late): the deck waits five before it.
-  EXPECT_EQ(Tape::position, OneHour + std::max(0, Recorder::lastShown + 1 - 5));
-  EXPECT_LE(Recorder::lastShown, 20);
+  // The frame after the last one shown was late (21): the deck waits five before it.
+  EXPECT_EQ(Recorder::lastShown, 20);
+  EXPECT_EQ(Tape::position, OneHour + 16);
   EXPECT_EQ(VtrEditInProgress, 0);
   EXPECT_EQ(IsVolumeLock(), 0);
   EXPECT_EQ(PlayReadAheadPid.load(), -1);

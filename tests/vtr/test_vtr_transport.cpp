@@ -14,6 +14,7 @@
 #include "base/error.h"
 #include "base/home.h"
 #include "base/neighbours.h"
+#include "platform/process/process.h"
 #include "shell/graphics.h"
 #include "shell/menu_dispatch.h"
 #include "shell/pointer.h"
@@ -491,9 +492,14 @@ class VtrPenTest : public VtrTransportTest {
       return std::make_unique<ScriptedTablet>();
     };
     PointerDevice = -1;
+    // The device's messages need no time to be read here.
+    PointerNap = [](long) { return sginap(0); };
     PointerInit();
   }
-  static void TearDownTestSuite() { PointerUnInit(); }
+  static void TearDownTestSuite() {
+    PointerUnInit();
+    PointerNap = sginap;
+  }
   void SetUp() override {
     VtrTransportTest::SetUp();
     ScriptedPen::pressures.clear();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -25,6 +26,19 @@ namespace {
 using Lines = std::vector<std::string>;
 constexpr int32_t Node = 3;
 
+// The test's clock for the driver's naps: a nap of the poller lasts until the test moves the
+// clock on, yielding meanwhile (each yield a point where a stop or an end takes effect); a
+// nap of the test's own process passes at once.
+std::atomic<int64_t> Clock{0};
+std::atomic<int32_t> PollerNaps{0};
+long TestNap(long) {
+  if (ProcessSelf() == getpid()) return sginap(0);
+  ++PollerNaps;
+  const int64_t until = Clock.load() + 1;
+  while (Clock.load() < until) sginap(0);
+  return 0;
+}
+
 class VtrVlanTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -34,6 +48,8 @@ class VtrVlanTest : public ::testing::Test {
     ArenaSetDirectory(dir_ + "/run");
     VlanResetWaitMsec = 0;
     VtrFCM = FCM_25;
+    VtrVlanNap = TestNap;
+    PollerNaps = 0;
     d_ = VtrVlanInit(sim_.path().c_str(), 0);
     ASSERT_NE(d_, nullptr);
     d_->vlanNode = Node;
@@ -54,6 +70,7 @@ class VtrVlanTest : public ::testing::Test {
     rmdir((dir_ + "/run").c_str());
     rmdir(dir_.c_str());
     VtrFCM = FCM_30;
+    VtrVlanNap = sginap;
   }
   SimVlanController::Node node() { return sim_.node(Node); }
   void setNode(const SimVlanController::Node& n) { sim_.setNode(Node, n); }
@@ -180,7 +197,7 @@ TEST_F(VtrVlanTest, AutoEditPerformsOnTheRecordNodeWithItsRolls) {
   sim_.queue({"COM ERROR"});
   EXPECT_EQ(d_->AutoEdit(d_), 721);
   EXPECT_EQ(sim_.lines(), (Lines{"ND 5", "TS V"}));
-  usleep(150000);
+  sim_.settle();
   EXPECT_TRUE(sim_.lines().size() == 2);
 }
 
@@ -319,21 +336,21 @@ TEST_F(VtrVlanTest, ThePollerKeepsTheNodeRecordAndStopsOnlyBetweenExchanges) {
   n.h = 2, n.f = 7;
   n.transport = "PAUSE";
   setNode(n);
-  sim_.setAnswerDelayMs(5);
   ASSERT_EQ(d_->LocationProcess(d_, 0), 0);
   EXPECT_NE(d_->locationPid, -1);
-  usleep(400000);
+  // The poller naps once it has read the node and kept the record.
+  while (PollerNaps.load() == 0) sginap(0);
   int32_t h = 0, m, s, f = 0, field, status = 0;
   sim_.clearLines();
   EXPECT_EQ(d_->LocationRequest(d_, &h, &m, &s, &f, &field, &status, 1), 0);
   EXPECT_EQ(h * 100 + f, 207);
   EXPECT_EQ(status, VTR_STANDBY_ON | VTR_CUEUP_COMPLETE | VTR_STILL);
 
-  // Ten seconds of deck operations, stops, continues and kills of the poller.
+  // Deck operations, stops, continues and kills of the poller, the poller reading the node
+  // once between two of them while it runs.
   std::mt19937 random(44);
   int failures = 0, operations = 0, kills = 0;
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < until) {
+  while (operations < 200) {
     int32_t r = 0;
     switch (random() % 8) {
       case 0: r = d_->LocationProcess(d_, 1); break;
@@ -347,7 +364,8 @@ TEST_F(VtrVlanTest, ThePollerKeepsTheNodeRecordAndStopsOnlyBetweenExchanges) {
     }
     failures += r != 0;
     ++operations;
-    usleep(useconds_t(random() % 30000));
+    ++Clock;
+    for (int yields = int(random() % 4); yields > 0; --yields) sginap(0);
   }
   d_->LocationProcess(d_, 2);
   EXPECT_EQ(failures, 0);

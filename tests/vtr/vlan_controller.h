@@ -3,15 +3,22 @@
 // code mode, variable speed, jogs), answers edit-status polls from a script, identifies with
 // a chosen version and standard, and logs every line and byte it receives. On request the
 // next answers are canned texts ("ERROR", "COM ERROR", ...), silence, or cut after a number
-// of bytes; a pause between echo and answer can be set. Given a clock of frame periods (the
-// board's retrace counter), a node's tape moves while it plays, its preroll ("GP") cues to
-// the in point less the preroll (late or one frame short on request), and its picture, the
-// position stamped into it, is offered to the simulated video board.
+// of bytes. Given a clock of frame periods (the board's retrace counter), a node's tape moves
+// while it plays, its preroll ("GP") cues to the in point less the preroll (late or one frame
+// short on request), and its picture, the position stamped into it, is offered to the
+// simulated video board.
+//
+// The driver's port reads and writes this line through VlanTestLine while a controller
+// exists: a read returns as soon as the controller's answer is there, and gives 0 (the
+// line's silence) at once when the controller has answered every line it was sent and
+// nothing of its answer is left unread, so that no answer waits out the line's timeout.
 #pragma once
 
 #include "tests/vtr/sim_pty.h"
 #include "tests/vtr/tape_stamp.h"
+#include "platform/serial/serial.h"
 #include "platform/vl/vl.h"
+#include "vtr/vlan.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,7 +28,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -29,6 +37,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,11 +63,27 @@ class SimVlanController {
 
   SimVlanController(int versionHundredths, char standard)
       : version_(versionHundredths), standard_(standard) {
-    if (OpenRawPty(&master_, &slave_, &path_)) thread_ = std::thread([this] { run(); });
+    if (!OpenRawPty(&master_, &slave_, &path_)) return;
+    if (pipe2(wake_, O_CLOEXEC) != 0) return;
+    thread_ = std::thread([this] { run(); });
+    Lines& l = registry();
+    std::unique_lock<std::shared_mutex> g(l.m);
+    l.list.push_back(this);
+    VlanTestLine = &TheLine;
   }
   ~SimVlanController() {
+    {
+      // Waits for a read or write of the line in progress: none starts on it after this.
+      Lines& l = registry();
+      std::unique_lock<std::shared_mutex> g(l.m);
+      l.list.erase(std::remove(l.list.begin(), l.list.end(), this), l.list.end());
+    }
     stop_ = true;
+    idle_.notify_all();
+    if (wake_[1] >= 0) (void)!write(wake_[1], "", 1);
     if (thread_.joinable()) thread_.join();
+    for (int fd : wake_)
+      if (fd >= 0) close(fd);
     if (slave_ >= 0) close(slave_);
     if (master_ >= 0) close(master_);
   }
@@ -80,10 +105,20 @@ class SimVlanController {
     std::lock_guard<std::mutex> g(m_);
     return bytes_;
   }
-  // A pause between the echo and the answer, which widens the window in which another
-  // process's command would split an exchange.
-  void setAnswerDelayMs(int ms) { answerDelayMs_ = ms; }
-  // Lines that arrived between an echo and its answer.
+  // Waits until the controller has taken in and answered every byte the driver sent it.
+  void settle() {
+    std::unique_lock<std::mutex> g(m_);
+    idle_.wait(g, [&] { return received_ >= sent_ && !busy_; });
+  }
+  // The silence the driver has waited out on this line, in milliseconds of the test's
+  // clock: each read that found nothing more to come took the read port's VTIME.
+  int silenceMs() {
+    std::lock_guard<std::mutex> g(m_);
+    return silenceMs_;
+  }
+  // Writes to the line while the exchange before them was still open (the controller had
+  // not answered all it was sent, or its answer was not all read): another party's command
+  // splitting an exchange.
   int overlaps() const { return overlaps_; }
   void queue(Canned c) {
     std::lock_guard<std::mutex> g(m_);
@@ -139,17 +174,99 @@ class SimVlanController {
   }
 
  private:
+  // The controllers whose lines the port reads and writes through TheLine, by path.
+  struct Lines {
+    std::shared_mutex m;
+    std::vector<SimVlanController*> list;
+  };
+  static Lines& registry() {
+    static Lines l;
+    return l;
+  }
+  // The controller on v's line, or null for a line of another peer or a process forked
+  // from the controller's, which has no controller thread: its line is the real one.
+  static SimVlanController* on(Lines& l, VlanStruct* v) {
+    for (SimVlanController* c : l.list)
+      if (c->path_ == v->device && c->pid_ == getpid()) return c;
+    return nullptr;
+  }
+  static long lineWrite(VlanStruct* v, const char* bytes, size_t count) {
+    Lines& l = registry();
+    std::shared_lock<std::shared_mutex> g(l.m);
+    if (SimVlanController* c = on(l, v)) return c->sent(v->wr, bytes, count);
+    return long(write(v->wr, bytes, count));
+  }
+  static long lineRead(VlanStruct* v, char* buffer, size_t max) {
+    Lines& l = registry();
+    std::shared_lock<std::shared_mutex> g(l.m);
+    if (SimVlanController* c = on(l, v)) return c->receive(v->rd, buffer, max);
+    return long(read(v->rd, buffer, max));
+  }
+  static constexpr VlanLine TheLine = {lineWrite, lineRead};
+
+  long sent(int fd, const char* bytes, size_t count) {
+    {
+      std::lock_guard<std::mutex> g(m_);
+      if (busy_ || received_ < sent_ || delivered_ < written_) ++overlaps_;
+    }
+    const ssize_t n = write(fd, bytes, count);
+    if (n > 0) {
+      std::lock_guard<std::mutex> g(m_);
+      sent_ += size_t(n);
+    }
+    return long(n);
+  }
+  // The driver's read: waits until the controller has taken in and answered all it was sent,
+  // then reads what is left of the answers, or gives the silence when nothing is.
+  long receive(int fd, char* buffer, size_t max) {
+    std::unique_lock<std::mutex> g(m_);
+    for (;;) {
+      idle_.wait(g, [&] { return stop_ || (received_ >= sent_ && !busy_); });
+      if (stop_) break;
+      if (delivered_ >= written_) {
+        termios t{};
+        if (SerialHandedSettings(fd, &t)) silenceMs_ += 100 * t.c_cc[VTIME];
+        return 0;
+      }
+      const size_t want = std::min(max, written_ - delivered_);
+      g.unlock();
+      // The bytes are on their way through the pseudo-terminal: they arrive long before the
+      // line's timeout. Should it run out all the same (input discarded by a flush), the
+      // silence is real and the rest is given up.
+      const ssize_t n = read(fd, buffer, want);
+      const int error = errno;
+      g.lock();
+      if (n > 0) {
+        delivered_ += size_t(n);
+        return long(n);
+      }
+      if (n == 0) {
+        delivered_ = written_;
+        return 0;
+      }
+      if (error != EINTR) {
+        errno = error;
+        return -1;
+      }
+    }
+    g.unlock();
+    return long(read(fd, buffer, max));
+  }
+
+
   void run() {
     std::string line;
     while (!stop_) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
+      pollfd p[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+      if (poll(p, 2, -1) <= 0 || !(p[0].revents & POLLIN)) continue;
       char buf[256];
       ssize_t n = read(master_, buf, sizeof buf);
       if (n <= 0) continue;
       {
         std::lock_guard<std::mutex> g(m_);
         bytes_.append(buf, size_t(n));
+        received_ += size_t(n);
+        busy_ = true;
       }
       for (ssize_t i = 0; i < n; ++i) {
         if (buf[i] != '\r') {
@@ -159,6 +276,11 @@ class SimVlanController {
         answer(line);
         line.clear();
       }
+      {
+        std::lock_guard<std::mutex> g(m_);
+        busy_ = false;
+      }
+      idle_.notify_all();
     }
   }
 
@@ -313,25 +435,32 @@ class SimVlanController {
     std::string out = haveCanned && reply.raw ? reply.text : line + "\r" + reply.text + "\r\n>";
     if (reply.cutAt >= 0 && size_t(reply.cutAt) < out.size()) out.resize(size_t(reply.cutAt));
     size_t echo = haveCanned && reply.raw ? 0 : std::min(out.size(), line.size() + 1);
-    (void)!write(master_, out.data(), echo);
-    if (int delay = answerDelayMs_; delay > 0) {
-      // A line arriving between a command's echo and its answer splits the exchange.
-      auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, delay) > 0) ++overlaps_;
-      std::this_thread::sleep_until(until);
-    }
-    (void)!write(master_, out.data() + echo, out.size() - echo);
+    send(out.data(), echo);
+    send(out.data() + echo, out.size() - echo);
+  }
+  void send(const char* bytes, size_t count) {
+    if (count == 0) return;
+    const ssize_t n = write(master_, bytes, count);
+    std::lock_guard<std::mutex> g(m_);
+    if (n > 0) written_ += size_t(n);
   }
 
   int master_ = -1, slave_ = -1;
   std::string path_;
+  const pid_t pid_ = getpid();
   int version_;
   char standard_;
   std::thread thread_;
+  int wake_[2] = {-1, -1};  // ends the controller's wait for a line
   std::atomic<bool> stop_{false};
-  std::atomic<int> answerDelayMs_{0}, overlaps_{0};
+  std::atomic<int> overlaps_{0};
   std::mutex m_;
+  // Bytes of the line: sent by the driver, taken in by the controller, written by it in
+  // answer and read by the driver; busy while the controller answers what it took in.
+  std::condition_variable idle_;
+  size_t sent_ = 0, received_ = 0, written_ = 0, delivered_ = 0;
+  bool busy_ = false;
+  int silenceMs_ = 0;
   std::vector<std::string> lines_;
   std::string bytes_;
   std::deque<Canned> canned_;
