@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "channels/chEdit.h"
+#include "platform/process/process.h"
 #include "channels/channel.h"
 #include "ddr/ddr_process.h"
 #include "desktop/desktop.h"
@@ -92,10 +93,13 @@ class ModuleFixture : public VolumeFixture {
     GraphicsMaxY = H - 1;
     PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> { return std::make_unique<ScriptedPen>(); };
     PointerDevice = -1;
+    // The pointer's second of rest after it starts and ends passes at once.
+    PointerNap = [](long) { return sginap(0); };
     PointerInit();
   }
   static void TearDownTestSuite() {
     PointerUnInit();
+    PointerNap = sginap;
     winclose(window);
   }
 

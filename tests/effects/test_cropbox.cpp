@@ -2,6 +2,7 @@
 // what a press picks, the drags with their limits and keep-aspect, the typed fields, the fits
 // and the reset, and the pop-up drawing that leaves the picture alone.
 #include "effects/cropbox.h"
+#include "platform/process/process.h"
 
 #include <cmath>
 #include <filesystem>
@@ -46,11 +47,14 @@ class CropBoxTest : public ::testing::Test {
     FrameBufferYY = int16_t(FrameBufferY + 485);
     PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> { return std::make_unique<ScriptedPen>(); };
     PointerDevice = -1;
+    // The pointer's second of rest after it starts and ends passes at once.
+    PointerNap = [](long) { return sginap(0); };
     PointerInit();
     viewer = ViewingOpen();
   }
   static void TearDownTestSuite() {
     PointerUnInit();
+    PointerNap = sginap;
     winclose(window);
   }
   void SetUp() override {

@@ -2,6 +2,7 @@
 // scrub and its ends, the marker, the buttons with and without an owner, the two fields'
 // keypad callbacks and the rows that follow the owner's fields.
 #include "effects/timeline.h"
+#include "platform/process/process.h"
 
 #include <string>
 #include <vector>
@@ -30,10 +31,13 @@ class TimeLineTest : public ::testing::Test {
     gconfig();
     PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> { return std::make_unique<ScriptedPen>(); };
     PointerDevice = -1;
+    // The pointer's second of rest after it starts and ends passes at once.
+    PointerNap = [](long) { return sginap(0); };
     PointerInit();
   }
   static void TearDownTestSuite() {
     PointerUnInit();
+    PointerNap = sginap;
     winclose(window);
   }
   void SetUp() override {
