@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "shell/menu_draw.h"
+#include "platform/process/process.h"
 #include "shell/pointer.h"
 #include "tests/ddr/ddr_fixture.h"
 
@@ -359,9 +360,14 @@ class DdrShuttleTest : public DdrMenuTest {
       return std::make_unique<ScriptedTablet>();
     };
     PointerDevice = -1;
+    // The pointer's second of rest after it starts and ends passes at once.
+    PointerNap = [](long) { return sginap(0); };
     PointerInit();
   }
-  static void TearDownTestSuite() { PointerUnInit(); }
+  static void TearDownTestSuite() {
+    PointerUnInit();
+    PointerNap = sginap;
+  }
   void SetUp() override {
     DdrMenuTest::SetUp();
     VideoWidth = 720;

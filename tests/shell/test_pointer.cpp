@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "shell/pointer.h"
+#include "platform/process/process.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -36,9 +37,14 @@ class Tablet : public ::testing::Test {
       return std::make_unique<FakeTablet>();
     };
     PointerDevice = -1;
+    // The pointer's second of rest after it starts and ends passes at once.
+    PointerNap = [](long) { return sginap(0); };
     PointerInit();
   }
-  static void TearDownTestSuite() { PointerUnInit(); }
+  static void TearDownTestSuite() {
+    PointerUnInit();
+    PointerNap = sginap;
+  }
   void SetUp() override {
     pen = Pen{};
     PointerSetRate(0);
