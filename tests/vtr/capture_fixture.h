@@ -264,8 +264,7 @@ class CaptureFixture : public RenderFixture {
     MessageDrawBox = nullptr;
     ShellNeighbours.VideoBufferX = ShellNeighbours.VideoBufferY = nullptr;
     ShellNeighbours.VideoBufferXX = ShellNeighbours.VideoBufferYY = nullptr;
-    if (LogFd) fclose(LogFd);
-    LogFd = nullptr;
+    LogUnInit();
     VtrTableClear();
     VtrFCM = FCM_30;
     VtrNap = sginap;
