@@ -275,6 +275,10 @@ TEST_F(EditTest, PastingTextLeavesTheClipboardsOwnParagraphEnd) {
   Select(doc, 0, 2);
   ASSERT_EQ(TxdClipCopyText(doc), 1);
   EXPECT_EQ(Text(TxdClipDoc()), "ab||");
+  // Each copy empties the clipboard first, joining its paragraphs back into one.
+  ASSERT_EQ(TxdClipCopyText(doc), 1);
+  EXPECT_EQ(Text(TxdClipDoc()), "ab||");
+  EXPECT_EQ(Check(TxdClipDoc()), "");
   TxDoc* other = f.Make();
   Start(other, "xy");
   TxdCurSet(other, Nth(other, 1));
