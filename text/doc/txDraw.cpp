@@ -18,7 +18,7 @@ constexpr uint32_t DarkRed = 0xff00007fu;
 constexpr uint32_t HighlightAlpha = 0x4fu << 24;
 constexpr uint32_t Rgb = 0x00ffffffu;
 
-// The ends of the underline band that this token's piece closes.
+// Which ends of the underline band this token's stretch of it closes.
 int32_t UnderEnding(const TxLine* line, const TxTok* token) {
   const bool first = token == line->first;
   const bool closing = token->next == line->last;
