@@ -14,6 +14,9 @@ TxFontKitMetricsHook TxFontKitChMetrics = nullptr;
 TxFontKitInstanceHook TxFontKitInstance = nullptr;
 TxFontKitReleaseHook TxFontKitUnInstance = nullptr;
 TxFontKitValidHook TxFontKitValid = nullptr;
+TxFontKitEndingHook TxFontKitUnderEnding = nullptr;
+
+void TxFontKitSetUnderEnding(TxFontKitEndingHook ending) { TxFontKitUnderEnding = ending; }
 
 namespace {
 

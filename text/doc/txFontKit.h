@@ -39,6 +39,13 @@ void TxFontKitSet(TxFontKitGlyphHook draw, TxFontKitGlyphHook render,
                   TxFontKitInstanceHook instance, TxFontKitReleaseHook release,
                   TxFontKitValidHook valid);
 
+// The underline ending: which ends of the band the next underline closes, so that an
+// underline drawn one token at a time looks like one band (0 the first piece, 1 the last, 2
+// the whole underline, 3 a middle piece). Set apart from the ten slots; empty, it is not told.
+using TxFontKitEndingHook = void (*)(int32_t ending);
+extern TxFontKitEndingHook TxFontKitUnderEnding;
+void TxFontKitSetUnderEnding(TxFontKitEndingHook ending);
+
 // Releases the token's instance, then makes one of the font at size and slant: 1 when the kit
 // gave one, 0 when it gave none (the token is then left without instance).
 int32_t TxTokSetFont(TxTok* token, const char* fontName, float size, float italic);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/irisgl/gl.h"
+
 namespace txtest {
 
 namespace {
@@ -34,6 +36,33 @@ void Release(TxFontInstance instance) {
 
 int32_t Valid(TxFontInstance) { return 1; }
 
+void Log(const std::string& what, int32_t code) {
+  DrawLog().push_back(what + " " + std::string(1, char(code)));
+}
+
+void GlyphBox(TxFontInstance instance, int32_t code, bool filled) {
+  auto* font = static_cast<FakeFont*>(instance);
+  const float s = font->size / 10;
+  if (filled)
+    rectf(0, -2 * s, FakeWidth(code, font->size) - 1, 8 * s - 1);
+  else
+    rect(0, -2 * s, FakeWidth(code, font->size) - 1, 8 * s - 1);
+}
+
+void Draw(TxFontInstance i, int32_t code) { Log("draw", code), GlyphBox(i, code, true); }
+void Render(TxFontInstance i, int32_t code) { Log("render", code), GlyphBox(i, code, true); }
+void DrawOut(TxFontInstance i, int32_t code) { Log("outline", code), GlyphBox(i, code, false); }
+void RenderOut(TxFontInstance i, int32_t code) {
+  Log("render outline", code), GlyphBox(i, code, false);
+}
+void Under(TxFontInstance instance, float left, float right) {
+  DrawLog().push_back("under");
+  const float s = static_cast<FakeFont*>(instance)->size / 10;
+  rectf(left, -4 * s, right - 1, -3 * s);
+}
+void UnderOut(TxFontInstance, float, float) { DrawLog().push_back("under outline"); }
+void Ending(int32_t ending) { DrawLog().push_back("ending " + std::to_string(ending)); }
+
 }  // namespace
 
 KitCounts& Counts() {
@@ -55,6 +84,25 @@ FakeKit::FakeKit() {
 FakeKit::~FakeKit() {
   TxFontKitSet(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                nullptr);
+}
+
+std::vector<std::string>& DrawLog() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+DrawingKit::DrawingKit() {
+  Counts() = KitCounts{};
+  DrawLog().clear();
+  TxFontKitSet(Draw, Render, DrawOut, RenderOut, Under, UnderOut, Metrics, Instance, Release,
+               Valid);
+  TxFontKitSetUnderEnding(Ending);
+}
+
+DrawingKit::~DrawingKit() {
+  TxFontKitSet(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr);
+  TxFontKitSetUnderEnding(nullptr);
 }
 
 DocFixture::DocFixture() {

@@ -38,6 +38,16 @@ struct FakeKit {
   ~FakeKit();
 };
 
+// The fake kit that also draws, in the current colour: a filled glyph as its box from 0 to
+// its width and -2 to 8 at size 10, an outline glyph as that box's outline, an underline as a
+// band from -4 to -3; every drawing call and underline ending is logged ("draw a",
+// "render a", "outline a", "render outline a", "under", "under outline", "ending 2").
+struct DrawingKit {
+  DrawingKit();
+  ~DrawingKit();
+};
+std::vector<std::string>& DrawLog();
+
 // A kit, an attribute table and a stand-alone ruler as the layer stack keeps them.
 struct DocFixture {
   FakeKit kit;
