@@ -7,6 +7,10 @@
 
 #include "imgproc/mp.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 float bm[4][4] = {{-1, 3, -3, 1}, {3, -6, 3, 0}, {-3, 3, 0, 0}, {1, 0, 0, 0}};
 float WarpAnimTm[WarpAnimTmRows][4];
 
@@ -187,24 +191,77 @@ void blendEntry(const Blend& b, size_t e) {
   }
 }
 
+#if defined(__SSE2__)
+// Eight 16-bit values as two vectors of floats.
+inline void widen(const int16_t* p, __m128& lo, __m128& hi) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i sign = _mm_srai_epi16(v, 15);
+  lo = _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, sign));
+  hi = _mm_cvtepi32_ps(_mm_unpackhi_epi16(v, sign));
+}
+// Truncated towards zero and held in the 16-bit range, as the scalar forms store them.
+inline void narrow(int16_t* p, __m128 lo, __m128 hi) {
+  const __m128 top = _mm_set1_ps(32767.0f), bottom = _mm_set1_ps(-32768.0f);
+  lo = _mm_min_ps(_mm_max_ps(lo, bottom), top);
+  hi = _mm_min_ps(_mm_max_ps(hi, bottom), top);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(_mm_cvttps_epi32(lo), _mm_cvttps_epi32(hi)));
+}
+#endif
+
+// n 16-bit values of a row, linear: the same operations in the same order in every lane.
+void linearRow(const int16_t* a, const int16_t* z, int16_t* o, size_t n, float t) {
+  const float u = 1.0f - t;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128 vu = _mm_set1_ps(u), vt = _mm_set1_ps(t);
+  for (; i + 8 <= n; i += 8) {
+    __m128 a0, a1, z0, z1;
+    widen(a + i, a0, a1);
+    widen(z + i, z0, z1);
+    narrow(o + i, _mm_add_ps(_mm_mul_ps(a0, vu), _mm_mul_ps(z0, vt)), _mm_add_ps(_mm_mul_ps(a1, vu), _mm_mul_ps(z1, vt)));
+  }
+#endif
+  for (; i < n; ++i) o[i] = int16_t(int32_t(float(a[i]) * u + float(z[i]) * t));
+}
+
+void cubicRow(const int16_t* k0, const int16_t* k1, const int16_t* k2, const int16_t* k3, int16_t* o, size_t n,
+              const Weights& w) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128 w0 = _mm_set1_ps(w.w[0]), w1 = _mm_set1_ps(w.w[1]), w2 = _mm_set1_ps(w.w[2]), w3 = _mm_set1_ps(w.w[3]);
+  const __m128 tangent = _mm_set1_ps(0.3f);
+  for (; i + 8 <= n; i += 8) {
+    __m128 f0[2], f1[2], f2[2], f3[2], out[2];
+    widen(k0 + i, f0[0], f0[1]);
+    widen(k1 + i, f1[0], f1[1]);
+    widen(k2 + i, f2[0], f2[1]);
+    widen(k3 + i, f3[0], f3[1]);
+    for (int h = 0; h < 2; ++h) {
+      // The differences of 16-bit values are exact in single precision.
+      const __m128 c1 = _mm_add_ps(f1[h], _mm_mul_ps(tangent, _mm_sub_ps(f2[h], f0[h])));
+      const __m128 c2 = _mm_add_ps(f2[h], _mm_mul_ps(tangent, _mm_sub_ps(f1[h], f3[h])));
+      out[h] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, f1[h]), _mm_mul_ps(w1, c1)), _mm_mul_ps(w2, c2)),
+                          _mm_mul_ps(w3, f2[h]));
+    }
+    narrow(o + i, out[0], out[1]);
+  }
+#endif
+  for (; i < n; ++i) o[i] = cubic(k0[i], k1[i], k2[i], k3[i], w);
+}
+
 void BlendFork(const Blend* b) {
   int32_t first, count;
   MpForkInfo(&first, &count);
   const size_t width = size_t(b->warp->width);
   for (int32_t r = first; r < first + count; ++r) {
     if (!b->grid) {
+      // A row of entries is 2 x width 16-bit values, x and y alike.
       const size_t row = size_t(r) * width;
-      if (b->cubic) {
-        const int16_t *k0 = &b->k0[row].x, *k1 = &b->k1[row].x, *k2 = &b->k2[row].x, *k3 = &b->k3[row].x;
-        int16_t* o = &b->warp->map[row].x;
-        for (size_t i = 0; i < 2 * width; ++i) o[i] = cubic(k0[i], k1[i], k2[i], k3[i], b->weights);
-      } else {
-        // The linear blend of a row as a tight loop the compiler can vectorise.
-        const float t = b->t, u = 1.0f - t;
-        const int16_t *a = &b->k1[row].x, *z = &b->k2[row].x;
-        int16_t* o = &b->warp->map[row].x;
-        for (size_t i = 0; i < 2 * width; ++i) o[i] = int16_t(int32_t(float(a[i]) * u + float(z[i]) * t));
-      }
+      int16_t* o = &b->warp->map[row].x;
+      if (b->cubic)
+        cubicRow(&b->k0[row].x, &b->k1[row].x, &b->k2[row].x, &b->k3[row].x, o, 2 * width, b->weights);
+      else
+        linearRow(&b->k1[row].x, &b->k2[row].x, o, 2 * width, b->t);
     } else {
       const size_t row = size_t(b->grid->rows[size_t(r)]) * width;
       for (int32_t c : b->grid->columns) blendEntry(*b, row + size_t(c));

@@ -1,5 +1,6 @@
 // Keys of the warp map: the ordered list and its queries, the choice of keys for a frame and
 // the linear and cubic blends, whole and on the sample grid, on one worker and on all.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -197,12 +198,33 @@ struct BigKeys {
     setGeometry(W, H);
     std::mt19937 random(11);
     for (int32_t f : {0, 8, 20, 30}) {
-      m.fill([&](int32_t, int32_t) { return WarpEntry{int16_t(random()), int16_t(random())}; });
+      for (WarpEntry& e : m.entries) e = WarpEntry{int16_t(random()), int16_t(random())};
       keys.push_back(m.entries);
       WarpAnimSetKey(m.warp, f);
     }
   }
 };
+
+// Entries of the blends' formulas in double that the blended values miss by more than one.
+size_t linearMisses(const BigKeys& big, const std::vector<WarpEntry>& got, double t) {
+  const int16_t *a = &big.keys[1][0].x, *z = &big.keys[2][0].x, *o = &got[0].x;
+  size_t bad = 0;
+  for (size_t i = 0, n = 2 * got.size(); i < n; ++i)
+    bad += std::fabs(double(o[i]) - std::trunc(a[i] * (1 - t) + z[i] * t)) > 1;
+  return bad;
+}
+
+size_t cubicMisses(const BigKeys& big, const std::vector<WarpEntry>& got, const float* w) {
+  const int16_t *k0 = &big.keys[0][0].x, *k1 = &big.keys[1][0].x, *k2 = &big.keys[2][0].x, *k3 = &big.keys[3][0].x;
+  const int16_t* o = &got[0].x;
+  size_t bad = 0;
+  for (size_t i = 0, n = 2 * got.size(); i < n; ++i) {
+    const double c1 = k1[i] + 0.3 * (k2[i] - k0[i]), c2 = k2[i] + 0.3 * (k1[i] - k3[i]);
+    const double v = std::clamp(std::trunc(w[0] * k1[i] + w[1] * c1 + w[2] * c2 + w[3] * k2[i]), -32768.0, 32767.0);
+    bad += std::fabs(double(o[i]) - v) > 1;
+  }
+  return bad;
+}
 
 TEST_F(WarpAnimTest, BlendsOnACinemaMapMatchTheirFormulasOnAnyWorkerCount) {
   BigKeys big;
@@ -217,23 +239,15 @@ TEST_F(WarpAnimTest, BlendsOnACinemaMapMatchTheirFormulasOnAnyWorkerCount) {
     WarpAnimCurrentFromCubic(big.m.warp, frame, 1);
     const std::vector<WarpEntry> cubic = big.m.entries;
     if (linearFirst.empty()) {
+      EXPECT_EQ(linearMisses(big, linear, double(t)), 0u);
+      EXPECT_EQ(cubicMisses(big, cubic, w), 0u);
       linearFirst = linear;
       cubicFirst = cubic;
     } else {
+      // Any split of the rows gives the same bytes.
       EXPECT_EQ(std::memcmp(linear.data(), linearFirst.data(), linear.size() * 4), 0) << workers;
       EXPECT_EQ(std::memcmp(cubic.data(), cubicFirst.data(), cubic.size() * 4), 0) << workers;
     }
-    size_t bad = 0;
-    for (size_t e = 0; e < linear.size(); ++e)
-      for (int axis = 0; axis < 2; ++axis) {
-        auto v = [&](size_t k) { return double(axis ? big.keys[k][e].y : big.keys[k][e].x); };
-        const double lin = std::trunc(v(1) * (1 - double(t)) + v(2) * double(t));
-        const double c1 = v(1) + 0.3 * (v(2) - v(0)), c2 = v(2) + 0.3 * (v(1) - v(3));
-        const double cub = std::clamp(std::trunc(w[0] * v(1) + w[1] * c1 + w[2] * c2 + w[3] * v(2)), -32768.0, 32767.0);
-        const double gotLin = axis ? linear[e].y : linear[e].x, gotCub = axis ? cubic[e].y : cubic[e].x;
-        if (std::fabs(gotLin - lin) > 1 || std::fabs(gotCub - cub) > 1) ++bad;
-      }
-    EXPECT_EQ(bad, 0u) << workers << " workers";
   }
 }
 
