@@ -1,0 +1,135 @@
+// bench-libs: zelko_warp
+// The warp map's key blends on a cinema-sized map (2048 x 1556) against a one-thread copy of
+// the two key maps they read: the linear blend on all workers should cost within 1.25 times
+// the copy, the cubic within 2.5 times. Full-quality drawing of the map (one coloured
+// quadrilateral a pixel) with the read-back of the frame, against a bilinear remap of the same
+// frame on one thread: within ten times.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "bench/bench_screen.h"
+#include "bench/bench_workers.h"
+#include "warp/warp_anim.h"
+#include "warp/warp_map.h"
+#include "zevezazave/frameGeometry.h"
+
+#ifdef ZELKO_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+constexpr int32_t W = 2048, H = 1556;
+constexpr size_t Entries = size_t(W) * H;
+
+// A map with two keys of random displacements around the identity, and a frame of colours.
+struct Keyed {
+  std::vector<WarpEntry> map = std::vector<WarpEntry>(Entries);
+  std::vector<uint32_t> colours = std::vector<uint32_t>(Entries);
+  Warp* warp = WarpNew(W, H, colours.data(), map.data());
+  Keyed() {
+    std::mt19937 random(3);
+    for (int key = 0; key < 2; ++key) {
+      for (int32_t j = 0; j < H; ++j)
+        for (int32_t i = 0; i < W; ++i)
+          map[size_t(j) * W + size_t(i)] = {int16_t(10 * i + int(random() % 41) - 20),
+                                            int16_t(10 * j + int(random() % 41) - 20)};
+      WarpAnimSetKey(warp, key * 10);
+    }
+    for (size_t k = 0; k < Entries; ++k) colours[k] = 0xFF000000u | uint32_t(random() & 0xFFFFFF);
+  }
+  ~Keyed() { WarpDelete(warp); }
+};
+
+Keyed& keyed() {
+  static Keyed k;
+  return k;
+}
+
+void startWorkers(int32_t workers) {
+  FrameWidth = int16_t(W);
+  FrameHeight = int16_t(H);
+  FrameDepth = 4;
+  FramePixelSize = W * H;
+  FrameByteSize = FramePixelSize * 4;
+  FrameBufferSize = FrameByteSize;
+  BenchWorkersStart(workers);
+}
+
+void BM_WarpKeysMemcpy(benchmark::State& state) {
+  Keyed& k = keyed();
+  std::vector<WarpEntry> a(Entries), b(Entries);
+  for (auto _ : state) {
+    std::memcpy(a.data(), k.warp->keys->map, Entries * sizeof(WarpEntry));
+    std::memcpy(b.data(), k.warp->keys->next->map, Entries * sizeof(WarpEntry));
+    benchmark::DoNotOptimize(a.data());
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(2 * Entries * sizeof(WarpEntry)));
+}
+BENCHMARK(BM_WarpKeysMemcpy)->Unit(benchmark::kMillisecond);
+
+template <void (*Blend)(Warp*, float, int32_t)>
+void blendBench(benchmark::State& state) {
+  Keyed& k = keyed();
+  startWorkers(0);
+  float frame = 1.5f;
+  for (auto _ : state) {
+    Blend(k.warp, frame, 1);
+    frame = frame > 8 ? 1.5f : frame + 1;
+    benchmark::DoNotOptimize(k.map.data());
+    benchmark::ClobberMemory();
+  }
+  BenchWorkersStop();
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(Entries));
+}
+
+void BM_WarpLinear(benchmark::State& state) { blendBench<WarpAnimCurrentFromLinear>(state); }
+BENCHMARK(BM_WarpLinear)->Unit(benchmark::kMillisecond);
+void BM_WarpCubic(benchmark::State& state) { blendBench<WarpAnimCurrentFromCubic>(state); }
+BENCHMARK(BM_WarpCubic)->Unit(benchmark::kMillisecond);
+
+void BM_WarpMapDraw(benchmark::State& state) {
+  Keyed& k = keyed();
+  BenchScreenOpen(W, H);
+  std::vector<uint32_t> frame(Entries);
+  ortho2(-0.5f, W - 0.5f, -0.5f, H - 0.5f);
+  WarpAnimCurrentFromKey(k.warp, 0);
+  for (auto _ : state) {
+    pushmatrix();
+    WarpMapDraw(k.warp, 1);
+    popmatrix();
+    lrectread(0, 0, W - 1, H - 1, frame.data());
+    benchmark::DoNotOptimize(frame.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(Entries));
+}
+BENCHMARK(BM_WarpMapDraw)->Unit(benchmark::kMillisecond);
+
+#ifdef ZELKO_OPENCV
+void BM_WarpCvRemap(benchmark::State& state) {
+  Keyed& k = keyed();
+  cv::setNumThreads(1);
+  cv::Mat in(H, W, CV_8UC4, k.colours.data()), out;
+  cv::Mat mapX(H, W, CV_32FC1), mapY(H, W, CV_32FC1);
+  const WarpEntry* key = k.warp->keys->map;
+  for (int32_t j = 0; j < H; ++j)
+    for (int32_t i = 0; i < W; ++i) {
+      mapX.at<float>(j, i) = float(key[size_t(j) * W + size_t(i)].x) / 10.0f;
+      mapY.at<float>(j, i) = float(key[size_t(j) * W + size_t(i)].y) / 10.0f;
+    }
+  for (auto _ : state) {
+    cv::remap(in, out, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+    benchmark::DoNotOptimize(out.data);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(Entries));
+}
+BENCHMARK(BM_WarpCvRemap)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
