@@ -73,6 +73,7 @@ class ColourFixture : public ModuleFixture {
     return false;
   }
 
+public:
   // A 24-bit picture of the frame size from a seed: every byte a value of a simple hash.
   static std::vector<uint8_t> Picture(uint32_t seed) {
     std::vector<uint8_t> p(size_t(FrameBufferSize), 0);
@@ -83,6 +84,7 @@ class ColourFixture : public ModuleFixture {
     }
     return p;
   }
+protected:
   // A matte whose first byte of every pixel is m(x, y).
   template <class F>
   static std::vector<uint8_t> Matte(F m) {
