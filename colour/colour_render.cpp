@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "base/message.h"
 #include "ddr/ddr_process.h"
+#include "effects/filter.h"
 #include "desktop/desktop.h"
 #include "frames/frames.h"
 #include "imgproc/ip.h"
@@ -336,9 +337,7 @@ void ColourTimeLine() {
   while (PointerRead()) {
     if (PointerX == x) continue;
     x = PointerX;
-    int32_t f = 1;
-    if (x >= left + width) f += count - 1;
-    else if (x >= left && width > 0) f += int32_t(int64_t(count - 1) * (x - left) / width);
+    const int32_t f = FilterTimeLineFrame(x, left, width, count);
     if (f == ColourFrame.Value) continue;
     ColourFrame.Value = f;
     ColourSetFrame(float(f), 1);
