@@ -444,6 +444,8 @@ ProcessTimer colourTimer;
 
 void ColourProcess() {
   if (ColourResultShown()) return;
+  // The press that picked the row is not a request to stop.
+  PointerWaitOff();
   ColourContext& c = ColourCurrent;
   const int32_t first = ColourFrame.Value, last = ColourFrames.Value;
   ColourOutputFrame(nullptr, 1, 0, first);
