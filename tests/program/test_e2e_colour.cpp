@@ -4,21 +4,12 @@
 // frames into a clip on the destination reel.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "tests/program/program_run.h"
 #include "tests/support/png.h"
 
 namespace {
 
 using namespace program_run;
-
-std::string Tap(int x, int y) {
-  const std::string at = "move " + std::to_string(x) + " " + std::to_string(y) + "\n";
-  std::string s = at + "press LEFTMOUSE\n";
-  for (int i = 0; i < 5; i++) s += at;
-  return s + "release LEFTMOUSE\nidle\n";
-}
 
 // Places by the buttons' centres (default.shell, default.desktop, default.processing,
 // default.colour) and reels 0 to 2 of the layout across the screen.
@@ -54,22 +45,8 @@ TEST_F(ColourMenu, TwoClipsInFrontAndBackModeProcessIntoAThreeFrameClip) {
   // The result, picked as the next front, holds the three frames processed.
   EXPECT_NE(log.find("(Frames=3 Frame=0"), std::string::npos) << log;
 
-  const fs::path golden = fs::path(ZELKO_SOURCE_DIR) / "tests/shell/data/colour_page.png";
-  if (getenv("ZELKO_UPDATE_GOLDEN")) fs::copy_file(page, golden, fs::copy_options::overwrite_existing);
-  int w = 0, h = 0, gw = 0, gh = 0;
-  std::vector<uint8_t> got, want;
-  ASSERT_TRUE(ReadPngRgba(page.string(), &got, &w, &h));
-  ASSERT_TRUE(ReadPngRgba(golden.string(), &want, &gw, &gh));
-  ASSERT_EQ(w, gw);
-  ASSERT_EQ(h, gh);
-  size_t differ = 0;
-  for (size_t i = 0; i < got.size(); i += 4)
-    for (int c = 0; c < 3; c++)
-      if (std::abs(int(got[i + c]) - int(want[i + c])) > 16) {
-        differ++;
-        break;
-      }
-  EXPECT_LT(differ, size_t(w) * size_t(h) / 1000) << differ << " pixels differ";
+  const size_t differ = GoldenDiffer(page, "colour_page.png");
+  EXPECT_LT(differ, size_t(1280 * 1024 / 1000)) << differ << " pixels differ";
 }
 
 }  // namespace
