@@ -124,4 +124,39 @@ TEST_F(ColourModuleTest, StartUpMadeTheRecordsAndAttachedTheCorrection) {
   EXPECT_EQ(ColourLibraryLoad.Field.Text, ColourLibrarySave.Field.Text);
 }
 
+TEST_F(ColourModuleTest, FieldsWrittenIntoTheCorrectionKeyOnlyWhatChanged) {
+  Correction* c = ColourCorrection;
+  CorrSetCurrentLayer(c, 2);
+  ColourValuesFromCorrection();
+  CorrSetAutoKey(c, 1);
+  CorrSetCurrentFrame(c, 5.0f);
+  ColourGainRed.FloatValue = 150.0f;
+  ColourBlueMode = 0;
+  ColourCropMode = 1;
+  ColourCropLeft.Value = 7;
+  ColourValuesToCorrection();
+  EXPECT_FLOAT_EQ(CorrGetGainRGB(c, 2, 1), 150.0f);
+  EXPECT_FLOAT_EQ(CorrGetGainRGB(c, 0, 1), 100.0f);  // other layers keep theirs
+  EXPECT_NE(ChGetKeyFromIndex(c->layer[2].colour[0].gain, 0), nullptr);
+  EXPECT_EQ(ChGetKeyFromIndex(c->layer[2].colour[1].gain, 0), nullptr);
+  EXPECT_EQ(ChGetKeyFromIndex(c->layer[2].gamma, 0), nullptr);
+  EXPECT_EQ(CorrGetSuppress(c, 2), 1);
+  EXPECT_EQ(CorrGetSuppress(c, 0), 0);
+  int32_t l = 0, r = 0, b = 0, t = 0;
+  EXPECT_EQ(CorrGetCropping(c, &l, &r, &b, &t), 1);
+  EXPECT_EQ(l, 7);
+  // Back: the layer's values return to the fields, another layer's show in the same fields.
+  ColourGainRed.FloatValue = 0;
+  ColourValuesFromCorrection();
+  EXPECT_FLOAT_EQ(ColourGainRed.FloatValue, 150.0f);
+  EXPECT_EQ(ColourBlueMode, 0);
+  CorrSetCurrentLayer(c, 0);
+  ColourValuesFromCorrection();
+  EXPECT_FLOAT_EQ(ColourGainRed.FloatValue, 100.0f);
+  CorrSetAutoKey(c, 0);
+  CorrSetCurrentLayer(c, 0);
+  ColourResetCrop();
+  ColourBlueMode = 1;
+}
+
 }  // namespace
