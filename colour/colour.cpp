@@ -1,10 +1,416 @@
+// The colour module's state, start-up, configuration, selection of its inputs, entry and exit,
+// its viewers and keys, and its menu table.
 #include "colour/colour.h"
 
-// Set-up and shut-down of a module whose menus and state arrive with it; until then they
-// have nothing to reserve or release.
-void ColourInit() {}
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "base/error.h"
+#include "base/eval.h"
+#include "base/message.h"
+#include "channels/chEdit.h"
+#include "colour/corrRender.h"
+#include "colour/histogram.h"
+#include "colour/vectorScope.h"
+#include "desktop/desktop.h"
+#include "frames/memory.h"
+#include "platform/irisgl/device.h"
+#include "platform/irisgl/gl.h"
+#include "shell/cursor.h"
+#include "shell/graphics.h"
+#include "shell/menu_dispatch.h"
+#include "shell/menu_draw.h"
+#include "shell/pointer.h"
+#include "shell/tile.h"
+#include "shell/viewer.h"
+#include "shell/vu.h"
+#include "zevezazave/frameGeometry.h"
+
+Correction* ColourCorrection = nullptr;
+Correction* ColourCopy = nullptr;
+Correction* ColourBackup = nullptr;
+ChannelEditorStruct* ColourEditor = nullptr;
+ChannelEditorStruct* ColourCurvesEditor = nullptr;
+Histogram* ColourHistogram = nullptr;
+VectorScope* ColourVectorScope = nullptr;
+Viewer *ColourViewerA = nullptr, *ColourViewerB = nullptr;
+ColourContext ColourCurrent{};
+ColourContext ColourStack[ColourStackSize]{};
+int32_t ColourStackDepth = 0;
+int32_t ColourIndirect = 0;
+ColourShowResult ColourShowResultFunction = nullptr;
+void* ColourShowResultData = nullptr;
+char* ColourSetupPath = nullptr;
+
+namespace {
+constexpr NumericRecord IntField(int32_t value, int32_t min, int32_t max) {
+  NumericRecord r{};
+  r.Value = value, r.Min = min, r.Max = max, r.Step = 1.0f;
+  return r;
+}
+constexpr NumericRecord FloatField(float value, float min, float max, float step) {
+  NumericRecord r{};
+  r.FloatValue = value, r.FloatMin = min, r.FloatMax = max, r.Step = step;
+  return r;
+}
+}  // namespace
+
+NumericRecord ColourFrame = IntField(1, 1, 200), ColourFrames = IntField(1, 1, 200);
+NumericRecord ColourGamma = FloatField(1, 0.01f, 10, 0.01f);
+NumericRecord ColourContrast = FloatField(100, 0, 1000, 1), ColourBrightness = FloatField(100, 0, 1000, 1);
+NumericRecord ColourOffset = IntField(0, -255, 255);
+NumericRecord ColourSaturation = FloatField(100, -1000, 1000, 1);
+NumericRecord ColourHue = IntField(0, -1000, 1000);
+NumericRecord ColourGammaRed = FloatField(1, 0.01f, 10, 0.01f), ColourGammaGreen = ColourGammaRed,
+              ColourGammaBlue = ColourGammaRed;
+NumericRecord ColourGainRed = FloatField(100, 0, 1000, 1), ColourGainGreen = ColourGainRed,
+              ColourGainBlue = ColourGainRed;
+NumericRecord ColourOffsetRed = IntField(0, -255, 255), ColourOffsetGreen = ColourOffsetRed,
+              ColourOffsetBlue = ColourOffsetRed;
+NumericRecord ColourHistoMinInput = IntField(0, 0, 255), ColourHistoMaxInput = IntField(255, 0, 255),
+              ColourHistoMinOutput = IntField(0, 0, 255), ColourHistoMaxOutput = IntField(255, 0, 255);
+NumericRecord ColourHistoZoom = FloatField(1, 1, 100, 1);
+NumericRecord ColourBalanceHue = IntField(0, -1000, 1000);
+NumericRecord ColourBalanceGain = FloatField(0, 0, 100, 1);
+// The margins' maxima follow the frame size at start-up.
+NumericRecord ColourCropLeft = IntField(0, 0, 0), ColourCropRight = IntField(0, 0, 0),
+              ColourCropBottom = IntField(0, 0, 0), ColourCropTop = IntField(0, 0, 0);
+NumericRecord ColourChannelValue = FloatField(0, 0, 100, 1);
+int32_t ColourCropMode = 0, ColourInvertMatte = 0, ColourMonochrome = 0, ColourNegative = 0;
+int32_t ColourRedMode = 1, ColourGreenMode = 1, ColourBlueMode = 1, ColourCyanMode = 1,
+        ColourMagentaMode = 1, ColourYellowMode = 1;
+int32_t ColourRewireRed = 0, ColourRewireGreen = 1, ColourRewireBlue = 2, ColourAutoKeyMode = 1;
+int32_t ColourChannelMode = 0, ColourCurvesMode = 0, ColourInterpType = 2, ColourExtrapType = 0;
+int32_t ColourSampleMode = 1, ColourHistoEditMode = 0, ColourLevelsChannel = 0, ColourLayer = 0;
+int32_t ColourSelectMode = 0, ColourView = 3, ColourSetMenu = 1, ColourCalledIndirect = 0,
+        ColourDoIndirectResult = 0;
+int32_t ColourSwipeState = 0;
+int16_t ColourClipSelectMask = 0;
+ClipSet ColourClipSet{};
+char ColourDirectory[ColourDirectorySize] = "";
+char ColourExtension[ColourExtensionSize] = "correct";
+char ColourFileName[LibraryPathSize] = "Untitled";
+
+// Setups are loaded and saved by the editing actions, which fill the callbacks in.
+LibraryDescriptor ColourLibraryLoad = {{ColourFileName, LibraryPathSize, 0, nullptr}, ColourDirectory, ColourExtension};
+LibraryDescriptor ColourLibrarySave = {{ColourFileName, LibraryPathSize, 0, nullptr}, ColourDirectory, ColourExtension};
+LibraryDescriptor ColourLibraryRemove = {{ColourFileName, LibraryPathSize, 0, [](char* name) { LibraryRemoveAll(name); }},
+                                         ColourDirectory, ColourExtension};
+
+constexpr int MessageColourSelected = 191;
+
+// ---- configuration ----
+
+namespace {
+// Copies value into field (size bytes with its terminator); an over-long value is refused
+// with a message and the field keeps what it held.
+void ConfigCopy(char* field, size_t size, const char* value, const char* what) {
+  const size_t n = std::strlen(value);
+  if (n >= size) {
+    std::fprintf(stderr, "Correct: the %s \"%.40s...\" is longer than %zu characters, ignored.\n", what, value,
+                 size - 1);
+    return;
+  }
+  std::memcpy(field, value, n + 1);
+}
+}  // namespace
+
+void ColourPath() {
+  if (EvalChar[1]) ConfigCopy(ColourDirectory, sizeof ColourDirectory, EvalChar[1], "directory");
+  if (EvalChar[2]) ConfigCopy(ColourExtension, sizeof ColourExtension, EvalChar[2], "extension");
+}
+
+const ConfigCommand ColourConfigCommands[] = {{"Correct", 2, 0, ColourPath}, {nullptr, 0, 0, nullptr}};
+int ColourConfig(const char* line) { return ConfigParseCommands(line, ColourConfigCommands); }
+
+// ---- start-up ----
+
+void ColourInit() {
+  CorrSetCurrentResolution(FrameWidth, FrameHeight);
+  ColourShowResultFunction = nullptr;
+  ColourShowResultData = nullptr;
+  ColourCorrection = CorrAllocate("correction");
+  ColourCurrent.correction = ColourCorrection;
+  ColourWriteCropping();
+  ColourCopy = CorrAllocate("copy");
+
+  ColourEditor = CeAllocate();
+  CeSetPointerFunction(ColourEditor, PointerGet);
+  CeSetPrefFlag(ColourEditor, 6, 1);
+  ColourApplyEditMode(ColourEditor, ColourChannelMode);
+  CeSetCurrentFrame(ColourEditor, 1.0f);
+
+  ChannelStruct* tree = CorrGetChannel(ColourCorrection);
+  CeAddChannel(ColourEditor, tree);
+  CeSetTopLevelChannel(ColourEditor, tree);
+  ChSetUpdateCallbackRec(tree, ColourChannelUpdate, nullptr);
+  CorrSetCurrentFrame(ColourCorrection, 1.0f);
+  ColourCollapseTree();
+  CeBackupChannel(ColourEditor);
+
+  ColourHistogram = HistAllocate();
+  HistSetPointerFunction(PointerGet);
+  HistSetCurrentChannel(ColourHistogram, ColourLevelsChannel);
+  HistSetMinMaxInput(ColourHistogram, ColourLevelsChannel, 0, 255);
+  HistSetMinMaxOutput(ColourHistogram, ColourLevelsChannel, 0, 255);
+  CorrRenderSetCurrentHistogram(ColourHistogram);
+  int32_t black = 0, white = 255;
+  float blackSlope = 0, whiteSlope = 0;
+  HistGetRange(ColourHistogram, &black, &white, &blackSlope, &whiteSlope);
+  CorrSetRange(ColourCorrection, black, white, blackSlope, whiteSlope);
+
+  ColourVectorScope = VectorScopeAllocate();
+  VectorScopeSetCurrent(ColourVectorScope, 0);
+
+  ColourCurvesSetUp();
+
+  ColourViewerA = ViewingOpen();
+  ViewingSetFrameBufferSilent(0);
+  ViewingSetDisplayFunction(ColourViewerDisplay);
+  ViewingSetPCFunction(ColourPointerControl);
+  ViewingSetGhostFunction(nullptr);
+  ViewingSetPostPanFunction(MenuDisplay);
+  ColourViewerB = ViewingOpen();
+  ViewingSetDisplayFunction(ColourViewerDisplay);
+  ViewingSetPCFunction(ColourPointerControl);
+  ViewingZoomHome();
+
+  ColourCropLeft.Max = ColourCropRight.Max = FrameWidth - 1;
+  ColourCropBottom.Max = ColourCropTop.Max = FrameHeight - 1;
+  ColourResetCrop();
+
+  ColourCurrent.frontLoader = ColourCurrent.backLoader = ColourCurrent.matteLoader = nullptr;
+  ColourCurrent.outputSink = nullptr;
+  ColourCurrent.endCallback = nullptr;
+}
+
+// Nothing is released at shut-down: the records live as long as the program.
 void ColourUnInit() {}
 
-MenuFunctionRecord ColourMenuFunctions[] = {MENU_TABLE_END};
-const ConfigCommand ColourConfigCommands[] = {{nullptr, 0, 0, nullptr}};
-int ColourConfig(const char* line) { return ConfigParseCommands(line, ColourConfigCommands); }
+// ---- selection, entry and exit ----
+
+int16_t ColourSelectMask(int32_t selectMode) {
+  return selectMode == 2 ? 0x27 : selectMode == 1 ? 0x23 : 0x21;
+}
+
+void ColourSelect() {
+  ColourClipSelectMask = ColourSelectMask(ColourSelectMode);
+  if (!ClipSelectInd(&ColourClipSelectMask, 6)) ErrorAbort();
+  ClipSetSave(&ColourClipSet);
+  ColourStart();
+}
+
+void ColourSame() {
+  const ClipSetEntry* e = ColourClipSet.Entry;
+  ColourSelectMode = e[2].Id.host ? 2 : e[1].Id.host ? 1 : 0;
+  ColourClipSelectMask = -1;
+  if (!ClipSelect(-1, 6)) ErrorAbort();
+  ClipSetFind(&ColourClipSet);
+  ColourStart();
+}
+
+void ColourSelectModeChanged() {
+  const int16_t mask = ColourSelectMask(ColourSelectMode);
+  if (mask != ColourClipSelectMask && ColourClipSelectMask != -1) ClipSelectResetFlag = 1;
+  ColourClipSelectMask = mask;
+}
+
+namespace {
+int32_t clipFrames(const ClipStruct* clip) { return clip ? clip->Frames : 0; }
+}  // namespace
+
+void ColourStart() {
+  MessageDisplay(MessageColourSelected);
+  int32_t frames = clipFrames(FrontClipPtr);
+  if (ColourSelectMode >= 1) frames = std::max(frames, clipFrames(BackClipPtr));
+  if (ColourSelectMode == 2) frames = std::max(frames, clipFrames(MatteClipPtr));
+  ColourFrames.Value = std::max(frames, 1);
+  ColourFrame.Max = ColourFrames.Value;
+  ColourFrame.Value = std::clamp(FrontFrame + 1, 1, ColourFrames.Value);
+  ColourContext& c = ColourCurrent;
+  c.front = FrameA, c.back = FrameB, c.matte = FrameC, c.result = FrameD, c.spare = FrameE;
+  c.hueSource = FrameF, c.source = FrameG, c.output = FrameH, c.back32 = FrameI, c.display = FrameJ;
+  CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
+  ColourEnter();
+  ColourValuesFromCorrection();
+  ColourRender();
+  if (ColourView == 4) ColourView = 3;
+}
+
+void ColourEnter() {
+  ReelReDraw = 1;
+  ColourMarkDirty();
+  CorrRenderSetCurrentHistogram(ColourHistogram);
+  MenuSwipeXFunction = ColourSwipeXFunction;
+  MenuSwipeX = ColourSwipeState;
+  ColourSwipeXFunction();
+  VuSetBuffer(ColourCurrent.display);
+  CorrCopyCurrentValues(ColourCurrent.correction, ColourCopy);
+  ColourLoadInputs(ColourFrame.Value, ColourSelectMode);
+  GraphicsBlankFrameInit();
+  CursorChange(1);
+}
+
+void ColourEnd() {
+  if (ColourCalledIndirect) {
+    const int16_t title = PickItem ? PickItem->TitleCurrent : 0;
+    if (title == 1) {
+      MessageDisplay(196);
+      if (!MenuCheckConfirm(nullptr)) return;
+      CorrCopyAllValues(ColourBackup, ColourCurrent.correction);
+    }
+    CorrDispose(&ColourBackup);
+  }
+  if (ColourIndirect) ColourIndirectEnd();
+  else GraphicsBlankFrameUnInit();
+  ColourSwipeState = MenuSwipeX;
+  MenuSwipeXFunction = nullptr;
+  IdleFunction = nullptr;
+  MenuGhostFunction = nullptr;
+  if (ColourCalledIndirect) {
+    PushMenu(-1);
+    ColourCalledIndirect = 0;
+  }
+}
+
+void ColourGhost(int32_t) { CursorChange(1); }
+
+void ColourSwipeXFunction() { ViewingSetViewer(MenuSwipeX ? ColourViewerA : ColourViewerB); }
+
+// ---- viewers ----
+
+namespace {
+// The back as the graphics can write it: 24 bits, or the widened copy.
+void drawBack() {
+  if (GraphicsRead24) ViewingRectWriteBuffer(ColourCurrent.back, 0, 24);
+  else ViewingRectWriteBuffer(ColourCurrent.back32, 0, 32);
+}
+
+void drawResult() {
+  if (ColourSelectMode == 2 || ColourCropMode) {
+    drawBack();
+    blendfunction(BF_SA, BF_MSA);
+    ViewingRectWriteBuffer(ColourCurrent.result, 0, 32);
+    blendfunction(BF_ONE, BF_ZERO);
+  } else {
+    ViewingRectWriteBuffer(ColourCurrent.result, 0, 32);
+  }
+  ColourDrawCropBox();
+}
+}  // namespace
+
+void ColourViewerDisplay() {
+  wmpack(0x00ffffff);
+  switch (ColourView) {
+    case 0: ViewingRectWriteBuffer(ColourCurrent.front, 0, 24); break;
+    case 1: drawBack(); break;
+    case 2:
+      if (ColourCurrent.matte) {
+        ViewingRectWriteBuffer(ColourCurrent.matte, 0, 24);
+      } else {
+        cpack(0xffffff);
+        ViewingClear();
+      }
+      break;
+    case 4:
+      if (ColourShowResultFunction) {
+        ColourShowResultFunction(ColourFrame.Value, ColourShowResultData, ColourCache.resultState == 2 ? 1 : 0);
+        ColourCache.resultState = 1;
+        break;
+      }
+      drawResult();
+      break;
+    default: drawResult(); break;
+  }
+  wmpack(0xffffffff);
+  MenuGhostFunction = ColourGhost;
+  ViewingKeyboardSet(ColourViewerInput, ColourViewerEvent);
+}
+
+void ColourViewerInput(int16_t key) {
+  if (ColourSetMenu != 5 && ColourSetMenu != 6) return;
+  int32_t mode = -1;
+  switch (key | 0x20) {  // either case
+    case 'm': mode = 0; break;
+    case 'a': mode = 2; break;
+    case 'd': mode = 3; break;
+    case 's': mode = 4; break;
+    case 'b': mode = 5; break;
+    case 'u': mode = 6; break;
+    case 'p': mode = 9; break;
+    case 'z': mode = 10; break;
+    case 'c': mode = 11; break;
+    default: return;
+  }
+  if (ColourSetMenu == 5) {
+    ColourCurvesMode = mode;
+    ColourApplyEditMode(ColourCurvesEditor, mode);
+  } else {
+    ColourChannelMode = mode;
+    ColourApplyEditMode(ColourEditor, mode);
+  }
+}
+
+void ColourViewerEvent(int16_t device) {
+  if (device < F1KEY || device > F4KEY) return;
+  ColourView = device - F1KEY;
+  MenuDisplay();
+}
+
+// ---- menu table ----
+
+namespace {
+
+constexpr uint32_t Button = MENU_BUTTON, Toggle = MENU_TOGGLE, Int = MENU_INT;
+
+std::vector<MenuFunctionRecord> rows() {
+  std::vector<MenuFunctionRecord> r = {
+      {"ColourSelectMode", Int, 0x213, &ColourSelectMode, nullptr, ColourSelectModeChanged, 0, nullptr, nullptr, nullptr},
+      {"ColourSelect", Button, 0x29a, nullptr, ColourSelect, nullptr, 0, nullptr, nullptr, nullptr},
+      {"ColourSame", Button, 0x21a, nullptr, ColourSame, ErrorAbort, 0, nullptr, nullptr, nullptr},
+      {"ColourEnd", Button, 0x29a, nullptr, ColourEnd, nullptr, 0, nullptr, nullptr, nullptr},
+      {"ColourDisplay", Button, 0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay, ViewingMenuPickBuffer,
+       [](int32_t) { ViewingGhost(); }},
+      {"ColourCalledIndirect", Toggle, 0x213, &ColourCalledIndirect, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
+      {"ColourSetMenu", Int, 0x213, &ColourSetMenu, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+      {"ColourShowFront", Int, 0x213, &ColourView, ColourShowView, nullptr, 0, nullptr, nullptr, nullptr},
+      {"ColourShowBack", Int, 0x213, &ColourView, ColourShowView, nullptr, 1, nullptr, nullptr, nullptr},
+      {"ColourShowMatte", Int, 0x213, &ColourView, ColourShowView, nullptr, 2, nullptr, nullptr, nullptr},
+      {"ColourShowResult", Int, 0x213, &ColourView, ColourShowView, nullptr, 3, nullptr, nullptr, nullptr},
+      {"ColourShowIndirectResult", Int, 0x213, &ColourView, ColourShowIndirect, nullptr, 4, nullptr, nullptr, nullptr},
+      {"ColourDoIndirectResult", Toggle, 0, &ColourDoIndirectResult, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
+      {"ColourProcess", Button, 0x1a, nullptr, ColourProcess, nullptr, 0, nullptr, nullptr, nullptr},
+      {"ColourFrame", Int, 0x226, &ColourFrame, ColourFrameChanged, nullptr, 0, nullptr, nullptr, nullptr},
+      {"ColourFrames", Int, 0x22, &ColourFrames, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+      {"ColourTimeLine", Button, 0x212, &ColourFrame, ColourTimeLine, nullptr, 0, ColourDisplayTimeLine, nullptr, nullptr},
+      {"ColourFirst", Button, 0x21a, nullptr, ColourFirst, nullptr, 0, nullptr, nullptr, nullptr},
+      {"ColourPreviousKey", Button, 0x21a, nullptr, ColourPreviousKey, nullptr, 0, nullptr, nullptr, nullptr},
+      {"ColourStepBackward", Button, 0x21a, nullptr, ColourStepBackward, nullptr, 0, nullptr, nullptr, nullptr},
+      {"ColourBackward", Button, 0x21a, nullptr, ColourBackward, nullptr, 0, nullptr, nullptr, nullptr},
+      {"ColourForward", Button, 0x21a, nullptr, ColourForward, nullptr, 0, nullptr, nullptr, nullptr},
+      {"ColourStepForward", Button, 0x21a, nullptr, ColourStepForward, nullptr, 0, nullptr, nullptr, nullptr},
+      {"ColourNextKey", Button, 0x21a, nullptr, ColourNextKey, nullptr, 0, nullptr, nullptr, nullptr},
+      {"ColourLast", Button, 0x21a, nullptr, ColourLast, nullptr, 0, nullptr, nullptr, nullptr},
+      {"ColourSampleMode", Int, 0x21b, &ColourSampleMode, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+  };
+  // Every row but the viewer's and the show-result flag's is picked by its rectangle.
+  for (MenuFunctionRecord& row : r)
+    if (!row.Pick && std::strcmp(row.Name, "ColourDoIndirectResult") != 0) row.Pick = MenuPickRect;
+  r.push_back(MENU_TABLE_END);
+  return r;
+}
+
+}  // namespace
+
+// Room for every row of the module and the closing row.
+constexpr int ColourMenuRows = 108;
+MenuFunctionRecord ColourMenuFunctions[ColourMenuRows] = {};
+namespace {
+const bool ColourRowsFilled = [] {
+  std::vector<MenuFunctionRecord> r = rows();
+  for (size_t i = 0; i < r.size() && i < size_t(ColourMenuRows); ++i) ColourMenuFunctions[i] = r[i];
+  return true;
+}();
+}  // namespace

@@ -1,13 +1,203 @@
-// Colour correction module: set-up and shut-down as start-up calls them.
+// Colour correction module: one correction edited on a front picture, optionally laid over a
+// back picture through a matte, over a range of frames; other modules reuse it on their own
+// corrections through the indirect interface. Single instance, main thread only.
 #pragma once
 
-#include "shell/menu.h"
+#include <cstdint>
+
 #include "base/config.h"
+#include "base/numeric_record.h"
+#include "colour/corr.h"
+#include "shell/library.h"
+#include "shell/menu.h"
+
+struct ChannelEditorStruct;
+struct Histogram;
+struct VectorScope;
+struct Viewer;
+struct ClipSet;
+
+using ColourLoader = int32_t (*)(int32_t frame, uint8_t* buffer);  // nonzero: buffer changed
+using ColourSink = void (*)(uint8_t* buffer, int32_t start, int32_t end, int32_t frame);
+using ColourEndCallback = void (*)(int32_t frame, char* setupPath);
+using ColourShowResult = void (*)(int32_t frame, void* clientData, int32_t first);
+
+// One saved state of the module: what an indirect call switches and restores.
+struct ColourContext {
+  Correction* correction;
+  uint8_t* front;
+  uint8_t* back;
+  uint8_t* matte;
+  uint8_t* result;
+  uint8_t* display;
+  uint8_t* spare;
+  uint8_t* hueSource;
+  uint8_t* source;
+  uint8_t* output;
+  uint8_t* back32;
+  ColourLoader frontLoader;
+  ColourLoader backLoader;
+  ColourLoader matteLoader;
+  ColourSink outputSink;
+  ColourEndCallback endCallback;
+  int32_t currentFrame;
+  int32_t frameCount;
+  int32_t selectMode;
+  ChannelStruct* editorChannel;
+  int32_t editorKey;
+  int32_t autoKey;
+};
+
+constexpr int32_t ColourStackSize = 10;
+constexpr int ColourDirectorySize = 1024;
+constexpr int ColourExtensionSize = 20;
 
 void ColourInit();
 void ColourUnInit();
-
-// Menu rows and configuration keywords (empty until the module's menus are built).
 extern MenuFunctionRecord ColourMenuFunctions[];
 extern const ConfigCommand ColourConfigCommands[];
 int ColourConfig(const char* line);
+void ColourPath();
+
+// ---- state (colour.cpp) ----
+extern Correction* ColourCorrection;      // the module's own, "correction"
+extern Correction* ColourCopy;            // "copy": the values of the last preview render
+extern Correction* ColourBackup;          // "backup" during an indirect edit with cancel
+extern ChannelEditorStruct* ColourEditor;   // animation editor
+extern ChannelEditorStruct* ColourCurvesEditor;
+extern Histogram* ColourHistogram;
+extern VectorScope* ColourVectorScope;
+extern Viewer *ColourViewerA, *ColourViewerB;
+// The current correction, buffers, loaders, sink and end callback (current frame, frame count,
+// select mode and auto key are the menu fields below).
+extern ColourContext ColourCurrent;
+extern ColourContext ColourStack[ColourStackSize];
+extern int32_t ColourStackDepth;
+extern int32_t ColourIndirect;  // a caller's correction is current
+extern ColourShowResult ColourShowResultFunction;
+extern void* ColourShowResultData;
+extern char* ColourSetupPath;  // path of the setup last loaded or saved, or null
+
+extern NumericRecord ColourFrame, ColourFrames, ColourGamma, ColourContrast, ColourBrightness,
+    ColourOffset, ColourSaturation, ColourHue, ColourGammaRed, ColourGammaGreen, ColourGammaBlue,
+    ColourGainRed, ColourGainGreen, ColourGainBlue, ColourOffsetRed, ColourOffsetGreen,
+    ColourOffsetBlue, ColourHistoMinInput, ColourHistoMaxInput, ColourHistoMinOutput,
+    ColourHistoMaxOutput, ColourHistoZoom, ColourBalanceHue, ColourBalanceGain, ColourCropLeft,
+    ColourCropRight, ColourCropBottom, ColourCropTop, ColourChannelValue;
+extern int32_t ColourCropMode, ColourInvertMatte, ColourMonochrome, ColourNegative;
+extern int32_t ColourRedMode, ColourGreenMode, ColourBlueMode, ColourCyanMode, ColourMagentaMode,
+    ColourYellowMode;
+extern int32_t ColourRewireRed, ColourRewireGreen, ColourRewireBlue, ColourAutoKeyMode;
+extern int32_t ColourChannelMode, ColourCurvesMode, ColourInterpType, ColourExtrapType;
+extern int32_t ColourSampleMode, ColourHistoEditMode, ColourLevelsChannel, ColourLayer;
+extern int32_t ColourSelectMode, ColourView, ColourSetMenu, ColourCalledIndirect,
+    ColourDoIndirectResult;
+extern int32_t ColourSwipeState;
+extern int16_t ColourClipSelectMask;
+extern ClipSet ColourClipSet;
+extern char ColourDirectory[ColourDirectorySize];
+extern char ColourExtension[ColourExtensionSize];
+extern char ColourFileName[LibraryPathSize];
+extern LibraryDescriptor ColourLibraryLoad, ColourLibrarySave, ColourLibraryRemove;
+
+// The clip-selection mask of the select mode: 0x21, 0x23 or 0x27.
+int16_t ColourSelectMask(int32_t selectMode);
+void ColourSelect();
+void ColourSame();
+void ColourSelectModeChanged();
+void ColourStart();
+void ColourEnter();
+void ColourEnd();
+void ColourGhost(int32_t);
+void ColourSwipeXFunction();
+void ColourViewerDisplay();
+void ColourViewerInput(int16_t key);
+void ColourViewerEvent(int16_t device);
+void ColourPointerControl();
+
+// ---- indirect interface (colour_indirect.cpp) ----
+void ColourIndirectCall(Correction* correction, uint8_t* front, uint8_t* back, uint8_t* matte,
+                        uint8_t* result, uint8_t* display, uint8_t* spare, uint8_t* hueSource,
+                        uint8_t* source, uint8_t* output, uint8_t* back32, ColourLoader frontLoader,
+                        ColourLoader backLoader, ColourLoader matteLoader, ColourSink outputSink,
+                        ColourEndCallback endCallback, int32_t frame, int32_t frames,
+                        int32_t autoKey, int32_t backup, ColourShowResult showResult,
+                        void* clientData);
+// 1 when the context was pushed and the correction made current; 0 on a full stack, which
+// changes nothing.
+int32_t ColourPushContext(Correction* correction);
+void ColourPopContext();
+void ColourIndirectEnd();
+// The correction at the frame applied to front (over back, through matte) into destination,
+// which must hold FrameBufferSize bytes; 1 when done, 0 for a null correction, front or
+// destination or a nesting too deep (nothing changed then).
+int32_t ColourIndirectProcessBuffer(Correction* correction, uint8_t* front, uint8_t* back,
+                                    uint8_t* matte, uint8_t* destination, int32_t frame);
+// The current correction as the fields left it; 0 when the result is a plain copy of front.
+int32_t ColourRenderBuffer(uint8_t* front, uint8_t* back, uint8_t* matte, uint8_t* destination);
+int32_t ColourComputeGGOLut(Correction* c, uint16_t* lut, int32_t layer, int32_t reset);
+int32_t ColourComputeLevelsLut(Correction* c, uint16_t* lut, int32_t layer, int32_t reset);
+int32_t ColourComputeRangeLut(Correction* c, uint16_t* lut, int32_t layer, int32_t reset);
+int32_t ColourIndirectLoadSetup(const char* path, Correction* correction);
+int32_t ColourIndirectSaveSetup(const char* path, Correction* correction);
+void ColourIndirectResetSetup(Correction* correction);
+
+// ---- preview, frames and processing (colour_render.cpp) ----
+struct ColourCaches {
+  int32_t fullRedo = 1, hueRedo = 1, matteChanged = 1, lutDirty = 1, sourceDirty = 0;
+  int32_t sampleRecompute = 1, histRecount = 0, resultState = 0;
+  uint16_t layerLut[3][3 * 256];
+  uint16_t lut[3 * 256];
+};
+extern ColourCaches ColourCache;
+// Told of every picture stage the preview and the buffer render run (tests count them).
+enum ColourStage : int32_t {
+  ColourStageCopy, ColourStageAddMatte, ColourStageCrop, ColourStageRewire, ColourStageHue,
+  ColourStageSaturate, ColourStageBalance, ColourStageTables, ColourStageLut,
+  ColourStageMonochrome, ColourStageSuppress, ColourStageNegative, ColourStageBlend,
+};
+extern void (*ColourStageWatch)(int32_t stage);
+void ColourMarkDirty();
+void ColourSetFrame(float frame, int32_t evaluate);
+int32_t ColourLoadFront(int32_t frame);
+int32_t ColourLoadBack(int32_t frame);
+int32_t ColourLoadMatte(int32_t frame);
+int32_t ColourLoadInputs(int32_t frame, int32_t selectMode);
+void ColourGotoFrame();
+void ColourPrepareSource();
+void ColourRewireSource();
+void ColourRender();
+void ColourApplyLut(const uint16_t* lut);
+void ColourOutputFrame(uint8_t* buffer, int32_t start, int32_t end, int32_t frame);
+void ColourCompositeOverBack(uint8_t* result, uint8_t* back, uint8_t* output);
+bool ColourResultShown();
+void ColourFirst();
+void ColourLast();
+void ColourStepBackward();
+void ColourStepForward();
+void ColourPreviousKey();
+void ColourNextKey();
+void ColourBackward();
+void ColourForward();
+void ColourTimeLine();
+void ColourDisplayTimeLine();
+// The time-line marker's left edge for the frame of count in an item `width` wide from left.
+int32_t ColourTimeLineMarker(int32_t left, int32_t width, int32_t frame, int32_t count);
+void ColourFrameChanged(int32_t code);
+void ColourShowView();
+void ColourShowIndirect();
+void ColourProcess();
+
+// ---- editing (colour_edit.cpp) ----
+void ColourValuesToCorrection();
+void ColourValuesFromCorrection();
+void ColourWriteCropping();
+void ColourApplyEditMode(ChannelEditorStruct* editor, int32_t mode);
+void ColourChannelUpdate(ChannelStruct* channel, float frame);
+void ColourResetCrop();
+void ColourDrawCropBox();
+void ColourCollapseTree();
+void ColourCurvesSetUp();
+void ColourSelectCurve(int32_t channel);
+// Press on the animation editor.
+void ColourChEdit();

@@ -47,6 +47,36 @@ inline std::string Click(int x, int y) {
          "\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\nidle\n";
 }
 
+// A press held over a few polls at screen pixel (x, y), then released: a numeric field
+// polls the pen until the release, and opens its keypad.
+inline std::string Tap(int x, int y) {
+  const std::string at = "move " + std::to_string(x) + " " + std::to_string(y) + "\n";
+  std::string s = at + "press LEFTMOUSE\n";
+  for (int i = 0; i < 5; i++) s += at;
+  return s + "release LEFTMOUSE\nidle\n";
+}
+
+// How many pixels of the screenshot differ by more than 16 in a component from the golden
+// picture tests/shell/data/<golden> (ZELKO_UPDATE_GOLDEN=1 takes the new picture: look at it
+// first); the largest count when the sizes differ or a picture cannot be read.
+inline size_t GoldenDiffer(const fs::path& shot, const std::string& golden) {
+  const fs::path want = fs::path(ZELKO_SOURCE_DIR) / "tests/shell/data" / golden;
+  if (getenv("ZELKO_UPDATE_GOLDEN")) fs::copy_file(shot, want, fs::copy_options::overwrite_existing);
+  int w = 0, h = 0, gw = 0, gh = 0;
+  std::vector<uint8_t> got, ref;
+  if (!ReadPngRgba(shot.string(), &got, &w, &h) || !ReadPngRgba(want.string(), &ref, &gw, &gh) || w != gw ||
+      h != gh)
+    return size_t(-1);
+  size_t differ = 0;
+  for (size_t i = 0; i < got.size(); i += 4)
+    for (int c = 0; c < 3; c++)
+      if (std::abs(int(got[i + c]) - int(ref[i + c])) > 16) {
+        differ++;
+        break;
+      }
+  return differ;
+}
+
 // The pixels of a screenshot's message box where the shipped menus place it (x 40 to 840,
 // 30 high, 20 above the bottom) brighter than its panel: the letters of a message.
 inline size_t MessageLetters(const fs::path& shot) {

@@ -140,22 +140,8 @@ TEST_F(FilterMenu, MatrixPageMatchesTheGoldenPicture) {
   EXPECT_NE(log.find("\t[Back]\tFilterEnd\n"), std::string::npos) << log;
 
   const fs::path shot = dir_ / "matrix.png";
-  const fs::path golden = fs::path(ZELKO_SOURCE_DIR) / "tests/shell/data/filter_matrix.png";
-  if (getenv("ZELKO_UPDATE_GOLDEN")) fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
-  int w = 0, h = 0, gw = 0, gh = 0;
-  std::vector<uint8_t> got, want;
-  ASSERT_TRUE(ReadPngRgba(shot.string(), &got, &w, &h));
-  ASSERT_TRUE(ReadPngRgba(golden.string(), &want, &gw, &gh));
-  ASSERT_EQ(w, gw);
-  ASSERT_EQ(h, gh);
-  size_t differ = 0;
-  for (size_t i = 0; i < got.size(); i += 4)
-    for (int c = 0; c < 3; c++)
-      if (std::abs(int(got[i + c]) - int(want[i + c])) > 16) {
-        differ++;
-        break;
-      }
-  EXPECT_LT(differ, size_t(w) * size_t(h) / 1000) << differ << " pixels differ";
+  const size_t differ = program_run::GoldenDiffer(shot, "filter_matrix.png");
+  EXPECT_LT(differ, size_t(1280 * 1024 / 1000)) << differ << " pixels differ";
 }
 
 }  // namespace

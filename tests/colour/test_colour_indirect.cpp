@@ -1,0 +1,370 @@
+// The colour module lent to other modules: one frame of a caller's correction over its
+// buffers (exact copies, compositing through matte and crop, the stages it skips), the
+// context stack around nested calls, and leaving an indirect edit.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "channels/chEdit.h"
+#include "tests/colour/colour_fixture.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+class ColourIndirectTest : public ColourFixture {
+ protected:
+  void SetUp() override {
+    ColourFixture::SetUp();
+    caller = CorrAllocate("caller");
+    front = Picture(1), back = Picture(2), dest.assign(size_t(FrameBufferSize), 0xee);
+  }
+  void TearDown() override {
+    CorrDispose(&caller);
+    ColourFixture::TearDown();
+  }
+  // The 24-bit destination pixel at (x, y), channel c (0 blue, 1 green, 2 red).
+  uint8_t at(const Bytes& b, int32_t x, int32_t y, int c) const { return b[size_t(y * FrameWidth + x) * 3 + size_t(c)]; }
+
+  Correction* caller = nullptr;
+  Bytes front, back, dest;
+};
+
+TEST_F(ColourIndirectTest, NeutralWithoutCompositingCopiesTheFrontExactly) {
+  const Bytes matte = Matte([](int32_t x, int32_t) { return x * 4; });
+  struct Case {
+    const char* name;
+    bool back, matte;
+  } cases[] = {{"front alone", false, false}, {"back, no matte", true, false}, {"matte, no back", false, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::fill(dest.begin(), dest.end(), 0xee);
+    stages.clear();
+    uint8_t* b = k.back ? back.data() : nullptr;
+    uint8_t* m = k.matte ? const_cast<uint8_t*>(matte.data()) : nullptr;
+    EXPECT_EQ(ColourIndirectProcessBuffer(caller, front.data(), b, m, dest.data(), 1), 1);
+    EXPECT_EQ(0, std::memcmp(dest.data(), front.data(), size_t(FrameByteSize)));
+    EXPECT_EQ(stages, (std::vector<int32_t>{ColourStageTables, ColourStageCopy}));
+    // The same through the render itself, on the module's own neutral correction.
+    EXPECT_EQ(ColourRenderBuffer(front.data(), b, m, dest.data()), 0);
+  }
+}
+
+TEST_F(ColourIndirectTest, NullArgumentsChangeNothing) {
+  const Bytes before = dest;
+  EXPECT_EQ(ColourIndirectProcessBuffer(nullptr, front.data(), nullptr, nullptr, dest.data(), 1), 0);
+  EXPECT_EQ(ColourIndirectProcessBuffer(caller, nullptr, nullptr, nullptr, dest.data(), 1), 0);
+  EXPECT_EQ(ColourIndirectProcessBuffer(caller, front.data(), nullptr, nullptr, nullptr, 1), 0);
+  EXPECT_EQ(dest, before);
+  EXPECT_EQ(ColourStackDepth, 0);
+}
+
+// Pixels of a neutral correction laid over the back: the front through the matte (or, with
+// cropping, inside the box) and the back elsewhere.
+TEST_F(ColourIndirectTest, BackWithMatteOrCropCompositesTheFrontOverTheBack) {
+  const Bytes matte = Matte([](int32_t x, int32_t y) { return (x * 37 + y * 11) % 256; });
+  ASSERT_EQ(ColourIndirectProcessBuffer(caller, front.data(), back.data(), const_cast<uint8_t*>(matte.data()),
+                                        dest.data(), 1),
+            1);
+  int worst = 0;
+  for (int32_t p = 0; p < FramePixelSize; ++p) {
+    const int m = matte[size_t(p) * 3];
+    for (int c = 0; c < 3; ++c) {
+      const int f = front[size_t(p) * 3 + size_t(c)], b = back[size_t(p) * 3 + size_t(c)];
+      const int want = (f * m + b * (255 - m) + 127) / 255;
+      worst = std::max(worst, std::abs(int(dest[size_t(p) * 3 + size_t(c)]) - want));
+    }
+  }
+  EXPECT_LE(worst, 1);
+
+  // Cropping without a matte: the front inside the box, the back outside.
+  CorrSetCropping(caller, 1, 10, 20, 5, 8);
+  ASSERT_EQ(ColourIndirectProcessBuffer(caller, front.data(), back.data(), nullptr, dest.data(), 1), 1);
+  for (int32_t y = 0; y < FrameHeight; ++y)
+    for (int32_t x = 0; x < FrameWidth; ++x) {
+      const bool inside = x >= 10 && x <= FrameWidth - 21 && y >= 5 && y <= FrameHeight - 9;
+      const Bytes& want = inside ? front : back;
+      ASSERT_EQ(at(dest, x, y, 1), at(want, x, y, 1)) << x << "," << y;
+    }
+}
+
+TEST_F(ColourIndirectTest, CompositeAgreesWithImageMagickWithin1) {
+  const char* composite = "/usr/bin/composite";
+  if (access(composite, X_OK) != 0) GTEST_SKIP() << "ImageMagick missing";
+  const Bytes matte = Matte([](int32_t x, int32_t y) { return (x * 5 + y * 3) % 256; });
+  ASSERT_EQ(ColourIndirectProcessBuffer(caller, front.data(), back.data(), const_cast<uint8_t*>(matte.data()),
+                                        dest.data(), 1),
+            1);
+  const fs::path dir = fs::path(ZELKO_TEST_TMP) / "colour_magick";
+  fs::create_directories(dir);
+  // Rows as they stand (bottom first) in both directions: the operation is per pixel.
+  auto write = [&](const fs::path& path, const Bytes& b, bool grey) {
+    std::ofstream f(path, std::ios::binary);
+    f << (grey ? "P5\n" : "P6\n") << FrameWidth << " " << FrameHeight << "\n255\n";
+    for (int32_t p = 0; p < FramePixelSize; ++p) {
+      const uint8_t* px = &b[size_t(p) * 3];
+      if (grey) f.put(char(px[0]));
+      else f.put(char(px[2])), f.put(char(px[1])), f.put(char(px[0]));
+    }
+  };
+  write(dir / "front.ppm", front, false);
+  write(dir / "back.ppm", back, false);
+  write(dir / "matte.pgm", matte, true);
+  const fs::path out = dir / "out.ppm";
+  std::string errors;
+  ASSERT_EQ(RunProgram({composite, "-compose", "over", (dir / "front.ppm").string(), (dir / "back.ppm").string(),
+                        (dir / "matte.pgm").string(), "-depth", "8", out.string()},
+                       (dir / "stderr.txt").string(), &errors),
+            0)
+      << errors;
+  std::ifstream in(out, std::ios::binary);
+  const Bytes file((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GE(file.size(), size_t(FrameByteSize));
+  const uint8_t* rgb = file.data() + (file.size() - size_t(FrameByteSize));
+  int worst = 0;
+  for (int32_t p = 0; p < FramePixelSize; ++p)
+    for (int c = 0; c < 3; ++c)
+      worst = std::max(worst, std::abs(int(dest[size_t(p) * 3 + size_t(2 - c)]) - int(rgb[size_t(p) * 3 + size_t(c)])));
+  EXPECT_LE(worst, 1);
+}
+
+TEST_F(ColourIndirectTest, AMatteWithoutBackCorrectsOnlyUnderTheMatte) {
+  CorrSetNegative(caller, 1);
+  const Bytes matte = Matte([](int32_t x, int32_t) { return x < 32 ? 255 : 0; });
+  ASSERT_EQ(ColourIndirectProcessBuffer(caller, front.data(), nullptr, const_cast<uint8_t*>(matte.data()),
+                                        dest.data(), 1),
+            1);
+  for (int32_t y = 0; y < FrameHeight; y += 7)
+    for (int32_t x = 0; x < FrameWidth; x += 3)
+      for (int c = 0; c < 3; ++c) {
+        const int f = at(front, x, y, c);
+        ASSERT_EQ(at(dest, x, y, c), x < 32 ? 255 - f : f) << x << "," << y;
+      }
+}
+
+TEST_F(ColourIndirectTest, StagesRunOnlyWhenTheyChangeSomething) {
+  struct Case {
+    const char* name;
+    void (*set)(Correction*);
+    int32_t stage;
+    bool runs;
+  } cases[] = {
+      {"hue shift 0.5", [](Correction* c) { CorrSetHueShift(c, 0, 0.5f); }, ColourStageHue, false},
+      {"hue shift -0.9", [](Correction* c) { CorrSetHueShift(c, 0, -0.9f); }, ColourStageHue, false},
+      {"hue shift 30", [](Correction* c) { CorrSetHueShift(c, 0, 30.0f); }, ColourStageHue, true},
+      {"saturation 100", [](Correction* c) { CorrSetSaturation(c, 2, 100.0f); }, ColourStageSaturate, false},
+      {"saturation 50", [](Correction* c) { CorrSetSaturation(c, 2, 50.0f); }, ColourStageSaturate, true},
+      {"balance gain 0", [](Correction* c) { CorrSetHueBalance(c, 1, 90.0f); }, ColourStageBalance, false},
+      {"balance gain 20", [](Correction* c) { CorrSetGainBalance(c, 1, 20.0f); }, ColourStageBalance, true},
+      {"neutral tables", [](Correction*) {}, ColourStageLut, false},
+      {"gamma 2", [](Correction* c) { CorrSetGamma(c, 0, 2.0f); }, ColourStageLut, true},
+      {"no rewiring", [](Correction*) {}, ColourStageRewire, false},
+      {"rewiring", [](Correction* c) { CorrRenderSetRewire(c, 2, 1, 0); }, ColourStageRewire, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CorrReset(caller);
+    CorrRenderSetRewire(caller, 0, 1, 2);
+    CorrSetNegative(caller, 1);  // some stage always runs
+    k.set(caller);
+    stages.clear();
+    ASSERT_EQ(ColourIndirectProcessBuffer(caller, front.data(), nullptr, nullptr, dest.data(), 1), 1);
+    EXPECT_EQ(ran(k.stage), k.runs);
+    EXPECT_TRUE(ran(ColourStageNegative));
+  }
+}
+
+// ---- the context stack and indirect edits ----
+
+int32_t endFrame = 0, endCalls = 0;
+std::string endPath;
+void endCallback(int32_t frame, char* path) {
+  endFrame = frame, ++endCalls;
+  endPath = path ? path : "(null)";
+}
+int32_t frontLoads = 0;
+int32_t loadFront(int32_t, uint8_t*) { return ++frontLoads, 1; }
+int32_t loadBack(int32_t, uint8_t*) { return 1; }
+
+class ColourEditTest : public ColourIndirectTest {
+ protected:
+  void SetUp() override {
+    ColourIndirectTest::SetUp();
+    endFrame = endCalls = frontLoads = 0;
+    endPath.clear();
+  }
+  void TearDown() override {
+    MenuStackPointer = 0;
+    MenuCurrent = 0;
+    ColourIndirectTest::TearDown();
+  }
+  // An indirect edit of the caller's correction on buffers of its own, at frame 7 of 12.
+  // With a backup the caller has opened the module's menu over its own.
+  void call(int32_t backup) {
+    if (backup) PushMenu(2);
+    uint8_t* b[11];
+    for (int i = 0; i < 11; ++i) {
+      own[i].assign(size_t(FrameBufferSize), 0);
+      b[i] = own[i].data();
+    }
+    ColourIndirectCall(caller, b[0], b[1], nullptr, b[3], b[4], b[5], b[6], b[7], b[8], b[9], loadFront, loadBack,
+                       nullptr, nullptr, endCallback, 7, 12, 0, backup, nullptr, nullptr);
+  }
+  // Leaves with the End item showing title, answering the confirmation with `confirm`.
+  void end(int16_t title, bool confirm) {
+    static MenuFunctionRecord yes{"Confirm", MENU_BUTTON, 0, nullptr, MenuCallConfirm, nullptr, 0, nullptr, nullptr, nullptr};
+    static MenuFunctionRecord no{"Other", MENU_BUTTON, 0, nullptr, +[] {}, nullptr, 0, nullptr, nullptr, nullptr};
+    constexpr int16_t Answer = MenuItemsMax - 1;
+    MenuItems[Answer] = MenuItemRecord{};
+    MenuItems[Answer].Function = confirm ? &yes : &no;
+    MenuDispatch.pick = [] { return Answer; };
+    MenuItemRecord endItem{};
+    endItem.TitleCurrent = title;
+    PickItem = &endItem;
+    pen({{10, 10, 0}, {10, 10, 1018}});  // the confirmation waits for a new press
+    ColourEnd();
+    ScriptedPen::script.clear();
+    PickItem = nullptr;
+    MenuItems[Answer] = MenuItemRecord{};
+  }
+  Bytes own[11];
+};
+
+TEST_F(ColourEditTest, AnIndirectEditTakesTheCallersCorrectionBuffersAndFrames) {
+  call(0);
+  EXPECT_EQ(ColourCurrent.correction, caller);
+  EXPECT_EQ(ColourIndirect, 1);
+  EXPECT_EQ(ColourStackDepth, 1);
+  EXPECT_EQ(ColourFrame.Value, 7);
+  EXPECT_EQ(ColourFrames.Value, 12);
+  EXPECT_EQ(ColourSelectMode, 1);  // a back buffer and a back loader
+  EXPECT_EQ(ColourCurrent.front, own[0].data());
+  EXPECT_EQ(CeGetTopLevelChannel(ColourEditor), CorrGetChannel(caller));
+  EXPECT_EQ(CeGetTopLevelChannel(ColourCurvesEditor), CorrGetCurves(caller));
+  EXPECT_GE(frontLoads, 1);
+
+  end(0, true);
+  EXPECT_EQ(ColourCurrent.correction, ColourCorrection);
+  EXPECT_EQ(ColourIndirect, 0);
+  EXPECT_EQ(ColourStackDepth, 0);
+  EXPECT_EQ(ColourFrame.Value, 1);
+  EXPECT_EQ(CeGetTopLevelChannel(ColourEditor), CorrGetChannel(ColourCorrection));
+  EXPECT_EQ(endCalls, 1);
+  EXPECT_EQ(endFrame, 7);
+  EXPECT_EQ(endPath, "(null)");
+}
+
+TEST_F(ColourEditTest, TheEndCallbackGetsTheLastSetupPath) {
+  call(0);
+  ColourSetupPath = strdup("/setups/warm.correct");
+  end(0, true);
+  EXPECT_EQ(endPath, "/setups/warm.correct");
+}
+
+TEST_F(ColourEditTest, ANestedBufferRenderLeavesTheEditAsItWas) {
+  CorrSetGamma(caller, 0, 1.5f);
+  call(0);
+  ColourFrame.Value = 9;
+  Correction* other = CorrAllocate("other");
+  CorrSetNegative(other, 1);
+  EXPECT_EQ(ColourIndirectProcessBuffer(other, front.data(), nullptr, nullptr, dest.data(), 3), 1);
+  EXPECT_EQ(dest[0], uint8_t(255 - front[0]));
+  EXPECT_EQ(ColourCurrent.correction, caller);
+  EXPECT_EQ(ColourIndirect, 1);
+  EXPECT_EQ(ColourStackDepth, 1);
+  EXPECT_EQ(ColourFrame.Value, 9);
+  EXPECT_EQ(ColourSelectMode, 1);
+  EXPECT_EQ(CeGetTopLevelChannel(ColourEditor), CorrGetChannel(caller));
+  EXPECT_FLOAT_EQ(ColourGamma.FloatValue, 1.5f);  // the fields show the edit's correction
+  end(0, true);
+  CorrDispose(&other);
+}
+
+TEST_F(ColourEditTest, CancellingAndConfirmingRestoresTheCallersCorrectionExactly) {
+  CorrSetGamma(caller, 0, 1.25f);
+  CorrSetSuppress(caller, 3, 1);
+  Correction* before = CorrAllocate("before");
+  CorrCopyAllValues(caller, before);
+  struct Case {
+    const char* name;
+    int16_t title;
+    bool confirm;
+    bool restored;
+    int32_t depthAfter;
+  } cases[] = {
+      {"cancel, confirmed", 1, true, true, 0},
+      {"keep", 0, true, false, 0},
+      {"cancel, refused: stays in the edit", 1, false, false, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CorrCopyAllValues(before, caller);
+    call(1);
+    CorrSetGamma(caller, 0, 3.0f);
+    CorrSetNegative(caller, 1);
+    CorrSetCropping(caller, 1, 4, 4, 4, 4);
+    end(k.title, k.confirm);
+    EXPECT_EQ(CorrCompareCurrentValues(caller, before, CorrCompareAll), k.restored ? 1 : 0);
+    EXPECT_EQ(ColourStackDepth, k.depthAfter);
+    EXPECT_EQ(MenuStackPointer, k.depthAfter);  // leaving goes back to the caller's menu
+    if (ColourStackDepth) end(0, true);
+  }
+  CorrDispose(&before);
+}
+
+TEST_F(ColourEditTest, TheEleventhPushIsRefused) {
+  std::vector<Correction*> nested;
+  for (int i = 0; i < ColourStackSize; ++i) {
+    nested.push_back(CorrAllocate("nested"));
+    ASSERT_EQ(ColourPushContext(nested.back()), 1);
+  }
+  Correction* eleventh = CorrAllocate("eleventh");
+  EXPECT_EQ(ColourPushContext(eleventh), 0);
+  EXPECT_EQ(ColourCurrent.correction, nested.back());
+  EXPECT_EQ(ColourStackDepth, ColourStackSize);
+  // Neither a buffer render nor an edit enters on a full stack.
+  const Bytes before = dest;
+  CorrSetNegative(eleventh, 1);
+  EXPECT_EQ(ColourIndirectProcessBuffer(eleventh, front.data(), nullptr, nullptr, dest.data(), 1), 0);
+  EXPECT_EQ(dest, before);
+  ColourIndirectCall(eleventh, front.data(), nullptr, nullptr, dest.data(), dest.data(), dest.data(), dest.data(),
+                     dest.data(), dest.data(), dest.data(), nullptr, nullptr, nullptr, nullptr, nullptr, 1, 1, 0, 0,
+                     nullptr, nullptr);
+  EXPECT_EQ(ColourCurrent.correction, nested.back());
+  EXPECT_EQ(ColourIndirect, 0);
+  for (int i = ColourStackSize - 1; i >= 0; --i) {
+    ColourPopContext();
+    EXPECT_EQ(ColourCurrent.correction, i ? nested[size_t(i - 1)] : ColourCorrection);
+  }
+  for (Correction*& c : nested) CorrDispose(&c);
+  CorrDispose(&eleventh);
+}
+
+TEST_F(ColourEditTest, SetupsLoadSaveAndReset) {
+  const std::string path = std::string(ZELKO_TEST_TMP) + "/indirect.correct";
+  CorrSetGamma(caller, 2, 0.75f);
+  ASSERT_NE(ColourIndirectSaveSetup(path.c_str(), caller), 0);
+  Correction* loaded = CorrAllocate("loaded");
+  EXPECT_NE(ColourIndirectLoadSetup(path.c_str(), loaded), 0);
+  EXPECT_EQ(CorrCompareCurrentValues(loaded, caller, CorrCompareAll), 1);
+  ColourIndirectResetSetup(loaded);
+  EXPECT_FLOAT_EQ(CorrGetGamma(loaded, 2), 1.0f);
+  EXPECT_EQ(ColourIndirectLoadSetup((path + ".missing").c_str(), loaded), 0);
+  // A link in place of the file is not followed, and the file it names keeps its mode.
+  const std::string target = path + ".target", link = path + ".link";
+  { std::ofstream(target) << "x"; }
+  chmod(target.c_str(), 0600);
+  unlink(link.c_str());
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  EXPECT_EQ(ColourIndirectSaveSetup(link.c_str(), caller), 0);
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  std::ifstream t(target);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(t)), {}), "x");
+  CorrDispose(&loaded);
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// The colour module's own rows and keys: the "Correct" configuration line, the clip-selection
+// mask of the select mode, the viewer's function and letter keys, and the menu table.
+#include <string>
+
+#include "base/eval.h"
+#include "channels/chEdit.h"
+#include "platform/irisgl/device.h"
+#include "tests/colour/colour_fixture.h"
+
+namespace {
+
+class ColourModuleTest : public ColourFixture {};
+
+TEST_F(ColourModuleTest, TheCorrectLineSetsDirectoryAndExtensionAndRefusesOverlongValues) {
+  char* saved[3] = {EvalChar[0], EvalChar[1], EvalChar[2]};
+  const std::string longDirectory(1024, 'd'), longExtension(20, 'e'), fitting(1023, 'f');
+  struct Case {
+    const char* name;
+    std::string directory, extension, wantDirectory, wantExtension;
+  } cases[] = {
+      {"plain", "/setups/colour", "cc", "/setups/colour", "cc"},
+      {"1023 characters fit", fitting, "correct", fitting, "correct"},
+      {"directory too long", longDirectory, "x19", fitting, "x19"},
+      {"extension too long", "/setups", longExtension, "/setups", "x19"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EvalChar[1] = const_cast<char*>(k.directory.c_str());
+    EvalChar[2] = const_cast<char*>(k.extension.c_str());
+    ColourPath();
+    EXPECT_EQ(std::string(ColourDirectory), k.wantDirectory);
+    EXPECT_EQ(std::string(ColourExtension), k.wantExtension);
+  }
+  for (int i = 0; i < 3; ++i) EvalChar[i] = saved[i];
+  std::strcpy(ColourDirectory, "");
+  std::strcpy(ColourExtension, "correct");
+}
+
+TEST_F(ColourModuleTest, AChangedSelectModeRestartsASelectionUnderWay) {
+  EXPECT_EQ(ColourSelectMask(0), 0x21);
+  EXPECT_EQ(ColourSelectMask(1), 0x23);
+  EXPECT_EQ(ColourSelectMask(2), 0x27);
+  struct Case {
+    int16_t previous;
+    int32_t mode;
+    int32_t restarts;
+  } cases[] = {{0x21, 1, 1}, {0x23, 1, 0}, {-1, 2, 0}, {0x27, 0, 1}};
+  for (const Case& k : cases) {
+    ClipSelectResetFlag = 0;
+    ColourClipSelectMask = k.previous;
+    ColourSelectMode = k.mode;
+    ColourSelectModeChanged();
+    EXPECT_EQ(ClipSelectResetFlag, k.restarts) << std::hex << k.previous << " to mode " << k.mode;
+    EXPECT_EQ(ColourClipSelectMask, ColourSelectMask(k.mode));
+  }
+  ClipSelectResetFlag = 0;
+  ColourClipSelectMask = 0;
+}
+
+TEST_F(ColourModuleTest, FunctionKeysChooseTheViewAndLettersTheEditModeOnTheEditorPanels) {
+  const int16_t keys[4] = {F1KEY, F2KEY, F3KEY, F4KEY};
+  for (int i = 0; i < 4; ++i) {
+    ColourViewerEvent(keys[i]);
+    EXPECT_EQ(ColourView, i);
+  }
+  ColourViewerEvent(F5KEY);
+  EXPECT_EQ(ColourView, 3);
+  struct Case {
+    int32_t panel;
+    int16_t key;
+    int32_t channelMode, curvesMode, editorMode;
+  } cases[] = {
+      {6, 'A', 2, 0, 1}, {6, 'z', 10, 0, 10}, {6, 'x', 10, 0, 10},  // other letters do nothing
+      {5, 'd', 10, 3, 2}, {5, 'M', 10, 0, 0},   {1, 'c', 10, 0, 0},  // other panels neither
+  };
+  ColourChannelMode = ColourCurvesMode = 0;
+  for (const Case& k : cases) {
+    ColourSetMenu = k.panel;
+    ColourViewerInput(k.key);
+    SCOPED_TRACE(std::string(1, char(k.key)) + " on panel " + std::to_string(k.panel));
+    EXPECT_EQ(ColourChannelMode, k.channelMode);
+    EXPECT_EQ(ColourCurvesMode, k.curvesMode);
+    ChannelEditorStruct* e = k.panel == 5 ? ColourCurvesEditor : ColourEditor;
+    if (k.panel >= 5) {
+      EXPECT_EQ(CeGetEditMode(e), k.editorMode);
+    }
+  }
+  ColourSetMenu = 1;
+  ColourChannelMode = ColourCurvesMode = 0;
+  ColourApplyEditMode(ColourEditor, 0);
+  ColourApplyEditMode(ColourCurvesEditor, 0);
+}
+
+TEST_F(ColourModuleTest, TheMenuTableNamesItsRowsInOrderAndEnds) {
+  const char* const order[] = {"ColourSelectMode", "ColourSelect", "ColourSame", "ColourEnd", "ColourDisplay",
+                               "ColourCalledIndirect", "ColourSetMenu", "ColourShowFront"};
+  for (size_t i = 0; i < sizeof order / sizeof *order; ++i) EXPECT_STREQ(ColourMenuFunctions[i].Name, order[i]);
+  size_t n = 0;
+  while (ColourMenuFunctions[n].Name[0]) {
+    const MenuFunctionRecord& r = ColourMenuFunctions[n];
+    const bool ownPick = !std::strcmp(r.Name, "ColourDisplay") || !std::strcmp(r.Name, "ColourDoIndirectResult");
+    EXPECT_EQ(r.Pick == MenuPickRect, !ownPick) << r.Name;
+    ++n;
+  }
+  EXPECT_EQ(ColourMenuFunctions[n].Kind, uint32_t(MENU_END));
+  // The view rows store their view; the caller's result is view 4.
+  for (size_t i = 0; i < n; ++i)
+    if (!std::strcmp(ColourMenuFunctions[i].Name, "ColourShowIndirectResult")) {
+      EXPECT_EQ(ColourMenuFunctions[i].Value, 4);
+    }
+}
+
+TEST_F(ColourModuleTest, StartUpMadeTheRecordsAndAttachedTheCorrection) {
+  ASSERT_NE(ColourCorrection, nullptr);
+  ASSERT_NE(ColourCopy, nullptr);
+  EXPECT_STREQ(ColourCorrection->name, "correction");
+  EXPECT_STREQ(ColourCopy->name, "copy");
+  EXPECT_EQ(CeGetTopLevelChannel(ColourEditor), CorrGetChannel(ColourCorrection));
+  EXPECT_EQ(CeGetTopLevelChannel(ColourCurvesEditor), CorrGetCurves(ColourCorrection));
+  EXPECT_EQ(CeGetCurrentChannel(ColourCurvesEditor), CorrGetCurve(ColourCorrection, ColourLevelsChannel));
+  EXPECT_EQ(ColourCropLeft.Max, FrameWidth - 1);
+  EXPECT_EQ(ColourCropTop.Max, FrameHeight - 1);
+  EXPECT_STREQ(ColourFileName, "Untitled");
+  EXPECT_EQ(ColourLibraryLoad.Field.Text, ColourLibrarySave.Field.Text);
+}
+
+TEST_F(ColourModuleTest, FieldsWrittenIntoTheCorrectionKeyOnlyWhatChanged) {
+  Correction* c = ColourCorrection;
+  CorrSetCurrentLayer(c, 2);
+  ColourValuesFromCorrection();
+  CorrSetAutoKey(c, 1);
+  CorrSetCurrentFrame(c, 5.0f);
+  ColourGainRed.FloatValue = 150.0f;
+  ColourBlueMode = 0;
+  ColourCropMode = 1;
+  ColourCropLeft.Value = 7;
+  ColourValuesToCorrection();
+  EXPECT_FLOAT_EQ(CorrGetGainRGB(c, 2, 1), 150.0f);
+  EXPECT_FLOAT_EQ(CorrGetGainRGB(c, 0, 1), 100.0f);  // other layers keep theirs
+  EXPECT_NE(ChGetKeyFromIndex(c->layer[2].colour[0].gain, 0), nullptr);
+  EXPECT_EQ(ChGetKeyFromIndex(c->layer[2].colour[1].gain, 0), nullptr);
+  EXPECT_EQ(ChGetKeyFromIndex(c->layer[2].gamma, 0), nullptr);
+  EXPECT_EQ(CorrGetSuppress(c, 2), 1);
+  EXPECT_EQ(CorrGetSuppress(c, 0), 0);
+  int32_t l = 0, r = 0, b = 0, t = 0;
+  EXPECT_EQ(CorrGetCropping(c, &l, &r, &b, &t), 1);
+  EXPECT_EQ(l, 7);
+  // Back: the layer's values return to the fields, another layer's show in the same fields.
+  ColourGainRed.FloatValue = 0;
+  ColourValuesFromCorrection();
+  EXPECT_FLOAT_EQ(ColourGainRed.FloatValue, 150.0f);
+  EXPECT_EQ(ColourBlueMode, 0);
+  CorrSetCurrentLayer(c, 0);
+  ColourValuesFromCorrection();
+  EXPECT_FLOAT_EQ(ColourGainRed.FloatValue, 100.0f);
+  CorrSetAutoKey(c, 0);
+  CorrSetCurrentLayer(c, 0);
+  ColourResetCrop();
+  ColourBlueMode = 1;
+}
+
+}  // namespace

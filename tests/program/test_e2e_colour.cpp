@@ -1,0 +1,52 @@
+// The colour module in the real zelko: two three-frame clips made in the Processing menu are
+// entered as front and back (select mode "front, back") from the Effects menu; the page,
+// showing the corrected result, matches a golden picture, and Process writes all three
+// frames into a clip on the destination reel.
+#include <gtest/gtest.h>
+
+#include "tests/program/program_run.h"
+#include "tests/support/png.h"
+
+namespace {
+
+using namespace program_run;
+
+// Places by the buttons' centres (default.shell, default.desktop, default.processing,
+// default.colour) and reels 0 to 2 of the layout across the screen.
+const std::string ToDesktop = Click(1160, 40) + Click(940, 40), Back = Click(1160, 37);
+const std::string ToProcessing = ToDesktop + Click(535, 197), ToEffects = Click(135, 197);
+const std::string ColorFrameMode = Click(955, 187), ColorFrame = Click(750, 187);
+const std::string Frames3 = Tap(1160, 187) + "key 3\\r\nidle\n";
+const std::string Reel0 = Click(640, 875), Reel1 = Click(640, 675), Reel2 = Click(640, 475);
+const std::string FrontAndBack = Click(955, 225), Colour = Click(955, 263);
+
+// Process waits for the release, then polls the pen once a frame.
+std::string Process(int polls) {
+  std::string s = "move 1175 207\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\n";
+  for (int i = 1; i <= polls; ++i) s += "move 1175 " + std::to_string(200 + i % 2) + "\n";
+  return s + "idle\n";
+}
+
+class ColourMenu : public ProgramRun {};
+
+TEST_F(ColourMenu, TwoClipsInFrontAndBackModeProcessIntoAThreeFrameClip) {
+  const fs::path page = dir_ / "colour.png";
+  const std::string clips =
+      ToProcessing + Frames3 + ColorFrameMode + ColorFrame + Reel0 + ColorFrameMode + ColorFrame + Reel1;
+  const std::string script = "idle\n" + clips + Back + ToEffects + FrontAndBack + Colour + Reel0 + Reel1 + Reel2 +
+                             "move 20 1000\nidle\nscreenshot " + page.string() + "\n" + Process(6) + Back +
+                             Colour + Reel2 + Reel2 + Back + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("\tColourSelectMode"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t[Process]\tColourProcess\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t[Done]\tColourEnd\n"), std::string::npos) << log;
+  // The result, picked as the next front, holds the three frames processed.
+  EXPECT_NE(log.find("(Frames=3 Frame=0"), std::string::npos) << log;
+
+  const size_t differ = GoldenDiffer(page, "colour_page.png");
+  EXPECT_LT(differ, size_t(1280 * 1024 / 1000)) << differ << " pixels differ";
+}
+
+}  // namespace
