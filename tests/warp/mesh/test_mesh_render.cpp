@@ -1,5 +1,6 @@
 // Patch rendering: the step counts of cell sides, the fans a cell becomes, the colour sampled
-// for a picture position, the limit's cull test, the stored settings and z interpolation.
+// for a picture position, the limit's cull test, the stored settings and z interpolation; and
+// whole pictures rendered off-screen against the picture itself and its affine warp.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,9 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/bytes/pixel.h"
 #include "tests/warp/mesh/mesh_calls.h"
 #include "tests/warp/mesh/mesh_test.h"
+#include "tests/warp/mesh/mesh_window.h"
+#include "warp/mesh/mesh_draw.h"
 #include "warp/mesh/mesh_render.h"
+
+#ifdef ZELKO_OPENCV
+#include <opencv2/imgproc.hpp>
+#endif
 
 namespace {
 
@@ -274,5 +282,121 @@ TEST_F(MeshRender, ZInterpolation) {
     EXPECT_EQ(v->Point[0], e->index % 2 ? 0 : 8) << "x kept";
   }
 }
+
+}  // namespace
+
+namespace {
+
+using namespace meshfix;
+
+// Rendering a whole picture into the 2048 x 1556 off-screen window and reading it back.
+constexpr int W = ScreenWidth, H = ScreenHeight;
+
+// A smooth picture: blue rises with x, green with y, red waves slowly in x and y.
+std::vector<uint8_t> SmoothPicture() {
+  std::vector<uint8_t> out(size_t(W) * H * 3);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      uint8_t* p = &out[3 * (size_t(y) * W + size_t(x))];
+      p[0] = uint8_t(x * 255 / (W - 1));
+      p[1] = uint8_t(y * 255 / (H - 1));
+      p[2] = uint8_t(std::lround(127.5 + 100 * std::sin(x / 300.0) * std::cos(y / 250.0)));
+    }
+  return out;
+}
+
+class MeshRenderPicture : public MeshTest {
+ protected:
+  static void SetUpTestSuite() {
+    window_ = new MeshWindow();
+    picture_ = new std::vector<uint8_t>(SmoothPicture());
+  }
+  static void TearDownTestSuite() {
+    delete window_;
+    delete picture_;
+    window_ = nullptr;
+    picture_ = nullptr;
+  }
+  void SetUp() override {
+    MeshTest::SetUp();
+    MeshResetPatchRender();
+    MeshWindow::View();
+    cpack(0);
+    clear();
+    shademodel(GOURAUD);
+  }
+  void TearDown() override {
+    MeshResetPatchRender();
+    MeshTest::TearDown();
+  }
+  // Draws `drawn` in render mode with the identity-placed texture mesh over the picture and
+  // reads the screen back, bottom row first.
+  static std::vector<uint32_t> Render(const float drawn[4][3], const std::vector<uint8_t>& picture) {
+    const float whole[4][3] = {{0, 0, 0}, {W - 1, 0, 0}, {W - 1, H - 1, 0}, {0, H - 1, 0}};
+    MeshMesh* mesh = MeshCreateMesh();
+    MeshMesh* texture = MeshCreateMesh();
+    AddGrid(mesh, 1, 1, drawn);
+    AddGrid(texture, 1, 1, whole);
+    MeshSetPatchRenderMode(255, 255, picture.data(), nullptr, W, H, Identity, Identity);
+    MeshSetPatchRenderPrecision(0.02f);  // 4 steps a cell side: fans about 50 pixels wide
+    MeshDrawAllPatches(mesh, MESH_DRAW_ALL | MESH_DRAW_RENDER, texture);
+    std::vector<uint32_t> out(size_t(W) * H);
+    lrectread(0, 0, W - 1, H - 1, out.data());
+    return out;
+  }
+  static inline MeshWindow* window_ = nullptr;
+  static inline std::vector<uint8_t>* picture_ = nullptr;  // made once for the suite
+};
+
+int Channel(uint32_t pixel, int c) {  // c: 0 blue, 1 green, 2 red of a read-back pixel
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(&pixel);
+  const uint32_t packed = px::load32(b);
+  return c == 0 ? px::blue(packed) : c == 1 ? px::green(packed) : px::red(packed);
+}
+
+// The identity texture mesh over the picture gives the picture back within one level.
+TEST_F(MeshRenderPicture, IdentityGivesThePictureBack) {
+  const float whole[4][3] = {{0, 0, 0}, {W - 1, 0, 0}, {W - 1, H - 1, 0}, {0, H - 1, 0}};
+  const std::vector<uint8_t>& picture = *picture_;
+  const std::vector<uint32_t> screen = Render(whole, picture);
+  int worst = 0;
+  for (int y = 1; y < H - 1; ++y)
+    for (int x = 1; x < W - 1; ++x)
+      for (int c = 0; c < 3; ++c)
+        worst = std::max(worst, std::abs(Channel(screen[size_t(y) * W + size_t(x)], c) -
+                                         int(picture[3 * (size_t(y) * W + size_t(x)) + size_t(c)])));
+  EXPECT_LE(worst, 1);
+}
+
+#ifdef ZELKO_OPENCV
+// A mesh placed by an affine map shows the picture as the affine warp of it does, within two
+// levels inside the patch.
+TEST_F(MeshRenderPicture, AffineMeshMatchesTheAffineWarp) {
+  const double a = 0.8, b = 0.1, tx = 150, c = -0.05, d = 0.75, ty = 200;
+  auto map = [&](float x, float y, float out[3]) {
+    out[0] = float(a * x + b * y + tx), out[1] = float(c * x + d * y + ty), out[2] = 0;
+  };
+  float drawn[4][3];
+  map(0, 0, drawn[0]), map(W - 1, 0, drawn[1]), map(W - 1, H - 1, drawn[2]), map(0, H - 1, drawn[3]);
+  std::vector<uint8_t>& picture = *picture_;
+  const std::vector<uint32_t> screen = Render(drawn, picture);
+  cv::Mat source(H, W, CV_8UC3, picture.data()), warped;
+  const cv::Mat m = (cv::Mat_<double>(2, 3) << a, b, tx, c, d, ty);
+  cv::warpAffine(source, warped, m, cv::Size(W, H), cv::INTER_LINEAR);
+  const double det = a * d - b * c;
+  int worst = 0, compared = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const double u = (d * (x - tx) - b * (y - ty)) / det, v = (-c * (x - tx) + a * (y - ty)) / det;
+      if (u < 2 || v < 2 || u > W - 3 || v > H - 3) continue;
+      ++compared;
+      const cv::Vec3b ref = warped.at<cv::Vec3b>(y, x);
+      for (int k = 0; k < 3; ++k)
+        worst = std::max(worst, std::abs(Channel(screen[size_t(y) * W + size_t(x)], k) - int(ref[k])));
+    }
+  EXPECT_GT(compared, W * H / 3);
+  EXPECT_LE(worst, 2);
+}
+#endif
 
 }  // namespace
