@@ -1,13 +1,27 @@
-// bench-libs: zelko_mesh
+// bench-libs: zelko_mesh zelko_irisgl
 // The tessellation of a 10 x 10-patch mesh at 41 x 41 grid points a patch, against the same
 // points computed by a plain bilinear loop over each patch's corners: the grids of every patch
 // rebuilt (the Coons blend of the sides' curve points) should cost within three times the loop.
 // Moving a 30 x 30-patch mesh with 10 keys to a key position along the key curves, against the
 // same Bezier key points computed by a plain loop over the key lists: within four times.
+// Rendering 25 patches at precision 1 over a 2048 x 1556 picture as sampled triangle fans
+// and reading the screen back, against OpenCV's remap (one thread) of the picture through the
+// map the texture mesh gives every screen pixel (the aim: within twenty times).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
+
+#ifdef ZELKO_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+#include "bench/bench_screen.h"
+#include "platform/irisgl/gl.h"
+#include "warp/mesh/mesh_draw.h"
+#include "warp/mesh/mesh_render.h"
 
 #include "tests/warp/mesh/mesh_fixture.h"
 #include "warp/mesh/mesh.h"
@@ -146,5 +160,98 @@ void BM_MeshKeyCurveLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * q.Elements());
 }
 BENCHMARK(BM_MeshKeyCurveLoop);
+
+// The render: a 5 x 5-patch mesh over the whole screen drawn in render mode with a texture
+// mesh of the same quilt bent by a few pixels, over a smooth picture.
+constexpr int RenderWidth = 2048, RenderHeight = 1556, RenderPatches = 5;
+constexpr float RenderCorners[4][3] = {
+    {0, 0, 0}, {RenderWidth - 1, 0, 0}, {RenderWidth - 1, RenderHeight - 1, 0}, {0, RenderHeight - 1, 0}};
+constexpr float Identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+struct RenderScene {
+  MeshMesh* drawn;
+  MeshMesh* texture;
+  std::vector<uint8_t> picture;
+  RenderScene() : picture(size_t(RenderWidth) * RenderHeight * 3) {
+    for (int y = 0; y < RenderHeight; ++y)
+      for (int x = 0; x < RenderWidth; ++x) {
+        uint8_t* p = &picture[3 * (size_t(y) * RenderWidth + size_t(x))];
+        p[0] = uint8_t(x * 255 / (RenderWidth - 1)), p[1] = uint8_t(y * 255 / (RenderHeight - 1));
+        p[2] = uint8_t(127.5 + 100 * std::sin(x / 300.0) * std::cos(y / 250.0));
+      }
+    drawn = MeshCreateMesh();
+    texture = MeshCreateMesh();
+    meshfix::AddGrid(drawn, RenderPatches, RenderPatches, RenderCorners);
+    meshfix::AddGrid(texture, RenderPatches, RenderPatches, RenderCorners, 6);
+    MeshDecimateAllPatches(drawn);
+    MeshDecimateAllPatches(texture);
+  }
+  ~RenderScene() { meshfix::FreeAllMeshes(); }
+};
+
+void BM_MeshRender(benchmark::State& state) {
+  BenchScreenOpen(RenderWidth, RenderHeight);
+  viewport(0, RenderWidth - 1, 0, RenderHeight - 1);
+  ortho2(-0.5f, RenderWidth - 0.5f, -0.5f, RenderHeight - 0.5f);
+  shademodel(GOURAUD);
+  RenderScene scene;
+  MeshSetPatchRenderMode(255, 255, scene.picture.data(), nullptr, RenderWidth, RenderHeight,
+                         Identity, Identity);
+  MeshSetPatchRenderPrecision(1);
+  std::vector<uint32_t> screen(size_t(RenderWidth) * RenderHeight);
+  for (auto _ : state) {
+    MeshDrawAllPatches(scene.drawn, MESH_DRAW_ALL | MESH_DRAW_RENDER, scene.texture);
+    lrectread(0, 0, RenderWidth - 1, RenderHeight - 1, screen.data());
+    benchmark::DoNotOptimize(screen.data());
+  }
+  MeshResetPatchRender();
+  state.SetItemsProcessed(state.iterations() * RenderWidth * RenderHeight);
+}
+BENCHMARK(BM_MeshRender)->Unit(benchmark::kMillisecond);
+
+#ifdef ZELKO_OPENCV
+// The texture position of every screen pixel: each patch's grid cells, whose drawn corners
+// sit on a regular lattice, interpolated bilinearly between the texture grid's points.
+void InterpolatedMap(const RenderScene& scene, cv::Mat& mapX, cv::Mat& mapY) {
+  mapX.create(RenderHeight, RenderWidth, CV_32F);
+  mapY.create(RenderHeight, RenderWidth, CV_32F);
+  const int32_t s = scene.drawn->PatchStepS, t = scene.drawn->PatchStepT;
+  const float cellW = float(RenderWidth - 1) / float(RenderPatches * (s - 1));
+  const float cellH = float(RenderHeight - 1) / float(RenderPatches * (t - 1));
+  for (int y = 0; y < RenderHeight; ++y)
+    for (int x = 0; x < RenderWidth; ++x) {
+      const float gx = float(x) / cellW, gy = float(y) / cellH;
+      const int cx = std::min(int(gx), RenderPatches * (s - 1) - 1);
+      const int cy = std::min(int(gy), RenderPatches * (t - 1) - 1);
+      const float u = gx - float(cx), v = gy - float(cy);
+      const int px = cx / (s - 1), py = cy / (t - 1), c = cx % (s - 1), r = cy % (t - 1);
+      const auto* patch = meshfix::PatchNumber(scene.texture, py * RenderPatches + px + 1);
+      const float* g = patch->p_vertices;
+      auto at = [&](int rr, int cc, int k) { return g[3 * (rr * s + cc) + k]; };
+      float out[2];
+      for (int k = 0; k < 2; ++k) {
+        const float b = at(r, c, k) + u * (at(r, c + 1, k) - at(r, c, k));
+        const float tp = at(r + 1, c, k) + u * (at(r + 1, c + 1, k) - at(r + 1, c, k));
+        out[k] = b + v * (tp - b);
+      }
+      mapX.at<float>(y, x) = out[0];
+      mapY.at<float>(y, x) = out[1];
+    }
+}
+
+void BM_MeshCvRemap(benchmark::State& state) {
+  cv::setNumThreads(1);
+  RenderScene scene;
+  cv::Mat mapX, mapY, out;
+  InterpolatedMap(scene, mapX, mapY);
+  const cv::Mat source(RenderHeight, RenderWidth, CV_8UC3, scene.picture.data());
+  for (auto _ : state) {
+    cv::remap(source, out, mapX, mapY, cv::INTER_NEAREST, cv::BORDER_CONSTANT);
+    benchmark::DoNotOptimize(out.data);
+  }
+  state.SetItemsProcessed(state.iterations() * RenderWidth * RenderHeight);
+}
+BENCHMARK(BM_MeshCvRemap)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace

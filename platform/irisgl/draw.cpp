@@ -672,6 +672,7 @@ void czclear(uint32_t packed, int32_t depth) {
 }
 
 void rectf(Coord x1, Coord y1, Coord x2, Coord y2) {
+  IRISGL_LOG("rectf", double(x1), double(y1), double(x2), double(y2));
   IRISGL_RECORD(rectf(x1, y1, x2, y2));
   filledRect(x1, y1, x2, y2);
 }
@@ -680,6 +681,7 @@ void rectfs(Scoord x1, Scoord y1, Scoord x2, Scoord y2) { rectf(x1, y1, x2, y2);
 void sboxf(Coord x1, Coord y1, Coord x2, Coord y2) { rectf(x1, y1, x2, y2); }
 
 void rect(Coord x1, Coord y1, Coord x2, Coord y2) {
+  IRISGL_LOG("rect", double(x1), double(y1), double(x2), double(y2));
   IRISGL_RECORD(rect(x1, y1, x2, y2));
   outlineRect(x1, y1, x2, y2);
 }
@@ -825,6 +827,7 @@ IRISGL_PRIM_PAIR(bgnqstrip, endqstrip, Prim::QStrip)
 #undef IRISGL_PRIM_PAIR
 
 void swaptmesh() {
+  IRISGL_LOG("swaptmesh", );
   IRISGL_RECORD(swaptmesh());
   if (seq.kind == Prim::TMesh && seq.held == 2) std::swap(seq.a, seq.b);
 }

@@ -139,6 +139,7 @@ void initnames() {
 }
 
 void loadname(short name) {
+  IRISGL_LOG("loadname", double(name));
   if (State.active) flushHit();
   // On an empty stack the name is pushed, so that initnames followed by loadname names
   // what follows.
