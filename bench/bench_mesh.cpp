@@ -1,4 +1,7 @@
 // bench-libs: zelko_mesh zelko_irisgl
+// One render of the whole picture at precision 1 takes over a minute under the sanitisers: the
+// brief test run leaves it out (the mesh tests render whole pictures of their own).
+// bench-smoke: --benchmark_filter=-BM_MeshRender
 // The tessellation of a 10 x 10-patch mesh at 41 x 41 grid points a patch, against the same
 // points computed by a plain bilinear loop over each patch's corners: the grids of every patch
 // rebuilt (the Coons blend of the sides' curve points) should cost within three times the loop.
