@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #ifdef ZELKO_OPENCV
@@ -351,6 +352,226 @@ TEST_F(Brivos, BlendFollowsTheValueOfItsPage) {
   cv::addWeighted(front, 0.3, back, 0.7, 0.0, ref);
   EXPECT_LE(worst(Picture(out, out + FramePageSize), Picture(ref.data, ref.data + bytes())), 1);
 #endif
+}
+
+
+// The key plug-in in its module over a front and a back clip, with the front holding three
+// colours in bands and the back one colour.
+class BrivoKey : public Brivos {
+ protected:
+  Picture front = Picture(size_t(FramePageSize), 0);
+  void SetUp() override {
+    Brivos::SetUp();
+    load("brivoKey");
+    for (size_t k = 0; k < bytes(); k += 3) {
+      const size_t x = k / 3 % size_t(FrameWidth);
+      const uint8_t band[3][3] = {{10, 20, 30}, {40, 50, 60}, {200, 100, 50}};  // blue, green, red
+      std::memcpy(&front[k], band[x * 3 / size_t(FrameWidth)], 3);
+    }
+    choose({clip(1, {front}), clip(2, {filled(1, 2, 3)})}, true);
+    BrivoLoadInputs(0);
+    BrivoInfoStruct info = callInfo();
+    BrivoCallProcessStart(&info);
+  }
+  // A sample at image (x, y) with `pressure`: the buffer shown, or null.
+  void* sample(float x, float y, float pressure = 1.0f) {
+    return reinterpret_cast<BrivoInteractFunction>(dlsym(BrivoHandle, "BrivoInteract"))(callInfo(), 0, 0, pressure,
+                                                                                        x, y, 1.0f);
+  }
+  static int32_t value(int slot) {
+    return symbol<BrivoIntControl>(("BrivoInt" + std::to_string(slot)).c_str())->value;
+  }
+  static std::vector<int32_t> ranges(std::initializer_list<int> slots) {
+    std::vector<int32_t> v;
+    for (int s : slots) v.push_back(value(s));
+    return v;
+  }
+  static Picture processed() {
+    BrivoInfoStruct info;
+    BrivoInfoGet(&info, 1);
+    auto* out = static_cast<uint8_t*>(BrivoCallProcess(&info));
+    EXPECT_EQ(out, FrameBuffers[4]);
+    return out ? Picture(out, out + FramePageSize) : Picture();
+  }
+};
+
+TEST_F(BrivoKey, SamplesGrowTheRangesAndKeyTheirColour) {
+  // The default ranges hold nothing: the front passes unchanged.
+  EXPECT_LE(worst(processed(), front), 0);
+  // A press outside the image or a release changes nothing.
+  for (auto [x, y, p] : {std::tuple{-1.0f, 1.0f, 1.0f}, {float(FrameWidth), 1.0f, 1.0f}, {1.0f, float(FrameHeight), 1.0f},
+                         {1.0f, -0.5f, 1.0f}, {1.0f, 1.0f, 0.0f}}) {
+    EXPECT_EQ(sample(x, y, p), nullptr);
+    EXPECT_EQ(ranges({13, 14, 15, 20, 21, 22}), (std::vector<int32_t>{255, 255, 255, 0, 0, 0}));
+  }
+  // Without Init the first sample lowers each Min only; a brighter one raises the Max.
+  EXPECT_NE(sample(1.0f, 1.0f), nullptr);
+  EXPECT_EQ(ranges({13, 14, 15, 20, 21, 22}), (std::vector<int32_t>{30, 20, 10, 0, 0, 0}));
+  EXPECT_NE(sample(float(FrameWidth) / 2, 1.0f), nullptr);
+  EXPECT_EQ(ranges({13, 14, 15, 20, 21, 22}), (std::vector<int32_t>{30, 20, 10, 60, 50, 40}));
+  EXPECT_EQ(sample(float(FrameWidth) / 2, 1.0f), nullptr);  // nothing new
+  // With Init one sample makes the box that one colour: exactly its pixels show the back.
+  symbol<BrivoBooleanControl>("BrivoBoolean7")->value = 1;
+  auto* shown = static_cast<uint8_t*>(sample(float(FrameWidth) - 1, 2.5f));
+  ASSERT_EQ(shown, FrameBuffers[4]);
+  EXPECT_EQ(symbol<BrivoBooleanControl>("BrivoBoolean7")->value, 0);
+  EXPECT_EQ(ranges({13, 14, 15, 20, 21, 22}), (std::vector<int32_t>{50, 100, 200, 50, 100, 200}));
+  Picture expected = front;
+  for (size_t k = 0; k < bytes(); k += 3)
+    if (front[k] == 200) expected[k] = 1, expected[k + 1] = 2, expected[k + 2] = 3;
+  EXPECT_LE(worst(Picture(shown, shown + FramePageSize), expected), 0);
+  // Reset: the defaults again, the front unchanged.
+  auto* reset = static_cast<uint8_t*>(BrivoCallCallback(33, 1));
+  ASSERT_EQ(reset, FrameBuffers[4]);
+  EXPECT_EQ(ranges({13, 14, 15, 20, 21, 22, 17, 24}), (std::vector<int32_t>{255, 255, 255, 0, 0, 0, 255, 0}));
+  EXPECT_LE(worst(Picture(reset, reset + FramePageSize), front), 0);
+}
+
+TEST_F(BrivoKey, TheYUVKeyConvertsEveryPixelBothWays) {
+  symbol<BrivoBooleanControl>("BrivoBoolean10")->value = 1;
+  BrivoCallCallback(10, 1);  // the YUV toggle: RGB off, YUV mode
+  EXPECT_EQ(symbol<BrivoBooleanControl>("BrivoBoolean6")->value, 0);
+  symbol<BrivoBooleanControl>("BrivoBoolean11")->value = 1;
+  ASSERT_NE(sample(1.0f, 1.0f), nullptr);
+  int32_t y, u, v;
+  brivoRGBtoYUV(30, 20, 10, &y, &u, &v);
+  EXPECT_EQ(ranges({17, 18, 19, 24, 25, 26}), (std::vector<int32_t>{y, u, v, y, u, v}));
+  const Picture got = processed();
+  // The expectation through the host's conversions: the keyed pixels the back's, every pixel
+  // converted to YUV and back.
+  uint8_t** b = FrameBuffers;
+  brivoToYUV(b[0], b[5]);
+  brivoToYUV(b[1], b[6]);
+  for (size_t k = 0; k < bytes(); k += 3) {
+    const bool in = b[5][k + 1] == y && b[5][k] == u && b[5][k + 2] == v;
+    if (in) std::memcpy(&b[5][k], &b[6][k], 3);
+  }
+  brivoFromYUV(b[5], b[5]);
+  EXPECT_LE(worst(got, Picture(b[5], b[5] + FramePageSize)), 0);
+  size_t keyed = 0;
+  for (size_t k = 0; k < bytes(); k += 3) keyed += front[k] == 10;
+  EXPECT_GT(keyed, 0u);
+}
+
+TEST_F(Brivos, TheImageTogglesChooseOneOperation) {
+  load("brivoImage");
+  Picture red = filled(0, 0, 255);
+  choose({clip(1, {pattern(4)})}, true);
+  BrivoLoadInputs(0);
+  auto* blur = symbol<BrivoBooleanControl>("BrivoBoolean6");
+  auto* negative = symbol<BrivoBooleanControl>("BrivoBoolean8");
+  auto* rotate = symbol<BrivoBooleanControl>("BrivoBoolean9");
+  symbol<BrivoIntControl>("BrivoInt13")->value = 2;
+  symbol<BrivoIntControl>("BrivoInt14")->value = 3;
+  // Blur and Negative both on: the first wins.
+  negative->value = 1;
+  BrivoInfoStruct info = callInfo();
+  auto* out = static_cast<uint8_t*>(BrivoCallProcess(&info));
+  ASSERT_EQ(out, FrameBuffers[1]);
+  const Picture blurred(out, out + FramePageSize);
+  brivoBlur(FrameBuffers[0], FrameBuffers[5], 2, 3, 4);
+  EXPECT_LE(worst(blurred, Picture(FrameBuffers[5], FrameBuffers[5] + FramePageSize)), 0);
+#ifdef ZELKO_OPENCV
+  const cv::Mat src(FrameHeight, FrameWidth, CV_8UC3, FrameBuffers[0]);
+  cv::Mat ref;
+  cv::blur(src, ref, cv::Size(2 * 2 + 1, 2 * 3 + 1));
+  int w = 0;
+  for (int yy = 3; yy < FrameHeight - 3; ++yy)
+    for (int xx = 2; xx < FrameWidth - 2; ++xx)
+      for (int ch = 0; ch < 3; ++ch)
+        w = std::max(w, std::abs(int(blurred[(size_t(yy) * FrameWidth + xx) * 3 + ch]) - int(ref.at<cv::Vec3b>(yy, xx)[ch])));
+  EXPECT_LE(w, 1);
+#endif
+  // Rotate through its toggle: the others go off, pure red becomes pure green.
+  std::memcpy(FrameBuffers[0], red.data(), bytes());
+  rotate->value = 1;
+  out = static_cast<uint8_t*>(BrivoCallCallback(9, 1));
+  ASSERT_EQ(out, FrameBuffers[1]);
+  EXPECT_EQ(blur->value, 0);
+  EXPECT_EQ(negative->value, 0);
+  EXPECT_LE(worst(Picture(out, out + FramePageSize), filled(0, 255, 0)), 0);
+  EXPECT_NE(std::string(MessageBuffer).find("Mapping  R->G   G->B   B->R"), std::string::npos) << MessageBuffer;
+  // None on: nothing to show.
+  rotate->value = 0;
+  EXPECT_EQ(reinterpret_cast<BrivoProcessFunction>(dlsym(BrivoHandle, "BrivoProcess"))(callInfo()), nullptr);
+}
+
+// The raw state files: written field by field, big-endian, when the plug-in is unloaded; read
+// when it is loaded, and only when the file holds every field.
+TEST_F(Brivos, TheRawStateFilesHoldTheirFieldsBigEndian) {
+  struct Case {
+    const char* plugin;
+    std::function<void()> set;
+    std::string golden;
+    std::function<bool()> restored;  // the values set, after a reload from the golden file
+    std::function<bool()> defaults;  // the compiled-in values
+  } cases[] = {
+      {"brivoBlend",
+       [] {
+         symbol<BrivoFloatControl>("BrivoFloat0")->value = 1.0f;
+         symbol<BrivoFloatControl>("BrivoFloat6")->value = 2.5f;
+       },
+       std::string("\x3F\x80\x00\x00\x40\x20\x00\x00", 8),
+       [] { return symbol<BrivoFloatControl>("BrivoFloat0")->value == 1.0f && symbol<BrivoFloatControl>("BrivoFloat6")->value == 2.5f; },
+       [] { return symbol<BrivoFloatControl>("BrivoFloat0")->value == 100.0f && symbol<BrivoFloatControl>("BrivoFloat6")->value == 100.0f; }},
+      {"brivoImage",
+       [] {
+         symbol<BrivoBooleanControl>("BrivoBoolean6")->value = 0;
+         symbol<BrivoBooleanControl>("BrivoBoolean9")->value = 1;
+         symbol<BrivoIntControl>("BrivoInt13")->value = 0x12;
+         symbol<BrivoIntControl>("BrivoInt14")->value = 0x63;
+       },
+       std::string("\x00\x00\x00\x01\x00\x00\x00\x12\x00\x00\x00\x63", 12),
+       [] { return symbol<BrivoBooleanControl>("BrivoBoolean9")->value == 1 && symbol<BrivoIntControl>("BrivoInt13")->value == 0x12 &&
+                   symbol<BrivoIntControl>("BrivoInt14")->value == 0x63; },
+       [] { return symbol<BrivoBooleanControl>("BrivoBoolean6")->value == 1 && symbol<BrivoIntControl>("BrivoInt13")->value == 1; }},
+      {"brivoKey",
+       [] {
+         symbol<BrivoBooleanControl>("BrivoBoolean6")->value = 0;
+         symbol<BrivoBooleanControl>("BrivoBoolean10")->value = 1;
+         const int slots[] = {13, 14, 15, 17, 18, 19, 20, 21, 22, 24, 25, 26};
+         for (int i = 0; i < 12; ++i) symbol<BrivoIntControl>(("BrivoInt" + std::to_string(slots[i])).c_str())->value = 0x10 + i;
+       },
+       std::string("\x00\x00\x01\x00", 4) + [] {
+         std::string s;
+         for (int i = 0; i < 12; ++i) s += std::string("\x00\x00\x00", 3) + char(0x10 + i);
+         return s;
+       }(),
+       [] { return symbol<BrivoBooleanControl>("BrivoBoolean10")->value == 1 && symbol<BrivoIntControl>("BrivoInt26")->value == 0x1B; },
+       [] { return symbol<BrivoBooleanControl>("BrivoBoolean6")->value == 1 && symbol<BrivoIntControl>("BrivoInt13")->value == 255 &&
+                   symbol<BrivoIntControl>("BrivoInt20")->value == 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plugin);
+    load(c.plugin);
+    EXPECT_TRUE(c.defaults());
+    c.set();
+    BrivoClosePlugin();
+    EXPECT_EQ(fileBytes(statePath()), c.golden);
+    load(c.plugin);
+    EXPECT_TRUE(c.restored());
+    // A short file keeps the compiled-in values.
+    BrivoClosePlugin();
+    std::ofstream(statePath(), std::ios::binary) << c.golden.substr(0, 3);
+    load(c.plugin);
+    EXPECT_TRUE(c.defaults());
+  }
+}
+
+// A state file with YUV on keys in YUV at once.
+TEST_F(BrivoKey, TheRestoredTogglesChooseTheKeyMode) {
+  std::string state("\x00\x00\x01\x00", 4);
+  for (int i = 0; i < 12; ++i) state += std::string("\x00\x00\x00\x00", 4);
+  const int32_t yuvMax[3] = {255, 255, 255};  // Y, U, V Max: the whole YUV box
+  for (int i = 0; i < 3; ++i) state[size_t(4 + 4 * (9 + i) + 3)] = char(yuvMax[i]);
+  BrivoClosePlugin();
+  std::ofstream(statePath(), std::ios::binary) << state;
+  load("brivoKey");
+  choose({clip(3, {front}), clip(4, {filled(1, 2, 3)})}, true);
+  BrivoLoadInputs(0);
+  brivoToYUV(FrameBuffers[1], FrameBuffers[5]);
+  brivoFromYUV(FrameBuffers[5], FrameBuffers[5]);
+  EXPECT_LE(worst(processed(), Picture(FrameBuffers[5], FrameBuffers[5] + FramePageSize)), 0);  // all keyed
 }
 
 }  // namespace
