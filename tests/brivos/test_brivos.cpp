@@ -342,7 +342,8 @@ TEST_F(Brivos, BlendFollowsTheValueOfItsPage) {
   auto* out = static_cast<uint8_t*>(BrivoCallCallback(6, 1));
   ASSERT_EQ(out, FrameBuffers[2]);
   Picture mixed(size_t(FramePageSize), 0);
-  for (size_t k = 0; k < bytes(); ++k) mixed[k] = uint8_t(pattern(1)[k] * 0.3f + pattern(2)[k] * 0.7f);
+  const Picture one = pattern(1), two = pattern(2);
+  for (size_t k = 0; k < bytes(); ++k) mixed[k] = uint8_t(one[k] * 0.3f + two[k] * 0.7f);
   EXPECT_LE(worst(Picture(out, out + FramePageSize), mixed), 1);
   EXPECT_EQ(BrivoCallCallback(6, 2), nullptr);
 #ifdef ZELKO_OPENCV
