@@ -360,9 +360,10 @@ TEST_F(Brivos, BlendFollowsTheValueOfItsPage) {
 // colours in bands and the back one colour.
 class BrivoKey : public Brivos {
  protected:
-  Picture front = Picture(size_t(FramePageSize), 0);
+  Picture front;
   void SetUp() override {
     Brivos::SetUp();
+    front.assign(size_t(FramePageSize), 0);  // the frame size is known once the store is open
     load("brivoKey");
     for (size_t k = 0; k < bytes(); k += 3) {
       const size_t x = k / 3 % size_t(FrameWidth);
