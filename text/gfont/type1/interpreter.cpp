@@ -416,6 +416,14 @@ Array* ArrayOf(BasicAdobeObject* object) {
   return object && object->getType() == ArrayType ? static_cast<Array*>(object) : nullptr;
 }
 
+// The numbers of a FontBBox, which fonts write as an array or as a procedure body.
+BasicStack* NumbersOf(BasicAdobeObject* object) {
+  if (!object) return nullptr;
+  if (object->getType() == ArrayType) return static_cast<Array*>(object);
+  if (object->getType() == ProcedureType) return static_cast<Procedure*>(object);
+  return nullptr;
+}
+
 }  // namespace
 
 Type1FontHandle* FontInterpreter::OpenFont(const char* path, int32_t encodingVector) {
@@ -423,7 +431,7 @@ Type1FontHandle* FontInterpreter::OpenFont(const char* path, int32_t encodingVec
   encoding = encodingVector;
   Dictionary* fontInfo = DictionaryOf(fontDict->findElement("FontInfo"));
   Array* fontMatrix = ArrayOf(fontDict->findElement("FontMatrix"));
-  Array* fontBBox = ArrayOf(fontDict->findElement("FontBBox"));
+  BasicStack* fontBBox = NumbersOf(fontDict->findElement("FontBBox"));
   // The box is taken off its array: fewer than four entries would leave fields unset.
   if (!fontInfo || !fontMatrix || !fontBBox || fontBBox->Count() < 4) return nullptr;
   BasicAdobeObject* uniqueID = fontDict->findElement("UniqueID");
