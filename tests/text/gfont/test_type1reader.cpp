@@ -214,6 +214,21 @@ TEST_F(CornerFont, GlyphsEqualFreeTypesOutlinesWhereBothDrawThem) {
   EXPECT_EQ(printed, "CharString command not found->index->7, 15\n");
 }
 
+// lenIV -1 marks charstrings written without encryption.
+TEST_F(CornerFont, ANegativeLenIVReadsPlainCharstrings) {
+  std::string plain = AssembleCorners("plain", "/lenIV 0 def", "/lenIV -1 def");
+  ASSERT_FALSE(plain.empty());
+  Type1FontHandle* font = AdobeType1Open(plain.c_str(), EncodingStandard);
+  ASSERT_NE(font, nullptr);
+  font->nextCode = 'G';
+  GFontChar* glyph = AdobeType1NextGlyphs(font);
+  ASSERT_NE(glyph, nullptr);
+  EXPECT_EQ(OutlineOf(*glyph), (Outline{{{20, 0, true}, {120, 0, true}, {120, 100, true}}}));
+  EXPECT_EQ(OutlineOf(*glyph), Reference("G"));
+  FreeGlyph(glyph);
+  EXPECT_EQ(AdobeType1Close(font), 1);
+}
+
 TEST_F(CornerFont, TheHandleCarriesTheFontsEntriesAndDefaultsForMissingOnes) {
   Type1FontHandle* font = AdobeType1Open(path.c_str(), EncodingStandard);
   ASSERT_NE(font, nullptr);

@@ -16,7 +16,8 @@ void CharStringDecryptor::reset() { r = 4330; }
 
 unsigned char CharStringDecryptor::DecryptByte(unsigned char cipher) {
   unsigned char plain = static_cast<unsigned char>(cipher ^ (r >> 8));
-  r = static_cast<uint16_t>((cipher + r) * c1 + c2);
+  // In 32 unsigned bits: the 16-bit operands would otherwise multiply as signed ints.
+  r = static_cast<uint16_t>((uint32_t{cipher} + r) * uint32_t{c1} + c2);
   return plain;
 }
 
