@@ -207,8 +207,10 @@ TEST_F(CornerFont, GlyphsEqualFreeTypesOutlinesWhereBothDrawThem) {
   // The open last contour is left out.
   ASSERT_TRUE(glyphs.byName.count("C"));
   EXPECT_EQ(glyphs.byName["C"]->curveCount, 1);
-  // An unknown command, subroutines twelve deep and 1001 path entries each fail their glyph.
+  // An unknown command, subroutines twelve deep, 1001 path entries and 49 operands each fail
+  // their glyph.
   EXPECT_FALSE(glyphs.byName.count("D"));
+  EXPECT_FALSE(glyphs.byName.count("J"));
   EXPECT_FALSE(glyphs.byName.count("F"));
   EXPECT_FALSE(glyphs.byName.count("H"));
   EXPECT_EQ(printed, "CharString command not found->index->7, 15\n");

@@ -54,6 +54,7 @@ CharStringDecoder::CharStringDecoder()
       position(0),
       stopped(0),
       subrDepth(0),
+      runBytes(0),
       seacDepth(0) {}
 
 CharStringDecoder::~CharStringDecoder() {
@@ -109,6 +110,7 @@ GFontChar* CharStringDecoder::DecodeString(Dictionary* font, const char* name, G
   failed = 0;
   stopped = 0;
   subrDepth = 0;
+  runBytes = 0;
   seacDepth = 0;
   operandStack->Drop();
   resultStack->Drop();
@@ -150,6 +152,10 @@ void CharStringDecoder::InterpreteCharString(AString* charString) {
   while (position < byteCount && !stopped) {
     const int32_t at = position;
     const int v = bytes[position++];
+    if (++runBytes > MaxRunBytes) {
+      Stop();
+      break;
+    }
     if (v >= 32) {
       int32_t value;
       if (v <= 246) {
@@ -218,6 +224,7 @@ bool CharStringDecoder::PopNumbers(int32_t count, int32_t* values) {
 }
 
 bool CharStringDecoder::PushNumber(BasicStack* stack, int32_t value) {
+  if (stack->Count() >= MaxOperands) return false;
   Int* number = new Int(value);
   return number && stack->Push(number);
 }
@@ -462,7 +469,7 @@ void CharStringDecoder::DoPop() {
   // Values of other-subroutines that hand none back stay on the operand stack, where pop
   // would have put them.
   if (resultStack->Count() < 1) return;
-  if (!operandStack->Push(resultStack->Pop())) Stop();
+  if (operandStack->Count() >= MaxOperands || !operandStack->Push(resultStack->Pop())) Stop();
 }
 
 void CharStringDecoder::DoSetcurrentpoint() {

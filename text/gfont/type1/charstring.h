@@ -42,6 +42,11 @@ class CharStringDecoder {
   static constexpr int32_t MaxFlexPoints = 7;
   // The Type 1 format allows subroutines to nest ten deep.
   static constexpr int32_t MaxSubrDepth = 10;
+  // The Type 1 format allows 24 operands; a glyph that piles up more fails.
+  static constexpr int32_t MaxOperands = 48;
+  // Bytes one glyph may run, subroutines and seac components included: subroutines that call
+  // one another many times over, ten deep, would otherwise run without end.
+  static constexpr int32_t MaxRunBytes = 1 << 20;
 
   CharStringDecoder();
   ~CharStringDecoder();
@@ -137,5 +142,6 @@ class CharStringDecoder {
   // deep, an operand or a number missing.
   int32_t stopped;
   int32_t subrDepth;
+  int32_t runBytes;
   int32_t seacDepth;
 };
