@@ -1,7 +1,9 @@
 // bench-libs: zelko_gfont Freetype::Freetype
 // A whole URW font in the hexadecimal Type 1 form (converted by t1ascii), tokenized and its
 // encrypted part decrypted by the font file reader, and its font program run by the font
-// interpreter up to its definefont, against FreeType opening the same file.
+// interpreter up to its definefont, against FreeType opening the same file; and the font
+// opened through the reader's interface with its glyphs of codes 32 to 254 decoded, against
+// FreeType opening it and loading the same glyphs unscaled.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -13,13 +15,16 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "text/gfont/gfontdata.h"
 #include "text/gfont/type1/allocpool.h"
 #include "text/gfont/type1/fontfile.h"
 #include "text/gfont/type1/interpreter.h"
+#include "text/gfont/type1/type1.h"
 
 namespace {
 
@@ -193,5 +198,75 @@ void BM_FreeTypeNewFace(benchmark::State& state) {
   FT_Done_FreeType(library);
 }
 BENCHMARK(BM_FreeTypeNewFace)->Unit(benchmark::kMillisecond);
+
+// The names of codes 32 to 254 under the font's standard encoding, as the reader finds them.
+const std::vector<std::string>& GlyphNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> found;
+    Type1FontHandle* font = AdobeType1Open(FontPath().c_str(), EncodingStandard);
+    if (!font) return found;
+    for (int code = 32; code <= 254; ++code) {
+      GFontChar* glyph = AdobeType1NextGlyphs(font);
+      if (!glyph) continue;
+      found.push_back(glyph->name);
+      GfCharEmpty(glyph);
+      std::free(glyph);
+    }
+    AdobeType1Close(font);
+    return found;
+  }();
+  return names;
+}
+
+void BM_Type1OpenAndDecodeGlyphs(benchmark::State& state) {
+  const std::string& path = FontPath();
+  if (path.empty()) {
+    state.SkipWithError("t1ascii did not convert the font");
+    return;
+  }
+  long glyphs = 0;
+  for (auto _ : state) {
+    Type1FontHandle* font = AdobeType1Open(path.c_str(), EncodingStandard);
+    if (!font) {
+      state.SkipWithError("the reader did not open the font");
+      break;
+    }
+    glyphs = 0;
+    for (int code = 32; code <= 254; ++code) {
+      GFontChar* glyph = AdobeType1NextGlyphs(font);
+      if (!glyph) continue;
+      ++glyphs;
+      GfCharEmpty(glyph);
+      std::free(glyph);
+    }
+    AdobeType1Close(font);
+  }
+  state.counters["glyphs"] = static_cast<double>(glyphs);
+}
+BENCHMARK(BM_Type1OpenAndDecodeGlyphs)->Unit(benchmark::kMillisecond);
+
+void BM_FreeTypeNewFaceAndLoadGlyphs(benchmark::State& state) {
+  const std::string& path = FontPath();
+  const std::vector<std::string>& names = GlyphNames();
+  FT_Library library = nullptr;
+  if (path.empty() || names.empty() || FT_Init_FreeType(&library) != 0) {
+    state.SkipWithError("no font or no FreeType");
+    return;
+  }
+  for (auto _ : state) {
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, path.c_str(), 0, &face) != 0) {
+      state.SkipWithError("FreeType did not open the font");
+      break;
+    }
+    for (const std::string& name : names) {
+      FT_Load_Glyph(face, FT_Get_Name_Index(face, const_cast<char*>(name.c_str())), FT_LOAD_NO_SCALE);
+    }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  state.counters["glyphs"] = static_cast<double>(names.size());
+}
+BENCHMARK(BM_FreeTypeNewFaceAndLoadGlyphs)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,14 +1,17 @@
 // Type 1 font files, read token by token as the font interpreter reads them (the encrypted
 // part after eexec, parenthesised strings and the charstring bytes that follow RD), then run
-// as a font program through the interpreter.
+// as a font program through the interpreter, and last opened as a font whose glyphs of the
+// codes 32 to 254 are decoded.
 #include <cstdlib>
 #include <cstring>
 
 #include "tests/fuzz/fuzz.h"
+#include "text/gfont/gfontdata.h"
 #include "text/gfont/type1/allocpool.h"
 #include "text/gfont/type1/fontfile.h"
 #include "text/gfont/type1/interpreter.h"
 #include "text/gfont/type1/operators.h"
+#include "text/gfont/type1/type1.h"
 
 namespace {
 
@@ -30,6 +33,25 @@ void RunProgram(const char* path) {
   operands.Clear();
   delete interpreter;
   if (allocPool) FuzzFail("the interpreter left its pool current");
+}
+
+// The font opened through the reader's interface, every glyph decoded, then closed.
+void ReadGlyphs(const char* path) {
+  Type1FontHandle* font = AdobeType1Open(path, EncodingISOLatin1);
+  if (!font) {
+    if (AdobeType1Active()) FuzzFail("a failed open left its interpreter");
+    return;
+  }
+  for (int code = 32; code <= 254; ++code) {
+    GFontChar* glyph = AdobeType1NextGlyphs(font);
+    if (!glyph) continue;
+    if (glyph->code != code) FuzzFail("a glyph of another code");
+    GfCharEmpty(glyph);
+    std::free(glyph);
+  }
+  if (font->nextCode != 255) FuzzFail("the codes did not advance one by one");
+  if (AdobeType1Close(font) != 1) FuzzFail("an open font did not close");
+  if (AdobeType1Active() || allocPool) FuzzFail("closing left its interpreter");
 }
 
 }  // namespace
@@ -61,5 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   delete file;
   delete pool;
   RunProgram(path.c_str());
+  ReadGlyphs(path.c_str());
   return 0;
 }

@@ -103,6 +103,11 @@ void BasicStack::Clear() {
   count = 0;
 }
 
+void BasicStack::Drop() {
+  for (int32_t i = 0; i < count; ++i) elements[i] = nullptr;
+  count = 0;
+}
+
 void BasicStack::Pull(BasicAdobeObject* object) {
   for (int32_t i = 0; i < count; ++i) {
     if (elements[i] != object) continue;

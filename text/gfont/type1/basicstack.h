@@ -36,6 +36,9 @@ class BasicStack {
   bool Index();
   // Destroys every object on the stack once and empties it.
   void Clear();
+  // Empties the stack without destroying its objects, which other containers may still hold;
+  // their memory returns with the pool.
+  void Drop();
   // Removes the first slot from the bottom that holds this very object.
   void Pull(BasicAdobeObject* object);
   void Replace(int32_t index, BasicAdobeObject* object);

@@ -9,6 +9,9 @@
 
 #include "text/gfont/type1/adobeobject.h"
 #include "text/gfont/type1/allocpool.h"
+#include "text/gfont/type1/charstring.h"
+#include "text/gfont/type1/type1.h"
+#include "text/gfont/gfontdata.h"
 #include "text/gfont/type1/fontfile.h"
 #include "text/gfont/type1/operators.h"
 
@@ -62,6 +65,11 @@ FontInterpreter* FontInterpreter::Create() {
     delete interpreter;
     return nullptr;
   }
+  interpreter->decoder = new (std::nothrow) CharStringDecoder;
+  if (!interpreter->decoder) {
+    delete interpreter;
+    return nullptr;
+  }
   interpreter->systemDict = new SystemDictionary(interpreter);
   if (!interpreter->systemDict || !interpreter->systemDict->Complete() ||
       !interpreter->dictStack->Push(interpreter->systemDict)) {
@@ -86,6 +94,7 @@ FontInterpreter::~FontInterpreter() {
   if (fontFile) CloseFontFile();
   delete operandStack;
   delete dictStack;
+  delete decoder;
   // The dictionaries, the hex string and every other interpreter object go with the pool:
   // their destructors give nothing back, and one may already have been destroyed where a
   // font left it on a stack that closing the font emptied.
@@ -367,3 +376,186 @@ void FontInterpreter::stool() {
   dictStack->print(1);
   std::fflush(stdout);
 }
+
+// ---- the font and its glyphs
+
+namespace {
+
+// A number of a FontMatrix, FontBBox or FontInfo entry as a float; 0 for none or no number.
+float NumberOf(BasicAdobeObject* object) {
+  if (!object) return 0;
+  switch (object->getType()) {
+    case IntType: return static_cast<float>(object->getIValue());
+    case RealType: return *static_cast<float*>(object->getValue());
+    case BoolType: return static_cast<float>(*static_cast<int32_t*>(object->getValue()));
+    default: return 0;
+  }
+}
+
+char* CopyText(const char* text) {
+  if (!text) text = "";
+  size_t n = std::strlen(text) + 1;
+  char* copy = static_cast<char*>(std::malloc(n));
+  if (copy) std::memcpy(copy, text, n);
+  return copy;
+}
+
+void FreeHandle(Type1FontHandle* handle) {
+  if (!handle) return;
+  std::free(handle->fontName);
+  std::free(handle->fullName);
+  std::free(handle);
+}
+
+Dictionary* DictionaryOf(BasicAdobeObject* object) {
+  return object && object->getType() == DictionaryType ? static_cast<Dictionary*>(object)
+                                                       : nullptr;
+}
+
+Array* ArrayOf(BasicAdobeObject* object) {
+  return object && object->getType() == ArrayType ? static_cast<Array*>(object) : nullptr;
+}
+
+// The numbers of a FontBBox, which fonts write as an array or as a procedure body.
+BasicStack* NumbersOf(BasicAdobeObject* object) {
+  if (!object) return nullptr;
+  if (object->getType() == ArrayType) return static_cast<Array*>(object);
+  if (object->getType() == ProcedureType) return static_cast<Procedure*>(object);
+  return nullptr;
+}
+
+}  // namespace
+
+Type1FontHandle* FontInterpreter::OpenFont(const char* path, int32_t encodingVector) {
+  if (!RunFontProgram(path) || !fontDict) return nullptr;
+  encoding = encodingVector;
+  Dictionary* fontInfo = DictionaryOf(fontDict->findElement("FontInfo"));
+  Array* fontMatrix = ArrayOf(fontDict->findElement("FontMatrix"));
+  BasicStack* fontBBox = NumbersOf(fontDict->findElement("FontBBox"));
+  // The box is taken off its array: fewer than four entries would leave fields unset.
+  if (!fontInfo || !fontMatrix || !fontBBox || fontBBox->Count() < 4) return nullptr;
+  BasicAdobeObject* uniqueID = fontDict->findElement("UniqueID");
+  BasicAdobeObject* fullName = fontInfo->findElement("FullName");
+
+  Type1FontHandle* handle =
+      static_cast<Type1FontHandle*>(std::calloc(1, sizeof(Type1FontHandle)));
+  if (!handle) return nullptr;
+  handle->fontName = CopyText(fontDict->getName());
+  handle->fullName = CopyText(fullName && fullName->getType() == StringType
+                                  ? static_cast<AString*>(fullName)->Text()
+                                  : fontDict->getName());
+  if (!handle->fontName || !handle->fullName) {
+    FreeHandle(handle);
+    return nullptr;
+  }
+  handle->uniqueID = uniqueID && uniqueID->getType() == IntType ? uniqueID->getIValue() : 0;
+  for (int32_t i = 0; i < 6; ++i) handle->fontMatrix[i] = fontMatrix->Get(i);
+  // A real number in the box is truncated toward zero.
+  for (int32_t i = 3; i >= 0; --i) {
+    handle->fontBBox[i] = static_cast<int32_t>(NumberOf(fontBBox->Pop()));
+  }
+  handle->italicAngle = NumberOf(fontInfo->findElement("ItalicAngle"));
+  handle->isFixedPitch = NumberOf(fontInfo->findElement("isFixedPitch")) != 0 ? 1 : 0;
+  handle->underlinePosition = NumberOf(fontInfo->findElement("UnderlinePosition"));
+  handle->underlineThickness = NumberOf(fontInfo->findElement("UnderlineThickness"));
+  handle->nextCode = 32;
+  return handle;
+}
+
+int32_t FontInterpreter::NGlyphs(Type1FontHandle* handle) {
+  fontDict = handle ? DictionaryOf(fontDirectory->findElement(handle->fontName)) : nullptr;
+  if (!fontDict) return 0;
+  Dictionary* charStrings = DictionaryOf(fontDict->findElement("CharStrings"));
+  return charStrings ? charStrings->Count() : 0;
+}
+
+GFontChar* FontInterpreter::GetNextGlyphs(Type1FontHandle* handle) {
+  if (!handle) return nullptr;
+  fontDict = DictionaryOf(fontDirectory->findElement(handle->fontName));
+  int32_t code = handle->nextCode;
+  if (handle->nextCode < INT32_MAX) ++handle->nextCode;
+  if (!fontDict) return nullptr;
+  return BuildChar(code);
+}
+
+GFontChar* FontInterpreter::BuildChar(int32_t code) {
+  const char* name = nullptr;
+  if (!CheckCharString(code, &name)) return nullptr;
+  GFontChar* glyph = GfCharMake();
+  if (!glyph) return nullptr;
+  glyph->code = code;
+  glyph->name = CopyText(name);
+  if (glyph->name && decoder->DecodeString(fontDict, name, glyph)) return glyph;
+  // The decoder empties a glyph it could not fill; one it never started keeps its name.
+  GfCharEmpty(glyph);
+  std::free(glyph);
+  return nullptr;
+}
+
+bool FontInterpreter::CheckCharString(int32_t code, const char** name) {
+  if (!fontDict) return false;
+  Int index(code);
+  BasicAdobeObject* entry = fontDict->findElement("Encoding");
+  if (!entry) return false;
+  if (encoding == 1 && entry == systemDict->StandardEncoding()) entry = systemDict->ISOLatin1Encoding();
+  Array* vector = ArrayOf(entry);
+  if (!vector) return false;
+  BasicAdobeObject* element = vector->Get(&index);
+  if (!element || element->getType() != NameType) return false;
+  const char* text = static_cast<const char*>(element->getValue());
+  if (!text) return false;
+  if (name) *name = text;
+  return true;
+}
+
+int FontInterpreter::CloseFont(Type1FontHandle* handle) {
+  if (!fontDirectory) return 0;
+  // The entries are forgotten, not destroyed: the same object may sit in several of these
+  // (or in the system dictionary, as an operator or an encoding), and the pool gives the
+  // memory of all of them back at once.
+  fontDirectory->Drop();
+  userDict->Drop();
+  operandStack->Drop();
+  fontDict = nullptr;
+  FreeHandle(handle);
+  return 1;
+}
+
+// ---- the plain interface over the one interpreter
+
+namespace {
+FontInterpreter* gType1Interpreter = nullptr;
+
+void DestroyInterpreter() {
+  delete gType1Interpreter;
+  gType1Interpreter = nullptr;
+}
+}  // namespace
+
+Type1FontHandle* AdobeType1Open(const char* path, EncodingVector encoding) {
+  if (!gType1Interpreter) gType1Interpreter = FontInterpreter::Create();
+  if (!gType1Interpreter) return nullptr;
+  Type1FontHandle* handle = gType1Interpreter->OpenFont(path, encoding);
+  if (!handle) {
+    DestroyInterpreter();
+    return nullptr;
+  }
+  handle->nextCode = 32;
+  return handle;
+}
+
+int32_t AdobeType1NGlyphs(Type1FontHandle* handle) {
+  return gType1Interpreter ? gType1Interpreter->NGlyphs(handle) : 0;
+}
+
+GFontChar* AdobeType1NextGlyphs(Type1FontHandle* handle) {
+  return gType1Interpreter ? gType1Interpreter->GetNextGlyphs(handle) : nullptr;
+}
+
+int32_t AdobeType1Close(Type1FontHandle* handle) {
+  int32_t closed = gType1Interpreter ? gType1Interpreter->CloseFont(handle) : 0;
+  DestroyInterpreter();
+  return closed;
+}
+
+bool AdobeType1Active() { return gType1Interpreter != nullptr; }

@@ -9,11 +9,14 @@ class AllocPool;
 class AString;
 class BasicAdobeObject;
 class BasicStack;
+class CharStringDecoder;
 class Dictionary;
 class File;
 class FontDirectory;
 class SystemDictionary;
 class UserDictionary;
+struct GFontChar;
+struct Type1FontHandle;
 
 // The kinds of token that the dispatch tells apart.
 enum class TokenKind {
@@ -51,6 +54,23 @@ class FontInterpreter {
   // token was read and accepted; 0 when the file cannot be read or a token is refused. The
   // file is closed in every case; fontDict tells whether the program defined a font.
   int RunFontProgram(const char* path);
+
+  // Reads the font program and gives a handle on the font it defined; null when the file
+  // cannot be read, a token is refused, no font was defined or its FontBBox lacks numbers.
+  Type1FontHandle* OpenFont(const char* path, int32_t encodingVector);
+  // The number of charstrings of the handle's font; 0 when it is not registered.
+  int32_t NGlyphs(Type1FontHandle* handle);
+  // The glyph of the handle's next code, which advances in every case; null when the font is
+  // not registered or the code names no glyph.
+  GFontChar* GetNextGlyphs(Type1FontHandle* handle);
+  // A new glyph record decoded from the charstring that the code names; null for none.
+  GFontChar* BuildChar(int32_t code);
+  // The name that the font's encoding gives the code (ISO Latin-1 for a font on the standard
+  // encoding when encoding 1 was asked for); false when there is none.
+  bool CheckCharString(int32_t code, const char** name);
+  // Forgets the fonts, the user definitions and the operands, and frees the handle; 0 without
+  // a font directory.
+  int CloseFont(Type1FontHandle* handle);
 
   // 1 when the token was accepted, 0 when it was refused (which ends the font).
   int processToken(const char* token);
@@ -98,6 +118,7 @@ class FontInterpreter {
   int32_t otherSubrsSkip = 0;
   int32_t bracketDepth = 0;
   File* fontFile = nullptr;
+  CharStringDecoder* decoder = nullptr;
   int32_t encoding = 0;
 
  private:
