@@ -170,7 +170,7 @@ std::string BrivoPrepareSetupDirectory() {
   return dir;
 }
 
-void BrivoWriteSetup(const char* path) {
+void BrivoWriteSetup(const char* path, bool picture) {
   const bool written = BrivoReplaceFile(path, BrivoFileMode, [](FILE* f) {
     ChSetIndentLevel(0);
     ChPutStringToken(f, "BrivoFileVersion", "1");
@@ -188,7 +188,7 @@ void BrivoWriteSetup(const char* path) {
     return true;
   });
   if (!written) ErrorUnix("%s", path);
-  if (BrivoShownBuffer) LibrarySaveProxy(path, BrivoShownBuffer);
+  if (picture && BrivoShownBuffer) LibrarySaveProxy(path, BrivoShownBuffer);
 }
 
 void BrivoReadSetup(const char* path, bool strict) {
