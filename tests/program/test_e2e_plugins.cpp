@@ -52,4 +52,23 @@ TEST_F(ProgramPlugins, TheButtonListIsReadAtStartAndWrittenAtShutDown) {
   for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i], "") << i;
 }
 
+// The plug-in menu from the Effects menu: its 20 buttons, named from the button list, with
+// the assign item under each empty one; Back returns to the Effects menu.
+TEST_F(ProgramPlugins, TheEffectsMenuOpensThePlugInButtons) {
+  using namespace program_run;
+  const fs::path brivos = home_ / "brivos";
+  fs::create_directories(brivos);
+  std::ofstream(brivos / "invert.so").close();
+  WriteFile(brivos / ".brivos", "invert\n");
+  const std::string shot = (dir_ / "plugins.png").string();
+  const std::string script = "idle\n" + Click(1160, 40) + Click(940, 40) + Click(135, 197) + Click(955, 263) +
+                             "move 20 1000\nidle\nscreenshot " + shot + "\n" + Click(1160, 37) + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("\t[Plug-ins]\tBox\n"), std::string::npos) << log;
+  EXPECT_TRUE(fs::exists(shot));
+}
+
 }  // namespace
+
