@@ -310,7 +310,7 @@ bool BrivoReplaceFile(const std::string& path, uint32_t mode, const std::functio
   return true;
 }
 
-MenuFunctionRecord BrivoMenuFunctions[] = {MENU_TABLE_END};
+
 
 // Slot assignment and the slot picture.
 
@@ -413,6 +413,7 @@ void BrivoClosePlugin() {
 void BrivoFreeControls() {
   for (auto& e : BrivoControls) e = {};
   for (auto& a : BrivoAnimatable) a = 0;
+  BrivoFreeChannels();
 }
 
 // The record.

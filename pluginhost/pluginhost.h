@@ -231,6 +231,47 @@ void BrivoControlUpdate(int32_t slot);
 // Setups: the plug-in's setup directory (setups/<button> under the plug-in directory, made
 // when missing), the file's writer and reader, and the rescaling of size controls.
 std::string BrivoPrepareSetupDirectory();
-void BrivoWriteSetup(const char* path);
+// `picture`: the shown result is stored as the file's picture.
+void BrivoWriteSetup(const char* path, bool picture = true);
 void BrivoReadSetup(const char* path, bool strict);
 void BrivoRescaleControls(int32_t width, int32_t height);
+
+// Control animation.
+struct ChannelEditorStruct;
+extern ChannelEditorStruct* BrivoChannelEditor;
+extern int32_t BrivoAnimatableCount;  // channels built for the open plug-in
+extern int32_t BrivoChannelSlot;      // slot of the editor's current channel, -1 none
+extern int32_t BrivoInterpType, BrivoExtrapType, BrivoEditMode, BrivoAutoUpdate;
+// A control's channel name: its title up to the last white space, "<no name>" for no title.
+void BrivoChannelName(int32_t slot, char* out, size_t size);
+// 1 when it created the editor and the channels, 0 when they existed.
+int32_t BrivoBuildChannels();
+void BrivoResetChannels(int32_t force);
+void BrivoControlsToChannels();
+// The animated control of `slot` takes its channel's value at the time-line frame.
+void BrivoControlTakesChannel(int32_t slot);
+void BrivoSetKey();
+void BrivoChannelChanged(ChannelStruct* channel, float frame);
+void BrivoChannelExposed(ChannelEditorStruct* editor, int32_t show, int32_t valuesChanged);
+void BrivoChannelValueEdit(ChannelEditorStruct* editor);
+void BrivoFreeChannels();
+
+// The module.
+extern int32_t BrivoEnable;
+extern int32_t BrivoView;  // 0 front, 1 back, 2 matte, 3 auxiliary, 4 result
+extern int32_t BrivoAuxEnable;
+extern NumericRecord BrivoAuxNumeric;  // auxiliary input shown: 3 + its value
+extern int32_t BrivoCallbackDone;      // a callback of this numeric gesture returned a buffer
+extern int32_t BrivoStartCalls;        // BrivoProcessStart calls of the last render
+// A control's title applied to its value: only a title holding the one conversion of the
+// control's kind is a format, any other shows as it stands.
+void BrivoFormatTitle(int32_t slot, char* out, size_t size);
+// The callback rule of an Int (`which` 0) or Float (1) edit at the numeric editor's `phase`.
+void BrivoNumericPhase(int32_t which, int32_t phase);
+void BrivoCanvasDraw();
+void BrivoViewerRedraw();
+void BrivoCanvasPress();
+// The time-line frame shown: rendered on the result view, else its inputs loaded.
+void BrivoRenderFrame();
+void BrivoModuleEnter();
+void BrivoExit();

@@ -238,6 +238,7 @@ void BrivoRenderCurrent() {
       brivoError("no output at the last frame");
     }
   }
+  BrivoStartCalls = n;
   for (int32_t k = 0; k < n; ++k) BrivoShownBuffer = BrivoCallProcess(&info);
   if (module && BrivoFrameNumeric.Value != i + 1) BrivoChannelsToControls(float(BrivoFrameNumeric.Value));
 }
@@ -258,6 +259,7 @@ void BrivoModuleOpen() {
   BrivoFrameNumeric.Max = BrivoLongestInput;
   BrivoFramesNumeric.Value = BrivoLongestInput;
   BrivoFrameNumeric.Value = std::clamp(BrivoFrameNumeric.Value, 1, BrivoLongestInput);
+  BrivoModuleEnter();
   BrivoShownBuffer = IP_Buffer;
   BrivoStartPending = 1;
   BrivoRenderCurrent();

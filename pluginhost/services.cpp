@@ -338,8 +338,7 @@ void brivoCopyChannel(const void* source, int32_t sourceChannel, int32_t sourceS
 void brivoSaveSetup(const char* name) {
   mainThreadOnly("brivoSaveSetup");
   const std::string path = setupPath("brivoSaveSetup", name);
-  BrivoShownBuffer = nullptr;  // no picture for a setup the plug-in saves
-  BrivoWriteSetup(path.c_str());
+  BrivoWriteSetup(path.c_str(), false);
 }
 
 void brivoLoadSetup(const char* name) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,70 @@ bool writeSlots(FILE* f) {
   return true;
 }
 
+// The channels the body gave an entry.
+bool ChannelsRead[BRIVO_CONTROL_SLOTS];
+
+// What a load may change, taken before it reads: the controls' values and the channels.
+class Snapshot {
+ public:
+  Snapshot() {
+    for (int32_t slot = 0; slot < BRIVO_CONTROL_SLOTS; ++slot) {
+      const BrivoControlEntry& e = BrivoControls[slot];
+      Value& v = values_[slot];
+      switch (e.Kind) {
+        case BrivoKindPup: v.i = static_cast<BrivoPupControl*>(e.Control)->value; break;
+        case BrivoKindInt: v.i = static_cast<BrivoIntControl*>(e.Control)->value; break;
+        case BrivoKindFloat: v.f = static_cast<BrivoFloatControl*>(e.Control)->value; break;
+        case BrivoKindColor: v.u = static_cast<BrivoColorControl*>(e.Control)->value; break;
+        case BrivoKindBoolean: v.i = static_cast<BrivoBooleanControl*>(e.Control)->value; break;
+        case BrivoKindString:
+          BrivoCopyText(v.s, static_cast<BrivoStringControl*>(e.Control)->value, sizeof v.s);
+          break;
+        default: break;
+      }
+      if (BrivoChannels[slot]) {
+        channels_[slot] = ChAllocate("");
+        ChCopyInnarsNoCB(BrivoChannels[slot], channels_[slot]);
+      }
+    }
+  }
+  ~Snapshot() {
+    for (ChannelStruct*& c : channels_)
+      if (c) ChDispose(&c);
+  }
+  Snapshot(const Snapshot&) = delete;
+  Snapshot& operator=(const Snapshot&) = delete;
+  void restore() const {
+    for (int32_t slot = 0; slot < BRIVO_CONTROL_SLOTS; ++slot) {
+      const BrivoControlEntry& e = BrivoControls[slot];
+      const Value& v = values_[slot];
+      switch (e.Kind) {
+        case BrivoKindPup: static_cast<BrivoPupControl*>(e.Control)->value = v.i; break;
+        case BrivoKindInt: static_cast<BrivoIntControl*>(e.Control)->value = v.i; break;
+        case BrivoKindFloat: static_cast<BrivoFloatControl*>(e.Control)->value = v.f; break;
+        case BrivoKindColor: static_cast<BrivoColorControl*>(e.Control)->value = v.u; break;
+        case BrivoKindBoolean: static_cast<BrivoBooleanControl*>(e.Control)->value = uint8_t(v.i); break;
+        case BrivoKindString: BrivoCopyText(static_cast<BrivoStringControl*>(e.Control)->value, v.s, BRIVO_STRING_SIZE); break;
+        default: break;
+      }
+      if (BrivoChannels[slot] && channels_[slot]) {
+        ChClear(BrivoChannels[slot]);
+        ChCopyInnarsNoCB(channels_[slot], BrivoChannels[slot]);
+      }
+    }
+  }
+
+ private:
+  struct Value {
+    int32_t i = 0;
+    float f = 0;
+    uint32_t u = 0;
+    char s[BRIVO_STRING_SIZE] = {};
+  };
+  Value values_[BRIVO_CONTROL_SLOTS];
+  ChannelStruct* channels_[BRIVO_CONTROL_SLOTS] = {};
+};
+
 // One entry of the body for `slot`; false when the file does not fit the plug-in.
 bool readEntry(FILE* f, int key, int32_t slot) {
   if (key == KeyOff) return true;
@@ -67,10 +132,13 @@ bool readEntry(FILE* f, int key, int32_t slot) {
   int32_t i = 0;
   float x = 0;
   switch (key) {
-    case KeyPup:
+    case KeyPup: {
       if (e.Kind != BrivoKindPup || !ChGetInt(f, &i)) return false;
-      static_cast<BrivoPupControl*>(e.Control)->value = i;
+      auto* pup = static_cast<BrivoPupControl*>(e.Control);
+      if (i < 0 || i >= std::clamp(pup->count, 0, BRIVO_PUP_TITLES)) return false;
+      pup->value = i;
       return true;
+    }
     case KeyInt:
       if (e.Kind != BrivoKindInt || !ChGetInt(f, &i)) return false;
       static_cast<BrivoIntControl*>(e.Control)->value = i;
@@ -101,12 +169,14 @@ bool readEntry(FILE* f, int key, int32_t slot) {
       if (!text.empty() && text.back() == '\n') text.pop_back();
       if (!text.empty() && text.front() == ' ') text.erase(0, 1);
       if (text == "<null>") text.clear();
+      if (text.size() > size_t(BrivoTextMax)) return false;
       BrivoCopyText(static_cast<BrivoStringControl*>(e.Control)->value, text.c_str(), BRIVO_STRING_SIZE);
       return true;
     }
     case KeyChannel: {
       if (!ChGetInt(f, &i) || !BrivoChannels[slot]) return false;
       ChClear(BrivoChannels[slot]);
+      ChannelsRead[slot] = true;
       return ChReadOneAscii(f, BrivoChannels[slot]) == 1;
     }
     default: return false;
@@ -170,7 +240,7 @@ std::string BrivoPrepareSetupDirectory() {
   return dir;
 }
 
-void BrivoWriteSetup(const char* path) {
+void BrivoWriteSetup(const char* path, bool picture) {
   const bool written = BrivoReplaceFile(path, BrivoFileMode, [](FILE* f) {
     ChSetIndentLevel(0);
     ChPutStringToken(f, "BrivoFileVersion", "1");
@@ -188,15 +258,19 @@ void BrivoWriteSetup(const char* path) {
     return true;
   });
   if (!written) ErrorUnix("%s", path);
-  if (BrivoShownBuffer) LibrarySaveProxy(path, BrivoShownBuffer);
+  if (picture && BrivoShownBuffer) LibrarySaveProxy(path, BrivoShownBuffer);
 }
 
 void BrivoReadSetup(const char* path, bool strict) {
   const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  FILE* f = fdopen(fd, "r");
+  FILE* f = fd >= 0 ? fdopen(fd, "r") : nullptr;
   if (!f) {
-    close(fd);
+    // Nothing is changed, but the user learns the setup was not loaded.
+    const int saved = errno;
+    if (fd >= 0) close(fd);
+    char text[BrivoPathSize + 64];
+    std::snprintf(text, sizeof text, "Brivo loading file:  cannot open %s: %s\n", path, std::strerror(saved));
+    brivoMessage(text);
     return;
   }
   struct Closer {
@@ -205,8 +279,11 @@ void BrivoReadSetup(const char* path, bool strict) {
       if (f) std::fclose(f);
     }
   } closer{f};
-  for (ChannelStruct* channel : BrivoChannels)
-    if (channel) ChClear(channel);
+  // The file is read into the live controls and channels; a strict load that fails puts
+  // them back as they were, so a bad file never costs the animation.
+  BrivoBuildChannels();
+  const Snapshot before;
+  for (bool& read : ChannelsRead) read = false;
   BrivoAnimationChanged = 1;
   float version = 0;
   if (ChGetFloatToken(f, "BrivoFileVersion", &version)) {
@@ -228,12 +305,17 @@ void BrivoReadSetup(const char* path, bool strict) {
   BrivoCheckControls();
   if (!good) {
     if (strict) {
+      before.restore();
       std::fclose(f);
       f = nullptr;
       Error(BrivoErrorSetup, path);
     }
     brivoMessage("Incompatible Brivo setup file: initial values not set properly.\n");
   }
+  // A whole file is the whole animation: channels it has no entry for have no keys.
+  if (good)
+    for (int32_t slot = 6; slot < BRIVO_CONTROL_SLOTS; ++slot)
+      if (BrivoChannels[slot] && !ChannelsRead[slot]) ChClear(BrivoChannels[slot]);
   std::fclose(f);
   f = nullptr;
   if (width > 0 && height > 0 && (width != FrameWidth || height != FrameHeight)) BrivoRescaleControls(width, height);

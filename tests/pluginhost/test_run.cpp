@@ -27,6 +27,7 @@
 #include "imgproc/ip_colour.h"
 #include "model/libclip.h"
 #include "model/mo_video.h"
+#include "channels/channel.h"
 #include "pluginhost/pluginhost.h"
 #include "shell/neighbours.h"
 #include "tests/effects/module_fixture.h"
@@ -601,7 +602,7 @@ TEST_F(PluginRun, TheSetupServicesWriteAndReadInTheSetupDirectory) {
   name->value[0] = 0;
   BrivoShownBuffer = FrameBuffers[1];
   brivoSaveSetup("warm");
-  EXPECT_EQ(BrivoShownBuffer, nullptr);
+  EXPECT_EQ(BrivoShownBuffer, FrameBuffers[1]) << "the result stays shown; only the picture is left out";
   const std::string path = dir + "/setups/Good/warm.Good";
   ASSERT_TRUE(fs::exists(path));
   struct stat st;
@@ -651,6 +652,263 @@ TEST_F(PluginRun, ControlUpdateRefreshesTheEditValue) {
   pup->value = 2;
   brivoControlUpdate(0);
   EXPECT_EQ(BrivoPupEdit, 2);
+}
+
+// The module's rows as the menu engine runs them.
+const MenuFunctionRecord& row(const char* name) {
+  for (const MenuFunctionRecord* r = BrivoMenuFunctions; r->Name[0]; ++r)
+    if (!std::strcmp(r->Name, name)) return *r;
+  ADD_FAILURE() << name;
+  return BrivoMenuFunctions[0];
+}
+
+class PluginModule : public PluginRun {
+ protected:
+  void SetUp() override {
+    PluginRun::SetUp();
+    BrivoMasterInfo.ModuleFlag = 1;
+    BrivoMasterInfo.ClipCount = 1;
+    *symbol<int32_t>("TestReasonCount") = 0;
+    *symbol<int32_t>("TestNullAtReason0") = 0;
+    BrivoResetChannels(0);
+  }
+  void TearDown() override {
+    BrivoPage = 1;
+    BrivoAutoKey = 0;
+    BrivoCurrentControl = -1;
+    BrivoResetNumericEdit();
+    PluginRun::TearDown();
+  }
+  std::vector<int32_t> reasons() {
+    const int32_t* r = symbol<int32_t>("TestReasons");
+    return {r, r + *symbol<int32_t>("TestReasonCount")};
+  }
+  ChannelStruct* channel(int32_t slot) { return BrivoChannels[slot]; }
+};
+
+TEST_F(PluginModule, NumericEditsCallTheCallbackByPhase) {
+  struct Case {
+    const char* name;
+    bool nullAtStep;               // the plug-in returns no buffer for reason 0
+    std::vector<int32_t> phases;   // from the numeric editor
+    std::vector<int32_t> reasons;  // the callbacks made
+  } cases[] = {
+      {"a drag: reason 0 per step, 1 at release", true, {0, 1, 1, 1, 2}, {0, 0, 0, 1}},
+      {"a drag whose steps rendered: no release call", false, {0, 1, 1, 2}, {0, 0}},
+      {"a typed value: one reason-1 call", true, {0, 3}, {1}},
+      {"a typed value reported twice: still one call", true, {0, 3, 3}, {1}},
+      {"arrow steps and an expression update: reason 0", true, {0, 5, 4}, {0, 0}},
+  };
+  const auto& intRow = row("BrivoInt");
+  auto* blur = symbol<BrivoIntControl>("BrivoInt6");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    *symbol<int32_t>("TestReasonCount") = 0;
+    *symbol<int32_t>("TestNullAtReason0") = c.nullAtStep;
+    BrivoResetNumericEdit();
+    BrivoCurrentControl = 6;
+    for (int32_t phase : c.phases) {
+      BrivoIntEdit.Value = 10 + phase;
+      intRow.Action(phase);
+    }
+    EXPECT_EQ(reasons(), c.reasons);
+    // The value follows the editor except at its start and its release.
+    const int32_t last = c.phases.back();
+    if (last != 2) {
+      EXPECT_EQ(blur->value, 10 + last);
+    }
+  }
+}
+
+TEST_F(PluginModule, ControlItemsActOnlyOnTheirKindAndEditableControls) {
+  MenuItemRecord item{};
+  item.Bits = ITEM_OWN_VALUE;
+  struct Case {
+    const char* row;
+    int32_t slot;
+    bool taken;
+  } cases[] = {
+      {"BrivoInt", 6, true},     {"BrivoFloat", 6, false},  // slot 6 holds an Int
+      {"BrivoFloat", 7, true},   {"BrivoPup", 7, false},    {"BrivoInt", 12, false},  // empty slot
+      {"BrivoColor", 8, true},   {"BrivoString", 2, true},  {"BrivoBoolean", 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.row) + " on slot " + std::to_string(c.slot));
+    MenuFunctionRecord r = row(c.row);
+    item.Function = &r;
+    item.OwnValue = c.slot;
+    PickItem = &item;
+    BrivoCurrentControl = -1;
+    r.Pick();
+    EXPECT_EQ(BrivoCurrentControl, c.taken ? c.slot : -1);
+  }
+  // A draw-only control is drawn but takes no pick.
+  auto* blur = symbol<BrivoIntControl>("BrivoInt6");
+  BrivoControls[6].Flags = BRIVO_DISPLAY_ONLY;
+  MenuFunctionRecord r = row("BrivoInt");
+  item.Function = &r;
+  item.OwnValue = 6;
+  PickItem = &item;
+  BrivoCurrentControl = -1;
+  r.Pick();
+  EXPECT_EQ(BrivoCurrentControl, -1);
+  BrivoControls[6].Flags = blur->flags;
+  PickItem = nullptr;
+}
+
+TEST_F(PluginModule, TitlesAreFormatsOnlyWithTheOneConversionOfTheirKind) {
+  auto* blur = symbol<BrivoIntControl>("BrivoInt6");
+  auto* mix = symbol<BrivoFloatControl>("BrivoFloat7");
+  char* const saved[2] = {blur->title, mix->title};
+  struct Case {
+    int32_t slot;
+    const char* title;
+    const char* shown;
+  } cases[] = {
+      {6, "Blur: %d", "Blur: 5"},   {6, "Blur %i px", "Blur 5 px"}, {6, "%s", "%s"},
+      {6, "%d %d", "%d %d"},        {6, "100%% at %d", "100% at 5"}, {6, "%n", "%n"},
+      {7, "Mix: %.2f", "Mix: 0.50"}, {7, "Mix: %d", "Mix: %d"},     {7, "Mix %g", "Mix 0.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::string title = c.title;
+    (c.slot == 6 ? blur->title : mix->title) = title.data();
+    char out[MenuTitleSize];
+    BrivoFormatTitle(c.slot, out, sizeof out);
+    EXPECT_STREQ(out, c.shown);
+  }
+  blur->title = saved[0];
+  mix->title = saved[1];
+}
+
+TEST_F(PluginModule, AnimatableControlsGetNamedChannels) {
+  EXPECT_EQ(BrivoAnimatableCount, 2);
+  for (int32_t slot = 0; slot < BRIVO_CONTROL_SLOTS; ++slot)
+    EXPECT_EQ(channel(slot) != nullptr, slot == 6 || slot == 7) << "slot " << slot;
+  auto* blur = symbol<BrivoIntControl>("BrivoInt6");
+  char* const saved = blur->title;
+  struct Case {
+    const char* title;
+    const char* name;
+  } cases[] = {{"Blur: %d", "Blur:"}, {"Blur radius %d", "Blur radius"}, {"Blur", ""}, {"", "<no name>"}};
+  for (const Case& c : cases) {
+    std::string title = c.title;
+    blur->title = title.data();
+    char name[64];
+    BrivoChannelName(6, name, sizeof name);
+    EXPECT_STREQ(name, c.name) << c.title;
+  }
+  blur->title = saved;
+}
+
+TEST_F(PluginModule, ChannelsGiveTheControlsTheirValuesFrameByFrame) {
+  auto* blur = symbol<BrivoIntControl>("BrivoInt6");
+  auto* gain = symbol<BrivoFloatControl>("BrivoFloat40");
+  // One key holds at every frame.
+  ChSetValue(channel(6), 5.0f);
+  ChKey(channel(6), 10.0f, 1);
+  gain->value = 1.5f;
+  for (float frame : {1.0f, 10.0f, 80.0f}) {
+    blur->value = 0;
+    BrivoChannelsToControls(frame);
+    EXPECT_EQ(blur->value, 5) << frame;
+    EXPECT_FLOAT_EQ(gain->value, 1.5f) << "not animated";
+  }
+  // Int keys 1 at 1 and 2 at 3, linear: 1.5 at frame 2 gives 2.
+  ChClear(channel(6));
+  ChSetInterpType(channel(6), ChInterpLinear);
+  ChSetValue(channel(6), 1.0f);
+  ChKey(channel(6), 1.0f, 1);
+  ChSetValue(channel(6), 2.0f);
+  ChKey(channel(6), 3.0f, 1);
+  BrivoChannelsToControls(2.0f);
+  EXPECT_EQ(blur->value, 2);
+}
+
+TEST_F(PluginModule, TheLastKeyOfAChannelStays) {
+  // Removing every key inside a box spares delete-locked keys.
+  const auto removeAll = [&] { ChRemoveKeys(channel(7), -1000.0f, -1000.0f, 1000.0f, 1000.0f, 1.0f); };
+  ChSetValue(channel(7), 0.5f);
+  ChKey(channel(7), 4.0f, 1);
+  BrivoChannelChanged(channel(7), 4.0f);
+  EXPECT_EQ(BrivoChannelSlot, 7);
+  removeAll();
+  EXPECT_EQ(ChGetSize(channel(7)), 1);
+  ChSetValue(channel(7), 0.7f);
+  ChKey(channel(7), 8.0f, 1);
+  BrivoChannelChanged(channel(7), 8.0f);
+  ASSERT_EQ(ChGetSize(channel(7)), 2);
+  EXPECT_FALSE(ChKeyGetDeleteLock(ChGetKeyFromIndex(channel(7), 0))) << "two keys: either may go";
+  EXPECT_FALSE(ChKeyGetDeleteLock(ChGetKeyFromIndex(channel(7), 1)));
+  removeAll();
+  EXPECT_EQ(ChGetSize(channel(7)), 1) << "the one left became the last";
+}
+
+TEST_F(PluginModule, AutoKeyKeysTheEditedControlOnAControlPage) {
+  BrivoAutoKey = 1;
+  BrivoFrameNumeric.Value = 12;
+  *symbol<int32_t>("TestNullAtReason0") = 1;
+  BrivoCurrentControl = 6;
+  BrivoIntEdit.Value = 33;
+  row("BrivoInt").Action(0);
+  row("BrivoInt").Action(3);
+  ASSERT_EQ(ChGetSize(channel(6)), 1);
+  EXPECT_FLOAT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(channel(6), 0)), 12.0f);
+  EXPECT_FLOAT_EQ(ChKeyGetValue(ChGetKeyFromIndex(channel(6), 0)), 33.0f);
+}
+
+TEST_F(PluginModule, ASetupThatDoesNotFitLeavesControlsAndChannels) {
+  auto* blur = symbol<BrivoIntControl>("BrivoInt6");
+  auto* mix = symbol<BrivoFloatControl>("BrivoFloat7");
+  blur->value = 5;
+  BrivoWriteSetup((dir + "/fits.Good").c_str(), false);
+  std::string text = fileBytes(dir + "/fits.Good");
+  const size_t at = text.find("BRIVO_FLOAT  0.5 \n");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, 18, "BRIVO_INT  3 \n");
+  std::ofstream(dir + "/misfit.Good") << text;
+
+  blur->value = 9;
+  mix->value = 0.25f;
+  ChSetValue(channel(6), 9.0f);
+  ChKey(channel(6), 2.0f, 1);
+  EXPECT_EQ(RaisedError([&] { BrivoReadSetup((dir + "/misfit.Good").c_str(), true); }), BrivoErrorSetup);
+  EXPECT_EQ(blur->value, 9) << "read before the misfit, put back";
+  EXPECT_FLOAT_EQ(mix->value, 0.25f);
+  ASSERT_EQ(ChGetSize(channel(6)), 1) << "the animation survives";
+  EXPECT_FLOAT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(channel(6), 0)), 2.0f);
+
+  // A whole file replaces values and animation.
+  BrivoReadSetup((dir + "/fits.Good").c_str(), true);
+  EXPECT_EQ(blur->value, 5);
+  EXPECT_EQ(ChGetSize(channel(6)), 0);
+}
+
+TEST_F(PluginModule, SetupsRoundTripChannelsAndScaleSizesWithTheirKeys) {
+  auto* mix = symbol<BrivoFloatControl>("BrivoFloat7");  // a horizontal size
+  mix->value = 0.2f;
+  ChSetValue(channel(7), 0.2f);
+  ChKey(channel(7), 3.0f, 1);
+  BrivoWriteSetup((dir + "/keyed.Good").c_str(), false);
+  const std::string text = fileBytes(dir + "/keyed.Good");
+  EXPECT_NE(text.find("BRIVO_CHANNEL  7 \n"), std::string::npos) << text;
+  struct Case {
+    int32_t width;  // the file's frame width against this frame's
+    float value;
+  } cases[] = {{FrameWidth, 0.2f}, {FrameWidth / 2, 0.4f}, {FrameWidth * 2, 0.1f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    std::string scaled = text;
+    const std::string from = "frameWidth " + std::to_string(FrameWidth) + " ";
+    scaled.replace(scaled.find(from), from.size(), "frameWidth " + std::to_string(c.width) + " ");
+    std::ofstream(dir + "/scaled.Good") << scaled;
+    ChClear(channel(7));
+    mix->value = 0.9f;
+    BrivoReadSetup((dir + "/scaled.Good").c_str(), true);
+    EXPECT_NEAR(mix->value, c.value, 1e-4);
+    ASSERT_EQ(ChGetSize(channel(7)), 1);
+    EXPECT_NEAR(ChKeyGetValue(ChGetKeyFromIndex(channel(7), 0)), c.value, 1e-4);
+  }
 }
 
 }  // namespace

@@ -52,4 +52,48 @@ TEST_F(ProgramPlugins, TheButtonListIsReadAtStartAndWrittenAtShutDown) {
   for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i], "") << i;
 }
 
+// The plug-in menu from the Effects menu: its 20 buttons, named from the button list, with
+// the assign item under each empty one; Back returns to the Effects menu.
+TEST_F(ProgramPlugins, TheEffectsMenuOpensThePlugInButtons) {
+  using namespace program_run;
+  const fs::path brivos = home_ / "brivos";
+  fs::create_directories(brivos);
+  std::ofstream(brivos / "invert.so").close();
+  WriteFile(brivos / ".brivos", "invert\n");
+  const std::string shot = (dir_ / "plugins.png").string();
+  const std::string script = "idle\n" + Click(1160, 40) + Click(940, 40) + Click(135, 197) + Click(750, 225) +
+                             "move 20 1000\nidle\nscreenshot " + shot + "\n" + Click(1160, 37) + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("\t[Plug-ins]\tBox\n"), std::string::npos) << log;
+  EXPECT_TRUE(fs::exists(shot));
+}
+
+// A plug-in that runs in its module: picked from the plug-in menu with a clip of bars and a
+// destination, its module shows the result over the rows of its first control page.
+TEST_F(ProgramPlugins, AnInteractivePlugInOpensItsModule) {
+  using namespace program_run;
+  const fs::path brivos = home_ / "brivos";
+  fs::create_directories(brivos);
+  fs::permissions(brivos, fs::perms(0755));
+  fs::copy_file(std::string(ZELKO_BINARY_DIR) + "/tests/pluginhost/plugins/module.so", brivos / "good.so");
+  fs::permissions(brivos / "good.so", fs::perms(0755));
+  WriteFile(brivos / ".brivos", (brivos / "good.so").string() + "\n");
+  const std::string shot = (dir_ / "module.png").string();
+  const std::string back = Click(1160, 37);
+  const std::string bars = Click(535, 197) + Click(955, 187) + Click(955, 187) + Click(955, 187) + Click(750, 187) +
+                           Click(640, 875) + back;
+  const std::string script = "idle\n" + Click(1160, 40) + Click(940, 40) + bars + Click(135, 197) +
+                             Click(750, 225) + Click(99, 287) + Click(640, 875) + Click(640, 675) +
+                             "move 20 1000\nidle\nscreenshot " + shot + "\n" + Click(1170, 293) + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("BrivoSelect"), std::string::npos) << log;
+  EXPECT_NE(log.find("BrivoExit"), std::string::npos) << log;
+  EXPECT_TRUE(fs::exists(shot));
+}
+
 }  // namespace
+

@@ -38,11 +38,17 @@ static void enter(int entry) {
   TestEuid[entry] = (int32_t)geteuid();
 }
 
+/* The reasons of the last 64 control callbacks, and whether reason 0 returns no buffer. */
+int32_t TestReasons[64];
+int32_t TestReasonCount = 0;
+int32_t TestNullAtReason0 = 0;
+
 #if defined(CONTROLS_GOOD) || defined(CONTROLS_BAD)
 static void* callback(int32_t reason, BrivoInfoStruct info) {
-  (void)reason;
   enter(EntryCallback);
   TestLastInfo = info;
+  if (TestReasonCount < 64) TestReasons[TestReasonCount++] = reason;
+  if (reason == 0 && TestNullAtReason0) return 0;
   return info.Buffers[info.ClipCount];
 }
 #endif
