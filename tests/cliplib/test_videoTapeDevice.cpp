@@ -450,7 +450,7 @@ TEST_F(VideoTapeDeviceTest, TransfersTryThreeTimesAndFailWithTheTextOfTheirKindA
   std::vector<uint8_t> bytes(100, 7);
   struct Case {
     const char* what;
-    std::deque<int32_t> dumps, captures;
+    std::vector<int32_t> dumps, captures;
     size_t transfers;
     const char* error;  // null: success
   };
@@ -475,18 +475,18 @@ TEST_F(VideoTapeDeviceTest, TransfersTryThreeTimesAndFailWithTheTextOfTheirKindA
     d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_WRITE);
     bool ok = false;
     if (kind == "data dump") {
-      Deck::dumpResults = c.dumps;
+      Deck::dumpResults.assign(c.dumps.begin(), c.dumps.end());
       Deck::log.clear();
       ok = d->writeDataSeg(bytes.data(), 100) != NO_BLOCK;
     } else if (kind == "video dump") {
       videoSeg(d, 0, 3, 1);
-      Deck::dumpResults = c.dumps;
+      Deck::dumpResults.assign(c.dumps.begin(), c.dumps.end());
       Deck::log.clear();
       ok = d->flushSegCache() == 0;
     } else if (kind == "data capture") {
       ASSERT_NE(d->writeDataSeg(bytes.data(), 100), NO_BLOCK);
       d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_READ);
-      Deck::captureResults = c.captures;
+      Deck::captureResults.assign(c.captures.begin(), c.captures.end());
       Deck::log.clear();
       std::vector<uint8_t> back(100);
       ok = d->readDataSeg(back.data(), 100) != NO_BLOCK;
@@ -505,7 +505,7 @@ TEST_F(VideoTapeDeviceTest, TransfersTryThreeTimesAndFailWithTheTextOfTheirKindA
       std::vector<int32_t> got(3);
       d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_READ);
       ASSERT_EQ(d->readVideoSeg(got.data(), 3, dv), 8u);
-      Deck::captureResults = c.captures;
+      Deck::captureResults.assign(c.captures.begin(), c.captures.end());
       Deck::log.clear();
       ok = d->grabSegCache() == 0;
       if (ok) {

@@ -7,6 +7,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -106,12 +107,12 @@ std::vector<uint8_t> made(uint32_t w, uint32_t h, uint32_t flags,
 }
 
 std::vector<uint8_t> tile(int x1, int y1, int x2, int y2, const std::vector<uint8_t>& pixels) {
-  std::vector<uint8_t> t(8);
+  std::vector<uint8_t> t(8 + pixels.size());
   be::put16(&t[0], uint16_t(x1));
   be::put16(&t[2], uint16_t(y1));
   be::put16(&t[4], uint16_t(x2));
   be::put16(&t[6], uint16_t(y2));
-  t.insert(t.end(), pixels.begin(), pixels.end());
+  std::copy(pixels.begin(), pixels.end(), t.begin() + 8);
   return t;
 }
 
