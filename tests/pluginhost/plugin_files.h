@@ -2,10 +2,12 @@
 // in a test's plug-in directory, and the error a step raises.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "base/error.h"
+#include "pluginhost/pluginhost.h"
 
 inline std::string BuiltPlugin(const std::string& name) {
   return std::string(ZELKO_BINARY_DIR) + "/tests/pluginhost/plugins/" + name + ".so";
@@ -18,6 +20,20 @@ inline std::string InstallPlugin(const std::string& dir, const std::string& name
   fs::copy_file(BuiltPlugin(name), path, fs::copy_options::overwrite_existing);
   fs::permissions(path, fs::perms(0755));
   return path;
+}
+
+// A fresh plug-in directory below the test's scratch folder, owner-only writable as the
+// loader wants it, made the host's directory (extension "so") and started from it; its path.
+inline std::string StartPluginDirectory(const std::string& name) {
+  namespace fs = std::filesystem;
+  const std::string dir = std::string(ZELKO_TEST_TMP) + "/" + name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::permissions(dir, fs::perms(0755));
+  std::snprintf(BrivoDirectory, sizeof BrivoDirectory, "%s", dir.c_str());
+  std::snprintf(BrivoExtension, sizeof BrivoExtension, "so");
+  BrivoInit();
+  return dir;
 }
 
 // The number of the error `step` raises (0 when none), its text in `text`.

@@ -54,13 +54,7 @@ class PluginHost : public ::testing::Test {
     }
     FrameBuffers = reinterpret_cast<uint8_t**>(pool.data());
     MemoryTotalBuffers = Buffers;
-    dir = std::string(ZELKO_TEST_TMP) + "/brivos";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::permissions(dir, fs::perms(0755));
-    std::snprintf(BrivoDirectory, sizeof BrivoDirectory, "%s", dir.c_str());
-    std::snprintf(BrivoExtension, sizeof BrivoExtension, "so");
-    BrivoInit();
+    dir = StartPluginDirectory("brivos");
     BrivoCurrentSlot = 0;
   }
   void TearDown() override {

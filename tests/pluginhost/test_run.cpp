@@ -107,13 +107,7 @@ class PluginRun : public ModuleFixture {
     IP_Init();
     scratch.assign(size_t(FrameBufferSize) * 4, 0);
     IP_Buffer = scratch.data();
-    dir = std::string(ZELKO_TEST_TMP) + "/brivorun";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::permissions(dir, fs::perms(0755));
-    std::snprintf(BrivoDirectory, sizeof BrivoDirectory, "%s", dir.c_str());
-    std::snprintf(BrivoExtension, sizeof BrivoExtension, "so");
-    BrivoInit();
+    dir = StartPluginDirectory("brivorun");
     BrivoAssignSlot(0, InstallPlugin(dir, "good").c_str());
     BrivoCurrentSlot = 0;
     BrivoOpenPlugin(BrivoSlotPaths[0]);
