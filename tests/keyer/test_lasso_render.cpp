@@ -1,0 +1,276 @@
+// The filled lasso render against ImageMagick's fill of the same vertices, its soft edge, its
+// tiles, and the outline drawn in the pop-up planes over a viewer picture.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "platform/bytes/pixel.h"
+#include "tests/keyer/lasso_fixture.h"
+#include "tests/support/png.h"
+#include "tests/support/polygons.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+const char* const Convert = "/usr/bin/convert";
+constexpr uint32_t White = 0xFFFFFF, Black = 0;
+
+fs::path scratch(const std::string& name) {
+  fs::path dir = fs::path(ZELKO_TEST_TMP) / "lasso-render";
+  fs::create_directories(dir);
+  return dir / name;
+}
+
+// ImageMagick's aliased fill of the vertices, white on black, as rows bottom first like the
+// frame buffer. Its rows run top down.
+Bytes magickFill(const LassoPoly& p, int w, int h) {
+  std::ostringstream points;
+  points.precision(9);
+  points << "polygon";
+  for (int j = 0; j < p.NbPoints; ++j)
+    points << " " << p.Points[j].x << "," << double(h) - 1 - p.Points[j].y;
+  const fs::path out = scratch("magick.pgm");
+  const int status = RunProgram({Convert, "-size", std::to_string(w) + "x" + std::to_string(h), "xc:black",
+                                 "+antialias", "-fill", "white", "-draw", points.str(), "-depth", "8", out.string()},
+                                scratch("stderr.txt").string());
+  EXPECT_EQ(status, 0);
+  std::ifstream in(out, std::ios::binary);
+  std::string magic;
+  int fw = 0, fh = 0, maxval = 0;
+  in >> magic >> fw >> fh >> maxval;
+  in.get();
+  Bytes top(size_t(w) * size_t(h));
+  in.read(reinterpret_cast<char*>(top.data()), std::streamsize(top.size()));
+  EXPECT_TRUE(magic == "P5" && fw == w && fh == h && in) << "the reference picture";
+  Bytes rows(top.size());
+  for (int y = 0; y < h; ++y)
+    std::copy_n(top.begin() + std::ptrdiff_t(size_t(h - 1 - y) * size_t(w)), w, rows.begin() + std::ptrdiff_t(size_t(y) * size_t(w)));
+  return rows;
+}
+
+double intersectionOverUnion(const Bytes& a, const Bytes& b) {
+  size_t both = 0, either = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const bool x = a[i] > 127, y = b[i] > 127;
+    both += x && y;
+    either += x || y;
+  }
+  return either ? double(both) / double(either) : 1.0;
+}
+
+class LassoRenderTest : public LassoScreenTest {
+ protected:
+  void SetUp() override {
+    LassoScreenTest::SetUp();
+    MenuColors[1].Display = 0x00404040;
+  }
+  // The current lasso rendered at 8 bits a pixel.
+  static Bytes render(uint32_t fill = White, uint32_t background = Black) {
+    Bytes out(size_t(FrameWidth) * size_t(FrameHeight) + 4, 0x5A);
+    LassoRender(out.data(), fill, background, 8);
+    out.resize(size_t(FrameWidth) * size_t(FrameHeight));
+    return out;
+  }
+  static uint8_t pixel(const Bytes& b, int x, int y) { return b[size_t(y) * size_t(FrameWidth) + size_t(x)]; }
+};
+
+TEST_F(LassoRenderTest, AnUnfeatheredFillMatchesTheReferenceFill) {
+  if (access(Convert, X_OK) != 0) GTEST_SKIP() << "ImageMagick missing";
+  polygons::Loop star;
+  for (int k = 0; k < 10; ++k) {
+    const double a = M_PI / 2 + k * M_PI / 5, r = k % 2 ? 118 : 240;
+    star.push_back({double(float(360 + r * std::cos(a))), double(float(243 + r * std::sin(a)))});
+  }
+  struct Case {
+    const char* name;
+    polygons::Loop loop;
+  } cases[] = {
+      {"star", star},
+      {"comb", {{40, 40}, {680, 40}, {680, 440}, {560, 440}, {560, 120}, {440, 120}, {440, 440}, {300, 440},
+                {300, 120.5}, {180, 120.5}, {180, 440}, {40, 440}}},
+  };
+  lasso(LassoModePoly);
+  LassoSetFeather(0, 0);
+  for (const Case& c : cases) {
+    LassoPoly& p = LassoCurrent->Poly;
+    p.NbPoints = 0;
+    for (const polygons::Point& v : c.loop) p.Points[p.NbPoints++] = {float(v.x), float(v.y)};
+    const Bytes ours = render();
+    const Bytes reference = magickFill(p, FrameWidth, FrameHeight);
+    EXPECT_GE(intersectionOverUnion(ours, reference), 0.99) << c.name;
+    for (uint8_t v : ours) ASSERT_TRUE(v == 0 || v == 255) << c.name << ": an aliased fill";
+  }
+}
+
+TEST_F(LassoRenderTest, TheSoftEdgeRisesOverTheFeatherWidthAlongAnEdgesNormal) {
+  // A square with a vertex in the middle of its bottom edge: there the inset runs straight up.
+  const float F = 8;
+  lasso(LassoModePoly);
+  LassoSetFeather(1, F);
+  polygon({{100, 100}, {150, 100}, {200, 100}, {200, 200}, {100, 200}});
+  const Bytes ccw = render();
+  for (int y = 90; y < 100; ++y) EXPECT_EQ(pixel(ccw, 150, y), 0) << y;
+  for (int k = 1; k < int(F); ++k)
+    EXPECT_NEAR(pixel(ccw, 150, 100 + k), 255.0 * k / F, 2.5) << "at " << k << " pixels in";
+  for (int y = 100 + int(F) + 1; y < 190; ++y) EXPECT_EQ(pixel(ccw, 150, y), 255) << y;
+
+  // Traced the other way round the inset line lies outside: the fill reaches the feather
+  // width beyond the outline and the inside is whole.
+  polygon({{100, 200}, {200, 200}, {200, 100}, {150, 100}, {100, 100}});
+  const Bytes cw = render();
+  for (int y = 100 - int(F) + 1; y < 190; ++y) EXPECT_EQ(pixel(cw, 150, y), 255) << y;
+  for (int y = 80; y < 100 - int(F); ++y) EXPECT_EQ(pixel(cw, 150, y), 0) << y;
+
+  // Width 0: the band has no width and the result is the plain fill.
+  polygon({{100, 100}, {150, 100}, {200, 100}, {200, 200}, {140, 150}, {100, 200}});
+  LassoSetFeather(1, 0);
+  const Bytes zero = render();
+  LassoSetFeather(0, 0);
+  EXPECT_EQ(zero, render());
+}
+
+TEST_F(LassoRenderTest, SmallShapesAndBoxes) {
+  lasso(LassoModePoly);
+  // No vertices: the background alone, in the background colour asked for.
+  const Bytes empty = render(Black, White);
+  for (uint8_t v : empty) ASSERT_EQ(v, 255);
+  // Two vertices with a feather: a sliver of band, nothing past the feather width.
+  polygon({{300, 200}, {400, 200}});
+  LassoSetFeather(1, 4);
+  const Bytes two = render();
+  size_t lit = 0;
+  for (int y = 0; y < FrameHeight; ++y)
+    for (int x = 0; x < FrameWidth; ++x)
+      if (pixel(two, x, y)) {
+        ++lit;
+        EXPECT_TRUE(x >= 295 && x <= 405 && y >= 194 && y <= 206) << x << "," << y;
+      }
+  EXPECT_LT(lit, 2000u);
+
+  // A box renders hard-edged whatever the feather.
+  lasso(LassoModeBox);
+  LassoSetFeather(1, 6);
+  LassoCurrent->Box = {10, 20, 100, 50};
+  const Bytes box = render();
+  for (int y = 0; y < FrameHeight; ++y)
+    for (int x = 0; x < FrameWidth; ++x) {
+      const uint8_t v = pixel(box, x, y);
+      ASSERT_TRUE(v == 0 || v == 255) << x << "," << y;
+      const bool inside = x >= 11 && x <= 98 && y >= 21 && y <= 48;
+      const bool outside = x <= 8 || x >= 102 || y <= 18 || y >= 52;
+      if (inside || outside) {
+        ASSERT_EQ(v, inside ? 255 : 0) << x << "," << y;
+      }
+    }
+}
+
+TEST_F(LassoRenderTest, FourTilesGiveTheRenderOfTheWholeFrame) {
+  // The quadrants pass one after the other through a half-size frame area. The hard fill is
+  // the same to the byte; the shading of the band, interpolated from another window origin,
+  // may round to the next level.
+  std::mt19937 rng(1556);
+  const polygons::Loop loop = polygons::StarLoop(rng, 40, 320, 240, 40, 235);
+  for (int bits : {8, 24, 32}) {
+    for (int feather : {0, 5}) {
+      const size_t size = size_t(640 * 480 * bits / 8);
+      Bytes whole(size, 0x11), tiled(size, 0x22);
+      frame(640, 480, 0);
+      lasso(LassoModePoly);
+      LassoSetFeather(feather, float(feather));
+      for (const polygons::Point& v : loop)
+        LassoCurrent->Poly.Points[LassoCurrent->Poly.NbPoints++] = {float(v.x), float(v.y)};
+      LassoRender(whole.data(), 0x00FFC040, 0x00102030, bits);
+      frame(640, 480, 2);
+      LassoRender(tiled.data(), 0x00FFC040, 0x00102030, bits);
+      if (feather == 0) {
+        EXPECT_TRUE(tiled == whole) << bits << " bits";
+        continue;
+      }
+      size_t soft = 0, off = 0;
+      for (size_t i = 0; i < size; ++i) {
+        soft += whole[i] != 0x10 && whole[i] != 0x20 && whole[i] != 0x30 && whole[i] != 0x40 && whole[i] != 0xC0 &&
+                whole[i] != 0xFF;
+        off += tiled[i] != whole[i];
+        ASSERT_LE(std::abs(int(tiled[i]) - int(whole[i])), 1) << bits << " bits, byte " << i;
+      }
+      EXPECT_GT(soft, 1000u) << "the band is there";
+      EXPECT_LT(off, soft / 4) << bits << " bits";
+    }
+  }
+  frame(720, 486, 0);
+}
+
+TEST_F(LassoRenderTest, TheOutlineIsDrawnInThePopUpPlanesOverTheViewer) {
+  drawmode(PUPDRAW);
+  mapcolor(1, 255, 255, 0);
+  mapcolor(3, 0, 255, 255);
+  drawmode(NORMALDRAW);
+  GraphicsScreen();
+  frontbuffer(TRUE);
+  backbuffer(FALSE);
+  // A viewer picture: a ramp in the frame area.
+  std::vector<uint32_t> picture(size_t(FrameWidth) * size_t(FrameHeight));
+  for (int y = 0; y < FrameHeight; ++y)
+    for (int x = 0; x < FrameWidth; ++x)
+      picture[size_t(y) * size_t(FrameWidth) + size_t(x)] = px::pack(uint8_t(x / 3), uint8_t(y / 2), 96);
+  cpack(0x00202020);
+  clear();
+  lrectwrite(FrameBufferX, FrameBufferY, FrameBufferXX, FrameBufferYY, picture.data());
+  const std::string shot = scratch("overlay.png").string();
+  ASSERT_TRUE(irisgl::screenshot(shot.c_str()));
+  const std::vector<uint32_t> plain = ReadPngPacked(shot);
+
+  LassoStruct* l = lasso(LassoModePoly);
+  polygon({{120, 80}, {600, 140}, {420, 420}, {300, 250}, {150, 380}});
+  l->Visible = 1;
+  l->HandleOn = 1;
+  l->HandleSize = 3;
+  l->ColorIndex = 1;
+  LassoDraw(0);
+  LassoStruct* b = lasso(LassoModeBox);
+  b->Box = {40, 30, 680, 450};
+  b->Visible = 1;
+  b->ColorIndex = 3;
+  LassoDraw(0);
+  ASSERT_TRUE(irisgl::screenshot(shot.c_str()));
+  const std::vector<uint32_t> shown = ReadPngPacked(shot);
+  const auto at = [&](const std::vector<uint32_t>& s, float x, float y, int dx = 0, int dy = 0) {
+    int16_t wx = 0, wy = 0;
+    GetWindowCoord(x, y, &wx, &wy);
+    return s[size_t(wy + dy) * ScreenW + size_t(wx + dx)];
+  };
+  EXPECT_EQ(at(shown, 120, 80, 3, -3), px::pack(255, 255, 0)) << "a handle's corner";
+  EXPECT_EQ(at(shown, 40, 240), px::pack(0, 255, 255)) << "the box's left side";
+  EXPECT_EQ(at(shown, 500, 300), at(plain, 500, 300)) << "the picture shows inside";
+  const std::string golden = std::string(ZELKO_SOURCE_DIR) + "/tests/keyer/fixtures/lasso_overlay.png";
+  // ZELKO_UPDATE_GOLDEN=1 takes the new picture as the golden one (look at it first).
+  if (getenv("ZELKO_UPDATE_GOLDEN")) fs::copy_file(shot, golden, fs::copy_options::overwrite_existing);
+  EXPECT_EQ(shown, ReadPngPacked(golden)) << "the lasso as the golden picture shows it";
+
+  // An inactive, invisible lasso draws nothing and clears nothing; forced, it clears first.
+  b->Active = 0;
+  b->Visible = 0;
+  LassoDraw(0);
+  ASSERT_TRUE(irisgl::screenshot(shot.c_str()));
+  EXPECT_EQ(ReadPngPacked(shot), shown);
+  LassoDraw(1);
+  ASSERT_TRUE(irisgl::screenshot(shot.c_str()));
+  EXPECT_EQ(ReadPngPacked(shot), plain);
+  LassoSet(l);
+  LassoDraw(1);
+  LassoClear();
+  ASSERT_TRUE(irisgl::screenshot(shot.c_str()));
+  EXPECT_EQ(ReadPngPacked(shot), plain);
+  EXPECT_EQ(getdrawmode(), NORMALDRAW);
+}
+
+}  // namespace
