@@ -242,35 +242,20 @@ void afterSet() {
   LassoCallVariablesCallBack();
 }
 
+// Sets one coordinate, kept on its side of the other coordinate of the same axis.
+void setCoordinate(float LassoBox::*field, float LassoBox::*other, bool first, int32_t value) {
+  if (!LassoCurrent) return;
+  LassoBox& b = LassoCurrent->Box;
+  b.*field = first ? std::min(float(value), b.*other) : std::max(float(value), b.*other);
+  afterSet();
+}
+
 }  // namespace
 
-void LassoBoxSetX1(int32_t value) {
-  if (!LassoCurrent) return;
-  LassoBox& b = LassoCurrent->Box;
-  b.x1 = std::min(float(value), b.x2);
-  afterSet();
-}
-
-void LassoBoxSetY1(int32_t value) {
-  if (!LassoCurrent) return;
-  LassoBox& b = LassoCurrent->Box;
-  b.y1 = std::min(float(value), b.y2);
-  afterSet();
-}
-
-void LassoBoxSetX2(int32_t value) {
-  if (!LassoCurrent) return;
-  LassoBox& b = LassoCurrent->Box;
-  b.x2 = std::max(float(value), b.x1);
-  afterSet();
-}
-
-void LassoBoxSetY2(int32_t value) {
-  if (!LassoCurrent) return;
-  LassoBox& b = LassoCurrent->Box;
-  b.y2 = std::max(float(value), b.y1);
-  afterSet();
-}
+void LassoBoxSetX1(int32_t value) { setCoordinate(&LassoBox::x1, &LassoBox::x2, true, value); }
+void LassoBoxSetY1(int32_t value) { setCoordinate(&LassoBox::y1, &LassoBox::y2, true, value); }
+void LassoBoxSetX2(int32_t value) { setCoordinate(&LassoBox::x2, &LassoBox::x1, false, value); }
+void LassoBoxSetY2(int32_t value) { setCoordinate(&LassoBox::y2, &LassoBox::y1, false, value); }
 
 int32_t LassoBoxGetX1() { return LassoCurrent ? int32_t(LassoCurrent->Box.x1) : 0; }
 int32_t LassoBoxGetY1() { return LassoCurrent ? int32_t(LassoCurrent->Box.y1) : 0; }
