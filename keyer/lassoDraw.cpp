@@ -163,18 +163,29 @@ void LassoPolyRender(uint32_t fill, uint32_t background) {
     unit(-sy, sx, &nx, &ny);
     q[i] = {float(double(b.x) + l->FeatherSize * nx), float(double(b.y) + l->FeatherSize * ny)};
   }
+  // Counter-clockwise, the band runs inward from the background at the outline to the fill at
+  // the inset line, and the inset polygon is filled. Clockwise, the inset line lies outside and
+  // a polygon through it would cover the band: the band then runs outward from the fill at the
+  // outline to the background at that line, and the outline itself is filled.
+  double area = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const LassoPoint &a = p.Points[i], &b = p.Points[(i + 1) % n];
+    area += double(a.x) * double(b.y) - double(b.x) * double(a.y);
+  }
+  const bool outward = area < 0;
+  const LassoPoint* inner = outward ? p.Points : q;
   shademodel(GOURAUD);
   bgnqstrip();
   for (int32_t i = 0; i <= n; ++i) {
-    cpack(background);
+    cpack(outward ? fill : background);
     v2f(&p.Points[i % n].x);
-    cpack(fill);
+    cpack(outward ? background : fill);
     v2f(&q[i % n].x);
   }
   endqstrip();
   cpack(fill);
   bgnpolygon();
-  for (int32_t i = 0; i < n; ++i) v2f(&q[i].x);
+  for (int32_t i = 0; i < n; ++i) v2f(&inner[i].x);
   endpolygon();
   concave(FALSE);
 }

@@ -123,11 +123,13 @@ TEST_F(LassoRenderTest, TheSoftEdgeRisesOverTheFeatherWidthAlongAnEdgesNormal) {
     EXPECT_NEAR(pixel(ccw, 150, 100 + k), 255.0 * k / F, 2.5) << "at " << k << " pixels in";
   for (int y = 100 + int(F) + 1; y < 190; ++y) EXPECT_EQ(pixel(ccw, 150, y), 255) << y;
 
-  // Traced the other way round the inset line lies outside: the fill reaches the feather
-  // width beyond the outline and the inside is whole.
+  // Traced the other way round the band lies outside: it falls from the fill at the outline to
+  // the background the feather width beyond, and the inside is whole.
   polygon({{100, 200}, {200, 200}, {200, 100}, {150, 100}, {100, 100}});
   const Bytes cw = render();
-  for (int y = 100 - int(F) + 1; y < 190; ++y) EXPECT_EQ(pixel(cw, 150, y), 255) << y;
+  for (int y = 101; y < 190; ++y) EXPECT_EQ(pixel(cw, 150, y), 255) << y;
+  for (int k = 1; k < int(F); ++k)
+    EXPECT_NEAR(pixel(cw, 150, 100 - k), 255.0 * (F - k) / F, 2.5) << "at " << k << " pixels out";
   for (int y = 80; y < 100 - int(F); ++y) EXPECT_EQ(pixel(cw, 150, y), 0) << y;
 
   // Width 0: the band has no width and the result is the plain fill.
