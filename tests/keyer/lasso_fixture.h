@@ -4,8 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <deque>
 #include <memory>
 #include <vector>
@@ -22,6 +20,7 @@
 #include "shell/pointer.h"
 #include "shell/tile.h"
 #include "shell/viewer.h"
+#include "tests/support/offscreen.h"
 #include "zevezazave/frameGeometry.h"
 
 struct PenSample {
@@ -64,15 +63,7 @@ class LassoScreenTest : public ::testing::Test {
   static constexpr int CentreX = 640, CentreY = 600;  // of the frame area
 
   static void SetUpTestSuite() {
-    unsetenv("DISPLAY");
-    unsetenv("ZELKO_EVENTS");
-    irisgl::setScreenSize(ScreenW, ScreenH);
-    prefposition(0, ScreenW - 1, 0, ScreenH - 1);
-    noborder();
-    window = winopen("lasso");
-    RGBmode();
-    doublebuffer();
-    gconfig();
+    window = OffscreenWindowOpen(ScreenW, ScreenH, "lasso");
     GraphicsMaxX = ScreenW - 1;
     GraphicsMaxY = ScreenH - 1;
     GraphicsRGB = 1;
