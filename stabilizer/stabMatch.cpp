@@ -1,6 +1,7 @@
 // The match of a tracker's reference patch in a frame: normalised, Kaiser-weighted window and
 // patch in one complex work area, their correlation by FFT, the best strict local maximum,
 // its sub-pixel refinement and the acceptance test against the reference's own values.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -44,36 +45,25 @@ float component(const RgbComplex& s, int k) { return k % 2 ? s.c[k / 2].im : s.c
 StabWindow stClipWindow(int32_t cx, int32_t cy, int32_t N, int32_t M, int32_t width, int32_t height) {
   const int32_t hN = N / 2, hM = M / 2;
   StabWindow w{cx - hN + 1, cy - hM + 1, cx + hN - 1, cy + hM - 1, hN, hM};
-  if (w.x0 < 0) {
-    w.x1 = w.x1 - w.x0 < width ? w.x1 - w.x0 : width - 1;
-    w.cX = hN + w.x0;
-    w.x0 = 0;
-  }
-  if (w.y0 < 0) {
-    w.y1 = w.y1 - w.y0 < height ? w.y1 - w.y0 : height - 1;
-    w.cY = hM + w.y0;
-    w.y0 = 0;
-  }
-  if (w.x1 >= width) {
-    if (w.x0 - w.x1 + width <= 0) {
-      w.cX += w.x0;
-      w.x0 = 0;
-    } else {
-      w.cX += w.x1 - width + 1;
-      w.x0 = w.x0 - w.x1 + width - 1;
+  // Each axis: moved to start at 0 or end at the last pixel, keeping its size where the frame
+  // allows, else spanning the whole frame.
+  auto clip = [](int32_t& lo, int32_t& hi, int32_t size) {
+    if (lo < 0) {
+      hi = hi - lo < size ? hi - lo : size - 1;
+      lo = 0;
     }
-    w.x1 = width - 1;
-  }
-  if (w.y1 >= height) {
-    if (w.y0 - w.y1 + height <= 0) {
-      w.cY += w.y0;
-      w.y0 = 0;
-    } else {
-      w.cY += w.y1 - height + 1;
-      w.y0 = w.y0 - w.y1 + height - 1;
+    if (hi >= size) {
+      lo = lo - hi + size <= 0 ? 0 : lo - hi + size - 1;
+      hi = size - 1;
     }
-    w.y1 = height - 1;
-  }
+  };
+  clip(w.x0, w.x1, width);
+  clip(w.y0, w.y1, height);
+  // The search centre where the loading puts it: a window narrower than N - 1 (a small frame)
+  // is centred in the area, and a centre outside the frame is held to the area's edge.
+  const int32_t ww = w.x1 - w.x0 + 1, wh = w.y1 - w.y0 + 1;
+  w.cX = std::clamp(hN - ww / 2 + (cx - w.x0), 0, N - 1);
+  w.cY = std::clamp(hM - wh / 2 + (cy - w.y0), 0, M - 1);
   return w;
 }
 
