@@ -303,6 +303,12 @@ double stabMatchFactor(StabStruct* ctx, int32_t tracker, ColourStatistics ignore
 // The correlation surface of a loaded work area: forward transform, spectrum match, inverse,
 // zero displacement moved to (N/2, M/2).
 void stCorrelate(stabilizer::RgbComplex* area, int32_t N, int32_t M);
+// stabCrossCorrelate with the correlation surface made by the given function (and its data).
+using StabCorrelation = void (*)(stabilizer::RgbComplex* area, int32_t N, int32_t M, void* data);
+int32_t stCrossCorrelateWith(StabCorrelation correlate, void* data, StabStruct* ctx, int32_t tracker,
+                             const uint8_t* frame, int32_t cx, int32_t cy, int32_t width, int32_t height,
+                             const uint8_t* patch, int32_t rw, int32_t rh, stabilizer::RgbComplex* area, int32_t N,
+                             int32_t M, ColourStatistics* statistics, float* x, float* y, int32_t frameNumber);
 
 // Sub-pixel refinement of an integer match position by squared colour differences.
 void stRefineMatch(StabStruct* ctx, int32_t tracker, const uint8_t* frame, int32_t width, int32_t height,

@@ -231,17 +231,17 @@ double stabMatchFactor(StabStruct* ctx, int32_t tracker, ColourStatistics, Corre
   return sum;
 }
 
-int32_t stabCrossCorrelate(StabStruct* ctx, int32_t tracker, const uint8_t* frame, int32_t cx, int32_t cy,
-                           int32_t width, int32_t height, const uint8_t* patch, int32_t rw, int32_t rh,
-                           RgbComplex* area, int32_t N, int32_t M, ColourStatistics* statistics, float* x,
-                           float* y, int32_t frameNumber) {
+int32_t stCrossCorrelateWith(StabCorrelation correlate, void* data, StabStruct* ctx, int32_t tracker,
+                             const uint8_t* frame, int32_t cx, int32_t cy, int32_t width, int32_t height,
+                             const uint8_t* patch, int32_t rw, int32_t rh, RgbComplex* area, int32_t N, int32_t M,
+                             ColourStatistics* statistics, float* x, float* y, int32_t frameNumber) {
   StabTrackerStruct* t = stTrackerOf(ctx, tracker);
   if (!t) return 0;
   const StabWindow window = stClipWindow(cx, cy, N, M, width, height);
   *statistics = stStatistics(frame, width, window);
   stLoadWindow(area, N, M, frame, width, window, *statistics);
   stLoadPatch(area, N, M, patch, rw, rh, t->refStatistics);
-  stCorrelate(area, N, M);
+  correlate(area, N, M, data);
   int32_t ix = 0, iy = 0;
   const float* peak = stabCoarseMatch(ctx, tracker, area, *statistics, &ix, &iy, N, M);
   if (!peak) return 0;
@@ -260,4 +260,13 @@ int32_t stabCrossCorrelate(StabStruct* ctx, int32_t tracker, const uint8_t* fram
   t->rejectedX = fx;
   t->rejectedY = fy;
   return 0;
+}
+
+int32_t stabCrossCorrelate(StabStruct* ctx, int32_t tracker, const uint8_t* frame, int32_t cx, int32_t cy,
+                           int32_t width, int32_t height, const uint8_t* patch, int32_t rw, int32_t rh,
+                           RgbComplex* area, int32_t N, int32_t M, ColourStatistics* statistics, float* x,
+                           float* y, int32_t frameNumber) {
+  return stCrossCorrelateWith([](RgbComplex* a, int32_t n, int32_t m, void*) { stCorrelate(a, n, m); }, nullptr, ctx,
+                              tracker, frame, cx, cy, width, height, patch, rw, rh, area, N, M, statistics, x, y,
+                              frameNumber);
 }
