@@ -491,7 +491,7 @@ void stabSetBuffers(StabStruct* ctx, uint8_t* image0, int32_t width0, uint8_t* i
 
   const uint32_t n = uint32_t(ctx->nbTrackers);
   // A reference patch holds 3 bytes a pixel; an FFT sample is 24 bytes.
-  int32_t refLimit = (int32_t(std::sqrt(double(patchBufferSize / (3u * n)))) - 1) / 2;
+  const int32_t refLimit = (int32_t(std::sqrt(double(patchBufferSize / (3u * n)))) - 1) / 2;
   const unsigned N = stabilizer::floor2(fftBufferSize / 24u);
   int32_t halfW, halfH;
   if (ffs(int(N)) % 2 == 1) {
@@ -508,11 +508,13 @@ void stabSetBuffers(StabStruct* ctx, uint8_t* image0, int32_t width0, uint8_t* i
       halfH = big;
     }
   }
-  refLimit = lmin(refLimit, halfW);
+  // The reference height also stays within the search height, so that the transform a
+  // reference calls for fits the FFT area on frames wider than high as well.
+  const int32_t refLimitX = lmin(refLimit, halfW), refLimitY = lmin(refLimitX, halfH);
   for (int32_t i = 0; i < ctx->nbTrackers; ++i) {
     StabTrackerStruct& t = ctx->trackers[i];
-    ChSetValueClipping(t.refWidth, 1, 4.0f, float(refLimit));
-    ChSetValueClipping(t.refHeight, 1, 4.0f, float(refLimit));
+    ChSetValueClipping(t.refWidth, 1, 4.0f, float(refLimitX));
+    ChSetValueClipping(t.refHeight, 1, 4.0f, float(refLimitY));
     ChSetValueClipping(t.trackWidth, 1, 4.0f, float(halfW));
     ChSetValueClipping(t.trackHeight, 1, 4.0f, float(halfH));
     if (i > 0) t.patchBuffer = ctx->trackers[i - 1].patchBuffer ? ctx->trackers[i - 1].patchBuffer + patchBufferSize / n : nullptr;

@@ -151,18 +151,21 @@ TEST_F(StabContext, SetRefAndTrackStoreHalfSizes) {
   stabSetRef(ctx, 9, 1, 1, 1, 1, 1);  // ignored
 }
 
+// The limits of the boxes, and the transform that the largest boxes call for, which must fit
+// the FFT area.
 TEST_F(StabContext, BuffersGiveSizeLimitsAndConsecutivePatchShares) {
   struct Case {
     int width, height, trackers;
     uint32_t fft, patch;
-    int halfW, halfH, refLimit;
+    int halfW, halfH, refW, refH;
   } cases[] = {
-      {720, 486, 4, 24 * 4096, 3 * 101 * 101 * 4, 31, 31, 31},  // a power of four
-      {720, 486, 4, 24 * 8192, 3 * 101 * 101 * 4, 63, 31, 50},  // wide: the width gets more
-      {486, 720, 4, 24 * 8192, 3 * 101 * 101 * 4, 31, 63, 31},  // tall
-      {720, 486, 3, 24 * 4096, 3 * 41 * 41 * 3, 31, 31, 20},
-      {720, 486, 2, 24 * 4096 + 23, 3 * 41 * 41 * 2 + 5, 31, 31, 20},  // remainders round down
-      {720, 486, 1, 24 * 256, 3 * 101 * 101, 7, 7, 7},                  // halfW bounds refLimit
+      {720, 486, 4, 24 * 4096, 3 * 101 * 101 * 4, 31, 31, 31, 31},  // a power of four
+      {720, 486, 4, 24 * 8192, 3 * 101 * 101 * 4, 63, 31, 50, 31},  // wide: the width gets more
+      {486, 720, 4, 24 * 8192, 3 * 101 * 101 * 4, 31, 63, 31, 31},  // tall
+      {720, 486, 3, 24 * 4096, 3 * 41 * 41 * 3, 31, 31, 20, 20},
+      {720, 486, 2, 24 * 4096 + 23, 3 * 41 * 41 * 2 + 5, 31, 31, 20, 20},  // remainders round down
+      {720, 486, 1, 24 * 256, 3 * 101 * 101, 7, 7, 7, 7},                  // the search bounds the reference
+      {720, 486, 4, 24 * 131072, 3 * 256 * 256 * 4, 255, 127, 127, 127},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " fft " + std::to_string(c.fft) +
@@ -171,22 +174,28 @@ TEST_F(StabContext, BuffersGiveSizeLimitsAndConsecutivePatchShares) {
     FrameHeight = int16_t(c.height);
     StabStruct* s = stabOpen(c.trackers);
     ASSERT_NE(s, nullptr);
-    std::vector<uint8_t> area(c.patch);
-    stabSetBuffers(s, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, c.fft, area.data(),
-                   c.patch);
+    std::vector<uint8_t> area(c.patch), frame(size_t(c.width) * c.height * 3);
+    stabSetBuffers(s, nullptr, 0, frame.data(), c.width, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, c.fft,
+                   area.data(), c.patch);
     for (int i = 0; i < c.trackers; ++i) {
-      const StabTrackerStruct& t = s->trackers[i];
+      StabTrackerStruct& t = s->trackers[i];
       float lo = 0, hi = 0;
       EXPECT_EQ(ChGetValueClipping(t.refWidth, &lo, &hi), 1);
       EXPECT_EQ(lo, 4);
-      EXPECT_EQ(hi, c.refLimit);
+      EXPECT_EQ(hi, c.refW);
       ChGetValueClipping(t.refHeight, &lo, &hi);
-      EXPECT_EQ(hi, c.refLimit);
+      EXPECT_EQ(hi, c.refH);
       ChGetValueClipping(t.trackWidth, &lo, &hi);
       EXPECT_EQ(hi, c.halfW);
       ChGetValueClipping(t.trackHeight, &lo, &hi);
       EXPECT_EQ(hi, c.halfH);
       EXPECT_EQ(t.patchBuffer, area.data() + size_t(i) * (c.patch / uint32_t(c.trackers))) << "tracker " << i;
+      // The largest boxes the clipping lets through.
+      for (ChannelStruct* ch : {t.refWidth, t.refHeight, t.trackWidth, t.trackHeight}) ChSetValue(ch, 10000);
+      const int rw = stRound(stGetRefWidth(s, i, 1)), rh = stRound(stGetRefHeight(s, i, 1));
+      stGrabReference(s, i, 1, c.width / 2.0f, c.height / 2.0f, rw, rh);
+      EXPECT_EQ(t.cachedRefFrame, 1) << "the patch fits its share";
+      EXPECT_LE(uint64_t(t.fftWidth) * uint64_t(t.fftHeight) * 24, c.fft) << "tracker " << i;
     }
     stabClose(s);
   }
