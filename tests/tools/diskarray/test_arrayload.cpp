@@ -1,0 +1,2 @@
+#include "tools/diskarray/vrx_config_scan.h"
+int dummy2;

@@ -1,0 +1,2 @@
+#include "tools/diskarray/vrx_lib.h"
+int dummy;
