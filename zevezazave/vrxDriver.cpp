@@ -399,7 +399,7 @@ int VrxDevice::Ioctl(unsigned long request, void* arg) {
       r->ndisks = int32_t(part->data.size());
       r->bandwidth = part->bandwidth;
       r->offset = part->offset;
-      r->length = part->length;
+      r->length = part->data.empty() ? 0 : uint32_t(part->length / part->data.size());
       r->ngroups = int32_t(part->parity.size());
       return 0;
     }

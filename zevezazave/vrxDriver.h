@@ -12,6 +12,8 @@
 //   unreadable DISK / unwritable DISK   the driver marks that disk on every read / write
 //   warning TEXT                  a warning the driver reports in its error text
 //   fail REQUEST                  that request (its name below, or its code) fails with EIO
+// A partition's length counts its blocks, in the configuration's records and in VRX_CAPACITY;
+// the partition device's own record counts whole stripes (one block on every data disk).
 // A partition's logical block L is block offset + L / ndata of data disk L mod ndata; the
 // data disks fall into as many equal groups as there are parity disks, and each group's
 // parity disk holds the exclusive or of the group's blocks at the same disk block.

@@ -359,7 +359,15 @@ void act(int k, std::string_view token) {
     case 12: currentPart().bandwidth = valueOf(token); break;
     case 13: currentPart().offset = uint32_t(valueOf(token)); break;
     case 14: currentPart().length = uint32_t(valueOf(token)); break;
-    case 15: currentPart().ngroups = valueOf(token); break;
+    case 15:
+      // After a parity list the groups are its disks: a count beyond the list would send the
+      // driver reading past it.
+      if (!parityLists.back().empty()) {
+        std::fprintf(stderr, "[Config WARNING--Line:%d] don't specify ngroups and supply a parity list\n", lineNumber);
+        break;
+      }
+      currentPart().ngroups = valueOf(token);
+      break;
     case 16: state = Start::dataList; break;
     case 17:
       if (currentPart().ngroups != 0) {

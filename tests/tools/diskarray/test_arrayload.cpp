@@ -80,6 +80,9 @@ TEST(ArrayConfigurationScan, SnippetsBuildTheTablesAndReportTheirLines) {
          EXPECT_EQ(c.partitions[0].ngroups, 3);
          EXPECT_EQ(list(c.partitions[0].paritydisks, c.partitions[0].ngroups), (std::vector<int32_t>{1, 2, 3}));
        }},
+      {"a group count after a parity list keeps the list's", std::string(kFourDisks) + "Partition [\n Data { 0 1 }\n Parity { 3 }\n Ngroups 4\n]\n",
+       0, "[Config WARNING--Line:11] don't specify ngroups and supply a parity list\n", 4, 1,
+       [](const vrx_config& c) { EXPECT_EQ(c.partitions[0].ngroups, 1); }},
       {"an unknown keyword is a warning", "Partition [\n Stripe 64\n Offset=12\n]\n", 0,
        "[Config WARNING--Line:3] unrecognized keyword:  Stripe 64\n", 0, 1,
        [](const vrx_config& c) { EXPECT_EQ(c.partitions[0].offset, 12u); }},

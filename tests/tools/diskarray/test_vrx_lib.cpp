@@ -103,10 +103,10 @@ TEST_F(VrxLibTest, AttachTakesTheGeometryOfThePartition) {
     int stripes, disks, groups;
     const char* printed;
   } cases[] = {
-      {"no parity: the driver's 0 groups are one", "disks 3\npartition 2 length 90 offset 4 data 0 1 2\n", 90, 3, 1,
-       "\tid:2 offset:4 length:90 ndisks:3 parity groups:0 bandwidth:0\n"},
-      {"two parity groups", "disks 6\npartition 2 length 500 offset 0 bandwidth 70 data 0 1 2 3 parity 4 5\n", 500, 4,
-       2, "\tid:2 offset:0 length:500 ndisks:4 parity groups:2 bandwidth:70\n"},
+      {"no parity: the driver's 0 groups are one", "disks 3\npartition 2 length 90 offset 4 data 0 1 2\n", 30, 3, 1,
+       "\tid:2 offset:4 length:30 ndisks:3 parity groups:0 bandwidth:0\n"},
+      {"two parity groups", "disks 6\npartition 2 length 500 offset 0 bandwidth 70 data 0 1 2 3 parity 4 5\n", 125, 4,
+       2, "\tid:2 offset:0 length:125 ndisks:4 parity groups:2 bandwidth:70\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,7 +135,7 @@ TEST_F(VrxLibTest, FailedAttachSaysWhichRequestFailed) {
        "vrx_lib 631 ioctl(...VRX_GET_PARTITION...): Input/output error\n"},
       {"no such partition", "", "/dev/vrx07", -7, "vrx_lib 631 ioctl(...VRX_GET_PARTITION...): No such device or address\n"},
       {"capacity request", "fail VRX_CAPACITY\n", "/dev/vrx01", -8,
-       "\tid:1 offset:8 length:1000 ndisks:4 parity groups:1 bandwidth:50\n"
+       "\tid:1 offset:8 length:250 ndisks:4 parity groups:1 bandwidth:50\n"
        "vrx_lib 640 ioctl(...VRX_CAPACITY...): Input/output error\n"},
   };
   for (const auto& c : cases) {
@@ -181,8 +181,10 @@ TEST_F(VrxLibTest, TransfersRotateThroughTheBuffersAndReachTheStripes) {
   ASSERT_EQ(vrx_lib_sync_read(0, 0, 40, kStripesPerTransfer, 1, back.data()), 0);
   EXPECT_EQ(back, mine);
   EXPECT_EQ(vrx_lib_tcal(), 0);
-  // A transfer beyond the partition is refused.
-  EXPECT_EQ(quiet([] { return vrx_lib_sync_read(0, 0, 999, kStripesPerTransfer, 1, nullptr); }), -1);
+  // A transfer beyond the partition's stripes is refused.
+  ASSERT_EQ(vrx_lib_get_stripes_per_raid(), 250);
+  EXPECT_EQ(vrx_lib_sync_read(0, 0, 248, kStripesPerTransfer, 1, back.data()), 0);
+  EXPECT_EQ(quiet([&] { return vrx_lib_sync_read(0, 0, 249, kStripesPerTransfer, 1, back.data()); }), -1);
   EXPECT_EQ(err, "vrx_lib 454 ioctl(...vrx_(sync)read_op...): Invalid argument\n");
 }
 
