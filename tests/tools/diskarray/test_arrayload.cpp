@@ -247,8 +247,13 @@ TEST_F(ArrayloadTest, LoadedConfigurationReadsBackTheSame) {
       "Partition [\n Id 0\n Offset 16\n Length 800\n Bandwidth 120\n Data { 0 1 }\n Parity { 4 }\n]\n"
       "Partition [\n Id 3\n Length 64\n Data { 2 }\n]\n";
   writeConfig(text);
+  writeArray("# the array's own statements stay\nunwritable 9\nsick 4\ndisks 0\n");
   Run r = run({"@/cfg"}, {{"VRX_DEVICENAME", "/dev/vrx03"}});
   ASSERT_EQ(r.status, 0) << r.err;
+  std::string array = readFile("array.cfg");
+  for (const char* line : {"# the array's own statements stay\n", "unwritable 9\n", "sick 4\n", "disks 5\n",
+                           "disk 4 2 0 3\n", "partition 0 length 800 offset 16 bandwidth 120 data 0 1 parity 4\n"})
+    EXPECT_NE(array.find(line), std::string::npos) << line << array;
   Scan want = scan(text);
   ASSERT_EQ(want.errors, 0);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -94,6 +95,36 @@ TEST(VrxRequests, CodesFollowDirectionRecordSizeGroupAndNumber) {
   for (const auto& c : cases)
     EXPECT_EQ(c.code, encode(c.direction, c.size, c.group, c.number)) << c.name << std::hex << " " << c.code;
   EXPECT_EQ(sizeof(vrx_disk), 60u) << "the driver's disk record";
+}
+
+// A descriptor names a device only while it is open: a closed one's number, taken again by
+// another file, is no device; the device's transfer memory is shared by its mappings.
+TEST_F(VrxLibTest, DeviceCallsKnowOnlyOpenDevices) {
+  writeArray(kArray);
+  int fd = vrx_device_open("/dev/vrx01", O_RDWR);
+  ASSERT_GE(fd, 0);
+  auto* a = static_cast<unsigned char*>(vrx_device_mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+  auto* b = static_cast<unsigned char*>(vrx_device_mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 4096));
+  ASSERT_NE(a, MAP_FAILED);
+  ASSERT_NE(b, MAP_FAILED);
+  a[4096 + 5] = 42;
+  EXPECT_EQ(b[5], 42);
+  munmap(a, 8192);
+  munmap(b, 4096);
+  int32_t capacity = 0;
+  EXPECT_EQ(vrx_device_ioctl(fd, VRX_CAPACITY, &capacity), 0);
+  EXPECT_EQ(capacity, 1000);
+  EXPECT_EQ(vrx_device_ioctl(fd, 0x4004770f, &capacity), -1) << "no such request";
+  EXPECT_EQ(errno, ENOTTY);
+  close(fd);
+  EXPECT_EQ(vrx_device_ioctl(fd, VRX_CAPACITY, &capacity), -1);
+  EXPECT_EQ(errno, EBADF);
+  int other = open((dir + "/array.cfg").c_str(), O_RDONLY);
+  ASSERT_EQ(other, fd) << "the lowest free number comes back";
+  EXPECT_EQ(vrx_device_ioctl(other, VRX_CAPACITY, &capacity), -1);
+  EXPECT_EQ(errno, ENOTTY);
+  EXPECT_EQ(vrx_device_mmap(nullptr, 4096, PROT_READ, MAP_SHARED, other, 0), MAP_FAILED);
+  close(other);
 }
 
 TEST_F(VrxLibTest, AttachTakesTheGeometryOfThePartition) {
