@@ -296,16 +296,13 @@ int VrxDevice::SetConfig(vrx_config* rec) {
     errno = EINVAL;
     return -1;
   }
-  Config next;
-  next.oldDriver = config.oldDriver;
-  next.unreadable = config.unreadable;
-  next.unwritable = config.unwritable;
-  next.warning = config.warning;
-  next.failing = config.failing;
-  next.otherLines = config.otherLines;
+  // The array's own statements stay; the disks, their states beyond the new table and the
+  // partitions give way to the record's.
+  Config next = config;
   next.disks = rec->ndisks;
-  for (const auto& [disk, state] : config.states)
-    if (disk < next.disks) next.states[disk] = state;
+  next.addresses.clear();
+  next.partitions.clear();
+  std::erase_if(next.states, [&](const auto& entry) { return entry.first >= next.disks; });
   for (int32_t i = 0; i < rec->ndisks; ++i) {
     const vrx_disk& d = rec->disks[i];
     if (d.adapter || d.target || d.lun) next.addresses.push_back({i, d.adapter, d.target, d.lun});

@@ -313,18 +313,21 @@ void endOfDiskLine() {
   }
 }
 
-// A disk number of a list must name a disk of the table.
-bool listDisk(int32_t v, const char* what) {
-  if (size_t(v) < disks.size() && inUse(disks[size_t(v)])) return true;
+// Appends a disk number to a list and counts it; the number must name a disk of the table.
+void addListDisk(std::string_view token, std::vector<int32_t>& list, int32_t& count, const char* what) {
+  int32_t v = valueOf(token);
+  if (size_t(v) < disks.size() && inUse(disks[size_t(v)])) {
+    list.push_back(v);
+    ++count;
+    return;
+  }
   std::fprintf(stderr, "[Config Error--Line %d] %s disk %d is not in the disk table\n", lineNumber, what, v);
   ++errorCount;
-  return false;
 }
 
 void act(int k, std::string_view token) {
   if (debugLevel > 1 && debugLabel(k))
     std::printf("%s %.*s\n", debugLabel(k), int(token.size()), token.data());
-  int32_t v = 0;
   switch (k) {
     case 1: debugLevel = valueOf(token); break;
     case 2:
@@ -381,20 +384,8 @@ void act(int k, std::string_view token) {
       std::fprintf(stderr, "[Config WARNING--Line:%d] unrecognized keyword: %.*s\n", lineNumber, int(token.size()),
                    token.data());
       break;
-    case 21:
-      v = valueOf(token);
-      if (listDisk(v, "data")) {
-        dataLists.back().push_back(v);
-        ++currentPart().ndisks;
-      }
-      break;
-    case 25:
-      v = valueOf(token);
-      if (listDisk(v, "parity")) {
-        parityLists.back().push_back(v);
-        ++currentPart().ngroups;
-      }
-      break;
+    case 21: addListDisk(token, dataLists.back(), currentPart().ndisks, "data"); break;
+    case 25: addListDisk(token, parityLists.back(), currentPart().ngroups, "parity"); break;
     case 22:
     case 26: state = Start::partition; break;
     default: break;  // ignored
