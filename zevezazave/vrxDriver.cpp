@@ -222,6 +222,20 @@ bool VrxDevice::OpenDisks() {
   return true;
 }
 
+VrxDevice::FileStamp VrxDevice::ConfigStamp() {
+  struct stat st;
+  if (stat((VrxArrayDirectory() + "/array.cfg").c_str(), &st) != 0) return {};
+  return {st.st_ino, st.st_size, st.st_mtim};
+}
+
+void VrxDevice::RefreshStates() {
+  FileStamp now = ConfigStamp();
+  if (now == configStamp) return;
+  Config fresh;
+  if (LoadConfig(fresh)) config.states = fresh.states;
+  configStamp = now;
+}
+
 std::unique_ptr<VrxDevice> VrxDevice::Open(const char* path) {
   int32_t id = path ? trailingNumber(path) : -1;
   if (id < 0) {
@@ -230,6 +244,7 @@ std::unique_ptr<VrxDevice> VrxDevice::Open(const char* path) {
   }
   std::unique_ptr<VrxDevice> dev(new VrxDevice);
   dev->partitionId = id;
+  dev->configStamp = ConfigStamp();
   if (!LoadConfig(dev->config) || !dev->OpenDisks()) return nullptr;
   return dev;
 }
@@ -515,6 +530,7 @@ int VrxDevice::Reserve(vrx_band* b) {
 }
 
 int VrxDevice::Run(vrx_op* op) {
+  RefreshStates();
   const Partition* part = Find(config);
   if (!part || part->data.empty()) { errno = ENXIO; return -1; }
   uint64_t dd = part->data.size();
@@ -547,6 +563,7 @@ int VrxDevice::Run(vrx_op* op) {
 }
 
 int VrxDevice::Transfer(vrx_xop* xop) {
+  RefreshStates();
   const Partition* part = Find(config);
   if (!xop || !part || part->data.empty() || !xop->buffer) { errno = EINVAL; return -1; }
   uint64_t dd = part->data.size();

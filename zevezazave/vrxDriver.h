@@ -22,6 +22,8 @@
 
 #include <sys/types.h>
 
+#include <ctime>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -208,6 +210,8 @@ class VrxDevice {
   int Reserve(vrx_band* band);
   // Moves blocks [start, start + count) of the partition; 0 or an errno value.
   int Move(const Partition& part, bool write, uint8_t* buf, uint64_t start, uint64_t count);
+  // Takes up disk states that another open device has written since this one read them.
+  void RefreshStates();
   static size_t GroupOf(const Partition& part, size_t dataIndex);
   DiskState StateOf(int32_t disk) const;
   // Moves `blocks` blocks of one disk from the partition's stripe `stripe` on; 0 or an errno.
@@ -225,4 +229,15 @@ class VrxDevice {
   std::vector<int32_t> uncounted;  // serials completed since the last census
   std::map<int32_t, int32_t> bands;
   int32_t nextBand = 1;
+  // Which array.cfg the states were read from: its file, size and modification.
+  struct FileStamp {
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime = {};
+    bool operator==(const FileStamp& o) const {
+      return ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+  };
+  static FileStamp ConfigStamp();
+  FileStamp configStamp;
 };

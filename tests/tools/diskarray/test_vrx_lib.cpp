@@ -346,6 +346,8 @@ TEST_F(VrxLibTest, ReadingAStripeHealsASickDiskFromParity) {
     ASSERT_EQ(vrx_lib_write(serial, 0, serial * kStripesPerTransfer, kStripesPerTransfer, 1), 0);
   }
   const std::string before = diskBlock(2, 8 + 3);
+  int other = vrx_device_open("/dev/vrx01", O_RDWR);
+  ASSERT_GE(other, 0);
   // Disk 2 (adapter 1, target 2) loses its blocks and is marked sick.
   ASSERT_EQ(truncate((dir + "/disk2").c_str(), 0), 0);
   vrx_disk disk2{};
@@ -358,14 +360,22 @@ TEST_F(VrxLibTest, ReadingAStripeHealsASickDiskFromParity) {
   ASSERT_EQ(vrx_device_ioctl(vrx_lib_get_filedesc(), VRX_SICK_DISK, &disk2), 0);
   EXPECT_NE(readFile("array.cfg").find("sick 2\n"), std::string::npos);
 
-  // A fresh attach sees the state; reading stripes 2 to 3 rebuilds disk 2 there and only there.
-  vrx_lib_detach_raid();
-  ASSERT_EQ(quiet([] { return vrx_lib_attach_raid("/dev/vrx01", nullptr); }), 0);
+  // Another device of the array, open before the mark, takes the state up at its next
+  // transfer; reading stripes 2 to 3 through it rebuilds disk 2 there and only there.
   std::vector<unsigned char> back(kBufferBytes);
-  ASSERT_EQ(vrx_lib_sync_read(0, 0, 2, kStripesPerTransfer, 1, back.data()), 0);
+  vrx_op op{};
+  op.opcode = vrx_read_op;
+  op.interval = kStripesPerTransfer;
+  op.blockoffset = 2;
+  op.chunks = 1;
+  op.buf = back.data();
+  ASSERT_EQ(vrx_device_ioctl(other, VRX_SYNC_OP, &op), 0);
+  close(other);
   for (int i = 0; i < kBufferBytes; ++i) ASSERT_EQ(back[size_t(i)], uint8_t(i / 512 * 31 + 1)) << i;
   EXPECT_EQ(diskBlock(2, 8 + 3), before);
   EXPECT_EQ(diskBlock(2, 8 + 5), std::string(512, '\0')) << "a stripe not read is not healed yet";
+  vrx_lib_detach_raid();
+  ASSERT_EQ(quiet([] { return vrx_lib_attach_raid("/dev/vrx01", nullptr); }), 0);
 
   // Marked dead, the disk is rebuilt for every read and never written.
   ASSERT_EQ(vrx_device_ioctl(vrx_lib_get_filedesc(), VRX_DEAD_DISK, &disk2), 0);
