@@ -379,11 +379,11 @@ FSDeviceKQ::FSDeviceKQ(const char* path) : FSDevice(path) {
   uint8_t probe[16] = {};
   if (dev->Ioctl(VRX_PROBE, probe) != 0) {
     vrx_partition part{};
-    if (dev->Ioctl(VRX_GET_PARTITION_OLD, &part) != 0) {
+    if (dev->Ioctl(VRX_GET_PARTITION, &part) != 0) {
       IO_SET_ERROR(2, errno);
       return;
     }
-    dataDisks = uint32_t(part.ndata > 0 ? part.ndata : 0);
+    dataDisks = uint32_t(part.ndisks > 0 ? part.ndisks : 0);
     groups = part.ngroups > 0 ? uint32_t(part.ngroups) : 1;
     int32_t cap = 0;
     if (dev->Ioctl(VRX_CAPACITY, &cap) != 0) {
@@ -406,8 +406,8 @@ bool FSDeviceKQ::FetchConfiguration() {
   char errtext[kErrTextSize];
   vrx_config cfg{};
   std::memset(errtext, 0, sizeof errtext);
-  cfg.errlen = kErrTextSize;
-  cfg.errtext = errtext;
+  cfg.errorlimit = kErrTextSize;
+  cfg.errortext = errtext;
   if (dev->Ioctl(VRX_GET_CONFIG, &cfg) != 0) {
     IO_SET_ERROR(2, errno);
     std::perror("Failed to get configuration.");
@@ -415,19 +415,19 @@ bool FSDeviceKQ::FetchConfiguration() {
     return false;
   }
   printErrorText(errtext, false);
-  if (cfg.ndisks <= 0 || cfg.nparts < 0 || cfg.nparts > 4096) {
+  if (cfg.ndisks <= 0 || cfg.npartitions < 0 || cfg.npartitions > 4096) {
     IO_SET_ERROR(2, errno);
     std::perror("Failed to get configuration.");
     return false;
   }
 
   std::vector<vrx_disk> disks(size_t(cfg.ndisks));
-  std::vector<vrx_part> parts(size_t(cfg.nparts));
+  std::vector<vrx_part> parts(size_t(cfg.npartitions));
   std::memset(disks.data(), 0, disks.size() * sizeof(vrx_disk));
   std::memset(parts.data(), 0, parts.size() * sizeof(vrx_part));
   std::memset(errtext, 0, sizeof errtext);
   cfg.disks = disks.data();
-  cfg.parts = parts.data();
+  cfg.partitions = parts.data();
   if (dev->Ioctl(VRX_GET_CONFIG, &cfg) != 0) {
     IO_SET_ERROR(2, errno);
     std::perror("Failed to get configuration with per-partition info");
@@ -438,12 +438,12 @@ bool FSDeviceKQ::FetchConfiguration() {
 
   std::vector<std::vector<int32_t>> lists;
   for (vrx_part& p : parts) {
-    if (p.ndata <= 0) continue;
-    if (p.ndata > cfg.ndisks || p.ngroups < 0 || p.ngroups > cfg.ndisks) {
+    if (p.ndisks <= 0) continue;
+    if (p.ndisks > cfg.ndisks || p.ngroups < 0 || p.ngroups > cfg.ndisks) {
       IO_SET_ERROR(2, EINVAL);
       return false;
     }
-    lists.emplace_back(size_t(p.ndata));
+    lists.emplace_back(size_t(p.ndisks));
     p.datadisks = lists.back().data();
     lists.emplace_back(size_t(p.ngroups));
     p.paritydisks = lists.back().data();
@@ -460,7 +460,7 @@ bool FSDeviceKQ::FetchConfiguration() {
   int32_t me = int32_t(FSDeviceRAW::PartitionNumber(name.c_str()));
   for (const vrx_part& p : parts) {
     if (p.id != me) continue;
-    dataDisks = uint32_t(p.ndata > 0 ? p.ndata : 0);
+    dataDisks = uint32_t(p.ndisks > 0 ? p.ndisks : 0);
     groups = p.ngroups > 0 ? uint32_t(p.ngroups) : 1;
     capacity = p.length;
     return true;
@@ -476,7 +476,7 @@ bool FSDeviceKQ::IsOfType(const char* path) { return hasPrefix(path, "/dev/vrx")
 
 uint64_t FSDeviceKQ::GetCapacity() {
   vrx_part rec{};
-  if (dev && dev->Ioctl(VRX_GET_PARTITION, &rec) == 0) capacity = rec.length;
+  if (dev && dev->Ioctl(VRX_GET_PARTITION_LONG, &rec) == 0) capacity = rec.length;
   return capacity;
 }
 
