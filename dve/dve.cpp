@@ -104,22 +104,9 @@ constexpr int MessageDveResetConfirm = 365;
 
 // ---- configuration ----
 
-namespace {
-// Copies value into field (size bytes with its terminator); an over-long value is refused
-// with a message and the field keeps what it held.
-void ConfigCopy(char* field, size_t size, const char* value, const char* what) {
-  const size_t n = std::strlen(value);
-  if (n >= size) {
-    std::fprintf(stderr, "Dve: the %s \"%.40s...\" is longer than %zu characters, ignored.\n", what, value, size - 1);
-    return;
-  }
-  std::memcpy(field, value, n + 1);
-}
-}  // namespace
-
 void DvePath() {
-  if (EvalChar[1]) ConfigCopy(DveDirectory, sizeof DveDirectory, EvalChar[1], "directory");
-  if (EvalChar[2]) ConfigCopy(DveExtension, sizeof DveExtension, EvalChar[2], "extension");
+  if (EvalChar[1]) ConfigCopyArgument(DveDirectory, sizeof DveDirectory, EvalChar[1], "Dve", "directory");
+  if (EvalChar[2]) ConfigCopyArgument(DveExtension, sizeof DveExtension, EvalChar[2], "Dve", "extension");
 }
 
 const ConfigCommand DveConfigCommands[] = {{"Dve", 2, 0, DvePath}, {nullptr, 0, 0, nullptr}};
@@ -128,13 +115,18 @@ int DveConfig(const char* line) { return ConfigParseCommands(line, DveConfigComm
 // ---- start-up ----
 
 void DveJitterInit() {
-  srandom(272);
+  // The tables take their offsets from the generator seeded with 272 in a state of its own
+  // (the same sequence as srandom(272) gives), and the generator's state is put back after:
+  // here rand() draws from the same state, and its users keep their sequences.
+  static char state[128];
+  char* previous = initstate(272, state, sizeof state);
   for (int n = 2; n <= 4; ++n) {
     float(*table)[2] = SubPixelJitter[n - 1];
     for (int i = 0; i < n * n; ++i)
       for (int axis = 0; axis < 2; ++axis)
         table[i][axis] = float(double(table[i][axis]) / (2.0 * n) + (double(frand()) - 0.5) / double(n * n));
   }
+  setstate(previous);
 }
 
 void DveInit() {

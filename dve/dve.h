@@ -116,7 +116,8 @@ ChCameraStruct* DveCurrentCamera();
 void DveInvalidate();
 void DveSaveRenderValues();
 int32_t DveResultIsValid();
-// Seeds the random generator and rescales and jitters the anti-aliasing tables in place.
+// Rescales and jitters the anti-aliasing tables in place with offsets drawn from the seed
+// 272; the C library generator's own state is left as it was.
 void DveJitterInit();
 
 // ---- channel tree, cameras and motion paths ----

@@ -1,9 +1,12 @@
 // The DVE module's configuration line, its menu table, the anti-aliasing tables it rescales
 // at start-up, choosing its clips and entering, and the settings reset.
+#include <stdlib.h>
+
 #include <cmath>
 #include <string>
 
 #include "base/eval.h"
+#include "imgproc/colorspace.h"
 #include "render/render.h"
 #include "shell/menu_dispatch.h"
 #include "shell/menu_draw.h"
@@ -187,6 +190,23 @@ TEST_F(DveModuleTest, JitterTablesAreTheSameAtEveryStartAndStayWithinTheirCells)
       EXPECT_EQ(now, started[t]) << "table " << t << " differs from the one made at start-up";
     }
   }
+  // The offsets are the seed 272's sequence, and whoever else draws from the generator keeps
+  // its own sequence.
+  storeGrids();
+  srandom(272);
+  std::vector<float> expected;
+  for (int n = 2; n <= 4; ++n)
+    for (int i = 0; i < n * n * 2; ++i)
+      expected.push_back(float(double(SubPixelJitter[n - 1][i / 2][i % 2]) / (2.0 * n) +
+                               (double(frand()) - 0.5) / double(n * n)));
+  srandom(5);
+  const long first = random();
+  srandom(5);
+  DveJitterInit();
+  EXPECT_EQ(random(), first);
+  std::vector<float> made;
+  for (int n = 2; n <= 4; ++n) made.insert(made.end(), &SubPixelJitter[n - 1][0][0], &SubPixelJitter[n - 1][0][0] + n * n * 2);
+  EXPECT_EQ(made, expected);
   EXPECT_EQ(SubPixelJitter[0][0][0], 0.0f);
   EXPECT_EQ(SubPixelJitter[0][0][1], 0.0f);
   const float table1[4][2] = {{-0.25f, 0.25f}, {0.25f, 0.25f}, {-0.25f, -0.25f}, {0.25f, -0.25f}};

@@ -14,6 +14,7 @@
 #include "shell/menu.h"
 #include "tests/shell/menu_dump.h"
 #include "cliplib/cliplib.h"
+#include "dve/dve.h"
 #include <set>
 
 namespace fs = std::filesystem;
@@ -87,6 +88,25 @@ TEST(ShippedMenus, PlaceEveryClipManagementRowAndTheWholeEntryList) {
     for (int m = 1; m < FlexMenuListCount; m++) found = found || (MenuList[m].Name && std::string(MenuList[m].Name) == menu);
     EXPECT_TRUE(found) << menu;
   }
+}
+
+// Every row of the 3D DVE stands in the shipped menus, on its own page or its setup page.
+TEST(ShippedMenus, PlaceEveryDveRow) {
+  ProgramWireModules();
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+  FlexScreenQuery = [](int32_t* w, int32_t* h, int32_t* mm) {
+    *w = 1280;
+    *h = 1024;
+    *mm = 340;
+  };
+  snprintf(LutFileName, sizeof LutFileName, "1.0");
+  GraphicsGamma = 1.0f;
+  snprintf(MenuExtension, sizeof MenuExtension, "menu");
+  Read(ZELKO_SOURCE_PATH("/home/menu"), "default");
+  std::set<std::string> placed;
+  for (int i = 0; i < FlexMenuItemCount; i++)
+    if (MenuItems[i].Function) placed.insert(MenuItems[i].Function->Name);
+  for (MenuFunctionRecord* r = DveMenuFunctions; r->Kind != MENU_END; ++r) EXPECT_TRUE(placed.count(r->Name)) << r->Name;
 }
 
 }  // namespace
