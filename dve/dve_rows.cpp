@@ -8,6 +8,7 @@
 #include "base/message.h"
 #include "channels/chCanvas.h"
 #include "dve/dve.h"
+#include "effects/module.h"
 #include "frames/frames.h"
 #include "imgproc/ip_colour.h"
 #include "platform/irisgl/gl.h"
@@ -192,13 +193,8 @@ void DveCropSoften() {
 void DveEditAction() {
   CeHandlePointerPress(DveEditor);
   DveCurrentChannel = CeGetCurrentChannel(DveEditor);
-  GraphicsScreen();
   // Both buffers show the same screen afterwards.
-  frontbuffer(0);
-  backbuffer(1);
-  readsource(SRC_FRONT);
-  rectcopy(0, 0, Screencoord(GraphicsMaxX), Screencoord(GraphicsMaxY), 0, 0);
-  readsource(SRC_AUTO);
+  ModuleCopyFrontToBack();
 }
 
 void DveEditDisplay() {
@@ -215,18 +211,7 @@ void DveEditDisplay() {
   DveDrawEditor(DveEditor);
 }
 
-void DveViewGhost(int32_t) {
-  int16_t cursor = -1;
-  switch (CeGetEditMode(DveEditor)) {
-    case 0: cursor = 20; break;
-    case 1: cursor = 18; break;
-    case 2: cursor = 19; break;
-    case 9: cursor = 14; break;
-    case 10: cursor = 15; break;
-    default: break;
-  }
-  CursorChange(cursor);
-}
+void DveViewGhost(int32_t) { CursorChange(ModuleEditModeCursor(CeGetEditMode(DveEditor))); }
 
 void DveSetKey() {
   const float frame = CeGetCurrentFrame(DveEditor);
