@@ -107,3 +107,14 @@ void ConfigParse() {
   }
   ConfigOk = 1;
 }
+
+int ConfigCopyArgument(char* field, size_t size, const char* value, const char* keyword, const char* what) {
+  const size_t n = std::strlen(value);
+  if (n >= size) {
+    std::fprintf(stderr, "%s: the %s \"%.40s...\" is longer than %zu characters, ignored.\n", keyword, what, value,
+                 size - 1);
+    return 0;
+  }
+  std::memcpy(field, value, n + 1);
+  return 1;
+}

@@ -15,6 +15,7 @@
 // and declares both in its header; the program lists the functions in ConfigFunctions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct ConfigCommand {
@@ -43,5 +44,9 @@ void ConfigParse();
 int ConfigParseCommands(const char* line, const ConfigCommand* table);
 void ConfigAutoInit();
 void ConfigGetInvent();
+// Copies a keyword's argument into a field of size bytes (its terminator included); a value
+// too long for the field is refused with a message naming the keyword and what the argument
+// gives, and the field keeps what it held. 1 when copied.
+int ConfigCopyArgument(char* field, size_t size, const char* value, const char* keyword, const char* what);
 
 

@@ -103,23 +103,9 @@ constexpr int MessageColourSelected = 191;
 
 // ---- configuration ----
 
-namespace {
-// Copies value into field (size bytes with its terminator); an over-long value is refused
-// with a message and the field keeps what it held.
-void ConfigCopy(char* field, size_t size, const char* value, const char* what) {
-  const size_t n = std::strlen(value);
-  if (n >= size) {
-    std::fprintf(stderr, "Correct: the %s \"%.40s...\" is longer than %zu characters, ignored.\n", what, value,
-                 size - 1);
-    return;
-  }
-  std::memcpy(field, value, n + 1);
-}
-}  // namespace
-
 void ColourPath() {
-  if (EvalChar[1]) ConfigCopy(ColourDirectory, sizeof ColourDirectory, EvalChar[1], "directory");
-  if (EvalChar[2]) ConfigCopy(ColourExtension, sizeof ColourExtension, EvalChar[2], "extension");
+  if (EvalChar[1]) ConfigCopyArgument(ColourDirectory, sizeof ColourDirectory, EvalChar[1], "Correct", "directory");
+  if (EvalChar[2]) ConfigCopyArgument(ColourExtension, sizeof ColourExtension, EvalChar[2], "Correct", "extension");
 }
 
 const ConfigCommand ColourConfigCommands[] = {{"Correct", 2, 0, ColourPath}, {nullptr, 0, 0, nullptr}};

@@ -1,18 +1,220 @@
-// DVE and composite modules: set-up and shut-down as start-up calls them.
+// The 3D DVE module: a front picture with its matte mapped onto a deformable, lit shape in a
+// scene of one camera, eight lights and four nested axes, rendered over a back picture. Its
+// state is module-wide and read and written directly by every DVE unit; every animated
+// quantity is a leaf of one channel tree built from `DveChannelTable`. The composite module's
+// start-up and menu hooks stand here beside it.
 #pragma once
 
-#include "shell/menu.h"
-#include "base/config.h"
+#include <cstdint>
 
+#include "base/config.h"
+#include "base/library_path.h"
+#include "base/numeric_record.h"
+#include "channels/chCamera.h"
+#include "channels/chEdit.h"
+#include "channels/chPath.h"
+#include "channels/chTrackball.h"
+#include "channels/channel.h"
+#include "desktop/desktop.h"
+#include "shell/library.h"
+#include "shell/menu.h"
+
+struct Viewer;
+struct Shape3d;
+struct Correction;
+
+// ---- names and files ----
+constexpr int DveDirectorySize = 1024;
+constexpr int DveExtensionSize = 20;
+extern char DveDirectory[DveDirectorySize];
+extern char DveFileName[LibraryPathSize];
+extern char DveExtension[DveExtensionSize];
+extern char DveRawFileName[LibraryPathSize];
+extern char DveRawExtension[DveExtensionSize];
+extern ClipSet DveClipSet;
+extern int16_t DveSelectMask;
+
+// ---- mode settings ----
+extern int32_t DveSetMenu, DveDisplacementClip, DveFrontMode, DveBackMode, DveMatteMode,
+    DveDisplacementMode, DveLightingMode, DveEdgeMode, DveDisplayMode, DveFrontLockFrame,
+    DveBackLockFrame, DveAutoKeyMode, DveUpdateMode, DveLinetestMode, DveSnapMode, DveYSnapMode,
+    DveShadowMode, DvePlayLock, DveSmoothShade, DveClippingMode, DveFieldMode, DveSafeActionMode,
+    DveSafeTitleMode, DveBlendingMode, DveCameraType, DveCameraPlane, DveGridType, DveGridSize,
+    DveGridStep, DveShapeType, DveChannelMode, DveCurrentPath, DvePathHandle, DvePathKeyIndex,
+    DvePathClosed, DveInterpType, DveExtrapType;
+constexpr int DvePathCount = 15;
+extern int32_t DvePathModes[DvePathCount];
+
+// ---- numeric fields ----
+extern NumericRecord DveFrameNumeric, DveFramesNumeric, DveGridSnapNumeric, DveAALevelNumeric,
+    DveSoftnessNumeric, DveQuickResolutionNumeric, DveDispOffsetNumeric, DveValueNumeric,
+    DveYGridSizeNumeric;
+
+// ---- buffers (the frame store's fixed buffers, assigned on entry) ----
+extern uint8_t *DveFrontBuffer, *DveFrontMatte, *DveBackBuffer, *DveMatteBuffer, *DveMatteWork,
+    *DveDisplacementSource, *DveResultBuffer, *DveShadowBuffer, *DveShadowWork, *DveViewBuffer,
+    *DveWorkBuffer;
+
+// ---- objects and caches ----
+extern Viewer* DveViewer;
+extern ChannelEditorStruct* DveEditor;
+extern Shape3d* DveShape;
+constexpr int DveCameraCount = 4;
+extern ChCameraStruct* DveCameras[DveCameraCount];
+extern ChPathStruct* DveMotionPaths[DvePathCount];
+extern ChTrackballStruct* DveTrackball;
+extern int32_t DveTrackballTarget;
+extern ChannelStruct* DveRenderValues;
+extern ChannelStruct* DveCurrentChannel;
+extern Correction *DveFrontCorrection, *DveBackCorrection, *DveMatteCorrection;
+extern MathMatrix DveBaseMatrix;
+
+struct DveFrontCacheRecord {
+  float transparency;
+  int16_t blur;
+  float softness, left, right, bottom, top;
+};
+struct DveShadowCacheRecord {
+  float red, green, blue, transparency, softness;
+};
+extern DveFrontCacheRecord DveFrontCache;
+extern DveShadowCacheRecord DveShadowCache;
+extern int16_t DveDisplacementStamp;
+extern int16_t DveRenderLevel;
+extern int32_t DveActive, DveProcessing, DveDisplacementClipIn, DveResultValid, DveFullRedraw,
+    DveApplyingModes, DveViewSaved, DveValueDragging, DveFrontPrepared, DveLoadedAt,
+    DveBackLoadedAt;
+extern float DveValueStart;
+
+// ---- library descriptors, configuration and menu rows ----
+extern LibraryDescriptor DveLibraryLoad, DveLibrarySave, DveLibraryRemove, DveRawLibraryLoad,
+    DveRawLibrarySave, DveRawLibraryRemove;
+extern const ConfigCommand DveConfigCommands[];
+extern MenuFunctionRecord DveMenuFunctions[];
+int DveConfig(const char* line);
+void DvePath();
+
+// The clip pickers the Select and Same rows ask through: the desktop's selections, which a
+// test may replace with scripted picks.
+extern ClipSet* (*DvePickInputs)(int16_t* mask, int16_t flags);
+extern ClipSet* (*DvePickDestination)(int16_t mask, int16_t flags);
+// The bell a failed paste rings: the screen's, which a test may replace.
+extern void (*DveBell)();
+
+// ---- life cycle ----
 void DveInit();
 void DveUnInit();
+void Dve(int32_t keepDisplacement);
+void DveSelect();
+void DveSame();
+void DveEnterSetup();
+void DveEnd();
+void DveSetupResetAll();
+void DveSetupReset();
+void DveApplyModes();
+ChCameraStruct* DveCurrentCamera();
+void DveInvalidate();
+void DveSaveRenderValues();
+int32_t DveResultIsValid();
+// Rescales and jitters the anti-aliasing tables in place with offsets drawn from the seed
+// 272; the C library generator's own state is left as it was.
+void DveJitterInit();
+
+// ---- channel tree, cameras and motion paths ----
+struct DveChannelDesc {
+  const char* name;
+  ChannelStruct** channel;
+  ChannelStruct** parent;
+  float defaultValue;
+  float minimum, maximum;
+  float dragStep;
+  int32_t dragAxis;
+  ChannelStruct** partner;
+  int32_t path;
+};
+constexpr int DveChannelRows = 277;
+// The rows and the closing row (empty name, null slots).
+extern DveChannelDesc DveChannelTable[DveChannelRows + 1];
+
+// The channels the module reaches by name; every other row's channel lives in its table slot.
+struct DveNamedChannels {
+  ChannelStruct *camera, *cameraPosition, *cameraInterest, *focal, *roll, *nearPlane, *farPlane;
+  ChannelStruct *lights, *axes, *object;
+  ChannelStruct* axisRotate[4];
+  ChannelStruct *objectRotate, *shadowRotate;
+  ChannelStruct *shadowSoftness, *materialBlur;
+  ChannelStruct *cropSoftness, *cropLeft, *cropBottom, *cropRight, *cropTop;
+};
+extern DveNamedChannels DveChannel;
+
+void DveBuildChannels();
+void DveCollapseChannels();
+float DveCameraDistance(int32_t height);
+void DveSetPerspective(float jitterX, float jitterY);
+void DveSetupCamera(int32_t inViewer);
+void UpdateCallback(ChannelStruct* channel, float frame);
+void DvePathDrive(int32_t path, float frame);
+void DveKeyChannel(ChannelStruct* channel, int32_t path, float frame);
+void DveAutoKey(ChannelStruct* channel);
+int32_t DveTrackballSelect();
+void DveTrackballExpose(ChTrackballStruct* trackball);
+// The table row a channel of the tree was built from (its client data), or null.
+const DveChannelDesc* DveChannelRow(ChannelStruct* channel);
+// The current frame as the editor's frames count it.
+float DveCurrentFrame();
+
+// ---- menu row handlers ----
+extern int32_t DveLastFrontMode, DveLastBackMode, DveLastMatteMode, DveLastEdgeMode,
+    DveLastLightingMode, DveEditFirstShow;
+void DveSetFrame(float frame, int32_t update);
+void DveFrameChange(int32_t phase);
+void DveFramesChange(int32_t phase);
+void DveYGridSizeChange(int32_t phase);
+void DveYSnapModeChange();
+void DveDispOffsetChange();
+void DveFrontModeChange();
+void DveBackModeChange();
+void DveMatteModeChange();
+void DveShadowModeChange();
+void DveEdgeModeChange();
+void DveDisplacementModeChange();
+void DveSmoothShadeChange();
+void DveLightingModeChange();
+void DveDisplacementSelectChange();
+void DveMatteEdge();
+void DveCropSoften();
+void DveEditAction();
+void DveEditDisplay();
+void DveViewGhost(int32_t);
+void DveSetKey();
+void DveRemoveKey();
+void DveUndo();
+void DveToggleViews();
+void DveFrameAll();
+void DveFrameSelection();
+void DveResetSelected();
+void DveResetAll();
+void DveResetAllChannels();
+void DveCopyChannel();
+void DvePasteChannel();
+void DveInterpTypeChange();
+void DveExtrapTypeChange();
+
+// ---- display, inputs and shape: the operations the rows and the life cycle call ----
+void ExposeCallback(ChannelEditorStruct* editor, int32_t swap, int32_t withViewer);
+void DveApplyChannelMode();
+void DveDrawEditor(ChannelEditorStruct* editor);
+void DveRedraw();
+void DveLoadFrame(int32_t frame);
+void DveUpdateInputs();
+void DvePrepareFront();
+void DvePrepareShadow();
+void DveUpdateShape(int32_t interactive);
+void DveDisposeCorrections();
+
+// ---- the composite module's hooks ----
 void CompositeInit();
 void CompositeUnInit();
-
-// Menu rows and configuration keywords (empty until the module's menus are built).
 extern MenuFunctionRecord CompositeMenuFunctions[];
-extern MenuFunctionRecord DveMenuFunctions[];
-extern const ConfigCommand DveConfigCommands[];
-int DveConfig(const char* line);
 extern const ConfigCommand CompositeConfigCommands[];
 int CompositeConfig(const char* line);

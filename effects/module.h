@@ -116,6 +116,8 @@ void ModuleSetInterp();
 void ModuleSetExtrap();
 void ModuleUndoNumeric();
 void ModuleChannelGhost(int32_t value);
+// The cursor glyph that shows a channel editor's edit mode (-1: the default cursor).
+int16_t ModuleEditModeCursor(int32_t editMode);
 void ModuleSetEditMode();
 void ModuleChannelCollapsed();
 void ModuleSetKey();

@@ -277,17 +277,19 @@ void ModuleChannelEditor() {
   ModuleCurrentFrame();
 }
 
-void ModuleChannelGhost(int32_t) {
-  int16_t glyph = -1;
-  switch (ModuleInfo->channelEditor ? CeGetEditMode(ModuleInfo->channelEditor) : -1) {
-    case 0: glyph = 20; break;
-    case 1: glyph = 18; break;
-    case 2: glyph = 19; break;
-    case 9: glyph = 14; break;
-    case 10: glyph = 15; break;
-    default: break;
+int16_t ModuleEditModeCursor(int32_t editMode) {
+  switch (editMode) {
+    case 0: return 20;
+    case 1: return 18;
+    case 2: return 19;
+    case 9: return 14;
+    case 10: return 15;
+    default: return -1;
   }
-  CursorChange(glyph);
+}
+
+void ModuleChannelGhost(int32_t) {
+  CursorChange(ModuleEditModeCursor(ModuleInfo->channelEditor ? CeGetEditMode(ModuleInfo->channelEditor) : -1));
 }
 
 void ModuleSetEditMode() {

@@ -14,6 +14,7 @@
 #include "shell/menu.h"
 #include "tests/shell/menu_dump.h"
 #include "cliplib/cliplib.h"
+#include "dve/dve.h"
 #include <set>
 
 namespace fs = std::filesystem;
@@ -26,6 +27,21 @@ std::string Read(const std::string& dir, const std::string& base) {
   EvalReset();
   FlexRead("menu");
   return dumpMenus();
+}
+
+// The shipped menus read in place through the program's tables, on a 1280 x 1024 screen.
+void ReadShippedMenus() {
+  ProgramWireModules();
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+  FlexScreenQuery = [](int32_t* w, int32_t* h, int32_t* mm) {
+    *w = 1280;
+    *h = 1024;
+    *mm = 340;
+  };
+  snprintf(LutFileName, sizeof LutFileName, "1.0");
+  GraphicsGamma = 1.0f;
+  snprintf(MenuExtension, sizeof MenuExtension, "menu");
+  Read(ZELKO_SOURCE_PATH("/home/menu"), "default");
 }
 
 TEST(ShippedMenus, SurviveSaveAndRead) {
@@ -55,17 +71,7 @@ TEST(ShippedMenus, SurviveSaveAndRead) {
 // Every clip-management row stands in the shipped menus, and the entry list has an item of
 // every column for each line position (100 up) and each tile (0 up) the list area can show.
 TEST(ShippedMenus, PlaceEveryClipManagementRowAndTheWholeEntryList) {
-  ProgramWireModules();
-  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
-  FlexScreenQuery = [](int32_t* w, int32_t* h, int32_t* mm) {
-    *w = 1280;
-    *h = 1024;
-    *mm = 340;
-  };
-  snprintf(LutFileName, sizeof LutFileName, "1.0");
-  GraphicsGamma = 1.0f;
-  snprintf(MenuExtension, sizeof MenuExtension, "menu");
-  Read(ZELKO_SOURCE_PATH("/home/menu"), "default");
+  ReadShippedMenus();
   std::set<std::string> placed;
   std::set<std::pair<std::string, int32_t>> numbered;
   for (int i = 0; i < FlexMenuItemCount; i++)
@@ -87,6 +93,15 @@ TEST(ShippedMenus, PlaceEveryClipManagementRowAndTheWholeEntryList) {
     for (int m = 1; m < FlexMenuListCount; m++) found = found || (MenuList[m].Name && std::string(MenuList[m].Name) == menu);
     EXPECT_TRUE(found) << menu;
   }
+}
+
+// Every row of the 3D DVE stands in the shipped menus, on its own page or its setup page.
+TEST(ShippedMenus, PlaceEveryDveRow) {
+  ReadShippedMenus();
+  std::set<std::string> placed;
+  for (int i = 0; i < FlexMenuItemCount; i++)
+    if (MenuItems[i].Function) placed.insert(MenuItems[i].Function->Name);
+  for (MenuFunctionRecord* r = DveMenuFunctions; r->Kind != MENU_END; ++r) EXPECT_TRUE(placed.count(r->Name)) << r->Name;
 }
 
 }  // namespace
