@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/vrx_pattern.h"
 #include "tools/diskarray/vrx_heal.h"
 #include "tools/diskarray/vrx_lib.h"
 
@@ -51,19 +52,7 @@ struct Array {
     std::filesystem::create_directories(dir);
     setenv("ZELKO_VRX_DIR", dir.c_str(), 1);
     std::ofstream(dir + "/array.cfg") << arrayText(false);
-    int fd = vrx_device_open("/dev/vrx01", O_RDWR);
-    std::vector<unsigned char> step(kStepBytes);
-    for (int s = 0; s < kStripes; s += VRX_HEAL_STEP) {
-      for (size_t i = 0; i < step.size(); ++i) step[i] = static_cast<unsigned char>(i * 13 + s);
-      vrx_op op{};
-      op.opcode = vrx_write_op;
-      op.interval = VRX_HEAL_STEP;
-      op.blockoffset = uint32_t(s);
-      op.chunks = 1;
-      op.buf = step.data();
-      ok = ok && vrx_device_ioctl(fd, VRX_SYNC_OP, &op) == 0;
-    }
-    close(fd);
+    ok = VrxWritePattern("/dev/vrx01", kStripes, kDataDisks, VRX_HEAL_STEP);
   }
   ~Array() {
     unsetenv("ZELKO_VRX_DIR");

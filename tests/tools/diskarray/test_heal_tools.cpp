@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "array_fixture.h"
+#include "tests/support/vrx_pattern.h"
 
 namespace {
 
@@ -33,21 +34,7 @@ class HealToolsTest : public ArrayFixture {
   // The array with a pattern written through the driver, so that its parity holds.
   void makeArray(int stripes, const std::string& extra = "") {
     writeArray(arrayText(stripes));
-    int fd = vrx_device_open("/dev/vrx01", O_RDWR);
-    ASSERT_GE(fd, 0);
-    std::vector<unsigned char> step(100 * kDataDisks * 512);
-    for (int s = 0; s < stripes; s += 100) {
-      int n = std::min(100, stripes - s);
-      for (size_t i = 0; i < step.size(); ++i) step[i] = static_cast<unsigned char>(i * 7 + s * 3 + i / 512);
-      vrx_op op{};
-      op.opcode = vrx_write_op;
-      op.interval = n;
-      op.blockoffset = uint32_t(s);
-      op.chunks = 1;
-      op.buf = step.data();
-      ASSERT_EQ(vrx_device_ioctl(fd, VRX_SYNC_OP, &op), 0);
-    }
-    close(fd);
+    ASSERT_TRUE(VrxWritePattern("/dev/vrx01", stripes, kDataDisks));
     std::filesystem::remove(dir + "/requests");
     if (!extra.empty()) writeArray(arrayText(stripes, extra));
   }
