@@ -214,4 +214,28 @@ TEST_F(HealToolsTest, TheConfigurationIsReadWithItsLists) {
   close(fd);
 }
 
+TEST_F(HealToolsTest, MarkRefusesANullDeviceAndAnUnknownCommand) {
+  writeArray(arrayText(100));
+  const struct {
+    const char* name;
+    const char* device;
+    int command;
+    std::string errEnd;
+  } cases[] = {
+      {"no device", nullptr, MARK_DISK_SICK, "vrx_mark_disk: Bad device pointer\n"},
+      {"command 3", "/dev/vrx01", 3, "};\n\nInvalid command given to vrx_mark_disk, command = 3\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vrx_disk disk{1, 2, 0, {}};
+    testing::internal::CaptureStderr();
+    int r = vrx_mark_disk(c.device, vrx_mark_disk_cmd(c.command), &disk);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r, -1);
+    ASSERT_GE(err.size(), c.errEnd.size());
+    EXPECT_EQ(err.substr(err.size() - c.errEnd.size()), c.errEnd);
+    EXPECT_EQ(states(), "");
+  }
+}
+
 }  // namespace
