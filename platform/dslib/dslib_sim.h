@@ -144,13 +144,14 @@ class DsSimQuickFrame : public DsTarget {
 
 // A disk that answers TEST UNIT READY, REQUEST SENSE, INQUIRY and START STOP UNIT. Its
 // description's options: "notready" (not ready until started), "unstartable" (never ready),
-// "silent" (answers nothing), "peripheral=N" (the inquiry's first byte).
+// "mutestart" (not ready, and answers no inquiry once started), "silent" (answers nothing),
+// "peripheral=N" (the inquiry's first byte).
 class DsSimDisk : public DsTarget {
  public:
   struct Identity {
     std::string vendor, product, revision, serial;
     uint8_t peripheral = 0;
-    bool notReady = false, unstartable = false, silent = false;
+    bool notReady = false, unstartable = false, muteStarted = false, silent = false;
   };
   explicit DsSimDisk(const Identity& identity);
   // Null when the description is not one.
@@ -162,5 +163,6 @@ class DsSimDisk : public DsTarget {
   mutable std::mutex lock_;
   Identity identity_;
   bool ready_;
+  bool started_ = false;
   std::vector<DsSimCommand> commands_;
 };

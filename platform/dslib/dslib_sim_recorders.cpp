@@ -209,6 +209,7 @@ std::shared_ptr<DsSimDisk> DsSimDisk::FromDescription(const std::string& text) {
     const std::string& f = fields[k];
     if (f == "notready") id.notReady = true;
     else if (f == "unstartable") id.notReady = id.unstartable = true;
+    else if (f == "mutestart") id.notReady = id.muteStarted = true;
     else if (f == "silent") id.silent = true;
     else if (f.rfind("peripheral=", 0) == 0) id.peripheral = uint8_t(std::strtoul(f.c_str() + 11, nullptr, 0));
     else return nullptr;
@@ -249,6 +250,7 @@ void DsSimDisk::execute(dsreq& r) {
       return give(sense, std::min<uint32_t>(cdb[4], sizeof sense));
     }
     case 0x12: {  // INQUIRY
+      if (started_ && identity_.muteStarted) return checkCondition(r, 0x4, 0x44);
       uint8_t data[96] = {};
       data[0] = identity_.peripheral;
       data[2] = 2;
@@ -266,7 +268,7 @@ void DsSimDisk::execute(dsreq& r) {
     case 0x1B:  // START STOP UNIT
       if (cdb[4] & 1) {
         if (identity_.unstartable) return checkCondition(r, 0x4, 0x44);
-        ready_ = true;
+        ready_ = started_ = true;
       } else {
         ready_ = false;
       }

@@ -49,7 +49,7 @@ TEST(SimulatedDisk, DescriptionsNameFourFieldsAndKnownOptions) {
     const char* text;
     bool valid;
   } cases[] = {
-      {"V|P|R|S", true},   {"V|P|R|S|notready|peripheral=0x1f", true}, {"V|P|R", false},
+      {"V|P|R|S", true},   {"V|P|R|S|notready|peripheral=0x1f|mutestart", true}, {"V|P|R", false},
       {"V|P|R|S|fast", false}, {"|||", true},
   };
   for (const auto& c : cases) EXPECT_EQ(DsSimDisk::FromDescription(c.text) != nullptr, c.valid) << c.text;

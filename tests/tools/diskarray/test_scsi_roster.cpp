@@ -103,6 +103,9 @@ TEST_F(ScsiRosterTest, AProbeClearsSenseInquiresAndStartsADiskThatIsNotReady) {
       {"a disk not ready", "V|P|R|S|notready", {0x03, 0x12, 0x12, 0x00, 0x1B, 0x03, 0x00, 0x12}, true, ""},
       {"a disk that does not start", "V|P|R|S|unstartable", {0x03, 0x12, 0x12, 0x00, 0x1B, 0x03, 0x00}, false,
        "Adapter 3, target 4 failed to become ready.\n"},
+      {"a disk that starts and then answers no inquiry", "V|P|R|S|mutestart",
+       {0x03, 0x12, 0x12, 0x00, 0x1B, 0x03, 0x00, 0x12}, false,
+       "Adapter 3, target 4 failed to return inquiry data after starting up\n"},
       {"a silent disk: sense twice", "V|P|R|S|silent", {0x03, 0x03}, false, ""},
       {"another device type", "V|P|R|S|peripheral=0x7f", {0x03, 0x12, 0x12}, false, ""},
   };
