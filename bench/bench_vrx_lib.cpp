@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/vrx_pattern.h"
 #include "tools/diskarray/vrx_lib.h"
 
 namespace {
@@ -31,19 +32,7 @@ struct Array {
     std::ofstream(dir + "/array.cfg") << "disks 5\npartition 1 length " << kStripes * kDataDisks
                                       << " offset 0 data 0 1 2 3 parity 4\n";
     // The disks hold data: the partition is written once through the driver.
-    int fd = vrx_device_open("/dev/vrx01", O_RDWR);
-    std::vector<unsigned char> step(kStepBytes);
-    for (int s = 0; s < kStripes / kStep; ++s) {
-      for (size_t i = 0; i < step.size(); ++i) step[i] = static_cast<unsigned char>(i * 13 + s);
-      vrx_op op{};
-      op.opcode = vrx_write_op;
-      op.interval = kStep;
-      op.blockoffset = uint32_t(s * kStep);
-      op.chunks = 1;
-      op.buf = step.data();
-      ok = ok && vrx_device_ioctl(fd, VRX_SYNC_OP, &op) == 0;
-    }
-    close(fd);
+    ok = VrxWritePattern("/dev/vrx01", kStripes, kDataDisks, kStep);
   }
   ~Array() {
     unsetenv("ZELKO_VRX_DIR");

@@ -147,6 +147,9 @@ bool VrxDevice::LoadConfig(Config& cfg) {
         words >> cfg.unreadable;
       } else if (key == "unwritable") {
         words >> cfg.unwritable;
+      } else if (key == "log") {
+        words >> cfg.log;
+        if (cfg.log.find('/') != std::string::npos) { errno = EINVAL; return false; }
       } else if (key == "warning") {
         std::getline(words >> std::ws, cfg.warning);
       } else if (key == "fail") {
@@ -549,6 +552,7 @@ int VrxDevice::Run(vrx_op* op) {
     errno = EINVAL;
     return -1;
   }
+  LogTransfer(*op);
   // A verify or a prefetch reads the blocks (rebuilding as a read does) and hands none back.
   std::vector<uint8_t> scratch;
   uint8_t* buf = static_cast<uint8_t*>(op->buf);
@@ -560,6 +564,21 @@ int VrxDevice::Run(vrx_op* op) {
   op->status = e ? -1 : 0;
   if (e) { errno = e; return -1; }
   return 0;
+}
+
+void VrxDevice::LogTransfer(const vrx_op& op) const {
+  if (config.log.empty()) return;
+  static const char* const kNames[] = {"read", "write", "verify", "prefetch"};
+  char line[128];
+  int n = std::snprintf(line, sizeof line, "%s stripe %u interval %d chunks %u\n", kNames[op.opcode],
+                        unsigned(op.blockoffset), int(op.interval), unsigned(op.chunks));
+  int fd = open((VrxArrayDirectory() + "/" + config.log).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                0660);
+  if (fd < 0) return;
+  if (write(fd, line, size_t(n)) != n) {
+    // A log line lost is no transfer lost.
+  }
+  close(fd);
 }
 
 int VrxDevice::Transfer(vrx_xop* xop) {

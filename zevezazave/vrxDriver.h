@@ -12,6 +12,7 @@
 //   unreadable DISK / unwritable DISK   the driver marks that disk on every read / write
 //   warning TEXT                  a warning the driver reports in its error text
 //   fail REQUEST                  that request (its name below, or its code) fails with EIO
+//   log NAME                      each transfer appends a line to file NAME of the directory
 // A partition's length counts its blocks, in the configuration's records and in VRX_CAPACITY;
 // the partition device's own record counts whole stripes (one block on every data disk).
 // A partition's logical block L is block offset + L / ndata of data disk L mod ndata; the
@@ -185,6 +186,7 @@ class VrxDevice {
     int unreadable = -1;
     int unwritable = -1;
     std::string warning;
+    std::string log;
     std::vector<unsigned long> failing;
     std::vector<Address> addresses;
     std::map<int32_t, DiskState> states;
@@ -205,6 +207,7 @@ class VrxDevice {
   int MarkDisk(const vrx_disk* disk, DiskState state);
   int Transfer(vrx_xop* xop);
   int Run(vrx_op* op);
+  void LogTransfer(const vrx_op& op) const;
   void Complete(const vrx_op& op, int error);
   int Census(vrx_census* census);
   int Reserve(vrx_band* band);

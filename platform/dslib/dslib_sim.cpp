@@ -81,6 +81,23 @@ bool listed(const char* variable, const std::string& path, std::string* image, u
   return false;
 }
 
+// The description of path in ZELKO_DSLIB_DISKS, whose descriptions hold commas of their own.
+bool listedDisk(const std::string& path, std::string* description) {
+  const char* env = std::getenv("ZELKO_DSLIB_DISKS");
+  if (!env) return false;
+  std::string list = env;
+  for (size_t start = 0; start <= list.size();) {
+    size_t end = list.find(';', start);
+    if (end == std::string::npos) end = list.size();
+    if (list.compare(start, path.size(), path) == 0 && start + path.size() < end && list[start + path.size()] == '=') {
+      *description = list.substr(start + path.size() + 1, end - start - path.size() - 1);
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::shared_ptr<DsTarget> DsSimFind(const std::string& path) {
@@ -96,6 +113,8 @@ std::shared_ptr<DsTarget> DsSimFind(const std::string& path) {
     target = std::make_shared<DsSimA66>(image, arg ? arg : 512);
   else if (listed("ZELKO_DSLIB_QF", path, &image, &arg))
     target = std::make_shared<DsSimQuickFrame>(image);
+  else if (listedDisk(path, &image))
+    target = DsSimDisk::FromDescription(image);
   if (target) registry()[path] = target;
   return target;
 }

@@ -2,7 +2,8 @@
 // a device. Tests register targets directly; a program run can name simulated targets in the
 // environment: tapes in ZELKO_DSLIB_TAPES="devpath=imagefile[;devpath=imagefile...]", disk
 // recorders in ZELKO_DSLIB_A66="devpath=imagefile[,blocklength][;...]" and
-// ZELKO_DSLIB_QF="devpath=imagefile[;...]".
+// ZELKO_DSLIB_QF="devpath=imagefile[;...]", disks in
+// ZELKO_DSLIB_DISKS="devpath=vendor|product|revision|serial[|option...][;...]" (DsSimDisk).
 #pragma once
 
 #include <cstdint>
@@ -139,4 +140,29 @@ class DsSimQuickFrame : public DsTarget {
   std::vector<uint8_t> field_;
   std::vector<DsSimCommand> commands_;
   std::vector<std::string> texts_;
+};
+
+// A disk that answers TEST UNIT READY, REQUEST SENSE, INQUIRY and START STOP UNIT. Its
+// description's options: "notready" (not ready until started), "unstartable" (never ready),
+// "mutestart" (not ready, and answers no inquiry once started), "silent" (answers nothing),
+// "peripheral=N" (the inquiry's first byte).
+class DsSimDisk : public DsTarget {
+ public:
+  struct Identity {
+    std::string vendor, product, revision, serial;
+    uint8_t peripheral = 0;
+    bool notReady = false, unstartable = false, muteStarted = false, silent = false;
+  };
+  explicit DsSimDisk(const Identity& identity);
+  // Null when the description is not one.
+  static std::shared_ptr<DsSimDisk> FromDescription(const std::string& text);
+  void execute(dsreq& request) override;
+  std::vector<DsSimCommand> commands() const;
+
+ private:
+  mutable std::mutex lock_;
+  Identity identity_;
+  bool ready_;
+  bool started_ = false;
+  std::vector<DsSimCommand> commands_;
 };

@@ -187,3 +187,93 @@ void DsSimQuickFrame::execute(dsreq& r) {
   }
   return checkCondition(r, 0x5, 0x21);
 }
+
+DsSimDisk::DsSimDisk(const Identity& identity) : identity_(identity), ready_(!identity.notReady) {}
+
+std::shared_ptr<DsSimDisk> DsSimDisk::FromDescription(const std::string& text) {
+  // vendor|product|revision|serial, then options.
+  std::vector<std::string> fields;
+  for (size_t start = 0;;) {
+    size_t bar = text.find('|', start);
+    fields.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  if (fields.size() < 4) return nullptr;
+  Identity id;
+  id.vendor = fields[0];
+  id.product = fields[1];
+  id.revision = fields[2];
+  id.serial = fields[3];
+  for (size_t k = 4; k < fields.size(); ++k) {
+    const std::string& f = fields[k];
+    if (f == "notready") id.notReady = true;
+    else if (f == "unstartable") id.notReady = id.unstartable = true;
+    else if (f == "mutestart") id.notReady = id.muteStarted = true;
+    else if (f == "silent") id.silent = true;
+    else if (f.rfind("peripheral=", 0) == 0) id.peripheral = uint8_t(std::strtoul(f.c_str() + 11, nullptr, 0));
+    else return nullptr;
+  }
+  return std::make_shared<DsSimDisk>(id);
+}
+
+std::vector<DsSimCommand> DsSimDisk::commands() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return commands_;
+}
+
+void DsSimDisk::execute(dsreq& r) {
+  std::lock_guard<std::mutex> g(lock_);
+  const uint8_t* cdb = r.ds_cmdbuf;
+  commands_.push_back(record(r, false));
+  r.ds_cmdsent = r.ds_cmdlen;
+  r.ds_datasent = 0;
+  r.ds_sensesent = 0;
+  if (identity_.silent) {
+    // No answer at all: the request times out without a status.
+    r.ds_status = STA_NONE;
+    r.ds_ret = DSRT_TIMEOUT;
+    r.ds_cmdsent = 0;
+    return;
+  }
+  auto give = [&](const uint8_t* data, uint32_t length) {
+    const uint32_t n = std::min(length, r.ds_databuf ? r.ds_datalen : 0);
+    if (n) std::memcpy(r.ds_databuf, data, n);
+    good(r, n);
+  };
+  switch (cdb[0]) {
+    case 0x00:  // TEST UNIT READY: not ready, becoming ready, until started
+      if (!ready_) return checkCondition(r, 0x2, 0x04);
+      return good(r, 0);
+    case 0x03: {  // REQUEST SENSE: nothing pending
+      uint8_t sense[32] = {0x70, 0, 0, 0, 0, 0, 0, 24};
+      return give(sense, std::min<uint32_t>(cdb[4], sizeof sense));
+    }
+    case 0x12: {  // INQUIRY
+      if (started_ && identity_.muteStarted) return checkCondition(r, 0x4, 0x44);
+      uint8_t data[96] = {};
+      data[0] = identity_.peripheral;
+      data[2] = 2;
+      data[4] = sizeof data - 5;
+      auto field = [&](size_t at, size_t width, const std::string& s) {
+        std::memset(data + at, ' ', width);
+        std::memcpy(data + at, s.data(), std::min(width, s.size()));
+      };
+      field(8, 8, identity_.vendor);
+      field(16, 16, identity_.product);
+      field(32, 4, identity_.revision);
+      field(36, 8, identity_.serial);
+      return give(data, std::min<uint32_t>(cdb[4], sizeof data));
+    }
+    case 0x1B:  // START STOP UNIT
+      if (cdb[4] & 1) {
+        if (identity_.unstartable) return checkCondition(r, 0x4, 0x44);
+        ready_ = started_ = true;
+      } else {
+        ready_ = false;
+      }
+      return good(r, 0);
+    default:
+      return checkCondition(r, 0x5, 0x20);
+  }
+}

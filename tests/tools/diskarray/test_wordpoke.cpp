@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "array_fixture.h"
+
+namespace {
+
+class WordpokeTest : public ArrayFixture {
+ protected:
+  // The file's dump as xxd gives it.
+  std::string xxd(const std::string& name) { return RunTool("/usr/bin/xxd", {dir + "/" + name}, dir).out; }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir + "/" + name, std::ios::binary | std::ios::trunc) << bytes;
+  }
+};
+
+struct Patch {
+  size_t at;
+  std::string bytes;
+};
+
+TEST_F(WordpokeTest, WordsLandBigEndianWhereTheArgumentsSay) {
+  const std::string blank(512, '\xab');
+  const std::string usage =
+      "\nUsage: wordpoke [filename] [address] [+ offset] [value]\n\nformat: 32bit hex: 0x4f0ac\n"
+      "              oct: 06351\n              dec: 8249365\n              asc: .test\n\n";
+  std::vector<std::string> forty{"0"};
+  for (int k = 0; k < 40; ++k) forty.push_back(std::to_string(k));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;  // after the file name
+    int status;
+    std::vector<Patch> patches;
+    std::string out;  // empty: not compared
+  } cases[] = {
+      {"two values from 0x100", {"0x100", "1", "2"}, 0, {{256, std::string("\0\0\0\1\0\0\0\2", 8)}},
+       "Patch at: 0x00000100   old_value: 0xabababab   new_value: 0x00000001\n"
+       "Patch at: 0x00000104   old_value: 0xabababab   new_value: 0x00000002\n"},
+      {"address plus offset", {"0x100", "+", "0x10", "5"}, 0, {{272, std::string("\0\0\0\5", 4)}},
+       "Patch at: 0x00000110   old_value: 0xabababab   new_value: 0x00000005\n"},
+      {"a text of two words", {"16", ".abcde"}, 0, {{16, std::string("abcde\0\0\0", 8)}},
+       "Patch at: 0x00000010   old_value: 0xabababab   new_value: 0x61626364\n"
+       "Patch at: 0x00000014   old_value: 0xabababab   new_value: 0x65000000\n"},
+      {"an octal address", {"010", "7"}, 0, {{8, std::string("\0\0\0\7", 4)}}, ""},
+      {"hexadecimal 0x1F", {"0x1F", "0x12345678"}, 0, {{31, "\x12\x34\x56\x78"}}, ""},
+      {"decimal 31", {"31", "305419896"}, 0, {{31, "\x12\x34\x56\x78"}}, ""},
+      {"digits end at the first that does not fit", {"019", "12z"}, 0, {{1, std::string("\0\0\0\x0c", 4)}}, ""},
+      {"a plus without offset or value", {"0x10", "+"}, 0, {}, ""},
+      {"a plus and an offset without value", {"0x10", "+", "4"}, 0, {}, ""},
+      {"beyond the end of the file", {"510", "0x01020304"}, 0, {{510, "\x01\x02\x03\x04"}},
+       "Patch at: 0x000001fe   old_value: 0xabab0000   new_value: 0x01020304\n"},
+      {"too few arguments", {"0x10"}, 1, {}, usage},
+      {"forty words", forty, 1, {}, usage},
+      {"a text of forty words", {"0", "." + std::string(159, 'x')}, 1, {}, usage},
+      {"thirty-two words fit", {"0", "." + std::string(123, 'x')}, 0, {{0, std::string(123, 'x') + '\0'}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("file", blank);
+    std::string expected = blank;
+    for (const Patch& p : c.patches) {
+      if (expected.size() < p.at + p.bytes.size()) expected.resize(p.at + p.bytes.size(), '\0');
+      expected.replace(p.at, p.bytes.size(), p.bytes);
+    }
+    write("expected", expected);
+    std::vector<std::string> args{dir + "/file"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ToolRun r = RunTool(WORDPOKE, args, dir);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(xxd("file"), xxd("expected"));
+    if (!c.out.empty()) {
+      EXPECT_EQ(r.out, c.out);
+    }
+  }
+}
+
+TEST_F(WordpokeTest, AFileThatWillNotOpenIsReported) {
+  ToolRun r = RunTool(WORDPOKE, {dir + "/none", "0", "1"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Sorry vole error!\n");
+}
+
+}  // namespace

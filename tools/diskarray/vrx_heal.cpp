@@ -1,0 +1,62 @@
+#include "tools/diskarray/vrx_heal.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "tools/diskarray/vrx_lib.h"
+
+namespace {
+
+// Queues one read; a failed one is reported with its group, stripe and interval.
+bool queueRead(int serial, int stripe, int interval, int groups) {
+  if (vrx_lib_read(serial, 0, stripe, interval, groups) == 0) return true;
+  std::fprintf(stderr, "ERROR: error returned by vrx_lib_read call for\ngroup = %d\nstripe = %d\ninterval = %d\n", 0,
+               stripe, interval);
+  return false;
+}
+
+// Waits for the read of `serial`: the library waits for the previous user of the buffer that
+// serial + buffers would take, which is that read.
+bool waitRead(int serial) {
+  if (vrx_lib_wait_for_buffer(serial + VRX_HEAL_BUFFERS) != 0) return false;
+  vrx_log_sync_conditional();
+  return true;
+}
+
+}  // namespace
+
+int VrxHealReads(int stripes, int groups, int inFlight) {
+  inFlight = std::clamp(inFlight, 1, VRX_HEAL_BUFFERS);
+  int serial = 0, waited = 0, stripe = 0;
+  auto issue = [&](int interval) {
+    if (!queueRead(serial, stripe, interval, groups)) return false;
+    ++serial;
+    stripe += interval;
+    for (; waited <= serial - inFlight; ++waited)
+      if (!waitRead(waited)) return false;
+    return true;
+  };
+  while (stripe < stripes - VRX_HEAL_STEP)
+    if (!issue(VRX_HEAL_STEP)) return -1;
+  if (stripe != stripes) {
+    std::fprintf(stderr, "\nremaining stripes = %d\n", stripes - stripe);
+    if (!issue(stripes - stripe)) return -1;
+  }
+  for (; waited < serial; ++waited)
+    if (!waitRead(waited)) return -1;
+  return 0;
+}
+
+extern "C" int vrx_heal(const char* device_char_p, vrx_disk* new_disk) {
+  int stripes = vrx_lib_get_stripes_per_raid();
+  int groups = vrx_lib_get_groups_per_raid();
+  std::fprintf(stderr, "stripes per raid = %d\n", stripes);
+  std::fprintf(stderr, "groups per raid = %d\n", groups);
+  bool sick = vrx_mark_disk(device_char_p, MARK_DISK_SICK, new_disk) == 0;
+  std::fprintf(stderr, sick ? "Mark Disk SICK successful\n" : "ERROR: Mark Disk SICK was unsuccessful!\n");
+  if (VrxHealReads(stripes, groups, 1) != 0) std::exit(1);
+  bool well = vrx_mark_disk(device_char_p, MARK_DISK_WELL, new_disk) == 0;
+  std::fprintf(stderr, well ? "Mark Disk successful\n" : "ERROR: Mark Disk was unsuccessful!\n");
+  return sick && well ? 0 : -1;
+}

@@ -1,0 +1,21 @@
+// The rebuild of a replaced disk: the disk marked sick, the whole partition read through the
+// user library so that the driver writes the disk's blocks again, and the disk marked well.
+#pragma once
+
+#include "tools/diskarray/vrx_disk_util.h"
+
+// The transfer buffers the rebuild reads into.
+constexpr int VRX_HEAL_BUFFERS = 8;
+// Stripes in one read.
+constexpr int VRX_HEAL_STEP = 100;
+
+extern "C" {
+// Needs the library attached with VRX_HEAL_BUFFERS mapped buffers. 0 when both marks succeeded,
+// -1 when one failed; ends the process with status 1 when a read fails.
+int vrx_heal(const char* device_char_p, vrx_disk* new_disk);
+}
+
+// Reads stripes 0 .. stripes - 1 of the attached partition in steps of VRX_HEAL_STEP stripes,
+// with up to inFlight reads (1 .. VRX_HEAL_BUFFERS) queued before the oldest is waited for.
+// 0, or -1 after a message when a read or a wait failed.
+int VrxHealReads(int stripes, int groups, int inFlight);
