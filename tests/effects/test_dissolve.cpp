@@ -11,6 +11,7 @@
 #include "base/neighbours.h"
 #include "tests/desktop/edit_fixture.h"
 
+#include "base/clock.h"
 #include "base/eval.h"
 #include "shell/graphics.h"
 #include "tests/zevezazave/fixtures.h"
@@ -155,6 +156,54 @@ TEST(DissolveKernels, FieldsTakeTheirOwnWeights) {
   EXPECT_EQ(l[2], 0);
   EXPECT_EQ(l[12 + 1], 255);  // line 1: B at full strength
   BaseNeighbours = BaseNeighbourHooks{};
+}
+
+TEST(DissolveKernels, TheFasterBlendRunsAsTheLastRunsMeasured) {
+  Geometry g;
+  // Each blend restarts the clock, runs, then reads the time it took.
+  static int32_t reads = 0, takes = 0;
+  reads = 0;
+  DissolveUsecRead = [](int) { return reads++ % 2 ? takes : 0; };
+  const int32_t alpha = GraphicsAlpha, tiles = Tiles;
+  GraphicsAlpha = 8;
+  Tiles = 0;
+  DissolveTimeHardware = DissolveTimeSoftware = 0;
+  // The software blend truncates B's share; the graphics round each byte: 255 over 0 at 0.5
+  // is 128 in both, 0 over 255 is 127 and 128.
+  const Picture soft = filled(127), hard = filled(128);
+  struct Step {
+    int32_t takes;
+    const Picture* want;
+  };
+  const Step steps[] = {{50, &soft}, {20, &hard}, {30, &hard}, {60, &hard}, {10, &soft}, {5, &soft}};
+  for (const Step& s : steps) {
+    Picture d(24, 0);
+    Picture a = filled(0), b = filled(255);
+    takes = s.takes;
+    Dissolve(a.data(), b.data(), d.data(), 0.5f, 0.5f, 0);
+    EXPECT_EQ(d, *s.want) << s.takes;
+  }
+  EXPECT_EQ(DissolveTimeSoftware, 5u);
+  EXPECT_EQ(DissolveTimeHardware, 60u);
+  // Without alpha planes, or with tiles, the software blend runs and nothing is measured.
+  Tiles = 2;
+  Picture d(24, 0), a = filled(0), b = filled(255);
+  Dissolve(a.data(), b.data(), d.data(), 0.5f, 0.5f, 0);
+  EXPECT_EQ(d, soft);
+  EXPECT_EQ(DissolveTimeSoftware, 5u);
+  GraphicsAlpha = alpha;
+  Tiles = tiles;
+  DissolveUsecRead = UsecRead;
+  DissolveTimeHardware = DissolveTimeSoftware = 0;
+  int32_t before = RealTimeProcess;
+  GraphicsAlpha = 0;
+  EXPECT_EQ(RealTimePossible(), 1);
+  EXPECT_EQ(RealTimeProcess, before);
+  GraphicsAlpha = 8;
+  RealTimePossible();
+  EXPECT_EQ(RealTimeProcess, 1);
+  GraphicsAlpha = alpha;
+  RealTimeProcess = before;
 }
 
 // The frame store as the frames module shows it to the effects: whole pictures by number.
