@@ -99,6 +99,9 @@ class DissolveEditor : public ModuleFixture {
   void TearDown() override {
     GraphicsAlpha = alpha;
     DissolveSetInputs(nullptr, 0, 0, nullptr, 0, 0);
+    DissolveLength = 10;
+    DissolveRateNumeric = {{10}, {1}, {10000}, 1.0f};
+    DissolveResetAll();
     ModuleFixture::TearDown();
   }
   // The editor on a transition of `length` frames between clips of a and b frames.

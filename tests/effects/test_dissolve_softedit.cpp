@@ -78,7 +78,8 @@ class SoftEditDissolve : public EditFixture {
     };
     std::snprintf(DissolveDirectory, sizeof DissolveDirectory, "%s", ZELKO_TEST_TMP);
     for (int i = 0; i < 5; ++i) {
-      buffers[i].assign(32, 0);
+      // Room for whatever frame the module's viewer was opened on by an earlier test.
+      buffers[i].assign(size_t(1) << 16, 0);
       pointers[i] = buffers[i].data();
       ModuleNeighbours.Frame[i] = &pointers[i];
     }
@@ -120,6 +121,8 @@ class SoftEditDissolve : public EditFixture {
       while (r != ReelHidden && Reel[r].ClipCount) SoftClipRemoveFromDesktop(Clip[r][Reel[r].ClipCount - 1]->SoftClip);
     for (MoVSource* s : {a, b, c}) s->unref();
     DissolveSetInputs(nullptr, 0, 0, nullptr, 0, 0);
+    DissolveLength = 10;
+    DissolveRateNumeric = {{10}, {1}, {10000}, 1.0f};
     DissolveResetAll();
     DissolveDirectory[0] = 0;
     EditingNeighbours = EditingNeighbourHooks{};

@@ -45,6 +45,7 @@ class SetupFiles : public testing::Test {
     DissolveClock = [] { return 1000000000L; };
     std::snprintf(MixDirectory, sizeof MixDirectory, "%s", ZELKO_TEST_TMP);
     std::snprintf(DissolveDirectory, sizeof DissolveDirectory, "%s", ZELKO_TEST_TMP);
+    DissolveLength = 10;
     MixInit();
     DissolveInit();
     MixResetAll();
