@@ -24,7 +24,8 @@ void MixRenderFrame(benchmark::State& state) {
   FramePixelSize = Width * Height;
   FrameByteSize = FramePixelSize * 3;
   FrameBufferSize = FramePixelSize * 4;
-  std::vector<uint8_t> front(size_t(FrameByteSize)), back(front.size()), result(front.size()), copy(front.size());
+  const size_t bytes = size_t(FrameByteSize);
+  std::vector<uint8_t> front(bytes), back(bytes), result(bytes), copy(bytes);
   for (size_t i = 0; i < front.size(); ++i) front[i] = uint8_t(i * 7), back[i] = uint8_t(i * 13 + 5);
   MixInfo.buffer[0] = front.data();
   MixInfo.buffer[1] = back.data();
