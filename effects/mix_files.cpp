@@ -157,7 +157,7 @@ FILE* create(const char* path) {
   return f;
 }
 
-void close(FILE* f, const char* path) {
+void finish(FILE* f, const char* path) {
   std::fclose(f);
   LibrarySetPermissions(path);
 }
@@ -209,7 +209,7 @@ void MixSaveFromLibrary(char* name) {
   std::snprintf(MixName, sizeof MixName, "%s", name ? name : "");
   MixSaveHeader(f);
   MixSaveSetup(f);
-  close(f, path);
+  finish(f, path);
   if (ModuleInfo == &MixInfo) {
     frontbuffer(0);
     backbuffer(1);
@@ -257,7 +257,7 @@ void DissolveSaveFromLibrary(char* name) {
   FILE* f = create(path);
   DissolveSaveHeader(f);
   DissolveSaveSetup(f);
-  close(f, path);
+  finish(f, path);
   saveProxy(path, &DissolveInfo);
 }
 
@@ -276,7 +276,7 @@ const char* DissolveSave(const char* name, const char* fallback, int silent) {
   FILE* f = create(path);
   DissolveSaveHeader(f);
   DissolveSaveSetup(f);
-  close(f, path);
+  finish(f, path);
   saveProxy(path, &DissolveInfo);
   return SavedName;
 }
@@ -321,7 +321,7 @@ const char* DissolveSaveTransition(const char* name, DissolveTypes type, Renderi
   FILE* f = create(path);
   DissolveSaveHeader(f);
   dissolveBody(f, own);
-  close(f, path);
+  finish(f, path);
   return SavedName;
 }
 
