@@ -99,6 +99,10 @@ extern char MixExtension[DissolvePathSize];
 // The seconds a setup file's "CreationDate" gives (time() unless a test fixes it).
 extern long (*DissolveClock)();
 
+// The file library's requests of the Load, Save and Remove rows.
+struct LibraryDescriptor;
+extern LibraryDescriptor DissolveLibraryLoad, DissolveLibrarySave, DissolveLibraryRemove;
+
 void DissolveSaveHeader(FILE* file);
 void DissolveSaveSetup(FILE* file);
 int32_t DissolveReadHeader(FILE* file);

@@ -30,6 +30,10 @@ void MixChannelDefault();
 void MixSetDefaultKeys(int32_t all);
 void MixResetAll(ModuleInfoStruct* info = nullptr);
 
+// The file library's requests of the Load, Save and Remove rows.
+struct LibraryDescriptor;
+extern LibraryDescriptor MixLibraryLoad, MixLibrarySave, MixLibraryRemove;
+
 void MixSaveHeader(FILE* file);
 void MixSaveSetup(FILE* file);
 int32_t MixReadHeader(FILE* file);

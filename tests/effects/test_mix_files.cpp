@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +14,10 @@
 #include "effects/dissolve.h"
 #include "effects/effects.h"
 #include "effects/mix.h"
+#include "platform/irisgl/gl.h"
+#include "platform/irisgl/internal.h"
+#include "shell/library.h"
+#include "shell/menu.h"
 
 namespace {
 
@@ -202,6 +207,76 @@ TEST_F(SetupFiles, TheHeaderIsLenientAndAMissingOneLoadsNothing) {
   EXPECT_EQ(DissolveLoadTransition("absent", 0), nullptr);
   EXPECT_NE(errorOf(MixLoadFromLibrary, "absent"), 0);
   EXPECT_NE(errorOf(DissolveLoadFromLibrary, "absent"), 0);
+}
+
+// The library rows of both menus open the browser on their directory and extension; a file
+// chosen there is loaded, and the remove row takes it away (Alt held: no question).
+TEST_F(SetupFiles, TheLibraryRowsGoThroughTheBrowser) {
+  const auto row = [](const char* name) -> MenuFunctionRecord* {
+    for (MenuFunctionRecord* r = DissolveMenuFunctions; r->Name[0]; ++r)
+      if (std::string(r->Name) == name) return r;
+    return nullptr;
+  };
+  const auto listed = [] {
+    std::vector<std::string> names;
+    for (int i = 0; i < LibraryTotalFiles; ++i) names.push_back(FileNames[i].Name);
+    return names;
+  };
+  // The first file of the list chosen, as a pick on the browser's first title item does.
+  MenuFunctionRecord fileRow = LibraryMenuFunctions[9];
+  const auto chooseFirst = [&] {
+    MenuItems[0] = MenuItemRecord{};
+    MenuItems[0].Function = &fileRow;
+    PickFunction = &fileRow;
+    PickItem = &MenuItems[0];
+    Page = 0;
+    MaxDisplayedFiles = 4;
+    LibraryDisplayMode = 0;
+    LibraryFileSelect();
+  };
+  const std::string dir = std::string(ZELKO_TEST_TMP) + "/library";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::snprintf(MixDirectory, sizeof MixDirectory, "%s", dir.c_str());
+  std::snprintf(DissolveDirectory, sizeof DissolveDirectory, "%s", dir.c_str());
+  mixState();
+  saveMix("keyed");
+  dissolveState();
+  DissolveSave("dark", "", 1);
+  writeFile(dir + "/other.txt", "x");
+
+  for (const char* name : {"MixLoad", "MixSave", "MixRemove", "DissolveLoad", "DissolveSave", "DissolveRemove"}) {
+    MenuFunctionRecord* r = row(name);
+    ASSERT_NE(r, nullptr) << name;
+    EXPECT_EQ(r->Action.Plain, LibraryFileInit) << name;
+  }
+  PickFunction = row("MixLoad");
+  LibraryFileInit();
+  EXPECT_EQ(Library, &MixLibraryLoad);
+  EXPECT_EQ(listed(), (std::vector<std::string>{"../", "keyed.mix"}));
+  MixResetAll();
+  chooseFirst();
+  EXPECT_EQ(MixOperation, 1);
+  EXPECT_EQ(ChGetSize(MixChannel), 2);
+
+  PickFunction = row("DissolveLoad");
+  LibraryFileInit();
+  EXPECT_EQ(listed(), (std::vector<std::string>{"../", "dark.dissolve"}));
+  DissolveResetAll();
+  chooseFirst();
+  EXPECT_EQ(DissolveOperation, 2);
+  EXPECT_EQ(ChGetSize(DissolveChannels), 3);
+
+  PickFunction = row("DissolveRemove");
+  LibraryFileInit();
+  irisgl::detail::pushEvent(LEFTALTKEY, 1);
+  chooseFirst();
+  irisgl::detail::pushEvent(LEFTALTKEY, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/dark.dissolve"));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/keyed.mix"));
+  PickFunction = nullptr;
+  PickItem = nullptr;
+  Library = nullptr;
 }
 
 }  // namespace
