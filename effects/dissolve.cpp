@@ -1,46 +1,23 @@
 #include "effects/dissolve.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
-#include "channels/chIO.h"
-#include "channels/channel_io.h"
 #include "desktop/editing_curve.h"
 #include "imgproc/mp.h"
 #include "model/mo_video.h"
-#include "base/error.h"
-#include "base/eval.h"
-#include "base/library_path.h"
+#include "base/clock.h"
 #include "base/neighbours.h"
+#include "shell/graphics.h"
 #include "zevezazave/frameGeometry.h"
 
-char DissolveDirectory[DissolvePathSize] = "";
-char DissolveExtension[DissolvePathSize] = "dissolve";
-char MixDirectory[DissolvePathSize] = "";
-char MixExtension[DissolvePathSize] = "mix";
-
-char DissolveFileName[DissolvePathSize] = "";
-int32_t DissolveOperation = 0;
-int32_t DissolveFieldMode = 0;
-float DissolveMixValue = 0.0f;
-int32_t DissolveRate = 0;
-int32_t DissolveTotalFrames = 0;
-ChannelStruct* DissolveChannels = nullptr;
-ModuleInfoStruct DissolveInfo;
-int32_t CrossFadeType = 0;
-NumericRecord QuickDissolveRateNumeric = {{10}, {1}, {10000}, 1.0f};
-NumericRecord CrossFadeTrail = {{1}, {1}, {10000}, 1.0f};
-int32_t DissolveEditCurve = 0;
+uint32_t DissolveTimeHardware = 0;
+uint32_t DissolveTimeSoftware = 0;
+int32_t RealTimeProcess = 0;
+int32_t (*DissolveUsecRead)(int restart) = UsecRead;
 
 namespace {
-
-ChannelStruct* DissolveMixChannel = nullptr;
-char SavedName[DissolvePathSize];
 
 // ---- kernels ----
 
@@ -128,6 +105,13 @@ void fieldWorker() {
   }
 }
 
+void setPictures(const uint8_t* a, const uint8_t* b, uint8_t* d) {
+  KA = a;
+  KB = b;
+  KD = d;
+  KDepth = FramePixelSize > 0 ? FrameByteSize / FramePixelSize : 3;
+}
+
 void runKernel(PixelKernel kernel, bool fields) {
   KKernel = kernel;
   MpFork(fields ? fieldWorker : oneFieldWorker, FramePixelSize, 0);
@@ -141,92 +125,7 @@ std::vector<uint8_t>& frameBuffer(int which) {
   return b;
 }
 
-// ---- setup files ----
-
-const char* const DissolveKeywords[] = {"Name", "Operator", "Field", "Value", "TotalFrames", "Rate",
-                                        "Animation", "End", nullptr};
-enum { KeyName, KeyOperator, KeyField, KeyValue, KeyTotalFrames, KeyRate, KeyAnimation, KeyEnd };
-
-void saveHeader(FILE* f) {
-  ChSetIndentLevel(0);
-  ChPutStringToken(f, "DissolveFileVersion", "2.0");
-  std::time_t now = std::time(nullptr);
-  ChPutStringToken(f, "CreationDate", std::ctime(&now));
-  ChPutCR(f);
-}
-
-void saveSetup(FILE* f) {
-  ChSetIndentOffset(0);
-  ChSetIndentLevel(0);
-  ChPutIntToken(f, "Field", DissolveFieldMode);
-  ChPutIntToken(f, "Operator", DissolveOperation);
-  ChPutFloatToken(f, "Value", DissolveMixValue);
-  ChPutIntToken(f, "Rate", DissolveRate);
-  ChPutIntToken(f, "TotalFrames", DissolveTotalFrames);
-  ChPutString(f, "Animation");
-  ChSetIndentOffset(1);
-  ChSaveGroupAscii(f, DissolveChannelRoot());
-  ChSetIndentOffset(0);
-  ChSetIndentLevel(0);
-  ChPutString(f, "End");
-}
-
-int readHeader(FILE* f) {
-  float version = 0;
-  if (!ChGetFloatToken(f, "DissolveFileVersion", &version)) return 0;
-  ChGetLine(f);
-  ChGetLine(f);
-  return 1;
-}
-
-int readToken(FILE* f, int index) {
-  int32_t v = 0;
-  switch (index) {
-    case KeyName: return ChGetString(f, DissolveFileName);
-    case KeyOperator: return ChGetInt(f, &DissolveOperation);
-    case KeyField: return ChGetInt(f, &DissolveFieldMode);
-    case KeyValue: return ChGetFloat(f, &DissolveMixValue);
-    case KeyTotalFrames:
-      if (!ChGetInt(f, &v)) return 0;
-      DissolveTotalFrames = v;
-      return 1;
-    case KeyRate: return ChGetInt(f, &DissolveRate);
-    case KeyAnimation: return ChReadGroupAscii(f, DissolveChannelRoot());
-    default: return 0;
-  }
-}
-
-// 1 at "End"; 0 at the first damage, keeping what was read before it.
-int readSetup(FILE* f) {
-  char word[100];
-  if (!ChGetString(f, word)) return 0;
-  int index = ChTokenParse(DissolveKeywords, word);
-  while (index != KeyEnd) {
-    if (index < 0 || !readToken(f, index)) return 0;
-    if (!ChGetString(f, word)) return 0;
-    index = ChTokenParse(DissolveKeywords, word);
-  }
-  return 1;
-}
-
 }  // namespace
-
-ChannelStruct* DissolveChannelRoot() {
-  if (!DissolveChannels) {
-    DissolveChannels = ChAllocate("Dissolve");
-    DissolveMixChannel = ChAllocate("Mix");
-    ChSetFather(DissolveMixChannel, DissolveChannels);
-  }
-  return DissolveChannels;
-}
-
-void DissolveResetAll() {
-  DissolveChannelRoot();
-  DissolveOperation = 0;
-  DissolveFieldMode = 0;
-  DissolveMixValue = 0.0f;
-  ChReset(DissolveMixChannel);
-}
 
 void DissolveCompute(long frame, long length, RenderingModes mode, ChannelStruct* curve, float* first,
                      float* second) {
@@ -252,19 +151,62 @@ int DissolveSpecialCase(float m1, float m2) {
   return 0;
 }
 
+void DissolveBlendSoftware(const uint8_t* a, const uint8_t* b, uint8_t* d, float w1, float w2) {
+  if (FramePixelSize <= 0) return;
+  setPictures(a, b, d);
+  const bool fields = w1 != w2;
+  blendTables(w1, K.a1, K.b1);
+  if (fields) blendTables(w2, K.a2, K.b2);
+  runKernel(blendPixels, fields);
+}
+
+// The graphics blend: the weight of each field goes into the alpha planes (8 bits), A is
+// written, then B blended over it by that alpha, each byte rounded to the nearest.
+void DissolveBlendHardware(const uint8_t* a, const uint8_t* b, uint8_t* d, float w1, float w2) {
+  if (FramePixelSize <= 0) return;
+  setPictures(a, b, d);
+  uint16_t ha[2][256], hb[2][256];
+  const float w[2] = {w1, w2};
+  for (int f = 0; f < 2; ++f) {
+    const float clamped = std::clamp(w[f], 0.0f, 1.0f);
+    const int alpha = int(clamped * 255.0f + 0.5f);
+    for (int v = 0; v < 256; ++v) {
+      hb[f][v] = uint16_t(v * alpha);
+      ha[f][v] = uint16_t(v * (255 - alpha));
+    }
+  }
+  const int32_t width = FrameWidth > 0 ? FrameWidth : FramePixelSize;
+  for (int32_t p = 0; p < FramePixelSize;) {
+    const int32_t y = p / width;
+    const int32_t lineEnd = std::min(FramePixelSize, (y + 1) * width);
+    const int f = firstField(y) ? 0 : 1;
+    for (size_t i = size_t(p) * size_t(KDepth), e = size_t(lineEnd) * size_t(KDepth); i < e; ++i)
+      KD[i] = uint8_t((ha[f][KA[i]] + hb[f][KB[i]] + 127) / 255);
+    p = lineEnd;
+  }
+}
+
 void Dissolve(const uint8_t* a, const uint8_t* b, uint8_t* d, float w1, float w2, int16_t type) {
   if (type < 0 || type > 2 || FramePixelSize <= 0) return;
-  KA = a;
-  KB = b;
-  KD = d;
-  KDepth = FramePixelSize > 0 ? FrameByteSize / FramePixelSize : 3;
-  bool fields = w1 != w2;
   if (type == 0) {
-    blendTables(w1, K.a1, K.b1);
-    if (fields) blendTables(w2, K.a2, K.b2);
-    runKernel(blendPixels, fields);
+    // With alpha planes and a whole frame on screen the faster of the two blends runs, as
+    // the last run of each measured; both start at 0, so software runs first.
+    if (GraphicsAlpha && !Tiles) {
+      DissolveUsecRead(1);
+      if (DissolveTimeHardware < DissolveTimeSoftware) {
+        DissolveBlendHardware(a, b, d, w1, w2);
+        DissolveTimeHardware = uint32_t(DissolveUsecRead(1));
+      } else {
+        DissolveBlendSoftware(a, b, d, w1, w2);
+        DissolveTimeSoftware = uint32_t(DissolveUsecRead(1));
+      }
+      return;
+    }
+    DissolveBlendSoftware(a, b, d, w1, w2);
     return;
   }
+  setPictures(a, b, d);
+  const bool fields = w1 != w2;
   for (int v = 0; v < 256; ++v) {
     K.lr[v] = 79 * v;
     K.lg[v] = 156 * v;
@@ -274,6 +216,11 @@ void Dissolve(const uint8_t* a, const uint8_t* b, uint8_t* d, float w1, float w2
   if (fields) rampTables(w2, K.a2, K.b2);
   KDarker = type == 2;
   runKernel(winPixels, fields);
+}
+
+int32_t RealTimePossible() {
+  if (GraphicsAlpha) RealTimeProcess = 1;
+  return 1;
 }
 
 void DissolveRenderFrame(DissolveTypes type, ClipFrame* outgoing, ClipFrame* incoming, float first, float second,
@@ -294,60 +241,3 @@ void DissolveRenderFrame(DissolveTypes type, ClipFrame* outgoing, ClipFrame* inc
   ModelNeighbours.WriteFrame(n, c.data());
 }
 
-const char* DissolveSave(const char* name, const char* fallback, int quiet) {
-  (void)quiet;  // the overwrite question belongs to the dissolve menu, not built yet
-  const char* use = name && *name ? name : (fallback ? fallback : "");
-  char path[LibraryPathSize];
-  LibraryMakePath(DissolveDirectory, DissolveExtension, use, path, sizeof path);
-  int fd = LibraryCreate(path);
-  if (fd < 0) ErrorUnix("%s", path);
-  FILE* f = fdopen(fd, "w");
-  if (!f) {
-    ::close(fd);
-    ErrorUnix("%s", path);
-  }
-  saveHeader(f);
-  saveSetup(f);
-  std::fclose(f);
-  std::snprintf(SavedName, sizeof SavedName, "%s", use);
-  return SavedName;
-}
-
-ChannelStruct* DissolveLoadChannel(const char* name, int report) {
-  char path[LibraryPathSize];
-  LibraryMakePath(DissolveDirectory, DissolveExtension, name ? name : "", path, sizeof path);
-  FILE* f = std::fopen(path, "r");
-  if (!f) {
-    if (report) ErrorUnix("%s", path);
-    return nullptr;
-  }
-  ChannelStruct* result = nullptr;
-  if (readHeader(f)) {
-    DissolveResetAll();
-    readSetup(f);
-    result = DissolveChannels;
-  }
-  std::fclose(f);
-  return result;
-}
-
-// ---- the editor's entry ----
-
-// The interactive editor is not built yet: the record takes the length and becomes the
-// current module record, as the editor's entry leaves it.
-void DissolveSetup(long length) {
-  DissolveInfo.name = "Dissolve";
-  DissolveTotalFrames = int32_t(length);
-  DissolveFieldMode = DissolveInfo.fieldMode;
-  ModuleInfo = &DissolveInfo;
-}
-
-void DissolveSetInputs(ClipRecord* first, int32_t firstStart, int32_t firstSlip, ClipRecord* second,
-                       int32_t secondStart, int32_t secondSlip) {
-  DissolveInfo.clip[0] = first;
-  DissolveInfo.clip[1] = second;
-  DissolveInfo.frontFrame = firstStart;
-  DissolveInfo.backFrame = secondStart;
-  DissolveInfo.slip[0] = firstSlip;
-  DissolveInfo.slip[1] = secondSlip;
-}

@@ -109,8 +109,10 @@ struct ModelNeighbourHooks {
                           float* second) = nullptr;
   void (*DissolveRenderFrame)(DissolveTypes type, ClipFrame* outgoing, ClipFrame* incoming, float first,
                               float second, ClipFrame* result) = nullptr;
-  const char* (*DissolveSave)(const char* name, const char* fallback, int quiet) = nullptr;
-  ChannelStruct* (*DissolveLoadChannel)(const char* name, int report) = nullptr;
+  // A transition's own setup file: its values written, its curve read back (copied at once).
+  const char* (*DissolveSaveTransition)(const char* name, DissolveTypes type, RenderingModes mode, long length,
+                                        ChannelStruct* curve) = nullptr;
+  ChannelStruct* (*DissolveLoadTransition)(const char* name, int report) = nullptr;
   const char* (*TimewarpSave)(const char* name, const char* fallback, int quiet) = nullptr;
   ChannelStruct* (*TimewarpLoadChannel)(const char* name, int report) = nullptr;
   int (*TimewarpDoProcess)(ClipRecord* input, ClipRecord* result, long length, float mix, RenderingModes mode,

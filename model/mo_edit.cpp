@@ -109,8 +109,8 @@ PbError readMoTransition(PoInput& in, PoBase* obj) {
 
 MoDissolve::MoDissolve(long n, DissolveTypes t, RenderingModes m, ChannelStruct* c)
     : type(t), renderMode(m), length(0) {
-  keepCurve(c);
   allocateBlack(std::max(0L, n));
+  keepCurve(c);
 }
 
 MoDissolve::MoDissolve(const MoDissolve& o)
@@ -152,8 +152,8 @@ void MoDissolve::keepCurve(ChannelStruct* c) {
   if (!c) return;
   MoCurveDispose(curve);
   curve = MoCurveCopy(c);
-  if (curve && ModelNeighbours.DissolveSave) {
-    const char* saved = ModelNeighbours.DissolveSave(who().toString(), "", 1);
+  if (curve && ModelNeighbours.DissolveSaveTransition) {
+    const char* saved = ModelNeighbours.DissolveSaveTransition(who().toString(), type, renderMode, length, curve);
     setupName = saved ? saved : "";
   }
 }
@@ -221,9 +221,9 @@ void MoDissolve::setFrames(const long* numbers) {
 }
 
 ChannelStruct* MoDissolve::getCurve() {
-  if (!curve && !curveLoadTried && setupName.text()[0] && ModelNeighbours.DissolveLoadChannel) {
+  if (!curve && !curveLoadTried && setupName.text()[0] && ModelNeighbours.DissolveLoadTransition) {
     curveLoadTried = true;
-    curve = MoCurveCopy(ModelNeighbours.DissolveLoadChannel(setupName.text(), 0));
+    curve = MoCurveCopy(ModelNeighbours.DissolveLoadTransition(setupName.text(), 0));
   }
   return curve;
 }

@@ -255,8 +255,8 @@ void ProgramWireModules() {
   m.ChCompareChannels = ChCompareChannels;
   m.DissolveCompute = DissolveCompute;
   m.DissolveRenderFrame = DissolveRenderFrame;
-  m.DissolveSave = DissolveSave;
-  m.DissolveLoadChannel = DissolveLoadChannel;
+  m.DissolveSaveTransition = DissolveSaveTransition;
+  m.DissolveLoadTransition = DissolveLoadTransition;
   m.TimewarpSave = TimewarpSave;
   m.TimewarpLoadChannel = TimewarpLoadChannel;
   m.TimewarpDoProcess = TimewarpDoProcess;

@@ -6,10 +6,12 @@
 
 #include "desktop/editing_curve.h"
 #include "effects/dissolve.h"
+#include "effects/effects.h"
 #include "model/po_stream.h"
 #include "base/neighbours.h"
 #include "tests/desktop/edit_fixture.h"
 
+#include "base/clock.h"
 #include "base/eval.h"
 #include "shell/graphics.h"
 #include "tests/zevezazave/fixtures.h"
@@ -156,6 +158,54 @@ TEST(DissolveKernels, FieldsTakeTheirOwnWeights) {
   BaseNeighbours = BaseNeighbourHooks{};
 }
 
+TEST(DissolveKernels, TheFasterBlendRunsAsTheLastRunsMeasured) {
+  Geometry g;
+  // Each blend restarts the clock, runs, then reads the time it took.
+  static int32_t reads = 0, takes = 0;
+  reads = 0;
+  DissolveUsecRead = [](int) { return reads++ % 2 ? takes : 0; };
+  const int32_t alpha = GraphicsAlpha, tiles = Tiles;
+  GraphicsAlpha = 8;
+  Tiles = 0;
+  DissolveTimeHardware = DissolveTimeSoftware = 0;
+  // The software blend truncates B's share; the graphics round each byte: 255 over 0 at 0.5
+  // is 128 in both, 0 over 255 is 127 and 128.
+  const Picture soft = filled(127), hard = filled(128);
+  struct Step {
+    int32_t takes;
+    const Picture* want;
+  };
+  const Step steps[] = {{50, &soft}, {20, &hard}, {30, &hard}, {60, &hard}, {10, &soft}, {5, &soft}};
+  for (const Step& s : steps) {
+    Picture d(24, 0);
+    Picture a = filled(0), b = filled(255);
+    takes = s.takes;
+    Dissolve(a.data(), b.data(), d.data(), 0.5f, 0.5f, 0);
+    EXPECT_EQ(d, *s.want) << s.takes;
+  }
+  EXPECT_EQ(DissolveTimeSoftware, 5u);
+  EXPECT_EQ(DissolveTimeHardware, 60u);
+  // Without alpha planes, or with tiles, the software blend runs and nothing is measured.
+  Tiles = 2;
+  Picture d(24, 0), a = filled(0), b = filled(255);
+  Dissolve(a.data(), b.data(), d.data(), 0.5f, 0.5f, 0);
+  EXPECT_EQ(d, soft);
+  EXPECT_EQ(DissolveTimeSoftware, 5u);
+  GraphicsAlpha = alpha;
+  Tiles = tiles;
+  DissolveUsecRead = UsecRead;
+  DissolveTimeHardware = DissolveTimeSoftware = 0;
+  int32_t before = RealTimeProcess;
+  GraphicsAlpha = 0;
+  EXPECT_EQ(RealTimePossible(), 1);
+  EXPECT_EQ(RealTimeProcess, before);
+  GraphicsAlpha = 8;
+  RealTimePossible();
+  EXPECT_EQ(RealTimeProcess, 1);
+  GraphicsAlpha = alpha;
+  RealTimeProcess = before;
+}
+
 // The frame store as the frames module shows it to the effects: whole pictures by number.
 class DissolveFixture : public EditFixture {
  protected:
@@ -171,8 +221,8 @@ class DissolveFixture : public EditFixture {
       DissolveRenderFrame(type, a, b, w1, w2, r);
       label[r->No] = "T";
     };
-    m.DissolveSave = DissolveSave;
-    m.DissolveLoadChannel = DissolveLoadChannel;
+    m.DissolveSaveTransition = DissolveSaveTransition;
+    m.DissolveLoadTransition = DissolveLoadTransition;
     m.ReadFrame = [](int32_t f, void* buffer) {
       Picture& p = pictures[f];
       p.resize(24);
@@ -228,15 +278,16 @@ TEST_F(DissolveFixture, AWrittenMontageRendersTheSameAndKeepsItsCurve) {
   server.registerObject(a);
   server.registerObject(b);
 
-  // The dissolve menu's curve is the one a new transition keeps.
-  ChannelStruct* root = DissolveChannelRoot();
-  ChannelStruct* mix = ChGetChild(root);
-  ChSetInterpType(mix, ChInterpLinear);
-  ChSetValue(mix, 100.0f);
-  ChKey(mix, 0.0f, 1);
-  ChSetValue(mix, 0.0f);
-  ChKey(mix, 5.0f, 1);
-  ChannelStruct* curve = ChCopy(root);
+  // The transition keeps its own curve and settings, whatever the dissolve editor holds.
+  DissolveInit();
+  DissolveOperation = DISSOLVE_DARKER;
+  ChannelStruct* curve = ChAllocate("Dissolve");
+  ChSetInterpType(curve, ChInterpLinear);
+  ChSetValue(curve, 100.0f);
+  ChKey(curve, 0.0f, 1);
+  ChSetValue(curve, 0.0f);
+  ChKey(curve, 5.0f, 1);
+  ChannelStruct* editor = ChCopy(DissolveChannels);
   MoMontage* m = MoMontage::dissolve(a, 0, 5, b, 2, 7, 4, DISSOLVE_LIGHTER, RENDER_FIELDS, curve);
   m->ref();
   std::string want = frames(m);
@@ -253,6 +304,9 @@ TEST_F(DissolveFixture, AWrittenMontageRendersTheSameAndKeepsItsCurve) {
   ASSERT_EQ(count, 4);
   for (long j = 0; j < count; ++j) map->incRef(int32_t(saved[j]));
   DissolveResetAll();  // the module moves on to other work
+  ChSetValue(DissolveChannels, 30.0f);
+  ChKey(DissolveChannels, 2.0f, 1);
+  ChannelStruct* edited = ChCopy(DissolveChannels);
 
   std::istringstream is(std::string(reinterpret_cast<const char*>(dev.data()), dev.size()));
   PoBase* got = nullptr;
@@ -275,6 +329,10 @@ TEST_F(DissolveFixture, AWrittenMontageRendersTheSameAndKeepsItsCurve) {
   EXPECT_EQ(d->renderMode, RENDER_FIELDS);
   ASSERT_NE(d->getCurve(), nullptr);
   EXPECT_TRUE(ChCompareChannels(d->getCurve(), curve));
+  EXPECT_FALSE(ChCompareChannels(d->getCurve(), editor));
+  // Reading the transition's curve left the editor's edit alone.
+  EXPECT_TRUE(ChCompareChannels(DissolveChannels, edited));
+  EXPECT_EQ(DissolveOperation, 0);
   // Computed again from the stored curve, the frames are the same pictures.
   d->recompute(COMPUTE_MISSING);
   long n = 0;
@@ -284,6 +342,9 @@ TEST_F(DissolveFixture, AWrittenMontageRendersTheSameAndKeepsItsCurve) {
   back->unref();
   m->unref();
   ChDispose(&curve);
+  ChDispose(&editor);
+  ChDispose(&edited);
+  DissolveResetAll();
   server.unregisterAll();
   MoClipPointer::setServer(nullptr);
   a->unref();
@@ -292,28 +353,33 @@ TEST_F(DissolveFixture, AWrittenMontageRendersTheSameAndKeepsItsCurve) {
 }
 
 TEST_F(DissolveFixture, SetupFilesReadBackAndAMissingOneGivesNoCurve) {
+  DissolveInit();
   DissolveResetAll();
   DissolveOperation = 2;
-  DissolveFieldMode = 1;
-  DissolveMixValue = 0.5f;
-  DissolveRate = 12;
-  DissolveTotalFrames = 30;
-  ChannelStruct* mix = ChGetChild(DissolveChannelRoot());
-  ChSetValue(mix, 42.0f);
-  ChKey(mix, 3.0f, 1);
-  ChannelStruct* want = ChCopy(DissolveChannelRoot());
+  DissolveInfo.fieldMode = 1;
+  DissolveMixParam.numeric.FloatValue = 0.5f;
+  DissolveRateNumeric.Value = 12;
+  ModuleFramesNumeric.Value = 30;
+  ChSetValue(DissolveChannels, 42.0f);
+  ChKey(DissolveChannels, 3.0f, 1);
+  ChannelStruct* want = ChCopy(DissolveChannels);
   EXPECT_STREQ(DissolveSave("", "fallback", 1), "fallback");
   DissolveResetAll();
-  DissolveRate = 0;
+  DissolveRateNumeric.Value = 0;
+  ModuleFramesNumeric.Value = 0;
   ChannelStruct* got = DissolveLoadChannel("fallback", 0);
   ASSERT_EQ(got, DissolveChannels);
   EXPECT_TRUE(ChCompareChannels(got, want));
   EXPECT_EQ(DissolveOperation, 2);
-  EXPECT_EQ(DissolveFieldMode, 1);
-  EXPECT_EQ(DissolveRate, 12);
-  EXPECT_EQ(DissolveTotalFrames, 30);
-  EXPECT_FLOAT_EQ(DissolveMixValue, 0.5f);
+  EXPECT_EQ(DissolveInfo.fieldMode, 1);
+  EXPECT_EQ(DissolveRateNumeric.Value, 12);
+  EXPECT_EQ(ModuleFramesNumeric.Value, 30);
+  EXPECT_FLOAT_EQ(DissolveMixParam.numeric.FloatValue, 0.5f);
   EXPECT_EQ(DissolveLoadChannel("no such setup", 0), nullptr);
+  DissolveInfo.fieldMode = 0;
+  DissolveResetAll();
+  ModuleFramesNumeric = {{10}, {1}, {10000}, 1};
+  ModuleFrameNumeric = {{1}, {1}, {10000}, 1};
 
   // A transition whose setup file is gone falls back to the S-curve.
   MoDissolve d(2, DISSOLVE_BLEND, RENDER_FRAMES, want);

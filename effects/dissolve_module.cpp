@@ -1,0 +1,268 @@
+// The dissolve editor: the curve of one dissolve transition on the effect-module framework,
+// entered from the soft edit or the Editing menu and left by handing the result back.
+#include <algorithm>
+#include <cstring>
+
+#include "channels/chEdit.h"
+#include "desktop/editing.h"
+#include "desktop/play.h"
+#include "desktop/softedit.h"
+#include "effects/dissolve.h"
+#include "effects/effects.h"
+#include "effects/spline_keys.h"
+#include "base/message.h"
+#include "shell/menu_dispatch.h"
+#include "shell/menu_draw.h"
+#include "shell/viewer.h"
+
+namespace {
+
+void fillEntry(int32_t frame, ClipFrame* entry) { DissolveFill(frame, entry); }
+
+ModuleInfoStruct dissolveRecord() {
+  ModuleInfoStruct i;
+  i.name = "DISSOLVE";
+  i.display = 15;
+  i.setMenu = 1;
+  i.autoKey = 1;
+  i.quick = 0;
+  i.interpType = 1;
+  i.extrapType = 0;
+  i.render = DissolveRender;
+  i.check = DissolveCheck;
+  i.defaultKeys = DissolveSetDefaultKeys;
+  i.reset = DissolveResetAll;
+  i.backup = DissolveBackup;
+  i.save = fillEntry;
+  return i;
+}
+
+int32_t savedLength = 10;
+float rendered1 = -1.0f, rendered2 = -1.0f;
+
+int32_t framesOf(int i) {
+  const ClipRecord* c = DissolveInfo.clip[i];
+  return c && c->Frames > 0 ? c->Frames : 0;
+}
+
+// A key with its frame, value and delete locks.
+void lockedKey(ChannelStruct* c, float frame, float value) {
+  ChSetValue(c, value);
+  ChKey(c, frame, 1);
+  if (ChKeyStruct* k = ChGetKeyFromFrame(c, frame)) {
+    ChKeySetFrameLock(k, 1);
+    ChKeySetValueLock(k, 1);
+    ChKeySetDeleteLock(k, 1);
+  }
+}
+
+float curveValue(float frame) { return ChGetInterpolatedValue(DissolveChannels, frame); }
+
+}  // namespace
+
+ModuleInfoStruct DissolveInfo = dissolveRecord();
+int32_t DissolveOperation = 0;
+ChannelStruct* DissolveChannels = nullptr;
+ModuleParamRecord DissolveMixParam = {{{.FloatValue = 0.0f}, {.FloatMin = 0.0f}, {.FloatMax = 100.0f}, 0.1f}, nullptr};
+NumericRecord DissolveRateNumeric = {{10}, {1}, {10000}, 1.0f};
+NumericRecord QuickDissolveRateNumeric = {{10}, {1}, {10000}, 1.0f};
+int32_t DissolveStartFrame = 0;
+int32_t DissolveLength = 10;
+int32_t CrossFadeType = 0;
+NumericRecord CrossFadeTrail = {{1}, {1}, {10000}, 1.0f};
+int32_t ShowCrossFadeTrail = 0;
+int32_t ShowCrossFadeLength = 0;
+int32_t DissolveEditCurve = 0;
+
+void DissolveInit() {
+  if (!DissolveInfo.channelEditor) DissolveInfo.channelEditor = CeAllocate();
+  ModuleInit(&DissolveInfo, 3);
+  if (!DissolveChannels) {
+    DissolveChannels = ChAllocate("Dissolve");
+    ChSetUpdateCallback(DissolveChannels, ModuleUpdateCallback, &DissolveMixParam);
+    DissolveMixParam.channel = DissolveChannels;
+    ChSetSelected(DissolveChannels, 1);
+    CeAddChannel(DissolveInfo.channelEditor, DissolveChannels);
+    CeSetTopLevelChannel(DissolveInfo.channelEditor, DissolveChannels);
+  }
+  DissolveChannelDefault();
+  ModuleBackup(&DissolveInfo, 1);
+  GlobalComputeMode = RealTimePossible();
+}
+
+void DissolveUnInit() {}
+
+void DissolveChannelDefault() {
+  DissolveInfo.interpType = 1;
+  DissolveInfo.extrapType = 0;
+  DissolveInfo.editMode = 0;
+  DissolveSetDefaultKeys(1);
+}
+
+void DissolveSetDefaultKeys(int32_t all) {
+  ChannelStruct* c = DissolveChannels;
+  if (!c) return;
+  if (all || ChGetSelected(c)) {
+    ChClear(c);
+    lockedKey(c, float(DissolveStartFrame), 100.0f);
+    lockedKey(c, float(DissolveStartFrame) + float(DissolveLength) + 1.0f, 0.0f);
+    ChSetValueClipping(c, 1, DissolveMixParam.numeric.FloatMin, DissolveMixParam.numeric.FloatMax);
+    ChSetInterpType(c, DissolveInfo.interpType);
+    ChSetExtrapType(c, DissolveInfo.extrapType);
+    ChSetSelected(c, 1);
+  }
+  if (!DissolveInfo.quick && DissolveInfo.channelEditor) {
+    CeFrameCanvas(DissolveInfo.channelEditor, 1);
+    CeSetCurrentFrame(DissolveInfo.channelEditor, 1.0f);
+    CeSetCurrentChannel(DissolveInfo.channelEditor, c);
+  }
+}
+
+void DissolveResetAll(ModuleInfoStruct*) {
+  DissolveOperation = 0;
+  DissolveChannelDefault();
+}
+
+void DissolveSetInputs(ClipRecord* first, int32_t firstStart, int32_t firstSlip, ClipRecord* second,
+                       int32_t secondStart, int32_t secondSlip) {
+  DissolveInfo.clip[0] = first;
+  DissolveInfo.clip[1] = second;
+  DissolveInfo.frontFrame = firstStart;
+  DissolveInfo.backFrame = secondStart;
+  DissolveInfo.slip[0] = firstSlip;
+  DissolveInfo.slip[1] = secondSlip;
+}
+
+void DissolveSetup(long length) {
+  if (!DissolveChannels) DissolveInit();
+  ModuleSetup(&DissolveInfo);
+  const int32_t a = framesOf(0), b = framesOf(1);
+  ModuleFramesNumeric.Min = std::max(a, b);
+  ModuleFramesNumeric.Max = std::max(ModuleFramesNumeric.Min, a + b - 1);
+  DissolveRateNumeric.Min = 1;
+  DissolveRateNumeric.Max = std::max(1, a + b - std::max(a, b));
+  const int32_t n = int32_t(std::clamp<long>(length, 1, 10000));
+  DissolveLength = n;
+  DissolveSetLength(n);
+  DissolveUpdate();
+  ModuleFrameSelection();
+  ModuleBackup(&DissolveInfo, 1);
+}
+
+void DissolveUpdate() {
+  rendered1 = rendered2 = -1.0f;
+  DissolveSetDefaultKeys(1);
+  ModuleUpdateSetup(&DissolveInfo);
+}
+
+void DissolveSetLength(int32_t n) {
+  ChannelStruct* c = DissolveChannels;
+  if (!c || n < 1) return;
+  ChRemoveKey(c, float(DissolveStartFrame));
+  DissolveRateNumeric.Value = n;
+  if (n != DissolveLength) {
+    const float factor = float(n + 1) / float(DissolveLength + 1);
+    ChScaleSpline(c, float(DissolveStartFrame), factor, factor);
+  }
+  DissolveLength = n;
+  DissolveStartFrame = 0;
+  lockedKey(c, float(DissolveStartFrame), 100.0f);
+  ModuleFramesNumeric.Value = n;
+  Module_NC_Frames(3);
+}
+
+void Dissolve_NC_Rate(int32_t code) {
+  if (code != 2 && code != 3 && code != 5 && code != 6) return;
+  DissolveSetLength(DissolveRateNumeric.Value);
+  ModuleCurrentFrame();
+}
+
+void Dissolve_NC_Frames(int32_t code) {
+  if (code != 2 && code != 3 && code != 5 && code != 6) return;
+  const int32_t total = ModuleFramesNumeric.Value;
+  if (ModuleFrameNumeric.Value > total) {
+    ModuleFrameNumeric.Value = total;
+    ModuleFrameChanged();
+  }
+  ModuleFrameNumeric.Max = total;
+  // The value entered is the length of the two clips joined; the dissolve takes the rest.
+  DissolveSetLength(std::max(1, framesOf(0) + framesOf(1) - total));
+  MenuUpdate(reinterpret_cast<const void*>(ModuleChannelEditor), 1);
+  ModuleCurrentFrame();
+}
+
+void DissolveBackup(int32_t save) {
+  if (save) savedLength = DissolveRateNumeric.Value;
+  else DissolveSetLength(savedLength);
+}
+
+int32_t DissolveFill(int32_t frame, ClipFrame* entry) {
+  const int32_t mid = DissolveStartFrame + DissolveLength - DissolveLength / 2;
+  const int input = frame < mid ? 0 : 1;
+  const ClipRecord* clip = DissolveInfo.clip[input];
+  int32_t index = frame + DissolveInfo.slip[input];
+  const int32_t n = clip ? clip->Frames : 0;
+  index = std::clamp(index, 0, std::max(0, n - 1));
+  if (entry && clip && clip->Frame && n > 0) *entry = clip->Frame[index];
+  return index;
+}
+
+void DissolveRender(int32_t frame, int32_t draw) {
+  ModuleInfoStruct& info = DissolveInfo;
+  const float m1 = curveValue(float(frame)) / 100.0f;
+  const float m2 = info.fieldMode ? curveValue(float(frame) + 0.5f) / 100.0f : m1;
+  DissolveMixParam.numeric.FloatValue = m1 * 100.0f;
+  MenuUpdate(&DissolveMixParam, 1);
+  if (!draw) return;
+  switch (DissolveSpecialCase(m1, m2)) {
+    case -1: std::memcpy(info.result, info.buffer[1], size_t(FrameByteSize)); break;
+    case 1: std::memcpy(info.result, info.buffer[0], size_t(FrameByteSize)); break;
+    default: Dissolve(info.buffer[0], info.buffer[1], info.result, 1.0f - m1, 1.0f - m2, int16_t(DissolveOperation));
+  }
+  rendered1 = m1;
+  rendered2 = m2;
+}
+
+int32_t DissolveCheck(int32_t frame) {
+  if (frame != DissolveInfo.rendered) return 1;
+  if (curveValue(float(frame)) / 100.0f != rendered1) return 1;
+  return DissolveInfo.fieldMode && curveValue(float(frame) + 0.5f) / 100.0f != rendered2 ? 1 : 0;
+}
+
+void DissolveEnd() {
+  const bool discard = PickItem && PickItem->TitleCurrent != 0;
+  if (discard && !MenuCheckConfirm(nullptr)) {
+    MessageDisplay(0, "CONFIRM : ABORTED");
+    return;
+  }
+  if (SoftEditTrxCurveEditing) {
+    if (SoftEditViewer) ViewingSetViewer(SoftEditViewer);
+    PlayResetViewer(-1);
+    ViewingDraw(1);
+  }
+  PushMenu(-1);
+  MenuDisplay();
+  ModuleEnd(&DissolveInfo);
+  ViewingKeyboardSet(SoftEditKeyPress, SoftEditKeyEvent);
+  if (!discard) {
+    DissolveParams.Length = ModuleFramesNumeric.Value;
+    DissolveParams.Type = DissolveTypes(DissolveOperation);
+    DissolveParams.Mode = RenderingModes(DissolveInfo.fieldMode);
+    DissolveParams.Curve = DissolveChannels;
+    SoftEditTrxCurveSave();
+  }
+  SoftEditTrxCurveEditing = 0;
+  DissolveFileName[0] = 0;
+  MenuGhostFunction = nullptr;
+  MenuDisplay();
+}
+
+void UpdateShowCrossFadeTrail() {
+  switch (CrossFadeType) {
+    case 0: ShowCrossFadeTrail = 0, ShowCrossFadeLength = 0; break;
+    case 1: ShowCrossFadeTrail = 0, ShowCrossFadeLength = 1; break;
+    case 2:
+    case 3: ShowCrossFadeTrail = 1, ShowCrossFadeLength = 1; break;
+    default: break;
+  }
+}

@@ -1,0 +1,16 @@
+// Key moves of one animation channel that keep a key's locks, break and slopes: one key to
+// a new frame, every key scaled about a pivot, every key shifted. Keys are addressed by index
+// in frame order.
+#pragma once
+
+#include <cstdint>
+
+struct ChannelStruct;
+
+// Moves key `key` to `frame`; onto its own frame it stays in place.
+void ChKeyMove(ChannelStruct* channel, int32_t key, float frame);
+// Scales the keys' frames about `pivot`: `left` for the keys before it, `right` for those
+// after; nothing when either factor is negative.
+void ChScaleSpline(ChannelStruct* channel, float pivot, float left, float right);
+// Moves every key by `offset` frames.
+void ChTranslateSpline(ChannelStruct* channel, float offset);

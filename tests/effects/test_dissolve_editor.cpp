@@ -1,0 +1,228 @@
+// The dissolve editor over the effect tests' file-backed store: the curve's keys as the length
+// changes, the total of the joined clips, the result entries, undo of the length, the
+// cross-fade fields; and the key moves that keep a key's locks and slopes.
+#include "channels/chEdit.h"
+#include "desktop/editing.h"
+#include "desktop/softedit.h"
+#include "effects/dissolve.h"
+#include "effects/effects.h"
+#include "effects/spline_keys.h"
+#include "shell/graphics.h"
+#include "tests/effects/module_fixture.h"
+
+namespace {
+
+std::vector<float> framesOf(ChannelStruct* c) {
+  std::vector<float> f;
+  for (int32_t i = 0; i < ChGetSize(c); ++i) f.push_back(ChKeyGetFrame(ChGetKeyFromIndex(c, i)));
+  return f;
+}
+
+ChannelStruct* keyed(std::initializer_list<float> frames) {
+  ChannelStruct* c = ChAllocate("keys");
+  float v = 0;
+  for (float f : frames) {
+    ChSetValue(c, v += 10.0f);
+    ChKey(c, f, 1);
+  }
+  return c;
+}
+
+TEST(SplineKeys, MovesKeepLocksAndSlopesAndNeverPassAKey) {
+  ChannelStruct* c = keyed({2.0f, 4.0f});
+  ChKeyStruct* k = ChGetKeyFromIndex(c, 0);
+  ChKeySetFrameLock(k, 1);
+  ChKeySetDeleteLock(k, 1);
+  ChKeySetBreakVel(k, 1);
+  ChKeySetLeftVel(k, 0.25f);
+  ChKeySetRightVel(k, -3.0f);
+  ChKeyMove(c, 0, 3.0f);
+  ASSERT_EQ(framesOf(c), (std::vector<float>{3.0f, 4.0f}));
+  k = ChGetKeyFromIndex(c, 0);
+  EXPECT_EQ(ChKeyGetValue(k), 10.0f);
+  EXPECT_EQ(ChKeyGetFrameLock(k), 1);
+  EXPECT_EQ(ChKeyGetValueLock(k), 0);
+  EXPECT_EQ(ChKeyGetDeleteLock(k), 1);
+  EXPECT_EQ(ChKeyGetBreakVel(k), 1);
+  EXPECT_EQ(ChKeyGetLeftVel(k), 0.25f);
+  EXPECT_EQ(ChKeyGetRightVel(k), -3.0f);
+  EXPECT_EQ(ChKeyGetAutoLeftVel(k), 0);
+  EXPECT_EQ(ChKeyGetAutoRightVel(k), 0);
+  ChKeyMove(c, 1, 4.0f);  // onto its own frame
+  EXPECT_EQ(framesOf(c), (std::vector<float>{3.0f, 4.0f}));
+  ChDispose(&c);
+
+  struct Case {
+    const char* what;
+    float pivot, left, right;
+    std::vector<float> want;
+  };
+  // Keys 2, 4, 6, 8 carrying values 10 to 40: any key passing another would lose one.
+  const Case cases[] = {
+      {"pivot between keys", 5.0f, 0.5f, 2.0f, {3.5f, 4.5f, 7.0f, 11.0f}},
+      {"pivot on a key stays", 4.0f, 2.0f, 0.5f, {0.0f, 4.0f, 5.0f, 6.0f}},
+      {"pivot before all", 0.0f, 3.0f, 2.0f, {4.0f, 8.0f, 12.0f, 16.0f}},
+      {"pivot after all, shrinking", 10.0f, 0.5f, 3.0f, {6.0f, 7.0f, 8.0f, 9.0f}},
+      {"a factor of 1 moves nothing", 5.0f, 1.0f, 1.0f, {2.0f, 4.0f, 6.0f, 8.0f}},
+      {"a negative factor does nothing", 5.0f, -1.0f, 2.0f, {2.0f, 4.0f, 6.0f, 8.0f}},
+  };
+  for (const Case& k : cases) {
+    ChannelStruct* s = keyed({2.0f, 4.0f, 6.0f, 8.0f});
+    ChScaleSpline(s, k.pivot, k.left, k.right);
+    EXPECT_EQ(framesOf(s), k.want) << k.what;
+    std::vector<float> values;
+    for (int32_t i = 0; i < ChGetSize(s); ++i) values.push_back(ChKeyGetValue(ChGetKeyFromIndex(s, i)));
+    EXPECT_EQ(values, (std::vector<float>{10.0f, 20.0f, 30.0f, 40.0f})) << k.what;
+    ChDispose(&s);
+  }
+  for (float offset : {3.0f, -3.0f, 0.0f}) {
+    ChannelStruct* s = keyed({2.0f, 4.0f, 5.0f});
+    ChTranslateSpline(s, offset);
+    EXPECT_EQ(framesOf(s), (std::vector<float>{2.0f + offset, 4.0f + offset, 5.0f + offset})) << offset;
+    ChDispose(&s);
+  }
+}
+
+class DissolveEditor : public ModuleFixture {
+ protected:
+  void SetUp() override {
+    ModuleFixture::SetUp();
+    alpha = GraphicsAlpha;
+    GraphicsAlpha = 0;
+    DissolveInit();
+    DissolveResetAll();
+    DissolveInfo.fieldMode = 0;
+    DissolveInfo.quick = 0;
+    DissolveLength = 10;
+    DissolveRateNumeric = {{10}, {1}, {10000}, 1.0f};
+  }
+  void TearDown() override {
+    GraphicsAlpha = alpha;
+    DissolveSetInputs(nullptr, 0, 0, nullptr, 0, 0);
+    DissolveLength = 10;
+    DissolveRateNumeric = {{10}, {1}, {10000}, 1.0f};
+    DissolveResetAll();
+    ModuleFixture::TearDown();
+  }
+  // The editor on a transition of `length` frames between clips of a and b frames.
+  void open(int32_t a, int32_t b, long length, int32_t slip1 = 0, int32_t slip2 = 0) {
+    outgoing = input(1, a);
+    incoming = input(2, b);
+    DissolveSetInputs(outgoing, slip1, slip1, incoming, slip2, slip2);
+    DissolveSetup(length);
+  }
+  static ChKeyStruct* key(float frame) { return ChGetKeyFromFrame(DissolveChannels, frame); }
+
+  int32_t alpha = 0;
+  ClipRecord* outgoing = nullptr;
+  ClipRecord* incoming = nullptr;
+};
+
+TEST_F(DissolveEditor, ALongerTransitionScalesItsKeys) {
+  open(30, 30, 10);
+  EXPECT_EQ(ModuleInfo, &DissolveInfo);
+  EXPECT_EQ(framesOf(DissolveChannels), (std::vector<float>{0.0f, 11.0f}));
+  EXPECT_EQ(ModuleFramesNumeric.Value, 10);
+  EXPECT_EQ(ModuleFramesNumeric.Min, 30);
+  EXPECT_EQ(ModuleFramesNumeric.Max, 59);
+  EXPECT_EQ(DissolveRateNumeric.Max, 30);
+  ChSetValue(DissolveChannels, 40.0f);
+  ChKey(DissolveChannels, 6.0f, 1);
+  DissolveRateNumeric.Value = 20;
+  Dissolve_NC_Rate(3);
+  const std::vector<float> f = framesOf(DissolveChannels);
+  ASSERT_EQ(f.size(), 3u);
+  EXPECT_EQ(f[0], 0.0f);
+  EXPECT_NEAR(f[1], 6.0f * 21.0f / 11.0f, 1e-4);
+  EXPECT_EQ(f[2], 21.0f);
+  EXPECT_EQ(ChKeyGetValue(key(f[1])), 40.0f);
+  EXPECT_EQ(ChKeyGetValue(key(21.0f)), 0.0f);
+  ChKeyStruct* start = key(0.0f);
+  EXPECT_EQ(ChKeyGetValue(start), 100.0f);
+  EXPECT_EQ(ChKeyGetFrameLock(start) + ChKeyGetValueLock(start) + ChKeyGetDeleteLock(start), 3);
+  EXPECT_EQ(DissolveLength, 20);
+  EXPECT_EQ(ModuleFramesNumeric.Value, 20);
+  EXPECT_EQ(ModuleFrameNumeric.Max, 20);
+  // A code other than the ends of an entry changes nothing; undo gives the length back.
+  DissolveBackup(1);
+  DissolveRateNumeric.Value = 5;
+  Dissolve_NC_Rate(1);
+  EXPECT_EQ(DissolveLength, 20);
+  DissolveRateNumeric.Value = 15;
+  Dissolve_NC_Rate(2);
+  EXPECT_EQ(framesOf(DissolveChannels).back(), 16.0f);
+  DissolveBackup(0);
+  EXPECT_EQ(DissolveLength, 20);
+  EXPECT_EQ(framesOf(DissolveChannels).back(), 21.0f);
+}
+
+TEST_F(DissolveEditor, TheTotalOfTheJoinedClipsGivesTheLength) {
+  open(30, 25, 10);
+  ModuleFrameNumeric.Value = 50;
+  ModuleFramesNumeric.Value = 45;
+  Dissolve_NC_Frames(3);
+  EXPECT_EQ(DissolveLength, 10);
+  EXPECT_EQ(ModuleFrameNumeric.Max, 10);
+  EXPECT_EQ(ModuleFrameNumeric.Value, 10);
+  ModuleFramesNumeric.Value = 40;
+  Dissolve_NC_Frames(5);
+  EXPECT_EQ(DissolveLength, 15);
+  EXPECT_EQ(framesOf(DissolveChannels), (std::vector<float>{0.0f, 16.0f}));
+}
+
+TEST_F(DissolveEditor, ResultEntriesComeFromEitherClipClamped) {
+  open(12, 8, 6, 4, 2);
+  struct Case {
+    int32_t frame;
+    const ClipRecord* clip;
+    int32_t index;
+  };
+  // The middle is 6 - 3: frames 0 to 2 take the outgoing clip (slip 4), the rest the incoming
+  // one (slip 2), up to its last frame.
+  for (const Case& k : {Case{0, outgoing, 4}, Case{2, outgoing, 6}, Case{3, incoming, 5}, Case{5, incoming, 7},
+                        Case{40, incoming, 7}}) {
+    ClipFrame entry{};
+    EXPECT_EQ(DissolveFill(k.frame, &entry), k.index) << k.frame;
+    EXPECT_EQ(entry.No, k.clip->Frame[k.index].No) << k.frame;
+  }
+}
+
+TEST_F(DissolveEditor, RenderTakesTheCurveAndTheCheckSkipsTheSameShare) {
+  open(10, 10, 4);
+  ModuleFrameNumeric.Value = 1;
+  ModuleFrameChanged();
+  // Frame 0 of the curve is 100 (all outgoing); the renders copy at 100 and 0 %.
+  DissolveRender(1, 1);
+  EXPECT_FLOAT_EQ(DissolveMixParam.numeric.FloatValue, 80.0f);
+  ChClear(DissolveChannels);
+  ChSetValue(DissolveChannels, 100.0f);
+  ChKey(DissolveChannels, 1.0f, 1);
+  EXPECT_EQ(DissolveCheck(1), 1);
+  DissolveInfo.rendered = 1;
+  DissolveRender(1, 1);
+  EXPECT_EQ(DissolveCheck(1), 0);
+  EXPECT_EQ(std::memcmp(DissolveInfo.result, DissolveInfo.buffer[0], size_t(FrameByteSize)), 0);
+  ChSetValue(DissolveChannels, 0.0f);
+  ChKey(DissolveChannels, 1.0f, 1);
+  EXPECT_EQ(DissolveCheck(1), 1);
+  DissolveRender(1, 1);
+  EXPECT_EQ(std::memcmp(DissolveInfo.result, DissolveInfo.buffer[1], size_t(FrameByteSize)), 0);
+}
+
+TEST_F(DissolveEditor, CrossFadeFieldsFollowTheType) {
+  struct Case {
+    int32_t type, trail, length;
+  };
+  for (const Case& k : {Case{0, 0, 0}, Case{1, 0, 1}, Case{2, 1, 1}, Case{3, 1, 1}}) {
+    CrossFadeType = k.type;
+    UpdateShowCrossFadeTrail();
+    EXPECT_EQ(ShowCrossFadeTrail, k.trail) << k.type;
+    EXPECT_EQ(ShowCrossFadeLength, k.length) << k.type;
+  }
+  CrossFadeType = 7;
+  UpdateShowCrossFadeTrail();
+  EXPECT_EQ(ShowCrossFadeTrail, 1);
+  CrossFadeType = 0;
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// The mix and dissolve setup files: both versions against golden files at a fixed clock, a
+// round trip, a damaged body that stops the read where it is damaged, and the lenient header.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "base/error.h"
+#include "channels/channel.h"
+#include "effects/dissolve.h"
+#include "effects/effects.h"
+#include "effects/mix.h"
+#include "platform/irisgl/gl.h"
+#include "platform/irisgl/internal.h"
+#include "shell/library.h"
+#include "shell/menu.h"
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string fixture(const char* name) { return std::string(ZELKO_SOURCE_DIR) + "/tests/effects/fixtures/" + name; }
+
+int32_t errorOf(void (*fn)(char*), const char* name) {
+  std::string copy = name;
+  try {
+    fn(copy.data());
+  } catch (const ErrorUnwind& e) {
+    return e.number ? e.number : -1;
+  }
+  return 0;
+}
+
+class SetupFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    DissolveClock = [] { return 1000000000L; };
+    std::snprintf(MixDirectory, sizeof MixDirectory, "%s", ZELKO_TEST_TMP);
+    std::snprintf(DissolveDirectory, sizeof DissolveDirectory, "%s", ZELKO_TEST_TMP);
+    DissolveLength = 10;
+    MixInit();
+    DissolveInit();
+    MixResetAll();
+    DissolveResetAll();
+    ModuleFramesNumeric = {{10}, {1}, {10000}, 1};
+    ModuleFrameNumeric = {{1}, {1}, {10000}, 1};
+  }
+  void TearDown() override {
+    DissolveClock = [] { return long(std::time(nullptr)); };
+    MixDirectory[0] = DissolveDirectory[0] = 0;
+    MixInfo.fieldMode = DissolveInfo.fieldMode = 0;
+    MixResetAll();
+    DissolveResetAll();
+    DissolveRateNumeric.Value = 10;
+    ModuleFramesNumeric = {{10}, {1}, {10000}, 1};
+    ModuleFrameNumeric = {{1}, {1}, {10000}, 1};
+    std::snprintf(MixName, sizeof MixName, "%s", "None");
+  }
+  static std::string path(const std::string& name, const char* extension) {
+    return std::string(ZELKO_TEST_TMP) + "/" + name + "." + extension;
+  }
+  // A mix of type 1 in field mode over 24 frames, keyed 0 at 1 and 100 at 24.
+  static void mixState() {
+    MixOperation = 1;
+    MixInfo.fieldMode = 1;
+    ModuleFramesNumeric.Value = 24;
+    ChClear(MixChannel);
+    ChSetValue(MixChannel, 0.0f);
+    ChKey(MixChannel, 1.0f, 1);
+    ChSetValue(MixChannel, 100.0f);
+    ChKey(MixChannel, 24.0f, 1);
+  }
+  // A darker-wins dissolve of 8 frames with an inner key.
+  static void dissolveState() {
+    DissolveOperation = 2;
+    DissolveInfo.fieldMode = 1;
+    DissolveMixParam.numeric.FloatValue = 62.5f;
+    DissolveRateNumeric.Value = 8;
+    ModuleFramesNumeric.Value = 8;
+    ChSetValue(DissolveChannels, 30.0f);
+    ChKey(DissolveChannels, 4.0f, 1);
+  }
+  static void saveMix(const char* name) {
+    std::remove(path(name, "mix").c_str());
+    std::string n = name;
+    MixSaveFromLibrary(n.data());
+  }
+};
+
+TEST_F(SetupFiles, BothVersionsAtAFixedClockEqualTheGoldenFiles) {
+  mixState();
+  saveMix("ramp");
+  EXPECT_EQ(readFile(path("ramp", "mix")), readFile(fixture("ramp.mix")));
+  EXPECT_STREQ(MixName, "ramp");
+  dissolveState();
+  std::remove(path("dark", "dissolve").c_str());
+  EXPECT_STREQ(DissolveSave("dark", "", 1), "dark");
+  EXPECT_EQ(readFile(path("dark", "dissolve")), readFile(fixture("dark.dissolve")));
+}
+
+TEST_F(SetupFiles, WhatIsWrittenReadsBack) {
+  mixState();
+  ChannelStruct* mix = ChCopy(MixChannel);
+  saveMix("again");
+  MixResetAll();
+  MixInfo.fieldMode = 0;
+  ModuleFramesNumeric.Value = 3;
+  std::string name = "again";
+  MixLoadFromLibrary(name.data());
+  EXPECT_TRUE(ChCompareChannels(MixChannel, mix));
+  EXPECT_EQ(MixOperation, 1);
+  EXPECT_EQ(MixInfo.fieldMode, 1);
+  EXPECT_EQ(ModuleFramesNumeric.Value, 24);
+  EXPECT_EQ(ModuleFrameNumeric.Max, 24);
+  EXPECT_STREQ(MixName, "again");
+  ChDispose(&mix);
+
+  dissolveState();
+  ChannelStruct* curve = ChCopy(DissolveChannels);
+  DissolveSave("again", "", 1);
+  DissolveResetAll();
+  DissolveInfo.fieldMode = 0;
+  DissolveRateNumeric.Value = 1;
+  ASSERT_EQ(DissolveLoadChannel("again", 1), DissolveChannels);
+  EXPECT_TRUE(ChCompareChannels(DissolveChannels, curve));
+  EXPECT_EQ(DissolveOperation, 2);
+  EXPECT_EQ(DissolveRateNumeric.Value, 8);
+  EXPECT_EQ(DissolveMixParam.numeric.FloatValue, 62.5f);
+  ChDispose(&curve);
+  // A transition's own read gives the same curve and leaves the editor as it is.
+  DissolveResetAll();
+  ChannelStruct* own = DissolveLoadTransition("again", 0);
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, DissolveChannels);
+  EXPECT_EQ(ChGetSize(own), 3);
+  EXPECT_EQ(ChGetSize(DissolveChannels), 2);
+  EXPECT_EQ(DissolveOperation, 0);
+}
+
+TEST_F(SetupFiles, ADamagedBodyStopsWhereItIsDamaged) {
+  const std::string head = "MixFileVersion 1.0\nCreationDate whenever\n\n";
+  struct Case {
+    const char* what;
+    std::string body;
+    int32_t operation, field, frames;
+  };
+  const Case cases[] = {
+      {"whole", "Field 1\nOperator 2\nTotalFrames 7\nEnd\n", 2, 1, 7},
+      {"unknown keyword", "Field 1\nColour 3\nOperator 2\nEnd\n", 0, 1, 10},
+      {"a value missing at the end", "Operator 2\nField 1\nTotalFrames", 2, 1, 10},
+      {"a curve that is no channel", "Operator 2\nAnimation\nField 1\nEnd\n", 2, 0, 10},
+      {"no End", "Operator 1\nTotalFrames 5\n", 1, 0, 5},
+      {"a rate is no mix keyword", "Operator 1\nRate 4\nTotalFrames 5\nEnd\n", 1, 0, 10},
+  };
+  for (const Case& k : cases) {
+    MixResetAll();
+    MixInfo.fieldMode = 0;
+    ModuleFramesNumeric.Value = 10;
+    writeFile(path("damaged", "mix"), head + k.body);
+    EXPECT_EQ(errorOf(MixLoadFromLibrary, "damaged"), 0) << k.what;
+    EXPECT_EQ(MixOperation, k.operation) << k.what;
+    EXPECT_EQ(MixInfo.fieldMode, k.field) << k.what;
+    EXPECT_EQ(ModuleFramesNumeric.Value, k.frames) << k.what;
+    EXPECT_STREQ(MixName, "damaged") << k.what;
+  }
+  // The dissolve's load gives the curve all the same.
+  writeFile(path("damaged", "dissolve"), "DissolveFileVersion 2.0\nx\n\nOperator 1\nRate\n");
+  EXPECT_EQ(DissolveLoadChannel("damaged", 0), DissolveChannels);
+  EXPECT_EQ(DissolveOperation, 1);
+}
+
+TEST_F(SetupFiles, TheHeaderIsLenientAndAMissingOneLoadsNothing) {
+  // Any version number, any second line; a "Value" line sets the parameter.
+  writeFile(path("old", "mix"), "MixFileVersion 0.5\nwritten by hand\n\nValue 33\nOperator 2\nEnd\n");
+  std::string name = "old";
+  MixLoadFromLibrary(name.data());
+  EXPECT_EQ(MixParam.numeric.FloatValue, 33.0f);
+  EXPECT_EQ(MixOperation, 2);
+  writeFile(path("none", "mix"), "Operator 1\nEnd\n");
+  name = "none";
+  MixLoadFromLibrary(name.data());
+  EXPECT_STREQ(MixName, "Untitled");
+  EXPECT_EQ(MixOperation, 2);
+  // A rate that differs from the curve's end key is taken as it stands.
+  writeFile(path("rate", "dissolve"), "DissolveFileVersion 2.0\n\n\nRate 30\nEnd\n");
+  ASSERT_NE(DissolveLoadChannel("rate", 0), nullptr);
+  EXPECT_EQ(DissolveRateNumeric.Value, 30);
+  EXPECT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(DissolveChannels, 1)), 11.0f);
+  writeFile(path("bare", "dissolve"), "Rate 30\nEnd\n");
+  EXPECT_EQ(DissolveLoadChannel("bare", 0), nullptr);
+  EXPECT_EQ(DissolveLoadTransition("bare", 0), nullptr);
+  // A file that cannot be opened: a system error, or silently nothing for the clip model.
+  EXPECT_EQ(DissolveLoadChannel("absent", 0), nullptr);
+  EXPECT_EQ(DissolveLoadTransition("absent", 0), nullptr);
+  EXPECT_NE(errorOf(MixLoadFromLibrary, "absent"), 0);
+  EXPECT_NE(errorOf(DissolveLoadFromLibrary, "absent"), 0);
+}
+
+// The library rows of both menus open the browser on their directory and extension; a file
+// chosen there is loaded, and the remove row takes it away (Alt held: no question).
+TEST_F(SetupFiles, TheLibraryRowsGoThroughTheBrowser) {
+  const auto row = [](const char* name) -> MenuFunctionRecord* {
+    for (MenuFunctionRecord* r = DissolveMenuFunctions; r->Name[0]; ++r)
+      if (std::string(r->Name) == name) return r;
+    return nullptr;
+  };
+  const auto listed = [] {
+    std::vector<std::string> names;
+    for (int i = 0; i < LibraryTotalFiles; ++i) names.push_back(FileNames[i].Name);
+    return names;
+  };
+  // The first file of the list chosen, as a pick on the browser's first title item does.
+  MenuFunctionRecord fileRow = LibraryMenuFunctions[9];
+  const auto chooseFirst = [&] {
+    MenuItems[0] = MenuItemRecord{};
+    MenuItems[0].Function = &fileRow;
+    PickFunction = &fileRow;
+    PickItem = &MenuItems[0];
+    Page = 0;
+    MaxDisplayedFiles = 4;
+    LibraryDisplayMode = 0;
+    LibraryFileSelect();
+  };
+  const std::string dir = std::string(ZELKO_TEST_TMP) + "/library";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::snprintf(MixDirectory, sizeof MixDirectory, "%s", dir.c_str());
+  std::snprintf(DissolveDirectory, sizeof DissolveDirectory, "%s", dir.c_str());
+  mixState();
+  saveMix("keyed");
+  dissolveState();
+  DissolveSave("dark", "", 1);
+  writeFile(dir + "/other.txt", "x");
+
+  for (const char* name : {"MixLoad", "MixSave", "MixRemove", "DissolveLoad", "DissolveSave", "DissolveRemove"}) {
+    MenuFunctionRecord* r = row(name);
+    ASSERT_NE(r, nullptr) << name;
+    EXPECT_EQ(r->Action.Plain, LibraryFileInit) << name;
+  }
+  PickFunction = row("MixLoad");
+  LibraryFileInit();
+  EXPECT_EQ(Library, &MixLibraryLoad);
+  EXPECT_EQ(listed(), (std::vector<std::string>{"../", "keyed.mix"}));
+  MixResetAll();
+  chooseFirst();
+  EXPECT_EQ(MixOperation, 1);
+  EXPECT_EQ(ChGetSize(MixChannel), 2);
+
+  PickFunction = row("DissolveLoad");
+  LibraryFileInit();
+  EXPECT_EQ(listed(), (std::vector<std::string>{"../", "dark.dissolve"}));
+  DissolveResetAll();
+  chooseFirst();
+  EXPECT_EQ(DissolveOperation, 2);
+  EXPECT_EQ(ChGetSize(DissolveChannels), 3);
+
+  PickFunction = row("DissolveRemove");
+  LibraryFileInit();
+  irisgl::detail::pushEvent(LEFTALTKEY, 1);
+  chooseFirst();
+  irisgl::detail::pushEvent(LEFTALTKEY, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/dark.dissolve"));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/keyed.mix"));
+  PickFunction = nullptr;
+  PickItem = nullptr;
+  Library = nullptr;
+}
+
+}  // namespace
