@@ -3,9 +3,11 @@
 // the callback a tracking owner lends, with a record of the frames read.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <set>
 #include <vector>
@@ -28,13 +30,30 @@ class SmoothTexture {
         w = {f * std::cos(a), f * std::sin(a), angle(rng), amplitude(rng)};
       }
   }
-  uint8_t operator()(double x, double y, int c) const {
-    double v = 128;
-    for (const Wave& w : waves[c]) v += w.amplitude * std::cos(w.fx * x + w.fy * y + w.phase);
-    return uint8_t(std::lround(std::fmin(255.0, std::fmax(0.0, v))));
+  // The texture moved by (ox, oy) into a 24-bit picture; each wave's cosine split into its
+  // row and column terms, so a frame costs a few products a pixel.
+  void render(uint8_t* buffer, int width, int height, double ox, double oy) const {
+    std::vector<double> value(static_cast<size_t>(width) * size_t(height));
+    for (int c = 0; c < 3; ++c) {
+      std::fill(value.begin(), value.end(), 128.0);
+      for (const Wave& w : waves[c]) {
+        std::vector<double> cx(static_cast<size_t>(width)), sx(static_cast<size_t>(width));
+        for (int x = 0; x < width; ++x) {
+          cx[size_t(x)] = w.amplitude * std::cos(w.fx * (x - ox));
+          sx[size_t(x)] = w.amplitude * std::sin(w.fx * (x - ox));
+        }
+        for (int y = 0; y < height; ++y) {
+          const double b = w.fy * (y - oy) + w.phase, cy = std::cos(b), sy = std::sin(b);
+          double* row = &value[size_t(y) * width];
+          for (int x = 0; x < width; ++x) row[x] += cx[size_t(x)] * cy - sx[size_t(x)] * sy;
+        }
+      }
+      for (size_t p = 0; p < value.size(); ++p) buffer[p * 3 + size_t(c)] = byte(value[p]);
+    }
   }
 
  private:
+  static uint8_t byte(double v) { return uint8_t(std::lround(std::fmin(255.0, std::fmax(0.0, v)))); }
   struct Wave {
     double fx, fy, phase, amplitude;
   };
@@ -51,13 +70,21 @@ struct Clip {
 
   // Frame k shows the texture moved by (k - 1) times the velocity.
   void render(int frame, uint8_t* buffer) const {
-    const bool black = blank.count(frame) != 0 || reads.size() > readsBeforeBlank;
-    const double ox = vx * (frame - 1), oy = vy * (frame - 1);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        for (int c = 0; c < 3; ++c)
-          buffer[(size_t(y) * width + x) * 3 + c] = black ? 0 : texture(x - ox, y - oy, c);
+    if (blank.count(frame) != 0 || reads.size() > readsBeforeBlank)
+      std::fill(buffer, buffer + size_t(width) * height * 3, uint8_t(0));
+    else
+      std::copy_n(picture(frame).data(), size_t(width) * height * 3, buffer);
   }
+  // Each frame is rendered once.
+  const std::vector<uint8_t>& picture(int frame) const {
+    std::vector<uint8_t>& p = rendered[frame];
+    if (p.empty()) {
+      p.resize(size_t(width) * height * 3);
+      texture.render(p.data(), width, height, vx * (frame - 1), vy * (frame - 1));
+    }
+    return p;
+  }
+  mutable std::map<int, std::vector<uint8_t>> rendered;
   static int32_t read(StabStruct* ctx, int32_t frame, uint8_t* buffer) {
     Clip* clip = static_cast<Clip*>(ctx->readFrame[1].data);
     clip->reads.push_back(frame);
@@ -75,6 +102,7 @@ class ClipContext : public StabContext {
     open(width, height, trackers);
     clip.width = width;
     clip.height = height;
+    clip.rendered.clear();
     result.assign(image.size(), 0);
     work.assign(size_t(width) * height * 4, 0);
     stabSetBuffers(ctx, nullptr, 0, image.data(), width, nullptr, 0, result.data(), width, work.data(), width,
