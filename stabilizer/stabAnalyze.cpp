@@ -21,21 +21,12 @@ bool changesReference(StabStruct* ctx, int32_t tracker, int32_t F) {
   return stGetRefFrame(ctx, tracker, F - 1) != stGetRefFrame(ctx, tracker, F);
 }
 
-// The tracker's transform in the lent FFT area, null when it has no reference or the
-// transform does not fit.
-stabilizer::RgbComplex* workArea(StabStruct* ctx, const StabTrackerStruct& t) {
-  if (!ctx->fftBuffer || !t.patchBuffer || t.cachedRefFrame < 0 || t.fftWidth < 1 || t.fftHeight < 1) return nullptr;
-  if (uint64_t(t.fftWidth) * uint64_t(t.fftHeight) * sizeof(stabilizer::RgbComplex) > ctx->fftBufferSize)
-    return nullptr;
-  return reinterpret_cast<stabilizer::RgbComplex*>(ctx->fftBuffer);
-}
-
 // The search from the prediction in the frame of slot 1: 1 with the position found.
 int32_t search(StabStruct* ctx, int32_t tracker, int32_t F, ColourStatistics* statistics, float* x, float* y) {
   StabTrackerStruct& t = ctx->trackers[tracker];
-  stabilizer::RgbComplex* area = workArea(ctx, t);
+  stabilizer::RgbComplex* area = stTrackerArea(ctx, t);
   const uint8_t* image = ctx->image[1].buffer;
-  if (!area || !image) return 0;
+  if (!area || !image || !t.patchBuffer || t.cachedRefFrame < 0) return 0;
   float px = 0, py = 0;
   stPredictPosition(ctx, tracker, F, &px, &py);
   return stabCrossCorrelate(ctx, tracker, image, stRound(px), stRound(py), ctx->frameWidth, ctx->frameHeight,

@@ -3,7 +3,8 @@
 // frame callbacks and settings that tracking works on. Owners open a context once, lend it
 // their buffers and callbacks each time they enter one of its modes, and read the results from
 // its channels. Then the tracker's reference capture, the FFT match of the reference in a frame
-// and the sub-pixel refinement of a match. Main loop only.
+// and the sub-pixel refinement of a match, the choice of the reference for a frame, the
+// tracking of a frame, and the stabilised or composited result image. Main loop only.
 #pragma once
 
 #include <array>

@@ -55,10 +55,7 @@ int32_t stabReferenceOk(StabStruct* ctx, int32_t tracker, int32_t frame) {
   if (rw != t->refHalfWidth || rh != t->refHalfHeight) return 0;
   const int32_t tw = stRound(stGetTrackWidth(ctx, tracker, frame));
   const int32_t th = stRound(stGetTrackHeight(ctx, tracker, frame));
-  const auto size = [](int32_t a, int32_t b) {
-    return lmax(int32_t(stabilizer::ceil2(unsigned(2 * a + 1))), int32_t(stabilizer::ceil2(unsigned(2 * b + 1))));
-  };
-  return size(tw, rw) == t->fftWidth && size(th, rh) == t->fftHeight ? 1 : 0;
+  return stTransformSize(tw, rw) == t->fftWidth && stTransformSize(th, rh) == t->fftHeight ? 1 : 0;
 }
 
 int32_t stabResolveReference(StabStruct* ctx, int32_t tracker, int32_t F, int32_t* refFrame, float* x, float* y) {
@@ -70,22 +67,27 @@ int32_t stabResolveReference(StabStruct* ctx, int32_t tracker, int32_t F, int32_
   }
   const int32_t G = stGetRefFrame(ctx, tracker, F);
   const int32_t C = t->cachedRefFrame;
-  const auto answer = [&](int32_t frame, bool cached, int32_t result) {
+  // The cached patch at its frame (it stays), a found position or a key's (taken anew).
+  const auto cached = [&](int32_t frame) {
     *refFrame = frame;
-    if (cached) {
-      *x = float(t->refCentreX) + t->refOffsetX;
-      *y = float(t->refCentreY) + t->refOffsetY;
-    } else if (frame == G) {
-      keyPosition(ctx, tracker, G, x, y);
-    } else {
-      foundPosition(ctx, tracker, frame, x, y);
-    }
-    return result;
+    *x = float(t->refCentreX) + t->refOffsetX;
+    *y = float(t->refCentreY) + t->refOffsetY;
+    return 1;
   };
-  if (t->fixedRef) return answer(G, false, stabReferenceOk(ctx, tracker, G));
-  if (F == G) return answer(F, false, stabReferenceOk(ctx, tracker, F));
+  const auto found = [&](int32_t frame) {
+    *refFrame = frame;
+    foundPosition(ctx, tracker, frame, x, y);
+    return 0;
+  };
+  const auto key = [&](int32_t frame, int32_t answer) {
+    *refFrame = frame;
+    keyPosition(ctx, tracker, frame, x, y);
+    return answer;
+  };
+  if (t->fixedRef) return key(G, stabReferenceOk(ctx, tracker, G));
+  if (F == G) return key(F, stabReferenceOk(ctx, tracker, F));
   const int32_t f = F >= 2 ? F - 1 : F;
-  if (stabReferenceOk(ctx, tracker, f)) return answer(f, true, 1);
+  if (stabReferenceOk(ctx, tracker, f)) return cached(f);
   // Only match keys within the stretch of the current reference key count.
   int32_t P = chPreviousMatchKey(ctx, tracker, f + 1);
   if (P && chPreviousRefKey(ctx, tracker, f + 1) > P) P = 0;
@@ -94,19 +96,12 @@ int32_t stabResolveReference(StabStruct* ctx, int32_t tracker, int32_t F, int32_
     const int32_t nextRef = chNextRefKey(ctx, tracker, f);
     if (nextRef && nextRef < N) N = 0;
   }
+  // Strict comparisons: on equal distances N wins over P, a valid C over both, G over all.
   const int32_t toC = std::abs(f - C), toG = std::abs(f - G);
-  if (P && (!N || f - P < std::abs(f - N)) && f - P < toC && f - P < toG) {
-    *refFrame = P;
-    foundPosition(ctx, tracker, P, x, y);
-    return 0;
-  }
-  if (N && N - f < toC && N - f < toG) {
-    *refFrame = N;
-    foundPosition(ctx, tracker, N, x, y);
-    return 0;
-  }
-  if (C > 0 && C < ctx->nbFrames && toC < toG && stabReferenceOk(ctx, tracker, C)) return answer(C, true, 1);
-  return answer(G, false, 0);
+  if (P && (!N || f - P < std::abs(f - N)) && f - P < toC && f - P < toG) return found(P);
+  if (N && N - f < toC && N - f < toG) return found(N);
+  if (C > 0 && C < ctx->nbFrames && toC < toG && stabReferenceOk(ctx, tracker, C)) return cached(C);
+  return key(G, 0);
 }
 
 void stPrepareReference(StabStruct* ctx, int32_t tracker, int32_t frame) {
@@ -122,12 +117,11 @@ void stPrepareReference(StabStruct* ctx, int32_t tracker, int32_t frame) {
   stGrabReference(ctx, tracker, K, x, y, rw, rh);
   // A patch that could not be taken, or a transform larger than the lent area, leaves the
   // tracker without a reference.
-  if (t->cachedRefFrame != K || !ctx->fftBuffer ||
-      uint64_t(t->fftWidth) * uint64_t(t->fftHeight) * sizeof(stabilizer::RgbComplex) > ctx->fftBufferSize) {
+  stabilizer::RgbComplex* area = stTrackerArea(ctx, *t);
+  if (t->cachedRefFrame != K || !area) {
     t->cachedRefFrame = -1;
     return;
   }
   stabAutoCorrelate(ctx, tracker, image, t->refCentreX, t->refCentreY, ctx->frameWidth, ctx->frameHeight,
-                    t->patchBuffer, t->refHalfWidth, t->refHalfHeight,
-                    reinterpret_cast<stabilizer::RgbComplex*>(ctx->fftBuffer), t->fftWidth, t->fftHeight);
+                    t->patchBuffer, t->refHalfWidth, t->refHalfHeight, area, t->fftWidth, t->fftHeight);
 }
