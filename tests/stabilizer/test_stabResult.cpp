@@ -165,7 +165,6 @@ TEST_F(StabResult, FixedAxesMoveByTheOffsetAlone) {
   for (int oversampling : {0, 1}) {
     SCOPED_TRACE("oversampling " + std::to_string(oversampling));
     t.fixedX = t.fixedY = 1;
-    stRenderResult(ctx, 0, 1);
     ctx->oversampling = oversampling;
     stRenderResult(ctx, 0, 1);
     EXPECT_FLOAT_EQ(ctx->resultShiftX, 3);
