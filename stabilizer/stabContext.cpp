@@ -176,6 +176,7 @@ int32_t stAllocateHierarchy(StabStruct* ctx, int32_t nbTrackers) {
   if (!trackers) return 0;
   ctx->trackers = trackers;
   ctx->nbTrackers = nbTrackers;
+  stEnsureTrackerFields(nbTrackers);
   ctx->editor = CeAllocate();
   CeSetExposeCallback(ctx->editor, stEditorExpose, ctx);
   CeSetValueUpdateCallback(ctx->editor, stEditorValueUpdate);

@@ -3,14 +3,17 @@
 // frame callbacks and settings that tracking works on. Owners open a context once, lend it
 // their buffers and callbacks each time they enter one of its modes, and read the results from
 // its channels. Then the tracker's reference capture, the FFT match of the reference in a frame
-// and the sub-pixel refinement of a match. Main loop only.
+// and the sub-pixel refinement of a match, the choice of the reference for a frame, the
+// tracking of a frame, and the stabilised or composited result image. Main loop only.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <deque>
 
 #include "channels/chEdit.h"
 #include "channels/channel.h"
+#include "base/numeric_record.h"
 #include "shell/viewer.h"
 #include "stabilizer/rgbfft.h"
 
@@ -246,14 +249,88 @@ int32_t stFindTracker(StabStruct* ctx, ChannelStruct* channel);
 // Full red, green or blue by tracker index for fewer than five trackers, else black.
 void stTrackerColour(uint8_t colour[3], StabStruct* ctx, int32_t tracker);
 
+// The numeric fields of one tracker as the stabilizer's menus show them at the current frame
+// (half sizes, as in the channels); the channels are the truth.
+struct StabTrackerFieldBlock {
+  NumericRecord RefWidth, RefHeight, RefX, RefY;
+  NumericRecord TrackWidth, TrackHeight, TrackX, TrackY;
+  NumericRecord ShiftX, ShiftY, OffsetX, OffsetY;
+  int32_t FixedRef, FixedX, FixedY, Active;
+};
+// One block per tracker index of the largest context opened, never fewer than four (the menu
+// rows bind the first four). Growing keeps the blocks where they are.
+extern std::deque<StabTrackerFieldBlock> StabilizerTrackerFields;
+void stEnsureTrackerFields(int32_t nbTrackers);
+// What the viewer shows: 0 front, 1 back, 2 matte, 3 result.
+extern int32_t StabilizerView;
+
 // The stabilizer's menus, frame setter, result image and curve-editor callbacks as a context
 // entry drives them.
 void uiSetup(StabStruct* ctx);
 void uiSetFrame(StabStruct* ctx, int32_t frame);
+// Reads the frame's inputs into the lent slots: front and matte when compositing (the matte's
+// blue into the front's alpha), then the tracked clip's frame.
+void stLoadInputs(StabStruct* ctx, int32_t frame);
 void stLoadTrackedFrame(StabStruct* ctx, int32_t frame, uint8_t* buffer);
-int32_t stRefreshResult(StabStruct* ctx, int32_t tracker, int32_t frame, int32_t oversampling);
 void stEditorExpose(ChannelEditorStruct* editor, int32_t show, int32_t final);
 void stEditorValueUpdate(ChannelEditorStruct* editor);
+// The curve editor's undo copy: saved when the flag is not 0 (always answers 0), restored.
+int32_t stEditorBackup(ChannelEditorStruct* editor, int32_t flag);
+void stEditorUndo(ChannelEditorStruct* editor);
+
+// The result image of a tracker at a frame. Stabilising moves the tracked frame (slot 1) by
+// the shift plus the offset into slot 3; compositing moves the front with its matte (slot 0)
+// by the offset minus the shift and lays it over the back (slot 1) into slot 3. Slot 4 is the
+// resamplers' work image. stRefreshResult redraws only what changed since the last result and
+// only while the result is shown: 1 when it drew. Missing slots draw nothing and leave the
+// cache as it was.
+int32_t stRefreshResult(StabStruct* ctx, int32_t tracker, int32_t frame, int32_t oversampling);
+void stRenderResult(StabStruct* ctx, int32_t tracker, int32_t frame);
+// Colours are red, green, blue bytes; widths are row widths in pixels; bits 24 or 32.
+void stShiftImage(const uint8_t* source, int32_t sourceWidth, uint8_t* destination, int32_t destinationWidth,
+                  uint8_t* work, int32_t workWidth, int32_t width, int32_t height, float sx, float sy,
+                  const uint8_t colour[3], int32_t bits, int32_t oversampling);
+void stRollImage(const uint8_t* source, int32_t sourceWidth, uint8_t* destination, int32_t destinationWidth,
+                 uint8_t* work, int32_t workWidth, int32_t width, int32_t height, float sx, float sy, int32_t bits,
+                 int32_t oversampling);
+void stCompositeImage(const uint8_t* front, int32_t frontWidth, const uint8_t* back, int32_t backWidth,
+                      uint8_t* result, int32_t resultWidth, uint8_t* work, int32_t workWidth, int32_t width,
+                      int32_t height, float dx, float dy, const uint8_t colour[3], int32_t oversampling);
+// The entries other modules call.
+void stabShiftImage(const uint8_t* source, int32_t sourceWidth, uint8_t* destination, int32_t destinationWidth,
+                    uint8_t* work, int32_t workWidth, int32_t width, int32_t height, float sx, float sy,
+                    const uint8_t colour[3], int32_t bits, int32_t oversampling);
+void stabRollImage(const uint8_t* source, int32_t sourceWidth, uint8_t* destination, int32_t destinationWidth,
+                   uint8_t* work, int32_t workWidth, int32_t width, int32_t height, float sx, float sy,
+                   int32_t bits, int32_t oversampling);
+void stabCompositeImage(const uint8_t* front, int32_t frontWidth, const uint8_t* back, int32_t backWidth,
+                        uint8_t* result, int32_t resultWidth, uint8_t* work, int32_t workWidth, int32_t width,
+                        int32_t height, float dx, float dy, const uint8_t colour[3], int32_t oversampling);
+// Paints the strip that a move by (rx, ry) uncovers: 3-byte (blue, green, red) or 4-byte
+// (0, blue, green, red) pixels.
+void stFillBorder24(uint8_t* image, int32_t width, int32_t height, int32_t rowWidth, float rx, float ry,
+                    const uint8_t colour[3]);
+void stFillBorder32(uint8_t* image, int32_t width, int32_t height, int32_t rowWidth, float rx, float ry,
+                    const uint8_t colour[3]);
+
+// The reference a tracker is searched with at a frame. stabResolveReference answers 1 when
+// the cached patch stays, 0 when one must be taken from the frame and position it gives;
+// stPrepareReference takes it. stabReferenceOk: the cached patch is what the channels ask
+// for at the frame. The match keys are frames where both shift channels hold a key: the
+// nearest strictly before (after) the frame, 0 when none.
+void stPrepareReference(StabStruct* ctx, int32_t tracker, int32_t frame);
+int32_t stabResolveReference(StabStruct* ctx, int32_t tracker, int32_t frame, int32_t* refFrame, float* x,
+                             float* y);
+int32_t stabReferenceOk(StabStruct* ctx, int32_t tracker, int32_t frame);
+int32_t chPreviousMatchKey(StabStruct* ctx, int32_t tracker, int32_t frame);
+int32_t chNextMatchKey(StabStruct* ctx, int32_t tracker, int32_t frame);
+
+// Tracks every active tracker into the frame (the frame before analysed first) and keys the
+// result; the prediction where a tracker is searched for; Snap, which makes the found
+// position at the frame a new reference.
+void stabAnalyzeTracks(StabStruct* ctx, int32_t frame);
+void stPredictPosition(StabStruct* ctx, int32_t tracker, int32_t frame, float* x, float* y);
+void stSnapReference(StabStruct* ctx, int32_t tracker, int32_t frame);
 
 // Reference capture. Frames are 24-bit (blue, green, red) images, `width` pixels a row, rows
 // one after the other. A patch holds its box's pixels in reversed order, black outside the frame.

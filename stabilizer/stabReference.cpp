@@ -87,8 +87,8 @@ void stGrabReference(StabStruct* ctx, int32_t tracker, int32_t frame, float x, f
   const int32_t G = stGetRefFrame(ctx, tracker, frame);
   const int32_t tw = stRound(stGetTrackWidth(ctx, tracker, G));
   const int32_t th = stRound(stGetTrackHeight(ctx, tracker, G));
-  t->fftWidth = lmax(int32_t(stabilizer::ceil2(unsigned(2 * tw + 1))), int32_t(stabilizer::ceil2(unsigned(2 * rw + 1))));
-  t->fftHeight = lmax(int32_t(stabilizer::ceil2(unsigned(2 * th + 1))), int32_t(stabilizer::ceil2(unsigned(2 * rh + 1))));
+  t->fftWidth = stTransformSize(tw, rw);
+  t->fftHeight = stTransformSize(th, rh);
 }
 
 void stabParameters(StabStruct* ctx, int32_t tracker, CorrelationValues values, ColourStatistics statistics,
