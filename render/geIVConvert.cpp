@@ -236,8 +236,11 @@ class Parser {
       lex_.Next();
       NodePtr source = ReadNode();
       if (!source) return false;
-      std::string after = lex_.Peek();
-      if (!after.empty() && after[0] == '.') lex_.Next();
+      const std::string after = lex_.Peek();
+      if (!after.empty() && after[0] == '.') {
+        lex_.Next();
+        if (after == ".") lex_.Next();
+      }
     }
     return true;
   }
