@@ -74,8 +74,9 @@ void RemovePolygonAt(gePHedron* ph, int32_t i) {
 
 }  // namespace
 
-// Vertex positions bucketed in cubes whose side is the tolerance, so the vertices within the
-// tolerance of a point lie in the 27 cubes around it. Each cube chains its vertices.
+// Vertex positions bucketed in cubes whose side is twice the tolerance, so the vertices within
+// the tolerance of a point lie in the at most 8 cubes its tolerance box overlaps. Each cube
+// chains its vertices.
 struct geVertexGrid {
   double cell = 0;
   int32_t indexed = 0;  // vertices 0..indexed-1 are in the grid
@@ -85,10 +86,10 @@ struct geVertexGrid {
 
 namespace {
 
-bool CellOf(const MathVector& v, double cell, int64_t c[3]) {
-  const double p[3] = {v.x / cell, v.y / cell, v.z / cell};
+bool CellOf(const MathVector& v, double offset, double cell, int64_t c[3]) {
+  const double p[3] = {(v.x + offset) / cell, (v.y + offset) / cell, (v.z + offset) / cell};
   for (int a = 0; a < 3; ++a) {
-    if (!(std::fabs(p[a]) < 1e15)) return false;
+    if (!(std::fabs(p[a]) < 1e12)) return false;
     c[a] = int64_t(std::floor(p[a]));
   }
   return true;
@@ -108,7 +109,7 @@ bool Within(const MathVector& a, const MathVector& b, float tol) {
 // Index of the first vertex within floatTol of p on every axis, or -1. A vertex whose cube
 // cannot be computed (coordinates far beyond the tolerance's scale) makes the search linear.
 int32_t FindVertex(gePHedron* ph, const MathVector& p) {
-  const double cell = floatTol > 0 ? double(floatTol) : 0;
+  const double cell = floatTol > 0 ? 2 * double(floatTol) : 0;
   geVertexGrid*& grid = ph->vertexGrid;
   if (grid && (grid->cell != cell || grid->indexed > ph->numVertices)) {
     delete grid;
@@ -126,7 +127,7 @@ int32_t FindVertex(gePHedron* ph, const MathVector& p) {
     try {
       while (grid->indexed < ph->numVertices) {
         int64_t c[3];
-        if (!CellOf(ph->vertices[grid->indexed], cell, c)) {
+        if (!CellOf(ph->vertices[grid->indexed], 0, cell, c)) {
           linear = true;
           break;
         }
@@ -138,18 +139,21 @@ int32_t FindVertex(gePHedron* ph, const MathVector& p) {
       linear = true;
     }
   }
-  int64_t c[3];
-  if (!linear && !CellOf(p, cell, c)) linear = true;
+  // The tolerance box, widened a little against the rounding of the cube numbers.
+  const double reach = double(floatTol) * 1.001;
+  int64_t lo[3], hi[3];
+  if (!linear && (!CellOf(p, -reach, cell, lo) || !CellOf(p, reach, cell, hi)))
+    linear = true;
   if (linear) {
     for (int32_t i = 0; i < ph->numVertices; ++i)
       if (Within(ph->vertices[i], p, floatTol)) return i;
     return -1;
   }
   int32_t best = -1;
-  for (int64_t dx = -1; dx <= 1; ++dx)
-    for (int64_t dy = -1; dy <= 1; ++dy)
-      for (int64_t dz = -1; dz <= 1; ++dz) {
-        auto it = grid->heads.find(CellKey(c[0] + dx, c[1] + dy, c[2] + dz));
+  for (int64_t x = lo[0]; x <= hi[0]; ++x)
+    for (int64_t y = lo[1]; y <= hi[1]; ++y)
+      for (int64_t z = lo[2]; z <= hi[2]; ++z) {
+        auto it = grid->heads.find(CellKey(x, y, z));
         if (it == grid->heads.end()) continue;
         for (int32_t i = it->second; i >= 0; i = grid->next[size_t(i)])
           if ((best < 0 || i < best) && Within(ph->vertices[i], p, floatTol)) best = i;

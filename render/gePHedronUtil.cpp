@@ -1,5 +1,6 @@
 #include "render/gePHedronUtil.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -199,31 +200,59 @@ void gePHedronHashVertexNorms(gePHedron* ph) {
     }
     return true;
   };
+  // Positions within the tolerance lie in the same or a neighbouring cube of side `cell`
+  // (in thousandths): each node is compared with the later nodes of its chain in those cubes
+  // only, which gives the same groups as comparing it with every later node of the chain.
+  const double tolQ = tolerance * 1000;
+  const int64_t cell = tolQ < 1 ? 1 : tolQ > 1e15 ? int64_t(1e15) : int64_t(std::ceil(tolQ));
+  auto cubeOf = [cell](int64_t q) { return q >= 0 ? q / cell : -((-q + cell - 1) / cell); };
+  struct Entry {
+    int64_t cube[3];
+    size_t position;  // in chain order
+    bool operator<(const Entry& o) const {
+      for (int a = 0; a < 3; ++a)
+        if (cube[a] != o.cube[a]) return cube[a] < o.cube[a];
+      return position < o.position;
+    }
+  };
   int32_t next = 0;
+  std::vector<Entry> entries;
+  std::vector<size_t> group;
   for (auto& chain : buckets) {
     // Nodes were pushed at the head of their chain: the chain runs from the last pushed.
     const size_t n = chain.size();
     auto at = [&chain, n](size_t i) -> CornerNode& { return chain[n - 1 - i]; };
+    entries.clear();
+    for (size_t i = 0; i < n; ++i)
+      entries.push_back({{cubeOf(at(i).q[0]), cubeOf(at(i).q[1]), cubeOf(at(i).q[2])}, i});
+    std::sort(entries.begin(), entries.end());
     size_t start = 0;
     for (;;) {
       while (start < n && at(start).state == 2) ++start;
       if (start == n) break;
       CornerNode& first = at(start);
-      first.state = 1;
       const MathVector& faceN = ph->polygons[first.polygon]->normal;
-      MathVector sum = faceN;
-      for (size_t i = start + 1; i < n; ++i) {
-        CornerNode& q = at(i);
-        const MathVector& faceQ = ph->polygons[q.polygon]->normal;
-        if (close(q, first) && Dot(faceQ, faceN) > threshold) {
-          Add(&sum, faceQ);
-          q.state = 1;
-        }
-      }
+      group.assign(1, start);
+      const int64_t cube[3] = {cubeOf(first.q[0]), cubeOf(first.q[1]), cubeOf(first.q[2])};
+      for (int64_t dx = -1; dx <= 1; ++dx)
+        for (int64_t dy = -1; dy <= 1; ++dy)
+          for (int64_t dz = -1; dz <= 1; ++dz) {
+            const Entry key = {{cube[0] + dx, cube[1] + dy, cube[2] + dz}, start + 1};
+            for (auto it = std::lower_bound(entries.begin(), entries.end(), key);
+                 it != entries.end() && it->cube[0] == key.cube[0] && it->cube[1] == key.cube[1] &&
+                 it->cube[2] == key.cube[2];
+                 ++it) {
+              const CornerNode& q = at(it->position);
+              if (close(q, first) && Dot(ph->polygons[q.polygon]->normal, faceN) > threshold)
+                group.push_back(it->position);
+            }
+          }
+      std::sort(group.begin(), group.end());
+      MathVector sum = {0, 0, 0};
+      for (size_t i : group) Add(&sum, ph->polygons[at(i).polygon]->normal);
       const bool stored = StoreNormal(ph, next, sum);
-      for (size_t i = start; i < n; ++i) {
+      for (size_t i : group) {
         CornerNode& q = at(i);
-        if (q.state != 1) continue;
         if (stored) ph->polygons[q.polygon]->normalIdx[q.corner] = next;
         q.state = 2;
       }
