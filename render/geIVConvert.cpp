@@ -90,9 +90,10 @@ struct Node {
   // Numbers of each field, in file order; words of enum fields.
   std::map<std::string, std::vector<double>> numbers;
   std::map<std::string, std::string> words;
-  std::vector<std::shared_ptr<Node>> children;  // child nodes and node-valued fields
+  std::vector<Node*> children;  // child nodes and node-valued fields, owned by the parser
+  bool open = false;            // between its braces while reading
 };
-using NodePtr = std::shared_ptr<Node>;
+using NodePtr = Node*;
 
 class Parser {
  public:
@@ -106,7 +107,7 @@ class Parser {
     const std::string header = t.substr(0, eol);
     if (header.find("ascii") == std::string::npos) return nullptr;
     lex_.pos = eol == std::string::npos ? t.size() : eol;
-    auto root = std::make_shared<Node>();
+    auto root = New();
     root->type = "Group";
     for (;;) {
       const std::string token = lex_.Peek();
@@ -137,10 +138,11 @@ class Parser {
       const size_t dot = name.find('.');
       if (dot != std::string::npos) name.resize(dot);
       auto it = defs_.find(name);
-      if (it == defs_.end()) return Fail();
+      // A node still being read cannot be its own descendant.
+      if (it == defs_.end() || it->second->open) return Fail();
       return it->second;
     }
-    if (token == "NULL") return std::make_shared<Node>();
+    if (token == "NULL") return New();
     std::string name;
     if (token == "DEF") {
       name = lex_.Next();
@@ -148,14 +150,16 @@ class Parser {
     }
     if (token.empty() || Lexer::Punct(token[0]) || IsNumber(token) || token[0] == '"') return Fail();
     if (lex_.Next() != "{") return Fail();
-    auto node = std::make_shared<Node>();
+    auto node = New();
     node->type = token;
     if (!name.empty()) defs_[name] = node;
+    node->open = true;
     for (;;) {
       const std::string next = lex_.Peek();
       if (next.empty()) return Fail();
       if (next == "}") {
         lex_.Next();
+        node->open = false;
         return node;
       }
       if (next == "DEF" || next == "USE") {
@@ -259,7 +263,14 @@ class Parser {
     return nullptr;
   }
 
+  // Nodes live as long as the parser: USE may make a node its own descendant.
+  NodePtr New() {
+    nodes_.push_back(std::make_unique<Node>());
+    return nodes_.back().get();
+  }
+
   Lexer lex_;
+  std::vector<std::unique_ptr<Node>> nodes_;
   std::map<std::string, NodePtr> defs_;
   int depth_ = 0;
 };
@@ -400,9 +411,13 @@ class Traversal {
  public:
   std::vector<ShapeVisit> shapes[kShapeTypes];
 
+  // Node visits of one traversal; shared nodes multiply them, and a scene that needs more is
+  // taken as unreadable.
+  static constexpr int64_t kMaxVisits = 1000000;
+  int64_t visits = 0;
+
   void Visit(const Node& node, State& state, int depth) {
-    // USE can make a node its own descendant; such a scene is cut off at a fixed depth.
-    if (depth > 400) return;
+    if (depth > 400 || ++visits > kMaxVisits) return;
     const std::string& t = node.type;
     Matrix m;
     if (t == "ResetTransform") {
@@ -483,8 +498,9 @@ void MakePolygons(int type, const Node& shape, ShapeBuilder& b, int32_t n, bool 
       for (int32_t c : Ints(shape, "numVertices", {-1})) {
         if (c == -1) c = n;
         if (c <= 0) continue;
+        if (start + c > n) break;  // this polygon and every later one lie past the points
         std::vector<int32_t> polygon;
-        for (int64_t k = 0; k < c && start + k <= INT32_MAX; ++k) polygon.push_back(int32_t(start + k));
+        for (int64_t k = 0; k < c; ++k) polygon.push_back(int32_t(start + k));
         b.Add(polygon, withNormals ? &polygon : nullptr);
         start += c;
         if (start > n) break;
@@ -520,8 +536,9 @@ void MakePolygons(int type, const Node& shape, ShapeBuilder& b, int32_t n, bool 
           start += 2;
           continue;
         }
+        // Triangles past the points are dropped: the strip is built only as far as they go.
         std::vector<int32_t> strip;
-        for (int64_t k = 0; k < c && start + k <= INT32_MAX; ++k) strip.push_back(int32_t(start + k));
+        for (int64_t k = 0; k < c && start + k < n; ++k) strip.push_back(int32_t(start + k));
         StripTriangles(b, strip, withNormals);
         start += c;
         if (start > n) break;
@@ -592,6 +609,16 @@ gePHedron* ConvertShape(int type, const ShapeVisit& visit) {
   return ph;
 }
 
+constexpr int64_t kMaxWork = 20000000;
+
+int64_t ShapeSize(const ShapeVisit& visit) {
+  int64_t size = 0;
+  for (const Node* n : {visit.state.coordinates, visit.state.normals, visit.shape})
+    if (n)
+      for (const auto& field : n->numbers) size += int64_t(field.second.size());
+  return size;
+}
+
 std::string ReadStream(FILE* stream) {
   std::string text;
   char buffer[65536];
@@ -613,9 +640,16 @@ gePHedron** gePHedronReadInventor(FILE* stream, int32_t* count) {
     Traversal traversal;
     State state;
     traversal.Visit(*root, state, 0);
+    if (traversal.visits > Traversal::kMaxVisits) return nullptr;
+    // Shared coordinates are copied for every shape that uses them: the conversion stops once
+    // the points and indices copied would pass a bound no real model reaches.
+    int64_t work = 0;
     for (int type = 0; type < kShapeTypes; ++type)
-      for (const ShapeVisit& visit : traversal.shapes[type])
+      for (const ShapeVisit& visit : traversal.shapes[type]) {
+        work += ShapeSize(visit);
+        if (work > kMaxWork) break;
         if (gePHedron* ph = ConvertShape(type, visit)) result.push_back(ph);
+      }
   } catch (const std::bad_alloc&) {
     for (gePHedron* ph : result) gePHedronDispose(ph);
     return nullptr;

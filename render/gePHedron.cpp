@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "render/geArray.h"
 #include "render/geDebug.h"
 #include "render/gePHedronUtil.h"
 
@@ -13,20 +14,6 @@ float floatTol = 1e-6f;
 int32_t decomposeConcave = 1;
 
 namespace {
-
-// Enlarges an array to hold at least `needed` entries, by `step` at a time or by what is
-// missing when that is more. false when the memory could not be had (the array is kept).
-template <typename T>
-bool GrowArray(T*& array, int32_t& capacity, int32_t needed, int32_t step) {
-  if (needed <= capacity) return true;
-  int32_t grown = capacity + step;
-  if (grown < needed) grown = needed;
-  void* p = realloc(array, size_t(grown) * sizeof(T));
-  if (!p) return false;
-  array = static_cast<T*>(p);
-  capacity = grown;
-  return true;
-}
 
 int32_t RefuseAdding() {
   fprintf(stderr, "Polyhedron not being edited\n");
@@ -41,7 +28,7 @@ int32_t AppendEntries(gePHedron* ph, T*& array, int32_t& count, int32_t& capacit
   if (!(ph->info & (BEING_BUILT | BEING_EDITED))) return RefuseAdding();
   if (n <= 0 || !values) return count;
   if (int64_t(count) + n > INT32_MAX ||
-      !GrowArray(array, capacity, count + n, n > 200 ? n : 200)) {
+      !geGrowArray(array, capacity, count + n, n > 200 ? n : 200)) {
     fprintf(stderr, "gePHedronAddVertices: Cannot allocate memory\n");
     return -1;
   }
@@ -55,7 +42,7 @@ int32_t AppendEntries(gePHedron* ph, T*& array, int32_t& count, int32_t& capacit
 bool Refused(const gePHedron* ph) { return !ph || !(ph->info & (BEING_BUILT | BEING_EDITED)); }
 
 bool AppendPolygon(gePHedron* ph, gePolygon* polygon) {
-  if (!GrowArray(ph->polygons, ph->maxPolygons, ph->numPolygons + 1, 100)) return false;
+  if (!geGrowArray(ph->polygons, ph->maxPolygons, ph->numPolygons + 1, 100)) return false;
   ph->polygons[ph->numPolygons++] = polygon;
   return true;
 }
@@ -378,37 +365,30 @@ void gePHedronCoordAddPolygon(gePHedron* ph, int32_t nvert, const MathVector* po
     DropLastPolygon(ph);
     return;
   }
+  // One entry appended to an array growing by 200; a failure drops the polygon being added.
+  auto Append = [ph](auto*& array, int32_t& count, int32_t& capacity, const void* value) {
+    if (!geGrowArray(array, capacity, count + 1, 200)) {
+      fprintf(stderr, "gePHedronCoordAddPolygon: Cannot allocate memory\n");
+      DropLastPolygon(ph);
+      return false;
+    }
+    memcpy(&array[count++], value, sizeof(*array));
+    return true;
+  };
   for (int32_t k = 0; k < nvert; ++k) {
     int32_t index = FindVertex(ph, positions[k]);
     if (index < 0) {
-      if (!GrowArray(ph->vertices, ph->maxVertices, ph->numVertices + 1, 200)) {
-        fprintf(stderr, "gePHedronCoordAddPolygon: Cannot allocate memory\n");
-        DropLastPolygon(ph);
-        return;
-      }
-      index = ph->numVertices;
-      ph->vertices[ph->numVertices++] = positions[k];
+      if (!Append(ph->vertices, ph->numVertices, ph->maxVertices, &positions[k])) return;
+      index = ph->numVertices - 1;
     }
     polygon->vertexIdx[k] = index;
     if (normals) {
-      if (!GrowArray(ph->vertexNormals, ph->maxVertexNormals, ph->numVertexNormals + 1, 200)) {
-        fprintf(stderr, "gePHedronCoordAddPolygon: Cannot allocate memory\n");
-        DropLastPolygon(ph);
-        return;
-      }
-      polygon->normalIdx[k] = ph->numVertexNormals;
-      ph->vertexNormals[ph->numVertexNormals++] = normals[k];
+      if (!Append(ph->vertexNormals, ph->numVertexNormals, ph->maxVertexNormals, &normals[k])) return;
+      polygon->normalIdx[k] = ph->numVertexNormals - 1;
     }
     if (uvs) {
-      if (!GrowArray(ph->vertexUvs, ph->maxVertexUvs, ph->numVertexUvs + 1, 200)) {
-        fprintf(stderr, "gePHedronCoordAddPolygon: Cannot allocate memory\n");
-        DropLastPolygon(ph);
-        return;
-      }
-      polygon->uvIdx[k] = ph->numVertexUvs;
-      ph->vertexUvs[ph->numVertexUvs][0] = uvs[k][0];
-      ph->vertexUvs[ph->numVertexUvs][1] = uvs[k][1];
-      ++ph->numVertexUvs;
+      if (!Append(ph->vertexUvs, ph->numVertexUvs, ph->maxVertexUvs, &uvs[k])) return;
+      polygon->uvIdx[k] = ph->numVertexUvs - 1;
     }
   }
   gePolygonSetOutNvert(polygon);
@@ -628,6 +608,12 @@ void gePHedronMakeEdgeList(gePHedron* ph) {
     for (int32_t k = 1; k <= polygon->outNvert; ++k) {
       geEdge key = {0, 0, 0, 0, 0};
       OrderedPair(polygon, k, &key.firstVertex, &key.secondVertex);
+      // A side from a vertex to itself has no edge: its entry names none rather than a
+      // neighbour's edge or one past the list.
+      if (key.firstVertex == key.secondVertex) {
+        polygon->edgeIdx[k - 1] = -1;
+        continue;
+      }
       int32_t lo = 0, hi = kept;
       while (lo < hi) {
         const int32_t mid = lo + (hi - lo) / 2;

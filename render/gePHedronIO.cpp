@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "render/geArray.h"
 #include "render/gePHedron.h"
 
 const ChFlagTableEntry gePHedronInfoTable[] = {
@@ -34,16 +35,10 @@ int32_t InitialCapacity(int32_t count) {
   return count < kInitialCapacityLimit ? count : kInitialCapacityLimit;
 }
 
+// Arrays read from a file double as their entries arrive.
 template <typename T>
 bool Reserve(T*& array, int32_t& capacity, int32_t needed) {
-  if (needed <= capacity) return true;
-  int32_t grown = capacity < INT32_MAX / 2 ? capacity * 2 : INT32_MAX;
-  if (grown < needed) grown = needed;
-  void* p = realloc(array, size_t(grown) * sizeof(T));
-  if (!p) return false;
-  array = static_cast<T*>(p);
-  capacity = grown;
-  return true;
+  return geGrowArray(array, capacity, needed, capacity > 0 ? capacity : 16);
 }
 
 // One whole decimal integer word, within 32 bits.
@@ -184,11 +179,14 @@ bool ReadFloats(FILE* file, float* values, int n) {
   return true;
 }
 
+bool ReadVector(FILE* file, MathVector* v) {
+  return ChGetFloat(file, &v->x) && ChGetFloat(file, &v->y) && ChGetFloat(file, &v->z);
+}
+
 bool ReadVectors(FILE* file, MathVector*& array, int32_t& count, int32_t& capacity, int32_t n) {
   for (int32_t i = 0; i < n; ++i) {
     MathVector v;
-    if (!ReadFloats(file, &v.x, 1) || !ReadFloats(file, &v.y, 1) || !ReadFloats(file, &v.z, 1))
-      return false;
+    if (!ReadVector(file, &v)) return false;
     if (!Reserve(array, capacity, count + 1)) return false;
     array[count++] = v;
   }
@@ -279,17 +277,12 @@ int PHedronHandler(FILE* file, int index) {
     case kPolygons:
       return ReadPolygons(file, s) ? 0 : -1;
     case kMinBound:
-      if (!ReadFloats(file, &ph->minBound.x, 1) || !ReadFloats(file, &ph->minBound.y, 1) ||
-          !ReadFloats(file, &ph->minBound.z, 1))
-        return -1;
-      ph->info |= HAS_MIN_BOUND;
+    case kMaxBound: {
+      MathVector& bound = index == kMinBound ? ph->minBound : ph->maxBound;
+      if (!ReadVector(file, &bound)) return -1;
+      ph->info |= index == kMinBound ? HAS_MIN_BOUND : HAS_MAX_BOUND;
       return 0;
-    case kMaxBound:
-      if (!ReadFloats(file, &ph->maxBound.x, 1) || !ReadFloats(file, &ph->maxBound.y, 1) ||
-          !ReadFloats(file, &ph->maxBound.z, 1))
-        return -1;
-      ph->info |= HAS_MAX_BOUND;
-      return 0;
+    }
   }
   return 0;
 }
@@ -307,7 +300,7 @@ bool IndicesValid(const gePHedron* ph) {
       if (polygon->uvIdx && (polygon->uvIdx[k] < 0 || polygon->uvIdx[k] >= ph->numVertexUvs))
         return false;
       if (!ph->edgesDirty && k < polygon->outNvert &&
-          (polygon->edgeIdx[k] < 0 || polygon->edgeIdx[k] >= ph->numEdges))
+          (polygon->edgeIdx[k] < -1 || polygon->edgeIdx[k] >= ph->numEdges))
         return false;
     }
   }

@@ -103,6 +103,27 @@ struct Reader {
     else material = geGetMaterialId(token);
   }
 
+  // Corners naming positions, normals or texture coordinates of a file that has none cannot
+  // be reset to an entry: without positions the polygons go, without normals or texture
+  // coordinates the polygons keep none.
+  static void ForgetMissingEntries(gePHedron* ph) {
+    if (ph->numVertices == 0) {
+      for (int32_t p = 0; p < ph->numPolygons; ++p) gePolygonDispose(ph->polygons[p]);
+      ph->numPolygons = 0;
+    }
+    if (ph->numVertexNormals == 0 && (ph->info & HAS_EXPLICIT_VNORMALS)) {
+      ph->info &= ~HAS_EXPLICIT_VNORMALS;
+      for (int32_t p = 0; p < ph->numPolygons; ++p) ph->polygons[p]->hasVertexNormals = 0;
+    }
+    if (ph->numVertexUvs == 0 && (ph->info & HAS_EXPLICIT_UVS)) {
+      ph->info &= ~HAS_EXPLICIT_UVS;
+      for (int32_t p = 0; p < ph->numPolygons; ++p) {
+        free(ph->polygons[p]->uvIdx);
+        ph->polygons[p]->uvIdx = nullptr;
+      }
+    }
+  }
+
   // The end-of-file steps for one polyhedron. Polygon normals are computed after the clean-up
   // has reset the indices that name nothing, so that the normals completed from them are sums
   // of real face normals over real vertices.
@@ -119,6 +140,7 @@ struct Reader {
     if (!uvs.empty())
       gePHedronAddVertexUvs(ph, int32_t(uvs.size()), reinterpret_cast<const float(*)[2]>(uvs.data()));
     gePHedronCleanUp(ph);
+    ForgetMissingEntries(ph);
     if (withNormals > 0) {
       bool some = false;
       for (int32_t p = 0; p < ph->numPolygons; ++p) {

@@ -1,23 +1,8 @@
 // Wavefront OBJ models as the model import reads them.
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
 #include "render/geWFConvert.h"
-#include "tests/fuzz/fuzz.h"
 #include "tests/fuzz/fuzz_polyhedra.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string path = FuzzFile(data, size, "fuzz.obj");
-  FILE* f = std::fopen(path.c_str(), "r");
-  if (!f) FuzzFail("the scratch file does not open");
-  int32_t count = 0;
-  gePHedron** list = gePHedronReadWavefront(f, &count);
-  std::fclose(f);
-  for (int32_t i = 0; list && i < count; ++i) {
-    FuzzCheckPolyhedron(list[i], false);
-    gePHedronDispose(list[i]);
-  }
-  free(list);
+  FuzzReadModel(data, size, "fuzz.obj", gePHedronReadWavefront);
   return 0;
 }

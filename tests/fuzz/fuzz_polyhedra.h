@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "render/gePHedron.h"
 #include "render/gePHedronUtil.h"
@@ -29,4 +32,20 @@ inline void FuzzCheckPolyhedron(gePHedron* ph, bool separators) {
     gePHedronSetSmoothAngle(ph, 0.7f);
     gePHedronSetVertexNormals(ph);
   }
+}
+
+// Reads the input with a model reader (a list of polyhedra) and checks every polyhedron.
+inline void FuzzReadModel(const uint8_t* data, size_t size, const char* name,
+                          gePHedron** (*read)(FILE*, int32_t*)) {
+  std::string path = FuzzFile(data, size, name);
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) FuzzFail("the scratch file does not open");
+  int32_t count = 0;
+  gePHedron** list = read(f, &count);
+  std::fclose(f);
+  for (int32_t i = 0; list && i < count; ++i) {
+    FuzzCheckPolyhedron(list[i], false);
+    gePHedronDispose(list[i]);
+  }
+  free(list);
 }

@@ -211,6 +211,14 @@ TEST(Inventor, UnreadableScenesGiveNothing) {
       {"binary", "#Inventor V2.1 binary\n"},
       {"unclosed node", WithPoints(3, "FaceSet {")},
       {"unknown USE", "#Inventor V2.1 ascii\nSeparator { USE nothing }"},
+      {"a node using itself",
+       "#Inventor V2.1 ascii\nDEF a Separator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] } FaceSet { } USE a USE a }"},
+      {"sharing beyond every real scene", [] {
+         std::string t = "#Inventor V2.1 ascii\nDEF n0 Group { Cube { } }\n";
+         for (int i = 1; i < 40; ++i)
+           t += "DEF n" + std::to_string(i) + " Group { USE n" + std::to_string(i - 1) + " USE n" + std::to_string(i - 1) + " }\n";
+         return t;
+       }()},
       {"unclosed string", "#Inventor V2.1 ascii\nInfo { string \"open }"},
       {"no shapes", "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [ 0 0 0 ] } Cube { } }"},
       {"shape without coordinates", "#Inventor V2.1 ascii\nFaceSet { numVertices 3 }"},

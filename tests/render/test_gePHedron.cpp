@@ -377,6 +377,8 @@ TEST(GePHedronEdges, SharedEdgesRepeatsAndEmptyPolyhedra) {
   gePHedronAddPolygon(ph, polygon);
   gePHedronMakeEdgeList(ph);
   EXPECT_EQ(ph->numEdges, 3);
+  EXPECT_EQ(std::vector<int32_t>(polygon->edgeIdx, polygon->edgeIdx + 4), (std::vector<int32_t>{0, -1, 2, 1}))
+      << "the side from vertex 1 to itself has no edge";
   gePHedronDispose(ph);
 
   ph = gePHedronBeginNew();

@@ -291,3 +291,30 @@ TEST(Wavefront, TrianglesAreaAndBoxPerMaterial) {
   }
   EXPECT_EQ(in.messages, "");
 }
+
+TEST(Wavefront, FacesNamingEntriesTheFileLacks) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int32_t polygons;
+  };
+  const Case cases[] = {
+      {"no positions", "f 1 2 3\nf 1//1 2//1 3//1\n", 0},
+      {"no normals", std::string(kSquare) + "s 1\nf 1//1 2//1 3//1\n", 1},
+      {"no texture coordinates", std::string(kSquare) + "f 1/1 2/2 3/1\n", 1},
+  };
+  for (const Case& c : cases) {
+    Import in(c.text);
+    ASSERT_EQ(in.count, 1) << c.what;
+    const gePHedron* ph = in[0];
+    EXPECT_EQ(ph->numPolygons, c.polygons) << c.what;
+    EXPECT_EQ(ph->info & (HAS_EXPLICIT_VNORMALS | HAS_EXPLICIT_UVS), 0) << c.what;
+    for (int32_t p = 0; p < ph->numPolygons; ++p) {
+      EXPECT_EQ(ph->polygons[p]->uvIdx, nullptr) << c.what;
+      if (ph->polygons[p]->hasVertexNormals) {
+        EXPECT_LT(ph->polygons[p]->normalIdx[0], ph->numVertexNormals) << c.what;
+      }
+    }
+    ExpectIndicesInRange(ph);
+  }
+}
