@@ -782,13 +782,15 @@ void gePHedronCleanUp(gePHedron* ph) {
     gePolygon* polygon = ph->polygons[p];
     for (int32_t k = 0; k < polygon->nvert; ++k) {
       int32_t& v = polygon->vertexIdx[k];
+      // The normal and texture indices of an entry whose vertex was reset are checked too:
+      // left as they are they could name nothing.
       if (v < -5 || v >= ph->numVertices) {
         geDebugPrint(-1, "gePHedronCleanup: pgn %d vertex id %d (%d) reset\n", p, k, v);
         v = 0;
         usedV[0] = 1;
-        continue;
+      } else if (v >= 0) {
+        usedV[size_t(v)] = 1;
       }
-      if (v >= 0) usedV[size_t(v)] = 1;
       if (hasNormals) {
         int32_t& n = polygon->normalIdx[k];
         if (n < 0 || n >= ph->numVertexNormals) {

@@ -510,12 +510,15 @@ TEST(GePHedronCleanUp, UnusedEntriesGoAndIndicesFollow) {
 
   // Indices naming nothing are reset to 0 with their messages.
   ph->polygons[1]->vertexIdx[0] = 7;
+  ph->polygons[1]->normalIdx[0] = 5;
   ph->polygons[1]->normalIdx[1] = -3;
   testing::internal::CaptureStderr();
   gePHedronCleanUp(ph);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "gePHedronCleanup: pgn 1 vertex id 0 (7) reset\n"
+            "gePHedronCleanup: pgn 1 normal id 0 (5) reset\n"
             "gePHedronCleanup: pgn 1 normal id 1 (-3) reset\n");
+  EXPECT_EQ(polyhedra::NormalIndices(ph->polygons[1]), (std::vector<int32_t>{0, 0, 0}));
   EXPECT_EQ(VertexIndices(ph->polygons[1]), (std::vector<int32_t>{0, 2, 1}));
   gePHedronDispose(ph);
 }

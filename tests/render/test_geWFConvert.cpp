@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "render/geWFUtil.h"
 #include "tests/render/polyhedra.h"
+#include "tests/support/run_program.h"
 
 using polyhedra::TextFile;
 using polyhedra::VertexIndices;
@@ -251,21 +256,33 @@ TEST(Wavefront, MixedNormalsAndBadIndicesEndInRange) {
   EXPECT_NE(in.messages.find("gePHedronCleanup: pgn 0 normal id 1 (6) reset\n"), std::string::npos) << in.messages;
 }
 
-TEST(Wavefront, TrianglesAreaAndBoxPerMaterial) {
-  // Quads, negative indices, v//n, two groups and two materials, a continued line.
-  const std::string text =
-      "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\nvn 0 0 -1\n"
-      "usemtl red\ns 1\nf 1//1 4//1 3//1 2//1\nf -4 -3 -2 -1\n"
-      "s 2\nusemtl blue\nf 1 2 6 5\nf 2 3 7 \\\n6\nf 3 4 8 7\n";
-  Import in(text);
-  ASSERT_EQ(in.count, 2);
-  struct Totals {
-    int triangles = 0;
-    double area = 0;
-    MathVector lo{9, 9, 9}, hi{-9, -9, -9};
-  };
+namespace {
+
+// Quads, negative indices, v//n, two groups and two materials, a continued line.
+const char* const kRedAndBlue =
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\nvn 0 0 -1\n"
+    "usemtl red\ns 1\nf 1//1 4//1 3//1 2//1\nf -4 -3 -2 -1\n"
+    "s 2\nusemtl blue\nf 1 2 6 5\nf 2 3 7 \\\n6\nf 3 4 8 7\n";
+
+// Texture and normal forms, a pentagon, "fo", "s off", comments and a blank-led line. (No
+// concave face: assimp's triangles of an L-shaped hexagon overlap, 4 where the area is 3.)
+const char* const kWood =
+    "# wood\nmtllib wood.mtl\nv 0 0 0\nv 2 0 0\nv 2 1 0\nv 1 1 0\nv 1 2 0\nv 0 2 0\nv 0 0 3\n"
+    "vt 0 0\nvt 1 0\nvt 1 1\nvn 0 0 1\nvn 1 0 0\n"
+    "usemtl wood\nf 1/1/1 2/2/1 3/3/1 5/2/1 6/3/1\n"
+    "usemtl steel\ns 4\nf 1/1 7/2 2/3\nfo -7//2 -1//2 -2//2\n s off\ns off\nf 2 3 7\n"
+    "usemtl wood\nf 3 4 7\n";
+
+struct Totals {
+  int triangles = 0;
+  double area = 0;
+  MathVector lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+};
+
+// Triangle count (n - 2 a polygon), area and box of the polygons of each material id.
+std::map<int32_t, Totals> TotalsByMaterial(const std::vector<gePHedron*>& list) {
   std::map<int32_t, Totals> byMaterial;
-  for (gePHedron* ph : in.list)
+  for (gePHedron* ph : list)
     for (int32_t p = 0; p < ph->numPolygons; ++p) {
       const gePolygon* polygon = ph->polygons[p];
       const int32_t material = gePHedronGetSingleMaterial(ph) != -1 ? ph->singleMaterial : polygon->material;
@@ -278,6 +295,15 @@ TEST(Wavefront, TrianglesAreaAndBoxPerMaterial) {
         t.hi = {std::fmax(t.hi.x, v.x), std::fmax(t.hi.y, v.y), std::fmax(t.hi.z, v.z)};
       }
     }
+  return byMaterial;
+}
+
+}  // namespace
+
+TEST(Wavefront, TrianglesAreaAndBoxPerMaterial) {
+  Import in(kRedAndBlue);
+  ASSERT_EQ(in.count, 2);
+  std::map<int32_t, Totals> byMaterial = TotalsByMaterial(in.list);
   ASSERT_EQ(byMaterial.size(), 2u);
   EXPECT_EQ(geGetMaterialId("red"), 1);
   EXPECT_EQ(geGetMaterialId("blue"), 2);
@@ -316,5 +342,47 @@ TEST(Wavefront, FacesNamingEntriesTheFileLacks) {
       }
     }
     ExpectIndicesInRange(ph);
+  }
+}
+
+// assimp, an independent reader (in WebAssembly, installed by ./test from its lock file),
+// reads the same files: per material the triangle count, the area and the box agree.
+TEST(Wavefront, AssimpReadsTheSameTrianglesAreasAndBoxes) {
+  const std::string script = ZELKO_SOURCE_PATH("/tests/render/assimp/obj_summary.mjs");
+  const std::string module = ZELKO_SOURCE_PATH("/tests/render/assimp/node_modules/assimpjs/package.json");
+  struct stat st;
+  if (stat("/usr/bin/node", &st) != 0 || stat(module.c_str(), &st) != 0)
+    GTEST_SKIP() << "assimp is not installed (./test runs npm ci in tests/render/assimp)";
+  for (const char* fixture : {kRedAndBlue, kWood}) {
+    const std::string input = std::string(ZELKO_TEST_TMP) + "/model.obj";
+    const std::string output = std::string(ZELKO_TEST_TMP) + "/assimp.txt";
+    std::ofstream(input) << fixture;
+    std::string errors;
+    ASSERT_EQ(RunProgram({"/usr/bin/node", script, output, input}, std::string(ZELKO_TEST_TMP) + "/node.log", &errors), 0)
+        << errors;
+    Import in(fixture);
+    std::map<int32_t, Totals> ours = TotalsByMaterial(in.list);
+    std::ifstream lines(output);
+    std::string line;
+    size_t materials = 0;
+    while (std::getline(lines, line)) {
+      std::istringstream fields(line);
+      std::string name;
+      Totals theirs;
+      fields >> name >> theirs.triangles >> theirs.area >> theirs.lo.x >> theirs.lo.y >> theirs.lo.z >> theirs.hi.x >>
+          theirs.hi.y >> theirs.hi.z;
+      ASSERT_FALSE(fields.fail()) << line;
+      ++materials;
+      const Totals& t = ours[geGetMaterialId(name.c_str())];
+      EXPECT_EQ(t.triangles, theirs.triangles) << name;
+      EXPECT_NEAR(t.area, theirs.area, 1e-5) << name;
+      EXPECT_EQ(t.lo.x, theirs.lo.x) << name;
+      EXPECT_EQ(t.lo.y, theirs.lo.y) << name;
+      EXPECT_EQ(t.lo.z, theirs.lo.z) << name;
+      EXPECT_EQ(t.hi.x, theirs.hi.x) << name;
+      EXPECT_EQ(t.hi.y, theirs.hi.y) << name;
+      EXPECT_EQ(t.hi.z, theirs.hi.z) << name;
+    }
+    EXPECT_EQ(materials, ours.size()) << fixture;
   }
 }
