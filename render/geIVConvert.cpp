@@ -92,6 +92,9 @@ struct Node {
   std::map<std::string, std::string> words;
   std::vector<Node*> children;  // child nodes and node-valued fields, owned by the parser
   bool open = false;            // between its braces while reading
+  // What the traversal makes of the node, worked out at its first visit.
+  int kind = -1;
+  double matrix[4][4];  // of a transform
 };
 using NodePtr = Node*;
 
@@ -416,23 +419,54 @@ class Traversal {
   static constexpr int64_t kMaxVisits = 1000000;
   int64_t visits = 0;
 
-  void Visit(const Node& node, State& state, int depth) {
-    if (depth > 400 || ++visits > kMaxVisits) return;
+  enum Kind { kOther, kReset, kTransform, kCoordinates, kNormals, kShape, kSwitch, kSeparator };
+
+  static void Classify(Node& node) {
     const std::string& t = node.type;
     Matrix m;
     if (t == "ResetTransform") {
-      state.matrix = Matrix::Identity();
+      node.kind = kReset;
     } else if (NodeMatrix(node, &m)) {
-      state.matrix = m * state.matrix;
+      node.kind = kTransform;
+      memcpy(node.matrix, m.m, sizeof m.m);
     } else if (t == "Coordinate3") {
-      state.coordinates = &node;
+      node.kind = kCoordinates;
     } else if (t == "Normal") {
-      state.normals = &node;
-    } else if (const int shape = ShapeTypeOf(t); shape >= 0) {
-      shapes[shape].push_back({&node, state});
+      node.kind = kNormals;
+    } else if (ShapeTypeOf(t) >= 0) {
+      node.kind = kShape;
+    } else if (t == "Switch") {
+      node.kind = kSwitch;
+    } else {
+      node.kind = KeepsState(t) ? kSeparator : kOther;
+    }
+  }
+
+  void Visit(Node& node, State& state, int depth) {
+    if (depth > 400 || ++visits > kMaxVisits) return;
+    if (node.kind < 0) Classify(node);
+    switch (node.kind) {
+      case kReset:
+        state.matrix = Matrix::Identity();
+        break;
+      case kTransform: {
+        Matrix m;
+        memcpy(m.m, node.matrix, sizeof m.m);
+        state.matrix = m * state.matrix;
+        break;
+      }
+      case kCoordinates:
+        state.coordinates = &node;
+        break;
+      case kNormals:
+        state.normals = &node;
+        break;
+      case kShape:
+        shapes[ShapeTypeOf(node.type)].push_back({&node, state});
+        break;
     }
     if (node.children.empty()) return;
-    if (t == "Switch") {
+    if (node.kind == kSwitch) {
       const int which = int(Values(node, "whichChild", {-1})[0]);
       if (which == -3) {
         for (const NodePtr& child : node.children) Visit(*child, state, depth + 1);
@@ -441,7 +475,7 @@ class Traversal {
       }
       return;
     }
-    if (KeepsState(t) || ShapeTypeOf(t) >= 0) {
+    if (node.kind == kSeparator || node.kind == kShape) {
       State inner = state;
       for (const NodePtr& child : node.children) Visit(*child, inner, depth + 1);
       return;

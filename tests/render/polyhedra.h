@@ -1,7 +1,10 @@
 // Small polyhedra and in-memory files for the polyhedron tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,31 @@ std::string Written(Write write) {
   free(buffer);
   return text;
 }
+
+// The polyhedra a model reader makes of a stream or a text, with what it printed.
+struct ModelImport {
+  using Reader = gePHedron** (*)(FILE*, int32_t*);
+  std::vector<gePHedron*> list;
+  std::string messages;
+  bool null = true;
+  int32_t count = -1;
+
+  ModelImport(Reader read, FILE* file) {
+    testing::internal::CaptureStderr();
+    gePHedron** result = read(file, &count);
+    messages = testing::internal::GetCapturedStderr();
+    null = result == nullptr;
+    for (int32_t i = 0; result && i < count; ++i) list.push_back(result[i]);
+    free(result);
+  }
+  ModelImport(Reader read, const std::string& text) : ModelImport(read, TextFile(text).get()) {}
+  ~ModelImport() {
+    for (gePHedron* ph : list) gePHedronDispose(ph);
+  }
+  ModelImport(const ModelImport&) = delete;
+  ModelImport& operator=(const ModelImport&) = delete;
+  gePHedron* operator[](size_t i) const { return list.at(i); }
+};
 
 inline void DisposeList(gePHedron** list, int32_t count) {
   for (int32_t i = 0; i < count; ++i) gePHedronDispose(list[i]);

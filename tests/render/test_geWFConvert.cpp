@@ -20,29 +20,8 @@ using polyhedra::VertexIndices;
 
 namespace {
 
-// The polyhedra of an OBJ text, with what the reader printed.
-struct Import {
-  std::vector<gePHedron*> list;
-  std::string messages;
-  bool null = true;
-  int32_t count = -1;
-
-  explicit Import(const std::string& text) {
-    TextFile file(text);
-    testing::internal::CaptureStderr();
-    gePHedron** result = gePHedronReadWavefront(file.get(), &count);
-    messages = testing::internal::GetCapturedStderr();
-    null = result == nullptr;
-    for (int32_t i = 0; result && i < count; ++i) list.push_back(result[i]);
-    free(result);
-  }
-  ~Import() {
-    for (gePHedron* ph : list) gePHedronDispose(ph);
-  }
-  Import(const Import&) = delete;
-  Import& operator=(const Import&) = delete;
-
-  gePHedron* operator[](size_t i) const { return list.at(i); }
+struct Import : polyhedra::ModelImport {
+  explicit Import(const std::string& text) : ModelImport(gePHedronReadWavefront, text) {}
 };
 
 const char* const kSquare = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
