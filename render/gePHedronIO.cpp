@@ -417,6 +417,10 @@ gePHedron* gePHedronRead(FILE* file) {
   }
   if (!ph) return nullptr;
   if (state.droppedPolygon) gePHedronCleanUp(ph);
+  // Polygons that carry texture indices make the coordinates explicit, so that the block
+  // written again holds the coordinates its polygons name.
+  for (int32_t p = 0; p < ph->numPolygons; ++p)
+    if (ph->polygons[p]->uvIdx) ph->info |= HAS_EXPLICIT_UVS;
   if (!(ph->info & USE_VERTEX_NORMALS)) gePHedronSetNormalUsage(ph, USE_POLYG_NORMALS);
   return ph;
 }

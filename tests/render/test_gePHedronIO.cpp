@@ -136,6 +136,21 @@ TEST(GePHedronTokens, ReaderDefaultsAndLenience) {
   EXPECT_EQ(ph->numVertices, 3);
   gePHedronDispose(ph);
 
+  // Texture indices without "HAS_EXPLICIT_UVS" in the Info word still name coordinates read:
+  // the flag is added, and the block written again holds them.
+  ph = ReadBlock(TriangleBlock("Pgn N 3 Vi 0 1 2 Uvi 0 0 0 Par -1 0 End", "NumVertexUvs 1\n"));
+  ASSERT_EQ(ph, nullptr) << "no coordinates read";
+  std::string withUvs = TriangleBlock("Pgn N 3 Vi 0 1 2 Uvi 0 0 0 Par -1 0 End", "NumVertexUvs 1\n");
+  withUvs.insert(withUvs.find("\nPolygons\n") + 1, "VertexUvs 0.5 0.25\n");
+  ph = ReadBlock(withUvs);
+  ASSERT_NE(ph, nullptr);
+  EXPECT_NE(ph->info & HAS_EXPLICIT_UVS, 0);
+  gePHedron* again = ReadBlock(WrittenBlock(ph));
+  ASSERT_NE(again, nullptr);
+  EXPECT_FLOAT_EQ(again->vertexUvs[0][1], 0.25f);
+  gePHedronDispose(again);
+  gePHedronDispose(ph);
+
   // Counts alone make no record.
   EXPECT_EQ(ReadBlock("NumPolygons 3 PolyhedronEnd"), nullptr);
 }
