@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "channels/fast_sqrt.h"
+#include "channels/math.h"
 #include "platform/irisgl/gl.h"
 #include "text/doc/txXfm.h"
 #include "text/gfont/gfcache.h"
@@ -27,15 +28,6 @@ void DrawLoop(const float* points, int32_t count) {
   bgnclosedline();
   for (int32_t k = 0; k < count; ++k) v2f(points + 2 * k);
   endclosedline();
-}
-
-void MultiplyRows(const Matrix a, const Matrix b, Matrix out) {
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) {
-      float sum = 0;
-      for (int k = 0; k < 4; ++k) sum += a[r][k] * b[k][c];
-      out[r][c] = sum;
-    }
 }
 
 // The advance from glyph to the glyph of code next along its kern pairs (sorted by second
@@ -70,7 +62,7 @@ float GfCharScreenSize(const GFontChar* glyph) {
     mmode(MPROJECTION);
     getmatrix(projection);
     mmode(short(mode));
-    MultiplyRows(viewing, projection, m);
+    MathMatrixMult(viewing, projection, m);
   }
   const float xs[4] = {glyph->bbox[0], glyph->bbox[0], glyph->bbox[2], glyph->bbox[2]};
   const float ys[4] = {glyph->bbox[1], glyph->bbox[3], glyph->bbox[1], glyph->bbox[3]};

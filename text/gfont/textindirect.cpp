@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "channels/math.h"
 #include "text/gfont/gfcache.h"
 #include "text/gfont/gfont.h"
 #include "text/gfont/gfpath.h"
@@ -13,20 +14,6 @@ GfFontData* exportFont = nullptr;
 float currExportScreenSize = 50;
 
 namespace {
-
-void Multiply(const float a[4][4], const float b[4][4], float out[4][4]) {
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) {
-      float sum = 0;
-      for (int k = 0; k < 4; ++k) sum += a[r][k] * b[k][c];
-      out[r][c] = sum;
-    }
-}
-
-void Identity(float m[4][4]) {
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) m[r][c] = r == c ? 1.0f : 0.0f;
-}
 
 void FreeEntry(TextSegment* entry) {
   if (!entry) return;
@@ -53,17 +40,15 @@ TextSegments* TextIndirectGetSegments(const char* text, int32_t size, int32_t sp
   GfFontData* data = font->data;
   exportFont = data;
 
-  float m[4][4], step[4][4], placed[4][4];
-  Identity(m);
+  MathMatrix m, step;
+  MathMatrixIdentity(m);
   m[0][0] = m[1][1] = float(size);
   if (italic != 0) {
-    Identity(step);
+    MathMatrixIdentity(step);
     step[1][0] = float(1.0 / std::tan((90.0 - double(italic)) * M_PI / 180.0));
-    Multiply(m, step, placed);
-    std::memcpy(m, placed, sizeof m);
+    MathMatrixMult(m, step, m);
   }
-  Multiply(m, data->matrix, placed);
-  std::memcpy(m, placed, sizeof m);
+  MathMatrixMult(m, data->matrix, m);
 
   auto* segments = static_cast<TextSegments*>(std::calloc(1, sizeof(TextSegments)));
   if (!segments) return nullptr;

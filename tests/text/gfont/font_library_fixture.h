@@ -46,3 +46,9 @@ inline void ReleaseRecordFont() {
   GFontFree(recordFont);
   recordFont = nullptr;
 }
+
+// The record font for one test's scope.
+struct RecordFontScope {
+  GFont* font = LoadRecordFont();
+  ~RecordFontScope() { ReleaseRecordFont(); }
+};
