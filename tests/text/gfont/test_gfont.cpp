@@ -263,6 +263,11 @@ TEST_F(FontStore, WidthsAndKernPairsAreFreeTypesWithTheMetricsFile) {
   GFontFree(font);
 }
 
+const float (&IdentityMatrix())[4][4] {
+  static const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  return identity;
+}
+
 // Ink of a picture: coverage summed, and the box of the inked pixels.
 struct Ink {
   double area = 0;
@@ -314,6 +319,46 @@ class FontScreen : public SizedScreenTest<960, 160> {
   }
   GFont* font_ = nullptr;
 };
+
+TEST_F(FontScreen, TheScreenSizeIsTheLongestEdgeInPixelsAndZeroBeyondTheViewport) {
+  const struct {
+    float box[4];
+    float aspect;
+    float x, y;  // where the glyph's origin is placed
+    float pixels;
+  } table[] = {
+      {{0, 0, 500, 1000}, 0, 100, 20, 100},    // the vertical edges
+      {{0, 0, 1000, 500}, 0, 100, 20, 50},     // no aspect: the vertical edges alone
+      {{0, 0, 1000, 500}, 1, 100, 20, 100},    // the horizontal edges by the aspect
+      {{0, 0, 1000, 500}, 0.5f, 100, 20, 50},
+      {{0, 0, 500, 1000}, 0, -2000, 20, 0},    // wholly left of the viewport
+      {{0, 0, 500, 1000}, 0, 100, 400, 0},     // wholly above it
+      {{0, 0, 500, 1000}, 0, -30, 20, 100},    // partly left: measured
+  };
+  for (short mode : {short(MSINGLE), short(MVIEWING)}) {
+    for (const auto& row : table) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << " at " << row.x << "," << row.y);
+      GFontChar glyph{};
+      std::copy(row.box, row.box + 4, glyph.bbox);
+      glyph.aspect = row.aspect;
+      if (mode == MVIEWING) {
+        mmode(MPROJECTION);
+        ortho2(-0.5f, W - 0.5f, -0.5f, H - 0.5f);
+        mmode(MVIEWING);
+        loadmatrix(IdentityMatrix());
+      }
+      pushmatrix();
+      translate(row.x, row.y, 0);
+      scale(0.1f, 0.1f, 1);
+      const float size = GfCharScreenSize(&glyph);
+      popmatrix();
+      EXPECT_NEAR(size, row.pixels, row.pixels * 0.015f);
+      EXPECT_LE(size, row.pixels) << "the system's root is never above the true one";
+      EXPECT_EQ(getmmode(), mode);
+    }
+  }
+  mmode(MSINGLE);
+}
 
 TEST_F(FontScreen, AGlyphWhoseBoxLiesLeftOfTheViewportIsNotDrawn) {
   GFont* font = Current(72);
