@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cliplib/gfont.h"
+#include "text/gfont/gfont.h"
 #include "cliplib/slate.h"
 #include "desktop/desktop.h"
 #include "imgproc/ip.h"
@@ -21,7 +21,7 @@ namespace {
 constexpr uint32_t SlateGrey = 0x00969696;
 constexpr uint32_t SlateBarGrey = 0x005a5a5a;
 constexpr uint32_t SlateBarYellow = 0x0000ffff;
-constexpr double RecordFontSize = 40;
+constexpr float RecordFontSize = 40;
 
 struct VideoArea {
   int16_t x = 0, y = 0, width = 0, height = 0;
@@ -61,10 +61,9 @@ void drawScaled(const uint8_t* pixels, int32_t w1, int32_t h1, int32_t w2, int32
 
 // The texts in the record font at size 40, style 4, blended over the grey.
 void drawText(const char* name, const char* description, const char* location) {
-  if (!recordFont) recordFont = GFontFind(RecordFontName);
   if (!recordFont) return;
   GFontSetCur(recordFont);
-  GFontSetSize(RecordFontSize);
+  GFontSetSize(GFontGetCur(), RecordFontSize, 0);
   GFontSetEncodingOffset(0);
   const int32_t style = GFontGetStyle();
   GFontSetStyle(4);
@@ -79,7 +78,12 @@ void drawText(const char* name, const char* description, const char* location) {
     int16_t y;
   } lines[] = {{name, 380}, {description, 340}, {location, 300}};
   for (const auto& l : lines)
-    if (l.text) GFontDrawStr(float(a.x + 20), float(a.y + l.y), l.text);
+    if (l.text) {
+      pushmatrix();
+      translate(float(a.x + 20), float(a.y + l.y), 0);
+      GFontDrawStr(l.text);
+      popmatrix();
+    }
   subpixel(0);
   polysmooth(0);
   blendfunction(BF_ONE, BF_ZERO);

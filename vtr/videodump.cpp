@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cliplib/gfont.h"
+#include "text/gfont/gfont.h"
 #include "desktop/desktop.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
@@ -588,10 +588,14 @@ void copyAudio(ClipRecord* from, ClipRecord* to) {
 
 // The text in black, then 2 left and 2 up in white.
 void drawShadowed(float x, float y, const char* text) {
+  pushmatrix();
+  translate(x, y, 0);
   cpack(0xFF000000);
-  GFontDrawStr(x, y, text);
+  GFontDrawStr(text);
+  translate(-2, 2, 0);
   cpack(0xFFFFFFFF);
-  GFontDrawStr(x - 2, y + 2, text);
+  GFontDrawStr(text);
+  popmatrix();
 }
 
 }  // namespace
@@ -603,9 +607,8 @@ void BurnTC() {
 }
 
 void BurnTCClip(ClipRecord* front, int16_t reel, int16_t position) {
-  if (!recordFont) recordFont = GFontFind(RecordFontName);
   GFontSetCur(recordFont);
-  GFontSetSize(BurnTCHeightNumeric.Value);
+  GFontSetSize(GFontGetCur(), float(BurnTCHeightNumeric.Value), 0);
   ClipRecord* dest = ReelAllocateClip(reel, 0, position);
   if (!dest) Error(113);
   const int16_t destIndex = DestinationClip;

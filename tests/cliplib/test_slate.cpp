@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <vector>
 
 #include "archive_fixture.h"
-#include "cliplib/gfont.h"
+#include "tests/text/gfont/font_library_fixture.h"
 #include "desktop/desktop.h"
 #include "imgproc/ip_buffer.h"
 #include "platform/irisgl/gl.h"
@@ -178,6 +179,8 @@ TEST_F(SlatePictures, DestroyingASlateDropsItsOneReference) {
 }
 
 TEST_F(SlatePictures, TextsStandOnTheirLinesInWhite) {
+  const RecordFontScope record;
+  ASSERT_NE(record.font, nullptr) << "the record face of fonts-urw-base35";
   areaXX = ScreenW - 1;
   areaYY = ScreenH - 1;
   Slate s(Slate::SLATE_VIDEO);
@@ -202,7 +205,6 @@ TEST_F(SlatePictures, TextsStandOnTheirLinesInWhite) {
   EXPECT_EQ(whiteIn(0, 280), 0);
   EXPECT_EQ(whiteIn(430, ScreenH), 0);
   EXPECT_EQ(frameA[size_t(100) * row + 300], 0x96);
-  EXPECT_NE(recordFont, nullptr) << "the record face of fonts-urw-base35";
 }
 
 // The screen's colour at (x, y) as 0xRRGGBB.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -24,7 +25,7 @@
 #include "platform/irisgl/internal.h"
 #include "platform/process/process.h"
 #include "platform/vl/vl.h"
-#include "cliplib/gfont.h"
+#include "tests/text/gfont/font_library_fixture.h"
 #include "model/clip.h"
 #include "base/error.h"
 #include "base/eval.h"
@@ -487,6 +488,8 @@ TEST_F(Dump, DitherMovesEachComponentByTheValueInThePatternLayout) {
 TEST_F(Dump, BurnInChangesOnlyTheTextAndStarsOneField) {
   ClipRecord* front = sourceClip(2);
   ASSERT_NE(front->SoftClip, nullptr);
+  const RecordFontScope record;
+  ASSERT_NE(record.font, nullptr) << "the record face of fonts-urw-base35";
   for (int32_t dominance : {1, 0}) {
     SCOPED_TRACE(dominance);
     VideoFieldDominance = dominance;
@@ -494,7 +497,6 @@ TEST_F(Dump, BurnInChangesOnlyTheTextAndStarsOneField) {
     ClipRecord* dest = Clip[0][Reel[0].ClipCount - 1];
     ASSERT_NE(dest, front);
     ASSERT_EQ(dest->Frames, 2);
-    ASSERT_NE(recordFont, nullptr) << "the record face of fonts-urw-base35";
     for (int32_t i = 0; i < 2; ++i) {
       const std::vector<uint8_t> in = source(i), out = read(dest->Frame[i].No);
       EXPECT_NE(dest->Frame[i].No, front->Frame[i].No);
@@ -502,12 +504,11 @@ TEST_F(Dump, BurnInChangesOnlyTheTextAndStarsOneField) {
       FrameCodeModes mode = FCM_DEFAULT;
       softGetTimecode(front->SoftClip, 1, i, text, &mode);
       ASSERT_GT(std::strlen(text), 0u);
-      GFontSetCur(recordFont);
-      GFontSetSize(BurnTCHeightNumeric.Value);
-      if (!recordFont->sized) recordFont->sized = fmscalefont(recordFont->face, recordFont->size);
-      const int textWidth = fmgetstrwidth(recordFont->sized, text);
+      GFont* font = GFontSetSize(GFontCopy(recordFont), float(BurnTCHeightNumeric.Value), 0);
+      const int textWidth = int(std::ceil(GFontStrWid(font, text)));
       const std::string starred = std::string(text) + " *";
-      const int starredWidth = fmgetstrwidth(recordFont->sized, starred.c_str());
+      const int starredWidth = int(std::ceil(GFontStrWid(font, starred.c_str())));
+      GFontFree(font);
       const int left = BurnTCLeftNumeric.Value, bottom = BurnTCBottomNumeric.Value;
       int changed = 0, starRows[2] = {0, 0};
       for (int y = 0; y < FH; ++y)
