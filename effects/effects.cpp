@@ -12,10 +12,7 @@ void MixInit() {}
 void MixUnInit() {}
 void DissolveInit() { DissolveChannelRoot(); }
 void DissolveUnInit() {}
-void TimewarpInit() { TimewarpMakeChannels(); }
-void TimewarpUnInit() {}
 
-MenuFunctionRecord TimewarpMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord DissolveMenuFunctions[] = {MENU_TABLE_END};
 namespace {
 

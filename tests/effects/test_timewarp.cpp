@@ -47,7 +47,7 @@ TEST_F(TimewarpFixture, UnblendedResultsShareTheInputFrames) {
       {"blended", 5, 2.0f, RENDER_FRAMES, 0, "K K K K K"},
       {"another length", 3, 0.0f, RENDER_FRAMES, 0, "K K K"},
   };
-  int32_t keptSpeed = TimewarpConstantSpeed, keptLength = TimewarpLength;
+  int32_t keptSpeed = TimewarpConstantSpeed, keptLength = TimewarpLengthNumeric.Value;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     auto* out = new MoVSource;
@@ -60,14 +60,14 @@ TEST_F(TimewarpFixture, UnblendedResultsShareTheInputFrames) {
   }
   EXPECT_EQ(TimewarpDoProcess(nullptr, src, 5, 0.0f, RENDER_FRAMES, nullptr, 0), 0);
   EXPECT_EQ(TimewarpConstantSpeed, keptSpeed);
-  EXPECT_EQ(TimewarpLength, keptLength);
+  EXPECT_EQ(TimewarpLengthNumeric.Value, keptLength);
   in->unref();
   expectNothingReferenced();
 }
 
 TEST_F(TimewarpFixture, SetupFilesKeepTheCurvesAndSettings) {
   TimewarpFieldMode = 1;
-  TimewarpFrames = 24;
+  TimewarpFramesNumeric.Value = 24;
   TimewarpTrailMode = 1;
   ChannelStruct* timing = TimewarpChannels[1];
   ChSetValue(timing, 7.0f);
@@ -76,14 +76,14 @@ TEST_F(TimewarpFixture, SetupFilesKeepTheCurvesAndSettings) {
   EXPECT_STREQ(TimewarpSave(nullptr, "fallback", 1), "fallback");
   EXPECT_STREQ(TimewarpSetupName, "");
   TimewarpFieldMode = 0;
-  TimewarpFrames = 10;
+  TimewarpFramesNumeric.Value = 10;
   TimewarpTrailMode = 0;
   TimewarpResetChannels();
   ASSERT_EQ(TimewarpLoadChannel("fallback", 0), TimewarpChannels[0]);
   EXPECT_TRUE(ChCompareChannels(TimewarpChannels[0], want));
   EXPECT_EQ(TimewarpFieldMode, 1);
-  EXPECT_EQ(TimewarpFrames, 24);
-  EXPECT_EQ(TimewarpFrameMax, 24);
+  EXPECT_EQ(TimewarpFramesNumeric.Value, 24);
+  EXPECT_EQ(TimewarpFrameNumeric.Max, 24);
   EXPECT_EQ(TimewarpTrailMode, 1);
   EXPECT_EQ(TimewarpLoadChannel("missing", 0), nullptr);
 
@@ -121,7 +121,7 @@ TEST_F(TimewarpFixture, AClipRendersThroughTheEffectAndKeepsItsCurveInAFile) {
   plain->ref();
   EXPECT_EQ(frames(plain), "A3 A2 A1 A0");
   EXPECT_EQ(plain->GetZelkoClipDirtiness(), CLIP_CLEAN);
-  // A blended timewarp waits for the render engine and stays dirty.
+  // Without the frame store's work buffers a blended timewarp renders nothing and stays dirty.
   plain->setMixFactor(1.0f);
   plain->render(COMPUTE_MISSING);
   EXPECT_EQ(plain->GetZelkoClipDirtiness(), CLIP_DIRTY);
