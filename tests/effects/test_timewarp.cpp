@@ -1,6 +1,9 @@
 // The timewarp effect as timewarp clips use it: the shared path of unblended results, the
 // setup files that keep a clip's curves, and the clip rendered through it.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -163,6 +166,60 @@ TEST_F(TimewarpFixture, AClipRendersThroughTheEffectAndKeepsItsCurveInAFile) {
   ChDispose(&curve);
   in->unref();
   expectNothingReferenced();
+}
+
+TEST_F(TimewarpFixture, SetupFilesKeepTheirFormAndClampTheirFrames) {
+  // The default set-up written at a fixed time gives the stored file byte for byte.
+  const char* tz = std::getenv("TZ");
+  std::string keptTz = tz ? tz : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  TimewarpClock = [](std::time_t* t) -> std::time_t {
+    if (t) *t = 1000000000;
+    return 1000000000;
+  };
+  TimewarpSourceLength = 20;
+  TimewarpFramesNumeric.Value = 40;
+  TimewarpFieldMode = 1;
+  TimewarpTrailMode = 0;
+  TimewarpResetChannels();
+  TimewarpSave("golden", "", 1);
+  TimewarpClock = std::time;
+  if (tz) setenv("TZ", keptTz.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+  auto readAll = [](const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  const std::string dir = ZELKO_TEST_TMP;
+  EXPECT_EQ(readAll(dir + "/golden.timewarp"),
+            readAll(std::string(ZELKO_SOURCE_DIR) + "/tests/effects/fixtures/default.timewarp"));
+
+  // A count of frames at or below 0 takes the field's minimum, so the timing range stays finite.
+  struct Case {
+    const char* frames;
+    int32_t want;
+  };
+  const Case cases[] = {{"0", 1}, {"-7", 1}, {"12", 12}, {"20000", 10000}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.frames);
+    std::ofstream(dir + "/count.timewarp")
+        << "TimewarpFileVersion 1.0\nCreationDate x\n\nFrames " << k.frames << "\nEnd\n";
+    ASSERT_NE(TimewarpLoadChannel("count", 0), nullptr);
+    EXPECT_EQ(TimewarpFramesNumeric.Value, k.want);
+    EXPECT_EQ(TimewarpFrameNumeric.Max, k.want);
+    float lo = 0, hi = 0;
+    TimewarpResetChannels();
+    ChGetValueClipping(TimewarpChannels[1], &lo, &hi);
+    EXPECT_TRUE(std::isfinite(lo) && std::isfinite(hi));
+  }
+  TimewarpSourceLength = 0;
+  TimewarpFramesNumeric.Value = 10;
+  TimewarpFieldMode = 0;
+  TimewarpResetChannels();
 }
 
 }  // namespace

@@ -218,7 +218,9 @@ TEST_F(TimewarpEngine, FieldRendersWeaveTheEarlierAndLaterInstants) {
     const std::vector<uint8_t> got = picture(out, n - 1);
     EXPECT_EQ(got, want);
     a.resize(size_t(FrameByteSize));
-    if (n > 1) EXPECT_NE(got, a);  // both instants show in the weave
+    if (n > 1) {
+      EXPECT_NE(got, a);  // both instants show in the weave
+    }
   }
 }
 
