@@ -98,7 +98,16 @@ void TimewarpLengthChanged(int16_t code);
 void TimewarpPercentChanged(int16_t code);
 void TimewarpTimeChanged(int16_t code);
 void TimewarpProcess();
-struct TWParams;
+// What a timewarp clip is made from.
+struct TWParams {
+  MoClip* source = nullptr;  // the front clip's clip object
+  float mix = 0.0f;
+  int32_t length = 0;  // result frames, negative for reversed
+  int32_t renderMode = 0;
+  MoClip* clip = nullptr;  // the clip made
+  int16_t destinationReel = 0;
+  ChannelStruct* channel = nullptr;  // copy of the channel tree, or null
+};
 MoClip* TimewarpCreateClip(TWParams* params);
 void TimewarpForceProcess();
 void TimewarpChMode();

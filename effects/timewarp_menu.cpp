@@ -37,16 +37,6 @@ NumericRecord TimewarpEntryNumeric = {{.FloatValue = 0.0f}, {.FloatMin = 0.0f}, 
 int32_t TimewarpShow = 0, TimewarpSourceMode = 0, TimewarpMenuPage = 1, TimewarpChModeValue = 0;
 int32_t TimewarpAutoKey = 0;
 
-struct TWParams {
-  MoClip* source = nullptr;
-  float mix = 0.0f;
-  int32_t length = 0;
-  int32_t renderMode = 0;
-  MoClip* clip = nullptr;
-  int16_t destinationReel = 0;
-  ChannelStruct* channel = nullptr;
-};
-
 namespace {
 
 constexpr int MessageTimewarpReset = 271;
