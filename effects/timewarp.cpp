@@ -253,6 +253,10 @@ void TimewarpSetupRender() {
     TimewarpFrameNumeric.Value = 1;
   }
   TimewarpFrameNumeric.Max = TimewarpFramesNumeric.Value;
+  // The current frame stays within the frames it counts (a longer render may have left it
+  // beyond them).
+  if (TimewarpFrameNumeric.Value > TimewarpFrameNumeric.Max) TimewarpFrameNumeric.Value = TimewarpFrameNumeric.Max;
+  if (TimewarpFrameNumeric.Value < 1) TimewarpFrameNumeric.Value = 1;
   // The frame store's work buffers stay the same for the program's life.
   bindBuffers();
   emptyCache();
