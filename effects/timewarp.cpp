@@ -17,6 +17,7 @@
 #include "platform/irisgl/gl.h"
 #include "shell/cursor.h"
 #include "shell/menu_draw.h"
+#include "shell/viewer.h"
 #include "zevezazave/frameGeometry.h"
 
 int32_t TimewarpConstantSpeed = 1;
@@ -410,6 +411,7 @@ int TimewarpDoProcess(ClipRecord* source, ClipRecord* destination, long length, 
                      timer.secondsLeft);
       if (!TimewarpConstantSpeed && !SoftEditMenuEnabled && !ForceRenderEnabled) {
         MenuUpdate(&TimewarpFrameNumeric, 0);
+        ViewingDraw(1);
       }
       const bool interrupted =
           ModelNeighbours.PointerGetUserInterrupt && ModelNeighbours.PointerGetUserInterrupt();

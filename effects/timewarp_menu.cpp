@@ -835,12 +835,14 @@ void TimewarpEnd() {
   MenuDisplay();
   if (!discard) {
     fillParamsFromSettings();
-    if (SoftCurveMode && SoftClip && SoftEditGetClipStruct()) {
+    ClipStruct* montage = SoftEditGetClipStruct();
+    if (SoftCurveMode && SoftClip && montage) {
       timewarpSetRenderMode(SoftClip, RenderingModes(Params.renderMode));
       timewarpSetMixFactor(SoftClip, Params.mix);
       timewarpSetChannel(SoftClip, Params.channel);
       SoftEditUpdateMenus();
-      SoftEditRender(SoftClip, 19, -1);
+      // The montage holding the edited shot renders again on the soft edit's reel.
+      if (montage->SoftClip) SoftEditRender(montage->SoftClip, 19, -1);
       ReelUpdate(19);
     }
   }

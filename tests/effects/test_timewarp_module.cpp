@@ -1,8 +1,11 @@
 // The timewarp module's length modes and the clips it makes: constant speed from a
 // percentage, and the animated curve forced from the current frame on.
 #include <cmath>
+#include <cstring>
 
 #include "model/edit.h"
+#include "desktop/softedit.h"
+#include "model/libclip.h"
 #include "model/timecode.h"
 #include "tests/effects/timewarp_fixture.h"
 
@@ -127,6 +130,57 @@ TEST_F(TimewarpModule, ForcingAtFrame5Of20MakesTheLast16Frames) {
   for (int32_t i = 0; i < 16; ++i) EXPECT_EQ(shown(picture(out, i)), std::min(i + 5, 19)) << "entry " << i;
   ChDispose(&params.channel);
   TimewarpMixNumeric.FloatValue = 2.0f;
+}
+
+}  // namespace
+
+namespace {
+
+void runRow(const char* name) {
+  for (MenuFunctionRecord* r = TimewarpMenuFunctions; r->Kind != MENU_END; ++r)
+    if (std::strcmp(r->Name, name) == 0) return r->Action();
+  ADD_FAILURE() << "no row " << name;
+}
+
+TEST_F(TimewarpModule, TheSoftEditOpensAShotsCurveAndItsMontageRendersTheEditedCurve) {
+  MoVSource* in = sourceClip(1, 10);
+  MoClip* shot = timewarpCreate(in, 0.0f, RENDER_FRAMES, 10, TimewarpChannels[0], 0);
+  objRef(shot);
+  MoClip* montage = montageView(shot, 0, 9);
+  objRef(montage);
+  softMove(montage, 19, -1);
+  SoftEditMontage = montage;
+  SoftEditClip = softGetCoordinates(montage, nullptr, nullptr);
+  MoClip* edited = nullptr;
+  montageGetShotAt(montage, 0, 1, &edited, nullptr, nullptr, nullptr);
+  ASSERT_NE(edited, nullptr);
+  SoftEditCurrentTW = edited;
+  TimewarpMixNumeric.FloatValue = 2.0f;
+  runRow("SoftEditTWCurve");
+  // The module takes the shot's length, mix, mode and curve.
+  EXPECT_EQ(TimewarpConstantSpeed, 0);
+  EXPECT_EQ(TimewarpFramesNumeric.Value, 10);
+  EXPECT_EQ(TimewarpSourceLength, 10);
+  EXPECT_EQ(TimewarpMixNumeric.FloatValue, 0.0f);
+  EXPECT_EQ(ChGetSize(TimewarpChannels[1]), 2);
+  // The curve held at source frame 3 and handed to the shot as leaving the page does: every
+  // frame of the montage, rendered again, shows it.
+  ChClear(TimewarpChannels[1]);
+  ChSetValue(TimewarpChannels[1], 3.0f);
+  timewarpSetChannel(edited, TimewarpChannels[0]);
+  SoftEditRender(montage, 19, -1);
+  ClipRecord* rec = softGetCoordinates(SoftEditMontage, nullptr, nullptr);
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(rec->Frames, 10);
+  for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(shown(picture(rec, i)), 2) << "frame " << i;
+  SoftEditCurrentTW = nullptr;
+  SoftEditMontage = nullptr;
+  SoftEditClip = nullptr;
+  // Off the desktop and released, the clips leave no hidden records behind.
+  SoftClipRemoveFromDesktop(montage);
+  objUnref(montage);
+  objUnref(shot);
+  EXPECT_EQ(Reel[ReelHidden].ClipCount, 0);
 }
 
 }  // namespace
