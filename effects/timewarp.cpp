@@ -411,7 +411,8 @@ int TimewarpDoProcess(ClipRecord* source, ClipRecord* destination, long length, 
                      timer.secondsLeft);
       if (!TimewarpConstantSpeed && !SoftEditMenuEnabled && !ForceRenderEnabled) {
         MenuUpdate(&TimewarpFrameNumeric, 0);
-        ViewingDraw(1);
+        // Only the module's own viewer shows the frame just rendered.
+        if (TimewarpViewerIsCurrent()) ViewingDraw(1);
       }
       const bool interrupted =
           ModelNeighbours.PointerGetUserInterrupt && ModelNeighbours.PointerGetUserInterrupt();

@@ -118,6 +118,7 @@ void TimewarpEnd();
 void ReverseSelect();
 void ReverseSame();
 int32_t TimewarpEditing();
+bool TimewarpViewerIsCurrent();
 
 // What the soft edit calls when it edits a timewarp shot.
 void TimewarpSoftEditCurveInit();

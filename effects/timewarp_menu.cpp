@@ -541,6 +541,8 @@ void SoftEditTWCurve() {
 
 int32_t TimewarpEditing() { return Editing; }
 
+bool TimewarpViewerIsCurrent() { return TimewarpViewer && ViewingGetCurrentViewer() == TimewarpViewer; }
+
 void TimewarpMakeChannels() {
   if (TimewarpChannels[0]) return;
   struct Row {
