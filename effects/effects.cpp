@@ -5,12 +5,6 @@
 #include "effects/timewarp.h"
 #include "base/eval.h"
 
-// The timewarp and optics modules register their menus, channels and viewer callbacks here
-// as they arrive; their shut-downs free nothing.
-void TimewarpInit() { TimewarpMakeChannels(); }
-void TimewarpUnInit() {}
-
-MenuFunctionRecord TimewarpMenuFunctions[] = {MENU_TABLE_END};
 namespace {
 
 // "Keyword directory, extension": the setup files' place and ending.

@@ -302,7 +302,7 @@ void ProgramWireModules() {
     }
     VtrRecAmendDurNC(-1);
   };
-  edl.TimewarpMix = &TimewarpMix;
+  edl.TimewarpMix = &TimewarpMixNumeric.FloatValue;
   edl.TimewarpFieldMode = &TimewarpFieldMode;
 
   // The older video-tape archives' loader: the deck, its captures and record range values.

@@ -1,6 +1,9 @@
 // The timewarp effect as timewarp clips use it: the shared path of unblended results, the
 // setup files that keep a clip's curves, and the clip rendered through it.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -47,7 +50,7 @@ TEST_F(TimewarpFixture, UnblendedResultsShareTheInputFrames) {
       {"blended", 5, 2.0f, RENDER_FRAMES, 0, "K K K K K"},
       {"another length", 3, 0.0f, RENDER_FRAMES, 0, "K K K"},
   };
-  int32_t keptSpeed = TimewarpConstantSpeed, keptLength = TimewarpLength;
+  int32_t keptSpeed = TimewarpConstantSpeed, keptLength = TimewarpLengthNumeric.Value;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     auto* out = new MoVSource;
@@ -60,14 +63,14 @@ TEST_F(TimewarpFixture, UnblendedResultsShareTheInputFrames) {
   }
   EXPECT_EQ(TimewarpDoProcess(nullptr, src, 5, 0.0f, RENDER_FRAMES, nullptr, 0), 0);
   EXPECT_EQ(TimewarpConstantSpeed, keptSpeed);
-  EXPECT_EQ(TimewarpLength, keptLength);
+  EXPECT_EQ(TimewarpLengthNumeric.Value, keptLength);
   in->unref();
   expectNothingReferenced();
 }
 
 TEST_F(TimewarpFixture, SetupFilesKeepTheCurvesAndSettings) {
   TimewarpFieldMode = 1;
-  TimewarpFrames = 24;
+  TimewarpFramesNumeric.Value = 24;
   TimewarpTrailMode = 1;
   ChannelStruct* timing = TimewarpChannels[1];
   ChSetValue(timing, 7.0f);
@@ -76,14 +79,14 @@ TEST_F(TimewarpFixture, SetupFilesKeepTheCurvesAndSettings) {
   EXPECT_STREQ(TimewarpSave(nullptr, "fallback", 1), "fallback");
   EXPECT_STREQ(TimewarpSetupName, "");
   TimewarpFieldMode = 0;
-  TimewarpFrames = 10;
+  TimewarpFramesNumeric.Value = 10;
   TimewarpTrailMode = 0;
   TimewarpResetChannels();
   ASSERT_EQ(TimewarpLoadChannel("fallback", 0), TimewarpChannels[0]);
   EXPECT_TRUE(ChCompareChannels(TimewarpChannels[0], want));
   EXPECT_EQ(TimewarpFieldMode, 1);
-  EXPECT_EQ(TimewarpFrames, 24);
-  EXPECT_EQ(TimewarpFrameMax, 24);
+  EXPECT_EQ(TimewarpFramesNumeric.Value, 24);
+  EXPECT_EQ(TimewarpFrameNumeric.Max, 24);
   EXPECT_EQ(TimewarpTrailMode, 1);
   EXPECT_EQ(TimewarpLoadChannel("missing", 0), nullptr);
 
@@ -121,7 +124,7 @@ TEST_F(TimewarpFixture, AClipRendersThroughTheEffectAndKeepsItsCurveInAFile) {
   plain->ref();
   EXPECT_EQ(frames(plain), "A3 A2 A1 A0");
   EXPECT_EQ(plain->GetZelkoClipDirtiness(), CLIP_CLEAN);
-  // A blended timewarp waits for the render engine and stays dirty.
+  // Without the frame store's work buffers a blended timewarp renders nothing and stays dirty.
   plain->setMixFactor(1.0f);
   plain->render(COMPUTE_MISSING);
   EXPECT_EQ(plain->GetZelkoClipDirtiness(), CLIP_DIRTY);
@@ -163,6 +166,60 @@ TEST_F(TimewarpFixture, AClipRendersThroughTheEffectAndKeepsItsCurveInAFile) {
   ChDispose(&curve);
   in->unref();
   expectNothingReferenced();
+}
+
+TEST_F(TimewarpFixture, SetupFilesKeepTheirFormAndClampTheirFrames) {
+  // The default set-up written at a fixed time gives the stored file byte for byte.
+  const char* tz = std::getenv("TZ");
+  std::string keptTz = tz ? tz : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  TimewarpClock = [](std::time_t* t) -> std::time_t {
+    if (t) *t = 1000000000;
+    return 1000000000;
+  };
+  TimewarpSourceLength = 20;
+  TimewarpFramesNumeric.Value = 40;
+  TimewarpFieldMode = 1;
+  TimewarpTrailMode = 0;
+  TimewarpResetChannels();
+  TimewarpSave("golden", "", 1);
+  TimewarpClock = std::time;
+  if (tz) setenv("TZ", keptTz.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+  auto readAll = [](const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  const std::string dir = ZELKO_TEST_TMP;
+  EXPECT_EQ(readAll(dir + "/golden.timewarp"),
+            readAll(std::string(ZELKO_SOURCE_DIR) + "/tests/effects/fixtures/default.timewarp"));
+
+  // A count of frames at or below 0 takes the field's minimum, so the timing range stays finite.
+  struct Case {
+    const char* frames;
+    int32_t want;
+  };
+  const Case cases[] = {{"0", 1}, {"-7", 1}, {"12", 12}, {"20000", 10000}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.frames);
+    std::ofstream(dir + "/count.timewarp")
+        << "TimewarpFileVersion 1.0\nCreationDate x\n\nFrames " << k.frames << "\nEnd\n";
+    ASSERT_NE(TimewarpLoadChannel("count", 0), nullptr);
+    EXPECT_EQ(TimewarpFramesNumeric.Value, k.want);
+    EXPECT_EQ(TimewarpFrameNumeric.Max, k.want);
+    float lo = 0, hi = 0;
+    TimewarpResetChannels();
+    ChGetValueClipping(TimewarpChannels[1], &lo, &hi);
+    EXPECT_TRUE(std::isfinite(lo) && std::isfinite(hi));
+  }
+  TimewarpSourceLength = 0;
+  TimewarpFramesNumeric.Value = 10;
+  TimewarpFieldMode = 0;
+  TimewarpResetChannels();
 }
 
 }  // namespace

@@ -1,0 +1,186 @@
+// The timewarp module's length modes and the clips it makes: constant speed from a
+// percentage, and the animated curve forced from the current frame on.
+#include <cmath>
+#include <cstring>
+
+#include "model/edit.h"
+#include "desktop/softedit.h"
+#include "model/libclip.h"
+#include "model/timecode.h"
+#include "tests/effects/timewarp_fixture.h"
+
+namespace {
+
+class TimewarpModule : public TimewarpEngine {
+ protected:
+  void TearDown() override {
+    TimewarpLengthMode = 1;
+    TimewarpPercentNumeric.Value = 100;
+    TimewarpTimeNumeric.FloatValue = 1.0f;
+    TimewarpFrameNumeric.Value = 1;
+    FrontClipPtr = nullptr;
+    TimewarpEngine::TearDown();
+  }
+  static float fps() { return GetDefaultFCM() == 30 ? 30.0f : 25.0f; }
+  // The source frame (0-based) a result picture shows, by its first byte.
+  static int shown(const std::vector<uint8_t>& p) { return p[0] / 3; }
+};
+
+TEST_F(TimewarpModule, LengthModesConvertIntoEachOther) {
+  struct Case {
+    const char* what;
+    int32_t mode, frames, percent;
+    float seconds;
+    int32_t wantFrames, wantPercent;
+    float wantFrameTimes;  // the seconds wanted, in frames
+  };
+  const Case cases[] = {
+      {"frames give percent and seconds", 0, 100, 0, 0, 100, 200, 100},
+      {"no frames: the least reversed length", 0, 0, 0, 0, 0, -1, -1},
+      {"percent gives frames", 1, 0, 200, 0, 100, 200, 100},
+      {"a percentage under one frame gives one", 1, 0, 1, 0, 1, 1, 1},
+      {"a negative one gives one reversed", 1, 0, -1, 0, -1, -1, -1},
+      {"seconds give frames", 2, 0, 0, 2.0f, -2, -2, 2},
+      {"seconds under one frame give one", 2, 0, 0, 0.01f, 1, 2, 0.25f},
+  };
+  TimewarpSourceLength = 50;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TimewarpLengthMode = k.mode;
+    TimewarpLengthNumeric.Value = k.frames;
+    TimewarpPercentNumeric.Value = k.percent;
+    TimewarpTimeNumeric.FloatValue = k.seconds;
+    TimewarpUpdateLengths();
+    // Two seconds are 2 x fps frames, which the percentage follows.
+    const int32_t frames = k.wantFrames == -2 ? int32_t(2 * fps()) : k.wantFrames;
+    const int32_t percent = k.wantPercent == -2 ? frames * 100 / 50 : k.wantPercent;
+    EXPECT_EQ(TimewarpLengthNumeric.Value, frames);
+    EXPECT_EQ(TimewarpPercentNumeric.Value, percent);
+    if (k.mode != 2) {
+      EXPECT_FLOAT_EQ(TimewarpTimeNumeric.FloatValue, k.wantFrameTimes / fps());
+    }
+  }
+}
+
+TEST_F(TimewarpModule, ZeroLengthsJumpPastZero) {
+  TimewarpSourceLength = 50;
+  TimewarpLengthMode = 0;
+  TimewarpLengthNumeric.Value = 30;
+  TimewarpLengthChanged(3);
+  for (int32_t want : {-1, 1, -1}) {
+    TimewarpLengthNumeric.Value = 0;
+    TimewarpLengthChanged(3);
+    EXPECT_EQ(TimewarpLengthNumeric.Value, want);
+  }
+  TimewarpLengthMode = 1;
+  TimewarpPercentNumeric.Value = 100;
+  TimewarpPercentChanged(3);
+  for (int32_t want : {-5, 5}) {
+    TimewarpPercentNumeric.Value = 0;
+    TimewarpPercentChanged(3);
+    EXPECT_EQ(TimewarpPercentNumeric.Value, want);
+  }
+  // A time under a frame goes to one frame in the direction it moved.
+  TimewarpLengthMode = 2;
+  TimewarpTimeNumeric.FloatValue = 1.0f;
+  TimewarpTimeChanged(3);
+  TimewarpTimeNumeric.FloatValue = 0.001f;
+  TimewarpTimeChanged(3);
+  EXPECT_FLOAT_EQ(TimewarpTimeNumeric.FloatValue, -1.0f / fps());
+  TimewarpTimeNumeric.FloatValue = 0.001f;
+  TimewarpTimeChanged(3);
+  EXPECT_FLOAT_EQ(TimewarpTimeNumeric.FloatValue, 1.0f / fps());
+}
+
+TEST_F(TimewarpModule, ConstantSpeedAt200PercentShowsEachFrameTwice) {
+  MoVSource* in = sourceClip(1, 6);
+  FrontClipPtr = in->getClipStructPtr(nullptr, nullptr);
+  TimewarpSourceLength = 6;
+  TimewarpSourceFrames = FrontClipPtr->Frame;
+  TimewarpLengthMode = 1;
+  TimewarpPercentNumeric.Value = 200;
+  TimewarpMixNumeric.FloatValue = 0.0f;
+  DestinationReel = 2;
+  TimewarpProcess();
+  ASSERT_EQ(Reel[2].ClipCount, 1);
+  ClipRecord* out = Clip[2][0];
+  ASSERT_EQ(out->Frames, 12);
+  for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(shown(picture(out, i)), i / 2) << "output frame " << i + 1;
+  TimewarpMixNumeric.FloatValue = 2.0f;
+}
+
+TEST_F(TimewarpModule, ForcingAtFrame5Of20MakesTheLast16Frames) {
+  MoVSource* in = sourceClip(1, 20);
+  TimewarpSourceLength = 20;
+  TimewarpSourceFrames = in->getClipStructPtr(nullptr, nullptr)->Frame;
+  TimewarpConstantSpeed = 0;
+  TimewarpFramesNumeric.Value = 20;
+  TimewarpMixNumeric.FloatValue = 0.0f;
+  TimewarpResetChannels();
+  TimewarpFrameNumeric.Value = 5;
+  TWParams params{in, 0.0f, 20, 0, nullptr, 2, ChCopy(TimewarpChannels[0])};
+  MoClip* clip = TimewarpCreateClip(&params);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(params.clip, clip);
+  EXPECT_EQ(clip->GetLength(), 16);
+  ClipRecord* out = clip->render(COMPUTE_MISSING);
+  ASSERT_EQ(out->Frames, 16);
+  // The straight line of the default keys shows source frame t + 1 at output frame t, from
+  // output frame 5 on; the last output frame keeps the last source frame.
+  for (int32_t i = 0; i < 16; ++i) EXPECT_EQ(shown(picture(out, i)), std::min(i + 5, 19)) << "entry " << i;
+  ChDispose(&params.channel);
+  TimewarpMixNumeric.FloatValue = 2.0f;
+}
+
+}  // namespace
+
+namespace {
+
+void runRow(const char* name) {
+  for (MenuFunctionRecord* r = TimewarpMenuFunctions; r->Kind != MENU_END; ++r)
+    if (std::strcmp(r->Name, name) == 0) return r->Action();
+  ADD_FAILURE() << "no row " << name;
+}
+
+TEST_F(TimewarpModule, TheSoftEditOpensAShotsCurveAndItsMontageRendersTheEditedCurve) {
+  MoVSource* in = sourceClip(1, 10);
+  MoClip* shot = timewarpCreate(in, 0.0f, RENDER_FRAMES, 10, TimewarpChannels[0], 0);
+  objRef(shot);
+  MoClip* montage = montageView(shot, 0, 9);
+  objRef(montage);
+  softMove(montage, 19, -1);
+  SoftEditMontage = montage;
+  SoftEditClip = softGetCoordinates(montage, nullptr, nullptr);
+  MoClip* edited = nullptr;
+  montageGetShotAt(montage, 0, 1, &edited, nullptr, nullptr, nullptr);
+  ASSERT_NE(edited, nullptr);
+  SoftEditCurrentTW = edited;
+  TimewarpMixNumeric.FloatValue = 2.0f;
+  runRow("SoftEditTWCurve");
+  // The module takes the shot's length, mix, mode and curve.
+  EXPECT_EQ(TimewarpConstantSpeed, 0);
+  EXPECT_EQ(TimewarpFramesNumeric.Value, 10);
+  EXPECT_EQ(TimewarpSourceLength, 10);
+  EXPECT_EQ(TimewarpMixNumeric.FloatValue, 0.0f);
+  EXPECT_EQ(ChGetSize(TimewarpChannels[1]), 2);
+  // The curve held at source frame 3 and handed to the shot as leaving the page does: every
+  // frame of the montage, rendered again, shows it.
+  ChClear(TimewarpChannels[1]);
+  ChSetValue(TimewarpChannels[1], 3.0f);
+  timewarpSetChannel(edited, TimewarpChannels[0]);
+  SoftEditRender(montage, 19, -1);
+  ClipRecord* rec = softGetCoordinates(SoftEditMontage, nullptr, nullptr);
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(rec->Frames, 10);
+  for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(shown(picture(rec, i)), 2) << "frame " << i;
+  SoftEditCurrentTW = nullptr;
+  SoftEditMontage = nullptr;
+  SoftEditClip = nullptr;
+  // Off the desktop and released, the clips leave no hidden records behind.
+  SoftClipRemoveFromDesktop(montage);
+  objUnref(montage);
+  objUnref(shot);
+  EXPECT_EQ(Reel[ReelHidden].ClipCount, 0);
+}
+
+}  // namespace
