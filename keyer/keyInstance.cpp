@@ -71,6 +71,7 @@ void KeyBuildSpaceChannels(ChannelStruct* father, const char* space, KeySpaceCha
   ChannelStruct** keys[3] = {&c.key1, &c.key2, &c.key3};
   for (int i = 0; i < 3; ++i) {
     *keys[i] = KeyAddLeaf(c.spaceGroup, space[i], " _Key", nullptr, 0.0f, 255.0f);
+  }
   ChannelStruct** groups[3] = {&c.comp1Group, &c.comp2Group, &c.comp3Group};
   ChannelStruct** leaves[3][4] = {{&c.lowSoft1, &c.lowTol1, &c.highTol1, &c.highSoft1},
                                   {&c.lowSoft2, &c.lowTol2, &c.highTol2, &c.highSoft2},
