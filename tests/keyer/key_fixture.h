@@ -26,7 +26,9 @@ class KeyFixture : public ::testing::Test {
 
   void open(int w, int h) {
     setGeometry(w, h);
-    for (auto& b : buffers) b.assign(size_t(FrameBufferSize), 0);
+    // The plane after a 24-bit picture starts on a 4-byte boundary, up to 3 bytes past
+    // three-quarters of the buffer.
+    for (auto& b : buffers) b.assign(size_t(FrameBufferSize) + 4, 0);
     KeyBuffers = {};
     KeyBuffers.converted = buffers[0].data();
     KeyBuffers.matte = KeyMatteFromBuffer(buffers[1].data());
