@@ -176,21 +176,34 @@ namespace {
 bool OffsetMode(int32_t mode) { return mode == 1 || mode == 7 || mode == 8; }
 }  // namespace
 
+namespace {
+// One reading of the editor's pen: position and pressure, 0 once it is lifted.
+void ReadPen(ChannelEditorStruct* editor, int16_t* x, int16_t* pressure) {
+  int16_t y = 0;
+  if (editor->pointerFunction) {
+    editor->pointerFunction(x, &y, pressure);
+    return;
+  }
+  CeGetPointer(editor, x, &y);
+  *pressure = int16_t(CeGetPointerPressure(editor));
+}
+}  // namespace
+
 void KeyChValueEdit(ChannelEditorStruct* editor) {
   KeyStruct* k = KeyCurrent;
   if (!k || !editor) return;
-  EntryInput.nap(25);
+  PointerNap(25);
   ChannelStruct* channel = CeGetCurrentChannel(editor);
   if (!channel) return;
   const float step = KeyFieldStep(channel, 0x200);
-  int16_t x = 0, y = 0, pressure = 0;
-  CeGetPointer(editor, &x, &y);
-  if (!CeGetPointerDown(editor)) {
+  int16_t x = 0, pressure = 0;
+  ReadPen(editor, &x, &pressure);
+  if (pressure == 0) {
     NumericEnd();
     KeyChValueField = {};
     if (OffsetMode(k->chMode)) {
       KeyChValueField.FloatValue = 0.0f;
-      uint32_t lowest = 0xFF7FFFFFu, highest = 0x7F7FFFFFu;
+      const uint32_t lowest = 0xFF7FFFFFu, highest = 0x7F7FFFFFu;
       std::memcpy(&KeyChValueField.FloatMin, &lowest, sizeof(float));
       std::memcpy(&KeyChValueField.FloatMax, &highest, sizeof(float));
     } else {
@@ -206,12 +219,12 @@ void KeyChValueEdit(ChannelEditorStruct* editor) {
     return;
   }
   int16_t lastX = x;
-  int32_t p = CeGetPointerPressure(editor);
+  int32_t p = pressure;
   bool changed = false;
-  while (CeGetPointerDown(editor)) {
-    CeGetPointer(editor, &x, &y);
+  for (;;) {
+    ReadPen(editor, &x, &pressure);
+    if (pressure == 0) break;
     if (x == lastX) continue;
-    pressure = int16_t(CeGetPointerPressure(editor));
     p = (pressure + p) / 2;
     const int16_t delta = int16_t(int16_t(double(x - lastX) * double(p) / 50.0) / 2);
     if (delta == 0) continue;
