@@ -116,6 +116,8 @@ void ModuleSetInterp();
 void ModuleSetExtrap();
 void ModuleUndoNumeric();
 void ModuleChannelGhost(int32_t value);
+// The pointer cursor of a channel editor's edit mode.
+void ModuleEditCursor(ChannelEditorStruct* editor);
 void ModuleSetEditMode();
 void ModuleChannelCollapsed();
 void ModuleSetKey();

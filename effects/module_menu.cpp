@@ -277,9 +277,11 @@ void ModuleChannelEditor() {
   ModuleCurrentFrame();
 }
 
-void ModuleChannelGhost(int32_t) {
+void ModuleChannelGhost(int32_t) { ModuleEditCursor(ModuleInfo->channelEditor); }
+
+void ModuleEditCursor(ChannelEditorStruct* editor) {
   int16_t glyph = -1;
-  switch (ModuleInfo->channelEditor ? CeGetEditMode(ModuleInfo->channelEditor) : -1) {
+  switch (editor ? CeGetEditMode(editor) : -1) {
     case 0: glyph = 20; break;
     case 1: glyph = 18; break;
     case 2: glyph = 19; break;

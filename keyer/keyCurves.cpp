@@ -6,6 +6,7 @@
 #include "base/message.h"
 #include "channels/chCanvas.h"
 #include "channels/chEdit.h"
+#include "channels/chUtils.h"
 #include "channels/channel.h"
 #include "imgproc/ip_colour.h"
 #include "keyer/keyInstance.h"
@@ -100,13 +101,6 @@ void MatteRebuild() {
 void SuppressExpose(ChannelEditorStruct*, int32_t show, int32_t);
 void MatteExpose(ChannelEditorStruct*, int32_t show, int32_t);
 
-void Line(float x1, float y1, float x2, float y2) {
-  const float a[2] = {x1, y1}, b[2] = {x2, y2};
-  bgnline();
-  v2f(a);
-  v2f(b);
-  endline();
-}
 
 void Backdrop(ChannelEditorStruct* e, bool hue, int32_t plotOn, int32_t plotAt) {
   CanvasStruct* canvas = CeGetCurrentCanvas(e);
@@ -134,20 +128,20 @@ void Backdrop(ChannelEditorStruct* e, bool hue, int32_t plotOn, int32_t plotAt) 
   cpack(0x606060);
   for (int i = 0; i < 6; ++i) {
     const float x = hue ? float(int32_t(256 * i / 6)) : float(255 * i / 6);
-    Line(x, 0, x, top);
+    ChDrawLine2f(x, 0, x, top);
   }
   for (int i = 0; i < 4; ++i) {
     const float y = hue ? float(25 * i) : float(255 * i / 4);
-    Line(0, y, right, y);
+    ChDrawLine2f(0, y, right, y);
   }
   cpack(0x323232);
-  Line(0, 0, right, 0);
-  Line(right, 0, right, top);
-  Line(right, top, 0, top);
-  Line(0, top, 0, 0);
+  ChDrawLine2f(0, 0, right, 0);
+  ChDrawLine2f(right, 0, right, top);
+  ChDrawLine2f(right, top, 0, top);
+  ChDrawLine2f(0, top, 0, 0);
   if (plotOn) {
     cpack(0xFF0000FF);
-    Line(float(plotAt), 0, float(plotAt), top);
+    ChDrawLine2f(float(plotAt), 0, float(plotAt), top);
   }
 }
 
@@ -397,25 +391,28 @@ void KeyMatteCurvesUndo() {
 }
 
 namespace {
-void ResetSuppress(bool selectedOnly) {
+// Message 185 and confirmation, then the curves of the set (the selected ones only when asked)
+// get their defaults, and the set's tables are rebuilt.
+void ResetCurves(ChannelEditorStruct* editor, ChannelStruct* const* curves, int32_t count, bool selectedOnly,
+                 void (*reset)(KeyStruct*, int32_t), void (*rebuild)()) {
   KeyStruct* k = KeyCurrent;
   MessageDisplay(CurvesResetMessage);
   if (!k || !MenuCheckConfirm(nullptr)) return;
-  CeBackupChannel(k->suppressEditor);
-  for (int i = 0; i < 6; ++i)
-    if (!selectedOnly || ChGetSelected(k->suppressCurves.curve[i])) KeyResetSuppressCurve(k, i);
+  CeBackupChannel(editor);
+  for (int32_t i = 0; i < count; ++i)
+    if (!selectedOnly || ChGetSelected(curves[i])) reset(k, i);
   KeyToMenus();
-  SuppressRebuild();
+  rebuild();
+}
+void ResetSuppress(bool selectedOnly) {
+  if (KeyCurrent)
+    ResetCurves(KeyCurrent->suppressEditor, KeyCurrent->suppressCurves.curve, 6, selectedOnly,
+                KeyResetSuppressCurve, SuppressRebuild);
 }
 void ResetMatte(bool selectedOnly) {
-  KeyStruct* k = KeyCurrent;
-  MessageDisplay(CurvesResetMessage);
-  if (!k || !MenuCheckConfirm(nullptr)) return;
-  CeBackupChannel(k->matteCurvesEditor);
-  for (int i = 0; i < 2; ++i)
-    if (!selectedOnly || ChGetSelected(k->matteCurves.curve[i])) KeyResetMatteCurve(k, i);
-  KeyToMenus();
-  MatteRebuild();
+  if (KeyCurrent)
+    ResetCurves(KeyCurrent->matteCurvesEditor, KeyCurrent->matteCurves.curve, 2, selectedOnly,
+                KeyResetMatteCurve, MatteRebuild);
 }
 }  // namespace
 

@@ -7,7 +7,7 @@
 #include "colour/colour.h"
 #include "colour/corr.h"
 #include "colour/histogram.h"
-#include "shell/cursor.h"
+#include "effects/module.h"
 #include "shell/pointer.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -388,15 +388,4 @@ void KeyUndo() {
   KeyCheckChanges();
 }
 
-void KeySetEditCursor(ChannelEditorStruct* editor) {
-  int16_t glyph = -1;
-  switch (CeGetEditMode(editor)) {
-    case 0: glyph = 20; break;
-    case 1: glyph = 18; break;
-    case 2: glyph = 19; break;
-    case 9: glyph = 14; break;
-    case 10: glyph = 15; break;
-    default: break;
-  }
-  CursorChange(glyph);
-}
+void KeySetEditCursor(ChannelEditorStruct* editor) { ModuleEditCursor(editor); }

@@ -65,6 +65,18 @@ BreakPoints Points(ChannelStruct* key, ChannelStruct* lowTol, ChannelStruct* hig
 
 uint32_t* Counters() { return WorkerHistograms[size_t(m_get_myid())].data(); }
 
+// Runs pixel(source pixel, matte byte) over every pixel of the spans this worker takes.
+template <class Pixel>
+void ForEachSpanPixel(Pixel pixel) {
+  while (MpSpanNext()) {
+    int32_t offset = 0, pixels = 0, x = 0, y = 0;
+    MpSpanInfo(&offset, &pixels, &x, &y);
+    const uint8_t* src = WorkerSource + 3 * size_t(offset);
+    uint8_t* dst = WorkerMatte + offset;
+    for (int32_t i = 0; i < pixels; ++i, src += 3) pixel(src, dst[i]);
+  }
+}
+
 // The colour-range worker over the tables of bytes b1, b2, b3 of each pixel.
 template <int B1, int B2, int B3>
 void ColourWorker(const KeySpaceState& s) {
@@ -76,17 +88,11 @@ void ColourWorker(const KeySpaceState& s) {
   }
   uint32_t* counts = WorkerCounts ? Counters() : nullptr;
   const uint8_t *t1 = KeyChannelLutTable[0], *t2 = KeyChannelLutTable[1], *t3 = KeyChannelLutTable[2];
-  while (MpSpanNext()) {
-    int32_t offset = 0, pixels = 0, x = 0, y = 0;
-    MpSpanInfo(&offset, &pixels, &x, &y);
-    const uint8_t* src = WorkerSource + 3 * size_t(offset);
-    uint8_t* dst = WorkerMatte + offset;
-    for (int32_t i = 0; i < pixels; ++i, src += 3) {
-      const uint8_t m = std::max({t1[src[B1]], t2[src[B2]], t3[src[B3]]});
-      if (counts) ++counts[m];
-      dst[i] = KeyMatteOutLut[m];
-    }
-  }
+  ForEachSpanPixel([&](const uint8_t* src, uint8_t& out) {
+    const uint8_t m = std::max({t1[src[B1]], t2[src[B2]], t3[src[B3]]});
+    if (counts) ++counts[m];
+    out = KeyMatteOutLut[m];
+  });
 }
 }  // namespace
 
@@ -164,23 +170,17 @@ void KeyWorkerCHAN() {
   const int32_t kb = KeyByte[channel], ob1 = Others[channel][0], ob2 = Others[channel][1];
   uint32_t* counts = WorkerCounts ? Counters() : nullptr;
   const float s = WorkerSoftness;
-  while (MpSpanNext()) {
-    int32_t offset = 0, pixels = 0, x = 0, y = 0;
-    MpSpanInfo(&offset, &pixels, &x, &y);
-    const uint8_t* src = WorkerSource + 3 * size_t(offset);
-    uint8_t* dst = WorkerMatte + offset;
-    for (int32_t i = 0; i < pixels; ++i, src += 3) {
-      const uint8_t k = src[kb];
-      const uint8_t o = more ? std::min(src[ob1], src[ob2]) : std::max(src[ob1], src[ob2]);
-      if (!counts) {
-        dst[i] = KeyChanTable[o][k];
-        continue;
-      }
-      const int32_t v = std::clamp(int32_t(255.0f - (float(k) - float(o) * s)), 0, 255);
-      ++counts[v];
-      dst[i] = KeyMatteOutLut[v];
+  ForEachSpanPixel([&](const uint8_t* src, uint8_t& out) {
+    const uint8_t k = src[kb];
+    const uint8_t o = more ? std::min(src[ob1], src[ob2]) : std::max(src[ob1], src[ob2]);
+    if (!counts) {
+      out = KeyChanTable[o][k];
+      return;
     }
-  }
+    const int32_t v = std::clamp(int32_t(255.0f - (float(k) - float(o) * s)), 0, 255);
+    ++counts[v];
+    out = KeyMatteOutLut[v];
+  });
 }
 
 void KeyRunKeyWorker() {
