@@ -71,7 +71,6 @@ namespace {
 int32_t Trunc(ChannelStruct* c) { return int32_t(ChGetCurrentValue(c)); }
 bool Differs(ChannelStruct* c, const NumericRecord& f) { return Trunc(c) != f.Value; }
 
-// Which key-colour byte each component's key leaf shows: RGB (2, 1, 0), YUV (1, 0, 2), HLS (0, 1, 2).
 bool KeyChanged(const KeySpaceChannels& c, const KeySpaceState& s, const KeySpaceFields& f,
                 const int32_t bytes[3]) {
   ChannelStruct* const keys[3] = {c.key1, c.key2, c.key3};
@@ -105,12 +104,11 @@ void KeyCheckChanges() {
                      Differs(c.histoMaxOut, r.histoMaxOut) ||
                      (k->matteFilter && (Differs(c.matteBlurWidth, r.matteFilterWidth) ||
                                          Differs(c.matteBlurHeight, r.matteFilterHeight)));
-  static constexpr int32_t RgbBytes[3] = {2, 1, 0}, YuvBytes[3] = {1, 0, 2}, HlsBytes[3] = {0, 1, 2};
   bool key = false;
   switch (k->keyRange) {
-    case 0: key = KeyChanged(c.rgb, k->rgb, r.rgb, RgbBytes); break;
-    case 1: key = KeyChanged(c.yuv, k->yuv, r.yuv, YuvBytes); break;
-    case 2: key = KeyChanged(c.hls, k->hls, r.hls, HlsBytes); break;
+    case 0: key = KeyChanged(c.rgb, k->rgb, r.rgb, KeySpaceKeyBytes[0]); break;
+    case 1: key = KeyChanged(c.yuv, k->yuv, r.yuv, KeySpaceKeyBytes[1]); break;
+    case 2: key = KeyChanged(c.hls, k->hls, r.hls, KeySpaceKeyBytes[2]); break;
     case 3: key = Differs(c.softness, r.diffSoft); break;
     default: break;
   }

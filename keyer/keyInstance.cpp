@@ -266,13 +266,12 @@ int32_t Trunc(ChannelStruct* c) { return int32_t(ChGetCurrentValue(c)); }
 void ToField(NumericRecord& field, ChannelStruct* c) { field.Value = Trunc(c); }
 }  // namespace
 
-void KeySpaceToFields(const KeySpaceChannels& c, KeySpaceFields& f) {
-  const auto byte = [](ChannelStruct* leaf) { return uint32_t(uint8_t(Trunc(leaf))); };
-  const uint32_t k1 = byte(c.key1), k2 = byte(c.key2), k3 = byte(c.key3);
-  // The order of the converted key-in pictures: RGB blue, green, red; YUV U, Y, V; HLS H, L, S.
-  if (&f == &KeyRows.rgb) f.keyColour = k3 | k2 << 8 | k1 << 16;
-  else if (&f == &KeyRows.yuv) f.keyColour = k2 | k1 << 8 | k3 << 16;
-  else f.keyColour = k1 | k2 << 8 | k3 << 16;
+const int32_t KeySpaceKeyBytes[3][3] = {{2, 1, 0}, {1, 0, 2}, {0, 1, 2}};
+
+void KeySpaceToFields(const KeySpaceChannels& c, KeySpaceFields& f, const int32_t bytes[3]) {
+  ChannelStruct* const keys[3] = {c.key1, c.key2, c.key3};
+  f.keyColour = 0;
+  for (int i = 0; i < 3; ++i) f.keyColour |= uint32_t(uint8_t(Trunc(keys[i]))) << (8 * bytes[i]);
   ChannelStruct* const lowTol[3] = {c.lowTol1, c.lowTol2, c.lowTol3};
   ChannelStruct* const highTol[3] = {c.highTol1, c.highTol2, c.highTol3};
   ChannelStruct* const lowSoft[3] = {c.lowSoft1, c.lowSoft2, c.lowSoft3};
@@ -304,7 +303,7 @@ void KeyToMenus() {
     fields[s]->flag[0] = states[s]->flag1;
     fields[s]->flag[1] = states[s]->flag2;
     fields[s]->flag[2] = states[s]->flag3;
-    KeySpaceToFields(*channels[s], *fields[s]);
+    KeySpaceToFields(*channels[s], *fields[s], KeySpaceKeyBytes[s]);
   }
   r.erodeOn = k->erodeOn, r.shrinkOn = k->shrinkOn, r.invertOn = k->invertOn;
   r.keyInFilter = k->keyInFilter;

@@ -151,7 +151,10 @@ void KeyStructSetSlip(KeyStruct* instance, int32_t front, int32_t back, int32_t 
 void KeyStructGetSlip(KeyStruct* instance, int32_t* front, int32_t* back, int32_t* keyIn);
 uint8_t* KeyMatteFromBuffer(void* buffer);
 void KeyToMenus();
-void KeySpaceToFields(const KeySpaceChannels& channels, KeySpaceFields& fields);
+// The byte of the key colour field (and of the converted key-in pixel) that shows each
+// component's key, by space: RGB, YUV, HLS.
+extern const int32_t KeySpaceKeyBytes[3][3];
+void KeySpaceToFields(const KeySpaceChannels& channels, KeySpaceFields& fields, const int32_t bytes[3]);
 void KeySetValueRanges();
 void KeySnapshotSave(int32_t index);
 void KeySnapshotRestore(int32_t index);

@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "tests/keyer/key_fixture.h"
+#include "channels/chCanvas.h"
+#include "colour/histogram.h"
+#include "shell/menu_draw.h"
 #include "tests/keyer/lasso_fixture.h"
 
 namespace {
@@ -184,6 +187,38 @@ TEST_F(KeyMaskRender, InvertedModesRenderTheNegative) {
   KeyDirty.maskStale = 1;
   KeyRenderMask();
   EXPECT_EQ(KeyDirty.maskStale, 1);
+}
+
+}  // namespace
+
+namespace {
+
+using KeyPanelDraw = KeyMaskRender;
+
+TEST_F(KeyPanelDraw, HistogramPanelKeepsTheRectangleOfItsFirstDisplay) {
+  KeyHistoViewportSet = 0;
+  struct Rect {
+    int16_t l, r, b, t;
+  } rects[] = {{100, 400, 50, 200}, {600, 900, 300, 500}, {0, 10, 0, 10}};
+  for (const Rect& rc : rects) {
+    ButtonCanvasLeft = rc.l, ButtonCanvasRight = rc.r, ButtonCanvasBottom = rc.b, ButtonCanvasTop = rc.t;
+    KeyHistoDisplay();
+    int16_t l = 0, r = 0, b = 0, t = 0;
+    CcGetViewport(k->histogram->canvas, &l, &r, &b, &t);
+    EXPECT_EQ(l, 100);
+    EXPECT_EQ(r, 400);
+    EXPECT_EQ(b, 50);
+    EXPECT_EQ(t, 200);
+  }
+  // The display shows the widget's levels in the four fields.
+  HistSetMinMaxInput(k->histogram, 0, 3, 250);
+  HistSetMinMaxOutput(k->histogram, 0, 7, 200);
+  KeyHistoDisplay();
+  EXPECT_EQ(KeyRows.histoMinIn.Value, 3);
+  EXPECT_EQ(KeyRows.histoMaxIn.Value, 250);
+  EXPECT_EQ(KeyRows.histoMinOut.Value, 7);
+  EXPECT_EQ(KeyRows.histoMaxOut.Value, 200);
+  KeyHistoViewportSet = 0;
 }
 
 }  // namespace
