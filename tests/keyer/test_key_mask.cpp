@@ -4,6 +4,7 @@
 
 #include "tests/keyer/key_fixture.h"
 #include "channels/chCanvas.h"
+#include "channels/chEdit.h"
 #include "colour/histogram.h"
 #include "shell/menu_draw.h"
 #include "tests/keyer/lasso_fixture.h"
@@ -219,6 +220,40 @@ TEST_F(KeyPanelDraw, HistogramPanelKeepsTheRectangleOfItsFirstDisplay) {
   EXPECT_EQ(KeyRows.histoMinOut.Value, 7);
   EXPECT_EQ(KeyRows.histoMaxOut.Value, 200);
   KeyHistoViewportSet = 0;
+}
+
+}  // namespace
+
+namespace {
+
+int16_t CurvePenPressure = 0;
+void CurvePen(int16_t* x, int16_t* y, int16_t* pressure) { *x = 0, *y = 0, *pressure = CurvePenPressure; }
+
+TEST_F(KeyPanelDraw, CurveTablesAreRebuiltWhenThePenLifts) {
+  ButtonCanvasLeft = 100, ButtonCanvasRight = 500, ButtonCanvasBottom = 100, ButtonCanvasTop = 400;
+  struct Case {
+    ChannelEditorStruct* editor;
+    ChannelStruct* curve;
+    float frame, value;
+    const float* table;  // the entry the edit changes
+    float before, after;
+  } cases[] = {
+      {k->suppressEditor, k->suppressCurves.curve[1], 128, 100, &KeySuppressTables[1][128], 0.0f, 1.0f},
+      {k->matteCurvesEditor, k->matteCurves.curve[0], 128, 0, nullptr, 128, 0},
+  };
+  for (const Case& c : cases) {
+    CeSetPointerFunction(c.editor, CurvePen);
+    ChSetValue(c.curve, c.value);
+    ChKey(c.curve, c.frame, 1);
+    const auto entry = [&] { return c.table ? *c.table : float(KeyMatteCurveTables[0].bytes[128]); };
+    CurvePenPressure = 20;  // a drag step
+    CeCallExposeCallback(c.editor, 1, 1);
+    EXPECT_EQ(entry(), c.before);
+    CurvePenPressure = 0;  // released
+    CeCallExposeCallback(c.editor, 1, 1);
+    EXPECT_EQ(entry(), c.after);
+  }
+  EXPECT_EQ(k->frontCurveIdentity, 0);
 }
 
 }  // namespace
