@@ -230,7 +230,8 @@ int16_t CurvePenPressure = 0;
 void CurvePen(int16_t* x, int16_t* y, int16_t* pressure) { *x = 0, *y = 0, *pressure = CurvePenPressure; }
 
 TEST_F(KeyPanelDraw, CurveTablesAreRebuiltWhenThePenLifts) {
-  ButtonCanvasLeft = 100, ButtonCanvasRight = 500, ButtonCanvasBottom = 100, ButtonCanvasTop = 400;
+  // The editors' panel below the frame area, as on the keyer's menu.
+  ButtonCanvasLeft = 100, ButtonCanvasRight = 500, ButtonCanvasBottom = 50, ButtonCanvasTop = 300;
   struct Case {
     ChannelEditorStruct* editor;
     ChannelStruct* curve;
