@@ -211,7 +211,7 @@ void DveEditDisplay() {
   DveDrawEditor(DveEditor);
 }
 
-void DveViewGhost(int32_t) { CursorChange(ModuleEditModeCursor(CeGetEditMode(DveEditor))); }
+void DveViewGhost(int32_t) { ModuleEditCursor(DveEditor); }
 
 void DveSetKey() {
   const float frame = CeGetCurrentFrame(DveEditor);

@@ -118,6 +118,8 @@ void ModuleUndoNumeric();
 void ModuleChannelGhost(int32_t value);
 // The cursor glyph that shows a channel editor's edit mode (-1: the default cursor).
 int16_t ModuleEditModeCursor(int32_t editMode);
+// Shows the pointer cursor of a channel editor's edit mode.
+void ModuleEditCursor(ChannelEditorStruct* editor);
 void ModuleSetEditMode();
 void ModuleChannelCollapsed();
 void ModuleSetKey();

@@ -288,9 +288,11 @@ int16_t ModuleEditModeCursor(int32_t editMode) {
   }
 }
 
-void ModuleChannelGhost(int32_t) {
-  CursorChange(ModuleEditModeCursor(ModuleInfo->channelEditor ? CeGetEditMode(ModuleInfo->channelEditor) : -1));
+void ModuleEditCursor(ChannelEditorStruct* editor) {
+  CursorChange(ModuleEditModeCursor(editor ? CeGetEditMode(editor) : -1));
 }
+
+void ModuleChannelGhost(int32_t) { ModuleEditCursor(ModuleInfo->channelEditor); }
 
 void ModuleSetEditMode() {
   ModuleInfo->editMode = ModuleEditMode;
