@@ -1,5 +1,6 @@
 #include "cliplib/clipCalls.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,8 +72,18 @@ bool attach(OpenClip& s, const std::string& directory) {
     return std::string(t.path, strnlen(t.path, sizeof t.path)) == directory;
   }
   const std::string device = markedDevice(directory);
-  if (device.empty() || OpenVolume(device.c_str(), 0, 0, 0) != 0) return false;
+  if (device.empty()) return false;
   s.ownVolume = true;
+  if (OpenVolume(device.c_str(), 0, 0, 0) != 0) return false;
+  // A volume file is sparse and may be shorter than the volume: its length alone would leave
+  // the frames past its end out of reach, so it is opened again with the header's size.
+  VKVolumeHeader header;
+  struct stat st;
+  if (GetVolumeParameters(&header) != 0) return false;
+  const uint64_t volumeBytes = uint64_t(header.volumeblocks) * FS_BLOCK_SIZE;
+  if (stat(device.c_str(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) < volumeBytes &&
+      OpenVolume(device.c_str(), volumeBytes, 0, 0) != 0)
+    return false;
   const int index = partitionOf(directory);
   return index >= 0 && OpenPartition(index) == 0;
 }

@@ -258,15 +258,6 @@ FSDeviceEFS::FSDeviceEFS(const char* path, uint64_t sizeBytes, SharedArena* a) :
       return;
     }
     sizeBytes = uint64_t(bytes);
-  } else {
-    // A volume file of a given size is made that long (sparse) at once, so that a process that
-    // opens it later by its length alone sees the whole volume.
-    struct stat st;
-    if (fstat(f, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) < sizeBytes &&
-        ftruncate(f, off_t(sizeBytes)) != 0) {
-      IO_SET_ERROR(6, errno);
-      return;
-    }
   }
   capacity = sizeBytes / FS_BLOCK_SIZE;
 }
