@@ -51,13 +51,14 @@ class ClipToolsTest : public ManagerFixture {
     bin = dir.path + "/bin";
     mkdir(bin.c_str(), 0700);
     // ssh -o BatchMode=yes -- host command: the command runs here through the shell, as the
-    // remote host's login shell runs it, or goes to a scripted peer.
+    // remote host's login shell runs it, or goes to a scripted peer (whose complaints about
+    // a pipe the tool closed are not the tool's).
     std::ofstream(bin + "/ssh") << "#!/bin/sh\n"
                                    "[ \"$1\" = -o ] && shift 2\n"
                                    "[ \"$1\" = -- ] && shift\n"
                                    "printf '%s|%s\\n' \"$1\" \"$2\" >> \"" << dir.path << "/ssh.log\"\n"
                                    "shift\n"
-                                   "if [ -n \"$FAKE_PEER\" ]; then exec sh \"$FAKE_PEER\" \"$1\"; fi\n"
+                                   "if [ -n \"$FAKE_PEER\" ]; then exec sh \"$FAKE_PEER\" \"$1\" 2>/dev/null; fi\n"
                                    "exec sh -c \"$1\"\n";
     chmod((bin + "/ssh").c_str(), 0700);
 
