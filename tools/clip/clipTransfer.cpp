@@ -162,6 +162,11 @@ bool WriteAll(int fd, const void* data, size_t size) {
   return true;
 }
 
+void ReportWriteFailure(const char* message, FILE* lost) {
+  if (errno == EPIPE) std::fprintf(lost, "lost connection!!\n");
+  else std::fprintf(stderr, "%s", message);
+}
+
 ssize_t ReadAll(int fd, void* data, size_t size) {
   auto* p = static_cast<uint8_t*>(data);
   size_t got = 0;

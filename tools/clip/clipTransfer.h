@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 
@@ -60,6 +61,9 @@ bool FinishRemoteCopy(RemoteCopy& copy);
 
 // All of size bytes; false on an error or when the pipe broke.
 bool WriteAll(int fd, const void* data, size_t size);
+// A failed write's report: "lost connection!!\n" on `lost` when the peer is gone (the pipe
+// broke), else `message` on standard error.
+void ReportWriteFailure(const char* message, FILE* lost);
 // Up to size bytes, fewer only at the end of data: the count, or -1 on an error.
 ssize_t ReadAll(int fd, void* data, size_t size);
 

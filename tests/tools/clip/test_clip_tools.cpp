@@ -190,6 +190,10 @@ TEST_F(ClipToolsTest, PeerFailuresEndWithTheirMessages) {
        "printf '\\000'; head -n1 >/dev/null; printf '\\000'; head -c 9729 >/dev/null; printf '\\001disk full\\n'\n",
        "disk full\n", "Bad response 3.  Code = 1\n"},
       {"gone at once", CLIPSEND, "exit 0\n", "lost connection!!\n", ""},
+      {"gone after the first answer", CLIPSEND, "printf '\\000'\n", "lost connection!!\n", ""},
+      {"gone after the copy line", CLIPSEND, "printf '\\000'; head -n1 >/dev/null; printf '\\000'\n",
+       "lost connection!!\n", ""},
+      {"gone before the copy line", CLIPFETCH, "exit 0\n", "", "lost connection!!\n"},
       {"unknown reply", CLIPFETCH, "head -c1 >/dev/null; printf 'what now\\n'\n", "", "Unknown response -- what now\n"},
       {"newline", CLIPFETCH, "head -c1 >/dev/null; printf '\\n'\n", "", "unexpected newline\n"},
       {"short header", CLIPFETCH, "head -c1 >/dev/null; printf 'C0664 9728 f\\n'; head -c1 >/dev/null; head -c 100 '" +

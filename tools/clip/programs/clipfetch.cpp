@@ -32,7 +32,7 @@ enum class Fetch { Done, Retry, Fail };
 bool sendZero(RemoteCopy& copy, const char* message) {
   const uint8_t zero = 0;
   if (WriteAll(copy.toPeer, &zero, 1)) return true;
-  std::fprintf(stderr, "%s", message);
+  ReportWriteFailure(message, stderr);
   return false;
 }
 

@@ -49,25 +49,25 @@ bool sendFile(RemoteCopy& copy, const char* file, const uint8_t* header, const u
   const long size = long(width) * height * 3 + SgiHeaderSize;
   const int length = std::snprintf(line, sizeof line, "C0664 %ld %s\n", size, file);
   if (length < 0 || size_t(length) >= sizeof line || !WriteAll(copy.toPeer, line, size_t(length))) {
-    std::fprintf(stderr, "bad write 1\n");
+    ReportWriteFailure("bad write 1\n", stdout);
     return false;
   }
   if (!accepted(copy, 2)) return false;
   if (!WriteAll(copy.toPeer, header, SgiHeaderSize)) {
-    std::fprintf(stderr, "bad write 2\n");
+    ReportWriteFailure("bad write 2\n", stdout);
     return false;
   }
   for (int channel = 0; channel < 3; ++channel)
     for (int y = 0; y < height; ++y) {
       ChannelFromRow(frame + size_t(y) * size_t(width) * 3, width, channel, row);
       if (!WriteAll(copy.toPeer, row, size_t(width))) {
-        std::fprintf(stderr, "bad write 4\n");
+        ReportWriteFailure("bad write 4\n", stdout);
         return false;
       }
     }
   const uint8_t zero = 0;
   if (!WriteAll(copy.toPeer, &zero, 1)) {
-    std::fprintf(stderr, "bad write 5\n");
+    ReportWriteFailure("bad write 5\n", stdout);
     return false;
   }
   return accepted(copy, 3);
