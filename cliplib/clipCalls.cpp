@@ -98,16 +98,13 @@ void release(OpenClip* s) {
   delete s;
 }
 
-// Busy while another process holds the volume lock (the main program while it plays or
-// records); otherwise the lock is taken for the transfer.
-int lockForTransfer() {
+// Busy (1) while another live process holds the volume lock, as the main program does while
+// it plays or records; -1 when the lock cannot be read. The tools never take the lock
+// themselves: an unlock of theirs could end the main program's hold.
+int busy() {
   const int holder = IsVolumeLock();
   if (holder < 0) return -1;
-  if (holder != 0 && holder != int(getpid())) return 1;
-  if (LockVolume() != 0) return -1;
-  const int now = IsVolumeLock();
-  if (now != int(getpid())) return now < 0 ? -1 : 1;
-  return 0;
+  return holder != 0 && holder != int(getpid()) ? 1 : 0;
 }
 
 }  // namespace
@@ -149,9 +146,8 @@ int ClipOpen(ClipDescriptor* clip, const char* name, const char* mode) {
 int ClipReadFrame(ClipDescriptor* clip, int32_t frame, void* buffer) {
   OpenClip* s = stateOf(clip);
   if (!s || !buffer || frame < 1 || size_t(frame) > s->frames.size()) return -1;
-  if (const int lock = lockForTransfer()) return lock;
+  if (const int held = busy()) return held;
   const int result = ReadVideoFrame(s->io.data(), s->frames[size_t(frame) - 1]);
-  UnlockVolume();
   if (result != 0) return -1;
   std::memcpy(buffer, s->io.data(), s->bytes);
   return 0;
@@ -160,7 +156,7 @@ int ClipReadFrame(ClipDescriptor* clip, int32_t frame, void* buffer) {
 int ClipWriteFrame(ClipDescriptor* clip, int32_t frame, const void* buffer) {
   OpenClip* s = stateOf(clip);
   if (!s || !s->writing || !buffer || frame < 1 || size_t(frame) > s->frames.size() + 1) return -1;
-  if (const int lock = lockForTransfer()) return lock;
+  if (const int held = busy()) return held;
   // Frames may be shared with other clips: a written frame is always a new one.
   const int32_t target = allocFreeFrame();
   int result = -1;
@@ -168,7 +164,6 @@ int ClipWriteFrame(ClipDescriptor* clip, int32_t frame, const void* buffer) {
     std::memcpy(s->io.data(), buffer, s->bytes);
     result = WriteVideoFrame(s->io.data(), target, 0, nullptr);
   }
-  UnlockVolume();
   if (result != 0) {
     if (target >= 0) decFrameRef(target);
     return -1;
