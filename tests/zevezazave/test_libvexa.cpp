@@ -23,7 +23,7 @@ TEST(Libvexa, ExportsExactlyTheInterface) {
     else if (global && line.find(';') != std::string::npos)
       want.insert(line.substr(line.find_first_not_of(' '), line.find(';') - line.find_first_not_of(' ')));
   }
-  ASSERT_EQ(want.size(), 83u);
+  ASSERT_EQ(want.size(), 87u);
   std::string cmd = std::string("nm -D --defined-only '") + VEXA_SO + "'";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);

@@ -1,0 +1,326 @@
+// clipsend and clipfetch run as programs against clips of a real clip library on this
+// process's volume, through a stand-in for ssh that runs the remote command here (so the
+// remote side is OpenSSH's own scp, or a scripted peer), with the retry pause let pass at
+// once; and the clip calls' busy answer while a holder keeps the volume lock.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../../cliplib/manager_fixture.h"
+#include "base/neighbours.h"
+#include "cliplib/clipCalls.h"
+#include "cliplib/clipLibMgt.h"
+#include "cliplib/clipMgtContext.h"
+#include "cliplib/clipSeg.h"
+#include "cliplib/clipServer.h"
+#include "cliplib/cliplib.h"
+#include "tools/clip/clipTransfer.h"
+#include "zevezazave/frameStore.h"
+#include "zevezazave/sharedArena.h"
+
+namespace {
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+class ClipToolsTest : public ManagerFixture {
+ protected:
+  void SetUp() override {
+    ManagerFixture::SetUp();
+    snprintf(ClipDirectory, sizeof ClipDirectory, "%s", clips.c_str());
+    BaseNeighbours.VideoStandard = &standard;
+    std::ofstream(dir.path + "/.zevezazave") << device << "\n";
+    remote = dir.path + "/remote";
+    mkdir(remote.c_str(), 0700);
+    bin = dir.path + "/bin";
+    mkdir(bin.c_str(), 0700);
+    // ssh -o BatchMode=yes -- host command: the command runs here through the shell, as the
+    // remote host's login shell runs it, or goes to a scripted peer (whose complaints about
+    // a pipe the tool closed are not the tool's).
+    std::ofstream(bin + "/ssh") << "#!/bin/sh\n"
+                                   "[ \"$1\" = -o ] && shift 2\n"
+                                   "[ \"$1\" = -- ] && shift\n"
+                                   "printf '%s|%s\\n' \"$1\" \"$2\" >> \"" << dir.path << "/ssh.log\"\n"
+                                   "shift\n"
+                                   "if [ -n \"$FAKE_PEER\" ]; then exec sh \"$FAKE_PEER\" \"$1\" 2>/dev/null; fi\n"
+                                   "exec sh -c \"$1\"\n";
+    chmod((bin + "/ssh").c_str(), 0700);
+
+    clipMgtInit(2);
+    clipMgtAddLibrary("Lib");
+    shot = video("shot", 3, 1, 1000);
+    clipMgtSaveClipToLibrary(shot);
+    clipMgtSaveClipToLibrary(video("dest", 1, 1, 1000));
+    resetDevice(ClipMgtLibraryContext);
+    lib = clips + "/Lib.library";
+  }
+  void TearDown() override {
+    resetDevice(ClipMgtArchiveContext);
+    resetDevice(ClipMgtLibraryContext);
+    resetDevice(ClipMgtDesktopContext);
+    clearDesktop();
+    if (ClipMgtClipServer) ClipMgtClipServer->unregisterAll();
+    MoClipPointer::setServer(&server);
+    MoClip::setServer(&server);
+    BaseNeighbours.VideoStandard = nullptr;
+    ManagerFixture::TearDown();
+  }
+
+  // The tool with its arguments, the peer script (none: OpenSSH's scp) and standard input
+  // from `input` (none: empty).
+  ToolRun tool(const char* program, const std::string& args, const std::string& peer = "",
+           const std::string& path = "") {
+    std::string env = "ZELKO_ARENA_DIR='" + SharedArena::ArenaDirectory() + "' ZELKO_CLIP_NAP=0 PATH='" +
+                      (path.empty() ? bin + ":" + std::getenv("PATH") : path) + "' ";
+    if (!peer.empty()) {
+      std::ofstream(dir.path + "/peer.sh") << peer;
+      env += "FAKE_PEER='" + dir.path + "/peer.sh' ";
+    }
+    const std::string out = dir.path + "/out", err = dir.path + "/err";
+    const int st = system((env + program + " " + args + " >'" + out + "' 2>'" + err + "' </dev/null").c_str());
+    ToolRun r;
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.out = contents(out);
+    r.err = contents(err);
+    return r;
+  }
+  // The frames of the newest clip segment file of clip `name`, read from the volume.
+  std::vector<std::vector<uint8_t>> segmentFrames(const std::string& name) {
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(clips))
+      if (e.path().filename().string().rfind("Lib.library@" + name + "@", 0) == 0) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::vector<std::vector<uint8_t>> frames;
+    if (files.empty()) return frames;
+    VideoSegInfo* info = nullptr;
+    EXPECT_EQ(readClipFile(files.back().c_str(), info), 0);
+    for (int32_t i = 0; info && i < info->nbFrames; ++i) {
+      std::vector<uint8_t> f(ioSize());
+      EXPECT_EQ(ReadVideoFrame(f.data(), info->frames[i]), 0);
+      f.resize(size_t(FrameByteSize));
+      frames.push_back(f);
+    }
+    deleteVideoSegInfo(info);
+    return frames;
+  }
+  std::string quoted(const std::string& s) const { return "'" + s + "'"; }
+
+  int32_t standard = 0;
+  std::string remote, bin, lib;
+  MoVSource* shot = nullptr;
+};
+
+// Three frames sent as SGI files and fetched back onto another clip arrive unchanged; each
+// file is a whole SGI picture of the frame; every connection runs scp with the quoted path.
+TEST_F(ClipToolsTest, SentFramesComeBackUnchanged) {
+  const std::string files = "far:" + remote + "/my shot.%04d.sgi";
+  ToolRun sent = tool(CLIPSEND, quoted(lib + "@shot") + " " + quoted(files));
+  ASSERT_EQ(sent.status, 0) << sent.out << sent.err;
+  for (int n = 1; n <= 3; ++n) {
+    char name[64];
+    snprintf(name, sizeof name, "/my shot.%04d.sgi", n);
+    const std::string file = contents(remote + name);
+    ASSERT_EQ(file.size(), 512u + 64 * 48 * 3) << name;
+    std::vector<uint8_t> head(file.begin(), file.begin() + 512);
+    EXPECT_EQ(cliptools::CheckSgiHeader(head.data(), 64, 48), nullptr) << name;
+  }
+  EXPECT_EQ(contents(dir.path + "/ssh.log"), "far|scp -t -- '" + remote + "/my shot.0001.sgi'\nfar|scp -t -- '" +
+                                                 remote + "/my shot.0002.sgi'\nfar|scp -t -- '" + remote +
+                                                 "/my shot.0003.sgi'\n");
+
+  ToolRun fetched = tool(CLIPFETCH, "-v " + quoted(lib + "@dest") + " " + quoted(files) + " 1 3");
+  ASSERT_EQ(fetched.status, 0) << fetched.out << fetched.err;
+  EXPECT_NE(fetched.out.find("loading my shot.0002.sgi\n"), std::string::npos) << fetched.out;
+  const std::vector<std::vector<uint8_t>> got = segmentFrames("dest");
+  ASSERT_EQ(got.size(), 4u) << "the clip's frame and the three appended";
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(got[size_t(i) + 1] == picture(i + 1)) << "frame " << i + 1;
+}
+
+// A remote file that is not there yet: the peer's error is shown and the fetch tried again,
+// until the file arrives (here on the third try); frame 32767 as the end stops the loop.
+TEST_F(ClipToolsTest, FetchRetriesUntilTheFileArrives) {
+  ASSERT_EQ(tool(CLIPSEND, quoted(lib + "@shot") + " " + quoted("far:" + remote + "/staged.%d") + " 1 1").status, 0);
+  const std::string peer = "n=$(cat '" + dir.path + "/tries' 2>/dev/null || echo 0); n=$((n+1)); echo $n > '" +
+                           dir.path + "/tries'\n"
+                           "[ $n -ge 3 ] && mv '" + remote + "/staged.1' '" + remote + "/shot.32767'\n"
+                           "exec sh -c \"$1\"\n";
+  ToolRun r = tool(CLIPFETCH, quoted(lib + "@dest") + " " + quoted("far:" + remote + "/shot.%d") + " 32767 32767", peer);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(contents(dir.path + "/tries"), "3\n");
+  const std::string error = "Error -- scp: " + remote + "/shot.32767: No such file or directory\n";
+  EXPECT_EQ(r.err, error + error);
+  const std::vector<std::vector<uint8_t>> got = segmentFrames("dest");
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE(got[1] == picture(1));
+}
+
+// Peers that refuse, answer nonsense, or stop short: the message and status 1, and nothing
+// is added to the clip.
+TEST_F(ClipToolsTest, PeerFailuresEndWithTheirMessages) {
+  const std::string header = "dd bs=512 count=1 if='" + remote + "/good.1' 2>/dev/null; ";
+  ASSERT_EQ(tool(CLIPSEND, quoted(lib + "@shot") + " " + quoted("far:" + remote + "/good.%d") + " 1 1").status, 0)
+      << "a file to take headers from";
+  const struct {
+    const char* name;
+    const char* program;
+    std::string peer;
+    std::string out, err;
+  } cases[] = {
+      {"refused before the copy line", CLIPSEND, "printf '\\001no room here\\n'\n", "no room here\n",
+       "Bad response 1.  Code = 1\n"},
+      {"refused after the copy line", CLIPSEND, "printf '\\000'; head -n1 >/dev/null; printf '\\002fatal\\n'\n",
+       "fatal\n", "Bad response 2.  Code = 2\n"},
+      {"refused after the data", CLIPSEND,
+       "printf '\\000'; head -n1 >/dev/null; printf '\\000'; head -c 9729 >/dev/null; printf '\\001disk full\\n'\n",
+       "disk full\n", "Bad response 3.  Code = 1\n"},
+      {"gone at once", CLIPSEND, "exit 0\n", "lost connection!!\n", ""},
+      {"gone after the first answer", CLIPSEND, "printf '\\000'\n", "lost connection!!\n", ""},
+      {"gone after the copy line", CLIPSEND, "printf '\\000'; head -n1 >/dev/null; printf '\\000'\n",
+       "lost connection!!\n", ""},
+      {"gone before the copy line", CLIPFETCH, "exit 0\n", "", "lost connection!!\n"},
+      {"unknown reply", CLIPFETCH, "head -c1 >/dev/null; printf 'what now\\n'\n", "", "Unknown response -- what now\n"},
+      {"newline", CLIPFETCH, "head -c1 >/dev/null; printf '\\n'\n", "", "unexpected newline\n"},
+      {"short header", CLIPFETCH, "head -c1 >/dev/null; printf 'C0664 9728 f\\n'; head -c1 >/dev/null; head -c 100 '" +
+                                      remote + "/good.1'\n",
+       "", "bad read 3\n"},
+      {"short data", CLIPFETCH, "head -c1 >/dev/null; printf 'C0664 9728 f\\n'; head -c1 >/dev/null; " + header +
+                                    "head -c 500 /dev/zero\n",
+       "", "bad read 4\n"},
+      {"wrong width", CLIPFETCH, "head -c1 >/dev/null; printf 'C0664 9728 f\\n'; head -c1 >/dev/null; printf '\\001\\332\\000\\001\\000\\003\\000\\077'; head -c 9720 /dev/zero\n",
+       "", "width mismatch\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string clip = c.program == std::string(CLIPSEND) ? "@shot" : "@dest";
+    ToolRun r = tool(c.program, quoted(lib + clip) + " " + quoted("far:" + remote + "/x.%d") + " 1 1", c.peer);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+  }
+  EXPECT_TRUE(segmentFrames("dest").empty()) << "no clip segment file";
+}
+
+// Arguments refused before anything is opened or sent.
+TEST_F(ClipToolsTest, ArgumentsAreRefusedWithTheirMessages) {
+  const std::string fetchUsage =
+      "Usage: " + std::string(CLIPFETCH) +
+      " [-v] \"<clip library pathname>@<clip name>\" <hostname>:<directory pathname>/<file template> "
+      "[<starting frame number> [<ending frame number>]]\n";
+  const std::string sendUsage =
+      "Usage: " + std::string(CLIPSEND) +
+      " [-v] \"<clip library pathname>@<clip name>[@<creation date and time>]\" <hostname>:<directory "
+      "pathname>/<file template> [<starting frame number> [<ending frame number>]]\n";
+  const std::string clip = quoted(lib + "@shot") + " ";
+  const struct {
+    const char* program;
+    std::string args, err;
+  } cases[] = {
+      {CLIPFETCH, clip + "far/x.%d", "No host specified\n"},
+      {CLIPSEND, clip + "far/x.%d", "No host specified\n"},
+      {CLIPFETCH, clip + "far:x.%d", "Full pathname of file format string not specified\n"},
+      {CLIPSEND, clip + "far:x.%d", "Full pathname of file not specified\n"},
+      {CLIPFETCH, clip + "far:/x.%d 5 4", "Start(5) greater than Stop(4)\n"},
+      {CLIPSEND, clip + "far:/x.%d 5 4", "Start-frame(5) greater than stop-frame(4).\n"},
+      {CLIPSEND, clip + "far:/x.%d 4", "Start-frame(4) greater than stop-frame(3).\n"},
+      {CLIPFETCH, clip + "far:/x.%s", fetchUsage},
+      {CLIPSEND, clip + "far:/x.%n%d", sendUsage},
+      {CLIPSEND, clip + "far:/x.%d.%d", sendUsage},
+      {CLIPFETCH, clip + "far:/x", fetchUsage},
+      {CLIPFETCH, clip + "far:/x.%d 0", fetchUsage},
+      {CLIPSEND, clip + "far:/x.%d 1 2147483647", sendUsage},
+      {CLIPSEND, clip, sendUsage},
+      {CLIPFETCH, "-q " + clip + "far:/x.%d", "clipfetch: invalid option -- 'q'\n" + fetchUsage},
+      {CLIPSEND, quoted(lib + "@none") + " far:/x.%d", "Cannot access clip\n"},
+  };
+  for (const auto& c : cases) {
+    ToolRun r = tool(c.program, c.args);
+    EXPECT_EQ(r.status, 1) << c.args;
+    std::string err = r.err;
+    // getopt names the program by its path.
+    const size_t named = err.find(std::string(c.program) + ": invalid");
+    if (named != std::string::npos) err.replace(named, std::string(c.program).size(), "clipfetch");
+    EXPECT_EQ(err, c.err) << c.args;
+  }
+  EXPECT_EQ(contents(dir.path + "/ssh.log"), "") << "no connection was made";
+  ToolRun zero = tool(CLIPSEND, clip + "'far:" + remote + "/y.%04d' 2 2");
+  EXPECT_EQ(zero.status, 0) << zero.err;
+  EXPECT_EQ(contents(remote + "/y.0002").size(), 512u + 64 * 48 * 3) << "\"%04d\" is taken";
+}
+
+// No ssh to run: the remote command is rejected and clipsend ends with status 1.
+TEST_F(ClipToolsTest, RejectedRemoteCommandFails) {
+  ToolRun r = tool(CLIPSEND, quoted(lib + "@shot") + " " + quoted("far:" + remote + "/x.%d"), "", dir.path + "/none");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Remote command rejected.  Host = far\n");
+}
+
+// While another process holds the volume lock the clip calls answer busy and the clip is
+// left alone; clipsend waits until the holder lets go and then sends.
+TEST_F(ClipToolsTest, AHeldClipIsBusyUntilReleased) {
+  const std::string holderCommand = "ZELKO_ARENA_DIR='" + SharedArena::ArenaDirectory() + "' " + CLIP_HOLDER + " '" +
+                                    device + "' > '" + dir.path + "/held'";
+  FILE* holder = popen(holderCommand.c_str(), "w");
+  ASSERT_NE(holder, nullptr);
+  // The holder's word that it holds the lock.
+  while (contents(dir.path + "/held") != "held\n") ASSERT_EQ(waitpid(-1, nullptr, WNOHANG), 0);
+
+  ClipDescriptor d;
+  ASSERT_EQ(ClipOpen(&d, (lib + "@shot").c_str(), "w"), 0);
+  EXPECT_EQ(d.width, 64);
+  EXPECT_EQ(d.height, 48);
+  EXPECT_EQ(d.depth, 3);
+  EXPECT_EQ(d.bytes, 64 * 48 * 3);
+  EXPECT_EQ(d.frames, 3);
+  std::vector<uint8_t> frame(size_t(d.bytes));
+  EXPECT_EQ(ClipReadFrame(&d, 1, frame.data()), 1);
+  EXPECT_EQ(ClipWriteFrame(&d, 4, frame.data()), 1);
+
+  const std::string sendCommand = "ZELKO_ARENA_DIR='" + SharedArena::ArenaDirectory() + "' ZELKO_CLIP_NAP=0 PATH='" +
+                                  bin + ":" + std::getenv("PATH") + "' " + CLIPSEND + " -v " + quoted(lib + "@shot") +
+                                  " " + quoted("far:" + remote + "/b.%d") + " 2 2";
+  FILE* send = popen(sendCommand.c_str(), "r");
+  ASSERT_NE(send, nullptr);
+  char line[256];
+  bool busy = false;
+  while (!busy && std::fgets(line, sizeof line, send)) busy = std::string(line) == "Zelko/Vobek busy.  Retrying frame(2)\n";
+  EXPECT_TRUE(busy);
+  pclose(holder);
+  while (std::fgets(line, sizeof line, send)) {
+  }
+  const int st = pclose(send);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  EXPECT_EQ(contents(remote + "/b.2").size(), 512u + 64 * 48 * 3);
+
+  // Released: the calls work; a frame written is a new frame, so the clip's old frame stays.
+  ASSERT_EQ(ClipReadFrame(&d, 1, frame.data()), 0);
+  EXPECT_TRUE(frame == picture(1));
+  EXPECT_EQ(ClipReadFrame(&d, 4, frame.data()), -1) << "past the end";
+  EXPECT_EQ(ClipWriteFrame(&d, 5, frame.data()), -1) << "past the end + 1";
+  ASSERT_EQ(ClipWriteFrame(&d, 4, frame.data()), 0);
+  ASSERT_EQ(ClipWriteFrame(&d, 2, picture(7).data()), 0);
+  ASSERT_EQ(ClipReadFrame(&d, 2, frame.data()), 0);
+  EXPECT_TRUE(frame == picture(7));
+  EXPECT_EQ(ClipClose(&d), 0);
+  const std::vector<std::vector<uint8_t>> got = segmentFrames("shot");
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_TRUE(got[1] == picture(7));
+  EXPECT_TRUE(got[3] == picture(1));
+  EXPECT_TRUE(read(framesOf(shot)[1]) == picture(2)) << "the library's frame is untouched";
+}
+
+}  // namespace

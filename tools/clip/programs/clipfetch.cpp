@@ -1,0 +1,198 @@
+// clipfetch: pulls numbered SGI image files from a remote host and appends them as frames to
+// a clip, one remote copy for each file.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "cliplib/clipCalls.h"
+#include "tools/clip/clipTransfer.h"
+
+using namespace cliptools;
+
+namespace {
+
+constexpr size_t PathSize = 1024;
+constexpr size_t LineSize = 512;
+
+int usage(const char* program) {
+  std::fprintf(stderr,
+               "Usage: %s [-v] \"<clip library pathname>@<clip name>\" <hostname>:<directory pathname>/<file "
+               "template> [<starting frame number> [<ending frame number>]]\n",
+               program);
+  return 1;
+}
+
+// What became of one try at a file.
+enum class Fetch { Done, Retry, Fail };
+
+bool sendZero(RemoteCopy& copy, const char* message) {
+  const uint8_t zero = 0;
+  if (WriteAll(copy.toPeer, &zero, 1)) return true;
+  ReportWriteFailure(message, stderr);
+  return false;
+}
+
+// The peer's answer line to the first zero: up to a newline or 512 bytes, NUL-terminated.
+Fetch readHeaderLine(RemoteCopy& copy, char* line) {
+  size_t n = 0;
+  for (;;) {
+    char ch = 0;
+    const ssize_t r = ReadAll(copy.fromPeer, &ch, 1);
+    if (r < 0) {
+      std::fprintf(stderr, "bad read 1\n");
+      return Fetch::Fail;
+    }
+    if (r == 0) {
+      if (n > 0) break;
+      std::fprintf(stderr, "lost connection!!\n");
+      return Fetch::Fail;
+    }
+    line[n++] = ch;
+    if (ch == '\n' || n == LineSize) break;
+  }
+  line[n] = 0;
+  if (line[0] == '\n') {
+    std::fprintf(stderr, "unexpected newline\n");
+    return Fetch::Fail;
+  }
+  if (line[0] == 1 || line[0] == 2) {
+    line[std::strcspn(line, "\n")] = 0;
+    std::fprintf(stderr, "Error -- %s\n", line + 1);
+    return Fetch::Retry;
+  }
+  const char* c = std::strchr(line, 'C');
+  const char* space = c ? std::strchr(c, ' ') : nullptr;
+  if (!space || space[1] == 0 || space[1] == '\n') {
+    line[std::strcspn(line, "\n")] = 0;
+    std::fprintf(stderr, "Unknown response -- %s\n", line);
+    return Fetch::Fail;
+  }
+  return Fetch::Done;
+}
+
+// One file from the peer into the frame: its copy line, its header, its channels.
+Fetch fetchFile(RemoteCopy& copy, uint8_t* frame, int width, int height, uint8_t* row) {
+  if (!sendZero(copy, "bad write 1\n")) return Fetch::Fail;
+  char line[LineSize + 1];
+  if (const Fetch f = readHeaderLine(copy, line); f != Fetch::Done) return f;
+  if (!sendZero(copy, "bad write 1\n")) return Fetch::Fail;
+  uint8_t header[SgiHeaderSize];
+  const ssize_t got = ReadAll(copy.fromPeer, header, sizeof header);
+  if (got != ssize_t(sizeof header)) {
+    std::fprintf(stderr, got < 0 ? "bad read 2\n" : "bad read 3\n");
+    return Fetch::Fail;
+  }
+  if (const char* wrong = CheckSgiHeader(header, width, height)) {
+    std::fprintf(stderr, "%s", wrong);
+    return Fetch::Fail;
+  }
+  for (int channel = 0; channel < 3; ++channel)
+    for (int y = 0; y < height; ++y) {
+      if (ReadAll(copy.fromPeer, row, size_t(width)) != ssize_t(width)) {
+        std::fprintf(stderr, "bad read 4\n");
+        return Fetch::Fail;
+      }
+      ChannelIntoRow(row, width, channel, frame + size_t(y) * size_t(width) * 3);
+    }
+  // The peer's own zero after the data, then the last answer.
+  uint8_t ok = 0;
+  if (ReadAll(copy.fromPeer, &ok, 1) != 1 || ok != 0) {
+    std::fprintf(stderr, "bad read 4\n");
+    return Fetch::Fail;
+  }
+  if (!sendZero(copy, "bad write 2\n")) return Fetch::Fail;
+  return Fetch::Done;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  ToolArguments args;
+  if (!ParseToolArguments(argc, argv, args)) return usage(argv[0]);
+  const int32_t end = args.hasEnd ? args.end : args.start;
+  Destination dest;
+  switch (ParseDestination(args.destination, dest)) {
+    case DestinationError::NoHost: std::fprintf(stderr, "No host specified\n"); return 1;
+    case DestinationError::NoPath:
+      std::fprintf(stderr, "Full pathname of file format string not specified\n");
+      return 1;
+    case DestinationError::None: break;
+  }
+  if (!ValidFrameTemplate(dest.path.c_str())) return usage(argv[0]);
+  if (end < args.start) {
+    std::fprintf(stderr, "Start(%d) greater than Stop(%d)\n", args.start, end);
+    return 1;
+  }
+  const passwd* user = getpwuid(getuid());
+  if (!user) {
+    std::fprintf(stderr, "Unknown user %d\n", int(getuid()));
+    return 1;
+  }
+  const std::string userName = user->pw_name;
+
+  ClipDescriptor clip;
+  if (ClipOpen(&clip, args.clip, "w") != 0) return 1;
+  uint8_t* frame = new (std::nothrow) uint8_t[size_t(clip.bytes)];
+  uint8_t* row = frame ? new (std::nothrow) uint8_t[size_t(clip.width > 0 ? clip.width : 1)] : nullptr;
+  auto finish = [&](int status) {
+    delete[] frame;
+    delete[] row;
+    const int closed = ClipClose(&clip);
+    return status != 0 ? status : (closed != 0 ? 1 : 0);
+  };
+  if (!frame || !row) {
+    std::fprintf(stderr, frame ? "Unable to allocate memory 2.\n" : "Unable to allocate memory 1.\n");
+    return finish(1);
+  }
+  std::memset(frame, 0, size_t(clip.bytes));
+  if (args.verbose)
+    std::printf("destination = %s\nhost = %s\npathspec = %s\nfilespec = %s\nhere before loop\nbytes %d \n"
+                "width %d \nheight %d \nframes %d \n",
+                args.destination, dest.host.c_str(), dest.path.c_str(), dest.file.c_str(), clip.bytes, clip.width,
+                clip.height, clip.frames);
+
+  int32_t next = clip.frames + 1;
+  for (int32_t n = args.start; n <= end; ++n) {
+    char path[PathSize], file[PathSize];
+    if (!FrameFile(dest, n, path, file, PathSize)) {
+      usage(argv[0]);
+      return finish(1);
+    }
+    if (args.verbose)
+      std::printf("here in loop\nloading %s\npathname = %s\nfilename = %s\ncommand = scp -f -- %s\n", file, path,
+                  file, ShellQuote(path).c_str());
+    for (;;) {
+      RemoteCopy copy;
+      if (!StartRemoteCopy(dest.host, "-f", path, copy)) {
+        std::fprintf(stderr, "Remote command rejected.  Host = %s\n", dest.host.c_str());
+        Nap(1);
+        continue;
+      }
+      const Fetch f = fetchFile(copy, frame, clip.width, clip.height, row);
+      const bool closed = FinishRemoteCopy(copy);
+      if (args.verbose) std::printf("host = %s\nuser_name = %s\n", dest.host.c_str(), userName.c_str());
+      std::fflush(stdout);
+      if (f == Fetch::Fail) return finish(1);
+      if (f == Fetch::Retry) {
+        Nap(1);
+        continue;
+      }
+      if (!closed) return finish(1);
+      break;
+    }
+    int written;
+    while ((written = ClipWriteFrame(&clip, next, frame)) == 1) {
+      if (args.verbose) std::printf("Zelko/Vobek busy, retrying Frame(%d)\n", n);
+      std::fflush(stdout);
+      Nap(1);
+    }
+    if (written != 0) return finish(1);
+    ++next;
+  }
+  return finish(0);
+}
