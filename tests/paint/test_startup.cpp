@@ -3,6 +3,8 @@
 // hooks and the crop box.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -24,7 +26,9 @@
 #include "paint/geometry.h"
 #include "paint/paint.h"
 #include "paint/palette.h"
+#include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
+#include "shell/menu_window.h"
 #include "shell/viewer.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -222,6 +226,8 @@ class CanvasBuffers : public ::testing::Test {
   Keep<int16_t> auxBuffers_{MemoryAuxBuffers}, width_{FrameWidth}, height_{FrameHeight};
   Keep<int32_t> page_{FramePageSize};
   Keep<uint8_t**> table0_{FrameBuffers};
+  Keep<int16_t> vx_{ViewingFrameBufferX}, vxx_{ViewingFrameBufferXX}, vy_{ViewingFrameBufferY},
+      vyy_{ViewingFrameBufferYY};
   Keep<void*> ip_{IP_Buffer};
 };
 
@@ -399,6 +405,8 @@ class PaintStart : public ::testing::Test {
   Keep<float> aspect_{GraphicsPixelAspectRatio};
   Keep<int16_t> width_{FrameWidth}, height_{FrameHeight};
   Keep<uint8_t*> palette_{Palette}, paletteBuffer_{Palette_Buffer};
+  Viewer* viewer_ = ViewingGetCurrentViewer();
+  ~PaintStart() override { ViewingSetViewer(viewer_); }
 };
 
 TEST_F(PaintStart, InitFillsTheOutlineCropPaletteRatioAndSets) {
@@ -453,6 +461,55 @@ TEST_F(PaintStart, ColourPickerHooksGiveBackWhatWasSet) {
   }
   EXPECT_EQ(BrushSizeNumeric.Value, 30);  // setting the pressure left the size
   colorPickerGetPressure(nullptr);
+}
+
+// The sub-windows of colour-index graphics on an off-screen screen: each close takes its own
+// windows and leaves the rest; RGB graphics has none to close.
+TEST(PaintWindows, EachCloseTakesItsOwnWindows) {
+  unsetenv("DISPLAY");
+  unsetenv("ZELKO_EVENTS");
+  Keep<int32_t> rgb(GraphicsRGB), canvas(PaintGID), palette(PaintPaletteGID), brush(PaintBrushEditGID);
+  Keep<int16_t> x(PaintFrameBufferX), xx(PaintFrameBufferXX), y(PaintFrameBufferY), yy(PaintFrameBufferYY);
+  Keep<int16_t> l(PaletteLeft), r(PaletteRight), b(PaletteBottom), t(PaletteTop);
+  irisgl::setScreenSize(64, 48);
+  prefposition(0, 63, 0, 47);
+  noborder();
+  const int32_t main = winopen("paint");
+  ASSERT_GT(main, 0);
+  RGBmode();
+  gconfig();
+  PaintFrameBufferX = 0, PaintFrameBufferXX = 31, PaintFrameBufferY = 0, PaintFrameBufferYY = 23;
+  PaletteLeft = 32, PaletteRight = 63, PaletteBottom = 0, PaletteTop = 23;
+  struct Case {
+    int32_t rgb;
+    void (*close)();
+    bool canvasClosed, othersClosed;
+  } cases[] = {{1, PaintWindowCloseAll, false, false},
+               {0, PaintWindowClosePaletteBrush, false, true},
+               {0, PaintWindowCloseAll, true, true}};
+  for (const Case& c : cases) {
+    GraphicsRGB = 0;
+    PaintGID = PaintPaletteGID = PaintBrushEditGID = -1;
+    Window_openRGB(0, 31, 0, 23, 0, &PaintGID, 0);
+    winset(main);
+    Window_openRGB(32, 63, 0, 23, 0, &PaintPaletteGID, 0);
+    winset(main);
+    Window_openRGB(0, 63, 24, 47, 0, &PaintBrushEditGID, 0);
+    winset(main);
+    ASSERT_GT(PaintGID, 0);
+    ASSERT_GT(PaintPaletteGID, 0);
+    ASSERT_GT(PaintBrushEditGID, 0);
+    GraphicsRGB = c.rgb;
+    c.close();
+    EXPECT_EQ(PaintGID == -1, c.canvasClosed);
+    EXPECT_EQ(PaintPaletteGID == -1, c.othersClosed);
+    EXPECT_EQ(PaintBrushEditGID == -1, c.othersClosed);
+    GraphicsRGB = 0;
+    for (int32_t* gid : {&PaintGID, &PaintPaletteGID, &PaintBrushEditGID})
+      if (*gid != -1) winclose(*gid);
+    winset(main);
+  }
+  winclose(main);
 }
 
 // ---------------------------------------------------------------------------------------------
