@@ -56,7 +56,7 @@ struct LibraryKind {
   char* directory;
   char* extension;
 };
-const LibraryKind Libraries[] = {
+constexpr LibraryKind Libraries[] = {
     {"Brush", BrushDirectory, BrushExtension},          {"Medium", MediumDirectory, MediumExtension},
     {"Paper", PaperDirectory, PaperExtension},          {"Set", SetDirectory, SetExtension},
     {"Picture", PictureDirectory, PictureExtension},    {"Mask", MaskDirectory, MaskExtension},
@@ -72,15 +72,18 @@ void libraryPath() {
   if (EvalChar[2]) ConfigCopyArgument(k.extension, PaintExtensionSize, EvalChar[2], k.keyword, "extension");
 }
 
+template <int Kind>
+constexpr ConfigCommand libraryRow() {
+  return {Libraries[Kind].keyword, 2, 0, libraryPath<Kind>};
+}
+
 void wideScreen() { PaintConfigWideScreen = 1; }
 
 }  // namespace
 
 const ConfigCommand PaintConfigCommands[] = {
-    {"Brush", 2, 0, libraryPath<0>},     {"Medium", 2, 0, libraryPath<1>},    {"Paper", 2, 0, libraryPath<2>},
-    {"Set", 2, 0, libraryPath<3>},       {"Picture", 2, 0, libraryPath<4>},   {"Mask", 2, 0, libraryPath<5>},
-    {"Cutout", 2, 0, libraryPath<6>},    {"Palette", 2, 0, libraryPath<7>},   {"Geometry", 2, 0, libraryPath<8>},
-    {"AutoPaint", 2, 0, libraryPath<9>}, {"Sequence", 2, 0, libraryPath<10>}, {"Paint", 1, 0, wideScreen},
+    libraryRow<0>(), libraryRow<1>(), libraryRow<2>(), libraryRow<3>(), libraryRow<4>(),  libraryRow<5>(),
+    libraryRow<6>(), libraryRow<7>(), libraryRow<8>(), libraryRow<9>(), libraryRow<10>(), {"Paint", 1, 0, wideScreen},
     {nullptr, 0, 0, nullptr},
 };
 int PaintConfig(const char* line) { return ConfigParseCommands(line, PaintConfigCommands); }

@@ -107,6 +107,13 @@ class PaintConfiguration : public ::testing::Test {
 TEST_F(PaintConfiguration, EachKeywordFillsItsOwnPairAndPaintOnlyTheFlag) {
   for (const Library& l : Libraries) EXPECT_STREQ(l.extension, l.initial) << l.keyword;
   EXPECT_STREQ(GeometryIconExtension, "geomicon");
+  int rows = 0;
+  for (const ConfigCommand* row = PaintConfigCommands; row->handler; ++row, ++rows) {
+    EXPECT_EQ(row->count, std::string(row->keyword) == "Paint" ? 1 : 2) << row->keyword;
+    EXPECT_EQ(row->flags, 0) << row->keyword;
+  }
+  EXPECT_EQ(rows, 12);
+  EXPECT_EQ(PaintConfigCommands[rows].keyword, nullptr);
   for (size_t i = 0; i < std::size(Libraries); ++i) {
     const Library& l = Libraries[i];
     std::vector<std::string> want = arrays();
