@@ -1,29 +1,138 @@
 #include "paint/paint.h"
 
+#include <cmath>
+#include <numbers>
+
+#include "base/eval.h"
+#include "base/message.h"
+#include "frames/memory.h"
+#include "paint/brushedit.h"
+#include "paint/brushset.h"
+#include "paint/canvas.h"
 #include "paint/controls.h"
+#include "paint/geometry.h"
+#include "paint/palette.h"
 #include "platform/irisgl/gl.h"
+#include "shell/graphics.h"
+#include "shell/menu_window.h"
 #include "shell/pointer.h"
+#include "shell/viewer.h"
 
-int16_t PaintFrameBufferX = 0, PaintFrameBufferXX = 0, PaintFrameBufferY = 0,
-        PaintFrameBufferYY = 0, PaintFrameBufferWidth = 0, PaintFrameBufferHeight = 0;
+char BrushDirectory[PaintDirectorySize], BrushFileName[PaintDirectorySize], BrushExtension[PaintExtensionSize] = "brush";
+char MediumDirectory[PaintDirectorySize], MediumFileName[PaintDirectorySize],
+    MediumExtension[PaintExtensionSize] = "medium";
+char PaperDirectory[PaintDirectorySize], PaperFileName[PaintDirectorySize], PaperExtension[PaintExtensionSize] = "paper";
+char SetDirectory[PaintDirectorySize], SetFileName[PaintDirectorySize], SetExtension[PaintExtensionSize] = "set";
+char PictureDirectory[PaintDirectorySize], PictureFileName[PaintDirectorySize],
+    PictureExtension[PaintExtensionSize] = "sgi";
+char MaskDirectory[PaintDirectorySize], MaskFileName[PaintDirectorySize], MaskExtension[PaintExtensionSize] = "sgi";
+char CutoutDirectory[PaintDirectorySize], CutoutFileName[PaintDirectorySize], CutoutExtension[PaintExtensionSize] = "sgi";
+char PaletteDirectory[PaintDirectorySize], PaletteFileName[PaintDirectorySize],
+    PaletteExtension[PaintExtensionSize] = "pal";
+char GeometryDirectory[PaintDirectorySize], GeometryFileName[PaintDirectorySize],
+    GeometryExtension[PaintExtensionSize] = "geom";
+char AutoPaintDirectory[PaintDirectorySize], AutoPaintFileName[PaintDirectorySize],
+    AutoPaintExtension[PaintExtensionSize] = "auto";
+char SequenceDirectory[PaintDirectorySize], SequenceFileName[PaintDirectorySize],
+    SequenceExtension[PaintExtensionSize] = "seq";
+const char GeometryIconExtension[] = "geomicon";
+int32_t PaintConfigWideScreen = 0;
+
+int16_t PaintFrameBufferX = 0, PaintFrameBufferXX = 0, PaintFrameBufferY = 0, PaintFrameBufferYY = 0,
+        PaintFrameBufferWidth = 0, PaintFrameBufferHeight = 0;
 int32_t PaintWideScreen = 0;
-int32_t PaintGID = -1;
+int32_t PaintGID = -1, PaintPaletteGID = -1, PaintBrushEditGID = -1;
+Viewer* paintVu = nullptr;
+float MorphBrushShape[MorphBrushPoints][2];
 
-// The paint module's brushes, palette and windows arrive with it; the recovery steps do
-// nothing, as the module's own capture and apply leave nothing to undo.
-void PaintInit() {}
-void PaintUnInit() {}
-void PaintCaptureUnInit() {}
-void PaintApplyUnInit() {}
+// ---- configuration ----
+
+namespace {
+
+constexpr int MessagePaintStart = 121;
+
+struct LibraryKind {
+  const char* keyword;
+  char* directory;
+  char* extension;
+};
+constexpr LibraryKind Libraries[] = {
+    {"Brush", BrushDirectory, BrushExtension},          {"Medium", MediumDirectory, MediumExtension},
+    {"Paper", PaperDirectory, PaperExtension},          {"Set", SetDirectory, SetExtension},
+    {"Picture", PictureDirectory, PictureExtension},    {"Mask", MaskDirectory, MaskExtension},
+    {"Cutout", CutoutDirectory, CutoutExtension},       {"Palette", PaletteDirectory, PaletteExtension},
+    {"Geometry", GeometryDirectory, GeometryExtension}, {"AutoPaint", AutoPaintDirectory, AutoPaintExtension},
+    {"Sequence", SequenceDirectory, SequenceExtension},
+};
+
+template <int Kind>
+void libraryPath() {
+  const LibraryKind& k = Libraries[Kind];
+  if (EvalChar[1]) ConfigCopyArgument(k.directory, PaintDirectorySize, EvalChar[1], k.keyword, "directory");
+  if (EvalChar[2]) ConfigCopyArgument(k.extension, PaintExtensionSize, EvalChar[2], k.keyword, "extension");
+}
+
+template <int Kind>
+constexpr ConfigCommand libraryRow() {
+  return {Libraries[Kind].keyword, 2, 0, libraryPath<Kind>};
+}
+
+void wideScreen() { PaintConfigWideScreen = 1; }
+
+}  // namespace
+
+const ConfigCommand PaintConfigCommands[] = {
+    libraryRow<0>(), libraryRow<1>(), libraryRow<2>(), libraryRow<3>(), libraryRow<4>(),  libraryRow<5>(),
+    libraryRow<6>(), libraryRow<7>(), libraryRow<8>(), libraryRow<9>(), libraryRow<10>(), {"Paint", 1, 0, wideScreen},
+    {nullptr, 0, 0, nullptr},
+};
+int PaintConfig(const char* line) { return ConfigParseCommands(line, PaintConfigCommands); }
 
 MenuFunctionRecord PaintMenuFunctions[] = {MENU_TABLE_END};
-const ConfigCommand PaintConfigCommands[] = {{nullptr, 0, 0, nullptr}};
-int PaintConfig(const char* line) { return ConfigParseCommands(line, PaintConfigCommands); }
+
+// ---- start-up and shut-down ----
+
+void PaintInit() {
+  MessageDisplay(MessagePaintStart);
+  paintVu = ViewingOpen();
+  ViewingSetViewer(paintVu);
+  for (int i = 0; i < MorphBrushPoints; ++i) {
+    const double a = 2.0 * (double(float(i)) / 32.0 * std::numbers::pi);
+    MorphBrushShape[i][0] = float(0.5 + 0.5 * std::cos(a));
+    MorphBrushShape[i][1] = float(0.5 + 0.5 * std::sin(a));
+  }
+  PaintCropReset();
+  Palette = Palette_Buffer;
+  paintGeometryPixelRatio = 1;
+  p_changePixelRatio(paintGeometryPixelRatio);
+  for (PaintContext& set : gPaintContext) p_getPaintContext(&set);
+}
+
+void PaintUnInit() { PaintWindowCloseAll(); }
+
+void PaintWindowClosePaletteBrush() {
+  if (GraphicsRGB) return;
+  Window_close(PaletteLeft, PaletteRight, PaletteBottom, PaletteTop, nullptr, 0, &PaintPaletteGID);
+  Window_close(BrushEditType.left, BrushEditType.right, BrushEditType.bottom, BrushEditType.top, nullptr, 0,
+               &PaintBrushEditGID);
+}
+
+void PaintWindowCloseAll() {
+  if (GraphicsRGB) return;
+  Window_close(PaintFrameBufferX, PaintFrameBufferXX, PaintFrameBufferY, PaintFrameBufferYY, nullptr,
+               ViewingGetBackColor(), &PaintGID);
+  PaintWindowClosePaletteBrush();
+}
+
+// ---- the colour picker's brush ----
 
 void colorPickerGetSize(int16_t* size) {
   if (size) *size = int16_t(BrushSizeNumeric.Value);
 }
 void colorPickerSetSize(int16_t size) { BrushSizeNumeric.Value = size; }
+void colorPickerGetPressure(int16_t* pressure) {
+  if (pressure) *pressure = int16_t(BrushPressureNumeric.Value);
+}
 void colorPickerSetPressure(int16_t pressure) { BrushPressureNumeric.Value = pressure; }
 
 void DrawBrush(uint32_t colour, int32_t) {

@@ -1,35 +1,84 @@
-// Paint module: set-up and shut-down as start-up calls them, the two steps of the error
-// recovery, the screen area and windows the canvas is given, and the brush calls the colour
-// picker paints its palette with.
+// Paint module: the library locations the configuration gives, set-up and shut-down as
+// start-up calls them, the sub-windows of colour-index graphics, the screen area the canvas is
+// given, the morph brush outline and the brush calls the colour picker paints its palette with.
 #pragma once
 
 #include <cstdint>
 
-#include "shell/menu.h"
 #include "base/config.h"
+#include "paint/crop.h"
+#include "shell/menu.h"
 
-void PaintInit();
-void PaintUnInit();
-void PaintCaptureUnInit();
-void PaintApplyUnInit();
+struct Viewer;
 
-// Menu rows and configuration keywords (empty until the module's menus are built).
+// Library locations: for each kind a directory, the file library's name buffer and the file
+// extension. Directories start empty; the configuration fills them.
+constexpr int PaintDirectorySize = 1024;  // up to 1023 characters and a zero
+constexpr int PaintExtensionSize = 20;    // up to 19 characters and a zero
+extern char BrushDirectory[PaintDirectorySize], BrushFileName[PaintDirectorySize],
+    BrushExtension[PaintExtensionSize];
+extern char MediumDirectory[PaintDirectorySize], MediumFileName[PaintDirectorySize],
+    MediumExtension[PaintExtensionSize];
+extern char PaperDirectory[PaintDirectorySize], PaperFileName[PaintDirectorySize],
+    PaperExtension[PaintExtensionSize];
+extern char SetDirectory[PaintDirectorySize], SetFileName[PaintDirectorySize],
+    SetExtension[PaintExtensionSize];
+extern char PictureDirectory[PaintDirectorySize], PictureFileName[PaintDirectorySize],
+    PictureExtension[PaintExtensionSize];
+extern char MaskDirectory[PaintDirectorySize], MaskFileName[PaintDirectorySize],
+    MaskExtension[PaintExtensionSize];
+extern char CutoutDirectory[PaintDirectorySize], CutoutFileName[PaintDirectorySize],
+    CutoutExtension[PaintExtensionSize];
+extern char PaletteDirectory[PaintDirectorySize], PaletteFileName[PaintDirectorySize],
+    PaletteExtension[PaintExtensionSize];
+extern char GeometryDirectory[PaintDirectorySize], GeometryFileName[PaintDirectorySize],
+    GeometryExtension[PaintExtensionSize];
+extern char AutoPaintDirectory[PaintDirectorySize], AutoPaintFileName[PaintDirectorySize],
+    AutoPaintExtension[PaintExtensionSize];
+extern char SequenceDirectory[PaintDirectorySize], SequenceFileName[PaintDirectorySize],
+    SequenceExtension[PaintExtensionSize];
+extern const char GeometryIconExtension[];  // "geomicon", not configurable
+// 1 once the configuration asked for wide-screen painting ("Paint"); the canvas set-up
+// decides the wide canvas by the viewer alone.
+extern int32_t PaintConfigWideScreen;
+
+// Menu rows and configuration keywords: "Brush", "Medium", "Paper", "Set", "Picture", "Mask",
+// "Cutout", "Palette", "Geometry", "AutoPaint", "Sequence" (directory, extension) and "Paint".
+// An argument too long for its array is reported with its keyword and leaves the array as it
+// was.
 extern MenuFunctionRecord PaintMenuFunctions[];
 extern const ConfigCommand PaintConfigCommands[];
 int PaintConfig(const char* line);
+
+void PaintInit();
+void PaintUnInit();
 
 // The screen area given to the canvas (inclusive corners; width = XX - X + 1), set when paint
 // starts: the whole viewer area while PaintWideScreen is 1, else the frame's own rectangle.
 extern int16_t PaintFrameBufferX, PaintFrameBufferXX, PaintFrameBufferY, PaintFrameBufferYY,
     PaintFrameBufferWidth, PaintFrameBufferHeight;
 extern int32_t PaintWideScreen;
-// Graphics identifier of the canvas window in colour-map mode; -1 when there is none.
-extern int32_t PaintGID;
+// Graphics identifiers of the canvas, palette and brush-editor sub-windows of colour-index
+// graphics; -1 when closed.
+extern int32_t PaintGID, PaintPaletteGID, PaintBrushEditGID;
+// Closes the canvas, palette and brush-editor sub-windows, or the last two only; nothing in
+// RGB graphics.
+void PaintWindowCloseAll();
+void PaintWindowClosePaletteBrush();
+
+// The paint module's viewer, made at start-up.
+extern Viewer* paintVu;
+
+// The outline of morph brushes: 33 points (x, y) of a circle of diameter 1 centred on
+// (0.5, 0.5); point 32 repeats point 0.
+constexpr int MorphBrushPoints = 33;
+extern float MorphBrushShape[MorphBrushPoints][2];
 
 // The colour picker's hold on the brush: size and pressure are the values of BrushSizeNumeric
 // and BrushPressureNumeric (paint/controls.h), passed as their low 16 bits.
 void colorPickerGetSize(int16_t* size);
 void colorPickerSetSize(int16_t size);
+void colorPickerGetPressure(int16_t* pressure);
 void colorPickerSetPressure(int16_t pressure);
 // One round dab of the current brush in `colour` (packed) at the pointer; its opacity
 // follows the pressure.

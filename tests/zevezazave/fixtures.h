@@ -133,6 +133,21 @@ class VolumeFixture : public ArenaFixture {
     ASSERT_EQ(WriteVolumeHeaderL(), 0);
     ASSERT_EQ(OpenPartition(0), 0);
   }
+  // Partition 0 of `frames` frames of width x height x 3 (no proxies) on a volume with room
+  // for them.
+  void openVolumeOf(int32_t frames, int16_t width, int16_t height) {
+    device = dir.path + "/volume";
+    clips = dir.path + "/clips";
+    mkdir(clips.c_str(), 0700);
+    const uint64_t blocks = (uint64_t(width) * uint64_t(height) * 3 + 16 + FS_BLOCK_SIZE - 1) / FS_BLOCK_SIZE;
+    ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(frames) * blocks * FS_BLOCK_SIZE + (uint64_t(4) << 20), 1, 1), 0);
+    const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
+    ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), uint32_t(uint64_t(frames) * blocks), first, width,
+                               height, 3, 1.0f, 1.0f, 3, 0),
+              0);
+    ASSERT_EQ(WriteVolumeHeaderL(), 0);
+    ASSERT_EQ(OpenPartition(0), 0);
+  }
   void TearDown() override { CloseVolume(); }
   std::string device, clips;
 };
