@@ -381,7 +381,7 @@ std::vector<MenuFunctionRecord> rows() {
     for (int32_t input = 0; input < 3; ++input)
       r.push_back(row(group[input], Button, 0x21a, nullptr, nullptr, nullptr, input));
   r.push_back(row("CompStabilizer", Button, 0x21a, nullptr, nullptr, nullptr, 1));
-  r.push_back({"None", MENU_END, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr});
+  r.push_back(MENU_TABLE_END);
   return r;
 }
 

@@ -70,7 +70,7 @@ extern int32_t CompActive, CompProcessing, CompResultValid, CompResultSaved, Com
 extern LibraryDescriptor CompLibraryLoad, CompLibrarySave, CompLibraryRemove;
 extern const ConfigCommand CompConfigCommands[];
 constexpr int CompMenuRows = 77;
-// The rows and the closing row "None".
+// The rows and the closing row (the menu engine's: empty name, MENU_END).
 extern MenuFunctionRecord CompositeMenuFunctions[CompMenuRows + 1];
 int CompositeConfig(const char* line);
 void CompPath();

@@ -61,7 +61,7 @@ TEST_F(CompositeModuleTest, TheMenuTableNamesItsRowsInOrderAndBindsTheTellingRow
     EXPECT_EQ(r.Pick, display ? ViewingMenuPickBuffer : MenuPickRect);
   }
   const MenuFunctionRecord& end = CompositeMenuFunctions[CompMenuRows];
-  EXPECT_STREQ(end.Name, "None");
+  EXPECT_STREQ(end.Name, "");
   EXPECT_EQ(end.Kind, 0x1u);
   EXPECT_EQ(end.Data, nullptr);
   EXPECT_EQ(end.Pick, nullptr);
