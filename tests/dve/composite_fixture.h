@@ -1,6 +1,7 @@
 // The composite module over the effect modules' file-backed frame store (64 x 48 frames): its
-// seventeen pool buffers, the mesh arrays and the scratch buffer, the module started once per
-// process and put back to its first settings for every test, and scripted clip picks.
+// seventeen pool buffers, the mesh arrays, the scratch and accumulation buffers, the module
+// started once per process and put back to its first settings for every test, and scripted
+// clip picks.
 #pragma once
 
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "dve/composite.h"
 #include "frames/memory.h"
+#include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
 #include "render/render.h"
 #include "shell/graphics.h"
@@ -41,6 +43,9 @@ class CompositeFixture : public ModuleFixture {
     FrameNormal = reinterpret_cast<uint8_t*>(grids[1].data());
     savedScratch = IP_Buffer;
     IP_Buffer = scratch.data();
+    accumulator.assign(size_t(FrameWidth) * FrameHeight * 4, 0);
+    savedAccumulator = IP_AcbufBuffer;
+    IP_AcbufBuffer = accumulator.data();
     savedRead24 = GraphicsRead24;
     GraphicsRead24 = 1;
     savedHooks = RenderNeighbours;
@@ -72,6 +77,7 @@ class CompositeFixture : public ModuleFixture {
     for (uint8_t** r : roles()) *r = nullptr;
     FrameVertice = FrameNormal = nullptr;
     IP_Buffer = savedScratch;
+    IP_AcbufBuffer = savedAccumulator;
     GraphicsRead24 = savedRead24;
     RenderNeighbours = savedHooks;
     GraphicsAlpha = savedAlpha;
@@ -162,7 +168,9 @@ class CompositeFixture : public ModuleFixture {
   std::vector<uint8_t> work[17];
   std::vector<uint8_t> scratch;
   std::vector<float> grids[2];
+  std::vector<int32_t> accumulator;
   void* savedScratch = nullptr;
+  int32_t* savedAccumulator = nullptr;
   int32_t savedRead24 = 0, savedAlpha = 0;
   RenderNeighbourHooks savedHooks;
 };

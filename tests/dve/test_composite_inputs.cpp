@@ -1,7 +1,6 @@
 // The composite's inputs, lock frames and corrections, the time line, the transport rows and
 // the processing loop.
 #include "colour/corr.h"
-#include "imgproc/ip.h"
 #include "tests/dve/composite_fixture.h"
 
 namespace {
@@ -175,21 +174,7 @@ TEST_F(CompositeInputsTest, TransportAndTheFrameFieldsMoveTheCurrentFrameWithinT
   EXPECT_EQ(entriesServed(FrontClipPtr), (Entries{4}));
 }
 
-class CompositeProcessTest : public CompositeFixture {
- protected:
-  void SetUp() override {
-    CompositeFixture::SetUp();
-    accumulator.assign(size_t(FrameWidth) * FrameHeight * 4, 0);
-    savedAccumulator = IP_AcbufBuffer;
-    IP_AcbufBuffer = accumulator.data();
-  }
-  void TearDown() override {
-    IP_AcbufBuffer = savedAccumulator;
-    CompositeFixture::TearDown();
-  }
-  std::vector<int32_t> accumulator;
-  int32_t* savedAccumulator = nullptr;
-};
+class CompositeProcessTest : public CompositeFixture {};
 
 TEST_F(CompositeProcessTest, ProcessingFromFrameFiftyWritesTheRestIntoANewClip) {
   enterWith(10, 10, 10);
