@@ -191,10 +191,8 @@ void CompDisplayTimeLine() {
 void CompTimeLine() {
   const int32_t left = PickItem ? PickItem->ScreenX : 0, width = PickItem ? PickItem->Width : 1;
   int16_t x = PointerX;
-  bool first = true;
   while (PointerRead()) {
-    if (!first && PointerX == x) continue;
-    first = false;
+    if (PointerX == x) continue;
     x = PointerX;
     const int32_t frame = CompTimeLineFrame(x, left, width, frames());
     if (frame == current()) continue;

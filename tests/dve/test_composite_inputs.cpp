@@ -174,6 +174,77 @@ TEST_F(CompositeInputsTest, TransportAndTheFrameFieldsMoveTheCurrentFrameWithinT
   EXPECT_EQ(entriesServed(FrontClipPtr), (Entries{4}));
 }
 
+TEST_F(CompositeInputsTest, ScrubbingWithThePlayLockOffReloadsOnlyTheBackUntilTheRelease) {
+  enterWith(10, 10, 10);
+  CompFramesNumeric.Value = 10;
+  MenuItemRecord item{};
+  item.ScreenX = 100;
+  item.Width = 200;
+  PickItem = &item;
+  struct Case {
+    const char* name;
+    int32_t playLock;
+    Entries back;
+  } cases[] = {{"play lock off", 0, {1, 3, 9, 10}}, {"play lock on", 1, {10}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CompPlayLock = k.playLock;
+    CompFrameNumeric.Value = 4;
+    CompGoToFrame();
+    pen({{150, 10, 800}});
+    PointerRead();
+    for (int16_t x : {50, 150, 150, 299, 300}) pen({{x, 10, 800}});
+    served.clear();
+    CompTimeLine();
+    EXPECT_EQ(CompFrameNumeric.Value, 10);
+    EXPECT_FLOAT_EQ(CeGetCurrentFrame(CompEditor), 10);
+    EXPECT_EQ(entriesServed(BackClipPtr), k.back);
+    EXPECT_EQ(entriesServed(FrontClipPtr), (Entries{10}));
+    EXPECT_EQ(entriesServed(MatteClipPtr), (Entries{10}));
+  }
+  PickItem = nullptr;
+}
+
+TEST_F(CompositeInputsTest, PlayRunsToTheEndOrToAPressAndPutsTheClippingBack) {
+  enterWith(10, 10, 10);
+  CompFramesNumeric.Value = 10;
+  CompPlayLock = 1;
+  CompClippingMode = 1;
+  // Played to its end: forward from 7 stops at 10; at the end it starts again from 1.
+  CompFrameNumeric.Value = 7;
+  CompForward();
+  EXPECT_EQ(CompFrameNumeric.Value, 10);
+  EXPECT_EQ(CompClippingMode, 1);
+  static int32_t pressAt = 0;
+  static int32_t seenClipping = -1;
+  pressAt = 3;
+  ScriptedPen::beforeRead = [] {
+    if (CompFrameNumeric.Value == pressAt && ScriptedPen::script.empty()) {
+      seenClipping = CompClippingMode;
+      pen({{20, 30, 800}});
+    }
+  };
+  served.clear();
+  CompForward();
+  EXPECT_EQ(CompFrameNumeric.Value, 3);
+  EXPECT_EQ(seenClipping, 0);
+  EXPECT_EQ(CompClippingMode, 1);
+  EXPECT_EQ(ReProcess, 1);
+  // The play lock holds the inputs: nothing is read while playing.
+  EXPECT_TRUE(served.empty());
+  ReProcess = 0;
+  ScriptedPen::beforeRead = nullptr;
+  ScriptedPen::script.clear();
+  PointerRead();
+  // Backward from 3 ends at 1; from 1 it shows frame 1 once.
+  CompPlayLock = 0;
+  CompBackward();
+  EXPECT_EQ(CompFrameNumeric.Value, 1);
+  EXPECT_EQ(entriesServed(FrontClipPtr), (Entries{3, 2, 1}));
+  CompBackward();
+  EXPECT_EQ(CompFrameNumeric.Value, 1);
+}
+
 class CompositeProcessTest : public CompositeFixture {};
 
 TEST_F(CompositeProcessTest, ProcessingFromFrameFiftyWritesTheRestIntoANewClip) {
