@@ -1,5 +1,5 @@
 // The DVE module's state, configuration, start-up, selection of its clips, entry and exit,
-// the settings reset and its menu table; the composite module's hooks beside it.
+// the settings reset and its menu table.
 #include "dve/dve.h"
 
 #include <stdlib.h>
@@ -418,13 +418,3 @@ const bool DveRowsFilled = [] {
   return true;
 }();
 }  // namespace
-
-// ---- the composite module ----
-
-// Set-up and shut-down of a module whose menus and state arrive with it; until then they
-// have nothing to reserve or release.
-void CompositeInit() {}
-void CompositeUnInit() {}
-MenuFunctionRecord CompositeMenuFunctions[] = {MENU_TABLE_END};
-const ConfigCommand CompositeConfigCommands[] = {{nullptr, 0, 0, nullptr}};
-int CompositeConfig(const char* line) { return ConfigParseCommands(line, CompositeConfigCommands); }

@@ -1,8 +1,7 @@
 // The 3D DVE module: a front picture with its matte mapped onto a deformable, lit shape in a
 // scene of one camera, eight lights and four nested axes, rendered over a back picture. Its
 // state is module-wide and read and written directly by every DVE unit; every animated
-// quantity is a leaf of one channel tree built from `DveChannelTable`. The composite module's
-// start-up and menu hooks stand here beside it.
+// quantity is a leaf of one channel tree built from `DveChannelTable`.
 #pragma once
 
 #include <cstdint>
@@ -205,16 +204,15 @@ void ExposeCallback(ChannelEditorStruct* editor, int32_t swap, int32_t withViewe
 void DveApplyChannelMode();
 void DveDrawEditor(ChannelEditorStruct* editor);
 void DveRedraw();
+// Copies the viewer's frame area, or the whole screen (also when the viewer stands above the
+// frame area), from the front buffer to the back.
+void DveCopyView(int32_t whole);
 void DveLoadFrame(int32_t frame);
 void DveUpdateInputs();
 void DvePrepareFront();
 void DvePrepareShadow();
 void DveUpdateShape(int32_t interactive);
 void DveDisposeCorrections();
-
-// ---- the composite module's hooks ----
-void CompositeInit();
-void CompositeUnInit();
-extern MenuFunctionRecord CompositeMenuFunctions[];
-extern const ConfigCommand CompositeConfigCommands[];
-int CompositeConfig(const char* line);
+// Disposes the front, back and matte corrections given and marks each disposed one's input
+// for a reload.
+void DveDisposeCorrectionSet(Correction** const corrections[3]);

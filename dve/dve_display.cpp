@@ -8,8 +8,6 @@
 #include "shell/pointer.h"
 #include "zevezazave/frameGeometry.h"
 
-namespace {
-// Copies the viewer's frame area, or the whole screen, from the front buffer to the back.
 void DveCopyView(int32_t whole) {
   Screencoord x0 = ViewingFrameBufferX, x1 = ViewingFrameBufferXX, y0 = ViewingFrameBufferY,
               y1 = ViewingFrameBufferYY;
@@ -23,7 +21,6 @@ void DveCopyView(int32_t whole) {
   rectcopy(x0, y0, x1, y1, x0, y0);
   readsource(SRC_AUTO);
 }
-}  // namespace
 
 void DveDrawEditor(ChannelEditorStruct* editor) {
   if (DveSetMenu == 0 && editor && editor->font) {

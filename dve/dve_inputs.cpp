@@ -12,8 +12,7 @@ void DvePrepareFront() {}
 void DvePrepareShadow() {}
 void DveUpdateShape(int32_t) {}
 
-void DveDisposeCorrections() {
-  Correction** corrections[3] = {&DveFrontCorrection, &DveBackCorrection, &DveMatteCorrection};
+void DveDisposeCorrectionSet(Correction** const corrections[3]) {
   int32_t* loadedAt[3] = {&CurrentFrontFrame, &CurrentBackFrame, &CurrentMatteFrame};
   for (int i = 0; i < 3; ++i) {
     if (!*corrections[i]) continue;
@@ -21,4 +20,9 @@ void DveDisposeCorrections() {
     *corrections[i] = nullptr;
     *loadedAt[i] = -1;
   }
+}
+
+void DveDisposeCorrections() {
+  Correction** const corrections[3] = {&DveFrontCorrection, &DveBackCorrection, &DveMatteCorrection};
+  DveDisposeCorrectionSet(corrections);
 }

@@ -14,6 +14,7 @@
 #include "colour/colour.h"
 #include "ddr/ddr.h"
 #include "desktop/desktop.h"
+#include "dve/composite.h"
 #include "dve/dve.h"
 #include "effects/effects.h"
 #include "imagefiles/imagefiles.h"

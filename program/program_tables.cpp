@@ -25,6 +25,7 @@
 #include "desktop/edl.h"
 #include "desktop/softedit.h"
 #include "desktop/play.h"
+#include "dve/composite.h"
 #include "dve/dve.h"
 #include "effects/dissolve.h"
 #include "effects/effects.h"

@@ -14,6 +14,7 @@
 #include "shell/menu.h"
 #include "tests/shell/menu_dump.h"
 #include "cliplib/cliplib.h"
+#include "dve/composite.h"
 #include "dve/dve.h"
 #include <set>
 
@@ -95,13 +96,36 @@ TEST(ShippedMenus, PlaceEveryClipManagementRowAndTheWholeEntryList) {
   }
 }
 
-// Every row of the 3D DVE stands in the shipped menus, on its own page or its setup page.
-TEST(ShippedMenus, PlaceEveryDveRow) {
+// The names of the rows the shipped menus place.
+std::set<std::string> PlacedRows() {
   ReadShippedMenus();
   std::set<std::string> placed;
   for (int i = 0; i < FlexMenuItemCount; i++)
     if (MenuItems[i].Function) placed.insert(MenuItems[i].Function->Name);
+  return placed;
+}
+
+// Every row of the 3D DVE stands in the shipped menus, on its own page or its setup page.
+TEST(ShippedMenus, PlaceEveryDveRow) {
+  const std::set<std::string> placed = PlacedRows();
   for (MenuFunctionRecord* r = DveMenuFunctions; r->Kind != MENU_END; ++r) EXPECT_TRUE(placed.count(r->Name)) << r->Name;
+}
+
+// Every row of the layer composite stands in the shipped menus, its entry on the Effects menu.
+TEST(ShippedMenus, PlaceEveryLayerCompositeRow) {
+  const std::set<std::string> placed = PlacedRows();
+  for (MenuFunctionRecord* r = CompositeMenuFunctions; r->Kind != MENU_END; ++r)
+    EXPECT_TRUE(placed.count(r->Name)) << r->Name;
+  int effects = 0;
+  for (int m = 1; m < FlexMenuListCount; m++)
+    if (MenuList[m].Name && std::string(MenuList[m].Name) == "Effects") effects = m;
+  ASSERT_GT(effects, 0);
+  bool onEffects = false;
+  MenuWalk(effects, true, [&](int n) {
+    onEffects = onEffects || std::string(MenuItems[n].Function->Name) == "CompEffects";
+    return true;
+  });
+  EXPECT_TRUE(onEffects);
 }
 
 }  // namespace

@@ -1,0 +1,366 @@
+// The composite's inputs (front, back and matte read frame by frame with their lock frames and
+// corrections), the mode handlers, the time line, the transport rows and the processing loop
+// that renders the effect into a new clip.
+#include <cstring>
+
+#include "base/clock.h"
+#include "base/error.h"
+#include "base/message.h"
+#include "colour/colour.h"
+#include "colour/corr.h"
+#include "ddr/ddr_process.h"
+#include "dve/composite.h"
+#include "imgproc/ip.h"
+#include "imgproc/ip_buffer.h"
+#include "imgproc/ip_filters.h"
+#include "platform/irisgl/gl.h"
+#include "render/render.h"
+#include "shell/cursor.h"
+#include "shell/graphics.h"
+#include "shell/menu_draw.h"
+#include "shell/pointer.h"
+#include "shell/viewer.h"
+#include "zevezazave/frameGeometry.h"
+
+int32_t CompLastFrontFrame = -1000, CompLastBackFrame = -1000;
+int32_t CompPrevModes[4] = {-1, -1, -1, -1};
+
+namespace {
+
+constexpr int MessageCompProcess = 312;
+constexpr int ErrorInterrupted = 5;
+constexpr int ErrorStoreFull = 113;
+
+int32_t& current() { return CompFrameNumeric.Value; }
+int32_t frames() { return CompFramesNumeric.Value; }
+
+// Reads input frame n (1-based, clamped to the clip) into the buffer unless the marker says it
+// is there already; 1 when a frame was read. A missing or empty clip reads nothing.
+int32_t loadInput(const ClipStruct* clip, int32_t n, uint8_t* buffer, int32_t& marker) {
+  if (!clip || !buffer || clip->Frames <= 0 || !clip->Frame) return 0;
+  int32_t i = n - 1;
+  if (i >= clip->Frames) i = clip->Frames - 1;
+  if (i < 0) i = 0;
+  const int32_t no = clip->Frame[i].No;
+  if (no == marker) return 0;
+  if (ModelNeighbours.ReadFrame) ModelNeighbours.ReadFrame(no, buffer);
+  marker = no;
+  return 1;
+}
+
+// A picture corrected for another frame than `frame` must be read again.
+void dropIfCorrectionMoves(Correction* correction, int32_t& marker, int32_t frame, int32_t last) {
+  if (marker != -1 && correction && CorrCompareMotionValues(correction, float(frame), float(last)) == 0)
+    marker = -1;
+}
+
+void correct(Correction* correction, uint8_t* buffer, int32_t frame) {
+  if (!correction || !CompCorrectionBuffer) return;
+  if (ColourIndirectProcessBuffer(correction, buffer, nullptr, nullptr, CompCorrectionBuffer, frame))
+    std::memcpy(buffer, CompCorrectionBuffer, size_t(FrameByteSize));
+}
+
+int32_t lockedOr(int32_t lock, int32_t frame) { return lock != -1 ? lock : frame; }
+
+ProcessTimer compositeTimer;
+
+}  // namespace
+
+// ---- inputs ----
+
+int32_t CompLoadFront(int32_t frame, uint8_t* buffer) {
+  return loadInput(FrontClipPtr, lockedOr(CompFrontLockFrame, frame), buffer, CurrentFrontFrame);
+}
+
+int32_t CompLoadBack(int32_t frame, uint8_t* buffer) {
+  return loadInput(BackClipPtr, lockedOr(CompBackLockFrame, frame), buffer, CurrentBackFrame);
+}
+
+// The matte is locked with the front.
+int32_t CompLoadMatte(int32_t frame, uint8_t* buffer) {
+  return loadInput(MatteClipPtr, lockedOr(CompFrontLockFrame, frame), buffer, CurrentMatteFrame);
+}
+
+int32_t CompLoadBackCorrected(int32_t frame, uint8_t* buffer) {
+  dropIfCorrectionMoves(CompBackCorrection, CurrentBackFrame, frame, CompLastBackFrame);
+  const int32_t loaded = CompLoadBack(frame, buffer);
+  if (loaded) correct(CompBackCorrection, buffer, frame);
+  CompLastBackFrame = frame;
+  return loaded;
+}
+
+void CompLoadCurrentBack() {
+  if (CompBackMode == 0 && CurrentBackFrame != -1) return;
+  if (!CompLoadBackCorrected(current(), CompBackBuffer)) return;
+  if (!GraphicsRead24 && IP_Buffer) {
+    IP_PixSizeChange_Buffer(CompBackBuffer, IP_Buffer, 24, 32);
+    std::memcpy(CompBackBuffer, IP_Buffer, size_t(FrameBufferSize));
+  }
+  CompInvalidate();
+}
+
+void CompLoadInputs() {
+  CompLoadCurrentBack();
+  const int32_t f = current();
+  if (CompFrontMode != 0 || CurrentFrontFrame == -1) {
+    dropIfCorrectionMoves(CompFrontCorrection, CurrentFrontFrame, f, CompLastFrontFrame);
+    if (CompLoadFront(f, CompFrontBuffer)) {
+      correct(CompFrontCorrection, CompFrontBuffer, f);
+      RenderTouchFront(CompositeRender);
+      CompInvalidate();
+    }
+  }
+  if (CompMatteMode != 0 || CurrentMatteFrame == -1) {
+    dropIfCorrectionMoves(CompMatteCorrection, CurrentMatteFrame, f, CompLastFrontFrame);
+    if (CompLoadMatte(f, CompMatteBuffer)) {
+      correct(CompMatteCorrection, CompMatteBuffer, f);
+      RenderTouchMatte(CompositeRender);
+      CompInvalidate();
+    }
+  }
+  RenderGenerateFront(CompositeRender, 0);
+  CompLastFrontFrame = f;
+}
+
+void CompGoToFrame() {
+  CompSetFrame(float(current()), CompUpdateMode);
+  CompLoadInputs();
+}
+
+// ---- mode handlers ----
+
+namespace {
+// Locks at the current frame in mode 2; on a change, or a new lock, the drawing modes follow
+// and the inputs are read again.
+void applyLockMode(int32_t mode, int32_t& lock, int32_t& previous) {
+  lock = mode == 2 ? current() : -1;
+  if (mode == previous && mode != 2) return;
+  CompInvalidate();
+  CompSetRenderModes();
+  if (!CompApplyingModes) CompLoadInputs();
+  previous = mode;
+}
+}  // namespace
+
+void CompSetFrontMode() { applyLockMode(CompFrontMode, CompFrontLockFrame, CompPrevModes[0]); }
+void CompSetBackMode() { applyLockMode(CompBackMode, CompBackLockFrame, CompPrevModes[1]); }
+
+void CompSetMatteMode() {
+  if (CompMatteMode == CompPrevModes[2]) return;
+  CompInvalidate();
+  CompSetRenderModes();
+  if (!CompApplyingModes) CompLoadInputs();
+  CompPrevModes[2] = CompMatteMode;
+}
+
+void CompSetEdgeMode() {
+  if (CompEdgeMode == CompPrevModes[3]) return;
+  CompPrevModes[3] = CompEdgeMode;
+  CompInvalidate();
+  RenderTouchFront(CompositeRender);
+}
+
+void CompSetShadowMode() {
+  CompInvalidate();
+  CompSetRenderModes();
+}
+
+// ---- time line ----
+
+int32_t CompTimeLineMarker(int32_t left, int32_t width, int32_t current, int32_t frames) {
+  // A one-frame effect has its marker at the left.
+  if (frames <= 1) return left;
+  return left + int32_t(double(current - 1) / double(frames - 1) * double(width - 3));
+}
+
+int32_t CompTimeLineFrame(int32_t x, int32_t left, int32_t width, int32_t frames) {
+  if (x < left) return 1;
+  if (x >= left + width || width <= 0) return frames;
+  return int32_t(double(frames - 1) * double(x - left) / double(width) + 1);
+}
+
+void CompDisplayTimeLine() {
+  const int32_t x =
+      CompTimeLineMarker(ButtonCanvasLeft, ButtonCanvasRight - ButtonCanvasLeft, current(), frames());
+  uint8_t colour = 0;
+  if (MenuItem) colour = MenuItem->Status == 1 ? MenuItem->ActiveColor : MenuItem->InActiveColor;
+  cpack(MenuColors[colour].Display);
+  rectfs(Scoord(x), ButtonCanvasBottom, Scoord(x + 3), ButtonCanvasTop);
+}
+
+void CompTimeLine() {
+  const int32_t left = PickItem ? PickItem->ScreenX : 0, width = PickItem ? PickItem->Width : 1;
+  int16_t x = PointerX;
+  while (PointerRead()) {
+    if (PointerX == x) continue;
+    x = PointerX;
+    const int32_t frame = CompTimeLineFrame(x, left, width, frames());
+    if (frame == current()) continue;
+    current() = frame;
+    CompSetFrame(float(frame), CompUpdateMode);
+    if (!CompPlayLock) CompLoadCurrentBack();
+    MenuUpdate(&CompFrameNumeric, 0);
+    MenuUpdate(CompEditor, 0);
+    ViewingDraw(1);
+  }
+  CompLoadInputs();
+}
+
+// ---- transport ----
+
+void CompFirst() {
+  current() = 1;
+  CompGoToFrame();
+}
+
+void CompLast() {
+  current() = frames();
+  CompGoToFrame();
+}
+
+void CompStepBackward() {
+  if (current() <= 1) return;
+  --current();
+  CompGoToFrame();
+}
+
+void CompStepForward() {
+  if (current() >= frames()) return;
+  ++current();
+  CompGoToFrame();
+}
+
+namespace {
+void toKey(int32_t (*find)(ChannelStruct*, float, float*)) {
+  float frame = 0;
+  if (!find(CeGetCurrentChannel(CompEditor), float(current()), &frame)) return;
+  current() = int32_t(frame);
+  CompGoToFrame();
+}
+
+// Plays from the current frame towards `last` in steps of `step`; a press stops it there and
+// is handed back to the menu loop.
+void play(int32_t step, int32_t last) {
+  const int32_t clipping = CompClippingMode;
+  CompClippingMode = 0;
+  PointerWaitOff();
+  swapinterval(2);
+  for (;; current() += step) {
+    backbuffer(1);
+    frontbuffer(0);
+    if (!CompPlayLock) CompGoToFrame();
+    else CompSetFrame(float(current()), CompUpdateMode);
+    MenuUpdate(&CompFrameNumeric, 0);
+    ViewingDraw(1);
+    if (PointerRead()) {
+      PointerReProcess(PointerX, PointerY);
+      break;
+    }
+    if (current() == last) break;
+  }
+  CompClippingMode = clipping;
+  swapinterval(1);
+}
+}  // namespace
+
+void CompPreviousKey() { toKey(ChPreviousKey); }
+void CompNextKey() { toKey(ChNextKey); }
+
+void CompForward() {
+  if (current() >= frames()) current() = 1;
+  play(1, frames());
+}
+
+void CompBackward() {
+  if (current() < 1) current() = 1;
+  play(-1, 1);
+}
+
+// ---- numeric rows ----
+
+void CompFrameChanged(int32_t reason) {
+  if (reason == 0) CompFrameNumeric.Max = frames();
+  else if (reason == 2 || reason == 3) CompGoToFrame();
+  else CompSetFrame(float(current()), CompUpdateMode);
+}
+
+void CompFramesChanged(int32_t reason) {
+  CompFrameNumeric.Max = frames();
+  if ((reason == 2 || reason == 3) && current() > frames()) {
+    current() = frames();
+    CompGoToFrame();
+  }
+}
+
+// ---- processing ----
+
+void CompProcess() {
+  PointerWaitOff();
+  CompProcessing = 1;
+  CompWriteResult(nullptr, 1, 0, 0);
+  const int32_t first = current(), total = frames() - first + 1;
+  ProcessTimerStart(&compositeTimer, total);
+  RenderTouchTexture(CompositeRender);
+  const int16_t pixelSize = GraphicsRead24 ? 24 : 32;
+  for (int32_t f = first; f <= frames(); ++f) {
+    current() = f;
+    ProcessTime(&compositeTimer);
+    MessageDisplay(MessageCompProcess, total, f - first, compositeTimer.minutesLeft, compositeTimer.secondsLeft);
+    MenuUpdate(&CompFrameNumeric, 1);
+    CompSetFrame(float(f), 1);
+    MenuUpdate(CompEditor, 1);
+    CompLoadInputs();
+    if (CompFieldMode == 0) {
+      CompFinalRender(CompResultBuffer, 3);
+    } else {
+      CompFinalRender(CompResultBuffer, 1);
+      CompSetFrame(float(f) + 0.5f, 1);
+      CompFinalRender(static_cast<uint8_t*>(IP_Buffer), 2);
+      IP_Interlace_Buffer(CompResultBuffer, IP_Buffer, CompResultBuffer, pixelSize);
+    }
+    CompSaveRenderValues();
+    if (!GraphicsRGB) {
+      backbuffer(1);
+      frontbuffer(0);
+    }
+    if (FrameBufferY < ViewingFrameBufferY) MenuDisplay();
+    else ViewingDraw(1);
+    if (!GraphicsRead24) {
+      IP_PixSizeChange_Buffer(CompResultBuffer, IP_Buffer, 32, 24);
+      CompWriteResult(static_cast<uint8_t*>(IP_Buffer), 0, 0, f - 1);
+    } else {
+      CompWriteResult(CompResultBuffer, 0, 0, f - 1);
+    }
+    if (PointerRead()) {
+      CompProcessing = 0;
+      CompWriteResult(nullptr, 0, 1, f - 1);
+      Error(ErrorInterrupted);
+    }
+  }
+  CompWriteResult(nullptr, 0, 1, frames() - 1);
+  CursorChange(1);
+  CompProcessing = 0;
+}
+
+void CompWriteResult(uint8_t* buffer, int32_t begin, int32_t end, int32_t index) {
+  if (begin) {
+    ReelAllocateClip(DestinationReel, 0, DestinationClip);
+    DdrProcessBegin();
+  } else if (end) {
+    ReelCenterClip(DestinationReel, DestinationClip, 0);
+    DdrProcessEnd(0, DestinationClipPtr ? DestinationClipPtr->Frames : 0);
+  } else {
+    if (!DestinationClipPtr) return;
+    // The frame is taken before its entry is added, so that a full store leaves the clip
+    // holding only the frames written, never an entry naming no frame.
+    const int32_t no = clipstore::allocFreeFrame();
+    if (no < 0) {
+      ReelCenterClip(DestinationReel, DestinationClip, 0);
+      Error(ErrorStoreFull);
+    }
+    ClipAllocateFrames(DestinationClipPtr, 1);
+    ClipFramePtr->No = no;
+    if (ModelNeighbours.WriteFrame) ModelNeighbours.WriteFrame(no, buffer);
+    DdrProcessRecordFrame(buffer, index);
+  }
+}

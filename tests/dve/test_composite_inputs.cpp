@@ -1,0 +1,325 @@
+// The composite's inputs, lock frames and corrections, the time line, the transport rows and
+// the processing loop.
+#include "colour/corr.h"
+#include "tests/dve/composite_fixture.h"
+
+namespace {
+
+class CompositeInputsTest : public CompositeFixture {};
+
+using Entries = std::vector<int32_t>;
+
+TEST_F(CompositeInputsTest, FrontModeTwoLocksFrontAndMatteAtThePickedFrame) {
+  enterWith(20, 20, 20);
+  CompFrameNumeric.Value = 7;
+  CompGoToFrame();
+  CompFrontMode = 2;
+  CompSetFrontMode();
+  EXPECT_EQ(CompFrontLockFrame, 7);
+  for (int32_t f : {8, 12, 3}) {
+    CompFrameNumeric.Value = f;
+    CompGoToFrame();
+  }
+  EXPECT_EQ(entriesServed(FrontClipPtr), (Entries{7}));
+  EXPECT_EQ(entriesServed(MatteClipPtr), (Entries{7}));
+  EXPECT_EQ(entriesServed(BackClipPtr), (Entries{7, 8, 12, 3}));
+  // Picking mode 2 again locks at the new current frame.
+  served.clear();
+  CompSetFrontMode();
+  EXPECT_EQ(CompFrontLockFrame, 3);
+  EXPECT_EQ(entriesServed(FrontClipPtr), (Entries{3}));
+  EXPECT_EQ(entriesServed(MatteClipPtr), (Entries{3}));
+  // Back to following: the lock goes and the front reads the current frame again.
+  CompFrameNumeric.Value = 9;
+  CompFrontMode = 1;
+  CompSetFrontMode();
+  EXPECT_EQ(CompFrontLockFrame, -1);
+  EXPECT_EQ(entriesServed(FrontClipPtr), (Entries{3, 9}));
+}
+
+TEST_F(CompositeInputsTest, InputsPastTheirEndShowTheirLastFrameAndAnEmptyClipReadsNothing) {
+  enterWith(40, 100, 40);
+  EXPECT_EQ(CompFramesNumeric.Value, 100);
+  for (int32_t f : {39, 40, 41, 100}) {
+    CompFrameNumeric.Value = f;
+    CompGoToFrame();
+  }
+  EXPECT_EQ(entriesServed(FrontClipPtr), (Entries{39, 40}));
+  EXPECT_EQ(entriesServed(BackClipPtr), (Entries{39, 40, 41, 100}));
+
+  // A clip of no frames: nothing read, nothing answered, the marker kept.
+  ClipRecord* empty = ReelDoAllocateClip(4, 0, -1);
+  FrontClipPtr = empty;
+  CurrentFrontFrame = -1;
+  served.clear();
+  EXPECT_EQ(CompLoadFront(1, CompFrontBuffer), 0);
+  EXPECT_EQ(CompLoadFront(0, CompFrontBuffer), 0);
+  EXPECT_EQ(CurrentFrontFrame, -1);
+  FrontClipPtr = nullptr;
+  EXPECT_EQ(CompLoadFront(1, CompFrontBuffer), 0);
+  EXPECT_TRUE(served.empty());
+}
+
+TEST_F(CompositeInputsTest, AnAnimatedBackCorrectionRereadsALockedBackAndAConstantOneDoesNot) {
+  enterWith(10, 10, 10);
+  CompFrameNumeric.Value = 5;
+  CompGoToFrame();
+  CompBackMode = 2;
+  CompSetBackMode();
+  Correction* correction = CorrAllocate("back");
+  ASSERT_NE(correction, nullptr);
+  CompBackCorrection = correction;
+  CurrentBackFrame = -1;
+  CompLoadInputs();
+  struct Case {
+    const char* name;
+    bool animated;
+    Entries want;
+  } cases[] = {{"constant", false, {}}, {"animated", true, {5}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    if (k.animated) {
+      int32_t depth = 0;
+      ChannelStruct* leaf = correction->root;
+      while (leaf && ChIsGroup(leaf)) leaf = ChGetNext(correction->root, leaf, &depth);
+      ASSERT_NE(leaf, nullptr);
+      ChSetValue(leaf, ChGetDefaultValue(leaf));
+      ChKey(leaf, 5, 1);
+      ChSetValue(leaf, ChGetDefaultValue(leaf) + 0.5f);
+      ChKey(leaf, 6, 1);
+    }
+    CompFrameNumeric.Value = 5;
+    CompGoToFrame();
+    served.clear();
+    CompFrameNumeric.Value = 6;
+    CompGoToFrame();
+    EXPECT_EQ(entriesServed(BackClipPtr), k.want);
+  }
+  CompBackCorrection = nullptr;
+  CorrDispose(&correction);
+}
+
+TEST_F(CompositeInputsTest, TheTimeLineMarkerAndThePointerFrame) {
+  struct Marker {
+    int32_t left, width, current, frames, want;
+  } markers[] = {
+      {100, 203, 1, 101, 100}, {100, 203, 101, 101, 300}, {100, 203, 51, 101, 200},
+      {100, 203, 1, 1, 100},  // one frame: at the left, no division by zero
+      {100, 203, 1, 0, 100},
+  };
+  for (const Marker& m : markers) {
+    SCOPED_TRACE(m.current * 1000 + m.frames);
+    EXPECT_EQ(CompTimeLineMarker(m.left, m.width, m.current, m.frames), m.want);
+  }
+  struct Pointer {
+    int32_t x, left, width, frames, want;
+  } pointers[] = {
+      {99, 100, 200, 50, 1}, {100, 100, 200, 50, 1}, {200, 100, 200, 50, 25},
+      {299, 100, 200, 50, 49}, {300, 100, 200, 50, 50}, {150, 100, 0, 50, 50},
+  };
+  for (const Pointer& p : pointers) {
+    SCOPED_TRACE(p.x);
+    EXPECT_EQ(CompTimeLineFrame(p.x, p.left, p.width, p.frames), p.want);
+  }
+}
+
+TEST_F(CompositeInputsTest, TransportAndTheFrameFieldsMoveTheCurrentFrameWithinTheEffect) {
+  enterWith(30, 30, 30);
+  CompFramesNumeric.Value = 30;
+  struct Step {
+    const char* name;
+    void (*row)();
+    int32_t from, want;
+  } steps[] = {
+      {"first", CompFirst, 12, 1},       {"last", CompLast, 12, 30},
+      {"step back", CompStepBackward, 12, 11}, {"step back at 1", CompStepBackward, 1, 1},
+      {"step on", CompStepForward, 12, 13},    {"step on at the end", CompStepForward, 30, 30},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    CompFrameNumeric.Value = s.from;
+    CeSetCurrentFrame(CompEditor, float(s.from));
+    s.row();
+    EXPECT_EQ(CompFrameNumeric.Value, s.want);
+    EXPECT_FLOAT_EQ(CeGetCurrentFrame(CompEditor), float(s.want));
+  }
+  // Keys of the editor's current channel.
+  ChannelStruct* rotate = channel("object/rotate");
+  ChKey(rotate, 8, 1);
+  ChKey(rotate, 20, 1);
+  CeSetCurrentChannel(CompEditor, rotate);
+  CompFrameNumeric.Value = 12;
+  CompNextKey();
+  EXPECT_EQ(CompFrameNumeric.Value, 20);
+  CompNextKey();
+  EXPECT_EQ(CompFrameNumeric.Value, 20);
+  CompPreviousKey();
+  EXPECT_EQ(CompFrameNumeric.Value, 8);
+
+  // The frame field: its highest value follows the count; a lower count moves the frame.
+  CompFrameChanged(0);
+  EXPECT_EQ(CompFrameNumeric.Max, 30);
+  CompFrameNumeric.Value = 25;
+  CompFramesNumeric.Value = 20;
+  CompFramesChanged(1);
+  EXPECT_EQ(CompFrameNumeric.Max, 20);
+  EXPECT_EQ(CompFrameNumeric.Value, 25);
+  CompFramesChanged(2);
+  EXPECT_EQ(CompFrameNumeric.Value, 20);
+  served.clear();
+  CompFrameNumeric.Value = 4;
+  CompFrameChanged(1);  // while typing: channels only
+  EXPECT_TRUE(served.empty());
+  CompFrameChanged(3);
+  EXPECT_EQ(entriesServed(FrontClipPtr), (Entries{4}));
+}
+
+TEST_F(CompositeInputsTest, ScrubbingWithThePlayLockOffReloadsOnlyTheBackUntilTheRelease) {
+  enterWith(10, 10, 10);
+  CompFramesNumeric.Value = 10;
+  MenuItemRecord item{};
+  item.ScreenX = 100;
+  item.Width = 200;
+  PickItem = &item;
+  struct Case {
+    const char* name;
+    int32_t playLock;
+    Entries back;
+  } cases[] = {{"play lock off", 0, {1, 3, 9, 10}}, {"play lock on", 1, {10}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CompPlayLock = k.playLock;
+    CompFrameNumeric.Value = 4;
+    CompGoToFrame();
+    pen({{150, 10, 800}});
+    PointerRead();
+    for (int16_t x : {50, 150, 150, 299, 300}) pen({{x, 10, 800}});
+    served.clear();
+    CompTimeLine();
+    EXPECT_EQ(CompFrameNumeric.Value, 10);
+    EXPECT_FLOAT_EQ(CeGetCurrentFrame(CompEditor), 10);
+    EXPECT_EQ(entriesServed(BackClipPtr), k.back);
+    EXPECT_EQ(entriesServed(FrontClipPtr), (Entries{10}));
+    EXPECT_EQ(entriesServed(MatteClipPtr), (Entries{10}));
+  }
+  PickItem = nullptr;
+}
+
+TEST_F(CompositeInputsTest, PlayRunsToTheEndOrToAPressAndPutsTheClippingBack) {
+  enterWith(10, 10, 10);
+  CompFramesNumeric.Value = 10;
+  CompPlayLock = 1;
+  CompClippingMode = 1;
+  // Played to its end: forward from 7 stops at 10; at the end it starts again from 1.
+  CompFrameNumeric.Value = 7;
+  CompForward();
+  EXPECT_EQ(CompFrameNumeric.Value, 10);
+  EXPECT_EQ(CompClippingMode, 1);
+  static int32_t pressAt = 0;
+  static int32_t seenClipping = -1;
+  pressAt = 3;
+  ScriptedPen::beforeRead = [] {
+    if (CompFrameNumeric.Value == pressAt && ScriptedPen::script.empty()) {
+      seenClipping = CompClippingMode;
+      pen({{20, 30, 800}});
+    }
+  };
+  served.clear();
+  CompForward();
+  EXPECT_EQ(CompFrameNumeric.Value, 3);
+  EXPECT_EQ(seenClipping, 0);
+  EXPECT_EQ(CompClippingMode, 1);
+  EXPECT_EQ(ReProcess, 1);
+  // The play lock holds the inputs: nothing is read while playing.
+  EXPECT_TRUE(served.empty());
+  ReProcess = 0;
+  ScriptedPen::beforeRead = nullptr;
+  ScriptedPen::script.clear();
+  PointerRead();
+  // Backward from 3 ends at 1; from 1 it shows frame 1 once.
+  CompPlayLock = 0;
+  CompBackward();
+  EXPECT_EQ(CompFrameNumeric.Value, 1);
+  EXPECT_EQ(entriesServed(FrontClipPtr), (Entries{3, 2, 1}));
+  CompBackward();
+  EXPECT_EQ(CompFrameNumeric.Value, 1);
+}
+
+class CompositeProcessTest : public CompositeFixture {};
+
+TEST_F(CompositeProcessTest, ProcessingFromFrameFiftyWritesTheRestIntoANewClip) {
+  enterWith(10, 10, 10);
+  CompFramesNumeric.Value = 100;
+  CompFrameNumeric.Value = 50;
+  CompProcess();
+  ASSERT_NE(DestinationClipPtr, nullptr);
+  EXPECT_EQ(DestinationClipPtr->Frames, 51);
+  EXPECT_EQ(written.size(), 51u);
+  ASSERT_EQ(ddr.size(), 53u);
+  EXPECT_EQ(ddr.front(), (Ddr{'B', 0}));
+  EXPECT_EQ(ddr[1], (Ddr{'R', 49}));
+  EXPECT_EQ(ddr[51], (Ddr{'R', 99}));
+  EXPECT_EQ(ddr.back(), (Ddr{'E', 51}));
+  EXPECT_EQ(CompFrameNumeric.Value, 100);
+  EXPECT_EQ(CompProcessing, 0);
+  EXPECT_EQ(CompRenderLevel, 3);
+  EXPECT_EQ(CompResultIsValid(), 1);
+}
+
+TEST_F(CompositeProcessTest, FieldRenderingEvaluatesEachFrameAndHalfAFrameLater) {
+  enterWith(6, 6, 6);
+  ChannelStruct* x = channel("object/translate/x");
+  CompPathModes[0] = 0;
+  ChSetValue(x, 0);
+  ChKey(x, 1, 1);
+  ChSetValue(x, 50);
+  ChKey(x, 6, 1);
+  CompFramesNumeric.Value = 5;
+  CompFrameNumeric.Value = 3;
+  // What the channels hold when each frame is loaded and when it is written.
+  struct Seen {
+    float frame, x;
+  };
+  static std::vector<Seen> loaded, recorded;
+  loaded.clear(), recorded.clear();
+  ModelNeighbours.ReadFrame = [](int32_t, void*) {
+    loaded.push_back({CeGetCurrentFrame(CompEditor), ChGetCurrentValue(CompChannel.x)});
+  };
+  DdrProcessWatch.RecordFrame = [](void*, int32_t) {
+    recorded.push_back({CeGetCurrentFrame(CompEditor), CompositeRender->translateX});
+  };
+  for (int32_t mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    CompFieldMode = mode;
+    CompFrameNumeric.Value = 3;
+    loaded.clear(), recorded.clear();
+    CompProcess();
+    ASSERT_EQ(recorded.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      const float f = float(3 + i), second = mode ? f + 0.5f : f;
+      EXPECT_FLOAT_EQ(recorded[size_t(i)].frame, second);
+      EXPECT_FLOAT_EQ(recorded[size_t(i)].x, ChGetInterpolatedValue(x, second));
+    }
+    ASSERT_FALSE(loaded.empty());
+    for (const Seen& s : loaded) EXPECT_FLOAT_EQ(s.x, ChGetInterpolatedValue(x, s.frame));
+    EXPECT_FLOAT_EQ(loaded.front().frame, 3);
+  }
+}
+
+TEST_F(CompositeProcessTest, APressDuringProcessingKeepsTheFramesAndReportsTheInterruption) {
+  enterWith(10, 10, 10);
+  CompFramesNumeric.Value = 10;
+  CompFrameNumeric.Value = 1;
+  ScriptedPen::beforeRead = [] {
+    if (written.size() == 3 && ScriptedPen::script.empty()) pen({{10, 10, 1018}, {10, 10, 1018}});
+  };
+  EXPECT_EQ(errorOf([] { CompProcess(); }), 5);
+  ScriptedPen::beforeRead = nullptr;
+  ASSERT_NE(DestinationClipPtr, nullptr);
+  EXPECT_EQ(DestinationClipPtr->Frames, 3);
+  EXPECT_EQ(ddr.back(), (Ddr{'E', 3}));
+  EXPECT_EQ(CompProcessing, 0);
+  EXPECT_EQ(CompFrameNumeric.Value, 3);
+}
+
+}  // namespace

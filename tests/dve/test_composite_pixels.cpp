@@ -1,0 +1,60 @@
+// The composite's final picture: a front moved by whole pixels at scale 100 over the back,
+// against the matte composite computed here.
+#include <cstdlib>
+
+#include "shell/graphics.h"
+#include "tests/dve/composite_fixture.h"
+#include "zevezazave/frameGeometry.h"
+
+namespace {
+
+class CompositePixelsTest : public CompositeFixture {};
+
+TEST_F(CompositePixelsTest, AFrontMovedByWholePixelsLandsOverTheBackAsTheMatteComposite) {
+  const float aspect = GraphicsScreenAspectRatio;
+  // Square pixels: the camera's window is the frame, one unit a pixel.
+  GraphicsScreenAspectRatio = float(FrameWidth) / float(FrameHeight);
+  enterWith(1, 1, 1);
+  const int w = FrameWidth, h = FrameHeight;
+  auto at = [w](uint8_t* b, int x, int y) { return b + (size_t(y) * size_t(w) + size_t(x)) * 3; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* f = at(CompFrontBuffer, x, y);
+      f[0] = uint8_t(30 + 3 * x), f[1] = uint8_t(220 - 4 * y), f[2] = uint8_t((x * 7 + y * 5) % 256);
+      uint8_t* b = at(CompBackBuffer, x, y);
+      b[0] = uint8_t(200 - 2 * y), b[1] = uint8_t(40 + 2 * x), b[2] = 90;
+      uint8_t* m = at(CompMatteBuffer, x, y);
+      // The cut-out lies inside the picture: the layer's outermost column and row are clear.
+      const bool edge = x == w - 1 || y == h - 1;
+      m[0] = m[1] = m[2] = uint8_t(edge || x < 8 ? 0 : x < 40 ? 255 : (x * 37 + y * 11) % 256);
+    }
+  RenderTouchFront(CompositeRender);
+  RenderTouchMatte(CompositeRender);
+  RenderGenerateFront(CompositeRender, 0);
+  const int dx = 5, dy = -3;
+  ChSetValue(channel("object/translate/x"), float(dx));
+  ChSetValue(channel("object/translate/y"), float(dy));
+  CompAALevelNumeric.Value = 1;
+  CompFinalRender(CompResultBuffer, 3);
+  GraphicsScreenAspectRatio = aspect;
+
+  int worst = 0, wx = 0, wy = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int sx = x - dx, sy = y - dy;
+      const uint8_t* b = at(CompBackBuffer, x, y);
+      const bool inside = sx >= 0 && sx < w && sy >= 0 && sy < h;
+      const int m = inside ? at(CompMatteBuffer, sx, sy)[0] : 0;
+      const uint8_t* f = inside ? at(CompFrontBuffer, sx, sy) : b;
+      const uint8_t* r = at(CompResultBuffer, x, y);
+      for (int k = 0; k < 3; ++k) {
+        const int want = (f[k] * m + b[k] * (255 - m) + 127) / 255;
+        const int d = std::abs(int(r[k]) - want);
+        if (d > worst) worst = d, wx = x, wy = y;
+      }
+    }
+  EXPECT_LE(worst, 1) << "at " << wx << ", " << wy;
+  EXPECT_EQ(CompRenderLevel, 3);
+}
+
+}  // namespace
