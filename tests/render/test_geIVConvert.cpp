@@ -226,13 +226,14 @@ TEST(Inventor, FieldsNodesAndConnectionsItDoesNotUseAreSkipped) {
       "  Info { string \"a } { string\" }\n"
       "  Material { diffuseColor [ 1 0 0, 0 1 0 ] shininess 0.5 }\n"
       "  DEF spin Rotor { rotation 0 1 0 0 speed 0.1 on TRUE }\n"
-      "  ShapeHints { vertexOrdering COUNTERCLOCKWISE shapeType SOLID faceType ( CONVEX ) }\n"
+      "  ShapeHints { vertexOrdering COUNTERCLOCKWISE shapeType SOLID faceType CONVEX }\n"
+      "  Cone { parts ( SIDES | BOTTOM ) }\n"
       "  Unknown { fields [ SFFloat a, MFVec3f b ] a 1 b [ 1 2 3, 4 5 6 ] }\n"
       "  Translation { translation 0 0 0 = ElapsedTime { } . timeOut }\n"
       "  Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
       "  FaceSet { numVertices [ 3 ] vertexProperty NULL }\n"
       "}\n";
   Scene scene(text);
-  ASSERT_EQ(scene.count, 1);
+  ASSERT_EQ(scene.count, 1) << scene.messages;
   EXPECT_EQ(PolygonsOf(scene[0]), (Polygons{{0, 1, 2}}));
 }
