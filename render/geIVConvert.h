@@ -1,4 +1,4 @@
-// Reader of Open Inventor ASCII scenes: each face set, indexed face set, triangle strip set,
+// Reader of Open Inventor scenes: each face set, indexed face set, triangle strip set,
 // indexed triangle strip set and quad mesh of the scene becomes one polyhedron in world
 // coordinates, with the coordinates and normals in effect at the shape.
 #pragma once

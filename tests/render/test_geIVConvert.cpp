@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -63,6 +67,15 @@ TEST(Inventor, PolygonRulesOfTheFiveShapes) {
        "IndexedFaceSet { coordIndex [ 0, 1, 9, -1, 3, 4, 5, -1, 0, -7, 1, 2, -1 ] }", {{3, 4, 5}}},
       {"face set past the points", 6, "FaceSet { numVertices [ 4, 4 ] }", {{0, 1, 2, 3}}},
       {"strip past the points", 4, "TriangleStripSet { numVertices 6 }", {{0, 1, 2}, {3, 2, 1}}},
+      {"strip before the first point", 5, "TriangleStripSet { startIndex -2 numVertices [ 4, 3 ] }", {{2, 3, 4}}},
+      {"quad mesh from its startIndex", 5,
+       "Coordinate3 { point [ 9 9 9, 0 0 0, 1 0 0, 0 1 0, 1 1 0 ] }\n"
+       "QuadMesh { startIndex 1 verticesPerColumn 2 verticesPerRow 2 }",
+       {{1, 2, 4, 3}}},
+      {"quad mesh larger than the points", 5,
+       "Coordinate3 { point [ 9 9 9, 0 0 0, 1 0 0, 0 1 0, 1 1 0 ] }\n"
+       "QuadMesh { startIndex 2 verticesPerColumn 2 verticesPerRow 2 }",
+       {}},
   };
   for (const Case& c : cases) {
     Scene scene(WithPoints(c.points, c.body));
@@ -226,13 +239,75 @@ TEST(Inventor, FieldsNodesAndConnectionsItDoesNotUseAreSkipped) {
       "  Info { string \"a } { string\" }\n"
       "  Material { diffuseColor [ 1 0 0, 0 1 0 ] shininess 0.5 }\n"
       "  DEF spin Rotor { rotation 0 1 0 0 speed 0.1 on TRUE }\n"
-      "  ShapeHints { vertexOrdering COUNTERCLOCKWISE shapeType SOLID faceType ( CONVEX ) }\n"
+      "  ShapeHints { vertexOrdering COUNTERCLOCKWISE shapeType SOLID faceType CONVEX }\n"
+      "  Cone { parts ( SIDES | BOTTOM ) }\n"
       "  Unknown { fields [ SFFloat a, MFVec3f b ] a 1 b [ 1 2 3, 4 5 6 ] }\n"
-      "  Translation { translation 0 0 0 = ElapsedTime { } . timeOut }\n"
-      "  Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0 ] }\n"
-      "  FaceSet { numVertices [ 3 ] vertexProperty NULL }\n"
+      "  Translation { translation 0 0 0 = ComposeVec3f { x 10 y 0 z 0 } . vector }\n"
+      "  Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0, 1 1 0 ] }\n"
+      "  FaceSet { numVertices [ 3 ] }\n"
       "}\n";
   Scene scene(text);
-  ASSERT_EQ(scene.count, 1);
-  EXPECT_EQ(PolygonsOf(scene[0]), (Polygons{{0, 1, 2}}));
+  ASSERT_EQ(scene.count, 1) << scene.messages;
+  const gePHedron* ph = scene[0];
+  EXPECT_EQ(PolygonsOf(ph), (Polygons{{0, 1, 2}}));
+  // A connection read from the file leaves the field its written value until the engine's
+  // inputs change.
+  ASSERT_EQ(ph->numVertices, 4);
+  EXPECT_EQ(ph->vertices[1].x, 1);
+  EXPECT_EQ(ph->vertices[3].y, 1);
 }
+
+// The platform's sample scenes: every one imports, and every index of what it gives names an
+// entry of its list.
+namespace {
+
+const char kSampleScenes[] = "/usr/share/inventor/data/models";
+
+std::vector<std::string> SampleScenes() {
+  std::vector<std::string> out;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(kSampleScenes, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+    if (it->is_regular_file() && it->path().extension() == ".iv") out.push_back(it->path().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class SampleScene : public testing::TestWithParam<std::string> {};
+
+}  // namespace
+
+TEST(Inventor, AllSampleScenesAreThere) {
+  EXPECT_EQ(SampleScenes().size(), 97u) << "the sample scenes belong in " << kSampleScenes;
+}
+
+TEST_P(SampleScene, ImportsWithEveryIndexInRange) {
+  FILE* file = std::fopen(GetParam().c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  Scene scene(file);
+  std::fclose(file);
+  ASSERT_EQ(scene.count, int32_t(scene.list.size()));
+  for (const gePHedron* ph : scene.list) {
+    EXPECT_EQ(ph->info & BEING_BUILT, 0);
+    for (int32_t p = 0; p < ph->numPolygons; ++p) {
+      const gePolygon* polygon = ph->polygons[p];
+      ASSERT_GE(polygon->nvert, 3);
+      for (int32_t k = 0; k < polygon->nvert; ++k) {
+        ASSERT_GE(polygon->vertexIdx[k], 0) << p;
+        ASSERT_LT(polygon->vertexIdx[k], ph->numVertices) << p;
+        if (polygon->hasVertexNormals) {
+          ASSERT_GE(polygon->normalIdx[k], 0) << p;
+          ASSERT_LT(polygon->normalIdx[k], ph->numVertexNormals) << p;
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inventor, SampleScene, testing::ValuesIn(SampleScenes()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param.substr(sizeof kSampleScenes);
+                           for (char& c : name)
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
