@@ -49,6 +49,7 @@ int32_t LoadInput(uint8_t* buffer, int32_t slip, const ClipStruct* clip, int32_t
   loaded = frame;
   if (frame < 0 || frame == current) return 0;
   if (copyFrom && frame == copyFrame && copyFrom != buffer) std::memcpy(buffer, copyFrom, size_t(FrameByteSize));
+  else if (ModelNeighbours.ReadFrame) ModelNeighbours.ReadFrame(frame, buffer);
   else ReadFrame(frame, buffer);
   current = frame;
   return 1;
