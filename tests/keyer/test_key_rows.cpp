@@ -123,3 +123,34 @@ TEST_F(KeyRowsTest, ComponentRowsShareOneFlagAndTakeABackup) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KeyRowsTest, ThirdComponentSoftnessRowsFollowTheKeyMethod) {
+  struct Case {
+    int32_t range;
+    void (*row)(int32_t);
+    const char* leaf;  // null: the row is inert
+  } cases[] = {{0, KeyThirdLowSoftnessRow, "Key_Range/RGB/B/Low_Soft"},
+               {1, KeyThirdHighSoftnessRow, "Key_Range/YUV/V/High_Soft"},
+               {2, KeyThirdLowSoftnessRow, "Key_Range/HLS/S/Low_Soft"},
+               {3, KeyThirdLowSoftnessRow, nullptr}};
+  KeySpaceFields* fields[3] = {&KeyRows.rgb, &KeyRows.yuv, &KeyRows.hls};
+  for (const Case& c : cases) {
+    k->keyRange = c.range;
+    for (KeySpaceFields* f : fields) f->lowSoft[2].Value = f->highSoft[2].Value = 33;
+    KeyDirty.matteStale = 0;
+    c.row(3);
+    if (c.leaf) {
+      EXPECT_EQ(value(at(c.leaf)), 33) << c.leaf;
+      EXPECT_EQ(KeyDirty.matteStale, 1) << c.leaf;  // the flag is on: the tables are rebuilt
+    } else {
+      EXPECT_EQ(KeyDirty.matteStale, 0);
+      for (const char* leaf : {"Key_Range/RGB/B/Low_Soft", "Key_Range/YUV/V/Low_Soft", "Key_Range/HLS/S/Low_Soft"})
+        EXPECT_NE(value(at(leaf)), 33) << leaf;
+    }
+    if (c.leaf) ChSetValue(at(c.leaf), 0);
+  }
+}
+
+}  // namespace
