@@ -225,6 +225,7 @@ TEST_F(KeyEntryPoints, ProcessMatteAndBackMatteMatchTheReference) {
       EXPECT_EQ(KeyEngineMode, 0);
       EXPECT_EQ(KeyWantFrontMatte, 1);
       EXPECT_EQ(KeyCurrent, k);
+      EXPECT_EQ(MpSpanModeBox, 0);  // the crop box was the call's only
     }
   }
 }
