@@ -150,3 +150,36 @@ TEST_F(KeySuppress, WithoutSuppressionTheFrontIsCopied) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KeySuppress, TheResultViewsFrontIsSuppressedOnlyWithTheCurvesOn) {
+  Bytes cache(front.size()), picture(front.size());
+  KeyBuffers.cache = cache.data();
+  KeyBuffers.frontMatte = picture.data();
+  tables(2, 0);
+  front = randomBytes(front.size(), 44);
+  KeyBuffers.front = front.data();
+  for (int on = 1; on >= 0; --on) {
+    k->curvesOn = on;
+    KeyDirty.frontStale = 1;
+    KeyUpdateFront();
+    EXPECT_EQ(KeyDirty.frontStale, 0);
+    int suppressed = 0;
+    for (int p = 0; p < FramePixelSize; ++p) {
+      const uint8_t* px = &front[3 * size_t(p)];
+      const int r = std::min(px[1], px[2]);
+      const int blue = on && r < px[0] ? std::max(0, 2 * r - px[0]) : px[0];
+      const uint8_t* q = &picture[4 * size_t(p)];
+      ASSERT_EQ((std::array<int, 3>{q[1], q[2], q[3]}), (std::array<int, 3>{blue, px[1], px[2]})) << on << " at " << p;
+      suppressed += blue != px[0];
+    }
+    EXPECT_EQ(suppressed > 0, on == 1);
+  }
+  // Not stale: nothing is rebuilt.
+  std::fill(picture.begin(), picture.end(), uint8_t(1));
+  KeyUpdateFront();
+  EXPECT_EQ(picture[1], 1);
+}
+
+}  // namespace
