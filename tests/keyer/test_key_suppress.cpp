@@ -86,7 +86,7 @@ TEST_F(KeySuppress, SpillPullPushAndSaturation) {
   }
 }
 
-// The Part's suppression of one pixel, case by case.
+// The suppression of one pixel written out case by case: hue, spill, saturation and gains.
 std::array<uint8_t, 3> referencePixel(const uint8_t* px, int supp) {
   const int c0 = px[0], c1 = px[1], c2 = px[2];
   const auto& L = IP_HueLut;
