@@ -116,15 +116,19 @@ void spanRows(Row row) {
 }
 
 // One channel of one pixel size: every row of RF_Destination's channel byte.
+// Only the pixels of each span are written: with the crop box on, the rest of the frame keeps
+// what it held, beside the box as well as above and below it.
 void channelRows(int32_t bytes, int32_t byte) {
   const uint32_t* table = static_cast<const uint32_t*>(IP_Buffer);
   uint8_t* destination = static_cast<uint8_t*>(RF_Destination);
   size_t w = size_t(FrameWidth);
-  spanRows([&](int32_t y) {
+  while (MpSpanNext()) {
+    const int32_t y = MpSpanGetY(), x0 = MpSpanGetX(), x1 = x0 + MpSpanGetPixels();
     uint8_t* row = destination + size_t(y) * w * size_t(bytes) + size_t(byte);
-    boxRow(table, y, RF_Width, RF_Height, false,
-           [&](int32_t x, uint32_t sum, int32_t area) { row[size_t(x) * size_t(bytes)] = byteOf(sum, area); });
-  });
+    boxRow(table, y, RF_Width, RF_Height, false, [&](int32_t x, uint32_t sum, int32_t area) {
+      if (x >= x0 && x < x1) row[size_t(x) * size_t(bytes)] = byteOf(sum, area);
+    });
+  }
 }
 
 void FloatFilterFork(const uint32_t* table, int32_t rx, int32_t ry, float* destination) {

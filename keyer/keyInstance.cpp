@@ -17,6 +17,8 @@ KeyBufferSet KeyBuffers{};
 KeyDirtyFlags KeyDirty{1, 1, 1, 1, 1, 1, 1, 1};
 int32_t KeyEngineMode = 0, KeyWantFrontMatte = 1, KeyNoHistogram = 0, KeyPlaying = 0;
 int32_t KeyIndirect = 0;
+KeyIndirectLoaderSet KeyIndirectLoaders{};
+Viewer* KeyViewer = nullptr;
 KeyStruct KeyUndoSnapshots[2]{};
 int32_t KeyUndoIndex = 0;
 

@@ -15,6 +15,7 @@ struct ChannelStruct;
 struct ChannelEditorStruct;
 struct Correction;
 struct Histogram;
+struct Viewer;
 
 struct KeySpaceState {
   int32_t flag1, flag2, flag3;
@@ -109,6 +110,14 @@ void KeyMarkAllStale();
 
 extern int32_t KeyEngineMode, KeyWantFrontMatte, KeyNoHistogram, KeyPlaying;
 extern int32_t KeyIndirect;
+// The input loaders of an indirect call: the 1-based frame and the caller's buffer; non-zero
+// when the buffer changed.
+using KeyInputLoader = int32_t (*)(int32_t frame, uint8_t* buffer);
+struct KeyIndirectLoaderSet {
+  KeyInputLoader front, back, keyIn;
+};
+extern KeyIndirectLoaderSet KeyIndirectLoaders;
+extern Viewer* KeyViewer;  // the keyer's viewer, opened at start-up
 
 extern KeyStruct KeyUndoSnapshots[2];
 extern int32_t KeyUndoIndex;

@@ -1,8 +1,10 @@
 #include "keyer/keyer.h"
 
+#include "keyer/keyPipeline.h"
+
 // Set-up and shut-down of a module whose menus and state arrive with it; until then they
 // have nothing to reserve or release.
-void KeyInit() {}
+void KeyInit() { KeyBuildPipelineTables(); }
 void KeyUnInit() {}
 void DifferenceInit() {}
 void DifferenceUnInit() {}
