@@ -1,5 +1,5 @@
-// The stabilizer's shipped menus: the Effects menu enters them, every row of the module's
-// table is placed, and each tracker's page button and fields show only through the flag of
+// The stabilizer's shipped menus: the Effects menu enters them, the clip picks lead to the
+// module's page, every row of the module's table is placed, and each tracker's page button and fields show only through the flag of
 // that tracker.
 #include <map>
 #include <set>
@@ -24,6 +24,13 @@ TEST_F(StabilizerMenu, TheEffectsMenuEntersItAndEveryRowIsPlaced) {
       EXPECT_EQ(it->ScreenY, 170);
     }
   EXPECT_EQ(entries, 1);
+  // The picks lead to the module's page.
+  const int page = menuNamed("StabilizerPage");
+  ASSERT_GT(page, 0);
+  for (const MenuItemRecord* it : items(stabilizer)) {
+    const std::string name = it->Function->Name;
+    if (name == "StabilizerSelect" || name == "StabilizerSame") EXPECT_EQ(it->SubMenuPush, page) << name;
+  }
   std::set<std::string> placed;
   for (int i = 0; i < FlexMenuItemCount; i++)
     if (MenuItems[i].Function) placed.insert(MenuItems[i].Function->Name);
@@ -33,7 +40,7 @@ TEST_F(StabilizerMenu, TheEffectsMenuEntersItAndEveryRowIsPlaced) {
 
 TEST_F(StabilizerMenu, TrackerPagesShowThroughTheirTrackersFlags) {
   std::map<std::string, const MenuItemRecord*> rows;
-  for (const MenuItemRecord* it : items(menuNamed("Stabilizer"))) rows[it->Function->Name] = it;
+  for (const MenuItemRecord* it : items(menuNamed("StabilizerPage"))) rows[it->Function->Name] = it;
   for (int n = 1; n <= 4; ++n) {
     const std::string flag = "StabilizerShowTracker" + std::to_string(n);
     ASSERT_TRUE(rows.count(flag)) << flag;
