@@ -1,0 +1,60 @@
+// The stabilizer's shipped menus: the Effects menu enters them, the clip picks lead to the
+// module's page, every row of the module's table is placed, and each tracker's page button and fields show only through the flag of
+// that tracker.
+#include <map>
+#include <set>
+#include <string>
+
+#include "stabilizer/stabilizer.h"
+#include "tests/program/shipped_menu_fixture.h"
+
+namespace {
+
+using StabilizerMenu = ShippedMenuTest;
+
+TEST_F(StabilizerMenu, TheEffectsMenuEntersItAndEveryRowIsPlaced) {
+  const int effects = menuNamed("Effects"), stabilizer = menuNamed("Stabilizer");
+  ASSERT_GT(effects, 0);
+  ASSERT_GT(stabilizer, 0);
+  int entries = 0;
+  for (const MenuItemRecord* it : items(effects))
+    if (it->SubMenuPush == stabilizer) {
+      ++entries;
+      EXPECT_EQ(it->ScreenX, 450);
+      EXPECT_EQ(it->ScreenY, 170);
+    }
+  EXPECT_EQ(entries, 1);
+  // The picks lead to the module's page.
+  const int page = menuNamed("StabilizerPage");
+  ASSERT_GT(page, 0);
+  for (const MenuItemRecord* it : items(stabilizer)) {
+    const std::string name = it->Function->Name;
+    if (name == "StabilizerSelect" || name == "StabilizerSame") EXPECT_EQ(it->SubMenuPush, page) << name;
+  }
+  std::set<std::string> placed;
+  for (int i = 0; i < FlexMenuItemCount; i++)
+    if (MenuItems[i].Function) placed.insert(MenuItems[i].Function->Name);
+  for (const MenuFunctionRecord* r = StabilizerMenuFunctions; r->Kind != MENU_END; ++r)
+    EXPECT_TRUE(placed.count(r->Name)) << r->Name;
+}
+
+TEST_F(StabilizerMenu, TrackerPagesShowThroughTheirTrackersFlags) {
+  std::map<std::string, const MenuItemRecord*> rows;
+  for (const MenuItemRecord* it : items(menuNamed("StabilizerPage"))) rows[it->Function->Name] = it;
+  for (int n = 1; n <= 4; ++n) {
+    const std::string flag = "StabilizerShowTracker" + std::to_string(n);
+    ASSERT_TRUE(rows.count(flag)) << flag;
+    const int buttons = menuNamed(("StabilizerPageButton" + std::to_string(n)).c_str());
+    EXPECT_EQ(rows[flag]->SubMenu, buttons) << flag;
+    const std::vector<const MenuItemRecord*> page = items(buttons);
+    ASSERT_EQ(page.size(), 1u) << flag;
+    EXPECT_STREQ(page[0]->Function->Name, "StabilizerSetMenu");
+    EXPECT_EQ(MenuChoiceValue(page[0]), n);
+    const int fields = menuNamed(("StabilizerTracker" + std::to_string(n - 1)).c_str());
+    EXPECT_EQ(page[0]->SubMenu, fields);
+    for (const MenuItemRecord* it : items(fields))
+      EXPECT_EQ(std::string(it->Function->Name).back(), char('0' + n - 1)) << it->Function->Name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The module's entry: its configuration line, the buffers each mode lends, the frame read and
+// write callbacks, and Select and Same with their saved selections.
+#include <cstring>
+#include <string>
+
+#include "base/eval.h"
+
+#include "tests/stabilizer/module_fixture.h"
+
+namespace {
+
+using stab_test::StabModule;
+
+void resetPaths() {
+  std::strcpy(StabilizerDirectory, "~/stabilizer");
+  std::strcpy(StabilizerExtension, "stabilizer");
+}
+
+TEST(StabilizerConfigTest, LineSetsTheDirectoryAndExtension) {
+  resetPaths();
+  EXPECT_EQ(StabilizerConfig("Dve /film/dve,dve"), 0);
+  EXPECT_STREQ(StabilizerDirectory, "~/stabilizer");
+  EXPECT_EQ(StabilizerConfig("Stabilizer /film/stab,stb"), 1);
+  EXPECT_STREQ(StabilizerDirectory, "/film/stab");
+  EXPECT_STREQ(StabilizerExtension, "stb");
+  resetPaths();
+}
+
+// The arguments as the parser hands them on: a value too long for its field is refused and
+// the field keeps its value; the other argument is still taken.
+TEST(StabilizerConfigTest, KeepsEveryValueTooLongForItsField) {
+  std::string dir1023(1023, 'd'), dir1024(1024, 'd'), ext19(19, 'e'), ext20(20, 'e'), a = "/a", x = "x";
+  struct Case {
+    std::string *directory, *extension;
+    const char *keptDirectory, *keptExtension;
+  } cases[] = {
+      {&dir1023, &ext19, dir1023.c_str(), ext19.c_str()},
+      {&dir1024, &x, "~/stabilizer", "x"},
+      {&a, &ext20, "/a", "stabilizer"},
+  };
+  for (const Case& c : cases) {
+    resetPaths();
+    EvalChar[1] = c.directory->data();
+    EvalChar[2] = c.extension->data();
+    StabilizerPath();
+    EXPECT_STREQ(StabilizerDirectory, c.keptDirectory) << c.directory->size();
+    EXPECT_STREQ(StabilizerExtension, c.keptExtension) << c.extension->size();
+  }
+  EvalChar[1] = EvalChar[2] = nullptr;
+  resetPaths();
+}
+
+// Every mode lends areas that lie inside the seventeen buffers and never overlap.
+TEST(StabilizerLayoutTest, LentAreasAreDisjointAndInsideThePool) {
+  const uint64_t P = 720 * 486, buffer = 4 * P;
+  for (int32_t mode : {0, 1, 2}) {
+    const StabBufferLayout l = stBufferLayout(mode, P);
+    ASSERT_GT(l.count, 0);
+    for (int32_t i = 0; i < l.count; ++i) {
+      const uint64_t a0 = uint64_t(l.area[i].buffer) * buffer, a1 = a0 + l.area[i].bytes;
+      EXPECT_LE(a1, MemoryNamedBuffers * buffer) << "mode " << mode << " area " << i;
+      for (int32_t j = i + 1; j < l.count; ++j) {
+        const uint64_t b0 = uint64_t(l.area[j].buffer) * buffer, b1 = b0 + l.area[j].bytes;
+        EXPECT_TRUE(a1 <= b0 || b1 <= a0) << "mode " << mode << " areas " << i << " and " << j;
+      }
+    }
+  }
+  EXPECT_EQ(stBufferLayout(3, P).count, 0);
+}
+
+TEST_F(StabModule, StabilisingLendsTheFftAreaClearOfThePatches) {
+  enterStabilising(4);
+  const uint8_t* fft0 = ctx->fftBuffer;
+  const uint8_t* fft1 = fft0 + ctx->fftBufferSize;
+  EXPECT_EQ(ctx->fftBufferSize, 40 * P);
+  EXPECT_EQ(fft0, FrameE);
+  // The patch area starts at the first tracker's patch; every tracker's lies inside it.
+  const uint8_t* patch0 = ctx->trackers[0].patchBuffer;
+  const uint8_t* patch1 = patch0 + ctx->patchBufferSize;
+  ASSERT_NE(patch0, nullptr);
+  EXPECT_TRUE(patch0 >= fft1 || patch1 <= fft0);
+  EXPECT_LE(patch1, FrameQ + 4 * P);
+  for (int i = 1; i < ctx->nbTrackers; ++i) {
+    EXPECT_GE(ctx->trackers[i].patchBuffer, patch0) << "tracker " << i;
+    EXPECT_LT(ctx->trackers[i].patchBuffer, patch1) << "tracker " << i;
+  }
+}
+
+TEST_F(StabModule, ReadCallbacksClampToTheClipAndReadOnce) {
+  enterStabilising(3);
+  std::vector<uint8_t> buffer(size_t(P) * 3);
+  served.clear();
+  EXPECT_EQ(stReadFrame1(ctx, 7, buffer.data()), 1);
+  EXPECT_EQ(stReadFrame1(ctx, 3, buffer.data()), 0);
+  EXPECT_EQ(stReadFrame1(ctx, 2, buffer.data()), 1);
+  EXPECT_EQ(served, (std::vector<int32_t>{1002, 1001}));
+  EXPECT_EQ(ctx->loadedFrame[1], 1001);
+}
+
+TEST_F(StabModule, WritingAFrameGrowsOneNewClipPerEntry) {
+  enterStabilising(10);
+  std::vector<uint8_t> buffer(size_t(P) * 3);
+  EXPECT_EQ(stWriteFrame(ctx, 5, buffer.data()), 1);
+  ClipRecord* result = static_cast<ClipRecord*>(ctx->writeData);
+  ASSERT_NE(result, nullptr);
+  ASSERT_EQ(result->Frames, 5);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(result->Frame[i].No, 8) << i;
+  EXPECT_EQ(result->Frame[4].No, 5000);
+  stWriteFrame(ctx, 5, buffer.data());
+  stWriteFrame(ctx, 2, buffer.data());
+  EXPECT_EQ(result->Frames, 5);
+  EXPECT_EQ(result->Frame[1].No, 5001);
+  EXPECT_EQ(written, (std::vector<int32_t>{5000, 5000, 5001}));
+  const int16_t clips = ReelClipCount(DestinationReel);
+  EXPECT_EQ(ReelClipAt(DestinationReel, DestinationClip), result);
+  // A new entry starts a new result clip.
+  stStart(0);
+  stWriteFrame(ctx, 1, buffer.data());
+  EXPECT_NE(ctx->writeData, nullptr);
+  EXPECT_NE(ctx->writeData, result);
+  EXPECT_EQ(ReelClipCount(DestinationReel), clips + 1);
+}
+
+void pickFront() {
+  FrontClipPtr = StabModule::clip(1, 6);
+  FrontFrames = &FrontClipPtr->Frames;
+}
+void pickBackAndMatte() {
+  BackClipPtr = StabModule::clip(2, 6);
+  BackFrames = &BackClipPtr->Frames;
+  MatteClipPtr = StabModule::clip(3, 6);
+}
+void pickNothing() {}
+
+TEST_F(StabModule, SelectAsksForTheRolesOfTheModeAndSavesTheirSet) {
+  picks = {pickFront, pickBackAndMatte};
+  StabilizerModuleMode = 1;
+  stSelect();
+  EXPECT_EQ(asked, (std::vector<Asked>{{0x1, 10}, {0x26, 5}}));
+  EXPECT_EQ(ctx->mode, StabModeCompositing);
+  EXPECT_NE(StabilizerCompClipSet.Valid, 0);
+  EXPECT_EQ(StabilizerClipSet.Valid, 0);
+
+  asked.clear();
+  picks = {pickFront};
+  StabilizerModuleMode = 0;
+  EXPECT_EQ(errorOf(stSelect), ERROR_Number) << "a cancelled pick abandons the item";
+  EXPECT_EQ(asked, (std::vector<Asked>{{0x1, 10}, {0x20, 5}}));
+  EXPECT_EQ(StabilizerClipSet.Valid, 0);
+}
+
+TEST_F(StabModule, SameInStabiliseModeFallsBackToTheCompositeSelection) {
+  StabilizerModuleMode = 0;
+  picks = {pickNothing};
+  ctx->mode = StabModeTracking;
+  EXPECT_EQ(errorOf(stSame), 331);
+  EXPECT_EQ(ctx->mode, StabModeTracking) << "nothing starts after the error";
+
+  picks = {pickFront, pickBackAndMatte};
+  StabilizerModuleMode = 1;
+  stSelect();
+  asked.clear();
+  StabilizerModuleMode = 0;
+  picks = {pickFront};
+  EXPECT_EQ(errorOf(stSame), 0);
+  EXPECT_EQ(asked, (std::vector<Asked>{{0x20, 6}}));
+  EXPECT_EQ(ctx->mode, StabModeStabilizing);
+
+  StabilizerCompClipSet = ClipSet{};
+  StabilizerModuleMode = 1;
+  picks = {pickNothing};
+  EXPECT_EQ(errorOf(stSame), 331) << "composite mode uses only its own selection";
+}
+
+}  // namespace
