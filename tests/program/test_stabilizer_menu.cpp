@@ -29,7 +29,9 @@ TEST_F(StabilizerMenu, TheEffectsMenuEntersItAndEveryRowIsPlaced) {
   ASSERT_GT(page, 0);
   for (const MenuItemRecord* it : items(stabilizer)) {
     const std::string name = it->Function->Name;
-    if (name == "StabilizerSelect" || name == "StabilizerSame") EXPECT_EQ(it->SubMenuPush, page) << name;
+    if (name == "StabilizerSelect" || name == "StabilizerSame") {
+      EXPECT_EQ(it->SubMenuPush, page) << name;
+    }
   }
   std::set<std::string> placed;
   for (int i = 0; i < FlexMenuItemCount; i++)
