@@ -12,15 +12,6 @@
 
 namespace {
 
-MeshTangent*& TangentSlot(MeshVertex* v, uint32_t slot) {
-  switch (slot) {
-    case PL: return v->LeftTangent;
-    case PR: return v->RightTangent;
-    case PD: return v->DownTangent;
-    default: return v->UpTangent;
-  }
-}
-
 // The refusals of a patch deletion, with their message; null when the patch may go.
 const char* DeleteRefusal(const MeshPatch* patch) {
   if (patch == nullptr) return "Trying to delete a null patch";
@@ -45,7 +36,7 @@ void MeshRetireTangent(MeshTangent* tangent) {
   MeshTangent* o = tangent->opposite;
   if (o != nullptr) o->opposite = nullptr;
   if (tangent->Vertex != nullptr) {
-    MeshTangent*& slot = TangentSlot(tangent->Vertex, tangent->dtag);
+    MeshTangent*& slot = MeshVertexTangentSlot(tangent->Vertex, tangent->dtag);
     if (slot == tangent) slot = nullptr;
   }
   if (o != nullptr && o->AutoTangentFlag) {

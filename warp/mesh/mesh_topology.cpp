@@ -24,12 +24,7 @@ bool ValidTag(int32_t tag) {
 }
 
 MeshTangent*& TangentSlot(MeshVertex* v, int32_t slot) {
-  switch (slot) {
-    case PL: return v->LeftTangent;
-    case PR: return v->RightTangent;
-    case PD: return v->DownTangent;
-    default: return v->UpTangent;
-  }
+  return MeshVertexTangentSlot(v, uint32_t(slot));
 }
 
 void OutOfMemory() { MeshDiagnostic("Not enough memory for the mesh"); }
@@ -554,6 +549,15 @@ int32_t MeshFindSplinesAt(MeshMesh* mesh, MeshVertex* vertex, int32_t horizontal
 
 int32_t MeshEdgeHasSpline(const MeshEdge* edge, const MeshSpline* spline) {
   return MeshEdgeLinkOf(edge, spline) != nullptr ? 1 : 0;
+}
+
+MeshTangent*& MeshVertexTangentSlot(MeshVertex* v, uint32_t slot) {
+  switch (slot) {
+    case PL: return v->LeftTangent;
+    case PR: return v->RightTangent;
+    case PD: return v->DownTangent;
+    default: return v->UpTangent;
+  }
 }
 
 int32_t MeshEdgeLinkCount(const MeshEdge* edge) {

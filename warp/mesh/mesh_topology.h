@@ -73,6 +73,8 @@ MeshEdge* MeshFindEdge(MeshMesh* mesh, MeshVertex* bgn, MeshVertex* end);
 int32_t MeshFindSplinesAt(MeshMesh* mesh, MeshVertex* vertex, int32_t horizontal,
                           MeshSpline** ending, MeshSpline** starting);
 int32_t MeshEdgeHasSpline(const MeshEdge* edge, const MeshSpline* spline);
+// The vertex's tangent slot PL, PR, PD or PU (any other value: PU).
+MeshTangent*& MeshVertexTangentSlot(MeshVertex* vertex, uint32_t slot);
 // The number of splines in the edge's list; 0 for no edge.
 int32_t MeshEdgeLinkCount(const MeshEdge* edge);
 // The link of the edge's list that names the spline, or null.

@@ -16,15 +16,6 @@
 
 namespace {
 
-MeshTangent*& TangentSlot(MeshVertex* v, uint32_t slot) {
-  switch (slot) {
-    case PL: return v->LeftTangent;
-    case PR: return v->RightTangent;
-    case PD: return v->DownTangent;
-    default: return v->UpTangent;
-  }
-}
-
 // The distinct edges a spline's two side segments name (the second null when they agree).
 void SideEdges(const MeshSpline* s, MeshEdge* edges[2]) {
   edges[0] = s->LeftSideSegment.Edge;
@@ -77,6 +68,14 @@ bool RemovalOf(MeshSpline* s, Removal& r) {
   return r.side[0]->EndVertex == r.side[1]->BgnVertex && r.side[2]->EndVertex == r.side[3]->BgnVertex;
 }
 
+// The two records of a removal: one for each element it took out.
+void RecordPair(MeshMesh* mesh, int32_t kind, MeshElement* first, MeshElement* second) {
+  MeshSetUndoPending(first);
+  MeshRecordUndo(mesh, kind, nullptr);
+  MeshSetUndoPending(second);
+  MeshRecordUndo(mesh, kind, nullptr);
+}
+
 bool SplineSplitRemovable(MeshVertex* v) {
   MeshSpline *first, *second;
   return v != nullptr && !Retired(v) && MeshCollinearPair(v, &first, &second) == 0 &&
@@ -115,16 +114,16 @@ void MeshReinstateSpline(MeshSpline* s) {
   const uint32_t dB = s->stag ? PR : PU, dE = s->stag ? PL : PD;
   for (auto [v, d] : {std::pair{s->BgnVertex, dB}, std::pair{s->EndVertex, dE}}) {
     if (v == nullptr) continue;
-    if (TangentSlot(v, d) != nullptr) MeshDiagnostic("Vertex tangent already used. It should not be.");
+    if (MeshVertexTangentSlot(v, d) != nullptr) MeshDiagnostic("Vertex tangent already used. It should not be.");
     v->spline[d] = s;
   }
   for (MeshTangent* t : {s->BgnTangent, s->EndTangent}) {
     if (t == nullptr || t->Vertex == nullptr) continue;
     if (Retired(t)) MeshListTakeBack(mesh->tangents, t);
-    MeshTangent* o = TangentSlot(t->Vertex, t->dtag ^ 1u);  // left with right, down with up
+    MeshTangent* o = MeshVertexTangentSlot(t->Vertex, t->dtag ^ 1u);  // left with right, down with up
     t->opposite = o;
     if (o != nullptr) o->opposite = t;
-    TangentSlot(t->Vertex, t->dtag) = t;
+    MeshVertexTangentSlot(t->Vertex, t->dtag) = t;
     if (t->AutoTangentFlag) {
       MeshAutoTangent(t);
       MeshTouchTangent(t);
@@ -198,10 +197,7 @@ int32_t MeshRemoveSplineSplit(MeshVertex* vertex) {
   MeshCollinearPair(vertex, &first, &second);
   if (MeshJoinSplines(nullptr, first, second) == nullptr) return -1;
   if (depth.Outermost()) {
-    MeshSetUndoPending(first);
-    MeshRecordUndo(mesh, MESH_SPLINE, nullptr);
-    MeshSetUndoPending(second);
-    MeshRecordUndo(mesh, MESH_SPLINE, nullptr);
+    RecordPair(mesh, MESH_SPLINE, first, second);
     for (const MeshTwins& t : twins)
       if (MeshRemoveSplineSplit(static_cast<MeshVertex*>(t.element[0])) != 0) {
         MeshDiagnostic("Error in deleting spline split on locked spline");
@@ -370,10 +366,7 @@ int32_t MeshRemovePatchSplit(MeshSpline* spline) {
   MeshListMoveToDeleted(mesh->patches, r.first);
   MeshListMoveToDeleted(mesh->patches, r.second);
   if (depth.Outermost()) {
-    MeshSetUndoPending(r.first);
-    MeshRecordUndo(mesh, MESH_PATCH, nullptr);
-    MeshSetUndoPending(r.second);
-    MeshRecordUndo(mesh, MESH_PATCH, nullptr);
+    RecordPair(mesh, MESH_PATCH, r.first, r.second);
     for (const MeshTwins& t : twins)
       if (MeshRemovePatchSplit(static_cast<MeshSpline*>(t.element[0])) != 0) {
         MeshDiagnostic("Error in deleting patch split on locked patch");
