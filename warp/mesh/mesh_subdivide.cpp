@@ -148,13 +148,13 @@ bool PickParameter(const MeshSpline* s, const MeshVertex* v, const float* point,
   return !NearZero(*u) && !NearOne(*u);
 }
 
-// The blocks of a change summed over the ring: per mesh a fixed number of records, a number per
-// key each new vertex and handle carries, and patch grids.
+// The blocks of a change summed over the ring: per mesh a number of records, a number of new
+// vertices and handles that each carry the mesh's keys, and patch grids (with their records).
 MeshSubdivisionNeed RingNeed(MeshMesh* mesh, int32_t records, int32_t keyed, int32_t grids) {
   MeshSubdivisionNeed need{0, 0, 0};
   auto add = [&](MeshMesh* m) {
-    const int32_t keys = std::max(m->NumGlobalVertexKeys, 0) + std::max(m->NumGlobalTangentKeys, 0);
-    need.small += records + keyed * (keys + 1) + grids;
+    const int32_t keys = std::max({m->NumGlobalVertexKeys, m->NumGlobalTangentKeys, 0});
+    need.small += records + keyed * keys + grids;
     need.large += grids;
     const size_t bytes = sizeof(float) * 3 * size_t(std::max(m->PatchStepS, 0)) *
                          size_t(std::max(m->PatchStepT, 0));
@@ -165,24 +165,28 @@ MeshSubdivisionNeed RingNeed(MeshMesh* mesh, int32_t records, int32_t keyed, int
   return need;
 }
 
+// A spline split makes a vertex, two splines, four handles and two edge links, with a little to
+// spare.
+constexpr int32_t SplineSplitRecords = 9 + 2;
+
 }  // namespace
 
-// A spline split makes a vertex, two splines, four handles and two edge links; each new
-// vertex and handle carries its keys, and a key reserve is taken for each.
-MeshSubdivisionNeed MeshSplineSplitNeed(MeshMesh* mesh) { return RingNeed(mesh, 12, 10, 0); }
+MeshSubdivisionNeed MeshSplineSplitNeed(MeshMesh* mesh) {
+  return RingNeed(mesh, SplineSplitRecords, 5, 0);
+}
 
-// Two spline splits, two sub-edges per cut side with copies of its links, and two children with
-// the dividing edge, spline, two handles and link.
+// Two spline splits; four sub-edges taking copies of the cut sides' links, one more each after
+// the splits; two children with the dividing edge, its spline, two handles and a link.
 MeshSubdivisionNeed MeshPatchSplitNeed(MeshMesh* mesh, int32_t links) {
-  return RingNeed(mesh, 2 * 12 + 4 + 2 * (links + 2) + 8, 24, 2);
+  return RingNeed(mesh, 2 * SplineSplitRecords + 4 + links + 2 + 5, 2 * 5 + 2, 2);
 }
 
 // A join may make a spline with two handles.
-MeshSubdivisionNeed MeshSplineJoinNeed(MeshMesh* mesh) { return RingNeed(mesh, 6, 6, 0); }
+MeshSubdivisionNeed MeshSplineJoinNeed(MeshMesh* mesh) { return RingNeed(mesh, 3 + 2, 2, 0); }
 
-// Two merged edges with copies of their links, two joins and a merged patch.
+// Two merged edges taking copies of the four divider edges' links, two joins and a merged patch.
 MeshSubdivisionNeed MeshPatchJoinNeed(MeshMesh* mesh, int32_t links) {
-  return RingNeed(mesh, 2 + links + 2 * 6 + 4, 12, 1);
+  return RingNeed(mesh, 2 + links + 2 * 3 + 2, 4, 1);
 }
 
 int32_t MeshVertexHasFourSplines(const MeshVertex* vertex) {
