@@ -317,6 +317,7 @@ int32_t MeshSplitPatch(MeshPatch* patch, MeshSpline* s1, float u1, MeshSpline* s
   MeshSplitEdgeAt(patch->edge[side1], side1, a);
   MeshSplitEdgeAt(patch->edge[side2], side2, b);
   patch->ParentPatchFlag = patch->ChildPatchFlag ? 0u : 1u;
+  patch->Fmodified = 1;  // a parent's grid is rebuilt from its children
   MeshVertex* const* c = patch->vertex;
   MeshPatch* k1 = vertical ? MeshMakePatch(mesh, c[0], c[1], b, a) : MeshMakePatch(mesh, c[0], a, b, c[3]);
   MeshPatch* k2 = k1 == nullptr ? nullptr
