@@ -270,8 +270,29 @@ bool MeshEdgeAppendSpline(MeshEdge* edge, MeshSpline* spline);
 void MeshFreeElement(MeshElement* element);
 // Frees every live and deleted element of the mesh's five lists and empties them.
 void MeshFreeElements(MeshMesh* mesh);
+// The live lists only (heads, tails and counts emptied), or the deleted lists only (heads and
+// DeletedCount).
+void MeshFreeLiveElements(MeshMesh* mesh);
+void MeshFreeDeletedElements(MeshMesh* mesh);
 
 // Every allocation of the library goes through this: zeroed memory, or null.
 void* MeshAllocate(size_t bytes);
 // Makes the n-th allocation from now fail (n >= 1), for tests of the failure paths; 0: none.
 void MeshFailAllocation(int32_t n);
+
+// Blocks taken ahead of a topology change so that it cannot run out of memory half done: while
+// a reserve is held, MeshAllocate hands out its blocks (small ones hold any record, large ones
+// `largeBytes`) before asking the system. Only the outermost scope fills and frees a reserve;
+// Ok() is false, with nothing kept, when memory is short.
+class MeshReserveScope {
+ public:
+  MeshReserveScope(int32_t small, int32_t large, size_t largeBytes);
+  ~MeshReserveScope();
+  MeshReserveScope(const MeshReserveScope&) = delete;
+  MeshReserveScope& operator=(const MeshReserveScope&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  bool owner_ = false;
+  bool ok_ = true;
+};

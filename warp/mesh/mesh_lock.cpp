@@ -38,6 +38,22 @@ MeshElement* MeshGetLockedGeneric(MeshMesh* /*mesh*/, MeshMesh* other,
   return nullptr;
 }
 
+bool MeshFindRingTwins(MeshMesh* mesh, std::initializer_list<const MeshElement*> elements,
+                       std::vector<MeshTwins>& out) {
+  out.clear();
+  bool found = true;
+  MeshForOtherLockedMeshes(mesh, [&](MeshMesh* m) {
+    MeshTwins twins{m, {}};
+    int k = 0;
+    for (const MeshElement* e : elements) {
+      twins.element[k] = MeshGetLockedGeneric(mesh, m, e);
+      if (twins.element[k++] == nullptr) found = false;
+    }
+    out.push_back(twins);
+  });
+  return found;
+}
+
 bool MeshInLockRing(const MeshMesh* mesh, const MeshMesh* member) {
   for (const MeshMesh* m = mesh->circular; m != nullptr && m != mesh; m = m->circular)
     if (m == member) return true;

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 #include "warp/mesh/mesh.h"
 
@@ -13,6 +15,14 @@
 // one of 0 or less in the deleted list; null for none or another kind. The first mesh is not
 // used.
 MeshElement* MeshGetLockedGeneric(MeshMesh* mesh, MeshMesh* other, const MeshElement* element);
+// The twins of up to three elements of the mesh in every other mesh of its lock ring, in ring
+// order: false, with `out` incomplete, when one is missing.
+struct MeshTwins {
+  MeshMesh* mesh;
+  MeshElement* element[3];
+};
+bool MeshFindRingTwins(MeshMesh* mesh, std::initializer_list<const MeshElement*> elements,
+                       std::vector<MeshTwins>& out);
 // True when `member` is met walking the ring from the mesh after `mesh` back to it.
 bool MeshInLockRing(const MeshMesh* mesh, const MeshMesh* member);
 // The source's positions and tangent modes given to the destination, which must be in the

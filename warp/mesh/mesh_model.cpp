@@ -2,8 +2,10 @@
 // operations: create, lock, visit, count, read-outs and the diagnostic channel.
 #include "warp/mesh/mesh.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/home.h"
 #include "warp/mesh/mesh_settings.h"
@@ -18,6 +20,42 @@ MeshDepthCounters MeshDepth;
 namespace {
 
 int32_t allocationsBeforeFailure = 0;
+
+// The reserve of MeshReserveScope: two stacks of blocks chained through their first word.
+struct Reserve {
+  bool held = false;
+  void* small = nullptr;
+  void* large = nullptr;
+  size_t largeBytes = 0;
+};
+Reserve reserve;
+
+constexpr size_t SmallBlock =
+    std::max({sizeof(MeshPatch), sizeof(MeshEdge), sizeof(MeshSpline), sizeof(MeshVertex),
+              sizeof(MeshTangent), sizeof(MeshKey), sizeof(MeshESpline), sizeof(MeshMesh), 64ul});
+
+void* Pop(void*& stack, size_t bytes) {
+  void* block = stack;
+  stack = *static_cast<void**>(block);
+  memset(block, 0, bytes);
+  return block;
+}
+
+void FreeStack(void*& stack) {
+  while (stack != nullptr) {
+    void* next = *static_cast<void**>(stack);
+    free(stack);
+    stack = next;
+  }
+}
+
+bool Push(void*& stack, size_t bytes) {
+  void* block = MeshAllocate(bytes);
+  if (block == nullptr) return false;
+  *static_cast<void**>(block) = stack;
+  stack = block;
+  return true;
+}
 
 void ReportNotInList(const MeshElement* element) {
   MeshDiagnostic("Not in linked list");
@@ -69,8 +107,30 @@ void FreeList(MeshElement* e) {
 }  // namespace
 
 void* MeshAllocate(size_t bytes) {
+  if (reserve.held) {
+    if (bytes <= SmallBlock && reserve.small != nullptr) return Pop(reserve.small, bytes);
+    if (bytes <= reserve.largeBytes && reserve.large != nullptr) return Pop(reserve.large, bytes);
+  }
   if (allocationsBeforeFailure > 0 && --allocationsBeforeFailure == 0) return nullptr;
   return calloc(1, bytes);
+}
+
+MeshReserveScope::MeshReserveScope(int32_t small, int32_t large, size_t largeBytes) {
+  if (reserve.held) return;
+  owner_ = true;
+  largeBytes = std::max(largeBytes, SmallBlock);
+  for (int32_t i = 0; ok_ && i < small; ++i) ok_ = Push(reserve.small, SmallBlock);
+  for (int32_t i = 0; ok_ && i < large; ++i) ok_ = Push(reserve.large, largeBytes);
+  reserve.largeBytes = largeBytes;
+  reserve.held = ok_;
+  if (!ok_) FreeStack(reserve.small), FreeStack(reserve.large);
+}
+
+MeshReserveScope::~MeshReserveScope() {
+  if (!owner_) return;
+  reserve.held = false;
+  FreeStack(reserve.small);
+  FreeStack(reserve.large);
 }
 
 void MeshFailAllocation(int32_t n) { allocationsBeforeFailure = n > 0 ? n : 0; }
@@ -215,11 +275,25 @@ void MeshFreeElement(MeshElement* element) {
 }
 
 void MeshFreeElements(MeshMesh* mesh) {
-  for (int32_t kind = MESH_PATCH; kind <= MESH_TANGENT; ++kind) {
+  MeshFreeLiveElements(mesh);
+  MeshFreeDeletedElements(mesh);
+}
+
+void MeshFreeLiveElements(MeshMesh* mesh) {
+  for (int32_t kind : {MESH_VERTEX, MESH_TANGENT, MESH_SPLINE, MESH_EDGE, MESH_PATCH}) {
     MeshElementList& list = *MeshKindList(mesh, kind);
     FreeList(list.Head);
+    list.Head = list.Tail = nullptr;
+    list.Count = 0;
+  }
+}
+
+void MeshFreeDeletedElements(MeshMesh* mesh) {
+  for (int32_t kind : {MESH_VERTEX, MESH_TANGENT, MESH_SPLINE, MESH_EDGE, MESH_PATCH}) {
+    MeshElementList& list = *MeshKindList(mesh, kind);
     FreeList(list.DeletedHead);
-    list = MeshElementList{};
+    list.DeletedHead = nullptr;
+    list.DeletedCount = 0;
   }
 }
 

@@ -24,21 +24,14 @@ bool ValidTag(int32_t tag) {
 }
 
 MeshTangent*& TangentSlot(MeshVertex* v, int32_t slot) {
-  switch (slot) {
-    case PL: return v->LeftTangent;
-    case PR: return v->RightTangent;
-    case PD: return v->DownTangent;
-    default: return v->UpTangent;
-  }
+  return MeshVertexTangentSlot(v, uint32_t(slot));
 }
 
 void OutOfMemory() { MeshDiagnostic("Not enough memory for the mesh"); }
 
 void SetUnitSquare(MeshPatch* patch) {
   static constexpr float Corners[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-  for (int k = 0; k < 4; ++k)
-    for (int c = 0; c < 3; ++c) patch->st[k][c] = Corners[k][c];
-  MeshInverseMapSetup(patch->st[0], patch->st[1], patch->st[2], patch->st[3], patch->InverseMap);
+  MeshSetPatchParameters(patch, Corners[0], Corners[1], Corners[2], Corners[3]);
 }
 
 // A key list brought to n keys: keys of the value appended, or the last ones dropped.
@@ -196,7 +189,7 @@ MeshVertex* MeshFindOrMakeGridVertex(MeshMesh* mesh, int32_t i, int32_t j) {
   return v;
 }
 
-MeshVertex* MeshFindOrMakeSplineVertex(MeshMesh* mesh, MeshSpline* spline, float u) {
+MeshVertex* MeshFindSplineVertex(MeshMesh* mesh, const MeshSpline* spline, float u) {
   if (spline != nullptr)
     for (MeshElement* e = mesh->vertices.Head; e != nullptr; e = e->next) {
       auto* v = static_cast<MeshVertex*>(e);
@@ -205,6 +198,11 @@ MeshVertex* MeshFindOrMakeSplineVertex(MeshMesh* mesh, MeshSpline* spline, float
           d >= -SameParameter)
         return v;
     }
+  return nullptr;
+}
+
+MeshVertex* MeshFindOrMakeSplineVertex(MeshMesh* mesh, MeshSpline* spline, float u) {
+  if (MeshVertex* found = MeshFindSplineVertex(mesh, spline, u)) return found;
   MeshVertex* v = MeshAllocVertex(mesh);
   if (v == nullptr) return nullptr;
   v->para_spline = spline;
@@ -550,9 +548,36 @@ int32_t MeshFindSplinesAt(MeshMesh* mesh, MeshVertex* vertex, int32_t horizontal
 }
 
 int32_t MeshEdgeHasSpline(const MeshEdge* edge, const MeshSpline* spline) {
-  for (const MeshESpline* l = edge->SplineList; l != nullptr; l = l->next)
-    if (l->spline == spline) return 1;
-  return 0;
+  return MeshEdgeLinkOf(edge, spline) != nullptr ? 1 : 0;
+}
+
+MeshTangent*& MeshVertexTangentSlot(MeshVertex* v, uint32_t slot) {
+  switch (slot) {
+    case PL: return v->LeftTangent;
+    case PR: return v->RightTangent;
+    case PD: return v->DownTangent;
+    default: return v->UpTangent;
+  }
+}
+
+int32_t MeshEdgeLinkCount(const MeshEdge* edge) {
+  int32_t n = 0;
+  for (const MeshESpline* l = edge != nullptr ? edge->SplineList : nullptr; l != nullptr; l = l->next)
+    ++n;
+  return n;
+}
+
+MeshESpline* MeshEdgeLinkOf(const MeshEdge* edge, const MeshSpline* spline) {
+  for (MeshESpline* l = edge->SplineList; l != nullptr; l = l->next)
+    if (l->spline == spline) return l;
+  return nullptr;
+}
+
+void MeshSetPatchParameters(MeshPatch* patch, const float* q0, const float* q1, const float* q2,
+                            const float* q3) {
+  const float* q[4] = {q0, q1, q2, q3};
+  for (int k = 0; k < 4; ++k) patch->st[k][0] = q[k][0], patch->st[k][1] = q[k][1], patch->st[k][2] = 0;
+  MeshInverseMapSetup(patch->st[0], patch->st[1], patch->st[2], patch->st[3], patch->InverseMap);
 }
 
 void MeshVectorTimesMatrix(const float m[16], const float x[4], float out[4]) {

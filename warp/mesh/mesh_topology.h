@@ -41,6 +41,8 @@ MeshESpline* MeshMakeEdgeLink();
 MeshSpline* MeshFindOrMakeSpline(MeshMesh* mesh, MeshVertex* bgn, MeshVertex* end);
 MeshVertex* MeshFindOrMakeGridVertex(MeshMesh* mesh, int32_t i, int32_t j);
 MeshVertex* MeshFindOrMakeSplineVertex(MeshMesh* mesh, MeshSpline* spline, float u);
+// The live vertex made on the spline within 0.0001 of u, or null.
+MeshVertex* MeshFindSplineVertex(MeshMesh* mesh, const MeshSpline* spline, float u);
 MeshTangent* MeshMakeTangent(MeshMesh* mesh);
 void MeshAttachEdge(MeshEdge* edge, MeshPatch* patch, int32_t tag, MeshVertex* bgn,
                     MeshVertex* end);
@@ -71,6 +73,15 @@ MeshEdge* MeshFindEdge(MeshMesh* mesh, MeshVertex* bgn, MeshVertex* end);
 int32_t MeshFindSplinesAt(MeshMesh* mesh, MeshVertex* vertex, int32_t horizontal,
                           MeshSpline** ending, MeshSpline** starting);
 int32_t MeshEdgeHasSpline(const MeshEdge* edge, const MeshSpline* spline);
+// The vertex's tangent slot PL, PR, PD or PU (any other value: PU).
+MeshTangent*& MeshVertexTangentSlot(MeshVertex* vertex, uint32_t slot);
+// The number of splines in the edge's list; 0 for no edge.
+int32_t MeshEdgeLinkCount(const MeshEdge* edge);
+// The link of the edge's list that names the spline, or null.
+MeshESpline* MeshEdgeLinkOf(const MeshEdge* edge, const MeshSpline* spline);
+// The patch's parameter corners (x and y of each, z 0) and its inverse map.
+void MeshSetPatchParameters(MeshPatch* patch, const float* q0, const float* q1, const float* q2,
+                            const float* q3);
 
 // out = x m, m four rows of four floats.
 void MeshVectorTimesMatrix(const float m[16], const float x[4], float out[4]);
