@@ -11,3 +11,7 @@ extern uint8_t* Palette;
 extern int32_t PaletteModified;
 // The palette area on the screen (inclusive).
 extern int16_t PaletteLeft, PaletteRight, PaletteBottom, PaletteTop;
+// Byte offset of the origin of canvas tile `tile` in a frame of width x height pixels of
+// bytesPerPixel: 1 the panned view, 3 to 6 the quadrants bottom left, bottom right, top left,
+// top right; 0 for any other tile.
+int64_t PaintTileOrigin(int32_t tile, int32_t width, int32_t height, int32_t bytesPerPixel);
