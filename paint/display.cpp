@@ -70,6 +70,8 @@ void PaintCanvasDisplay() {
   PaintDisplayCanvas();
   if (PaintMenu == 3) {
     if (!GraphicsRGB && PaintGID != -1) winset(PaintGID);
+    // The outline may lie beyond the image: it is cut at the canvas area only.
+    scrmask(PaintFrameBufferX, PaintFrameBufferXX, PaintFrameBufferY, PaintFrameBufferYY);
     wmpack(0x00FFFFFF);
     cpack(CropOutlineColour);
     rects(Scoord(PaintImageBufferX + PaintCropLeftNumeric.Value),
@@ -77,6 +79,7 @@ void PaintCanvasDisplay() {
           Scoord(PaintImageBufferX + PaintCropRightNumeric.Value),
           Scoord(PaintImageBufferY + PaintCropTopNumeric.Value));
     wmpack(0xFFFFFFFF);
+    PaintGraphicsFrameMask();
     mainWindowCurrent();
   }
   MenuPostDisplayFunction = PaintPostDisplay;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
+#include <cstring>
 #include <vector>
 
 #include "imgproc/ip_buffer.h"
@@ -40,8 +40,11 @@ class Keep {
 // Random 32-bit frame memory of `pixels` pixels.
 inline std::vector<uint8_t> randomPixels(size_t pixels, uint32_t seed) {
   std::vector<uint8_t> v(pixels * 4);
-  std::mt19937 rng(seed);
-  for (auto& b : v) b = uint8_t(rng());
+  uint32_t x = seed * 2654435761u + 1;
+  for (size_t i = 0; i < v.size(); i += 4) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;  // xorshift: fast enough for film frames
+    std::memcpy(&v[i], &x, 4);
+  }
   return v;
 }
 
