@@ -8,9 +8,12 @@
 #include "paint/buffers.h"
 #include "paint/crop.h"
 #include "paint/display.h"
+#include "paint/palette.h"
 #include "paint/show.h"
 #include "platform/irisgl/calllog.h"
+#include "imgproc/colorspace.h"
 #include "shell/menu.h"
+#include "shell/menu_draw.h"
 #include "tests/paint/canvas_screen.h"
 
 namespace {
@@ -305,6 +308,72 @@ TEST_F(CanvasView, CropOutlineFollowsTheCropValues) {
       EXPECT_EQ(at(x1, y), 0x0000FFFFu) << "right edge at " << y;
     }
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The palette items beside the canvas.
+
+class PaletteItems : public CanvasView {
+ protected:
+  void SetUp() override {
+    CanvasView::SetUp();
+    data_ = randomPixels(PaletteDataBytes / 4, 61);
+    Palette = data_.data();
+    ButtonCanvasLeft = 10;
+    ButtonCanvasRight = 29;
+    ButtonCanvasBottom = 5;
+    ButtonCanvasTop = 14;
+  }
+  Keep<uint8_t*> kpal{Palette};
+  Keep<int16_t> kl{ButtonCanvasLeft}, kr{ButtonCanvasRight}, kb{ButtonCanvasBottom},
+      kt{ButtonCanvasTop};
+  Keep<MenuFunctionRecord*> kf{MenuFunction};
+  std::vector<uint8_t> data_;
+};
+
+TEST_F(PaletteItems, PaletteAreaShowsTheImageAfterTheColourWordsAtFullAlpha) {
+  PaletteDisplay();
+  EXPECT_EQ(PaletteLeft, 10);
+  EXPECT_EQ(PaletteTop, 14);
+  const std::vector<uint32_t> s = screen(10, 5, 29, 14);
+  const size_t row = px::rowBytes(20, 24);
+  for (int r = 0; r < 10; ++r)
+    for (int c = 0; c < 20; ++c)
+      ASSERT_EQ(s[size_t(r) * 20 + size_t(c)],
+                px::load24(&data_[1024 + size_t(r) * row + size_t(c) * 3]) | 0xFF000000)
+          << "row " << r << " column " << c;
+}
+
+TEST_F(PaletteItems, BoxesShowTheirWordAndTheRampRunsFromWordOneToWordZero) {
+  for (int32_t n : {0, 7, 255}) {
+    SCOPED_TRACE("box " + std::to_string(n));
+    MenuFunctionRecord item;
+    item.Value = n;
+    MenuFunction = &item;
+    PaletteBoxDisplay();
+    const uint32_t want = px::load32(&data_[size_t(n) * 4]) | 0xFF000000;
+    for (uint32_t v : screen(10, 5, 29, 14)) ASSERT_EQ(v, want);
+  }
+  PaletteGraduatedBoxDisplay();
+  EXPECT_EQ(PaintColorRight, 29);
+  const uint32_t bottom = px::load32(&data_[4]), top = px::load32(&data_[0]);
+  auto near = [](uint32_t a, uint32_t b, int within) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > within) return false;
+    return true;
+  };
+  EXPECT_TRUE(near(screen(15, 5, 15, 5)[0], bottom, 16));
+  EXPECT_TRUE(near(screen(15, 14, 15, 14)[0], top, 16));
+}
+
+TEST_F(PaletteItems, WipeTakesThePickedColourAndPutsThePaintColourBack) {
+  Keep<uint32_t> kc{PaintColor}, ko{OldPaintColor}, kw{WipeColor}, ky{PaintColorYuv};
+  OldPaintColor = 0x00102030;
+  PaintColor = 0x00C0B0A0;
+  WipeColorAction();
+  EXPECT_EQ(WipeColor, 0x00C0B0A0u);
+  EXPECT_EQ(PaintColor, 0x00102030u);
+  EXPECT_EQ(PaintColorYuv, RgbToYuvPack(0x00102030));
 }
 
 }  // namespace
