@@ -14,6 +14,7 @@
 #include "imgproc/colorspace.h"
 #include "shell/menu.h"
 #include "shell/menu_draw.h"
+#include "tests/channels/golden.h"
 #include "tests/paint/canvas_screen.h"
 
 namespace {
@@ -308,6 +309,25 @@ TEST_F(CanvasView, CropOutlineFollowsTheCropValues) {
       EXPECT_EQ(at(x1, y), 0x0000FFFFu) << "right edge at " << y;
     }
   }
+}
+
+// The library page's canvas with its crop box, as the operator sees it.
+TEST_F(CanvasView, CropOutlineOnTheLibraryPageLooksAsItShould) {
+  PaintMenu = 3;
+  PaintWideScreen = 1;
+  Keep<int32_t> kl{PaintCropLeftNumeric.Value}, kr{PaintCropRightNumeric.Value},
+      kb{PaintCropBottomNumeric.Value}, kt{PaintCropTopNumeric.Value};
+  PaintCropLeftNumeric.Value = 4;
+  PaintCropRightNumeric.Value = 47;
+  PaintCropBottomNumeric.Value = -6;
+  PaintCropTopNumeric.Value = 20;
+  for (size_t i = 0; i < frame_.size(); i += 4)  // a smooth picture: a ramp in red and green
+    px::store32(&frame_[i], px::pack(uint8_t(i / 4 % 40 * 6), uint8_t(i / 4 / 40 * 8), 96));
+  PaintCanvasDisplay();
+  gflush();
+  const std::string shot = std::string(ZELKO_TEST_TMP) + "/crop_outline.png";
+  ASSERT_TRUE(irisgl::screenshot(shot.c_str()));
+  EXPECT_TRUE(MatchesGolden(shot, std::string(ZELKO_SOURCE_DIR) + "/tests/paint/golden/crop_outline.png"));
 }
 
 // ---------------------------------------------------------------------------------------------
