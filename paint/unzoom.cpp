@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "base/message.h"
 #include "imgproc/ip_buffer.h"
 #include "imgproc/mp.h"
@@ -66,12 +70,15 @@ Span spanOf(const FrameBufferRect* source, const FrameBufferRect* destination, c
   return s;
 }
 
-// Walks a worker's pixels row by row over the window, calling pixel(src, dst) for each.
-template <class Pixel>
-void walk(Span s, int32_t n, Pixel pixel) {
+// Walks a worker's pixels row by row over the window, calling row(src, dst, count) for each
+// run of pixels along one window row.
+template <class Row>
+void walkRows(Span s, int32_t n, Row row) {
   while (s.count > 0) {
     const int32_t run = std::min(s.count, s.w - s.column);
-    for (int32_t i = 0; i < run; ++i, s.dst += 4, s.src += size_t(n) * 4) pixel(s.src, s.dst);
+    row(s.src, s.dst, run);
+    s.dst += size_t(run) * 4;
+    s.src += size_t(run) * size_t(n) * 4;
     s.count -= run;
     s.column += run;
     if (s.column == s.w) {
@@ -82,14 +89,69 @@ void walk(Span s, int32_t n, Pixel pixel) {
   }
 }
 
+// The same, calling pixel(src, dst) for each pixel.
+template <class Pixel>
+void walk(Span s, int32_t n, Pixel pixel) {
+  walkRows(s, n, [n, pixel](const uint8_t* src, uint8_t* dst, int32_t count) {
+    for (int32_t i = 0; i < count; ++i, dst += 4, src += size_t(n) * 4) pixel(src, dst);
+  });
+}
+
+// The alpha byte (byte 0 of a pixel in memory) within a pixel loaded as a native word.
+const uint32_t AlphaLane = [] {
+  const uint8_t bytes[4] = {0xFF, 0, 0, 0};
+  uint32_t w;
+  std::memcpy(&w, bytes, 4);
+  return w;
+}();
+
+inline uint32_t load(const uint8_t* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+// The means of 2 x 2 blocks along a row (p the upper block row, q the lower), the four bytes
+// of a pixel in two pairs of 16-bit lanes at once: a sum of four bytes needs 10 bits, so
+// alternate bytes are added apart and shifted back.
+void unzoomTwoRow(const uint8_t* __restrict p, const uint8_t* __restrict q,
+                  uint8_t* __restrict d, int32_t count) {
+  constexpr uint32_t Even = 0x00FF00FF;
+#ifdef __SSE2__
+  // Four pixels at a time: the two block rows added in 16-bit lanes, then the pixel pairs.
+  const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32(int32_t(AlphaLane));
+  auto pairs = [zero](const uint8_t* upper, const uint8_t* lower) {
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper));
+    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower));
+    const __m128i first = _mm_add_epi16(_mm_unpacklo_epi8(u, zero), _mm_unpacklo_epi8(l, zero));
+    const __m128i second = _mm_add_epi16(_mm_unpackhi_epi8(u, zero), _mm_unpackhi_epi8(l, zero));
+    const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(first, second),
+                                      _mm_unpackhi_epi64(first, second));
+    return _mm_srli_epi16(sum, 2);
+  };
+  for (; count >= 4; count -= 4, p += 32, q += 32, d += 16) {
+    const __m128i mean = _mm_packus_epi16(pairs(p, q), pairs(p + 16, q + 16));
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                     _mm_or_si128(_mm_andnot_si128(alpha, mean), _mm_and_si128(alpha, old)));
+  }
+#endif
+  for (int32_t i = 0; i < count; ++i, p += 8, q += 8, d += 4) {
+    const uint32_t a = load(p), b = load(p + 4), c = load(q), e = load(q + 4);
+    const uint32_t even = (a & Even) + (b & Even) + (c & Even) + (e & Even);
+    const uint32_t odd = ((a >> 8) & Even) + ((b >> 8) & Even) + ((c >> 8) & Even) + ((e >> 8) & Even);
+    const uint32_t mean = ((even >> 2) & Even) | (((odd >> 2) & Even) << 8);
+    const uint32_t out = (mean & ~AlphaLane) | (load(d) & AlphaLane);
+    std::memcpy(d, &out, 4);
+  }
+}
+
 void unzoomTwo(const FrameBufferRect* source, const FrameBufferRect* destination,
                const Rect* window, int32_t n) {
   const Span s = spanOf(source, destination, window, n);
   const size_t below = size_t(getRectWidth(&source->rect)) * 4;
-  walk(s, 2, [below](const uint8_t* p, uint8_t* d) {
-    const uint8_t* q = p + below;
-    for (int c = Blue; c <= Red; ++c)
-      d[c] = uint8_t((uint32_t(p[c]) + p[c + 4] + q[c] + q[c + 4]) >> 2);
+  walkRows(s, 2, [below](const uint8_t* p, uint8_t* d, int32_t count) {
+    unzoomTwoRow(p, p + below, d, count);
   });
 }
 
