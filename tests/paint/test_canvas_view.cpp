@@ -224,6 +224,21 @@ TEST_F(CanvasView, PostDisplayWithNoPlanePreparedDrawsNothing) {
   EXPECT_TRUE(calls.empty()) << calls.size() << " calls";
 }
 
+// In colour-index graphics the canvas window is opened by the first post-display, over the
+// canvas area, and kept by the next.
+TEST_F(CanvasView, ColourIndexCanvasWindowOpensOnceOnPostDisplay) {
+  GraphicsRGB = 0;
+  PaintGID = -1;
+  PaintPostDisplay();
+  ASSERT_NE(PaintGID, -1);
+  const int32_t opened = PaintGID;
+  PaintPostDisplay();
+  EXPECT_EQ(PaintGID, opened);
+  winclose(PaintGID);
+  winset(gid_);
+  PaintGID = -1;
+}
+
 // The z-buffer and back-buffer planes hold the buffers loaded into them, read back through
 // readsource 3 and 2.
 TEST_F(CanvasView, PlanesLoadWhatReadsourceReadsBack) {

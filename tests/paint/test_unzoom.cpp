@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#ifdef ZELKO_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
 #include "base/message.h"
 #include "imgproc/mp.h"
 #include "paint/unzoom.h"
@@ -220,5 +225,33 @@ TEST_F(ReadBack, MagnifiedScreenAveragesBackWithinOneOfAreaResampling) {
       }
     }
 }
+
+#ifdef ZELKO_OPENCV
+// The same magnified read-back against OpenCV's area resampling, which rounds: within 1.
+TEST_F(ReadBack, MagnifiedReadBackAgreesWithOpenCvAreaResize) {
+  for (int32_t z : {2, 4}) {
+    SCOPED_TRACE("zoom " + std::to_string(z));
+    setFrame(SW / z, SH / z);
+    setZoom(z);
+    ASSERT_EQ(PaintImageBufferWidth, SW);
+    const std::vector<uint8_t> random = randomPixels(size_t(SW) * SH, uint32_t(20 + z));
+    lrectwrite(0, 0, SW - 1, SH - 1, reinterpret_cast<const uint32_t*>(random.data()));
+    std::vector<uint8_t> raw(size_t(SW) * SH * 4);
+    readsource(SRC_FRONT);
+    lrectread(0, 0, SW - 1, SH - 1, reinterpret_cast<uint32_t*>(raw.data()));
+    const int fw = SW / z, fh = SH / z;
+    std::vector<uint8_t> back(size_t(fw) * fh * 4, 0);
+    PaintReadBuffer(back.data(), TileCurrent, 32, SRC_FRONT, 0, 1);
+    const cv::Mat src(SH, SW, CV_8UC4, raw.data());
+    cv::Mat dst;
+    cv::resize(src, dst, cv::Size(fw, fh), 0, 0, cv::INTER_AREA);
+    for (int r = 0; r < fh; ++r)
+      for (int c = 0; c < fw; ++c)
+        for (int ch = 1; ch < 4; ++ch)
+          ASSERT_LE(std::abs(int(dst.at<cv::Vec4b>(r, c)[ch]) - int(back[(size_t(r) * fw + size_t(c)) * 4 + size_t(ch)])), 1)
+              << "row " << r << " column " << c << " byte " << ch;
+  }
+}
+#endif
 
 }  // namespace
