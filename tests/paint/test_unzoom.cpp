@@ -191,6 +191,34 @@ TEST_F(ReadBack, ReducedViewFillsEachBlockWithTheShownPixel) {
   }
 }
 
+// A view panned past the frame's end (the pan is not clamped here) averages back only the
+// frame columns and rows it shows; nothing beyond the frame is written.
+TEST_F(ReadBack, ViewPannedPastTheFrameReadsBackOnlyTheFrame) {
+  setZoom(8);  // 20 x 15 frame pixels visible of 40 x 30
+  TilePanX = 32;
+  TilePanY = 20;
+  const std::vector<uint8_t> random = randomPixels(size_t(SW) * SH, 13);
+  lrectwrite(0, 0, SW - 1, SH - 1, reinterpret_cast<const uint32_t*>(random.data()));
+  const std::vector<uint32_t> s = screen(0, 0, SW - 1, SH - 1);
+  const std::vector<uint8_t> before = randomPixels(40 * 30 + 8, 14);  // 8 pixels of guard
+  std::vector<uint8_t> back = before;
+  PaintReadBuffer(back.data(), TileCurrent, 32, SRC_FRONT, 0, 1);
+  for (int r = 0; r < 30; ++r)
+    for (int c = 0; c < 40; ++c) {
+      const size_t i = (size_t(r) * 40 + size_t(c)) * 4;
+      if (r < 20 || c < 32) {
+        ASSERT_EQ(px::load32(&back[i]), px::load32(&before[i])) << "row " << r << " column " << c;
+        continue;
+      }
+      const int vr = r - 20, vc = c - 32;
+      unsigned sum = 0;
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) sum += px::red(s[size_t(vr * 8 + y) * SW + size_t(vc * 8 + x)]);
+      ASSERT_EQ(px::red(px::load32(&back[i])), sum / 64) << "row " << r << " column " << c;
+    }
+  EXPECT_TRUE(std::equal(back.end() - 32, back.end(), before.end() - 32));
+}
+
 // Only 32-bit buffers are read in the zoom path; the direct path reads 24 bits too.
 TEST_F(ReadBack, TwentyFourBitsInTheZoomPathChangeNothing) {
   for (int32_t z : {-1, 0, 1, 3}) {
