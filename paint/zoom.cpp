@@ -64,12 +64,9 @@ void mainWindowCurrent() {
 
 bool held(Device key) { return getbutton(key) != 0; }
 
-// The keyboard's effect in a stroke loop: wait for the key to be let go.
+// After a key handled in a stroke loop: wait for it to be let go, the pointer kept current.
 void waitRelease(Device key) {
-  while (held(key)) {
-    if (!qtest() && !held(key)) break;
-    PointerRead();
-  }
+  while (held(key)) PointerRead();
 }
 
 }  // namespace
