@@ -20,22 +20,11 @@
 #include "shell/tile.h"
 #include "tests/support/offscreen.h"
 #include "zevezazave/frameGeometry.h"
+#include "tests/paint/keep.h"
 
 namespace canvas_test {
 
-// Sets a global for the length of a test and puts the old value back.
-template <typename T>
-class Keep {
- public:
-  explicit Keep(T& v) : v_(v), old_(v) {}
-  ~Keep() { v_ = old_; }
-  Keep(const Keep&) = delete;
-  Keep& operator=(const Keep&) = delete;
-
- private:
-  T& v_;
-  T old_;
-};
+using paint_test::Keep;
 
 // Random 32-bit frame memory of `pixels` pixels.
 inline std::vector<uint8_t> randomPixels(size_t pixels, uint32_t seed) {
