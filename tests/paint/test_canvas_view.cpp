@@ -173,6 +173,42 @@ TEST_F(CanvasView, HomeBackToAReducedViewKeepsTheLastPaintPoint) {
   EXPECT_EQ(LastPaintY, 4);
 }
 
+// The shell's frame-buffer rectangle follows the image rectangle while set and comes back
+// whole; the pan-window centre and offset are set only for the pan tile.
+TEST_F(CanvasView, FrameBufferRectangleIsAlignedAndPutBack) {
+  Keep<int16_t> kcx{FrameBufferCX}, kcy{FrameBufferCY};
+  Keep<uint32_t> koff{TileOffset_24_15};
+  FrameBufferCX = 11;
+  FrameBufferCY = 12;
+  TileOffset_24_15 = 13;
+  struct Case {
+    int32_t zoom, tile;
+    int16_t cx, cy;
+    uint32_t offset;
+  };
+  // Zoom 8: the image is the whole 160 x 120 screen; zoom 0: 20 x 15 in its middle.
+  for (Case k : {Case{8, 1, 79, 59, 40 * 59 * 3 / 4}, Case{0, 2, 11, 12, 13}}) {
+    SCOPED_TRACE("zoom " + std::to_string(k.zoom));
+    setZoom(3);
+    TileCurrent = 5;
+    p_setResetFrameBufferCoord(1, 1, k.tile, 1, k.zoom);
+    EXPECT_EQ(PaintZoomNumeric.Value, k.zoom);
+    EXPECT_EQ(TileCurrent, k.tile);
+    EXPECT_EQ((std::vector<int>{FrameBufferX, FrameBufferXX, FrameBufferY, FrameBufferYY}),
+              (std::vector<int>{PaintImageBufferX, PaintImageBufferXX, PaintImageBufferY,
+                                PaintImageBufferYY}));
+    EXPECT_EQ(FrameBufferCX, k.cx);
+    EXPECT_EQ(FrameBufferCY, k.cy);
+    EXPECT_EQ(TileOffset_24_15, k.offset);
+    p_setResetFrameBufferCoord(0, 1, k.tile, 1, k.zoom);
+    EXPECT_EQ(PaintZoomNumeric.Value, 3);
+    EXPECT_EQ(TileCurrent, 5);
+    EXPECT_EQ((std::vector<int>{FrameBufferX, FrameBufferXX, FrameBufferY, FrameBufferYY,
+                                FrameBufferCX, FrameBufferCY, int(TileOffset_24_15)}),
+              (std::vector<int>{60, 99, 45, 74, 11, 12, 13}));
+  }
+}
+
 // The magnified display of a 24-bit frame, panned so that its first pixel starts at every
 // byte of a word, shows what the 32-bit frame shows.
 TEST_F(CanvasView, TwentyFourBitDisplayEqualsThirtyTwoAtEveryBytePan) {
