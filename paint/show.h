@@ -10,3 +10,7 @@ extern uint32_t MaskColor;
 // PaintShow: the show image is displayed with the picture; PaintShowTransp: the mask tint is
 // drawn at half strength; PaintBoth: the mask is painted together with the canvas.
 extern int32_t PaintShow, PaintShowTransp, PaintBoth;
+// 0: the mask is what the show displays; otherwise the show image in PaintShowBuffer.
+extern int32_t PaintShowSource;
+// 1 when the mask changed since the colour-index mask view was last built.
+extern int32_t DisplayDestMaskModified;

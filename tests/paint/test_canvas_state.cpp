@@ -32,22 +32,11 @@
 #include "shell/graphics.h"
 #include "shell/tile.h"
 #include "zevezazave/frameGeometry.h"
+#include "tests/paint/keep.h"
 
 namespace {
 
-// Sets a global for the length of a test and puts the old value back.
-template <typename T>
-class Keep {
- public:
-  explicit Keep(T& v) : v_(v), old_(v) {}
-  ~Keep() { v_ = old_; }
-  Keep(const Keep&) = delete;
-  Keep& operator=(const Keep&) = delete;
-
- private:
-  T& v_;
-  T old_;
-};
+using paint_test::Keep;
 
 // ---------------------------------------------------------------------------------------------
 // Mapping

@@ -31,22 +31,11 @@
 #include "shell/menu_window.h"
 #include "shell/viewer.h"
 #include "zevezazave/frameGeometry.h"
+#include "tests/paint/keep.h"
 
 namespace {
 
-// Sets a global for the length of a test and puts the old value back.
-template <typename T>
-class Keep {
- public:
-  explicit Keep(T& v) : v_(v), old_(v) {}
-  ~Keep() { v_ = old_; }
-  Keep(const Keep&) = delete;
-  Keep& operator=(const Keep&) = delete;
-
- private:
-  T& v_;
-  T old_;
-};
+using paint_test::Keep;
 
 void readMessages() {
   static bool read = false;
