@@ -283,6 +283,7 @@ void FontInit() {
     if (e.fatal) throw;
   }
   MessageDisplay(FontMessageStart);
+  GFontFree(recordFont);
   recordFont = nullptr;
   try {
     LibraryMakePath(FontDirectory, FontExtension, FontDefaultNameGeneral, FontFileName, sizeof FontFileName);
