@@ -17,6 +17,7 @@
 #include "base/config.h"
 #include "base/error.h"
 #include "base/eval.h"
+#include "base/home.h"
 #include "base/message.h"
 #include "desktop/desktop.h"
 #include "imgproc/ip.h"
@@ -131,6 +132,13 @@ long long modified(const char* path) {
   struct stat st {};
   if (stat(path, &st) != 0) return -1;
   return (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+// A configured folder, "~" standing for the home.
+bool isFolder(const char* directory) {
+  const std::string d = directory[0] == '~' ? std::string(BaseDirectory) + (directory + 1) : directory;
+  struct stat st {};
+  return !d.empty() && stat(d.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 void restoreCursor() {
@@ -276,9 +284,15 @@ int FontConfig(const char* line) { return ConfigParseCommands(line, FontConfigCo
 void FontInit() {
   CursorChange(BusyCursor);
   MessageDisplay(FontMessageStart);
-  // A library that cannot be listed or filled is reported and start-up goes on without it.
+  // Without the library's folder, or the system's font folders to fill it from, start-up
+  // says so on the terminal and goes on with the fonts it has.
   try {
-    if (FontInstallFlag == 1 || LibraryScanFiles(FontDirectory, FontExtension, "") == 0) FontInstall();
+    if (!isFolder(FontDirectory)) {
+      std::fprintf(stderr, "FONT : the font library %s is missing\n", FontDirectory);
+    } else if (FontInstallFlag == 1 || LibraryScanFiles(FontDirectory, FontExtension, "") == 0) {
+      if (isFolder(DPSOutlineDirectory) && isFolder(DPSAFMDirectory)) FontInstall();
+      else std::fprintf(stderr, "FONT : the font folders %s and %s are missing\n", DPSOutlineDirectory, DPSAFMDirectory);
+    }
   } catch (const ErrorUnwind& e) {
     if (e.fatal) throw;
   }
