@@ -348,6 +348,8 @@ void FontProxys() {
   ReelReDraw = 1;
   LibraryScanFiles(FontDirectory, FontExtension, "");
   const std::vector<std::string> names = listedFiles();
+  // The press that picked the row is no interruption: only a new one stops the run.
+  if (PointerReadPressure()) PointerWaitOff();
   SavedFontState saved;
   CursorChange(BusyCursor);
   const int dx = Tiles ? 4 : 1, dy = Tiles ? 4 : 2;
