@@ -101,6 +101,23 @@ TEST_F(FontInstallation, StartUpInstallsAnEmptyLibraryOnlyOrWhenAsked) {
   const FontKitScope emptied;
 }
 
+TEST_F(FontInstallation, StartUpGoesOnWithoutTheFolders) {
+  write(outline + "/Alpha", std::string(Marker));
+  const struct {
+    std::string library, outline;
+  } cases[] = {{library + "/absent", outline}, {library, outline + "/absent"}};
+  for (const auto& c : cases) {
+    std::strcpy(FontDirectory, c.library.c_str());
+    std::strcpy(DPSOutlineDirectory, c.outline.c_str());
+    FontInstallFlag = 1;
+    EXPECT_EQ(errorOf(FontInit), 0) << c.library << " " << c.outline;
+    EXPECT_EQ(recordFont, nullptr);
+    EXPECT_EQ(TxFontKitInstance, &FontKitInstance);
+    EXPECT_EQ(entry("Alpha.font"), "none");
+  }
+  const FontKitScope emptied;
+}
+
 // ---- configuration ----
 
 using FontConfiguration = FontFolders;
