@@ -25,15 +25,6 @@
 
 namespace {
 
-int errorOf(void (*fn)()) {
-  try {
-    fn();
-  } catch (const ErrorUnwind& e) {
-    return e.number;
-  }
-  return 0;
-}
-
 constexpr char Marker[] = "%!PS-AdobeFont-1.0: Test 001.001\n";
 
 // ---- installation ----
@@ -110,7 +101,7 @@ TEST_F(FontInstallation, StartUpGoesOnWithoutTheFolders) {
     std::strcpy(FontDirectory, c.library.c_str());
     std::strcpy(DPSOutlineDirectory, c.outline.c_str());
     FontInstallFlag = 1;
-    EXPECT_EQ(errorOf(FontInit), 0) << c.library << " " << c.outline;
+    EXPECT_NO_THROW(FontInit()) << c.library << " " << c.outline;
     EXPECT_EQ(recordFont, nullptr);
     EXPECT_EQ(TxFontKitInstance, &FontKitInstance);
     EXPECT_EQ(entry("Alpha.font"), "none");
@@ -398,7 +389,13 @@ TEST_F(FontProxies, AProxyIsRemadeOnlyWhenItsFontIsNewer) {
 TEST_F(FontProxies, APenPressStopsAfterTheFontInHandWithTheStateBack) {
   setDrawingState();
   ReProcess = 1;  // the pen is down at the next read
-  EXPECT_EQ(errorOf(FontProxys), 4);
+  int32_t error = 0;
+  try {
+    FontProxys();
+  } catch (const ErrorUnwind& e) {
+    error = e.number;
+  }
+  EXPECT_EQ(error, 4);
   expectDrawingState("after the interruption");
   // The unreadable font, listed first, did not stop the loop; the font in hand was done.
   EXPECT_EQ(inkOf("Broken").red, LibraryProxyWidth * LibraryProxyHeight);
