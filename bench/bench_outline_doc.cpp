@@ -1,6 +1,6 @@
-// bench-libs: zelko_gfont
+// bench-libs: zelko_text
 // Drawing a laid-out text document of 2000 characters in NimbusRoman-Regular through the font
-// kit slots into the outline fonts, every glyph from its cached mesh, on the off-screen
+// library's kit into the outline fonts, every glyph from its cached mesh, on the off-screen
 // renderer. Items are characters drawn; bench_txdraw draws the same number of filled
 // rectangles as the reference.
 #include <benchmark/benchmark.h>
@@ -9,7 +9,7 @@
 
 #include "bench/bench_screen.h"
 #include "bench/bench_urw_font.h"
-#include "tests/text/gfont/outline_kit.h"
+#include "text/font.h"
 #include "text/doc/txDoc.h"
 #include "text/doc/txDraw.h"
 #include "text/doc/txLayout.h"
@@ -26,7 +26,7 @@ void BM_OutlineDocDraw(benchmark::State& state) {
   if (!font) return state.SkipWithError("the font did not load");
   BenchScreenOpen(Width, Height);
   ortho2(-0.5f, Width - 0.5f, -0.5f, Height - 0.5f);
-  const OutlineKit kit;
+  FontKitInstall();
   TxAtt* att = TxAttMake();
   TxRuler ruler{};
   TxRulerInit(&ruler);

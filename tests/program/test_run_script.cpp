@@ -47,6 +47,7 @@ TEST_P(RunScript, NamesTheFirstScreenOnlyWhenThisRunWroteIt) {
   fs::copy_file(fs::path(ZELKO_SOURCE_DIR) / "run", top / "run");
   WriteScript(top / ".ci/install-deps", "exit 0\n");
   WriteScript(top / ".ci/install-home", "mkdir -p \"$2\"\n");
+  WriteScript(top / ".ci/install-fonts", "exit 0\n");
   WriteScript(bin / "cmake", "exit 0\n");
   WriteScript(bin / "ninja", "echo \"${CCACHE_DIR:-}\" >\"" + (dir / "ccache").string() + "\"\n");
   // The stand-in writes the picture the script asks for, or fails before it.

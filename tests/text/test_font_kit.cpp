@@ -1,5 +1,5 @@
-// A two-paragraph text layer drawn by the document engine through the font kit slots into the
-// outline fonts (NimbusRoman-Regular): underline, outline, drop shadow and a selection, on the
+// A two-paragraph text layer drawn by the document engine through the font library's kit into
+// the outline fonts (NimbusRoman-Regular): underline, outline, drop shadow and a selection, on the
 // off-screen renderer against a golden picture.
 #include <gtest/gtest.h>
 
@@ -8,8 +8,7 @@
 #include "tests/channels/golden.h"
 #include "tests/platform/irisgl/screen_fixture.h"
 #include "tests/text/doc/txdoc_fixture.h"
-#include "tests/text/gfont/font_library_fixture.h"
-#include "tests/text/gfont/outline_kit.h"
+#include "tests/text/font_fixture.h"
 #include "text/doc/txDraw.h"
 #include "text/doc/txEdit.h"
 #include "text/gfont/gfcache.h"
@@ -28,7 +27,7 @@ TEST_F(KitScreen, ATwoParagraphLayerMatchesTheGoldenPicture) {
   GfSeedRandom(1);
   {
     txtest::DocFixture f;
-    const OutlineKit kit;
+    const FontKitScope kit;
     TxDoc* doc = f.Make("NimbusRoman-Regular", 36);
     ASSERT_NE(doc, nullptr);
     txtest::Type(doc, "Outline AV\nfonts kit");
@@ -56,7 +55,7 @@ TEST_F(KitScreen, ATwoParagraphLayerMatchesTheGoldenPicture) {
   EXPECT_EQ(GFontNFonts(), 0);
   const std::string shot = std::string(ZELKO_TEST_TMP) + "/outline-layer.png";
   ASSERT_TRUE(irisgl::screenshot(shot.c_str()));
-  EXPECT_TRUE(MatchesGolden(shot, ZELKO_SOURCE_PATH("/tests/text/gfont/fixtures/outline-layer.png")));
+  EXPECT_TRUE(MatchesGolden(shot, ZELKO_SOURCE_PATH("/tests/text/fixtures/outline-layer.png")));
 }
 
 }  // namespace

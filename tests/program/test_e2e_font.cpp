@@ -1,0 +1,80 @@
+// The font library in the real zelko, started with -F on a home whose system font folders
+// hold two URW fonts under the library's default names: start-up installs their links, the
+// Fonts page's Proxies makes a picture of each, Load lists them as pictures, and picking one
+// loads it.
+#include <gtest/gtest.h>
+
+#include "tests/program/program_run.h"
+#include "tests/support/png.h"
+#include "tests/text/gfont/font_library_fixture.h"
+
+namespace {
+
+using namespace program_run;
+
+// Places by the buttons' centres (default.shell, default.font).
+const std::string ToFonts = Click(1160, 40) + Click(940, 390);
+const std::string Proxies = Click(800, 900), Load = Click(140, 900), FirstFont = Click(140, 775);
+
+class Fonts : public ProgramRun {
+ protected:
+  // The URW font under its library name in the home's system font folders.
+  bool AddFont(const std::string& urw, const std::string& name) {
+    const LibraryFont files = InstallLibraryFont(urw, name);
+    if (files.font.empty()) return false;
+    fs::create_directories(home_ / "fonts/dps/outline");
+    fs::create_directories(home_ / "fonts/dps/afm");
+    fs::create_directories(home_ / "fonts/library");
+    fs::copy_file(files.font, home_ / "fonts/dps/outline" / name);
+    fs::copy_file(files.metrics, home_ / "fonts/dps/afm" / name);
+    return true;
+  }
+};
+
+// The pixels of a screenshot's rectangle (x, y from the bottom, as the menus place items) that are
+// white and black.
+std::pair<size_t, size_t> WhiteAndBlack(const std::vector<uint32_t>& screen, int x0, int y0, int x1, int y1) {
+  size_t white = 0, black = 0;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) {
+      const uint32_t p = screen[size_t(y) * 1280 + size_t(x)];
+      const int r = int(p & 0xFF), g = int((p >> 8) & 0xFF), b = int((p >> 16) & 0xFF);
+      if (r > 230 && g > 230 && b > 230) white++;
+      if (r < 40 && g < 40 && b < 40) black++;
+    }
+  return {white, black};
+}
+
+TEST_F(Fonts, InstallMakesProxiesThatTheBrowserShowsAndLoadPicksOne) {
+  if (!AddFont("NimbusRoman-Regular", "Times-Roman") || !AddFont("NimbusSans-Regular", "Helvetica"))
+    GTEST_SKIP() << "fonts-urw-base35 or t1ascii is missing";
+  const fs::path page = dir_ / "fonts.png", browser = dir_ / "browser.png";
+  const std::string script = "idle\n" + ToFonts + "move 20 1000\nidle\nscreenshot " + page.string() + "\n" + Proxies +
+                             Load + "move 20 1000\nidle\nscreenshot " + browser.string() + "\n" + FirstFont +
+                             ExitHotKey;
+  const Outcome run = Start({"-F"}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* name : {"Times-Roman", "Helvetica"}) {
+    for (const char* ext : {".font", ".afm"})
+      EXPECT_TRUE(fs::is_symlink(home_ / "fonts/library" / (std::string(name) + ext))) << name << ext;
+    EXPECT_TRUE(fs::exists(home_ / "fonts/library" / (std::string(name) + ".font.p"))) << name;
+  }
+  const std::string log = Log();
+  EXPECT_NE(log.find("FontProxys"), std::string::npos) << log;
+  EXPECT_NE(log.find("FontLoad"), std::string::npos) << log;
+
+  // The browser shows the two proxies in its first two places, white with black letters,
+  // and the third place empty (the second picture runs a little into its left edge).
+  const std::vector<uint32_t> screen = ReadPngPacked(browser.string());
+  ASSERT_EQ(screen.size(), size_t(1280 * 1024));
+  for (int x : {40, 260}) {
+    const auto [white, black] = WhiteAndBlack(screen, x, 700, x + 200, 850);
+    EXPECT_GT(white, 5000u) << "proxy at x " << x;
+    EXPECT_GT(black, 200u) << "proxy at x " << x;
+  }
+  EXPECT_LT(WhiteAndBlack(screen, 520, 700, 680, 850).first, 100u);
+  EXPECT_LT(GoldenDiffer(page, "fonts-page.png"), 2000u);
+  EXPECT_LT(GoldenDiffer(browser, "fonts-browser.png"), 2000u);
+}
+
+}  // namespace
