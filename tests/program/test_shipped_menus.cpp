@@ -15,6 +15,7 @@
 #include "tests/shell/menu_dump.h"
 #include "cliplib/cliplib.h"
 #include "dve/dve.h"
+#include "keyer/difference.h"
 #include <set>
 
 namespace fs = std::filesystem;
@@ -102,6 +103,15 @@ TEST(ShippedMenus, PlaceEveryDveRow) {
   for (int i = 0; i < FlexMenuItemCount; i++)
     if (MenuItems[i].Function) placed.insert(MenuItems[i].Function->Name);
   for (MenuFunctionRecord* r = DveMenuFunctions; r->Kind != MENU_END; ++r) EXPECT_TRUE(placed.count(r->Name)) << r->Name;
+}
+
+TEST(ShippedMenus, PlaceEveryDifferenceRow) {
+  ReadShippedMenus();
+  std::set<std::string> placed;
+  for (int i = 0; i < FlexMenuItemCount; i++)
+    if (MenuItems[i].Function) placed.insert(MenuItems[i].Function->Name);
+  for (MenuFunctionRecord* r = DifferenceMenuFunctions; r->Kind != MENU_END; ++r)
+    EXPECT_TRUE(placed.count(r->Name)) << r->Name;
 }
 
 }  // namespace
