@@ -134,7 +134,7 @@ void loadFront() { loadRole(FrontClipPtr, DifferenceFront, CurrentFrontFrame); }
 void showFrame() {
   DifferenceLoadFrame();
   DifferenceComputeMatte();
-  MenuUpdate(&DifferenceFrame, 0);
+  MenuUpdate(&DifferenceFrame, 1);
   redrawViewer();
 }
 
@@ -215,13 +215,18 @@ void tableChanged(int32_t channel) {
 // picture, `sample` for every new position there with the byte under it; each returns true
 // when it changed the setting.
 template <class Press, class Sample>
-void sampleLoop(int32_t channel, NumericRecord& field, Press press, Sample sample) {
+void sampleLoop(int32_t channel, Press press, Sample sample) {
+  // The field and both swatches of the channel show the change at once.
+  auto show = [channel] {
+    MenuUpdate(&DifferenceTolerance[channel], 1);
+    MenuUpdate(&DifferenceSoftness[channel], 1);
+  };
   CursorChange(10);
   PointerWaitOn();
   const int32_t slot = std::max(slotOf(channel), 0);
   if (insidePicture(PointerX, PointerY)) {
     press();
-    MenuUpdate(&field, 0);
+    show();
   }
   int16_t x = -1, y = -1;
   while (PointerRead()) {
@@ -230,7 +235,7 @@ void sampleLoop(int32_t channel, NumericRecord& field, Press press, Sample sampl
     if (!insidePicture(x, y)) continue;
     const int32_t p = sampledByte(slot);
     if (p < 0 || !sample(p)) continue;
-    MenuUpdate(&field, 0);
+    show();
     tableChanged(channel);
   }
   CursorChange(1);
@@ -422,7 +427,7 @@ void DifferenceViewerEvent(int16_t device) {
   if (device < F1KEY || device > F4KEY) return;
   DifferenceShow = Modes[device - F1KEY];
   if (DifferenceShow >= 2) DifferenceComputeMatte();
-  MenuUpdate(&DifferenceShow, 0);
+  MenuUpdate(&DifferenceShow, 1);
   redrawViewer();
 }
 
@@ -459,7 +464,7 @@ void DifferenceProcess() {
       }
       ProcessTime(&timer);
       MessageDisplay(MessageProgress, final - first + 1, n - first + 1, timer.minutesLeft, timer.secondsLeft);
-      MenuUpdate(&DifferenceFrame, 0);
+      MenuUpdate(&DifferenceFrame, 1);
       if (FrameBufferY < ViewingFrameBufferY) MenuDisplay();
       else redrawViewer();
       DdrProcessRecordFrame(DifferenceResult, n - 1);
@@ -548,7 +553,7 @@ void DifferenceTimeLine() {
     if (f == current()) continue;
     current() = f;
     loadFront();
-    MenuUpdate(&DifferenceFrame, 0);
+    MenuUpdate(&DifferenceFrame, 1);
     redrawViewer();
   }
   if (DifferenceViewer) DifferenceViewer->DisplayFunction = DifferenceDisplay;
@@ -571,7 +576,7 @@ void DifferenceDisplayTimeLine() {
 void DifferenceSampleTolerance(int32_t channel) {
   NumericRecord& t = DifferenceTolerance[channel];
   sampleLoop(
-      channel, t, [&] { t.Value = 0; },
+      channel, [&] { t.Value = 0; },
       [&](int32_t p) {
         if (p <= t.Value) return false;
         t.Value = std::min(p, t.Max);
@@ -583,7 +588,7 @@ void DifferenceSampleSoftness(int32_t channel) {
   NumericRecord& s = DifferenceSoftness[channel];
   const int32_t t = DifferenceTolerance[channel].Value;
   sampleLoop(
-      channel, s, [&] { s.Value = 255; },
+      channel, [&] { s.Value = 255; },
       [&](int32_t p) {
         if (p <= t || p >= t + s.Value) return false;
         s.Value = p - t;
@@ -648,13 +653,13 @@ void nothing() {}
   {"Difference" "Y" suffix, kind, 0x226, &data[DiffY], action<DiffY>, nullptr, DiffY, display, MenuPickRect, nullptr}, \
   {"Difference" "U" suffix, kind, 0x226, &data[DiffU], action<DiffU>, nullptr, DiffU, display, MenuPickRect, nullptr}, \
   {"Difference" "V" suffix, kind, 0x226, &data[DiffV], action<DiffV>, nullptr, DiffV, display, MenuPickRect, nullptr}
-#define DIFF_SAMPLE_ROWS(prefix, action, display)                                                         \
-  {prefix "R", Button, 0x21a, nullptr, action<DiffR>, nullptr, DiffR, display, MenuPickRect, nullptr},               \
-  {prefix "G", Button, 0x21a, nullptr, action<DiffG>, nullptr, DiffG, display, MenuPickRect, nullptr},               \
-  {prefix "B", Button, 0x21a, nullptr, action<DiffB>, nullptr, DiffB, display, MenuPickRect, nullptr},               \
-  {prefix "Y", Button, 0x21a, nullptr, action<DiffY>, nullptr, DiffY, display, MenuPickRect, nullptr},               \
-  {prefix "U", Button, 0x21a, nullptr, action<DiffU>, nullptr, DiffU, display, MenuPickRect, nullptr},               \
-  {prefix "V", Button, 0x21a, nullptr, action<DiffV>, nullptr, DiffV, display, MenuPickRect, nullptr}
+#define DIFF_SAMPLE_ROWS(prefix, data, action, display)                                                        \
+  {prefix "R", Button, 0x21a, &data[DiffR], action<DiffR>, nullptr, DiffR, display, MenuPickRect, nullptr},               \
+  {prefix "G", Button, 0x21a, &data[DiffG], action<DiffG>, nullptr, DiffG, display, MenuPickRect, nullptr},               \
+  {prefix "B", Button, 0x21a, &data[DiffB], action<DiffB>, nullptr, DiffB, display, MenuPickRect, nullptr},               \
+  {prefix "Y", Button, 0x21a, &data[DiffY], action<DiffY>, nullptr, DiffY, display, MenuPickRect, nullptr},               \
+  {prefix "U", Button, 0x21a, &data[DiffU], action<DiffU>, nullptr, DiffU, display, MenuPickRect, nullptr},               \
+  {prefix "V", Button, 0x21a, &data[DiffV], action<DiffV>, nullptr, DiffV, display, MenuPickRect, nullptr}
 
 }  // namespace
 
@@ -686,8 +691,8 @@ MenuFunctionRecord DifferenceMenuFunctions[] = {
     {"DifferenceV", Toggle, 0x213, &DifferenceEnable[DiffV], enableChanged<DiffV>, nullptr, 1, nullptr, MenuPickRect, nullptr},
     DIFF_CHANNEL_ROWS("Tolerance", Int, DifferenceTolerance, toleranceChanged, nullptr),
     DIFF_CHANNEL_ROWS("Softness", Int, DifferenceSoftness, toleranceChanged, nullptr),
-    DIFF_SAMPLE_ROWS("DifferenceSampleTol", sampleTolerance, toleranceSwatch),
-    DIFF_SAMPLE_ROWS("DifferenceSampleSoft", sampleSoftness, softnessSwatch),
+    DIFF_SAMPLE_ROWS("DifferenceSampleTol", DifferenceTolerance, sampleTolerance, toleranceSwatch),
+    DIFF_SAMPLE_ROWS("DifferenceSampleSoft", DifferenceSoftness, sampleSoftness, softnessSwatch),
     {"DifferenceRGBGain", Int, 0x226, &DifferenceGain[0], gainChanged, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"DifferenceYUVGain", Int, 0x226, &DifferenceGain[1], gainChanged, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"DifferenceRGBLift", Int, 0x226, &DifferenceLift[0], gainChanged, nullptr, 0, nullptr, MenuPickRect, nullptr},
