@@ -5,7 +5,6 @@
 // followed by a table look-up of the same pictures, on one thread or on all.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <vector>
 
 #ifdef ZELKO_OPENCV
@@ -16,7 +15,6 @@
 #include "imgproc/mp.h"
 #include "keyer/difference.h"
 #include "platform/forkjoin/forkjoin.h"
-#include "zevezazave/frameGeometry.h"
 
 namespace {
 
@@ -43,12 +41,7 @@ struct Setup {
   std::vector<uint8_t> front, back, result;
   explicit Setup(const benchmark::State& state, int space) {
     const Size s = Sizes[state.range(0)];
-    FrameWidth = int16_t(s.width);
-    FrameHeight = int16_t(s.height);
-    FrameDepth = 3;
-    FramePixelSize = s.width * s.height;
-    FrameByteSize = FramePixelSize * 3;
-    FrameBufferSize = FramePixelSize * 4;
+    BenchFrameGeometry24(s.width, s.height);
     BenchWorkersStart(state.range(1) ? 0 : 1);
     front = Picture(s.width, s.height, true);
     back = Picture(s.width, s.height, false);
@@ -80,16 +73,10 @@ void Matte(benchmark::State& state, int space) {
 void MatteRGB(benchmark::State& state) { Matte(state, 0); }
 void MatteYUV(benchmark::State& state) { Matte(state, 1); }
 
-void CopyFork(const uint8_t* from, uint8_t* to) {
-  int32_t offset, count;
-  MpForkInfo(&offset, &count);
-  std::memcpy(to + size_t(offset) * 3, from + size_t(offset) * 3, size_t(count) * 3);
-}
-
 void Memcpy(benchmark::State& state) {
   Setup s(state, 0);
   for (auto _ : state) {
-    MpForkVar(CopyFork, FramePixelSize, 2, static_cast<const uint8_t*>(s.front.data()), s.result.data());
+    MpForkVar(BenchCopyFork24, FramePixelSize, 2, static_cast<const uint8_t*>(s.front.data()), s.result.data());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(FramePixelSize));

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "imgproc/mp.h"
 #include "platform/forkjoin/forkjoin.h"
+#include "zevezazave/frameGeometry.h"
 
 inline void BenchWorkersStart(int32_t workers, bool spans = false) {
   MpProcessors = workers > 0 ? workers : fj_machine_processors();
@@ -28,4 +30,22 @@ inline void BenchWorkersStart(int32_t workers, bool spans = false) {
 inline void BenchWorkersStop() {
   MpForkUnInit();
   MpProcessors = 0;
+}
+
+// The frame geometry of 24-bit frames of w x h pixels in buffers of 4 bytes a pixel.
+inline void BenchFrameGeometry24(int w, int h) {
+  FrameWidth = int16_t(w);
+  FrameHeight = int16_t(h);
+  FrameDepth = 3;
+  FramePixelSize = w * h;
+  FrameByteSize = FramePixelSize * 3;
+  FrameBufferSize = FramePixelSize * 4;
+}
+
+// A worker copying its share of the pixels of a 24-bit picture: the baseline of a kernel
+// split over the same workers.
+inline void BenchCopyFork24(const uint8_t* from, uint8_t* to) {
+  int32_t offset, count;
+  MpForkInfo(&offset, &count);
+  std::memcpy(to + size_t(offset) * 3, from + size_t(offset) * 3, size_t(count) * 3);
 }
