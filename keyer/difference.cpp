@@ -50,6 +50,7 @@ uint8_t DifferenceOutputTable[256 * 3];
 uint8_t DifferenceTable[511];
 int32_t DifferenceFrontYUVFrame = -1, DifferenceBackYUVFrame = -1;
 ClipSet DifferenceClipSet[2]{};
+int16_t DifferenceClipSelectMask = 0x23;
 Viewer* DifferenceViewer = nullptr;
 
 char DifferenceDirectory[DifferencePathSize] = "";
@@ -262,6 +263,11 @@ void play(int32_t step) {
 
 // The composite of the current frame, drawn and read back over the frame's tiles.
 void readComposite() {
+  // Drawn into the back buffer and read from there.
+  frontbuffer(0);
+  backbuffer(1);
+  readsource(SRC_BACK);
+  GraphicsFrameMask();
   if (Tiles) {
     for (int16_t mode = 3; mode <= 6; ++mode) {
       DifferenceDrawComposite(mode);
@@ -274,6 +280,9 @@ void readComposite() {
 }
 
 ProcessTimer timer;
+
+// Front, back and destination; with a background also the matte role.
+int16_t selectMask() { return DifferenceInputMode == 1 ? 0x27 : 0x23; }
 
 }  // namespace
 
@@ -369,8 +378,8 @@ void DifferenceRecomputeAll() {
 void DifferenceStart() { startSelection(); }
 
 void DifferenceSelect() {
-  int16_t mask = DifferenceInputMode == 1 ? 0x27 : 0x23;
-  if (!ClipSelectInd(&mask, 6)) ErrorAbort();
+  DifferenceClipSelectMask = selectMask();
+  if (!ClipSelectInd(&DifferenceClipSelectMask, 6)) ErrorAbort();
   ClipSetSave(&DifferenceClipSet[DifferenceInputMode == 1 ? 1 : 0]);
   DifferenceStart();
 }
@@ -382,8 +391,12 @@ void DifferenceSame() {
 }
 
 namespace {
+// A change of input mode while the desktop picks the inputs starts the pick again with the
+// new roles, which it reads from the mask it was given.
 void inputModeChanged() {
-  if (ClipSelectFlag) ClipSelectResetFlag = 1;
+  const int16_t mask = selectMask();
+  if (ClipSelectFlag && mask != DifferenceClipSelectMask) ClipSelectResetFlag = 1;
+  DifferenceClipSelectMask = mask;
 }
 }  // namespace
 
@@ -604,7 +617,11 @@ constexpr uint32_t Button = MENU_BUTTON, Toggle = MENU_TOGGLE, Int = MENU_INT;
 
 template <int C>
 void toleranceChanged(int32_t code) {
-  if (code != 0 && code != 1) tableChanged(C);
+  if (code == 0 || code == 1) return;
+  // The swatches of the channel follow the field.
+  MenuUpdate(&DifferenceTolerance[C], 1);
+  MenuUpdate(&DifferenceSoftness[C], 1);
+  tableChanged(C);
 }
 template <int C>
 void enableChanged() {

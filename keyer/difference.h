@@ -38,6 +38,7 @@ extern uint8_t DifferenceOutputTable[256 * 3];
 extern uint8_t DifferenceTable[511];
 extern int32_t DifferenceFrontYUVFrame, DifferenceBackYUVFrame;
 extern ClipSet DifferenceClipSet[2];
+extern int16_t DifferenceClipSelectMask;  // the roles the desktop is asked for
 extern Viewer* DifferenceViewer;
 
 // The settings' channel of slot 0..2 in the current space, and the slot's byte in a pixel.

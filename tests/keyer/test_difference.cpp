@@ -18,6 +18,8 @@
 #include "imgproc/ip.h"
 #include "keyer/difference.h"
 #include "shell/tile.h"
+#include "shell/viewer.h"
+#include "shell/vu.h"
 #include "tests/effects/module_fixture.h"
 #include "tests/support/run_program.h"
 
@@ -366,6 +368,40 @@ TEST_F(DifferenceTest, CompositeEqualsTheImageToolsOverThroughTheMatte) {
   int worst = 0;
   for (int32_t i = 0; i < FrameByteSize; ++i) worst = std::max(worst, std::abs(int(want[size_t(i)]) - int(screen[size_t(i)])));
   EXPECT_LE(worst, 1);
+}
+
+TEST_F(DifferenceTest, SamplingRaisesTheToleranceToTheSlotsByteUnderThePen) {
+  static Viewer* viewer = ViewingOpen();
+  ViewingSetViewer(viewer);
+  VuSetZoom(1);
+  VuSetPan(0, 0);
+  DifferenceViewer = viewer;
+  DifferenceSpace = 1;
+  pictures(12, 13);
+  // The screen place of image pixel (x, y), and the luma byte of the difference there.
+  auto at = [](int x, int y) {
+    int16_t sx = 0, sy = 0;
+    ViewingImageToWindow(float(x) + 0.5f, float(y) + 0.5f, &sx, &sy);
+    return std::pair<int16_t, int16_t>{sx, sy};
+  };
+  auto luma = [](int x, int y) { return int32_t(DifferencePicture[(size_t(y) * size_t(FrameWidth) + size_t(x)) * 3 + 1]); };
+  const int pixels[3][2] = {{3, 4}, {20, 30}, {50, 10}};
+  int32_t want = 0;
+  DifferenceTolerance[DiffY].Value = 200;
+  // The release of the button's pick, then the press and drag over the picture.
+  pen({{0, 0, 0}});
+  for (const auto& p : pixels) {
+    const auto [x, y] = at(p[0], p[1]);
+    pen({{x, y, 1018}, {x, y, 1018}});
+    want = std::max(want, luma(p[0], p[1]));
+  }
+  pen({{0, 0, 0}});
+  ASSERT_LT(want, 200) << "the pixels must show the reset to 0";
+  DifferenceSampleTolerance(DiffY);
+  // The press inside the picture starts from 0; the largest luma byte sampled wins.
+  EXPECT_EQ(DifferenceTolerance[DiffY].Value, want);
+  EXPECT_EQ(DifferenceTolerance[DiffU].Value, 0);
+  DifferenceViewer = nullptr;
 }
 
 // ---- the module over the frame store ----
