@@ -101,17 +101,11 @@ void OpenCvAbsdiffLut(benchmark::State& state) {
 }
 #endif
 
-void Arguments(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"size", "all"});
-  for (int size : {0, 1})
-    for (int all : {0, 1}) b->Args({size, all});
-}
-
 }  // namespace
 
-BENCHMARK(Memcpy)->Apply(Arguments);
-BENCHMARK(MatteRGB)->Apply(Arguments);
-BENCHMARK(MatteYUV)->Apply(Arguments);
+BENCHMARK(Memcpy)->Apply(BenchSizeAndWorkers);
+BENCHMARK(MatteRGB)->Apply(BenchSizeAndWorkers);
+BENCHMARK(MatteYUV)->Apply(BenchSizeAndWorkers);
 #ifdef ZELKO_OPENCV
-BENCHMARK(OpenCvAbsdiffLut)->Apply(Arguments);
+BENCHMARK(OpenCvAbsdiffLut)->Apply(BenchSizeAndWorkers);
 #endif

@@ -3,6 +3,7 @@
 // workers too where the kernels under test use them.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -48,4 +49,12 @@ inline void BenchCopyFork24(const uint8_t* from, uint8_t* to) {
   int32_t offset, count;
   MpForkInfo(&offset, &count);
   std::memcpy(to + size_t(offset) * 3, from + size_t(offset) * 3, size_t(count) * 3);
+}
+
+// The arguments of a kernel benchmark on the two frame sizes (0 video, 1 film), with one
+// worker (all 0) and with one a processor (all 1).
+inline void BenchSizeAndWorkers(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"size", "all"});
+  for (int size : {0, 1})
+    for (int all : {0, 1}) b->Args({size, all});
 }
