@@ -149,8 +149,8 @@ void startSelection() {
   MessageDisplay(MessageSelected);
   current() = FrontFrame + 1;
   DifferenceFrames.Value = longerClip();
-  // The last-frame field may hold any length the clips have, not only the initial bound.
-  DifferenceFrames.Max = std::max(DifferenceFrames.Max, DifferenceFrames.Value);
+  // The last-frame field may hold any length the clips have, not only its first bound.
+  DifferenceFrames.Max = std::max(1000, DifferenceFrames.Value);
   DifferenceFrame.Max = DifferenceFrames.Value;
   current() = std::clamp(current(), 1, DifferenceFrame.Max);
   DifferenceFront = FrameA, DifferenceBack = FrameB, DifferenceBackground = FrameC;

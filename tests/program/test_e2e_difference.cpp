@@ -52,8 +52,11 @@ TEST_F(DifferenceMenu, TwoClipsSampleAToleranceAndProcessIntoAThreeFrameClip) {
   EXPECT_NE(log.find("\tDifferenceSampleTolY\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\t[Process]\tDifferenceProcess\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\t[Back]\tDifferenceEnd\n"), std::string::npos) << log;
-  // The result, picked as the next front, holds the three frames processed.
-  EXPECT_NE(log.find("(Frames=3 Frame=0"), std::string::npos) << log;
+  // The result on reel 2, picked as the next front, holds the three frames processed.
+  const size_t picked = log.rfind("\tReel(2)\n");
+  ASSERT_NE(picked, std::string::npos) << log;
+  const std::string next = log.substr(picked, log.find('\n', log.find('\n', picked) + 1) - picked);
+  EXPECT_NE(next.find("(Frames=3 Frame=0"), std::string::npos) << next;
 
   const size_t differ = GoldenDiffer(page, "difference_page.png");
   EXPECT_LT(differ, size_t(1280 * 1024 / 1000)) << differ << " pixels differ";
