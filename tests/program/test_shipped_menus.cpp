@@ -16,6 +16,7 @@
 #include "cliplib/cliplib.h"
 #include "dve/composite.h"
 #include "dve/dve.h"
+#include "keyer/difference.h"
 #include <set>
 
 namespace fs = std::filesystem;
@@ -126,6 +127,13 @@ TEST(ShippedMenus, PlaceEveryLayerCompositeRow) {
     return true;
   });
   EXPECT_TRUE(onEffects);
+}
+
+// Every row of the difference matte stands in the shipped menus.
+TEST(ShippedMenus, PlaceEveryDifferenceRow) {
+  const std::set<std::string> placed = PlacedRows();
+  for (MenuFunctionRecord* r = DifferenceMenuFunctions; r->Kind != MENU_END; ++r)
+    EXPECT_TRUE(placed.count(r->Name)) << r->Name;
 }
 
 }  // namespace

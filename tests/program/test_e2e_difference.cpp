@@ -1,0 +1,65 @@
+// The difference matte in the real zelko: two three-frame clips made in the Processing menu
+// are picked as front and back from the Effects menu, the luma tolerance is sampled by
+// dragging over the difference picture, and Process writes the matte of the three frames into
+// a clip on the destination reel; the page matches a golden picture.
+#include <gtest/gtest.h>
+
+#include "tests/program/program_run.h"
+#include "tests/support/png.h"
+
+namespace {
+
+using namespace program_run;
+
+// Places by the buttons' centres (default.shell, default.desktop, default.processing,
+// default.diff) and reels 0 to 2 of the layout across the screen.
+const std::string ToDesktop = Click(1160, 40) + Click(940, 40), Back = Click(1160, 37);
+const std::string ToProcessing = ToDesktop + Click(535, 197), ToEffects = Click(135, 197);
+const std::string ColorFrameMode = Click(955, 187), ColorFrame = Click(750, 187);
+const std::string Frames3 = Tap(1160, 187) + "key 3\\r\nidle\n";
+const std::string Reel0 = Click(640, 875), Reel1 = Click(640, 675), Reel2 = Click(640, 475);
+const std::string Difference = Click(340, 187), ShowDifference = Click(955, 211);
+
+// The luma sampling button, then a drag over the picture; each place is held over a few polls
+// of the sampling loop.
+std::string SampleLuma() {
+  std::string s = Click(827, 148) + "move 600 600\npress LEFTMOUSE\n";
+  for (const char* at : {"600 600", "640 620", "700 650", "720 660"})
+    for (int i = 0; i < 5; ++i) s += std::string("move ") + at + "\n";
+  return s + "release LEFTMOUSE\nidle\n";
+}
+
+// Process waits for the release, then polls the pen once a frame.
+std::string Process(int polls) {
+  std::string s = "move 1160 287\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\n";
+  for (int i = 1; i <= polls; ++i) s += "move 1160 " + std::to_string(280 + i % 2) + "\n";
+  return s + "idle\n";
+}
+
+class DifferenceMenu : public ProgramRun {};
+
+TEST_F(DifferenceMenu, TwoClipsSampleAToleranceAndProcessIntoAThreeFrameClip) {
+  const fs::path page = dir_ / "difference.png";
+  const std::string clips =
+      ToProcessing + Frames3 + ColorFrameMode + ColorFrame + Reel0 + ColorFrameMode + ColorFrame + Reel1;
+  const std::string script = "idle\n" + clips + Back + ToEffects + Difference + Reel0 + Reel1 + Reel2 +
+                             ShowDifference + SampleLuma() + "move 20 1000\nidle\nscreenshot " + page.string() + "\n" +
+                             Process(6) + Back + Difference + Reel2 + Reel2 + Back + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("\tDifferenceSelect\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\tDifferenceSampleTolY\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t[Process]\tDifferenceProcess\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t[Back]\tDifferenceEnd\n"), std::string::npos) << log;
+  // The result on reel 2, picked as the next front, holds the three frames processed.
+  const size_t picked = log.rfind("\tReel(2)\n");
+  ASSERT_NE(picked, std::string::npos) << log;
+  const std::string next = log.substr(picked, log.find('\n', log.find('\n', picked) + 1) - picked);
+  EXPECT_NE(next.find("(Frames=3 Frame=0"), std::string::npos) << next;
+
+  const size_t differ = GoldenDiffer(page, "difference_page.png");
+  EXPECT_LT(differ, size_t(1280 * 1024 / 1000)) << differ << " pixels differ";
+}
+
+}  // namespace
