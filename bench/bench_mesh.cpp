@@ -7,6 +7,8 @@
 // rebuilt (the Coons blend of the sides' curve points) should cost within three times the loop.
 // Moving a 30 x 30-patch mesh with 10 keys to a key position along the key curves, against the
 // same Bezier key points computed by a plain loop over the key lists: within four times.
+// Saving a 30 x 30-patch mesh with 10 keys to a file and reading it back, against fprintf and
+// fgets of the same number of lines: within four times.
 // Rendering 25 patches at precision 1 over a 2048 x 1556 picture as sampled triangle fans
 // and reading the screen back, against OpenCV's remap (one thread) of the picture through the
 // map the texture mesh gives every screen pixel (the aim: within twenty times).
@@ -14,6 +16,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #ifdef ZELKO_OPENCV
@@ -23,7 +27,9 @@
 
 #include "bench/bench_screen.h"
 #include "platform/irisgl/gl.h"
+#include "warp/mesh/mesh_delete.h"
 #include "warp/mesh/mesh_draw.h"
+#include "warp/mesh/mesh_file.h"
 #include "warp/mesh/mesh_render.h"
 
 #include "tests/warp/mesh/mesh_fixture.h"
@@ -163,6 +169,61 @@ void BM_MeshKeyCurveLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * q.Elements());
 }
 BENCHMARK(BM_MeshKeyCurveLoop);
+
+// The quilt's file written to memory: its text and its number of lines.
+struct SavedQuilt {
+  KeyedQuilt q;
+  std::vector<char> text;
+  int64_t lines = 0;
+  SavedQuilt() {
+    char* data = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&data, &size);
+    MeshSaveMesh(q.mesh, f);
+    std::fclose(f);
+    text.assign(data, data + size);
+    std::free(data);
+    for (char c : text) lines += c == '\n';
+  }
+};
+
+void BM_MeshSaveRead(benchmark::State& state) {
+  SavedQuilt s;
+  std::vector<char> buffer(s.text.size() * 2);
+  for (auto _ : state) {
+    FILE* out = fmemopen(buffer.data(), buffer.size(), "w");
+    MeshSaveMesh(s.q.mesh, out);
+    const long written = std::ftell(out);
+    std::fclose(out);
+    FILE* in = fmemopen(buffer.data(), size_t(written), "r");
+    MeshMesh* back = MeshRetrieveMesh(in);
+    std::fclose(in);
+    if (back == nullptr) state.SkipWithError("the quilt did not read back");
+    MeshDeleteMesh(&back);
+  }
+  state.SetItemsProcessed(state.iterations() * s.lines);
+}
+BENCHMARK(BM_MeshSaveRead)->Unit(benchmark::kMillisecond);
+
+void BM_MeshFprintfLines(benchmark::State& state) {
+  SavedQuilt s;
+  std::vector<char> buffer(s.text.size() * 2);
+  for (auto _ : state) {
+    FILE* out = fmemopen(buffer.data(), buffer.size(), "w");
+    for (int64_t i = 0; i < s.lines; ++i)
+      std::fprintf(out, "\t  %s    %f  %f\n", "Point", double(i) * 0.5, double(i) * 0.25);
+    const long written = std::ftell(out);
+    std::fclose(out);
+    FILE* in = fmemopen(buffer.data(), size_t(written), "r");
+    char line[512];
+    int64_t n = 0;
+    while (std::fgets(line, sizeof line, in) != nullptr) ++n;
+    std::fclose(in);
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetItemsProcessed(state.iterations() * s.lines);
+}
+BENCHMARK(BM_MeshFprintfLines)->Unit(benchmark::kMillisecond);
 
 // The render: a 5 x 5-patch mesh over the whole screen drawn in render mode with a texture
 // mesh of the same quilt bent by a few pixels, over a smooth picture.
