@@ -22,6 +22,7 @@
 #include "shell/menu_draw.h"
 #include "shell/pointer.h"
 #include "shell/viewer.h"
+#include "stabilizer/stabAscii.h"
 #include "stabilizer/stabInternal.h"
 #include "stabilizer/stabilizer.h"
 
@@ -754,17 +755,12 @@ void fill(uint32_t packed) {
 }
 void drawNothing() {}
 
-// Load, Save, Remove of setup files, then import and export of track and shift files.
+// Load, Save, Remove of setup files.
 char StabilizerFileName[LibraryPathSize] = "Untitled";
-char StabilizerTextName[LibraryPathSize] = "Untitled";
-LibraryDescriptor StabilizerLibrary[7] = {
+LibraryDescriptor StabilizerLibrary[3] = {
     {{StabilizerFileName, LibraryPathSize, 0, nullptr}, StabilizerDirectory, StabilizerExtension},
     {{StabilizerFileName, LibraryPathSize, 0, nullptr}, StabilizerDirectory, StabilizerExtension},
-    {{StabilizerFileName, LibraryPathSize, 0, nullptr}, StabilizerDirectory, StabilizerExtension},
-    {{StabilizerTextName, LibraryPathSize, 0, nullptr}, StabilizerDirectory, ""},
-    {{StabilizerTextName, LibraryPathSize, 0, nullptr}, StabilizerDirectory, ""},
-    {{StabilizerTextName, LibraryPathSize, 0, nullptr}, StabilizerDirectory, ""},
-    {{StabilizerTextName, LibraryPathSize, 0, nullptr}, StabilizerDirectory, ""}};
+    {{StabilizerFileName, LibraryPathSize, 0, nullptr}, StabilizerDirectory, StabilizerExtension}};
 
 // The names of the rows, kept for the life of the table.
 std::deque<std::string> names;
@@ -831,7 +827,9 @@ std::vector<MenuFunctionRecord> rows() {
   r.insert(r.end(), settings.begin(), settings.end());
   const char* const textRows[4] = {"StabilizerImportTrack", "StabilizerExportTrack", "StabilizerImportShift",
                                    "StabilizerExportShift"};
-  for (int i = 0; i < 4; ++i) r.push_back(row(textRows[i], Library, 0x28e, &StabilizerLibrary[3 + i], nullptr));
+  LibraryDescriptor* const textFiles[4] = {&libraryImportTrack, &libraryExportTrack, &libraryImportShift,
+                                           &libraryExportShift};
+  for (int i = 0; i < 4; ++i) r.push_back(row(textRows[i], Library, 0x28e, textFiles[i], nullptr));
   for (int n = 0; n < 4; ++n) {
     StabTrackerFieldBlock& b = StabilizerTrackerFields[size_t(n)];
     const std::string d = std::to_string(n);
