@@ -24,6 +24,7 @@
 #include "shell/viewer.h"
 #include "stabilizer/stabAscii.h"
 #include "stabilizer/stabInternal.h"
+#include "stabilizer/stabSetup.h"
 #include "stabilizer/stabilizer.h"
 
 namespace {
@@ -755,12 +756,6 @@ void fill(uint32_t packed) {
 }
 void drawNothing() {}
 
-// Load, Save, Remove of setup files.
-char StabilizerFileName[LibraryPathSize] = "Untitled";
-LibraryDescriptor StabilizerLibrary[3] = {
-    {{StabilizerFileName, LibraryPathSize, 0, nullptr}, StabilizerDirectory, StabilizerExtension},
-    {{StabilizerFileName, LibraryPathSize, 0, nullptr}, StabilizerDirectory, StabilizerExtension},
-    {{StabilizerFileName, LibraryPathSize, 0, nullptr}, StabilizerDirectory, StabilizerExtension}};
 
 // The names of the rows, kept for the life of the table.
 std::deque<std::string> names;
@@ -808,7 +803,8 @@ std::vector<MenuFunctionRecord> rows() {
   };
   // The library requests; their file callbacks arrive with the setup and text files.
   const char* const setupRows[3] = {"StabilizerLoad", "StabilizerSave", "StabilizerRemove"};
-  for (int i = 0; i < 3; ++i) r.push_back(row(setupRows[i], Library, 0x28e, &StabilizerLibrary[i], nullptr));
+  LibraryDescriptor* const setupFiles[3] = {&libraryLoad, &librarySave, &libraryRemove};
+  for (int i = 0; i < 3; ++i) r.push_back(row(setupRows[i], Library, 0x28e, setupFiles[i], uiLibraryRequest));
   const std::vector<MenuFunctionRecord> settings = {
       row("StabilizerResetAll", Button, 0x21a, nullptr, +[] { confirm(uiResetAll); }),
       row("StabilizerTolerance", Float, 0x226, &StabilizerToleranceField, nullptr),
@@ -829,7 +825,7 @@ std::vector<MenuFunctionRecord> rows() {
                                    "StabilizerExportShift"};
   LibraryDescriptor* const textFiles[4] = {&libraryImportTrack, &libraryExportTrack, &libraryImportShift,
                                            &libraryExportShift};
-  for (int i = 0; i < 4; ++i) r.push_back(row(textRows[i], Library, 0x28e, textFiles[i], nullptr));
+  for (int i = 0; i < 4; ++i) r.push_back(row(textRows[i], Library, 0x28e, textFiles[i], uiLibraryRequest));
   for (int n = 0; n < 4; ++n) {
     StabTrackerFieldBlock& b = StabilizerTrackerFields[size_t(n)];
     const std::string d = std::to_string(n);
