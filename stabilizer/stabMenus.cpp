@@ -23,6 +23,7 @@
 #include "shell/pointer.h"
 #include "shell/viewer.h"
 #include "stabilizer/stabAscii.h"
+#include "stabilizer/stabCommands.h"
 #include "stabilizer/stabInternal.h"
 #include "stabilizer/stabSetup.h"
 #include "stabilizer/stabilizer.h"
@@ -817,7 +818,7 @@ std::vector<MenuFunctionRecord> rows() {
       {"StabilizerColor", Colour, 0x206, &StabilizerColorValue, colourChanged, nullptr, 0, MenuDrawColor,
        MenuPickRect, nullptr},
       row("StabilizerResetTracker", Button, 0x21a, nullptr, +[] { confirm(uiResetTracker); }),
-      row("StabilizerCopy", Button, 0x21a, nullptr, nullptr),
+      row("StabilizerCopy", Button, 0x21a, nullptr, uiCopyTrack),
       row("StabilizerRemKey", Button, 0x21a, nullptr, +[] { if (uiRemoveShiftKeyCommand) uiRemoveShiftKeyCommand(); }),
   };
   r.insert(r.end(), settings.begin(), settings.end());
