@@ -488,6 +488,7 @@ void stabSetBuffers(StabStruct* ctx, uint8_t* image0, int32_t width0, uint8_t* i
   ctx->fftBuffer = fftBuffer;
   ctx->fftBufferSize = fftBufferSize;
   ctx->patchBufferSize = patchBufferSize;
+  ctx->patchArea = patchArea;
   ctx->trackers[0].patchBuffer = patchArea;
 
   const uint32_t n = uint32_t(ctx->nbTrackers);

@@ -107,6 +107,7 @@ struct StabStruct {
   uint8_t* fftBuffer;
   uint32_t fftBufferSize;
   uint32_t patchBufferSize;
+  uint8_t* patchArea;  // the lent patch area: a rebuilt tracker array loses its shares
   StabReadSlot readFrame[3];
   StabWriteFrame writeFrame;
   void* writeData;

@@ -22,7 +22,10 @@
 #include "shell/menu_draw.h"
 #include "shell/pointer.h"
 #include "shell/viewer.h"
+#include "stabilizer/stabAscii.h"
+#include "stabilizer/stabCommands.h"
 #include "stabilizer/stabInternal.h"
+#include "stabilizer/stabSetup.h"
 #include "stabilizer/stabilizer.h"
 
 namespace {
@@ -754,17 +757,6 @@ void fill(uint32_t packed) {
 }
 void drawNothing() {}
 
-// Load, Save, Remove of setup files, then import and export of track and shift files.
-char StabilizerFileName[LibraryPathSize] = "Untitled";
-char StabilizerTextName[LibraryPathSize] = "Untitled";
-LibraryDescriptor StabilizerLibrary[7] = {
-    {{StabilizerFileName, LibraryPathSize, 0, nullptr}, StabilizerDirectory, StabilizerExtension},
-    {{StabilizerFileName, LibraryPathSize, 0, nullptr}, StabilizerDirectory, StabilizerExtension},
-    {{StabilizerFileName, LibraryPathSize, 0, nullptr}, StabilizerDirectory, StabilizerExtension},
-    {{StabilizerTextName, LibraryPathSize, 0, nullptr}, StabilizerDirectory, ""},
-    {{StabilizerTextName, LibraryPathSize, 0, nullptr}, StabilizerDirectory, ""},
-    {{StabilizerTextName, LibraryPathSize, 0, nullptr}, StabilizerDirectory, ""},
-    {{StabilizerTextName, LibraryPathSize, 0, nullptr}, StabilizerDirectory, ""}};
 
 // The names of the rows, kept for the life of the table.
 std::deque<std::string> names;
@@ -812,7 +804,8 @@ std::vector<MenuFunctionRecord> rows() {
   };
   // The library requests; their file callbacks arrive with the setup and text files.
   const char* const setupRows[3] = {"StabilizerLoad", "StabilizerSave", "StabilizerRemove"};
-  for (int i = 0; i < 3; ++i) r.push_back(row(setupRows[i], Library, 0x28e, &StabilizerLibrary[i], nullptr));
+  LibraryDescriptor* const setupFiles[3] = {&libraryLoad, &librarySave, &libraryRemove};
+  for (int i = 0; i < 3; ++i) r.push_back(row(setupRows[i], Library, 0x28e, setupFiles[i], uiLibraryRequest));
   const std::vector<MenuFunctionRecord> settings = {
       row("StabilizerResetAll", Button, 0x21a, nullptr, +[] { confirm(uiResetAll); }),
       row("StabilizerTolerance", Float, 0x226, &StabilizerToleranceField, nullptr),
@@ -825,13 +818,15 @@ std::vector<MenuFunctionRecord> rows() {
       {"StabilizerColor", Colour, 0x206, &StabilizerColorValue, colourChanged, nullptr, 0, MenuDrawColor,
        MenuPickRect, nullptr},
       row("StabilizerResetTracker", Button, 0x21a, nullptr, +[] { confirm(uiResetTracker); }),
-      row("StabilizerCopy", Button, 0x21a, nullptr, nullptr),
+      row("StabilizerCopy", Button, 0x21a, nullptr, uiCopyTrack),
       row("StabilizerRemKey", Button, 0x21a, nullptr, +[] { if (uiRemoveShiftKeyCommand) uiRemoveShiftKeyCommand(); }),
   };
   r.insert(r.end(), settings.begin(), settings.end());
   const char* const textRows[4] = {"StabilizerImportTrack", "StabilizerExportTrack", "StabilizerImportShift",
                                    "StabilizerExportShift"};
-  for (int i = 0; i < 4; ++i) r.push_back(row(textRows[i], Library, 0x28e, &StabilizerLibrary[3 + i], nullptr));
+  LibraryDescriptor* const textFiles[4] = {&libraryImportTrack, &libraryExportTrack, &libraryImportShift,
+                                           &libraryExportShift};
+  for (int i = 0; i < 4; ++i) r.push_back(row(textRows[i], Library, 0x28e, textFiles[i], uiLibraryRequest));
   for (int n = 0; n < 4; ++n) {
     StabTrackerFieldBlock& b = StabilizerTrackerFields[size_t(n)];
     const std::string d = std::to_string(n);

@@ -1,0 +1,137 @@
+#include "stabilizer/stabAscii.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "base/error.h"
+#include "base/message.h"
+#include "shell/cursor.h"
+#include "stabilizer/stabInternal.h"
+#include "stabilizer/stabMenus.h"
+
+char StabilizerAsciiName[LibraryPathSize] = "default";
+char StabilizerAsciiDirectory[LibraryPathSize] = "~/stabilizer";
+char StabilizerAsciiExtension[StabilizerAsciiExtensionSize] = "ascii";
+
+LibraryDescriptor libraryImportShift = {{StabilizerAsciiName, LibraryPathSize, 0, stLibraryImportShift},
+                                        StabilizerAsciiDirectory, StabilizerAsciiExtension};
+LibraryDescriptor libraryExportShift = {{StabilizerAsciiName, LibraryPathSize, 0, stLibraryExportShift},
+                                        StabilizerAsciiDirectory, StabilizerAsciiExtension};
+LibraryDescriptor libraryImportTrack = {{StabilizerAsciiName, LibraryPathSize, 0, stLibraryImportTrack},
+                                        StabilizerAsciiDirectory, StabilizerAsciiExtension};
+LibraryDescriptor libraryExportTrack = {{StabilizerAsciiName, LibraryPathSize, 0, stLibraryExportTrack},
+                                        StabilizerAsciiDirectory, StabilizerAsciiExtension};
+
+namespace {
+
+constexpr int MessageAsciiLoading = 547;
+constexpr int MessageAsciiSaving = 548;
+
+using FrameValue = float (*)(StabStruct*, int32_t, int32_t);
+
+// 0 - v rather than -v: a zero shift (a fixed axis) is written "+0.00", not "-0.00".
+float negatedShiftX(StabStruct* c, int32_t t, int32_t f) { return 0.0f - stGetAppliedShiftX(c, t, f); }
+float negatedShiftY(StabStruct* c, int32_t t, int32_t f) { return 0.0f - stGetAppliedShiftY(c, t, f); }
+
+// Frames are walked as integers: a float counter stops growing above 2^24.
+void exportLines(StabStruct* ctx, int32_t t, FILE* file, FrameValue x, FrameValue y) {
+  StabTrackerStruct* tr = ctx ? stTrackerOf(ctx, t) : nullptr;
+  if (!tr || !file || ChGetSize(tr->shiftX) == 0) return;
+  float first = 0;
+  if (!ChNextKey(tr->shiftX, 0.0f, &first)) return;
+  const float last = ChKeyGetFrame(ChGetKeyFromIndex(tr->shiftX, ChGetSize(tr->shiftX) - 1));
+  for (int64_t n = int64_t(first); n <= int64_t(last); ++n) {
+    const int32_t f = int32_t(n);
+    std::fprintf(file, "%5d : %+7.2f, %+7.2f\n", f, double(x(ctx, t, f)), double(y(ctx, t, f)));
+  }
+}
+
+// Reads "frame : x, y" lines until one gives fewer than three values.
+template <typename Key>
+void importLines(StabStruct* ctx, int32_t t, FILE* file, Key key) {
+  if (!ctx || !stTrackerOf(ctx, t) || !file) return;
+  stResetShiftX(ctx, t);
+  stResetShiftY(ctx, t);
+  while (!std::feof(file)) {
+    int f = 0;
+    float x = 0, y = 0;
+    if (std::fscanf(file, "%d : %f, %f ", &f, &x, &y) < 3) break;
+    key(f, x, y);
+  }
+}
+
+// A page that is no tracker's (the editor page, page 6) works on the current tracker.
+int32_t pageTracker(StabStruct* ctx) {
+  const int32_t t = StabilizerPage - 1;
+  return t >= 0 && t < ctx->nbTrackers ? t : ctx->currentTrack;
+}
+
+void exportFile(char* path, void (*write)(StabStruct*, int32_t, FILE*)) {
+  StabStruct* ctx = StabilizerCurrent;
+  if (!ctx) return;
+  vuClearOverlay();
+  char name[LibraryPathSize];
+  LibraryMakePath(StabilizerAsciiDirectory, StabilizerAsciiExtension, path, name, sizeof name);
+  if (!LibraryCheckOverwrite(name)) return;
+  MessageDisplay(MessageAsciiSaving, name);
+  // Created without following a planted link: the program runs as root.
+  const int fd = LibraryCreate(name);
+  if (fd < 0) ErrorUnix("%s", name);
+  FILE* file = fdopen(fd, "w");
+  if (!file) {
+    ::close(fd);
+    ErrorUnix("%s", name);
+  }
+  write(ctx, pageTracker(ctx), file);
+  std::fclose(file);
+  LibrarySetPermissions(name);
+  std::snprintf(StabilizerAsciiName, sizeof StabilizerAsciiName, "%s", path);
+}
+
+void importFile(char* path, void (*read)(StabStruct*, int32_t, FILE*)) {
+  StabStruct* ctx = StabilizerCurrent;
+  if (!ctx) return;
+  vuClearOverlay();
+  char name[LibraryPathSize];
+  LibraryMakePath(StabilizerAsciiDirectory, StabilizerAsciiExtension, path, name, sizeof name);
+  MessageDisplay(MessageAsciiLoading, name);
+  std::snprintf(StabilizerAsciiName, sizeof StabilizerAsciiName, "%s", "Untitled");
+  FILE* file = std::fopen(name, "r");
+  if (!file) ErrorUnix("%s", name);
+  read(ctx, pageTracker(ctx), file);
+  std::fclose(file);
+  uiSetup(ctx);
+  uiRefresh(ctx, ctx->currentFrame, 0);
+  std::snprintf(path, LibraryPathSize, "%s", StabilizerAsciiName);
+  CursorChange(0);
+  stRefreshResult(ctx, ctx->currentTrack, ctx->currentFrame, ctx->oversampling);
+  CursorChange(1);
+}
+
+}  // namespace
+
+void stabExportShiftASCII(StabStruct* ctx, int32_t t, FILE* file) {
+  exportLines(ctx, t, file, negatedShiftX, negatedShiftY);
+}
+void stabExportTrackASCII(StabStruct* ctx, int32_t t, FILE* file) {
+  exportLines(ctx, t, file, stGetFoundX, stGetFoundY);
+}
+
+void stabImportShiftASCII(StabStruct* ctx, int32_t t, FILE* file) {
+  importLines(ctx, t, file, [&](int f, float x, float y) {
+    StabTrackerStruct* tr = stTrackerOf(ctx, t);
+    ChSetValue(tr->shiftX, -x);
+    ChKey(tr->shiftX, float(f), 1);
+    ChSetValue(tr->shiftY, -y);
+    ChKey(tr->shiftY, float(f), 1);
+  });
+}
+void stabImportTrackASCII(StabStruct* ctx, int32_t t, FILE* file) {
+  importLines(ctx, t, file, [&](int f, float x, float y) { stKeyShift(ctx, t, f, x, y); });
+}
+
+void stLibraryExportShift(char* path) { exportFile(path, stabExportShiftASCII); }
+void stLibraryExportTrack(char* path) { exportFile(path, stabExportTrackASCII); }
+void stLibraryImportShift(char* path) { importFile(path, stabImportShiftASCII); }
+void stLibraryImportTrack(char* path) { importFile(path, stabImportTrackASCII); }

@@ -1,0 +1,173 @@
+// Track and shift text files: the line format, the frames written, reading back, and the
+// frame walk past the float counter's limit.
+#include "stabilizer/stabAscii.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "stab_fixture.h"
+#include "stabilizer/stabInternal.h"
+
+namespace {
+
+using stab_test::StabContext;
+
+// Everything a writer put into a scratch file, or a scratch file holding `text` to read.
+template <typename Write>
+std::string written(Write write) {
+  FILE* f = std::tmpfile();
+  write(f);
+  std::rewind(f);
+  std::string out;
+  for (int c; (c = std::fgetc(f)) != EOF;) out += char(c);
+  std::fclose(f);
+  return out;
+}
+FILE* reading(const std::string& text) {
+  FILE* f = std::tmpfile();
+  std::fputs(text.c_str(), f);
+  std::rewind(f);
+  return f;
+}
+std::vector<std::string> lines(const std::string& s) {
+  std::vector<std::string> out;
+  for (size_t at = 0, end; (end = s.find('\n', at)) != std::string::npos; at = end + 1) out.push_back(s.substr(at, end - at));
+  return out;
+}
+
+class StabAscii : public StabContext {
+ protected:
+  void SetUp() override { open(720, 576); }
+  StabTrackerStruct& tracker(int t) { return ctx->trackers[t]; }
+  void keyShift(int t, float frame, float x, float y) {
+    ChSetValue(tracker(t).shiftX, x);
+    ChKey(tracker(t).shiftX, frame, 1);
+    ChSetValue(tracker(t).shiftY, y);
+    ChKey(tracker(t).shiftY, frame, 1);
+  }
+  std::string exportShift(int t = 0) {
+    return written([&](FILE* f) { stabExportShiftASCII(ctx, t, f); });
+  }
+};
+
+TEST_F(StabAscii, ShiftExportWritesEveryFrameBetweenKeysInTheFixedColumns) {
+  keyShift(0, 3, -1.25f, 0.5f);
+  keyShift(0, 7, 2.75f, -3.5f);
+  const std::vector<std::string> got = lines(exportShift());
+  ASSERT_EQ(got.size(), 5u);
+  const std::regex form(R"( *(\d+) : +([+-]\d+\.\d\d), +([+-]\d+\.\d\d))");
+  for (size_t i = 0; i < got.size(); ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(got[i], m, form)) << got[i];
+    EXPECT_EQ(got[i].size(), 5u + 3u + 7u + 2u + 7u) << got[i];
+    EXPECT_EQ(std::stoi(m[1]), int(3 + i));
+    // The file holds the applied shift negated; frames between keys carry the interpolation.
+    EXPECT_NEAR(std::stof(m[2]), -stGetAppliedShiftX(ctx, 0, int(3 + i)), 0.005f);
+    EXPECT_NEAR(std::stof(m[3]), -stGetAppliedShiftY(ctx, 0, int(3 + i)), 0.005f);
+  }
+  EXPECT_EQ(got[0], "    3 :   +1.25,   -0.50");
+  EXPECT_EQ(got[4], "    7 :   -2.75,   +3.50");
+}
+
+TEST_F(StabAscii, ExportsWithoutLinesForNoKeysKeysAtOrBeforeZeroAndBadTrackers) {
+  EXPECT_EQ(exportShift(), "");
+  keyShift(0, 0, 1, 1);
+  keyShift(0, -4, 1, 1);
+  EXPECT_EQ(exportShift(), "") << "keys at frame 0 or before are not written";
+  keyShift(0, 2, 1, 1);
+  EXPECT_EQ(lines(exportShift()).size(), 1u);
+  for (int t : {-1, 4, 99}) {
+    EXPECT_EQ(exportShift(t), "") << t;
+    FILE* f = reading("5 : 1, 2\n");
+    stabImportShiftASCII(ctx, t, f);  // an index outside the context is ignored
+    std::fclose(f);
+  }
+}
+
+TEST_F(StabAscii, FixedAxisWritesZeroAndTrackFileHoldsTheFoundPosition) {
+  keyShift(1, 2, 4, -6);
+  tracker(1).fixedY = 1;
+  EXPECT_EQ(lines(exportShift(1)), std::vector<std::string>{"    2 :   -4.00,   +0.00"});
+  const std::string track = written([&](FILE* f) { stabExportTrackASCII(ctx, 1, f); });
+  char expect[64];
+  std::snprintf(expect, sizeof expect, "%5d : %+7.2f, %+7.2f\n", 2, double(stGetFoundX(ctx, 1, 2)),
+                double(stGetFoundY(ctx, 1, 2)));
+  EXPECT_EQ(track, expect);
+}
+
+TEST_F(StabAscii, ImportReplacesTheKeysUpToTheFirstBadLine) {
+  keyShift(0, 40, 9, 9);
+  struct Case {
+    const char* text;
+    std::vector<std::pair<int, std::pair<float, float>>> keys;  // frame, shift x, shift y
+  };
+  const Case cases[] = {
+      {"12 : 3.5, -2\n", {{12, {-3.5f, 2.0f}}}},
+      {"", {}},
+      {"    3 :   +1.25,   -0.50\n    4 :   +0.25,   +7.00\n", {{3, {-1.25f, 0.5f}}, {4, {-0.25f, -7.0f}}}},
+      {"1 : 1, 1\n2 : 2\n3 : 3, 3\n", {{1, {-1.0f, -1.0f}}}},
+      {"garbage\n1 : 1, 1\n", {}},
+      {"5 : 1, 2", {{5, {-1.0f, -2.0f}}}},
+  };
+  for (const Case& c : cases) {
+    FILE* f = reading(c.text);
+    stabImportShiftASCII(ctx, 0, f);
+    std::fclose(f);
+    ASSERT_EQ(ChGetSize(tracker(0).shiftX), int32_t(c.keys.size())) << c.text;
+    ASSERT_EQ(ChGetSize(tracker(0).shiftY), int32_t(c.keys.size())) << c.text;
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      ChKeyStruct* kx = ChGetKeyFromIndex(tracker(0).shiftX, int32_t(i));
+      ChKeyStruct* ky = ChGetKeyFromIndex(tracker(0).shiftY, int32_t(i));
+      EXPECT_EQ(ChKeyGetFrame(kx), float(c.keys[i].first)) << c.text;
+      EXPECT_FLOAT_EQ(ChKeyGetValue(kx), c.keys[i].second.first) << c.text;
+      EXPECT_FLOAT_EQ(ChKeyGetValue(ky), c.keys[i].second.second) << c.text;
+    }
+  }
+}
+
+TEST_F(StabAscii, ExportThenImportRestoresTheShiftToHundredths) {
+  keyShift(2, 1, 0.123f, -4.567f);
+  keyShift(2, 5, 3.333f, 1.001f);
+  keyShift(2, 9, -2.5f, 0.0f);
+  std::vector<std::pair<float, float>> before;
+  for (int f = 1; f <= 9; ++f) before.emplace_back(stGetAppliedShiftX(ctx, 2, f), stGetAppliedShiftY(ctx, 2, f));
+  const std::string text = exportShift(2);
+  FILE* f = reading(text);
+  stabImportShiftASCII(ctx, 2, f);
+  std::fclose(f);
+  EXPECT_EQ(ChGetSize(tracker(2).shiftX), 9);
+  for (int fr = 1; fr <= 9; ++fr) {
+    EXPECT_NEAR(stGetAppliedShiftX(ctx, 2, fr), before[size_t(fr - 1)].first, 0.0051f) << fr;
+    EXPECT_NEAR(stGetAppliedShiftY(ctx, 2, fr), before[size_t(fr - 1)].second, 0.0051f) << fr;
+  }
+  EXPECT_EQ(exportShift(2), text);
+}
+
+TEST_F(StabAscii, TrackImportKeysTheShiftThatPutsTheFeatureThere) {
+  const float x = stGetRefX(ctx, 0, 6) + 3.25f, y = stGetRefY(ctx, 0, 6) - 1.5f;
+  char text[64];
+  std::snprintf(text, sizeof text, "%5d : %+7.2f, %+7.2f\n", 6, double(x), double(y));
+  FILE* f = reading(text);
+  stabImportTrackASCII(ctx, 0, f);
+  std::fclose(f);
+  ASSERT_EQ(ChGetSize(tracker(0).shiftX), 1);
+  EXPECT_NEAR(stGetFoundX(ctx, 0, 6), x, 0.006f);
+  EXPECT_NEAR(stGetFoundY(ctx, 0, 6), y, 0.006f);
+}
+
+TEST_F(StabAscii, FramesPastTheFloatCounterLimitAreWalkedOneByOne) {
+  keyShift(0, 16777216.0f, 1, 1);
+  keyShift(0, 16777218.0f, 3, 3);
+  const std::vector<std::string> got = lines(exportShift());
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].substr(0, 8), "16777216");
+  EXPECT_EQ(got[1].substr(0, 8), "16777217");
+  EXPECT_EQ(got[2].substr(0, 8), "16777218");
+}
+
+}  // namespace

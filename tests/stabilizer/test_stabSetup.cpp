@@ -1,0 +1,251 @@
+// Stabilizer setup files: the written layout against a golden file, save-load-save, colours,
+// tracker counts and indices, the older layout's reference keys, rescaling to the frame
+// store's size, and damaged files.
+#include "stabilizer/stabSetup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "channels/chIO.h"
+#include "desktop/desktop.h"
+#include "tests/stabilizer/clip_fixture.h"
+
+namespace {
+
+using stab_test::keyAt;
+
+std::string slurp(FILE* f) {
+  std::rewind(f);
+  std::string out;
+  for (int c; (c = std::fgetc(f)) != EOF;) out += char(c);
+  return out;
+}
+FILE* reading(const std::string& text) {
+  FILE* f = std::tmpfile();
+  std::fputs(text.c_str(), f);
+  std::rewind(f);
+  return f;
+}
+// The lines of a setup, the CreationDate line emptied: it holds the time of the save.
+std::vector<std::string> withoutDate(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line.rfind("CreationDate", 0) == 0 ? "CreationDate" : line);
+  return out;
+}
+
+class StabSetup : public stab_test::ClipContext {
+ protected:
+  void SetUp() override { openClip(160, 120); }
+  void TearDown() override {
+    SystemScaleSetups = 0;
+    ClipContext::TearDown();
+  }
+  std::string save(StabStruct* c = nullptr) {
+    FILE* f = std::tmpfile();
+    stSaveSetup(c ? c : ctx, f);
+    std::string s = slurp(f);
+    std::fclose(f);
+    return s;
+  }
+  int32_t load(const std::string& text) {
+    FILE* f = reading(text);
+    const int32_t ok = stabLoadASCII(ctx, f);
+    std::fclose(f);
+    return ok;
+  }
+  // A context with something in every part of the file.
+  void fill() {
+    ctx->mode = StabModeCompositing;
+    ctx->currentTrack = 2;
+    ctx->tolerance = 42.5f;
+    ctx->matchEdges = 1;
+    ctx->autoKey = 1;
+    ctx->wrapAround = 1;
+    ctx->color[0] = 255;
+    ctx->color[1] = 0;
+    ctx->color[2] = 77;
+    ctx->average = 3;
+    StabTrackerStruct& t = ctx->trackers[1];
+    t.active = 1;
+    t.fixedY = 1;
+    keyAt(t.refX, 1, 40.0f);
+    keyAt(t.refY, 1, 30.0f);
+    keyAt(t.shiftX, 4, 1.5f);
+    keyAt(t.shiftY, 4, -2.25f);
+    keyAt(t.offsetY, 2, 6.0f);
+  }
+};
+
+TEST_F(StabSetup, SavedSetupMatchesTheGoldenFileAndSurvivesSaveLoadSave) {
+  fill();
+  const std::string first = save();
+  const std::vector<std::string> lines = withoutDate(first);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "StabilizerFileVersion 4.0");
+  EXPECT_EQ(lines[2], "") << "ctime's own line end leaves an empty line";
+  EXPECT_EQ(lines.back(), "End");
+  const std::string golden = ZELKO_SOURCE_PATH("/tests/stabilizer/data/setup.stabilizer");
+  if (const char* renew = std::getenv("ZELKO_WRITE_GOLDEN"); renew && std::string(renew) == "1")
+    std::ofstream(golden) << first;
+  std::ifstream in(golden);
+  ASSERT_TRUE(in) << golden;
+  std::stringstream want;
+  want << in.rdbuf();
+  EXPECT_EQ(lines, withoutDate(want.str()));
+
+  const int32_t mode = ctx->mode;
+  ctx->mode = StabModeTracking;
+  ASSERT_EQ(load(first), 1);
+  EXPECT_EQ(ctx->mode, StabModeTracking) << "the file's Mode leaves the context's mode";
+  EXPECT_EQ(ctx->currentTrack, 2);
+  EXPECT_EQ(ctx->trackers[1].fixedY, 1);
+  ctx->mode = mode;
+  EXPECT_EQ(withoutDate(save()), lines);
+}
+
+TEST_F(StabSetup, EveryColourByteSurvivesARoundTrip) {
+  for (int v = 0; v < 256; ++v) {
+    const uint8_t colour[3] = {uint8_t(v), uint8_t(255 - v), uint8_t(v / 2)};
+    FILE* f = std::tmpfile();
+    stPutColour(f, "Color", colour);
+    std::rewind(f);
+    uint8_t got[3] = {1, 2, 3};
+    ASSERT_TRUE(ChGetToken(f, "Color"));
+    ASSERT_EQ(stGetColour(f, got), 1);
+    std::fclose(f);
+    EXPECT_EQ(got[0], colour[0]) << v;
+    EXPECT_EQ(got[1], colour[1]) << v;
+    EXPECT_EQ(got[2], colour[2]) << v;
+  }
+  FILE* f = std::tmpfile();
+  const uint8_t red[3] = {255, 0, 0};
+  stPutColour(f, "Color", red);
+  EXPECT_EQ(slurp(f), "Color\n\tRed 100\n\tGreen 0\n\tBlue 0\n");
+  std::fclose(f);
+}
+
+TEST_F(StabSetup, TrackerCountKeepsOrGrowsAndTrackingWorksAfterTheLoad) {
+  for (int n : {2, 6}) {
+    SCOPED_TRACE("NbTrackers " + std::to_string(n));
+    StabStruct* other = stabOpen(n);
+    ASSERT_NE(other, nullptr);
+    keyAt(other->trackers[0].refX, 1, 50.0f);
+    keyAt(other->trackers[0].refY, 1, 75.0f);
+    other->trackers[0].active = 1;
+    const std::string text = save(other);
+    stabClose(other);
+    ASSERT_EQ(load(text), 1);
+    EXPECT_EQ(ctx->nbTrackers, n < 4 ? 4 : n);
+    stRelendBuffers(ctx);
+    for (int i = 0; i < ctx->nbTrackers; ++i) EXPECT_NE(ctx->trackers[i].patchBuffer, nullptr) << i;
+    ctx->tolerance = 50;
+    for (int f = 1; f <= 4; ++f) stabAnalyzeTracks(ctx, f);
+    for (int f = 1; f <= 4; ++f) {
+      EXPECT_NEAR(stGetFoundX(ctx, 0, f), trueX(50, f), 0.1) << f;
+      EXPECT_NEAR(stGetFoundY(ctx, 0, f), trueY(75, f), 0.1) << f;
+    }
+  }
+}
+
+TEST_F(StabSetup, BadValuesAndEarlyEndsFailTheRead) {
+  const std::string head = "StabilizerFileVersion 4.0\nCreationDate Thu Dec 17 00:00:00 2026\n\n";
+  struct Case {
+    const char* body;
+    int32_t ok;
+  } const cases[] = {
+      {"NbTrackers 4\nTracker 3\n\tActive yes\nEnd\n", 1},
+      {"Unknown 12 words\nEnd\n", 1},
+      {"NbTrackers 4\nTracker 7\n\tActive yes\nEnd\n", 0},
+      {"Tracker -1\nEnd\n", 0},
+      {"NbTrackers 0\nEnd\n", 0},
+      {"NbTrackers -3\nEnd\n", 0},
+      {"CurrentTrack 9\nEnd\n", 0},
+      {"RefOffsetX 1\nEnd\n", 0},
+      {"Tolerance\n", 0},
+      {"Color\n\tRed 10\n\tGreen\nEnd\n", 0},
+      {"AutoKey yes\n", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(load(head + c.body), c.ok) << c.body;
+  EXPECT_EQ(load(""), 0);
+  EXPECT_EQ(load("Version 4.0\nEnd\n"), 0);
+  EXPECT_EQ(ctx->nbTrackers, 4);
+}
+
+TEST_F(StabSetup, OldLayoutKeysTheReferenceOnlyAtRefFrame) {
+  const std::string text =
+      "StabilizerFileVersion 3.0\nCreationDate x\n"
+      "Stable yes\nFilter 5\nOffsetX 2.5\nOffsetY -1\n"
+      "Tracker 1\nActive yes\nRefWidth 12\nRefHeight 14\nRefX 33.5\nRefY 44\nRefFrame 7\n"
+      "RefX 99\nRefWidth 50\nTrackX 60\nTrackWidth 30\n"
+      "CurrentTrack 1\nEnd\n";
+  ASSERT_EQ(load(text), 1);
+  const StabTrackerStruct& t = ctx->trackers[1];
+  EXPECT_EQ(t.active, 1);
+  EXPECT_EQ(ctx->matchLuminance, 1);
+  EXPECT_EQ(ctx->matchEdges, 0);
+  ASSERT_EQ(ChGetSize(t.refX), 1);
+  EXPECT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(t.refX, 0)), 7.0f);
+  EXPECT_FLOAT_EQ(stGetRefX(ctx, 1, 7), 33.5f);
+  EXPECT_FLOAT_EQ(stGetRefY(ctx, 1, 7), 44.0f);
+  EXPECT_FLOAT_EQ(stGetRefWidth(ctx, 1, 7), 12.0f);
+  EXPECT_FLOAT_EQ(stGetRefHeight(ctx, 1, 7), 14.0f);
+  EXPECT_EQ(ChGetSize(t.trackX), 0) << "search values are not keyed";
+  EXPECT_FLOAT_EQ(stGetOffsetX(ctx, 1, 1), 2.5f);
+  EXPECT_FLOAT_EQ(stGetOffsetY(ctx, 1, 1), -1.0f);
+  EXPECT_EQ(load("StabilizerFileVersion 3.0\nx\nTracker 7\nEnd\n"), 0);
+}
+
+TEST_F(StabSetup, ScaledSetupKeepsXAndScalesEveryYByTheFrameHeights) {
+  StabTrackerStruct& t = ctx->trackers[0];
+  ctx->frameWidth = 720;
+  ctx->frameHeight = 576;
+  keyAt(t.refX, 1, 360.0f);
+  keyAt(t.refY, 1, 288.0f);
+  keyAt(t.refHeight, 1, 40.0f);
+  keyAt(t.trackY, 1, 100.0f);
+  keyAt(t.shiftX, 3, 4.0f);
+  keyAt(t.shiftY, 3, -57.6f);
+  keyAt(t.offsetY, 1, 5.76f);
+  const std::string text = save();
+  FrameWidth = 720;
+  FrameHeight = 486;
+  SystemScaleSetups = 1;
+  ASSERT_EQ(load(text), 1);
+  const float sy = 486.0f / 576.0f;
+  EXPECT_EQ(ctx->frameWidth, 720);
+  EXPECT_EQ(ctx->frameHeight, 486);
+  EXPECT_FLOAT_EQ(stGetRefX(ctx, 0, 1), 360.0f);
+  EXPECT_FLOAT_EQ(stGetShiftX(ctx, 0, 3), 4.0f);
+  EXPECT_NEAR(stGetRefY(ctx, 0, 1), 288.0f * sy, 1e-3);
+  EXPECT_NEAR(stGetRefHeight(ctx, 0, 1), 40.0f * sy, 1e-3);
+  EXPECT_NEAR(stGetTrackY(ctx, 0, 1), 100.0f * sy, 1e-3);
+  EXPECT_NEAR(stGetShiftY(ctx, 0, 3), -57.6f * sy, 1e-3);
+  EXPECT_NEAR(stGetOffsetY(ctx, 0, 1), 5.76f * sy, 1e-3);
+}
+
+TEST_F(StabSetup, DamagedFilesAreReadWithoutFault) {
+  fill();
+  const std::string good = save();
+  std::mt19937 rng(5);
+  for (int round = 0; round < 60; ++round) {
+    std::string text = good;
+    if (round % 3 == 0) {
+      text.resize(rng() % text.size());
+    } else {
+      for (int k = 0; k < 4; ++k) text[rng() % text.size()] = "0-9 \n\tx.e+"[rng() % 10];
+    }
+    load(text);  // any result: no fault under the sanitizers
+    ASSERT_GE(ctx->nbTrackers, 4);
+    ASSERT_GE(ctx->currentTrack, 0);
+  }
+}
+
+}  // namespace
