@@ -151,6 +151,15 @@ int DissolveSpecialCase(float m1, float m2) {
   return 0;
 }
 
+void DissolveMixPictures(const uint8_t* front, const uint8_t* back, uint8_t* result, float m1, float m2,
+                         int16_t type) {
+  switch (DissolveSpecialCase(m1, m2)) {
+    case -1: std::memcpy(result, back, size_t(FrameByteSize)); break;
+    case 1: std::memcpy(result, front, size_t(FrameByteSize)); break;
+    default: Dissolve(front, back, result, 1.0f - m1, 1.0f - m2, type);
+  }
+}
+
 void DissolveBlendSoftware(const uint8_t* a, const uint8_t* b, uint8_t* d, float w1, float w2) {
   if (FramePixelSize <= 0) return;
   setPictures(a, b, d);

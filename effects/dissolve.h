@@ -39,6 +39,10 @@ void DissolveBlendSoftware(const uint8_t* a, const uint8_t* b, uint8_t* d, float
 void DissolveBlendHardware(const uint8_t* a, const uint8_t* b, uint8_t* d, float w1, float w2);
 // -1 when both shares of the first picture are 0, 1 when both are 1, else 0.
 int DissolveSpecialCase(float m1, float m2);
+// A module's view of a mix at shares m1, m2 of `front` (each field's share): a copy of either
+// picture where the shares make it whole, else the blend of the given type.
+void DissolveMixPictures(const uint8_t* front, const uint8_t* back, uint8_t* result, float m1, float m2,
+                         int16_t type);
 // Sets RealTimeProcess when the graphics have alpha planes; always 1.
 int32_t RealTimePossible();
 // Reads both source frames, mixes them into a newly taken frame and puts it into `result`.

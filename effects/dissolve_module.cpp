@@ -1,7 +1,6 @@
 // The dissolve editor: the curve of one dissolve transition on the effect-module framework,
 // entered from the soft edit or the Editing menu and left by handing the result back.
 #include <algorithm>
-#include <cstring>
 
 #include "channels/chEdit.h"
 #include "desktop/editing.h"
@@ -214,11 +213,7 @@ void DissolveRender(int32_t frame, int32_t draw) {
   DissolveMixParam.numeric.FloatValue = m1 * 100.0f;
   MenuUpdate(&DissolveMixParam, 1);
   if (!draw) return;
-  switch (DissolveSpecialCase(m1, m2)) {
-    case -1: std::memcpy(info.result, info.buffer[1], size_t(FrameByteSize)); break;
-    case 1: std::memcpy(info.result, info.buffer[0], size_t(FrameByteSize)); break;
-    default: Dissolve(info.buffer[0], info.buffer[1], info.result, 1.0f - m1, 1.0f - m2, int16_t(DissolveOperation));
-  }
+  DissolveMixPictures(info.buffer[0], info.buffer[1], info.result, m1, m2, int16_t(DissolveOperation));
   rendered1 = m1;
   rendered2 = m2;
 }

@@ -1,7 +1,5 @@
 #include "effects/mix.h"
 
-#include <cstring>
-
 #include "channels/chEdit.h"
 #include "channels/channel.h"
 #include "effects/dissolve.h"
@@ -155,11 +153,7 @@ void MixRender(int32_t frame, int32_t draw) {
     MenuUpdate(&MixParam, 1);
   }
   if (!draw) return;
-  switch (DissolveSpecialCase(m1, m2)) {
-    case -1: std::memcpy(info.result, info.buffer[1], size_t(FrameByteSize)); break;
-    case 1: std::memcpy(info.result, info.buffer[0], size_t(FrameByteSize)); break;
-    default: Dissolve(info.buffer[0], info.buffer[1], info.result, 1.0f - m1, 1.0f - m2, int16_t(MixOperation));
-  }
+  DissolveMixPictures(info.buffer[0], info.buffer[1], info.result, m1, m2, int16_t(MixOperation));
   rendered1 = m1;
   rendered2 = m2;
 }
