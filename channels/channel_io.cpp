@@ -210,6 +210,9 @@ int32_t ReadGroup(FILE* file, ChannelStruct* group, bool selectedOnly) {
     Target = node;
     result &= ReadBlock(file);
   }
+  // A "Channel" line inside a block moves the reading to another leaf before the block's
+  // end, so the leaf whose keys were read need not be the one the block closed on.
+  chinternal::ForEachLeaf(group, DropUnsavedSlopes);
   Group = nullptr;
   Target = nullptr;
   return result;

@@ -369,6 +369,8 @@ TEST(ChannelFiles, ATreeReadEqualsTheTreeItsSavedTextReads) {
       {"linear channel with slopes", head + "\tInterpolation linear\n" + key + end, false},
       {"constant channel, its type after the keys", head + key + "\tInterpolation constant\n" + end, false},
       {"hermite channel with slopes", head + key + end, true},
+      {"linear channel whose block another channel's name cuts short",
+       head + "\tInterpolation linear\n" + key + "Channel Softness\n" + end, false},
       {"numbers of more digits than the writer keeps",
        head + "\tValue 0.123456789\n\tSize 1\n\tKey 0\n\t\tFrame 1.00000012\n\t\tValue 2.71828183\n"
               "\t\tRightSlope 0.333333333\n\t\tEnd\n" + end, false},
