@@ -201,13 +201,22 @@ bool ParseToolArguments(int argc, char** argv, ToolArguments& out) {
     out.verbose = true;
   }
   const int n = argc - optind;
-  if (n < 2 || n > 4) return false;
+  if (n < 2) return false;
   out.clip = argv[optind];
   out.destination = argv[optind + 1];
-  if (n >= 3 && !ParseFrameNumber(argv[optind + 2], out.start)) return false;
-  out.hasEnd = n == 4;
-  if (out.hasEnd && !ParseFrameNumber(argv[optind + 3], out.end)) return false;
+  FrameRange range;
+  if (!ParseFrameRange(argv + optind + 2, n - 2, range)) return false;
+  out.start = range.start;
+  out.end = range.end;
+  out.hasEnd = range.hasEnd;
   return true;
+}
+
+bool ParseFrameRange(char* const* words, int count, FrameRange& out) {
+  if (count < 0 || count > 2) return false;
+  if (count >= 1 && !ParseFrameNumber(words[0], out.start)) return false;
+  out.hasEnd = count == 2;
+  return !out.hasEnd || ParseFrameNumber(words[1], out.end);
 }
 
 int ReadAnswer(int fd, char* text, size_t size) {

@@ -2,7 +2,7 @@
 // red, green, blue channels, rows from the bottom up), their arguments (destination, frame
 // number templates, frame numbers), and the remote copy they speak it over: one "scp -t" or
 // "scp -f" run on the remote host through ssh for each file, with the copy protocol on two
-// pipes.
+// pipes. Frame numbers, the retry of busy clip calls and its pause serve every clip tool.
 #pragma once
 
 #include <sys/types.h>
@@ -70,6 +70,27 @@ ssize_t ReadAll(int fd, void* data, size_t size);
 // The pause between retries, in seconds; ZELKO_CLIP_NAP=0 in the environment lets it pass
 // at once (the tools' tests with simulated peers and holders).
 void Nap(unsigned seconds);
+
+// A clip call made again, after a second's pause, for as long as it answers busy (1);
+// `busy()` reports each busy answer before the pause. The first other answer.
+template <class Call, class Busy>
+int RetryWhileBusy(Call call, Busy busy) {
+  int answer;
+  while ((answer = call()) == 1) {
+    busy();
+    Nap(1);
+  }
+  return answer;
+}
+
+// The frame numbers [start [end]] that every clip tool takes after its required arguments,
+// from the `count` words at `words`: start 1 unless given; hasEnd when end is given. False
+// for more than two words or one that is not a frame number.
+struct FrameRange {
+  int32_t start = 1, end = 0;
+  bool hasEnd = false;
+};
+bool ParseFrameRange(char* const* words, int count, FrameRange& out);
 
 }  // namespace cliptools
 

@@ -185,12 +185,11 @@ int main(int argc, char** argv) {
       if (!closed) return finish(1);
       break;
     }
-    int written;
-    while ((written = ClipWriteFrame(&clip, next, frame)) == 1) {
-      if (args.verbose) std::printf("Zelko/Vobek busy, retrying Frame(%d)\n", n);
-      std::fflush(stdout);
-      Nap(1);
-    }
+    const int written = RetryWhileBusy([&] { return ClipWriteFrame(&clip, next, frame); },
+                                       [&] {
+                                         if (args.verbose) std::printf("Zelko/Vobek busy, retrying Frame(%d)\n", n);
+                                         std::fflush(stdout);
+                                       });
     if (written != 0) return finish(1);
     ++next;
   }

@@ -125,12 +125,11 @@ int main(int argc, char** argv) {
   EncodeSgiHeader(header, clip.width, clip.height);
 
   for (int32_t n = args.start; n <= end; ++n) {
-    int read;
-    while ((read = ClipReadFrame(&clip, n, frame)) == 1) {
-      if (args.verbose) std::printf("Zelko/Vobek busy.  Retrying frame(%d)\n", n);
-      std::fflush(stdout);
-      Nap(1);
-    }
+    const int read = RetryWhileBusy([&] { return ClipReadFrame(&clip, n, frame); },
+                                    [&] {
+                                      if (args.verbose) std::printf("Zelko/Vobek busy.  Retrying frame(%d)\n", n);
+                                      std::fflush(stdout);
+                                    });
     if (read != 0) {
       std::fprintf(stderr, "Failed to Read Frame %d\n", n);
       return finish(1);
