@@ -1,0 +1,182 @@
+// clipcopy, clipread, framestat and segment-list run as programs against the clips of a real
+// clip library: their usage lines and statuses, clipcopy's frame numbers and its wait on a
+// held volume, framestat's report, and a copy shown by clipread off-screen, driven by a
+// replay script that takes a screenshot and presses Escape.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "clip_tools_fixture.h"
+#include "cliplib/clipSeg.h"
+#include "tests/support/png.h"
+
+namespace {
+
+class ClipFrameToolsTest : public ClipToolsTest {
+ protected:
+  void SetUp() override {
+    ClipToolsTest::SetUp();
+    // clipread draws off-screen.
+    extraEnv = "DISPLAY='' ";
+  }
+  // A clip of the library whose frames hold picture(seed), picture(seed + 1), ...
+  void saveClip(const char* name, int frames, int seed) {
+    auto* s = new DatedSource;
+    ClipRecord* rec = s->allocateClip(1, frames, -1, 1);
+    for (int i = 0; i < frames; ++i) rec->Frame[i].No = newFrame(seed + i);
+    s->rename(name);
+    s->setDate(1000);
+    clipMgtSaveClipToLibrary(s);
+    resetDevice(ClipMgtLibraryContext);
+  }
+  // Text with the library's path written as "LIB".
+  std::string withoutLibrary(std::string text) const {
+    for (size_t at; (at = text.find(lib)) != std::string::npos;) text.replace(at, lib.size(), "LIB");
+    return text;
+  }
+};
+
+// Every tool's usage line, refusals and plain successes, by their messages and statuses.
+TEST_F(ClipFrameToolsTest, UsageLinesAndStatuses) {
+  const std::string empty = dir.path + "/empty";
+  mkdir(empty.c_str(), 0700);
+  const std::string copyUsage = std::string("usage : ") + CLIPCOPY + " src_clip dst_clip start stop\n";
+  const std::string readUsage = std::string("usage : ") + CLIPREAD + " clip start stop\n";
+  const std::string statUsage = std::string("usage : ") + FRAMESTAT + " clip\n";
+  const std::string listUsage =
+      std::string("Usage: ") + SEGMENT_LIST + " <clip directory pathname>/<framestore name>/<partition name>\n";
+  const std::string shot = quoted(lib + "@shot"), dest = quoted(lib + "@dest"), none = quoted(lib + "@none");
+  const struct {
+    const char* program;
+    std::string args;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {CLIPCOPY, "", 1, "", copyUsage},
+      {CLIPCOPY, shot, 1, "", copyUsage},
+      {CLIPCOPY, shot + " " + dest + " 0", 1, "", copyUsage},
+      {CLIPCOPY, shot + " " + dest + " 1 x", 1, "", copyUsage},
+      {CLIPCOPY, shot + " " + dest + " 1 2147483647", 1, "", copyUsage},
+      {CLIPCOPY, shot + " " + dest + " 1 2 3", 1, "", copyUsage},
+      {CLIPCOPY, none + " " + dest, 1, "", ""},
+      {CLIPCOPY, shot + " " + none, 1, "", ""},
+      {CLIPCOPY, shot + " " + dest + " 3 5", 1, "", ""},  // frame 3 is beyond dest's 1 + 1
+      {CLIPCOPY, shot + " " + dest + " 3 2", 0, "", ""},
+      {CLIPREAD, "", 1, "", readUsage},
+      {CLIPREAD, shot + " one", 1, "", readUsage},
+      {CLIPREAD, shot + " 1 2 3", 1, "", readUsage},
+      {CLIPREAD, none, 1, "", ""},
+      {CLIPREAD, shot + " 3 4", 1, "", ""},  // frame 4 cannot be read
+      {FRAMESTAT, "", 1, "", statUsage},
+      {FRAMESTAT, shot + " " + dest, 1, "", statUsage},
+      {FRAMESTAT, none, 1, "", ""},
+      {SEGMENT_LIST, "", 1, "", listUsage},
+      {SEGMENT_LIST, quoted(clips) + " " + quoted(clips), 1, "", listUsage},
+      {SEGMENT_LIST, quoted(dir.path + "/missing"), 1, "",
+       std::string(SEGMENT_LIST) + ": Cannot scan the partition directory.\n"},
+      {SEGMENT_LIST, quoted(empty), 0, "\n", ""},
+  };
+  for (const auto& c : cases) {
+    const ToolRun r = tool(c.program, c.args);
+    const std::string what = std::string(c.program) + " " + c.args;
+    EXPECT_EQ(r.status, c.status) << what;
+    EXPECT_EQ(r.out, c.out) << what;
+    EXPECT_EQ(r.err, c.err) << what;
+  }
+  EXPECT_TRUE(segmentFrames("dest").empty()) << "start > stop and the failures wrote no clip";
+}
+
+// Frame n goes to frame n: a middle frame replaces the destination's own, frames past the
+// destination's end are appended in order, and a stop beyond the source ends at its last.
+TEST_F(ClipFrameToolsTest, ClipcopyWritesFrameNAsFrameN) {
+  saveClip("three", 3, 11);
+  ToolRun r = tool(CLIPCOPY, quoted(lib + "@shot") + " " + quoted(lib + "@three") + " 2 2");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::vector<uint8_t>> got = segmentFrames("three");
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_TRUE(got[0] == picture(11));
+  EXPECT_TRUE(got[1] == picture(2));
+  EXPECT_TRUE(got[2] == picture(13));
+
+  r = tool(CLIPCOPY, quoted(lib + "@shot") + " " + quoted(lib + "@dest") + " 1 99");
+  ASSERT_EQ(r.status, 0) << r.err;
+  got = segmentFrames("dest");
+  ASSERT_EQ(got.size(), 3u) << "the source's three frames, the first in place of dest's own";
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(got[size_t(i)] == picture(i + 1)) << "frame " << i + 1;
+}
+
+// While another process holds the volume lock clipcopy says so and tries again, then copies
+// once the holder lets go.
+TEST_F(ClipFrameToolsTest, ClipcopyWaitsWhileTheVolumeIsHeld) {
+  const std::string holderCommand = "ZELKO_ARENA_DIR='" + SharedArena::ArenaDirectory() + "' " + CLIP_HOLDER + " '" +
+                                    device + "' > '" + dir.path + "/held'";
+  FILE* holder = popen(holderCommand.c_str(), "w");
+  ASSERT_NE(holder, nullptr);
+  while (contents(dir.path + "/held") != "held\n") ASSERT_EQ(waitpid(-1, nullptr, WNOHANG), 0);
+  const std::string copyCommand = "ZELKO_ARENA_DIR='" + SharedArena::ArenaDirectory() + "' ZELKO_CLIP_NAP=0 " +
+                                  CLIPCOPY + " " + quoted(lib + "@shot") + " " + quoted(lib + "@dest") + " 1 1 2>&1";
+  FILE* copy = popen(copyCommand.c_str(), "r");
+  ASSERT_NE(copy, nullptr);
+  char line[256];
+  bool busy = false;
+  while (!busy && std::fgets(line, sizeof line, copy)) busy = std::string(line) == "Busy. Retrying read frame(1)\n";
+  EXPECT_TRUE(busy);
+  pclose(holder);
+  while (std::fgets(line, sizeof line, copy)) EXPECT_EQ(std::string(line), "Busy. Retrying read frame(1)\n");
+  const int st = pclose(copy);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  const std::vector<std::vector<uint8_t>> got = segmentFrames("dest");
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got[0] == picture(1));
+}
+
+TEST_F(ClipFrameToolsTest, FramestatReportMatchesTheGolden) {
+  const ToolRun r = tool(FRAMESTAT, quoted(lib + "@shot"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(withoutLibrary(r.out), contents(std::string(ZELKO_SOURCE_DIR) + "/tests/tools/clip/fixtures/framestat.txt"));
+}
+
+// clipcopy's copy of "shot" onto "dest", taken into the library as the main program does,
+// read back by clipread: the screen shows the last frame in the window at the bottom left
+// (24-bit pixels blue, green, red), black elsewhere, as the golden screenshot has it.
+TEST_F(ClipFrameToolsTest, ClipreadShowsTheLastFrameOfACopy) {
+  ToolRun r = tool(CLIPCOPY, quoted(lib + "@shot") + " " + quoted(lib + "@dest"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(absorbClipFiles(lib.c_str()), 0);
+  resetDevice(ClipMgtLibraryContext);
+
+  const std::string shot = dir.path + "/clipread.png", script = dir.path + "/events";
+  std::ofstream(script) << "screenshot " << shot << "\npress ESCKEY\n";
+  extraEnv += "ZELKO_EVENTS='" + script + "' ";
+  r = tool(CLIPREAD, quoted(lib + "@dest"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+
+  const std::vector<uint32_t> screen = ReadPngPacked(shot);
+  ASSERT_EQ(screen.size(), 1280u * 1024u) << shot;
+  const std::vector<uint8_t> last = picture(3);
+  size_t wrong = 0;
+  for (int y = 0; y < 1024; ++y)
+    for (int x = 0; x < 1280; ++x) {
+      uint32_t want = 0;
+      if (x < 64 && y < 48) {
+        const uint8_t* p = last.data() + (size_t(y) * 64 + size_t(x)) * 3;
+        want = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+      }
+      wrong += screen[size_t(y) * 1280 + size_t(x)] != want;
+    }
+  EXPECT_EQ(wrong, 0u) << "pixels of the screen that are not the last frame's or black";
+  const std::string golden = std::string(ZELKO_SOURCE_DIR) + "/tests/tools/clip/fixtures/clipread.png";
+  if (const char* renew = std::getenv("ZELKO_WRITE_GOLDEN"); renew && std::string(renew) == "1")
+    std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
+  EXPECT_EQ(screen, ReadPngPacked(golden)) << shot << " differs from " << golden;
+}
+
+}  // namespace
