@@ -111,26 +111,39 @@ TEST_F(ClipFrameToolsTest, ClipcopyWritesFrameNAsFrameN) {
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(got[size_t(i)] == picture(i + 1)) << "frame " << i + 1;
 }
 
-// While another process holds the volume lock clipcopy says so and tries again, then copies
-// once the holder lets go.
-TEST_F(ClipFrameToolsTest, ClipcopyWaitsWhileTheVolumeIsHeld) {
-  const std::string holderCommand = "ZELKO_ARENA_DIR='" + SharedArena::ArenaDirectory() + "' " + CLIP_HOLDER + " '" +
-                                    device + "' > '" + dir.path + "/held'";
-  FILE* holder = popen(holderCommand.c_str(), "w");
-  ASSERT_NE(holder, nullptr);
-  while (contents(dir.path + "/held") != "held\n") ASSERT_EQ(waitpid(-1, nullptr, WNOHANG), 0);
-  const std::string copyCommand = "ZELKO_ARENA_DIR='" + SharedArena::ArenaDirectory() + "' ZELKO_CLIP_NAP=0 " +
-                                  CLIPCOPY + " " + quoted(lib + "@shot") + " " + quoted(lib + "@dest") + " 1 1 2>&1";
-  FILE* copy = popen(copyCommand.c_str(), "r");
-  ASSERT_NE(copy, nullptr);
-  char line[256];
-  bool busy = false;
-  while (!busy && std::fgets(line, sizeof line, copy)) busy = std::string(line) == "Busy. Retrying read frame(1)\n";
-  EXPECT_TRUE(busy);
-  pclose(holder);
-  while (std::fgets(line, sizeof line, copy)) EXPECT_EQ(std::string(line), "Busy. Retrying read frame(1)\n");
-  const int st = pclose(copy);
-  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+// While another process holds the volume lock clipcopy and clipread say so and try again,
+// then go on once the holder lets go.
+TEST_F(ClipFrameToolsTest, ToolsWaitWhileTheVolumeIsHeld) {
+  const std::string script = dir.path + "/escape";
+  std::ofstream(script) << "press ESCKEY\n";
+  const struct {
+    const char* program;
+    std::string args, env, busy;
+  } cases[] = {
+      {CLIPCOPY, quoted(lib + "@shot") + " " + quoted(lib + "@dest") + " 1 1", "", "Busy. Retrying read frame(1)\n"},
+      {CLIPREAD, quoted(lib + "@shot") + " 2 2", "DISPLAY='' ZELKO_EVENTS='" + script + "' ",
+       "Zelko/Vobek busy, retrying frame(2)\n"},
+  };
+  for (const auto& c : cases) {
+    std::remove((dir.path + "/held").c_str());
+    const std::string holderCommand = "ZELKO_ARENA_DIR='" + SharedArena::ArenaDirectory() + "' " + CLIP_HOLDER +
+                                      " '" + device + "' > '" + dir.path + "/held'";
+    FILE* holder = popen(holderCommand.c_str(), "w");
+    ASSERT_NE(holder, nullptr);
+    while (contents(dir.path + "/held") != "held\n") ASSERT_EQ(waitpid(-1, nullptr, WNOHANG), 0);
+    const std::string command = "ZELKO_ARENA_DIR='" + SharedArena::ArenaDirectory() + "' ZELKO_CLIP_NAP=0 " + c.env +
+                                c.program + " " + c.args + " 2>&1";
+    FILE* run = popen(command.c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    char line[256];
+    bool busy = false;
+    while (!busy && std::fgets(line, sizeof line, run)) busy = line == c.busy;
+    EXPECT_TRUE(busy) << c.program;
+    pclose(holder);
+    while (std::fgets(line, sizeof line, run)) EXPECT_EQ(line, c.busy) << c.program;
+    const int st = pclose(run);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << c.program;
+  }
   const std::vector<std::vector<uint8_t>> got = segmentFrames("dest");
   ASSERT_EQ(got.size(), 1u);
   EXPECT_TRUE(got[0] == picture(1));
