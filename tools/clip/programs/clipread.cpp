@@ -21,12 +21,15 @@ int main(int argc, char** argv) {
   ClipDescriptor clip;
   if (ClipOpen(&clip, argv[1], "r") != 0) return 1;
   const int32_t end = range.hasEnd ? range.end : clip.frames;
-  // Rectangle writes of 24-bit pixels take rows padded to 4 bytes: the buffer holds the
-  // padded rows as well as the frame, so a width whose rows are not padded is never read
+  // Rectangle writes of 24-bit pixels take rows padded to 4 bytes: the buffer has room for
+  // the padded rows as well as the frame, so a width whose rows are not padded is never read
   // beyond the buffer's end.
-  const size_t padded = (size_t(clip.width > 0 ? clip.width : 0) * 3 + 3) / 4 * 4 * size_t(clip.height > 0 ? clip.height : 0);
-  const size_t size = padded > size_t(clip.bytes) ? padded : size_t(clip.bytes);
-  auto* frame = size > 0 && clip.width > 0 && clip.height > 0 ? new (std::nothrow) uint32_t[(size + 3) / 4]() : nullptr;
+  uint32_t* frame = nullptr;
+  if (clip.width > 0 && clip.height > 0 && clip.bytes > 0) {
+    const size_t padded = (size_t(clip.width) * 3 + 3) / 4 * 4 * size_t(clip.height);
+    const size_t size = padded > size_t(clip.bytes) ? padded : size_t(clip.bytes);
+    frame = new (std::nothrow) uint32_t[(size + 3) / 4]();
+  }
   if (!frame) {
     ClipClose(&clip);
     return 1;
