@@ -20,16 +20,37 @@
 namespace {
 
 constexpr uint32_t OpenClipMagic = 0x436C6970;  // "Clip"
+// The proxy kind of frames written into a partition with proxies: both fields averaged, as
+// the main program makes them unless told otherwise.
+constexpr int WrittenProxyType = 2;
 
 // What an open clip keeps behind its descriptor.
 struct OpenClip {
   uint32_t magic = OpenClipMagic;
   VideoSegInfo* info = nullptr;
   std::vector<int32_t> frames;  // partition frame numbers, in clip order
+  std::vector<uint8_t> taken;   // 1 where frames[i] is a frame this opening took and wrote
   std::vector<uint8_t> io;      // the frame's whole disk blocks
-  bool writing = false, changed = false, ownVolume = false;
+  std::vector<uint8_t> proxy;   // the proxy's disk blocks, in a partition with proxies
+  std::string directory;        // the clip directory of the clip's partition
+  int partition = -1;           // its partition on the calls' own volume; -1 on the process's
+  bool writing = false, changed = false, onCallsVolume = false;
   size_t bytes = 0;
 };
+
+// The volume the clip calls opened for their clips when the process had none. Clips of any
+// of its partitions may be open at once; the process has one open partition, so a call on a
+// clip of another partition opens that one first. The reference maps live in the volume's
+// shared arena, one per partition, and stay there across these switches; a partition whose
+// map is not there yet is counted from its clip files, as the main program counts it. The
+// volume closes with the last of the clips.
+struct CallsVolume {
+  std::string device;
+  int clips = 0;       // open clips on the volume, counting one being opened
+  int partition = -1;  // the partition open now
+  PartitionRefCounter counter = nullptr;  // the process's own counter, given back at close
+};
+CallsVolume calls;
 
 OpenClip* stateOf(ClipDescriptor* clip) {
   if (!clip) return nullptr;
@@ -52,48 +73,88 @@ std::string markedDevice(const std::string& partitionDirectory) {
   return device;
 }
 
+bool sameDevice(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string pathOf(const VKPartitionTable& t) { return std::string(t.path, strnlen(t.path, sizeof t.path)); }
+
 // The partition whose clip directory is `directory`, of the open volume; -1 when none.
 int partitionOf(const std::string& directory) {
   for (int i = 0; i < VK_NPARTAB; ++i) {
     VKPartitionTable t;
     if (GetPartitionParameters(i, &t) != 0 || t.type < 0) continue;
-    if (std::string(t.path, strnlen(t.path, sizeof t.path)) == directory) return i;
+    if (pathOf(t) == directory) return i;
   }
   return -1;
 }
 
-// The frame store's volume and the clip's partition, opened as a slave beside the main
-// program unless this process has them open already.
-bool attach(OpenClip& s, const std::string& directory) {
-  if (getCurrentVolumeManager()) {
-    const PartitionManager* open = getCurrentPartitionManager();
-    if (!open) return false;
-    const VKPartitionTable t = open->getPartitionTable();
-    return std::string(t.path, strnlen(t.path, sizeof t.path)) == directory;
-  }
-  const std::string device = markedDevice(directory);
-  if (device.empty()) return false;
-  s.ownVolume = true;
-  if (OpenVolume(device.c_str(), 0, 0, 0) != 0) return false;
+void closeCallsVolume() {
+  ClosePartition();
+  CloseVolume();
+  SetPartitionRefCounter(calls.counter);
+  calls = CallsVolume{};
+}
+
+// The frame store's volume opened as a slave beside the main program; false, with nothing
+// left open, when it cannot be.
+bool openCallsVolume(const std::string& device) {
+  calls.counter = GetPartitionRefCounter();
+  SetPartitionRefCounter(initPartitionFrameRefMap);
+  bool opened = OpenVolume(device.c_str(), 0, 0, 0) == 0;
   // A volume file is sparse and may be shorter than the volume: its length alone would leave
   // the frames past its end out of reach, so it is opened again with the header's size.
   VKVolumeHeader header;
   struct stat st;
-  if (GetVolumeParameters(&header) != 0) return false;
+  if (opened && GetVolumeParameters(&header) != 0) opened = false;
   const uint64_t volumeBytes = uint64_t(header.volumeblocks) * FS_BLOCK_SIZE;
-  if (stat(device.c_str(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) < volumeBytes &&
+  if (opened && stat(device.c_str(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) < volumeBytes &&
       OpenVolume(device.c_str(), volumeBytes, 0, 0) != 0)
+    opened = false;
+  if (!opened) {
+    closeCallsVolume();
     return false;
-  const int index = partitionOf(directory);
-  return index >= 0 && OpenPartition(index) == 0;
+  }
+  calls.device = device;
+  return true;
+}
+
+// The clip's partition made the open one of the process: a clip of the calls' volume opens
+// its partition when another is open; a clip of the process's own volume needs its
+// partition to be still the open one.
+bool select(const OpenClip& s) {
+  if (!s.onCallsVolume) {
+    const PartitionManager* open = getCurrentPartitionManager();
+    return open && pathOf(open->getPartitionTable()) == s.directory;
+  }
+  if (calls.partition == s.partition && getCurrentPartitionManager()) return true;
+  // Opening a partition closes the one open; its reference map stays in the arena.
+  calls.partition = -1;
+  if (OpenPartition(s.partition) != 0) return false;
+  calls.partition = s.partition;
+  return true;
+}
+
+// The frame store's volume and the clip's partition: the process's own when it opened a
+// volume itself (then only clips of its open partition), else the volume the clip calls
+// opened, shared by their clips of the same volume.
+bool attach(OpenClip& s, const std::string& directory) {
+  s.directory = directory;
+  if (getCurrentVolumeManager() && calls.clips == 0) return select(s);
+  const std::string device = markedDevice(directory);
+  if (device.empty()) return false;
+  if (calls.clips == 0 ? !openCallsVolume(device) : !sameDevice(device, calls.device)) return false;
+  ++calls.clips;
+  s.onCallsVolume = true;
+  s.partition = partitionOf(directory);
+  return s.partition >= 0 && select(s);
 }
 
 void release(OpenClip* s) {
   if (!s) return;
-  if (s->ownVolume) {
-    ClosePartition();
-    CloseVolume();
-  }
+  if (s->onCallsVolume && --calls.clips == 0) closeCallsVolume();
   deleteVideoSegInfo(s->info);
   delete s;
 }
@@ -105,6 +166,13 @@ int busy() {
   const int holder = IsVolumeLock();
   if (holder < 0) return -1;
   return holder != 0 && holder != int(getpid()) ? 1 : 0;
+}
+
+// Gives back the frames this opening took that no clip file will hold.
+void dropTaken(OpenClip& s) {
+  if (!select(s)) return;
+  for (size_t i = 0; i < s.frames.size(); ++i)
+    if (s.taken[i]) decFrameRef(s.frames[i]);
 }
 
 }  // namespace
@@ -125,7 +193,9 @@ int ClipOpen(ClipDescriptor* clip, const char* name, const char* mode) {
   const size_t blocks = size_t(t.frameblocksize) * FS_BLOCK_SIZE;
   try {
     s->frames.assign(s->info->frames, s->info->frames + s->info->nbFrames);
+    s->taken.assign(s->frames.size(), 0);
     s->io.assign(blocks > pixels * 4 ? blocks : pixels * 4, 0);
+    if (t.proxy == 1) s->proxy.assign(size_t(t.proxyblocksize) * FS_BLOCK_SIZE, 0);
   } catch (const std::bad_alloc&) {
     release(s);
     return -1;
@@ -147,6 +217,7 @@ int ClipReadFrame(ClipDescriptor* clip, int32_t frame, void* buffer) {
   OpenClip* s = stateOf(clip);
   if (!s || !buffer || frame < 1 || size_t(frame) > s->frames.size()) return -1;
   if (const int held = busy()) return held;
+  if (!select(*s)) return -1;
   const int result = ReadVideoFrame(s->io.data(), s->frames[size_t(frame) - 1]);
   if (result != 0) return -1;
   std::memcpy(buffer, s->io.data(), s->bytes);
@@ -157,19 +228,35 @@ int ClipWriteFrame(ClipDescriptor* clip, int32_t frame, const void* buffer) {
   OpenClip* s = stateOf(clip);
   if (!s || !s->writing || !buffer || frame < 1 || size_t(frame) > s->frames.size() + 1) return -1;
   if (const int held = busy()) return held;
+  if (!select(*s)) return -1;
   // Frames may be shared with other clips: a written frame is always a new one.
   const int32_t target = allocFreeFrame();
   int result = -1;
   if (target >= 0) {
     std::memcpy(s->io.data(), buffer, s->bytes);
-    result = WriteVideoFrame(s->io.data(), target, 0, nullptr);
+    result = WriteVideoFrame(s->io.data(), target, WrittenProxyType, s->proxy.empty() ? nullptr : s->proxy.data());
   }
   if (result != 0) {
     if (target >= 0) decFrameRef(target);
     return -1;
   }
-  if (size_t(frame) > s->frames.size()) s->frames.push_back(target);
-  else s->frames[size_t(frame) - 1] = target;
+  const size_t at = size_t(frame) - 1;
+  try {
+    if (at == s->frames.size()) {
+      s->frames.push_back(target);
+      s->taken.push_back(1);
+      s->changed = true;
+      return 0;
+    }
+  } catch (const std::bad_alloc&) {
+    if (s->frames.size() > s->taken.size()) s->frames.pop_back();
+    decFrameRef(target);
+    return -1;
+  }
+  // A frame this opening wrote before is held by nothing else: it goes back.
+  if (s->taken[at]) decFrameRef(s->frames[at]);
+  s->frames[at] = target;
+  s->taken[at] = 1;
   s->changed = true;
   return 0;
 }
@@ -190,7 +277,11 @@ int ClipClose(ClipDescriptor* clip) {
     int written = -1;
     for (int tries = 0; tries < 60 && written != CLIPLIBMGT_OK; ++tries, ++record.date)
       written = writeClipFile(&record);
-    if (written != CLIPLIBMGT_OK) result = -1;
+    if (written != CLIPLIBMGT_OK) {
+      // No file holds the frames written: they go back rather than stay taken.
+      dropTaken(*s);
+      result = -1;
+    }
   }
   std::memset(clip->priv, 0, sizeof clip->priv);
   release(s);

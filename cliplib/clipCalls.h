@@ -1,9 +1,11 @@
 // The clip calls of libvexa: a clip of a clip library opened by name, its frames read and
 // written as width x height x depth bytes, rows from the bottom up. They attach to the frame
 // store beside the main program and answer busy (1) while another process holds the volume
-// lock, as the main program does while it plays or records. Frames written are new frames
-// of the partition; the clip's new frame list goes at close into a clip segment file beside
-// its library, which the main program takes into the library.
+// lock, as the main program does while it plays or records. Clips of different partitions
+// of one volume may be open at once; in a process that opened a volume and a partition
+// itself, only clips of that partition open. Frames written are new frames of the
+// partition; the clip's new frame list goes at close into a clip segment file beside its
+// library, which the main program takes into the library.
 #pragma once
 
 #include <cstdint>

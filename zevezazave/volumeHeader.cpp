@@ -33,6 +33,7 @@ void putField(char* field, size_t size, const char* text) {
 }  // namespace
 
 void SetPartitionRefCounter(PartitionRefCounter counter) { refCounter = counter; }
+PartitionRefCounter GetPartitionRefCounter() { return refCounter; }
 
 // ---------------------------------------------------------------------------------------
 // Byte layout

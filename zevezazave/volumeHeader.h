@@ -75,6 +75,7 @@ struct VKVolumeHeader {
 // files; 0 on success. Without one, a new map starts with no references.
 typedef int (*PartitionRefCounter)(FrameRefMapSA* map, const char* path);
 void SetPartitionRefCounter(PartitionRefCounter counter);
+PartitionRefCounter GetPartitionRefCounter();
 
 class VolumeHeader {
  public:
