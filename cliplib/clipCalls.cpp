@@ -265,7 +265,13 @@ int ClipClose(ClipDescriptor* clip) {
   OpenClip* s = stateOf(clip);
   if (!s) return -1;
   int result = 0;
-  if (s->changed) {
+  // The clip segment file holds a reference on each of its frames, as a later count of the
+  // partition's clip files gives it and as the main program takes it over: a frame this
+  // opening took has it from its allocation, a frame kept from the clip gets it once the
+  // file is written.
+  if (s->changed && !select(*s)) {
+    result = -1;
+  } else if (s->changed) {
     VideoSegInfo record = *s->info;
     record.description = nullptr;
     record.comment = nullptr;
@@ -277,7 +283,10 @@ int ClipClose(ClipDescriptor* clip) {
     int written = -1;
     for (int tries = 0; tries < 60 && written != CLIPLIBMGT_OK; ++tries, ++record.date)
       written = writeClipFile(&record);
-    if (written != CLIPLIBMGT_OK) {
+    if (written == CLIPLIBMGT_OK) {
+      for (size_t i = 0; i < s->frames.size(); ++i)
+        if (!s->taken[i]) incFrameRef(s->frames[i]);
+    } else {
       // No file holds the frames written: they go back rather than stay taken.
       dropTaken(*s);
       result = -1;
