@@ -86,29 +86,34 @@ TEST_F(SimulatedDevice, OutputDrainsInRealTimeAtTheOutputRateAndIsKeptInOrder) {
 }
 
 TEST_F(SimulatedDevice, TheDescriptorIsReadyAtTheFillPoint) {
-  ALport out = open("w", 1000);
+  // The device moves samples in real time: at 8 kHz stereo the queues below take half a
+  // second to cross their fill points, so a loaded machine's delay between a call and the
+  // check after it cannot carry them across.
+  const int32_t rates[] = {AL_OUTPUT_RATE, 8000, AL_INPUT_RATE, 8000};
+  ALsetparams(AL_DEFAULT_DEVICE, rates, 4);
+  ALport out = open("w", 20000);
   ASSERT_TRUE(out != nullptr);
-  ALsetfillpoint(out, 600);
-  EXPECT_TRUE(ready(ALgetfd(out), true)) << "an empty queue has 1000 free";
-  std::vector<int16_t> samples(800, 5);
-  ALwritesamps(out, samples.data(), 800);
-  EXPECT_FALSE(ready(ALgetfd(out), true)) << "200 free, fill point 600";
+  ALsetfillpoint(out, 12000);
+  EXPECT_TRUE(ready(ALgetfd(out), true)) << "an empty queue has 20000 free";
+  std::vector<int16_t> samples(16000, 5);
+  ALwritesamps(out, samples.data(), 16000);
+  EXPECT_FALSE(ready(ALgetfd(out), true)) << "4000 free, fill point 12000";
   fd_set set;
   FD_ZERO(&set);
   FD_SET(ALgetfd(out), &set);
-  timeval limit{2, 0};
+  timeval limit{10, 0};
   EXPECT_EQ(select(ALgetfd(out) + 1, nullptr, &set, nullptr, &limit), 1) << "the queue drains to the fill point";
-  EXPECT_LE(ALgetfilled(out), 400);
+  EXPECT_LE(ALgetfilled(out), 8000);
 
-  ALport in = open("r", 2000);
+  ALport in = open("r", 20000);
   ASSERT_TRUE(in != nullptr);
-  ALsetfillpoint(in, 1000);
+  ALsetfillpoint(in, 8000);
   EXPECT_FALSE(ready(ALgetfd(in), false));
   FD_ZERO(&set);
   FD_SET(ALgetfd(in), &set);
-  timeval wait{2, 0};
+  timeval wait{10, 0};
   EXPECT_EQ(select(ALgetfd(in) + 1, &set, nullptr, nullptr, &wait), 1) << "input fills to the fill point";
-  EXPECT_GE(ALgetfilled(in), 1000);
+  EXPECT_GE(ALgetfilled(in), 8000);
   ALcloseport(in);
   ALcloseport(out);
 }
