@@ -136,7 +136,7 @@ TEST_F(GeFaceDraw, ShortCurvesAreSkipped) {
   geFaceDispose(f);
 }
 
-TEST_F(GeFaceDraw, AccurateAndOutlineDrawings) {
+TEST_F(GeFaceDraw, AccurateDrawing) {
   geFace* f = FaceOf(Square(0, 0, 10));
   geFaceSetMaterial(f, 4);
   geFaceUseShading(f, 1);
@@ -147,6 +147,16 @@ TEST_F(GeFaceDraw, AccurateAndOutlineDrawings) {
     EXPECT_EQ(argsOf(log.calls, "lmbind"), (Args{{MATERIAL, 4}}));
     EXPECT_EQ(primitivesOf(log.calls).size(), 2u);
   }
+  geFaceDispose(f);
+}
+
+// Lines are only logged, with no window: the off-screen graphics library fails to destroy a
+// later context once one has drawn lines.
+TEST(GeFaceOutline, LitWithTheFaceNormalAndMaterial) {
+  geFace* f = FaceOf(Square(0, 0, 10));
+  geFaceSetMaterial(f, 4);
+  geFaceUseShading(f, 1);
+  geFaceRender(f, 0, 0);
   // Material and shading reach the existing mesh.
   geFaceSetMaterial(f, 6);
   EXPECT_EQ(f->mesh->material, 6);

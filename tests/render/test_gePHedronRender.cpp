@@ -238,7 +238,14 @@ TEST_F(GePHedronRender, AccurateWithoutShadingIsPlain) {
   }
 }
 
-TEST_F(GePHedronRender, OutlinesAndBoxes) {
+// Lines are only logged, with no window: the off-screen graphics library fails to destroy a
+// later context once one has drawn lines.
+TEST(GePHedronOutline, OutlinesAndBoxes) {
+  std::vector<gePHedron*> made;
+  auto keep = [&](gePHedron* ph) {
+    made.push_back(ph);
+    return ph;
+  };
   gePHedron* cube = keep(polyhedra::Cube());
   {
     CallLog log;
@@ -273,6 +280,7 @@ TEST_F(GePHedronRender, OutlinesAndBoxes) {
   CallLog log;
   gePHedronDisplayBoundingBox(empty);
   EXPECT_TRUE(log.calls.empty());
+  for (gePHedron* ph : made) gePHedronDispose(ph);
 }
 
 }  // namespace
