@@ -121,6 +121,37 @@ TEST_F(GeFaceDraw, SelfCrossingFaceDrawsNothing) {
   geFaceDispose(f);
 }
 
+// A hole with a corner on the outline's corner fails the unjittered attempt; a jittered one
+// succeeds, and the mesh keeps the curves' own coordinates. Two holes sharing an edge once
+// made the triangulator read past its rays; they too are triangulated after a retry.
+TEST_F(GeFaceDraw, RetriesJitterButKeepTheSamples) {
+  struct Case {
+    std::vector<Ring> holes;
+    double area;
+  };
+  for (const Case& c : {Case{{{{0, 0}, {2, 1}, {1, 2}}}, 100 - 1.5},
+                        Case{{{{5, 5}, {7, 7}, {5, 7}}, {{5, 5}, {3, 7}, {5, 7}}}, 100 - 4}}) {
+    geFace* f = FaceOf(Square(0, 0, 10), c.holes);
+    srand(7);
+    testing::internal::CaptureStderr();
+    geFaceRender(f, 0, 0);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    ASSERT_NE(f->mesh, nullptr) << messages;
+    // The jitter came from the C library's generator: its sequence moved on.
+    const int next = rand();
+    srand(7);
+    EXPECT_NE(next, rand()) << "a retry took place";
+    for (int32_t i = 0; i < f->mesh->numVertices; ++i) {
+      const MathVector& v = f->mesh->vertices[i];
+      EXPECT_EQ(v.x, std::round(v.x)) << i;
+      EXPECT_EQ(v.y, std::round(v.y)) << i;
+      EXPECT_EQ(v.z, 0);
+    }
+    EXPECT_NEAR(MeshArea(f->mesh), c.area, 1e-9);
+    geFaceDispose(f);
+  }
+}
+
 TEST_F(GeFaceDraw, ShortCurvesAreSkipped) {
   // A hole that samples to fewer than two points hands the triangulator no loop.
   geFace* f = FaceOf(Square(0, 0, 10));
