@@ -168,7 +168,7 @@ void Quadriliteral(const Corner* c, float d01, float d12, float d23, float d30) 
   const geProjected records[4] = {*P0.r, *P1.r, *P2.r, *P3.r};
   const bool unsplit = depth > geRenderMaxDepth || !std::isfinite(A) || !std::isfinite(B) ||
                        !InFront(records, 4) || State.leaves >= geRenderMaxLeaves;
-  // The longer pair is split through its midpoints: a (P1-P2, P3-P0) or b (P0-P1, P2-P3).
+  // The longer pair of opposite edges is split through its midpoints; on a tie P0-P1, P2-P3.
   const bool acrossB = A < B;
   const float longest = acrossB ? B : A;
   if (unsplit || !(longest > State.accuracy2)) {
@@ -178,8 +178,7 @@ void Quadriliteral(const Corner* c, float d01, float d12, float d23, float d30) 
     --depth;
     return;
   }
-  // Split edges s0-s1 and s2-s3 (opposite) of the corners a0..a3 taken so that the split pair
-  // is a0-a1... as the text orders them.
+  // The two opposite edges split: P1-P2 and P3-P0, or P0-P1 and P2-P3.
   const Corner &e0a = acrossB ? P1 : P0, &e0b = acrossB ? P2 : P1;  // first split edge
   const Corner &e1a = acrossB ? P3 : P2, &e1b = acrossB ? P0 : P3;  // second split edge
   float p0[3], p1[3], n0[3], n1[3], t0[2], t1[2];
