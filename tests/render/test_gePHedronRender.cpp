@@ -274,6 +274,23 @@ TEST(GePHedronOutline, OutlinesAndBoxes) {
     EXPECT_EQ(ps[5].kind, "line");
     EXPECT_EQ(ps[5].vertices, (std::vector<V>{{0, 1, 1}, {1, 1, 1}}));
   }
+  // Vertex normals shown: a white line from every outer corner along its normal.
+  gePHedronSetNormalUsage(cube, USE_VERTEX_NORMALS);
+  gePHedronShowVertexNormals(1);
+  {
+    CallLog log;
+    gePHedronRender(cube, 0, 0, 1);
+    const auto ps = primitivesOf(log.calls);
+    ASSERT_EQ(ps.size(), 6u + 24u);
+    EXPECT_EQ(argsOf(log.calls, "cpack"), (Args{{double(0xffffffffu)}}));
+    const Primitive& line = ps[6];
+    EXPECT_EQ(line.kind, "line");
+    ASSERT_EQ(line.vertices.size(), 2u);
+    const float length = std::hypot(line.vertices[1][0] - line.vertices[0][0], line.vertices[1][1] - line.vertices[0][1],
+                                    line.vertices[1][2] - line.vertices[0][2]);
+    EXPECT_NEAR(length, 1, 1e-2);
+  }
+  gePHedronShowVertexNormals(0);
   gePHedron* empty = gePHedronBeginNew();
   keep(empty);
   gePHedronEndNew(empty);
