@@ -129,6 +129,22 @@ void gePHedronTransform(gePHedron* ph, const MathMatrix matrix);
 void gePHedronScaleToMax(gePHedron* const* list, int32_t count, float size);
 void gePHedronCleanUp(gePHedron* ph);
 
+// Drawing in the current graphics window, inside the caller's set-up. The fill functions take
+// texture coordinates when textured (from the generated ones with generatedUvs) and normals
+// when lit; they leave the concave state at defaultConcaveMode and texture generation off.
+extern int32_t defaultConcaveMode;
+extern int32_t showVertexNormals;
+void gePHedronRender(gePHedron* ph, int32_t textured, int32_t generatedUvs, int32_t lit);
+// Triangles and quadrilaterals through the adaptive drawing, other convex polygons fanned
+// around their centre; without useShading the same as gePHedronRender.
+void gePHedronRenderAccurate(gePHedron* ph, int32_t textured, int32_t generatedUvs, int32_t lit);
+void gePHedronRenderEdgesOnTheFly(gePHedron* ph);
+void gePHedronRenderOutline(gePHedron* ph);
+void geDisplayBox(MathVector min, MathVector max);
+void gePHedronDisplayBoundingBox(gePHedron* ph);
+void gePHedronShowVertexNormals(int32_t on);
+void gePHedronSetDefaultConcaveMode(int32_t mode);
+
 // Token blocks. The writers write at the token writer's current indentation; the readers give
 // null for a block they cannot read, freeing whatever they made.
 void gePHedronWrite(FILE* file, gePHedron* ph);

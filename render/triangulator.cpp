@@ -224,6 +224,8 @@ TriRay* findray_raylist(Triangulator* t, const TriVert* v) {
 }
 
 void checkray_vert(Triangulator* t, const TriVert* v, const TriRay* upper, const TriRay* lower) {
+  // Loops that share an edge can leave the vertex with no ray on one side.
+  if (!upper || !lower) in_error(t, "intersecting edges");
   if (above_ray(lower, v) == -1 || above_ray(upper, v) == 1) in_error(t, "intersecting edges");
 }
 

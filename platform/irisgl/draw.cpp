@@ -847,6 +847,7 @@ void setTexCoord(float s, float t) {
 
 void n3f(const float n[3]) {
   float x = n[0], y = n[1], z = n[2];
+  IRISGL_LOG("n3f", double(x), double(y), double(z));
   IRISGL_RECORD(setNormal(x, y, z));
   setNormal(x, y, z);
 }

@@ -248,6 +248,7 @@ void lmdef(short deftype, short index, short np, const float* props) {
 }
 
 void lmbind(short target, short index) {
+  IRISGL_LOG("lmbind", double(target), double(index));
   IRISGL_RECORD(lmbind(target, index));
   Window* w = current();
   if (!w || index < 0) return;

@@ -103,6 +103,7 @@ void mmode(short mode) {
 int32_t getmmode() { return ds() ? ds()->mmode : MSINGLE; }
 
 void nmode(int32_t mode) {
+  IRISGL_LOG("nmode", double(mode));
   IRISGL_RECORD(nmode(mode));
   if (DrawState* d = ds()) {
     d->normalize = mode == NNORMALIZE;

@@ -729,6 +729,7 @@ int32_t getlwidth() { return ds() ? int32_t(ds()->linewidth) : 1; }
 int32_t getlstyle() { return ds() ? ds()->linestyle : 0; }
 
 void concave(Boolean on) {
+  IRISGL_LOG("concave", double(on));
   if (DrawState* d = ds()) d->concave = on != 0;
 }
 void subpixel(Boolean) {}

@@ -287,6 +287,7 @@ void texgen(int32_t coord, int32_t mode, const float* params) {
   float plane[4] = {0, 0, 0, 0};
   bool havePlane = mode == TG_LINEAR && params;
   if (havePlane) std::copy(params, params + 4, plane);
+  IRISGL_LOG("texgen", double(coord), double(mode));
   IRISGL_RECORD(texgen(coord, mode, havePlane ? plane : nullptr));
   Window* w = current();
   if (!w || (coord != TX_S && coord != TX_T)) return;
