@@ -163,7 +163,7 @@ int32_t MeshDeletePatch(MeshPatch** reference) {
   MeshListMoveToDeleted(mesh->patches, patch);
   if (depth.Outermost()) {
     MeshSetUndoPending(patch);
-    MeshRecordUndo(mesh, MESH_PATCH, nullptr);
+    MeshRecordUndo(mesh, MESH_PATCH, MeshUndoDeletePatch);
     for (const MeshTwins& t : twins)
       if (auto* twin = static_cast<MeshPatch*>(t.element[0]); MeshDeletePatch(&twin) != 0) {
         MeshDiagnostic("Error in deleting locked patch");

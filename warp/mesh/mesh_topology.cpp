@@ -105,7 +105,7 @@ MeshPatch* MeshNewPatch(MeshMesh* mesh, const float p1[3], const float p2[3], co
   SetUnitSquare(patch);
   if (depth.Outermost()) {
     MeshSetUndoPending(patch);
-    MeshRecordUndo(mesh, MESH_PATCH, nullptr);
+    MeshRecordUndo(mesh, MESH_PATCH, MeshUndoCreatePatch);
     MeshForOtherLockedMeshes(mesh, [&](MeshMesh* m) { MeshNewPatch(m, p1, p2, p3, p4); });
   }
   return patch;
@@ -387,7 +387,7 @@ MeshPatch* MeshTilePatch(MeshMesh* mesh, MeshPatch* patch, int32_t tag) {
   SetUnitSquare(result);
   if (depth.Outermost()) {
     MeshSetUndoPending(result);
-    MeshRecordUndo(mesh, MESH_PATCH, nullptr);
+    MeshRecordUndo(mesh, MESH_PATCH, MeshUndoCreatePatch);
     MeshForOtherLockedMeshes(mesh, [&](MeshMesh* m) {
       auto* twin = static_cast<MeshPatch*>(MeshGetLockedGeneric(mesh, m, patch));
       if (twin != nullptr)

@@ -69,11 +69,12 @@ bool RemovalOf(MeshSpline* s, Removal& r) {
 }
 
 // The two records of a removal: one for each element it took out.
-void RecordPair(MeshMesh* mesh, int32_t kind, MeshElement* first, MeshElement* second) {
+void RecordPair(MeshMesh* mesh, int32_t kind, MeshUndoOperation operation, MeshElement* first,
+                MeshElement* second) {
   MeshSetUndoPending(first);
-  MeshRecordUndo(mesh, kind, nullptr);
+  MeshRecordUndo(mesh, kind, operation);
   MeshSetUndoPending(second);
-  MeshRecordUndo(mesh, kind, nullptr);
+  MeshRecordUndo(mesh, kind, operation);
 }
 
 bool SplineSplitRemovable(MeshVertex* v) {
@@ -197,7 +198,7 @@ int32_t MeshRemoveSplineSplit(MeshVertex* vertex) {
   MeshCollinearPair(vertex, &first, &second);
   if (MeshJoinSplines(nullptr, first, second) == nullptr) return -1;
   if (depth.Outermost()) {
-    RecordPair(mesh, MESH_SPLINE, first, second);
+    RecordPair(mesh, MESH_SPLINE, MeshRedoSplitSpline, first, second);
     for (const MeshTwins& t : twins)
       if (MeshRemoveSplineSplit(static_cast<MeshVertex*>(t.element[0])) != 0) {
         MeshDiagnostic("Error in deleting spline split on locked spline");
@@ -366,7 +367,7 @@ int32_t MeshRemovePatchSplit(MeshSpline* spline) {
   MeshListMoveToDeleted(mesh->patches, r.first);
   MeshListMoveToDeleted(mesh->patches, r.second);
   if (depth.Outermost()) {
-    RecordPair(mesh, MESH_PATCH, r.first, r.second);
+    RecordPair(mesh, MESH_PATCH, MeshRedoSplitPatch, r.first, r.second);
     for (const MeshTwins& t : twins)
       if (MeshRemovePatchSplit(static_cast<MeshSpline*>(t.element[0])) != 0) {
         MeshDiagnostic("Error in deleting patch split on locked patch");
