@@ -39,7 +39,8 @@ void MeshRetireTangent(MeshTangent* tangent) {
     MeshTangent*& slot = MeshVertexTangentSlot(tangent->Vertex, tangent->dtag);
     if (slot == tangent) slot = nullptr;
   }
-  if (o != nullptr && o->AutoTangentFlag) {
+  // A reversal of a restore leaves handles where the restore's exchange put them.
+  if (o != nullptr && o->AutoTangentFlag && MeshGetUndoMode() != MESH_UNDO_REVERSING) {
     MeshAutoTangent(o);
     MeshTouchTangent(o);
   }

@@ -125,8 +125,9 @@ void MeshReinstateSpline(MeshSpline* s) {
     t->opposite = o;
     if (o != nullptr) o->opposite = t;
     MeshVertexTangentSlot(t->Vertex, t->dtag) = t;
+    // Not while a restore's reversal runs: its exchange has given every handle its value.
     if (t->AutoTangentFlag) {
-      MeshAutoTangent(t);
+      if (MeshGetUndoMode() != MESH_UNDO_REVERSING) MeshAutoTangent(t);
       MeshTouchTangent(t);
     }
   }
@@ -240,7 +241,14 @@ MeshEdge* MeshMergeEdges(MeshEdge* parent, MeshEdge* a, MeshEdge* b, int32_t sid
   const int32_t facing = MeshSegmentOfTag(side);
   MeshEdge* result = parent;
   if (result == nullptr) {
+    // The edge that stood there before the side was split, when it lies retired, is taken back
+    // rather than a new one made: the older undo records name it, and a restore that took it
+    // back beside a new one would leave two edges between the same corners.
     result = MeshFindEdge(mesh, a->BgnVertex, b->EndVertex);
+    for (MeshElement* e = mesh->edges.DeletedHead; result == nullptr && e != nullptr; e = e->next) {
+      auto* retired = static_cast<MeshEdge*>(e);
+      if (retired->BgnVertex == a->BgnVertex && retired->EndVertex == b->EndVertex) result = retired;
+    }
     if (result == nullptr) result = MeshAllocEdge(mesh);
     if (result == nullptr) return nullptr;
   }
