@@ -10,6 +10,7 @@
 
 #include "tests/warp/mesh/mesh_fixture.h"
 #include "warp/mesh/mesh.h"
+#include "warp/mesh/mesh_backup.h"
 #include "warp/mesh/mesh_topology.h"
 
 namespace meshfix {
@@ -29,6 +30,25 @@ inline void Quilt(MeshMesh* mesh, int nx, int ny) {
   for (int i = 1; i < nx; ++i) row.push_back(MeshTilePatch(mesh, row.back(), VR));
   for (int j = 1; j < ny; ++j)
     for (MeshPatch*& p : row) p = MeshTilePatch(mesh, p, HU);
+}
+
+// Every mesh of the ring backed up: 0, or the first failure.
+inline int32_t BackupRing(MeshMesh* mesh) {
+  MeshMesh* m = mesh;
+  do {
+    if (MeshBackupMesh(m) != 0) return -1;
+    m = m->circular;
+  } while (m != nullptr && m != mesh);
+  return 0;
+}
+
+// Every mesh of the ring restored, in ring order.
+inline void RestoreRing(MeshMesh* mesh) {
+  MeshMesh* m = mesh;
+  do {
+    MeshRestoreMesh(m);
+    m = m->circular;
+  } while (m != nullptr && m != mesh);
 }
 
 // Everything a topology change may touch in every mesh of the ring.

@@ -67,21 +67,6 @@ std::vector<MeshUndoOperation> Operations(const MeshMesh* mesh) {
 
 #define EXPECT_SOUND(mesh) EXPECT_EQ(RingFault(mesh), "")
 
-// Every mesh of the ring backed up; restored the others first, so that the reversals that
-// mirror themselves from the given mesh find the others' values already exchanged.
-void BackupRing(MeshMesh* mesh) {
-  MeshMesh* m = mesh;
-  do {
-    ASSERT_EQ(MeshBackupMesh(m), 0);
-    m = m->circular;
-  } while (m != nullptr && m != mesh);
-}
-
-void RestoreRing(MeshMesh* mesh) {
-  for (MeshMesh* m = mesh->circular; m != nullptr && m != mesh; m = m->circular) MeshRestoreMesh(m);
-  MeshRestoreMesh(mesh);
-}
-
 struct UndoCase {
   const char* name;
   std::function<void(MeshMesh*)> run;  // on a 2 x 2 quilt of a ring of three
@@ -91,7 +76,7 @@ TEST_F(MeshUndoTest, RestoreUndoesAndRedoesTopology) {
   const UndoCase cases[] = {
       {"a split patch is whole again, its children deleted, and splits again with the same children",
        [](MeshMesh* ring) {
-         BackupRing(ring);
+         ASSERT_EQ(BackupRing(ring), 0);
          const auto backedUp = LiveState(ring);
          MeshPatch* p = Nth<MeshPatch>(ring, MESH_PATCH, 2);
          ASSERT_EQ(SplitAcross(p, 0.3f, 0.6f), 0);
@@ -124,7 +109,7 @@ TEST_F(MeshUndoTest, RestoreUndoesAndRedoesTopology) {
       {"a removed split comes back with its divider and a second restore merges again",
        [](MeshMesh* ring) {
          ASSERT_EQ(SplitUpward(Nth<MeshPatch>(ring, MESH_PATCH, 3), 0.5f, 0.4f), 0);
-         BackupRing(ring);
+         ASSERT_EQ(BackupRing(ring), 0);
          const auto backedUp = LiveState(ring);
          MeshSpline* divider = Divider(ring);
          MeshPatch* left = divider->LeftSideSegment.Patch;
@@ -148,7 +133,7 @@ TEST_F(MeshUndoTest, RestoreUndoesAndRedoesTopology) {
        }},
       {"a deleted patch, its edges and splines are live again at the end of the live lists",
        [](MeshMesh* ring) {
-         BackupRing(ring);
+         ASSERT_EQ(BackupRing(ring), 0);
          const auto backedUp = LiveState(ring);
          MeshPatch* p = Nth<MeshPatch>(ring, MESH_PATCH, 2);  // bottom right: two sides unshared
          MeshEdge* right = p->edge[VR];
@@ -174,7 +159,7 @@ TEST_F(MeshUndoTest, RestoreUndoesAndRedoesTopology) {
        }},
       {"an empty undo list changes no topology",
        [](MeshMesh* ring) {
-         BackupRing(ring);
+         ASSERT_EQ(BackupRing(ring), 0);
          const std::vector<float> before = Snapshot(ring);
          RestoreRing(ring);
          EXPECT_EQ(Snapshot(ring), before);
@@ -182,7 +167,7 @@ TEST_F(MeshUndoTest, RestoreUndoesAndRedoesTopology) {
        }},
       {"a record made for a live spline fails on the diagnostic channel while older records run",
        [](MeshMesh* ring) {
-         BackupRing(ring);
+         ASSERT_EQ(BackupRing(ring), 0);
          const auto backedUp = LiveState(ring);
          ASSERT_EQ(SplitAcross(Nth<MeshPatch>(ring, MESH_PATCH, 1), 0.5f, 0.5f), 0);
          MeshSetUndoPending(Nth<MeshSpline>(ring, MESH_SPLINE, 1));
@@ -198,7 +183,7 @@ TEST_F(MeshUndoTest, RestoreUndoesAndRedoesTopology) {
        }},
       {"a spline split is rejoined and split again",
        [](MeshMesh* ring) {
-         BackupRing(ring);
+         ASSERT_EQ(BackupRing(ring), 0);
          const auto backedUp = LiveState(ring);
          MeshSpline* s = SideSplines(Nth<MeshPatch>(ring, MESH_PATCH, 4), HU).front();
          ASSERT_EQ(MeshSubdivideSpline(s, At(s, 0.3f).data()), 0);
@@ -218,7 +203,7 @@ TEST_F(MeshUndoTest, RestoreUndoesAndRedoesTopology) {
        [](MeshMesh* ring) {
          MeshSpline* s = SideSplines(Nth<MeshPatch>(ring, MESH_PATCH, 1), VL).front();
          ASSERT_EQ(MeshSubdivideSpline(s, At(s, 0.6f).data()), 0);
-         BackupRing(ring);
+         ASSERT_EQ(BackupRing(ring), 0);
          const auto backedUp = LiveState(ring);
          MeshVertex* v = Nth<MeshVertex>(ring, MESH_VERTEX, Count(ring, MESH_VERTEX));
          ASSERT_EQ(MeshRemoveSplineSplit(v), 0);
@@ -233,7 +218,7 @@ TEST_F(MeshUndoTest, RestoreUndoesAndRedoesTopology) {
        }},
       {"tiles and a child split are undone newest first and redone oldest first",
        [](MeshMesh* ring) {
-         BackupRing(ring);
+         ASSERT_EQ(BackupRing(ring), 0);
          const auto backedUp = LiveState(ring);
          MeshPatch* tile = MeshTilePatch(ring, Nth<MeshPatch>(ring, MESH_PATCH, 4), HU);
          ASSERT_NE(tile, nullptr);
@@ -358,7 +343,7 @@ TEST_F(MeshUndoTest, PatchTakenBackGetsAGridOfTheCurrentSize) {
   MeshMesh* ring = Ring(2);
   Quilt(ring, 2, 1);
   MeshDecimateAllPatches(ring);
-  BackupRing(ring);
+  ASSERT_EQ(BackupRing(ring), 0);
   MeshPatch* p = Nth<MeshPatch>(ring, MESH_PATCH, 2);
   MeshPatch* reference = p;
   ASSERT_EQ(MeshDeletePatch(&reference), 0);
