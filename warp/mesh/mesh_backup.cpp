@@ -86,11 +86,11 @@ int32_t MeshBackupMesh(MeshMesh* mesh) {
   mesh->BackupNumGlobalTangentKeys = mesh->NumGlobalTangentKeys;
   mesh->BackupNumGlobalVertexKeys = mesh->NumGlobalVertexKeys;
   EachLive<MeshVertex>(mesh->vertices, [&](MeshVertex* v) {
-    Extend(&v->BackupKeyList, Shortfall(v->KeyList, v->BackupKeyList), pool);
+    if (pool != nullptr) Extend(&v->BackupKeyList, Shortfall(v->KeyList, v->BackupKeyList), pool);
     MeshBackupVertex(v);
   });
   EachLive<MeshTangent>(mesh->tangents, [&](MeshTangent* t) {
-    Extend(&t->BackupKeyList, Shortfall(t->KeyList, t->BackupKeyList), pool);
+    if (pool != nullptr) Extend(&t->BackupKeyList, Shortfall(t->KeyList, t->BackupKeyList), pool);
     MeshBackupTangent(t);
   });
   EachLive<MeshSpline>(mesh->splines, [](MeshSpline* s) { MeshBackupSpline(s); });
