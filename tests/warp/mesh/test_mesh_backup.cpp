@@ -118,6 +118,20 @@ TEST_F(MeshBackupTest, RestoreTogglesBetweenTheBackupAndTheChange) {
          EXPECT_FALSE(Nth<MeshPatch>(m, MESH_PATCH, 1)->ParentPatchFlag);
          for (int c = 0; c < 3; ++c) EXPECT_EQ(moved->Point[c], movedFrom[c]);
        }},
+      {"a vertex moved and then retired with its patch comes back where it was backed up",
+       [](MeshMesh* m) {
+         MeshPatch* p = Nth<MeshPatch>(m, MESH_PATCH, 2);  // bottom right
+         moved = p->vertex[1];                            // its corner on no other patch
+         for (int c = 0; c < 3; ++c) movedFrom[c] = moved->Point[c];
+         const float to[3] = {2.5f, -0.5f, 0.25f};
+         MeshSetVertex(moved, to);
+         ASSERT_EQ(MeshDeletePatch(&p), 0);
+         ASSERT_LT(moved->index, 0);
+       },
+       [](MeshMesh*) {
+         EXPECT_GT(moved->index, 0);
+         for (int c = 0; c < 3; ++c) EXPECT_EQ(moved->Point[c], movedFrom[c]);
+       }},
       {"a picked vertex and spline are unpicked",
        [](MeshMesh* m) {
          Nth<MeshVertex>(m, MESH_VERTEX, 2)->Fpick = 1;

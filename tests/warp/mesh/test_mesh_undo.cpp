@@ -216,6 +216,21 @@ TEST_F(MeshUndoTest, RestoreUndoesAndRedoesTopology) {
          EXPECT_SOUND(ring);
          EXPECT_EQ(StateDifference(LiveState(ring), joined), "");
        }},
+      {"a split of a child of a child is undone and redone exactly",
+       [](MeshMesh* ring) {
+         ASSERT_EQ(BackupRing(ring), 0);
+         const auto backedUp = LiveState(ring);
+         ASSERT_EQ(SplitUpward(Nth<MeshPatch>(ring, MESH_PATCH, 1), 0.3f, 0.6f), 0);
+         ASSERT_EQ(SplitUpward(Nth<MeshPatch>(ring, MESH_PATCH, 3), 0.4f, 0.7f), 0);
+         ASSERT_EQ(SplitAcross(Nth<MeshPatch>(ring, MESH_PATCH, 4), 0.5f, 0.2f), 0);
+         EXPECT_SOUND(ring);
+         const auto split = LiveState(ring);
+         RestoreRing(ring);
+         EXPECT_EQ(StateDifference(LiveState(ring), backedUp), "");
+         RestoreRing(ring);
+         EXPECT_SOUND(ring);
+         EXPECT_EQ(StateDifference(LiveState(ring), split), "");
+       }},
       {"tiles and a child split are undone newest first and redone oldest first",
        [](MeshMesh* ring) {
          ASSERT_EQ(BackupRing(ring), 0);
