@@ -120,6 +120,7 @@ void MeshRestoreMesh(MeshMesh* mesh) {
     std::swap(t->KeyList, t->BackupKeyList);
   });
   EachBackedUp<MeshSpline>(mesh->splines, [](MeshSpline* s) { MESH_SWAP_BITS(s, Fpick, BFpick); });
+#undef MESH_SWAP_BITS
   MeshTouchAll(mesh);
   while (MeshUndoOne(mesh) != 0) {
   }
