@@ -3,6 +3,9 @@
 // (each root patch cut across at its middle) and the removal of the 100 splits, against as
 // many tiles (200 new patches added above the quilt) on the same ring. The splits and removals
 // find, change and mirror more elements than a tile: the aim is within six times.
+// The backup and restore of one mesh of a ring of six holding a 30 x 30 quilt with 10 keys,
+// against a deep copy of the same vertex and tangent records with their keys into plain
+// vectors: the aim is within three times.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -10,6 +13,8 @@
 #include "tests/warp/mesh/mesh_fixture.h"
 #include "tests/warp/mesh/mesh_rings.h"
 #include "warp/mesh/mesh.h"
+#include "warp/mesh/mesh_backup.h"
+#include "warp/mesh/mesh_keys.h"
 #include "warp/mesh/mesh_subdivide.h"
 #include "warp/mesh/mesh_topology.h"
 
@@ -65,5 +70,62 @@ void BM_MeshTile(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2 * Side * Side);
 }
 BENCHMARK(BM_MeshTile)->Unit(benchmark::kMillisecond);
+
+// The keyed quilt ring of the backup benchmarks, built once and kept for the run.
+constexpr int KeyedSide = 30, Keys = 10;
+
+MeshMesh* KeyedRing() {
+  static MeshMesh* ring = [] {
+    MeshMesh* r = meshfix::Ring(Meshes);
+    meshfix::Quilt(r, KeyedSide, KeyedSide);
+    MeshMesh* m = r;
+    do {
+      for (int k = 0; k < Keys; ++k) {
+        MeshInsertKeyBeforeGlobal(m, MESH_VERTEX, k);
+        MeshInsertKeyBeforeGlobal(m, MESH_TANGENT, k);
+      }
+      m = m->circular;
+    } while (m != r);
+    MeshBackupMesh(r);  // the backup key lists made once, as a working session has them
+    return r;
+  }();
+  return ring;
+}
+
+void BM_MeshBackupRestore(benchmark::State& state) {
+  MeshMesh* ring = KeyedRing();
+  for (auto _ : state) {
+    if (MeshBackupMesh(ring) != 0) state.SkipWithError("the backup ran out of memory");
+    MeshRestoreMesh(ring);
+  }
+  state.SetItemsProcessed(state.iterations() * (ring->vertices.Count + ring->tangents.Count));
+}
+BENCHMARK(BM_MeshBackupRestore)->Unit(benchmark::kMicrosecond);
+
+void BM_MeshCopyRecords(benchmark::State& state) {
+  MeshMesh* ring = KeyedRing();
+  std::vector<MeshVertex> vertices;
+  std::vector<MeshTangent> tangents;
+  std::vector<MeshKey> keys;
+  for (auto _ : state) {
+    vertices.clear(), tangents.clear(), keys.clear();
+    for (MeshElement* e = ring->vertices.Head; e != nullptr; e = e->next) {
+      auto* v = static_cast<MeshVertex*>(e);
+      vertices.push_back(*v);
+      for (const MeshKey* k = v->KeyList; k != nullptr; k = k->next) keys.push_back(*k);
+    }
+    for (MeshElement* e = ring->tangents.Head; e != nullptr; e = e->next) {
+      auto* t = static_cast<MeshTangent*>(e);
+      tangents.push_back(*t);
+      for (const MeshKey* k = t->KeyList; k != nullptr; k = k->next) keys.push_back(*k);
+    }
+    benchmark::DoNotOptimize(vertices.data());
+    benchmark::DoNotOptimize(tangents.data());
+    benchmark::DoNotOptimize(keys.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * (ring->vertices.Count + ring->tangents.Count));
+}
+BENCHMARK(BM_MeshCopyRecords)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -39,7 +39,8 @@ void MeshRetireTangent(MeshTangent* tangent) {
     MeshTangent*& slot = MeshVertexTangentSlot(tangent->Vertex, tangent->dtag);
     if (slot == tangent) slot = nullptr;
   }
-  if (o != nullptr && o->AutoTangentFlag) {
+  // A reversal of a restore leaves handles where the restore's exchange put them.
+  if (o != nullptr && o->AutoTangentFlag && MeshGetUndoMode() != MESH_UNDO_REVERSING) {
     MeshAutoTangent(o);
     MeshTouchTangent(o);
   }
@@ -163,7 +164,7 @@ int32_t MeshDeletePatch(MeshPatch** reference) {
   MeshListMoveToDeleted(mesh->patches, patch);
   if (depth.Outermost()) {
     MeshSetUndoPending(patch);
-    MeshRecordUndo(mesh, MESH_PATCH, nullptr);
+    MeshRecordUndo(mesh, MESH_PATCH, MeshUndoDeletePatch);
     for (const MeshTwins& t : twins)
       if (auto* twin = static_cast<MeshPatch*>(t.element[0]); MeshDeletePatch(&twin) != 0) {
         MeshDiagnostic("Error in deleting locked patch");

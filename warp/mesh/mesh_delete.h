@@ -8,7 +8,8 @@
 
 #include "warp/mesh/mesh.h"
 
-// Each does nothing for no element.
+// Each does nothing for no element. A retired tangent's automatic opposite is placed again,
+// except while a restore's reversal runs (undo mode 2).
 void MeshRetireTangent(MeshTangent* tangent);
 void MeshRetireVertex(MeshVertex* vertex);
 // Also retires its two tangents and each end vertex it leaves without splines.

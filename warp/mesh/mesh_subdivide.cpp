@@ -337,7 +337,7 @@ int32_t MeshSplitPatch(MeshPatch* patch, MeshSpline* s1, float u1, MeshSpline* s
   if (patch->ChildPatchFlag) MeshListMoveToDeleted(mesh->patches, patch);
   if (depth.Outermost()) {
     MeshSetUndoPending(patch);
-    MeshRecordUndo(mesh, MESH_PATCH, nullptr);
+    MeshRecordUndo(mesh, MESH_PATCH, MeshUndoSplitPatch);
     for (const MeshTwins& t : twins)
       if (MeshSplitPatch(static_cast<MeshPatch*>(t.element[0]), static_cast<MeshSpline*>(t.element[1]),
                          u1, static_cast<MeshSpline*>(t.element[2]), u2) != 0) {
@@ -363,7 +363,7 @@ int32_t MeshSplitSpline(MeshSpline* spline, float u) {
   if (MeshSplitSplineAt(spline, u) == nullptr) return -1;
   if (depth.Outermost()) {
     MeshSetUndoPending(spline);
-    MeshRecordUndo(mesh, MESH_SPLINE, nullptr);
+    MeshRecordUndo(mesh, MESH_SPLINE, MeshUndoSplitSpline);
     for (const MeshTwins& t : twins)
       if (MeshSplitSpline(static_cast<MeshSpline*>(t.element[0]), u) != 0) {
         MeshDiagnostic("Error in subdividing spline on locked patch");

@@ -52,7 +52,8 @@ int32_t MeshRemovePatchSplit(MeshSpline* spline);
 // back when given, else a retired spline between their outer ends taken back, else a new one.
 MeshSpline* MeshJoinSplines(MeshSpline* former, MeshSpline* s1, MeshSpline* s2);
 // The edge replacing two consecutive edges of patch side `side`: the parent when given, else
-// the live edge between their outer ends or a new one. Null when they do not meet.
+// the live edge between their outer ends, else the retired one taken back, else a new one.
+// Null when they do not meet.
 MeshEdge* MeshMergeEdges(MeshEdge* parent, MeshEdge* a, MeshEdge* b, int32_t side);
 // The children's edges beside the ends of an interior spline: their bottom (a, b) and top
 // (c, d) edges for a vertical spline, their left and right edges for a horizontal one; 0, or
@@ -60,7 +61,8 @@ MeshEdge* MeshMergeEdges(MeshEdge* parent, MeshEdge* a, MeshEdge* b, int32_t sid
 int32_t MeshDividerEdges(MeshSpline* spline, MeshEdge** a, MeshEdge** b, MeshEdge** c,
                          MeshEdge** d);
 // A retired spline taken back with its retired end vertices and tangents, and put back into
-// its vertices' slots; nothing for a spline that is not retired.
+// its vertices' slots; automatic tangents are placed again, except while a restore's reversal
+// runs (undo mode 2). Nothing for a spline that is not retired.
 void MeshReinstateSpline(MeshSpline* spline);
 
 // The blocks a change needs on every mesh of the ring, taken ahead through MeshReserveScope:

@@ -105,7 +105,7 @@ MeshPatch* MeshNewPatch(MeshMesh* mesh, const float p1[3], const float p2[3], co
   SetUnitSquare(patch);
   if (depth.Outermost()) {
     MeshSetUndoPending(patch);
-    MeshRecordUndo(mesh, MESH_PATCH, nullptr);
+    MeshRecordUndo(mesh, MESH_PATCH, MeshUndoCreatePatch);
     MeshForOtherLockedMeshes(mesh, [&](MeshMesh* m) { MeshNewPatch(m, p1, p2, p3, p4); });
   }
   return patch;
@@ -170,15 +170,14 @@ MeshESpline* MeshMakeEdgeLink() {
 }
 
 MeshSpline* MeshFindOrMakeSpline(MeshMesh* mesh, MeshVertex* bgn, MeshVertex* end) {
-  MeshSpline* spline = MeshFindSpline(mesh, bgn, end);
-  if (spline == nullptr) return MeshAllocSpline(mesh);
-  // A retired spline goes back to the live list, where the splines of live edges belong; it is
-  // set up again as new.
-  if (spline->index <= 0 && MeshListTakeBack(mesh->splines, spline)) {
-    spline->Fnew = 1;
-    spline->Fmodified = 1;
+  // Only a live spline is used again. A retired one stays as it was retired, with its tangents
+  // and sides, for topology undo to take back; set up again here it would no longer be the
+  // spline the undo records name.
+  for (MeshElement* e = mesh->splines.Head; e != nullptr; e = e->next) {
+    auto* s = static_cast<MeshSpline*>(e);
+    if (s->BgnVertex == bgn && s->EndVertex == end) return s;
   }
-  return spline;
+  return MeshAllocSpline(mesh);
 }
 
 MeshVertex* MeshFindOrMakeGridVertex(MeshMesh* mesh, int32_t i, int32_t j) {
@@ -387,7 +386,7 @@ MeshPatch* MeshTilePatch(MeshMesh* mesh, MeshPatch* patch, int32_t tag) {
   SetUnitSquare(result);
   if (depth.Outermost()) {
     MeshSetUndoPending(result);
-    MeshRecordUndo(mesh, MESH_PATCH, nullptr);
+    MeshRecordUndo(mesh, MESH_PATCH, MeshUndoCreatePatch);
     MeshForOtherLockedMeshes(mesh, [&](MeshMesh* m) {
       auto* twin = static_cast<MeshPatch*>(MeshGetLockedGeneric(mesh, m, patch));
       if (twin != nullptr)

@@ -37,7 +37,7 @@ MeshPatch* MeshMakePatch(MeshMesh* mesh, MeshVertex* w0, MeshVertex* w1, MeshVer
                          MeshVertex* w3);
 MeshEdge* MeshFindOrMakeEdge(MeshMesh* mesh, MeshVertex* bgn, MeshVertex* end);
 MeshESpline* MeshMakeEdgeLink();
-// A spline found in the deleted list is taken back into the live list, to be set up again.
+// A live spline between the two, else a new one; a retired spline is never used again here.
 MeshSpline* MeshFindOrMakeSpline(MeshMesh* mesh, MeshVertex* bgn, MeshVertex* end);
 MeshVertex* MeshFindOrMakeGridVertex(MeshMesh* mesh, int32_t i, int32_t j);
 MeshVertex* MeshFindOrMakeSplineVertex(MeshMesh* mesh, MeshSpline* spline, float u);

@@ -69,11 +69,12 @@ bool RemovalOf(MeshSpline* s, Removal& r) {
 }
 
 // The two records of a removal: one for each element it took out.
-void RecordPair(MeshMesh* mesh, int32_t kind, MeshElement* first, MeshElement* second) {
+void RecordPair(MeshMesh* mesh, int32_t kind, MeshUndoOperation operation, MeshElement* first,
+                MeshElement* second) {
   MeshSetUndoPending(first);
-  MeshRecordUndo(mesh, kind, nullptr);
+  MeshRecordUndo(mesh, kind, operation);
   MeshSetUndoPending(second);
-  MeshRecordUndo(mesh, kind, nullptr);
+  MeshRecordUndo(mesh, kind, operation);
 }
 
 bool SplineSplitRemovable(MeshVertex* v) {
@@ -124,8 +125,9 @@ void MeshReinstateSpline(MeshSpline* s) {
     t->opposite = o;
     if (o != nullptr) o->opposite = t;
     MeshVertexTangentSlot(t->Vertex, t->dtag) = t;
+    // Not while a restore's reversal runs: its exchange has given every handle its value.
     if (t->AutoTangentFlag) {
-      MeshAutoTangent(t);
+      if (MeshGetUndoMode() != MESH_UNDO_REVERSING) MeshAutoTangent(t);
       MeshTouchTangent(t);
     }
   }
@@ -197,7 +199,7 @@ int32_t MeshRemoveSplineSplit(MeshVertex* vertex) {
   MeshCollinearPair(vertex, &first, &second);
   if (MeshJoinSplines(nullptr, first, second) == nullptr) return -1;
   if (depth.Outermost()) {
-    RecordPair(mesh, MESH_SPLINE, first, second);
+    RecordPair(mesh, MESH_SPLINE, MeshRedoSplitSpline, first, second);
     for (const MeshTwins& t : twins)
       if (MeshRemoveSplineSplit(static_cast<MeshVertex*>(t.element[0])) != 0) {
         MeshDiagnostic("Error in deleting spline split on locked spline");
@@ -239,7 +241,14 @@ MeshEdge* MeshMergeEdges(MeshEdge* parent, MeshEdge* a, MeshEdge* b, int32_t sid
   const int32_t facing = MeshSegmentOfTag(side);
   MeshEdge* result = parent;
   if (result == nullptr) {
+    // The edge that stood there before the side was split, when it lies retired, is taken back
+    // rather than a new one made: the older undo records name it, and a restore that took it
+    // back beside a new one would leave two edges between the same corners.
     result = MeshFindEdge(mesh, a->BgnVertex, b->EndVertex);
+    for (MeshElement* e = mesh->edges.DeletedHead; result == nullptr && e != nullptr; e = e->next) {
+      auto* retired = static_cast<MeshEdge*>(e);
+      if (retired->BgnVertex == a->BgnVertex && retired->EndVertex == b->EndVertex) result = retired;
+    }
     if (result == nullptr) result = MeshAllocEdge(mesh);
     if (result == nullptr) return nullptr;
   }
@@ -366,7 +375,7 @@ int32_t MeshRemovePatchSplit(MeshSpline* spline) {
   MeshListMoveToDeleted(mesh->patches, r.first);
   MeshListMoveToDeleted(mesh->patches, r.second);
   if (depth.Outermost()) {
-    RecordPair(mesh, MESH_PATCH, r.first, r.second);
+    RecordPair(mesh, MESH_PATCH, MeshRedoSplitPatch, r.first, r.second);
     for (const MeshTwins& t : twins)
       if (MeshRemovePatchSplit(static_cast<MeshSpline*>(t.element[0])) != 0) {
         MeshDiagnostic("Error in deleting patch split on locked patch");

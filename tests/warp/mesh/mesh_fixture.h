@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "warp/mesh/mesh.h"
+#include "warp/mesh/mesh_delete.h"
 #include "warp/mesh/mesh_quad.h"
 #include "warp/mesh/mesh_topology.h"
 
@@ -17,12 +18,14 @@ inline void FreeAllMeshes() {
   for (MeshElement* e = MeshList.Head; e != nullptr;) {
     MeshElement* next = e->next;
     MeshFreeElements(static_cast<MeshMesh*>(e));
+    MeshFreeUndoLists(static_cast<MeshMesh*>(e));
     free(e);
     e = next;
   }
   for (MeshElement* e = MeshList.DeletedHead; e != nullptr;) {
     MeshElement* next = e->next;
     MeshFreeElements(static_cast<MeshMesh*>(e));
+    MeshFreeUndoLists(static_cast<MeshMesh*>(e));
     free(e);
     e = next;
   }

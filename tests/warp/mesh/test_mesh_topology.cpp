@@ -217,7 +217,7 @@ const std::vector<TopologyCase> Cases = {
        EXPECT_EQ(again, nullptr);
        EXPECT_EQ(meshfix::Topology(m), before);
      }},
-    {"a retired spline taken back is counted live once",
+    {"a retired spline is left for undo and a new one made live once",
      [](MeshMesh* m) {
        MeshVertex* b = meshfix::Vertex(m, 0, 0);
        MeshVertex* e = meshfix::Vertex(m, 10, 0);
@@ -228,17 +228,21 @@ const std::vector<TopologyCase> Cases = {
        ASSERT_TRUE(MeshListMoveToDeleted(m->splines, retired));
        retired->Fnew = kept->Fnew = 1;
        EXPECT_EQ(retired->index, -2);
-       EXPECT_EQ(MeshFindOrMakeSpline(m, e, b), retired);
+       MeshSpline* made = MeshFindOrMakeSpline(m, e, b);
+       ASSERT_NE(made, nullptr);
+       EXPECT_NE(made, retired);
+       EXPECT_TRUE(made->Fnew);  // to be set up
        EXPECT_EQ(m->splines.Count, 2);
-       EXPECT_EQ(retired->index, 2);
+       EXPECT_EQ(made->index, 2);
        EXPECT_EQ(later->index, 1);
-       EXPECT_EQ(m->splines.DeletedCount, -1);
+       EXPECT_EQ(m->splines.DeletedCount, -2);
+       EXPECT_EQ(retired->index, -2);
        EXPECT_EQ(kept->index, -1);
-       EXPECT_TRUE(retired->Fnew);  // to be set up again
+       made->BgnVertex = e, made->EndVertex = b;
        // Found again live: neither moved nor counted twice.
-       EXPECT_EQ(MeshFindOrMakeSpline(m, e, b), retired);
+       EXPECT_EQ(MeshFindOrMakeSpline(m, e, b), made);
        EXPECT_EQ(m->splines.Count, 2);
-       EXPECT_EQ(m->splines.Tail, retired);
+       EXPECT_EQ(m->splines.Tail, made);
      }},
     {"an edge substitute re-expresses its part of the parent edge",
      [](MeshMesh* m) {
