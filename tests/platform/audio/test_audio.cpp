@@ -64,23 +64,25 @@ TEST_F(SimulatedDevice, ParametersHaveDefaultsAndRefuseUnknownNumbers) {
 }
 
 TEST_F(SimulatedDevice, OutputDrainsInRealTimeAtTheOutputRateAndIsKeptInOrder) {
-  const int32_t pv[] = {AL_OUTPUT_RATE, 16000};
+  // 0.4 s of 8 kHz stereo: a loaded machine's delay before the first check leaves most of it
+  // queued.
+  const int32_t pv[] = {AL_OUTPUT_RATE, 8000};
   ALsetparams(AL_DEFAULT_DEVICE, pv, 2);
   ALport port = open("w", 100000);
   ASSERT_TRUE(port != nullptr);
-  std::vector<int16_t> samples(6400);  // 0.2 s of 16 kHz stereo
+  std::vector<int16_t> samples(6400);
   std::iota(samples.begin(), samples.end(), int16_t(1));
   const auto start = Clock::now();
   ASSERT_EQ(ALwritesamps(port, samples.data(), int32_t(samples.size())), 0);
-  EXPECT_GT(ALgetfilled(port), 4000) << "nothing much left the queue at once";
+  EXPECT_GT(ALgetfilled(port), 3200) << "nothing much left the queue at once";
   ASSERT_EQ(AudioSimDrain(5.0), 1);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  EXPECT_GT(seconds, 0.18);
+  EXPECT_GT(seconds, 0.38);
   EXPECT_EQ(AudioSimOutput(), samples);
   const auto times = AudioSimOutputTimes();
   ASSERT_EQ(times.size(), samples.size());
   EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
-  EXPECT_GT(double(times.back() - times.front()) / 1e9, 0.15) << "samples left at the rate, not all at once";
+  EXPECT_GT(double(times.back() - times.front()) / 1e9, 0.3) << "samples left at the rate, not all at once";
   EXPECT_EQ(AudioSimUnderruns(), 0);
   ALcloseport(port);
 }
