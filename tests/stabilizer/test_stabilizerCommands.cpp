@@ -313,6 +313,42 @@ TEST_F(StabCommands, BothAxesFixedRaise620AndWriteNothing) {
   EXPECT_EQ(DestinationClipPtr->Frames, 21);
 }
 
+TEST_F(StabCommands, WithoutAWriterTheRunEndsAtTheLastFrameAndAFullStoreEndsItCleanly) {
+  // No frame is counted as written: the run still ends after the last frame. A press that
+  // comes after it would stop a run that went on.
+  start(StabModeStabilizing);
+  ctx->writeFrame = nullptr;
+  DdrProcessWatch.RecordFrame = [](void*, int32_t f) {
+    ddr.push_back({'R', f});
+    if (ddr.size() == 23) StabPen::script.push_back({0, 0, 800});
+  };
+  EXPECT_EQ(errorOf(uiApply), 0);
+  EXPECT_EQ(ctx->currentFrame, 30);
+  std::vector<Ddr> expected = ddrOfRun(10, 21);
+  expected.back().value = 0;  // no clip was made
+  EXPECT_EQ(ddr, expected);
+  EXPECT_TRUE(written.empty());
+  EXPECT_EQ(Reel[DestinationReel].ClipCount, 0);
+
+  // The store runs out at the fourth result: the run ends with the store's error, its
+  // frames kept, the viewer's boxes back.
+  start(StabModeStabilizing);
+  DdrProcessWatch.RecordFrame = [](void*, int32_t f) { ddr.push_back({'R', f}); };
+  static int32_t taken;
+  taken = 0;
+  ModelNeighbours.allocFreeFrame = [] {
+    if (++taken > 3) Error(113);
+    return ::allocFreeFrame();
+  };
+  EXPECT_EQ(errorOf(uiAuto), 113);
+  EXPECT_EQ(StabilizerProcessing, 0);
+  EXPECT_EQ(written.size(), 3u);
+  ASSERT_FALSE(ddr.empty());
+  EXPECT_EQ(ddr.back().kind, 'E');
+  ASSERT_NE(DestinationClipPtr, nullptr);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_TRUE(stored(DestinationClipPtr, i) == rendered(10 + i)) << i;
+}
+
 TEST_F(StabCommands, ApplyAfterAShiftKeyIsEditedFollowsTheEditedChannel) {
   start(StabModeStabilizing);
   pick("StabilizerAuto");
