@@ -346,6 +346,7 @@ TEST_F(StabCommands, WithoutAWriterTheRunEndsAtTheLastFrameAndAFullStoreEndsItCl
   ASSERT_FALSE(ddr.empty());
   EXPECT_EQ(ddr.back().kind, 'E');
   ASSERT_NE(DestinationClipPtr, nullptr);
+  EXPECT_EQ(DestinationClipPtr->Frames, 3) << "no entry names a frame never written";
   for (int32_t i = 0; i < 3; ++i) EXPECT_TRUE(stored(DestinationClipPtr, i) == rendered(10 + i)) << i;
 }
 
