@@ -311,7 +311,8 @@ void uiTimeLineDisplay() {
   StabStruct* ctx = StabilizerCurrent;
   if (!ctx || !MenuItem) return;
   const int16_t x = uiTimeLineMarker(MenuItem->ScreenX, MenuItem->Width, ctx->currentFrame, ctx->nbFrames);
-  color(MenuItem->InActiveColor);
+  // The item's colour for its state, as the menu draws its buttons.
+  cpack(MenuColors[MenuItem->Status == 1 ? MenuItem->ActiveColor : MenuItem->InActiveColor].Display);
   rectfs(x, MenuItem->ScreenY, int16_t(x + 4), int16_t(MenuItem->ScreenY + MenuItem->Height - 1));
 }
 

@@ -1,8 +1,8 @@
 // The stabilizer in the real zelko: a three-frame grey-noise clip made in the Processing menu
 // is picked from the Effects menu's Stabilizer page, the tracker's reference box is dragged
 // with Ctrl held from a press on empty picture, and two steps track it; the boxes are found on
-// the screenshots' pixels, the previous-key button finds the step's key, and the page matches
-// a golden picture.
+// the screenshots' pixels, the previous-key button finds the step's key, the time line marks
+// the frame, and the page matches a golden picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -141,6 +141,16 @@ TEST_F(StabilizerPage, CtrlDragTheReferenceBoxThenStepTrackIt) {
   const Picture p2 = Load(second), p3 = Load(third), pk = Load(key);
   EXPECT_TRUE(FrameField(pk) == FrameField(p2)) << "the previous key is at frame 2";
   EXPECT_FALSE(FrameField(p3) == FrameField(p2)) << "the second step went on to frame 3";
+
+  // The time line (40, 160, 1200 x 24) marks frame 2 of 3 halfway, at x 40 + (1200 - 3) / 2,
+  // five pixels wide in the item's yellow.
+  auto marked = [&](int x) {
+    const uint8_t* px = &pk.px[(size_t(ScreenH - 1 - 172) * size_t(pk.w) + size_t(x)) * 4];
+    return px[0] == 240 && px[1] == 220 && px[2] == 60;
+  };
+  EXPECT_FALSE(marked(637));
+  for (int x = 638; x <= 642; ++x) EXPECT_TRUE(marked(x)) << x;
+  EXPECT_FALSE(marked(643));
 
   const size_t differ = GoldenDiffer(key, "stabilizer_page.png");
   EXPECT_LT(differ, size_t(1280 * 1024 / 1000)) << differ << " pixels differ";
