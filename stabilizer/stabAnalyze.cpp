@@ -1,5 +1,6 @@
-// Tracking every active tracker into one frame: the prediction, the search, the shift keys of
-// accepted frames, the reference deltas where a new reference key begins, and Snap.
+// Tracking every active tracker into one frame, or one tracker alone as Auto does: the
+// prediction, the search, the shift keys of accepted frames, the reference deltas where a new
+// reference key begins, and Snap.
 #include <initializer_list>
 
 #include "stabilizer/stabInternal.h"
@@ -36,12 +37,17 @@ int32_t search(StabStruct* ctx, int32_t tracker, int32_t F, ColourStatistics* st
 
 // A tracker entering a new reference key at F: the old reference tracked into F keys the
 // shift, and the deltas put the found position on the new reference so the shift goes on.
-void trackReferenceChange(StabStruct* ctx, int32_t i, int32_t F) {
+// Alone, the tracker takes the previous frame's reference and reads F itself.
+void trackReferenceChange(StabStruct* ctx, int32_t i, int32_t F, bool alone) {
   StabTrackerStruct& t = ctx->trackers[i];
   ChKeyStruct* snapped = ChGetKeyFromFrame(t.refDx, float(F));
   if (snapped && ChKeyGetValueLock(snapped)) {
     stKeyShift(ctx, i, F, at(t.refX, F), at(t.refY, F));
     return;
+  }
+  if (alone) {
+    stPrepareReference(ctx, i, F - 1);
+    stLoadTrackedFrame(ctx, F, ctx->image[1].buffer);
   }
   ColourStatistics statistics{};
   float x = 0, y = 0;
@@ -54,7 +60,9 @@ void trackReferenceChange(StabStruct* ctx, int32_t i, int32_t F) {
   keyValue(t.refDy, F, float(stRound(at(t.refY, F - 1))) + at(t.refDy, F - 1) - y);
 }
 
-void trackFrame(StabStruct* ctx, int32_t i, int32_t F) {
+// A tracker within one reference: its own match on the reference frame, else the search.
+// Alone, the tracker reads F itself once it knows it must search.
+void trackFrame(StabStruct* ctx, int32_t i, int32_t F, bool alone) {
   StabTrackerStruct& t = ctx->trackers[i];
   const StabTrackerFieldBlock& fields = StabilizerTrackerFields[size_t(i)];
   if (F == t.cachedRefFrame &&
@@ -66,6 +74,7 @@ void trackFrame(StabStruct* ctx, int32_t i, int32_t F) {
     stKeyShift(ctx, i, F, float(t.refCentreX), float(t.refCentreY));
     return;
   }
+  if (alone) stLoadTrackedFrame(ctx, F, ctx->image[1].buffer);
   ColourStatistics statistics{};
   float x = 0, y = 0;
   if (!search(ctx, i, F, &statistics, &x, &y)) {
@@ -110,7 +119,7 @@ void stabAnalyzeTracks(StabStruct* ctx, int32_t F) {
     if (!t.active)
       removeKeys(F, {t.refDx, t.refDy});
     else if (changesReference(ctx, i, F))
-      trackReferenceChange(ctx, i, F);
+      trackReferenceChange(ctx, i, F, false);
   }
 
   for (int32_t i = 0; i < n; ++i)
@@ -118,7 +127,19 @@ void stabAnalyzeTracks(StabStruct* ctx, int32_t F) {
   // The preparation may have loaded another frame.
   stLoadTrackedFrame(ctx, F, ctx->image[1].buffer);
   for (int32_t i = 0; i < n; ++i)
-    if (ctx->trackers[i].active && !changesReference(ctx, i, F)) trackFrame(ctx, i, F);
+    if (ctx->trackers[i].active && !changesReference(ctx, i, F)) trackFrame(ctx, i, F, false);
+}
+
+void stTrackFrame(StabStruct* ctx, int32_t tracker, int32_t F) {
+  StabTrackerStruct* t = stTrackerOf(ctx, tracker);
+  if (!t || stGetRefFrame(ctx, tracker, F) == 0) return;
+  if (changesReference(ctx, tracker, F)) {
+    trackReferenceChange(ctx, tracker, F, true);
+    return;
+  }
+  removeKeys(F, {t->refDx, t->refDy});
+  stPrepareReference(ctx, tracker, F);
+  trackFrame(ctx, tracker, F, true);
 }
 
 void stSnapReference(StabStruct* ctx, int32_t tracker, int32_t F) {

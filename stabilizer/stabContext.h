@@ -330,6 +330,8 @@ int32_t chNextMatchKey(StabStruct* ctx, int32_t tracker, int32_t frame);
 // result; the prediction where a tracker is searched for; Snap, which makes the found
 // position at the frame a new reference.
 void stabAnalyzeTracks(StabStruct* ctx, int32_t frame);
+// One tracker, active or not, into the frame, the frame before done first: what Auto runs.
+void stTrackFrame(StabStruct* ctx, int32_t tracker, int32_t frame);
 void stPredictPosition(StabStruct* ctx, int32_t tracker, int32_t frame, float* x, float* y);
 void stSnapReference(StabStruct* ctx, int32_t tracker, int32_t frame);
 

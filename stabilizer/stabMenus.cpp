@@ -68,9 +68,6 @@ NumericRecord StabilizerDebugFields[12] = {
     floatField(0, -FLT_MAX, FLT_MAX, 0.01f), floatField(0, -FLT_MAX, FLT_MAX, 0.01f),
     floatField(0, -FLT_MAX, FLT_MAX, 0.01f), floatField(0, -FLT_MAX, FLT_MAX, 0.01f)};
 int32_t StabilizerProcessing = 0;
-void (*uiSnapCommand)() = nullptr;
-void (*uiStepCommand)() = nullptr;
-void (*uiRemoveShiftKeyCommand)() = nullptr;
 
 namespace {
 // The channel each numeric field is bound to (the field's client word).
@@ -669,7 +666,7 @@ void uiKeyInput(int16_t character) {
       return;
     }
   if (key == 'N') {
-    if (uiSnapCommand) uiSnapCommand();
+    uiSnap();
     MenuDisplay();
   } else if (key == '\\') {
     uiShowPath = !uiShowPath;
@@ -688,11 +685,11 @@ void uiKeyEvent(int16_t device) {
   if (!c) return;
   switch (device) {
     case 61:
-      if (uiRemoveShiftKeyCommand) uiRemoveShiftKeyCommand();
+      uiRemoveShiftKey();
       uiPreviousKey();
       break;
     case 62:
-      if (uiRemoveShiftKeyCommand) uiRemoveShiftKeyCommand();
+      uiRemoveShiftKey();
       break;
     case 73: uiStepBackward(); break;
     case 80: uiStepForward(); break;
@@ -725,7 +722,7 @@ void uiKeyEvent(int16_t device) {
     case 147: showView(1, uiShowMenu[4]); break;
     case 148: showView(2, uiShowMenu[4]); break;
     case 161:
-      if (uiStepCommand) uiStepCommand();
+      uiStep();
       break;
     case 162: uiFirst(); break;
     case 164: uiLast(); break;
@@ -783,11 +780,11 @@ std::vector<MenuFunctionRecord> rows() {
       row("StabilizerShowTracker4", Toggle, 0x213, &uiShowMenu[3], nullptr, 1),
       row("StabilizerShowDebug", Toggle, 0x213, &StabilizerShowDebugFlag, nullptr, 1),
       row("StabilizerShowProcess", Toggle, 0x213, &uiShowMenu[6], nullptr, 1),
-      row("StabilizerAuto", Button, 0x1a, nullptr, nullptr),
-      row("StabilizerAnalyze", Button, 0x1a, nullptr, nullptr),
-      row("StabilizerStep", Button, 0x21a, nullptr, +[] { if (uiStepCommand) uiStepCommand(); }),
-      row("StabilizerSnap", Button, 0x21a, nullptr, +[] { if (uiSnapCommand) uiSnapCommand(); }),
-      row("StabilizerApply", Button, 0x1a, nullptr, nullptr),
+      row("StabilizerAuto", Button, 0x1a, nullptr, uiAuto),
+      row("StabilizerAnalyze", Button, 0x1a, nullptr, uiAnalyze),
+      row("StabilizerStep", Button, 0x21a, nullptr, uiStep),
+      row("StabilizerSnap", Button, 0x21a, nullptr, uiSnap),
+      row("StabilizerApply", Button, 0x1a, nullptr, uiApply),
       {"StabilizerTimeLine", Button, 0x212, &StabilizerFrameField, uiTimeLinePick, nullptr, 0, uiTimeLineDisplay,
        MenuPickRect, nullptr},
       row("StabilizerFrame", Int, 0x226, &StabilizerFrameField, frameChanged),
@@ -808,7 +805,7 @@ std::vector<MenuFunctionRecord> rows() {
   for (int i = 0; i < 3; ++i) r.push_back(row(setupRows[i], Library, 0x28e, setupFiles[i], uiLibraryRequest));
   const std::vector<MenuFunctionRecord> settings = {
       row("StabilizerResetAll", Button, 0x21a, nullptr, +[] { confirm(uiResetAll); }),
-      row("StabilizerTolerance", Float, 0x226, &StabilizerToleranceField, nullptr),
+      row("StabilizerTolerance", Float, 0x226, &StabilizerToleranceField, uiToleranceChanged),
       row("StabilizerMatchLuminance", Toggle, 0x20b, &StabilizerMatchLuminance, matchLuminanceChanged, 1),
       row("StabilizerMatchEdges", Toggle, 0x20b, &StabilizerMatchEdges, matchEdgesChanged, 1),
       row("StabilizerShowPath", Toggle, 0x20b, &uiShowPath, showPathChanged, 1),
@@ -819,7 +816,7 @@ std::vector<MenuFunctionRecord> rows() {
        MenuPickRect, nullptr},
       row("StabilizerResetTracker", Button, 0x21a, nullptr, +[] { confirm(uiResetTracker); }),
       row("StabilizerCopy", Button, 0x21a, nullptr, uiCopyTrack),
-      row("StabilizerRemKey", Button, 0x21a, nullptr, +[] { if (uiRemoveShiftKeyCommand) uiRemoveShiftKeyCommand(); }),
+      row("StabilizerRemKey", Button, 0x21a, nullptr, uiRemoveShiftKey),
   };
   r.insert(r.end(), settings.begin(), settings.end());
   const char* const textRows[4] = {"StabilizerImportTrack", "StabilizerExportTrack", "StabilizerImportShift",

@@ -47,10 +47,6 @@ void uiResetTracker();
 void uiResetWhat();
 void uiKeyInput(int16_t character);
 void uiKeyEvent(int16_t device);
-// The commands of the stabilizer's command rows; those not yet here do nothing.
-extern void (*uiSnapCommand)();
-extern void (*uiStepCommand)();
-extern void (*uiRemoveShiftKeyCommand)();
 void uiFirst();
 void uiLast();
 void uiStepBackward();

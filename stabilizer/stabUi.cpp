@@ -239,10 +239,16 @@ void stEditorValueUpdate(ChannelEditorStruct* editor) {
   int32_t undo = 1;
   while (PointerRead()) {
     const int32_t motion = PointerX - startX;
-    if (!motion) continue;
+    if (!motion) {
+      PointerIdle();
+      continue;
+    }
     pressure = (pressure + PointerPressure) / 2;
     const int32_t step = int16_t(double(motion) * pressure / 50.0) / 2;
-    if (!step) continue;
+    if (!step) {
+      PointerIdle();
+      continue;
+    }
     undo = stEditorBackup(editor, undo);
     ChSetValue(channel, ChGetCurrentValue(channel) + float(step));
     if (ctx->autoKey) CeChannelSetKey(editor, channel);

@@ -57,7 +57,11 @@ void vuDragBox(NumericRecord* fx, NumericRecord* fy, NumericRecord* fw, NumericR
   const bool usesX = code != 2 && code != 7 && code != 11, usesY = code != 1 && code != 5 && code != 9;
   if (code >= 1 && code <= 11) {
     while (PointerRead()) {
-      if (!((usesX && PointerDeltaX) || (usesY && PointerDeltaY))) continue;
+      // A resting pointer waits for the next input (a replay script's next line).
+      if (!((usesX && PointerDeltaX) || (usesY && PointerDeltaY))) {
+        PointerIdle();
+        continue;
+      }
       const float dX = ViewingPointerDeltaX(), dY = ViewingPointerDeltaY();
       float x = fx->FloatValue, y = fy->FloatValue, w = fw->FloatValue, h = fh->FloatValue;
       const bool keep = (code == 5 || code == 7 || code == 9 || code == 11) && getbutton(ProportionalKey);
@@ -183,7 +187,10 @@ void dragOffset(StabStruct* ctx) {
   StabTrackerFieldBlock& b = StabilizerTrackerFields[size_t(ctx->currentTrack)];
   float x = b.OffsetX.FloatValue, y = b.OffsetY.FloatValue;
   while (PointerRead()) {
-    if (!PointerDeltaX && !PointerDeltaY) continue;
+    if (!PointerDeltaX && !PointerDeltaY) {
+      PointerIdle();
+      continue;
+    }
     x += ViewingPointerDeltaX();
     y += ViewingPointerDeltaY();
     gsync();
@@ -304,7 +311,8 @@ void uiTimeLineDisplay() {
   StabStruct* ctx = StabilizerCurrent;
   if (!ctx || !MenuItem) return;
   const int16_t x = uiTimeLineMarker(MenuItem->ScreenX, MenuItem->Width, ctx->currentFrame, ctx->nbFrames);
-  color(MenuItem->InActiveColor);
+  // The item's colour for its state, as the menu draws its buttons.
+  cpack(MenuColors[MenuItem->Status == 1 ? MenuItem->ActiveColor : MenuItem->InActiveColor].Display);
   rectfs(x, MenuItem->ScreenY, int16_t(x + 4), int16_t(MenuItem->ScreenY + MenuItem->Height - 1));
 }
 
@@ -317,7 +325,10 @@ void uiTimeLinePick() {
     int32_t frame = int32_t(float(ctx->nbFrames - 1) * float(PointerX - PickItem->ScreenX) / float(width)) + 1;
     if (frame < 1) frame = 1;
     if (frame > ctx->nbFrames) frame = ctx->nbFrames;
-    if (frame == ctx->currentFrame) continue;
+    if (frame == ctx->currentFrame) {
+      PointerIdle();
+      continue;
+    }
     ctx->currentFrame = frame;
     StabilizerFrameField.Value = frame;
     MenuUpdate(&StabilizerFrameField, 0);

@@ -189,17 +189,19 @@ int32_t stWriteFrame(StabStruct* ctx, int32_t frame, uint8_t* buffer) {
     ctx->writeData = clip;
   }
   if (!clip) return 1;
-  if (clip->Frames < frame) ClipAllocateFrames(clip, frame - clip->Frames);
-  ClipFrame& entry = clip->Frame[frame - 1];
-  if (entry.No == BlackFrame) {
-    const int32_t no = clipstore::allocFreeFrame();
+  // A frame is taken before the clip grows, so that a full store leaves the clip holding only
+  // the frames written, never an entry naming no written frame.
+  int32_t no = clip->Frames >= frame ? clip->Frame[frame - 1].No : BlackFrame;
+  if (no == BlackFrame) {
+    no = clipstore::allocFreeFrame();
     if (no < 0) {
       ReelCenterClip(DestinationReel, DestinationClip, 0);
       Error(ErrorStoreFull);
     }
-    entry.No = no;
   }
-  if (ModelNeighbours.WriteFrame) ModelNeighbours.WriteFrame(entry.No, buffer);
+  if (clip->Frames < frame) ClipAllocateFrames(clip, frame - clip->Frames);
+  clip->Frame[frame - 1].No = no;
+  if (ModelNeighbours.WriteFrame) ModelNeighbours.WriteFrame(no, buffer);
   return 1;
 }
 

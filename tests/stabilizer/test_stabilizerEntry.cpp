@@ -121,6 +121,39 @@ TEST_F(StabModule, WritingAFrameGrowsOneNewClipPerEntry) {
   EXPECT_EQ(ReelClipCount(DestinationReel), clips + 1);
 }
 
+// The store runs out at the third frame: the clip keeps exactly the two frames written, and an
+// entry already written is still rewritten in place, as it needs no new frame.
+TEST_F(StabModule, AFullStoreLeavesTheClipWithTheFramesWritten) {
+  enterStabilising(10);
+  std::vector<uint8_t> buffer(size_t(P) * 3);
+  static int32_t left;
+  left = 2;
+  ModelNeighbours.allocFreeFrame = [] { return left-- > 0 ? nextFree++ : -1; };
+  stWriteFrame(ctx, 1, buffer.data());
+  stWriteFrame(ctx, 2, buffer.data());
+  ClipRecord* result = static_cast<ClipRecord*>(ctx->writeData);
+  ASSERT_NE(result, nullptr);
+  struct Case {
+    int32_t frame, error;
+  } cases[] = {{3, 113}, {6, 113}, {2, 0}};
+  for (const Case& c : cases) {
+    static int32_t frame;
+    frame = c.frame;
+    static StabStruct* context;
+    context = ctx;
+    EXPECT_EQ(errorOf([] {
+                std::vector<uint8_t> b(size_t(P) * 3);
+                stWriteFrame(context, frame, b.data());
+              }),
+              c.error)
+        << "frame " << c.frame;
+    ASSERT_EQ(result->Frames, 2) << "frame " << c.frame;
+    EXPECT_EQ(result->Frame[0].No, 5000);
+    EXPECT_EQ(result->Frame[1].No, 5001);
+  }
+  EXPECT_EQ(written, (std::vector<int32_t>{5000, 5001, 5001}));
+}
+
 void pickFront() {
   FrontClipPtr = StabModule::clip(1, 6);
   FrontFrames = &FrontClipPtr->Frames;
