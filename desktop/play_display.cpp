@@ -161,7 +161,10 @@ void PlayTimeLine() {
   const MenuItemRecord* item = PickItem;
   const int32_t left = item ? item->ScreenX : 0, width = item ? item->Width : 1;
   while (PointerRead()) {
-    if (PointerDeltaX == 0) continue;
+    if (PointerDeltaX == 0) {
+      PointerIdle();
+      continue;
+    }
     const int32_t f = PlayTimeLineFrame(PointerX, left, width, PlayFrameNumeric.Max);
     if (f == PlayFrameNumeric.Value) continue;
     PlayFrameNumeric.Value = f;

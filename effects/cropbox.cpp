@@ -158,7 +158,10 @@ void CropBoxPC() {
   if (!xEdge && !yEdge && !moving) return;
   int16_t lastX = PointerX, lastY = PointerY;
   while (PointerRead()) {
-    if (PointerX == lastX && PointerY == lastY) continue;
+    if (PointerX == lastX && PointerY == lastY) {
+      PointerIdle();
+      continue;
+    }
     lastX = PointerX, lastY = PointerY;
     ViewingWindowToImage(PointerX, PointerY, &px, &py);
     if (moving) {

@@ -64,7 +64,10 @@ void moveProxyBox() {
   proxyBox(1, FilterProxyX, FilterProxyY, w, h);
   int16_t x = PointerX, y = PointerY;
   while (PointerRead()) {
-    if (PointerX == x && PointerY == y) continue;
+    if (PointerX == x && PointerY == y) {
+      PointerIdle();
+      continue;
+    }
     proxyBox(0, FilterProxyX, FilterProxyY, w, h);
     const int32_t nx = FilterProxyX + PointerX - x, ny = FilterProxyY + PointerY - y;
     FilterProxyX = int16_t(std::clamp<int32_t>(nx, FrameBufferX, std::max<int32_t>(FrameBufferX, FrameBufferXX - w)));
@@ -200,7 +203,10 @@ void FilterTimeLine() {
   const int32_t left = PickItem ? PickItem->ScreenX : 0, width = PickItem ? PickItem->Width : 1;
   int16_t x = PointerX;
   while (PointerRead()) {
-    if (PointerX == x) continue;
+    if (PointerX == x) {
+      PointerIdle();
+      continue;
+    }
     x = PointerX;
     const int32_t f = FilterTimeLineFrame(x, left, width, count());
     if (f == current()) continue;

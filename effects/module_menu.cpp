@@ -240,7 +240,10 @@ void ModuleValueUpdateCallback(ChannelEditorStruct* editor) {
   int32_t p = PointerPressure;
   int32_t backedUp = 0;
   while (PointerRead()) {
-    if (PointerX == last) continue;
+    if (PointerX == last) {
+      PointerIdle();
+      continue;
+    }
     last = PointerX;
     p = (PointerPressure + p) / 2;
     const int16_t d = int16_t(int16_t((PointerX - x0) * (p / 50.0)) / 2);
@@ -432,7 +435,10 @@ void ModuleTimeLine() {
   const int16_t left = PickItem ? PickItem->ScreenX : 0, width = PickItem ? PickItem->Width : 1;
   int16_t x = PointerX;
   while (PointerRead()) {
-    if (PointerX == x) continue;
+    if (PointerX == x) {
+      PointerIdle();
+      continue;
+    }
     x = PointerX;
     const int32_t f = timeLineFrame(x, left, width);
     if (f == current()) continue;

@@ -301,7 +301,10 @@ void OpticsPC() {
   GraphicsFrameMask();
   int16_t x = PointerX, y = PointerY;
   while (PointerRead()) {
-    if (PointerX == x && PointerY == y) continue;
+    if (PointerX == x && PointerY == y) {
+      PointerIdle();
+      continue;
+    }
     x = PointerX, y = PointerY;
     TilePanX = int16_t(std::clamp(TilePanX - PointerDeltaX, 0, FrameWidth / 2));
     TilePanY = int16_t(std::clamp(TilePanY - PointerDeltaY, 0, FrameHeight / 2));
@@ -452,7 +455,10 @@ void OpticsTimeLine() {
   const int16_t left = PickItem ? PickItem->ScreenX : 0, width = PickItem && PickItem->Width > 0 ? PickItem->Width : 1;
   int16_t x = PointerX;
   while (PointerRead()) {
-    if (PointerX == x) continue;
+    if (PointerX == x) {
+      PointerIdle();
+      continue;
+    }
     x = PointerX;
     const int32_t maximum = OpticsFrameNumeric.Max;
     int32_t f = 0;

@@ -147,7 +147,10 @@ void TimeLine() {
   const int32_t width = PickItem && PickItem->Width > 0 ? PickItem->Width : 1;
   int16_t x = PointerX;
   while (PointerRead()) {
-    if (PointerX == x) continue;
+    if (PointerX == x) {
+      PointerIdle();
+      continue;
+    }
     x = PointerX;
     const int32_t f = TimeLineFrameAt(x, left, width, c.frame->Min, c.frames->Value);
     if (f == c.frame->Value) continue;

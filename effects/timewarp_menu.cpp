@@ -225,7 +225,10 @@ void ValueUpdateCallback(ChannelEditorStruct* editor) {
   int32_t p = PointerPressure;
   bool moved = false;
   while (PointerRead()) {
-    if (PointerX == last) continue;
+    if (PointerX == last) {
+      PointerIdle();
+      continue;
+    }
     last = PointerX;
     p = (PointerPressure + p) / 2;
     const int16_t d = int16_t(int16_t((PointerX - x0) * (p / 50.0)) / 2);
