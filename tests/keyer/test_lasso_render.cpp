@@ -177,36 +177,50 @@ TEST_F(LassoRenderTest, SmallShapesAndBoxes) {
 }
 
 TEST_F(LassoRenderTest, FourTilesGiveTheRenderOfTheWholeFrame) {
-  // The quadrants pass one after the other through a half-size frame area. The hard fill is
-  // the same to the byte; the shading of the band, interpolated from another window origin,
-  // may round to the next level.
-  std::mt19937 rng(1556);
-  const polygons::Loop loop = polygons::StarLoop(rng, 40, 320, 240, 40, 235);
-  for (int bits : {8, 24, 32}) {
-    for (int feather : {0, 5}) {
-      const size_t size = size_t(640 * 480 * bits / 8);
-      Bytes whole(size, 0x11), tiled(size, 0x22);
-      frame(640, 480, 0);
-      lasso(LassoModePoly);
-      LassoSetFeather(feather, float(feather));
-      for (const polygons::Point& v : loop)
-        LassoCurrent->Poly.Points[LassoCurrent->Poly.NbPoints++] = {float(v.x), float(v.y)};
-      LassoRender(whole.data(), 0x00FFC040, 0x00102030, bits);
-      frame(640, 480, 2);
-      LassoRender(tiled.data(), 0x00FFC040, 0x00102030, bits);
-      if (feather == 0) {
-        EXPECT_TRUE(tiled == whole) << bits << " bits";
-        continue;
+  // The quadrants pass one after the other through a half-size frame area, each at its own
+  // place on the screen: the fill and its soft band are the same to the byte as one render of
+  // the whole frame, at a size whose halves fall on no even block of pixels (324 x 242) too.
+  struct Size {
+    int w, h;
+  } sizes[] = {{640, 480}, {648, 484}};
+  for (const Size& z : sizes) {
+    std::mt19937 rng(1556);
+    const polygons::Loop star = polygons::StarLoop(rng, 40, z.w / 2.0, z.h / 2.0, 40, 235);
+    const polygons::Loop clockwise(star.rbegin(), star.rend());
+    struct Shape {
+      const char* name;
+      const polygons::Loop& loop;
+    } shapes[] = {{"counter-clockwise", star}, {"clockwise", clockwise}};
+    for (const Shape& shape : shapes) {
+      for (int bits : {8, 24, 32}) {
+        for (int feather : {0, 5}) {
+          const std::string name = std::to_string(z.w) + " x " + std::to_string(z.h) + ", " + shape.name + ", " +
+                                   std::to_string(bits) + " bits, feather " + std::to_string(feather);
+          const size_t size = size_t(z.w) * size_t(z.h) * size_t(bits) / 8;
+          Bytes whole(size, 0x11), tiled(size, 0x22);
+          frame(z.w, z.h, 0);
+          lasso(LassoModePoly);
+          LassoSetFeather(feather, float(feather));
+          for (const polygons::Point& v : shape.loop)
+            LassoCurrent->Poly.Points[LassoCurrent->Poly.NbPoints++] = {float(v.x), float(v.y)};
+          LassoRender(whole.data(), 0x00FFC040, 0x00102030, bits);
+          frame(z.w, z.h, 2);
+          LassoRender(tiled.data(), 0x00FFC040, 0x00102030, bits);
+          size_t soft = 0, off = 0, first = size;
+          for (size_t i = 0; i < size; ++i) {
+            const uint8_t v = whole[i];
+            const bool alpha = bits == 32 && i % 4 == 0;  // pixels A, B, G, R; the render keeps A
+            soft += !alpha && v != 0x10 && v != 0x20 && v != 0x30 && v != 0x40 && v != 0xC0 && v != 0xFF;
+            if (tiled[i] != whole[i] && off++ == 0) first = i;
+          }
+          EXPECT_EQ(off, 0u) << name << ": first at byte " << first;
+          if (feather) {
+            EXPECT_GT(soft, 1000u) << name << ": the band is there";
+          } else {
+            EXPECT_EQ(soft, 0u) << name;
+          }
+        }
       }
-      size_t soft = 0, off = 0;
-      for (size_t i = 0; i < size; ++i) {
-        soft += whole[i] != 0x10 && whole[i] != 0x20 && whole[i] != 0x30 && whole[i] != 0x40 && whole[i] != 0xC0 &&
-                whole[i] != 0xFF;
-        off += tiled[i] != whole[i];
-        ASSERT_LE(std::abs(int(tiled[i]) - int(whole[i])), 1) << bits << " bits, byte " << i;
-      }
-      EXPECT_GT(soft, 1000u) << "the band is there";
-      EXPECT_LT(off, soft / 4) << bits << " bits";
     }
   }
   frame(720, 486, 0);
