@@ -176,6 +176,41 @@ TEST_F(LassoRenderTest, SmallShapesAndBoxes) {
     }
 }
 
+TEST_F(LassoRenderTest, ABandCutByTheFramesEdgeLeavesNoHoleAndKeepsTheOtherPlanes) {
+  // A triangle larger than the frame: the filled inset triangle is cut at the viewport. Every
+  // pixel farther than the feather width from the outline is fill, and none of the band
+  // between is the background.
+  const LassoPoint corners[3] = {{-100, -50}, {900, 30}, {500, 700}};
+  lasso(LassoModePoly);
+  polygon({corners[0], corners[1], corners[2]});
+  for (float F : {2.0f, 5.0f, 13.0f}) {
+    LassoSetFeather(1, F);
+    // The alpha plane lies outside the render's write mask: it keeps what the screen held.
+    backbuffer(TRUE);
+    frontbuffer(FALSE);
+    cpack(0x7F000000);
+    clear();
+    Bytes out(size_t(FrameWidth) * size_t(FrameHeight) * 4);
+    LassoRender(out.data(), White, Black, 32);
+    size_t holes = 0, alpha = 0;
+    for (int y = 0; y < FrameHeight; ++y)
+      for (int x = 0; x < FrameWidth; ++x) {
+        double nearest = 1e9;
+        for (int k = 0; k < 3; ++k) {
+          const LassoPoint &a = corners[k], &b = corners[(k + 1) % 3];
+          const double ex = b.x - a.x, ey = b.y - a.y;
+          nearest = std::min(nearest, (ex * (y - a.y) - ey * (x - a.x)) / std::hypot(ex, ey));
+        }
+        const uint8_t* p = &out[4 * (size_t(y) * size_t(FrameWidth) + size_t(x))];
+        alpha += p[0] != 0x7F;
+        if (nearest > F + 0.5) holes += p[1] != 255 || p[2] != 255 || p[3] != 255;
+        else if (nearest > 1) holes += p[1] == 0 || p[2] == 0 || p[3] == 0;  // in the band
+      }
+    EXPECT_EQ(holes, 0u) << "feather " << F;
+    EXPECT_EQ(alpha, 0u) << "feather " << F;
+  }
+}
+
 TEST_F(LassoRenderTest, FourTilesGiveTheRenderOfTheWholeFrame) {
   // The quadrants pass one after the other through a half-size frame area, each at its own
   // place on the screen: the fill and its soft band are the same to the byte as one render of
