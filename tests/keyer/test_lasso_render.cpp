@@ -176,37 +176,86 @@ TEST_F(LassoRenderTest, SmallShapesAndBoxes) {
     }
 }
 
+TEST_F(LassoRenderTest, ABandCutByTheFramesEdgeLeavesNoHoleAndKeepsTheOtherPlanes) {
+  // A triangle larger than the frame: the filled inset triangle is cut at the viewport. Every
+  // pixel farther than the feather width from the outline is fill, and none of the band
+  // between is the background.
+  const LassoPoint corners[3] = {{-100, -50}, {900, 30}, {500, 700}};
+  lasso(LassoModePoly);
+  polygon({corners[0], corners[1], corners[2]});
+  for (float F : {2.0f, 5.0f, 13.0f}) {
+    LassoSetFeather(1, F);
+    // The alpha plane lies outside the render's write mask: it keeps what the screen held.
+    backbuffer(TRUE);
+    frontbuffer(FALSE);
+    cpack(0x7F000000);
+    clear();
+    Bytes out(size_t(FrameWidth) * size_t(FrameHeight) * 4);
+    LassoRender(out.data(), White, Black, 32);
+    size_t holes = 0, alpha = 0;
+    for (int y = 0; y < FrameHeight; ++y)
+      for (int x = 0; x < FrameWidth; ++x) {
+        double nearest = 1e9;
+        for (int k = 0; k < 3; ++k) {
+          const LassoPoint &a = corners[k], &b = corners[(k + 1) % 3];
+          const double ex = b.x - a.x, ey = b.y - a.y;
+          nearest = std::min(nearest, (ex * (y - a.y) - ey * (x - a.x)) / std::hypot(ex, ey));
+        }
+        const uint8_t* p = &out[4 * (size_t(y) * size_t(FrameWidth) + size_t(x))];
+        alpha += p[0] != 0x7F;
+        if (nearest > F + 0.5) holes += p[1] != 255 || p[2] != 255 || p[3] != 255;
+        else if (nearest > 1) holes += p[1] == 0 || p[2] == 0 || p[3] == 0;  // in the band
+      }
+    EXPECT_EQ(holes, 0u) << "feather " << F;
+    EXPECT_EQ(alpha, 0u) << "feather " << F;
+  }
+}
+
 TEST_F(LassoRenderTest, FourTilesGiveTheRenderOfTheWholeFrame) {
-  // The quadrants pass one after the other through a half-size frame area. The hard fill is
-  // the same to the byte; the shading of the band, interpolated from another window origin,
-  // may round to the next level.
-  std::mt19937 rng(1556);
-  const polygons::Loop loop = polygons::StarLoop(rng, 40, 320, 240, 40, 235);
-  for (int bits : {8, 24, 32}) {
-    for (int feather : {0, 5}) {
-      const size_t size = size_t(640 * 480 * bits / 8);
-      Bytes whole(size, 0x11), tiled(size, 0x22);
-      frame(640, 480, 0);
-      lasso(LassoModePoly);
-      LassoSetFeather(feather, float(feather));
-      for (const polygons::Point& v : loop)
-        LassoCurrent->Poly.Points[LassoCurrent->Poly.NbPoints++] = {float(v.x), float(v.y)};
-      LassoRender(whole.data(), 0x00FFC040, 0x00102030, bits);
-      frame(640, 480, 2);
-      LassoRender(tiled.data(), 0x00FFC040, 0x00102030, bits);
-      if (feather == 0) {
-        EXPECT_TRUE(tiled == whole) << bits << " bits";
-        continue;
+  // The quadrants pass one after the other through a half-size frame area, each at its own
+  // place on the screen: the fill and its soft band are the same to the byte as one render of
+  // the whole frame, at a size whose halves fall on no even block of pixels (324 x 242) too.
+  struct Size {
+    int w, h;
+  } sizes[] = {{640, 480}, {648, 484}};
+  for (const Size& z : sizes) {
+    std::mt19937 rng(1556);
+    const polygons::Loop star = polygons::StarLoop(rng, 40, z.w / 2.0, z.h / 2.0, 40, 235);
+    const polygons::Loop clockwise(star.rbegin(), star.rend());
+    struct Shape {
+      const char* name;
+      const polygons::Loop& loop;
+    } shapes[] = {{"counter-clockwise", star}, {"clockwise", clockwise}};
+    for (const Shape& shape : shapes) {
+      for (int bits : {8, 24, 32}) {
+        for (int feather : {0, 5}) {
+          const std::string name = std::to_string(z.w) + " x " + std::to_string(z.h) + ", " + shape.name + ", " +
+                                   std::to_string(bits) + " bits, feather " + std::to_string(feather);
+          const size_t size = size_t(z.w) * size_t(z.h) * size_t(bits) / 8;
+          Bytes whole(size, 0x11), tiled(size, 0x22);
+          frame(z.w, z.h, 0);
+          lasso(LassoModePoly);
+          LassoSetFeather(feather, float(feather));
+          for (const polygons::Point& v : shape.loop)
+            LassoCurrent->Poly.Points[LassoCurrent->Poly.NbPoints++] = {float(v.x), float(v.y)};
+          LassoRender(whole.data(), 0x00FFC040, 0x00102030, bits);
+          frame(z.w, z.h, 2);
+          LassoRender(tiled.data(), 0x00FFC040, 0x00102030, bits);
+          size_t soft = 0, off = 0, first = size;
+          for (size_t i = 0; i < size; ++i) {
+            const uint8_t v = whole[i];
+            const bool alpha = bits == 32 && i % 4 == 0;  // pixels A, B, G, R; the render keeps A
+            soft += !alpha && v != 0x10 && v != 0x20 && v != 0x30 && v != 0x40 && v != 0xC0 && v != 0xFF;
+            if (tiled[i] != whole[i] && off++ == 0) first = i;
+          }
+          EXPECT_EQ(off, 0u) << name << ": first at byte " << first;
+          if (feather) {
+            EXPECT_GT(soft, 1000u) << name << ": the band is there";
+          } else {
+            EXPECT_EQ(soft, 0u) << name;
+          }
+        }
       }
-      size_t soft = 0, off = 0;
-      for (size_t i = 0; i < size; ++i) {
-        soft += whole[i] != 0x10 && whole[i] != 0x20 && whole[i] != 0x30 && whole[i] != 0x40 && whole[i] != 0xC0 &&
-                whole[i] != 0xFF;
-        off += tiled[i] != whole[i];
-        ASSERT_LE(std::abs(int(tiled[i]) - int(whole[i])), 1) << bits << " bits, byte " << i;
-      }
-      EXPECT_GT(soft, 1000u) << "the band is there";
-      EXPECT_LT(off, soft / 4) << bits << " bits";
     }
   }
   frame(720, 486, 0);
