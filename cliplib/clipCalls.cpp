@@ -16,6 +16,8 @@
 #include "zevezazave/frameRefMap.h"
 #include "zevezazave/frameStore.h"
 #include "zevezazave/fsDevice.h"
+#include "zevezazave/partitionManager.h"
+#include "zevezazave/volumeHeader.h"
 
 namespace {
 
@@ -74,6 +76,9 @@ bool attach(OpenClip& s, const std::string& directory) {
   const std::string device = markedDevice(directory);
   if (device.empty()) return false;
   s.ownVolume = true;
+  // Without the main program the partition's reference map is made here: counted from the
+  // partition's clip files, so that a written frame never takes one that a clip holds.
+  SetPartitionRefCounter(initPartitionFrameRefMap);
   if (OpenVolume(device.c_str(), 0, 0, 0) != 0) return false;
   // A volume file is sparse and may be shorter than the volume: its length alone would leave
   // the frames past its end out of reach, so it is opened again with the header's size.
@@ -147,8 +152,11 @@ int ClipReadFrame(ClipDescriptor* clip, int32_t frame, void* buffer) {
   OpenClip* s = stateOf(clip);
   if (!s || !buffer || frame < 1 || size_t(frame) > s->frames.size()) return -1;
   if (const int held = busy()) return held;
-  const int result = ReadVideoFrame(s->io.data(), s->frames[size_t(frame) - 1]);
-  if (result != 0) return -1;
+  // The frame number comes from the library file: the list read refuses one outside the
+  // partition. A frame the map counts no reference on (a desktop's frames are only shielded
+  // while no main program holds them) is still the clip's, and is read.
+  FS_FrameList one = {s->frames[size_t(frame) - 1], 1, s->io.data()};
+  if (ReadFrameListL(&one, 1) != 0) return -1;
   std::memcpy(buffer, s->io.data(), s->bytes);
   return 0;
 }
