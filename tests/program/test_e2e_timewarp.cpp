@@ -108,9 +108,11 @@ TEST_F(Timewarp, ResultClipsHoldTheirSourceFrames) {
   ASSERT_EQ(blended.frames.size(), 10u) << Log();
   // Within 1 per byte, and the little that truncating each weighted byte in the
   // accumulation loses.
-  for (int t = 1; t <= 10; ++t)
+  for (int t = 1; t <= 10; ++t) {
     EXPECT_EQ(Differing(blended.frames[size_t(t) - 1], source, ConstantSpeedWeights(t, 2.0, 10, 10), 1.05), 0u)
         << "frame " << t;
+    EXPECT_TRUE(blended.frames[size_t(t) - 1] != source.frames[size_t(t) - 1]) << "frame " << t << " is a blend";
+  }
 
   const ClipFrames twice = ReadClipFrames(home_, "double");
   ASSERT_EQ(twice.frames.size(), 20u) << Log();
