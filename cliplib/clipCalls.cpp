@@ -16,6 +16,8 @@
 #include "zevezazave/frameRefMap.h"
 #include "zevezazave/frameStore.h"
 #include "zevezazave/fsDevice.h"
+#include "zevezazave/partitionManager.h"
+#include "zevezazave/volumeHeader.h"
 
 namespace {
 
@@ -218,8 +220,11 @@ int ClipReadFrame(ClipDescriptor* clip, int32_t frame, void* buffer) {
   if (!s || !buffer || frame < 1 || size_t(frame) > s->frames.size()) return -1;
   if (const int held = busy()) return held;
   if (!select(*s)) return -1;
-  const int result = ReadVideoFrame(s->io.data(), s->frames[size_t(frame) - 1]);
-  if (result != 0) return -1;
+  // The frame number comes from the library file: the list read refuses one outside the
+  // partition. A frame the map counts no reference on (a desktop's frames are only shielded
+  // while no main program holds them) is still the clip's, and is read.
+  FS_FrameList one = {s->frames[size_t(frame) - 1], 1, s->io.data()};
+  if (ReadFrameListL(&one, 1) != 0) return -1;
   std::memcpy(buffer, s->io.data(), s->bytes);
   return 0;
 }

@@ -1,8 +1,15 @@
 // The Mix module in the real zelko: two ten-frame clips made in the Processing menu as front
 // and back; Mix from the Effects menu makes the result at once, Mix edit opens the page on the
 // same clips and processes again into a new clip; both results are named after the module.
+// The result clips of the quick 0 % and 100 % and of a share keyed from 0 % to 100 % in each
+// of the three types are renamed on the desktop, read from the frame store after the run and
+// checked byte for byte against the two sources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "channels/channel.h"
+#include "tests/program/clip_frames.h"
 #include "tests/program/program_run.h"
 
 namespace {
@@ -23,6 +30,8 @@ const std::string Process = "move 1160 287\npress LEFTMOUSE\nidle\nrelease LEFTM
 // three pictures.
 const std::string Share = Tap(1160, 207), First = Click(70, 287), Last = Click(390, 287), FrameField = Tap(545, 287);
 const std::string ShowFront = Click(135, 207), ShowBack = Click(340, 207), ShowMix = Click(545, 207);
+// The quick share of the Mix menu, and the page's type (blend, lighter wins, darker wins).
+const std::string QuickShare = Tap(750, 301), NextType = Click(750, 207);
 
 class MixRun : public ProgramRun {
  protected:
@@ -93,6 +102,112 @@ TEST_F(MixRun, AKeyedShareFromTheBackToTheFront) {
     if (mix[i] != (front[i] * (255 - alpha) + back[i] * alpha + 127) / 255) ++graphics;
   }
   EXPECT_TRUE(tables == 0 || graphics == 0) << tables << " " << graphics;
+}
+
+// The share of the front picture at frame k of the page's curve keyed 0 at frame 1 and 100 at
+// frame 10 (linear), as the program's channels give it.
+float KeyedShare(int k) {
+  ChannelStruct* c = ChAllocate("Mix");
+  ChSetInterpType(c, 1);
+  ChSetExtrapType(c, 0);
+  ChSetValue(c, 0.0f);
+  ChKey(c, 1.0f, 1);
+  ChSetValue(c, 100.0f);
+  ChKey(c, 10.0f, 1);
+  const float m = ChGetInterpolatedValue(c, float(k)) / 100.0f;
+  ChDispose(&c);
+  return m;
+}
+
+// How many bytes of `got` differ from the blend of front and back at weight w of the back,
+// on the processors' tables and as the graphics blend it (the weight in 8-bit alpha, each
+// byte rounded); the fewer of the two, since the faster of them runs.
+size_t BlendDiffers(const std::vector<uint8_t>& got, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                    float w) {
+  const int alpha = int(std::clamp(w, 0.0f, 1.0f) * 255.0f + 0.5f);
+  size_t tables = 0, graphics = 0;
+  for (size_t i = 0; i < got.size(); ++i) {
+    const int tb = int(float(b[i]) * w), ta = a[i] - int(float(a[i]) * w);
+    if (got[i] != uint8_t(ta + tb)) ++tables;
+    if (got[i] != (a[i] * (255 - alpha) + b[i] * alpha + 127) / 255) ++graphics;
+  }
+  return std::min(tables, graphics);
+}
+
+// How many pixels of `got` (blue, green, red) differ from lighter wins (or darker wins) of
+// front and back at weight w of the back: over the first half the back picture rises from
+// black (from white for darker) to whole, over the second the front one falls; the pixel of
+// the greater luminance (21 B + 156 G + 79 R) wins, the front on a tie.
+size_t WinDiffers(const std::vector<uint8_t>& got, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                  float w, bool darker, int depth) {
+  const float second = w < 0.5f ? 2.0f * w : 1.0f, first = w < 0.5f ? 1.0f : 2.0f * (1.0f - w);
+  size_t bad = 0;
+  for (size_t i = 0; i + 2 < got.size(); i += size_t(depth)) {
+    int pa[3], pb[3];
+    for (int c = 0; c < 3; ++c) {
+      const int va = darker ? 255 - a[i + c] : a[i + c], vb = darker ? 255 - b[i + c] : b[i + c];
+      pa[c] = int(float(va) * first);
+      pb[c] = int(float(vb) * second);
+    }
+    const int la = 21 * pa[0] + 156 * pa[1] + 79 * pa[2], lb = 21 * pb[0] + 156 * pb[1] + 79 * pb[2];
+    const int* won = la < lb ? pb : pa;
+    for (int c = 0; c < 3; ++c)
+      if (got[i + c] != (darker ? 255 - won[c] : won[c])) {
+        ++bad;
+        break;
+      }
+  }
+  return bad;
+}
+
+// Grey noise as the front and colour noise as the back, ten different frames each. The quick
+// Mix at 0 % and 100 % copies the back and the front; the page keyed 0 % at frame 1 and 100 %
+// at frame 10 gives, in each type, the back at frame 1, the front at frame 10 and between them
+// the type's mix at the keyed share, byte for byte.
+TEST_F(MixRun, ResultClipsMixTheirSources) {
+  const std::string clips = ToProcessing + Frames10 + ColorFrameMode + ColorFrame + Reel0 + ColorFrameMode + ColorFrame +
+                            Reel1 + Back + RenameClip(640, 875, "front") + RenameClip(640, 675, "back");
+  const std::string toDesktop = Back + Back;
+  auto quick = [&](const std::string& share, const std::string& name) {
+    return ToEffects + ToMix + QuickShare + "key " + share + "\\r\nidle\n" + Mix + Reel0 + Reel1 + Reel2 +
+           toDesktop + RenameClip(640, 475, name);
+  };
+  // The page on the clips of a new quick Mix (a rename picks a front of its own); its keys
+  // are set again each time, and each time the type moves on to the next; processing runs
+  // from the current frame, the first.
+  auto page = [&](const std::string& name) {
+    return ToEffects + ToMix + Mix + Reel0 + Reel1 + Reel2 + MixEdit + Reel2 + NextType + First + Share + "key 0\\r\nidle\n" + Last + Share +
+           "key 100\\r\nidle\n" + First + Process + Back + toDesktop + RenameClip(640, 475, name);
+  };
+  const std::string script = "idle\n" + clips + quick("0", "none") + quick("100", "whole") + page("lighter") +
+                             page("darker") + page("blend") + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const ClipFrames front = ReadClipFrames(home_, "front"), back = ReadClipFrames(home_, "back");
+  ASSERT_EQ(front.frames.size(), 10u) << Log();
+  ASSERT_EQ(back.frames.size(), 10u) << Log();
+  ASSERT_NE(front.frames[0], back.frames[0]);
+  ASSERT_NE(front.frames[0], front.frames[1]) << "the noise frames differ";
+
+  const ClipFrames none = ReadClipFrames(home_, "none"), whole = ReadClipFrames(home_, "whole");
+  EXPECT_TRUE(none.frames == back.frames) << Log();
+  EXPECT_TRUE(whole.frames == front.frames) << Log();
+
+  for (const char* name : {"blend", "lighter", "darker"}) {
+    const ClipFrames mix = ReadClipFrames(home_, name);
+    ASSERT_EQ(mix.frames.size(), 10u) << name << Log();
+    EXPECT_TRUE(mix.frames[0] == back.frames[0]) << name;
+    EXPECT_TRUE(mix.frames[9] == front.frames[9]) << name;
+    for (int k = 2; k <= 9; ++k) {
+      const std::vector<uint8_t>&a = front.frames[size_t(k) - 1], &b = back.frames[size_t(k) - 1],
+                         &got = mix.frames[size_t(k) - 1];
+      const float w = 1.0f - KeyedShare(k);
+      const size_t bad = std::string(name) == "blend" ? BlendDiffers(got, a, b, w)
+                                                       : WinDiffers(got, a, b, w, std::string(name) == "darker", mix.depth);
+      EXPECT_EQ(bad, 0u) << name << " frame " << k;
+      EXPECT_TRUE(got != a && got != b) << name << " frame " << k << " is a mix, not a copy";
+    }
+  }
 }
 
 }  // namespace
