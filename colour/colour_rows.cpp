@@ -22,6 +22,7 @@
 #include "platform/irisgl/gl.h"
 #include "platform/process/process.h"
 #include "shell/cursor.h"
+#include "shell/graphics.h"
 #include "shell/library.h"
 #include "shell/menu_dispatch.h"
 #include "shell/menu_draw.h"
@@ -162,6 +163,8 @@ void ColourHueShift() {}
 
 void ColourHueShiftDisplay() {
   HueShiftDraw(ButtonCanvasLeft, ButtonCanvasRight, ButtonCanvasBottom, ButtonCanvasTop, float(ColourHue.Value));
+  // The widgets leave their own viewport and projection behind.
+  GraphicsScreen();
 }
 
 // ---- resets and undo ----
@@ -239,6 +242,7 @@ void ColourChEditDisplay() {
   CeSetViewport(e, ButtonCanvasLeft, ButtonCanvasRight, ButtonCanvasBottom, ButtonCanvasTop);
   if (!e->font) CeSetFontHandle(e, MenuCurrentFont);
   CeDraw(e);
+  GraphicsScreen();
 }
 
 void ColourChEditGhost(int32_t) { CursorChange(ModuleEditModeCursor(CeGetEditMode(ColourEditor))); }

@@ -15,6 +15,7 @@
 #include "effects/module.h"
 #include "platform/irisgl/gl.h"
 #include "shell/cursor.h"
+#include "shell/graphics.h"
 #include "shell/menu_draw.h"
 #include "shell/pointer.h"
 #include "shell/viewer.h"
@@ -181,6 +182,9 @@ void ColourSampleFront() {
     swapbuffers();
   } while (PointerRead());
   CursorChange(1);
+  // The viewer's drawing leaves its own mask and projection behind.
+  GraphicsScreenMask();
+  GraphicsScreen();
 }
 
 void ColourSampleBack() {
@@ -201,6 +205,9 @@ void ColourSampleBack() {
     swapbuffers();
   } while (PointerRead());
   CursorChange(1);
+  // The viewer's drawing leaves its own mask and projection behind.
+  GraphicsScreenMask();
+  GraphicsScreen();
 }
 
 // ---- swatches and readout ----
@@ -330,6 +337,8 @@ void ColourHistoDisplay() {
   uint32_t counts[256];
   for (int32_t i = 0; i < 256; ++i) counts[i] = uint32_t(std::max(0, ColourHistCounts[channel][i]));
   HistDraw(h, counts, Colours[channel & 3]);
+  // The widgets leave their own viewport and projection behind.
+  GraphicsScreen();
 }
 
 void ColourHisto() {
@@ -420,6 +429,7 @@ void ColourBalanceDisplay() {
   if (ColourPanels.placeScope)
     VectorScopeSetViewport(v, ButtonCanvasLeft, ButtonCanvasRight, ButtonCanvasBottom, ButtonCanvasTop);
   VectorScopeDraw(v);
+  GraphicsScreen();
 }
 
 void ColourBalance() {
@@ -518,6 +528,7 @@ void ColourCurvesDrawPanel() {
   popmatrix();
   popviewport();
   CeDraw(e);
+  GraphicsScreen();
 }
 
 void ColourCurvesDisplay() {

@@ -290,3 +290,24 @@ TEST_F(ColourSampleTest, CurvesAndLevelsChannelFollowEachOtherAndADragStaysInThe
 }
 
 }  // namespace
+
+namespace {
+
+// A drag step of a value field recomputes the corrected sample with the new value.
+TEST_F(ColourSampleTest, AValueDragRecomputesTheCorrectedSample) {
+  ColourSample.frontValid = 1;
+  ColourSample.front = 0xfffdfdfdu;
+  ButtonCanvasLeft = 10, ButtonCanvasRight = 90, ButtonCanvasBottom = 10, ButtonCanvasTop = 70;
+  ColourSampleFrontDisplay();
+  EXPECT_EQ(ColourSample.corrected, 0xfdfdfdu);
+  row("ColourBrightness").Action(0);
+  ColourBrightness.FloatValue = 109.0f;
+  row("ColourBrightness").Action(1);
+  EXPECT_EQ(ColourCache.sampleRecompute, 1);
+  ColourSampleFrontDisplay();
+  EXPECT_EQ(ColourSample.corrected, 0xffffffu);
+  row("ColourBrightness").Action(2);
+  EXPECT_FLOAT_EQ(CorrGetBrightness(c(), 0), 109.0f);
+}
+
+}  // namespace
