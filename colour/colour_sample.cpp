@@ -167,6 +167,7 @@ void ColourSampleFront() {
       readsource(SRC_FRONT);
       uint32_t pixel = 0;
       lrectread(x, y, x, y, &pixel);
+      readsource(SRC_AUTO);
       s.front = (pixel & 0xffffff) | 0xff000000u;
       taken = true;
     } else if (inPicture && c.front) {

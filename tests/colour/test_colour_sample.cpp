@@ -8,6 +8,7 @@
 #include "colour/histogram.h"
 #include "colour/vectorScope.h"
 #include "imgproc/ip.h"
+#include "shell/graphics.h"
 #include "shell/menu_draw.h"
 #include "shell/pointer.h"
 #include "shell/viewer.h"
@@ -48,9 +49,13 @@ class ColourSampleTest : public ColourFixture {
     ColourRewireRed = 0, ColourRewireGreen = 1, ColourRewireBlue = 2;
     ViewingSetViewer(ColourViewerB);
     ViewingZoomHome();
-    ViewingDraw(0);
   }
   void TearDown() override {
+    // What the sampling drew into the back buffer is shown, as the main loop would, and the
+    // screen's mask and projection put back.
+    swapbuffers();
+    GraphicsScreenMask();
+    GraphicsScreen();
     ColourSample = ColourSampleState{};
     ColourSetMenu = 1;
     ColourSelectMode = 0;
