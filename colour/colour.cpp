@@ -93,9 +93,8 @@ char ColourDirectory[ColourDirectorySize] = "";
 char ColourExtension[ColourExtensionSize] = "correct";
 char ColourFileName[LibraryPathSize] = "Untitled";
 
-// Setups are loaded and saved by the editing actions, which fill the callbacks in.
-LibraryDescriptor ColourLibraryLoad = {{ColourFileName, LibraryPathSize, 0, nullptr}, ColourDirectory, ColourExtension};
-LibraryDescriptor ColourLibrarySave = {{ColourFileName, LibraryPathSize, 0, nullptr}, ColourDirectory, ColourExtension};
+LibraryDescriptor ColourLibraryLoad = {{ColourFileName, LibraryPathSize, 0, ColourLoadSetup}, ColourDirectory, ColourExtension};
+LibraryDescriptor ColourLibrarySave = {{ColourFileName, LibraryPathSize, 0, ColourSaveSetup}, ColourDirectory, ColourExtension};
 LibraryDescriptor ColourLibraryRemove = {{ColourFileName, LibraryPathSize, 0, [](char* name) { LibraryRemoveAll(name); }},
                                          ColourDirectory, ColourExtension};
 
@@ -127,6 +126,7 @@ void ColourInit() {
   CeSetPrefFlag(ColourEditor, 6, 1);
   ColourApplyEditMode(ColourEditor, ColourChannelMode);
   CeSetCurrentFrame(ColourEditor, 1.0f);
+  CeSetValueUpdateCallback(ColourEditor, ColourValueUpdate);
 
   ChannelStruct* tree = CorrGetChannel(ColourCorrection);
   CeAddChannel(ColourEditor, tree);
@@ -141,6 +141,7 @@ void ColourInit() {
   HistSetCurrentChannel(ColourHistogram, ColourLevelsChannel);
   HistSetMinMaxInput(ColourHistogram, ColourLevelsChannel, 0, 255);
   HistSetMinMaxOutput(ColourHistogram, ColourLevelsChannel, 0, 255);
+  HistSetExposeCallback(ColourHistogram, ColourHistoExpose, nullptr);
   CorrRenderSetCurrentHistogram(ColourHistogram);
   int32_t black = 0, white = 255;
   float blackSlope = 0, whiteSlope = 0;
@@ -148,6 +149,7 @@ void ColourInit() {
   CorrSetRange(ColourCorrection, black, white, blackSlope, whiteSlope);
 
   ColourVectorScope = VectorScopeAllocate();
+  VectorScopeSetExposeCallback(ColourVectorScope, ColourBalanceExpose, nullptr);
   VectorScopeSetCurrent(ColourVectorScope, 0);
 
   ColourCurvesSetUp();
@@ -352,6 +354,27 @@ namespace {
 constexpr uint32_t Button = MENU_BUTTON, Toggle = MENU_TOGGLE, Int = MENU_INT;
 
 std::vector<MenuFunctionRecord> rows() {
+  constexpr uint32_t Float = MENU_FLOAT, FileRequest = MENU_STRING;
+  // Rows that draw themselves are bound to their own action, by which they are redrawn.
+  auto own = [](void (*f)()) { return reinterpret_cast<void*>(f); };
+  auto value = [](const char* name, NumericRecord* field, void (*changed)(int32_t)) {
+    return MenuFunctionRecord{name, Float, 0x226, field, changed, nullptr, 0, nullptr, nullptr, nullptr};
+  };
+  auto integer = [](const char* name, NumericRecord* field, void (*changed)(int32_t)) {
+    return MenuFunctionRecord{name, Int, 0x226, field, changed, nullptr, 0, nullptr, nullptr, nullptr};
+  };
+  auto flag = [](const char* name, int32_t* data, void (*changed)()) {
+    return MenuFunctionRecord{name, Toggle, 0x20b, data, changed, nullptr, 1, nullptr, nullptr, nullptr};
+  };
+  auto choice = [](const char* name, int32_t* data, void (*changed)(), int32_t v) {
+    return MenuFunctionRecord{name, Int, 0x213, data, changed, nullptr, v, nullptr, nullptr, nullptr};
+  };
+  auto cycle = [](const char* name, int32_t* data, void (*changed)()) {
+    return MenuFunctionRecord{name, Int, 0x21b, data, changed, nullptr, 0, nullptr, nullptr, nullptr};
+  };
+  auto command = [](const char* name, void (*action)()) {
+    return MenuFunctionRecord{name, Button, 0x21a, nullptr, action, nullptr, 0, nullptr, nullptr, nullptr};
+  };
   std::vector<MenuFunctionRecord> r = {
       {"ColourSelectMode", Int, 0x213, &ColourSelectMode, nullptr, ColourSelectModeChanged, 0, nullptr, nullptr, nullptr},
       {"ColourSelect", Button, 0x29a, nullptr, ColourSelect, nullptr, 0, nullptr, nullptr, nullptr},
@@ -361,25 +384,113 @@ std::vector<MenuFunctionRecord> rows() {
        [](int32_t) { ViewingGhost(); }},
       {"ColourCalledIndirect", Toggle, 0x213, &ColourCalledIndirect, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
       {"ColourSetMenu", Int, 0x213, &ColourSetMenu, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
-      {"ColourShowFront", Int, 0x213, &ColourView, ColourShowView, nullptr, 0, nullptr, nullptr, nullptr},
-      {"ColourShowBack", Int, 0x213, &ColourView, ColourShowView, nullptr, 1, nullptr, nullptr, nullptr},
-      {"ColourShowMatte", Int, 0x213, &ColourView, ColourShowView, nullptr, 2, nullptr, nullptr, nullptr},
-      {"ColourShowResult", Int, 0x213, &ColourView, ColourShowView, nullptr, 3, nullptr, nullptr, nullptr},
-      {"ColourShowIndirectResult", Int, 0x213, &ColourView, ColourShowIndirect, nullptr, 4, nullptr, nullptr, nullptr},
+      choice("ColourShowFront", &ColourView, ColourShowView, 0),
+      choice("ColourShowBack", &ColourView, ColourShowView, 1),
+      choice("ColourShowMatte", &ColourView, ColourShowView, 2),
+      choice("ColourShowResult", &ColourView, ColourShowView, 3),
+      choice("ColourShowIndirectResult", &ColourView, ColourShowIndirect, 4),
       {"ColourDoIndirectResult", Toggle, 0, &ColourDoIndirectResult, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
+      choice("ColourMaster", &ColourLayer, ColourLayerChanged, 0),
+      choice("ColourShadows", &ColourLayer, ColourLayerChanged, 1),
+      choice("ColourMidtones", &ColourLayer, ColourLayerChanged, 2),
+      choice("ColourHighlights", &ColourLayer, ColourLayerChanged, 3),
+      {"CorrectLoad", FileRequest, 0x28e, &ColourLibraryLoad, LibraryFileInit, nullptr, 0, nullptr, nullptr, nullptr},
+      {"CorrectSave", FileRequest, 0x28e, &ColourLibrarySave, LibraryFileInit, nullptr, 0, nullptr, nullptr, nullptr},
+      {"CorrectRemove", FileRequest, 0x28e, &ColourLibraryRemove, LibraryFileInit, nullptr, 0, nullptr, nullptr, nullptr},
+      flag("ColourCropMode", &ColourCropMode, ColourCropModeChanged),
+      integer("ColourCropLeft", &ColourCropLeft, ColourCropChanged),
+      integer("ColourCropRight", &ColourCropRight, ColourCropChanged),
+      integer("ColourCropBottom", &ColourCropBottom, ColourCropChanged),
+      integer("ColourCropTop", &ColourCropTop, ColourCropChanged),
+      flag("ColourInvertMatte", &ColourInvertMatte, ColourInvertMatteChanged),
+      flag("ColourAutoKeyMode", &ColourAutoKeyMode, ColourAutoKeyChanged),
+      {"ColourReset", Button, 0x1a, nullptr, ColourReset, nullptr, 0, nullptr, nullptr, nullptr},
       {"ColourProcess", Button, 0x1a, nullptr, ColourProcess, nullptr, 0, nullptr, nullptr, nullptr},
       {"ColourFrame", Int, 0x226, &ColourFrame, ColourFrameChanged, nullptr, 0, nullptr, nullptr, nullptr},
       {"ColourFrames", Int, 0x22, &ColourFrames, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
       {"ColourTimeLine", Button, 0x212, &ColourFrame, ColourTimeLine, nullptr, 0, ColourDisplayTimeLine, nullptr, nullptr},
-      {"ColourFirst", Button, 0x21a, nullptr, ColourFirst, nullptr, 0, nullptr, nullptr, nullptr},
-      {"ColourPreviousKey", Button, 0x21a, nullptr, ColourPreviousKey, nullptr, 0, nullptr, nullptr, nullptr},
-      {"ColourStepBackward", Button, 0x21a, nullptr, ColourStepBackward, nullptr, 0, nullptr, nullptr, nullptr},
-      {"ColourBackward", Button, 0x21a, nullptr, ColourBackward, nullptr, 0, nullptr, nullptr, nullptr},
-      {"ColourForward", Button, 0x21a, nullptr, ColourForward, nullptr, 0, nullptr, nullptr, nullptr},
-      {"ColourStepForward", Button, 0x21a, nullptr, ColourStepForward, nullptr, 0, nullptr, nullptr, nullptr},
-      {"ColourNextKey", Button, 0x21a, nullptr, ColourNextKey, nullptr, 0, nullptr, nullptr, nullptr},
-      {"ColourLast", Button, 0x21a, nullptr, ColourLast, nullptr, 0, nullptr, nullptr, nullptr},
-      {"ColourSampleMode", Int, 0x21b, &ColourSampleMode, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+      command("ColourFirst", ColourFirst),
+      command("ColourPreviousKey", ColourPreviousKey),
+      command("ColourStepBackward", ColourStepBackward),
+      command("ColourBackward", ColourBackward),
+      command("ColourForward", ColourForward),
+      command("ColourStepForward", ColourStepForward),
+      command("ColourNextKey", ColourNextKey),
+      command("ColourLast", ColourLast),
+      value("ColourGamma", &ColourGamma, ColourValueChanged),
+      value("ColourContrast", &ColourContrast, ColourValueChanged),
+      value("ColourBrightness", &ColourBrightness, ColourValueChanged),
+      integer("ColourOffset", &ColourOffset, ColourValueChanged),
+      value("ColourSaturation", &ColourSaturation, ColourValueChanged),
+      integer("ColourHue", &ColourHue, ColourHueChanged),
+      {"ColourHueShift", Button, 0x29a, own(ColourHueShift), ColourHueShift, nullptr, 0, ColourHueShiftDisplay, nullptr,
+       nullptr},
+      flag("ColourMonochrome", &ColourMonochrome, ColourFlagChanged),
+      flag("ColourNegative", &ColourNegative, ColourFlagChanged),
+      flag("ColourRedMode", &ColourRedMode, ColourFlagChanged),
+      flag("ColourGreenMode", &ColourGreenMode, ColourFlagChanged),
+      flag("ColourBlueMode", &ColourBlueMode, ColourFlagChanged),
+      flag("ColourCyanMode", &ColourCyanMode, ColourFlagChanged),
+      flag("ColourMagentaMode", &ColourMagentaMode, ColourFlagChanged),
+      flag("ColourYellowMode", &ColourYellowMode, ColourFlagChanged),
+      cycle("ColourRewireRed", &ColourRewireRed, ColourRewireChanged),
+      cycle("ColourRewireGreen", &ColourRewireGreen, ColourRewireChanged),
+      cycle("ColourRewireBlue", &ColourRewireBlue, ColourRewireChanged),
+      value("ColourGammaRed", &ColourGammaRed, ColourValueChanged),
+      value("ColourGammaGreen", &ColourGammaGreen, ColourValueChanged),
+      value("ColourGammaBlue", &ColourGammaBlue, ColourValueChanged),
+      value("ColourGainRed", &ColourGainRed, ColourValueChanged),
+      value("ColourGainGreen", &ColourGainGreen, ColourValueChanged),
+      value("ColourGainBlue", &ColourGainBlue, ColourValueChanged),
+      integer("ColourOffsetRed", &ColourOffsetRed, ColourValueChanged),
+      integer("ColourOffsetGreen", &ColourOffsetGreen, ColourValueChanged),
+      integer("ColourOffsetBlue", &ColourOffsetBlue, ColourValueChanged),
+      {"ColourResetBasics", Button, 0x1a, nullptr, ColourResetBasics, nullptr, 0, nullptr, nullptr, nullptr},
+      command("ColourUndoNumeric", ColourUndoNumeric),
+      {"ColourChEdit", Button, 0x29a, own(ColourChEdit), ColourChEdit, nullptr, 0, ColourChEditDisplay, nullptr,
+       ColourChEditGhost},
+      cycle("ColourChannelMode", &ColourChannelMode, ColourChannelModeChanged),
+      command("ColourSetKey", ColourSetKey),
+      command("ColourRemoveKey", ColourRemoveKey),
+      command("ColourUndo", ColourUndo),
+      command("ColourToggleViews", ColourToggleViews),
+      command("ColourFrameAll", ColourFrameAll),
+      command("ColourFrameSelection", ColourFrameSelection),
+      command("ColourResetSelected", ColourResetSelected),
+      command("ColourResetAll", ColourResetAll),
+      command("ColourCopyChannel", ColourCopyChannel),
+      command("ColourPasteChannel", ColourPasteChannel),
+      cycle("ColourInterpType", &ColourInterpType, ColourInterpTypeChanged),
+      cycle("ColourExtrapType", &ColourExtrapType, ColourExtrapTypeChanged),
+      {"ColourSampleFront", Button, 0x29a, own(ColourSampleFront), ColourSampleFront, nullptr, 0,
+       ColourSampleFrontDisplay, nullptr, nullptr},
+      {"ColourSampleBack", Button, 0x29a, own(ColourSampleBack), ColourSampleBack, nullptr, 0, ColourSampleBackDisplay,
+       nullptr, nullptr},
+      cycle("ColourSampleMode", &ColourSampleMode, nullptr),
+      {"ColourHisto", Button, 0x29a, own(ColourHisto), ColourHisto, nullptr, 0, ColourHistoDisplay, nullptr,
+       ColourDefaultGhost},
+      choice("ColourHistoLum", &ColourLevelsChannel, ColourLayerChanged, 0),
+      choice("ColourHistoRed", &ColourLevelsChannel, ColourLayerChanged, 1),
+      choice("ColourHistoGreen", &ColourLevelsChannel, ColourLayerChanged, 2),
+      choice("ColourHistoBlue", &ColourLevelsChannel, ColourLayerChanged, 3),
+      flag("ColourHistoEditMode", &ColourHistoEditMode, ColourHistoEditModeChanged),
+      value("ColourHistoZoom", &ColourHistoZoom, ColourHistoZoomChanged),
+      integer("ColourHistoMinInput", &ColourHistoMinInput, ColourLevelsChanged),
+      integer("ColourHistoMaxInput", &ColourHistoMaxInput, ColourLevelsChanged),
+      integer("ColourHistoMinOutput", &ColourHistoMinOutput, ColourLevelsChanged),
+      integer("ColourHistoMaxOutput", &ColourHistoMaxOutput, ColourLevelsChanged),
+      {"ColourResetHisto", Button, 0x1a, nullptr, ColourResetHisto, nullptr, 0, nullptr, nullptr, nullptr},
+      {"ColourBalance", Button, 0x29a, own(ColourBalance), ColourBalance, nullptr, 0, ColourBalanceDisplay, nullptr,
+       ColourDefaultGhost},
+      integer("ColourBalanceHue", &ColourBalanceHue, ColourBalanceChanged),
+      value("ColourBalanceGain", &ColourBalanceGain, ColourBalanceChanged),
+      {"ColourResetBalance", Button, 0x1a, nullptr, ColourResetBalance, nullptr, 0, nullptr, nullptr, nullptr},
+      {"ColourCurves", Button, 0x29a, own(ColourCurves), ColourCurves, nullptr, 0, ColourCurvesDisplay, nullptr,
+       ColourCurvesGhost},
+      cycle("ColourCurvesMode", &ColourCurvesMode, ColourCurvesModeChanged),
+      command("ColourCurvesHome", ColourCurvesHome),
+      command("ColourCurvesUndo", ColourCurvesUndo),
+      command("ColourCurvesReset", ColourCurvesReset),
   };
   // Every row but the viewer's and the show-result flag's is picked by its rectangle.
   for (MenuFunctionRecord& row : r)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/config.h"
 #include "base/numeric_record.h"
@@ -201,3 +202,102 @@ void ColourCurvesSetUp();
 void ColourSelectCurve(int32_t channel);
 // Press on the animation editor.
 void ColourChEdit();
+
+// ---- editing rows (colour_rows.cpp) ----
+// Takes the animation editor's undo copy unless `copied` says the edit has one.
+void ColourTakeUndo(int32_t& copied);
+void ColourValueChanged(int32_t code);
+void ColourHueChanged(int32_t code);
+void ColourCropChanged(int32_t code);
+void ColourFlagChanged();
+void ColourSelectLevelsChannel(int32_t channel);
+void ColourLayerChanged();
+void ColourRewireChanged();
+void ColourCropModeChanged();
+void ColourInvertMatteChanged();
+void ColourAutoKeyChanged();
+void ColourHueShift();
+void ColourHueShiftDisplay();
+void ColourReset();
+void ColourResetAll();
+void ColourResetBasics();
+void ColourResetBalance();
+void ColourResetHisto();
+void ColourUndoNumeric();
+void ColourUndo();
+void ColourChEditDisplay();
+void ColourChEditGhost(int32_t);
+void ColourChannelModeChanged();
+void ColourCurvesModeChanged();
+void ColourSetKey();
+void ColourRemoveKey();
+void ColourToggleViews();
+void ColourFrameAll();
+void ColourFrameSelection();
+void ColourResetSelected();
+void ColourCopyChannel();
+void ColourPasteChannel();
+void ColourInterpTypeChanged();
+void ColourExtrapTypeChanged();
+void ColourValueUpdate(ChannelEditorStruct* editor);
+void ColourChannelValueCheck(int32_t code);
+// The file browser's callbacks: `name` is completed by the module's directory and extension.
+void ColourLoadSetup(char* name);
+void ColourSaveSetup(char* name);
+
+// ---- sampling and panels (colour_sample.cpp) ----
+// Packed colours: red in bits 0-7, green 8-15, blue 16-23.
+struct ColourSampleState {
+  int32_t frontValid = 0;
+  uint32_t front = 0;       // top byte: the matte value, 255 without matte
+  uint32_t backUnder = 0;   // the back under the front sample
+  uint32_t back = 0;        // picked with ColourSampleBack
+  uint32_t corrected = 0;   // the front sample corrected and laid over the back by its matte
+  uint32_t beforeBalance = 0, beforeLevels = 0, beforeCurves = 0;
+};
+extern ColourSampleState ColourSample;
+extern int32_t ColourHistCounts[4][256];  // luminance, red, green, blue of the source
+struct ColourPanelFlags {
+  int32_t histogramShown = 0, curvesShown = 0;
+  int32_t placeScope = 1, placeCurves = 1;
+};
+extern ColourPanelFlags ColourPanels;
+// One line of the sample readout: its height above the text origin and its text.
+struct ColourReadoutLine {
+  int16_t height;
+  char text[16];
+};
+void ColourRenderSample();
+void ColourRefreshSample(int32_t mode);
+void ColourSampleFront();
+void ColourSampleBack();
+// The upper colour of the front swatch on the panel shown.
+uint32_t ColourSampleUpper();
+int32_t ColourSampleLuminance(uint32_t colour);
+// The readout lines of a colour in a readout mode; alpha -1 for none.
+std::vector<ColourReadoutLine> ColourSampleLines(uint32_t colour, int32_t alpha, int32_t mode);
+uint32_t ColourSampleTextColour(uint32_t colour);
+void ColourSampleText(uint32_t colour, int32_t alpha, int16_t x, int16_t y);
+void ColourSampleFrontDisplay();
+void ColourSampleBackDisplay();
+void ColourHistoDisplay();
+void ColourHisto();
+void ColourHistoExpose(Histogram* h, int32_t dragging);
+void ColourApplyLevels();
+void ColourLevelsChanged(int32_t code);
+void ColourHistoZoomChanged(int32_t code);
+void ColourHistoEditModeChanged();
+void ColourDefaultGhost(int32_t);
+void ColourBalanceDisplay();
+void ColourBalance();
+void ColourBalanceExpose(VectorScope* v, int32_t dragging);
+void ColourApplyBalance();
+void ColourBalanceChanged(int32_t code);
+void ColourCurvesDrawPanel();
+void ColourCurvesDisplay();
+void ColourCurves();
+void ColourCurvesExpose(ChannelEditorStruct* editor, int32_t changing, int32_t valuesChanged);
+void ColourCurvesGhost(int32_t);
+void ColourCurvesHome();
+void ColourCurvesUndo();
+void ColourCurvesReset();

@@ -164,6 +164,7 @@ void ColourSelectCurve(int32_t channel) {
 void ColourCurvesSetUp() {
   ChannelEditorStruct* e = ColourCurvesEditor = CeAllocate();
   CeSetPointerFunction(e, PointerGet);
+  CeSetExposeCallback(e, ColourCurvesExpose, nullptr);
   CeSetPrefFlag(e, 1, 0);
   CeSetPrefFlag(e, 2, 1);
   CeSetPrefFlag(e, 3, 2);

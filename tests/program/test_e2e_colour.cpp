@@ -1,7 +1,9 @@
 // The colour module in the real zelko: two three-frame clips made in the Processing menu are
 // entered as front and back (select mode "front, back") from the Effects menu; the page,
 // showing the corrected result, matches a golden picture, and Process writes all three
-// frames into a clip on the destination reel.
+// frames into a clip on the destination reel. A second run samples a pixel, drags the
+// master gain, shows the balance, levels and curves panels with the sample's marks and
+// processes the last two frames.
 #include <gtest/gtest.h>
 
 #include "tests/program/program_run.h"
@@ -47,6 +49,44 @@ TEST_F(ColourMenu, TwoClipsInFrontAndBackModeProcessIntoAThreeFrameClip) {
 
   const size_t differ = GoldenDiffer(page, "colour_page.png");
   EXPECT_LT(differ, size_t(1280 * 1024 / 1000)) << differ << " pixels differ";
+}
+
+// Places of the page's panel buttons and the front swatch (default.colour). The loops that
+// sample and drag poll the pen: no "idle" while it is held, and each place is held over a
+// few polls.
+const std::string Balance = Click(525, 127), Levels = Click(640, 127), Curves = Click(755, 127);
+const std::string SampleFront = Click(140, 940);
+
+std::string Shot(const fs::path& path) { return "move 5 5\nidle\nscreenshot " + path.string() + "\n"; }
+
+TEST_F(ColourMenu, SampleDragThePanelsAndProcessTwoFrames) {
+  const fs::path balance = dir_ / "balance.png", levels = dir_ / "levels.png", curves = dir_ / "curves.png";
+  const std::string clip = ToProcessing + Frames3 + ColorFrameMode + ColorFrame + Reel0;
+  std::string sample =
+      SampleFront + "move 640 600\npress LEFTMOUSE\n";
+  for (const char* at : {"640 600", "641 600", "642 601"})
+    for (int i = 0; i < 5; ++i) sample += std::string("move ") + at + "\n";
+  sample += "release LEFTMOUSE\nidle\n";
+  std::string drag = "move 1140 912\npress LEFTMOUSE\n";
+  for (int i = 0; i < 5; i++) drag += "move 1140 912\n";
+  for (int x = 1145; x <= 1200; x += 5) drag += "move " + std::to_string(x) + " 912\n";
+  drag += "release LEFTMOUSE\nidle\n";
+  const std::string script = "idle\n" + clip + Back + ToEffects + Colour + Reel0 + Reel2 + "move 20 1000\nidle\n" +
+                             sample + drag + Balance + Shot(balance) + Levels + Shot(levels) + Curves + Shot(curves) +
+                             Tap(815, 207) + "key 2\\r\nidle\n" + Process(4) + Back + Colour + Reel2 + Reel2 + Back +
+                             ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("\tColourSampleFront\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\tColourBrightness"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t[Process]\tColourProcess\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("(Frames=2 Frame=0"), std::string::npos) << log;
+  for (const auto& [shot, golden] : {std::pair{balance, "colour_balance.png"}, std::pair{levels, "colour_levels.png"},
+                                     std::pair{curves, "colour_curves.png"}}) {
+    const size_t differ = GoldenDiffer(shot, golden);
+    EXPECT_LT(differ, size_t(1280 * 1024 / 1000)) << golden << ": " << differ << " pixels differ";
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "tests/shell/menu_dump.h"
 #include "cliplib/cliplib.h"
 #include "dve/composite.h"
+#include "colour/colour.h"
 #include "dve/dve.h"
 #include "keyer/difference.h"
 #include <set>
@@ -134,6 +135,15 @@ TEST(ShippedMenus, PlaceEveryDifferenceRow) {
   const std::set<std::string> placed = PlacedRows();
   for (MenuFunctionRecord* r = DifferenceMenuFunctions; r->Kind != MENU_END; ++r)
     EXPECT_TRUE(placed.count(r->Name)) << r->Name;
+}
+
+// Every row of the colour module stands in the shipped menus but the two flags that only
+// another module's call sets.
+TEST(ShippedMenus, PlaceEveryColourRow) {
+  const std::set<std::string> placed = PlacedRows();
+  const std::set<std::string> unplaced = {"ColourCalledIndirect", "ColourDoIndirectResult"};
+  for (MenuFunctionRecord* r = ColourMenuFunctions; r->Kind != MENU_END; ++r)
+    EXPECT_TRUE(placed.count(r->Name) || unplaced.count(r->Name)) << r->Name;
 }
 
 }  // namespace
