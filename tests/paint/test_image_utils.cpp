@@ -395,3 +395,146 @@ TEST(ResizeImage, AgreesWithImageMagickSample) {
 }
 
 }  // namespace
+
+// Tables and small image tools.
+#include "paint/buffers.h"
+#include "paint/lookup.h"
+#include "paint/palette.h"
+#include "shell/library.h"
+#include "shell/viewer.h"
+#include "tests/paint/canvas_screen.h"
+
+namespace {
+
+TEST(DivideLookup, DividesBy255InEightBits) {
+  p_buildDivideLookup();
+  struct Case {
+    int32_t i, v;
+  } cases[] = {{65025, 255}, {254, 0}, {255, 1}, {65280, 0}, {65279, 255}, {131071, 2}, {510, 2}};
+  for (const auto& c : cases) EXPECT_EQ(dividelut[c.i], c.v) << c.i;
+  dividelut[255] = 9;  // built once: a second call leaves it
+  p_buildDivideLookup();
+  EXPECT_EQ(dividelut[255], 9);
+  dividelut[255] = 1;
+}
+
+TEST(MaskLookup, TintsByTheMaskColourAtFullOrHalfStrength) {
+  p_buildMaskLookup(0x0000ff, 0);
+  EXPECT_EQ(maskluInit, 1);
+  for (int v = 0; v < 256; ++v) {
+    ASSERT_EQ(masklur[255 * 256 + v], 255) << v;
+    ASSERT_EQ(masklug[255 * 256 + v], 0) << v;
+    ASSERT_EQ(masklub[255 * 256 + v], 0) << v;
+    ASSERT_EQ(masklur[v], v) << v;
+    ASSERT_EQ(masklug[v], v) << v;
+  }
+  EXPECT_EQ(masklug[128 * 256 + 200], (0 * 128 + 127 * 200) / 255);
+  p_buildMaskLookup(0x0000ff, 1);
+  EXPECT_EQ(masklur[255 * 256 + 0], 127);
+  EXPECT_EQ(masklug[255 * 256 + 255], (128 * 255) / 255);
+  p_buildMaskLookup(0x804020, 7);  // other modes as 0
+  EXPECT_EQ(masklur[255 * 256 + 9], 0x20);
+  EXPECT_EQ(masklug[255 * 256 + 9], 0x40);
+  EXPECT_EQ(masklub[255 * 256 + 9], 0x80);
+}
+
+TEST(MonochromeMask, SpreadsRedIntoBlueAndGreen) {
+  paint_test::Keep<int32_t> pixels(FramePixelSize);
+  FramePixelSize = 3;
+  Bytes frame = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 99, 99, 99, 99};
+  p_monochromeMask(frame.data());
+  EXPECT_EQ(frame, (Bytes{1, 4, 4, 4, 5, 8, 8, 8, 9, 12, 12, 12, 99, 99, 99, 99}));
+  p_monochromeMask(nullptr);
+}
+
+class Luminance : public canvas_test::CanvasScreen {
+ protected:
+  paint_test::Keep<int32_t> kacbuf{GraphicsAcbuf};
+  paint_test::Keep<uint8_t*> ktmp{PaintTmp2};
+  paint_test::Keep<int32_t> kpixels{FramePixelSize};
+  std::vector<uint8_t> tmp_;
+  void SetUp() override {
+    CanvasScreen::SetUp();
+    FramePixelSize = int32_t(FrameWidth) * FrameHeight;
+    tmp_.assign(size_t(FramePixelSize) * 4, 0);
+    PaintTmp2 = tmp_.data();
+  }
+};
+
+TEST_F(Luminance, GreenTurnsGreyOnBothPathsInsideTheImageOnly) {
+  for (int32_t acc : {1, 0}) {
+    SCOPED_TRACE(acc);
+    GraphicsAcbuf = acc;
+    wmpack(0xffffffff);
+    cpack(0x8000ff00);  // green, alpha 0x80
+    clear();
+    cpack(0x400000ff);  // a red pixel outside the image rectangle
+    rectfi(Screencoord(PaintImageBufferX - 2), 3, Screencoord(PaintImageBufferX - 2), 3);
+    const auto before = screen(0, 0, SW - 1, SH - 1);
+    p_lumBuffer(SRC_FRONT);
+    const auto after = screen(0, 0, SW - 1, SH - 1);
+    for (int y = 0; y < SH; ++y)
+      for (int x = 0; x < SW; ++x) {
+        const uint32_t p = after[size_t(y) * SW + size_t(x)], b = before[size_t(y) * SW + size_t(x)];
+        const bool inside = x >= PaintImageBufferX && x <= PaintImageBufferXX && y >= PaintImageBufferY &&
+                            y <= PaintImageBufferYY;
+        if (!inside) {
+          ASSERT_EQ(p, b) << x << "," << y;
+          continue;
+        }
+        ASSERT_EQ(p >> 24, b >> 24) << x << "," << y;  // alpha kept
+        for (int k = 0; k < 3; ++k) ASSERT_NEAR(int((p >> (8 * k)) & 0xff), 150, 1) << x << "," << y << " " << k;
+      }
+  }
+}
+
+TEST(PaletteProxy, EnlargesThePictureAndLaysTheSwatchesAbove) {
+  paint_test::Keep<int16_t> kw(FrameWidth), kh(FrameHeight);
+  paint_test::Keep<void*> kip(IP_Buffer);
+  FrameWidth = 720, FrameHeight = 486;
+  Bytes frame(size_t(720) * 486 * 4, 0);
+  IP_Buffer = frame.data();
+  Bytes palette(PaletteDataBytes, 0);
+  for (int n = 2; n < 62; ++n) px::store32(&palette[size_t(n) * 4], uint32_t(0x00010203 * n) | 0xff000000);
+  const int w = 100, h = 50;
+  const size_t row = px::rowBytes(w, 24);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &palette[1024 + size_t(y) * row + size_t(x) * 3];
+      p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = 200;
+    }
+  const fs::path name = scratch("palette.palette");
+  p_makePaletteProxy(int16_t(10 + w - 1), 10, 20, int16_t(20 + h - 1), palette.data(), name.c_str());
+  // k = 4: 400 x 200, swatches 36 x 29; x0 = 160, y0 = (486 - 200 - 174 - 44) / 2 = 34.
+  const size_t frow = px::rowBytes(720, 24);
+  auto at = [&](int x, int y) {
+    const uint8_t* p = &frame[size_t(y) * frow + size_t(x) * 3];
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  const uint32_t back = ViewingGetBackColor();
+  const std::vector<int> bg = {int((back >> 16) & 0xff), int((back >> 8) & 0xff), int(back & 0xff)};
+  EXPECT_EQ(at(0, 0), bg);
+  EXPECT_EQ(at(159, 34), bg);
+  EXPECT_EQ(at(160, 34), (std::vector<int>{0, 0, 200}));
+  EXPECT_EQ(at(163, 37), (std::vector<int>{0, 0, 200}));
+  EXPECT_EQ(at(164, 37), (std::vector<int>{1, 0, 200}));
+  EXPECT_EQ(at(160 + 399, 34 + 199), (std::vector<int>{99, 49, 200}));
+  EXPECT_EQ(at(160 + 400, 34), bg);
+  // Swatch (c, r) has palette word 2 + 6c + r at (160 + 40c, 34 + 220 + 33r), 36 x 29.
+  auto swatch = [&](int c, int r) {
+    const int n = 2 + 6 * c + r;
+    return std::vector<int>{(n * 1) & 0xff, (n * 2) & 0xff, (n * 3) & 0xff};
+  };
+  for (auto [c, r] : {std::pair{0, 0}, {9, 5}, {3, 2}}) {
+    SCOPED_TRACE(std::to_string(c) + "," + std::to_string(r));
+    const int x = 160 + 40 * c, y = 254 + 33 * r;
+    EXPECT_EQ(at(x, y), swatch(c, r));
+    EXPECT_EQ(at(x + 35, y + 28), swatch(c, r));
+    EXPECT_EQ(at(x + 36, y), bg);
+    EXPECT_EQ(at(x, y + 29), bg);
+  }
+  EXPECT_EQ(at(160, 234 + 19), bg);  // the gap of 20 above the picture
+}
+
+
+}  // namespace
