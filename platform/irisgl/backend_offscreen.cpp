@@ -13,7 +13,12 @@ namespace {
 class OffscreenBackend : public Backend {
  public:
   ~OffscreenBackend() override {
-    if (ctx_) OSMesaDestroyContext(ctx_);
+    if (!ctx_) return;
+    // Vertices of glBegin/glEnd (thin lines, outlines, rectangles) stay queued until the next
+    // flush. Destroying the current context draws them only after its pipeline is gone, and
+    // crashes; releasing it first flushes them on a whole context, as the GLX back-end does.
+    if (OSMesaGetCurrentContext() == ctx_) OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+    OSMesaDestroyContext(ctx_);
   }
   bool open() {
     const int attrs[] = {OSMESA_FORMAT, OSMESA_RGBA, OSMESA_DEPTH_BITS, 0,

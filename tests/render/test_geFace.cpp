@@ -181,9 +181,7 @@ TEST_F(GeFaceDraw, AccurateDrawing) {
   geFaceDispose(f);
 }
 
-// Lines are only logged, with no window: the off-screen graphics library fails to destroy a
-// later context once one has drawn lines.
-TEST(GeFaceOutline, LitWithTheFaceNormalAndMaterial) {
+TEST_F(GeFaceDraw, OutlineLitWithTheFaceNormalAndMaterial) {
   geFace* f = FaceOf(Square(0, 0, 10));
   geFaceSetMaterial(f, 4);
   geFaceUseShading(f, 1);

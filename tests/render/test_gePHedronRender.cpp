@@ -238,14 +238,7 @@ TEST_F(GePHedronRender, AccurateWithoutShadingIsPlain) {
   }
 }
 
-// Lines are only logged, with no window: the off-screen graphics library fails to destroy a
-// later context once one has drawn lines.
-TEST(GePHedronOutline, OutlinesAndBoxes) {
-  std::vector<gePHedron*> made;
-  auto keep = [&](gePHedron* ph) {
-    made.push_back(ph);
-    return ph;
-  };
+TEST_F(GePHedronRender, OutlinesAndBoxes) {
   gePHedron* cube = keep(polyhedra::Cube());
   {
     CallLog log;
@@ -297,7 +290,6 @@ TEST(GePHedronOutline, OutlinesAndBoxes) {
   CallLog log;
   gePHedronDisplayBoundingBox(empty);
   EXPECT_TRUE(log.calls.empty());
-  for (gePHedron* ph : made) gePHedronDispose(ph);
 }
 
 }  // namespace

@@ -172,9 +172,7 @@ TEST_F(GeTMeshDraw, AccurateDrawingSendsTheWalkedTriangles) {
   geTMeshDispose(m);
 }
 
-// Lines are only logged, with no window: the off-screen graphics library fails to destroy a
-// later context once one has drawn lines.
-TEST(GeTMeshOutline, OutlineOfAFan) {
+TEST_F(GeTMeshDraw, OutlineOfAFan) {
   // A fan of 3 triangles around vertex 1, as swaps make it.
   geTMesh* m = MeshOf({N, C, C, S, C, S, C}, 3);
   CallLog log;

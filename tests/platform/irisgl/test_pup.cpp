@@ -1,9 +1,14 @@
 // Pop-up menus driven by a replay script as a user drives them: the entry under the cursor
 // when the button is released is the result, with values, titles, lines, sub-menus and
-// greyed entries; the pop-up planes are left as they were.
+// greyed entries; the pop-up planes are left as they were. The menus run in a fresh process
+// (death-test style), since the script is read once, from ZELKO_EVENTS, when input is first
+// needed.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -45,7 +50,7 @@ bool readPng(const std::string& path, std::vector<uint8_t>& rgba) {
   return ReadPngRgba(path, &rgba, &w, &h);
 }
 
-TEST(PopUpMenus, ResultIsTheEntryUnderTheCursorAtRelease) {
+void driveTheMenus() {
   // The sub-menu opens beside its entry; its first entry at the entry's height.
   fminit();
   fmfonthandle font = fmscalefont(fmfindfont("DejaVuSans"), 13);
@@ -139,6 +144,30 @@ TEST(PopUpMenus, ResultIsTheEntryUnderTheCursorAtRelease) {
   freepup(menu);
   freepup(sub);
   EXPECT_EQ(dopup(menu), -1);
+}
+
+TEST(PopUpMenus, ResultIsTheEntryUnderTheCursorAtRelease) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child's failures reach the parent on its error output, with status 1.
+  EXPECT_EXIT(
+      {
+        ::testing::TestPartResultArray results;
+        {
+          ::testing::ScopedFakeTestPartResultReporter intercept(
+              ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+          driveTheMenus();
+        }
+        bool failed = false;
+        for (int i = 0; i < results.size(); ++i) {
+          const ::testing::TestPartResult& r = results.GetTestPartResult(i);
+          if (!r.failed()) continue;
+          failed = true;
+          std::fprintf(stderr, "%s:%d: %s\n", r.file_name() ? r.file_name() : "?",
+                       r.line_number(), r.message());
+        }
+        std::exit(failed ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
