@@ -2,10 +2,14 @@
 // entered as front and back (select mode "front, back") from the Effects menu; the page,
 // showing the corrected result, matches a golden picture, and Process writes all three
 // frames into a clip on the destination reel. A second run samples a pixel, drags the
-// master gain, shows the balance, levels and curves panels with the sample's marks and
-// processes the last two frames.
+// master gain, shows the balance, levels and curves panels with the sample's marks, saves
+// the setup from the file browser and processes the last two frames.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "colour/corr.h"
+#include "colour/corrFile.h"
 #include "tests/program/program_run.h"
 #include "tests/support/png.h"
 
@@ -56,6 +60,8 @@ TEST_F(ColourMenu, TwoClipsInFrontAndBackModeProcessIntoAThreeFrameClip) {
 // few polls.
 const std::string Balance = Click(525, 127), Levels = Click(640, 127), Curves = Click(755, 127);
 const std::string SampleFront = Click(140, 940);
+// The setup's Save row opens the file browser, where a typed name and Enter save.
+const std::string SaveSetup = Click(225, 167);
 
 std::string Shot(const fs::path& path) { return "move 5 5\nidle\nscreenshot " + path.string() + "\n"; }
 
@@ -73,8 +79,8 @@ TEST_F(ColourMenu, SampleDragThePanelsAndProcessTwoFrames) {
   drag += "release LEFTMOUSE\nidle\n";
   const std::string script = "idle\n" + clip + Back + ToEffects + Colour + Reel0 + Reel2 + "move 20 1000\nidle\n" +
                              sample + drag + Balance + Shot(balance) + Levels + Shot(levels) + Curves + Shot(curves) +
-                             Tap(815, 207) + "key 2\\r\nidle\n" + Process(4) + Back + Colour + Reel2 + Reel2 + Back +
-                             ExitHotKey;
+                             SaveSetup + "key warm\\r\nidle\n" + Tap(815, 207) + "key 2\\r\nidle\n" + Process(4) + Back +
+                             Colour + Reel2 + Reel2 + Back + ExitHotKey;
   const Outcome run = Start({}, script);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string log = Log();
@@ -82,6 +88,32 @@ TEST_F(ColourMenu, SampleDragThePanelsAndProcessTwoFrames) {
   EXPECT_NE(log.find("\tColourBrightness"), std::string::npos) << log;
   EXPECT_NE(log.find("\t[Process]\tColourProcess\n"), std::string::npos) << log;
   EXPECT_NE(log.find("(Frames=2 Frame=0"), std::string::npos) << log;
+  // The setup saved holds the gain the drag left and reads back equal: written again from
+  // what was read, it is the same text but for its creation date.
+  const fs::path setup = home_ / "setups/warm.correct", again = dir_ / "again.correct";
+  ASSERT_TRUE(fs::exists(setup)) << log;
+  EXPECT_TRUE(fs::exists(home_ / "setups/warm.correct.p"));
+  const size_t shown = log.find("[Brightness ");
+  ASSERT_NE(shown, std::string::npos) << log;
+  const float gain = std::strtof(log.c_str() + shown + 12, nullptr);
+  EXPECT_NE(gain, 100.0f) << "the drag moved the gain";
+  CorrSetCurrentResolution(720, 486);
+  Correction* saved = CorrAllocate("saved");
+  ASSERT_NE(saved, nullptr);
+  const int32_t read = CorrReadFile(setup.c_str(), saved);
+  const float readGain = CorrGetBrightness(saved, 0);
+  const int32_t written = read ? CorrSaveFile(again.c_str(), saved) : 0;
+  CorrDispose(&saved);
+  ASSERT_EQ(read, 1);
+  EXPECT_FLOAT_EQ(readGain, gain);
+  ASSERT_EQ(written, 1);
+  auto undated = [](const fs::path& path) {
+    std::string text = ReadFile(path);
+    const size_t date = text.find("\nCreationDate ");
+    if (date != std::string::npos) text.erase(date, text.find('\n', date + 1) - date);
+    return text;
+  };
+  EXPECT_EQ(undated(again), undated(setup));
   for (const auto& [shot, golden] : {std::pair{balance, "colour_balance.png"}, std::pair{levels, "colour_levels.png"},
                                      std::pair{curves, "colour_curves.png"}}) {
     const size_t differ = GoldenDiffer(shot, golden);
