@@ -5,6 +5,7 @@
 
 #include "model/edit.h"
 #include "desktop/softedit.h"
+#include "desktop/play.h"
 #include "model/libclip.h"
 #include "model/timecode.h"
 #include "tests/effects/timewarp_fixture.h"
@@ -136,10 +137,14 @@ TEST_F(TimewarpModule, ForcingAtFrame5Of20MakesTheLast16Frames) {
 
 namespace {
 
-void runRow(const char* name) {
+MenuFunctionRecord* row(const char* name) {
   for (MenuFunctionRecord* r = TimewarpMenuFunctions; r->Kind != MENU_END; ++r)
-    if (std::strcmp(r->Name, name) == 0) return r->Action();
+    if (std::strcmp(r->Name, name) == 0) return r;
   ADD_FAILURE() << "no row " << name;
+  return nullptr;
+}
+void runRow(const char* name) {
+  if (MenuFunctionRecord* r = row(name)) r->Action();
 }
 
 TEST_F(TimewarpModule, TheSoftEditOpensAShotsCurveAndItsMontageRendersTheEditedCurve) {
@@ -181,6 +186,111 @@ TEST_F(TimewarpModule, TheSoftEditOpensAShotsCurveAndItsMontageRendersTheEditedC
   objUnref(montage);
   objUnref(shot);
   EXPECT_EQ(Reel[ReelHidden].ClipCount, 0);
+}
+
+// The soft edit's menu (1) and the module's edit page (2), read as the menu files name them;
+// the soft edit's menu is current when its curve row is picked.
+class TimewarpSoftCurve : public TimewarpModule {
+ protected:
+  void SetUp() override {
+    TimewarpModule::SetUp();
+    MenuList[1] = MenuListEntry{0, 0, "SoftEdit", nullptr, 0, 0, nullptr, 0};
+    MenuList[2] = MenuListEntry{0, 0, "TimewarpEdit", nullptr, 0, 0, nullptr, 0};
+    FlexMenuListCount = 3;
+    MenuCurrent = 1;
+    MenuStackPointer = 0;
+    // Leaving resets the soft edit's player, whose read-ahead reads nothing here.
+    PlayReadListFunction = [](PlayFrameList*, int32_t) {};
+    in = sourceClip(1, 10);
+    shot = timewarpCreate(in, 0.0f, RENDER_FRAMES, 10, TimewarpChannels[0], 0);
+    objRef(shot);
+    montage = montageView(shot, 0, 9);
+    objRef(montage);
+    // The soft edit's working montage, rendered on its reel.
+    SoftEditMontage = montage;
+    SoftEditRender(montage, 19, -1);
+    montageGetShotAt(montage, 0, 1, &edited, nullptr, nullptr, nullptr);
+    SoftEditCurrentTW = edited;
+  }
+  void TearDown() override {
+    KillPlayReadAhead();
+    FramesFreeFrameLists(&PlayFrameLists);
+    PlayReadListFunction = nullptr;
+    PickItem = nullptr;
+    SoftEditCurrentTW = nullptr;
+    SoftEditMontage = nullptr;
+    SoftEditClip = nullptr;
+    SoftClipRemoveFromDesktop(montage);
+    objUnref(montage);
+    objUnref(shot);
+    MenuList[1] = MenuList[2] = MenuListEntry{};
+    FlexMenuListCount = 0;
+    MenuCurrent = 0;
+    MenuStackPointer = 0;
+    TimewarpModule::TearDown();
+  }
+  // What the montage shows at each frame, rendered again from its shots.
+  std::vector<int> montageShows() {
+    SoftEditRender(montage, 19, -1);
+    ClipRecord* rec = softGetCoordinates(montage, nullptr, nullptr);
+    std::vector<int> v;
+    for (int32_t i = 0; rec && i < rec->Frames; ++i) v.push_back(shown(picture(rec, i)));
+    return v;
+  }
+  // The curve held at source frame 3 and a mix of 1, edited on the page.
+  static void editCurve() {
+    ChClear(TimewarpChannels[1]);
+    ChSetValue(TimewarpChannels[1], 3.0f);
+    TimewarpMixNumeric.FloatValue = 1.0f;
+  }
+  // "TimewarpEnd" picked with title `title` of the Done item.
+  void leave(int16_t title) {
+    MenuFunctionRecord* done = row("TimewarpEnd");
+    ASSERT_NE(done, nullptr);
+    item = MenuItemRecord{};
+    item.Function = done;
+    item.TitleCount = 2;
+    item.TitleCurrent = title;
+    PickItem = &item;
+    done->SecondAction();
+  }
+
+  MoVSource* in = nullptr;
+  MoClip *shot = nullptr, *montage = nullptr, *edited = nullptr;
+  MenuItemRecord item{};
+};
+
+TEST_F(TimewarpSoftCurve, DoneWritesTheCurveIntoTheShotAndReturnsToTheSoftEdit) {
+  ASSERT_NE(edited, nullptr);
+  ASSERT_NE(SoftEditGetClipStruct(), nullptr);
+  runRow("SoftEditTWCurve");
+  ASSERT_EQ(MenuCurrent, 2);
+  ASSERT_EQ(MenuStackPointer, 1);
+  editCurve();
+  leave(0);
+  EXPECT_EQ(MenuCurrent, 1);
+  EXPECT_EQ(MenuStackPointer, 0);
+  TimewarpInfoStruct info{};
+  timewarpGetInfo(edited, &info);
+  EXPECT_EQ(info.mixFactor, 1.0f);
+  EXPECT_EQ(info.renderMode, RENDER_FRAMES);
+  EXPECT_EQ(info.length, 10);
+  ASSERT_NE(info.channel, nullptr);
+  // The soft edit's montage was rendered again on leaving: its record holds the held frame.
+  ClipRecord* rec = SoftEditGetClipStruct();
+  ASSERT_NE(rec, nullptr);
+  ASSERT_EQ(rec->Frames, 10);
+  for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(shown(picture(rec, i)), 2) << "frame " << i;
+  EXPECT_EQ(montageShows(), std::vector<int>(10, 2));
+  // Left, the module no longer writes into the soft edit's shot: a timewarp edited and left
+  // from its own page keeps the shot as it is.
+  MenuCurrent = 2;
+  MenuStackPointer = 1;
+  MenuStack[1].Menu = 1;
+  TimewarpMixNumeric.FloatValue = 0.0f;
+  leave(0);
+  timewarpGetInfo(edited, &info);
+  EXPECT_EQ(info.mixFactor, 1.0f);
 }
 
 }  // namespace
