@@ -79,13 +79,27 @@ TEST_F(MeshDeleteTest, DeletionCases) {
        [] {
          MeshMesh* a = Ring(3);
          Quilt(a, 2, 1);
+         auto records = [](const MeshMesh* m) {
+           int32_t n = 0;
+           for (const MeshUndo* u = m->UndoHead; u; u = u->next) ++n;
+           return n;
+         };
+         MeshMesh* const ring[3] = {a, a->circular, a->circular->circular};
+         int32_t before[3];
+         for (int i = 0; i < 3; ++i) before[i] = records(ring[i]);
          MeshPatch* p = Nth<MeshPatch>(a, MESH_PATCH, 2);
          ASSERT_EQ(MeshDeletePatch(&p), 0);
-         for (MeshMesh* m : {a, a->circular, a->circular->circular}) {
+         for (MeshMesh* m : ring) {
            EXPECT_EQ(Count(m, MESH_PATCH), 1);
            EXPECT_EQ(m->patches.DeletedCount, -1);
          }
          EXPECT_EQ(MeshUndoPending(), nullptr);
+         // One undo entry, in the mesh the deletion was given.
+         EXPECT_EQ(records(a), before[0] + 1);
+         ASSERT_NE(a->UndoHead, nullptr);
+         EXPECT_EQ(a->UndoHead->operation, &MeshUndoDeletePatch);
+         EXPECT_EQ(records(ring[1]), before[1]);
+         EXPECT_EQ(records(ring[2]), before[2]);
          EXPECT_EQ(RingFault(a), "");
        }},
       {"a grid vertex is refused and kept",
