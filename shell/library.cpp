@@ -526,9 +526,12 @@ void DisplayFileBrowse() {
   drawTitle(shownName(FileNames[entry]));
   int16_t w = 0, h = 0, depth = 0;
   if (!LibraryLoadProxy(FileNames[entry].Name, &w, &h, &depth)) return;
-  // The picture fills the canvas width as a picture of at most 180 x 121 would.
-  const float zoom = float(ButtonCanvasRight - ButtonCanvasLeft + 1) /
-                     float(std::min<int>(LibraryProxyWidth, 180));
+  // The picture fills the canvas width as a picture of at most 180 x 121 would, unless it is
+  // wider or taller than that: then it is drawn as large as the canvas holds, so that it never
+  // covers the items beside it.
+  const int canvasW = ButtonCanvasRight - ButtonCanvasLeft + 1, canvasH = ButtonCanvasTop - ButtonCanvasBottom + 1;
+  const float zoom = std::min({float(canvasW) / float(std::min<int>(LibraryProxyWidth, 180)),
+                               float(canvasW) / float(std::max<int>(w, 1)), float(canvasH) / float(std::max<int>(h, 1))});
   wmpack(0x00ffffffu);
   pixmode(PM_SIZE, depth * 8);
   rectzoom(zoom, zoom);

@@ -50,9 +50,12 @@ namespace {
 
 // The browser hands over the full path of the chosen link; the library loads it by the
 // name it has in the library, which LibraryMakePath left in Library_File.
+// The page is drawn again after a load, so that its strips printed in the current outline
+// font show the font chosen.
 void fontChosen(char*) {
   const std::string name = Library_File;
   FontLoad(name.c_str());
+  if (fontLastRead && GraphicsInitFlag) MenuDisplay();
 }
 
 void fontRemove(char* path) { LibraryRemoveAll(path); }

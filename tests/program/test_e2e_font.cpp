@@ -1,7 +1,8 @@
 // The font library in the real zelko, started with -F on a home whose system font folders
 // hold two URW fonts under the library's default names: start-up installs their links, the
 // Fonts page's Proxies makes a picture of each, Load lists them as pictures, and picking one
-// loads it.
+// loads it; the page's sample strip, printed by the menus' outline-font printer, is empty
+// until then and shows the loaded font after.
 #include <gtest/gtest.h>
 
 #include "tests/program/program_run.h"
@@ -48,10 +49,10 @@ std::pair<size_t, size_t> WhiteAndBlack(const std::vector<uint32_t>& screen, int
 TEST_F(Fonts, InstallMakesProxiesThatTheBrowserShowsAndLoadPicksOne) {
   if (!AddFont("NimbusRoman-Regular", "Times-Roman") || !AddFont("NimbusSans-Regular", "Helvetica"))
     GTEST_SKIP() << "fonts-urw-base35 or t1ascii is missing";
-  const fs::path page = dir_ / "fonts.png", browser = dir_ / "browser.png";
+  const fs::path page = dir_ / "fonts.png", browser = dir_ / "browser.png", loaded = dir_ / "loaded.png";
   const std::string script = "idle\n" + ToFonts + "move 20 1000\nidle\nscreenshot " + page.string() + "\n" + Proxies +
                              Load + "move 20 1000\nidle\nscreenshot " + browser.string() + "\n" + FirstFont +
-                             ExitHotKey;
+                             "move 20 1000\nidle\nscreenshot " + loaded.string() + "\n" + ExitHotKey;
   const Outcome run = Start({"-F"}, script);
   ASSERT_EQ(run.status, 0) << run.err;
   for (const char* name : {"Times-Roman", "Helvetica"}) {
@@ -64,7 +65,7 @@ TEST_F(Fonts, InstallMakesProxiesThatTheBrowserShowsAndLoadPicksOne) {
   EXPECT_NE(log.find("FontLoad"), std::string::npos) << log;
 
   // The browser shows the two proxies in its first two places, white with black letters,
-  // and the third place empty (the second picture runs a little into its left edge).
+  // and the third place empty.
   const std::vector<uint32_t> screen = ReadPngPacked(browser.string());
   ASSERT_EQ(screen.size(), size_t(1280 * 1024));
   for (int x : {40, 260}) {
@@ -73,8 +74,17 @@ TEST_F(Fonts, InstallMakesProxiesThatTheBrowserShowsAndLoadPicksOne) {
     EXPECT_GT(black, 200u) << "proxy at x " << x;
   }
   EXPECT_LT(WhiteAndBlack(screen, 520, 700, 680, 850).first, 100u);
+  // Each picture stays inside its frame: the gap between the first two frames is not white.
+  EXPECT_EQ(WhiteAndBlack(screen, 253, 700, 259, 850).first, 0u);
+  // The sample strip (920 to 1240, 880 to 920) is light and blank while no outline font is
+  // current, and carries the loaded font's dark letters after the pick.
+  const std::vector<uint32_t> before = ReadPngPacked(page.string()), after = ReadPngPacked(loaded.string());
+  ASSERT_EQ(after.size(), size_t(1280 * 1024));
+  EXPECT_EQ(WhiteAndBlack(before, 924, 884, 1236, 916).second, 0u);
+  EXPECT_GT(WhiteAndBlack(after, 924, 884, 1236, 916).second, 150u);
   EXPECT_LT(GoldenDiffer(page, "fonts-page.png"), 2000u);
   EXPECT_LT(GoldenDiffer(browser, "fonts-browser.png"), 2000u);
+  EXPECT_LT(GoldenDiffer(loaded, "fonts-loaded.png"), 2000u);
 }
 
 }  // namespace
