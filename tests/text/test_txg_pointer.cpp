@@ -421,9 +421,8 @@ TEST_F(PointerTest, TypingTitleReturnTwoLaysOutTwoParagraphs) {
   EXPECT_GT(first->firstLine->width, 60);
   EXPECT_GT(second->firstLine->width, 60);
   EXPECT_LT(doc->min[1], -50) << "the box holds both lines of size 40";
-  for (TxTok* t = doc->firstTok; t != doc->lastTok; t = t->next) {
-    if (t->code != TxCodeParaEnd) EXPECT_GT(t->advance, 0) << char(t->code);
-  }
+  for (TxTok* t = doc->firstTok; t != doc->lastTok; t = t->next)
+    EXPECT_TRUE(t->code == TxCodeParaEnd || t->advance > 0) << char(t->code);
 }
 
 TEST_F(PointerTest, ThreeLayersWithTheAxisAndTheGridMatchTheGoldenPicture) {

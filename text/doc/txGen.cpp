@@ -19,8 +19,6 @@ namespace {
 constexpr uint32_t GridColour = 0xff3f3f3fu;
 constexpr float GridExtent = 2000;
 constexpr float PlainGridStep = 50;
-constexpr float AxisSize = 40;
-constexpr int32_t AxisMode = 4;
 
 // Takes a layer's "layer" group out of whatever group holds it.
 void Detach(TxDoc* doc) {
@@ -361,7 +359,7 @@ void TxgDrawDecoration() {
   if (!theGen || !theGen->cur) return;
   const int32_t both = TxgDecorationAxis | TxgDecorationAxisDrag;
   if ((theGen->decoration & both) == both)
-    TxXfmDrawAxis(&theGen->cur->xfm, AxisSize, AxisMode);
+    TxXfmDrawAxis(&theGen->cur->xfm, TxgAxisSize, TxgAxisMode);
 }
 
 void TxgRenderLayers() {

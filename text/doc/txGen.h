@@ -17,6 +17,9 @@ using TxgDisplayFunction = void (*)(void* argument);
 
 // Decoration bits: with both set the current layer's axis is drawn and can be dragged.
 enum : int32_t { TxgDecorationAxis = 2, TxgDecorationAxisDrag = 4 };
+// The current layer's axis as it is drawn and picked: its size and marker mode.
+constexpr float TxgAxisSize = 40;
+constexpr int32_t TxgAxisMode = 4;
 // Option bits: while the current layer's axis is dragged, its new position is keyed at the
 // channel editor's current frame.
 enum : int32_t { TxgOptionKeyAxisDrag = 1 };

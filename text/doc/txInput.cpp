@@ -9,7 +9,6 @@
 #include "text/doc/txCursor.h"
 #include "text/doc/txEdit.h"
 #include "text/doc/txGen.h"
-#include "text/doc/txLayout.h"
 #include "text/doc/txXfm.h"
 
 namespace {
@@ -20,8 +19,6 @@ constexpr int32_t PickEntries = 50;
 // A token's hit record: the name count, then paragraph, line and token numbers.
 constexpr short TokenNames = 3;
 constexpr int32_t RecordWords = 1 + TokenNames;
-constexpr float AxisSize = 40;
-constexpr int32_t AxisMode = 4;
 constexpr short AxisName = 1;
 
 bool Held(Device a, Device b) { return getbutton(a) || getbutton(b); }
@@ -86,7 +83,7 @@ bool AxisPick(TxGen* gen) {
   loadmatrix(camera);
   multmatrix(txIdentMat);
   loadname(AxisName);
-  TxXfmDrawAxis(&gen->cur->xfm, AxisSize, AxisMode);
+  TxXfmDrawAxis(&gen->cur->xfm, TxgAxisSize, TxgAxisMode);
   const int32_t hits = endpick(buffer);
   popmatrix();
   popviewport();

@@ -235,6 +235,31 @@ TEST_F(StackTest, ScalingAllLayers) {
   for (TxDoc* doc : layers) EXPECT_FLOAT_EQ(ChGetCurrentValue(doc->xfm.translationX), 20);
 }
 
+TEST_F(StackTest, ResettingTheCurrentLayersPosition) {
+  struct {
+    void (*reset)();
+    bool x, y;  // reset
+  } cases[] = {{TxgResetCurrentDocPosX, true, false},
+               {TxgResetCurrentDocPosY, false, true},
+               {TxgResetCurrentDocPosXY, true, true}};
+  for (const auto& k : cases) {
+    TxXfmSetDefPos(&c->xfm, std::vector<float>({5, 6}).data());
+    for (ChannelStruct* ch : {c->xfm.translationX, c->xfm.translationY}) {
+      ChSetValue(ch, 30);
+      ChKey(ch, 4, 1);
+    }
+    k.reset();
+    EXPECT_EQ(ChGetCurrentValue(c->xfm.translationX), k.x ? 5 : 30);
+    EXPECT_EQ(c->xfm.translationX->size, k.x ? 0 : 1);
+    EXPECT_EQ(ChGetCurrentValue(c->xfm.translationY), k.y ? 6 : 30);
+    EXPECT_EQ(c->xfm.translationY->size, k.y ? 0 : 1);
+  }
+  ChKey(c->xfm.translationX, 4, 1);
+  scope.gen->cur = nullptr;
+  TxgResetCurrentDocPosXY();  // no current layer: nothing
+  EXPECT_EQ(c->xfm.translationX->size, 1);
+}
+
 TEST(TxgSnap, RoundsToTheNearestGridLine) {
   struct {
     float value, grid, snapped;
@@ -267,6 +292,12 @@ struct MakeTest : GenScreen {
 };
 
 TEST_F(MakeTest, ALayerMadeAtAPointTakesTheDefaults) {
+  TxgSetDefaultLeftMargin(12);
+  TxgSetDefaultLeftIndent(4);
+  TxgSetDefaultRightMargin(140);
+  TxgSetDefaultJustification(Justify_Right);
+  TxgSetDefaultLeading(7);
+  TxgSetDefaultSeparation(9);
   TxDoc* doc = TxgMakeDocAt(150, 40);
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(scope.gen->cur, doc);
@@ -286,6 +317,13 @@ TEST_F(MakeTest, ALayerMadeAtAPointTakesTheDefaults) {
   EXPECT_EQ(doc->xfm.offset, doc->centre) << "centred on its position";
   EXPECT_EQ(doc->xfm.pivot, 0);
   EXPECT_NE(doc->firstPara->firstLine, nullptr) << "laid out";
+  const TxRuler& ruler = doc->firstPara->ruler;
+  EXPECT_EQ(ruler.leftMargin, 12);
+  EXPECT_EQ(ruler.leftIndent, 4);
+  EXPECT_EQ(ruler.rightMargin, 140);
+  EXPECT_EQ(ruler.justification, Justify_Right);
+  EXPECT_EQ(ChGetCurrentValue(ruler.leading), 7);
+  EXPECT_EQ(ChGetCurrentValue(ruler.separation), 9);
 
   TxgSetDefaultCentering(0);
   TxDoc* plain = TxgMakeDocAt(20, 20);
