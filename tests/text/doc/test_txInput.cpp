@@ -135,8 +135,9 @@ TEST_F(KeyTest, CursorKeysOfTheLayer) {
     TxdCurSet(doc, Nth(doc, 2));
     int answer;
     {
-      const Held down{Device(k.down ? k.key : 0)};
-      const Held shift{Device(k.shift ? (k.key == LEFTARROWKEY ? LEFTSHIFTKEY : RIGHTSHIFTKEY) : 0)};
+      const Held down(k.down ? std::vector<Device>{Device(k.key)} : std::vector<Device>{});
+      const Device shiftKey = k.key == LEFTARROWKEY ? LEFTSHIFTKEY : RIGHTSHIFTKEY;
+      const Held shift(k.shift ? std::vector<Device>{shiftKey} : std::vector<Device>{});
       answer = TxgHandleArrowKeys(k.key);
     }
     EXPECT_EQ(answer, 1);
@@ -194,7 +195,7 @@ TEST_F(KeyTest, AltArrowsWalkAndReorderTheStack) {
     {
       const Held alt{LEFTALTKEY};
       const Held down{Device(k.key)};
-      const Held shift{Device(k.shift ? RIGHTSHIFTKEY : 0)};
+      const Held shift(k.shift ? std::vector<Device>{RIGHTSHIFTKEY} : std::vector<Device>{});
       EXPECT_EQ(TxgHandleArrowKeys(k.key), 1);
     }
     EXPECT_EQ(name(scope.gen->cur), k.after);

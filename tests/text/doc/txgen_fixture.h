@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/irisgl/internal.h"
@@ -62,7 +63,8 @@ inline std::string OrderFromTop() {
 // Keys held down for a scope.
 struct Held {
   std::vector<Device> keys;
-  explicit Held(std::initializer_list<Device> down) : keys(down) {
+  explicit Held(std::initializer_list<Device> down) : Held(std::vector<Device>(down)) {}
+  explicit Held(std::vector<Device> down) : keys(std::move(down)) {
     for (Device d : keys) irisgl::detail::pushEvent(d, 1);
   }
   ~Held() {
