@@ -151,7 +151,7 @@ TxTok* NextToken(void* argument) {
 
 void Redraw(void*) { TxgDisplay(); }
 
-// Step 7 of a press: the layer that was current before it goes when it holds nothing.
+// After a press that switched or made a layer, the layer current before it goes when empty.
 void DeleteIfEmpty(TxDoc* doc) {
   if (doc && TxdDocIsEmpty(doc)) TxgDocDelete(doc);
 }
