@@ -507,6 +507,7 @@ void finish() {
   gflush();
 }
 void ringbell() {
+  IRISGL_LOG("ringbell");
   if (screenOpen()) screen().backend->bell();
 }
 void clkon() {}
