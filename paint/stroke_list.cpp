@@ -132,6 +132,10 @@ PaintStroke* p_createStroke(int32_t type, int32_t drawType, int32_t count, uint3
   args.startFrame = 1;
   args.endFrame = 10000;
   p_setStrokeArgs(s, &args);
+  if (!s->colour_correct_name) {  // its copy of the paste correction name could not be made
+    p_disposeStroke(&s);
+    return nullptr;
+  }
 
   s->pointCount = count >= 1 ? count : 0;
   return s;
