@@ -34,22 +34,8 @@ uint32_t lastSerial = 0;
 
 size_t valueBytes(uint8_t pointType) { return pointType == 1 ? 2 : 4; }
 
-// The four point arrays of a stroke, in their order.
-void** arrays(PaintStroke* s, int i) {
-  switch (i) {
-    case 0:
-      return &s->data_points;
-    case 1:
-      return &s->left_tangent_data_points;
-    case 2:
-      return &s->right_tangent_data_points;
-    default:
-      return &s->auto_continuity_tangent_data_points;
-  }
-}
-
 void freeArrays(PaintStroke* s) {
-  for (int i = 0; i < 4; ++i) p_free(arrays(s, i));
+  for (int i = 0; i < 4; ++i) p_free(p_strokeArray(s, i));
 }
 
 // "stroke" and the active counter, which then advances.
@@ -98,7 +84,7 @@ PaintStroke* p_createStroke(int32_t type, int32_t drawType, int32_t count, uint3
   if (ok && pastePrefixName) ok = (s->paste_prefix_name = p_strdup(pastePrefixName)) != nullptr;
   if (ok && count >= 1) {
     for (int i = 0; ok && i < 4; ++i)
-      ok = (*arrays(s, i) = p_newStrokeData(count, pointSize, pointType)) != nullptr;
+      ok = (*p_strokeArray(s, i) = p_newStrokeData(count, pointSize, pointType)) != nullptr;
     s->pointCapacity = count;
   }
   if (ok) {
@@ -175,7 +161,7 @@ PaintStroke* p_duplicateStroke(PaintStroke** list, PaintStroke* from, const char
     return nullptr;
   }
   void* own[4];
-  for (int i = 0; i < 4; ++i) own[i] = *arrays(s, i);
+  for (int i = 0; i < 4; ++i) own[i] = *p_strokeArray(s, i);
   const int32_t capacity = s->pointCapacity;
   const uint32_t serial = s->serial;
   // The copy takes the source's channels as its own below, in place of those it was made with.
@@ -187,7 +173,7 @@ PaintStroke* p_duplicateStroke(PaintStroke** list, PaintStroke* from, const char
   s->paste_name = ownPaste;
   s->paste_prefix_name = ownPrefix;
   s->colour_correct_name = ownCorrect;
-  for (int i = 0; i < 4; ++i) *arrays(s, i) = own[i];
+  for (int i = 0; i < 4; ++i) *p_strokeArray(s, i) = own[i];
   s->pointCapacity = capacity;
   s->serial = serial;
   s->next = s->previous = nullptr;
@@ -260,6 +246,19 @@ void p_disposeAllStrokes(PaintStroke** list, int32_t mode) {
 
 // --- points ---
 
+void** p_strokeArray(PaintStroke* s, int which) {
+  switch (which) {
+    case 0:
+      return &s->data_points;
+    case 1:
+      return &s->left_tangent_data_points;
+    case 2:
+      return &s->right_tangent_data_points;
+    default:
+      return &s->auto_continuity_tangent_data_points;
+  }
+}
+
 void* p_newStrokeData(int32_t count, uint8_t pointSize, uint8_t pointType) {
   if (count < 1 || pointSize < 1) return nullptr;
   return p_calloc(size_t(count) * pointSize, valueBytes(pointType));
@@ -285,7 +284,7 @@ int32_t p_reallocStrokeData(PaintStroke* s, int32_t count) {
   }
   const int32_t kept = std::min(count, s->pointCount);
   for (int i = 0; i < 4; ++i) {
-    void** a = arrays(s, i);
+    void** a = p_strokeArray(s, i);
     if (*a && kept > 0) std::memcpy(made[i], *a, size_t(kept) * s->data_points_size * 4);
     p_free(a);
     *a = made[i];
@@ -304,7 +303,7 @@ void p_addStrokeShortPoint(PaintStroke* s, int16_t a, int16_t b, int16_t c, int1
     const int32_t grown = (s->pointCount / ShortPointBlock + 1) * ShortPointBlock;
     void* made[4] = {};
     for (int i = 0; i < 4; ++i) {
-      if (i > 0 && !*arrays(s, i)) continue;
+      if (i > 0 && !*p_strokeArray(s, i)) continue;
       made[i] = p_newStrokeData(grown, s->data_points_size, 1);
       if (!made[i]) {
         for (void*& m : made) p_free(&m);
@@ -313,7 +312,7 @@ void p_addStrokeShortPoint(PaintStroke* s, int16_t a, int16_t b, int16_t c, int1
     }
     for (int i = 0; i < 4; ++i) {
       if (!made[i]) continue;
-      void** array = arrays(s, i);
+      void** array = p_strokeArray(s, i);
       if (*array && s->pointCount > 0) std::memcpy(made[i], *array, s->pointCount * pointBytes);
       p_free(array);
       *array = made[i];
@@ -627,7 +626,7 @@ void p_deleteStrokePoint(PaintStroke* s, int32_t index) {
   s->pointCount--;
   if (s->pointCount < 1) return;
   for (int i = 0; i < 4; ++i)
-    movePoints(*arrays(s, i), index, index + 1, s->pointCount - index, pointBytes);
+    movePoints(*p_strokeArray(s, i), index, index + 1, s->pointCount - index, pointBytes);
 }
 
 void p_copyStrokePoint(PaintStroke* s, int32_t index) {
@@ -636,5 +635,5 @@ void p_copyStrokePoint(PaintStroke* s, int32_t index) {
   if (!p_reallocStrokeData(s, old + 1)) return;
   s->pointCount = old + 1;
   const size_t pointBytes = size_t(s->data_points_size) * 4;
-  for (int i = 0; i < 4; ++i) movePoints(*arrays(s, i), index + 1, index, old - index, pointBytes);
+  for (int i = 0; i < 4; ++i) movePoints(*p_strokeArray(s, i), index + 1, index, old - index, pointBytes);
 }

@@ -40,6 +40,9 @@ void p_disposeAllStrokes(PaintStroke** list, int32_t mode);
 
 // Points.
 void* p_newStrokeData(int32_t count, uint8_t pointSize, uint8_t pointType);
+// The address of array `which` of the stroke: 0 points, 1 left tangents, 2 right tangents,
+// 3 automatic-continuity entries.
+void** p_strokeArray(PaintStroke* stroke, int which);
 // A new array holding the first count points of the given one; null for a null array, a count
 // below 1 or no memory.
 void* p_copyPointArray(const void* points, int32_t count, uint8_t pointSize, uint8_t pointType);

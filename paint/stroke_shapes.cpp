@@ -26,18 +26,6 @@ void** shapeArray(PaintShape* s, int i) {
   }
 }
 
-void** strokeArray(PaintStroke* s, int i) {
-  switch (i) {
-    case 0:
-      return &s->data_points;
-    case 1:
-      return &s->left_tangent_data_points;
-    case 2:
-      return &s->right_tangent_data_points;
-    default:
-      return &s->auto_continuity_tangent_data_points;
-  }
-}
 
 size_t pointBytes(uint8_t size, uint8_t type) { return size_t(size) * (type == 1 ? 2 : 4); }
 
@@ -80,8 +68,8 @@ void takeStrokePoints(PaintShape* shape, PaintStroke* s) {
 // Replaces the stroke's four arrays by the given ones (owned from now on) of count points.
 void replaceStrokePoints(PaintStroke* s, void* arrays[4], int32_t count) {
   for (int i = 0; i < 4; ++i) {
-    p_free(strokeArray(s, i));
-    *strokeArray(s, i) = arrays[i];
+    p_free(p_strokeArray(s, i));
+    *p_strokeArray(s, i) = arrays[i];
   }
   s->pointCount = count;
   s->pointCapacity = count;
@@ -237,7 +225,7 @@ void p_loadShape(PaintStroke* s, PaintShape* shape) {
       s->data_points_size == shape->data_points_size) {
     const size_t bytes = size_t(shape->pointCount) * pointBytes(shape->data_points_size, 0);
     for (int i = 0; i < 4; ++i) {
-      void** to = strokeArray(s, i);
+      void** to = p_strokeArray(s, i);
       if (from[i] && *to) std::memcpy(*to, from[i], bytes);
     }
     return;

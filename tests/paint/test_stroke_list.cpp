@@ -87,6 +87,8 @@ TEST_F(StrokeList, CopiesOwnTheirChannelsAndForeignStrokesAreRefused) {
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(order(list), "a b stroke0");
   EXPECT_STREQ(ChGetName(copy->chRoot), "stroke0");
+  EXPECT_EQ(p_strokeInList(list, copy), 1);
+  EXPECT_EQ(p_strokeInList(list, other), 0);
   EXPECT_STREQ(copy->colour_correct_name, "warm");
   EXPECT_EQ(copy->shapeCount, 1);
   ASSERT_NE(copy->shapes, nullptr);
@@ -99,6 +101,23 @@ TEST_F(StrokeList, CopiesOwnTheirChannelsAndForeignStrokesAreRefused) {
   ChSetValue(copy->chTX, 7);
   EXPECT_FLOAT_EQ(ChGetCurrentValue(list->chColour1R), 100);
   EXPECT_FLOAT_EQ(ChGetCurrentValue(list->chTX), 0);
+  // Flags and box come along; the saved state and the serial do not.
+  PaintStroke* b = list->next;
+  b->selected = b->hide = 1;
+  b->bbox[2] = 42;
+  p_saveStrokeState(b);
+  PaintStroke* copyB = p_duplicateStroke(&list, b, "b2", 0);
+  ASSERT_NE(copyB, nullptr);
+  EXPECT_EQ(copyB->selected + copyB->hide, 2);
+  EXPECT_EQ(copyB->bbox[2], 42);
+  EXPECT_EQ(copyB->savedFlag, 0);
+  EXPECT_EQ(copyB->saved.channels, nullptr);
+  EXPECT_EQ(copyB->saved.data_points, nullptr);
+  EXPECT_NE(copyB->serial, b->serial);
+  EXPECT_EQ(copyB->shapes, nullptr);
+  // Deleting a stroke of another list changes nothing.
+  p_deleteStroke(&list, other);
+  EXPECT_EQ(p_getUndoStrokes(), nullptr);
   p_disposeAllStrokes(&list, 0);
   p_disposeAllStrokes(&other, 0);
 }
