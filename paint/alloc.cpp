@@ -9,7 +9,8 @@
 PaintSystemAllocator p_systemAllocator = {
     [](size_t size) { return std::malloc(size); },
     [](size_t count, size_t size) { return std::calloc(count, size); },
-    [](void* block, size_t size) { return std::realloc(block, size); }};
+    [](void* block, size_t size) { return std::realloc(block, size); },
+    [](void* block) { std::free(block); }};
 
 namespace {
 
@@ -93,7 +94,7 @@ void p_free(void** address) {
     initialiseOnce();
     p_removePointer(*address);
   }
-  std::free(*address);
+  p_systemAllocator.free(*address);
   *address = nullptr;
 }
 

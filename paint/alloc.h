@@ -33,6 +33,7 @@ struct PaintSystemAllocator {
   void* (*malloc)(size_t size);
   void* (*calloc)(size_t count, size_t size);
   void* (*realloc)(void* block, size_t size);
+  void (*free)(void* block);
 };
 extern PaintSystemAllocator p_systemAllocator;
 

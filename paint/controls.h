@@ -13,3 +13,16 @@ extern NumericRecord BrushSizeNumeric, BrushRateNumeric, BrushPressureNumeric,
 extern NumericRecord PaintMaskNumeric;
 // Fill range (1 to 256) and the part of it, in percent, that is a soft ramp (0 to 100).
 extern NumericRecord FillRangeNumeric, FillSoftnessNumeric;
+// Attributes given to new and selected geometry strokes: transform (translation, rotation,
+// scale), wire width, text size, kern and slant, drop-shadow shear, scale, softness and
+// opacity, emboss offset and light direction, first and last frame.
+extern NumericRecord paintGeometryTransformTXNumeric, paintGeometryTransformTYNumeric,
+    paintGeometryTransformRZNumeric, paintGeometryTransformSXNumeric,
+    paintGeometryTransformSYNumeric;
+extern NumericRecord paintGeometryWireWidthNumeric, paintGeometryTextSizeNumeric,
+    paintGeometryTextKernNumeric, paintGeometryTextItalizeNumeric;
+extern NumericRecord paintGeometryShadShearXNumeric, paintGeometryShadShearYNumeric,
+    paintGeometryShadScaleXNumeric, paintGeometryShadScaleYNumeric,
+    paintGeometryShadSoftnessNumeric, paintGeometryShadColourNumeric;
+extern NumericRecord paintGeometryEmbossOffsetNumeric, paintGeometryEmbossLdirNumeric;
+extern NumericRecord paintGeometryStartFrameNumeric, paintGeometryEndFrameNumeric;

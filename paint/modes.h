@@ -9,3 +9,19 @@ extern int32_t PaintMenu;
 // Sets BrushColorTmpSource back from a colour source: front, back, save and target (4 to 7)
 // become positions 1 to 4, every other source the constant position 0.
 void p_setBrushColourTmpSource(int32_t source);
+
+// Graphics-page settings: the primitive new strokes are (0 rectangle .. 8 line), their draw
+// type (the line's own draw type, one lower, for lines), auxiliary draw type, gradient, paste
+// blend, point and shape interpolation, and the text and font of text strokes.
+extern int32_t paintGeometryType, paintGeometryDrawType, paintLineGeometryDrawType,
+    paintGeometryAuxDrawType, paintGeometryGradient, paintGeometryPasteBlendType,
+    paintGeometryInterpType, paintGeometryShapeInterpType;
+extern char paintGeometryTextString[1025];
+extern char paintGeometryTextFont[1024];
+// The clone offset and the screen position of the clone source.
+extern int16_t CloneX, CloneY, CloneOriginX, CloneOriginY;
+
+struct PaintStrokeArgs;
+// Captures the live settings into the record; its setting code and the gradient fields are
+// left to the caller.
+void p_loadStrokeArgs(PaintStrokeArgs* args);

@@ -9,8 +9,21 @@
 
 struct TextSegments;
 
-// One shape of a stroke's shape list (its fields are filled in with the shape operations).
-struct PaintShape;
+// One shape of a stroke: its points with their tangents keyed at one frame. A stroke's shapes
+// form a list ordered by frame.
+struct PaintShape {
+  char* name = nullptr;  // may be null
+  float frame = 0;
+  int32_t pointCount = 0;
+  uint8_t data_points_size = 0;
+  uint8_t data_points_type = 0;  // always 0: floats
+  void* data_points = nullptr;
+  void* left_tangent_data_points = nullptr;
+  void* right_tangent_data_points = nullptr;
+  void* auto_continuity_tangent_data_points = nullptr;
+  PaintShape* previous = nullptr;
+  PaintShape* next = nullptr;
+};
 
 constexpr int PaintStrokeNameSize = 1024;        // filter name and font name buffers
 constexpr int PaintStrokeTextSize = 1025;        // text: 1024 characters and the terminator
@@ -33,6 +46,7 @@ struct PaintStrokeSaved {
   uint8_t shape_interp = 0;
   int32_t shapeCount = 0;
   int32_t pointCount = 0;
+  int32_t pointCapacity = 0;
   void* data_points = nullptr;
   void* left_tangent_data_points = nullptr;
   void* right_tangent_data_points = nullptr;
@@ -167,6 +181,9 @@ struct PaintStroke {
   uint8_t data_points_size = 0;
   uint8_t data_points_type = 0;  // 0 float, 1 signed 16-bit
   int32_t pointCount = 0;
+  // Points every allocated point array has room for (at least pointCount); whoever replaces the
+  // arrays sets it, so that appending knows when to grow.
+  int32_t pointCapacity = 0;
   void* data_points = nullptr;
   void* left_tangent_data_points = nullptr;
   void* right_tangent_data_points = nullptr;
@@ -181,6 +198,9 @@ struct PaintStroke {
   float transform_position[2] = {};
   float bbox[4] = {};  // x min, y min, x max, y max in canvas image coordinates
   float orig_cxy[2] = {};
+  // Serial number given at allocation, never reused: the geometry undo recognises a stroke by it,
+  // so a new stroke at a freed stroke's address is never taken for the old one.
+  uint32_t serial = 0;
   PaintStroke* next = nullptr;
   PaintStroke* previous = nullptr;
 };

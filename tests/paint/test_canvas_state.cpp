@@ -518,7 +518,7 @@ TEST_F(PaintAlloc, FailingSystemAllocatorGivesNullThroughEveryWrapper) {
     std::memcpy(old, "kept it", 8);
     p_systemAllocator = {[](size_t) -> void* { return nullptr; },
                          [](size_t, size_t) -> void* { return nullptr; },
-                         [](void*, size_t) -> void* { return nullptr; }};
+                         [](void*, size_t) -> void* { return nullptr; }, saved_.free};
     EXPECT_EQ(p_malloc(16), nullptr);
     EXPECT_EQ(p_calloc(2, 16), nullptr);
     EXPECT_EQ(p_strdup("paint"), nullptr);

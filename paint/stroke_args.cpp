@@ -1,0 +1,262 @@
+#include "paint/stroke_args.h"
+
+#include <cstring>
+#include <utility>
+
+#include "paint/alloc.h"
+#include "paint/canvas.h"
+#include "paint/stroke_channels.h"
+#include "paint/stroke_list.h"
+#include "paint/stroke_shapes.h"
+#include "paint/zoom.h"
+#include "text/gfont/textindirect.h"
+
+char paintCorrectPasteName[PaintStrokeNameSize] = "Linear";
+
+namespace {
+
+void copyText(char* to, const char* from, size_t size) {
+  std::strncpy(to, from, size - 1);
+  to[size - 1] = '\0';
+}
+
+// A row applies for code 0 and for each of its codes.
+bool row(int32_t code, std::initializer_list<int32_t> codes) {
+  if (code == 0) return true;
+  for (int32_t c : codes)
+    if (c == code) return true;
+  return false;
+}
+
+void freeOutline(PaintStroke* s) {
+  if (!s->textOutline) return;
+  TextIndirectFreeSegments(s->textOutline);
+  s->textOutline = nullptr;
+}
+
+}  // namespace
+
+void p_setStrokeArgs(PaintStroke* s, const PaintStrokeArgs* a) {
+  if (!s || !a) return;
+  const int32_t c = a->code;
+  if (row(c, {36})) s->type = uint8_t(a->type);
+  if (row(c, {37})) s->draw_type1 = uint8_t(a->drawType);
+  if (row(c, {42})) s->aux_draw_type = uint8_t(a->auxDrawType);
+  if (row(c, {70})) s->gradient_type = a->gradientType;
+  if (row(c, {71}))
+    p_setStrokeChannelValues(&s->chGradStartX, &s->chGradStartY, nullptr, a->gradientStartX,
+                             a->gradientStartY, 0);
+  if (row(c, {72}))
+    p_setStrokeChannelValues(&s->chGradEndX, &s->chGradEndY, nullptr, a->gradientEndX,
+                             a->gradientEndY, 0);
+  if (row(c, {73}))
+    p_setStrokeChannelColour(&s->chGradStartR, &s->chGradStartG, &s->chGradStartB,
+                             a->gradientStartColour);
+  if (row(c, {74}))
+    p_setStrokeChannelColour(&s->chGradEndR, &s->chGradEndG, &s->chGradEndB,
+                             a->gradientEndColour);
+  if (row(c, {75})) p_setStrokeChannelValue(&s->chGradStartA, float(a->gradientStartAlpha));
+  if (row(c, {76})) p_setStrokeChannelValue(&s->chGradEndA, float(a->gradientEndAlpha));
+  if (row(c, {48})) s->paste_blend_type = uint8_t(a->pasteBlendType);
+  if (row(c, {43})) s->point_interp = uint8_t(a->pointInterp);
+  if (row(c, {45})) s->shape_interp = uint8_t(a->shapeInterp);
+  if (row(c, {38})) p_setStrokeChannelColour(&s->chColour1R, &s->chColour1G, &s->chColour1B, a->colour1);
+  if (row(c, {39})) {
+    p_setStrokeChannelColour(&s->chColour2R, &s->chColour2G, &s->chColour2B, a->colour2);
+    p_setStrokeChannelColour(&s->chGradStartR, &s->chGradStartG, &s->chGradStartB, a->colour2);
+  }
+  if (row(c, {40})) {
+    p_setStrokeChannelColour(&s->chColour3R, &s->chColour3G, &s->chColour3B, a->colour3);
+    p_setStrokeChannelColour(&s->chGradEndR, &s->chGradEndG, &s->chGradEndB, a->colour3);
+  }
+  if (row(c, {64})) p_setStrokeChannelValue(&s->chMaskA, a->maskAlpha);
+  if (row(c, {65})) p_setStrokeChannelValue(&s->chTextSize, a->textSize);
+  if (row(c, {66})) p_setStrokeChannelValue(&s->chTextKern, a->textKern);
+  if (row(c, {67})) p_setStrokeChannelValue(&s->chTextItalic, a->textItalic);
+  if (row(c, {68})) copyText(s->text_string, a->textString, sizeof s->text_string);
+  if (row(c, {69})) copyText(s->text_font, a->textFont, sizeof s->text_font);
+  if (row(c, {37, 65, 66, 67, 68, 69})) freeOutline(s);
+  if (row(c, {2}))
+    p_setStrokeChannelValue(&s->chBrushSize,
+                            p_screenToWorldBrushSize(PaintZoomNumeric.Value, float(a->brushSize)));
+  if (row(c, {3})) p_setStrokeChannelValue(&s->chBrushRate, float(a->brushRate));
+  if (row(c, {4})) p_setStrokeChannelValue(&s->chBrushPressure, float(a->brushPressure));
+  if (row(c, {9})) p_setStrokeChannelValue(&s->chBrushColor, float(a->brushColour));
+  if (row(c, {17})) s->brush_colour_source = a->brushColourSource;
+  // A solid-and-brush stroke that is not a paste is drawn with the plain round brush.
+  if (a->drawType == 3 && s->type != 6) {
+    s->brush_type = 0;
+    p_setStrokeChannelValue(&s->chBrushJitter, 100);
+    p_setStrokeChannelValue(&s->chBrushDirection, 100);
+    p_setStrokeChannelValue(&s->chBrushRoll, 100);
+    s->brush_size_source = s->brush_rate_source = s->brush_pressure_source = 1;
+    s->brush_jitter_source = s->brush_direction_source = s->brush_roll_source = 0;
+  } else {
+    if (row(c, {1})) s->brush_type = a->brush;
+    if (row(c, {6})) p_setStrokeChannelValue(&s->chBrushJitter, float(a->brushJitter));
+    if (row(c, {7})) p_setStrokeChannelValue(&s->chBrushDirection, float(a->brushDirection));
+    if (row(c, {8})) p_setStrokeChannelValue(&s->chBrushRoll, float(a->brushRoll));
+    if (row(c, {10})) s->brush_size_source = a->brushSizeSource;
+    if (row(c, {11})) s->brush_rate_source = a->brushRateSource;
+    if (row(c, {12})) s->brush_pressure_source = a->brushPressureSource;
+    if (row(c, {14})) s->brush_jitter_source = a->brushJitterSource;
+    if (row(c, {15})) s->brush_direction_source = a->brushDirectionSource;
+    if (row(c, {16})) s->brush_roll_source = a->brushRollSource;
+  }
+  if (row(c, {19})) s->medium = int16_t(a->medium);
+  if (row(c, {44})) {
+    s->filter_on = int16_t(a->filterOn);
+    copyText(s->filter_name, a->filterName, sizeof s->filter_name);
+  }
+  if (row(c, {20})) s->maskmode = int16_t(a->maskMode);
+  if (row(c, {49})) s->fill_colour_space = uint8_t(a->fillColourSpace);
+  if (row(c, {50}))
+    s->fill_channel_select =
+        uint8_t((a->fillR & 1) | (a->fillG & 1) << 1 | (a->fillB & 1) << 2 | (a->fillU & 1) << 3 |
+                (a->fillY & 1) << 4 | (a->fillV & 1) << 5);
+  // Rotation x and y, scale z and translation z have no channels.
+  if (row(c, {23, 24, 46})) p_setStrokeChannelValue(&s->chRZ, a->rotateZ);
+  if (row(c, {25, 28, 46})) p_setStrokeChannelValue(&s->chSX, a->scaleX);
+  if (row(c, {26, 28, 46})) p_setStrokeChannelValue(&s->chSY, a->scaleY);
+  if (row(c, {29, 32, 46})) p_setStrokeChannelValue(&s->chTX, a->translateX);
+  if (row(c, {30, 32, 46})) p_setStrokeChannelValue(&s->chTY, a->translateY);
+  if (row(c, {33, 35})) p_setStrokeChannelValue(&s->chCX, a->centreX);
+  if (row(c, {34, 35})) p_setStrokeChannelValue(&s->chCY, a->centreY);
+  if (row(c, {41})) {
+    s->clone[0] = float(a->cloneX);
+    s->clone[1] = float(a->cloneY);
+    s->clone[2] = float(a->cloneOriginX);
+    s->clone[3] = float(a->cloneOriginY);
+  }
+  if (row(c, {47})) {
+    p_free(&s->colour_correct_name);
+    s->colour_correct_name = p_strdup(paintCorrectPasteName);
+  }
+  if (row(c, {51})) p_setStrokeChannelValue(&s->chWireWidth, a->wireWidth);
+  if (row(c, {52})) p_setStrokeChannelValue(&s->chShadShearX, a->shadShearX);
+  if (row(c, {53})) p_setStrokeChannelValue(&s->chShadShearY, a->shadShearY);
+  if (row(c, {54})) p_setStrokeChannelValue(&s->chShadScaleX, a->shadScaleX);
+  if (row(c, {55})) p_setStrokeChannelValue(&s->chShadScaleY, a->shadScaleY);
+  if (row(c, {58})) p_setStrokeChannelValue(&s->chShadColour, a->shadColour);
+  if (row(c, {59})) p_setStrokeChannelValue(&s->chShadSoftness, a->shadSoftness);
+  if (row(c, {62})) p_setStrokeChannelValue(&s->chEmbossOffset, a->embossOffset);
+  if (row(c, {63})) p_setStrokeChannelValue(&s->chEmbossLdir, a->embossLdir);
+  if (row(c, {60})) p_setStrokeChannelValue(&s->chFillRange, a->fillRange);
+  if (row(c, {61})) p_setStrokeChannelValue(&s->chFillSoftness, a->fillSoftness);
+  if (row(c, {56})) s->start_frame = a->startFrame;
+  if (row(c, {57})) s->end_frame = a->endFrame;
+}
+
+void p_saveStrokeState(PaintStroke* s) {
+  if (!s) return;
+  PaintStrokeSaved& v = s->saved;
+  s->savedFlag = 1;
+  p_free(&v.colour_correct_name);
+  v.colour_correct_name = p_strdup(s->colour_correct_name);
+  v.paste_blend_type = s->paste_blend_type;
+  v.fill_channel_select = s->fill_channel_select;
+  v.fill_colour_space = s->fill_colour_space;
+  v.draw_type1 = s->draw_type1;
+  v.aux_draw_type = s->aux_draw_type;
+  v.point_interp = s->point_interp;
+  v.medium = s->medium;
+  v.maskmode = s->maskmode;
+  v.filter_on = s->filter_on;
+  std::memcpy(v.filter_name, s->filter_name, sizeof v.filter_name);
+  std::memcpy(v.text_string, s->text_string, sizeof v.text_string);
+  std::memcpy(v.text_font, s->text_font, sizeof v.text_font);
+  v.start_frame = s->start_frame;
+  v.end_frame = s->end_frame;
+  v.brush_type = s->brush_type;
+  v.brush_size_source = s->brush_size_source;
+  v.brush_rate_source = s->brush_rate_source;
+  v.brush_pressure_source = s->brush_pressure_source;
+  v.brush_jitter_source = s->brush_jitter_source;
+  v.brush_direction_source = s->brush_direction_source;
+  v.brush_roll_source = s->brush_roll_source;
+  v.brush_colour_source = s->brush_colour_source;
+  v.gradient_type = s->gradient_type;
+  ChDispose(&v.channels);
+  v.channels = ChCopy(s->chRoot);
+  // Each array is copied on its own, so that an absent one drops none of the others.
+  void** live[] = {&s->data_points, &s->left_tangent_data_points, &s->right_tangent_data_points,
+                   &s->auto_continuity_tangent_data_points};
+  void** kept[] = {&v.data_points, &v.left_tangent_data_points, &v.right_tangent_data_points,
+                   &v.auto_continuity_tangent_data_points};
+  bool complete = true;
+  for (int i = 0; i < 4; ++i) {
+    p_free(kept[i]);
+    if (*live[i] && s->pointCount > 0) {
+      *kept[i] = p_copyPointArray(*live[i], s->pointCount, s->data_points_size, s->data_points_type);
+      if (!*kept[i]) complete = false;
+    }
+  }
+  if (!complete)
+    for (void** k : kept) p_free(k);
+  v.pointCount = complete ? s->pointCount : 0;
+  v.pointCapacity = v.pointCount;
+  p_disposeAllShapes(&v.shapes);
+  v.shapes = p_copyAllShapes(s->shapes);
+  v.shapeCount = p_countShapes(v.shapes);
+  v.shape_interp = s->shape_interp;
+  paintStrokeStateSaved = 1;
+}
+
+void p_clearSaveStrokeState(PaintStroke* list) {
+  for (PaintStroke* s = list; s; s = s->next) s->savedFlag = 0;
+}
+
+void p_swapStrokeState(PaintStroke* s) {
+  if (!s) return;
+  PaintStrokeSaved& v = s->saved;
+  std::swap(s->paste_blend_type, v.paste_blend_type);
+  std::swap(s->fill_channel_select, v.fill_channel_select);
+  std::swap(s->fill_colour_space, v.fill_colour_space);
+  std::swap(s->draw_type1, v.draw_type1);
+  std::swap(s->aux_draw_type, v.aux_draw_type);
+  std::swap(s->point_interp, v.point_interp);
+  std::swap(s->medium, v.medium);
+  std::swap(s->maskmode, v.maskmode);
+  std::swap(s->filter_on, v.filter_on);
+  std::swap(s->colour_correct_name, v.colour_correct_name);
+  std::swap(s->filter_name, v.filter_name);
+  std::swap(s->text_string, v.text_string);
+  std::swap(s->text_font, v.text_font);
+  std::swap(s->start_frame, v.start_frame);
+  std::swap(s->end_frame, v.end_frame);
+  std::swap(s->brush_type, v.brush_type);
+  std::swap(s->brush_size_source, v.brush_size_source);
+  std::swap(s->brush_rate_source, v.brush_rate_source);
+  std::swap(s->brush_pressure_source, v.brush_pressure_source);
+  std::swap(s->brush_jitter_source, v.brush_jitter_source);
+  std::swap(s->brush_direction_source, v.brush_direction_source);
+  std::swap(s->brush_roll_source, v.brush_roll_source);
+  std::swap(s->brush_colour_source, v.brush_colour_source);
+  std::swap(s->gradient_type, v.gradient_type);
+  std::swap(s->data_points, v.data_points);
+  std::swap(s->left_tangent_data_points, v.left_tangent_data_points);
+  std::swap(s->right_tangent_data_points, v.right_tangent_data_points);
+  std::swap(s->auto_continuity_tangent_data_points, v.auto_continuity_tangent_data_points);
+  std::swap(s->pointCount, v.pointCount);
+  std::swap(s->pointCapacity, v.pointCapacity);
+  std::swap(s->shapes, v.shapes);
+  std::swap(s->shapeCount, v.shapeCount);
+  std::swap(s->shape_interp, v.shape_interp);
+  // The channel values change places; the trees stay where they are.
+  if (s->chRoot && v.channels) {
+    ChannelStruct* live = ChCopy(s->chRoot);
+    if (live) {
+      ChCopyInnars(v.channels, s->chRoot);
+      ChCopyInnars(live, v.channels);
+      ChDispose(&live);
+    }
+  }
+  freeOutline(s);
+}
+
+void p_clearStrokeSaveFields(PaintStroke* s) {
+  if (!s) return;
+  s->savedFlag = 0;
+  s->saved = PaintStrokeSaved{};
+  for (ChannelStruct*& parked : s->parkedChannels) parked = nullptr;
+}

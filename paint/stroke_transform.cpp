@@ -1,0 +1,137 @@
+#include "paint/stroke_transform.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "channels/math.h"
+#include "paint/stroke_params.h"
+#include "text/gfont/textindirect.h"
+
+void p_addPointDelta(float* points, float dx, float dy, int32_t count, int32_t pointSize) {
+  if (!points || count < 1 || pointSize < 2) return;
+  for (int32_t i = 0; i < count; ++i) {
+    points[i * pointSize] += dx;
+    points[i * pointSize + 1] += dy;
+  }
+}
+
+void p_findOnePointTangent(float* points, float* left, float* right, float* autoContinuity,
+                           int32_t count, int32_t size, int32_t index, int32_t openEnds) {
+  if (!points || !left || !right || !autoContinuity || count < 1 || size < 2) return;
+  if (index < 0 || index >= count) return;
+  const float* entry = autoContinuity + index * size;
+  if (int32_t(entry[0]) == 0) return;
+  const int32_t mode = int32_t(entry[1]);
+  const int32_t before = index == 0 ? count - 1 : index - 1;
+  const int32_t after = index == count - 1 ? 0 : index + 1;
+  const int32_t isFirst = openEnds && index == 0;
+  const int32_t isLast = openEnds && index == count - 1;
+  float in[3] = {}, out[3] = {};
+  const float* p = points + index * size;
+  MathBezierAutoTangents(2, mode, isFirst, isLast, points + before * size, p,
+                         points + after * size, in, out);
+  left[index * size] = in[0];
+  left[index * size + 1] = in[1];
+  right[index * size] = out[0];
+  right[index * size + 1] = out[1];
+}
+
+namespace {
+
+struct Box {
+  float x0 = 10000, y0 = 10000, x1 = -10000, y1 = -10000;
+  void cover(float x, float y, float mx, float my) {
+    x0 = std::min(x0, x - mx);
+    y0 = std::min(y0, y - my);
+    x1 = std::max(x1, x + mx);
+    y1 = std::max(y1, y + my);
+  }
+};
+
+float margin(PaintStroke* s) {
+  switch (s->draw_type1) {
+    case 0:
+      if (s->type == 5 && s->aux_draw_type == 2) return p_getBrushSize(s) / 2 + 1;
+      return 5;
+    case 1:
+      return float(int32_t(p_getWireWidth(s) * 1.414f)) + 5;
+    case 2:
+    case 3:
+      return p_getBrushSize(s) / 2 + 1;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void p_findOneStrokeBBox(PaintStroke* s) {
+  if (!s) return;
+  if (!s->data_points || s->pointCount < 1) {
+    s->bbox[0] = s->bbox[1] = s->bbox[2] = s->bbox[3] = 0;
+    return;
+  }
+  Box box;
+  float m = margin(s);
+  const int32_t n = s->pointCount, size = s->data_points_size;
+  // 16-bit strokes are recorded pen paths, not primitives: only float points are measured.
+  const float* p = s->data_points_type == 0 && size >= 2 ? static_cast<float*>(s->data_points)
+                                                         : nullptr;
+  auto X = [&](int32_t i) { return p[i * size]; };
+  auto Y = [&](int32_t i) { return p[i * size + 1]; };
+  if (p) switch (s->type) {
+      case 0:
+      case 8:
+        if (n < 2) break;
+        if (s->alternate_define == 1) {
+          box.cover(2 * X(0) - X(1), 2 * Y(0) - Y(1), m, m);
+          box.cover(X(1), Y(1), m, m);
+        } else {
+          for (int32_t i = 0; i < n; ++i) box.cover(X(i), Y(i), m, m);
+        }
+        break;
+      case 1: {
+        if (n < 2) break;
+        double cx = X(0), cy = Y(0);
+        if (s->alternate_define == 1) {
+          cx = (double(X(0)) + X(1)) / 2;
+          cy = (double(Y(0)) + Y(1)) / 2;
+        }
+        const float r = float(std::hypot(X(1) - cx, Y(1) - cy)) + m;
+        box.cover(float(cx), float(cy), r, r);
+        break;
+      }
+      case 2:
+        if (n < 3) break;
+        box.cover(X(0), Y(0), std::fabs(X(1) - X(0)) + m, std::fabs(Y(2) - Y(0)) + m);
+        break;
+      case 3:
+        box.cover(X(0), Y(0), 16, 16);
+        break;
+      case 4:
+      case 5:
+        // Until the outline generators are in, the control points stand for the outline.
+        if (n < 2) break;
+        for (int32_t i = 0; i < n; ++i) box.cover(X(i), Y(i), m, m);
+        break;
+      case 7: {
+        m += 4;
+        if (!s->textOutline)
+          s->textOutline =
+              TextIndirectGetSegments(s->text_string, int32_t(p_getTextSize(s)),
+                                      int32_t(p_getTextKern(s)), int32_t(p_getTextItalize(s)), 0);
+        if (!s->textOutline) break;
+        const float* b = s->textOutline->bbox;
+        const float cx = (b[0] + b[2]) / 2, cy = (b[1] + b[3]) / 2;
+        box = {X(0) + b[0] - cx - m, Y(0) + b[1] - cy - m, X(0) + b[2] - cx + m,
+               Y(0) + b[3] - cy + m};
+        break;
+      }
+      default:  // pastes are measured once the paste list is in
+        break;
+    }
+  s->bbox[0] = box.x0;
+  s->bbox[1] = box.y0;
+  s->bbox[2] = box.x1;
+  s->bbox[3] = box.y1;
+}
