@@ -199,7 +199,8 @@ class ModuleFixture : public VolumeFixture {
     mkdir(clips.c_str(), 0700);
     const uint64_t blocks =
         (uint64_t(StoreWidth) * uint64_t(StoreHeight) * 3 + 16 + FS_BLOCK_SIZE - 1) / FS_BLOCK_SIZE;
-    const uint64_t bytes = std::max(uint64_t(8) << 20, uint64_t(StoreFrames) * blocks * FS_BLOCK_SIZE + (uint64_t(4) << 20));
+    const uint64_t bytes =
+        std::max(uint64_t(8) << 20, uint64_t(StoreFrames) * blocks * FS_BLOCK_SIZE + (uint64_t(4) << 20));
     ASSERT_EQ(OpenVolume(device.c_str(), bytes, 1, 1), 0);
     const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
     ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), uint32_t(uint64_t(StoreFrames) * blocks), first,

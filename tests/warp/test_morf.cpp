@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "shell/menu_dispatch.h"
 #include "tests/warp/morf_fixture.h"
-#include "warp/mesh/mesh_draw.h"
 #include "warp/mesh/mesh_topology.h"
 
 namespace {
@@ -400,4 +400,37 @@ TEST_F(MorfFilmTest, EntryTakesTheLongerInputClearsTheBuffersAndLocksSixMeshes) 
   EXPECT_EQ(MeshLockMesh(r->Meshes[0], seventh), -1);
   EXPECT_EQ(RingSize(r->Meshes[0]), 6);
   MeshDeleteMesh(&seventh);
+}
+
+TEST_F(MorfRecordTest, TheMenuValuesFollowTheRecordAndTheDissolveFollowsItsSource) {
+  select(50);
+  MorfRecord* r = MorfMain;
+  r->TexturePrecision = 0.5f, r->Resolution = 4, r->CurrentMesh = 3, r->MapBackSrc = 3, r->ShowMesh[4] = 1;
+  r->ChannelEditMode = 9, r->BackSlip = -6, r->KernelWidth = 1.5f;
+  MorfDissolveNumeric.Value = 40;
+  MorfUpdateMenus();
+  EXPECT_EQ(MorfTexturePrecisionNumeric.Value, 50);
+  EXPECT_EQ(MorfTextureXResNumeric.Value, 512);
+  EXPECT_EQ(MorfTextureYResNumeric.Value, 256);
+  EXPECT_EQ(MorfResolutionNumeric.Value, 4);
+  EXPECT_EQ(MorfCurrentMeshValue, 3);
+  EXPECT_EQ(MorfMapValue[2], 3);
+  EXPECT_EQ(MorfShowValue[4], 1);
+  EXPECT_EQ(MorfBackSlipNumeric.Value, -6);
+  EXPECT_EQ(MorfKernelWidthNumeric.FloatValue, 1.5f);
+  EXPECT_EQ(MorfChModeValue, 9);
+  EXPECT_EQ(CeGetEditMode(r->ChannelEditor), CeModePan);
+  // The numeric field drives the channel, or the curve drives the field.
+  EXPECT_EQ(ChGetCurrentValue(r->Anim.Dissolve), 40.0f);
+  r->UseDissolveCurves = 1;
+  ChSetValue(r->Anim.Dissolve, 72.6f);
+  MorfUpdateMenus();
+  EXPECT_EQ(MorfDissolveNumeric.Value, 72);
+  EXPECT_EQ(MorfUseDissolveCurvesValue, 1);
+
+  IdleFunction = [] {};
+  ReelReDraw = 0;
+  MorfLeave();
+  EXPECT_EQ(IdleFunction, nullptr);
+  EXPECT_EQ(ReelReDraw, 1);
 }
