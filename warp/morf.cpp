@@ -185,6 +185,8 @@ int32_t Trunc(float v) { return int32_t(v); }
 void MorfInit() {
   MorfTextureCapable = GraphicsVersion == 5 ? 1 : 0;
   MorfViewer = ViewingOpen();
+  // The display, the pen and the keys of the viewer are bound when the module draws and edits.
+  if (MorfViewer != nullptr) MorfViewer->GhostFunction = MorfChCursor;
   if (MorfUndoA == nullptr) MorfUndoA = new MorfRecord{};
   if (MorfUndoB == nullptr) MorfUndoB = new MorfRecord{};
 }
@@ -513,6 +515,8 @@ void MorfUpdateMenus() {
   MorfPropRadiusNumeric.FloatValue = r->PropRadius;
   MorfPropRadiusOnValue = r->PropRadiusOn;
   MorfUseDissolveCurvesValue = r->UseDissolveCurves;
+  r->PropCentre[0] = r->MoveCentre[0];
+  r->PropCentre[1] = r->MoveCentre[1];
   if (r->UseDissolveCurves) {
     MorfDissolveNumeric.Value = Trunc(ChGetCurrentValue(r->Anim.Dissolve));
     MorfSrcInterpNumeric.Value = Trunc(ChGetCurrentValue(r->Anim.Interpolate));
@@ -593,6 +597,21 @@ void MorfDeselectAll() {
   for (int32_t kind : {1, 3, 4, 5}) MeshSetPickAll(mesh, kind, 0);
   r->SelectedVertex[r->CurrentMesh] = nullptr;
   MorfRefreshPosition(1);
+}
+
+void MorfChCursor() {
+  const MorfRecord* r = MorfCurrent;
+  const int32_t mode = r != nullptr ? CeGetEditMode(r->ChannelEditor) : -1;
+  int16_t glyph = -1;
+  switch (mode) {
+    case 0: glyph = 20; break;
+    case 1: glyph = 18; break;
+    case 2: glyph = 19; break;
+    case 9: glyph = 14; break;
+    case 10: glyph = 15; break;
+    default: break;
+  }
+  CursorChange(glyph);
 }
 
 void MorfChannelUpdate(ChannelStruct* channel, float frame) {

@@ -89,7 +89,7 @@ struct MorfRecord {
   float MoveCentre[2];
   int32_t PropRadiusOn;
   float PropRadius;
-  float PropCentre[2];  // follows MoveCentre
+  float PropCentre[2];  // follows MoveCentre (set with the menu values)
   int32_t SetupFrameWidth, SetupFrameHeight;
 };
 
@@ -179,6 +179,8 @@ void MorfSetMeshColours();
 void MorfClearMarkers();
 void MorfClearOverlay();
 void MorfDeselectAll();
+// The cursor glyph of the channel editor's edit mode: the viewer's ghost function.
+void MorfChCursor();
 // Update callback of every "Warper" channel.
 void MorfChannelUpdate(ChannelStruct* channel, float frame);
 

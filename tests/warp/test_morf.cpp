@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "shell/cursor.h"
 #include "shell/menu_dispatch.h"
 #include "tests/warp/morf_fixture.h"
 #include "warp/mesh/mesh_topology.h"
@@ -427,6 +428,26 @@ TEST_F(MorfRecordTest, TheMenuValuesFollowTheRecordAndTheDissolveFollowsItsSourc
   MorfUpdateMenus();
   EXPECT_EQ(MorfDissolveNumeric.Value, 72);
   EXPECT_EQ(MorfUseDissolveCurvesValue, 1);
+
+  // The radius circle is centred on the move centre; the cursor tells the editor's mode.
+  r->MoveCentre[0] = 7, r->MoveCentre[1] = 9;
+  MorfUpdateMenus();
+  EXPECT_EQ(r->PropCentre[0], 7.0f);
+  EXPECT_EQ(r->PropCentre[1], 9.0f);
+  struct {
+    int32_t menuMode;
+    int16_t glyph;
+  } cursors[] = {{0, 20}, {2, 18}, {3, 19}, {9, 14}, {10, 15}, {4, -1}, {100, 20}};
+  ASSERT_EQ(MorfViewer->GhostFunction, MorfChCursor);
+  CursorInitialized = 1;
+  for (const auto& c : cursors) {
+    CeSetEditMode(r->ChannelEditor, MorfEditorMode(c.menuMode));
+    CursorChange(1);
+    MorfViewer->GhostFunction();
+    EXPECT_EQ(CursorCurrent, c.glyph) << c.menuMode;
+  }
+  CursorChange(1);
+  CursorInitialized = 0;
 
   IdleFunction = [] {};
   ReelReDraw = 0;
