@@ -187,6 +187,8 @@ void MorfChannelUpdate(ChannelStruct* channel, float frame);
 // ---- Mesh animation ----
 // The mesh (0..5) whose "shapes" channel this is, or -1.
 int32_t MorfShapesMesh(const ChannelStruct* channel);
+// 1 when a shape key was set or recorded again at "MorfFrame"; 0 for another channel, or when
+// memory for the keys is short (nothing changes).
 int32_t MorfSetShapeKey(ChannelStruct* channel);
 int32_t MorfRemoveShapeKey(ChannelStruct* channel);
 void MorfClearShapeKeys(ChannelStruct* top, int32_t selectedOnly);

@@ -63,16 +63,29 @@ int32_t MorfSetShapeKey(ChannelStruct* channel) {
     MeshReplaceKeyGlobal(mesh, MESH_TANGENT, n);
     return 1;
   }
-  ShiftValues(channel, float(n), 1.0f);
-  ChSetValue(channel, float(n));
-  ChKey(channel, frame, 1);
-  if (ChKeyStruct* added = ChGetKeyFromFrame(channel, frame)) {
-    ChKeySetValue(added, float(n));
-    ChKeySetValueLock(added, 1);
-    ChKeySetDeleteLock(added, 1);
-  }
+  // The mesh's keys first: without memory for them the channel is left as it was.
+  const int32_t vertexKeys = mesh->NumGlobalVertexKeys, tangentKeys = mesh->NumGlobalTangentKeys;
   MeshInsertKeyBeforeGlobal(mesh, MESH_VERTEX, n);
   MeshInsertKeyBeforeGlobal(mesh, MESH_TANGENT, n);
+  if (mesh->NumGlobalVertexKeys == vertexKeys || mesh->NumGlobalTangentKeys == tangentKeys) {
+    if (mesh->NumGlobalVertexKeys != vertexKeys) MeshDeleteKeyGlobal(mesh, MESH_VERTEX, n);
+    if (mesh->NumGlobalTangentKeys != tangentKeys) MeshDeleteKeyGlobal(mesh, MESH_TANGENT, n);
+    return 0;
+  }
+  const float value = ChGetCurrentValue(channel);
+  ShiftValues(channel, float(n), 1.0f);
+  ChSetValue(channel, float(n));
+  ChKeyStruct* added = ChKey(channel, frame, 1) ? ChGetKeyFromFrame(channel, frame) : nullptr;
+  if (added == nullptr) {
+    ShiftValues(channel, float(n) + 1.0f, -1.0f);
+    ChSetValue(channel, value);
+    MeshDeleteKeyGlobal(mesh, MESH_VERTEX, n);
+    MeshDeleteKeyGlobal(mesh, MESH_TANGENT, n);
+    return 0;
+  }
+  ChKeySetValue(added, float(n));
+  ChKeySetValueLock(added, 1);
+  ChKeySetDeleteLock(added, 1);
   return 1;
 }
 

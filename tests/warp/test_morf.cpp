@@ -360,6 +360,17 @@ TEST_F(MorfRecordTest, ARecordWithoutMemoryIsGivenUpWholeAndTheNextPickSucceeds)
   ASSERT_NE(MorfMain, nullptr);
   EXPECT_EQ(RingSize(MorfMain->Meshes[0]), 6);
   EXPECT_EQ(MeshList.Count, 6);
+
+  // A reset that cannot make its meshes again gives the record up; the next pick makes one.
+  MeshFailAllocation(3);
+  EXPECT_THROW(MorfResetAllConfirmed(), ErrorUnwind);
+  MeshFailAllocation(0);
+  EXPECT_EQ(MorfMain, nullptr);
+  EXPECT_EQ(MorfCurrent, nullptr);
+  EXPECT_EQ(MeshList.Count, 0);
+  select(10);
+  ASSERT_NE(MorfMain, nullptr);
+  EXPECT_EQ(RingSize(MorfMain->Meshes[0]), 6);
 }
 
 class MorfFilmTest : public MorfFixture {

@@ -64,6 +64,25 @@ TEST_F(MorfAnimTest, ShapeKeysKeepTheirValuesConsecutiveWithTheGlobalKeys) {
   EXPECT_EQ(FirstVertexKeys(mesh), (std::vector<float>{x0 + 7}));
   EXPECT_EQ(GlobalKeys(mesh), 1);
   EXPECT_EQ(mesh->NumGlobalTangentKeys, 1);
+  // Without memory for the mesh's keys nothing changes.
+  At(30);
+  const auto points = Points(mesh);
+  int32_t failures = 0;
+  for (int32_t n = 1; n < 1000; ++n) {
+    MeshFailAllocation(n);
+    const int32_t set = MorfSetShapeKey(shapes);
+    MeshFailAllocation(0);
+    if (set == 1) break;
+    ++failures;
+    EXPECT_EQ(Keys(shapes), (std::vector<Key>{{10, 0, 1}}));
+    EXPECT_EQ(GlobalKeys(mesh), 1);
+    EXPECT_EQ(mesh->NumGlobalTangentKeys, 1);
+    EXPECT_EQ(FirstVertexKeys(mesh), (std::vector<float>{x0 + 7}));
+  }
+  EXPECT_GE(failures, 2);  // the vertices' keys, then the tangents'
+  EXPECT_EQ(Keys(shapes), (std::vector<Key>{{10, 0, 1}, {30, 1, 1}}));
+  EXPECT_EQ(MorfRemoveShapeKey(shapes), 1);
+  EXPECT_EQ(Points(mesh), points);
   // No key at the frame, or a channel that is not a "shapes" channel.
   EXPECT_EQ(MorfRemoveShapeKey(shapes), 1);
   EXPECT_EQ(MorfRemoveShapeKey(R()->Anim.Mesh[1].Rotation), 0);
