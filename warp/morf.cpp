@@ -51,7 +51,7 @@ int32_t MorfClipSelectValue = 0, MorfSubMenuValue = 1, MorfDisplayValue = 3;
 NumericRecord MorfFrontSlipNumeric = {{0}, {-100000}, {100000}, 1.0f};
 NumericRecord MorfBackSlipNumeric = {{0}, {-100000}, {100000}, 1.0f};
 NumericRecord MorfMatteSlipNumeric = {{0}, {-100000}, {100000}, 1.0f};
-int32_t MorfFrontLayerValue = 1, MorfBackLayerValue = 0, MorfMatteLayerValue = 0;
+int32_t MorfFrontLayerValue = 0, MorfBackLayerValue = 0, MorfMatteLayerValue = 0;
 int32_t MorfFieldsValue = 0, MorfFieldsInteractValue = 0;
 int32_t MorfTextureRepeatValue = 0, MorfTextureRenderValue = 0, MorfTextureInteractValue = 0;
 int32_t MorfZAnimValue = 0;
