@@ -1,11 +1,9 @@
 #include "warp/warp.h"
 
-// Set-up and shut-down of a module whose menus and state arrive with it; until then they
-// have nothing to reserve or release.
+// Set-up and shut-down of a module whose menus and state arrive with it; until then it has
+// nothing to reserve or release.
 void DistortInit() {}
 void DistortUnInit() {}
-void MorfInit() {}
-void MorfUnInit() {}
 
 MenuFunctionRecord MorfMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord DistortMenuFunctions[] = {MENU_TABLE_END};

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -67,6 +68,7 @@ class ModuleFixture : public VolumeFixture {
  protected:
   static constexpr int W = 640, H = 480;
   int32_t StoreFrames = 100;  // a test fixture may raise it in its constructor
+  int16_t StoreWidth = 64, StoreHeight = 48;  // and set another frame size there
 
   struct Ddr {
     char kind;  // 'B' begin, 'R' record, 'E' end
@@ -189,15 +191,20 @@ class ModuleFixture : public VolumeFixture {
     VolumeFixture::TearDown();
   }
 
-  // A partition of 64 x 48 frames on a file volume, with the geometry published.
+  // A partition of StoreWidth x StoreHeight frames on a file volume, with the geometry
+  // published.
   void openStore() {
     device = dir.path + "/volume";
     clips = dir.path + "/clips";
     mkdir(clips.c_str(), 0700);
-    ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(8) << 20, 1, 1), 0);
+    const uint64_t blocks =
+        (uint64_t(StoreWidth) * uint64_t(StoreHeight) * 3 + 16 + FS_BLOCK_SIZE - 1) / FS_BLOCK_SIZE;
+    const uint64_t bytes =
+        std::max(uint64_t(8) << 20, uint64_t(StoreFrames) * blocks * FS_BLOCK_SIZE + (uint64_t(4) << 20));
+    ASSERT_EQ(OpenVolume(device.c_str(), bytes, 1, 1), 0);
     const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
-    ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), uint32_t(StoreFrames) * kFrameBlocks, first, 64, 48, 3,
-                               1.0f, 1.0f, 3, 0),
+    ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), uint32_t(uint64_t(StoreFrames) * blocks), first,
+                               StoreWidth, StoreHeight, 3, 1.0f, 1.0f, 3, 0),
               0);
     ASSERT_EQ(WriteVolumeHeaderL(), 0);
     ASSERT_EQ(OpenPartition(0), 0);
@@ -205,6 +212,11 @@ class ModuleFixture : public VolumeFixture {
     ScreenMAX_Y = H - 1;
     MenuFrameCenterX = 320;
     MenuFrameCenterY = 400;
+    // A frame larger than the window gets a screen it fits on whole.
+    if (StoreWidth > W || StoreHeight > H) {
+      ScreenMAX_X = int16_t(StoreWidth + 511), ScreenMAX_Y = int16_t(StoreHeight + 443);
+      MenuFrameCenterX = int16_t((ScreenMAX_X + 1) / 2), MenuFrameCenterY = int16_t((ScreenMAX_Y + 1) / 2);
+    }
     Tiles = 0;
     ZevezAzavePartition = 0;
     FramesMainPid = getpid();
