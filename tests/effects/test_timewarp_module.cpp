@@ -3,11 +3,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/clip.h"
 #include "model/edit.h"
+#include "model/mo_edit.h"
+#include "desktop/editing.h"
 #include "desktop/softedit.h"
 #include "desktop/play.h"
 #include "model/libclip.h"
 #include "model/timecode.h"
+#include "shell/menu_dispatch.h"
 #include "tests/effects/timewarp_fixture.h"
 
 namespace {
@@ -220,6 +224,9 @@ class TimewarpSoftCurve : public TimewarpModule {
     SoftEditCurrentTW = nullptr;
     SoftEditMontage = nullptr;
     SoftEditClip = nullptr;
+    // The soft edit's undo copy goes as leaving the soft edit lets it go.
+    if (SoftEditBackup) softUnrefServer(SoftEditBackup);
+    SoftEditBackup = nullptr;
     SoftClipRemoveFromDesktop(montage);
     objUnref(montage);
     objUnref(shot);
@@ -291,6 +298,87 @@ TEST_F(TimewarpSoftCurve, DoneWritesTheCurveIntoTheShotAndReturnsToTheSoftEdit) 
   leave(0);
   timewarpGetInfo(edited, &info);
   EXPECT_EQ(info.mixFactor, 1.0f);
+}
+
+// The item the menu engine's pick gives, in place of the one under the pen.
+int16_t PickedItem = -1;
+
+// The Done item's second title discards the page's edits, after a confirmation: a press
+// elsewhere keeps the page up with the edits; Confirm leaves without touching the shot.
+TEST_F(TimewarpSoftCurve, DiscardLeavesOnlyOnConfirmationAndKeepsTheShot) {
+  ASSERT_NE(edited, nullptr);
+  runRow("SoftEditTWCurve");
+  ASSERT_EQ(MenuCurrent, 2);
+  editCurve();
+  MenuWireEngineRows();
+  MenuFunctionRecord* confirmRow = nullptr;
+  for (MenuFunctionRecord* r = MenuMenuFunctions; r->Name[0]; r++)
+    if (!std::strcmp(r->Name, "Confirm")) confirmRow = r;
+  ASSERT_NE(confirmRow, nullptr);
+  MenuItems[5] = MenuItemRecord{};
+  MenuItems[5].Function = confirmRow;
+  const MenuDispatchHooks kept = MenuDispatch;
+  MenuDispatch.pick = [] { return PickedItem; };
+  for (const int16_t answer : {int16_t(-1), int16_t(5)}) {
+    PickedItem = answer;
+    ScriptedPen::script = {{5, 5, 0}, {5, 5, 1018}, {5, 5, 0}};
+    leave(1);
+    if (answer < 0) {
+      // Refused: still on the edit page, with its edits.
+      EXPECT_EQ(MenuCurrent, 2);
+      EXPECT_EQ(MenuStackPointer, 1);
+      EXPECT_EQ(TimewarpMixNumeric.FloatValue, 1.0f);
+    }
+  }
+  MenuDispatch = kept;
+  MenuItems[5] = MenuItemRecord{};
+  EXPECT_EQ(MenuCurrent, 1);
+  EXPECT_EQ(MenuStackPointer, 0);
+  // The shot keeps the mix and curve it had: every frame still the blend of its neighbours,
+  // none of them the held frame 3 of the discarded curve.
+  TimewarpInfoStruct info{};
+  timewarpGetInfo(edited, &info);
+  EXPECT_EQ(info.mixFactor, 0.0f);
+  EXPECT_NE(montageShows(), std::vector<int>(10, 2));
+}
+
+// A new length typed into the soft edit's timewarp field makes the shot and its montage
+// that long, and the timewarp module's curve follows the new length.
+TEST_F(TimewarpSoftCurve, ALengthTypedInTheSoftEditLengthensTheShotAndItsCurve) {
+  ASSERT_NE(edited, nullptr);
+  EditingNeighbourHooks& e = EditingNeighbours;
+  const EditingNeighbourHooks kept = e;
+  e.TimewarpSoftEditCurveInit = TimewarpSoftEditCurveInit;
+  e.TimewarpUpdateLastEditedLength = TimewarpUpdateLastEditedLength;
+  e.TimewarpScaleChannel = TimewarpScaleChannel;
+  e.TimewarpChannel = [] { return TimewarpChannels[0]; };
+  TimewarpInfoStruct before{};
+  timewarpGetInfo(edited, &before);
+  ASSERT_EQ(before.length, 10);
+  ASSERT_NE(before.channel, nullptr);
+  // The shot's curve as the module reads it: its first and last keys.
+  TimewarpSoftEditCurveInit();
+  const int keys = ChGetSize(TimewarpChannels[1]);
+  ASSERT_GE(keys, 2);
+  const float first = ChKeyGetFrame(ChGetKeyFromIndex(TimewarpChannels[1], 0));
+  const float last = ChKeyGetFrame(ChGetKeyFromIndex(TimewarpChannels[1], keys - 1));
+  SETWQuickFramesNumeric.Value = 20;
+  SETWLengthChange();
+  SoftEditTaskProcess();
+  e = kept;
+  TimewarpInfoStruct after{};
+  timewarpGetInfo(edited, &after);
+  EXPECT_EQ(after.length, 20);
+  ClipRecord* rec = softGetCoordinates(montage, nullptr, nullptr);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->Frames, 20);
+  // The curve, stretched about its first key to the doubled length, is the shot's now.
+  ASSERT_EQ(ChGetSize(TimewarpChannels[1]), keys);
+  EXPECT_FLOAT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(TimewarpChannels[1], 0)), first);
+  EXPECT_FLOAT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(TimewarpChannels[1], keys - 1)), first + (last - first) * 2.0f);
+  EXPECT_TRUE(MoCurvesEqual(after.channel, TimewarpChannels[0]));
+  // The soft edit took its undo copy of the montage before the change.
+  EXPECT_NE(SoftEditBackup, nullptr);
 }
 
 }  // namespace
