@@ -23,7 +23,7 @@ const std::string ColorFrameMode = Click(955, 187), ColorFrame = Click(750, 187)
 const std::string Frames3 = Tap(1160, 187) + "key 3\\r\nidle\n";
 const std::string Reel0 = Click(640, 875), Reel1 = Click(640, 675), Reel2 = Click(640, 475);
 const std::string Composite = Click(135, 187);
-const std::string Grid = Click(714, 211), SetupPage = Click(581, 97), SetupBack = Click(1160, 37);
+const std::string Grid = Click(649, 211), SetupPage = Click(753, 97), SetupBack = Click(1160, 37);
 const std::string SafeTitle = Click(810, 249), Save = Click(224, 287), Load = Click(100, 287);
 
 std::string Shot(const fs::path& file) { return "move 20 1000\nidle\nscreenshot " + file.string() + "\n"; }
@@ -41,12 +41,14 @@ std::string Named(const std::string& name) { return "key " + name + "\\r\nidle\n
 class CompositeMenu : public ProgramRun {};
 
 TEST_F(CompositeMenu, TwoClipsShowTheLayerWithItsOverlaysAndASetupGoesRoundTrip) {
-  const fs::path result = dir_ / "composite.png", setup = dir_ / "composite_setup.png";
+  const fs::path result = dir_ / "composite.png", setup = dir_ / "composite_setup.png",
+                 moved = dir_ / "composite_moved.png";
   const std::string clips =
       ToProcessing + Frames3 + ColorFrameMode + ColorFrame + Reel0 + ColorFrameMode + ColorFrame + Reel1;
   const std::string script = "idle\n" + clips + Back + ToEffects + Composite + Reel0 + Reel1 + Reel0 + Reel2 +
-                             Grid + DragInPicture(400, 669) + Shot(result) + SetupPage + SafeTitle + Save + Named("round") +
-                             Shot(setup) + Load + Named("round") + SetupBack + Back + ExitHotKey;
+                             Grid + Shot(result) + SetupPage + SafeTitle + Save + Named("round") +
+                             Shot(setup) + Load + Named("round") + SetupBack +
+                             DragInPicture(641, 601) + Shot(moved) + Back + ExitHotKey;
   const Outcome run = Start({}, script);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string log = Log();
@@ -55,9 +57,27 @@ TEST_F(CompositeMenu, TwoClipsShowTheLayerWithItsOverlaysAndASetupGoesRoundTrip)
   EXPECT_NE(log.find("\tCompSave"), std::string::npos) << log;
   EXPECT_NE(log.find("\tCompLoad"), std::string::npos) << log;
   EXPECT_NE(log.find("CompEnd"), std::string::npos) << log;
+  // The layer's red X arrow starts at the picture's centre, and stands 40 pixels further right after
+  // the drag (the picture is shown 1:1).
+  const auto redCentre = [](const fs::path& file) {
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(ReadPngRgba(file.string(), &px, &w, &h)) << file;
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < h * 2 / 3; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        if (p[0] == 255 && p[1] == 0 && p[2] == 0) sum += x, ++n;
+      }
+    return n ? sum / n : -1.0;
+  };
+  const double before = redCentre(result), after = redCentre(moved);
+  ASSERT_GT(before, 0);
+  EXPECT_NEAR(before, 700, 15);  // the arrow from 640 to 720 and its label
+  EXPECT_NEAR(after - before, 40, 3);
   std::vector<uint8_t> px;
   int w = 0, h = 0;
-  ASSERT_TRUE(ReadPngRgba(result.string(), &px, &w, &h));
   ASSERT_TRUE(ReadPngRgba(setup.string(), &px, &w, &h));
 }
 
