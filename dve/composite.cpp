@@ -365,9 +365,10 @@ std::vector<MenuFunctionRecord> rows() {
   static const char* const correctRows[2][3] = {{"CompCorrectFront", "CompCorrectBack", "CompCorrectMatte"},
                                                  {"CompCorrectResetFront", "CompCorrectResetBack",
                                                   "CompCorrectResetMatte"}};
-  for (const auto& group : correctRows)
+  void (*const correctActions[2])() = {CompCorrect, CompCorrectReset};
+  for (int group = 0; group < 2; ++group)
     for (int32_t input = 0; input < 3; ++input)
-      r.push_back(row(group[input], Button, 0x21a, nullptr, &group == &correctRows[0] ? CompCorrect : CompCorrectReset, nullptr, input));
+      r.push_back(row(correctRows[group][input], Button, 0x21a, nullptr, correctActions[group], nullptr, input));
   r.push_back(row("CompStabilizer", Button, 0x21a, nullptr, CompStabilizer, nullptr, 1));
   r.push_back(MENU_TABLE_END);
   return r;

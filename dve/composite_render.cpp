@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "dve/composite.h"
-#include "dve/dve.h"
 #include "imgproc/ip_buffer.h"
 #include "platform/irisgl/gl.h"
 #include "render/render.h"
