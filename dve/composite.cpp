@@ -79,10 +79,9 @@ int32_t CompActive = 0, CompProcessing = 0, CompResultValid = 0, CompResultSaved
 ClipSet* (*CompPickClips)(int16_t mask, int16_t flags) = ClipSelect;
 
 // ---- library descriptors ----
-// The setup reader, writer and remover fill in the callbacks when they arrive.
-LibraryDescriptor CompLibraryLoad = {{CompFileName, LibraryPathSize, 0, nullptr}, CompDirectory, CompExtension};
-LibraryDescriptor CompLibrarySave = {{CompFileName, LibraryPathSize, 0, nullptr}, CompDirectory, CompExtension};
-LibraryDescriptor CompLibraryRemove = {{CompFileName, LibraryPathSize, 0, nullptr}, CompDirectory, CompExtension};
+LibraryDescriptor CompLibraryLoad = {{CompFileName, LibraryPathSize, 0, CompLoad}, CompDirectory, CompExtension};
+LibraryDescriptor CompLibrarySave = {{CompFileName, LibraryPathSize, 0, CompSave}, CompDirectory, CompExtension};
+LibraryDescriptor CompLibraryRemove = {{CompFileName, LibraryPathSize, 0, CompRemove}, CompDirectory, CompExtension};
 
 namespace {
 constexpr int MessageCompStart = 310;
@@ -119,6 +118,10 @@ void CompositeInit() {
   ChPathSetSelected(CompPaths[0], 1);
   ChPathSetSelected(CompPaths[1], 0);
   CompViewer = ViewingOpen();
+  ViewingSetViewer(CompViewer);
+  ViewingSetDisplayFunction(CompDisplay);
+  ViewingSetPCFunction(CompPointerControl);
+  ViewingSetGhostFunction(CompViewGhost);
   ViewingSetFrameBuffer(1);
 }
 
@@ -271,23 +274,6 @@ void CompApplyModes() {
   CompLoadInputs();
 }
 
-void CompApplyChannelMode() {
-  CeSetEditMode(CompEditor, CompChannelMode);
-  MenuDisplay();
-}
-
-void CompResetChannels() {
-  CompDisposeCorrections();
-  CeResetChannel(CompEditor, CeGetChannel(CompEditor));
-  CompCollapseChannels();
-  CeResetTrackCanvas(CompEditor);
-}
-
-void CompDisposeCorrections() {
-  Correction** const corrections[3] = {&CompFrontCorrection, &CompBackCorrection, &CompMatteCorrection};
-  DveDisposeCorrectionSet(corrections);
-}
-
 // ---- menu table ----
 
 namespace {
@@ -299,8 +285,6 @@ MenuFunctionRecord row(const char* name, uint32_t kind, uint32_t attributes, voi
   return {name, kind, attributes, data, action, second, value, nullptr, MenuPickRect, nullptr};
 }
 
-// The rows whose actions arrive with the viewer, the editor rows, the input corrections and
-// the stabilizer hook carry no action until then.
 std::vector<MenuFunctionRecord> rows() {
   std::vector<MenuFunctionRecord> r = {
       row("CompEffects", Button, 0x29a, nullptr, CompSelect),
@@ -333,27 +317,31 @@ std::vector<MenuFunctionRecord> rows() {
       row("CompStepForward", Button, 0x21a, nullptr, CompStepForward),
       row("CompNextKey", Button, 0x21a, nullptr, CompNextKey),
       row("CompLast", Button, 0x21a, nullptr, CompLast),
-      row("CompEdit", Button, 0x29a, nullptr, nullptr),
+      {"CompEdit", Button, 0x29a, nullptr, CompEdit, nullptr, 0, CompDisplayEditor, MenuPickRect,
+       [](int32_t) { CompViewGhost(); }},
       row("CompChannelMode", Int, 0x21b, &CompChannelMode, CompApplyChannelMode),
   };
-  for (const char* name : {"CompSetKey", "CompRemoveKey", "CompUndo", "CompToggleViews", "CompFrameAll",
-                           "CompFrameSelection", "CompResetSelected", "CompResetAll"})
-    r.push_back(row(name, Button, 0x21a, nullptr, nullptr));
+  const std::pair<const char*, void (*)()> editorRows[] = {
+      {"CompSetKey", CompSetKey},         {"CompRemoveKey", CompRemoveKey},
+      {"CompUndo", CompUndo},             {"CompToggleViews", CompToggleViews},
+      {"CompFrameAll", CompFrameAll},     {"CompFrameSelection", CompFrameSelection},
+      {"CompResetSelected", CompResetSelected}, {"CompResetAll", CompResetAll}};
+  for (const auto& [name, action] : editorRows) r.push_back(row(name, Button, 0x21a, nullptr, action));
   const std::vector<MenuFunctionRecord> more = {
-      row("CompInterpType", Int, 0x21b, &CompInterpType, nullptr),
-      row("CompExtrapType", Int, 0x21b, &CompExtrapType, nullptr),
-      row("CompCopyChannel", Button, 0x21a, nullptr, nullptr),
-      row("CompPasteChannel", Button, 0x21a, nullptr, nullptr),
+      row("CompInterpType", Int, 0x21b, &CompInterpType, CompApplyInterpType),
+      row("CompExtrapType", Int, 0x21b, &CompExtrapType, CompApplyExtrapType),
+      row("CompCopyChannel", Button, 0x21a, nullptr, CompCopyChannel),
+      row("CompPasteChannel", Button, 0x21a, nullptr, CompPasteChannel),
       row("CompGrid", Toggle, 0x213, &CompGridMode, nullptr, nullptr, 1),
-      row("CompToggleClosePath", Button, 0x21a, nullptr, nullptr),
+      row("CompToggleClosePath", Button, 0x21a, nullptr, CompToggleClosePath),
       row("CompShadow", Toggle, 0x213, &CompShadowMode, CompSetShadowMode, nullptr, 1),
       row("CompAALevel", Int, 0x226, &CompAALevelNumeric, nullptr),
       row("CompSoftnessLevel", Int, 0x226, &CompSoftnessNumeric, nullptr),
       row("CompQuickResolution", Int, 0x226, &CompQuickResolutionNumeric, CompInvalidate),
       row("CompGridSnap", Toggle, 0x213, &CompGridSnap, nullptr, nullptr, 1),
       row("CompGridSize", Int, 0x226, &CompGridSizeNumeric, nullptr),
-      row("CompYSnapMode", Toggle, 0x20b, &CompYSnapMode, nullptr, nullptr, 1),
-      row("CompYGridSize", Int, 0x226, &CompYGridSizeNumeric, nullptr),
+      row("CompYSnapMode", Toggle, 0x20b, &CompYSnapMode, CompApplyYSnap, nullptr, 1),
+      row("CompYGridSize", Int, 0x226, &CompYGridSizeNumeric, CompApplyYGridSize),
       row("CompAutoKeyMode", Toggle, 0x20b, &CompAutoKeyMode, nullptr, nullptr, 1),
       row("CompUpdateMode", Toggle, 0x20b, &CompUpdateMode, nullptr, nullptr, 1),
       row("CompPlayLock", Toggle, 0x213, &CompPlayLock, nullptr, nullptr, 1),
@@ -377,10 +365,11 @@ std::vector<MenuFunctionRecord> rows() {
   static const char* const correctRows[2][3] = {{"CompCorrectFront", "CompCorrectBack", "CompCorrectMatte"},
                                                  {"CompCorrectResetFront", "CompCorrectResetBack",
                                                   "CompCorrectResetMatte"}};
-  for (const auto& group : correctRows)
+  void (*const correctActions[2])() = {CompCorrect, CompCorrectReset};
+  for (int group = 0; group < 2; ++group)
     for (int32_t input = 0; input < 3; ++input)
-      r.push_back(row(group[input], Button, 0x21a, nullptr, nullptr, nullptr, input));
-  r.push_back(row("CompStabilizer", Button, 0x21a, nullptr, nullptr, nullptr, 1));
+      r.push_back(row(correctRows[group][input], Button, 0x21a, nullptr, correctActions[group], nullptr, input));
+  r.push_back(row("CompStabilizer", Button, 0x21a, nullptr, CompStabilizer, nullptr, 1));
   r.push_back(MENU_TABLE_END);
   return r;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "base/config.h"
 #include "base/library_path.h"
@@ -14,6 +15,7 @@
 #include "channels/chEdit.h"
 #include "channels/chPath.h"
 #include "channels/channel.h"
+#include "colour/colour.h"
 #include "desktop/desktop.h"
 #include "shell/library.h"
 #include "shell/menu.h"
@@ -91,9 +93,6 @@ void CompIndirectExit(int32_t frame);
 void CompSetupResetAll();
 void CompSetupReset();
 void CompApplyModes();
-void CompApplyChannelMode();
-void CompResetChannels();
-void CompDisposeCorrections();
 
 // ---- channel tree, camera and motion paths ----
 struct CompChannelDesc {
@@ -136,7 +135,6 @@ void CompCameraSetup(int32_t target);
 
 // ---- layer rendering ----
 void CompApplyRenderState();
-void CompComputeParentTransform();
 void CompSetRenderModes();
 void CompQuickDraw();
 void CompQuickRender();
@@ -181,3 +179,144 @@ void CompFrameChanged(int32_t reason);
 void CompFramesChanged(int32_t reason);
 void CompProcess();
 void CompWriteResult(uint8_t* buffer, int32_t begin, int32_t end, int32_t index);
+
+// ---- viewer display and pointer interaction ----
+void CompDisplay();
+void CompDrawViewerImage();
+void CompDrawOverlays();
+void CompDrawGrid();
+void CompDrawCameraOverlay();
+void CompDrawSafeAreas();
+void CompDrawPaths();
+void CompDrawLayerOverlay();
+void CompDrawLayerAxis();
+void CompDrawAxisIcon();
+void CompDrawCropBox();
+void CompCopyFrontToBack(int32_t whole);
+void CompViewerDraw();
+void CompRedisplay();
+void CompIdle();
+void CompViewKeyEvent(int16_t device);
+void CompViewCharInput(int16_t character);
+void CompMenuGhost(int32_t value);
+void CompViewGhost();
+void CompPointerControl();
+// Snaps a position to whole pixels (Alt), to tens (Ctrl and Alt) or to the grid (grid snap).
+void CompSnap(float* x, float* y);
+// The pointer's world position under the camera, snapped.
+void CompPointerWorld(float* point);
+// 1 when `draw`(argument), drawn under the camera in pick mode, passes within the 6 x 6
+// pixels about the pointer.
+int32_t CompPickDrawing(void (*draw)(int32_t), int32_t argument);
+int32_t CompPickLayerAxis();
+int32_t CompPickPathHandle();
+int32_t CompPickPath();
+int32_t CompViewEdit();
+void CompDragLayer();
+void CompDragPath();
+void CompDragPathHandle(int32_t backup);
+void CompAddPathKey();
+void CompRemovePathKey();
+void CompTogglePathContinuity();
+void CompResetPathTangents();
+void CompDragCameraPan();
+void CompDragCameraZoom();
+void CompToggleClosePath();
+
+// ---- trackers, constraints and the stabilizer hook ----
+// A pool buffer (FrameA = 0 .. FrameQ = 16) and the bytes per frame pixel lent from it.
+struct CompLentArea {
+  int32_t buffer, pixelBytes;
+};
+// The tracker's image, display, FFT and reference-patch areas, in that order.
+extern const CompLentArea CompStabilizerAreas[4];
+// The stabilizer's entry points, which a test may replace.
+extern StabStruct* (*CompOpenStabilizer)(int32_t nbTrackers);
+extern void (*CompTrack)(StabStruct* ctx, uint8_t* image1, int32_t width1, uint8_t* displayBuffer,
+                         uint8_t* fftBuffer, uint32_t fftBufferSize, uint8_t* patchArea, uint32_t patchBufferSize,
+                         int32_t firstFrame, int32_t nbFrames, int32_t (*read1)(StabStruct*, int32_t, uint8_t*),
+                         void* data1, void (*exit)());
+void CompStabilizer();
+int32_t CompStabilizerLoadBackCB(StabStruct* context, int32_t frame, uint8_t* buffer);
+void CompStabilizerExitCB();
+void CompImportTrackers();
+void CompComputeParentTransform();
+float CompRotationConstraint();
+float CompScalingConstraint();
+void CompDrawTracker(int32_t i);
+int32_t CompPickTracker(int32_t i);
+void CompDragTracker(int32_t i);
+
+// ---- channel-editor rows ----
+extern int32_t CompValueEditing, CompEditorFirstDraw, CompExposePending;
+extern float CompValueStart;
+// The bell a failed paste rings: the screen's, which a test may replace.
+extern void (*CompBell)();
+// The editor edit mode of a channel mode, -1 for none.
+int32_t CompEditMode(int32_t channelMode);
+void CompApplyChannelMode();
+void CompEdit();
+void CompDisplayEditor();
+void CompSetKey();
+void CompRemoveKey();
+void CompUndo();
+void CompToggleViews();
+void CompFrameAll();
+void CompFrameSelection();
+void CompResetSelected();
+void CompResetAll();
+void CompCopyChannel();
+void CompPasteChannel();
+void CompApplyInterpType();
+void CompApplyExtrapType();
+void CompApplyYSnap();
+void CompApplyYGridSize(int32_t reason);
+void CompResetChannels();
+void CompDrawEditor();
+void CompEditorExpose(ChannelEditorStruct* editor, int32_t swap, int32_t whole);
+void CompValueUpdate(ChannelEditorStruct* editor);
+void CompValueEntered(int32_t reason);
+
+// ---- colour-correction rows ----
+extern int32_t CompCorrectionTarget;
+using ColourEntry = decltype(&ColourIndirectCall);
+// The correction menu's entry, which a test may replace.
+extern ColourEntry CompColourEntry;
+// The input's correction (0 front, 1 back, 2 matte), created when missing.
+Correction* CompCorrection(int32_t input);
+void CompCorrect();
+void CompCorrectionExit(int32_t frame);
+void CompCorrectReset();
+void CompCorrectionResetFront();
+void CompCorrectionResetBack();
+void CompCorrectionResetMatte();
+void CompDisposeCorrections();
+
+// ---- setup files ----
+constexpr int CompSetupKeywordCount = 36;
+extern int32_t CompSetupFrameWidth, CompSetupFrameHeight;
+extern const char* const CompSetupKeywords[CompSetupKeywordCount + 1];
+// The fields of an old binary setup (148 bytes, big-endian).
+struct CompBinarySetup {
+  uint16_t magic;
+  float version;
+  int32_t frame, frames, fieldMode, aaLevel, softness, quick, frontMode, backMode, matteMode, shadowMode,
+      cropMode, playLock, blendMode, rotation, scaling;
+};
+CompBinarySetup CompDecodeBinary(const uint8_t* bytes);
+void CompSave(char* name);
+void CompLoad(char* name);
+void CompRemove(char* name);
+void CompSaveSettings(FILE* file);
+void CompSaveChannels(FILE* file);
+int32_t CompLoadSettings(FILE* file);
+int32_t CompSetupKeyword(FILE* file, int index);
+int32_t CompLoadChannels(FILE* file);
+void CompLoadBinary(char* name);
+void CompSaveCorrections(const char* path);
+void CompLoadCorrections(const char* path);
+void CompRemoveCorrections(const char* path);
+void CompReadCompanions(const char* path);
+void CompRemoveCompanions(const char* path);
+void CompScaleSetupIfNeeded();
+void CompScaleSetup(float sx, float sy);

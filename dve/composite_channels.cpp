@@ -111,7 +111,9 @@ void CompBuildChannels() {
   ChSetDefaultValue(n.cropTop, top);
 
   ChResetToDefault(CeGetChannel(CompEditor));
-  CeSetEditMode(CompEditor, CompChannelMode);
+  CeSetExposeCallback(CompEditor, CompEditorExpose, nullptr);
+  CeSetEditMode(CompEditor, CompEditMode(CompChannelMode));
+  CeSetValueUpdateCallback(CompEditor, CompValueUpdate);
   CeSetCurrentFrame(CompEditor, 1.0f);
   CeBackupChannel(CompEditor);
   CompCollapseChannels();

@@ -132,8 +132,10 @@ void CompGoToFrame() {
 namespace {
 // Locks at the current frame in mode 2; on a change, or a new lock, the drawing modes follow
 // and the inputs are read again.
+// A lock frame read with a setup stays while the modes are applied.
 void applyLockMode(int32_t mode, int32_t& lock, int32_t& previous) {
-  lock = mode == 2 ? current() : -1;
+  if (mode != 2) lock = -1;
+  else if (!CompApplyingModes || lock == -1) lock = current();
   if (mode == previous && mode != 2) return;
   CompInvalidate();
   CompSetRenderModes();

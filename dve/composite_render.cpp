@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "dve/composite.h"
-#include "dve/dve.h"
 #include "imgproc/ip_buffer.h"
 #include "platform/irisgl/gl.h"
 #include "render/render.h"
@@ -19,12 +18,6 @@ int32_t rnd(double v) { return int32_t(v + 0.5); }
 int16_t rnd16(double v) { return int16_t(rnd(v)); }
 float value(ChannelStruct* c) { return ChGetCurrentValue(c); }
 }  // namespace
-
-// Without trackers the parent transform is the identity: no offset, no turn, scale 1.
-void CompComputeParentTransform() {
-  CompParentTransform[0] = CompParentTransform[1] = CompParentTransform[2] = 0;
-  CompParentTransform[3] = 1;
-}
 
 void CompApplyRenderState() {
   RenderContext* c = CompositeRender;
@@ -63,13 +56,15 @@ void CompSetRenderModes() {
                  CompShadowMode);
 }
 
-// The grid, camera, path and layer overlays come with the viewer's drawing; until then the
-// quick picture stands alone.
 void CompQuickDraw() {
   CompCameraSetup(1);
   shademodel(GOURAUD);
   RenderQuick(CompositeRender);
   shademodel(FLAT);
+  CompDrawGrid();
+  CompDrawCameraOverlay();
+  CompDrawPaths();
+  CompDrawLayerOverlay();
   GraphicsScreen();
 }
 
@@ -88,7 +83,7 @@ void CompFullRender() {
   shademodel(GOURAUD);
   if (!RenderFull(CompositeRender, static_cast<uint8_t*>(IP_Buffer))) {
     GraphicsScreen();
-    DveCopyView(0);
+    CompCopyFrontToBack(0);
   } else {
     if (CompResultBuffer && IP_Buffer)
       std::memcpy(CompResultBuffer, IP_Buffer, size_t(GraphicsRead24 ? FrameByteSize : FrameBufferSize));

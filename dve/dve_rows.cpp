@@ -8,6 +8,7 @@
 #include "base/message.h"
 #include "channels/chCanvas.h"
 #include "dve/dve.h"
+#include "dve/editor_entry.h"
 #include "effects/module.h"
 #include "frames/frames.h"
 #include "imgproc/ip_colour.h"
@@ -199,12 +200,7 @@ void DveEditAction() {
 
 void DveEditDisplay() {
   if (DveEditFirstShow) {
-    CeSetOrtho(DveEditor, -10.0f, float(DveFramesNumeric.Value) + 10.0f, -1100.0f, 1100.0f);
-    CeInitTrackDisplay(DveEditor, 20, int16_t(MenuCurrentFontHeight));
-    CeInitHierarchyDisplay(DveEditor, 200, 15);
-    CcSetXGridStep(CeGetTrackCanvas(DveEditor), 1.0f);
-    CcSetYGridStep(CeGetTrackCanvas(DveEditor), 0.0f);
-    CeSetFontHandle(DveEditor, MenuCurrentFont);
+    EditorFirstLayout(DveEditor, DveFramesNumeric.Value);
     DveEditFirstShow = 0;
   }
   CeSetViewport(DveEditor, ButtonCanvasLeft, ButtonCanvasRight, ButtonCanvasBottom, ButtonCanvasTop);

@@ -119,6 +119,8 @@ class CompositeFixture : public ModuleFixture {
     CompEdgeMode = CompFieldMode = CompShadowMode = CompBlendingMode = 0;
     CompClippingMode = 1, CompAutoKeyMode = 1, CompUpdateMode = 1, CompPlayLock = 1;
     CompTranslationMode = 1, CompRotationMode = CompScalingMode = 0;
+    CompTranslationModeInvert = CompRotationModeInvert = CompScalingModeInvert = 0;
+    CompGridMode = CompGridSnap = CompSafeActionMode = CompSafeTitleMode = 0;
     CompInterpType = 2, CompExtrapType = 0, CompChannelMode = 0;
     CompFrameNumeric.Value = 1, CompFramesNumeric.Value = 100;
     CompFrameNumeric.Max = CompFramesNumeric.Max = 2147483647;

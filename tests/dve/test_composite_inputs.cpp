@@ -193,7 +193,8 @@ TEST_F(CompositeInputsTest, ScrubbingWithThePlayLockOffReloadsOnlyTheBackUntilTh
     CompGoToFrame();
     pen({{150, 10, 800}});
     PointerRead();
-    for (int16_t x : {50, 150, 150, 299, 300}) pen({{x, 10, 800}});
+    // Each place three times: the quick redraw between the scrub's reads reads the pen too.
+    for (int16_t x : {50, 150, 150, 299, 300}) pen({{x, 10, 800}, {x, 10, 800}, {x, 10, 800}});
     served.clear();
     CompTimeLine();
     EXPECT_EQ(CompFrameNumeric.Value, 10);

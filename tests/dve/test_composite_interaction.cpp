@@ -1,0 +1,255 @@
+// The composite's viewer and editor interaction: snapping, channel drags in the viewer (crop
+// only outside the result view, the partner's proportional move under Alt, one undo copy per
+// drag), hidden motion paths, hot keys and view keys, the channel modes, the value entry's key
+// modes and its pressure drag, and keying the selected leaves.
+#include "platform/irisgl/device.h"
+#include "platform/irisgl/internal.h"
+#include "shell/keyboard.h"
+#include "shell/numeric.h"
+#include "tests/dve/composite_fixture.h"
+
+namespace {
+
+class CompositeInteractionTest : public CompositeFixture {
+ protected:
+  void TearDown() override {
+    for (Device d : {Device(LEFTALTKEY), Device(RIGHTALTKEY), Device(LEFTCTRLKEY), Device(11), Device(12)})
+      hold(d, false);
+    KeyboardCheckStatus();
+    CompGridSnap = 0;
+    CeSetEditMode(CompEditor, 0);
+    CompositeFixture::TearDown();
+  }
+  static void hold(Device d, bool on) { irisgl::detail::pushEvent(d, on ? 1 : 0); }
+
+  // A press at (x, y) that the menu engine has read, moves by the given steps, then the
+  // release; `run` is the handler the press reaches. Answers the pointer's total movement.
+  static std::pair<int, int> drag(std::initializer_list<std::pair<int, int>> steps, void (*run)(),
+                                  int16_t raw = 800) {
+    int16_t x = 100, y = 100;
+    ScriptedPen::script.clear();
+    pen({{x, y, raw}});
+    PointerRead();
+    pen({{x, y, raw}});  // still pressed where it began, as a handler's first read finds it
+    const int x0 = PointerX, y0 = PointerY;
+    // Each place comes three times: the redraws between the drag's reads may take a sample.
+    for (const auto& [dx, dy] : steps) {
+      x = int16_t(x + dx), y = int16_t(y + dy);
+      pen({{x, y, raw}, {x, y, raw}, {x, y, raw}});
+    }
+    pen({{x, y, 0}});
+    run();
+    return {PointerX - x0, PointerY - y0};
+  }
+};
+
+TEST_F(CompositeInteractionTest, SnapRoundsHalvesUpAndNegativesDown) {
+  CompGridSnap = 1;
+  CompGridSizeNumeric.Value = 50;
+  struct Case {
+    float in, out;
+  } cases[] = {{-25, 0}, {-26, -50}, {24, 0}, {25, 50}, {60, 50}, {-75, -100}};
+  for (const Case& c : cases) {
+    float x = c.in, y = c.in;
+    CompSnap(&x, &y);
+    EXPECT_FLOAT_EQ(x, c.out) << c.in;
+    EXPECT_FLOAT_EQ(y, c.out) << c.in;
+  }
+  // Alt snaps to whole pixels, Ctrl with Alt to tens, whatever the grid.
+  hold(LEFTALTKEY, true);
+  float x = 24.4f, y = -0.6f;
+  CompSnap(&x, &y);
+  EXPECT_FLOAT_EQ(x, 24);
+  EXPECT_FLOAT_EQ(y, -1);
+  hold(LEFTCTRLKEY, true);
+  x = 24, y = -26;
+  CompSnap(&x, &y);
+  EXPECT_FLOAT_EQ(x, 20);
+  EXPECT_FLOAT_EQ(y, -30);
+  // No snap at all without the grid snap and without Alt.
+  hold(LEFTALTKEY, false);
+  hold(LEFTCTRLKEY, false);
+  CompGridSnap = 0;
+  x = 24.4f;
+  CompSnap(&x, &y);
+  EXPECT_FLOAT_EQ(x, 24.4f);
+}
+
+TEST_F(CompositeInteractionTest, OutsideTheResultViewOnlyCropChannelsDrag) {
+  CompDisplayMode = 0;
+  ChannelStruct* rotate = channel("object/rotate");
+  CeSetCurrentChannel(CompEditor, rotate);
+  drag({{10, 0}, {5, 5}}, CompPointerControl);
+  EXPECT_FLOAT_EQ(ChGetCurrentValue(rotate), 0);
+  EXPECT_EQ(ChGetSize(rotate), 0);
+
+  ChannelStruct *left = channel("object/crop/left"), *bottom = channel("object/crop/bottom");
+  CeSetCurrentChannel(CompEditor, left);
+  const auto [dx, dy] = drag({{4, 0}, {3, 2}, {1, 3}}, CompPointerControl);
+  ASSERT_NE(dx, 0);
+  ASSERT_NE(dy, 0);
+  EXPECT_FLOAT_EQ(ChGetCurrentValue(left), float(dx));
+  EXPECT_FLOAT_EQ(ChGetCurrentValue(bottom), float(dy));
+  EXPECT_EQ(ChGetSize(left), 1);  // auto-key
+  // Three movements, one undo copy: the undo goes back to before the drag.
+  CeUndoChannel(CompEditor);
+  EXPECT_FLOAT_EQ(ChGetCurrentValue(left), 0);
+  EXPECT_FLOAT_EQ(ChGetCurrentValue(bottom), 0);
+}
+
+TEST_F(CompositeInteractionTest, ScaleXUnderAltMovesItsPartnerInProportion) {
+  CeSetEditMode(CompEditor, 11);  // no viewer edit takes the press
+  ChannelStruct *sx = channel("object/scale/x"), *sy = channel("object/scale/y");
+  CeSetCurrentChannel(CompEditor, sx);
+  for (bool alt : {true, false}) {
+    ChSetValue(sx, 100);
+    ChSetValue(sy, 50);
+    hold(LEFTALTKEY, alt);
+    const auto [dx, dy] = drag({{6, 2}, {4, 2}}, CompPointerControl);
+    ASSERT_NE(dx, 0);
+    const float xMove = ChGetCurrentValue(sx) - 100, yMove = ChGetCurrentValue(sy) - 50;
+    EXPECT_FLOAT_EQ(xMove, dx * 0.5f) << alt;
+    // Under Alt y keeps the 2:1 ratio; without it follows the vertical movement.
+    if (alt) EXPECT_NEAR(yMove, xMove * 0.5f, 1e-4) << alt;
+    else EXPECT_FLOAT_EQ(yMove, dy * 0.5f);
+  }
+}
+
+TEST_F(CompositeInteractionTest, HiddenSpeedChannelsHideThePathsFromEveryPick) {
+  const float p[2] = {0, 0};
+  ChPathAddKey(CompPaths[0], 1, p);
+  ChPathAddKey(CompPaths[1], 1, p);
+  // Both translate groups collapsed (as after the build): no pick, whatever the pointer.
+  EXPECT_EQ(CompPickPathHandle(), 0);
+  EXPECT_EQ(CompPickPath(), 0);
+  // An add press still runs, and adds nothing while the current path is off.
+  CompPathModes[0] = 0;
+  CeSetEditMode(CompEditor, 1);
+  pen({{100, 100, 800}});
+  PointerRead();
+  pen({{100, 100, 0}});
+  EXPECT_EQ(CompViewEdit(), 1);
+  EXPECT_EQ(ChPathGetSize(CompPaths[0]), 1);
+}
+
+TEST_F(CompositeInteractionTest, HotKeysAndViewKeysSwitchModesAndViews) {
+  CompActive = 0;
+  hold(Device(11), true);
+  CompIdle();
+  EXPECT_EQ(CompChannelMode, 1);
+  EXPECT_EQ(CeGetEditMode(CompEditor), 1);
+  hold(Device(12), true);  // two hot keys at once leave the mode
+  CompIdle();
+  EXPECT_EQ(CompChannelMode, 1);
+  hold(Device(11), false);
+  CompIdle();
+  EXPECT_EQ(CompChannelMode, 3);
+  EXPECT_EQ(CeGetEditMode(CompEditor), 3);
+
+  CompViewKeyEvent(147);
+  EXPECT_EQ(CompDisplayMode, 1);
+  CompViewKeyEvent(150);
+  EXPECT_EQ(CompDisplayMode, 1);
+  CompViewKeyEvent(149);
+  EXPECT_EQ(CompDisplayMode, 3);
+}
+
+TEST_F(CompositeInteractionTest, ChannelModesChooseTheEditorsEditModes) {
+  const int32_t expected[12] = {0, 1, 2, 3, 4, 5, 7, 8, 6, 9, 10, 11};
+  for (int32_t m = 0; m < 12; ++m) {
+    CompChannelMode = m;
+    CompApplyChannelMode();
+    EXPECT_EQ(CeGetEditMode(CompEditor), expected[m]) << m;
+  }
+  CompChannelMode = 12;
+  CompApplyChannelMode();
+  EXPECT_EQ(CeGetEditMode(CompEditor), 11);
+}
+
+TEST_F(CompositeInteractionTest, KeypadKeyModesScaleFramesAndOffsetValues) {
+  ChannelStruct* rotate = channel("object/rotate");
+  CeSetCurrentChannel(CompEditor, rotate);
+  const auto keysOf = [rotate] {
+    std::vector<std::pair<float, float>> k;
+    for (int32_t i = 0; i < ChGetSize(rotate); ++i) {
+      const ChKeyStruct* key = ChGetKeyFromIndex(rotate, i);
+      k.emplace_back(ChKeyGetFrame(key), ChGetInterpolatedValue(rotate, ChKeyGetFrame(key)));
+    }
+    return k;
+  };
+  const auto enter = [](int32_t mode, float amount) {
+    CompChannelMode = mode;
+    CompValueEntered(NUMERIC_OPENED);
+    CompValueNumeric.FloatValue = amount;
+    CompValueEntered(NUMERIC_UPDATED);
+    CompValueEntered(NUMERIC_ENDED);
+  };
+  const auto reset = [rotate] {
+    ChClear(rotate);
+    ChSetValue(rotate, 10);
+    ChKey(rotate, 3, 1);
+    ChSetValue(rotate, 30);
+    ChKey(rotate, 7, 1);
+  };
+  using Keys = std::vector<std::pair<float, float>>;
+  reset();
+  enter(6, 2);  // key frames doubled about the first key
+  EXPECT_EQ(keysOf(), (Keys{{3, 10}, {11, 30}}));
+  reset();
+  enter(8, 10);  // key values offset
+  EXPECT_EQ(keysOf(), (Keys{{3, 20}, {7, 40}}));
+  reset();
+  enter(7, 0.5f);  // key values scaled
+  EXPECT_EQ(keysOf(), (Keys{{3, 5}, {7, 15}}));
+  reset();
+  enter(6, 0);  // an amount of 0 changes nothing
+  EXPECT_EQ(keysOf(), (Keys{{3, 10}, {7, 30}}));
+  // In the other modes the entry sets the value and keys it at the current frame.
+  reset();
+  CeSetCurrentFrame(CompEditor, 5);
+  enter(0, 55);
+  EXPECT_FLOAT_EQ(ChGetCurrentValue(rotate), 55);
+  EXPECT_EQ(ChGetSize(rotate), 3);
+  // The whole entry made one undo copy.
+  CeUndoChannel(CompEditor);
+  EXPECT_EQ(ChGetSize(rotate), 2);
+}
+
+TEST_F(CompositeInteractionTest, ValueDragStepsGrowWithPressureAndTruncateToNothing) {
+  ChannelStruct* rotate = channel("object/rotate");  // drag factor 0.5
+  CeSetCurrentChannel(CompEditor, rotate);
+  // Light pressure, one-pixel moves: every step truncates to 0.
+  drag({{1, 0}, {1, 0}, {1, 0}}, [] { CompValueUpdate(CompEditor); }, 100);
+  EXPECT_FLOAT_EQ(ChGetCurrentValue(rotate), 0);
+  EXPECT_EQ(ChGetSize(rotate), 0);
+  // Full pressure (50): ten pixels give a step of 10 x 50 / 50 / 2 = 5, so 2.5 degrees.
+  drag({{10, 0}}, [] { CompValueUpdate(CompEditor); }, 1018);
+  EXPECT_FLOAT_EQ(ChGetCurrentValue(rotate), 2.5f);
+  EXPECT_EQ(ChGetSize(rotate), 1);
+}
+
+TEST_F(CompositeInteractionTest, SetKeyKeysOnlySelectedLeavesAndTheLayerPathInPathMode) {
+  ChannelStruct *rotate = channel("object/rotate"), *blur = channel("object/blur"), *x = channel("object/translate/x");
+  ChSetSelected(rotate, 1);
+  ChSetSelected(x, 1);
+  ChSetValue(x, 12);
+  CeSetCurrentFrame(CompEditor, 4);
+  CompSetKey();
+  EXPECT_EQ(ChGetSize(rotate), 1);
+  EXPECT_EQ(ChGetSize(blur), 0);
+  EXPECT_EQ(ChGetSize(x), 0);  // the path takes the key
+  ASSERT_EQ(ChPathGetSize(CompPaths[0]), 1);
+  EXPECT_FLOAT_EQ(ChPathGetFirstKey(CompPaths[0])->pos[0], 12);
+}
+
+TEST_F(CompositeInteractionTest, PasteWithAnEmptyBufferRingsTheBell) {
+  static int rings = 0;
+  rings = 0;
+  CompBell = [] { ++rings; };
+  CeSetCurrentChannel(CompEditor, channel("object/rotate"));
+  CompPasteChannel();
+  CompBell = ringbell;
+  EXPECT_EQ(rings, 1);
+}
+
+}  // namespace

@@ -1,0 +1,367 @@
+// The composite's setup files and input corrections: the text setup against a golden file,
+// save-load-save, the rescale to another frame size, the readers' errors, the old binary
+// setup built byte by byte, mutated setups, and the correction menu's arguments and return.
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "colour/corr.h"
+#include "desktop/desktop.h"
+#include "platform/bytes/bigendian.h"
+#include "platform/irisgl/device.h"
+#include "platform/irisgl/internal.h"
+#include "shell/graphics.h"
+#include "tests/dve/composite_fixture.h"
+#include "tests/support/test_tmp.h"
+#include "zevezazave/frameGeometry.h"
+
+namespace {
+
+const std::string kData = std::string(ZELKO_SOURCE_DIR) + "/tests/dve/data/";
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// The text without its "CreationDate" lines (and the empty line each leaves after it).
+std::string undated(const std::string& text) {
+  std::istringstream in(text);
+  std::string line, out;
+  while (std::getline(in, line))
+    if (line.find("CreationDate") == std::string::npos) out += line + "\n";
+  return out;
+}
+
+class CompositeSetupTest : public CompositeFixture {
+ protected:
+  void SetUp() override {
+    CompositeFixture::SetUp();
+    std::snprintf(CompDirectory, sizeof CompDirectory, "%s", dir.path.c_str());
+    savedAspect = GraphicsScreenAspectRatio;
+    GraphicsScreenAspectRatio = 1.5f;
+  }
+  void TearDown() override {
+    CompDirectory[0] = 0;
+    GraphicsScreenAspectRatio = savedAspect;
+    SystemScaleSetups = 0;
+    CompGridMode = CompSafeActionMode = CompSafeTitleMode = 0;
+    CompDisposeCorrections();
+    CompColourEntry = ColourIndirectCall;
+    CompositeFixture::TearDown();
+  }
+  std::string pathOf(const char* name) const { return dir.path + "/" + name + ".composite"; }
+
+  // A setup worth saving: settings off their defaults, keys on channels and both paths.
+  static void someSetup() {
+    CompFrameNumeric.Value = 7, CompFramesNumeric.Value = 40;
+    CompMatteMode = 2, CompBackMode = 2, CompBackLockFrame = 5, CompEdgeMode = 1, CompGridMode = 1, CompRotationMode = 1;
+    CompSafeTitleMode = 1, CompQuickResolutionNumeric.Value = 12, CompPathModes[1] = 0;
+    for (const auto& [name, frame, v] : {std::tuple{"object/rotate", 1.0f, 15.0f}, {"object/rotate", 9.0f, -30.0f},
+                                         {"camera/translate/x", 2.0f, 40.0f}, {"object/crop/left", 3.0f, 6.0f},
+                                         {"trackers/tracker1/y", 4.0f, -8.0f}}) {
+      ChannelStruct* c = channel(name);
+      ChSetValue(c, v);
+      ChKey(c, frame, 1);
+    }
+    const float a[2] = {10, 20}, b[2] = {-30, 5}, c[2] = {4, -6};
+    ChPathAddKey(CompPaths[0], 1, a);
+    ChPathAddKey(CompPaths[0], 8, b);
+    ChPathAddKey(CompPaths[1], 3, c);
+    CompSetFrame(float(CompFrameNumeric.Value), 1);
+  }
+
+  // Writes the setup as the module does into `path`, at the frame size given.
+  static void writeSetup(const std::string& path, int32_t width, int32_t height) {
+    const int32_t w = FrameWidth, h = FrameHeight;
+    FrameWidth = width, FrameHeight = height;
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    CompSaveSettings(f);
+    CompSaveChannels(f);
+    std::fclose(f);
+    FrameWidth = w, FrameHeight = h;
+  }
+  // Reads settings and channels as the module does, at the frame size given.
+  static int32_t readSetup(const std::string& path, int32_t width, int32_t height) {
+    const int32_t w = FrameWidth, h = FrameHeight;
+    FrameWidth = width, FrameHeight = height;
+    FILE* f = std::fopen(path.c_str(), "r");
+    EXPECT_NE(f, nullptr);
+    int32_t ok = 0;
+    if (f && CompLoadSettings(f)) ok = CompLoadChannels(f);
+    if (f) std::fclose(f);
+    FrameWidth = w, FrameHeight = h;
+    return ok;
+  }
+  static int32_t load(const char* name) {
+    char buffer[LibraryPathSize];
+    std::snprintf(buffer, sizeof buffer, "%s", name);
+    return errorOf([&] { CompLoad(buffer); });
+  }
+  static int32_t save(const char* name) {
+    char buffer[LibraryPathSize];
+    std::snprintf(buffer, sizeof buffer, "%s", name);
+    return errorOf([&] { CompSave(buffer); });
+  }
+
+  float savedAspect = 1;
+};
+
+TEST_F(CompositeSetupTest, TheTextSetupMatchesTheGoldenFile) {
+  someSetup();
+  const std::string path = dir.path + "/golden.composite";
+  writeSetup(path, 720, 486);
+  const std::string text = readFile(path);
+  EXPECT_NE(text.find("\nFrameHeight 720\nFrameWidth 486\n"), std::string::npos);
+  EXPECT_EQ(text.find("LinetestMode"), std::string::npos);
+  EXPECT_EQ(undated(text), undated(readFile(kData + "composite_setup.golden")));
+}
+
+TEST_F(CompositeSetupTest, SaveLoadSaveIsStableAndLoadingAtTwiceTheSizeDoublesThePositions) {
+  someSetup();
+  ASSERT_EQ(save("first"), 0);
+  const std::string first = readFile(pathOf("first"));
+  firstSettings();
+  ASSERT_EQ(load("first"), 0);
+  EXPECT_EQ(CompMatteMode, 2);
+  EXPECT_EQ(CompBackLockFrame, 5);
+  EXPECT_EQ(CompPathModes[1], 0);
+  EXPECT_EQ(ChPathGetSize(CompPaths[0]), 2);
+  ASSERT_EQ(save("second"), 0);
+  EXPECT_EQ(undated(readFile(pathOf("second"))), undated(first));
+
+  // Made at 720 x 486, read at 1440 x 972 with rescaling: every positional key and both paths
+  // doubled; the same size leaves them.
+  firstSettings();
+  someSetup();
+  const std::string made = dir.path + "/made.composite";
+  writeSetup(made, 720, 486);
+  SystemScaleSetups = 1;
+  for (int32_t factor : {1, 2}) {
+    firstSettings();
+    ASSERT_EQ(readSetup(made, 720 * factor, 486 * factor), 1) << factor;
+    EXPECT_EQ(CompSetupFrameWidth, 720);
+    EXPECT_EQ(CompSetupFrameHeight, 486);
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(channel("camera/translate/x"), 2), 40.0f * factor);
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(channel("object/crop/left"), 3), 6.0f * factor);
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(channel("trackers/tracker1/y"), 4), -8.0f * factor);
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(channel("object/rotate"), 9), -30.0f);  // not positional
+    EXPECT_FLOAT_EQ(ChPathGetLastKey(CompPaths[0])->pos[0], -30.0f * factor);
+    EXPECT_FLOAT_EQ(ChPathGetLastKey(CompPaths[0])->pos[1], 5.0f * factor);
+    EXPECT_FLOAT_EQ(ChPathGetFirstKey(CompPaths[1])->pos[1], -6.0f * factor);
+  }
+}
+
+TEST_F(CompositeSetupTest, TextReaderErrorsAndBooleans) {
+  someSetup();
+  const std::string path = pathOf("base");
+  writeSetup(path, FrameWidth, FrameHeight);
+  const std::string text = readFile(path);
+  // Without "End" the file goes to the binary reader, which refuses it.
+  const std::string noEnd = text.substr(0, text.find("\nEnd\n") + 1);
+  writeFile(pathOf("noend"), noEnd);
+  EXPECT_EQ(load("noend"), 470);
+  // Another module's setup, and a value that cannot be read, likewise.
+  std::string other = text;
+  other.replace(other.find("Composite"), 9, "Something");
+  writeFile(pathOf("other"), other);
+  EXPECT_EQ(load("other"), 470);
+  // "yes" is true, any other word false.
+  for (const auto& [word, expected] : {std::pair{"yes", 1}, {"Yes", 0}, {"no", 0}, {"1", 0}}) {
+    std::string t = text;
+    t.replace(t.find("GridMode yes"), 12, std::string("GridMode ") + word);
+    writeFile(pathOf("bool"), t);
+    CompGridMode = 1 - expected;
+    EXPECT_EQ(load("bool"), 0) << word;
+    EXPECT_EQ(CompGridMode, expected) << word;
+  }
+}
+
+// An old binary setup of version 3.5, built byte by byte.
+std::string binarySetup(uint16_t magic = 0xFBF0, float version = 3.5f) {
+  uint8_t b[148] = {};
+  be::put16(b, magic);
+  be::put32(b + 4, std::bit_cast<uint32_t>(version));
+  const int32_t fields[15] = {9, 50, 1, 3, 20, 8, 2, 1, 2, 1, 1, 0, 1, 1, 1};
+  for (int i = 0; i < 15; ++i) be::put32(b + 8 + 4 * i, uint32_t(fields[i]));
+  for (int i = 68; i < 148; ++i) b[i] = uint8_t(0xA5);
+  return std::string(reinterpret_cast<char*>(b), sizeof b);
+}
+
+TEST_F(CompositeSetupTest, TheOldBinarySetupSetsItsFieldsAndLeavesTheTranslationConstraint) {
+  CompTranslationMode = 0, CompTranslationModeInvert = 1, CompRotationModeInvert = 1;
+  writeFile(pathOf("old"), binarySetup());
+  ASSERT_EQ(load("old"), 0);
+  EXPECT_EQ(CompFrameNumeric.Value, 9);
+  EXPECT_EQ(CompFramesNumeric.Value, 50);
+  EXPECT_EQ(CompFieldMode, 1);
+  EXPECT_EQ(CompAALevelNumeric.Value, 3);
+  EXPECT_EQ(CompSoftnessNumeric.Value, 20);
+  EXPECT_EQ(CompQuickResolutionNumeric.Value, 8);
+  EXPECT_EQ(CompFrontMode, 2);
+  EXPECT_EQ(CompBackMode, 1);
+  EXPECT_EQ(CompMatteMode, 2);
+  EXPECT_EQ(CompShadowMode, 1);
+  EXPECT_EQ(CompEdgeMode, 1);
+  EXPECT_EQ(CompPlayLock, 0);
+  EXPECT_EQ(CompBlendingMode, 1);
+  EXPECT_EQ(CompRotationMode, 1);  // offset 60
+  EXPECT_EQ(CompScalingMode, 1);   // offset 64
+  EXPECT_EQ(CompTranslationMode, 0);
+  EXPECT_EQ(CompTranslationModeInvert, 1);
+  EXPECT_EQ(CompRotationModeInvert, 1);
+
+  // Wrong magic, wrong version, one byte short: refused with nothing changed.
+  firstSettings();
+  struct Bad {
+    std::string bytes;
+    int32_t error;
+  } bad[] = {{binarySetup(0xFBF1), 470}, {binarySetup(0xFBF0, 3.4f), 471}, {binarySetup().substr(0, 147), 470}};
+  for (const Bad& b : bad) {
+    writeFile(pathOf("bad"), b.bytes);
+    EXPECT_EQ(load("bad"), b.error) << b.bytes.size();
+    EXPECT_EQ(CompFrameNumeric.Value, 1);
+    EXPECT_EQ(CompRotationMode, 0);
+  }
+}
+
+TEST_F(CompositeSetupTest, MutatedSetupsAreReadOrRefusedCleanly) {
+  someSetup();
+  const std::string path = pathOf("seed");
+  writeSetup(path, FrameWidth, FrameHeight);
+  const std::string text = readFile(path), binary = binarySetup();
+  std::mt19937 random(105);
+  for (int round = 0; round < 24; ++round) {
+    std::string t = round % 2 ? text : binary;
+    const size_t cut = random() % (t.size() + 1);
+    if (round % 3 == 0) t.resize(cut);
+    for (int k = 0; k < 4 && !t.empty(); ++k) t[random() % t.size()] = char(random() % 256);
+    writeFile(pathOf("mutant"), t);
+    firstSettings();
+    const int32_t e = load("mutant");
+    EXPECT_TRUE(e == 0 || e == 470 || e == 471) << round << " " << e;
+    // Whatever was read stays within the fields' limits.
+    for (const NumericRecord* n : {&CompAALevelNumeric, &CompSoftnessNumeric, &CompQuickResolutionNumeric,
+                                   &CompFramesNumeric, &CompFrameNumeric}) {
+      EXPECT_GE(n->Value, n->Min) << round;
+      EXPECT_LE(n->Value, n->Max) << round;
+    }
+  }
+}
+
+TEST_F(CompositeSetupTest, CorrectionCompanionsFollowTheSetup) {
+  ASSERT_NE(CompCorrection(1), nullptr);
+  ASSERT_EQ(save("graded"), 0);
+  const std::string back = pathOf("graded") + ".b." + ColourExtension;
+  EXPECT_TRUE(std::ifstream(back).good());
+  EXPECT_FALSE(std::ifstream(pathOf("graded") + ".f." + ColourExtension).good());
+  CompDisposeCorrections();
+  ASSERT_EQ(load("graded"), 0);
+  ASSERT_NE(CompBackCorrection, nullptr);
+  EXPECT_EQ(CompFrontCorrection, nullptr);
+  // A save without the correction leaves no companion behind; a remove takes the rest.
+  CompDisposeCorrections();
+  std::remove(pathOf("graded").c_str());
+  ASSERT_EQ(save("graded"), 0);
+  EXPECT_FALSE(std::ifstream(back).good());
+  char name[LibraryPathSize] = "graded";
+  Library = &CompLibraryRemove;
+  irisgl::detail::pushEvent(LEFTALTKEY, 1);  // Alt: removed without asking
+  CompRemove(name);
+  irisgl::detail::pushEvent(LEFTALTKEY, 0);
+  Library = nullptr;
+  EXPECT_FALSE(std::ifstream(pathOf("graded")).good());
+}
+
+// ---- input corrections ----
+
+struct ColourCall {
+  Correction* c;
+  uint8_t *front, *back, *matte, *t[7];
+  ColourLoader loaders[3];
+  ColourSink sink;
+  int32_t frame, frames, autoKey, backup;
+};
+std::vector<ColourCall> colourCalls;
+
+void captureColour(Correction* c, uint8_t* front, uint8_t* back, uint8_t* matte, uint8_t* result, uint8_t* display,
+                   uint8_t* spare, uint8_t* hue, uint8_t* source, uint8_t* output, uint8_t* back32, ColourLoader lf,
+                   ColourLoader lb, ColourLoader lm, ColourSink sink, ColourEndCallback, int32_t frame,
+                   int32_t frames, int32_t autoKey, int32_t backup, ColourShowResult, void*) {
+  colourCalls.push_back({c, front, back, matte, {result, display, spare, hue, source, output, back32}, {lf, lb, lm},
+                         sink, frame, frames, autoKey, backup});
+}
+
+TEST_F(CompositeSetupTest, CorrectionRowsHandTheMenuTheirInputs) {
+  enterWith(30, 30, 30);
+  CompColourEntry = captureColour;
+  colourCalls.clear();
+  MenuFunctionRecord row{};
+  PickFunction = &row;
+  CompFrameNumeric.Value = 4, CompFramesNumeric.Value = 30;
+  const auto correct = [&](int32_t input) {
+    row.Value = input;
+    CompCorrect();
+    return colourCalls.back();
+  };
+  CompBackMode = 0;
+  ColourCall c = correct(0);
+  EXPECT_STREQ(c.c->name, "CompositorFront");
+  EXPECT_EQ(c.front, CompFrontBuffer);
+  EXPECT_EQ(c.back, nullptr);
+  EXPECT_EQ(c.matte, nullptr);
+  EXPECT_EQ(c.loaders[0], &CompLoadFront);
+  EXPECT_EQ(c.loaders[1], nullptr);
+  uint8_t* const tail[7] = {CompCorrectionBuffer, CompViewerBuffer, CompWorkBufferE, CompWorkBufferK,
+                            CompWorkBufferO,      CompWorkBufferP,  CompWorkBufferQ};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(c.t[i], tail[i]) << i;
+  EXPECT_EQ(c.sink, &CompWriteResult);
+  EXPECT_EQ(c.frame, 4);
+  EXPECT_EQ(c.frames, 30);
+  EXPECT_EQ(c.autoKey, 1);
+  EXPECT_EQ(c.backup, 0);
+  EXPECT_EQ(CompFrontCorrection->invertMatte, 0);
+
+  CompBackMode = 1, CompMatteMode = 2;
+  c = correct(0);
+  EXPECT_EQ(c.back, CompBackBuffer);
+  EXPECT_EQ(c.matte, CompMatteBuffer);
+  EXPECT_EQ(c.loaders[1], &CompLoadBackCorrected);
+  EXPECT_EQ(c.loaders[2], &CompLoadMatte);
+  EXPECT_EQ(CompFrontCorrection->invertMatte, 1);
+  EXPECT_EQ(CurrentBackFrame, -1);
+
+  c = correct(1);
+  EXPECT_STREQ(c.c->name, "CompositorBack");
+  EXPECT_EQ(c.front, CompBackBuffer);
+  EXPECT_EQ(c.loaders[0], &CompLoadBack);
+  EXPECT_EQ(CompCorrectionTarget, 1);
+  c = correct(2);
+  EXPECT_STREQ(c.c->name, "CompositorMatte");
+  EXPECT_EQ(c.front, CompMatteBuffer);
+  EXPECT_EQ(c.loaders[0], &CompLoadMatte);
+  EXPECT_EQ(c.back, nullptr);
+
+  // The return: at frame 12 of 30 the composite is at 12; at 40 it keeps its frame.
+  CompCorrectionExit(12);
+  EXPECT_EQ(CompFrameNumeric.Value, 12);
+  CompCorrectionExit(40);
+  EXPECT_EQ(CompFrameNumeric.Value, 12);
+  // A reset without a correction asks nothing.
+  CompDisposeCorrections();
+  row.Value = 1;
+  CompCorrectReset();
+  EXPECT_EQ(CompBackCorrection, nullptr);
+  PickFunction = nullptr;
+}
+
+}  // namespace
