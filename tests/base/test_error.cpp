@@ -35,14 +35,15 @@ ErrorUnwind unwound(const std::function<void()>& call) {
   return ErrorUnwind(-99, false);
 }
 
+// A number past the table is undefined whatever file an earlier test read.
 TEST(Error, UndefinedEntryReportsItsNumber) {
   try {
-    Error(42);
+    Error(ErrorCount);
     FAIL() << "Error returned";
   } catch (const ErrorUnwind& e) {
-    EXPECT_EQ(e.number, 42);
+    EXPECT_EQ(e.number, ErrorCount);
     EXPECT_FALSE(e.fatal);
-    EXPECT_EQ(std::string(ERROR_Buffer), "Error : 42");
+    EXPECT_EQ(std::string(ERROR_Buffer), "Error : " + std::to_string(ErrorCount));
   }
 }
 
