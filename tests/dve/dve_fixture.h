@@ -58,6 +58,10 @@ class DveFixture : public ModuleFixture {
     FrontClipPtr = BackClipPtr = MatteClipPtr = EffectClipPtr = nullptr;
     FrontFrame = 0;
     for (uint8_t** r : roles()) *r = nullptr;
+    for (uint8_t** b : {&DveFrontBuffer, &DveFrontMatte, &DveBackBuffer, &DveMatteBuffer, &DveMatteWork,
+                        &DveDisplacementSource, &DveResultBuffer, &DveShadowBuffer, &DveShadowWork, &DveViewBuffer,
+                        &DveWorkBuffer})
+      *b = nullptr;
     FrameVertice = FrameNormal = nullptr;
     firstSettings();
     self = nullptr;
