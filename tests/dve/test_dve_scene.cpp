@@ -6,8 +6,11 @@
 #include <string>
 
 #include "channels/chPath.h"
+#include "platform/bytes/pixel.h"
 #include "platform/irisgl/calllog.h"
 #include "shell/graphics.h"
+#include "shell/menu_draw.h"
+#include "shell/viewer.h"
 #include "tests/dve/dve_fixture.h"
 
 namespace {
@@ -212,6 +215,67 @@ TEST_F(DveSceneTest, TheTrackballSitsOnItsTargetWithinItsRadiusLimits) {
   CeSetCurrentChannel(DveEditor, nullptr);
   ChCameraCopy(&saved[0], DveCameras[0]);
   ChCameraCopy(&saved[1], DveCameras[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// The quick mesh of a picture and the overlay over it, in the viewer, as the user sees them:
+// the picture in the middle, the grid under it, axis 1 moved off with its symbol, label and
+// link, a lit light's sphere and rays, and both safe frames.
+TEST_F(DveSceneTest, TheOverlayDrawsOverTheQuickMesh) {
+  Dve(0);
+  for (int32_t y = 0; y < FrameHeight; ++y)
+    for (int32_t x = 0; x < FrameWidth; ++x)
+      px::store32(DveFrontMatte + (size_t(y) * FrameWidth + x) * 4,
+                  px::pack(uint8_t(x * 4), uint8_t(y * 5), uint8_t(160), 255));
+  set("axes/axis1/translate", -20, 10, 0);
+  ChSetValue(channel("lights/light1/enable"), 1);
+  set("lights/light1/position", 25, 15, 10);
+  DveSafeActionMode = DveSafeTitleMode = 1;
+  DveGridType = 1;
+  const float screenAspect = GraphicsScreenAspectRatio;
+  GraphicsScreenAspectRatio = float(FrameWidth) / float(FrameHeight);
+  frontbuffer(TRUE);
+  backbuffer(FALSE);
+  GraphicsScreen();
+  cpack(0xff202020u);
+  clear();
+  mmode(MVIEWING);
+  DveSetupCamera(1);
+  ViewingGraphicsFrameMask();
+  ChCameraStruct* view = DveCurrentCamera();
+  ChCameraViewport(view);
+  ChCameraSetup(view);
+  cpack(MenuColors[7].Display);
+  clear();
+  DveDrawGrid(DveGridSize, DveGridStep);
+  pushmatrix();
+  DveComputeAxes();
+  DveObjectTransform();
+  shademodel(GOURAUD);
+  DveDrawMeshQuick(1, 4, 0);
+  shademodel(FLAT);
+  popmatrix();
+  DveDrawOverlays();
+  mmode(MSINGLE);
+  GraphicsScreen();
+  const std::string shot = std::string(ZELKO_TEST_TMP) + "/dve_overlay.png";
+  ASSERT_TRUE(irisgl::screenshot(shot.c_str()));
+  // The action-safe frame's left side, in overlay green, halfway up.
+  int16_t x0, y0, x1, y1;
+  ViewingImageToWindow(3, 2, &x0, &y0);
+  ViewingImageToWindow(float(FrameWidth - 3), float(FrameHeight - 2), &x1, &y1);
+  uint32_t pixel = 0;
+  readsource(SRC_FRONT);
+  lrectread(x0, Screencoord((y0 + y1) / 2), x0, Screencoord((y0 + y1) / 2), &pixel);
+  readsource(SRC_AUTO);
+  EXPECT_EQ(px::load32(reinterpret_cast<const uint8_t*>(&pixel)) & 0xFFFFFFu, 0x1f901fu) << "at " << x0;
+  GraphicsScreenAspectRatio = screenAspect;
+  DveSafeActionMode = DveSafeTitleMode = 0;
+  frontbuffer(FALSE);
+  backbuffer(TRUE);
 }
 
 }  // namespace
