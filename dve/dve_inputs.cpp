@@ -8,6 +8,7 @@
 #include "colour/colour.h"
 #include "colour/corr.h"
 #include "dve/dve.h"
+#include "dve/input_frames.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_colour.h"
 #include "imgproc/ip_filters.h"
@@ -20,36 +21,6 @@
 #include "zevezazave/frameGeometry.h"
 
 namespace {
-
-// Reads entry frame - 1 of the clip, clamped to it, unless its frame number is the one the
-// role holds already; 1 when the number changed. A clip with no frames has no entry to
-// clamp to and reads nothing.
-int32_t readInput(const ClipStruct* clip, int32_t frame, uint8_t* buffer, int32_t& current, bool read = true) {
-  if (!clip || !buffer || clip->Frames <= 0 || !clip->Frame) return 0;
-  int32_t i = frame - 1;
-  if (i >= clip->Frames) i = clip->Frames - 1;
-  if (i < 0) i = 0;
-  const int32_t no = clip->Frame[i].No;
-  if (no == current) return 0;
-  if (read && ModelNeighbours.ReadFrame) ModelNeighbours.ReadFrame(no, buffer);
-  current = no;
-  return 1;
-}
-
-int32_t locked(int32_t lock, int32_t frame) { return lock != -1 ? lock : frame; }
-
-// A picture loaded under a correction whose animated values differ between this frame and the
-// frame it was loaded for is marked not loaded, so that it is read and corrected again.
-void dropIfCorrectionMoves(Correction* correction, int32_t& current, int32_t frame, int32_t loadedAt) {
-  if (current != -1 && correction && CorrCompareMotionValues(correction, float(frame), float(loadedAt)) == 0)
-    current = -1;
-}
-
-void correct(Correction* correction, uint8_t* buffer, int32_t frame) {
-  if (!correction || !DveWorkBuffer) return;
-  if (ColourIndirectProcessBuffer(correction, buffer, nullptr, nullptr, DveWorkBuffer, frame))
-    std::memcpy(buffer, DveWorkBuffer, size_t(FrameByteSize));
-}
 
 ChannelStruct* leaf(const char* fullName) { return ChGetFromFullName(CeGetChannel(DveEditor), fullName); }
 float value(ChannelStruct* c) { return ChGetCurrentValue(c); }
@@ -115,30 +86,30 @@ void combineInAlphaPlanes(int16_t tile, float transparency) {
 // ---- the readers ----
 
 int32_t DveLoadFront(int32_t frame, uint8_t* buffer) {
-  return readInput(FrontClipPtr, locked(DveFrontLockFrame, frame), buffer, CurrentFrontFrame);
+  return InputReadFrame(FrontClipPtr, InputLockedFrame(DveFrontLockFrame, frame), buffer, CurrentFrontFrame);
 }
 
 int32_t DveLoadBackFrame(int32_t frame, uint8_t* buffer) {
-  return readInput(BackClipPtr, locked(DveBackLockFrame, frame), buffer, CurrentBackFrame);
+  return InputReadFrame(BackClipPtr, InputLockedFrame(DveBackLockFrame, frame), buffer, CurrentBackFrame);
 }
 
 // The matte and the displacement clip are locked with the front.
 int32_t DveLoadMatte(int32_t frame, uint8_t* buffer) {
-  return readInput(MatteClipPtr, locked(DveFrontLockFrame, frame), buffer, CurrentMatteFrame);
+  return InputReadFrame(MatteClipPtr, InputLockedFrame(DveFrontLockFrame, frame), buffer, CurrentMatteFrame);
 }
 
 // The front buffer as displacement source already holds the front picture.
 int32_t DveLoadEffect(int32_t frame, uint8_t* buffer) {
-  return readInput(EffectClipPtr, locked(DveFrontLockFrame, frame), buffer, CurrentEffectFrame,
+  return InputReadFrame(EffectClipPtr, InputLockedFrame(DveFrontLockFrame, frame), buffer, CurrentEffectFrame,
                    buffer != DveFrontBuffer);
 }
 
 // ---- loading a frame ----
 
 int32_t DveLoadBackCB2(int32_t frame, uint8_t* buffer) {
-  dropIfCorrectionMoves(DveBackCorrection, CurrentBackFrame, frame, DveBackLoadedAt);
+  InputDropIfCorrectionMoves(DveBackCorrection, CurrentBackFrame, frame, DveBackLoadedAt);
   const int32_t read = DveLoadBackFrame(frame, buffer);
-  if (read) correct(DveBackCorrection, buffer, frame);
+  if (read) InputCorrect(DveBackCorrection, buffer, frame, DveWorkBuffer);
   DveBackLoadedAt = frame;
   return read;
 }
@@ -152,17 +123,17 @@ void DveLoadFrame(int32_t frame) {
   DveLoadBack();
   bool changed = false;
   if (DveFrontMode != 0 || CurrentFrontFrame == -1) {
-    dropIfCorrectionMoves(DveFrontCorrection, CurrentFrontFrame, frame, DveLoadedAt);
+    InputDropIfCorrectionMoves(DveFrontCorrection, CurrentFrontFrame, frame, DveLoadedAt);
     if (DveLoadFront(frame, DveFrontBuffer)) {
-      correct(DveFrontCorrection, DveFrontBuffer, frame);
+      InputCorrect(DveFrontCorrection, DveFrontBuffer, frame, DveWorkBuffer);
       changed = true;
       if (DveDisplacementMode && !DveDisplacementClipIn) DveDisplacementStamp = -1;
     }
   }
   if (DveMatteMode != 0 || CurrentMatteFrame == -1) {
-    dropIfCorrectionMoves(DveMatteCorrection, CurrentMatteFrame, frame, DveLoadedAt);
+    InputDropIfCorrectionMoves(DveMatteCorrection, CurrentMatteFrame, frame, DveLoadedAt);
     if (DveLoadMatte(frame, DveMatteBuffer)) {
-      correct(DveMatteCorrection, DveMatteBuffer, frame);
+      InputCorrect(DveMatteCorrection, DveMatteBuffer, frame, DveWorkBuffer);
       changed = true;
     }
   }

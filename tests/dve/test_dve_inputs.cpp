@@ -19,14 +19,12 @@ class DveInputsTest : public DveFixture {
   void SetUp() override {
     DveFixture::SetUp();
     Dve(0);
-    scratch.assign(size_t(FrameBufferSize), 0);
-    savedScratch = IP_Buffer;
-    IP_Buffer = scratch.data();
+    scratch.emplace();
     CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = CurrentEffectFrame = -1;
     served.clear();
   }
   void TearDown() override {
-    IP_Buffer = savedScratch;
+    scratch.reset();
     for (Correction** c : {&DveFrontCorrection, &DveBackCorrection, &DveMatteCorrection})
       if (*c) CorrDispose(c);
     DveDisplacementClipIn = 0;
@@ -47,8 +45,7 @@ class DveInputsTest : public DveFixture {
   static const uint8_t* frontMattePixel(int32_t x, int32_t y) {
     return DveFrontMatte + (size_t(y) * size_t(FrameWidth) + size_t(x)) * 4;
   }
-  std::vector<uint8_t> scratch;
-  void* savedScratch = nullptr;
+  std::optional<DveScratch> scratch;
 };
 
 TEST_F(DveInputsTest, ReadersClampToTheClipAndReadOnlyANewFrame) {

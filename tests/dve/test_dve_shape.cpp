@@ -16,12 +16,10 @@ class DveShapeTest : public DveFixture {
   void SetUp() override {
     DveFixture::SetUp();
     Dve(0);
-    scratch.assign(size_t(FrameBufferSize), 0);
-    savedScratch = IP_Buffer;
-    IP_Buffer = scratch.data();
+    scratch.emplace();
   }
   void TearDown() override {
-    IP_Buffer = savedScratch;
+    scratch.reset();
     DveDispOffsetNumeric.Value = 0;
     DveFixture::TearDown();
   }
@@ -30,8 +28,7 @@ class DveShapeTest : public DveFixture {
   static const float* vertex(int32_t x, int32_t y) {
     return reinterpret_cast<const float*>(FrameVertice) + (size_t(y) * FrameWidth + x) * 3;
   }
-  std::vector<uint8_t> scratch;
-  void* savedScratch = nullptr;
+  std::optional<DveScratch> scratch;
 };
 
 TEST_F(DveShapeTest, HeightsAndOffsetMoveTheVertices) {
