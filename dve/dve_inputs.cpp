@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "colour/colour.h"
 #include "colour/corr.h"
 #include "dve/dve.h"
 #include "dve/input_frames.h"
@@ -101,7 +100,7 @@ int32_t DveLoadMatte(int32_t frame, uint8_t* buffer) {
 // The front buffer as displacement source already holds the front picture.
 int32_t DveLoadEffect(int32_t frame, uint8_t* buffer) {
   return InputReadFrame(EffectClipPtr, InputLockedFrame(DveFrontLockFrame, frame), buffer, CurrentEffectFrame,
-                   buffer != DveFrontBuffer);
+                        buffer != DveFrontBuffer);
 }
 
 // ---- loading a frame ----

@@ -344,7 +344,7 @@ void DveDrawPaths() {
     ChPathStruct* path = DveMotionPaths[i];
     if (!path || !DvePathModes[i]) continue;
     ChannelStruct* timing = ChPathGetTimingChannel(path);
-    if (timing && ChIsHidden(timing)) continue;
+    if (timing && ChIsCollapsed(timing)) continue;
     ChPathDraw(path, view, 1, 1);
   }
   plainLines();

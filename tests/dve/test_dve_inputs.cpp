@@ -181,6 +181,20 @@ TEST_F(DveInputsTest, MatteModeTransparencyAndFrontModeMakeThePreparedFront) {
   EXPECT_EQ(DveFrontPrepared, 1);
 }
 
+TEST_F(DveInputsTest, BlurFiltersTheMatteWithTheFront) {
+  fill24(DveFrontBuffer, 10, 20, 30);
+  for (int32_t i = 0; i < FramePixelSize; ++i)
+    std::fill_n(DveMatteBuffer + size_t(i) * 3, 3, uint8_t(i % FrameWidth >= 32 ? 255 : 0));
+  ChSetValue(channel("object/material/blur"), 0.6f);  // a box of radius 1
+  DvePrepareFront();
+  EXPECT_EQ(DveFrontCache.blur, 1);
+  EXPECT_EQ(frontMattePixel(30, 9)[0], 0);
+  EXPECT_EQ(frontMattePixel(31, 9)[0], 85);
+  EXPECT_EQ(frontMattePixel(32, 9)[0], 170);
+  EXPECT_EQ(frontMattePixel(33, 9)[0], 255);
+  EXPECT_EQ(frontMattePixel(31, 9)[3], 30) << "a flat colour stays flat";
+}
+
 TEST_F(DveInputsTest, TheAlphaPlaneCombineEqualsTheSoftwareOne) {
   for (int32_t i = 0; i < FrameByteSize; ++i) DveFrontBuffer[i] = uint8_t(i * 7 + 3);
   ramp(DveMatteBuffer);

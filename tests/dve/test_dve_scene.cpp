@@ -279,3 +279,33 @@ TEST_F(DveSceneTest, TheOverlayDrawsOverTheQuickMesh) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DveSceneTest, ACollapsedGroupHidesThePathOfItsSpeed) {
+  const float a[3] = {0, 0, 0}, b[3] = {100, 50, 0}, c[3] = {200, 0, 0};
+  ChPathAddKey(DveMotionPaths[0], 1, a);
+  ChPathAddKey(DveMotionPaths[0], 10, b);
+  ChPathAddKey(DveMotionPaths[0], 20, c);
+  DveComputeAxes();
+  ChannelStruct* translate = channel("object/translate");
+  std::vector<irisgl::GLCall> calls;
+  const auto drawn = [&] {
+    calls.clear();
+    irisgl::setCallLog(&calls);
+    DveDrawPaths();
+    irisgl::setCallLog(nullptr);
+    size_t n = 0;
+    for (const auto& k : calls) n += k.name == "v3f" || k.name == "v2f";
+    return n;
+  };
+  ChSetCollapsed(translate, 0);
+  EXPECT_GT(drawn(), 0u) << "the open group shows the object's path";
+  ChSetCollapsed(translate, 1);
+  EXPECT_EQ(drawn(), 0u);
+  ChSetCollapsed(translate, 0);
+  DvePathModes[0] = 0;
+  EXPECT_EQ(drawn(), 0u) << "a path whose mode is off";
+}
+
+}  // namespace

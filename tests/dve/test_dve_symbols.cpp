@@ -5,6 +5,7 @@
 #include "platform/irisgl/calllog.h"
 #include "platform/irisgl/internal.h"
 #include "shell/keyboard.h"
+#include "shell/viewer.h"
 #include "tests/dve/dve_fixture.h"
 
 namespace {
@@ -144,6 +145,25 @@ TEST_F(DveSymbolsTest, LightsShowSphereRaysAndOnlyANarrowCone) {
     for (const auto& c : calls) coloured |= c.name == "cpack" && uint32_t(c.args.at(0)) == 0xFF007FFFu;
     EXPECT_TRUE(coloured) << "the sphere in the light's colour";
   }
+}
+
+TEST_F(DveSymbolsTest, TheCropBoxIsOutlinedAtItsCorners) {
+  ChSetValue(channel("object/crop/left"), 4);
+  ChSetValue(channel("object/crop/bottom"), 6);
+  ChSetValue(channel("object/crop/right"), 50);
+  ChSetValue(channel("object/crop/top"), 40);
+  int16_t x0, y0, x1, y1;
+  ViewingImageToWindow(4, 6, &x0, &y0);
+  ViewingImageToWindow(50, 40, &x1, &y1);
+  const auto calls = record(DveDrawCropBox);
+  std::vector<std::vector<double>> rects;
+  for (const auto& c : calls) {
+    if (c.name == "rect") rects.push_back(c.args);
+  }
+  EXPECT_EQ(rects, (std::vector<std::vector<double>>{{double(x0), double(y0), double(x1), double(y1)}}));
+  bool red = false;
+  for (const auto& c : calls) red |= c.name == "cpack" && uint32_t(c.args.at(0)) == 0xffu;
+  EXPECT_TRUE(red);
 }
 
 TEST_F(DveSymbolsTest, TheAxisSymbolHasThreeArrows) {
