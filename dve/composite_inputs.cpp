@@ -10,6 +10,7 @@
 #include "colour/corr.h"
 #include "ddr/ddr_process.h"
 #include "dve/composite.h"
+#include "dve/input_frames.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
 #include "imgproc/ip_filters.h"
@@ -34,34 +35,6 @@ constexpr int ErrorStoreFull = 113;
 int32_t& current() { return CompFrameNumeric.Value; }
 int32_t frames() { return CompFramesNumeric.Value; }
 
-// Reads input frame n (1-based, clamped to the clip) into the buffer unless the marker says it
-// is there already; 1 when a frame was read. A missing or empty clip reads nothing.
-int32_t loadInput(const ClipStruct* clip, int32_t n, uint8_t* buffer, int32_t& marker) {
-  if (!clip || !buffer || clip->Frames <= 0 || !clip->Frame) return 0;
-  int32_t i = n - 1;
-  if (i >= clip->Frames) i = clip->Frames - 1;
-  if (i < 0) i = 0;
-  const int32_t no = clip->Frame[i].No;
-  if (no == marker) return 0;
-  if (ModelNeighbours.ReadFrame) ModelNeighbours.ReadFrame(no, buffer);
-  marker = no;
-  return 1;
-}
-
-// A picture corrected for another frame than `frame` must be read again.
-void dropIfCorrectionMoves(Correction* correction, int32_t& marker, int32_t frame, int32_t last) {
-  if (marker != -1 && correction && CorrCompareMotionValues(correction, float(frame), float(last)) == 0)
-    marker = -1;
-}
-
-void correct(Correction* correction, uint8_t* buffer, int32_t frame) {
-  if (!correction || !CompCorrectionBuffer) return;
-  if (ColourIndirectProcessBuffer(correction, buffer, nullptr, nullptr, CompCorrectionBuffer, frame))
-    std::memcpy(buffer, CompCorrectionBuffer, size_t(FrameByteSize));
-}
-
-int32_t lockedOr(int32_t lock, int32_t frame) { return lock != -1 ? lock : frame; }
-
 ProcessTimer compositeTimer;
 
 }  // namespace
@@ -69,22 +42,22 @@ ProcessTimer compositeTimer;
 // ---- inputs ----
 
 int32_t CompLoadFront(int32_t frame, uint8_t* buffer) {
-  return loadInput(FrontClipPtr, lockedOr(CompFrontLockFrame, frame), buffer, CurrentFrontFrame);
+  return InputReadFrame(FrontClipPtr, InputLockedFrame(CompFrontLockFrame, frame), buffer, CurrentFrontFrame);
 }
 
 int32_t CompLoadBack(int32_t frame, uint8_t* buffer) {
-  return loadInput(BackClipPtr, lockedOr(CompBackLockFrame, frame), buffer, CurrentBackFrame);
+  return InputReadFrame(BackClipPtr, InputLockedFrame(CompBackLockFrame, frame), buffer, CurrentBackFrame);
 }
 
 // The matte is locked with the front.
 int32_t CompLoadMatte(int32_t frame, uint8_t* buffer) {
-  return loadInput(MatteClipPtr, lockedOr(CompFrontLockFrame, frame), buffer, CurrentMatteFrame);
+  return InputReadFrame(MatteClipPtr, InputLockedFrame(CompFrontLockFrame, frame), buffer, CurrentMatteFrame);
 }
 
 int32_t CompLoadBackCorrected(int32_t frame, uint8_t* buffer) {
-  dropIfCorrectionMoves(CompBackCorrection, CurrentBackFrame, frame, CompLastBackFrame);
+  InputDropIfCorrectionMoves(CompBackCorrection, CurrentBackFrame, frame, CompLastBackFrame);
   const int32_t loaded = CompLoadBack(frame, buffer);
-  if (loaded) correct(CompBackCorrection, buffer, frame);
+  if (loaded) InputCorrect(CompBackCorrection, buffer, frame, CompCorrectionBuffer);
   CompLastBackFrame = frame;
   return loaded;
 }
@@ -103,17 +76,17 @@ void CompLoadInputs() {
   CompLoadCurrentBack();
   const int32_t f = current();
   if (CompFrontMode != 0 || CurrentFrontFrame == -1) {
-    dropIfCorrectionMoves(CompFrontCorrection, CurrentFrontFrame, f, CompLastFrontFrame);
+    InputDropIfCorrectionMoves(CompFrontCorrection, CurrentFrontFrame, f, CompLastFrontFrame);
     if (CompLoadFront(f, CompFrontBuffer)) {
-      correct(CompFrontCorrection, CompFrontBuffer, f);
+      InputCorrect(CompFrontCorrection, CompFrontBuffer, f, CompCorrectionBuffer);
       RenderTouchFront(CompositeRender);
       CompInvalidate();
     }
   }
   if (CompMatteMode != 0 || CurrentMatteFrame == -1) {
-    dropIfCorrectionMoves(CompMatteCorrection, CurrentMatteFrame, f, CompLastFrontFrame);
+    InputDropIfCorrectionMoves(CompMatteCorrection, CurrentMatteFrame, f, CompLastFrontFrame);
     if (CompLoadMatte(f, CompMatteBuffer)) {
-      correct(CompMatteCorrection, CompMatteBuffer, f);
+      InputCorrect(CompMatteCorrection, CompMatteBuffer, f, CompCorrectionBuffer);
       RenderTouchMatte(CompositeRender);
       CompInvalidate();
     }

@@ -132,6 +132,7 @@ void DveJitterInit() {
 void DveInit() {
   MessageDisplay(MessageDveStart);
   DveViewer = ViewingOpen();
+  ViewingSetPCFunction(DvePointerControl);
   ViewingSetGhostFunction([] { DveViewGhost(0); });
   ViewingSetFrameBuffer(1);
   DveBuildChannels();
@@ -211,7 +212,7 @@ void DveEnterSetup() {
   DveDisplacementStamp = -1;
   ViewingSetViewer(DveViewer);
   VuSetBuffer(DveViewBuffer);
-  ViewingSetPCFunction(nullptr);
+  ViewingSetPCFunction(DvePointerControl);
   ChClear(DveRenderValues);
   ChResetToDefault(DveRenderValues);
   DveSetFrame(float(DveFrameNumeric.Value), 1);

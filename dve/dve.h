@@ -216,3 +216,66 @@ void DveDisposeCorrections();
 // Disposes the front, back and matte corrections given and marks each disposed one's input
 // for a reload.
 void DveDisposeCorrectionSet(Correction** const corrections[3]);
+
+// ---- input loading and preparation ----
+// The readers of the four roles: the picture of frame (1-based, replaced by the role's lock
+// frame, clamped to the clip) read into buffer unless it is there already; 1 when another
+// frame was read. A missing or empty clip reads nothing and answers 0.
+int32_t DveLoadFront(int32_t frame, uint8_t* buffer);
+int32_t DveLoadBackFrame(int32_t frame, uint8_t* buffer);
+int32_t DveLoadMatte(int32_t frame, uint8_t* buffer);
+int32_t DveLoadEffect(int32_t frame, uint8_t* buffer);
+// The back picture for frame, read again when its correction moved since the last load and
+// corrected; 1 when a picture was read.
+int32_t DveLoadBackCB2(int32_t frame, uint8_t* buffer);
+void DveLoadBack();
+void DveCheckFront();
+void DveCheckShadow();
+
+// ---- displacement and the 3D shape ----
+void DveComputeDisplacement();
+void DveSetShapeParameters(int32_t interactive);
+
+// ---- scene transforms and the 3D view overlay ----
+extern MathMatrix DveAxisMatrices[4];
+extern int32_t DveAxisIdle[4];
+void DveComputeAxes();
+// The object's placement under axis 4, and with its offset and the pixel aspect; the
+// shadow's transform below the object. Each is the matrix the GL function multiplies the
+// current matrix by.
+void DveObjectPlacementMatrix(MathMatrix out);
+void DveObjectTransformMatrix(MathMatrix out);
+void DveShadowTransformMatrix(MathMatrix out);
+void DveObjectPlacement();
+void DveObjectTransform();
+void DveShadowTransform();
+void DveDrawOverlays();
+void DveDrawAxisOverlay();
+void DveDrawAxisIcons();
+void DveDrawObjectIcon();
+void DveDrawCameraIcons();
+void DveDrawTrackball();
+void DveDrawPaths();
+void DveDrawSafeFrames();
+void DveDrawGrid(int32_t size, int32_t step);
+void DveTrackballFatherRotation(MathMatrix out);
+void DveTrackballPlace(float centre[3], float rotation[3]);
+// The radius the trackball is drawn with for its target in the current view camera.
+float DveTrackballRadius(const float centre[3]);
+
+// ---- mesh drawing and view clipping ----
+void DveMeshBounds(int32_t pass, int16_t tile, int16_t* left, int16_t* right, int16_t* bottom, int16_t* top);
+void DveClipToView(int32_t pass, int16_t tile, int16_t* left, int16_t* right, int16_t* bottom, int16_t* top);
+void DveDrawMeshQuick(int32_t pass, int16_t step, int32_t lighting);
+int32_t DveDrawMeshRefine(int32_t pass, int32_t lighting);
+void DveDrawMeshFields(int32_t pass, int16_t field, int16_t tile, int32_t lighting);
+
+// ---- viewer keys, value dragging and 3D symbols ----
+void DveKeyboard(int16_t key);
+void DvePointerControl();
+// Whether the 3D view takes a press in the viewer itself.
+int32_t DveViewPointer();
+void DveDrawAxes();
+void DveDrawLight(int16_t light);
+void DveDrawLights();
+void DveDrawCropBox();

@@ -909,6 +909,7 @@ void charstr(const char* text) {
 // face: 24 bands of 48 facets. (GLU draws its spheres through the process's own OpenGL
 // library, which the layer's contexts do not answer, so the sphere is made here.)
 void sphdraw(const float sphere[4]) {
+  IRISGL_LOG("sphdraw", double(sphere[0]), double(sphere[1]), double(sphere[2]), double(sphere[3]));
   const float cx = sphere[0], cy = sphere[1], cz = sphere[2], r = sphere[3];
   constexpr int kBands = 24, kFacets = 48;
   for (int band = 0; band < kBands; ++band) {

@@ -270,6 +270,7 @@ void lmbind(short target, short index) {
 
 void lmcolor(int32_t mode) {
   IRISGL_RECORD(lmcolor(mode));
+  IRISGL_LOG("lmcolor", double(mode));
   Window* w = current();
   if (!w || mode < LMC_COLOR || mode > LMC_NULL) return;
   w->ds.lmcolor = mode;

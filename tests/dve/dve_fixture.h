@@ -6,11 +6,23 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "dve/dve.h"
 #include "frames/memory.h"
+#include "imgproc/ip_buffer.h"
 #include "tests/effects/module_fixture.h"
+
+// The kernels' scratch buffer, a frame buffer's size, while it lives.
+struct DveScratch {
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(size_t(FrameBufferSize), 0);
+  void* saved = IP_Buffer;
+  DveScratch() { IP_Buffer = bytes.data(); }
+  ~DveScratch() { IP_Buffer = saved; }
+  DveScratch(const DveScratch&) = delete;
+  DveScratch& operator=(const DveScratch&) = delete;
+};
 
 class DveFixture : public ModuleFixture {
  protected:
@@ -58,6 +70,10 @@ class DveFixture : public ModuleFixture {
     FrontClipPtr = BackClipPtr = MatteClipPtr = EffectClipPtr = nullptr;
     FrontFrame = 0;
     for (uint8_t** r : roles()) *r = nullptr;
+    for (uint8_t** b : {&DveFrontBuffer, &DveFrontMatte, &DveBackBuffer, &DveMatteBuffer, &DveMatteWork,
+                        &DveDisplacementSource, &DveResultBuffer, &DveShadowBuffer, &DveShadowWork, &DveViewBuffer,
+                        &DveWorkBuffer})
+      *b = nullptr;
     FrameVertice = FrameNormal = nullptr;
     firstSettings();
     self = nullptr;

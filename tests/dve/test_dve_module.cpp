@@ -234,7 +234,7 @@ TEST_F(DveModuleTest, SelectTakesTheLongestInputAndTheFrontFramePlusOne) {
   EXPECT_EQ(DveActive, 1);
   EXPECT_EQ(DveLoadedAt, 5);
   EXPECT_EQ(CeGetCurrentFrame(DveEditor), 5.0f);
-  EXPECT_EQ(CurrentFrontFrame, -1);
+  EXPECT_EQ(CurrentFrontFrame, FrontClipPtr->Frame[4].No) << "the front is read for the current frame";
   DveEnd();
   EXPECT_EQ(DveActive, 0);
   EXPECT_EQ(IdleFunction, nullptr);
