@@ -296,8 +296,9 @@ void frameChanged() {
     BrivoRenderFrame();
     CursorChange(1);
   } else if (BrivoView == 4) {
+    // Scrubbing over the result shows the front input at each frame; the release renders.
     BrivoView = 0;
-    BrivoViewerRedraw();
+    BrivoRenderFrame();
     BrivoView = 4;
   } else {
     BrivoRenderFrame();
@@ -518,26 +519,26 @@ void viewPick() {
   if (view < 3 && inputs() <= view) return;
   MenuPickRect();
 }
-bool pageOffered(const MenuItemRecord* item) {
-  switch (MenuChoiceValue(item)) {
-    case 2: return BrivoAnimatableCount > 0;
-    case 3: return BrivoHighestSlot >= 35;
-    default: return true;
-  }
-}
 void pageDisplay() {
-  if (!pageOffered(MenuItem)) return;
-  const char* title = MenuCurrentTitle(MenuItem);
-  if (MenuChoiceValue(MenuItem) == 1 && BrivoHighestSlot < 35) title = "Control";
-  MenuDrawItemTitleStatus(title, BrivoPage == MenuChoiceValue(MenuItem) ? 1 : 0);
+  const char* title = BrivoPageTitle(MenuChoiceValue(MenuItem), MenuCurrentTitle(MenuItem));
+  if (title) MenuDrawItemTitleStatus(title, BrivoPage == MenuChoiceValue(MenuItem) ? 1 : 0);
 }
 void pagePick() {
-  if (pageOffered(PickItem)) MenuPickRect();
+  if (BrivoPageTitle(MenuChoiceValue(PickItem), "")) MenuPickRect();
 }
 
 constexpr uint32_t ValueAttributes = ATTR_EDIT | ATTR_FORMAT | ATTR_WAIT_RELEASE;
 
 }  // namespace
+
+const char* BrivoPageTitle(int32_t page, const char* own) {
+  switch (page) {
+    case 1: return BrivoHighestSlot < 35 ? "Control" : own;
+    case 2: return BrivoAnimatableCount > 0 ? own : nullptr;
+    case 3: return BrivoHighestSlot >= 35 ? own : nullptr;
+    default: return own;
+  }
+}
 
 void BrivoFormatTitle(int32_t slot, char* out, size_t size) {
   out[0] = 0;

@@ -905,4 +905,266 @@ TEST_F(PluginModule, SetupsRoundTripChannelsAndScaleSizesWithTheirKeys) {
   }
 }
 
+// A second plug-in of the test's directory opened on slot 1 in place of the first, with its
+// channels built.
+void openOnSlot1(const std::string& dir, const char* name) {
+  BrivoAssignSlot(1, InstallPlugin(dir, name).c_str());
+  BrivoCurrentSlot = 1;
+  BrivoOpenPlugin(BrivoSlotPaths[1]);
+  BrivoResetChannels(0);
+}
+
+// The packed colour of screen pixel (x, y) of the front buffer, where a redraw shows its picture.
+uint32_t screenPixel(int16_t x, int16_t y, int32_t source = SRC_FRONT) {
+  uint32_t p = 0;
+  readsource(source);
+  lrectread(x, y, x, y, &p);
+  return p & 0xFFFFFFu;
+}
+
+// The screen pixel showing image pixel (x, y) of the module's viewer.
+uint32_t imagePixel(float x, float y, int32_t source = SRC_FRONT) {
+  int16_t wx = 0, wy = 0;
+  ViewingImageToWindow(x, y, &wx, &wy);
+  return screenPixel(wx, wy, source);
+}
+
+TEST_F(PluginModule, ThePageRowsFollowTheHighestSlotAndTheAnimatedControls) {
+  struct Case {
+    const char* plugin;
+    int32_t highest;
+    const char* first;   // the first control page's title
+    bool second, animation;
+  } cases[] = {{"good", 40, "Controls 1", true, true}, {"low", 20, "Control", false, true},
+               {"intfloat", 9, "Control", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plugin);
+    openOnSlot1(dir, c.plugin);
+    EXPECT_EQ(BrivoHighestSlot, c.highest);
+    EXPECT_STREQ(BrivoPageTitle(1, "Controls 1"), c.first);
+    EXPECT_EQ(BrivoPageTitle(3, "Controls 2") != nullptr, c.second);
+    EXPECT_EQ(BrivoPageTitle(2, "Animation") != nullptr, c.animation);
+    EXPECT_STREQ(BrivoPageTitle(0, "Setup"), "Setup");
+  }
+}
+
+// Numeric controls of the setup slots 0 .. 5 get no channel whatever their flags; slot 20 does.
+TEST_F(PluginModule, SetupSlotsNeverAnimate) {
+  openOnSlot1(dir, "low");
+  EXPECT_EQ(BrivoAnimatableCount, 1);
+  for (int32_t slot = 0; slot < BRIVO_CONTROL_SLOTS; ++slot)
+    EXPECT_EQ(channel(slot) != nullptr, slot == 20) << "slot " << slot;
+  auto* width = symbol<BrivoIntControl>("BrivoInt3");
+  width->value = 7;
+  BrivoChannelsToControls(5.0f);
+  BrivoControlsToChannels();
+  EXPECT_EQ(width->value, 7);
+}
+
+// A setup made at 720 x 486: loaded at twice the size the width and height controls double,
+// keys too; at half the size they halve. Controls without a size flag stay.
+TEST_F(PluginModule, ASetupRescalesTheSizedControlsToTheFrame) {
+  openOnSlot1(dir, "low");
+  auto* width = symbol<BrivoIntControl>("BrivoInt3");
+  auto* setup = symbol<BrivoFloatControl>("BrivoFloat5");
+  auto* height = symbol<BrivoIntControl>("BrivoInt20");
+  width->value = 40;
+  setup->value = 0.5f;
+  height->value = 100;
+  ChSetValue(channel(20), 100.0f);
+  ChKey(channel(20), 3.0f, 1);
+  ChSetValue(channel(20), 31.0f);
+  ChKey(channel(20), 9.0f, 1);
+  BrivoWriteSetup((dir + "/sized.Low").c_str(), false);
+  std::string text = fileBytes(dir + "/sized.Low");
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"frameWidth 64 ", "frameWidth 720 "},
+                                 {"frameHeight 48 ", "frameHeight 486 "}}) {
+    ASSERT_NE(text.find(from), std::string::npos) << text;
+    text.replace(text.find(from), from.size(), to);
+  }
+  std::ofstream(dir + "/sized.Low") << text;
+  const int32_t savedWidth = FrameWidth, savedHeight = FrameHeight;
+  struct Case {
+    int32_t width, height;
+    int32_t controlWidth, controlHeight;
+    float key3, key9;
+  } cases[] = {{1440, 972, 80, 200, 200.0f, 62.0f}, {360, 243, 20, 50, 50.0f, 15.0f}, {720, 486, 40, 100, 100.0f, 31.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    FrameWidth = c.width;
+    FrameHeight = c.height;
+    BrivoReadSetup((dir + "/sized.Low").c_str(), true);
+    FrameWidth = savedWidth;
+    FrameHeight = savedHeight;
+    EXPECT_EQ(width->value, c.controlWidth);
+    EXPECT_EQ(height->value, c.controlHeight);
+    EXPECT_FLOAT_EQ(setup->value, 0.5f);
+    ASSERT_EQ(ChGetSize(channel(20)), 2);
+    EXPECT_FLOAT_EQ(ChKeyGetValue(ChGetKeyFromIndex(channel(20), 0)), c.key3);
+    EXPECT_FLOAT_EQ(ChKeyGetValue(ChGetKeyFromIndex(channel(20), 1)), c.key9);
+    EXPECT_FLOAT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(channel(20), 1)), 9.0f);
+  }
+}
+
+// The setup file of a plug-in with a control of every kind and a keyed channel, byte for byte
+// but for its date. ZELKO_UPDATE_GOLDEN=1 takes the new file: read it first.
+TEST_F(PluginModule, ASetupFileHoldsEveryKindAsTheGoldenDoes) {
+  auto* name = symbol<BrivoStringControl>("BrivoString2");
+  auto* blur = symbol<BrivoIntControl>("BrivoInt6");
+  auto* mix = symbol<BrivoFloatControl>("BrivoFloat7");
+  name->value[0] = 0;
+  blur->value = 12;
+  mix->value = 0.123456f;
+  ChSetInterpType(channel(6), ChInterpLinear);
+  ChSetValue(channel(6), 2.0f);
+  ChKey(channel(6), 1.0f, 1);
+  ChSetValue(channel(6), 30.0f);
+  ChKey(channel(6), 20.0f, 1);
+  BrivoWriteSetup((dir + "/every.Good").c_str(), false);
+  std::string text = fileBytes(dir + "/every.Good");
+  const size_t date = text.find("CreationDate");
+  ASSERT_NE(date, std::string::npos) << text;
+  const size_t end = text.find('\n', date);
+  text.replace(date, end - date, "CreationDate <date>");
+  const std::string golden = ZELKO_SOURCE_PATH("/tests/pluginhost/data/every_kind.Good");
+  if (getenv("ZELKO_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << text;
+  EXPECT_EQ(text, fileBytes(golden));
+
+  // Read back, the empty string stays empty and the float keeps its three digits.
+  std::snprintf(name->value, sizeof name->value, "other");
+  mix->value = 0.9f;
+  ChClear(channel(6));
+  BrivoReadSetup((dir + "/every.Good").c_str(), true);
+  EXPECT_STREQ(name->value, "");
+  EXPECT_FLOAT_EQ(mix->value, 0.123f);
+  EXPECT_EQ(blur->value, 12);
+  ASSERT_EQ(ChGetSize(channel(6)), 2);
+  EXPECT_FLOAT_EQ(ChKeyGetValue(ChGetKeyFromIndex(channel(6), 1)), 30.0f);
+}
+
+// A plug-in of five inputs offers the auxiliary view of inputs 3 and 4: aux numbers 0 .. 1.
+TEST_F(PluginModule, FiveInputsOfferTheAuxiliaryViewOfTheTwoBeyondTheThird) {
+  struct Case {
+    int32_t inputs, enable, maximum;
+  } cases[] = {{5, 1, 1}, {4, 1, 0}, {1, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inputs);
+    clips(c.inputs);
+    BrivoCallClips();
+    BrivoMasterInfo.ModuleFlag = 1;
+    BrivoModuleEnter();
+    EXPECT_EQ(BrivoAuxEnable, c.enable);
+    EXPECT_EQ(BrivoAuxNumeric.Min, 0);
+    EXPECT_EQ(BrivoAuxNumeric.Max, c.maximum);
+    BrivoExit();
+  }
+  // The view shows buffer 3 + the aux number.
+  clips(5);
+  BrivoCallClips();
+  BrivoMasterInfo.ModuleFlag = 1;
+  BrivoModuleEnter();
+  const uint8_t greys[2] = {0x30, 0xC0};
+  std::memset(FrameBuffers[3], greys[0], size_t(FrameBufferSize));
+  std::memset(FrameBuffers[4], greys[1], size_t(FrameBufferSize));
+  BrivoView = 3;
+  for (int32_t n = 0; n < 2; ++n) {
+    BrivoAuxNumeric.Value = n;
+    BrivoViewerRedraw();
+    EXPECT_EQ(imagePixel(32, 24), greys[n] * 0x010101u) << "aux " << n;
+  }
+  BrivoExit();
+  BrivoView = 4;
+}
+
+// With the pen held on the time line over the result view each frame reached shows the front
+// input at that frame and nothing is processed; the release renders the frame it ends on.
+TEST_F(PluginModule, ThePenHeldOnTheTimeLineShowsTheFrontAndTheReleaseRenders) {
+  ClipRecord* a = inModule(10, 1);
+  BrivoModuleEnter();
+  const int32_t* calls = symbol<int32_t>("TestCalls");
+  const int32_t starts = calls[2];
+  struct Seen {
+    int32_t frame, front, starts;
+    uint32_t pixel;
+  };
+  std::vector<Seen> seen;
+  ScriptedPen::beforeRead = [&] {
+    seen.push_back({BrivoFrameNumeric.Value, int32_t(be::get32(FrameBuffers[0])), calls[2], imagePixel(32, 24)});
+  };
+  MenuItemRecord bar{};
+  bar.ScreenX = 0;
+  bar.Width = 100;
+  PickItem = &bar;
+  pen({{5, 10, 800}});
+  PointerRead();
+  pen({{50, 10, 800}, {50, 10, 800}, {95, 10, 800}, {95, 10, 800}, {95, 10, 0}});
+  TimeLine();
+  ScriptedPen::beforeRead = nullptr;
+  PickItem = nullptr;
+  // The frames the scrub reached, each seen at the next read of the pen.
+  std::vector<int32_t> frames;
+  for (const Seen& s : seen) {
+    if (s.frame == 1) continue;
+    EXPECT_EQ(s.front, a->Frame[s.frame - 1].No) << "frame " << s.frame;
+    EXPECT_EQ(s.starts, starts) << "frame " << s.frame;
+    EXPECT_EQ(s.pixel, 0u) << "the front: black; frame " << s.frame;
+    if (frames.empty() || frames.back() != s.frame) frames.push_back(s.frame);
+  }
+  EXPECT_EQ(frames, (std::vector<int32_t>{6, 10}));
+  EXPECT_EQ(BrivoFrameNumeric.Value, 10);
+  EXPECT_EQ(calls[2], starts + 1) << "the release renders once";
+  EXPECT_EQ(BrivoShownBuffer, FrameBuffers[1]);
+  EXPECT_EQ(int32_t(be::get32(FrameBuffers[0])), a->Frame[9].No);
+  EXPECT_EQ(imagePixel(32, 24), 0xFFFFFFu) << "the result: the negative of black";
+  BrivoExit();
+}
+
+// The overlay draws over the picture with the graphics calls, inside the viewer's frame
+// mask; what it does to the matrix and the viewport never reaches the drawing after it.
+TEST_F(PluginRun, TheOverlayDrawsOverThePictureAndLeavesTheGraphicsState) {
+  openOnSlot1(dir, "overlay");
+  int32_t* mode = symbol<int32_t>("TestOverlayMode");
+  ASSERT_NE(mode, nullptr);
+  BrivoCallClips();
+  BrivoResetInputs();
+  BrivoMasterInfo.ModuleFlag = 1;
+  BrivoModuleEnter();
+  BrivoView = 0;
+  std::memset(FrameBuffers[0], 0x40, size_t(FrameBufferSize));
+  int16_t x0 = 0, y0 = 0;
+  ViewingImageToWindow(0, 0, &x0, &y0);
+  // The viewer drawn, then a menu item in its window, read from the back buffer.
+  const auto drawn = [&](int32_t m) {
+    *mode = m;
+    frontbuffer(FALSE);
+    backbuffer(TRUE);
+    GraphicsScreen();
+    cpack(0xFF000000u);
+    clear();
+    BrivoCanvasDraw();
+    cpack(0xFF00FF00u);
+    rectfi(x0 + 30, y0 + 20, x0 + 40, y0 + 30);
+    std::vector<uint32_t> screen(size_t(W) * H);
+    readsource(SRC_BACK);
+    lrectread(0, 0, W - 1, H - 1, screen.data());
+    return screen;
+  };
+  const std::vector<uint32_t> plain = drawn(0), line = drawn(1), moved = drawn(2);
+  const auto at = [&](const std::vector<uint32_t>& s, int x, int y) { return s[size_t(y) * W + size_t(x)] & 0xFFFFFFu; };
+  for (int x = x0; x <= x0 + 20; ++x) {
+    EXPECT_EQ(at(line, x, y0 + 10), 0x0000FFu) << x;
+    EXPECT_EQ(at(plain, x, y0 + 10), 0x404040u) << x;
+  }
+  EXPECT_EQ(at(line, x0 + 22, y0 + 10), 0x404040u);
+  EXPECT_EQ(at(line, x0 + 10, y0 + 11), 0x404040u);
+  EXPECT_EQ(at(line, x0 + 35, y0 + 25), 0x00FF00u) << "the item drawn after the viewer";
+  size_t differ = 0;
+  for (size_t i = 0; i < line.size(); ++i) differ += line[i] != plain[i];
+  EXPECT_EQ(differ, 21u) << "the overlay's line and nothing else";
+  EXPECT_TRUE(moved == line) << "a matrix and viewport the overlay set are put back";
+  EXPECT_GE(*symbol<int32_t>("TestOverlayCalls"), 3);
+  BrivoExit();
+  BrivoView = 4;
+}
+
 }  // namespace
