@@ -31,6 +31,7 @@
 #include "pluginhost/pluginhost.h"
 #include "shell/neighbours.h"
 #include "shell/viewer.h"
+#include "shell/vu.h"
 #include "platform/bytes/pixel.h"
 #include "effects/timeline.h"
 #include "tests/effects/module_fixture.h"
@@ -736,7 +737,11 @@ TEST_F(PluginModule, ControlItemsActOnlyOnTheirKindAndEditableControls) {
     item.OwnValue = c.slot;
     PickItem = &item;
     BrivoCurrentControl = -1;
+    // The engine runs every item's pick function to find the one under the pen: that takes
+    // nothing. The item chosen is told through its ghost function.
     r.Pick();
+    EXPECT_EQ(BrivoCurrentControl, -1);
+    r.Ghost(1);
     EXPECT_EQ(BrivoCurrentControl, c.taken ? c.slot : -1);
   }
   // A draw-only control is drawn but takes no pick.
@@ -747,10 +752,51 @@ TEST_F(PluginModule, ControlItemsActOnlyOnTheirKindAndEditableControls) {
   item.OwnValue = 6;
   PickItem = &item;
   BrivoCurrentControl = -1;
-  r.Pick();
+  r.Ghost(1);
   EXPECT_EQ(BrivoCurrentControl, -1);
   BrivoControls[6].Flags = blur->flags;
   PickItem = nullptr;
+}
+
+// A pop-up control's item offers the control's titles while its pop-up is open, takes the
+// item chosen and gets its own titles back; a boolean's pick turns it over. Each edit ends in
+// one reason-1 callback.
+TEST_F(PluginModule, ChosenItemsEditTheirControls) {
+  *symbol<int32_t>("TestReasonCount") = 0;
+  auto* pup = symbol<BrivoPupControl>("BrivoPup0");
+  auto* flag = symbol<BrivoBooleanControl>("BrivoBoolean1");
+  const char* own[] = {"own"};
+  MenuFunctionRecord pupRow = row("BrivoPup"), flagRow = row("BrivoBoolean");
+  MenuItemRecord item{};
+  item.Bits = ITEM_OWN_VALUE;
+  item.OwnValue = 0;
+  item.Function = &pupRow;
+  item.Titles = own;
+  item.TitleCount = 1;
+  PickItem = &item;
+  pup->value = 1;
+  pupRow.Ghost(1);
+  ASSERT_EQ(item.TitleCount, 3);
+  EXPECT_STREQ(item.Titles[2], "Hard");
+  EXPECT_EQ(item.TitleCurrent, 1);
+  item.TitleCurrent = 2;  // the pop-up closed on "Hard"
+  pupRow.Ghost(2);
+  EXPECT_EQ(item.Titles, own);
+  EXPECT_EQ(item.TitleCount, 1);
+  pupRow.Action();
+  EXPECT_EQ(pup->value, 2);
+
+  item.Function = &flagRow;
+  item.OwnValue = 1;
+  flag->value = 1;
+  flagRow.Ghost(1);
+  flagRow.Action();
+  EXPECT_EQ(flag->value, 0);
+  flagRow.Ghost(1);
+  flagRow.Action();
+  EXPECT_EQ(flag->value, 1);
+  PickItem = nullptr;
+  EXPECT_EQ(reasons(), (std::vector<int32_t>{1, 1, 1}));
 }
 
 TEST_F(PluginModule, TitlesAreFormatsOnlyWithTheOneConversionOfTheirKind) {
@@ -919,6 +965,17 @@ void openOnSlot1(const std::string& dir, const char* name) {
   BrivoResetChannels(0);
 }
 
+// The module entered with its viewer at zoom 1 and no pan, whatever earlier tests left; the
+// host's viewer is made for this frame size (tests of other sizes may have opened it first).
+void enterModule() {
+  if (BrivoViewer->ImageWidth[1] != FrameWidth || BrivoViewer->ImageHeight[1] != FrameHeight)
+    BrivoViewer = ViewingOpen();
+  BrivoModuleEnter();
+  ViewingSetViewer(BrivoViewer);
+  VuSetZoom(1);
+  VuSetPan(0, 0);
+}
+
 // The packed colour of screen pixel (x, y) of the front buffer, where a redraw shows its picture.
 uint32_t screenPixel(int16_t x, int16_t y, int32_t source = SRC_FRONT) {
   uint32_t p = 0;
@@ -1057,7 +1114,7 @@ TEST_F(PluginModule, FiveInputsOfferTheAuxiliaryViewOfTheTwoBeyondTheThird) {
     clips(c.inputs);
     BrivoCallClips();
     BrivoMasterInfo.ModuleFlag = 1;
-    BrivoModuleEnter();
+    enterModule();
     EXPECT_EQ(BrivoAuxEnable, c.enable);
     EXPECT_EQ(BrivoAuxNumeric.Min, 0);
     EXPECT_EQ(BrivoAuxNumeric.Max, c.maximum);
@@ -1067,7 +1124,7 @@ TEST_F(PluginModule, FiveInputsOfferTheAuxiliaryViewOfTheTwoBeyondTheThird) {
   clips(5);
   BrivoCallClips();
   BrivoMasterInfo.ModuleFlag = 1;
-  BrivoModuleEnter();
+  enterModule();
   const uint8_t greys[2] = {0x30, 0xC0};
   std::memset(FrameBuffers[3], greys[0], size_t(FrameBufferSize));
   std::memset(FrameBuffers[4], greys[1], size_t(FrameBufferSize));
@@ -1085,7 +1142,7 @@ TEST_F(PluginModule, FiveInputsOfferTheAuxiliaryViewOfTheTwoBeyondTheThird) {
 // input at that frame and nothing is processed; the release renders the frame it ends on.
 TEST_F(PluginModule, ThePenHeldOnTheTimeLineShowsTheFrontAndTheReleaseRenders) {
   ClipRecord* a = inModule(10, 1);
-  BrivoModuleEnter();
+  enterModule();
   const int32_t* calls = symbol<int32_t>("TestCalls");
   const int32_t starts = calls[2];
   struct Seen {
@@ -1138,7 +1195,7 @@ TEST_F(PluginRun, TheOverlayDrawsOverThePictureAndLeavesTheGraphicsState) {
   BrivoCallClips();
   BrivoResetInputs();
   BrivoMasterInfo.ModuleFlag = 1;
-  BrivoModuleEnter();
+  enterModule();
   BrivoView = 0;
   std::memset(FrameBuffers[0], 0x40, size_t(FrameBufferSize));
   int16_t x0 = 0, y0 = 0;

@@ -108,7 +108,7 @@ std::string BarsClip(int n) {
          Click(955, 187) + Click(955, 187) + Click(750, 187) + Reel0 + Back;
 }
 // A pick that starts a run, then a poll of the pen for each frame.
-std::string Run(int x, int y, int polls) {
+std::string RunPick(int x, int y, int polls) {
   std::string s = "move " + std::to_string(x) + " " + std::to_string(y) + "\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\n";
   for (int i = 1; i <= polls; ++i) s += "move " + std::to_string(x) + " " + std::to_string(y + i % 2) + "\n";
   return s + "idle\n";
@@ -127,12 +127,12 @@ TEST_F(ProgramPlugins, TheInvertPlugInOnAButtonProcessesATenFrameClip) {
   WriteFile(brivos / ".brivos", "\n");
   const fs::path reel = dir_ / "invert_reel.png";
   const std::string script = "idle\n" + BarsClip(10) + ToPlugins + Click(99, 251) + "key brivoInvert\\r\nidle\n" +
-                             Click(99, 287) + Reel0 + Run(640, 675, 12) + Back + Back + Shot(reel) + ExitHotKey;
+                             Click(99, 287) + Reel0 + RunPick(640, 675, 12) + Back + Back + Shot(reel) + ExitHotKey;
   const Outcome run = Start({}, script);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string log = Log();
   EXPECT_NE(log.find("\tBrivoLoad"), std::string::npos) << log;
-  EXPECT_NE(log.find("\t[brivoInvert]\tBrivoSelect"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t[BrivoInvert]\tBrivoSelect"), std::string::npos) << log;
   const std::string list = ReadFile(brivos / ".brivos");
   EXPECT_EQ(list.rfind((brivos / "brivoInvert.so").string() + "\n", 0), 0u) << list;
   const size_t differ = GoldenDiffer(reel, "plugin_invert_reel.png");
@@ -155,15 +155,15 @@ TEST_F(ProgramPlugins, AModuleControlDraggedAndKeyedAtTwoFramesProcesses) {
   const auto drag = [](int to) {
     std::string s = "move 100 154\npress LEFTMOUSE\n";
     for (int i = 0; i < 5; i++) s += "move 100 154\n";
-    for (int x = 102; x <= to; x += 2) s += "move " + std::to_string(x) + " 154\n";
+    for (int x = 105; x <= to; x += 5) s += "move " + std::to_string(x) + " 154\n";
     return s + "release LEFTMOUSE\nidle\n";
   };
   const std::string autoKey = Click(1170, 217), stepForward = Click(297, 217), first = Click(75, 217);
   const std::string animationPage = Click(563, 255), controlPage = Click(263, 255);
-  const std::string script = "idle\n" + BarsClip(8) + ToPlugins + Click(99, 287) + Reel0 + Reel1 + autoKey +
-                             drag(110) + stepForward + stepForward + stepForward + stepForward + drag(130) +
+  const std::string script = "idle\n" + BarsClip(8) + ToPlugins + Click(99, 287) + Reel0 + Reel1 + Shot(dir_ / "d1.png") + autoKey +
+                             drag(160) + Shot(dir_ / "d2.png") + stepForward + stepForward + stepForward + stepForward + Shot(dir_ / "d3.png") + drag(200) +
                              Click(750, 154) + Shot(controls) + animationPage + Shot(animation) + controlPage + first +
-                             Run(870, 293, 10) + Click(1170, 293) + ExitHotKey;
+                             RunPick(870, 293, 30) + Shot(dir_ / "d4.png") + Click(1170, 293) + Shot(dir_ / "d5.png") + ExitHotKey;
   const Outcome run = Start({}, script);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string log = Log();
