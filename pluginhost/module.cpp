@@ -618,8 +618,10 @@ void BrivoNumericPhase(int32_t which, int32_t phase) {
   if (phase == 0) {
     BrivoCallbackDone = 0;
   } else if (phase == 2 || phase == 3) {
-    if (phase != last && !BrivoCallbackDone) {
-      callback(slot, 1);
+    // The end of an edit: one reason-1 call unless a step of it rendered already. Auto key
+    // keys the edit either way; a drag whose steps rendered must not lose its key.
+    if (phase != last) {
+      if (!BrivoCallbackDone) callback(slot, 1);
       if (controlPage()) BrivoAutoKeyControl(slot);
     }
   } else {

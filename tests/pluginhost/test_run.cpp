@@ -898,6 +898,18 @@ TEST_F(PluginModule, AutoKeyKeysTheEditedControlOnAControlPage) {
   ASSERT_EQ(ChGetSize(channel(6)), 1);
   EXPECT_FLOAT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(channel(6), 0)), 12.0f);
   EXPECT_FLOAT_EQ(ChKeyGetValue(ChGetKeyFromIndex(channel(6), 0)), 33.0f);
+  // A drag whose steps rendered makes no reason-1 call, and is keyed all the same.
+  *symbol<int32_t>("TestNullAtReason0") = 0;
+  *symbol<int32_t>("TestReasonCount") = 0;
+  BrivoFrameNumeric.Value = 20;
+  for (int32_t phase : {0, 1, 1, 2}) {
+    BrivoIntEdit.Value = 40 + phase;
+    row("BrivoInt").Action(phase);
+  }
+  EXPECT_EQ(reasons(), (std::vector<int32_t>{0, 0}));
+  ASSERT_EQ(ChGetSize(channel(6)), 2);
+  EXPECT_FLOAT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(channel(6), 1)), 20.0f);
+  EXPECT_FLOAT_EQ(ChKeyGetValue(ChGetKeyFromIndex(channel(6), 1)), 41.0f);
 }
 
 TEST_F(PluginModule, ASetupThatDoesNotFitLeavesControlsAndChannels) {

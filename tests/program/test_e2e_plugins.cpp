@@ -132,7 +132,7 @@ TEST_F(ProgramPlugins, TheInvertPlugInOnAButtonProcessesATenFrameClip) {
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string log = Log();
   EXPECT_NE(log.find("\tBrivoLoad"), std::string::npos) << log;
-  EXPECT_NE(log.find("\t[BrivoInvert]\tBrivoSelect"), std::string::npos) << log;
+  EXPECT_NE(log.find("\tBrivoSelect(0)"), std::string::npos) << log;
   const std::string list = ReadFile(brivos / ".brivos");
   EXPECT_EQ(list.rfind((brivos / "brivoInvert.so").string() + "\n", 0), 0u) << list;
   const size_t differ = GoldenDiffer(reel, "plugin_invert_reel.png");
@@ -160,10 +160,10 @@ TEST_F(ProgramPlugins, AModuleControlDraggedAndKeyedAtTwoFramesProcesses) {
   };
   const std::string autoKey = Click(1170, 217), stepForward = Click(297, 217), first = Click(75, 217);
   const std::string animationPage = Click(563, 255), controlPage = Click(263, 255);
-  const std::string script = "idle\n" + BarsClip(8) + ToPlugins + Click(99, 287) + Reel0 + Reel1 + Shot(dir_ / "d1.png") + autoKey +
-                             drag(160) + Shot(dir_ / "d2.png") + stepForward + stepForward + stepForward + stepForward + Shot(dir_ / "d3.png") + drag(200) +
+  const std::string script = "idle\n" + BarsClip(8) + ToPlugins + Click(99, 287) + Reel0 + Reel1 + autoKey +
+                             drag(160) + stepForward + stepForward + stepForward + stepForward + drag(200) +
                              Click(750, 154) + Shot(controls) + animationPage + Shot(animation) + controlPage + first +
-                             RunPick(870, 293, 30) + Shot(dir_ / "d4.png") + Click(1170, 293) + Shot(dir_ / "d5.png") + ExitHotKey;
+                             RunPick(870, 293, 30) + Click(1170, 293) + ExitHotKey;
   const Outcome run = Start({}, script);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string log = Log();
