@@ -1078,6 +1078,17 @@ TEST_F(PluginModule, ASetupRescalesTheSizedControlsToTheFrame) {
     EXPECT_FLOAT_EQ(ChKeyGetValue(ChGetKeyFromIndex(channel(20), 1)), c.key9);
     EXPECT_FLOAT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(channel(20), 1)), 9.0f);
   }
+  // A value the file holds beyond the control's range, doubled past the 32 bits, saturates.
+  const std::string from = "BRIVO_INT  40 ";
+  ASSERT_NE(text.find(from), std::string::npos) << text;
+  text.replace(text.find(from), from.size(), "BRIVO_INT  2000000000 ");
+  std::ofstream(dir + "/huge.Low") << text;
+  FrameWidth = 1440;
+  FrameHeight = 972;
+  BrivoReadSetup((dir + "/huge.Low").c_str(), true);
+  FrameWidth = savedWidth;
+  FrameHeight = savedHeight;
+  EXPECT_EQ(width->value, INT32_MAX);
 }
 
 // The setup file of a plug-in with a control of every kind and a keyed channel, byte for byte
