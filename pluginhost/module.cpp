@@ -641,8 +641,8 @@ void BrivoCanvasDraw() {
   if (BrivoView == 4 && !buffer) return;
   GraphicsScreen();
   ViewingGraphicsFrameMask();
-  // The screen's background around the picture, as the desktop's viewer has it: colour 7 of
-  // the shipped colour table is its red.
+  // The screen's background around the picture, as the desktop's player has it (colour 7 is
+  // red in the shipped colour table).
   cpack(MenuColors[0].Display);
   clear();
   wmpack(0xFFFFFF);
