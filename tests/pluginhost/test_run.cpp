@@ -30,6 +30,7 @@
 #include "channels/channel.h"
 #include "pluginhost/pluginhost.h"
 #include "shell/neighbours.h"
+#include "shell/library.h"
 #include "shell/viewer.h"
 #include "shell/vu.h"
 #include "platform/bytes/pixel.h"
@@ -603,6 +604,9 @@ TEST_F(PluginRun, TheSetupServicesWriteAndReadInTheSetupDirectory) {
   EXPECT_EQ(BrivoShownBuffer, FrameBuffers[1]) << "the result stays shown; only the picture is left out";
   const std::string path = dir + "/setups/Good/warm.Good";
   ASSERT_TRUE(fs::exists(path));
+  EXPECT_FALSE(fs::exists(path + ProxyFileExtension)) << "no picture";
+  BrivoWriteSetup((dir + "/pictured.Good").c_str(), true);
+  EXPECT_TRUE(fs::exists(dir + "/pictured.Good" + ProxyFileExtension)) << "the module's save stores one";
   struct stat st;
   ASSERT_EQ(lstat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
