@@ -112,37 +112,86 @@ void colorDisplay() {
   rectfs(ButtonCanvasLeft, ButtonCanvasBottom, ButtonCanvasRight, ButtonCanvasTop);
 }
 
+// The menu engine runs every item's pick function while it looks for the item under the pen,
+// so a pick function only draws its pick rectangle. The item chosen is told through its ghost
+// function (1 before its pop-up opens, 2 after it closed): then the control becomes the
+// current control and its value goes into the edit value the row edits.
 void intPick() {
-  const int32_t slot = pickable(BrivoKindInt);
-  if (slot < 0) return;
-  BrivoCurrentControl = slot;
-  const auto* c = static_cast<BrivoIntControl*>(BrivoControls[slot].Control);
-  BrivoIntEdit = {{c->value}, {c->minimum}, {c->maximum}, float(c->increment)};
-  MenuPickRect();
+  if (pickable(BrivoKindInt) >= 0) MenuPickRect();
+}
+void floatPick() {
+  if (pickable(BrivoKindFloat) >= 0) MenuPickRect();
+}
+void pupPick() {
+  if (pickable(BrivoKindPup) >= 0) MenuPickRect();
+}
+void colorPick() {
+  if (pickable(BrivoKindColor) >= 0) MenuPickRect();
+}
+void booleanPick() {
+  if (pickable(BrivoKindBoolean) >= 0) MenuPickRect();
+}
+void stringPick() {
+  if (pickable(BrivoKindString) >= 0) MenuPickRect();
 }
 
-void floatPick() {
-  const int32_t slot = pickable(BrivoKindFloat);
+// The chosen item's slot, made the current control; -1 when it is not this kind's or the
+// ghost call is not the choice.
+int32_t chosen(int32_t kind, int32_t when) {
+  const int32_t slot = when == 1 ? pickable(kind) : -1;
+  if (slot >= 0) BrivoCurrentControl = slot;
+  return slot;
+}
+
+void intChosen(int32_t when) {
+  const int32_t slot = chosen(BrivoKindInt, when);
   if (slot < 0) return;
-  BrivoCurrentControl = slot;
+  const auto* c = static_cast<BrivoIntControl*>(BrivoControls[slot].Control);
+  BrivoIntEdit = {{c->value}, {c->minimum}, {c->maximum}, float(c->increment)};
+}
+
+void floatChosen(int32_t when) {
+  const int32_t slot = chosen(BrivoKindFloat, when);
+  if (slot < 0) return;
   const auto* c = static_cast<BrivoFloatControl*>(BrivoControls[slot].Control);
   BrivoFloatEdit.FloatValue = c->value;
   BrivoFloatEdit.FloatMin = c->minimum;
   BrivoFloatEdit.FloatMax = c->maximum;
   BrivoFloatEdit.Step = c->increment;
-  MenuPickRect();
 }
 
-void pupPick() {
-  const int32_t slot = pickable(BrivoKindPup);
+// The item's own titles while the control's are swapped in for its pop-up.
+struct {
+  MenuItemRecord* item = nullptr;
+  const char** titles = nullptr;
+  int16_t count = 0, current = 0;
+  int32_t value = 0;
+} PupSwapped;
+
+void pupRestore() {
+  MenuItemRecord* item = PupSwapped.item;
+  if (!item) return;
+  item->Titles = PupSwapped.titles;
+  item->TitleCount = PupSwapped.count;
+  item->TitleCurrent = PupSwapped.current;
+  if (item->Function) item->Function->Value = PupSwapped.value;
+  PupSwapped.item = nullptr;
+}
+
+void pupChosen(int32_t when) {
+  if (when == 2) {
+    // The pop-up closed on the item the user chose.
+    if (PupSwapped.item) BrivoPupEdit = PupSwapped.item->TitleCurrent;
+    pupRestore();
+    return;
+  }
+  const int32_t slot = chosen(BrivoKindPup, when);
   if (slot < 0) return;
-  BrivoCurrentControl = slot;
+  pupRestore();
   auto* c = static_cast<BrivoPupControl*>(BrivoControls[slot].Control);
   BrivoPupEdit = c->value;
-  // While the pop-up is open the item offers the control's titles.
   MenuItemRecord* item = PickItem;
-  const int16_t count = item->TitleCount, current = item->TitleCurrent;
-  const char** titles = item->Titles;
+  PupSwapped = {item, item->Titles, item->TitleCount, item->TitleCurrent, item->Function ? item->Function->Value : 0};
   const int32_t n = std::clamp(c->count, 0, BRIVO_PUP_TITLES);
   const char** own = MenuStoreTitles(n);
   for (int32_t i = 0; i < n; ++i) {
@@ -153,35 +202,24 @@ void pupPick() {
   item->Titles = own;
   item->TitleCount = int16_t(n);
   item->TitleCurrent = int16_t(std::clamp(BrivoPupEdit, 0, std::max(0, n - 1)));
-  MenuPickRect();
-  item->Titles = titles;
-  item->TitleCount = count;
-  item->TitleCurrent = current;
 }
 
-void colorPick() {
-  const int32_t slot = pickable(BrivoKindColor);
-  if (slot < 0) return;
-  BrivoCurrentControl = slot;
-  BrivoColorEdit = static_cast<BrivoColorControl*>(BrivoControls[slot].Control)->value;
-  MenuPickRect();
+void colorChosen(int32_t when) {
+  const int32_t slot = chosen(BrivoKindColor, when);
+  if (slot >= 0) BrivoColorEdit = static_cast<BrivoColorControl*>(BrivoControls[slot].Control)->value;
 }
 
-void booleanPick() {
-  const int32_t slot = pickable(BrivoKindBoolean);
-  if (slot < 0) return;
-  BrivoCurrentControl = slot;
-  BrivoBooleanEdit = static_cast<BrivoBooleanControl*>(BrivoControls[slot].Control)->value;
-  MenuPickRect();
+// A pick of a boolean turns it over.
+void booleanChosen(int32_t when) {
+  const int32_t slot = chosen(BrivoKindBoolean, when);
+  if (slot >= 0) BrivoBooleanEdit = static_cast<BrivoBooleanControl*>(BrivoControls[slot].Control)->value ? 0 : 1;
 }
 
-void stringPick() {
-  const int32_t slot = pickable(BrivoKindString);
-  if (slot < 0) return;
-  BrivoCurrentControl = slot;
-  BrivoCopyText(BrivoStringEdit, static_cast<BrivoStringControl*>(BrivoControls[slot].Control)->value,
-                sizeof BrivoStringEdit);
-  MenuPickRect();
+void stringChosen(int32_t when) {
+  const int32_t slot = chosen(BrivoKindString, when);
+  if (slot >= 0)
+    BrivoCopyText(BrivoStringEdit, static_cast<BrivoStringControl*>(BrivoControls[slot].Control)->value,
+                  sizeof BrivoStringEdit);
 }
 
 bool current(int32_t kind) {
@@ -212,6 +250,7 @@ void floatChanged(int32_t phase) {
 }
 
 void pupChanged() {
+  pupRestore();  // a control of fewer than two items opens no pop-up
   if (!current(BrivoKindPup)) return;
   auto* c = static_cast<BrivoPupControl*>(BrivoControls[BrivoCurrentControl].Control);
   if (BrivoPupEdit >= 0 && BrivoPupEdit < c->count) c->value = BrivoPupEdit;
@@ -296,8 +335,9 @@ void frameChanged() {
     BrivoRenderFrame();
     CursorChange(1);
   } else if (BrivoView == 4) {
+    // Scrubbing over the result shows the front input at each frame; the release renders.
     BrivoView = 0;
-    BrivoViewerRedraw();
+    BrivoRenderFrame();
     BrivoView = 4;
   } else {
     BrivoRenderFrame();
@@ -518,26 +558,26 @@ void viewPick() {
   if (view < 3 && inputs() <= view) return;
   MenuPickRect();
 }
-bool pageOffered(const MenuItemRecord* item) {
-  switch (MenuChoiceValue(item)) {
-    case 2: return BrivoAnimatableCount > 0;
-    case 3: return BrivoHighestSlot >= 35;
-    default: return true;
-  }
-}
 void pageDisplay() {
-  if (!pageOffered(MenuItem)) return;
-  const char* title = MenuCurrentTitle(MenuItem);
-  if (MenuChoiceValue(MenuItem) == 1 && BrivoHighestSlot < 35) title = "Control";
-  MenuDrawItemTitleStatus(title, BrivoPage == MenuChoiceValue(MenuItem) ? 1 : 0);
+  const char* title = BrivoPageTitle(MenuChoiceValue(MenuItem), MenuCurrentTitle(MenuItem));
+  if (title) MenuDrawItemTitleStatus(title, BrivoPage == MenuChoiceValue(MenuItem) ? 1 : 0);
 }
 void pagePick() {
-  if (pageOffered(PickItem)) MenuPickRect();
+  if (BrivoPageTitle(MenuChoiceValue(PickItem), "")) MenuPickRect();
 }
 
 constexpr uint32_t ValueAttributes = ATTR_EDIT | ATTR_FORMAT | ATTR_WAIT_RELEASE;
 
 }  // namespace
+
+const char* BrivoPageTitle(int32_t page, const char* own) {
+  switch (page) {
+    case 1: return BrivoHighestSlot < 35 ? "Control" : own;
+    case 2: return BrivoAnimatableCount > 0 ? own : nullptr;
+    case 3: return BrivoHighestSlot >= 35 ? own : nullptr;
+    default: return own;
+  }
+}
 
 void BrivoFormatTitle(int32_t slot, char* out, size_t size) {
   out[0] = 0;
@@ -578,8 +618,10 @@ void BrivoNumericPhase(int32_t which, int32_t phase) {
   if (phase == 0) {
     BrivoCallbackDone = 0;
   } else if (phase == 2 || phase == 3) {
-    if (phase != last && !BrivoCallbackDone) {
-      callback(slot, 1);
+    // The end of an edit: one reason-1 call unless a step of it rendered already. Auto key
+    // keys the edit either way; a drag whose steps rendered must not lose its key.
+    if (phase != last) {
+      if (!BrivoCallbackDone) callback(slot, 1);
       if (controlPage()) BrivoAutoKeyControl(slot);
     }
   } else {
@@ -599,7 +641,9 @@ void BrivoCanvasDraw() {
   if (BrivoView == 4 && !buffer) return;
   GraphicsScreen();
   ViewingGraphicsFrameMask();
-  cpack(MenuColors[7].Display);
+  // The screen's background around the picture, as the desktop's player has it (colour 7 is
+  // red in the shipped colour table).
+  cpack(MenuColors[0].Display);
   clear();
   wmpack(0xFFFFFF);
   if (buffer) ViewingRectWriteBuffer(buffer, 0, 24);
@@ -686,14 +730,14 @@ MenuFunctionRecord BrivoMenuFunctions[] = {
      canvasGhost},
     {"BrivoAuxEnable", MENU_TOGGLE, 0x202, &BrivoAuxEnable, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
     {"BrivoAuxNumber", MENU_INT, 0x226, &BrivoAuxNumeric, auxNumberChanged, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"BrivoPup", MENU_INT, 0x200, &BrivoPupEdit, pupChanged, nullptr, 0, pupDisplay, pupPick, nullptr},
-    {"BrivoInt", MENU_INT, ValueAttributes, &BrivoIntEdit, intChanged, nullptr, 0, intDisplay, intPick, nullptr},
+    {"BrivoPup", MENU_INT, 0x200, &BrivoPupEdit, pupChanged, nullptr, 0, pupDisplay, pupPick, pupChosen},
+    {"BrivoInt", MENU_INT, ValueAttributes, &BrivoIntEdit, intChanged, nullptr, 0, intDisplay, intPick, intChosen},
     {"BrivoFloat", MENU_FLOAT, ValueAttributes, &BrivoFloatEdit, floatChanged, nullptr, 0, floatDisplay, floatPick,
-     nullptr},
-    {"BrivoColor", MENU_COLOR, 0x200, &BrivoColorEdit, colorChanged, nullptr, 0, colorDisplay, colorPick, nullptr},
+     floatChosen},
+    {"BrivoColor", MENU_COLOR, 0x200, &BrivoColorEdit, colorChanged, nullptr, 0, colorDisplay, colorPick, colorChosen},
     {"BrivoBoolean", MENU_TOGGLE, 0x200, &BrivoBooleanEdit, booleanChanged, nullptr, 1, booleanDisplay, booleanPick,
-     nullptr},
-    {"BrivoString", MENU_TEXT, 0x200, BrivoStringEdit, stringChanged, nullptr, 0, stringDisplay, stringPick, nullptr},
+     booleanChosen},
+    {"BrivoString", MENU_TEXT, 0x200, BrivoStringEdit, stringChanged, nullptr, 0, stringDisplay, stringPick, stringChosen},
     {"BrivoLoad", MENU_STRING, 0x28c, &BrivoLibraryLoad, BrivoLoadSlot, nullptr, 0, loadDisplay, loadPick, nullptr},
     {"BrivoSave", MENU_STRING, 0x28c, &BrivoLibrarySave, BrivoSaveSlot, nullptr, 0, nullptr, savePick, nullptr},
     {"BrivoLoadSet", MENU_STRING, 0x28e, &BrivoLibraryLoadSet, openSetups, nullptr, 0, nullptr, MenuPickRect, nullptr},

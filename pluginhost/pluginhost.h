@@ -266,6 +266,9 @@ extern int32_t BrivoStartCalls;        // BrivoProcessStart calls of the last re
 // A control's title applied to its value: only a title holding the one conversion of the
 // control's kind is a format, any other shows as it stands.
 void BrivoFormatTitle(int32_t slot, char* out, size_t size);
+// The title a page row shows ("Control" for the one control page of a plug-in whose highest
+// slot is below 35), or null when the page is not offered; `own` is the row's own title.
+const char* BrivoPageTitle(int32_t page, const char* own);
 // The callback rule of an Int (`which` 0) or Float (1) edit at the numeric editor's `phase`.
 void BrivoNumericPhase(int32_t which, int32_t phase);
 void BrivoCanvasDraw();

@@ -172,6 +172,8 @@ void BrivoLoadInputs(int32_t index) {
 }
 
 void BrivoProcessRun() {
+  // A press stops the run between frames: the press that started it ends first.
+  PointerWaitOff();
   const bool module = inModule();
   BrivoInfoStruct info;
   BrivoInfoGet(&info, 1);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -222,6 +224,16 @@ double scaled(int32_t flags, double value, double sx, double sy) {
   return value;
 }
 
+// A scaled value as the control holds it: a file's value times a large ratio saturates at the
+// ends of the type instead of overflowing it.
+int32_t scaledInt(int32_t flags, double value, double sx, double sy) {
+  return int32_t(std::clamp(scaled(flags, value, sx, sy), double(INT32_MIN), double(INT32_MAX)));
+}
+float scaledFloat(int32_t flags, double value, double sx, double sy) {
+  const double v = scaled(flags, value, sx, sy);
+  return std::isnan(v) ? float(v) : float(std::clamp(v, -double(FLT_MAX), double(FLT_MAX)));
+}
+
 }  // namespace
 
 std::string BrivoPrepareSetupDirectory() {
@@ -329,10 +341,10 @@ void BrivoRescaleControls(int32_t width, int32_t height) {
     const BrivoControlEntry& e = BrivoControls[slot];
     if (e.Kind == BrivoKindFloat) {
       auto* c = static_cast<BrivoFloatControl*>(e.Control);
-      c->value = float(scaled(e.Flags, c->value, sx, sy));
+      c->value = scaledFloat(e.Flags, c->value, sx, sy);
     } else if (e.Kind == BrivoKindInt) {
       auto* c = static_cast<BrivoIntControl*>(e.Control);
-      c->value = int32_t(scaled(e.Flags, c->value, sx, sy));
+      c->value = scaledInt(e.Flags, c->value, sx, sy);
     } else {
       continue;
     }
@@ -341,9 +353,9 @@ void BrivoRescaleControls(int32_t width, int32_t height) {
     for (int32_t k = 0; k < ChGetSize(channel); ++k) {
       ChKeyStruct* key = ChGetKeyFromIndex(channel, k);
       if (!key) continue;
-      double v = scaled(e.Flags, ChKeyGetValue(key), sx, sy);
-      if (e.Kind == BrivoKindInt) v = double(int32_t(v));
-      ChSetValue(channel, float(v));
+      const float v = e.Kind == BrivoKindInt ? float(scaledInt(e.Flags, ChKeyGetValue(key), sx, sy))
+                                             : scaledFloat(e.Flags, ChKeyGetValue(key), sx, sy);
+      ChSetValue(channel, v);
       ChKey(channel, ChKeyGetFrame(key), 1);
     }
   }

@@ -30,6 +30,11 @@
 #include "channels/channel.h"
 #include "pluginhost/pluginhost.h"
 #include "shell/neighbours.h"
+#include "shell/library.h"
+#include "shell/viewer.h"
+#include "shell/vu.h"
+#include "platform/bytes/pixel.h"
+#include "effects/timeline.h"
 #include "tests/effects/module_fixture.h"
 #include "tests/pluginhost/plugin_files.h"
 
@@ -599,6 +604,9 @@ TEST_F(PluginRun, TheSetupServicesWriteAndReadInTheSetupDirectory) {
   EXPECT_EQ(BrivoShownBuffer, FrameBuffers[1]) << "the result stays shown; only the picture is left out";
   const std::string path = dir + "/setups/Good/warm.Good";
   ASSERT_TRUE(fs::exists(path));
+  EXPECT_FALSE(fs::exists(path + ProxyFileExtension)) << "no picture";
+  BrivoWriteSetup((dir + "/pictured.Good").c_str(), true);
+  EXPECT_TRUE(fs::exists(dir + "/pictured.Good" + ProxyFileExtension)) << "the module's save stores one";
   struct stat st;
   ASSERT_EQ(lstat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
@@ -733,7 +741,11 @@ TEST_F(PluginModule, ControlItemsActOnlyOnTheirKindAndEditableControls) {
     item.OwnValue = c.slot;
     PickItem = &item;
     BrivoCurrentControl = -1;
+    // The engine runs every item's pick function to find the one under the pen: that takes
+    // nothing. The item chosen is told through its ghost function.
     r.Pick();
+    EXPECT_EQ(BrivoCurrentControl, -1);
+    r.Ghost(1);
     EXPECT_EQ(BrivoCurrentControl, c.taken ? c.slot : -1);
   }
   // A draw-only control is drawn but takes no pick.
@@ -744,10 +756,51 @@ TEST_F(PluginModule, ControlItemsActOnlyOnTheirKindAndEditableControls) {
   item.OwnValue = 6;
   PickItem = &item;
   BrivoCurrentControl = -1;
-  r.Pick();
+  r.Ghost(1);
   EXPECT_EQ(BrivoCurrentControl, -1);
   BrivoControls[6].Flags = blur->flags;
   PickItem = nullptr;
+}
+
+// A pop-up control's item offers the control's titles while its pop-up is open, takes the
+// item chosen and gets its own titles back; a boolean's pick turns it over. Each edit ends in
+// one reason-1 callback.
+TEST_F(PluginModule, ChosenItemsEditTheirControls) {
+  *symbol<int32_t>("TestReasonCount") = 0;
+  auto* pup = symbol<BrivoPupControl>("BrivoPup0");
+  auto* flag = symbol<BrivoBooleanControl>("BrivoBoolean1");
+  const char* own[] = {"own"};
+  MenuFunctionRecord pupRow = row("BrivoPup"), flagRow = row("BrivoBoolean");
+  MenuItemRecord item{};
+  item.Bits = ITEM_OWN_VALUE;
+  item.OwnValue = 0;
+  item.Function = &pupRow;
+  item.Titles = own;
+  item.TitleCount = 1;
+  PickItem = &item;
+  pup->value = 1;
+  pupRow.Ghost(1);
+  ASSERT_EQ(item.TitleCount, 3);
+  EXPECT_STREQ(item.Titles[2], "Hard");
+  EXPECT_EQ(item.TitleCurrent, 1);
+  item.TitleCurrent = 2;  // the pop-up closed on "Hard"
+  pupRow.Ghost(2);
+  EXPECT_EQ(item.Titles, own);
+  EXPECT_EQ(item.TitleCount, 1);
+  pupRow.Action();
+  EXPECT_EQ(pup->value, 2);
+
+  item.Function = &flagRow;
+  item.OwnValue = 1;
+  flag->value = 1;
+  flagRow.Ghost(1);
+  flagRow.Action();
+  EXPECT_EQ(flag->value, 0);
+  flagRow.Ghost(1);
+  flagRow.Action();
+  EXPECT_EQ(flag->value, 1);
+  PickItem = nullptr;
+  EXPECT_EQ(reasons(), (std::vector<int32_t>{1, 1, 1}));
 }
 
 TEST_F(PluginModule, TitlesAreFormatsOnlyWithTheOneConversionOfTheirKind) {
@@ -849,6 +902,18 @@ TEST_F(PluginModule, AutoKeyKeysTheEditedControlOnAControlPage) {
   ASSERT_EQ(ChGetSize(channel(6)), 1);
   EXPECT_FLOAT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(channel(6), 0)), 12.0f);
   EXPECT_FLOAT_EQ(ChKeyGetValue(ChGetKeyFromIndex(channel(6), 0)), 33.0f);
+  // A drag whose steps rendered makes no reason-1 call, and is keyed all the same.
+  *symbol<int32_t>("TestNullAtReason0") = 0;
+  *symbol<int32_t>("TestReasonCount") = 0;
+  BrivoFrameNumeric.Value = 20;
+  for (int32_t phase : {0, 1, 1, 2}) {
+    BrivoIntEdit.Value = 40 + phase;
+    row("BrivoInt").Action(phase);
+  }
+  EXPECT_EQ(reasons(), (std::vector<int32_t>{0, 0}));
+  ASSERT_EQ(ChGetSize(channel(6)), 2);
+  EXPECT_FLOAT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(channel(6), 1)), 20.0f);
+  EXPECT_FLOAT_EQ(ChKeyGetValue(ChGetKeyFromIndex(channel(6), 1)), 41.0f);
 }
 
 TEST_F(PluginModule, ASetupThatDoesNotFitLeavesControlsAndChannels) {
@@ -903,6 +968,299 @@ TEST_F(PluginModule, SetupsRoundTripChannelsAndScaleSizesWithTheirKeys) {
     ASSERT_EQ(ChGetSize(channel(7)), 1);
     EXPECT_NEAR(ChKeyGetValue(ChGetKeyFromIndex(channel(7), 0)), c.value, 1e-4);
   }
+}
+
+// A plug-in of the test's directory opened in place of the open one, on slot 1 (the fixture's
+// own on slot 0), with its channels built.
+void openOnSlot1(const std::string& dir, const char* name) {
+  // The fixture's plug-in is on slot 0 already: a loaded file is never copied over.
+  const int32_t slot = std::string(name) == "good" ? 0 : 1;
+  if (slot == 1) BrivoAssignSlot(1, InstallPlugin(dir, name).c_str());
+  BrivoCurrentSlot = slot;
+  BrivoOpenPlugin(BrivoSlotPaths[slot]);
+  BrivoResetChannels(0);
+}
+
+// The module entered with its viewer at zoom 1 and no pan, whatever earlier tests left; the
+// host's viewer is made for this frame size (tests of other sizes may have opened it first).
+void enterModule() {
+  if (BrivoViewer->ImageWidth[1] != FrameWidth || BrivoViewer->ImageHeight[1] != FrameHeight)
+    BrivoViewer = ViewingOpen();
+  BrivoModuleEnter();
+  ViewingSetViewer(BrivoViewer);
+  VuSetZoom(1);
+  VuSetPan(0, 0);
+}
+
+// The packed colour of screen pixel (x, y) of the front buffer, where a redraw shows its picture.
+uint32_t screenPixel(int16_t x, int16_t y, int32_t source = SRC_FRONT) {
+  uint32_t p = 0;
+  readsource(source);
+  lrectread(x, y, x, y, &p);
+  return px::load32(reinterpret_cast<const uint8_t*>(&p)) & 0xFFFFFFu;
+}
+
+// The screen pixel showing image pixel (x, y) of the module's viewer.
+uint32_t imagePixel(float x, float y, int32_t source = SRC_FRONT) {
+  int16_t wx = 0, wy = 0;
+  ViewingImageToWindow(x, y, &wx, &wy);
+  return screenPixel(wx, wy, source);
+}
+
+TEST_F(PluginModule, ThePageRowsFollowTheHighestSlotAndTheAnimatedControls) {
+  struct Case {
+    const char* plugin;
+    int32_t highest;
+    const char* first;   // the first control page's title
+    bool second, animation;
+  } cases[] = {{"good", 40, "Controls 1", true, true}, {"low", 20, "Control", false, true},
+               {"intfloat", 9, "Control", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plugin);
+    openOnSlot1(dir, c.plugin);
+    EXPECT_EQ(BrivoHighestSlot, c.highest);
+    EXPECT_STREQ(BrivoPageTitle(1, "Controls 1"), c.first);
+    EXPECT_EQ(BrivoPageTitle(3, "Controls 2") != nullptr, c.second);
+    EXPECT_EQ(BrivoPageTitle(2, "Animation") != nullptr, c.animation);
+    EXPECT_STREQ(BrivoPageTitle(0, "Setup"), "Setup");
+  }
+}
+
+// Numeric controls of the setup slots 0 .. 5 get no channel whatever their flags; slot 20 does.
+TEST_F(PluginModule, SetupSlotsNeverAnimate) {
+  openOnSlot1(dir, "low");
+  EXPECT_EQ(BrivoAnimatableCount, 1);
+  for (int32_t slot = 0; slot < BRIVO_CONTROL_SLOTS; ++slot)
+    EXPECT_EQ(channel(slot) != nullptr, slot == 20) << "slot " << slot;
+  auto* width = symbol<BrivoIntControl>("BrivoInt3");
+  width->value = 7;
+  BrivoChannelsToControls(5.0f);
+  BrivoControlsToChannels();
+  EXPECT_EQ(width->value, 7);
+}
+
+// A setup made at 720 x 486: loaded at twice the size the width and height controls double,
+// keys too; at half the size they halve. Controls without a size flag stay.
+TEST_F(PluginModule, ASetupRescalesTheSizedControlsToTheFrame) {
+  openOnSlot1(dir, "low");
+  auto* width = symbol<BrivoIntControl>("BrivoInt3");
+  auto* setup = symbol<BrivoFloatControl>("BrivoFloat5");
+  auto* height = symbol<BrivoIntControl>("BrivoInt20");
+  width->value = 40;
+  setup->value = 0.5f;
+  height->value = 100;
+  ChSetValue(channel(20), 100.0f);
+  ChKey(channel(20), 3.0f, 1);
+  ChSetValue(channel(20), 31.0f);
+  ChKey(channel(20), 9.0f, 1);
+  BrivoWriteSetup((dir + "/sized.Low").c_str(), false);
+  std::string text = fileBytes(dir + "/sized.Low");
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"frameWidth 64 ", "frameWidth 720 "},
+                                 {"frameHeight 48 ", "frameHeight 486 "}}) {
+    ASSERT_NE(text.find(from), std::string::npos) << text;
+    text.replace(text.find(from), from.size(), to);
+  }
+  std::ofstream(dir + "/sized.Low") << text;
+  const int32_t savedWidth = FrameWidth, savedHeight = FrameHeight;
+  struct Case {
+    int32_t width, height;
+    int32_t controlWidth, controlHeight;
+    float key3, key9;
+  } cases[] = {{1440, 972, 80, 200, 200.0f, 62.0f}, {360, 243, 20, 50, 50.0f, 15.0f}, {720, 486, 40, 100, 100.0f, 31.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    FrameWidth = c.width;
+    FrameHeight = c.height;
+    BrivoReadSetup((dir + "/sized.Low").c_str(), true);
+    FrameWidth = savedWidth;
+    FrameHeight = savedHeight;
+    EXPECT_EQ(width->value, c.controlWidth);
+    EXPECT_EQ(height->value, c.controlHeight);
+    EXPECT_FLOAT_EQ(setup->value, 0.5f);
+    ASSERT_EQ(ChGetSize(channel(20)), 2);
+    EXPECT_FLOAT_EQ(ChKeyGetValue(ChGetKeyFromIndex(channel(20), 0)), c.key3);
+    EXPECT_FLOAT_EQ(ChKeyGetValue(ChGetKeyFromIndex(channel(20), 1)), c.key9);
+    EXPECT_FLOAT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(channel(20), 1)), 9.0f);
+  }
+  // A value the file holds beyond the control's range, doubled past the 32 bits, saturates.
+  const std::string from = "BRIVO_INT  40 ";
+  ASSERT_NE(text.find(from), std::string::npos) << text;
+  text.replace(text.find(from), from.size(), "BRIVO_INT  2000000000 ");
+  std::ofstream(dir + "/huge.Low") << text;
+  FrameWidth = 1440;
+  FrameHeight = 972;
+  BrivoReadSetup((dir + "/huge.Low").c_str(), true);
+  FrameWidth = savedWidth;
+  FrameHeight = savedHeight;
+  EXPECT_EQ(width->value, INT32_MAX);
+}
+
+// The setup file of a plug-in with a control of every kind and a keyed channel, byte for byte
+// but for its date. ZELKO_UPDATE_GOLDEN=1 takes the new file: read it first.
+TEST_F(PluginModule, ASetupFileHoldsEveryKindAsTheGoldenDoes) {
+  auto* name = symbol<BrivoStringControl>("BrivoString2");
+  auto* blur = symbol<BrivoIntControl>("BrivoInt6");
+  auto* mix = symbol<BrivoFloatControl>("BrivoFloat7");
+  name->value[0] = 0;
+  blur->value = 12;
+  mix->value = 0.123456f;
+  ChSetInterpType(channel(6), ChInterpLinear);
+  ChSetValue(channel(6), 2.0f);
+  ChKey(channel(6), 1.0f, 1);
+  ChSetValue(channel(6), 30.0f);
+  ChKey(channel(6), 20.0f, 1);
+  BrivoWriteSetup((dir + "/every.Good").c_str(), false);
+  std::string text = fileBytes(dir + "/every.Good");
+  const size_t date = text.find("CreationDate");
+  ASSERT_NE(date, std::string::npos) << text;
+  const size_t end = text.find('\n', date);
+  text.replace(date, end - date, "CreationDate <date>");
+  const std::string golden = ZELKO_SOURCE_PATH("/tests/pluginhost/data/every_kind.Good");
+  if (getenv("ZELKO_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << text;
+  EXPECT_EQ(text, fileBytes(golden));
+
+  // Read back, the empty string stays empty and the float keeps its three digits.
+  std::snprintf(name->value, sizeof name->value, "other");
+  mix->value = 0.9f;
+  ChClear(channel(6));
+  BrivoReadSetup((dir + "/every.Good").c_str(), true);
+  EXPECT_STREQ(name->value, "");
+  EXPECT_FLOAT_EQ(mix->value, 0.123f);
+  EXPECT_EQ(blur->value, 12);
+  ASSERT_EQ(ChGetSize(channel(6)), 2);
+  EXPECT_FLOAT_EQ(ChKeyGetValue(ChGetKeyFromIndex(channel(6), 1)), 30.0f);
+}
+
+// A plug-in of five inputs offers the auxiliary view of inputs 3 and 4: aux numbers 0 .. 1.
+TEST_F(PluginModule, FiveInputsOfferTheAuxiliaryViewOfTheTwoBeyondTheThird) {
+  struct Case {
+    int32_t inputs, enable, maximum;
+  } cases[] = {{5, 1, 1}, {4, 1, 0}, {1, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inputs);
+    clips(c.inputs);
+    BrivoCallClips();
+    BrivoMasterInfo.ModuleFlag = 1;
+    enterModule();
+    EXPECT_EQ(BrivoAuxEnable, c.enable);
+    EXPECT_EQ(BrivoAuxNumeric.Min, 0);
+    EXPECT_EQ(BrivoAuxNumeric.Max, c.maximum);
+    BrivoExit();
+  }
+  // The view shows buffer 3 + the aux number.
+  clips(5);
+  BrivoCallClips();
+  BrivoMasterInfo.ModuleFlag = 1;
+  enterModule();
+  const uint8_t greys[2] = {0x30, 0xC0};
+  std::memset(FrameBuffers[3], greys[0], size_t(FrameBufferSize));
+  std::memset(FrameBuffers[4], greys[1], size_t(FrameBufferSize));
+  BrivoView = 3;
+  for (int32_t n = 0; n < 2; ++n) {
+    BrivoAuxNumeric.Value = n;
+    BrivoViewerRedraw();
+    EXPECT_EQ(imagePixel(32, 24), greys[n] * 0x010101u) << "aux " << n;
+  }
+  BrivoExit();
+  BrivoView = 4;
+}
+
+// With the pen held on the time line over the result view each frame reached shows the front
+// input at that frame and nothing is processed; the release renders the frame it ends on.
+TEST_F(PluginModule, ThePenHeldOnTheTimeLineShowsTheFrontAndTheReleaseRenders) {
+  ClipRecord* a = inModule(10, 1);
+  enterModule();
+  const int32_t* calls = symbol<int32_t>("TestCalls");
+  const int32_t starts = calls[2];
+  struct Seen {
+    int32_t frame, front, starts;
+    uint32_t pixel;
+  };
+  std::vector<Seen> seen;
+  ScriptedPen::beforeRead = [&] {
+    seen.push_back({BrivoFrameNumeric.Value, int32_t(be::get32(FrameBuffers[0])), calls[2], imagePixel(32, 24)});
+  };
+  MenuItemRecord bar{};
+  bar.ScreenX = 0;
+  bar.Width = 100;
+  PickItem = &bar;
+  pen({{5, 10, 800}});
+  PointerRead();
+  pen({{50, 10, 800}, {50, 10, 800}, {95, 10, 800}, {95, 10, 800}, {95, 10, 0}});
+  TimeLine();
+  ScriptedPen::beforeRead = nullptr;
+  PickItem = nullptr;
+  // The frames the scrub reached, each as the last read of the pen at that frame saw it.
+  std::vector<Seen> last;
+  for (const Seen& s : seen) {
+    if (s.frame == 1) continue;
+    if (!last.empty() && last.back().frame == s.frame) last.back() = s;
+    else last.push_back(s);
+  }
+  std::vector<int32_t> frames;
+  for (const Seen& s : last) {
+    frames.push_back(s.frame);
+    EXPECT_EQ(s.front, a->Frame[s.frame - 1].No) << "frame " << s.frame;
+    EXPECT_EQ(s.starts, starts) << "frame " << s.frame;
+    EXPECT_EQ(s.pixel, 0u) << "the front: black; frame " << s.frame;
+  }
+  EXPECT_EQ(frames, (std::vector<int32_t>{6, 10}));
+  EXPECT_EQ(BrivoFrameNumeric.Value, 10);
+  EXPECT_EQ(calls[2], starts + 1) << "the release renders once";
+  EXPECT_EQ(BrivoShownBuffer, FrameBuffers[1]);
+  EXPECT_EQ(int32_t(be::get32(FrameBuffers[0])), a->Frame[9].No);
+  EXPECT_EQ(imagePixel(32, 24), 0xFFFFFFu) << "the result: the negative of black";
+  BrivoExit();
+}
+
+// The overlay draws over the picture with the graphics calls, inside the viewer's frame
+// mask; what it does to the matrix and the viewport never reaches the drawing after it.
+TEST_F(PluginRun, TheOverlayDrawsOverThePictureAndLeavesTheGraphicsState) {
+  openOnSlot1(dir, "overlay");
+  int32_t* mode = symbol<int32_t>("TestOverlayMode");
+  ASSERT_NE(mode, nullptr);
+  BrivoCallClips();
+  BrivoResetInputs();
+  BrivoMasterInfo.ModuleFlag = 1;
+  enterModule();
+  BrivoView = 0;
+  std::memset(FrameBuffers[0], 0x40, size_t(FrameBufferSize));
+  int16_t x0 = 0, y0 = 0;
+  ViewingImageToWindow(0, 0, &x0, &y0);
+  // The viewer drawn, then a menu item in its window, read from the back buffer.
+  const auto drawn = [&](int32_t m) {
+    *mode = m;
+    frontbuffer(FALSE);
+    backbuffer(TRUE);
+    GraphicsScreen();
+    cpack(0xFF000000u);
+    clear();
+    BrivoCanvasDraw();
+    cpack(0xFF00FF00u);
+    rectfi(x0 + 30, y0 + 20, x0 + 40, y0 + 30);
+    std::vector<uint32_t> screen(size_t(W) * H);
+    readsource(SRC_BACK);
+    lrectread(0, 0, W - 1, H - 1, screen.data());
+    return screen;
+  };
+  const std::vector<uint32_t> plain = drawn(0), line = drawn(1), moved = drawn(2);
+  const auto at = [&](const std::vector<uint32_t>& s, int x, int y) { return px::load32(reinterpret_cast<const uint8_t*>(&s[size_t(y) * W + size_t(x)])) & 0xFFFFFFu;
+  };
+  // The line's last pixel is the graphics layer's rule; the 20 before it are red.
+  for (int x = x0; x < x0 + 20; ++x) {
+    EXPECT_EQ(at(line, x, y0 + 10), 0x0000FFu) << x;
+    EXPECT_EQ(at(plain, x, y0 + 10), 0x404040u) << x;
+  }
+  EXPECT_EQ(at(line, x0 + 22, y0 + 10), 0x404040u);
+  EXPECT_EQ(at(line, x0 + 10, y0 + 11), 0x404040u);
+  EXPECT_EQ(at(line, x0 + 35, y0 + 25), 0x00FF00u) << "the item drawn after the viewer";
+  size_t differ = 0;
+  for (size_t i = 0; i < line.size(); ++i) differ += line[i] != plain[i];
+  EXPECT_EQ(differ, 20u + (at(line, x0 + 20, y0 + 10) == 0x0000FFu)) << "the overlay's line and nothing else";
+  EXPECT_TRUE(moved == line) << "a matrix and viewport the overlay set are put back";
+  EXPECT_GE(*symbol<int32_t>("TestOverlayCalls"), 3);
+  BrivoExit();
+  BrivoView = 4;
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace program_run;
+
 class ProgramPlugins : public ProgramRun {};
 
 TEST_F(ProgramPlugins, ZelkoExportsTheServicesUnderTheirCNames) {
@@ -93,6 +95,83 @@ TEST_F(ProgramPlugins, AnInteractivePlugInOpensItsModule) {
   EXPECT_NE(log.find("BrivoSelect"), std::string::npos) << log;
   EXPECT_NE(log.find("BrivoExit"), std::string::npos) << log;
   EXPECT_TRUE(fs::exists(shot));
+}
+
+// Places by the buttons' centres (default.shell, default.desktop, default.processing,
+// default.brivo) and reels 0 and 1 of the layout across the screen.
+const std::string ToDesktop = Click(1160, 40) + Click(940, 40), Back = Click(1160, 37);
+const std::string ToProcessing = ToDesktop + Click(535, 197), ToPlugins = Click(135, 197) + Click(750, 225);
+const std::string Reel0 = Click(640, 875), Reel1 = Click(640, 675);
+// A clip of n frames of colour bars on reel 0, made on the Processing menu.
+std::string BarsClip(int n) {
+  return ToProcessing + Tap(1160, 187) + "key " + std::to_string(n) + "\\r\nidle\n" + Click(955, 187) +
+         Click(955, 187) + Click(955, 187) + Click(750, 187) + Reel0 + Back;
+}
+// A pick that starts a run, then a poll of the pen for each frame.
+std::string RunPick(int x, int y, int polls) {
+  std::string s = "move " + std::to_string(x) + " " + std::to_string(y) + "\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\n";
+  for (int i = 1; i <= polls; ++i) s += "move " + std::to_string(x) + " " + std::to_string(y + i % 2) + "\n";
+  return s + "idle\n";
+}
+std::string Shot(const fs::path& path) { return "move 20 1000\nidle\nscreenshot " + path.string() + "\n"; }
+
+// The delivered invert plug-in put on the first button through its Load item (the file
+// browser, a typed name and Enter), run over a clip of ten frames of bars: its result clip
+// of ten inverted frames lies on the destination reel.
+TEST_F(ProgramPlugins, TheInvertPlugInOnAButtonProcessesATenFrameClip) {
+  const fs::path brivos = home_ / "brivos";
+  fs::create_directories(brivos);
+  fs::permissions(brivos, fs::perms(0755));
+  fs::copy_file(std::string(ZELKO_BINARY_DIR) + "/home/brivos/brivoInvert.so", brivos / "brivoInvert.so");
+  fs::permissions(brivos / "brivoInvert.so", fs::perms(0755));
+  WriteFile(brivos / ".brivos", "\n");
+  const fs::path reel = dir_ / "invert_reel.png";
+  const std::string script = "idle\n" + BarsClip(10) + ToPlugins + Click(99, 251) + "key brivoInvert\\r\nidle\n" +
+                             Click(99, 287) + Reel0 + RunPick(640, 675, 12) + Back + Back + Shot(reel) + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("\tBrivoLoad"), std::string::npos) << log;
+  EXPECT_NE(log.find("\tBrivoSelect(0)"), std::string::npos) << log;
+  const std::string list = ReadFile(brivos / ".brivos");
+  EXPECT_EQ(list.rfind((brivos / "brivoInvert.so").string() + "\n", 0), 0u) << list;
+  const size_t differ = GoldenDiffer(reel, "plugin_invert_reel.png");
+  EXPECT_LT(differ, size_t(1280 * 1024 / 1000)) << differ << " pixels differ";
+}
+
+// A test plug-in's module from the Effects menu: its Int control dragged at frame 1 and again
+// at frame 5 with auto key on, which keys its channel at both; the control page and the
+// animation page with the two keys as golden pictures; then processed from frame 1. The
+// draw-only control beside it shows its value and takes no pick.
+TEST_F(ProgramPlugins, AModuleControlDraggedAndKeyedAtTwoFramesProcesses) {
+  const fs::path brivos = home_ / "brivos";
+  fs::create_directories(brivos);
+  fs::permissions(brivos, fs::perms(0755));
+  fs::copy_file(std::string(ZELKO_BINARY_DIR) + "/tests/pluginhost/plugins/module.so", brivos / "good.so");
+  fs::permissions(brivos / "good.so", fs::perms(0755));
+  WriteFile(brivos / ".brivos", (brivos / "good.so").string() + "\n");
+  const fs::path controls = dir_ / "controls.png", animation = dir_ / "animation.png";
+  // "Blur: %d" in slot 6, the first control of the first page, dragged to the right.
+  const auto drag = [](int to) {
+    std::string s = "move 100 154\npress LEFTMOUSE\n";
+    for (int i = 0; i < 5; i++) s += "move 100 154\n";
+    for (int x = 105; x <= to; x += 5) s += "move " + std::to_string(x) + " 154\n";
+    return s + "release LEFTMOUSE\nidle\n";
+  };
+  const std::string autoKey = Click(1170, 217), stepForward = Click(297, 217), first = Click(75, 217);
+  const std::string animationPage = Click(563, 255), controlPage = Click(263, 255);
+  const std::string script = "idle\n" + BarsClip(8) + ToPlugins + Click(99, 287) + Reel0 + Reel1 + autoKey +
+                             drag(160) + stepForward + stepForward + stepForward + stepForward + drag(200) +
+                             Click(750, 154) + Shot(controls) + animationPage + Shot(animation) + controlPage + first +
+                             RunPick(870, 293, 30) + Click(1170, 293) + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("\tBrivoInt"), std::string::npos) << log;
+  EXPECT_NE(log.find("\tBrivoAnim"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t[Process]\tBrivoProcess"), std::string::npos) << log;
+  EXPECT_LT(GoldenDiffer(controls, "plugin_controls.png"), size_t(1280 * 1024 / 1000));
+  EXPECT_LT(GoldenDiffer(animation, "plugin_animation.png"), size_t(1280 * 1024 / 1000));
 }
 
 }  // namespace

@@ -61,6 +61,16 @@ BrivoIntControl BrivoInt6 = {5, 0, 100, 1, 0, "Blur: %d", callback};
 BrivoFloatControl BrivoFloat7 = {0.5f, 0.0f, 1.0f, 0.1f, BRIVO_HORIZONTAL_SIZE, "Mix: %f", callback};
 BrivoColorControl BrivoColor8 = {0x00FF8040u, callback, {0, 0}};
 BrivoFloatControl BrivoFloat40 = {1.0f, 0.0f, 2.0f, 0.1f, BRIVO_NOT_ANIMATED, "Gain: %f", 0};
+#if defined(DISPLAY_ONLY)
+/* A value the plug-in shows and the user cannot edit. */
+BrivoIntControl BrivoInt9 = {7, 0, 10, 1, BRIVO_DISPLAY_ONLY | BRIVO_NOT_ANIMATED, "Shown: %d", callback};
+#endif
+#elif defined(CONTROLS_LOW)
+/* The highest slot is 20: one control page. Numeric controls in the setup slots 3 and 5,
+ * which never animate; slot 3 scales with the frame width, slot 20 with its height. */
+BrivoIntControl BrivoInt3 = {4, 0, 1000, 1, BRIVO_HORIZONTAL_SIZE, "Width: %d", 0};
+BrivoFloatControl BrivoFloat5 = {0.5f, 0.0f, 1.0f, 0.1f, 0, "Setup: %f", 0};
+BrivoIntControl BrivoInt20 = {100, 0, 1000, 1, BRIVO_VERTICAL_SIZE, "Height: %d", 0};
 #elif defined(CONTROLS_INT_AND_FLOAT)
 BrivoIntControl BrivoInt9 = {3, 0, 10, 1, 0, "Int: %d", 0};
 BrivoFloatControl BrivoFloat9 = {0.25f, 0.0f, 1.0f, 0.1f, 0, "Float: %f", 0};
