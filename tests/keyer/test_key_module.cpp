@@ -19,6 +19,8 @@
 #include "keyer/keyModule.h"
 #include "keyer/keyPipeline.h"
 #include "keyer/keyer.h"
+#include "frames/memory.h"
+#include "frames/frames.h"
 #include "platform/irisgl/device.h"
 #include "shell/graphics.h"
 #include "shell/menu_dispatch.h"
@@ -30,6 +32,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+
+std::string ReadFileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 // The 208 rows in table order.
 const char* const Rows[] = {
@@ -93,7 +102,10 @@ class KeyModule : public ModuleFixture {
     IP_Buffer = sat.data();
     uint8_t** pool[] = {&FrameA, &FrameB, &FrameC, &FrameD, &FrameE, &FrameF, &FrameG, &FrameH, &FrameI,
                         &FrameJ, &FrameK, &FrameL, &FrameM, &FrameN, &FrameO, &FrameP, &FrameQ};
-    for (size_t i = 0; i < std::size(pool); ++i) *pool[i] = slots[i].data();
+    for (size_t i = 0; i < std::size(pool); ++i) *pool[i] = poolPointers[i] = slots[i].data();
+    savedPool = FrameBuffers, savedTotal = MemoryTotalBuffers;
+    FrameBuffers = poolPointers;
+    MemoryTotalBuffers = 17;
     if (!KeyViewer) KeyViewer = ViewingOpen();
     KeyBuildPipelineTables();
     KeyMatteCurveNumbers();
@@ -115,6 +127,7 @@ class KeyModule : public ModuleFixture {
     uint8_t** pool[] = {&FrameA, &FrameB, &FrameC, &FrameD, &FrameE, &FrameF, &FrameG, &FrameH, &FrameI,
                         &FrameJ, &FrameK, &FrameL, &FrameM, &FrameN, &FrameO, &FrameP, &FrameQ};
     for (uint8_t** p : pool) *p = nullptr;
+    FrameBuffers = savedPool, MemoryTotalBuffers = savedTotal;
     IP_Buffer = nullptr;
     ModuleFixture::TearDown();
   }
@@ -127,8 +140,24 @@ class KeyModule : public ModuleFixture {
   }
   static uint8_t* at(uint8_t* picture, int x, int y) { return picture + 3 * (size_t(y) * size_t(FrameWidth) + size_t(x)); }
 
+  // Clips of n frames for front (and key-in) and back, and the keyer started on them.
+  void clips(int32_t n) {
+    FrontClipPtr = MatteClipPtr = input(1, n);
+    BackClipPtr = input(2, n);
+    KeyStart();
+  }
+  Bytes frame(int32_t no) {
+    Bytes picture(size_t(FramePageSize), 0);
+    ::ReadFrame(no, picture.data());
+    picture.resize(size_t(FrameByteSize));
+    return picture;
+  }
+
   KeyStruct* k = nullptr;
   Bytes slots[17], sat;
+  uint8_t* poolPointers[17] = {};
+  uint8_t** savedPool = nullptr;
+  int16_t savedTotal = 0;
 };
 
 // ---- the menu table ----
@@ -451,6 +480,372 @@ TEST_F(KeyModule, NoKeyColourDrawsNoBarAndNoSwatch) {
   GraphicsScreenMask();
   lrectread(10, 10, 109, 29, swatch.data());
   EXPECT_EQ(after, swatch);
+}
+
+// ---- views ----
+
+// The front and back with a key-in whose blue channel makes every matte level.
+void gradients(int w, int h) {
+  std::mt19937 random(7);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = 3 * (size_t(y) * size_t(w) + size_t(x));
+      for (int c = 0; c < 3; ++c) {
+        KeyBuffers.front[i + size_t(c)] = uint8_t(random());
+        KeyBuffers.back[i + size_t(c)] = uint8_t(random());
+      }
+      KeyBuffers.keyIn[i] = uint8_t(x * 255 / (w - 1));
+      KeyBuffers.keyIn[i + 1] = uint8_t(y * 255 / (h - 1));
+      KeyBuffers.keyIn[i + 2] = 60;
+    }
+}
+
+// A picture as a binary PPM (or PGM for one byte a pixel), rows top first.
+void writePnm(const fs::path& path, const uint8_t* picture, int w, int h, int bytes, int stride) {
+  std::ofstream out(path, std::ios::binary);
+  out << (bytes == 1 ? "P5" : "P6") << "\n" << w << " " << h << "\n255\n";
+  for (int y = h - 1; y >= 0; --y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = picture + (size_t(y) * size_t(w) + size_t(x)) * size_t(stride);
+      if (bytes == 1) out.put(char(p[0]));
+      else out.put(char(p[2])), out.put(char(p[1])), out.put(char(p[0]));
+    }
+}
+
+Bytes readPpm(const fs::path& path, int w, int h) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int fw = 0, fh = 0, max = 0;
+  in >> magic >> fw >> fh >> max;
+  in.get();
+  Bytes top(size_t(w) * size_t(h) * 3);
+  in.read(reinterpret_cast<char*>(top.data()), std::streamsize(top.size()));
+  EXPECT_TRUE(in && fw == w && fh == h) << path;
+  Bytes rows(top.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c)
+        rows[3 * (size_t(y) * size_t(w) + size_t(x)) + size_t(c)] =
+            top[3 * (size_t(h - 1 - y) * size_t(w) + size_t(x)) + size_t(2 - c)];
+  return rows;
+}
+
+TEST_F(KeyModule, ResultAndCompEqualTheFrontOverTheBackByTheFrontMatte) {
+  const char* convert = "/usr/bin/convert";
+  if (access(convert, X_OK) != 0) GTEST_SKIP() << "ImageMagick missing";
+  const int w = FrameWidth, h = FrameHeight;
+  gradients(w, h);
+  k->keyRange = 3;
+  k->correctFront = 0;
+  KeyCurrent = k;
+  KeyBuildAlphaPicture(KeyBuffers.backMatte, KeyBuffers.back, 0, 0);
+  KeyBuildChanTable();
+  KeyBuildOutputLut();
+  KeyMarkAllStale();
+  const fs::path dir = fs::path(ZELKO_TEST_TMP) / "key-views";
+  fs::create_directories(dir);
+  for (int mode : {3, 5}) {
+    k->displayMode = mode;
+    k->compColour = 0x00306090;
+    KeyDirty.frontStale = 1;
+    KeyRender();
+    Bytes alpha(size_t(w) * size_t(h));
+    for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = KeyBuffers.frontMatte[4 * i];
+    size_t partial = 0;
+    for (uint8_t a : alpha) partial += a > 0 && a < 255;
+    ASSERT_GT(partial, alpha.size() / 4) << "the matte has soft levels";
+    writePnm(dir / "front.ppm", KeyBuffers.front, w, h, 3, 3);
+    writePnm(dir / "matte.pgm", alpha.data(), w, h, 1, 1);
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    std::vector<std::string> under = {convert, "-size", size, "xc:#906030", (dir / "under.ppm").string()};
+    if (mode == 3) writePnm(dir / "under.ppm", KeyBuffers.back, w, h, 3, 3);
+    else ASSERT_EQ(RunProgram(under, (dir / "err.txt").string()), 0);
+    ASSERT_EQ(RunProgram({convert, (dir / "front.ppm").string(), (dir / "matte.pgm").string(), "-alpha", "off",
+                          "-compose", "CopyOpacity", "-composite", "PNG32:" + (dir / "keyed.png").string()},
+                         (dir / "err.txt").string()),
+              0);
+    ASSERT_EQ(RunProgram({"/usr/bin/composite", "-compose", "over", (dir / "keyed.png").string(),
+                          (dir / "under.ppm").string(), "-depth", "8", (dir / "over.ppm").string()},
+                         (dir / "err.txt").string()),
+              0);
+    const Bytes want = readPpm(dir / "over.ppm", w, h);
+    int worst = 0;
+    for (size_t i = 0; i < want.size(); ++i) worst = std::max(worst, std::abs(int(want[i]) - int(KeyBuffers.result[i])));
+    EXPECT_LE(worst, 1) << "mode " << mode;
+  }
+}
+
+TEST_F(KeyModule, F3ShowsTheKeyAndCompNeverReadsTheBackClip) {
+  clips(3);
+  KeyViewKey(F3KEY);
+  EXPECT_EQ(k->displayMode, 4);
+  KeyViewKey(F4KEY);
+  EXPECT_EQ(k->displayMode, 3);
+  KeyViewKey(F1KEY);
+  EXPECT_EQ(k->displayMode, 0);
+  const int32_t backFrames[3] = {no(BackClipPtr, 0), no(BackClipPtr, 1), no(BackClipPtr, 2)};
+  KeyRows.displayMode = 5;
+  KeyShowMode();
+  served.clear();
+  for (int32_t f = 1; f <= 3; ++f) {
+    KeyRows.frame.Value = f;
+    KeyLoadInputs();
+    KeyRender();
+  }
+  for (int32_t n : served)
+    for (int32_t b : backFrames) EXPECT_NE(n, b) << "the back was read";
+  EXPECT_FALSE(served.empty());
+}
+
+// ---- processing ----
+
+TEST_F(KeyModule, ProcessingWritesFromTheCurrentFrameToTheLast) {
+  clips(10);
+  k->displayMode = 4;
+  KeyRows.frame.Value = 5;
+  EXPECT_EQ(errorOf(KeyDoProcess), 0);
+  ASSERT_NE(DestinationClipPtr, nullptr);
+  EXPECT_EQ(DestinationClipPtr->Frames, 6);
+  EXPECT_EQ(KeyRows.frame.Value, 10);
+  EXPECT_EQ(KeyBuffers.view, FrameF) << "the view slot is back";
+  // From past the last frame an empty clip is made.
+  KeyRows.frame.Value = 11;
+  EXPECT_EQ(errorOf(KeyDoProcess), 0);
+  EXPECT_EQ(DestinationClipPtr->Frames, 0);
+}
+
+TEST_F(KeyModule, EachDisplayModeWritesItsPicture) {
+  clips(2);
+  // A key-in whose red byte makes the channel difference soft.
+  for (int i = 0; i < 2; ++i) {
+    Bytes picture(size_t(FramePageSize), 0);
+    for (int p = 0; p < FramePixelSize; ++p) {
+      picture[size_t(3 * p)] = uint8_t(p % 256);
+      picture[size_t(3 * p + 2)] = uint8_t((p * 7) % 256);
+    }
+    ::WriteFrame(no(FrontClipPtr, i), picture.data());
+  }
+  k->keyRange = 3;
+  Bytes frontMatte, backMatte, keyed;
+  for (int mode : {4, 0, 1, 2, 6, 3, 5}) {
+    k->displayMode = mode;
+    KeyRows.frame.Value = 1;
+    CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
+    ASSERT_EQ(errorOf(KeyDoProcess), 0) << mode;
+    ASSERT_EQ(DestinationClipPtr->Frames, 2) << mode;
+    const Bytes last = frame(DestinationClipPtr->Frame[1].No);
+    if (mode == 4) frontMatte = last;
+    else if (mode == 3 || mode == 5) EXPECT_EQ(last, Bytes(KeyBuffers.result, KeyBuffers.result + FrameByteSize)) << mode;
+    else backMatte = last;
+    if (mode != 4 && mode != 3 && mode != 5) {
+      for (size_t i = 0; i < last.size(); ++i) ASSERT_EQ(last[i], 255 - frontMatte[i]) << mode << " at " << i;
+    }
+  }
+  size_t soft = 0;
+  for (uint8_t v : frontMatte) soft += v > 0 && v < 255;
+  EXPECT_GT(soft, frontMatte.size() / 4);
+}
+
+TEST_F(KeyModule, APressEndsProcessingWithErrorFiveAndKeepsTheFrames) {
+  clips(6);
+  k->displayMode = 3;
+  k->cropOn = 1;
+  KeyRows.frame.Value = 2;
+  // The release the process waits for, then a press at the first frame's check.
+  pen({{1, 1, 0}, {1, 1, 800}});
+  EXPECT_EQ(errorOf(KeyDoProcess), 5);
+  EXPECT_EQ(DestinationClipPtr->Frames, 1);
+  EXPECT_GE(DestinationClipPtr->Frame[0].No, FramesDataFrames);
+  EXPECT_EQ(KeyRows.frame.Value, 2);
+  EXPECT_EQ(k->cropOn, 1);
+  EXPECT_EQ(KeyNoHistogram, 0);
+}
+
+TEST_F(KeyModule, AFullPartitionLeavesTheKeyerAsItFoundIt) {
+  clips(4);
+  k->displayMode = 4;
+  k->cropOn = 1;
+  KeyRows.frame.Value = 1;
+  std::vector<int32_t> taken;
+  for (int32_t n = ::allocFreeFrame(); n >= 0; n = ::allocFreeFrame()) taken.push_back(n);
+  // Room for two frames only.
+  for (int i = 0; i < 2; ++i) {
+    decFrameRef(taken.back());
+    taken.pop_back();
+  }
+  EXPECT_EQ(errorOf(KeyDoProcess), 113);
+  EXPECT_EQ(DestinationClipPtr->Frames, 2);
+  for (int i = 0; i < 2; ++i) EXPECT_GE(DestinationClipPtr->Frame[i].No, FramesDataFrames);
+  EXPECT_EQ(k->cropOn, 1);
+  EXPECT_EQ(KeyNoHistogram, 0);
+  EXPECT_EQ(KeyBuffers.view, FrameF);
+  for (int32_t n : taken) decFrameRef(n);
+}
+
+TEST_F(KeyModule, AnIndirectKeyerDoesNotProcess) {
+  KeyStruct* theirs = KeyOpen();
+  KeyIndirectCall(theirs, FrameA, FrameB, FrameD, FrameC, FrameE, FrameF, FrameG, FrameH, FrameI, FrameK, FrameP,
+                  FrameO, 1, 3, nullptr, nullptr, nullptr, nullptr, 0);
+  DestinationClipPtr = nullptr;
+  EXPECT_EQ(errorOf(KeyDoProcess), 0);
+  EXPECT_EQ(DestinationClipPtr, nullptr);
+  KeyIndirect = 0;
+  KeyClose(&theirs);
+}
+
+// ---- setup files ----
+
+class KeyFiles : public KeyModule {
+ protected:
+  void SetUp() override {
+    KeyModule::SetUp();
+    dir = fs::path(ZELKO_TEST_TMP) / "key-files";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    setenv("TZ", "UTC", 1);
+    tzset();
+    KeyClock = [] { return 86400L; };
+    SystemScaleSetups = 0;
+  }
+  void TearDown() override {
+    KeyClock = [] { return long(std::time(nullptr)); };
+    SystemScaleSetups = 0;
+    KeyModule::TearDown();
+  }
+  std::string path(const char* name) { return (dir / name).string(); }
+  // A setup file of the given body lines after the header.
+  std::string setup(const char* name, const std::string& body) {
+    const std::string p = path(name);
+    std::ofstream(p) << "KeyFileVersion 1.1\nCreationDate Fri Jan  2 00:00:00 1970\n\n\n" << body;
+    return p;
+  }
+  fs::path dir;
+};
+
+TEST_F(KeyFiles, ASetupSavedAtAFixedClockEqualsTheGoldenFileAndItsCompanionsReadBack) {
+  KeyCurrent = k;
+  k->keyRange = 2, k->displayMode = 5, k->punch = 0, k->compColour = 0x00102030;
+  k->hls.keySet = 1, k->hls.flag2 = 0, k->chanChannel = 1, k->curvesSupp = 1, k->maskMode = 1;
+  k->cropX1 = 2, k->cropY1 = 3, k->cropX2 = 40, k->cropY2 = 30;
+  ChSetValue(k->channels.hls.key1, 17);
+  ChKey(k->channels.erodeWidth, 4, 1);
+  ChSetValue(k->channels.erodeWidth, 3);
+  CorrSetBrightness(k->frontCorrection, 0, 120.0f);
+  LassoSet(k->maskLasso);
+  LassoCurrent->Poly.NbPoints = 3;
+  LassoCurrent->Poly.Points[0] = {1, 1}, LassoCurrent->Poly.Points[1] = {20, 1}, LassoCurrent->Poly.Points[2] = {5, 9};
+  LassoKeyAdd(1);
+  ASSERT_EQ(KeySaveSetup(k, path("a.key").c_str()), 1);
+  EXPECT_STREQ(k->name, path("a.key").c_str());
+  // ZELKO_UPDATE_GOLDEN=1 takes the new file (look at it first).
+  const fs::path want = fs::path(ZELKO_SOURCE_DIR) / "tests/keyer/fixtures/key_setup.key";
+  if (getenv("ZELKO_UPDATE_GOLDEN")) fs::copy_file(path("a.key"), want, fs::copy_options::overwrite_existing);
+  const std::string golden = ReadFileText(want);
+  EXPECT_EQ(ReadFileText(path("a.key")), golden);
+  ASSERT_TRUE(fs::exists(path("a.key.Front.correct")));
+  ASSERT_TRUE(fs::exists(path("a.key.Mask")));
+
+  KeyStruct* back = KeyOpen();
+  ASSERT_EQ(KeyLoadSetup(back, path("a.key").c_str()), 1);
+  EXPECT_EQ(back->keyRange, 2);
+  EXPECT_EQ(back->displayMode, 5);
+  EXPECT_EQ(back->punch, 0);
+  EXPECT_EQ(back->compColour, 0x00102030u);
+  EXPECT_EQ(back->hls.keySet, 1);
+  EXPECT_EQ(back->hls.flag2, 0);
+  EXPECT_EQ(back->chanChannel, 1);
+  EXPECT_EQ(back->curvesSupp, 1);
+  EXPECT_EQ(back->maskMode, 1);
+  EXPECT_EQ(back->cropX2, 40);
+  EXPECT_EQ(ChGetCurrentValue(back->channels.hls.key1), 17.0f);
+  EXPECT_EQ(ChGetInterpolatedValue(back->channels.erodeWidth, 4), ChGetInterpolatedValue(k->channels.erodeWidth, 4));
+  EXPECT_FLOAT_EQ(CorrGetBrightness(back->frontCorrection, 0), 120.0f);
+  LassoSet(back->maskLasso);
+  ASSERT_EQ(LassoCurrent->NbKeys, 1);
+  EXPECT_EQ(LassoCurrent->Keys[0].Poly->NbPoints, 3);
+  EXPECT_FLOAT_EQ(LassoCurrent->Keys[0].Poly->Points[1].x, 20);
+  KeyClose(&back);
+}
+
+TEST_F(KeyFiles, ASmallerSetupIsScaledToTheFrame) {
+  SystemScaleSetups = 1;
+  const std::string p = setup("small.key",
+                              "CropX1 4\nCropY1 2\nCropX2 30\nCropY2 20\nFrameWidth 32\nFrameHeight 24\nAnimation\n"
+                              "Channel Key_Matte/Erode_Width\n\tValue 3\n\tEnd\nChannel Setup/Blur_Height\n\tValue 5\n\tEnd\n"
+                              "ChannelEnd\nEnd\n");
+  ASSERT_EQ(KeyLoadSetup(k, p.c_str()), 1);
+  EXPECT_EQ(k->cropX1, 8);
+  EXPECT_EQ(k->cropY1, 4);
+  EXPECT_EQ(k->cropX2, 60);
+  EXPECT_EQ(k->cropY2, 40);
+  EXPECT_EQ(ChGetCurrentValue(k->channels.erodeWidth), 6.0f);
+  EXPECT_EQ(ChGetCurrentValue(k->channels.keyInBlurHeight), 10.0f);
+  EXPECT_EQ(ChGetCurrentValue(k->channels.matteBlurWidth), 2.0f);
+  // A saved size of 0 gives no scale.
+  const std::string zero = setup("zero.key", "CropX2 30\nFrameWidth 0\nFrameHeight 24\nEnd\n");
+  ASSERT_EQ(KeyLoadSetup(k, zero.c_str()), 1);
+  EXPECT_EQ(k->cropX2, 30);
+}
+
+TEST_F(KeyFiles, TheReaderTakesItsWordsAndRefusesValuesOutOfRange) {
+  const std::string p = setup("words.key",
+                              "CompColor 255 255 255 0\nRGBKeySet Yes\nYUVKeySet yes\nNoSuchWord 12\nFrames 40\n"
+                              "KeyRange 1\nEnd\n");
+  ASSERT_EQ(KeyLoadSetup(k, p.c_str()), 1);
+  EXPECT_EQ(k->compColour, 0x00FFFFFFu);
+  EXPECT_EQ(k->rgb.keySet, 0) << "only yes is true";
+  EXPECT_EQ(k->yuv.keySet, 1);
+  EXPECT_EQ(k->keyRange, 1);
+  for (const char* bad : {"CurvesSupp 7", "CurvesSupp -1", "KeyRange 4", "CHANChannel 3", "MaskMode 4", "DisplayMode 7",
+                          "DisplayMode -1"}) {
+    const std::string q = setup("bad.key", std::string(bad) + "\nEnd\n");
+    EXPECT_EQ(KeyLoadSetup(k, q.c_str()), 0) << bad;
+  }
+  EXPECT_EQ(KeyLoadSetup(k, setup("short.key", "KeyRange 1\n").c_str()), 0) << "no End";
+  std::ofstream(path("other.key")) << "CorrectionFileVersion 1.0\nEnd\n";
+  EXPECT_EQ(KeyLoadSetup(k, path("other.key").c_str()), 0);
+  const std::string longPath(1100, 'a');
+  EXPECT_EQ(KeySaveSetup(k, longPath.c_str()), 0);
+  EXPECT_EQ(errno, ENAMETOOLONG);
+  EXPECT_EQ(KeyLoadSetup(k, longPath.c_str()), 0);
+}
+
+TEST_F(KeyFiles, AFailedLoadFromTheMenuUndoesToTheBackup) {
+  std::snprintf(KeyDirectory, sizeof KeyDirectory, "%s", dir.c_str());
+  KeyCurrent = k;
+  k->rgb.keySet = 1;
+  k->rgb.flag2 = 0;
+  ChSetValue(k->channels.rgb.key1, 90);
+  setup("broken.key", "RGBKeySet no\nRGBGFlag yes\nCurvesSupp 7\nEnd\n");
+  char name[LibraryPathSize] = "broken";
+  EXPECT_NE(errorOf([&] { KeyLoad(name); }), 0);
+  EXPECT_EQ(k->rgb.keySet, 1);
+  EXPECT_EQ(k->rgb.flag2, 0);
+  EXPECT_EQ(ChGetCurrentValue(k->channels.rgb.key1), 90.0f);
+  KeyDirectory[0] = 0;
+}
+
+TEST_F(KeyFiles, ASymbolicLinkAtThePathIsNotFollowed) {
+  const std::string target = path("target.txt");
+  std::ofstream(target) << "keep";
+  ASSERT_EQ(symlink(target.c_str(), path("link.key").c_str()), 0);
+  ASSERT_EQ(symlink(target.c_str(), path("safe.key.Mask").c_str()), 0);
+  EXPECT_EQ(KeySaveSetup(k, path("link.key").c_str()), 0);
+  EXPECT_EQ(ReadFileText(target), "keep");
+  // The mask companion through a link is not written either.
+  KeySaveSetup(k, path("safe.key").c_str());
+  EXPECT_EQ(ReadFileText(target), "keep");
+  EXPECT_TRUE(fs::is_symlink(path("safe.key.Mask")));
+}
+
+TEST_F(KeyFiles, RemovingASetupRemovesItsCompanions) {
+  std::snprintf(KeyDirectory, sizeof KeyDirectory, "%s", dir.c_str());
+  ASSERT_EQ(KeySaveSetup(k, path("gone.key").c_str()), 1);
+  std::ofstream(path("gone.key.Front.correct.p")) << "proxy";
+  EXPECT_EQ(KeyRemoveSetup(path("gone.key").c_str()), 1);
+  for (const char* f : {"gone.key", "gone.key.Front.correct", "gone.key.Front.correct.p", "gone.key.Mask"})
+    EXPECT_FALSE(fs::exists(path(f))) << f;
+  KeyDirectory[0] = 0;
 }
 
 }  // namespace
