@@ -22,6 +22,8 @@
 #include "frames/memory.h"
 #include "frames/frames.h"
 #include "platform/irisgl/device.h"
+#include "platform/irisgl/internal.h"
+#include "shell/keyboard.h"
 #include "shell/graphics.h"
 #include "shell/menu_dispatch.h"
 #include "shell/viewer.h"
@@ -842,7 +844,12 @@ TEST_F(KeyFiles, RemovingASetupRemovesItsCompanions) {
   std::snprintf(KeyDirectory, sizeof KeyDirectory, "%s", dir.c_str());
   ASSERT_EQ(KeySaveSetup(k, path("gone.key").c_str()), 1);
   std::ofstream(path("gone.key.Front.correct.p")) << "proxy";
+  // Alt held removes without asking.
+  irisgl::detail::pushEvent(LEFTALTKEY, 1);
+  KeyboardCheckStatus();
   EXPECT_EQ(KeyRemoveSetup(path("gone.key").c_str()), 1);
+  irisgl::detail::pushEvent(LEFTALTKEY, 0);
+  KeyboardCheckStatus();
   for (const char* f : {"gone.key", "gone.key.Front.correct", "gone.key.Front.correct.p", "gone.key.Mask"})
     EXPECT_FALSE(fs::exists(path(f))) << f;
   KeyDirectory[0] = 0;
