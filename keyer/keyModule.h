@@ -18,7 +18,6 @@ using KeyEndFunction = void (*)(int32_t frame);
 extern KeyEndFunction KeyEndCallback;
 extern int32_t KeyCalledIndirect;  // the row "KeyerCalledIndirect"
 extern ClipSet KeyClipSet;
-extern int32_t KeyFramesCount;  // frame count of the inputs at the last start
 
 void KeyStart();
 void KeySelect();

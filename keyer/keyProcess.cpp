@@ -60,8 +60,8 @@ void KeyDoProcess() {
   KeyStruct* k = KeyCurrent;
   if (!k) return;
   int32_t& frame = KeyRows.frame.Value;
-  const int32_t last = KeyRows.frames.Value;
-  const int32_t count = last - frame + 1;
+  const int32_t first = frame, last = KeyRows.frames.Value;
+  const int32_t count = last - first + 1;
   const int32_t cropOn = k->cropOn;
   uint8_t* const view = KeyBuffers.view;
   const bool cached = k->displayMode == 4 || k->displayMode == 6;
@@ -115,7 +115,7 @@ void KeyDoProcess() {
       }
       DdrProcessRecordFrame(KeyBuffers.result, frame - 1);
       ProcessTime(&timer);
-      MessageDisplay(MessageProgress, count, frame - (last - count + 1) + 1, timer.minutesLeft, timer.secondsLeft);
+      MessageDisplay(MessageProgress, count, frame - first + 1, timer.minutesLeft, timer.secondsLeft);
       if (PointerRead()) {
         finish();
         finished = true;

@@ -33,7 +33,6 @@
 KeyEndFunction KeyEndCallback = nullptr;
 int32_t KeyCalledIndirect = 0;
 ClipSet KeyClipSet{};
-int32_t KeyFramesCount = 1;
 
 namespace {
 constexpr int MessageKeyerInit = 180, MessageKeyerStarted = 181, MessageReset = 185, MessageLeave = 186;
@@ -123,7 +122,6 @@ void KeyStart() {
   KeyCurrent = KeyInstance;
   const int32_t frames =
       std::max({clipFrames(FrontClipPtr), clipFrames(BackClipPtr), clipFrames(MatteClipPtr), 1});
-  KeyFramesCount = frames;
   KeyRows.frames.Value = frames;
   KeyRows.frames.Max = std::max(KeyRows.frames.Max, frames);
   KeyRows.frame.Max = frames;
@@ -153,7 +151,6 @@ void KeyIndirectCall(KeyStruct* instance, uint8_t* front, uint8_t* back, uint8_t
   KeyCalledIndirect = calledIndirect;
   KeyCurrent = instance;
   frames = std::max(frames, 1);
-  KeyFramesCount = frames;
   KeyRows.frames.Value = frames;
   KeyRows.frames.Max = std::max(KeyRows.frames.Max, frames);
   KeyRows.frame.Max = frames;

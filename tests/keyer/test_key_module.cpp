@@ -775,7 +775,17 @@ TEST_F(KeyFiles, ASmallerSetupIsScaledToTheFrame) {
                               "CropX1 4\nCropY1 2\nCropX2 30\nCropY2 20\nFrameWidth 32\nFrameHeight 24\nAnimation\n"
                               "Channel Key_Matte/Erode_Width\n\tValue 3\n\tEnd\nChannel Setup/Blur_Height\n\tValue 5\n\tEnd\n"
                               "ChannelEnd\nEnd\n");
+  // Its mask companion: one shape key.
+  LassoSet(k->maskLasso);
+  LassoCurrent->Poly.NbPoints = 3;
+  LassoCurrent->Poly.Points[0] = {1, 1}, LassoCurrent->Poly.Points[1] = {10, 5}, LassoCurrent->Poly.Points[2] = {3, 8};
+  LassoKeyAdd(1);
+  ASSERT_EQ(LassoSave(path("small.key.Mask").c_str()), 1);
   ASSERT_EQ(KeyLoadSetup(k, p.c_str()), 1);
+  LassoSet(k->maskLasso);
+  ASSERT_EQ(LassoCurrent->NbKeys, 1);
+  EXPECT_FLOAT_EQ(LassoCurrent->Keys[0].Poly->Points[1].x, 20);
+  EXPECT_FLOAT_EQ(LassoCurrent->Keys[0].Poly->Points[1].y, 10);
   EXPECT_EQ(k->cropX1, 8);
   EXPECT_EQ(k->cropY1, 4);
   EXPECT_EQ(k->cropX2, 60);
