@@ -349,8 +349,21 @@ void KeyLoad(char* name) {
   char path[LibraryPathSize];
   makePath(name, path);
   MessageDisplay(MessageLoading, path);
+  // A setup that cannot be read must lose nothing: it is read once into an instance of its
+  // own first, since reading clears the instance it reads into.
+  KeyStruct* const current = KeyCurrent;
+  if (!current) return;
+  KeyStruct* trial = KeyOpen();
+  const int32_t readable = KeyLoadSetup(trial, path);
+  const int trialError = errno;
+  KeyClose(&trial);
+  KeyCurrent = current;
+  if (!readable) {
+    errno = trialError;
+    ErrorUnix("%s", path);
+  }
   KeyBackup();
-  if (!KeyLoadSetup(KeyCurrent, path)) {
+  if (!KeyLoadSetup(current, path)) {
     const int e = errno;
     KeyUndo();
     errno = e;

@@ -822,18 +822,39 @@ TEST_F(KeyFiles, TheReaderTakesItsWordsAndRefusesValuesOutOfRange) {
   EXPECT_EQ(KeyLoadSetup(k, longPath.c_str()), 0);
 }
 
-TEST_F(KeyFiles, AFailedLoadFromTheMenuUndoesToTheBackup) {
+TEST_F(KeyFiles, AFailedLoadFromTheMenuLosesNothing) {
   std::snprintf(KeyDirectory, sizeof KeyDirectory, "%s", dir.c_str());
   KeyCurrent = k;
   k->rgb.keySet = 1;
   k->rgb.flag2 = 0;
+  k->maskOn = 1, k->punch = 0, k->cropOn = 1;
   ChSetValue(k->channels.rgb.key1, 90);
-  setup("broken.key", "RGBKeySet no\nRGBGFlag yes\nCurvesSupp 7\nEnd\n");
+  CorrSetBrightness(k->frontCorrection, 0, 130.0f);
+  LassoSet(k->maskLasso);
+  LassoCurrent->Poly.NbPoints = 3;
+  LassoKeyAdd(1);
+  setup("broken.key", "RGBKeySet no\nRGBGFlag yes\nPunch 1\nCurvesSupp 7\nEnd\n");
   char name[LibraryPathSize] = "broken";
   EXPECT_NE(errorOf([&] { KeyLoad(name); }), 0);
+  EXPECT_EQ(KeyCurrent, k);
   EXPECT_EQ(k->rgb.keySet, 1);
   EXPECT_EQ(k->rgb.flag2, 0);
   EXPECT_EQ(ChGetCurrentValue(k->channels.rgb.key1), 90.0f);
+  // Nothing else is lost either: switches, the front correction and the mask shapes.
+  EXPECT_EQ(k->maskOn, 1);
+  EXPECT_EQ(k->punch, 0);
+  EXPECT_EQ(k->cropOn, 1);
+  EXPECT_FLOAT_EQ(CorrGetBrightness(k->frontCorrection, 0), 130.0f);
+  LassoSet(k->maskLasso);
+  EXPECT_EQ(LassoCurrent->NbKeys, 1);
+  // A good setup then loads into the keyer's instance.
+  setup("good.key", "KeyRange 1\nPunch 1\nEnd\n");
+  char good[LibraryPathSize] = "good";
+  EXPECT_EQ(errorOf([&] { KeyLoad(good); }), 0);
+  EXPECT_EQ(KeyCurrent, k);
+  EXPECT_EQ(k->keyRange, 1);
+  EXPECT_EQ(k->punch, 1);
+  EXPECT_EQ(k->maskOn, 0);
   KeyDirectory[0] = 0;
 }
 
