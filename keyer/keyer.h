@@ -8,7 +8,8 @@
 void KeyInit();
 void KeyUnInit();
 
-// Menu rows and configuration keywords (empty until the module's menus are built).
-extern MenuFunctionRecord KeyMenuFunctions[];
+// Menu rows and configuration keywords.
+constexpr int KeyMenuRows = 208;
+extern MenuFunctionRecord KeyMenuFunctions[KeyMenuRows + 1];
 extern const ConfigCommand KeyConfigCommands[];
 int KeyConfig(const char* line);

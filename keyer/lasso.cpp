@@ -1,10 +1,13 @@
 #include "keyer/lasso.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 
+#include "base/library_path.h"
 #include "channels/chIO.h"
 
 LassoStruct* LassoCurrent = nullptr;
@@ -386,8 +389,14 @@ void LassoSaveKey(FILE* file, const LassoKey* key) {
 int32_t LassoSave(const char* path) {
   const LassoStruct* l = LassoCurrent;
   if (!l || !path) return 0;
-  FILE* file = std::fopen(path, "w");
-  if (!file) return 0;
+  // Made without following a link, its owner and mode set on the open descriptor.
+  const int fd = LibraryCreate(path);
+  if (fd < 0) return 0;
+  FILE* file = fdopen(fd, "w");
+  if (!file) {
+    ::close(fd);
+    return 0;
+  }
   ChSetIndentOffset(0);
   ChPutBooleanToken(file, "Active", l->Active);
   ChPutIntToken(file, "ColorIndex", l->ColorIndex);
@@ -405,8 +414,8 @@ int32_t LassoSave(const char* path) {
   ChPutString(file, "CurrentPoly");
   LassoSavePoly(file, &l->Poly);
   ChPutString(file, "End");
-  std::fclose(file);
-  return 1;
+  const bool written = !std::ferror(file);
+  return std::fclose(file) == 0 && written ? 1 : 0;
 }
 
 // The block is read whole before it replaces the polygon, so a bad block changes nothing.

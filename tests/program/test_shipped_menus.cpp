@@ -18,6 +18,7 @@
 #include "colour/colour.h"
 #include "dve/dve.h"
 #include "keyer/difference.h"
+#include "keyer/keyer.h"
 #include <set>
 
 namespace fs = std::filesystem;
@@ -144,6 +145,17 @@ TEST(ShippedMenus, PlaceEveryColourRow) {
   const std::set<std::string> unplaced = {"ColourCalledIndirect", "ColourDoIndirectResult"};
   for (MenuFunctionRecord* r = ColourMenuFunctions; r->Kind != MENU_END; ++r)
     EXPECT_TRUE(placed.count(r->Name) || unplaced.count(r->Name)) << r->Name;
+}
+
+// Every row of the keyer stands in the shipped menus but the flag that only another module's
+// call sets and each component's "Low" row, whose flag the component's "High" row shows.
+TEST(ShippedMenus, PlaceEveryKeyerRow) {
+  const std::set<std::string> placed = PlacedRows();
+  for (MenuFunctionRecord* r = KeyMenuFunctions; r->Kind != MENU_END; ++r) {
+    const std::string name = r->Name;
+    const bool low = name.size() > 3 && name.compare(name.size() - 3, 3, "Low") == 0;
+    EXPECT_TRUE(placed.count(name) || low || name == "KeyerCalledIndirect") << name;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,889 @@
+// The keyer module over a file-backed frame store: the menu table, start and end, the
+// confirmed resets, the key colour sampling and its bars, the views against ImageMagick's
+// composite, clip processing, and the setup files with their companions.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "channels/channel.h"
+#include "colour/corr.h"
+#include "imgproc/ip_buffer.h"
+#include "keyer/keyModule.h"
+#include "keyer/keyPipeline.h"
+#include "keyer/keyer.h"
+#include "frames/memory.h"
+#include "frames/frames.h"
+#include "platform/irisgl/device.h"
+#include "platform/irisgl/internal.h"
+#include "shell/keyboard.h"
+#include "shell/graphics.h"
+#include "shell/menu_dispatch.h"
+#include "shell/viewer.h"
+#include "tests/effects/module_fixture.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+std::string ReadFileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The 208 rows in table order.
+const char* const Rows[] = {
+    "KeySelect", "KeySame", "KeyEnd", "KeyDisplay", "KeyerCalledIndirect", "KeyProcess", "KeyResetAll", "KeySetMenu",
+    "KeyMatteMenu", "KeyRangeMenu", "KeyLoad", "KeySave", "KeyRemove", "KeyShowFront", "KeyShowKeyIn", "KeyShowBack",
+    "KeyShowKey", "KeyShowBackKey", "KeyShowResult", "KeyShowComp", "KeyCompColor", "KeyRectSample", "KeyYUVYHigh",
+    "KeyYUVYLow", "KeyYUVUHigh", "KeyYUVULow", "KeyYUVVHigh", "KeyYUVVLow", "KeyYUVYHighTolerance",
+    "KeyYUVYLowTolerance", "KeyYUVUHighTolerance", "KeyYUVULowTolerance", "KeyYUVVHighTolerance",
+    "KeyYUVVLowTolerance", "KeyYUVYHighSoftness", "KeyYUVYLowSoftness", "KeyYUVUHighSoftness", "KeyYUVULowSoftness",
+    "KeyYUVVHighSoftness", "KeyYUVVLowSoftness", "KeyYUVSampleTolY", "KeyYUVSampleTolU", "KeyYUVSampleTolV",
+    "KeyYUVSetKeyColor", "KeyYUVPlotColor", "KeyYUVSetTolColor", "KeyYUVSetTolMore", "KeyYUVSetTolLess",
+    "KeyYUVSetSoftColor", "KeyYUVSetSoftMore", "KeyYUVSetSoftLess", "KeyYUVUndo", "KeyYUVReset", "KeyRGBRHigh",
+    "KeyRGBRLow", "KeyRGBGHigh", "KeyRGBGLow", "KeyRGBBHigh", "KeyRGBBLow", "KeyRGBRHighTolerance",
+    "KeyRGBRLowTolerance", "KeyRGBGHighTolerance", "KeyRGBGLowTolerance", "KeyRGBBHighTolerance",
+    "KeyRGBBLowTolerance", "KeyRGBRHighSoftness", "KeyRGBRLowSoftness", "KeyRGBGHighSoftness", "KeyRGBGLowSoftness",
+    "KeyRGBBHighSoftness", "KeyRGBBLowSoftness", "KeyRGBSampleTolR", "KeyRGBSampleTolG", "KeyRGBSampleTolB",
+    "KeyRGBSetKeyColor", "KeyRGBPlotColor", "KeyRGBSetTolColor", "KeyRGBSetTolMore", "KeyRGBSetTolLess",
+    "KeyRGBSetSoftColor", "KeyRGBSetSoftMore", "KeyRGBSetSoftLess", "KeyRGBUndo", "KeyRGBReset", "KeyHLSHHigh",
+    "KeyHLSHLow", "KeyHLSLHigh", "KeyHLSLLow", "KeyHLSSHigh", "KeyHLSSLow", "KeyHLSHHighTolerance",
+    "KeyHLSHLowTolerance", "KeyHLSLHighTolerance", "KeyHLSLLowTolerance", "KeyHLSSHighTolerance",
+    "KeyHLSSLowTolerance", "KeyHLSHHighSoftness", "KeyHLSHLowSoftness", "KeyHLSLHighSoftness", "KeyHLSLLowSoftness",
+    "KeyHLSSHighSoftness", "KeyHLSSLowSoftness", "KeyHLSSampleTolH", "KeyHLSSampleTolL", "KeyHLSSampleTolS",
+    "KeyHLSSetKeyColor", "KeyHLSPlotColor", "KeyHLSSetTolColor", "KeyHLSSetTolMore", "KeyHLSSetTolLess",
+    "KeyHLSSetSoftColor", "KeyHLSSetSoftMore", "KeyHLSSetSoftLess", "KeyHLSUndo", "KeyHLSReset", "KeyGlobalSoftness",
+    "KeyGlobalTolerance", "KeyDIFFMenu", "KeyDIFFMore", "KeyDIFFSoft", "KeyDIFFReset", "KeyHisto", "KeyHistoZoom",
+    "KeyHistoMinInput", "KeyHistoMaxInput", "KeyHistoMinOutput", "KeyHistoMaxOutput", "KeyErodeWidth", "KeyErode",
+    "KeyShrinkWidth", "KeyShrink", "KeyInvert", "KeyGain", "KeyLift", "KeyMatteFilter", "KeyMatteFilterWidth",
+    "KeyMatteFilterHeight", "KeyMatteReset", "KeyPreview", "KeyCompMenu", "KeyFilterWidth", "KeyFilterHeight",
+    "KeyFilter", "KeyDisplayProcess", "KeyFrontSlip", "KeyBackSlip", "KeyKeyInSlip", "KeyCrop", "KeyCropDraw",
+    "KeyCallCorrectFront", "KeyCorrectFront", "KeySuppMenu", "KeyCurvesOn", "KeyCurves", "KeyCurvesSetMenu",
+    "KeyCurvesEditMode", "KeyCurvesPlotColor", "KeyCurvesFrameAll", "KeyCurvesUndo", "KeyCurvesReset",
+    "KeyCurvesResetSelected", "KeyMatteCurves", "KeyMatteCurvesSetMenu", "KeyMatteCurvesEditMode",
+    "KeyMatteCurvesPlotColor", "KeyMatteCurvesFrameAll", "KeyMatteCurvesUndo", "KeyMatteCurvesReset",
+    "KeyMatteCurvesResetSelected", "KeyMaskSelect", "KeyMask", "KeyMaskDraw", "KeyMaskAddShape", "KeyMaskRemoveShape",
+    "KeyFeather", "KeyFeatherWidth", "KeyMaskInterpType", "KeyMaskReset", "KeyMaskFilter", "KeyMaskFilterWidth",
+    "KeyMaskFilterHeight", "KeyChEdit", "KeyChMode", "KeyChSetKey", "KeyChRemoveKey", "KeyChUndo",
+    "KeyChToggleViews", "KeyChFrameAll", "KeyChFrameSelection", "KeyChResetSelected", "KeyChResetAll",
+    "KeyChCopyChannel", "KeyChPasteChannel", "KeyChInterpType", "KeyChExtrapType", "KeyChAutoKey", "KeyUpdateMode",
+    "KeyFrame", "KeyFrames", "KeyTimeLine", "KeyFirst", "KeyPreviousKey", "KeyStepBackward", "KeyBackward",
+    "KeyForward", "KeyStepForward", "KeyNextKey", "KeyLast"};
+static_assert(std::size(Rows) == 208);
+
+const MenuFunctionRecord* row(const char* name) {
+  for (const MenuFunctionRecord* r = KeyMenuFunctions; r->Kind != MENU_END; ++r)
+    if (std::strcmp(r->Name, name) == 0) return r;
+  return nullptr;
+}
+
+NumericRecord field(int32_t value = 0, int32_t max = 10000) {
+  NumericRecord r{};
+  r.Value = value, r.Min = 0, r.Max = max, r.Step = 1;
+  return r;
+}
+
+class KeyModule : public ModuleFixture {
+ protected:
+  void SetUp() override {
+    ModuleFixture::SetUp();
+    for (auto& b : slots) b.assign(size_t{uint32_t(FramePageSize)} + 8, 0);
+    sat.assign(size_t{uint32_t(FramePageSize)} * 2, 0);
+    IP_Buffer = sat.data();
+    uint8_t** pool[] = {&FrameA, &FrameB, &FrameC, &FrameD, &FrameE, &FrameF, &FrameG, &FrameH, &FrameI,
+                        &FrameJ, &FrameK, &FrameL, &FrameM, &FrameN, &FrameO, &FrameP, &FrameQ};
+    for (size_t i = 0; i < std::size(pool); ++i) *pool[i] = poolPointers[i] = slots[i].data();
+    savedPool = FrameBuffers, savedTotal = MemoryTotalBuffers;
+    FrameBuffers = poolPointers;
+    MemoryTotalBuffers = 17;
+    if (!KeyViewer) KeyViewer = ViewingOpen();
+    KeyBuildPipelineTables();
+    KeyMatteCurveNumbers();
+    KeyInstance = KeyOpen();
+    KeyRows.frame = {{1}, {1}, {10000}, 1};
+    KeyRows.frames = {{1}, {1}, {10000}, 1};
+    KeyStart();
+    k = KeyInstance;
+  }
+  void TearDown() override {
+    KeyClose(&KeyInstance);
+    KeyCurrent = nullptr;
+    KeyBuffers = {};
+    KeyIndirect = KeyCalledIndirect = 0;
+    KeyEndCallback = nullptr;
+    KeyIndirectLoaders = {};
+    FrontClipPtr = BackClipPtr = MatteClipPtr = nullptr;
+    CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
+    uint8_t** pool[] = {&FrameA, &FrameB, &FrameC, &FrameD, &FrameE, &FrameF, &FrameG, &FrameH, &FrameI,
+                        &FrameJ, &FrameK, &FrameL, &FrameM, &FrameN, &FrameO, &FrameP, &FrameQ};
+    for (uint8_t** p : pool) *p = nullptr;
+    FrameBuffers = savedPool, MemoryTotalBuffers = savedTotal;
+    IP_Buffer = nullptr;
+    ModuleFixture::TearDown();
+  }
+  // The pen pressed at image pixel (x, y), then lifted; a lifted sample first, so that a
+  // loop's wait for a new press sees one.
+  static void pressAt(float x, float y) {
+    int16_t wx = 0, wy = 0;
+    ViewingImageToWindow(x + 0.5f, y + 0.5f, &wx, &wy);
+    pen({{wx, wy, 0}, {wx, wy, 800}, {wx, wy, 800}, {wx, wy, 0}});
+  }
+  static uint8_t* at(uint8_t* picture, int x, int y) { return picture + 3 * (size_t(y) * size_t(FrameWidth) + size_t(x)); }
+
+  // Clips of n frames for front (and key-in) and back, and the keyer started on them.
+  void clips(int32_t n) {
+    FrontClipPtr = MatteClipPtr = input(1, n);
+    BackClipPtr = input(2, n);
+    KeyStart();
+  }
+  Bytes frame(int32_t no) {
+    Bytes picture(size_t(FramePageSize), 0);
+    ::ReadFrame(no, picture.data());
+    picture.resize(size_t(FrameByteSize));
+    return picture;
+  }
+
+  KeyStruct* k = nullptr;
+  Bytes slots[17], sat;
+  uint8_t* poolPointers[17] = {};
+  uint8_t** savedPool = nullptr;
+  int16_t savedTotal = 0;
+};
+
+// ---- the menu table ----
+
+TEST_F(KeyModule, TheTableHoldsTheRowsInOrderWithTheirKinds) {
+  for (int i = 0; i < 208; ++i) ASSERT_STREQ(KeyMenuFunctions[i].Name, Rows[i]) << i;
+  EXPECT_EQ(KeyMenuFunctions[208].Kind, uint32_t(MENU_END));
+  EXPECT_STREQ(KeyMenuFunctions[208].Name, "");
+  struct Case {
+    const char* name;
+    uint32_t kind, attributes;
+    int32_t value;
+  } cases[] = {{"KeySelect", 16, 0x29a, 0},       {"KeySame", 16, 0x21a, 0},         {"KeyDisplay", 16, 0, 0},
+               {"KeyerCalledIndirect", 256, 0x213, 1}, {"KeyProcess", 16, 0x1a, 0},    {"KeyResetAll", 16, 0x1a, 0},
+               {"KeyRangeMenu", 512, 0x213, 0},   {"KeyLoad", 64, 0x28e, 0},        {"KeyShowFront", 512, 0x203, 0},
+               {"KeyShowKeyIn", 512, 0x203, 2},   {"KeyShowBack", 512, 0x203, 1},   {"KeyShowKey", 512, 0x203, 4},
+               {"KeyShowBackKey", 512, 0x203, 6}, {"KeyShowResult", 512, 0x203, 3}, {"KeyShowComp", 512, 0x203, 5},
+               {"KeyCompColor", 4096, 0x206, 0},  {"KeyRectSample", 16, 0x213, 0},  {"KeyHLSSLow", 256, 0x213, 1},
+               {"KeyRGBBLowSoftness", 512, 0x226, 0}, {"KeyYUVSampleTolV", 16, 0x213, 0},
+               {"KeyHLSSetKeyColor", 16, 0xa, 0}, {"KeyRGBSetTolMore", 16, 0x1a, 0}, {"KeyYUVReset", 16, 0x1a, 0},
+               {"KeyGlobalTolerance", 512, 0x226, 0}, {"KeyDIFFMenu", 512, 0x213, 0}, {"KeyDIFFMore", 256, 0x213, 1},
+               {"KeyHisto", 16, 0x29a, 0},        {"KeyHistoZoom", 1024, 0x226, 0}, {"KeyMaskReset", 16, 0x1a, 0},
+               {"KeyPreview", 16, 0x28e, 0},      {"KeyDisplayProcess", 256, 0x213, 1}, {"KeyChEdit", 16, 0x29a, 0},
+               {"KeyChMode", 512, 0x21b, 0},      {"KeyFrame", 512, 0x226, 0}};
+  for (const Case& c : cases) {
+    const MenuFunctionRecord* r = row(c.name);
+    ASSERT_NE(r, nullptr) << c.name;
+    EXPECT_EQ(r->Kind, c.kind) << c.name;
+    EXPECT_EQ(r->Attributes, c.attributes) << c.name;
+    EXPECT_EQ(r->Value, c.value) << c.name;
+  }
+  EXPECT_TRUE(bool(row("KeySame")->SecondAction));
+  EXPECT_EQ(row("KeyDisplay")->Pick, ViewingMenuPickBuffer);
+  EXPECT_EQ(row("KeyRGBRHigh")->Data, row("KeyRGBRLow")->Data) << "a component's two rows share its flag";
+  EXPECT_EQ(row("KeyRGBSampleTolG")->Data, row("KeyRGBGLowTolerance")->Data);
+  for (const char* name : {"KeySetMenu", "KeyRGBRLowTolerance", "KeyTimeLine", "KeyCompColor"})
+    EXPECT_EQ(row(name)->Pick, MenuPickRect) << name;
+}
+
+// ---- start and end ----
+
+TEST_F(KeyModule, TheStartTakesThePoolBuffersWithSpareTwoOfItsOwn) {
+  const KeyBufferSet& b = KeyBuffers;
+  EXPECT_EQ(b.backMatte, FrameH);
+  EXPECT_EQ(b.spare[1], FrameQ);
+  for (uint8_t* s : b.spare) EXPECT_NE(s, b.backMatte);
+  EXPECT_EQ(b.matte, KeyMatteFromBuffer(FrameF));
+  EXPECT_EQ(b.mask, KeyMatteFromBuffer(FrameJ));
+  EXPECT_EQ(KeyCurrent, KeyInstance);
+  EXPECT_EQ(KeyIndirect, 0);
+}
+
+TEST_F(KeyModule, ACancelledSelectionChangesNothing) {
+  const KeyBufferSet before = KeyBuffers;
+  KeyRows.frame.Value = 1;
+  k->displayMode = 5;
+  // The desktop's pick ends at once when the pen goes down outside every reel.
+  pen({{1, 1, 0}, {1, 1, 800}, {1, 1, 0}});
+  bool abandoned = false;
+  try {
+    KeySelect();
+  } catch (const ErrorUnwind&) {
+    abandoned = true;
+  }
+  EXPECT_TRUE(abandoned);
+  EXPECT_EQ(std::memcmp(&before, &KeyBuffers, sizeof before), 0);
+  EXPECT_EQ(k->displayMode, 5);
+  EXPECT_EQ(KeyCurrent, KeyInstance);
+}
+
+namespace EndCalls {
+int calls = 0;
+int32_t frame = 0;
+void end(int32_t f) {
+  ++calls;
+  frame = f;
+}
+}  // namespace EndCalls
+
+TEST_F(KeyModule, TheEndCallsTheCallerOnceAndAsksOnlyOnTheSecondTitle) {
+  KeyStruct* theirs = KeyOpen();
+  auto call = [&](int32_t calledIndirect) {
+    KeyIndirectCall(theirs, FrameA, FrameB, FrameD, FrameC, FrameE, FrameF, FrameG, FrameH, FrameI, FrameK, FrameP,
+                    FrameO, 2, 4, nullptr, nullptr, nullptr, EndCalls::end, calledIndirect);
+  };
+  EndCalls::calls = 0;
+  call(0);
+  EXPECT_EQ(KeyCurrent, theirs);
+  EXPECT_EQ(KeyBuffers.mask, KeyMatteFromBuffer(FrameE));
+  EXPECT_EQ(KeyRows.frame.Value, 2);
+  KeyEnd();
+  KeyEnd();
+  EXPECT_EQ(EndCalls::calls, 1);
+  EXPECT_EQ(EndCalls::frame, 2);
+  EXPECT_EQ(KeyIndirect, 0);
+
+  // Called from a menu that waits: "Cancel" (title 1) asks, and a pick elsewhere declines.
+  MenuItemRecord item{};
+  item.TitleCurrent = 1;
+  PickItem = &item;
+  const int16_t callers = MenuCurrent;
+  PushMenu(int16_t(callers + 1));  // the keyer's menu over the caller's
+  call(1);
+  pen({{1, 1, 0}, {1, 1, 800}, {1, 1, 0}});
+  KeyEnd();
+  EXPECT_EQ(EndCalls::calls, 1);
+  EXPECT_EQ(KeyIndirect, 1);
+  // "Done" (title 0) ends without asking.
+  item.TitleCurrent = 0;
+  KeyEnd();
+  EXPECT_EQ(EndCalls::calls, 2);
+  EXPECT_EQ(KeyCalledIndirect, 0);
+  EXPECT_EQ(MenuCurrent, callers) << "back in the caller's menu";
+  PickItem = nullptr;
+  KeyClose(&theirs);
+}
+
+TEST_F(KeyModule, ADeclinedResetTakesNoBackupAndResetAllKeepsThePage) {
+  k->rgb.keySet = 1;
+  k->setMenu = 3, k->matteMenu = 2, k->keyRange = 1, k->displayMode = 6;
+  KeyRows.frame.Value = 1;
+  const int32_t index = KeyUndoIndex;
+  pen({{1, 1, 0}, {1, 1, 800}, {1, 1, 0}});
+  row("KeyRGBReset")->Action();
+  EXPECT_EQ(KeyUndoIndex, index);
+  EXPECT_EQ(k->rgb.keySet, 1);
+
+  k->maskOn = 1, k->erodeOn = 1, k->punch = 0;
+  KeyResetAll();
+  EXPECT_NE(KeyUndoIndex, index);
+  EXPECT_EQ(k->maskOn, 0);
+  EXPECT_EQ(k->erodeOn, 0);
+  EXPECT_EQ(k->punch, 1);
+  EXPECT_EQ(k->rgb.keySet, 0);
+  EXPECT_EQ(k->setMenu, 3);
+  EXPECT_EQ(k->matteMenu, 2);
+  EXPECT_EQ(k->keyRange, 1);
+  EXPECT_EQ(k->displayMode, 6);
+  EXPECT_EQ(KeyRows.frame.Value, 1);
+}
+
+// ---- sampling ----
+
+TEST_F(KeyModule, ToleranceAndSoftnessFollowTheSampleRange) {
+  struct Case {
+    int32_t mode, lo, hi, key;
+    int32_t lowSoft, lowTol, highTol, highSoft;  // before
+    int32_t wantLowSoft, wantLowTol, wantHighTol, wantHighSoft;
+  } cases[] = {
+      // Widening below the key by more than tolerance and softness.
+      {0, 50, 50, 100, 20, 10, 0, 0, 0, 50, 0, 0},
+      // Widening within the soft ramp keeps its outer edge.
+      {0, 85, 85, 100, 20, 10, 0, 0, 15, 15, 0, 0},
+      // A sample equal to the key is looked at on both sides and changes nothing.
+      {0, 100, 100, 100, 5, 5, 5, 5, 5, 5, 5, 5},
+      // Widening above: the high side only.
+      {0, 130, 130, 100, 0, 0, 10, 30, 0, 0, 30, 10},
+      // A range over both sides at once.
+      {0, 90, 140, 100, 0, 0, 0, 0, 0, 10, 40, 0},
+      // Narrowing inside the low tolerance moves it and adds to the softness.
+      {1, 95, 95, 100, 4, 20, 0, 0, 19, 5, 0, 0},
+      // Narrowing inside the high tolerance.
+      {1, 110, 110, 100, 0, 0, 30, 2, 0, 0, 10, 22},
+      // Narrowing outside the tolerance changes nothing.
+      {1, 70, 70, 100, 4, 20, 0, 0, 4, 20, 0, 0},
+  };
+  for (const Case& c : cases) {
+    NumericRecord ls = field(c.lowSoft), lt = field(c.lowTol, 255), ht = field(c.highTol, 255), hs = field(c.highSoft);
+    KeyToleranceFromSample(c.mode, c.lo, c.hi, c.key, &ls, &lt, &ht, &hs);
+    EXPECT_EQ(ls.Value, c.wantLowSoft) << c.mode << " " << c.lo << ".." << c.hi;
+    EXPECT_EQ(lt.Value, c.wantLowTol) << c.mode << " " << c.lo << ".." << c.hi;
+    EXPECT_EQ(ht.Value, c.wantHighTol) << c.mode << " " << c.lo << ".." << c.hi;
+    EXPECT_EQ(hs.Value, c.wantHighSoft) << c.mode << " " << c.lo << ".." << c.hi;
+  }
+  struct Soft {
+    int32_t mode, s, key, lowTol, lowSoft, highSoft, highTol, wantLowSoft, wantHighSoft;
+  } softs[] = {{0, 60, 100, 10, 5, 0, 0, 30, 0},   {0, 88, 100, 10, 5, 0, 0, 5, 0},
+               {0, 150, 100, 0, 0, 10, 20, 0, 30}, {1, 88, 100, 10, 5, 0, 0, 2, 0},
+               {1, 95, 100, 10, 5, 0, 0, 0, 0},    {1, 115, 100, 0, 0, 20, 10, 0, 5}};
+  for (const Soft& c : softs) {
+    NumericRecord lt = field(c.lowTol, 255), ls = field(c.lowSoft), hs = field(c.highSoft), ht = field(c.highTol, 255);
+    KeySoftnessFromSample(c.mode, c.s, c.key, &lt, &ls, &hs, &ht);
+    EXPECT_EQ(ls.Value, c.wantLowSoft) << c.mode << " " << c.s;
+    EXPECT_EQ(hs.Value, c.wantHighSoft) << c.mode << " " << c.s;
+    EXPECT_EQ(lt.Value, c.lowTol) << "tolerances stay";
+    EXPECT_EQ(ht.Value, c.highTol) << "tolerances stay";
+  }
+  EXPECT_EQ(KeyHueNextToKey(250, 5), -6);
+  EXPECT_EQ(KeyHueNextToKey(5, 250), 261);
+  EXPECT_EQ(KeyHueNextToKey(133, 5), 133);
+  EXPECT_EQ(KeyHueNextToKey(134, 5), -122);
+}
+
+TEST_F(KeyModule, AHueOfTwoFiftyAgainstKeyFiveIsBelowTheKeyForMoreButNotForTheSampleRow) {
+  k->keyRange = 2;
+  KeyCurrent = k;
+  std::memset(KeyBuffers.converted, 0, size_t(FrameByteSize));
+  at(KeyBuffers.converted, 10, 10)[0] = 250;
+  KeyChannelSetValue(k->channels.hls.key1, 5);
+  KeySpaceToFields(k->channels.hls, KeyRows.hls, KeySpaceKeyBytes[2]);
+  KeySpaceFields& f = KeyRows.hls;
+  k->hls.flag2 = k->hls.flag3 = 0;
+  pressAt(10, 10);
+  KeyToleranceDrag(0);
+  EXPECT_EQ(f.lowTol[0].Value, 11) << "250 read as -6";
+  EXPECT_EQ(f.highTol[0].Value, 0);
+  EXPECT_EQ(ChGetCurrentValue(k->channels.hls.lowTol1), 11.0f);
+  pressAt(10, 10);
+  KeySampleComponent(0);
+  EXPECT_EQ(f.highTol[0].Value, 245) << "250 read as it stands";
+  // The channel-difference method keeps every range.
+  k->keyRange = 3;
+  pressAt(10, 10);
+  KeyToleranceDrag(0);
+  EXPECT_EQ(f.lowTol[0].Value, 11);
+}
+
+TEST_F(KeyModule, TheKeyColourIsTheRunningAverageOfThePixelsDraggedOver) {
+  for (int x = 0; x < 4; ++x) {
+    uint8_t* p = at(KeyBuffers.keyIn, x, 5);
+    p[0] = uint8_t(10 * x), p[1] = 100, p[2] = uint8_t(200 + x);  // blue, green, red
+  }
+  int16_t wx[4], wy = 0;
+  for (int x = 0; x < 4; ++x) ViewingImageToWindow(float(x) + 0.5f, 5.5f, &wx[x], &wy);
+  pen({{wx[0], wy, 0}, {wx[0], wy, 800}, {wx[1], wy, 800}, {wx[2], wy, 800}, {wx[3], wy, 800}, {wx[3], wy, 0}});
+  KeySetKeyColourRow(0);
+  EXPECT_EQ(k->rgb.keySet, 1);
+  EXPECT_EQ(int(ChGetCurrentValue(k->channels.rgb.key1)), 201);  // red: 201.5 truncated
+  EXPECT_EQ(int(ChGetCurrentValue(k->channels.rgb.key2)), 100);
+  EXPECT_EQ(int(ChGetCurrentValue(k->channels.rgb.key3)), 15);
+  EXPECT_EQ(KeyRows.rgb.keyColour, 201u << 16 | 100u << 8 | 15u);
+  // Pressed outside the picture nothing is sampled.
+  k->yuv.keySet = 0;
+  pen({{1, 1, 0}, {1, 1, 800}, {1, 1, 0}});
+  KeySetKeyColourRow(1);
+  EXPECT_EQ(k->yuv.keySet, 0);
+}
+
+TEST_F(KeyModule, ABoxAtTheTopRightCornerReadsNothingPastThePicture) {
+  k->keyRange = 0;
+  KeyCurrent = k;
+  uint8_t* picture = KeyBuffers.converted;
+  std::memset(picture, 100, size_t(FrameByteSize));
+  // Whatever lies after the picture is poison: the frame buffer's spare bytes.
+  std::memset(picture + FrameByteSize, 255, size_t(FramePageSize) - size_t(FrameByteSize));
+  std::memset(picture + FrameByteSize, 0, 16);
+  at(picture, FrameWidth - 1, FrameHeight - 1)[2] = 120;
+  if (!KeySampleBox) KeySampleBox = LassoAllocate(LassoModeBox);
+  LassoSet(KeySampleBox);
+  LassoBoxSetCoordinates(FrameWidth - 2, FrameHeight - 2, FrameWidth, FrameHeight);
+  LassoCurrent->Visible = 1;
+  int32_t lo[3], hi[3];
+  ASSERT_EQ(KeySampleBoxRange(&lo[0], &hi[0], &lo[1], &hi[1], &lo[2], &hi[2]), 1);
+  EXPECT_EQ(lo[0], 100);  // red
+  EXPECT_EQ(hi[0], 120);
+  for (int c = 1; c < 3; ++c) {
+    EXPECT_EQ(lo[c], 100);
+    EXPECT_EQ(hi[c], 100);
+  }
+  LassoCurrent->Visible = 0;
+  EXPECT_EQ(KeySampleBoxRange(&lo[0], &hi[0], &lo[1], &hi[1], &lo[2], &hi[2]), 0);
+}
+
+// ---- bars and swatch ----
+
+TEST_F(KeyModule, BarMarksMapValuesOntoTheCanvas) {
+  struct Case {
+    int32_t index, space, k, sl, tl, th, sh, plotOn, p;
+    KeyBarMarks want;
+  } cases[] = {
+      {2, 0, 0, 0, 0, 10, 5, 0, 9, {100, 111, 100, 107, -1}},
+      // The white high mark of k = 200, Th = 100 lies past the canvas (R = 299).
+      {1, 0, 200, 0, 20, 100, 0, 1, 255, {241, 335, 241, 335, 300}},
+      // The hue bar is centred on the key: k = 0 puts the key at the centre, the plotted
+      // hue 0 there too.
+      {0, 2, 0, 10, 10, 10, 10, 1, 0, {184, 216, 192, 208, 200}},
+      // Lightness and saturation bars map unshifted.
+      {1, 2, 0, 0, 0, 0, 0, 1, 64, {100, 100, 100, 100, 150}},
+  };
+  for (const Case& c : cases) {
+    const KeyBarMarks m = KeyRangeMarkPositions(100, 299, c.index, c.space, c.k, c.sl, c.tl, c.th, c.sh, c.plotOn, c.p);
+    EXPECT_EQ(m.softLow, c.want.softLow) << c.index << " " << c.k;
+    EXPECT_EQ(m.softHigh, c.want.softHigh) << c.index << " " << c.k;
+    EXPECT_EQ(m.tolLow, c.want.tolLow) << c.index << " " << c.k;
+    EXPECT_EQ(m.tolHigh, c.want.tolHigh) << c.index << " " << c.k;
+    EXPECT_EQ(m.plot, c.want.plot) << c.index << " " << c.k;
+  }
+  EXPECT_GT(KeyBarX(100, 299, 300), 299) << "past the canvas, cut by the mask";
+  // The hue ramp with k = 0 starts at hue 128 and wraps through red at its middle.
+  EXPECT_EQ(KeyHueBarHue(0, 0), 128);
+  EXPECT_EQ(KeyHueBarHue(0, 16), 3);
+  EXPECT_EQ(KeyHueBarHue(0, 31), 127);
+  EXPECT_EQ(KeyHueBarHue(200, 0), 72);
+}
+
+TEST_F(KeyModule, NoKeyColourDrawsNoBarAndNoSwatch) {
+  k->keyRange = 0;
+  KeyCurrent = k;
+  k->rgb.keySet = 0;
+  ButtonCanvasLeft = 10, ButtonCanvasRight = 109, ButtonCanvasBottom = 10, ButtonCanvasTop = 29;
+  GraphicsScreen();
+  cpack(0x00123456);
+  clear();
+  std::vector<uint32_t> before(100 * 20), after(100 * 20);
+  lrectread(10, 10, 109, 29, before.data());
+  KeyRangeBar(0);
+  KeyKeyColourDisplay();
+  lrectread(10, 10, 109, 29, after.data());
+  EXPECT_EQ(before, after);
+  // With a key colour the swatch shows it.
+  k->rgb.keySet = 1;
+  KeySetKeyRGB(10, 20, 30);
+  KeyKeyColourDisplay();
+  lrectread(10, 10, 109, 29, after.data());
+  EXPECT_NE(after, before);
+  std::vector<uint32_t> swatch(after.size());
+  scrmask(10, 109, 10, 29);
+  cpack(uint32_t(KeyPackColour(10, 20, 30)));
+  clear();
+  GraphicsScreenMask();
+  lrectread(10, 10, 109, 29, swatch.data());
+  EXPECT_EQ(after, swatch);
+}
+
+// ---- views ----
+
+// The front and back with a key-in whose blue channel makes every matte level.
+void gradients(int w, int h) {
+  std::mt19937 random(7);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = 3 * (size_t(y) * size_t(w) + size_t(x));
+      for (int c = 0; c < 3; ++c) {
+        KeyBuffers.front[i + size_t(c)] = uint8_t(random());
+        KeyBuffers.back[i + size_t(c)] = uint8_t(random());
+      }
+      KeyBuffers.keyIn[i] = uint8_t(x * 255 / (w - 1));
+      KeyBuffers.keyIn[i + 1] = uint8_t(y * 255 / (h - 1));
+      KeyBuffers.keyIn[i + 2] = 60;
+    }
+}
+
+// A picture as a binary PPM (or PGM for one byte a pixel), rows top first.
+void writePnm(const fs::path& path, const uint8_t* picture, int w, int h, int bytes, int stride) {
+  std::ofstream out(path, std::ios::binary);
+  out << (bytes == 1 ? "P5" : "P6") << "\n" << w << " " << h << "\n255\n";
+  for (int y = h - 1; y >= 0; --y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = picture + (size_t(y) * size_t(w) + size_t(x)) * size_t(stride);
+      if (bytes == 1) out.put(char(p[0]));
+      else out.put(char(p[2])), out.put(char(p[1])), out.put(char(p[0]));
+    }
+}
+
+Bytes readPpm(const fs::path& path, int w, int h) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int fw = 0, fh = 0, max = 0;
+  in >> magic >> fw >> fh >> max;
+  in.get();
+  Bytes top(size_t(w) * size_t(h) * 3);
+  in.read(reinterpret_cast<char*>(top.data()), std::streamsize(top.size()));
+  EXPECT_TRUE(in && fw == w && fh == h) << path;
+  Bytes rows(top.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c)
+        rows[3 * (size_t(y) * size_t(w) + size_t(x)) + size_t(c)] =
+            top[3 * (size_t(h - 1 - y) * size_t(w) + size_t(x)) + size_t(2 - c)];
+  return rows;
+}
+
+TEST_F(KeyModule, ResultAndCompEqualTheFrontOverTheBackByTheFrontMatte) {
+  const char* convert = "/usr/bin/convert";
+  if (access(convert, X_OK) != 0) GTEST_SKIP() << "ImageMagick missing";
+  const int w = FrameWidth, h = FrameHeight;
+  gradients(w, h);
+  k->keyRange = 3;
+  k->correctFront = 0;
+  KeyCurrent = k;
+  KeyBuildAlphaPicture(KeyBuffers.backMatte, KeyBuffers.back, 0, 0);
+  KeyBuildChanTable();
+  KeyBuildOutputLut();
+  KeyMarkAllStale();
+  const fs::path dir = fs::path(ZELKO_TEST_TMP) / "key-views";
+  fs::create_directories(dir);
+  for (int mode : {3, 5}) {
+    k->displayMode = mode;
+    k->compColour = 0x00306090;
+    KeyDirty.frontStale = 1;
+    KeyRender();
+    Bytes alpha(size_t(w) * size_t(h));
+    for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = KeyBuffers.frontMatte[4 * i];
+    size_t partial = 0;
+    for (uint8_t a : alpha) partial += a > 0 && a < 255;
+    ASSERT_GT(partial, alpha.size() / 4) << "the matte has soft levels";
+    writePnm(dir / "front.ppm", KeyBuffers.front, w, h, 3, 3);
+    writePnm(dir / "matte.pgm", alpha.data(), w, h, 1, 1);
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    std::vector<std::string> under = {convert, "-size", size, "xc:#906030", (dir / "under.ppm").string()};
+    if (mode == 3) writePnm(dir / "under.ppm", KeyBuffers.back, w, h, 3, 3);
+    else ASSERT_EQ(RunProgram(under, (dir / "err.txt").string()), 0);
+    ASSERT_EQ(RunProgram({convert, (dir / "front.ppm").string(), (dir / "matte.pgm").string(), "-alpha", "off",
+                          "-compose", "CopyOpacity", "-composite", "PNG32:" + (dir / "keyed.png").string()},
+                         (dir / "err.txt").string()),
+              0);
+    ASSERT_EQ(RunProgram({"/usr/bin/composite", "-compose", "over", (dir / "keyed.png").string(),
+                          (dir / "under.ppm").string(), "-depth", "8", (dir / "over.ppm").string()},
+                         (dir / "err.txt").string()),
+              0);
+    const Bytes want = readPpm(dir / "over.ppm", w, h);
+    int worst = 0;
+    for (size_t i = 0; i < want.size(); ++i) worst = std::max(worst, std::abs(int(want[i]) - int(KeyBuffers.result[i])));
+    EXPECT_LE(worst, 1) << "mode " << mode;
+  }
+}
+
+TEST_F(KeyModule, F3ShowsTheKeyAndCompNeverReadsTheBackClip) {
+  clips(3);
+  KeyViewKey(F3KEY);
+  EXPECT_EQ(k->displayMode, 4);
+  KeyViewKey(F4KEY);
+  EXPECT_EQ(k->displayMode, 3);
+  KeyViewKey(F1KEY);
+  EXPECT_EQ(k->displayMode, 0);
+  const int32_t backFrames[3] = {no(BackClipPtr, 0), no(BackClipPtr, 1), no(BackClipPtr, 2)};
+  KeyRows.displayMode = 5;
+  KeyShowMode();
+  served.clear();
+  for (int32_t f = 1; f <= 3; ++f) {
+    KeyRows.frame.Value = f;
+    KeyLoadInputs();
+    KeyRender();
+  }
+  for (int32_t n : served)
+    for (int32_t b : backFrames) EXPECT_NE(n, b) << "the back was read";
+  EXPECT_FALSE(served.empty());
+}
+
+// ---- processing ----
+
+TEST_F(KeyModule, ProcessingWritesFromTheCurrentFrameToTheLast) {
+  clips(10);
+  k->displayMode = 4;
+  KeyRows.frame.Value = 5;
+  EXPECT_EQ(errorOf(KeyDoProcess), 0);
+  ASSERT_NE(DestinationClipPtr, nullptr);
+  EXPECT_EQ(DestinationClipPtr->Frames, 6);
+  EXPECT_EQ(KeyRows.frame.Value, 10);
+  EXPECT_EQ(KeyBuffers.view, FrameF) << "the view slot is back";
+  // From past the last frame an empty clip is made.
+  KeyRows.frame.Value = 11;
+  EXPECT_EQ(errorOf(KeyDoProcess), 0);
+  EXPECT_EQ(DestinationClipPtr->Frames, 0);
+}
+
+TEST_F(KeyModule, EachDisplayModeWritesItsPicture) {
+  clips(2);
+  // A key-in whose red byte makes the channel difference soft.
+  for (int i = 0; i < 2; ++i) {
+    Bytes picture(size_t(FramePageSize), 0);
+    for (int p = 0; p < FramePixelSize; ++p) {
+      picture[size_t(3 * p)] = uint8_t(p % 256);
+      picture[size_t(3 * p + 2)] = uint8_t((p * 7) % 256);
+    }
+    ::WriteFrame(no(FrontClipPtr, i), picture.data());
+  }
+  k->keyRange = 3;
+  Bytes frontMatte, backMatte, keyed;
+  for (int mode : {4, 0, 1, 2, 6, 3, 5}) {
+    k->displayMode = mode;
+    KeyRows.frame.Value = 1;
+    CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
+    ASSERT_EQ(errorOf(KeyDoProcess), 0) << mode;
+    ASSERT_EQ(DestinationClipPtr->Frames, 2) << mode;
+    const Bytes last = frame(DestinationClipPtr->Frame[1].No);
+    if (mode == 4) frontMatte = last;
+    else if (mode == 3 || mode == 5) EXPECT_EQ(last, Bytes(KeyBuffers.result, KeyBuffers.result + FrameByteSize)) << mode;
+    else backMatte = last;
+    if (mode != 4 && mode != 3 && mode != 5) {
+      for (size_t i = 0; i < last.size(); ++i) ASSERT_EQ(last[i], 255 - frontMatte[i]) << mode << " at " << i;
+    }
+  }
+  size_t soft = 0;
+  for (uint8_t v : frontMatte) soft += v > 0 && v < 255;
+  EXPECT_GT(soft, frontMatte.size() / 4);
+}
+
+TEST_F(KeyModule, APressEndsProcessingWithErrorFiveAndKeepsTheFrames) {
+  clips(6);
+  k->displayMode = 3;
+  k->cropOn = 1;
+  KeyRows.frame.Value = 2;
+  // The release the process waits for, then a press at the first frame's check.
+  pen({{1, 1, 0}, {1, 1, 800}});
+  EXPECT_EQ(errorOf(KeyDoProcess), 5);
+  EXPECT_EQ(DestinationClipPtr->Frames, 1);
+  EXPECT_GE(DestinationClipPtr->Frame[0].No, FramesDataFrames);
+  EXPECT_EQ(KeyRows.frame.Value, 2);
+  EXPECT_EQ(k->cropOn, 1);
+  EXPECT_EQ(KeyNoHistogram, 0);
+}
+
+TEST_F(KeyModule, AFullPartitionLeavesTheKeyerAsItFoundIt) {
+  clips(4);
+  k->displayMode = 4;
+  k->cropOn = 1;
+  KeyRows.frame.Value = 1;
+  std::vector<int32_t> taken;
+  for (int32_t n = ::allocFreeFrame(); n >= 0; n = ::allocFreeFrame()) taken.push_back(n);
+  // Room for two frames only.
+  for (int i = 0; i < 2; ++i) {
+    decFrameRef(taken.back());
+    taken.pop_back();
+  }
+  EXPECT_EQ(errorOf(KeyDoProcess), 113);
+  EXPECT_EQ(DestinationClipPtr->Frames, 2);
+  for (int i = 0; i < 2; ++i) EXPECT_GE(DestinationClipPtr->Frame[i].No, FramesDataFrames);
+  EXPECT_EQ(k->cropOn, 1);
+  EXPECT_EQ(KeyNoHistogram, 0);
+  EXPECT_EQ(KeyBuffers.view, FrameF);
+  for (int32_t n : taken) decFrameRef(n);
+}
+
+TEST_F(KeyModule, AnIndirectKeyerDoesNotProcess) {
+  KeyStruct* theirs = KeyOpen();
+  KeyIndirectCall(theirs, FrameA, FrameB, FrameD, FrameC, FrameE, FrameF, FrameG, FrameH, FrameI, FrameK, FrameP,
+                  FrameO, 1, 3, nullptr, nullptr, nullptr, nullptr, 0);
+  DestinationClipPtr = nullptr;
+  EXPECT_EQ(errorOf(KeyDoProcess), 0);
+  EXPECT_EQ(DestinationClipPtr, nullptr);
+  KeyIndirect = 0;
+  KeyClose(&theirs);
+}
+
+// ---- setup files ----
+
+class KeyFiles : public KeyModule {
+ protected:
+  void SetUp() override {
+    KeyModule::SetUp();
+    dir = fs::path(ZELKO_TEST_TMP) / "key-files";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    setenv("TZ", "UTC", 1);
+    tzset();
+    KeyClock = [] { return 86400L; };
+    SystemScaleSetups = 0;
+  }
+  void TearDown() override {
+    KeyClock = [] { return long(std::time(nullptr)); };
+    SystemScaleSetups = 0;
+    KeyModule::TearDown();
+  }
+  std::string path(const char* name) { return (dir / name).string(); }
+  // A setup file of the given body lines after the header.
+  std::string setup(const char* name, const std::string& body) {
+    const std::string p = path(name);
+    std::ofstream(p) << "KeyFileVersion 1.1\nCreationDate Fri Jan  2 00:00:00 1970\n\n\n" << body;
+    return p;
+  }
+  fs::path dir;
+};
+
+TEST_F(KeyFiles, ASetupSavedAtAFixedClockEqualsTheGoldenFileAndItsCompanionsReadBack) {
+  KeyCurrent = k;
+  k->keyRange = 2, k->displayMode = 5, k->punch = 0, k->compColour = 0x00102030;
+  k->hls.keySet = 1, k->hls.flag2 = 0, k->chanChannel = 1, k->curvesSupp = 1, k->maskMode = 1;
+  k->cropX1 = 2, k->cropY1 = 3, k->cropX2 = 40, k->cropY2 = 30;
+  ChSetValue(k->channels.hls.key1, 17);
+  ChKey(k->channels.erodeWidth, 4, 1);
+  ChSetValue(k->channels.erodeWidth, 3);
+  CorrSetBrightness(k->frontCorrection, 0, 120.0f);
+  LassoSet(k->maskLasso);
+  LassoCurrent->Poly.NbPoints = 3;
+  LassoCurrent->Poly.Points[0] = {1, 1}, LassoCurrent->Poly.Points[1] = {20, 1}, LassoCurrent->Poly.Points[2] = {5, 9};
+  LassoKeyAdd(1);
+  ASSERT_EQ(KeySaveSetup(k, path("a.key").c_str()), 1);
+  EXPECT_STREQ(k->name, path("a.key").c_str());
+  // ZELKO_UPDATE_GOLDEN=1 takes the new file (look at it first).
+  const fs::path want = fs::path(ZELKO_SOURCE_DIR) / "tests/keyer/fixtures/key_setup.key";
+  if (getenv("ZELKO_UPDATE_GOLDEN")) fs::copy_file(path("a.key"), want, fs::copy_options::overwrite_existing);
+  const std::string golden = ReadFileText(want);
+  EXPECT_EQ(ReadFileText(path("a.key")), golden);
+  ASSERT_TRUE(fs::exists(path("a.key.Front.correct")));
+  ASSERT_TRUE(fs::exists(path("a.key.Mask")));
+
+  KeyStruct* back = KeyOpen();
+  ASSERT_EQ(KeyLoadSetup(back, path("a.key").c_str()), 1);
+  EXPECT_EQ(back->keyRange, 2);
+  EXPECT_EQ(back->displayMode, 5);
+  EXPECT_EQ(back->punch, 0);
+  EXPECT_EQ(back->compColour, 0x00102030u);
+  EXPECT_EQ(back->hls.keySet, 1);
+  EXPECT_EQ(back->hls.flag2, 0);
+  EXPECT_EQ(back->chanChannel, 1);
+  EXPECT_EQ(back->curvesSupp, 1);
+  EXPECT_EQ(back->maskMode, 1);
+  EXPECT_EQ(back->cropX2, 40);
+  EXPECT_EQ(ChGetCurrentValue(back->channels.hls.key1), 17.0f);
+  EXPECT_EQ(ChGetInterpolatedValue(back->channels.erodeWidth, 4), ChGetInterpolatedValue(k->channels.erodeWidth, 4));
+  EXPECT_FLOAT_EQ(CorrGetBrightness(back->frontCorrection, 0), 120.0f);
+  LassoSet(back->maskLasso);
+  ASSERT_EQ(LassoCurrent->NbKeys, 1);
+  EXPECT_EQ(LassoCurrent->Keys[0].Poly->NbPoints, 3);
+  EXPECT_FLOAT_EQ(LassoCurrent->Keys[0].Poly->Points[1].x, 20);
+  KeyClose(&back);
+}
+
+TEST_F(KeyFiles, ASmallerSetupIsScaledToTheFrame) {
+  SystemScaleSetups = 1;
+  const std::string p = setup("small.key",
+                              "CropX1 4\nCropY1 2\nCropX2 30\nCropY2 20\nFrameWidth 32\nFrameHeight 24\nAnimation\n"
+                              "Channel Key_Matte/Erode_Width\n\tValue 3\n\tEnd\nChannel Setup/Blur_Height\n\tValue 5\n\tEnd\n"
+                              "ChannelEnd\nEnd\n");
+  // Its mask companion: one shape key.
+  LassoSet(k->maskLasso);
+  LassoCurrent->Poly.NbPoints = 3;
+  LassoCurrent->Poly.Points[0] = {1, 1}, LassoCurrent->Poly.Points[1] = {10, 5}, LassoCurrent->Poly.Points[2] = {3, 8};
+  LassoKeyAdd(1);
+  ASSERT_EQ(LassoSave(path("small.key.Mask").c_str()), 1);
+  ASSERT_EQ(KeyLoadSetup(k, p.c_str()), 1);
+  LassoSet(k->maskLasso);
+  ASSERT_EQ(LassoCurrent->NbKeys, 1);
+  EXPECT_FLOAT_EQ(LassoCurrent->Keys[0].Poly->Points[1].x, 20);
+  EXPECT_FLOAT_EQ(LassoCurrent->Keys[0].Poly->Points[1].y, 10);
+  EXPECT_EQ(k->cropX1, 8);
+  EXPECT_EQ(k->cropY1, 4);
+  EXPECT_EQ(k->cropX2, 60);
+  EXPECT_EQ(k->cropY2, 40);
+  EXPECT_EQ(ChGetCurrentValue(k->channels.erodeWidth), 6.0f);
+  EXPECT_EQ(ChGetCurrentValue(k->channels.keyInBlurHeight), 10.0f);
+  EXPECT_EQ(ChGetCurrentValue(k->channels.matteBlurWidth), 2.0f);
+  // A saved size of 0 gives no scale.
+  const std::string zero = setup("zero.key", "CropX2 30\nFrameWidth 0\nFrameHeight 24\nEnd\n");
+  ASSERT_EQ(KeyLoadSetup(k, zero.c_str()), 1);
+  EXPECT_EQ(k->cropX2, 30);
+}
+
+TEST_F(KeyFiles, TheReaderTakesItsWordsAndRefusesValuesOutOfRange) {
+  const std::string p = setup("words.key",
+                              "CompColor 255 255 255 0\nRGBKeySet Yes\nYUVKeySet yes\nNoSuchWord 12\nFrames 40\n"
+                              "KeyRange 1\nEnd\n");
+  ASSERT_EQ(KeyLoadSetup(k, p.c_str()), 1);
+  EXPECT_EQ(k->compColour, 0x00FFFFFFu);
+  EXPECT_EQ(k->rgb.keySet, 0) << "only yes is true";
+  EXPECT_EQ(k->yuv.keySet, 1);
+  EXPECT_EQ(k->keyRange, 1);
+  for (const char* bad : {"CurvesSupp 7", "CurvesSupp -1", "KeyRange 4", "CHANChannel 3", "MaskMode 4", "DisplayMode 7",
+                          "DisplayMode -1"}) {
+    const std::string q = setup("bad.key", std::string(bad) + "\nEnd\n");
+    EXPECT_EQ(KeyLoadSetup(k, q.c_str()), 0) << bad;
+  }
+  EXPECT_EQ(KeyLoadSetup(k, setup("short.key", "KeyRange 1\n").c_str()), 0) << "no End";
+  std::ofstream(path("other.key")) << "CorrectionFileVersion 1.0\nEnd\n";
+  EXPECT_EQ(KeyLoadSetup(k, path("other.key").c_str()), 0);
+  const std::string longPath(1100, 'a');
+  EXPECT_EQ(KeySaveSetup(k, longPath.c_str()), 0);
+  EXPECT_EQ(errno, ENAMETOOLONG);
+  EXPECT_EQ(KeyLoadSetup(k, longPath.c_str()), 0);
+}
+
+TEST_F(KeyFiles, AFailedLoadFromTheMenuLosesNothing) {
+  std::snprintf(KeyDirectory, sizeof KeyDirectory, "%s", dir.c_str());
+  KeyCurrent = k;
+  k->rgb.keySet = 1;
+  k->rgb.flag2 = 0;
+  k->maskOn = 1, k->punch = 0, k->cropOn = 1;
+  ChSetValue(k->channels.rgb.key1, 90);
+  CorrSetBrightness(k->frontCorrection, 0, 130.0f);
+  LassoSet(k->maskLasso);
+  LassoCurrent->Poly.NbPoints = 3;
+  LassoKeyAdd(1);
+  setup("broken.key", "RGBKeySet no\nRGBGFlag yes\nPunch 1\nCurvesSupp 7\nEnd\n");
+  char name[LibraryPathSize] = "broken";
+  EXPECT_NE(errorOf([&] { KeyLoad(name); }), 0);
+  EXPECT_EQ(KeyCurrent, k);
+  EXPECT_EQ(k->rgb.keySet, 1);
+  EXPECT_EQ(k->rgb.flag2, 0);
+  EXPECT_EQ(ChGetCurrentValue(k->channels.rgb.key1), 90.0f);
+  // Nothing else is lost either: switches, the front correction and the mask shapes.
+  EXPECT_EQ(k->maskOn, 1);
+  EXPECT_EQ(k->punch, 0);
+  EXPECT_EQ(k->cropOn, 1);
+  EXPECT_FLOAT_EQ(CorrGetBrightness(k->frontCorrection, 0), 130.0f);
+  LassoSet(k->maskLasso);
+  EXPECT_EQ(LassoCurrent->NbKeys, 1);
+  // A good setup then loads into the keyer's instance.
+  setup("good.key", "KeyRange 1\nPunch 1\nEnd\n");
+  char good[LibraryPathSize] = "good";
+  EXPECT_EQ(errorOf([&] { KeyLoad(good); }), 0);
+  EXPECT_EQ(KeyCurrent, k);
+  EXPECT_EQ(k->keyRange, 1);
+  EXPECT_EQ(k->punch, 1);
+  EXPECT_EQ(k->maskOn, 0);
+  KeyDirectory[0] = 0;
+}
+
+TEST_F(KeyFiles, ASymbolicLinkAtThePathIsNotFollowed) {
+  const std::string target = path("target.txt");
+  std::ofstream(target) << "keep";
+  ASSERT_EQ(symlink(target.c_str(), path("link.key").c_str()), 0);
+  ASSERT_EQ(symlink(target.c_str(), path("safe.key.Mask").c_str()), 0);
+  EXPECT_EQ(KeySaveSetup(k, path("link.key").c_str()), 0);
+  EXPECT_EQ(ReadFileText(target), "keep");
+  // The mask companion through a link is not written either.
+  KeySaveSetup(k, path("safe.key").c_str());
+  EXPECT_EQ(ReadFileText(target), "keep");
+  EXPECT_TRUE(fs::is_symlink(path("safe.key.Mask")));
+}
+
+TEST_F(KeyFiles, RemovingASetupRemovesItsCompanions) {
+  std::snprintf(KeyDirectory, sizeof KeyDirectory, "%s", dir.c_str());
+  ASSERT_EQ(KeySaveSetup(k, path("gone.key").c_str()), 1);
+  std::ofstream(path("gone.key.Front.correct.p")) << "proxy";
+  // Alt held removes without asking.
+  irisgl::detail::pushEvent(LEFTALTKEY, 1);
+  KeyboardCheckStatus();
+  EXPECT_EQ(KeyRemoveSetup(path("gone.key").c_str()), 1);
+  irisgl::detail::pushEvent(LEFTALTKEY, 0);
+  KeyboardCheckStatus();
+  for (const char* f : {"gone.key", "gone.key.Front.correct", "gone.key.Front.correct.p", "gone.key.Mask"})
+    EXPECT_FALSE(fs::exists(path(f))) << f;
+  KeyDirectory[0] = 0;
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The keyer in the real zelko: colour bars (front and key-in) and colour noise (back) made in
+// the Processing menu are picked from the Effects menu with a destination reel; the RGB key
+// colour is dragged over the green bar in the viewer, the key view is shown, the setup saved
+// and three frames processed. The range page matches a golden picture, and the processed
+// clip equals the matte the engine computes from the saved setup over the bars.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "keyer/keyModule.h"
+#include "keyer/keyPipeline.h"
+#include "keyer/keyer.h"
+#include "tests/imgproc/kernel_fixture.h"
+#include "tests/program/clip_frames.h"
+#include "tests/program/program_run.h"
+#include "tests/support/png.h"
+#include "zevezazave/frameGeometry.h"
+
+namespace {
+
+using namespace program_run;
+
+// Places by the buttons' centres (default.shell, default.desktop, default.processing,
+// default.key) and reels 0 to 2 of the layout across the screen.
+const std::string ToDesktop = Click(1160, 40) + Click(940, 40), Back = Click(1160, 37);
+const std::string ToProcessing = ToDesktop + Click(535, 197), ToEffects = Click(135, 197);
+const std::string ColorFrameMode = Click(955, 187), ColorFrame = Click(750, 187);
+const std::string Frames3 = Tap(1160, 187) + "key 3\\r\nidle\n";
+const std::string Reel0 = Click(640, 875), Reel1 = Click(640, 675), Reel2 = Click(640, 475);
+const std::string Keyer = Click(750, 187);
+const std::string RGB = Click(73, 992), KeyColour = Click(140, 595), ShowKey = Click(600, 152);
+const std::string SaveSetup = Click(850, 192);
+
+// A drag in the viewer over the green bar (the fourth of seven, in the upper part of the
+// picture), each place held over a few polls of the sampling loop.
+std::string DragOverGreen() {
+  std::string s = "move 590 760\npress LEFTMOUSE\n";
+  for (const char* at : {"590 760", "595 770", "600 780"})
+    for (int i = 0; i < 5; ++i) s += std::string("move ") + at + "\n";
+  return s + "release LEFTMOUSE\nidle\n";
+}
+
+// Process waits for the release, then polls the pen once a frame.
+std::string Process(int polls) {
+  std::string s = "move 1160 77\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\n";
+  for (int i = 1; i <= polls; ++i) s += "move 1160 " + std::to_string(70 + i % 2) + "\n";
+  return s + "idle\n";
+}
+
+class KeyerRun : public ProgramRun {};
+
+TEST_F(KeyerRun, AKeyColourDraggedInTheViewerProcessesTheEnginesMatte) {
+  const fs::path page = dir_ / "key.png";
+  const std::string clips = ToProcessing + Frames3 + ColorFrameMode + ColorFrameMode + ColorFrame + Reel1 +
+                            ColorFrameMode + ColorFrame + Reel0;
+  const std::string script = "idle\n" + clips + Back + ToEffects + Keyer + Reel0 + Reel1 + Reel0 + Reel2 + RGB +
+                             KeyColour + DragOverGreen() + ShowKey + "move 20 1000\nidle\nscreenshot " +
+                             page.string() + "\n" + SaveSetup + "key green\\r\nidle\n" + Process(6) + Back + Back +
+                             RenameClip(640, 875, "bars") + RenameClip(640, 475, "keyed") + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("\tKeySelect\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\tKeyRGBSetKeyColor\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t[Process]\tKeyProcess\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t[Done]\tKeyEnd\n"), std::string::npos) << log;
+
+  const size_t differ = GoldenDiffer(page, "key_range_page.png");
+  EXPECT_LT(differ, size_t(1280 * 1024 / 1000)) << differ << " pixels differ";
+
+  // The engine's matte of the saved setup over each frame of the bars, as a grey picture.
+  const ClipFrames bars = ReadClipFrames(home_, "bars"), keyed = ReadClipFrames(home_, "keyed");
+  ASSERT_EQ(bars.frames.size(), 3u) << log;
+  ASSERT_EQ(keyed.frames.size(), 3u) << log;
+  setGeometry(bars.width, bars.height, 3);
+  KeyBuildPipelineTables();
+  KeyMatteCurveNumbers();
+  KeyStruct* k = KeyOpen();
+  ASSERT_EQ(KeyLoadSetup(k, (home_ / "setups/green.key").c_str()), 1);
+  EXPECT_EQ(k->keyRange, 0);
+  EXPECT_EQ(k->rgb.keySet, 1);
+  std::vector<uint8_t> output(size_t(FrameBufferSize) + 4), scratch(size_t(FrameBufferSize) + 4);
+  size_t keyedPixels = 0;
+  for (int f = 0; f < 3; ++f) {
+    std::vector<uint8_t> keyIn = bars.frames[size_t(f)];
+    keyIn.resize(size_t(FrameBufferSize) + 4);
+    KeyProcessMatte(k, keyIn.data(), output.data(), scratch.data(), f + 1);
+    const std::vector<uint8_t> want(output.begin(), output.begin() + FrameByteSize);
+    EXPECT_TRUE(want == keyed.frames[size_t(f)]) << "frame " << f + 1;
+    for (int i = 0; i < FramePixelSize; ++i) keyedPixels += want[size_t(i) * 3] == 0;
+  }
+  KeyClose(&k);
+  EXPECT_GT(keyedPixels, size_t(3 * FramePixelSize / 20)) << "the green bar is keyed";
+}
+
+}  // namespace
