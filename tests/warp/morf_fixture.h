@@ -91,8 +91,10 @@ class MorfFixture : public ModuleFixture {
   // A clip of n new frames of the store, each picture holding its own number.
   ClipRecord* frames(int16_t reel, int32_t n) { return input(reel, n); }
 
-  // The roles as the desktop's pick leaves them: clip, frame count and frame list.
+  // The roles as the desktop's pick leaves them: clip, frame count and frame list, with
+  // nothing read into the module's buffers yet.
   static void SetRoles(ClipRecord* front, ClipRecord* back, ClipRecord* matte) {
+    CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
     FrontClipPtr = front, BackClipPtr = back, MatteClipPtr = matte;
     FrontFrames = front ? &front->Frames : nullptr, FrontFramePtr = front ? front->Frame : nullptr;
     BackFrames = back ? &back->Frames : nullptr, BackFramePtr = back ? back->Frame : nullptr;
