@@ -127,6 +127,26 @@ void BM_MorfTexBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_MorfTexBuild)->Unit(benchmark::kMillisecond);
 
+// The sampling alone, without the texture's definition (its upload to the graphics layer).
+void BM_MorfTexSample(benchmark::State& state) {
+  Film film;
+  FrameWidth = FilmW, FrameHeight = FilmH, FrameDepth = 3;
+  FrameBufferSize = FilmW * FilmH * 4;
+  IP_AcbufBuffer = film.acbuf.data();
+  MorfMain = MorfOpen();
+  MorfCurrent = MorfMain;
+  MorfMain->TextureRepeat = 1;
+  MorfMain->FieldMode = 0;
+  MorfTexParamRecord layout{};
+  MorfTexLayout(TexW, TexH, &layout);
+  for (auto _ : state) benchmark::DoNotOptimize(MorfTexSample(3, film.picture.data(), nullptr, &layout));
+  state.SetItemsProcessed(int64_t(state.iterations()) * TexW * TexH);
+  MorfClose(&MorfMain);
+  meshfix::FreeAllMeshes();
+  IP_AcbufBuffer = nullptr;
+}
+BENCHMARK(BM_MorfTexSample)->Unit(benchmark::kMillisecond);
+
 #ifdef ZELKO_OPENCV
 void BM_CvResizeNearest(benchmark::State& state) {
   Film film;

@@ -257,18 +257,12 @@ void MorfTexLoad(int32_t index, const uint8_t* image, const uint8_t* matte, cons
   frontbuffer(0);
 }
 
-const uint8_t* MorfTexBuild(int32_t index, int32_t components, const uint8_t* image, const uint8_t* matte,
-                            const MorfTexParamRecord* layout) {
+const uint8_t* MorfTexSample(int32_t components, const uint8_t* image, const uint8_t* matte,
+                             const MorfTexParamRecord* layout) {
   const MorfRecord* r = MorfCurrent;
   const bool fields = r != nullptr && r->FieldMode;
   const bool repeat = r != nullptr && r->TextureRepeat;
   const int32_t W = layout->Width, H = layout->Height;
-  float props[16];
-  Properties(false, props);
-  if (components == 3 && layout->ImageScaleX == 1.0f && layout->ImageScaleY == 1.0f && !fields && repeat) {
-    texdef2d(index, 3, W, H, reinterpret_cast<const uint32_t*>(image), 0, props);
-    return image;
-  }
   const int32_t b = repeat ? 0 : 1;
   const int32_t iw = W - 2 * b;
   const bool alpha = components == 4;
@@ -280,7 +274,8 @@ const uint8_t* MorfTexBuild(int32_t index, int32_t components, const uint8_t* im
   const int32_t stepY = int32_t(1024.0 / double(layout->ImageScaleY));
   const int32_t parity = fields ? FieldParity() : 0;
   // Byte offsets of the sampled frame columns.
-  std::vector<uint32_t> column(size_t(std::max(iw, 0)));
+  static std::vector<uint32_t> column;
+  column.resize(size_t(std::max(iw, 0)));
   for (int32_t c = 0; c < iw; ++c)
     column[size_t(c)] = uint32_t(std::min((int64_t(c) * stepX) >> 10, int64_t(FrameWidth) - 1)) * 3;
   const uint8_t ring[4] = {uint8_t(alpha ? 255 : 0), 0, 0, 0};
@@ -308,8 +303,20 @@ const uint8_t* MorfTexBuild(int32_t index, int32_t components, const uint8_t* im
     }
     if (b) std::memcpy(o, ring, texel);
   }
-  texdef2d(index, components, W, H, reinterpret_cast<const uint32_t*>(out), 0, props);
   return out;
+}
+
+const uint8_t* MorfTexBuild(int32_t index, int32_t components, const uint8_t* image, const uint8_t* matte,
+                            const MorfTexParamRecord* layout) {
+  const MorfRecord* r = MorfCurrent;
+  float props[16];
+  Properties(false, props);
+  const bool plain = r != nullptr && !r->FieldMode && r->TextureRepeat;
+  const uint8_t* texels = components == 3 && layout->ImageScaleX == 1.0f && layout->ImageScaleY == 1.0f && plain
+                              ? image
+                              : MorfTexSample(components, image, matte, layout);
+  texdef2d(index, components, layout->Width, layout->Height, reinterpret_cast<const uint32_t*>(texels), 0, props);
+  return texels;
 }
 
 void MorfTexLoadNeeded(const MorfTexParamRecord* layout) {

@@ -61,6 +61,11 @@ uint32_t* MorfTexCacheTake(int32_t key1, int32_t key2);
 void MorfTexLoad(int32_t index, const uint8_t* image, const uint8_t* matte, const MorfTexParamRecord* layout);
 // Draws a frame-sized 24-bit picture into the texture area at (x, y) of the image layer.
 void MorfTexDrawImage(int32_t x, int32_t y, const uint8_t* image, const MorfTexParamRecord* layout);
+// The texels of a picture sampled 10-bit nearest (fields: the field's rows only), with the
+// black ring when repeat is off, in the accumulator's memory (or memory of the module's own
+// when the texture is larger).
+const uint8_t* MorfTexSample(int32_t components, const uint8_t* image, const uint8_t* matte,
+                             const MorfTexParamRecord* layout);
 // Builds the texels in memory and defines the texture from them; returns the texels given to
 // the definition (the picture itself in the case that needs no copy).
 const uint8_t* MorfTexBuild(int32_t index, int32_t components, const uint8_t* image, const uint8_t* matte,
