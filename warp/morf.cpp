@@ -619,10 +619,8 @@ void MorfChannelUpdate(ChannelStruct* channel, float frame) {
   MorfUpdateMenus();
 }
 
-// ---- Steps of the display, editing and input loading still to come ----
-// The texture cache, the input frames, the position fields and the channel editor item have
-// nothing to do until the module draws and loads pictures.
-void MorfTexReset() {}
-void MorfLoadInputs() {}
+// ---- Steps of the display and editing still to come ----
+// The position fields and the channel editor item have nothing to do until the module draws
+// and edits.
 void MorfRefreshPosition(int32_t) {}
-void MorfRedrawChannelEditorItem() {}
+void MorfRedrawChannelEditorItem(int32_t) {}

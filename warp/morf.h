@@ -197,8 +197,13 @@ void MorfUpdateAutoMesh();
 void MorfMeshCopy();
 void MorfMeshPaste();
 
-// ---- Steps whose work arrives with the module's display, editing and input loading ----
+// ---- Textures and inputs (warp/morf_texture.h, warp/morf_frames.h) ----
+// The texture definitions and their cache afresh, at the size the texture items give.
 void MorfTexReset();
+// The pictures the settings need at the current frame, read where they changed.
 void MorfLoadInputs();
+
+// ---- Steps whose work arrives with the module's display and editing ----
 void MorfRefreshPosition(int32_t redraw);
-void MorfRedrawChannelEditorItem();
+// Redraws the channel editor item (MenuUpdate of its row with the flag).
+void MorfRedrawChannelEditorItem(int32_t flag = 1);

@@ -35,7 +35,7 @@ class MorfFixture : public ModuleFixture {
     if (HasFatalFailure()) return;
     self = this;
     for (size_t i = 0; i < std::size(work); ++i) {
-      work[i].assign(size_t(FrameBufferSize), 0);
+      work[i].assign(FrameTransferSize(), 0);
       *Roles()[i] = work[i].data();
     }
     static bool started = false;
@@ -64,7 +64,7 @@ class MorfFixture : public ModuleFixture {
     meshfix::FreeAllMeshes();
     MorfPickInputs = ClipSelectInd;
     MorfPickDestination = ClipSelect;
-    FrontClipPtr = BackClipPtr = MatteClipPtr = nullptr;
+    SetRoles(nullptr, nullptr, nullptr);
     FrontFrame = 0;
     for (uint8_t** r : Roles()) *r = nullptr;
     FirstSettings();
@@ -88,11 +88,17 @@ class MorfFixture : public ModuleFixture {
     for (ClipSet& set : MorfClipSet) set.Valid = 0;
   }
 
-  // A clip of n frames of the store whose pictures are never written (none is read here).
-  ClipRecord* frames(int16_t reel, int32_t n) {
-    ClipRecord* rec = ReelDoAllocateClip(reel, n, -1);
-    for (int32_t i = 0; i < n; ++i) rec->Frame[i].No = ::allocFreeFrame();
-    return rec;
+  // A clip of n new frames of the store, each picture holding its own number.
+  ClipRecord* frames(int16_t reel, int32_t n) { return input(reel, n); }
+
+  // The roles as the desktop's pick leaves them: clip, frame count and frame list, with
+  // nothing read into the module's buffers yet.
+  static void SetRoles(ClipRecord* front, ClipRecord* back, ClipRecord* matte) {
+    CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
+    FrontClipPtr = front, BackClipPtr = back, MatteClipPtr = matte;
+    FrontFrames = front ? &front->Frames : nullptr, FrontFramePtr = front ? front->Frame : nullptr;
+    BackFrames = back ? &back->Frames : nullptr, BackFramePtr = back ? back->Frame : nullptr;
+    MatteFrames = matte ? &matte->Frames : nullptr, MatteFramePtr = matte ? matte->Frame : nullptr;
   }
 
   ClipSet* scripted(int16_t mask) {
@@ -100,9 +106,8 @@ class MorfFixture : public ModuleFixture {
     const Pick p = picks.front();
     picks.pop_front();
     if (mask != 32) {
-      FrontClipPtr = p.front >= 0 ? frames(1, p.front) : nullptr;
-      BackClipPtr = (mask & 2) && p.back >= 0 ? frames(2, p.back) : nullptr;
-      MatteClipPtr = (mask & 4) && p.matte >= 0 ? frames(3, p.matte) : nullptr;
+      SetRoles(p.front >= 0 ? frames(1, p.front) : nullptr, (mask & 2) && p.back >= 0 ? frames(2, p.back) : nullptr,
+               (mask & 4) && p.matte >= 0 ? frames(3, p.matte) : nullptr);
       FrontFrame = p.frontFrame;
     }
     return &ClipSelectSet;

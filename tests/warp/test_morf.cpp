@@ -398,10 +398,12 @@ TEST_F(MorfFilmTest, EntryTakesTheLongerInputClearsTheBuffersAndLocksSixMeshes) 
   EXPECT_EQ(MorfFront, FrameA);
   EXPECT_EQ(MorfView, FrameE);
   EXPECT_EQ(MorfWorkM, FrameM);
-  for (uint8_t* b : {FrameB, FrameC, FrameD}) {
+  for (uint8_t* b : {FrameC, FrameD}) {
     EXPECT_EQ(std::count(b, b + FrameByteSize, 0), FrameByteSize);
     EXPECT_EQ(b[FrameByteSize], 0x5a);  // only the frame's bytes
   }
+  // The back buffer, cleared too, then holds the back input the result display loads.
+  EXPECT_EQ(be::get32(FrameB), uint32_t(BackFramePtr[0].No));
   EXPECT_EQ(FrameE[0], 0x5a);
   EXPECT_EQ(RingSize(r->Meshes[0]), 6);
   for (int32_t m = 1; m < MorfMeshCount; ++m) EXPECT_TRUE(MeshInLockRing(r->Meshes[0], r->Meshes[m]));
