@@ -1,0 +1,235 @@
+#include "paint/undo.h"
+
+#include <cstring>
+
+#include "imgproc/ip_buffer.h"
+#include "paint/buffers.h"
+#include "paint/canvas.h"
+#include "paint/entry.h"
+#include "paint/lookup.h"
+#include "paint/modes.h"
+#include "paint/save_buffers.h"
+#include "paint/show.h"
+#include "paint/stroke_list.h"
+#include "paint/stroke_shapes.h"
+#include "paint/stroke_undo.h"
+#include "paint/unzoom.h"
+#include "paint/zoom.h"
+#include "platform/irisgl/gl.h"
+#include "shell/cursor.h"
+#include "shell/graphics.h"
+#include "shell/tile.h"
+#include "zevezazave/frameGeometry.h"
+
+namespace {
+
+// The exchange goes through IP_Buffer, as the rest of paint's whole-frame copies do.
+void exchange(uint8_t* a, uint8_t* b) {
+  if (!a || !b || !IP_Buffer) return;
+  const size_t n = size_t(FrameBufferSize);
+  std::memcpy(IP_Buffer, a, n);
+  std::memcpy(a, b, n);
+  std::memcpy(b, IP_Buffer, n);
+}
+
+int32_t currentTile() { return TileCurrent & 0xffff; }
+
+// Draws a frame buffer into the canvas through the zoom path (useZoom) or the direct path.
+void show(const uint8_t* buffer, int32_t useZoom) { PaintDisplayBuffer(buffer, currentTile(), 32, useZoom ? 0 : 1, 1); }
+
+// Alpha halved in place over the image rectangle, read from the current source.
+void halveAlpha() {
+  const Screencoord x0 = PaintImageBufferX, y0 = PaintImageBufferY, x1 = PaintImageBufferXX, y1 = PaintImageBufferYY;
+  wmpack(0x7f000000);
+  pixmode(PM_SHIFT, -1);
+  rectcopy(x0, y0, x1, y1, x0, y0);
+  pixmode(PM_SHIFT, 0);
+  wmpack(0x80000000);
+  cpack(0);
+  clear();
+}
+
+// The colour bytes blended towards MaskColor by the alpha on the screen.
+void tint() {
+  wmpack(0x00ffffff);
+  blendfunction(BF_DA, BF_MDA);
+  cpack(MaskColor);
+  glcompat(GLC_OLDPOLYGON, 0);
+  rectf(Coord(PaintImageBufferX), Coord(PaintImageBufferY), Coord(PaintImageBufferXX + 1),
+        Coord(PaintImageBufferYY + 1));
+  glcompat(GLC_OLDPOLYGON, 1);
+  blendfunction(BF_ONE, BF_ZERO);
+}
+
+// Runs `each` for the current tile, or for the four quadrant tiles of a tiled frame.
+template <class Each>
+void forTiles(Each each) {
+  if (Tiles && TileCurrent != 2) {
+    const int32_t saved = TileCurrent;
+    for (int32_t t = 3; t <= 6; ++t) {
+      TileCurrent = t;
+      each(t);
+    }
+    TileCurrent = saved;
+    return;
+  }
+  each(currentTile());
+}
+
+}  // namespace
+
+void PaintSwapUndo() {
+  if (MaskMode == 1 || PaintBoth) exchange(PaintMask, PaintUndoMaskSave);
+  if (MaskMode == 0 || MaskMode == 2 || PaintBoth) {
+    exchange(PaintDestination, PaintUndoSave);
+    CanvasModified = 1;
+  }
+  if (PaintBoth && PaintMaskSource && PaintDestination)
+    std::memcpy(PaintMaskSource, PaintDestination, size_t(FrameBufferSize));
+  if (!GraphicsRGB && (MaskMode == 1 || PaintBoth)) DisplayDestMaskModified = 1;
+}
+
+void PaintUndo() {
+  const int16_t cursor = CursorCurrent;
+  CursorChange(0);
+  if (PaintMenu == 1) {
+    if (geometryUndoBufferValid) PaintSwapUndo();
+    p_undoStroke(&paintStrokes);
+    p_evalShape(paintStrokes, float(PaintFrameNumeric.Value));
+    p_setStrokeNames(paintStrokes);
+    if (!p_strokeInList(paintStrokes, currentPaintStroke)) currentPaintStroke = nullptr;
+  } else {
+    PaintSaveBuffers();
+    PaintSwapUndo();
+  }
+  CursorChange(cursor);
+}
+
+void PaintMakeDestMaskScreen(int32_t drawDestination, int32_t useZoom, int32_t fromScreen, const uint8_t* destination,
+                             uint8_t* target, const uint8_t* mask) {
+  const Screencoord x0 = PaintImageBufferX, y0 = PaintImageBufferY, x1 = PaintImageBufferXX, y1 = PaintImageBufferYY;
+  if (fromScreen) {
+    // The grey mask on the screen: its green becomes the alpha.
+    wmpack(0xff000000);
+    pixmode(PM_SHIFT, 16);
+    rectcopy(x0, y0, x1, y1, x0, y0);
+    pixmode(PM_SHIFT, 0);
+    if (PaintShowTransp) {
+      readsource(SRC_BACK);
+      halveAlpha();
+    }
+    wmpack(0x00ffffff);
+    show(destination, useZoom);
+    tint();
+    const int32_t direct = useZoom || PaintZoomNumeric.Value < 1 ? 0 : 1;
+    wmpack(0xffffffff);
+    if (target) PaintReadBuffer(target, currentTile(), 32, SRC_BACK, direct, 1);
+    return;
+  }
+  if (drawDestination) {
+    wmpack(0x00ffffff);
+    show(destination, useZoom);
+  }
+  // The mask's red goes into the alpha.
+  wmpack(0xff000000);
+  pixmode(PM_SHIFT, 24);
+  show(mask, useZoom);
+  pixmode(PM_SHIFT, 0);
+  if (PaintShowTransp) {
+    const int32_t drawn = getbuffer();
+    readsource(drawn & BCKBUFFER ? SRC_BACK : drawn & FRNTBUFFER ? SRC_FRONT : SRC_ZBUFFER);
+    halveAlpha();
+  }
+  tint();
+  wmpack(0xff000000);
+  cpack(0xff000000);
+  clear();
+  wmpack(0xffffffff);
+}
+
+void PaintMakeDestMaskBuffer(const uint8_t* destination, uint8_t* target, const uint8_t* mask, uint32_t,
+                             int32_t maskByte) {
+  if (!destination || !target || !mask) return;
+  if (!GraphicsRGB) {
+    p_buildMaskLookup(MaskColor, PaintShowTransp ? 1 : 0);
+    const int32_t byte = maskByte >= 0 && maskByte < 4 ? maskByte : 3;
+    for (int32_t i = 0; i < FramePixelSize; ++i) {
+      const uint8_t* d = destination + size_t(i) * 4;
+      uint8_t* t = target + size_t(i) * 4;
+      const size_t m = mask[size_t(i) * 4 + size_t(byte)];
+      if (!m) {
+        t[1] = d[1], t[2] = d[2], t[3] = d[3];
+        continue;
+      }
+      t[1] = masklub[m * 256 + d[1]];
+      t[2] = masklug[m * 256 + d[2]];
+      t[3] = masklur[m * 256 + d[3]];
+    }
+    return;
+  }
+  p_zbufferActive();
+  readsource(SRC_ZBUFFER);
+  forTiles([&](int32_t tile) {
+    PaintMakeDestMaskScreen(1, 1, 0, destination, nullptr, mask);
+    PaintReadBuffer(target, tile, 32, SRC_ZBUFFER, 0, 1);
+  });
+  blendfunction(BF_ONE, BF_ZERO);
+  wmpack(0xffffffff);
+  p_backbufferActive();
+  readsource(SRC_BACK);
+}
+
+void PaintMakeShowScreen(int32_t drawDestination, int32_t useZoom, const uint8_t* destination, const uint8_t* showImage) {
+  if (drawDestination) {
+    wmpack(0x00ffffff);
+    show(destination, useZoom);
+  }
+  wmpack(0xff000000);
+  cpack(0x7f000000);
+  clear();
+  wmpack(0x00ffffff);
+  blendfunction(BF_DA, BF_MDA);
+  if (useZoom)
+    PaintDisplayBuffer(showImage, currentTile(), 32, 0, 1);
+  else
+    PaintDisplayBuffer(showImage, 0, 32, 1, 1);
+  blendfunction(BF_ONE, BF_ZERO);
+  wmpack(0xff000000);
+  cpack(0xff000000);
+  clear();
+  wmpack(0xffffffff);
+}
+
+void PaintMakeShowBuffer(const uint8_t* destination, const uint8_t* showImage, uint8_t* target) {
+  if (!destination || !showImage || !target) return;
+  if (!GraphicsRGB) {
+    for (int32_t i = 0; i < FramePixelSize; ++i)
+      for (int k = 1; k < 4; ++k) {
+        const size_t j = size_t(i) * 4 + size_t(k);
+        target[j] = uint8_t((showImage[j] >> 1) + (destination[j] >> 1));
+      }
+    return;
+  }
+  // The back buffer's contents are kept in IP_Buffer while it serves as the mixing plane.
+  p_backbufferActive();
+  readsource(SRC_BACK);
+  PaintReadBuffer(IP_Buffer, 0, 32, SRC_BACK, 1, 1);
+  wmpack(0xff000000);
+  cpack(0x7f000000);
+  clear();
+  wmpack(0x00ffffff);
+  forTiles([&](int32_t tile) {
+    PaintDisplayBuffer(destination, tile, 32, 1, 1);
+    blendfunction(BF_DA, BF_MDA);
+    PaintDisplayBuffer(showImage, tile, 32, 1, 1);
+    blendfunction(BF_ONE, BF_ZERO);
+    PaintReadBuffer(target, tile, 32, SRC_BACK, 1, 1);
+  });
+  blendfunction(BF_ONE, BF_ZERO);
+  wmpack(0xffffffff);
+  PaintDisplayBuffer(IP_Buffer, 0, 32, 1, 1);
+}
+
+void PaintRefreshView() {
+  // The geometry redisplay and the canvas preparation are wired in by the Parts building them.
+}
