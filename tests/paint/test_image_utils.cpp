@@ -540,7 +540,7 @@ TEST(PaletteProxy, EnlargesThePictureAndLaysTheSwatchesAbove) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// The flip book, on a 40 x 30 partition of twelve picture frames and a 160 x 120 screen, with a
+// The flip book, on a 40 x 30 partition of twenty-two picture frames and a 160 x 120 screen, with a
 // scripted F key and a retrace counter that each paced swap steps to the period it waits for.
 
 #include "base/eval.h"
@@ -599,7 +599,7 @@ class FlipBook : public VolumeFixture {
 
   void SetUp() override {
     VolumeFixture::SetUp();
-    openVolumeOf(FramesDataFrames + 12, W, H);
+    openVolumeOf(FramesDataFrames + 22, W, H);
     if (HasFatalFailure()) return;
     ZevezAzavePartition = 0;
     FramesMainPid = getpid();
@@ -696,6 +696,34 @@ TEST_F(FlipBook, PlaysTheWindowUntilTheKeyIsUpAndTheCurrentFrameShowsAgain) {
     EXPECT_EQ(frames, c.shown);
     EXPECT_EQ(reds, want);  // each frame's own picture
   }
+}
+
+// While the mask is painted each frame shows with its own mask laid over it; the masks come
+// from the mask clip (here the matte clip): full on odd frames, clear on even ones.
+TEST_F(FlipBook, InMaskModeOneEachFrameShowsWithItsMask) {
+  Keep<int32_t> kclip(PaintClipSelect), ktransp(PaintShowTransp);
+  Keep<uint32_t> kcolour(MaskColor);
+  Keep<int32_t*> kmf(MatteFrames);
+  Keep<ClipFrame*> kmp(MatteFramePtr);
+  std::vector<ClipFrame> masks(Frames);
+  Bytes picture(FrameTransferSize());
+  for (int f = 1; f <= Frames; ++f) {
+    std::fill(picture.begin(), picture.end(), uint8_t(f % 2 ? 255 : 0));
+    masks[size_t(f - 1)].No = allocFreeFrame();
+    WriteFrame(masks[size_t(f - 1)].No, picture.data());
+  }
+  int32_t count = Frames;
+  MatteFramePtr = masks.data(), MatteFrames = &count;
+  PaintClipSelect = PAINT_FRONT_MATTE_CLIP;
+  MaskMode = 1, PaintShowTransp = 0, MaskColor = 0x008080C8;
+  Bytes destMask(size_t(FrameBufferSize), 0), mask(size_t(FrameBufferSize), 0);
+  swaps.clear();
+  releaseAt = 3;
+  irisgl::detail::pushEvent(FKEY, 1);
+  p_flipBook(3, 1, 30, FKEY, MaskColor, 1, 0, lent_, destMask.data(), mask.data());
+  std::vector<int> reds;
+  for (const Swap& sw : swaps) reds.push_back(sw.red);
+  EXPECT_EQ(reds, (std::vector<int>{20 * 2, 0xC8, 20 * 4, 20 * 2, 0xC8}));
 }
 
 TEST_F(FlipBook, FarReachesAndUnknownModesDoNothing) {

@@ -38,6 +38,9 @@ class Canvases : public FrameScreen {
 
   void SetUp() override {
     FrameScreen::SetUp();
+    fill();
+  }
+  void fill() {
     dest_ = uniform(0xff000011), undo_ = uniform(0xff000022), mask_ = uniform(0xff000033),
     undoMask_ = uniform(0xff000044), source_ = uniform(0xff000055), back_ = uniform(0xff000066);
     PaintDestination = dest_.data(), PaintUndoSave = undo_.data(), PaintMask = mask_.data();
@@ -69,7 +72,7 @@ TEST_F(Canvases, UndoSwapsByModeAndASecondUndoSwapsBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + " both " + std::to_string(c.both) + " rgb " +
                  std::to_string(c.rgb));
-    SetUp();
+    fill();
     MaskMode = c.mode, PaintBoth = c.both, GraphicsRGB = c.rgb;
     CanvasModified = 0, DisplayDestMaskModified = 0;
     PaintUndo();
@@ -80,9 +83,7 @@ TEST_F(Canvases, UndoSwapsByModeAndASecondUndoSwapsBack) {
     std::vector<int> twice = {0x11, 0x22, 0x33, 0x44, c.both ? 0x11 : 0x55};
     EXPECT_EQ(reds(), twice);
     EXPECT_EQ(CanvasModified, c.modified) << "stays set after the second undo";
-    TearDown();
   }
-  SetUp();
 }
 
 // The mask tint in memory: 0 leaves the pixel, 255 gives MaskColor, the transparent display
