@@ -3,26 +3,26 @@
 #include <algorithm>
 #include <cstring>
 
+#include "desktop/play.h"
 #include "imgproc/ip_buffer.h"
 #include "imgproc/ip_colour.h"
-#include "desktop/play.h"
+#include "paint/buffers.h"
+#include "paint/canvas.h"
 #include "paint/cursor.h"
 #include "paint/entry.h"
 #include "paint/frame_load.h"
+#include "paint/palette.h"
 #include "paint/parked.h"
 #include "paint/show.h"
 #include "paint/undo.h"
-#include "shell/cursor.h"
-#include "shell/menu_draw.h"
-#include "paint/buffers.h"
-#include "paint/canvas.h"
-#include "paint/palette.h"
 #include "paint/unzoom.h"
 #include "paint/zoom.h"
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
+#include "shell/cursor.h"
 #include "shell/graphics.h"
 #include "shell/library.h"
+#include "shell/menu_draw.h"
 #include "shell/tile.h"
 #include "shell/viewer.h"
 #include "zevezazave/frameGeometry.h"
@@ -169,7 +169,10 @@ void p_flipBook(int32_t frame, int32_t reach, int32_t, int32_t keyDevice, uint32
   RemovePaintCursor();
   int32_t first = mode == 0 ? frame - reach : mode == 1 ? frame : frame - 2 * reach;
   int32_t last = first + 2 * reach;
-  if (first < 1) last += 1 - first, first = 1;
+  if (first < 1) {
+    last += 1 - first;
+    first = 1;
+  }
   if (last > PaintFramesNumeric.Value) last = PaintFramesNumeric.Value;
   if (last < first) return;
   for (int32_t f = first; f <= last; ++f)
@@ -179,11 +182,12 @@ void p_flipBook(int32_t frame, int32_t reach, int32_t, int32_t keyDevice, uint32
       uint8_t* buffer = buffers[f - first];
       p_loadDestFrame(f, buffer, 32);
       if (MaskMode != 1 || !destMask || !mask) continue;
-      // The working mask belongs to the current frame; the clip holds the others.
+      // The working mask belongs to the current frame; the mask clip holds the others. A frame
+      // without a mask shows plain.
       if (f == frame && !maskFromClip)
         ReadMask(mask);
-      else
-        p_loadMaskFrame(f, mask, 32);
+      else if (!p_loadMaskFrame(f, mask, 32))
+        continue;
       PaintMakeDestMaskBuffer(buffer, destMask, mask, maskColour, 3);
       std::memcpy(buffer, destMask, size_t(FrameBufferSize));
     }

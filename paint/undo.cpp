@@ -98,9 +98,13 @@ void PaintUndo() {
     p_evalShape(paintStrokes, float(PaintFrameNumeric.Value));
     p_setStrokeNames(paintStrokes);
     if (!p_strokeInList(paintStrokes, currentPaintStroke)) currentPaintStroke = nullptr;
+    // The stroke count, the geometry animation, the stroke controls and the geometry redraw
+    // follow here once the geometry display is built.
   } else {
     PaintSaveBuffers();
     PaintSwapUndo();
+    // With the mask or the show image on screen the canvas planes are prepared again here once
+    // the deferred preparation is built.
   }
   CursorChange(cursor);
 }

@@ -19,6 +19,8 @@
 #include "platform/process/process.h"
 #include "shell/pointer.h"
 #include "tests/paint/frame_screen.h"
+#include "tests/vtr/video_fixture.h"
+#include "vtr/videosirius.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ using paint_test::Keep;
 // The canvas buffers a test points paint at, each filled with its own colour.
 class Canvases : public FrameScreen {
  protected:
+  explicit Canvases(int w = 64, int h = 48) : FrameScreen(w, h) {}
   Keep<uint8_t*> kd{PaintDestination}, ku{PaintUndoSave}, km{PaintMask}, kum{PaintUndoMaskSave},
       kms{PaintMaskSource}, kbb{PaintBackBuffer};
   Keep<int32_t> kmode{MaskMode}, kboth{PaintBoth}, kshow{PaintShow}, kmod{CanvasModified},
@@ -143,6 +146,7 @@ class Pen : public PointerTablet {
 // Grabbing with no video board takes the picture on the screen when the pen goes down.
 class Grab : public Canvases {
  protected:
+  explicit Grab(int w = 64, int h = 48) : Canvases(w, h) {}
   static void SetUpTestSuite() {
     PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> { return std::make_unique<Pen>(); };
     PointerDevice = -1;
@@ -198,6 +202,62 @@ TEST_F(Grab, MaskIsTheGreyOfThePictureOnScreen) {
   IP_Monochrome_Buffer32(grabbed.data(), grey.data());
   for (int i = 0; i < W * H; ++i) ASSERT_EQ(at(mask_, size_t(i)) & 0xffffff, at(grey, size_t(i)) & 0xffffff) << i;
   EXPECT_EQ(PaintMaskInMemory, 1);
+}
+
+// The grab of the mask from the simulated video board: a 525-line picture whose colours change
+// along each line, placed in the frame area of an 800 x 640 screen.
+class BoardGrab : public Grab {
+ protected:
+  BoardGrab() : Grab(800, 640) {}
+  Keep<int16_t> kdepth{FrameDepth}, kcx{MenuFrameCenterX}, kcy{MenuFrameCenterY};
+  void SetUp() override {
+    Grab::SetUp();
+    VideoResetGlobals();
+    vl::sim::reset();
+    setenv("ZELKO_SETMON_LOG", (std::string(ZELKO_TEST_TMP) + "/paint_setmon.log").c_str(), 1);
+    setenv("ZELKO_SETMON_STATE", (std::string(ZELKO_TEST_TMP) + "/paint_setmon.state").c_str(), 1);
+    unsetenv("ZELKO_SETMON");
+    MenuFrameCenterX = int16_t(W / 2), MenuFrameCenterY = int16_t(H / 2);
+    VideoDevice = 0;
+    VideoStandard = 1;
+    VideoInputFormat = VideoOutputFormat = 6;
+    VideoInSync = VideoOutSync = 2;
+    VideoInit(0);
+    VideoInit(1);
+    // The frame is the board's picture, where the board puts it.
+    FrameWidth = 720, FrameHeight = 486;
+    FrameBufferX = VideoBufferX, FrameBufferXX = int16_t(VideoBufferX + 719);
+    FrameBufferY = VideoBufferY, FrameBufferYY = int16_t(VideoBufferY + 485);
+    FrameBufferWidth = 720, FrameBufferHeight = 486;
+    FramePixelSize = 720 * 486;
+    FrameBufferSize = FramePixelSize * 4;
+    p_setImageBufferCoord();
+    vl::sim::setInput([](int64_t, int fw, int fh, uint32_t* out) {
+      for (int y = 0; y < fh; ++y)
+        for (int x = 0; x < fw; ++x)
+          out[size_t(y) * fw + size_t(x)] = px::pack(uint8_t(x), uint8_t(255 - x), uint8_t(3 * x));
+      return true;
+    });
+  }
+  void TearDown() override {
+    if (Server) UnInitVideoSirius();
+    VideoResetGlobals();
+    Grab::TearDown();
+  }
+};
+
+TEST_F(BoardGrab, MaskIsTheGreyOfTheBoardsPicture) {
+  ASSERT_EQ(PaintImageBufferX, VideoBufferX);
+  ASSERT_EQ(PaintImageBufferWidth, 720);
+  GrabMask();
+  Bytes line(720 * 4), grey(720 * 4);
+  for (int x = 0; x < 720; ++x) px::store32(&line[size_t(x) * 4], px::pack(uint8_t(x), uint8_t(255 - x), uint8_t(3 * x), 0xff));
+  FramePixelSize = 720;
+  IP_Monochrome_Buffer32(line.data(), grey.data());
+  FramePixelSize = 720 * 486;
+  for (int y = 1; y < 485; ++y)
+    for (int x = 0; x < 720; ++x)
+      ASSERT_EQ(at(mask_, size_t(y) * 720 + size_t(x)) & 0xffffff, at(grey, size_t(x)) & 0xffffff) << x << "," << y;
 }
 
 // The screen forms, through the graphics planes, agree with the memory forms on film frames.
