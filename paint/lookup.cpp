@@ -33,6 +33,9 @@ int32_t maskluInit = 0;
 
 namespace {
 int32_t divideDone = 0;
+// What the mask tables were last built for.
+uint32_t maskluColour = 0;
+int32_t maskluHalf = 0;
 }  // namespace
 
 void p_buildDivideLookup() {
@@ -54,6 +57,12 @@ void p_buildMaskLookup(uint32_t maskColour, int32_t mode) {
     }
   }
   maskluInit = 1;
+  maskluColour = maskColour;
+  maskluHalf = mode == 1;
+}
+
+int32_t p_maskLookupBuiltFor(uint32_t maskColour, int32_t mode) {
+  return maskluInit && maskluColour == maskColour && maskluHalf == (mode == 1) ? 1 : 0;
 }
 
 void p_lumBuffer(int32_t readSource) {

@@ -17,6 +17,8 @@ extern uint8_t masklur[65536], masklug[65536], masklub[65536];
 extern int32_t maskluInit;
 // mode 1 lays the mask colour on at half strength (the transparent mask display).
 void p_buildMaskLookup(uint32_t maskColour, int32_t mode);
+// 1 when the tables hold what p_buildMaskLookup(maskColour, mode) builds.
+int32_t p_maskLookupBuiltFor(uint32_t maskColour, int32_t mode);
 
 // Turns the canvas image rectangle on screen grey (BT.601), read from plane readSource;
 // alpha and the rest of the viewport are kept.

@@ -34,6 +34,25 @@ void exchange(uint8_t* a, uint8_t* b) {
 
 int32_t currentTile() { return TileCurrent & 0xffff; }
 
+// The destination's blue, green and red tinted through the mask tables by every fourth byte of
+// `mask` (a mask of 0 gives the destination's own values); alpha bytes of target not written.
+void tintPixels(const uint8_t* __restrict d, uint8_t* __restrict t, const uint8_t* __restrict m, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const size_t row = size_t(m[i * 4]) << 8;
+    t[i * 4 + 1] = masklub[row + d[i * 4 + 1]];
+    t[i * 4 + 2] = masklug[row + d[i * 4 + 2]];
+    t[i * 4 + 3] = masklur[row + d[i * 4 + 3]];
+  }
+}
+
+// Frame memory as native words: byte 0 (alpha) is the low byte on this host.
+void mixWords(const uint32_t* __restrict d, const uint32_t* __restrict s, uint32_t* __restrict t, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    t[i] = (t[i] & 0xffu) | ((((d[i] >> 1) & 0x7f7f7f7fu) + ((s[i] >> 1) & 0x7f7f7f7fu)) & ~0xffu);
+}
+
+
+
 // Draws a frame buffer into the canvas through the zoom path (useZoom) or the direct path.
 void show(const uint8_t* buffer, int32_t useZoom) { PaintDisplayBuffer(buffer, currentTile(), 32, useZoom ? 0 : 1, 1); }
 
@@ -155,20 +174,11 @@ void PaintMakeDestMaskBuffer(const uint8_t* destination, uint8_t* target, const 
                              int32_t maskByte) {
   if (!destination || !target || !mask) return;
   if (!GraphicsRGB) {
-    p_buildMaskLookup(MaskColor, PaintShowTransp ? 1 : 0);
-    const int32_t byte = maskByte >= 0 && maskByte < 4 ? maskByte : 3;
-    for (int32_t i = 0; i < FramePixelSize; ++i) {
-      const uint8_t* d = destination + size_t(i) * 4;
-      uint8_t* t = target + size_t(i) * 4;
-      const size_t m = mask[size_t(i) * 4 + size_t(byte)];
-      if (!m) {
-        t[1] = d[1], t[2] = d[2], t[3] = d[3];
-        continue;
-      }
-      t[1] = masklub[m * 256 + d[1]];
-      t[2] = masklug[m * 256 + d[2]];
-      t[3] = masklur[m * 256 + d[3]];
-    }
+    // The tables are built again only when the colour or the transparency changed.
+    const uint32_t half = PaintShowTransp ? 1 : 0;
+    if (!p_maskLookupBuiltFor(MaskColor, int32_t(half))) p_buildMaskLookup(MaskColor, int32_t(half));
+    const size_t byte = maskByte >= 0 && maskByte < 4 ? size_t(maskByte) : 3;
+    tintPixels(destination, target, mask + byte, size_t(FramePixelSize));
     return;
   }
   p_zbufferActive();
@@ -207,11 +217,10 @@ void PaintMakeShowScreen(int32_t drawDestination, int32_t useZoom, const uint8_t
 void PaintMakeShowBuffer(const uint8_t* destination, const uint8_t* showImage, uint8_t* target) {
   if (!destination || !showImage || !target) return;
   if (!GraphicsRGB) {
-    for (int32_t i = 0; i < FramePixelSize; ++i)
-      for (int k = 1; k < 4; ++k) {
-        const size_t j = size_t(i) * 4 + size_t(k);
-        target[j] = uint8_t((showImage[j] >> 1) + (destination[j] >> 1));
-      }
+    // Four bytes at a time: each halved (the shifted-in bit of the next byte masked off), then
+    // added without carries; the alpha byte (byte 0) of target is kept.
+    mixWords(reinterpret_cast<const uint32_t*>(destination), reinterpret_cast<const uint32_t*>(showImage),
+             reinterpret_cast<uint32_t*>(target), size_t(FramePixelSize));
     return;
   }
   // The back buffer's contents are kept in IP_Buffer while it serves as the mixing plane.
