@@ -51,8 +51,6 @@ void mixWords(const uint32_t* __restrict d, const uint32_t* __restrict s, uint32
     t[i] = (t[i] & 0xffu) | ((((d[i] >> 1) & 0x7f7f7f7fu) + ((s[i] >> 1) & 0x7f7f7f7fu)) & ~0xffu);
 }
 
-
-
 // Draws a frame buffer into the canvas through the zoom path (useZoom) or the direct path.
 void show(const uint8_t* buffer, int32_t useZoom) { PaintDisplayBuffer(buffer, currentTile(), 32, useZoom ? 0 : 1, 1); }
 
