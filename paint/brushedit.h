@@ -15,3 +15,5 @@ struct BrushEditRecord {
   char name[BrushEditNameSize];
 };
 extern BrushEditRecord BrushEditType;
+// 1 while the brush editor takes the palette's place in the paint menu.
+extern int32_t BrushMenu;

@@ -3,17 +3,26 @@
 #include <algorithm>
 #include <cstring>
 
+#include "desktop/play.h"
 #include "imgproc/ip_buffer.h"
 #include "imgproc/ip_colour.h"
 #include "paint/buffers.h"
 #include "paint/canvas.h"
+#include "paint/cursor.h"
+#include "paint/entry.h"
+#include "paint/frame_load.h"
 #include "paint/palette.h"
+#include "paint/parked.h"
+#include "paint/show.h"
+#include "paint/undo.h"
 #include "paint/unzoom.h"
 #include "paint/zoom.h"
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
+#include "shell/cursor.h"
 #include "shell/graphics.h"
 #include "shell/library.h"
+#include "shell/menu_draw.h"
 #include "shell/tile.h"
 #include "shell/viewer.h"
 #include "zevezazave/frameGeometry.h"
@@ -24,6 +33,9 @@ int32_t maskluInit = 0;
 
 namespace {
 int32_t divideDone = 0;
+// What the mask tables were last built for.
+uint32_t maskluColour = 0;
+int32_t maskluHalf = 0;
 }  // namespace
 
 void p_buildDivideLookup() {
@@ -45,6 +57,12 @@ void p_buildMaskLookup(uint32_t maskColour, int32_t mode) {
     }
   }
   maskluInit = 1;
+  maskluColour = maskColour;
+  maskluHalf = mode == 1;
+}
+
+int32_t p_maskLookupBuiltFor(uint32_t maskColour, int32_t mode) {
+  return maskluInit && maskluColour == maskColour && maskluHalf == (mode == 1) ? 1 : 0;
 }
 
 void p_lumBuffer(int32_t readSource) {
@@ -127,6 +145,83 @@ void p_makePaletteProxy(int16_t right, int16_t left, int16_t bottom, int16_t top
           put(sx + x, sy + y, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour));
     }
   LibrarySaveProxy(fileName, frame);
+}
+
+namespace {
+
+// The next swap interval of the player's cadence for `rate`, walking its zero-ended list and
+// starting again at the head after the last; 2 without a cadence table.
+class Cadence {
+ public:
+  explicit Cadence(int32_t rate) {
+    if (!SwapInterval) return;
+    if (rate < 0) rate = 0;
+    if (rate >= SwapIntervalRows) rate = SwapIntervalRows - 1;
+    head_ = next_ = SwapInterval[rate].Cycle;
+  }
+  int16_t next() {
+    if (!head_ || !*head_) return 2;
+    if (!*next_) next_ = head_;
+    return *next_++;
+  }
+
+ private:
+  const int16_t* head_ = nullptr;
+  const int16_t* next_ = nullptr;
+};
+
+}  // namespace
+
+void p_flipBook(int32_t frame, int32_t reach, int32_t, int32_t keyDevice, uint32_t maskColour, int32_t maskFromClip,
+                int32_t mode, uint8_t* const buffers[PaintFlipBuffers], uint8_t* destMask, uint8_t* mask) {
+  if (reach < 0 || reach >= 5 || mode < 0 || mode > 2 || !buffers) return;
+  RemovePaintCursor();
+  int32_t first = mode == 0 ? frame - reach : mode == 1 ? frame : frame - 2 * reach;
+  int32_t last = first + 2 * reach;
+  if (first < 1) {
+    last += 1 - first;
+    first = 1;
+  }
+  if (last > PaintFramesNumeric.Value) last = PaintFramesNumeric.Value;
+  if (last < first) return;
+  for (int32_t f = first; f <= last; ++f)
+    if (!buffers[f - first]) return;
+  if (MaskMode >= 0 && MaskMode <= 2)
+    for (int32_t f = first; f <= last; ++f) {
+      uint8_t* buffer = buffers[f - first];
+      p_loadDestFrame(f, buffer, 32);
+      if (MaskMode != 1 || !destMask || !mask) continue;
+      // The working mask belongs to the current frame; the mask clip holds the others. A frame
+      // without a mask shows plain.
+      if (f == frame && !maskFromClip)
+        ReadMask(mask);
+      else if (!p_loadMaskFrame(f, mask, 32))
+        continue;
+      PaintMakeDestMaskBuffer(buffer, destMask, mask, maskColour, 3);
+      std::memcpy(buffer, destMask, size_t(FrameBufferSize));
+    }
+  p_backbufferActive();
+  wmpack(0xffffff);
+  blendfunction(BF_ONE, BF_ZERO);
+  CursorChange(1);
+  Screencoord left, right, bottom, top;
+  getviewport(&left, &right, &bottom, &top);
+  // Without the current frame in the window (a frame past the count) the release stops at once.
+  const bool currentShown = frame >= first && frame <= last;
+  Cadence cadence(PaintFrameRateNumeric.Value);
+  for (int32_t f = first;;) {
+    PaintFrameNumeric.Value = f;
+    MenuUpdate(&PaintFrameNumeric, 1);
+    viewport(left, right, bottom, top);
+    PaintDisplayBuffer(buffers[f - first], TileCurrent & 0xffff, 32, 0, 0);
+    swapbuffers();
+    swapinterval(cadence.next());
+    if (!getbutton(Device(keyDevice)) && (f == frame || !currentShown)) break;
+    qreset();
+    f = f == last ? first : f + 1;
+  }
+  swapinterval(1);
+  PaintFrameNumeric.Value = frame;
 }
 
 void p_noOpCallback(void*, void*, void*, void*) {}

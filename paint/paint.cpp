@@ -6,14 +6,18 @@
 #include "base/eval.h"
 #include "base/message.h"
 #include "frames/memory.h"
+#include "paint/brush_library.h"
 #include "paint/brushedit.h"
 #include "paint/brushset.h"
 #include "paint/canvas.h"
 #include "paint/controls.h"
 #include "paint/geometry.h"
 #include "paint/palette.h"
+#include "paint/save_buffers.h"
 #include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
+#include "shell/keyboard.h"
+#include "shell/library.h"
 #include "shell/menu_window.h"
 #include "shell/pointer.h"
 #include "shell/viewer.h"
@@ -102,6 +106,8 @@ void PaintInit() {
     MorphBrushShape[i][1] = float(0.5 + 0.5 * std::sin(a));
   }
   PaintCropReset();
+  PaintBrushLibraryLoad();
+  PaintGeometryIconLoad();
   Palette = Palette_Buffer;
   paintGeometryPixelRatio = 1;
   p_changePixelRatio(paintGeometryPixelRatio);
@@ -110,11 +116,29 @@ void PaintInit() {
 
 void PaintUnInit() { PaintWindowCloseAll(); }
 
-void PaintWindowClosePaletteBrush() {
+// The action of every paint library item: the canvas goes into its buffers and the
+// sub-windows close before the file library opens on the item's descriptor.
+void PaintLibraryFileInit() {
+  PaintSaveBuffers();
+  PaintWindowCloseAll();
+  LibraryFileInit();
+  KeyboardClear();
+}
+
+void PaintWindowClosePalette() {
   if (GraphicsRGB) return;
   Window_close(PaletteLeft, PaletteRight, PaletteBottom, PaletteTop, nullptr, 0, &PaintPaletteGID);
+}
+
+void PaintWindowCloseBrushEdit() {
+  if (GraphicsRGB) return;
   Window_close(BrushEditType.left, BrushEditType.right, BrushEditType.bottom, BrushEditType.top, nullptr, 0,
                &PaintBrushEditGID);
+}
+
+void PaintWindowClosePaletteBrush() {
+  PaintWindowClosePalette();
+  PaintWindowCloseBrushEdit();
 }
 
 void PaintWindowCloseAll() {

@@ -50,8 +50,12 @@ extern MenuFunctionRecord PaintMenuFunctions[];
 extern const ConfigCommand PaintConfigCommands[];
 int PaintConfig(const char* line);
 
+// Start-up loads the brush library and the geometry icons; without either it ends the program.
 void PaintInit();
 void PaintUnInit();
+// The action of the paint library items: PaintSaveBuffers, the paint sub-windows closed, the
+// file library opened on the item's descriptor, the keyboard entry cleared.
+void PaintLibraryFileInit();
 
 // The screen area given to the canvas (inclusive corners; width = XX - X + 1), set when paint
 // starts: the whole viewer area while PaintWideScreen is 1, else the frame's own rectangle.
@@ -65,6 +69,8 @@ extern int32_t PaintGID, PaintPaletteGID, PaintBrushEditGID;
 // RGB graphics.
 void PaintWindowCloseAll();
 void PaintWindowClosePaletteBrush();
+void PaintWindowClosePalette();
+void PaintWindowCloseBrushEdit();
 
 // The paint module's viewer, made at start-up.
 extern Viewer* paintVu;

@@ -5,6 +5,18 @@
 #include "frames/frames.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
+#include "imgproc/ip_colour.h"
+#include "paint/canvas.h"
+#include "paint/entry.h"
+#include "paint/save_buffers.h"
+#include "paint/show.h"
+#include "paint/unzoom.h"
+#include "paint/zoom.h"
+#include "platform/irisgl/gl.h"
+#include "shell/cursor.h"
+#include "shell/pointer.h"
+#include "shell/tile.h"
+#include "vtr/video.h"
 #include "paint/buffers.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -26,7 +38,59 @@ void readParked(int32_t frame, void* buffer, int32_t* flag) {
   *flag = 1;
 }
 
+// Shows live video on the canvas until the pen is pressed; the frame then on screen is in the
+// front buffer.
+void grabLive() {
+  PaintSaveBuffers();
+  p_backbufferActive();
+  PointerWaitOff();
+  CursorChange(9);
+  do {
+    VideoGrabFrame(1);
+    swapbuffers();
+  } while (!PointerRead());
+  CursorChange(1);
+  CanvasModified = 1;
+}
+
+int32_t tile() { return TileCurrent & 0xffff; }
+
 }  // namespace
+
+void GrabPicture() {
+  grabLive();
+  if (MaskMode == 2) {
+    // Where the mask is set the mask source stays: grabbed x (1 - m) + mask source x m.
+    const Screencoord x0 = PaintImageBufferX, y0 = PaintImageBufferY, x1 = PaintImageBufferXX,
+                      y1 = PaintImageBufferYY;
+    p_backbufferActive();
+    wmpack(0x00ffffff);
+    PaintDisplayBuffer(PaintMaskSource, tile(), 32, 0, 1);
+    wmpack(0xff000000);
+    pixmode(PM_SHIFT, 24);
+    PaintDisplayBuffer(PaintMask, tile(), 32, 0, 1);
+    pixmode(PM_SHIFT, 0);
+    wmpack(0x00ffffff);
+    readsource(SRC_FRONT);
+    blendfunction(BF_MDA, BF_DA);
+    rectcopy(x0, y0, x1, y1, x0, y0);
+    blendfunction(BF_ONE, BF_ZERO);
+    wmpack(0xffffffff);
+    PaintReadBuffer(PaintDestination, tile(), 32, SRC_BACK, 0, 1);
+  } else {
+    PaintReadBuffer(PaintDestination, tile(), 32, SRC_FRONT, 0, 1);
+  }
+  // The brush-loop buffers are prepared again by the canvas preparation once it is built.
+}
+
+void GrabMask() {
+  grabLive();
+  PaintReadBuffer(IP_Buffer, tile(), 32, SRC_FRONT, 0, 1);
+  IP_Monochrome_Buffer32(IP_Buffer, PaintMask);
+  PaintMaskInMemory = 1;
+}
+
+void GrabCutout() {}
 
 void SaveInMemory() {
   if (!PaintSaveInMemory) ReadSave(PaintSave);

@@ -8,6 +8,13 @@
 
 extern int32_t PaintSaveInMemory, PaintMaskSaveInMemory, PaintMaskInMemory;
 
+// Grab items: live video is shown on the canvas until the pen is pressed, and the frame on
+// screen then becomes the canvas (GrabPicture; in mask mode 2 only where the mask is clear)
+// or, in grey, the mask (GrabMask). GrabCutout does nothing.
+void GrabPicture();
+void GrabMask();
+void GrabCutout();
+
 // Reads the picture into its buffer unless its flag says it is there already.
 void SaveInMemory();
 void MaskSaveInMemory();

@@ -11,6 +11,8 @@
 #include "paint/stroke_params.h"
 #include "paint/stroke_transform.h"
 
+int32_t geometryUndoBufferValid = 0;
+
 namespace {
 
 int32_t geometryNameCount = 1;

@@ -20,6 +20,9 @@ int32_t p_getStrokeNameCount();
 // first stroke of the group last deleted or brought back, and paintStrokeStateSaved (1 while the
 // last undoable change was a change of saved stroke states).
 void p_clearUndoBuffer();
+// 1 while the canvas undo copies belong to the geometry page's last change, so that its undo
+// swaps them too.
+extern int32_t geometryUndoBufferValid;
 // Frees what the undo held and makes the list (unlinked from any other) the strokes to bring
 // back.
 void p_setUndoStrokes(PaintStroke* list);

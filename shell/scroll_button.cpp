@@ -27,9 +27,15 @@ uint32_t displayColour(uint8_t index) { return MenuColors[index].Display; }
 
 void writeIcon(const IconRecord& icon, int x, int y, float zoom) {
   if (!icon.pixels || icon.width <= 0 || icon.height <= 0) return;
-  std::vector<uint32_t> memory(size_t(icon.width) * size_t(icon.height));
+  const size_t w = size_t(icon.width), h = size_t(icon.height), row = px::rowBytes(w, 8);
+  std::vector<uint32_t> memory(icon.depth == 8 ? (row * h + 3) / 4 : w * h);
   uint8_t* bytes = reinterpret_cast<uint8_t*>(memory.data());
-  for (size_t i = 0; i < memory.size(); i++) px::store32(bytes + 4 * i, icon.pixels[i]);
+  // An 8-bit icon holds one value a pixel word and is written one byte a pixel.
+  if (icon.depth == 8)
+    for (size_t y = 0; y < h; y++)
+      for (size_t x = 0; x < w; x++) bytes[y * row + x] = uint8_t(icon.pixels[y * w + x]);
+  else
+    for (size_t i = 0; i < w * h; i++) px::store32(bytes + 4 * i, icon.pixels[i]);
   rectzoom(zoom, zoom);
   pixmode(PM_SHIFT, icon.shift);
   pixmode(PM_SIZE, icon.depth);

@@ -538,3 +538,220 @@ TEST(PaletteProxy, EnlargesThePictureAndLaysTheSwatchesAbove) {
 
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The flip book, on a 40 x 30 partition of twenty-two picture frames and a 160 x 120 screen, with a
+// scripted F key and a retrace counter that each paced swap steps to the period it waits for.
+
+#include "base/eval.h"
+#include "desktop/desktop.h"
+#include "desktop/play.h"
+#include "frames/frames.h"
+#include "paint/entry.h"
+#include "paint/show.h"
+#include "platform/irisgl/device.h"
+#include "platform/irisgl/internal.h"
+#include "platform/irisgl/retrace.h"
+#include "tests/zevezazave/fixtures.h"
+#include "zevezazave/frameRefMap.h"
+
+namespace {
+
+using paint_test::Keep;
+
+struct Swap {
+  int32_t frame;     // PaintFrameNumeric while the picture swapped in was drawn
+  int red;           // red of the picture swapped in
+  int64_t interval;  // retraces since the swap before
+};
+
+class FlipBook : public VolumeFixture {
+ protected:
+  static constexpr int SW = 160, SH = 120, W = 40, H = 30, Frames = 10;
+  static inline std::vector<Swap> swaps;
+  static inline double now = 0;
+  static inline int64_t lastPeriod = 0;
+  static inline size_t releaseAt = 0;  // the key is let go during this swap (1 the first)
+
+  static double retrace() { return now; }
+  static void reach(int64_t period) {
+    uint32_t pixel = 0;
+    readsource(SRC_BACK);
+    lrectread(Screencoord(PaintImageBufferX + 5), Screencoord(PaintImageBufferY + 5),
+              Screencoord(PaintImageBufferX + 5), Screencoord(PaintImageBufferY + 5), &pixel);
+    swaps.push_back({PaintFrameNumeric.Value, int(reinterpret_cast<uint8_t*>(&pixel)[3]), period - lastPeriod});
+    lastPeriod = period;
+    now = double(period);
+    if (swaps.size() == releaseAt) irisgl::detail::pushEvent(FKEY, 0);
+  }
+
+  Keep<int16_t> kfw{FrameWidth}, kfh{FrameHeight}, kcx{PaintFrameBufferX}, kcxx{PaintFrameBufferXX},
+      kcy{PaintFrameBufferY}, kcyy{PaintFrameBufferYY}, kcw{PaintFrameBufferWidth}, kch{PaintFrameBufferHeight};
+  Keep<int16_t> kmx16{MenuFrameCenterX}, kmy16{MenuFrameCenterY};
+  Keep<int32_t> ksx{ScreenMAX_X}, ksy{ScreenMAX_Y}, ktiles{Tiles}, ktile{TileCurrent}, krgb{GraphicsRGB},
+      kgmx{GraphicsMaxX}, kgmy{GraphicsMaxY}, kwin{WindowGID}, kzoom{PaintZoomNumeric.Value}, kmask{MaskMode},
+      kframe{PaintFrameNumeric.Value}, kframes{PaintFramesNumeric.Value}, krate{PaintFrameRateNumeric.Value},
+      kalloc{DestinationClipAllocated}, kwide{PaintWideScreen};
+  Keep<int32_t*> kff{FrontFrames};
+  Keep<ClipFrame*> kfp{FrontFramePtr};
+  Keep<const SwapIntervalEntry*> ktable{SwapInterval};
+  Keep<void*> kip{IP_Buffer};
+
+  void SetUp() override {
+    VolumeFixture::SetUp();
+    openVolumeOf(FramesDataFrames + 22, W, H);
+    if (HasFatalFailure()) return;
+    ZevezAzavePartition = 0;
+    FramesMainPid = getpid();
+    ScreenMAX_X = SW - 1, ScreenMAX_Y = SH - 1;
+    MenuFrameCenterX = SW / 2, MenuFrameCenterY = SH / 2;
+    Tiles = 0;
+    FramesSetGeometry(1);
+    ASSERT_EQ(FrameWidth, W);
+    ip_.assign(std::max(size_t(FramePageSize), FrameTransferSize()), 0);
+    IP_Buffer = ip_.data();
+    // Frame f of the front clip is red 20 f, green 7, blue 100 + f.
+    entries_.assign(Frames, ClipFrame{});
+    Bytes picture(FrameTransferSize());
+    for (int f = 1; f <= Frames; ++f) {
+      for (int i = 0; i < W * H; ++i)
+        picture[size_t(i) * 3] = uint8_t(100 + f), picture[size_t(i) * 3 + 1] = 7, picture[size_t(i) * 3 + 2] = uint8_t(20 * f);
+      entries_[size_t(f - 1)].No = allocFreeFrame();
+      WriteFrame(entries_[size_t(f - 1)].No, picture.data());
+    }
+    frontCount_ = Frames;
+    FrontFramePtr = entries_.data();
+    FrontFrames = &frontCount_;
+    DestinationClipAllocated = 0;
+    PaintFramesNumeric.Value = Frames;
+    for (auto& b : buffers_) b.assign(size_t(FrameBufferSize), 0);
+    for (int i = 0; i < PaintFlipBuffers; ++i) lent_[i] = buffers_[i].data();
+
+    gid_ = OffscreenWindowOpen(SW, SH, "flip book");
+    ASSERT_GT(gid_, 0);
+    WindowGID = gid_;
+    GraphicsMaxX = SW - 1, GraphicsMaxY = SH - 1;
+    GraphicsRGB = 1;
+    ortho2(-0.5f, SW - 0.5f, -0.5f, SH - 0.5f);
+    PaintWideScreen = 0;
+    PaintFrameBufferX = 0, PaintFrameBufferXX = SW - 1, PaintFrameBufferY = 0, PaintFrameBufferYY = SH - 1;
+    PaintFrameBufferWidth = SW, PaintFrameBufferHeight = SH;
+    PaintZoomNumeric.Value = 1;
+    TileCurrent = 1;
+    p_setImageBufferCoord();
+    MaskMode = 0;
+    swaps.clear();
+    now = 1000, lastPeriod = 1000;
+    irisgl::setRetraceSource(retrace, reach);
+  }
+  void TearDown() override {
+    irisgl::setRetraceSource(nullptr);
+    irisgl::detail::pushEvent(FKEY, 0);
+    if (gid_ > 0) winclose(gid_);
+    VolumeFixture::TearDown();
+  }
+
+  // Plays with the key held from the start and let go during swap `release`.
+  std::vector<Swap> play(int32_t frame, int32_t reach, int32_t mode, size_t release) {
+    swaps.clear();
+    releaseAt = release;
+    irisgl::detail::pushEvent(FKEY, 1);
+    PaintFrameNumeric.Value = frame;
+    p_flipBook(frame, reach, 30, FKEY, MaskColor, 0, mode, lent_, nullptr, nullptr);
+    EXPECT_EQ(PaintFrameNumeric.Value, frame);
+    return swaps;
+  }
+
+  std::vector<ClipFrame> entries_;
+  int32_t frontCount_ = 0;
+  Bytes ip_;
+  Bytes buffers_[PaintFlipBuffers];
+  uint8_t* lent_[PaintFlipBuffers] = {};
+  int32_t gid_ = 0;
+};
+
+TEST_F(FlipBook, PlaysTheWindowUntilTheKeyIsUpAndTheCurrentFrameShowsAgain) {
+  struct Case {
+    int32_t frame, reach, mode;
+    size_t release;
+    std::vector<int32_t> shown;
+  } cases[] = {
+      {1, 2, 0, 7, {1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 1}},  // the window moves up to 1 .. 5
+      {9, 2, 0, 4, {7, 8, 9, 10, 7, 8, 9}},             // 7 .. 11 is cut to the ten frames
+      {5, 2, 0, 3, {3, 4, 5}},                          // up at the current frame: it stops there
+      {5, 2, 0, 1, {3, 4, 5}},
+      {3, 2, 1, 1, {3}},                                // mode 1: 3 .. 7
+      {3, 2, 1, 2, {3, 4, 5, 6, 7, 3}},
+      {3, 2, 2, 1, {1, 2, 3}},                          // mode 2: -1 .. 3 moved up to 1 .. 5
+      {5, 4, 0, 1, {1, 2, 3, 4, 5}},                    // reach 4: 1 .. 9
+      {10, 1, 1, 1, {10}},                              // 10 .. 12 cut to 10
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("frame " + std::to_string(c.frame) + " reach " + std::to_string(c.reach) + " mode " +
+                 std::to_string(c.mode) + " release " + std::to_string(c.release));
+    const std::vector<Swap> got = play(c.frame, c.reach, c.mode, c.release);
+    std::vector<int32_t> frames, reds, want;
+    for (const Swap& s : got) frames.push_back(s.frame), reds.push_back(s.red);
+    for (int32_t f : c.shown) want.push_back(20 * f);
+    EXPECT_EQ(frames, c.shown);
+    EXPECT_EQ(reds, want);  // each frame's own picture
+  }
+}
+
+// While the mask is painted each frame shows with its own mask laid over it; the masks come
+// from the mask clip (here the matte clip): full on odd frames, clear on even ones.
+TEST_F(FlipBook, InMaskModeOneEachFrameShowsWithItsMask) {
+  Keep<int32_t> kclip(PaintClipSelect), ktransp(PaintShowTransp);
+  Keep<uint32_t> kcolour(MaskColor);
+  Keep<int32_t*> kmf(MatteFrames);
+  Keep<ClipFrame*> kmp(MatteFramePtr);
+  std::vector<ClipFrame> masks(Frames);
+  Bytes picture(FrameTransferSize());
+  for (int f = 1; f <= Frames; ++f) {
+    std::fill(picture.begin(), picture.end(), uint8_t(f % 2 ? 255 : 0));
+    masks[size_t(f - 1)].No = allocFreeFrame();
+    WriteFrame(masks[size_t(f - 1)].No, picture.data());
+  }
+  int32_t count = Frames;
+  MatteFramePtr = masks.data(), MatteFrames = &count;
+  PaintClipSelect = PAINT_FRONT_MATTE_CLIP;
+  MaskMode = 1, PaintShowTransp = 0, MaskColor = 0x008080C8;
+  Bytes destMask(size_t(FrameBufferSize), 0), mask(size_t(FrameBufferSize), 0);
+  swaps.clear();
+  releaseAt = 3;
+  irisgl::detail::pushEvent(FKEY, 1);
+  p_flipBook(3, 1, 30, FKEY, MaskColor, 1, 0, lent_, destMask.data(), mask.data());
+  std::vector<int> reds;
+  for (const Swap& sw : swaps) reds.push_back(sw.red);
+  EXPECT_EQ(reds, (std::vector<int>{20 * 2, 0xC8, 20 * 4, 20 * 2, 0xC8}));
+}
+
+TEST_F(FlipBook, FarReachesAndUnknownModesDoNothing) {
+  for (auto [reach, mode] : {std::pair{5, 0}, {9, 1}, {-1, 0}, {2, 3}}) {
+    EXPECT_TRUE(play(4, reach, mode, 1).empty()) << reach << " " << mode;
+    EXPECT_EQ(buffers_[0], Bytes(size_t(FrameBufferSize), 0));
+  }
+}
+
+TEST_F(FlipBook, PacedByThePlayersCadenceForThePaintRate) {
+  PaintFrameRateNumeric.Value = 24;
+  SwapInterval = SwapInterval_60.data();
+  const int16_t* cycle = SwapInterval[24].Cycle;
+  std::vector<int64_t> cadence;
+  for (const int16_t* p = cycle; *p; ++p) cadence.push_back(*p);
+  ASSERT_FALSE(cadence.empty());
+  const std::vector<Swap> got = play(1, 2, 0, 12);
+  ASSERT_GT(got.size(), 12u);
+  // Each interval set after a swap paces the next one, round the cadence again and again.
+  for (size_t i = 1; i < got.size(); ++i) EXPECT_EQ(got[i].interval, cadence[(i - 1) % cadence.size()]) << i;
+  swapbuffers();
+  EXPECT_EQ(swaps.back().interval, 1) << "the swap interval goes back to 1";
+
+  SwapInterval = nullptr;
+  const std::vector<Swap> plain = play(1, 2, 0, 1);
+  ASSERT_EQ(plain.size(), 1u);
+  const std::vector<Swap> two = play(2, 1, 0, 4);
+  for (size_t i = 1; i < two.size(); ++i) EXPECT_EQ(two[i].interval, 2) << i;
+}
+
+}  // namespace

@@ -18,6 +18,7 @@
 #include "frames/memory.h"
 #include "imgproc/ip_buffer.h"
 #include "paint/alloc.h"
+#include "paint/brush_library.h"
 #include "paint/brushset.h"
 #include "paint/buffers.h"
 #include "paint/canvas.h"
@@ -412,7 +413,24 @@ TEST_F(PaintStart, InitFillsTheOutlineCropPaletteRatioAndSets) {
   FrameWidth = 720, FrameHeight = 486;
   BrushSizeNumeric.Value = 77;
   for (PaintContext& set : gPaintContext) set.brushSize = 3;
+  // The libraries start-up cannot do without, from the shipped home.
+  const std::string brushes = BrushDirectory, icons = GeometryDirectory;
+  std::strcpy(BrushDirectory, (std::string(ZELKO_SOURCE_DIR) + "/home/paint/brush").c_str());
+  std::strcpy(GeometryDirectory, (std::string(ZELKO_SOURCE_DIR) + "/home/paint/geometry").c_str());
   PaintInit();
+  std::strcpy(BrushDirectory, brushes.c_str());
+  std::strcpy(GeometryDirectory, icons.c_str());
+  EXPECT_EQ(BrushesButton.count, 10);
+  EXPECT_EQ(GeometryButton.count, 8);
+  for (ScrollButton* strip : {&BrushesButton, &GeometryButton}) {
+    for (int i = 0; i < strip->count; ++i) {
+      p_free(&strip->icons[i].name);
+      p_free(&strip->icons[i].pixels);
+    }
+    p_free(&strip->icons);
+    strip->count = 0;
+  }
+  p_free(&Brushes);
   EXPECT_STREQ(MessageBuffer, MessageText(121));
   EXPECT_EQ(ViewingGetCurrentViewer(), paintVu);
   ASSERT_NE(paintVu, nullptr);

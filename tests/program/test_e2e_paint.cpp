@@ -33,4 +33,28 @@ TEST_F(PaintStartUp, ShippedHomeConfiguresEveryLibraryAndStartsAndExitsCleanly) 
   EXPECT_EQ(run.err.find("AddressSanitizer"), std::string::npos) << run.err;
 }
 
+// Start-up loads the shipped brush library and geometry icons (their memory lines under -d) and
+// cannot go on without either.
+TEST_F(PaintStartUp, ShippedLibrariesFillBothStripsAndMissingOnesAreFatal) {
+  const Outcome run = Start({"-d"}, "idle\n" + ExitHotKey);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Paint Brush Icon Memory 0.04 MB\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Paint Geometry Icon Memory 0.01 MB\n"), std::string::npos) << run.out;
+  struct Case {
+    const char* directory;
+    const char* text;
+  } cases[] = {{"paint/brush", "No brushes in"}, {"paint/geometry", "No geometry icons in"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directory);
+    const fs::path kept = dir_ / "kept";
+    fs::rename(home_ / c.directory, kept);
+    fs::create_directories(home_ / c.directory);
+    const Outcome without = Start({}, "idle\n" + ExitHotKey);
+    EXPECT_NE(without.status, 0);
+    EXPECT_NE((without.err + without.out + Log()).find(c.text), std::string::npos) << without.err;
+    fs::remove_all(home_ / c.directory);
+    fs::rename(kept, home_ / c.directory);
+  }
+}
+
 }  // namespace

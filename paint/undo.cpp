@@ -1,0 +1,246 @@
+#include "paint/undo.h"
+
+#include <cstring>
+
+#include "imgproc/ip_buffer.h"
+#include "paint/buffers.h"
+#include "paint/canvas.h"
+#include "paint/entry.h"
+#include "paint/lookup.h"
+#include "paint/modes.h"
+#include "paint/save_buffers.h"
+#include "paint/show.h"
+#include "paint/stroke_list.h"
+#include "paint/stroke_shapes.h"
+#include "paint/stroke_undo.h"
+#include "paint/unzoom.h"
+#include "paint/zoom.h"
+#include "platform/irisgl/gl.h"
+#include "shell/cursor.h"
+#include "shell/graphics.h"
+#include "shell/tile.h"
+#include "zevezazave/frameGeometry.h"
+
+namespace {
+
+// The exchange goes through IP_Buffer, as the rest of paint's whole-frame copies do.
+void exchange(uint8_t* a, uint8_t* b) {
+  if (!a || !b || !IP_Buffer) return;
+  const size_t n = size_t(FrameBufferSize);
+  std::memcpy(IP_Buffer, a, n);
+  std::memcpy(a, b, n);
+  std::memcpy(b, IP_Buffer, n);
+}
+
+int32_t currentTile() { return TileCurrent & 0xffff; }
+
+// The destination's blue, green and red tinted through the mask tables by every fourth byte of
+// `mask` (a mask of 0 gives the destination's own values); alpha bytes of target not written.
+void tintPixels(const uint8_t* __restrict d, uint8_t* __restrict t, const uint8_t* __restrict m, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const size_t row = size_t(m[i * 4]) << 8;
+    t[i * 4 + 1] = masklub[row + d[i * 4 + 1]];
+    t[i * 4 + 2] = masklug[row + d[i * 4 + 2]];
+    t[i * 4 + 3] = masklur[row + d[i * 4 + 3]];
+  }
+}
+
+// Frame memory as native words: byte 0 (alpha) is the low byte on this host.
+void mixWords(const uint32_t* __restrict d, const uint32_t* __restrict s, uint32_t* __restrict t, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    t[i] = (t[i] & 0xffu) | ((((d[i] >> 1) & 0x7f7f7f7fu) + ((s[i] >> 1) & 0x7f7f7f7fu)) & ~0xffu);
+}
+
+// Draws a frame buffer into the canvas through the zoom path (useZoom) or the direct path.
+void show(const uint8_t* buffer, int32_t useZoom) { PaintDisplayBuffer(buffer, currentTile(), 32, useZoom ? 0 : 1, 1); }
+
+// Alpha halved in place over the image rectangle, read from the current source.
+void halveAlpha() {
+  const Screencoord x0 = PaintImageBufferX, y0 = PaintImageBufferY, x1 = PaintImageBufferXX, y1 = PaintImageBufferYY;
+  wmpack(0x7f000000);
+  pixmode(PM_SHIFT, -1);
+  rectcopy(x0, y0, x1, y1, x0, y0);
+  pixmode(PM_SHIFT, 0);
+  wmpack(0x80000000);
+  cpack(0);
+  clear();
+}
+
+// The colour bytes blended towards MaskColor by the alpha on the screen.
+void tint() {
+  wmpack(0x00ffffff);
+  blendfunction(BF_DA, BF_MDA);
+  cpack(MaskColor);
+  glcompat(GLC_OLDPOLYGON, 0);
+  rectf(Coord(PaintImageBufferX), Coord(PaintImageBufferY), Coord(PaintImageBufferXX + 1),
+        Coord(PaintImageBufferYY + 1));
+  glcompat(GLC_OLDPOLYGON, 1);
+  blendfunction(BF_ONE, BF_ZERO);
+}
+
+// Runs `each` for the current tile, or for the four quadrant tiles of a tiled frame.
+template <class Each>
+void forTiles(Each each) {
+  if (Tiles && TileCurrent != 2) {
+    const int32_t saved = TileCurrent;
+    for (int32_t t = 3; t <= 6; ++t) {
+      TileCurrent = t;
+      each(t);
+    }
+    TileCurrent = saved;
+    return;
+  }
+  each(currentTile());
+}
+
+}  // namespace
+
+void PaintSwapUndo() {
+  if (MaskMode == 1 || PaintBoth) exchange(PaintMask, PaintUndoMaskSave);
+  if (MaskMode == 0 || MaskMode == 2 || PaintBoth) {
+    exchange(PaintDestination, PaintUndoSave);
+    CanvasModified = 1;
+  }
+  if (PaintBoth && PaintMaskSource && PaintDestination)
+    std::memcpy(PaintMaskSource, PaintDestination, size_t(FrameBufferSize));
+  if (!GraphicsRGB && (MaskMode == 1 || PaintBoth)) DisplayDestMaskModified = 1;
+}
+
+void PaintUndo() {
+  const int16_t cursor = CursorCurrent;
+  CursorChange(0);
+  if (PaintMenu == 1) {
+    if (geometryUndoBufferValid) PaintSwapUndo();
+    p_undoStroke(&paintStrokes);
+    p_evalShape(paintStrokes, float(PaintFrameNumeric.Value));
+    p_setStrokeNames(paintStrokes);
+    if (!p_strokeInList(paintStrokes, currentPaintStroke)) currentPaintStroke = nullptr;
+    // The stroke count, the geometry animation, the stroke controls and the geometry redraw
+    // follow here once the geometry display is built.
+  } else {
+    PaintSaveBuffers();
+    PaintSwapUndo();
+    // With the mask or the show image on screen the canvas planes are prepared again here once
+    // the deferred preparation is built.
+  }
+  CursorChange(cursor);
+}
+
+void PaintMakeDestMaskScreen(int32_t drawDestination, int32_t useZoom, int32_t fromScreen, const uint8_t* destination,
+                             uint8_t* target, const uint8_t* mask) {
+  const Screencoord x0 = PaintImageBufferX, y0 = PaintImageBufferY, x1 = PaintImageBufferXX, y1 = PaintImageBufferYY;
+  if (fromScreen) {
+    // The grey mask on the screen: its green becomes the alpha.
+    wmpack(0xff000000);
+    pixmode(PM_SHIFT, 16);
+    rectcopy(x0, y0, x1, y1, x0, y0);
+    pixmode(PM_SHIFT, 0);
+    if (PaintShowTransp) {
+      readsource(SRC_BACK);
+      halveAlpha();
+    }
+    wmpack(0x00ffffff);
+    show(destination, useZoom);
+    tint();
+    const int32_t direct = useZoom || PaintZoomNumeric.Value < 1 ? 0 : 1;
+    wmpack(0xffffffff);
+    if (target) PaintReadBuffer(target, currentTile(), 32, SRC_BACK, direct, 1);
+    return;
+  }
+  if (drawDestination) {
+    wmpack(0x00ffffff);
+    show(destination, useZoom);
+  }
+  // The mask's red goes into the alpha.
+  wmpack(0xff000000);
+  pixmode(PM_SHIFT, 24);
+  show(mask, useZoom);
+  pixmode(PM_SHIFT, 0);
+  if (PaintShowTransp) {
+    const int32_t drawn = getbuffer();
+    readsource(drawn & BCKBUFFER ? SRC_BACK : drawn & FRNTBUFFER ? SRC_FRONT : SRC_ZBUFFER);
+    halveAlpha();
+  }
+  tint();
+  wmpack(0xff000000);
+  cpack(0xff000000);
+  clear();
+  wmpack(0xffffffff);
+}
+
+void PaintMakeDestMaskBuffer(const uint8_t* destination, uint8_t* target, const uint8_t* mask, uint32_t,
+                             int32_t maskByte) {
+  if (!destination || !target || !mask) return;
+  if (!GraphicsRGB) {
+    // The tables are built again only when the colour or the transparency changed.
+    const uint32_t half = PaintShowTransp ? 1 : 0;
+    if (!p_maskLookupBuiltFor(MaskColor, int32_t(half))) p_buildMaskLookup(MaskColor, int32_t(half));
+    const size_t byte = maskByte >= 0 && maskByte < 4 ? size_t(maskByte) : 3;
+    tintPixels(destination, target, mask + byte, size_t(FramePixelSize));
+    return;
+  }
+  p_zbufferActive();
+  readsource(SRC_ZBUFFER);
+  forTiles([&](int32_t tile) {
+    PaintMakeDestMaskScreen(1, 1, 0, destination, nullptr, mask);
+    PaintReadBuffer(target, tile, 32, SRC_ZBUFFER, 0, 1);
+  });
+  blendfunction(BF_ONE, BF_ZERO);
+  wmpack(0xffffffff);
+  p_backbufferActive();
+  readsource(SRC_BACK);
+}
+
+void PaintMakeShowScreen(int32_t drawDestination, int32_t useZoom, const uint8_t* destination, const uint8_t* showImage) {
+  if (drawDestination) {
+    wmpack(0x00ffffff);
+    show(destination, useZoom);
+  }
+  wmpack(0xff000000);
+  cpack(0x7f000000);
+  clear();
+  wmpack(0x00ffffff);
+  blendfunction(BF_DA, BF_MDA);
+  if (useZoom)
+    PaintDisplayBuffer(showImage, currentTile(), 32, 0, 1);
+  else
+    PaintDisplayBuffer(showImage, 0, 32, 1, 1);
+  blendfunction(BF_ONE, BF_ZERO);
+  wmpack(0xff000000);
+  cpack(0xff000000);
+  clear();
+  wmpack(0xffffffff);
+}
+
+void PaintMakeShowBuffer(const uint8_t* destination, const uint8_t* showImage, uint8_t* target) {
+  if (!destination || !showImage || !target) return;
+  if (!GraphicsRGB) {
+    // Four bytes at a time: each halved (the shifted-in bit of the next byte masked off), then
+    // added without carries; the alpha byte (byte 0) of target is kept.
+    mixWords(reinterpret_cast<const uint32_t*>(destination), reinterpret_cast<const uint32_t*>(showImage),
+             reinterpret_cast<uint32_t*>(target), size_t(FramePixelSize));
+    return;
+  }
+  // The back buffer's contents are kept in IP_Buffer while it serves as the mixing plane.
+  p_backbufferActive();
+  readsource(SRC_BACK);
+  PaintReadBuffer(IP_Buffer, 0, 32, SRC_BACK, 1, 1);
+  wmpack(0xff000000);
+  cpack(0x7f000000);
+  clear();
+  wmpack(0x00ffffff);
+  forTiles([&](int32_t tile) {
+    PaintDisplayBuffer(destination, tile, 32, 1, 1);
+    blendfunction(BF_DA, BF_MDA);
+    PaintDisplayBuffer(showImage, tile, 32, 1, 1);
+    blendfunction(BF_ONE, BF_ZERO);
+    PaintReadBuffer(target, tile, 32, SRC_BACK, 1, 1);
+  });
+  blendfunction(BF_ONE, BF_ZERO);
+  wmpack(0xffffffff);
+  PaintDisplayBuffer(IP_Buffer, 0, 32, 1, 1);
+}
+
+void PaintRefreshView() {
+  // The geometry redisplay and the canvas preparation are wired in by the Parts building them.
+}

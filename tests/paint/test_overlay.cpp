@@ -1,0 +1,307 @@
+// The one-level undo and the composites shown while painting: the mask laid over the
+// destination in MaskColor and the show mix, in memory against their formulas and on the
+// screen against the memory forms; the grab of a picture or a mask from the canvas.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imgproc/ip_colour.h"
+#include "paint/buffers.h"
+#include "paint/entry.h"
+#include "paint/parked.h"
+#include "paint/save_buffers.h"
+#include "paint/show.h"
+#include "paint/undo.h"
+#include "platform/process/process.h"
+#include "shell/pointer.h"
+#include "tests/paint/frame_screen.h"
+#include "tests/vtr/video_fixture.h"
+#include "vtr/videosirius.h"
+
+namespace {
+
+using frame_screen::Bytes;
+using frame_screen::FrameScreen;
+using paint_test::Keep;
+
+// The canvas buffers a test points paint at, each filled with its own colour.
+class Canvases : public FrameScreen {
+ protected:
+  explicit Canvases(int w = 64, int h = 48) : FrameScreen(w, h) {}
+  Keep<uint8_t*> kd{PaintDestination}, ku{PaintUndoSave}, km{PaintMask}, kum{PaintUndoMaskSave},
+      kms{PaintMaskSource}, kbb{PaintBackBuffer};
+  Keep<int32_t> kmode{MaskMode}, kboth{PaintBoth}, kshow{PaintShow}, kmod{CanvasModified},
+      kdm{DisplayDestMaskModified}, ktransp{PaintShowTransp}, kscreen{ScreenModified}, ksave{SaveBuffersMaskMode};
+  Keep<uint32_t> kcolour{MaskColor};
+  Bytes dest_, undo_, mask_, undoMask_, source_, back_;
+
+  void SetUp() override {
+    FrameScreen::SetUp();
+    fill();
+  }
+  void fill() {
+    dest_ = uniform(0xff000011), undo_ = uniform(0xff000022), mask_ = uniform(0xff000033),
+    undoMask_ = uniform(0xff000044), source_ = uniform(0xff000055), back_ = uniform(0xff000066);
+    PaintDestination = dest_.data(), PaintUndoSave = undo_.data(), PaintMask = mask_.data();
+    PaintUndoMaskSave = undoMask_.data(), PaintMaskSource = source_.data(), PaintBackBuffer = back_.data();
+    ScreenModified = 0;
+  }
+  // The red of the first pixel of each buffer, in the order destination, undo, mask, undo mask,
+  // mask source.
+  std::vector<int> reds() const {
+    std::vector<int> r;
+    for (const Bytes* b : {&dest_, &undo_, &mask_, &undoMask_, &source_}) r.push_back((*b)[3]);
+    return r;
+  }
+};
+
+TEST_F(Canvases, UndoSwapsByModeAndASecondUndoSwapsBack) {
+  struct Case {
+    int32_t mode, both, rgb;
+    std::vector<int> once;  // destination, undo, mask, undo mask, mask source after one undo
+    int32_t modified, destMask;
+  } cases[] = {
+      {0, 0, 1, {0x22, 0x11, 0x33, 0x44, 0x55}, 1, 0},
+      {2, 0, 0, {0x22, 0x11, 0x33, 0x44, 0x55}, 1, 0},
+      {1, 0, 1, {0x11, 0x22, 0x44, 0x33, 0x55}, 0, 0},
+      {1, 0, 0, {0x11, 0x22, 0x44, 0x33, 0x55}, 0, 1},
+      {0, 1, 1, {0x22, 0x11, 0x44, 0x33, 0x22}, 1, 0},  // the mask source follows the canvas
+      {1, 1, 0, {0x22, 0x11, 0x44, 0x33, 0x22}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + " both " + std::to_string(c.both) + " rgb " +
+                 std::to_string(c.rgb));
+    fill();
+    MaskMode = c.mode, PaintBoth = c.both, GraphicsRGB = c.rgb;
+    CanvasModified = 0, DisplayDestMaskModified = 0;
+    PaintUndo();
+    EXPECT_EQ(reds(), c.once);
+    EXPECT_EQ(CanvasModified, c.modified);
+    EXPECT_EQ(DisplayDestMaskModified, c.destMask);
+    PaintUndo();
+    std::vector<int> twice = {0x11, 0x22, 0x33, 0x44, c.both ? 0x11 : 0x55};
+    EXPECT_EQ(reds(), twice);
+    EXPECT_EQ(CanvasModified, c.modified) << "stays set after the second undo";
+  }
+}
+
+// The mask tint in memory: 0 leaves the pixel, 255 gives MaskColor, the transparent display
+// half way; the alpha of the result is never written.
+TEST_F(Canvases, MaskTintInMemory) {
+  GraphicsRGB = 0;
+  MaskColor = 0x008080FF;
+  struct Case {
+    int32_t transparent;
+    uint8_t mask;
+    uint32_t pixel, want;  // packed 0xAABBGGRR; the target's alpha is 0x5A before and after
+  } cases[] = {
+      {0, 0, 0x00204060, 0x5A204060},   {1, 0, 0x00204060, 0x5A204060},
+      {0, 255, 0x00204060, 0x5A8080FF}, {1, 255, 0x00000000, 0x5A3F3F7F},
+      {1, 255, 0x00FFFFFF, 0x5ABFBFFF}, {0, 128, 0x00000000, 0x5A404080},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.transparent) + " " + std::to_string(c.mask));
+    PaintShowTransp = c.transparent;
+    const Bytes d = uniform(c.pixel);
+    Bytes m = uniform(0xff000000 | c.mask), t = uniform(0x5A000000);
+    const Bytes before = d;
+    PaintMakeDestMaskBuffer(d.data(), t.data(), m.data(), 0x00123456, 3);
+    EXPECT_EQ(d, before);
+    for (size_t i : {size_t(0), size_t(W * H - 1)}) EXPECT_EQ(at(t, i), c.want) << std::hex << at(t, i);
+  }
+}
+
+TEST_F(Canvases, ShowMixInMemoryHalvesEachBeforeAdding) {
+  GraphicsRGB = 0;
+  struct Case {
+    uint32_t dest, show, want;
+  } cases[] = {{0x00FFFFFF, 0x00FFFFFF, 0x77FEFEFE}, {0x00000000, 0x00FFFFFF, 0x777F7F7F},
+               {0x00010203, 0x00030201, 0x77010201}};
+  for (const Case& c : cases) {
+    const Bytes d = uniform(c.dest), s = uniform(c.show);
+    Bytes t = uniform(0x77000000);
+    PaintMakeShowBuffer(d.data(), s.data(), t.data());
+    EXPECT_EQ(at(t, 0), c.want) << std::hex << c.dest << " " << c.show;
+  }
+}
+
+// A pen that is up, then pressed.
+class Pen : public PointerTablet {
+ public:
+  static inline std::vector<bool> script;
+  const char* name() const override { return "Scripted pen"; }
+  int16_t maxPressure() override { return 1023; }
+  bool data(int16_t* x, int16_t* y, int16_t* pressure) override {
+    bool pressed = false;
+    if (!script.empty()) pressed = script.front(), script.erase(script.begin());
+    *x = 10, *y = 10, *pressure = pressed ? 1000 : 0;
+    return true;
+  }
+};
+
+// Grabbing with no video board takes the picture on the screen when the pen goes down.
+class Grab : public Canvases {
+ protected:
+  explicit Grab(int w = 64, int h = 48) : Canvases(w, h) {}
+  static void SetUpTestSuite() {
+    PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> { return std::make_unique<Pen>(); };
+    PointerDevice = -1;
+    PointerNap = [](long) { return 0L; };
+  }
+  static void TearDownTestSuite() { PointerNap = sginap; }
+  void SetUp() override {
+    Canvases::SetUp();
+    PointerInit();
+    Pen::script = {false, false, true};
+  }
+  void TearDown() override {
+    PointerUnInit();
+    Canvases::TearDown();
+  }
+};
+
+TEST_F(Grab, PictureInMaskMode2KeepsTheMaskSourceWhereTheMaskIsFull) {
+  // The grabbed picture is what the screen shows, whichever buffer the swaps leave in front.
+  const Bytes grabbed = frame(7), maskSource = frame(8);
+  Bytes mask(size_t(W) * H * 4, 0);
+  for (int i = 0; i < W * H; ++i) mask[size_t(i) * 4 + 3] = (i % 3 == 0) ? 255 : (i % 3 == 1 ? 0 : 128);
+  std::memcpy(PaintMask, mask.data(), mask.size());
+  std::memcpy(PaintMaskSource, maskSource.data(), maskSource.size());
+  for (int32_t mode : {2, 0}) {
+    SCOPED_TRACE(mode);
+    MaskMode = mode;
+    CanvasModified = 0;
+    fillPlane(SRC_BACK, grabbed);
+    fillPlane(SRC_FRONT, grabbed);
+    Pen::script = {false, false, true};
+    GrabPicture();
+    EXPECT_EQ(CanvasModified, 1);
+    for (int i = 0; i < W * H; ++i) {
+      const uint32_t got = at(dest_, size_t(i)) & 0xffffff;
+      const uint32_t g = at(grabbed, size_t(i)) & 0xffffff, s = at(maskSource, size_t(i)) & 0xffffff;
+      if (mode != 2 || i % 3 == 1) {
+        ASSERT_EQ(got, g) << i;
+      } else if (i % 3 == 0) {
+        ASSERT_EQ(got, s) << i;
+      }
+    }
+  }
+}
+
+TEST_F(Grab, MaskIsTheGreyOfThePictureOnScreen) {
+  const Bytes grabbed = frame(9);
+  fillPlane(SRC_BACK, grabbed);
+  fillPlane(SRC_FRONT, grabbed);
+  PaintMaskInMemory = 0;
+  GrabMask();
+  Bytes grey(grabbed.size());
+  IP_Monochrome_Buffer32(grabbed.data(), grey.data());
+  for (int i = 0; i < W * H; ++i) ASSERT_EQ(at(mask_, size_t(i)) & 0xffffff, at(grey, size_t(i)) & 0xffffff) << i;
+  EXPECT_EQ(PaintMaskInMemory, 1);
+}
+
+// The grab of the mask from the simulated video board: a 525-line picture whose colours change
+// along each line, placed in the frame area of an 800 x 640 screen.
+class BoardGrab : public Grab {
+ protected:
+  BoardGrab() : Grab(800, 640) {}
+  Keep<int16_t> kdepth{FrameDepth}, kcx{MenuFrameCenterX}, kcy{MenuFrameCenterY};
+  void SetUp() override {
+    Grab::SetUp();
+    VideoResetGlobals();
+    vl::sim::reset();
+    setenv("ZELKO_SETMON_LOG", (std::string(ZELKO_TEST_TMP) + "/paint_setmon.log").c_str(), 1);
+    setenv("ZELKO_SETMON_STATE", (std::string(ZELKO_TEST_TMP) + "/paint_setmon.state").c_str(), 1);
+    unsetenv("ZELKO_SETMON");
+    MenuFrameCenterX = int16_t(W / 2), MenuFrameCenterY = int16_t(H / 2);
+    VideoDevice = 0;
+    VideoStandard = 1;
+    VideoInputFormat = VideoOutputFormat = 6;
+    VideoInSync = VideoOutSync = 2;
+    VideoInit(0);
+    VideoInit(1);
+    // The frame is the board's picture, where the board puts it.
+    FrameWidth = 720, FrameHeight = 486;
+    FrameBufferX = VideoBufferX, FrameBufferXX = int16_t(VideoBufferX + 719);
+    FrameBufferY = VideoBufferY, FrameBufferYY = int16_t(VideoBufferY + 485);
+    FrameBufferWidth = 720, FrameBufferHeight = 486;
+    FramePixelSize = 720 * 486;
+    FrameBufferSize = FramePixelSize * 4;
+    p_setImageBufferCoord();
+    vl::sim::setInput([](int64_t, int fw, int fh, uint32_t* out) {
+      for (int y = 0; y < fh; ++y)
+        for (int x = 0; x < fw; ++x)
+          out[size_t(y) * fw + size_t(x)] = px::pack(uint8_t(x), uint8_t(255 - x), uint8_t(3 * x));
+      return true;
+    });
+  }
+  void TearDown() override {
+    if (Server) UnInitVideoSirius();
+    VideoResetGlobals();
+    Grab::TearDown();
+  }
+};
+
+TEST_F(BoardGrab, MaskIsTheGreyOfTheBoardsPicture) {
+  ASSERT_EQ(PaintImageBufferX, VideoBufferX);
+  ASSERT_EQ(PaintImageBufferWidth, 720);
+  GrabMask();
+  Bytes line(720 * 4), grey(720 * 4);
+  for (int x = 0; x < 720; ++x) px::store32(&line[size_t(x) * 4], px::pack(uint8_t(x), uint8_t(255 - x), uint8_t(3 * x), 0xff));
+  FramePixelSize = 720;
+  IP_Monochrome_Buffer32(line.data(), grey.data());
+  FramePixelSize = 720 * 486;
+  for (int y = 1; y < 485; ++y)
+    for (int x = 0; x < 720; ++x)
+      ASSERT_EQ(at(mask_, size_t(y) * 720 + size_t(x)) & 0xffffff, at(grey, size_t(x)) & 0xffffff) << x << "," << y;
+}
+
+// The screen forms, through the graphics planes, agree with the memory forms on film frames.
+class FilmFrames : public FrameScreen {
+ protected:
+  FilmFrames() : FrameScreen(2048, 1556) {}
+  Keep<int32_t> ktransp{PaintShowTransp};
+};
+
+TEST_F(FilmFrames, ScreenAndMemoryCompositesAgree) {
+  const Bytes d = frame(1), s = frame(2);
+  Bytes m = frame(3);
+  for (size_t i = 0; i < m.size(); i += 4) {
+    if (i % 20 == 0) m[i + 3] = 0;
+    if (i % 20 == 4) m[i + 3] = 255;
+  }
+  auto colourDiff = [&](const Bytes& a, const Bytes& b) {
+    int worst = 0;
+    for (size_t i = 0; i < a.size(); i += 4)
+      for (size_t k = 1; k < 4; ++k) worst = std::max(worst, std::abs(int(a[i + k]) - int(b[i + k])));
+    return worst;
+  };
+  for (int32_t transparent : {0, 1}) {
+    SCOPED_TRACE(transparent);
+    PaintShowTransp = transparent;
+    Bytes memory(d.size(), 0), screen(d.size(), 0);
+    GraphicsRGB = 0;
+    PaintMakeDestMaskBuffer(d.data(), memory.data(), m.data(), MaskColor, 3);
+    GraphicsRGB = 1;
+    PaintMakeDestMaskBuffer(d.data(), screen.data(), m.data(), MaskColor, 3);
+    EXPECT_LE(colourDiff(memory, screen), 1);
+    // Where the mask is 0 both give the destination exactly.
+    for (size_t i = 0; i < m.size(); i += 20 * 4)
+      ASSERT_EQ(at(screen, i / 4) & 0xffffff, at(d, i / 4) & 0xffffff) << i;
+  }
+  Bytes memory(d.size(), 0), screen(d.size(), 0);
+  GraphicsRGB = 0;
+  PaintMakeShowBuffer(d.data(), s.data(), memory.data());
+  GraphicsRGB = 1;
+  const Bytes back = frame(4);
+  fillPlane(SRC_BACK, back);
+  PaintMakeShowBuffer(d.data(), s.data(), screen.data());
+  EXPECT_LE(colourDiff(memory, screen), 2);
+  EXPECT_EQ(readPlane(SRC_BACK), back) << "the back buffer is put back";
+}
+
+}  // namespace
