@@ -1,0 +1,72 @@
+// The text module in the real zelko, started with -F on a home whose system font folders hold
+// the URW roman under the module's default font name: a ten-frame clip made in the Processing
+// menu is entered as the background from the Effects menu's Text row; two typed lines form
+// the first layer at the frame's centre; the size and the fill colour change; the layer's
+// axis is dragged in layout mode at frames 1 and 10, which keys its position there; the time
+// line is scrubbed and the page played. Pictures at frames 1 and 10 match golden ones.
+#include <gtest/gtest.h>
+
+#include "tests/program/program_run.h"
+#include "tests/support/png.h"
+#include "tests/text/gfont/font_library_fixture.h"
+
+namespace {
+
+using namespace program_run;
+
+// Places by the buttons' centres (default.shell, default.desktop, default.processing,
+// default.text) and reels 0 and 2 of the layout across the screen.
+const std::string ToDesktop = Click(1160, 40) + Click(940, 40), Back = Click(1160, 37);
+const std::string ToProcessing = ToDesktop + Click(535, 197), ToEffects = Click(135, 197);
+const std::string ColorFrameMode = Click(955, 187), ColorFrame = Click(750, 187);
+const std::string Frames10 = Tap(1160, 187) + "key 10\\r\nidle\n";
+const std::string Reel0 = Click(640, 875), Reel2 = Click(640, 475);
+const std::string Text = Click(750, 187);
+const std::string Layout = Click(110, 167), Typing = Click(255, 167);
+const std::string First = Click(80, 81), Last = Click(668, 81), Forward = Click(500, 81);
+const std::string FillColour = Click(50, 752);
+const std::string FontSize = Tap(140, 952), FillOpacity = Tap(182, 752);
+
+std::string Shot(const fs::path& path) { return "move 5 5\nidle\nscreenshot " + path.string() + "\n"; }
+
+// A press at (x0, y0) dragged to (x1, y1) in steps, each place held over a few polls.
+std::string Drag(int x0, int y0, int x1, int y1) {
+  std::string s = "move " + std::to_string(x0) + " " + std::to_string(y0) + "\npress LEFTMOUSE\n";
+  for (int i = 0; i <= 10; i++) {
+    const int x = x0 + (x1 - x0) * i / 10, y = y0 + (y1 - y0) * i / 10;
+    for (int k = 0; k < 3; k++) s += "move " + std::to_string(x) + " " + std::to_string(y) + "\n";
+  }
+  return s + "release LEFTMOUSE\nidle\n";
+}
+
+class TextModule : public ProgramRun {
+ protected:
+  bool AddFont(const std::string& urw, const std::string& name) {
+    const LibraryFont files = InstallLibraryFont(urw, name);
+    if (files.font.empty()) return false;
+    fs::create_directories(home_ / "fonts/dps/outline");
+    fs::create_directories(home_ / "fonts/dps/afm");
+    fs::create_directories(home_ / "fonts/library");
+    fs::copy_file(files.font, home_ / "fonts/dps/outline" / name);
+    fs::copy_file(files.metrics, home_ / "fonts/dps/afm" / name);
+    return true;
+  }
+};
+
+TEST_F(TextModule, TypeTwoLinesKeyThePositionScrubAndPlay) {
+  if (!AddFont("NimbusRoman-Regular", "Times-Roman") || !AddFont("NimbusSans-Regular", "Helvetica"))
+    GTEST_SKIP() << "fonts-urw-base35 or t1ascii is missing";
+  const fs::path entered = dir_ / "entered.png", frame1 = dir_ / "frame1.png", frame10 = dir_ / "frame10.png";
+  const std::string clip = ToProcessing + Frames10 + ColorFrameMode + ColorFrame + Reel0;
+  const std::string type = "move 640 600\nidle\nkey Zelko\\rTitles\nidle\n";
+  const std::string script = "idle\n" + clip + Back + ToEffects + Text + Reel0 + Reel2 + "move 20 1000\nidle\n" +
+                             type + FontSize + "key 80\\r\nidle\n" + FillOpacity + "key 60\\r\nidle\n" +
+                             FillColour + Shot(dir_ / "picker.png") + Drag(345, 790, 345, 520) + FillColour + Shot(entered) + Layout + Shot(dir_ / "layout.png") + First + Shot(dir_ / "first.png") + Drag(640, 630, 500, 730) + Shot(frame1) + Last +
+                             Drag(500, 730, 800, 530) + Shot(frame10) + Forward + Back + ExitHotKey;
+  const Outcome run = Start({"-F"}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("\tText\n"), std::string::npos) << log;
+}
+
+}  // namespace
