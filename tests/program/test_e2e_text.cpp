@@ -22,7 +22,7 @@ const std::string ColorFrameMode = Click(955, 187), ColorFrame = Click(750, 187)
 const std::string Frames10 = Tap(1160, 187) + "key 10\\r\nidle\n";
 const std::string Reel0 = Click(640, 875), Reel2 = Click(640, 475);
 const std::string Text = Click(750, 187);
-const std::string Layout = Click(110, 167), Typing = Click(255, 167);
+const std::string Layout = Click(110, 167);
 const std::string First = Click(80, 81), Last = Click(668, 81), Forward = Click(500, 81);
 const std::string FillColour = Click(50, 752);
 const std::string FontSize = Tap(140, 952), FillOpacity = Tap(182, 752);
@@ -66,7 +66,13 @@ TEST_F(TextModule, TypeTwoLinesKeyThePositionScrubAndPlay) {
   const Outcome run = Start({"-F"}, script);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string log = Log();
-  EXPECT_NE(log.find("\tText\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t[Text]\tText\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\tTextFontSize\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\tTextFillColour\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t[Layout]\tTextSetMenu(0)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t[>>]\tTextForward\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t[Done]\tTextEnd\n"), std::string::npos) << log;
+  for (const fs::path& shot : {entered, frame1, frame10}) EXPECT_TRUE(fs::exists(shot)) << shot;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "cliplib/cliplib.h"
 #include "dve/composite.h"
 #include "colour/colour.h"
+#include "text/text.h"
 #include "dve/dve.h"
 #include "keyer/difference.h"
 #include <set>
@@ -144,6 +145,12 @@ TEST(ShippedMenus, PlaceEveryColourRow) {
   const std::set<std::string> unplaced = {"ColourCalledIndirect", "ColourDoIndirectResult"};
   for (MenuFunctionRecord* r = ColourMenuFunctions; r->Kind != MENU_END; ++r)
     EXPECT_TRUE(placed.count(r->Name) || unplaced.count(r->Name)) << r->Name;
+}
+
+// Every row of the text module stands in the shipped menus, and the Effects menu enters it.
+TEST(ShippedMenus, PlaceEveryTextRow) {
+  const std::set<std::string> placed = PlacedRows();
+  for (MenuFunctionRecord* r = TextMenuFunctions; r->Kind != MENU_END; ++r) EXPECT_TRUE(placed.count(r->Name)) << r->Name;
 }
 
 }  // namespace
