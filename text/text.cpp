@@ -117,11 +117,10 @@ TxDoc* layer() { return textGen ? textGen->cur : nullptr; }
 
 // ---- start-up and defaults ----
 
-void TextGenDisplay(void*) {
-  readsource(SRC_BACK);
-  ViewingDraw(0);
-  swapbuffers();
-}
+// The viewer's window spans the screen's width, so that its clear takes the panels beside
+// the picture with it: a redraw of the page shows the menus again over it (the viewer first,
+// then the channel editor's row), and swaps.
+void TextGenDisplay(void*) { TextRedraw(); }
 
 void TextInit() {
   MessageDisplay(TextMessageStart);
@@ -241,6 +240,10 @@ void TextLoadBackground(int32_t n) {
 
 void TextRedraw() {
   readsource(SRC_BACK);
+  if (MenuCurrent >= 1) {
+    MenuDisplay();
+    return;
+  }
   ViewingDraw(0);
   TextChannelEditorDraw();
   swapbuffers();

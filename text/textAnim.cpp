@@ -184,7 +184,10 @@ void TextChannelValueEdit(ChannelEditorStruct* editor) {
     for (;;) {
       read(&x, &y, &p);
       if (!p) break;
-      if (x == seenX) continue;
+      if (x == seenX) {
+        sginap(1);
+        continue;
+      }
       seenX = x;
       pressure = (p + pressure) / 2;
       const int32_t step = TextChannelDragStep(x - lastX, pressure);
@@ -403,7 +406,11 @@ void TextTimeLine() {
   int16_t seenX = PointerX;
   bool first = true;
   while (PointerRead()) {
-    if (!first && PointerX == seenX) continue;
+    // A poll that sees the pen where it was yields instead of spinning.
+    if (!first && PointerX == seenX) {
+      PointerIdle();
+      continue;
+    }
     first = false;
     seenX = PointerX;
     const int32_t frame = TextTimeLineFrame(PointerX, left, width, std::max(textFrames.Value, 1));

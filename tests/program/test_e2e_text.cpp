@@ -1,7 +1,7 @@
 // The text module in the real zelko, started with -F on a home whose system font folders hold
 // the URW roman under the module's default font name: a ten-frame clip made in the Processing
 // menu is entered as the background from the Effects menu's Text row; two typed lines form
-// the first layer at the frame's centre; the size and the fill colour change; the layer's
+// the first layer at the frame's centre, the second after the size and the fill colour changed; the layer's
 // axis is dragged in layout mode at frames 1 and 10, which keys its position there; the time
 // line is scrubbed and the page played. Pictures at frames 1 and 10 match golden ones.
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ const std::string Text = Click(750, 187);
 const std::string Layout = Click(110, 167);
 const std::string First = Click(80, 81), Last = Click(668, 81), Forward = Click(500, 81);
 const std::string FillColour = Click(50, 752);
-const std::string FontSize = Tap(140, 952), FillOpacity = Tap(182, 752);
+const std::string FontSize = Tap(140, 952);
 
 std::string Shot(const fs::path& path) { return "move 5 5\nidle\nscreenshot " + path.string() + "\n"; }
 
@@ -58,11 +58,17 @@ TEST_F(TextModule, TypeTwoLinesKeyThePositionScrubAndPlay) {
     GTEST_SKIP() << "fonts-urw-base35 or t1ascii is missing";
   const fs::path entered = dir_ / "entered.png", frame1 = dir_ / "frame1.png", frame10 = dir_ / "frame10.png";
   const std::string clip = ToProcessing + Frames10 + ColorFrameMode + ColorFrame + Reel0;
-  const std::string type = "move 640 600\nidle\nkey Zelko\\rTitles\nidle\n";
+  // The first line in the defaults; the second after the size and the fill colour changed.
+  const std::string typeFirst = "move 640 600\nidle\nkey Zelko\\r\nidle\n", typeSecond = "move 640 600\nidle\nkey Titles\nidle\n";
+  std::string red = "move 345 790\npress LEFTMOUSE\n";
+  for (int y = 790; y >= 505; y -= 15)
+    for (int i = 0; i < 5; i++) red += "move 345 " + std::to_string(y) + "\n";
+  red += "release LEFTMOUSE\nidle\n";
   const std::string script = "idle\n" + clip + Back + ToEffects + Text + Reel0 + Reel2 + "move 20 1000\nidle\n" +
-                             type + FontSize + "key 80\\r\nidle\n" + FillOpacity + "key 60\\r\nidle\n" +
-                             FillColour + Shot(dir_ / "picker.png") + Drag(345, 790, 345, 520) + FillColour + Shot(entered) + Layout + Shot(dir_ / "layout.png") + First + Shot(dir_ / "first.png") + Drag(640, 630, 500, 730) + Shot(frame1) + Last +
-                             Drag(500, 730, 800, 530) + Shot(frame10) + Forward + Back + ExitHotKey;
+                             typeFirst + FontSize + "key 80\\r\nidle\n" + FillColour + red +
+                             FillColour + typeSecond + Shot(entered) + Layout + First + Drag(689, 601, 500, 730) +
+                             Shot(frame1) + Last + Drag(549, 730, 800, 530) + Shot(frame10) + Click(640, 120) +
+                             Forward + Back + ExitHotKey;
   const Outcome run = Start({"-F"}, script);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string log = Log();
