@@ -535,7 +535,7 @@ void TextSetupResetAll() {
 
 namespace {
 
-constexpr uint32_t Button = MENU_BUTTON, Toggle = MENU_TOGGLE, Int = MENU_INT, Float = MENU_FLOAT;
+constexpr uint32_t Button = MENU_BUTTON, Toggle = MENU_TOGGLE, Int = MENU_INT;
 
 template <int32_t Bit, int32_t* Flag>
 void styleRow() {
@@ -646,7 +646,6 @@ std::vector<MenuFunctionRecord> rows() {
       nav("TextNextKey", TextNextKey, 0x21a),
       nav("TextLast", TextLast, 0x21a),
   };
-  (void)Float;
   for (MenuFunctionRecord& row : r)
     if (!row.Pick) row.Pick = MenuPickRect;
   r.push_back(MENU_TABLE_END);
