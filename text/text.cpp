@@ -122,6 +122,15 @@ TxDoc* layer() { return textGen ? textGen->cur : nullptr; }
 // then the channel editor's row), and swaps.
 void TextGenDisplay(void*) { TextRedraw(); }
 
+namespace {
+// The stack's pointer: each poll of a gesture first lets a replayed script move on (nothing
+// waits when the pen is live).
+void TextPointer(int16_t* x, int16_t* y, int16_t* pressure) {
+  PointerIdle();
+  PointerGet(x, y, pressure);
+}
+}  // namespace
+
 void TextInit() {
   MessageDisplay(TextMessageStart);
   textViewer = ViewingOpen();
@@ -129,7 +138,7 @@ void TextInit() {
   ViewingSetPCFunction(nullptr);
   ViewingSetGhostFunction(TextChannelCursor);
   textGen = TxgMake(ViewingFrameBufferX, ViewingFrameBufferXX, ViewingFrameBufferY, ViewingFrameBufferYY);
-  TxgSetPointerFunction(PointerGet);
+  TxgSetPointerFunction(TextPointer);
   if (textGen) {
     textGen->display = TextGenDisplay;
     textGen->displayArgument = nullptr;

@@ -62,6 +62,11 @@ void TextViewerDraw() {
   pushviewport();
   pushmatrix();
   ChCameraViewport(textGen->camera);
+  // Layers, their boxes and rulers stay inside the picture, off the panels beside it.
+  int16_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ViewingImageToWindow(0, 0, &x0, &y0);
+  ViewingImageToWindow(float(FrameWidth), float(FrameHeight), &x1, &y1);
+  if (x1 > x0 && y1 > y0) scrmask(x0, x1, y0, y1);
   loadmatrix(m);
   zbuffer(FALSE);
   TxgDrawLayers(textQuickDraw);

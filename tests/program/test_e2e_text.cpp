@@ -31,7 +31,9 @@ std::string Shot(const fs::path& path) { return "move 5 5\nidle\nscreenshot " + 
 
 // A press at (x0, y0) dragged to (x1, y1) in steps, each place held over a few polls.
 std::string Drag(int x0, int y0, int x1, int y1) {
-  std::string s = "move " + std::to_string(x0) + " " + std::to_string(y0) + "\npress LEFTMOUSE\n";
+  const std::string at = "move " + std::to_string(x0) + " " + std::to_string(y0) + "\n";
+  std::string s = at + "idle\npress LEFTMOUSE\nidle\n";
+  for (int i = 0; i < 5; i++) s += at;
   for (int i = 0; i <= 10; i++) {
     const int x = x0 + (x1 - x0) * i / 10, y = y0 + (y1 - y0) * i / 10;
     for (int k = 0; k < 3; k++) s += "move " + std::to_string(x) + " " + std::to_string(y) + "\n";
@@ -67,7 +69,7 @@ TEST_F(TextModule, TypeTwoLinesKeyThePositionScrubAndPlay) {
   const std::string script = "idle\n" + clip + Back + ToEffects + Text + Reel0 + Reel2 + "move 20 1000\nidle\n" +
                              typeFirst + FontSize + "key 80\\r\nidle\n" + FillColour + red +
                              FillColour + typeSecond + Shot(entered) + Layout + First + Drag(689, 601, 500, 730) +
-                             Shot(frame1) + Last + Drag(549, 730, 800, 530) + Shot(frame10) + Click(640, 120) +
+                             Shot(frame1) + Last + Drag(544, 721, 800, 530) + Shot(frame10) + Click(640, 120) +
                              Forward + Back + ExitHotKey;
   const Outcome run = Start({"-F"}, script);
   ASSERT_EQ(run.status, 0) << run.err;
@@ -78,7 +80,10 @@ TEST_F(TextModule, TypeTwoLinesKeyThePositionScrubAndPlay) {
   EXPECT_NE(log.find("\t[Layout]\tTextSetMenu(0)\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\t[>>]\tTextForward\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\t[Done]\tTextEnd\n"), std::string::npos) << log;
-  for (const fs::path& shot : {entered, frame1, frame10}) EXPECT_TRUE(fs::exists(shot)) << shot;
+  for (const auto& [shot, golden] : {std::pair{frame1, "text_frame1.png"}, std::pair{frame10, "text_frame10.png"}}) {
+    const size_t differ = GoldenDiffer(shot, golden);
+    EXPECT_LT(differ, size_t(1280 * 1024 / 1000)) << golden << ": " << differ << " pixels differ";
+  }
 }
 
 }  // namespace
