@@ -1,9 +1,19 @@
-// Text and font modules: set-up and shut-down as start-up calls them.
+// The text module (titles in layers over a background frame): its configuration, state and
+// defaults, start-up, entry and exit, the menu rows that edit layers and their attributes,
+// the viewer's hooks, and the animation controls (channel editor, frame fields, navigation,
+// time line and playback). The font library's set-up lives beside it (text/font.h).
 #pragma once
 
 #include <cstdint>
-#include "shell/menu.h"
+
 #include "base/config.h"
+#include "base/numeric_record.h"
+#include "channels/chEdit.h"
+#include "shell/library.h"
+#include "shell/menu.h"
+#include "text/doc/txGen.h"
+
+struct Viewer;
 
 extern int32_t FontInstallFlag;  // -F: scan the font library at start-up
 
@@ -12,10 +22,163 @@ void FontUnInit();
 void TextInit();
 void TextUnInit();
 
-// Menu rows and configuration keywords (empty until the module's menus are built).
 extern MenuFunctionRecord FontMenuFunctions[];
 extern MenuFunctionRecord TextMenuFunctions[];
 extern const ConfigCommand FontConfigCommands[];
 int FontConfig(const char* line);
 extern const ConfigCommand TextConfigCommands[];
 int TextConfig(const char* line);
+
+// ---- configuration and buffers ----
+
+constexpr int TextBufferSize = 1024;
+extern char TextDirectory[TextBufferSize];  // the text page library ("Text")
+extern char TextFileName[TextBufferSize];
+extern char TextExtension[TextBufferSize];       // "ttg"
+extern char TextExtensionAscii[TextBufferSize];  // "txt"
+extern char FontDefaultNameText[TextBufferSize];  // "TextDefaultFont", "Times-Roman"
+extern char textFontName[TextBufferSize];         // the module's current font
+extern LibraryDescriptor TextFontLibraryLoad;
+
+// ---- objects and frames ----
+
+extern TxGen* textGen;
+extern ChannelEditorStruct* textChannelEditor;
+extern Viewer* textViewer;
+extern uint8_t* textBackFrame;    // the background frame, 24-bit (32-bit without 24-bit reads)
+extern uint8_t* textResultFrame;  // rendered frames
+
+// ---- numeric fields ----
+
+extern NumericRecord textFontSize, textItalic, textKerning, textLeftIndent, textLeftMargin,
+    textRightMargin, textLeading, textSeparation, textDocWidth, textFillOpacity, textOutOpacity,
+    textDropOpacity, textGridSize, textAALevel, textFrame, textFrames;
+extern NumericRecord textChannelValue;  // float: a typed channel value
+
+// ---- flags and choices ----
+
+extern int32_t textUpdateMode, textPlayLock, textAutoKey, textFieldMode, textSafeAction,
+    textSafeTitle, textGridSnap, textGridOn, textGridRealSize, textLoadMultipleSetup,
+    textShowResult, textShowKeyboard, textStyle, textUnderline, textOutline, textFill,
+    textDropShadow, textJustification, textDocCentre, textParaCentre, textDocFrameCentre,
+    textLayering, textCutCopy, TextSubMenuMode, textFirstEntry, textInitDone, textQuickDraw,
+    textResultShown;
+extern uint32_t textFillColour, textOutColour, textDropColour;  // 24-bit, red in the low byte
+extern int32_t textChannelEditorShown, textChannelMode, textInterpType, textExtrapType;
+
+// Message numbers of the module.
+enum : int {
+  TextMessageStart = 520,
+  TextMessageResetConfirm = 524,
+  TextMessageDeleteConfirm = 525,
+};
+
+// ---- state, defaults, entry and exit ----
+
+// The 32-bit colour word of a layer: the colour in the low three bytes, the opacity (0 to
+// 100, clamped) as alpha in the high byte.
+uint32_t TextPackColour(uint32_t colour, int32_t opacity);
+void TextUnpackColour(uint32_t word, uint32_t* colour, int32_t* opacity);
+// The font, size, slant, style and colours typed text gets next.
+void TextDefaultFontUpdate();
+void TextApplyDefaults();
+void TextEnter();
+// On the first entry only: a layer pressed into being at the frame's centre.
+void TextPlaceFirstLayer();
+void TextEnd();
+// The front clip's frame n (from 1; the last one past the end) as the background, read
+// only when it is not the frame read last; nothing for a clip without frames.
+void TextLoadBackground(int32_t n);
+void TextRedraw();
+
+// ---- the viewer and the layers ----
+
+void TextViewerDisplay();
+void TextViewerPick();
+void TextKeyboard(int16_t key);
+void TextSpecialKey(int16_t code);
+void TextPickDocument(TxDoc* doc);
+void TextGhost(int32_t);
+void TextGenDisplay(void*);
+void TextLoadFont(char* file);
+
+// The handlers of the attribute rows.
+void TextFontSizeChanged();
+void TextItalizeChanged();
+void TextKerningChanged();
+void TextRulerChanged();
+void TextDocWidthChanged();
+void TextSeparationChanged();
+void TextStyleChanged(int32_t toggle, int32_t bit);
+void TextFillColourChanged();
+void TextOutColourChanged();
+void TextDropColourChanged();
+void TextDocCentreChanged();
+void TextDocFrameCentreChanged();
+void TextParaCentreChanged();
+void TextLayeringChanged();
+void TextCutCopyChanged();
+void TextPaste();
+void TextDeleteCur();
+void TextDeleteAll();
+void TextPrevDoc();
+void TextNextDoc();
+void TextSetMenuModes();
+void TextGridSet();
+void TextSetupResetAll();
+
+// ---- the editing view (drawing of the layers over the background) ----
+
+// screen 1: the camera for the viewer; 0: for the frame-buffer area.
+void TextCameraSetup(int32_t screen);
+void TextViewerDraw();
+void TextDrawSafeFrames();
+
+// ---- animation controls ----
+
+void TextChannelEditorInit();
+void TextChannelEditorDisplay();
+void TextChannelEditorPress();
+void TextCopyScreenToBack(int32_t whole);
+void TextChannelEditorDraw();
+void TextChannelExpose(ChannelEditorStruct* editor, int32_t redrawViewer, int32_t full);
+void TextChannelModeSet();
+// The editor's edit mode of a "TextChannelMode" value: 6, 7 and 8 give 7, 8 and 6.
+int32_t TextChannelEditMode(int32_t menuValue);
+void TextChannelCursor();
+// The cursor number TextChannelCursor shows for an editor shown (or not) in an edit mode.
+int32_t TextChannelCursorFor(int32_t shown, int32_t editMode);
+void TextChannelValueEdit(ChannelEditorStruct* editor);
+// One step of a value drag: the pressure-weighted motion, halved toward zero.
+int32_t TextChannelDragStep(int32_t dx, int32_t pressure);
+void TextChannelValueKeypad(int32_t code);
+void TextFrameKeypad(int32_t code);
+void TextFramesKeypad(int32_t code);
+void TextGoFrame(float frame, int32_t update);
+void TextRefreshFrame();
+void TextResetChannels();
+void TextSetKey();
+void TextRemoveKey();
+void TextUndo();
+void TextToggleViews();
+void TextFrameAll();
+void TextFrameSelection();
+void TextResetSelected();
+void TextResetAll();
+void TextInterpTypeSet();
+void TextExtrapTypeSet();
+void TextCopyChannel();
+void TextPasteChannel();
+void TextFirst();
+void TextLast();
+void TextStepBackward();
+void TextStepForward();
+void TextPreviousKey();
+void TextNextKey();
+void TextBackward();
+void TextForward();
+void TextTimeLine();
+// The frame under pointer x on a time line from left, width pixels wide, for frames 1 to
+// count: 1 left of it, count from its right edge on.
+int32_t TextTimeLineFrame(int32_t x, int32_t left, int32_t width, int32_t count);
+void TextTimeLineDraw();

@@ -16,6 +16,7 @@
 #include "cliplib/cliplib.h"
 #include "dve/composite.h"
 #include "colour/colour.h"
+#include "text/text.h"
 #include "dve/dve.h"
 #include "keyer/difference.h"
 #include "keyer/keyer.h"
@@ -156,6 +157,12 @@ TEST(ShippedMenus, PlaceEveryKeyerRow) {
     const bool low = name.size() > 3 && name.compare(name.size() - 3, 3, "Low") == 0;
     EXPECT_TRUE(placed.count(name) || low || name == "KeyerCalledIndirect") << name;
   }
+}
+
+// Every row of the text module stands in the shipped menus, and the Effects menu enters it.
+TEST(ShippedMenus, PlaceEveryTextRow) {
+  const std::set<std::string> placed = PlacedRows();
+  for (MenuFunctionRecord* r = TextMenuFunctions; r->Kind != MENU_END; ++r) EXPECT_TRUE(placed.count(r->Name)) << r->Name;
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+// The text module in the real zelko, started with -F on a home whose system font folders hold
+// the URW roman under the module's default font name: a ten-frame clip made in the Processing
+// menu is entered as the background from the Effects menu's Text row; two typed lines form
+// the first layer at the frame's centre, the second after the size and the fill colour changed; the layer's
+// axis is dragged in layout mode at frames 1 and 10, which keys its position there; the time
+// line is scrubbed and the page played. Pictures at frames 1 and 10 match golden ones.
+#include <gtest/gtest.h>
+
+#include "tests/program/program_run.h"
+#include "tests/support/png.h"
+#include "tests/text/gfont/font_library_fixture.h"
+
+namespace {
+
+using namespace program_run;
+
+// Places by the buttons' centres (default.shell, default.desktop, default.processing,
+// default.text) and reels 0 and 2 of the layout across the screen.
+const std::string ToDesktop = Click(1160, 40) + Click(940, 40), Back = Click(1160, 37);
+const std::string ToProcessing = ToDesktop + Click(535, 197), ToEffects = Click(135, 197);
+const std::string ColorFrameMode = Click(955, 187), ColorFrame = Click(750, 187);
+const std::string Frames10 = Tap(1160, 187) + "key 10\\r\nidle\n";
+const std::string Reel0 = Click(640, 875), Reel2 = Click(640, 475);
+const std::string Text = Click(1160, 187);
+const std::string Layout = Click(110, 167);
+const std::string First = Click(80, 81), Last = Click(668, 81), Forward = Click(500, 81);
+const std::string FillColour = Click(50, 752);
+const std::string FontSize = Tap(140, 952);
+
+std::string Shot(const fs::path& path) { return "move 5 5\nidle\nscreenshot " + path.string() + "\n"; }
+
+// A press at (x0, y0) dragged to (x1, y1) in steps, each place held over a few polls.
+std::string Drag(int x0, int y0, int x1, int y1) {
+  const std::string at = "move " + std::to_string(x0) + " " + std::to_string(y0) + "\n";
+  std::string s = at + "idle\npress LEFTMOUSE\nidle\n";
+  for (int i = 0; i < 5; i++) s += at;
+  for (int i = 0; i <= 10; i++) {
+    const int x = x0 + (x1 - x0) * i / 10, y = y0 + (y1 - y0) * i / 10;
+    for (int k = 0; k < 3; k++) s += "move " + std::to_string(x) + " " + std::to_string(y) + "\n";
+  }
+  return s + "release LEFTMOUSE\nidle\n";
+}
+
+class TextModule : public ProgramRun {
+ protected:
+  bool AddFont(const std::string& urw, const std::string& name) {
+    const LibraryFont files = InstallLibraryFont(urw, name);
+    if (files.font.empty()) return false;
+    fs::create_directories(home_ / "fonts/dps/outline");
+    fs::create_directories(home_ / "fonts/dps/afm");
+    fs::create_directories(home_ / "fonts/library");
+    fs::copy_file(files.font, home_ / "fonts/dps/outline" / name);
+    fs::copy_file(files.metrics, home_ / "fonts/dps/afm" / name);
+    return true;
+  }
+};
+
+TEST_F(TextModule, TypeTwoLinesKeyThePositionScrubAndPlay) {
+  if (!AddFont("NimbusRoman-Regular", "Times-Roman") || !AddFont("NimbusSans-Regular", "Helvetica"))
+    GTEST_SKIP() << "fonts-urw-base35 or t1ascii is missing";
+  const fs::path entered = dir_ / "entered.png", frame1 = dir_ / "frame1.png", frame10 = dir_ / "frame10.png";
+  const std::string clip = ToProcessing + Frames10 + ColorFrameMode + ColorFrame + Reel0;
+  // The first line in the defaults; the second after the size and the fill colour changed.
+  const std::string typeFirst = "move 640 600\nidle\nkey Zelko\\r\nidle\n", typeSecond = "move 640 600\nidle\nkey Titles\nidle\n";
+  std::string red = "move 345 790\npress LEFTMOUSE\n";
+  for (int y = 790; y >= 505; y -= 15)
+    for (int i = 0; i < 5; i++) red += "move 345 " + std::to_string(y) + "\n";
+  red += "release LEFTMOUSE\nidle\n";
+  const std::string script = "idle\n" + clip + Back + ToEffects + Text + Reel0 + Reel2 + "move 20 1000\nidle\n" +
+                             typeFirst + FontSize + "key 80\\r\nidle\n" + FillColour + red +
+                             FillColour + typeSecond + Shot(entered) + Layout + First + Drag(689, 601, 500, 730) +
+                             Shot(frame1) + Last + Drag(544, 721, 800, 530) + Shot(frame10) + Click(640, 120) +
+                             Forward + Back + ExitHotKey;
+  const Outcome run = Start({"-F"}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("\t[Text]\tText\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\tTextFontSize\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\tTextFillColour\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t[Layout]\tTextSetMenu(0)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t[>>]\tTextForward\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t[Done]\tTextEnd\n"), std::string::npos) << log;
+  for (const auto& [shot, golden] : {std::pair{frame1, "text_frame1.png"}, std::pair{frame10, "text_frame10.png"}}) {
+    const size_t differ = GoldenDiffer(shot, golden);
+    EXPECT_LT(differ, size_t(1280 * 1024 / 1000)) << golden << ": " << differ << " pixels differ";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// Plain text in and out of a document with the fake font kit: line breaks as paragraph breaks,
+// a line feed after every paragraph, codes cut to their low byte, and the refusals.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/text/doc/txdoc_fixture.h"
+#include "text/doc/txEdit.h"
+#include "text/textFiles.h"
+
+using namespace txtest;
+
+namespace {
+
+std::string Exported(TxDoc* doc) {
+  FILE* f = std::tmpfile();
+  EXPECT_EQ(TxExportAsciiF(f, doc), 1);
+  std::rewind(f);
+  std::string out;
+  for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) out += char(c);
+  std::fclose(f);
+  return out;
+}
+
+TEST(TextAscii, ImportSplitsAtEveryLineBreakAndExportEndsEveryParagraph) {
+  DocFixture fx;
+  TxDoc* doc = fx.Make();
+  ASSERT_NE(doc, nullptr);
+  FILE* f = std::tmpfile();
+  const char bytes[] = {'a', 'b', 13, 10, 'c', 'd'};
+  std::fwrite(bytes, 1, sizeof bytes, f);
+  std::rewind(f);
+  EXPECT_EQ(TxImportAsciiF(f, doc), 1);
+  std::fclose(f);
+  EXPECT_EQ(ParaCount(doc), 3);
+  EXPECT_EQ(Text(doc), "ab||cd|");
+  EXPECT_EQ(Check(doc), "");
+  EXPECT_EQ(Exported(doc), std::string("ab\n\ncd\n"));
+  TxDocKill(doc);
+}
+
+TEST(TextAscii, ExportWritesTheLowByteOfEachCode) {
+  DocFixture fx;
+  TxDoc* doc = fx.Make();
+  ASSERT_NE(doc, nullptr);
+  Type(doc, "ab\ncd");
+  EXPECT_EQ(Exported(doc), std::string("ab\ncd\n"));
+  TxDoc* wide = fx.Make();
+  TxCharInsert(wide, 0x1e9);
+  EXPECT_EQ(Exported(wide), std::string("\xe9\n"));
+  TxDocKill(wide);
+  TxDocKill(doc);
+}
+
+TEST(TextAscii, MissingDocumentFileOrPathIsRefused) {
+  DocFixture fx;
+  TxDoc* doc = fx.Make();
+  FILE* f = std::tmpfile();
+  EXPECT_EQ(TxImportAsciiF(f, nullptr), 0);
+  EXPECT_EQ(TxImportAsciiF(nullptr, doc), 0);
+  EXPECT_EQ(TxExportAsciiF(f, nullptr), 0);
+  EXPECT_EQ(TxExportAsciiF(nullptr, doc), 0);
+  std::fclose(f);
+  EXPECT_EQ(TxImportAscii("/nonexistent/dir/x.txt", doc), 0);
+  EXPECT_EQ(TxExportAscii("/nonexistent/dir/x.txt", doc), 0);
+  TxDocKill(doc);
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+// The text module's handlers over a real layer stack with the fake font kit on the off-screen
+// renderer: colour words, the attribute and ruler rows with and without a layer, the centring
+// rows; and the animation controls: value drags with a scripted pen,
+// the time line's frames, navigation and playback at the ends, the frame-count field, and the
+// edit-mode and cursor tables.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <deque>
+#include <vector>
+
+#include "channels/channel.h"
+#include "shell/numeric.h"
+#include "shell/viewer.h"
+#include "text/doc/txXfm.h"
+#include "tests/platform/irisgl/screen_fixture.h"
+#include "tests/text/doc/txgen_fixture.h"
+#include "text/doc/txEdit.h"
+#include "text/text.h"
+
+using namespace txtest;
+
+namespace {
+
+using ModuleScreen = SizedScreenTest<200, 200>;
+
+// The frames the channel tree was evaluated at.
+std::vector<float>& Evaluated() {
+  static std::vector<float> frames;
+  return frames;
+}
+void EvaluateSpy(ChannelStruct*, float frame) { Evaluated().push_back(frame); }
+
+struct TextModuleTest : ModuleScreen {
+  FakeKit kit;
+  GenScope scope{0, W - 1, 0, H - 1};
+  void SetUp() override {
+    ModuleScreen::SetUp();
+    ASSERT_NE(scope.gen, nullptr);
+    textGen = scope.gen;
+    TextChannelEditorInit();
+    TxgSetChannelEditor(textChannelEditor);
+    std::snprintf(textFontName, sizeof textFontName, "Fake");
+    textFontSize.Value = 50, textItalic.Value = 0, textKerning.Value = 0;
+    textLeftIndent.Value = textLeftMargin.Value = 0, textRightMargin.Value = 100, textDocWidth.Value = 100;
+    textLeading.Value = textSeparation.Value = 0, textJustification = 1;
+    textFillColour = 0xFFFFFF, textOutColour = 0, textDropColour = 0xFFFFFF;
+    textFillOpacity.Value = textOutOpacity.Value = 100, textDropOpacity.Value = 50;
+    textStyle = TxStyleFill;
+    textFrame.Value = 1, textFrames.Value = 10, textFrame.Max = 10;
+    textUpdateMode = 1, textPlayLock = 1, textAutoKey = 1, textChannelMode = 0;
+    Evaluated().clear();
+  }
+  void TearDown() override {
+    TxgClearEditedChannels();
+    CeDispose(&textChannelEditor);
+    textGen = nullptr;
+    ModuleScreen::TearDown();
+  }
+};
+
+TEST(TextColours, PackAndUnpackClampTheOpacity) {
+  struct {
+    int32_t opacity;
+    uint32_t alpha;
+    int32_t back;
+  } cases[] = {{-5, 0, 0}, {0, 0, 0}, {50, 127, 50}, {100, 255, 100}, {150, 255, 100}};
+  for (const auto& c : cases) {
+    const uint32_t word = TextPackColour(0x123456, c.opacity);
+    EXPECT_EQ(word, 0x123456u | (c.alpha << 24)) << c.opacity;
+    uint32_t colour = 0;
+    int32_t opacity = -1;
+    TextUnpackColour(word, &colour, &opacity);
+    EXPECT_EQ(colour, 0x123456u) << c.opacity;
+    EXPECT_EQ(opacity, c.back) << c.opacity;
+  }
+}
+
+TEST_F(TextModuleTest, TheRightMarginIsAddedToTheLeftOneAndReadBackFromTheLayer) {
+  TxDoc* doc = scope.Add("ab");
+  ASSERT_NE(doc, nullptr);
+  textDocWidth.Value = 400;
+  textLeftMargin.Value = 20;
+  textRightMargin.Value = 300;
+  TextRulerChanged();
+  EXPECT_FLOAT_EQ(TxdGetCurRightMargin(doc), 320.0f);
+  EXPECT_EQ(textRightMargin.Value, 300);
+  EXPECT_FLOAT_EQ(theGen->defRuler.rightMargin, 320.0f);
+  // A margin the layer keeps otherwise is what the field shows afterwards.
+  TxdRightMargin(doc, 250);
+  TextDocWidthChanged();
+  EXPECT_EQ(textRightMargin.Value, int32_t(TxdGetCurRightMargin(doc)) - 20);
+}
+
+TEST_F(TextModuleTest, WithoutALayerTheRowsChangeTheStacksDefaultsButKerningDoesNot) {
+  ASSERT_EQ(theGen->cur, nullptr);
+  struct {
+    const char* row;
+    void (*set)();
+    bool (*check)();
+  } cases[] = {
+      {"size", [] { textFontSize.Value = 72, TextFontSizeChanged(); },
+       [] { return theGen->defFontSize == 72.0f && theGen->defDocHeight == 72.0f; }},
+      {"slant", [] { textItalic.Value = 12, TextItalizeChanged(); }, [] { return theGen->defItalic == 12.0f; }},
+      {"fill colour", [] { textFillColour = 0x0000FF, textFillOpacity.Value = 50, TextFillColourChanged(); },
+       [] { return theGen->defFill == (0x0000FFu | (127u << 24)); }},
+      {"outline colour", [] { textOutColour = 0x00FF00, TextOutColourChanged(); },
+       [] { return theGen->defOutline == (0x00FF00u | (255u << 24)); }},
+      {"drop colour", [] { textDropColour = 0x112233, textDropOpacity.Value = 0, TextDropColourChanged(); },
+       [] { return theGen->defDrop == 0x112233u; }},
+      {"ruler", [] { textLeftMargin.Value = 10, textRightMargin.Value = 90, textLeading.Value = 4, TextRulerChanged(); },
+       [] {
+         return theGen->defRuler.leftMargin == 10.0f && theGen->defRuler.rightMargin == 100.0f &&
+                theGen->defDocWidth == 100.0f;
+       }},
+  };
+  for (const auto& c : cases) {
+    c.set();
+    EXPECT_TRUE(c.check()) << c.row;
+  }
+  const float kern = theGen->defKern;
+  textKerning.Value = 33;
+  TextKerningChanged();
+  EXPECT_EQ(theGen->defKern, kern);
+}
+
+TEST_F(TextModuleTest, CentringValueZeroMeansCentred) {
+  TxDoc* doc = scope.Add("ab");
+  ASSERT_NE(doc, nullptr);
+  textDocCentre = 1;
+  TextDocCentreChanged();
+  EXPECT_EQ(doc->xfm.offset, nullptr);
+  EXPECT_EQ(theGen->defCentring, 0);
+  textDocCentre = 0;
+  TextDocCentreChanged();
+  EXPECT_NE(doc->xfm.offset, nullptr);
+  EXPECT_EQ(theGen->defCentring, 1);
+
+  ASSERT_NE(doc->curPara, nullptr);
+  textParaCentre = 0;
+  TextParaCentreChanged();
+  EXPECT_NE(doc->curPara->xfm.offset, nullptr);
+  textParaCentre = 1;
+  TextParaCentreChanged();
+  EXPECT_EQ(doc->curPara->xfm.offset, nullptr);
+  // Picking the layer reads both back in the rows' sense.
+  textDocCentre = textParaCentre = 7;
+  TextPickDocument(doc);
+  EXPECT_EQ(textDocCentre, 0);
+  EXPECT_EQ(textParaCentre, 1);
+}
+
+// ---- animation ----
+
+TEST(TextAnimation, TheDragStepIsTheWeightedMotionHalvedTowardZero) {
+  struct {
+    int32_t dx, pressure, step;
+  } cases[] = {{10, 50, 5}, {1, 50, 0}, {3, 50, 1}, {-3, 50, -1}, {-1, 50, 0},
+               {7, 25, 1}, {-7, 25, -1}, {100, 10, 10}, {0, 50, 0}, {-100, 50, -50}};
+  for (const auto& c : cases) EXPECT_EQ(TextChannelDragStep(c.dx, c.pressure), c.step) << c.dx << " " << c.pressure;
+}
+
+std::deque<std::array<int16_t, 3>>& Pen() {
+  static std::deque<std::array<int16_t, 3>> pen;
+  return pen;
+}
+void ScriptedPen(int16_t* x, int16_t* y, int16_t* pressure) {
+  static std::array<int16_t, 3> last{0, 0, 0};
+  if (Pen().empty()) last[2] = 0;
+  else last = Pen().front(), Pen().pop_front();
+  *x = last[0], *y = last[1], *pressure = last[2];
+}
+
+TEST_F(TextModuleTest, APenDragChangesTheValueByHalfTheWeightedMotionAndKeysIt) {
+  ChannelStruct* channel = ChAllocate("value");
+  CeAddChannel(textChannelEditor, channel);
+  CeSetCurrentChannel(textChannelEditor, channel);
+  CeSetPointerFunction(textChannelEditor, ScriptedPen);
+  CeSetCurrentFrame(textChannelEditor, 4);
+  // Down at the check, the press at 100, then +10 at full pressure (+5), no motion, and -7 at
+  // a pressure averaged to 40 ((-7 * 40 / 50) / 2 = -2).
+  Pen() = {{100, 0, 50}, {100, 0, 50}, {110, 0, 50}, {110, 0, 50}, {103, 0, 30}};
+  TextChannelValueEdit(textChannelEditor);
+  EXPECT_FLOAT_EQ(ChGetCurrentValue(channel), 3.0f);
+  EXPECT_EQ(ChGetKeyIndexFromFrame(channel, 4), 0);
+  EXPECT_EQ(txChnGoFrame, 1);
+  ChCutChildFromParent(channel);
+  ChDispose(&channel);
+}
+
+TEST(TextAnimation, TheTimeLineFrameUnderThePointer) {
+  struct {
+    int32_t x, count, frame;
+  } cases[] = {{99, 10, 1}, {-500, 10, 1}, {100, 10, 1}, {150, 10, 3}, {299, 10, 9},
+               {300, 10, 10}, {1000, 10, 10}, {200, 1, 1}, {299, 2, 1}, {300, 2, 2}};
+  for (const auto& c : cases) EXPECT_EQ(TextTimeLineFrame(c.x, 100, 200, c.count), c.frame) << c.x << " " << c.count;
+}
+
+TEST_F(TextModuleTest, SteppingAtEitherEndDoesNothing) {
+  ChSetUpdateCallback(CeGetChannel(textChannelEditor), EvaluateSpy, nullptr);
+  CeSetCurrentFrame(textChannelEditor, 99);
+  textFrame.Value = 1;
+  TextStepBackward();
+  EXPECT_EQ(textFrame.Value, 1);
+  textFrame.Value = 10;
+  TextStepForward();
+  EXPECT_EQ(textFrame.Value, 10);
+  EXPECT_TRUE(Evaluated().empty());
+  EXPECT_EQ(CeGetCurrentFrame(textChannelEditor), 99.0f);
+  TextStepBackward();
+  EXPECT_EQ(textFrame.Value, 9);
+  EXPECT_EQ(Evaluated(), std::vector<float>{9});
+}
+
+TEST_F(TextModuleTest, PlayingFromTheEndsStartsAgainAtTheOtherEnd) {
+  ChSetUpdateCallback(CeGetChannel(textChannelEditor), EvaluateSpy, nullptr);
+  textFrames.Value = 4;
+  textFrame.Value = 4;
+  TextForward();
+  EXPECT_EQ(Evaluated(), (std::vector<float>{1, 2, 3, 4}));
+  EXPECT_EQ(textFrame.Value, 4);
+  Evaluated().clear();
+  textFrame.Value = 1;
+  TextBackward();
+  EXPECT_EQ(Evaluated(), (std::vector<float>{4, 3, 2, 1}));
+  EXPECT_EQ(textFrame.Value, 1);
+  EXPECT_EQ(textQuickDraw, 0);
+}
+
+TEST_F(TextModuleTest, LoweringTheFrameCountBelowTheFrameMovesItDownWhenTheEntryEnds) {
+  ChSetUpdateCallback(CeGetChannel(textChannelEditor), EvaluateSpy, nullptr);
+  textFrame.Value = 8;
+  textFrames.Value = 5;
+  TextFramesKeypad(NUMERIC_DRAG_STEP);
+  EXPECT_EQ(textFrame.Value, 8);
+  EXPECT_EQ(textFrame.Max, 5);
+  TextFramesKeypad(NUMERIC_ENDED);
+  EXPECT_EQ(textFrame.Value, 5);
+  EXPECT_EQ(Evaluated(), std::vector<float>{5});
+  TextFramesKeypad(NUMERIC_ENDED);
+  EXPECT_EQ(Evaluated().size(), 1u);
+}
+
+TEST_F(TextModuleTest, EditModesAndCursors) {
+  const int32_t modes[12] = {0, 1, 2, 3, 4, 5, 7, 8, 6, 9, 10, 11};
+  for (int32_t v = 0; v < 12; ++v) {
+    EXPECT_EQ(TextChannelEditMode(v), modes[v]) << v;
+    textChannelMode = v;
+    TextChannelModeSet();
+    EXPECT_EQ(CeGetEditMode(textChannelEditor), modes[v]) << v;
+  }
+  struct {
+    int32_t shown, mode, cursor;
+  } cursors[] = {{0, 0, 1}, {0, 9, 1}, {1, 0, 20}, {1, 1, 18}, {1, 2, 19},
+                 {1, 9, 14}, {1, 10, 15}, {1, 3, -1}, {1, 7, -1}, {1, 14, -1}};
+  for (const auto& c : cursors) EXPECT_EQ(TextChannelCursorFor(c.shown, c.mode), c.cursor) << c.shown << " " << c.mode;
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// Plain text import and export of a document.
+#include "text/doc/txLayout.h"
+#include "text/textFiles.h"
+
+int32_t TxImportAsciiF(FILE* file, TxDoc* doc) {
+  if (!doc || !file || !doc->curTok) return 0;
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+    if (c == 13 || c == 10) TxParaInsert(doc);
+    else TxCharInsert(doc, c);
+  }
+  TxDocPaginateAll(doc);
+  return 1;
+}
+
+int32_t TxImportAscii(const char* path, TxDoc* doc) {
+  FILE* file = path ? std::fopen(path, "r") : nullptr;
+  if (!file) return 0;
+  const int32_t done = TxImportAsciiF(file, doc);
+  std::fclose(file);
+  return done;
+}
+
+int32_t TxExportAsciiF(FILE* file, TxDoc* doc) {
+  if (!doc || !file || !doc->curTok) return 0;
+  for (TxTok* tok = doc->firstTok; tok; tok = tok->next) {
+    const bool paraEnd = tok->para && tok == tok->para->last;
+    std::fputc(paraEnd ? TxCodeParaEnd : (tok->code & 0xFF), file);
+    if (tok == doc->lastTok) break;
+  }
+  return 1;
+}
+
+int32_t TxExportAscii(const char* path, TxDoc* doc) {
+  FILE* file = path ? std::fopen(path, "w") : nullptr;
+  if (!file) return 0;
+  const int32_t done = TxExportAsciiF(file, doc);
+  return std::fclose(file) == 0 ? done : 0;
+}
