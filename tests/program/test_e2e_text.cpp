@@ -69,7 +69,7 @@ TEST_F(TextModule, TypeTwoLinesKeyThePositionScrubAndPlay) {
   const std::string script = "idle\n" + clip + Back + ToEffects + Text + Reel0 + Reel2 + "move 20 1000\nidle\n" +
                              typeFirst + FontSize + "key 80\\r\nidle\n" + FillColour + red +
                              FillColour + typeSecond + Shot(entered) + Layout + First + Drag(689, 601, 500, 730) +
-                             Shot(frame1) + Last + Drag(544, 721, 800, 530) + Shot(frame10) + Click(640, 120) +
+                             Shot(frame1) + Last + Drag(519, 719, 800, 530) + Shot(frame10) + Click(640, 120) +
                              Forward + Back + ExitHotKey;
   const Outcome run = Start({"-F"}, script);
   ASSERT_EQ(run.status, 0) << run.err;
