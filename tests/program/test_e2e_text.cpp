@@ -24,7 +24,7 @@ const std::string Reel0 = Click(640, 875), Reel2 = Click(640, 475);
 const std::string Text = Click(1160, 187);
 const std::string Layout = Click(110, 167);
 const std::string First = Click(80, 81), Last = Click(668, 81), Forward = Click(500, 81);
-const std::string FillColour = Click(50, 752);
+const std::string FillColour = Click(1050, 622);
 const std::string FontSize = Tap(140, 952);
 
 std::string Shot(const fs::path& path) { return "move 5 5\nidle\nscreenshot " + path.string() + "\n"; }
@@ -60,7 +60,8 @@ TEST_F(TextModule, TypeTwoLinesKeyThePositionScrubAndPlay) {
     GTEST_SKIP() << "fonts-urw-base35 or t1ascii is missing";
   const fs::path entered = dir_ / "entered.png", frame1 = dir_ / "frame1.png", frame10 = dir_ / "frame10.png";
   const std::string clip = ToProcessing + Frames10 + ColorFrameMode + ColorFrame + Reel0;
-  // The first line in the defaults; the second after the size and the fill colour changed.
+  // The first line in the defaults; the second after the size and the fill colour changed
+  // (the second pick of the swatch hands the colour over).
   const std::string typeFirst = "move 640 600\nidle\nkey Zelko\\r\nidle\n", typeSecond = "move 640 600\nidle\nkey Titles\nidle\n";
   std::string red = "move 345 790\npress LEFTMOUSE\n";
   for (int y = 790; y >= 505; y -= 15)
