@@ -6,6 +6,16 @@
 
 #include "platform/irisgl/internal.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define ZELKO_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define ZELKO_LEAK_CHECKED 1
+#endif
+#endif
+
 namespace irisgl::detail {
 
 namespace {
@@ -21,6 +31,12 @@ class OffscreenBackend : public Backend {
     OSMesaDestroyContext(ctx_);
   }
   bool open() {
+#ifdef ZELKO_LEAK_CHECKED
+    // The library keeps a few allocations of a context until the process ends. The leak
+    // check would report them, and matching them to a suppression makes it read the debug
+    // information of every loaded object: about a second of each run of a sanitised program.
+    __lsan::ScopedDisabler libraryAllocations;
+#endif
     const int attrs[] = {OSMESA_FORMAT, OSMESA_RGBA, OSMESA_DEPTH_BITS, 0,
                          OSMESA_STENCIL_BITS, 0, OSMESA_ACCUM_BITS, 0,
                          OSMESA_PROFILE, OSMESA_COMPAT_PROFILE,
