@@ -69,7 +69,7 @@ class OffscreenBackend : public Backend {
 #ifdef ZELKO_LEAK_CHECKED
     // The library keeps a few allocations of a context until the process ends. The leak
     // check would report them, and matching them to a suppression makes it read the debug
-    // information of every loaded object: about a second of each run of a sanitised program.
+    // information of every loaded object, most of a second of each sanitised run.
     __lsan::ScopedDisabler libraryAllocations;
 #endif
     const int attrs[] = {OSMESA_FORMAT, OSMESA_RGBA, OSMESA_DEPTH_BITS, 0,
