@@ -1,4 +1,5 @@
 // bench-libs: zelko_colour
+// bench-smoke: --benchmark_filter=/0/[01]/
 // A caller's correction applied to one frame through the colour module, with every stage on
 // (rewiring, hue, saturation, balance, tone table, suppression, negative, matte, crop and
 // the blend over the back), on 720 x 486 and 2048 x 1556 frames with one worker and with one

@@ -1,4 +1,5 @@
 // bench-libs: zelko_colour
+// bench-smoke: --benchmark_filter=/0/[01]/
 // The correction kernels on 720 x 486 and 2048 x 1556 frames, with one worker and with one per
 // processor, beside a copy of the frame split the same way and, where OpenCV is installed,
 // its table look-up (for the table) and its float conversion to HLS and back (for the hue

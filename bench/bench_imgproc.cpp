@@ -15,6 +15,7 @@
 
 #include "zevezazave/frameGeometry.h"
 #include "imgproc/ip.h"
+#include "bench/bench_smoke.h"
 #include "bench/bench_workers.h"
 #include "imgproc/mp.h"
 #include "platform/forkjoin/forkjoin.h"
@@ -29,8 +30,9 @@ constexpr int64_t Pixels = int64_t(Width) * Height;
 // the caches: the kernels rotate through a ring of frames and accumulators, the copy through a
 // ring of source and destination regions, each ring several times the size of the last-level
 // cache, so that each call reads and writes memory as a call on a fresh frame does.
-constexpr size_t FrameRing = 8, AccumulatorRing = 4;
-constexpr size_t CopyArena = size_t(512) << 20;
+// A test run fills shorter rings (each copy region still holds twice the largest copy).
+const size_t FrameRing = size_t(BenchSmokeOr(8, 2)), AccumulatorRing = size_t(BenchSmokeOr(4, 1));
+const size_t CopyArena = size_t(BenchSmokeOr(512, 128)) << 20;
 
 struct Frames {
   // The operands of the current call.

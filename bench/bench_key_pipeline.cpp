@@ -1,4 +1,5 @@
 // bench-libs: zelko_keyer
+// bench-smoke: --benchmark_filter=/size:0/
 // The keyer's engine matte (channel difference, shrink 3, erode 5, blur 5) and its front
 // suppression on 720 x 486 and 2048 x 1556 blue-screen pictures, with one worker and with one
 // per processor, beside a copy of the frame and, where OpenCV is installed, its box filter of

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/bench_smoke.h"
 #include "render/gePHedron.h"
 #include "render/gePHedronUtil.h"
 
@@ -45,7 +46,7 @@ Key Quantised(const MathVector& v) {
 }
 
 void BM_CoordAddPolygonGrid(benchmark::State& state) {
-  const std::vector<MathVector> corners = GridCorners(400, 250);
+  const std::vector<MathVector> corners = GridCorners(BenchSmokeOr(400, 40), BenchSmokeOr(250, 25));
   for (auto _ : state) {
     gePHedron* ph = gePHedronBeginNew();
     for (size_t q = 0; q < corners.size(); q += 4)
@@ -58,7 +59,7 @@ void BM_CoordAddPolygonGrid(benchmark::State& state) {
 BENCHMARK(BM_CoordAddPolygonGrid)->Unit(benchmark::kMillisecond);
 
 void BM_UnorderedMapWeldGrid(benchmark::State& state) {
-  const std::vector<MathVector> corners = GridCorners(400, 250);
+  const std::vector<MathVector> corners = GridCorners(BenchSmokeOr(400, 40), BenchSmokeOr(250, 25));
   for (auto _ : state) {
     std::unordered_map<Key, int32_t, KeyHash> index;
     std::vector<MathVector> vertices;
@@ -76,7 +77,7 @@ BENCHMARK(BM_UnorderedMapWeldGrid)->Unit(benchmark::kMillisecond);
 
 // A 500 x 500 quad grid: 1,000,000 corners on 251,001 vertices.
 gePHedron* NormalsGrid() {
-  const int w = 500, h = 500;
+  const int w = BenchSmokeOr(500, 50), h = w;
   gePHedron* ph = gePHedronBeginNew();
   std::vector<MathVector> v;
   for (int j = 0; j <= h; ++j)
@@ -99,7 +100,7 @@ void BM_HashVertexNorms(benchmark::State& state) {
     gePHedronHashVertexNorms(ph);
     benchmark::DoNotOptimize(ph->numVertexNormals);
   }
-  state.SetItemsProcessed(state.iterations() * 1000000);
+  state.SetItemsProcessed(state.iterations() * int64_t(ph->numPolygons) * 4);
   gePHedronDispose(ph);
 }
 BENCHMARK(BM_HashVertexNorms)->Unit(benchmark::kMillisecond);
@@ -126,7 +127,7 @@ void BM_UnorderedMapWeldNormals(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sums.data());
   }
-  state.SetItemsProcessed(state.iterations() * 1000000);
+  state.SetItemsProcessed(state.iterations() * int64_t(ph->numPolygons) * 4);
   gePHedronDispose(ph);
 }
 BENCHMARK(BM_UnorderedMapWeldNormals)->Unit(benchmark::kMillisecond);
