@@ -1,8 +1,8 @@
 // The font library in the real zelko, started with -F on a home whose system font folders
 // hold two URW fonts under the library's default names: start-up installs their links, the
 // Fonts page's Proxies makes a picture of each, Load lists them as pictures, and picking one
-// loads it; the page's sample strip, printed by the menus' outline-font printer, is empty
-// until then and shows the loaded font after.
+// loads it; the page's sample strip, printed by the menus' outline-font printer, shows the
+// current font before and after.
 #include <gtest/gtest.h>
 
 #include "tests/program/program_run.h"
@@ -76,12 +76,17 @@ TEST_F(Fonts, InstallMakesProxiesThatTheBrowserShowsAndLoadPicksOne) {
   EXPECT_LT(WhiteAndBlack(screen, 520, 700, 680, 850).first, 100u);
   // Each picture stays inside its frame: the gap between the first two frames is not white.
   EXPECT_EQ(WhiteAndBlack(screen, 253, 700, 259, 850).first, 0u);
-  // The sample strip (920 to 1240, 880 to 920) is light and blank while no outline font is
-  // current, and carries the loaded font's dark letters after the pick.
+  // The sample strip (920 to 1240, 880 to 920) carries dark letters in the current outline
+  // font: the text module's default font from start-up, then the font picked, so the two
+  // strips differ.
   const std::vector<uint32_t> before = ReadPngPacked(page.string()), after = ReadPngPacked(loaded.string());
   ASSERT_EQ(after.size(), size_t(1280 * 1024));
-  EXPECT_EQ(WhiteAndBlack(before, 924, 884, 1236, 916).second, 0u);
+  EXPECT_GT(WhiteAndBlack(before, 924, 884, 1236, 916).second, 150u);
   EXPECT_GT(WhiteAndBlack(after, 924, 884, 1236, 916).second, 150u);
+  size_t changed = 0;
+  for (int y = 884; y < 916; y++)
+    for (int x = 924; x < 1236; x++) changed += before[size_t(y) * 1280 + size_t(x)] != after[size_t(y) * 1280 + size_t(x)];
+  EXPECT_GT(changed, 200u);
   EXPECT_LT(GoldenDiffer(page, "fonts-page.png"), 2000u);
   EXPECT_LT(GoldenDiffer(browser, "fonts-browser.png"), 2000u);
   EXPECT_LT(GoldenDiffer(loaded, "fonts-loaded.png"), 2000u);

@@ -167,8 +167,9 @@ TEST_F(MenuEditor, ButtonChoiceWithShiftCtrlOrNoKey) {
                         "Function", "Layout", "Save", "Exit"})
     width = std::max(width, int(fmgetstrwidth(font, t)));
   width += 2 * 8 + 14;
-  // "Button" is entry 3 at 600 - 36; "Sunken" (button 2) is the third entry of the sub-menu.
-  const std::string toSunken = "move 10 564\nidle\nmove " + std::to_string(width + 10) + " 528\nidle\n";
+  // "Button" is entry 3 at 600 - 36; "Sunken" (button 2) is the third entry of the sub-menu,
+  // whose 34 entries of 18 pixels are held up off the bottom of the screen.
+  const std::string toSunken = "move 10 564\nidle\nmove " + std::to_string(width + 10) + " 546\nidle\n";
   auto choose = [&](const char* key) {
     const std::string k = key;
     return MainPopUp(0, 600, toSunken, k.empty() ? "" : "press " + k + "\n",
