@@ -9,6 +9,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -105,10 +106,17 @@ bool ClipLibDevice::beginUpdate() {
     dropUpdate();
     return false;
   }
-  std::vector<uint8_t> b(1 << 20);
+  // The copy goes through a buffer no larger than the file, left unfilled: every byte of it
+  // that is written out has just been read.
+  const size_t size = size_t(std::min<off_t>(off_t(1) << 20, st.st_size));
+  std::unique_ptr<uint8_t[]> b(size ? new (std::nothrow) uint8_t[size] : nullptr);
+  if (size && !b) {
+    dropUpdate();
+    return false;
+  }
   for (off_t at = 0; at < st.st_size;) {
-    const size_t n = size_t(std::min<off_t>(off_t(b.size()), st.st_size - at));
-    if (!readAll(fd, b.data(), n, at) || !writeAll(updateFd, b.data(), n, at)) {
+    const size_t n = size_t(std::min<off_t>(off_t(size), st.st_size - at));
+    if (!readAll(fd, b.get(), n, at) || !writeAll(updateFd, b.get(), n, at)) {
       dropUpdate();
       return false;
     }
