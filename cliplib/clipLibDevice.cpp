@@ -215,22 +215,35 @@ bool ClipLibDevice::validFrame(int32_t frame) const {
   return false;
 }
 
+// The picture frames of a table: the table itself when all of them are (the usual case),
+// else those of them kept in `good`, each other one reported.
+std::span<const int32_t> ClipLibDevice::pictureFrames(const int32_t* frames, int32_t n,
+                                                      std::vector<int32_t>& good) const {
+  if (!frames || n <= 0) return {};
+  const int32_t last = refMap->getNbFrames();
+  int32_t i = 0;
+  while (i < n && frames[i] >= FirstPictureFrame && frames[i] < last) ++i;
+  if (i == n) return {frames, size_t(n)};
+  good.assign(frames, frames + i);
+  for (; i < n; ++i)
+    if (validFrame(frames[i])) good.push_back(frames[i]);
+  return good;
+}
+
 void ClipLibDevice::protect(const int32_t* frames, int32_t n, bool shield) {
   assert(refMap && "refMap");
   std::vector<int32_t> good;
-  for (int32_t i = 0; frames && i < n; ++i)
-    if (validFrame(frames[i])) good.push_back(frames[i]);
-  if (shield) refMap->shield(good.data(), int32_t(good.size()));
-  else refMap->incRef(good.data(), int32_t(good.size()));
+  const std::span<const int32_t> f = pictureFrames(frames, n, good);
+  if (shield) refMap->shield(f.data(), int32_t(f.size()));
+  else refMap->incRef(f.data(), int32_t(f.size()));
 }
 
 void ClipLibDevice::reference(const int32_t* frames, int32_t n, int delta) {
   assert(refMap && "refMap");
   std::vector<int32_t> good;
-  for (int32_t i = 0; frames && i < n; ++i)
-    if (validFrame(frames[i])) good.push_back(frames[i]);
-  if (delta > 0) refMap->incRef(good.data(), int32_t(good.size()));
-  else refMap->decRef(good.data(), int32_t(good.size()));
+  const std::span<const int32_t> f = pictureFrames(frames, n, good);
+  if (delta > 0) refMap->incRef(f.data(), int32_t(f.size()));
+  else refMap->decRef(f.data(), int32_t(f.size()));
 }
 
 uint32_t ClipLibDevice::writeVideoSeg(const int32_t* frames, int32_t nbFrames, VideoEncodingTypes encoding,
