@@ -5,6 +5,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -143,6 +144,12 @@ TEST_P(DesktopBytesCase, IsSavedAsBefore) {
   clipMgtSaveDesktop();
   EXPECT_EQ(canonicalHash(), got);
 }
-INSTANTIATE_TEST_SUITE_P(Desktops, DesktopBytesCase, ::testing::ValuesIn(Cases));
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopBytesCase, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<DesktopCase>& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
 
 }  // namespace
