@@ -713,11 +713,11 @@ void ArchiveCache::put(ArchiveSeg* seg) {
     capacity = grown;
   }
   segs[nbSegs++] = seg;
+  byId.emplace(seg->id, seg);
 }
 
 ArchiveSeg* ArchiveCache::find(const PbUId& id) const {
-  for (int32_t i = 0; i < nbSegs; ++i)
-    if (segs[i]->id == id) return segs[i];
+  if (const auto it = byId.find(id); it != byId.end()) return it->second;
   return archive.getTOC() ? archive.getTOC()->getSegment(id) : nullptr;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "cliplib/archiveSeg.h"
 #include "model/po_container.h"
@@ -191,4 +192,12 @@ class ArchiveCache {
   ArchiveSeg** segs = nullptr;
   int32_t nbSegs = 0;
   int32_t capacity = 0;
+  // The first segment put under each identity, by identity.
+  struct IdHash {
+    size_t operator()(const PbUId& id) const {
+      return (size_t(uint32_t(id.host())) * 0x9E3779B97F4A7C15ull) ^ (size_t(uint32_t(id.seconds())) << 20) ^
+             size_t(uint32_t(id.microseconds()));
+    }
+  };
+  std::unordered_map<PbUId, ArchiveSeg*, IdHash> byId;
 };

@@ -9,6 +9,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -105,10 +106,17 @@ bool ClipLibDevice::beginUpdate() {
     dropUpdate();
     return false;
   }
-  std::vector<uint8_t> b(1 << 20);
+  // The copy goes through a buffer no larger than the file, left unfilled: every byte of it
+  // that is written out has just been read.
+  const size_t size = size_t(std::min<off_t>(off_t(1) << 20, st.st_size));
+  std::unique_ptr<uint8_t[]> b(size ? new (std::nothrow) uint8_t[size] : nullptr);
+  if (size && !b) {
+    dropUpdate();
+    return false;
+  }
   for (off_t at = 0; at < st.st_size;) {
-    const size_t n = size_t(std::min<off_t>(off_t(b.size()), st.st_size - at));
-    if (!readAll(fd, b.data(), n, at) || !writeAll(updateFd, b.data(), n, at)) {
+    const size_t n = size_t(std::min<off_t>(off_t(size), st.st_size - at));
+    if (!readAll(fd, b.get(), n, at) || !writeAll(updateFd, b.get(), n, at)) {
       dropUpdate();
       return false;
     }
@@ -207,22 +215,35 @@ bool ClipLibDevice::validFrame(int32_t frame) const {
   return false;
 }
 
+// The picture frames of a table: the table itself when all of them are (the usual case),
+// else those of them kept in `good`, each other one reported.
+std::span<const int32_t> ClipLibDevice::pictureFrames(const int32_t* frames, int32_t n,
+                                                      std::vector<int32_t>& good) const {
+  if (!frames || n <= 0) return {};
+  const int32_t last = refMap->getNbFrames();
+  int32_t i = 0;
+  while (i < n && frames[i] >= FirstPictureFrame && frames[i] < last) ++i;
+  if (i == n) return {frames, size_t(n)};
+  good.assign(frames, frames + i);
+  for (; i < n; ++i)
+    if (validFrame(frames[i])) good.push_back(frames[i]);
+  return good;
+}
+
 void ClipLibDevice::protect(const int32_t* frames, int32_t n, bool shield) {
   assert(refMap && "refMap");
   std::vector<int32_t> good;
-  for (int32_t i = 0; frames && i < n; ++i)
-    if (validFrame(frames[i])) good.push_back(frames[i]);
-  if (shield) refMap->shield(good.data(), int32_t(good.size()));
-  else refMap->incRef(good.data(), int32_t(good.size()));
+  const std::span<const int32_t> f = pictureFrames(frames, n, good);
+  if (shield) refMap->shield(f.data(), int32_t(f.size()));
+  else refMap->incRef(f.data(), int32_t(f.size()));
 }
 
 void ClipLibDevice::reference(const int32_t* frames, int32_t n, int delta) {
   assert(refMap && "refMap");
   std::vector<int32_t> good;
-  for (int32_t i = 0; frames && i < n; ++i)
-    if (validFrame(frames[i])) good.push_back(frames[i]);
-  if (delta > 0) refMap->incRef(good.data(), int32_t(good.size()));
-  else refMap->decRef(good.data(), int32_t(good.size()));
+  const std::span<const int32_t> f = pictureFrames(frames, n, good);
+  if (delta > 0) refMap->incRef(f.data(), int32_t(f.size()));
+  else refMap->decRef(f.data(), int32_t(f.size()));
 }
 
 uint32_t ClipLibDevice::writeVideoSeg(const int32_t* frames, int32_t nbFrames, VideoEncodingTypes encoding,

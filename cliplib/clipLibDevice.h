@@ -10,6 +10,9 @@
 // the previous library whole; an update that never reaches its flush is thrown away.
 #pragma once
 
+#include <span>
+#include <vector>
+
 #include "cliplib/archivingDevice.h"
 
 class FrameRefMapSA;
@@ -59,6 +62,7 @@ class ClipLibDevice : public ArchivingDevice {
   void protect(const int32_t* frames, int32_t n, bool shield);
   void reference(const int32_t* frames, int32_t n, int delta);
   bool validFrame(int32_t frame) const;
+  std::span<const int32_t> pictureFrames(const int32_t* frames, int32_t n, std::vector<int32_t>& good) const;
 
   int fd;
   FrameRefMapSA* refMap;

@@ -150,14 +150,6 @@ void configDevice() {
   }
 }
 
-// Makes sure the file and its directory entry are on the disk.
-bool syncFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  const bool ok = fsync(fd) == 0;
-  close(fd);
-  return ok;
-}
 void syncDirectory() {
   const int fd = open(ClipDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -215,7 +207,9 @@ void rebuildDesktop(bool withReels) {
     throw;
   }
   DesktopTarget = nullptr;
-  if (!syncFile(temporary) || rename(temporary.c_str(), target.c_str()) != 0) {
+  // The temporary is on the disk already: the device's last update synced the file before
+  // renaming it to the temporary, and nothing has been written to it since.
+  if (rename(temporary.c_str(), target.c_str()) != 0) {
     const int e = errno;
     removeFile(temporary);
     jumpError("CANNOT WRITE %s: %s.", target.c_str(), strerror(e));

@@ -48,8 +48,7 @@ void FrameRefMapSA::freeArena(SharedArena* arena) {
 
 void FrameRefMapSA::installFrameFreedHandler(FrameFreedHandler handler) { frameFreedHandler = handler; }
 
-bool FrameRefMapSA::inRange(int32_t frameNb) const {
-  if (frameNb >= 0 && frameNb < refMapSize) return true;
+bool FrameRefMapSA::outOfRange(int32_t frameNb) const {
   std::fprintf(stderr, "Frame number %d out of range 0-%d.\n", int(frameNb), int(refMapSize - 1));
   return false;
 }

@@ -43,7 +43,8 @@ class FrameRefMapSA {
 
  private:
   std::atomic<int32_t>* entries() const { return refMap.get(size_t(refMapSize)); }
-  bool inRange(int32_t frameNb) const;
+  bool inRange(int32_t frameNb) const { return (frameNb >= 0 && frameNb < refMapSize) || outOfRange(frameNb); }
+  bool outOfRange(int32_t frameNb) const;  // reports the frame; false
   int32_t _incRef(std::atomic<int32_t>* map, int32_t frameNb, bool needReferenced);
   int32_t _decRef(std::atomic<int32_t>* map, int32_t frameNb);
   void _shield(std::atomic<int32_t>* map, int32_t frameNb, bool needReferenced);

@@ -1,0 +1,155 @@
+// The saved desktop file byte for byte over a table of desktops, against the files this save
+// wrote before it was made faster. Identities and dates made while a test runs (host and time
+// stamps) differ from one run to the next: each is replaced by the order of its first
+// appearance before the file is hashed, so the figures below hold from run to run.
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+
+#include "cliplib/clipServer.h"
+#include "cliplib/cliplib.h"
+#include "manager_fixture.h"
+#include "base/neighbours.h"
+
+namespace {
+
+// The fixture's makers, for the table of desktops.
+struct EntryFixtureAccess : EntryFixture {
+  using EntryFixture::montage;
+  using EntryFixture::tone;
+  using EntryFixture::video;
+};
+
+class DesktopBytesTest : public ManagerFixture {
+ protected:
+  void SetUp() override {
+    ManagerFixture::SetUp();
+    from = int32_t(time(nullptr)) - 1;
+    snprintf(ClipDirectory, sizeof ClipDirectory, "%s", clips.c_str());
+    standard = 0;
+    BaseNeighbours.VideoStandard = &standard;
+  }
+  void TearDown() override {
+    resetDevice(ClipMgtArchiveContext);
+    resetDevice(ClipMgtLibraryContext);
+    resetDevice(ClipMgtDesktopContext);
+    clearDesktop();
+    if (ClipMgtClipServer) ClipMgtClipServer->unregisterAll();
+    MoClipPointer::setServer(&server);
+    MoClip::setServer(&server);
+    BaseNeighbours.VideoStandard = nullptr;
+    ManagerFixture::TearDown();
+  }
+
+  // The desktop file with every stamp of this run (host, seconds, microseconds) and every
+  // lone date of this run put as its ordinal, then its FNV-1a hash and its length.
+  std::string canonicalHash() const {
+    std::ifstream in(clips + "/.desktop", std::ios::binary);
+    std::string b((std::istreambuf_iterator<char>(in)), {});
+    const int32_t to = int32_t(time(nullptr)) + 1;
+    const auto word = [&](size_t at) { return int32_t(be::get32(reinterpret_cast<const uint8_t*>(b.data()) + at)); };
+    const auto now = [&](int32_t s) { return s >= from && s <= to; };
+    const int32_t host = PbUId().host();
+    std::map<std::string, uint32_t> seen;
+    const auto ordinal = [&](size_t at, size_t n) {
+      const auto [it, made] = seen.emplace(b.substr(at, n), uint32_t(seen.size()));
+      be::put32(reinterpret_cast<uint8_t*>(b.data()) + at, it->second);
+      for (size_t i = 4; i < n; ++i) b[at + i] = '#';
+    };
+    // The trailers of the header and of the contents check bytes that hold stamps.
+    if (b.size() >= 2048 + 4) {
+      b.replace(2044, 4, "CRC!");
+      b.replace(b.size() - 4, 4, "CRC!");
+    }
+    for (size_t at = 0; at + 12 <= b.size(); ++at)
+      if (word(at) == host && now(word(at + 4)) && uint32_t(word(at + 8)) < 1000000u) {
+        ordinal(at, 12);
+        at += 11;
+      }
+    for (size_t at = 0; at + 8 <= b.size(); ++at)
+      if (now(word(at)) && uint32_t(word(at + 4)) < 1000000u) {
+        ordinal(at, 8);
+        at += 7;
+      }
+    for (size_t at = 0; at + 4 <= b.size(); ++at)
+      if (now(word(at))) {
+        ordinal(at, 4);
+        at += 3;
+      }
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const char c : b) h = (h ^ uint8_t(c)) * 0x100000001b3ull;
+    char text[40];
+    snprintf(text, sizeof text, "%016llx/%zu", static_cast<unsigned long long>(h), b.size());
+    return text;
+  }
+
+  int32_t from = 0;
+  int32_t standard = 0;
+};
+
+struct DesktopCase {
+  const char* name;
+  void (*make)();
+  const char* expected;  // the hash and length of the file the former save wrote
+};
+
+const DesktopCase Cases[] = {
+    {"empty", [] {}, "64c6c1dcf49fe676/2675"},
+    {"one clip", [] { EntryFixtureAccess::video("one", 3, 0, 700000000); }, "3cda5712f970fcbd/3674"},
+    {"named reels, a scroll and the hidden reel",
+     [] {
+       EntryFixtureAccess::video("a", 2, 0, 700000001);
+       EntryFixtureAccess::video("b", 1, 0, 700000002);
+       EntryFixtureAccess::video("c", 3, 3, 700000003);
+       EntryFixtureAccess::video("d", 1, 17, 700000004);
+       EntryFixtureAccess::video("hidden", 2, ReelHidden, 700000005);
+       snprintf(Reel[3].Name, sizeof Reel[3].Name, "%s", "Third");
+       Reel[3].Scroll = 7;
+       renameDesktop("My desk");
+     },
+     "efe63c84fd152697/6393"},
+    {"a montage over clips of other reels",
+     [] {
+       MoVSource* a = EntryFixtureAccess::video("a", 2, 1, 700000006);
+       MoVSource* b = EntryFixtureAccess::video("b", 3, 2, 700000007);
+       EntryFixtureAccess::montage(a, b, 4, EntryFixtureAccess::tone("tone"));
+     },
+     "ccdddbfee8e2c396/7181"},
+    {"every reel with clips of one frame",
+     [] {
+       for (int16_t r = 0; r < ReelDesktopCount; ++r)
+         for (int c = 0; c < 2; ++c)
+           EntryFixtureAccess::video(("r" + std::to_string(r) + "c" + std::to_string(c)).c_str(), 1, r,
+                                     700000100 + r * 10 + c);
+     },
+     "146a7ba52d39823d/34011"},
+};
+
+class DesktopBytesCase : public DesktopBytesTest, public ::testing::WithParamInterface<DesktopCase> {};
+
+TEST_P(DesktopBytesCase, IsSavedAsBefore) {
+  clipMgtInit(2);
+  GetParam().make();
+  clipMgtSaveDesktop();
+  const std::string got = canonicalHash();
+  EXPECT_EQ(got, GetParam().expected);
+  // A second save of the same desktop writes the same file.
+  clipMgtSaveDesktop();
+  EXPECT_EQ(canonicalHash(), got);
+}
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopBytesCase, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<DesktopCase>& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
+
+}  // namespace
