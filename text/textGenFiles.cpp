@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "base/tools.h"
@@ -33,6 +34,11 @@ int GenHandler(FILE* file, int index) {
   const long left = RemainingBytes(file);
   if (left >= 0 && count > left) count = int32_t(left);
   for (int32_t i = 0; i < count; ++i) {
+    // A count above the sections held ends at the block's end, which stays to be read.
+    char word[ChPushSize];
+    if (!ChGetString(file, word)) break;
+    ChPushString(word);
+    if (std::strcmp(word, "EndGen") == 0) break;
     int32_t complete = 0;
     TxDoc* doc = LibTextLoadDoc(file, theGen->att, &complete);
     if (!doc) break;
