@@ -98,12 +98,11 @@ void PutAttributes(FILE* file, TxTok* tok, Written& w, std::string& pending) {
   auto begin = [&] { PutText(file, pending); };
   if (tok->fontName != w.fontName) {
     begin();
-    const char* name = "Helvetica";
-    if (tok->instance) {
-      const char* kitName = TxFontKitName ? TxFontKitName(tok->instance) : nullptr;
-      if (kitName) name = kitName;
-      else if (tok->fontName) name = tok->fontName->name;
-    }
+    const char* name = nullptr;
+    if (tok->instance) name = TxFontKitName ? TxFontKitName(tok->instance) : nullptr;
+    if (tok->instance && !name && tok->fontName) name = tok->fontName->name;
+    // An empty word would take the next line's keyword for the name.
+    if (!name || !*name) name = "Helvetica";
     ChPutStringToken(file, "FontName", name);
     w.fontName = tok->fontName;
   }

@@ -151,6 +151,17 @@ TEST(TextLayerFile, WriterLinesForTheEdgeCases) {
   TxDocKill(doc);
 }
 
+TEST(TextLayerFile, AFontTheKitCannotNameIsWrittenAsHelvetica) {
+  DocFixture fx;
+  for (const char* font : {"", "Missing"}) {
+    TxDoc* doc = fx.Make(font);
+    Type(doc, "a");
+    const std::string text = Saved(doc);
+    EXPECT_NE(text.find("\nFontName Helvetica\nFontSize 10\n"), std::string::npos) << font;
+    TxDocKill(doc);
+  }
+}
+
 TEST(TextLayerFile, ColourBytesSurviveTheirPercentagesExactly) {
   for (uint32_t byte : {0u, 1u, 127u, 128u, 254u, 255u}) {
     char text[32];
