@@ -140,9 +140,10 @@ TxDoc* TxdReadNoAnim(const char* path, TxAtt* table) {
 
 namespace {
 
-// The import's answer; the selection it was typed over goes, and the layer is laid out.
+// The import's answer; the selection the text went in over goes (a failed import keeps it),
+// and the layer is laid out.
 int32_t AfterImport(TxDoc* doc, int32_t done) {
-  if (doc->selEnd) TxdDelete(doc);
+  if (done && doc->selEnd) TxdDelete(doc);
   TxDocPaginate(doc, doc->firstTok, nullptr);
   return done;
 }

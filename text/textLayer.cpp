@@ -1,7 +1,6 @@
 // The text layer section: the document's channels, box and text as keyword lines, attribute
 // lines written only where an attribute changes, and each paragraph's channels and ruler at
 // its end.
-#include <cmath>
 #include <cstring>
 #include <string>
 

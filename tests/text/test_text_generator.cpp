@@ -222,6 +222,11 @@ TEST_F(GenFiles, PlainTextIntoALayerReplacesItsSelection) {
   EXPECT_EQ(Text(doc), "aXY|Zd|");
   EXPECT_EQ(Check(doc), "");
   EXPECT_EQ(TxdImportAsciiF(nullptr, nullptr), 0);
+  // A file that cannot be read leaves the selection.
+  TxdSelSet(doc, Nth(doc, 0), Nth(doc, 0));
+  EXPECT_EQ(TxdImportAscii(Path("missing.txt").c_str(), doc), 0);
+  EXPECT_EQ(Text(doc), "aXY|Zd|");
+  TxdCurSet(doc, Nth(doc, 5));
 
   Write("in.txt", {'!', '\n'});
   EXPECT_EQ(TxgCurImportAscii(Path("in.txt").c_str()), 1);
