@@ -1,26 +1,28 @@
 // bench-libs: zelko_text zelko_effects zelko_zevezazave
 // The text module's page on the off-screen renderer: one TextRedraw of a layer of 2000
 // characters over the background frame in the module's viewer (background, layers,
-// decoration and channel editor), against ViewingDraw (with its swap) of the viewer showing the
-// background alone. Glyphs come from a mesh built once per code, as a font kit's cache keeps them. Items
-// are redraws.
+// decoration and channel editor), against ViewingDraw (with its swap) of the viewer showing
+// the background alone. Glyphs come from a mesh built once per code, as a font kit's cache
+// keeps them. Items are redraws; "lit" is the share of the picture not black afterwards,
+// "white" that of the glyphs' white.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
 #include <array>
+#include <utility>
 #include <string>
 #include <vector>
 
-#include "platform/irisgl/gl.h"
 #include "base/eval.h"
+#include "imgproc/ip_buffer.h"
+#include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
 #include "shell/viewer.h"
 #include "shell/vu.h"
 #include "text/doc/txEdit.h"
 #include "text/doc/txLayout.h"
 #include "text/text.h"
-#include "imgproc/ip_buffer.h"
 #include "zevezazave/frameGeometry.h"
 
 namespace {
@@ -131,16 +133,23 @@ void BackgroundOnly() {
   GraphicsScreen();
 }
 
-// The share of the picture's pixels that are not black after a draw (the background's
-// noise, or layers over it): a draw that missed the picture shows as 0.
-double Lit() {
+// The share of the picture's pixels that are not black, and of those that are white, after a
+// draw: a draw that missed the picture shows as 0.
+std::pair<double, double> Shares() {
   std::vector<uint32_t> pixels(size_t(Width) * Height);
   readsource(SRC_FRONT);
   lrectread(Screencoord(FrameBufferX), Screencoord(FrameBufferY), Screencoord(FrameBufferXX),
             Screencoord(FrameBufferYY), pixels.data());
-  size_t lit = 0;
-  for (uint32_t p : pixels) lit += (p & 0xffffff) != 0;
-  return double(lit) / double(pixels.size());
+  size_t lit = 0, white = 0;
+  for (uint32_t p : pixels) lit += (p & 0xffffff) != 0, white += (p & 0xffffff) == 0xffffff;
+  return {double(lit) / double(pixels.size()), double(white) / double(pixels.size())};
+}
+
+void Count(benchmark::State& state) {
+  const auto [lit, white] = Shares();
+  state.counters["lit"] = lit;
+  state.counters["white"] = white;
+  state.SetItemsProcessed(state.iterations());
 }
 
 void BM_TextRedraw(benchmark::State& state) {
@@ -150,8 +159,7 @@ void BM_TextRedraw(benchmark::State& state) {
     TextRedraw();
     finish();
   }
-  state.counters["lit"] = Lit();
-  state.SetItemsProcessed(state.iterations());
+  Count(state);
 }
 BENCHMARK(BM_TextRedraw)->Unit(benchmark::kMillisecond);
 
@@ -162,9 +170,8 @@ void BM_ViewingDrawBackground(benchmark::State& state) {
     ViewingDraw(1);
     finish();
   }
-  state.counters["lit"] = Lit();
+  Count(state);
   ViewingSetDisplayFunction(TextViewerDisplay);
-  state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ViewingDrawBackground)->Unit(benchmark::kMillisecond);
 
