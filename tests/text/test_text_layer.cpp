@@ -335,6 +335,26 @@ TEST(TextLayerFile, TheReaderTakesWhatTheWriterNeverWrites) {
   TxDocKill(doc);
 }
 
+TEST(TextLayerFile, AValueMissingFromItsTableIsWrittenUnknownAndEndsOnlyItsRuler) {
+  DocFixture fx;
+  TxDoc* doc = fx.Make();
+  Type(doc, "ab\ncd");
+  doc->firstPara->ruler.justification = 9;
+  doc->firstPara->ruler.rightMargin = 250;
+  const std::string text = Saved(doc);
+  EXPECT_NE(text.find("Justification UNKNOWN\nLeftMargin 0\n"), std::string::npos);
+  int32_t complete = 0;
+  TxDoc* back = Loaded(text, fx.att, &complete);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(complete, 1);
+  EXPECT_EQ(Text(back), "ab|cd|");
+  // The ruler keeps the copy it was made with; the rest of the section is read.
+  EXPECT_EQ(back->firstPara->ruler.justification, Justify_Left);
+  EXPECT_EQ(back->firstPara->ruler.rightMargin, 500);
+  TxDocKill(back);
+  TxDocKill(doc);
+}
+
 TEST(TextLayerFile, AFileReadOnAfterTheSectionWhereItEnded) {
   DocFixture fx;
   TxDoc* one = fx.Make();
