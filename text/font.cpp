@@ -332,6 +332,7 @@ void FontKitInstall() {
   TxFontKitSet(glyphSlot<GFontDraw>, glyphSlot<GFontRender>, glyphSlot<GFontDrawOut>, glyphSlot<GFontRenderOut>,
                underlineSlot<GFontDrawUnder>, underlineSlot<GFontDrawUnderOut>, FontKitChMetrics, FontKitInstance, FontKitUnInstance, FontKitValid);
   TxFontKitSetUnderEnding(setUnderOutEnding);
+  TxFontKitSetName(FontKitName);
 }
 
 // ---- installation ----
@@ -442,6 +443,10 @@ TxFontInstance FontKitInstance(const char* name, float size, float slant) {
   if (!FontNameIsPlain(name)) return nullptr;
   GFont* font = GFontFind(name, nullptr);
   return font ? GFontSetSize(font, size, slant) : nullptr;
+}
+
+const char* FontKitName(TxFontInstance font) {
+  return font ? GFontGetName(static_cast<const GFont*>(font)) : nullptr;
 }
 
 void FontKitUnInstance(TxFontInstance font) { GFontFree(static_cast<GFont*>(font)); }

@@ -62,6 +62,7 @@ int32_t FontNameIsPlain(const char* name);
 int32_t FontKitChMetrics(TxFontInstance font, int32_t code, int32_t next, float box[4]);
 TxFontInstance FontKitInstance(const char* name, float size, float slant);
 void FontKitUnInstance(TxFontInstance font);
+const char* FontKitName(TxFontInstance font);
 int32_t FontKitValid(TxFontInstance font);
 // The outline font kit in the document engine's slots.
 void FontKitInstall();

@@ -1,11 +1,45 @@
-// Text files of the text module: plain text in and out of a document (one byte a character,
+// Text files of the text module: the text layer section of the setup files (keyword lines),
+// the layer stack's block of such sections, the older binary document ("TEXT PLAIN") and page
+// ("TEXT GENERATOR") files, and plain text in and out of a document (one byte a character,
 // line breaks as paragraph breaks).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
+#include "channels/chIO.h"
 #include "text/doc/txDoc.h"
+
+// ---- the text layer section ----
+
+// The section's keywords, in the order that gives each its index, and the value tables.
+extern const char* const LibTextKeywords[];
+extern const ChFlagTableEntry LibTextJustifications[];
+extern const ChFlagTableEntry LibTextStyles[];
+extern const ChFlagTableEntry LibTextParagraphTypes[];
+
+// A colour byte as the percentage written (byte x 100 / 255), and a percentage read back as a
+// byte (clamped to 0 ... 100 first).
+float LibTextColourPercent(uint32_t byte);
+uint32_t LibTextColourByte(float percent);
+
+// Appends one layer section for the document to the open file.
+void LibTextSaveDoc(FILE* file, TxDoc* doc);
+// Reads one layer section from the file's current position into a new document of the table,
+// laid out. A section cut short (the file ends, or a value cannot be read) gives what was read;
+// complete, when given, then holds 0, and 1 when "EndLayer" was reached. Null when the file
+// holds no further word (or memory is short).
+TxDoc* LibTextLoadDoc(FILE* file, TxAtt* table, int32_t* complete = nullptr);
+
+// ---- the older binary document ----
+
+// Reads a "TEXT PLAIN" document (version 0 ... 1.0) with, when the channel text file is given,
+// each channel group first read from it. Null when the file is rejected; nothing is left.
+TxDoc* TxReadF(FILE* file, FILE* channels, TxAtt* table);
+// Opens path and, when given, the channel path for reading; null when either cannot be opened.
+TxDoc* TxRead(const char* path, const char* channelPath, TxAtt* table);
+
+// ---- plain text ----
 
 // Inserts the file's bytes at the cursor: 13 and 10 each start a paragraph, every other byte
 // is a character of that code; then the document is laid out. 0 when the document, the file
@@ -17,3 +51,31 @@ int32_t TxImportAscii(const char* path, TxDoc* doc);
 // file cannot be opened).
 int32_t TxExportAsciiF(FILE* file, TxDoc* doc);
 int32_t TxExportAscii(const char* path, TxDoc* doc);
+
+// ---- the layer stack's files ----
+
+// The block "NumberOfLayer" n, the layers' sections bottom up, "EndGen". 0 without a stack, for
+// a null file or when the file reports a write error.
+int32_t TxgSave(FILE* file);
+// Reads a block and adds its layers on top of the stack; 1 when "EndGen" was reached. Layers
+// read before a failure stay.
+int32_t TxgLoad(FILE* file);
+// An older page ("TEXT GENERATOR", version 0 ... 1): its layers, each a "TEXT PLAIN" document,
+// added to the stack. The path readers take base.ttg with base.atg, or base.ttg alone.
+int32_t TxgReadF(FILE* page, FILE* animation);
+int32_t TxgRead(const char* path);
+int32_t TxgReadNoAnim(const char* path);
+// One "TEXT PLAIN" layer (base.txt with base.txa) added to the stack.
+int32_t TxgReadDoc(const char* path);
+TxDoc* TxdReadF(FILE* file, FILE* animation, TxAtt* table);
+TxDoc* TxdRead(const char* path, TxAtt* table);
+// Reads path.txt (the path keeps its own extension) without animation.
+TxDoc* TxdReadNoAnim(const char* path, TxAtt* table);
+// Plain text into one layer at its cursor, replacing the selection, and out of it, each with
+// the layer laid out; 0 for a null layer.
+int32_t TxdImportAsciiF(FILE* file, TxDoc* doc);
+int32_t TxdImportAscii(const char* path, TxDoc* doc);
+int32_t TxdExporttAsciiF(FILE* file, TxDoc* doc);
+int32_t TxdExportAscii(const char* path, TxDoc* doc);
+// Plain text into the current layer; 0 without a stack or a current layer.
+int32_t TxgCurImportAscii(const char* path);

@@ -25,6 +25,7 @@ struct FontKitScope {
   ~FontKitScope() {
     TxFontKitSet(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     TxFontKitSetUnderEnding(nullptr);
+    TxFontKitSetName(nullptr);
     setUnderOutEnding(2);
   }
 };

@@ -189,6 +189,23 @@ TEST_F(TextModuleTest, APenDragChangesTheValueByHalfTheWeightedMotionAndKeysIt) 
   ChDispose(&channel);
 }
 
+// The first entry places a layer at the picture's centre; entering again adds none.
+TEST_F(TextModuleTest, ASecondEntryAddsNoLayer) {
+  TxgSetPointerFunction(ScriptedPen);
+  TxgSetTextAddingMode(1);
+  Pen().clear();
+  textFirstEntry = 1;
+  TextPlaceFirstLayer();
+  ASSERT_EQ(theGen->layerCount, 1);
+  TxDoc* placed = theGen->cur;
+  EXPECT_NE(placed, nullptr);
+  EXPECT_EQ(textFirstEntry, 0);
+  TextPlaceFirstLayer();
+  EXPECT_EQ(theGen->layerCount, 1);
+  EXPECT_EQ(theGen->bottom, theGen->top);
+  EXPECT_EQ(theGen->cur, placed);
+}
+
 TEST(TextAnimation, TheTimeLineFrameUnderThePointer) {
   struct {
     int32_t x, count, frame;

@@ -16,7 +16,10 @@ TxFontKitReleaseHook TxFontKitUnInstance = nullptr;
 TxFontKitValidHook TxFontKitValid = nullptr;
 TxFontKitEndingHook TxFontKitUnderEnding = nullptr;
 
+TxFontKitNameHook TxFontKitName = nullptr;
+
 void TxFontKitSetUnderEnding(TxFontKitEndingHook ending) { TxFontKitUnderEnding = ending; }
+void TxFontKitSetName(TxFontKitNameHook name) { TxFontKitName = name; }
 
 namespace {
 

@@ -46,6 +46,12 @@ using TxFontKitEndingHook = void (*)(int32_t ending);
 extern TxFontKitEndingHook TxFontKitUnderEnding;
 void TxFontKitSetUnderEnding(TxFontKitEndingHook ending);
 
+// The name of the font an instance was made of, as files store it (null when the kit cannot
+// tell). Set apart from the ten slots; empty, writers fall back on the token's font name.
+using TxFontKitNameHook = const char* (*)(TxFontInstance instance);
+extern TxFontKitNameHook TxFontKitName;
+void TxFontKitSetName(TxFontKitNameHook name);
+
 // Releases the token's instance, then makes one of the font at size and slant: 1 when the kit
 // gave one, 0 when it gave none (the token is then left without instance).
 int32_t TxTokSetFont(TxTok* token, const char* fontName, float size, float italic);

@@ -35,6 +35,7 @@ void Release(TxFontInstance instance) {
 }
 
 int32_t Valid(TxFontInstance) { return 1; }
+const char* Name(TxFontInstance instance) { return static_cast<FakeFont*>(instance)->name.c_str(); }
 
 void Log(const std::string& what, int32_t code) {
   DrawLog().push_back(what + " " + std::string(1, char(code)));
@@ -79,11 +80,13 @@ FakeKit::FakeKit() {
   Counts() = KitCounts{};
   TxFontKitSet(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, Metrics, Instance, Release,
                Valid);
+  TxFontKitSetName(Name);
 }
 
 FakeKit::~FakeKit() {
   TxFontKitSet(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                nullptr);
+  TxFontKitSetName(nullptr);
 }
 
 std::vector<std::string>& DrawLog() {

@@ -1,0 +1,242 @@
+// The layer stack's files: the block of layer sections (order, current layer, the empty
+// stack, a missing "EndGen", counts the file cannot hold), the older pages and single layers
+// with their file names, and plain text into and out of one layer.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/text/doc/txgen_fixture.h"
+#include "tests/text/plain_fixture.h"
+#include "text/textFiles.h"
+
+using namespace txtest;
+
+namespace {
+
+std::string Contents(FILE* f) {
+  std::rewind(f);
+  std::string out;
+  for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) out += char(c);
+  return out;
+}
+
+FILE* FileOf(const std::string& text) {
+  FILE* f = std::tmpfile();
+  std::fputs(text.c_str(), f);
+  std::rewind(f);
+  return f;
+}
+
+int Count(const std::string& text, const std::string& line) {
+  std::istringstream in(text);
+  std::string l;
+  int n = 0;
+  while (std::getline(in, l)) n += l == line;
+  return n;
+}
+
+struct GenFiles : ::testing::Test {
+  FakeKit kit;
+  GenScope scope{0, 199, 0, 199};
+  std::string dir;
+  void SetUp() override {
+    ASSERT_NE(scope.gen, nullptr);
+    dir = std::string(ZELKO_TEST_TMP) + "/genfiles";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen((dir + "/" + name).c_str(), "w");
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  std::string Path(const std::string& name) const { return dir + "/" + name; }
+};
+
+TEST_F(GenFiles, ThreeLayersSaveBottomUpAndLoadInTheSameOrder) {
+  scope.Add("A");
+  scope.Add("B");
+  scope.Add("C");
+  FILE* f = std::tmpfile();
+  EXPECT_EQ(TxgSave(f), 1);
+  const std::string text = Contents(f);
+  EXPECT_EQ(text.rfind("NumberOfLayer 3\n", 0), 0u);
+  EXPECT_EQ(Count(text, "EndLayer"), 3);
+  EXPECT_EQ(text.substr(text.size() - 16), "EndLayer\nEndGen\n");
+  EXPECT_LT(text.find("Text \"A\""), text.find("Text \"B\""));
+  EXPECT_LT(text.find("Text \"B\""), text.find("Text \"C\""));
+  TxgDocWipeAll();
+  std::rewind(f);
+  EXPECT_EQ(TxgLoad(f), 1);
+  std::fclose(f);
+  EXPECT_EQ(Order(), "ABC");
+  EXPECT_EQ(OrderFromTop(), "ABC");
+  EXPECT_EQ(theGen->cur, theGen->top);
+  EXPECT_EQ(theGen->layerCount, 3);
+}
+
+TEST_F(GenFiles, AnEmptyStackSavesTheCountAndTheEnd) {
+  FILE* f = std::tmpfile();
+  EXPECT_EQ(TxgSave(f), 1);
+  EXPECT_EQ(Contents(f), "NumberOfLayer 0\nEndGen\n");
+  std::rewind(f);
+  EXPECT_EQ(TxgLoad(f), 1);
+  std::fclose(f);
+  EXPECT_EQ(theGen->bottom, nullptr);
+  EXPECT_EQ(TxgSave(nullptr), 0);
+  EXPECT_EQ(TxgLoad(nullptr), 0);
+}
+
+TEST_F(GenFiles, BlocksCutShortOrLyingAboutTheirCountKeepWhatTheyHold) {
+  scope.Add("A");
+  scope.Add("B");
+  FILE* f = std::tmpfile();
+  TxgSave(f);
+  const std::string text = Contents(f);
+  std::fclose(f);
+  TxgDocWipeAll();
+  const std::string sections = text.substr(text.find('\n') + 1, text.rfind("EndGen") - text.find('\n') - 1);
+  const std::string cut = text.substr(0, text.find("Text \"B\"") + 4);
+  struct {
+    const char* what;
+    std::string file;
+    int32_t answer;
+    const char* layers;
+  } cases[] = {
+      {"no EndGen", text.substr(0, text.rfind("EndGen")), 0, "AB"},
+      {"a huge count", "NumberOfLayer 2147483647\n" + sections, 0, "AB"},
+      {"a huge count, then EndGen", "NumberOfLayer 2147483647\n" + sections + "EndGen\n", 1, "AB"},
+      {"a section cut short", cut, 0, "A-"},
+      {"a count that is no number", "NumberOfLayer\n", 0, ""},
+      {"a negative count", "NumberOfLayer -3\n" + sections + "EndGen\n", 1, ""},
+      {"words before the block", "Junk 12\nNumberOfLayer 1\n" + sections + "EndGen\n", 1, "A"},
+  };
+  for (const auto& c : cases) {
+    FILE* in = FileOf(c.file);
+    EXPECT_EQ(TxgLoad(in), c.answer) << c.what;
+    std::fclose(in);
+    EXPECT_EQ(Order(), c.layers) << c.what;
+    TxgDocWipeAll();
+  }
+}
+
+// A page of the older program: header, count, and the layers as "TEXT PLAIN" documents.
+std::vector<uint8_t> Page(float version, const std::vector<std::string>& layers, int32_t count) {
+  be::Writer w;
+  w.bytes(MagicString, std::strlen(MagicString));
+  w.bytes("TEXT GENERATOR", 14);
+  w.f32(version);
+  w.i32(count);
+  for (const std::string& text : layers) {
+    PlainFile p;
+    p.Head(XfmValues{}, 0, int32_t(text.size()) + 1);
+    p.Chars(text);
+    p.Paragraph(XfmValues{}, Justify_Left, 0, 0, 500);
+    const std::vector<uint8_t> doc = p.w.take();
+    w.bytes(doc.data(), doc.size());
+  }
+  return w.take();
+}
+
+TEST_F(GenFiles, OlderPagesAreReadByVersionAndCount) {
+  struct {
+    const char* what;
+    std::vector<uint8_t> page;
+    int32_t answer;
+    const char* layers;
+  } cases[] = {
+      {"version 1.0", Page(1.0f, {"A", "B"}, 2), 1, "AB"},
+      {"version 0", Page(0.0f, {"A"}, 1), 1, "A"},
+      {"version 1.5", Page(1.5f, {"A"}, 1), 0, ""},
+      {"count 0", Page(1.0f, {"A"}, 0), 1, ""},
+      {"count -1", Page(1.0f, {}, -1), 1, ""},
+      {"a count above the layers", Page(1.0f, {"A", "B"}, 2147483647), 0, "AB"},
+  };
+  for (const auto& c : cases) {
+    FILE* page = std::tmpfile();
+    std::fwrite(c.page.data(), 1, c.page.size(), page);
+    std::rewind(page);
+    EXPECT_EQ(TxgReadF(page, nullptr), c.answer) << c.what;
+    std::fclose(page);
+    EXPECT_EQ(Order(), c.layers) << c.what;
+    TxgDocWipeAll();
+  }
+  FILE* shortPage = FileOf("MORVENIL TAVEX'S STUFFTEXT GENERATOR\x3f\x80");
+  EXPECT_EQ(TxgReadF(shortPage, nullptr), 0);
+  std::fclose(shortPage);
+}
+
+TEST_F(GenFiles, FileNamesOfPagesAndLayers) {
+  Write("title.ttg", Page(1.0f, {"T"}, 1));
+  Write("title.atg", {});
+  for (const char* name : {"title.ttg", "title.atg", "title"}) {
+    EXPECT_EQ(TxgRead(Path(name).c_str()), 1) << name;
+    EXPECT_EQ(Order(), "T") << name;
+    TxgDocWipeAll();
+    EXPECT_EQ(TxgReadNoAnim(Path(name).c_str()), 1) << name;
+    TxgDocWipeAll();
+  }
+  // Without its animation file a page is not read by TxgRead.
+  Write("other.ttg", Page(1.0f, {"O"}, 1));
+  EXPECT_EQ(TxgRead(Path("other").c_str()), 0);
+  EXPECT_EQ(TxgReadNoAnim(Path("other").c_str()), 1);
+  EXPECT_EQ(TxgRead(Path("missing").c_str()), 0);
+  TxgDocWipeAll();
+
+  auto layer = [](const std::string& text) {
+    PlainFile p;
+    p.Head(XfmValues{}, 0, int32_t(text.size()));
+    p.Chars(text);
+    return p.w.take();
+  };
+  Write("title.txt", layer("t"));
+  Write("title.doc.txt", layer("d"));
+  struct {
+    const char* path;
+    const char* text;  // of the layer read, or null when none
+  } noAnim[] = {{"title.txt", "t|"}, {"title", "t|"}, {"title.doc", "d|"}, {"title.txa", nullptr}};
+  for (const auto& c : noAnim) {
+    TxDoc* doc = TxdReadNoAnim(Path(c.path).c_str(), theGen->att);
+    EXPECT_EQ(doc != nullptr, c.text != nullptr) << c.path;
+    if (doc && c.text) EXPECT_EQ(Text(doc), c.text) << c.path;
+    TxDocKill(doc);
+  }
+  // A single layer with animation: base.txt and base.txa.
+  EXPECT_EQ(TxgReadDoc(Path("title.doc").c_str()), 0);
+  Write("title.txa", {});
+  EXPECT_EQ(TxgReadDoc(Path("title.txa").c_str()), 1);
+  EXPECT_EQ(Order(), "t");
+}
+
+TEST_F(GenFiles, PlainTextIntoALayerReplacesItsSelection) {
+  EXPECT_EQ(TxgCurImportAscii(Path("in.txt").c_str()), 0);
+  TxDoc* doc = scope.Add("abcd");
+  FILE* f = FileOf("XY\nZ");
+  TxdSelSet(doc, Nth(doc, 1), Nth(doc, 2));
+  EXPECT_EQ(TxdImportAsciiF(f, doc), 1);
+  std::fclose(f);
+  EXPECT_EQ(Text(doc), "aXY|Zd|");
+  EXPECT_EQ(Check(doc), "");
+  EXPECT_EQ(TxdImportAsciiF(nullptr, nullptr), 0);
+  // A file that cannot be read leaves the selection.
+  TxdSelSet(doc, Nth(doc, 0), Nth(doc, 0));
+  EXPECT_EQ(TxdImportAscii(Path("missing.txt").c_str(), doc), 0);
+  EXPECT_EQ(Text(doc), "aXY|Zd|");
+  TxdCurSet(doc, Nth(doc, 5));
+
+  Write("in.txt", {'!', '\n'});
+  EXPECT_EQ(TxgCurImportAscii(Path("in.txt").c_str()), 1);
+  EXPECT_EQ(Text(doc), "aXY|Z!|d|");
+  EXPECT_EQ(TxdExportAscii(Path("out.txt").c_str(), doc), 1);
+  FILE* out = std::fopen(Path("out.txt").c_str(), "r");
+  EXPECT_EQ(Contents(out), "aXY\nZ!\nd\n");
+  std::fclose(out);
+  EXPECT_EQ(TxdExportAscii(Path("out.txt").c_str(), nullptr), 0);
+  EXPECT_EQ(TxdExporttAsciiF(nullptr, doc), 0);
+}
+
+}  // namespace
