@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "paint/buffers.h"
 #include "paint/geometry.h"
 #include "paint/paste_draw.h"
 #include "paint/paste_image.h"
@@ -359,6 +360,32 @@ TEST_F(PasteDraw, FastPasteFadesMattesAndMasks) {
         }
       }
   }
+}
+
+// The proxy drawn on screen and read back agrees with the one composed in memory.
+TEST_F(PasteDraw, ProxyOnScreenMatchesTheOneInMemory) {
+  Keep<int16_t> kdepth{FrameDepth};
+  Keep<int32_t> kbytes{FrameByteSize};
+  Keep<uint8_t*> ktmp{PaintTmp2};
+  FrameDepth = 3;
+  FrameByteSize = 40 * 30 * 3;
+  std::vector<uint8_t> onScreen(40 * 30 * 4), inMemory(40 * 30 * 4);
+  PaintPaste* p = p_addPaste(0, 0, 13, 7, 4, PaintPasteSingle, "proxy");
+  for (int32_t i = 0; i < 13 * 7; ++i)
+    px::store32(p->data + i * 4, px::pack(uint8_t(9 * i), uint8_t(200 - i), uint8_t(3 * i),
+                                          i % 5 == 0 ? 0 : 255));
+  const std::string path = std::string(ZELKO_TEST_TMP) + "/proxy";
+  PaintTmp2 = onScreen.data();
+  GraphicsRGB = 1;
+  p_makePasteProxy(p, path.c_str());
+  EXPECT_EQ(PaintZoomNumeric.Value, 1);
+  PaintTmp2 = inMemory.data();
+  GraphicsRGB = 0;
+  p_makePasteProxy(p, path.c_str());
+  EXPECT_TRUE(std::equal(onScreen.begin(), onScreen.begin() + 40 * 30 * 3, inMemory.begin()));
+  int lit = 0;
+  for (int i = 0; i < 40 * 30 * 3; ++i) lit += inMemory[size_t(i)] != 0;
+  EXPECT_GT(lit, 100);
 }
 
 }  // namespace
