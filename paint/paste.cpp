@@ -30,20 +30,6 @@ PaintPaste* lastOf(PaintPaste* list) {
   return list;
 }
 
-void append(PaintPaste** list, PaintPaste* paste) {
-  paste->next = nullptr;
-  paste->previous = lastOf(*list);
-  if (paste->previous) paste->previous->next = paste;
-  else *list = paste;
-}
-
-void unlink(PaintPaste** list, PaintPaste* paste) {
-  if (paste->previous) paste->previous->next = paste->next;
-  else *list = paste->next;
-  if (paste->next) paste->next->previous = paste->previous;
-  paste->next = paste->previous = nullptr;
-}
-
 PaintPaste* findIn(PaintPaste* list, const char* name) {
   if (!name) return nullptr;
   for (PaintPaste* p = list; p; p = p->next)
@@ -71,7 +57,7 @@ void releaseList(PaintPaste** list) {
 PaintPaste* copyList(const PaintPaste* list) {
   PaintPaste* copy = nullptr;
   for (const PaintPaste* p = list; p; p = p->next)
-    if (PaintPaste* c = p_copyPaste(p)) append(&copy, c);
+    if (PaintPaste* c = p_copyPaste(p)) p_appendPaste(&copy, c);
   return copy;
 }
 
@@ -175,7 +161,7 @@ PaintPaste* p_copyPaste(const PaintPaste* paste) {
   for (const PaintPaste* m = paste->members; m; m = m->next) {
     PaintPaste* mc = p_copyPaste(m);
     if (!mc) break;
-    append(&c->members, mc);
+    p_appendPaste(&c->members, mc);
   }
   return c;
 }
@@ -184,7 +170,7 @@ PaintPaste* p_addPaste(float x, float y, int32_t width, int32_t height, int32_t 
                        int32_t kind, const char* name) {
   PaintPaste* p = p_allocatePaste(x, y, width, height, depth, name, kind, 0, 0);
   if (!p) return nullptr;
-  append(&paintPasteList, p);
+  p_appendPaste(&paintPasteList, p);
   paintCurrentPaste = p;
   return p;
 }
@@ -195,8 +181,22 @@ PaintPaste* p_addPasteSequence(PaintPaste* sequence, float x, float y, int32_t w
   PaintPaste* p =
       p_allocatePaste(x, y, width, height, depth, sequence->name, PaintPasteSingle, 1, n);
   if (!p) return nullptr;
-  append(&sequence->members, p);
+  p_appendPaste(&sequence->members, p);
   return p;
+}
+
+void p_appendPaste(PaintPaste** list, PaintPaste* paste) {
+  paste->next = nullptr;
+  paste->previous = lastOf(*list);
+  if (paste->previous) paste->previous->next = paste;
+  else *list = paste;
+}
+
+void p_unlinkPaste(PaintPaste** list, PaintPaste* paste) {
+  if (paste->previous) paste->previous->next = paste->next;
+  else *list = paste->next;
+  if (paste->next) paste->next->previous = paste->previous;
+  paste->next = paste->previous = nullptr;
 }
 
 void p_setPasteSequenceStartEnd(PaintPaste* paste, int16_t start, int16_t end) {
@@ -247,9 +247,9 @@ void p_deleteAllPaste() { releaseList(&paintPasteList); }
 void p_deleteAllButLastPaste() {
   PaintPaste* last = lastOf(paintPasteList);
   if (!last || last == paintPasteList) return;
-  unlink(&paintPasteList, last);
+  p_unlinkPaste(&paintPasteList, last);
   releaseList(&paintPasteList);
-  append(&paintPasteList, last);
+  p_appendPaste(&paintPasteList, last);
 }
 
 void p_cleanPasteList(PaintStroke* strokes) {
@@ -260,7 +260,7 @@ void p_cleanPasteList(PaintStroke* strokes) {
     PaintPaste* next = p->next;
     if (p != last && p != paintCurrentPaste &&
         (!strokes || !p_strokePasteNameInList(strokes, p->name))) {
-      unlink(&paintPasteList, p);
+      p_unlinkPaste(&paintPasteList, p);
       releaseWhole(&p);
     }
     p = next;
@@ -281,9 +281,9 @@ void p_appendAllPasteFromSaveToHead() {
   PaintPaste* copies = copyList(paintSavePasteList);
   PaintPaste* kept = nullptr;
   while (PaintPaste* c = copies) {
-    unlink(&copies, c);
+    p_unlinkPaste(&copies, c);
     if (findIn(paintPasteList, c->name)) releaseWhole(&c);
-    else append(&kept, c);
+    else p_appendPaste(&kept, c);
   }
   if (!kept) return;
   PaintPaste* tail = lastOf(kept);

@@ -62,6 +62,9 @@ PaintPaste* p_addPaste(float x, float y, int32_t width, int32_t height, int32_t 
                        int32_t kind, const char* name);
 PaintPaste* p_addPasteSequence(PaintPaste* sequence, float x, float y, int32_t width,
                                int32_t height, int32_t depth, int32_t n);
+// List steps on the paste list, the save list or a sequence's members.
+void p_appendPaste(PaintPaste** list, PaintPaste* paste);
+void p_unlinkPaste(PaintPaste** list, PaintPaste* paste);
 void p_setPasteSequenceStartEnd(PaintPaste* paste, int16_t start, int16_t end);
 int32_t p_allocatePasteCorrectData(PaintPaste* paste);
 int32_t p_setPasteCorrectName(PaintPaste* paste, const char* name);

@@ -138,8 +138,11 @@ int32_t p_readPasteImage(const char* name, const char* path, PaintPaste* sequenc
   const int32_t width = std::min<int32_t>(int32_t(fileWidth), FrameWidth);
   const int32_t height = std::min<int32_t>(int32_t(image->ysize), FrameHeight);
   PaintPaste* const current = paintCurrentPaste;
-  PaintPaste* paste = sequence ? p_addPasteSequence(sequence, 0, 0, width, height, 4, n)
-                               : p_addPaste(0, 0, width, height, 4, PaintPasteSingle, name);
+  PaintPaste** const list = sequence ? &sequence->members : &paintPasteList;
+  PaintPaste* paste = p_allocatePaste(0, 0, width, height, 4, name, PaintPasteSingle,
+                                      sequence ? 1 : 0, n);
+  if (paste) p_appendPaste(list, paste);
+  if (paste && !sequence) paintCurrentPaste = paste;
   if (!paste) {
     MemoryFreeRGBA();
     iclose(image);
@@ -159,14 +162,7 @@ int32_t p_readPasteImage(const char* name, const char* path, PaintPaste* sequenc
     for (uint32_t c = 0; c < channels; ++c) {
       if (getrow(image, row(rows[c]), uint32_t(y), c) == 0) continue;
       // A damaged row: the paste made for the file goes again.
-      if (sequence) {
-        PaintPaste** link = &sequence->members;
-        while (*link != paste) link = &(*link)->next;
-        *link = nullptr;
-      } else {
-        if (paste->previous) paste->previous->next = nullptr;
-        else paintPasteList = nullptr;
-      }
+      p_unlinkPaste(list, paste);
       p_disposePaste(&paste);
       paintCurrentPaste = current;
       MemoryFreeRGBA();
