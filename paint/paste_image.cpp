@@ -158,6 +158,7 @@ int32_t p_readPasteImage(const char* name, const char* path, PaintPaste* sequenc
   }
   int16_t* rows[4] = {MemoryRedBuffer, MemoryGreenBuffer, MemoryBlueBuffer, MemoryAlphaBuffer};
   const int bytes[4] = {Red, Green, Blue, Alpha};
+  const int shift = (image->type & 0xFF) == 2 ? 8 : 0;  // two bytes a sample: the high one
   for (int32_t y = 0; y < height; ++y) {
     for (uint32_t c = 0; c < channels; ++c) {
       if (getrow(image, row(rows[c]), uint32_t(y), c) == 0) continue;
@@ -171,7 +172,7 @@ int32_t p_readPasteImage(const char* name, const char* path, PaintPaste* sequenc
     }
     uint8_t* p = paste->data + size_t(y) * width * 4;
     for (int32_t x = 0; x < width; ++x, p += 4) {
-      for (uint32_t c = 0; c < channels; ++c) p[bytes[c]] = uint8_t(rows[c][x]);
+      for (uint32_t c = 0; c < channels; ++c) p[bytes[c]] = uint8_t(uint16_t(rows[c][x]) >> shift);
       if (channels == 3) p[Alpha] = 255;
     }
   }
