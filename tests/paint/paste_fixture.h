@@ -29,10 +29,14 @@ class PasteState : public ::testing::Test {
       kfree{paintTextureNameFreeCount};
   Keep<PaintSystemAllocator> kalloc{p_systemAllocator};
 
-  void SetUp() override { releaseAll(); }
+  void SetUp() override {
+    releaseAll();
+    std::memcpy(savedFree_, paintTextureNameFree, sizeof savedFree_);
+  }
   void TearDown() override {
     p_systemAllocator = saved_;
     releaseAll();
+    std::memcpy(paintTextureNameFree, savedFree_, sizeof savedFree_);
   }
   static void releaseAll() {
     p_deleteAllPaste();
@@ -76,6 +80,7 @@ class PasteState : public ::testing::Test {
   }
 
   PaintSystemAllocator saved_ = p_systemAllocator;
+  int32_t savedFree_[PaintTextureNameLimit] = {};
 };
 
 }  // namespace paste_test
