@@ -2,3 +2,6 @@
 
 int32_t paintProcessing = 0;
 int32_t paintGeometryPixelRatio = 0;
+int32_t paintGeometryDisplayType = 0;
+int32_t paintGeometryPick = 0;
+NumericRecord paintGeometryPasteStepNumeric = {{4}, {1}, {16}, 1};

@@ -3,8 +3,18 @@
 
 #include <cstdint>
 
+#include "base/numeric_record.h"
+
 // 1 while geometry frames are rendered (zoom forced to 1, pan 0), else 0.
 extern int32_t paintProcessing;
 
 // Pixel-ratio mode of the geometry display (p_changePixelRatio): 0 square, 1 the display's.
 extern int32_t paintGeometryPixelRatio;
+
+// Interactive display type of the geometry page: 0 direct, 1 outline preview, 2 coverage
+// composite.
+extern int32_t paintGeometryDisplayType;
+// 1 while a pick pass draws the geometry strokes, else 0.
+extern int32_t paintGeometryPick;
+// Every how many paste pixels the quick paste preview takes a vertex (4 at start).
+extern NumericRecord paintGeometryPasteStepNumeric;

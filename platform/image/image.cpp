@@ -67,10 +67,11 @@ void encodeRow(const uint16_t* row, uint32_t width, uint32_t bpc, std::vector<ui
 IMAGE* openForWriting(int fd, uint32_t type, uint32_t dim, uint32_t xsize, uint32_t ysize,
                       uint32_t zsize, const char* name) {
   uint32_t bpc = type & 0xff;
-  bool ok = (type >> 8) <= 1 && (bpc == 1 || bpc == 2) && dim >= 1 && dim <= 3 && xsize >= 1 &&
+  bool ok = (type >> 8) <= 1 && (bpc == 1 || bpc == 2) && dim >= 1 && dim <= 4 && xsize >= 1 &&
             xsize <= 65535 && ysize >= 1 && ysize <= 65535 && zsize >= 1 && zsize <= 65535;
   if (ok && dim == 1 && (ysize != 1 || zsize != 1)) ok = false;
   if (ok && dim == 2 && zsize != 1) ok = false;
+  if (ok && dim == 4 && zsize != 3 && zsize != 4) ok = false;
   if (!ok) {
     fail(std::string("iopen: bad picture parameters for ") + name);
     if (fd >= 0) ::close(fd);
@@ -109,6 +110,7 @@ bool writePicture(const IMAGE& im) {
   be::put16(&header[10], uint16_t(im.zsize));
   be::put32(&header[12], low);
   be::put32(&header[16], high);
+  be::put32(&header[20], im.spare);
   if (!writeAll(im.fd, header.data(), header.size())) return false;
   std::vector<uint8_t> body;
   if (!rle) {
@@ -160,6 +162,7 @@ IMAGE* iopen(const char* file, const char* mode, uint32_t type, uint32_t dim, ui
   image->xsize = image->reader.width();
   image->ysize = image->reader.height();
   image->zsize = image->reader.channels();
+  image->spare = image->reader.spare();
   return image;
 }
 

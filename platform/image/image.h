@@ -21,6 +21,9 @@ struct IMAGE {
   uint32_t type = 0;  // storage type as above
   uint32_t dim = 0;
   uint32_t xsize = 0, ysize = 0, zsize = 0;
+  // The header's spare word (bytes 20 to 23): the file's after iopen for reading; written
+  // at iclose (0 unless the caller sets it).
+  uint32_t spare = 0;
   // Reading: the decoded file; writing: the descriptor and the rows given so far.
   SgiImage reader;
   bool writing = false;
@@ -29,7 +32,8 @@ struct IMAGE {
 };
 
 // Opens `file` for reading ("r", the further arguments unused) or creates it for writing
-// ("w"): storage type, dimension 1 to 3, sizes 1 to 65535 and 1 or 2 bytes a channel.
+// ("w"): storage type, dimension 1 to 3 (or 4, the paint engine's, with 3 or 4 channels),
+// sizes 1 to 65535 and 1 or 2 bytes a channel.
 // Null on failure, after calling the error handler.
 IMAGE* iopen(const char* file, const char* mode, uint32_t type = 0, uint32_t dim = 0,
              uint32_t xsize = 0, uint32_t ysize = 0, uint32_t zsize = 0);

@@ -77,7 +77,9 @@ SgiStatus SgiImage::parse(bool anyDepth) {
   uint16_t dimension = be::get16(h + 4);
   uint32_t x = be::get16(h + 6), y = be::get16(h + 8), z = be::get16(h + 10);
   uint32_t colormap = be::get32(h + 104);
-  if (storage > 1 || dimension < 1 || dimension > 3) return SgiStatus::BadHeader;
+  if (storage > 1 || dimension < 1 || dimension > 4) return SgiStatus::BadHeader;
+  // Dimension 4 is the paint engine's own: a picture of 3 or 4 channels.
+  if (dimension == 4 && z != 3 && z != 4) return SgiStatus::BadHeader;
   if (dimension == 1) y = 1;
   if (dimension < 3) z = 1;
   if (x == 0 || y == 0 || z == 0) return SgiStatus::BadHeader;
@@ -91,6 +93,7 @@ SgiStatus SgiImage::parse(bool anyDepth) {
   channels_ = z;
   bpc_ = bpc;
   dimension_ = dimension;
+  spare_ = be::get32(h + 20);
   rle_ = storage == 1;
   return SgiStatus::Ok;
 }

@@ -40,6 +40,8 @@ class SgiImage {
   bool rle() const { return rle_; }
   uint32_t bytesPerChannel() const { return bpc_; }
   uint32_t dimension() const { return dimension_; }
+  // The header's spare word (bytes 20 to 23), which paste files use for their origin.
+  uint32_t spare() const { return spare_; }
 
   // Channel `channel` of row `y` (0 = bottom) into out[0..width-1].
   SgiStatus readRow(uint32_t y, uint32_t channel, uint8_t* out) const;
@@ -56,7 +58,7 @@ class SgiImage {
   template <typename T>
   SgiStatus decode(uint32_t y, uint32_t channel, T* out) const;
   std::vector<uint8_t> data_;
-  uint32_t width_ = 0, height_ = 0, channels_ = 0, bpc_ = 1, dimension_ = 3;
+  uint32_t width_ = 0, height_ = 0, channels_ = 0, bpc_ = 1, dimension_ = 3, spare_ = 0;
   bool rle_ = false;
 };
 
