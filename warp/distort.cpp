@@ -264,6 +264,10 @@ void DistortDisplay() {
     DistortSetupPending = 0;
   }
   MenuDrawItemBuffer();
+  // The warp covers the area between the first and the last pixel centres; the last column
+  // and row, pinned to the identity, show the front frame beneath it.
+  DrawingToBack();
+  lrectwriteBuffer(DistortFront, 0, 24);
   DistortDrawPreview();
 }
 

@@ -1,0 +1,263 @@
+// The distort module's state and entry over the effect modules' file-backed frame store: the
+// rotation tables and depth constants of start-up, the frame count from the front clip and the
+// keys, re-entering with a kept warp, the refused entries, and the front-frame loader that
+// reads a frame-store frame only when its number changes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "frames/memory.h"
+#include "tests/effects/module_fixture.h"
+#include "warp/distort.h"
+#include "warp/warp.h"
+#include "warp/warp_anim.h"
+
+namespace {
+
+class DistortModule : public ModuleFixture {
+ protected:
+  // Each scripted pick puts a front clip of that many frames (0: an empty clip) at the given
+  // current frame; an empty queue abandons the pick.
+  struct Pick {
+    int32_t frames, frontFrame;
+  };
+  static inline std::deque<Pick> picks;
+  static inline DistortModule* self = nullptr;
+
+  void SetUp() override {
+    ModuleFixture::SetUp();
+    if (HasFatalFailure()) return;
+    self = this;
+    uint8_t** roles[] = {&FrameA, &FrameB, &FrameC, &FrameD, &FrameE, &FrameF, &FrameG, &FrameH, &FrameI};
+    for (size_t i = 0; i < std::size(roles); ++i) {
+      work[i].assign(FrameTransferSize(), 0);
+      *roles[i] = work[i].data();
+    }
+    static bool started = false;
+    if (!started) {
+      DistortInit();
+      started = true;
+    }
+    picks.clear();
+    DistortPickClips = [](int16_t mask, int16_t) -> ClipSet* {
+      EXPECT_EQ(mask, 0x21);
+      if (picks.empty()) return nullptr;
+      const Pick p = picks.front();
+      picks.pop_front();
+      self->setFront(p.frames > 0 ? self->input(1, p.frames) : ReelDoAllocateClip(1, 0, -1), p.frontFrame);
+      return &ClipSelectSet;
+    };
+  }
+
+  void TearDown() override {
+    WarpDelete(DistortWarp);
+    DistortWarp = nullptr;
+    ChClear(DistortTimeChannel);
+    DistortInterpCurve = 0;
+    DistortFramesNumeric.Value = 1;
+    DistortPickClips = ClipSelect;
+    setFront(nullptr, 0);
+    for (uint8_t** r : {&FrameA, &FrameB, &FrameC, &FrameD, &FrameE, &FrameF, &FrameG, &FrameH, &FrameI}) *r = nullptr;
+    self = nullptr;
+    ModuleFixture::TearDown();
+  }
+
+  static void setFront(ClipRecord* front, int32_t frame) {
+    CurrentFrontFrame = -1;
+    FrontClipPtr = front;
+    FrontFrames = front ? &front->Frames : nullptr;
+    FrontFramePtr = front ? front->Frame : nullptr;
+    FrontFrame = frame;
+  }
+
+  void select(int32_t frames, int32_t frontFrame = 0) {
+    picks.push_back({frames, frontFrame});
+    DistortSelect();
+  }
+
+  // The map with every entry at identity plus (dx, dy) map units, stored as the key at frame.
+  static void key(int32_t frame, int16_t dx, int16_t dy) {
+    WarpMapZero(DistortWarp);
+    const size_t n = size_t(DistortWarp->width) * size_t(DistortWarp->height);
+    for (size_t i = 0; i < n; ++i) DistortMap[i].x = int16_t(DistortMap[i].x + dx), DistortMap[i].y = int16_t(DistortMap[i].y + dy);
+    ASSERT_EQ(WarpAnimSetKey(DistortWarp, frame), 1);
+  }
+
+  // The key frames and values of the timing channel.
+  static std::vector<std::pair<float, float>> timeKeys() {
+    std::vector<std::pair<float, float>> out;
+    for (int32_t i = 0; i < ChGetSize(DistortTimeChannel); ++i) {
+      const ChKeyStruct* k = ChGetKeyFromIndex(DistortTimeChannel, i);
+      out.push_back({k->frame, k->value});
+    }
+    return out;
+  }
+
+  std::vector<uint8_t> work[9];
+};
+
+TEST_F(DistortModule, StartUpTablesAndDepthConstants) {
+  EXPECT_EQ(DistortSin[360], 0.0f);
+  EXPECT_EQ(DistortCos[360], 1.0f);
+  const double k = std::sqrt(0.5);
+  EXPECT_NEAR(DistortSin[0], -k, 1e-6);
+  EXPECT_NEAR(DistortCos[0], -k, 1e-6);
+  EXPECT_NEAR(DistortSin[721], k, 1e-6);
+  EXPECT_NEAR(DistortCos[721], -k, 1e-6);
+  EXPECT_EQ(DistortZNear, 10000);
+  EXPECT_EQ(DistortZFar, getgdesc(GD_ZMAX));
+  EXPECT_EQ(DistortZMid, int32_t((DistortZFar - 10000) * 0.5 + 10000));
+  EXPECT_EQ(DistortZScale, float(1.0 / double(float(DistortZFar - 10000))));
+  ASSERT_NE(DistortTimeChannel, nullptr);
+  EXPECT_STREQ(DistortTimeChannel->name, "Time");
+  // The menu table: 39 rows, then the closing row.
+  int32_t rows = 0;
+  while (DistortMenuFunctions[rows].Kind != MENU_END) ++rows;
+  EXPECT_EQ(rows, 39);
+  EXPECT_STREQ(DistortMenuFunctions[0].Name, "Distort");
+  EXPECT_EQ(DistortMenuFunctions[0].Attributes, 0x229au);
+  EXPECT_STREQ(DistortMenuFunctions[38].Name, "DistortInterp");
+}
+
+TEST_F(DistortModule, EntryTakesTheBuffersTheFrameAndTheLength) {
+  select(25, 4);
+  EXPECT_EQ(DistortFront, FrameA);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(DistortMap), FrameB);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(DistortZFMap), FrameI);
+  EXPECT_EQ(DistortFrameNumeric.Value, 5);
+  EXPECT_EQ(DistortFramesNumeric.Value, 25);
+  EXPECT_EQ(DistortLoadedFrame, 5);
+  ASSERT_NE(DistortWarp, nullptr);
+  EXPECT_EQ(DistortWarp->width, FrameWidth);
+  EXPECT_EQ(DistortDefineState, 3);
+  EXPECT_EQ(DistortMode, 3);
+  EXPECT_EQ(DistortWeightMode, 7);
+  EXPECT_EQ(DistortSetupPending, 1);
+  // The timing channel's two default keys, made only while it has none.
+  EXPECT_EQ(timeKeys(), (std::vector<std::pair<float, float>>{{1, 1}, {25, 25}}));
+
+  // A last key at 40 beyond a 25-frame front makes the animation 40 frames long.
+  key(40, 5, 0);
+  select(25);
+  EXPECT_EQ(DistortFramesNumeric.Value, 40);
+  EXPECT_EQ(timeKeys(), (std::vector<std::pair<float, float>>{{1, 1}, {25, 25}}));
+  // Without keys the front clip's length.
+  DistortNew();
+  select(25);
+  EXPECT_EQ(DistortFramesNumeric.Value, 25);
+}
+
+TEST_F(DistortModule, ReEnteringKeepsTheWarpAndKeysAndDropsTheShapes) {
+  select(10);
+  Warp* const warp = DistortWarp;
+  key(1, 10, 0);
+  key(11, 110, 0);
+  const float c[2] = {float(FrameBufferX + 20), float(FrameBufferY + 20)};
+  LassoCircle(&DistortShape1, c, 10.0f);
+  LassoSquare(&DistortShape2, float(FrameBufferX), float(FrameBufferY), c[0], c[1]);
+  DistortShape1Undo = DistortShape1;
+  DistortDefineState = 2;
+  DistortWeightMode = 3;
+
+  // Another module leaves its own data in the shared map buffer; the module comes back at
+  // frame 6, half-way between the keys.
+  std::memset(FrameB, 0x5a, size_t(DistortFrameBytes));
+  DistortInterpCurve = 1;
+  select(10, 5);
+  EXPECT_EQ(DistortWarp, warp);
+  EXPECT_EQ(WarpAnimGetFirstKey(DistortWarp), 1);
+  EXPECT_EQ(WarpAnimGetLastKey(DistortWarp), 11);
+  EXPECT_EQ(DistortShape1.Count, 0);
+  EXPECT_EQ(DistortShape2.Count, 0);
+  EXPECT_EQ(DistortShape1Undo.Count, 0);
+  EXPECT_EQ(DistortDefineState, 3);
+  EXPECT_EQ(DistortWeightMode, 7);
+  // The map is the blend of the keys there, and the drag base and undo copy hold it too.
+  const int32_t w = FrameWidth;
+  for (int32_t at : {w + 1, 10 * w + 7, 20 * w + 30}) {
+    EXPECT_EQ(DistortMap[at].x, int16_t(10 * (at % w) + 60)) << at;
+    EXPECT_EQ(DistortMap[at].y, int16_t(10 * (at / w))) << at;
+  }
+  EXPECT_EQ(std::memcmp(DistortMapCopy, DistortMap, size_t(DistortFrameBytes)), 0);
+  EXPECT_EQ(std::memcmp(DistortMapUndo, DistortMap, size_t(DistortFrameBytes)), 0);
+  // At a key's own frame the key itself.
+  select(10, 10);
+  EXPECT_EQ(DistortMap[w + 1].x, int16_t(10 + 110));
+}
+
+TEST_F(DistortModule, RefusedEntriesChangeNothing) {
+  select(10);
+  Warp* const warp = DistortWarp;
+  key(3, 20, 0);
+  DistortDefineState = 2;
+  DistortFrameNumeric.Value = 7;
+  DistortFront = nullptr;
+  served.clear();
+  struct Case {
+    const char* name;
+    int32_t frames;
+    int16_t width;
+    int32_t error;
+  } cases[] = {
+      {"an empty front clip", 0, FrameWidth, 565},
+      {"frames wider than a warp map", 10, 3278, 566},
+      {"an abandoned pick", -1, FrameWidth, -1},
+  };
+  const int16_t width = FrameWidth;
+  for (const Case& c : cases) {
+    if (c.frames >= 0) picks.push_back({c.frames, 0});
+    FrameWidth = c.width;
+    // The refusals raise their texts; an abandoned pick goes back quietly.
+    int32_t raised = -2;
+    try {
+      DistortSelect();
+    } catch (const ErrorUnwind& e) {
+      raised = c.error == -1 ? -1 : e.number;
+    }
+    EXPECT_EQ(raised, c.error) << c.name;
+    FrameWidth = width;
+    EXPECT_EQ(DistortWarp, warp) << c.name;
+    EXPECT_EQ(WarpAnimGetLastKey(DistortWarp), 3) << c.name;
+    EXPECT_EQ(DistortFront, nullptr) << c.name;
+    EXPECT_EQ(DistortDefineState, 2) << c.name;
+    EXPECT_EQ(DistortFrameNumeric.Value, 7) << c.name;
+    EXPECT_TRUE(served.empty()) << c.name;
+  }
+}
+
+TEST_F(DistortModule, FrontFramesAreReadOnlyWhenTheirNumberChanges) {
+  select(4);
+  // Entries 1 and 2 of the front clip show the same frame-store frame (given back after the
+  // test, so that the clip's frames are freed once each).
+  const int32_t second = FrontFramePtr[1].No;
+  FrontFramePtr[1].No = FrontFramePtr[0].No;
+  served.clear();
+  CurrentFrontFrame = -1;
+  DistortLoadedFrame = 0;
+  struct Step {
+    int32_t frame, result, loaded;
+    size_t reads;
+  } steps[] = {
+      {1, 1, 1, 1},   // read
+      {2, 1, 2, 1},   // the same frame-store frame: not read again
+      {2, 0, 2, 1},   // the same frame
+      {9, 1, 4, 2},   // beyond the clip: its last frame
+      {40, 0, 4, 2},  // still its last frame
+      {0, 1, 1, 3},   // below 1: the first
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(DistortLoadFrames(s.frame), s.result) << s.frame;
+    EXPECT_EQ(DistortLoadedFrame, s.loaded) << s.frame;
+    EXPECT_EQ(served.size(), s.reads) << s.frame;
+  }
+  EXPECT_EQ(CurrentFrontFrame, FrontFramePtr[0].No);
+  EXPECT_EQ(served.back(), FrontFramePtr[0].No);
+  FrontFramePtr[1].No = second;
+}
+
+}  // namespace
