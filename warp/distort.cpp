@@ -111,6 +111,40 @@ void DrawingToBack() {
   GraphicsFrameMask();
 }
 
+// The buffer transfers of a whole frame: one of the frame area, or, for a frame larger than
+// the screen, one of each quarter (tiles 3 to 6), each drawn with its own corner on the frame
+// area's.
+constexpr int16_t FirstQuarter = 3, LastQuarter = 6;
+int16_t FirstTile() { return Tiles ? FirstQuarter : 0; }
+int16_t LastTile() { return Tiles ? LastQuarter : 0; }
+// The frame pixel a tile's corner shows.
+void TileCorner(int16_t tile, float* x, float* y) {
+  *x = *y = 0.0f;
+  if (tile < FirstQuarter) return;
+  const int32_t q = tile - FirstQuarter;
+  if (q & 1) *x = float(FrameWidth / 2);
+  if (q & 2) *y = float(FrameHeight / 2);
+}
+
+void DrawWarp(int16_t tile, int32_t step) {
+  float x, y;
+  TileCorner(tile, &x, &y);
+  pushmatrix();
+  translate(float(FrameBufferX) - x, float(FrameBufferY) - y, 0.0f);
+  if (step != 1) texbind(TX_TEXTURE_0, 1);
+  WarpMapRectDraw(DistortWarp, 0, FrameWidth - 1, 0, FrameHeight - 1, step);
+  texbind(TX_TEXTURE_0, 0);
+  popmatrix();
+}
+
+void ReadResultTile(int16_t tile) {
+  backbuffer(1);
+  frontbuffer(0);
+  GraphicsFrameMask();
+  readsource(SRC_BACK);
+  lrectreadBuffer(DistortResult, tile, 24);
+}
+
 }  // namespace
 
 void DistortBuildTables() {
@@ -248,11 +282,15 @@ void DistortMakeWarp() {
   WarpMapZero(DistortWarp);
 }
 
+int16_t DistortShownTile() { return FirstTile(); }
+
 void DistortSetup(int32_t full) {
   DrawingToBack();
-  lrectwriteBuffer(DistortFront, 0, 24);
-  readsource(SRC_BACK);
-  lrectreadBuffer(DistortFront32, 0, 32);
+  for (int16_t tile = FirstTile(); tile <= LastTile(); ++tile) {
+    lrectwriteBuffer(DistortFront, tile, 24);
+    readsource(SRC_BACK);
+    lrectreadBuffer(DistortFront32, tile, 32);
+  }
   WarpSetTexture(DistortWarp, DistortFront32, DistortTextureRange);
   DistortDrawAll(1, full ? 1 : 12);
 }
@@ -267,7 +305,7 @@ void DistortDisplay() {
   // The warp covers the area between the first and the last pixel centres; the last column
   // and row, pinned to the identity, show the front frame beneath it.
   DrawingToBack();
-  lrectwriteBuffer(DistortFront, 0, 24);
+  lrectwriteBuffer(DistortFront, DistortShownTile(), 24);
   DistortDrawPreview();
 }
 
@@ -276,14 +314,18 @@ void DistortDrawAll(int32_t readBack, int32_t step) {
   if (busy) CursorChange(0);
   DrawingToBack();
   subpixel(1);
-  pushmatrix();
-  translate(float(FrameBufferX), float(FrameBufferY), 0.0f);
-  if (step != 1) texbind(TX_TEXTURE_0, 1);
-  WarpMapRectDraw(DistortWarp, 0, FrameWidth - 1, 0, FrameHeight - 1, step);
-  texbind(TX_TEXTURE_0, 0);
-  popmatrix();
+  // A tiled frame is read back quarter by quarter; the quarter shown is drawn last.
+  if (readBack && Tiles) {
+    for (int16_t tile = LastTile(); tile >= FirstTile(); --tile) {
+      DrawingToBack();
+      DrawWarp(tile, step);
+      ReadResultTile(tile);
+    }
+  } else {
+    DrawWarp(DistortShownTile(), step);
+    if (readBack) DistortReadResult();
+  }
   subpixel(0);
-  if (readBack) DistortReadResult();
   if ((KeyboardCheckStatus() & 4) && PointerX >= FrameBufferX && PointerX < FrameBufferXX &&
       PointerY >= FrameBufferY && PointerY < FrameBufferYY && DistortZFMap != nullptr) {
     const size_t at = size_t(PointerY - FrameBufferY) * size_t(FrameWidth) + size_t(PointerX - FrameBufferX);
@@ -298,13 +340,8 @@ void DistortDrawAll(int32_t readBack, int32_t step) {
 
 void DistortDrawPreview() { DistortDrawAll(0, 12); }
 
-void DistortReadResult() {
-  backbuffer(1);
-  frontbuffer(0);
-  GraphicsFrameMask();
-  readsource(SRC_BACK);
-  lrectreadBuffer(DistortResult, 0, 24);
-}
+// The frame area into its place in the result: the whole frame, or the quarter shown.
+void DistortReadResult() { ReadResultTile(DistortShownTile()); }
 
 void DistortDefineTexture() {
   texdef2d(1, 3, FrameWidth, FrameHeight, reinterpret_cast<const uint32_t*>(DistortFront), 7, DistortProp);

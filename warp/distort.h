@@ -114,6 +114,10 @@ void DistortMakeWarp();
 // The map for the frame: its key, or the blend of the keys about it; identity without keys.
 // Then the picture is drawn again.
 void DistortWarpAtFrame(int32_t frame);
+// The tile of the buffer transfers that show the frame area: the whole frame, or, for a frame
+// larger than the screen, its bottom-left quarter, whose pixels lie at screen (FrameBufferX +
+// i, FrameBufferY + j) like those of a whole frame.
+int16_t DistortShownTile();
 void DistortSetup(int32_t full);
 void DistortDisplay();
 void DistortDrawAll(int32_t readBack, int32_t step);

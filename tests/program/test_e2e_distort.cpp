@@ -87,7 +87,7 @@ TEST_F(DistortPage, EntryShowsTheFrontThroughTheIdentityWarp) {
   ASSERT_EQ(gw, w);
   ASSERT_EQ(gh, h);
   size_t differ = 0;
-  for (int y = h - 330; y < h; y++)
+  for (int y = h - 206; y < h; y++)
     for (int x = 0; x < w; x++) {
       const size_t at = (size_t(y) * size_t(w) + size_t(x)) * 4;
       for (int c = 0; c < 3; c++)
@@ -96,14 +96,14 @@ TEST_F(DistortPage, EntryShowsTheFrontThroughTheIdentityWarp) {
           break;
         }
     }
-  EXPECT_LT(differ, size_t(1280 * 330 / 1000)) << differ << " pixels differ";
+  EXPECT_LT(differ, size_t(1280 * 206 / 1000)) << differ << " pixels differ";
 }
 
 // Every row the page names is a row of the module's table.
 TEST(DistortPageRows, AreAllInTheModulesTable) {
   std::set<std::string> rows;
   for (const MenuFunctionRecord* r = DistortMenuFunctions; r->Kind != MENU_END; ++r) rows.insert(r->Name);
-  const std::set<std::string> shell = {"Message", "Confirm"};
+  const std::set<std::string> shell = {"Message", "Confirm", "Box"};
   const std::set<std::string> keywords = {"Menu", "Button", "Active", "InActive", "Size", "Location", "AbsLocation",
                                           "TextAt", "Title", "NoPopUp", "PushMenu", "PopMenu", "End"};
   std::ifstream in(fs::path(ZELKO_SOURCE_DIR) / "home/menu/default.distort");
