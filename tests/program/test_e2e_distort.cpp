@@ -99,6 +99,41 @@ TEST_F(DistortPage, EntryShowsTheFrontThroughTheIdentityWarp) {
   EXPECT_LT(differ, size_t(1280 * 206 / 1000)) << differ << " pixels differ";
 }
 
+// A film partition: the default one changed on the frame-store set-up page to 2048 x 1556
+// frames (which ends the program), then, in a second run, colour bars entered in the module.
+// The frame is larger than the screen: the picture shows its bottom-left quarter at full
+// size, in the half-size frame area below which the rows stand.
+TEST_F(DistortPage, AFilmFrameShowsItsBottomLeftQuarter) {
+  const std::string toSetup = Click(1160, 40) + Click(420, 40) + Click(140, 660);
+  const std::string format = Tap(140, 385) + "key 2048\\r\nidle\n" + Tap(350, 385) + "key 1556\\r\nidle\n";
+  const std::string apply = Click(970, 453) + Click(640, 40);
+  Outcome run = Start({}, "idle\n" + toSetup + format + apply + ExitHotKey);
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = Start({}, "idle\n" + ToDesktop + Bars + ToDistort + Shot("film.png") + Back + ExitHotKey);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  ASSERT_NE(log.find("\t[Distort]\tDistort\n"), std::string::npos) << log;
+
+  constexpr int W = 2048, H = 1556, X = 640 - W / 4, Y = 600 - H / 4;
+  FrameWidth = W, FrameHeight = H;
+  std::vector<uint8_t> bars(size_t(W) * H * 3);
+  ProcessSmpteBars(bars.data(), 3);
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ReadPngRgba((dir_ / "film.png").string(), &px, &w, &h));
+  size_t differ = 0;
+  for (int j = 0; j < H / 2; j++)
+    for (int i = 0; i < W / 2; i++) {
+      const uint8_t* s = &px[(size_t(h - 1 - (Y + j)) * size_t(w) + size_t(X + i)) * 4];
+      for (int c = 0; c < 3; c++)
+        if (std::abs(int(s[c]) - int(bars[(size_t(j) * W + size_t(i)) * 3 + size_t(2 - c)])) > 1) {
+          differ++;
+          break;
+        }
+    }
+  EXPECT_LT(differ, size_t(W / 2 * H / 2 / 100)) << differ << " pixels differ";
+}
+
 // Every row the page names is a row of the module's table.
 TEST(DistortPageRows, AreAllInTheModulesTable) {
   std::set<std::string> rows;
