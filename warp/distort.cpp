@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "frames/memory.h"
 #include "model/clip_desktop.h"
+#include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
 #include "shell/cursor.h"
 #include "shell/graphics.h"
@@ -291,6 +292,10 @@ void DistortSetup(int32_t full) {
     readsource(SRC_BACK);
     lrectreadBuffer(DistortFront32, tile, 32);
   }
+  // Read back as frame memory (bytes A, B, G, R); the warp draws with packed colours.
+  uint8_t* const bytes = reinterpret_cast<uint8_t*>(DistortFront32);
+  const size_t pixels = size_t(FrameWidth) * size_t(FrameHeight);
+  for (size_t i = 0; i < pixels; ++i) DistortFront32[i] = px::load32(bytes + 4 * i);
   WarpSetTexture(DistortWarp, DistortFront32, DistortTextureRange);
   DistortDrawAll(1, full ? 1 : 12);
 }
@@ -314,10 +319,12 @@ void DistortDrawAll(int32_t readBack, int32_t step) {
   if (busy) CursorChange(0);
   DrawingToBack();
   subpixel(1);
-  // A tiled frame is read back quarter by quarter; the quarter shown is drawn last.
+  // A tiled frame is read back quarter by quarter, each drawn over its front quarter (which
+  // the last column and row of the frame keep); the quarter shown is drawn last.
   if (readBack && Tiles) {
     for (int16_t tile = LastTile(); tile >= FirstTile(); --tile) {
       DrawingToBack();
+      lrectwriteBuffer(DistortFront, tile, 24);
       DrawWarp(tile, step);
       ReadResultTile(tile);
     }

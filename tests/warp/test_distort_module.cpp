@@ -12,6 +12,7 @@
 
 #include "base/error.h"
 #include "frames/memory.h"
+#include "shell/tile.h"
 #include "tests/effects/module_fixture.h"
 #include "warp/distort.h"
 #include "warp/warp.h"
@@ -228,6 +229,39 @@ TEST_F(DistortModule, RefusedEntriesChangeNothing) {
     EXPECT_EQ(DistortFrameNumeric.Value, 7) << c.name;
     EXPECT_TRUE(served.empty()) << c.name;
   }
+}
+
+// Drawn at full quality through the identity warp and read back, the result is the front
+// frame byte for byte: shown whole, and for a frame larger than the screen drawn and read
+// quarter by quarter through the half-size frame area.
+TEST_F(DistortModule, FullQualityReadBackOfTheIdentityIsTheFront) {
+  select(1);
+  const size_t bytes = size_t(FrameWidth) * size_t(FrameHeight) * 3;
+  for (int32_t j = 0; j < FrameHeight; ++j)
+    for (int32_t i = 0; i < FrameWidth; ++i) {
+      uint8_t* p = DistortFront + (size_t(j) * size_t(FrameWidth) + size_t(i)) * 3;
+      p[0] = uint8_t(4 * i), p[1] = uint8_t(5 * j), p[2] = uint8_t(i * j);
+    }
+  const int16_t x = FrameBufferX, y = FrameBufferY, xx = FrameBufferXX, yy = FrameBufferYY;
+  for (int32_t tiles : {0, 2}) {
+    Tiles = tiles;
+    if (tiles) {
+      FrameBufferXX = int16_t(x + FrameWidth / 2 - 1);
+      FrameBufferYY = int16_t(y + FrameHeight / 2 - 1);
+      TileInit();
+    }
+    std::memset(DistortResult, 0, bytes);
+    DistortSetup(1);
+    size_t first = 0, count = 0;
+    for (size_t b = 0; b < bytes; ++b)
+      if (DistortResult[b] != DistortFront[b] && count++ == 0) first = b;
+    EXPECT_EQ(count, 0u) << "tiles " << tiles << ", first at pixel " << first / 3 << " byte " << first % 3 << ": "
+                         << int(DistortResult[first]) << " for " << int(DistortFront[first]);
+    EXPECT_EQ(DistortShownTile(), tiles ? 3 : 0);
+  }
+  Tiles = 0;
+  FrameBufferX = x, FrameBufferY = y, FrameBufferXX = xx, FrameBufferYY = yy;
+  TileInit();
 }
 
 TEST_F(DistortModule, FrontFramesAreReadOnlyWhenTheirNumberChanges) {
