@@ -12,6 +12,7 @@
 
 #include "base/error.h"
 #include "frames/memory.h"
+#include "platform/irisgl/calllog.h"
 #include "shell/tile.h"
 #include "tests/effects/module_fixture.h"
 #include "warp/distort.h"
@@ -262,6 +263,62 @@ TEST_F(DistortModule, FullQualityReadBackOfTheIdentityIsTheFront) {
   Tiles = 0;
   FrameBufferX = x, FrameBufferY = y, FrameBufferXX = xx, FrameBufferYY = yy;
   TileInit();
+}
+
+// The outlines in the pop-up planes: shape 1 in colour 2, then shape 2 in colour 1, each as
+// its two handle squares and one closed line through its points; an undefined shape draws
+// nothing; clearing the overlay clears the pop-up planes to index 0.
+TEST_F(DistortModule, OutlinesAreDrawnInThePopUpPlanes) {
+  select(1);
+  const float x = FrameBufferX, y = FrameBufferY;
+  LassoSquare(&DistortShape1, x + 12, y + 4, x + 32, y + 24);
+  LassoSquare(&DistortShape2, x + 2, y + 2, x + 52, y + 34);
+  DistortShape2.Handle1[0] = x + 40, DistortShape2.Handle1[1] = y + 10;
+  std::vector<irisgl::GLCall> log;
+  const auto drawn = [&](void (*draw)()) {
+    log.clear();
+    irisgl::setCallLog(&log);
+    draw();
+    irisgl::setCallLog(nullptr);
+    std::vector<std::string> out;
+    for (const irisgl::GLCall& c : log) {
+      std::string line = c.name;
+      for (double a : c.args) line += " " + std::to_string(int(a));
+      out.push_back(line);
+    }
+    return out;
+  };
+  // The pop-up index at a pixel of the frame area.
+  const auto index = [&](int i, int j) {
+    uint8_t v[4] = {};
+    readsource(SRC_PUP);
+    lrectread(Screencoord(x + i), Screencoord(y + j), Screencoord(x + i), Screencoord(y + j), reinterpret_cast<uint32_t*>(v));
+    readsource(SRC_BACK);
+    return int(v[3]);
+  };
+  const auto at = [&](float px, float py) { return std::to_string(int(px)) + " " + std::to_string(int(py)); };
+  const auto shape = [&](const LassoShape& s) {
+    std::vector<std::string> out = {"wmpack 16777215"};
+    for (const float* h : {s.Handle1, s.Handle2}) out.push_back("rect " + at(h[0] - 7, h[1] - 7) + " " + at(h[0] + 7, h[1] + 7));
+    out.push_back("bgnclosedline");
+    for (int32_t k = 0; k < s.Count; ++k) out.push_back("v2f " + at(s.Points[k].x, s.Points[k].y));
+    out.push_back("endclosedline");
+    return out;
+  };
+  std::vector<std::string> want = shape(DistortShape1);
+  const std::vector<std::string> second = shape(DistortShape2);
+  want.insert(want.end(), second.begin(), second.end());
+  DistortClearOverlay();
+  EXPECT_EQ(drawn(DistortDrawShapes), want);
+  EXPECT_EQ(getdrawmode(), NORMALDRAW);
+  EXPECT_EQ(index(12, 14), 2) << "shape 1's left edge";
+  EXPECT_EQ(index(2, 20), 1) << "shape 2's left edge";
+  EXPECT_EQ(index(20, 14), 0) << "inside shape 1";
+  EXPECT_EQ(drawn(DistortClearOverlay), (std::vector<std::string>{"wmpack 16777215", "cpack 0", "clear"}));
+  EXPECT_EQ(index(12, 14), 0);
+  DistortShape1.Count = 0;
+  EXPECT_EQ(drawn(DistortDrawShapes), second);
+  EXPECT_EQ(index(12, 14), 0);
 }
 
 TEST_F(DistortModule, FrontFramesAreReadOnlyWhenTheirNumberChanges) {
