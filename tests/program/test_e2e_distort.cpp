@@ -36,12 +36,14 @@ class DistortPage : public ProgramRun {
 };
 
 TEST_F(DistortPage, EntryShowsTheFrontThroughTheIdentityWarp) {
-  const std::string script = "idle\n" + ToDesktop + Bars + ToDistort + Shot("distort.png") + Back +
+  const std::string timing = Click(1178, 77) + Shot("timing.png") + Click(1160, 37);
+  const std::string script = "idle\n" + ToDesktop + Bars + ToDistort + Shot("distort.png") + timing + Back +
                              Shot("effects.png") + ExitHotKey;
   const Outcome run = Start({}, script);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string log = Log();
   EXPECT_NE(log.find("\t[Distort]\tDistort\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t[Timing curve]\tBox\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\t[Back]\tDistortEnd\n"), std::string::npos) << log;
 
   // The bars as the Processing menu made them, rows bottom to top.
