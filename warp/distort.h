@@ -1,0 +1,138 @@
+// The distort module: the front clip's frames bent between one or two drawn outlines through
+// one keyed warp map. Here: the module's state and buffers, the outline record and its
+// geometry, start-up, entering and leaving, the drawing of the warped image and of the
+// outlines in the pop-up planes, the front-frame loader and the menu table.
+#pragma once
+
+#include <cstdint>
+
+#include "base/numeric_record.h"
+#include "channels/chEdit.h"
+#include "channels/channel.h"
+#include "desktop/desktop.h"
+#include "warp/warp_map.h"
+
+// ---- Outlines ----
+constexpr int32_t DistortLassoPoints = 2000;
+
+struct LassoPointRecord {
+  float x, y;
+  float weight;  // depth of the point while a weight field is rendered
+};
+
+// A closed outline in screen pixels (the last point joins the first), with a move handle, a
+// size-and-turn handle and its centre. Copied whole, all slots included.
+struct LassoShape {
+  float Handle1[2];
+  float Handle2[2];
+  float Centre[2];
+  float CentreWeight;
+  void (*Handle1Op)(LassoShape* shape, float x, float y);
+  void (*Handle2Op)(LassoShape* shape, float x, float y);
+  int32_t Changed;
+  int32_t Count;  // 0: not defined
+  LassoPointRecord Points[DistortLassoPoints];
+};
+
+void LassoInit(LassoShape* shape);
+void LassoPrint(const LassoShape* shape);
+void LassoGeoCenter(const LassoShape* shape, float result[2]);
+void LassoTranslate(LassoShape* dst, const float offset[2], const LassoShape* src);
+void LassoScale(LassoShape* dst, float sx, float sy, const LassoShape* src);
+// turn in [-1, 1]: +-135 degrees.
+void LassoRotate(LassoShape* dst, float turn, const LassoShape* src);
+// Every point moved by (dx, dy) times the screen weight under it (DistortZFMap); points off
+// the image keep the destination's values.
+void LassoDisplace(LassoShape* dst, float dx, float dy, const LassoShape* src);
+void LassoHandleTranslate(LassoShape* shape, float x, float y);
+void LassoHandleScale(LassoShape* shape, float x, float y);
+void LassoResample(LassoShape* shape, float spacing);
+void LassoResampleNumber(LassoShape* shape, int32_t n);
+void LassoInsideFrame(LassoShape* shape);
+int32_t LassoIntersectSegment(const LassoShape* shape, const float p[2], const float q[2], float result[2]);
+void LassoProjectInternal(LassoShape* dst, const LassoShape* src, const LassoShape* target);
+void LassoProjectInternal2(LassoShape* dst, const LassoShape* src, const LassoShape* target);
+void LassoConvexHull(LassoShape* shape);
+void LassoCircle(LassoShape* shape, const float centre[2], float radius);
+void LassoSquare(LassoShape* shape, float x1, float y1, float x2, float y2);
+int32_t LassoContains(const LassoShape* shape, const float point[2]);
+int32_t LassoCrosses(const LassoShape* a, const LassoShape* b);
+
+// ---- Module state ----
+extern NumericRecord DistortFrameNumeric;   // current frame, from 1
+extern NumericRecord DistortFramesNumeric;  // frames of the animation
+extern int32_t DistortLoadedFrame;          // frame whose front picture is loaded; 0 none
+extern int32_t DistortSeeChannelsOn;
+extern int32_t DistortChannelModeValue, DistortChannelInterpValue, DistortChannelExtrapValue;
+extern int32_t DistortEditorFirstShow;
+extern int32_t DistortMotionUpdateOn;
+extern int32_t DistortTool;         // 0 circle, 1 freehand, 2 rectangle
+extern int32_t DistortDefineState;  // 0 draw shape 1, 1 draw shape 2, 2 edit, other: nothing
+extern int32_t DistortMode;         // 0 pull, 1 stretch, 2 scale, 3 translate, 4 rotate, 7 none
+extern int32_t DistortWeightMode;   // mode of the current weight field; 7 none
+extern int32_t DistortPreviewStep;
+extern Warp* DistortWarp;
+extern int32_t DistortInterpCurve;  // 0 cubic, 1 linear
+extern float DistortProp[7];
+extern float DistortTev[2];
+extern float DistortTextureRange;
+extern int32_t DistortSetupPending;
+extern float DistortTransformCentre[2];
+extern float DistortDragStart[2], DistortDragPoint[2];
+extern int32_t DistortInnerIsShape1;
+extern ChannelStruct* DistortTimeChannel;
+extern ChannelEditorStruct* DistortEditor;
+extern int32_t DistortZNear, DistortZFar, DistortZMid;
+extern float DistortZRange, DistortZScale;
+extern int32_t DistortFrameBytes;
+constexpr int32_t DistortTableSize = 722;
+extern float DistortSin[DistortTableSize], DistortCos[DistortTableSize];
+
+// The buffers, on the shared work buffers FrameA to FrameI while the module is selected.
+extern uint8_t* DistortFront;       // the front frame, 24-bit pixels
+extern WarpEntry* DistortMap;       // the warp's current map
+extern WarpEntry* DistortMapCopy;   // the base of the current drag
+extern uint8_t* DistortResult;      // the warped picture read back, 24-bit pixels
+extern float* DistortFMap;          // weight of every map entry
+extern uint32_t* DistortZMap;       // depth of the image area read back
+extern uint32_t* DistortFront32;    // the front frame as packed colours
+extern WarpEntry* DistortMapUndo;   // the map before the last edit
+extern float* DistortZFMap;         // weight of every screen pixel of the image area
+
+extern LassoShape DistortShape1, DistortShape2, DistortShape1Undo, DistortShape2Undo;
+extern LassoShape DistortInnerShape, DistortInnerBase, DistortOuterShape, DistortScratchShape;
+
+// The desktop's pick of the front and destination clips, replaceable by tests.
+extern ClipSet* (*DistortPickClips)(int16_t mask, int16_t flags);
+
+// ---- Operations ----
+void DistortBuildTables();
+void DistortSelect();
+void DistortEnd();
+void DistortNew();
+void DistortMakeWarp();
+// The map for the frame: its key, or the blend of the keys about it; identity without keys.
+// Then the picture is drawn again.
+void DistortWarpAtFrame(int32_t frame);
+// The tile of the buffer transfers that show the frame area: the whole frame, or, for a frame
+// larger than the screen, its bottom-left quarter, whose pixels lie at screen (FrameBufferX +
+// i, FrameBufferY + j) like those of a whole frame.
+int16_t DistortShownTile();
+void DistortSetup(int32_t full);
+void DistortDisplay();
+void DistortDrawAll(int32_t readBack, int32_t step);
+void DistortDrawPreview();
+void DistortReadResult();
+void DistortDefineTexture();
+void DistortCopyMap(void* dst, const void* src);
+void DistortPostDisplay();
+void DistortClearOverlay();
+void DistortDrawShapes();
+void DistortDrawShape(const LassoShape* shape, int32_t colourIndex);
+// The animation time of a frame: the frame itself, or the timing channel's value there.
+float DistortTimeAt(float frame);
+// The timing channel's keys (1, 1) and (N, N) when it has none and N is at least 2.
+void DistortTimeDefaults();
+// 1 when the frame (clamped to the front clip) differs from the one loaded last; the front
+// buffer then holds it. The frame store is read only when its frame number changes.
+int32_t DistortLoadFrames(int32_t frame);
