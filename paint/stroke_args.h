@@ -59,3 +59,9 @@ void p_swapStrokeState(PaintStroke* stroke);
 // Forgets, without freeing, the saved copy and the parked channels of a stroke whose fields
 // were just copied from another stroke.
 void p_clearStrokeSaveFields(PaintStroke* stroke);
+
+// Debug dump on standard output of a list with its points, shapes and snapshots.
+void p_printStroke(PaintStroke* list, const char* title);
+// One point array: x and y of float points, the four values of 16-bit points.
+void p_printStrokePoints(const void* points, int32_t count, int32_t pointType, int32_t pointSize,
+                         const char* label);
