@@ -72,7 +72,6 @@ int32_t copyPoints(PaintStroke* s, float** points) {
 }
 
 // The curve segments: c holds p0..p3 of x, then of y; one value per dimension out.
-using Segment = void (*)(const float* c, float* out, float t, int32_t dims);
 
 void p_linearSegment(const float* c, float* out, float t, int32_t dims) {
   for (int32_t d = 0; d < dims; ++d, c += 4) out[d] = c[1] + (c[2] - c[1]) * t;
@@ -97,6 +96,47 @@ void p_bezierSegment(const float* c, float* out, float t, int32_t dims) {
   const float u = 1 - t;
   const float b0 = u * u * u, b1 = 3 * t * u * u, b2 = 3 * t * t * u, b3 = t * t * t;
   for (int32_t d = 0; d < dims; ++d, c += 4) out[d] = c[0] * b0 + c[1] * b1 + c[2] * b2 + c[3] * b3;
+}
+
+// Evaluates every segment n times from t = 0 by the float step, and the end of an open shape.
+// The segment function is a template argument so that it is inlined into the sampling loop.
+template <void (*F)(const float*, float*, float, int32_t)>
+void sampleSegments(Out& out, const PaintStroke* s, int32_t segments, int32_t n, float step,
+                    int32_t open) {
+  const int32_t count = s->pointCount;
+  const bool bezier = s->point_interp == 3;
+  const int32_t size = s->data_points_size;
+  const float* p = static_cast<const float*>(s->data_points);
+  const float* left = static_cast<const float*>(s->left_tangent_data_points);
+  const float* right = static_cast<const float*>(s->right_tangent_data_points);
+  auto wrap = [count](int32_t i) { return ((i % count) + count) % count; };
+  float c[8], v[2], t = 0;
+  for (int32_t k = 0; k < segments; ++k) {
+    if (bezier) {
+      // A closed curve starts with the segment from the last point back to the first.
+      const int32_t i = open ? k : wrap(k - 1), j = wrap(i + 1);
+      const float* ctl[4] = {p + i * size, right + i * size, left + j * size, p + j * size};
+      for (int d = 0; d < 2; ++d)
+        for (int e = 0; e < 4; ++e) c[d * 4 + e] = ctl[e][d];
+    } else {
+      for (int e = 0; e < 4; ++e) {
+        int32_t i = k - 1 + e;
+        i = open ? std::clamp(i, 0, count - 1) : wrap(i);
+        c[e] = p[i * size];
+        c[4 + e] = p[i * size + 1];
+      }
+    }
+    t = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      F(c, v, t, 2);
+      out.put(v[0], v[1]);
+      t += step;
+    }
+  }
+  if (open) {  // the end of the last segment
+    F(c, v, t, 2);
+    out.put(v[0], v[1]);
+  }
 }
 
 }  // namespace
@@ -184,23 +224,16 @@ int32_t p_getPolygonPoints(PaintStroke* s, float** points, float step, int32_t s
     edge(out, X(s, 2), Y(s, 2), X(s, 0), Y(s, 0), n);
     return out.give(points);
   }
-  Segment segment = nullptr;
   switch (s->point_interp) {
     case 0:
       if (sample != 1) return copyPoints(s, points);
-      segment = p_linearSegment;
       break;
     case 1:
-      if (count < 4) return 0;
-      segment = p_catmullRomSegment;
-      break;
     case 2:
       if (count < 4) return 0;
-      segment = p_bsplineSegment;
       break;
     case 3:
       if (count < 2) return 0;
-      segment = p_bezierSegment;
       break;
     default:
       return 0;
@@ -220,37 +253,19 @@ int32_t p_getPolygonPoints(PaintStroke* s, float** points, float step, int32_t s
   }
   Out out;
   if (!out.open(segments * n + open, s->data_points_size)) return 0;
-  const int32_t size = s->data_points_size;
-  const float* p = static_cast<const float*>(s->data_points);
-  const float* left = static_cast<const float*>(s->left_tangent_data_points);
-  const float* right = static_cast<const float*>(s->right_tangent_data_points);
-  auto wrap = [count](int32_t i) { return ((i % count) + count) % count; };
-  float c[8], v[2], t = 0;
-  for (int32_t k = 0; k < segments; ++k) {
-    if (bezier) {
-      // A closed curve starts with the segment from the last point back to the first.
-      const int32_t i = open ? k : wrap(k - 1), j = wrap(i + 1);
-      const float* ctl[4] = {p + i * size, right + i * size, left + j * size, p + j * size};
-      for (int d = 0; d < 2; ++d)
-        for (int e = 0; e < 4; ++e) c[d * 4 + e] = ctl[e][d];
-    } else {
-      for (int e = 0; e < 4; ++e) {
-        int32_t i = k - 1 + e;
-        i = open ? std::clamp(i, 0, count - 1) : wrap(i);
-        c[e] = p[i * size];
-        c[4 + e] = p[i * size + 1];
-      }
-    }
-    t = 0;
-    for (int32_t i = 0; i < n; ++i) {
-      segment(c, v, t, 2);
-      out.put(v[0], v[1]);
-      t += step;
-    }
-  }
-  if (open) {  // the end of the last segment
-    segment(c, v, t, 2);
-    out.put(v[0], v[1]);
+  switch (s->point_interp) {
+    case 0:
+      sampleSegments<p_linearSegment>(out, s, segments, n, step, open);
+      break;
+    case 1:
+      sampleSegments<p_catmullRomSegment>(out, s, segments, n, step, open);
+      break;
+    case 2:
+      sampleSegments<p_bsplineSegment>(out, s, segments, n, step, open);
+      break;
+    default:
+      sampleSegments<p_bezierSegment>(out, s, segments, n, step, open);
+      break;
   }
   return out.give(points);
 }
