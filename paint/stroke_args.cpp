@@ -9,6 +9,7 @@
 #include "channels/chEdit.h"
 #include "paint/alloc.h"
 #include "paint/canvas.h"
+#include "paint/correct.h"
 #include "paint/stroke_channels.h"
 #include "paint/stroke_continuity.h"
 #include "paint/stroke_list.h"
@@ -16,8 +17,6 @@
 #include "paint/stroke_shapes.h"
 #include "paint/zoom.h"
 #include "text/gfont/textindirect.h"
-
-char paintCorrectPasteName[PaintStrokeNameSize] = "Linear";
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "paint/correct.h"
 #include "paint/stroke.h"
 
 // The stroke settings, in field order. Packed colour words hold red in bits 0-7, green 8-15,
@@ -40,9 +41,6 @@ struct PaintStrokeArgs {
   char textString[PaintStrokeTextSize];
   char textFont[PaintStrokeNameSize];
 };
-
-// The name of the correction setup new and re-corrected paste strokes take ("Linear" at start).
-extern char paintCorrectPasteName[PaintStrokeNameSize];
 
 // Writes the settings the record's code names into the stroke (all of them for code 0):
 // fields directly, animated settings by the keyed write at the geometry frame. Nothing for a
