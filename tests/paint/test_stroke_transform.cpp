@@ -15,6 +15,7 @@
 #include "paint/stroke_shapes.h"
 #include "paint/stroke_transform.h"
 #include "paint/zoom.h"
+#include "shell/graphics.h"
 #include "shell/tile.h"
 #include "stroke_fixture.h"
 #include "stroke_list_fixture.h"
@@ -562,6 +563,36 @@ TEST_F(StrokeGeometry, TheNameCounterSkipsNamesInUse) {
   p_disposeAllStrokes(&list, 0);
   p_resetStrokeNameCount();
   paintGeometryMenu = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StrokeGeometry, RecentringUnderNonSquarePixelsKeepsTheFirstPointInPlace) {
+  Restore<float> aspect(GraphicsPixelAspectRatio);
+  GraphicsPixelAspectRatio = 0.9f;
+  p_changePixelRatio(1);
+  Owned s(makeStroke("r", 5, {20, 30, 80, 30, 50, 90}));
+  p_setStrokeChannelValue(&s->chTX, 5);
+  p_setStrokeChannelValue(&s->chTY, 7);
+  s->orig_cxy[0] = 50, s->orig_cxy[1] = 60;
+  float before[9];
+  p_genMatrix(s.s, before);
+  float x0 = 20, y0 = 30;
+  p_transformPoint(before, &x0, &y0, 1);
+  p_resetOneStrokeCenter(s.s);
+  float cx, cy;
+  p_getTransCXY(s.s, &cx, &cy);
+  EXPECT_EQ(cx, 45);
+  EXPECT_EQ(cy, 53);
+  float after[9];
+  p_genMatrix(s.s, after);
+  float x1 = points(s.s)[0], y1 = points(s.s)[1];
+  EXPECT_EQ(y1, 30) << "only x moves";
+  p_transformPoint(after, &x1, &y1, 1);
+  EXPECT_NEAR(x1, x0, 1e-3);
+  p_changePixelRatio(0);
 }
 
 }  // namespace
