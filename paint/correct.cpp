@@ -16,6 +16,7 @@
 #include "paint/entry.h"
 #include "paint/frame_load.h"
 #include "paint/parked.h"
+#include "paint/stroke_update.h"
 #include "shell/cursor.h"
 #include "shell/library.h"
 #include "shell/menu_dispatch.h"
@@ -243,6 +244,7 @@ void p_correctLoadPaste(char* name) {
   LibraryMakePath(ColourDirectory, ColourExtension, name, path);
   CursorChange(0);
   copyName(paintCorrectPasteName, Library_File);
+  p_updateStroke(47, 1, 1, 0);  // the selected strokes take the new name
 }
 
 void p_correctResetFront() { confirmReset(PaintCorrectFrontIndex); }
@@ -256,6 +258,7 @@ void p_correctResetPaste() {
   MessageDisplay(PaintMessageCorrectReset);
   if (!MenuCheckConfirm(nullptr)) return;
   copyName(paintCorrectPasteName, Linear);
+  p_updateStroke(47, 1, 1, 0);
 }
 
 void p_correctResetAll() {

@@ -18,6 +18,7 @@
 #include "paint/correct.h"
 #include "paint/entry.h"
 #include "paint/parked.h"
+#include "paint/stroke_list.h"
 #include "platform/bytes/pixel.h"
 #include "shell/library.h"
 #include "tests/paint/keep.h"
@@ -223,10 +224,22 @@ TEST_F(PaintCorrect, ASetupThatCannotBeReadKeepsTheOldName) {
   EXPECT_EQ(get(PaintFront), before) << "nothing applied";
   p_correctOneBuffer(1, 0, PaintCorrectFrontIndex);
   EXPECT_EQ(colours(get(PaintFront)), colours(redInverted(before))) << "the old setup holds";
-  // The paste setup is only named.
+  // The paste setup is only named, and the selected strokes being edited take the name.
+  PaintStroke* list = nullptr;
+  PaintStroke* selected = p_addStroke(&list, 6, 0, 1, 0, 0, 0, "paste", nullptr);
+  PaintStroke* other = p_addStroke(&list, 6, 0, 1, 0, 0, 0, "paste", nullptr);
+  ASSERT_NE(other, nullptr);
+  selected->selected = 1;
+  Keep<PaintStroke*> editing{paintStrokes};
+  paintStrokes = list;
   char name[] = "invert-red";
   paintCorrectPasteLibrary[0].Field.Change(name);
   EXPECT_STREQ(paintCorrectPasteName, "invert-red");
+  EXPECT_STREQ(selected->colour_correct_name, "invert-red");
+  EXPECT_STREQ(other->colour_correct_name, "Linear");
+  EXPECT_EQ(selected->savedFlag, 1) << "snapshotted for the undo";
+  paintStrokes = nullptr;
+  p_disposeAllStrokes(&list, 0);
   p_correctResetAll();
   for (int32_t index = 0; index < 6; ++index) EXPECT_STREQ(p_correctName(index), "Linear");
   EXPECT_STREQ(paintCorrectPasteName, "Linear");
