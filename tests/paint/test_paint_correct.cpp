@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "base/eval.h"
 #include "base/library_path.h"
+#include "desktop/desktop.h"
+#include "frames/frames.h"
+#include "shell/graphics.h"
 #include "colour/colour.h"
 #include "colour/corr.h"
 #include "imgproc/ip_buffer.h"
@@ -23,6 +28,8 @@
 #include "shell/library.h"
 #include "tests/paint/keep.h"
 #include "tests/support/run_program.h"
+#include "tests/zevezazave/fixtures.h"
+#include "zevezazave/frameRefMap.h"
 #include "zevezazave/frameGeometry.h"
 
 namespace {
@@ -30,6 +37,13 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using paint_test::Keep;
+
+// The colour module, started once per process.
+void startColour() {
+  static bool started = false;
+  if (!started) ColourInit();
+  started = true;
+}
 
 // Canvas buffers of one frame size, the colour module started once, a colour library folder of
 // the test's own with "invert-red" (red levels out 255 to 0) in it, every setup "Linear".
@@ -61,11 +75,7 @@ class PaintCorrect : public ::testing::Test {
                          &PaintMaskSource};
     buffers_.assign(std::size(roles), Bytes(size_t(FrameBufferSize), 0));
     for (size_t i = 0; i < std::size(roles); ++i) *roles[i] = buffers_[i].data();
-    static bool started = false;
-    if (!started) {
-      ColourInit();
-      started = true;
-    }
+    startColour();
     PaintSaveInMemory = PaintMaskSaveInMemory = 1;  // the parked pictures are in memory
     PaintFrameNumeric.Value = 1;
     PaintClipSelect = PAINT_FRONT_CLIP;
@@ -295,6 +305,78 @@ TEST_F(PaintCorrectFilm, TheFrontEqualsImageMagicksRedNegation) {
   for (int c = 0; c < 3; ++c) EXPECT_EQ(ours[3 - c], theirs[c]) << "first pixel, channel " << c;
   fs::remove(in);
   fs::remove(out);
+}
+
+// A reload reads the clip's frame afresh: a front buffer that already holds a correction is not
+// corrected twice.
+class PaintCorrectReload : public VolumeFixture {
+ protected:
+  static constexpr int W = 64, H = 48;
+  Keep<int32_t> kframeno{PaintFrameNumeric.Value}, kclips{PaintClipSelect};
+  Keep<void*> kip{IP_Buffer};
+  Keep<uint8_t*> kf{PaintFront}, kt{PaintTmp2};
+  Keep<ClipFrame*> kptr{FrontFramePtr};
+  Keep<int32_t*> kcount{FrontFrames};
+  Bytes front_, tmp_, ip_;
+  char colourDirectory_[ColourDirectorySize] = {};
+
+  void SetUp() override {
+    VolumeFixture::SetUp();
+    openVolume(FramesDataFrames + 4);
+    if (HasFatalFailure()) return;
+    ZevezAzavePartition = 0;
+    FramesMainPid = getpid();
+    ScreenMAX_X = 1279, ScreenMAX_Y = 1023;
+    MenuFrameCenterX = 640, MenuFrameCenterY = 512;
+    Tiles = 0;
+    FramesSetGeometry(1);
+    ASSERT_EQ(FrameWidth, W);
+    const size_t size = std::max(size_t(FramePageSize), FrameTransferSize());
+    front_.assign(size, 0), tmp_.assign(size, 0), ip_.assign(size, 0);
+    PaintFront = front_.data(), PaintTmp2 = tmp_.data(), IP_Buffer = ip_.data();
+    startColour();
+    PaintFrameNumeric.Value = 1;
+    PaintClipSelect = PAINT_FRONT_CLIP;
+    std::strcpy(colourDirectory_, ColourDirectory);
+    std::snprintf(ColourDirectory, sizeof ColourDirectory, "%s", dir.path.c_str());
+    Correction* invert = CorrAllocate("invert");
+    CorrSetHistMinOutput(invert, 0, 1, 255);
+    CorrSetHistMaxOutput(invert, 0, 1, 0);
+    char path[LibraryPathSize];
+    LibraryMakePath(ColourDirectory, ColourExtension, "invert-red", path);
+    ASSERT_EQ(ColourIndirectSaveSetup(path, invert), 1);
+    CorrDispose(&invert);
+  }
+  void TearDown() override {
+    p_correctResetAll();
+    std::strcpy(ColourDirectory, colourDirectory_);
+    VolumeFixture::TearDown();
+  }
+};
+
+TEST_F(PaintCorrectReload, LoadingASetupCorrectsTheClipsFrameNotTheBuffer) {
+  // The clip's frame 1 on disk, 24 bits (blue, green, red).
+  Bytes stored(static_cast<size_t>(FrameByteSize));
+  for (size_t i = 0; i < stored.size(); ++i) stored[i] = uint8_t(i * 7 + i / 97);
+  Bytes page(front_.size(), 0);
+  std::memcpy(page.data(), stored.data(), stored.size());
+  ClipFrame entry{};
+  entry.No = allocFreeFrame();
+  WriteFrame(entry.No, page.data());
+  int32_t count = 1;
+  FrontFramePtr = &entry;
+  FrontFrames = &count;
+  std::fill(front_.begin(), front_.end(), 0x55);  // what an earlier correction left
+
+  char name[] = "invert-red";
+  p_correctLoadFront(name);
+  for (int32_t p = 0; p < FramePixelSize; ++p) {
+    const uint8_t* px = &front_[size_t(p) * 4];
+    const uint8_t* want = &stored[size_t(p) * 3];
+    ASSERT_EQ(px[1], want[0]) << p;
+    ASSERT_EQ(px[2], want[1]) << p;
+    ASSERT_EQ(px[3], 255 - want[2]) << p;
+  }
 }
 
 }  // namespace
