@@ -11,6 +11,7 @@
 #include "paint/brushset.h"
 #include "paint/canvas.h"
 #include "paint/controls.h"
+#include "paint/correct.h"
 #include "paint/geometry.h"
 #include "paint/palette.h"
 #include "paint/save_buffers.h"
@@ -92,7 +93,27 @@ const ConfigCommand PaintConfigCommands[] = {
 };
 int PaintConfig(const char* line) { return ConfigParseCommands(line, PaintConfigCommands); }
 
-MenuFunctionRecord PaintMenuFunctions[] = {MENU_TABLE_END};
+MenuFunctionRecord PaintMenuFunctions[] = {
+    // Colour correction and keying.
+    {"PaintCorrectResetPaste", MENU_BUTTON, 0x1a, nullptr, p_correctResetPaste, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PaintCorrectPasteName", MENU_STRING, 0x28e, &paintCorrectPasteLibrary[0], PaintLibraryFileInit, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PaintCorrectResetFront", MENU_BUTTON, 0x1a, nullptr, p_correctResetFront, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PaintCorrectResetBack", MENU_BUTTON, 0x1a, nullptr, p_correctResetBack, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PaintCorrectResetDest", MENU_BUTTON, 0x1a, nullptr, p_correctResetDest, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PaintCorrectResetMask", MENU_BUTTON, 0x1a, nullptr, p_correctResetMask, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PaintCorrectResetSave", MENU_BUTTON, 0x1a, nullptr, p_correctResetSave, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PaintCorrectResetMaskSave", MENU_BUTTON, 0x1a, nullptr, p_correctResetMaskSave, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PaintCorrectFrontName", MENU_STRING, 0x28e, &paintCorrectPasteLibrary[1], PaintLibraryFileInit, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PaintCorrectBackName", MENU_STRING, 0x28e, &paintCorrectPasteLibrary[2], PaintLibraryFileInit, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PaintCorrectDestName", MENU_STRING, 0x28e, &paintCorrectPasteLibrary[3], PaintLibraryFileInit, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PaintCorrectMaskName", MENU_STRING, 0x28e, &paintCorrectPasteLibrary[4], PaintLibraryFileInit, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PaintCorrectSaveName", MENU_STRING, 0x28e, &paintCorrectPasteLibrary[5], PaintLibraryFileInit, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PaintCorrectMaskSaveName", MENU_STRING, 0x28e, &paintCorrectPasteLibrary[6], PaintLibraryFileInit, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PaintKey", MENU_BUTTON, 0x1a, nullptr, p_key, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PaintResetKey", MENU_BUTTON, 0x1a, nullptr, p_resetKey, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PaintKeySource", MENU_INT, 0x213, &paintKeySource, nullptr, p_callKeyBuffers, 0, nullptr, nullptr, nullptr},
+    {"PaintKeyName", MENU_STRING, 0x28e, &paintCorrectPasteLibrary[7], PaintLibraryFileInit, nullptr, 0, nullptr, nullptr, nullptr},
+    MENU_TABLE_END};
 
 // ---- start-up and shut-down ----
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "paint/correct.h"
 #include "paint/stroke.h"
 
 // The stroke settings, in field order. Packed colour words hold red in bits 0-7, green 8-15,
@@ -41,9 +42,6 @@ struct PaintStrokeArgs {
   char textFont[PaintStrokeNameSize];
 };
 
-// The name of the correction setup new and re-corrected paste strokes take ("Linear" at start).
-extern char paintCorrectPasteName[PaintStrokeNameSize];
-
 // Writes the settings the record's code names into the stroke (all of them for code 0):
 // fields directly, animated settings by the keyed write at the geometry frame. Nothing for a
 // null stroke or record.
@@ -59,3 +57,9 @@ void p_swapStrokeState(PaintStroke* stroke);
 // Forgets, without freeing, the saved copy and the parked channels of a stroke whose fields
 // were just copied from another stroke.
 void p_clearStrokeSaveFields(PaintStroke* stroke);
+
+// Debug dump on standard output of a list with its points, shapes and snapshots.
+void p_printStroke(PaintStroke* list, const char* title);
+// One point array: x and y of float points, the four values of 16-bit points.
+void p_printStrokePoints(const void* points, int32_t count, int32_t pointType, int32_t pointSize,
+                         const char* label);

@@ -7,12 +7,20 @@
 #include <cstdint>
 
 #include "channels/channel.h"
+
+struct ChannelEditorStruct;
 #include "paint/stroke.h"
 
 // The frame every stroke channel is read and keyed at; initially 1.
 extern float paintGeometryFrameNumber;
 // 1: every keyed write keys the leaf at the geometry frame.
 extern int32_t paintGeometryAutoKey;
+// Non-zero: geometry operations act on every stroke instead of the selected ones.
+extern int32_t paintGeometryAll;
+// The paint module's channel tree and its channel editor (null until the module makes them);
+// a setting change focuses the editor on the channel it wrote.
+extern ChannelStruct* PaintChn;
+extern ChannelEditorStruct* PaintChe;
 
 void p_setGeometryFrameNumber(float frame);
 float p_getGeometryFrameNumber();

@@ -186,7 +186,10 @@ PaintStroke* p_duplicateStroke(PaintStroke** list, PaintStroke* from, const char
     p_disposeStroke(&s);
     return nullptr;
   }
-  p_copyDataPoints(from, s);
+  for (int i = 0; i < 4; ++i)
+    if (*p_strokeArray(from, i) && *p_strokeArray(s, i))
+      p_copyDataPoints(*p_strokeArray(from, i), p_strokeArray(s, i), from->pointCount,
+                       from->data_points_size, from->data_points_type, 0);
   if (withShapes == 1) {
     s->shapes = p_copyAllShapes(from->shapes);
     s->shapeCount = p_countShapes(s->shapes);

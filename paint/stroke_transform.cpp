@@ -3,8 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include <cstring>
+
 #include "channels/math.h"
+#include "paint/alloc.h"
+#include "paint/canvas.h"
+#include "paint/stroke_args.h"
+#include "paint/stroke_matrix.h"
 #include "paint/stroke_params.h"
+#include "paint/stroke_points.h"
+#include "paint/stroke_shapes.h"
 #include "text/gfont/textindirect.h"
 
 void p_addPointDelta(float* points, float dx, float dy, int32_t count, int32_t pointSize) {
@@ -13,6 +21,121 @@ void p_addPointDelta(float* points, float dx, float dy, int32_t count, int32_t p
     points[i * pointSize] += dx;
     points[i * pointSize + 1] += dy;
   }
+}
+
+void p_moveStrokePoints(PaintStroke* s, float dx, float dy) {
+  if (!s || s->data_points_type != 0) return;
+  for (void* a : {s->data_points, s->left_tangent_data_points, s->right_tangent_data_points})
+    p_addPointDelta(static_cast<float*>(a), dx, dy, s->pointCount, s->data_points_size);
+}
+
+void p_moveOneStroke(PaintStroke* s, float dx, float dy) {
+  if (!s) return;
+  p_moveStrokePoints(s, dx, dy);
+  for (ChannelStruct* c : {s->chCX, s->chGradStartX, s->chGradEndX})
+    if (c) ChOffset(c, 0, dx);
+  for (ChannelStruct* c : {s->chCY, s->chGradStartY, s->chGradEndY})
+    if (c) ChOffset(c, 0, dy);
+  p_moveAllShapes(s->shapes, dx, dy);
+}
+
+void p_translateOneStroke(PaintStroke* s, float dx, float dy) {
+  if (!s) return;
+  float x, y, z;
+  p_getTransTXYZ(s, &x, &y, &z);
+  PaintStrokeArgs args{};
+  args.code = 32;
+  args.translateX = x + dx;
+  args.translateY = y + dy;
+  p_setStrokeArgs(s, &args);
+}
+
+void p_translateStrokes(PaintStroke* list, float dx, float dy, int32_t selectedOnly) {
+  for (PaintStroke* s = list; s; s = s->next)
+    if (!selectedOnly || s->selected == 1) p_translateOneStroke(s, dx, dy);
+}
+
+void p_calStrokeCenter(PaintStroke* s, float* x, float* y) {
+  if (!s || !x || !y) return;
+  *x = *y = 0;
+  if (!s->data_points || s->pointCount < 1 || s->data_points_type != 0 || s->data_points_size < 2)
+    return;
+  const float* p = static_cast<const float*>(s->data_points);
+  const int32_t n = s->pointCount, size = s->data_points_size;
+  // A second point that is missing counts as the first.
+  const float* p1 = n > 1 ? p + size : p;
+  switch (s->type) {
+    case 0:
+      if (n < 2) return;
+      if (s->alternate_define == 1) {
+        *x = p[0], *y = p[1];
+      } else {
+        *x = (p[0] + p1[0]) / 2, *y = (p[1] + p1[1]) / 2;
+      }
+      return;
+    case 1:
+      if (s->alternate_define == 1) {
+        *x = (p[0] + p1[0]) / 2, *y = (p[1] + p1[1]) / 2;
+      } else {
+        *x = p[0], *y = p[1];
+      }
+      return;
+    case 2:
+    case 3:
+    case 6:
+    case 7:
+      *x = p[0], *y = p[1];
+      return;
+    case 4:
+    case 5:
+    case 8: {
+      float sx = 0, sy = 0;
+      for (int32_t i = 0; i < n; ++i) sx += p[i * size], sy += p[i * size + 1];
+      *x = sx / float(n), *y = sy / float(n);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void p_setOneStrokeCenter(PaintStroke* s, float x, float y) {
+  if (!s) return;
+  PaintStrokeArgs args{};
+  args.code = 35;
+  args.centreX = x;
+  args.centreY = y;
+  p_setStrokeArgs(s, &args);
+}
+
+void p_findOneStrokeCenter(PaintStroke* s) {
+  if (!s) return;
+  float x, y;
+  p_calStrokeCenter(s, &x, &y);
+  p_setOneStrokeCenter(s, x, y);
+}
+
+void p_resetOneStrokeCenter(PaintStroke* s) {
+  if (!s) return;
+  if (p_nonSquarePixelRatio() && s->type != 6 && s->type != 3) {
+    float before[9], after[9], tx, ty, tz;
+    p_genMatrix(s, before);
+    p_getTransTXYZ(s, &tx, &ty, &tz);
+    p_setOneStrokeCenter(s, s->orig_cxy[0] - tx, s->orig_cxy[1] - ty);
+    p_genMatrix(s, after);
+    if (s->data_points && s->pointCount > 0 && s->data_points_type == 0) {
+      const float* p = static_cast<const float*>(s->data_points);
+      p_moveStrokePoints(s, p_calXRatioMove(before, after, p[0], p[1]), 0);
+    }
+  } else {
+    p_findOneStrokeCenter(s);
+  }
+  p_findOneStrokeBBox(s);
+}
+
+void p_resetStrokeCenter(PaintStroke* list, int32_t selectedOnly) {
+  for (PaintStroke* s = list; s; s = s->next)
+    if (!selectedOnly || s->selected == 1) p_resetOneStrokeCenter(s);
 }
 
 void p_findOnePointTangent(float* points, float* left, float* right, float* autoContinuity,
@@ -34,6 +157,26 @@ void p_findOnePointTangent(float* points, float* left, float* right, float* auto
   left[index * size + 1] = in[1];
   right[index * size] = out[0];
   right[index * size + 1] = out[1];
+}
+
+void p_findOneStrokeTangent(PaintStroke* s) {
+  if (!s || s->pointCount < 1 || s->data_points_type != 0 || !s->data_points ||
+      !s->left_tangent_data_points || !s->right_tangent_data_points ||
+      !s->auto_continuity_tangent_data_points)
+    return;
+  float* p = static_cast<float*>(s->data_points);
+  float* left = static_cast<float*>(s->left_tangent_data_points);
+  float* right = static_cast<float*>(s->right_tangent_data_points);
+  if (s->type == 5 && s->point_interp == 3) {
+    float* autoContinuity = static_cast<float*>(s->auto_continuity_tangent_data_points);
+    for (int32_t i = 0; i < s->pointCount; ++i)
+      p_findOnePointTangent(p, left, right, autoContinuity, s->pointCount, s->data_points_size, i,
+                            s->aux_draw_type == 2);
+    return;
+  }
+  const size_t bytes = size_t(s->pointCount) * s->data_points_size * sizeof(float);
+  std::memset(left, 0, bytes);
+  std::memset(right, 0, bytes);
 }
 
 namespace {
@@ -109,11 +252,15 @@ void p_findOneStrokeBBox(PaintStroke* s) {
         box.cover(X(0), Y(0), 16, 16);
         break;
       case 4:
-      case 5:
-        // Until the outline generators are in, the control points stand for the outline.
+      case 5: {
         if (n < 2) break;
-        for (int32_t i = 0; i < n; ++i) box.cover(X(i), Y(i), m, m);
+        const float rate = p_getBrushRate(s);
+        float* outline = nullptr;
+        const int32_t made = p_getPolygonPoints(s, &outline, rate > 0 ? 1 / rate : 1, 0);
+        for (int32_t i = 0; i < made; ++i) box.cover(outline[i * size], outline[i * size + 1], m, m);
+        p_free(&outline);
         break;
+      }
       case 7: {
         m += 4;
         if (!s->textOutline)
@@ -134,4 +281,8 @@ void p_findOneStrokeBBox(PaintStroke* s) {
   s->bbox[1] = box.y0;
   s->bbox[2] = box.x1;
   s->bbox[3] = box.y1;
+}
+
+void p_findAllStrokeBBox(PaintStroke* list) {
+  for (PaintStroke* s = list; s; s = s->next) p_findOneStrokeBBox(s);
 }

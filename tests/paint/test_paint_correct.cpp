@@ -1,0 +1,382 @@
+// Paint colour correction with the real colour module and a setup file that inverts red: the
+// buffers each setup applies to, the clip modes, a failed correction, grey masks, the library
+// callbacks with a setup that cannot be read, and a film frame against ImageMagick.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/eval.h"
+#include "base/library_path.h"
+#include "desktop/desktop.h"
+#include "frames/frames.h"
+#include "shell/graphics.h"
+#include "colour/colour.h"
+#include "colour/corr.h"
+#include "imgproc/ip_buffer.h"
+#include "paint/buffers.h"
+#include "paint/correct.h"
+#include "paint/entry.h"
+#include "paint/parked.h"
+#include "paint/stroke_list.h"
+#include "platform/bytes/pixel.h"
+#include "shell/library.h"
+#include "tests/paint/keep.h"
+#include "tests/support/run_program.h"
+#include "tests/zevezazave/fixtures.h"
+#include "zevezazave/frameRefMap.h"
+#include "zevezazave/frameGeometry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+using paint_test::Keep;
+
+// The colour module, started once per process.
+void startColour() {
+  static bool started = false;
+  if (!started) ColourInit();
+  started = true;
+}
+
+// Canvas buffers of one frame size, the colour module started once, a colour library folder of
+// the test's own with "invert-red" (red levels out 255 to 0) in it, every setup "Linear".
+class PaintCorrect : public ::testing::Test {
+ protected:
+  explicit PaintCorrect(int w = 64, int h = 48) : W(w), H(h) {}
+  const int W, H;
+  Keep<int16_t> kfw{FrameWidth}, kfh{FrameHeight};
+  Keep<int32_t> kpixels{FramePixelSize}, kbytes{FrameBufferSize}, kframe{FrameByteSize},
+      kclips{PaintClipSelect}, ksave{PaintSaveInMemory}, kmasksave{PaintMaskSaveInMemory},
+      kframeno{PaintFrameNumeric.Value};
+  Keep<void*> kip{IP_Buffer};
+  Keep<uint8_t*> kd{PaintDestination}, kf{PaintFront}, kb{PaintBack}, km{PaintMask},
+      ks{PaintSave}, kms{PaintMaskSave}, ku{PaintUndoSave}, kum{PaintUndoMaskSave},
+      kt{PaintTmp2}, ksrc{PaintMaskSource};
+  std::vector<Bytes> buffers_;
+  Bytes ip_;
+  std::string directory_;
+
+  void SetUp() override {
+    FrameWidth = int16_t(W), FrameHeight = int16_t(H);
+    FramePixelSize = W * H;
+    FrameBufferSize = FramePixelSize * 4;
+    FrameByteSize = FramePixelSize * 3;
+    ip_.assign(size_t(FrameBufferSize), 0);
+    IP_Buffer = ip_.data();
+    uint8_t** roles[] = {&PaintDestination, &PaintFront, &PaintBack, &PaintMask, &PaintSave,
+                         &PaintMaskSave, &PaintUndoSave, &PaintUndoMaskSave, &PaintTmp2,
+                         &PaintMaskSource};
+    buffers_.assign(std::size(roles), Bytes(size_t(FrameBufferSize), 0));
+    for (size_t i = 0; i < std::size(roles); ++i) *roles[i] = buffers_[i].data();
+    startColour();
+    PaintSaveInMemory = PaintMaskSaveInMemory = 1;  // the parked pictures are in memory
+    PaintFrameNumeric.Value = 1;
+    PaintClipSelect = PAINT_FRONT_CLIP;
+    directory_ = std::string(ZELKO_TEST_TMP) + "/correct";
+    fs::create_directories(directory_);
+    std::strcpy(colourDirectory_, ColourDirectory);
+    std::snprintf(ColourDirectory, sizeof ColourDirectory, "%s", directory_.c_str());
+    Correction* invert = CorrAllocate("invert");
+    CorrSetHistMinOutput(invert, 0, 1, 255);
+    CorrSetHistMaxOutput(invert, 0, 1, 0);
+    ASSERT_EQ(ColourIndirectSaveSetup(path("invert-red").c_str(), invert), 1);
+    CorrDispose(&invert);
+    p_correctResetAll();
+  }
+  void TearDown() override {
+    p_correctResetAll();
+    std::strcpy(ColourDirectory, colourDirectory_);
+  }
+  std::string path(const char* name) {
+    char full[LibraryPathSize];
+    LibraryMakePath(ColourDirectory, ColourExtension, name, full);
+    return full;
+  }
+  // Loads the setup into the record of a buffer index as its library callback does.
+  void load(int32_t index, const char* name) {
+    char text[LibraryPathSize];
+    std::snprintf(text, sizeof text, "%s", name);
+    paintCorrectPasteLibrary[libraryOf(index)].Field.Change(text);
+  }
+  static int libraryOf(int32_t index) {
+    const int of[6] = {3, 1, 2, 4, 5, 6};
+    return of[index];
+  }
+  // A 32-bit picture (alpha, blue, green, red) from a seed; grey when asked.
+  Bytes picture(uint32_t seed, bool grey = false) const {
+    Bytes p(static_cast<size_t>(FrameBufferSize));
+    uint32_t v = seed * 2654435761u + 7;
+    for (int32_t i = 0; i < FramePixelSize; ++i) {
+      v = v * 1103515245u + 12345u;
+      uint8_t* px = &p[size_t(i) * 4];
+      px[0] = 0, px[1] = uint8_t(v >> 8), px[2] = uint8_t(v >> 16), px[3] = uint8_t(v >> 24);
+      if (grey) px[1] = px[2] = px[3];
+    }
+    return p;
+  }
+  static Bytes redInverted(Bytes p) {
+    for (size_t i = 0; i < p.size(); i += 4) p[i + 3] = uint8_t(255 - p[i + 3]);
+    return p;
+  }
+  Bytes get(const uint8_t* buffer) const { return Bytes(buffer, buffer + FrameBufferSize); }
+  void put(uint8_t* buffer, const Bytes& p) { std::memcpy(buffer, p.data(), p.size()); }
+  // The colour of every pixel, alpha left out.
+  static Bytes colours(const Bytes& p) {
+    Bytes out;
+    for (size_t i = 0; i < p.size(); i += 4) out.insert(out.end(), p.begin() + i + 1, p.begin() + i + 4);
+    return out;
+  }
+
+  char colourDirectory_[ColourDirectorySize] = {};
+};
+
+TEST_F(PaintCorrect, LinearChangesNoBufferAndTheClipModeChoosesTheBuffers) {
+  uint8_t* all[] = {PaintDestination, PaintFront, PaintBack, PaintMask, PaintSave, PaintMaskSave};
+  std::vector<Bytes> pictures;
+  for (int i = 0; i < 6; ++i) {
+    pictures.push_back(picture(uint32_t(i + 1), i == 3 || i == 5));
+    put(all[i], pictures.back());
+  }
+  for (int32_t single = 0; single < 2; ++single)
+    for (int32_t index = 0; index < 6; ++index) p_correctBuffers(1, single, index);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(get(all[i]), pictures[i]) << "buffer " << i;
+
+  // Every setup inverting red; the all-buffers call corrects by clip mode only.
+  for (int32_t index = 0; index < 6; ++index) load(index, "invert-red");
+  for (int i = 0; i < 6; ++i) put(all[i], pictures[i]);
+  const struct {
+    int32_t clips;
+    bool front, back, mask;
+  } modes[] = {{PAINT_FRONT_CLIP, true, false, false},
+               {PAINT_FRONT_BACK_CLIP, true, true, false},
+               {PAINT_FRONT_MATTE_CLIP, true, false, true},
+               {PAINT_FRONT_BACK_MATTE_CLIP, true, true, true},
+               {PAINT_NO_CLIP, false, false, false}};
+  for (const auto& m : modes) {
+    for (int i = 0; i < 6; ++i) put(all[i], pictures[i]);
+    PaintClipSelect = m.clips;
+    p_correctBuffers(0, 0, 0);
+    EXPECT_EQ(colours(get(PaintFront)), colours(m.front ? redInverted(pictures[1]) : pictures[1]))
+        << m.clips;
+    EXPECT_EQ(colours(get(PaintBack)), colours(m.back ? redInverted(pictures[2]) : pictures[2]))
+        << m.clips;
+    EXPECT_EQ(get(PaintMask) != pictures[3], m.mask) << m.clips;
+    EXPECT_EQ(get(PaintDestination), pictures[0]) << "never by the all-buffers call";
+    EXPECT_EQ(get(PaintSave), pictures[4]);
+    EXPECT_EQ(get(PaintMaskSave), pictures[5]);
+  }
+  // One buffer: the destination, save and mask save whatever the clip mode.
+  PaintClipSelect = PAINT_NO_CLIP;
+  p_correctBuffers(0, 1, PaintCorrectFrontIndex);
+  EXPECT_EQ(get(PaintFront), pictures[1]);
+  p_correctBuffers(0, 1, PaintCorrectDestIndex);
+  EXPECT_EQ(colours(get(PaintDestination)), colours(redInverted(pictures[0])));
+  EXPECT_EQ(get(PaintMaskSource), get(PaintDestination));
+  EXPECT_EQ(get(PaintUndoSave), pictures[0]) << "the destination as it was";
+  p_correctBuffers(0, 1, PaintCorrectSaveIndex);
+  EXPECT_EQ(colours(get(PaintSave)), colours(redInverted(pictures[4])));
+}
+
+TEST_F(PaintCorrect, AFailedCorrectionRestoresTheDestination) {
+  load(PaintCorrectDestIndex, "invert-red");
+  const Bytes before = picture(9);
+  put(PaintDestination, before);
+  put(PaintMaskSource, picture(10));
+  {
+    // A nesting too deep: the colour module corrects nothing and says so.
+    Keep<int32_t> depth{ColourStackDepth};
+    ColourStackDepth = ColourStackSize;
+    p_correctOneBuffer(1, 0, PaintCorrectDestIndex);
+  }
+  EXPECT_EQ(get(PaintDestination), before);
+  EXPECT_EQ(get(PaintMaskSource), picture(10)) << "the mask source only follows a correction";
+  p_correctOneBuffer(1, 0, PaintCorrectDestIndex);
+  EXPECT_EQ(colours(get(PaintDestination)), colours(redInverted(before)));
+}
+
+TEST_F(PaintCorrect, ATintedMaskEndsGrey) {
+  Correction* tint = CorrAllocate("tint");
+  CorrSetHistMinOutput(tint, 0, 3, 200);  // blue lifted
+  ASSERT_EQ(ColourIndirectSaveSetup(path("tint").c_str(), tint), 1);
+  CorrDispose(&tint);
+  PaintClipSelect = PAINT_FRONT_MATTE_CLIP;
+  for (int32_t index : {PaintCorrectMaskIndex, PaintCorrectMaskSaveIndex}) {
+    load(index, "tint");
+    uint8_t* buffer = index == PaintCorrectMaskIndex ? PaintMask : PaintMaskSave;
+    put(buffer, picture(4, true));
+    p_correctOneBuffer(1, 0, index);
+    const Bytes after = get(buffer);
+    ASSERT_NE(after, picture(4, true)) << "the setup did something";
+    for (size_t i = 0; i < after.size(); i += 4) {
+      ASSERT_EQ(after[i + 1], after[i + 2]) << index << " pixel " << i / 4;
+      ASSERT_EQ(after[i + 2], after[i + 3]) << index << " pixel " << i / 4;
+    }
+  }
+  EXPECT_EQ(get(PaintUndoMaskSave), picture(4, true));
+}
+
+TEST_F(PaintCorrect, ASetupThatCannotBeReadKeepsTheOldName) {
+  load(PaintCorrectFrontIndex, "invert-red");
+  EXPECT_STREQ(paintCorrectFrontName, "invert-red");
+  std::ofstream(path("broken")) << "not a correction\n";
+  const Bytes before = picture(3);
+  put(PaintFront, before);
+  load(PaintCorrectFrontIndex, "broken");
+  load(PaintCorrectFrontIndex, "absent");
+  EXPECT_STREQ(paintCorrectFrontName, "invert-red");
+  EXPECT_EQ(get(PaintFront), before) << "nothing applied";
+  p_correctOneBuffer(1, 0, PaintCorrectFrontIndex);
+  EXPECT_EQ(colours(get(PaintFront)), colours(redInverted(before))) << "the old setup holds";
+  // The paste setup is only named, and the selected strokes being edited take the name.
+  PaintStroke* list = nullptr;
+  PaintStroke* selected = p_addStroke(&list, 6, 0, 1, 0, 0, 0, "paste", nullptr);
+  PaintStroke* other = p_addStroke(&list, 6, 0, 1, 0, 0, 0, "paste", nullptr);
+  ASSERT_NE(other, nullptr);
+  selected->selected = 1;
+  Keep<PaintStroke*> editing{paintStrokes};
+  paintStrokes = list;
+  char name[] = "invert-red";
+  paintCorrectPasteLibrary[0].Field.Change(name);
+  EXPECT_STREQ(paintCorrectPasteName, "invert-red");
+  EXPECT_STREQ(selected->colour_correct_name, "invert-red");
+  EXPECT_STREQ(other->colour_correct_name, "Linear");
+  EXPECT_EQ(selected->savedFlag, 1) << "snapshotted for the undo";
+  paintStrokes = nullptr;
+  p_disposeAllStrokes(&list, 0);
+  p_correctResetAll();
+  for (int32_t index = 0; index < 6; ++index) EXPECT_STREQ(p_correctName(index), "Linear");
+  EXPECT_STREQ(paintCorrectPasteName, "Linear");
+  EXPECT_EQ(p_correctName(6), nullptr);
+  EXPECT_STREQ(p_correctRecordName(0), "PaintTarget");
+  EXPECT_STREQ(paintKeyName, "None");
+}
+
+// A film frame against ImageMagick's negation of the red channel.
+class PaintCorrectFilm : public PaintCorrect {
+ protected:
+  PaintCorrectFilm() : PaintCorrect(2048, 1556) {}
+};
+
+TEST_F(PaintCorrectFilm, TheFrontEqualsImageMagicksRedNegation) {
+  const char* convert = "/usr/bin/convert";
+  if (access(convert, X_OK) != 0) GTEST_SKIP() << "ImageMagick missing";
+  const Bytes frame = picture(11);
+  const std::string in = directory_ + "/film.ppm", out = directory_ + "/film_out.ppm";
+  {
+    std::ofstream ppm(in, std::ios::binary);
+    ppm << "P6\n" << W << " " << H << "\n255\n";
+    for (size_t i = 0; i < frame.size(); i += 4) {
+      const char rgb[3] = {char(frame[i + 3]), char(frame[i + 2]), char(frame[i + 1])};
+      ppm.write(rgb, 3);
+    }
+  }
+  std::string errors;
+  ASSERT_EQ(RunProgram({convert, in, "-channel", "R", "-negate", out}, directory_ + "/err.txt",
+                       &errors),
+            0)
+      << errors;
+  std::ifstream ppm(out, std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  ppm >> magic >> w >> h >> max;
+  ppm.get();
+  ASSERT_EQ(magic, "P6");
+  ASSERT_EQ(w, W);
+  ASSERT_EQ(h, H);
+  Bytes theirs(size_t(W) * H * 3);
+  ppm.read(reinterpret_cast<char*>(theirs.data()), std::streamsize(theirs.size()));
+
+  load(PaintCorrectFrontIndex, "invert-red");
+  ASSERT_STREQ(paintCorrectFrontName, "invert-red");
+  put(PaintFront, frame);  // a frame loaded: the buffers are corrected after it
+  p_correctBuffers(0, 0, 0);
+  const Bytes ours = get(PaintFront);
+  size_t differing = 0;
+  for (size_t p = 0; p < size_t(W) * H; ++p)
+    for (int c = 0; c < 3; ++c) differing += ours[p * 4 + 3 - size_t(c)] != theirs[p * 3 + size_t(c)];
+  EXPECT_EQ(differing, 0u);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(ours[3 - c], theirs[c]) << "first pixel, channel " << c;
+  fs::remove(in);
+  fs::remove(out);
+}
+
+// A reload reads the clip's frame afresh: a front buffer that already holds a correction is not
+// corrected twice.
+class PaintCorrectReload : public VolumeFixture {
+ protected:
+  static constexpr int W = 64, H = 48;
+  Keep<int32_t> kframeno{PaintFrameNumeric.Value}, kclips{PaintClipSelect};
+  Keep<void*> kip{IP_Buffer};
+  Keep<uint8_t*> kf{PaintFront}, kt{PaintTmp2};
+  Keep<ClipFrame*> kptr{FrontFramePtr};
+  Keep<int32_t*> kcount{FrontFrames};
+  Bytes front_, tmp_, ip_;
+  char colourDirectory_[ColourDirectorySize] = {};
+
+  void SetUp() override {
+    VolumeFixture::SetUp();
+    openVolume(FramesDataFrames + 4);
+    if (HasFatalFailure()) return;
+    ZevezAzavePartition = 0;
+    FramesMainPid = getpid();
+    ScreenMAX_X = 1279, ScreenMAX_Y = 1023;
+    MenuFrameCenterX = 640, MenuFrameCenterY = 512;
+    Tiles = 0;
+    FramesSetGeometry(1);
+    ASSERT_EQ(FrameWidth, W);
+    const size_t size = std::max(size_t(FramePageSize), FrameTransferSize());
+    front_.assign(size, 0), tmp_.assign(size, 0), ip_.assign(size, 0);
+    PaintFront = front_.data(), PaintTmp2 = tmp_.data(), IP_Buffer = ip_.data();
+    startColour();
+    PaintFrameNumeric.Value = 1;
+    PaintClipSelect = PAINT_FRONT_CLIP;
+    std::strcpy(colourDirectory_, ColourDirectory);
+    std::snprintf(ColourDirectory, sizeof ColourDirectory, "%s", dir.path.c_str());
+    Correction* invert = CorrAllocate("invert");
+    CorrSetHistMinOutput(invert, 0, 1, 255);
+    CorrSetHistMaxOutput(invert, 0, 1, 0);
+    char path[LibraryPathSize];
+    LibraryMakePath(ColourDirectory, ColourExtension, "invert-red", path);
+    ASSERT_EQ(ColourIndirectSaveSetup(path, invert), 1);
+    CorrDispose(&invert);
+  }
+  void TearDown() override {
+    p_correctResetAll();
+    std::strcpy(ColourDirectory, colourDirectory_);
+    VolumeFixture::TearDown();
+  }
+};
+
+TEST_F(PaintCorrectReload, LoadingASetupCorrectsTheClipsFrameNotTheBuffer) {
+  // The clip's frame 1 on disk, 24 bits (blue, green, red).
+  Bytes stored(static_cast<size_t>(FrameByteSize));
+  for (size_t i = 0; i < stored.size(); ++i) stored[i] = uint8_t(i * 7 + i / 97);
+  Bytes page(front_.size(), 0);
+  std::memcpy(page.data(), stored.data(), stored.size());
+  ClipFrame entry{};
+  entry.No = allocFreeFrame();
+  WriteFrame(entry.No, page.data());
+  int32_t count = 1;
+  FrontFramePtr = &entry;
+  FrontFrames = &count;
+  std::fill(front_.begin(), front_.end(), 0x55);  // what an earlier correction left
+
+  char name[] = "invert-red";
+  p_correctLoadFront(name);
+  for (int32_t p = 0; p < FramePixelSize; ++p) {
+    const uint8_t* px = &front_[size_t(p) * 4];
+    const uint8_t* want = &stored[size_t(p) * 3];
+    ASSERT_EQ(px[1], want[0]) << p;
+    ASSERT_EQ(px[2], want[1]) << p;
+    ASSERT_EQ(px[3], 255 - want[2]) << p;
+  }
+}
+
+}  // namespace
