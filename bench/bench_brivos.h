@@ -3,9 +3,11 @@
 // and setup files land there) and opened on button 0 with its inputs counted.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -69,4 +71,30 @@ struct BenchPlugin {
   static T* symbol(const char* name) {
     return static_cast<T*>(dlsym(BrivoHandle, name));
   }
+  // Two different pictures in buffers 0 and 1, the inputs of a plug-in of two clips.
+  static void twoPictures() {
+    for (size_t k = 0; k < size_t(FrameByteSize); ++k) {
+      FrameBuffers[0][k] = uint8_t(k * 7);
+      FrameBuffers[1][k] = uint8_t(k * 13);
+    }
+  }
 };
+
+// Each iteration runs the open plug-in's BrivoProcess with `info`, then `reference`; "ratio" is
+// the plug-in's time over the reference's.
+template <class R>
+void BenchProcessAgainst(benchmark::State& state, BrivoInfoStruct* info, R reference) {
+  using Clock = std::chrono::steady_clock;
+  double host = 0, other = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(BrivoCallProcess(info));
+    const auto t1 = Clock::now();
+    reference();
+    const auto t2 = Clock::now();
+    benchmark::ClobberMemory();
+    host += std::chrono::duration<double>(t1 - t0).count();
+    other += std::chrono::duration<double>(t2 - t1).count();
+  }
+  if (other > 0) state.counters["ratio"] = host / other;
+}

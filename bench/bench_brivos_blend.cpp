@@ -4,7 +4,6 @@
 // pictures in the same run. "ratio" is the plug-in's time over the reference's.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 
 #ifdef ZELKO_OPENCV
 #include <opencv2/core.hpp>
@@ -14,8 +13,6 @@
 #include "bench/bench_workers.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 void BM_BlendPlugInAgainstAddWeighted(benchmark::State& state) {
   const int16_t width = int16_t(state.range(0)), height = int16_t(state.range(1));
@@ -27,28 +24,16 @@ void BM_BlendPlugInAgainstAddWeighted(benchmark::State& state) {
       return state.SkipWithError("the plug-in");
     }
     *BenchPlugin::symbol<float>("BrivoFloat0") = 30.0f;
-    for (size_t k = 0; k < size_t(FrameByteSize); ++k) {
-      FrameBuffers[0][k] = uint8_t(k * 7);
-      FrameBuffers[1][k] = uint8_t(k * 13);
-    }
+    BenchPlugin::twoPictures();
     BrivoInfoStruct info;
     BrivoInfoGet(&info, 1);
-    double host = 0, reference = 0;
-    for (auto _ : state) {
-      const auto t0 = Clock::now();
-      benchmark::DoNotOptimize(BrivoCallProcess(&info));
-      const auto t1 = Clock::now();
+    BenchProcessAgainst(state, &info, [&] {
 #ifdef ZELKO_OPENCV
       const cv::Mat f(height, width, CV_8UC3, FrameBuffers[0]), k(height, width, CV_8UC3, FrameBuffers[1]);
       cv::Mat out(height, width, CV_8UC3, FrameBuffers[3]);
       cv::addWeighted(f, 0.3, k, 0.7, 0.0, out);
 #endif
-      const auto t2 = Clock::now();
-      benchmark::ClobberMemory();
-      host += std::chrono::duration<double>(t1 - t0).count();
-      reference += std::chrono::duration<double>(t2 - t1).count();
-    }
-    if (reference > 0) state.counters["ratio"] = host / reference;
+    });
     state.SetBytesProcessed(state.iterations() * 3 * int64_t(FrameByteSize));
   }
   BenchWorkersStop();

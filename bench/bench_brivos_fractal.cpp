@@ -4,14 +4,11 @@
 // the same run. "ratio" is the plug-in's time over the copy's.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 
 #include "bench/bench_brivos.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 void BM_FractalLookAgainstMemcpy(benchmark::State& state) {
   BenchPlugin b("brivoFractal", 720, 486);
@@ -20,18 +17,7 @@ void BM_FractalLookAgainstMemcpy(benchmark::State& state) {
   BrivoMasterInfo.ModuleFlag = 1;
   BrivoInfoStruct info;
   BrivoInfoGet(&info, 1);
-  double host = 0, reference = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    benchmark::DoNotOptimize(BrivoCallProcess(&info));
-    const auto t1 = Clock::now();
-    std::memcpy(FrameBuffers[2], FrameBuffers[1], size_t(FrameByteSize));
-    const auto t2 = Clock::now();
-    benchmark::ClobberMemory();
-    host += std::chrono::duration<double>(t1 - t0).count();
-    reference += std::chrono::duration<double>(t2 - t1).count();
-  }
-  if (reference > 0) state.counters["ratio"] = host / reference;
+  BenchProcessAgainst(state, &info, [] { std::memcpy(FrameBuffers[2], FrameBuffers[1], size_t(FrameByteSize)); });
   state.SetBytesProcessed(state.iterations() * int64_t(FrameByteSize));
 }
 BENCHMARK(BM_FractalLookAgainstMemcpy)->ArgName("look")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
