@@ -213,5 +213,21 @@ TEST_F(ProgramPlugins, TheWipePivotAndEdgeAreDraggedInItsModule) {
   EXPECT_LT(GoldenDiffer(shot, "plugin_wipe.png"), size_t(1280 * 1024 / 1000));
 }
 
+// The delivered fractal plug-in, which takes no input: its button asks only for the
+// destination and opens its module on the field it made, Color with the default colour.
+TEST_F(ProgramPlugins, TheFractalOpensItsModuleOnItsField) {
+  const fs::path brivos = home_ / "brivos";
+  fs::create_directories(brivos);
+  fs::permissions(brivos, fs::perms(0755));
+  fs::copy_file(std::string(ZELKO_BINARY_DIR) + "/home/brivos/brivoFractal.so", brivos / "brivoFractal.so");
+  fs::permissions(brivos / "brivoFractal.so", fs::perms(0755));
+  WriteFile(brivos / ".brivos", (brivos / "brivoFractal.so").string() + "\n");
+  const fs::path shot = dir_ / "fractal.png";
+  const std::string script = "idle\n" + ToDesktop + ToPlugins + Click(99, 287) + Reel1 + Shot(shot) + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_LT(GoldenDiffer(shot, "plugin_fractal.png"), size_t(1280 * 1024 / 1000));
+}
+
 }  // namespace
 
