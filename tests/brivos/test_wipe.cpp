@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -265,7 +267,7 @@ TEST_F(Wipe, TheEdgeControlsRenderOnACompletedEdit) {
 }
 
 // The host setup file keeps the controls from one load to the next, Display Wipe Edge with the
-// cursor it sets.
+// cursor it sets, and the pivot's pixels scale with the frame.
 TEST_F(Wipe, TheSetupFileKeepsTheControls) {
   EXPECT_EQ(number(2)->value, 1.0f);
   pivotX() = 33;
@@ -281,6 +283,24 @@ TEST_F(Wipe, TheSetupFileKeepsTheControls) {
   EXPECT_EQ(number(5)->value, 90.0f);
   EXPECT_EQ(display(), 0);
   EXPECT_EQ(BrivoCursor, 1);
+  // Made on frames of half the size, the pivot's pixels double; the angle stays.
+  pivotY() = 10;
+  BrivoClosePlugin();
+  std::string setup;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir + "/setups"))
+    if (e.is_regular_file()) setup = e.path().string();
+  ASSERT_FALSE(setup.empty());
+  std::string text = fileBytes(setup);
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"frameWidth 64 ", "frameWidth 32 "},
+                                 {"frameHeight 48 ", "frameHeight 24 "}}) {
+    ASSERT_NE(text.find(from), std::string::npos) << text;
+    text.replace(text.find(from), from.size(), to);
+  }
+  std::ofstream(setup) << text;
+  load("brivoWipe");
+  EXPECT_EQ(pivotX(), 66.0f);
+  EXPECT_EQ(pivotY(), 20.0f);
+  EXPECT_EQ(angle(), 12.5f);
 }
 
 // The overlay over the viewer's picture: the edge across the viewer through the screen pivot
