@@ -191,7 +191,7 @@ TEST_F(ProgramPlugins, TheWipePivotAndEdgeAreDraggedInItsModule) {
                             Back;
   // Front, back, then Edit before the destination: the module opens.
   const std::string module = ToPlugins + Click(99, 287) + Reel0 + Reel1 + Click(99, 251) + Reel1;
-  // Image pixel (0, 0) lies at screen (280, 359). A drag from (x, y) to (toX, toY) in steps,
+  // Image pixel (0, 0) lies at screen (280, 357). A drag from (x, y) to (toX, toY) in steps,
   // released, and the pointer moved on so the viewer hears of the release.
   const auto drag = [](int x, int y, int toX, int toY, const std::string& during = "") {
     std::string s = "move " + std::to_string(x) + " " + std::to_string(y) + "\npress LEFTMOUSE\nidle\n";
