@@ -720,13 +720,16 @@ MenuFunctionRecord BrivoMenuFunctions[] = {
     {"BrivoEnable", MENU_TOGGLE, 0x213, &BrivoEnable, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"BrivoSelect", MENU_BUTTON, 0x218, nullptr, BrivoSelect, nullptr, 0, selectDisplay, MenuPickRect, nullptr},
     {"BrivoSame", MENU_BUTTON, 0x218, nullptr, BrivoSameAction, nullptr, 0, sameDisplay, samePick, nullptr},
-    {"BrivoEdit", MENU_INT, 0x211, &BrivoInteractive, nullptr, nullptr, 1, editDisplay, editPick, nullptr},
+    // A toggle of the interactive flag: the item's own value is its slot.
+    {"BrivoEdit", MENU_TOGGLE, 0x211, &BrivoInteractive, nullptr, nullptr, 1, editDisplay, editPick, nullptr},
     {"BrivoFront", MENU_INT, 0x211, &BrivoView, viewChanged, nullptr, 0, viewDisplay, viewPick, nullptr},
     {"BrivoBack", MENU_INT, 0x211, &BrivoView, viewChanged, nullptr, 1, viewDisplay, viewPick, nullptr},
     {"BrivoMatte", MENU_INT, 0x211, &BrivoView, viewChanged, nullptr, 2, viewDisplay, viewPick, nullptr},
     {"BrivoAux", MENU_INT, 0x213, &BrivoView, viewChanged, nullptr, 3, nullptr, MenuPickRect, nullptr},
     {"BrivoResult", MENU_INT, 0x213, &BrivoView, BrivoResult, nullptr, 4, nullptr, MenuPickRect, nullptr},
-    {"BrivoCanvas", MENU_BUTTON, 0x200, nullptr, BrivoCanvasPress, nullptr, 0, ViewingDisplay, ViewingMenuPickBuffer,
+    // No wait for the release: while the pen is held every pass of the main loop gives the
+    // plug-in the pointer, so its drags follow the pen.
+    {"BrivoCanvas", MENU_BUTTON, 0, nullptr, BrivoCanvasPress, nullptr, 0, ViewingDisplay, ViewingMenuPickBuffer,
      canvasGhost},
     {"BrivoAuxEnable", MENU_TOGGLE, 0x202, &BrivoAuxEnable, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
     {"BrivoAuxNumber", MENU_INT, 0x226, &BrivoAuxNumeric, auxNumberChanged, nullptr, 0, nullptr, MenuPickRect, nullptr},

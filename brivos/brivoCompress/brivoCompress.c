@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "brivos/setup_name.h"
 #include "pluginhost/brivo.h"
 
 static void* CompressCallback(int32_t reason, BrivoInfoStruct info);
@@ -15,12 +16,6 @@ BrivoIntControl BrivoInt6 = {1, 1, 10, 1, 0, "Num frames: %d", CompressCallback}
 static int32_t Gathered = 0;    /* frames in buffers 2 .. Gathered + 1 */
 static int32_t LastFrame = -1;  /* the input frame of the last start since the last output */
 
-/* The setup name: the last part of the record's setup path. */
-static const char* setupName(const BrivoInfoStruct* info) {
-  const char* slash = strrchr(info->SetupPath, '/');
-  return slash ? slash + 1 : info->SetupPath;
-}
-
 static void* CompressCallback(int32_t reason, BrivoInfoStruct info) {
   (void)reason, (void)info;
   brivoReprocess();
@@ -28,7 +23,7 @@ static void* CompressCallback(int32_t reason, BrivoInfoStruct info) {
 }
 
 int32_t BrivoInitialise(BrivoInfoStruct info) {
-  brivoLoadSetup(setupName(&info));
+  brivoLoadSetup(BrivoSetupName(&info));
   return BRIVO_MODE_INTERACTIVE;
 }
 
@@ -73,4 +68,4 @@ void* BrivoProcess(BrivoInfoStruct info) {
   return out;
 }
 
-void BrivoUnInitialise(BrivoInfoStruct info) { brivoSaveSetup(setupName(&info)); }
+void BrivoUnInitialise(BrivoInfoStruct info) { brivoSaveSetup(BrivoSetupName(&info)); }

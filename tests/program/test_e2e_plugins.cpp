@@ -174,5 +174,60 @@ TEST_F(ProgramPlugins, AModuleControlDraggedAndKeyedAtTwoFramesProcesses) {
   EXPECT_LT(GoldenDiffer(animation, "plugin_animation.png"), size_t(1280 * 1024 / 1000));
 }
 
+// The delivered wipe plug-in in its module, over a clip of bars in front of a plain one: the
+// pivot dragged from the picture's corner to its middle and the edge turned by the pointer,
+// the overlay's edge and pivot drawn over the wiped picture as the golden picture has them.
+TEST_F(ProgramPlugins, TheWipePivotAndEdgeAreDraggedInItsModule) {
+  const fs::path brivos = home_ / "brivos";
+  fs::create_directories(brivos);
+  fs::permissions(brivos, fs::perms(0755));
+  fs::copy_file(std::string(ZELKO_BINARY_DIR) + "/home/brivos/brivoWipe.so", brivos / "brivoWipe.so");
+  fs::permissions(brivos / "brivoWipe.so", fs::perms(0755));
+  WriteFile(brivos / ".brivos", (brivos / "brivoWipe.so").string() + "\n");
+  const fs::path shot = dir_ / "wipe.png", turning = dir_ / "wipe_turning.png";
+  // A plain clip on reel 1 and one of bars on reel 0, four frames each.
+  const std::string clips = ToDesktop + Click(535, 197) + Tap(1160, 187) + "key 4\\r\nidle\n" + Click(750, 187) +
+                            Reel1 + Click(955, 187) + Click(955, 187) + Click(955, 187) + Click(750, 187) + Reel0 +
+                            Back;
+  // Front, back, then Edit before the destination: the module opens.
+  const std::string module = ToPlugins + Click(99, 287) + Reel0 + Reel1 + Click(99, 251) + Reel1;
+  // Image pixel (0, 0) lies at screen (280, 357). A drag from (x, y) to (toX, toY) in steps,
+  // released, and the pointer moved on so the viewer hears of the release.
+  const auto drag = [](int x, int y, int toX, int toY, const std::string& during = "") {
+    std::string s = "move " + std::to_string(x) + " " + std::to_string(y) + "\npress LEFTMOUSE\nidle\n";
+    for (int i = 1; i <= 8; ++i)
+      s += "move " + std::to_string(x + (toX - x) * i / 8) + " " + std::to_string(y + (toY - y) * i / 8) + "\nidle\n";
+    return s + during + "release LEFTMOUSE\nidle\nmove " + std::to_string(toX + 1) + " " + std::to_string(toY) +
+           "\nidle\n";
+  };
+  // The pivot from the corner to the middle; the edge, held on the right, turned up 30 degrees
+  // and shown before the release, the pointer where it holds the edge.
+  const std::string drags =
+      drag(281, 360, 640, 602) + drag(840, 603, 840, 718, "idle\nscreenshot " + turning.string() + "\n");
+  const std::string script = "idle\n" + clips + module + drags + Shot(shot) + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("\t[Edit]\tBrivoEdit(ON)"), std::string::npos) << log;
+  EXPECT_LT(GoldenDiffer(turning, "plugin_wipe_turning.png"), size_t(1280 * 1024 / 1000));
+  EXPECT_LT(GoldenDiffer(shot, "plugin_wipe.png"), size_t(1280 * 1024 / 1000));
+}
+
+// The delivered fractal plug-in, which takes no input: its button asks only for the
+// destination and opens its module on the field it made, Color with the default colour.
+TEST_F(ProgramPlugins, TheFractalOpensItsModuleOnItsField) {
+  const fs::path brivos = home_ / "brivos";
+  fs::create_directories(brivos);
+  fs::permissions(brivos, fs::perms(0755));
+  fs::copy_file(std::string(ZELKO_BINARY_DIR) + "/home/brivos/brivoFractal.so", brivos / "brivoFractal.so");
+  fs::permissions(brivos / "brivoFractal.so", fs::perms(0755));
+  WriteFile(brivos / ".brivos", (brivos / "brivoFractal.so").string() + "\n");
+  const fs::path shot = dir_ / "fractal.png";
+  const std::string script = "idle\n" + ToDesktop + ToPlugins + Click(99, 287) + Reel1 + Shot(shot) + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_LT(GoldenDiffer(shot, "plugin_fractal.png"), size_t(1280 * 1024 / 1000));
+}
+
 }  // namespace
 
