@@ -535,7 +535,7 @@ TEST_F(StrokeArgs, TheDump) {
   testing::internal::CaptureStdout();
   p_printStroke(s, "one");
   const std::string out = testing::internal::GetCapturedStdout();
-  char header[200];
+  char header[512];
   std::snprintf(header, sizeof header,
                 "START one ------------------------------\n\n\n---STROKE 0--- pointer %d num 2 "
                 "type 5 pntType 0 pntSize 2\nname golden paste (null) correct Linear\n \ttrans 0 0 "

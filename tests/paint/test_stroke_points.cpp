@@ -132,8 +132,12 @@ TEST_F(StrokePoints, EllipsesKeepTheTableStepsTheBrushRateAllows) {
     }
     EXPECT_EQ(o.xy[o.count * 2 - 2], circleTable[0][0] * 200 + 300) << "closed on entry 0";
     EXPECT_EQ(o.xy[0], o.xy[o.count * 2 - 2]);
-    if (c.rate == 100) EXPECT_EQ(o.count, 181) << "7-pixel table steps are all kept";
-    if (c.rate == 1) EXPECT_LT(o.count, 181 / 3);
+    if (c.rate == 100) {
+      EXPECT_EQ(o.count, 181) << "7-pixel table steps are all kept";
+    }
+    if (c.rate == 1) {
+      EXPECT_LT(o.count, 181 / 3);
+    }
   }
   // An ellipse takes its radii from the second and third points; alternate centres halfway.
   BrushRateNumeric.Value = 100;

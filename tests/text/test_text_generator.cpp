@@ -202,7 +202,9 @@ TEST_F(GenFiles, FileNamesOfPagesAndLayers) {
   for (const auto& c : noAnim) {
     TxDoc* doc = TxdReadNoAnim(Path(c.path).c_str(), theGen->att);
     EXPECT_EQ(doc != nullptr, c.text != nullptr) << c.path;
-    if (doc && c.text) EXPECT_EQ(Text(doc), c.text) << c.path;
+    if (doc && c.text) {
+      EXPECT_EQ(Text(doc), c.text) << c.path;
+    }
     TxDocKill(doc);
   }
   // A single layer with animation: base.txt and base.txa.

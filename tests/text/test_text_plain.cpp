@@ -150,7 +150,9 @@ TEST(TextPlainFile, BadRecordsRejectTheFile) {
   for (const auto& c : cases) {
     TxDoc* doc = Read(body(c.fill, c.count), fx.att);
     EXPECT_EQ(doc != nullptr, c.read) << c.what;
-    if (doc) EXPECT_EQ(Check(doc), "") << c.what;
+    if (doc) {
+      EXPECT_EQ(Check(doc), "") << c.what;
+    }
     TxDocKill(doc);
   }
 }
