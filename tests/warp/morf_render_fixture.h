@@ -182,6 +182,14 @@ inline int Worst(const uint8_t* got, const std::function<int(int, int, int)>& wa
   return worst;
 }
 
+// Where row y of a picture dark on the left (0) and light on the right (200) turns light:
+// the dark share of the row away from its ends, in pixels.
+inline double Edge(const uint8_t* picture, int w, int y) {
+  double dark = 2;
+  for (int x = 2; x < w - 2; ++x) dark += 1 - picture[3 * (size_t(y) * size_t(w) + size_t(x)) + 1] / 200.0;
+  return dark;
+}
+
 // The scripted pen of the effect modules, for the presses during a render.
 struct Pen {
   Pen() {

@@ -164,12 +164,9 @@ TEST_F(MorfProcessTest, FieldsInterlace) {
   for (int32_t f = 0; f < 2; ++f) {
     std::vector<uint8_t> out(FrameTransferSize(), 0);
     ::ReadFrame(written[size_t(f)], out.data());
-    for (int y = 1; y < h - 1; ++y) {
-      int edge = 0;
-      while (edge < w && out[3 * (size_t(y) * w + size_t(edge)) + 1] < 100) ++edge;
-      const int want = f == 1 ? 32 : y % 2 == second ? 28 : 24;
-      EXPECT_EQ(edge, want) << "frame " << f + 1 << " row " << y;
-    }
+    for (int y = 1; y < h - 1; ++y)
+      EXPECT_NEAR(morffix::Edge(out.data(), w, y), f == 1 ? 32 : y % 2 == second ? 28 : 24, 1)
+          << "frame " << f + 1 << " row " << y;
   }
 }
 

@@ -42,13 +42,6 @@ Picture Matte(int w = W, int h = H) {
 }
 int Pixel(const Picture& p, int x, int y, int c) { return At(p.data(), x, y, c); }
 
-// Where row y of a picture dark on the left (0) and light on the right (200) turns light:
-// the dark share of the row away from its ends, in pixels.
-double Edge(const uint8_t* picture, int w, int y) {
-  double dark = 2;
-  for (int x = 2; x < w - 2; ++x) dark += 1 - picture[3 * (size_t(y) * size_t(w) + size_t(x)) + 1] / 200.0;
-  return dark;
-}
 
 // The screen and the pen of a suite; the parameter: textured, else sampled.
 class RenderSuite : public testing::TestWithParam<bool> {
@@ -250,9 +243,13 @@ TEST_P(MorfRenderFilm, TilesEqualOneRender) {
   Morph::Textured(GetParam());
   Morph::Put(FrameA, Front(FW, FH));
   Morph::Put(FrameB, Back(FW, FH));
-  Morph::Layers(1, 1, 1, 0);
+  // The front warped small over the frame's centre, across the four tiles (the sampled
+  // picture costs by the pixels it covers), over the unwarped back.
+  Morph::Layers(1, 1, 2, 0);
   Morph::Dissolve(40);
-  ChSetValue(MorfCurrent->Anim.Mesh[MorfFrontDst].Rotation, 5);
+  const MorfMeshChannels& front = MorfCurrent->Anim.Mesh[MorfFrontDst];
+  ChSetValue(front.Rotation, 5);
+  ChSetValue(front.ScaleX, 25), ChSetValue(front.ScaleY, 30);
   ASSERT_EQ(Morph::Render(), 1);
   const Picture tiled(FrameD, FrameD + FrameByteSize);
   Tiles = 0;
