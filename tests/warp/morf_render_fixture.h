@@ -119,7 +119,7 @@ struct Morph {
     MorfMain = MorfOpen();
     MorfCurrent = MorfMain;
     meshfix::Quilt(MorfCurrent->Meshes[0], grid, grid);
-    for (MeshMesh* mesh : MorfCurrent->Meshes) Place(mesh, 0, 0, float(w - 1), float(h - 1));
+    for (MeshMesh* mesh : MorfCurrent->Meshes) meshfix::PlaceQuilt(mesh, 0, 0, float(w - 1), float(h - 1));
     MorfCurrent->TextureRepeat = 1;
     MorfRendering = 1;
     MorfTexDefine(MorfTextureXResNumeric.Max, MorfTextureYResNumeric.Max);
@@ -133,22 +133,6 @@ struct Morph {
     meshfix::FreeAllMeshes();
     MeshResetPatchRender();
     blendfunction(BF_ONE, BF_ZERO);
-  }
-
-  // The unit-square grid of a mesh placed over (x0, y0) .. (x1, y1), its key shapes with it.
-  static void Place(MeshMesh* mesh, float x0, float y0, float x1, float y1) {
-    const auto place = [&](float* p) { p[0] = x0 + p[0] * (x1 - x0), p[1] = y0 + p[1] * (y1 - y0); };
-    const auto keys = [&](MeshKey* k) {
-      for (; k != nullptr; k = k->next) place(k->Point);
-    };
-    for (MeshElement* e = mesh->vertices.Head; e != nullptr; e = e->next) {
-      place(static_cast<MeshVertex*>(e)->Point);
-      keys(static_cast<MeshVertex*>(e)->KeyList);
-    }
-    for (MeshElement* e = mesh->tangents.Head; e != nullptr; e = e->next) {
-      place(static_cast<MeshTangent*>(e)->Point);
-      keys(static_cast<MeshTangent*>(e)->KeyList);
-    }
   }
 
   static MorfRecord* R() { return MorfCurrent; }

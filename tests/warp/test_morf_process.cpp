@@ -148,7 +148,7 @@ TEST_F(MorfProcessTest, FieldsInterlace) {
   for (int32_t i = 0; i < 2; ++i) ::WriteFrame(FrontFramePtr[i].No, picture.data());
   CurrentFrontFrame = -1;
   meshfix::Quilt(Mesh(0), 2, 2);
-  for (MeshMesh* mesh : R()->Meshes) morffix::Morph::Place(mesh, 0, 0, float(w - 1), float(h - 1));
+  for (MeshMesh* mesh : R()->Meshes) meshfix::PlaceQuilt(mesh, 0, 0, float(w - 1), float(h - 1));
   R()->FrontLayerMode = 1;
   R()->FieldMode = 1;
   ChannelStruct* tx = R()->Anim.Mesh[MorfFrontDst].TranslateX;
