@@ -112,6 +112,11 @@ void ViewerMatrix(mh3d_matrix out) {
 
 constexpr int32_t PickNames = 10;
 
+void LoadIdentity() {
+  Matrix identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  loadmatrix(identity);
+}
+
 }  // namespace
 
 const std::array<MorfSampleTable, MorfSampleTables> SampleArray = SampleTables();
@@ -172,6 +177,13 @@ void MorfViewSetup() {
   mh3d_matrix projection;
   mh3d_gl_ortho(0, float(FrameWidth), 0, float(FrameHeight), -1000, 1000, projection);
   VuSetProjection(&projection[0][0]);
+  // The viewer's matrix holds the projection: under the viewing matrix of the picture's
+  // drawing the projection matrix is the identity.
+  if (getmmode() == MVIEWING) {
+    mmode(MPROJECTION);
+    LoadIdentity();
+    mmode(MVIEWING);
+  }
   VuLoadMatrix();
   ViewingGraphicsFrameMask();
 }
@@ -306,8 +318,7 @@ void MorfTileSetup(int32_t tile, int32_t samples, int32_t i) {
   MorfJitterWindow(samples, i, &l, &r, &b, &t);
   ortho(l, r, b, t, -1000, 1000);
   GraphicsFrameMask();
-  Matrix identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-  loadmatrix(identity);
+  LoadIdentity();
 }
 
 void MorfRenderMatrix(int32_t m, mh3d_matrix matrix, const MorfTexParamRecord* region) {

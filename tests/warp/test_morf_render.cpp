@@ -14,6 +14,8 @@
 
 #include "channels/channel.h"
 #include "imgproc/ip_filters.h"
+#include "shell/viewer.h"
+#include "shell/vu.h"
 #include "tests/support/xvfb.h"
 #include "tests/warp/morf_render_fixture.h"
 #include "warp/morf_render.h"
@@ -229,6 +231,54 @@ TEST_P(MorfRender, SecondFieldHalfAFrameLater) {
   for (int y = 1; y < H - 1; ++y) EXPECT_NEAR(Edge(FrameD, W, y), y % 2 == second ? 28 : 24, 1) << "row " << y;
   EXPECT_EQ(MorfSecondField, 1) << "left at FieldInteract";
   MorfFrameNumeric.Value = frame;
+}
+
+// The viewer's picture: composed over the viewer at zoom 1 (the unwarped layers through the
+// viewer's writer, the warped ones in its projection) as the render composes the frame.
+TEST_P(MorfRender, InteractivePictureOverTheViewer) {
+  const int16_t cx = MenuFrameCenterX, cy = MenuFrameCenterY;
+  VuContext* vu = VuCurrent;
+  Viewer* cv = CV;
+  MenuFrameCenterX = ScreenW / 2, MenuFrameCenterY = ScreenH / 2;
+  ViewingSetViewer(ViewingOpen());
+  VuSetZoom(1);
+  VuSetPan(0, 0);
+  MorfRendering = 0;
+  MorfCurrent->TexturePrecision = 1;
+  struct Case {
+    const char* name;
+    int32_t front, back;
+    float dissolve;
+    std::function<int(int, int, int)> want;
+  };
+  const Case cases[] = {
+      {"warped front", 1, 0, 0, [&](int x, int y, int ch) { return Pixel(a, x, y, ch); }},
+      {"unwarped dissolve", 2, 2, 50,
+       [&](int x, int y, int ch) {
+         return int(std::lround(Pixel(a, x, y, ch) * 128 / 255.0 + Pixel(b, x, y, ch) * 127 / 255.0));
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Morph::Layers(1, k.front, k.back, 0);
+    Morph::Dissolve(k.dissolve);
+    MorfDrawInteractive();
+    int16_t wx = 0, wy = 0;
+    ViewingImageToWindow(0, 0, &wx, &wy);
+    std::vector<uint32_t> shown(size_t(W) * H);
+    readsource(SRC_BACK);
+    lrectread(wx, wy, Screencoord(wx + W - 1), Screencoord(wy + H - 1), shown.data());
+    Picture picture(size_t(W) * H * 3);
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const uint32_t v = px::load32(reinterpret_cast<const uint8_t*>(&shown[i]));
+      picture[3 * i] = uint8_t(px::blue(v)), picture[3 * i + 1] = uint8_t(px::green(v)),
+      picture[3 * i + 2] = uint8_t(px::red(v));
+    }
+    EXPECT_LE(Worst(picture.data(), k.want, 2), 2);
+  }
+  MenuFrameCenterX = cx, MenuFrameCenterY = cy;
+  VuCurrent = vu;
+  CV = cv;
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, MorfRender, testing::Values(true, false),
