@@ -24,8 +24,9 @@ class MorfProcessTest : public MorfFixture {
   void SetUp() override {
     MorfFixture::SetUp();
     if (HasFatalFailure()) return;
-    acbuf = GraphicsAcbuf;
-    GraphicsAcbuf = 1;
+    acbuf = GraphicsAcbuf, rgb = GraphicsRGB;
+    // The graphics accumulator; an RGB display, whose runs do not pause between frames.
+    GraphicsAcbuf = 1, GraphicsRGB = 1;
     messages.clear();
     // Each progress message as the pen is read after it.
     ScriptedPen::beforeRead = [] {
@@ -34,7 +35,7 @@ class MorfProcessTest : public MorfFixture {
     };
   }
   void TearDown() override {
-    GraphicsAcbuf = acbuf;
+    GraphicsAcbuf = acbuf, GraphicsRGB = rgb;
     MorfRendering = 0;
     MorfSecondField = 0;
     MessageClear();
@@ -53,7 +54,7 @@ class MorfProcessTest : public MorfFixture {
     return text;
   }
   static inline std::vector<std::string> messages;
-  int32_t acbuf = 0;
+  int32_t acbuf = 0, rgb = 0;
   int16_t clips = 0;
 };
 
