@@ -53,10 +53,11 @@ void MorfProcess() {
       made = ReelAllocateClip(DestinationReel, 0, DestinationClip);
       DdrProcessBegin();
     }
+    if (made == nullptr) Stop(ErrorMorfStoreFull);
     // The frame is taken before its entry is added, so that a full store leaves the clip
     // holding the frames written and no entry naming no frame.
     const int32_t f = clipstore::allocFreeFrame();
-    if (made == nullptr || f < 0) Stop(ErrorMorfStoreFull);
+    if (f < 0) Stop(ErrorMorfStoreFull);
     ClipAllocateFrames(made, 1);
     ClipFrame* entry = ClipFramePtr;
     if (ModelNeighbours.WriteFrame != nullptr) ModelNeighbours.WriteFrame(f, FrameD);
