@@ -1,4 +1,7 @@
 // bench-libs: zelko_warp
+// The morph renders under the sanitisers take seconds each: the brief test run leaves out the
+// four-sample one.
+// bench-smoke: --benchmark_filter=-BM_MorfRenderTextured4
 // Going to a frame in the morph module: the channel tree evaluated, the four keyed meshes
 // moved along their key curves and the auto mesh blended, for six locked 10 x 10-patch meshes
 // with 10 shape keys each, against one such mesh moved to a key position by the mesh library
@@ -6,18 +9,28 @@
 // Building a texture in memory: a 2048 x 1556 film frame sampled 10-bit nearest into a
 // 1024 x 512 texture without the border, against OpenCV's nearest-pixel resize of the same
 // picture to the same size. The aim: within 1.5 times the resize.
+// One morph picture of a 720 x 486 frame (the front warped by a 5 x 5-patch source mesh,
+// rendered and read back), textured and sampled at one sample, against OpenCV's bilinear remap
+// (one thread) of the front through the map of the same warp: each within ten times the remap;
+// four jittered samples within 4.5 times one.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 
+#include "bench/bench_screen.h"
 #include "tests/warp/mesh/mesh_fixture.h"
 #include "tests/warp/mesh/mesh_rings.h"
 #include "warp/mesh/mesh.h"
 #include "warp/mesh/mesh_keys.h"
 #include "warp/morf.h"
+#include "warp/morf_render.h"
 #include "warp/morf_texture.h"
+#include "frames/memory.h"
 #include "imgproc/ip.h"
+#include "imgproc/ip_buffer.h"
+#include "shell/graphics.h"
+#include "shell/tile.h"
 #include "platform/bytes/pixel.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -160,6 +173,107 @@ void BM_CvResizeNearest(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * TexW * TexH);
 }
 BENCHMARK(BM_CvResizeNearest)->Unit(benchmark::kMillisecond);
+#endif
+
+
+constexpr int SdW = 720, SdH = 486, SdPatches = 5;
+constexpr int SdScreenW = 1024, SdScreenH = 768;
+
+// Where the warp takes the front's pixel (x, y) from.
+void Warp(float x, float y, float* sx, float* sy) {
+  *sx = x + 6.0f * std::sin(y / 60.0f) + 4.0f * std::cos(x / 90.0f);
+  *sy = y + 5.0f * std::cos(x / 70.0f) - 3.0f * std::sin(y / 50.0f);
+}
+
+// A smooth front picture.
+std::vector<uint8_t> SdFront() {
+  std::vector<uint8_t> p(size_t(SdW) * SdH * 4, 0);
+  for (int y = 0; y < SdH; ++y)
+    for (int x = 0; x < SdW; ++x) {
+      uint8_t* q = &p[3 * (size_t(y) * SdW + size_t(x))];
+      q[0] = uint8_t(x * 255 / (SdW - 1)), q[1] = uint8_t(y * 255 / (SdH - 1));
+      q[2] = uint8_t(std::lround(127.5 + 100 * std::sin(x / 40.0) * std::cos(y / 30.0)));
+    }
+  return p;
+}
+
+// The morph record over a 720 x 486 frame on the off-screen screen: every mesh a 5 x 5-patch
+// quilt over the frame, the front source mesh moved by the warp; the front alone, rendered.
+struct SdMorph {
+  std::vector<uint8_t> buffers[7];
+  std::vector<int32_t> accumulator;
+  SdMorph(bool textured, int32_t samples) {
+    BenchScreenOpen(SdScreenW, SdScreenH);
+    GraphicsMaxX = SdScreenW - 1, GraphicsMaxY = SdScreenH - 1;
+    FrameWidth = SdW, FrameHeight = SdH, FrameDepth = 3;
+    FramePixelSize = SdW * SdH, FrameByteSize = SdW * SdH * 3, FrameBufferSize = SdW * SdH * 4;
+    Tiles = 0;
+    FrameBufferX = (SdScreenW - SdW) / 2, FrameBufferY = (SdScreenH - SdH) / 2;
+    FrameBufferXX = int16_t(FrameBufferX + SdW - 1), FrameBufferYY = int16_t(FrameBufferY + SdH - 1);
+    TileInit();
+    GraphicsAcbuf = 1, GraphicsRGB = 1, GraphicsVersion = 3, GraphicsPixelAspectRatio = 1;
+    uint8_t** roles[] = {&FrameA, &FrameB, &FrameC, &FrameD, &FrameL, &FrameM};
+    for (size_t i = 0; i < std::size(roles); ++i) {
+      buffers[i].assign(size_t(FrameBufferSize), 0);
+      *roles[i] = buffers[i].data();
+    }
+    buffers[0] = SdFront();
+    FrameA = buffers[0].data();
+    buffers[6].assign(size_t(FrameBufferSize), 0);
+    IP_Buffer = buffers[6].data();
+    accumulator.assign(size_t(FramePixelSize) * 4, 0);
+    IP_AcbufBuffer = accumulator.data();
+    MorfMain = MorfOpen();
+    MorfCurrent = MorfMain;
+    meshfix::Quilt(MorfMain->Meshes[0], SdPatches, SdPatches);
+    for (MeshMesh* mesh : MorfMain->Meshes) meshfix::PlaceQuilt(mesh, 0, 0, SdW - 1, SdH - 1);
+    MeshMesh* source = MorfMain->Meshes[MorfFrontSrc];
+    for (MeshElement* head : {source->vertices.Head, source->tangents.Head})
+      for (MeshElement* e = head; e != nullptr; e = e->next) {
+        float* p = e->type == MESH_VERTEX ? static_cast<MeshVertex*>(e)->Point : static_cast<MeshTangent*>(e)->Point;
+        Warp(p[0], p[1], &p[0], &p[1]);
+      }
+    MorfRecord* r = MorfMain;
+    r->ClipSelect = 0, r->FrontLayerMode = 1, r->BackLayerMode = 0, r->MatteLayerMode = 0;
+    r->TextureRender = textured ? 1 : 0, r->TextureRepeat = 1, r->Samples = samples;
+    MorfRendering = 1;
+    MorfTexDefine(MorfTextureXResNumeric.Max, MorfTextureYResNumeric.Max);
+  }
+  ~SdMorph() {
+    MorfRendering = 0;
+    MorfClose(&MorfMain);
+    meshfix::FreeAllMeshes();
+    IP_Buffer = nullptr, IP_AcbufBuffer = nullptr;
+  }
+};
+
+void MorfRender(benchmark::State& state, bool textured, int32_t samples) {
+  SdMorph morph(textured, samples);
+  for (auto _ : state) benchmark::DoNotOptimize(MorfRenderAcbuf(FrameD));
+  state.SetItemsProcessed(int64_t(state.iterations()) * SdW * SdH);
+}
+void BM_MorfRenderTextured(benchmark::State& state) { MorfRender(state, true, 1); }
+void BM_MorfRenderSampled(benchmark::State& state) { MorfRender(state, false, 1); }
+void BM_MorfRenderTextured4(benchmark::State& state) { MorfRender(state, true, 4); }
+BENCHMARK(BM_MorfRenderTextured)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MorfRenderSampled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MorfRenderTextured4)->Unit(benchmark::kMillisecond);
+
+#ifdef ZELKO_OPENCV
+void BM_CvRemap(benchmark::State& state) {
+  cv::setNumThreads(1);
+  std::vector<uint8_t> front = SdFront();
+  cv::Mat mapX(SdH, SdW, CV_32F), mapY(SdH, SdW, CV_32F), out;
+  for (int y = 0; y < SdH; ++y)
+    for (int x = 0; x < SdW; ++x) Warp(float(x), float(y), &mapX.at<float>(y, x), &mapY.at<float>(y, x));
+  const cv::Mat source(SdH, SdW, CV_8UC3, front.data());
+  for (auto _ : state) {
+    cv::remap(source, out, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+    benchmark::DoNotOptimize(out.data);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * SdW * SdH);
+}
+BENCHMARK(BM_CvRemap)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

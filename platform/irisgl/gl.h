@@ -123,6 +123,9 @@ typedef int32_t Offset;
 #define BF_DA 6
 #define BF_MDA 7
 #define BF_MIN_SA_MDA 8
+// The constant blend colour's alpha and one minus it (blendcolor).
+#define BF_CA 12
+#define BF_MCA 13
 
 // logicop.
 #define LO_ZERO 0x0
@@ -407,6 +410,8 @@ void concave(Boolean on);
 void subpixel(Boolean on);
 void dither(int32_t mode);
 void blendfunction(int32_t sfactor, int32_t dfactor);
+// The constant colour of the BF_CA and BF_MCA factors, each component 0..1 (default 0, 0, 0, 0).
+void blendcolor(float red, float green, float blue, float alpha);
 void logicop(int32_t op);
 void afunction(int32_t ref, int32_t func);
 void zbuffer(Boolean on);

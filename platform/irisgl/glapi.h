@@ -40,7 +40,7 @@
   X(glCopyImageSubData, PFNGLCOPYIMAGESUBDATAPROC) \
   X(glBlitFramebuffer, PFNGLBLITFRAMEBUFFERPROC) \
   X(glClearTexSubImage, PFNGLCLEARTEXSUBIMAGEPROC) \
-  X(glGenerateMipmap, PFNGLGENERATEMIPMAPPROC)
+  X(glGenerateMipmap, PFNGLGENERATEMIPMAPPROC) X(glBlendColor, PFNGLBLENDCOLORPROC)
 
 namespace irisgl::detail {
 

@@ -33,6 +33,7 @@ struct DrawState {
   bool front = false, back = true, zdraw = false;
   int32_t readsrc = SRC_AUTO;
   int32_t blendS = BF_ONE, blendD = BF_ZERO;
+  float blendColour[4] = {0, 0, 0, 0};  // blendcolor
   int32_t logic = LO_SRC;
   int32_t afuncRef = 0, afunc = AF_ALWAYS;
   bool zbuf = false;

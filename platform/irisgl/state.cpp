@@ -138,6 +138,8 @@ GLenum blendFactor(int32_t f, bool source) {
     case BF_DA: return GL_DST_ALPHA;
     case BF_MDA: return GL_ONE_MINUS_DST_ALPHA;
     case BF_MIN_SA_MDA: return GL_SRC_ALPHA_SATURATE;
+    case BF_CA: return GL_CONSTANT_ALPHA;
+    case BF_MCA: return GL_ONE_MINUS_CONSTANT_ALPHA;
     default: return source ? GL_ONE : GL_ZERO;
   }
 }
@@ -165,6 +167,7 @@ struct Applied {
   GLboolean cm[4] = {};
   bool blend = false, logic = false, alpha = false, depth = false;
   GLenum bs = 0, bd = 0, lop = 0, af = 0, df = 0;
+  std::array<float, 4> blendColour = {-1, -1, -1, -1};
   float aref = 0;
   int32_t zNear = -1, zFar = -1;
   int pattern = -1;
@@ -268,6 +271,10 @@ void applyState(const Window& w, const Targets& t, const MaskPlan& plan, DrawKin
     // Both factors are recorded, so both comparisons run.
     bool sourceChanged = changed(applied.bs, bs), destChanged = changed(applied.bd, bd);
     if (sourceChanged || destChanged) g.glBlendFunc(bs, bd);
+    const bool constant = d.blendS == BF_CA || d.blendS == BF_MCA || d.blendD == BF_CA || d.blendD == BF_MCA;
+    const std::array<float, 4> colour = {d.blendColour[0], d.blendColour[1], d.blendColour[2], d.blendColour[3]};
+    if (constant && changed(applied.blendColour, colour))
+      g.glBlendColor(colour[0], colour[1], colour[2], colour[3]);
   }
   bool logic = !plain && d.logic != LO_SRC;
   enable(GL_COLOR_LOGIC_OP, logic, applied.logic);
@@ -741,6 +748,15 @@ void blendfunction(int32_t sfactor, int32_t dfactor) {
   if (DrawState* d = ds()) {
     d->blendS = sfactor;
     d->blendD = dfactor;
+  }
+}
+
+void blendcolor(float red, float green, float blue, float alpha) {
+  IRISGL_LOG("blendcolor", double(red), double(green), double(blue), double(alpha));
+  IRISGL_RECORD(blendcolor(red, green, blue, alpha));
+  if (DrawState* d = ds()) {
+    const float c[4] = {red, green, blue, alpha};
+    for (int i = 0; i < 4; ++i) d->blendColour[i] = std::clamp(c[i], 0.0f, 1.0f);
   }
 }
 

@@ -32,6 +32,22 @@ inline void Quilt(MeshMesh* mesh, int nx, int ny) {
     for (MeshPatch*& p : row) p = MeshTilePatch(mesh, p, HU);
 }
 
+// A quilt's unit-square points (and their key shapes) placed over (x0, y0) .. (x1, y1).
+inline void PlaceQuilt(MeshMesh* mesh, float x0, float y0, float x1, float y1) {
+  const auto place = [&](float* p) { p[0] = x0 + p[0] * (x1 - x0), p[1] = y0 + p[1] * (y1 - y0); };
+  const auto keys = [&](MeshKey* k) {
+    for (; k != nullptr; k = k->next) place(k->Point);
+  };
+  for (MeshElement* e = mesh->vertices.Head; e != nullptr; e = e->next) {
+    place(static_cast<MeshVertex*>(e)->Point);
+    keys(static_cast<MeshVertex*>(e)->KeyList);
+  }
+  for (MeshElement* e = mesh->tangents.Head; e != nullptr; e = e->next) {
+    place(static_cast<MeshTangent*>(e)->Point);
+    keys(static_cast<MeshTangent*>(e)->KeyList);
+  }
+}
+
 // Every mesh of the ring backed up: 0, or the first failure.
 inline int32_t BackupRing(MeshMesh* mesh) {
   MeshMesh* m = mesh;

@@ -1,0 +1,174 @@
+// The morph process on the effect modules' frame store: a whole run into a new clip with its
+// progress messages, a run from a later frame, a run with nothing to render, a press during
+// the first frame, a frame store that runs out of frames, and fields interlaced into each
+// written frame.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/message.h"
+#include "channels/channel.h"
+#include "imgproc/ip_filters.h"
+#include "tests/warp/morf_fixture.h"
+#include "tests/warp/morf_render_fixture.h"
+#include "warp/morf_process.h"
+#include "warp/morf_texture.h"
+
+namespace {
+
+class MorfProcessTest : public MorfFixture {
+ protected:
+  void SetUp() override {
+    MorfFixture::SetUp();
+    if (HasFatalFailure()) return;
+    acbuf = GraphicsAcbuf, rgb = GraphicsRGB;
+    // The graphics accumulator; an RGB display, whose runs do not pause between frames.
+    GraphicsAcbuf = 1, GraphicsRGB = 1;
+    messages.clear();
+    // Each progress message as the pen is read after it.
+    ScriptedPen::beforeRead = [] {
+      if (std::strncmp(MessageBuffer, "MORF : Processing", 17) == 0 && (messages.empty() || messages.back() != MessageBuffer))
+        messages.push_back(MessageBuffer);
+    };
+  }
+  void TearDown() override {
+    GraphicsAcbuf = acbuf, GraphicsRGB = rgb;
+    MorfRendering = 0;
+    MorfSecondField = 0;
+    MessageClear();
+    MorfFixture::TearDown();
+  }
+  // Front input of n frames; the morph from `first` to `last`.
+  void start(int32_t n, int32_t first, int32_t last) {
+    select(n, -1, -1, first - 1);
+    MorfFramesNumeric.Value = last;
+    MorfFrameNumeric.Value = first;
+    clips = Reel[DestinationReel].ClipCount;
+  }
+  static std::string progress(int32_t total, int32_t done) {
+    char text[200];
+    std::snprintf(text, sizeof text, "MORF : Processing %d frames, %d done, 0 min 0 s left", total, done);
+    return text;
+  }
+  static inline std::vector<std::string> messages;
+  int32_t acbuf = 0, rgb = 0;
+  int16_t clips = 0;
+};
+
+TEST_F(MorfProcessTest, WholeRunMakesAClip) {
+  struct Case {
+    int32_t first, total;
+  };
+  for (const Case& c : {Case{1, 10}, Case{7, 4}}) {
+    SCOPED_TRACE(c.first);
+    start(10, c.first, 10);
+    messages.clear(), written.clear(), ddr.clear();
+    EXPECT_EQ(errorOf(MorfProcess), 0);
+    ASSERT_EQ(Reel[DestinationReel].ClipCount, clips + 1);
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    EXPECT_EQ(DestinationClipPtr->Frames, c.total);
+    ASSERT_EQ(int32_t(written.size()), c.total);
+    for (int32_t i = 0; i < c.total; ++i) EXPECT_EQ(DestinationClipPtr->Frame[i].No, written[size_t(i)]);
+    std::vector<std::string> want;
+    for (int32_t done = 1; done <= c.total; ++done) want.push_back(progress(c.total, done));
+    // The estimate of the time left is the clock's; only the counts are compared.
+    ASSERT_EQ(messages.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(messages[i].substr(0, 40), want[i].substr(0, 40));
+    EXPECT_EQ(MorfFrameNumeric.Value, 10);
+    EXPECT_EQ(MorfRendering, 0);
+    ASSERT_FALSE(ddr.empty());
+    EXPECT_EQ(ddr.front(), (Ddr{'B', 0}));
+    EXPECT_EQ(ddr.back(), (Ddr{'E', c.total}));
+    EXPECT_EQ(ddr[1], (Ddr{'R', c.first - 1}));
+  }
+}
+
+// "MorfFrames" below "MorfFrame": no clip, and the module is back at interaction.
+TEST_F(MorfProcessTest, NothingToRender) {
+  start(10, 5, 10);
+  MorfFramesNumeric.Value = 3;
+  MorfTexParam = {};
+  EXPECT_EQ(errorOf(MorfProcess), 0);
+  EXPECT_EQ(Reel[DestinationReel].ClipCount, clips);
+  EXPECT_TRUE(written.empty());
+  EXPECT_EQ(MorfFrameNumeric.Value, 3);
+  EXPECT_EQ(MorfRendering, 0);
+  MorfTexParamRecord interactive;
+  MorfTexLayout(MorfTextureXResNumeric.Value, MorfTextureYResNumeric.Value, &interactive);
+  EXPECT_EQ(MorfTexParam.Width, interactive.Width) << "the textures reset";
+  EXPECT_EQ(MorfTexParam.Height, interactive.Height);
+  ASSERT_FALSE(ddr.empty());
+  EXPECT_EQ(ddr.back(), (Ddr{'E', 0}));
+}
+
+// A press while the first frame renders: error 5 and no clip.
+TEST_F(MorfProcessTest, PressOnTheFirstFrame) {
+  start(10, 1, 10);
+  static bool pressed;
+  pressed = false;
+  ScriptedPen::beforeRead = [] {
+    if (MorfRendering && !pressed) ScriptedPen::script.push_back({10, 10, 1018}), pressed = true;
+  };
+  EXPECT_EQ(errorOf(MorfProcess), ErrorMorfInterrupted);
+  EXPECT_EQ(Reel[DestinationReel].ClipCount, clips);
+  EXPECT_TRUE(written.empty());
+  EXPECT_EQ(MorfFrameNumeric.Value, 1);
+  EXPECT_EQ(MorfRendering, 0);
+}
+
+// A full frame store ends the run with error 113; the frames written stay in the clip.
+TEST_F(MorfProcessTest, FullStoreKeepsTheFramesWritten) {
+  start(10, 1, 10);
+  static int32_t left;
+  left = 3;
+  ModelNeighbours.allocFreeFrame = [] { return left-- > 0 ? ::allocFreeFrame() : -1; };
+  EXPECT_EQ(errorOf(MorfProcess), ErrorMorfStoreFull);
+  ASSERT_EQ(Reel[DestinationReel].ClipCount, clips + 1);
+  ASSERT_EQ(DestinationClipPtr->Frames, 3);
+  ASSERT_EQ(written.size(), 3u);
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(DestinationClipPtr->Frame[i].No, written[size_t(i)]);
+    EXPECT_GE(DestinationClipPtr->Frame[i].No, 0);
+  }
+  EXPECT_EQ(MorfFrameNumeric.Value, 4) << "the frame that could not be written";
+  EXPECT_EQ(MorfRendering, 0);
+  EXPECT_EQ(ddr.back(), (Ddr{'E', 3}));
+}
+
+// With fields on, each written frame interlaces two renders half a frame apart.
+TEST_F(MorfProcessTest, FieldsInterlace) {
+  start(2, 1, 2);
+  const int w = FrameWidth, h = FrameHeight;
+  // The front's pictures: dark left of column 24, light from it.
+  std::vector<uint8_t> picture(FrameTransferSize(), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 24; x < w; ++x) std::fill_n(&picture[3 * (size_t(y) * w + size_t(x))], 3, uint8_t(200));
+  for (int32_t i = 0; i < 2; ++i) ::WriteFrame(FrontFramePtr[i].No, picture.data());
+  CurrentFrontFrame = -1;
+  meshfix::Quilt(Mesh(0), 2, 2);
+  for (MeshMesh* mesh : R()->Meshes) meshfix::PlaceQuilt(mesh, 0, 0, float(w - 1), float(h - 1));
+  R()->FrontLayerMode = 1;
+  R()->FieldMode = 1;
+  ChannelStruct* tx = R()->Anim.Mesh[MorfFrontDst].TranslateX;
+  ChSetInterpType(tx, ChInterpLinear);
+  ChSetValue(tx, 0);
+  ChKey(tx, 1, 1);
+  ChSetValue(tx, 8);
+  ChKey(tx, 2, 1);
+  written.clear();
+  EXPECT_EQ(errorOf(MorfProcess), 0);
+  ASSERT_EQ(written.size(), 2u);
+  const int second = IP_Field_Parity(2);
+  for (int32_t f = 0; f < 2; ++f) {
+    std::vector<uint8_t> out(FrameTransferSize(), 0);
+    ::ReadFrame(written[size_t(f)], out.data());
+    for (int y = 1; y < h - 1; ++y)
+      EXPECT_NEAR(morffix::Edge(out.data(), w, y), f == 1 ? 32 : y % 2 == second ? 28 : 24, 1)
+          << "frame " << f + 1 << " row " << y;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// The morph process loop and its clean-up.
+#include "warp/morf_process.h"
+
+#include <unistd.h>
+
+#include "base/clock.h"
+#include "base/error.h"
+#include "base/message.h"
+#include "ddr/ddr_process.h"
+#include "desktop/desktop.h"
+#include "frames/memory.h"
+#include "model/clip_desktop.h"
+#include "platform/process/process.h"
+#include "shell/cursor.h"
+#include "shell/graphics.h"
+#include "shell/menu_draw.h"
+#include "shell/pointer.h"
+#include "shell/viewer.h"
+#include "warp/morf.h"
+#include "warp/morf_render.h"
+#include "warp/morf_texture.h"
+#include "zevezazave/frameGeometry.h"
+
+namespace {
+
+ProcessTimer timer;
+// The clip this run made, null until its first frame is rendered.
+ClipStruct* made = nullptr;
+
+int32_t& Frame() { return MorfFrameNumeric.Value; }
+int32_t Frames() { return MorfFramesNumeric.Value; }
+
+[[noreturn]] void Stop(int32_t error) {
+  MorfProcessEnd();
+  Error(error);
+}
+
+}  // namespace
+
+void MorfProcess() {
+  const int32_t total = Frames() - Frame() + 1;
+  int32_t done = 0;
+  made = nullptr;
+  PointerWaitOff();
+  CursorChange(0);
+  ProcessTimerStart(&timer, total);
+  MorfRendering = 1;
+  MorfTexDefine(MorfTextureXResNumeric.Max, MorfTextureYResNumeric.Max);
+  MorfTexCacheInit(FrameM, MorfTexParam.Width * MorfTexParam.Height * 4);
+  while (Frame() <= Frames()) {
+    if (!MorfRenderFrame(FrameD, FrameL)) Stop(ErrorMorfInterrupted);
+    if (made == nullptr) {
+      made = ReelAllocateClip(DestinationReel, 0, DestinationClip);
+      DdrProcessBegin();
+    }
+    if (made == nullptr) Stop(ErrorMorfStoreFull);
+    // The frame is taken before its entry is added, so that a full store leaves the clip
+    // holding the frames written and no entry naming no frame.
+    const int32_t f = clipstore::allocFreeFrame();
+    if (f < 0) Stop(ErrorMorfStoreFull);
+    ClipAllocateFrames(made, 1);
+    ClipFrame* entry = ClipFramePtr;
+    if (ModelNeighbours.WriteFrame != nullptr) ModelNeighbours.WriteFrame(f, FrameD);
+    if (entry != nullptr) entry->No = f;
+    GraphicsScreen();
+    MenuUpdate(&MorfFrameNumeric, 0);
+    if (FrameBufferY < ViewingFrameBufferY) MenuDisplay();
+    else ViewingDraw(1);
+    DdrProcessRecordFrame(FrameD, Frame() - 1);
+    ProcessTime(&timer);
+    ++done;
+    MessageDisplay(MessageMorfProcess, total, done, timer.minutesLeft, timer.secondsLeft);
+    if (PointerRead()) Stop(ErrorMorfInterrupted);
+    if (!GraphicsRGB) sginap(sysconf(_SC_CLK_TCK) / 2);
+    ++Frame();
+  }
+  MorfProcessEnd();
+}
+
+void MorfProcessEnd() {
+  if (Frames() < Frame()) Frame() = Frames();
+  MorfRendering = 0;
+  MorfTexReset();
+  ReelCenterClip(DestinationReel, DestinationClip, 0);
+  DdrProcessEnd(0, made != nullptr ? made->Frames : 0);
+  made = nullptr;
+  CursorChange(1);
+  MorfGotoFrame(float(Frame()));
+  MorfLoadInputs();
+  MorfUpdateMenus();
+}
