@@ -1,0 +1,3 @@
+#include "paint/animation.h"
+
+ChannelStruct* PaintChn = nullptr;
