@@ -102,12 +102,14 @@ class PaintClipFixture : public RenderFixture {
     for (MenuFunctionRecord* r = MenuMenuFunctions; r->Name[0]; r++)
       if (!std::strcmp(r->Name, "Confirm")) MenuItems[ConfirmItem].Function = r;
     MenuItems[OtherItem].Function = &inert_;
-    PointerInit();
     ScriptedPen::script.clear();
     ScriptedPen::after = false;
+    PointerInit();
   }
 
   void TearDown() override {
+    ScriptedPen::script.clear();
+    ScriptedPen::after = false;
     PointerUnInit();
     MenuItems[ConfirmItem] = MenuItemRecord{};
     MenuItems[OtherItem] = MenuItemRecord{};

@@ -297,6 +297,10 @@ TEST_P(ClipDump, MatchesTheGoldenText) {
   std::stringstream golden;
   golden << in.rdbuf();
   EXPECT_EQ(out, golden.str()) << path;
+  if (out != golden.str()) {
+    // The text printed, to compare or take as the new golden.
+    std::ofstream(std::string(ZELKO_TEST_TMP) + "/clip_dump_" + std::to_string(mode) + ".txt") << out;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paint, ClipDump, ::testing::Values(0, 1, 2, 3, 4));
