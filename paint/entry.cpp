@@ -227,6 +227,12 @@ void p_paintEnd(MenuItemRecord* item) {
     case PaintEndKeepCurrent: {
       if (!confirmed()) return;
       PaintSaveCurrentFrame();
+      // The one-frame clips take a frame each once the result clips are gone: refuse before
+      // deleting anything when there will not be enough.
+      const ClipStruct* kept = DestinationClipAllocated ? DestinationClipPtr : nullptr;
+      const ClipStruct* keptMask = MaskClipAllocated ? MaskClipPtr : nullptr;
+      const int32_t need = (kept ? 1 : 0) + (keptMask ? 1 : 0);
+      if (need > 0 && getNbFreeFrames() + p_framesFreedByDeleting(kept, keptMask) < need) Error(PaintErrorNoFreeFrame);
       bool destination = false, mask = false;
       deleteResultClips(&destination, &mask);
       if (destination) {
@@ -234,7 +240,7 @@ void p_paintEnd(MenuItemRecord* item) {
         oneFrameClip();
       }
       if (mask) {
-        IP_CopyChannel_Buffer(PaintMask, IP_Buffer, 1, 7, 32, 24);
+        p_maskToIPBuffer();
         oneFrameClip();
       }
       if (destination || mask) ReelCenterClip(DestinationReel, DestinationClip, 0);

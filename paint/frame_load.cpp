@@ -28,13 +28,16 @@ const ClipFrame* roleFrame(const ClipFrame* frames, const int32_t* count, int32_
   return &frames[i];
 }
 
+// A 32-bit load is read into IP_Buffer and expanded from there into the buffer: the same
+// bytes as reading into the buffer and copying it to IP_Buffer first, one copy fewer.
 int32_t readInto(const ClipFrame* entry, void* buffer, int32_t bits) {
   if (!entry || !buffer) return 0;
-  ReadFrame(entry->No, buffer);
-  if (bits == 32) {
-    std::memcpy(IP_Buffer, buffer, size_t(FrameByteSize));
-    IP_PixSizeChange_Buffer(IP_Buffer, buffer, 24, 32);
+  if (bits != 32) {
+    ReadFrame(entry->No, buffer);
+    return 1;
   }
+  ReadFrame(entry->No, IP_Buffer);
+  IP_PixSizeChange_Buffer(IP_Buffer, buffer, 24, 32);
   return 1;
 }
 

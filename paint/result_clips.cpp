@@ -1,7 +1,9 @@
 #include "paint/result_clips.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/error.h"
 #include "frames/frames.h"
@@ -70,12 +72,6 @@ void holdFrame(ClipFrame* frames, int32_t from, int32_t to, int32_t frame) {
   for (int32_t k = from; k < to; ++k) frames[k].No = incFrameRef(frame);
 }
 
-// The mask's red byte as a 24-bit grey picture in IP_Buffer, inverted with reverse mask on.
-void maskIntoIPBuffer() {
-  IP_CopyChannel_Buffer(PaintMask, IP_Buffer, 1, 7, 32, 24);
-  if (PaintReverseMask == 1) IP_Negative_Buffer(IP_Buffer, IP_Buffer);
-}
-
 class BusyCursor {
  public:
   BusyCursor() : glyph_(CursorCurrent) { CursorBusy(); }
@@ -102,6 +98,26 @@ void printDestination() {
 }
 
 }  // namespace
+
+void p_maskToIPBuffer() {
+  IP_CopyChannel_Buffer(PaintMask, IP_Buffer, 1, 7, 32, 24);
+  if (PaintReverseMask == 1) IP_Negative_Buffer(IP_Buffer, IP_Buffer);
+}
+
+int32_t p_framesFreedByDeleting(const ClipStruct* first, const ClipStruct* second) {
+  std::vector<int32_t> held;
+  for (const ClipStruct* clip : {first, second})
+    for (int32_t k = 0; clip && clip->Frame && k < clip->Frames; ++k) held.push_back(clip->Frame[k].No);
+  std::sort(held.begin(), held.end());
+  int32_t freed = 0;
+  for (size_t i = 0; i < held.size();) {
+    size_t j = i;
+    while (j < held.size() && held[j] == held[i]) ++j;
+    if (held[i] >= 0 && getFrameRef(held[i]) == int32_t(j - i)) ++freed;
+    i = j;
+  }
+  return freed;
+}
 
 int32_t p_framesNeededToStore() {
   const int32_t i = PaintFrameNumeric.Value - 1;
@@ -133,7 +149,7 @@ void PaintSaveCurrentFrame() {
     BusyCursor busy;
     PaintAllocateMaskClip();
     PaintExtendMaskClip();
-    maskIntoIPBuffer();
+    p_maskToIPBuffer();
     storeEntry(MaskFramePtr[i], sharedMaskFrame(i), IP_Buffer);
   }
   MaskModified = CanvasModified = 0;

@@ -29,6 +29,12 @@ constexpr int PaintErrorNoFreeFrame = 398;
 void PaintSaveCurrentFrame();
 // The free frames the store of the current frame would take.
 int32_t p_framesNeededToStore();
+// The mask as it is stored: its red byte as a 24-bit grey picture in IP_Buffer, inverted with
+// PaintReverseMask on.
+void p_maskToIPBuffer();
+// The frames that deleting the two clips (either may be null) would free: those no other
+// holder shows.
+int32_t p_framesFreedByDeleting(const ClipStruct* first, const ClipStruct* second);
 
 // Create the result clips when they do not exist yet (the destination clip never in
 // PAINT_NO_CLIP, the mask clip only in the matte modes).

@@ -237,6 +237,28 @@ TEST_F(PaintEnding, AFullPartitionRefusesTheStoreAndKeepsBothFlags) {
   EXPECT_EQ(stored(MaskFramePtr[1].No)[0], 0x80);
 }
 
+TEST_F(PaintEnding, KeepCurrentRefusesBeforeDeletingWhenTheOneFrameClipsWouldFindNoFrame) {
+  inputs(PAINT_FRONT_MATTE_CLIP, 5, 4);
+  enter(2);
+  // Result clips made by growing the count: every entry shows an input frame.
+  PaintFramesNumeric.Value = 6;
+  PaintExtendDestinationClip();
+  PaintExtendMaskClip();
+  const int16_t clips = Reel[0].ClipCount;
+  leaveFree(0);
+  answer(true);
+  EXPECT_EQ(RaisedError([&] { end(PaintEndKeepCurrent); }), PaintErrorNoFreeFrame);
+  EXPECT_EQ(Reel[0].ClipCount, clips);
+  EXPECT_EQ(DestinationClipAllocated + MaskClipAllocated, 2);
+  // With the frames the deletion gives back it goes through.
+  releaseOneHeld();
+  releaseOneHeld();
+  answer(true);
+  end(PaintEndKeepCurrent);
+  EXPECT_EQ(Reel[0].ClipCount, clips);  // two one-frame clips in place of the two result clips
+  expectReferencesMatchHolders();
+}
+
 TEST_F(PaintEnding, TheParkedFramesAreReadAndWrittenOnlyWhenBroughtIn) {
   // Frames 0, 1 and 2 hold the save picture, saved mask and mask.
   const Picture save = picture(0x21), maskSave = picture(0x31), mask = picture(0x41);
