@@ -1,7 +1,6 @@
 #include "paint/entry.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "base/error.h"
 #include "base/home.h"
@@ -63,11 +62,9 @@ int16_t modeMask() {
 }
 int32_t modeIndex() { return PaintClipSelect >= 0 && PaintClipSelect <= PAINT_NO_CLIP ? PaintClipSelect : 0; }
 
-void setFrame(NumericRecord& r, int32_t value) { r.Value = value; }
-
 // The frame counters of a stay in paint on `frames` frames at `frame`.
 void startCounters(int32_t frame, int32_t frames, int32_t maskFrames) {
-  setFrame(PaintFrameNumeric, frame);
+  PaintFrameNumeric.Value = frame;
   PaintFrameNumeric.Max = frames;
   PaintFramesNumeric.Value = PaintFramesNumeric.Min = frames;
   paintDestinationFrameCount = frames;
@@ -159,7 +156,6 @@ void PaintClipSelectChanged() {
 
 void Paint() {
   MessageDisplay(PaintMessageEnter);
-  paintNoClipRefFrameAllocated = 0;
   MaskClipPtr = nullptr, MaskFramePtr = nullptr, MaskFrames = nullptr;
   if (PaintClipSelect == PAINT_NO_CLIP) {
     startCounters(1, 1, 1);
