@@ -299,6 +299,53 @@ TEST_F(PaintEnding, ReverseMaskStoresTheSameBytesEachTime) {
   EXPECT_EQ(first[3], uint8_t(~0x31));
 }
 
+TEST_F(PaintEnding, StoreWithReverseMaskReversesTheWholeMaskClip) {
+  inputs(PAINT_FRONT_MATTE_CLIP, 5, 4);
+  enter(2);
+  PaintReverseMask = 1;
+  paintMask(0x30);
+  const std::vector<int32_t> matteFrames = entries(MatteClipPtr);
+  end(PaintEndStore);
+  ASSERT_EQ(MaskClipAllocated, 1);
+  ASSERT_NE(MaskClipPtr, nullptr);
+  const std::vector<int32_t> mask = entries(MaskClipPtr);
+  ASSERT_EQ(mask.size(), 5u);
+  for (size_t k = 0; k < mask.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_FALSE(PaintClipHasFrame(mask[k], MatteClipPtr));
+    const Picture m = stored(mask[k]);
+    if (k == 1) {
+      EXPECT_EQ(m[0], 0x30);  // stored un-reversed, then reversed with the clip
+      continue;
+    }
+    const Picture matte = stored(matteFrames[k < 4 ? k : 3]);
+    for (size_t i : {size_t(0), size_t(1), bytes() / 2, bytes() - 1}) EXPECT_EQ(m[i], uint8_t(~matte[i])) << i;
+  }
+  EXPECT_EQ(mask[3], mask[4]);  // one copy of the matte frame both showed, reversed once
+  expectReferencesMatchHolders();
+}
+
+TEST_F(PaintEnding, IndirectEntryPaintsTheCallersBufferAndMakesNoClip) {
+  inputs(PAINT_FRONT_CLIP, 3);
+  const int16_t clips = Reel[0].ClipCount;
+  const int32_t free = getNbFreeFrames();
+  std::vector<uint8_t> buffer(size_t(FrameBufferSize), 0x11);
+  TileCurrent = 3;
+  PaintIndirect(buffer.data(), nullptr, 4, 8);
+  EXPECT_EQ(PaintDestination, buffer.data());
+  EXPECT_EQ(PaintFront, FrameB);
+  EXPECT_EQ(PaintBack, FrameB);
+  EXPECT_EQ(PaintFrameNumeric.Value, 4);
+  EXPECT_EQ(PaintFrameNumeric.Max, 8);
+  EXPECT_EQ(PaintFramesNumeric.Value, 8);
+  EXPECT_EQ(PaintFramesNumeric.Min, 8);
+  EXPECT_EQ(TileCurrent, 1);
+  EXPECT_EQ(paintSavedTile, 3);
+  EXPECT_EQ(buffer[0], 0x11);  // nothing loaded
+  EXPECT_EQ(Reel[0].ClipCount, clips);
+  EXPECT_EQ(getNbFreeFrames(), free);
+}
+
 // The clip dump of each mode after a painted store, against its golden text.
 class ClipDump : public PaintClipFixture, public ::testing::WithParamInterface<int32_t> {};
 
