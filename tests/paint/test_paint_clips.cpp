@@ -346,6 +346,28 @@ TEST_F(PaintEnding, IndirectEntryPaintsTheCallersBufferAndMakesNoClip) {
   EXPECT_EQ(getNbFreeFrames(), free);
 }
 
+TEST(PaintClipSelect, AChangedModeRestartsAPickInProgress) {
+  paint_test::Keep<int32_t> kmode(PaintClipSelect), kreset(ClipSelectResetFlag);
+  paint_test::Keep<int16_t> kmask(paintClipSelectMask);
+  struct Case {
+    int16_t before;
+    int32_t mode;
+    int16_t mask;
+    int32_t reset;
+  } cases[] = {{0x21, PAINT_FRONT_BACK_MATTE_CLIP, 0x27, 1},
+               {0x23, PAINT_FRONT_BACK_CLIP, 0x23, 0},   // the same mask: nothing to restart
+               {-1, PAINT_NO_CLIP, 0x20, 0},             // PaintSame's pick of the destination alone
+               {0x27, PAINT_FRONT_MATTE_CLIP, 0x25, 1}};
+  for (const Case& c : cases) {
+    paintClipSelectMask = c.before;
+    PaintClipSelect = c.mode;
+    ClipSelectResetFlag = 0;
+    PaintClipSelectChanged();
+    EXPECT_EQ(paintClipSelectMask, c.mask) << c.mode;
+    EXPECT_EQ(ClipSelectResetFlag, c.reset) << c.mode;
+  }
+}
+
 // The clip dump of each mode after a painted store, against its golden text.
 class ClipDump : public PaintClipFixture, public ::testing::WithParamInterface<int32_t> {};
 

@@ -3,11 +3,16 @@
 // time line's scrub index and marker.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "channels/channel.h"
 #include "paint/animation.h"
 #include "paint/frame_load.h"
 #include "paint/navigation.h"
+#include "platform/irisgl/gl.h"
+#include "shell/menu_draw.h"
 #include "tests/paint/clip_fixture.h"
+#include "tests/support/offscreen.h"
 
 namespace {
 
@@ -132,6 +137,48 @@ TEST(PaintTimeLine, MarkerSpansTheBarAndStandsLeftForOneFrame) {
   EXPECT_EQ(p_timeLineMarker(10, 10, 100, 300), 197);
   EXPECT_EQ(p_timeLineMarker(4, 10, 100, 300), int32_t(3.0f / 9.0f * 197.0f));
   EXPECT_EQ(p_timeLineMarker(1, 1, 100, 300), 0);
+}
+
+TEST(PaintTimeLine, MarkerIsDrawnFromItsPositionFourPixelsOnInTheItemsColour) {
+  constexpr int SW = 120, SH = 20;
+  const int32_t gid = OffscreenWindowOpen(SW, SH, "time line");
+  ASSERT_GT(gid, 0);
+  ortho2(-0.5f, SW - 0.5f, -0.5f, SH - 0.5f);
+  Keep<NumericRecord> kframe(PaintFrameNumeric), kframes(PaintFramesNumeric);
+  Keep<int16_t> kl(ButtonCanvasLeft), kr(ButtonCanvasRight), kb(ButtonCanvasBottom), kt(ButtonCanvasTop);
+  Keep<MenuItemRecord*> kitem(MenuItem);
+  Keep<MenuColorEntry> kc1(MenuColors[1]), kc2(MenuColors[2]);
+  MenuColors[1].Display = 0xFF0000FF, MenuColors[2].Display = 0xFF00FF00;
+  MenuItemRecord item{};
+  item.InActiveColor = 1, item.ActiveColor = 2;
+  MenuItem = &item;
+  ButtonCanvasLeft = 10, ButtonCanvasRight = 110, ButtonCanvasBottom = 5, ButtonCanvasTop = 14;
+  struct Case {
+    int32_t frame, frames, status;
+    uint32_t colour;
+  } cases[] = {{1, 1, 0, 0xFF0000FF}, {5, 9, 1, 0xFF00FF00}, {9, 9, 0, 0xFF0000FF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    // The colour as the screen holds it, then the screen cleared.
+    uint32_t colour = 0, blank = 0;
+    cpack(c.colour);
+    clear();
+    lrectread(0, 0, 0, 0, &colour);
+    cpack(0);
+    clear();
+    lrectread(0, 0, 0, 0, &blank);
+    PaintFrameNumeric.Value = c.frame, PaintFramesNumeric.Value = c.frames;
+    item.Status = c.status;
+    PaintTimeLineDisplay();
+    std::vector<uint32_t> row(SW);
+    lrectread(0, 10, SW - 1, 10, row.data());
+    const int32_t x = 10 + p_timeLineMarker(c.frame, c.frames, 10, 110);
+    for (int i = 0; i < SW; ++i) {
+      const bool marker = i >= x && i <= x + 4;
+      EXPECT_EQ(row[size_t(i)], marker ? colour : blank) << i;
+    }
+  }
+  winclose(gid);
 }
 
 }  // namespace
