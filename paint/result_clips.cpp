@@ -282,8 +282,7 @@ void p_printPaintClips() {
         std::printf("paintNoClipRefFrame = %d, refCnt = %d\n", paintNoClipRefFrame, getFrameRef(paintNoClipRefFrame));
       else
         std::printf("paintNoClipRefFrame not allocated\n");
-      if (DestinationClipAllocated && DestinationClipPtr) printClip(DestinationClipPtr, DestinationClip);
-      else std::printf("no destination clip allocated\n");
+      printDestination();
       return;
     case PAINT_FRONT_CLIP:
     case PAINT_FRONT_BACK_CLIP:
