@@ -74,6 +74,27 @@ TEST_F(PaintFrames, NextKeyPastTheCountExtendsWithTheLastFrameShared) {
   ChDispose(&channel);
 }
 
+TEST_F(PaintFrames, PreviousKeyAndTheFrameCountField) {
+  inputs(PAINT_FRONT_CLIP, 6);
+  Keep<ChannelStruct*> keep(PaintChn);
+  ChannelStruct* channel = ChAllocate("Paint");
+  PaintChn = channel;
+  ChKey(channel, 2.5f, 1);
+  enter(6);
+  PaintPreviousKey();
+  EXPECT_EQ(PaintFrameNumeric.Value, 2);  // the key's frame truncated
+  EXPECT_EQ(firstByte(PaintDestination), 0x10 + 16);
+  PaintPreviousKey();  // no key before frame 2
+  EXPECT_EQ(PaintFrameNumeric.Value, 2);
+  // A count below the current frame brings the frame down to it.
+  p_paintFrameChange(6);
+  PaintFramesNumeric.Value = 4;
+  ::PaintFrames(1);
+  EXPECT_EQ(PaintFrameNumeric.Max, 4);
+  EXPECT_EQ(PaintFrameNumeric.Value, 4);
+  ChDispose(&channel);
+}
+
 TEST_F(PaintFrames, ForwardOnTheLastFrameStoresAndReloads) {
   inputs(PAINT_FRONT_CLIP, 5);
   enter(5);
