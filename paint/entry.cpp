@@ -1,5 +1,45 @@
 #include "paint/entry.h"
 
+#include <cstdio>
+
+#include "base/error.h"
+#include "base/home.h"
+#include "base/message.h"
+#include "ddr/ddr_process.h"
+#include "frames/frames.h"
+#include "frames/memory.h"
+#include "imgproc/ip.h"
+#include "imgproc/ip_buffer.h"
+#include "paint/brushcache.h"
+#include "paint/brushset.h"
+#include "paint/brushes.h"
+#include "paint/buffers.h"
+#include "paint/canvas.h"
+#include "paint/crop.h"
+#include "paint/display.h"
+#include "paint/frame_load.h"
+#include "paint/modes.h"
+#include "paint/paint.h"
+#include "paint/palette.h"
+#include "paint/parked.h"
+#include "paint/result_clips.h"
+#include "paint/save_buffers.h"
+#include "paint/show.h"
+#include "paint/stroke_channels.h"
+#include "paint/zoom.h"
+#include "platform/irisgl/gl.h"
+#include "shell/cursor.h"
+#include "shell/graphics.h"
+#include "shell/keyboard.h"
+#include "shell/menu_dispatch.h"
+#include "shell/menu_draw.h"
+#include "shell/menu_window.h"
+#include "shell/pointer.h"
+#include "shell/tile.h"
+#include "shell/viewer.h"
+#include "zevezazave/frameGeometry.h"
+#include "zevezazave/frameRefMap.h"
+
 int32_t PaintClipSelect = PAINT_FRONT_CLIP;
 NumericRecord PaintFrameNumeric = {{1}, {1}, {1}, 1.0f};
 NumericRecord PaintFramesNumeric = {{1}, {1}, {PaintFramesMaximum}, 1.0f};
@@ -7,3 +47,248 @@ NumericRecord PaintFrameRateNumeric = {{30}, {1}, {60}, 1.0f};
 int32_t DestinationClipAllocated = 0, MaskClipAllocated = 0;
 int32_t CanvasModified = 0, MaskModified = 0;
 int32_t PaintFrameLock = 0;
+
+int16_t paintClipSelectMask = PaintClipSelectMasks[PAINT_FRONT_CLIP];
+ClipSet paintClipSets[5];
+int32_t paintSameBrushPending = 0;
+int32_t paintFirstEntry = 1;
+int32_t paintSavedTile = 1;
+
+namespace {
+
+int16_t modeMask() {
+  return PaintClipSelect >= 0 && PaintClipSelect <= PAINT_NO_CLIP ? PaintClipSelectMasks[PaintClipSelect]
+                                                                  : PaintClipSelectMasks[PAINT_FRONT_CLIP];
+}
+int32_t modeIndex() { return PaintClipSelect >= 0 && PaintClipSelect <= PAINT_NO_CLIP ? PaintClipSelect : 0; }
+
+// The frame counters of a stay in paint on `frames` frames at `frame`.
+void startCounters(int32_t frame, int32_t frames, int32_t maskFrames) {
+  PaintFrameNumeric.Value = frame;
+  PaintFrameNumeric.Max = frames;
+  PaintFramesNumeric.Value = PaintFramesNumeric.Min = frames;
+  paintDestinationFrameCount = frames;
+  paintMaskFrameCount = maskFrames;
+}
+
+// Steps common to every entry: the canvas planes off, tile 1, and the module's hooks.
+void enterCommon() {
+  PaintZDisplay = PaintBackDisplay = nullptr;
+  paintSavedTile = TileCurrent;
+  TileCurrent = 1;
+}
+
+void enterState() {
+  p_clampPan();
+  PaintFrameLock = 0;
+  MenuPreDisplayFunction = PaintSaveBuffers;
+  PaintSaveInMemory = PaintMaskSaveInMemory = PaintMaskInMemory = 0;
+  MaskInMemory();
+  PaintMenu = 0;
+}
+
+// The one-frame blank clip of PAINT_NO_CLIP and its reference frame.
+void makeNoClip() {
+  paintNoClipRefFrame = allocFreeFrame();
+  if (paintNoClipRefFrame < 0) Error(PaintErrorNoFreeFrame);
+  paintNoClipRefFrameAllocated = 1;
+  ClipStruct* clip = ReelAllocateClip(DestinationReel, 1, DestinationClip);
+  DestinationClipAllocated = 1;
+  MaskClipAllocated = 0;
+  IP_Clear_Buffer(FrameA, int32_t(WipeColor), 24);
+  WriteFrame(paintNoClipRefFrame, FrameA);
+  if (clip) clip->Frame[0].No = incFrameRef(paintNoClipRefFrame);
+}
+
+// Deletes the result clips at the destination position; which existed.
+void deleteResultClips(bool* destination, bool* mask) {
+  *destination = DestinationClipAllocated != 0;
+  *mask = MaskClipAllocated != 0;
+  if (DestinationClipAllocated) {
+    ClipDelete(DestinationReel, DestinationClip);
+    DestinationClipAllocated = 0;
+  }
+  if (MaskClipAllocated) {
+    ClipDelete(DestinationReel, DestinationClip);
+    MaskClipAllocated = 0;
+    MaskClipPtr = nullptr, MaskFramePtr = nullptr, MaskFrames = nullptr;
+  }
+}
+
+// A one-frame clip at the destination position holding the 24-bit picture in IP_Buffer.
+void oneFrameClip() {
+  const int32_t frame = allocFreeFrame();
+  if (frame < 0) Error(PaintErrorNoFreeFrame);
+  ClipStruct* clip = ReelAllocateClip(DestinationReel, 1, DestinationClip);
+  WriteFrame(frame, IP_Buffer);
+  if (clip) clip->Frame[0].No = frame;
+  else decFrameRef(frame);
+}
+
+bool confirmed() {
+  if (MenuCheckConfirm(nullptr)) return true;
+  MessageDisplay(0, "CONFIRM : ABORTED");
+  return false;
+}
+
+}  // namespace
+
+void PaintSelect() {
+  paintClipSelectMask = modeMask();
+  if (!ClipSelectInd(&paintClipSelectMask, 6)) ErrorAbort();
+  ClipSetSave(&paintClipSets[modeIndex()]);
+  Paint();
+}
+
+void PaintSame() {
+  paintClipSelectMask = -1;
+  if (!ClipSelect(0x20, 6)) ErrorAbort();
+  ClipSetFind(&paintClipSets[modeIndex()]);
+  Paint();
+  paintSameBrushPending = 1;
+}
+
+void PaintClipSelectChanged() {
+  const int16_t old = paintClipSelectMask, mask = modeMask();
+  paintClipSelectMask = mask;
+  if (mask != old && old != -1) ClipSelectResetFlag = 1;
+}
+
+void Paint() {
+  MessageDisplay(PaintMessageEnter);
+  MaskClipPtr = nullptr, MaskFramePtr = nullptr, MaskFrames = nullptr;
+  if (PaintClipSelect == PAINT_NO_CLIP) {
+    startCounters(1, 1, 1);
+    makeNoClip();
+  } else {
+    const int32_t front = FrontFrames ? *FrontFrames : 0;
+    const bool matte = PaintClipSelect == PAINT_FRONT_MATTE_CLIP || PaintClipSelect == PAINT_FRONT_BACK_MATTE_CLIP;
+    startCounters(FrontFrame + 1, front, matte ? (MatteFrames ? *MatteFrames : 0) : front);
+    DestinationClipAllocated = MaskClipAllocated = 0;
+  }
+  ReelReDraw = 1;
+  if (paintVu) ViewingSetViewer(paintVu);
+  PaintSetupBuffers();
+  const bool back = PaintClipSelect == PAINT_FRONT_BACK_CLIP || PaintClipSelect == PAINT_FRONT_BACK_MATTE_CLIP;
+  if (PaintClipSelect == PAINT_NO_CLIP) {
+    PaintFront = PaintBack = PaintDestination;
+  } else {
+    PaintFront = FrameB;
+    PaintBack = back ? FrameC : FrameB;
+  }
+  enterCommon();
+  if (paintFirstEntry) {
+    PaintZoomNumeric.Value = 1;
+    p_setImageBufferCoord();
+    TilePanX = PaintImageBufferWidth >= FrameWidth ? 0 : int16_t((FrameWidth >> 1) - (PaintImageBufferWidth >> 1));
+    TilePanY = PaintImageBufferHeight >= FrameHeight ? 0 : int16_t((FrameHeight >> 1) - (PaintImageBufferHeight >> 1));
+    p_getViewCentre(&LastPaintX, &LastPaintY);
+  }
+  enterState();
+  PaintLoadFrames();
+  p_setGeometryFrameNumber(float(PaintFrameNumeric.Value));
+  PointerStream();
+  if (paintFirstEntry) paintFirstEntry = 0;
+  Window_winset(WindowGID, 0, paintVu ? paintVu->BackColor : 0);
+  DdrProcessBegin();
+  if (Debug) p_printPaintClips();
+}
+
+void PaintIndirect(uint8_t* buffer, void* /*spare*/, int32_t frame, int32_t frames) {
+  startCounters(frame, frames, frames);
+  ReelReDraw = 1;
+  PaintSetupBuffers();
+  PaintDestination = buffer;
+  PaintFront = PaintBack = FrameB;
+  enterCommon();
+  enterState();
+  p_setGeometryFrameNumber(float(frame));
+  PointerStream();
+  DdrProcessBegin();
+}
+
+void PaintEnd() { p_paintEnd(PickItem); }
+
+void p_paintEnd(MenuItemRecord* item) {
+  const int16_t variant = item ? item->TitleCurrent : PaintEndStore;
+  PaintMenu = 0;
+  PaintCaptureUnInit();
+  switch (variant) {
+    case PaintEndDiscard: {
+      if (!confirmed()) return;
+      bool destination = false, mask = false;
+      deleteResultClips(&destination, &mask);
+      break;
+    }
+    case PaintEndKeepCurrent: {
+      if (!confirmed()) return;
+      PaintSaveCurrentFrame();
+      // The one-frame clips take a frame each once the result clips are gone: refuse before
+      // deleting anything when there will not be enough.
+      const ClipStruct* kept = DestinationClipAllocated ? DestinationClipPtr : nullptr;
+      const ClipStruct* keptMask = MaskClipAllocated ? MaskClipPtr : nullptr;
+      const int32_t need = (kept ? 1 : 0) + (keptMask ? 1 : 0);
+      if (need > 0 && getNbFreeFrames() + p_framesFreedByDeleting(kept, keptMask) < need) Error(PaintErrorNoFreeFrame);
+      bool destination = false, mask = false;
+      deleteResultClips(&destination, &mask);
+      if (destination) {
+        IP_PixSizeChange_Buffer(PaintDestination, IP_Buffer, 32, 24);
+        oneFrameClip();
+      }
+      if (mask) {
+        p_maskToIPBuffer();
+        oneFrameClip();
+      }
+      if (destination || mask) ReelCenterClip(DestinationReel, DestinationClip, 0);
+      break;
+    }
+    case PaintEndKeepStored:
+      std::printf("Paint keep original\n");
+      break;
+    default: {
+      const int16_t glyph = CursorCurrent;
+      CursorBusy();
+      PaintSaveCurrentFrame();
+      if (PaintReverseMask == 1) p_reverseMaskClip(0, 0);
+      CursorChange(glyph);
+      if (DestinationClipAllocated || MaskClipAllocated) ReelCenterClip(DestinationReel, DestinationClip, 0);
+      break;
+    }
+  }
+  PaintReleaseBuffers();
+  if (PaintSet >= 1 && PaintSet <= PaintSets) p_getPaintContext(&gPaintContext[PaintSet - 1]);
+  if (item) item->TitleCurrent = PaintEndStore;
+  if (PaintSaveInMemory) WriteSave(PaintSave);
+  if (PaintMaskSaveInMemory) WriteMaskSave(PaintMaskSave);
+  if (PaintMaskInMemory) WriteMask(PaintMask);
+  KeyboardClear();
+  CursorFunction = nullptr;
+  MenuGhostFunction = nullptr;
+  MenuPreDisplayFunction = nullptr;
+  DdrProcessEnd(0, paintDestinationFrameCount);
+  PointerSwitchStream();
+  if (!GraphicsRGB) {
+    PaintWindowCloseAll();
+    p_disposeBrushCache();
+  }
+  if (GraphicsInitFlag) {
+    tevbind(0, 0);
+    drawmode(PUPDRAW);
+    color(0);
+    GraphicsScreenMask();
+    clear();
+    mapcolor(1, 255, 0, 0);
+    drawmode(NORMALDRAW);
+  }
+  TileCurrent = paintSavedTile;
+  paintSameBrushPending = 0;
+  if (paintNoClipRefFrameAllocated) {
+    decFrameRef(paintNoClipRefFrame);
+    paintNoClipRefFrameAllocated = 0;
+  }
+  if (Debug) p_printPaintClips();
+  ReelReDraw = 1;
+  PushMenu(-1);
+  ReelReDraw = 1;
+  MenuDisplay();
+}

@@ -6,11 +6,20 @@
 #include "frames/frames.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
+#include "imgproc/ip_colour.h"
+#include "paint/buffers.h"
 #include "paint/entry.h"
 #include "paint/parked.h"
+#include "paint/result_clips.h"
+#include "paint/save_buffers.h"
+#include "paint/show.h"
+#include "shell/graphics.h"
 #include "zevezazave/frameGeometry.h"
 
 namespace {
+
+bool matteMode() { return PaintClipSelect == PAINT_FRONT_MATTE_CLIP || PaintClipSelect == PAINT_FRONT_BACK_MATTE_CLIP; }
+bool backMode() { return PaintClipSelect == PAINT_FRONT_BACK_CLIP || PaintClipSelect == PAINT_FRONT_BACK_MATTE_CLIP; }
 
 // Frame `frame` of a clip role, or its last frame past its end; null for an empty role.
 const ClipFrame* roleFrame(const ClipFrame* frames, const int32_t* count, int32_t frame) {
@@ -19,30 +28,69 @@ const ClipFrame* roleFrame(const ClipFrame* frames, const int32_t* count, int32_
   return &frames[i];
 }
 
+// A 32-bit load is read into IP_Buffer and expanded from there into the buffer: the same
+// bytes as reading into the buffer and copying it to IP_Buffer first, one copy fewer.
 int32_t readInto(const ClipFrame* entry, void* buffer, int32_t bits) {
   if (!entry || !buffer) return 0;
-  ReadFrame(entry->No, buffer);
-  if (bits == 32) {
-    std::memcpy(IP_Buffer, buffer, size_t(FrameByteSize));
-    IP_PixSizeChange_Buffer(IP_Buffer, buffer, 24, 32);
+  if (bits != 32) {
+    ReadFrame(entry->No, buffer);
+    return 1;
   }
+  ReadFrame(entry->No, IP_Buffer);
+  IP_PixSizeChange_Buffer(IP_Buffer, buffer, 24, 32);
   return 1;
 }
 
 }  // namespace
 
-int32_t p_loadDestFrame(int32_t frame, void* buffer, int32_t bits) {
-  if (frame < 1) return 0;
-  const ClipFrame* entry = DestinationClipAllocated
-                               ? roleFrame(DestinationFramePtr, DestinationFrames, frame)
-                               : roleFrame(FrontFramePtr, FrontFrames, frame);
-  return readInto(entry, buffer, bits);
+int32_t p_loadFrontFrame(int32_t frame, void* buffer, int32_t bits) {
+  if (frame < 1 || PaintFrameLock || PaintClipSelect == PAINT_NO_CLIP) return 0;
+  return readInto(roleFrame(FrontFramePtr, FrontFrames, frame), buffer, bits);
+}
+
+int32_t p_loadBackFrame(int32_t frame, void* buffer, int32_t bits) {
+  if (frame < 1 || PaintFrameLock || !backMode()) return 0;
+  return readInto(roleFrame(BackFramePtr, BackFrames, frame), buffer, bits);
 }
 
 int32_t p_loadMaskFrame(int32_t frame, void* buffer, int32_t bits) {
-  if (frame < 1 || PaintFrameLock) return 0;
-  if (PaintClipSelect != PAINT_FRONT_MATTE_CLIP && PaintClipSelect != PAINT_FRONT_BACK_MATTE_CLIP) return 0;
-  if (!readInto(roleFrame(MatteFramePtr, MatteFrames, frame), buffer, bits)) return 0;
+  if (frame < 1 || PaintFrameLock || !matteMode()) return 0;
+  const ClipFrame* entry = nullptr;
+  if (MaskClipAllocated && MaskFrames && *MaskFrames >= 1) {
+    if (frame > *MaskFrames) PaintExtendMaskClip();
+    entry = roleFrame(MaskFramePtr, MaskFrames, frame);
+  } else if (!MaskClipAllocated) {
+    entry = roleFrame(MatteFramePtr, MatteFrames, frame);
+  }
+  if (!readInto(entry, buffer, bits)) return 0;
   PaintMaskInMemory = 1;
+  if (PaintReverseMask == 1) IP_Negative_Buffer(buffer, buffer);
   return 1;
 }
+
+int32_t p_loadDestFrame(int32_t frame, void* buffer, int32_t bits) {
+  if (frame < 1) return 0;
+  if (!DestinationClipAllocated) return readInto(roleFrame(FrontFramePtr, FrontFrames, frame), buffer, bits);
+  if (DestinationFrames && *DestinationFrames >= 1 && frame > *DestinationFrames) PaintExtendDestinationClip();
+  return readInto(roleFrame(DestinationFramePtr, DestinationFrames, frame), buffer, bits);
+}
+
+int32_t p_loadFrontFrame_cc(int32_t frame, void* buffer, int32_t) { return p_loadFrontFrame(frame, buffer, 24); }
+int32_t p_loadBackFrame_cc(int32_t frame, void* buffer, int32_t) { return p_loadBackFrame(frame, buffer, 24); }
+int32_t p_loadMaskFrame_cc(int32_t frame, void* buffer, int32_t) { return p_loadMaskFrame(frame, buffer, 24); }
+int32_t p_loadDestFrame_cc(int32_t frame, void* buffer, int32_t) { return p_loadDestFrame(frame, buffer, 24); }
+int32_t p_getMaskFrame_cc(int32_t, void*) { return 1; }
+
+void PaintLoadFrames() {
+  PaintSaveBuffers();
+  const int32_t frame = PaintFrameNumeric.Value;
+  p_loadDestFrame(frame, PaintDestination, 32);
+  std::memcpy(PaintMaskSource, PaintDestination, size_t(FrameBufferSize));
+  if (PaintClipSelect != PAINT_NO_CLIP) p_loadFrontFrame(frame, PaintFront, 32);
+  if (backMode()) p_loadBackFrame(frame, PaintBack, 32);
+  if (matteMode()) p_loadMaskFrame(frame, PaintMask, 32);
+  CanvasModified = 0;
+  if (!GraphicsRGB) DisplayDestMaskModified = 1;
+}
+
+void PaintPrepareCanvasNow() {}

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/error.h"
 #include "base/eval.h"
 #include "base/message.h"
 #include "frames/memory.h"
@@ -12,13 +13,16 @@
 #include "paint/canvas.h"
 #include "paint/controls.h"
 #include "paint/correct.h"
+#include "paint/entry.h"
 #include "paint/geometry.h"
+#include "paint/navigation.h"
 #include "paint/palette.h"
 #include "paint/save_buffers.h"
 #include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
 #include "shell/keyboard.h"
 #include "shell/library.h"
+#include "shell/menu_draw.h"
 #include "shell/menu_window.h"
 #include "shell/pointer.h"
 #include "shell/viewer.h"
@@ -93,7 +97,31 @@ const ConfigCommand PaintConfigCommands[] = {
 };
 int PaintConfig(const char* line) { return ConfigParseCommands(line, PaintConfigCommands); }
 
+namespace {
+constexpr MenuFunctionRecord paintButton(const char* name, uint32_t attributes, void (*action)()) {
+  return {name, MENU_BUTTON, attributes, nullptr, action, nullptr, 0, nullptr, MenuPickRect, nullptr};
+}
+}  // namespace
+
 MenuFunctionRecord PaintMenuFunctions[] = {
+    // Entry and end, and the frame navigation.
+    paintButton("PaintSelect", 0x29a, PaintSelect),
+    {"PaintSame", MENU_BUTTON, 0x21a, nullptr, PaintSame, ErrorAbort, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintClipSelect", MENU_INT, 0x213, &PaintClipSelect, nullptr, PaintClipSelectChanged, 0, nullptr, MenuPickRect,
+     nullptr},
+    paintButton("PaintEnd", 0x29a, PaintEnd),
+    paintButton("PaintFirst", 0x21a, PaintFirst),
+    paintButton("PaintPreviousKey", 0x21a, PaintPreviousKey),
+    paintButton("PaintStepBackward", 0x21a, PaintStepBackward),
+    paintButton("PaintBackward", 0x21a, PaintBackward),
+    paintButton("PaintForward", 0x21a, PaintForward),
+    paintButton("PaintStepForward", 0x21a, PaintStepForward),
+    paintButton("PaintNextKey", 0x21a, PaintNextKey),
+    paintButton("PaintLast", 0x21a, PaintLast),
+    {"PaintFrame", MENU_INT, 0x236, &PaintFrameNumeric, PaintFrame, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintFrames", MENU_INT, 0x236, &PaintFramesNumeric, PaintFrames, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintTimeLine", MENU_BUTTON, 0x212, &PaintFrameNumeric, PaintTimeLine, nullptr, 0, PaintTimeLineDisplay,
+     MenuPickRect, nullptr},
     // Colour correction and keying.
     {"PaintCorrectResetPaste", MENU_BUTTON, 0x1a, nullptr, p_correctResetPaste, nullptr, 0, nullptr, nullptr, nullptr},
     {"PaintCorrectPasteName", MENU_STRING, 0x28e, &paintCorrectPasteLibrary[0], PaintLibraryFileInit, nullptr, 0, nullptr, nullptr, nullptr},

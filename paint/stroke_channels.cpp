@@ -5,8 +5,6 @@
 float paintGeometryFrameNumber = 1.0f;
 int32_t paintGeometryAutoKey = 0;
 int32_t paintGeometryAll = 0;
-ChannelStruct* PaintChn = nullptr;
-ChannelEditorStruct* PaintChe = nullptr;
 int32_t paintStrokeStateSaved = 0;
 
 void p_setGeometryFrameNumber(float frame) { paintGeometryFrameNumber = frame; }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "channels/channel.h"
+#include "paint/animation.h"
 
 struct ChannelEditorStruct;
 #include "paint/stroke.h"
@@ -17,10 +18,6 @@ extern float paintGeometryFrameNumber;
 extern int32_t paintGeometryAutoKey;
 // Non-zero: geometry operations act on every stroke instead of the selected ones.
 extern int32_t paintGeometryAll;
-// The paint module's channel tree and its channel editor (null until the module makes them);
-// a setting change focuses the editor on the channel it wrote.
-extern ChannelStruct* PaintChn;
-extern ChannelEditorStruct* PaintChe;
 
 void p_setGeometryFrameNumber(float frame);
 float p_getGeometryFrameNumber();

@@ -1,0 +1,4 @@
+#include "paint/animation.h"
+
+ChannelStruct* PaintChn = nullptr;
+ChannelEditorStruct* PaintChe = nullptr;

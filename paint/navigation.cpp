@@ -1,0 +1,194 @@
+#include "paint/navigation.h"
+
+#include <cstring>
+
+#include "channels/channel.h"
+#include "paint/animation.h"
+#include "paint/buffers.h"
+#include "paint/canvas.h"
+#include "paint/entry.h"
+#include "paint/frame_load.h"
+#include "paint/modes.h"
+#include "paint/result_clips.h"
+#include "paint/zoom.h"
+#include "platform/irisgl/gl.h"
+#include "shell/menu_draw.h"
+#include "shell/pointer.h"
+#include "shell/tile.h"
+#include "zevezazave/frameGeometry.h"
+
+namespace {
+
+int32_t& current() { return PaintFrameNumeric.Value; }
+int32_t& frameCount() { return PaintFramesNumeric.Value; }
+
+void redrawFrame() { MenuUpdate(&PaintFrameNumeric, 1); }
+void redrawFrames() { MenuUpdate(&PaintFramesNumeric, 1); }
+
+// Steps 4 and 5 of a frame change: the frame loaded, then on the paint page the undo copies
+// taken and the canvas planes prepared.
+void loadAndFinish() {
+  PaintLoadFrames();
+  if (PaintMenu == 1) return;
+  std::memcpy(PaintUndoSave, PaintDestination, size_t(FrameBufferSize));
+  std::memcpy(PaintUndoMaskSave, PaintMask, size_t(FrameBufferSize));
+  PaintPrepareCanvasNow();
+}
+
+enum class Quick { Stepping, Playing, Scrubbing };
+
+// The frame shown while the pen moves through frames: nothing stored or corrected.
+void quickShow(Quick how) {
+  if (PaintMenu == 1) {
+    if (how == Quick::Stepping) PaintLoadFrames();
+    return;
+  }
+  p_loadDestFrame(current(), PaintDestination, 24);
+  p_backbufferActive();
+  PaintDisplayBuffer(PaintDestination, TileCurrent & 0xFFFF, 24, 0, 1);
+  swapbuffers();
+}
+
+// The frame count raised to `frames`, the current frame's maximum following it.
+void setFrameCount(int32_t frames) {
+  frameCount() = frames;
+  PaintFrameNumeric.Max = frames;
+}
+
+void play(bool forwards) {
+  PaintSaveCurrentFrame();
+  PointerWaitOff();
+  const int32_t last = frameCount();
+  while (forwards ? current() < last : current() > 1) {
+    current() += forwards ? 1 : -1;
+    redrawFrame();
+    quickShow(Quick::Playing);
+    if (PointerRead()) break;
+  }
+  if (PaintMenu == 1) {
+    if (current() < 1) current() = 1;
+    if (current() > frameCount()) current() = frameCount();
+  }
+  loadAndFinish();
+}
+
+}  // namespace
+
+void p_paintFrameChange(int32_t target) {
+  PaintSaveCurrentFrame();
+  current() = target;
+  loadAndFinish();
+}
+
+void PaintFirst() { p_paintFrameChange(1); }
+void PaintLast() { p_paintFrameChange(frameCount()); }
+
+void PaintPreviousKey() {
+  float key = 0;
+  if (PaintChn && ChPreviousKey(PaintChn, float(current()), &key)) p_paintFrameChange(int32_t(key));
+}
+
+void PaintNextKey() {
+  float key = 0;
+  if (!PaintChn || !ChNextKey(PaintChn, float(current()), &key)) return;
+  const int32_t target = int32_t(key);
+  PaintSaveCurrentFrame();
+  if (target > frameCount()) {
+    setFrameCount(target);
+    PaintExtendDestinationClip();
+  }
+  current() = target;
+  loadAndFinish();
+  redrawFrame();
+  redrawFrames();
+}
+
+void PaintStepBackward() {
+  bool pressed = false;
+  do {
+    PaintSaveCurrentFrame();
+    if (current() >= 2) --current();
+    redrawFrame();
+    pressed = PointerRead() != 0;
+    if (pressed) quickShow(Quick::Stepping);
+  } while (pressed);
+  loadAndFinish();
+}
+
+void PaintStepForward() {
+  bool pressed = false;
+  do {
+    PaintSaveCurrentFrame();
+    PaintExtendDestinationClip();
+    PaintExtendMaskClip();
+    ++current();
+    const bool grew = current() > frameCount();
+    if (grew) {
+      setFrameCount(current());
+      PaintAppendDestinationFrame();
+      PaintAppendMaskFrame();
+    }
+    redrawFrame();
+    redrawFrames();
+    if (grew) break;
+    pressed = PointerRead() != 0;
+    if (pressed) quickShow(Quick::Stepping);
+  } while (pressed);
+  loadAndFinish();
+}
+
+void PaintBackward() { play(false); }
+void PaintForward() { play(true); }
+
+void PaintFrame(int32_t) {
+  PaintSaveCurrentFrame();
+  PaintLoadFrames();
+}
+
+void PaintFrames(int32_t stage) {
+  if (stage >= 2) {
+    PaintSaveCurrentFrame();
+    PaintLoadFrames();
+  }
+  PaintFrameNumeric.Max = frameCount();
+  if (current() > frameCount()) {
+    current() = frameCount();
+    redrawFrame();
+  }
+}
+
+int32_t p_timeLineIndex(int32_t x, int32_t left, int32_t width, int32_t count) {
+  if (x < left) return 0;
+  if (x >= left + width) return count - 1;
+  return int32_t(float(count - 1) * float(x - left) / float(width));
+}
+
+int32_t p_timeLineMarker(int32_t frame, int32_t count, int16_t left, int16_t right) {
+  if (count <= 1) return 0;
+  const int16_t span = int16_t(right - left - 3);
+  return int32_t(float(frame - 1) / float(count - 1) * float(span));
+}
+
+void PaintTimeLine() {
+  const MenuItemRecord* item = PickItem;
+  PaintSaveCurrentFrame();
+  const int32_t start = current();
+  while (item && PointerRead()) {
+    if (!PointerDeltaX) continue;
+    const int32_t frame = p_timeLineIndex(PointerX, item->ScreenX, item->Width, frameCount()) + 1;
+    if (frame == current()) continue;
+    current() = frame;
+    quickShow(Quick::Scrubbing);
+    redrawFrame();
+  }
+  if (current() == start && PaintMenu == 1) return;
+  loadAndFinish();
+}
+
+void PaintTimeLineDisplay() {
+  if (!MenuItem) return;
+  const int16_t left = ButtonCanvasLeft, right = ButtonCanvasRight;
+  const int32_t p = p_timeLineMarker(current(), frameCount(), left, right);
+  cpack(MenuColors[MenuItem->Status == 1 ? MenuItem->ActiveColor : MenuItem->InActiveColor].Display);
+  rectfs(Scoord(left + p), ButtonCanvasBottom, Scoord(left + p + 4), ButtonCanvasTop);
+}

@@ -1,0 +1,399 @@
+// The result clips of paint over a file-backed partition of 2048 x 1556 frames: the references
+// each entry holds after the stores, extensions and copies, the four ends of paint, the store
+// refused on a full partition and the mask stored with reverse mask on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "base/home.h"
+#include "tests/paint/clip_fixture.h"
+
+namespace {
+
+using paint_clips::PaintClipFixture;
+
+struct RefCase {
+  const char* name;
+  int32_t mode, front, matte;
+  int32_t frame;  // the frame paint is entered at
+  // Acts on the entered paint; returns the clip whose entries are compared.
+  std::function<const ClipStruct*(PaintClipFixture&)> act;
+  // For each entry: the index of the entry's frame in the list `frames` gives, and its
+  // reference count.
+  std::function<std::vector<int32_t>(PaintClipFixture&)> frames;
+  std::vector<int32_t> refs;
+  int32_t framesTaken;  // free frames used by the act
+};
+
+void PrintTo(const RefCase& c, std::ostream* os) { *os << c.name; }
+
+class ReferenceCounts : public PaintClipFixture, public ::testing::WithParamInterface<RefCase> {};
+
+const ClipStruct* destinationClip(PaintClipFixture&) { return DestinationClipAllocated ? DestinationClipPtr : nullptr; }
+std::vector<int32_t> frontThen(std::vector<int32_t> more) {
+  std::vector<int32_t> v(size_t(FrontFrames ? *FrontFrames : 0));
+  for (size_t k = 0; k < v.size(); ++k) v[k] = FrontFramePtr[k].No;
+  v.insert(v.end(), more.begin(), more.end());
+  return v;
+}
+
+const RefCase RefCases[] = {
+    {"Frame7OfA5FrameFront", PAINT_FRONT_CLIP, 5, 0, 5,
+     [](PaintClipFixture& f) {
+       PaintFramesNumeric.Value = 7;
+       PaintExtendDestinationClip();
+       // Entries 6 and 7 share the front's frame 5 until stored.
+       EXPECT_EQ(getFrameRef(FrontFramePtr[4].No), 4);
+       PaintFrameNumeric.Value = 7;
+       f.paintCanvas(0x40);
+       PaintSaveCurrentFrame();
+       return destinationClip(f);
+     },
+     [](PaintClipFixture&) { return frontThen({FrontFramePtr[4].No, DestinationFramePtr[6].No}); },
+     {2, 2, 2, 2, 3, 3, 1}, 1},
+    {"UnpaintedStoreWritesNothing", PAINT_FRONT_CLIP, 5, 0, 2,
+     [](PaintClipFixture& f) {
+       PaintSaveCurrentFrame();
+       EXPECT_EQ(DestinationClipAllocated, 0);
+       return destinationClip(f);
+     },
+     [](PaintClipFixture&) { return std::vector<int32_t>{}; }, {}, 0},
+    {"SecondStoreOverwritesInPlace", PAINT_FRONT_CLIP, 5, 0, 2,
+     [](PaintClipFixture& f) {
+       f.paintCanvas(0x40);
+       PaintSaveCurrentFrame();
+       const int32_t first = DestinationFramePtr[1].No;
+       f.paintCanvas(0x50);
+       PaintSaveCurrentFrame();
+       EXPECT_EQ(DestinationFramePtr[1].No, first);
+       EXPECT_EQ(PaintClipFixture::stored(first)[0], 0x50);
+       return destinationClip(f);
+     },
+     [](PaintClipFixture&) {
+       std::vector<int32_t> v = frontThen({});
+       v[1] = DestinationFramePtr[1].No;
+       return v;
+     },
+     {2, 1, 2, 2, 2}, 1},
+    {"EntrySharedAfterAnAppendGetsItsOwnCopy", PAINT_FRONT_CLIP, 5, 0, 5,
+     [](PaintClipFixture& f) {
+       f.paintCanvas(0x40);
+       PaintSaveCurrentFrame();
+       PaintFramesNumeric.Value = 6;
+       PaintAppendDestinationFrame();
+       EXPECT_EQ(DestinationFramePtr[5].No, DestinationFramePtr[4].No);
+       PaintFrameNumeric.Value = 6;
+       f.paintCanvas(0x60);
+       PaintSaveCurrentFrame();
+       EXPECT_EQ(PaintClipFixture::stored(DestinationFramePtr[4].No)[0], 0x40);  // the other entry keeps its frame
+       return destinationClip(f);
+     },
+     [](PaintClipFixture&) {
+       std::vector<int32_t> v = frontThen({DestinationFramePtr[5].No});
+       v[4] = DestinationFramePtr[4].No;
+       return v;
+     },
+     {2, 2, 2, 2, 1, 1}, 2},
+    {"NoClipGrownToThree", PAINT_NO_CLIP, 0, 0, 1,
+     [](PaintClipFixture& f) {
+       PaintFramesNumeric.Value = 3;
+       PaintExtendDestinationClip();
+       EXPECT_EQ(getFrameRef(paintNoClipRefFrame), 4);
+       PaintFrameNumeric.Value = 2;
+       f.paintCanvas(0x40);
+       PaintSaveCurrentFrame();
+       return destinationClip(f);
+     },
+     [](PaintClipFixture&) { return std::vector<int32_t>{paintNoClipRefFrame, DestinationFramePtr[1].No, paintNoClipRefFrame}; },
+     {3, 1, 3}, 1},
+    {"MaskOfATenFrameFrontAndAFourFrameMatte", PAINT_FRONT_MATTE_CLIP, 10, 4, 1,
+     [](PaintClipFixture&) {
+       PaintAllocateMaskClip();
+       return static_cast<const ClipStruct*>(MaskClipPtr);
+     },
+     [](PaintClipFixture&) {
+       std::vector<int32_t> v;
+       for (int k = 0; k < 10; ++k) v.push_back(MatteFramePtr[k < 4 ? k : 3].No);
+       return v;
+     },
+     {2, 2, 2, 8, 8, 8, 8, 8, 8, 8}, 0},
+    {"DetachMakesOneCopyOfAMatteFrameReferredTwice", PAINT_FRONT_MATTE_CLIP, 5, 4, 1,
+     [](PaintClipFixture&) {
+       PaintAllocateMaskClip();
+       const std::vector<int32_t> matte = PaintClipFixture::entries(MatteClipPtr);
+       PaintDetachMaskClip();
+       for (int k = 0; k < 4; ++k) EXPECT_EQ(getFrameRef(matte[size_t(k)]), 1);
+       EXPECT_EQ(PaintClipFixture::stored(MaskFramePtr[4].No), PaintClipFixture::stored(matte[3]));
+       return static_cast<const ClipStruct*>(MaskClipPtr);
+     },
+     [](PaintClipFixture&) {
+       std::vector<int32_t> v;
+       for (int k = 0; k < 5; ++k) v.push_back(MaskFramePtr[k < 4 ? k : 3].No);
+       return v;
+     },
+     {1, 1, 1, 2, 2}, 4},
+};
+
+TEST_P(ReferenceCounts, OfEachEntry) {
+  const RefCase& c = GetParam();
+  inputs(c.mode, c.front, c.matte);
+  enter(c.frame);
+  const int32_t free = getNbFreeFrames();
+  const ClipStruct* clip = c.act(*this);
+  EXPECT_EQ(free - getNbFreeFrames(), c.framesTaken);
+  EXPECT_EQ(entries(clip), c.frames(*this));
+  EXPECT_EQ(refs(clip), c.refs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paint, ReferenceCounts, ::testing::ValuesIn(RefCases),
+                         [](const ::testing::TestParamInfo<RefCase>& i) { return std::string(i.param.name); });
+
+class PaintEnding : public PaintClipFixture {
+ protected:
+  MenuItemRecord item_{};
+  void end(int16_t variant) {
+    item_.TitleCurrent = variant;
+    MenuStackPointer = 1;
+    MenuStack[1] = MenuStackEntry{1, nullptr, nullptr, nullptr, nullptr};
+    MenuCurrent = 2;
+    p_paintEnd(&item_);
+  }
+};
+
+TEST_F(PaintEnding, DiscardInAMatteModeDeletesBothClips) {
+  inputs(PAINT_FRONT_MATTE_CLIP, 5, 4);
+  const int16_t before = Reel[0].ClipCount;
+  const int32_t free = getNbFreeFrames();
+  enter(2);
+  paintCanvas(0x40);
+  paintMask(0x80);
+  PaintSaveCurrentFrame();
+  EXPECT_EQ(Reel[0].ClipCount, before + 2);
+  answer(true);
+  end(PaintEndDiscard);
+  EXPECT_EQ(Reel[0].ClipCount, before);
+  EXPECT_EQ(DestinationClipAllocated + MaskClipAllocated, 0);
+  EXPECT_EQ(getNbFreeFrames(), free);
+  expectReferencesMatchHolders();
+}
+
+TEST_F(PaintEnding, ADeclinedConfirmationDeletesNothingAndStaysInPaint) {
+  inputs(PAINT_FRONT_MATTE_CLIP, 5, 4);
+  enter(2);
+  paintCanvas(0x40);
+  paintMask(0x80);
+  PaintSaveCurrentFrame();
+  const int16_t clips = Reel[0].ClipCount;
+  for (int16_t variant : {PaintEndDiscard, PaintEndKeepCurrent}) {
+    answer(false);
+    end(variant);
+    EXPECT_EQ(Reel[0].ClipCount, clips);
+    EXPECT_EQ(DestinationClipAllocated + MaskClipAllocated, 2);
+    EXPECT_EQ(item_.TitleCurrent, variant);  // not ended: the title stays
+  }
+}
+
+TEST_F(PaintEnding, KeepCurrentLeavesOneFrameClips) {
+  inputs(PAINT_FRONT_MATTE_CLIP, 5, 4);
+  enter(3);
+  paintCanvas(0x40);
+  paintMask(0x80);
+  answer(true);
+  end(PaintEndKeepCurrent);
+  ASSERT_EQ(Reel[0].ClipCount, 4);  // front, matte and the two one-frame clips
+  std::vector<int> firstBytes;
+  for (int16_t c = 0; c < Reel[0].ClipCount; ++c)
+    if (Clip[0][c]->Frames == 1) firstBytes.push_back(stored(Clip[0][c]->Frame[0].No)[0]);
+  std::sort(firstBytes.begin(), firstBytes.end());
+  EXPECT_EQ(firstBytes, (std::vector<int>{0x40, 0x80}));  // the canvas and the grey mask
+  EXPECT_EQ(DestinationClipAllocated + MaskClipAllocated, 0);
+  expectReferencesMatchHolders();
+}
+
+TEST_F(PaintEnding, AFullPartitionRefusesTheStoreAndKeepsBothFlags) {
+  inputs(PAINT_FRONT_MATTE_CLIP, 5, 4);
+  enter(2);
+  paintCanvas(0x40);
+  paintMask(0x80);
+  const int16_t clips = Reel[0].ClipCount;
+  leaveFree(1);
+  EXPECT_EQ(RaisedError([&] { end(PaintEndStore); }), PaintErrorNoFreeFrame);
+  EXPECT_EQ(CanvasModified, 1);
+  EXPECT_EQ(MaskModified, 1);
+  EXPECT_EQ(Reel[0].ClipCount, clips);
+  EXPECT_EQ(getNbFreeFrames(), 1);
+  // A frame change stores with the same check.
+  EXPECT_EQ(RaisedError([&] { PaintSaveCurrentFrame(); }), PaintErrorNoFreeFrame);
+  EXPECT_EQ(CanvasModified + MaskModified, 2);
+  releaseOneHeld();
+  end(PaintEndStore);
+  EXPECT_EQ(DestinationClipAllocated + MaskClipAllocated, 2);
+  EXPECT_EQ(getNbFreeFrames(), 0);
+  EXPECT_EQ(stored(DestinationFramePtr[1].No)[0], 0x40);
+  EXPECT_EQ(stored(MaskFramePtr[1].No)[0], 0x80);
+}
+
+TEST_F(PaintEnding, KeepCurrentRefusesBeforeDeletingWhenTheOneFrameClipsWouldFindNoFrame) {
+  inputs(PAINT_FRONT_MATTE_CLIP, 5, 4);
+  enter(2);
+  // Result clips made by growing the count: every entry shows an input frame.
+  PaintFramesNumeric.Value = 6;
+  PaintExtendDestinationClip();
+  PaintExtendMaskClip();
+  const int16_t clips = Reel[0].ClipCount;
+  leaveFree(0);
+  answer(true);
+  EXPECT_EQ(RaisedError([&] { end(PaintEndKeepCurrent); }), PaintErrorNoFreeFrame);
+  EXPECT_EQ(Reel[0].ClipCount, clips);
+  EXPECT_EQ(DestinationClipAllocated + MaskClipAllocated, 2);
+  // With the frames the deletion gives back it goes through.
+  releaseOneHeld();
+  releaseOneHeld();
+  answer(true);
+  end(PaintEndKeepCurrent);
+  EXPECT_EQ(Reel[0].ClipCount, clips);  // two one-frame clips in place of the two result clips
+  expectReferencesMatchHolders();
+}
+
+TEST_F(PaintEnding, TheParkedFramesAreReadAndWrittenOnlyWhenBroughtIn) {
+  // Frames 0, 1 and 2 hold the save picture, saved mask and mask.
+  const Picture save = picture(0x21), maskSave = picture(0x31), mask = picture(0x41);
+  Picture copy = save;
+  WriteFrame(0, copy.data());
+  copy = maskSave;
+  WriteFrame(1, copy.data());
+  copy = mask;
+  WriteFrame(2, copy.data());
+  inputs(PAINT_FRONT_CLIP, 3);
+  enter(1);
+  EXPECT_EQ(PaintSaveInMemory + PaintMaskSaveInMemory, 0);
+  EXPECT_EQ(PaintMaskInMemory, 1);
+  Picture want(bytes());
+  IP_PixSizeChange_Buffer(PaintMask, want.data(), 32, 24);
+  EXPECT_EQ(want, Picture(mask.begin(), mask.begin() + std::ptrdiff_t(bytes())));
+  paintMask(0x90);
+  end(PaintEndStore);
+  EXPECT_EQ(stored(0), Picture(save.begin(), save.begin() + std::ptrdiff_t(bytes())));
+  EXPECT_EQ(stored(1), Picture(maskSave.begin(), maskSave.begin() + std::ptrdiff_t(bytes())));
+  EXPECT_EQ(stored(2)[0], 0x90);
+}
+
+TEST_F(PaintEnding, ReverseMaskStoresTheSameBytesEachTime) {
+  inputs(PAINT_FRONT_MATTE_CLIP, 5, 4);
+  enter(3);
+  PaintReverseMask = 1;
+  PaintFrameLock = 1;
+  paintMask(0x30);
+  const Picture live(PaintMask, PaintMask + size_t(FrameBufferSize));
+  PaintSaveCurrentFrame();
+  const Picture first = stored(MaskFramePtr[2].No);
+  MaskModified = 1;
+  PaintSaveCurrentFrame();
+  EXPECT_EQ(stored(MaskFramePtr[2].No), first);
+  EXPECT_EQ(Picture(PaintMask, PaintMask + size_t(FrameBufferSize)), live);  // the live mask is never inverted
+  EXPECT_EQ(first[0], uint8_t(~0x30));
+  EXPECT_EQ(first[3], uint8_t(~0x31));
+}
+
+TEST_F(PaintEnding, StoreWithReverseMaskReversesTheWholeMaskClip) {
+  inputs(PAINT_FRONT_MATTE_CLIP, 5, 4);
+  enter(2);
+  PaintReverseMask = 1;
+  paintMask(0x30);
+  const std::vector<int32_t> matteFrames = entries(MatteClipPtr);
+  end(PaintEndStore);
+  ASSERT_EQ(MaskClipAllocated, 1);
+  ASSERT_NE(MaskClipPtr, nullptr);
+  const std::vector<int32_t> mask = entries(MaskClipPtr);
+  ASSERT_EQ(mask.size(), 5u);
+  for (size_t k = 0; k < mask.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_FALSE(PaintClipHasFrame(mask[k], MatteClipPtr));
+    const Picture m = stored(mask[k]);
+    if (k == 1) {
+      EXPECT_EQ(m[0], 0x30);  // stored un-reversed, then reversed with the clip
+      continue;
+    }
+    const Picture matte = stored(matteFrames[k < 4 ? k : 3]);
+    for (size_t i : {size_t(0), size_t(1), bytes() / 2, bytes() - 1}) EXPECT_EQ(m[i], uint8_t(~matte[i])) << i;
+  }
+  EXPECT_EQ(mask[3], mask[4]);  // one copy of the matte frame both showed, reversed once
+  expectReferencesMatchHolders();
+}
+
+TEST_F(PaintEnding, IndirectEntryPaintsTheCallersBufferAndMakesNoClip) {
+  inputs(PAINT_FRONT_CLIP, 3);
+  const int16_t clips = Reel[0].ClipCount;
+  const int32_t free = getNbFreeFrames();
+  std::vector<uint8_t> buffer(size_t(FrameBufferSize), 0x11);
+  TileCurrent = 3;
+  PaintIndirect(buffer.data(), nullptr, 4, 8);
+  EXPECT_EQ(PaintDestination, buffer.data());
+  EXPECT_EQ(PaintFront, FrameB);
+  EXPECT_EQ(PaintBack, FrameB);
+  EXPECT_EQ(PaintFrameNumeric.Value, 4);
+  EXPECT_EQ(PaintFrameNumeric.Max, 8);
+  EXPECT_EQ(PaintFramesNumeric.Value, 8);
+  EXPECT_EQ(PaintFramesNumeric.Min, 8);
+  EXPECT_EQ(TileCurrent, 1);
+  EXPECT_EQ(paintSavedTile, 3);
+  EXPECT_EQ(buffer[0], 0x11);  // nothing loaded
+  EXPECT_EQ(Reel[0].ClipCount, clips);
+  EXPECT_EQ(getNbFreeFrames(), free);
+}
+
+TEST(PaintClipSelect, AChangedModeRestartsAPickInProgress) {
+  paint_test::Keep<int32_t> kmode(PaintClipSelect), kreset(ClipSelectResetFlag);
+  paint_test::Keep<int16_t> kmask(paintClipSelectMask);
+  struct Case {
+    int16_t before;
+    int32_t mode;
+    int16_t mask;
+    int32_t reset;
+  } cases[] = {{0x21, PAINT_FRONT_BACK_MATTE_CLIP, 0x27, 1},
+               {0x23, PAINT_FRONT_BACK_CLIP, 0x23, 0},   // the same mask: nothing to restart
+               {-1, PAINT_NO_CLIP, 0x20, 0},             // PaintSame's pick of the destination alone
+               {0x27, PAINT_FRONT_MATTE_CLIP, 0x25, 1}};
+  for (const Case& c : cases) {
+    paintClipSelectMask = c.before;
+    PaintClipSelect = c.mode;
+    ClipSelectResetFlag = 0;
+    PaintClipSelectChanged();
+    EXPECT_EQ(paintClipSelectMask, c.mask) << c.mode;
+    EXPECT_EQ(ClipSelectResetFlag, c.reset) << c.mode;
+  }
+}
+
+// The clip dump of each mode after a painted store, against its golden text.
+class ClipDump : public PaintClipFixture, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(ClipDump, MatchesTheGoldenText) {
+  const int32_t mode = GetParam();
+  const bool matte = mode == PAINT_FRONT_MATTE_CLIP || mode == PAINT_FRONT_BACK_MATTE_CLIP;
+  const bool back = mode == PAINT_FRONT_BACK_CLIP || mode == PAINT_FRONT_BACK_MATTE_CLIP;
+  inputs(mode, 3, matte ? 2 : 0, back ? 3 : 0);
+  enter(2);
+  paintCanvas(0x40);
+  if (matte) paintMask(0x80);
+  PaintSaveCurrentFrame();
+  ::testing::internal::CaptureStdout();
+  p_printPaintClips();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string path = ZELKO_SOURCE_PATH("/tests/paint/golden/clip_dump_") + std::to_string(mode) + ".txt";
+  std::ifstream in(path);
+  std::stringstream golden;
+  golden << in.rdbuf();
+  EXPECT_EQ(out, golden.str()) << path;
+  if (out != golden.str()) {
+    // The text printed, to compare or take as the new golden.
+    std::ofstream(std::string(ZELKO_TEST_TMP) + "/clip_dump_" + std::to_string(mode) + ".txt") << out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paint, ClipDump, ::testing::Values(0, 1, 2, 3, 4));
+
+}  // namespace

@@ -1,0 +1,205 @@
+// Paint frame loading and navigation over a file-backed partition of 2048 x 1556 frames: what
+// each move loads and stores, the growth of the clip past its end, the frame lock, and the
+// time line's scrub index and marker.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "channels/channel.h"
+#include "paint/animation.h"
+#include "paint/frame_load.h"
+#include "paint/navigation.h"
+#include "platform/irisgl/gl.h"
+#include "shell/menu_draw.h"
+#include "tests/paint/clip_fixture.h"
+#include "tests/support/offscreen.h"
+
+namespace {
+
+using paint_clips::PaintClipFixture;
+using paint_clips::ScriptedPen;
+using paint_test::Keep;
+
+class PaintFrames : public PaintClipFixture {
+ protected:
+  // The byte a 32-bit canvas buffer holds for the first pixel's blue of input picture base.
+  static uint8_t firstByte(const uint8_t* buffer) {
+    Picture p(bytes());
+    IP_PixSizeChange_Buffer(buffer, p.data(), 32, 24);
+    return p[0];
+  }
+};
+
+TEST_F(PaintFrames, StepBackwardAtTheFirstFrameStays) {
+  inputs(PAINT_FRONT_CLIP, 5);
+  enter(1);
+  const int32_t free = getNbFreeFrames();
+  PaintStepBackward();
+  EXPECT_EQ(PaintFrameNumeric.Value, 1);
+  EXPECT_EQ(getNbFreeFrames(), free);  // an unchanged canvas is not stored
+  EXPECT_EQ(DestinationClipAllocated, 0);
+}
+
+TEST_F(PaintFrames, StepForwardOnTheLastFrameGrowsTheClipByOneAndStops) {
+  inputs(PAINT_FRONT_CLIP, 5);
+  enter(5);
+  paintCanvas(0x40);
+  ScriptedPen::after = true;  // held all along
+  PaintStepForward();
+  EXPECT_EQ(PaintFrameNumeric.Value, 6);
+  EXPECT_EQ(PaintFramesNumeric.Value, 6);
+  EXPECT_EQ(PaintFrameNumeric.Max, 6);
+  ASSERT_EQ(DestinationClipPtr->Frames, 6);
+  EXPECT_EQ(DestinationFramePtr[5].No, DestinationFramePtr[4].No);  // frame 6 shares frame 5's stored frame
+  EXPECT_EQ(getFrameRef(DestinationFramePtr[4].No), 2);
+  EXPECT_EQ(firstByte(PaintDestination), 0x40);
+  expectReferencesMatchHolders();
+}
+
+TEST_F(PaintFrames, NextKeyPastTheCountExtendsWithTheLastFrameShared) {
+  inputs(PAINT_FRONT_CLIP, 10);
+  Keep<ChannelStruct*> keep(PaintChn);
+  ChannelStruct* channel = ChAllocate("Paint");
+  PaintChn = channel;
+  ChKey(channel, 12.0f, 1);
+  enter(9);
+  PaintNextKey();
+  EXPECT_EQ(PaintFrameNumeric.Value, 12);
+  EXPECT_EQ(PaintFramesNumeric.Value, 12);
+  ASSERT_EQ(DestinationClipPtr->Frames, 12);
+  for (int k : {9, 10, 11}) EXPECT_EQ(DestinationFramePtr[k].No, FrontFramePtr[9].No);
+  EXPECT_EQ(getFrameRef(FrontFramePtr[9].No), 4);
+  EXPECT_EQ(firstByte(PaintDestination), uint8_t(0x10 + 16 * 9));
+  expectReferencesMatchHolders();
+  ChDispose(&channel);
+}
+
+TEST_F(PaintFrames, PreviousKeyAndTheFrameCountField) {
+  inputs(PAINT_FRONT_CLIP, 6);
+  Keep<ChannelStruct*> keep(PaintChn);
+  ChannelStruct* channel = ChAllocate("Paint");
+  PaintChn = channel;
+  ChKey(channel, 2.5f, 1);
+  enter(6);
+  PaintPreviousKey();
+  EXPECT_EQ(PaintFrameNumeric.Value, 2);  // the key's frame truncated
+  EXPECT_EQ(firstByte(PaintDestination), 0x10 + 16);
+  PaintPreviousKey();  // no key before frame 2
+  EXPECT_EQ(PaintFrameNumeric.Value, 2);
+  // A count below the current frame brings the frame down to it.
+  p_paintFrameChange(6);
+  PaintFramesNumeric.Value = 4;
+  ::PaintFrames(1);
+  EXPECT_EQ(PaintFrameNumeric.Max, 4);
+  EXPECT_EQ(PaintFrameNumeric.Value, 4);
+  ChDispose(&channel);
+}
+
+TEST_F(PaintFrames, ForwardOnTheLastFrameStoresAndReloads) {
+  inputs(PAINT_FRONT_CLIP, 5);
+  enter(5);
+  paintCanvas(0x40);
+  PaintForward();
+  EXPECT_EQ(PaintFrameNumeric.Value, 5);
+  EXPECT_EQ(CanvasModified, 0);
+  EXPECT_EQ(stored(DestinationFramePtr[4].No)[0], 0x40);
+  EXPECT_EQ(firstByte(PaintUndoSave), 0x40);  // the undo copy of the reloaded frame
+}
+
+TEST_F(PaintFrames, FrameLockKeepsTheInputsAndMovesTheDestination) {
+  inputs(PAINT_FRONT_BACK_MATTE_CLIP, 5, 5, 5);
+  enter(3);
+  const uint8_t front = firstByte(PaintFront), back = firstByte(PaintBack), mask = firstByte(PaintMask);
+  EXPECT_EQ(front, 0x10 + 32);
+  EXPECT_EQ(back, 0x18 + 32);
+  EXPECT_EQ(mask, 0x0C + 32);
+  PaintFrameLock = 1;
+  p_paintFrameChange(4);
+  EXPECT_EQ(firstByte(PaintDestination), 0x10 + 48);
+  EXPECT_EQ(firstByte(PaintFront), front);
+  EXPECT_EQ(firstByte(PaintBack), back);
+  EXPECT_EQ(firstByte(PaintMask), mask);
+  PaintFrameLock = 0;
+  p_paintFrameChange(5);
+  EXPECT_EQ(firstByte(PaintFront), 0x10 + 64);
+  EXPECT_EQ(firstByte(PaintBack), 0x18 + 64);
+  EXPECT_EQ(firstByte(PaintMask), 0x0C + 64);
+}
+
+TEST_F(PaintFrames, LoadersDeliverOnlyInTheirModes) {
+  inputs(PAINT_FRONT_CLIP, 3);
+  enter(1);
+  Picture buffer(size_t(FramePageSize), 0xEE);
+  struct Case {
+    int32_t (*load)(int32_t, void*, int32_t);
+    int32_t frame, result;
+  } cases[] = {{p_loadFrontFrame, 0, 0}, {p_loadFrontFrame, 7, 1}, {p_loadBackFrame, 1, 0},
+               {p_loadMaskFrame, 1, 0},  {p_loadDestFrame, 2, 1},  {p_loadDestFrame, 0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(c.load(c.frame, buffer.data(), 24), c.result) << c.frame;
+  EXPECT_EQ(p_getMaskFrame_cc(1, nullptr), 1);
+  EXPECT_EQ(p_loadFrontFrame_cc(9, buffer.data(), 32), 1);
+  EXPECT_EQ(buffer[0], 0x10 + 32);  // past its end the last frame, at 24 bits
+}
+
+TEST(PaintTimeLine, ScrubIndexFollowsThePenAlongTheBar) {
+  const int32_t left = 100, width = 250, count = 37;
+  for (int32_t x : {40, 99, 100, 101, 180, 349, 350, 400}) {
+    int32_t want = 0;
+    if (x >= left + width) want = count - 1;
+    else if (x >= left) want = int32_t(float(count - 1) * float(x - left) / float(width));
+    EXPECT_EQ(p_timeLineIndex(x, left, width, count), want) << x;
+  }
+  EXPECT_EQ(p_timeLineIndex(99, left, width, count), 0);
+  EXPECT_EQ(p_timeLineIndex(350, left, width, count), count - 1);
+}
+
+TEST(PaintTimeLine, MarkerSpansTheBarAndStandsLeftForOneFrame) {
+  EXPECT_EQ(p_timeLineMarker(1, 10, 100, 300), 0);
+  EXPECT_EQ(p_timeLineMarker(10, 10, 100, 300), 197);
+  EXPECT_EQ(p_timeLineMarker(4, 10, 100, 300), int32_t(3.0f / 9.0f * 197.0f));
+  EXPECT_EQ(p_timeLineMarker(1, 1, 100, 300), 0);
+}
+
+TEST(PaintTimeLine, MarkerIsDrawnFromItsPositionFourPixelsOnInTheItemsColour) {
+  constexpr int SW = 120, SH = 20;
+  const int32_t gid = OffscreenWindowOpen(SW, SH, "time line");
+  ASSERT_GT(gid, 0);
+  ortho2(-0.5f, SW - 0.5f, -0.5f, SH - 0.5f);
+  Keep<NumericRecord> kframe(PaintFrameNumeric), kframes(PaintFramesNumeric);
+  Keep<int16_t> kl(ButtonCanvasLeft), kr(ButtonCanvasRight), kb(ButtonCanvasBottom), kt(ButtonCanvasTop);
+  Keep<MenuItemRecord*> kitem(MenuItem);
+  Keep<MenuColorEntry> kc1(MenuColors[1]), kc2(MenuColors[2]);
+  MenuColors[1].Display = 0xFF0000FF, MenuColors[2].Display = 0xFF00FF00;
+  MenuItemRecord item{};
+  item.InActiveColor = 1, item.ActiveColor = 2;
+  MenuItem = &item;
+  ButtonCanvasLeft = 10, ButtonCanvasRight = 110, ButtonCanvasBottom = 5, ButtonCanvasTop = 14;
+  struct Case {
+    int32_t frame, frames, status;
+    uint32_t colour;
+  } cases[] = {{1, 1, 0, 0xFF0000FF}, {5, 9, 1, 0xFF00FF00}, {9, 9, 0, 0xFF0000FF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    // The colour as the screen holds it, then the screen cleared.
+    uint32_t colour = 0, blank = 0;
+    cpack(c.colour);
+    clear();
+    lrectread(0, 0, 0, 0, &colour);
+    cpack(0);
+    clear();
+    lrectread(0, 0, 0, 0, &blank);
+    PaintFrameNumeric.Value = c.frame, PaintFramesNumeric.Value = c.frames;
+    item.Status = c.status;
+    PaintTimeLineDisplay();
+    std::vector<uint32_t> row(SW);
+    lrectread(0, 10, SW - 1, 10, row.data());
+    const int32_t x = 10 + p_timeLineMarker(c.frame, c.frames, 10, 110);
+    for (int i = 0; i < SW; ++i) {
+      const bool marker = i >= x && i <= x + 4;
+      EXPECT_EQ(row[size_t(i)], marker ? colour : blank) << i;
+    }
+  }
+  winclose(gid);
+}
+
+}  // namespace
