@@ -387,6 +387,7 @@ class StrokeReader {
   void readValues(void* values, int32_t type, int32_t n);
   bool pointBlock(int which);
   bool shapeBlock(int which);
+  // The keyword is a literal: reading the name overwrites the token just read.
   void libraryName(const char* keyword, char** field);
   void quotedName(const char* keyword, char* field);
   void textString();
@@ -575,19 +576,19 @@ StrokeReader::Step StrokeReader::strokeKeyword(const char* keyword) {
       if (s_->chRoot && s_->name) ChSetName(s_->chRoot, s_->name);
     }
   } else if (std::strcmp(keyword, "paste_prefix_name") == 0) {
-    libraryName(keyword, &s_->paste_prefix_name);
+    libraryName("paste_prefix_name", &s_->paste_prefix_name);
   } else if (std::strcmp(keyword, "paste_name") == 0) {
-    libraryName(keyword, &s_->paste_name);
+    libraryName("paste_name", &s_->paste_name);
   } else if (std::strcmp(keyword, "colour_correct_name") == 0) {
-    libraryName(keyword, &s_->colour_correct_name);
+    libraryName("colour_correct_name", &s_->colour_correct_name);
   } else if (std::strcmp(keyword, "paste_sequence") == 0) {
     if (in_.integer(&v)) s_->paste_sequence = v != 0 ? 1 : 0;
   } else if (std::strcmp(keyword, "transform_position") == 0) {
     if (in_.reals(x, 2)) std::memcpy(s_->transform_position, x, sizeof s_->transform_position);
   } else if (std::strcmp(keyword, "filter_name") == 0) {
-    quotedName(keyword, s_->filter_name);
+    quotedName("filter_name", s_->filter_name);
   } else if (std::strcmp(keyword, "text_font") == 0) {
-    quotedName(keyword, s_->text_font);
+    quotedName("text_font", s_->text_font);
   } else if (std::strcmp(keyword, "text_string") == 0) {
     textString();
   } else if (std::strcmp(keyword, "colour_1") == 0) {
