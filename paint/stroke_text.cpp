@@ -35,6 +35,9 @@ constexpr int TextLength = PaintStrokeTextSize - 1;  // 1024
 // The most values one point block may hold, so that count x size stays far from overflow and a
 // short file cannot ask for more than a few megabytes.
 constexpr int32_t MaxBlockValues = 1 << 20;
+// The most values all the arrays and shapes made while reading one text may hold: each stroke
+// starts as a copy of the one before, so a few bytes of text could otherwise ask for gigabytes.
+constexpr int64_t MaxTextValues = int64_t(1) << 22;
 // Written where a stroke clears a name the stroke before had, and read back as no name.
 constexpr const char* EmptyName = "''";
 
@@ -383,6 +386,7 @@ class StrokeReader {
   bool endStroke();
   Step strokeKeyword(const char* keyword);
   bool applyLayout();
+  bool take(int64_t values);
   int32_t cappedCount(int32_t count, int32_t size);
   void readValues(void* values, int32_t type, int32_t n);
   bool pointBlock(int which);
@@ -402,7 +406,16 @@ class StrokeReader {
   int32_t size_ = 2, type_ = 0;
   // The continuity array holds no flags read from text.
   bool continuityFresh_ = false;
+  int64_t values_ = 0;  // point values allocated so far
 };
+
+bool StrokeReader::take(int64_t values) {
+  values_ += values;
+  if (values_ <= MaxTextValues) return true;
+  std::fprintf(stderr, "readStrokes: Error, more than %lld point values, reading stopped\n",
+               static_cast<long long>(MaxTextValues));
+  return false;
+}
 
 int32_t StrokeReader::cappedCount(int32_t count, int32_t size) {
   const int32_t cap = MaxBlockValues / std::max(size, 1);
@@ -461,6 +474,7 @@ bool StrokeReader::pointBlock(int which) {
   count = cappedCount(count, size);
   const int32_t values = count * size;
   if (which == 0) {
+    if (!take(values)) return false;
     void* made[4] = {};
     for (int i = 0; i < 4; ++i)
       if (!(made[i] = p_newStrokeData(count, uint8_t(size), uint8_t(type)))) {
@@ -494,6 +508,7 @@ bool StrokeReader::shapeBlock(int which) {
   if (count < 1) return true;
   count = cappedCount(count, s_->data_points_size);
   if (which == 0) {
+    if (!take(int64_t(count) * s_->data_points_size)) return false;
     PaintShape* shape =
         p_allocateShape(count, s_->data_points_size, 0, frame, shapeName_[0] ? shapeName_ : nullptr);
     if (!shape) return false;
@@ -657,6 +672,7 @@ bool p_completeStrokeTangents(PaintStroke* s, bool continuityFresh) {
 }
 
 bool StrokeReader::beginStroke() {
+  if (s_ && !take(int64_t(s_->pointCount) * s_->data_points_size)) return false;
   PaintStroke* s =
       s_ ? p_duplicateStroke(list_, s_, nullptr, 0)
          : p_createStroke(0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 2, 0);
@@ -690,7 +706,8 @@ int32_t StrokeReader::read() {
         if (!keyword) break;
         step = strokeKeyword(keyword);
       }
-      if (step == Step::Fail || !endStroke()) return 0;
+      const bool ended = endStroke();
+      if (step == Step::Fail || !ended) return 0;
       continue;
     }
     int h = 0;

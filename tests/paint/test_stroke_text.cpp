@@ -615,6 +615,16 @@ TEST_F(StrokeText, ResultsOfReading) {
     EXPECT_EQ(p_countStrokes(list, 1), c.strokes) << c.text;
     p_disposeAllStrokes(&list, 0);
   }
+  // Each block starts as a copy of the one before: the points a text may make are bounded.
+  std::string copies = "{\n   data_points 524288\n}\n";
+  for (int i = 0; i < 8; ++i) copies += "{\n}\n";
+  PaintStroke* list = nullptr;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(readText(copies, &list), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "readStrokes: Error, more than 4194304 point values, reading stopped\n");
+  EXPECT_EQ(p_countStrokes(list, 1), 4) << "the strokes read stay";
+  p_disposeAllStrokes(&list, 0);
   FILE* f = std::tmpfile();
   EXPECT_EQ(p_readStrokes(f, nullptr, nullptr), 0);
   std::fclose(f);
