@@ -97,19 +97,6 @@ const char* const shapeArrayKeywords[4] = {"shape_data", "shape_left_tangent_dat
                                            "shape_right_tangent_data",
                                            "shape_auto_continuity_tangent_data"};
 
-void** shapeArray(PaintShape* shape, int which) {
-  switch (which) {
-    case 0:
-      return &shape->data_points;
-    case 1:
-      return &shape->left_tangent_data_points;
-    case 2:
-      return &shape->right_tangent_data_points;
-    default:
-      return &shape->auto_continuity_tangent_data_points;
-  }
-}
-
 bool isSet(const char* name) { return name && *name; }
 bool sameName(const char* a, const char* b) {
   if (!isSet(a) || !isSet(b)) return isSet(a) == isSet(b);
@@ -223,7 +210,7 @@ void StrokeWriter::shapes() {
   for (PaintShape* shape = s_.shapes; shape; shape = shape->next) {
     if (isSet(shape->name)) line("shape_name", "%s", shape->name);
     for (int i = 0; i < 4; ++i) {
-      void* values = *shapeArray(shape, i);
+      void* values = *p_shapeArray(shape, i);
       if (!values && i == 0) break;  // a shape without points is no shape
       if (!values) continue;
       std::fprintf(f_, "%s%s %g %d ", in_, shapeArrayKeywords[i], double(shape->frame),
@@ -525,8 +512,8 @@ bool StrokeReader::shapeBlock(int which) {
     return true;
   }
   PaintShape* shape = lastShape_;
-  if (shape && count == shape->pointCount && frame == shape->frame && *shapeArray(shape, which))
-    readValues(*shapeArray(shape, which), 0, count * shape->data_points_size);
+  if (shape && count == shape->pointCount && frame == shape->frame && *p_shapeArray(shape, which))
+    readValues(*p_shapeArray(shape, which), 0, count * shape->data_points_size);
   else
     readValues(nullptr, 0, count * s_->data_points_size);
   return true;
