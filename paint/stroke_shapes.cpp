@@ -11,9 +11,7 @@
 #include "paint/stroke_list.h"
 #include "paint/stroke_transform.h"
 
-namespace {
-
-void** shapeArray(PaintShape* s, int i) {
+void** p_shapeArray(PaintShape* s, int i) {
   switch (i) {
     case 0:
       return &s->data_points;
@@ -25,6 +23,8 @@ void** shapeArray(PaintShape* s, int i) {
       return &s->auto_continuity_tangent_data_points;
   }
 }
+
+namespace {
 
 
 size_t pointBytes(uint8_t size, uint8_t type) { return size_t(size) * (type == 1 ? 2 : 4); }
@@ -46,7 +46,7 @@ bool copyFour(void* const from[4], int32_t count, uint8_t size, uint8_t type, vo
 }
 
 void freeShapeArrays(PaintShape* s) {
-  for (int i = 0; i < 4; ++i) p_free(shapeArray(s, i));
+  for (int i = 0; i < 4; ++i) p_free(p_shapeArray(s, i));
 }
 
 // Makes the shape's arrays copies of the stroke's; on failure the shape is left without points.
@@ -61,7 +61,7 @@ void takeStrokePoints(PaintShape* shape, PaintStroke* s) {
     shape->pointCount = 0;
     return;
   }
-  for (int i = 0; i < 4; ++i) *shapeArray(shape, i) = made[i];
+  for (int i = 0; i < 4; ++i) *p_shapeArray(shape, i) = made[i];
   shape->pointCount = s->pointCount;
 }
 
@@ -112,7 +112,7 @@ PaintShape* p_allocateShape(int32_t count, uint8_t pointSize, uint8_t pointType,
   s->data_points_type = 0;
   bool ok = true;
   for (int i = 0; ok && i < 4; ++i)
-    ok = (*shapeArray(s, i) = p_newStrokeData(count, pointSize, pointType)) != nullptr;
+    ok = (*p_shapeArray(s, i) = p_newStrokeData(count, pointSize, pointType)) != nullptr;
   if (ok && name && *name) ok = (s->name = p_strdup(name)) != nullptr;
   if (!ok) {
     p_disposeShape(&s);
@@ -149,7 +149,7 @@ PaintShape* p_copyAllShapes(PaintShape* list) {
     if (!c) break;
     const size_t bytes = size_t(s->pointCount) * pointBytes(s->data_points_size, s->data_points_type);
     for (int i = 0; i < 4; ++i)
-      if (*shapeArray(s, i)) std::memcpy(*shapeArray(c, i), *shapeArray(s, i), bytes);
+      if (*p_shapeArray(s, i)) std::memcpy(*p_shapeArray(c, i), *p_shapeArray(s, i), bytes);
     c->data_points_type = s->data_points_type;
     c->previous = last;
     if (last) last->next = c;
@@ -256,7 +256,7 @@ void p_addShape(PaintStroke* s, float frame) {
     const size_t bytes = size_t(s->pointCount) * pointBytes(2, 0);
     if (s->data_points_type == 0 && s->data_points_size == 2)
       for (int i = 0; i < 4; ++i)
-        if (from[i]) std::memcpy(*shapeArray(shape, i), from[i], bytes);
+        if (from[i]) std::memcpy(*p_shapeArray(shape, i), from[i], bytes);
   }
   if (!s->shapes) {
     s->shapes = shape;
@@ -392,7 +392,7 @@ namespace {
 // already, else a padded copy left in *owned for the caller to free.
 const float* paddedArray(PaintShape* shape, int which, int32_t n, float** owned) {
   *owned = nullptr;
-  const void* a = *shapeArray(shape, which);
+  const void* a = *p_shapeArray(shape, which);
   if (shape->pointCount >= n) return static_cast<const float*>(a);
   *owned = p_getPaddedPoints(shape, a, n);
   return *owned;
@@ -481,7 +481,7 @@ void p_addShapePointToAllShapes(PaintStroke* s, int32_t x, int32_t fromBefore) {
     void* made[4] = {};
     bool ok = true;
     for (int i = 0; ok && i < 4; ++i) {
-      if (!*shapeArray(shape, i)) continue;
+      if (!*p_shapeArray(shape, i)) continue;
       made[i] = p_newStrokeData(c, uint8_t(size), 0);
       ok = made[i] != nullptr;
     }
@@ -490,7 +490,7 @@ void p_addShapePointToAllShapes(PaintStroke* s, int32_t x, int32_t fromBefore) {
       continue;
     }
     for (int i = 0; i < 4; ++i) {
-      void** a = shapeArray(shape, i);
+      void** a = p_shapeArray(shape, i);
       if (!*a) continue;
       float* to = static_cast<float*>(made[i]);
       const float* from = static_cast<float*>(*a);
@@ -534,7 +534,7 @@ void p_deleteShapePointFromAllShapes(PaintStroke* s, int32_t x) {
     shape->pointCount--;
     const size_t bytes = pointBytes(shape->data_points_size, 0);
     for (int i = 0; i < 4; ++i) {
-      uint8_t* a = static_cast<uint8_t*>(*shapeArray(shape, i));
+      uint8_t* a = static_cast<uint8_t*>(*p_shapeArray(shape, i));
       if (a) std::memmove(a + x * bytes, a + (x + 1) * bytes, (shape->pointCount - x) * bytes);
     }
   }

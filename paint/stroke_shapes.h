@@ -13,6 +13,9 @@ constexpr float PaintShapeTolerance = 0.0001f;
 PaintShape* p_allocateShape(int32_t count, uint8_t pointSize, uint8_t pointType, float frame,
                             const char* name);
 void p_disposeShape(PaintShape** shape);
+// The address of array `which` of the shape: 0 points, 1 left tangents, 2 right tangents,
+// 3 automatic-continuity entries.
+void** p_shapeArray(PaintShape* shape, int which);
 void p_disposeAllShapes(PaintShape** list);
 // Copies up to the first shape that cannot be copied (no memory, or no points).
 PaintShape* p_copyAllShapes(PaintShape* list);
