@@ -1,0 +1,145 @@
+// The DVE drawn off screen: the module entered on the 64 x 48 store, the front and back pictures
+// and the accumulators a test fills, the call log, and a frame shown in quarters on a frame area
+// of half its size.
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+#include "imgproc/ip.h"
+#include "platform/bytes/pixel.h"
+#include "platform/irisgl/calllog.h"
+#include "shell/graphics.h"
+#include "shell/tile.h"
+#include "tests/dve/dve_fixture.h"
+#include "zevezazave/frameGeometry.h"
+
+class DveRenderFixture : public DveFixture {
+ protected:
+  void SetUp() override {
+    DveFixture::SetUp();
+    accumulator.assign(size_t(FramePixelSize) * 4, 0);
+    savedAccumulator = IP_AcbufBuffer;
+    IP_AcbufBuffer = accumulator.data();
+    Dve(0);
+    DveActive = 1;
+    DveDisplayMode = 3;
+    DveMatteMode = 1;
+    DveFrontMode = 1;
+    DveShadowMode = 0;
+    DveLightingMode = 0;
+    DveClippingMode = 0;
+    DveAALevelNumeric.Value = 1;
+    DveSoftnessNumeric.Value = 1;
+    DveLinetestMode = 0;
+    DveFieldMode = 0;
+    DveBlendingMode = 0;
+    GraphicsAcbuf = 0;
+    savedAspect = GraphicsScreenAspectRatio;
+  }
+  void TearDown() override {
+    GraphicsScreenAspectRatio = savedAspect;
+    irisgl::setCallLog(nullptr);
+    IP_AcbufBuffer = savedAccumulator;
+    GraphicsAcbuf = 0;
+    DveAALevelNumeric.Value = 1;
+    DveSoftnessNumeric.Value = 1;
+    DveLinetestMode = 0;
+    DveFieldMode = 0;
+    DveShadowMode = 0;
+    DveLightingMode = 0;
+    DveBlendingMode = 0;
+    DveRenderLevel = -1;
+    DveFixture::TearDown();
+  }
+
+  // The camera that shows the flat, centred picture pixel for pixel: the screen's aspect that of
+  // the frame, and the eye at the distance where the frame's height fills the field of view.
+  void pixelForPixel() {
+    GraphicsScreenAspectRatio = float(FrameWidth) / float(FrameHeight);
+    const double halfAngle = 652.05 / double(ChGetCurrentValue(channel("camera/focal"))) * M_PI / 180.0;
+    ChSetValue(channel("camera/position/z"), float(FrameHeight * 0.5 / std::tan(halfAngle)));
+  }
+
+  // Pixel (x, y) of a 24-bit picture (bytes B, G, R) and of a 32-bit one (A, B, G, R).
+  static uint8_t* at24(uint8_t* picture, int32_t x, int32_t y) {
+    return picture + (size_t(y) * size_t(FrameWidth) + size_t(x)) * 3;
+  }
+  static uint8_t* at32(uint8_t* picture, int32_t x, int32_t y) {
+    return picture + (size_t(y) * size_t(FrameWidth) + size_t(x)) * 4;
+  }
+  // Fills every pixel of a 24-bit picture from f(x, y) -> (b, g, r).
+  template <class F>
+  static void fill24(uint8_t* picture, F f) {
+    for (int32_t y = 0; y < FrameHeight; ++y)
+      for (int32_t x = 0; x < FrameWidth; ++x) {
+        const auto [b, g, r] = f(x, y);
+        uint8_t* p = at24(picture, x, y);
+        p[0] = b, p[1] = g, p[2] = r;
+      }
+  }
+  // Fills every pixel of a 32-bit picture from f(x, y) -> (a, b, g, r).
+  template <class F>
+  static void fill32(uint8_t* picture, F f) {
+    for (int32_t y = 0; y < FrameHeight; ++y)
+      for (int32_t x = 0; x < FrameWidth; ++x) {
+        const auto [a, b, g, r] = f(x, y);
+        uint8_t* p = at32(picture, x, y);
+        p[0] = a, p[1] = b, p[2] = g, p[3] = r;
+      }
+  }
+  // The largest difference of two 24-bit pictures' channels.
+  static int maxDifference(const uint8_t* a, const uint8_t* b) {
+    int worst = 0;
+    for (int32_t i = 0; i < FrameByteSize; ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return worst;
+  }
+  std::vector<uint8_t> picture() const { return std::vector<uint8_t>(size_t(FrameBufferSize), 0); }
+
+  void record() {
+    calls.clear();
+    irisgl::setCallLog(&calls);
+  }
+  void stop() { irisgl::setCallLog(nullptr); }
+  size_t count(const char* name) const {
+    size_t n = 0;
+    for (const auto& c : calls) n += c.name == name;
+    return n;
+  }
+  std::vector<irisgl::GLCall> named(const char* name) const {
+    std::vector<irisgl::GLCall> out;
+    for (const auto& c : calls)
+      if (c.name == name) out.push_back(c);
+    return out;
+  }
+
+  std::vector<irisgl::GLCall> calls;
+  std::vector<int32_t> accumulator;
+  int32_t* savedAccumulator = nullptr;
+  float savedAspect = 1;
+  DveScratch scratch;
+};
+
+// The frame shown in quarters: a frame area of half the frame's size at the screen's centre,
+// the quadrant offsets of the tiled transfers, put back as they were at the end.
+struct QuarterScreen {
+  int32_t tiles = Tiles;
+  int16_t x = FrameBufferX, y = FrameBufferY, xx = FrameBufferXX, yy = FrameBufferYY, cx = FrameBufferCX,
+          cy = FrameBufferCY, w = FrameBufferWidth, h = FrameBufferHeight;
+  QuarterScreen() {
+    Tiles = 2;
+    FrameBufferWidth = int16_t(FrameWidth / 2), FrameBufferHeight = int16_t(FrameHeight / 2);
+    FrameBufferX = int16_t(320 - FrameBufferWidth / 2), FrameBufferY = int16_t(240 - FrameBufferHeight / 2);
+    FrameBufferXX = int16_t(FrameBufferX + FrameBufferWidth - 1);
+    FrameBufferYY = int16_t(FrameBufferY + FrameBufferHeight - 1);
+    FrameBufferCX = int16_t(FrameBufferX + FrameWidth / 4), FrameBufferCY = int16_t(FrameBufferY + FrameHeight / 4);
+    TileInit();
+  }
+  ~QuarterScreen() {
+    Tiles = tiles;
+    FrameBufferX = x, FrameBufferY = y, FrameBufferXX = xx, FrameBufferYY = yy, FrameBufferCX = cx,
+    FrameBufferCY = cy, FrameBufferWidth = w, FrameBufferHeight = h;
+  }
+  QuarterScreen(const QuarterScreen&) = delete;
+  QuarterScreen& operator=(const QuarterScreen&) = delete;
+};

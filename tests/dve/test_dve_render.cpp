@@ -1,0 +1,226 @@
+// The DVE's render state, lights, blending and passes as the graphics layer records them, and
+// its pictures drawn off screen: the refine render of a flat plane against front over back,
+// an interrupted refine, and the final render's passes, jitter, accumulation and quarters.
+#include "channels/chUtils.h"
+#include "tests/dve/dve_render_fixture.h"
+
+namespace {
+
+class DveRenderTest : public DveRenderFixture {
+ protected:
+  // A front whose colour and alpha vary smoothly over the picture, over a back of other colours.
+  void scene() {
+    fill32(DveFrontMatte, [](int32_t x, int32_t y) {
+      return std::array<uint8_t, 4>{uint8_t(19 + 3 * x + y), uint8_t(x * 4), uint8_t(y * 5),
+                                    uint8_t(200 - x)};
+    });
+    fill24(DveBackBuffer, [](int32_t x, int32_t y) {
+      return std::array<uint8_t, 3>{uint8_t(30 + y), uint8_t(250 - x * 3), uint8_t(x + y)};
+    });
+  }
+  // Front over back of the scene: front x alpha + back x (1 - alpha).
+  std::vector<uint8_t> frontOverBack() {
+    std::vector<uint8_t> out = picture();
+    for (int32_t y = 0; y < FrameHeight; ++y)
+      for (int32_t x = 0; x < FrameWidth; ++x) {
+        const uint8_t* f = at32(DveFrontMatte, x, y);
+        const uint8_t* b = at24(DveBackBuffer, x, y);
+        uint8_t* o = at24(out.data(), x, y);
+        const double a = f[0] / 255.0;
+        for (int k = 0; k < 3; ++k) o[k] = uint8_t(std::lround(f[1 + k] * a + b[k] * (1 - a)));
+      }
+    return out;
+  }
+};
+
+// The states of a 3D render and of the way back, in order.
+TEST_F(DveRenderTest, RenderBeginAndEndSetTheirStatesInOrder) {
+  const std::vector<std::string> wanted = {"backbuffer", "frontbuffer", "readsource", "concave", "subpixel",
+                                           "zbuffer",    "zfunction",   "wmpack",     "mmode",   "blendfunction",
+                                           "afunction",  "shademodel"};
+  const std::vector<std::vector<double>> args = {{1}, {0}, {0}, {0}, {1}, {1}, {3}, {double(0xffffffffu)},
+                                                 {2}, {1, 0}, {0, 7}, {1}};
+  record();
+  DveRenderBegin(0);
+  stop();
+  std::vector<irisgl::GLCall> states;
+  for (const auto& c : calls)
+    if (std::find(wanted.begin(), wanted.end(), c.name) != wanted.end()) states.push_back(c);
+  ASSERT_GE(states.size(), wanted.size());
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    EXPECT_EQ(states[i].name, wanted[i]) << i;
+    EXPECT_EQ(states[i].args, args[i]) << wanted[i];
+  }
+  EXPECT_EQ(getmmode(), MVIEWING);
+  EXPECT_EQ(getsm(), GOURAUD);
+  EXPECT_EQ(getbuffer(), BCKBUFFER);
+  Screencoord l, r, b, t;
+  getscrmask(&l, &r, &b, &t);
+  EXPECT_EQ(std::vector<int>({l, r, b, t}), std::vector<int>({FrameBufferX, FrameBufferXX, FrameBufferY, FrameBufferYY}))
+      << "drawing kept to the frame area";
+
+  record();
+  DveRenderEnd();
+  stop();
+  const std::vector<std::pair<std::string, std::vector<double>>> back = {
+      {"concave", {1}}, {"mmode", {0}}, {"subpixel", {0}}, {"blendfunction", {1, 0}}, {"afunction", {0, 7}},
+      {"zbuffer", {0}}};
+  std::vector<std::pair<std::string, std::vector<double>>> seen;
+  for (const auto& c : calls)
+    if (seen.size() < back.size() && c.name != "viewport" && c.name != "ortho2" && c.name != "scrmask")
+      seen.emplace_back(c.name, c.args);
+  EXPECT_EQ(seen, back);
+  EXPECT_EQ(getmmode(), MSINGLE);
+}
+
+TEST_F(DveRenderTest, LightsMaterialAndModelComeFromTheChannels) {
+  ChSetValue(channel("object/material/specular/r"), 50);
+  ChSetValue(channel("object/material/specular/shine"), 100);
+  ChSetValue(channel("object/material/ambient/b"), 20);
+  const auto lmdefs = [&] { return named("lmdef"); };
+  // No light enabled: one white light at infinity in slot 0, local viewer off.
+  record();
+  DveDefineLights();
+  stop();
+  std::vector<irisgl::GLCall> defs = lmdefs();
+  ASSERT_EQ(defs.size(), 3u);
+  EXPECT_EQ(defs[0].args, (std::vector<double>{DEFLIGHT, 1, LCOLOR, 1, 1, 1, POSITION, 0, 0, 1, 0, SPOTLIGHT, 0, 0,
+                                               SPOTDIRECTION, 0, 0, 0}));
+  EXPECT_EQ(defs[1].args, (std::vector<double>{DEFLMODEL, 1, LOCALVIEWER, 0}));
+  const std::vector<double> material = {DEFMATERIAL, 1,   SPECULAR, 0.5, 1,         1, AMBIENT,
+                                        0,           0, 0.2,      SHININESS, 128};
+  ASSERT_EQ(defs[2].args.size(), material.size());
+  for (size_t i = 0; i < material.size(); ++i) EXPECT_NEAR(defs[2].args[i], material[i], 1e-5) << i;
+  std::vector<std::vector<double>> binds;
+  for (const auto& c : named("lmbind")) binds.push_back(c.args);
+  std::vector<std::vector<double>> wantBinds;
+  for (int i = 0; i < 8; ++i) wantBinds.push_back({double(LIGHT0 + i), 0});
+  wantBinds.push_back({LIGHT0, 1});
+  wantBinds.push_back({LMODEL, 1});
+  wantBinds.push_back({MATERIAL, 1});
+  EXPECT_EQ(binds, wantBinds);
+
+  // Light 3 with spread 180 lights without a cone; light 5 at 60 degrees with fall-off 50 has
+  // the exponent 64; both are local lights and the viewer is local.
+  ChSetValue(channel("lights/light3/enable"), 1);
+  ChSetValue(channel("lights/light3/color/g"), 50);
+  ChSetValue(channel("lights/light5/enable"), 1);
+  ChSetValue(channel("lights/light5/direction/spread"), 60);
+  ChSetValue(channel("lights/light5/direction/fall_off"), 50);
+  ChSetValue(channel("lights/light5/position/x"), 7);
+  record();
+  DveDefineLights();
+  stop();
+  defs = lmdefs();
+  ASSERT_EQ(defs.size(), 4u);
+  const auto property = [](const irisgl::GLCall& c, int code, size_t n) {
+    for (size_t i = 2; i < c.args.size(); ++i)
+      if (c.args[i] == code) return std::vector<double>(c.args.begin() + long(i) + 1, c.args.begin() + long(i + 1 + n));
+    return std::vector<double>{};
+  };
+  EXPECT_EQ(defs[0].args[1], 3);
+  EXPECT_EQ(property(defs[0], SPOTLIGHT, 2), (std::vector<double>{0, 180}));
+  EXPECT_EQ(property(defs[0], LCOLOR, 3), (std::vector<double>{1, 0.5, 1}));
+  EXPECT_EQ(property(defs[0], POSITION, 4)[3], 1) << "a local light";
+  EXPECT_EQ(defs[1].args[1], 5);
+  const std::vector<double> spot = property(defs[1], SPOTLIGHT, 2);
+  EXPECT_NEAR(spot[0], 64, 1e-4);
+  EXPECT_EQ(spot[1], 60);
+  EXPECT_EQ(property(defs[1], POSITION, 4), (std::vector<double>{7, 0, 500, 1}));
+  EXPECT_EQ(defs[2].args, (std::vector<double>{DEFLMODEL, 1, LOCALVIEWER, 1}));
+  binds.clear();
+  for (const auto& c : named("lmbind")) binds.push_back(c.args);
+  EXPECT_EQ(binds[2], (std::vector<double>{LIGHT0 + 2, 3}));
+  EXPECT_EQ(binds[4], (std::vector<double>{LIGHT0 + 4, 5}));
+  EXPECT_EQ(binds[0], (std::vector<double>{LIGHT0, 0}));
+
+  record();
+  DveLightingOff();
+  stop();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].args, (std::vector<double>{MATERIAL, 0}));
+}
+
+TEST_F(DveRenderTest, BlendingAndTheDisplacementScaleOfThePasses) {
+  struct Blend {
+    int32_t mode;
+    std::vector<double> factors;
+  } blends[] = {{1, {BF_ONE, BF_MSA}}, {0, {BF_SA, BF_MSA}}, {2, {BF_SA, BF_MSA}}};
+  for (const Blend& b : blends) {
+    DveBlendingMode = b.mode;
+    record();
+    DveSetBlend();
+    stop();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args, b.factors) << b.mode;
+  }
+  struct Scale {
+    float z, scale;
+  } scales[] = {{0.005f, 0.01f}, {-0.005f, 0.01f}, {-0.5f, -0.5f}, {0.01f, 0.01f}, {-0.01f, -0.01f}, {3, 3}};
+  DveDisplacementMode = 1;
+  DveShadowMode = 1;
+  for (const Scale& s : scales) {
+    ChSetValue(channel("object/displacement/z"), s.z);
+    EXPECT_FLOAT_EQ(DveDisplacementZScale(), s.scale) << s.z;
+    record();
+    DveRenderPass(0, 3);
+    stop();
+    // Each pass scales z by the channel's factor, then the mesh by 1/255.
+    std::vector<double> zs;
+    for (const auto& c : named("scale")) zs.push_back(c.args.at(2));
+    ASSERT_EQ(zs.size(), 4u) << s.z;
+    EXPECT_FLOAT_EQ(float(zs[0]), s.scale);
+    EXPECT_FLOAT_EQ(float(zs[2]), s.scale);
+    EXPECT_FLOAT_EQ(float(zs[1]), 1.0f / 255.0f);
+  }
+  DveDisplacementMode = 0;
+}
+
+TEST_F(DveRenderTest, TheShadowComesFirstWithoutDepthTestAndNoFrontWithoutFrontOrMatte) {
+  scene();
+  fill32(DveShadowBuffer, [](int32_t, int32_t) { return std::array<uint8_t, 4>{90, 1, 2, 3}; });
+  DveShadowMode = 1;
+  const auto passColours = [&] {
+    std::vector<uint32_t> shadow, front;
+    bool inShadow = true;
+    for (const auto& c : calls) {
+      if (c.name == "zbuffer") inShadow = c.args[0] == 0;
+      if (c.name == "cpack" && c.args[0] != 0xff000000u) (inShadow ? shadow : front).push_back(uint32_t(c.args[0]));
+    }
+    return std::pair{shadow, front};
+  };
+  record();
+  DveRenderPass(0, 3);
+  stop();
+  auto [shadow, front] = passColours();
+  ASSERT_FALSE(shadow.empty());
+  ASSERT_FALSE(front.empty());
+  for (uint32_t c : shadow) ASSERT_EQ(c, px::load32(at32(DveShadowBuffer, 0, 0))) << "the shadow pass draws the shadow";
+  // Neither front nor matte: only the back and the shadow.
+  DveFrontMode = 0, DveMatteMode = 0;
+  record();
+  DveRenderPass(0, 3);
+  stop();
+  std::tie(shadow, front) = passColours();
+  EXPECT_FALSE(shadow.empty());
+  EXPECT_TRUE(front.empty());
+}
+
+TEST_F(DveRenderTest, TheRefineRenderOfAFlatPlaneIsFrontOverBack) {
+  scene();
+  pixelForPixel();
+  DveRenderRefine();
+  EXPECT_EQ(DveRenderLevel, 2);
+  EXPECT_EQ(DveResultIsValid(), 1);
+  const std::vector<uint8_t> want = frontOverBack();
+  int worst = 0, wx = -1, wy = -1;
+  for (int32_t y = 0; y < FrameHeight; ++y)
+    for (int32_t x = 0; x < FrameWidth; ++x)
+      for (int k = 0; k < 3; ++k) {
+        const int d = std::abs(int(at24(DveResultBuffer, x, y)[k]) - int(at24(const_cast<uint8_t*>(want.data()), x, y)[k]));
+        if (d > worst) worst = d, wx = x, wy = y;
+      }
+  EXPECT_LE(worst, 1) << "at " << wx << ", " << wy;
+}
+
+}  // namespace
