@@ -55,10 +55,15 @@ class DveRenderFixture : public DveFixture {
 
   // The camera that shows the flat, centred picture pixel for pixel: the screen's aspect that of
   // the frame, and the eye at the distance where the frame's height fills the field of view.
+  // The vertices sit on the pixel centres, the outer ones on the picture's edges, where the
+  // rasteriser leaves the top row and the right column undrawn; a picture larger by 1/8192
+  // (the outer vertices 1/256 pixel further out) draws them too.
   void pixelForPixel() {
     GraphicsScreenAspectRatio = float(FrameWidth) / float(FrameHeight);
-    const double halfAngle = 652.05 / double(ChGetCurrentValue(channel("camera/focal"))) * M_PI / 180.0;
-    ChSetValue(channel("camera/position/z"), float(FrameHeight * 0.5 / std::tan(halfAngle)));
+    // The projection takes the field of view in tenths of a degree, truncated.
+    const double tenths = std::trunc(13041.0 / double(ChGetCurrentValue(channel("camera/focal"))));
+    const double halfAngle = tenths / 20.0 * M_PI / 180.0;
+    ChSetValue(channel("camera/position/z"), float(FrameHeight * 0.5 / std::tan(halfAngle) / (1 + 1.0 / 8192)));
   }
 
   // Pixel (x, y) of a 24-bit picture (bytes B, G, R) and of a 32-bit one (A, B, G, R).

@@ -2,6 +2,7 @@
 // its pictures drawn off screen: the refine render of a flat plane against front over back,
 // an interrupted refine, and the final render's passes, jitter, accumulation and quarters.
 #include "channels/chUtils.h"
+#include "render/render.h"
 #include "tests/dve/dve_render_fixture.h"
 
 namespace {
@@ -221,6 +222,175 @@ TEST_F(DveRenderTest, TheRefineRenderOfAFlatPlaneIsFrontOverBack) {
         if (d > worst) worst = d, wx = x, wy = y;
       }
   EXPECT_LE(worst, 1) << "at " << wx << ", " << wy;
+}
+
+TEST_F(DveRenderTest, AnInterruptedTiledRefineLeavesTheResultAsItWas) {
+  scene();
+  QuarterScreen quarters;
+  pixelForPixel();
+  // Uninterrupted, the four quarters make the whole picture.
+  DveRenderRefine();
+  EXPECT_EQ(DveRenderLevel, 2);
+  EXPECT_LE(maxDifference(DveResultBuffer, frontOverBack().data()), 1);
+
+  // A press after two quarters: those were read, the result stays as it was.
+  DveInvalidate();
+  DveRenderLevel = 1;
+  std::memset(DveResultBuffer, 0x5a, size_t(FrameBufferSize));
+  const std::vector<uint8_t> before(DveResultBuffer, DveResultBuffer + FrameBufferSize);
+  static int reads;
+  reads = 0;
+  ScriptedPen::beforeRead = [] {
+    if (++reads == 2 * (FrameHeight - 1) + 1) ScriptedPen::script.push_back({100, 100, 900});
+  };
+  record();
+  DveRenderRefine();
+  stop();
+  ScriptedPen::beforeRead = nullptr;
+  EXPECT_EQ(count("lrectread"), 2u) << "two quarters were finished";
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), DveResultBuffer));
+  EXPECT_EQ(DveRenderLevel, 1);
+  EXPECT_EQ(DveResultValid, 0);
+}
+
+class DveFinalRenderTest : public DveRenderTest {
+ protected:
+  void SetUp() override {
+    DveRenderTest::SetUp();
+    scene();
+    pixelForPixel();
+    // A turned picture, so that its edges cross the pixels.
+    ChSetValue(channel("object/rotate/z"), 17);
+    ChSetValue(channel("object/scale/x"), 80);
+    ChSetValue(channel("object/scale/y"), 80);
+  }
+  // The jitter of each projection window the log holds, in pixels of the frame area.
+  std::vector<std::pair<double, double>> jitters() const {
+    std::vector<std::pair<double, double>> out;
+    const double w = FrameBufferXX - FrameBufferX + 1, h = FrameBufferYY - FrameBufferY + 1;
+    for (const auto& c : calls) {
+      if (c.name != "window") continue;
+      const double l = c.args[0], r = c.args[1], b = c.args[2], t = c.args[3];
+      out.emplace_back(-(l + r) / 2 * w / (r - l), -(b + t) / 2 * h / (t - b));
+    }
+    return out;
+  }
+  // The frame drawn once with the jitter of sample i of level n, through the public steps.
+  std::vector<uint8_t> singlePass(int32_t n, int32_t i) {
+    std::vector<uint8_t> out = picture();
+    DveComputeAxes();
+    DveRenderBegin(0);
+    DveSetupOutputCamera(0);
+    const float s = float(DveSoftnessNumeric.Value);
+    pushmatrix();
+    loadmatrix(DveBaseMatrix);
+    DveSetPerspective(SubPixelJitter[n - 1][i][0] * s, SubPixelJitter[n - 1][i][1] * s);
+    ChCameraSetup(DveCurrentCamera());
+    DveObjectTransform();
+    DveRenderPass(0, 3);
+    popmatrix();
+    lrectreadBuffer(out.data(), 0, 24);
+    DveRenderEnd();
+    return out;
+  }
+};
+
+TEST_F(DveFinalRenderTest, LevelOneIsOneUnjitteredPass) {
+  std::vector<uint8_t> out = picture();
+  record();
+  DveRenderFrame(3, out.data());
+  stop();
+  EXPECT_EQ(DveRenderLevel, 3);
+  EXPECT_EQ(count("zclear"), 1u) << "one pass";
+  EXPECT_EQ(count("acbuf"), 0u);
+  for (const auto& [x, y] : jitters()) {
+    EXPECT_NEAR(x, 0, 1e-6);
+    EXPECT_NEAR(y, 0, 1e-6);
+  }
+  EXPECT_LE(maxDifference(out.data(), singlePass(1, 0).data()), 0);
+}
+
+TEST_F(DveFinalRenderTest, LevelTwoJittersByTheTableTimesTheSoftness) {
+  DveAALevelNumeric.Value = 2;
+  for (int32_t softness : {1, 3}) {
+    DveSoftnessNumeric.Value = softness;
+    std::vector<uint8_t> out = picture();
+    record();
+    DveRenderFrame(3, out.data());
+    stop();
+    EXPECT_EQ(count("zclear"), 4u);
+    const auto j = jitters();
+    ASSERT_EQ(j.size(), 5u) << "the output camera, then the four samples";
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(j[size_t(i) + 1].first, SubPixelJitter1[i][0] * softness, 1e-3) << softness << " " << i;
+      EXPECT_NEAR(j[size_t(i) + 1].second, SubPixelJitter1[i][1] * softness, 1e-3) << softness << " " << i;
+      // The stored table: near (+-0.25, +-0.25) in drawing order.
+      EXPECT_NEAR(SubPixelJitter1[i][0], i % 2 ? 0.25 : -0.25, 0.13);
+      EXPECT_NEAR(SubPixelJitter1[i][1], i < 2 ? 0.25 : -0.25, 0.13);
+    }
+  }
+}
+
+TEST_F(DveFinalRenderTest, LevelFourIsTheMeanOfItsSixteenPassesInBothAccumulators) {
+  DveAALevelNumeric.Value = 4;
+  std::vector<uint8_t> software = picture(), hardware = picture();
+  DveRenderFrame(3, software.data());
+  std::vector<int32_t> sum(size_t(FrameByteSize), 0);
+  for (int32_t i = 0; i < 16; ++i) {
+    const std::vector<uint8_t> one = singlePass(4, i);
+    for (int32_t k = 0; k < FrameByteSize; ++k) sum[size_t(k)] += one[size_t(k)];
+  }
+  int worst = 0, edges = 0;
+  for (int32_t k = 0; k < FrameByteSize; ++k) {
+    worst = std::max(worst, std::abs(int(software[size_t(k)]) - sum[size_t(k)] / 16));
+    edges += sum[size_t(k)] % 16 != 0;
+  }
+  EXPECT_LE(worst, 1);
+  EXPECT_GT(edges, 100) << "the passes differ along the edges";
+  GraphicsAcbuf = 1;
+  record();
+  DveRenderFrame(3, hardware.data());
+  stop();
+  EXPECT_EQ(count("acbuf"), 18u) << "clear, 16 accumulations, return";
+  EXPECT_LE(maxDifference(software.data(), hardware.data()), 1);
+}
+
+TEST_F(DveFinalRenderTest, AFrameInQuartersKeepsEveryRowAndColumn) {
+  // A grid of one-pixel lines, opaque, over black; the seams of the quarters fall on lines and
+  // between them.
+  DveBackMode = 0;
+  ChSetValue(channel("object/rotate/z"), 0);
+  ChSetValue(channel("object/scale/x"), 100);
+  ChSetValue(channel("object/scale/y"), 100);
+  fill32(DveFrontMatte, [](int32_t x, int32_t y) {
+    const uint8_t v = x % 3 == 0 || y % 4 == 0 ? 255 : uint8_t(40 + x + y);
+    return std::array<uint8_t, 4>{255, v, uint8_t(v / 2), uint8_t(255 - v)};
+  });
+  std::vector<uint8_t> want = picture();
+  for (int32_t y = 0; y < FrameHeight; ++y)
+    for (int32_t x = 0; x < FrameWidth; ++x) std::memcpy(at24(want.data(), x, y), at32(DveFrontMatte, x, y) + 1, 3);
+  // Whole and in quarters, level 1 shows the grid as it is; level 2 softens it the same way.
+  for (int32_t level : {1, 2}) {
+    DveAALevelNumeric.Value = level;
+    for (int32_t hardware : {0, 1}) {
+      GraphicsAcbuf = hardware;
+      std::vector<uint8_t> whole = picture(), quartered = picture();
+      DveRenderFrame(3, whole.data());
+      {
+        QuarterScreen quarters;
+        DveRenderFrame(3, quartered.data());
+      }
+      if (level == 1) EXPECT_LE(maxDifference(whole.data(), want.data()), 1) << "hardware " << hardware;
+      int worst = 0, wx = 0, wy = 0;
+      for (int32_t y = 0; y < FrameHeight; ++y)
+        for (int32_t x = 0; x < FrameWidth; ++x)
+          for (int k = 0; k < 3; ++k) {
+            const int d = std::abs(int(at24(quartered.data(), x, y)[k]) - int(at24(whole.data(), x, y)[k]));
+            if (d > worst) worst = d, wx = x, wy = y;
+          }
+      EXPECT_LE(worst, 1) << "level " << level << " hardware " << hardware << " at " << wx << ", " << wy;
+    }
+  }
 }
 
 }  // namespace
