@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "imgproc/ip.h"
@@ -18,6 +19,7 @@ class DveRenderFixture : public DveFixture {
  protected:
   void SetUp() override {
     DveFixture::SetUp();
+    scratch.emplace();
     accumulator.assign(size_t(FramePixelSize) * 4, 0);
     savedAccumulator = IP_AcbufBuffer;
     IP_AcbufBuffer = accumulator.data();
@@ -50,7 +52,32 @@ class DveRenderFixture : public DveFixture {
     DveLightingMode = 0;
     DveBlendingMode = 0;
     DveRenderLevel = -1;
+    scratch.reset();
     DveFixture::TearDown();
+  }
+
+  // A front whose colour and alpha vary smoothly over the picture, over a back of other colours.
+  void scene() {
+    fill32(DveFrontMatte, [](int32_t x, int32_t y) {
+      return std::array<uint8_t, 4>{uint8_t(19 + 3 * x + y), uint8_t(x * 4), uint8_t(y * 5),
+                                    uint8_t(200 - x)};
+    });
+    fill24(DveBackBuffer, [](int32_t x, int32_t y) {
+      return std::array<uint8_t, 3>{uint8_t(30 + y), uint8_t(250 - x * 3), uint8_t(x + y)};
+    });
+  }
+  // Front over back of the scene: front x alpha + back x (1 - alpha).
+  std::vector<uint8_t> frontOverBack() {
+    std::vector<uint8_t> out = picture();
+    for (int32_t y = 0; y < FrameHeight; ++y)
+      for (int32_t x = 0; x < FrameWidth; ++x) {
+        const uint8_t* f = at32(DveFrontMatte, x, y);
+        const uint8_t* b = at24(DveBackBuffer, x, y);
+        uint8_t* o = at24(out.data(), x, y);
+        const double a = f[0] / 255.0;
+        for (int k = 0; k < 3; ++k) o[k] = uint8_t(std::lround(f[1 + k] * a + b[k] * (1 - a)));
+      }
+    return out;
   }
 
   // The camera that shows the flat, centred picture pixel for pixel: the screen's aspect that of
@@ -122,7 +149,7 @@ class DveRenderFixture : public DveFixture {
   std::vector<int32_t> accumulator;
   int32_t* savedAccumulator = nullptr;
   float savedAspect = 1;
-  DveScratch scratch;
+  std::optional<DveScratch> scratch;  // made once the store gives the frame size
 };
 
 // The frame shown in quarters: a frame area of half the frame's size at the screen's centre,

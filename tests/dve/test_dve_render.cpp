@@ -7,32 +7,7 @@
 
 namespace {
 
-class DveRenderTest : public DveRenderFixture {
- protected:
-  // A front whose colour and alpha vary smoothly over the picture, over a back of other colours.
-  void scene() {
-    fill32(DveFrontMatte, [](int32_t x, int32_t y) {
-      return std::array<uint8_t, 4>{uint8_t(19 + 3 * x + y), uint8_t(x * 4), uint8_t(y * 5),
-                                    uint8_t(200 - x)};
-    });
-    fill24(DveBackBuffer, [](int32_t x, int32_t y) {
-      return std::array<uint8_t, 3>{uint8_t(30 + y), uint8_t(250 - x * 3), uint8_t(x + y)};
-    });
-  }
-  // Front over back of the scene: front x alpha + back x (1 - alpha).
-  std::vector<uint8_t> frontOverBack() {
-    std::vector<uint8_t> out = picture();
-    for (int32_t y = 0; y < FrameHeight; ++y)
-      for (int32_t x = 0; x < FrameWidth; ++x) {
-        const uint8_t* f = at32(DveFrontMatte, x, y);
-        const uint8_t* b = at24(DveBackBuffer, x, y);
-        uint8_t* o = at24(out.data(), x, y);
-        const double a = f[0] / 255.0;
-        for (int k = 0; k < 3; ++k) o[k] = uint8_t(std::lround(f[1 + k] * a + b[k] * (1 - a)));
-      }
-    return out;
-  }
-};
+using DveRenderTest = DveRenderFixture;
 
 // The states of a 3D render and of the way back, in order.
 TEST_F(DveRenderTest, RenderBeginAndEndSetTheirStatesInOrder) {
