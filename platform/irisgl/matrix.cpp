@@ -209,7 +209,6 @@ void translate(Coord x, Coord y, Coord z) {
 }
 
 void scale(float x, float y, float z) {
-  IRISGL_LOG("scale", x, y, z);
   IRISGL_RECORD(scale(x, y, z));
   float m[16];
   identity(m);

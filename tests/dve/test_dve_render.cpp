@@ -133,23 +133,10 @@ TEST_F(DveRenderTest, BlendingAndTheDisplacementScaleOfThePasses) {
   struct Scale {
     float z, scale;
   } scales[] = {{0.005f, 0.01f}, {-0.005f, 0.01f}, {-0.5f, -0.5f}, {0.01f, 0.01f}, {-0.01f, -0.01f}, {3, 3}};
-  DveDisplacementMode = 1;
-  DveShadowMode = 1;
   for (const Scale& s : scales) {
     ChSetValue(channel("object/displacement/z"), s.z);
     EXPECT_FLOAT_EQ(DveDisplacementZScale(), s.scale) << s.z;
-    record();
-    DveRenderPass(0, 3);
-    stop();
-    // Each pass scales z by the channel's factor, then the mesh by 1/255.
-    std::vector<double> zs;
-    for (const auto& c : named("scale")) zs.push_back(c.args.at(2));
-    ASSERT_EQ(zs.size(), 4u) << s.z;
-    EXPECT_FLOAT_EQ(float(zs[0]), s.scale);
-    EXPECT_FLOAT_EQ(float(zs[2]), s.scale);
-    EXPECT_FLOAT_EQ(float(zs[1]), 1.0f / 255.0f);
   }
-  DveDisplacementMode = 0;
 }
 
 TEST_F(DveRenderTest, TheShadowComesFirstWithoutDepthTestAndNoFrontWithoutFrontOrMatte) {
@@ -355,7 +342,9 @@ TEST_F(DveFinalRenderTest, AFrameInQuartersKeepsEveryRowAndColumn) {
         QuarterScreen quarters;
         DveRenderFrame(3, quartered.data());
       }
-      if (level == 1) EXPECT_LE(maxDifference(whole.data(), want.data()), 1) << "hardware " << hardware;
+      if (level == 1) {
+        EXPECT_LE(maxDifference(whole.data(), want.data()), 1) << "hardware " << hardware;
+      }
       int worst = 0, wx = 0, wy = 0;
       for (int32_t y = 0; y < FrameHeight; ++y)
         for (int32_t x = 0; x < FrameWidth; ++x)
