@@ -47,6 +47,8 @@ void DveResultWrite(uint8_t* buffer, int32_t begin, int32_t end, int32_t frameIn
 }
 
 void DveProcess() {
+  // A run needs the module entered: before its clips are first picked it has no buffers.
+  if (!DveActive || !DveResultBuffer) return;
   PointerWaitOff();
   Processing processing;
   DveResultWrite(nullptr, 1, 0, 0);

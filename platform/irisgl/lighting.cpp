@@ -183,8 +183,7 @@ void applyLit(const Window& w) {
     g.glLightfv(light, GL_DIFFUSE, d.colour);
     g.glLightfv(light, GL_SPECULAR, d.colour);
     g.glLightf(light, GL_SPOT_EXPONENT, d.exponent);
-    // A light at infinity is never a spot light.
-    g.glLightf(light, GL_SPOT_CUTOFF, d.position[3] == 0 ? 180.0f : d.spread);
+    g.glLightf(light, GL_SPOT_CUTOFF, d.spread);
     g.glLightf(light, GL_CONSTANT_ATTENUATION, model.attenuation[0]);
     g.glLightf(light, GL_LINEAR_ATTENUATION, model.attenuation[1]);
     g.glEnable(light);

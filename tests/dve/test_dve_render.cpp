@@ -117,6 +117,19 @@ TEST_F(DveRenderTest, LightsMaterialAndModelComeFromTheChannels) {
   EXPECT_EQ(calls[0].args, (std::vector<double>{MATERIAL, 0}));
 }
 
+TEST_F(DveRenderTest, WithNoLightEnabledTheDefaultLightLightsThePicture) {
+  // A white picture facing the camera, its colour driving ambient and diffuse: the light at
+  // infinity along z lights it whole.
+  fill32(DveFrontMatte, [](int32_t, int32_t) { return std::array<uint8_t, 4>{255, 255, 255, 255}; });
+  pixelForPixel();
+  DveLightingMode = 1;
+  DveRenderRefine();
+  ASSERT_EQ(DveRenderLevel, 2);
+  for (int32_t y : {0, FrameHeight / 2, FrameHeight - 1})
+    for (int32_t x : {0, FrameWidth / 2, FrameWidth - 1})
+      EXPECT_GT(at24(DveResultBuffer, x, y)[1], 150) << x << ", " << y;
+}
+
 TEST_F(DveRenderTest, BlendingAndTheDisplacementScaleOfThePasses) {
   struct Blend {
     int32_t mode;
