@@ -183,7 +183,8 @@ void applyLit(const Window& w) {
     g.glLightfv(light, GL_DIFFUSE, d.colour);
     g.glLightfv(light, GL_SPECULAR, d.colour);
     g.glLightf(light, GL_SPOT_EXPONENT, d.exponent);
-    g.glLightf(light, GL_SPOT_CUTOFF, d.spread);
+    // A light at infinity is never a spot light, whatever its spot values.
+    g.glLightf(light, GL_SPOT_CUTOFF, d.position[3] == 0 ? 180.0f : d.spread);
     g.glLightf(light, GL_CONSTANT_ATTENUATION, model.attenuation[0]);
     g.glLightf(light, GL_LINEAR_ATTENUATION, model.attenuation[1]);
     g.glEnable(light);

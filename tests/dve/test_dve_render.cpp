@@ -119,7 +119,7 @@ TEST_F(DveRenderTest, LightsMaterialAndModelComeFromTheChannels) {
 
 TEST_F(DveRenderTest, WithNoLightEnabledTheDefaultLightLightsThePicture) {
   // A white picture facing the camera, its colour driving ambient and diffuse: the light at
-  // infinity along z lights it whole.
+  // infinity along z lights it whole (its spot values of 0 make no cone at infinity).
   fill32(DveFrontMatte, [](int32_t, int32_t) { return std::array<uint8_t, 4>{255, 255, 255, 255}; });
   pixelForPixel();
   DveLightingMode = 1;
