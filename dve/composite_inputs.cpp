@@ -8,7 +8,6 @@
 #include "base/message.h"
 #include "colour/colour.h"
 #include "colour/corr.h"
-#include "ddr/ddr_process.h"
 #include "dve/composite.h"
 #include "dve/input_frames.h"
 #include "imgproc/ip.h"
@@ -30,7 +29,6 @@ namespace {
 
 constexpr int MessageCompProcess = 312;
 constexpr int ErrorInterrupted = 5;
-constexpr int ErrorStoreFull = 113;
 
 int32_t& current() { return CompFrameNumeric.Value; }
 int32_t frames() { return CompFramesNumeric.Value; }
@@ -143,25 +141,14 @@ void CompSetShadowMode() {
 // ---- time line ----
 
 int32_t CompTimeLineMarker(int32_t left, int32_t width, int32_t current, int32_t frames) {
-  // A one-frame effect has its marker at the left.
-  if (frames <= 1) return left;
-  return left + int32_t(double(current - 1) / double(frames - 1) * double(width - 3));
+  return TimeLineMarker(left, width, current, frames);
 }
 
 int32_t CompTimeLineFrame(int32_t x, int32_t left, int32_t width, int32_t frames) {
-  if (x < left) return 1;
-  if (x >= left + width || width <= 0) return frames;
-  return int32_t(double(frames - 1) * double(x - left) / double(width) + 1);
+  return TimeLineFrame(x, left, width, frames);
 }
 
-void CompDisplayTimeLine() {
-  const int32_t x =
-      CompTimeLineMarker(ButtonCanvasLeft, ButtonCanvasRight - ButtonCanvasLeft, current(), frames());
-  uint8_t colour = 0;
-  if (MenuItem) colour = MenuItem->Status == 1 ? MenuItem->ActiveColor : MenuItem->InActiveColor;
-  cpack(MenuColors[colour].Display);
-  rectfs(Scoord(x), ButtonCanvasBottom, Scoord(x + 3), ButtonCanvasTop);
-}
+void CompDisplayTimeLine() { TimeLineDraw(current(), frames()); }
 
 void CompTimeLine() {
   const int32_t left = PickItem ? PickItem->ScreenX : 0, width = PickItem ? PickItem->Width : 1;
@@ -318,24 +305,5 @@ void CompProcess() {
 }
 
 void CompWriteResult(uint8_t* buffer, int32_t begin, int32_t end, int32_t index) {
-  if (begin) {
-    ReelAllocateClip(DestinationReel, 0, DestinationClip);
-    DdrProcessBegin();
-  } else if (end) {
-    ReelCenterClip(DestinationReel, DestinationClip, 0);
-    DdrProcessEnd(0, DestinationClipPtr ? DestinationClipPtr->Frames : 0);
-  } else {
-    if (!DestinationClipPtr) return;
-    // The frame is taken before its entry is added, so that a full store leaves the clip
-    // holding only the frames written, never an entry naming no frame.
-    const int32_t no = clipstore::allocFreeFrame();
-    if (no < 0) {
-      ReelCenterClip(DestinationReel, DestinationClip, 0);
-      Error(ErrorStoreFull);
-    }
-    ClipAllocateFrames(DestinationClipPtr, 1);
-    ClipFramePtr->No = no;
-    if (ModelNeighbours.WriteFrame) ModelNeighbours.WriteFrame(no, buffer);
-    DdrProcessRecordFrame(buffer, index);
-  }
+  ResultClipWrite(buffer, begin, end, index);
 }

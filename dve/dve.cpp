@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -132,10 +133,12 @@ void DveJitterInit() {
 void DveInit() {
   MessageDisplay(MessageDveStart);
   DveViewer = ViewingOpen();
+  ViewingSetDisplayFunction(DveDisplay);
   ViewingSetPCFunction(DvePointerControl);
   ViewingSetGhostFunction([] { DveViewGhost(0); });
   ViewingSetFrameBuffer(1);
   DveBuildChannels();
+  CeSetValueUpdateCallback(DveEditor, DveValueEntry);
   DveJitterInit();
   DveShape = Shape3dAllocate(int16_t(FrameWidth), int16_t(FrameHeight));
   Shape3dSetBuffers(DveShape, reinterpret_cast<float*>(FrameVertice), reinterpret_cast<float*>(FrameNormal));
@@ -319,7 +322,7 @@ std::vector<MenuFunctionRecord> rows() {
       {"DveDisplay", Button, 0x0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay, ViewingMenuPickBuffer,
        [](int32_t) { ViewingGhost(); }},
       row("DveEnd", Button, 0x29a, nullptr, nullptr, DveEnd),
-      row("DveProcess", Button, 0x1a, nullptr, nullptr),
+      row("DveProcess", Button, 0x1a, nullptr, DveProcess),
       row("DveLinetestMode", Toggle, 0x20b, &DveLinetestMode, nullptr, nullptr, 1),
       row("DveSetMenu", Int, 0x213, &DveSetMenu, nullptr),
       row("DveFrontMode", Int, 0x21b, &DveFrontMode, DveFrontModeChange),
@@ -337,14 +340,18 @@ std::vector<MenuFunctionRecord> rows() {
       row("DveDisplacementMode", Int, 0x21b, &DveDisplacementMode, DveDisplacementModeChange),
       row("DveLightingMode", Int, 0x21b, &DveLightingMode, DveLightingModeChange),
   };
-  // The transport rows; their actions arrive with the time line and transport.
-  for (const char* name : {"DveFirst", "DvePreviousKey", "DveStepBackward", "DveBackward", "DveForward",
-                           "DveStepForward", "DveNextKey", "DveLast"}) {
-    const bool play = !std::strcmp(name, "DveBackward") || !std::strcmp(name, "DveForward");
-    r.push_back(row(name, Button, play ? 0x1a : 0x21a, nullptr, nullptr));
+  // The transport rows; the two play rows run until a press.
+  const std::pair<const char*, void (*)()> transport[] = {
+      {"DveFirst", DveFirst},     {"DvePreviousKey", DvePreviousKey}, {"DveStepBackward", DveStepBackward},
+      {"DveBackward", DveBackward}, {"DveForward", DveForward},       {"DveStepForward", DveStepForward},
+      {"DveNextKey", DveNextKey}, {"DveLast", DveLast}};
+  for (const auto& [name, action] : transport) {
+    const bool play = action == DveBackward || action == DveForward;
+    r.push_back(row(name, Button, play ? 0x1a : 0x21a, nullptr, action));
   }
   const std::vector<MenuFunctionRecord> more = {
-      row("DveTimeLine", Button, 0x212, &DveFrameNumeric, nullptr),
+      {"DveTimeLine", Button, 0x212, &DveFrameNumeric, DveTimeLine, nullptr, 0, DVE_DisplayTimeLine, MenuPickRect,
+       nullptr},
       row("DveFrame", Int, 0x236, &DveFrameNumeric, DveFrameChange),
       row("DveFrames", Int, 0x236, &DveFramesNumeric, DveFramesChange),
       {"DveEdit", Button, 0x29a, reinterpret_cast<void*>(&DveEditAction), DveEditAction, nullptr, 0, DveEditDisplay,

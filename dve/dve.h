@@ -200,6 +200,15 @@ void DveInterpTypeChange();
 void DveExtrapTypeChange();
 
 // ---- display, inputs and shape: the operations the rows and the life cycle call ----
+void DveDisplay();
+void DveGhost(int32_t);
+void DveDisplayImage();
+void DveViewerDraw();
+void DveKeyboardNone(int16_t key);
+void DveEffectBackgroundTask();
+void DveValueEntry(ChannelEditorStruct* editor);
+// The keypad callback of the value entry, with the keypad's reason code.
+void DveValueEntryDone(int32_t event);
 void ExposeCallback(ChannelEditorStruct* editor, int32_t swap, int32_t withViewer);
 void DveApplyChannelMode();
 void DveDrawEditor(ChannelEditorStruct* editor);
@@ -279,3 +288,51 @@ void DveDrawAxes();
 void DveDrawLight(int16_t light);
 void DveDrawLights();
 void DveDrawCropBox();
+
+// ---- render state, lighting and previews ----
+// The lighting property lists as lmdef takes them, each closed by LMNULL; the material and
+// the light are rewritten from the channels for every definition.
+constexpr int DveMaterialPropsSize = 11, DveLightPropsSize = 17, DveLightModelSize = 3, DveDefaultLightSize = 17;
+extern float DveMaterialProps[DveMaterialPropsSize];
+extern float DveLightProps[DveLightPropsSize];
+extern float DveLightModelLocal[DveLightModelSize];
+extern float DveLightModelInfinite[DveLightModelSize];
+extern float DveDefaultLight[DveDefaultLightSize];
+void DveRenderBegin(int32_t inViewer);
+void DveRenderEnd();
+void DveDefineLights();
+void DveLightingOff();
+void DveSetBlend();
+// The z scale of the passes with displacement on: the displacement z channel, 0.01 when its
+// magnitude is below 0.01.
+float DveDisplacementZScale();
+// The viewport of tile 0 (the frame area) or quarter 3 to 6 (the whole frame placed so that
+// the quarter lands on the frame area); false for any other tile.
+bool DveTileViewport(int16_t tile, int16_t* left, int16_t* right, int16_t* bottom, int16_t* top);
+void DveSetTileViewport(int16_t tile);
+void DveRenderQuick();
+void DveRenderQuickToBuffer(uint8_t* buffer);
+int32_t DveRenderRefinePass(int16_t tile, int32_t result);
+void DveRenderRefine();
+
+// ---- final render ----
+void DveRenderFrame(int16_t field, uint8_t* buffer);
+void DveRenderFrameWhole(int16_t field, uint8_t* buffer);
+void DveRenderFrameTiled(int16_t field, uint8_t* buffer);
+void DveSetupOutputCamera(int16_t tile);
+void DveRenderPass(int16_t tile, int16_t field);
+void DveDrawMeshPass(int32_t pass, int16_t field, int16_t tile, int32_t lighting);
+
+// ---- processing loop, transport and time line ----
+void DveProcess();
+void DveResultWrite(uint8_t* buffer, int32_t begin, int32_t end, int32_t frameIndex);
+void DveFirst();
+void DvePreviousKey();
+void DveStepBackward();
+void DveBackward();
+void DveForward();
+void DveStepForward();
+void DveNextKey();
+void DveLast();
+void DveTimeLine();
+void DVE_DisplayTimeLine();

@@ -1,6 +1,7 @@
 // The input frames of the DVE and the composite: an input role's picture read for a module
 // frame with its lock frame, and the input colour corrections that decide when a picture is
-// read again and that are applied to it once read.
+// read again and that are applied to it once read; and what else the two modules share of
+// their frames: the time-line bar and the result clip of a processing run.
 #pragma once
 
 #include <cstdint>
@@ -21,3 +22,19 @@ int32_t InputReadFrame(const ClipStruct* clip, int32_t frame, uint8_t* buffer, i
 void InputDropIfCorrectionMoves(Correction* correction, int32_t& current, int32_t frame, int32_t loadedAt);
 // The picture corrected at the frame, through the work buffer.
 void InputCorrect(Correction* correction, uint8_t* buffer, int32_t frame, uint8_t* work);
+
+// The time line of a module's frames 1..frames drawn over a bar `width` pixels wide from
+// `left`: the frame under pointer x (the first left of the bar, the last beyond it), and the
+// x of the marker of the current frame (at the left for a one-frame effect).
+int32_t TimeLineFrame(int32_t x, int32_t left, int32_t width, int32_t frames);
+int32_t TimeLineMarker(int32_t left, int32_t width, int32_t current, int32_t frames);
+// The time-line item's display: the marker, 4 pixels wide over the item's canvas, in the
+// item's active or normal colour.
+void TimeLineDraw(int32_t current, int32_t frames);
+
+// The result clip of a processing run on the destination reel: with begin set, the new empty
+// clip and the disk recorder's begin; with end set, the clip centred on its reel and the
+// recorder's end; else one frame appended: a free frame of the store taken, written with the
+// buffer, entered in the clip, and handed to the recorder with its 0-based index. A full store
+// centres the clip and raises error 113; the clip then holds only the frames written.
+void ResultClipWrite(uint8_t* buffer, int32_t begin, int32_t end, int32_t index);

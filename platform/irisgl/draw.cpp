@@ -656,7 +656,10 @@ void clearDepth(uint32_t z) {
 
 }  // namespace
 
-void zclear() { clearDepth(0xffffff); }
+void zclear() {
+  IRISGL_LOG("zclear");
+  clearDepth(0xffffff);
+}
 
 void czclear(uint32_t packed, int32_t depth) {
   Window* w = current();

@@ -22,7 +22,7 @@
   X(glDepthRange) X(glPushMatrix) X(glPopMatrix) X(glTexEnvi) X(glTexGeni) X(glTexGenfv) \
   X(glCopyTexSubImage2D) X(glLightfv) X(glLightf) X(glLightModelfv) X(glLightModeli) \
   X(glMaterialfv) X(glMaterialf) X(glColorMaterial) X(glNormalPointer) X(glTexCoordPointer) \
-  X(glColorPointer)
+  X(glColorPointer) X(glDrawElements)
 
 // Later entry points, typed by their pointer types of GL/glext.h.
 #define IRISGL_GL_EXT(X) \
@@ -40,7 +40,10 @@
   X(glCopyImageSubData, PFNGLCOPYIMAGESUBDATAPROC) \
   X(glBlitFramebuffer, PFNGLBLITFRAMEBUFFERPROC) \
   X(glClearTexSubImage, PFNGLCLEARTEXSUBIMAGEPROC) \
-  X(glGenerateMipmap, PFNGLGENERATEMIPMAPPROC) X(glBlendColor, PFNGLBLENDCOLORPROC)
+  X(glGenerateMipmap, PFNGLGENERATEMIPMAPPROC) \
+  X(glGenBuffers, PFNGLGENBUFFERSPROC) X(glDeleteBuffers, PFNGLDELETEBUFFERSPROC) \
+  X(glBindBuffer, PFNGLBINDBUFFERPROC) X(glBufferData, PFNGLBUFFERDATAPROC) \
+  X(glBlendColor, PFNGLBLENDCOLORPROC)
 
 namespace irisgl::detail {
 

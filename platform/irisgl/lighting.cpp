@@ -183,7 +183,8 @@ void applyLit(const Window& w) {
     g.glLightfv(light, GL_DIFFUSE, d.colour);
     g.glLightfv(light, GL_SPECULAR, d.colour);
     g.glLightf(light, GL_SPOT_EXPONENT, d.exponent);
-    g.glLightf(light, GL_SPOT_CUTOFF, d.spread);
+    // A light at infinity is never a spot light, whatever its spot values.
+    g.glLightf(light, GL_SPOT_CUTOFF, d.position[3] == 0 ? 180.0f : d.spread);
     g.glLightf(light, GL_CONSTANT_ATTENUATION, model.attenuation[0]);
     g.glLightf(light, GL_LINEAR_ATTENUATION, model.attenuation[1]);
     g.glEnable(light);
@@ -237,13 +238,16 @@ void lmdef(short deftype, short index, short np, const float* props) {
     case DEFLIGHT: lights[index]; break;
     default: models[index]; break;
   }
-  for (int i = 0; props && (np <= 0 || i < np);) {
+  int i = 0;
+  for (; props && (np <= 0 || i < np);) {
     int32_t token = int32_t(props[i]);
     int n = valuesOf(deftype, token);
     if (token == LMNULL || n == 0 || (np > 0 && i + n >= np)) break;
     setProperty(deftype, index, token, props + i + 1);
     i += 1 + n;
   }
+  // The log holds the properties taken, without the closing LMNULL.
+  IRISGL_LOG_LIST("lmdef", i, props, double(deftype), double(index));
   ++definitions;
 }
 

@@ -130,6 +130,7 @@ void ortho(Coord l, Coord r, Coord b, Coord t, Coord n, Coord f) {
 void ortho2(Coord l, Coord r, Coord b, Coord t) { ortho(l, r, b, t, -1, 1); }
 
 void window(Coord l, Coord r, Coord b, Coord t, Coord n, Coord f) {
+  IRISGL_LOG("window", l, r, b, t, n, f);
   IRISGL_RECORD(window(l, r, b, t, n, f));
   if (r == l || t == b || f == n) return;
   float m[16];

@@ -722,6 +722,7 @@ void linewidthf(float width) {
 }
 
 void shademodel(int32_t model) {
+  IRISGL_LOG("shademodel", double(model));
   IRISGL_RECORD(shademodel(model));
   if (DrawState* d = ds()) d->shade = model;
 }
@@ -739,7 +740,7 @@ void concave(Boolean on) {
   IRISGL_LOG("concave", double(on));
   if (DrawState* d = ds()) d->concave = on != 0;
 }
-void subpixel(Boolean) {}
+void subpixel(Boolean on) { IRISGL_LOG("subpixel", double(on)); }
 void dither(int32_t) {}
 
 void blendfunction(int32_t sfactor, int32_t dfactor) {
@@ -766,6 +767,7 @@ void logicop(int32_t op) {
 }
 
 void afunction(int32_t ref, int32_t func) {
+  IRISGL_LOG("afunction", double(ref), double(func));
   if (DrawState* d = ds()) {
     d->afuncRef = ref;
     d->afunc = func;
@@ -773,16 +775,20 @@ void afunction(int32_t ref, int32_t func) {
 }
 
 void zbuffer(Boolean on) {
+  IRISGL_LOG("zbuffer", double(on));
   if (DrawState* d = ds()) d->zbuf = on != 0;
 }
 void zfunction(int32_t func) {
+  IRISGL_LOG("zfunction", double(func));
   if (DrawState* d = ds()) d->zfunc = func;
 }
 
 void frontbuffer(Boolean on) {
+  IRISGL_LOG("frontbuffer", double(on));
   if (DrawState* d = ds()) d->front = on != 0;
 }
 void backbuffer(Boolean on) {
+  IRISGL_LOG("backbuffer", double(on));
   if (DrawState* d = ds()) d->back = on != 0;
 }
 int32_t getbuffer() {

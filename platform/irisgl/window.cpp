@@ -338,7 +338,10 @@ int32_t getplanes() {
   }
 }
 
-void swapinterval(short interval) { swapInterval = interval < 0 ? 0 : interval; }
+void swapinterval(short interval) {
+  IRISGL_LOG("swapinterval", double(interval));
+  swapInterval = interval < 0 ? 0 : interval;
+}
 
 void swapbuffers() {
   if (!currentWindow || !currentWindow->doubleBuffered) return;

@@ -12,6 +12,7 @@
 #include "dve/dve.h"
 #include "frames/memory.h"
 #include "imgproc/ip_buffer.h"
+#include "render/shape3d.h"
 #include "tests/effects/module_fixture.h"
 
 // The kernels' scratch buffer, a frame buffer's size, while it lives.
@@ -49,6 +50,9 @@ class DveFixture : public ModuleFixture {
       DveInit();
       started = true;
     }
+    // The shape draws from this test's grids, whether or not the test enters the module.
+    Shape3dSetBuffers(DveShape, grids[0].data(), grids[1].data());
+    Shape3dTouchPolygons(DveShape);
     picks.clear();
     askedMasks.clear();
     DvePickInputs = [](int16_t* mask, int16_t) -> ClipSet* {

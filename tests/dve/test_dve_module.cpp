@@ -105,9 +105,10 @@ TEST_F(DveModuleTest, TheMenuTableNamesItsRowsInOrderAndBindsTheTellingRows) {
       {"DveFieldMode", MENU_TOGGLE, 0x343, &DveFieldMode, 1, nullptr, nullptr, nullptr},
       {"DveFrameMode", MENU_TOGGLE, 0x343, &DveFieldMode, 0, nullptr, nullptr, nullptr},
       {"DveCameraType", MENU_INT, 0x21b, &DveCameraType, 0, DveInvalidate, nullptr, nullptr},
-      {"DveBackward", MENU_BUTTON, 0x1a, nullptr, 0, nullptr, nullptr, nullptr},
-      {"DveLast", MENU_BUTTON, 0x21a, nullptr, 0, nullptr, nullptr, nullptr},
-      {"DveTimeLine", MENU_BUTTON, 0x212, &DveFrameNumeric, 0, nullptr, nullptr, nullptr},
+      {"DveBackward", MENU_BUTTON, 0x1a, nullptr, 0, DveBackward, nullptr, nullptr},
+      {"DveLast", MENU_BUTTON, 0x21a, nullptr, 0, DveLast, nullptr, nullptr},
+      {"DveProcess", MENU_BUTTON, 0x1a, nullptr, 0, DveProcess, nullptr, nullptr},
+      {"DveTimeLine", MENU_BUTTON, 0x212, &DveFrameNumeric, 0, DveTimeLine, nullptr, nullptr},
       {"DveFrames", MENU_INT, 0x236, &DveFramesNumeric, 0, nullptr, DveFramesChange, nullptr},
       {"DveEdit", MENU_BUTTON, 0x29a, reinterpret_cast<const void*>(&DveEditAction), 0, DveEditAction, nullptr, nullptr},
       {"DveChannelMode", MENU_INT, 0x20b, &DveChannelMode, 0, DveApplyChannelMode, nullptr, nullptr},
@@ -138,6 +139,7 @@ TEST_F(DveModuleTest, TheMenuTableNamesItsRowsInOrderAndBindsTheTellingRows) {
   }
   const MenuFunctionRecord& display = find("DveDisplay");
   EXPECT_EQ(display.Display, ViewingDisplay);
+  EXPECT_EQ(find("DveTimeLine").Display, DVE_DisplayTimeLine);
   EXPECT_EQ(display.Pick, ViewingMenuPickBuffer);
   EXPECT_NE(display.Ghost, nullptr);
   const MenuFunctionRecord& edit = find("DveEdit");

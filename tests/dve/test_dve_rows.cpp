@@ -262,7 +262,8 @@ TEST_F(DveRowsTest, EditorRowsPasteToggleAndCursor) {
 
   struct Case {
     int32_t channelMode, editorMode;
-  } modes[] = {{0, 0}, {5, 5}, {6, 7}, {7, 8}, {8, 6}, {9, 15}, {10, 9}, {12, 11}};
+  } modes[] = {{0, 0}, {1, 1}, {2, 2},  {3, 3},  {4, 4},   {5, 5},  {6, 7},
+               {7, 8}, {8, 6}, {9, 15}, {10, 9}, {11, 10}, {12, 11}};
   for (const Case& k : modes) {
     DveChannelMode = k.channelMode;
     DveApplyChannelMode();

@@ -1,0 +1,59 @@
+// The 3D DVE in the real zelko: two three-frame clips made in the Processing menu are picked
+// from the Effects menu's 3D DVE row (front, back, matte, destination); the result view shows
+// the picture over the back beside the channel editor; Process renders the three frames into a
+// new clip on the destination reel. The screenshots show the page before and after the run.
+#include <gtest/gtest.h>
+
+#include "tests/program/program_run.h"
+#include "tests/support/png.h"
+
+namespace {
+
+using namespace program_run;
+
+// Places by the buttons' centres (default.shell, default.desktop, default.processing,
+// default.dve) and reels 0 to 2 of the layout across the screen.
+const std::string ToDesktop = Click(1160, 40) + Click(940, 40), Back = Click(1160, 37);
+const std::string ToProcessing = ToDesktop + Click(535, 197), ToEffects = Click(135, 197);
+const std::string ColorFrameMode = Click(955, 187), ColorFrame = Click(750, 187);
+const std::string Frames3 = Tap(1160, 187) + "key 3\\r\nidle\n";
+const std::string Reel0 = Click(640, 875), Reel1 = Click(640, 675), Reel2 = Click(640, 475);
+const std::string Dve = Click(545, 225), Process = Click(1100, 287);
+
+std::string Shot(const fs::path& file) { return "move 20 1000\nidle\nidle\nidle\nscreenshot " + file.string() + "\n"; }
+
+class DveMenu : public ProgramRun {};
+
+TEST_F(DveMenu, TwoClipsShowTheResultAndProcessWritesANewClip) {
+  const fs::path result = dir_ / "dve.png", processed = dir_ / "dve_processed.png";
+  const std::string clips =
+      ToProcessing + Frames3 + ColorFrameMode + ColorFrame + Reel0 + ColorFrameMode + ColorFrame + Reel1;
+  const std::string script = "idle\n" + clips + Back + ToEffects + Dve + Reel0 + Reel1 + Reel0 + Reel2 +
+                             Shot(result) + Process + Shot(processed) + Back + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("\tDveSelect"), std::string::npos) << log;
+  EXPECT_NE(log.find("\tDveProcess"), std::string::npos) << log;
+  EXPECT_NE(log.find("DveEnd"), std::string::npos) << log;
+  // The time line's marker (rows 946 to 957 of the screen), at the first frame before the run
+  // and at the last after it.
+  const auto marker = [](const fs::path& file) {
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(ReadPngRgba(file.string(), &px, &w, &h)) << file;
+    int right = -1;
+    for (int y = 946; y < 958 && y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        if (p[0] > 200 && p[1] > 150 && p[2] < 100) right = std::max(right, x);
+      }
+    return right;
+  };
+  const int before = marker(result), after = marker(processed);
+  EXPECT_GE(before, 0);
+  EXPECT_LT(before, 100);
+  EXPECT_GT(after, 1150);
+}
+
+}  // namespace
