@@ -115,6 +115,7 @@ void washShade(const uint8_t* c) {
   drawInto(Plane::Back);
   if (GraphicsAcbuf) {
     if (c) load(c, All);
+    readsource(SRC_BACK);
     const int32_t reduced = PaintZoomNumeric.Value <= 0;
     p_setResetFrameBufferCoord(1, reduced, 0, 1, 1);
     if (wash)

@@ -3,6 +3,7 @@
 // amounts, the clone offset and the tiled offset drawing; wash and shade; the filter path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "effects/filter.h"
 #include "imgproc/ip.h"
 #include "paint/zoom.h"
+#include "platform/irisgl/calllog.h"
+#include "shell/cursor.h"
 #include "tests/paint/prepare_fixture.h"
 
 namespace {
@@ -18,6 +21,7 @@ using prepare_test::blend;
 using prepare_test::Bytes;
 using prepare_test::channel;
 using prepare_test::PrepareScreen;
+using paint_test::Keep;
 using prepare_test::Row;
 
 int showLoads = 0;
@@ -212,10 +216,11 @@ class Prepare : public PrepareScreen {
 };
 
 // Every medium in every mask mode, plain, with PaintBoth and in show mode, at colour amounts
-// 50 (a mix at 128) and 0 (the source alone comes back exactly where the mask is 0 or 255).
+// 50 (a mix at 128), 0 (the source alone comes back exactly where the mask is 0 or 255) and
+// 100 (nothing is mixed).
 TEST_F(Prepare, EveryMediumAndMaskModeLeavesTheRowsOfItsTable) {
   BrushColorSource = 6;
-  for (int32_t amount : {50, 0})
+  for (int32_t amount : {50, 0, 100})
     for (int32_t mode = 0; mode <= 2; ++mode)
       for (int32_t medium = 0; medium <= 10; ++medium)
         for (Variant v : {Plain, Both, Show}) {
@@ -224,6 +229,196 @@ TEST_F(Prepare, EveryMediumAndMaskModeLeavesTheRowsOfItsTable) {
           check(v, "amount " + std::to_string(amount) + " mask mode " + std::to_string(mode) +
                        " medium " + std::to_string(medium) + " " + VariantNames[v]);
         }
+}
+
+TEST(PrepareAmounts, ColourAmountRoundsThroughSinglePrecisionAndMaskValueDoesNot) {
+  struct Case {
+    int32_t percent, amount, mask;
+  } cases[] = {{50, 128, 127}, {90, 230, 229}, {0, 0, 0}, {100, 255, 255}, {10, 26, 26}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(p_colourAmountByte(c.percent), c.amount) << c.percent;
+    EXPECT_EQ(p_maskValueByte(c.percent), c.mask) << c.percent;
+  }
+}
+
+// The picture a clone offset leaves: `image` drawn displaced by (-CloneX, -CloneY) over
+// `under`, channel c of each pixel (red 0).
+Bytes displaced(const Bytes& image, const Bytes& under, int w, int h, int ox, int oy) {
+  Bytes out = under;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int sx = x + ox, sy = y + oy;
+      if (sx >= 0 && sx < w && sy >= 0 && sy < h)
+        std::memcpy(&out[size_t(y * w + x) * 4], &image[size_t(sy * w + sx) * 4], 4);
+    }
+  return out;
+}
+
+TEST_F(Prepare, CloneOffsetsKeepWhatThePlaneHeldInTheGap) {
+  BrushColorNumeric.Value = 100;
+  BrushColorSource = 6;
+  PaintMedium = 1;
+  struct Case {
+    int16_t x, y;
+  } cases[] = {{0, 0}, {3, -2}, {-2, 1}, {100, 0}, {0, -100}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.x) + "," + std::to_string(k.y));
+    CloneX = k.x, CloneY = k.y;
+    MaskMode = 0;
+    p_doPrepareBuffers(t_.data(), k_.data(), nullptr, 0, 0, 0, 0);
+    const Bytes want = displaced(c_, t_, W, H, k.x, k.y);
+    for (size_t i = 0; i < pixels(); ++i)
+      ASSERT_EQ(px(z_, i) & 0xFFFFFF, at(want, i) & 0xFFFFFF) << "mask mode 0, pixel " << i;
+    // Mask draw: the saved mask's red lands in green over K.
+    MaskMode = 1;
+    p_doPrepareBuffers(t_.data(), k_.data(), nullptr, 0, 0, 0, 0);
+    const Bytes greenWant = displaced(kc_, k_, W, H, k.x, k.y);
+    for (size_t i = 0; i < pixels(); ++i) {
+      ASSERT_EQ(channel(px(bb_, i), 1), channel(at(greenWant, i), 0)) << "mask mode 1, pixel " << i;
+      ASSERT_EQ(channel(px(bb_, i), 0), channel(px(k_, i), 0));
+    }
+  }
+}
+
+TEST_F(Prepare, UnknownMaskModesAndMediaPrepareNothing) {
+  struct Case {
+    int32_t mode, medium;
+  } cases[] = {{3, 0}, {-1, 1}, {0, 11}, {1, 11}, {2, 11}, {0, -1}, {2, 12}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE("mask mode " + std::to_string(k.mode) + " medium " + std::to_string(k.medium));
+    MaskMode = k.mode, PaintMedium = k.medium;
+    const Bytes zBefore = frame(91), backBefore = frame(92);
+    fillPlane(SRC_ZBUFFER, zBefore);
+    fillPlane(SRC_BACK, backBefore);
+    Bytes zb = z_, bb = bb_;
+    PaintZDisplay = PaintBackDisplay = nullptr;
+    p_doPrepareBuffers(t_.data(), k_.data(), nullptr, 0, 0, 0, 0);
+    EXPECT_EQ(PaintZDisplay, nullptr);
+    EXPECT_EQ(PaintBackDisplay, nullptr);
+    EXPECT_EQ(z_, zb);
+    EXPECT_EQ(bb_, bb);
+    EXPECT_EQ(readPlane(SRC_ZBUFFER), zBefore);
+    EXPECT_EQ(readPlane(SRC_BACK), backBefore);
+  }
+}
+
+// At zoom 1 mask mode 0 leaves the z plane as drawn; at any other zoom SetupZBuffer draws it
+// again from PaintZBuffer.
+TEST_F(Prepare, ZoomOneInMaskModeZeroDoesNotReloadTheZPlane) {
+  BrushColorNumeric.Value = 100;  // solid without a mix draws no picture of its own
+  for (int32_t zoom : {1, 2, 0}) {
+    SCOPED_TRACE("zoom " + std::to_string(zoom));
+    PaintZoomNumeric.Value = zoom;
+    std::vector<irisgl::GLCall> log;
+    irisgl::setCallLog(&log);
+    p_doPrepareBuffers(t_.data(), k_.data(), nullptr, 0, 0, 0, 0);
+    irisgl::setCallLog(nullptr);
+    int writes = 0;
+    for (const irisgl::GLCall& c : log) writes += c.name == "lrectwrite";
+    EXPECT_EQ(writes, zoom == 1 ? 0 : 1);
+  }
+}
+
+TEST_F(Prepare, PrepareBuffersPreparesTheWholeDestinationWhateverItIsPassed) {
+  Keep<int16_t> kc{CursorCurrent};
+  PaintMedium = 2;
+  BrushColorSource = 7;  // the target: restore lays the target onto itself
+  BrushColorNumeric.Value = 50;
+  PaintZDisplay = PaintBackDisplay = t_.data();
+  ScreenModified = 0;
+  const int16_t cursor = CursorCurrent;
+  PrepareBuffers(12345);
+  EXPECT_EQ(CursorCurrent, cursor);
+  EXPECT_EQ(PaintZDisplay, PaintZBuffer);
+  EXPECT_EQ(PaintBackDisplay, nullptr) << "cleared, and not set by a plain preparation";
+  for (size_t i = 0; i < pixels(); ++i)
+    for (int c = 0; c < 3; ++c)
+      ASSERT_NEAR(channel(px(z_, i), c), channel(px(t_, i), c), 1) << i;
+}
+
+// A 3 x 3 soften in the paint filter group.
+void softenGroup() {
+  PaintFilterGroup = {};
+  FilterStruct& f = PaintFilterGroup.filter[0];
+  f.size = 3, f.enable = 1, f.gain = 100, f.type = FilterTypeMatrixFilter;
+  for (int y = 4; y <= 6; ++y)
+    for (int x = 4; x <= 6; ++x) f.matrix[y][x] = y == 5 && x == 5 ? 2 : 1;
+}
+
+// With the filter on, colour amount 100 gives n 0: the z plane is the filtered colour source
+// alone, as FilterTile makes it of C; colour amount 0 gives n 100: no filter runs at all.
+TEST_F(Prepare, TheFilterPathIsFilterTileOfTheColourSource) {
+  Keep<struct FilterGroup> kg{PaintFilterGroup};
+  Keep<uint8_t*> kfb{FilteredBuffer};
+  softenGroup();
+  PaintFilter = 1;
+  PaintMedium = 2;
+  for (int32_t mode : {0, 2}) {
+    SCOPED_TRACE("mask mode " + std::to_string(mode));
+    MaskMode = mode;
+    BrushColorNumeric.Value = 100;
+    p_doPrepareBuffers(t_.data(), k_.data(), nullptr, 0, 0, 0, 0);
+    Bytes in24(t_.size()), out24(t_.size()), scratch(t_.size()), want(t_.size());
+    Bytes c = c_;
+    IP_PixSizeChange_Buffer(c.data(), in24.data(), 32, 24);
+    FilteredBuffer = scratch.data();
+    FilterTile(in24.data(), out24.data(), &PaintFilterGroup);
+    IP_PixSizeChange_Buffer(out24.data(), want.data(), 24, 32);
+    EXPECT_NE(want, c_) << "the soften changes the picture";
+    EXPECT_EQ(FilteredBuffer, scratch.data());
+    for (size_t i = 0; i < pixels(); ++i) {
+      const uint32_t f = at(want, i), s = px(s_, i);
+      const int k = channel(px(k_, i), 0);
+      for (int ch = 0; ch < 3; ++ch) {
+        // Mask use protects the filtered picture with S.
+        const double v = mode == 0 ? channel(f, ch) : blend(channel(f, ch), channel(s, ch), k);
+        ASSERT_NEAR(channel(px(z_, i), ch), v, 1) << "pixel " << i << " channel " << ch;
+      }
+    }
+    // n 100: the filter does not run.
+    std::fill(fb_.begin(), fb_.end(), uint8_t(0x5A));
+    BrushColorNumeric.Value = 0;
+    p_doPrepareBuffers(t_.data(), k_.data(), nullptr, 0, 0, 0, 0);
+    EXPECT_TRUE(std::all_of(fb_.begin(), fb_.end(), [](uint8_t b) { return b == 0x5A; }));
+  }
+}
+
+// Wash keeps each pixel's luminance and takes the paint colour's U and V; shade scales the
+// luminance by the paint colour's over 128. The accumulation-buffer path and the memory path
+// agree within 1 but for a rare 2 (the screen's table conversion and the memory kernel round
+// apart), and the memory kernel's luminance lies up to 1.12 below the exact one (it truncates).
+TEST_F(Prepare, WashAndShadeOnBothPaths) {
+  auto y = [](uint32_t p) { return 0.299 * channel(p, 0) + 0.587 * channel(p, 1) + 0.114 * channel(p, 2); };
+  auto u = [&](uint32_t p) { return channel(p, 2) - y(p); };
+  auto v = [&](uint32_t p) { return channel(p, 0) - y(p); };
+  IP_Init();  // the screen conversion's tables
+  BrushColorNumeric.Value = 100;
+  BrushColorSource = 4;
+  PaintColor = 0x00306090;
+  for (int32_t medium : {3, 4}) {
+    PaintMedium = medium;
+    Bytes planes[2];
+    for (int32_t acc : {0, 1}) {
+      GraphicsAcbuf = acc;
+      p_doPrepareBuffers(t_.data(), k_.data(), nullptr, 0, 0, 0, 0);
+      planes[acc] = z_;
+    }
+    for (size_t i = 0; i < pixels(); ++i) {
+      const uint32_t c = px(c_, i), got = px(planes[0], i);
+      for (int ch = 0; ch < 3; ++ch)
+        ASSERT_NEAR(channel(px(planes[1], i), ch), channel(got, ch), 2) << "paths, pixel " << i;
+      const bool clamped = channel(got, 0) % 255 == 0 || channel(got, 1) % 255 == 0 ||
+                           channel(got, 2) % 255 == 0;
+      if (clamped) continue;  // a channel at its end cannot carry the exact colour change
+      if (medium == 3) {
+        EXPECT_NEAR(y(got), y(c), 1.125) << "wash keeps Y, pixel " << i;
+        EXPECT_NEAR(u(got), u(PaintColor), 2) << "wash takes U, pixel " << i;
+        EXPECT_NEAR(v(got), v(PaintColor), 2) << "wash takes V, pixel " << i;
+      } else {
+        EXPECT_NEAR(y(got), std::min(255.0, y(c) * y(PaintColor) / 128), 1.5) << "shade, pixel " << i;
+      }
+    }
+  }
 }
 
 }  // namespace
