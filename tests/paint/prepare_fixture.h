@@ -64,6 +64,8 @@ class PrepareScreen : public frame_screen::FrameScreen {
 
   Bytes t_, k_, c_, kc_, s_, z_, bb_, fb_, tmp_;
   uint32_t pc_ = 0;
+  // The pixels the rows are computed and compared at: all of a small frame.
+  std::vector<size_t> sel_;
 
   void SetUp() override {
     FrameScreen::SetUp();
@@ -81,9 +83,10 @@ class PrepareScreen : public frame_screen::FrameScreen {
 
   // New random pictures; the mask has clear and full pixels among its random ones.
   void seed(uint32_t n) {
+    auto frame = [&](uint32_t s) { return canvas_test::randomPixels(pixels(), s); };
     t_ = frame(n * 7 + 1), k_ = frame(n * 7 + 2), c_ = frame(n * 7 + 3), kc_ = frame(n * 7 + 4);
     s_ = frame(n * 7 + 5);
-    for (size_t i = 0; i < size_t(W) * H; i += 5) k_[i * 4 + 3] = i % 2 ? 255 : 0;
+    for (size_t i = 0; i < pixels(); i += 5) k_[i * 4 + 3] = i % 2 ? 255 : 0;
     z_.assign(t_.size(), 0), bb_.assign(t_.size(), 0), fb_.assign(t_.size(), 0);
     tmp_.assign(t_.size(), 0);
     pc_ = canvas_test::randomPixels(1, n * 7 + 6).at(0) | uint32_t(canvas_test::randomPixels(1, n).at(1)) << 8;
@@ -92,22 +95,24 @@ class PrepareScreen : public frame_screen::FrameScreen {
     PaintBack = c_.data(), PaintSave = c_.data(), PaintMaskSave = kc_.data();
     PaintMaskSource = s_.data(), PaintZBuffer = z_.data(), PaintBackBuffer = bb_.data();
     PaintFilterBuffer = fb_.data(), PaintTmp2 = tmp_.data();
+    sel_.resize(pixels());
+    for (size_t i = 0; i < pixels(); ++i) sel_[i] = i;
   }
-  size_t pixels() const { return size_t(W) * H; }
+  size_t pixels() const { return size_t(FrameWidth) * size_t(FrameHeight); }
   uint32_t px(const Bytes& b, size_t i) const { return at(b, i); }
 
   // Compares channels of `got` with a row: within 1, exact where the row's weight is 0 or
   // 255.
   void expectRow(const Bytes& got, const Row& row, const std::string& what) const {
     int bad = 0;
-    for (size_t i = 0; i < pixels() && bad < 4; ++i)
+    for (size_t j = 0, i = 0; j < sel_.size() && (i = sel_[j], true) && bad < 4; ++j)
       for (int c = 0; c < 4; ++c) {
         if (!(row.mask >> (8 * c) & 0xFF)) continue;
-        const double want = row.v[c][i];
+        const double want = row.v[c][j];
         const int g = channel(at(got, i), c);
-        const bool exact = !row.exact.empty() && row.exact[i];
+        const bool exact = !row.exact.empty() && row.exact[j];
         const double tolerance =
-            exact ? 0.5 : 1.0 + (row.spread.empty() ? 0.0 : row.spread[i]) + 1e-9;
+            exact ? 0.5 : 1.0 + (row.spread.empty() ? 0.0 : row.spread[j]) + 1e-9;
         if (std::fabs(g - want) > tolerance) {
           ADD_FAILURE() << what << ": pixel " << i << " channel " << c << " is " << g << ", want "
                         << want << (exact ? " exactly" : " within 1");

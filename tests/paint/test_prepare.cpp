@@ -42,6 +42,10 @@ struct Expected {
 
 class Prepare : public PrepareScreen {
  protected:
+  explicit Prepare(int w = 8, int h = 6) : PrepareScreen(w, h) {}
+  // A plane as a frame: the screen's frame area at the frame pixels it shows.
+  virtual Bytes planeFrame(int32_t source) const { return readPlane(source); }
+
   // The wash or shade of a picture as the memory kernels give it.
   Bytes changed(Bytes b) const {
     if (PaintMedium == 3)
@@ -54,9 +58,9 @@ class Prepare : public PrepareScreen {
   Row row(uint32_t mask) const {
     Row r;
     r.mask = mask;
-    for (auto& v : r.v) v.assign(pixels(), 0);
-    r.exact.assign(pixels(), true);
-    r.spread.assign(pixels(), 0);
+    for (auto& v : r.v) v.assign(sel_.size(), 0);
+    r.exact.assign(sel_.size(), true);
+    r.spread.assign(sel_.size(), 0);
     return r;
   }
 
@@ -74,7 +78,7 @@ class Prepare : public PrepareScreen {
     if (medium == 3 || medium == 4) {
       if (MaskMode == 1) {
         Bytes grey(t_.size(), 0);
-        for (size_t i = 0; i < pixels(); ++i)
+        for (size_t j = 0, i = 0; j < sel_.size() && (i = sel_[j], true); ++j)
           for (int c = 1; c <= 3; ++c) grey[i * 4 + c] = kc_[i * 4 + 3];
         w = changed(grey);
         IP_Monochrome_Buffer32(w.data(), w.data());
@@ -88,24 +92,24 @@ class Prepare : public PrepareScreen {
     if (MaskMode == 0) {
       e.zDisplay = PaintZBuffer;
       e.z = row(0x00FFFFFF);
-      for (size_t i = 0; i < pixels(); ++i)
+      for (size_t j = 0, i = 0; j < sel_.size() && (i = sel_[j], true); ++j)
         for (int c = 0; c < 3; ++c) {
           const double t = channel(px(t_, i), c), src = channel(px(c_, i), c);
           double paint = src;
           if (medium == 0) paint = channel(pc_, c);
           if (medium == 3 || medium == 4) paint = channel(px(w, i), c);
-          e.z.v[c][i] = medium == 8 || !mixes ? paint : blend(t, paint, a);
-          e.z.exact[i] = medium == 8 || aEnd;
+          e.z.v[c][j] = medium == 8 || !mixes ? paint : blend(t, paint, a);
+          e.z.exact[j] = medium == 8 || aEnd;
         }
       if (both) {
         e.back = row(0x0000FFFF);
-        for (size_t i = 0; i < pixels(); ++i) e.back.v[0][i] = K(i), e.back.v[1][i] = m;
+        for (size_t j = 0, i = 0; j < sel_.size() && (i = sel_[j], true); ++j) e.back.v[0][j] = K(i), e.back.v[1][j] = m;
         e.backBuffer = true;
         e.backDisplay = PaintBackBuffer;
       } else if (show) {
         e.back = row(0x00FFFFFF);
-        for (size_t i = 0; i < pixels(); ++i)
-          for (int c = 0; c < 3; ++c) e.back.v[c][i] = channel(px(t_, i), c);
+        for (size_t j = 0, i = 0; j < sel_.size() && (i = sel_[j], true); ++j)
+          for (int c = 0; c < 3; ++c) e.back.v[c][j] = channel(px(t_, i), c);
         e.backDisplay = t_.data();
         e.showLoaded = true;
       }
@@ -116,15 +120,15 @@ class Prepare : public PrepareScreen {
       e.backDisplay = PaintBackBuffer;
       e.backBuffer = true;
       e.back = row(0x0000FFFF);
-      for (size_t i = 0; i < pixels(); ++i) {
-        e.back.v[0][i] = K(i);
+      for (size_t j = 0, i = 0; j < sel_.size() && (i = sel_[j], true); ++j) {
+        e.back.v[0][j] = K(i);
         double green = K(i);
         if (medium == 0) green = m;
         if (medium == 1 || medium == 2 || medium == 8) green = KC(i);
         if (medium == 3 || medium == 4) green = channel(px(w, i), 1);
         if (medium <= 4 && mixes) green = blend(K(i), green, a);
-        e.back.v[1][i] = green;
-        e.back.exact[i] = medium > 4 || aEnd;
+        e.back.v[1][j] = green;
+        e.back.exact[j] = medium > 4 || aEnd;
       }
       // The tint (or T) is checked against the back plane's green by tinted().
       e.z = row(0);
@@ -133,11 +137,11 @@ class Prepare : public PrepareScreen {
     // Mask use.
     e.zDisplay = PaintZBuffer;
     e.z = row(0x00FFFFFF);
-    for (size_t i = 0; i < pixels(); ++i)
+    for (size_t j = 0, i = 0; j < sel_.size() && (i = sel_[j], true); ++j)
       for (int c = 0; c < 3; ++c) {
         const double s = channel(px(s_, i), c);
         if (medium >= 5) {
-          e.z.v[c][i] = s;
+          e.z.v[c][j] = s;
           continue;
         }
         double paint = channel(px(c_, i), c);
@@ -146,29 +150,29 @@ class Prepare : public PrepareScreen {
         // The protected paint is a byte in the plane before the mix: it may lie a rounding
         // away, which the mix carries at weight A.
         const double kept = blend(paint, s, K(i));
-        e.z.v[c][i] = mixes ? blend(s, kept, a) : kept;
-        if (mixes) e.z.spread[i] = a / 255;
-        e.z.exact[i] = kEnd(i) && aEnd;
+        e.z.v[c][j] = mixes ? blend(s, kept, a) : kept;
+        if (mixes) e.z.spread[j] = a / 255;
+        e.z.exact[j] = kEnd(i) && aEnd;
       }
     if (both) {
       e.back = row(0xFFFFFFFF);
-      for (size_t i = 0; i < pixels(); ++i) {
-        e.back.v[0][i] = e.back.v[2][i] = e.back.v[3][i] = K(i);
-        e.back.v[1][i] = K(i) + m * (255 - K(i)) / 255;
-        e.back.exact[i] = kEnd(i);
+      for (size_t j = 0, i = 0; j < sel_.size() && (i = sel_[j], true); ++j) {
+        e.back.v[0][j] = e.back.v[2][j] = e.back.v[3][j] = K(i);
+        e.back.v[1][j] = K(i) + m * (255 - K(i)) / 255;
+        e.back.exact[j] = kEnd(i);
       }
       e.backBuffer = true;
       e.backDisplay = PaintBackBuffer;
     } else if (show) {
       e.back = row(0x00FFFFFF);
-      for (size_t i = 0; i < pixels(); ++i)
-        for (int c = 0; c < 3; ++c) e.back.v[c][i] = channel(px(t_, i), c);
+      for (size_t j = 0, i = 0; j < sel_.size() && (i = sel_[j], true); ++j)
+        for (int c = 0; c < 3; ++c) e.back.v[c][j] = channel(px(t_, i), c);
       e.backDisplay = t_.data();
       e.showLoaded = true;
     } else if (medium >= 5) {
       e.back = row(0x00FFFFFF);
-      for (size_t i = 0; i < pixels(); ++i)
-        for (int c = 0; c < 3; ++c) e.back.v[c][i] = channel(px(k_, i), c);
+      for (size_t j = 0, i = 0; j < sel_.size() && (i = sel_[j], true); ++j)
+        for (int c = 0; c < 3; ++c) e.back.v[c][j] = channel(px(k_, i), c);
       e.backBuffer = true;
       e.backDisplay = PaintBackBuffer;
     }
@@ -179,13 +183,13 @@ class Prepare : public PrepareScreen {
   // 4), the target itself for the others.
   Row tinted(const Bytes& back) const {
     Row r = row(0x00FFFFFF);
-    for (size_t i = 0; i < pixels(); ++i) {
+    for (size_t j = 0, i = 0; j < sel_.size() && (i = sel_[j], true); ++j) {
       const int g = channel(px(back, i), 1);
       for (int c = 0; c < 3; ++c) {
         const double t = channel(px(t_, i), c);
-        r.v[c][i] = PaintMedium <= 4 ? blend(t, channel(MaskColor, c), g) : t;
+        r.v[c][j] = PaintMedium <= 4 ? blend(t, channel(MaskColor, c), g) : t;
       }
-      r.exact[i] = PaintMedium > 4 || g == 0 || g == 255;
+      r.exact[j] = PaintMedium > 4 || g == 0 || g == 255;
     }
     return r;
   }
@@ -201,7 +205,7 @@ class Prepare : public PrepareScreen {
     EXPECT_EQ(PaintZDisplay, e.zDisplay) << what;
     EXPECT_EQ(PaintBackDisplay, e.backDisplay) << what;
     EXPECT_EQ(showLoads, e.showLoaded ? 1 : 0) << what;
-    const Bytes zPlane = readPlane(SRC_ZBUFFER), backPlane = readPlane(SRC_BACK);
+    const Bytes zPlane = planeFrame(SRC_ZBUFFER), backPlane = planeFrame(SRC_BACK);
     if (MaskMode == 1) {
       const Row z = tinted(bb_);
       expectRow(z_, z, what + " PaintZBuffer");
@@ -422,6 +426,148 @@ TEST_F(Prepare, WashAndShadeOnBothPaths) {
         const double want = std::min(255.0, y(c) * y(PaintColor) / 128);
         EXPECT_NEAR(y(got), want, 1.5 + 0.02 * want) << "shade, pixel " << i;
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A 2048 x 1556 film frame through the tiled display: the screen is the 1024 x 778 frame area,
+// showing one quarter (tiles 3 to 6) or the pan window (tile 1).
+class PrepareTiled : public Prepare {
+ protected:
+  PrepareTiled() : Prepare(1024, 778) {}
+  static constexpr int FW = 2048, FH = 1556;
+  Keep<uint32_t> o1{TileOffset_32_1}, o15{TileOffset_32_15}, o2{TileOffset_32_2},
+      o25{TileOffset_32_25}, o3{TileOffset_32_3}, o35{TileOffset_32_35}, o4{TileOffset_32_4},
+      o45{TileOffset_32_45}, p1{TileOffset_24_1}, p15{TileOffset_24_15}, p2{TileOffset_24_2},
+      p25{TileOffset_24_25}, p3{TileOffset_24_3}, p35{TileOffset_24_35}, p4{TileOffset_24_4},
+      p45{TileOffset_24_45}, q1{TileOffset_8_1}, q15{TileOffset_8_15}, q2{TileOffset_8_2},
+      q25{TileOffset_8_25}, q3{TileOffset_8_3}, q35{TileOffset_8_35}, q4{TileOffset_8_4},
+      q45{TileOffset_8_45};
+  Keep<int16_t> kmx{TileMarginX}, kmxx{TileMarginXX}, kmy{TileMarginY}, kmyy{TileMarginYY},
+      kcx{FrameBufferCX}, kcy{FrameBufferCY};
+
+  void SetUp() override {
+    Prepare::SetUp();
+    FrameWidth = FW, FrameHeight = FH;
+    FramePixelSize = FW * FH, FrameBufferSize = FramePixelSize * 4, FrameByteSize = FramePixelSize * 3;
+    FrameBufferCX = int16_t(W / 2), FrameBufferCY = int16_t(H / 2);
+    Tiles = 1;
+    TileInit();
+    ip_.assign(size_t(FrameBufferSize), 0);
+    IP_Buffer = ip_.data();
+    seed(3);
+  }
+  // The frame pixel at the lower-left corner of the screen for the current tile.
+  void corner(int& x, int& y) const {
+    const int t = TileCurrent;
+    if (t == 1) x = TilePanX, y = TilePanY;
+    else x = (t - 3) % 2 * (FW / 2), y = (t - 3) / 2 * (FH / 2);
+  }
+  void setTile(int32_t t) {
+    TileCurrent = t;
+    TilePanX = FW / 4 + 2, TilePanY = FH / 4;  // the pan ends a multiple of 4 where it is used
+    p_setImageBufferCoord();
+  }
+  // The sampled pixels: random ones of the tile and its four corners.
+  void sample() {
+    int x0, y0;
+    corner(x0, y0);
+    sel_.clear();
+    uint32_t r = 12345;
+    for (int k = 0; k < 1500; ++k) {
+      r ^= r << 13, r ^= r >> 17, r ^= r << 5;
+      sel_.push_back(size_t(y0 + int(r % 778)) * FW + size_t(x0 + int((r >> 10) % 1024)));
+    }
+    for (int cy : {0, 777})
+      for (int cx : {0, 1023}) sel_.push_back(size_t(y0 + cy) * FW + size_t(x0 + cx));
+  }
+  Bytes planeFrame(int32_t source) const override {
+    const Bytes screen = readPlane(source);
+    Bytes out(pixels() * 4, 0);
+    int x0, y0;
+    corner(x0, y0);
+    for (int y = 0; y < H; ++y)
+      std::memcpy(&out[(size_t(y0 + y) * FW + size_t(x0)) * 4], &screen[size_t(y) * W * 4], size_t(W) * 4);
+    return out;
+  }
+};
+
+TEST_F(PrepareTiled, EveryTileLeavesTheRowsOfItsTable) {
+  BrushColorSource = 6;
+  int k = 0;
+  for (int32_t t : {1, 3, 4, 5, 6})
+    for (int32_t mode = 0; mode <= 2; ++mode)
+      for (int32_t medium : {0, 1, 3, 5, 8}) {
+        setTile(t);
+        const Variant v = Variant(k++ % 3);
+        MaskMode = mode, PaintMedium = medium;
+        TilePanX = int16_t(TilePanX / 4 * 4);
+        sample();
+        check(v, "tile " + std::to_string(t) + " mask mode " + std::to_string(mode) + " medium " +
+                     std::to_string(medium) + " " + VariantNames[v]);
+      }
+}
+
+// The clone offset over the tiled display: each sampled pixel of the tile shows C at the
+// offset where that lies in the frame, the target in the gap; tiles 3 to 6 draw the three
+// other quarters first, tile 1 takes what it can of the offset into its pan and leaves the pan
+// a multiple of 4.
+TEST_F(PrepareTiled, CloneOffsetReachesAcrossTilesAndThePan) {
+  BrushColorNumeric.Value = 100;
+  BrushColorSource = 4;
+  PaintMedium = 1;
+  struct Case {
+    int32_t tile;
+    int16_t x, y, pan;
+  } cases[] = {{3, 37, -23, 0},   {3, -40, 30, 0},  {4, -37, 23, 0},   {5, 60, -9, 0},
+               {6, -11, -300, 0}, {1, 37, -23, 512}, {1, -700, 500, 512}, {1, 0, 0, 512},
+               {1, 37, -23, 514}};  // the last pan is truncated: only the pan is checked
+  for (const Case& c : cases) {
+    SCOPED_TRACE("tile " + std::to_string(c.tile) + " offset " + std::to_string(c.x) + "," +
+                 std::to_string(c.y));
+    setTile(c.tile);
+    if (c.tile == 1) TilePanX = c.pan;
+    CloneX = c.x, CloneY = c.y;
+    // Tile 1 shows the offset picture through a pan window of image columns p .. p + 1023 and
+    // rows q .. q + 777: the pan less the displacement, kept in the frame, p a multiple of 4.
+    const int p0 = TilePanX / 4 * 4, q0 = TilePanY;
+    const int p = c.x == 0 ? p0 : std::clamp(p0 + c.x, 0, FW - W) / 4 * 4;
+    const int q = c.y == 0 ? q0 : std::clamp(q0 + c.y, 0, FH - H);
+    std::vector<irisgl::GLCall> log;
+    irisgl::setCallLog(&log);
+    p_doPrepareBuffers(t_.data(), k_.data(), nullptr, 0, 0, 0, 0);
+    irisgl::setCallLog(nullptr);
+    if (c.tile == 1) EXPECT_EQ(TilePanX, 512) << "truncated to a multiple of 4";
+    if (c.pan % 4) continue;  // the target below was drawn at the pan before truncation
+    sample();
+    const Bytes plane = planeFrame(SRC_ZBUFFER);
+    for (size_t i : sel_) {
+      const int fx = int(i % FW), fy = int(i / FW), sx = fx + c.x, sy = fy + c.y;
+      bool inside = sx >= 0 && sx < FW && sy >= 0 && sy < FH;
+      if (c.tile == 1) inside = inside && sx >= p && sx < p + W && sy >= q && sy < q + H;
+      const uint32_t want = inside ? px(c_, size_t(sy) * FW + size_t(sx)) : px(t_, i);
+      ASSERT_EQ(px(plane, i) & 0xFFFFFF, want & 0xFFFFFF) << fx << "," << fy;
+      ASSERT_EQ(px(z_, i) & 0xFFFFFF, want & 0xFFFFFF) << fx << "," << fy;
+    }
+    // The offset picture's writes (after the target's): three neighbours, then the tile.
+    std::vector<std::pair<int, int>> writes;
+    for (const irisgl::GLCall& g : log)
+      if (g.name == "lrectwrite") writes.emplace_back(int(g.args[0]), int(g.args[1]));
+    ASSERT_GE(writes.size(), size_t(2));
+    if (c.tile >= 3) {
+      ASSERT_GE(writes.size(), size_t(5));
+      const int w = FW / 2, h = FH / 2, ox = -c.x, oy = -c.y;
+      std::vector<std::pair<int, int>> want;
+      const int col = (c.tile - 3) % 2, row = (c.tile - 3) / 2;
+      for (int q = 3; q <= 6; ++q)
+        if (q != c.tile) want.emplace_back(ox + ((q - 3) % 2 - col) * w, oy + ((q - 3) / 2 - row) * h);
+      want.emplace_back(ox, oy);
+      using Writes = std::vector<std::pair<int, int>>;
+      EXPECT_EQ(Writes(writes.begin() + 1, writes.begin() + 5), want);
     }
   }
 }
