@@ -491,6 +491,7 @@ void p_filterPaintBuffer(uint8_t* source, uint8_t* destination) {
         drawInto(Plane::Back);
         wmpack(Colour);
         PaintDisplayBuffer(ip, q, 24, 1, 1);
+        readsource(SRC_BACK);
         PaintReadBuffer(destination, q, 32, SRC_BACK, 1, 1);
       }
       TileCurrent = kept;

@@ -572,4 +572,34 @@ TEST_F(PrepareTiled, CloneOffsetReachesAcrossTilesAndThePan) {
   }
 }
 
+// Tile 1 at full size filters the frame quarter by quarter through the back plane: the result
+// is FilterTile's of each quarter, the source comes back as it was, and FilteredBuffer is put
+// back.
+TEST_F(PrepareTiled, TheFilterRunsQuarterByQuarterOnTileOne) {
+  Keep<struct FilterGroup> kg{PaintFilterGroup};
+  Keep<uint8_t*> kfb{FilteredBuffer};
+  softenGroup();
+  setTile(1);
+  TilePanX = 512;
+  uint8_t* const before = FilteredBuffer;
+  Bytes source = c_;
+  p_filterPaintBuffer(source.data(), fb_.data());
+  EXPECT_EQ(FilteredBuffer, before);
+  EXPECT_EQ(TileCurrent, 1);
+  for (size_t i = 0; i < pixels(); i += 997)
+    ASSERT_EQ(px(source, i) & 0xFFFFFF, px(c_, i) & 0xFFFFFF) << "source back as it was, " << i;
+  // The reference: every quarter through FilterTile on the 24-bit source.
+  Bytes in24(c_.size()), out24(c_.size()), scratch(c_.size()), want(c_.size());
+  IP_PixSizeChange_Buffer(c_.data(), in24.data(), 32, 24);
+  FilteredBuffer = scratch.data();
+  for (int32_t q = 3; q <= 6; ++q) {
+    TileCurrent = q;
+    FilterTile(in24.data(), out24.data(), &PaintFilterGroup);
+  }
+  TileCurrent = 1;
+  IP_PixSizeChange_Buffer(out24.data(), want.data(), 24, 32);
+  for (size_t i = 0; i < pixels(); i += 331)
+    ASSERT_EQ(px(fb_, i) & 0xFFFFFF, px(want, i) & 0xFFFFFF) << "pixel " << i % FW << "," << i / FW;
+}
+
 }  // namespace
