@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "effects/filter.h"
+#include "frames/memory.h"
 #include "imgproc/ip.h"
 #include "paint/zoom.h"
 #include "platform/irisgl/calllog.h"
@@ -379,6 +380,18 @@ TEST_F(Prepare, TheFilterPathIsFilterTileOfTheColourSource) {
         ASSERT_NEAR(channel(px(z_, i), ch), v, 1) << "pixel " << i << " channel " << ch;
       }
     }
+    // In colour-index graphics the same filter runs with the software filter's work image on
+    // PaintTmp2 for the call.
+    Keep<int32_t> krgb2{GraphicsRGB};
+    Keep<uint8_t*> kh{FrameH};
+    GraphicsRGB = 0;
+    uint8_t* const h = FrameH;
+    Bytes out(t_.size(), 0), src = c_;
+    p_filterPaintBuffer(src.data(), out.data());
+    GraphicsRGB = 1;
+    EXPECT_EQ(FrameH, h);
+    for (size_t i = 0; i < pixels(); ++i)
+      ASSERT_EQ(px(out, i) & 0xFFFFFF, at(want, i) & 0xFFFFFF) << "colour-index, pixel " << i;
     // n 100: the filter does not run.
     std::fill(fb_.begin(), fb_.end(), uint8_t(0x5A));
     BrushColorNumeric.Value = 0;
