@@ -554,7 +554,9 @@ TEST_F(PrepareTiled, CloneOffsetReachesAcrossTilesAndThePan) {
     irisgl::setCallLog(&log);
     p_doPrepareBuffers(t_.data(), k_.data(), nullptr, 0, 0, 0, 0);
     irisgl::setCallLog(nullptr);
-    if (c.tile == 1) EXPECT_EQ(TilePanX, 512) << "truncated to a multiple of 4";
+    if (c.tile == 1) {
+      EXPECT_EQ(TilePanX, 512) << "truncated to a multiple of 4";
+    }
     if (c.pan % 4) continue;  // the target below was drawn at the pan before truncation
     sample();
     const Bytes plane = planeFrame(SRC_ZBUFFER);
