@@ -412,6 +412,10 @@ void MakePrepareBuffers(uint8_t* target, uint8_t* mask, PaintStroke*) {
       break;
     default: break;
   }
+  // The clone offset truncates the pan of tile 1 to a multiple of 4; truncated before the first
+  // draw, every picture of the preparation is drawn and read at the same pan.
+  if (Tiles && tile() == 1 && PaintMedium == 1 && MaskMode >= 0 && MaskMode <= 2)
+    TilePanX = int16_t(TilePanX / 4 * 4);
   p.n = PaintFilter ? 100 - BrushColorNumeric.Value : BrushColorNumeric.Value;
   p.a = p_colourAmountByte(p.n);
   p.m = p_maskValueByte(PaintMaskNumeric.Value);

@@ -538,7 +538,7 @@ TEST_F(PrepareTiled, CloneOffsetReachesAcrossTilesAndThePan) {
     int16_t x, y, pan;
   } cases[] = {{3, 37, -23, 0},   {3, -40, 30, 0},  {4, -37, 23, 0},   {5, 60, -9, 0},
                {6, -11, -300, 0}, {1, 37, -23, 512}, {1, -700, 500, 512}, {1, 0, 0, 512},
-               {1, 37, -23, 514}};  // the last pan is truncated: only the pan is checked
+               {1, 37, -23, 514}};  // truncated before anything is drawn
   for (const Case& c : cases) {
     SCOPED_TRACE("tile " + std::to_string(c.tile) + " offset " + std::to_string(c.x) + "," +
                  std::to_string(c.y));
@@ -547,7 +547,7 @@ TEST_F(PrepareTiled, CloneOffsetReachesAcrossTilesAndThePan) {
     CloneX = c.x, CloneY = c.y;
     // Tile 1 shows the offset picture through a pan window of image columns p .. p + 1023 and
     // rows q .. q + 777: the pan less the displacement, kept in the frame, p a multiple of 4.
-    const int p0 = TilePanX / 4 * 4, q0 = TilePanY;
+    const int p0 = TilePanX / 4 * 4, q0 = TilePanY;  // TilePanX >= 0 here
     const int p = c.x == 0 ? p0 : std::clamp(p0 + c.x, 0, FW - W) / 4 * 4;
     const int q = c.y == 0 ? q0 : std::clamp(q0 + c.y, 0, FH - H);
     std::vector<irisgl::GLCall> log;
@@ -557,7 +557,6 @@ TEST_F(PrepareTiled, CloneOffsetReachesAcrossTilesAndThePan) {
     if (c.tile == 1) {
       EXPECT_EQ(TilePanX, 512) << "truncated to a multiple of 4";
     }
-    if (c.pan % 4) continue;  // the target below was drawn at the pan before truncation
     sample();
     const Bytes plane = planeFrame(SRC_ZBUFFER);
     for (size_t i : sel_) {
