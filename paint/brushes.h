@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "effects/filter.h"
+
 constexpr int PaintNameSize = 1024;  // setup names: up to 1023 characters and a zero
 
 extern int16_t PaintBrush;  // index of the selected brush
@@ -13,6 +15,8 @@ extern int32_t PaintFilter;  // 1 while the paint filter is on
 // The filter setup the brush loop uses, and the name buffer of the filter library request.
 extern char PaintFilterName[PaintNameSize];
 extern char PaintLibraryFilterName[PaintNameSize];
+// The filter group the filter setup is loaded into; its name starts as "Untitled".
+extern struct FilterGroup PaintFilterGroup;
 // The current brush set (1 to 5); non-zero PaintSetEditFlag stores the live settings back into
 // a set when another is chosen.
 extern int32_t PaintSet;

@@ -1,3 +1,518 @@
 #include "paint/prepare.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "effects/filter.h"
+#include "frames/memory.h"
+#include "imgproc/ip.h"
+#include "imgproc/ip_buffer.h"
+#include "imgproc/ip_colour.h"
+#include "paint/brushdab.h"
+#include "paint/brushes.h"
+#include "paint/buffers.h"
+#include "paint/canvas.h"
+#include "paint/controls.h"
+#include "paint/display.h"
+#include "paint/modes.h"
+#include "paint/palette.h"
+#include "paint/parked.h"
+#include "paint/paint.h"
+#include "paint/save_buffers.h"
+#include "paint/show.h"
+#include "paint/undo.h"
+#include "paint/unzoom.h"
+#include "paint/zoom.h"
+#include "platform/irisgl/gl.h"
+#include "shell/cursor.h"
+#include "shell/graphics.h"
+#include "shell/tile.h"
+#include "zevezazave/frameGeometry.h"
+
 int32_t paintWashShadeType = 0;
+void (*PaintPrepareShowLoad)() = nullptr;
+
+namespace {
+
+// Write masks of packed pixels (alpha, blue, green, red from the top byte).
+constexpr uint32_t Red = 0x000000FF, Green = 0x0000FF00, Blue = 0x00FF0000, Alpha = 0xFF000000,
+                   Colour = 0x00FFFFFF, All = 0xFFFFFFFF;
+
+int32_t tile() { return TileCurrent & 0xFFFF; }
+
+// The plane drawing goes to and reads come from.
+enum class Plane { Back, Z };
+void drawInto(Plane p) {
+  if (p == Plane::Z)
+    p_zbufferActive();
+  else
+    p_backbufferActive();
+}
+int32_t sourceOf(Plane p) { return p == Plane::Z ? SRC_ZBUFFER : SRC_BACK; }
+
+void replace() { blendfunction(BF_ONE, BF_ZERO); }
+
+// Load X into the drawing plane, channels c, shifted by s bits; displaced by the clone offset
+// when `offset` is set.
+void load(const uint8_t* x, uint32_t c, int32_t s = 0, bool offset = false) {
+  wmpack(c);
+  pixmode(PM_SHIFT, s);
+  if (offset)
+    p_displayBufferOffset(x, int16_t(tile()), 32, int16_t(-CloneX), int16_t(-CloneY));
+  else
+    PaintDisplayBuffer(x, tile(), 32, 1, 1);
+  pixmode(PM_SHIFT, 0);
+}
+
+// Copy the image rectangle of plane `from` onto the drawing plane at the same place.
+void copyRect(Plane from, uint32_t c, int32_t s = 0) {
+  readsource(sourceOf(from));
+  wmpack(c);
+  pixmode(PM_SHIFT, s);
+  rectcopy(PaintImageBufferX, PaintImageBufferY, PaintImageBufferXX, PaintImageBufferYY,
+           PaintImageBufferX, PaintImageBufferY);
+  pixmode(PM_SHIFT, 0);
+}
+
+void clearTo(uint32_t c, uint32_t v) {
+  wmpack(c);
+  cpack(v);
+  clear();
+}
+
+void readPlane(Plane p, uint8_t* b) {
+  readsource(sourceOf(p));
+  PaintReadBuffer(b, tile(), 32, sourceOf(p), 1, 1);
+}
+
+// P[c] = X * (1 - A) + P[c] * A, with A left in P's alpha; a green-only mix takes X's red.
+void mixAt(const uint8_t* x, int32_t a, uint32_t c, bool offset) {
+  clearTo(Alpha, uint32_t(a) << 24);
+  blendfunction(BF_MDA, BF_DA);
+  load(x, c, c == Green ? 8 : 0, offset);
+  replace();
+}
+
+// P.colour = S * K + P.colour * (1 - K).
+void protect(const uint8_t* k, const uint8_t* s) {
+  load(k, Alpha, 24);
+  blendfunction(BF_DA, BF_MDA);
+  load(s, Colour);
+  replace();
+}
+
+// The settings of one preparation.
+struct Prep {
+  uint8_t *t, *k, *c, *kc;
+  int32_t n, a, m;
+  bool mixes() const { return n != 100; }
+};
+
+// Wash or shade of what the back plane is given: C in mask modes 0 and 2 (`c` not null), the
+// grey picture of KC already in the plane in mask mode 1.
+void washShade(const uint8_t* c) {
+  const bool wash = PaintMedium == 3;
+  drawInto(Plane::Back);
+  if (GraphicsAcbuf) {
+    if (c) load(c, All);
+    readsource(SRC_BACK);
+    const int32_t reduced = PaintZoomNumeric.Value <= 0;
+    p_setResetFrameBufferCoord(1, reduced, 0, 1, 1);
+    if (wash)
+      IP_ChromaChange(int32_t(PaintColor), paintWashShadeType);
+    else
+      IP_LumaChange(int32_t(PaintColor), paintWashShadeType);
+    p_setResetFrameBufferCoord(0, reduced, 0, 1, 0);
+    drawInto(Plane::Back);
+  } else {
+    if (c)
+      std::memcpy(PaintZBuffer, c, size_t(uint32_t(FrameBufferSize)));
+    else
+      readPlane(Plane::Back, PaintZBuffer);
+    if (wash)
+      IP_ChromaBuffer(int32_t(PaintColor), PaintZBuffer, paintWashShadeType, FramePixelSize);
+    else
+      IP_LumaBuffer(int32_t(PaintColor), PaintZBuffer, paintWashShadeType, FramePixelSize);
+    load(PaintZBuffer, All);
+  }
+  wmpack(All);
+}
+
+void showLoad() {
+  if (PaintPrepareShowLoad) PaintPrepareShowLoad();
+}
+
+void maskModeNone(const Prep& p) {
+  const bool filtered = PaintFilter == 1 && p.mixes();
+  if (filtered) p_filterPaintBuffer(p.c, PaintFilterBuffer);
+  const uint8_t* y = PaintFilter ? PaintFilterBuffer : p.t;
+  auto mix = [&](uint32_t channels, bool clone) {
+    if (p.mixes()) mixAt(y, p.a, channels, clone && PaintFilter);
+  };
+  const int32_t medium = PaintMedium;
+  if (medium >= 0 && medium <= 10) {
+    PaintZDisplay = PaintZBuffer;
+    replace();
+    switch (medium) {
+      case 0:
+        drawInto(Plane::Z);
+        clearTo(All, PaintColor);
+        mix(Colour, false);
+        readPlane(Plane::Z, PaintZBuffer);
+        break;
+      case 1:
+        drawInto(Plane::Z);
+        load(p.t, All);
+        load(p.c, All, 0, true);
+        mix(Colour, true);
+        readPlane(Plane::Z, PaintZBuffer);
+        break;
+      case 3:
+      case 4:
+        washShade(p.c);
+        if (p.mixes()) mixAt(y, p.a, All, false);
+        readPlane(Plane::Back, PaintZBuffer);
+        drawInto(Plane::Z);
+        copyRect(Plane::Back, All);
+        break;
+      case 8:
+        drawInto(Plane::Z);
+        load(filtered ? PaintFilterBuffer : p.c, All);
+        readPlane(Plane::Z, PaintZBuffer);
+        break;
+      default:
+        drawInto(Plane::Z);
+        zbuffer(FALSE);
+        load(p.c, All);
+        mix(Colour, false);
+        readPlane(Plane::Z, PaintZBuffer);
+        break;
+    }
+    wmpack(All);
+    zdraw(FALSE);
+    if (PaintZoomNumeric.Value != 1) SetupZBuffer();
+  }
+  if (PaintBoth == 1 && PaintMenu == 0) {
+    PaintBackDisplay = PaintBackBuffer;
+    drawInto(Plane::Back);
+    clearTo(Green, uint32_t(p.m) << 8);
+    load(p.k, Red);
+    readPlane(Plane::Back, PaintBackBuffer);
+    SetupBackBuffer();
+  } else if (PaintShow == 1) {
+    PaintBackDisplay = p.t;
+    showLoad();
+    SetupBackBuffer();
+  }
+}
+
+void maskModeDraw(const Prep& p) {
+  MaskInMemory();
+  const int32_t medium = PaintMedium;
+  if (PaintFilter == 1 && p.mixes() && medium >= 0 && medium <= 4) {
+    drawInto(Plane::Back);
+    replace();
+    load(p.kc, Red);
+    copyRect(Plane::Back, Green, 8);
+    copyRect(Plane::Back, Blue, 16);
+    readPlane(Plane::Back, PaintTmp2);
+    p_filterPaintBuffer(PaintTmp2, PaintFilterBuffer);
+    IP_Monochrome_Buffer32(PaintFilterBuffer, PaintFilterBuffer);
+  }
+  const uint8_t* y = PaintFilter ? PaintFilterBuffer : p.k;
+  auto mix = [&](bool clone) {
+    if (p.mixes()) mixAt(y, p.a, Green, clone && PaintFilter);
+  };
+  if (medium >= 0 && medium <= 10) {
+    PaintZDisplay = PaintZBuffer;
+    PaintBackDisplay = PaintBackBuffer;
+    drawInto(Plane::Back);
+    readsource(SRC_BACK);
+    replace();
+    switch (medium) {
+      case 0:
+        clearTo(Green, uint32_t(p.m) << 8);
+        mix(false);
+        load(p.k, Red);
+        break;
+      case 1:
+        load(p.k, Red);
+        load(p.k, Alpha, 24);
+        load(p.k, Green, 8);
+        load(p.kc, Green, 8, true);
+        mix(true);
+        break;
+      case 2:
+        load(p.k, Red);
+        load(p.kc, Green, 8);
+        mix(false);
+        break;
+      case 3:
+      case 4:
+        load(p.kc, Red);
+        copyRect(Plane::Back, Green, 8);
+        copyRect(Plane::Back, Blue, 16);
+        washShade(nullptr);
+        readPlane(Plane::Back, PaintBackBuffer);
+        IP_Monochrome_Buffer32(PaintBackBuffer, PaintBackBuffer);
+        load(p.k, Red);
+        load(PaintBackBuffer, Green);
+        mix(false);
+        break;
+      case 8:
+        load(p.t, All);
+        readPlane(Plane::Back, PaintZBuffer);
+        load(p.k, Red);
+        load(p.kc, Green, 8);
+        break;
+      default:
+        load(p.k, Red);
+        load(p.k, Green, 8);
+        break;
+    }
+    readPlane(Plane::Back, PaintBackBuffer);
+    wmpack(All);
+    if (medium <= 4)
+      PaintMakeDestMaskScreen(0, 0, 1, p.t, PaintZBuffer, nullptr);
+    else if (medium != 8)
+      std::memcpy(PaintZBuffer, p.t, size_t(uint32_t(FrameBufferSize)));
+  }
+  SetupBackBuffer();
+  SetupZBuffer();
+}
+
+void maskModeUse(const Prep& p) {
+  MaskInMemory();
+  if (PaintFilter == 1 && p.mixes()) p_filterPaintBuffer(p.c, PaintFilterBuffer);
+  const uint8_t* s = PaintMaskSource;
+  const int32_t medium = PaintMedium;
+  if (medium >= 0 && medium <= 4) {
+    PaintZDisplay = PaintZBuffer;
+    drawInto(Plane::Back);
+    readsource(SRC_BACK);
+    replace();
+    wmpack(All);
+    switch (medium) {
+      case 0:
+        load(s, All);
+        load(p.k, Alpha, 24);
+        blendfunction(BF_MDA, BF_DA);
+        wmpack(Colour);
+        cpack(PaintColor);
+        glcompat(GLC_OLDPOLYGON, 0);
+        rectfi(PaintImageBufferX, PaintImageBufferY, PaintImageBufferXX + 1,
+               PaintImageBufferYY + 1);
+        glcompat(GLC_OLDPOLYGON, 1);
+        replace();
+        break;
+      case 1:
+        load(p.t, All);
+        load(p.c, All, 0, true);
+        protect(p.k, s);
+        break;
+      case 2:
+        load(p.c, All);
+        protect(p.k, s);
+        break;
+      default:
+        washShade(p.c);
+        protect(p.k, s);
+        break;
+    }
+    if (p.mixes()) {
+      if (!PaintFilter) {
+        mixAt(s, p.a, Colour, false);
+      } else {
+        mixAt(PaintFilterBuffer, p.a, Colour, medium == 1);
+        // Protect again: the mixed picture kept only where the mask is clear.
+        drawInto(Plane::Z);
+        copyRect(Plane::Back, All);
+        drawInto(Plane::Back);
+        load(s, Colour);
+        load(p.k, Alpha, 24);
+        blendfunction(BF_MDA, BF_DA);
+        copyRect(Plane::Z, Colour);
+        replace();
+        readsource(SRC_BACK);
+      }
+    }
+    readPlane(Plane::Back, PaintZBuffer);
+  } else if (medium >= 5 && medium <= 10) {
+    PaintZDisplay = PaintZBuffer;
+    PaintBackDisplay = PaintBackBuffer;
+    drawInto(Plane::Z);
+    replace();
+    load(s, Colour);
+    readPlane(Plane::Z, PaintZBuffer);
+    zdraw(FALSE);
+    if (PaintBoth == 0) {
+      drawInto(Plane::Back);
+      load(p.k, Colour);
+      readPlane(Plane::Back, PaintBackBuffer);
+    }
+  }
+  if (PaintBoth == 1 && PaintMenu == 0) {
+    PaintBackDisplay = PaintBackBuffer;
+    drawInto(Plane::Back);
+    readsource(SRC_BACK);
+    clearTo(Green | Blue, 0x00FF0000 | uint32_t(p.m) << 8);
+    load(p.k, Alpha, 24);
+    blendfunction(BF_DA, BF_MDA);
+    copyRect(Plane::Back, Green, -8);  // green = 255 x K + M x (1 - K)
+    replace();
+    copyRect(Plane::Back, Red, -24);
+    copyRect(Plane::Back, Blue, -8);  // alpha into blue: the brush loop's protecting mask
+    readPlane(Plane::Back, PaintBackBuffer);
+  } else if (PaintShow == 1) {
+    PaintBackDisplay = p.t;
+    showLoad();
+  }
+  wmpack(All);
+  SetupBackBuffer();
+  SetupZBuffer();
+}
+
+}  // namespace
+
+int32_t p_colourAmountByte(int32_t percent) {
+  return int32_t(float(double(percent) * 2.55 + 0.5));
+}
+
+int32_t p_maskValueByte(int32_t percent) { return int32_t(double(percent) * 2.55 + 0.5); }
+
+void PrepareBuffers(int32_t) {
+  const int16_t cursor = CursorCurrent;
+  CursorChange(0);
+  PaintSaveBuffers();
+  PaintGraphicsFrameMask();
+  PaintBackDisplay = nullptr;
+  PaintZDisplay = nullptr;
+  p_doPrepareBuffers(PaintDestination, PaintMask, nullptr, 0, FrameWidth - 1, 0,
+                     FrameHeight - 1);
+  CursorChange(cursor);
+}
+
+void p_doPrepareBuffers(uint8_t* target, uint8_t* mask, PaintStroke* stroke, int32_t, int32_t,
+                        int32_t, int32_t) {
+  MakePrepareBuffers(target, mask, stroke);
+}
+
+void MakePrepareBuffers(uint8_t* target, uint8_t* mask, PaintStroke*) {
+  Prep p{target, mask, target, mask, 0, 0, 0};
+  switch (BrushColorSource) {
+    case 4: p.c = PaintFront; break;
+    case 5: p.c = PaintBack; break;
+    case 6:
+      p.c = PaintSave;
+      p.kc = PaintMaskSave;
+      if (MaskMode == 1)
+        MaskSaveInMemory();
+      else
+        SaveInMemory();
+      break;
+    default: break;
+  }
+  // The clone offset truncates the pan of tile 1 to a multiple of 4; truncated before the first
+  // draw, every picture of the preparation is drawn and read at the same pan.
+  if (Tiles && tile() == 1 && PaintMedium == 1 && MaskMode >= 0 && MaskMode <= 2)
+    TilePanX = int16_t(TilePanX / 4 * 4);
+  p.n = PaintFilter ? 100 - BrushColorNumeric.Value : BrushColorNumeric.Value;
+  p.a = p_colourAmountByte(p.n);
+  p.m = p_maskValueByte(PaintMaskNumeric.Value);
+  switch (MaskMode) {
+    case 0: maskModeNone(p); break;
+    case 1: maskModeDraw(p); break;
+    case 2: maskModeUse(p); break;
+    default: break;
+  }
+  replace();
+  wmpack(All);
+  pixmode(PM_SHIFT, 0);
+}
+
+void p_displayBufferOffset(const uint8_t* image, int16_t t, int32_t size, int16_t x, int16_t y) {
+  if (!Tiles || t == 2) {
+    PaintDisplayBufferAt(image, t, size, x, y);
+    return;
+  }
+  if (t == 1) {
+    const int16_t p0 = int16_t(TilePanX / 4 * 4), q0 = TilePanY;
+    TilePanX = p0;
+    const int32_t lx = FrameWidth - PaintFrameBufferWidth, ly = FrameHeight - PaintFrameBufferHeight;
+    int32_t p = p0, q = q0, dx = 0, dy = 0;
+    if (x != 0) {
+      p = std::clamp(p0 - x, 0, std::max(lx, 0)) / 4 * 4;
+      dx = x - p0 + p;
+    }
+    if (y != 0) {
+      q = std::clamp(q0 - y, 0, std::max(ly, 0));
+      dy = y - q0 + q;
+    }
+    TilePanX = int16_t(p);
+    TilePanY = int16_t(q);
+    PaintDisplayBufferAt(image, 1, size, dx, dy);
+    TilePanX = p0;
+    TilePanY = q0;
+    return;
+  }
+  if (t < 3 || t > 6) return;
+  const int32_t w = FrameWidth / 2, h = FrameHeight / 2;
+  // Each quarter's place relative to quarter 3 (lower left).
+  auto col = [](int32_t q) { return (q - 3) % 2; };
+  auto row = [](int32_t q) { return (q - 3) / 2; };
+  for (int32_t q = 3; q <= 6; ++q) {
+    if (q == t) continue;
+    PaintDisplayBufferAt(image, q, size, x + (col(q) - col(t)) * w, y + (row(q) - row(t)) * h);
+  }
+  PaintDisplayBufferAt(image, t, size, x, y);
+}
+
+void p_filterPaintBuffer(uint8_t* source, uint8_t* destination) {
+  uint8_t* const keptFiltered = FilteredBuffer;
+  FilteredBuffer = PaintZBuffer;
+  uint8_t* const ip = static_cast<uint8_t*>(IP_Buffer);
+  auto oneImage = [&] {
+    IP_PixSizeChange_Buffer(source, ip, 32, 24);
+    FilterTile(ip, destination, &PaintFilterGroup);
+    std::memcpy(ip, destination, size_t(uint32_t(FrameByteSize)));
+    IP_PixSizeChange_Buffer(ip, destination, 24, 32);
+  };
+  if (!GraphicsRGB) {
+    uint8_t* const keptH = FrameH;
+    FrameH = PaintTmp2;
+    oneImage();
+    FrameH = keptH;
+  } else {
+    if (Tiles && tile() == 1 && PaintZoomNumeric.Value == 1) {
+      std::memcpy(ip, source, size_t(uint32_t(FrameBufferSize)));
+      IP_PixSizeChange_Buffer(ip, source, 32, 24);
+      drawInto(Plane::Back);
+      wmpack(Colour);
+      const int32_t kept = TileCurrent;
+      for (int32_t q = 3; q <= 6; ++q) {
+        TileCurrent = q;
+        FilterTile(source, ip, &PaintFilterGroup);
+        drawInto(Plane::Back);
+        wmpack(Colour);
+        PaintDisplayBuffer(ip, q, 24, 1, 1);
+        readsource(SRC_BACK);
+        PaintReadBuffer(destination, q, 32, SRC_BACK, 1, 1);
+      }
+      TileCurrent = kept;
+      std::memcpy(ip, source, size_t(uint32_t(FrameByteSize)));
+      IP_PixSizeChange_Buffer(ip, source, 24, 32);
+    } else {
+      oneImage();
+    }
+    if (Tiles && PaintMenu == 1 && MaskMode != 1) {
+      readsource(SRC_FRONT);
+      drawInto(Plane::Back);
+      wmpack(Colour);
+      GraphicsTileMarginMask();
+      rectcopy(TileMarginX, TileMarginY, TileMarginXX, TileMarginYY, TileMarginX, TileMarginY);
+      PaintGraphicsFrameMask();
+    }
+  }
+  wmpack(All);
+  FilteredBuffer = keptFiltered;
+}
