@@ -56,10 +56,12 @@ void Sample(float* f) {
   const size_t n = FramePixels();
   const float k = float(1.0 / double(WarpMapGetScalar()));
   const uint32_t near = uint32_t(DistortZNear);
-  const float scale = DistortZScale;
+  // The product is formed in double: in single precision the largest depth would read as one
+  // rounding below 1, and a full-weight entry would move by 199 units of a 200-unit drag.
+  const double scale = 1.0 / double(DistortZRange);
   for (size_t i = 0; i < n; ++i) {
     f[i] = 0.0f;
-    const float zn = float(DistortZMap[i] - near) * scale;
+    const float zn = float(double(DistortZMap[i] - near) * scale);
     DistortZFMap[i] = Signed ? float(2.0 * double(zn) - 1.0) : zn;
   }
   const double lo = Signed ? -1.0 : 0.0;

@@ -2,6 +2,7 @@
 // inner circle with the frame area as boundary, a drag continued in a second press, the
 // presses that change nothing but the undo state, a pen already up, an inner circle cut at
 // 2000 points; and the three map operations on weights of the test's own.
+#include <cmath>
 #include <cstring>
 
 #include "tests/warp/distort_fixture.h"
@@ -131,12 +132,13 @@ TEST_F(Drag, DragsInEachModeAsOneTable) {
     EXPECT_GT(checked, 30000u);
     // The centre of the inner circle has weight 1 (pull: rising towards the press).
     const WarpEntry mid = DistortMap[at(310, 200)], e = identity[at(310, 200)];
-    if (c.mode == 3) EXPECT_NEAR(mid.x - e.x, 200, 1);
-    if (c.mode == 2) EXPECT_NEAR(mid.x - e.x, c.dx > 0 ? 100 : -100, 1);  // sx 2 and 0
+    if (c.mode != 0) ASSERT_EQ(DistortFMap[at(310, 200)], 1.0f);
+    if (c.mode == 3) EXPECT_EQ(mid.x - e.x, 200);
+    if (c.mode == 2) EXPECT_EQ(mid.x - e.x, c.dx > 0 ? 100 : -100);  // sx 2 and 0
     if (c.mode == 4) {
-      const float w = DistortFMap[at(310, 200)];
-      EXPECT_GE(int32_t(w * 360.0f + 360.0f), 719);
-      EXPECT_LE(int32_t(w * 360.0f + 360.0f), 720);
+      // Table index 720: about +135 degrees about the centre.
+      const int32_t dx = int32_t(float(e.x) - CX), dy = int32_t(float(e.y) - CY);
+      EXPECT_EQ(mid.x, int16_t(int32_t(float(int16_t(int32_t(float(dx) * DistortCos[720] - float(dy) * DistortSin[720]))) + CX)));
     }
   }
 }
@@ -167,7 +169,7 @@ TEST_F(Drag, APenAlreadyUpAndALongOutline) {
   DistortPC_Drag();
   EXPECT_EQ(map(), identity);
   EXPECT_EQ(DistortWeightMode, 3);
-  EXPECT_NEAR(DistortFMap[at(300, 200)], 1.0f, 1e-6);
+  EXPECT_EQ(DistortFMap[at(300, 200)], 1.0f);
   EXPECT_EQ(DistortDragPoint[0], sx(300));
 
   DistortWeightMode = 7;
@@ -222,5 +224,76 @@ TEST_F(Drag, MapOperationsOnTheStepsEntries) {
   EXPECT_EQ(DistortMap[at(g.columns[1], g.rows[1])].x, identity[at(g.columns[1], g.rows[1])].x + 10);
   EXPECT_TRUE(bordersAtIdentity());
 }
+
+#ifdef ZELKO_OPENCV
+}  // namespace
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+namespace {
+
+// After a translate drag of +20 pixels on a film frame, the warped picture drawn at full
+// quality and read back is OpenCV's remap of the front by the inverse shift where the weights
+// are 1, and the front itself where they are 0, within 1 level.
+class FilmDrag : public DistortFixture {
+ protected:
+  FilmDrag() : DistortFixture(2048, 1556) {}
+};
+
+TEST_F(FilmDrag, ATranslateDragIsAShiftOfTheFront) {
+  const int32_t W = FrameWidth, H = FrameHeight;
+  ASSERT_EQ(Tiles, 2);
+  for (int32_t j = 0; j < H; ++j)
+    for (int32_t i = 0; i < W; ++i) {
+      uint8_t* p = DistortFront + (size_t(j) * size_t(W) + size_t(i)) * 3;
+      p[0] = uint8_t(3 * i + j), p[1] = uint8_t(5 * j), p[2] = uint8_t(i ^ j);
+    }
+  DistortSetup(1);
+  WarpMapZero(DistortWarp);
+  DistortMode = 3;
+  const float c[2] = {sx(400), sy(300)};
+  LassoCircle(&DistortShape1, c, 120);
+  pen({{int16_t(c[0]), int16_t(c[1]), 1018}, {int16_t(c[0] + 10), int16_t(c[1]), 1018},
+       {int16_t(c[0] + 20), int16_t(c[1]), 1018}, {int16_t(c[0] + 20), int16_t(c[1]), 0}});
+  ASSERT_TRUE(PointerRead());
+  DistortPC_Drag();
+  DistortDrawAll(1, 1);
+
+  cv::setNumThreads(1);
+  cv::Mat front(H, W, CV_8UC3, DistortFront), shifted;
+  cv::Mat mapX(H, W, CV_32FC1), mapY(H, W, CV_32FC1);
+  for (int32_t j = 0; j < H; ++j)
+    for (int32_t i = 0; i < W; ++i) mapX.at<float>(j, i) = float(i - 20), mapY.at<float>(j, i) = float(j);
+  cv::remap(front, shifted, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+  // A pixel counts where every weight about it (and about where it came from) is exactly 0
+  // or 1: a weight one rounding below 1 moves its entry by 199 units.
+  const auto flat = [&](int32_t i, int32_t j, float w) {
+    for (int32_t dj = -2; dj <= 2; ++dj)
+      for (int32_t di = -2; di <= 2; ++di)
+        if (DistortFMap[at(i + di, j + dj)] != w) return false;
+    return true;
+  };
+  size_t ones = 0, zeros = 0, bad = 0;
+  for (int32_t j = 3; j < H - 3; j += 2)
+    for (int32_t i = 23; i < W - 3; i += 2) {
+      const uint8_t* got = DistortResult + (size_t(j) * size_t(W) + size_t(i)) * 3;
+      const uint8_t* want = nullptr;
+      if (flat(i - 20, j, 1.0f)) {
+        want = shifted.ptr<uint8_t>(j, i);
+        ++ones;
+      } else if (flat(i, j, 0.0f) && flat(i - 20, j, 0.0f)) {
+        want = front.ptr<uint8_t>(j, i);
+        ++zeros;
+      } else {
+        continue;
+      }
+      for (int k = 0; k < 3; ++k)
+        if (std::abs(int(got[k]) - int(want[k])) > 1 && bad++ < 5)
+          ADD_FAILURE() << i << ", " << j << " byte " << k << ": " << int(got[k]) << " for " << int(want[k]);
+    }
+  EXPECT_GT(ones, 5000u);
+  EXPECT_GT(zeros, 500000u);
+  EXPECT_EQ(bad, 0u);
+}
+#endif
 
 }  // namespace

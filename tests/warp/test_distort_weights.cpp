@@ -101,8 +101,8 @@ class Weights : public DistortFixture {
     DistortSampleWeights(DistortFMap);
     EXPECT_LE(Worst(0.0, false), Precision) << "plain";
     // 1 inside, falling along each ramp to the frame area's edge, 0 on its last column and row.
-    EXPECT_NEAR(Screen(300, 200), 1.0, step);
-    EXPECT_NEAR(Screen(300 + 97, 200), 1.0, step);
+    EXPECT_EQ(Screen(300, 200), 1.0);
+    EXPECT_EQ(Screen(300 + 97, 200), 1.0);
     for (int i = 300 + 102; i < FrameBufferXX - FrameBufferX - 1; ++i)
       ASSERT_LE(Screen(i, 200), Screen(i - 1, 200) + step) << i;
     // The map is the identity: each entry takes its own pixel's weight, the border 0.
@@ -240,7 +240,7 @@ TEST_F(WeightsSD, SamplingASyntheticDepthMap) {
   DistortSampleSignedWeights(DistortFMap);
   EXPECT_EQ(DistortFMap[at(10, 10)], -1.0f);
   EXPECT_EQ(DistortFMap[at(11, 10)], -1.0f);  // the entry before
-  EXPECT_NEAR(DistortFMap[at(5, 5)], 1.0f, 1e-6);
+  EXPECT_EQ(DistortFMap[at(5, 5)], 1.0f);
   EXPECT_NEAR(DistortFMap[at(6, 5)], 0.0f, 1e-6);
   EXPECT_NEAR(DistortFMap[at(7, 5)], -0.5f, 1e-6);
   EXPECT_EQ(DistortFMap[at(40, 0)], 0.0f);
