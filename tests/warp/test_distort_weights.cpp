@@ -4,6 +4,7 @@
 // centre), on frames shown whole and on a film frame shown as its bottom-left quarter; and the
 // sampling of a synthetic depth map as a table.
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "tests/warp/distort_fixture.h"
@@ -56,8 +57,9 @@ std::vector<double> Rasterised(const LassoShape& a, const LassoShape& b, double 
   return out;
 }
 
-// The layer interpolates depth in single precision from vertices placed on its sub-pixel
-// grid: its weights agree with the exact ones within this, a few hundred depth steps.
+// The layer's depths agree with the exact weights, and with the same polygons drawn in a plain
+// OpenGL context, within this (some 3e-5 is seen: a few hundred depth steps, where long thin
+// ramp triangles meet pixel centres), not within one depth step.
 constexpr double Precision = 2e-4;
 
 class Weights : public DistortFixture {
@@ -245,5 +247,133 @@ TEST_F(WeightsSD, SamplingASyntheticDepthMap) {
   EXPECT_NEAR(DistortFMap[at(7, 5)], -0.5f, 1e-6);
   EXPECT_EQ(DistortFMap[at(40, 0)], 0.0f);
 }
+
+#ifdef ZELKO_OSMESA
+}  // namespace
+#include <GL/osmesa.h>
+namespace {
+
+// The same polygons drawn with plain OpenGL in a context of the test's own: the depth read
+// back there equals DistortZMap within the layer's precision, plain and pull.
+class OwnContext {
+ public:
+  explicit OwnContext(int w, int h) : w_(w), h_(h), colour_(size_t(w) * size_t(h)) {
+    saved_ = OSMesaGetCurrentContext();
+    GLint sw = 0, sh = 0, format = 0;
+    OSMesaGetColorBuffer(saved_, &sw, &sh, &format, &savedBuffer_);
+    savedW_ = sw, savedH_ = sh;
+    ctx_ = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+    if (ctx_) OSMesaMakeCurrent(ctx_, colour_.data(), GL_UNSIGNED_BYTE, w, h);
+  }
+  ~OwnContext() {
+    if (ctx_) OSMesaDestroyContext(ctx_);
+    if (saved_) OSMesaMakeCurrent(saved_, savedBuffer_, GL_UNSIGNED_BYTE, savedW_, savedH_);
+  }
+  bool ok() const { return ctx_ != nullptr; }
+  template <class F>
+  F fn(const char* name) {
+    return reinterpret_cast<F>(OSMesaGetProcAddress(name));
+  }
+  // The depths of the frame area after the ramp of A to B is drawn as the pass draws it.
+  std::vector<uint32_t> Depths(const LassoShape& a, const LassoShape& b) {
+    using V = void (*)();
+    auto viewport = fn<void (*)(GLint, GLint, GLsizei, GLsizei)>("glViewport");
+    auto matrixMode = fn<void (*)(GLenum)>("glMatrixMode");
+    auto loadIdentity = fn<V>("glLoadIdentity");
+    auto loadMatrix = fn<void (*)(const GLfloat*)>("glLoadMatrixf");
+    auto depthRange = fn<void (*)(GLdouble, GLdouble)>("glDepthRange");
+    auto enable = fn<void (*)(GLenum)>("glEnable");
+    auto depthFunc = fn<void (*)(GLenum)>("glDepthFunc");
+    auto clearDepth = fn<void (*)(GLdouble)>("glClearDepth");
+    auto clearGl = fn<void (*)(GLbitfield)>("glClear");
+    auto colorMask = fn<void (*)(GLboolean, GLboolean, GLboolean, GLboolean)>("glColorMask");
+    auto readPixels = fn<void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)>("glReadPixels");
+    auto finish = fn<V>("glFinish");
+    const double mx = GraphicsMaxX, my = GraphicsMaxY;
+    viewport(-50, -50, GLsizei(mx + 51), GLsizei(my + 51));
+    // The projection in single precision, as the layer forms it.
+    const float l = -50.5f, r = float(mx) - 0.5f, bt = -50.5f, t = float(my) - 0.5f, n = 0.0f, f = -1.0f;
+    float m[16] = {};
+    m[0] = 2 / (r - l), m[5] = 2 / (t - bt), m[10] = -2 / (f - n);
+    m[12] = -(r + l) / (r - l), m[13] = -(t + bt) / (t - bt), m[14] = -(f + n) / (f - n), m[15] = 1;
+    matrixMode(GL_PROJECTION);
+    loadIdentity();
+    matrixMode(GL_MODELVIEW);
+    loadMatrix(m);
+    depthRange(double(DistortZNear) / double(0xffffff), double(DistortZFar) / double(0xffffff));
+    clearDepth(double(DistortZNear) / double(0xffffff));
+    enable(GL_DEPTH_TEST);
+    depthFunc(GL_ALWAYS);
+    colorMask(0, 0, 0, 0);
+    clearGl(GL_DEPTH_BUFFER_BIT);
+    // Each polygon as one array of (x, y, weight, 1), as the layer sends it.
+    auto enableClient = fn<void (*)(GLenum)>("glEnableClientState");
+    auto vertexPointer = fn<void (*)(GLint, GLenum, GLsizei, const void*)>("glVertexPointer");
+    auto drawArrays = fn<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
+    enableClient(GL_VERTEX_ARRAY);
+    std::vector<float> vs;
+    const auto v = [&](float x, float y, float z) { vs.insert(vs.end(), {x, y, z, 1.0f}); };
+    const auto polygon = [&] {
+      vertexPointer(4, GL_FLOAT, 0, vs.data());
+      drawArrays(GL_POLYGON, 0, GLsizei(vs.size() / 4));
+      vs.clear();
+    };
+    for (int32_t i = 0; i < a.Count; ++i) {
+      const int32_t j = (i + 1) % a.Count;
+      v(a.Centre[0], a.Centre[1], a.CentreWeight);
+      v(a.Points[i].x, a.Points[i].y, a.Points[i].weight);
+      v(a.Points[j].x, a.Points[j].y, a.Points[j].weight);
+      polygon();
+      v(a.Points[i].x, a.Points[i].y, a.Points[i].weight);
+      v(b.Points[i].x, b.Points[i].y, b.Points[i].weight);
+      v(b.Points[j].x, b.Points[j].y, b.Points[j].weight);
+      v(a.Points[j].x, a.Points[j].y, a.Points[j].weight);
+      polygon();
+    }
+    finish();
+    const int fw = FrameBufferXX - FrameBufferX + 1, fh = FrameBufferYY - FrameBufferY + 1;
+    std::vector<uint32_t> z(size_t(fw) * size_t(fh));
+    readPixels(FrameBufferX, FrameBufferY, fw, fh, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, z.data());
+    for (uint32_t& d : z) d >>= 8;
+    return z;
+  }
+
+ private:
+  int w_, h_;
+  std::vector<uint32_t> colour_;
+  OSMesaContext saved_ = nullptr, ctx_ = nullptr;
+  void* savedBuffer_ = nullptr;
+  GLint savedW_ = 0, savedH_ = 0;
+};
+
+TEST_F(WeightsSD, PlainOpenGLGivesTheSameDepths) {
+  Prepare();
+  const float press[2] = {centre[0] + 50.0f, centre[1]};
+  for (int layout = 0; layout < 2; ++layout) {
+    SCOPED_TRACE(layout ? "pull" : "plain");
+    if (layout) DistortWeightsPull(&DistortInnerShape, &DistortScratchShape, press);
+    else DistortWeightsPlain(&DistortInnerShape, &DistortScratchShape);
+    const std::vector<uint32_t> layer(DistortZMap, DistortZMap + size_t(FrameWidth) * size_t(FrameHeight));
+    std::vector<uint32_t> own;
+    {
+      OwnContext gl(GraphicsMaxX + 1, GraphicsMaxY + 1);
+      ASSERT_TRUE(gl.ok());
+      own = gl.Depths(DistortInnerShape, DistortScratchShape);
+    }
+    const int fw = FrameBufferXX - FrameBufferX + 1, fh = FrameBufferYY - FrameBufferY + 1;
+    int64_t worst = 0;
+    for (int j = 0; j < fh; ++j)
+      for (int i = 0; i < fw; ++i)
+      {
+        const int64_t d = std::llabs(int64_t(layer[at(i, j)]) - int64_t(own[size_t(j) * fw + size_t(i)]));
+        worst = std::max<int64_t>(worst, d);
+      }
+    EXPECT_LE(double(worst) * double(DistortZScale), Precision);
+  }
+  // The layer draws on afterwards.
+  DistortWeightsPlain(&DistortInnerShape, &DistortScratchShape);
+  EXPECT_EQ(DistortZMap[at(300, 200)], uint32_t(DistortZFar));
+}
+#endif
 
 }  // namespace
