@@ -5,7 +5,9 @@
 // the weights and the drag vector: translated, scaled or turned about the inner outline's
 // centre, on the preview's sample grid while the pen moves and whole at release.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
@@ -324,14 +326,39 @@ void DistortApplyCurrentFMap(int32_t step) {
 
 void DistortMapTranslate(int32_t step, float dx, float dy) {
   const float DX = dx * WarpMapGetScalar(), DY = dy * WarpMapGetScalar();
-  const WarpEntry* base = DistortMapCopy;
-  const float* weight = DistortFMap;
-  WarpEntry* map = DistortMap;
-  ForChosen(step, [&](size_t i) {
+  // The entries as pairs of 16-bit coordinates, which the whole-map loop runs over in vectors.
+  const int16_t* __restrict base = &DistortMapCopy[0].x;
+  const float* __restrict weight = DistortFMap;
+  int16_t* __restrict map = &DistortMap[0].x;
+  const auto one = [=](size_t i) {
     const float w = weight[i];
-    map[i].x = int16_t(int32_t(base[i].x) + int32_t(w * DX));
-    map[i].y = int16_t(int32_t(base[i].y) + int32_t(w * DY));
-  });
+    map[2 * i] = int16_t(int32_t(base[2 * i]) + int32_t(w * DX));
+    map[2 * i + 1] = int16_t(int32_t(base[2 * i + 1]) + int32_t(w * DY));
+  };
+  if (step < 2) {
+    const size_t n = size_t(DistortWarp->width) * size_t(DistortWarp->height);
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Four entries at a time, each as one 32-bit word with x in its low half.
+      typedef float F4 __attribute__((vector_size(16)));
+      typedef int32_t I4 __attribute__((vector_size(16)));
+      const F4 dx4 = {DX, DX, DX, DX}, dy4 = {DY, DY, DY, DY};
+      for (; i + 4 <= n; i += 4) {
+        F4 w;
+        I4 e;
+        std::memcpy(&w, weight + i, sizeof w);
+        std::memcpy(&e, base + 2 * i, sizeof e);
+        const I4 x = (e << 16) >> 16, y = e >> 16;
+        const I4 nx = (x + __builtin_convertvector(w * dx4, I4)) & 0xffff;
+        const I4 ny = (y + __builtin_convertvector(w * dy4, I4)) << 16;
+        const I4 out = nx | ny;
+        std::memcpy(map + 2 * i, &out, sizeof out);
+      }
+    }
+    for (; i < n; ++i) one(i);
+  } else {
+    ForChosen(step, one);
+  }
   WarpMapClampBorders(DistortWarp);
 }
 
