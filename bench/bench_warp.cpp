@@ -3,7 +3,10 @@
 // the two key maps they read: the linear blend on all workers should cost within 1.25 times
 // the copy, the cubic within 2.5 times. Full-quality drawing of the map (one coloured
 // quadrilateral a pixel) with the read-back of the frame, against a bilinear remap of the same
-// frame on one thread: within ten times.
+// frame on one thread: within ten times. The distort module's weight field from a press to its
+// first preview (depth pass, read-back, sampling) against a one-thread distance transform of
+// the same outline's mask: within five times; one full translate rebuild of the map against a
+// one-thread copy of the map and weight buffers: within two times.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -12,6 +15,9 @@
 
 #include "bench/bench_screen.h"
 #include "bench/bench_workers.h"
+#include "shell/graphics.h"
+#include "shell/tile.h"
+#include "warp/distort.h"
 #include "warp/warp_anim.h"
 #include "warp/warp_map.h"
 #include "zevezazave/frameGeometry.h"
@@ -130,6 +136,103 @@ void BM_WarpCvRemap(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(Entries));
 }
 BENCHMARK(BM_WarpCvRemap)->Unit(benchmark::kMillisecond);
+#endif
+
+// The distort module's buffers on a 2048 x 1556 frame shown whole on the benchmark screen, an
+// identity map, and an inner circle of radius 300 with the frame area as its boundary.
+struct DistortBench {
+  std::vector<uint32_t> buffers[9];
+  DistortBench() {
+    BenchScreenOpen(W, H);
+    FrameWidth = int16_t(W), FrameHeight = int16_t(H);
+    GraphicsMaxX = W - 1, GraphicsMaxY = H - 1;
+    Tiles = 0;
+    FrameBufferX = 0, FrameBufferY = 0, FrameBufferXX = int16_t(W - 1), FrameBufferYY = int16_t(H - 1);
+    TileInit();
+    for (auto& b : buffers) b.assign(Entries, 0);
+    DistortFront = reinterpret_cast<uint8_t*>(buffers[0].data());
+    DistortMap = reinterpret_cast<WarpEntry*>(buffers[1].data());
+    DistortMapCopy = reinterpret_cast<WarpEntry*>(buffers[2].data());
+    DistortResult = reinterpret_cast<uint8_t*>(buffers[3].data());
+    DistortFMap = reinterpret_cast<float*>(buffers[4].data());
+    DistortZMap = buffers[5].data();
+    DistortFront32 = buffers[6].data();
+    DistortMapUndo = reinterpret_cast<WarpEntry*>(buffers[7].data());
+    DistortZFMap = reinterpret_cast<float*>(buffers[8].data());
+    DistortFrameBytes = int32_t(Entries * 4);
+    DistortZFar = getgdesc(GD_ZMAX);
+    DistortZRange = float(uint32_t(DistortZFar - DistortZNear));
+    DistortZScale = float(1.0 / double(DistortZRange));
+    DistortZMid = int32_t(double(DistortZFar - 10000) * 0.5 + 10000.0);
+    DistortWarp = WarpNew(W, H, DistortFront32, DistortMap);
+    WarpMapZero(DistortWarp);
+    DistortCopyMap(DistortMapCopy, DistortMap);
+    const float c[2] = {1000.0f, 700.0f};
+    LassoCircle(&DistortInnerShape, c, 300.0f);
+    LassoResample(&DistortInnerShape, 1.0f);
+    LassoSquare(&DistortOuterShape, 0.0f, 0.0f, float(W - 2), float(H - 2));
+    LassoProjectInternal(&DistortScratchShape, &DistortInnerShape, &DistortOuterShape);
+  }
+};
+
+DistortBench& distort() {
+  static DistortBench d;
+  return d;
+}
+
+void BM_DistortWeightField(benchmark::State& state) {
+  distort();
+  for (auto _ : state) {
+    DistortWeightsPlain(&DistortInnerShape, &DistortScratchShape);
+    DistortSampleWeights(DistortFMap);
+    benchmark::DoNotOptimize(DistortFMap);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(Entries));
+}
+BENCHMARK(BM_DistortWeightField)->Unit(benchmark::kMillisecond);
+
+void BM_DistortRebuild(benchmark::State& state) {
+  distort();
+  for (size_t i = 0; i < Entries; ++i) DistortFMap[i] = float(i % 1001) / 1000.0f;
+  DistortMode = DistortWeightMode = 3;
+  for (auto _ : state) {
+    DistortMapTranslate(1, 20.0f, -7.0f);
+    benchmark::DoNotOptimize(DistortMap);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(Entries));
+}
+BENCHMARK(BM_DistortRebuild)->Unit(benchmark::kMillisecond);
+
+void BM_DistortMapMemcpy(benchmark::State& state) {
+  DistortBench& d = distort();
+  std::vector<uint32_t> map(Entries), weights(Entries);
+  for (auto _ : state) {
+    std::memcpy(map.data(), d.buffers[2].data(), Entries * 4);
+    std::memcpy(weights.data(), d.buffers[4].data(), Entries * 4);
+    benchmark::DoNotOptimize(map.data());
+    benchmark::DoNotOptimize(weights.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(2 * Entries * 4));
+}
+BENCHMARK(BM_DistortMapMemcpy)->Unit(benchmark::kMillisecond);
+
+#ifdef ZELKO_OPENCV
+void BM_DistortCvDistance(benchmark::State& state) {
+  distort();
+  cv::setNumThreads(1);
+  // The inner circle's outline as a mask: the distance of every pixel outside it.
+  cv::Mat mask(H, W, CV_8UC1, cv::Scalar(255)), distance;
+  cv::circle(mask, cv::Point(1000, 700), 300, cv::Scalar(0), cv::FILLED);
+  for (auto _ : state) {
+    cv::distanceTransform(mask, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+    benchmark::DoNotOptimize(distance.data);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(Entries));
+}
+BENCHMARK(BM_DistortCvDistance)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

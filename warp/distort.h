@@ -136,3 +136,35 @@ void DistortTimeDefaults();
 // 1 when the frame (clamped to the front clip) differs from the one loaded last; the front
 // buffer then holds it. The frame store is read only when its frame number changes.
 int32_t DistortLoadFrames(int32_t frame);
+
+// ---- Weight fields ----
+// A weight is rendered as depth: 0 at DistortZNear, 1 at DistortZFar. A pass clears the depth
+// of the frame area to the given depth, draws depth only and reads it back into DistortZMap.
+void DistortWeightPassBegin(int32_t clearDepth);
+void DistortWeightPassEnd();
+// The flat top over A (a triangle from its centre a point) and the ramp of quadrilaterals out
+// to B, B's point i belonging to A's point i; each vertex at its point's weight.
+void DistortDrawRamp(const LassoShape* a, const LassoShape* b);
+// Weight 1 over A falling to 0 at B.
+void DistortWeightsPlain(LassoShape* a, LassoShape* b);
+// Weight rising across A towards the press point p; all 0 without a far point.
+void DistortWeightsPull(LassoShape* a, LassoShape* b, const float p[2]);
+// Signed weight -1 ... 1 across A through its centre; without a far point the bell and all 0.
+void DistortWeightsStretch(LassoShape* a, LassoShape* b, const float p[2]);
+// DistortZMap into screen weights (DistortZFMap) and then one weight per map entry, that of
+// the screen pixel where the base map (DistortMapCopy) draws it; 0 on and beyond the border.
+void DistortSampleWeights(float* f);
+void DistortSampleSignedWeights(float* f);
+
+// ---- The warp drag ----
+// Press, drag and release in the image: the undo copies, the inner and outer outlines, the
+// weight field of the mode, the coarse preview while the pen moves, the whole map at release.
+void DistortPC_Drag();
+// DistortMap rebuilt from its base for the drag so far, while the weight field is the mode's.
+void DistortApplyCurrentFMap(int32_t step);
+// Each on the entries the step chooses (all below 2, else the step's sample grid) from the
+// base and the weights, ending with the border put back at identity. Drag and centre in
+// screen pixels; turn in [-1, 1] (+-135 degrees); the weight acts squared in scaling.
+void DistortMapTranslate(int32_t step, float dx, float dy);
+void DistortMapRotate(int32_t step, float cx, float cy, float turn);
+void DistortMapScale(int32_t step, float cx, float cy, float sx, float sy);
