@@ -13,11 +13,18 @@
 #include "imgproc/ip_colour.h"
 #include "keyer/keyModule.h"
 #include "paint/buffers.h"
+#include "paint/canvas.h"
 #include "paint/entry.h"
 #include "paint/frame_load.h"
 #include "paint/parked.h"
+#include "paint/paint.h"
+#include "paint/paste.h"
 #include "paint/stroke_update.h"
+#include "paint/unzoom.h"
+#include "paint/zoom.h"
+#include "platform/irisgl/gl.h"
 #include "shell/cursor.h"
+#include "shell/graphics.h"
 #include "shell/library.h"
 #include "shell/menu_dispatch.h"
 #include "zevezazave/frameGeometry.h"
@@ -266,6 +273,72 @@ void p_correctResetAll() {
   for (int32_t index : {PaintCorrectDestIndex, PaintCorrectFrontIndex, PaintCorrectBackIndex,
                         PaintCorrectMaskIndex, PaintCorrectSaveIndex, PaintCorrectMaskSaveIndex})
     resetSetup(index);
+}
+
+int32_t p_correctPasteBuffer(const char* name, PaintPaste* paste) {
+  if (!name || !paste || linear(name)) return 0;
+  // The paste is packed into the frame-sized work buffers at 3 bytes a pixel and corrected as
+  // a frame: one larger than the corrected frame would run past them.
+  const int64_t pixels = int64_t(paste->width) * paste->height;
+  if (!paste->data || paste->depth != 4 || pixels < 1 || pixels * 3 > int64_t(FrameByteSize))
+    return 0;
+  if (!paintCorrectPaste) paintCorrectPaste = CorrAllocate("Paste");
+  if (!paintCorrectPaste) return 0;
+  char path[LibraryPathSize];
+  LibraryMakePath(ColourDirectory, ColourExtension, name, path);
+  if (!ColourIndirectLoadSetup(path, paintCorrectPaste)) return 0;
+  if (paste->cdata && paste->correct_name && std::strcmp(paste->correct_name, name) == 0) return 1;
+  if (p_allocatePasteCorrectData(paste) != 1 || p_setPasteCorrectName(paste, name) != 1) return 0;
+
+  if (!GraphicsRGB && PaintGID != -1) winset(PaintGID);
+  const int32_t drawn = getbuffer();
+  const int32_t mask = getwritemask();
+  p_backbufferActive();
+  readsource(SRC_AUTO);
+  blendfunction(BF_ONE, BF_ZERO);
+  wmpack(0xFFFFFF);
+  PaintReadBuffer(PaintBackBuffer, 0, 32, 0, 1, 0);
+
+  const size_t count = size_t(pixels);
+  const uint8_t* image = paste->data;
+  for (size_t i = 0; i < count; ++i) {
+    PaintMaskSource[i * 3] = image[i * 4 + 1];
+    PaintMaskSource[i * 3 + 1] = image[i * 4 + 2];
+    PaintMaskSource[i * 3 + 2] = image[i * 4 + 3];
+  }
+  const int32_t done = ColourIndirectProcessBuffer(paintCorrectPaste, PaintMaskSource, nullptr,
+                                                   nullptr, PaintZBuffer, PaintFrameNumeric.Value);
+  if (!done) std::memcpy(PaintZBuffer, PaintMaskSource, size_t(FrameByteSize));
+
+  if (!GraphicsRGB && PaintGID != -1) winset(PaintGID);
+  p_backbufferActive();
+  wmpack(0xFFFFFF);
+  PaintGraphicsFrameMask();
+  blendfunction(BF_ONE, BF_ZERO);
+  PaintDisplayBuffer(PaintBackBuffer, 0, 32, 1, 0);
+
+  uint8_t* corrected = paste->cdata;
+  for (size_t i = 0; i < count; ++i) {
+    corrected[i * 4] = image[i * 4];
+    corrected[i * 4 + 1] = PaintZBuffer[i * 3];
+    corrected[i * 4 + 2] = PaintZBuffer[i * 3 + 1];
+    corrected[i * 4 + 3] = PaintZBuffer[i * 3 + 2];
+  }
+
+  backbuffer(FALSE);
+  frontbuffer(FALSE);
+  zdraw(FALSE);
+  if (drawn & BCKBUFFER) backbuffer(TRUE);
+  if (drawn & FRNTBUFFER) frontbuffer(TRUE);
+  if (drawn & DRAWZBUFFER) zdraw(TRUE);
+  wmpack(uint32_t(mask));
+  // An image that could not be corrected holds the plain colours: it is not taken for the
+  // correction, and the next call tries again.
+  if (!done) {
+    p_setPasteCorrectName(paste, Linear);
+    return 0;
+  }
+  return 1;
 }
 
 void p_key() {}

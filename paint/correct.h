@@ -11,6 +11,7 @@
 
 struct Correction;
 struct LibraryDescriptor;
+struct PaintPaste;
 
 extern char paintCorrectPasteName[PaintNameSize], paintCorrectFrontName[PaintNameSize],
     paintCorrectBackName[PaintNameSize], paintCorrectDestName[PaintNameSize],
@@ -74,6 +75,13 @@ void p_correctResetMaskSave();
 void p_correctResetPaste();
 // Every setup "Linear" and every buffer record neutral, without asking.
 void p_correctResetAll();
+
+// Makes the paste's corrected image (its alpha with its colours corrected by the setup of that
+// name, read afresh at each call) unless it holds that correction already; the canvas picture
+// is kept and put back. 1 when the corrected image holds the paste so corrected; 0 for
+// "Linear", a missing name or paste, a setup that cannot be read, and a paste that is not of
+// 4 bytes a pixel or holds more pixels than a frame.
+int32_t p_correctPasteBuffer(const char* name, PaintPaste* paste);
 
 // The keying hooks: they do nothing.
 void p_key();

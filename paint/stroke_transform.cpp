@@ -8,6 +8,8 @@
 #include "channels/math.h"
 #include "paint/alloc.h"
 #include "paint/canvas.h"
+#include "paint/entry.h"
+#include "paint/paste.h"
 #include "paint/stroke_args.h"
 #include "paint/stroke_matrix.h"
 #include "paint/stroke_params.h"
@@ -189,6 +191,13 @@ struct Box {
     x1 = std::max(x1, x + mx);
     y1 = std::max(y1, y + my);
   }
+  // The rectangle between two corners, in either order.
+  void span(float xa, float ya, float xb, float yb) {
+    x0 = std::min({x0, xa, xb});
+    y0 = std::min({y0, ya, yb});
+    x1 = std::max({x1, xa, xb});
+    y1 = std::max({y1, ya, yb});
+  }
 };
 
 float margin(PaintStroke* s) {
@@ -274,7 +283,28 @@ void p_findOneStrokeBBox(PaintStroke* s) {
                Y(0) + b[3] - cy + m};
         break;
       }
-      default:  // pastes are measured once the paste list is in
+      case 6: {
+        // The paste is centred on P0; its drop shadow, scaled and sheared, on P1 (P0 for a
+        // one-point stroke); its emboss reaches the emboss offset further round P0.
+        const PaintPaste* paste =
+            s->paste_name ? p_getPasteBySequenceName(s->paste_name, PaintFrameNumeric.Value - 1)
+                          : nullptr;
+        if (!paste) break;
+        const float hw = float(paste->width) / 2 + m, hh = float(paste->height) / 2 + m;
+        box.cover(X(0), Y(0), hw, hh);
+        if (s->aux_draw_type == 1) {
+          const int32_t i = n > 1 ? 1 : 0;
+          const float sx = p_getShadScaleX(s), sy = p_getShadScaleY(s);
+          const float kx = p_getShadShearX(s), ky = p_getShadShearY(s);
+          box.span(X(i) - (hw + std::max(0.0f, -kx)) * sx, Y(i) - (hh + std::max(0.0f, -ky)) * sy,
+                   X(i) + (hw + std::max(0.0f, kx)) * sx, Y(i) + (hh + std::max(0.0f, ky)) * sy);
+        } else if (s->aux_draw_type == 3) {
+          const float e = p_getEmbossOffset(s);
+          box.cover(X(0), Y(0), hw + e, hh + e);
+        }
+        break;
+      }
+      default:
         break;
     }
   s->bbox[0] = box.x0;

@@ -23,9 +23,11 @@
 #include "paint/correct.h"
 #include "paint/entry.h"
 #include "paint/parked.h"
+#include "paint/paste.h"
 #include "paint/stroke_list.h"
 #include "platform/bytes/pixel.h"
 #include "shell/library.h"
+#include "tests/paint/canvas_screen.h"
 #include "tests/paint/keep.h"
 #include "tests/support/run_program.h"
 #include "tests/zevezazave/fixtures.h"
@@ -37,6 +39,16 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using paint_test::Keep;
+
+// Writes the setup that takes red levels out from 255 to 0; 1 when written.
+int32_t saveInvertRed(const char* path) {
+  Correction* invert = CorrAllocate("invert");
+  CorrSetHistMinOutput(invert, 0, 1, 255);
+  CorrSetHistMaxOutput(invert, 0, 1, 0);
+  const int32_t saved = ColourIndirectSaveSetup(path, invert);
+  CorrDispose(&invert);
+  return saved;
+}
 
 // The colour module, started once per process.
 void startColour() {
@@ -83,11 +95,7 @@ class PaintCorrect : public ::testing::Test {
     fs::create_directories(directory_);
     std::strcpy(colourDirectory_, ColourDirectory);
     std::snprintf(ColourDirectory, sizeof ColourDirectory, "%s", directory_.c_str());
-    Correction* invert = CorrAllocate("invert");
-    CorrSetHistMinOutput(invert, 0, 1, 255);
-    CorrSetHistMaxOutput(invert, 0, 1, 0);
-    ASSERT_EQ(ColourIndirectSaveSetup(path("invert-red").c_str(), invert), 1);
-    CorrDispose(&invert);
+    ASSERT_EQ(saveInvertRed(path("invert-red").c_str()), 1);
     p_correctResetAll();
   }
   void TearDown() override {
@@ -258,6 +266,145 @@ TEST_F(PaintCorrect, ASetupThatCannotBeReadKeepsTheOldName) {
   EXPECT_STREQ(paintKeyName, "None");
 }
 
+// Correcting a paste on a small canvas: the setup is read at every call, the corrected image
+// built once per setup name, and the canvas picture, buffer selection and write mask kept.
+class PaintCorrectPaste : public canvas_test::CanvasScreen {
+ protected:
+  Keep<int32_t> kpixels{FramePixelSize}, kbytes{FrameBufferSize}, kframe{FrameByteSize},
+      kframeno{PaintFrameNumeric.Value};
+  Keep<uint8_t*> ksrc{PaintMaskSource}, kz{PaintZBuffer}, kback{PaintBackBuffer};
+  Bytes source_, z_, back_;
+  std::string directory_;
+  char colourDirectory_[ColourDirectorySize] = {};
+  std::vector<PaintPaste*> pastes_;
+
+  void SetUp() override {
+    CanvasScreen::SetUp();
+    FramePixelSize = FrameWidth * FrameHeight;
+    FrameBufferSize = FramePixelSize * 4;
+    FrameByteSize = FramePixelSize * 3;
+    // Exactly frame-sized, so that a paste packed past them is caught.
+    source_.assign(size_t(FrameBufferSize), 0), z_ = source_, back_ = source_;
+    PaintMaskSource = source_.data(), PaintZBuffer = z_.data(), PaintBackBuffer = back_.data();
+    PaintFrameNumeric.Value = 1;
+    startColour();
+    directory_ = std::string(ZELKO_TEST_TMP) + "/correct_paste";
+    fs::create_directories(directory_);
+    std::strcpy(colourDirectory_, ColourDirectory);
+    std::snprintf(ColourDirectory, sizeof ColourDirectory, "%s", directory_.c_str());
+    ASSERT_EQ(saveInvertRed(path("invert-red").c_str()), 1);
+    ASSERT_EQ(saveInvertRed(path("red-again").c_str()), 1);
+  }
+  void TearDown() override {
+    for (PaintPaste*& p : pastes_) p_disposePaste(&p);
+    std::strcpy(ColourDirectory, colourDirectory_);
+    CanvasScreen::TearDown();
+  }
+  std::string path(const char* name) {
+    char full[LibraryPathSize];
+    LibraryMakePath(ColourDirectory, ColourExtension, name, full);
+    return full;
+  }
+  // A paste of w x h pixels of `depth` bytes with random bytes, released at the end.
+  PaintPaste* paste(int32_t w, int32_t h, int32_t depth = 4) {
+    PaintPaste* p = p_allocatePaste(0, 0, w, h, depth, "paste", PaintPasteSingle, 0, 0);
+    if (p) {
+      const auto bytes = canvas_test::randomPixels(size_t(w) * h, uint32_t(w * 31 + h));
+      std::memcpy(p->data, bytes.data(), size_t(w) * h * size_t(depth));
+      pastes_.push_back(p);
+    }
+    return p;
+  }
+  static Bytes corrected(const PaintPaste* p) {
+    return Bytes(p->cdata, p->cdata + size_t(p->width) * p->height * 4);
+  }
+  // The paste's pixels with red inverted, alpha kept.
+  static Bytes redInverted(const PaintPaste* p) {
+    Bytes out(p->data, p->data + size_t(p->width) * p->height * 4);
+    for (size_t i = 0; i < out.size(); i += 4) out[i + 3] = uint8_t(255 - out[i + 3]);
+    return out;
+  }
+  static std::vector<uint32_t> backImage() {
+    std::vector<uint32_t> raw(size_t(PaintImageBufferWidth) * PaintImageBufferHeight);
+    readsource(SRC_BACK);
+    lrectread(Screencoord(PaintImageBufferX), Screencoord(PaintImageBufferY),
+              Screencoord(PaintImageBufferXX), Screencoord(PaintImageBufferYY), raw.data());
+    return raw;
+  }
+};
+
+TEST_F(PaintCorrectPaste, TheSetupIsReadEachTimeAndTheImageBuiltOncePerName) {
+  // A picture in the back buffer, drawing in the front buffer with a partial write mask.
+  backbuffer(TRUE);
+  frontbuffer(FALSE);
+  const auto picture = canvas_test::randomPixels(size_t(FramePixelSize), 5);
+  PaintDisplayBuffer(picture.data(), 0, 32, 1, 0);
+  const auto before = backImage();
+  backbuffer(FALSE);
+  frontbuffer(TRUE);
+  wmpack(0x00FFFF00);
+
+  PaintPaste* p = paste(8, 6);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p_correctPasteBuffer("Linear", p), 0);
+  EXPECT_EQ(p_correctPasteBuffer(nullptr, p), 0);
+  EXPECT_EQ(p_correctPasteBuffer("invert-red", nullptr), 0);
+  EXPECT_EQ(p->cdata, nullptr);
+
+  ASSERT_EQ(p_correctPasteBuffer("invert-red", p), 1);
+  EXPECT_EQ(corrected(p), redInverted(p));
+  EXPECT_STREQ(p->correct_name, "invert-red");
+  EXPECT_EQ(backImage(), before) << "the canvas picture is put back";
+  EXPECT_EQ(getbuffer(), FRNTBUFFER);
+  EXPECT_EQ(uint32_t(getwritemask()), 0x00FFFF00u);
+
+  // Once built, the same name returns it as it stands; "Linear" leaves it too.
+  p->cdata[1] = uint8_t(p->cdata[1] ^ 0xFF);
+  const Bytes marked = corrected(p);
+  EXPECT_EQ(p_correctPasteBuffer("invert-red", p), 1);
+  EXPECT_EQ(p_correctPasteBuffer("Linear", p), 0);
+  EXPECT_EQ(corrected(p), marked) << "built once";
+  // The setup is read at every call: without its file the paste is not taken as corrected.
+  fs::remove(path("invert-red"));
+  EXPECT_EQ(p_correctPasteBuffer("invert-red", p), 0);
+  // Another name builds it again.
+  EXPECT_EQ(p_correctPasteBuffer("red-again", p), 1);
+  EXPECT_EQ(corrected(p), redInverted(p));
+  EXPECT_STREQ(p->correct_name, "red-again");
+}
+
+TEST_F(PaintCorrectPaste, AFailedCorrectionIsNotTakenForTheCorrection) {
+  PaintPaste* p = paste(8, 6);
+  ASSERT_TRUE(p);
+  {
+    // A nesting too deep: the colour module corrects nothing and says so.
+    Keep<int32_t> depth{ColourStackDepth};
+    ColourStackDepth = ColourStackSize;
+    EXPECT_EQ(p_correctPasteBuffer("invert-red", p), 0);
+  }
+  EXPECT_STREQ(p->correct_name, "Linear");
+  EXPECT_EQ(p_correctPasteBuffer("invert-red", p), 1) << "tried again";
+  EXPECT_EQ(corrected(p), redInverted(p));
+}
+
+TEST_F(PaintCorrectPaste, APasteLargerThanAFrameIsRefused) {
+  // The frame is 40 x 30: packed at 3 bytes a pixel the paste must fit the corrected frame.
+  const struct {
+    int32_t w, h, depth, expected;
+  } cases[] = {{40, 30, 4, 1}, {30, 40, 4, 1}, {41, 30, 4, 0}, {50, 30, 4, 0},
+               {1, 1201, 4, 0}, {8, 6, 3, 0}};
+  for (const auto& c : cases) {
+    PaintPaste* p = paste(c.w, c.h, c.depth);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p_correctPasteBuffer("invert-red", p), c.expected) << c.w << " x " << c.h;
+    if (c.expected) {
+      EXPECT_EQ(corrected(p), redInverted(p)) << c.w << " x " << c.h;
+    } else {
+      EXPECT_EQ(p->cdata, nullptr) << c.w << " x " << c.h;
+    }
+  }
+}
+
 // A film frame against ImageMagick's negation of the red channel.
 class PaintCorrectFilm : public PaintCorrect {
  protected:
@@ -339,13 +486,9 @@ class PaintCorrectReload : public VolumeFixture {
     PaintClipSelect = PAINT_FRONT_CLIP;
     std::strcpy(colourDirectory_, ColourDirectory);
     std::snprintf(ColourDirectory, sizeof ColourDirectory, "%s", dir.path.c_str());
-    Correction* invert = CorrAllocate("invert");
-    CorrSetHistMinOutput(invert, 0, 1, 255);
-    CorrSetHistMaxOutput(invert, 0, 1, 0);
     char path[LibraryPathSize];
     LibraryMakePath(ColourDirectory, ColourExtension, "invert-red", path);
-    ASSERT_EQ(ColourIndirectSaveSetup(path, invert), 1);
-    CorrDispose(&invert);
+    ASSERT_EQ(saveInvertRed(path), 1);
   }
   void TearDown() override {
     p_correctResetAll();

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "paint/canvas.h"
+#include "paint/entry.h"
+#include "paint/paste.h"
 #include "paint/stroke_continuity.h"
 #include "paint/stroke_matrix.h"
 #include "paint/stroke_params.h"
@@ -109,6 +111,60 @@ TEST_F(StrokeGeometry, BoxesCoverTheOutlineWithTheDrawTypesMargin) {
   EXPECT_EQ(box(list), (std::vector<float>{-16, -16, 16, 16}));
   EXPECT_EQ(box(list->next), (std::vector<float>{84, 84, 116, 116}));
   p_disposeAllStrokes(&list, 0);
+}
+
+// A paste stroke's box is its paste centred on the first point, with the drop shadow's scaled
+// and sheared copy round the second point, or the emboss offset round the first.
+TEST_F(StrokeGeometry, APasteBoxCoversThePasteItsShadowAndItsEmboss) {
+  Restore<int32_t> frame{PaintFrameNumeric.Value};
+  struct Pastes {
+    ~Pastes() { p_deleteAllPaste(); }
+  } pastes;
+  p_deleteAllPaste();
+  ASSERT_TRUE(p_addPaste(0, 0, 20, 10, 4, PaintPasteSingle, "plain"));
+  ASSERT_TRUE(p_addPaste(0, 0, 11, 7, 4, PaintPasteSingle, "odd"));
+  PaintPaste* sequence = p_addPaste(0, 0, 0, 0, 4, PaintPasteSequence, "seq");
+  ASSERT_TRUE(sequence);
+  ASSERT_TRUE(p_addPasteSequence(sequence, 0, 0, 4, 4, 4, 1));
+  ASSERT_TRUE(p_addPasteSequence(sequence, 0, 0, 40, 8, 4, 2));
+  PaintFrameNumeric.Value = 1;
+  const struct {
+    const char* what;
+    const char* paste;
+    int32_t drawType, aux, frame;
+    std::vector<float> xy;
+    float scaleX, scaleY, shearX, shearY, emboss;
+    std::vector<float> expected;
+  } cases[] = {
+      {"solid", "plain", 0, 0, 1, {100, 50}, 1, 1, 0, 0, 0, {85, 40, 115, 60}},
+      {"no margin", "plain", 4, 0, 1, {100, 50}, 1, 1, 0, 0, 0, {90, 45, 110, 55}},
+      {"odd size in halves", "odd", 4, 0, 1, {0, 0}, 1, 1, 0, 0, 0, {-5.5f, -3.5f, 5.5f, 3.5f}},
+      // hw 10 and hh 5; x from 130 - 10 x 2 to 130 + (10 + 3) x 2, y from 80 - (5 + 1) to 85.
+      {"shadow", "plain", 4, 1, 1, {100, 50, 130, 80}, 2, 1, 3, -1, 0, {90, 45, 156, 85}},
+      {"mirrored shadow", "plain", 4, 1, 1, {100, 50, 130, 80}, -1, 1, 0, 0, 0, {90, 45, 140, 85}},
+      {"one-point shadow", "plain", 4, 1, 1, {100, 50}, 2, 2, 0, 0, 0, {80, 40, 120, 60}},
+      {"emboss", "plain", 0, 3, 1, {100, 50}, 1, 1, 0, 0, 4, {81, 36, 119, 64}},
+      {"emboss, no shadow", "plain", 4, 3, 1, {100, 50, 300, 300}, 5, 5, 0, 0, 1, {89, 44, 111, 56}},
+      {"sequence, first member", "seq", 4, 0, 1, {0, 0}, 1, 1, 0, 0, 0, {-2, -2, 2, 2}},
+      {"sequence, second member", "seq", 4, 0, 2, {0, 0}, 1, 1, 0, 0, 0, {-20, -4, 20, 4}},
+      {"past the last member", "seq", 4, 0, 9, {0, 0}, 1, 1, 0, 0, 0, {-20, -4, 20, 4}},
+      {"unknown paste", "gone", 0, 0, 1, {100, 50}, 1, 1, 0, 0, 0, Empty},
+      {"no paste name", nullptr, 0, 0, 1, {100, 50}, 1, 1, 0, 0, 0, Empty},
+  };
+  for (const auto& c : cases) {
+    Owned s(makeStroke("paste", 6, c.xy));
+    if (c.paste) s->paste_name = p_strdup(c.paste);
+    s->draw_type1 = uint8_t(c.drawType);
+    s->aux_draw_type = uint8_t(c.aux);
+    p_setStrokeChannelValue(&s->chShadScaleX, c.scaleX);
+    p_setStrokeChannelValue(&s->chShadScaleY, c.scaleY);
+    p_setStrokeChannelValue(&s->chShadShearX, c.shearX);
+    p_setStrokeChannelValue(&s->chShadShearY, c.shearY);
+    p_setStrokeChannelValue(&s->chEmbossOffset, c.emboss);
+    PaintFrameNumeric.Value = c.frame;
+    p_findOneStrokeBBox(s.s);
+    EXPECT_EQ(box(s.s), c.expected) << c.what;
+  }
 }
 
 TEST_F(StrokeGeometry, ATextBoxCentresTheOutlineOnTheFirstPoint) {
