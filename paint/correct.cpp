@@ -324,6 +324,9 @@ int32_t p_correctPasteBuffer(const char* name, PaintPaste* paste) {
     corrected[i * 4 + 2] = PaintZBuffer[i * 3 + 1];
     corrected[i * 4 + 3] = PaintZBuffer[i * 3 + 2];
   }
+  // A texture holding the earlier corrected pixels no longer shows them: the next definition
+  // loads the new ones.
+  if (paste->corrected == 1) paste->corrected = -1;
 
   backbuffer(FALSE);
   frontbuffer(FALSE);

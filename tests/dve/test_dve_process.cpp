@@ -102,7 +102,9 @@ TEST_F(DveProcessTest, FieldsAreTheSceneAtTheFrameAndHalfAFrameLater) {
         const double shift = mode && (y & 1) != first ? later : atFrame;
         EXPECT_NEAR(edge(p, y), 30 + shift, 1.01) << "frame " << f << " row " << y;
       }
-      if (mode) EXPECT_GT(later - atFrame, 3) << "the two fields differ";
+      if (mode) {
+        EXPECT_GT(later - atFrame, 3) << "the two fields differ";
+      }
     }
   }
 }

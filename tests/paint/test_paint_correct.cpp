@@ -371,6 +371,12 @@ TEST_F(PaintCorrectPaste, TheSetupIsReadEachTimeAndTheImageBuiltOncePerName) {
   EXPECT_EQ(p_correctPasteBuffer("red-again", p), 1);
   EXPECT_EQ(corrected(p), redInverted(p));
   EXPECT_STREQ(p->correct_name, "red-again");
+  // A texture that held the pixels corrected before is loaded again at its next definition.
+  p->corrected = 1;
+  EXPECT_EQ(p_correctPasteBuffer("invert-red-2", p), 0) << "no such setup";
+  fs::copy_file(path("red-again"), path("invert-red-2"));
+  EXPECT_EQ(p_correctPasteBuffer("invert-red-2", p), 1);
+  EXPECT_NE(p->corrected, 1);
 }
 
 TEST_F(PaintCorrectPaste, AFailedCorrectionIsNotTakenForTheCorrection) {

@@ -132,9 +132,15 @@ TEST_F(Drag, DragsInEachModeAsOneTable) {
     EXPECT_GT(checked, 30000u);
     // The centre of the inner circle has weight 1 (pull: rising towards the press).
     const WarpEntry mid = DistortMap[at(310, 200)], e = identity[at(310, 200)];
-    if (c.mode != 0) ASSERT_EQ(DistortFMap[at(310, 200)], 1.0f);
-    if (c.mode == 3) EXPECT_EQ(mid.x - e.x, 200);
-    if (c.mode == 2) EXPECT_EQ(mid.x - e.x, c.dx > 0 ? 100 : -100);  // sx 2 and 0
+    if (c.mode != 0) {
+      ASSERT_EQ(DistortFMap[at(310, 200)], 1.0f);
+    }
+    if (c.mode == 3) {
+      EXPECT_EQ(mid.x - e.x, 200);
+    }
+    if (c.mode == 2) {
+      EXPECT_EQ(mid.x - e.x, c.dx > 0 ? 100 : -100);  // sx 2 and 0
+    }
     if (c.mode == 4) {
       // Table index 720: about +135 degrees about the centre.
       const int32_t dx = int32_t(float(e.x) - CX), dy = int32_t(float(e.y) - CY);
