@@ -1,7 +1,8 @@
 // The saved desktop file byte for byte over a table of desktops, against the files this save
-// wrote before it was made faster. Identities and dates made while a test runs (host and time
-// stamps) differ from one run to the next: each is replaced by the order of its first
-// appearance before the file is hashed, so the figures below hold from run to run.
+// wrote before it was made faster. Identities and dates made while the test program runs (host
+// and time stamps; some objects outlive the test that made them) differ from one run to the
+// next: each is replaced by the order of its first appearance before the file is hashed, so
+// the figures below hold from run to run.
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -20,6 +21,9 @@
 
 namespace {
 
+// The first second a stamp of this run can hold.
+const int32_t ProgramStart = int32_t(time(nullptr)) - 1;
+
 // The fixture's makers, for the table of desktops.
 struct EntryFixtureAccess : EntryFixture {
   using EntryFixture::montage;
@@ -31,7 +35,7 @@ class DesktopBytesTest : public ManagerFixture {
  protected:
   void SetUp() override {
     ManagerFixture::SetUp();
-    from = int32_t(time(nullptr)) - 1;
+    from = ProgramStart;
     snprintf(ClipDirectory, sizeof ClipDirectory, "%s", clips.c_str());
     standard = 0;
     BaseNeighbours.VideoStandard = &standard;
