@@ -12,6 +12,9 @@
 #include "cliplib/archiveManager.h"
 #include "cliplib/clipLibDevice.h"
 #include "cliplib/clipLibMgt.h"
+#include "cliplib/clipServer.h"
+#include "cliplib/cliplib.h"
+#include "base/neighbours.h"
 #include "entry_fixture.h"
 #include "base/error.h"
 #include "zevezazave/frameRefMap.h"
@@ -130,4 +133,29 @@ class ManagerFixture : public EntryFixture {
     EXPECT_NE(d, nullptr) << ArchivingDevice::errorStr;
     return d;
   }
+};
+
+// The manager over the real clip directory of the fixture and the real desktop file, in the
+// NTSC standard; every device context and the clip server are put back after each test.
+class DesktopDirectoryFixture : public ManagerFixture {
+ protected:
+  void SetUp() override {
+    ManagerFixture::SetUp();
+    snprintf(ClipDirectory, sizeof ClipDirectory, "%s", clips.c_str());
+    standard = 0;
+    BaseNeighbours.VideoStandard = &standard;
+  }
+  void TearDown() override {
+    resetDevice(ClipMgtArchiveContext);
+    resetDevice(ClipMgtLibraryContext);
+    resetDevice(ClipMgtDesktopContext);
+    clearDesktop();
+    if (ClipMgtClipServer) ClipMgtClipServer->unregisterAll();
+    MoClipPointer::setServer(&server);
+    MoClip::setServer(&server);
+    BaseNeighbours.VideoStandard = nullptr;
+    ManagerFixture::TearDown();
+  }
+
+  int32_t standard = 0;
 };

@@ -21,25 +21,8 @@
 
 namespace {
 
-class ClipLibMgtTest : public ManagerFixture {
+class ClipLibMgtTest : public DesktopDirectoryFixture {
  protected:
-  void SetUp() override {
-    ManagerFixture::SetUp();
-    snprintf(ClipDirectory, sizeof ClipDirectory, "%s", clips.c_str());
-    standard = 0;
-    BaseNeighbours.VideoStandard = &standard;
-  }
-  void TearDown() override {
-    resetDevice(ClipMgtArchiveContext);
-    resetDevice(ClipMgtLibraryContext);
-    resetDevice(ClipMgtDesktopContext);
-    clearDesktop();
-    if (ClipMgtClipServer) ClipMgtClipServer->unregisterAll();
-    MoClipPointer::setServer(&server);
-    MoClip::setServer(&server);
-    BaseNeighbours.VideoStandard = nullptr;
-    ManagerFixture::TearDown();
-  }
   void touch(const std::string& name) const { std::ofstream(clips + "/" + name) << "x"; }
   bool exists(const std::string& name) const { return access((clips + "/" + name).c_str(), F_OK) == 0; }
   std::string bytes(const std::string& name) const {
@@ -64,7 +47,6 @@ class ClipLibMgtTest : public ManagerFixture {
       for (int32_t i = 0; i < Clip[reel][c]->Frames; ++i) p.push_back(read(Clip[reel][c]->Frame[i].No));
     return p;
   }
-  int32_t standard = 0;
 };
 
 TEST_F(ClipLibMgtTest, TheFirstDeviceLineWithAKindWinsAndEveryPathIsKept) {

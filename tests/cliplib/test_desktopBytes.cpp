@@ -31,26 +31,8 @@ struct EntryFixtureAccess : EntryFixture {
   using EntryFixture::video;
 };
 
-class DesktopBytesTest : public ManagerFixture {
+class DesktopBytesTest : public DesktopDirectoryFixture {
  protected:
-  void SetUp() override {
-    ManagerFixture::SetUp();
-    from = ProgramStart;
-    snprintf(ClipDirectory, sizeof ClipDirectory, "%s", clips.c_str());
-    standard = 0;
-    BaseNeighbours.VideoStandard = &standard;
-  }
-  void TearDown() override {
-    resetDevice(ClipMgtArchiveContext);
-    resetDevice(ClipMgtLibraryContext);
-    resetDevice(ClipMgtDesktopContext);
-    clearDesktop();
-    if (ClipMgtClipServer) ClipMgtClipServer->unregisterAll();
-    MoClipPointer::setServer(&server);
-    MoClip::setServer(&server);
-    BaseNeighbours.VideoStandard = nullptr;
-    ManagerFixture::TearDown();
-  }
 
   // The desktop file with every stamp of this run (host, seconds, microseconds) and every
   // lone date of this run put as its ordinal, then its FNV-1a hash and its length.
@@ -94,8 +76,7 @@ class DesktopBytesTest : public ManagerFixture {
     return text;
   }
 
-  int32_t from = 0;
-  int32_t standard = 0;
+  int32_t from = ProgramStart;
 };
 
 struct DesktopCase {
