@@ -1,8 +1,11 @@
 // The saved desktop file byte for byte over a table of desktops, against the files this save
 // wrote before it was made faster. Identities and dates made while the test program runs (host
 // and time stamps; some objects outlive the test that made them) differ from one run to the
-// next: each is replaced by the order of its first appearance before the file is hashed, so
-// the figures below hold from run to run.
+// next, so they are put in a canonical form before the file is hashed and the figures below
+// hold from run to run. Identities (host, seconds, microseconds) are unique, so each is put as
+// the order of its first appearance and references between objects stay checked. Which other
+// stamps and dates are equal hangs on whether a second ends between them, so each of those
+// is put as one fixed mark.
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -34,8 +37,8 @@ struct EntryFixtureAccess : EntryFixture {
 class DesktopBytesTest : public DesktopDirectoryFixture {
  protected:
 
-  // The desktop file with every stamp of this run (host, seconds, microseconds) and every
-  // lone date of this run put as its ordinal, then its FNV-1a hash and its length.
+  // The desktop file with every identity of this run put as its ordinal and every other stamp
+  // or date of this run as a mark, then its FNV-1a hash and its length.
   std::string canonicalHash() const {
     std::ifstream in(clips + "/.desktop", std::ios::binary);
     std::string b((std::istreambuf_iterator<char>(in)), {});
@@ -59,14 +62,16 @@ class DesktopBytesTest : public DesktopDirectoryFixture {
         ordinal(at, 12);
         at += 11;
       }
+    // A date followed by a small count looks like a stamp (seconds, microseconds): both are
+    // marked alike, the second word with them.
     for (size_t at = 0; at + 8 <= b.size(); ++at)
       if (now(word(at)) && uint32_t(word(at + 4)) < 1000000u) {
-        ordinal(at, 8);
+        b.replace(at, 8, "STAMP###");
         at += 7;
       }
     for (size_t at = 0; at + 4 <= b.size(); ++at)
       if (now(word(at))) {
-        ordinal(at, 4);
+        b.replace(at, 4, "DATE");
         at += 3;
       }
     uint64_t h = 0xcbf29ce484222325ull;
@@ -86,8 +91,8 @@ struct DesktopCase {
 };
 
 const DesktopCase Cases[] = {
-    {"empty", [] {}, "64c6c1dcf49fe676/2675"},
-    {"one clip", [] { EntryFixtureAccess::video("one", 3, 0, 700000000); }, "3cda5712f970fcbd/3674"},
+    {"empty", [] {}, "fd955e102c6b4e26/2675"},
+    {"one clip", [] { EntryFixtureAccess::video("one", 3, 0, 700000000); }, "e78e1d345f3d9f6c/3674"},
     {"named reels, a scroll and the hidden reel",
      [] {
        EntryFixtureAccess::video("a", 2, 0, 700000001);
@@ -99,14 +104,14 @@ const DesktopCase Cases[] = {
        Reel[3].Scroll = 7;
        renameDesktop("My desk");
      },
-     "efe63c84fd152697/6393"},
+     "c1469fcaf0e875d4/6393"},
     {"a montage over clips of other reels",
      [] {
        MoVSource* a = EntryFixtureAccess::video("a", 2, 1, 700000006);
        MoVSource* b = EntryFixtureAccess::video("b", 3, 2, 700000007);
        EntryFixtureAccess::montage(a, b, 4, EntryFixtureAccess::tone("tone"));
      },
-     "ccdddbfee8e2c396/7181"},
+     "009ab770c20f80e2/7181"},
     {"every reel with clips of one frame",
      [] {
        for (int16_t r = 0; r < ReelDesktopCount; ++r)
@@ -114,7 +119,7 @@ const DesktopCase Cases[] = {
            EntryFixtureAccess::video(("r" + std::to_string(r) + "c" + std::to_string(c)).c_str(), 1, r,
                                      700000100 + r * 10 + c);
      },
-     "146a7ba52d39823d/34011"},
+     "ceadbb272f355adc/34011"},
 };
 
 class DesktopBytesCase : public DesktopBytesTest, public ::testing::WithParamInterface<DesktopCase> {};
