@@ -20,11 +20,6 @@ class TextRenderTest : public TextRenderFixture {
     for (const auto& c : calls) n += c.name == name && !c.args.empty() && c.args[0] == first;
     return n;
   }
-  // The glyphs the kit rendered.
-  static size_t renders() {
-    return size_t(std::count_if(txtest::DrawLog().begin(), txtest::DrawLog().end(),
-                                [](const std::string& s) { return s.rfind("render ", 0) == 0; }));
-  }
   std::vector<std::vector<double>> argsOf(const char* name) const {
     std::vector<std::vector<double>> out;
     for (const auto& c : calls)

@@ -4,9 +4,11 @@
 // resource texts, and a pen whose interrupt a test decides.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/error.h"
@@ -98,6 +100,11 @@ class TextRenderFixture : public ModuleFixture {
     return out;
   }
 
+  // The glyphs the kit rendered.
+  static size_t renders() {
+    return size_t(std::count_if(txtest::DrawLog().begin(), txtest::DrawLog().end(),
+                                [](const std::string& s) { return s.rfind("render ", 0) == 0; }));
+  }
   // Pixel (x, y) of a 24-bit picture (bytes B, G, R).
   static const uint8_t* at24(const uint8_t* picture, int32_t x, int32_t y) {
     return picture + (size_t(y) * size_t(FrameWidth) + size_t(x)) * 3;
