@@ -133,7 +133,6 @@ void TextRenderAcbuf(uint8_t* dest, int32_t tile) {
   acbuf(AC_CLEAR, 0.0f);
   const int32_t n = TextAALevel();
   for (int32_t i = 0; i < n * n; ++i) {
-    cpack(0);
     czclear(0, getgdesc(GD_ZMAX));
     renderSample(m, n, i);
     acbuf(AC_ACCUMULATE, 1.0f);
