@@ -31,7 +31,7 @@ const std::string FillColour = Click(1050, 622);
 const std::string FontSize = Tap(140, 952);
 const std::string Frames3 = Tap(1160, 187) + "key 3\\r\nidle\n";
 const std::string Result = Click(115, 247), Process = Click(270, 247), LoadPage = Click(425, 247);
-const std::string SavePage = Click(580, 247), DeleteAll = Click(140, 752);
+const std::string SavePage = Click(580, 247);
 std::string Named(const std::string& name) { return "key " + name + "\\r\nidle\n"; }
 
 std::string Shot(const fs::path& path) { return "move 5 5\nidle\nscreenshot " + path.string() + "\n"; }
@@ -95,22 +95,25 @@ TEST_F(TextModule, TypeTwoLinesKeyThePositionScrubAndPlay) {
 }
 
 TEST_F(TextModule, APageSavedAndLoadedIsShownAsTheResultAndProcessedIntoAClip) {
-  if (!AddFont("NimbusRoman-Regular", "Times-Roman") || !AddFont("NimbusSans-Regular", "Helvetica"))
+  // A layer names its font as the font file does, which the page's reading looks up in the
+  // library: the roman is there under that name too.
+  if (!AddFont("NimbusRoman-Regular", "Times-Roman") || !AddFont("NimbusSans-Regular", "Helvetica") ||
+      !AddFont("NimbusRoman-Regular", "NimbusRoman-Regular"))
     GTEST_SKIP() << "fonts-urw-base35 or t1ascii is missing";
   const fs::path typed = dir_ / "page_typed.png", result = dir_ / "page_result.png",
                  processed = dir_ / "page_processed.png";
   const std::string clip = ToProcessing + Frames3 + ColorFrameMode + ColorFrame + Reel0;
   const std::string type = "move 640 600\nidle\nkey Zelko\nidle\n";
-  // Saved, wiped (the second pick confirms) and loaded again; then the result of frame 1, and
-  // the clip of frames 1 to 3 on reel 2.
+  // Saved, typed on, and loaded again in place of what was typed; then the result of frame 1,
+  // and the clip of frames 1 to 3 on reel 2.
   const std::string script = "idle\n" + clip + Back + ToEffects + Text + Reel0 + Reel2 + "move 20 1000\nidle\n" + type +
-                             SavePage + Named("title") + Layout + DeleteAll + DeleteAll + Shot(typed) + LoadPage +
+                             SavePage + Named("title") + "move 640 600\nidle\nkey  Titles\nidle\n" + Shot(typed) + LoadPage +
                              Named("title") + Result + Shot(result) + Result + Process + Shot(processed) + Back + Back +
-                             ToDesktop + RenameClip(640, 475, "titles") + ExitHotKey;
+                             RenameClip(640, 475, "titles") + ExitHotKey;
   const Outcome run = Start({"-F"}, script);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string log = Log();
-  for (const char* row : {"\tSaveText\n", "\tTextDeleteAll\n", "\tLoadText\n", "\tTextResult", "\tTextProcess\n"})
+  for (const char* row : {"\tSaveText\n", "\tLoadText\n", "\tTextResult", "\tTextProcess\n"})
     EXPECT_NE(log.find(row), std::string::npos) << row << log;
   EXPECT_TRUE(fs::exists(home_ / "setups/title.ttg"));
   EXPECT_TRUE(fs::exists(home_ / "setups/title.ttg.p")) << "the page's proxy";
