@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "base/eval.h"
+#include "shell/graphics.h"
 #include "text/doc/txFontKit.h"
 #include "zevezazave/frameGeometry.h"
 
