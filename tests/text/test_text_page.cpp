@@ -1,7 +1,7 @@
 // Text pages: the header as written and read back with its swapped frame keys, the values a
 // header may carry kept within their fields, the rescale to another frame format, loading that
 // replaces or adds layers and loses none when the file cannot be read, the older page form,
-// saving with its one-sample proxy, and removal with the older companion.
+// saving with its one-sample proxy, plain text imported, and removal with the older companion.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -250,6 +250,18 @@ TEST_F(TextPageTest, SavingWritesThePageAndAOneSampleProxyAndKeepsTheLevel) {
   EXPECT_EQ(load("saved"), 0);
   EXPECT_EQ(Order(), "A");
   EXPECT_EQ(textAALevel.Value, 3);
+}
+
+TEST_F(TextPageTest, PlainTextGoesIntoTheCurrentLayer) {
+  TxDoc* doc = scope->Add("A");
+  std::ofstream(directory + "/words.txt") << "BC\nD";
+  char name[] = "words";
+  EXPECT_EQ(errorOf([&] { TextLoadAscii(name); }), 0);
+  EXPECT_EQ(Text(doc), "ABC|D|");
+  // A file that cannot be read changes nothing.
+  char missing[] = "missing";
+  EXPECT_NE(errorOf([&] { TextLoadAscii(missing); }), 0);
+  EXPECT_EQ(Text(doc), "ABC|D|");
 }
 
 TEST_F(TextPageTest, RemovingTakesThePageItsProxyAndTheOlderCompanion) {

@@ -1,7 +1,7 @@
 // The text module's final renders and processing: the jitter tables and tile viewports, n x n
-// passes (one at level 1), the accumulation buffer and the software accumulator against the mean of the
-// single passes moved by the table's offsets, and the processing loop's frames, messages,
-// fields, interrupt and full frame store.
+// passes (one at level 1), the accumulation buffer and the software accumulator against the
+// mean of the single passes moved by the table's offsets, 32-bit pixels, a frame in quarters,
+// and the processing loop's frames, messages, fields, interrupt and full frame store.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 
 #include "imgproc/ip_filters.h"
 #include "render/render.h"
+#include "tests/dve/dve_render_fixture.h"
 #include "tests/text/text_render_fixture.h"
 
 namespace {
@@ -143,6 +144,26 @@ TEST_F(TextRenderTest, WithoutTwentyFourBitReadsTheSamePictureComesInThirtyTwoBi
     IP_PixSizeChange_Buffer(wide.data(), narrowed.data(), 32, 24);
     narrowed.resize(size_t(FrameByteSize));
     EXPECT_TRUE(narrowed == packed);
+  }
+}
+
+TEST_F(TextRenderTest, AFrameShownInQuartersRendersAsTheWholeFrame) {
+  title();
+  textAALevel.Value = 2;
+  for (int32_t acbuf : {1, 0}) {
+    SCOPED_TRACE(acbuf);
+    GraphicsAcbuf = acbuf;
+    const std::vector<uint8_t> whole = render();
+    std::vector<uint8_t> quartered;
+    {
+      QuarterScreen quarters;
+      txtest::DrawLog().clear();
+      quartered = render();
+      EXPECT_EQ(renders(), size_t(3 * 4 * 4)) << "four passes in each quarter";
+    }
+    int worst = 0;
+    for (size_t k = 0; k < whole.size(); ++k) worst = std::max(worst, std::abs(int(whole[k]) - int(quartered[k])));
+    EXPECT_LE(worst, 1);
   }
 }
 
