@@ -269,7 +269,7 @@ void TextViewerDisplay() {
     cpack(MenuColors[0].Display);
     clear();
   }
-  if (textResultShown || textShowResult) ViewingRectWriteBuffer(textResultFrame, 0, GraphicsRead24 ? 24 : 32);
+  if (textResultShown || textShowResult) ViewingRectWriteBuffer(textResultFrame, 0, TextFramePixelSize());
   else TextViewerDraw();
   GraphicsScreen();
   MenuGhostFunction = TextGhost;

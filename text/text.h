@@ -142,6 +142,9 @@ void TextDrawSafeFrames();
 
 // ---- rendering and processing into clips ----
 
+// The pixels of the background, the result and the frames read back: 24-bit where the
+// graphics read 24-bit pixels, else 32-bit.
+int16_t TextFramePixelSize();
 // The anti-aliasing level the renders take, 1 to 4: n x n jittered samples a pixel.
 int32_t TextAALevel();
 // The identity matrix and the viewport of a tile of the frame-buffer area (0 the whole frame,

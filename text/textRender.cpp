@@ -32,10 +32,6 @@ namespace {
 
 constexpr int ErrorInterrupted = 5;
 
-// Pixels of the background, the render targets and the frames read back: 24-bit where the
-// graphics read 24-bit pixels, else 32-bit.
-int16_t framePixelSize() { return GraphicsRead24 ? 24 : 32; }
-
 const void* editorRow() { return reinterpret_cast<const void*>(TextChannelEditorPress); }
 
 // The four quarters of a frame larger than the frame area, or the whole frame.
@@ -90,6 +86,8 @@ ProcessTimer textTimer;
 
 }  // namespace
 
+int16_t TextFramePixelSize() { return GraphicsRead24 ? 24 : 32; }
+
 int32_t TextAALevel() { return std::clamp(textAALevel.Value, 1, 4); }
 
 void TextSetTileViewport(int32_t tile) {
@@ -116,7 +114,7 @@ void TextDrawBackground(int32_t tile) {
   wmpack(0x00FFFFFF);
   readsource(SRC_BACK);
   blendfunction(BF_MDA, BF_ONE);
-  if (textBackFrame) lrectwriteBuffer(textBackFrame, int16_t(tile), framePixelSize());
+  if (textBackFrame) lrectwriteBuffer(textBackFrame, int16_t(tile), TextFramePixelSize());
   blendfunction(BF_ONE, BF_ZERO);
   wmpack(0xFF000000);
   cpack(0xFF000000);
@@ -141,7 +139,7 @@ void TextRenderAcbuf(uint8_t* dest, int32_t tile) {
   acbuf(AC_RETURN, 1.0f / float(n * n));
   TextDrawBackground(tile);
   readsource(SRC_AUTO);
-  if (dest) lrectreadBuffer(dest, int16_t(tile), framePixelSize());
+  if (dest) lrectreadBuffer(dest, int16_t(tile), TextFramePixelSize());
 }
 
 void TextRenderSoft(uint8_t* dest) {
@@ -159,7 +157,7 @@ void TextRenderSoft(uint8_t* dest) {
       MathMatrix m;
       TextCameraMatrix(m);
       wmpack(0x00FFFFFF);
-      if (textBackFrame) lrectwriteBuffer(textBackFrame, int16_t(tile), framePixelSize());
+      if (textBackFrame) lrectwriteBuffer(textBackFrame, int16_t(tile), TextFramePixelSize());
       depthAlways();
       zclear();
       renderSample(m, accumulate ? n : 1, i);
@@ -173,7 +171,7 @@ void TextRenderSoft(uint8_t* dest) {
   if (accumulate) IP_acbuf_32(IP_AC_RETURN, 1.0f / float(n * n), work);
   GraphicsScreen();
   if (!dest) return;
-  if (framePixelSize() == 24) IP_PixSizeChange_Buffer(work, dest, 32, 24);
+  if (TextFramePixelSize() == 24) IP_PixSizeChange_Buffer(work, dest, 32, 24);
   else std::memcpy(dest, work, size_t(FramePixelSize) * 4);
 }
 
@@ -253,7 +251,7 @@ void TextProcess() {
       auto* second = static_cast<uint8_t*>(IP_Buffer);
       TextGoFrame(float(f) + 0.5f, 1);
       TextRenderFrame(second);
-      IP_Interlace_Buffer(textResultFrame, second, textResultFrame, framePixelSize());
+      IP_Interlace_Buffer(textResultFrame, second, textResultFrame, TextFramePixelSize());
     }
     showFrame();
     uint8_t* out = textResultFrame;

@@ -55,7 +55,7 @@ void TextViewerDraw() {
   MathMatrix m;
   TextCameraMatrix(m);
   // The background is written in window pixels, before the camera's viewport is taken.
-  if (textBackFrame) ViewingRectWriteBuffer(textBackFrame, TileCurrent, GraphicsRead24 ? 24 : 32);
+  if (textBackFrame) ViewingRectWriteBuffer(textBackFrame, TileCurrent, TextFramePixelSize());
   pushviewport();
   pushmatrix();
   ChCameraViewport(textGen->camera);
