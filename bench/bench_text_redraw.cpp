@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_text_kit.h"
 #include "base/eval.h"
 #include "imgproc/ip_buffer.h"
 #include "platform/irisgl/gl.h"
@@ -27,11 +28,9 @@
 
 namespace {
 
-constexpr int ScreenW = 1280, ScreenH = 1024, Width = 720, Height = 486, Chars = 2000;
+using namespace benchkit;
 
-struct Font {
-  float size;
-};
+constexpr int ScreenW = 1280, ScreenH = 1024, Width = 720, Height = 486, Chars = 2000;
 
 std::array<std::array<float, 8>, 256>& Meshes() {
   static std::array<std::array<float, 8>, 256> meshes = [] {
@@ -56,17 +55,6 @@ void DrawMesh(TxFontInstance instance, int32_t code) {
   popmatrix();
 }
 
-int32_t Metrics(TxFontInstance instance, int32_t code, int32_t, float box[4]) {
-  const float s = static_cast<Font*>(instance)->size / 10;
-  box[0] = 0;
-  box[1] = (code == ' ' ? 5 : 10) * s;
-  box[2] = -2 * s;
-  box[3] = 8 * s;
-  return 1;
-}
-TxFontInstance Instance(const char*, float size, float) { return new Font{size}; }
-void Release(TxFontInstance instance) { delete static_cast<Font*>(instance); }
-
 // The module started over a background frame, with one layer of 2000 characters in 20 lines.
 struct Page {
   std::vector<uint8_t> background, scratch, viewerScratch;
@@ -82,16 +70,7 @@ struct Page {
     gconfig();
     GraphicsMaxX = ScreenW - 1, GraphicsMaxY = ScreenH - 1;
     GraphicsRead24 = 1;
-    FrameWidth = Width, FrameHeight = Height, FrameDepth = 3;
-    FramePixelSize = Width * Height;
-    FrameByteSize = FramePixelSize * 3;
-    FrameBufferSize = FramePixelSize * 4;
-    // The frame centred on the screen's upper part, as the frames module places it.
-    MenuFrameCenterX = ScreenW / 2, MenuFrameCenterY = 640;
-    FrameBufferX = int16_t(ScreenW / 2 - Width / 2), FrameBufferY = int16_t(640 - Height / 2);
-    FrameBufferXX = int16_t(FrameBufferX + Width - 1), FrameBufferYY = int16_t(FrameBufferY + Height - 1);
-    FrameBufferCX = int16_t(ScreenW / 2), FrameBufferCY = 640;
-    FrameBufferWidth = Width, FrameBufferHeight = Height;
+    benchkit::CentredFrame(ScreenW, Width, Height);
     background.resize(size_t(FrameByteSize));
     for (size_t i = 0; i < background.size(); ++i) background[i] = uint8_t(i * 7 / 3);
     scratch.resize(size_t(FrameByteSize) * 2);

@@ -7,27 +7,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/bench_text_kit.h"
 #include "text/doc/txCursor.h"
 #include "text/doc/txDoc.h"
 #include "text/doc/txLayout.h"
 
 namespace {
 
-struct Font {
-  float size;
-};
-
-int32_t Metrics(TxFontInstance instance, int32_t code, int32_t, float box[4]) {
-  const float s = static_cast<Font*>(instance)->size / 10;
-  box[0] = 0;
-  box[1] = (code == ' ' ? 5 : 10) * s;
-  box[2] = -2 * s;
-  box[3] = 8 * s;
-  return 1;
-}
-
-TxFontInstance Instance(const char*, float size, float) { return new Font{size}; }
-void Release(TxFontInstance instance) { delete static_cast<Font*>(instance); }
+using namespace benchkit;
 
 struct Document {
   TxAtt* att;

@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 
+#include "bench/bench_text_kit.h"
 #include "platform/irisgl/gl.h"
 #include "text/doc/txDoc.h"
 #include "text/doc/txDraw.h"
@@ -15,11 +16,9 @@
 
 namespace {
 
-constexpr int Width = 640, Height = 480, Chars = 2000;
+using namespace benchkit;
 
-struct Font {
-  float size;
-};
+constexpr int Width = 640, Height = 480, Chars = 2000;
 
 // The meshes, built once as a font kit's cache keeps them.
 std::array<std::array<float, 8>, 256>& Meshes() {
@@ -40,17 +39,6 @@ void DrawMesh(TxFontInstance, int32_t code) {
   for (int i = 0; i < 4; ++i) v2f(&m[i * 2]);
   endtmesh();
 }
-
-int32_t Metrics(TxFontInstance instance, int32_t code, int32_t, float box[4]) {
-  const float s = static_cast<Font*>(instance)->size / 10;
-  box[0] = 0;
-  box[1] = (code == ' ' ? 5 : 10) * s;
-  box[2] = -2 * s;
-  box[3] = 8 * s;
-  return 1;
-}
-TxFontInstance Instance(const char*, float size, float) { return new Font{size}; }
-void Release(TxFontInstance instance) { delete static_cast<Font*>(instance); }
 
 void OpenScreen() {
   static bool done = false;

@@ -269,7 +269,7 @@ void TextViewerDisplay() {
     cpack(MenuColors[0].Display);
     clear();
   }
-  if (textResultShown || textShowResult) ViewingRectWriteBuffer(textResultFrame, 0, 24);
+  if (textResultShown || textShowResult) ViewingRectWriteBuffer(textResultFrame, 0, TextFramePixelSize());
   else TextViewerDraw();
   GraphicsScreen();
   MenuGhostFunction = TextGhost;
@@ -572,6 +572,9 @@ std::vector<MenuFunctionRecord> rows() {
   auto colour = [](const char* name, uint32_t* data, void (*changed)()) {
     return MenuFunctionRecord{name, MENU_COLOR, 0x206, data, changed, nullptr, 0, MenuDrawColor, nullptr, nullptr};
   };
+  auto library = [](const char* name, LibraryDescriptor* descriptor) {
+    return MenuFunctionRecord{name, MENU_STRING, 0x28e, descriptor, LibraryFileInit, nullptr, 0, nullptr, nullptr, nullptr};
+  };
   auto nav = [](const char* name, void (*action)(), uint32_t attributes) {
     return MenuFunctionRecord{name, Button, attributes, &textFrame, action, nullptr, 0, nullptr, nullptr, nullptr};
   };
@@ -618,6 +621,13 @@ std::vector<MenuFunctionRecord> rows() {
       flag("TextUpdateMode", 0x20b, &textUpdateMode, nullptr),
       flag("TextPlayLock", 0x213, &textPlayLock, nullptr),
       field("TextAALevel", &textAALevel, nullptr),
+      // Rendering, processing and the page files.
+      {"TextProcess", Button, 0x1a, nullptr, TextProcess, nullptr, 0, nullptr, nullptr, nullptr},
+      {"TextResult", Toggle, 0x213, &textShowResult, nullptr, TextPreview, 1, nullptr, nullptr, nullptr},
+      library("LoadText", &TextPageLibraryLoad),
+      library("LoadTextAscii", &TextAsciiLibraryLoad),
+      library("SaveText", &TextPageLibrarySave),
+      library("RemoveText", &TextPageLibraryRemove),
       choice("TextFrameMode", &textFieldMode, 0, nullptr),
       choice("TextFieldMode", &textFieldMode, 1, nullptr),
       flag("TextSafeActionMode", 0x213, &textSafeAction, nullptr),

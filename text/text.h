@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "base/config.h"
 #include "base/numeric_record.h"
@@ -69,6 +70,9 @@ extern int32_t textChannelEditorShown, textChannelMode, textInterpType, textExtr
 // Message numbers of the module.
 enum : int {
   TextMessageStart = 520,
+  TextMessageProcess = 521,
+  TextMessageLoading = 522,
+  TextMessageSaving = 523,
   TextMessageResetConfirm = 524,
   TextMessageDeleteConfirm = 525,
 };
@@ -131,8 +135,60 @@ void TextSetupResetAll();
 
 // screen 1: the camera for the viewer; 0: for the frame-buffer area.
 void TextCameraSetup(int32_t screen);
+// The camera's matrix, evaluated inside a matrix push and pop.
+void TextCameraMatrix(MathMatrix m);
 void TextViewerDraw();
 void TextDrawSafeFrames();
+
+// ---- rendering and processing into clips ----
+
+// The pixels of the background, the result and the frames read back: 24-bit where the
+// graphics read 24-bit pixels, else 32-bit.
+int16_t TextFramePixelSize();
+// The anti-aliasing level the renders take, 1 to 4: n x n jittered samples a pixel.
+int32_t TextAALevel();
+// The identity matrix and the viewport of a tile of the frame-buffer area (0 the whole frame,
+// 3 to 6 the quarters of a frame twice the area's size, 1 leaves it), under the frame mask.
+void TextSetTileViewport(int32_t tile);
+// The background frame blended under the text by its coverage, and the alpha set to 0xFF.
+void TextDrawBackground(int32_t tile);
+// The tile's samples summed in the graphics accumulation buffer, over the background, read
+// into dest.
+void TextRenderAcbuf(uint8_t* dest, int32_t tile);
+// Each sample drawn over the background and summed in the software accumulator at 32 bits a
+// pixel (every tile when frames are shown in quarters); the mean goes into dest.
+void TextRenderSoft(uint8_t* dest);
+// All layers at their current state over the background into dest (24-bit pixels when the
+// graphics read 24-bit pixels, else 32-bit).
+void TextRenderFrame(uint8_t* dest);
+// Second action of "TextResult": the result of the current frame shown, or the editing view.
+void TextPreview();
+// Renders the current frame to the last into a new clip on the destination reel; a press
+// ends it with error 5, keeping the frames written.
+void TextProcess();
+// The result clip: begun, one frame appended (0-based index), or ended.
+void TextWriteFrame(uint8_t* buffer, int32_t begin, int32_t end, int32_t index);
+
+// ---- page files ----
+
+extern LibraryDescriptor TextPageLibraryLoad, TextAsciiLibraryLoad, TextPageLibrarySave,
+    TextPageLibraryRemove;
+// The frame format a page was saved in, as its header gave it; -1 where it gave none.
+extern int32_t textSavedWidth, textSavedHeight;
+extern float textSavedAspect;
+// The header of the module's settings that opens a page.
+void TextSaveHeader(FILE* file);
+// 1 when the file opens with a page header read up to "End", else 0.
+int32_t TextLoadHeader(FILE* file);
+// The header reader's callback: 0 goes on, 1 at "End", -1 when a value cannot be read.
+int32_t TextHeaderToken(FILE* file, int index);
+// Scales the layers of a page saved for another frame format to the current one.
+void TextRescaleSetup();
+// The library callbacks.
+void TextLoadSetup(char* name);
+void TextSaveSetup(char* name);
+void TextLoadAscii(char* name);
+void TextRemove(char* name);
 
 // ---- animation controls ----
 

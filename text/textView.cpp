@@ -38,15 +38,12 @@ void TextCameraSetup(int32_t screen) {
   ChCameraSetOrtho(camera, 0, -h * a - 0.5f, h * a - 0.5f, -h - 0.5f, h - 0.5f, -100, 100);
 }
 
-namespace {
-// The camera's matrix, evaluated inside a matrix push and pop.
-void cameraMatrix(MathMatrix m) {
+void TextCameraMatrix(MathMatrix m) {
   pushmatrix();
   ChCameraSetup(textGen->camera);
   ChCameraGetMatrix(textGen->camera, m);
   popmatrix();
 }
-}  // namespace
 
 void TextViewerDraw() {
   if (!textGen || !textGen->camera) return;
@@ -56,9 +53,9 @@ void TextViewerDraw() {
   backbuffer(TRUE);
   subpixel(TRUE);
   MathMatrix m;
-  cameraMatrix(m);
+  TextCameraMatrix(m);
   // The background is written in window pixels, before the camera's viewport is taken.
-  if (textBackFrame) ViewingRectWriteBuffer(textBackFrame, TileCurrent, 24);
+  if (textBackFrame) ViewingRectWriteBuffer(textBackFrame, TileCurrent, TextFramePixelSize());
   pushviewport();
   pushmatrix();
   ChCameraViewport(textGen->camera);

@@ -3,9 +3,12 @@
 // menu is entered as the background from the Effects menu's Text row; two typed lines form
 // the first layer at the frame's centre, the second after the size and the fill colour changed; the layer's
 // axis is dragged in layout mode at frames 1 and 10, which keys its position there; the time
-// line is scrubbed and the page played. Pictures at frames 1 and 10 match golden ones.
+// line is scrubbed and the page played. Pictures at frames 1 and 10 match golden ones. And a
+// page typed, saved, wiped and loaded again, shown as the frame's result and processed over a
+// three-frame clip, whose frames match golden pictures.
 #include <gtest/gtest.h>
 
+#include "tests/program/clip_frames.h"
 #include "tests/program/program_run.h"
 #include "tests/support/png.h"
 #include "tests/text/gfont/font_library_fixture.h"
@@ -26,6 +29,10 @@ const std::string Layout = Click(110, 167);
 const std::string First = Click(80, 81), Last = Click(668, 81), Forward = Click(500, 81);
 const std::string FillColour = Click(1050, 622);
 const std::string FontSize = Tap(140, 952);
+const std::string Frames3 = Tap(1160, 187) + "key 3\\r\nidle\n";
+const std::string Result = Click(115, 247), Process = Click(270, 247), LoadPage = Click(425, 247);
+const std::string SavePage = Click(580, 247);
+std::string Named(const std::string& name) { return "key " + name + "\\r\nidle\n"; }
 
 std::string Shot(const fs::path& path) { return "move 5 5\nidle\nscreenshot " + path.string() + "\n"; }
 
@@ -84,6 +91,49 @@ TEST_F(TextModule, TypeTwoLinesKeyThePositionScrubAndPlay) {
   for (const auto& [shot, golden] : {std::pair{frame1, "text_frame1.png"}, std::pair{frame10, "text_frame10.png"}}) {
     const size_t differ = GoldenDiffer(shot, golden);
     EXPECT_LT(differ, size_t(1280 * 1024 / 1000)) << golden << ": " << differ << " pixels differ";
+  }
+}
+
+TEST_F(TextModule, APageSavedAndLoadedIsShownAsTheResultAndProcessedIntoAClip) {
+  // A layer names its font as the font file does, which the page's reading looks up in the
+  // library: the roman is there under that name too.
+  if (!AddFont("NimbusRoman-Regular", "Times-Roman") || !AddFont("NimbusSans-Regular", "Helvetica") ||
+      !AddFont("NimbusRoman-Regular", "NimbusRoman-Regular"))
+    GTEST_SKIP() << "fonts-urw-base35 or t1ascii is missing";
+  const fs::path typed = dir_ / "page_typed.png", result = dir_ / "page_result.png",
+                 processed = dir_ / "page_processed.png";
+  const std::string clip = ToProcessing + Frames3 + ColorFrameMode + ColorFrame + Reel0;
+  const std::string type = "move 640 600\nidle\nkey Zelko\nidle\n";
+  // Saved, typed on, and loaded again in place of what was typed; then the result of frame 1,
+  // and the clip of frames 1 to 3 on reel 2.
+  const std::string script = "idle\n" + clip + Back + ToEffects + Text + Reel0 + Reel2 + "move 20 1000\nidle\n" + type +
+                             SavePage + Named("title") + "move 640 600\nidle\nkey  Titles\nidle\n" + Shot(typed) + LoadPage +
+                             Named("title") + Result + Shot(result) + Result + Process + Shot(processed) + Back + Back +
+                             RenameClip(640, 475, "titles") + ExitHotKey;
+  const Outcome run = Start({"-F"}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  for (const char* row : {"\tSaveText\n", "\tLoadText\n", "\tTextResult", "\tTextProcess\n"})
+    EXPECT_NE(log.find(row), std::string::npos) << row << log;
+  EXPECT_TRUE(fs::exists(home_ / "setups/title.ttg"));
+  EXPECT_TRUE(fs::exists(home_ / "setups/title.ttg.p")) << "the page's proxy";
+  const ClipFrames titles = ReadClipFrames(home_, "titles");
+  ASSERT_EQ(titles.frames.size(), 3u) << log;
+  ASSERT_EQ(titles.depth, 3);
+  for (size_t f = 0; f < titles.frames.size(); ++f) {
+    // Stored bottom row first, blue, green, red.
+    const int w = titles.width, h = titles.height;
+    std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* p = &titles.frames[f][(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 3];
+        uint8_t* q = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
+        q[0] = p[2], q[1] = p[1], q[2] = p[0];
+      }
+    const std::string name = "text_processed" + std::to_string(f + 1) + ".png";
+    ASSERT_TRUE(WritePngRgb((dir_ / name).string(), rgb, w, h));
+    const size_t differ = GoldenDiffer(dir_ / name, name);
+    EXPECT_LT(differ, size_t(w) * size_t(h) / 1000) << name << ": " << differ << " pixels differ";
   }
 }
 

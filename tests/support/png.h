@@ -11,3 +11,6 @@ bool ReadPngRgba(const std::string& path, std::vector<uint8_t>* rgba, int* width
 // The pixels as packed colours 0x00BBGGRR, bottom row first like the screen; empty when the
 // file cannot be read.
 std::vector<uint32_t> ReadPngPacked(const std::string& path);
+
+// Writes 8-bit RGB pixels, top row first, as a PNG file; false when it cannot be written.
+bool WritePngRgb(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/tools.h"
 #include "platform/bytes/bigendian.h"
@@ -55,5 +56,23 @@ struct PlainFile {
     w.f32(5), w.f32(-5);
   }
 };
+
+// A page of the older program: header, count, and the layers as "TEXT PLAIN" documents.
+inline std::vector<uint8_t> OlderPage(float version, const std::vector<std::string>& layers, int32_t count) {
+  be::Writer w;
+  w.bytes(MagicString, std::strlen(MagicString));
+  w.bytes("TEXT GENERATOR", 14);
+  w.f32(version);
+  w.i32(count);
+  for (const std::string& text : layers) {
+    PlainFile p;
+    p.Head(XfmValues{}, 0, int32_t(text.size()) + 1);
+    p.Chars(text);
+    p.Paragraph(XfmValues{}, Justify_Left, 0, 0, 500);
+    const std::vector<uint8_t> doc = p.w.take();
+    w.bytes(doc.data(), doc.size());
+  }
+  return w.take();
+}
 
 }  // namespace txtest

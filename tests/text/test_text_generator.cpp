@@ -124,24 +124,6 @@ TEST_F(GenFiles, BlocksCutShortOrLyingAboutTheirCountKeepWhatTheyHold) {
   }
 }
 
-// A page of the older program: header, count, and the layers as "TEXT PLAIN" documents.
-std::vector<uint8_t> Page(float version, const std::vector<std::string>& layers, int32_t count) {
-  be::Writer w;
-  w.bytes(MagicString, std::strlen(MagicString));
-  w.bytes("TEXT GENERATOR", 14);
-  w.f32(version);
-  w.i32(count);
-  for (const std::string& text : layers) {
-    PlainFile p;
-    p.Head(XfmValues{}, 0, int32_t(text.size()) + 1);
-    p.Chars(text);
-    p.Paragraph(XfmValues{}, Justify_Left, 0, 0, 500);
-    const std::vector<uint8_t> doc = p.w.take();
-    w.bytes(doc.data(), doc.size());
-  }
-  return w.take();
-}
-
 TEST_F(GenFiles, OlderPagesAreReadByVersionAndCount) {
   struct {
     const char* what;
@@ -149,12 +131,12 @@ TEST_F(GenFiles, OlderPagesAreReadByVersionAndCount) {
     int32_t answer;
     const char* layers;
   } cases[] = {
-      {"version 1.0", Page(1.0f, {"A", "B"}, 2), 1, "AB"},
-      {"version 0", Page(0.0f, {"A"}, 1), 1, "A"},
-      {"version 1.5", Page(1.5f, {"A"}, 1), 0, ""},
-      {"count 0", Page(1.0f, {"A"}, 0), 1, ""},
-      {"count -1", Page(1.0f, {}, -1), 1, ""},
-      {"a count above the layers", Page(1.0f, {"A", "B"}, 2147483647), 0, "AB"},
+      {"version 1.0", OlderPage(1.0f, {"A", "B"}, 2), 1, "AB"},
+      {"version 0", OlderPage(0.0f, {"A"}, 1), 1, "A"},
+      {"version 1.5", OlderPage(1.5f, {"A"}, 1), 0, ""},
+      {"count 0", OlderPage(1.0f, {"A"}, 0), 1, ""},
+      {"count -1", OlderPage(1.0f, {}, -1), 1, ""},
+      {"a count above the layers", OlderPage(1.0f, {"A", "B"}, 2147483647), 0, "AB"},
   };
   for (const auto& c : cases) {
     FILE* page = std::tmpfile();
@@ -171,7 +153,7 @@ TEST_F(GenFiles, OlderPagesAreReadByVersionAndCount) {
 }
 
 TEST_F(GenFiles, FileNamesOfPagesAndLayers) {
-  Write("title.ttg", Page(1.0f, {"T"}, 1));
+  Write("title.ttg", OlderPage(1.0f, {"T"}, 1));
   Write("title.atg", {});
   for (const char* name : {"title.ttg", "title.atg", "title"}) {
     EXPECT_EQ(TxgRead(Path(name).c_str()), 1) << name;
@@ -181,7 +163,7 @@ TEST_F(GenFiles, FileNamesOfPagesAndLayers) {
     TxgDocWipeAll();
   }
   // Without its animation file a page is not read by TxgRead.
-  Write("other.ttg", Page(1.0f, {"O"}, 1));
+  Write("other.ttg", OlderPage(1.0f, {"O"}, 1));
   EXPECT_EQ(TxgRead(Path("other").c_str()), 0);
   EXPECT_EQ(TxgReadNoAnim(Path("other").c_str()), 1);
   EXPECT_EQ(TxgRead(Path("missing").c_str()), 0);
