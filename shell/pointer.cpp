@@ -107,6 +107,15 @@ bool replayDriven() {
   return script && *script;
 }
 
+// The device's message stands for a second for the user to read. A replay script cannot act
+// while it stands (its next line is read after the pause), so a run it drives goes on at
+// once; the message is still drawn and shown.
+long deviceMessageNap() {
+  if (!replayDriven()) return 100;
+  gflush();
+  return 0;
+}
+
 }  // namespace
 
 const ConfigCommand PointerConfigCommands[] = {
@@ -189,13 +198,13 @@ void PointerInit() {
   if (DeviceMaxPressure <= 0) DeviceMaxPressure = 1.0f;
   DevicePressureEpsilon = 1.0f / DeviceMaxPressure;
   PointerSwitchStream();
-  PointerNap(100);
+  PointerNap(deviceMessageNap());
 }
 
 void PointerUnInit() {
   MessageDisplay(31, deviceLabel());
   Tablet.reset();
-  PointerNap(100);
+  PointerNap(deviceMessageNap());
 }
 
 void PointerReInit(int16_t device) {

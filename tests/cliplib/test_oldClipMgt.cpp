@@ -234,8 +234,8 @@ class OldClipMgtTest : public ManagerFixture {
   static int32_t store(const Frame& f) {
     const int32_t no = allocFreeFrame();
     EXPECT_GE(no, FramesDataFrames);
-    Frame io(ioSize(), 0);
-    std::memcpy(io.data(), f.data(), f.size());
+    Frame io(f);
+    io.resize(ioSize());
     WriteFrame(no, io.data());
     return no;
   }
@@ -251,13 +251,17 @@ class OldClipMgtTest : public ManagerFixture {
   }
   // Header copy k at T + 385 k: `blanks` black frames, the alignment frame, the groups.
   void recordCopy(int k, const std::vector<uint8_t>& header, int blanks = 2, bool aligned = true) {
+    recordGroups(k, writer.groups(header), blanks, aligned);
+  }
+  void recordGroups(int k, const std::vector<Frame>& groups, int blanks = 2, bool aligned = true) {
     int64_t p = T + 385 * k + blanks;
     if (aligned) Deck::tape[p++] = store(writer.align());
-    for (const Frame& f : writer.groups(header)) Deck::tape[p++] = store(f);
+    for (const Frame& f : groups) Deck::tape[p++] = store(f);
   }
-  // A whole tape: three good copies, the contents and the clips.
+  // A whole tape: three good copies (of one coding of the header), the contents and the clips.
   void recordTape(const std::vector<ClipOnTape>& clipsOnTape, const std::vector<uint8_t>& header) {
-    for (int k = 0; k < 3; ++k) recordCopy(k, header);
+    const std::vector<Frame> groups = writer.groups(header);
+    for (int k = 0; k < 3; ++k) recordGroups(k, groups);
     for (size_t i = 0; i < clipsOnTape.size(); ++i) {
       Deck::tape[T + 1155 + int64_t(i)] = store(picture(100 + int(i)));
       for (int32_t j = 0; j < clipsOnTape[i].frames; ++j)

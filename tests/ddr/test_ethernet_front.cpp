@@ -193,11 +193,11 @@ TEST_F(EthernetFront, AccomWsdAndQuickFrameThroughDeviceChildren) {
     ASSERT_EQ(clip->Frames, 3);
     for (int32_t i = 0; i < 3; ++i) {
       // The QuickFrame's frames are kept as they go, even field first.
-      std::vector<uint8_t> video = FrameBytes(100 + i, VideoBytes);
+      const std::vector<uint8_t> sent = FrameBytes(100 + i, VideoBytes);
+      std::vector<uint8_t> video = sent;
       if (c.kind == Kind::Qf)
         for (size_t k = 0; k < 576; ++k)
-          std::copy_n(&FrameBytes(100 + i, VideoBytes)[k * 1440], 1440,
-                      &video[(k < 288 ? 2 * k : 2 * (k - 288) + 1) * 1440]);
+          std::copy_n(&sent[k * 1440], 1440, &video[(k < 288 ? 2 * k : 2 * (k - 288) + 1) * 1440]);
       EXPECT_EQ(Stored(clip->Frame[i].No), Converted(video)) << i;
     }
     ASSERT_EQ(EthernetWriteFrames(clip, 200, 3, 3, 0, 380), 0);
