@@ -123,8 +123,8 @@ TEST_F(DveModuleTest, TheMenuTableNamesItsRowsInOrderAndBindsTheTellingRows) {
       {"DveSetupResetAll", MENU_BUTTON, 0x21a, nullptr, 0, DveSetupResetAll, nullptr, nullptr},
       {"DveObjectPathMode", MENU_TOGGLE, 0x20b, &DvePathModes[0], 1, nullptr, nullptr, DveRedraw},
       {"DveAxis4PathMode", MENU_TOGGLE, 0x20b, &DvePathModes[14], 1, nullptr, nullptr, DveRedraw},
-      {"DveCorrectMatte", MENU_BUTTON, 0x21a, nullptr, 2, nullptr, nullptr, nullptr},
-      {"DveCorrectResetBack", MENU_BUTTON, 0x21a, nullptr, 1, nullptr, nullptr, nullptr},
+      {"DveCorrectMatte", MENU_BUTTON, 0x21a, nullptr, 2, DveCorrect, nullptr, nullptr},
+      {"DveCorrectResetBack", MENU_BUTTON, 0x21a, nullptr, 1, DveCorrectReset, nullptr, nullptr},
   };
   for (const Row& k : rows) {
     SCOPED_TRACE(k.name);
