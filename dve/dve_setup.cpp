@@ -315,10 +315,21 @@ void DveReadOldChannels(const char* channels, const char* paths) {
   ChPathArrayReadAscii(paths, DveMotionPaths, DvePathCount);
   ChannelStruct* root = CeGetChannel(DveEditor);
   ChSetSelected(root, 1);
-  // What files of that version do not hold keeps its keys.
-  for (const char* absent : {"object/shear", "object/shadow/scale", "object/shadow/shear", "object/material/blur"})
-    ChSetSelected(ChGetFromFullName(root, absent), 0);
+  // Files of that version hold no blocks for these: they are not read, and keep their keys
+  // across the read, which starts from a reset tree.
+  static const char* const absent[4] = {"object/shear", "object/shadow/scale", "object/shadow/shear",
+                                        "object/material/blur"};
+  ChannelStruct* kept[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    ChannelStruct* c = ChGetFromFullName(root, absent[i]);
+    ChSetSelected(c, 0);
+    kept[i] = ChCopy(c);
+  }
   ChReadAsciiSelected(channels, root);
+  for (int i = 0; i < 4; ++i) {
+    ChCopyInnarsNoCB(kept[i], ChGetFromFullName(root, absent[i]));
+    ChDispose(&kept[i]);
+  }
   ChSetSelected(root, 0);
   if (DveCurrentChannel) ChSetSelected(DveCurrentChannel, 1);
 }
