@@ -175,9 +175,28 @@ ChPathKeyStruct* pickedKey() {
   return ChPathGetKeyByIndex(currentPath(), DvePathKeyIndex);
 }
 
-// Whether the current path may move its channels while it is edited: not the camera's paths
-// while the view looks through the camera, which would move the view under the pointer.
-bool drivesWhileDragged() { return !(throughDve() && (DveCurrentPath == EyePath || DveCurrentPath == InterestPath)); }
+// While a path is edited it drives its channels at every move, except the camera's paths while
+// the view looks through the camera, which would move the view under the pointer: the camera's
+// channels are held where they were until the release.
+class HeldCamera {
+ public:
+  HeldCamera() : hold(throughDve() && (DveCurrentPath == EyePath || DveCurrentPath == InterestPath)) {
+    getGroup(DveChannel.cameraPosition, eye);
+    getGroup(DveChannel.cameraInterest, interest);
+  }
+  void keep() const {
+    if (!hold) {
+      DvePathDrive(DveCurrentPath, frameNow());
+      return;
+    }
+    setGroup(DveChannel.cameraPosition, eye);
+    setGroup(DveChannel.cameraInterest, interest);
+  }
+
+ private:
+  bool hold;
+  float eye[3], interest[3];
+};
 
 void drivePath() {
   DvePathDrive(DveCurrentPath, frameNow());
@@ -436,7 +455,7 @@ void DveMovePathKey(int32_t backup) {
   if (backup) CeBackupChannel(DveEditor);
   ChPathKeySetSelected(path, nullptr, 0);
   ChPathKeySetSelected(path, key, 1);
-  const bool drive = drivesWhileDragged();
+  const HeldCamera held;
   while (nextMove()) {
     float at[3], p[3];
     ChPathKeyGetPos(path, key, at);
@@ -444,7 +463,7 @@ void DveMovePathKey(int32_t backup) {
     if (DvePathHandle == 1) ChPathMoveKey(path, key, p);
     else if (DvePathHandle == 2) ChPathMoveTangent(path, key, 0, p);
     else if (DvePathHandle == 3) ChPathMoveTangent(path, key, 1, p);
-    if (drive) DvePathDrive(DveCurrentPath, frameNow());
+    held.keep();
     DveRedraw();
   }
   drivePath();
@@ -457,7 +476,7 @@ void DveMovePath() {
   CeBackupChannel(DveEditor);
   ChPathKeySetSelected(path, nullptr, 0);
   ChPathKeySetSelected(path, key, 1);
-  const bool drive = drivesWhileDragged();
+  const HeldCamera held;
   float at[3], previous[3];
   ChPathKeyGetPos(path, key, at);
   pathPointer(at, previous);
@@ -467,7 +486,7 @@ void DveMovePath() {
     const float delta[3] = {now[0] - previous[0], now[1] - previous[1], now[2] - previous[2]};
     ChPathTranslate(path, delta);
     for (int i = 0; i < 3; ++i) previous[i] = now[i], at[i] += delta[i];
-    if (drive) DvePathDrive(DveCurrentPath, frameNow());
+    held.keep();
     DveRedraw();
   }
   drivePath();
