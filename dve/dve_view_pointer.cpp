@@ -33,6 +33,8 @@ bool nextMove() {
   return false;
 }
 
+// The pointer on the view camera's working plane, snapped; p stays as it was when the pointer's
+// ray misses the plane.
 void pointer(float p[3]) { DveMouseWorld(view(), p); }
 
 // The x, y and z leaves of a position group.
@@ -83,10 +85,10 @@ void dragGroup(ChannelStruct* group, int32_t path, bool transformed) {
   if (transformed) ChPathLocalToWorld(p, start);
   const MathVector plane = vec(start);
   ChCameraSetAutoWorkingPlane(view(), &plane, DveCameraPlane);
-  float previous[3];
+  float previous[3] = {};
   pointer(previous);
   while (nextMove()) {
-    float now[3], at[3];
+    float now[3] = {previous[0], previous[1], previous[2]}, at[3];
     pointer(now);
     getGroup(group, at);
     if (transformed) ChPathLocalToWorld(p, at);
@@ -211,6 +213,7 @@ void pathPointer(const float local[3], float out[3]) {
   ChPathLocalToWorld(path, world);
   const MathVector plane = vec(world);
   ChCameraSetAutoWorkingPlane(view(), &plane, DveCameraPlane);
+  for (int i = 0; i < 3; ++i) out[i] = world[i];
   pointer(out);
   if (orthographic()) {
     static const int32_t depthAxis[3] = {2, 0, 1};  // front, side and top views
@@ -274,10 +277,10 @@ void dragCameraPoint(bool eye) {
   CeBackupChannel(DveEditor);
   MathVector& point = eye ? camera->eye : camera->interest;
   ChCameraSetAutoWorkingPlane(view(), &point, 0);
-  float previous[3];
+  float previous[3] = {};
   pointer(previous);
   while (nextMove()) {
-    float now[3];
+    float now[3] = {previous[0], previous[1], previous[2]};
     pointer(now);
     point.x += now[0] - previous[0], point.y += now[1] - previous[1], point.z += now[2] - previous[2];
     snapVector(&point);
@@ -297,11 +300,11 @@ void DveOrbit() {
   CeBackupChannel(DveEditor);
   const SavedCamera start(camera);
   ChCameraSetAutoWorkingPlane(camera, &camera->interest, 0);
-  float from[3];
+  float from[3] = {};
   pointer(from);
   while (nextMove()) {
     start.restore();
-    float to[3];
+    float to[3] = {from[0], from[1], from[2]};
     pointer(to);
     const MathVector a = vec(from), b = vec(to);
     ChCameraOrbit(camera, &a, &b);
@@ -316,11 +319,11 @@ void DvePan() {
   CeBackupChannel(DveEditor);
   const SavedCamera start(camera);
   ChCameraSetAutoWorkingPlane(camera, &camera->interest, 0);
-  float from[3];
+  float from[3] = {};
   pointer(from);
   while (nextMove()) {
     start.restore();
-    float to[3];
+    float to[3] = {from[0], from[1], from[2]};
     pointer(to);
     const MathVector d = {from[0] - to[0], from[1] - to[1], from[2] - to[2]};
     ChCameraPan(camera, &d);
@@ -343,11 +346,11 @@ void DveDolly() {
   CeBackupChannel(DveEditor);
   const SavedCamera start(camera);
   ChCameraSetAutoWorkingPlane(camera, &camera->interest, 0);
-  float from[3];
+  float from[3] = {};
   pointer(from);
   while (nextMove()) {
     start.restore();
-    float to[3];
+    float to[3] = {from[0], from[1], from[2]};
     pointer(to);
     const MathVector d = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
     ChCameraDoily(camera, &d);

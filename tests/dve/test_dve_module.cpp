@@ -154,12 +154,17 @@ TEST_F(DveModuleTest, TheLibraryRecordsShareTheDirectoryAndNameTheirFiles) {
     const LibraryDescriptor* d;
     const char* file;
     const char* extension;
+    void (*callback)(char*);
   } cases[] = {
-      {&DveLibraryLoad, DveFileName, DveExtension},        {&DveLibrarySave, DveFileName, DveExtension},
-      {&DveLibraryRemove, DveFileName, DveExtension},      {&DveRawLibraryLoad, DveRawFileName, DveRawExtension},
-      {&DveRawLibrarySave, DveRawFileName, DveRawExtension}, {&DveRawLibraryRemove, DveRawFileName, DveRawExtension},
+      {&DveLibraryLoad, DveFileName, DveExtension, DveLoad},
+      {&DveLibrarySave, DveFileName, DveExtension, DveSave},
+      {&DveLibraryRemove, DveFileName, DveExtension, DveRemove},
+      {&DveRawLibraryLoad, DveRawFileName, DveRawExtension, DveRawLoad},
+      {&DveRawLibrarySave, DveRawFileName, DveRawExtension, DveRawSave},
+      {&DveRawLibraryRemove, DveRawFileName, DveRawExtension, DveRawRemove},
   };
   for (const Case& k : cases) {
+    EXPECT_EQ(k.d->Field.Change, k.callback);
     EXPECT_EQ(k.d->Field.Text, k.file);
     EXPECT_EQ(k.d->Field.Length, 1024);
     EXPECT_EQ(k.d->Directory, DveDirectory);
