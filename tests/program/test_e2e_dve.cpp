@@ -37,20 +37,20 @@ std::string DragInPicture(int x, int y) {
 // The setup browser's name field: typed, then Enter.
 std::string Named(const std::string& name) { return "key " + name + "\\r\nidle\n"; }
 
-// The mean column of the pure red pixels (the object icon's X arrow) in the upper two thirds
-// of a screenshot; -1 without any.
-double RedCentre(const fs::path& file) {
+// The rightmost column of pure red pixels (the end of the object icon's X arrow and its label)
+// in the upper two thirds of a screenshot; -1 without any. Where the icon's lines cross the
+// camera's interest icon, some of its red is covered, so its ends are what is measured.
+int RightmostRed(const fs::path& file) {
   std::vector<uint8_t> px;
   int w = 0, h = 0;
   EXPECT_TRUE(ReadPngRgba(file.string(), &px, &w, &h)) << file;
-  double sum = 0;
-  int n = 0;
+  int right = -1;
   for (int y = 0; y < h * 2 / 3; ++y)
     for (int x = 0; x < w; ++x) {
       const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
-      if (p[0] == 255 && p[1] == 0 && p[2] == 0) sum += x, ++n;
+      if (p[0] == 255 && p[1] == 0 && p[2] == 0) right = std::max(right, x);
     }
-  return n ? sum / n : -1.0;
+  return right;
 }
 
 class DveMenu : public ProgramRun {};
@@ -105,13 +105,13 @@ TEST_F(DveMenu, APressOnTheObjectIconDragsTheObjectAndTheSetupGoesRoundTrip) {
   EXPECT_EQ(setup.rfind("Module 3VEvideri\n", 0), 0u) << setup.substr(0, 200);
   EXPECT_NE(setup.find("\nPath translation\n\tDimension 3\n\tClosed no\n\tSize 1\n"), std::string::npos)
       << "the drag keyed the object's path";
-  // The icon's red X arrow starts at the picture's centre and stands 40 pixels further right
-  // after the drag; the loaded setup keeps it there.
-  const double start = RedCentre(before), after = RedCentre(moved);
-  ASSERT_GT(start, 0);
-  EXPECT_NEAR(start, 700, 15);
-  EXPECT_NEAR(after - start, 40, 4);
-  EXPECT_NEAR(RedCentre(loaded), after, 2);
+  // The icon's red X arrow starts at the picture's centre (640) and ends with its label 80
+  // pixels on; it stands 40 pixels further right after the drag, and the loaded setup keeps it
+  // there.
+  const int start = RightmostRed(before), after = RightmostRed(moved);
+  EXPECT_NEAR(start, 747, 6);
+  EXPECT_NEAR(after - start, 40, 3);
+  EXPECT_EQ(RightmostRed(loaded), after);
 }
 
 }  // namespace
