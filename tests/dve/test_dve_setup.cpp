@@ -51,6 +51,14 @@ class DveSetupTest : public DveFixture {
   void SetUp() override {
     DveFixture::SetUp();
     stored.keep();
+    // The leaves' curve types as the module builds them, whatever tests before changed.
+    ChannelStruct* root = CeGetChannel(DveEditor);
+    int32_t depth = 0;
+    for (ChannelStruct* c = root; c; c = ChGetNext(root, c, &depth)) {
+      if (ChIsGroup(c)) continue;
+      ChSetInterpType(c, ChInterpHermite);
+      ChSetExtrapType(c, ChExtrapConstant);
+    }
     std::snprintf(DveDirectory, sizeof DveDirectory, "%s", dir.path.c_str());
     savedAspect = GraphicsScreenAspectRatio;
     GraphicsScreenAspectRatio = 1.5f;
