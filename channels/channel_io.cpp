@@ -1,6 +1,8 @@
 // Channel files and raw key tables, written and read with the keyword-token library.
 #include "channels/channel_io.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <numeric>
 #include <vector>
 
+#include "base/library_path.h"
 #include "channels/chIO.h"
 #include "channels/channel_internal.h"
 
@@ -376,8 +379,14 @@ int32_t ChWriteRawKeys(const char* path, ChannelStruct* channel, float first, fl
     if (f + step == f || rows >= ChMaxKeys) return 0;
     ++rows;
   }
-  FILE* file = std::fopen(path, "w");
-  if (!file) return 0;
+  // Made as every file the program writes for the user: no symbolic link followed.
+  const int fd = LibraryCreate(path);
+  if (fd < 0) return 0;
+  FILE* file = fdopen(fd, "w");
+  if (!file) {
+    close(fd);
+    return 0;
+  }
   if (rows == 0) {
     std::fclose(file);
     return 0;

@@ -88,13 +88,14 @@ ClipSet* (*DvePickInputs)(int16_t* mask, int16_t flags) = ClipSelectInd;
 ClipSet* (*DvePickDestination)(int16_t mask, int16_t flags) = ClipSelect;
 
 // ---- library descriptors ----
-// The setup and raw-key readers and writers fill in the callbacks when they arrive.
-LibraryDescriptor DveLibraryLoad = {{DveFileName, LibraryPathSize, 0, nullptr}, DveDirectory, DveExtension};
-LibraryDescriptor DveLibrarySave = {{DveFileName, LibraryPathSize, 0, nullptr}, DveDirectory, DveExtension};
-LibraryDescriptor DveLibraryRemove = {{DveFileName, LibraryPathSize, 0, nullptr}, DveDirectory, DveExtension};
-LibraryDescriptor DveRawLibraryLoad = {{DveRawFileName, LibraryPathSize, 0, nullptr}, DveDirectory, DveRawExtension};
-LibraryDescriptor DveRawLibrarySave = {{DveRawFileName, LibraryPathSize, 0, nullptr}, DveDirectory, DveRawExtension};
-LibraryDescriptor DveRawLibraryRemove = {{DveRawFileName, LibraryPathSize, 0, nullptr}, DveDirectory,
+LibraryDescriptor DveLibraryLoad = {{DveFileName, LibraryPathSize, 0, DveLoad}, DveDirectory, DveExtension};
+LibraryDescriptor DveLibrarySave = {{DveFileName, LibraryPathSize, 0, DveSave}, DveDirectory, DveExtension};
+LibraryDescriptor DveLibraryRemove = {{DveFileName, LibraryPathSize, 0, DveRemove}, DveDirectory, DveExtension};
+LibraryDescriptor DveRawLibraryLoad = {{DveRawFileName, LibraryPathSize, 0, DveRawLoad}, DveDirectory,
+                                       DveRawExtension};
+LibraryDescriptor DveRawLibrarySave = {{DveRawFileName, LibraryPathSize, 0, DveRawSave}, DveDirectory,
+                                       DveRawExtension};
+LibraryDescriptor DveRawLibraryRemove = {{DveRawFileName, LibraryPathSize, 0, DveRawRemove}, DveDirectory,
                                          DveRawExtension};
 
 namespace {
@@ -372,7 +373,7 @@ std::vector<MenuFunctionRecord> rows() {
       row("DveCopyChannel", Button, 0x21a, nullptr, DveCopyChannel),
       row("DvePasteChannel", Button, 0x21a, nullptr, DvePasteChannel),
       row("DveCameraPlane", Int, 0x21b, &DveCameraPlane, nullptr),
-      row("DveToggleClosePath", Button, 0x21a, nullptr, nullptr),
+      row("DveToggleClosePath", Button, 0x21a, nullptr, DveToggleClosePath),
       row("DveLoad", Library, 0x28e, &DveLibraryLoad, LibraryFileInit),
       row("DveSave", Library, 0x28e, &DveLibrarySave, LibraryFileInit),
       row("DveRemove", Library, 0x28e, &DveLibraryRemove, LibraryFileInit),
@@ -405,12 +406,13 @@ std::vector<MenuFunctionRecord> rows() {
       "DveAxis2PathMode",  "DveAxis3PathMode",     "DveAxis4PathMode"};
   for (int i = 0; i < DvePathCount; ++i)
     r.push_back(row(pathRows[i], Toggle, 0x20b, &DvePathModes[i], nullptr, DveRedraw, 1));
-  // The colour-correction rows; their actions arrive with the input corrections.
+  // The colour-correction rows, the input as the row's value.
   static const char* const correctRows[2][3] = {{"DveCorrectFront", "DveCorrectBack", "DveCorrectMatte"},
                                                  {"DveCorrectResetFront", "DveCorrectResetBack", "DveCorrectResetMatte"}};
-  for (const auto& group : correctRows)
+  for (int group = 0; group < 2; ++group)
     for (int32_t input = 0; input < 3; ++input)
-      r.push_back(row(group[input], Button, 0x21a, nullptr, nullptr, nullptr, input));
+      r.push_back(row(correctRows[group][input], Button, 0x21a, nullptr, group ? DveCorrectReset : DveCorrect,
+                      nullptr, input));
   r.push_back(MENU_TABLE_END);
   return r;
 }

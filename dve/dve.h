@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "base/config.h"
 #include "base/library_path.h"
@@ -14,6 +15,7 @@
 #include "channels/chPath.h"
 #include "channels/chTrackball.h"
 #include "channels/channel.h"
+#include "colour/colour.h"
 #include "desktop/desktop.h"
 #include "shell/library.h"
 #include "shell/menu.h"
@@ -221,7 +223,6 @@ void DveUpdateInputs();
 void DvePrepareFront();
 void DvePrepareShadow();
 void DveUpdateShape(int32_t interactive);
-void DveDisposeCorrections();
 // Disposes the front, back and matte corrections given and marks each disposed one's input
 // for a reload.
 void DveDisposeCorrectionSet(Correction** const corrections[3]);
@@ -336,3 +337,78 @@ void DveNextKey();
 void DveLast();
 void DveTimeLine();
 void DVE_DisplayTimeLine();
+
+// ---- input colour corrections ----
+// The correction menu's entry, which a test may replace.
+extern decltype(&ColourIndirectCall) DveColourEntry;
+// The input's correction (0 front, 1 back, 2 matte), created when missing; null for another input.
+Correction* DveCorrection(int32_t input);
+void DveCorrect();
+void DveCorrectionFrame(int32_t frame);
+void DveCorrectReset();
+void DveDisposeFrontCorrection();
+void DveDisposeBackCorrection();
+void DveDisposeMatteCorrection();
+void DveDisposeCorrections();
+void DveSaveCorrections(const char* path);
+void DveLoadCorrections(const char* path);
+void DveRemoveCorrections(const char* path);
+
+// ---- setup files ----
+constexpr int DveSetupKeywordCount = 48;
+extern const char* const DveSetupKeywords[DveSetupKeywordCount + 1];
+// The frame size the last setup read was written for; -1 when it did not say.
+extern int32_t DveSetupWidth, DveSetupHeight;
+// The 16 fields of an old binary setup (152 bytes, big-endian).
+constexpr int DveBinarySetupSize = 152;
+struct DveBinarySetup {
+  uint16_t magic;
+  float version;
+  int32_t frame, frames, fieldMode, aaLevel, softness, quick, frontMode, backMode, matteMode, displacementMode,
+      lightingMode, shadowMode, edgeMode, smoothShade, playLock, blendingMode;
+};
+DveBinarySetup DveDecodeBinary(const uint8_t* bytes);
+void DveSave(char* name);
+void DveLoad(char* name);
+void DveRemove(char* name);
+void DveRawSave(char* name);
+void DveRawLoad(char* name);
+void DveRawRemove(char* name);
+void DveWriteSettings(FILE* file);
+void DveWriteAnimation(FILE* file);
+int32_t DveReadSettings(FILE* file);
+int32_t DveReadSetting(FILE* file, int index);
+void DveReadAnimation(FILE* file);
+void DveLoadBinary(char* name);
+void DveReadCompanions(const char* path);
+void DveReadOldChannels(const char* channels, const char* paths);
+void DveRemoveCompanions(const char* path);
+void DveRescaleSetup();
+void DveScaleChannels(float sx, float sy, float sz);
+
+// ---- pointer interaction in the 3D view ----
+void DveSnapPoint(float xyz[3]);
+void DveMouseWorld(ChCameraStruct* camera, float xyz[3]);
+void DveDragEye();
+void DveDragInterest();
+void DveOrbit();
+void DvePan();
+void DveDolly();
+void DveDragAxis(int32_t n);
+void DveDragObject();
+void DveDragLight(int32_t n);
+int32_t DveTrackballDrag();
+int32_t DvePickAxis(int32_t* n);
+int32_t DvePickObject();
+int32_t DvePickLight(int32_t* n);
+int32_t DvePickPathHandle();
+int32_t DvePickPath();
+void DveMovePathKey(int32_t backup);
+void DveAddPathKey();
+void DveRemovePathKey();
+void DveToggleContinuity();
+void DveResetTangents();
+void DveMovePath();
+void DveToggleClosePath();
+int32_t DveSubtreeSelected(ChannelStruct* root);
+int32_t DveSelectionKind();

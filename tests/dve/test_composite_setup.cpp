@@ -12,34 +12,13 @@
 #include "platform/irisgl/device.h"
 #include "platform/irisgl/internal.h"
 #include "shell/graphics.h"
+#include "tests/dve/colour_capture.h"
 #include "tests/dve/composite_fixture.h"
+#include "tests/dve/text_files.h"
 #include "tests/support/test_tmp.h"
 #include "zevezazave/frameGeometry.h"
 
 namespace {
-
-const std::string kData = std::string(ZELKO_SOURCE_DIR) + "/tests/dve/data/";
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-// The text without its "CreationDate" lines (and the empty line each leaves after it).
-std::string undated(const std::string& text) {
-  std::istringstream in(text);
-  std::string line, out;
-  while (std::getline(in, line))
-    if (line.find("CreationDate") == std::string::npos) out += line + "\n";
-  return out;
-}
 
 class CompositeSetupTest : public CompositeFixture {
  protected:
@@ -123,7 +102,7 @@ TEST_F(CompositeSetupTest, TheTextSetupMatchesTheGoldenFile) {
   const std::string text = readFile(path);
   EXPECT_NE(text.find("\nFrameHeight 720\nFrameWidth 486\n"), std::string::npos);
   EXPECT_EQ(text.find("LinetestMode"), std::string::npos);
-  EXPECT_EQ(undated(text), undated(readFile(kData + "composite_setup.golden")));
+  EXPECT_EQ(undated(text), undated(readFile(kDveData + "composite_setup.golden")));
 }
 
 TEST_F(CompositeSetupTest, SaveLoadSaveIsStableAndLoadingAtTwiceTheSizeDoublesThePositions) {
@@ -283,23 +262,6 @@ TEST_F(CompositeSetupTest, CorrectionCompanionsFollowTheSetup) {
 }
 
 // ---- input corrections ----
-
-struct ColourCall {
-  Correction* c;
-  uint8_t *front, *back, *matte, *t[7];
-  ColourLoader loaders[3];
-  ColourSink sink;
-  int32_t frame, frames, autoKey, backup;
-};
-std::vector<ColourCall> colourCalls;
-
-void captureColour(Correction* c, uint8_t* front, uint8_t* back, uint8_t* matte, uint8_t* result, uint8_t* display,
-                   uint8_t* spare, uint8_t* hue, uint8_t* source, uint8_t* output, uint8_t* back32, ColourLoader lf,
-                   ColourLoader lb, ColourLoader lm, ColourSink sink, ColourEndCallback, int32_t frame,
-                   int32_t frames, int32_t autoKey, int32_t backup, ColourShowResult, void*) {
-  colourCalls.push_back({c, front, back, matte, {result, display, spare, hue, source, output, back32}, {lf, lb, lm},
-                         sink, frame, frames, autoKey, backup});
-}
 
 TEST_F(CompositeSetupTest, CorrectionRowsHandTheMenuTheirInputs) {
   enterWith(30, 30, 30);

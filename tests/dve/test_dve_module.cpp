@@ -123,8 +123,8 @@ TEST_F(DveModuleTest, TheMenuTableNamesItsRowsInOrderAndBindsTheTellingRows) {
       {"DveSetupResetAll", MENU_BUTTON, 0x21a, nullptr, 0, DveSetupResetAll, nullptr, nullptr},
       {"DveObjectPathMode", MENU_TOGGLE, 0x20b, &DvePathModes[0], 1, nullptr, nullptr, DveRedraw},
       {"DveAxis4PathMode", MENU_TOGGLE, 0x20b, &DvePathModes[14], 1, nullptr, nullptr, DveRedraw},
-      {"DveCorrectMatte", MENU_BUTTON, 0x21a, nullptr, 2, nullptr, nullptr, nullptr},
-      {"DveCorrectResetBack", MENU_BUTTON, 0x21a, nullptr, 1, nullptr, nullptr, nullptr},
+      {"DveCorrectMatte", MENU_BUTTON, 0x21a, nullptr, 2, DveCorrect, nullptr, nullptr},
+      {"DveCorrectResetBack", MENU_BUTTON, 0x21a, nullptr, 1, DveCorrectReset, nullptr, nullptr},
   };
   for (const Row& k : rows) {
     SCOPED_TRACE(k.name);
@@ -154,12 +154,17 @@ TEST_F(DveModuleTest, TheLibraryRecordsShareTheDirectoryAndNameTheirFiles) {
     const LibraryDescriptor* d;
     const char* file;
     const char* extension;
+    void (*callback)(char*);
   } cases[] = {
-      {&DveLibraryLoad, DveFileName, DveExtension},        {&DveLibrarySave, DveFileName, DveExtension},
-      {&DveLibraryRemove, DveFileName, DveExtension},      {&DveRawLibraryLoad, DveRawFileName, DveRawExtension},
-      {&DveRawLibrarySave, DveRawFileName, DveRawExtension}, {&DveRawLibraryRemove, DveRawFileName, DveRawExtension},
+      {&DveLibraryLoad, DveFileName, DveExtension, DveLoad},
+      {&DveLibrarySave, DveFileName, DveExtension, DveSave},
+      {&DveLibraryRemove, DveFileName, DveExtension, DveRemove},
+      {&DveRawLibraryLoad, DveRawFileName, DveRawExtension, DveRawLoad},
+      {&DveRawLibrarySave, DveRawFileName, DveRawExtension, DveRawSave},
+      {&DveRawLibraryRemove, DveRawFileName, DveRawExtension, DveRawRemove},
   };
   for (const Case& k : cases) {
+    EXPECT_EQ(k.d->Field.Change, k.callback);
     EXPECT_EQ(k.d->Field.Text, k.file);
     EXPECT_EQ(k.d->Field.Length, 1024);
     EXPECT_EQ(k.d->Directory, DveDirectory);

@@ -2,6 +2,8 @@
 // from the Effects menu's 3D DVE row (front, back, matte, destination); the result view shows
 // the picture over the back beside the channel editor; Process renders the three frames into a
 // new clip on the destination reel. The screenshots show the page before and after the run.
+// In the result view a press on the object's icon drags the object, and the setup made so goes
+// to the setup browser and back.
 #include <gtest/gtest.h>
 
 #include "tests/program/program_run.h"
@@ -20,7 +22,36 @@ const std::string Frames3 = Tap(1160, 187) + "key 3\\r\nidle\n";
 const std::string Reel0 = Click(640, 875), Reel1 = Click(640, 675), Reel2 = Click(640, 475);
 const std::string Dve = Click(545, 225), Process = Click(1100, 287);
 
+const std::string SetupPage = Click(581, 97), SetupBack = Click(1160, 37);
+const std::string Save = Click(224, 287), Load = Click(100, 287);
+
 std::string Shot(const fs::path& file) { return "move 20 1000\nidle\nidle\nidle\nscreenshot " + file.string() + "\n"; }
+
+// A press in the picture at (x, y) dragged right by 40 pixels in steps, each place held.
+std::string DragInPicture(int x, int y) {
+  std::string s = "move " + std::to_string(x) + " " + std::to_string(y) + "\nidle\npress LEFTMOUSE\nidle\n";
+  for (int dx = 10; dx <= 40; dx += 10) s += "move " + std::to_string(x + dx) + " " + std::to_string(y) + "\nidle\n";
+  return s + "release LEFTMOUSE\nidle\n";
+}
+
+// The setup browser's name field: typed, then Enter.
+std::string Named(const std::string& name) { return "key " + name + "\\r\nidle\n"; }
+
+// The rightmost column of pure red pixels (the end of the object icon's X arrow and its label)
+// in the upper two thirds of a screenshot; -1 without any. Where the icon's lines cross the
+// camera's interest icon, some of its red is covered, so its ends are what is measured.
+int RightmostRed(const fs::path& file) {
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  EXPECT_TRUE(ReadPngRgba(file.string(), &px, &w, &h)) << file;
+  int right = -1;
+  for (int y = 0; y < h * 2 / 3; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+      if (p[0] == 255 && p[1] == 0 && p[2] == 0) right = std::max(right, x);
+    }
+  return right;
+}
 
 class DveMenu : public ProgramRun {};
 
@@ -54,6 +85,33 @@ TEST_F(DveMenu, TwoClipsShowTheResultAndProcessWritesANewClip) {
   EXPECT_GE(before, 0);
   EXPECT_LT(before, 100);
   EXPECT_GT(after, 1150);
+}
+
+TEST_F(DveMenu, APressOnTheObjectIconDragsTheObjectAndTheSetupGoesRoundTrip) {
+  const fs::path before = dir_ / "dve_object.png", moved = dir_ / "dve_object_moved.png",
+                 loaded = dir_ / "dve_setup_loaded.png";
+  const std::string clips =
+      ToProcessing + Frames3 + ColorFrameMode + ColorFrame + Reel0 + ColorFrameMode + ColorFrame + Reel1;
+  const std::string script = "idle\n" + clips + Back + ToEffects + Dve + Reel0 + Reel1 + Reel0 + Reel2 +
+                             Shot(before) + DragInPicture(641, 601) + Shot(moved) + SetupPage + Save +
+                             Named("round") + Load + Named("round") + SetupBack + Shot(loaded) + Back +
+                             ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("\tDveSave"), std::string::npos) << log;
+  EXPECT_NE(log.find("\tDveLoad"), std::string::npos) << log;
+  const std::string setup = ReadFile(home_ / "setups" / "round.dve");
+  EXPECT_EQ(setup.rfind("Module 3VEvideri\n", 0), 0u) << setup.substr(0, 200);
+  EXPECT_NE(setup.find("\nPath translation\n\tDimension 3\n\tClosed no\n\tSize 1\n"), std::string::npos)
+      << "the drag keyed the object's path";
+  // The icon's red X arrow starts at the picture's centre (640) and ends with its label 80
+  // pixels on; it stands 40 pixels further right after the drag, and the loaded setup keeps it
+  // there.
+  const int start = RightmostRed(before), after = RightmostRed(moved);
+  EXPECT_NEAR(start, 747, 6);
+  EXPECT_NEAR(after - start, 40, 3);
+  EXPECT_EQ(RightmostRed(loaded), after);
 }
 
 }  // namespace

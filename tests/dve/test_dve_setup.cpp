@@ -1,0 +1,407 @@
+// The DVE's setup files: the text setup against a golden file, save-load-save, the rescale to
+// another frame size, the text reader's words, the old binary setup built byte by byte and its
+// companions, mutated setups through both readers, raw key tables, and files never written
+// through a planted link.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <cstring>
+#include <string>
+
+#include "channels/chPath_io.h"
+#include "channels/channel_io.h"
+#include "colour/colour.h"
+#include "base/error.h"
+#include "desktop/desktop.h"
+#include "platform/bytes/bigendian.h"
+#include "platform/irisgl/device.h"
+#include "platform/irisgl/internal.h"
+#include "shell/graphics.h"
+#include "shell/library.h"
+#include "shell/tile.h"
+#include "tests/dve/dve_fixture.h"
+#include "tests/dve/text_files.h"
+#include "tests/support/test_tmp.h"
+#include "zevezazave/frameGeometry.h"
+
+namespace {
+
+// The settings a setup stores that the fixture's first settings leave alone, kept and put back.
+struct StoredSettings {
+  int32_t* fields[17] = {&DveFieldMode,      &DveBlendingMode,   &DveLinetestMode, &DveCameraType, &DveGridType,
+                         &DveSmoothShade,    &DvePlayLock,       &DveSafeActionMode, &DveSafeTitleMode,
+                         &DveQuickResolutionNumeric.Value, &DveAALevelNumeric.Value, &DveSoftnessNumeric.Value,
+                         &DveDispOffsetNumeric.Value, &DveFrontLockFrame, &DveBackLockFrame, &DveEdgeMode,
+                         &DveLightingMode};
+  int32_t values[17] = {};
+  void keep() {
+    for (int i = 0; i < 17; ++i) values[i] = *fields[i];
+  }
+  void restore() {
+    for (int i = 0; i < 17; ++i) *fields[i] = values[i];
+  }
+};
+
+class DveSetupTest : public DveFixture {
+ protected:
+  void SetUp() override {
+    DveFixture::SetUp();
+    stored.keep();
+    // The leaves' curve types as the module builds them, whatever tests before changed.
+    ChannelStruct* root = CeGetChannel(DveEditor);
+    int32_t depth = 0;
+    for (ChannelStruct* c = root; c; c = ChGetNext(root, c, &depth)) {
+      if (ChIsGroup(c)) continue;
+      ChSetInterpType(c, ChInterpHermite);
+      ChSetExtrapType(c, ChExtrapConstant);
+    }
+    std::snprintf(DveDirectory, sizeof DveDirectory, "%s", dir.path.c_str());
+    savedAspect = GraphicsScreenAspectRatio;
+    GraphicsScreenAspectRatio = 1.5f;
+  }
+  void TearDown() override {
+    DveDirectory[0] = 0;
+    GraphicsScreenAspectRatio = savedAspect;
+    SystemScaleSetups = 0;
+    DveDisposeCorrections();
+    stored.restore();
+    DveFixture::TearDown();
+  }
+  std::string pathOf(const char* name, const char* extension = "dve") const {
+    return dir.path + "/" + name + "." + extension;
+  }
+
+  // A setup worth saving: settings off their defaults, keys on channels, two paths.
+  static void someSetup() {
+    DveFrameNumeric.Value = 7, DveFramesNumeric.Value = 40;
+    DveMatteMode = 2, DveBackMode = 2, DveBackLockFrame = 5, DveEdgeMode = 1, DveDisplacementMode = 3;
+    DveLightingMode = 1, DveBlendingMode = 1, DveLinetestMode = 1, DveCameraType = 2, DveGridType = 1;
+    DveShadowMode = 1, DveSafeTitleMode = 1, DveQuickResolutionNumeric.Value = 9, DveAALevelNumeric.Value = 3;
+    DveSoftnessNumeric.Value = 4, DveDispOffsetNumeric.Value = 12, DveFieldMode = 1;
+    DvePathModes[0] = 0, DvePathModes[14] = 0;
+    for (const auto& [name, frame, v] :
+         {std::tuple{"object/translate/x", 1.0f, 15.0f}, {"object/translate/y", 9.0f, -30.0f},
+          {"object/translate/z", 2.0f, 40.0f}, {"object/crop/top", 3.0f, 6.0f}, {"object/rotate/x", 4.0f, 25.0f},
+          {"lights/light2/direction/y", 5.0f, -8.0f}, {"object/shear/x", 6.0f, 2.0f}}) {
+      ChannelStruct* c = channel(name);
+      ChSetValue(c, v);
+      ChKey(c, frame, 1);
+    }
+    const float a[3] = {10, 20, 30}, b[3] = {-30, 5, 100}, c[3] = {4, -6, 722};
+    ChPathAddKey(DveMotionPaths[2], 1, a);
+    ChPathAddKey(DveMotionPaths[2], 8, b);
+    ChPathAddKey(DveMotionPaths[1], 3, c);
+    DveSetFrame(float(DveFrameNumeric.Value), 1);
+  }
+
+  // Writes settings and animation as the module does into `path`, at the frame size given.
+  static void writeSetup(const std::string& path, int32_t width, int32_t height) {
+    const int32_t w = FrameWidth, h = FrameHeight;
+    FrameWidth = width, FrameHeight = height;
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    DveWriteSettings(f);
+    DveWriteAnimation(f);
+    std::fclose(f);
+    FrameWidth = w, FrameHeight = h;
+  }
+  // Reads settings and animation as the module does, at the frame size given; the settings'
+  // result.
+  static int32_t readSetup(const std::string& path, int32_t width, int32_t height) {
+    const int32_t w = FrameWidth, h = FrameHeight;
+    FrameWidth = width, FrameHeight = height;
+    FILE* f = std::fopen(path.c_str(), "r");
+    EXPECT_NE(f, nullptr);
+    int32_t ok = 0;
+    if (f && (ok = DveReadSettings(f))) DveReadAnimation(f);
+    if (f) std::fclose(f);
+    FrameWidth = w, FrameHeight = h;
+    return ok;
+  }
+  static int32_t call(void (*fn)(char*), const char* name) {
+    char buffer[LibraryPathSize];
+    std::snprintf(buffer, sizeof buffer, "%s", name);
+    return errorOf([&] { fn(buffer); });
+  }
+  static float at(const char* name, float frame) { return ChGetInterpolatedValue(channel(name), frame); }
+
+  StoredSettings stored;
+  float savedAspect = 1;
+};
+
+TEST_F(DveSetupTest, TheTextSetupMatchesTheGoldenFile) {
+  someSetup();
+  const std::string path = dir.path + "/golden.dve";
+  writeSetup(path, 720, 486);
+  const std::string text = readFile(path);
+  EXPECT_EQ(text.rfind("Module 3VEvideri\nProgram zelko\nVersion 4.0.2\nCreationDate ", 0), 0u);
+  EXPECT_NE(text.find("\nFrameHeight 720\nFrameWidth 486\n"), std::string::npos);
+  EXPECT_EQ(undated(text), undated(readFile(kDveData + "dve_setup.golden")));
+}
+
+TEST_F(DveSetupTest, SaveLoadSaveGivesTheSameFileAndTheSettingsBack) {
+  someSetup();
+  ASSERT_EQ(call(DveSave, "first"), 0);
+  const std::string first = readFile(pathOf("first"));
+  firstSettings();
+  stored.restore();
+  DveLastEdgeMode = 1;  // the crop mode is not newly chosen: the crop keeps its values
+  ASSERT_EQ(call(DveLoad, "first"), 0);
+  EXPECT_EQ(DveFrameNumeric.Value, 7);
+  EXPECT_EQ(DveMatteMode, 2);
+  EXPECT_EQ(DveBackLockFrame, 5);
+  EXPECT_EQ(DveDisplacementMode, 3);
+  EXPECT_EQ(DveCameraType, 2);
+  EXPECT_EQ(DveAALevelNumeric.Value, 3);
+  EXPECT_EQ(DveDispOffsetNumeric.Value, 12);
+  EXPECT_EQ(DveFieldMode, 1);
+  EXPECT_EQ(DvePathModes[0], 0);
+  EXPECT_EQ(DvePathModes[14], 0);
+  EXPECT_EQ(DvePathModes[1], 1);
+  EXPECT_EQ(ChPathGetSize(DveMotionPaths[2]), 2);
+  EXPECT_FLOAT_EQ(at("object/translate/y", 9), -30.0f);
+  EXPECT_EQ(CeGetCurrentFrame(DveEditor), 7.0f) << "the loaded frame is set";
+  ASSERT_EQ(call(DveSave, "second"), 0);
+  EXPECT_EQ(undated(readFile(pathOf("second"))), undated(first));
+}
+
+TEST_F(DveSetupTest, ASetupMadeAtAnotherHeightIsRescaledOnlyWhenItSaysItsSize) {
+  someSetup();
+  const std::string made = dir.path + "/made.dve";
+  writeSetup(made, 720, 486);
+  // The distance at which a frame of a height fills the camera, as the camera's focal length
+  // and the frame margin give it.
+  const auto distance = [](double height) {
+    return (height * 0.5 + 0.5) / std::tan((652.05 / 35.0) * std::numbers::pi / 180.0);
+  };
+  const float sy = 576.0f / 486.0f, sz = float(distance(576) / distance(486));
+  SystemScaleSetups = 1;
+  firstSettings();
+  ASSERT_EQ(readSetup(made, 720, 576), 1);
+  EXPECT_EQ(DveSetupWidth, 720);
+  EXPECT_EQ(DveSetupHeight, 486);
+  EXPECT_FLOAT_EQ(at("object/translate/x", 1), 15.0f);
+  EXPECT_FLOAT_EQ(at("object/translate/y", 9), -30.0f * sy);
+  EXPECT_FLOAT_EQ(at("object/translate/z", 2), 40.0f * sz);
+  EXPECT_FLOAT_EQ(at("object/crop/top", 3), 6.0f * sy);
+  EXPECT_FLOAT_EQ(at("lights/light2/direction/y", 5), -8.0f * sy);
+  EXPECT_FLOAT_EQ(at("object/shear/x", 6), 2.0f);
+  EXPECT_FLOAT_EQ(at("object/rotate/x", 4), 25.0f) << "an angle is no position";
+  const ChPathKeyStruct* last = ChPathGetLastKey(DveMotionPaths[2]);
+  EXPECT_FLOAT_EQ(last->pos[0], -30.0f);
+  EXPECT_FLOAT_EQ(last->pos[1], 5.0f * sy);
+  EXPECT_FLOAT_EQ(last->pos[2], 100.0f * sz);
+
+  // Without its frame lines, or at the same size, nothing moves.
+  std::string text = readFile(made);
+  for (const char* line : {"FrameHeight 720\n", "FrameWidth 486\n"}) text.erase(text.find(line), std::strlen(line));
+  writeFile(pathOf("sizeless"), text);
+  for (const auto& [file, height] : {std::pair{pathOf("sizeless"), 576}, {made, 486}}) {
+    firstSettings();
+    ASSERT_EQ(readSetup(file, 720, height), 1);
+    EXPECT_FLOAT_EQ(at("object/translate/y", 9), -30.0f) << file;
+    EXPECT_FLOAT_EQ(ChPathGetLastKey(DveMotionPaths[2])->pos[2], 100.0f) << file;
+  }
+}
+
+TEST_F(DveSetupTest, TheTextReaderTakesOnlyYesForTrueSkipsUnknownWordsAndNeedsAllPaths) {
+  someSetup();
+  const std::string path = pathOf("base");
+  writeSetup(path, FrameWidth, FrameHeight);
+  const std::string text = readFile(path);
+  // "yes" is true, any other word false; an unknown keyword line is passed over.
+  for (const auto& [word, expected] : {std::pair{"yes", 1}, {"true", 0}, {"Yes", 0}, {"no", 0}}) {
+    std::string t = text;
+    t.replace(t.find("ShadowMode yes"), 14, std::string("ShadowMode ") + word + "\n\tWobbleMode 3");
+    writeFile(pathOf("words"), t);
+    DveShadowMode = 1 - expected;
+    DveSafeTitleMode = 0;
+    EXPECT_EQ(call(DveLoad, "words"), 0) << word;
+    EXPECT_EQ(DveShadowMode, expected) << word;
+    EXPECT_EQ(DveSafeTitleMode, 1) << "read past the unknown line";
+  }
+  // Without "End", or of another module, the file goes to the binary reader, which refuses it.
+  writeFile(pathOf("noend"), text.substr(0, text.find("\nEnd\n") + 1));
+  EXPECT_EQ(call(DveLoad, "noend"), 430);
+  std::string other = text;
+  other.replace(other.find("3VEvideri"), 9, "Composite");
+  writeFile(pathOf("other"), other);
+  EXPECT_EQ(call(DveLoad, "other"), 430);
+  EXPECT_NE(call(DveLoad, "missing"), 0);
+
+  // Fewer than 15 paths: the settings are in, the channels are not read.
+  const size_t lastPath = text.rfind("Path", text.find("# animation channels"));
+  const size_t cut = text.rfind("\n", text.rfind("Path", lastPath - 1)) + 1;
+  writeFile(pathOf("short"), text.substr(0, cut) + text.substr(text.find("\n#\n# animation channels")));
+  firstSettings();
+  ASSERT_EQ(readSetup(pathOf("short"), FrameWidth, FrameHeight), 1);
+  EXPECT_EQ(DveMatteMode, 2);
+  EXPECT_EQ(keys("object/translate/y"), 0);
+}
+
+// An old binary setup of version 3.5, built byte by byte: the 16 fields from offset 8.
+std::string binarySetup(uint16_t magic = 0xFAF1, float version = 3.5f) {
+  uint8_t b[152] = {};
+  be::put16(b, magic);
+  b[2] = b[3] = 0x5A;
+  be::put32(b + 4, std::bit_cast<uint32_t>(version));
+  const int32_t fields[16] = {9, 50, 1, 3, 20, 8, 2, 1, 2, 4, 1, 1, 2, 1, 0, 1};
+  for (int i = 0; i < 16; ++i) be::put32(b + 8 + 4 * i, uint32_t(fields[i]));
+  for (int i = 72; i < 152; ++i) b[i] = uint8_t(0xA5);
+  return std::string(reinterpret_cast<char*>(b), sizeof b);
+}
+
+TEST_F(DveSetupTest, TheOldBinarySetupSetsItsSixteenFieldsAndRefusesWhatIsNotOne) {
+  DvePlayLock = 1;
+  writeFile(pathOf("old"), binarySetup());
+  ASSERT_EQ(call(DveLoad, "old"), 0);
+  const std::pair<int32_t*, int32_t> expected[16] = {
+      {&DveFrameNumeric.Value, 9}, {&DveFramesNumeric.Value, 50}, {&DveFieldMode, 1}, {&DveAALevelNumeric.Value, 3},
+      {&DveSoftnessNumeric.Value, 20}, {&DveQuickResolutionNumeric.Value, 8}, {&DveFrontMode, 2}, {&DveBackMode, 1},
+      {&DveMatteMode, 2}, {&DveDisplacementMode, 4}, {&DveLightingMode, 1}, {&DveShadowMode, 1}, {&DveEdgeMode, 2},
+      {&DveSmoothShade, 1}, {&DvePlayLock, 0}, {&DveBlendingMode, 1}};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(*expected[i].first, expected[i].second) << "field " << i;
+
+  // Wrong magic, wrong version, one byte short: refused with no field changed.
+  struct Bad {
+    std::string bytes;
+    int32_t error;
+  } bad[] = {{binarySetup(0xFAF0), 430}, {binarySetup(0xFAF1, 3.4f), 431}, {binarySetup().substr(0, 151), 430},
+             {"", 430}};
+  for (const Bad& b : bad) {
+    firstSettings();
+    stored.restore();
+    DvePlayLock = 1, DveSmoothShade = 0;
+    writeFile(pathOf("bad"), b.bytes);
+    EXPECT_EQ(call(DveLoad, "bad"), b.error) << b.bytes.size();
+    EXPECT_EQ(DveFrameNumeric.Value, 1);
+    EXPECT_EQ(DveFramesNumeric.Value, 100);
+    EXPECT_EQ(DveBlendingMode, stored.values[1]);
+    EXPECT_EQ(DvePlayLock, 1);
+    EXPECT_EQ(DveSmoothShade, 0);
+  }
+}
+
+TEST_F(DveSetupTest, OldCompanionsOfVersionOneTwoLeaveTheChannelsThoseFilesLack) {
+  // A channel companion holding keys on translate, shear, shadow scale and shear and blur.
+  for (const char* name : {"object/translate/x", "object/shear/x", "object/shadow/scale/y", "object/shadow/shear/z",
+                           "object/material/blur"}) {
+    ChSetValue(channel(name), 33);
+    ChKey(channel(name), 2, 1);
+  }
+  const float p[3] = {1, 2, 3};
+  ChPathAddKey(DveMotionPaths[4], 2, p);
+  const std::string base = pathOf("old");
+  ASSERT_EQ(ChSaveAscii((base + ".channel").c_str(), CeGetChannel(DveEditor)), 1);
+  ASSERT_EQ(ChPathArraySaveAscii((base + ".motionpath").c_str(), DveMotionPaths, DvePathCount), 1);
+  const std::string current = readFile(base + ".channel");
+  // The same file as that version writes it: without the blocks of the channels it lacks.
+  std::string old = current;
+  old.replace(old.find("ChannelFileVersion 1.4"), 22, "ChannelFileVersion 1.2");
+  for (const char* lacking : {"object/shear/", "object/shadow/scale/", "object/shadow/shear/", "object/material/blur"})
+    for (size_t at; (at = old.find(std::string("Channel ") + lacking)) != std::string::npos;)
+      old.erase(at, old.find("\nChannel", at) + 1 - at);
+  writeFile(pathOf("binary"), binarySetup());
+
+  for (const auto& [text, lacking] : {std::pair{old, true}, {current, false}}) {
+    firstSettings();
+    for (const char* name : {"object/shear/x", "object/shadow/scale/y", "object/shadow/shear/z",
+                             "object/material/blur"}) {
+      ChSetValue(channel(name), 5);
+      ChKey(channel(name), 9, 1);
+    }
+    writeFile(base + ".channel", text);
+    ASSERT_EQ(rename(pathOf("binary").c_str(), base.c_str()), 0);
+    ASSERT_EQ(call(DveLoad, "old"), 0);
+    ASSERT_EQ(rename(base.c_str(), pathOf("binary").c_str()), 0);
+    EXPECT_FLOAT_EQ(at("object/translate/x", 2), 33.0f) << lacking;
+    EXPECT_EQ(ChPathGetSize(DveMotionPaths[4]), 1) << lacking;
+    for (const char* name : {"object/shear/x", "object/shadow/scale/y", "object/shadow/shear/z",
+                             "object/material/blur"}) {
+      const ChKeyStruct* key = ChGetKeyFromIndex(channel(name), 0);
+      ASSERT_NE(key, nullptr) << name;
+      EXPECT_EQ(key->frame, lacking ? 9.0f : 2.0f) << name;
+    }
+    EXPECT_EQ(DveSubtreeSelected(CeGetChannel(DveEditor)), 0) << "the selection is put back";
+  }
+}
+
+TEST_F(DveSetupTest, MutatedSetupsAreReadOrRefusedCleanlyByBothReaders) {
+  someSetup();
+  const std::string path = pathOf("seed");
+  writeSetup(path, FrameWidth, FrameHeight);
+  const std::string text = readFile(path), binary = binarySetup();
+  std::mt19937 random(115);
+  for (int round = 0; round < 32; ++round) {
+    std::string t = round % 2 ? text : binary;
+    if (round % 3 == 0) t.resize(random() % (t.size() + 1));
+    for (int k = 0; k < 4 && !t.empty(); ++k) t[random() % t.size()] = char(random() % 256);
+    writeFile(pathOf("mutant"), t);
+    firstSettings();
+    const int32_t e = call(DveLoad, "mutant");
+    EXPECT_TRUE(e == 0 || e == 430 || e == 431) << round << " " << e;
+    for (const NumericRecord* n : {&DveAALevelNumeric, &DveSoftnessNumeric, &DveQuickResolutionNumeric,
+                                   &DveFramesNumeric, &DveFrameNumeric, &DveDispOffsetNumeric}) {
+      EXPECT_GE(n->Value, n->Min) << round;
+      EXPECT_LE(n->Value, n->Max) << round;
+    }
+  }
+}
+
+TEST_F(DveSetupTest, RawKeyTablesRoundTripAndReportTheirFailures) {
+  ChannelStruct* x = channel("object/translate/x");
+  ChSetInterpType(x, ChInterpLinear);
+  ChSetValue(x, 0);
+  ChKey(x, 1, 1);
+  ChSetValue(x, 40);
+  ChKey(x, 5, 1);
+  DveFramesNumeric.Value = 5;
+  // Without a current channel nothing is written.
+  EXPECT_EQ(call(DveRawSave, "none"), 0);
+  EXPECT_FALSE(std::ifstream(pathOf("none", "raw")).good());
+  CeSetCurrentChannel(DveEditor, x);
+  ASSERT_EQ(call(DveRawSave, "table"), 0);
+  ChClear(x);
+  ASSERT_EQ(call(DveRawLoad, "table"), 0);
+  EXPECT_EQ(ChGetSize(x), 5);
+  for (float f = 1; f <= 5; f += 1) EXPECT_NEAR(ChGetInterpolatedValue(x, f), 10.0f * (f - 1), 1e-3f) << f;
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+  EXPECT_EQ(call(DveRawLoad, "missing"), 432);
+  writeFile(pathOf("bad", "raw"), "3 2\n1 2 3\n");
+  EXPECT_EQ(call(DveRawLoad, "bad"), 432);
+  EXPECT_EQ(std::string(ERROR_Buffer), "dve : Cannot read the key table " + pathOf("bad", "raw"));
+  EXPECT_EQ(call(DveRawSave, "nodir/table"), 433);
+  ASSERT_EQ(call(DveRawRemove, "table"), 0);
+  EXPECT_FALSE(std::ifstream(pathOf("table", "raw")).good());
+  CeSetCurrentChannel(DveEditor, nullptr);
+}
+
+TEST_F(DveSetupTest, NoWriterFollowsALinkPlantedInTheLibrary) {
+  const std::string target = dir.path + "/target";
+  writeFile(target, "kept");
+  ASSERT_EQ(symlink(target.c_str(), pathOf("planted").c_str()), 0);
+  ASSERT_EQ(symlink(target.c_str(), pathOf("planted", "raw").c_str()), 0);
+  CeSetCurrentChannel(DveEditor, channel("object/translate/x"));
+  irisgl::detail::pushEvent(LEFTALTKEY, 1);  // Alt: overwritten without asking
+  EXPECT_NE(call(DveSave, "planted"), 0);
+  EXPECT_EQ(call(DveRawSave, "planted"), 433);
+  irisgl::detail::pushEvent(LEFTALTKEY, 0);
+  EXPECT_EQ(readFile(target), "kept");
+  CeSetCurrentChannel(DveEditor, nullptr);
+}
+
+TEST_F(DveSetupTest, SavingAnOutOfDateResultRendersTheProxyFirst) {
+  std::fill(work[6].begin(), work[6].end(), uint8_t(0x5C));
+  DveResultBuffer = work[6].data();
+  DveResultValid = 0;
+  ASSERT_EQ(call(DveSave, "proxy"), 0);
+  EXPECT_NE(std::count(work[6].begin(), work[6].end(), uint8_t(0x5C)), std::ptrdiff_t(work[6].size()));
+  struct stat s{};
+  EXPECT_EQ(stat((pathOf("proxy") + ProxyFileExtension).c_str(), &s), 0);
+}
+
+}  // namespace
