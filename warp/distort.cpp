@@ -82,9 +82,6 @@ int32_t FrontCount() { return FrontFrames != nullptr && FrontFramePtr != nullptr
 
 void UpdateFrameBytes() { DistortFrameBytes = int32_t(FrameWidth) * int32_t(FrameHeight) * 4; }
 
-// The timing channel's update callback: the channel only maps frames to times.
-void DistortTimeUpdate(ChannelStruct*, float) {}
-
 // Drawing in the pop-up planes over the frame area.
 void OverlayBegin(int32_t colourIndex) {
   drawmode(PUPDRAW);
@@ -181,6 +178,7 @@ void DistortInit() {
   CeAddChannel(DistortEditor, DistortTimeChannel);
   CeSetPrefFlag(DistortEditor, 4, 0);
   CeSetPointerFunction(DistortEditor, PointerGet);
+  CeSetExposeCallback(DistortEditor, DistortEditorExpose, nullptr);
   CeSetEditMode(DistortEditor, DistortChannelModeValue);
   CeSetCurrentFrame(DistortEditor, 1.0f);
   DistortTimeDefaults();
@@ -426,45 +424,43 @@ constexpr uint32_t Button = MENU_BUTTON, Toggle = MENU_TOGGLE, Int = MENU_INT;
 MenuFunctionRecord DistortMenuFunctions[] = {
     {"Distort", Button, 0x229a, nullptr, DistortSelect, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"DistortEnd", Button, 0x29a, nullptr, DistortEnd, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortDisplay", Button, 0x0, nullptr, nullptr, nullptr, 0, DistortDisplay, MenuPickBuffer, nullptr},
-    {"DistortProcess", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortDisplay", Button, 0x0, nullptr, DistortPC, nullptr, 0, DistortDisplay, MenuPickBuffer, DistortPCGhost},
+    {"DistortProcess", Button, 0x21a, nullptr, DistortProcess, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"DistortNew", Button, 0x21a, nullptr, DistortNew, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortUndo", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortKey", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortUnKey", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortReset", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortFrame", Int, 0x236, &DistortFrameNumeric, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortTimeLine", Button, 0x212, &DistortFrameNumeric, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortFrames", Int, 0x236, &DistortFramesNumeric, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortFirst", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortPreviousKey", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortStepBackward", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortBackward", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortForward", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortStepForward", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortNextKey", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortLast", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortUndo", Button, 0x21a, nullptr, DistortUndo, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortKey", Button, 0x21a, nullptr, DistortKey, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortUnKey", Button, 0x21a, nullptr, DistortUnKey, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortReset", Button, 0x21a, nullptr, DistortReset, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortFrame", Int, 0x236, &DistortFrameNumeric, Distort_NC_Frame, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortTimeLine", Button, 0x212, &DistortFrameNumeric, Distort_TimeLine, nullptr, 0, Distort_DisplayTimeLine, MenuPickRect, nullptr},
+    {"DistortFrames", Int, 0x236, &DistortFramesNumeric, Distort_NC_Frames, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortFirst", Button, 0x21a, nullptr, Distort_First, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortPreviousKey", Button, 0x21a, nullptr, Distort_PreviousKey, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortStepBackward", Button, 0x21a, nullptr, Distort_StepBackward, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortBackward", Button, 0x21a, nullptr, Distort_Backward, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortForward", Button, 0x21a, nullptr, Distort_Forward, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortStepForward", Button, 0x21a, nullptr, Distort_StepForward, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortNextKey", Button, 0x21a, nullptr, Distort_NextKey, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortLast", Button, 0x21a, nullptr, Distort_Last, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"DistortSeeChannels", Toggle, 0x213, &DistortSeeChannelsOn, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
-    {"DistortChannelEdit", Button, 0x29a, &DistortFrameNumeric, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortChannelInterp", Int, 0x213, &DistortChannelInterpValue, nullptr, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"DistortChannelExtrap", Int, 0x213, &DistortChannelExtrapValue, nullptr, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"DistortChannelMode", Int, 0x213, &DistortChannelModeValue, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortChannelUndo", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortChannelFrameAll", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortChannelEdit", Button, 0x29a, &DistortFrameNumeric, DistortChannelEditor, nullptr, 0, DistortChannelEditorDraw, MenuPickRect, DistortChannelEditorGhost},
+    {"DistortChannelInterp", Int, 0x213, &DistortChannelInterpValue, DistortChannelInterpChanged, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortChannelExtrap", Int, 0x213, &DistortChannelExtrapValue, DistortChannelExtrapChanged, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortChannelMode", Int, 0x213, &DistortChannelModeValue, DistortChannelModeChanged, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortChannelUndo", Button, 0x21a, nullptr, DistortChannelUndoPick, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortChannelFrameAll", Button, 0x21a, nullptr, DistortChannelFrameAllPick, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"DistortMotionUpdate", Toggle, 0x213, &DistortMotionUpdateOn, nullptr, nullptr, 1, nullptr, MenuPickRect,
      nullptr},
-    {"DistortLasso", Int, 0x213, &DistortTool, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortRemove1", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortRemove2", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortDefine1", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortDefine2", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortPullOn", Int, 0x213, &DistortMode, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortScaleOn", Int, 0x213, &DistortMode, nullptr, nullptr, 2, nullptr, MenuPickRect, nullptr},
-    {"DistortTranslateOn", Int, 0x213, &DistortMode, nullptr, nullptr, 3, nullptr, MenuPickRect, nullptr},
-    {"DistortStretchOn", Int, 0x213, &DistortMode, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
-    {"DistortRotateOn", Int, 0x213, &DistortMode, nullptr, nullptr, 4, nullptr, MenuPickRect, nullptr},
+    {"DistortLasso", Int, 0x213, &DistortTool, DistortLasso, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortRemove1", Button, 0x21a, nullptr, RemoveLasso1, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortRemove2", Button, 0x21a, nullptr, RemoveLasso2, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortDefine1", Button, 0x21a, nullptr, Define1, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortDefine2", Button, 0x21a, nullptr, Define2, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortPullOn", Int, 0x213, &DistortMode, nullptr, ChangeMode, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortScaleOn", Int, 0x213, &DistortMode, nullptr, ChangeMode, 2, nullptr, MenuPickRect, nullptr},
+    {"DistortTranslateOn", Int, 0x213, &DistortMode, nullptr, ChangeMode, 3, nullptr, MenuPickRect, nullptr},
+    {"DistortStretchOn", Int, 0x213, &DistortMode, nullptr, ChangeMode, 1, nullptr, MenuPickRect, nullptr},
+    {"DistortRotateOn", Int, 0x213, &DistortMode, nullptr, ChangeMode, 4, nullptr, MenuPickRect, nullptr},
     {"DistortInterp", Int, 0x213, &DistortInterpCurve, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
     MENU_TABLE_END,
 };
