@@ -186,13 +186,15 @@ TEST_F(Editing, FreehandStepsAndItsLimit) {
   DistortPC();
   ScriptedPen::beforeRead = nullptr;
 
-  // Round a circle of radius 150 again and again in 6-pixel steps: taken up to 2000 points.
+  // A spiral inwards from radius 200 in 6-pixel steps: taken up to 2000 points.
   Define1();
-  const float c[2] = {sx(300), sy(200)};
-  pen({{int16_t(c[0] + 150), int16_t(c[1]), 1018}});
+  const float c[2] = {sx(300), sy(240)};
+  pen({{int16_t(c[0] + 200), int16_t(c[1]), 1018}});
+  double a = 0;
   for (int i = 1; i <= 2500; ++i) {
-    const double a = i * 6.0 / 150.0;
-    pen({{int16_t(std::lround(c[0] + 150 * std::cos(a))), int16_t(std::lround(c[1] + 150 * std::sin(a))), 1018}});
+    const double r = 200 - i * 0.05;
+    a += 6.0 / r;
+    pen({{int16_t(std::lround(c[0] + r * std::cos(a))), int16_t(std::lround(c[1] + r * std::sin(a))), 1018}});
   }
   int32_t countAtRelease = 0;
   ScriptedPen::beforeRead = [&] {
@@ -202,7 +204,8 @@ TEST_F(Editing, FreehandStepsAndItsLimit) {
   DistortPC();
   ScriptedPen::beforeRead = nullptr;
   EXPECT_EQ(countAtRelease, DistortLassoPoints);
-  EXPECT_GT(DistortShape1.Count, 250);
+  EXPECT_GT(DistortShape1.Count, 350);
+  EXPECT_TRUE(Convex(DistortShape1));
   EXPECT_LE(DistortShape1.Count, DistortLassoPoints);
 }
 
