@@ -89,7 +89,7 @@ void Distort_Interp(int32_t step) {
   const float t = DistortTimeAt(float(Frame()));
   if (DistortInterpCurve == 0) WarpAnimCurrentFromCubic(DistortWarp, t, step);
   else if (DistortInterpCurve == 1) WarpAnimCurrentFromLinear(DistortWarp, t, step);
-  CeSetCurrentFrame(DistortEditor, float(Frame()));
+  if (DistortEditor != nullptr) CeSetCurrentFrame(DistortEditor, float(Frame()));
   UpdateFrameItems();
 }
 
