@@ -26,10 +26,6 @@ int32_t Frames() { return DistortFramesNumeric.Value; }
 // curve editor.
 void UpdateFrameItems() { MenuUpdate(&DistortFrameNumeric, 0); }
 
-void WaitPenUp() {
-  while (PointerRead() && PointerPressure != 0) PointerIdle();
-}
-
 // Sets the frame and brings everything to it.
 void GoTo(int32_t frame) {
   Frame() = frame;
@@ -46,7 +42,7 @@ void ToKey(int32_t (*find)(const Warp*, int32_t)) {
 
 // Once through every frame at preview quality, stopped by a press, back to the start.
 void Play(int32_t direction) {
-  WaitPenUp();
+  PointerWaitOff();
   const int32_t start = Frame();
   const int32_t n = Frames();
   for (int32_t i = 0; i < n; ++i) {

@@ -28,11 +28,6 @@ bool InsideImage() {
   return PointerX >= FrameBufferX && PointerX < FrameBufferXX && PointerY >= FrameBufferY && PointerY < FrameBufferYY;
 }
 
-// Polls until the pen is lifted.
-void WaitPenUp() {
-  while (PointerRead() && PointerPressure != 0) PointerIdle();
-}
-
 void OverlayPrepare() {
   wmpack(0xFFFFFF);
   GraphicsFrameMask();
@@ -47,7 +42,7 @@ void ShowShapes() {
 // Every row that prepares an edit: waits for the pen, makes its change, shows the outlines.
 template <class F>
 void Row(F change) {
-  WaitPenUp();
+  PointerWaitOff();
   change();
   ShowShapes();
 }
@@ -148,7 +143,7 @@ void DistortPC_Circle(LassoShape* shape) {
     shape->Handle2[0] = float(PointerX), shape->Handle2[1] = float(PointerY);
     DistortDrawShapes();
   }
-  WaitPenUp();
+  PointerWaitOff();
 }
 
 void DistortPC_Square(LassoShape* shape) {
@@ -165,7 +160,7 @@ void DistortPC_Square(LassoShape* shape) {
     LassoSquare(shape, x0, y0, float(PointerX), float(PointerY));
     DistortDrawShapes();
   }
-  WaitPenUp();
+  PointerWaitOff();
   LassoResample(shape, 3.0f);
   shape->Changed = 1;
 }
@@ -190,7 +185,7 @@ void DistortPC_Freehand(LassoShape* shape) {
     PlaceHandles(shape, p);
     DistortDrawShapes();
   }
-  WaitPenUp();
+  PointerWaitOff();
   DistortClearOverlay();
   LassoConvexHull(shape);
   LassoResample(shape, 3.0f);
@@ -250,7 +245,7 @@ void TranslateOn() { SetMode(3); }
 void RotateOn() { SetMode(4); }
 
 void DistortUndo() {
-  WaitPenUp();
+  PointerWaitOff();
   CursorChange(0);
   DistortClearOverlay();
   if (DistortMap != nullptr && DistortMapUndo != nullptr)
@@ -265,7 +260,7 @@ void DistortUndo() {
 void DistortReset() {
   MessageDisplay(MessageDistortReset);
   if (!MenuCheckConfirm(nullptr)) Error(ErrorAbandoned);
-  WaitPenUp();
+  PointerWaitOff();
   CursorChange(0);
   DistortClearOverlay();
   DistortCopyMap(DistortMapUndo, DistortMap);

@@ -355,3 +355,24 @@ TEST_F(Editing, UndoAndReset) {
 }
 
 }  // namespace
+
+namespace {
+
+// Over the picture with the pen up the item waits: a press that follows is handled, and the
+// pointer leaving the picture ends the wait with nothing done.
+TEST_F(Editing, TheHoverWaitsForThePressOrTheLeaving) {
+  const int16_t x = int16_t(sx(300)), y = int16_t(sy(200));
+  DistortTool = 0;
+  Define1();
+  pen({{x, y, 0}, {int16_t(x + 1), y, 0}, {5, 5, 0}, {5, 5, 1018}, {5, 5, 0}});
+  DistortPC();
+  EXPECT_EQ(DistortShape1.Count, 0);
+  EXPECT_EQ(DistortDefineState, 0);
+  ScriptedPen::script.clear();
+  pen({{x, y, 0}, {int16_t(x + 1), y, 0}, {x, y, 1018}, {x, y, 0}});
+  DistortPC();
+  EXPECT_EQ(DistortShape1.Count, 10);
+  EXPECT_EQ(DistortDefineState, 2);
+}
+
+}  // namespace

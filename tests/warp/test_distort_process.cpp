@@ -175,7 +175,7 @@ TEST_F(Process, AKeylessWarpRendersTheCurrentMap) {
   expectRolled(made()->Frame[0].No);
 }
 
-// Keys at 1 (none) and 10 (a shift of 20 pixels): frame 10 of the run is the roll of the front.
+// Keys at 1 (none) and 10 (a shift of 20 pixels): frame 10 rendered is the roll of the front.
 TEST_F(Process, AKeyedShiftIsTheRollOfTheFront) {
   if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ImageMagick";
   WarpMapZero(DistortWarp);
@@ -183,17 +183,17 @@ TEST_F(Process, AKeyedShiftIsTheRollOfTheFront) {
   shift20();
   WarpAnimSetKey(DistortWarp, 10);
   WarpMapZero(DistortWarp);
-  DistortFrameNumeric.Value = 9;
+  DistortFrameNumeric.Value = 10;
   DistortProcess();
   ASSERT_NE(made(), nullptr);
-  ASSERT_EQ(made()->Frames, 2);
-  expectRolled(made()->Frame[1].No);
+  ASSERT_EQ(made()->Frames, 1);
+  expectRolled(made()->Frame[0].No);
   EXPECT_EQ(DistortFrameNumeric.Value, 10);
 }
 
 // A store with two free frames: the run keeps the two it wrote, names no frame -1, ends
 // through its end steps and raises the store's error.
-TEST_F(Process, AFullStoreKeepsTheFramesWritten) {
+TEST_F(ProcessVideo, AFullStoreKeepsTheFramesWritten) {
   std::vector<int32_t> taken;
   for (int32_t f; (f = ::allocFreeFrame()) >= 0;) taken.push_back(f);
   ASSERT_GE(taken.size(), 2u);
