@@ -129,15 +129,19 @@ class ProcessVideo : public ProcessFixture {
   ProcessVideo() : ProcessFixture(720, 486) {}
 };
 
-// The run from a frame: the frames it writes, in order, and where the current frame ends.
+// The run from a frame: the frames it writes, in order, and where the current frame ends; a
+// press stops it after the frame being rendered.
 TEST_F(ProcessVideo, RunsAsOneTable) {
   struct Case {
     const char* name;
     int32_t from, frames;
     int32_t written, endsAt;
+    int pressAt;  // the pen read that finds a press (the wait for the pen is read 1); 0 none
   } cases[] = {
-      {"frame 3 of 10", 3, 10, 8, 10},
-      {"the current frame beyond the count", 12, 10, 0, 10},
+      {"frame 3 of 10", 3, 10, 8, 10, 0},
+      {"the current frame beyond the count", 12, 10, 0, 10, 0},
+      {"a press after the first frame", 3, 10, 1, 4, 3},
+      {"a press before the first frame", 3, 10, 0, 3, 2},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -146,7 +150,13 @@ TEST_F(ProcessVideo, RunsAsOneTable) {
     DistortFramesNumeric.Value = k.frames;
     DistortFrameNumeric.Value = k.from;
     DistortWeightMode = 3;
+    int reads = 0;
+    ScriptedPen::beforeRead = [&] {
+      if (++reads == k.pressAt) pen({{5, 5, 1018}});
+    };
     DistortProcess();
+    ScriptedPen::beforeRead = nullptr;
+    ScriptedPen::script.clear();
     ASSERT_EQ(Reel[DestinationReel].ClipCount, clips + 1);
     ClipRecord* clip = made();
     ASSERT_NE(clip, nullptr);
