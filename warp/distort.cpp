@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/error.h"
 #include "frames/memory.h"
@@ -124,13 +126,58 @@ void TileCorner(int16_t tile, float* x, float* y) {
   if (q & 2) *y = float(FrameHeight / 2);
 }
 
-void DrawWarp(int16_t tile, int32_t step) {
+// The span of the map's entries: the smallest and largest coordinate of each row (y) and of
+// each column (x), in map units.
+struct MapSpan {
+  std::vector<int16_t> rowLow, rowHigh, columnLow, columnHigh;
+};
+
+void MeasureMap(MapSpan* span) {
+  const int32_t w = FrameWidth, h = FrameHeight;
+  span->rowLow.assign(size_t(h), INT16_MAX), span->rowHigh.assign(size_t(h), INT16_MIN);
+  span->columnLow.assign(size_t(w), INT16_MAX), span->columnHigh.assign(size_t(w), INT16_MIN);
+  for (int32_t j = 0; j < h; ++j) {
+    const WarpEntry* row = DistortMap + size_t(j) * size_t(w);
+    for (int32_t i = 0; i < w; ++i) {
+      span->rowLow[size_t(j)] = std::min(span->rowLow[size_t(j)], row[i].y);
+      span->rowHigh[size_t(j)] = std::max(span->rowHigh[size_t(j)], row[i].y);
+      span->columnLow[size_t(i)] = std::min(span->columnLow[size_t(i)], row[i].x);
+      span->columnHigh[size_t(i)] = std::max(span->columnHigh[size_t(i)], row[i].x);
+    }
+  }
+}
+
+// The first and last entry whose strips (an entry and the next) can reach [low, high].
+void Reaching(const std::vector<int16_t>& lows, const std::vector<int16_t>& highs, int32_t low, int32_t high,
+              int32_t* first, int32_t* last) {
+  const int32_t n = int32_t(lows.size());
+  *first = n, *last = -1;
+  for (int32_t k = 0; k + 1 < n; ++k) {
+    const int32_t a = std::min(lows[size_t(k)], lows[size_t(k) + 1]), b = std::max(highs[size_t(k)], highs[size_t(k) + 1]);
+    if (b < low || a > high) continue;
+    *first = std::min(*first, k);
+    *last = k + 1;
+  }
+}
+
+// The warp drawn with the tile's corner on the frame area's; at full quality only the rows
+// and columns whose quadrilaterals can reach the tile (with a pixel to spare) are sent.
+void DrawWarp(int16_t tile, int32_t step, const MapSpan* span = nullptr) {
   float x, y;
   TileCorner(tile, &x, &y);
+  int32_t c0 = 0, c1 = FrameWidth - 1, r0 = 0, r1 = FrameHeight - 1;
+  if (span != nullptr && step == 1) {
+    const float scalar = WarpMapGetScalar();
+    const int32_t xl = int32_t((x - 1.0f) * scalar), xh = int32_t((x + float(FrameWidth / 2) + 1.0f) * scalar);
+    const int32_t yl = int32_t((y - 1.0f) * scalar), yh = int32_t((y + float(FrameHeight / 2) + 1.0f) * scalar);
+    Reaching(span->columnLow, span->columnHigh, xl, xh, &c0, &c1);
+    Reaching(span->rowLow, span->rowHigh, yl, yh, &r0, &r1);
+    if (c1 < c0 || r1 < r0) return;
+  }
   pushmatrix();
   translate(float(FrameBufferX) - x, float(FrameBufferY) - y, 0.0f);
   if (step != 1) texbind(TX_TEXTURE_0, 1);
-  WarpMapRectDraw(DistortWarp, 0, FrameWidth - 1, 0, FrameHeight - 1, step);
+  WarpMapRectDraw(DistortWarp, c0, c1, r0, r1, step);
   texbind(TX_TEXTURE_0, 0);
   popmatrix();
 }
@@ -320,10 +367,12 @@ void DistortDrawAll(int32_t readBack, int32_t step) {
   // A tiled frame is read back quarter by quarter, each drawn over its front quarter (which
   // the last column and row of the frame keep); the quarter shown is drawn last.
   if (readBack && Tiles) {
+    MapSpan span;
+    if (step == 1) MeasureMap(&span);
     for (int16_t tile = LastTile(); tile >= FirstTile(); --tile) {
       DrawingToBack();
       lrectwriteBuffer(DistortFront, tile, 24);
-      DrawWarp(tile, step);
+      DrawWarp(tile, step, step == 1 ? &span : nullptr);
       ReadResultTile(tile);
     }
   } else {
