@@ -6,7 +6,9 @@
 // frame on one thread: within ten times. The distort module's weight field from a press to its
 // first preview (depth pass, read-back, sampling) against a one-thread distance transform of
 // the same outline's mask: within five times; one full translate rebuild of the map against a
-// one-thread copy of the map and weight buffers: within two times.
+// one-thread copy of the map and weight buffers: within two times. One frame of the distort
+// module's process run (the map rebuilt from two keys, the front drawn through it at full
+// quality and read back) against a one-thread remap of the same frame: within twelve times.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -219,7 +221,59 @@ void BM_DistortMapMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_DistortMapMemcpy)->Unit(benchmark::kMillisecond);
 
+// Keys at frames 1 and 10 of random displacements about the identity, the current frame
+// between them, and a front of random colours.
+void distortKeys() {
+  DistortBench& d = distort();
+  static bool keyed = false;
+  if (keyed) return;
+  keyed = true;
+  std::mt19937 random(5);
+  for (int32_t key : {1, 10}) {
+    for (int32_t j = 0; j < H; ++j)
+      for (int32_t i = 0; i < W; ++i)
+        DistortMap[size_t(j) * W + size_t(i)] = {int16_t(10 * i + int(random() % 41) - 20),
+                                                 int16_t(10 * j + int(random() % 41) - 20)};
+    WarpAnimSetKey(DistortWarp, key);
+  }
+  uint8_t* front = reinterpret_cast<uint8_t*>(d.buffers[0].data());
+  for (size_t k = 0; k < Entries * 3; ++k) front[k] = uint8_t(random());
+  DistortFramesNumeric.Value = 10;
+  DistortFrameNumeric.Value = 4;
+}
+
+void BM_DistortProcess(benchmark::State& state) {
+  distortKeys();
+  for (auto _ : state) {
+    Distort_Interp(1);
+    DistortSetup(1);
+    benchmark::DoNotOptimize(DistortResult);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(Entries));
+}
+BENCHMARK(BM_DistortProcess)->Unit(benchmark::kMillisecond);
+
 #ifdef ZELKO_OPENCV
+void BM_DistortProcessCvRemap(benchmark::State& state) {
+  distortKeys();
+  Distort_Interp(1);
+  cv::setNumThreads(1);
+  cv::Mat in(H, W, CV_8UC3, DistortFront), out;
+  cv::Mat mapX(H, W, CV_32FC1), mapY(H, W, CV_32FC1);
+  for (int32_t j = 0; j < H; ++j)
+    for (int32_t i = 0; i < W; ++i) {
+      mapX.at<float>(j, i) = float(DistortMap[size_t(j) * W + size_t(i)].x) / 10.0f;
+      mapY.at<float>(j, i) = float(DistortMap[size_t(j) * W + size_t(i)].y) / 10.0f;
+    }
+  for (auto _ : state) {
+    cv::remap(in, out, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+    benchmark::DoNotOptimize(out.data);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(Entries));
+}
+BENCHMARK(BM_DistortProcessCvRemap)->Unit(benchmark::kMillisecond);
+
 void BM_DistortCvDistance(benchmark::State& state) {
   distort();
   cv::setNumThreads(1);

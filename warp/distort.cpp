@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/error.h"
 #include "frames/memory.h"
@@ -82,9 +84,6 @@ int32_t FrontCount() { return FrontFrames != nullptr && FrontFramePtr != nullptr
 
 void UpdateFrameBytes() { DistortFrameBytes = int32_t(FrameWidth) * int32_t(FrameHeight) * 4; }
 
-// The timing channel's update callback: the channel only maps frames to times.
-void DistortTimeUpdate(ChannelStruct*, float) {}
-
 // Drawing in the pop-up planes over the frame area.
 void OverlayBegin(int32_t colourIndex) {
   drawmode(PUPDRAW);
@@ -127,13 +126,58 @@ void TileCorner(int16_t tile, float* x, float* y) {
   if (q & 2) *y = float(FrameHeight / 2);
 }
 
-void DrawWarp(int16_t tile, int32_t step) {
+// The span of the map's entries: the smallest and largest coordinate of each row (y) and of
+// each column (x), in map units.
+struct MapSpan {
+  std::vector<int16_t> rowLow, rowHigh, columnLow, columnHigh;
+};
+
+void MeasureMap(MapSpan* span) {
+  const int32_t w = FrameWidth, h = FrameHeight;
+  span->rowLow.assign(size_t(h), INT16_MAX), span->rowHigh.assign(size_t(h), INT16_MIN);
+  span->columnLow.assign(size_t(w), INT16_MAX), span->columnHigh.assign(size_t(w), INT16_MIN);
+  for (int32_t j = 0; j < h; ++j) {
+    const WarpEntry* row = DistortMap + size_t(j) * size_t(w);
+    for (int32_t i = 0; i < w; ++i) {
+      span->rowLow[size_t(j)] = std::min(span->rowLow[size_t(j)], row[i].y);
+      span->rowHigh[size_t(j)] = std::max(span->rowHigh[size_t(j)], row[i].y);
+      span->columnLow[size_t(i)] = std::min(span->columnLow[size_t(i)], row[i].x);
+      span->columnHigh[size_t(i)] = std::max(span->columnHigh[size_t(i)], row[i].x);
+    }
+  }
+}
+
+// The first and last entry whose strips (an entry and the next) can reach [low, high].
+void Reaching(const std::vector<int16_t>& lows, const std::vector<int16_t>& highs, int32_t low, int32_t high,
+              int32_t* first, int32_t* last) {
+  const int32_t n = int32_t(lows.size());
+  *first = n, *last = -1;
+  for (int32_t k = 0; k + 1 < n; ++k) {
+    const int32_t a = std::min(lows[size_t(k)], lows[size_t(k) + 1]), b = std::max(highs[size_t(k)], highs[size_t(k) + 1]);
+    if (b < low || a > high) continue;
+    *first = std::min(*first, k);
+    *last = k + 1;
+  }
+}
+
+// The warp drawn with the tile's corner on the frame area's; at full quality only the rows
+// and columns whose quadrilaterals can reach the tile (with a pixel to spare) are sent.
+void DrawWarp(int16_t tile, int32_t step, const MapSpan* span = nullptr) {
   float x, y;
   TileCorner(tile, &x, &y);
+  int32_t c0 = 0, c1 = FrameWidth - 1, r0 = 0, r1 = FrameHeight - 1;
+  if (span != nullptr && step == 1) {
+    const float scalar = WarpMapGetScalar();
+    const int32_t xl = int32_t((x - 1.0f) * scalar), xh = int32_t((x + float(FrameWidth / 2) + 1.0f) * scalar);
+    const int32_t yl = int32_t((y - 1.0f) * scalar), yh = int32_t((y + float(FrameHeight / 2) + 1.0f) * scalar);
+    Reaching(span->columnLow, span->columnHigh, xl, xh, &c0, &c1);
+    Reaching(span->rowLow, span->rowHigh, yl, yh, &r0, &r1);
+    if (c1 < c0 || r1 < r0) return;
+  }
   pushmatrix();
   translate(float(FrameBufferX) - x, float(FrameBufferY) - y, 0.0f);
   if (step != 1) texbind(TX_TEXTURE_0, 1);
-  WarpMapRectDraw(DistortWarp, 0, FrameWidth - 1, 0, FrameHeight - 1, step);
+  WarpMapRectDraw(DistortWarp, c0, c1, r0, r1, step);
   texbind(TX_TEXTURE_0, 0);
   popmatrix();
 }
@@ -181,6 +225,7 @@ void DistortInit() {
   CeAddChannel(DistortEditor, DistortTimeChannel);
   CeSetPrefFlag(DistortEditor, 4, 0);
   CeSetPointerFunction(DistortEditor, PointerGet);
+  CeSetExposeCallback(DistortEditor, DistortEditorExpose, nullptr);
   CeSetEditMode(DistortEditor, DistortChannelModeValue);
   CeSetCurrentFrame(DistortEditor, 1.0f);
   DistortTimeDefaults();
@@ -322,10 +367,12 @@ void DistortDrawAll(int32_t readBack, int32_t step) {
   // A tiled frame is read back quarter by quarter, each drawn over its front quarter (which
   // the last column and row of the frame keep); the quarter shown is drawn last.
   if (readBack && Tiles) {
+    MapSpan span;
+    if (step == 1) MeasureMap(&span);
     for (int16_t tile = LastTile(); tile >= FirstTile(); --tile) {
       DrawingToBack();
       lrectwriteBuffer(DistortFront, tile, 24);
-      DrawWarp(tile, step);
+      DrawWarp(tile, step, step == 1 ? &span : nullptr);
       ReadResultTile(tile);
     }
   } else {
@@ -426,45 +473,43 @@ constexpr uint32_t Button = MENU_BUTTON, Toggle = MENU_TOGGLE, Int = MENU_INT;
 MenuFunctionRecord DistortMenuFunctions[] = {
     {"Distort", Button, 0x229a, nullptr, DistortSelect, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"DistortEnd", Button, 0x29a, nullptr, DistortEnd, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortDisplay", Button, 0x0, nullptr, nullptr, nullptr, 0, DistortDisplay, MenuPickBuffer, nullptr},
-    {"DistortProcess", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortDisplay", Button, 0x0, nullptr, DistortPC, nullptr, 0, DistortDisplay, MenuPickBuffer, DistortPCGhost},
+    {"DistortProcess", Button, 0x21a, nullptr, DistortProcess, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"DistortNew", Button, 0x21a, nullptr, DistortNew, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortUndo", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortKey", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortUnKey", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortReset", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortFrame", Int, 0x236, &DistortFrameNumeric, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortTimeLine", Button, 0x212, &DistortFrameNumeric, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortFrames", Int, 0x236, &DistortFramesNumeric, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortFirst", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortPreviousKey", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortStepBackward", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortBackward", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortForward", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortStepForward", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortNextKey", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortLast", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortUndo", Button, 0x21a, nullptr, DistortUndo, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortKey", Button, 0x21a, nullptr, DistortKey, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortUnKey", Button, 0x21a, nullptr, DistortUnKey, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortReset", Button, 0x21a, nullptr, DistortReset, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortFrame", Int, 0x236, &DistortFrameNumeric, Distort_NC_Frame, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortTimeLine", Button, 0x212, &DistortFrameNumeric, Distort_TimeLine, nullptr, 0, Distort_DisplayTimeLine, MenuPickRect, nullptr},
+    {"DistortFrames", Int, 0x236, &DistortFramesNumeric, Distort_NC_Frames, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortFirst", Button, 0x21a, nullptr, Distort_First, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortPreviousKey", Button, 0x21a, nullptr, Distort_PreviousKey, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortStepBackward", Button, 0x21a, nullptr, Distort_StepBackward, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortBackward", Button, 0x21a, nullptr, Distort_Backward, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortForward", Button, 0x21a, nullptr, Distort_Forward, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortStepForward", Button, 0x21a, nullptr, Distort_StepForward, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortNextKey", Button, 0x21a, nullptr, Distort_NextKey, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortLast", Button, 0x21a, nullptr, Distort_Last, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"DistortSeeChannels", Toggle, 0x213, &DistortSeeChannelsOn, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
-    {"DistortChannelEdit", Button, 0x29a, &DistortFrameNumeric, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortChannelInterp", Int, 0x213, &DistortChannelInterpValue, nullptr, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"DistortChannelExtrap", Int, 0x213, &DistortChannelExtrapValue, nullptr, nullptr, 0, nullptr, MenuPickRect,
-     nullptr},
-    {"DistortChannelMode", Int, 0x213, &DistortChannelModeValue, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortChannelUndo", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortChannelFrameAll", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortChannelEdit", Button, 0x29a, &DistortFrameNumeric, DistortChannelEditor, nullptr, 0, DistortChannelEditorDraw, MenuPickRect, DistortChannelEditorGhost},
+    {"DistortChannelInterp", Int, 0x213, &DistortChannelInterpValue, DistortChannelInterpChanged, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortChannelExtrap", Int, 0x213, &DistortChannelExtrapValue, DistortChannelExtrapChanged, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortChannelMode", Int, 0x213, &DistortChannelModeValue, DistortChannelModeChanged, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortChannelUndo", Button, 0x21a, nullptr, DistortChannelUndoPick, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortChannelFrameAll", Button, 0x21a, nullptr, DistortChannelFrameAllPick, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"DistortMotionUpdate", Toggle, 0x213, &DistortMotionUpdateOn, nullptr, nullptr, 1, nullptr, MenuPickRect,
      nullptr},
-    {"DistortLasso", Int, 0x213, &DistortTool, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortRemove1", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortRemove2", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortDefine1", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortDefine2", Button, 0x21a, nullptr, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortPullOn", Int, 0x213, &DistortMode, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"DistortScaleOn", Int, 0x213, &DistortMode, nullptr, nullptr, 2, nullptr, MenuPickRect, nullptr},
-    {"DistortTranslateOn", Int, 0x213, &DistortMode, nullptr, nullptr, 3, nullptr, MenuPickRect, nullptr},
-    {"DistortStretchOn", Int, 0x213, &DistortMode, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
-    {"DistortRotateOn", Int, 0x213, &DistortMode, nullptr, nullptr, 4, nullptr, MenuPickRect, nullptr},
+    {"DistortLasso", Int, 0x213, &DistortTool, DistortLasso, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortRemove1", Button, 0x21a, nullptr, RemoveLasso1, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortRemove2", Button, 0x21a, nullptr, RemoveLasso2, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortDefine1", Button, 0x21a, nullptr, Define1, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortDefine2", Button, 0x21a, nullptr, Define2, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortPullOn", Int, 0x213, &DistortMode, nullptr, ChangeMode, 0, nullptr, MenuPickRect, nullptr},
+    {"DistortScaleOn", Int, 0x213, &DistortMode, nullptr, ChangeMode, 2, nullptr, MenuPickRect, nullptr},
+    {"DistortTranslateOn", Int, 0x213, &DistortMode, nullptr, ChangeMode, 3, nullptr, MenuPickRect, nullptr},
+    {"DistortStretchOn", Int, 0x213, &DistortMode, nullptr, ChangeMode, 1, nullptr, MenuPickRect, nullptr},
+    {"DistortRotateOn", Int, 0x213, &DistortMode, nullptr, ChangeMode, 4, nullptr, MenuPickRect, nullptr},
     {"DistortInterp", Int, 0x213, &DistortInterpCurve, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
     MENU_TABLE_END,
 };

@@ -168,3 +168,74 @@ void DistortApplyCurrentFMap(int32_t step);
 void DistortMapTranslate(int32_t step, float dx, float dy);
 void DistortMapRotate(int32_t step, float cx, float cy, float turn);
 void DistortMapScale(int32_t step, float cx, float cy, float sx, float sy);
+
+// ---- Shape and handle editing ----
+// The image item's action, and on hover its ghost: the hover wait, then by DistortDefineState
+// an outline drawn, a handle dragged or a warp drag.
+void DistortPC();
+void DistortPCGhost(int32_t reason);
+void DistortPC_Circle(LassoShape* shape);
+void DistortPC_Square(LassoShape* shape);
+void DistortPC_Freehand(LassoShape* shape);
+// 1 when (x, y) lies within 7 pixels of the point in x and in y.
+int32_t HandlePick(const float point[2], float x, float y);
+// Drags handle 2, or else handle 1, when the pointer is on it: 1 when a handle was taken.
+int32_t MoveHandle(LassoShape* shape);
+void DistortLasso();
+void RemoveLasso1();
+void RemoveLasso2();
+void Define1();
+void Define2();
+void ChangeMode();
+void PullOn();
+void StretchOn();
+void ScaleOn();
+void TranslateOn();
+void RotateOn();
+// Exchanges the map and the outlines with the state before the last edit.
+void DistortUndo();
+// The map back to identity once the user confirms (error 10 without); keys and outlines kept.
+void DistortReset();
+
+// ---- Keys, time line and the timing channel ----
+void DistortKey();
+void DistortUnKey();
+// The map from the keys at the timed current frame: cubic (DistortInterpCurve 0) or linear (1).
+void Distort_Interp(int32_t step);
+void DistortScrubFrame();
+// Everything brought to the current frame after it changed, the frame limited to [1, N].
+void PostAnimSetup();
+void Distort_First();
+void Distort_Last();
+void Distort_StepBackward();
+void Distort_StepForward();
+void Distort_PreviousKey();
+void Distort_NextKey();
+void Distort_Backward();
+void Distort_Forward();
+void Distort_NC_Frame(int32_t reason);
+void Distort_NC_Frames(int32_t reason);
+void Distort_TimeLine();
+void Distort_DisplayTimeLine();
+// Where frame i's mark stands on a time line of the given width: the left edge for one frame.
+int32_t DistortTimeLineOffset(int32_t frame, int32_t frames, int16_t width);
+void DistortEditorRedraw(ChannelEditorStruct* editor);
+void DistortEditorExpose(ChannelEditorStruct* editor, int32_t swap, int32_t valuesChanged);
+void DistortTimeUpdate(ChannelStruct* channel, float value);
+void DistortChannelEditor();
+void DistortChannelEditorDraw();
+void DistortChannelEditorGhost(int32_t reason);
+// The curve editor's edit mode for an entry of the edit-mode row.
+int32_t DistortChannelEditMode(int32_t menuIndex);
+void DistortChannelModeChanged();
+void DistortChannelInterpChanged();
+void DistortChannelExtrapChanged();
+void DistortChannelUndoPick();
+void DistortChannelFrameAllPick();
+
+// ---- Processing ----
+// Renders the frames from the current one to the last into a new destination clip; a full
+// frame store ends the run keeping the frames written, then raises its error.
+void DistortProcess();
+// Appends DistortResult to the destination clip: 0 when the store has no free frame.
+int32_t DistortSaveFrame();

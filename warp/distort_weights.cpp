@@ -296,6 +296,10 @@ void DistortPC_Drag() {
   DistortPreviewStep = 12;
   for (bool down = true; down;) {
     down = PointerRead() != 0;
+    if (down && PointerDeltaX == 0 && PointerDeltaY == 0) {
+      PointerIdle();
+      continue;
+    }
     DistortDragPoint[0] = PointerX, DistortDragPoint[1] = PointerY;
     DistortApplyCurrentFMap(DistortPreviewStep);
     DistortDrawAll(0, DistortPreviewStep);

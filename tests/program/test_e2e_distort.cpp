@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "desktop/processing.h"
+#include "tests/program/clip_frames.h"
 #include "tests/program/program_run.h"
 #include "tests/support/png.h"
 #include "warp/warp.h"
@@ -134,6 +135,69 @@ TEST_F(DistortPage, AFilmFrameShowsItsBottomLeftQuarter) {
         }
     }
   EXPECT_LT(differ, size_t(W / 2 * H / 2 / 100)) << differ << " pixels differ";
+}
+
+// A press at (x0, y0) in the picture dragged to (x1, y1) in steps, each place held.
+std::string Drag(int x0, int y0, int x1, int y1) {
+  std::string s = "move " + std::to_string(x0) + " " + std::to_string(y0) + "\nidle\npress LEFTMOUSE\nidle\n";
+  for (int i = 1; i <= 8; i++)
+    s += "move " + std::to_string(x0 + (x1 - x0) * i / 8) + " " + std::to_string(y0 + (y1 - y0) * i / 8) + "\nidle\n";
+  return s + "release LEFTMOUSE\nidle\n";
+}
+
+// Ten frames of the bars: a circle of radius 100 drawn as shape 1, the identity keyed at
+// frame 1 and, at frame 10, the picture inside the circle dragged 40 pixels to the right and
+// keyed; then the clip rendered from frame 1. The page with its time line and the result on
+// the desktop match golden pictures; the clip holds ten frames, the first the bars, the last
+// the bars shifted inside the circle.
+TEST_F(DistortPage, AShapeDraggedAndKeyedRendersAClip) {
+  const std::string frames10 = Tap(990, 157) + "key 10\\r\nidle\n";
+  const std::string define1 = Click(98, 117), key = Click(98, 77), process = Click(698, 77);
+  const std::string first = Click(80, 157), last = Click(668, 157);
+  // The frame area's centre is (640, 600); the drag starts inside the circle, away from its
+  // handles (the centre and the point where the pen was lifted).
+  // The desktop's Goto with frame 10 on the result clip (reel 1), ended by a press away
+  // from the reels.
+  const std::string toFrame10 =
+      Tap(1175, 197) + "key 10\\r\nidle\n" + Click(975, 197) + Click(640, 675) + Click(150, 340);
+  const std::string edit = define1 + Drag(640, 600, 740, 600) + key + last + Drag(610, 560, 650, 560) + key;
+  const std::string script = "idle\n" + ToDesktop + Bars + ToDistort + frames10 + edit + Shot("keyed.png") + first +
+                             process + Shot("processed.png") + Back + Back + toFrame10 + Shot("desktop.png") +
+                             RenameClip(640, 875, "bars") + RenameClip(640, 675, "distorted") + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("\t[Define 1]\tDistortDefine1\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t[Process]\tDistortProcess\n"), std::string::npos) << log;
+
+  for (auto [shot, golden] : {std::pair{"keyed.png", "distort_keyed.png"}, std::pair{"desktop.png", "distort_desktop.png"}}) {
+    const size_t differ = GoldenDiffer(dir_ / shot, golden);
+    EXPECT_LT(differ, size_t(1280 * 1024 / 1000)) << shot << ": " << differ << " pixels differ";
+  }
+
+  const ClipFrames bars = ReadClipFrames(home_, "bars"), distorted = ReadClipFrames(home_, "distorted");
+  ASSERT_FALSE(bars.frames.empty()) << log;
+  ASSERT_EQ(distorted.frames.size(), 10u) << log;
+  const int W = bars.width, H = bars.height;
+  ASSERT_EQ(W, FrameW);
+  // A pixel of a frame; the rows compared lie symmetric about the circle's centre row.
+  const auto pixel = [&](const std::vector<uint8_t>& f, int i, int j) { return &f[(size_t(j) * W + size_t(i)) * 3]; };
+  size_t same1 = 0, shifted = 0, checked = 0;
+  // The circle's centre is frame pixel (360, 243) from the bottom: rows within 40 of it, the
+  // columns 30 to 60 right of it, inside the flat top of the weights.
+  for (int j = H - 1 - 243 - 40; j <= H - 1 - 243 + 40; j += 4)
+    for (int i = 360 - 30; i <= 360 + 30; i += 3) {
+      ++checked;
+      same1 += std::equal(pixel(distorted.frames[0], i, j), pixel(distorted.frames[0], i, j) + 3, pixel(bars.frames[0], i, j));
+      const uint8_t* got = pixel(distorted.frames[9], i, j);
+      const uint8_t* want = pixel(bars.frames[0], i - 40, j);
+      bool near = true;
+      for (int c = 0; c < 3; c++) near = near && std::abs(int(got[c]) - int(want[c])) <= 2;
+      shifted += near;
+    }
+  EXPECT_GT(same1, checked * 95 / 100);
+  EXPECT_GT(shifted, checked * 90 / 100);
+  EXPECT_NE(distorted.frames[9], distorted.frames[0]);
 }
 
 // Every row the page names is a row of the module's table.

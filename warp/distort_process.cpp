@@ -1,0 +1,83 @@
+// The distort module's process row: every frame from the current one to the last rebuilt
+// from the keys at full resolution, drawn over its front frame, read back and appended to a
+// new destination clip.
+#include <algorithm>
+
+#include "base/clock.h"
+#include "base/error.h"
+#include "base/message.h"
+#include "ddr/ddr_process.h"
+#include "desktop/desktop.h"
+#include "model/clip_desktop.h"
+#include "platform/irisgl/gl.h"
+#include "shell/cursor.h"
+#include "shell/menu.h"
+#include "shell/menu_draw.h"
+#include "shell/pointer.h"
+#include "warp/distort.h"
+
+namespace {
+
+constexpr int ErrorStoreFull = 113;          // the frame store's: no free frame
+constexpr int MessageDistortProcess = 560;   // frames, frame, minutes and seconds left
+
+ProcessTimer timer;
+// The clip the run writes into.
+ClipStruct* made = nullptr;
+
+int32_t& Frame() { return DistortFrameNumeric.Value; }
+int32_t Frames() { return DistortFramesNumeric.Value; }
+
+}  // namespace
+
+void DistortProcess() {
+  const int32_t count = Frames() - Frame() + 1;
+  ProcessTimerStart(&timer, std::max(count, 0));
+  DdrProcessBegin();
+  PointerWaitOff();
+  DistortClearOverlay();
+  made = ReelAllocateClip(DestinationReel, 0, DestinationClip);
+  bool full = false;
+  if (Frame() <= Frames() && !PointerRead()) {
+    for (int32_t i = 1;; ++i) {
+      ProcessTime(&timer);
+      MessageDisplay(MessageDistortProcess, count, i, timer.minutesLeft, timer.secondsLeft);
+      MenuUpdate(&DistortFrameNumeric, 0);
+      Distort_Interp(1);
+      DistortLoadFrames(Frame());
+      DistortSetup(1);
+      swapbuffers();
+      if (!DistortSaveFrame()) {
+        full = true;
+        break;
+      }
+      DdrProcessRecordFrame(DistortResult, Frame() - 1);
+      ++Frame();
+      if (Frame() > Frames() || PointerRead()) break;
+    }
+  }
+  CursorChange(0);
+  ReelCenterClip(DestinationReel, DestinationClip, 0);
+  if (Frame() > Frames()) Frame() = Frames();
+  DistortWeightMode = 7;
+  PostAnimSetup();
+  CursorChange(1);
+  DdrProcessEnd(0, made != nullptr ? made->Frames : 0);
+  made = nullptr;
+  DistortDrawShapes();
+  // The frames written stay in the clip; the frame that found the store full is not in it.
+  if (full) Error(ErrorStoreFull);
+}
+
+int32_t DistortSaveFrame() {
+  if (made == nullptr) return 0;
+  // The frame is taken before its entry is added, so that no entry names a frame the store
+  // could not give.
+  const int32_t no = clipstore::allocFreeFrame();
+  if (no < 0) return 0;
+  ClipAllocateFrames(made, 1);
+  ClipFrame* entry = ClipFramePtr;
+  if (ModelNeighbours.WriteFrame != nullptr) ModelNeighbours.WriteFrame(no, DistortResult);
+  if (entry != nullptr) entry->No = no;
+  return 1;
+}
