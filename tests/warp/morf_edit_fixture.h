@@ -64,13 +64,19 @@ class MorfEditFixture : public testing::Test {
     for (MeshMesh* mesh : MorfCurrent->Meshes)
       meshfix::PlaceQuilt(mesh, 0, 0, 1.0f / float(n), 1.0f / float(n));
     MorfRendering = 0;
+    MorfFront = FrameA, MorfBack = FrameB, MorfMatte = FrameC, MorfResult = FrameD;
     // The module's start-up, once: its viewer with the display and pointer callbacks, the undo
     // records.
     if (MorfViewer == nullptr) MorfInit();
     MenuFrameCenterX = morffix::ScreenW / 2, MenuFrameCenterY = 900;
+    // The viewer opened at the first test's frame size shows this test's frame.
+    for (int i = 0; i < 2; ++i) MorfViewer->ImageWidth[i] = w, MorfViewer->ImageHeight[i] = h;
     ViewingSetViewer(MorfViewer);
+    VuSetBufferSize(FrameByteSize);
     VuSetZoom(zoom);
     VuSetPan(0, 0);
+    int32_t first[2], last[2];
+    ViewingGetClipping(&first[0], &first[1], &last[0], &last[1]);
     pen = std::make_unique<morffix::Pen>();
     bells = 0;
     KeyboardBell = [] { ++bells; };
