@@ -2,7 +2,6 @@
 // defaults, the input selection, entry and leaving, the full reset, the menu values and the
 // one-level undo over meshes, channels and the record.
 #include "warp/morf.h"
-#include "warp/morf_edit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,6 +24,7 @@
 #include "warp/mesh/mesh_backup.h"
 #include "warp/mesh/mesh_render.h"
 #include "warp/mesh/mesh_settings.h"
+#include "warp/morf_edit.h"
 #include "warp/warp.h"
 #include "zevezazave/frameGeometry.h"
 

@@ -52,6 +52,7 @@ class MorfEditFixture : public testing::Test {
     MenuFrameCenterX = cx, MenuFrameCenterY = cy;
     VuCurrent = vu;
     CV = cv;
+    MorfViewer = morfViewer;
   }
 
   // A w x h frame with an n x n grid of patches on every mesh (the render fixture places the
@@ -65,14 +66,14 @@ class MorfEditFixture : public testing::Test {
       meshfix::PlaceQuilt(mesh, 0, 0, 1.0f / float(n), 1.0f / float(n));
     MorfRendering = 0;
     MorfFront = FrameA, MorfBack = FrameB, MorfMatte = FrameC, MorfResult = FrameD;
-    // The module's start-up, once: its viewer with the display and pointer callbacks, the undo
-    // records.
-    if (MorfViewer == nullptr) MorfInit();
+    // The module's start-up on this screen and frame: its viewer with the display and pointer
+    // callbacks, the undo records.
     MenuFrameCenterX = morffix::ScreenW / 2, MenuFrameCenterY = 900;
-    // The viewer opened at the first test's frame size shows this test's frame.
-    for (int i = 0; i < 2; ++i) MorfViewer->ImageWidth[i] = w, MorfViewer->ImageHeight[i] = h;
+    MorfInit();
     ViewingSetViewer(MorfViewer);
-    VuSetBufferSize(FrameByteSize);
+    // A black background, whatever colours an earlier test loaded.
+    MorfViewer->BackColor = 0;
+    MorfViewer->Outline = 0;
     VuSetZoom(zoom);
     VuSetPan(0, 0);
     int32_t first[2], last[2];
@@ -158,6 +159,7 @@ class MorfEditFixture : public testing::Test {
   const int16_t cx = MenuFrameCenterX, cy = MenuFrameCenterY;
   VuContext* vu = VuCurrent;
   Viewer* cv = CV;
+  Viewer* morfViewer = MorfViewer;
 };
 
 }  // namespace morfedit

@@ -189,9 +189,18 @@ TEST_F(MorfDisplayTest, ScreenshotsMatchGoldens) {
     // ZELKO_UPDATE_GOLDEN=1 takes the new picture as the golden one (look at it first).
     if (getenv("ZELKO_UPDATE_GOLDEN"))
       std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
-    const std::vector<uint32_t> shown = ReadPngPacked(shot);
+    // The frame and a margin for the handles: the rest of the screen is other tests' drawing.
+    const auto frame = [&](const std::vector<uint32_t>& screen) {
+      std::vector<uint32_t> out;
+      if (screen.size() != size_t(morffix::ScreenW) * morffix::ScreenH) return out;
+      const PenSample lo = At({0, 0}), hi = At({719, 485});
+      for (int y = lo.y - 12; y <= hi.y + 12; ++y)
+        for (int x = lo.x - 12; x <= hi.x + 12; ++x) out.push_back(screen[size_t(y) * morffix::ScreenW + size_t(x)]);
+      return out;
+    };
+    const std::vector<uint32_t> shown = frame(ReadPngPacked(shot));
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown, ReadPngPacked(golden)) << "the viewer as " << name << " shows it";
+    EXPECT_EQ(shown, frame(ReadPngPacked(golden))) << "the viewer as " << name << " shows it";
   }
 }
 

@@ -123,7 +123,9 @@ TEST_F(MorfEdit, PressesByEditMode) {
          }
          for (int i = 0; i < 4; ++i)
            for (int j = 0; j < 4; ++j)
-             if (j == 0 || j == 3 || i == 0 || i == 3) EXPECT_NEAR(V(i, j)->Point[0], G(i, j).x, 0.05);
+             if (j == 0 || j == 3 || i == 0 || i == 3) {
+               EXPECT_NEAR(V(i, j)->Point[0], G(i, j).x, 0.05);
+             }
        }},
       {"a delete of a vertex made on a spline deletes it in all six meshes", 3,
        [&] {
@@ -209,7 +211,9 @@ TEST_F(MorfEdit, PressesByEditMode) {
     const std::vector<float> before = State();
     Press(k.path());
     k.check();
-    if (std::string(k.name).find("outside") != std::string::npos) EXPECT_EQ(State(), before);
+    if (std::string(k.name).find("outside") != std::string::npos) {
+      EXPECT_EQ(State(), before);
+    }
     MorfUndo();
     const std::vector<float> after = State();
     EXPECT_EQ(after, before);
