@@ -13,6 +13,9 @@
 // rendered and read back), textured and sampled at one sample, against OpenCV's bilinear remap
 // (one thread) of the front through the map of the same warp: each within ten times the remap;
 // four jittered samples within 4.5 times one.
+// The morph viewer's display of the same picture with the mesh overlay (display mode 3 while
+// editing), sampled at the interactive precision 0.2 and textured, against lrectwriteBuffer of
+// the same frame: within 20 and 10 times it.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -30,7 +33,11 @@
 #include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
 #include "shell/graphics.h"
+#include "base/eval.h"
 #include "shell/tile.h"
+#include "shell/viewer.h"
+#include "shell/vu.h"
+#include "warp/morf_edit.h"
 #include "platform/bytes/pixel.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -258,6 +265,37 @@ void BM_MorfRenderTextured4(benchmark::State& state) { MorfRender(state, true, 4
 BENCHMARK(BM_MorfRenderTextured)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MorfRenderSampled)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MorfRenderTextured4)->Unit(benchmark::kMillisecond);
+
+// The viewer over the frame at zoom 1, showing the picture as the operator edits.
+void MorfDisplayBench(benchmark::State& state, bool textured) {
+  SdMorph morph(textured, 1);
+  MorfRendering = 0;
+  MorfFront = FrameA;
+  MorfRecord* r = MorfMain;
+  r->DisplayMode = 3;
+  r->TextureInteract = textured ? 1 : 0;
+  r->TexturePrecision = textured ? 1.0f : 0.2f;
+  MenuFrameCenterX = SdScreenW / 2, MenuFrameCenterY = SdScreenH / 2;
+  static Viewer* viewer = ViewingOpen();
+  ViewingSetViewer(viewer);
+  viewer->DisplayFunction = MorfDisplay;
+  VuSetZoom(1);
+  VuSetPan(0, 0);
+  for (auto _ : state) ViewingDraw(0);
+  state.SetItemsProcessed(int64_t(state.iterations()) * SdW * SdH);
+}
+void BM_MorfDisplaySampled(benchmark::State& state) { MorfDisplayBench(state, false); }
+void BM_MorfDisplayTextured(benchmark::State& state) { MorfDisplayBench(state, true); }
+BENCHMARK(BM_MorfDisplaySampled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MorfDisplayTextured)->Unit(benchmark::kMillisecond);
+
+void BM_LrectwriteBuffer(benchmark::State& state) {
+  SdMorph morph(false, 1);
+  GraphicsScreen();
+  for (auto _ : state) lrectwriteBuffer(FrameA, 0, 24);
+  state.SetItemsProcessed(int64_t(state.iterations()) * SdW * SdH);
+}
+BENCHMARK(BM_LrectwriteBuffer)->Unit(benchmark::kMillisecond);
 
 #ifdef ZELKO_OPENCV
 void BM_CvRemap(benchmark::State& state) {

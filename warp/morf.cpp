@@ -24,6 +24,7 @@
 #include "warp/mesh/mesh_backup.h"
 #include "warp/mesh/mesh_render.h"
 #include "warp/mesh/mesh_settings.h"
+#include "warp/morf_edit.h"
 #include "warp/warp.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -185,8 +186,11 @@ int32_t Trunc(float v) { return int32_t(v); }
 void MorfInit() {
   MorfTextureCapable = GraphicsVersion == 5 ? 1 : 0;
   MorfViewer = ViewingOpen();
-  // The display, the pen and the keys of the viewer are bound when the module draws and edits.
-  if (MorfViewer != nullptr) MorfViewer->GhostFunction = MorfChCursor;
+  if (MorfViewer != nullptr) {
+    MorfViewer->GhostFunction = MorfChCursor;
+    MorfViewer->DisplayFunction = MorfDisplay;
+    MorfViewer->PCFunction = MorfPointerControl;
+  }
   if (MorfUndoA == nullptr) MorfUndoA = new MorfRecord{};
   if (MorfUndoB == nullptr) MorfUndoB = new MorfRecord{};
 }
@@ -210,6 +214,8 @@ MorfRecord* MorfOpen() {
   r->UpdateMode = 1;
   r->AutoKeyMode = 1;
   CeSetPointerFunction(r->ChannelEditor, PointerGet);
+  CeSetValueUpdateCallback(r->ChannelEditor, MorfChValueUpdate);
+  CeSetExposeCallback(r->ChannelEditor, MorfChExpose, nullptr);
   CeSetPrefFlag(r->ChannelEditor, 6, 1);
   if (!BuildTree(r)) {
     MorfClose(&r);
@@ -619,8 +625,3 @@ void MorfChannelUpdate(ChannelStruct* channel, float frame) {
   MorfUpdateMenus();
 }
 
-// ---- Steps of the display and editing still to come ----
-// The position fields and the channel editor item have nothing to do until the module draws
-// and edits.
-void MorfRefreshPosition(int32_t) {}
-void MorfRedrawChannelEditorItem(int32_t) {}

@@ -203,7 +203,8 @@ void MorfTexReset();
 // The pictures the settings need at the current frame, read where they changed.
 void MorfLoadInputs();
 
-// ---- Steps whose work arrives with the module's display and editing ----
+// ---- The position fields and the channel editor item (warp/morf_edit.h) ----
+// The three position fields from the current mesh's selected vertex, redrawn when asked.
 void MorfRefreshPosition(int32_t redraw);
 // Redraws the channel editor item (MenuUpdate of its row with the flag).
 void MorfRedrawChannelEditorItem(int32_t flag = 1);
