@@ -8,6 +8,8 @@
 
 #include "colour/corrUtils.h"
 #include "colour/histogram.h"
+#include "imgproc/ip.h"
+#include "imgproc/ip_loops.h"
 #include "imgproc/mp.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -115,10 +117,23 @@ Rgb ApplyLut(Rgb c, const uint16_t* lut) {
   return {lut[c.r] & 0xff, lut[256 + c.g] & 0xff, lut[512 + c.b] & 0xff};
 }
 
+// A pixel of alpha 0 keeps the destination's colour: chosen, not branched on, so that the
+// loop has no branch a picture's alpha can make the processor mispredict; each pixel is read
+// and written as one word (alpha in the low byte).
 void ApplyLutWorker() {
-  Share([](const uint8_t* s, uint8_t* d) {
-    if (s[0]) Put(d, ApplyLut(Get(s), LutCopy));
-  });
+  int32_t offset = 0, count = 0;
+  MpForkInfo(&offset, &count);
+  const uint8_t* s = Source + size_t(offset) * 4;
+  uint8_t* d = Destination + size_t(offset) * 4;
+  uint8_t red[256], green[256], blue[256];
+  for (int32_t i = 0; i < 256; ++i)
+    red[i] = uint8_t(LutCopy[i]), green[i] = uint8_t(LutCopy[256 + i]), blue[i] = uint8_t(LutCopy[512 + i]);
+  for (int32_t i = 0; i < count; ++i, s += 4, d += 4) {
+    const uint32_t in = ip_loops::loadWord(s), old = ip_loops::loadWord(d);
+    const uint32_t mapped = uint32_t(red[in >> 24]) << 24 | uint32_t(green[in >> 16 & 0xff]) << 16 |
+                            uint32_t(blue[in >> 8 & 0xff]) << 8 | (old & 0xff);
+    ip_loops::storeWord(d, in & 0xff ? mapped : old);
+  }
 }
 
 // The balance table of the hues and gains; false when every gain is below 0.001.
@@ -381,26 +396,32 @@ void RewireWorker() {
 
 // Matte and blend ----------------------------------------------------------------------------
 
-void AddMatteWorker() {
+// The alpha byte of each destination pixel: the matte's first byte (inverted when asked) or,
+// without a matte, 255 (0 inverted). The choices are made once a share, so that each pixel
+// loop is straight-line code.
+void MatteAlphaWorker() {
   int32_t offset = 0, count = 0;
   MpForkInfo(&offset, &count);
-  for (int32_t p = offset; p < offset + count; ++p) {
-    uint8_t* d = Destination + size_t(p) * 4;
-    if (Source) {
-      const uint8_t* s = Source + size_t(p) * 3;
-      d[3] = s[2];
-      d[2] = s[1];
-      d[1] = s[0];
-    } else {
-      d[3] = d[2] = d[1] = 255;
-    }
-    if (Matte) {
-      const uint8_t m = Matte[size_t(p) * 3];
-      d[0] = MatteInvert ? InvertTable[m] : m;
-    } else {
-      d[0] = MatteInvert ? 0 : 255;
-    }
+  uint8_t* __restrict d = Destination + size_t(offset) * 4;
+  const size_t n = size_t(count > 0 ? count : 0);
+  if (Matte) {
+    const uint8_t* __restrict m = Matte + size_t(offset) * 3;
+    if (MatteInvert)
+      for (size_t i = 0; i < n; ++i) d[i * 4] = InvertTable[m[i * 3]];
+    else
+      for (size_t i = 0; i < n; ++i) d[i * 4] = m[i * 3];
+  } else {
+    const uint8_t alpha = MatteInvert ? 0 : 255;
+    for (size_t i = 0; i < n; ++i) d[i * 4] = alpha;
   }
+}
+
+// Without a source every colour byte is 255.
+void WhiteWorker() {
+  int32_t offset = 0, count = 0;
+  MpForkInfo(&offset, &count);
+  uint8_t* __restrict d = Destination + size_t(offset) * 4;
+  for (int32_t i = 0; i < count; ++i) d[size_t(i) * 4 + 3] = d[size_t(i) * 4 + 2] = d[size_t(i) * 4 + 1] = 255;
 }
 
 void CropMatteWorker() {
@@ -673,7 +694,12 @@ void CorrRenderAddMatte(const uint8_t* source, const uint8_t* matte, int32_t inv
   Matte = matte;
   Source = source;
   Destination = destination;
-  MpFork(AddMatteWorker, FramePixelSize, 0);
+  // The colour bytes by the pixel-size change, which keeps the alpha byte; then the alpha.
+  if (source)
+    IP_PixSizeChange_Buffer_Soft(source, destination, 24, 32);
+  else
+    MpFork(WhiteWorker, FramePixelSize, 0);
+  MpFork(MatteAlphaWorker, FramePixelSize, 0);
 }
 
 void CorrRenderCropMatte(uint8_t* buffer, const uint8_t* matte, int32_t invert,
