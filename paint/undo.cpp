@@ -1,5 +1,7 @@
 #include "paint/undo.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "imgproc/ip_buffer.h"
@@ -63,6 +65,16 @@ IP_LOOP_TARGETS void mixWords(const uint8_t* __restrict d, const uint8_t* __rest
     const uint32_t sum = ((a >> 1) & 0x7f7f7f7fu) + ((b >> 1) & 0x7f7f7f7fu);
     ip_loops::storeWord(t + i * 4, (ip_loops::loadWord(t + i * 4) & 0xffu) | (sum & ~0xffu));
   }
+}
+
+// Runs `pixels(first, count)` over n pixels of the target t in two parts, split where t
+// reaches a 64-byte boundary: buffers allocated alike share their offset from it, so the
+// wide loads and stores of the second, long part then fall within cache lines.
+template <class Pixels>
+void fromAlignedTarget(const uint8_t* t, size_t n, Pixels pixels) {
+  const size_t head = std::min(n, size_t(-reinterpret_cast<uintptr_t>(t) & 63) / 4);
+  pixels(size_t(0), head);
+  pixels(head, n - head);
 }
 
 // Draws a frame buffer into the canvas through the zoom path (useZoom) or the direct path.
@@ -190,7 +202,9 @@ void PaintMakeDestMaskBuffer(const uint8_t* destination, uint8_t* target, const 
     const uint32_t half = PaintShowTransp ? 1 : 0;
     if (!p_maskLookupBuiltFor(MaskColor, int32_t(half))) p_buildMaskLookup(MaskColor, int32_t(half));
     const uint32_t byte = maskByte >= 0 && maskByte < 4 ? uint32_t(maskByte) : 3;
-    tintPixels(destination, target, mask, size_t(FramePixelSize), MaskColor, byte, half);
+    fromAlignedTarget(target, size_t(FramePixelSize), [&](size_t first, size_t count) {
+      tintPixels(destination + first * 4, target + first * 4, mask + first * 4, count, MaskColor, byte, half);
+    });
     return;
   }
   p_zbufferActive();
@@ -229,7 +243,9 @@ void PaintMakeShowScreen(int32_t drawDestination, int32_t useZoom, const uint8_t
 void PaintMakeShowBuffer(const uint8_t* destination, const uint8_t* showImage, uint8_t* target) {
   if (!destination || !showImage || !target) return;
   if (!GraphicsRGB) {
-    mixWords(destination, showImage, target, size_t(FramePixelSize));
+    fromAlignedTarget(target, size_t(FramePixelSize), [&](size_t first, size_t count) {
+      mixWords(destination + first * 4, showImage + first * 4, target + first * 4, count);
+    });
     return;
   }
   // The back buffer's contents are kept in IP_Buffer while it serves as the mixing plane.
