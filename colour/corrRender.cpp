@@ -117,23 +117,39 @@ Rgb ApplyLut(Rgb c, const uint16_t* lut) {
   return {lut[c.r] & 0xff, lut[256 + c.g] & 0xff, lut[512 + c.b] & 0xff};
 }
 
-// A pixel of alpha 0 keeps the destination's colour: chosen, not branched on, so that the
-// loop has no branch a picture's alpha can make the processor mispredict; each pixel is read
-// and written as one word (alpha in the low byte).
+// The table pass a word a pixel (alpha in the low byte), through LutWords: each channel's
+// entries already in their byte of the word. A pixel of alpha 0 keeps the destination's colour,
+// chosen rather than branched on, so that the loop runs on vectors; a pass in place has a loop
+// of its own, since the vectoriser may not assume two pointers to one buffer are apart.
+uint32_t LutWords[3 * CorrLutEntries];
+
+inline uint32_t LutPixel(uint32_t in, uint32_t old) {
+  const uint32_t mapped = LutWords[in >> 24] | LutWords[CorrLutEntries + (in >> 16 & 0xff)] |
+                          LutWords[2 * CorrLutEntries + (in >> 8 & 0xff)] | (old & 0xff);
+  return in & 0xff ? mapped : old;
+}
+
+IP_LOOP_TARGETS void LutApart(const uint8_t* __restrict s, uint8_t* __restrict d, size_t n) {
+  for (size_t i = 0; i < n; ++i) ip_loops::storeWord(d + i * 4, LutPixel(ip_loops::loadWord(s + i * 4), ip_loops::loadWord(d + i * 4)));
+}
+
+IP_LOOP_TARGETS void LutInPlace(uint8_t* __restrict d, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t w = ip_loops::loadWord(d + i * 4);
+    ip_loops::storeWord(d + i * 4, LutPixel(w, w));
+  }
+}
+
 void ApplyLutWorker() {
   int32_t offset = 0, count = 0;
   MpForkInfo(&offset, &count);
+  if (count <= 0) return;
   const uint8_t* s = Source + size_t(offset) * 4;
   uint8_t* d = Destination + size_t(offset) * 4;
-  uint8_t red[256], green[256], blue[256];
-  for (int32_t i = 0; i < 256; ++i)
-    red[i] = uint8_t(LutCopy[i]), green[i] = uint8_t(LutCopy[256 + i]), blue[i] = uint8_t(LutCopy[512 + i]);
-  for (int32_t i = 0; i < count; ++i, s += 4, d += 4) {
-    const uint32_t in = ip_loops::loadWord(s), old = ip_loops::loadWord(d);
-    const uint32_t mapped = uint32_t(red[in >> 24]) << 24 | uint32_t(green[in >> 16 & 0xff]) << 16 |
-                            uint32_t(blue[in >> 8 & 0xff]) << 8 | (old & 0xff);
-    ip_loops::storeWord(d, in & 0xff ? mapped : old);
-  }
+  if (s == d)
+    LutInPlace(d, size_t(count));
+  else
+    LutApart(s, d, size_t(count));
 }
 
 // The balance table of the hues and gains; false when every gain is below 0.001.
@@ -543,6 +559,11 @@ void CorrRenderBlendLuts(const uint16_t* shadows, const uint16_t* midtones,
 
 void CorrRenderApplyLut(const uint8_t* source, uint8_t* destination, const uint16_t* lut) {
   std::memcpy(LutCopy, lut, sizeof LutCopy);
+  for (int32_t i = 0; i < CorrLutEntries; ++i) {
+    LutWords[i] = uint32_t(uint8_t(lut[i])) << 24;
+    LutWords[CorrLutEntries + i] = uint32_t(uint8_t(lut[CorrLutEntries + i])) << 16;
+    LutWords[2 * CorrLutEntries + i] = uint32_t(uint8_t(lut[2 * CorrLutEntries + i])) << 8;
+  }
   Fork(ApplyLutWorker, source, destination);
 }
 
