@@ -8,8 +8,6 @@
 
 #include "colour/corrUtils.h"
 #include "colour/histogram.h"
-#include "imgproc/ip.h"
-#include "imgproc/ip_loops.h"
 #include "imgproc/mp.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -117,39 +115,10 @@ Rgb ApplyLut(Rgb c, const uint16_t* lut) {
   return {lut[c.r] & 0xff, lut[256 + c.g] & 0xff, lut[512 + c.b] & 0xff};
 }
 
-// The table pass a word a pixel (alpha in the low byte), through LutWords: each channel's
-// entries already in their byte of the word. A pixel of alpha 0 keeps the destination's colour,
-// chosen rather than branched on, so that the loop runs on vectors; a pass in place has a loop
-// of its own, since the vectoriser may not assume two pointers to one buffer are apart.
-uint32_t LutWords[3 * CorrLutEntries];
-
-inline uint32_t LutPixel(uint32_t in, uint32_t old) {
-  const uint32_t mapped = LutWords[in >> 24] | LutWords[CorrLutEntries + (in >> 16 & 0xff)] |
-                          LutWords[2 * CorrLutEntries + (in >> 8 & 0xff)] | (old & 0xff);
-  return in & 0xff ? mapped : old;
-}
-
-IP_LOOP_TARGETS void LutApart(const uint8_t* __restrict s, uint8_t* __restrict d, size_t n) {
-  for (size_t i = 0; i < n; ++i) ip_loops::storeWord(d + i * 4, LutPixel(ip_loops::loadWord(s + i * 4), ip_loops::loadWord(d + i * 4)));
-}
-
-IP_LOOP_TARGETS void LutInPlace(uint8_t* __restrict d, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t w = ip_loops::loadWord(d + i * 4);
-    ip_loops::storeWord(d + i * 4, LutPixel(w, w));
-  }
-}
-
 void ApplyLutWorker() {
-  int32_t offset = 0, count = 0;
-  MpForkInfo(&offset, &count);
-  if (count <= 0) return;
-  const uint8_t* s = Source + size_t(offset) * 4;
-  uint8_t* d = Destination + size_t(offset) * 4;
-  if (s == d)
-    LutInPlace(d, size_t(count));
-  else
-    LutApart(s, d, size_t(count));
+  Share([](const uint8_t* s, uint8_t* d) {
+    if (s[0]) Put(d, ApplyLut(Get(s), LutCopy));
+  });
 }
 
 // The balance table of the hues and gains; false when every gain is below 0.001.
@@ -412,32 +381,26 @@ void RewireWorker() {
 
 // Matte and blend ----------------------------------------------------------------------------
 
-// The alpha byte of each destination pixel: the matte's first byte (inverted when asked) or,
-// without a matte, 255 (0 inverted). The choices are made once a share, so that each pixel
-// loop is straight-line code.
-void MatteAlphaWorker() {
+void AddMatteWorker() {
   int32_t offset = 0, count = 0;
   MpForkInfo(&offset, &count);
-  uint8_t* __restrict d = Destination + size_t(offset) * 4;
-  const size_t n = size_t(count > 0 ? count : 0);
-  if (Matte) {
-    const uint8_t* __restrict m = Matte + size_t(offset) * 3;
-    if (MatteInvert)
-      for (size_t i = 0; i < n; ++i) d[i * 4] = InvertTable[m[i * 3]];
-    else
-      for (size_t i = 0; i < n; ++i) d[i * 4] = m[i * 3];
-  } else {
-    const uint8_t alpha = MatteInvert ? 0 : 255;
-    for (size_t i = 0; i < n; ++i) d[i * 4] = alpha;
+  for (int32_t p = offset; p < offset + count; ++p) {
+    uint8_t* d = Destination + size_t(p) * 4;
+    if (Source) {
+      const uint8_t* s = Source + size_t(p) * 3;
+      d[3] = s[2];
+      d[2] = s[1];
+      d[1] = s[0];
+    } else {
+      d[3] = d[2] = d[1] = 255;
+    }
+    if (Matte) {
+      const uint8_t m = Matte[size_t(p) * 3];
+      d[0] = MatteInvert ? InvertTable[m] : m;
+    } else {
+      d[0] = MatteInvert ? 0 : 255;
+    }
   }
-}
-
-// Without a source every colour byte is 255.
-void WhiteWorker() {
-  int32_t offset = 0, count = 0;
-  MpForkInfo(&offset, &count);
-  uint8_t* __restrict d = Destination + size_t(offset) * 4;
-  for (int32_t i = 0; i < count; ++i) d[size_t(i) * 4 + 3] = d[size_t(i) * 4 + 2] = d[size_t(i) * 4 + 1] = 255;
 }
 
 void CropMatteWorker() {
@@ -559,11 +522,6 @@ void CorrRenderBlendLuts(const uint16_t* shadows, const uint16_t* midtones,
 
 void CorrRenderApplyLut(const uint8_t* source, uint8_t* destination, const uint16_t* lut) {
   std::memcpy(LutCopy, lut, sizeof LutCopy);
-  for (int32_t i = 0; i < CorrLutEntries; ++i) {
-    LutWords[i] = uint32_t(uint8_t(lut[i])) << 24;
-    LutWords[CorrLutEntries + i] = uint32_t(uint8_t(lut[CorrLutEntries + i])) << 16;
-    LutWords[2 * CorrLutEntries + i] = uint32_t(uint8_t(lut[2 * CorrLutEntries + i])) << 8;
-  }
   Fork(ApplyLutWorker, source, destination);
 }
 
@@ -715,12 +673,7 @@ void CorrRenderAddMatte(const uint8_t* source, const uint8_t* matte, int32_t inv
   Matte = matte;
   Source = source;
   Destination = destination;
-  // The colour bytes by the pixel-size change, which keeps the alpha byte; then the alpha.
-  if (source)
-    IP_PixSizeChange_Buffer_Soft(source, destination, 24, 32);
-  else
-    MpFork(WhiteWorker, FramePixelSize, 0);
-  MpFork(MatteAlphaWorker, FramePixelSize, 0);
+  MpFork(AddMatteWorker, FramePixelSize, 0);
 }
 
 void CorrRenderCropMatte(uint8_t* buffer, const uint8_t* matte, int32_t invert,

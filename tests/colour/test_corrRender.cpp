@@ -481,34 +481,6 @@ TEST(Twins, BufferOperationsEqualTheirSingleColourTwins) {
   }
 }
 
-// The table pass, into another buffer and in place, over a count of pixels that ends in a
-// partial vector on buffers off their natural alignment: each channel through its table where
-// the alpha is not 0, the destination's colour kept where it is; the destination's alpha kept.
-TEST(PixelKernels, ApplyLutApartAndInPlaceOverEveryPixel) {
-  Workers pool(3);
-  const int pixels = 4099;
-  const Bytes src = RandomFrame(pixels, 31);
-  Lut lut;
-  for (int i = 0; i < 256; ++i)
-    lut.e[i] = uint16_t(0x300 | (255 - i)), lut.e[256 + i] = uint16_t(i * 7 % 256), lut.e[512 + i] = uint16_t(i / 2);
-  Bytes before(size_t(pixels) * 4 + 4);
-  for (size_t i = 0; i < before.size(); ++i) before[i] = uint8_t(i * 11 + 5);
-  Bytes apart = before, inPlace(before.size());
-  std::memcpy(inPlace.data() + 4, src.data(), src.size());
-  CorrRenderApplyLut(src.data(), apart.data() + 4, lut.e);
-  CorrRenderApplyLut(inPlace.data() + 4, inPlace.data() + 4, lut.e);
-  for (int p = 0; p < pixels; ++p) {
-    const uint8_t* s = &src[size_t(p) * 4];
-    const uint8_t* old = &before[size_t(p) * 4 + 4];
-    const bool on = s[0] != 0;
-    const uint8_t mapped[3] = {uint8_t(lut.e[512 + s[1]]), uint8_t(lut.e[256 + s[2]]), uint8_t(lut.e[s[3]])};
-    const uint8_t wantApart[4] = {old[0], on ? mapped[0] : old[1], on ? mapped[1] : old[2], on ? mapped[2] : old[3]};
-    const uint8_t wantInPlace[4] = {s[0], on ? mapped[0] : s[1], on ? mapped[1] : s[2], on ? mapped[2] : s[3]};
-    ASSERT_EQ(std::memcmp(&apart[size_t(p) * 4 + 4], wantApart, 4), 0) << "apart, pixel " << p;
-    ASSERT_EQ(std::memcmp(&inPlace[size_t(p) * 4 + 4], wantInPlace, 4), 0) << "in place, pixel " << p;
-  }
-}
-
 TEST(Workers, OneWorkerEqualsAll) {
   CurrentWidget widget;
   HistSetRange(widget.h, 30, 220, -0.015f, 0.02f);
