@@ -1,7 +1,7 @@
 // bench-libs: zelko_paint
 // Correcting the paint front buffer of a 2048 x 1556 frame with a setup that inverts red: the
 // 32-to-24-bit conversion, the colour module's correction and the conversion back, beside the
-// two conversions alone.
+// two conversions alone; on the machine's processors and on one.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -47,9 +47,7 @@ struct Setup {
     Correction* record = p_correctRecord(PaintCorrectFrontIndex);
     CorrSetHistMinOutput(record, 0, 1, 255);
     CorrSetHistMaxOutput(record, 0, 1, 0);
-    BenchWorkersStart(0);
   }
-  ~Setup() { BenchWorkersStop(); }
 };
 
 Setup& shared() {
@@ -57,8 +55,15 @@ Setup& shared() {
   return s;
 }
 
+// The kernels' workers for one row: the argument is their number, 0 for the machine's.
+struct Workers {
+  explicit Workers(const benchmark::State& state) { BenchWorkersStart(int32_t(state.range(0))); }
+  ~Workers() { BenchWorkersStop(); }
+};
+
 void BM_CorrectOneBuffer(benchmark::State& state) {
   Setup& s = shared();
+  Workers workers(state);
   for (auto _ : state) {
     p_correctOneBuffer(1, 0, PaintCorrectFrontIndex);
     benchmark::ClobberMemory();
@@ -66,10 +71,11 @@ void BM_CorrectOneBuffer(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * FrameBufferSize);
   (void)s;
 }
-BENCHMARK(BM_CorrectOneBuffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CorrectOneBuffer)->ArgName("workers")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PixSizeChangePair(benchmark::State& state) {
   Setup& s = shared();
+  Workers workers(state);
   for (auto _ : state) {
     IP_PixSizeChange_Buffer(PaintFront, IP_Buffer, 32, 24);
     IP_PixSizeChange_Buffer(PaintTmp2, PaintFront, 24, 32);
@@ -78,6 +84,6 @@ void BM_PixSizeChangePair(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * FrameBufferSize);
   (void)s;
 }
-BENCHMARK(BM_PixSizeChangePair)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixSizeChangePair)->ArgName("workers")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_smoke.h"
 #include "paint/show.h"
 #include "paint/undo.h"
 #include "shell/graphics.h"
@@ -15,7 +16,8 @@
 
 namespace {
 
-constexpr int W = 2048, H = 1556;
+// The brief test run works on a small frame.
+const int W = BenchSmokeOr(2048, 256), H = BenchSmokeOr(1556, 196);
 
 std::vector<uint8_t> Noise(size_t bytes, uint32_t seed) {
   std::vector<uint8_t> v(bytes);

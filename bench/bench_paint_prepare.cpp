@@ -40,7 +40,8 @@
 
 namespace {
 
-constexpr int FW = 2048, FH = 1556, SW = FW / 2, SH = FH / 2;
+// The brief test run prepares a small frame.
+const int FW = BenchSmokeOr(2048, 256), FH = BenchSmokeOr(1556, 196), SW = FW / 2, SH = FH / 2;
 
 std::vector<uint8_t> Noise(size_t pixels, uint32_t seed) {
   std::vector<uint8_t> v(pixels * 4);

@@ -1,8 +1,11 @@
 #include "paint/undo.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "imgproc/ip_buffer.h"
+#include "imgproc/ip_loops.h"
 #include "paint/buffers.h"
 #include "paint/canvas.h"
 #include "paint/entry.h"
@@ -34,21 +37,44 @@ void exchange(uint8_t* a, uint8_t* b) {
 
 int32_t currentTile() { return TileCurrent & 0xffff; }
 
-// The destination's blue, green and red tinted through the mask tables by every fourth byte of
-// `mask` (a mask of 0 gives the destination's own values); alpha bytes of target not written.
-void tintPixels(const uint8_t* __restrict d, uint8_t* __restrict t, const uint8_t* __restrict m, size_t n) {
+// The destination's blue, green and red tinted towards `colour` (red in the low byte) by byte
+// `byte` of each mask pixel, halved when `half`: the values of the mask tables, (c × k + (255 −
+// k) × v) / 255 truncated, worked out in the loop so that it runs on vectors. Blue and red share
+// one word, a channel in each half (no product exceeds 16 bits); x / 255 is (x + 1 + (x >> 8))
+// >> 8 for every x up to 255 × 255. A mask of 0 gives the destination's own values; the alpha
+// byte of target is kept.
+IP_LOOP_TARGETS void tintPixels(const uint8_t* __restrict d, uint8_t* __restrict t, const uint8_t* __restrict m,
+                                size_t n, uint32_t colour, uint32_t byte, uint32_t half) {
+  const uint32_t redBlue = (colour >> 16 & 0xffu) | (colour & 0xffu) << 16, green = colour >> 8 & 0xffu;
+  const uint32_t shift = byte * 8 + half;
   for (size_t i = 0; i < n; ++i) {
-    const size_t row = size_t(m[i * 4]) << 8;
-    t[i * 4 + 1] = masklub[row + d[i * 4 + 1]];
-    t[i * 4 + 2] = masklug[row + d[i * 4 + 2]];
-    t[i * 4 + 3] = masklur[row + d[i * 4 + 3]];
+    const uint32_t v = ip_loops::loadWord(d + i * 4), k = ip_loops::loadWord(m + i * 4) >> shift & (0xffu >> half);
+    const uint32_t keep = 255 - k;
+    const uint32_t pair = redBlue * k + (v >> 8 & 0x00ff00ffu) * keep, single = green * k + (v >> 16 & 0xffu) * keep;
+    const uint32_t pairQ = (pair + 0x00010001u + (pair >> 8 & 0x00ff00ffu)) >> 8 & 0x00ff00ffu;
+    const uint32_t singleQ = (single + 1 + (single >> 8)) >> 8;
+    ip_loops::storeWord(t + i * 4, (ip_loops::loadWord(t + i * 4) & 0xffu) | pairQ << 8 | singleQ << 16);
   }
 }
 
-// Frame memory as native words: byte 0 (alpha) is the low byte on this host.
-void mixWords(const uint32_t* __restrict d, const uint32_t* __restrict s, uint32_t* __restrict t, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    t[i] = (t[i] & 0xffu) | ((((d[i] >> 1) & 0x7f7f7f7fu) + ((s[i] >> 1) & 0x7f7f7f7fu)) & ~0xffu);
+// Each colour byte halved (the shifted-in bit of the next byte masked off), then the two added
+// without carries; the alpha byte (byte 0) of target is kept.
+IP_LOOP_TARGETS void mixWords(const uint8_t* __restrict d, const uint8_t* __restrict s, uint8_t* __restrict t, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t a = ip_loops::loadWord(d + i * 4), b = ip_loops::loadWord(s + i * 4);
+    const uint32_t sum = ((a >> 1) & 0x7f7f7f7fu) + ((b >> 1) & 0x7f7f7f7fu);
+    ip_loops::storeWord(t + i * 4, (ip_loops::loadWord(t + i * 4) & 0xffu) | (sum & ~0xffu));
+  }
+}
+
+// Runs `pixels(first, count)` over n pixels of the target t in two parts, split where t
+// reaches a 64-byte boundary: buffers allocated alike share their offset from it, so the
+// wide loads and stores of the second, long part then fall within cache lines.
+template <class Pixels>
+void fromAlignedTarget(const uint8_t* t, size_t n, Pixels pixels) {
+  const size_t head = std::min(n, size_t(-reinterpret_cast<uintptr_t>(t) & 63) / 4);
+  pixels(size_t(0), head);
+  pixels(head, n - head);
 }
 
 // Draws a frame buffer into the canvas through the zoom path (useZoom) or the direct path.
@@ -175,8 +201,10 @@ void PaintMakeDestMaskBuffer(const uint8_t* destination, uint8_t* target, const 
     // The tables are built again only when the colour or the transparency changed.
     const uint32_t half = PaintShowTransp ? 1 : 0;
     if (!p_maskLookupBuiltFor(MaskColor, int32_t(half))) p_buildMaskLookup(MaskColor, int32_t(half));
-    const size_t byte = maskByte >= 0 && maskByte < 4 ? size_t(maskByte) : 3;
-    tintPixels(destination, target, mask + byte, size_t(FramePixelSize));
+    const uint32_t byte = maskByte >= 0 && maskByte < 4 ? uint32_t(maskByte) : 3;
+    fromAlignedTarget(target, size_t(FramePixelSize), [&](size_t first, size_t count) {
+      tintPixels(destination + first * 4, target + first * 4, mask + first * 4, count, MaskColor, byte, half);
+    });
     return;
   }
   p_zbufferActive();
@@ -215,10 +243,9 @@ void PaintMakeShowScreen(int32_t drawDestination, int32_t useZoom, const uint8_t
 void PaintMakeShowBuffer(const uint8_t* destination, const uint8_t* showImage, uint8_t* target) {
   if (!destination || !showImage || !target) return;
   if (!GraphicsRGB) {
-    // Four bytes at a time: each halved (the shifted-in bit of the next byte masked off), then
-    // added without carries; the alpha byte (byte 0) of target is kept.
-    mixWords(reinterpret_cast<const uint32_t*>(destination), reinterpret_cast<const uint32_t*>(showImage),
-             reinterpret_cast<uint32_t*>(target), size_t(FramePixelSize));
+    fromAlignedTarget(target, size_t(FramePixelSize), [&](size_t first, size_t count) {
+      mixWords(destination + first * 4, showImage + first * 4, target + first * 4, count);
+    });
     return;
   }
   // The back buffer's contents are kept in IP_Buffer while it serves as the mixing plane.

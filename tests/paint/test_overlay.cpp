@@ -12,6 +12,7 @@
 #include "imgproc/ip_colour.h"
 #include "paint/buffers.h"
 #include "paint/entry.h"
+#include "paint/lookup.h"
 #include "paint/parked.h"
 #include "paint/save_buffers.h"
 #include "paint/show.h"
@@ -115,6 +116,41 @@ TEST_F(Canvases, MaskTintInMemory) {
   }
 }
 
+// The tint worked out in the loop equals the mask tables for every mask value against every
+// value of each channel, from every mask byte and in both displays, over a count of pixels that
+// ends in a partial vector and on buffers off their natural alignment.
+TEST_F(Canvases, MaskTintInMemoryEqualsTheMaskTables) {
+  GraphicsRGB = 0;
+  MaskColor = 0x00C83A91;
+  Keep<int32_t> kpixels{FramePixelSize};
+  const size_t n = 65536 + 7;
+  FramePixelSize = int32_t(n);
+  std::vector<uint8_t> d(n * 4 + 4), m(n * 4 + 1), t(n * 4), before;
+  uint8_t* const dest = d.data() + 4;
+  uint8_t* const mask = m.data() + 1;
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t v = uint8_t(i);
+    const uint8_t pixel[4] = {uint8_t(i * 13), v, uint8_t(255 - v), uint8_t(v * 7)};
+    std::memcpy(dest + i * 4, pixel, 4);
+    for (int b = 0; b < 4; ++b) t[i * 4 + size_t(b)] = uint8_t(i * 31 + size_t(b));
+  }
+  for (int32_t transparent : {0, 1})
+    for (int32_t byte = 0; byte < 4; ++byte) {
+      SCOPED_TRACE("transparent " + std::to_string(transparent) + " byte " + std::to_string(byte));
+      PaintShowTransp = transparent;
+      for (size_t i = 0; i < n * 4; ++i) mask[i] = uint8_t(i % 4 == size_t(byte) ? i / 4 >> 8 : ~(i / 4));
+      before = t;
+      PaintMakeDestMaskBuffer(dest, t.data(), mask, MaskColor, byte);
+      ASSERT_TRUE(p_maskLookupBuiltFor(MaskColor, transparent));
+      for (size_t i = 0; i < n; ++i) {
+        const size_t row = size_t(mask[i * 4 + size_t(byte)]) << 8;
+        const uint8_t* p = dest + i * 4;
+        const uint8_t want[4] = {before[i * 4], masklub[row + p[1]], masklug[row + p[2]], masklur[row + p[3]]};
+        ASSERT_EQ(std::memcmp(&t[i * 4], want, 4), 0) << "pixel " << i;
+      }
+    }
+}
+
 TEST_F(Canvases, ShowMixInMemoryHalvesEachBeforeAdding) {
   GraphicsRGB = 0;
   struct Case {
@@ -127,6 +163,22 @@ TEST_F(Canvases, ShowMixInMemoryHalvesEachBeforeAdding) {
     PaintMakeShowBuffer(d.data(), s.data(), t.data());
     EXPECT_EQ(at(t, 0), c.want) << std::hex << c.dest << " " << c.show;
   }
+}
+
+// Each colour byte of the mix is the sum of the halves, over a count that ends in a partial
+// vector; the target's alpha stays.
+TEST_F(Canvases, ShowMixInMemoryOverEveryByteValue) {
+  GraphicsRGB = 0;
+  Keep<int32_t> kpixels{FramePixelSize};
+  const size_t n = 65536 + 5;
+  FramePixelSize = int32_t(n);
+  std::vector<uint8_t> d(n * 4), s(n * 4 + 4), t(n * 4);
+  uint8_t* const show = s.data() + 4;
+  for (size_t i = 0; i < n * 4; ++i) d[i] = uint8_t(i / 4), show[i] = uint8_t(i / 4 >> 8), t[i] = uint8_t(i * 7);
+  const std::vector<uint8_t> before = t;
+  PaintMakeShowBuffer(d.data(), show, t.data());
+  for (size_t i = 0; i < n * 4; ++i)
+    ASSERT_EQ(t[i], i % 4 ? uint8_t(d[i] / 2 + show[i] / 2) : before[i]) << "byte " << i;
 }
 
 // A pen that is up, then pressed.
