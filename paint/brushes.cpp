@@ -228,12 +228,12 @@ void PaintSetRate(int32_t) {
   if (!GraphicsRGB && r >= 99) r = 98;
   const int32_t s = BrushSize;
   const int32_t e = s * BrushSizeNumeric.Value / 100;
-  const float t = float(s) / 10.0f;
-  const float lo = float(e) - t;
+  const double t = s / 10.0;
+  const double lo = e - t;
   // A brush without pixels has no rate to follow: the slowest.
-  const float hi = t > 0.0f ? std::max(float(e) / t, 1.0f) : 1.0f;
-  const float v = lo + float(r) * (hi - lo) / 99.0f;
-  PointerSetRate(v > 1.0f ? int16_t(std::min(v, 32767.0f)) : int16_t(1));
+  const double hi = t > 0.0 ? std::max(e / t, 1.0) : 1.0;
+  const double v = lo + r * (hi - lo) / 99.0;
+  PointerSetRate(v > 1.0 ? int16_t(std::min(v, 32767.0)) : int16_t(1));
 }
 
 void PaintColourChanged() {
