@@ -16,6 +16,7 @@
 #include "platform/irisgl/internal.h"
 #include "shell/keyboard.h"
 #include "tests/paint/brushset_fixture.h"
+#include "tests/support/offscreen.h"
 
 namespace {
 
@@ -558,6 +559,58 @@ TEST_F(BrushSelection, ASetSelectionReloadsOnlyWhatChanged) {
   PaintSetEditFlag = 0;
   PaintSetEdit();
   EXPECT_EQ(gPaintContext[0].brushSize, 8);
+}
+
+}  // namespace
+
+namespace {
+
+// The brush texture drawn on a quad of the brush's size: every pixel shows the brush value
+// as alpha over the constant intensity 255.
+class BrushTexture : public brushset_test::BrushState {
+ protected:
+  void TearDown() override {
+    if (gid_ > 0) winclose(gid_);
+    BrushState::TearDown();
+  }
+  int32_t gid_ = 0;
+};
+
+TEST_F(BrushTexture, AQuadWithTheBrushTextureReadsBackTheBrushAsAlpha) {
+  constexpr int Side = 16;  // brush 1
+  gid_ = OffscreenWindowOpen(Side, Side, "brush texture");
+  ASSERT_GT(gid_, 0);
+  GraphicsRGB = 1;
+  PaintBrush = 1;
+  setupBrushTexture();
+  ASSERT_EQ(BrushSize, Side);
+  ortho2(0, Side, 0, Side);
+  frontbuffer(TRUE);
+  backbuffer(FALSE);
+  cpack(0);
+  clear();
+  texbind(TX_TEXTURE_0, PaintBrushTexture);
+  cpack(0xFFFFFFFF);
+  const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  bgnpolygon();
+  for (const auto& c : corners) {
+    const float v[2] = {c[0] * Side, c[1] * Side};
+    t2f(c);
+    v2f(v);
+  }
+  endpolygon();
+  texbind(TX_TEXTURE_0, 0);
+  std::vector<uint32_t> raw(Side * Side);
+  readsource(SRC_FRONT);
+  lrectread(0, 0, Side - 1, Side - 1, raw.data());
+  for (int y = 0; y < Side; ++y)
+    for (int x = 0; x < Side; ++x) {
+      const uint8_t* p = reinterpret_cast<const uint8_t*>(&raw[size_t(y) * Side + x]);
+      ASSERT_EQ(p[0], (x + y + 1) & 0xff) << x << " " << y;  // alpha: the brush
+      ASSERT_EQ(p[1], 255) << x << " " << y;
+      ASSERT_EQ(p[2], 255) << x << " " << y;
+      ASSERT_EQ(p[3], 255) << x << " " << y;
+    }
 }
 
 }  // namespace
