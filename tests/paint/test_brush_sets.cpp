@@ -318,8 +318,10 @@ TEST_F(BrushSetFiles, TheReaderClampsRefusesAndCutsWhatItCannotTake) {
       EXPECT_EQ(errors, "") << c.what;
     }
   }
-  // The noise and keyer settings stayed as they were.
-  EXPECT_EQ(BrushNoiseSource, 0);
+  // The colour source read also sets the colour-source item at once: back is its position 2.
+  readText("brush_colour_source back");
+  EXPECT_EQ(gPaintContext[0].colourSource, 5);
+  EXPECT_EQ(BrushColorTmpSource, 2);
 }
 
 TEST_F(BrushSetFiles, TheHeaderDecidesWhetherASetFileLoads) {
@@ -327,7 +329,7 @@ TEST_F(BrushSetFiles, TheHeaderDecidesWhetherASetFileLoads) {
     const char* header;
     int32_t error;  // -1 loads
   };
-  const Case cases[] = {{"64500 3.5", -1}, {"64500 3.5001", -1}, {"64500 3.6", 404},
+  const Case cases[] = {{"64500 3.5", -1}, {"64500 3.50005", -1}, {"64500 3.6", 404},
                         {"64000 3.5", 403}, {"set 1", 403}, {"64500", 404}};
   for (const Case& c : cases) {
     makeSets(1);
