@@ -115,17 +115,6 @@ class BrushState : public ::testing::Test {
     Brushes = records_.data();
   }
 
-  // The error a call reports: its number and text; -1 when it returned.
-  template <typename F>
-  static std::pair<int32_t, std::string> reported(F f) {
-    try {
-      f();
-    } catch (const ErrorUnwind& e) {
-      return {e.number, ERROR_Buffer};
-    }
-    return {-1, ""};
-  }
-
   std::vector<KeepBytes> keeps_;
   std::vector<IconRecord> icons_;
   std::vector<BrushRecord> records_;

@@ -16,11 +16,13 @@
 #include "platform/irisgl/internal.h"
 #include "shell/keyboard.h"
 #include "tests/paint/brushset_fixture.h"
+#include "tests/paint/picture_file.h"
 #include "tests/support/offscreen.h"
 
 namespace {
 
 using brushset_test::BrushState;
+using paint_test::reported;
 
 std::string fileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

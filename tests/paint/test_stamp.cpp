@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 #include <vector>
 
 #include "base/error.h"
@@ -19,12 +20,14 @@
 #include "paint/stamp.h"
 #include "platform/image/image.h"
 #include "tests/paint/keep.h"
+#include "tests/paint/picture_file.h"
 #include "shell/library.h"
 #include "zevezazave/frameGeometry.h"
 
 namespace {
 
 using paint_test::Keep;
+using paint_test::reported;
 
 // Allocator calls counted; the call numbered failAt fails (0: none).
 int allocCalls = 0, callocCalls = 0, failAt = 0;
@@ -64,27 +67,8 @@ class Stamp : public ::testing::Test {
       return ++allocCalls == failAt ? nullptr : std::calloc(c, n);
     };
   }
-  template <typename F>
-  static int32_t reported(F f, std::string* text = nullptr) {
-    try {
-      f();
-    } catch (const ErrorUnwind& e) {
-      if (text) *text = ERROR_Buffer;
-      return e.number;
-    }
-    return -1;
-  }
-  // A stamp picture of w x h with channels z whose sample (x, y, c) is value(x, y, c).
   static void writePicture(const std::string& path, uint32_t w, uint32_t h, uint32_t z, uint32_t dim = 4) {
-    IMAGE* im = iopen(path.c_str(), "w", RLE(1), dim, w, h, z);
-    ASSERT_NE(im, nullptr);
-    std::vector<uint16_t> row(w);
-    for (uint32_t y = 0; y < h; ++y)
-      for (uint32_t c = 0; c < z; ++c) {
-        for (uint32_t x = 0; x < w; ++x) row[x] = sample(x, y, c);
-        putrow(im, row.data(), y, c);
-      }
-    ASSERT_EQ(iclose(im), 0);
+    paint_test::writePicture(path, dim, w, h, z, sample);
   }
   static uint8_t sample(uint32_t x, uint32_t y, uint32_t c) { return uint8_t(x * 7 + y * 13 + c * 61); }
   // The stamp at its own size.
@@ -114,13 +98,14 @@ TEST_F(Stamp, FourAndThreeChannelFilesLoadAndFewerAreRefused) {
   for (size_t i = 0; i < p.size(); i += 4) ASSERT_EQ(p[i], 255) << i;  // opaque
   EXPECT_EQ(p[3], sample(0, 0, 0));
 
-  std::string text;
-  EXPECT_EQ(reported([&] { PaintReadStampImage(two.c_str()); }, &text), PaintErrorStampChannels);
+  auto [number, text] = reported([&] { PaintReadStampImage(two.c_str()); });
+  EXPECT_EQ(number, PaintErrorStampChannels);
   EXPECT_NE(text.find(two), std::string::npos) << text;
   // The refused file left the stamp that was there.
   EXPECT_EQ(stampPixels(30, 20), p);
 
-  EXPECT_EQ(reported([&] { PaintReadStampImage((dir_ + "/none.sgi").c_str()); }, &text), ENOENT);
+  std::tie(number, text) = reported([&] { PaintReadStampImage((dir_ + "/none.sgi").c_str()); });
+  EXPECT_EQ(number, ENOENT);
   EXPECT_NE(text.find("none.sgi"), std::string::npos) << text;
 }
 
@@ -132,7 +117,7 @@ TEST_F(Stamp, ADamagedFileLeavesABlankStampOfItsSize) {
   std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
   bytes.resize(512 + 8 * 48 * 4 + 40);
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
-  EXPECT_EQ(reported([&] { PaintReadStampImage(path.c_str()); }), EIO);
+  EXPECT_EQ(reported([&] { PaintReadStampImage(path.c_str()); }).first, EIO);
   const std::vector<uint8_t> p = stampPixels(64, 48);
   EXPECT_EQ(p, std::vector<uint8_t>(p.size(), 0));
 }
