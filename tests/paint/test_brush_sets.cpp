@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "base/home.h"
+#include "effects/filter.h"
 #include "paint/brushset_file.h"
 #include "platform/irisgl/internal.h"
 #include "shell/keyboard.h"
@@ -615,6 +616,44 @@ TEST_F(BrushTexture, AQuadWithTheBrushTextureReadsBackTheBrushAsAlpha) {
       ASSERT_EQ(p[2], 255) << x << " " << y;
       ASSERT_EQ(p[3], 255) << x << " " << y;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BrushSetFiles, AChosenFilterIsLoadedOnlyWhileTheFilterIsOn) {
+  keeps_.emplace_back(&FilterGroup, sizeof FilterGroup);
+  keeps_.emplace_back(&PaintFilterGroup, sizeof PaintFilterGroup);
+  keeps_.emplace_back(&FilterDirectory, sizeof FilterDirectory);
+  std::snprintf(FilterDirectory, sizeof FilterDirectory, "%s", dir_.c_str());
+  FilterGroup.filter[0].gain = 42.5f;
+  FilterGroup.filter[0].size = 5;
+  FILE* f = std::fopen((dir_ + "/Sharp.filter").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  FilterWriteText(f, "Sharp");
+  std::fclose(f);
+  PaintFilterGroup.filter[0].gain = 1.0f;
+
+  PaintFilter = 0;
+  char name[] = "Sharp";
+  PaintFilterChosen(name);
+  EXPECT_STREQ(PaintFilterName, "Sharp");
+  EXPECT_STREQ(PaintLibraryFilterName, "Sharp");
+  EXPECT_EQ(PaintFilterGroup.filter[0].gain, 1.0f);  // off: the name only
+
+  PaintFilter = 1;
+  PaintPreparePending = 0;
+  PaintFilterToggle();
+  EXPECT_EQ(PaintFilterGroup.filter[0].gain, 42.5f);
+  EXPECT_EQ(PaintFilterGroup.filter[0].size, 5);
+  EXPECT_EQ(PaintPreparePending, 1);
+
+  // On, a chosen file that is not there is reported with its path.
+  char missing[] = "Gone";
+  const auto [number, text] = reported([&] { PaintFilterChosen(missing); });
+  EXPECT_NE(number, -1);
+  EXPECT_NE(text.find("Gone"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -15,13 +15,18 @@
 #include "base/home.h"
 #include "imgproc/ip_buffer.h"
 #include "paint/alloc.h"
+#include "paint/brushes.h"
 #include "paint/controls.h"
 #include "paint/show.h"
 #include "paint/stamp.h"
 #include "platform/image/image.h"
 #include "tests/paint/keep.h"
 #include "tests/paint/picture_file.h"
+#include "tests/support/offscreen.h"
+#include "paint/palette.h"
+#include "platform/irisgl/gl.h"
 #include "shell/library.h"
+#include "shell/menu_draw.h"
 #include "zevezazave/frameGeometry.h"
 
 namespace {
@@ -196,6 +201,57 @@ TEST_F(Stamp, AGrabIsASquareOfTheBrushSizeOrNothing) {
   count(1);
   EXPECT_EQ(PaintLoadStampImage(1024, 778), 0);
   EXPECT_EQ(PaintGetStampImage(25, 25, 25, 25, out.data()), 0);  // no stamp left
+}
+
+}  // namespace
+
+namespace {
+
+// The stamp button's picture: the stamp resampled to the item's canvas rectangle, or the paint
+// colour while there is no stamp.
+class StampButton : public Stamp {
+ protected:
+  Keep<int16_t> kl{ButtonCanvasLeft}, kr{ButtonCanvasRight}, kb{ButtonCanvasBottom}, kt{ButtonCanvasTop};
+  Keep<uint32_t> kcolour{PaintColor};
+  void TearDown() override {
+    if (gid_ > 0) winclose(gid_);
+    Stamp::TearDown();
+  }
+  static std::vector<uint8_t> shown() {
+    std::vector<uint8_t> raw(size_t(W) * H * 4);
+    readsource(SRC_FRONT);
+    lrectread(10, 5, 10 + W - 1, 5 + H - 1, reinterpret_cast<uint32_t*>(raw.data()));
+    return raw;
+  }
+  static constexpr int W = 24, H = 12;
+  int32_t gid_ = 0;
+};
+
+TEST_F(StampButton, ShowsTheStampAtItsSizeOrThePaintColour) {
+  gid_ = OffscreenWindowOpen(64, 32, "stamp button");
+  ASSERT_GT(gid_, 0);
+  ortho2(-0.5f, 63.5f, -0.5f, 31.5f);
+  frontbuffer(TRUE);
+  backbuffer(FALSE);
+  ButtonCanvasLeft = 10, ButtonCanvasRight = 10 + W - 1, ButtonCanvasBottom = 5, ButtonCanvasTop = 5 + H - 1;
+  PaintColor = 0xFF336699;  // packed: red 0x99, green 0x66, blue 0x33
+  PaintStampImageDisplay();
+  const std::vector<uint8_t> plain = shown();
+  for (size_t i = 0; i < plain.size(); i += 4) {
+    ASSERT_EQ(plain[i + 1], 0x33) << i;
+    ASSERT_EQ(plain[i + 3], 0x99) << i;
+  }
+
+  const std::string path = dir_ + "/button.sgi";
+  writePicture(path, 48, 24, 4);
+  ASSERT_EQ(PaintReadStampImage(path.c_str()), 1);
+  PaintStampImageDisplay();
+  std::vector<uint8_t> expected(size_t(W) * H * 4);
+  ASSERT_EQ(PaintGetStampImage(W, H, W, H, expected.data()), 1);
+  const std::vector<uint8_t> p = shown();
+  for (size_t i = 0; i < p.size(); i += 4)
+    for (int c = 1; c <= 3; ++c) ASSERT_EQ(p[i + c], expected[i + c]) << i << " " << c;
+  EXPECT_EQ(p[3], sample(0, 0, 0));  // red of the stamp's first pixel
 }
 
 }  // namespace
