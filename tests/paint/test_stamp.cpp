@@ -252,6 +252,7 @@ TEST_F(StampButton, ShowsTheStampAtItsSizeOrThePaintColour) {
   for (size_t i = 0; i < p.size(); i += 4)
     for (int c = 1; c <= 3; ++c) ASSERT_EQ(p[i + c], expected[i + c]) << i << " " << c;
   EXPECT_EQ(p[3], sample(0, 0, 0));  // red of the stamp's first pixel
+  EXPECT_TRUE(irisgl::screenshot((dir_ + "/stamp_button.png").c_str()));
 }
 
 }  // namespace
