@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -34,8 +35,14 @@ namespace {
 using paint_test::Keep;
 using paint_test::reported;
 
-// Allocator calls counted; the call numbered failAt fails (0: none).
-int allocCalls = 0, callocCalls = 0, failAt = 0;
+// Allocator calls counted, with the sizes calloc was asked for; the call numbered failAt fails
+// (0: none).
+int allocCalls = 0, failAt = 0;
+std::vector<size_t> callocSizes;
+// The zeroed blocks of width x height pixels asked for: the resampled copies made.
+int copiesMade(int32_t width, int32_t height) {
+  return int(std::count(callocSizes.begin(), callocSizes.end(), size_t(width) * height * 4));
+}
 
 class Stamp : public ::testing::Test {
  protected:
@@ -64,11 +71,12 @@ class Stamp : public ::testing::Test {
   }
   // From now on calloc calls are counted and the n-th allocation of any kind fails.
   void count(int failing = 0) {
-    allocCalls = callocCalls = 0;
+    allocCalls = 0;
+    callocSizes.clear();
     failAt = failing;
     p_systemAllocator.malloc = [](size_t n) -> void* { return ++allocCalls == failAt ? nullptr : std::malloc(n); };
     p_systemAllocator.calloc = [](size_t c, size_t n) -> void* {
-      ++callocCalls;
+      callocSizes.push_back(c * n);
       return ++allocCalls == failAt ? nullptr : std::calloc(c, n);
     };
   }
@@ -175,14 +183,16 @@ TEST_F(Stamp, TheResampledCopyIsMadeOncePerSize) {
   std::vector<uint8_t> out(100 * 100 * 4);
   count();
   EXPECT_EQ(PaintGetStampImage(40, 40, 100, 100, out.data()), 1);  // its own size
-  EXPECT_EQ(callocCalls, 0);
+  EXPECT_EQ(copiesMade(40, 40), 0);
   EXPECT_EQ(PaintGetStampImage(20, 10, 100, 100, out.data()), 1);
   EXPECT_EQ(PaintGetStampImage(20, 10, 100, 100, out.data()), 1);
-  EXPECT_EQ(callocCalls, 1);
+  EXPECT_EQ(copiesMade(20, 10), 1);
   // Nearest samples: (x, y) of 20 x 10 from (2x, 4y).
   EXPECT_EQ(out[(3 * 20 + 5) * 4 + 3], sample(10, 12, 0));
   EXPECT_EQ(PaintGetStampImage(50, 50, 100, 100, out.data()), 1);
-  EXPECT_EQ(callocCalls, 2);
+  EXPECT_EQ(copiesMade(50, 50), 1);
+  EXPECT_EQ(PaintGetStampImage(20, 10, 100, 100, out.data()), 1);  // the cache follows the last size
+  EXPECT_EQ(copiesMade(20, 10), 2);
   // Refusals: too little room, no buffer, no stamp.
   EXPECT_EQ(PaintGetStampImage(50, 50, 49, 50, out.data()), 0);
   EXPECT_EQ(PaintGetStampImage(50, 50, 100, 100, nullptr), 0);
@@ -196,7 +206,7 @@ TEST_F(Stamp, AGrabIsASquareOfTheBrushSizeOrNothing) {
   std::vector<uint8_t> out(25 * 25 * 4);
   count();
   EXPECT_EQ(PaintGetStampImage(25, 25, 25, 25, out.data()), 1);
-  EXPECT_EQ(callocCalls, 0);  // 25 x 25 is the stamp's own size
+  EXPECT_EQ(callocSizes.size(), 0u);  // 25 x 25 is the stamp's own size
 
   count(1);
   EXPECT_EQ(PaintLoadStampImage(1024, 778), 0);
