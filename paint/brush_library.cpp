@@ -30,7 +30,7 @@ BrushRecord* Brushes = nullptr;
 int16_t paintGeometryIconType = 8, PaintPaperSelection = 0;
 ScrollButton BrushesButton = {&PaintBrush, PaintBrushPicked, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr};
 ScrollButton GeometryButton = {&paintGeometryIconType, PaintGeometryTypePicked, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr};
-ScrollButton PapersButton = {&PaintPaperSelection, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr};
+ScrollButton PapersButton = {&PaintPaperSelection, PaintPaperPicked, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr};
 char PaintBrushName[PaintBrushNameSize] = "";
 
 // ---- the file layouts ----
@@ -241,7 +241,7 @@ int32_t PaintGeometryPrimitiveForIcon(int32_t icon) {
 // ---- the strips in the menus ----
 
 void PaintBrushPicked() {
-  // Selecting the brush's attributes (the brush Part) follows the pick; then the menu.
+  PaintSelectBrush();
   MenuDisplay();
 }
 

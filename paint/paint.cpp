@@ -9,6 +9,7 @@
 #include "frames/memory.h"
 #include "paint/brush_library.h"
 #include "paint/brushedit.h"
+#include "paint/brushes.h"
 #include "paint/brushset.h"
 #include "paint/canvas.h"
 #include "paint/controls.h"
@@ -17,6 +18,7 @@
 #include "paint/geometry.h"
 #include "paint/navigation.h"
 #include "paint/palette.h"
+#include "paint/runs.h"
 #include "paint/save_buffers.h"
 #include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
@@ -141,6 +143,33 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     {"PaintResetKey", MENU_BUTTON, 0x1a, nullptr, p_resetKey, nullptr, 0, nullptr, nullptr, nullptr},
     {"PaintKeySource", MENU_INT, 0x213, &paintKeySource, nullptr, p_callKeyBuffers, 0, nullptr, nullptr, nullptr},
     {"PaintKeyName", MENU_STRING, 0x28e, &paintCorrectPasteLibrary[7], PaintLibraryFileInit, nullptr, 0, nullptr, nullptr, nullptr},
+    // Brushes, media, filters, papers and brush sets.
+    {"PaintBrush", MENU_INT, 0x243, nullptr, PaintSelectBrush, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintCustomMediumType", MENU_INT, 0x213, &PaintCustomMedium, PaintCustomMediumSelect, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintCustomMedium", MENU_INT, 0x243, &PaintDisplayMedium, PaintMediumSelect, nullptr, 3, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintSolid", MENU_INT, 0x243, &PaintDisplayMedium, PaintMediumSelect, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintClone", MENU_INT, 0x243, &PaintDisplayMedium, PaintMediumSelect, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaintRestore", MENU_INT, 0x243, &PaintDisplayMedium, PaintMediumSelect, nullptr, 2, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintStampImage", MENU_BUTTON, 0x2, &PaintStampMediumDummy, PaintStampImage, nullptr, 0, PaintStampImageDisplay,
+     MenuPickRect, nullptr},
+    {"PaintSet1", MENU_INT, 0x213, &PaintSet, PaintSetSelect, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaintSet2", MENU_INT, 0x213, &PaintSet, PaintSetSelect, nullptr, 2, nullptr, MenuPickRect, nullptr},
+    {"PaintSet3", MENU_INT, 0x213, &PaintSet, PaintSetSelect, nullptr, 3, nullptr, MenuPickRect, nullptr},
+    {"PaintSet4", MENU_INT, 0x213, &PaintSet, PaintSetSelect, nullptr, 4, nullptr, MenuPickRect, nullptr},
+    {"PaintSet5", MENU_INT, 0x213, &PaintSet, PaintSetSelect, nullptr, 5, nullptr, MenuPickRect, nullptr},
+    {"PaintSetEdit", MENU_TOGGLE, 0x243, &PaintSetEditFlag, PaintSetEdit, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaintFilterName", MENU_STRING, 0x68e, &PaintFilterLibrary[0], PaintLibraryFileInit, nullptr, 0, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintFilter", MENU_TOGGLE, 0x243, &PaintFilter, PaintFilterToggle, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaintPapers", MENU_INT, 0x202, &PaintPapersValue, nullptr, nullptr, 0, PaintPapersDisplay, PaintPapers, nullptr},
+    {"PaintPaper", MENU_INT, 0x243, &PaintPapersValue, PaintPaper, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    paintButton("PaintPapersScroll", 0x2, PaintPapersScroll),
+    {"PaintSetSpacing", MENU_TOGGLE, 0x243, &PaintSpacing, nullptr, PaintSetSpacing, 1, nullptr, MenuPickRect, nullptr},
+    paintButton("PaintIncSize", 0x21a, PaintIncSize),
+    paintButton("PaintDecSize", 0x21a, PaintDecSize),
     MENU_TABLE_END};
 
 // ---- start-up and shut-down ----
@@ -158,6 +187,7 @@ void PaintInit() {
   PaintBrushLibraryLoad();
   PaintGeometryIconLoad();
   Palette = Palette_Buffer;
+  PaintSelectBrush();
   paintGeometryPixelRatio = 1;
   p_changePixelRatio(paintGeometryPixelRatio);
   for (PaintContext& set : gPaintContext) p_getPaintContext(&set);

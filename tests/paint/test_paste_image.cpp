@@ -17,6 +17,7 @@
 #include "platform/image/image.h"
 #include "shell/graphics.h"
 #include "tests/paint/paste_fixture.h"
+#include "tests/paint/picture_file.h"
 #include "tests/support/run_program.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -34,21 +35,8 @@ void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
                                                std::streamsize(bytes.size()));
 }
 
-// An image file of the given channels whose sample (x, y, c) is value(x, y, c).
-template <typename Value>
-void writePicture(const std::string& path, uint32_t dim, uint32_t w, uint32_t h, uint32_t z,
-                  Value value, uint32_t spare = 0) {
-  IMAGE* im = iopen(path.c_str(), "w", RLE(1), dim, w, h, z);
-  ASSERT_NE(im, nullptr);
-  im->spare = spare;
-  std::vector<uint16_t> row(w);
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t c = 0; c < z; ++c) {
-      for (uint32_t x = 0; x < w; ++x) row[x] = value(x, y, c);
-      putrow(im, row.data(), y, c);
-    }
-  ASSERT_EQ(iclose(im), 0);
-}
+using paint_test::reported;
+using paint_test::writePicture;
 
 uint8_t sample(uint32_t x, uint32_t y, uint32_t c) { return uint8_t(x * 7 + y * 13 + c * 61); }
 
@@ -64,16 +52,6 @@ class PasteImage : public PasteState {
     PasteState::SetUp();
     FrameWidth = 720;
     FrameHeight = 486;
-  }
-  // The error a call reports: its number and text; -1 when it returned.
-  template <typename F>
-  static std::pair<int32_t, std::string> reported(F f) {
-    try {
-      f();
-    } catch (const ErrorUnwind& e) {
-      return {e.number, ERROR_Buffer};
-    }
-    return {-1, ""};
   }
   // A paste of w x h pixels, (x, y, byte) = sample, alpha byte 0.
   static PaintPaste* pattern(const char* name, int32_t w, int32_t h) {

@@ -19,6 +19,7 @@
 #include "imgproc/ip_buffer.h"
 #include "paint/alloc.h"
 #include "paint/brush_library.h"
+#include "paint/brushes.h"
 #include "paint/brushset.h"
 #include "paint/buffers.h"
 #include "paint/canvas.h"
@@ -398,6 +399,7 @@ class PaintStart : public ::testing::Test {
   }
   PaintContext saved_;
   Keep<int32_t> size_{BrushSizeNumeric.Value}, pressure_{BrushPressureNumeric.Value};
+  Keep<int16_t> previousBrush_{PreviousPaintBrush}, brushSide_{BrushSize};
   Keep<int32_t> ratioMode_{paintGeometryPixelRatio};
   Keep<float> aspect_{GraphicsPixelAspectRatio};
   Keep<int16_t> width_{FrameWidth}, height_{FrameHeight};
@@ -417,11 +419,18 @@ TEST_F(PaintStart, InitFillsTheOutlineCropPaletteRatioAndSets) {
   const std::string brushes = BrushDirectory, icons = GeometryDirectory;
   std::strcpy(BrushDirectory, (std::string(ZELKO_SOURCE_DIR) + "/home/paint/brush").c_str());
   std::strcpy(GeometryDirectory, (std::string(ZELKO_SOURCE_DIR) + "/home/paint/geometry").c_str());
+  PreviousPaintBrush = -1;
   PaintInit();
   std::strcpy(BrushDirectory, brushes.c_str());
   std::strcpy(GeometryDirectory, icons.c_str());
   EXPECT_EQ(BrushesButton.count, 10);
   EXPECT_EQ(GeometryButton.count, 8);
+  // Brush 0 is selected with its own attributes, which the sets then take.
+  ASSERT_NE(Brushes, nullptr);
+  const int32_t firstSize = Brushes[0].value[0];
+  EXPECT_EQ(BrushSizeNumeric.Value, firstSize);
+  EXPECT_EQ(PreviousPaintBrush, 0);
+  EXPECT_EQ(BrushSize, BrushesButton.icons[0].width);
   for (ScrollButton* strip : {&BrushesButton, &GeometryButton}) {
     for (int i = 0; i < strip->count; ++i) {
       p_free(&strip->icons[i].name);
@@ -449,7 +458,7 @@ TEST_F(PaintStart, InitFillsTheOutlineCropPaletteRatioAndSets) {
   p_getPixelRatio(&rx, &ry);
   EXPECT_EQ(rx, 1.25f);
   EXPECT_EQ(ry, 1.0f);
-  for (const PaintContext& set : gPaintContext) EXPECT_EQ(set.brushSize, 77);
+  for (const PaintContext& set : gPaintContext) EXPECT_EQ(set.brushSize, firstSize);
   // Shut-down in RGB graphics closes nothing and leaves the identifiers.
   Keep<int32_t> rgb(GraphicsRGB);
   GraphicsRGB = 1;

@@ -1,0 +1,268 @@
+// The stamp image: files read and written (channels, damaged files, the library proxy, an
+// outside reader's view), the resampled copy and its cache, the grab's size and failures.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <tuple>
+#include <vector>
+
+#include "base/error.h"
+#include "base/home.h"
+#include "imgproc/ip_buffer.h"
+#include "paint/alloc.h"
+#include "paint/brushes.h"
+#include "paint/controls.h"
+#include "paint/show.h"
+#include "paint/stamp.h"
+#include "platform/image/image.h"
+#include "tests/paint/keep.h"
+#include "tests/paint/picture_file.h"
+#include "tests/support/offscreen.h"
+#include "paint/palette.h"
+#include "platform/irisgl/gl.h"
+#include "shell/library.h"
+#include "shell/menu_draw.h"
+#include "zevezazave/frameGeometry.h"
+
+namespace {
+
+using paint_test::Keep;
+using paint_test::reported;
+
+// Allocator calls counted, with the sizes calloc was asked for; the call numbered failAt fails
+// (0: none).
+int allocCalls = 0, failAt = 0;
+std::vector<size_t> callocSizes;
+// The zeroed blocks of width x height pixels asked for: the resampled copies made.
+int copiesMade(int32_t width, int32_t height) {
+  return int(std::count(callocSizes.begin(), callocSizes.end(), size_t(width) * height * 4));
+}
+
+class Stamp : public ::testing::Test {
+ protected:
+  Keep<int16_t> kfw{FrameWidth}, kfh{FrameHeight}, kfd{FrameDepth};
+  Keep<void*> kip{IP_Buffer};
+  Keep<PaintSystemAllocator> kalloc{p_systemAllocator};
+  Keep<int32_t> kmask{MaskMode}, ksize{BrushSizeNumeric.Value};
+  Keep<int32_t> kuid{RealUserID}, kgid{RealGroupID};
+  std::string dir_ = ZELKO_TEST_TMP;
+  std::vector<uint8_t> ip_;
+
+  static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res")); }
+  void SetUp() override {
+    // The film canvas of the paint module.
+    FrameWidth = 2048, FrameHeight = 1556, FrameDepth = 4;
+    ip_.assign(size_t(FrameWidth) * FrameHeight * 4, 0);
+    IP_Buffer = ip_.data();
+    RealUserID = int32_t(getuid()), RealGroupID = int32_t(getgid());
+    MaskMode = 0;
+    p_resetStampBrush();
+    count();
+  }
+  void TearDown() override {
+    p_systemAllocator = kept_;
+    p_resetStampBrush();
+  }
+  // From now on calloc calls are counted and the n-th allocation of any kind fails.
+  void count(int failing = 0) {
+    allocCalls = 0;
+    callocSizes.clear();
+    failAt = failing;
+    p_systemAllocator.malloc = [](size_t n) -> void* { return ++allocCalls == failAt ? nullptr : std::malloc(n); };
+    p_systemAllocator.calloc = [](size_t c, size_t n) -> void* {
+      callocSizes.push_back(c * n);
+      return ++allocCalls == failAt ? nullptr : std::calloc(c, n);
+    };
+  }
+  static void writePicture(const std::string& path, uint32_t w, uint32_t h, uint32_t z, uint32_t dim = 4) {
+    paint_test::writePicture(path, dim, w, h, z, sample);
+  }
+  static uint8_t sample(uint32_t x, uint32_t y, uint32_t c) { return uint8_t(x * 7 + y * 13 + c * 61); }
+  // The stamp at its own size.
+  static std::vector<uint8_t> stampPixels(int32_t w, int32_t h) {
+    std::vector<uint8_t> out(size_t(w) * h * 4, 0xEE);
+    EXPECT_EQ(PaintGetStampImage(w, h, w, h, out.data()), 1);
+    return out;
+  }
+
+  PaintSystemAllocator kept_ = p_systemAllocator;
+};
+
+TEST_F(Stamp, FourAndThreeChannelFilesLoadAndFewerAreRefused) {
+  const std::string four = dir_ + "/four.sgi", three = dir_ + "/three.sgi", two = dir_ + "/two.sgi";
+  writePicture(four, 30, 20, 4);
+  writePicture(three, 30, 20, 3);
+  writePicture(two, 30, 20, 2, 3);
+  ASSERT_EQ(PaintReadStampImage(four.c_str()), 1);
+  std::vector<uint8_t> p = stampPixels(30, 20);
+  const int bytes[4] = {3, 2, 1, 0};  // file channels red, green, blue, alpha
+  for (uint32_t y = 0; y < 20; ++y)
+    for (uint32_t x = 0; x < 30; ++x)
+      for (uint32_t c = 0; c < 4; ++c) ASSERT_EQ(p[(y * 30 + x) * 4 + bytes[c]], sample(x, y, c)) << x << " " << y;
+
+  ASSERT_EQ(PaintReadStampImage(three.c_str()), 1);
+  p = stampPixels(30, 20);
+  for (size_t i = 0; i < p.size(); i += 4) ASSERT_EQ(p[i], 255) << i;  // opaque
+  EXPECT_EQ(p[3], sample(0, 0, 0));
+
+  auto [number, text] = reported([&] { PaintReadStampImage(two.c_str()); });
+  EXPECT_EQ(number, PaintErrorStampChannels);
+  EXPECT_NE(text.find(two), std::string::npos) << text;
+  // The refused file left the stamp that was there.
+  EXPECT_EQ(stampPixels(30, 20), p);
+
+  std::tie(number, text) = reported([&] { PaintReadStampImage((dir_ + "/none.sgi").c_str()); });
+  EXPECT_EQ(number, ENOENT);
+  EXPECT_NE(text.find("none.sgi"), std::string::npos) << text;
+}
+
+TEST_F(Stamp, ADamagedFileLeavesABlankStampOfItsSize) {
+  const std::string path = dir_ + "/cut.sgi";
+  writePicture(path, 64, 48, 4);
+  // The header and the row tables stay; the rows are cut away.
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+  bytes.resize(512 + 8 * 48 * 4 + 40);
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+  EXPECT_EQ(reported([&] { PaintReadStampImage(path.c_str()); }).first, EIO);
+  const std::vector<uint8_t> p = stampPixels(64, 48);
+  EXPECT_EQ(p, std::vector<uint8_t>(p.size(), 0));
+}
+
+TEST_F(Stamp, AWrittenStampReadsBackEqualAndAnOutsideReaderSeesFourChannels) {
+  const std::string source = dir_ + "/source.sgi", written = dir_ + "/written.sgi";
+  EXPECT_EQ(PaintWriteStampImage(written.c_str()), 0);  // no stamp: no file
+  EXPECT_NE(access(written.c_str(), F_OK), 0);
+  writePicture(source, 37, 23, 4);
+  ASSERT_EQ(PaintReadStampImage(source.c_str()), 1);
+  const std::vector<uint8_t> before = stampPixels(37, 23);
+  ASSERT_EQ(PaintWriteStampImage(written.c_str()), 1);
+  EXPECT_EQ(access((written + ProxyFileExtension).c_str(), F_OK), 0);  // the library proxy
+  p_resetStampBrush();
+  ASSERT_EQ(PaintReadStampImage(written.c_str()), 1);
+  EXPECT_EQ(stampPixels(37, 23), before);
+
+  // An outside reader's view of the file. It takes dimensions 1 to 3 only, so it reads a copy
+  // whose dimension word (bytes 4 and 5) says 3: the rest of the file is the common format.
+  std::ifstream file(written, std::ios::binary);
+  std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+  ASSERT_GT(bytes.size(), 512u);
+  EXPECT_EQ(bytes[4], 0);
+  EXPECT_EQ(bytes[5], 4);
+  bytes[5] = 3;
+  const std::string copy = dir_ + "/copy.sgi";
+  std::ofstream(copy, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  const std::string seen = dir_ + "/identify.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(seen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) dup2(fd, 1);
+    const char* argv[] = {"/usr/bin/identify", "-format", "%w %h %[channels]", copy.c_str(), nullptr};
+    execv(argv[0], const_cast<char**>(argv));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::ifstream in(seen);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(text.rfind("37 23 ", 0), 0u) << text;
+  EXPECT_NE(text.find("rgba"), std::string::npos) << text;  // four channels
+}
+
+TEST_F(Stamp, TheResampledCopyIsMadeOncePerSize) {
+  const std::string path = dir_ + "/cache.sgi";
+  writePicture(path, 40, 40, 4);
+  ASSERT_EQ(PaintReadStampImage(path.c_str()), 1);
+  std::vector<uint8_t> out(100 * 100 * 4);
+  count();
+  EXPECT_EQ(PaintGetStampImage(40, 40, 100, 100, out.data()), 1);  // its own size
+  EXPECT_EQ(copiesMade(40, 40), 0);
+  EXPECT_EQ(PaintGetStampImage(20, 10, 100, 100, out.data()), 1);
+  EXPECT_EQ(PaintGetStampImage(20, 10, 100, 100, out.data()), 1);
+  EXPECT_EQ(copiesMade(20, 10), 1);
+  // Nearest samples: (x, y) of 20 x 10 from (2x, 4y).
+  EXPECT_EQ(out[(3 * 20 + 5) * 4 + 3], sample(10, 12, 0));
+  EXPECT_EQ(PaintGetStampImage(50, 50, 100, 100, out.data()), 1);
+  EXPECT_EQ(copiesMade(50, 50), 1);
+  EXPECT_EQ(PaintGetStampImage(20, 10, 100, 100, out.data()), 1);  // the cache follows the last size
+  EXPECT_EQ(copiesMade(20, 10), 2);
+  // Refusals: too little room, no buffer, no stamp.
+  EXPECT_EQ(PaintGetStampImage(50, 50, 49, 50, out.data()), 0);
+  EXPECT_EQ(PaintGetStampImage(50, 50, 100, 100, nullptr), 0);
+  p_resetStampBrush();
+  EXPECT_EQ(PaintGetStampImage(50, 50, 100, 100, out.data()), 0);
+}
+
+TEST_F(Stamp, AGrabIsASquareOfTheBrushSizeOrNothing) {
+  BrushSizeNumeric.Value = 25;
+  ASSERT_EQ(PaintLoadStampImage(1024, 778), 1);
+  std::vector<uint8_t> out(25 * 25 * 4);
+  count();
+  EXPECT_EQ(PaintGetStampImage(25, 25, 25, 25, out.data()), 1);
+  EXPECT_EQ(callocSizes.size(), 0u);  // 25 x 25 is the stamp's own size
+
+  count(1);
+  EXPECT_EQ(PaintLoadStampImage(1024, 778), 0);
+  EXPECT_EQ(PaintGetStampImage(25, 25, 25, 25, out.data()), 0);  // no stamp left
+}
+
+}  // namespace
+
+namespace {
+
+// The stamp button's picture: the stamp resampled to the item's canvas rectangle, or the paint
+// colour while there is no stamp.
+class StampButton : public Stamp {
+ protected:
+  Keep<int16_t> kl{ButtonCanvasLeft}, kr{ButtonCanvasRight}, kb{ButtonCanvasBottom}, kt{ButtonCanvasTop};
+  Keep<uint32_t> kcolour{PaintColor};
+  void TearDown() override {
+    if (gid_ > 0) winclose(gid_);
+    Stamp::TearDown();
+  }
+  static std::vector<uint8_t> shown() {
+    std::vector<uint8_t> raw(size_t(W) * H * 4);
+    readsource(SRC_FRONT);
+    lrectread(10, 5, 10 + W - 1, 5 + H - 1, reinterpret_cast<uint32_t*>(raw.data()));
+    return raw;
+  }
+  static constexpr int W = 24, H = 12;
+  int32_t gid_ = 0;
+};
+
+TEST_F(StampButton, ShowsTheStampAtItsSizeOrThePaintColour) {
+  gid_ = OffscreenWindowOpen(64, 32, "stamp button");
+  ASSERT_GT(gid_, 0);
+  ortho2(-0.5f, 63.5f, -0.5f, 31.5f);
+  frontbuffer(TRUE);
+  backbuffer(FALSE);
+  ButtonCanvasLeft = 10, ButtonCanvasRight = 10 + W - 1, ButtonCanvasBottom = 5, ButtonCanvasTop = 5 + H - 1;
+  PaintColor = 0xFF336699;  // packed: red 0x99, green 0x66, blue 0x33
+  PaintStampImageDisplay();
+  const std::vector<uint8_t> plain = shown();
+  for (size_t i = 0; i < plain.size(); i += 4) {
+    ASSERT_EQ(plain[i + 1], 0x33) << i;
+    ASSERT_EQ(plain[i + 3], 0x99) << i;
+  }
+
+  const std::string path = dir_ + "/button.sgi";
+  writePicture(path, 48, 24, 4);
+  ASSERT_EQ(PaintReadStampImage(path.c_str()), 1);
+  PaintStampImageDisplay();
+  std::vector<uint8_t> expected(size_t(W) * H * 4);
+  ASSERT_EQ(PaintGetStampImage(W, H, W, H, expected.data()), 1);
+  const std::vector<uint8_t> p = shown();
+  for (size_t i = 0; i < p.size(); i += 4)
+    for (int c = 1; c <= 3; ++c) ASSERT_EQ(p[i + c], expected[i + c]) << i << " " << c;
+  EXPECT_EQ(p[3], sample(0, 0, 0));  // red of the stamp's first pixel
+  EXPECT_TRUE(irisgl::screenshot((dir_ + "/stamp_button.png").c_str()));
+}
+
+}  // namespace
