@@ -21,3 +21,18 @@ extern struct FilterGroup PaintFilterGroup;
 // a set when another is chosen.
 extern int32_t PaintSet;
 extern int32_t PaintSetEditFlag;
+
+// Side in pixels of the selected brush's (square) image; the size control is a percentage
+// of it.
+extern int16_t BrushSize;
+// Recomputes the pointer interpolation rate from BrushSize, the size control and the rate
+// control; the argument is not used.
+void PaintSetRate(int32_t size);
+
+// Rebuilding of the canvas preparation: at once, or (colour-index graphics with
+// PaintDelayPrepare set) marked pending for the next press on the canvas.
+extern int32_t PaintDelayPrepare, PaintPreparePending;
+void PaintPrepareOrDefer();
+void PaintPrepareNow();
+// On the paint page, a pending rebuild is done now.
+void PaintPrepareIfPending();

@@ -17,6 +17,7 @@
 #include "paint/canvas.h"
 #include "paint/crop.h"
 #include "paint/display.h"
+#include "paint/flows.h"
 #include "paint/frame_load.h"
 #include "paint/modes.h"
 #include "paint/paint.h"
@@ -74,6 +75,7 @@ void startCounters(int32_t frame, int32_t frames, int32_t maskFrames) {
 // Steps common to every entry: the canvas planes off, tile 1, and the module's hooks.
 void enterCommon() {
   PaintZDisplay = PaintBackDisplay = nullptr;
+  PointerFlowFunction = PointerFlowPaint;
   paintSavedTile = TileCurrent;
   TileCurrent = 1;
 }
@@ -281,6 +283,7 @@ void p_paintEnd(MenuItemRecord* item) {
     drawmode(NORMALDRAW);
   }
   TileCurrent = paintSavedTile;
+  PointerFlowFunction = PointerFlowPaint;
   paintSameBrushPending = 0;
   if (paintNoClipRefFrameAllocated) {
     decFrameRef(paintNoClipRefFrame);

@@ -207,11 +207,3 @@ void colorPickerGetPressure(int16_t* pressure) {
   if (pressure) *pressure = int16_t(BrushPressureNumeric.Value);
 }
 void colorPickerSetPressure(int16_t pressure) { BrushPressureNumeric.Value = pressure; }
-
-void DrawBrush(uint32_t colour, int32_t) {
-  const int32_t alpha = BrushPressureNumeric.Value * 255 / 100;
-  blendfunction(BF_SA, BF_MSA);
-  cpack((colour & 0xFFFFFF) | uint32_t(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha) << 24);
-  circfi(PointerX, PointerY, BrushSizeNumeric.Value / 2);
-  blendfunction(BF_ONE, BF_ZERO);
-}

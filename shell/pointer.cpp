@@ -304,6 +304,8 @@ void flowStep() {
 
 }  // namespace
 
+int32_t (*PointerFlowFunction)() = PointerFlow;
+
 int32_t PointerFlow() {
   if (!tabletOpen()) {
     FlowAnchorX = PointerX;
