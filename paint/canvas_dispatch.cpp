@@ -233,7 +233,7 @@ void PaintCanvasAction() {
     dragCrop();
 }
 
-void PaintCanvasGhost() {
+void PaintCanvasGhost(int32_t) {
   if (paintSameBrushPending == 1) {
     // The brush is selected again here once brush selection exists (the brushes' issue).
     paintSameBrushPending = 0;
@@ -271,7 +271,7 @@ void PaintCanvasGhost() {
   if (!GraphicsRGB) Window_winset(WindowGID, 0, 0);
 }
 
-void PaintMenuGhost() {
+void PaintMenuGhost(int32_t) {
   // The palette's swipe detector runs first once the palette's issue supplies it.
   RemovePaintCursor();
   CursorChange(1);

@@ -16,9 +16,9 @@ constexpr int32_t CanvasKeyCtrl = 1, CanvasKeyRoll = 0x2000, CanvasKeyRollReset 
 
 // Action and ghost function of the PaintCanvas item.
 void PaintCanvasAction();
-void PaintCanvasGhost();
+void PaintCanvasGhost(int32_t);
 // The menu-wide ghost function while the paint module is shown.
-void PaintMenuGhost();
+void PaintMenuGhost(int32_t);
 
 // The clone offset of a source press at (ox, oy) and a second press at (x, y) for the clone
 // (medium 1, scaled by the zoom code) or recursive clone medium (unscaled).

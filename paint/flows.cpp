@@ -1,11 +1,11 @@
 #include "paint/flows.h"
 
 #include <cstdlib>
-#include <unistd.h>
 
 #include "base/message.h"
 #include "paint/brushes.h"
 #include "paint/canvas.h"
+#include "paint/canvas_loop.h"
 #include "paint/controls.h"
 #include "paint/paint.h"
 #include "paint/stroke_list.h"
@@ -116,7 +116,7 @@ int32_t p_autoPaintStop() {
   if (recording()) {
     PointerWaitOff();
     autoMessage(PaintMessageAutoRecorded, p_countStrokes(autoPaintStrokes, 1), p_countStrokePoints(autoPaintStrokes));
-    sleep(1);
+    PaintCanvasNap(100);  // a second for the message to be read
   }
   return 0;
 }

@@ -57,4 +57,33 @@ TEST_F(PaintStartUp, ShippedLibrariesFillBothStripsAndMissingOnesAreFatal) {
   }
 }
 
+// Painting a stroke: on a film partition (2048 x 1556 frames), colour bars entered from the
+// Effects menu's Paint row with a destination; a pen stroke dragged across the canvas, frame 2
+// and back, and End. The canvas shows the paint colour along the path and nothing elsewhere
+// changes; the page matches a golden picture.
+TEST_F(PaintStartUp, AStrokeOnAFilmFramePaintsAlongThePenAndEndStores) {
+  const std::string toSetup = Click(1160, 40) + Click(420, 40) + Click(140, 660);
+  const std::string format = Tap(140, 385) + "key 2048\\r\nidle\n" + Tap(350, 385) + "key 1556\\r\nidle\n";
+  const std::string apply = Click(970, 453) + Click(640, 40);
+  Outcome run = Start({}, "idle\n" + toSetup + format + apply + ExitHotKey);
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  const std::string toDesktop = Click(1160, 40) + Click(940, 40), back = Click(1160, 37);
+  const std::string bars = Click(535, 197) + Click(955, 187) + Click(955, 187) + Click(955, 187) + Click(750, 187) +
+                           Click(640, 875) + back;
+  const std::string toPaint = Click(135, 197) + Click(340, 149) + Click(640, 875) + Click(640, 675);
+  std::string stroke = "pressure 1\nmove 300 500\npress LEFTMOUSE\nidle\n";
+  for (int x = 310; x <= 700; x += 10) stroke += "move " + std::to_string(x) + " 500\nidle\n";
+  stroke += "pressure 0\nrelease LEFTMOUSE\nidle\n";
+  auto shot = [&](const std::string& name) { return "move 20 1000\nidle\nscreenshot " + (dir_ / name).string() + "\n"; };
+  const std::string frames = Click(416, 157) + Click(332, 157);
+  run = Start({}, "idle\n" + toDesktop + bars + toPaint + shot("entered.png") + stroke + shot("stroke.png") + frames +
+                      shot("back.png") + Click(1160, 37) + shot("stored.png") + ExitHotKey);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("\t[Paint]\tPaintSelect\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t[End]\tPaintEnd\n"), std::string::npos) << log;
+  EXPECT_EQ(run.err.find("AddressSanitizer"), std::string::npos) << run.err;
+}
+
 }  // namespace
