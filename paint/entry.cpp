@@ -23,6 +23,7 @@
 #include "paint/paint.h"
 #include "paint/palette.h"
 #include "paint/parked.h"
+#include "paint/prepare.h"
 #include "paint/result_clips.h"
 #include "paint/save_buffers.h"
 #include "paint/show.h"
@@ -192,6 +193,7 @@ void Paint() {
   PointerStream();
   if (paintFirstEntry) paintFirstEntry = 0;
   Window_winset(WindowGID, 0, paintVu ? paintVu->BackColor : 0);
+  PrepareBuffers();
   DdrProcessBegin();
   if (Debug) p_printPaintClips();
 }
@@ -206,6 +208,7 @@ void PaintIndirect(uint8_t* buffer, void* /*spare*/, int32_t frame, int32_t fram
   enterState();
   p_setGeometryFrameNumber(float(frame));
   PointerStream();
+  PrepareBuffers();
   DdrProcessBegin();
 }
 

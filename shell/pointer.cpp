@@ -307,6 +307,9 @@ void flowStep() {
 int32_t (*PointerFlowFunction)() = PointerFlow;
 
 int32_t PointerFlow() {
+  // A replay script's pen moves on between the samples the brush loops take (between the
+  // steps of an interpolation it waits).
+  if (FlowSteps <= 0) PointerIdle();
   if (!tabletOpen()) {
     FlowAnchorX = PointerX;
     FlowAnchorY = PointerY;
