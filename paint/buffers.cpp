@@ -51,7 +51,7 @@ void PaintSetupBuffers() {
   PaintWideScreen = 1;
   // A pool of the named buffers alone (film frames in a small memory) has no auxiliary ones.
   p_initAuxMem(MemoryAuxBuffers, FramePageSize,
-               FrameBuffers && MemoryTotalBuffers > MemoryNamedBuffers ? FrameBuffers[MemoryNamedBuffers] : nullptr);
+               FrameBuffers && MemoryAuxBuffers > 0 ? FrameBuffers[MemoryNamedBuffers] : nullptr);
 
   PaintFrameBufferX = ViewingFrameBufferX;
   PaintFrameBufferXX = ViewingFrameBufferXX;
