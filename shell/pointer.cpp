@@ -307,9 +307,6 @@ void flowStep() {
 int32_t (*PointerFlowFunction)() = PointerFlow;
 
 int32_t PointerFlow() {
-  // A replay script's pen moves on between the samples the brush loops take (between the
-  // steps of an interpolation it waits).
-  if (FlowSteps <= 0) PointerIdle();
   if (!tabletOpen()) {
     FlowAnchorX = PointerX;
     FlowAnchorY = PointerY;
@@ -319,6 +316,9 @@ int32_t PointerFlow() {
   } else if (FlowSteps > 0) {
     flowStep();
   } else {
+    // A replay script's pen moves on between the samples the brush loops take; the live
+    // tablet's reports come by themselves.
+    PointerIdle();
     int16_t x = PointerX, y = PointerY, raw = 0;
     Tablet->flowData(&x, &y, &raw);
     const float pressure = raw * DevicePressureEpsilon;
