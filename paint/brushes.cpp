@@ -50,7 +50,6 @@
 int16_t PaintBrush = 0;
 int16_t PreviousPaintBrush = -1;
 int16_t BrushSize = 0;
-int32_t BrushPressureMap[101];
 int32_t PaintMedium = 0;
 int32_t PaintDisplayMedium = 0, PaintCustomMedium = 0;
 int32_t PaintStampMediumDummy = 0;

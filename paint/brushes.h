@@ -11,8 +11,6 @@ constexpr int PaintNameSize = 1024;  // setup names: up to 1023 characters and a
 extern int16_t PaintBrush;          // index of the selected brush
 extern int16_t PreviousPaintBrush;  // the brush selected before; -1 until one was selected
 extern int16_t BrushSize;           // side in pixels of the selected brush's image
-// The selected brush's pressure curve, by pressure 0 to 100.
-extern int32_t BrushPressureMap[101];
 // 0 solid, 1 clone, 2 restore, 3 wash, 4 shade, 5 smear, 6 drag, 7 morph, 8 impression,
 // 9 recursive clone, 10 stamp.
 extern int32_t PaintMedium;

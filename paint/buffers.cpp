@@ -49,8 +49,9 @@ uint8_t* reserveWide(int64_t bytes, const char* poolLine) {
 void PaintSetupBuffers() {
   if (PaintIP_Buffer) PaintReleaseBuffers();
   PaintWideScreen = 1;
+  // A pool of the named buffers alone (film frames in a small memory) has no auxiliary ones.
   p_initAuxMem(MemoryAuxBuffers, FramePageSize,
-               FrameBuffers ? FrameBuffers[MemoryNamedBuffers] : nullptr);
+               FrameBuffers && MemoryAuxBuffers > 0 ? FrameBuffers[MemoryNamedBuffers] : nullptr);
 
   PaintFrameBufferX = ViewingFrameBufferX;
   PaintFrameBufferXX = ViewingFrameBufferXX;

@@ -1,6 +1,7 @@
 #include "paint/display.h"
 
 #include "paint/buffers.h"
+#include "paint/canvas_dispatch.h"
 #include "paint/canvas.h"
 #include "paint/crop.h"
 #include "paint/modes.h"
@@ -83,6 +84,7 @@ void PaintCanvasDisplay() {
     mainWindowCurrent();
   }
   MenuPostDisplayFunction = PaintPostDisplay;
+  MenuGhostFunction = PaintMenuGhost;
 }
 
 void PaintPostDisplay() {

@@ -17,11 +17,13 @@
 #include "paint/canvas.h"
 #include "paint/crop.h"
 #include "paint/display.h"
+#include "paint/flows.h"
 #include "paint/frame_load.h"
 #include "paint/modes.h"
 #include "paint/paint.h"
 #include "paint/palette.h"
 #include "paint/parked.h"
+#include "paint/prepare.h"
 #include "paint/result_clips.h"
 #include "paint/save_buffers.h"
 #include "paint/show.h"
@@ -74,6 +76,7 @@ void startCounters(int32_t frame, int32_t frames, int32_t maskFrames) {
 // Steps common to every entry: the canvas planes off, tile 1, and the module's hooks.
 void enterCommon() {
   PaintZDisplay = PaintBackDisplay = nullptr;
+  PointerFlowFunction = PointerFlowPaint;
   paintSavedTile = TileCurrent;
   TileCurrent = 1;
 }
@@ -190,6 +193,7 @@ void Paint() {
   PointerStream();
   if (paintFirstEntry) paintFirstEntry = 0;
   Window_winset(WindowGID, 0, paintVu ? paintVu->BackColor : 0);
+  PrepareBuffers();
   DdrProcessBegin();
   if (Debug) p_printPaintClips();
 }
@@ -204,6 +208,7 @@ void PaintIndirect(uint8_t* buffer, void* /*spare*/, int32_t frame, int32_t fram
   enterState();
   p_setGeometryFrameNumber(float(frame));
   PointerStream();
+  PrepareBuffers();
   DdrProcessBegin();
 }
 
@@ -281,6 +286,7 @@ void p_paintEnd(MenuItemRecord* item) {
     drawmode(NORMALDRAW);
   }
   TileCurrent = paintSavedTile;
+  PointerFlowFunction = PointerFlowPaint;
   paintSameBrushPending = 0;
   if (paintNoClipRefFrameAllocated) {
     decFrameRef(paintNoClipRefFrame);

@@ -109,6 +109,7 @@ void PaintStepBackward() {
     PaintSaveCurrentFrame();
     if (current() >= 2) --current();
     redrawFrame();
+    PointerIdle();  // a replay script's pen moves on while the button is held
     pressed = PointerRead() != 0;
     if (pressed) quickShow(Quick::Stepping);
   } while (pressed);
@@ -131,6 +132,7 @@ void PaintStepForward() {
     redrawFrame();
     redrawFrames();
     if (grew) break;
+    PointerIdle();  // a replay script's pen moves on while the button is held
     pressed = PointerRead() != 0;
     if (pressed) quickShow(Quick::Stepping);
   } while (pressed);

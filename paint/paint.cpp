@@ -11,14 +11,18 @@
 #include "paint/brushedit.h"
 #include "paint/brushes.h"
 #include "paint/brushset.h"
+#include "paint/canvas_dispatch.h"
 #include "paint/canvas.h"
 #include "paint/controls.h"
 #include "paint/correct.h"
+#include "paint/display.h"
 #include "paint/entry.h"
 #include "paint/geometry.h"
 #include "paint/navigation.h"
 #include "paint/palette.h"
 #include "paint/runs.h"
+#include "paint/undo.h"
+#include "paint/zoom.h"
 #include "paint/save_buffers.h"
 #include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
@@ -103,6 +107,16 @@ namespace {
 constexpr MenuFunctionRecord paintButton(const char* name, uint32_t attributes, void (*action)()) {
   return {name, MENU_BUTTON, attributes, nullptr, action, nullptr, 0, nullptr, MenuPickRect, nullptr};
 }
+// The brush attribute fields: their handlers (the pointer rate, the selected strokes) come with
+// the attribute controls.
+constexpr MenuFunctionRecord paintNumeric(const char* name, uint32_t attributes, NumericRecord* value) {
+  return {name, MENU_INT, attributes, value, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr};
+}
+// The source items rebind the evaluators; copying the source into the selected strokes comes
+// with the stroke update of the graphics page.
+constexpr MenuFunctionRecord paintSource(const char* name, uint32_t attributes, int32_t* source) {
+  return {name, MENU_INT, attributes, source, SetDrawBrushFunctions, nullptr, 0, nullptr, MenuPickRect, nullptr};
+}
 }  // namespace
 
 MenuFunctionRecord PaintMenuFunctions[] = {
@@ -123,6 +137,30 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     {"PaintFrame", MENU_INT, 0x236, &PaintFrameNumeric, PaintFrame, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"PaintFrames", MENU_INT, 0x236, &PaintFramesNumeric, PaintFrames, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"PaintTimeLine", MENU_BUTTON, 0x212, &PaintFrameNumeric, PaintTimeLine, nullptr, 0, PaintTimeLineDisplay,
+     MenuPickRect, nullptr},
+    // The canvas, its zoom and pan, and the undo.
+    {"PaintCanvas", MENU_BUTTON, 0x0, nullptr, PaintCanvasAction, nullptr, 0, PaintCanvasDisplay, PaintCanvasPick,
+     PaintCanvasGhost},
+    paintButton("PaintZoomIn", 0x21a, PaintZoomIn),
+    paintButton("PaintZoomOut", 0x21a, PaintZoomOut),
+    paintButton("PaintPan", 0x21a, PaintPan),
+    paintButton("PaintZoomHome", 0x21a, PaintZoomHome),
+    paintButton("PaintUndo", 0x21a, PaintUndo),
+    // The brush strip, the brush attributes and where they take their values from.
+    {"PaintBrushes", MENU_INT, 0x202, &PaintBrush, PaintBrushes, nullptr, 0, PaintBrushesDisplay, MenuPickRect,
+     nullptr},
+    paintButton("PaintBrushesScroll", 0x2, PaintBrushesScroll),
+    paintNumeric("BrushSize", 0x226, &BrushSizeNumeric),
+    paintNumeric("BrushRate", 0x226, &BrushRateNumeric),
+    paintNumeric("BrushPressure", 0x226, &BrushPressureNumeric),
+    paintSource("BrushSizeSource", 0x213, &BrushSizeSource),
+    paintSource("BrushRateSource", 0x213, &BrushRateSource),
+    paintSource("BrushPressureSource", 0x213, &BrushPressureSource),
+    paintSource("BrushNoiseSource", 0x213, &BrushNoiseSource),
+    paintSource("BrushJitterSource", 0x213, &BrushJitterSource),
+    paintSource("BrushDirectionSource", 0x213, &BrushDirectionSource),
+    paintSource("BrushRollSource", 0x2213, &BrushRollSource),
+    {"BrushColorSource", MENU_INT, 0x213, &BrushColorTmpSource, BrushColorSourceAction, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
     // Colour correction and keying.
     {"PaintCorrectResetPaste", MENU_BUTTON, 0x1a, nullptr, p_correctResetPaste, nullptr, 0, nullptr, nullptr, nullptr},
@@ -237,11 +275,3 @@ void colorPickerGetPressure(int16_t* pressure) {
   if (pressure) *pressure = int16_t(BrushPressureNumeric.Value);
 }
 void colorPickerSetPressure(int16_t pressure) { BrushPressureNumeric.Value = pressure; }
-
-void DrawBrush(uint32_t colour, int32_t) {
-  const int32_t alpha = BrushPressureNumeric.Value * 255 / 100;
-  blendfunction(BF_SA, BF_MSA);
-  cpack((colour & 0xFFFFFF) | uint32_t(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha) << 24);
-  circfi(PointerX, PointerY, BrushSizeNumeric.Value / 2);
-  blendfunction(BF_ONE, BF_ZERO);
-}

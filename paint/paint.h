@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/config.h"
+#include "paint/brushdab.h"  // DrawBrush, which the colour picker paints its palette with
 #include "paint/crop.h"
 #include "shell/menu.h"
 
@@ -86,6 +87,3 @@ void colorPickerGetSize(int16_t* size);
 void colorPickerSetSize(int16_t size);
 void colorPickerGetPressure(int16_t* pressure);
 void colorPickerSetPressure(int16_t pressure);
-// One round dab of the current brush in `colour` (packed) at the pointer; its opacity
-// follows the pressure.
-void DrawBrush(uint32_t colour, int32_t flag);

@@ -313,6 +313,8 @@ void flowStep() {
 
 }  // namespace
 
+int32_t (*PointerFlowFunction)() = PointerFlow;
+
 int32_t PointerFlow() {
   if (!tabletOpen()) {
     FlowAnchorX = PointerX;
@@ -323,6 +325,9 @@ int32_t PointerFlow() {
   } else if (FlowSteps > 0) {
     flowStep();
   } else {
+    // A replay script's pen moves on between the samples the brush loops take; the live
+    // tablet's reports come by themselves.
+    PointerIdle();
     int16_t x = PointerX, y = PointerY, raw = 0;
     Tablet->flowData(&x, &y, &raw);
     const float pressure = raw * DevicePressureEpsilon;

@@ -85,6 +85,10 @@ int16_t PointerRead();
 int16_t PointerReadPressure();
 int16_t PointerMouseRead();
 int32_t PointerFlow();
+// The flow the brush loops take their samples from, one call a dab: it leaves the next sample
+// in the pointer globals and gives 1 while the stroke goes on, 0 when it ends. The paint
+// module installs its flows here; PointerFlow until then.
+extern int32_t (*PointerFlowFunction)();
 void PointerGet(int16_t* x, int16_t* y, int16_t* pressure);
 int32_t PointerGetUserInterrupt();
 void PointerWaitOn();

@@ -94,11 +94,15 @@ TEST_F(DveCorrectTest, EachInputHandsTheMenuItsPictureLoadersAndBuffers) {
     EXPECT_EQ(c.frames, 30);
     EXPECT_EQ(c.autoKey, 1);
     EXPECT_EQ(c.backup, 0);
-    if (k.input == 0) EXPECT_EQ(DveFrontCorrection->invertMatte, k.invert);
+    if (k.input == 0) {
+      EXPECT_EQ(DveFrontCorrection->invertMatte, k.invert);
+    }
     // The inputs the correction touches are read again.
     const int32_t* const markers[3] = {&CurrentFrontFrame, &CurrentBackFrame, &CurrentMatteFrame};
     EXPECT_EQ(*markers[k.input], -1);
-    if (k.back) EXPECT_EQ(CurrentBackFrame, -1);
+    if (k.back) {
+      EXPECT_EQ(CurrentBackFrame, -1);
+    }
   }
   EXPECT_EQ(colourCalls.size(), std::size(cases)) << "one correction per input, made once";
 

@@ -114,7 +114,8 @@ TEST_F(Entry, TimecodeDigitsAndAColourSliderDragReachThePickLog) {
 
   // The palette: dabs blended over its white by their coverage, so the painted row holds
   // reds between the colour's and white, with green and blue kept at 255; away from the row
-  // it stays white.
+  // it stays white. The dab's alpha is the pressure curve's at the pressure setting times the
+  // mouse's pressure (a fifth with the left button), so a dab lowers the red by a few levels.
   EXPECT_NE(log.find("\t[Palette]\tColorPickerPalette(0)\n"), std::string::npos) << log;
   const std::vector<uint32_t> screen = ReadPngPacked(shot.string());
   ASSERT_EQ(screen.size(), size_t(1280 * 1024));
@@ -126,7 +127,7 @@ TEST_F(Entry, TimecodeDigitsAndAColourSliderDragReachThePickLog) {
     EXPECT_EQ(c & 0xFFFF00u, 0xFFFF00u) << std::hex << c << " at " << std::dec << x;
     const int r = int(c & 0xFF);
     EXPECT_GE(r, colourRed - 2) << x;
-    if (r < 253) painted++;
+    if (r < 255) painted++;
   }
   EXPECT_GT(painted, 10);
   EXPECT_EQ(at(100, 450), 0x00FFFFFFu);

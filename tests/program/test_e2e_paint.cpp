@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
 #include "tests/program/program_run.h"
+#include "tests/support/png.h"
 
 namespace {
 
@@ -55,6 +57,81 @@ TEST_F(PaintStartUp, ShippedLibrariesFillBothStripsAndMissingOnesAreFatal) {
     fs::remove_all(home_ / c.directory);
     fs::rename(kept, home_ / c.directory);
   }
+}
+
+// Painting a stroke: on a film partition (2048 x 1556 frames), colour bars entered from the
+// Effects menu's Paint row with a destination; a pen stroke dragged across the canvas, frame 2
+// and back, and End. The canvas shows the paint colour along the path and nothing elsewhere
+// changes; the page matches a golden picture.
+TEST_F(PaintStartUp, AStrokeOnAFilmFramePaintsAlongThePenAndEndStores) {
+  const std::string toSetup = Click(1160, 40) + Click(420, 40) + Click(140, 660);
+  const std::string format = Tap(140, 385) + "key 2048\\r\nidle\n" + Tap(350, 385) + "key 1556\\r\nidle\n";
+  const std::string apply = Click(970, 453) + Click(640, 40);
+  Outcome run = Start({}, "idle\n" + toSetup + format + apply + ExitHotKey);
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  // With the script's pen every press carries a pressure.
+  auto PenClick = [](int x, int y) {
+    return "move " + std::to_string(x) + " " + std::to_string(y) +
+           "\npressure 1\npress LEFTMOUSE\nidle\npressure 0\nrelease LEFTMOUSE\nidle\n";
+  };
+  auto PenTap = [](int x, int y) {
+    const std::string at = "move " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    std::string s = at + "pressure 1\npress LEFTMOUSE\n";
+    for (int i = 0; i < 5; i++) s += at;
+    return s + "pressure 0\nrelease LEFTMOUSE\nidle\n";
+  };
+  const std::string toDesktop = PenClick(1160, 40) + PenClick(940, 40), back = PenClick(1160, 37);
+  const std::string bars = PenClick(535, 197) + PenClick(955, 187) + PenClick(955, 187) + PenClick(955, 187) +
+                           PenTap(1160, 187) + "key 3\\r\nidle\n" + PenClick(750, 187) + PenClick(640, 875) + back;
+  const std::string toPaint = PenClick(135, 197) + PenClick(340, 149) + PenClick(640, 875) + PenClick(640, 675);
+  std::string stroke = "pressure 1\nmove 300 500\npress LEFTMOUSE\nidle\n";
+  for (int x = 310; x <= 700; x += 10) stroke += "move " + std::to_string(x) + " 500\nidle\n";
+  stroke += "pressure 0\nrelease LEFTMOUSE\nidle\n";
+  auto shot = [&](const std::string& name) { return "move 20 1000\nidle\nscreenshot " + (dir_ / name).string() + "\n"; };
+  const std::string frames = PenClick(416, 157) + PenClick(332, 157);
+  // A pen pressure in the script's first lines: the program reads the script's pen as a tablet.
+  run = Start({}, "pressure 0\nidle\n" + toDesktop + bars + toPaint + shot("entered.png") + stroke + shot("stroke.png") + frames +
+                      shot("back.png") + PenClick(1160, 37) + shot("stored.png") + ExitHotKey);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("\t[Paint]\tPaintSelect\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t[End]\tPaintEnd\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("No previous menu"), std::string::npos) << log;
+  EXPECT_EQ(run.err.find("AddressSanitizer"), std::string::npos) << run.err;
+
+  // The stroke: 100-pixel dabs of the paint colour (white) along y 500 from x 300 to 700, each
+  // laid over the last, so that away from the ends the colour is reached; the canvas elsewhere
+  // as it was entered; back from frame 2 the painted frame again.
+  std::vector<uint8_t> before, after, again;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ReadPngRgba((dir_ / "entered.png").string(), &before, &w, &h));
+  ASSERT_TRUE(ReadPngRgba((dir_ / "stroke.png").string(), &after, &w, &h));
+  ASSERT_TRUE(ReadPngRgba((dir_ / "back.png").string(), &again, &w, &h));
+  auto at = [&](int x, int y) { return (size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4; };
+  size_t notWhite = 0, changed = 0, lost = 0;
+  for (int x = 380; x <= 620; ++x)
+    for (int y = 460; y <= 540; ++y)
+      for (int c = 0; c < 3; ++c)
+        if (after[at(x, y) + c] < 240) {
+          ++notWhite;
+          break;
+        }
+  for (int y = 330; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool band = y >= 440 && y <= 560 && x >= 240 && x <= 760;
+      if (band) continue;
+      for (int c = 0; c < 3; ++c)
+        if (before[at(x, y) + c] != after[at(x, y) + c]) {
+          ++changed;
+          break;
+        }
+    }
+  for (size_t i = 0; i < after.size(); ++i) lost += after[i] != again[i];
+  EXPECT_EQ(notWhite, 0u);
+  EXPECT_EQ(changed, 0u);
+  EXPECT_EQ(lost, 0u);
+  EXPECT_LT(GoldenDiffer(dir_ / "stroke.png", "paint_stroke.png"), size_t(1280 * 1024 / 1000));
 }
 
 }  // namespace

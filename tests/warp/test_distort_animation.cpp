@@ -131,7 +131,9 @@ TEST_F(Animation, TheFrameFieldsReasons) {
     EXPECT_EQ(frame(), k.frame);
     const bool identityMap = std::memcmp(DistortMap, identity.data(), identity.size() * sizeof(WarpEntry)) == 0;
     EXPECT_EQ(identityMap, !k.applied);
-    if (k.applied) EXPECT_GT(DistortMap[at(100, 100)].x, identity[at(100, 100)].x);
+    if (k.applied) {
+      EXPECT_GT(DistortMap[at(100, 100)].x, identity[at(100, 100)].x);
+    }
   }
 
   ChClear(DistortTimeChannel);

@@ -169,7 +169,9 @@ TEST_F(ProcessVideo, RunsAsOneTable) {
     }
     EXPECT_EQ(DistortFrameNumeric.Value, k.endsAt);
     EXPECT_EQ(DistortWeightMode, 7);
-    if (k.written > 0) EXPECT_EQ(ddr.size(), size_t(k.written + 2));
+    if (k.written > 0) {
+      EXPECT_EQ(ddr.size(), size_t(k.written + 2));
+    }
     ddr.clear();
   }
 }

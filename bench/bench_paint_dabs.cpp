@@ -1,0 +1,170 @@
+// bench-libs: zelko_paint
+// Brush dabs on a 2048 x 1556 canvas: DrawBrush's square dab of 10, 100 and 512 pixels blended
+// into the front plane, beside pixman's composite of the same squares (an A8 mask OVER a
+// 32-bit image) where pixman is installed; and dabs per second of the stroke loop's prepared
+// media, a 64-pixel brush in each mask mode and layout, beside the same squares blended
+// between three memory planes.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#ifdef ZELKO_PIXMAN
+#include <pixman.h>
+#endif
+
+#include "paint/brushdab.h"
+#include "paint/brushes.h"
+#include "paint/canvas.h"
+#include "paint/canvas_loop.h"
+#include "paint/controls.h"
+#include "paint/paint.h"
+#include "paint/show.h"
+#include "paint/zoom.h"
+#include "platform/irisgl/gl.h"
+#include "shell/graphics.h"
+#include "shell/pointer.h"
+#include "shell/tile.h"
+#include "zevezazave/frameGeometry.h"
+
+namespace {
+
+constexpr int SW = 2048, SH = 1556, Dabs = 64;
+
+// Dab centres spread over the canvas, the same for every row.
+std::vector<std::pair<int, int>> Centres(int size) {
+  std::vector<std::pair<int, int>> c;
+  uint32_t x = 2463534242u;
+  for (int i = 0; i < Dabs; ++i) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    const int span = std::max(1, SW - size), rise = std::max(1, SH - size);
+    c.emplace_back(size / 2 + int(x % uint32_t(span)), size / 2 + int((x >> 11) % uint32_t(rise)));
+  }
+  return c;
+}
+
+struct Screen {
+  int32_t gid = 0;
+  Screen() {
+    unsetenv("DISPLAY");
+    unsetenv("ZELKO_EVENTS");
+    irisgl::setScreenSize(SW, SH);
+    prefposition(0, SW - 1, 0, SH - 1);
+    noborder();
+    gid = winopen("dabs");
+    RGBmode();
+    doublebuffer();
+    gconfig();
+    WindowGID = PaintGID = gid;
+    GraphicsRGB = 1;
+    ortho2(-0.5f, SW - 0.5f, -0.5f, SH - 0.5f);
+    FrameWidth = SW, FrameHeight = SH, FramePixelSize = SW * SH;
+    PaintFrameBufferX = 0, PaintFrameBufferXX = SW - 1, PaintFrameBufferY = 0, PaintFrameBufferYY = SH - 1;
+    PaintFrameBufferWidth = SW, PaintFrameBufferHeight = SH;
+    Tiles = 0, TileCurrent = 1, TilePanX = TilePanY = 0;
+    PaintZoomNumeric.Value = 1;
+    p_setImageBufferCoord();
+    BrushSizeSource = 1, BrushPressureSource = 1, BrushDirectionSource = 0, BrushJitterSource = 0;
+    SetDrawBrushFunctions();
+    BrushPressureNumeric.Value = 50;
+  }
+  ~Screen() { winclose(gid); }
+};
+
+void BM_DrawBrush(benchmark::State& state) {
+  Screen screen;
+  const int size = int(state.range(0));
+  BrushSizeNumeric.Value = size;
+  const auto centres = Centres(size);
+  p_frontbufferActive();
+  wmpack(0xFFFFFFFF);
+  blendfunction(BF_SA, BF_MSA);
+  for (auto _ : state) {
+    for (const auto& [x, y] : centres) {
+      PointerSubX = int16_t(x * 4), PointerSubY = int16_t(y * 4);
+      DrawBrush(0x00306090, 0);
+    }
+    finish();
+  }
+  state.SetItemsProcessed(state.iterations() * Dabs);
+}
+BENCHMARK(BM_DrawBrush)->Arg(10)->Arg(100)->Arg(512)->UseRealTime();
+
+#ifdef ZELKO_PIXMAN
+void BM_PixmanOver(benchmark::State& state) {
+  const int size = int(state.range(0));
+  std::vector<uint32_t> canvas(size_t(SW) * SH, 0xFF808080);
+  std::vector<uint8_t> mask(size_t(size) * size_t((size + 3) & ~3), 127);
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, SW, SH, canvas.data(), SW * 4);
+  pixman_image_t* m = pixman_image_create_bits(PIXMAN_a8, size, size, reinterpret_cast<uint32_t*>(mask.data()),
+                                               (size + 3) & ~3);
+  pixman_color_t colour = {0x9000, 0x6000, 0x3000, 0xFFFF};
+  pixman_image_t* src = pixman_image_create_solid_fill(&colour);
+  const auto centres = Centres(size);
+  for (auto _ : state) {
+    for (const auto& [x, y] : centres)
+      pixman_image_composite32(PIXMAN_OP_OVER, src, m, dst, 0, 0, 0, 0, x - size / 2, y - size / 2, size, size);
+    benchmark::DoNotOptimize(canvas.data());
+  }
+  state.SetItemsProcessed(state.iterations() * Dabs);
+  pixman_image_unref(src);
+  pixman_image_unref(m);
+  pixman_image_unref(dst);
+}
+BENCHMARK(BM_PixmanOver)->Arg(10)->Arg(100)->Arg(512)->UseRealTime();
+#endif
+
+// The stroke loop's dabs: a flow of Dabs samples of a 64-pixel solid brush.
+size_t next = 0;
+std::vector<std::pair<int, int>> stroke;
+int32_t Flow() {
+  if (next >= stroke.size()) return PointerPressureOn = 0;
+  PointerX = int16_t(stroke[next].first), PointerY = int16_t(stroke[next].second);
+  PointerSubX = int16_t(PointerX * 4), PointerSubY = int16_t(PointerY * 4);
+  ++next;
+  return PointerPressureOn = 1;
+}
+
+// Mask mode and layout: 0 plain, 1 both.
+void BM_Dabs(benchmark::State& state) {
+  Screen screen;
+  MaskMode = int32_t(state.range(0));
+  PaintBoth = int32_t(state.range(1));
+  PaintShow = 0;
+  PaintMedium = 0;
+  BrushSizeNumeric.Value = 64;
+  stroke = Centres(64);
+  PointerFlowFunction = Flow;
+  PaintCanvasNap = [](long) { return 0L; };
+  for (auto _ : state) {
+    next = 0;
+    PaintCanvasNow();
+    finish();
+  }
+  state.SetItemsProcessed(state.iterations() * Dabs);
+}
+BENCHMARK(BM_Dabs)->ArgsProduct({{0, 1, 2}, {0, 1}})->ArgNames({"mask", "both"})->UseRealTime();
+
+// The same squares blended between three memory planes: D = S x c + D x (1 - c).
+void BM_PlainDabs(benchmark::State& state) {
+  const size_t n = size_t(SW) * SH;
+  std::vector<uint8_t> d(n * 4, 40), s(n * 4, 200), c(n, 127);
+  const auto centres = Centres(64);
+  for (auto _ : state) {
+    for (const auto& [x, y] : centres)
+      for (int j = y - 32; j < y + 32; ++j) {
+        uint8_t* dr = &d[(size_t(j) * SW + size_t(x - 32)) * 4];
+        const uint8_t* sr = &s[(size_t(j) * SW + size_t(x - 32)) * 4];
+        const uint8_t* cr = &c[size_t(j) * SW + size_t(x - 32)];
+        for (int i = 0; i < 64 * 4; ++i) dr[i] = uint8_t((sr[i] * cr[i / 4] + dr[i] * (255 - cr[i / 4])) / 255);
+      }
+    benchmark::DoNotOptimize(d.data());
+  }
+  state.SetItemsProcessed(state.iterations() * Dabs);
+}
+BENCHMARK(BM_PlainDabs)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,279 @@
+#include "paint/canvas_dispatch.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "paint/brushes.h"
+#include "paint/canvas.h"
+#include "paint/canvas_loop.h"
+#include "paint/controls.h"
+#include "paint/crop.h"
+#include "paint/cursor.h"
+#include "paint/display.h"
+#include "paint/entry.h"
+#include "paint/modes.h"
+#include "paint/palette.h"
+#include "paint/paint.h"
+#include "paint/runs.h"
+#include "paint/save_buffers.h"
+#include "paint/show.h"
+#include "paint/stroke_update.h"
+#include "paint/zoom.h"
+#include "platform/irisgl/gl.h"
+#include "shell/cursor.h"
+#include "shell/graphics.h"
+#include "shell/keyboard.h"
+#include "shell/menu_draw.h"
+#include "shell/menu_window.h"
+#include "shell/pointer.h"
+#include "zevezazave/frameGeometry.h"
+
+int32_t PaintCanvasMode = 1, PaintCanvasGeomMode = 0, PaintCanvasGeomEqualSides = 0;
+int32_t paintGeometryEditType = 0;
+
+namespace {
+
+bool paintPage() { return PaintMenu == 0; }
+bool graphicsPage() { return PaintMenu == 1; }
+
+void imageMask() {
+  scrmask(PaintImageBufferX, PaintImageBufferXX, PaintImageBufferY, PaintImageBufferYY);
+}
+
+// Ctrl with clone or recursive clone: the source press, then the press the offset is taken to.
+void setCloneOffset() {
+  CloneOriginX = PointerX;
+  CloneOriginY = PointerY;
+  PointerWaitOff();
+  CursorChange(8);
+  PointerWaitOn();
+  CursorChange(1);
+  p_cloneOffset(PaintMedium, PaintZoomNumeric.Value, CloneOriginX, CloneOriginY, PointerX, PointerY, &CloneX, &CloneY);
+  if (graphicsPage()) {
+    PointerWaitOff();
+    p_updateStroke(41, 1, 1, 1);
+    while (KeyboardCheckStatus() & CanvasKeyCtrl) PointerIdle();
+    return;
+  }
+  if (PaintCanvasMode < 1 || PaintCanvasMode > 4) return;
+  PaintPrepareNow();
+  if (PaintZoomNumeric.Value >= 2) PaintPostDisplay();
+  if (PaintCanvasMode == 1)
+    PaintCanvasNow();
+  else
+    PointerWaitOff();
+}
+
+// S held: the brush size follows the horizontal drag.
+void dragSize() {
+  while (PointerRead()) {
+    if (!PointerDeltaX) {
+      PointerIdle();
+      continue;
+    }
+    RemovePaintCursor();
+    int32_t v = BrushSizeNumeric.Value + PointerDeltaX;
+    if (v < BrushSizeNumeric.Min) v = BrushSizeNumeric.Min;
+    if (v > BrushSizeNumeric.Max) v = BrushSizeNumeric.Max;
+    BrushSizeNumeric.Value = v;
+    MenuUpdate(&BrushSizeNumeric, 1);
+    PaintSetRate(v);
+    imageMask();
+  }
+}
+
+void cropItems() {
+  MenuUpdate(&PaintCropLeftNumeric, 1);
+  MenuUpdate(&PaintCropRightNumeric, 1);
+  MenuUpdate(&PaintCropBottomNumeric, 1);
+  MenuUpdate(&PaintCropTopNumeric, 1);
+}
+
+// Library page: the crop box dragged from the press, ordered and clamped to the frame after.
+void dragCrop() {
+  int32_t left = PointerX - PaintImageBufferX, bottom = PointerY - PaintImageBufferY;
+  int32_t right = left, top = bottom;
+  auto store = [&] {
+    PaintCropLeftNumeric.Value = left;
+    PaintCropRightNumeric.Value = right;
+    PaintCropBottomNumeric.Value = bottom;
+    PaintCropTopNumeric.Value = top;
+  };
+  auto box = [&](int16_t colour) {
+    GraphicsOverlayBox(colour, int16_t(PaintImageBufferX + left), int16_t(PaintImageBufferY + bottom),
+                       int16_t(PaintImageBufferX + right), int16_t(PaintImageBufferY + top));
+  };
+  store();
+  cropItems();
+  if (!GraphicsRGB) Window_winset(PaintGID, 0, 0);
+  box(3);
+  while (PointerRead()) {
+    if (!PointerDeltaX && !PointerDeltaY) {
+      PointerIdle();
+      continue;
+    }
+    gsync();
+    box(0);
+    right = PointerX - PaintImageBufferX;
+    top = PointerY - PaintImageBufferY;
+    box(3);
+    if (!GraphicsRGB) Window_winset(WindowGID, 0, 0);
+    store();
+    cropItems();
+    if (!GraphicsRGB) Window_winset(PaintGID, 0, 0);
+  }
+  if (right < left) std::swap(left, right);
+  if (top < bottom) std::swap(bottom, top);
+  box(0);
+  if (!GraphicsRGB) Window_winset(WindowGID, 0, 0);
+  if (bottom < 0) bottom = 0;
+  if (top > FrameHeight - 1) top = FrameHeight - 1;
+  if (left < 0) left = 0;
+  if (right > FrameWidth - 1) right = FrameWidth - 1;
+  store();
+  MenuDisplay();
+}
+
+void ctrlPress() {
+  switch (PaintMedium) {
+    case 0:
+    case 3:
+    case 4:
+      // The colour pick at the pointer comes with the palette's issue.
+      OldPaintColor = PaintColor;
+      while (PointerRead()) PointerIdle();
+      if (graphicsPage())
+        p_updateStroke(38, 1, 1, 1);
+      else
+        PaintPrepareOrDefer();
+      break;
+    case 1:
+    case 9:
+      setCloneOffset();
+      break;
+    case 10:
+      // The stamp pick (the stamp image's issue) is taken here with cursor 1.
+      CursorChange(1);
+      PointerWaitOff();
+      break;
+    default:
+      break;
+  }
+}
+
+void paintPagePress() {
+  switch (PaintCanvasMode) {
+    case 1:
+      PaintPrepareIfPending();
+      PaintCanvasNow();
+      break;
+    // 2 the shape painters, 3 one pass of automatic painting, 4 the fill at the pointer and 5 the
+    // interactive roll are dispatched here by their issues.
+    default:
+      break;
+  }
+}
+
+void graphicsPagePress() {
+  // Editing a stroke and creating the nine primitives are the geometry menu's; an unknown type
+  // is only reported.
+  if (paintGeometryEditType) return;
+  if (paintGeometryType < 0 || paintGeometryType > 8)
+    std::printf("Paint Graphics : unknown type %d\n", paintGeometryType);
+}
+
+}  // namespace
+
+void p_cloneOffset(int32_t medium, int32_t zoom, int16_t ox, int16_t oy, int16_t x, int16_t y, int16_t* dx,
+                   int16_t* dy) {
+  int32_t ddx = ox - x, ddy = oy - y;
+  if (medium == 1) {
+    if (zoom >= 1) {
+      ddx /= zoom;
+      ddy /= zoom;
+    } else {
+      ddx *= 2 - zoom;
+      ddy *= 2 - zoom;
+    }
+  }
+  *dx = int16_t(ddx);
+  *dy = int16_t(ddy);
+}
+
+void PaintCanvasAction() {
+  switch (KeyboardStatus) {
+    case CanvasKeyCtrl:
+      ctrlPress();
+      return;
+    case CanvasKeyRoll:
+      // Rolling the canvas with the pen comes with the roll controls' issue.
+      if (paintPage()) {
+        RemovePaintCursor();
+        CursorChange(27);
+      }
+      return;
+    case CanvasKeyRollReset:
+      return;
+    case CanvasKeySize:
+      dragSize();
+      return;
+    case CanvasKeyPan:
+      p_frontbufferActive();
+      imageMask();
+      p_panCanvas(0, 1);
+      return;
+    default:
+      break;
+  }
+  SaveBuffersMaskMode = MaskMode;
+  if (paintPage())
+    paintPagePress();
+  else if (graphicsPage())
+    graphicsPagePress();
+  else if (PaintMenu == 3)
+    dragCrop();
+}
+
+void PaintCanvasGhost(int32_t) {
+  if (paintSameBrushPending == 1) {
+    // The brush is selected again here once brush selection exists (the brushes' issue).
+    paintSameBrushPending = 0;
+  }
+  PaintPrepareIfPending();
+  if (!GraphicsRGB) Window_winset(PaintGID, 0, 0);
+  imageMask();
+  KeyboardCheckStatus();
+  switch (KeyboardStatus) {
+    case CanvasKeyCtrl:
+      RemovePaintCursor();
+      CursorChange(PaintMedium == 1 || PaintMedium == 9 ? 8 : 10);
+      break;
+    case CanvasKeyPan:
+      RemovePaintCursor();
+      CursorChange(14);
+      break;
+    case CanvasKeyRoll:
+      if (paintPage()) {
+        RemovePaintCursor();
+        CursorChange(27);
+      }
+      break;
+    case CanvasKeyRollReset:
+      break;
+    default:
+      if (graphicsPage()) {
+        CursorChange(25);
+      } else if (paintPage()) {
+        static const int16_t glyphs[6] = {0, 11, 28, 29, 26, 27};
+        if (PaintCanvasMode >= 1 && PaintCanvasMode <= 5) CursorChange(glyphs[PaintCanvasMode]);
+      }
+      break;
+  }
+  if (!GraphicsRGB) Window_winset(WindowGID, 0, 0);
+}
+
+void PaintMenuGhost(int32_t) {
+  // The palette's swipe detector runs first once the palette's issue supplies it.
+  RemovePaintCursor();
+  CursorChange(1);
+}

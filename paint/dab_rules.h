@@ -1,0 +1,29 @@
+// The brush dab rules: for each medium and mask mode, the planes a dab's coverage and paint
+// go into, the mask store update and the display of the dab rectangle; a set-up run once at
+// the start of a stroke, and for mask mode 2 the mask store put back at its end.
+#pragma once
+
+#include <cstdint>
+
+#include "base/numeric_record.h"
+
+// Samples between two readings of the impression medium's target colour (1 or more).
+extern NumericRecord ImpressionSamplesNumeric;
+// The morph warp centre in the unit square of the grabbed texture, and its texture point.
+extern float MorphBrushCenter[2];
+extern const float MorphBrushCenterTexture[2];
+// Texture properties of the morph texture: bilinear, or point minification.
+extern const float PaintTexPropsSoft[7], PaintTexPropsHard[7];
+constexpr int PaintMessageNoStampImage = 153;
+
+void p_dabSetup(int32_t maskMode);
+// Lays the dab of the accepted sample; 0 when the sample ends without its log line.
+int32_t p_layDab(int32_t maskMode);
+void p_dabFinish(int32_t maskMode);
+
+// The dab rectangle of (x, y) grabbed from the canvas into `destination` (width x height
+// packed pixels), the z plane holding the canvas image afterwards.
+void p_grabBrushImage(int32_t x, int32_t y, int32_t halfWidth, int32_t halfHeight, int32_t width,
+                      int32_t height, uint32_t* destination);
+void p_grabBrushArea(int32_t x, int32_t y, int32_t halfWidth, int32_t halfHeight, int32_t width,
+                     int32_t height, uint32_t* destination);
