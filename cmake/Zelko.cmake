@@ -30,14 +30,6 @@ endfunction()
 # program of its own, <folder>_<file>. zelko_test_program(VAR FILE) names the program that
 # holds FILE (empty when this tree does not build it), for a folder's own settings of one file:
 # its compile definitions through set_property(SOURCE ...), its dependencies on that program.
-# Under the leak checker, the off-screen library's shader-cache thread, still ending when the
-# process exits, can crash the checker's stop-the-world tracer ("Tracer caught signal 11"), which
-# fails a test that passed. Sanitised tests run without that cache: shaders are compiled again in
-# each process, and nothing else changes.
-set(ZELKO_TEST_ENVIRONMENT "")
-if(ZELKO_SANITIZE STREQUAL "address")
-  set(ZELKO_TEST_ENVIRONMENT ENVIRONMENT MESA_SHADER_CACHE_DISABLE=true)
-endif()
 if(NOT TARGET tsan_tests)
   add_custom_target(tsan_tests)
 endif()
@@ -74,7 +66,7 @@ function(zelko_tests)
   if(ZELKO_SANITIZE STREQUAL "thread")
     set_property(DIRECTORY APPEND PROPERTY LABELS tsan)
   endif()
-  set(properties LABELS ${prefix} TIMEOUT 300 ${ZELKO_TEST_ENVIRONMENT})
+  set(properties LABELS ${prefix} TIMEOUT 300)
   set(merged "")
   foreach(src ${tests})
     get_filename_component(stem ${src} NAME_WE)
@@ -107,7 +99,7 @@ function(zelko_tests_in_one_process)
   if(TARGET ${prefix}_tests)
     add_test(NAME ${prefix}.AllTestsInOneProcess COMMAND ${prefix}_tests)
     set_tests_properties(${prefix}.AllTestsInOneProcess PROPERTIES LABELS "${prefix};one-process" TIMEOUT 1800
-      COST 100000 ${ZELKO_TEST_ENVIRONMENT})
+      COST 100000)
   endif()
 endfunction()
 

@@ -190,7 +190,7 @@ void PaintSelectBrush() {
     loadAttributes(Brushes[PaintBrush]);
   showBrush();
   PaintSetRate(0);
-  // SetDrawBrushFunctions() binds the evaluators of the sources here.
+  SetDrawBrushFunctions();
   PreviousPaintBrush = PaintBrush;
   if (PaintMenu == 1) p_updateStroke(1, 1, 1, 1);
   // With the brush editor open (BrushMenu 1), BrushEditInit() shows the new brush here.
@@ -380,7 +380,7 @@ void PaintSetSelect() {
     setupBrushTexture();
     showBrush();
     PaintSetRate(0);
-    // SetDrawBrushFunctions() binds the evaluators of the sources here.
+    SetDrawBrushFunctions();
     if (PaintMenu == 1) {
       p_updateStroke(0, 1, 1, 0);
       strokesUpdated = true;

@@ -36,7 +36,13 @@ class Headless : public ::testing::Test {
     RGBmode();
     gconfig();
   }
-  void TearDown() override { winclose(gid_); }
+  // The pointer's valuators get their full range back: later tests of the program drag
+  // beyond this window.
+  void TearDown() override {
+    setvaluator(MOUSEX, 0, -32768, 32767);
+    setvaluator(MOUSEY, 0, -32768, 32767);
+    winclose(gid_);
+  }
   void PointerAt(short x, short y) {
     setvaluator(MOUSEX, x, 0, 199);
     setvaluator(MOUSEY, y, 0, 199);

@@ -484,6 +484,7 @@ TEST_F(BrushSelection, AnotherBrushKeepsTheAttributesUnlessCtrlIsHeld) {
   EXPECT_EQ(BrushSizeNumeric.Value, 10);
   EXPECT_EQ(BrushColorNumeric.Value, 17);
   EXPECT_EQ(BrushRollSource, (1 + 6) % 8);
+  EXPECT_EQ(EvaluateBrushRoll, BrushFunctions[BrushRollSource]) << "the loaded sources are bound";
   EXPECT_EQ(BrushPressureMap[100], 101);
   EXPECT_STREQ(PaintBrushName, "/brushes/brush1.brush");
 
@@ -510,6 +511,8 @@ TEST_F(BrushSelection, AnotherBrushKeepsTheAttributesUnlessCtrlIsHeld) {
   EXPECT_EQ(BrushNoiseNumeric.Value, 3);
   EXPECT_EQ(BrushNoiseSource, 4);
   EXPECT_EQ(BrushPressureMap[50], 53);
+  EXPECT_NE(BrushRollSource, (1 + 6) % 8);
+  EXPECT_EQ(EvaluateBrushRoll, BrushFunctions[BrushRollSource]);
 }
 
 TEST_F(BrushSelection, ASetSelectionReloadsOnlyWhatChanged) {
