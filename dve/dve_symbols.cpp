@@ -23,7 +23,7 @@ constexpr int32_t AltKey = 4;
 float value(ChannelStruct* c) { return ChGetCurrentValue(c); }
 
 ChannelStruct* lightChannel(int16_t light, const char* part) {
-  char name[48];
+  char name[64];
   std::snprintf(name, sizeof name, "lights/light%d/%s", light + 1, part);
   return ChGetFromFullName(CeGetChannel(DveEditor), name);
 }

@@ -79,9 +79,11 @@ const Slot slots[6] = {
 bool known(int32_t index) { return index >= 0 && index < 6; }
 bool linear(const char* name) { return std::strcmp(name, Linear) == 0; }
 
+// At most PaintNameSize - 1 characters, the rest of the field zeroed.
 void copyName(char* to, const char* from) {
-  std::strncpy(to, from, PaintNameSize - 1);
-  to[PaintNameSize - 1] = '\0';
+  const size_t n = strnlen(from, PaintNameSize - 1);
+  std::memcpy(to, from, n);
+  std::memset(to + n, 0, PaintNameSize - n);
 }
 
 // The correction of a 24-bit picture into PaintTmp2; 1 when it corrected.

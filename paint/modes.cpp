@@ -29,9 +29,11 @@ namespace {
 // Palette word n as it is stored (a packed colour).
 uint32_t paletteWord(int32_t n) { return Palette ? px::load32(Palette + size_t(n) * 4) : 0; }
 
+// At most size - 1 characters, the rest of the field zeroed.
 void copyName(char* to, const char* from, size_t size) {
-  std::strncpy(to, from, size - 1);
-  to[size - 1] = 0;
+  const size_t n = strnlen(from, size - 1);
+  std::memcpy(to, from, n);
+  std::memset(to + n, 0, size - n);
 }
 
 }  // namespace

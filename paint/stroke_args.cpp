@@ -20,9 +20,11 @@
 
 namespace {
 
+// At most size - 1 characters, the rest of the field zeroed.
 void copyText(char* to, const char* from, size_t size) {
-  std::strncpy(to, from, size - 1);
-  to[size - 1] = '\0';
+  const size_t n = strnlen(from, size - 1);
+  std::memcpy(to, from, n);
+  std::memset(to + n, 0, size - n);
 }
 
 // A row applies for code 0 and for each of its codes.
