@@ -543,40 +543,43 @@ void MorfRefreshPosition(int32_t redraw) {
       MenuUpdate(field, flag);
 }
 
-void MorfPositionXY(int32_t phase) {
-  MorfRecord* r = R();
-  if (r == nullptr) return;
+namespace {
+
+// The move from the selected vertex to the position fields, for the field rows: phase 0 makes
+// the undo point; without a selected vertex the fields show the position again. False when
+// there is nothing to move.
+bool positionFieldMove(int32_t phase, MorfRecord*& r, float d[3]) {
+  r = R();
+  if (r == nullptr) return false;
   if (phase == 0) {
     MorfBackup();
-    return;
+    return false;
   }
   const MeshVertex* v = r->SelectedVertex[r->CurrentMesh];
   if (v == nullptr) {
     MorfRefreshPosition(1);
-    return;
+    return false;
   }
   float tx = 0, ty = 0, x = 0, y = 0, z = 0;
   MorfImageToMesh(r->CurrentMesh, MorfPositionXNumeric.FloatValue, MorfPositionYNumeric.FloatValue, &tx, &ty);
   MeshGetVertex(v, &x, &y, &z);
-  MorfNudgeSelection(tx - x, ty - y, MorfPositionZNumeric.FloatValue - z);
+  d[0] = tx - x, d[1] = ty - y, d[2] = MorfPositionZNumeric.FloatValue - z;
+  return true;
+}
+
+}  // namespace
+
+void MorfPositionXY(int32_t phase) {
+  MorfRecord* r = nullptr;
+  float d[3];
+  if (positionFieldMove(phase, r, d)) MorfNudgeSelection(d[0], d[1], d[2]);
 }
 
 void MorfPositionZ(int32_t phase) {
-  MorfRecord* r = R();
-  if (r == nullptr) return;
-  if (phase == 0) {
-    MorfBackup();
-    return;
-  }
-  const MeshVertex* v = r->SelectedVertex[r->CurrentMesh];
-  if (v == nullptr) {
-    MorfRefreshPosition(1);
-    return;
-  }
-  float tx = 0, ty = 0, x = 0, y = 0, z = 0;
-  MorfImageToMesh(r->CurrentMesh, MorfPositionXNumeric.FloatValue, MorfPositionYNumeric.FloatValue, &tx, &ty);
-  MeshGetVertex(v, &x, &y, &z);
-  MorfMoveSelection(tx - x, ty - y, MorfPositionZNumeric.FloatValue - z);
+  MorfRecord* r = nullptr;
+  float d[3];
+  if (!positionFieldMove(phase, r, d)) return;
+  MorfMoveSelection(d[0], d[1], d[2]);
   if (r->AutoKeyMode && r->ZAnim) MorfSetShapeKey(r->Anim.Mesh[r->CurrentMesh].Shapes);
   ViewingDraw(1);
 }
