@@ -4,4 +4,5 @@ int32_t paintProcessing = 0;
 int32_t paintGeometryPixelRatio = 0;
 int32_t paintGeometryDisplayType = 0;
 int32_t paintGeometryPick = 0;
+int32_t paintGeometryCutting = 0;
 NumericRecord paintGeometryPasteStepNumeric = {{4}, {1}, {16}, 1};

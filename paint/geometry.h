@@ -16,5 +16,7 @@ extern int32_t paintGeometryPixelRatio;
 extern int32_t paintGeometryDisplayType;
 // 1 while a pick pass draws the geometry strokes, else 0.
 extern int32_t paintGeometryPick;
+// 1 while the strokes are rendered over the mask for a cut, else 0.
+extern int32_t paintGeometryCutting;
 // Every how many paste pixels the quick paste preview takes a vertex (4 at start).
 extern NumericRecord paintGeometryPasteStepNumeric;
