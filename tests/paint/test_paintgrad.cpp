@@ -435,4 +435,20 @@ TEST_F(GradientReveal, CoversTheCanvasAndFollowsTheGeometryFrame) {
   }
 }
 
+TEST_F(GradientReveal, RunningOutOfMemoryDrawsNothing) {
+  TestStroke s("gradient", 0);
+  s->gradient_type = GRADIENT_LINEAR;
+  ChSetValue(s->chGradEndX, 100);
+  for (int n = 1; n <= 3; ++n) {  // the head, the first point, the second point
+    SCOPED_TRACE(n);
+    fill(1, 0xFF00FF00);
+    target(1);
+    {
+      FailingAllocation failing(n);
+      p_paintDrawGradientReveal(s.get(), 1, 0, 0);
+    }
+    for (uint32_t c : plane(SRC_BACK)) ASSERT_EQ(c, 0xFF00FF00u);
+  }
+}
+
 }  // namespace
