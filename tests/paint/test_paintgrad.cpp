@@ -13,7 +13,7 @@
 
 #include "base/home.h"
 #include "paint/alloc.h"
-#include "platform/irisgl/calllog.h"
+#include "tests/paint/gl_calls.h"
 #include "paint/paintgrad.h"
 #include "paint/shape_passes.h"
 #include "paint/stroke_channels.h"
@@ -375,20 +375,16 @@ TEST_F(GradientRamp, CircularRampReachingTheAreaDrawsNoOuterBand) {
   GradientAddLast(g, 0, 0, 0x0000FF);
   GradientAddLast(g, 2203, 0, 0xFF0000);  // beyond every corner of the screen from (0, 0)
   fill(1, 0xFF00FF00);
-  std::vector<irisgl::GLCall> log;
-  irisgl::setCallLog(&log);
-  GradientDraw(g, 0, 0, float(W - 1), float(H - 1), 1, 0, 0);
-  irisgl::setCallLog(nullptr);
-  size_t strips = 0, vertices = 0;
-  for (const auto& c : log) strips += c.name == "bgnqstrip", vertices += c.name == "v2f";
-  EXPECT_EQ(strips, 180u);
-  EXPECT_EQ(vertices, 180u * 4);
+  {
+    paint_test::Calls calls;
+    GradientDraw(g, 0, 0, float(W - 1), float(H - 1), 1, 0, 0);
+    EXPECT_EQ(calls.count("bgnqstrip"), 180u);
+    EXPECT_EQ(calls.count("v2f"), 180u * 4);
+  }
   g->type = GRADIENT_OFF;  // not drawn
-  log.clear();
-  irisgl::setCallLog(&log);
+  paint_test::Calls calls;
   GradientDraw(g, 0, 0, float(W - 1), float(H - 1), 1, 0, 0);
-  irisgl::setCallLog(nullptr);
-  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(calls.log.empty());
 }
 
 // The reveal on a smaller screen: the canvas is the frame at zoom 2, panned.

@@ -9,7 +9,7 @@
 #include "paint/geometry.h"
 #include "paint/paste_draw.h"
 #include "paint/paste_image.h"
-#include "platform/irisgl/calllog.h"
+#include "tests/paint/gl_calls.h"
 #include "tests/paint/canvas_screen.h"
 #include "tests/paint/paste_fixture.h"
 
@@ -17,36 +17,7 @@ namespace {
 
 using paint_test::Keep;
 
-struct Calls {
-  std::vector<irisgl::GLCall> log;
-  Calls() { irisgl::setCallLog(&log); }
-  ~Calls() { irisgl::setCallLog(nullptr); }
-  size_t count(const std::string& name) const {
-    size_t n = 0;
-    for (const auto& c : log) n += c.name == name;
-    return n;
-  }
-  const irisgl::GLCall* first(const std::string& name) const {
-    for (const auto& c : log)
-      if (c.name == name) return &c;
-    return nullptr;
-  }
-  std::vector<std::pair<double, double>> vertices() const {
-    std::vector<std::pair<double, double>> v;
-    for (const auto& c : log)
-      if (c.name == "v2f") v.push_back({c.args.at(0), c.args.at(1)});
-    return v;
-  }
-  // The x of the vertices of each strip, one strip a line.
-  std::vector<std::vector<double>> strips() const {
-    std::vector<std::vector<double>> out;
-    for (const auto& c : log) {
-      if (c.name == "bgnqstrip") out.emplace_back();
-      if (c.name == "v2f" && !out.empty()) out.back().push_back(c.args.at(0));
-    }
-    return out;
-  }
-};
+using paint_test::Calls;
 
 class PasteDraw : public canvas_test::CanvasScreen {
  protected:

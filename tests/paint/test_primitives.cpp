@@ -16,7 +16,7 @@
 #include "paint/geometry.h"
 #include "paint/primitives.h"
 #include "paint/stroke_matrix.h"
-#include "platform/irisgl/calllog.h"
+#include "tests/paint/gl_calls.h"
 #include "shell/pointer.h"
 #include "tests/paint/shape_screen.h"
 #include "tests/paint/stroke_fixture.h"
@@ -39,10 +39,7 @@ struct PointStroke : TestStroke {
 
 // The call log as what was drawn: "shape" for coverage passes (accumulations), "finish" for
 // the composite (the accumulation returned), "brush" for dabs; repeats folded.
-struct Drawn {
-  std::vector<irisgl::GLCall> log;
-  Drawn() { irisgl::setCallLog(&log); }
-  ~Drawn() { irisgl::setCallLog(nullptr); }
+struct Drawn : paint_test::Calls {
   std::string what() const {
     std::string out, last;
     for (const auto& c : log) {
@@ -59,11 +56,6 @@ struct Drawn {
   size_t dabs() const {
     size_t n = 0;
     for (const auto& c : log) n += c.name == "texbind" && c.args.at(1) == 1;
-    return n;
-  }
-  size_t count(const std::string& name) const {
-    size_t n = 0;
-    for (const auto& c : log) n += c.name == name;
     return n;
   }
 };
@@ -158,9 +150,7 @@ TEST_F(Primitives, PreviewOutlines) {
     if (c.type == 2) p_paintDrawEllipse(s.get(), 1, 1, 1, matrix, 0x123456);
     else if (c.type == 8) p_paintDrawLine(s.get(), 1, 1, 1, matrix, 0x123456);
     else p_paintDrawPolygon(s.get(), 1, 1, 1, matrix, 0x123456);
-    std::vector<std::pair<double, double>> v;
-    for (const auto& call : drawn.log)
-      if (call.name == "v2f") v.push_back({call.args.at(0), call.args.at(1)});
+    const auto v = drawn.vertices();
     ASSERT_EQ(v.size(), c.vertices);
     EXPECT_EQ(v.front() == v.back(), c.closedBack);
     EXPECT_EQ(drawn.count("bgnline"), 1u);
@@ -174,9 +164,7 @@ TEST_F(Primitives, PreviewOutlines) {
   PointStroke e(2, {160, 120, 220, 999, 999, 160});
   Drawn drawn;
   p_paintDrawEllipse(e.get(), 1, 1, 1, matrix, 0);
-  std::vector<std::pair<double, double>> v;
-  for (const auto& call : drawn.log)
-    if (call.name == "v2f") v.push_back({call.args.at(0), call.args.at(1)});
+  const auto v = drawn.vertices();
   ASSERT_EQ(v.size(), 181u);
   EXPECT_NEAR(v[0].first, 220, 1e-3);
   EXPECT_NEAR(v[0].second, 120, 1e-3);

@@ -13,7 +13,7 @@
 #include "paint/geometry.h"
 #include "paint/shape_passes.h"
 #include "paint/stroke_params.h"
-#include "platform/irisgl/calllog.h"
+#include "tests/paint/gl_calls.h"
 #include "tests/paint/shape_screen.h"
 #include "tests/paint/stroke_fixture.h"
 
@@ -32,27 +32,7 @@ struct PointStroke : TestStroke {
   ~PointStroke() { p_free(&s.data_points); }
 };
 
-struct Calls {
-  std::vector<irisgl::GLCall> log;
-  Calls() { irisgl::setCallLog(&log); }
-  ~Calls() { irisgl::setCallLog(nullptr); }
-  size_t count(const std::string& name) const {
-    size_t n = 0;
-    for (const auto& c : log) n += c.name == name;
-    return n;
-  }
-  // The vertices of each polygon.
-  std::vector<std::vector<std::pair<double, double>>> polygons() const {
-    std::vector<std::vector<std::pair<double, double>>> out;
-    bool in = false;
-    for (const auto& c : log) {
-      if (c.name == "bgnpolygon") out.emplace_back(), in = true;
-      if (c.name == "endpolygon") in = false;
-      if (c.name == "v2f" && in) out.back().push_back({c.args.at(0), c.args.at(1)});
-    }
-    return out;
-  }
-};
+using paint_test::Calls;
 
 TEST(JitterOffsets, TablesByPassCount) {
   struct Case {
