@@ -1,5 +1,7 @@
 #include "base/clock.h"
 
+#include <csignal>
+
 #include "base/neighbours.h"
 
 int32_t ClockUsecPerField = 20000;
@@ -10,7 +12,12 @@ struct itimerval ClockTimerStart = {};
 int (*ClockGetTimer)(struct itimerval* value) = [](struct itimerval* value) {
   return getitimer(ITIMER_REAL, value);
 };
+// The timer is only read, never waited on: its expiry after 500 s without a restart must not
+// end the process, so a SIGALRM left at its default action is ignored before it is armed.
 int (*ClockSetTimer)(const struct itimerval* value) = [](const struct itimerval* value) {
+  struct sigaction old = {};
+  if (sigaction(SIGALRM, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+    signal(SIGALRM, SIG_IGN);
   return setitimer(ITIMER_REAL, value, nullptr);
 };
 

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
+
+// The real setter, before any fixture replaces it.
+int (*const RealSetTimer)(const struct itimerval*) = ClockSetTimer;
 
 // A fake interval timer counting down from what was last set, moved by the test.
 struct itimerval FakeTimer = {};
@@ -43,6 +48,23 @@ TEST_F(Clock, UsecReadGrowsAndStopsAt500Seconds) {
   EXPECT_EQ(ClockTimerStart.it_value.tv_sec, 500);
   EXPECT_EQ(ClockTimerStart.it_interval.tv_sec, 0);
   EXPECT_EQ(UsecRead(0), 0);
+}
+
+// A process that reads the clock for longer than 500 s without a restart is not ended by the
+// timer's expiry.
+TEST(ClockTimer, ArmingTheRealTimerIgnoresItsExpiry) {
+  struct sigaction before = {};
+  ASSERT_EQ(sigaction(SIGALRM, nullptr, &before), 0);
+  signal(SIGALRM, SIG_DFL);
+  struct itimerval armed = {};
+  armed.it_value.tv_sec = 500;
+  ASSERT_EQ(RealSetTimer(&armed), 0);
+  struct sigaction now = {};
+  ASSERT_EQ(sigaction(SIGALRM, nullptr, &now), 0);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  const struct itimerval off = {};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &before, nullptr);
 }
 
 TEST_F(Clock, ProgressEstimate) {
