@@ -11,6 +11,7 @@
 #include "paint/cursor.h"
 #include "paint/display.h"
 #include "paint/entry.h"
+#include "paint/fill.h"
 #include "paint/modes.h"
 #include "paint/palette.h"
 #include "paint/paint.h"
@@ -167,8 +168,13 @@ void paintPagePress() {
       PaintPrepareIfPending();
       PaintCanvasNow();
       break;
-    // 2 the shape painters, 3 one pass of automatic painting, 4 the fill at the pointer and 5 the
-    // interactive roll are dispatched here by their issues.
+    case 3:
+      PaintAutoPaint();
+      break;
+    case 4:
+      PaintFillAt();
+      break;
+    // 2 the shape painters and 5 the interactive roll are dispatched here by their issues.
     default:
       break;
   }
@@ -265,7 +271,12 @@ void PaintCanvasGhost(int32_t) {
         CursorChange(25);
       } else if (paintPage()) {
         static const int16_t glyphs[6] = {0, 11, 28, 29, 26, 27};
-        if (PaintCanvasMode >= 1 && PaintCanvasMode <= 5) CursorChange(glyphs[PaintCanvasMode]);
+        if (PaintCanvasMode == 4 && PaintBoundaryFill && FillPickBoundary) {
+          CursorChange(10);
+          PaintPickBoundaryColour(PointerX, PointerY);
+        } else if (PaintCanvasMode >= 1 && PaintCanvasMode <= 5) {
+          CursorChange(glyphs[PaintCanvasMode]);
+        }
       }
       break;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "paint/alloc.h"
 
@@ -39,6 +40,7 @@ struct FillSetup {
   float fills[3] = {};
   int32_t indexByte = 0;  // ramp index: this byte, or the luma when 0
   float ramp[256] = {};
+  bool solid = false;  // every pixel the bands accept has weight 1
 
   void write(int32_t offset, int32_t sourceOffset, int32_t fill) {
     offsets[written] = offset;
@@ -61,37 +63,64 @@ void buildRamp(FillSetup& s, int32_t loEnd, int32_t loWidth, int32_t hiEnd, int3
     w = std::clamp(w, 0.0f, 1.0f) * opacity;
     s.ramp[i] = w >= 0.0f ? std::min(w, 1.0f) : 0.0f;  // a NaN opacity gives 0
   }
+  // The ramp indices the acceptance bands allow: the fill writes the fill values as they are
+  // when the ramp is 1 over all of them (a hard fill at full opacity).
+  const Band* b = s.bands;
+  const int32_t lo = s.indexByte ? b[s.indexByte].lo : luma1000(b[3].lo, b[2].lo, b[1].lo) / 1000;
+  const int32_t hi = s.indexByte ? b[s.indexByte].hi : luma1000(b[3].hi, b[2].hi, b[1].hi) / 1000;
+  s.solid = true;
+  for (int32_t i = lo; i <= hi; ++i) s.solid = s.solid && s.ramp[i] == 1.0f;
 }
 
-// Per-pixel acceptance and filling, specialised by the kind of fill.
-template <bool Boundary, bool Luma, bool Source>
+// Per-pixel acceptance and filling, specialised by the kind of fill and for the usual pixel
+// size of 4 (PS 0: the setup's).
+template <bool Boundary, bool Luma, bool Source, int PS>
 struct PixelOps {
   FillSetup s;
+  int64_t ps() const { return PS ? PS : s.pixelSize; }
 
   bool inBands(const uint8_t* p) const {
     return s.bands[1].lo <= p[1] && p[1] <= s.bands[1].hi && s.bands[2].lo <= p[2] && p[2] <= s.bands[2].hi &&
            s.bands[3].lo <= p[3] && p[3] <= s.bands[3].hi;
   }
   bool accepts(int64_t i) const {
-    const uint8_t* p = s.test + i * s.pixelSize;
+    const uint8_t* p = s.test + i * ps();
     if constexpr (Boundary)
       return !(s.boundaryOn && inBands(p));
     else
       return inBands(p);
   }
-  void fill(int64_t i) const {
-    const int64_t at = i * s.pixelSize;
-    uint8_t* d = s.destination + at;
-    if constexpr (Boundary) {
-      for (int32_t c = 0; c < s.written; ++c)
-        d[s.offsets[c]] = Source ? s.source[at + s.sourceOffsets[c]] : uint8_t(s.fills[c]);
-    } else {
-      const uint8_t* p = s.test + at;
-      const float w = s.ramp[Luma ? luma1000(p[3], p[2], p[1]) / 1000 : p[s.indexByte]];
-      for (int32_t c = 0; c < s.written; ++c) {
-        const float f = Source ? float(s.source[at + s.sourceOffsets[c]]) : s.fills[c];
-        d[s.offsets[c]] = uint8_t(int32_t(float(d[s.offsets[c]]) * (1.0f - w) + w * f));
+  // Fills the n pixels from pixel i on. The settings are copied to locals first: a byte store
+  // may alias anything, and the loop would otherwise load them again after every write.
+  void fillRun(int64_t i, int32_t n) const {
+    const int64_t ps = this->ps();
+    const uint8_t* p = s.test + i * ps;
+    uint8_t* d = s.destination + i * ps;
+    const uint8_t* src = Source ? s.source + i * ps : nullptr;
+    const int32_t written = s.written;
+    int32_t off[3] = {0, 0, 0}, srcOff[3] = {0, 0, 0};
+    float fills[3] = {0.0f, 0.0f, 0.0f};
+    for (int32_t c = 0; c < written; ++c) off[c] = s.offsets[c], srcOff[c] = s.sourceOffsets[c], fills[c] = s.fills[c];
+    const int32_t indexByte = s.indexByte;
+    if (Boundary || s.solid) {
+      for (int32_t k = 0; k < n; ++k, d += ps) {
+        for (int32_t c = 0; c < 3; ++c)
+          if (c < written) d[off[c]] = Source ? src[srcOff[c]] : uint8_t(fills[c]);
+        if constexpr (Source) src += ps;
       }
+      return;
+    }
+    for (int32_t k = 0; k < n; ++k, p += ps, d += ps) {
+      const float w = s.ramp[Luma ? luma1000(p[3], p[2], p[1]) / 1000 : p[indexByte]];
+      // Weights 1 and 0 give the fill value and the old value exactly.
+      for (int32_t c = 0; c < 3 && w != 0.0f; ++c)
+        if (c < written && w == 1.0f) {
+          d[off[c]] = Source ? src[srcOff[c]] : uint8_t(fills[c]);
+        } else if (c < written) {
+          const float f = Source ? float(src[srcOff[c]]) : fills[c];
+          d[off[c]] = uint8_t(int32_t(float(d[off[c]]) * (1.0f - w) + w * f));
+        }
+      if constexpr (Source) src += ps;
     }
   }
 };
@@ -101,7 +130,10 @@ struct Box {
 };
 
 // The pending spans: a linked stack whose records come from the tracked allocator one at a
-// time. A record that cannot be had is not pushed.
+// time. A popped record waits on a free list for the next push, and all go back when the fill
+// ends, so that a fill of many small runs does not pay an allocation for each; the memory
+// held is still that of the most spans pending at once. A record that cannot be had is not
+// pushed.
 class SpanStack {
  public:
   struct Span {
@@ -113,13 +145,15 @@ class SpanStack {
   SpanStack(const SpanStack&) = delete;
   SpanStack& operator=(const SpanStack&) = delete;
   ~SpanStack() {
-    Span s;
-    while (pop(s)) {
-    }
+    release(top_);
+    release(free_);
   }
   void push(int32_t left, int32_t right, int32_t parentLeft, int32_t parentRight, int32_t y, int32_t dy) {
-    auto* s = static_cast<Span*>(p_calloc(1, sizeof(Span)));
-    if (!s) return;
+    Span* s = free_;
+    if (s)
+      free_ = s->below;
+    else if (!(s = static_cast<Span*>(p_calloc(1, sizeof(Span)))))
+      return;
     *s = {left, right, parentLeft, parentRight, y, dy, top_, nullptr};
     if (top_) top_->above = s;
     top_ = s;
@@ -130,12 +164,21 @@ class SpanStack {
     out = *s;
     top_ = s->below;
     if (top_) top_->above = nullptr;
-    p_free(&s);
+    s->below = free_;
+    free_ = s;
     return true;
   }
 
  private:
+  static void release(Span* s) {
+    while (s) {
+      Span* below = s->below;
+      p_free(&s);
+      s = below;
+    }
+  }
   Span* top_ = nullptr;
+  Span* free_ = nullptr;
 };
 
 // The seed fill shared by all six: the seed run, then spans of rows above and below, each
@@ -146,9 +189,14 @@ bool seedFill(const Ops& ops, int32_t sx, int32_t sy, int32_t w, int32_t h, Box&
   auto* visited = static_cast<uint8_t*>(p_calloc(size_t(w) * size_t(h), 1));
   if (!visited) return false;
   auto accepted = [&](int64_t i) { return !visited[i] && ops.accepts(i); };
-  auto fill = [&](int64_t i) {
-    visited[i] = 1;
-    ops.fill(i);
+  auto fill = [&](int64_t row, int32_t left, int32_t right) {  // the run [left, right] of a row
+    if (left > right) return;
+    const int32_t n = right - left + 1;
+    if (n <= 8)
+      for (int32_t k = 0; k < n; ++k) visited[row + left + k] = 1;
+    else
+      std::memset(visited + row + left, 1, size_t(n));
+    ops.fillRun(row + left, n);
   };
 
   const int64_t seedRow = int64_t(sy) * w;
@@ -159,7 +207,7 @@ bool seedFill(const Ops& ops, int32_t sx, int32_t sy, int32_t w, int32_t h, Box&
   while (xl >= 0 && accepted(seedRow + xl)) --xl;
   ++xl;
   box = {xl, sy, xr, sy};
-  for (int32_t x = xl; x <= xr; ++x) fill(seedRow + x);
+  fill(seedRow, xl, xr);
 
   SpanStack stack;
   stack.push(xl, xr, xl, xr, sy + 1, 1);
@@ -170,7 +218,12 @@ bool seedFill(const Ops& ops, int32_t sx, int32_t sy, int32_t w, int32_t h, Box&
     // edge) holds no pixel of the frame.
     if (s.y < 0 || s.y > h - 1 || s.left < 0 || s.left > w - 1) continue;
     const int64_t row = int64_t(s.y) * w;
-    auto closeRun = [&](int32_t left, int32_t end) {  // the run [left, end - 1]
+    // The run [left, end - 1], ended by the rejected pixel at `end` or the frame edge, is
+    // filled and pushes the same direction and the overhangs past its parent run.
+    auto run = [&](int32_t left, int32_t from) {
+      int32_t end = from + 1;
+      while (end <= w - 1 && accepted(row + end)) ++end;
+      fill(row, left, end - 1);
       box.x0 = std::min(box.x0, left);
       box.x1 = std::max(box.x1, end - 1);
       box.y0 = std::min(box.y0, s.y);
@@ -178,33 +231,17 @@ bool seedFill(const Ops& ops, int32_t sx, int32_t sy, int32_t w, int32_t h, Box&
       stack.push(left, end - 1, left - 1, end, s.y + s.dy, s.dy);
       if (s.parentRight < end - 1) stack.push(s.parentRight + 1, end - 1, left - 1, end, s.y - s.dy, -s.dy);
       if (left < s.parentLeft) stack.push(left, s.parentLeft - 1, left - 1, end, s.y - s.dy, -s.dy);
+      return end;
     };
-    bool open = false;
-    int32_t runLeft = s.left;
-    if (accepted(row + s.left)) {
-      fill(row + s.left);
-      while (runLeft > 0 && accepted(row + runLeft - 1)) fill(row + --runLeft);
-      open = true;
-    }
     int32_t x = s.left + 1;
-    for (; x <= w - 1; ++x) {
-      if (open) {
-        if (accepted(row + x)) {
-          fill(row + x);
-        } else {
-          closeRun(runLeft, x);
-          open = false;
-        }
-      } else {
-        if (x > s.right) break;
-        if (accepted(row + x)) {
-          open = true;
-          runLeft = x;
-          fill(row + x);
-        }
-      }
+    if (accepted(row + s.left)) {
+      int32_t left = s.left;
+      while (left > 0 && accepted(row + left - 1)) --left;
+      x = run(left, s.left) + 1;
     }
-    if (open) closeRun(runLeft, w);
+    // Past the span's right end, only a run already open goes on.
+    for (; x <= s.right; ++x)
+      if (accepted(row + x)) x = run(x, x);
   }
   p_free(&visited);
   box.x0 = std::max(box.x0, 0);
@@ -214,10 +251,15 @@ bool seedFill(const Ops& ops, int32_t sx, int32_t sy, int32_t w, int32_t h, Box&
   return true;
 }
 
+template <bool Boundary, bool Luma, bool Source>
+bool runFill(const FillSetup& setup, int32_t x, int32_t y, int32_t w, int32_t h, Box& box) {
+  if (setup.pixelSize == 4) return seedFill(PixelOps<Boundary, Luma, Source, 4>{setup}, x, y, w, h, box);
+  return seedFill(PixelOps<Boundary, Luma, Source, 0>{setup}, x, y, w, h, box);
+}
 template <bool Boundary, bool Luma>
 bool runFill(const FillSetup& setup, int32_t x, int32_t y, int32_t w, int32_t h, Box& box) {
-  if (setup.source) return seedFill(PixelOps<Boundary, Luma, true>{setup}, x, y, w, h, box);
-  return seedFill(PixelOps<Boundary, Luma, false>{setup}, x, y, w, h, box);
+  if (setup.source) return runFill<Boundary, Luma, true>(setup, x, y, w, h, box);
+  return runFill<Boundary, Luma, false>(setup, x, y, w, h, box);
 }
 
 bool validSeed(const uint8_t* test, const uint8_t* destination, int32_t x, int32_t y, int32_t w, int32_t h,
