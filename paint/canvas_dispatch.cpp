@@ -16,7 +16,9 @@
 #include "paint/paint.h"
 #include "paint/runs.h"
 #include "paint/save_buffers.h"
+#include "paint/shapes.h"
 #include "paint/show.h"
+#include "paint/stamp.h"
 #include "paint/stroke_update.h"
 #include "paint/zoom.h"
 #include "platform/irisgl/gl.h"
@@ -76,6 +78,7 @@ void dragSize() {
     if (v < BrushSizeNumeric.Min) v = BrushSizeNumeric.Min;
     if (v > BrushSizeNumeric.Max) v = BrushSizeNumeric.Max;
     BrushSizeNumeric.Value = v;
+    DrawPaintCursor();
     MenuUpdate(&BrushSizeNumeric, 1);
     PaintSetRate(v);
     imageMask();
@@ -152,9 +155,12 @@ void ctrlPress() {
       setCloneOffset();
       break;
     case 10:
-      // The stamp pick (the stamp image's issue) is taken here with cursor 1.
       CursorChange(1);
+      RemovePaintCursor();
+      PaintLoadStampImage(PointerX, PointerY);
+      DrawPaintCursor();
       PointerWaitOff();
+      MenuUpdate(&PaintStampMediumDummy, 1);
       break;
     default:
       break;
@@ -167,8 +173,17 @@ void paintPagePress() {
       PaintPrepareIfPending();
       PaintCanvasNow();
       break;
-    // 2 the shape painters, 3 one pass of automatic painting, 4 the fill at the pointer and 5 the
-    // interactive roll are dispatched here by their issues.
+    case 2:
+      switch (PaintCanvasGeomMode) {
+        case 0: PaintLinesOnCanvas(); break;
+        case 1: PaintRectangleOnCanvas(); break;
+        case 2: PaintCircleOnCanvas(); break;
+        case 3: PaintTriangleOnCanvas(); break;
+        default: break;
+      }
+      break;
+    // 3 one pass of automatic painting, 4 the fill at the pointer and 5 the interactive roll are
+    // dispatched here by their issues.
     default:
       break;
   }
