@@ -17,7 +17,9 @@
 #include "paint/paint.h"
 #include "paint/runs.h"
 #include "paint/save_buffers.h"
+#include "paint/shapes.h"
 #include "paint/show.h"
+#include "paint/stamp.h"
 #include "paint/stroke_update.h"
 #include "paint/zoom.h"
 #include "platform/irisgl/gl.h"
@@ -77,6 +79,7 @@ void dragSize() {
     if (v < BrushSizeNumeric.Min) v = BrushSizeNumeric.Min;
     if (v > BrushSizeNumeric.Max) v = BrushSizeNumeric.Max;
     BrushSizeNumeric.Value = v;
+    DrawPaintCursor();
     MenuUpdate(&BrushSizeNumeric, 1);
     PaintSetRate(v);
     imageMask();
@@ -153,9 +156,12 @@ void ctrlPress() {
       setCloneOffset();
       break;
     case 10:
-      // The stamp pick (the stamp image's issue) is taken here with cursor 1.
       CursorChange(1);
+      RemovePaintCursor();
+      PaintLoadStampImage(PointerX, PointerY);
+      DrawPaintCursor();
       PointerWaitOff();
+      MenuUpdate(&PaintStampMediumDummy, 1);
       break;
     default:
       break;
@@ -168,13 +174,22 @@ void paintPagePress() {
       PaintPrepareIfPending();
       PaintCanvasNow();
       break;
+    case 2:
+      switch (PaintCanvasGeomMode) {
+        case 0: PaintLinesOnCanvas(); break;
+        case 1: PaintRectangleOnCanvas(); break;
+        case 2: PaintCircleOnCanvas(); break;
+        case 3: PaintTriangleOnCanvas(); break;
+        default: break;
+      }
+      break;
     case 3:
       PaintAutoPaint();
       break;
     case 4:
       PaintFillAt();
       break;
-    // 2 the shape painters and 5 the interactive roll are dispatched here by their issues.
+    // 5 the interactive roll is dispatched here by its issue.
     default:
       break;
   }
