@@ -12,6 +12,7 @@
 #include "paint/entry.h"
 #include "paint/cursor.h"
 #include "paint/floodfill.h"
+#include "paint/grid.h"
 #include "paint/paint.h"
 #include "paint/palette.h"
 #include "paint/result_clips.h"
@@ -119,8 +120,10 @@ void PaintFillAt() {
   if (!GraphicsRGB) Window_winset(WindowGID, 0, 0);
   CursorChange(0);
 
+  int16_t sx = PointerX, sy = PointerY;
+  p_getGridPoint(&sx, &sy, 1);
   float fx = 0.0f, fy = 0.0f;
-  p_screenToWorld(PaintZoomNumeric.Value, TilePanX, TilePanY, PointerX, PointerY, &fx, &fy);
+  p_screenToWorld(PaintZoomNumeric.Value, TilePanX, TilePanY, sx, sy, &fx, &fy);
   const int32_t x = int32_t(fx), y = int32_t(fy);
   SaveBuffersMaskMode = MaskMode;
   PaintSaveBuffers();

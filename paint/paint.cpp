@@ -23,6 +23,7 @@
 #include "paint/fill.h"
 #include "paint/floodfill.h"
 #include "paint/flows.h"
+#include "paint/grid.h"
 #include "paint/runs.h"
 #include "paint/undo.h"
 #include "paint/zoom.h"
@@ -233,6 +234,16 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     paintButton("PaintPlay", 0x21a, PaintPlay),
     {"PaintWait", MENU_TOGGLE, 0x2, &PaintWait, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"PaintDelayPrepare", MENU_TOGGLE, 0x4243, &PaintDelayPrepare, nullptr, nullptr, 1, nullptr, MenuPickRect,
+     nullptr},
+    // The grid and guides.
+    {"PaintGridLockType", MENU_INT, 0x213, &paintGridLockType, nullptr, PaintGridLockType, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintGridLockTypeStatus", MENU_INT, 0x0, &paintGridLockType, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PaintGuideType", MENU_INT, 0x213, &PaintGuideType, nullptr, PaintGuideTypeAction, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintGridXRes", MENU_INT, 0x226, &PaintGridXRes, {PaintGridXResAction}, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintGridYRes", MENU_INT, 0x226, &PaintGridYRes, {PaintGridYResAction}, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
     MENU_TABLE_END};
 

@@ -11,10 +11,12 @@
 #include "paint/canvas.h"
 #include "paint/canvas_loop.h"
 #include "paint/correct.h"
+#include "paint/cursor.h"
 #include "paint/display.h"
 #include "paint/entry.h"
 #include "paint/flows.h"
 #include "paint/frame_load.h"
+#include "paint/grid.h"
 #include "paint/modes.h"
 #include "paint/paint.h"
 #include "paint/parked.h"
@@ -37,6 +39,7 @@ int32_t PaintWait = 0;
 int32_t PaintPreparePending = 0;
 int32_t PaintSpacing = 1;
 NumericRecord PaintAutoWriteOn = {{1}, {1}, {90000}, 1};
+NumericRecord PaintGridXRes = {{20}, {1}, {200}, 1}, PaintGridYRes = {{10}, {1}, {100}, 1};
 int32_t PaintAutoPlayBackward = 0, PaintAutoPlayByStroke = 0;
 
 void PaintPrepareOrDefer() {
@@ -256,3 +259,53 @@ void PaintPlayEnd() {
   // The geometry redisplay of pages 1 and 2 joins here with the geometry display.
   if (CursorCurrent != cursor) CursorChange(cursor);
 }
+
+void PaintRedrawOverlay() {
+  if (PaintMenu == 3) return;
+  if (!GraphicsRGB) Window_winset(PaintGID, 0, 0);
+  Screencoord left, right, bottom, top;
+  getscrmask(&left, &right, &bottom, &top);
+  RemovePaintCursor();
+  PaintGraphicsFrameMask();
+  drawmode(PUPDRAW);
+  color(0);
+  clear();
+  color(1);
+  p_displayGuide();
+  color(3);
+  p_displayGrid();
+  drawmode(NORMALDRAW);
+  scrmask(left, right, bottom, top);
+  DrawPaintCursor();
+  if (!GraphicsRGB) Window_winset(WindowGID, 0, 0);
+}
+
+void PaintGridLockType() {
+  p_setGridLockType(paintGridLockType);
+  p_setGridOn(paintGridLockType > 0);
+  PaintRedrawOverlay();
+}
+
+void PaintGuideTypeAction() {
+  p_setGuideType(PaintGuideType);
+  PaintRedrawOverlay();
+}
+
+namespace {
+
+void gridResolution(int32_t code) {
+  if (!GraphicsRGB) Window_winset(PaintGID, 0, 0);
+  p_setGridOn(1);
+  p_drawGrid();
+  p_undrawGrid();
+  p_setGridXYRes(PaintGridXRes.Value, PaintGridYRes.Value);
+  // Codes 2 and 3 close the keypad: the grid is not left drawn.
+  if (code != 2 && code != 3) p_drawGrid();
+  p_setGridOn(paintGridLockType > 0);
+  if (!GraphicsRGB) Window_winset(WindowGID, 0, 0);
+}
+
+}  // namespace
+
+void PaintGridXResAction(int32_t code) { gridResolution(code); }
+void PaintGridYResAction(int32_t code) { gridResolution(code); }

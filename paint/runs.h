@@ -49,3 +49,17 @@ void PaintAutoUserRecord();
 // read back when the player stops (PaintPlayEnd).
 void PaintPlay();
 void PaintPlayEnd();
+
+// Grid resolution fields: vertical lines 1 to 200 (20 at start), horizontal 1 to 100 (10).
+extern NumericRecord PaintGridXRes, PaintGridYRes;
+
+// The grid and guides drawn again in the pop-up planes over the canvas (not on the library
+// page), with the paint cursor taken away and put back around them.
+void PaintRedrawOverlay();
+// Second actions of the lock-type and guide-type items.
+void PaintGridLockType();
+void PaintGuideTypeAction();
+// The resolution fields' keypad callbacks: the old grid erased, the new one drawn while the
+// keypad stays open, then shown only under a lock type.
+void PaintGridXResAction(int32_t code);
+void PaintGridYResAction(int32_t code);

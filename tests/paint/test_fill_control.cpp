@@ -1,21 +1,26 @@
 // The fill control and the automatic runs' arithmetic: the band and ramp the fill derives from
 // range and softness, the boundary toggle, the fill at the pointer on the destination and the
-// mask canvases with the fill medium, and the write-on fractions of a frames run.
+// mask canvases with the fill medium, the write-on fractions of a frames run, and the grid
+// items.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "paint/buffers.h"
 #include "paint/controls.h"
 #include "paint/entry.h"
 #include "paint/fill.h"
 #include "paint/floodfill.h"
+#include "paint/grid.h"
 #include "paint/runs.h"
 #include "paint/save_buffers.h"
 #include "platform/process/process.h"
 #include "shell/pointer.h"
 #include "tests/paint/pen_fixture.h"
 #include "tests/paint/prepare_fixture.h"
+#include "tests/support/png.h"
 
 namespace {
 
@@ -156,3 +161,59 @@ TEST_F(FillAtPointer, APressOutsideTheImageFillsNothing) {
 }
 
 }  // namespace
+
+// The grid and guide items on a frame-sized canvas.
+class GridItems : public frame_screen::FrameScreen {
+ protected:
+  static std::vector<uint32_t> shot(const std::string& name) {
+    gflush();
+    const std::string path = std::string(ZELKO_TEST_TMP) + "/" + name + ".png";
+    EXPECT_TRUE(irisgl::screenshot(path.c_str()));
+    return ReadPngPacked(path);
+  }
+  Keep<int32_t> klock{paintGridLockType}, kguide{PaintGuideType};
+  Keep<NumericRecord> kx{PaintGridXRes}, ky{PaintGridYRes};
+  void TearDown() override {
+    if (PaintGrid) {
+      p_setGridOn(0);
+      p_setGridLockType(0);
+    }
+    FrameScreen::TearDown();
+  }
+};
+
+TEST_F(GridItems, TheLockTypeSwitchesTheGridOnAndOff) {
+  for (int32_t type : {2, 0, 3}) {
+    SCOPED_TRACE(type);
+    paintGridLockType = type;
+    PaintGridLockType();
+    ASSERT_NE(PaintGrid, nullptr);
+    EXPECT_EQ(PaintGrid->lockType, type);
+    EXPECT_EQ(p_getGridOn(), type > 0 ? 1 : 0);
+  }
+}
+
+TEST_F(GridItems, ANewResolutionStaysDrawnOnlyWhileTheKeypadIsOpen) {
+  // Keypad codes: 1 dragging (the grid is shown at the new resolution), 3 entry completed.
+  struct Case {
+    int32_t lock, code, x, y;
+    bool shown;
+  } cases[] = {{0, 1, 4, 3, true}, {0, 3, 6, 2, false}, {1, 2, 5, 5, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "lock " << c.lock << " code " << c.code);
+    paintGridLockType = c.lock;
+    PaintGridXRes.Value = c.x, PaintGridYRes.Value = c.y;
+    drawmode(PUPDRAW);
+    mapcolor(3, 0, 0, 255);
+    color(0);
+    clear();
+    drawmode(NORMALDRAW);
+    const std::vector<uint32_t> none = shot("grid_none");
+    PaintGridXResAction(c.code);
+    ASSERT_NE(PaintGrid, nullptr);
+    EXPECT_EQ(PaintGrid->xCount, c.x);
+    EXPECT_EQ(PaintGrid->yCount, c.y);
+    EXPECT_EQ(p_getGridOn(), c.lock > 0 ? 1 : 0);
+    EXPECT_EQ(shot("grid_after") != none, c.shown);
+  }
+}
