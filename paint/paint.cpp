@@ -216,7 +216,7 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     {"FillMedium", MENU_TOGGLE, 0x243, &FillMedium, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"PaintBoundaryFill", MENU_TOGGLE, 0x213, &PaintBoundaryFill, PaintBoundaryFillAction, nullptr, 1, nullptr,
      MenuPickRect, nullptr},
-    {"FillPickBoundary", MENU_TOGGLE, 0x243, &FillPickBoundary, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"FillPickBoundary", MENU_TOGGLE, 0x243, &FillPickBoundary, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
     paintNumeric("FillBoundaryPickR", 0x226, &BFillPickRNumeric),
     paintNumeric("FillBoundaryPickG", 0x226, &BFillPickGNumeric),
     paintNumeric("FillBoundaryPickB", 0x226, &BFillPickBNumeric),
