@@ -250,7 +250,7 @@ void PaintPlayEnd() {
                    &PaintGID, 0);
     Window_winset(WindowGID, 0, 0);
   }
-  // The paint cursor's hook is installed here again with the paint cursor.
+  CursorFunction = PaintCursorFunction;
   ReadSave(PaintSave);
   ReadMaskSave(PaintMaskSave);
   ReadMask(PaintMask);
