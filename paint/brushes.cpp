@@ -1,5 +1,6 @@
 #include "paint/brushes.h"
 
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "paint/brushset_file.h"
 #include "paint/buffers.h"
 #include "paint/canvas.h"
+#include "paint/cursor.h"
 #include "paint/controls.h"
 #include "paint/correct.h"
 #include "paint/display.h"
@@ -271,7 +273,9 @@ void PaintStampImage() {
   CursorChange(10);
   PointerWaitOff();
   PointerWaitOn();
+  RemovePaintCursor();
   PaintLoadStampImage(PointerX, PointerY);
+  DrawPaintCursor();
   CursorChange(1);
   PointerWaitOff();
   MenuUpdate(&PaintStampMediumDummy, 1);

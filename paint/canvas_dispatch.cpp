@@ -11,12 +11,15 @@
 #include "paint/cursor.h"
 #include "paint/display.h"
 #include "paint/entry.h"
+#include "paint/fill.h"
 #include "paint/modes.h"
 #include "paint/palette.h"
 #include "paint/paint.h"
 #include "paint/runs.h"
 #include "paint/save_buffers.h"
+#include "paint/shapes.h"
 #include "paint/show.h"
+#include "paint/stamp.h"
 #include "paint/stroke_update.h"
 #include "paint/zoom.h"
 #include "platform/irisgl/gl.h"
@@ -76,6 +79,7 @@ void dragSize() {
     if (v < BrushSizeNumeric.Min) v = BrushSizeNumeric.Min;
     if (v > BrushSizeNumeric.Max) v = BrushSizeNumeric.Max;
     BrushSizeNumeric.Value = v;
+    DrawPaintCursor();
     MenuUpdate(&BrushSizeNumeric, 1);
     PaintSetRate(v);
     imageMask();
@@ -152,9 +156,12 @@ void ctrlPress() {
       setCloneOffset();
       break;
     case 10:
-      // The stamp pick (the stamp image's issue) is taken here with cursor 1.
       CursorChange(1);
+      RemovePaintCursor();
+      PaintLoadStampImage(PointerX, PointerY);
+      DrawPaintCursor();
       PointerWaitOff();
+      MenuUpdate(&PaintStampMediumDummy, 1);
       break;
     default:
       break;
@@ -167,8 +174,22 @@ void paintPagePress() {
       PaintPrepareIfPending();
       PaintCanvasNow();
       break;
-    // 2 the shape painters, 3 one pass of automatic painting, 4 the fill at the pointer and 5 the
-    // interactive roll are dispatched here by their issues.
+    case 2:
+      switch (PaintCanvasGeomMode) {
+        case 0: PaintLinesOnCanvas(); break;
+        case 1: PaintRectangleOnCanvas(); break;
+        case 2: PaintCircleOnCanvas(); break;
+        case 3: PaintTriangleOnCanvas(); break;
+        default: break;
+      }
+      break;
+    case 3:
+      PaintAutoPaint();
+      break;
+    case 4:
+      PaintFillAt();
+      break;
+    // 5 the interactive roll is dispatched here by its issue.
     default:
       break;
   }
@@ -265,7 +286,12 @@ void PaintCanvasGhost(int32_t) {
         CursorChange(25);
       } else if (paintPage()) {
         static const int16_t glyphs[6] = {0, 11, 28, 29, 26, 27};
-        if (PaintCanvasMode >= 1 && PaintCanvasMode <= 5) CursorChange(glyphs[PaintCanvasMode]);
+        if (PaintCanvasMode == 4 && PaintBoundaryFill && FillPickBoundary) {
+          CursorChange(10);
+          PaintPickBoundaryColour(PointerX, PointerY);
+        } else if (PaintCanvasMode >= 1 && PaintCanvasMode <= 5) {
+          CursorChange(glyphs[PaintCanvasMode]);
+        }
       }
       break;
   }

@@ -14,6 +14,7 @@
 #include "paint/brushset.h"
 #include "paint/brushes.h"
 #include "paint/buffers.h"
+#include "paint/cursor.h"
 #include "paint/canvas.h"
 #include "paint/crop.h"
 #include "paint/display.h"
@@ -84,6 +85,7 @@ void enterCommon() {
 void enterState() {
   p_clampPan();
   PaintFrameLock = 0;
+  CursorFunction = PaintCursorFunction;
   MenuPreDisplayFunction = PaintSaveBuffers;
   PaintSaveInMemory = PaintMaskSaveInMemory = PaintMaskInMemory = 0;
   MaskInMemory();

@@ -7,6 +7,7 @@
 #include "paint/canvas.h"
 #include "paint/canvas_loop.h"
 #include "paint/controls.h"
+#include "paint/grid.h"
 #include "paint/paint.h"
 #include "paint/stroke_list.h"
 #include "platform/irisgl/gl.h"
@@ -31,8 +32,13 @@ int32_t autoPaintPenDown = 0, autoPaintSampleCount = 0, autoPaintMaxSamples = 0,
 int32_t autoPaintOffsetX = 0, autoPaintOffsetY = 0;
 int16_t autoPaintPollCounter = 0;
 
-// Snaps the sample to the grid while a grid lock is on; the grid's issue supplies the snap.
-void gridSnap() {}
+// Snaps the sample to the grid while a grid lock is chosen: the quarter-pixel position, then
+// the pixel position.
+void gridSnap() {
+  if (!paintGridLockType) return;
+  p_getGridPoint(&PointerSubX, &PointerSubY, 4);
+  p_getGridPoint(&PointerX, &PointerY, 1);
+}
 
 // Alt and S alone held while the pen presses: the pressure control's fixed pressure.
 void pressureOverride() {

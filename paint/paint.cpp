@@ -20,6 +20,10 @@
 #include "paint/geometry.h"
 #include "paint/navigation.h"
 #include "paint/palette.h"
+#include "paint/fill.h"
+#include "paint/floodfill.h"
+#include "paint/flows.h"
+#include "paint/grid.h"
 #include "paint/runs.h"
 #include "paint/undo.h"
 #include "paint/zoom.h"
@@ -208,6 +212,39 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     {"PaintSetSpacing", MENU_TOGGLE, 0x243, &PaintSpacing, nullptr, PaintSetSpacing, 1, nullptr, MenuPickRect, nullptr},
     paintButton("PaintIncSize", 0x21a, PaintIncSize),
     paintButton("PaintDecSize", 0x21a, PaintDecSize),
+    // The fill control, automatic painting runs, play and the deferred preparation.
+    {"FillMedium", MENU_TOGGLE, 0x243, &FillMedium, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaintBoundaryFill", MENU_TOGGLE, 0x213, &PaintBoundaryFill, PaintBoundaryFillAction, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"FillPickBoundary", MENU_TOGGLE, 0x243, &FillPickBoundary, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    paintNumeric("FillBoundaryPickR", 0x226, &BFillPickRNumeric),
+    paintNumeric("FillBoundaryPickG", 0x226, &BFillPickGNumeric),
+    paintNumeric("FillBoundaryPickB", 0x226, &BFillPickBNumeric),
+    paintButton("PaintAutoPaint", 0x21a, PaintAutoPaint),
+    {"PaintAutoUserPlay", MENU_INT, 0x21a, &PaintAutoUser, PaintAutoUserPlay, nullptr, 1, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintAutoUserRecord", MENU_INT, 0x21a, &PaintAutoUser, PaintAutoUserRecord, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    paintNumeric("PaintAutoWriteOn", 0x226, &PaintAutoWriteOn),
+    paintButton("PaintAutoProcess", 0x21a, PaintAutoProcess),
+    {"PaintAutoPlayByStroke", MENU_TOGGLE, 0x243, &PaintAutoPlayByStroke, nullptr, nullptr, 1, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintAutoPlayBackward", MENU_TOGGLE, 0x243, &PaintAutoPlayBackward, nullptr, nullptr, 1, nullptr, MenuPickRect,
+     nullptr},
+    paintButton("PaintPlay", 0x21a, PaintPlay),
+    {"PaintWait", MENU_TOGGLE, 0x2, &PaintWait, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaintDelayPrepare", MENU_TOGGLE, 0x4243, &PaintDelayPrepare, nullptr, nullptr, 1, nullptr, MenuPickRect,
+     nullptr},
+    // The grid and guides.
+    {"PaintGridLockType", MENU_INT, 0x213, &paintGridLockType, nullptr, PaintGridLockType, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintGridLockTypeStatus", MENU_INT, 0x0, &paintGridLockType, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PaintGuideType", MENU_INT, 0x213, &PaintGuideType, nullptr, PaintGuideTypeAction, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintGridXRes", MENU_INT, 0x226, &PaintGridXRes, {PaintGridXResAction}, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintGridYRes", MENU_INT, 0x226, &PaintGridYRes, {PaintGridYResAction}, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
     MENU_TABLE_END};
 
 // ---- start-up and shut-down ----

@@ -24,3 +24,42 @@ void PaintPrepareIfPending();
 void PaintSetSpacing();
 // Pointer spacing off and the pointer rate, for the media that paint every sample.
 void PaintSpacingOff();
+
+// Write-on frame count of a frames run (1 to 90000), and the run's replay options: backward
+// (the strokes written off instead of on) and one pass per recorded stroke.
+#include "base/numeric_record.h"
+extern NumericRecord PaintAutoWriteOn;
+extern int32_t PaintAutoPlayBackward, PaintAutoPlayByStroke;
+
+constexpr int PaintMessageAutoProgress = 148, PaintMessageAutoNoRecordRun = 149,
+              PaintMessageAutoNoStrokes = 150, PaintMessageAutoNoOffsetRun = 154;
+
+// The share of the strokes painted on frame i of a run with write-on count w: (i + 1) / w
+// forward, (w - i) / w backward, within 0 and 1.
+float PaintAutoWriteOnFraction(int32_t writeOn, int32_t i, int32_t backward);
+// One pass of automatic painting on the current frame; recording user strokes leaves the
+// picture as it was and switches to play.
+void PaintAutoPaint();
+// Automatic painting of every frame from the current one to the last, each stored; a pen press
+// ends the run after the frame in work.
+void PaintAutoProcess();
+void PaintAutoUserPlay();
+void PaintAutoUserRecord();
+// Plays the destination clip: the pictures held in memory are parked in their frames first and
+// read back when the player stops (PaintPlayEnd).
+void PaintPlay();
+void PaintPlayEnd();
+
+// Grid resolution fields: vertical lines 1 to 200 (20 at start), horizontal 1 to 100 (10).
+extern NumericRecord PaintGridXRes, PaintGridYRes;
+
+// The grid and guides drawn again in the pop-up planes over the canvas (not on the library
+// page), with the paint cursor taken away and put back around them.
+void PaintRedrawOverlay();
+// Second actions of the lock-type and guide-type items.
+void PaintGridLockType();
+void PaintGuideTypeAction();
+// The resolution fields' keypad callbacks: the old grid erased, the new one drawn while the
+// keypad stays open, then shown only under a lock type.
+void PaintGridXResAction(int32_t code);
+void PaintGridYResAction(int32_t code);

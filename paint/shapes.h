@@ -30,3 +30,13 @@ extern void (*PaintShapeStroke)();
 void PaintLineOnCanvas(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t pressure);
 // Replays PaintPointList; at its end empties it and gives the pen flow back.
 int32_t PointerFlowPoints();
+
+// The shapes drawn with the rubber band and painted at once with every sample (spacing off for
+// the while), by the canvas's geometry mode: lines (a polyline while PaintLineMultiple is on,
+// ended by a line dropped below the canvas), rectangles and triangles (squares and equal sides
+// with the 0x1000 key alone or PaintCanvasGeomEqualSides), circles. A last corner dropped below
+// the canvas cancels the shape.
+void PaintLinesOnCanvas();
+void PaintRectangleOnCanvas();
+void PaintCircleOnCanvas();
+void PaintTriangleOnCanvas();

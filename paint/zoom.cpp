@@ -5,9 +5,11 @@
 #include "imgproc/ip_buffer.h"
 #include "paint/buffers.h"
 #include "paint/canvas.h"
+#include "paint/cursor.h"
 #include "paint/display.h"
 #include "paint/modes.h"
 #include "paint/paint.h"
+#include "paint/rubber.h"
 #include "paint/show.h"
 #include "paint/unzoom.h"
 #include "platform/bytes/pixel.h"
@@ -100,15 +102,18 @@ int32_t p_canPan() {
 
 void PaintZoomIn() {
   if (zoomCode() >= PaintZoomNumeric.Max) return;
+  RemovePaintCursor();
   ++zoomCode();
   p_setImageBufferCoord();
   recentre();
   p_clampPan();
   redisplay();
+  DrawPaintCursor();
 }
 
 void PaintZoomOut() {
   if (zoomCode() <= PaintZoomMinimum) return;
+  RemovePaintCursor();
   if (zoomCode() == 1) {
     PaintGraphicsFrameMask();
     if (PaintMenu == 1) {
@@ -127,6 +132,7 @@ void PaintZoomOut() {
       p_setImageBufferCoord();
       while (PointerRead() || held(KeyDown)) {
       }
+      DrawPaintCursor();
       return;
     }
   }
@@ -135,9 +141,11 @@ void PaintZoomOut() {
   recentre();
   p_clampPan();
   redisplay();
+  DrawPaintCursor();
 }
 
 void PaintZoomHome() {
+  RemovePaintCursor();
   if (saveHomeValid == 1) {
     zoomCode() = savedHomeZoom;
     p_setImageBufferCoord();
@@ -167,6 +175,7 @@ void PaintZoomHome() {
   const int32_t valid = saveHomeValid;
   redisplay();
   saveHomeValid = valid;
+  DrawPaintCursor();
 }
 
 void PaintPan() {
@@ -176,6 +185,9 @@ void PaintPan() {
 
 int32_t p_panCanvas(int32_t waitPress, int32_t redrawMenus) {
   if (!p_canPan()) return 0;
+  RemovePaintCursor();
+  const int32_t cursorEnabled = p_getCursorEnable();
+  p_setCursorEnable(0);
   PaintGraphicsFrameMask();
   p_backbufferActive();
   readsource(SRC_AUTO);
@@ -210,6 +222,8 @@ int32_t p_panCanvas(int32_t waitPress, int32_t redrawMenus) {
   }
   redisplay();
   if (redrawMenus == 1) MenuDisplay();
+  p_setCursorEnable(cursorEnabled);
+  DrawPaintCursor();
   return result;
 }
 
