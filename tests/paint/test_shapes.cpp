@@ -158,6 +158,7 @@ class ShapePainting : public Shapes {
   Keep<int32_t> krgb{GraphicsRGB}, kspacing{PaintSpacing}, kmulti{PaintLineMultiple}, kequal{PaintCanvasGeomEqualSides},
       kcons{PaintLineConstraint}, kmenu{PaintMenu}, kcm{PaintCanvasMode}, kgm{PaintCanvasGeomMode};
   Keep<int16_t> kfy{PaintFrameBufferY};
+  Keep<uint16_t> kinterp{PointerInterpolateRate};  // the spacing action sets it
 
   void SetUp() override {
     Shapes::SetUp();
@@ -359,12 +360,9 @@ class RectangleOnFilm : public canvas_test::CanvasScreen {
       kspacing{PaintSpacing}, kk{KeyboardStatus}, kequal{PaintCanvasGeomEqualSides};
   Keep<int32_t (*)()> kflow{PointerFlowFunction};
   Keep<long (*)(long)> knap{PaintCanvasNap};
+  Keep<uint16_t> kinterp{PointerInterpolateRate};
 
-  static void SetUpTestSuite() {
-    PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> { return std::make_unique<ScriptedPen>(); };
-    PointerDevice = -1;
-    PointerNap = [](long) { return 0L; };
-  }
+  static void SetUpTestSuite() { paint_test::UseScriptedPen(); }
   static void TearDownTestSuite() { PointerNap = sginap; }
 
   void SetUp() override {
