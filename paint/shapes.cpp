@@ -1,6 +1,8 @@
 #include "paint/shapes.h"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <cstdlib>
 
 #include "paint/canvas.h"
@@ -93,6 +95,14 @@ void paintLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int16_t pressure)
   if (PointerFlowFunction == PointerFlowLine) PaintShapeStroke();
 }
 
+// The sides from each corner to the next, the last back to the first.
+void paintClosed(std::initializer_list<std::array<int32_t, 2>> corners) {
+  const int16_t pressure = shapePressure();
+  const std::array<int32_t, 2>* c = corners.begin();
+  const size_t n = corners.size();
+  for (size_t i = 0; i < n; ++i) paintLine(c[i][0], c[i][1], c[(i + 1) % n][0], c[(i + 1) % n][1], pressure);
+}
+
 bool constrained() { return KeyboardStatus == 0x1000 || PaintCanvasGeomEqualSides; }
 
 void flushPoints() {
@@ -127,25 +137,16 @@ void PaintLinesOnCanvas() {
 
 void PaintRectangleOnCanvas() {
   SpacingOff spacing;
-  const int16_t pressure = shapePressure();
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   p_getScreenRect(&x1, &y1, &x2, &y2, constrained() ? 1 : 0);
-  if (cancelled(y2)) return;
-  paintLine(x2, y2, x2, y1, pressure);
-  paintLine(x2, y1, x1, y1, pressure);
-  paintLine(x1, y1, x1, y2, pressure);
-  paintLine(x1, y2, x2, y2, pressure);
+  if (!cancelled(y2)) paintClosed({{x2, y2}, {x2, y1}, {x1, y1}, {x1, y2}});
 }
 
 void PaintTriangleOnCanvas() {
   SpacingOff spacing;
-  const int16_t pressure = shapePressure();
   int32_t ax = 0, ay = 0, bx = 0, by = 0, cx = 0, cy = 0;
   p_getScreenTri(&ax, &ay, &bx, &by, &cx, &cy, constrained() ? 1 : 0);
-  if (cancelled(cy)) return;
-  paintLine(cx, cy, ax, ay, pressure);
-  paintLine(ax, ay, bx, by, pressure);
-  paintLine(bx, by, cx, cy, pressure);
+  if (!cancelled(cy)) paintClosed({{cx, cy}, {ax, ay}, {bx, by}});
 }
 
 void PaintCircleOnCanvas() {

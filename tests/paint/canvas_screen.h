@@ -1,6 +1,7 @@
 // A small canvas on an off-screen screen for the tests of the canvas display and read-back:
 // a 160 x 120 screen whose whole area is the canvas, a frame of FW x FH pixels centred in it
-// at zoom 1, no tiles, RGB graphics, drawing in the front buffer.
+// at zoom 1, no tiles, RGB graphics, drawing in the front buffer; or a large screen of the
+// test's size, all canvas and frame.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "imgproc/ip_buffer.h"
 #include "paint/canvas.h"
+#include "paint/cursor.h"
 #include "paint/modes.h"
 #include "paint/paint.h"
 #include "paint/zoom.h"
@@ -49,15 +51,16 @@ class CanvasScreen : public ::testing::Test {
   Keep<int32_t> ktiles{Tiles}, ktile{TileCurrent}, krgb{GraphicsRGB}, kmx{GraphicsMaxX},
       kmy{GraphicsMaxY}, kwide{PaintWideScreen}, kmenu{PaintMenu}, kwin{WindowGID},
       kzoom{PaintZoomNumeric.Value}, khome{saveHomeValid}, kpaintgid{PaintGID};
+  Keep<int32_t> kcursor{PaintCursor};
   Keep<void*> kip{IP_Buffer};
 
   // The frame is fw x fh, centred on the screen.
   void setFrame(int fw, int fh) {
     FrameWidth = int16_t(fw);
     FrameHeight = int16_t(fh);
-    FrameBufferX = int16_t((SW - fw) / 2);
+    FrameBufferX = int16_t((width_ - fw) / 2);
     FrameBufferXX = int16_t(FrameBufferX + fw - 1);
-    FrameBufferY = int16_t((SH - fh) / 2);
+    FrameBufferY = int16_t((height_ - fh) / 2);
     FrameBufferYY = int16_t(FrameBufferY + fh - 1);
     FrameBufferWidth = int16_t(fw);
     FrameBufferHeight = int16_t(fh);
@@ -71,34 +74,53 @@ class CanvasScreen : public ::testing::Test {
   void SetUp() override {
     gid_ = OffscreenWindowOpen(SW, SH, "canvas");
     ASSERT_GT(gid_, 0);
+    screenSetUp(SW, SH);
+    setFrame(40, 30);
+    setZoom(1);
+  }
+  // A w x h screen instead of the small one, all of it the canvas, its frame as large.
+  void largeScreen(int w, int h) {
+    winclose(gid_);
+    gid_ = OffscreenWindowOpen(w, h, "canvas");
+    ASSERT_GT(gid_, 0);
+    screenSetUp(w, h);
+    setFrame(w, h);
+    setZoom(1);
+  }
+  void screenSetUp(int w, int h) {
+    width_ = w, height_ = h;
     WindowGID = gid_;
-    GraphicsMaxX = SW - 1;
-    GraphicsMaxY = SH - 1;
+    GraphicsMaxX = int32_t(w - 1);
+    GraphicsMaxY = int32_t(h - 1);
     GraphicsRGB = 1;
-    ortho2(-0.5f, SW - 0.5f, -0.5f, SH - 0.5f);
+    ortho2(-0.5f, float(w) - 0.5f, -0.5f, float(h) - 0.5f);
     frontbuffer(TRUE);
     backbuffer(FALSE);
     readsource(SRC_FRONT);
     cpack(0);
     clear();
+    // No paint cursor left in the pop-up planes by an earlier test.
+    drawmode(PUPDRAW);
+    color(0);
+    clear();
+    drawmode(NORMALDRAW);
+    PaintCursor = 0;
     Tiles = 0;
     PaintMenu = 0;
     PaintWideScreen = 0;
     PaintGID = -1;
     PaintFrameBufferX = 0;
-    PaintFrameBufferXX = SW - 1;
+    PaintFrameBufferXX = int16_t(w - 1);
     PaintFrameBufferY = 0;
-    PaintFrameBufferYY = SH - 1;
-    PaintFrameBufferWidth = SW;
-    PaintFrameBufferHeight = SH;
-    ip_.assign(size_t(SW) * SH * 4, 0);
+    PaintFrameBufferYY = int16_t(h - 1);
+    PaintFrameBufferWidth = int16_t(w);
+    PaintFrameBufferHeight = int16_t(h);
+    ip_.assign(size_t(w) * size_t(h) * 4, 0);
     IP_Buffer = ip_.data();
     TilePanX = TilePanY = 0;
-    setFrame(40, 30);
-    setZoom(1);
   }
   void TearDown() override {
-    scrmask(0, SW - 1, 0, SH - 1);
+    scrmask(0, Screencoord(width_ - 1), 0, Screencoord(height_ - 1));
     winclose(gid_);
   }
 
@@ -117,6 +139,7 @@ class CanvasScreen : public ::testing::Test {
   }
 
   int32_t gid_ = 0;
+  int width_ = SW, height_ = SH;
   std::vector<uint8_t> ip_;
 };
 

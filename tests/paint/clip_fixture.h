@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "paint/buffers.h"
+#include "paint/cursor.h"
 #include "paint/entry.h"
 #include "paint/modes.h"
 #include "paint/parked.h"
 #include "paint/result_clips.h"
 #include "paint/show.h"
+#include "shell/cursor.h"
 #include "shell/menu_dispatch.h"
 #include "shell/tile.h"
 #include "shell/viewer.h"
@@ -213,6 +215,7 @@ class PaintClipFixture : public RenderFixture {
   Keep<int32_t> krgb{GraphicsRGB}, kmenu{PaintMenu}, kclip{PaintClipSelect}, ktile{TileCurrent}, kfirst{paintFirstEntry};
   Keep<int16_t> kaux{MemoryAuxBuffers};
   Keep<NumericRecord> kframe{PaintFrameNumeric}, kframes{PaintFramesNumeric};
+  Keep<void (*)()> kcursorHook{CursorFunction};
 };
 
 }  // namespace paint_clips

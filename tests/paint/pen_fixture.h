@@ -41,6 +41,13 @@ class ScriptedPen : public PointerTablet {
   }
 };
 
+// The shell's pointer opens the scripted pen and its pauses pass at once; PointerInit after.
+inline void UseScriptedPen() {
+  PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> { return std::make_unique<ScriptedPen>(); };
+  PointerDevice = -1;
+  PointerNap = [](long) { return sginap(0); };
+}
+
 class PenFixture : public ::testing::Test {
  protected:
   Keep<int32_t> kk{KeyboardStatus}, ksp{PointerSpacing};
@@ -49,9 +56,7 @@ class PenFixture : public ::testing::Test {
 
   static void SetUpTestSuite() {
     gid_ = OffscreenWindowOpen(400, 300, "pen");
-    PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> { return std::make_unique<ScriptedPen>(); };
-    PointerDevice = -1;
-    PointerNap = [](long) { return sginap(0); };
+    UseScriptedPen();
     PointerInit();
   }
   static void TearDownTestSuite() {

@@ -7,14 +7,17 @@
 #include <vector>
 
 #include "paint/brushes.h"
+#include "paint/canvas_dispatch.h"
 #include "paint/controls.h"
 #include "paint/cursor.h"
 #include "paint/modes.h"
 #include "paint/rubber.h"
 #include "platform/irisgl/internal.h"
 #include "shell/cursor.h"
+#include "shell/keyboard.h"
 #include "shell/pointer.h"
 #include "tests/paint/canvas_screen.h"
+#include "tests/paint/pen_fixture.h"
 
 namespace {
 
@@ -236,6 +239,47 @@ TEST_F(PaintCursorTest, NothingIsDrawnOutsideTheImage) {
   EXPECT_EQ(l, l2);
   EXPECT_EQ(t, t2);
   EXPECT_TRUE(blank());
+}
+
+// The size drag (S held) redraws the outline at each new size: one outline is left, of the
+// last size, at the pointer.
+class PaintCursorDrag : public PaintCursorTest {
+ protected:
+  Keep<int32_t> kk{KeyboardStatus};
+  Keep<uint16_t> kinterp{PointerInterpolateRate};
+  static void SetUpTestSuite() { paint_test::UseScriptedPen(); }
+  static void TearDownTestSuite() { PointerNap = sginap; }
+  void SetUp() override {
+    PaintCursorTest::SetUp();
+    PointerInit();
+  }
+  void TearDown() override {
+    PointerUnInit();
+    PaintCursorTest::TearDown();
+  }
+};
+
+TEST_F(PaintCursorDrag, TheSizeDragLeavesOneOutlineOfTheNewSize) {
+  using paint_test::ScriptedPen;
+  ScriptedPen::script = {{80, 60, 600}};
+  PointerRead();
+  DrawPaintCursor();
+  ASSERT_EQ(PaintCursor, 1);
+  KeyboardStatus = CanvasKeySize;
+  ScriptedPen::script = {{84, 60, 600}, {84, 60, 600}, {90, 60, 600}, {90, 60, 0}};
+  PaintCanvasAction();
+  EXPECT_EQ(BrushSizeNumeric.Value, 21 + 10);
+  EXPECT_EQ(PaintCursor, 1);
+  const std::vector<uint8_t> left = popUp();
+  drawmode(PUPDRAW);
+  color(0);
+  clear();
+  drawmode(NORMALDRAW);
+  PaintCursor = 0;
+  at(90, 60);
+  DrawPaintCursor();
+  EXPECT_EQ(left, popUp());
+  EXPECT_EQ(pup(90 + 15, 60), 2);
 }
 
 }  // namespace

@@ -157,6 +157,14 @@ TEST_F(GridSnap, EachLockTypeSnapsByItsRule) {
 }
 
 TEST_F(GridSnap, ThePenFlowLandsOnTheLines) {
+  Keep<uint16_t> krate{PointerInterpolateRate};
+  PointerInterpolateRate = 0;  // one sample a report
+  // Steps an earlier stroke left in the pen's flow are taken first.
+  auto settle = [](int16_t x, int16_t y) {
+    ScriptedPen::script.assign(3000, {x, y, 600});
+    while (!ScriptedPen::script.empty()) PointerFlowPaint();
+  };
+  settle(40, 50);
   grid(20, 10, 1);
   paintGridLockType = 1;
   ScriptedPen::script = {{40, 50, 600}, {101, 170, 600}, {300, 290, 600}};

@@ -169,12 +169,14 @@ TEST_F(PaintEnding, DiscardInAMatteModeDeletesBothClips) {
   const int16_t before = Reel[0].ClipCount;
   const int32_t free = getNbFreeFrames();
   enter(2);
+  EXPECT_EQ(CursorFunction, PaintCursorFunction);
   paintCanvas(0x40);
   paintMask(0x80);
   PaintSaveCurrentFrame();
   EXPECT_EQ(Reel[0].ClipCount, before + 2);
   answer(true);
   end(PaintEndDiscard);
+  EXPECT_EQ(CursorFunction, nullptr);
   EXPECT_EQ(Reel[0].ClipCount, before);
   EXPECT_EQ(DestinationClipAllocated + MaskClipAllocated, 0);
   EXPECT_EQ(getNbFreeFrames(), free);
@@ -342,6 +344,7 @@ TEST_F(PaintEnding, IndirectEntryPaintsTheCallersBufferAndMakesNoClip) {
   EXPECT_EQ(TileCurrent, 1);
   EXPECT_EQ(paintSavedTile, 3);
   EXPECT_EQ(buffer[0], 0x11);  // nothing loaded
+  EXPECT_EQ(CursorFunction, PaintCursorFunction);
   EXPECT_EQ(Reel[0].ClipCount, clips);
   EXPECT_EQ(getNbFreeFrames(), free);
 }

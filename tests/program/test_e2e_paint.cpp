@@ -88,7 +88,8 @@ TEST_F(PaintStartUp, AStrokeOnAFilmFramePaintsAlongThePenAndEndStores) {
   std::string stroke = "pressure 1\nmove 300 500\npress LEFTMOUSE\nidle\n";
   for (int x = 310; x <= 700; x += 10) stroke += "move " + std::to_string(x) + " 500\nidle\n";
   stroke += "pressure 0\nrelease LEFTMOUSE\nidle\n";
-  auto shot = [&](const std::string& name) { return "move 20 1000\nidle\nscreenshot " + (dir_ / name).string() + "\n"; };
+  // The pointer is parked below the canvas, where no paint cursor follows it.
+  auto shot = [&](const std::string& name) { return "move 20 260\nidle\nscreenshot " + (dir_ / name).string() + "\n"; };
   const std::string frames = PenClick(416, 157) + PenClick(332, 157);
   // A pen pressure in the script's first lines: the program reads the script's pen as a tablet.
   run = Start({}, "pressure 0\nidle\n" + toDesktop + bars + toPaint + shot("entered.png") + stroke + shot("stroke.png") + frames +
