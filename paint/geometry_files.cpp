@@ -15,6 +15,7 @@
 #include "paint/correct.h"
 #include "paint/entry.h"
 #include "paint/flows.h"
+#include "paint/library_files.h"
 #include "paint/paint.h"
 #include "paint/paste.h"
 #include "paint/paste_image.h"
@@ -49,19 +50,6 @@ Header readHeader(FILE* file, int32_t* magic, float* version) {
   for (int c = std::fgetc(file); c != EOF && c != '\n'; c = std::fgetc(file)) {
   }
   return Header::Ok;
-}
-
-// A text file of the library created for the user without following a link.
-FILE* createText(const char* path) {
-  const int fd = LibraryCreate(path);
-  FILE* file = fd < 0 ? nullptr : fdopen(fd, "w");
-  if (!file) {
-    const int e = errno;
-    if (fd >= 0) close(fd);
-    errno = e;
-    ErrorUnix("%s", path);
-  }
-  return file;
 }
 
 // Writes the header, then what `body` writes; a write error is reported with the path.
@@ -272,7 +260,7 @@ void PaintSaveGeometry(char* name) {
   keepBareName(name, bare);
   if (!LibraryCheckOverwrite(path)) return;
   MessageDisplay(PaintMessageGeometrySave, path);
-  FILE* file = createText(path);
+  FILE* file = PaintCreateLibraryText(path);
   Merged merged;
   p_setPastePrefixName(paintStrokes, bare.c_str());
   writeFile(file, path, p_writeStrokes, paintStrokes);
@@ -335,7 +323,7 @@ void PaintSaveAutoPaint(char* name) {
   LibraryMakePath(AutoPaintDirectory, AutoPaintExtension, name, path);
   MessageDisplay(PaintMessageAutoPaintSave, path);
   if (!LibraryCheckOverwrite(path)) return;
-  writeFile(createText(path), path, p_writeStrokes, autoPaintStrokes);
+  writeFile(PaintCreateLibraryText(path), path, p_writeStrokes, autoPaintStrokes);
   LibrarySetPermissions(path);
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 struct LibraryDescriptor;
 
@@ -37,6 +38,10 @@ constexpr int PaintErrorPaletteVersion = 397;   // saved by a newer version (pat
 constexpr uint16_t PaletteFileMagic = 0xFAF2;
 constexpr float PaletteFileVersion = 3.5f;
 constexpr size_t PaletteFileHeaderSize = 104;
+
+// A text file of a library for writing, created for the user without following a link; a
+// failure is reported with the path.
+FILE* PaintCreateLibraryText(const char* path);
 
 // Library callbacks, each with the chosen name. Every failure is reported with the path and
 // abandons the operation (Error, ErrorUnix); a declined overwrite writes nothing.
