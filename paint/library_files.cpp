@@ -235,7 +235,7 @@ void sequenceBase(char* base, size_t size) {
 }
 
 void framePath(const char* base, int32_t n, char* path) {
-  char name[LibraryPathSize];
+  char name[LibraryPathSize + 16];  // room for the frame number: a name too long fails in the path
   std::snprintf(name, sizeof name, "%s.%d", base, n);
   LibraryMakePath(CutoutDirectory, CutoutExtension, name, path);
 }

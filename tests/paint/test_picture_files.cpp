@@ -206,10 +206,10 @@ TEST_F(LibraryFiles, PaletteFilesFollowTheLayoutAndDamagedOnesChangeNothing) {
   const Bytes written = palette_;
   char name[] = "colours";
   PaintSavePalette(name);
-  Bytes expected(PaletteFileHeaderSize, 0);
+  Bytes expected(PaletteFileHeaderSize + written.size(), 0);
   expected[0] = 0xFA, expected[1] = 0xF2;
   expected[4] = 0x40, expected[5] = 0x60;  // 3.5 as a big-endian float
-  expected.insert(expected.end(), written.begin(), written.end());
+  std::copy(written.begin(), written.end(), expected.begin() + PaletteFileHeaderSize);
   EXPECT_EQ(fileBytes(path("colours.pal")), expected);
   EXPECT_EQ(fs::status(path("colours.pal")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write);
