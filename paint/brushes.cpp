@@ -28,6 +28,7 @@
 #include "paint/display.h"
 #include "paint/entry.h"
 #include "paint/frame_load.h"
+#include "paint/library_files.h"
 #include "paint/modes.h"
 #include "paint/paint.h"
 #include "paint/palette.h"
@@ -165,14 +166,7 @@ void saveSets(char* name, void (*write)(FILE*)) {
   char path[LibraryPathSize];
   setPath(name, path);
   MessageDisplay(MessageSetSave, path);
-  const int fd = LibraryCreate(path);
-  FILE* file = fd < 0 ? nullptr : fdopen(fd, "w");
-  if (!file) {
-    const int e = errno;
-    if (fd >= 0) close(fd);
-    errno = e;
-    ErrorUnix("%s", path);
-  }
+  FILE* file = PaintCreateLibraryText(path);
   std::fprintf(file, "%d %g\n", PaintSetMagic, PaintSetVersion);
   write(file);
   const bool failed = std::ferror(file) != 0;

@@ -22,6 +22,7 @@
 #include "paint/frame_load.h"
 #include "paint/modes.h"
 #include "paint/paint.h"
+#include "paint/library_files.h"
 #include "paint/palette.h"
 #include "paint/parked.h"
 #include "paint/prepare.h"
@@ -274,6 +275,7 @@ void p_paintEnd(MenuItemRecord* item) {
   MenuPreDisplayFunction = nullptr;
   DdrProcessEnd(0, paintDestinationFrameCount);
   PointerSwitchStream();
+  if (PaletteModified) PaintSavePaletteQuiet("current");
   if (!GraphicsRGB) {
     PaintWindowCloseAll();
     p_disposeBrushCache();

@@ -24,10 +24,10 @@ int32_t PaintAutoType = 0, PaintAutoDirection = 0, PaintAutoUser = 0, PaintAutoP
 NumericRecord PaintAutoRandom = {{2000}, {1}, {1000000}, 10.0f};
 int32_t autoPaintRunning = 0;
 PaintStroke* autoPaintStrokes = nullptr;
+PaintStroke* autoPaintCurrentStroke = nullptr;
 
 namespace {
 
-PaintStroke* autoPaintCurrentStroke = nullptr;
 int32_t autoPaintPenDown = 0, autoPaintSampleCount = 0, autoPaintMaxSamples = 0, autoPaintStrokeCount = 0;
 int32_t autoPaintOffsetX = 0, autoPaintOffsetY = 0;
 int16_t autoPaintPollCounter = 0;

@@ -27,6 +27,8 @@ extern int32_t autoPaintRunning;
 // The recorded strokes (4 16-bit values a point: x, y in quarter pixels, pressure x 50,
 // direction), as the auto-paint file keeps them.
 extern PaintStroke* autoPaintStrokes;
+// The stroke being recorded, a member of autoPaintStrokes; null between strokes.
+extern PaintStroke* autoPaintCurrentStroke;
 constexpr int32_t AutoPaintMaxPoints = 1000000;
 constexpr int PaintMessageAutoRecorded = 140, PaintMessageAutoRecording = 141;
 

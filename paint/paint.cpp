@@ -18,6 +18,7 @@
 #include "paint/display.h"
 #include "paint/entry.h"
 #include "paint/geometry.h"
+#include "paint/library_files.h"
 #include "paint/navigation.h"
 #include "paint/palette.h"
 #include "paint/fill.h"
@@ -118,6 +119,13 @@ constexpr MenuFunctionRecord paintNumeric(const char* name, uint32_t attributes,
 }
 // The source items rebind the evaluators; copying the source into the selected strokes comes
 // with the stroke update of the graphics page.
+// A library item: its descriptor's browser.
+constexpr MenuFunctionRecord paintLibraryItem(const char* name, LibraryDescriptor* library, uint32_t attributes = 0x28e) {
+  return {name, MENU_STRING, attributes, library, PaintLibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr};
+}
+constexpr MenuFunctionRecord paintLibraryMode(const char* name, int32_t mode) {
+  return {name, MENU_INT, 0x213, &PaintLibraryMode, nullptr, nullptr, mode, nullptr, MenuPickRect, nullptr};
+}
 constexpr MenuFunctionRecord paintSource(const char* name, uint32_t attributes, int32_t* source) {
   return {name, MENU_INT, attributes, source, SetDrawBrushFunctions, nullptr, 0, nullptr, MenuPickRect, nullptr};
 }
@@ -245,6 +253,39 @@ MenuFunctionRecord PaintMenuFunctions[] = {
      nullptr},
     {"PaintGridYRes", MENU_INT, 0x226, &PaintGridYRes, {PaintGridYResAction}, nullptr, 0, nullptr, MenuPickRect,
      nullptr},
+    // The libraries: the group of items shown, and the items.
+    paintLibraryMode("PaintLoad", 0),
+    paintLibraryMode("PaintSave", 1),
+    paintLibraryMode("PaintRemove", 2),
+    paintLibraryMode("PaintGrab", 3),
+    paintLibraryItem("LoadPicture", &PaintPictureLibrary[0]),
+    paintLibraryItem("LoadMask", &PaintMaskLibrary[0]),
+    paintLibraryItem("LoadCutout", &PaintCutoutLibrary[0]),
+    paintLibraryItem("LoadPalette", &PaintPaletteLibrary[0]),
+    paintLibraryItem("LoadGeometry", &PaintGeometryLibrary[0]),
+    paintLibraryItem("LoadAutoPaint", &PaintAutoPaintLibrary[0]),
+    paintLibraryItem("LoadSet", &PaintSetLibrary[0]),
+    paintLibraryItem("LoadCutSeq", &PaintCutSequenceLibrary[0]),
+    paintLibraryItem("LoadStamp", &PaintStampLibrary[0]),
+    paintLibraryItem("SavePicture", &PaintPictureLibrary[1]),
+    paintLibraryItem("SaveMask", &PaintMaskLibrary[1]),
+    paintLibraryItem("SaveCutout", &PaintCutoutLibrary[1]),
+    paintLibraryItem("SavePalette", &PaintPaletteLibrary[1]),
+    paintLibraryItem("SaveGeometry", &PaintGeometryLibrary[1]),
+    paintLibraryItem("SaveAutoPaint", &PaintAutoPaintLibrary[1]),
+    paintLibraryItem("SaveSet", &PaintSetLibrary[1]),
+    paintLibraryItem("SaveCurrentSet", &PaintSetLibrary[2]),
+    paintLibraryItem("SaveCutSeq", &PaintCutSequenceLibrary[1]),
+    paintLibraryItem("SaveStamp", &PaintStampLibrary[1]),
+    paintLibraryItem("RemovePicture", &PaintPictureLibrary[2]),
+    paintLibraryItem("RemoveMask", &PaintMaskLibrary[2]),
+    paintLibraryItem("RemoveCutout", &PaintCutoutLibrary[2]),
+    paintLibraryItem("RemovePalette", &PaintPaletteLibrary[2]),
+    paintLibraryItem("RemoveGeometry", &PaintGeometryLibrary[2]),
+    paintLibraryItem("RemoveAutoPaint", &PaintAutoPaintLibrary[2]),
+    paintLibraryItem("RemoveSet", &PaintSetLibrary[3]),
+    paintLibraryItem("RemoveCutSeq", &PaintCutSequenceLibrary[2]),
+    paintLibraryItem("paintGeometryTextLoadFont", &PaintGeometryTextFontLibraryLoad, 0x9a),
     MENU_TABLE_END};
 
 // ---- start-up and shut-down ----
@@ -262,13 +303,17 @@ void PaintInit() {
   PaintBrushLibraryLoad();
   PaintGeometryIconLoad();
   Palette = Palette_Buffer;
+  PaintLoadPaletteQuiet("current");
   PaintSelectBrush();
   paintGeometryPixelRatio = 1;
   p_changePixelRatio(paintGeometryPixelRatio);
   for (PaintContext& set : gPaintContext) p_getPaintContext(&set);
 }
 
-void PaintUnInit() { PaintWindowCloseAll(); }
+void PaintUnInit() {
+  if (PaletteModified) PaintSavePaletteQuiet("current");
+  PaintWindowCloseAll();
+}
 
 // The action of every paint library item: the canvas goes into its buffers and the
 // sub-windows close before the file library opens on the item's descriptor.

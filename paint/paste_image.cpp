@@ -1,5 +1,6 @@
 #include "paint/paste_image.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,15 +88,38 @@ void layOver(const uint8_t* source, int32_t width, int32_t height, uint8_t* out,
 
 }  // namespace
 
+namespace {
+int32_t readPaste(IMAGE* image, const char* name, const char* path, PaintPaste* sequence, int32_t n);
+}  // namespace
+
 uint32_t p_pasteOriginWord(float x, float y) {
   return uint32_t(quarters(x)) | uint32_t(quarters(y)) << 16;
 }
 
+namespace {
+bool writable(const PaintPaste* paste) {
+  return paste && paste->data && paste->depth == 4 && paste->width >= 1 && paste->height >= 1;
+}
+}  // namespace
+
 void p_writePasteImage(PaintPaste* paste, const char* path) {
-  if (!paste || !paste->data || paste->depth != 4 || paste->width < 1 || paste->height < 1)
+  if (!writable(paste)) return;
+  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) ErrorUnix("%s", path);
+  p_writePasteImageTo(paste, fd, path);
+}
+
+void p_writePasteImageTo(PaintPaste* paste, int fd, const char* path) {
+  if (!writable(paste)) {
+    close(fd);
     return;
-  IMAGE* image = iopen(path, "w", RLE(1), 4, uint32_t(paste->width), uint32_t(paste->height), 4);
-  if (!image) ErrorUnix("%s", path);
+  }
+  IMAGE* image = fiopen(fd, "w", RLE(1), 4, uint32_t(paste->width), uint32_t(paste->height), 4);
+  if (!image) {
+    close(fd);
+    errno = EINVAL;
+    ErrorUnix("%s", path);
+  }
   if (!workingRows(uint32_t(paste->width))) {
     iclose(image);
     Error(PaintErrorPasteRows, path);
@@ -121,6 +145,19 @@ int32_t p_readPasteImage(const char* name, const char* path, PaintPaste* sequenc
     if (access(path, R_OK) != 0) ErrorUnix("%s", path);
     damaged(path);
   }
+  return readPaste(image, name, path, sequence, n);
+}
+
+int32_t p_readPasteImageFrom(const char* name, int fd, const char* path, PaintPaste* sequence,
+                             int32_t n) {
+  IMAGE* image = fiopen(fd, "r");
+  if (!image) damaged(path);
+  return readPaste(image, name, path, sequence, n);
+}
+
+namespace {
+
+int32_t readPaste(IMAGE* image, const char* name, const char* path, PaintPaste* sequence, int32_t n) {
   if (!sequence) {
     PaintPaste* same = p_getPasteByName(name);
     if (same && uint32_t(same->width) == image->xsize && uint32_t(same->height) == image->ysize &&
@@ -182,6 +219,8 @@ int32_t p_readPasteImage(const char* name, const char* path, PaintPaste* sequenc
   paintCurrentPaste = sequence ? sequence : paste;
   return 1;
 }
+
+}  // namespace
 
 void p_makePasteProxy(PaintPaste* paste, const char* path) {
   if (!paste || !paste->data || !PaintTmp2) return;

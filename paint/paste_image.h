@@ -21,11 +21,16 @@ uint32_t p_pasteOriginWord(float x, float y);
 
 // Errors unwind (Error, ErrorUnix) after the file is closed.
 void p_writePasteImage(PaintPaste* paste, const char* path);
+// The same to a descriptor the caller created (closed here); path names it in reports.
+void p_writePasteImageTo(PaintPaste* paste, int fd, const char* path);
 // Into a new paste named name, or (sequence not null) a new member "%s.%d" of name and n
 // appended to the sequence; the picture is cut to the frame from row 0 and column 0. A paste
 // of that name, the file's size and 4 channels already in the list is reused as it is. 1, or
 // 0 when the paste cannot be created.
 int32_t p_readPasteImage(const char* name, const char* path, PaintPaste* sequence, int32_t n);
+// The same from a descriptor the caller opened (and closes); path names it in reports.
+int32_t p_readPasteImageFrom(const char* name, int fd, const char* path, PaintPaste* sequence,
+                             int32_t n);
 void p_makePasteProxy(PaintPaste* paste, const char* path);
 void p_resetPasteOrigin(PaintStroke* stroke);
 // `out` holds (width + 2|dx|) x (height + 2|dy|) pixels of 4 bytes.

@@ -737,6 +737,8 @@ void p_setStrokeTextHeader(const PaintStrokeTextHeader* header) {
 int32_t p_plainLibraryName(const char* name, size_t size) {
   if (!name || !*name || name[0] == '.' || std::strlen(name) >= size) return 0;
   if (std::strchr(name, '/') || std::strchr(name, ':') || std::strstr(name, "..")) return 0;
+  for (const char* c = name; *c; ++c)
+    if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f) return 0;
   return 1;
 }
 

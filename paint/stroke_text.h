@@ -37,6 +37,6 @@ int32_t p_writeStrokes(FILE* file, PaintStroke* list);
 int32_t p_readStrokes(FILE* file, PaintStroke** list, PaintStrokeTextHeader* header);
 
 // 1 when a name read from a file may name a library entry: not empty, no '/', ':' or "..",
-// no leading '.', and shorter than `size`.
+// no leading '.', no control characters, and shorter than `size`.
 int32_t p_plainLibraryName(const char* name, size_t size);
 

@@ -133,6 +133,16 @@ bool writePicture(const IMAGE& im) {
          writeAll(im.fd, body.data(), body.size());
 }
 
+// The record's fields from the picture just opened for reading.
+void describe(IMAGE& image) {
+  image.type = (image.reader.rle() ? ITYPE_RLE : 0) | image.reader.bytesPerChannel();
+  image.dim = image.reader.dimension();
+  image.xsize = image.reader.width();
+  image.ysize = image.reader.height();
+  image.zsize = image.reader.channels();
+  image.spare = image.reader.spare();
+}
+
 }  // namespace
 
 IMAGE* iopen(const char* file, const char* mode, uint32_t type, uint32_t dim, uint32_t xsize,
@@ -157,22 +167,26 @@ IMAGE* iopen(const char* file, const char* mode, uint32_t type, uint32_t dim, ui
     delete image;
     return nullptr;
   }
-  image->type = (image->reader.rle() ? ITYPE_RLE : 0) | image->reader.bytesPerChannel();
-  image->dim = image->reader.dimension();
-  image->xsize = image->reader.width();
-  image->ysize = image->reader.height();
-  image->zsize = image->reader.channels();
-  image->spare = image->reader.spare();
+  describe(*image);
   return image;
 }
 
 IMAGE* fiopen(int fd, const char* mode, uint32_t type, uint32_t dim, uint32_t xsize,
               uint32_t ysize, uint32_t zsize) {
-  if (fd < 0 || !mode || mode[0] != 'w') {
-    fail("fiopen: only writing to an open descriptor is supported");
+  if (fd < 0 || !mode || (mode[0] != 'w' && mode[0] != 'r')) {
+    fail("fiopen: bad descriptor or mode");
     return nullptr;
   }
-  return openForWriting(fd, type, dim, xsize, ysize, zsize, "descriptor");
+  if (mode[0] == 'w') return openForWriting(fd, type, dim, xsize, ysize, zsize, "descriptor");
+  auto* image = new IMAGE;
+  SgiStatus s = image->reader.openDescriptor(fd, true);
+  if (s != SgiStatus::Ok) {
+    fail(std::string("fiopen: ") + SgiStatusText(s));
+    delete image;
+    return nullptr;
+  }
+  describe(*image);
+  return image;
 }
 
 int getrow(IMAGE* image, uint16_t* buffer, uint32_t y, uint32_t z) {

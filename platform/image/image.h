@@ -37,9 +37,11 @@ struct IMAGE {
 // Null on failure, after calling the error handler.
 IMAGE* iopen(const char* file, const char* mode, uint32_t type = 0, uint32_t dim = 0,
              uint32_t xsize = 0, uint32_t ysize = 0, uint32_t zsize = 0);
-// The same for writing to a descriptor the caller has created; iclose closes it.
-IMAGE* fiopen(int fd, const char* mode, uint32_t type, uint32_t dim, uint32_t xsize,
-              uint32_t ysize, uint32_t zsize);
+// The same on a descriptor the caller has opened: for writing ("w") iclose closes it; for
+// reading ("r", the further arguments unused) the picture is read whole at once and the
+// descriptor stays the caller's.
+IMAGE* fiopen(int fd, const char* mode, uint32_t type = 0, uint32_t dim = 0, uint32_t xsize = 0,
+              uint32_t ysize = 0, uint32_t zsize = 0);
 // Row y of channel z into (or from) xsize values; 0, or -1 after calling the handler.
 int getrow(IMAGE* image, uint16_t* buffer, uint32_t y, uint32_t z);
 int putrow(IMAGE* image, const uint16_t* buffer, uint32_t y, uint32_t z);

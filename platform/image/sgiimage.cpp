@@ -31,29 +31,33 @@ const char* SgiStatusText(SgiStatus s) {
 }
 
 SgiStatus SgiImage::open(const std::string& path, bool anyDepth) {
-  data_.clear();
-  width_ = height_ = channels_ = 0;
   // Not blocking: a FIFO or a device is refused below instead of waiting for a writer.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return SgiStatus::CannotOpen;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  if (fd < 0) {
+    data_.clear();
+    width_ = height_ = channels_ = 0;
     return SgiStatus::CannotOpen;
   }
-  if (uint64_t(st.st_size) > SgiMaxPictureBytes + 8ull * 65535 * 4 + 512) {
-    ::close(fd);  // larger than any picture that is read whole
-    return SgiStatus::TooLarge;
-  }
+  SgiStatus s = openDescriptor(fd, anyDepth);
+  ::close(fd);
+  return s;
+}
+
+SgiStatus SgiImage::openDescriptor(int fd, bool anyDepth) {
+  data_.clear();
+  width_ = height_ = channels_ = 0;
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return SgiStatus::CannotOpen;
+  if (uint64_t(st.st_size) > SgiMaxPictureBytes + 8ull * 65535 * 4 + 512)
+    return SgiStatus::TooLarge;  // larger than any picture that is read whole
   std::vector<uint8_t> bytes(size_t(st.st_size));
   size_t got = 0;
   while (got < bytes.size()) {
-    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, off_t(got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += size_t(n);
   }
-  ::close(fd);
   bytes.resize(got);
   return openMemory(std::move(bytes), anyDepth);
 }

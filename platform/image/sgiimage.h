@@ -32,6 +32,9 @@ class SgiImage {
  public:
   // `anyDepth` also accepts 2 bytes a channel and more than 4 channels.
   SgiStatus open(const std::string& path, bool anyDepth = false);
+  // The same from a descriptor the caller opened (and closes): a regular file, read whole
+  // from its start.
+  SgiStatus openDescriptor(int fd, bool anyDepth = false);
   SgiStatus openMemory(std::vector<uint8_t> bytes, bool anyDepth = false);
 
   uint32_t width() const { return width_; }

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/image/image.h"
 #include "tests/program/program_run.h"
 #include "tests/support/png.h"
 
@@ -13,6 +14,28 @@ namespace {
 using namespace program_run;
 
 class PaintStartUp : public ProgramRun {};
+
+// With the script's pen every press carries a pressure.
+std::string PenClick(int x, int y) {
+  return "move " + std::to_string(x) + " " + std::to_string(y) +
+         "\npressure 1\npress LEFTMOUSE\nidle\npressure 0\nrelease LEFTMOUSE\nidle\n";
+}
+std::string PenTap(int x, int y) {
+  const std::string at = "move " + std::to_string(x) + " " + std::to_string(y) + "\n";
+  std::string s = at + "pressure 1\npress LEFTMOUSE\n";
+  for (int i = 0; i < 5; i++) s += at;
+  return s + "pressure 0\nrelease LEFTMOUSE\nidle\n";
+}
+// To the desktop, a colour-bars clip of three frames, and into paint on it with a destination.
+std::string PenBack() { return PenClick(1160, 37); }
+std::string BarsIntoPaint() {
+  const std::string toDesktop = PenClick(1160, 40) + PenClick(940, 40);
+  const std::string bars = PenClick(535, 197) + PenClick(955, 187) + PenClick(955, 187) + PenClick(955, 187) +
+                           PenTap(1160, 187) + "key 3\\r\nidle\n" + PenClick(750, 187) + PenClick(640, 875) + PenBack();
+  const std::string toPaint = PenClick(135, 197) + PenClick(340, 149) + PenClick(640, 875) + PenClick(640, 675);
+  return toDesktop + bars + toPaint;
+}
+
 
 TEST_F(PaintStartUp, ShippedHomeConfiguresEveryLibraryAndStartsAndExitsCleanly) {
   const std::string cfg = ReadFile(home_ / "cfg/default.cfg");
@@ -70,21 +93,6 @@ TEST_F(PaintStartUp, AStrokeOnAFilmFramePaintsAlongThePenAndEndStores) {
   Outcome run = Start({}, "idle\n" + toSetup + format + apply + ExitHotKey);
   ASSERT_EQ(run.status, 0) << run.err;
 
-  // With the script's pen every press carries a pressure.
-  auto PenClick = [](int x, int y) {
-    return "move " + std::to_string(x) + " " + std::to_string(y) +
-           "\npressure 1\npress LEFTMOUSE\nidle\npressure 0\nrelease LEFTMOUSE\nidle\n";
-  };
-  auto PenTap = [](int x, int y) {
-    const std::string at = "move " + std::to_string(x) + " " + std::to_string(y) + "\n";
-    std::string s = at + "pressure 1\npress LEFTMOUSE\n";
-    for (int i = 0; i < 5; i++) s += at;
-    return s + "pressure 0\nrelease LEFTMOUSE\nidle\n";
-  };
-  const std::string toDesktop = PenClick(1160, 40) + PenClick(940, 40), back = PenClick(1160, 37);
-  const std::string bars = PenClick(535, 197) + PenClick(955, 187) + PenClick(955, 187) + PenClick(955, 187) +
-                           PenTap(1160, 187) + "key 3\\r\nidle\n" + PenClick(750, 187) + PenClick(640, 875) + back;
-  const std::string toPaint = PenClick(135, 197) + PenClick(340, 149) + PenClick(640, 875) + PenClick(640, 675);
   std::string stroke = "pressure 1\nmove 300 500\npress LEFTMOUSE\nidle\n";
   for (int x = 310; x <= 700; x += 10) stroke += "move " + std::to_string(x) + " 500\nidle\n";
   stroke += "pressure 0\nrelease LEFTMOUSE\nidle\n";
@@ -92,8 +100,8 @@ TEST_F(PaintStartUp, AStrokeOnAFilmFramePaintsAlongThePenAndEndStores) {
   auto shot = [&](const std::string& name) { return "move 20 260\nidle\nscreenshot " + (dir_ / name).string() + "\n"; };
   const std::string frames = PenClick(416, 157) + PenClick(332, 157);
   // A pen pressure in the script's first lines: the program reads the script's pen as a tablet.
-  run = Start({}, "pressure 0\nidle\n" + toDesktop + bars + toPaint + shot("entered.png") + stroke + shot("stroke.png") + frames +
-                      shot("back.png") + PenClick(1160, 37) + shot("stored.png") + ExitHotKey);
+  run = Start({}, "pressure 0\nidle\n" + BarsIntoPaint() + shot("entered.png") + stroke + shot("stroke.png") + frames +
+                      shot("back.png") + PenBack() + shot("stored.png") + ExitHotKey);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string log = Log();
   EXPECT_NE(log.find("\t[Paint]\tPaintSelect\n"), std::string::npos) << log;
@@ -133,6 +141,86 @@ TEST_F(PaintStartUp, AStrokeOnAFilmFramePaintsAlongThePenAndEndStores) {
   EXPECT_EQ(changed, 0u);
   EXPECT_EQ(lost, 0u);
   EXPECT_LT(GoldenDiffer(dir_ / "stroke.png", "paint_stroke.png"), size_t(1280 * 1024 / 1000));
+}
+
+// The library pages: a geometry with a cut-out paste loaded, the canvas and the geometry saved,
+// both wiped by loading a blank picture and an empty geometry, then loaded back. The canvas
+// saved again equals the first picture, the geometry saved again carries the same strokes and
+// the same paste picture.
+TEST_F(PaintStartUp, LibraryPagesSaveAndLoadAPictureAndGeometryWithAPaste) {
+  const fs::path pictures = home_ / "paint/picture", geometry = home_ / "paint/geometry", cutouts = home_ / "paint/cutout";
+  auto picture = [](const fs::path& path, uint32_t w, uint32_t h, uint32_t dim, uint32_t z, int seed) {
+    IMAGE* im = iopen(path.c_str(), "w", RLE(1), dim, w, h, z);
+    ASSERT_NE(im, nullptr);
+    std::vector<uint16_t> row(w);
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t c = 0; c < z; ++c) {
+        for (uint32_t x = 0; x < w; ++x) row[x] = uint16_t(seed < 0 ? 90 : (x / 4 + y / 3 + c * 60 + uint32_t(seed)) & 0xFF);
+        putrow(im, row.data(), y, c);
+      }
+    ASSERT_EQ(iclose(im), 0);
+  };
+  picture(pictures / "wipe.sgi", 2048, 1556, 3, 3, -1);
+  picture(cutouts / "withpaste.blob.sgi", 40, 30, 4, 4, 7);
+  WriteFile(geometry / "withpaste.geom",
+            "64255 4\n{\n   name 'cut'\n   type 6\n   paste_prefix_name withpaste\n   paste_name blob\n}\n");
+  WriteFile(geometry / "empty.geom", "64255 4\n");
+
+  // The Load and Save buttons of the paint menu open their pages; on a page the Picture and
+  // Geometry items open the browser, which takes a typed name; Back returns to the canvas.
+  const std::string load = PenClick(770, 77), save = PenClick(914, 77), pageBack = PenClick(1160, 37);
+  auto named = [&](int x, int y, const std::string& name) { return PenClick(x, y) + "key " + name + "\\r\nidle\n"; };
+  auto pictureItem = [&](const std::string& name) { return named(135, 917, name); };
+  auto geometryItem = [&](const std::string& name) { return named(135, 873, name); };
+  auto shot = [&](const std::string& name) { return "move 20 1000\nidle\nscreenshot " + (dir_ / name).string() + "\n"; };
+  const std::string script = BarsIntoPaint() + load + geometryItem("withpaste") + pageBack +
+                             shot("entered.png") + save + pictureItem("bars") + geometryItem("kept") + pageBack +
+                             load + pictureItem("wipe") + geometryItem("empty") + pageBack + shot("wiped.png") + load +
+                             pictureItem("bars") + geometryItem("kept") + pageBack + shot("loaded.png") + save +
+                             pictureItem("again") + geometryItem("again") + pageBack + PenBack();
+  const Outcome run = Start({}, "pressure 0\nidle\n" + script + ExitHotKey);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("AddressSanitizer"), std::string::npos) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("]\tSaveGeometry\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("PaintLoadPage\n"), std::string::npos) << log;
+
+  // The picture: saved, wiped, loaded and saved again without a change.
+  const std::string first = ReadFile(pictures / "bars.sgi"), again = ReadFile(pictures / "again.sgi");
+  ASSERT_GT(first.size(), 512u);
+  EXPECT_EQ(again, first);
+  EXPECT_NE(ReadFile(pictures / "wipe.sgi"), first);
+  std::vector<uint8_t> wiped, loaded, entered;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ReadPngRgba((dir_ / "entered.png").string(), &entered, &w, &h));
+  ASSERT_TRUE(ReadPngRgba((dir_ / "wiped.png").string(), &wiped, &w, &h));
+  ASSERT_TRUE(ReadPngRgba((dir_ / "loaded.png").string(), &loaded, &w, &h));
+  // The canvas, above the rows (y from the bottom).
+  auto canvasDiffers = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    size_t n = 0;
+    for (int y = 210; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const size_t at = (size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4;
+        n += a[at] != b[at] || a[at + 1] != b[at + 1] || a[at + 2] != b[at + 2];
+      }
+    return n;
+  };
+  EXPECT_GT(canvasDiffers(wiped, entered), 0u);
+  EXPECT_EQ(canvasDiffers(loaded, entered), 0u) << "the canvas shows the saved picture again";
+
+  // The geometry: the same strokes under the other name, and one paste picture each, alike.
+  auto strokes = [&](const std::string& name) {
+    std::istringstream in(ReadFile(geometry / (name + ".geom")));
+    std::string line, out;
+    while (std::getline(in, line))
+      if (line.find("paste_prefix_name") == std::string::npos) out += line + "\n";
+    return out;
+  };
+  EXPECT_NE(strokes("kept").find("paste_name blob"), std::string::npos) << strokes("kept");
+  EXPECT_EQ(strokes("again"), strokes("kept"));
+  const std::string paste = ReadFile(cutouts / "kept.blob.sgi");
+  EXPECT_GT(paste.size(), 512u);
+  EXPECT_EQ(ReadFile(cutouts / "again.blob.sgi"), paste);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The open-image calls: pictures of dimension 4 (3 or 4 channels) and the header's spare word,
 // read after iopen and written at iclose.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -53,6 +55,52 @@ TEST(ImageOpen, DimensionFourKeepsTheSpareWord) {
     EXPECT_EQ(iopen(path.c_str(), "r"), nullptr);
   }
   i_seterror(nullptr);
+}
+
+
+// Reading from a descriptor the caller opened (openat with O_NOFOLLOW, say): the picture from
+// the start of the file whatever the descriptor's position, the descriptor left open; a
+// directory, a truncated picture and a closed descriptor are refused.
+TEST(ImageOpen, ReadsFromADescriptorAndLeavesItOpen) {
+  i_seterror(quiet);
+  const std::string path = std::string(ZELKO_TEST_TMP) + "/byfd.sgi";
+  IMAGE* w = iopen(path.c_str(), "w", RLE(1), 3, 3, 2, 3);
+  ASSERT_NE(w, nullptr);
+  for (uint32_t z = 0; z < 3; ++z)
+    for (uint32_t y = 0; y < 2; ++y) {
+      std::vector<uint16_t> row = {uint16_t(z), uint16_t(y), 200};
+      putrow(w, row.data(), y, z);
+    }
+  ASSERT_EQ(iclose(w), 0);
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(lseek(fd, 100, SEEK_SET), 100);
+  IMAGE* r = fiopen(fd, "r");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->xsize, 3u);
+  EXPECT_EQ(r->ysize, 2u);
+  EXPECT_EQ(r->zsize, 3u);
+  std::vector<uint16_t> row(3);
+  ASSERT_EQ(getrow(r, row.data(), 1, 2), 0);
+  EXPECT_EQ(row, (std::vector<uint16_t>{2, 1, 200}));
+  EXPECT_EQ(iclose(r), 0);
+  EXPECT_EQ(fcntl(fd, F_GETFD), 0) << "the descriptor stays open";
+
+  const std::string shortPath = std::string(ZELKO_TEST_TMP) + "/byfd-short.sgi";
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::ofstream(shortPath, std::ios::binary).write(bytes.data(), 300);
+  }
+  int shortFd = open(shortPath.c_str(), O_RDONLY);
+  int dirFd = open(ZELKO_TEST_TMP, O_RDONLY | O_DIRECTORY);
+  for (int bad : {shortFd, dirFd, -1}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(fiopen(bad, "r"), nullptr);
+  }
+  close(shortFd);
+  close(dirFd);
+  close(fd);
 }
 
 }  // namespace

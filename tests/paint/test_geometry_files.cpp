@@ -1,0 +1,294 @@
+// Geometry and auto-paint files: the header check, the paste pictures written once a paste and
+// read back with the strokes, the empty save, the conversion of files older than 4.0, names
+// from a file that would leave the cut-out library, and failures that leave the lists as they
+// were.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "channels/channel.h"
+#include "dve/dve.h"
+#include "paint/flows.h"
+#include "paint/geometry_files.h"
+#include "paint/modes.h"
+#include "paint/paste.h"
+#include "paint/stroke_list.h"
+#include "paint/stroke_text.h"
+#include "paint/stroke_undo.h"
+#include "platform/image/image.h"
+#include "tests/paint/library_files_fixture.h"
+#include "tests/paint/picture_file.h"
+#include "tests/paint/stroke_list_fixture.h"
+
+namespace {
+
+using namespace library_files_test;
+using paint_test::reported;
+using stroke_list_test::appendNew;
+using stroke_list_test::order;
+
+class GeometryFiles : public LibraryFiles {
+ protected:
+  Keep<int32_t> kclip{PaintClipSelect};
+  void SetUp() override {
+    LibraryFiles::SetUp();
+    PaintClipSelect = 4;  // no clips: the corrections after a load have nothing to reload
+    release();
+  }
+  void TearDown() override {
+    release();
+    LibraryFiles::TearDown();
+  }
+  static void release() {
+    p_disposeAllStrokes(&paintGeometryStrokes, 0);
+    p_disposeAllStrokes(&paintCutPasteStrokes, 0);
+    p_disposeAllStrokes(&paintStrokes, 0);
+    p_disposeAllStrokes(&autoPaintStrokes, 0);
+    autoPaintCurrentStroke = currentPaintStroke = nullptr;
+    p_clearUndoBuffer();
+    p_deleteAllPaste();
+    paintCurrentPaste = nullptr;
+  }
+  // A paste of w x h whose pixels count up from seed.
+  static PaintPaste* paste(const char* name, uint8_t seed, int32_t w = 5, int32_t h = 3) {
+    PaintPaste* p = p_addPaste(0, 0, w, h, 4, PaintPasteSingle, name);
+    for (int32_t i = 0; i < w * h * 4; ++i) p->data[i] = uint8_t(seed + i);
+    return p;
+  }
+  static PaintPaste* sequence(const char* name, int16_t first, int16_t last, int frames) {
+    PaintPaste* s = p_addPaste(0, 0, 0, 0, 4, PaintPasteSequence, name);
+    for (int n = 0; n < frames; ++n) {
+      PaintPaste* m = p_addPasteSequence(s, 0, 0, 4, 2, 4, n);
+      for (int i = 0; i < 4 * 2 * 4; ++i) m->data[i] = uint8_t(n * 40 + i);
+    }
+    p_setPasteSequenceStartEnd(s, first, last);
+    return s;
+  }
+  static PaintStroke* pasteStroke(PaintStroke** list, const char* name, const char* pasteName) {
+    PaintStroke* s = appendNew(list, name, 6);
+    p_free(&s->paste_name);
+    s->paste_name = p_strdup(pasteName);
+    return s;
+  }
+  // The stroke text of both lists, geometry first.
+  static std::string text() {
+    FILE* f = std::tmpfile();
+    p_writeStrokes(f, paintGeometryStrokes);
+    p_writeStrokes(f, paintCutPasteStrokes);
+    std::rewind(f);
+    std::string s;
+    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) s += char(c);
+    std::fclose(f);
+    return s;
+  }
+  static std::string lists() { return order(paintGeometryStrokes) + " | " + order(paintCutPasteStrokes); }
+  void replaceFirstLine(const std::string& file, const std::string& line) {
+    const Bytes b = fileBytes(file);
+    std::string s(b.begin(), b.end());
+    s = line + s.substr(s.find('\n'));
+    writeBytes(file, Bytes(s.begin(), s.end()));
+  }
+};
+
+// Both kinds of file: the header accepted within 0.0001 of version 4, each refusal its own
+// error with nothing in memory changed.
+TEST_F(GeometryFiles, HeaderIsCheckedBeforeAnythingChanges) {
+  appendNew(&paintGeometryStrokes, "kept");
+  struct Case {
+    const char* header;
+    int32_t geometry, autoPaint;  // -1: accepted
+  } cases[] = {{"64255 4", -1, -1},       {"64255 4.0001", -1, -1}, {"64255 4.001", 400, 402},
+               {"64256 4", 399, 401},     {"64255", 400, 402},      {"paint 4", 399, 401},
+               {"64255 3.5 trailing", -1, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    p_disposeAllStrokes(&autoPaintStrokes, 0);
+    appendNew(&autoPaintStrokes, "auto kept");
+    writeBytes(path("h.geom"), Bytes(c.header, c.header + std::strlen(c.header)));
+    std::FILE* f = std::fopen(path("h.geom").c_str(), "r");
+    int32_t magic = 0;
+    float version = 0;
+    const auto [error, text] = reported([&] { EXPECT_EQ(chkPaintGeomMagic(f, "h.geom", 0, &magic, &version), 1); });
+    std::fclose(f);
+    EXPECT_EQ(error, c.geometry);
+    if (error != -1) {
+      EXPECT_NE(text.find("h.geom"), std::string::npos) << text;
+    }
+    writeBytes(path("h.auto"), Bytes(c.header, c.header + std::strlen(c.header)));
+    char name[] = "h";
+    EXPECT_EQ(reported([&] { PaintLoadAutoPaint(name); }).first, c.autoPaint);
+    if (c.autoPaint != -1) {
+      EXPECT_EQ(reported([&] { PaintLoadGeometry(name); }).first, c.geometry);
+      EXPECT_EQ(lists(), "kept | ");
+      EXPECT_EQ(order(autoPaintStrokes), "auto kept");
+    }
+  }
+}
+
+// The strokes come back whole with their pastes; each paste is written once, under the
+// geometry file's name, a sequence frame by frame, one whose first frame lies above its last
+// not at all; after the load nothing is selected or current.
+TEST_F(GeometryFiles, SaveAndLoadKeepStrokesAndWriteEachPasteOnce) {
+  paste("p1", 10);
+  sequence("s", 0, 1, 2);
+  sequence("backwards", 2, 1, 3);
+  appendNew(&paintGeometryStrokes, "line")->selected = 1;
+  pasteStroke(&paintCutPasteStrokes, "first", "p1");
+  pasteStroke(&paintCutPasteStrokes, "second", "p1");
+  pasteStroke(&paintCutPasteStrokes, "moving", "s");
+  PaintStroke* none = pasteStroke(&paintCutPasteStrokes, "none", "backwards");
+  char name[] = "g";
+  PaintSaveGeometry(name);
+  EXPECT_EQ(lists(), "line | first second moving none");
+  EXPECT_EQ(paintStrokes, nullptr);
+  const std::vector<std::string> written = {"g.dve", "g.geom", "g.p1.sgi", "g.s.0.sgi", "g.s.1.sgi"};
+  EXPECT_EQ(files(), written);
+  // Without its pictures that stroke's paste could not be read back.
+  p_unlinkStroke(&paintCutPasteStrokes, none);
+  p_disposeStroke(&none);
+  PaintSaveGeometry(name);
+  const Bytes head = fileBytes(path("g.geom"));
+  EXPECT_EQ(std::string(head.begin(), head.begin() + 8), "64255 4\n");
+  const std::string before = text();
+
+  // Saved under another name, the same strokes write a second set.
+  char other[] = "h";
+  PaintSaveGeometry(other);
+  EXPECT_TRUE(fs::exists(path("h.p1.sgi")));
+
+  release();
+  paste("unrelated", 1);
+  char again[] = "g";
+  PaintLoadGeometry(again);
+  EXPECT_EQ(text(), before);
+  EXPECT_EQ(lists(), "line | first second moving");
+  EXPECT_EQ(currentPaintStroke, nullptr);
+  EXPECT_EQ(p_anySelectedStroke(paintGeometryStrokes), 0);
+  EXPECT_EQ(p_getPasteByName("unrelated"), nullptr);
+  const PaintPaste* p1 = p_getPasteByName("p1");
+  ASSERT_NE(p1, nullptr);
+  EXPECT_EQ(p1->kind, PaintPasteSingle);
+  EXPECT_EQ(p1->data[0], 10);
+  const PaintPaste* s = p_getPasteByName("s");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->kind, PaintPasteSequence);
+  EXPECT_EQ(s->end_frame, 1);
+  ASSERT_NE(s->members, nullptr);
+  ASSERT_NE(s->members->next, nullptr);
+  EXPECT_EQ(s->members->next->data[0], 40);
+}
+
+TEST_F(GeometryFiles, AnEmptySaveIsTheHeaderOnly) {
+  char name[] = "empty", autoName[] = "empty";
+  PaintSaveGeometry(name);
+  PaintSaveAutoPaint(autoName);
+  EXPECT_EQ(fileBytes(path("empty.geom")), (Bytes{'6', '4', '2', '5', '5', ' ', '4', '\n'}));
+  EXPECT_EQ(fileBytes(path("empty.auto")), (Bytes{'6', '4', '2', '5', '5', ' ', '4', '\n'}));
+  for (const std::string& f : files()) EXPECT_EQ(f.find(".sgi"), std::string::npos) << f;
+  appendNew(&autoPaintStrokes, "recorded");
+  PaintSaveAutoPaint(autoName);
+  p_disposeAllStrokes(&autoPaintStrokes, 0);
+  PaintLoadAutoPaint(autoName);
+  EXPECT_EQ(order(autoPaintStrokes), "recorded");
+  EXPECT_EQ(autoPaintCurrentStroke, nullptr);
+}
+
+// Files older than 4.0 keep the brush colour of filter strokes complemented: keys after
+// frame 0 are turned over with their fixed slopes; a 4.0 file is read as it is.
+TEST_F(GeometryFiles, FilesBeforeFourConvertFilterColours) {
+  PaintStroke* s = appendNew(&paintGeometryStrokes, "filtered");
+  s->filter_on = 1;
+  ASSERT_NE(s->chBrushColor, nullptr);
+  ASSERT_EQ(ChKeyAllocate(s->chBrushColor, 3), 1);
+  const float frames[3] = {0, 1, 5}, values[3] = {30, 20, 70};
+  for (int i = 0; i < 3; ++i) {
+    ChKeyStruct* k = ChGetKeyFromIndex(s->chBrushColor, i);
+    k->frame = frames[i], k->value = values[i];
+  }
+  ChKeyStruct* k1 = ChGetKeyFromIndex(s->chBrushColor, 1);
+  k1->leftAutomaticSlope = 0, k1->leftSlope = 2;
+  char name[] = "old";
+  PaintSaveGeometry(name);
+  struct Case {
+    const char* header;
+    float expected[3];
+    float slope;
+  } cases[] = {{"64255 4", {30, 20, 70}, 2}, {"64255 3.5", {30, 80, 30}, -2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    replaceFirstLine(path("old.geom"), c.header);
+    PaintLoadGeometry(name);
+    ASSERT_NE(paintGeometryStrokes, nullptr);
+    ChannelStruct* colour = paintGeometryStrokes->chBrushColor;
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(ChGetKeyFromIndex(colour, i)->value, c.expected[i]) << i;
+    EXPECT_FLOAT_EQ(ChGetKeyFromIndex(colour, 1)->leftSlope, c.slope);
+  }
+}
+
+// Paste names and prefixes that are no bare file names touch nothing outside the cut-out
+// directory: the save refuses the paste, the load never follows the name out nor a link.
+TEST_F(GeometryFiles, NamesFromAFileStayInTheCutOutLibrary) {
+  fs::create_directories(dir_ + "/lib");
+  std::snprintf(CutoutDirectory, PaintDirectorySize, "%s/lib", dir_.c_str());
+  paste("../../x", 1);
+  pasteStroke(&paintCutPasteStrokes, "escaping", "../../x");
+  char name[] = "g";
+  PaintSaveGeometry(name);
+  EXPECT_FALSE(fs::exists(dir_ + "/lib/g.../../x.sgi"));
+  EXPECT_FALSE(fs::exists(fs::path(dir_).parent_path() / "x.sgi"));
+  EXPECT_FALSE(fs::exists(fs::path(dir_) / "x.sgi"));
+  EXPECT_TRUE(fs::is_empty(dir_ + "/lib"));
+
+  // A file naming a prefix with a host and a directory: the prefix is dropped, the paste read
+  // from the library under its own name.
+  release();
+  const std::string stroke = "64255 4\n{\n   name 'cut'\n   type 6\n   paste_prefix_name h:/tmp/y\n   paste_name p\n}\n";
+  writeBytes(path("crafted.geom"), Bytes(stroke.begin(), stroke.end()));
+  paint_test::writePicture(dir_ + "/lib/p.sgi", 4, 3, 2, 4, [](uint32_t, uint32_t, uint32_t) { return uint16_t(9); });
+  char crafted[] = "crafted";
+  PaintLoadGeometry(crafted);
+  ASSERT_NE(paintCutPasteStrokes, nullptr);
+  EXPECT_EQ(paintCutPasteStrokes->paste_prefix_name, nullptr);
+  ASSERT_NE(p_getPasteByName("p"), nullptr);
+  EXPECT_EQ(p_getPasteByName("p")->data[0], 9);
+
+  // A companion that is a link is not followed.
+  fs::remove(dir_ + "/lib/p.sgi");
+  paint_test::writePicture(dir_ + "/outside.sgi", 4, 3, 2, 4, [](uint32_t, uint32_t, uint32_t) { return uint16_t(7); });
+  fs::create_symlink(dir_ + "/outside.sgi", dir_ + "/lib/p.sgi");
+  const std::string kept = lists();
+  EXPECT_NE(reported([&] { PaintLoadGeometry(crafted); }).second.find("UNIX"), std::string::npos);
+  EXPECT_EQ(lists(), kept);
+  EXPECT_EQ(p_getPasteByName("p")->data[0], 9) << "the pastes as they were";
+}
+
+// A paste picture that cannot be written or read abandons the operation with both lists as
+// they were, never stranded in the merge buffer.
+TEST_F(GeometryFiles, AFailingPastePictureLeavesBothListsAsTheyWere) {
+  paste("p1", 10);
+  appendNew(&paintGeometryStrokes, "line");
+  pasteStroke(&paintCutPasteStrokes, "cut", "p1");
+  fs::create_directories(path("g.p1.sgi"));  // a directory where the picture goes
+  char name[] = "g";
+  EXPECT_NE(reported([&] { PaintSaveGeometry(name); }).second.find(path("g.p1.sgi")), std::string::npos);
+  EXPECT_EQ(lists(), "line | cut");
+  EXPECT_EQ(paintStrokes, nullptr);
+
+  fs::remove(path("g.p1.sgi"));
+  PaintSaveGeometry(name);
+  fs::remove(path("g.p1.sgi"));  // now missing on the load
+  release();
+  appendNew(&paintGeometryStrokes, "before");
+  paste("old", 3);
+  const std::string kept = text();
+  EXPECT_NE(reported([&] { PaintLoadGeometry(name); }).second.find(path("g.p1.sgi")), std::string::npos);
+  EXPECT_EQ(lists(), "before | ");
+  EXPECT_EQ(text(), kept);
+  EXPECT_EQ(paintStrokes, nullptr);
+  ASSERT_NE(p_getPasteByName("old"), nullptr);
+  EXPECT_EQ(p_getPasteByName("p1"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,362 @@
+// The paint libraries' picture, mask, palette and cut-out files: where a picture lands on the
+// frame and what the next save writes, the mask modes, refused and damaged files, the palette
+// layout and its checks, and the cut-out sequences.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <tuple>
+
+#include "paint/library_files.h"
+#include "paint/paste.h"
+#include "platform/bytes/bigendian.h"
+#include "platform/image/image.h"
+#include "tests/paint/library_files_fixture.h"
+#include "tests/paint/picture_file.h"
+
+namespace {
+
+using namespace library_files_test;
+using paint_test::reported;
+using paint_test::writePicture;
+
+uint16_t sample(uint32_t x, uint32_t y, uint32_t c) { return uint16_t((x * 3 + y * 5 + c * 77 + 11) & 0xFF); }
+
+constexpr int Alpha = 0, Blue = 1, Green = 2, Red = 3;
+
+// The frame sizes of video and film; pictures one and two pixels wider and taller, and one
+// smaller by odd amounts, which is centred with the half-difference truncated.
+class PicturePlacement : public LibraryFiles, public ::testing::WithParamInterface<std::tuple<int, int>> {
+ protected:
+  PicturePlacement() : LibraryFiles(int16_t(std::get<0>(GetParam())), int16_t(std::get<1>(GetParam()))) {}
+};
+
+TEST_P(PicturePlacement, IsCentredAndTheNextSaveWritesTheLoadedArea) {
+  struct Case {
+    int dw, dh;         // picture size less the frame's
+    int sx, sy;         // first column and row read
+    int dx, dy;         // where they land
+  } cases[] = {{1, 1, 0, 0, 0, 0}, {2, 2, 1, 1, 0, 0}, {-101, -61, 0, 0, 50, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dw << " x " << c.dh);
+    SetUp();
+    const uint32_t w = uint32_t(W + c.dw), h = uint32_t(H + c.dh);
+    writePicture(path("in.sgi"), 3, w, h, 3, sample);
+    const Bytes before = dest_;
+    char name[] = "in";
+    PaintLoadPicture(name);
+    EXPECT_EQ(CanvasModified, 1);
+    const int cw = std::min<int>(int(w), W), ch = std::min<int>(int(h), H);
+    EXPECT_EQ(PaintCropLeftNumeric.Value, c.dx);
+    EXPECT_EQ(PaintCropRightNumeric.Value, c.dx + cw - 1);
+    EXPECT_EQ(PaintCropBottomNumeric.Value, c.dy);
+    EXPECT_EQ(PaintCropTopNumeric.Value, c.dy + ch - 1);
+    size_t wrong = 0, touched = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const uint8_t* p = dest(x, y);
+        const size_t at = (size_t(y) * W + size_t(x)) * 4;
+        touched += p[Alpha] != before[at];  // the alpha byte is never the picture's
+        const bool inside = x >= c.dx && x < c.dx + cw && y >= c.dy && y < c.dy + ch;
+        if (!inside) {
+          touched += std::memcmp(p, &before[at], 4) != 0;
+          continue;
+        }
+        const uint32_t fx = uint32_t(x - c.dx + c.sx), fy = uint32_t(y - c.dy + c.sy);
+        wrong += p[Red] != sample(fx, fy, 0) || p[Green] != sample(fx, fy, 1) || p[Blue] != sample(fx, fy, 2);
+      }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(touched, 0u);
+    if (c.dw >= 0) continue;
+    // The smaller picture comes back out as it went in.
+    char out[] = "out";
+    PaintSavePicture(out);
+    IMAGE* saved = iopen(path("out.sgi").c_str(), "r");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->xsize, w);
+    EXPECT_EQ(saved->ysize, h);
+    EXPECT_EQ(saved->zsize, 3u);
+    EXPECT_EQ(saved->dim, 3u);
+    EXPECT_EQ(saved->type, RLE(1));
+    iclose(saved);
+    EXPECT_TRUE(fs::exists(path("out.sgi.p")));
+    if (std::system("command -v compare >/dev/null 2>&1") != 0) continue;
+    const std::string result = path("compare.txt");
+    const std::string command =
+        "compare -metric AE 'sgi:" + path("in.sgi") + "' 'sgi:" + path("out.sgi") + "' null: 2>'" + result + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const Bytes text = fileBytes(result);
+    EXPECT_EQ(std::string(text.begin(), text.end()), "0");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, PicturePlacement,
+                         ::testing::Values(std::make_tuple(720, 486), std::make_tuple(2048, 1556)));
+
+// Mask drawing takes a fourth channel into the mask and leaves the mask alone without one;
+// with the mask in use the save adds the mask as a fourth channel (dimension 4); a mask file is
+// read from its first channel into all three colour bytes.
+TEST_F(LibraryFiles, MaskModesReadAndWriteTheMaskChannel) {
+  struct Case {
+    uint32_t channels;
+    bool maskRead;
+  } cases[] = {{3, false}, {4, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.channels);
+    SetUp();
+    MaskMode = 1;
+    writePicture(path("in.sgi"), c.channels == 4 ? 4 : 3, uint32_t(W), uint32_t(H), c.channels, sample);
+    const Bytes maskBefore = mask_;
+    char name[] = "in";
+    PaintLoadPicture(name);
+    EXPECT_EQ(dest(5, 7)[Red], sample(5, 7, 0));
+    if (!c.maskRead) {
+      EXPECT_EQ(mask_, maskBefore);
+      EXPECT_EQ(MaskModified, 0);
+      continue;
+    }
+    EXPECT_EQ(MaskModified, 1);
+    size_t wrong = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) wrong += maskAt(x, y)[Red] != sample(uint32_t(x), uint32_t(y), 3);
+    EXPECT_EQ(wrong, 0u);
+  }
+
+  MaskMode = 2;
+  PaintCropLeftNumeric.Value = 3, PaintCropRightNumeric.Value = 12;
+  PaintCropBottomNumeric.Value = 4, PaintCropTopNumeric.Value = 9;
+  char masked[] = "masked";
+  PaintSavePicture(masked);
+  IMAGE* image = iopen(path("masked.sgi").c_str(), "r");
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->dim, 4u);
+  EXPECT_EQ(image->zsize, 4u);
+  EXPECT_EQ(image->xsize, 10u);
+  EXPECT_EQ(image->ysize, 6u);
+  std::vector<uint16_t> row(10);
+  ASSERT_EQ(getrow(image, row.data(), 2, 3), 0);
+  EXPECT_EQ(row[1], maskAt(4, 6)[Red]);
+  ASSERT_EQ(getrow(image, row.data(), 2, 0), 0);
+  EXPECT_EQ(row[1], dest(4, 6)[Red]);
+  iclose(image);
+
+  writePicture(path("m.sgi"), 3, uint32_t(W), uint32_t(H), 3, sample);
+  char mask[] = "m";
+  MaskModified = 0;
+  PaintLoadMask(mask);
+  EXPECT_EQ(MaskModified, 1);
+  const uint8_t* p = maskAt(9, 2);
+  EXPECT_EQ(p[Red], sample(9, 2, 0));
+  EXPECT_EQ(p[Green], sample(9, 2, 0));
+  EXPECT_EQ(p[Blue], sample(9, 2, 0));
+  char saved[] = "msaved";
+  PaintSaveMask(saved);
+  IMAGE* back = iopen(path("msaved.sgi").c_str(), "r");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->zsize, 3u);
+  std::vector<uint16_t> whole(static_cast<size_t>(W));
+  for (uint32_t z = 0; z < 3; ++z) {
+    ASSERT_EQ(getrow(back, whole.data(), 2, z), 0);
+    EXPECT_EQ(whole[9], sample(9, 2, 0)) << z;
+  }
+  iclose(back);
+}
+
+// Refused and damaged files change nothing: a mask of four channels and a picture of two are
+// error 393, a truncated picture and a missing one the system error for the path.
+TEST_F(LibraryFiles, RefusedPicturesLeaveTheCanvasAndMask) {
+  writePicture(path("four.sgi"), 4, uint32_t(W), uint32_t(H), 4, sample);
+  writePicture(path("two.sgi"), 3, uint32_t(W), uint32_t(H), 2, sample);
+  writePicture(path("whole.sgi"), 3, uint32_t(W), uint32_t(H), 3, sample);
+  Bytes whole = fileBytes(path("whole.sgi"));
+  whole.resize(whole.size() - 40);
+  writeBytes(path("short.sgi"), whole);
+  struct Case {
+    void (*load)(char*);
+    const char* name;
+    int32_t error;  // 0: a system error
+  } cases[] = {{PaintLoadMask, "four", 393},
+               {PaintLoadPicture, "two", 393},
+               {PaintLoadPicture, "short", 0},
+               {PaintLoadMask, "short", 0},
+               {PaintLoadPicture, "absent", 0}};
+  const Bytes canvas = dest_, mask = mask_;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char name[32];
+    std::snprintf(name, sizeof name, "%s", c.name);
+    const auto [number, text] = reported([&] { c.load(name); });
+    if (c.error) {
+      EXPECT_EQ(number, c.error);
+    } else {
+      EXPECT_NE(text.find("UNIX"), std::string::npos) << text;
+    }
+    EXPECT_NE(text.find(path(std::string(c.name) + ".sgi")), std::string::npos) << text;
+    EXPECT_EQ(dest_, canvas);
+    EXPECT_EQ(mask_, mask);
+    EXPECT_EQ(CanvasModified, 0);
+    EXPECT_EQ(MaskModified, 0);
+    EXPECT_EQ(PaintCropRightNumeric.Value, W - 1);
+  }
+}
+
+// The palette file: the layout written, the versions and magic accepted, and a short body
+// refused with the palette as it was and not marked modified.
+TEST_F(LibraryFiles, PaletteFilesFollowTheLayoutAndDamagedOnesChangeNothing) {
+  for (size_t i = 0; i < palette_.size(); ++i) palette_[i] = uint8_t(i * 13 + i / 256);
+  const Bytes written = palette_;
+  char name[] = "colours";
+  PaintSavePalette(name);
+  Bytes expected(PaletteFileHeaderSize + written.size(), 0);
+  expected[0] = 0xFA, expected[1] = 0xF2;
+  expected[4] = 0x40, expected[5] = 0x60;  // 3.5 as a big-endian float
+  std::copy(written.begin(), written.end(), expected.begin() + PaletteFileHeaderSize);
+  EXPECT_EQ(fileBytes(path("colours.pal")), expected);
+  EXPECT_EQ(fs::status(path("colours.pal")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write);
+
+  auto variant = [&](const char* file, uint16_t magic, float version, size_t body) {
+    Bytes b = expected;
+    be::put16(b.data(), magic);
+    be::putf32(b.data() + 4, version);
+    for (size_t i = PaletteFileHeaderSize; i < b.size(); ++i) b[i] = uint8_t(~b[i]);
+    b.resize(PaletteFileHeaderSize + body);
+    writeBytes(path(file), b);
+  };
+  variant("v35.pal", 0xFAF2, 3.5f, PaletteDataBytes);
+  variant("v36.pal", 0xFAF2, 3.6f, PaletteDataBytes);
+  variant("magic.pal", 0xFAF3, 3.5f, PaletteDataBytes);
+  variant("short.pal", 0xFAF2, 3.5f, 1000);
+  writeBytes(path("header.pal"), Bytes(50, 0));
+  struct Case {
+    const char* name;
+    int32_t error;  // -1: loads
+  } cases[] = {{"v36", 397}, {"magic", 396}, {"short", 396}, {"header", 396}, {"absent", -1}, {"v35", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    palette_ = written;
+    PaletteModified = 0;
+    EXPECT_EQ(reported([&] { PaintLoadPaletteQuiet(c.name); }).first, c.error);
+    const bool loads = c.error == -1 && std::strcmp(c.name, "absent") != 0;
+    EXPECT_EQ(PaletteModified, loads ? 1 : 0);
+    if (!loads) {
+      EXPECT_EQ(palette_, written);
+      continue;
+    }
+    for (size_t i = 0; i < palette_.size(); ++i) ASSERT_EQ(palette_[i], uint8_t(~written[i])) << i;
+  }
+}
+
+// Cut-out sequences: any frame file chooses the sequence from frame 0 to the first file
+// missing; one file is a single paste; the save writes one file a frame under the new name.
+class CutSequences : public LibraryFiles {
+ protected:
+  void SetUp() override {
+    LibraryFiles::SetUp();
+    p_deleteAllPaste();
+  }
+  void TearDown() override {
+    p_deleteAllPaste();
+    LibraryFiles::TearDown();
+  }
+  void frames(std::initializer_list<int> numbers) {
+    for (int n : numbers)
+      writePicture(path("seq." + std::to_string(n) + ".sgi"), 4, 6, 4, 4,
+                   [n](uint32_t x, uint32_t y, uint32_t c) { return uint16_t(n * 16 + x + y * 6 + c); });
+  }
+};
+
+TEST_F(CutSequences, RunFromFrameZeroToTheFirstGap) {
+  struct Case {
+    std::initializer_list<int> files;
+    const char* chosen;
+    int16_t kind, last;
+    int members;
+  } cases[] = {{{0, 1, 2, 3, 4, 5, 6, 7}, "seq.7", PaintPasteSequence, 7, 8},
+               {{0, 1, 2, 4, 5}, "seq.4", PaintPasteSequence, 2, 3},
+               {{0}, "seq.0", PaintPasteSingle, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    SetUp();
+    frames(c.files);
+    char name[32];
+    std::snprintf(name, sizeof name, "%s", c.chosen);
+    PaintLoadCutSequence(name);
+    ASSERT_NE(paintPasteList, nullptr);
+    EXPECT_EQ(paintPasteList->next, nullptr) << "one paste";
+    const PaintPaste* p = paintPasteList;
+    EXPECT_STREQ(p->name, "seq");
+    EXPECT_EQ(p->kind, c.kind);
+    EXPECT_EQ(p->start_frame, 0);
+    EXPECT_EQ(p->end_frame, c.last);
+    EXPECT_EQ(paintCurrentPaste, p);
+    int members = 0;
+    for (const PaintPaste* m = p->members; m; m = m->next) {
+      EXPECT_EQ(m->data[3], uint8_t(members * 16)) << m->name;  // red of pixel (0, 0)
+      ++members;
+    }
+    EXPECT_EQ(members, c.members);
+    if (c.kind == PaintPasteSingle) {
+      ASSERT_NE(p->data, nullptr);
+      EXPECT_EQ(p->width, 6);
+      continue;
+    }
+    char out[] = "out";
+    PaintSaveCutSequence(out);
+    for (int n = 0; n <= c.last; ++n) {
+      SCOPED_TRACE(n);
+      IMAGE* image = iopen(path("out." + std::to_string(n) + ".sgi").c_str(), "r");
+      ASSERT_NE(image, nullptr);
+      std::vector<uint16_t> row(6);
+      ASSERT_EQ(getrow(image, row.data(), 0, 0), 0);
+      EXPECT_EQ(row[0], n * 16);
+      iclose(image);
+    }
+    EXPECT_FALSE(fs::exists(path("out." + std::to_string(c.last + 1) + ".sgi")));
+  }
+}
+
+// A cut-out is the current paste under its file's name; a second load of the same name keeps
+// one paste; pastes no cut-paste stroke uses go, the current one stays.
+TEST_F(CutSequences, ACutOutBecomesTheCurrentPaste) {
+  frames({0, 1});
+  char first[] = "seq.0", second[] = "seq.1", again[] = "seq.0";
+  PaintLoadCutout(first);
+  PaintLoadCutout(second);
+  ASSERT_NE(paintCurrentPaste, nullptr);
+  EXPECT_STREQ(paintCurrentPaste->name, "seq.1");
+  PaintLoadCutout(again);
+  EXPECT_STREQ(paintCurrentPaste->name, "seq.0");
+  EXPECT_EQ(paintCurrentPaste->data[3], 0);
+  int count = 0;
+  for (const PaintPaste* p = paintPasteList; p; p = p->next) ++count;
+  EXPECT_LE(count, 2);
+  char saved[] = "single";
+  PaintSaveCutout(saved);
+  IMAGE* image = iopen(path("single.sgi").c_str(), "r");
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->zsize, 4u);
+  iclose(image);
+}
+
+// A declined removal removes nothing; a declined overwrite writes nothing.
+TEST_F(CutSequences, DeclinedQuestionsChangeNoFile) {
+  frames({0, 1, 2});
+  char chosen[] = "seq.1";
+  declineNext();
+  EXPECT_EQ(reported([&] { PaintRemoveCutSequence(chosen); }).first, 10);
+  EXPECT_EQ(files(), (std::vector<std::string>{"seq.0.sgi", "seq.1.sgi", "seq.2.sgi"}));
+  holdAlt(true);
+  PaintRemoveCutSequence(chosen);
+  EXPECT_EQ(files(), std::vector<std::string>{});
+
+  writeBytes(path("kept.sgi"), Bytes{1, 2, 3});
+  char kept[] = "kept";
+  declineNext();
+  PaintSavePicture(kept);
+  EXPECT_EQ(fileBytes(path("kept.sgi")), (Bytes{1, 2, 3}));
+  holdAlt(true);
+  PaintSavePicture(kept);
+  EXPECT_GT(fileBytes(path("kept.sgi")).size(), 512u);
+}
+
+}  // namespace
