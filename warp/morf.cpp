@@ -25,6 +25,7 @@
 #include "warp/mesh/mesh_render.h"
 #include "warp/mesh/mesh_settings.h"
 #include "warp/morf_edit.h"
+#include "warp/morf_menu.h"
 #include "warp/warp.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -190,6 +191,8 @@ void MorfInit() {
     MorfViewer->GhostFunction = MorfChCursor;
     MorfViewer->DisplayFunction = MorfDisplay;
     MorfViewer->PCFunction = MorfPointerControl;
+    MorfViewer->KeyboardInputFunction = MorfKeyboardInput;
+    MorfViewer->KeyboardEventFunction = MorfKeyboardEvent;
   }
   if (MorfUndoA == nullptr) MorfUndoA = new MorfRecord{};
   if (MorfUndoB == nullptr) MorfUndoB = new MorfRecord{};
