@@ -173,6 +173,8 @@ void EnsureRecord() {
       MessageDisplay(688);
       ErrorAbort();
     }
+    // The input mode chosen before the first selection is the new record's.
+    if (MorfClipSelectValue >= 0 && MorfClipSelectValue < 4) MorfMain->ClipSelect = MorfClipSelectValue;
   }
   MorfCurrent = MorfMain;
   MorfClipSelectValue = MorfMain->ClipSelect;

@@ -167,9 +167,9 @@ void InterpolationAction(int32_t phase) {
   MorfRecord* r = R();
   if (r == nullptr || phase == 0) return;
   RampValue(r->Anim.Interpolate, MorfSrcInterpNumeric);
+  MorfUpdateAutoMesh();
   MorfLoadInputs();
   ViewingDraw(1);
-  MorfUpdateAutoMesh();
 }
 
 void RadiusAction(int32_t phase) {
