@@ -201,36 +201,16 @@ void MeshModeAction() {
   if (MorfRecord* r = R()) MorfSetEditMode(r->ChannelEditor, MorfMeshModeValue);
 }
 
-void SubMenuAction() {
-  if (MorfRecord* r = R()) r->SubMenuMode = MorfSubMenuValue;
-}
-void PlayLockAction() {
-  if (MorfRecord* r = R()) r->PlayLock = MorfPlayLockValue;
-}
-void TextureRenderAction() {
-  if (MorfRecord* r = R()) r->TextureRender = MorfTextureRenderValue;
-}
-void MoveModeAction() {
-  if (MorfRecord* r = R()) r->MoveMode = MorfMoveModeValue;
-}
-void AutoKeyAction() {
-  if (MorfRecord* r = R()) r->AutoKeyMode = MorfAutoKeyValue;
-}
-void UpdateModeAction() {
-  if (MorfRecord* r = R()) r->UpdateMode = MorfUpdateValue;
-}
-void UseDissolveCurvesAction() {
+// The rows that only copy their value into the record, and then run `after`.
+template <int32_t MorfRecord::*Field, int32_t* Value, void (*after)() = nullptr>
+void Copy() {
   MorfRecord* r = R();
   if (r == nullptr) return;
-  r->UseDissolveCurves = MorfUseDissolveCurvesValue;
-  ViewingDraw(1);
+  r->*Field = *Value;
+  if (after != nullptr) after();
 }
-void PropRadiusOnAction() {
-  MorfRecord* r = R();
-  if (r == nullptr) return;
-  r->PropRadiusOn = MorfPropRadiusOnValue;
-  MorfDrawRadius();
-}
+
+void RedrawViewer() { ViewingDraw(1); }
 
 // The selection of the current mesh moved by one image pixel along (ix, iy).
 void MoveOnePixel(float ix, float iy) {
@@ -301,7 +281,7 @@ MenuFunctionRecord MorfMenuFunctions[] = {
      [](int32_t) { ViewingGhost(); }},
     {"MorfProcess", Button, 0x1a, nullptr, MorfProcess, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"MorfResetAll", Button, 0x1a, nullptr, MorfResetAllAsk, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"MorfSetMenu", Int, 0x213, &MorfSubMenuValue, SubMenuAction, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"MorfSetMenu", Int, 0x213, &MorfSubMenuValue, Copy<&MorfRecord::SubMenuMode, &MorfSubMenuValue>, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"MorfLoad", File, 0x28e, &MorfLibraryLoad, LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"MorfSave", File, 0x28e, &MorfLibrarySave, LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"MorfRemove", File, 0x28e, &MorfLibraryRemove, LibraryFileInit, nullptr, 0, nullptr, MenuPickRect, nullptr},
@@ -328,16 +308,16 @@ MenuFunctionRecord MorfMenuFunctions[] = {
     {"MorfResolution", Int, 0x226, &MorfResolutionNumeric, ResolutionAction, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"MorfSamples", Int, 0x226, &MorfSamplesNumeric, SamplesAction, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"MorfKernelWidth", Float, 0x226, &MorfKernelWidthNumeric, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"MorfPlayLock", Toggle, 0x213, &MorfPlayLockValue, PlayLockAction, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"MorfPlayLock", Toggle, 0x213, &MorfPlayLockValue, Copy<&MorfRecord::PlayLock, &MorfPlayLockValue>, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"MorfTextureRepeat", Toggle, 0x213, &MorfTextureRepeatValue, TextureRepeatAction, nullptr, 1, nullptr, MenuPickRect, nullptr},
-    {"MorfTextureRender", Toggle, 0x213, &MorfTextureRenderValue, TextureRenderAction, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"MorfTextureRender", Toggle, 0x213, &MorfTextureRenderValue, Copy<&MorfRecord::TextureRender, &MorfTextureRenderValue>, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"MorfTextureInteract", Toggle, 0x213, &MorfTextureInteractValue, TextureInteractAction, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"MorfTexturePrecision", Int, 0x226, &MorfTexturePrecisionNumeric, PrecisionAction, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"MorfTextureYRes", Int, 0x6226, &MorfTextureYResNumeric, TextureSizeAction, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"MorfTextureXRes", Int, 0x6226, &MorfTextureXResNumeric, TextureSizeAction, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"MorfZAnim", Toggle, 0x213, &MorfZAnimValue, DepthAction, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"MorfDissolve", Int, 0x226, &MorfDissolveNumeric, DissolveAction, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"MorfUseDissolveCurves", Toggle, 0x213, &MorfUseDissolveCurvesValue, UseDissolveCurvesAction, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"MorfUseDissolveCurves", Toggle, 0x213, &MorfUseDissolveCurvesValue, Copy<&MorfRecord::UseDissolveCurves, &MorfUseDissolveCurvesValue, RedrawViewer>, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"MorfSrcInterp", Int, 0x226, &MorfSrcInterpNumeric, InterpolationAction, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"MorfMeshAdd", Int, 0x213, &MorfMeshModeValue, MeshModeAction, nullptr, 2, nullptr, MenuPickRect, nullptr},
     {"MorfMeshMove", Int, 0x213, &MorfMeshModeValue, MeshModeAction, nullptr, 0, nullptr, MenuPickRect, nullptr},
@@ -347,8 +327,8 @@ MenuFunctionRecord MorfMenuFunctions[] = {
     {"MorfMeshAuto", Int, 0x213, &MorfMeshModeValue, MeshModeAction, nullptr, 6, nullptr, MenuPickRect, nullptr},
     {"MorfMeshSubdivide", Int, 0x213, &MorfMeshModeValue, MeshModeAction, nullptr, 100, nullptr, MenuPickRect, nullptr},
     {"MorfMeshSplit", Int, 0x213, &MorfMeshModeValue, MeshModeAction, nullptr, 101, nullptr, MenuPickRect, nullptr},
-    {"MorfMoveMode", Int, 0x21b, &MorfMoveModeValue, MoveModeAction, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"MorfPropRadiusOn", Toggle, 0x213, &MorfPropRadiusOnValue, PropRadiusOnAction, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"MorfMoveMode", Int, 0x21b, &MorfMoveModeValue, Copy<&MorfRecord::MoveMode, &MorfMoveModeValue>, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"MorfPropRadiusOn", Toggle, 0x213, &MorfPropRadiusOnValue, Copy<&MorfRecord::PropRadiusOn, &MorfPropRadiusOnValue, MorfDrawRadius>, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"MorfPropRadius", Float, 0x226, &MorfPropRadiusNumeric, RadiusAction, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"MorfMeshCopy", Button, 0x21a, nullptr, MorfMeshCopy, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"MorfMeshPaste", Button, 0x21a, nullptr, MorfMeshPaste, nullptr, 0, nullptr, MenuPickRect, nullptr},
@@ -380,8 +360,8 @@ MenuFunctionRecord MorfMenuFunctions[] = {
     {"MorfChPasteChannel", Button, 0x21a, nullptr, MorfChPasteChannel, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"MorfChInterpType", Int, 0x21b, &MorfInterpTypeValue, MorfChInterpType, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"MorfChExtrapType", Int, 0x21b, &MorfExtrapTypeValue, MorfChExtrapType, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"MorfChAutoKey", Toggle, 0x213, &MorfAutoKeyValue, AutoKeyAction, nullptr, 1, nullptr, MenuPickRect, nullptr},
-    {"MorfUpdateMode", Toggle, 0x213, &MorfUpdateValue, UpdateModeAction, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"MorfChAutoKey", Toggle, 0x213, &MorfAutoKeyValue, Copy<&MorfRecord::AutoKeyMode, &MorfAutoKeyValue>, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"MorfUpdateMode", Toggle, 0x213, &MorfUpdateValue, Copy<&MorfRecord::UpdateMode, &MorfUpdateValue>, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"MorfFrame", Int, 0x226, &MorfFrameNumeric, MorfFrameAction, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"MorfFrames", Int, 0x226, &MorfFramesNumeric, MorfFramesAction, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"MorfTimeLine", Button, 0x212, &MorfFrameNumeric, MorfScrubTimeLine, nullptr, 0, MorfDisplayTimeLine, MenuPickRect, nullptr},

@@ -9,6 +9,7 @@
 #include <locale.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -292,6 +293,8 @@ bool ReadBody(const char* path, Reading& p) {
     Parse = nullptr;
   }
   std::fclose(f);
+  // The reason a setup is no setup, for the message that names it.
+  if (!good) errno = EINVAL;
   return good;
 }
 
@@ -317,12 +320,15 @@ bool ReadMeshes(const SetupNames& names, MeshMesh* (&meshes)[MorfMeshCount]) {
     files[k] = nullptr;
     if (meshes[k] == nullptr) {
       std::fprintf(stderr, "Error building mesh from file %s.\n", names.file[1 + k]);
+      errno = EINVAL;
       good = false;
     }
   }
+  const int reason = errno;
   for (FILE* f : files)
     if (f != nullptr) std::fclose(f);
   if (!good) DeleteAll(meshes);
+  errno = reason;
   return good;
 }
 
@@ -381,14 +387,19 @@ int32_t MorfSaveSetup(MorfRecord* r, const char* path) {
     else MeshSaveMesh(r->Meshes[k - 1], files[k]);
     good = Finish(files[k]);
   }
+  int reason = good ? 0 : errno;
   for (int32_t k = 0; k <= MorfMeshCount; ++k) {
     if (files[k] == nullptr) continue;
     const std::string temporary = Temporary(names.file[k]);
     if (good && std::rename(temporary.c_str(), names.file[k]) == 0) continue;
+    if (good) reason = errno;
     good = false;
     unlink(temporary.c_str());
   }
-  if (!good) return 0;
+  if (!good) {
+    errno = reason;
+    return 0;
+  }
   for (const char* name : names.file) LibrarySetPermissions(name);
   return 1;
 }
