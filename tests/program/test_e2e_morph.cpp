@@ -32,8 +32,8 @@ const std::string ToMorph =
 // A press at (x0, y0) dragged to (x1, y1) in steps, each place held.
 std::string Drag(int x0, int y0, int x1, int y1) {
   std::string s = "move " + std::to_string(x0) + " " + std::to_string(y0) + "\nidle\npress LEFTMOUSE\nidle\n";
-  for (int i = 1; i <= 8; i++)
-    s += "move " + std::to_string(x0 + (x1 - x0) * i / 8) + " " + std::to_string(y0 + (y1 - y0) * i / 8) + "\nidle\n";
+  for (int i = 1; i <= 4; i++)
+    s += "move " + std::to_string(x0 + (x1 - x0) * i / 4) + " " + std::to_string(y0 + (y1 - y0) * i / 4) + "\nidle\n";
   return s + "release LEFTMOUSE\nidle\n";
 }
 
