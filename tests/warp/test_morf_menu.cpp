@@ -37,7 +37,7 @@ bool Numeric(const MenuFunctionRecord& r) {
 }
 
 // One line a row: name, kind, attributes, integer; what it is bound to (the first row bound to
-// the same value, or the descriptor's value, minimum, maximum and step); which of action,
+// the same value, or the descriptor's minimum, maximum and step); which of action,
 // second action, display, pick and ghost it has.
 std::string Listing() {
   std::ostringstream out;
@@ -52,8 +52,9 @@ std::string Listing() {
       out << "-";
     } else if (Numeric(*r) && r->Kind != MENU_BUTTON) {
       const auto* n = static_cast<const NumericRecord*>(r->Data);
-      if (r->Kind == MENU_FLOAT) std::snprintf(line, sizeof line, "%g %g %g", n->FloatValue, n->FloatMin, n->FloatMax);
-      else std::snprintf(line, sizeof line, "%d %d %d", n->Value, n->Min, n->Max);
+      // The ranges: the values follow the record (MorfUpdateMenus).
+      if (r->Kind == MENU_FLOAT) std::snprintf(line, sizeof line, "%g %g", n->FloatMin, n->FloatMax);
+      else std::snprintf(line, sizeof line, "%d %d", n->Min, n->Max);
       out << line << " step " << n->Step;
     } else {
       out << (fresh ? "own" : "as " + first[r->Data]);
