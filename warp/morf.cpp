@@ -25,6 +25,7 @@
 #include "warp/mesh/mesh_render.h"
 #include "warp/mesh/mesh_settings.h"
 #include "warp/morf_edit.h"
+#include "warp/morf_menu.h"
 #include "warp/warp.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -172,6 +173,8 @@ void EnsureRecord() {
       MessageDisplay(688);
       ErrorAbort();
     }
+    // The input mode chosen before the first selection is the new record's.
+    if (MorfClipSelectValue >= 0 && MorfClipSelectValue < 4) MorfMain->ClipSelect = MorfClipSelectValue;
   }
   MorfCurrent = MorfMain;
   MorfClipSelectValue = MorfMain->ClipSelect;
@@ -190,6 +193,8 @@ void MorfInit() {
     MorfViewer->GhostFunction = MorfChCursor;
     MorfViewer->DisplayFunction = MorfDisplay;
     MorfViewer->PCFunction = MorfPointerControl;
+    MorfViewer->KeyboardInputFunction = MorfKeyboardInput;
+    MorfViewer->KeyboardEventFunction = MorfKeyboardEvent;
   }
   if (MorfUndoA == nullptr) MorfUndoA = new MorfRecord{};
   if (MorfUndoB == nullptr) MorfUndoB = new MorfRecord{};

@@ -1,0 +1,370 @@
+// Morph setup files on a 720 x 486 frame with a 2 x 2-patch mesh and keyed channels: the files
+// a save writes and the main file against its golden text; save, load and save; the rescale to
+// another frame size; damaged setups that must change nothing; the keyword rules of the
+// reader; failed saves that keep the earlier setup; removal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "base/error.h"
+#include "channels/channel.h"
+#include "channels/channel_io.h"
+#include "platform/irisgl/device.h"
+#include "platform/irisgl/internal.h"
+#include "tests/warp/morf_render_fixture.h"
+#include "warp/mesh/mesh_file.h"
+#include "warp/mesh/mesh_lock.h"
+#include "warp/morf_setup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+void Spill(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+// The text with its creation date lines masked.
+std::string Masked(std::string text) {
+  for (size_t at = text.find("CreationDate "); at != std::string::npos; at = text.find("CreationDate ", at + 1))
+    text.replace(at, text.find('\n', at) - at, "CreationDate -");
+  return text;
+}
+
+// A mesh file with its date and its mesh number (the creation order of the session) masked.
+std::string MaskedMesh(const std::string& text) {
+  std::string s = Masked(text);
+  const size_t at = s.find("\nMesh    ");
+  if (at != std::string::npos) s.replace(at, s.find('\n', at + 1) - at, "\nMesh -");
+  return s;
+}
+
+// Replaces the first line starting with `key` (the whole line), or removes it when `with` is
+// empty.
+std::string Edit(std::string text, const std::string& key, const std::string& with) {
+  const size_t at = text.find("\n" + key);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no line " << key;
+    return text;
+  }
+  const size_t end = text.find('\n', at + 1);
+  text.replace(at + 1, end - at, with.empty() ? "" : with + "\n");
+  return text;
+}
+
+template <class F>
+std::string Captured(F&& write) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* f = open_memstream(&buffer, &size);
+  write(f);
+  std::fclose(f);
+  std::string s(buffer, size);
+  std::free(buffer);
+  return s;
+}
+
+class MorfSetup : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { screen = new morffix::Screen(false); }
+  static void TearDownTestSuite() {
+    delete screen;
+    screen = nullptr;
+  }
+
+  void SetUp() override {
+    static int serial = 0;
+    dir = fs::path(ZELKO_TEST_TMP) / ("morf" + std::to_string(++serial));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::snprintf(MorfDirectory, sizeof MorfDirectory, "%s", dir.c_str());
+    morph = std::make_unique<morffix::Morph>(720, 486, false, 2);
+    MorfFramesNumeric.Value = 100;
+    MorfFrameNumeric = {{1}, {1}, {100}, 1.0f};
+    MorfClipSelectValue = 1;
+    MorfRecord* r = R();
+    r->ClipSelect = 1;
+    r->CompColor = 0x80402010u;
+    r->ShowMesh[1] = 1;
+    r->TexturePrecision = 0.5f;
+    r->KernelWidth = 1.5f;
+    // Keyed channels of mesh 0 and the dissolve; the meshes as the fixture placed them.
+    const MorfMeshChannels& c = r->Anim.Mesh[0];
+    for (auto [channel, frame, value] : {std::tuple{c.TranslateX, 1.0f, 10.0f}, std::tuple{c.TranslateX, 20.0f, 30.0f},
+                                         std::tuple{c.AxisY, 5.0f, -12.0f}, std::tuple{c.Rotation, 5.0f, 45.0f}}) {
+      ChSetValue(channel, value);
+      ChKey(channel, frame, 1);
+    }
+    MorfBackup();
+  }
+  void TearDown() override {
+    morph.reset();
+    MorfDirectory[0] = 0;
+    MorfClipSelectValue = 0;
+    MorfFramesNumeric = {{100}, {1}, {100000}, 1.0f};
+    MorfFrameNumeric = {{1}, {1}, {100}, 1.0f};
+    fs::permissions(dir, fs::perms::owner_all);
+    fs::remove_all(dir);
+  }
+
+  static MorfRecord* R() { return MorfCurrent; }
+  std::string Path(const char* name) { return (dir / (std::string(name) + ".morf")).string(); }
+  static std::string Mesh(const std::string& path, int k) { return path + ".Mesh" + std::to_string(k); }
+
+  // Everything a load may change: the options as a save writes them (with the date masked),
+  // the tree and the copy group, the six meshes, and the frame items.
+  static std::string State() {
+    MorfRecord* r = R();
+    std::string s = Captured([&](FILE* f) {
+      ChSaveGroupAscii(f, r->Anim.Root);
+      ChSaveGroupAscii(f, r->Anim.Mesh[MorfCopy].Group);
+      for (MeshMesh* mesh : r->Meshes) MeshSaveMesh(mesh, f);
+    });
+    char text[256];
+    std::snprintf(text, sizeof text, "frame %d of %d, max %d; ", MorfFrameNumeric.Value, MorfFramesNumeric.Value,
+                  MorfFrameNumeric.Max);
+    const std::string options = Captured([&](FILE* f) {
+      const std::string scratch = std::string(ZELKO_TEST_TMP) + "/state.morf";
+      if (MorfSaveSetup(r, scratch.c_str())) {
+        const std::string main = Slurp(scratch);
+        std::fputs(Masked(main.substr(0, main.find("\nAnim"))).c_str(), f);
+      }
+    });
+    return text + options + Masked(s);
+  }
+  // Changes to everything a load replaces.
+  static void Disturb() {
+    MorfRecord* r = R();
+    r->Resolution = 7;
+    r->CurrentMesh = 2;
+    r->CompColor = 0xff00ff00u;
+    ChSetValue(r->Anim.Mesh[1].ScaleX, 150);
+    ChKey(r->Anim.Mesh[1].ScaleX, 9.0f, 1);
+    for (MeshMesh* mesh : r->Meshes) MeshScaleValues(mesh, 1.25f, 0.75f);
+    MorfFramesNumeric.Value = 60;
+  }
+  // The record loaded from the setup at path.
+  static int32_t Load(const std::string& path) { return MorfLoadSetup(R(), path.c_str()); }
+
+  static inline morffix::Screen* screen = nullptr;
+  fs::path dir;
+  std::unique_ptr<morffix::Morph> morph;
+};
+
+TEST_F(MorfSetup, SaveWritesSevenFilesAndTheGoldenText) {
+  char path[LibraryPathSize];
+  LibraryMakePath(MorfDirectory, MorfExtension, "warp1", path);
+  ASSERT_EQ(MorfSaveSetup(R(), path), 1);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"warp1.morf", "warp1.morf.Mesh0", "warp1.morf.Mesh1", "warp1.morf.Mesh2",
+                                             "warp1.morf.Mesh3", "warp1.morf.Mesh4", "warp1.morf.Mesh5"}));
+  for (int k = 0; k < MorfMeshCount; ++k)
+    EXPECT_EQ(Slurp(Mesh(path, k)), Captured([&](FILE* f) { MeshSaveMesh(R()->Meshes[k], f); })) << k;
+  const std::string text = Slurp(path);
+  EXPECT_EQ(text.rfind("MorfFileVersion 1.0\nCreationDate ", 0), 0u);
+  const fs::path golden = fs::path(ZELKO_SOURCE_DIR) / "tests/warp/data/morf_setup.txt";
+  if (std::getenv("ZELKO_UPDATE_GOLDEN")) Spill(golden, Masked(text));
+  EXPECT_EQ(Masked(text), Slurp(golden));
+}
+
+// Saved, loaded and saved again: the same bytes, also when the program runs in a locale that
+// writes a decimal comma.
+TEST_F(MorfSetup, SaveLoadSaveGivesTheSameBytes) {
+  const std::string a = Path("a"), b = Path("b");
+  ASSERT_EQ(MorfSaveSetup(R(), a.c_str()), 1);
+  Disturb();
+  const std::string old = std::setlocale(LC_ALL, nullptr);
+  const bool comma = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+  ASSERT_EQ(Load(a), 1);
+  ASSERT_EQ(MorfSaveSetup(R(), b.c_str()), 1);
+  std::setlocale(LC_ALL, old.c_str());
+  EXPECT_EQ(Masked(Slurp(b)), Masked(Slurp(a)));
+  for (int k = 0; k < MorfMeshCount; ++k) EXPECT_TRUE(MaskedMesh(Slurp(Mesh(b, k))) == MaskedMesh(Slurp(Mesh(a, k)))) << k;
+  if (!comma) GTEST_LOG_(INFO) << "no de_DE.UTF-8 locale: the comma case was not run";
+}
+
+TEST_F(MorfSetup, RescalesOnlyToAnotherKnownFrameSize) {
+  struct Case {
+    const char* what;
+    int loadW, loadH;
+    bool dropSize;
+    float kx, ky;
+  };
+  const Case cases[] = {
+      {"film", 2048, 1556, false, 2048.0f / 720.0f, 1556.0f / 486.0f},
+      {"same size", 720, 486, false, 1, 1},
+      {"no frame size", 2048, 1556, true, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Path(c.what);
+    ASSERT_EQ(MorfSaveSetup(R(), path.c_str()), 1);
+    if (c.dropSize) Spill(path, Edit(Edit(Slurp(path), "FrameWidth", ""), "FrameHeight", ""));
+    std::vector<float> before;
+    for (MeshElement* e = R()->Meshes[1]->vertices.Head; e != nullptr; e = e->next) {
+      const float* p = static_cast<MeshVertex*>(e)->Point;
+      before.insert(before.end(), {p[0], p[1]});
+    }
+    const morffix::Saved frame;
+    FrameWidth = int16_t(c.loadW), FrameHeight = int16_t(c.loadH);
+    ASSERT_EQ(Load(path), 1);
+    const MorfMeshChannels& ch = R()->Anim.Mesh[0];
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(ch.TranslateX, 20), 30 * c.kx);
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(ch.AxisY, 5), -12 * c.ky);
+    EXPECT_FLOAT_EQ(ChGetInterpolatedValue(ch.Rotation, 5), 45);
+    size_t i = 0;
+    for (MeshElement* e = R()->Meshes[1]->vertices.Head; e != nullptr; e = e->next, i += 2) {
+      const float* p = static_cast<MeshVertex*>(e)->Point;
+      EXPECT_FLOAT_EQ(p[0], before[i] * c.kx);
+      EXPECT_FLOAT_EQ(p[1], before[i + 1] * c.ky);
+    }
+    // Back to the setup as it was saved, for the next case.
+    FrameWidth = 720, FrameHeight = 486;
+    ASSERT_EQ(Load(path), 1);
+  }
+}
+
+TEST_F(MorfSetup, ADamagedSetupChangesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> damage;
+  };
+  const Case cases[] = {
+      {"no MorfEnd", [](const std::string& p) { Spill(p, Edit(Slurp(p), "MorfEnd", "")); }},
+      {"end of file in the channels", [](const std::string& p) { Spill(p, Slurp(p).substr(0, Slurp(p).find("Anim") + 200)); }},
+      {"a value that is no number", [](const std::string& p) { Spill(p, Edit(Slurp(p), "Resolution", "Resolution ten")); }},
+      {"a mesh index outside the record", [](const std::string& p) { Spill(p, Edit(Slurp(p), "CurrentMesh", "CurrentMesh 9")); }},
+      {"a map to no mesh", [](const std::string& p) { Spill(p, Edit(Slurp(p), "MapBackDst", "MapBackDst 6")); }},
+      {"a missing mesh file", [](const std::string& p) { fs::remove(Mesh(p, 3)); }},
+      {"a truncated mesh file", [](const std::string& p) { Spill(Mesh(p, 5), Slurp(Mesh(p, 5)).substr(0, Slurp(Mesh(p, 5)).size() / 2)); }},
+      {"a corrupt mesh file", [](const std::string& p) { Spill(Mesh(p, 2), "MeshFileVersion 1.0\nNumPatches -5\n"); }},
+      {"no setup", [](const std::string& p) { fs::remove(p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Path("bad");
+    ASSERT_EQ(MorfSaveSetup(R(), path.c_str()), 1);
+    c.damage(path);
+    Disturb();
+    const std::string before = State();
+    const int32_t meshes = MeshList.Count;
+    EXPECT_EQ(Load(path), 0);
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(MeshList.Count, meshes);
+  }
+}
+
+TEST_F(MorfSetup, KeywordRules) {
+  struct Case {
+    const char* what;
+    std::function<std::string(std::string)> edit;
+    std::function<void()> before, check;
+  };
+  const Case cases[] = {
+      {"Frames 0 keeps the length and clamps the frame", [](std::string t) { return Edit(t, "Frames", "Frames 0"); },
+       [] { MorfFramesNumeric.Value = 60, MorfFrameNumeric.Value = 80; },
+       [] {
+         EXPECT_EQ(MorfFramesNumeric.Value, 60);
+         EXPECT_EQ(MorfFrameNumeric.Max, 60);
+         EXPECT_EQ(MorfFrameNumeric.Value, 60);
+       }},
+      {"Frames 50 lowers the frame", [](std::string t) { return Edit(t, "Frames", "Frames 50"); },
+       [] { MorfFrameNumeric.Value = 80, MorfFrameNumeric.Max = 100; },
+       [] {
+         EXPECT_EQ(MorfFramesNumeric.Value, 50);
+         EXPECT_EQ(MorfFrameNumeric.Max, 50);
+         EXPECT_EQ(MorfFrameNumeric.Value, 50);
+       }},
+      {"CompColor is red, green, blue, alpha", [](std::string t) { return Edit(t, "CompColor", "CompColor 255 0 0 255"); },
+       [] {}, [] { EXPECT_EQ(R()->CompColor, 0xff0000ffu); }},
+      {"the input mode chosen wins", [](std::string t) { return Edit(t, "ClipSelect", "ClipSelect 3"); },
+       [] { MorfClipSelectValue = 2; }, [] { EXPECT_EQ(R()->ClipSelect, 2); }},
+      {"unknown words, Mesh and TotalMeshes are passed over",
+       [](std::string t) {
+         return Edit(Edit(t, "TotalMeshes", "TotalMeshes 2\nMesh 4\nWobble 3 yes"), "Samples", "Samples 3");
+       },
+       [] {}, [] { EXPECT_EQ(R()->Samples, 3); }},
+      {"a keyword the file lacks keeps its field", [](std::string t) { return Edit(t, "KernelWidth", ""); },
+       [] { R()->KernelWidth = 4.5f; }, [] { EXPECT_FLOAT_EQ(R()->KernelWidth, 4.5f); }},
+      {"ShowMesh reads six flags", [](std::string t) { return Edit(t, "0 1 0", "1 0 1 1 0 1 "); },
+       [] {}, [] { EXPECT_EQ(std::vector<int32_t>(R()->ShowMesh, R()->ShowMesh + 6), (std::vector<int32_t>{1, 0, 1, 1, 0, 1})); }},
+  };
+  const std::string path = Path("rules");
+  ASSERT_EQ(MorfSaveSetup(R(), path.c_str()), 1);
+  const std::string text = Slurp(path);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Spill(path, c.edit(text));
+    c.before();
+    ASSERT_EQ(Load(path), 1);
+    c.check();
+  }
+}
+
+// A save that cannot write every file leaves the setup saved before as it was, with no
+// temporary file behind.
+TEST_F(MorfSetup, AFailedSaveKeepsTheEarlierSetup) {
+  const std::string path = Path("kept");
+  ASSERT_EQ(MorfSaveSetup(R(), path.c_str()), 1);
+  std::vector<std::string> before;
+  for (int k = -1; k < MorfMeshCount; ++k) before.push_back(Slurp(k < 0 ? path : Mesh(path, k)));
+  Disturb();
+  // A directory where the fourth mesh's temporary file would go.
+  fs::create_directory(Mesh(path, 3) + ".new");
+  EXPECT_EQ(MorfSaveSetup(R(), path.c_str()), 0);
+  fs::remove(Mesh(path, 3) + ".new");
+  if (geteuid() != 0) {
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(MorfSaveSetup(R(), path.c_str()), 0);
+    fs::permissions(dir, fs::perms::owner_all);
+  }
+  for (int k = -1; k < MorfMeshCount; ++k) EXPECT_EQ(Slurp(k < 0 ? path : Mesh(path, k)), before[size_t(k + 1)]) << k;
+  for (const auto& e : fs::directory_iterator(dir)) EXPECT_NE(e.path().extension(), ".new") << e.path();
+}
+
+TEST_F(MorfSetup, AMeshNameTooLongIsRefusedBeforeAnyFile) {
+  const std::string path = (dir / std::string(LibraryPathSize - 7 - dir.string().size(), 'x')).string();
+  ASSERT_GT(path.size() + 7, size_t(LibraryPathSize));
+  int32_t error = 0;
+  try {
+    MorfSaveSetup(R(), path.c_str());
+  } catch (const ErrorUnwind& e) {
+    error = e.number;
+  }
+  EXPECT_EQ(error, ErrorMorfPathTooLong);
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(MorfSetup, RemoveDeletesAllSevenFiles) {
+  const std::string path = Path("gone");
+  ASSERT_EQ(MorfSaveSetup(R(), path.c_str()), 1);
+  Spill(path + ".p", "proxy");
+  Spill((dir / "other.morf").string(), "kept");
+  Library = &MorfLibraryRemove;
+  irisgl::detail::pushEvent(LEFTALTKEY, 1);  // Alt: removed without asking
+  char name[LibraryPathSize] = "gone";
+  EXPECT_EQ(MorfRemoveSetup(name), 1);
+  irisgl::detail::pushEvent(LEFTALTKEY, 0);
+  Library = nullptr;
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"other.morf"});
+}
+
+}  // namespace
