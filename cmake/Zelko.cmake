@@ -92,11 +92,14 @@ endfunction()
 # zelko_tests_in_one_process(): one more CTest test that runs the calling folder's whole test
 # program in a single process, so that what one test leaves behind (a partition, a map, a
 # standing mode) cannot go unseen while CTest runs every test as a process of its own. Such a
-# run takes minutes: its cost makes CTest start it first, beside the short tests.
+# run takes minutes: its cost makes CTest start it first, beside the short tests. It runs in
+# the optimised tree and not in the address-sanitised one, where every test already runs under
+# the sanitizers as a process of its own and the whole program in one process would cost as
+# much again.
 function(zelko_tests_in_one_process)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix ${rel})
-  if(TARGET ${prefix}_tests)
+  if(TARGET ${prefix}_tests AND NOT ZELKO_SANITIZE STREQUAL "address")
     add_test(NAME ${prefix}.AllTestsInOneProcess COMMAND ${prefix}_tests)
     set_tests_properties(${prefix}.AllTestsInOneProcess PROPERTIES LABELS "${prefix};one-process" TIMEOUT 1800
       COST 100000)
