@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,10 @@
 #include "base/home.h"
 #include "paint/brushdab.h"
 #include "paint/brushes.h"
+#include "paint/buffers.h"
+#include "paint/modes.h"
+#include "paint/palette.h"
+#include "paint/stamp.h"
 #include "paint/canvas_loop.h"
 #include "paint/controls.h"
 #include "paint/entry.h"
@@ -120,6 +125,24 @@ class CanvasLoop : public CanvasScreen {
     clear();
     p_frontbufferActive();
   }
+  // Writes the whole planes: front canvas, z paint, back mask store and value.
+  template <class P>
+  void load(const P& p) {
+    scrmask(0, SW - 1, 0, SH - 1);
+    wmpack(0xFFFFFFFF);
+    auto put = [](const std::vector<uint32_t>& v) {
+      std::vector<uint32_t> raw(v.size());
+      for (size_t i = 0; i < v.size(); ++i) px::store32(reinterpret_cast<uint8_t*>(&raw[i]), v[i]);
+      lrectwrite(0, 0, SW - 1, SH - 1, raw.data());
+    };
+    p_frontbufferActive();
+    put(p.front);
+    p_zbufferActive();
+    put(p.z);
+    p_backbufferActive();
+    put(p.back);
+    p_frontbufferActive();
+  }
   static std::vector<uint32_t> plane(int32_t source) {
     std::vector<uint32_t> raw(size_t(SW) * SH);
     readsource(source);
@@ -136,43 +159,169 @@ bool inDab(int x, int y) {
   return false;
 }
 
-int blend(int s, int d, int c) { return (s * c + d * (255 - c)) / 255; }
+// Rounded to the nearest, as the graphics blends.
+int blend(int s, int d, int c) { return (s * c + d * (255 - c) + 127) / 255; }
 
-TEST_F(CanvasLoop, PreparedMediaLayTheZPaintThroughTheCoverageInEachLayout) {
-  samples = {{70, 55, 0}, {85, 60, 0}, {85, 60, 0}};  // the third is still: no dab
-  constexpr uint32_t D = 0x00204060, S = 0x00C0A080, Back = 0x0000FF00;  // mask value 255, store 0
-  struct Case {
-    const char* name;
-    int32_t maskMode, show, both;
-  } cases[] = {{"plain", 0, 0, 0}, {"both", 0, 0, 1}, {"mask mode 2 plain", 2, 0, 0}, {"mask mode 1", 1, 0, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    next = 0;
-    MaskMode = c.maskMode, PaintShow = c.show, PaintBoth = c.both;
-    planes(D, S, Back);
-    PaintCanvasNow();
-    const auto front = plane(SRC_FRONT), back = plane(SRC_BACK);
-    int wrong = 0;
-    for (int y = 0; y < SH; ++y)
-      for (int x = 0; x < SW; ++x) {
-        const uint32_t f = front[size_t(y) * SW + size_t(x)], b = back[size_t(y) * SW + size_t(x)];
-        const bool in = inDab(x, y) && x >= PaintImageBufferX && x <= PaintImageBufferXX &&
-                        y >= PaintImageBufferY && y <= PaintImageBufferYY;
-        for (int ch = 0; ch < 3; ++ch) {
-          const int dv = int(D >> (8 * ch)) & 255, sv = int(S >> (8 * ch)) & 255;
-          const int want = in ? blend(sv, dv, 127) : dv;
-          if (std::abs(int((f >> (8 * ch)) & 255) - want) > 1 && wrong++ < 3)
-            ADD_FAILURE() << "front " << x << ", " << y << " channel " << ch;
+// The screen planes as the model lays the same squares into them: packed rgb of front, z and
+// back (back red the mask store K, green the mask value G, blue the mask of the both layout).
+struct Planes {
+  static constexpr int W = 160, H = 120;  // the test screen
+  std::vector<uint32_t> front, z, back;
+  static int at(uint32_t p, int ch) { return int(p >> (8 * ch)) & 255; }
+  static uint32_t rgb(int r, int g, int b) { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16; }
+  static size_t i(int x, int y) { return size_t(y) * W + size_t(x); }
+};
+// A canvas graded in x and y, a flat paint source, a mask store of full and empty 3-pixel
+// cells under a mask value of 200.
+Planes pattern() {
+  Planes p;
+  for (int y = 0; y < Planes::H; ++y)
+    for (int x = 0; x < Planes::W; ++x) {
+      p.front.push_back(Planes::rgb((x * 5) & 255, (y * 7) & 255, 0x40));
+      p.z.push_back(0x00C0A080);
+      p.back.push_back(Planes::rgb((x / 3 + y / 3) % 2 ? 255 : 0, 200, 0));
+    }
+  return p;
+}
+uint32_t blendRgb(uint32_t s, uint32_t d, int c) {
+  uint32_t out = 0;
+  for (int ch = 0; ch < 3; ++ch) out |= uint32_t(blend(Planes::at(s, ch), Planes::at(d, ch), c)) << (8 * ch);
+  return out;
+}
+uint32_t withRed(uint32_t p, int red) { return (p & ~0xFFu) | uint32_t(red); }
+
+struct Layer {
+  int32_t medium, maskMode, both;
+};
+constexpr int Coverage = 127, Half = 4;
+constexpr int16_t CloneDX = 10, CloneDY = -6;
+
+// The model of one stroke of 8-pixel square dabs at the samples, the pen starting on the first
+// sample, inside the image (ix1, iy1) .. (ix2, iy2). Pixels it leaves open (the morph's warped
+// disc) are marked in `loose`.
+Planes modelStroke(const Layer& l, const Planes& start, int ix1, int iy1, int ix2, int iy2, uint32_t paintColour,
+                   std::vector<bool>& loose) {
+  using P = Planes;
+  Planes m = start;
+  loose.assign(size_t(P::W) * P::H, false);
+  auto inImage = [&](int x, int y) { return x >= ix1 && x <= ix2 && y >= iy1 && y <= iy2; };
+  // Mask mode 0 takes from the working copy of the canvas, WipeColor (0) beyond the image;
+  // mask mode 2 from the front plane itself.
+  auto canvas = [&](const Planes& p, int x, int y) {
+    return inImage(x, y) || l.maskMode == 2 ? p.front[P::i(x, y)] : 0u;
+  };
+  const bool prepared = l.medium < 5;
+  const int x0 = samples[0].x, y0 = samples[0].y;
+  int px = x0, py = y0, lastX = 0, lastY = 0;
+  for (const Sample& s : samples) {
+    const int dx = s.x - px, dy = s.y - py;
+    px = s.x, py = s.y;
+    if (s.x == lastX && s.y == lastY) continue;
+    lastX = s.x, lastY = s.y;
+    const int x1 = s.x - Half, y1 = s.y - Half, x2 = s.x + Half - 1, y2 = s.y + Half - 1;
+    if (l.medium == 7) {
+      for (int y = y0 - 8; y < y0 + 8; ++y)
+        for (int x = x0 - 8; x < x0 + 8; ++x) loose[P::i(x, y)] = true;
+      continue;
+    }
+    // Smear copies from the dab moved back by the pen's motion, recursive clone (mask mode 0)
+    // from the dab moved by the clone offset; a smear source off the image copies nothing.
+    int ox = dx, oy = dy;
+    if (l.medium == 9) ox = -CloneDX, oy = -CloneDY;
+    const bool outside = l.medium == 5 && !(x1 - ox <= ix2 && x2 - ox >= ix1 && y1 - oy <= iy2 && y2 - oy >= iy1);
+    const Planes before = m;
+    for (int y = std::max(y1, iy1); y <= std::min(y2, iy2); ++y)
+      for (int x = std::max(x1, ix1); x <= std::min(x2, ix2); ++x) {
+        const uint32_t old = before.front[P::i(x, y)], oldK = before.back[P::i(x, y)];
+        const int k = P::at(oldK, 0);
+        if (l.maskMode == 1) {
+          int target = P::at(oldK, 1);  // the prepared media lay the mask value
+          switch (l.medium) {
+            case 5: target = outside ? k : P::at(before.back[P::i(x - ox, y - oy)], 0); break;
+            case 9: target = P::at(before.back[P::i(x + CloneDX, y + CloneDY)], 0); break;
+            case 6: target = P::at(start.back[P::i(x - s.x + x0, y - s.y + y0)], 0); break;
+            case 8: target = P::at(start.back[P::i(x0, y0)], 0); break;
+            case 10: target = 0; break;
+          }
+          m.back[P::i(x, y)] = withRed(oldK, blend(target, k, Coverage));
+          if (prepared) m.front[P::i(x, y)] = blendRgb(m.z[P::i(x, y)], old, Coverage);
+          continue;
         }
-        // The mask store moves toward the mask value by the coverage where the mask is painted.
-        const bool mask = c.both || c.maskMode == 1;
-        const int k = int(b & 255), wantK = mask && in ? blend(255, 0, 127) : 0;
-        if (std::abs(k - wantK) > 1 && wrong++ < 3) ADD_FAILURE() << "mask " << x << ", " << y;
+        uint32_t paint = m.z[P::i(x, y)];
+        switch (l.medium) {
+          case 5: paint = outside ? old : canvas(before, x - ox, y - oy); break;
+          case 9: paint = canvas(before, x - ox, y - oy); break;
+          case 6: paint = canvas(start, x - s.x + x0, y - s.y + y0); break;
+          case 8: paint = paintColour; break;
+          case 10: paint = 0; break;
+        }
+        uint32_t laid = blendRgb(paint, old, Coverage);
+        // Mask mode 2 puts the protected picture back where the mask is full: the z plane, or
+        // the canvas the drag's grab copied there.
+        const int mask = P::at(oldK, l.both ? 2 : 0);
+        if (l.maskMode == 2 && !prepared && mask == 255) laid = l.medium == 6 ? start.front[P::i(x, y)] : m.z[P::i(x, y)];
+        m.front[P::i(x, y)] = laid;
+        if (l.both && !(outside && l.maskMode == 0)) m.back[P::i(x, y)] = withRed(oldK, blend(P::at(oldK, 1), k, Coverage));
       }
-    EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(SaveBuffersMaskMode, c.maskMode);
-    EXPECT_EQ(ScreenModified, 1);
   }
+  return m;
+}
+
+TEST_F(CanvasLoop, EveryMediumLaysTheModelsSquaresInEachMaskModeAndLayout) {
+  // The third sample is still: no dab. The first smear dab has no motion, the second's source
+  // lies within the image, the fourth's beyond it.
+  samples = {{70, 55, 0}, {85, 60, 0}, {85, 60, 0}, {78, 52, 0}, {79, 66, 0}, {79, 20, 0}, {79, 64, 0}};
+  Keep<int16_t> kcx{CloneX}, kcy{CloneY};
+  Keep<uint32_t> kpc{PaintColor}, kwc{WipeColor};
+  Keep<int32_t> kbc{BrushColorNumeric.Value}, kfps{FramePixelSize};
+  FramePixelSize = SW * SH;  // the scratch buffers hold the screen
+  CloneX = CloneDX, CloneY = CloneDY;
+  PaintColor = 0x00336699;
+  WipeColor = 0;
+  BrushColorNumeric.Value = 100;  // the impression's mask target is the mask store itself
+  std::vector<uint8_t> tmp2(size_t(SW) * SH * 4), zbuf(size_t(SW) * SH * 4);
+  Keep<uint8_t*> kt2{PaintTmp2}, kzb{PaintZBuffer};
+  PaintTmp2 = tmp2.data(), PaintZBuffer = zbuf.data();
+  const char* names[] = {"solid", "clone", "", "", "", "smear", "drag", "morph", "impression", "recursive clone", "stamp"};
+  const Layer layers[] = {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 2, 0}, {0, 2, 1}};
+  const Planes start = pattern();
+  for (int32_t medium : {0, 1, 5, 6, 7, 8, 9, 10})
+    for (Layer l : layers) {
+      l.medium = medium;
+      SCOPED_TRACE(std::string(names[medium]) + " mask mode " + std::to_string(l.maskMode) + (l.both ? " both" : " plain"));
+      next = 0;
+      PointerX = samples[0].x, PointerY = samples[0].y;
+      MaskMode = l.maskMode, PaintShow = 0, PaintBoth = l.both, PaintMedium = medium;
+      if (medium == 10) {
+        p_resetStampBrush();
+        ASSERT_EQ(PaintLoadStampImage(0, 0), 1);  // a blank stamp of the brush size
+      }
+      load(start);
+      PaintCanvasNow();
+      std::vector<bool> loose;
+      const Planes want = modelStroke(l, start, PaintImageBufferX, PaintImageBufferY, PaintImageBufferXX,
+                                      PaintImageBufferYY, PaintColor, loose);
+      const auto front = plane(SRC_FRONT), back = plane(SRC_BACK);
+      int wrong = 0;
+      const bool maskPainted = l.maskMode == 1 || l.both;
+      for (int y = 0; y < SH; ++y)
+        for (int x = 0; x < SW; ++x) {
+          const size_t i = Planes::i(x, y);
+          if (loose[i]) continue;
+          // In mask mode 1 the media past the prepared ones show the mask over the picture.
+          const bool shown = l.maskMode == 1 && medium >= 5 && inDab(x, y);
+          for (int ch = 0; ch < 3 && !shown; ++ch)
+            if (std::abs(Planes::at(front[i], ch) - Planes::at(want.front[i], ch)) > 1 && wrong++ < 3)
+              ADD_FAILURE() << "front " << x << ", " << y << " channel " << ch << ": " << std::hex << front[i]
+                            << " want " << want.front[i];
+          if (maskPainted && std::abs(Planes::at(back[i], 0) - Planes::at(want.back[i], 0)) > 1 && wrong++ < 3)
+            ADD_FAILURE() << "mask " << x << ", " << y << ": " << std::hex << back[i] << " want " << want.back[i];
+        }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(SaveBuffersMaskMode, l.maskMode);
+      EXPECT_EQ(ScreenModified, 1);
+    }
+  p_resetStampBrush();
 }
 
 TEST_F(CanvasLoop, EdgeCasesOfTheLoop) {
