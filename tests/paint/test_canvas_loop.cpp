@@ -191,7 +191,7 @@ uint32_t blendRgb(uint32_t s, uint32_t d, int c) {
 uint32_t withRed(uint32_t p, int red) { return (p & ~0xFFu) | uint32_t(red); }
 
 struct Layer {
-  int32_t medium, maskMode, both;
+  int32_t medium, maskMode, both, show;
 };
 constexpr int Coverage = 127, Half = 4;
 constexpr int16_t CloneDX = 10, CloneDY = -6;
@@ -207,8 +207,10 @@ Planes modelStroke(const Layer& l, const Planes& start, int ix1, int iy1, int ix
   auto inImage = [&](int x, int y) { return x >= ix1 && x <= ix2 && y >= iy1 && y <= iy2; };
   // Mask mode 0 takes from the working copy of the canvas, WipeColor (0) beyond the image;
   // mask mode 2 from the front plane itself.
+  // In show mode the canvas is the back plane, and the front shows it over the dab.
+  auto plane = [&](const Planes& p) -> const std::vector<uint32_t>& { return l.show ? p.back : p.front; };
   auto canvas = [&](const Planes& p, int x, int y) {
-    return inImage(x, y) || l.maskMode == 2 ? p.front[P::i(x, y)] : 0u;
+    return inImage(x, y) || l.maskMode == 2 ? plane(p)[P::i(x, y)] : 0u;
   };
   const bool prepared = l.medium < 5;
   const int x0 = samples[0].x, y0 = samples[0].y;
@@ -232,7 +234,7 @@ Planes modelStroke(const Layer& l, const Planes& start, int ix1, int iy1, int ix
     const Planes before = m;
     for (int y = std::max(y1, iy1); y <= std::min(y2, iy2); ++y)
       for (int x = std::max(x1, ix1); x <= std::min(x2, ix2); ++x) {
-        const uint32_t old = before.front[P::i(x, y)], oldK = before.back[P::i(x, y)];
+        const uint32_t old = plane(before)[P::i(x, y)], oldK = before.back[P::i(x, y)];
         const int k = P::at(oldK, 0);
         if (l.maskMode == 1) {
           int target = P::at(oldK, 1);  // the prepared media lay the mask value
@@ -259,8 +261,10 @@ Planes modelStroke(const Layer& l, const Planes& start, int ix1, int iy1, int ix
         // Mask mode 2 puts the protected picture back where the mask is full: the z plane, or
         // the canvas the drag's grab copied there.
         const int mask = P::at(oldK, l.both ? 2 : 0);
-        if (l.maskMode == 2 && !prepared && mask == 255) laid = l.medium == 6 ? start.front[P::i(x, y)] : m.z[P::i(x, y)];
+        if (l.maskMode == 2 && !prepared && mask == 255 && !l.show)
+          laid = l.medium == 6 ? start.front[P::i(x, y)] : m.z[P::i(x, y)];
         m.front[P::i(x, y)] = laid;
+        if (l.show) m.back[P::i(x, y)] = laid;
         if (l.both && !(outside && l.maskMode == 0)) m.back[P::i(x, y)] = withRed(oldK, blend(P::at(oldK, 1), k, Coverage));
       }
   }
@@ -283,15 +287,24 @@ TEST_F(CanvasLoop, EveryMediumLaysTheModelsSquaresInEachMaskModeAndLayout) {
   Keep<uint8_t*> kt2{PaintTmp2}, kzb{PaintZBuffer};
   PaintTmp2 = tmp2.data(), PaintZBuffer = zbuf.data();
   const char* names[] = {"solid", "clone", "", "", "", "smear", "drag", "morph", "impression", "recursive clone", "stamp"};
-  const Layer layers[] = {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 2, 0}, {0, 2, 1}};
-  const Planes start = pattern();
+  // Show mode keeps the canvas in the back plane with a clear reveal; its mask mode 2 has no
+  // mask in memory.
+  const Layer layers[] = {{0, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {0, 1, 0, 0}, {0, 2, 0, 0}, {0, 2, 1, 0}, {0, 2, 0, 1}};
+  Keep<int32_t> kst{PaintShowTransp};
+  Keep<uint8_t*> kmk{PaintMask}, ksb{PaintShowBuffer};
+  PaintShowSource = 0, PaintShowTransp = 0, PaintMask = nullptr, PaintShowBuffer = nullptr;
+  Planes shown = pattern();
+  shown.back = shown.front;
+  const Planes plain = pattern();
   for (int32_t medium : {0, 1, 5, 6, 7, 8, 9, 10})
     for (Layer l : layers) {
       l.medium = medium;
-      SCOPED_TRACE(std::string(names[medium]) + " mask mode " + std::to_string(l.maskMode) + (l.both ? " both" : " plain"));
+      SCOPED_TRACE(std::string(names[medium]) + " mask mode " + std::to_string(l.maskMode) +
+                   (l.both ? " both" : l.show ? " show" : " plain"));
+      const Planes& start = l.show ? shown : plain;
       next = 0;
       PointerX = samples[0].x, PointerY = samples[0].y;
-      MaskMode = l.maskMode, PaintShow = 0, PaintBoth = l.both, PaintMedium = medium;
+      MaskMode = l.maskMode, PaintShow = l.show, PaintBoth = l.both, PaintMedium = medium;
       if (medium == 10) {
         p_resetStampBrush();
         ASSERT_EQ(PaintLoadStampImage(0, 0), 1);  // a blank stamp of the brush size
@@ -314,6 +327,9 @@ TEST_F(CanvasLoop, EveryMediumLaysTheModelsSquaresInEachMaskModeAndLayout) {
             if (std::abs(Planes::at(front[i], ch) - Planes::at(want.front[i], ch)) > 1 && wrong++ < 3)
               ADD_FAILURE() << "front " << x << ", " << y << " channel " << ch << ": " << std::hex << front[i]
                             << " want " << want.front[i];
+          for (int ch = 0; ch < 3 && l.show; ++ch)
+            if (std::abs(Planes::at(back[i], ch) - Planes::at(want.back[i], ch)) > 1 && wrong++ < 3)
+              ADD_FAILURE() << "canvas " << x << ", " << y << " channel " << ch;
           if (maskPainted && std::abs(Planes::at(back[i], 0) - Planes::at(want.back[i], 0)) > 1 && wrong++ < 3)
             ADD_FAILURE() << "mask " << x << ", " << y << ": " << std::hex << back[i] << " want " << want.back[i];
         }
