@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,9 @@
 #include "paint/stamp.h"
 #include "paint/canvas_loop.h"
 #include "paint/controls.h"
+#include "paint/dab_rules.h"
+#include "paint/brushcache.h"
+#include "base/message.h"
 #include "paint/entry.h"
 #include "paint/paint.h"
 #include "paint/save_buffers.h"
@@ -40,8 +44,10 @@ using paint_test::Keep;
 struct Sample {
   int16_t x, y;
   int64_t after;  // microseconds the timer moves on before this sample
+  float pressure = 1.0f;
 };
 std::vector<Sample> samples;
+std::vector<std::pair<float, float>> centres;  // the morph centre at each sample taken
 size_t next = 0;
 int64_t elapsed = 0;
 int naps = 0;
@@ -65,7 +71,8 @@ int32_t scriptedFlow() {
   PointerDeltaX = int16_t(s.x - PointerX), PointerDeltaY = int16_t(s.y - PointerY);
   PointerX = s.x, PointerY = s.y;
   PointerSubX = int16_t(s.x * 4), PointerSubY = int16_t(s.y * 4);
-  FloatPointerPressure = 1.0f;
+  FloatPointerPressure = s.pressure;
+  centres.emplace_back(MorphBrushCenter[0], MorphBrushCenter[1]);
   return PointerPressureOn = 1;
 }
 
@@ -84,6 +91,7 @@ class CanvasLoop : public CanvasScreen {
   void SetUp() override {
     CanvasScreen::SetUp();
     samples.clear();
+    centres.clear();
     next = 0;
     elapsed = 0;
     naps = 0;
@@ -408,6 +416,171 @@ TEST_F(CanvasLoop, EdgeCasesOfTheLoop) {
   EXPECT_EQ(LastPaintY, 55 - PaintImageBufferY);
   fs::remove_all(dir);
   std::snprintf(SetDirectory, sizeof SetDirectory, "%s", keptDirectory.c_str());
+}
+
+// The media's own edge cases. Full pressure lays the paint unblended, so a dab's pixels show
+// what the medium laid.
+class CanvasMedia : public CanvasLoop {
+ protected:
+  Keep<int32_t> kfps{FramePixelSize}, kimp{ImpressionSamplesNumeric.Value}, kbc{BrushColorNumeric.Value};
+  Keep<uint8_t*> kt2{PaintTmp2}, kzb{PaintZBuffer};
+  Keep<uint32_t> kpc{PaintColor}, kwc{WipeColor};
+  std::vector<uint8_t> tmp2, zbuf;
+
+  void SetUp() override {
+    CanvasLoop::SetUp();
+    FramePixelSize = SW * SH;
+    tmp2.assign(size_t(SW) * SH * 4, 0), zbuf.assign(size_t(SW) * SH * 4, 0);
+    PaintTmp2 = tmp2.data(), PaintZBuffer = zbuf.data();
+    BrushPressureNumeric.Value = 100;
+    WipeColor = 0;
+    MorphBrushShapeInit();
+    tevdef(1, 0, nullptr);
+    tevbind(TV_ENV0, 1);
+  }
+  void TearDown() override {
+    p_resetStampBrush();
+    CanvasLoop::TearDown();
+  }
+  void stroke(int32_t medium, int32_t maskMode) {
+    next = 0;
+    PaintMedium = medium, MaskMode = maskMode;
+    PointerX = samples[0].x, PointerY = samples[0].y;
+    PaintCanvasNow();
+  }
+  // The canvas graded in x and y; the mask store graded in x.
+  void graded() {
+    Planes p = pattern();
+    for (int y = 0; y < SH; ++y)
+      for (int x = 0; x < SW; ++x) p.back[Planes::i(x, y)] = Planes::rgb((x * 3) & 255, 200, 0);
+    load(p);
+  }
+  static uint32_t at(int32_t source, int x, int y) { return plane(source)[Planes::i(x, y)]; }
+};
+
+TEST_F(CanvasMedia, TheImpressionRampFollowsTheTargetOneSamplingPeriodLate) {
+  // Mask mode 1: the target is the mask store under the pen.
+  BrushColorNumeric.Value = 100;
+  samples = {{64, 50, 0}, {73, 50, 0}, {82, 50, 0}, {91, 50, 0}, {64, 60, 0}, {73, 60, 0},
+             {82, 60, 0}, {91, 60, 0}, {64, 70, 0}, {73, 70, 0}, {130, 70, 0}, {82, 70, 0}};
+  struct Case {
+    int32_t numeric, taken;  // below 1 the ramp takes 1
+  } cases[] = {{4, 4}, {0, 1}, {-3, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.numeric);
+    graded();
+    ImpressionSamplesNumeric.Value = c.numeric;
+    stroke(8, 1);
+    const auto back = plane(SRC_BACK);
+    auto target = [](int x) { return float((x * 3) & 255); };
+    float current = target(samples[0].x), last = current, step = 0;
+    int count = c.taken;
+    for (const Sample& s : samples) {
+      if (s.x > PaintImageBufferXX) continue;  // beyond the image: neither painted nor counted
+      if (--count == 0) {
+        step = (target(s.x) - last) / float(c.taken);
+        current = last, last = target(s.x), count = c.taken;
+      }
+      current = std::clamp(current + step, 0.0f, 255.0f);
+      EXPECT_NEAR(Planes::at(back[Planes::i(s.x, s.y)], 0), int(current), 1) << s.x << ", " << s.y;
+    }
+  }
+}
+
+TEST_F(CanvasMedia, ADragOfChangingSizeWritesTheGrabResampled) {
+  BrushSizeSource = 2;  // the size follows the pressure
+  SetDrawBrushFunctions();
+  graded();
+  std::vector<uint32_t> grab(64), half(16), laid(64);
+  readsource(SRC_FRONT);
+  lrectread(66, 51, 73, 58, grab.data());
+  ASSERT_EQ(p_resizeImage(grab.data(), 8, 8, 4, half.data(), 4, 4, 4), 1);
+  samples = {{70, 55, 0, 1.0f}, {85, 60, 0, 0.5f}, {76, 66, 0, 1.0f}};
+  stroke(6, 0);
+  readsource(SRC_FRONT);
+  lrectread(83, 58, 86, 61, laid.data());
+  auto colours = [](const uint32_t* p, size_t n) {
+    std::vector<uint32_t> c(n);
+    for (size_t i = 0; i < n; ++i) c[i] = px::load32(reinterpret_cast<const uint8_t*>(p + i)) & 0xFFFFFF;
+    return c;
+  };
+  EXPECT_EQ(colours(laid.data(), 16), colours(half.data(), 16));
+  lrectread(72, 62, 79, 69, laid.data());  // back at the grab size: the grab unchanged
+  EXPECT_EQ(colours(laid.data(), 64), colours(grab.data(), 64));
+}
+
+TEST_F(CanvasMedia, TheMorphCentreStaysOnTheCircleOfItsReach) {
+  graded();
+  const auto before = plane(SRC_FRONT);
+  // Out along x, further out, back in; then out on a diagonal.
+  samples = {{80, 60, 0}, {84, 60, 0}, {90, 60, 0}, {86, 60, 0}, {82, 57, 0}, {74, 51, 0}, {66, 43, 0}};
+  stroke(7, 0);
+  ASSERT_EQ(centres.size(), samples.size());
+  centres.emplace_back(MorphBrushCenter[0], MorphBrushCenter[1]);
+  auto reach = [](const std::pair<float, float>& c) { return std::hypot(c.first - 0.5, c.second - 0.5); };
+  EXPECT_NEAR(reach(centres[1]), 0.0, 1e-6);  // the first dab, at the start, pulls nothing
+  EXPECT_NEAR(reach(centres[2]), 0.45, 1e-6);
+  EXPECT_NEAR(reach(centres[3]), 0.45, 1e-6);
+  EXPECT_NEAR(centres[4].first, 0.45f, 1e-6);  // half a size back from the circle
+  EXPECT_NEAR(reach(centres[7]), 0.45, 1e-6);
+  EXPECT_LT(centres[7].first, 0.5f);
+  EXPECT_LT(centres[7].second, 0.5f);
+  // The warp redraws the disc of the start point and nothing beyond its square.
+  const auto after = plane(SRC_FRONT);
+  int changed = 0;
+  for (int y = 0; y < SH; ++y)
+    for (int x = 0; x < SW; ++x) {
+      const size_t i = Planes::i(x, y);
+      const bool square = x >= 72 && x < 88 && y >= 52 && y < 68;
+      if ((after[i] & 0xFFFFFF) != (before[i] & 0xFFFFFF)) {
+        ++changed;
+        EXPECT_TRUE(square) << x << ", " << y;
+      }
+    }
+  EXPECT_GT(changed, 20);
+}
+
+TEST_F(CanvasMedia, AStampWithoutImageSaysSoAndLaysThePaintColour) {
+  MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
+  static std::vector<std::string> shown;
+  shown.clear();
+  Keep<void (*)(const char*)> kbox{MessageDrawBox};
+  MessageDrawBox = [](const char* text) { shown.push_back(text); };
+  p_resetStampBrush();
+  PaintColor = 0x00336699;
+  graded();
+  samples = {{70, 55, 0}, {85, 60, 0}};
+  stroke(10, 0);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("no stamp image"), std::string::npos) << shown[0];
+  for (const Sample& s : samples) EXPECT_EQ(at(SRC_FRONT, s.x, s.y) & 0xFFFFFF, PaintColor) << s.x;
+}
+
+TEST_F(CanvasMedia, HugeDabsAndDabsPastTheScreenEdgesStayInTheirBuffers) {
+  // Frame-sized scratch buffers, a 400-pixel brush at zoom 8, dabs on and past every edge.
+  FramePixelSize = 40 * 30;
+  tmp2.assign(size_t(FramePixelSize) * 4, 0), zbuf.assign(size_t(FramePixelSize) * 4, 0);
+  PaintTmp2 = tmp2.data(), PaintZBuffer = zbuf.data();
+  std::vector<uint8_t> ip(size_t(FramePixelSize) * 4);
+  IP_Buffer = ip.data();
+  ASSERT_EQ(PaintLoadStampImage(0, 0), 1);
+  struct Case {
+    int32_t size, zoom;
+  } cases[] = {{400, 8}, {24, 1}};
+  for (const Case& c : cases)
+    for (int32_t medium : {0, 5, 6, 7, 8, 9, 10})
+      for (int32_t maskMode : {0, 1, 2})
+        for (int32_t layout : {0, 1, 2}) {
+          SCOPED_TRACE(std::to_string(c.size) + " medium " + std::to_string(medium) + " mask mode " +
+                       std::to_string(maskMode) + " layout " + std::to_string(layout));
+          setZoom(c.zoom);
+          BrushSizeNumeric.Value = c.size;
+          PaintShow = layout == 1, PaintBoth = layout == 2;
+          samples = {{80, 60, 0}, {-30, 60, 0}, {0, 60, 0}, {190, 60, 0}, {159, 60, 0},
+                     {80, -30, 0}, {80, 0, 0},  {80, 150, 0}, {80, 119, 0}, {-5, -5, 0}};
+          stroke(medium, maskMode);
+          EXPECT_EQ(ScreenModified, 1);
+        }
 }
 
 }  // namespace
