@@ -35,6 +35,10 @@
 #include "paint/zoom.h"
 #include "shell/pointer.h"
 #include "tests/paint/canvas_screen.h"
+#include "tests/paint/prepare_fixture.h"
+#include "tests/channels/golden.h"
+#include "tests/support/test_tmp.h"
+#include "paint/prepare.h"
 
 namespace {
 
@@ -581,6 +585,74 @@ TEST_F(CanvasMedia, HugeDabsAndDabsPastTheScreenEdgesStayInTheirBuffers) {
           stroke(medium, maskMode);
           EXPECT_EQ(ScreenModified, 1);
         }
+}
+
+
+// Three strokes on a frame as the operator sees them: a solid stroke, a clone of the picture
+// moved by the clone offset, and a smear pulling the picture along; the brush is the square
+// dab.
+class CanvasStrokes : public prepare_test::PrepareScreen {
+ protected:
+  CanvasStrokes() : PrepareScreen(128, 96) {}
+  Keep<int32_t> kmask{MaskMode}, kmed{PaintMedium}, kair{PaintContAirbrush}, ksize{BrushSizeNumeric.Value},
+      kpr{BrushPressureNumeric.Value}, kss{BrushSizeSource}, kps{BrushPressureSource}, kds{BrushDirectionSource},
+      kdebug{Debug}, kcm{CanvasModified}, kmm{MaskModified}, ksbm{SaveBuffersMaskMode};
+  Keep<int32_t (*)()> kflow{PointerFlowFunction};
+  Keep<long (*)(long)> knap{PaintCanvasNap};
+  Keep<uint32_t> kwc{WipeColor};
+
+  void SetUp() override {
+    PrepareScreen::SetUp();
+    PointerFlowFunction = scriptedFlow;
+    PaintCanvasNap = [](long) { return 0L; };
+    PaintContAirbrush = 0, Debug = 0;
+    BrushSizeSource = 1, BrushPressureSource = 1, BrushDirectionSource = 0;
+    SetDrawBrushFunctions();
+    BrushSizeNumeric.Value = 9;
+    BrushPressureNumeric.Value = 80;
+    BrushColorNumeric.Value = 100, BrushColorSource = 6;  // clone from the saved picture as it is
+    WipeColor = 0;
+  }
+  void TearDown() override {
+    BrushSizeSource = 1, BrushPressureSource = 2, BrushDirectionSource = 3;
+    SetDrawBrushFunctions();
+    PrepareScreen::TearDown();
+  }
+  void stroke(int32_t medium, std::vector<Sample> line) {
+    PaintMedium = medium, MaskMode = 0;
+    p_doPrepareBuffers(t_.data(), k_.data(), nullptr, 0, 0, 0, 0);
+    p_frontbufferActive();
+    samples = std::move(line);
+    next = 0;
+    PointerX = samples[0].x, PointerY = samples[0].y;
+    PaintCanvasNow();
+  }
+};
+
+TEST_F(CanvasStrokes, ThreeStrokesOnAFrameLookAsTheyShould) {
+  // A smooth picture: red across, green up, a blue disc in the middle.
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const bool disc = (x - 64) * (x - 64) + (y - 48) * (y - 48) < 18 * 18;
+      px::store32(&t_[(size_t(y) * W + size_t(x)) * 4], px::pack(uint8_t(x * 2), uint8_t(y * 2 + 40), disc ? 220 : 60));
+    }
+  c_ = t_;
+  fillPlane(SRC_FRONT, t_);
+  PaintColor = 0x0030D0F0;  // yellow
+  auto line = [](int x1, int y1, int x2, int y2) {
+    std::vector<Sample> s;
+    for (int i = 0; i <= 24; ++i)
+      s.push_back({int16_t(x1 + (x2 - x1) * i / 24), int16_t(y1 + (y2 - y1) * i / 24), 0});
+    return s;
+  };
+  stroke(0, line(10, 80, 118, 80));
+  CloneX = -40, CloneY = 0;  // a stroke right of the disc lays the disc's edge
+  stroke(1, line(88, 34, 100, 62));
+  stroke(5, line(60, 20, 110, 40));
+  gflush();
+  const std::string shot = std::string(ZELKO_TEST_TMP) + "/canvas_strokes.png";
+  ASSERT_TRUE(irisgl::screenshot(shot.c_str()));
+  EXPECT_TRUE(MatchesGolden(shot, std::string(ZELKO_SOURCE_DIR) + "/tests/paint/golden/canvas_strokes.png"));
 }
 
 }  // namespace
