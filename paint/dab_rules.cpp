@@ -393,6 +393,18 @@ void cloneCopy() {
            BrushX, BrushY);
 }
 void copyRect(const Rect& r) { copyOnItself(r.x0, r.y0, r.x1, r.y1); }
+// The smear step in colour only, its rectangles left in r.
+Step smearColour(int32_t ox, int32_t oy, SmearRects& r) {
+  wmpack(Colour);
+  r = smearRects(ox, oy);
+  return smearStep(r);
+}
+// The clipped destination copied from the read source into a plane with replace blending.
+void copyClipped(void (*plane)(), const SmearRects& r) {
+  plane();
+  replace();
+  copyRect(r.clipped);
+}
 
 // The back plane's alpha over the image into the front plane's alpha.
 void backAlphaToFrontImage() {
@@ -532,15 +544,11 @@ int32_t mediumDab0() {
             backbuffer(1);
             coverageDab();
             p_zbufferActive();
-            wmpack(Colour);
             readsource(SRC_ZBUFFER);
-            const SmearRects r = smearRects(ox, oy);
-            const Step out = smearStep(r);
-            if (out == Step::Outside) return 1;
-            if (out == Step::Abandoned) return 0;
-            p_frontbufferActive();
-            replace();
-            copyRect(r.clipped);
+            SmearRects r;
+            const Step out = smearColour(ox, oy, r);
+            if (out != Step::Copied) return out == Step::Outside;
+            copyClipped(p_frontbufferActive, r);
             maskUpdate(r.clipped.x0, r.clipped.y0, r.clipped.x1, r.clipped.y1);
             return 1;
           }
@@ -557,12 +565,9 @@ int32_t mediumDab0() {
           readsource(SRC_ZBUFFER);
           brushOnItself();
           if (smearStep(r) == Step::Abandoned) return 0;
-          replace();
           readsource(SRC_BACK);
-          p_zbufferActive();
-          copyRect(r.clipped);
-          p_frontbufferActive();
-          copyRect(r.clipped);
+          copyClipped(p_zbufferActive, r);
+          copyClipped(p_frontbufferActive, r);
           p_backbufferActive();
           wmpack(All);
           if (keep) lrectwrite(BrushX, BrushY, BrushXX, BrushYY, save);
@@ -572,29 +577,22 @@ int32_t mediumDab0() {
         case Layout::Show: {
           if (dre()) {
             coverageDab();
-            wmpack(Colour);
-            const SmearRects r = smearRects(ox, oy);
-            const Step out = smearStep(r);
-            if (out == Step::Abandoned) return 0;
-            if (out == Step::Outside) return 1;
-            p_backbufferActive();
-            replace();
-            copyRect(r.clipped);
+            SmearRects r;
+            const Step out = smearColour(ox, oy, r);
+            if (out != Step::Copied) return out == Step::Outside;
+            copyClipped(p_backbufferActive, r);
             p_showBrushArea();
             return 1;
           }
           p_backbufferActive();
           coverageDab();
-          wmpack(Colour);
           readsource(SRC_ZBUFFER);
-          const SmearRects r = smearRects(ox, oy);
-          const Step out = smearStep(r);
+          SmearRects r;
+          const Step out = smearColour(ox, oy, r);
           if (out == Step::Abandoned) return 0;
           if (out == Step::Copied) {
-            replace();
             readsource(SRC_BACK);
-            p_zbufferActive();
-            copyRect(r.clipped);
+            copyClipped(p_zbufferActive, r);
             p_backbufferActive();
             restoreFillAlpha();
             wmpack(Colour);
@@ -604,16 +602,10 @@ int32_t mediumDab0() {
         }
         case Layout::Plain: {
           coverageDab();
-          wmpack(Colour);
-          const SmearRects r = smearRects(ox, oy);
-          const Step out = smearStep(r);
-          if (out == Step::Abandoned) return 0;
-          if (out == Step::Copied) {
-            p_frontbufferActive();
-            replace();
-            copyRect(r.clipped);
-          }
-          return 1;
+          SmearRects r;
+          const Step out = smearColour(ox, oy, r);
+          if (out == Step::Copied) copyClipped(p_frontbufferActive, r);
+          return out != Step::Abandoned;
         }
       }
       return 1;
