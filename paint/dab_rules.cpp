@@ -61,6 +61,13 @@ void coverageDab() {
   replace();
   DrawBrush(0, 1);
 }
+// The plain layout: coverage into the front plane, colour laid through it.
+void frontThroughCoverage() {
+  p_frontbufferActive();
+  coverageDab();
+  wmpack(Colour);
+  throughCoverage();
+}
 void coverageFrontBack() {
   frontbuffer(1);
   backbuffer(1);
@@ -150,10 +157,7 @@ void preparedCanvasDab() {
       p_showBrushArea();
       break;
     case Layout::Plain:
-      p_frontbufferActive();
-      coverageDab();
-      wmpack(Colour);
-      throughCoverage();
+      frontThroughCoverage();
       if (imageRows()) brushOnItself();
       break;
   }
@@ -187,6 +191,7 @@ struct {
 struct {
   int16_t x = 0, y = 0;
   int32_t size = 0;
+  bool textured = false;  // the square fitted the texture buffer
 } morph;
 struct {
   int32_t width = 0, height = 0;
@@ -250,14 +255,16 @@ void impressionRamp(int32_t maskMode) {
   impression.colour = impressionPack(maskMode);
 }
 
-// The canvas (from `source`) copied into the z plane over WipeColor, restricted to the image.
-void canvasToZ(int32_t source, uint32_t wipe, uint32_t mask) {
+// The canvas (from `source`) copied into the z plane over `wipe` (the channels of fillMask),
+// restricted to the image.
+void canvasToZ(int32_t source, uint32_t wipe, uint32_t fillMask) {
   p_zbufferActive();
   replace();
-  wmpack(mask);
+  wmpack(fillMask);
   GraphicsScreenMask();
   cpack(wipe);
   clear();
+  wmpack(Colour);
   PaintGraphicsFrameMask();
   readsource(source);
   imageOnItself();
@@ -272,7 +279,8 @@ void morphSetup(uint32_t* texture, int32_t source) {
   BrushX = int16_t(PointerX - s), BrushY = int16_t(PointerY - s);
   BrushXX = int16_t(PointerX + s - 1), BrushYY = int16_t(PointerY + s - 1);
   if (source >= 0) canvasToZ(source, WipeColor, Colour);
-  if (texture && s > 0 && p_rectFitsFrame(BrushX, BrushY, BrushXX, BrushYY)) {
+  morph.textured = texture && s > 0 && p_rectFitsFrame(BrushX, BrushY, BrushXX, BrushYY);
+  if (morph.textured) {
     readsource(SRC_ZBUFFER);
     pixmode(PM_SIZE, 24);
     pixmode(PM_STRIDE, 0);
@@ -285,7 +293,8 @@ void morphSetup(uint32_t* texture, int32_t source) {
 }
 
 // The disc around the start point redrawn from the texture with its centre pulled by the pen,
-// never further than 0.45 from the middle.
+// never further than 0.45 from the middle; nothing is drawn when the square did not fit the
+// texture buffer.
 void morphWarp() {
   const float s = float(std::max(1, morph.size));
   MorphBrushCenter[0] += float(PointerDeltaX) / s;
@@ -296,6 +305,9 @@ void morphWarp() {
     MorphBrushCenter[0] = float(0.5 + dx * 0.45 / d);
     MorphBrushCenter[1] = float(0.5 + dy * 0.45 / d);
   }
+  BrushX = int16_t(morph.x - morph.size), BrushY = int16_t(morph.y - morph.size);
+  BrushXX = int16_t(morph.x + morph.size - 1), BrushYY = int16_t(morph.y + morph.size - 1);
+  if (!morph.textured) return;
   texbind(TX_TEXTURE_0, 2);
   pushmatrix();
   translate(float(morph.x), float(morph.y), 0);
@@ -314,8 +326,6 @@ void morphWarp() {
   }
   popmatrix();
   texbind(TX_TEXTURE_0, 0);
-  BrushX = int16_t(morph.x - morph.size), BrushY = int16_t(morph.y - morph.size);
-  BrushXX = int16_t(morph.x + morph.size - 1), BrushYY = int16_t(morph.y + morph.size - 1);
 }
 
 // Drag grabs the canvas under the pen; stamp fetches the stamp image at the brush size.
@@ -636,10 +646,7 @@ int32_t mediumDab0() {
           p_showBrushArea();
           break;
         case Layout::Plain:
-          p_frontbufferActive();
-          coverageDab();
-          wmpack(Colour);
-          throughCoverage();
+          frontThroughCoverage();
           writeImage();
           break;
       }
@@ -837,6 +844,7 @@ int32_t p_layDab(int32_t maskMode) {
 }
 
 void p_dabFinish(int32_t maskMode) {
+  kept.fitted = {};
   if (maskMode != 2 || prepared()) return;
   p_backbufferActive();
   replace();
