@@ -17,6 +17,7 @@
 #endif
 
 #include "imgproc/ip_buffer.h"
+#include "base/clock.h"
 #include "paint/brushdab.h"
 #include "paint/brushes.h"
 #include "paint/canvas.h"
@@ -157,6 +158,7 @@ void BM_Dabs(benchmark::State& state) {
   stroke = Walk(64);
   PointerFlowFunction = Flow;
   PaintCanvasNap = [](long) { return 0L; };
+  ClockSetTimer = [](const struct itimerval*) { return 0; };  // the loop's timer restarts start no alarm
   for (auto _ : state) {
     next = 0;
     PaintCanvasNow();

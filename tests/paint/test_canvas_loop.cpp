@@ -600,9 +600,13 @@ class CanvasStrokes : public prepare_test::PrepareScreen {
   Keep<int32_t (*)()> kflow{PointerFlowFunction};
   Keep<long (*)(long)> knap{PaintCanvasNap};
   Keep<uint32_t> kwc{WipeColor};
+  Keep<int (*)(struct itimerval*)> kg{ClockGetTimer};
+  Keep<int (*)(const struct itimerval*)> ks{ClockSetTimer};
+  Keep<struct itimerval> kstart{ClockTimerStart};
 
   void SetUp() override {
     PrepareScreen::SetUp();
+    ClockGetTimer = getTimer, ClockSetTimer = setTimer;  // no real interval timer is started
     PointerFlowFunction = scriptedFlow;
     PaintCanvasNap = [](long) { return 0L; };
     PaintContAirbrush = 0, Debug = 0;
