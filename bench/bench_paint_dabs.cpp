@@ -1,9 +1,9 @@
 // bench-libs: zelko_paint
 // Brush dabs on a 2048 x 1556 canvas: DrawBrush's square dab of 10, 100 and 512 pixels blended
 // into the front plane, beside pixman's composite of the same squares (an A8 mask OVER a
-// 32-bit image) where pixman is installed; and dabs per second of the stroke loop's prepared
-// media, a 64-pixel brush in each mask mode and layout, beside the same squares blended
-// between three memory planes.
+// 32-bit image) where pixman is installed; and dabs per second of the stroke loop's solid,
+// clone and smear, a 64-pixel brush in each mask mode and layout, beside the same squares
+// blended between three memory planes.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -16,6 +16,8 @@
 #include <pixman.h>
 #endif
 
+#include "imgproc/ip_buffer.h"
+#include "base/clock.h"
 #include "paint/brushdab.h"
 #include "paint/brushes.h"
 #include "paint/canvas.h"
@@ -42,6 +44,21 @@ std::vector<std::pair<int, int>> Centres(int size) {
     x ^= x << 13, x ^= x >> 17, x ^= x << 5;
     const int span = std::max(1, SW - size), rise = std::max(1, SH - size);
     c.emplace_back(size / 2 + int(x % uint32_t(span)), size / 2 + int((x >> 11) % uint32_t(rise)));
+  }
+  return c;
+}
+
+// A stroke of Dabs dab centres for a brush of `size`: a walk of steps up to 12 pixels on each
+// axis, as a pen moves, kept on the canvas; a smear's source then lies on the canvas too.
+std::vector<std::pair<int, int>> Walk(int size) {
+  std::vector<std::pair<int, int>> c;
+  uint32_t r = 88172645u;
+  int x = SW / 2, y = SH / 2;
+  for (int i = 0; i < Dabs; ++i) {
+    r ^= r << 13, r ^= r >> 17, r ^= r << 5;
+    x = std::clamp(x + int(r % 25) - 12, size / 2 + 16, SW - size / 2 - 16);
+    y = std::clamp(y + int((r >> 8) % 25) - 12, size / 2 + 16, SH - size / 2 - 16);
+    c.emplace_back(x, y);
   }
   return c;
 }
@@ -128,31 +145,38 @@ int32_t Flow() {
   return PointerPressureOn = 1;
 }
 
-// Mask mode and layout: 0 plain, 1 both.
+// Medium (solid 0, clone 1, smear 5), mask mode and layout (0 plain, 1 show, 2 both).
 void BM_Dabs(benchmark::State& state) {
   Screen screen;
-  MaskMode = int32_t(state.range(0));
-  PaintBoth = int32_t(state.range(1));
-  PaintShow = 0;
-  PaintMedium = 0;
+  std::vector<uint8_t> scratch(size_t(SW) * SH * 4);
+  IP_Buffer = scratch.data();
+  PaintMedium = int32_t(state.range(0));
+  MaskMode = int32_t(state.range(1));
+  PaintShow = state.range(2) == 1;
+  PaintBoth = state.range(2) == 2;
   BrushSizeNumeric.Value = 64;
-  stroke = Centres(64);
+  stroke = Walk(64);
   PointerFlowFunction = Flow;
   PaintCanvasNap = [](long) { return 0L; };
+  ClockSetTimer = [](const struct itimerval*) { return 0; };  // the loop's timer restarts start no alarm
   for (auto _ : state) {
     next = 0;
     PaintCanvasNow();
     finish();
   }
   state.SetItemsProcessed(state.iterations() * Dabs);
+  IP_Buffer = nullptr;
 }
-BENCHMARK(BM_Dabs)->ArgsProduct({{0, 1, 2}, {0, 1}})->ArgNames({"mask", "both"})->UseRealTime();
+BENCHMARK(BM_Dabs)
+    ->ArgsProduct({{0, 1, 5}, {0, 1, 2}, {0, 1, 2}})
+    ->ArgNames({"medium", "mask", "layout"})
+    ->UseRealTime();
 
 // The same squares blended between three memory planes: D = S x c + D x (1 - c).
 void BM_PlainDabs(benchmark::State& state) {
   const size_t n = size_t(SW) * SH;
   std::vector<uint8_t> d(n * 4, 40), s(n * 4, 200), c(n, 127);
-  const auto centres = Centres(64);
+  const auto centres = Walk(64);
   for (auto _ : state) {
     for (const auto& [x, y] : centres)
       for (int j = y - 32; j < y + 32; ++j) {

@@ -27,3 +27,9 @@ void p_grabBrushImage(int32_t x, int32_t y, int32_t halfWidth, int32_t halfHeigh
                       int32_t height, uint32_t* destination);
 void p_grabBrushArea(int32_t x, int32_t y, int32_t halfWidth, int32_t halfHeight, int32_t width,
                      int32_t height, uint32_t* destination);
+// Refits the drag or stamp image to a dab of width x height. Stamp (10): the kept size becomes
+// the new one and the stamp is fetched again into destination (PaintColor when there is
+// none). Drag (6): the grabbed source of the kept size is resampled into destination, the
+// kept size left as it was. Other media: nothing.
+void p_fitBrushImage(int32_t medium, int32_t& keptWidth, int32_t& keptHeight, int32_t width, int32_t height,
+                     const uint32_t* source, uint32_t* destination);

@@ -290,15 +290,19 @@ MenuFunctionRecord PaintMenuFunctions[] = {
 
 // ---- start-up and shut-down ----
 
-void PaintInit() {
-  MessageDisplay(MessagePaintStart);
-  paintVu = ViewingOpen();
-  ViewingSetViewer(paintVu);
+void MorphBrushShapeInit() {
   for (int i = 0; i < MorphBrushPoints; ++i) {
     const double a = 2.0 * (double(float(i)) / 32.0 * std::numbers::pi);
     MorphBrushShape[i][0] = float(0.5 + 0.5 * std::cos(a));
     MorphBrushShape[i][1] = float(0.5 + 0.5 * std::sin(a));
   }
+}
+
+void PaintInit() {
+  MessageDisplay(MessagePaintStart);
+  paintVu = ViewingOpen();
+  ViewingSetViewer(paintVu);
+  MorphBrushShapeInit();
   PaintCropReset();
   PaintBrushLibraryLoad();
   PaintGeometryIconLoad();

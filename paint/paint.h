@@ -80,6 +80,8 @@ extern Viewer* paintVu;
 // (0.5, 0.5); point 32 repeats point 0.
 constexpr int MorphBrushPoints = 33;
 extern float MorphBrushShape[MorphBrushPoints][2];
+// The morph disc: point i of 32 round the unit circle centred on (0.5, 0.5); the last is the first.
+void MorphBrushShapeInit();
 
 // The colour picker's hold on the brush: size and pressure are the values of BrushSizeNumeric
 // and BrushPressureNumeric (paint/controls.h), passed as their low 16 bits.

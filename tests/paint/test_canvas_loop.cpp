@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,8 +19,15 @@
 #include "base/home.h"
 #include "paint/brushdab.h"
 #include "paint/brushes.h"
+#include "paint/buffers.h"
+#include "paint/modes.h"
+#include "paint/palette.h"
+#include "paint/stamp.h"
 #include "paint/canvas_loop.h"
 #include "paint/controls.h"
+#include "paint/dab_rules.h"
+#include "paint/brushcache.h"
+#include "base/message.h"
 #include "paint/entry.h"
 #include "paint/paint.h"
 #include "paint/save_buffers.h"
@@ -26,6 +35,10 @@
 #include "paint/zoom.h"
 #include "shell/pointer.h"
 #include "tests/paint/canvas_screen.h"
+#include "tests/paint/prepare_fixture.h"
+#include "tests/channels/golden.h"
+#include "tests/support/test_tmp.h"
+#include "paint/prepare.h"
 
 namespace {
 
@@ -35,8 +48,10 @@ using paint_test::Keep;
 struct Sample {
   int16_t x, y;
   int64_t after;  // microseconds the timer moves on before this sample
+  float pressure = 1.0f;
 };
 std::vector<Sample> samples;
+std::vector<std::pair<float, float>> centres;  // the morph centre at each sample taken
 size_t next = 0;
 int64_t elapsed = 0;
 int naps = 0;
@@ -60,7 +75,8 @@ int32_t scriptedFlow() {
   PointerDeltaX = int16_t(s.x - PointerX), PointerDeltaY = int16_t(s.y - PointerY);
   PointerX = s.x, PointerY = s.y;
   PointerSubX = int16_t(s.x * 4), PointerSubY = int16_t(s.y * 4);
-  FloatPointerPressure = 1.0f;
+  FloatPointerPressure = s.pressure;
+  centres.emplace_back(MorphBrushCenter[0], MorphBrushCenter[1]);
   return PointerPressureOn = 1;
 }
 
@@ -79,6 +95,7 @@ class CanvasLoop : public CanvasScreen {
   void SetUp() override {
     CanvasScreen::SetUp();
     samples.clear();
+    centres.clear();
     next = 0;
     elapsed = 0;
     naps = 0;
@@ -120,6 +137,24 @@ class CanvasLoop : public CanvasScreen {
     clear();
     p_frontbufferActive();
   }
+  // Writes the whole planes: front canvas, z paint, back mask store and value.
+  template <class P>
+  void load(const P& p) {
+    scrmask(0, SW - 1, 0, SH - 1);
+    wmpack(0xFFFFFFFF);
+    auto put = [](const std::vector<uint32_t>& v) {
+      std::vector<uint32_t> raw(v.size());
+      for (size_t i = 0; i < v.size(); ++i) px::store32(reinterpret_cast<uint8_t*>(&raw[i]), v[i]);
+      lrectwrite(0, 0, SW - 1, SH - 1, raw.data());
+    };
+    p_frontbufferActive();
+    put(p.front);
+    p_zbufferActive();
+    put(p.z);
+    p_backbufferActive();
+    put(p.back);
+    p_frontbufferActive();
+  }
   static std::vector<uint32_t> plane(int32_t source) {
     std::vector<uint32_t> raw(size_t(SW) * SH);
     readsource(source);
@@ -136,43 +171,185 @@ bool inDab(int x, int y) {
   return false;
 }
 
-int blend(int s, int d, int c) { return (s * c + d * (255 - c)) / 255; }
+// Rounded to the nearest, as the graphics blends.
+int blend(int s, int d, int c) { return (s * c + d * (255 - c) + 127) / 255; }
 
-TEST_F(CanvasLoop, PreparedMediaLayTheZPaintThroughTheCoverageInEachLayout) {
-  samples = {{70, 55, 0}, {85, 60, 0}, {85, 60, 0}};  // the third is still: no dab
-  constexpr uint32_t D = 0x00204060, S = 0x00C0A080, Back = 0x0000FF00;  // mask value 255, store 0
-  struct Case {
-    const char* name;
-    int32_t maskMode, show, both;
-  } cases[] = {{"plain", 0, 0, 0}, {"both", 0, 0, 1}, {"mask mode 2 plain", 2, 0, 0}, {"mask mode 1", 1, 0, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    next = 0;
-    MaskMode = c.maskMode, PaintShow = c.show, PaintBoth = c.both;
-    planes(D, S, Back);
-    PaintCanvasNow();
-    const auto front = plane(SRC_FRONT), back = plane(SRC_BACK);
-    int wrong = 0;
-    for (int y = 0; y < SH; ++y)
-      for (int x = 0; x < SW; ++x) {
-        const uint32_t f = front[size_t(y) * SW + size_t(x)], b = back[size_t(y) * SW + size_t(x)];
-        const bool in = inDab(x, y) && x >= PaintImageBufferX && x <= PaintImageBufferXX &&
-                        y >= PaintImageBufferY && y <= PaintImageBufferYY;
-        for (int ch = 0; ch < 3; ++ch) {
-          const int dv = int(D >> (8 * ch)) & 255, sv = int(S >> (8 * ch)) & 255;
-          const int want = in ? blend(sv, dv, 127) : dv;
-          if (std::abs(int((f >> (8 * ch)) & 255) - want) > 1 && wrong++ < 3)
-            ADD_FAILURE() << "front " << x << ", " << y << " channel " << ch;
+// The screen planes as the model lays the same squares into them: packed rgb of front, z and
+// back (back red the mask store K, green the mask value G, blue the mask of the both layout).
+struct Planes {
+  static constexpr int W = 160, H = 120;  // the test screen
+  std::vector<uint32_t> front, z, back;
+  static int at(uint32_t p, int ch) { return int(p >> (8 * ch)) & 255; }
+  static uint32_t rgb(int r, int g, int b) { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16; }
+  static size_t i(int x, int y) { return size_t(y) * W + size_t(x); }
+};
+// A canvas graded in x and y, a flat paint source, a mask store of full and empty 3-pixel
+// cells under a mask value of 200.
+Planes pattern() {
+  Planes p;
+  for (int y = 0; y < Planes::H; ++y)
+    for (int x = 0; x < Planes::W; ++x) {
+      p.front.push_back(Planes::rgb((x * 5) & 255, (y * 7) & 255, 0x40));
+      p.z.push_back(0x00C0A080);
+      p.back.push_back(Planes::rgb((x / 3 + y / 3) % 2 ? 255 : 0, 200, 0));
+    }
+  return p;
+}
+uint32_t blendRgb(uint32_t s, uint32_t d, int c) {
+  uint32_t out = 0;
+  for (int ch = 0; ch < 3; ++ch) out |= uint32_t(blend(Planes::at(s, ch), Planes::at(d, ch), c)) << (8 * ch);
+  return out;
+}
+uint32_t withRed(uint32_t p, int red) { return (p & ~0xFFu) | uint32_t(red); }
+
+struct Layer {
+  int32_t medium, maskMode, both, show;
+};
+constexpr int Coverage = 127, Half = 4;
+constexpr int16_t CloneDX = 10, CloneDY = -6;
+
+// The model of one stroke of 8-pixel square dabs at the samples, the pen starting on the first
+// sample, inside the image (ix1, iy1) .. (ix2, iy2). Pixels it leaves open (the morph's warped
+// disc) are marked in `loose`.
+Planes modelStroke(const Layer& l, const Planes& start, int ix1, int iy1, int ix2, int iy2, uint32_t paintColour,
+                   std::vector<bool>& loose) {
+  using P = Planes;
+  Planes m = start;
+  loose.assign(size_t(P::W) * P::H, false);
+  auto inImage = [&](int x, int y) { return x >= ix1 && x <= ix2 && y >= iy1 && y <= iy2; };
+  // Mask mode 0 takes from the working copy of the canvas, WipeColor (0) beyond the image;
+  // mask mode 2 from the front plane itself.
+  // In show mode the canvas is the back plane, and the front shows it over the dab.
+  auto plane = [&](const Planes& p) -> const std::vector<uint32_t>& { return l.show ? p.back : p.front; };
+  auto canvas = [&](const Planes& p, int x, int y) {
+    return inImage(x, y) || l.maskMode == 2 ? plane(p)[P::i(x, y)] : 0u;
+  };
+  const bool prepared = l.medium < 5;
+  const int x0 = samples[0].x, y0 = samples[0].y;
+  int px = x0, py = y0, lastX = 0, lastY = 0;
+  for (const Sample& s : samples) {
+    const int dx = s.x - px, dy = s.y - py;
+    px = s.x, py = s.y;
+    if (s.x == lastX && s.y == lastY) continue;
+    lastX = s.x, lastY = s.y;
+    const int x1 = s.x - Half, y1 = s.y - Half, x2 = s.x + Half - 1, y2 = s.y + Half - 1;
+    if (l.medium == 7) {
+      for (int y = y0 - 8; y < y0 + 8; ++y)
+        for (int x = x0 - 8; x < x0 + 8; ++x) loose[P::i(x, y)] = true;
+      continue;
+    }
+    // Smear copies from the dab moved back by the pen's motion, recursive clone (mask mode 0)
+    // from the dab moved by the clone offset; a smear source off the image copies nothing.
+    int ox = dx, oy = dy;
+    if (l.medium == 9) ox = -CloneDX, oy = -CloneDY;
+    const bool outside = l.medium == 5 && !(x1 - ox <= ix2 && x2 - ox >= ix1 && y1 - oy <= iy2 && y2 - oy >= iy1);
+    const Planes before = m;
+    for (int y = std::max(y1, iy1); y <= std::min(y2, iy2); ++y)
+      for (int x = std::max(x1, ix1); x <= std::min(x2, ix2); ++x) {
+        const uint32_t old = plane(before)[P::i(x, y)], oldK = before.back[P::i(x, y)];
+        const int k = P::at(oldK, 0);
+        if (l.maskMode == 1) {
+          int target = P::at(oldK, 1);  // the prepared media lay the mask value
+          switch (l.medium) {
+            case 5: target = outside ? k : P::at(before.back[P::i(x - ox, y - oy)], 0); break;
+            case 9: target = P::at(before.back[P::i(x + CloneDX, y + CloneDY)], 0); break;
+            case 6: target = P::at(start.back[P::i(x - s.x + x0, y - s.y + y0)], 0); break;
+            case 8: target = P::at(start.back[P::i(x0, y0)], 0); break;
+            case 10: target = 0; break;
+          }
+          m.back[P::i(x, y)] = withRed(oldK, blend(target, k, Coverage));
+          if (prepared) m.front[P::i(x, y)] = blendRgb(m.z[P::i(x, y)], old, Coverage);
+          continue;
         }
-        // The mask store moves toward the mask value by the coverage where the mask is painted.
-        const bool mask = c.both || c.maskMode == 1;
-        const int k = int(b & 255), wantK = mask && in ? blend(255, 0, 127) : 0;
-        if (std::abs(k - wantK) > 1 && wrong++ < 3) ADD_FAILURE() << "mask " << x << ", " << y;
+        uint32_t paint = m.z[P::i(x, y)];
+        switch (l.medium) {
+          case 5: paint = outside ? old : canvas(before, x - ox, y - oy); break;
+          case 9: paint = canvas(before, x - ox, y - oy); break;
+          case 6: paint = canvas(start, x - s.x + x0, y - s.y + y0); break;
+          case 8: paint = paintColour; break;
+          case 10: paint = 0; break;
+        }
+        uint32_t laid = blendRgb(paint, old, Coverage);
+        // Mask mode 2 puts the protected picture back where the mask is full: the z plane, or
+        // the canvas the drag's grab copied there.
+        const int mask = P::at(oldK, l.both ? 2 : 0);
+        if (l.maskMode == 2 && !prepared && mask == 255 && !l.show)
+          laid = l.medium == 6 ? start.front[P::i(x, y)] : m.z[P::i(x, y)];
+        m.front[P::i(x, y)] = laid;
+        if (l.show) m.back[P::i(x, y)] = laid;
+        if (l.both && !(outside && l.maskMode == 0)) m.back[P::i(x, y)] = withRed(oldK, blend(P::at(oldK, 1), k, Coverage));
       }
-    EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(SaveBuffersMaskMode, c.maskMode);
-    EXPECT_EQ(ScreenModified, 1);
   }
+  return m;
+}
+
+TEST_F(CanvasLoop, EveryMediumLaysTheModelsSquaresInEachMaskModeAndLayout) {
+  // The third sample is still: no dab. The first smear dab has no motion, the second's source
+  // lies within the image, the fourth's beyond it.
+  samples = {{70, 55, 0}, {85, 60, 0}, {85, 60, 0}, {78, 52, 0}, {79, 66, 0}, {79, 20, 0}, {79, 64, 0}};
+  Keep<int16_t> kcx{CloneX}, kcy{CloneY};
+  Keep<uint32_t> kpc{PaintColor}, kwc{WipeColor};
+  Keep<int32_t> kbc{BrushColorNumeric.Value}, kfps{FramePixelSize};
+  FramePixelSize = SW * SH;  // the scratch buffers hold the screen
+  CloneX = CloneDX, CloneY = CloneDY;
+  PaintColor = 0x00336699;
+  WipeColor = 0;
+  BrushColorNumeric.Value = 100;  // the impression's mask target is the mask store itself
+  std::vector<uint8_t> tmp2(size_t(SW) * SH * 4), zbuf(size_t(SW) * SH * 4);
+  Keep<uint8_t*> kt2{PaintTmp2}, kzb{PaintZBuffer};
+  PaintTmp2 = tmp2.data(), PaintZBuffer = zbuf.data();
+  const char* names[] = {"solid", "clone", "", "", "", "smear", "drag", "morph", "impression", "recursive clone", "stamp"};
+  // Show mode keeps the canvas in the back plane with a clear reveal; its mask mode 2 has no
+  // mask in memory.
+  const Layer layers[] = {{0, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {0, 1, 0, 0}, {0, 2, 0, 0}, {0, 2, 1, 0}, {0, 2, 0, 1}};
+  Keep<int32_t> kst{PaintShowTransp};
+  Keep<uint8_t*> kmk{PaintMask}, ksb{PaintShowBuffer};
+  PaintShowSource = 0, PaintShowTransp = 0, PaintMask = nullptr, PaintShowBuffer = nullptr;
+  Planes shown = pattern();
+  shown.back = shown.front;
+  const Planes plain = pattern();
+  for (int32_t medium : {0, 1, 5, 6, 7, 8, 9, 10})
+    for (Layer l : layers) {
+      l.medium = medium;
+      SCOPED_TRACE(std::string(names[medium]) + " mask mode " + std::to_string(l.maskMode) +
+                   (l.both ? " both" : l.show ? " show" : " plain"));
+      const Planes& start = l.show ? shown : plain;
+      next = 0;
+      PointerX = samples[0].x, PointerY = samples[0].y;
+      MaskMode = l.maskMode, PaintShow = l.show, PaintBoth = l.both, PaintMedium = medium;
+      if (medium == 10) {
+        p_resetStampBrush();
+        ASSERT_EQ(PaintLoadStampImage(0, 0), 1);  // a blank stamp of the brush size
+      }
+      load(start);
+      PaintCanvasNow();
+      std::vector<bool> loose;
+      const Planes want = modelStroke(l, start, PaintImageBufferX, PaintImageBufferY, PaintImageBufferXX,
+                                      PaintImageBufferYY, PaintColor, loose);
+      const auto front = plane(SRC_FRONT), back = plane(SRC_BACK);
+      int wrong = 0;
+      const bool maskPainted = l.maskMode == 1 || l.both;
+      for (int y = 0; y < SH; ++y)
+        for (int x = 0; x < SW; ++x) {
+          const size_t i = Planes::i(x, y);
+          if (loose[i]) continue;
+          // In mask mode 1 the media past the prepared ones show the mask over the picture.
+          const bool shown = l.maskMode == 1 && medium >= 5 && inDab(x, y);
+          for (int ch = 0; ch < 3 && !shown; ++ch)
+            if (std::abs(Planes::at(front[i], ch) - Planes::at(want.front[i], ch)) > 1 && wrong++ < 3)
+              ADD_FAILURE() << "front " << x << ", " << y << " channel " << ch << ": " << std::hex << front[i]
+                            << " want " << want.front[i];
+          for (int ch = 0; ch < 3 && l.show; ++ch)
+            if (std::abs(Planes::at(back[i], ch) - Planes::at(want.back[i], ch)) > 1 && wrong++ < 3)
+              ADD_FAILURE() << "canvas " << x << ", " << y << " channel " << ch;
+          if (maskPainted && std::abs(Planes::at(back[i], 0) - Planes::at(want.back[i], 0)) > 1 && wrong++ < 3)
+            ADD_FAILURE() << "mask " << x << ", " << y << ": " << std::hex << back[i] << " want " << want.back[i];
+        }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(SaveBuffersMaskMode, l.maskMode);
+      EXPECT_EQ(ScreenModified, 1);
+    }
+  p_resetStampBrush();
 }
 
 TEST_F(CanvasLoop, EdgeCasesOfTheLoop) {
@@ -243,6 +420,243 @@ TEST_F(CanvasLoop, EdgeCasesOfTheLoop) {
   EXPECT_EQ(LastPaintY, 55 - PaintImageBufferY);
   fs::remove_all(dir);
   std::snprintf(SetDirectory, sizeof SetDirectory, "%s", keptDirectory.c_str());
+}
+
+// The media's own edge cases. Full pressure lays the paint unblended, so a dab's pixels show
+// what the medium laid.
+class CanvasMedia : public CanvasLoop {
+ protected:
+  Keep<int32_t> kfps{FramePixelSize}, kimp{ImpressionSamplesNumeric.Value}, kbc{BrushColorNumeric.Value};
+  Keep<uint8_t*> kt2{PaintTmp2}, kzb{PaintZBuffer};
+  Keep<uint32_t> kpc{PaintColor}, kwc{WipeColor};
+  std::vector<uint8_t> tmp2, zbuf;
+
+  void SetUp() override {
+    CanvasLoop::SetUp();
+    FramePixelSize = SW * SH;
+    tmp2.assign(size_t(SW) * SH * 4, 0), zbuf.assign(size_t(SW) * SH * 4, 0);
+    PaintTmp2 = tmp2.data(), PaintZBuffer = zbuf.data();
+    BrushPressureNumeric.Value = 100;
+    WipeColor = 0;
+    MorphBrushShapeInit();
+    tevdef(1, 0, nullptr);
+    tevbind(TV_ENV0, 1);
+  }
+  void TearDown() override {
+    p_resetStampBrush();
+    CanvasLoop::TearDown();
+  }
+  void stroke(int32_t medium, int32_t maskMode) {
+    next = 0;
+    PaintMedium = medium, MaskMode = maskMode;
+    PointerX = samples[0].x, PointerY = samples[0].y;
+    PaintCanvasNow();
+  }
+  // The canvas graded in x and y; the mask store graded in x.
+  void graded() {
+    Planes p = pattern();
+    for (int y = 0; y < SH; ++y)
+      for (int x = 0; x < SW; ++x) p.back[Planes::i(x, y)] = Planes::rgb((x * 3) & 255, 200, 0);
+    load(p);
+  }
+  static uint32_t at(int32_t source, int x, int y) { return plane(source)[Planes::i(x, y)]; }
+};
+
+TEST_F(CanvasMedia, TheImpressionRampFollowsTheTargetOneSamplingPeriodLate) {
+  // Mask mode 1: the target is the mask store under the pen.
+  BrushColorNumeric.Value = 100;
+  samples = {{64, 50, 0}, {73, 50, 0}, {82, 50, 0}, {91, 50, 0}, {64, 60, 0}, {73, 60, 0},
+             {82, 60, 0}, {91, 60, 0}, {64, 70, 0}, {73, 70, 0}, {130, 70, 0}, {82, 70, 0}};
+  struct Case {
+    int32_t numeric, taken;  // below 1 the ramp takes 1
+  } cases[] = {{4, 4}, {0, 1}, {-3, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.numeric);
+    graded();
+    ImpressionSamplesNumeric.Value = c.numeric;
+    stroke(8, 1);
+    const auto back = plane(SRC_BACK);
+    auto target = [](int x) { return float((x * 3) & 255); };
+    float current = target(samples[0].x), last = current, step = 0;
+    int count = c.taken;
+    for (const Sample& s : samples) {
+      if (s.x > PaintImageBufferXX) continue;  // beyond the image: neither painted nor counted
+      if (--count == 0) {
+        step = (target(s.x) - last) / float(c.taken);
+        current = last, last = target(s.x), count = c.taken;
+      }
+      current = std::clamp(current + step, 0.0f, 255.0f);
+      EXPECT_NEAR(Planes::at(back[Planes::i(s.x, s.y)], 0), int(current), 1) << s.x << ", " << s.y;
+    }
+  }
+}
+
+TEST_F(CanvasMedia, ADragOfChangingSizeWritesTheGrabResampled) {
+  BrushSizeSource = 2;  // the size follows the pressure
+  SetDrawBrushFunctions();
+  graded();
+  std::vector<uint32_t> grab(64), half(16), laid(64);
+  readsource(SRC_FRONT);
+  lrectread(66, 51, 73, 58, grab.data());
+  ASSERT_EQ(p_resizeImage(grab.data(), 8, 8, 4, half.data(), 4, 4, 4), 1);
+  samples = {{70, 55, 0, 1.0f}, {85, 60, 0, 0.5f}, {76, 66, 0, 1.0f}};
+  stroke(6, 0);
+  readsource(SRC_FRONT);
+  lrectread(83, 58, 86, 61, laid.data());
+  auto colours = [](const uint32_t* p, size_t n) {
+    std::vector<uint32_t> c(n);
+    for (size_t i = 0; i < n; ++i) c[i] = px::load32(reinterpret_cast<const uint8_t*>(p + i)) & 0xFFFFFF;
+    return c;
+  };
+  EXPECT_EQ(colours(laid.data(), 16), colours(half.data(), 16));
+  lrectread(72, 62, 79, 69, laid.data());  // back at the grab size: the grab unchanged
+  EXPECT_EQ(colours(laid.data(), 64), colours(grab.data(), 64));
+}
+
+TEST_F(CanvasMedia, TheMorphCentreStaysOnTheCircleOfItsReach) {
+  graded();
+  const auto before = plane(SRC_FRONT);
+  // Out along x, further out, back in; then out on a diagonal.
+  samples = {{80, 60, 0}, {84, 60, 0}, {90, 60, 0}, {86, 60, 0}, {82, 57, 0}, {74, 51, 0}, {66, 43, 0}};
+  stroke(7, 0);
+  ASSERT_EQ(centres.size(), samples.size());
+  centres.emplace_back(MorphBrushCenter[0], MorphBrushCenter[1]);
+  auto reach = [](const std::pair<float, float>& c) { return std::hypot(c.first - 0.5, c.second - 0.5); };
+  EXPECT_NEAR(reach(centres[1]), 0.0, 1e-6);  // the first dab, at the start, pulls nothing
+  EXPECT_NEAR(reach(centres[2]), 0.45, 1e-6);
+  EXPECT_NEAR(reach(centres[3]), 0.45, 1e-6);
+  EXPECT_NEAR(centres[4].first, 0.45f, 1e-6);  // half a size back from the circle
+  EXPECT_NEAR(reach(centres[7]), 0.45, 1e-6);
+  EXPECT_LT(centres[7].first, 0.5f);
+  EXPECT_LT(centres[7].second, 0.5f);
+  // The warp redraws the disc of the start point and nothing beyond its square.
+  const auto after = plane(SRC_FRONT);
+  int changed = 0;
+  for (int y = 0; y < SH; ++y)
+    for (int x = 0; x < SW; ++x) {
+      const size_t i = Planes::i(x, y);
+      const bool square = x >= 72 && x < 88 && y >= 52 && y < 68;
+      if ((after[i] & 0xFFFFFF) != (before[i] & 0xFFFFFF)) {
+        ++changed;
+        EXPECT_TRUE(square) << x << ", " << y;
+      }
+    }
+  EXPECT_GT(changed, 20);
+}
+
+TEST_F(CanvasMedia, AStampWithoutImageSaysSoAndLaysThePaintColour) {
+  MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
+  static std::vector<std::string> shown;
+  shown.clear();
+  Keep<void (*)(const char*)> kbox{MessageDrawBox};
+  MessageDrawBox = [](const char* text) { shown.push_back(text); };
+  p_resetStampBrush();
+  PaintColor = 0x00336699;
+  graded();
+  samples = {{70, 55, 0}, {85, 60, 0}};
+  stroke(10, 0);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("no stamp image"), std::string::npos) << shown[0];
+  for (const Sample& s : samples) EXPECT_EQ(at(SRC_FRONT, s.x, s.y) & 0xFFFFFF, PaintColor) << s.x;
+}
+
+TEST_F(CanvasMedia, HugeDabsAndDabsPastTheScreenEdgesStayInTheirBuffers) {
+  // Frame-sized scratch buffers, a 400-pixel brush at zoom 8, dabs on and past every edge.
+  FramePixelSize = 40 * 30;
+  tmp2.assign(size_t(FramePixelSize) * 4, 0), zbuf.assign(size_t(FramePixelSize) * 4, 0);
+  PaintTmp2 = tmp2.data(), PaintZBuffer = zbuf.data();
+  std::vector<uint8_t> ip(size_t(FramePixelSize) * 4);
+  IP_Buffer = ip.data();
+  ASSERT_EQ(PaintLoadStampImage(0, 0), 1);
+  struct Case {
+    int32_t size, zoom;
+  } cases[] = {{400, 8}, {24, 1}};
+  for (const Case& c : cases)
+    for (int32_t medium : {0, 5, 6, 7, 8, 9, 10})
+      for (int32_t maskMode : {0, 1, 2})
+        for (int32_t layout : {0, 1, 2}) {
+          SCOPED_TRACE(std::to_string(c.size) + " medium " + std::to_string(medium) + " mask mode " +
+                       std::to_string(maskMode) + " layout " + std::to_string(layout));
+          setZoom(c.zoom);
+          BrushSizeNumeric.Value = c.size;
+          PaintShow = layout == 1, PaintBoth = layout == 2;
+          samples = {{80, 60, 0}, {-30, 60, 0}, {0, 60, 0}, {190, 60, 0}, {159, 60, 0},
+                     {80, -30, 0}, {80, 0, 0},  {80, 150, 0}, {80, 119, 0}, {-5, -5, 0}};
+          stroke(medium, maskMode);
+          EXPECT_EQ(ScreenModified, 1);
+        }
+}
+
+
+// Three strokes on a frame as the operator sees them: a solid stroke, a clone of the picture
+// moved by the clone offset, and a smear pulling the picture along; the brush is the square
+// dab.
+class CanvasStrokes : public prepare_test::PrepareScreen {
+ protected:
+  CanvasStrokes() : PrepareScreen(128, 96) {}
+  Keep<int32_t> kmask{MaskMode}, kmed{PaintMedium}, kair{PaintContAirbrush}, ksize{BrushSizeNumeric.Value},
+      kpr{BrushPressureNumeric.Value}, kss{BrushSizeSource}, kps{BrushPressureSource}, kds{BrushDirectionSource},
+      kdebug{Debug}, kcm{CanvasModified}, kmm{MaskModified}, ksbm{SaveBuffersMaskMode};
+  Keep<int32_t (*)()> kflow{PointerFlowFunction};
+  Keep<long (*)(long)> knap{PaintCanvasNap};
+  Keep<uint32_t> kwc{WipeColor};
+  Keep<int (*)(struct itimerval*)> kg{ClockGetTimer};
+  Keep<int (*)(const struct itimerval*)> ks{ClockSetTimer};
+  Keep<struct itimerval> kstart{ClockTimerStart};
+
+  void SetUp() override {
+    PrepareScreen::SetUp();
+    ClockGetTimer = getTimer, ClockSetTimer = setTimer;  // no real interval timer is started
+    PointerFlowFunction = scriptedFlow;
+    PaintCanvasNap = [](long) { return 0L; };
+    PaintContAirbrush = 0, Debug = 0;
+    BrushSizeSource = 1, BrushPressureSource = 1, BrushDirectionSource = 0;
+    SetDrawBrushFunctions();
+    BrushSizeNumeric.Value = 9;
+    BrushPressureNumeric.Value = 80;
+    BrushColorNumeric.Value = 100, BrushColorSource = 6;  // clone from the saved picture as it is
+    WipeColor = 0;
+  }
+  void TearDown() override {
+    BrushSizeSource = 1, BrushPressureSource = 2, BrushDirectionSource = 3;
+    SetDrawBrushFunctions();
+    PrepareScreen::TearDown();
+  }
+  void stroke(int32_t medium, std::vector<Sample> line) {
+    PaintMedium = medium, MaskMode = 0;
+    p_doPrepareBuffers(t_.data(), k_.data(), nullptr, 0, 0, 0, 0);
+    p_frontbufferActive();
+    samples = std::move(line);
+    next = 0;
+    PointerX = samples[0].x, PointerY = samples[0].y;
+    PaintCanvasNow();
+  }
+};
+
+TEST_F(CanvasStrokes, ThreeStrokesOnAFrameLookAsTheyShould) {
+  // A smooth picture: red across, green up, a blue disc in the middle.
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const bool disc = (x - 64) * (x - 64) + (y - 48) * (y - 48) < 18 * 18;
+      px::store32(&t_[(size_t(y) * W + size_t(x)) * 4], px::pack(uint8_t(x * 2), uint8_t(y * 2 + 40), disc ? 220 : 60));
+    }
+  c_ = t_;
+  fillPlane(SRC_FRONT, t_);
+  PaintColor = 0x0030D0F0;  // yellow
+  auto line = [](int x1, int y1, int x2, int y2) {
+    std::vector<Sample> s;
+    for (int i = 0; i <= 24; ++i)
+      s.push_back({int16_t(x1 + (x2 - x1) * i / 24), int16_t(y1 + (y2 - y1) * i / 24), 0});
+    return s;
+  };
+  stroke(0, line(10, 80, 118, 80));
+  CloneX = -40, CloneY = 0;  // a stroke right of the disc lays the disc's edge
+  stroke(1, line(88, 34, 100, 62));
+  stroke(5, line(60, 20, 110, 40));
+  gflush();
+  const std::string shot = std::string(ZELKO_TEST_TMP) + "/canvas_strokes.png";
+  ASSERT_TRUE(irisgl::screenshot(shot.c_str()));
+  EXPECT_TRUE(MatchesGolden(shot, std::string(ZELKO_SOURCE_DIR) + "/tests/paint/golden/canvas_strokes.png"));
 }
 
 }  // namespace
