@@ -10,6 +10,7 @@
 
 #include "cliplib/clipLibMgt.h"
 #include "desktop/desktop.h"
+#include "platform/process/avx2.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameRefMap.h"
 #include "frames/frames.h"
@@ -101,12 +102,6 @@ inline uint8_t whiteFromLuminance(uint32_t b, uint32_t g, uint32_t r) {
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) inline __m128i shuffleIn(const uint8_t (&mask)[16], __m128i v) {
   return _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask)));
-}
-
-// Byte c of sixteen 3-byte pixels.
-__attribute__((target("avx2"))) inline __m128i gatherChannel(int c, __m128i a0, __m128i a1, __m128i a2) {
-  return _mm_or_si128(_mm_or_si128(shuffleIn(Shuffles.gather[c][0], a0), shuffleIn(Shuffles.gather[c][1], a1)),
-                      shuffleIn(Shuffles.gather[c][2], a2));
 }
 
 // Sixteen bytes, each into the three bytes of its pixel.
@@ -202,15 +197,6 @@ __attribute__((target("avx2"))) int32_t drawCellsAvx2(uint8_t* out, const uint8_
 }
 
 #endif
-
-bool hasAvx2() {
-#if defined(__x86_64__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
-#else
-  return false;
-#endif
-}
 
 // Runs of 1 to 5 white pixels, each followed by as many black ones.
 constexpr std::array<uint8_t, VideoTapeCoding::AlignPatternBytes> AlignPattern = [] {
@@ -314,7 +300,7 @@ void VideoTapeCoding::blankFrameBuffers() {
 void VideoTapeCoding::drawCells(uint8_t* out, const uint8_t* bytes, int32_t cells, int bit) const {
   int32_t k = 0;
 #if defined(__x86_64__)
-  if (depth_ == 3 && hasAvx2()) k = drawCellsAvx2(out, bytes, cells, bit);
+  if (depth_ == 3 && ProcessProcessorsHaveAvx2()) k = drawCellsAvx2(out, bytes, cells, bit);
 #endif
   for (out += size_t(k) * size_t(depth_); k < cells; ++k, out += depth_) {
     const uint8_t v = uint8_t(0 - ((EncodeTable[bytes[k]] >> bit) & 1u));
@@ -436,7 +422,7 @@ void VideoTapeCoding::normalizeAndMark(uint8_t* buffer, uint8_t* marks, uint8_t 
   const int32_t pixels = width_ * height_;
   int32_t n = 0;
 #if defined(__x86_64__)
-  if (depth_ == 3 && hasAvx2()) n = normalize32Avx2(p, pixels, marks, bit, fresh);
+  if (depth_ == 3 && ProcessProcessorsHaveAvx2()) n = normalize32Avx2(p, pixels, marks, bit, fresh);
 #endif
   for (p += size_t(n) * size_t(depth_); n < pixels; ++n, p += depth_) {
     const uint8_t v = whiteFromLuminance(p[0], p[1], p[2]);

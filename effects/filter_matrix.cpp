@@ -15,6 +15,7 @@
 
 #include "effects/filter.h"
 #include "imgproc/mp.h"
+#include "platform/process/avx2.h"
 #include "zevezazave/frameGeometry.h"
 
 namespace {
@@ -74,15 +75,6 @@ void pairTerms(Matrix& m) {
   }
 }
 
-bool hasAvx2() {
-#if defined(__x86_64__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
-#else
-  return false;
-#endif
-}
-
 int32_t greatestDivisor(int32_t a, int32_t b) {
   while (b != 0) a = a % b, std::swap(a, b);
   return a;
@@ -128,7 +120,7 @@ void separate(const int32_t (&c)[FilterCells][FilterCells], int32_t size, Matrix
   for (int32_t a = 0; a < size; ++a)
     if (v[a] != 0) m.rowOffset[m.rowTaps] = (2 * h - a) * 3, m.rowWeight[m.rowTaps++] = v[a];
   const int32_t one = m.pairs ? m.pairs : m.blocks ? m.taps : 2 * m.taps;
-  m.separable = hasAvx2() && m.columnTaps + 2 * ((m.rowTaps + 1) / 2) + 1 < one;
+  m.separable = ProcessProcessorsHaveAvx2() && m.columnTaps + 2 * ((m.rowTaps + 1) / 2) + 1 < one;
 }
 
 // The terms of a matrix of whole cells; false for any other.
@@ -404,7 +396,7 @@ __attribute__((target("avx2"))) void rowOfSums(const int16_t* sums, uint8_t* out
 void filterRow(const uint8_t* row, uint8_t* out, const Matrix& m) {
   int32_t done = 0;
 #if defined(__x86_64__)
-  if (hasAvx2()) {
+  if (ProcessProcessorsHaveAvx2()) {
     if (m.pairs) done = rowPairsAvx2(row, out, m.rowBytes, m);
     done = rowAvx2(row, out, done, m.rowBytes, m);
   }
