@@ -10,6 +10,7 @@
 
 #include "cliplib/clipLibMgt.h"
 #include "desktop/desktop.h"
+#include "platform/process/avx2.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameRefMap.h"
 #include "frames/frames.h"
@@ -103,12 +104,6 @@ __attribute__((target("avx2"))) inline __m128i shuffleIn(const uint8_t (&mask)[1
   return _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask)));
 }
 
-// Byte c of sixteen 3-byte pixels.
-__attribute__((target("avx2"))) inline __m128i gatherChannel(int c, __m128i a0, __m128i a1, __m128i a2) {
-  return _mm_or_si128(_mm_or_si128(shuffleIn(Shuffles.gather[c][0], a0), shuffleIn(Shuffles.gather[c][1], a1)),
-                      shuffleIn(Shuffles.gather[c][2], a2));
-}
-
 // Sixteen bytes, each into the three bytes of its pixel.
 __attribute__((target("avx2"))) inline void spreadPixels(uint8_t* out, __m128i v) {
   auto* o = reinterpret_cast<__m128i*>(out);
@@ -117,28 +112,70 @@ __attribute__((target("avx2"))) inline void spreadPixels(uint8_t* out, __m128i v
   _mm_storeu_si128(o + 2, shuffleIn(Shuffles.spread[2], v));
 }
 
-// The luminance test sixteen pixels at a time in 16 bits: with y = 4 t + r, t = 74 R + 146 G
-// + 28 B and r = 3 R + 3 G + 2 B, y reaches 127,500 exactly when t + floor(r / 4), which is
-// floor(y / 4) and at most 63,750, reaches 31,875. Returns the pixels done.
-__attribute__((target("avx2"))) int32_t normalizeAvx2(uint8_t* p, int32_t pixels) {
+// Thirty-two 3-byte pixels as three vectors whose low halves hold the first sixteen and high
+// halves the next, so that the sixteen-pixel shuffles serve both halves at once: vector v
+// holds bytes 16 v and 48 + 16 v on.
+__attribute__((target("avx2"))) inline __m256i loadHalves(const uint8_t* p) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)), 1);
+}
+__attribute__((target("avx2"))) inline void loadPixels32(const uint8_t* p, __m256i (&v)[3]) {
+  v[0] = loadHalves(p);
+  v[1] = loadHalves(p + 16);
+  v[2] = loadHalves(p + 32);
+}
+
+__attribute__((target("avx2"))) inline __m256i shuffleIn2(const uint8_t (&mask)[16], __m256i v) {
+  return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mask))));
+}
+
+// Byte c of thirty-two pixels loaded by loadPixels32, in order.
+__attribute__((target("avx2"))) inline __m256i gatherChannel32(int c, const __m256i (&v)[3]) {
+  return _mm256_or_si256(_mm256_or_si256(shuffleIn2(Shuffles.gather[c][0], v[0]), shuffleIn2(Shuffles.gather[c][1], v[1])),
+                         shuffleIn2(Shuffles.gather[c][2], v[2]));
+}
+
+// The luminance test in 16 bits: with y = 4 t + r, t = 74 R + 146 G + 28 B and
+// r = 3 R + 3 G + 2 B, y reaches 127,500 exactly when t + floor(r / 4), which is floor(y / 4)
+// and at most 63,750, reaches 31,875. t is twice 37 R + 73 G + 14 B, whose products of a red
+// and green pair of bytes sum in one step without reaching 16 bits; rg holds the pairs, b the
+// blues in 16 bits.
+__attribute__((target("avx2"))) inline __m256i whitePairs(__m256i rg, __m256i b) {
+  const __m256i half = _mm256_add_epi16(_mm256_maddubs_epi16(rg, _mm256_set1_epi16(73 << 8 | 37)),
+                                        _mm256_maddubs_epi16(b, _mm256_set1_epi16(14)));
+  const __m256i rest = _mm256_add_epi16(_mm256_maddubs_epi16(rg, _mm256_set1_epi16(3 << 8 | 3)), _mm256_add_epi16(b, b));
+  const __m256i q = _mm256_add_epi16(_mm256_add_epi16(half, half), _mm256_srli_epi16(rest, 2));
   const __m256i limit = _mm256_set1_epi16(int16_t(31875));
+  return _mm256_cmpeq_epi16(_mm256_max_epu16(q, limit), q);
+}
+
+// The luminance test thirty-two pixels at a time: the unpacks and the pack stay within the
+// halves, so the pack gives the pixels' results in order again. With marks, each white pixel's
+// mark takes `bit` too (the marks set afresh where `fresh`). Returns the pixels done.
+__attribute__((target("avx2"))) int32_t normalize32Avx2(uint8_t* p, int32_t pixels, uint8_t* marks, uint8_t bit,
+                                                        bool fresh) {
+  const __m256i zero = _mm256_setzero_si256();
   int32_t n = 0;
-  for (; n + 16 <= pixels; n += 16, p += 48) {
-    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
-    const __m256i b = _mm256_cvtepu8_epi16(gatherChannel(0, a0, a1, a2));
-    const __m256i g = _mm256_cvtepu8_epi16(gatherChannel(1, a0, a1, a2));
-    const __m256i r = _mm256_cvtepu8_epi16(gatherChannel(2, a0, a1, a2));
-    __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(r, _mm256_set1_epi16(74)),
-                                 _mm256_mullo_epi16(g, _mm256_set1_epi16(146)));
-    t = _mm256_add_epi16(t, _mm256_mullo_epi16(b, _mm256_set1_epi16(28)));
-    const __m256i rest = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_add_epi16(r, g), _mm256_set1_epi16(3)),
-                                          _mm256_add_epi16(b, b));
-    const __m256i q = _mm256_add_epi16(t, _mm256_srli_epi16(rest, 2));
-    const __m256i white = _mm256_cmpeq_epi16(_mm256_max_epu16(q, limit), q);
-    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packs_epi16(white, white), 0x08);
-    spreadPixels(p, _mm256_castsi256_si128(bytes));
+  for (; n + 32 <= pixels; n += 32, p += 96) {
+    __m256i v[3];
+    loadPixels32(p, v);
+    const __m256i b = gatherChannel32(0, v), g = gatherChannel32(1, v), r = gatherChannel32(2, v);
+    const __m256i low = whitePairs(_mm256_unpacklo_epi8(r, g), _mm256_unpacklo_epi8(b, zero));
+    const __m256i high = whitePairs(_mm256_unpackhi_epi8(r, g), _mm256_unpackhi_epi8(b, zero));
+    const __m256i white = _mm256_packs_epi16(low, high);
+    if (marks) {
+      __m256i* at = reinterpret_cast<__m256i*>(marks + n);
+      const __m256i set = _mm256_and_si256(white, _mm256_set1_epi8(char(bit)));
+      _mm256_storeu_si256(at, fresh ? set : _mm256_or_si256(_mm256_loadu_si256(at), set));
+    }
+    const __m256i out0 = shuffleIn2(Shuffles.spread[0], white), out1 = shuffleIn2(Shuffles.spread[1], white),
+                  out2 = shuffleIn2(Shuffles.spread[2], white);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(out0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm256_castsi256_si128(out1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm256_castsi256_si128(out2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 48), _mm256_extracti128_si256(out0, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 64), _mm256_extracti128_si256(out1, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 80), _mm256_extracti128_si256(out2, 1));
   }
   return n;
 }
@@ -159,39 +196,7 @@ __attribute__((target("avx2"))) int32_t drawCellsAvx2(uint8_t* out, const uint8_
   return k;
 }
 
-// The received words of sixteen cells at a time: bit i is set when the first byte of the cell
-// in frame i is not 0. Returns the cells done.
-__attribute__((target("avx2"))) int32_t readWordsAvx2(const uint8_t* const frames[VideoTapeCoding::GroupFrames],
-                                                      size_t at, int32_t cells, uint16_t* words) {
-  const __m128i zero = _mm_setzero_si128();
-  int32_t k = 0;
-  for (; k + 16 <= cells; k += 16, at += 48) {
-    __m128i low = zero, high = zero;
-    for (int i = 0; i < VideoTapeCoding::GroupFrames; ++i) {
-      const uint8_t* p = frames[i] + at;
-      const __m128i first = gatherChannel(0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)));
-      const __m128i set = _mm_andnot_si128(_mm_cmpeq_epi8(first, zero), _mm_set1_epi8(char(1 << (i & 7))));
-      if (i < 8) low = _mm_or_si128(low, set);
-      else high = _mm_or_si128(high, set);
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(words + k), _mm_unpacklo_epi8(low, high));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(words + k + 8), _mm_unpackhi_epi8(low, high));
-  }
-  return k;
-}
-
 #endif
-
-bool hasAvx2() {
-#if defined(__x86_64__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
-#else
-  return false;
-#endif
-}
 
 // Runs of 1 to 5 white pixels, each followed by as many black ones.
 constexpr std::array<uint8_t, VideoTapeCoding::AlignPatternBytes> AlignPattern = [] {
@@ -287,6 +292,7 @@ void VideoTapeCoding::startGroup() {
 }
 
 void VideoTapeCoding::blankFrameBuffers() {
+  marked_ = false;
   for (int i = 0; i < GroupFrames; ++i) std::memset(bitFrame_[i], 0, size_t(frameBytes_));
   startGroup();
 }
@@ -294,7 +300,7 @@ void VideoTapeCoding::blankFrameBuffers() {
 void VideoTapeCoding::drawCells(uint8_t* out, const uint8_t* bytes, int32_t cells, int bit) const {
   int32_t k = 0;
 #if defined(__x86_64__)
-  if (depth_ == 3 && hasAvx2()) k = drawCellsAvx2(out, bytes, cells, bit);
+  if (depth_ == 3 && ProcessProcessorsHaveAvx2()) k = drawCellsAvx2(out, bytes, cells, bit);
 #endif
   for (out += size_t(k) * size_t(depth_); k < cells; ++k, out += depth_) {
     const uint8_t v = uint8_t(0 - ((EncodeTable[bytes[k]] >> bit) & 1u));
@@ -306,6 +312,7 @@ void VideoTapeCoding::drawCells(uint8_t* out, const uint8_t* bytes, int32_t cell
 }
 
 void VideoTapeCoding::drawGroup(const uint8_t* bytes, int32_t count) {
+  marked_ = false;
   // Each bit frame in one pass: black up to the first cell, the cells of each line with the
   // black margins between the lines, black after the last; as clearing the frames and then
   // drawing the cells one at a time into all twelve would leave them.
@@ -393,29 +400,36 @@ int32_t VideoTapeCoding::writeFrameBuffers() {
 }
 
 int32_t VideoTapeCoding::readFrameBuffers() {
+  marked_ = false;
   if (!frames_) return 0;
+  const size_t pixels = size_t(width_) * size_t(height_);
+  for (auto& m : marks_) m.resize(pixels);
   for (int i = 0; i < GroupFrames; ++i) {
     if (!frames_->nextFrame(bitFrame_[i])) return 0;
-    normalizeFrameBuffer(bitFrame_[i]);
+    normalizeAndMark(bitFrame_[i], marks_[i / 8].data(), uint8_t(1 << (i % 8)), i % 8 == 0);
   }
+  marked_ = true;
   startGroup();
   return 1;
 }
 
-void VideoTapeCoding::normalizeFrameBuffer(uint8_t* buffer) const {
+void VideoTapeCoding::normalizeFrameBuffer(uint8_t* buffer) const { normalizeAndMark(buffer, nullptr, 0, false); }
+
+void VideoTapeCoding::normalizeAndMark(uint8_t* buffer, uint8_t* marks, uint8_t bit, bool fresh) const {
   // Y = 0.299 R + 0.587 G + 0.114 B rounded to the nearest integer is 128 or more exactly when
   // 299 R + 587 G + 114 B reaches 127,500.
   uint8_t* p = buffer;
   const int32_t pixels = width_ * height_;
   int32_t n = 0;
 #if defined(__x86_64__)
-  if (depth_ == 3 && hasAvx2()) n = normalizeAvx2(p, pixels);
+  if (depth_ == 3 && ProcessProcessorsHaveAvx2()) n = normalize32Avx2(p, pixels, marks, bit, fresh);
 #endif
   for (p += size_t(n) * size_t(depth_); n < pixels; ++n, p += depth_) {
     const uint8_t v = whiteFromLuminance(p[0], p[1], p[2]);
     p[0] = v;
     p[1] = v;
     p[2] = v;
+    if (marks) marks[n] = uint8_t((fresh ? 0 : marks[n]) | (v & bit));
   }
 }
 
@@ -440,22 +454,17 @@ int32_t VideoTapeCoding::encodeBuffer(const uint8_t* buffer, int64_t count) {
 }
 
 void VideoTapeCoding::readCells(uint8_t* buffer, int32_t cells) {
-  int32_t k = 0;
-#if defined(__x86_64__)
-  if (depth_ == 3 && hasAvx2()) {
-    const uint8_t* frames[GroupFrames];
-    for (int i = 0; i < GroupFrames; ++i) frames[i] = bitPtr_[i];
-    constexpr int32_t Block = 256;
-    uint16_t words[Block];
-    while (cells - k >= 16) {
-      const int32_t done = readWordsAvx2(frames, size_t(k) * 3, std::min(Block, cells - k), words);
-      for (int32_t j = 0; j < done; ++j) buffer[k + j] = DecodeTable[words[j]];
-      k += done;
-    }
-    for (int i = 0; i < GroupFrames; ++i) bitPtr_[i] += size_t(k) * 3;
+  if (!marked_) {
+    for (int32_t k = 0; k < cells; ++k) buffer[k] = decodeCell();
+    return;
   }
-#endif
-  for (; k < cells; ++k) buffer[k] = decodeCell();
+  // The words from the marks the luminance pass left: the bit frames move in step, so the
+  // first one's place names the pixel of all twelve.
+  const size_t pixel = size_t(bitPtr_[0] - bitFrame_[0]) / size_t(depth_);
+  const uint8_t* low = marks_[0].data() + pixel;
+  const uint8_t* high = marks_[1].data() + pixel;
+  for (int32_t k = 0; k < cells; ++k) buffer[k] = DecodeTable[size_t(low[k]) | size_t(high[k]) << 8];
+  for (int i = 0; i < GroupFrames; ++i) bitPtr_[i] += size_t(cells) * size_t(depth_);
 }
 
 VideoTapeDecode VideoTapeCoding::decodeBytes(uint8_t* buffer, int64_t count, bool checkLast) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "model/clip_desktop.h"
 
@@ -105,6 +106,9 @@ class VideoTapeCoding {
   // 1 when the group's checksum cells hold the running checksum.
   int32_t decodeChecksum();
   void normalizeFrameBuffer(uint8_t* buffer) const;
+  // The same, and where marks is given, bit `bit` of each white pixel's mark set (the marks
+  // cleared first where `fresh`).
+  void normalizeAndMark(uint8_t* buffer, uint8_t* marks, uint8_t bit, bool fresh) const;
 
   // The 90 bytes of the alignment pattern.
   static const uint8_t* alignPattern();
@@ -133,6 +137,10 @@ class VideoTapeCoding {
   const uint8_t* frameEnd_ = nullptr;
   uint32_t checksum_ = 0;
   VideoTapeFrames* frames_ = nullptr;
+  // Bits 0-7 and 8-11 of each pixel's received word, from the luminance pass of the frames
+  // read last; marked_ while they hold the bit frames' cells.
+  std::vector<uint8_t> marks_[2];
+  bool marked_ = false;
 
  private:
   void setGeometry(int32_t width, int32_t height, int32_t depth);

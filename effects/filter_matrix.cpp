@@ -5,6 +5,7 @@
 // and the clamp of the return follow in single precision as the accumulation buffer does them.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 #include "effects/filter.h"
 #include "imgproc/mp.h"
+#include "platform/process/avx2.h"
 #include "zevezazave/frameGeometry.h"
 
 namespace {
@@ -35,10 +37,91 @@ struct Matrix {
   // blockEnd[k] and holds blockTaps[k] of them. None when a cell is too large for a block.
   int32_t blocks = 0;
   int32_t blockEnd[FilterCells * FilterCells], blockTaps[FilterCells * FilterCells];
+  // The blocks' terms in pairs (the last of an odd block with a weight of 0 beside it) whose
+  // two weights fit in a signed byte and whose sum of products stays inside 16 bits: pair k
+  // takes terms pairFirst[k] and pairSecond[k] (-1: none); block k ends before pair
+  // pairBlockEnd[k]. No pairs when some weight or pair does not fit.
+  int32_t pairs = 0;
+  int32_t pairFirst[FilterCells * FilterCells], pairSecond[FilterCells * FilterCells];
+  int32_t pairBlockEnd[FilterCells * FilterCells];
+  // A matrix whose cells are the products of a whole column u (b) and row v (a) is summed in
+  // two passes: the column's terms down the padded rows into 16 bits, then the row's terms
+  // across those sums. The columns' sums fit in 16 bits by the choice of u.
+  bool separable = false;
+  int32_t columnTaps = 0, rowTaps = 0;
+  int32_t columnRow[FilterCells], columnWeight[FilterCells];  // padded rows below the first
+  int32_t rowOffset[FilterCells], rowWeight[FilterCells];     // bytes from the first
   bool scaled = false;  // the gain is not exactly 1
   float gain = 1.0f;
   int32_t margin = 0, paddedRow = 0, rowBytes = 0;  // in bytes
 };
+
+// Pairs the terms of each block in order, or none at all when a weight is outside a signed byte
+// or two weights together could carry a product sum past 16 bits.
+void pairTerms(Matrix& m) {
+  m.pairs = 0;
+  for (int32_t k = 0; k < m.blocks; ++k) {
+    for (int32_t t = m.blockEnd[k] - m.blockTaps[k]; t < m.blockEnd[k]; t += 2) {
+      const bool two = t + 1 < m.blockEnd[k];
+      const int32_t w1 = m.weight[t], w2 = two ? m.weight[t + 1] : 0;
+      if (w1 < -128 || w1 > 127 || w2 < -128 || w2 > 127 || 255 * (std::abs(w1) + std::abs(w2)) > BlockLimit) {
+        m.pairs = 0;
+        return;
+      }
+      m.pairFirst[m.pairs] = t;
+      m.pairSecond[m.pairs++] = two ? t + 1 : -1;
+    }
+    m.pairBlockEnd[k] = m.pairs;
+  }
+}
+
+int32_t greatestDivisor(int32_t a, int32_t b) {
+  while (b != 0) a = a % b, std::swap(a, b);
+  return a;
+}
+
+// Factors the matrix of whole cells c[b][a] (a across, b down) into a column u and a row v of
+// whole numbers, c[b][a] = u[b] v[a], the row's numbers with no common divisor; false when the
+// matrix has no such factors, a column's sum of 255 u could pass 16 bits or a number of the row
+// does not fit in 16 bits. With v so chosen,
+// every row of c that is a multiple of v is a whole multiple of it, so no factors are missed.
+bool factors(const int32_t (&c)[FilterCells][FilterCells], int32_t size, int32_t* u, int32_t* v) {
+  int32_t b0 = -1, a0 = -1;
+  for (int32_t b = 0; b < size && b0 < 0; ++b)
+    for (int32_t a = 0; a < size && a0 < 0; ++a)
+      if (c[b][a] != 0) b0 = b, a0 = a;
+  if (b0 < 0) return false;
+  int32_t divisor = 0;
+  for (int32_t a = 0; a < size; ++a) divisor = greatestDivisor(divisor, std::abs(c[b0][a]));
+  for (int32_t a = 0; a < size; ++a)
+    if (std::abs(v[a] = c[b0][a] / divisor) > 32767) return false;
+  int32_t reach = 0;
+  for (int32_t b = 0; b < size; ++b) {
+    if (c[b][a0] % v[a0] != 0) return false;
+    u[b] = c[b][a0] / v[a0];
+    for (int32_t a = 0; a < size; ++a)
+      if (int64_t(c[b][a]) != int64_t(u[b]) * v[a]) return false;
+    reach += std::abs(u[b]) * 255;
+  }
+  return reach <= BlockLimit;
+}
+
+// Takes the two passes where they cost less than the one, counted in vector steps for sixteen
+// bytes: a term down one, a pair of terms across two; in one pass a pair of terms one, a term
+// summed in 16 bits one, in 32 bits two.
+void separate(const int32_t (&c)[FilterCells][FilterCells], int32_t size, Matrix& m) {
+  int32_t u[FilterCells], v[FilterCells];
+  m.separable = false;
+  if (!factors(c, size, u, v)) return;
+  const int32_t h = size / 2;
+  m.columnTaps = m.rowTaps = 0;
+  for (int32_t b = 0; b < size; ++b)
+    if (u[b] != 0) m.columnRow[m.columnTaps] = 2 * h - b, m.columnWeight[m.columnTaps++] = u[b];
+  for (int32_t a = 0; a < size; ++a)
+    if (v[a] != 0) m.rowOffset[m.rowTaps] = (2 * h - a) * 3, m.rowWeight[m.rowTaps++] = v[a];
+  const int32_t one = m.pairs ? m.pairs : m.blocks ? m.taps : 2 * m.taps;
+  m.separable = ProcessProcessorsHaveAvx2() && m.columnTaps + 2 * ((m.rowTaps + 1) / 2) + 1 < one;
+}
 
 // The terms of a matrix of whole cells; false for any other.
 bool wholeCells(const FilterStruct* f, Matrix& m) {
@@ -48,11 +131,13 @@ bool wholeCells(const FilterStruct* f, Matrix& m) {
   m.paddedRow = m.rowBytes + 2 * m.margin;
   int32_t reach = 0;  // of the block being formed
   bool fits = true;
+  int32_t cells[FilterCells][FilterCells] = {};
   for (int32_t b = 0; b < f->size; ++b)
     for (int32_t a = 0; a < f->size; ++a) {
       const float c = f->matrix[5 + a - h][5 + b - h];
       if (c == 0.0f) continue;
       if (!(std::fabs(c) <= LargestCell) || std::trunc(c) != c) return false;
+      cells[b][a] = int32_t(c);
       // acc(x, y) takes the source at (x - (a - h), y - (b - h)): in the padded picture, row
       // y + h - (b - h) and byte column 3 (x + h - (a - h)).
       m.offset[m.taps] = (2 * h - b) * m.paddedRow + (2 * h - a) * 3;
@@ -68,6 +153,8 @@ bool wholeCells(const FilterStruct* f, Matrix& m) {
       ++m.blockTaps[m.blocks - 1];
     }
   if (!fits || m.taps == 0) m.blocks = 0;
+  pairTerms(m);
+  separate(cells, f->size, m);
   m.gain = f->gain / 100.0f;
   m.scaled = double(m.gain) != 1.0;
   return true;
@@ -124,17 +211,86 @@ __attribute__((target("avx2"))) inline __m256i blockSums(const uint8_t* const* s
   return sum;
 }
 
-// Sixteen bytes at a time, two vectors of them a step; returns the bytes done. The terms are
+// Sixteen 16-bit sums, in 32 bits: the lanes' low four and high four of each 128-bit half.
+__attribute__((target("avx2"))) inline __m256i lowWords(__m256i words) {
+  return _mm256_srai_epi32(_mm256_unpacklo_epi16(words, words), 16);
+}
+__attribute__((target("avx2"))) inline __m256i highWords(__m256i words) {
+  return _mm256_srai_epi32(_mm256_unpackhi_epi16(words, words), 16);
+}
+
+// The 16-bit sums of pairs [from, to) for the 32 bytes at i, in the order rowPairsAvx2 tells.
+__attribute__((target("avx2"))) inline void pairSums(const uint8_t* const* first, const uint8_t* const* second,
+                                                     const __m256i* weight, int32_t from, int32_t to, int32_t i,
+                                                     __m256i& low, __m256i& high) {
+  low = _mm256_setzero_si256();
+  high = _mm256_setzero_si256();
+  for (int32_t k = from; k < to; ++k) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first[k] + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second[k] + i));
+    low = _mm256_add_epi16(low, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), weight[k]));
+    high = _mm256_add_epi16(high, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), weight[k]));
+  }
+}
+
+// Thirty-two bytes at a time from the paired terms; returns the bytes done. The bytes of a
+// pair's two sources are interleaved and each pair of products summed in one step, which
+// leaves the sums of bytes 0-7 and 16-23 in one vector and 8-15 and 24-31 in the other, each
+// half in order; the widening and the packing back stay within the halves, so the packs give
+// the bytes in their order again.
+__attribute__((target("avx2"))) int32_t rowPairsAvx2(const uint8_t* row, uint8_t* out, int32_t count, const Matrix& m) {
+  __m256i weight[FilterCells * FilterCells];
+  const uint8_t *first[FilterCells * FilterCells], *second[FilterCells * FilterCells];
+  for (int32_t k = 0; k < m.pairs; ++k) {
+    const int32_t t = m.pairFirst[k], u = m.pairSecond[k];
+    const int32_t w2 = u < 0 ? 0 : m.weight[u];
+    weight[k] = _mm256_set1_epi16(int16_t(uint16_t(uint8_t(int8_t(m.weight[t]))) | uint16_t(uint8_t(int8_t(w2)) << 8)));
+    first[k] = row + m.offset[t];
+    second[k] = u < 0 ? first[k] : row + m.offset[u];
+  }
+  int32_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    __m256i result;
+    if (m.blocks == 1 && !m.scaled) {
+      __m256i low, high;
+      pairSums(first, second, weight, 0, m.pairs, i, low, high);
+      result = _mm256_packus_epi16(low, high);
+    } else {
+      __m256i sums[4];
+      if (m.blocks == 1) {
+        __m256i low, high;
+        pairSums(first, second, weight, 0, m.pairs, i, low, high);
+        sums[0] = lowWords(low), sums[1] = highWords(low), sums[2] = lowWords(high), sums[3] = highWords(high);
+      } else {
+        for (__m256i& s : sums) s = _mm256_setzero_si256();
+        for (int32_t k = 0; k < m.blocks; ++k) {
+          __m256i low, high;
+          pairSums(first, second, weight, k ? m.pairBlockEnd[k - 1] : 0, m.pairBlockEnd[k], i, low, high);
+          sums[0] = _mm256_add_epi32(sums[0], lowWords(low));
+          sums[1] = _mm256_add_epi32(sums[1], highWords(low));
+          sums[2] = _mm256_add_epi32(sums[2], lowWords(high));
+          sums[3] = _mm256_add_epi32(sums[3], highWords(high));
+        }
+      }
+      result = _mm256_packus_epi16(_mm256_packs_epi32(finished8(sums[0], m), finished8(sums[1], m)),
+                                   _mm256_packs_epi32(finished8(sums[2], m), finished8(sums[3], m)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
+  }
+  return i;
+}
+
+// Sixteen bytes at a time, two vectors of them a step, from byte i; returns the bytes done. The terms are
 // summed in 16 bits a block at a time and the blocks' sums in 32 bits, or in 32 bits throughout
 // where a cell is too large for a block.
-__attribute__((target("avx2"))) int32_t rowAvx2(const uint8_t* row, uint8_t* out, int32_t count, const Matrix& m) {
+__attribute__((target("avx2"))) int32_t rowAvx2(const uint8_t* row, uint8_t* out, int32_t i, int32_t count,
+                                               const Matrix& m) {
   __m256i weight[FilterCells * FilterCells];
   const uint8_t* source[FilterCells * FilterCells];
   for (int32_t t = 0; t < m.taps; ++t) {
     weight[t] = m.blocks ? _mm256_set1_epi16(int16_t(m.weight[t])) : _mm256_set1_epi32(m.weight[t]);
     source[t] = row + m.offset[t];
   }
-  int32_t i = 0;
   if (m.blocks == 1) {
     for (; i + 32 <= count; i += 32) {
       __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256();
@@ -176,11 +332,74 @@ __attribute__((target("avx2"))) int32_t rowAvx2(const uint8_t* row, uint8_t* out
 }
 #endif
 
+#if defined(__x86_64__)
+// The first pass for the padded rows starting at row: the column's terms of every byte of the
+// padded row, sixteen at a time.
+__attribute__((target("avx2"))) void columnSums(const uint8_t* row, int16_t* sums, const Matrix& m) {
+  const uint8_t* source[FilterCells];
+  __m256i weight[FilterCells];
+  for (int32_t k = 0; k < m.columnTaps; ++k) {
+    source[k] = row + size_t(m.columnRow[k]) * size_t(m.paddedRow);
+    weight[k] = _mm256_set1_epi16(int16_t(m.columnWeight[k]));
+  }
+  int32_t x = 0;
+  for (; x + 16 <= m.paddedRow; x += 16) {
+    __m256i sum = _mm256_setzero_si256();
+    for (int32_t k = 0; k < m.columnTaps; ++k) {
+      const __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source[k] + x)));
+      sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(v, weight[k]));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + x), sum);
+  }
+  for (; x < m.paddedRow; ++x) {
+    int32_t sum = 0;
+    for (int32_t k = 0; k < m.columnTaps; ++k) sum += m.columnWeight[k] * int32_t(source[k][x]);
+    sums[x] = int16_t(sum);
+  }
+}
+
+// The second pass: the row's terms across the column sums, in pairs of 32-bit products,
+// sixteen bytes at a time. A pair's products of sums 0-3 and 8-11 land in one vector, 4-7 and
+// 12-15 in the other, and the pack of the two puts them back in order.
+__attribute__((target("avx2"))) void rowOfSums(const int16_t* sums, uint8_t* out, const Matrix& m) {
+  const int16_t *first[FilterCells], *second[FilterCells];
+  __m256i weight[FilterCells];
+  int32_t pairs = 0;
+  for (int32_t j = 0; j < m.rowTaps; j += 2, ++pairs) {
+    const bool two = j + 1 < m.rowTaps;
+    first[pairs] = sums + m.rowOffset[j];
+    second[pairs] = two ? sums + m.rowOffset[j + 1] : first[pairs];
+    weight[pairs] = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(int16_t(m.rowWeight[j]))) |
+                                              uint32_t(uint16_t(int16_t(two ? m.rowWeight[j + 1] : 0))) << 16));
+  }
+  int32_t i = 0;
+  for (; i + 16 <= m.rowBytes; i += 16) {
+    __m256i low = _mm256_setzero_si256(), high = _mm256_setzero_si256();
+    for (int32_t k = 0; k < pairs; ++k) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first[k] + i));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second[k] + i));
+      low = _mm256_add_epi32(low, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), weight[k]));
+      high = _mm256_add_epi32(high, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), weight[k]));
+    }
+    const __m256i words = _mm256_packs_epi32(finished8(low, m), finished8(high, m));
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(bytes));
+  }
+  for (; i < m.rowBytes; ++i) {
+    int32_t sum = 0;
+    for (int32_t j = 0; j < m.rowTaps; ++j) sum += m.rowWeight[j] * int32_t(sums[m.rowOffset[j] + i]);
+    out[i] = finish(sum, m);
+  }
+}
+#endif
+
 void filterRow(const uint8_t* row, uint8_t* out, const Matrix& m) {
   int32_t done = 0;
 #if defined(__x86_64__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) done = rowAvx2(row, out, m.rowBytes, m);
+  if (ProcessProcessorsHaveAvx2()) {
+    if (m.pairs) done = rowPairsAvx2(row, out, m.rowBytes, m);
+    done = rowAvx2(row, out, done, m.rowBytes, m);
+  }
 #endif
   rowPlain(row, out, done, m.rowBytes, m);
 }
@@ -202,6 +421,16 @@ void PadFork(const uint8_t* source, const Matrix* m) {
 void RowsFork(uint8_t* target, const Matrix* m) {
   int32_t first, rows;
   MpForkInfo(&first, &rows);
+#if defined(__x86_64__)
+  if (m->separable) {
+    std::vector<int16_t> sums(size_t(m->paddedRow));
+    for (int32_t y = first; y < first + rows; ++y) {
+      columnSums(Padded.data() + size_t(y) * size_t(m->paddedRow), sums.data(), *m);
+      rowOfSums(sums.data(), target + size_t(y) * size_t(m->rowBytes), *m);
+    }
+    return;
+  }
+#endif
   for (int32_t y = first; y < first + rows; ++y)
     filterRow(Padded.data() + size_t(y) * size_t(m->paddedRow), target + size_t(y) * size_t(m->rowBytes), *m);
 }

@@ -192,16 +192,19 @@ Bytes formerMatrix(const Bytes& in, const FilterStruct& f) {
   return buffer;
 }
 
-// Whole cells are summed in integers on the vector units, sixteen bytes at a time: every
-// result byte is the accumulation buffer's, for frames whose rows end inside a vector, narrow
-// and wide sums, gains that scale, clamp or negate, pictures that saturate either end, a
-// bypass, cells just inside and just past the whole-cell limit, fractional cells, and any
-// split of the rows over the workers.
+// Whole cells are summed in integers on the vector units, in pairs of terms 32 bytes at a time
+// where the weights allow it, else one term at a time: every result byte is the accumulation
+// buffer's, for frames whose rows end inside a vector, narrow and wide sums, gains that scale,
+// clamp or negate, pictures that saturate either end, a bypass, weights at and past the limits
+// of a pair and of a block, cells just inside and just past the whole-cell limit, fractional
+// cells, matrices that are the product of a column and a row (summed in two passes where that
+// costs less) at and past the limit of the column's sums, and any split of the rows over the
+// workers.
 TEST_F(FilterFixture, WholeCellsGiveTheAccumulationBuffersBytes) {
   struct Size {
     int width, height;
   };
-  const Size sizes[] = {{1, 1}, {2, 3}, {5, 4}, {6, 7}, {11, 5}, {16, 3}, {17, 12}, {37, 13}, {100, 6}};
+  const Size sizes[] = {{1, 1}, {2, 3}, {5, 4}, {6, 7}, {11, 5}, {16, 3}, {17, 12}, {22, 5}, {37, 13}, {43, 4}, {100, 6}};
   struct Matrix {
     const char* name;
     int size;
@@ -214,7 +217,23 @@ TEST_F(FilterFixture, WholeCellsGiveTheAccumulationBuffersBytes) {
       {"7 x 7 gain 37.5", 7, -2, 4, 1.0f, 37.5f}, {"9 x 9 negative gain", 9, -3, 3, 1.0f, -50.0f},
       {"11 x 11 wide sums", 11, 0, 3, 1.0f, 20.0f}, {"3 x 3 large cells", 3, -300, 300, 1.0f, 1.0f},
       {"5 x 5 at the limit", 5, -1, 1, 65536.0f, 0.001f}, {"3 x 3 past the limit", 3, -1, 1, 65537.0f, 0.01f},
-      {"7 x 7 fractional", 7, -3, 3, 0.7f, 100.0f}};
+      {"7 x 7 fractional", 7, -3, 3, 0.7f, 100.0f},
+      {"7 x 7 pairs at the limit", 7, -64, 64, 1.0f, 2.0f}, {"5 x 5 past a pair", 5, -120, 120, 1.0f, 5.0f},
+      {"3 x 3 byte cells", 3, -128, 127, 1.0f, 100.0f}};
+  struct Product {
+    const char* name;
+    std::vector<int> column, row;  // cell [b][a] is column[b] x row[a]
+    float gain;
+  };
+  const Product products[] = {
+      {"3 x 3 binomial", {1, 2, 1}, {1, 2, 1}, 6.25f},
+      {"7 x 7 binomial", {1, 6, 15, 20, 15, 6, 1}, {1, 6, 15, 20, 15, 6, 1}, 0.0244140625f},
+      {"9 x 9 signed", {-1, 0, 2, 3, -5, 3, 2, 0, -1}, {2, 4, 6, 8, 10, 8, 6, 4, 2}, 3.0f},
+      {"11 x 11 box", std::vector<int>(11, 1), std::vector<int>(11, 1), 1.0f},
+      {"5 x 5 column sums at the limit", {64, 0, 0, 0, 64}, {1, -1, 3, 1, 1}, 50.0f},
+      {"5 x 5 column sums past the limit", {64, 0, 1, 0, 64}, {1, -1, 3, 1, 1}, 50.0f},
+      {"7 x 7 wide row", {1, 1, 2, 1, 1, 1, 1}, {30000, 0, -2, 5, 0, 0, 32767}, 0.001f},
+      {"7 x 7 row past 16 bits", {1, 1, 1, 0, 1, 1, 1}, {1, 0, 1, 0, 0, 32768, 1}, 0.001f}};
   std::mt19937 random(17);
   for (int workers : {1, 3}) {
     for (const Size& size : sizes) {
@@ -226,6 +245,7 @@ TEST_F(FilterFixture, WholeCellsGiveTheAccumulationBuffersBytes) {
       const std::pair<const char*, Bytes> pictures[] = {
           {"random", randomBytes(n, uint32_t(size.width))}, {"white", Bytes(n, 255)}, {"black", Bytes(n, 0)},
           {"stripes", stripes}};
+      std::vector<std::pair<const char*, FilterStruct>> filters;
       for (const Matrix& m : matrices) {
         FilterStruct f = matrixFilter(m.size, m.gain);
         int hh = m.size / 2;
@@ -234,13 +254,23 @@ TEST_F(FilterFixture, WholeCellsGiveTheAccumulationBuffersBytes) {
             int v = random() % 3 == 0 ? 0 : m.low + int(random() % uint32_t(m.high - m.low + 1));
             f.matrix[5 + a - hh][5 + b - hh] = float(v) * m.scale;
           }
+        filters.emplace_back(m.name, f);
+      }
+      for (const Product& p : products) {
+        const int n = int(p.row.size()), hh = n / 2;
+        FilterStruct f = matrixFilter(n, p.gain);
+        for (int a = 0; a < n; ++a)
+          for (int b = 0; b < n; ++b) f.matrix[5 + a - hh][5 + b - hh] = float(p.column[size_t(b)] * p.row[size_t(a)]);
+        filters.emplace_back(p.name, f);
+      }
+      for (const auto& [matrix, f] : filters) {
         for (const auto& [name, picture] : pictures) {
           ASSERT_EQ(run(picture, f), formerMatrix(picture, f))
-              << m.name << ", " << name << ", " << size.width << " x " << size.height << ", " << workers << " workers";
-          if (m.size == 5 && size.width == 17) {
+              << matrix << ", " << name << ", " << size.width << " x " << size.height << ", " << workers << " workers";
+          if (f.size == 5 && size.width == 17) {
             FilterStruct bypassed = f;
             bypassed.lumBypass = 1;
-            ASSERT_EQ(run(picture, bypassed), formerMatrix(picture, bypassed)) << m.name << ", " << name << ", bypass";
+            ASSERT_EQ(run(picture, bypassed), formerMatrix(picture, bypassed)) << matrix << ", " << name << ", bypass";
           }
         }
       }
