@@ -168,7 +168,7 @@ TEST_F(PaintStartUp, LibraryPagesSaveAndLoadAPictureAndGeometryWithAPaste) {
 
   // The Load and Save buttons of the paint menu open their pages; on a page the Picture and
   // Geometry items open the browser, which takes a typed name; Back returns to the canvas.
-  const std::string load = PenClick(770, 77), save = PenClick(914, 77), pageBack = PenClick(1160, 37);
+  const std::string load = PenClick(1030, 157), save = PenClick(1114, 157), pageBack = PenClick(1160, 37);
   auto named = [&](int x, int y, const std::string& name) { return PenClick(x, y) + "key " + name + "\\r\nidle\n"; };
   auto pictureItem = [&](const std::string& name) { return named(135, 917, name); };
   auto geometryItem = [&](const std::string& name) { return named(135, 873, name); };
