@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <algorithm>
 #include <functional>
@@ -52,8 +53,10 @@ std::string Listing() {
       out << "-";
     } else if (Numeric(*r) && r->Kind != MENU_BUTTON) {
       const auto* n = static_cast<const NumericRecord*>(r->Data);
-      // The ranges: the values follow the record (MorfUpdateMenus).
-      if (r->Kind == MENU_FLOAT) std::snprintf(line, sizeof line, "%g %g", n->FloatMin, n->FloatMax);
+      // The ranges: the values follow the record (MorfUpdateMenus), and the position fields'
+      // ranges follow the selected vertex (0 to 0 without one).
+      if (std::strncmp(r->Name, "MorfPosition", 12) == 0) std::snprintf(line, sizeof line, "selection");
+      else if (r->Kind == MENU_FLOAT) std::snprintf(line, sizeof line, "%g %g", n->FloatMin, n->FloatMax);
       else std::snprintf(line, sizeof line, "%d %d", n->Min, n->Max);
       out << line << " step " << n->Step;
     } else {
