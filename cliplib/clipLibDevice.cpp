@@ -284,12 +284,12 @@ uint32_t ClipLibDevice::readAudioSeg(int32_t* frames, int32_t nbFrames, const De
 // The end of an update: its file becomes the library.
 int ClipLibDevice::flushSegCache() {
   if (updateFd >= 0) {
-    if (fsync(updateFd) != 0 || rename(updatePath, name) != 0) {
+    if ((syncEachUpdate && fsync(updateFd) != 0) || rename(updatePath, name) != 0) {
       dropUpdate();
       setError(ERROR_WRITE, "%s", "");
       return -1;
     }
-    syncDirectoryOf(name);
+    if (syncEachUpdate) syncDirectoryOf(name);
     close(fd);
     fd = updateFd;
     updateFd = -1;

@@ -50,6 +50,10 @@ class ClipLibDevice : public ArchivingDevice {
 
   int getShieldMode() const { return shieldMode; }
   bool updatePending() const { return updateFd >= 0; }
+  // Off for a file that is itself a temporary, renamed over its target once whole: its
+  // updates are renamed into place unsynced, and the caller syncs the file before its own
+  // rename. On (the default) every update is on the disk when its flush returns.
+  void setSyncEachUpdate(bool on) { syncEachUpdate = on; }
 
  private:
   ClipLibDevice(const char* path, int fd, FrameRefMapSA* refMap, int shieldMode);
@@ -69,4 +73,5 @@ class ClipLibDevice : public ArchivingDevice {
   int shieldMode;
   int updateFd = -1;
   char* updatePath = nullptr;
+  bool syncEachUpdate = true;
 };

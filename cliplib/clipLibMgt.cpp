@@ -150,6 +150,16 @@ void configDevice() {
   }
 }
 
+bool syncFile(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = fsync(fd) == 0;
+  const int e = errno;
+  close(fd);
+  errno = e;
+  return ok;
+}
+
 void syncDirectory() {
   const int fd = open(ClipDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -184,6 +194,8 @@ void rebuildDesktop(bool withReels) {
   close(fd);
   try {
     if (checkDevice(ClipMgtDesktopContext, 0, 34) != 0) fail("CANNOT OPEN DESKTOP.");
+    // The temporary is synced once, whole, before it replaces the desktop.
+    if (auto* device = dynamic_cast<ClipLibDevice*>(ClipMgtDesktopContext.device)) device->setSyncEachUpdate(false);
     clipMgtFormatDesktop(ClipMgtDesktopContext);
     if (!ClipMgtDesktopContext.archiveManager->getCatalog()) fail("CANNOT OPEN DESKTOP.");
     ArchiveManager* manager = ClipMgtDesktopContext.archiveManager;
@@ -207,8 +219,13 @@ void rebuildDesktop(bool withReels) {
     throw;
   }
   DesktopTarget = nullptr;
-  // The temporary is on the disk already: the device's last update synced the file before
-  // renaming it to the temporary, and nothing has been written to it since.
+  // Its updates were renamed into place unsynced: the file reaches the disk before the rename,
+  // so that a crash leaves either the previous desktop or this one whole.
+  if (!syncFile(temporary.c_str())) {
+    const int e = errno;
+    removeFile(temporary);
+    jumpError("CANNOT WRITE %s: %s.", temporary.c_str(), strerror(e));
+  }
   if (rename(temporary.c_str(), target.c_str()) != 0) {
     const int e = errno;
     removeFile(temporary);

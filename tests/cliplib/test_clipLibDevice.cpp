@@ -120,6 +120,28 @@ TEST_F(ClipLibDeviceTest, AnUpdateReplacesTheLibraryOnlyAtItsFlush) {
   EXPECT_NE(stat((path() + ".update").c_str(), &st), 0);
 }
 
+// A temporary file's device renames its updates into place unsynced; what it wrote is the file
+// all the same, and no update file is left.
+TEST_F(ClipLibDeviceTest, AnUnsyncedUpdateStillBecomesTheLibraryAtItsFlush) {
+  ClipLibDevice* d = open();
+  d->setSyncEachUpdate(false);
+  for (uint8_t seed : {uint8_t(1), uint8_t(7)}) {
+    d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_WRITE);
+    auto a = segment(900, seed);
+    d->writeDataSeg(a.data(), 900);
+    ASSERT_EQ(d->flushSegCache(), 0);
+    EXPECT_FALSE(d->updatePending());
+    std::vector<uint8_t> file(900);
+    const int fd = ::open(path().c_str(), O_RDONLY);
+    ASSERT_EQ(::read(fd, file.data(), file.size()), 900);
+    close(fd);
+    EXPECT_EQ(file, a);
+    struct stat st;
+    EXPECT_NE(stat((path() + ".update").c_str(), &st), 0);
+  }
+  delete d;
+}
+
 TEST_F(ClipLibDeviceTest, CountingAndShieldModesProtectTheSegmentsFrames) {
   FrameRefMapSA* map = refMap();
   const int32_t f1 = newFrame(1), f2 = newFrame(2);
