@@ -16,6 +16,7 @@
 #include "imgproc/ip.h"
 #include "imgproc/ip_loops.h"
 #include "imgproc/mp.h"
+#include "platform/process/avx2.h"
 
 int32_t* IP_AcbufBuffer = nullptr;
 
@@ -189,7 +190,7 @@ __attribute__((target("avx2"))) size_t packColoursAvx2(const uint8_t* wide, uint
 void packColours(const uint8_t* wide, uint8_t* out, size_t n) {
   size_t p = 0;
 #if defined(__x86_64__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  const bool avx2 = ProcessProcessorsHaveAvx2();
   if (avx2) p = packColoursAvx2(wide, out, n);
 #endif
   for (; p + 4 <= n; p += 4) {
@@ -264,7 +265,7 @@ void scaledReturn24(const int32_t* acc, uint8_t* frame, size_t count, float valu
 
 void applyRun(const Operation& o, int32_t* acc, uint8_t* frame, size_t count, int bytes) {
 #if defined(__x86_64__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  const bool avx2 = ProcessProcessorsHaveAvx2();
   if (bytes == 3 && o.op == IP_AC_RETURN && o.weight == Weight::Other && avx2) {
     scaledReturn24(acc, frame, count, o.value);
     return;

@@ -14,6 +14,7 @@
 #include "imgproc/ip.h"
 #include "imgproc/ip_loops.h"
 #include "imgproc/mp.h"
+#include "platform/process/avx2.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ void BlendFork(const uint8_t* first, const uint8_t* second, uint8_t* result, int
     const uint8_t *x = first + r.begin, *y = second + r.begin;
     uint8_t* out = result + r.begin;
 #if defined(__x86_64__)
-    if (resultApart(out, x, y, n) && __builtin_cpu_supports("avx2")) done = blendColourAvx2(x, y, out, n, a);
+    if (resultApart(out, x, y, n) && ProcessProcessorsHaveAvx2()) done = blendColourAvx2(x, y, out, n, a);
 #endif
     ip_loops::combineColour(x + done, y + done, out + done, n - done, false, uint8_t(a),
                             [blend](uint8_t x, uint8_t y, uint8_t, size_t) { return blend(x, y); });
@@ -262,7 +263,7 @@ void NonAdditiveFork(const uint8_t* source, uint8_t* destination, int32_t bytes)
   uint8_t* d = destination + r.begin;
   size_t done = 0;
 #if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx2"))
+  if (ProcessProcessorsHaveAvx2())
     done = bytes == 4 ? nonAdditiveWordsAvx2<TakeDarker>(s, d, pixels) : nonAdditiveTriplesAvx2<TakeDarker>(s, d, pixels);
 #endif
   s += done * size_t(bytes);
@@ -479,7 +480,7 @@ void multiplyRange(const uint8_t* a, const uint8_t* b, uint8_t* out, Range r) {
   size_t done = 0, n = r.end - r.begin;
   a += r.begin, b += r.begin, out += r.begin;
 #if defined(__x86_64__)
-  if (resultApart(out, a, b, n) && __builtin_cpu_supports("avx2")) done = multiplyColourAvx2(a, b, out, n);
+  if (resultApart(out, a, b, n) && ProcessProcessorsHaveAvx2()) done = multiplyColourAvx2(a, b, out, n);
 #endif
   ip_loops::combineColour(a + done, b + done, out + done, n - done, true, 0, product);
 }
