@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -229,9 +228,9 @@ TEST(ChPathFile, BadFilesFailWithoutHanging) {
   };
   for (const Case& c : cases) {
     Owned in("p", 3);
-    auto start = std::chrono::steady_clock::now();
+    // A reader that trusted "Size" would loop two thousand million times: the test's time
+    // limit catches that, no clock here.
     EXPECT_EQ(ReadText(c.text, in), 0) << c.what;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.what;
     EXPECT_EQ(ChPathGetSize(in.path), c.keysKept) << c.what;
   }
   // A long word before "Dimension" is skipped like any other.
