@@ -6,3 +6,4 @@ int32_t paintGeometryDisplayType = 0;
 int32_t paintGeometryPick = 0;
 int32_t paintGeometryCutting = 0;
 NumericRecord paintGeometryPasteStepNumeric = {{4}, {1}, {16}, 1};
+int32_t paintTextureCutPaste = 1;
