@@ -31,10 +31,10 @@ void toScreen(float x, float y, float* sx, float* sy) {
   p_worldToScreen(zoom(), TilePanX, TilePanY, sx, sy, x, y);
 }
 
+// The graphics version string found at start-up begins with the prefix.
 bool graphicsVersionIs(const char* prefix) {
-  char version[16] = {};
-  gversion(version);
-  return std::strncmp(version, prefix, std::strlen(prefix)) == 0;
+  return GraphicsVersion >= 0 && GraphicsVersion < GraphicsHardwareCount &&
+         std::strncmp(GraphicsHardwareStrings[GraphicsVersion], prefix, std::strlen(prefix)) == 0;
 }
 
 struct Region {
