@@ -9,4 +9,5 @@ NumericRecord paintGeometryPasteStepNumeric = {{4}, {1}, {16}, 1};
 int32_t paintGeometryRegen = 0;
 int32_t paintGeometryPrefThickLine = 0;
 int32_t paintGeometryPrefSolidLine = 0;
+int32_t paintGeometryPrefAllObjects = 0;
 NumericRecord paintGeometryAntialiasNumeric = {{3}, {1}, {4}, 1};

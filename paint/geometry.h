@@ -24,6 +24,8 @@ extern int32_t paintGeometryRegen;
 // instead of dotted.
 extern int32_t paintGeometryPrefThickLine;
 extern int32_t paintGeometryPrefSolidLine;
+// 1: the strokes of the list not being edited are drawn beneath those of the working list.
+extern int32_t paintGeometryPrefAllObjects;
 // Antialiasing passes per axis of geometry shapes in the coverage modes (1 to 4, 3 at start).
 extern NumericRecord paintGeometryAntialiasNumeric;
 // Every how many paste pixels the quick paste preview takes a vertex (4 at start).
