@@ -12,6 +12,7 @@
 #include "paint/show.h"
 #include "paint/stroke_matrix.h"
 #include "paint/stroke_params.h"
+#include "paint/text_stroke.h"
 #include "paint/zoom.h"
 #include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
@@ -151,6 +152,7 @@ void dispatch(PaintStroke* s, int32_t mode, int32_t n, const float* screen, cons
     case 2: p_paintDrawEllipse(s, mode, n, n, screen, c.c1); break;
     case 4:
     case 5: p_paintDrawPolygon(s, mode, n, n, screen, c.c1); break;
+    case 7: p_paintDrawText(s, mode, n, n, screen, c.c1); break;
     case 8: p_paintDrawLine(s, mode, n, n, screen, c.c1); break;
     default: break;
   }
