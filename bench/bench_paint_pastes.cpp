@@ -26,6 +26,7 @@
 #include "paint/entry.h"
 #include "paint/fill_stroke.h"
 #include "paint/geometry.h"
+#include "paint/modes.h"
 #include "paint/paint.h"
 #include "paint/paste.h"
 #include "paint/paste_stroke.h"
@@ -37,11 +38,6 @@
 #include "shell/graphics.h"
 #include "shell/tile.h"
 #include "zevezazave/frameGeometry.h"
-
-// Geometry mode's window and tile services: a full-colour canvas never asks for them.
-void p_hidePaintWindow() {}
-void p_unhidePaintWindow() {}
-int32_t p_setTilePan(PaintStroke*, int32_t, int32_t) { return 0; }
 
 namespace {
 

@@ -236,7 +236,9 @@ TEST_F(Outline, PickingDrawsRectanglesThatChangeNoPixel) {
     paintGeometryPick = 0;
     EXPECT_EQ(calls.count("rectf"), c.rectangles);
     EXPECT_EQ(groups(calls).size(), c.groups);
-    if (c.groups == 0) EXPECT_EQ(back(), canvas);
+    if (c.groups == 0) {
+      EXPECT_EQ(back(), canvas);
+    }
   }
   // Not picking, no rectangles.
   PointStroke s({100, 100});

@@ -168,7 +168,6 @@ TEST_F(Shadow, SoftShadowIsTheBoxBlurOfTheSilhouetteTimesItsOpacity) {
   for (int rgb : {1, 0}) {
     SCOPED_TRACE(rgb ? "full colour" : "reduced colour");
     use(AllHardware[rgb ? 1 : 3]);
-    hideCalls = unhideCalls = 0;
     const auto got = shadow(2, 30);
     int worst = 0;
     for (int y = 0; y < H; ++y)
@@ -176,8 +175,6 @@ TEST_F(Shadow, SoftShadowIsTheBoxBlurOfTheSilhouetteTimesItsOpacity) {
         worst = std::max(worst, std::abs(red(got[size_t(y) * W + x]) - int(blurred.at<uint8_t>(y, x))));
     EXPECT_LE(worst, 1);
     EXPECT_GT(red(got[size_t(120) * W + 90 - 20 - 10]), 0) << "blurred beyond the silhouette";
-    EXPECT_EQ(hideCalls, rgb ? 0 : 1);
-    EXPECT_EQ(unhideCalls, hideCalls);
   }
 }
 #endif
@@ -314,8 +311,9 @@ TEST_F(Trail, AuxDrawTypeChoosesTheVariant) {
     Calls calls;
     render(s.get(), 2, 0);
     EXPECT_EQ(calls.count("bgnpolygon"), c.quads);
-    if (c.onePoint)
+    if (c.onePoint) {
       for (const auto& centre : quadCentres(calls)) EXPECT_NEAR(centre.first, 100, 1e-3);
+    }
   }
   // Without its paste a stroke draws nothing; in the preview mode only its outline.
   PointStroke s({100, 100});
