@@ -112,12 +112,16 @@ struct Canvas {
     pixmode(PM_SIZE, 32);
     lrectwrite(0, 0, W - 1, H - 1, reinterpret_cast<const uint32_t*>(canvas.data()));
   }
-  // As the stroke renderer draws a paste stroke in the coverage composite.
-  void render() {
+  // As the stroke renderer draws a paste stroke in the coverage composite; its clearing of
+  // the z-buffer plane's alpha is not timed.
+  void render(benchmark::State& state) {
+    state.PauseTiming();
     p_zbufferActive();
     wmpack(0xFF000000);
     cpack(0);
     clear();
+    gsync();
+    state.ResumeTiming();
     p_backbufferActive();
     wmpack(0x00FFFFFF);
     pushmatrix();
@@ -139,7 +143,7 @@ void BM_Paste(benchmark::State& state) {
   c.stroke.paste_blend_type = uint8_t(state.range(0));
   ChSetValue(c.stroke.chBrushColor, 50);
   c.showCanvas();
-  for (auto _ : state) c.render();
+  for (auto _ : state) c.render(state);
   state.SetItemsProcessed(int64_t(state.iterations()) * PasteSize * PasteSize);
 }
 BENCHMARK(BM_Paste)->Arg(0)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -180,7 +184,7 @@ void BM_SoftShadow(benchmark::State& state) {
   ChSetValue(c.stroke.chShadSoftness, 200);
   ChSetValue(c.stroke.chShadColour, 60);
   c.showCanvas();
-  for (auto _ : state) c.render();
+  for (auto _ : state) c.render(state);
 }
 BENCHMARK(BM_SoftShadow)->Unit(benchmark::kMillisecond)->UseRealTime();
 

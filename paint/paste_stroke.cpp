@@ -39,9 +39,22 @@ void toScreen(float x, float y, float* sx, float* sy) {
 
 bool near(float v, float to) { return std::fabs(v - to) <= 0.0001f; }
 
+struct Rect {
+  int32_t x0, y0, x1, y1;
+  bool empty() const { return x0 > x1 || y0 > y1; }
+};
+
+// The rectangle the full-colour blends copy and accumulate: the canvas rectangle, or within it
+// the part the paste can touch.
+Rect blendRect{};
+
+Rect canvasRect() {
+  return {PaintImageBufferX, PaintImageBufferY, PaintImageBufferXX, PaintImageBufferYY};
+}
+
 void copyCanvasRect() {
-  rectcopy(PaintImageBufferX, PaintImageBufferY, PaintImageBufferXX, PaintImageBufferYY,
-           PaintImageBufferX, PaintImageBufferY);
+  rectcopy(Screencoord(blendRect.x0), Screencoord(blendRect.y0), Screencoord(blendRect.x1),
+           Screencoord(blendRect.y1), Screencoord(blendRect.x0), Screencoord(blendRect.y0));
 }
 
 // The back plane's alpha set to the opacity, so that a copy blended (1 - sa, sa) onto the
@@ -155,8 +168,88 @@ void softShadow(PasteGeometry& g, int32_t softness) {
   if (g.mode != 3) p_unhidePaintWindow();
 }
 
+// The screen rectangle the paste at S0 can touch under the stroke's screen transform, widened
+// by a few pixels, within the canvas rectangle; the canvas rectangle itself on displays of
+// non-square pixels. Outside it the paste's alpha is 0 and a blend leaves the canvas.
+Rect pasteRect(const PasteGeometry& g) {
+  const Rect c = canvasRect();
+  if (p_nonSquarePixelRatio()) return c;
+  float m[9];
+  p_genScreenMatrix(g.s, m);
+  const float shift = zoom() >= 2 ? 0.5f * float(zoom()) : 0.0f;
+  const float hw = float(g.paste->width) * 0.5f * g.zf + 1, hh = float(g.paste->height) * 0.5f * g.zf + 1;
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (float dx : {-hw, hw})
+    for (float dy : {-hh, hh}) {
+      const float x = g.x0 + shift + dx, y = g.y0 + shift + dy;
+      const float tx = x * m[0] + y * m[3] + m[6], ty = x * m[1] + y * m[4] + m[7];
+      x0 = std::min(x0, tx), y0 = std::min(y0, ty), x1 = std::max(x1, tx), y1 = std::max(y1, ty);
+    }
+  auto clampTo = [](float v, int32_t lo, int32_t hi) {
+    return int32_t(std::clamp(v, float(lo) - 1.0f, float(hi) + 1.0f));
+  };
+  return {std::max(clampTo(std::floor(x0) - 4, c.x0, c.x1), int32_t(c.x0)),
+          std::max(clampTo(std::floor(y0) - 4, c.y0, c.y1), int32_t(c.y0)),
+          std::min(clampTo(std::ceil(x1) + 4, c.x0, c.x1), int32_t(c.x1)),
+          std::min(clampTo(std::ceil(y1) + 4, c.y0, c.y1), int32_t(c.y1))};
+}
+
+// For the time of a blend: its rectangle, also as the screen mask.
+class BlendScope {
+ public:
+  explicit BlendScope(const Rect& r) {
+    getscrmask(&l_, &r_, &b_, &t_);
+    blendRect = r;
+    if (!r.empty())
+      scrmask(Screencoord(r.x0), Screencoord(r.x1), Screencoord(r.y0), Screencoord(r.y1));
+  }
+  ~BlendScope() {
+    scrmask(l_, r_, b_, t_);
+    blendRect = canvasRect();
+  }
+  BlendScope(const BlendScope&) = delete;
+  BlendScope& operator=(const BlendScope&) = delete;
+
+ private:
+  Screencoord l_ = 0, r_ = 0, b_ = 0, t_ = 0;
+};
+
+// The software accumulation of the blend rectangle from the z-buffer plane: at zoom 1 without
+// tiles only the rectangle is read and summed, else the whole canvas.
+bool rectAccumulation() { return zoom() == 1 && !Tiles; }
+
+void softwareAccumulate(int32_t op, float weight) {
+  if (rectAccumulation()) {
+    const Rect& r = blendRect;
+    lrectread(Screencoord(r.x0), Screencoord(r.y0), Screencoord(r.x1), Screencoord(r.y1),
+              reinterpret_cast<uint32_t*>(PaintTmp2));
+    IP_acbuf_32_Rect(op, weight, r.x0 - PaintImageBufferX, r.y0 - PaintImageBufferY,
+                     r.x1 - PaintImageBufferX, r.y1 - PaintImageBufferY, PaintTmp2);
+    return;
+  }
+  PaintReadBuffer(PaintTmp2, TileCurrent, 32, SRC_ZBUFFER, 0, 0);
+  IP_acbuf_32(op, weight, PaintTmp2);
+}
+
+void softwareReturn() {
+  if (rectAccumulation()) {
+    const Rect& r = blendRect;
+    IP_acbuf_32_Rect(IP_AC_RETURN, 1.0f, r.x0 - PaintImageBufferX, r.y0 - PaintImageBufferY,
+                     r.x1 - PaintImageBufferX, r.y1 - PaintImageBufferY, PaintTmp2);
+    pixmode(PM_SIZE, 32);
+    lrectwrite(Screencoord(r.x0), Screencoord(r.y0), Screencoord(r.x1), Screencoord(r.y1),
+               reinterpret_cast<const uint32_t*>(PaintTmp2));
+    return;
+  }
+  IP_acbuf_32(IP_AC_RETURN, 1.0f, PaintTmp2);
+  PaintDisplayBuffer(PaintTmp2, TileCurrent, 32, 0, 0);
+}
+
 // Types 1, 2 and 9 in the accumulation: canvas x w1 + paste x w2, clamped on return.
 void accumulatedBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
+  if (!PaintTmp2 && !GraphicsAcbuf) return;
+  const BlendScope scope(pasteRect(g));
+  if (blendRect.empty()) return;
   readsource(SRC_AUTO);
   p_zbufferActive();
   wmpack(ColourMask);
@@ -165,12 +258,10 @@ void accumulatedBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   readsource(SRC_ZBUFFER);
   const float canvasWeight = type == PasteBlendDifference ? -1.0f : 1.0f;
   const float pasteWeight = type == PasteBlendSubtract ? -1.0f : 1.0f;
-  if (GraphicsAcbuf) {
+  if (GraphicsAcbuf)
     acbuf(AC_CLEAR_ACCUMULATE, canvasWeight);
-  } else {
-    PaintReadBuffer(PaintTmp2, TileCurrent, 32, SRC_ZBUFFER, 0, 0);
-    IP_acbuf_32(IP_AC_CLEAR_ACCUMULATE, canvasWeight, PaintTmp2);
-  }
+  else
+    softwareAccumulate(IP_AC_CLEAR_ACCUMULATE, canvasWeight);
   wmpack(AllMask);
   blendfunction(BF_ONE, BF_ZERO);
   p_drawPasteImage(g.paste, false, g.x0, g.y0, 0, g.colour, 100, g.zf, g.zf, 0, 0, corrected);
@@ -179,11 +270,9 @@ void accumulatedBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
     wmpack(ColourMask);
     acbuf(AC_RETURN, 1.0f);
   } else {
-    PaintReadBuffer(PaintTmp2, TileCurrent, 32, SRC_ZBUFFER, 0, 0);
-    IP_acbuf_32(IP_AC_ACCUMULATE, pasteWeight, PaintTmp2);
+    softwareAccumulate(IP_AC_ACCUMULATE, pasteWeight);
     wmpack(ColourMask);
-    IP_acbuf_32(IP_AC_RETURN, 1.0f, PaintTmp2);
-    PaintDisplayBuffer(PaintTmp2, TileCurrent, 32, 0, 0);
+    softwareReturn();
   }
   p_backbufferActive();
   if (g.po != 100) {
@@ -199,6 +288,8 @@ void accumulatedBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
 // Types 6, 7 and 8: the kernels combine the canvas and the canvas with the paste in it.
 void kernelBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   if (!PaintZBuffer || !PaintTmp2) return;
+  // The kernels and the display of their result take the whole canvas.
+  const BlendScope scope(canvasRect());
   readsource(SRC_AUTO);
   PaintReadBuffer(PaintTmp2, TileCurrent, 32, SRC_AUTO, 0, 0);
   p_zbufferActive();
@@ -236,6 +327,8 @@ void kernelBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
 
 // Type 10: the paste exclusive-ored into a copy of the canvas.
 void xorBlend(const PasteGeometry& g, int32_t corrected) {
+  const BlendScope scope(pasteRect(g));
+  if (blendRect.empty()) return;
   readsource(SRC_AUTO);
   p_zbufferActive();
   wmpack(ColourMask);
