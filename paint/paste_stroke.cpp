@@ -285,37 +285,78 @@ void accumulatedBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   copyCanvasRect();
 }
 
+// The blend rectangle (at zoom 1 without tiles) or the canvas of the current tile, read into
+// an image and written back from one: rows of the rectangle packed from the image's start, or
+// the whole frame.
+void readBlendImage(uint8_t* image, int32_t source) {
+  readsource(source);
+  if (rectAccumulation()) {
+    const Rect& r = blendRect;
+    lrectread(Screencoord(r.x0), Screencoord(r.y0), Screencoord(r.x1), Screencoord(r.y1),
+              reinterpret_cast<uint32_t*>(image));
+    return;
+  }
+  PaintReadBuffer(image, TileCurrent, 32, source, 0, 0);
+}
+
+void writeBlendImage(const uint8_t* image) {
+  if (rectAccumulation()) {
+    const Rect& r = blendRect;
+    pixmode(PM_SIZE, 32);
+    lrectwrite(Screencoord(r.x0), Screencoord(r.y0), Screencoord(r.x1), Screencoord(r.y1),
+               reinterpret_cast<const uint32_t*>(image));
+    return;
+  }
+  PaintDisplayBuffer(image, TileCurrent, 32, 0, 0);
+}
+
+// The kernels over the pixels readBlendImage gave.
+class KernelPixels {
+ public:
+  KernelPixels() : saved_(FramePixelSize) {
+    if (rectAccumulation())
+      FramePixelSize = (blendRect.x1 - blendRect.x0 + 1) * (blendRect.y1 - blendRect.y0 + 1);
+  }
+  ~KernelPixels() { FramePixelSize = saved_; }
+  KernelPixels(const KernelPixels&) = delete;
+  KernelPixels& operator=(const KernelPixels&) = delete;
+
+ private:
+  int32_t saved_;
+};
+
 // Types 6, 7 and 8: the kernels combine the canvas and the canvas with the paste in it.
 void kernelBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   if (!PaintZBuffer || !PaintTmp2) return;
-  // The kernels and the display of their result take the whole canvas.
-  const BlendScope scope(canvasRect());
-  readsource(SRC_AUTO);
-  PaintReadBuffer(PaintTmp2, TileCurrent, 32, SRC_AUTO, 0, 0);
+  const BlendScope scope(rectAccumulation() ? pasteRect(g) : canvasRect());
+  if (blendRect.empty()) return;
+  readBlendImage(PaintTmp2, SRC_AUTO);
   p_zbufferActive();
   wmpack(ColourMask);
   blendfunction(BF_ONE, BF_ZERO);
   copyCanvasRect();
   wmpack(AllMask);
   p_drawPasteImage(g.paste, false, g.x0, g.y0, 0, g.colour, 100, g.zf, g.zf, 0, 0, corrected);
-  readsource(SRC_ZBUFFER);
-  PaintReadBuffer(PaintZBuffer, TileCurrent, 32, SRC_ZBUFFER, 0, 0);
-  if (type == PasteBlendDarker) IP_Non_Add_Min_Buffer(PaintTmp2, PaintZBuffer, 32);
-  else if (type == PasteBlendLighter) IP_Non_Add_Max_Buffer(PaintTmp2, PaintZBuffer, 32);
-  else IP_Multiply_Buffer(PaintTmp2, PaintZBuffer, PaintZBuffer, 32);
+  readBlendImage(PaintZBuffer, SRC_ZBUFFER);
+  {
+    const KernelPixels pixels;
+    if (type == PasteBlendDarker) IP_Non_Add_Min_Buffer(PaintTmp2, PaintZBuffer, 32);
+    else if (type == PasteBlendLighter) IP_Non_Add_Max_Buffer(PaintTmp2, PaintZBuffer, 32);
+    else IP_Multiply_Buffer(PaintTmp2, PaintZBuffer, PaintZBuffer, 32);
+  }
   if (g.po == 100) {
     p_backbufferActive();
     wmpack(AlphaMask);
     copyCanvasRect();  // the paste's alpha
     wmpack(ColourMask);
     blendfunction(BF_DA, BF_MDA);
-    PaintDisplayBuffer(PaintZBuffer, TileCurrent, 32, 0, 0);
+    writeBlendImage(PaintZBuffer);
   } else {
     readsource(SRC_AUTO);
     wmpack(ColourMask);
     copyCanvasRect();  // colour only: the paste's alpha stays
     blendfunction(BF_DA, BF_MDA);
-    PaintDisplayBuffer(PaintZBuffer, TileCurrent, 32, 0, 0);
+    writeBlendImage(PaintZBuffer);
     mixOpacityIntoZ(g.po);
     p_backbufferActive();
     blendfunction(BF_ONE, BF_ZERO);
