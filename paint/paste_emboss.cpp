@@ -177,15 +177,20 @@ void p_drawPasteEmboss(PaintStroke* s, PaintPaste* paste, int32_t mode) {
     readsource(SRC_AUTO);
     return;
   }
-  // In memory: the three layers composed into a work image drawn in the paste's place.
+  // In memory: the three layers composed into a work image drawn in the paste's place. The
+  // screen mask ends at the frame area, as on the other ways.
   blendfunction(BF_SA, BF_MSA);
   if (quick) {
     drawPaste();
+    PaintGraphicsFrameMask();
     return;
   }
   const int32_t w = paste->width + 2 * std::abs(dx), h = paste->height + 2 * std::abs(dy);
   uint8_t* work = static_cast<uint8_t*>(p_calloc(size_t(w) * size_t(h), 4));
-  if (!work) return;
+  if (!work) {
+    PaintGraphicsFrameMask();
+    return;
+  }
   p_calculatePasteEmboss(paste, dx, dy, work, corrected);
   const int32_t width = paste->width, height = paste->height, texture = paste->texture_name,
                 wasCorrected = paste->corrected;
@@ -199,6 +204,7 @@ void p_drawPasteEmboss(PaintStroke* s, PaintPaste* paste, int32_t mode) {
   paste->width = width, paste->height = height, paste->data = data;
   paste->texture_name = texture, paste->corrected = wasCorrected;
   p_free(&work);
+  PaintGraphicsFrameMask();
 }
 
 void p_drawPasteSilhouettes(PaintStroke* s, PaintPaste* paste, int32_t mode, uint32_t colour) {

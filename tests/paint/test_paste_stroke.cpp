@@ -91,6 +91,11 @@ class BlendCheck : public PasteScreen {
             const uint32_t C = canvas[size_t(r) * W + c];
             const int pc = c - (cx - pw / 2), pr = r - (cy - ph / 2);
             const bool inside = pc >= 0 && pr >= 0 && pc < pw && pr < ph;
+            if (!inside) {
+              // Away from the paste the canvas stays as it was.
+              if ((got[size_t(r) * W + c] ^ C) & 0xFFFFFF) worst = 255, x = c, y = r;
+              continue;
+            }
             const uint32_t P = inside ? pixels[size_t(pr) * pw + pc] : 0;
             const double a = double(P >> 24) / 255.0 * opacity / 100.0;
             for (int k = 0; k < 3; ++k) {
