@@ -1,7 +1,7 @@
 // A screen for the paste and fill stroke tests: a W x H canvas that is the whole screen and
 // the frame at zoom 1 (screen and image pixels coincide), the paint module's work images, an
 // empty paste list, quads rather than textures, and paste strokes of their own points drawn
-// as the stroke renderer draws them (the stroke's transform loaded, in modes 2 and 3 the
+// as the stroke renderer draws them (sub-pixel positions, the stroke's transform loaded, in modes 2 and 3 the
 // z-buffer plane's alpha cleared, the back plane the target).
 #pragma once
 
@@ -117,10 +117,12 @@ class PasteScreen : public shape_test::ShapeScreen {
     }
     p_backbufferActive();
     wmpack(0x00FFFFFF);
+    p_setSubPixel(1);
     pushmatrix();
     p_loadTRS(s);
     p_paintDrawPaste(s, mode, colour1);
     popmatrix();
+    p_setSubPixel(0);
     wmpack(0xFFFFFFFF);
     readsource(SRC_AUTO);
     blendfunction(BF_ONE, BF_ZERO);
