@@ -57,6 +57,16 @@ void copyCanvasRect() {
            Screencoord(blendRect.y1), Screencoord(blendRect.x0), Screencoord(blendRect.y0));
 }
 
+// The colours of the blend rectangle copied from the back plane into the z-buffer plane,
+// which becomes the target.
+void copyCanvasIntoZ() {
+  readsource(SRC_AUTO);
+  p_zbufferActive();
+  wmpack(ColourMask);
+  blendfunction(BF_ONE, BF_ZERO);
+  copyCanvasRect();
+}
+
 // The back plane's alpha set to the opacity, so that a copy blended (1 - sa, sa) onto the
 // z-buffer plane mixes canvas x (1 - o) with what the z-buffer plane holds x o.
 void mixOpacityIntoZ(int32_t po) {
@@ -250,11 +260,7 @@ void accumulatedBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   if (!PaintTmp2 && !GraphicsAcbuf) return;
   const BlendScope scope(pasteRect(g));
   if (blendRect.empty()) return;
-  readsource(SRC_AUTO);
-  p_zbufferActive();
-  wmpack(ColourMask);
-  blendfunction(BF_ONE, BF_ZERO);
-  copyCanvasRect();
+  copyCanvasIntoZ();
   readsource(SRC_ZBUFFER);
   const float canvasWeight = type == PasteBlendDifference ? -1.0f : 1.0f;
   const float pasteWeight = type == PasteBlendSubtract ? -1.0f : 1.0f;
@@ -331,10 +337,7 @@ void kernelBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   const BlendScope scope(rectAccumulation() ? pasteRect(g) : canvasRect());
   if (blendRect.empty()) return;
   readBlendImage(PaintTmp2, SRC_AUTO);
-  p_zbufferActive();
-  wmpack(ColourMask);
-  blendfunction(BF_ONE, BF_ZERO);
-  copyCanvasRect();
+  copyCanvasIntoZ();
   wmpack(AllMask);
   p_drawPasteImage(g.paste, false, g.x0, g.y0, 0, g.colour, 100, g.zf, g.zf, 0, 0, corrected);
   readBlendImage(PaintZBuffer, SRC_ZBUFFER);
@@ -370,11 +373,7 @@ void kernelBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
 void xorBlend(const PasteGeometry& g, int32_t corrected) {
   const BlendScope scope(pasteRect(g));
   if (blendRect.empty()) return;
-  readsource(SRC_AUTO);
-  p_zbufferActive();
-  wmpack(ColourMask);
-  blendfunction(BF_ONE, BF_ZERO);
-  copyCanvasRect();
+  copyCanvasIntoZ();
   wmpack(AlphaMask);
   cpack(0);
   clear();
