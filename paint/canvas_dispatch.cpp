@@ -15,6 +15,7 @@
 #include "paint/modes.h"
 #include "paint/palette.h"
 #include "paint/paint.h"
+#include "paint/roll.h"
 #include "paint/runs.h"
 #include "paint/save_buffers.h"
 #include "paint/shapes.h"
@@ -168,6 +169,21 @@ void ctrlPress() {
   }
 }
 
+// R held: on the paint page the canvas follows the pen.
+void rollWithPen() {
+  if (!paintPage()) return;
+  RemovePaintCursor();
+  CursorChange(27);
+  PaintRollInteractive();
+}
+
+// Alt and R: the applied roll taken back and the roll controls shown again.
+void resetRoll() {
+  PaintResetRollFrame();
+  MenuUpdate(&PaintRollXNumeric, 1);
+  MenuUpdate(&PaintRollYNumeric, 1);
+}
+
 void paintPagePress() {
   switch (PaintCanvasMode) {
     case 1:
@@ -189,7 +205,9 @@ void paintPagePress() {
     case 4:
       PaintFillAt();
       break;
-    // 5 the interactive roll is dispatched here by its issue.
+    case 5:
+      PaintRollInteractive();
+      break;
     default:
       break;
   }
@@ -227,13 +245,10 @@ void PaintCanvasAction() {
       ctrlPress();
       return;
     case CanvasKeyRoll:
-      // Rolling the canvas with the pen comes with the roll controls' issue.
-      if (paintPage()) {
-        RemovePaintCursor();
-        CursorChange(27);
-      }
+      rollWithPen();
       return;
     case CanvasKeyRollReset:
+      resetRoll();
       return;
     case CanvasKeySize:
       dragSize();
@@ -274,12 +289,10 @@ void PaintCanvasGhost(int32_t) {
       CursorChange(14);
       break;
     case CanvasKeyRoll:
-      if (paintPage()) {
-        RemovePaintCursor();
-        CursorChange(27);
-      }
+      rollWithPen();
       break;
     case CanvasKeyRollReset:
+      resetRoll();
       break;
     default:
       if (graphicsPage()) {

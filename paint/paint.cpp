@@ -21,6 +21,7 @@
 #include "paint/library_files.h"
 #include "paint/navigation.h"
 #include "paint/palette.h"
+#include "paint/roll.h"
 #include "paint/fill.h"
 #include "paint/floodfill.h"
 #include "paint/flows.h"
@@ -117,6 +118,12 @@ constexpr MenuFunctionRecord paintButton(const char* name, uint32_t attributes, 
 // the attribute controls.
 constexpr MenuFunctionRecord paintNumeric(const char* name, uint32_t attributes, NumericRecord* value) {
   return {name, MENU_INT, attributes, value, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr};
+}
+// An attribute field whose handler takes the keypad's reason (editing starts, a drag step, the
+// drag's end, an entry).
+constexpr MenuFunctionRecord paintNumericEdit(const char* name, NumericRecord* value, void (*changed)(int32_t),
+                                              uint32_t attributes = 0x226, uint32_t kind = MENU_INT) {
+  return {name, kind, attributes, value, changed, nullptr, 0, nullptr, MenuPickRect, nullptr};
 }
 // The source items rebind the evaluators; copying the source into the selected strokes comes
 // with the stroke update of the graphics page.
@@ -270,6 +277,12 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     paintNumeric("PaintAutoGain", 0x226, &PaintAutoGainNumeric),
     {"PaintBoth", MENU_TOGGLE, 0x213, &PaintBoth, PaintBothAction, nullptr, 1, nullptr, MenuPickRect, nullptr},
     paintButton("PaintPlayFromDdr", 0x21a, PaintPlayFromDdr),
+    // The canvas roll and shift.
+    paintButton("PaintResetRollFrame", 0x21a, PaintResetRollFrame),
+    paintNumericEdit("PaintRollX", &PaintRollXNumeric, PaintRollX),
+    paintNumericEdit("PaintRollY", &PaintRollYNumeric, PaintRollY),
+    paintNumericEdit("PaintShiftX", &PaintShiftXNumeric, PaintShiftX),
+    paintNumericEdit("PaintShiftY", &PaintShiftYNumeric, PaintShiftY),
     // The grid and guides.
     {"PaintGridLockType", MENU_INT, 0x213, &paintGridLockType, nullptr, PaintGridLockType, 0, nullptr, MenuPickRect,
      nullptr},
