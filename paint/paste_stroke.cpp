@@ -1,3 +1,4 @@
+#include "paint/geometry_mode.h"
 #include "paint/paste_stroke.h"
 
 #include <algorithm>
@@ -23,11 +24,6 @@
 #include "shell/graphics.h"
 #include "shell/tile.h"
 #include "zevezazave/frameGeometry.h"
-
-// Geometry mode's window and tile services.
-void p_hidePaintWindow();
-void p_unhidePaintWindow();
-int32_t p_setTilePan(PaintStroke* list, int32_t tile, int32_t selectedOnly);
 
 namespace {
 

@@ -21,7 +21,6 @@
 #include "paint/stroke_matrix.h"
 #include "paint/stroke_params.h"
 #include "tests/paint/canvas_screen.h"
-#include "tests/paint/paste_doubles.h"
 #include "tests/paint/shape_screen.h"
 #include "tests/paint/stroke_fixture.h"
 
@@ -59,7 +58,6 @@ class PasteScreen : public shape_test::ShapeScreen {
   Keep<int32_t> ktexture{paintTextureCutPaste}, kstep{paintGeometryPasteStepNumeric.Value},
       kframe{PaintFrameNumeric.Value}, kpick{paintGeometryPick}, kversion{GraphicsVersion},
       kbuffer{FrameBufferSize}, kdisplay{paintGeometryDisplayType};
-  Keep<int32_t (*)(PaintStroke*, int32_t)> kpan{tilePan};
   Keep<float> kgeometryFrame{paintGeometryFrameNumber};
   Keep<int32_t> kauto{paintGeometryAutoKey};
 
@@ -79,8 +77,6 @@ class PasteScreen : public shape_test::ShapeScreen {
     paintGeometryPick = 0;
     paintGeometryAutoKey = 0;
     GraphicsVersion = 3;
-    tilePan = nullptr;
-    hideCalls = unhideCalls = 0;
     releasePastes();
   }
   void TearDown() override {
