@@ -16,6 +16,7 @@
 #include "paint/cursor.h"
 #include "paint/entry.h"
 #include "paint/frame_load.h"
+#include "paint/geometry_mode.h"
 #include "paint/lookup.h"
 #include "paint/modes.h"
 #include "paint/paint.h"
@@ -64,10 +65,8 @@ void markMaskViewIfIndexed() {
   if (!GraphicsRGB) DisplayDestMaskModified = 1;
 }
 
-// The canvas of the graphics page drawn again with its strokes.
-void geometryRedisplay(int32_t /*menus*/) {
-  // The geometry display of the graphics page joins here.
-}
+// The canvas of the graphics page drawn again with its strokes, the menus too when asked.
+void geometryRedisplay(int32_t menus) { p_displayGeometry(p_geometryRegenMode(), 1, menus, 1); }
 
 // The canvas again after a change: the geometry on the graphics page, else the brush buffers
 // rebuilt (or marked pending in colour-index graphics).
