@@ -89,6 +89,16 @@ void brushValueReleased(int32_t reason, int32_t code) {
   if (released(reason) && graphicsPage()) p_updateStroke(code, 1, 1, 0);
 }
 
+// The release of a live edit: the value for good in the selected strokes on the graphics page,
+// else the brush buffers rebuilt; the next drag fetches its background again.
+void liveEditReleased(int32_t code, int32_t& fetched) {
+  if (graphicsPage())
+    p_updateStroke(code, 1, 1, 0);
+  else
+    PaintPrepareOrDefer();
+  fetched = 0;
+}
+
 void fillReleased(int32_t reason, int32_t code) {
   if (released(reason) && strokeEditing()) p_updateStroke(code, 1, 1, 0);
 }
@@ -168,11 +178,7 @@ void BrushColorChanged(int32_t reason) {
     fetch(PaintColourEditBackground, PaintColourEditBackgroundFetched);
   }
   if (released(reason)) {
-    if (graphicsPage())
-      p_updateStroke(PaintChangeBrushColour, 1, 1, 0);
-    else
-      PaintPrepareOrDefer();
-    PaintColourEditBackgroundFetched = 0;
+    liveEditReleased(PaintChangeBrushColour, PaintColourEditBackgroundFetched);
     return;
   }
   if (graphicsPage())
@@ -183,12 +189,8 @@ void BrushColorChanged(int32_t reason) {
 void PaintMaskNumericChanged(int32_t reason) {
   if (graphicsPage()) fetch(PaintMaskEditBackground, PaintMaskEditBackgroundFetched);
   if (released(reason)) {
-    if (graphicsPage())
-      p_updateStroke(PaintChangeMask, 1, 1, 0);
-    else
-      PaintPrepareOrDefer();
     // Fetched again for the next drag: the mask mode or the mask view may change between drags.
-    PaintMaskEditBackgroundFetched = 0;
+    liveEditReleased(PaintChangeMask, PaintMaskEditBackgroundFetched);
     return;
   }
   if (strokeEditing()) liveStrokes(PaintChangeMask, PaintMaskEditBackground);

@@ -6,18 +6,23 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "channels/channel.h"
+#include "paint/brushset.h"
 #include "paint/canvas_dispatch.h"
+#include "paint/correct.h"
 #include "paint/controls.h"
 #include "paint/geometry.h"
 #include "paint/geometry_mode.h"
 #include "paint/modes.h"
+#include "paint/palette.h"
 #include "paint/roll.h"
 #include "paint/stroke_args.h"
 #include "paint/stroke_channels.h"
 #include "paint/stroke_list.h"
 #include "paint/stroke_undo.h"
+#include "tests/paint/brushset_fixture.h"
 #include "tests/paint/show_fixture.h"
 
 namespace {
@@ -88,8 +93,35 @@ class AttributeControls : public show_test::ShowScreen {
       kgm{paintGeometryMenu};
   Keep<NumericRecord> ksel{paintGeometrySelectionNumeric};
   PaintStroke* s_[3] = {};
+  // The menu refresh from a selected stroke writes the brush, medium, filter and shape settings.
+  std::vector<brushset_test::KeepBytes> keeps_;
 
+  template <class... T>
+  void keep(T&... v) {
+    (keeps_.emplace_back(static_cast<void*>(&v), sizeof v), ...);
+  }
   void SetUp() override {
+    keep(BrushSizeNumeric, BrushRateNumeric, BrushPressureNumeric, BrushNoiseNumeric, BrushJitterNumeric,
+         BrushDirectionNumeric, BrushRollNumeric, BrushColorNumeric, PaintMaskNumeric, FillRangeNumeric,
+         FillSoftnessNumeric);
+    keep(BrushSizeSource, BrushRateSource, BrushPressureSource, BrushNoiseSource, BrushJitterSource,
+         BrushDirectionSource, BrushRollSource, BrushColorSource, BrushColorTmpSource, PaintBrush);
+    keep(GeometryBrushArg, GeometryBrushArgInitialised, PaintMedium, PaintDisplayMedium, PaintCustomMedium,
+         PaintFilter, PaintFilterName, PaintLibraryFilterName, paintCorrectPasteName, PaintColor);
+    keep(PaintFillColourSpace, PaintFillChannelR, PaintFillChannelG, PaintFillChannelB, PaintFillChannelU,
+         PaintFillChannelY, PaintFillChannelV);
+    keep(paintGeometryType, paintGeometryIconType, paintGeometryGradient, paintLineGeometryDrawType,
+         paintGeometryDrawType, paintGeometryShapeInterpType, paintGeometryInterpType, paintGeometryOpenPoly,
+         paintGeometryDropShadow, paintGeometryExtrudeColour, paintGeometryPasteBlendType);
+    keep(paintGeometryTransformTXNumeric, paintGeometryTransformTYNumeric, paintGeometryTransformRZNumeric,
+         paintGeometryTransformSXNumeric, paintGeometryTransformSYNumeric, paintGeometryStartFrameNumeric,
+         paintGeometryEndFrameNumeric, paintGeometryPolyPointsNumeric, paintGeometryTextSizeNumeric,
+         paintGeometryTextKernNumeric, paintGeometryTextItalizeNumeric);
+    keep(paintGeometryShadShearXNumeric, paintGeometryShadShearYNumeric, paintGeometryShadColourNumeric,
+         paintGeometryShadSoftnessNumeric, paintGeometryEmbossLdirNumeric, paintGeometryEmbossOffsetNumeric,
+         paintGeometryShadScaleXNumeric, paintGeometryShadScaleYNumeric, paintGeometryTextString,
+         paintGeometryTextFont);
+    keep(currentShowPoint, paintSubMenu, currentTransformX, currentTransformY);
     ShowScreen::SetUp();
     paintStrokes = nullptr;
     for (PaintStroke*& s : s_) {
@@ -107,6 +139,7 @@ class AttributeControls : public show_test::ShowScreen {
   void TearDown() override {
     p_disposeAllStrokes(&paintStrokes, 0);
     ShowScreen::TearDown();
+    keeps_.clear();
   }
   static float value(ChannelStruct* c) { return c ? ChGetCurrentValue(c) : NAN; }
   std::string selected() const {
@@ -162,6 +195,40 @@ TEST_F(AttributeControls, TheDragIsLiveAndTheReleaseLeavesOneUndoStep) {
   // The release's update kept the state from before the drag: one undo takes it back.
   p_undoStroke(&paintStrokes);
   EXPECT_EQ(value(s_[1]->chWireWidth), before);
+}
+
+// The brush-colour and mask controls follow the drag in the selected strokes and fetch their
+// background afresh for every drag.
+TEST_F(AttributeControls, ColourAndMaskControlsFollowTheDragAndFetchAgainNextDrag) {
+  Keep<int32_t> kcolour{BrushColorNumeric.Value}, kmask{PaintMaskNumeric.Value};
+  struct Case {
+    const char* name;
+    void (*changed)(int32_t);
+    int32_t* value;
+    ChannelStruct* PaintStroke::*channel;
+    int32_t* fetched;
+  };
+  const Case cases[] = {
+      {"colour", BrushColorChanged, &BrushColorNumeric.Value, &PaintStroke::chBrushColor,
+       &PaintColourEditBackgroundFetched},
+      {"mask", PaintMaskNumericChanged, &PaintMaskNumeric.Value, &PaintStroke::chMaskA, &PaintMaskEditBackgroundFetched},
+  };
+  paintGeometryEditType = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const float other = value(s_[0]->*c.channel);
+    for (int32_t v : {37, 64}) {
+      *c.value = v;
+      c.changed(0);
+      EXPECT_EQ(*c.fetched, 1);
+      c.changed(1);
+      EXPECT_EQ(value(s_[1]->*c.channel), float(v));
+      c.changed(2);
+      EXPECT_EQ(value(s_[1]->*c.channel), float(v));
+      EXPECT_EQ(*c.fetched, 0);
+    }
+    EXPECT_EQ(value(s_[0]->*c.channel), other);
+  }
 }
 
 TEST_F(AttributeControls, SelectionStepsWrapAroundAndSwitchStrokeEditingOn) {
