@@ -12,9 +12,11 @@
 #include "paint/display.h"
 #include "paint/entry.h"
 #include "paint/fill.h"
+#include "paint/geometry_create.h"
 #include "paint/modes.h"
 #include "paint/palette.h"
 #include "paint/paint.h"
+#include "paint/roll.h"
 #include "paint/runs.h"
 #include "paint/save_buffers.h"
 #include "paint/shapes.h"
@@ -168,6 +170,21 @@ void ctrlPress() {
   }
 }
 
+// R held: on the paint page the canvas follows the pen.
+void rollWithPen() {
+  if (!paintPage()) return;
+  RemovePaintCursor();
+  CursorChange(27);
+  PaintRollInteractive();
+}
+
+// Alt and R: the applied roll taken back and the roll controls shown again.
+void resetRoll() {
+  PaintResetRollFrame();
+  MenuUpdate(&PaintRollXNumeric, 1);
+  MenuUpdate(&PaintRollYNumeric, 1);
+}
+
 void paintPagePress() {
   switch (PaintCanvasMode) {
     case 1:
@@ -189,18 +206,29 @@ void paintPagePress() {
     case 4:
       PaintFillAt();
       break;
-    // 5 the interactive roll is dispatched here by its issue.
+    case 5:
+      PaintRollInteractive();
+      break;
     default:
       break;
   }
 }
 
 void graphicsPagePress() {
-  // Editing a stroke and creating the nine primitives are the geometry menu's; an unknown type
-  // is only reported.
+  // Editing a stroke is the geometry editor's; an unknown type is only reported.
   if (paintGeometryEditType) return;
-  if (paintGeometryType < 0 || paintGeometryType > 8)
-    std::printf("Paint Graphics : unknown type %d\n", paintGeometryType);
+  switch (paintGeometryType) {
+    case 0: p_graphicsRectangle(); break;
+    case 1: p_graphicsCircle(); break;
+    case 2: p_graphicsEllipse(); break;
+    case 3: p_graphicsFill(); break;
+    case 4: p_graphicsTriangle(); break;
+    case 5: p_graphicsPolygon(); break;
+    case 6: p_graphicsPaste(); break;
+    case 7: p_graphicsText(); break;
+    case 8: p_graphicsLine(); break;
+    default: std::printf("Paint Graphics : unknown type %d\n", paintGeometryType); break;
+  }
 }
 
 }  // namespace
@@ -227,13 +255,10 @@ void PaintCanvasAction() {
       ctrlPress();
       return;
     case CanvasKeyRoll:
-      // Rolling the canvas with the pen comes with the roll controls' issue.
-      if (paintPage()) {
-        RemovePaintCursor();
-        CursorChange(27);
-      }
+      rollWithPen();
       return;
     case CanvasKeyRollReset:
+      resetRoll();
       return;
     case CanvasKeySize:
       dragSize();
@@ -274,12 +299,10 @@ void PaintCanvasGhost(int32_t) {
       CursorChange(14);
       break;
     case CanvasKeyRoll:
-      if (paintPage()) {
-        RemovePaintCursor();
-        CursorChange(27);
-      }
+      rollWithPen();
       break;
     case CanvasKeyRollReset:
+      resetRoll();
       break;
     default:
       if (graphicsPage()) {

@@ -7,6 +7,7 @@
 #include "paint/modes.h"
 #include "paint/paint.h"
 #include "paint/show.h"
+#include "paint/undo.h"
 #include "paint/zoom.h"
 #include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
@@ -37,6 +38,11 @@ void displayRgb() {
     return;
   }
   show(PaintDestination);
+  // The mask tint in mask drawing (or as the show image), else the show image mixed over it.
+  if (MaskMode == 1 || (PaintShow == 1 && PaintShowSource == 0))
+    PaintMakeDestMaskScreen(0, 1, 0, PaintDestination, nullptr, PaintMask);
+  else if (PaintShow == 1)
+    PaintMakeShowScreen(0, 1, PaintDestination, PaintShowBuffer);
 }
 
 void displayColourIndex() {

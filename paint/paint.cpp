@@ -18,12 +18,17 @@
 #include "paint/display.h"
 #include "paint/entry.h"
 #include "paint/geometry.h"
+#include "paint/geometry_commands.h"
+#include "paint/geometry_create.h"
 #include "paint/geometry_mode.h"
+#include "paint/geometry_settings.h"
 #include "paint/modes.h"
 #include "paint/library_files.h"
 #include "paint/navigation.h"
 #include "paint/palette.h"
+#include "paint/roll.h"
 #include "paint/fill.h"
+#include "paint/stroke_channels.h"
 #include "paint/floodfill.h"
 #include "paint/flows.h"
 #include "paint/grid.h"
@@ -31,6 +36,7 @@
 #include "paint/undo.h"
 #include "paint/zoom.h"
 #include "paint/save_buffers.h"
+#include "paint/show.h"
 #include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
 #include "shell/keyboard.h"
@@ -119,6 +125,12 @@ constexpr MenuFunctionRecord paintButton(const char* name, uint32_t attributes, 
 constexpr MenuFunctionRecord paintNumeric(const char* name, uint32_t attributes, NumericRecord* value) {
   return {name, MENU_INT, attributes, value, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr};
 }
+// An attribute field whose handler takes the keypad's reason (editing starts, a drag step, the
+// drag's end, an entry).
+constexpr MenuFunctionRecord paintNumericEdit(const char* name, NumericRecord* value, void (*changed)(int32_t),
+                                              uint32_t attributes = 0x226, uint32_t kind = MENU_INT) {
+  return {name, kind, attributes, value, changed, nullptr, 0, nullptr, MenuPickRect, nullptr};
+}
 // The source items rebind the evaluators; copying the source into the selected strokes comes
 // with the stroke update of the graphics page.
 // A library item: its descriptor's browser.
@@ -128,8 +140,14 @@ constexpr MenuFunctionRecord paintLibraryItem(const char* name, LibraryDescripto
 constexpr MenuFunctionRecord paintLibraryMode(const char* name, int32_t mode) {
   return {name, MENU_INT, 0x213, &PaintLibraryMode, nullptr, nullptr, mode, nullptr, MenuPickRect, nullptr};
 }
-constexpr MenuFunctionRecord paintSource(const char* name, uint32_t attributes, int32_t* source) {
-  return {name, MENU_INT, attributes, source, SetDrawBrushFunctions, nullptr, 0, nullptr, MenuPickRect, nullptr};
+constexpr MenuFunctionRecord paintSource(const char* name, uint32_t attributes, int32_t* source,
+                                         void (*toStrokes)()) {
+  return {name, MENU_INT, attributes, source, SetDrawBrushFunctions, toStrokes, 0, nullptr, MenuPickRect, nullptr};
+}
+// A geometry setting whose change the selected strokes take (second action).
+constexpr MenuFunctionRecord geometrySetting(const char* name, uint32_t kind, uint32_t attributes, int32_t* value,
+                                             void (*after)(), int32_t rowValue = 0) {
+  return {name, kind, attributes, value, nullptr, after, rowValue, nullptr, MenuPickRect, nullptr};
 }
 }  // namespace
 
@@ -164,17 +182,21 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     {"PaintBrushes", MENU_INT, 0x202, &PaintBrush, PaintBrushes, nullptr, 0, PaintBrushesDisplay, MenuPickRect,
      nullptr},
     paintButton("PaintBrushesScroll", 0x2, PaintBrushesScroll),
-    paintNumeric("BrushSize", 0x226, &BrushSizeNumeric),
-    paintNumeric("BrushRate", 0x226, &BrushRateNumeric),
-    paintNumeric("BrushPressure", 0x226, &BrushPressureNumeric),
-    paintSource("BrushSizeSource", 0x213, &BrushSizeSource),
-    paintSource("BrushRateSource", 0x213, &BrushRateSource),
-    paintSource("BrushPressureSource", 0x213, &BrushPressureSource),
-    paintSource("BrushNoiseSource", 0x213, &BrushNoiseSource),
-    paintSource("BrushJitterSource", 0x213, &BrushJitterSource),
-    paintSource("BrushDirectionSource", 0x213, &BrushDirectionSource),
-    paintSource("BrushRollSource", 0x2213, &BrushRollSource),
-    {"BrushColorSource", MENU_INT, 0x213, &BrushColorTmpSource, BrushColorSourceAction, nullptr, 0, nullptr,
+    paintNumericEdit("BrushSize", &BrushSizeNumeric, BrushSizeChanged),
+    paintNumericEdit("BrushRate", &BrushRateNumeric, BrushRateChanged),
+    paintNumericEdit("BrushPressure", &BrushPressureNumeric, BrushPressureChanged),
+    paintNumericEdit("BrushJitter", &BrushJitterNumeric, BrushJitterChanged),
+    paintNumericEdit("BrushDirection", &BrushDirectionNumeric, BrushDirectionChanged),
+    paintNumericEdit("BrushRoll", &BrushRollNumeric, BrushRollChanged, 0x2226),
+    paintNumericEdit("BrushColor", &BrushColorNumeric, BrushColorChanged),
+    paintSource("BrushSizeSource", 0x213, &BrushSizeSource, p_updateBrushSizeSource),
+    paintSource("BrushRateSource", 0x213, &BrushRateSource, p_updateBrushRateSource),
+    paintSource("BrushPressureSource", 0x213, &BrushPressureSource, p_updateBrushPressureSource),
+    paintSource("BrushNoiseSource", 0x213, &BrushNoiseSource, p_updateBrushNoiseSource),
+    paintSource("BrushJitterSource", 0x213, &BrushJitterSource, p_updateBrushJitterSource),
+    paintSource("BrushDirectionSource", 0x213, &BrushDirectionSource, p_updateBrushDirectionSource),
+    paintSource("BrushRollSource", 0x2213, &BrushRollSource, p_updateBrushRollSource),
+    {"BrushColorSource", MENU_INT, 0x213, &BrushColorTmpSource, BrushColorSourceAction, p_updateBrushColourSource, 0, nullptr,
      MenuPickRect, nullptr},
     // Colour correction and keying.
     {"PaintCorrectResetPaste", MENU_BUTTON, 0x1a, nullptr, p_correctResetPaste, nullptr, 0, nullptr, nullptr, nullptr},
@@ -245,6 +267,82 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     {"PaintWait", MENU_TOGGLE, 0x2, &PaintWait, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"PaintDelayPrepare", MENU_TOGGLE, 0x4243, &PaintDelayPrepare, nullptr, nullptr, 1, nullptr, MenuPickRect,
      nullptr},
+    // The show, mask and preview controls.
+    {"MaskColor", MENU_INT, 0x212, &MaskColor, MaskColorAction, nullptr, 0, MenuDrawColor, MenuPickRect, nullptr},
+    {"MaskDraw", MENU_INT, 0x212, &MaskMode, PaintMaskModeAction, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"MaskUse", MENU_INT, 0x212, &MaskMode, PaintMaskModeAction, nullptr, 2, nullptr, MenuPickRect, nullptr},
+    {"PaintShow", MENU_TOGGLE, 0x213, &PaintShow, PaintShowAction, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaintShowSource", MENU_INT, 0x213, &PaintShowSource, PaintShowSourceAction, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintShowTransp", MENU_TOGGLE, 0x243, &PaintShowTransp, PaintShowTranspAction, nullptr, 1, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintReverseMaskLock", MENU_TOGGLE, 0x243, &PaintReverseMaskLock, PaintReverseMaskLockAction, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintReverseMask", MENU_TOGGLE, 0x213, &PaintReverseMask, nullptr, PaintReverseMaskAction, 1, nullptr,
+     MenuPickRect, nullptr},
+    paintButton("ReverseMask", 0x21a, ReverseMask),
+    paintButton("ReverseMaskClip", 0x21a, ReverseMaskClip),
+    paintButton("SavePictureMask", 0x21a, SavePictureMask),
+    paintButton("RestorePicture", 0x21a, RestorePicture),
+    paintButton("PreviewBuffer", 0x21a, PreviewBuffer),
+    paintButton("PaintAutoMask", 0x21a, PaintAutoMask),
+    {"PaintAutoMaskColour1", MENU_BUTTON, 0x21a, nullptr, PaintAutoMaskColour1, nullptr, 0,
+     PaintAutoMaskColour1Display, MenuPickRect, nullptr},
+    {"PaintAutoMaskColour2", MENU_BUTTON, 0x21a, nullptr, PaintAutoMaskColour2, nullptr, 0,
+     PaintAutoMaskColour2Display, MenuPickRect, nullptr},
+    paintNumeric("PaintAutoGain", 0x226, &PaintAutoGainNumeric),
+    {"PaintBoth", MENU_TOGGLE, 0x213, &PaintBoth, PaintBothAction, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    paintButton("PaintPlayFromDdr", 0x21a, PaintPlayFromDdr),
+    // The mask amount and the attributes of the selected geometry strokes.
+    paintNumericEdit("PaintMaskNumeric", &PaintMaskNumeric, PaintMaskNumericChanged),
+    paintButton("PaintDecSelection", 0x21a, PaintDecSelection),
+    paintButton("PaintIncSelection", 0x21a, PaintIncSelection),
+    paintNumericEdit("paintGeometryWireWidth", &paintGeometryWireWidthNumeric,
+                     PaintStrokeAttributeChanged<PaintChangeWireWidth>),
+    paintNumericEdit("paintGeometryTextSize", &paintGeometryTextSizeNumeric,
+                     PaintStrokeAttributeChanged<PaintChangeTextSize>),
+    paintNumericEdit("paintGeometryTextKern", &paintGeometryTextKernNumeric,
+                     PaintStrokeAttributeChanged<PaintChangeTextKern>),
+    paintNumericEdit("paintGeometryTextItalize", &paintGeometryTextItalizeNumeric,
+                     PaintStrokeAttributeChanged<PaintChangeTextItalic>),
+    paintNumericEdit("paintGeometryStartFrame", &paintGeometryStartFrameNumeric,
+                     PaintStrokeAttributeChanged<PaintChangeStartFrame>),
+    paintNumericEdit("paintGeometryEndFrame", &paintGeometryEndFrameNumeric,
+                     PaintStrokeAttributeChanged<PaintChangeEndFrame>),
+    paintNumericEdit("TransformTX", &paintGeometryTransformTXNumeric, PaintStrokeAttributeChanged<PaintChangePositionX>,
+                     0x226, MENU_FLOAT),
+    paintNumericEdit("TransformTY", &paintGeometryTransformTYNumeric, PaintStrokeAttributeChanged<PaintChangePositionY>,
+                     0x226, MENU_FLOAT),
+    paintNumericEdit("TransformSX", &paintGeometryTransformSXNumeric, PaintStrokeAttributeChanged<PaintChangeScaleX>,
+                     0x226, MENU_FLOAT),
+    paintNumericEdit("TransformSY", &paintGeometryTransformSYNumeric, PaintStrokeAttributeChanged<PaintChangeScaleY>,
+                     0x226, MENU_FLOAT),
+    paintNumericEdit("TransformRZ", &paintGeometryTransformRZNumeric, PaintStrokeAttributeChanged<PaintChangeRotation>,
+                     0x226, MENU_FLOAT),
+    paintNumericEdit("FillRange", &FillRangeNumeric, FillRangeChanged),
+    paintNumericEdit("FillSoftness", &FillSoftnessNumeric, FillSoftnessChanged),
+    paintNumericEdit("paintGeometryShadShearX", &paintGeometryShadShearXNumeric,
+                     PaintStrokeAttributeChanged<PaintChangeShadowShearX>),
+    paintNumericEdit("paintGeometryShadShearY", &paintGeometryShadShearYNumeric,
+                     PaintStrokeAttributeChanged<PaintChangeShadowShearY>),
+    paintNumericEdit("paintGeometryShadScaleX", &paintGeometryShadScaleXNumeric,
+                     PaintStrokeAttributeChanged<PaintChangeShadowScaleX>, 0x226, MENU_FLOAT),
+    paintNumericEdit("paintGeometryShadScaleY", &paintGeometryShadScaleYNumeric,
+                     PaintStrokeAttributeChanged<PaintChangeShadowScaleY>, 0x226, MENU_FLOAT),
+    paintNumericEdit("paintGeometryShadSoftness", &paintGeometryShadSoftnessNumeric,
+                     PaintStrokeAttributeChanged<PaintChangeShadowSoftness>),
+    paintNumericEdit("paintGeometryShadColour", &paintGeometryShadColourNumeric,
+                     PaintStrokeAttributeChanged<PaintChangeShadowColour>),
+    paintNumericEdit("paintGeometryEmbossOffset", &paintGeometryEmbossOffsetNumeric,
+                     PaintStrokeAttributeChanged<PaintChangeEmbossOffset>),
+    paintNumericEdit("paintGeometryEmbossLdir", &paintGeometryEmbossLdirNumeric,
+                     PaintStrokeAttributeChanged<PaintChangeEmbossLightDirection>),
+    // The canvas roll and shift.
+    paintButton("PaintResetRollFrame", 0x21a, PaintResetRollFrame),
+    paintNumericEdit("PaintRollX", &PaintRollXNumeric, PaintRollX),
+    paintNumericEdit("PaintRollY", &PaintRollYNumeric, PaintRollY),
+    paintNumericEdit("PaintShiftX", &PaintShiftXNumeric, PaintShiftX),
+    paintNumericEdit("PaintShiftY", &PaintShiftYNumeric, PaintShiftY),
     // The grid and guides.
     {"PaintGridLockType", MENU_INT, 0x213, &paintGridLockType, nullptr, PaintGridLockType, 0, nullptr, MenuPickRect,
      nullptr},
@@ -295,6 +393,70 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     paintButton("processGeometry", 0x21a, p_processGeometry),
     {"paintGeometryRegen", MENU_TOGGLE, 0x243, &paintGeometryRegen, nullptr, p_updateGeometry, 1, nullptr, MenuPickRect,
      nullptr},
+    // The strokes' settings, the pointer mode and the list commands of the graphics page.
+    paintButton("deleteGeometry", 0x21a, p_deleteGeometry),
+    paintButton("selectGeometry", 0x21a, p_selectGeometry),
+    paintButton("selectAllGeometry", 0x21a, p_selectAllGeometry),
+    paintButton("selectNoneGeometry", 0x21a, p_selectNoneGeometry),
+    paintButton("nextGeometryShape", 0x21a, p_nextGeometryShape),
+    paintButton("previousGeometryShape", 0x21a, p_previousGeometryShape),
+    paintButton("deleteGeometryShape", 0x21a, p_deleteGeometryShape),
+    paintButton("addGeometryShape", 0x21a, p_addGeometryShape),
+    paintButton("hideSelectedGeometry", 0x21a, p_hideSelectedGeometry),
+    paintButton("hideUnselectedGeometry", 0x21a, p_hideUnselectedGeometry),
+    paintButton("unhideGeometry", 0x21a, p_unhideGeometry),
+    paintButton("saveStrokeGeometry", 0x21a, p_saveGeometry),
+    paintButton("restoreStrokeGeometry", 0x21a, p_restoreGeometry),
+    paintButton("pasteGeometry", 0x21a, p_pasteGeometry),
+    paintButton("resetTransformSEFrameGeometryConfirm", 0x21a, p_resetTransformSEFrameGeometryConfirm),
+    geometrySetting("paintGeometryTackType", MENU_INT, 0x213, &paintGeometryTackType, nullptr),
+    geometrySetting("paintGeometryDrawType", MENU_INT, 0x213, &paintGeometryDrawType, p_updateGeometryDrawType),
+    geometrySetting("paintLineGeometryDrawType", MENU_INT, 0x213, &paintLineGeometryDrawType,
+                    p_updateLineGeometryDrawType),
+    geometrySetting("paintMultiLineGeometry", MENU_TOGGLE, 0x243, &paintMultiLineGeometry, nullptr, 1),
+    geometrySetting("paintGeometryGradient", MENU_INT, 0x213, &paintGeometryGradient, p_updateGeometryGradient),
+    geometrySetting("paintGeometryOpenPoly", MENU_TOGGLE, 0x243, &paintGeometryOpenPoly, p_updateGeometryAuxDrawType, 1),
+    geometrySetting("paintGeometryExtrudeColour", MENU_TOGGLE, 0x243, &paintGeometryExtrudeColour,
+                    p_updateGeometryAuxDrawType, 1),
+    {"paintGeometryAll", MENU_TOGGLE, 0x243, &paintGeometryAll, PaintGeometrySelectAllChange, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    geometrySetting("paintGeometryInterpType", MENU_INT, 0x213, &paintGeometryInterpType, p_updateGeometryInterpType),
+    geometrySetting("paintGeometryShapeInterpType", MENU_INT, 0x213, &paintGeometryShapeInterpType,
+                    p_updateGeometryShapeInterpType),
+    {"paintGeometryDisplayType", MENU_INT, 0x213, &paintGeometryDisplayType, p_changeGeometryDisplayType, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    geometrySetting("paintGeometryEditType", MENU_INT, 0x213, &paintGeometryEditType, p_updateGeometryEditType),
+    {"paintGeometrySelection", MENU_INT, 0x226, &paintGeometrySelectionNumeric, paintGeometrySelectionChanged, nullptr,
+     0, PaintGeometrySelectionDisplay, MenuPickRect, nullptr},
+    geometrySetting("PaintAutoGotoEdit", MENU_TOGGLE, 0x243, &paintAutoGotoEdit, nullptr, 1),
+    geometrySetting("paintGeometryPrefPointInk", MENU_TOGGLE, 0x243, &paintGeometryPrefPointInk, nullptr, 1),
+    geometrySetting("paintGeometryPixelRatio", MENU_INT, 0x213, &paintGeometryPixelRatio, p_updateGeometryPixelRatio, 1),
+    geometrySetting("paintGeometryEdit", MENU_INT, 0x203, &paintGeometryEditType, p_updateGeometryEditType, 2),
+    geometrySetting("paintGeometryAdd", MENU_INT, 0x203, &paintGeometryEditType, p_updateGeometryEditType, 0),
+    geometrySetting("paintGeometrySelect", MENU_INT, 0x203, &paintGeometryEditType, p_updateGeometryEditType, 3),
+    geometrySetting("paintGeometryCopy", MENU_INT, 0x203, &paintGeometryEditType, p_updateGeometryEditType, 8),
+    geometrySetting("paintGeometryPush", MENU_INT, 0x203, &paintGeometryEditType, p_updateGeometryEditType, 10),
+    geometrySetting("paintGeometryPop", MENU_INT, 0x203, &paintGeometryEditType, p_updateGeometryEditType, 9),
+    geometrySetting("PaintKeepCutSelected", MENU_TOGGLE, 0x243, &paintKeepCutSelected, nullptr, 1),
+    geometrySetting("PaintTextureCutPaste", MENU_TOGGLE, 0x243, &paintTextureCutPaste, nullptr, 1),
+    geometrySetting("paintGeometryDropShadow", MENU_INT, 0x213, &paintGeometryDropShadow, p_updateGeometryAuxDrawType,
+                    1),
+    geometrySetting("paintGeometryPasteBlendType", MENU_INT, 0x213, &paintGeometryPasteBlendType,
+                    p_updateGeometryPasteBlendType, 1),
+    {"PaintFillColourSpace", MENU_INT, 0x213, &PaintFillColourSpace, p_updateGeometryFillColourSpace, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintFillChannelR", MENU_TOGGLE, 0x243, &PaintFillChannelR, p_updateGeometryFillChannel, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintFillChannelG", MENU_TOGGLE, 0x243, &PaintFillChannelG, p_updateGeometryFillChannel, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintFillChannelB", MENU_TOGGLE, 0x243, &PaintFillChannelB, p_updateGeometryFillChannel, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintFillChannelU", MENU_TOGGLE, 0x243, &PaintFillChannelU, p_updateGeometryFillChannel, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintFillChannelY", MENU_TOGGLE, 0x243, &PaintFillChannelY, p_updateGeometryFillChannel, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintFillChannelV", MENU_TOGGLE, 0x243, &PaintFillChannelV, p_updateGeometryFillChannel, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
     MENU_TABLE_END};
 
 // ---- start-up and shut-down ----
