@@ -119,10 +119,9 @@ void multiplyArea(const Area& a, float factor) {
   }
   auto* ip = static_cast<uint32_t*>(IP_Buffer);
   if (!readOnScreen(a.left, a.bottom, a.right, a.top, ip)) return;
-  const int32_t w = a.right - a.left, h = a.top - a.bottom;
-  IP_acbuf_32_Rect(IP_AC_CLEAR_ACCUMULATE, 1.0f, 0, 0, w, h, ip);
-  IP_acbuf_32_Rect(IP_AC_MULT, factor, 0, 0, w, h, ip);
-  IP_acbuf_32_Rect(IP_AC_RETURN, 1.0f, 0, 0, w, h, ip);
+  IP_acbuf_32(IP_AC_CLEAR_ACCUMULATE, 1.0f, ip);
+  IP_acbuf_32(IP_AC_MULT, factor, ip);
+  IP_acbuf_32(IP_AC_RETURN, 1.0f, ip);
   lrectwrite(a.left, a.bottom, a.right, a.top, ip);
 }
 
@@ -136,15 +135,17 @@ void washShadeSetup(const Area& a, int32_t medium) {
   const int r = int(PaintColor & 0xFF), g = int((PaintColor >> 8) & 0xFF), b = int((PaintColor >> 16) & 0xFF);
   const bool yuv = paintWashShadeType == 0;
   if (paintWashShadeType == 0 || paintWashShadeType == 1) {
-    int keep = 0, c1 = 0, c2 = 0;  // luminance or lightness; U and V, or saturation and hue
+    // On the screen the kept component (luminance or lightness) is in green; V and U are in
+    // red and blue, saturation and hue in red and blue.
+    int keep = 0, red = 0, blue = 0;
     if (yuv)
-      RgbToYuv(r, g, b, &keep, &c1, &c2);
+      RgbToYuv(r, g, b, &keep, &blue, &red);
     else
-      RgbToHls(r, g, b, &c2, &keep, &c1);
+      RgbToHls(r, g, b, &blue, &keep, &red);
     mask(a);
     if (yuv) IP_YUV_Screen(); else IP_HLS_Screen();
     if (medium == Wash) {
-      clearArea(uint32_t(c2 & 0xFF) << 16 | uint32_t(c1 & 0xFF), RedBlue);
+      clearArea(uint32_t(blue & 0xFF) << 16 | uint32_t(red & 0xFF), RedBlue);
     } else {
       p_zbufferActive();
       replace();
