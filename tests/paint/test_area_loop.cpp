@@ -25,6 +25,7 @@
 #include "paint/dab_rules.h"
 #include "paint/grid.h"
 #include "paint/modes.h"
+#include "paint/paint.h"
 #include "paint/palette.h"
 #include "paint/prepare.h"
 #include "paint/stamp.h"
@@ -126,6 +127,10 @@ class AreaLoop : public canvas_test::CanvasScreen {
     FramePixelSize = W * H, FrameBufferSize = W * H * 4;
     acc_.assign(size_t(W) * H * 4, 0);
     IP_AcbufBuffer = acc_.data();
+    // The morph draws with a texture environment, as the module binds one.
+    MorphBrushShapeInit();
+    tevdef(1, 0, nullptr);
+    tevbind(TV_ENV0, 1);
   }
   void TearDown() override {
     if (hadGrid_)
@@ -346,6 +351,196 @@ TEST_F(AreaLoop, WashAndShadeWorkOnTheLuminanceOrLightness) {
     EXPECT_EQ(wrong, 0);
     expectOnlyTheAreaChanged(true);
   }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int16_t CloneDX = 10, CloneDY = -6;
+
+// With the M key: clone, recursive clone, smear and impression against a model of their 8-pixel
+// dabs at full coverage, and the morph's changes kept to its disc. The pen adds to the usual
+// dabs one whose smear source crosses the area's left edge.
+TEST_F(AreaLoop, WithTheMKeyEachMediumLaysItsOwnDabs) {
+  KeyboardStatus = MKey;
+  CloneX = CloneDX, CloneY = CloneDY;
+  BrushColorNumeric.Value = 40;
+  std::vector<PenSample> pen = Pen;
+  pen.push_back({1502, 950, Full});  // the dab crosses the left edge, its source lies inside
+  pen.push_back({1506, 950, Full});  // the source crosses the left edge by 2 columns
+  const Plane start = randomPlane(21);
+  const char* names[] = {"", "clone", "", "", "", "smear", "", "morph", "impression", "recursive clone"};
+  for (int32_t medium : {1, 5, 7, 8, 9}) {
+    SCOPED_TRACE(names[medium]);
+    PaintMedium = medium;
+    load(start);
+    stroke(pen);
+    // The model: z and back as the set-up leaves them (the area's snapshot over the planes).
+    Plane f = front0, b = back0, z = z0;
+    for (int y = Bottom; y <= Top; ++y)
+      for (int x = Left; x <= Right; ++x) b[at(x, y)] = z[at(x, y)] = front0[at(x, y)];
+    const int n = BrushColorNumeric.Value;
+    uint32_t impression = 0;
+    for (int ch = 0; ch < 3; ++ch)
+      impression |= uint32_t((channel(front0[at(pen[0].x, pen[0].y)], ch) * n + channel(PaintColor, ch) * (100 - n)) /
+                             100) << (8 * ch);
+    for (size_t k = 1; k < pen.size(); ++k) {
+      const int x0 = pen[k].x, y0 = pen[k].y, dx = x0 - pen[k - 1].x, dy = y0 - pen[k - 1].y;
+      if (!inArea(x0, y0) || (dx == 0 && dy == 0) || medium == 7) continue;
+      // A smear source wholly beyond the area on one axis lays nothing.
+      if (medium == 5 && (x0 - 4 - dx > Right || x0 + 3 - dx < Left || y0 - 4 - dy > Top || y0 + 3 - dy < Bottom))
+        continue;
+      const Plane before = b;
+      for (int y = y0 - 4; y <= y0 + 3; ++y)
+        for (int x = x0 - 4; x <= x0 + 3; ++x) {
+          if (!inArea(x, y)) continue;
+          const size_t i = at(x, y);
+          switch (medium) {
+            case 1: f[i] = z[at(x + CloneDX, y + CloneDY)]; break;
+            case 8: f[i] = impression; break;
+            case 9: f[i] = b[i] = before[at(x + CloneDX, y + CloneDY)]; break;
+            case 5:
+              f[i] = b[i] = before[at(std::clamp(x - dx, int(Left), int(Right)), std::clamp(y - dy, int(Bottom), int(Top)))];
+              break;
+          }
+        }
+    }
+    const Plane front = get(SRC_FRONT);
+    int wrong = 0, changed = 0;
+    for (int y = Bottom; y <= Top; ++y)
+      for (int x = Left; x <= Right; ++x) {
+        const size_t i = at(x, y);
+        const bool differs = (front[i] & 0xFFFFFF) != (f[i] & 0xFFFFFF);
+        if (medium == 7) {
+          // The morph redraws the disc of the brush size around the start point.
+          const bool disc = std::abs(x - pen[0].x) <= 8 && std::abs(y - pen[0].y) <= 8;
+          changed += differs;
+          if (differs && !disc && wrong++ < 3) ADD_FAILURE() << "morph outside its disc " << x << "," << y;
+          continue;
+        }
+        if (differs && wrong++ < 3)
+          ADD_FAILURE() << x << "," << y << ": " << std::hex << front[i] << " want " << f[i];
+      }
+    EXPECT_EQ(wrong, 0);
+    if (medium == 7) {
+      EXPECT_GT(changed, 0);
+    }
+    expectOnlyTheAreaChanged(true);
+  }
+}
+
+// The drag's grab and the stamp are refitted when the pen's pressure changes the dab size:
+// each dab shows the image resampled to its size, also after going back to the first size.
+TEST_F(AreaLoop, DragAndStampAreRefittedToEachDabSize) {
+  KeyboardStatus = MKey;
+  BrushSizeNumeric.Value = 16;
+  BrushSizeSource = 2;  // the size follows the pressure
+  SetDrawBrushFunctions();
+  // Pressures whose sizes (16, 8, 12, 16, 8 pixels) lie clear of whole numbers, so that where
+  // the squares land does not hang on the last bit of the pressure.
+  const std::vector<PenSample> pen = {
+      {1560, 960, Full}, {1580, 960, 1020}, {1610, 980, 530}, {1640, 960, 780}, {1680, 990, 1020}, {1710, 960, 530}};
+  struct Square {
+    int x1, y1, size;
+  };
+  std::vector<Square> dabs;
+  for (size_t k = 1; k < pen.size(); ++k) {
+    const float size = 16.0f * (float(pen[k].raw) * (1.0f / 1000.0f));
+    const int x1 = int(float(pen[k].x) - size / 2), y1 = int(float(pen[k].y) - size / 2);
+    dabs.push_back({x1, y1, int(float(x1) + size - 1) - x1 + 1});
+  }
+  ASSERT_EQ(dabs[0].size, 16);
+  ASSERT_EQ(dabs[1].size, 8);
+  ASSERT_EQ(dabs[2].size, 12);
+  load(randomPlane(31));
+  // The grab: the 16-pixel square around the press; the stamp: one of the screen.
+  std::vector<uint32_t> grab(16 * 16);
+  readsource(SRC_FRONT);
+  lrectread(1560 - 8, 960 - 8, 1560 + 7, 960 + 7, grab.data());
+  p_resetStampBrush();
+  ASSERT_EQ(PaintLoadStampImage(1200, 700), 1);
+  for (int32_t medium : {6, 10}) {
+    SCOPED_TRACE(medium == 6 ? "drag" : "stamp");
+    PaintMedium = medium;
+    put(p_frontbufferActive, front0);
+    put(p_backbufferActive, back0);
+    stroke(pen);
+    readsource(SRC_FRONT);
+    for (const Square& d : dabs) {
+      SCOPED_TRACE(testing::Message() << "dab of " << d.size << " at " << d.x1);
+      std::vector<uint32_t> want(size_t(d.size) * d.size), got(want.size());
+      if (medium == 6)
+        ASSERT_EQ(p_resizeImage(grab.data(), 16, 16, 4, want.data(), d.size, d.size, 4), 1);
+      else
+        ASSERT_EQ(PaintGetStampImage(d.size, d.size, d.size, d.size, want.data()), 1);
+      const int x1 = d.x1, y1 = d.y1;
+      lrectread(Screencoord(x1), Screencoord(y1), Screencoord(x1 + d.size - 1), Screencoord(y1 + d.size - 1), got.data());
+      // The coverage of a dab of a fractional size starts half a pixel in: its square's first
+      // column and row show nothing.
+      int wrong = 0;
+      for (size_t i = 0; i < got.size(); ++i)
+        if (i % size_t(d.size) != 0 && i >= size_t(d.size) && (px::load32(reinterpret_cast<uint8_t*>(&got[i])) & 0xFFFFFF) !=
+                (px::load32(reinterpret_cast<uint8_t*>(&want[i])) & 0xFFFFFF) &&
+            wrong++ < 3)
+          ADD_FAILURE() << "pixel " << i % d.size << "," << i / d.size;
+      EXPECT_EQ(wrong, 0);
+    }
+    expectOnlyTheAreaChanged(true);
+  }
+  p_resetStampBrush();
+}
+
+TEST_F(AreaLoop, AStampWithoutImageSaysSoAndLaysThePaintColour) {
+  MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
+  static std::vector<std::string> shown;
+  shown.clear();
+  Keep<void (*)(const char*)> kbox{MessageDrawBox};
+  MessageDrawBox = [](const char* text) { shown.push_back(text); };
+  p_resetStampBrush();
+  KeyboardStatus = MKey;
+  PaintMedium = 10;
+  load(randomPlane(41));
+  stroke(Pen);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("no stamp image"), std::string::npos) << shown[0];
+  const Plane front = get(SRC_FRONT);
+  for (const Dab& d : PenDabs)
+    if (inArea(d.x, d.y)) {
+      EXPECT_EQ(front[at(d.x, d.y)] & 0xFFFFFF, PaintColor) << d.x;
+    }
+}
+
+// An area in the screen's top right corner, dabs half past the screen's edges, and a
+// 512-pixel brush, in every medium: the scratch buffers hold a frame smaller than the screen.
+TEST_F(AreaLoop, DabsPastTheScreenEdgesAndAHugeBrushStayInTheirBuffers) {
+  KeyboardStatus = MKey;
+  FramePixelSize = 720 * 486, FrameBufferSize = FramePixelSize * 4;
+  std::vector<uint8_t> ip(size_t(FramePixelSize) * 4);
+  IP_Buffer = ip.data();
+  p_resetStampBrush();
+  BrushSizeNumeric.Value = 16;
+  ASSERT_EQ(PaintLoadStampImage(1200, 700), 1);
+  const int16_t l = W - 256, r = W - 1, b = H - 128, t = H - 1;
+  load(randomPlane(51));
+  for (int32_t size : {16, 512})
+    for (int32_t medium = 0; medium <= 10; ++medium) {
+      SCOPED_TRACE(testing::Message() << "medium " << medium << " size " << size);
+      PaintMedium = medium, BrushSizeNumeric.Value = size;
+      paintWashShadeType = medium % 2;
+      PointerX = W - 3, PointerY = H - 3;
+      ScriptedPen::script = {{W - 3, H - 3, Full}, {W - 1, H - 2, Full}, {W - 20, H - 1, Full}, {W - 200, H - 100, Full},
+                             {W - 1, H - 1, Full}, {W - 1, H - 1, 0}};
+      PaintAreaNow(l, r, b, t);
+      const Plane front = get(SRC_FRONT);
+      int wrong = 0;
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+          if (!(x >= l && y >= b) && (front[at(x, y)] & 0xFFFFFF) != (front0[at(x, y)] & 0xFFFFFF) && wrong++ < 3)
+            ADD_FAILURE() << x << "," << y;
+      EXPECT_EQ(wrong, 0);
+    }
+  p_resetStampBrush();
 }
 
 }  // namespace
