@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -541,6 +542,61 @@ TEST_F(AreaLoop, DabsPastTheScreenEdgesAndAHugeBrushStayInTheirBuffers) {
       EXPECT_EQ(wrong, 0);
     }
   p_resetStampBrush();
+}
+
+}  // namespace
+
+namespace {
+
+// The smear edge replication on the small screen against the edge extension of the same
+// rectangle read into memory, for every direction on random rectangles and counts (counts past
+// the rectangle included).
+class SmearEdge : public canvas_test::CanvasScreen {};
+
+TEST_F(SmearEdge, ReplicationMatchesTheImageExtensionForEveryDirection) {
+  const auto screenPixels = canvas_test::randomPixels(size_t(SW) * SH, 3);
+  std::vector<uint32_t> start(size_t(SW) * SH);
+  std::memcpy(start.data(), screenPixels.data(), screenPixels.size());
+  std::mt19937 rng(61);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int32_t direction = 0; direction <= 13; ++direction)
+    for (int trial = 0; trial < 12; ++trial) {
+      const int w = pick(1, 30), h = pick(1, 30), x1 = pick(0, SW - w), y1 = pick(0, SH - h);
+      const int dx = pick(0, w + 1), dy = pick(0, h + 1);
+      SCOPED_TRACE(testing::Message() << "direction " << direction << " rectangle " << x1 << "," << y1 << " " << w
+                                      << "x" << h << " counts " << dx << "," << dy);
+      GraphicsScreenMask();
+      p_frontbufferActive();
+      wmpack(0xFFFFFFFF);
+      blendfunction(BF_ONE, BF_ZERO);
+      lrectwrite(0, 0, SW - 1, SH - 1, start.data());
+      std::vector<uint32_t> want(size_t(w) * h);
+      readsource(SRC_FRONT);
+      lrectread(Screencoord(x1), Screencoord(y1), Screencoord(x1 + w - 1), Screencoord(y1 + h - 1), want.data());
+      p_extendBufferRGBAC(reinterpret_cast<uint8_t*>(want.data()), w, h, dx, dy, direction, 7);
+      wmpack(0x00FFFFFF);
+      p_extendSmearBrush(x1, y1, x1 + w - 1, y1 + h - 1, direction, dx, dy);
+      Screencoord l, r, b, t;
+      getscrmask(&l, &r, &b, &t);
+      ASSERT_EQ(std::vector<int>({l, r, b, t}),
+                std::vector<int>({PaintImageBufferX, PaintImageBufferXX, PaintImageBufferY, PaintImageBufferYY}))
+          << "the mask goes back to the canvas image";
+      std::vector<uint32_t> got(size_t(SW) * SH);
+      lrectread(0, 0, SW - 1, SH - 1, got.data());
+      int wrong = 0;
+      for (int y = 0; y < SH; ++y)
+        for (int x = 0; x < SW; ++x) {
+          const bool inside = x >= x1 && x < x1 + w && y >= y1 && y < y1 + h;
+          const uint32_t expect = inside ? want[size_t(y - y1) * w + size_t(x - x1)] : start[size_t(y) * SW + x];
+          if (got[size_t(y) * SW + x] != expect && wrong++ < 3) ADD_FAILURE() << x << "," << y;
+        }
+      ASSERT_EQ(wrong, 0);
+      // The zoom is back to 1: a copied pixel lands on one pixel.
+      rectcopy(0, 0, 0, 0, 50, 50);
+      uint32_t beside[2] = {};
+      lrectread(51, 50, 52, 50, beside);
+      ASSERT_EQ(beside[0], got[size_t(50) * SW + 51]);
+    }
 }
 
 }  // namespace

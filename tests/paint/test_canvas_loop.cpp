@@ -357,6 +357,37 @@ TEST_F(CanvasLoop, EveryMediumLaysTheModelsSquaresInEachMaskModeAndLayout) {
   p_resetStampBrush();
 }
 
+// A smear dab at the image's top right corner whose source reaches past both edges: the dab
+// repeats the last column and row taken from inside the image (not the wipe colour beyond it),
+// and nothing outside the dab changes.
+TEST_F(CanvasLoop, ASmearAtTheImagesTopAndRightEdgesRepeatsTheLastInsideRowAndColumn) {
+  BrushPressureNumeric.Value = 100;  // full coverage
+  PaintMedium = 5;
+  Keep<uint32_t> kwc{WipeColor};
+  WipeColor = 0;
+  const Planes start = pattern();
+  load(start);
+  const int ix2 = PaintImageBufferXX, iy2 = PaintImageBufferYY;
+  ASSERT_EQ(ix2, 99);
+  ASSERT_EQ(iy2, 74);
+  // The pen moves by (-3, -3) onto (97, 72): the dab covers 93..100 x 68..75, its source
+  // 96..103 x 71..78 lies 4 columns and 4 rows past the image.
+  PointerX = 100, PointerY = 75;
+  samples = {{97, 72, 0}};
+  PaintCanvasNow();
+  const auto front = plane(SRC_FRONT);
+  int wrong = 0;
+  for (int y = 0; y < Planes::H; ++y)
+    for (int x = 0; x < Planes::W; ++x) {
+      const bool dab = x >= 93 && x <= 100 && y >= 68 && y <= 75 && x <= ix2 && y <= iy2;
+      const uint32_t want = dab ? start.front[Planes::i(std::min(x + 3, ix2), std::min(y + 3, iy2))]
+                                : start.front[Planes::i(x, y)];
+      if ((front[Planes::i(x, y)] & 0xFFFFFF) != (want & 0xFFFFFF) && wrong++ < 3)
+        ADD_FAILURE() << x << "," << y << ": " << std::hex << front[Planes::i(x, y)] << " want " << want;
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(CanvasLoop, EdgeCasesOfTheLoop) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("zelko_pcn_" + std::to_string(getpid()));
