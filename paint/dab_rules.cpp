@@ -361,6 +361,8 @@ void writeImage(int32_t medium) {
   const uint32_t* image = kept.image;
   if (w != kept.width || h != kept.height) {
     if (medium == Drag) {
+      // A grab larger than the frame-sized buffer was never read: there is nothing to refit.
+      if (!p_rectFitsFrame(0, 0, kept.width - 1, kept.height - 1)) return;
       kept.fitted.assign(size_t(w) * size_t(h), 0);
       p_fitBrushImage(Drag, kept.width, kept.height, w, h, kept.image, kept.fitted.data());
       image = kept.fitted.data();

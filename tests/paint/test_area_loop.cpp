@@ -512,8 +512,9 @@ TEST_F(AreaLoop, AStampWithoutImageSaysSoAndLaysThePaintColour) {
     }
 }
 
-// An area in the screen's top right corner, dabs half past the screen's edges, and a
-// 512-pixel brush, in every medium: the scratch buffers hold a frame smaller than the screen.
+// An area in the screen's top right corner, dabs half past the screen's edges, a 512-pixel
+// brush and one of 1000 whose grab does not fit the scratch buffers (which hold a frame
+// smaller than the screen), in every medium, the pressure changing the dab size.
 TEST_F(AreaLoop, DabsPastTheScreenEdgesAndAHugeBrushStayInTheirBuffers) {
   KeyboardStatus = MKey;
   FramePixelSize = 720 * 486, FrameBufferSize = FramePixelSize * 4;
@@ -524,13 +525,15 @@ TEST_F(AreaLoop, DabsPastTheScreenEdgesAndAHugeBrushStayInTheirBuffers) {
   ASSERT_EQ(PaintLoadStampImage(1200, 700), 1);
   const int16_t l = W - 256, r = W - 1, b = H - 128, t = H - 1;
   load(randomPlane(51));
-  for (int32_t size : {16, 512})
+  BrushSizeSource = 2;
+  SetDrawBrushFunctions();
+  for (int32_t size : {16, 512, 1000})
     for (int32_t medium = 0; medium <= 10; ++medium) {
       SCOPED_TRACE(testing::Message() << "medium " << medium << " size " << size);
       PaintMedium = medium, BrushSizeNumeric.Value = size;
       paintWashShadeType = medium % 2;
       PointerX = W - 3, PointerY = H - 3;
-      ScriptedPen::script = {{W - 3, H - 3, Full}, {W - 1, H - 2, Full}, {W - 20, H - 1, Full}, {W - 200, H - 100, Full},
+      ScriptedPen::script = {{W - 3, H - 3, Full}, {W - 1, H - 2, Full}, {W - 20, H - 1, 700}, {W - 200, H - 100, 400},
                              {W - 1, H - 1, Full}, {W - 1, H - 1, 0}};
       PaintAreaNow(l, r, b, t);
       const Plane front = get(SRC_FRONT);
