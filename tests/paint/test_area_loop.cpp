@@ -517,6 +517,7 @@ TEST_F(AreaLoop, AStampWithoutImageSaysSoAndLaysThePaintColour) {
 // smaller than the screen), in every medium, the pressure changing the dab size.
 TEST_F(AreaLoop, DabsPastTheScreenEdgesAndAHugeBrushStayInTheirBuffers) {
   KeyboardStatus = MKey;
+  FrameWidth = 720, FrameHeight = 486;
   FramePixelSize = 720 * 486, FrameBufferSize = FramePixelSize * 4;
   std::vector<uint8_t> ip(size_t(FramePixelSize) * 4);
   IP_Buffer = ip.data();
