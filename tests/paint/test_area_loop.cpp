@@ -140,6 +140,9 @@ class AreaLoop : public canvas_test::CanvasScreen {
       p_setGridXYRes(0, 0);
     PointerUnInit();
     PointerNap = sginap;
+    // The pen is left up at the origin for the tests that follow.
+    ScriptedPen::script.clear();
+    ScriptedPen::last = {0, 0, 0};
     BrushSizeSource = 1, BrushPressureSource = 2, BrushDirectionSource = 3;
     SetDrawBrushFunctions();
     CanvasScreen::TearDown();
