@@ -262,6 +262,10 @@ Planes modelStroke(const Layer& l, const Planes& start, int ix1, int iy1, int ix
           continue;
         }
         uint32_t paint = m.z[P::i(x, y)];
+        // A smear source partly beyond the image: the dab's pixels that came from beyond it
+        // repeat the last one laid from inside.
+        const int cx = std::clamp(x - ox, ix1, ix2), cy = std::clamp(y - oy, iy1, iy2);
+        const bool extended = (l.medium == 5 || (l.medium == 9 && l.maskMode == 0)) && !outside && (cx != x - ox || cy != y - oy);
         switch (l.medium) {
           case 5: paint = outside ? old : canvas(before, x - ox, y - oy); break;
           case 9: paint = canvas(before, x - ox, y - oy); break;
@@ -269,7 +273,8 @@ Planes modelStroke(const Layer& l, const Planes& start, int ix1, int iy1, int ix
           case 8: paint = paintColour; break;
           case 10: paint = 0; break;
         }
-        uint32_t laid = blendRgb(paint, old, Coverage);
+        uint32_t laid = extended ? blendRgb(canvas(before, cx, cy), plane(before)[P::i(cx + ox, cy + oy)], Coverage)
+                                 : blendRgb(paint, old, Coverage);
         // Mask mode 2 puts the protected picture back where the mask is full: the z plane, or
         // the canvas the drag's grab copied there.
         const int mask = P::at(oldK, l.both ? 2 : 0);
@@ -350,6 +355,37 @@ TEST_F(CanvasLoop, EveryMediumLaysTheModelsSquaresInEachMaskModeAndLayout) {
       EXPECT_EQ(ScreenModified, 1);
     }
   p_resetStampBrush();
+}
+
+// A smear dab at the image's top right corner whose source reaches past both edges: the dab
+// repeats the last column and row taken from inside the image (not the wipe colour beyond it),
+// and nothing outside the dab changes.
+TEST_F(CanvasLoop, ASmearAtTheImagesTopAndRightEdgesRepeatsTheLastInsideRowAndColumn) {
+  BrushPressureNumeric.Value = 100;  // full coverage
+  PaintMedium = 5;
+  Keep<uint32_t> kwc{WipeColor};
+  WipeColor = 0;
+  const Planes start = pattern();
+  load(start);
+  const int ix2 = PaintImageBufferXX, iy2 = PaintImageBufferYY;
+  ASSERT_EQ(ix2, 99);
+  ASSERT_EQ(iy2, 74);
+  // The pen moves by (-3, -3) onto (97, 72): the dab covers 93..100 x 68..75, its source
+  // 96..103 x 71..78 lies 4 columns and 4 rows past the image.
+  PointerX = 100, PointerY = 75;
+  samples = {{97, 72, 0}};
+  PaintCanvasNow();
+  const auto front = plane(SRC_FRONT);
+  int wrong = 0;
+  for (int y = 0; y < Planes::H; ++y)
+    for (int x = 0; x < Planes::W; ++x) {
+      const bool dab = x >= 93 && x <= 100 && y >= 68 && y <= 75 && x <= ix2 && y <= iy2;
+      const uint32_t want = dab ? start.front[Planes::i(std::min(x + 3, ix2), std::min(y + 3, iy2))]
+                                : start.front[Planes::i(x, y)];
+      if ((front[Planes::i(x, y)] & 0xFFFFFF) != (want & 0xFFFFFF) && wrong++ < 3)
+        ADD_FAILURE() << x << "," << y << ": " << std::hex << front[Planes::i(x, y)] << " want " << want;
+    }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(CanvasLoop, EdgeCasesOfTheLoop) {

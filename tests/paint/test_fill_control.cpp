@@ -83,6 +83,7 @@ class FillAtPointer : public prepare_test::PrepareScreen {
       return std::make_unique<paint_test::ScriptedPen>();
     };
     paint_test::ScriptedPen::script.clear();
+    paint_test::ScriptedPen::last = {0, 0, 0};  // up, wherever an earlier test left the pen
     PointerDevice = -1;
     PointerNap = [](long) { return sginap(0); };
     PointerInit();
