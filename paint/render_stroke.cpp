@@ -7,6 +7,7 @@
 #include "paint/buffers.h"
 #include "paint/canvas.h"
 #include "paint/geometry.h"
+#include "paint/geometry_display.h"
 #include "paint/paint.h"
 #include "paint/primitives.h"
 #include "paint/show.h"
@@ -81,7 +82,10 @@ void clearZAlpha() {
 
 // Step 5 on full-colour graphics, modes 0, 2 and 3.
 void setRGBState(PaintStroke* s, int32_t mode, bool brush, int32_t* n) {
-  (void)brush;
+  if (brush) {
+    p_setBrushArg(s, mode);
+    PaintGraphicsFrameMask();
+  }
   readsource(SRC_ZBUFFER);
   p_zbufferActive();
   blendfunction(BF_ONE, BF_ZERO);
@@ -109,13 +113,13 @@ void setRGBState(PaintStroke* s, int32_t mode, bool brush, int32_t* n) {
 
 // Step 5 on other graphics, modes 0, 2 and 3.
 void setOtherState(PaintStroke* s, int32_t mode, bool brush, int32_t* n) {
-  (void)brush;
   p_setSubPixel(1);
   concave(TRUE);
   wmpack(ColourMask);
   if (mode == 0) p_zbufferActive();
   else p_backbufferActive();
   if (fillOrPaste(s)) return;
+  if (brush) p_setBrushArg(s, mode);
   if (mode == 0) paintWindowMask();
   else PaintGraphicsFrameMask();
   if (mode == 3 && s->draw_type1 != 2) {
@@ -200,6 +204,10 @@ void p_paintDrawStroke(PaintStroke* s, float* minX, float* minY, float* maxX, fl
   if (direct) {
     p_setSubPixel(0);
     concave(FALSE);
+    if (brush) {
+      p_unsetBrushArg();
+      PaintGraphicsFrameMask();
+    }
   } else if (mode == 1) {
     p_setSubPixel(0);
     linewidth(1);
