@@ -69,7 +69,8 @@ void paintWindowMask() {
           Screencoord(PaintFrameBufferY), Screencoord(PaintFrameBufferYY));
 }
 
-// The alpha of the z plane cleared over the whole screen, the screen mask kept.
+// The alpha of the z plane cleared over the whole screen; the screen mask and the colour
+// write mask stay.
 void clearZAlpha() {
   Screencoord l = 0, r = 0, b = 0, t = 0;
   getscrmask(&l, &r, &b, &t);
@@ -77,6 +78,7 @@ void clearZAlpha() {
   wmpack(AlphaMask);
   cpack(0);
   clear();
+  wmpack(ColourMask);
   scrmask(l, r, b, t);
 }
 
