@@ -11,6 +11,7 @@
 #include "paint/geometry.h"
 #include "paint/canvas.h"
 #include "paint/render_stroke.h"
+#include "paint/zoom.h"
 #include "platform/irisgl/internal.h"
 #include "tests/paint/gl_calls.h"
 #include "tests/paint/shape_screen.h"
@@ -104,6 +105,53 @@ TEST_F(RenderStroke, TooFewPointsDrawNothingButWidenTheRectangle) {
   }
 }
 
+// A 160 x 120 frame on the 320 x 240 screen, a dark square in a light canvas, filled from
+// inside: the rectangle is the square on the screen, at zoom 1 (the frame in the middle) and
+// at zoom 2 (the frame filling the screen).
+TEST_F(RenderStroke, FillWidensTheRectangleByTheAreaItFilled) {
+  FrameWidth = 160, FrameHeight = 120, FramePixelSize = 160 * 120;
+  std::vector<uint8_t> canvas(size_t(FramePixelSize) * 4);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) {
+      const uint8_t v = x >= 20 && x < 60 && y >= 30 && y < 70 ? 0x40 : 0xC0;
+      uint8_t* p = &canvas[(size_t(y) * 160 + size_t(x)) * 4];
+      p[0] = 0xFF, p[1] = p[2] = p[3] = v;
+    }
+  struct Case {
+    int32_t zoom;
+    float x0, y0, x1, y1;
+  } cases[] = {{1, 80 + 20, 60 + 30, 80 + 59, 60 + 69}, {2, 40, 60, 119, 139}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zoom);
+    PaintZoomNumeric.Value = c.zoom;
+    p_setImageBufferCoord();
+    target(1);
+    PaintDisplayBuffer(canvas.data(), TileCurrent, 32, 0, 0);
+    PointStroke s(3, {40, 50});
+    s.box(0, 0, 159, 119);  // not what a fill widens by
+    s->fill_channel_select = 7;
+    ChSetValueClipping(s->chFillRange, 0, 0, 0);
+    ChSetValue(s->chFillRange, 8);
+    ChSetValue(s->chFillSoftness, 0);
+    Rect r;
+    draw(s.get(), 0, &r);
+    EXPECT_EQ(r.x0, c.x0);
+    EXPECT_EQ(r.y0, c.y0);
+    EXPECT_EQ(r.x1, c.x1);
+    EXPECT_EQ(r.y1, c.y1);
+  }
+  // A fill over the mask draws nothing at all without full colour.
+  GraphicsRGB = 0;
+  PointStroke s(3, {40, 50});
+  s->maskmode = 1;
+  Rect r;
+  Calls calls;
+  draw(s.get(), 0, &r);
+  EXPECT_TRUE(calls.log.empty());
+  EXPECT_EQ(r.x0, 10000);
+  EXPECT_EQ(r.x1, -10000);
+}
+
 // The outline preview is the one mode that blends source over destination on full colour.
 TEST_F(RenderStroke, BrushStrokesAreOnlyOutlinedInDirectMode) {
   struct Case {
@@ -113,7 +161,8 @@ TEST_F(RenderStroke, BrushStrokesAreOnlyOutlinedInDirectMode) {
   } cases[] = {
       {0, 2, 0, 0, 0, true},  {0, 3, 0, 0, 0, true},  {5, 0, 2, 0, 0, true},
       {5, 1, 2, 0, 0, false}, {0, 0, 0, 0, 0, false}, {0, 2, 0, 1, 1, false},
-      {0, 2, 0, 1, 0, true},  {0, 2, 0, 0, 1, true},
+      {0, 2, 0, 1, 0, true},  {0, 2, 0, 0, 1, true},  {3, 2, 0, 0, 0, false},
+      {6, 2, 0, 0, 0, false}, {6, 3, 2, 0, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " draw " << int(c.drawType) << " aux "
