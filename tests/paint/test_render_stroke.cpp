@@ -110,6 +110,8 @@ TEST_F(RenderStroke, TooFewPointsDrawNothingButWidenTheRectangle) {
 // at zoom 2 (the frame filling the screen).
 TEST_F(RenderStroke, FillWidensTheRectangleByTheAreaItFilled) {
   FrameWidth = 160, FrameHeight = 120, FramePixelSize = 160 * 120;
+  FrameBufferX = 80, FrameBufferXX = 239, FrameBufferY = 60, FrameBufferYY = 179;
+  FrameBufferWidth = 160, FrameBufferHeight = 120;
   std::vector<uint8_t> canvas(size_t(FramePixelSize) * 4);
   for (int y = 0; y < 120; ++y)
     for (int x = 0; x < 160; ++x) {
@@ -125,6 +127,8 @@ TEST_F(RenderStroke, FillWidensTheRectangleByTheAreaItFilled) {
     SCOPED_TRACE(c.zoom);
     PaintZoomNumeric.Value = c.zoom;
     p_setImageBufferCoord();
+    ASSERT_EQ(PaintImageBufferWidth, 160 * c.zoom);
+    ASSERT_EQ(PaintImageBufferHeight, 120 * c.zoom);
     target(1);
     PaintDisplayBuffer(canvas.data(), TileCurrent, 32, 0, 0);
     PointStroke s(3, {40, 50});
