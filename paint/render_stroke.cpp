@@ -13,6 +13,7 @@
 #include "paint/paint.h"
 #include "paint/paste_stroke.h"
 #include "paint/primitives.h"
+#include "paint/shape_passes.h"
 #include "paint/show.h"
 #include "paint/stroke_matrix.h"
 #include "paint/stroke_params.h"
@@ -62,11 +63,6 @@ Colours begin(PaintStroke* s, float* world, float* screen) {
   return {p_getColour1(s), p_getColour2(s), p_getColour3(s)};
 }
 
-void clearAccumulation() {
-  if (GraphicsAcbuf) acbuf(AC_CLEAR, 0);
-  else IP_acbuf_32(IP_AC_CLEAR, 0, IP_Buffer);
-}
-
 void paintWindowMask() {
   scrmask(Screencoord(PaintFrameBufferX), Screencoord(PaintFrameBufferXX),
           Screencoord(PaintFrameBufferY), Screencoord(PaintFrameBufferYY));
@@ -110,7 +106,7 @@ void setRGBState(PaintStroke* s, int32_t mode, bool brush, int32_t* n) {
   p_setSubPixel(1);
   concave(TRUE);
   if (coverage) {
-    clearAccumulation();
+    p_clearStrokeAccumulation(s);
     if (s->draw_type1 <= 1) *n = paintGeometryAntialiasNumeric.Value;
   }
   if (mode == 0) p_backbufferActive();

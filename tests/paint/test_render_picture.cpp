@@ -56,6 +56,10 @@ class RenderPicture : public ShapeScreen {
   Keep<int32_t> kaa{paintGeometryAntialiasNumeric.Value}, kpick{paintGeometryPick};
   std::string savedDirectory_ = FontDirectory;
 
+  void SetUp() override {
+    ShapeScreen::SetUp();
+    glcompat(GLC_OLDPOLYGON, 1);  // as the graphics start-up sets it
+  }
   void TearDown() override {
     GFontSetCur(nullptr);
     GFontFree(fontLastRead);
