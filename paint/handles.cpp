@@ -38,16 +38,12 @@ void paintWindowMask() {
 class HandleMask {
  public:
   HandleMask() {
-    getscrmask(&l_, &r_, &b_, &t_);
     if (PaintWideScreen == 1) paintWindowMask();
     else PaintGraphicsFrameMask();
   }
-  ~HandleMask() { scrmask(l_, r_, b_, t_); }
-  HandleMask(const HandleMask&) = delete;
-  HandleMask& operator=(const HandleMask&) = delete;
 
  private:
-  Screencoord l_ = 0, r_ = 0, b_ = 0, t_ = 0;
+  SavedScreenMask saved_;  // made first, gone last
 };
 
 // Visible handles go to the back plane's colour channels, inverting what is there.
@@ -274,12 +270,10 @@ void p_paintDrawBorderStrokeWireFrame(PaintStroke* strokes, int32_t readSource,
 }
 
 void p_paintClearOverlay() {
-  Screencoord l = 0, r = 0, b = 0, t = 0;
-  getscrmask(&l, &r, &b, &t);
+  SavedScreenMask mask;
   paintWindowMask();
   drawmode(PUPDRAW);
   color(0);
   clear();
   drawmode(NORMALDRAW);
-  scrmask(l, r, b, t);
 }

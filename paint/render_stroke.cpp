@@ -71,14 +71,12 @@ void paintWindowMask() {
 // The alpha of the z plane cleared over the whole screen; the screen mask and the colour
 // write mask stay.
 void clearZAlpha() {
-  Screencoord l = 0, r = 0, b = 0, t = 0;
-  getscrmask(&l, &r, &b, &t);
+  SavedScreenMask mask;
   GraphicsScreenMask();
   wmpack(AlphaMask);
   cpack(0);
   clear();
   wmpack(ColourMask);
-  scrmask(l, r, b, t);
 }
 
 // Step 5 on full-colour graphics, modes 0, 2 and 3.
