@@ -193,3 +193,6 @@ void p_initTable() {
 void p_circs(float x, float y, float radius) {
   circs(truncateToShort(x), truncateToShort(y), truncateToShort(radius));
 }
+
+SavedScreenMask::SavedScreenMask() { getscrmask(&left_, &right_, &bottom_, &top_); }
+SavedScreenMask::~SavedScreenMask() { scrmask(left_, right_, bottom_, top_); }

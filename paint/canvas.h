@@ -55,5 +55,17 @@ void p_setSubPixel(int32_t flag);
 int32_t p_getSubPixel();  // the flag last set, not asked of the graphics library
 
 void p_initTable();
+
+// The screen mask in force when it is made, put back when it goes.
+class SavedScreenMask {
+ public:
+  SavedScreenMask();
+  ~SavedScreenMask();
+  SavedScreenMask(const SavedScreenMask&) = delete;
+  SavedScreenMask& operator=(const SavedScreenMask&) = delete;
+
+ private:
+  short left_ = 0, right_ = 0, bottom_ = 0, top_ = 0;
+};
 // A circle outline with the centre and radius truncated toward zero to 16 bits.
 void p_circs(float x, float y, float radius);

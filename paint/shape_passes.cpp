@@ -1,6 +1,7 @@
 #include "paint/shape_passes.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -150,6 +151,22 @@ int32_t accumulationRect(PaintStroke* s, int32_t* x0, int32_t* y0, int32_t* x1, 
   *y1 = std::min({*y1, int32_t(PaintImageBufferYY), *y0 + int32_t(FrameHeight) - 1});
   return *x1 >= *x0 && *y1 >= *y0;
 }
+
+// At full size without tiles, the software accumulation of full-colour graphics covers only
+// the stroke's screen rectangle, which is then one to one with the frame's pixels.
+bool strokeRectAccumulation() {
+  return GraphicsRGB && !GraphicsAcbuf && Tiles == 0 && p_getZfactor(zoom()) == 1.0f;
+}
+
+// The screen pixels the passes of the stroke being drawn accumulated.
+struct Rectangle {
+  int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+  bool empty() const { return x0 > x1 || y0 > y1; }
+  void cover(int32_t a0, int32_t b0, int32_t a1, int32_t b1) {
+    x0 = std::min(x0, a0), y0 = std::min(y0, b0), x1 = std::max(x1, a1), y1 = std::max(y1, b1);
+  }
+};
+Rectangle Accumulated;
 
 void clearPass(float x0, float y0, float x1, float y1) {
   cpack(0);
@@ -316,15 +333,39 @@ void p_getJitterOffset(int32_t i, int32_t j, int32_t nx, int32_t ny, float* dx, 
   *dy = table[k][1] - 0.5f;
 }
 
+void p_clearStrokeAccumulation(PaintStroke* s) {
+  Accumulated = {};
+  if (GraphicsAcbuf) {
+    acbuf(AC_CLEAR, 0);
+    return;
+  }
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (!strokeRectAccumulation()) {
+    IP_acbuf_32(IP_AC_CLEAR, 0, IP_Buffer);
+  } else if (accumulationRect(s, &x0, &y0, &x1, &y1)) {
+    // A sum of nothing: whatever the work image holds, times 0.
+    IP_acbuf_32_Rect(IP_AC_CLEAR_ACCUMULATE, 0.0f, x0 - PaintImageBufferX, y0 - PaintImageBufferY,
+                     x1 - PaintImageBufferX, y1 - PaintImageBufferY, IP_Buffer);
+  }
+}
+
 void p_accumulateStrokePass(PaintStroke* s, float x0, float y0, float x1, float y1,
                             int32_t mode) {
   if (GraphicsRGB) {
     if (mode != 2 && mode != 3) return;
+    int32_t rx0 = 0, ry0 = 0, rx1 = 0, ry1 = 0;
     if (GraphicsAcbuf) {
       acbuf(AC_ACCUMULATE, 1.0f);
-    } else {
+    } else if (!strokeRectAccumulation()) {
       PaintReadBuffer(IP_Buffer, TileCurrent, 32, SRC_ZBUFFER, 0, 0);
       IP_Channel_acbuf_32(IP_AC_ACCUMULATE, 1.0f, IP_Buffer, 0);
+    } else if (accumulationRect(s, &rx0, &ry0, &rx1, &ry1)) {
+      readsource(SRC_ZBUFFER);
+      lrectread(Screencoord(rx0), Screencoord(ry0), Screencoord(rx1), Screencoord(ry1),
+                static_cast<uint32_t*>(IP_Buffer));
+      IP_acbuf_32_Rect(IP_AC_ACCUMULATE, 1.0f, rx0 - PaintImageBufferX, ry0 - PaintImageBufferY,
+                       rx1 - PaintImageBufferX, ry1 - PaintImageBufferY, IP_Buffer);
+      Accumulated.cover(rx0, ry0, rx1, ry1);
     }
     clearPass(x0, y0, x1, y1);
     cpack(AlphaMask);
@@ -345,6 +386,26 @@ void p_accumulateStrokePass(PaintStroke* s, float x0, float y0, float x1, float 
 void p_finishStrokeCoverage(int32_t nx, int32_t ny, int32_t mode) {
   if (mode != 2 && mode != 3) return;
   const float w = 1.0f / float(nx * ny);
+  if (GraphicsRGB && !GraphicsAcbuf && strokeRectAccumulation()) {
+    // The mean coverage of the screen rectangle the passes accumulated, and the canvas image
+    // laid through it there; nothing when no pass touched the canvas.
+    const Rectangle r = Accumulated;
+    Accumulated = {};
+    if (r.empty()) return;
+    IP_acbuf_32_Rect(IP_AC_RETURN, w, r.x0 - PaintImageBufferX, r.y0 - PaintImageBufferY,
+                     r.x1 - PaintImageBufferX, r.y1 - PaintImageBufferY, IP_Buffer);
+    blendfunction(BF_ONE, BF_ZERO);
+    p_zbufferActive();
+    wmpack(AlphaMask);
+    lrectwrite(Screencoord(r.x0), Screencoord(r.y0), Screencoord(r.x1), Screencoord(r.y1),
+               static_cast<const uint32_t*>(IP_Buffer));
+    p_backbufferActive();
+    blendfunction(BF_SA, BF_MSA);
+    wmpack(ColourMask);
+    rectcopy(Screencoord(r.x0), Screencoord(r.y0), Screencoord(r.x1), Screencoord(r.y1),
+             Screencoord(r.x0), Screencoord(r.y0));
+    return;
+  }
   if (GraphicsRGB) {
     blendfunction(BF_ONE, BF_ZERO);
     wmpack(AlphaMask);

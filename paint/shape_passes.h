@@ -32,6 +32,9 @@ uint32_t p_setStrokePassColour(uint32_t colour, int32_t alpha, int32_t mode);
 // Offset (position - 0.5) of pass (i, j) of nx x ny; a count outside the tables prints a
 // message and gives (0, 0).
 void p_getJitterOffset(int32_t i, int32_t j, int32_t nx, int32_t ny, float* dx, float* dy);
+// Clears the accumulation the stroke's passes will add to: the hardware's, the software one
+// over the stroke's screen rectangle where the passes accumulate only that, else all of it.
+void p_clearStrokeAccumulation(PaintStroke* stroke);
 // Adds the pass's coverage to the accumulation and clears the screen rectangle widened by 2.
 void p_accumulateStrokePass(PaintStroke* stroke, float x0, float y0, float x1, float y1,
                             int32_t mode);

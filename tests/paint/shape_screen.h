@@ -43,6 +43,9 @@ class ShapeScreen : public ::testing::Test {
       kmx{GraphicsMaxX}, kmy{GraphicsMaxY}, kwide{PaintWideScreen}, kmenu{PaintMenu},
       kwin{WindowGID}, kzoom{PaintZoomNumeric.Value}, kpaintgid{PaintGID}, kpixels{FramePixelSize},
       kmask{MaskMode};
+  // The canvas image rectangle the tests' zooms and frames set up, as it was before.
+  Keep<int16_t> kix{PaintImageBufferX}, kixx{PaintImageBufferXX}, kiy{PaintImageBufferY},
+      kiyy{PaintImageBufferYY}, kiw{PaintImageBufferWidth}, kih{PaintImageBufferHeight};
   Keep<void*> kip{IP_Buffer};
   Keep<int32_t*> kacc{IP_AcbufBuffer};
   Keep<uint8_t*> kz{PaintZBuffer};
