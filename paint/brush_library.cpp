@@ -266,6 +266,7 @@ void PaintBrushes() {
     PaintWindowClosePalette();
     BrushMenu = 1;
   }
+  BrushEditInit();
   MenuDisplay();
 }
 

@@ -13,6 +13,7 @@
 #include "paint/brushcache.h"
 #include "paint/brushset.h"
 #include "paint/brushes.h"
+#include "paint/brushedit.h"
 #include "paint/buffers.h"
 #include "paint/cursor.h"
 #include "paint/canvas.h"
@@ -273,6 +274,10 @@ void p_paintEnd(MenuItemRecord* item) {
   CursorFunction = nullptr;
   MenuGhostFunction = nullptr;
   MenuPreDisplayFunction = nullptr;
+  if (BrushMenu == 1) {
+    BrushMenu = 0;
+    BrushEditInit();
+  }
   DdrProcessEnd(0, paintDestinationFrameCount);
   PointerSwitchStream();
   if (PaletteModified) PaintSavePaletteQuiet("current");

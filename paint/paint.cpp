@@ -7,6 +7,7 @@
 #include "base/eval.h"
 #include "base/message.h"
 #include "frames/memory.h"
+#include "paint/animation.h"
 #include "paint/brush_library.h"
 #include "paint/brushedit.h"
 #include "paint/brushes.h"
@@ -174,6 +175,54 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     paintSource("BrushRollSource", 0x2213, &BrushRollSource),
     {"BrushColorSource", MENU_INT, 0x213, &BrushColorTmpSource, BrushColorSourceAction, nullptr, 0, nullptr,
      MenuPickRect, nullptr},
+    // The brush editor in place of the palette.
+    {"BrushMenu", MENU_INT, 0x0, &BrushMenu, BrushEditInit, nullptr, 0, nullptr, nullptr, nullptr},
+    {"BrushEditImage", MENU_BUTTON, 0x2, nullptr, BrushEditImagePick, nullptr, 0, BrushEditImageDisplay, MenuPickRect,
+     BrushEditImageGhost},
+    paintButton("BrushEditUpdate", 0x21a, BrushEditUpdate),
+    paintButton("BrushEditNew", 0x21a, BrushEditNew),
+    paintButton("BrushEditMono", 0x21a, BrushEditMono),
+    paintButton("BrushEditReset", 0x21a, BrushEditReset),
+    paintButton("BrushEditInvert", 0x21a, BrushEditInvert),
+    paintButton("BrushEditGrab", 0x21a, BrushEditGrab),
+    paintButton("BrushEditRectGrab", 0x21a, BrushEditRectGrab),
+    paintButton("BrushEditBlur", 0x21a, BrushEditBlur),
+    {"BrushEditIOType", MENU_INT, 0x213, &BrushEditType.ioType, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"BrushEditChannelEditMode", MENU_INT, 0x213, &BrushEditType.channelEditMode, nullptr, BrushEditChannelEditMode, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"BrushEditChannelEdit", MENU_BUTTON, 0x29a, nullptr, BrushEditChannelEditPick, nullptr, 0,
+     BrushEditChannelEditDisplay, MenuPickRect, BrushEditChannelEditGhost},
+    {"BrushEditGaussCurve", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, BrushEditGaussCurveDisplay, MenuPickRect,
+     nullptr},
+    paintLibraryItem("BrushEditLoad", &PaintFilterLibrary[1]),
+    paintLibraryItem("BrushEditSave", &PaintFilterLibrary[2]),
+    {"BrushEditType", MENU_TOGGLE, 0x213, &BrushEditType.editType, BrushEditTypeAction, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    paintButton("BrushPressureReset", 0x21a, BrushPressureReset),
+    paintLibraryItem("BrushPressureLoad", &PaintFilterLibrary[1]),
+    paintLibraryItem("BrushPressureSave", &PaintFilterLibrary[2]),
+    paintButton("BrushPressureUpdate", 0x21a, BrushPressureUpdate),
+    // The paint animation channel editor.
+    {"PaintAnimationChannelEdit", MENU_BUTTON, 0x29a, &PaintChe, PaintAnimationChannelEdit, nullptr, 0,
+     PaintAnimationChannelEditDisplay, MenuPickRect, PaintAnimationChannelEditGhost},
+    {"paintGeometryAnimEditMode", MENU_INT, 0x213, &paintGeometryAnimEditMode, nullptr,
+     paintGeometryAnimEditModeChanged, 0, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryAnimInterp", MENU_INT, 0x213, &paintGeometryAnimInterp, nullptr, paintGeometryAnimInterpChanged, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"paintGeometryAnimExtrap", MENU_INT, 0x213, &paintGeometryAnimExtrap, nullptr, paintGeometryAnimExtrapChanged, 0,
+     nullptr, MenuPickRect, nullptr},
+    paintButton("resetSelectAnim", 0x21a, resetSelectAnim),
+    paintButton("resetAllAnim", 0x21a, resetAllAnim),
+    paintButton("frameSelectAnim", 0x21a, frameSelectAnim),
+    paintButton("frameAllAnim", 0x21a, frameAllAnim),
+    paintButton("undoAnim", 0x21a, undoAnim),
+    paintButton("nextAnim", 0x21a, nextAnim),
+    paintButton("previousAnim", 0x21a, previousAnim),
+    paintButton("removeKeyAnim", 0x21a, removeKeyAnim),
+    paintButton("setKeyAnim", 0x21a, setKeyAnim),
+    {"trackAnim", MENU_TOGGLE, 0x213, &trackAnim, nullptr, trackAnimChanged, 1, nullptr, MenuPickRect, nullptr},
+    paintButton("copyChannel", 0x21a, copyChannel),
+    paintButton("pasteChannel", 0x21a, pasteChannel),
     // Colour correction and keying.
     {"PaintCorrectResetPaste", MENU_BUTTON, 0x1a, nullptr, p_correctResetPaste, nullptr, 0, nullptr, nullptr, nullptr},
     {"PaintCorrectPasteName", MENU_STRING, 0x28e, &paintCorrectPasteLibrary[0], PaintLibraryFileInit, nullptr, 0, nullptr, nullptr, nullptr},
@@ -302,6 +351,8 @@ void PaintInit() {
   MessageDisplay(MessagePaintStart);
   paintVu = ViewingOpen();
   ViewingSetViewer(paintVu);
+  PaintAnimationInit();
+  BrushEditSetup();
   MorphBrushShapeInit();
   PaintCropReset();
   PaintBrushLibraryLoad();
