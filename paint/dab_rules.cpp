@@ -7,6 +7,7 @@
 #include "imgproc/colorspace.h"
 #include "imgproc/ip.h"
 #include "base/message.h"
+#include "paint/area_loop.h"
 #include "paint/brush_checks.h"
 #include "paint/brushcache.h"
 #include "paint/buffers.h"
@@ -228,30 +229,42 @@ uint32_t impressionPack(int32_t maskMode) {
   return byte(impression.current[2]) << 16 | byte(impression.current[1]) << 8 | byte(impression.current[0]);
 }
 
-void impressionSetup(int32_t maskMode) {
-  impressionTarget(maskMode, impression.current);
-  for (int i = 0; i < 3; ++i) impression.last[i] = impression.current[i], impression.step[i] = 0;
+void rampStart(const float target[3]) {
+  for (int i = 0; i < 3; ++i)
+    impression.current[i] = impression.last[i] = target[i], impression.step[i] = 0;
   impression.count = int16_t(impressionSamples());
-  impression.colour = impressionPack(maskMode);
 }
 
-// One sampling period late, the dab colour follows the target linearly; dabs outside the
-// image keep the colour and are not counted.
-void impressionRamp(int32_t maskMode) {
-  if (!pointerInImage()) return;
+// One sampling period late, the dab colour follows the target linearly: `target` gives the
+// next one when the counter runs out.
+template <class Target>
+void rampStep(Target&& target) {
   if (--impression.count <= 0) {
-    float target[3];
-    impressionTarget(maskMode, target);
+    float next[3];
+    target(next);
     const float n = float(impressionSamples());
     for (int i = 0; i < 3; ++i) {
-      impression.step[i] = (target[i] - impression.last[i]) / n;
+      impression.step[i] = (next[i] - impression.last[i]) / n;
       impression.current[i] = impression.last[i];
-      impression.last[i] = target[i];
+      impression.last[i] = next[i];
     }
     impression.count = int16_t(impressionSamples());
   }
   for (int i = 0; i < 3; ++i)
     impression.current[i] = std::clamp(impression.current[i] + impression.step[i], 0.0f, 255.0f);
+}
+
+void impressionSetup(int32_t maskMode) {
+  float target[3];
+  impressionTarget(maskMode, target);
+  rampStart(target);
+  impression.colour = impressionPack(maskMode);
+}
+
+// Dabs outside the image keep the colour and are not counted.
+void impressionRamp(int32_t maskMode) {
+  if (!pointerInImage()) return;
+  rampStep([maskMode](float target[3]) { impressionTarget(maskMode, target); });
   impression.colour = impressionPack(maskMode);
 }
 
@@ -342,12 +355,12 @@ void imageSetup(uint32_t* buffer) {
 }
 
 // The drag or stamp image written over the dab rectangle, refitted to a changed dab size.
-void writeImage() {
+void writeImage(int32_t medium) {
   const int32_t w = BrushXX - BrushX + 1, h = BrushYY - BrushY + 1;
   if (w < 1 || h < 1 || !kept.image) return;
   const uint32_t* image = kept.image;
   if (w != kept.width || h != kept.height) {
-    if (PaintMedium == Drag) {
+    if (medium == Drag) {
       kept.fitted.assign(size_t(w) * size_t(h), 0);
       p_fitBrushImage(Drag, kept.width, kept.height, w, h, kept.image, kept.fitted.data());
       image = kept.fitted.data();
@@ -376,7 +389,8 @@ SmearRects smearRects(int32_t ox, int32_t oy) {
 bool outside(const SmearRects& r) {
   return p_outsideArea(&r.source, &r.image) || p_outsideArea(&r.destination, &r.image);
 }
-Step smearStep(const SmearRects& r) {
+// `working` is the drawing plane as a read source: the extension reads and writes it.
+Step smearStep(const SmearRects& r, int32_t working) {
   if (outside(r)) return Step::Outside;
   throughCoverage();
   rectcopy(int16_t(r.source.x0), int16_t(r.source.y0), int16_t(r.source.x1), int16_t(r.source.y1),
@@ -388,7 +402,9 @@ Step smearStep(const SmearRects& r) {
     replace();
     return Step::Abandoned;
   }
-  // What the source took from beyond the image edge stays as the working plane held it.
+  replace();
+  readsource(working);
+  p_extendSmearBrush(r.destination.x0, r.destination.y0, r.destination.x1, r.destination.y1, direction, dx, dy);
   return Step::Copied;
 }
 void smearOffset(int32_t maskMode, int32_t& ox, int32_t& oy) {
@@ -404,10 +420,10 @@ void cloneCopy() {
 }
 void copyRect(const Rect& r) { copyOnItself(r.x0, r.y0, r.x1, r.y1); }
 // The smear step in colour only, its rectangles left in r.
-Step smearColour(int32_t ox, int32_t oy, SmearRects& r) {
+Step smearColour(int32_t ox, int32_t oy, SmearRects& r, int32_t working) {
   wmpack(Colour);
   r = smearRects(ox, oy);
-  return smearStep(r);
+  return smearStep(r, working);
 }
 // The clipped destination copied from the read source into a plane with replace blending.
 void copyClipped(void (*plane)(), const SmearRects& r) {
@@ -556,7 +572,7 @@ int32_t mediumDab0() {
             p_zbufferActive();
             readsource(SRC_ZBUFFER);
             SmearRects r;
-            const Step out = smearColour(ox, oy, r);
+            const Step out = smearColour(ox, oy, r, SRC_ZBUFFER);
             if (out != Step::Copied) return out == Step::Outside;
             copyClipped(p_frontbufferActive, r);
             maskUpdate(r.clipped.x0, r.clipped.y0, r.clipped.x1, r.clipped.y1);
@@ -574,7 +590,7 @@ int32_t mediumDab0() {
           replace();
           readsource(SRC_ZBUFFER);
           brushOnItself();
-          if (smearStep(r) == Step::Abandoned) return 0;
+          if (smearStep(r, SRC_BACK) == Step::Abandoned) return 0;
           readsource(SRC_BACK);
           copyClipped(p_zbufferActive, r);
           copyClipped(p_frontbufferActive, r);
@@ -588,7 +604,7 @@ int32_t mediumDab0() {
           if (dre()) {
             coverageDab();
             SmearRects r;
-            const Step out = smearColour(ox, oy, r);
+            const Step out = smearColour(ox, oy, r, SRC_ZBUFFER);
             if (out != Step::Copied) return out == Step::Outside;
             copyClipped(p_backbufferActive, r);
             p_showBrushArea();
@@ -598,7 +614,7 @@ int32_t mediumDab0() {
           coverageDab();
           readsource(SRC_ZBUFFER);
           SmearRects r;
-          const Step out = smearColour(ox, oy, r);
+          const Step out = smearColour(ox, oy, r, SRC_BACK);
           if (out == Step::Abandoned) return 0;
           if (out == Step::Copied) {
             readsource(SRC_BACK);
@@ -613,7 +629,7 @@ int32_t mediumDab0() {
         case Layout::Plain: {
           coverageDab();
           SmearRects r;
-          const Step out = smearColour(ox, oy, r);
+          const Step out = smearColour(ox, oy, r, SRC_ZBUFFER);
           if (out == Step::Copied) copyClipped(p_frontbufferActive, r);
           return out != Step::Abandoned;
         }
@@ -630,7 +646,7 @@ int32_t mediumDab0() {
           p_frontbufferActive();
           wmpack(Colour);
           throughCoverage();
-          writeImage();
+          writeImage(PaintMedium);
           maskUpdate();
           break;
         case Layout::Show:
@@ -639,7 +655,7 @@ int32_t mediumDab0() {
           coverageDab();
           wmpack(Colour);
           throughCoverage();
-          writeImage();
+          writeImage(PaintMedium);
           replace();
           restoreFillAlpha();
           wmpack(Colour);
@@ -647,7 +663,7 @@ int32_t mediumDab0() {
           break;
         case Layout::Plain:
           frontThroughCoverage();
-          writeImage();
+          writeImage(PaintMedium);
           break;
       }
       replace();
@@ -689,11 +705,11 @@ int32_t mediumDab1() {
     if (PaintMedium == Smear) {
       int32_t ox = 0, oy = 0;
       smearOffset(1, ox, oy);
-      if (smearStep(smearRects(ox, oy)) == Step::Abandoned) return 0;
+      if (smearStep(smearRects(ox, oy), SRC_BACK) == Step::Abandoned) return 0;
     } else if (PaintMedium == RecursiveClone) {
       cloneCopy();
     } else {
-      writeImage();
+      writeImage(PaintMedium);
     }
   }
   replace();
@@ -734,7 +750,7 @@ int32_t mediumDab2() {
     case Smear: {
       int32_t ox = 0, oy = 0;
       smearOffset(2, ox, oy);
-      if (smearStep(smearRects(ox, oy)) == Step::Abandoned) return 0;
+      if (smearStep(smearRects(ox, oy), SRC_BACK) == Step::Abandoned) return 0;
       break;
     }
     case RecursiveClone:
@@ -744,7 +760,7 @@ int32_t mediumDab2() {
     case Drag:
     case Stamp:
       throughCoverage();
-      writeImage();
+      writeImage(PaintMedium);
       break;
     case Morph:
       replace();
@@ -901,3 +917,27 @@ void p_grabBrushArea(int32_t x, int32_t y, int32_t halfWidth, int32_t halfHeight
                      int32_t height, uint32_t* destination) {
   p_grabBrushImage(x, y, halfWidth, halfHeight, width, height, destination);
 }
+
+uint32_t p_impressionStart(ImpressionTarget target) {
+  float first[3];
+  target(first);
+  rampStart(first);
+  return impression.colour = impressionPack(0);
+}
+
+uint32_t p_impressionStep(ImpressionTarget target) {
+  rampStep(target);
+  return impression.colour = impressionPack(0);
+}
+
+void p_morphStart(uint32_t* texture) { morphSetup(texture, -1); }
+
+void p_morphWarp() { morphWarp(); }
+
+void p_keepBrushImage(uint32_t* image, int32_t size) {
+  kept.image = image;
+  kept.width = kept.height = size;
+  kept.fitted = {};
+}
+
+void p_writeBrushImage(int32_t medium) { writeImage(medium); }

@@ -33,3 +33,19 @@ void p_grabBrushArea(int32_t x, int32_t y, int32_t halfWidth, int32_t halfHeight
 // kept size left as it was. Other media: nothing.
 void p_fitBrushImage(int32_t medium, int32_t& keptWidth, int32_t& keptHeight, int32_t width, int32_t height,
                      const uint32_t* source, uint32_t* destination);
+
+// The impression colour ramp of a stroke whose target colour (red, green, blue) the caller
+// reads: started from the first target, then stepped once a dab, `target` asked again every
+// ImpressionSamplesNumeric dabs. Both give the dab colour, packed.
+using ImpressionTarget = void (*)(float target[3]);
+uint32_t p_impressionStart(ImpressionTarget target);
+uint32_t p_impressionStep(ImpressionTarget target);
+// The morph: the 2·size square around the pen, as the z plane holds it, becomes texture 2
+// through `texture` (room for a frame), the warp centre and start point reset; each warp then
+// redraws the disc around the start point into the drawing plane, its centre pulled by the pen.
+void p_morphStart(uint32_t* texture);
+void p_morphWarp();
+// The drag or stamp image of a stroke, size x size pixels in `image`; each write lays it over
+// the dab rectangle (blending as set), refitted by p_fitBrushImage when the dab's size differs.
+void p_keepBrushImage(uint32_t* image, int32_t size);
+void p_writeBrushImage(int32_t medium);

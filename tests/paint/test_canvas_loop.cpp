@@ -262,6 +262,10 @@ Planes modelStroke(const Layer& l, const Planes& start, int ix1, int iy1, int ix
           continue;
         }
         uint32_t paint = m.z[P::i(x, y)];
+        // A smear source partly beyond the image: the dab's pixels that came from beyond it
+        // repeat the last one laid from inside.
+        const int cx = std::clamp(x - ox, ix1, ix2), cy = std::clamp(y - oy, iy1, iy2);
+        const bool extended = (l.medium == 5 || (l.medium == 9 && l.maskMode == 0)) && !outside && (cx != x - ox || cy != y - oy);
         switch (l.medium) {
           case 5: paint = outside ? old : canvas(before, x - ox, y - oy); break;
           case 9: paint = canvas(before, x - ox, y - oy); break;
@@ -269,7 +273,8 @@ Planes modelStroke(const Layer& l, const Planes& start, int ix1, int iy1, int ix
           case 8: paint = paintColour; break;
           case 10: paint = 0; break;
         }
-        uint32_t laid = blendRgb(paint, old, Coverage);
+        uint32_t laid = extended ? blendRgb(canvas(before, cx, cy), plane(before)[P::i(cx + ox, cy + oy)], Coverage)
+                                 : blendRgb(paint, old, Coverage);
         // Mask mode 2 puts the protected picture back where the mask is full: the z plane, or
         // the canvas the drag's grab copied there.
         const int mask = P::at(oldK, l.both ? 2 : 0);
