@@ -16,6 +16,7 @@
 #include "imgproc/colorspace.h"
 #include "imgproc/ip_buffer.h"
 #include "paint/alloc.h"
+#include "paint/area_loop.h"
 #include "paint/brush_library.h"
 #include "paint/brushcache.h"
 #include "paint/brushdab.h"
@@ -24,6 +25,7 @@
 #include "paint/canvas.h"
 #include "paint/controls.h"
 #include "paint/cursor.h"
+#include "paint/geometry_commands.h"
 #include "paint/library_files.h"
 #include "paint/modes.h"
 #include "paint/paint.h"
@@ -42,9 +44,7 @@
 #include "shell/tile.h"
 #include "zevezazave/frameGeometry.h"
 
-// Siblings' functions, declared here until their headers land.
-void PaintAreaNow(int32_t left, int32_t right, int32_t bottom, int32_t top);
-void p_graphicsPasteInArea(int16_t left, int16_t right, int16_t bottom, int16_t top);
+// Declared here until its header lands.
 extern int32_t SwipeY, Swipe3Y;
 
 BrushEditRecord BrushEditType = {0, 0, 799, 0, 199, 0, 2, 0, "userbrush"};
