@@ -12,6 +12,8 @@
 #include "paint/display.h"
 #include "paint/entry.h"
 #include "paint/geometry.h"
+#include "paint/geometry_display.h"
+#include "paint/geometry_mode.h"
 #include "paint/modes.h"
 #include "paint/stroke_channels.h"
 #include "paint/stroke_list.h"
@@ -24,11 +26,8 @@
 #include "shell/numeric.h"
 #include "shell/pointer.h"
 
-// Siblings' functions and settings, declared here until their headers land.
+// Declared here until its header lands.
 extern int32_t SwipeY;
-extern int32_t paintGeometryRegen;
-void p_displayGeometry(int32_t mode, int32_t unused, int32_t redrawMenus, int32_t swap);
-void p_paintUpdateTransformAndBrush(PaintStroke* stroke);
 
 ChannelStruct* PaintChn = nullptr;
 ChannelEditorStruct* PaintChe = nullptr;
@@ -50,10 +49,9 @@ int32_t firstDisplay = 1;
 bool wholeCurveMode(int32_t mode) {
   return mode == WholeCurveOffset || mode == WholeCurveScaleFrames || mode == WholeCurveScaleValues;
 }
-int32_t regenMode() { return paintGeometryRegen == 1 ? 2 : paintGeometryDisplayType; }
 float currentFrame() { return float(PaintFrameNumeric.Value); }
 
-void redisplay() { p_displayGeometry(regenMode(), 1, 0, 0); }
+void redisplay() { p_displayGeometry(p_geometryRegenMode(), 1, 0, 0); }
 void refresh() {
   p_paintUpdateTransformAndBrush(currentPaintStroke);
   redisplay();
@@ -119,7 +117,7 @@ void PaintAnimationRedraw(ChannelEditorStruct* editor, int32_t regenerate) {
   if (PaintMenu == 1 && regenerate == 1) {
     GraphicsScreen();
     PaintGraphicsFrameMask();
-    p_displayGeometry(regenMode(), 1, 1, 1);
+    p_displayGeometry(p_geometryRegenMode(), 1, 1, 1);
   } else {
     swapbuffers();
   }
@@ -156,7 +154,7 @@ void PaintAnimationExpose(ChannelEditorStruct* editor, int32_t swap, int32_t geo
       PaintGraphicsFrameMask();
       if (!PointerRead()) {
         p_paintUpdateTransformAndBrush(currentPaintStroke);
-        p_displayGeometry(regenMode(), 1, 0, 0);
+        p_displayGeometry(p_geometryRegenMode(), 1, 0, 0);
         PaintAnimationRedrawPending = 0;
         gRedrawGraphics = 0;
       } else {

@@ -16,8 +16,6 @@
 #include "shell/menu_window.h"
 #include "shell/pointer.h"
 
-int32_t paintTextureCutPaste = 1;
-
 namespace {
 
 // The palette area's rectangle, the paste to place and the correction to draw it with.

@@ -19,6 +19,8 @@
 #include "paint/display.h"
 #include "paint/entry.h"
 #include "paint/geometry.h"
+#include "paint/geometry_mode.h"
+#include "paint/modes.h"
 #include "paint/library_files.h"
 #include "paint/navigation.h"
 #include "paint/palette.h"
@@ -335,6 +337,13 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     paintLibraryItem("RemoveSet", &PaintSetLibrary[3]),
     paintLibraryItem("RemoveCutSeq", &PaintCutSequenceLibrary[2]),
     paintLibraryItem("paintGeometryTextLoadFont", &PaintGeometryTextFontLibraryLoad, 0x9a),
+    // The paint and graphics pages, and tacking, processing and regenerating the geometry.
+    {"PaintPaint", MENU_INT, 0x213, &PaintDisplayMenu, PaintPaint, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintGraphics", MENU_INT, 0x213, &PaintDisplayMenu, PaintGraphics, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    paintButton("tackGeometry", 0x21a, p_tackGeometry),
+    paintButton("processGeometry", 0x21a, p_processGeometry),
+    {"paintGeometryRegen", MENU_TOGGLE, 0x243, &paintGeometryRegen, nullptr, p_updateGeometry, 1, nullptr, MenuPickRect,
+     nullptr},
     MENU_TABLE_END};
 
 // ---- start-up and shut-down ----
