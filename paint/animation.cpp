@@ -26,8 +26,6 @@
 #include "shell/numeric.h"
 #include "shell/pointer.h"
 
-// Declared here until its header lands.
-extern int32_t SwipeY;
 
 ChannelStruct* PaintChn = nullptr;
 ChannelEditorStruct* PaintChe = nullptr;
@@ -51,8 +49,12 @@ bool wholeCurveMode(int32_t mode) {
 }
 float currentFrame() { return float(PaintFrameNumeric.Value); }
 
-void redisplay() { p_displayGeometry(p_geometryRegenMode(), 1, 0, 0); }
+// The canvas shows the strokes in geometry mode only.
+void redisplay() {
+  if (PaintMenu == 1) p_displayGeometry(p_geometryRegenMode(), 1, 0, 0);
+}
 void refresh() {
+  if (PaintMenu != 1) return;
   p_paintUpdateTransformAndBrush(currentPaintStroke);
   redisplay();
 }
@@ -113,7 +115,7 @@ void Paint_UpdateCallback(ChannelStruct* channel, float frame) {
 }
 
 void PaintAnimationRedraw(ChannelEditorStruct* editor, int32_t regenerate) {
-  if (!SwipeY) CeDraw(editor);
+  CeDraw(editor);
   if (PaintMenu == 1 && regenerate == 1) {
     GraphicsScreen();
     PaintGraphicsFrameMask();
@@ -138,13 +140,9 @@ int32_t PaintAnimationValueChanged(ChannelEditorStruct* editor, ChannelStruct* l
 
 void PaintAnimationExpose(ChannelEditorStruct* editor, int32_t swap, int32_t geometry) {
   if (!editor) return;
-  if (!SwipeY) {
-    if (!editor->font) CeSetFontHandle(editor, MenuCurrentFont);
-    if (editor->font) fmsetfont(editor->font);
-    CeDraw(editor);
-  } else {
-    PaintAnimationRedrawPending = 0;
-  }
+  if (!editor->font) CeSetFontHandle(editor, MenuCurrentFont);
+  if (editor->font) fmsetfont(editor->font);
+  CeDraw(editor);
   if (PaintMenu == 1 && geometry == 1) {
     const int32_t changed = PaintAnimationValueChanged(editor, lastChannel, lastValue, &settled);
     lastChannel = CeGetCurrentChannel(editor);

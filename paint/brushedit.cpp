@@ -44,8 +44,6 @@
 #include "shell/tile.h"
 #include "zevezazave/frameGeometry.h"
 
-// Declared here until its header lands.
-extern int32_t SwipeY, Swipe3Y;
 
 BrushEditRecord BrushEditType = {0, 0, 799, 0, 199, 0, 2, 0, "userbrush"};
 int32_t BrushMenu = 0;
@@ -277,8 +275,6 @@ int32_t BrushEditResizeImage(int32_t width, int32_t height) {
 void BrushEditInit() {
   const int16_t glyph = CursorCurrent;
   CursorChange(0);
-  SwipeY = 0;
-  Swipe3Y = 1;
   if (BrushMenu == 0) {
     if (PaletteModified) {
       PaintSavePaletteQuiet("current");
