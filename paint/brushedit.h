@@ -22,8 +22,10 @@ struct BrushEditRecord {
   char name[BrushEditNameSize];
 };
 extern BrushEditRecord BrushEditType;
-// 1 while the brush editor takes the palette's place in the paint menu.
+// 1 while the brush editor takes the palette's place in the paint menu; it is shown on the
+// menu page of this name, pushed over the paint page.
 extern int32_t BrushMenu;
+constexpr const char BrushEditPage[] = "PaintBrushPage";
 
 // The editor image: width x height packed pixels (0xAABBGGRR, red in the low byte), rows from
 // the bottom. It has its own allocation and follows the editor rectangle; only the colour bytes
