@@ -89,7 +89,7 @@ void updateChannelEditItem() { MenuUpdate(&PaintChe, 0); }
 
 void PaintAnimationInit() {
   PaintChe = CeAllocate();
-  CeSetPointerFunction(PaintChe, PointerGet);
+  CeSetPointerFunction(PaintChe, PaintEditorPointer);
   PaintCheCanvas = CeGetSplineCanvas(PaintChe);
   PaintChn = ChAllocate("Paint");
   CeAddChannel(PaintChe, PaintChn);

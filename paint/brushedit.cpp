@@ -566,9 +566,19 @@ void BrushEditRectGrab() {
 
 // ---- the curve ----
 
+void PaintEditorPointer(int16_t* x, int16_t* y, int16_t* pressure) {
+  static int16_t lastX = -1, lastY = -1, lastPressure = -1;
+  PointerGet(x, y, pressure);
+  if (*x == lastX && *y == lastY && *pressure == lastPressure) {
+    PointerIdle();
+    PointerGet(x, y, pressure);
+  }
+  lastX = *x, lastY = *y, lastPressure = *pressure;
+}
+
 void BrushEditSetup() {
   BrushEditEditor = CeAllocate();
-  CeSetPointerFunction(BrushEditEditor, PointerGet);
+  CeSetPointerFunction(BrushEditEditor, PaintEditorPointer);
   CeSetExposeCallback(BrushEditEditor, BrushEditExpose, nullptr);
   CeSetPrefFlag(BrushEditEditor, 1, 0);
   CeSetPrefFlag(BrushEditEditor, 2, 0);

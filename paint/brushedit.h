@@ -68,6 +68,11 @@ void BrushEditSaveFile(char* name);
 // The browser's proxy of a brush: the s x s image (FrameDepth bytes a pixel) centred in a frame.
 void BrushEditSaveProxy(const uint8_t* image, int32_t side, const char* path);
 
+// The pointer reader of the paint module's curve editors: PointerGet, after a wait for the next
+// change when the pen has not moved since the last read (a replayed pen moves on only while the
+// program waits; a live one returns at once).
+void PaintEditorPointer(int16_t* x, int16_t* y, int16_t* pressure);
+
 // Menu handlers.
 void BrushEditImageDisplay();
 void BrushEditImageGhost(int32_t);

@@ -162,7 +162,8 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     paintButton("PaintZoomHome", 0x21a, PaintZoomHome),
     paintButton("PaintUndo", 0x21a, PaintUndo),
     // The brush strip, the brush attributes and where they take their values from.
-    {"PaintBrushes", MENU_INT, 0x202, &PaintBrush, PaintBrushes, nullptr, 0, PaintBrushesDisplay, MenuPickRect,
+    // The strip keeps its selection (a 16-bit index) itself: the menu engine reads no value of it.
+    {"PaintBrushes", MENU_INT, 0x202, nullptr, PaintBrushes, nullptr, 0, PaintBrushesDisplay, MenuPickRect,
      nullptr},
     paintButton("PaintBrushesScroll", 0x2, PaintBrushesScroll),
     paintNumeric("BrushSize", 0x226, &BrushSizeNumeric),
