@@ -6,12 +6,15 @@
 #include "paint/brushes.h"
 #include "paint/controls.h"
 #include "paint/fill.h"
+#include "paint/geometry_mode.h"
 #include "paint/palette.h"
+#include "paint/runs.h"
 #include "paint/show.h"
 #include "paint/stroke_args.h"
 #include "platform/bytes/pixel.h"
 
 int32_t PaintMenu = 0;
+int32_t PaintDisplayMenu = 0, paintSubMenu = 0;
 
 void p_setBrushColourTmpSource(int32_t source) {
   BrushColorTmpSource = source >= 4 && source <= 7 ? source - 3 : 0;
@@ -108,4 +111,19 @@ void p_loadStrokeArgs(PaintStrokeArgs* a) {
   a->textItalic = float(paintGeometryTextItalizeNumeric.Value);
   copyName(a->textString, paintGeometryTextString, sizeof a->textString);
   copyName(a->textFont, paintGeometryTextFont, sizeof a->textFont);
+}
+
+void PaintPaint() {
+  copyName(PaintLibraryFilterName, PaintFilterName, sizeof PaintLibraryFilterName);
+  PaintMenu = 0;
+  p_leavePaintGeometry();
+  PaintSelectBrush();
+  PaintPrepareOrDefer();
+}
+
+void PaintGraphics() {
+  copyName(PaintLibraryFilterName, PaintFilterName, sizeof PaintLibraryFilterName);
+  PaintMenu = 1;
+  PaintPreparePending = 0;
+  p_enterPaintGeometry(1);
 }

@@ -5,6 +5,13 @@
 
 // The paint menu page the module acts on: 0 paint, 1 graphics, 3 library, 4 setup.
 extern int32_t PaintMenu;
+// The value the display-mode rows write (0 paint, 1 graphics), and 1 while the animation
+// sub-page of the graphics page is shown.
+extern int32_t PaintDisplayMenu, paintSubMenu;
+// Display-mode rows: the paint page, leaving geometry mode; the graphics page, entering it on
+// the geometry strokes.
+void PaintPaint();
+void PaintGraphics();
 
 // Sets BrushColorTmpSource back from a colour source: front, back, save and target (4 to 7)
 // become positions 1 to 4, every other source the constant position 0.

@@ -18,6 +18,8 @@
 #include "paint/display.h"
 #include "paint/entry.h"
 #include "paint/geometry.h"
+#include "paint/geometry_mode.h"
+#include "paint/modes.h"
 #include "paint/library_files.h"
 #include "paint/navigation.h"
 #include "paint/palette.h"
@@ -29,6 +31,7 @@
 #include "paint/undo.h"
 #include "paint/zoom.h"
 #include "paint/save_buffers.h"
+#include "paint/show.h"
 #include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
 #include "shell/keyboard.h"
@@ -243,6 +246,32 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     {"PaintWait", MENU_TOGGLE, 0x2, &PaintWait, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"PaintDelayPrepare", MENU_TOGGLE, 0x4243, &PaintDelayPrepare, nullptr, nullptr, 1, nullptr, MenuPickRect,
      nullptr},
+    // The show, mask and preview controls.
+    {"MaskColor", MENU_INT, 0x212, &MaskColor, MaskColorAction, nullptr, 0, MenuDrawColor, MenuPickRect, nullptr},
+    {"MaskDraw", MENU_INT, 0x212, &MaskMode, PaintMaskModeAction, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"MaskUse", MENU_INT, 0x212, &MaskMode, PaintMaskModeAction, nullptr, 2, nullptr, MenuPickRect, nullptr},
+    {"PaintShow", MENU_TOGGLE, 0x213, &PaintShow, PaintShowAction, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaintShowSource", MENU_INT, 0x213, &PaintShowSource, PaintShowSourceAction, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintShowTransp", MENU_TOGGLE, 0x243, &PaintShowTransp, PaintShowTranspAction, nullptr, 1, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintReverseMaskLock", MENU_TOGGLE, 0x243, &PaintReverseMaskLock, PaintReverseMaskLockAction, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintReverseMask", MENU_TOGGLE, 0x213, &PaintReverseMask, nullptr, PaintReverseMaskAction, 1, nullptr,
+     MenuPickRect, nullptr},
+    paintButton("ReverseMask", 0x21a, ReverseMask),
+    paintButton("ReverseMaskClip", 0x21a, ReverseMaskClip),
+    paintButton("SavePictureMask", 0x21a, SavePictureMask),
+    paintButton("RestorePicture", 0x21a, RestorePicture),
+    paintButton("PreviewBuffer", 0x21a, PreviewBuffer),
+    paintButton("PaintAutoMask", 0x21a, PaintAutoMask),
+    {"PaintAutoMaskColour1", MENU_BUTTON, 0x21a, nullptr, PaintAutoMaskColour1, nullptr, 0,
+     PaintAutoMaskColour1Display, MenuPickRect, nullptr},
+    {"PaintAutoMaskColour2", MENU_BUTTON, 0x21a, nullptr, PaintAutoMaskColour2, nullptr, 0,
+     PaintAutoMaskColour2Display, MenuPickRect, nullptr},
+    paintNumeric("PaintAutoGain", 0x226, &PaintAutoGainNumeric),
+    {"PaintBoth", MENU_TOGGLE, 0x213, &PaintBoth, PaintBothAction, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    paintButton("PaintPlayFromDdr", 0x21a, PaintPlayFromDdr),
     // The grid and guides.
     {"PaintGridLockType", MENU_INT, 0x213, &paintGridLockType, nullptr, PaintGridLockType, 0, nullptr, MenuPickRect,
      nullptr},
@@ -286,6 +315,13 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     paintLibraryItem("RemoveSet", &PaintSetLibrary[3]),
     paintLibraryItem("RemoveCutSeq", &PaintCutSequenceLibrary[2]),
     paintLibraryItem("paintGeometryTextLoadFont", &PaintGeometryTextFontLibraryLoad, 0x9a),
+    // The paint and graphics pages, and tacking, processing and regenerating the geometry.
+    {"PaintPaint", MENU_INT, 0x213, &PaintDisplayMenu, PaintPaint, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"PaintGraphics", MENU_INT, 0x213, &PaintDisplayMenu, PaintGraphics, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    paintButton("tackGeometry", 0x21a, p_tackGeometry),
+    paintButton("processGeometry", 0x21a, p_processGeometry),
+    {"paintGeometryRegen", MENU_TOGGLE, 0x243, &paintGeometryRegen, nullptr, p_updateGeometry, 1, nullptr, MenuPickRect,
+     nullptr},
     MENU_TABLE_END};
 
 // ---- start-up and shut-down ----

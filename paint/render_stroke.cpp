@@ -1,0 +1,220 @@
+#include "paint/render_stroke.h"
+
+#include <algorithm>
+
+#include "imgproc/ip.h"
+#include "imgproc/ip_buffer.h"
+#include "paint/buffers.h"
+#include "paint/canvas.h"
+#include "paint/geometry.h"
+#include "paint/paint.h"
+#include "paint/primitives.h"
+#include "paint/show.h"
+#include "paint/stroke_matrix.h"
+#include "paint/stroke_params.h"
+#include "paint/zoom.h"
+#include "platform/irisgl/gl.h"
+#include "shell/graphics.h"
+#include "shell/tile.h"
+
+namespace {
+
+constexpr uint32_t AlphaMask = 0xFF000000u, ColourMask = 0x00FFFFFFu;
+// Line smoothing on, smoother, with end correction.
+constexpr int32_t SmoothLines = 7, RoughLines = 0;
+constexpr short SolidLine = 0, DottedLine = 1;
+
+bool fillOrPaste(const PaintStroke* s) { return s->type == 3 || s->type == 6; }
+
+// Step 1: strokes that draw nothing and leave the rectangle alone.
+bool drawable(const PaintStroke* s) {
+  if (!s || s->pointCount <= 0 || !s->data_points) return false;
+  return !(s->type == 3 && s->maskmode == 1 && !GraphicsRGB);
+}
+
+// Brush strokes are only outlined in direct mode, unless picking while regenerating.
+int32_t effectiveMode(const PaintStroke* s, int32_t mode) {
+  if (mode != 0 || fillOrPaste(s)) return mode;
+  const bool brush = s->draw_type1 == 2 || s->draw_type1 == 3 ||
+                     (s->aux_draw_type == 2 && s->draw_type1 == 0 && s->type == 5);
+  if (brush && !(paintGeometryPick && paintGeometryRegen)) return 1;
+  return mode;
+}
+
+struct Colours {
+  uint32_t c1 = 0, c2 = 0, c3 = 0;
+};
+
+// Step 4 of both entries: smooth shading, the stroke's transform on a pushed matrix, its
+// world and screen matrices and its three colours.
+Colours begin(PaintStroke* s, float* world, float* screen) {
+  if (!inittables) p_initTable();
+  shademodel(GOURAUD);
+  pushmatrix();
+  p_loadTRS(s);
+  p_genMatrix(s, world);
+  p_genScreenMatrix(s, screen);
+  return {p_getColour1(s), p_getColour2(s), p_getColour3(s)};
+}
+
+void clearAccumulation() {
+  if (GraphicsAcbuf) acbuf(AC_CLEAR, 0);
+  else IP_acbuf_32(IP_AC_CLEAR, 0, IP_Buffer);
+}
+
+void paintWindowMask() {
+  scrmask(Screencoord(PaintFrameBufferX), Screencoord(PaintFrameBufferXX),
+          Screencoord(PaintFrameBufferY), Screencoord(PaintFrameBufferYY));
+}
+
+// The alpha of the z plane cleared over the whole screen, the screen mask kept.
+void clearZAlpha() {
+  Screencoord l = 0, r = 0, b = 0, t = 0;
+  getscrmask(&l, &r, &b, &t);
+  GraphicsScreenMask();
+  wmpack(AlphaMask);
+  cpack(0);
+  clear();
+  scrmask(l, r, b, t);
+}
+
+// Step 5 on full-colour graphics, modes 0, 2 and 3.
+void setRGBState(PaintStroke* s, int32_t mode, bool brush, int32_t* n) {
+  (void)brush;
+  readsource(SRC_ZBUFFER);
+  p_zbufferActive();
+  blendfunction(BF_ONE, BF_ZERO);
+  wmpack(ColourMask);
+  const bool coverage = mode == 2 || mode == 3;
+  if (coverage && s->type != 6) {
+    if (PaintZBuffer) PaintDisplayBuffer(PaintZBuffer, TileCurrent, 32, 0, 0);
+    clearZAlpha();
+  }
+  if (fillOrPaste(s)) {
+    p_backbufferActive();
+    wmpack(ColourMask);
+    p_setSubPixel(1);
+    return;
+  }
+  if (s->draw_type1 == 2) return;  // the brush draws from the z plane
+  p_setSubPixel(1);
+  concave(TRUE);
+  if (coverage) {
+    clearAccumulation();
+    if (s->draw_type1 <= 1) *n = paintGeometryAntialiasNumeric.Value;
+  }
+  if (mode == 0) p_backbufferActive();
+}
+
+// Step 5 on other graphics, modes 0, 2 and 3.
+void setOtherState(PaintStroke* s, int32_t mode, bool brush, int32_t* n) {
+  (void)brush;
+  p_setSubPixel(1);
+  concave(TRUE);
+  wmpack(ColourMask);
+  if (mode == 0) p_zbufferActive();
+  else p_backbufferActive();
+  if (fillOrPaste(s)) return;
+  if (mode == 0) paintWindowMask();
+  else PaintGraphicsFrameMask();
+  if (mode == 3 && s->draw_type1 != 2) {
+    IP_acbuf_32(IP_AC_CLEAR, 0, IP_Buffer);
+    if (s->draw_type1 <= 1) *n = paintGeometryAntialiasNumeric.Value;
+  }
+}
+
+// Step 5, mode 1: thin outlines blended over the picture.
+void setPreviewState(PaintStroke* s, Colours* c) {
+  if (s->maskmode == 1 && !paintGeometryCutting) c->c1 = c->c2 = c->c3 = MaskColor;
+  if (GraphicsRGB) {
+    p_backbufferActive();
+  } else {
+    p_zbufferActive();
+    paintWindowMask();
+  }
+  wmpack(ColourMask);
+  blendfunction(BF_SA, BF_MSA);
+  const bool thick = paintGeometryPrefThickLine == 1, solid = paintGeometryPrefSolidLine == 1;
+  linesmooth(thick && solid ? SmoothLines : RoughLines);
+  if (solid) setlinestyle(SolidLine);
+  else if (!fillOrPaste(s)) setlinestyle(DottedLine);
+  linewidth(thick ? 2 : 1);
+  p_setSubPixel(1);
+}
+
+// Step 6: the renderer of the stroke's kind, when it has the points that kind needs.
+void dispatch(PaintStroke* s, int32_t mode, int32_t n, const float* screen, const Colours& c) {
+  if (s->type > 8 || s->pointCount < PaintStrokeMinPoints[s->type]) return;
+  switch (s->type) {
+    case 0: p_paintDrawRectangle(s, mode, n, n, screen, c.c1); break;
+    case 1: p_paintDrawCircle(s, mode, n, n, screen, c.c1); break;
+    case 2: p_paintDrawEllipse(s, mode, n, n, screen, c.c1); break;
+    case 4:
+    case 5: p_paintDrawPolygon(s, mode, n, n, screen, c.c1); break;
+    case 8: p_paintDrawLine(s, mode, n, n, screen, c.c1); break;
+    default: break;
+  }
+}
+
+// Step 9 for every kind but fills: the stroke's box under its transform, on the screen.
+void growByBox(PaintStroke* s, const float* world, float* minX, float* minY, float* maxX,
+               float* maxY) {
+  float box[4] = {s->bbox[0], s->bbox[1], s->bbox[2], s->bbox[3]};
+  p_transformBBox(box, world);
+  const int32_t zoom = PaintZoomNumeric.Value;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  p_worldToScreen(zoom, TilePanX, TilePanY, &x0, &y0, box[0], box[1]);
+  p_worldToScreen(zoom, TilePanX, TilePanY, &x1, &y1, box[2], box[3]);
+  *minX = std::min({*minX, x0, x1});
+  *minY = std::min({*minY, y0, y1});
+  *maxX = std::max({*maxX, x0, x1});
+  *maxY = std::max({*maxY, y0, y1});
+}
+
+}  // namespace
+
+int32_t p_strokeDrawnWithBrush(const PaintStroke* s) {
+  if (!s || fillOrPaste(s)) return 0;
+  return s->draw_type1 == 2 || s->draw_type1 == 3 || s->aux_draw_type == 2;
+}
+
+void p_paintDrawStroke(PaintStroke* s, float* minX, float* minY, float* maxX, float* maxY,
+                       int32_t mode, uint8_t* fillSource, uint8_t* fillTarget) {
+  (void)fillSource;
+  (void)fillTarget;
+  if (!drawable(s)) return;
+  mode = effectiveMode(s, mode);
+  const bool brush = p_strokeDrawnWithBrush(s) == 1;
+  float world[9], screen[9];
+  Colours c = begin(s, world, screen);
+  int32_t n = 1;
+  const bool direct = mode == 0 || mode == 2 || mode == 3;
+  if (direct && GraphicsRGB) setRGBState(s, mode, brush, &n);
+  else if (direct) setOtherState(s, mode, brush, &n);
+  else if (mode == 1) setPreviewState(s, &c);
+
+  dispatch(s, mode, n, screen, c);
+
+  if (direct) {
+    p_setSubPixel(0);
+    concave(FALSE);
+  } else if (mode == 1) {
+    p_setSubPixel(0);
+    linewidth(1);
+    linesmooth(RoughLines);
+    setlinestyle(SolidLine);
+  }
+  popmatrix();
+  if (s->type != 3) growByBox(s, world, minX, minY, maxX, maxY);
+  p_backbufferActive();
+  blendfunction(BF_ONE, BF_ZERO);
+}
+
+void p_paintDrawStrokeInStencil(PaintStroke* s, int32_t mode) {
+  if (!drawable(s)) return;
+  mode = effectiveMode(s, mode);
+  float world[9], screen[9];
+  const Colours c = begin(s, world, screen);
+  if (!fillOrPaste(s)) dispatch(s, mode, 1, screen, c);
+  popmatrix();
+}
