@@ -13,6 +13,7 @@
 #include "paint/brushset.h"
 #include "paint/buffers.h"
 #include "paint/controls.h"
+#include "paint/parked.h"
 #include "paint/cursor.h"
 #include "paint/geometry.h"
 #include "paint/modes.h"
@@ -24,6 +25,9 @@
 #include "platform/irisgl/internal.h"
 #include "shell/cursor.h"
 #include "shell/pointer.h"
+#include "imgproc/ip.h"
+#include "platform/irisgl/retrace.h"
+#include "tests/paint/clip_fixture.h"
 #include "tests/paint/frame_screen.h"
 #include "tests/paint/gl_calls.h"
 
@@ -184,6 +188,71 @@ TEST_F(PaintKeys, TheFirstFunctionKeyPreviewsOrShowsThePreviousPictureByItsModif
   heldKey = F1KEY, releaseAt = 7, polls = 0;
   type({0, F1KEY});
   EXPECT_EQ(polls, 7);
+}
+
+// The flipbook keys in paint on a film clip of three frames: "f" parks the mask alone in its
+// frame, "F" the save picture, the saved mask and the mask; each reads back what it parked. A
+// retrace clock of the test's paces the play.
+class FlipbookKeys : public paint_clips::PaintClipFixture {
+ protected:
+  static inline double now = 0;
+  static double retrace() { return now; }
+  static void reach(int64_t period) { now = double(period); }
+  void SetUp() override {
+    PaintClipFixture::SetUp();
+    if (HasFatalFailure()) return;
+    now = 1000;
+    irisgl::setRetraceSource(retrace, reach);
+  }
+  void TearDown() override {
+    irisgl::setRetraceSource(nullptr);
+    PaintClipFixture::TearDown();
+  }
+  static bool sameColours(const uint8_t* a, const uint8_t* b) {
+    const uint32_t mask = ~(uint32_t(0xFF) << (8 * IpChannelByte(IP_ALPHA, 4)));
+    for (size_t i = 0; i < size_t(FramePixelSize); ++i) {
+      uint32_t x = 0, y = 0;
+      std::memcpy(&x, a + 4 * i, 4);
+      std::memcpy(&y, b + 4 * i, 4);
+      if ((x & mask) != (y & mask)) return false;
+    }
+    return true;
+  }
+};
+
+TEST_F(FlipbookKeys, SmallFParksOnlyTheMaskAndCapitalFAllThree) {
+  inputs(PAINT_FRONT_CLIP, 3);
+  enter(1);
+  ASSERT_NE(PaintMask, nullptr);
+  struct Case {
+    int16_t key;
+    bool parked[3];  // save, saved mask, mask: data frames 0, 1, 2
+  } cases[] = {{'f', {false, false, true}}, {'F', {true, true, true}}};
+  uint8_t** buffers[3] = {&PaintSave, &PaintMaskSave, &PaintMask};
+  int32_t* flags[3] = {&PaintSaveInMemory, &PaintMaskSaveInMemory, &PaintMaskInMemory};
+  Picture marker = picture(0x77);
+  Picture stored(marker.size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, char(c.key)));
+    std::vector<std::vector<uint8_t>> held(3);
+    for (int k = 0; k < 3; ++k) {
+      WriteFrame(k, marker.data());
+      held[k].resize(size_t(FrameBufferSize));
+      for (size_t i = 0; i < held[k].size(); ++i) held[k][i] = uint8_t(i * (k + 3) + 40 * k);
+      std::memcpy(*buffers[k], held[k].data(), held[k].size());
+      *flags[k] = 1;
+    }
+    PaintKeyCharacter(c.key);
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE(k);
+      ReadFrame(k, stored.data());
+      EXPECT_EQ(std::memcmp(stored.data(), marker.data(), bytes()) != 0, c.parked[k]);
+      if (c.parked[k]) {
+        EXPECT_TRUE(sameColours(*buffers[k], held[k].data()));
+        EXPECT_EQ(*flags[k], 1);
+      }
+    }
+  }
 }
 
 }  // namespace
