@@ -304,4 +304,22 @@ TEST_F(FilmWipe, WithTheMediumOffTheFrameTakesTheWipeColourAndTheSettingsStay) {
   }
 }
 
+// In mask drawing the wipe lays the mask value into the mask's red byte over the whole frame
+// and leaves the canvas; the mask before is kept for undo.
+TEST_F(FilmWipe, InMaskDrawingTheMaskTakesTheMaskValueAndTheCanvasStays) {
+  Keep<int32_t> kmm{MaskModified};
+  MaskMode = 1;
+  PaintMaskNumeric.Value = 30;
+  MaskModified = 0;
+  const Bytes canvas = t_, mask = k_;
+  Wipe();
+  size_t off = 0;
+  for (size_t i = 0; i < pixels(); ++i) off += px::red(at(k_, i)) != p_maskValueByte(30);
+  EXPECT_EQ(off, 0u);
+  EXPECT_EQ(t_, canvas);
+  EXPECT_EQ(undoMask_, mask);
+  EXPECT_EQ(MaskModified, 1);
+  EXPECT_EQ(CanvasModified, 0);
+}
+
 }  // namespace
