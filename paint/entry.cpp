@@ -88,6 +88,8 @@ void enterCommon() {
 void enterState() {
   p_clampPan();
   PaintFrameLock = 0;
+  SwipeY = 0;
+  Swipe3Y = 1;
   CursorFunction = PaintCursorFunction;
   MenuPreDisplayFunction = PaintSaveBuffers;
   PaintSaveInMemory = PaintMaskSaveInMemory = PaintMaskInMemory = 0;

@@ -32,6 +32,7 @@
 #include "paint/undo.h"
 #include "paint/zoom.h"
 #include "paint/save_buffers.h"
+#include "paint/show.h"
 #include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
 #include "shell/keyboard.h"
@@ -161,6 +162,19 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     paintButton("PaintPan", 0x21a, PaintPan),
     paintButton("PaintZoomHome", 0x21a, PaintZoomHome),
     paintButton("PaintUndo", 0x21a, PaintUndo),
+    // The layout switches, the palette, the colour items and the wipe.
+    {"Swipe3Y", MENU_INT, 0x0, &Swipe3Y, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
+    {"SwipeY", MENU_TOGGLE, 0x0, &SwipeY, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
+    {"Palette", MENU_BUTTON, 0x2, nullptr, PalettePick, nullptr, 0, PaletteDisplay, MenuPickRect, PaletteGhost},
+    paintButton("Wipe", 0x21a, Wipe),
+    {"WipeMedium", MENU_TOGGLE, 0x243, &WipeMedium, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaletteBox", MENU_BUTTON, 0x202, nullptr, PaletteBox, nullptr, 0, PaletteBoxDisplay, MenuPickRect, nullptr},
+    {"PaletteGraduatedBox", MENU_BUTTON, 0x212, &PaletteGraduatedBoxItem, PaletteGraduatedBoxAction, nullptr, 0,
+     PaletteGraduatedBoxDisplay, MenuPickRect, nullptr},
+    {"PaletteType", MENU_TOGGLE, 0x213, &PaletteType, PaletteTypeAction, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaintColor", MENU_COLOR, 0x206, &PaintColor, PaintColorPicked, nullptr, 0, PaintColorDisplay, MenuPickRect,
+     nullptr},
+    {"WipeColor", MENU_INT, 0x212, &WipeColor, WipeColorAction, nullptr, 0, MenuDrawColor, MenuPickRect, nullptr},
     // The brush strip, the brush attributes and where they take their values from.
     // The strip keeps its selection (a 16-bit index) itself: the menu engine reads no value of it.
     {"PaintBrushes", MENU_INT, 0x202, nullptr, PaintBrushes, nullptr, 0, PaintBrushesDisplay, MenuPickRect,
@@ -295,6 +309,32 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     {"PaintWait", MENU_TOGGLE, 0x2, &PaintWait, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"PaintDelayPrepare", MENU_TOGGLE, 0x4243, &PaintDelayPrepare, nullptr, nullptr, 1, nullptr, MenuPickRect,
      nullptr},
+    // The show, mask and preview controls.
+    {"MaskColor", MENU_INT, 0x212, &MaskColor, MaskColorAction, nullptr, 0, MenuDrawColor, MenuPickRect, nullptr},
+    {"MaskDraw", MENU_INT, 0x212, &MaskMode, PaintMaskModeAction, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"MaskUse", MENU_INT, 0x212, &MaskMode, PaintMaskModeAction, nullptr, 2, nullptr, MenuPickRect, nullptr},
+    {"PaintShow", MENU_TOGGLE, 0x213, &PaintShow, PaintShowAction, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaintShowSource", MENU_INT, 0x213, &PaintShowSource, PaintShowSourceAction, nullptr, 0, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintShowTransp", MENU_TOGGLE, 0x243, &PaintShowTransp, PaintShowTranspAction, nullptr, 1, nullptr, MenuPickRect,
+     nullptr},
+    {"PaintReverseMaskLock", MENU_TOGGLE, 0x243, &PaintReverseMaskLock, PaintReverseMaskLockAction, nullptr, 1,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintReverseMask", MENU_TOGGLE, 0x213, &PaintReverseMask, nullptr, PaintReverseMaskAction, 1, nullptr,
+     MenuPickRect, nullptr},
+    paintButton("ReverseMask", 0x21a, ReverseMask),
+    paintButton("ReverseMaskClip", 0x21a, ReverseMaskClip),
+    paintButton("SavePictureMask", 0x21a, SavePictureMask),
+    paintButton("RestorePicture", 0x21a, RestorePicture),
+    paintButton("PreviewBuffer", 0x21a, PreviewBuffer),
+    paintButton("PaintAutoMask", 0x21a, PaintAutoMask),
+    {"PaintAutoMaskColour1", MENU_BUTTON, 0x21a, nullptr, PaintAutoMaskColour1, nullptr, 0,
+     PaintAutoMaskColour1Display, MenuPickRect, nullptr},
+    {"PaintAutoMaskColour2", MENU_BUTTON, 0x21a, nullptr, PaintAutoMaskColour2, nullptr, 0,
+     PaintAutoMaskColour2Display, MenuPickRect, nullptr},
+    paintNumeric("PaintAutoGain", 0x226, &PaintAutoGainNumeric),
+    {"PaintBoth", MENU_TOGGLE, 0x213, &PaintBoth, PaintBothAction, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    paintButton("PaintPlayFromDdr", 0x21a, PaintPlayFromDdr),
     // The grid and guides.
     {"PaintGridLockType", MENU_INT, 0x213, &paintGridLockType, nullptr, PaintGridLockType, 0, nullptr, MenuPickRect,
      nullptr},

@@ -30,7 +30,7 @@
 #include "zevezazave/frameGeometry.h"
 
 int32_t paintWashShadeType = 0;
-void (*PaintPrepareShowLoad)() = nullptr;
+void (*PaintPrepareShowLoad)() = PaintShowLoad;
 
 namespace {
 

@@ -12,7 +12,7 @@ struct PaintStroke;
 // Colour space of wash and shade: 0 YUV, 1 HLS.
 extern int32_t paintWashShadeType;
 
-// The show image loader of the show controls; not called while null.
+// The show image loader: PaintShowLoad, or what a test puts in its place; not called while null.
 extern void (*PaintPrepareShowLoad)();
 
 // Saves what was painted on the screen into the destination and the mask, then prepares both
