@@ -15,6 +15,7 @@
 #include "paint/geometry_display.h"
 #include "paint/geometry_mode.h"
 #include "paint/modes.h"
+#include "paint/palette.h"
 #include "paint/stroke_channels.h"
 #include "paint/stroke_list.h"
 #include "platform/irisgl/gl.h"
@@ -115,7 +116,7 @@ void Paint_UpdateCallback(ChannelStruct* channel, float frame) {
 }
 
 void PaintAnimationRedraw(ChannelEditorStruct* editor, int32_t regenerate) {
-  CeDraw(editor);
+  if (!SwipeY) CeDraw(editor);
   if (PaintMenu == 1 && regenerate == 1) {
     GraphicsScreen();
     PaintGraphicsFrameMask();
@@ -140,9 +141,13 @@ int32_t PaintAnimationValueChanged(ChannelEditorStruct* editor, ChannelStruct* l
 
 void PaintAnimationExpose(ChannelEditorStruct* editor, int32_t swap, int32_t geometry) {
   if (!editor) return;
-  if (!editor->font) CeSetFontHandle(editor, MenuCurrentFont);
-  if (editor->font) fmsetfont(editor->font);
-  CeDraw(editor);
+  if (!SwipeY) {
+    if (!editor->font) CeSetFontHandle(editor, MenuCurrentFont);
+    if (editor->font) fmsetfont(editor->font);
+    CeDraw(editor);
+  } else {
+    PaintAnimationRedrawPending = 0;
+  }
   if (PaintMenu == 1 && geometry == 1) {
     const int32_t changed = PaintAnimationValueChanged(editor, lastChannel, lastValue, &settled);
     lastChannel = CeGetCurrentChannel(editor);

@@ -276,6 +276,8 @@ int32_t BrushEditResizeImage(int32_t width, int32_t height) {
 void BrushEditInit() {
   const int16_t glyph = CursorCurrent;
   CursorChange(0);
+  SwipeY = 0;
+  Swipe3Y = 1;
   if (BrushMenu == 0) {
     if (PaletteModified) {
       PaintSavePaletteQuiet("current");
