@@ -274,7 +274,8 @@ class BrushEditorBrushes : public BrushEditor {
  protected:
   Keep<ScrollButton> kbutton{BrushesButton};
   Keep<BrushRecord*> kbrushes{Brushes};
-  Keep<int16_t> kbrush{PaintBrush}, kprevious{PreviousPaintBrush};
+  Keep<int16_t> kbrush{PaintBrush}, kprevious{PreviousPaintBrush}, kside{BrushSize};
+  Keep<uint16_t> krate{PointerInterpolateRate};
   KeepPressureMap kmap;
   void SetUp() override {
     BrushEditor::SetUp();
@@ -403,7 +404,8 @@ class BrushEditorFiles : public library_files_test::LibraryFiles {
   Keep<BrushEditRecord> krecord{BrushEditType};
   Keep<ScrollButton> kbutton{BrushesButton};
   Keep<BrushRecord*> kbrushes{Brushes};
-  Keep<int16_t> kbrush{PaintBrush}, kprevious{PreviousPaintBrush};
+  Keep<int16_t> kbrush{PaintBrush}, kprevious{PreviousPaintBrush}, kside{BrushSize};
+  Keep<uint16_t> krate{PointerInterpolateRate};
   Keep<uint8_t*> ktmp{PaintTmp2};
   Keep<int32_t> kframebytes{FrameByteSize};
   std::string brushDir_;
