@@ -24,6 +24,7 @@
 #include "paint/palette.h"
 #include "platform/bytes/bigendian.h"
 #include "shell/library.h"
+#include "shell/menu_dispatch.h"
 #include "shell/menu_draw.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -260,14 +261,18 @@ void PaintBrushes() {
   const int16_t before = PaintBrush;
   if (!MenuPickScrollButton(&BrushesButton)) return;
   if (PaintBrush != before || PaintMenu != 0) return;
-  // Picking the selected brush again swaps the palette for the brush editor and back.
+  // Picking the selected brush again swaps the palette for the brush editor and back; the
+  // editor has a page of its own over the paint page.
   if (BrushMenu == 1) {
     PaintWindowCloseBrushEdit();
     BrushMenu = 0;
+    PushMenu(-1);
   } else {
     PaintWindowClosePalette();
     BrushMenu = 1;
+    PushMenuByName(BrushEditPage);
   }
+  BrushEditInit();
   MenuDisplay();
 }
 

@@ -189,7 +189,7 @@ void PaintSelectBrush() {
   SetDrawBrushFunctions();
   PreviousPaintBrush = PaintBrush;
   if (PaintMenu == 1) p_updateStroke(1, 1, 1, 1);
-  // With the brush editor open (BrushMenu 1), BrushEditInit() shows the new brush here.
+  if (BrushMenu == 1) BrushEditInit();
 }
 
 void setupBrushTexture() {

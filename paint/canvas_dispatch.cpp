@@ -145,9 +145,11 @@ void ctrlPress() {
     case 0:
     case 3:
     case 4:
-      // The colour pick at the pointer comes with the palette's issue.
       OldPaintColor = PaintColor;
-      while (PointerRead()) PointerIdle();
+      while (PointerRead()) {
+        PaintPickScreenColour(PointerX, PointerY);
+        PointerIdle();
+      }
       if (graphicsPage())
         p_updateStroke(38, 1, 1, 1);
       else
@@ -322,7 +324,7 @@ void PaintCanvasGhost(int32_t) {
 }
 
 void PaintMenuGhost(int32_t) {
-  // The palette's swipe detector runs first once the palette's issue supplies it.
+  PaintSwipeCheck();
   RemovePaintCursor();
   CursorChange(1);
 }

@@ -5,12 +5,14 @@
 #include "paint/canvas.h"
 #include "paint/crop.h"
 #include "paint/modes.h"
+#include "paint/paint_keys.h"
 #include "paint/paint.h"
 #include "paint/show.h"
 #include "paint/undo.h"
 #include "paint/zoom.h"
 #include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
+#include "shell/keyboard.h"
 #include "shell/menu.h"
 #include "shell/menu_draw.h"
 #include "shell/menu_window.h"
@@ -91,6 +93,7 @@ void PaintCanvasDisplay() {
   }
   MenuPostDisplayFunction = PaintPostDisplay;
   MenuGhostFunction = PaintMenuGhost;
+  KeyboardSet(PaintKeyCharacter, PaintKeyDevice);
 }
 
 void PaintPostDisplay() {

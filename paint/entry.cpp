@@ -14,6 +14,7 @@
 #include "paint/brushcache.h"
 #include "paint/brushset.h"
 #include "paint/brushes.h"
+#include "paint/brushedit.h"
 #include "paint/buffers.h"
 #include "paint/cursor.h"
 #include "paint/canvas.h"
@@ -87,6 +88,8 @@ void enterCommon() {
 void enterState() {
   p_clampPan();
   PaintFrameLock = 0;
+  SwipeY = 0;
+  Swipe3Y = 1;
   CursorFunction = PaintCursorFunction;
   MenuPreDisplayFunction = PaintSaveBuffers;
   PaintSaveInMemory = PaintMaskSaveInMemory = PaintMaskInMemory = 0;
@@ -275,6 +278,10 @@ void p_paintEnd(MenuItemRecord* item) {
   CursorFunction = nullptr;
   MenuGhostFunction = nullptr;
   MenuPreDisplayFunction = nullptr;
+  if (BrushMenu == 1) {
+    BrushMenu = 0;
+    BrushEditInit();
+  }
   DdrProcessEnd(0, paintDestinationFrameCount);
   PointerSwitchStream();
   if (PaletteModified) PaintSavePaletteQuiet("current");

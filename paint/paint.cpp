@@ -7,6 +7,7 @@
 #include "base/eval.h"
 #include "base/message.h"
 #include "frames/memory.h"
+#include "paint/animation.h"
 #include "paint/brush_library.h"
 #include "paint/brushedit.h"
 #include "paint/brushes.h"
@@ -178,8 +179,22 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     paintButton("PaintPan", 0x21a, PaintPan),
     paintButton("PaintZoomHome", 0x21a, PaintZoomHome),
     paintButton("PaintUndo", 0x21a, PaintUndo),
+    // The layout switches, the palette, the colour items and the wipe.
+    {"Swipe3Y", MENU_INT, 0x0, &Swipe3Y, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
+    {"SwipeY", MENU_TOGGLE, 0x0, &SwipeY, nullptr, nullptr, 1, nullptr, nullptr, nullptr},
+    {"Palette", MENU_BUTTON, 0x2, nullptr, PalettePick, nullptr, 0, PaletteDisplay, MenuPickRect, PaletteGhost},
+    paintButton("Wipe", 0x21a, Wipe),
+    {"WipeMedium", MENU_TOGGLE, 0x243, &WipeMedium, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaletteBox", MENU_BUTTON, 0x202, nullptr, PaletteBox, nullptr, 0, PaletteBoxDisplay, MenuPickRect, nullptr},
+    {"PaletteGraduatedBox", MENU_BUTTON, 0x212, &PaletteGraduatedBoxItem, PaletteGraduatedBoxAction, nullptr, 0,
+     PaletteGraduatedBoxDisplay, MenuPickRect, nullptr},
+    {"PaletteType", MENU_TOGGLE, 0x213, &PaletteType, PaletteTypeAction, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaintColor", MENU_COLOR, 0x206, &PaintColor, PaintColorPicked, nullptr, 0, PaintColorDisplay, MenuPickRect,
+     nullptr},
+    {"WipeColor", MENU_INT, 0x212, &WipeColor, WipeColorAction, nullptr, 0, MenuDrawColor, MenuPickRect, nullptr},
     // The brush strip, the brush attributes and where they take their values from.
-    {"PaintBrushes", MENU_INT, 0x202, &PaintBrush, PaintBrushes, nullptr, 0, PaintBrushesDisplay, MenuPickRect,
+    // The strip keeps its selection (a 16-bit index) itself: the menu engine reads no value of it.
+    {"PaintBrushes", MENU_INT, 0x202, nullptr, PaintBrushes, nullptr, 0, PaintBrushesDisplay, MenuPickRect,
      nullptr},
     paintButton("PaintBrushesScroll", 0x2, PaintBrushesScroll),
     paintNumericEdit("BrushSize", &BrushSizeNumeric, BrushSizeChanged),
@@ -198,6 +213,54 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     paintSource("BrushRollSource", 0x2213, &BrushRollSource, p_updateBrushRollSource),
     {"BrushColorSource", MENU_INT, 0x213, &BrushColorTmpSource, BrushColorSourceAction, p_updateBrushColourSource, 0, nullptr,
      MenuPickRect, nullptr},
+    // The brush editor in place of the palette.
+    {"BrushMenu", MENU_INT, 0x0, &BrushMenu, BrushEditInit, nullptr, 0, nullptr, nullptr, nullptr},
+    {"BrushEditImage", MENU_BUTTON, 0x2, nullptr, BrushEditImagePick, nullptr, 0, BrushEditImageDisplay, MenuPickRect,
+     BrushEditImageGhost},
+    paintButton("BrushEditUpdate", 0x21a, BrushEditUpdate),
+    paintButton("BrushEditNew", 0x21a, BrushEditNew),
+    paintButton("BrushEditMono", 0x21a, BrushEditMono),
+    paintButton("BrushEditReset", 0x21a, BrushEditReset),
+    paintButton("BrushEditInvert", 0x21a, BrushEditInvert),
+    paintButton("BrushEditGrab", 0x21a, BrushEditGrab),
+    paintButton("BrushEditRectGrab", 0x21a, BrushEditRectGrab),
+    paintButton("BrushEditBlur", 0x21a, BrushEditBlur),
+    {"BrushEditIOType", MENU_INT, 0x213, &BrushEditType.ioType, nullptr, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    {"BrushEditChannelEditMode", MENU_INT, 0x213, &BrushEditType.channelEditMode, nullptr, BrushEditChannelEditMode, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"BrushEditChannelEdit", MENU_BUTTON, 0x29a, nullptr, BrushEditChannelEditPick, nullptr, 0,
+     BrushEditChannelEditDisplay, MenuPickRect, BrushEditChannelEditGhost},
+    {"BrushEditGaussCurve", MENU_BUTTON, 0x29a, nullptr, nullptr, nullptr, 0, BrushEditGaussCurveDisplay, MenuPickRect,
+     nullptr},
+    paintLibraryItem("BrushEditLoad", &PaintFilterLibrary[1]),
+    paintLibraryItem("BrushEditSave", &PaintFilterLibrary[2]),
+    {"BrushEditType", MENU_TOGGLE, 0x213, &BrushEditType.editType, BrushEditTypeAction, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    paintButton("BrushPressureReset", 0x21a, BrushPressureReset),
+    paintLibraryItem("BrushPressureLoad", &PaintFilterLibrary[1]),
+    paintLibraryItem("BrushPressureSave", &PaintFilterLibrary[2]),
+    paintButton("BrushPressureUpdate", 0x21a, BrushPressureUpdate),
+    // The paint animation channel editor.
+    {"PaintAnimationChannelEdit", MENU_BUTTON, 0x29a, &PaintChe, PaintAnimationChannelEdit, nullptr, 0,
+     PaintAnimationChannelEditDisplay, MenuPickRect, PaintAnimationChannelEditGhost},
+    {"paintGeometryAnimEditMode", MENU_INT, 0x213, &paintGeometryAnimEditMode, nullptr,
+     paintGeometryAnimEditModeChanged, 0, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryAnimInterp", MENU_INT, 0x213, &paintGeometryAnimInterp, nullptr, paintGeometryAnimInterpChanged, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"paintGeometryAnimExtrap", MENU_INT, 0x213, &paintGeometryAnimExtrap, nullptr, paintGeometryAnimExtrapChanged, 0,
+     nullptr, MenuPickRect, nullptr},
+    paintButton("resetSelectAnim", 0x21a, resetSelectAnim),
+    paintButton("resetAllAnim", 0x21a, resetAllAnim),
+    paintButton("frameSelectAnim", 0x21a, frameSelectAnim),
+    paintButton("frameAllAnim", 0x21a, frameAllAnim),
+    paintButton("undoAnim", 0x21a, undoAnim),
+    paintButton("nextAnim", 0x21a, nextAnim),
+    paintButton("previousAnim", 0x21a, previousAnim),
+    paintButton("removeKeyAnim", 0x21a, removeKeyAnim),
+    paintButton("setKeyAnim", 0x21a, setKeyAnim),
+    {"trackAnim", MENU_TOGGLE, 0x213, &trackAnim, nullptr, trackAnimChanged, 1, nullptr, MenuPickRect, nullptr},
+    paintButton("copyChannel", 0x21a, copyChannel),
+    paintButton("pasteChannel", 0x21a, pasteChannel),
     // Colour correction and keying.
     {"PaintCorrectResetPaste", MENU_BUTTON, 0x1a, nullptr, p_correctResetPaste, nullptr, 0, nullptr, nullptr, nullptr},
     {"PaintCorrectPasteName", MENU_STRING, 0x28e, &paintCorrectPasteLibrary[0], PaintLibraryFileInit, nullptr, 0, nullptr, nullptr, nullptr},
@@ -473,6 +536,8 @@ void PaintInit() {
   MessageDisplay(MessagePaintStart);
   paintVu = ViewingOpen();
   ViewingSetViewer(paintVu);
+  PaintAnimationInit();
+  BrushEditSetup();
   MorphBrushShapeInit();
   PaintCropReset();
   PaintBrushLibraryLoad();

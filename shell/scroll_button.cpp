@@ -118,6 +118,7 @@ int32_t MenuPickScrollButton(ScrollButton* b) {
   const int16_t start = b->horizontal ? PointerX : PointerY;
   bool click = true;
   while (EntryInput.read()) {
+    PointerIdle();  // a replayed pen moves on only while the program waits
     const int16_t now = b->horizontal ? PointerX : PointerY;
     if (std::abs(now - start) >= (click ? 11 : 1)) click = false;
     if (click) continue;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/image/image.h"
+#include "tests/program/paint_replay.h"
 #include "tests/program/program_run.h"
 #include "tests/support/png.h"
 
@@ -15,27 +16,7 @@ using namespace program_run;
 
 class PaintStartUp : public ProgramRun {};
 
-// With the script's pen every press carries a pressure.
-std::string PenClick(int x, int y) {
-  return "move " + std::to_string(x) + " " + std::to_string(y) +
-         "\npressure 1\npress LEFTMOUSE\nidle\npressure 0\nrelease LEFTMOUSE\nidle\n";
-}
-std::string PenTap(int x, int y) {
-  const std::string at = "move " + std::to_string(x) + " " + std::to_string(y) + "\n";
-  std::string s = at + "pressure 1\npress LEFTMOUSE\n";
-  for (int i = 0; i < 5; i++) s += at;
-  return s + "pressure 0\nrelease LEFTMOUSE\nidle\n";
-}
-// To the desktop, a colour-bars clip of three frames, and into paint on it with a destination.
-std::string PenBack() { return PenClick(1160, 37); }
-std::string BarsIntoPaint() {
-  const std::string toDesktop = PenClick(1160, 40) + PenClick(940, 40);
-  const std::string bars = PenClick(535, 197) + PenClick(955, 187) + PenClick(955, 187) + PenClick(955, 187) +
-                           PenTap(1160, 187) + "key 3\\r\nidle\n" + PenClick(750, 187) + PenClick(640, 875) + PenBack();
-  const std::string toPaint = PenClick(135, 197) + PenClick(340, 149) + PenClick(640, 875) + PenClick(640, 675);
-  return toDesktop + bars + toPaint;
-}
-
+using namespace paint_replay;
 
 TEST_F(PaintStartUp, ShippedHomeConfiguresEveryLibraryAndStartsAndExitsCleanly) {
   const std::string cfg = ReadFile(home_ / "cfg/default.cfg");
