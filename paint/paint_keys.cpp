@@ -210,6 +210,9 @@ void nudgeStrokes(float dx, float dy) {
 void previousPicture(int16_t device) {
   const bool mouse = device == LEFTMOUSE || device == MIDDLEMOUSE || device == RIGHTMOUSE;
   if (mouse && PointerDevice == 0) return;
+  // The window system gives the tablet pen's tip as the left button: its press is a stroke or a
+  // pick already handled, not a request for the previous picture.
+  if (device == LEFTMOUSE) return;
   PaintSaveBuffers();
   p_backbufferActive();
   const uint8_t* picture = device == F1KEY || device == LEFTMOUSE     ? PaintPrevious1

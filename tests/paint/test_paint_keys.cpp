@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "paint/brushes.h"
@@ -161,8 +162,8 @@ TEST_F(PaintKeys, EachKeyChangesWhatItNamesAndNothingElse) {
 
 // F1 (device 146): with Ctrl nothing is shown; with Shift the preview of a source is drawn and
 // the canvas drawn back (two pictures written); alone the previous picture is shown until
-// every one of the six keys is up. The left mouse button shows it too, unless the mouse is
-// the pointer.
+// every one of the six keys is up. The left button is the tablet pen's tip and shows nothing;
+// the other buttons show nothing with the mouse as the pointer.
 TEST_F(PaintKeys, TheFirstFunctionKeyPreviewsOrShowsThePreviousPictureByItsModifiers) {
   struct Case {
     int16_t device;
@@ -172,7 +173,7 @@ TEST_F(PaintKeys, TheFirstFunctionKeyPreviewsOrShowsThePreviousPictureByItsModif
     bool previous;
   } cases[] = {{F1KEY, {LEFTCTRLKEY}, -1, 0, false}, {F1KEY, {RIGHTCTRLKEY}, -1, 0, false},
                {F1KEY, {LEFTSHIFTKEY}, -1, 2, false}, {F1KEY, {}, -1, 1, true},
-               {LEFTMOUSE, {}, -1, 1, true},          {LEFTMOUSE, {}, 0, 0, false}};
+               {LEFTMOUSE, {}, -1, 0, false},         {MIDDLEMOUSE, {}, 0, 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.device << ", " << c.held.size() << " held, pointer " << c.pointer);
     PointerDevice = c.pointer;
@@ -182,6 +183,17 @@ TEST_F(PaintKeys, TheFirstFunctionKeyPreviewsOrShowsThePreviousPictureByItsModif
     type({0, c.device, c.held});
     EXPECT_EQ(calls.count("lrectwrite"), c.pictures);
     EXPECT_EQ(at(readPlane(SRC_FRONT), 100) == 0xFF102030u, c.previous);
+  }
+  // The middle and right buttons show the second and third pictures with the tablet.
+  for (auto [device, picture] : {std::pair{MIDDLEMOUSE, &PaintPrevious2}, std::pair{RIGHTMOUSE, &PaintPrevious3}}) {
+    SCOPED_TRACE(device);
+    Keep<uint8_t*> kept{*picture};
+    Bytes other = uniform(0xFF0A0B0C);
+    *picture = other.data();
+    PointerDevice = -1;
+    fillPlane(SRC_FRONT, uniform(0xFF000000));
+    type({0, int16_t(device)});
+    EXPECT_EQ(at(readPlane(SRC_FRONT), 100), 0xFF0A0B0Cu);
   }
   // Alone and held: the picture stays until the key is let go.
   irisgl::detail::pushEvent(F1KEY, 1);

@@ -70,7 +70,7 @@ class PalettePen : public paint_test::PenFixture {
       kpend{PaintPreparePending}, kmed{PaintMedium}, kswy{SwipeY}, ksw3{Swipe3Y}, kdm{PaintDisplayMenu},
       kgdt{paintGeometryDrawType}, ksub{paintSubMenu}, kmaxy{GraphicsMaxY}, kgid{PaintGID}, ksize{BrushSizeNumeric.Value};
   Keep<int16_t> kl{PaletteLeft}, kr{PaletteRight}, kb{PaletteBottom}, kt{PaletteTop}, kcr{PaintColorRight},
-      kpx{PointerX}, kpy{PointerY}, kcx{CloneX}, kcy{CloneY};
+      kpx{PointerX}, kpy{PointerY}, kcx{CloneX}, kcy{CloneY}, kox{CloneOriginX}, koy{CloneOriginY};
   Keep<long (*)(long)> knap{PaletteNap};
   Keep<MenuItemRecord*> kitem{PickItem};
   static inline std::vector<long> naps;
