@@ -1,4 +1,3 @@
-#include "paint/geometry_mode.h"
 #include "paint/paste_stroke.h"
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "paint/entry.h"
 #include "paint/fill_stroke.h"
 #include "paint/geometry.h"
+#include "paint/geometry_mode.h"
 #include "paint/paste.h"
 #include "paint/paste_draw.h"
 #include "paint/paste_emboss.h"

@@ -23,6 +23,7 @@
 #include "tests/paint/gl_calls.h"
 #include "tests/paint/shape_screen.h"
 #include "tests/paint/stroke_fixture.h"
+#include "tests/paint/text_provider_fixture.h"
 #include "tests/text/gfont/font_library_fixture.h"
 #include "text/font.h"
 #include "text/gfont/gfont.h"
@@ -34,85 +35,17 @@ namespace {
 using paint_test::Calls;
 using paint_test::Keep;
 using namespace shape_test;
-
-using Path = std::vector<std::pair<float, float>>;
-
-// A provider of its own: every character of the text gets the same glyph (its paths, and its
-// mesh stream when fill meshes are asked for), and every call is counted.
-struct FakeText {
-  static inline int gets = 0, frees = 0;
-  static inline std::vector<int32_t> fills;
-  static inline std::vector<float> screenSizes;
-  static inline std::vector<std::string> fonts;
-  static inline bool fail = false;
-  static inline std::vector<Path> glyph;
-  static inline std::vector<unsigned char> mesh;
-  static inline int32_t meshRecords = 0;
-
-  static void reset() {
-    gets = frees = 0;
-    fills.clear(), screenSizes.clear(), fonts.clear();
-    fail = false;
-    glyph = {{{0, 0}, {10, 0}, {10, 20}, {0, 20}}};
-    mesh.clear();
-    meshRecords = 0;
-  }
-  static TextSegments* get(const char* text, int32_t, int32_t, int32_t, int32_t fill) {
-    ++gets;
-    fills.push_back(fill);
-    if (fail) return nullptr;
-    auto* t = static_cast<TextSegments*>(std::calloc(1, sizeof(TextSegments)));
-    const size_t n = std::strlen(text);
-    t->entries = static_cast<TextSegment**>(std::calloc(n, sizeof(TextSegment*)));
-    t->fill = fill;
-    t->bbox[0] = t->bbox[1] = 1e9f, t->bbox[2] = t->bbox[3] = -1e9f;
-    for (size_t c = 0; c < n; ++c) {
-      auto* e = static_cast<TextSegment*>(std::calloc(1, sizeof(TextSegment)));
-      t->entries[t->count++] = e;
-      GfPath* last = nullptr;
-      for (const Path& p : glyph) {
-        GfVertex* first = nullptr;
-        GfVertex* prev = nullptr;
-        for (auto [x, y] : p) {
-          GfVertex* v = AllocVertex(x, y);
-          (prev ? prev->next : first) = v;
-          prev = v;
-          t->bbox[0] = std::min(t->bbox[0], x), t->bbox[1] = std::min(t->bbox[1], y);
-          t->bbox[2] = std::max(t->bbox[2], x), t->bbox[3] = std::max(t->bbox[3], y);
-        }
-        last = AllocPath(last, first);
-        if (!e->paths) e->paths = last;
-      }
-      if (fill && !mesh.empty()) {
-        e->mesh = static_cast<unsigned char*>(std::malloc(mesh.size()));
-        std::memcpy(e->mesh, mesh.data(), mesh.size());
-        e->meshRecords = meshRecords;
-      }
-    }
-    return t;
-  }
-  static void free(TextSegments* t) {
-    ++frees;
-    TextIndirectFreeSegments(t);
-  }
-  static float screen(float size) {
-    screenSizes.push_back(size);
-    return 0;
-  }
-  static void load(const char* name) { fonts.push_back(name); }
-};
+using namespace text_test;
 
 // A one-point text stroke at (160, 120) on a 320 x 240 screen, drawn through the fake provider.
 class TextStroke : public ShapeScreen {
  protected:
-  PaintTextProvider saved_ = paintTextProvider;
+  FakeTextScope fake_;
   TestStroke stroke_{"text", 7};
   float point_[2] = {160, 120};
 
   void SetUp() override {
     ShapeScreen::SetUp();
-    FakeText::reset();
-    paintTextProvider = {FakeText::get, FakeText::free, FakeText::screen, FakeText::load};
     PaintStroke* s = stroke_.get();
     s->data_points_size = 2;
     s->pointCount = 1;
@@ -127,7 +60,6 @@ class TextStroke : public ShapeScreen {
     if (s->textOutline) paintTextProvider.freeSegments(s->textOutline);
     s->textOutline = nullptr;
     s->data_points = nullptr;
-    paintTextProvider = saved_;
     ShapeScreen::TearDown();
   }
   void box(float x0, float y0, float x1, float y1) {
