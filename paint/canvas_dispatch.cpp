@@ -12,6 +12,7 @@
 #include "paint/display.h"
 #include "paint/entry.h"
 #include "paint/fill.h"
+#include "paint/geometry_create.h"
 #include "paint/modes.h"
 #include "paint/palette.h"
 #include "paint/paint.h"
@@ -196,11 +197,20 @@ void paintPagePress() {
 }
 
 void graphicsPagePress() {
-  // Editing a stroke and creating the nine primitives are the geometry menu's; an unknown type
-  // is only reported.
+  // Editing a stroke is the geometry editor's; an unknown type is only reported.
   if (paintGeometryEditType) return;
-  if (paintGeometryType < 0 || paintGeometryType > 8)
-    std::printf("Paint Graphics : unknown type %d\n", paintGeometryType);
+  switch (paintGeometryType) {
+    case 0: p_graphicsRectangle(); break;
+    case 1: p_graphicsCircle(); break;
+    case 2: p_graphicsEllipse(); break;
+    case 3: p_graphicsFill(); break;
+    case 4: p_graphicsTriangle(); break;
+    case 5: p_graphicsPolygon(); break;
+    case 6: p_graphicsPaste(); break;
+    case 7: p_graphicsText(); break;
+    case 8: p_graphicsLine(); break;
+    default: std::printf("Paint Graphics : unknown type %d\n", paintGeometryType); break;
+  }
 }
 
 }  // namespace

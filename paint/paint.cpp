@@ -18,12 +18,16 @@
 #include "paint/display.h"
 #include "paint/entry.h"
 #include "paint/geometry.h"
+#include "paint/geometry_commands.h"
+#include "paint/geometry_create.h"
 #include "paint/geometry_mode.h"
+#include "paint/geometry_settings.h"
 #include "paint/modes.h"
 #include "paint/library_files.h"
 #include "paint/navigation.h"
 #include "paint/palette.h"
 #include "paint/fill.h"
+#include "paint/stroke_channels.h"
 #include "paint/floodfill.h"
 #include "paint/flows.h"
 #include "paint/grid.h"
@@ -128,8 +132,14 @@ constexpr MenuFunctionRecord paintLibraryItem(const char* name, LibraryDescripto
 constexpr MenuFunctionRecord paintLibraryMode(const char* name, int32_t mode) {
   return {name, MENU_INT, 0x213, &PaintLibraryMode, nullptr, nullptr, mode, nullptr, MenuPickRect, nullptr};
 }
-constexpr MenuFunctionRecord paintSource(const char* name, uint32_t attributes, int32_t* source) {
-  return {name, MENU_INT, attributes, source, SetDrawBrushFunctions, nullptr, 0, nullptr, MenuPickRect, nullptr};
+constexpr MenuFunctionRecord paintSource(const char* name, uint32_t attributes, int32_t* source,
+                                         void (*toStrokes)()) {
+  return {name, MENU_INT, attributes, source, SetDrawBrushFunctions, toStrokes, 0, nullptr, MenuPickRect, nullptr};
+}
+// A geometry setting whose change the selected strokes take (second action).
+constexpr MenuFunctionRecord geometrySetting(const char* name, uint32_t kind, uint32_t attributes, int32_t* value,
+                                             void (*after)(), int32_t rowValue = 0) {
+  return {name, kind, attributes, value, nullptr, after, rowValue, nullptr, MenuPickRect, nullptr};
 }
 }  // namespace
 
@@ -167,14 +177,14 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     paintNumeric("BrushSize", 0x226, &BrushSizeNumeric),
     paintNumeric("BrushRate", 0x226, &BrushRateNumeric),
     paintNumeric("BrushPressure", 0x226, &BrushPressureNumeric),
-    paintSource("BrushSizeSource", 0x213, &BrushSizeSource),
-    paintSource("BrushRateSource", 0x213, &BrushRateSource),
-    paintSource("BrushPressureSource", 0x213, &BrushPressureSource),
-    paintSource("BrushNoiseSource", 0x213, &BrushNoiseSource),
-    paintSource("BrushJitterSource", 0x213, &BrushJitterSource),
-    paintSource("BrushDirectionSource", 0x213, &BrushDirectionSource),
-    paintSource("BrushRollSource", 0x2213, &BrushRollSource),
-    {"BrushColorSource", MENU_INT, 0x213, &BrushColorTmpSource, BrushColorSourceAction, nullptr, 0, nullptr,
+    paintSource("BrushSizeSource", 0x213, &BrushSizeSource, p_updateBrushSizeSource),
+    paintSource("BrushRateSource", 0x213, &BrushRateSource, p_updateBrushRateSource),
+    paintSource("BrushPressureSource", 0x213, &BrushPressureSource, p_updateBrushPressureSource),
+    paintSource("BrushNoiseSource", 0x213, &BrushNoiseSource, p_updateBrushNoiseSource),
+    paintSource("BrushJitterSource", 0x213, &BrushJitterSource, p_updateBrushJitterSource),
+    paintSource("BrushDirectionSource", 0x213, &BrushDirectionSource, p_updateBrushDirectionSource),
+    paintSource("BrushRollSource", 0x2213, &BrushRollSource, p_updateBrushRollSource),
+    {"BrushColorSource", MENU_INT, 0x213, &BrushColorTmpSource, BrushColorSourceAction, p_updateBrushColourSource, 0, nullptr,
      MenuPickRect, nullptr},
     // Colour correction and keying.
     {"PaintCorrectResetPaste", MENU_BUTTON, 0x1a, nullptr, p_correctResetPaste, nullptr, 0, nullptr, nullptr, nullptr},
@@ -295,6 +305,70 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     paintButton("processGeometry", 0x21a, p_processGeometry),
     {"paintGeometryRegen", MENU_TOGGLE, 0x243, &paintGeometryRegen, nullptr, p_updateGeometry, 1, nullptr, MenuPickRect,
      nullptr},
+    // The strokes' settings, the pointer mode and the list commands of the graphics page.
+    paintButton("deleteGeometry", 0x21a, p_deleteGeometry),
+    paintButton("selectGeometry", 0x21a, p_selectGeometry),
+    paintButton("selectAllGeometry", 0x21a, p_selectAllGeometry),
+    paintButton("selectNoneGeometry", 0x21a, p_selectNoneGeometry),
+    paintButton("nextGeometryShape", 0x21a, p_nextGeometryShape),
+    paintButton("previousGeometryShape", 0x21a, p_previousGeometryShape),
+    paintButton("deleteGeometryShape", 0x21a, p_deleteGeometryShape),
+    paintButton("addGeometryShape", 0x21a, p_addGeometryShape),
+    paintButton("hideSelectedGeometry", 0x21a, p_hideSelectedGeometry),
+    paintButton("hideUnselectedGeometry", 0x21a, p_hideUnselectedGeometry),
+    paintButton("unhideGeometry", 0x21a, p_unhideGeometry),
+    paintButton("saveStrokeGeometry", 0x21a, p_saveGeometry),
+    paintButton("restoreStrokeGeometry", 0x21a, p_restoreGeometry),
+    paintButton("pasteGeometry", 0x21a, p_pasteGeometry),
+    paintButton("resetTransformSEFrameGeometryConfirm", 0x21a, p_resetTransformSEFrameGeometryConfirm),
+    geometrySetting("paintGeometryTackType", MENU_INT, 0x213, &paintGeometryTackType, nullptr),
+    geometrySetting("paintGeometryDrawType", MENU_INT, 0x213, &paintGeometryDrawType, p_updateGeometryDrawType),
+    geometrySetting("paintLineGeometryDrawType", MENU_INT, 0x213, &paintLineGeometryDrawType,
+                    p_updateLineGeometryDrawType),
+    geometrySetting("paintMultiLineGeometry", MENU_TOGGLE, 0x243, &paintMultiLineGeometry, nullptr, 1),
+    geometrySetting("paintGeometryGradient", MENU_INT, 0x213, &paintGeometryGradient, p_updateGeometryGradient),
+    geometrySetting("paintGeometryOpenPoly", MENU_TOGGLE, 0x243, &paintGeometryOpenPoly, p_updateGeometryAuxDrawType, 1),
+    geometrySetting("paintGeometryExtrudeColour", MENU_TOGGLE, 0x243, &paintGeometryExtrudeColour,
+                    p_updateGeometryAuxDrawType, 1),
+    {"paintGeometryAll", MENU_TOGGLE, 0x243, &paintGeometryAll, PaintGeometrySelectAllChange, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    geometrySetting("paintGeometryInterpType", MENU_INT, 0x213, &paintGeometryInterpType, p_updateGeometryInterpType),
+    geometrySetting("paintGeometryShapeInterpType", MENU_INT, 0x213, &paintGeometryShapeInterpType,
+                    p_updateGeometryShapeInterpType),
+    {"paintGeometryDisplayType", MENU_INT, 0x213, &paintGeometryDisplayType, p_changeGeometryDisplayType, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    geometrySetting("paintGeometryEditType", MENU_INT, 0x213, &paintGeometryEditType, p_updateGeometryEditType),
+    {"paintGeometrySelection", MENU_INT, 0x226, &paintGeometrySelectionNumeric, nullptr, nullptr, 0,
+     PaintGeometrySelectionDisplay, MenuPickRect, nullptr},
+    geometrySetting("PaintAutoGotoEdit", MENU_TOGGLE, 0x243, &paintAutoGotoEdit, nullptr, 1),
+    geometrySetting("paintGeometryPrefPointInk", MENU_TOGGLE, 0x243, &paintGeometryPrefPointInk, nullptr, 1),
+    geometrySetting("paintGeometryPixelRatio", MENU_INT, 0x213, &paintGeometryPixelRatio, p_updateGeometryPixelRatio, 1),
+    geometrySetting("paintGeometryEdit", MENU_INT, 0x203, &paintGeometryEditType, p_updateGeometryEditType, 2),
+    geometrySetting("paintGeometryAdd", MENU_INT, 0x203, &paintGeometryEditType, p_updateGeometryEditType, 0),
+    geometrySetting("paintGeometrySelect", MENU_INT, 0x203, &paintGeometryEditType, p_updateGeometryEditType, 3),
+    geometrySetting("paintGeometryCopy", MENU_INT, 0x203, &paintGeometryEditType, p_updateGeometryEditType, 8),
+    geometrySetting("paintGeometryPush", MENU_INT, 0x203, &paintGeometryEditType, p_updateGeometryEditType, 10),
+    geometrySetting("paintGeometryPop", MENU_INT, 0x203, &paintGeometryEditType, p_updateGeometryEditType, 9),
+    geometrySetting("PaintKeepCutSelected", MENU_TOGGLE, 0x243, &paintKeepCutSelected, nullptr, 1),
+    geometrySetting("PaintTextureCutPaste", MENU_TOGGLE, 0x243, &paintTextureCutPaste, nullptr, 1),
+    geometrySetting("paintGeometryDropShadow", MENU_INT, 0x213, &paintGeometryDropShadow, p_updateGeometryAuxDrawType,
+                    1),
+    geometrySetting("paintGeometryPasteBlendType", MENU_INT, 0x213, &paintGeometryPasteBlendType,
+                    p_updateGeometryPasteBlendType, 1),
+    {"PaintFillColourSpace", MENU_INT, 0x213, &PaintFillColourSpace, p_updateGeometryFillColourSpace, nullptr, 0,
+     nullptr, MenuPickRect, nullptr},
+    {"PaintFillChannelR", MENU_TOGGLE, 0x243, &PaintFillChannelR, p_updateGeometryFillChannel, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintFillChannelG", MENU_TOGGLE, 0x243, &PaintFillChannelG, p_updateGeometryFillChannel, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintFillChannelB", MENU_TOGGLE, 0x243, &PaintFillChannelB, p_updateGeometryFillChannel, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintFillChannelU", MENU_TOGGLE, 0x243, &PaintFillChannelU, p_updateGeometryFillChannel, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintFillChannelY", MENU_TOGGLE, 0x243, &PaintFillChannelY, p_updateGeometryFillChannel, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
+    {"PaintFillChannelV", MENU_TOGGLE, 0x243, &PaintFillChannelV, p_updateGeometryFillChannel, nullptr, 1, nullptr,
+     MenuPickRect, nullptr},
     MENU_TABLE_END};
 
 // ---- start-up and shut-down ----

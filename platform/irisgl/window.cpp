@@ -345,6 +345,7 @@ void swapinterval(short interval) {
 
 void swapbuffers() {
   if (!currentWindow || !currentWindow->doubleBuffered) return;
+  IRISGL_LOG("swapbuffers");
   if (swapInterval > 0) {
     int64_t target = std::max(lastSwap + swapInterval, retraceCount() + 1);
     sleepUntilRetrace(target);

@@ -20,6 +20,7 @@
 #include "colour/corr.h"
 #include "imgproc/ip_buffer.h"
 #include "paint/buffers.h"
+#include "paint/canvas_dispatch.h"
 #include "paint/correct.h"
 #include "paint/entry.h"
 #include "paint/parked.h"
@@ -249,7 +250,9 @@ TEST_F(PaintCorrect, ASetupThatCannotBeReadKeepsTheOldName) {
   ASSERT_NE(other, nullptr);
   selected->selected = 1;
   Keep<PaintStroke*> editing{paintStrokes};
+  Keep<int32_t> editType{paintGeometryEditType};
   paintStrokes = list;
+  paintGeometryEditType = 2;  // the Edit pointer mode
   char name[] = "invert-red";
   paintCorrectPasteLibrary[0].Field.Change(name);
   EXPECT_STREQ(paintCorrectPasteName, "invert-red");
