@@ -1,3 +1,4 @@
+#include "paint/geometry_mode.h"
 #include "paint/brush_library.h"
 
 #include <fcntl.h>
@@ -250,6 +251,7 @@ void PaintGeometryTypePicked() {
   if (primitive >= 0) {
     paintGeometryType = primitive;
     if (primitive == 8) paintGeometryDrawType = paintLineGeometryDrawType + 1;
+    p_initGeometryType();
   }
   MenuDisplay();
 }

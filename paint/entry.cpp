@@ -1,3 +1,4 @@
+#include "paint/geometry_mode.h"
 #include "paint/entry.h"
 
 #include <cstdio>
@@ -219,7 +220,8 @@ void PaintEnd() { p_paintEnd(PickItem); }
 
 void p_paintEnd(MenuItemRecord* item) {
   const int16_t variant = item ? item->TitleCurrent : PaintEndStore;
-  PaintMenu = 0;
+  p_leavePaintGeometry();
+  PaintMenu = PaintDisplayMenu = 0;
   PaintCaptureUnInit();
   switch (variant) {
     case PaintEndDiscard: {

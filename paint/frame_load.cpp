@@ -1,3 +1,10 @@
+#include "paint/geometry_display.h"
+#include "paint/geometry_mode.h"
+#include "paint/prepare.h"
+#include "paint/stroke_channels.h"
+#include "paint/stroke_list.h"
+#include "paint/stroke_shapes.h"
+#include "paint/stroke_undo.h"
 #include "paint/frame_load.h"
 
 #include <cstring>
@@ -94,3 +101,13 @@ void PaintLoadFrames() {
 }
 
 void PaintPrepareCanvasNow() {}
+
+void PaintUpdateGeometryBuffers(int32_t evaluate) {
+  const float frame = float(PaintFrameNumeric.Value);
+  p_setGeometryFrameNumber(frame);
+  if (evaluate == 1) p_evalShape(paintStrokes, frame);
+  if (PaintShow == 1 && PaintPrepareShowLoad) PaintPrepareShowLoad();
+  if (currentPaintStroke) p_paintUpdateMenu(currentPaintStroke);
+  p_displayGeometry(p_geometryRegenMode(), 1, 1, 1);
+  geometryUndoBufferValid = 0;
+}

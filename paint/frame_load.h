@@ -34,3 +34,7 @@ int32_t p_getMaskFrame_cc(int32_t frame, void* buffer);
 void PaintLoadFrames();
 // Prepares the canvas planes at once.
 void PaintPrepareCanvasNow();
+// The graphics page after a frame change: the strokes at the new frame (their shapes evaluated
+// when `evaluate` is 1), the current stroke's settings in the menu and the geometry redrawn;
+// the undo images no longer belong to the last tack.
+void PaintUpdateGeometryBuffers(int32_t evaluate);

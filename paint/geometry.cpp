@@ -11,3 +11,4 @@ int32_t paintGeometryPrefThickLine = 0;
 int32_t paintGeometryPrefSolidLine = 0;
 int32_t paintGeometryPrefAllObjects = 0;
 NumericRecord paintGeometryAntialiasNumeric = {{3}, {1}, {4}, 1};
+int32_t paintTextureCutPaste = 1;

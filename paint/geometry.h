@@ -30,3 +30,5 @@ extern int32_t paintGeometryPrefAllObjects;
 extern NumericRecord paintGeometryAntialiasNumeric;
 // Every how many paste pixels the quick paste preview takes a vertex (4 at start).
 extern NumericRecord paintGeometryPasteStepNumeric;
+// 1 while pastes of geometry strokes are drawn as textures, 0 as shaded quads.
+extern int32_t paintTextureCutPaste;

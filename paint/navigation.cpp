@@ -1,3 +1,4 @@
+#include "paint/geometry_mode.h"
 #include "paint/navigation.h"
 
 #include <cstring>
@@ -29,7 +30,10 @@ void redrawFrames() { MenuUpdate(&PaintFramesNumeric, 1); }
 // taken and the canvas planes prepared.
 void loadAndFinish() {
   PaintLoadFrames();
-  if (PaintMenu == 1) return;
+  if (PaintMenu == 1) {
+    PaintUpdateGeometryBuffers(1);
+    return;
+  }
   std::memcpy(PaintUndoSave, PaintDestination, size_t(FrameBufferSize));
   std::memcpy(PaintUndoMaskSave, PaintMask, size_t(FrameBufferSize));
   PaintPrepareCanvasNow();

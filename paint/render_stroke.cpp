@@ -1,17 +1,22 @@
 #include "paint/render_stroke.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
 #include "paint/buffers.h"
 #include "paint/canvas.h"
+#include "paint/fill_stroke.h"
 #include "paint/geometry.h"
+#include "paint/geometry_display.h"
 #include "paint/paint.h"
+#include "paint/paste_stroke.h"
 #include "paint/primitives.h"
 #include "paint/show.h"
 #include "paint/stroke_matrix.h"
 #include "paint/stroke_params.h"
+#include "paint/text_stroke.h"
 #include "paint/zoom.h"
 #include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
@@ -67,7 +72,8 @@ void paintWindowMask() {
           Screencoord(PaintFrameBufferY), Screencoord(PaintFrameBufferYY));
 }
 
-// The alpha of the z plane cleared over the whole screen, the screen mask kept.
+// The alpha of the z plane cleared over the whole screen; the screen mask and the colour
+// write mask stay.
 void clearZAlpha() {
   Screencoord l = 0, r = 0, b = 0, t = 0;
   getscrmask(&l, &r, &b, &t);
@@ -75,12 +81,16 @@ void clearZAlpha() {
   wmpack(AlphaMask);
   cpack(0);
   clear();
+  wmpack(ColourMask);
   scrmask(l, r, b, t);
 }
 
 // Step 5 on full-colour graphics, modes 0, 2 and 3.
 void setRGBState(PaintStroke* s, int32_t mode, bool brush, int32_t* n) {
-  (void)brush;
+  if (brush) {
+    p_setBrushArg(s, mode);
+    PaintGraphicsFrameMask();
+  }
   readsource(SRC_ZBUFFER);
   p_zbufferActive();
   blendfunction(BF_ONE, BF_ZERO);
@@ -108,13 +118,13 @@ void setRGBState(PaintStroke* s, int32_t mode, bool brush, int32_t* n) {
 
 // Step 5 on other graphics, modes 0, 2 and 3.
 void setOtherState(PaintStroke* s, int32_t mode, bool brush, int32_t* n) {
-  (void)brush;
   p_setSubPixel(1);
   concave(TRUE);
   wmpack(ColourMask);
   if (mode == 0) p_zbufferActive();
   else p_backbufferActive();
   if (fillOrPaste(s)) return;
+  if (brush) p_setBrushArg(s, mode);
   if (mode == 0) paintWindowMask();
   else PaintGraphicsFrameMask();
   if (mode == 3 && s->draw_type1 != 2) {
@@ -142,18 +152,49 @@ void setPreviewState(PaintStroke* s, Colours* c) {
   p_setSubPixel(1);
 }
 
+// The image pixels a fill changed; empty (x0 > x1) while it reports none.
+struct FillArea {
+  int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+  bool empty() const { return x0 > x1 || y0 > y1; }
+};
+
+struct Fill {
+  uint8_t* source;
+  uint8_t* target;
+  float* world;
+  FillArea area;
+};
+
 // Step 6: the renderer of the stroke's kind, when it has the points that kind needs.
-void dispatch(PaintStroke* s, int32_t mode, int32_t n, const float* screen, const Colours& c) {
+void dispatch(PaintStroke* s, int32_t mode, int32_t n, const float* screen, const Colours& c,
+              Fill* fill) {
   if (s->type > 8 || s->pointCount < PaintStrokeMinPoints[s->type]) return;
   switch (s->type) {
+    case 3:
+      if (fill)
+        p_paintDrawFill(s, mode, fill->world, c.c1, fill->source, fill->target, &fill->area.x0,
+                        &fill->area.y0, &fill->area.x1, &fill->area.y1);
+      break;
+    case 6:
+      if (fill) p_paintDrawPaste(s, mode, c.c1);
+      break;
     case 0: p_paintDrawRectangle(s, mode, n, n, screen, c.c1); break;
     case 1: p_paintDrawCircle(s, mode, n, n, screen, c.c1); break;
     case 2: p_paintDrawEllipse(s, mode, n, n, screen, c.c1); break;
     case 4:
     case 5: p_paintDrawPolygon(s, mode, n, n, screen, c.c1); break;
+    case 7: p_paintDrawText(s, mode, n, n, screen, c.c1); break;
     case 8: p_paintDrawLine(s, mode, n, n, screen, c.c1); break;
     default: break;
   }
+}
+
+void grow(float x0, float y0, float x1, float y1, float* minX, float* minY, float* maxX,
+          float* maxY) {
+  *minX = std::min({*minX, x0, x1});
+  *minY = std::min({*minY, y0, y1});
+  *maxX = std::max({*maxX, x0, x1});
+  *maxY = std::max({*maxY, y0, y1});
 }
 
 // Step 9 for every kind but fills: the stroke's box under its transform, on the screen.
@@ -165,10 +206,20 @@ void growByBox(PaintStroke* s, const float* world, float* minX, float* minY, flo
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   p_worldToScreen(zoom, TilePanX, TilePanY, &x0, &y0, box[0], box[1]);
   p_worldToScreen(zoom, TilePanX, TilePanY, &x1, &y1, box[2], box[3]);
-  *minX = std::min({*minX, x0, x1});
-  *minY = std::min({*minY, y0, y1});
-  *maxX = std::max({*maxX, x0, x1});
-  *maxY = std::max({*maxY, y0, y1});
+  grow(x0, y0, x1, y1, minX, minY, maxX, maxY);
+}
+
+// Step 9 for fills: the image pixels the fill changed as the screen shows them at the canvas
+// zoom and pan (at zoom 1 without pan, offset by the canvas image origin); a magnified last
+// pixel reaches to the end of its block.
+void growByFill(const FillArea& a, float* minX, float* minY, float* maxX, float* maxY) {
+  if (a.empty()) return;
+  const int32_t zoom = PaintZoomNumeric.Value;
+  const float z = p_getZfactor(zoom), more = z > 1 ? 1.0f : 0.0f;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  p_worldToScreen(zoom, TilePanX, TilePanY, &x0, &y0, float(a.x0), float(a.y0));
+  p_worldToScreen(zoom, TilePanX, TilePanY, &x1, &y1, float(a.x1) + more, float(a.y1) + more);
+  grow(x0, y0, x1 - more, y1 - more, minX, minY, maxX, maxY);
 }
 
 }  // namespace
@@ -180,8 +231,6 @@ int32_t p_strokeDrawnWithBrush(const PaintStroke* s) {
 
 void p_paintDrawStroke(PaintStroke* s, float* minX, float* minY, float* maxX, float* maxY,
                        int32_t mode, uint8_t* fillSource, uint8_t* fillTarget) {
-  (void)fillSource;
-  (void)fillTarget;
   if (!drawable(s)) return;
   mode = effectiveMode(s, mode);
   const bool brush = p_strokeDrawnWithBrush(s) == 1;
@@ -193,11 +242,16 @@ void p_paintDrawStroke(PaintStroke* s, float* minX, float* minY, float* maxX, fl
   else if (direct) setOtherState(s, mode, brush, &n);
   else if (mode == 1) setPreviewState(s, &c);
 
-  dispatch(s, mode, n, screen, c);
+  Fill fill{fillSource, fillTarget, world, {}};
+  dispatch(s, mode, n, screen, c, &fill);
 
   if (direct) {
     p_setSubPixel(0);
     concave(FALSE);
+    if (brush) {
+      p_unsetBrushArg();
+      PaintGraphicsFrameMask();
+    }
   } else if (mode == 1) {
     p_setSubPixel(0);
     linewidth(1);
@@ -205,7 +259,8 @@ void p_paintDrawStroke(PaintStroke* s, float* minX, float* minY, float* maxX, fl
     setlinestyle(SolidLine);
   }
   popmatrix();
-  if (s->type != 3) growByBox(s, world, minX, minY, maxX, maxY);
+  if (s->type == 3) growByFill(fill.area, minX, minY, maxX, maxY);
+  else growByBox(s, world, minX, minY, maxX, maxY);
   p_backbufferActive();
   blendfunction(BF_ONE, BF_ZERO);
 }
@@ -215,6 +270,6 @@ void p_paintDrawStrokeInStencil(PaintStroke* s, int32_t mode) {
   mode = effectiveMode(s, mode);
   float world[9], screen[9];
   const Colours c = begin(s, world, screen);
-  if (!fillOrPaste(s)) dispatch(s, mode, 1, screen, c);
+  if (!fillOrPaste(s)) dispatch(s, mode, 1, screen, c, nullptr);
   popmatrix();
 }

@@ -113,30 +113,6 @@ struct Colours {
   }
 };
 
-// The passes of one shape: jitter, pass colour, the canvas projection shifted by the jitter
-// and the stroke's transform, the shape, and the pass accumulated over the stroke's box.
-template <class Draw>
-void passes(PaintStroke* s, int32_t nx, int32_t ny, int32_t mode, Draw&& draw) {
-  float x0 = s->bbox[0], y0 = s->bbox[1], x1 = s->bbox[2], y1 = s->bbox[3];
-  toScreen(&x0, &y0);
-  toScreen(&x1, &y1);
-  uint32_t colour1 = 0, colour2 = 0, colour3 = 0;
-  int32_t alpha = 0;
-  p_getStrokeShapeColours(s, &colour1, &colour2, &colour3, &alpha, mode);
-  for (int32_t i = 0; i < nx; ++i)
-    for (int32_t j = 0; j < ny; ++j) {
-      float dx = 0, dy = 0;
-      p_getJitterOffset(i, j, nx, ny, &dx, &dy);
-      const uint32_t colour = p_setStrokePassColour(colour1, alpha, mode);
-      pushmatrix();
-      p_setOrtho(dx, dy);
-      p_loadTRS(s);
-      draw(colour);
-      p_accumulateStrokePass(s, x0 - 2.0f, y0 - 2.0f, x1 + 2.0f, y1 + 2.0f, mode);
-      popmatrix();
-    }
-}
-
 float wireWidth(float factor) { return p_getZfactor(zoom()) * factor; }
 
 // A wire outline of the points' passes, or nothing when the colours cannot be had.
@@ -144,7 +120,7 @@ void wirePasses(PaintStroke* s, int32_t nx, int32_t ny, int32_t mode, const Poin
                 int32_t closed, float width) {
   Colours colours;
   if (!colours.allocate(pts.count)) return;
-  passes(s, nx, ny, mode, [&](uint32_t colour) {
+  p_drawStrokePasses(s, nx, ny, mode, [&](uint32_t colour) {
     p_drawThickPolyline(pts.xy, colours.all(colour), pts.count, closed, width);
   });
 }
@@ -156,7 +132,7 @@ void outlinePasses(PaintStroke* s, int32_t nx, int32_t ny, int32_t mode, const P
     wirePasses(s, nx, ny, mode, pts, closed, wireWidth(std::trunc(p_getWireWidth(s))));
     return;
   }
-  passes(s, nx, ny, mode, [&](uint32_t) {
+  p_drawStrokePasses(s, nx, ny, mode, [&](uint32_t) {
     concave(TRUE);
     bgnpolygon();
     for (int32_t k = 0; k < pts.count; ++k) v2f(pts.xy + k * 2);
@@ -181,6 +157,28 @@ void clearPass(float x0, float y0, float x1, float y1) {
 }
 
 }  // namespace
+
+void p_drawStrokePasses(PaintStroke* s, int32_t nx, int32_t ny, int32_t mode,
+                        const std::function<void(uint32_t)>& draw) {
+  float x0 = s->bbox[0], y0 = s->bbox[1], x1 = s->bbox[2], y1 = s->bbox[3];
+  toScreen(&x0, &y0);
+  toScreen(&x1, &y1);
+  uint32_t colour1 = 0, colour2 = 0, colour3 = 0;
+  int32_t alpha = 0;
+  p_getStrokeShapeColours(s, &colour1, &colour2, &colour3, &alpha, mode);
+  for (int32_t i = 0; i < nx; ++i)
+    for (int32_t j = 0; j < ny; ++j) {
+      float dx = 0, dy = 0;
+      p_getJitterOffset(i, j, nx, ny, &dx, &dy);
+      const uint32_t colour = p_setStrokePassColour(colour1, alpha, mode);
+      pushmatrix();
+      p_setOrtho(dx, dy);
+      p_loadTRS(s);
+      draw(colour);
+      p_accumulateStrokePass(s, x0 - 2.0f, y0 - 2.0f, x1 + 2.0f, y1 + 2.0f, mode);
+      popmatrix();
+    }
+}
 
 int32_t p_getScreenOutline(PaintStroke* s, float** xy, int32_t wire) {
   const float rate = p_getBrushRate(s);
@@ -395,7 +393,7 @@ void p_drawCircleShape(PaintStroke* s, int32_t nx, int32_t ny, float cx, float c
     wirePasses(s, nx, ny, mode, pts, 1, wireWidth(p_getWireWidth(s)));
     return;
   }
-  passes(s, nx, ny, mode, [&](uint32_t) {
+  p_drawStrokePasses(s, nx, ny, mode, [&](uint32_t) {
     circfs(Scoord(int32_t(cx)), Scoord(int32_t(cy)), Scoord(int32_t(r)));
   });
 }
@@ -408,7 +406,7 @@ void p_drawEllipseShape(PaintStroke* s, int32_t nx, int32_t ny, float cx, float 
     wirePasses(s, nx, ny, mode, pts, 1, wireWidth(p_getWireWidth(s)));
     return;
   }
-  passes(s, nx, ny, mode, [&](uint32_t) {
+  p_drawStrokePasses(s, nx, ny, mode, [&](uint32_t) {
     for (int32_t k = 1; k <= CircleTableSize; ++k) {
       const int32_t a = k - 1, b = k % CircleTableSize;
       bgnpolygon();
@@ -440,7 +438,7 @@ void p_drawRectangleShape(PaintStroke* s, int32_t nx, int32_t ny, int32_t mode) 
     wirePasses(s, nx, ny, mode, pts, 1, wireWidth(1.414f * p_getWireWidth(s)));
     return;
   }
-  passes(s, nx, ny, mode, [&](uint32_t) {
+  p_drawStrokePasses(s, nx, ny, mode, [&](uint32_t) {
     bgnpolygon();
     vertex(x0, y0);
     vertex(x1, y0);

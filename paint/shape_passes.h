@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "paint/stroke.h"
 
@@ -37,6 +38,11 @@ void p_accumulateStrokePass(PaintStroke* stroke, float x0, float y0, float x1, f
 // Returns the mean coverage of nx x ny passes and lays the canvas image through it.
 void p_finishStrokeCoverage(int32_t nx, int32_t ny, int32_t mode);
 
+// The nx x ny passes of one shape: for each, the jitter offset, the pass colour, the canvas
+// projection shifted by the jitter and the stroke's transform, `draw` with the pass colour, and
+// the pass accumulated over the stroke's screen box widened by 2.
+void p_drawStrokePasses(PaintStroke* stroke, int32_t nx, int32_t ny, int32_t mode,
+                        const std::function<void(uint32_t)>& draw);
 // Each draws the nx x ny passes of one shape (centres and radii in screen units); the caller
 // then finishes with p_finishStrokeCoverage. p_drawLineShape marks a line of 3 or more points
 // open (aux_draw_type 2).

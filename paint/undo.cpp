@@ -1,3 +1,5 @@
+#include "paint/geometry_display.h"
+#include "paint/geometry_mode.h"
 #include "paint/undo.h"
 
 #include <algorithm>
@@ -140,9 +142,13 @@ void PaintUndo() {
     p_undoStroke(&paintStrokes);
     p_evalShape(paintStrokes, float(PaintFrameNumeric.Value));
     p_setStrokeNames(paintStrokes);
-    if (!p_strokeInList(paintStrokes, currentPaintStroke)) currentPaintStroke = nullptr;
-    // The stroke count, the geometry animation, the stroke controls and the geometry redraw
-    // follow here once the geometry display is built.
+    p_setStrokeCount();
+    p_updateGeometryAnimation();
+    if (!p_strokeInList(paintStrokes, currentPaintStroke))
+      currentPaintStroke = nullptr;
+    else
+      p_paintUpdateMenu(currentPaintStroke);
+    PaintRefreshView();
   } else {
     PaintSaveBuffers();
     PaintSwapUndo();
@@ -269,5 +275,8 @@ void PaintMakeShowBuffer(const uint8_t* destination, const uint8_t* showImage, u
 }
 
 void PaintRefreshView() {
-  // The geometry redisplay and the canvas preparation are wired in by the Parts building them.
+  // The canvas preparation of the paint page is wired in by the Part building it.
+  if (PaintMenu != 1) return;
+  if (currentPaintStroke) p_setCurrentTransform(currentPaintStroke);
+  p_displayGeometry(p_geometryRegenMode(), 1, 1, 1);
 }

@@ -1,0 +1,229 @@
+// The geometry redraw: the medium buffers prepared only when the medium changes from one
+// stroke to the next, the medium swap and its way back, the stroke's brush in place of the
+// live one, the menu loaded from a stroke, the filter names a stroke may load, and the tables
+// of the show tint and the gradient opacity blend.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "paint/brushset.h"
+#include "paint/brush_library.h"
+#include "paint/correct.h"
+#include "paint/entry.h"
+#include "paint/geometry.h"
+#include "paint/geometry_display.h"
+#include "paint/geometry_mode.h"
+#include "paint/lookup.h"
+#include "paint/stroke_list.h"
+#include "paint/stroke_params.h"
+#include "tests/paint/geometry_fixture.h"
+
+namespace {
+
+using paint_test::Keep;
+
+using geometry_test::GeometryScreen;
+using geometry_test::LinkedList;
+using geometry_test::Medium;
+using geometry_test::give;
+
+class GeometryDisplay : public GeometryScreen {};
+
+TEST_F(GeometryDisplay, MediumIsPreparedOnlyWhenItChangesFromOneStrokeToTheNext) {
+  struct Case {
+    const char* what;
+    Medium first, second;
+    int32_t mode;
+    int64_t preparations;
+  };
+  Medium solid, clone{.medium = 1, .cloneX = 3, .cloneY = 4};
+  Medium otherClone = clone;
+  otherClone.cloneX = 5;
+  Medium fainter = solid, redder = solid, gradient = solid, paste = solid;
+  fainter.opacity = 60, redder.red = 40, gradient.gradient = 1, paste.type = 6;
+  const Case cases[] = {
+      {"two equal strokes", solid, solid, 2, 1},
+      {"two equal strokes, accumulated", solid, solid, 3, 1},
+      {"clones with one offset", clone, clone, 2, 1},
+      {"a clone with another offset", clone, otherClone, 2, 2},
+      {"another opacity", solid, fainter, 2, 2},
+      {"another colour", solid, redder, 2, 2},
+      {"a gradient always", gradient, gradient, 2, 2},
+      {"a paste never", solid, paste, 2, 1},
+      {"direct drawing prepares nothing", solid, fainter, 0, 0},
+      {"outline preview prepares nothing", solid, fainter, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestStroke a, b;
+    give(a.get(), c.first);
+    give(b.get(), c.second);
+    LinkedList list({a.get(), b.get()});
+    const int64_t before = geometryMediumPreparations;
+    p_updateScreenStroke(list.head(), c.mode, 0, 0, nullptr, 0, 0);
+    EXPECT_EQ(geometryMediumPreparations - before, c.preparations);
+  }
+}
+
+TEST_F(GeometryDisplay, HiddenAndOutOfRangeStrokesAreNeitherDrawnNorPrepared) {
+  TestStroke hidden, later, selectedOut;
+  give(hidden.get(), {}), give(later.get(), {.opacity = 40}), give(selectedOut.get(), {.opacity = 20});
+  hidden->hide = 1;
+  later->start_frame = 5;
+  LinkedList list({hidden.get(), later.get(), selectedOut.get()});
+  const int64_t before = geometryMediumPreparations;
+  p_updateScreenStroke(list.head(), 2, 1, 0, nullptr, 0, 0);  // selected only: none is selected
+  p_updateScreenStroke(list.head(), 2, 0, 0, nullptr, 0, 0);  // only the third is active
+  EXPECT_EQ(geometryMediumPreparations - before, 1);
+}
+
+TEST_F(GeometryDisplay, SwappingAStrokeInAndBackRestoresEveryLiveSetting) {
+  TestStroke s;
+  give(s.get(), {.medium = 1, .filterOn = 0, .opacity = 37, .colourSource = 5, .red = 20, .cloneX = 7, .cloneY = -3});
+  std::snprintf(s->filter_name, sizeof s->filter_name, "%s", "blur");
+  MaskMode = 2, PaintShow = 1, PaintMedium = 4, PaintFilter = 0, BrushColorNumeric.Value = 81, BrushColorSource = 2;
+  CloneX = 11, CloneY = 12, PaintColor = 0x00123456;
+  std::snprintf(PaintFilterName, sizeof PaintFilterName, "%s", "sharpen");
+  StrokeMediumRecord r;
+  p_swapStrokeMedium(1, s.get(), &r);
+  EXPECT_EQ(PaintMedium, 1);
+  EXPECT_EQ(MaskMode, 0);
+  EXPECT_EQ(PaintShow, 0);
+  EXPECT_EQ(BrushColorNumeric.Value, 37);
+  EXPECT_EQ(BrushColorSource, 5);
+  EXPECT_EQ(CloneX, 7);
+  EXPECT_EQ(CloneY, -3);
+  EXPECT_STREQ(PaintFilterName, "blur");
+  EXPECT_EQ(PaintColor, p_getColour1(s.get()));
+  p_swapStrokeMedium(0, s.get(), &r);
+  EXPECT_EQ(MaskMode, 2);
+  EXPECT_EQ(PaintShow, 1);
+  EXPECT_EQ(PaintMedium, 4);
+  EXPECT_EQ(PaintFilter, 0);
+  EXPECT_EQ(BrushColorNumeric.Value, 81);
+  EXPECT_EQ(BrushColorSource, 2);
+  EXPECT_EQ(CloneX, 11);
+  EXPECT_EQ(CloneY, 12);
+  EXPECT_EQ(PaintColor, 0x00123456u);
+  EXPECT_STREQ(PaintFilterName, "sharpen");
+  // The record now names the stroke: the same stroke again needs no preparation.
+  EXPECT_EQ(p_strokeMediumChanged(s.get(), &r), 0);
+}
+
+TEST_F(GeometryDisplay, AFilterNameThatLeavesTheLibraryLoadsNothing) {
+  TestStroke s;
+  give(s.get(), {.filterOn = 1});
+  for (const char* name : {"../x", "/etc/passwd", "host:blur", ".hidden"}) {
+    SCOPED_TRACE(name);
+    std::snprintf(s->filter_name, sizeof s->filter_name, "%s", name);
+    StrokeMediumRecord r;
+    testing::internal::CaptureStderr();
+    p_swapStrokeMedium(1, s.get(), &r);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(PaintFilter, 0) << "the stroke is drawn without the filter";
+    EXPECT_NE(err.find(name), std::string::npos) << err;
+    p_swapStrokeMedium(0, s.get(), &r);
+  }
+}
+
+TEST_F(GeometryDisplay, StrokeBrushStandsInForTheLiveBrushAndGoesBack) {
+  Keep<int32_t> krate{BrushRateNumeric.Value}, ksize{BrushSizeNumeric.Value}, kpress{BrushPressureNumeric.Value};
+  Keep<int32_t> kss{BrushSizeSource};
+  Keep<int16_t> kbrush{PaintBrush};
+  struct Case {
+    float rate;
+    int32_t mode, want;
+  };
+  for (const Case& c : {Case{1, 0, 1}, Case{9, 0, 4}, Case{9, 2, 9}, Case{1, 2, 1}}) {
+    SCOPED_TRACE(testing::Message() << "rate " << c.rate << " mode " << c.mode);
+    TestStroke s;
+    s->chBrushRate->value = c.rate;
+    s->chBrushPressure->value = 33;
+    s->brush_size_source = 4;
+    BrushRateNumeric.Value = 50, BrushPressureNumeric.Value = 70, BrushSizeSource = 1;
+    p_setBrushArg(s.get(), c.mode);
+    EXPECT_EQ(BrushRateNumeric.Value, c.want);
+    EXPECT_EQ(BrushPressureNumeric.Value, 33);
+    EXPECT_EQ(BrushSizeSource, 4);
+    p_unsetBrushArg();
+    EXPECT_EQ(BrushRateNumeric.Value, 50);
+    EXPECT_EQ(BrushPressureNumeric.Value, 70);
+    EXPECT_EQ(BrushSizeSource, 1);
+  }
+}
+
+TEST_F(GeometryDisplay, MenuRefreshLoadsEachTypesRows) {
+  Keep<int16_t> kicon{paintGeometryIconType};
+  Keep<int32_t> ktype{paintGeometryType}, kshadow{paintGeometryDropShadow}, kext{paintGeometryExtrudeColour},
+      kopen{paintGeometryOpenPoly}, kline{paintLineGeometryDrawType}, kdraw{paintGeometryDrawType},
+      kmed{PaintMedium}, kdisp{PaintDisplayMedium}, kcust{PaintCustomMedium};
+  struct Case {
+    uint8_t type, drawType, aux;
+    int16_t medium;
+    int32_t icon, shadow, extrude, open, displayMedium, customMedium;
+  };
+  const Case cases[] = {
+      {0, 1, 0, 0, 1, 0, 0, 0, 0, -1},   {1, 1, 0, 1, 2, 0, 0, 0, 1, -1},  {2, 1, 0, 2, 3, 0, 0, 0, 2, -1},
+      {3, 1, 0, 3, 6, 0, 0, 0, 3, 0},    {4, 1, 0, 5, 4, 0, 0, 0, 3, 2},   {5, 1, 2, 0, 5, 0, 0, 1, 0, -1},
+      {5, 1, 0, 0, 5, 0, 0, 0, 0, -1},   {7, 1, 0, 0, 7, 0, 0, 0, 0, -1},  {8, 2, 0, 0, 0, 0, 0, 0, 0, -1},
+      {6, 0, 1, 0, 9, 1, 0, 0, 0, -1},   {6, 0, 3, 0, 9, 2, 0, 0, 0, -1},  {6, 0, 5, 0, 9, 3, 0, 0, 0, -1},
+      {6, 0, 6, 0, 9, 3, 1, 0, 0, -1},   {6, 0, 7, 0, 9, 4, 0, 0, 0, -1},  {6, 0, 4, 0, 9, 0, 0, 0, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << int(c.type) << " aux " << int(c.aux));
+    TestStroke s;
+    s->type = c.type, s->draw_type1 = c.drawType, s->aux_draw_type = c.aux, s->medium = c.medium;
+    paintGeometryIconType = 9;  // a paste keeps it
+    paintGeometryExtrudeColour = paintGeometryOpenPoly = paintGeometryDropShadow = 7;
+    PaintCustomMedium = -1;
+    p_paintUpdateMenu(s.get());
+    EXPECT_EQ(paintGeometryType, c.type);
+    EXPECT_EQ(paintGeometryIconType, c.icon);
+    EXPECT_EQ(paintGeometryDropShadow, c.shadow);
+    EXPECT_EQ(paintGeometryExtrudeColour, c.extrude);
+    EXPECT_EQ(paintGeometryOpenPoly, c.open);
+    EXPECT_EQ(PaintMedium, c.medium);
+    EXPECT_EQ(PaintDisplayMedium, c.displayMedium);
+    EXPECT_EQ(PaintCustomMedium, c.customMedium);
+    if (c.type == 8) {
+      EXPECT_EQ(paintLineGeometryDrawType, c.drawType - 1);
+    }
+  }
+  p_paintUpdateMenu(nullptr);  // does nothing
+}
+
+TEST_F(GeometryDisplay, APasteWithoutCorrectionNameLoadsPaste) {
+  Keep<int32_t> ktype{paintGeometryType};
+  std::snprintf(paintCorrectPasteName, sizeof paintCorrectPasteName, "%s", "warm");
+  TestStroke paste("paste", 6);
+  paste->colour_correct_name = nullptr;
+  p_paintUpdateMenu(paste.get());
+  EXPECT_STREQ(paintCorrectPasteName, "Paste");
+}
+
+TEST(GeometryTables, ShowTintAndOpacityBlendMatchTheirFormulas) {
+  p_buildDivideLookup();
+  // The largest index the opacity blend reaches is 255 x 255.
+  for (int32_t a : {0, 1, 128, 254, 255})
+    for (int32_t z = 0; z < 256; z += 17)
+      for (int32_t b = 0; b < 256; b += 15) {
+        const int32_t i = z * a + b * (255 - a);
+        ASSERT_LT(i, PaintDivideLookupSize);
+        ASSERT_EQ(dividelut[i], i / 255) << z << " " << a << " " << b;
+      }
+  EXPECT_EQ(dividelut[65025], 255);
+  const uint32_t colour = 0x00FF4010;
+  p_buildMaskLookup(colour, 0);
+  const int channels[3] = {0x10, 0x40, 0xFF};
+  const uint8_t* tables[3] = {masklur, masklug, masklub};
+  for (int ch = 0; ch < 3; ++ch)
+    for (int m = 0; m < 256; m += 5)
+      for (int c = 0; c < 256; c += 3) {
+        const double want = channels[ch] * m / 255.0 + c * (255.0 - m) / 255.0;
+        ASSERT_NEAR(tables[ch][m * 256 + c], want, 1.0) << "channel " << ch << " m " << m << " c " << c;
+      }
+}
+
+}  // namespace

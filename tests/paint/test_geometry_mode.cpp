@@ -1,0 +1,414 @@
+// Geometry mode: what entering, switching lists and leaving record and restore, the stroke
+// counters, the quarter tiles of a large frame, tacking selected or all strokes, and processing
+// an animated stroke into the frames of a 2048 x 1556 clip (whole frames and fields, to the
+// last frame or until a press), the moving rectangle found in the stored frames by ImageMagick.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "paint/brushes.h"
+#include "paint/canvas_dispatch.h"
+#include "paint/brushset.h"
+#include "paint/controls.h"
+#include "paint/entry.h"
+#include "paint/geometry_mode.h"
+#include "paint/modes.h"
+#include "paint/stroke_channels.h"
+#include "paint/stroke_list.h"
+#include "paint/stroke_undo.h"
+#include "paint/zoom.h"
+#include "shell/tile.h"
+#include "channels/channel.h"
+#include "imgproc/ip.h"
+#include "paint/canvas.h"
+#include "tests/paint/clip_fixture.h"
+#include "tests/paint/geometry_fixture.h"
+#include "tests/support/offscreen.h"
+#include "tests/paint/stroke_list_fixture.h"
+#include "zevezazave/frameGeometry.h"
+
+namespace {
+
+using geometry_test::GeometryScreen;
+using paint_test::Keep;
+using stroke_list_test::appendNew;
+
+int32_t countOf(PaintStroke* list) { return p_countStrokes(list, 1); }
+
+class GeometryMode : public GeometryScreen {
+ protected:
+  Keep<PaintStroke*> kg{paintGeometryStrokes}, kc{paintCutPasteStrokes}, kcur{currentPaintStroke};
+  Keep<int32_t> ktype{paintGeometryType}, klast{paintGeometryLastType}, kedit{paintGeometryEditType},
+      kall{paintGeometryAll}, kvalid{geometryUndoBufferValid}, kdisp{PaintDisplayMedium},
+      kcust{PaintCustomMedium}, krate{BrushRateNumeric.Value}, kcanvas{CanvasModified}, kmaskmod{MaskModified},
+      kmenu{PaintMenu}, khome{saveHomeValid};
+  Keep<int32_t> ksm{paintGeometrySavedMedium}, ksd{paintGeometrySavedDisplayMedium},
+      ksc{paintGeometrySavedCustomMedium};
+  GeometryBrushArgRecord slots_[GeometryBrushArgs];
+  PaintStroke* geometry_ = nullptr;
+  PaintStroke* pastes_ = nullptr;
+
+  void SetUp() override {
+    GeometryScreen::SetUp();
+    std::copy(GeometryBrushArg, GeometryBrushArg + GeometryBrushArgs, slots_);
+    p_initGeometryBrushArgs();
+    paintGeometryMenu = 0;
+    paintStrokes = currentPaintStroke = nullptr;
+    paintGeometryEditType = 0;
+    paintGeometryAll = 0;
+    PaintMenu = 1;
+  }
+  void TearDown() override {
+    paintStrokes = nullptr;
+    p_disposeAllStrokes(&geometry_, 0);
+    p_disposeAllStrokes(&pastes_, 0);
+    p_clearUndoBuffer();
+    std::copy(slots_, slots_ + GeometryBrushArgs, GeometryBrushArg);
+    GeometryScreen::TearDown();
+  }
+  // The rate each slot holds, set through the live settings.
+  static void slotRate(int32_t slot, int32_t rate) {
+    const int32_t live = BrushRateNumeric.Value;
+    BrushRateNumeric.Value = rate;
+    p_saveGeometryBrushArg(slot);
+    BrushRateNumeric.Value = live;
+  }
+};
+
+TEST_F(GeometryMode, EnteringSwitchingAndLeavingSaveAndRestoreTheirState) {
+  appendNew(&geometry_, "rectangle", 0, {1, 1, 4, 4});
+  appendNew(&pastes_, "paste", 6, {2, 2});
+  paintGeometryStrokes = geometry_, paintCutPasteStrokes = pastes_;
+  paintGeometryLastType = 2;
+  slotRate(2, 22), slotRate(6, 66);
+  BrushRateNumeric.Value = 50;
+  PaintMedium = 1, PaintDisplayMedium = 1, PaintCustomMedium = 0;
+  geometryUndoBufferValid = 1;
+
+  // From free-hand painting into the geometry list.
+  p_enterPaintGeometry(1);
+  EXPECT_EQ(paintGeometryMenu, 1);
+  EXPECT_EQ(paintStrokes, geometry_);
+  EXPECT_EQ(paintGeometryType, 2);
+  EXPECT_EQ(BrushRateNumeric.Value, 22) << "the type's brush settings";
+  EXPECT_EQ(GeometryBrushArg[10].rate, 50) << "free-hand settings kept in slot 10";
+  EXPECT_EQ(paintGeometrySavedMedium, 1);
+  EXPECT_EQ(geometryUndoBufferValid, 0);
+  EXPECT_EQ(paintGeometryCountNumeric.Value, 1);
+  currentPaintStroke = geometry_;
+  BrushRateNumeric.Value = 23;
+
+  // Geometry list to cut-and-paste list.
+  p_enterPaintGeometry(0);
+  EXPECT_EQ(paintGeometryMenu, 2);
+  EXPECT_EQ(paintStrokes, pastes_);
+  EXPECT_EQ(paintGeometryStrokes, geometry_);
+  EXPECT_EQ(paintGeometryType, 6);
+  EXPECT_EQ(currentPaintStroke, nullptr) << "not a member of the new working list";
+  EXPECT_EQ(GeometryBrushArg[2].rate, 23);
+  EXPECT_EQ(BrushRateNumeric.Value, 66);
+
+  // The same list again changes no list but records the media again.
+  PaintMedium = 3;
+  p_enterPaintGeometry(0);
+  EXPECT_EQ(paintGeometryMenu, 2);
+  EXPECT_EQ(paintStrokes, pastes_);
+  EXPECT_EQ(paintGeometrySavedMedium, 3);
+
+  // Back to the geometry list, with the type last used there.
+  BrushRateNumeric.Value = 67;
+  p_enterPaintGeometry(1);
+  EXPECT_EQ(paintGeometryMenu, 1);
+  EXPECT_EQ(paintStrokes, geometry_);
+  EXPECT_EQ(paintCutPasteStrokes, pastes_);
+  EXPECT_EQ(paintGeometryType, 2);
+  EXPECT_EQ(GeometryBrushArg[6].rate, 67);
+  EXPECT_EQ(BrushRateNumeric.Value, 23);
+
+  // Leaving: the list written back, free-hand brush and recorded media back.
+  PaintMedium = 4;
+  paintGeometryType = 4;
+  BrushRateNumeric.Value = 44;
+  geometryUndoBufferValid = 1;
+  p_leavePaintGeometry();
+  EXPECT_EQ(paintGeometryMenu, 0);
+  EXPECT_EQ(paintStrokes, nullptr);
+  EXPECT_EQ(paintGeometryStrokes, geometry_);
+  EXPECT_EQ(BrushRateNumeric.Value, 50);
+  EXPECT_EQ(GeometryBrushArg[4].rate, 44);
+  EXPECT_EQ(paintGeometryLastType, 4);
+  EXPECT_EQ(PaintMedium, 3);
+  EXPECT_EQ(geometryUndoBufferValid, 0);
+
+  // Outside the mode leaving changes nothing.
+  p_leavePaintGeometry();
+  EXPECT_EQ(BrushRateNumeric.Value, 50);
+  EXPECT_EQ(paintGeometryMenu, 0);
+}
+
+TEST_F(GeometryMode, LeavingAReducedViewGoesToZoomOneAMagnifiedOneStays) {
+  for (int32_t zoom : {-1, 0, 2}) {
+    SCOPED_TRACE(zoom);
+    p_enterPaintGeometry(1);
+    PaintZoomNumeric.Value = zoom;
+    TileCurrent = zoom >= 1 ? 1 : 2;
+    saveHomeValid = 1;
+    p_leavePaintGeometry();
+    EXPECT_EQ(PaintZoomNumeric.Value, zoom > 0 ? zoom : 1);
+    EXPECT_EQ(saveHomeValid, zoom > 0 ? 1 : 0);
+    if (zoom <= 0) {
+      EXPECT_EQ(TileCurrent, 1);
+    }
+  }
+}
+
+TEST_F(GeometryMode, StrokeCountersFollowTheWorkingList) {
+  struct Case {
+    std::vector<bool> hidden;
+    int32_t selection, count, countMin, selectionMax, selectionAfter;
+  };
+  const Case cases[] = {
+      {{}, 3, 0, 0, 1, 1},
+      {{false, true, false}, 5, 3, 1, 2, 2},
+      {{false, false, false}, 2, 3, 1, 3, 2},
+      {{true}, 0, 1, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hidden.size());
+    PaintStroke* list = nullptr;
+    for (bool h : c.hidden) appendNew(&list, "s")->hide = h ? 1 : 0;
+    paintStrokes = list;
+    paintGeometrySelectionNumeric.Min = 1;
+    paintGeometrySelectionNumeric.Value = c.selection;
+    p_setStrokeCount();
+    EXPECT_EQ(paintGeometryCountNumeric.Value, c.count);
+    EXPECT_EQ(paintGeometryCountNumeric.Max, c.count);
+    EXPECT_EQ(paintGeometryCountNumeric.Min, c.countMin);
+    EXPECT_EQ(paintGeometrySelectionNumeric.Max, c.selectionMax);
+    EXPECT_EQ(paintGeometrySelectionNumeric.Value, c.selectionAfter);
+    paintStrokes = nullptr;
+    p_disposeAllStrokes(&list, 0);
+  }
+}
+
+TEST_F(GeometryMode, QuarterTilesOfALargeFramePanAndFindTheirStrokes) {
+  FrameWidth = 2048, FrameHeight = 1556;
+  struct Case {
+    const char* what;
+    int32_t type;
+    std::vector<float> points;
+    bool selected;
+    int32_t selectedOnly;
+    bool in[4];  // tiles 3, 4, 5, 6
+  };
+  const Case cases[] = {
+      {"lower left", 0, {100, 100, 200, 200}, false, 0, {true, false, false, false}},
+      {"upper right", 0, {1500, 1000, 1600, 1100}, false, 0, {false, false, false, true}},
+      {"across the middle", 0, {1000, 700, 1030, 790}, false, 0, {true, true, true, true}},
+      {"at the seam columns", 0, {1023, 100, 1024, 120}, false, 0, {true, true, false, false}},
+      {"a fill counts everywhere", 3, {10, 10}, false, 0, {true, true, true, true}},
+      {"unselected, selected only", 0, {100, 100, 200, 200}, false, 1, {false, false, false, false}},
+      {"selected, selected only", 0, {100, 100, 200, 200}, true, 1, {true, false, false, false}},
+  };
+  const int16_t pans[4][2] = {{0, 0}, {1024, 0}, {0, 778}, {1024, 778}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PaintStroke* list = nullptr;
+    appendNew(&list, "s", c.type, c.points)->selected = c.selected ? 1 : 0;
+    for (int32_t tile = 3; tile <= 6; ++tile) {
+      TilePanX = TilePanY = -1;
+      EXPECT_EQ(p_setTilePan(list, tile, c.selectedOnly), c.in[tile - 3] ? 1 : 0) << "tile " << tile;
+      EXPECT_EQ(TilePanX, pans[tile - 3][0]);
+      EXPECT_EQ(TilePanY, pans[tile - 3][1]);
+    }
+    TilePanX = TilePanY = 5;
+    EXPECT_EQ(p_setTilePan(list, 2, 0), 0);
+    EXPECT_EQ(TilePanX, 5) << "another tile changes nothing";
+    p_disposeAllStrokes(&list, 0);
+  }
+}
+
+TEST_F(GeometryMode, TackingPaintsSelectedStrokesOrAllAndRemovesThem) {
+  struct Case {
+    const char* what;
+    int32_t all;
+    std::vector<bool> selected;
+    int32_t left, undone;
+    bool tacked;
+  };
+  const Case cases[] = {
+      {"only the selected", 0, {false, true, false}, 2, 1, true},
+      {"all", 1, {false, true, false}, 0, 3, true},
+      {"all with none selected", 1, {false, false}, 0, 2, true},
+      {"none selected", 0, {false, false}, 2, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    p_clearUndoBuffer();
+    for (bool s : c.selected) appendNew(&geometry_, "r", 0, {1, 1, 4, 3})->selected = s ? 1 : 0;
+    paintGeometryMenu = 1;
+    paintStrokes = geometry_;
+    paintGeometryAll = c.all;
+    geometryUndoBufferValid = 0;
+    CanvasModified = 0;
+    MaskMode = 0;
+    p_tackGeometry();
+    geometry_ = paintStrokes;
+    EXPECT_EQ(countOf(paintStrokes), c.left);
+    EXPECT_EQ(countOf(p_getUndoStrokes()), c.undone);
+    EXPECT_EQ(geometryUndoBufferValid, c.tacked ? 1 : 0);
+    EXPECT_EQ(CanvasModified, c.tacked ? 1 : 0);
+    for (PaintStroke* s = paintStrokes; s; s = s->next) EXPECT_EQ(s->selected, 0) << "only unselected stay";
+    paintStrokes = nullptr;
+    p_disposeAllStrokes(&geometry_, 0);
+    paintGeometryMenu = 0;
+  }
+}
+
+// The bounding box of the pixels that differ between two 24-bit frames.
+struct Box {
+  int32_t x = -1, y = -1, w = 0, h = 0;
+};
+
+class GeometryProcess : public paint_clips::PaintClipFixture {
+ protected:
+  Keep<PaintStroke*> kg{paintGeometryStrokes}, kcur{currentPaintStroke};
+  Keep<int32_t> kfield{paintGeometryField}, kgm{paintGeometryMenu}, kwin{WindowGID}, kregen{paintGeometryRegen},
+      kmx{GraphicsMaxX}, kmy{GraphicsMaxY};
+  Keep<long (*)(long)> knap{paintGeometryRecordNap};
+  Keep<int32_t*> kacc{IP_AcbufBuffer};
+  std::vector<int32_t> acc_;
+  PaintStroke* list_ = nullptr;
+  int32_t gid_ = 0;
+
+  void SetUp() override {
+    PaintClipFixture::SetUp();
+    if (HasFatalFailure()) return;
+    gid_ = OffscreenWindowOpen(W, H, "process");
+    ASSERT_GT(gid_, 0);
+    WindowGID = gid_;
+    acc_.assign(size_t(W) * H * 4, 0);  // the software accumulation of the antialiasing passes
+    IP_AcbufBuffer = acc_.data();
+    paintGeometryRecordNap = [](long) { return 0L; };
+    paintGeometryField = 0;
+    inputs(PAINT_FRONT_CLIP, 10);
+  }
+  void TearDown() override {
+    if (paintGeometryMenu) p_leavePaintGeometry();
+    paintGeometryStrokes = nullptr;
+    p_disposeAllStrokes(&list_, 0);
+    p_clearUndoBuffer();
+    if (gid_ > 0) winclose(gid_);
+    PaintClipFixture::TearDown();
+  }
+  // A filled white rectangle whose "tx" moves it 0 at frame 1 to 90 at frame 10, in the
+  // graphics page at `frame`.
+  void rectangleOnTheGraphicsPage(int32_t frame) {
+    enter(frame);
+    GraphicsMaxX = W - 1, GraphicsMaxY = H - 1;
+    viewport(-200, Screencoord(W - 1), -200, Screencoord(H - 1));
+    p_setOrtho(0, 0);
+    p_changePixelRatio(0);  // square pixels
+    PaintStroke* s = stroke_list_test::makeStroke("box", 0, {200, 300, 260, 340});
+    s->start_frame = 1, s->end_frame = 100;
+    ASSERT_EQ(ChKeyAllocate(s->chTX, 2), 1);
+    ChKeySetFrame(ChGetKeyFromIndex(s->chTX, 0), 1), ChKeySetValue(ChGetKeyFromIndex(s->chTX, 0), 0);
+    ChKeySetFrame(ChGetKeyFromIndex(s->chTX, 1), 10), ChKeySetValue(ChGetKeyFromIndex(s->chTX, 1), 90);
+    ChSetInterpType(s->chTX, ChInterpLinear);
+    p_appendStroke(&list_, s);
+    paintGeometryStrokes = list_;
+    PaintMenu = 1;
+    p_enterPaintGeometry(1);
+  }
+  // The box of the pixels where the stored frame differs from the input frame, found by
+  // ImageMagick on a mask of the differences.
+  Box changed(int32_t frameIndex) const {
+    const Picture out = stored(DestinationFramePtr[frameIndex].No);
+    const Picture in = stored(FrontFramePtr[frameIndex].No);
+    const std::string path = std::string(ZELKO_TEST_TMP) + "/changed.pgm";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return {};
+    std::fprintf(f, "P5\n%d %d\n255\n", int(W), int(H));
+    const size_t row = (size_t(W) * 3 + 3) & ~size_t(3);
+    for (int32_t y = H - 1; y >= 0; --y)  // frames run bottom to top
+      for (int32_t x = 0; x < W; ++x) {
+        const size_t i = size_t(y) * row + size_t(x) * 3;
+        const bool differs = std::abs(out[i] - in[i]) > 8 || std::abs(out[i + 1] - in[i + 1]) > 8 ||
+                             std::abs(out[i + 2] - in[i + 2]) > 8;
+        std::fputc(differs ? 255 : 0, f);
+      }
+    std::fclose(f);
+    const std::string command = "convert '" + path + "' -trim -format '%w %h %X %Y' info:";
+    FILE* p = popen(command.c_str(), "r");
+    Box b;
+    if (p) {
+      if (std::fscanf(p, "%d %d %d %d", &b.w, &b.h, &b.x, &b.y) != 4) b = {};
+      pclose(p);
+    }
+    return b;
+  }
+  // The leftmost changed column of row y (from the bottom), -1 when the row is unchanged.
+  int32_t leftEdge(int32_t frameIndex, int32_t y) const {
+    const Picture out = stored(DestinationFramePtr[frameIndex].No);
+    const Picture in = stored(FrontFramePtr[frameIndex].No);
+    const size_t row = (size_t(W) * 3 + 3) & ~size_t(3);
+    for (int32_t x = 0; x < W; ++x) {
+      const size_t i = size_t(y) * row + size_t(x) * 3;
+      if (std::abs(out[i] - in[i]) > 8) return x;
+    }
+    return -1;
+  }
+  static bool haveImageMagick() { return std::system("convert -version >/dev/null 2>&1") == 0; }
+};
+
+TEST_F(GeometryProcess, ProcessingStoresEveryFrameWithTheStrokeWhereItsChannelPutsIt) {
+  if (!haveImageMagick()) GTEST_SKIP() << "no ImageMagick";
+  rectangleOnTheGraphicsPage(1);
+  p_processGeometry();
+  ASSERT_TRUE(DestinationClipAllocated);
+  ASSERT_EQ(DestinationClipPtr->Frames, 10);
+  EXPECT_EQ(PaintFrameNumeric.Value, 10) << "the last frame is current afterwards";
+  const Box first = changed(0);
+  ASSERT_GT(first.w, 50) << "the rectangle is drawn";
+  for (int32_t k = 1; k < 10; ++k) {
+    const Box b = changed(k);
+    EXPECT_EQ(b.x - first.x, 10 * k) << "frame " << k + 1;
+    EXPECT_EQ(b.y, first.y) << "frame " << k + 1;
+    EXPECT_EQ(b.w, first.w) << "frame " << k + 1;
+  }
+  // From the last frame exactly one frame is processed.
+  const int32_t free = getNbFreeFrames();
+  p_processGeometry();
+  EXPECT_EQ(PaintFrameNumeric.Value, 10);
+  EXPECT_EQ(free - getNbFreeFrames(), 0) << "frame 10 is stored in place";
+}
+
+TEST_F(GeometryProcess, APressStopsAfterTheFrameInProgress) {
+  rectangleOnTheGraphicsPage(1);
+  // Released while processing starts, then pressed during frame 4.
+  paint_clips::ScriptedPen::script = {false, false, false, false, true};
+  p_processGeometry();
+  ASSERT_TRUE(DestinationClipAllocated);
+  EXPECT_EQ(PaintFrameNumeric.Value, 5) << "the next unprocessed frame is current";
+  for (int32_t k = 0; k < 4; ++k) EXPECT_GE(leftEdge(k, 320), 0) << "frame " << k + 1 << " stored";
+  if (DestinationClipPtr->Frames > 4) {
+    EXPECT_EQ(leftEdge(4, 320), -1) << "frame 5 untouched";
+  }
+}
+
+TEST_F(GeometryProcess, WithFieldsTheSecondFieldIsHalfAFrameLater) {
+  rectangleOnTheGraphicsPage(5);
+  paintGeometryField = 1;
+  PaintFramesNumeric.Value = 5;  // process frame 5 alone
+  p_processGeometry();
+  ASSERT_TRUE(DestinationClipAllocated);
+  const int32_t a = leftEdge(4, 320), b = leftEdge(4, 321);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  EXPECT_EQ(std::abs(a - b), 5) << "tx moves 10 a frame: the fields are 5 apart";
+}
+
+}  // namespace

@@ -1,0 +1,329 @@
+// Paste strokes: the eleven blends against a model of their table on every display path, on a
+// small canvas and on a film-size one; the hard and soft shadows against OpenCV's box blur;
+// trails, the direct pixel write, strokes of a single point and the variant by auxiliary
+// draw type.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#ifdef ZELKO_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+#include "paint/paste_draw.h"
+#include "tests/paint/gl_calls.h"
+#include "tests/paint/paste_stroke_fixture.h"
+
+namespace {
+
+using namespace paste_test;
+using paint_test::Calls;
+using shape_test::red;
+
+int channel(uint32_t c, int k) { return int(c >> (8 * k) & 0xFF); }
+
+int luminance(uint32_t c) { return 79 * channel(c, 0) + 156 * channel(c, 1) + 21 * channel(c, 2); }
+
+// The blended result R of canvas C and paste P, channel k, by the blend table; the two pixels
+// of equal luminance under types 6 and 7 may give either.
+int blendResult(int type, uint32_t c, uint32_t p, uint32_t colour1, int k, bool* either) {
+  const int a = channel(c, k), b = channel(p, k);
+  *either = false;
+  switch (type) {
+    case 0: return b;
+    case 1: return std::min(a + b, 255);
+    case 2: return std::max(b - a, 0);
+    case 3: return 0;
+    case 4: return 255;
+    case 5: return channel(colour1, k);
+    case 6:
+    case 7:
+      *either = luminance(c) == luminance(p);
+      return (type == 6 ? luminance(p) < luminance(c) : luminance(p) > luminance(c)) ? b : a;
+    case 8: return a * b / 256;
+    case 9: return std::max(a - b, 0);
+    default: return a ^ b;
+  }
+}
+
+// The paste's pixels: random colours, alpha 0, 128 and 255 in turn, its last row and column
+// clear (the meshes may leave them out).
+std::vector<uint32_t> blendPaste(int w, int h, uint32_t seed) {
+  auto v = randomColours(size_t(w) * h, seed);
+  static const uint32_t alphas[3] = {0, 128, 255};
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) {
+      const uint32_t a = c == w - 1 || r == h - 1 ? 0 : alphas[(c + 2 * r) % 3];
+      v[size_t(r) * w + c] = (v[size_t(r) * w + c] & 0xFFFFFF) | a << 24;
+    }
+  return v;
+}
+
+constexpr uint32_t Colour1 = 0x3080C0;
+
+class BlendCheck : public PasteScreen {
+ protected:
+  BlendCheck(int w, int h) : PasteScreen(w, h) {}
+  // Every type at opacity 100 and 50 with a pw x ph paste centred at (cx, cy): the worst
+  // channel error against C + (R - C) x a x o.
+  void checkBlends(const Hardware& hw, int pw, int ph, int cx, int cy) {
+    use(hw);
+    const auto pixels = blendPaste(pw, ph, 7);
+    paste(pw, ph, pixels);
+    const auto canvas = randomColours(size_t(W) * H, 11);
+    for (int type = 0; type <= 10; ++type)
+      for (int opacity : {100, 50}) {
+        SCOPED_TRACE(std::string(hw.name) + ", type " + std::to_string(type) + ", opacity " +
+                     std::to_string(opacity));
+        PointStroke s({float(cx), float(cy)});
+        s->paste_blend_type = uint8_t(type);
+        s.set(&s->chBrushColor, float(opacity));
+        write(1, canvas);
+        render(s.get(), 2, Colour1);
+        const auto got = back();
+        int worst = 0, x = -1, y = -1;
+        for (int r = 0; r < H; ++r)
+          for (int c = 0; c < W; ++c) {
+            const uint32_t C = canvas[size_t(r) * W + c];
+            const int pc = c - (cx - pw / 2), pr = r - (cy - ph / 2);
+            const bool inside = pc >= 0 && pr >= 0 && pc < pw && pr < ph;
+            const uint32_t P = inside ? pixels[size_t(pr) * pw + pc] : 0;
+            const double a = double(P >> 24) / 255.0 * opacity / 100.0;
+            for (int k = 0; k < 3; ++k) {
+              bool either = false;
+              const int R = blendResult(type, C, P, Colour1, k, &either);
+              const double want = channel(C, k) + (R - channel(C, k)) * a;
+              const double other = channel(C, k) + (channel(P, k) - channel(C, k)) * a;
+              double error = std::fabs(channel(got[size_t(r) * W + c], k) - want);
+              if (either) error = std::min(error, std::fabs(channel(got[size_t(r) * W + c], k) - other));
+              if (error > worst) worst = int(std::ceil(error - 1e-9)), x = c, y = r;
+            }
+          }
+        EXPECT_LE(worst, 1) << "at " << x << ", " << y;
+      }
+  }
+};
+
+class SmallBlend : public BlendCheck {
+ protected:
+  SmallBlend() : BlendCheck(16, 16) {}
+};
+
+TEST_F(SmallBlend, EveryTypeMixesItsResultThroughAlphaAndOpacity) {
+  for (const Hardware& hw : AllHardware) {
+    releasePastes();
+    checkBlends(hw, 8, 8, 8, 8);
+  }
+}
+
+class LargeBlend : public BlendCheck, public ::testing::WithParamInterface<int> {
+ protected:
+  LargeBlend() : BlendCheck(1920, 1080) {}
+};
+
+TEST_P(LargeBlend, EveryTypeMixesItsResultThroughAlphaAndOpacity) {
+  checkBlends(AllHardware[GetParam()], 512, 512, 900, 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hardware, LargeBlend, ::testing::Range(0, 4));
+
+// A w x h paste opaque but for its clear last row and column, in one colour.
+std::vector<uint32_t> squarePaste(int w, int h, uint32_t colour = 0xFFFFFF) {
+  std::vector<uint32_t> v(size_t(w) * h);
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c)
+      v[size_t(r) * w + c] = (colour & 0xFFFFFF) | (c == w - 1 || r == h - 1 ? 0u : 0xFF000000u);
+  return v;
+}
+
+class Shadow : public PasteScreen {
+ protected:
+  Shadow() : PasteScreen(320, 240) {}
+  // A white shadow of a 40 x 40 paste at (90, 120) on black, the paste itself at (250, 120).
+  std::vector<uint32_t> shadow(int32_t mode, float softness, float opacity = 60) {
+    PointStroke s({250, 120, 90, 120});
+    s->aux_draw_type = 1;
+    s.set(&s->chShadSoftness, softness);
+    s.set(&s->chShadColour, opacity);
+    write(1, std::vector<uint32_t>(size_t(W) * H, 0));
+    render(s.get(), mode, 0xFFFFFF);
+    return back();
+  }
+};
+
+#ifdef ZELKO_OPENCV
+TEST_F(Shadow, SoftShadowIsTheBoxBlurOfTheSilhouetteTimesItsOpacity) {
+  const int pw = 40, ph = 40;
+  paste(pw, ph, squarePaste(pw, ph));
+  // The silhouette as drawn: the paste's alpha at 60 per cent.
+  cv::Mat silhouette = cv::Mat::zeros(H, W, CV_8UC1);
+  for (int r = 0; r < ph - 1; ++r)
+    for (int c = 0; c < pw - 1; ++c) silhouette.at<uint8_t>(120 - ph / 2 + r, 90 - pw / 2 + c) = 255 * 60 / 100;
+  cv::Mat blurred;
+  cv::blur(silhouette, blurred, cv::Size(30, 30));
+  for (int rgb : {1, 0}) {
+    SCOPED_TRACE(rgb ? "full colour" : "reduced colour");
+    use(AllHardware[rgb ? 1 : 3]);
+    const auto got = shadow(2, 30);
+    int worst = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < 180; ++x)
+        worst = std::max(worst, std::abs(red(got[size_t(y) * W + x]) - int(blurred.at<uint8_t>(y, x))));
+    EXPECT_LE(worst, 1);
+    EXPECT_GT(red(got[size_t(120) * W + 90 - 20 - 10]), 0) << "blurred beyond the silhouette";
+  }
+}
+#endif
+
+TEST_F(Shadow, SoftnessZeroOrDirectModeIsHardAndTheBoxStopsAt200) {
+  const int pw = 40, ph = 40;
+  paste(pw, ph, squarePaste(pw, ph));
+  // Hard: the silhouette's own alpha inside, nothing one pixel outside.
+  for (auto [mode, softness] : {std::pair{2, 0.0f}, {3, 0.0f}, {0, 30.0f}}) {
+    SCOPED_TRACE("mode " + std::to_string(mode) + " softness " + std::to_string(softness));
+    const auto got = shadow(mode, softness, 100);
+    EXPECT_EQ(red(got[size_t(120) * W + 90]), 255);
+    EXPECT_EQ(red(got[size_t(120) * W + 90 - pw / 2]), 255);
+    EXPECT_EQ(red(got[size_t(120) * W + 90 - pw / 2 - 1]), 0);
+  }
+  // 250 blurs as 200 does, 150 less.
+  const auto at200 = shadow(2, 200), at250 = shadow(2, 250), at150 = shadow(2, 150);
+  EXPECT_EQ(at250, at200);
+  EXPECT_NE(at150, at200);
+}
+
+// The centres of the drawn texture quads.
+std::vector<std::pair<double, double>> quadCentres(const Calls& calls) {
+  std::vector<std::pair<double, double>> out;
+  for (const auto& q : calls.polygons()) {
+    double x = 0, y = 0;
+    for (const auto& v : q) x += v.first / double(q.size()), y += v.second / double(q.size());
+    out.push_back({x, y});
+  }
+  return out;
+}
+
+class Trail : public PasteScreen {
+ protected:
+  Trail() : PasteScreen(320, 240) {}
+};
+
+TEST_F(Trail, CopiesAtEveryImagePixelOrEveryStepTowardsTheSecondPoint) {
+  struct Case {
+    int32_t mode, texture, zoom;
+    const char* call;  // one a copy
+    std::vector<double> distances;  // screen x from the paste, the paste last
+  } cases[] = {
+      {2, 1, 1, "bgnpolygon", {}},
+      {3, 1, 1, "bgnpolygon", {}},
+      {0, 1, 1, "bgnpolygon", {30, 25, 20, 15, 10, 5, 0}},
+      {0, 0, 1, "lrectwrite", {}},  // the direct pixel write, spaced by the step as well
+      {2, 1, 2, "bgnpolygon", {}},
+  };
+  for (int d = 30; d >= 0; --d) cases[0].distances.push_back(d), cases[1].distances.push_back(d);
+  cases[3].distances = cases[2].distances;
+  for (int d = 30; d >= 0; --d) cases[4].distances.push_back(2 * d);
+  paste(8, 8, squarePaste(8, 8));
+  paintGeometryPasteStepNumeric.Value = 5;
+  for (auto& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + " texture " + std::to_string(c.texture) +
+                 " zoom " + std::to_string(c.zoom));
+    paintTextureCutPaste = c.texture;
+    PaintZoomNumeric.Value = c.zoom;
+    p_setImageBufferCoord();
+    for (uint8_t aux : {5, 6}) {
+      PointStroke s({100, 100, 130, 100});
+      s->aux_draw_type = aux;
+      Calls calls;
+      render(s.get(), c.mode, 0x00FF00);
+      ASSERT_EQ(calls.count(c.call), c.distances.size()) << "aux " << int(aux);
+      if (c.texture) {
+        // The paste last, at the first point.
+        const auto centres = quadCentres(calls);
+        float x0, y0;
+        p_worldToScreen(c.zoom, TilePanX, TilePanY, &x0, &y0, 100, 100);
+        EXPECT_NEAR(centres.back().first, x0 + (c.zoom >= 2 ? 0.5 * c.zoom : 0), 1e-3);
+        for (size_t i = 0; i < centres.size(); ++i)
+          EXPECT_NEAR(centres[i].first - centres.back().first, c.distances[i], 1e-3) << i;
+      }
+    }
+  }
+}
+
+TEST_F(Trail, DirectPixelWriteOnlyWhenNothingTransformsThePaste) {
+  paste(8, 8, squarePaste(8, 8));
+  struct Case {
+    const char* name;
+    float scale, rotation, shear, shadowScale;
+    int32_t zoom, rgb, texture;
+    bool direct;
+  } cases[] = {
+      {"plain", 1, 0, 0, 1, 1, 1, 0, true},
+      {"scale 1.00005", 1.00005f, 0, 0, 1, 1, 1, 0, true},
+      {"scale 1.001", 1.001f, 0, 0, 1, 1, 1, 0, false},
+      {"rotation 0.00005", 1, 0.00005f, 0, 1, 1, 1, 0, true},
+      {"rotation 0.001", 1, 0.001f, 0, 1, 1, 1, 0, false},
+      {"shadow shear 0.001", 1, 0, 0.001f, 1, 1, 1, 0, false},
+      {"shadow scale 1.001", 1, 0, 0, 1.001f, 1, 1, 0, false},
+      {"zoom 2", 1, 0, 0, 1, 2, 1, 0, false},
+      {"textures", 1, 0, 0, 1, 1, 1, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    paintTextureCutPaste = c.texture;
+    PaintZoomNumeric.Value = c.zoom;
+    p_setImageBufferCoord();
+    PointStroke s({100, 100});
+    s.set(&s->chSX, c.scale), s.set(&s->chSY, c.scale), s.set(&s->chRZ, c.rotation);
+    s.set(&s->chShadShearX, c.shear), s.set(&s->chShadScaleY, c.shadowScale);
+    Calls calls;
+    render(s.get(), 0, 0);
+    EXPECT_EQ(calls.count("lrectwrite") == 1, c.direct);
+    EXPECT_EQ(calls.count("v2f") == 0, c.direct);
+  }
+}
+
+// Each variant by the number and kind of pastes it draws; a stroke of one point puts shadow
+// and trail on its first point.
+TEST_F(Trail, AuxDrawTypeChoosesTheVariant) {
+  paintTextureCutPaste = 1;
+  paste(8, 8, squarePaste(8, 8));
+  struct Case {
+    uint8_t aux, blend;
+    bool onePoint;
+    size_t quads;
+  } cases[] = {
+      {0, 0, false, 1}, {2, 0, false, 1}, {7, 0, false, 1}, {9, 0, false, 1}, {1, 0, false, 2},
+      {1, 11, false, 1}, {5, 11, false, 30}, {4, 0, false, 3}, {3, 0, false, 1},
+      {1, 0, true, 2}, {5, 0, true, 1}, {6, 0, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("aux " + std::to_string(c.aux) + " blend " + std::to_string(c.blend) +
+                 (c.onePoint ? " one point" : ""));
+    PointStroke two({100, 100, 130, 100}), one({100, 100});
+    PointStroke& s = c.onePoint ? one : two;
+    s->aux_draw_type = c.aux;
+    s->paste_blend_type = c.blend;
+    Calls calls;
+    render(s.get(), 2, 0);
+    EXPECT_EQ(calls.count("bgnpolygon"), c.quads);
+    if (c.onePoint) {
+      for (const auto& centre : quadCentres(calls)) EXPECT_NEAR(centre.first, 100, 1e-3);
+    }
+  }
+  // Without its paste a stroke draws nothing; in the preview mode only its outline.
+  PointStroke s({100, 100});
+  p_free(&s->paste_name);
+  s->paste_name = p_strdup("no such paste");
+  {
+    Calls calls;
+    render(s.get(), 2, 0);
+    EXPECT_EQ(calls.count("bgnpolygon") + calls.count("lrectwrite") + calls.count("bgnpoint"), 0u);
+  }
+}
+
+}  // namespace
