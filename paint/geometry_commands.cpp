@@ -37,7 +37,6 @@
 #include "shell/menu_window.h"
 #include "shell/pointer.h"
 
-int32_t paintTextureCutPaste = 1;
 PaintStroke* savePaintGeometryStrokes = nullptr;
 PaintStroke* savePaintCutPasteStrokes = nullptr;
 
@@ -142,11 +141,7 @@ void stepShapes(bool next) {
   PaintSaveCurrentFrame();
   PaintFrameNumeric.Value = p_stepShapeFrames(paintStrokes, PaintFrameNumeric.Value, next ? 1 : 0);
   PaintLoadFrames();
-  // The geometry buffers follow the new frame: strokes read there, the menu and the canvas.
-  p_setGeometryFrameNumber(float(PaintFrameNumeric.Value));
-  p_paintUpdateMenu(currentPaintStroke);
-  p_displayGeometry(p_geometryRegenMode(), 1, 1, 1);
-  geometryUndoBufferValid = 0;
+  PaintUpdateGeometryBuffers(0);
   MenuUpdate(&PaintFrameNumeric, 1);
 }
 
@@ -296,6 +291,7 @@ void p_paintPasteInArea(int16_t left, int16_t right, int16_t bottom, int16_t top
   // A press without movement places the paste where it was pressed.
   bool first = true;
   while (PointerRead()) {
+    PointerIdle();
     if (!first && !moved()) continue;
     first = false;
     p_zbufferActive();
@@ -320,6 +316,7 @@ void p_graphicsPasteInArea(int16_t left, int16_t right, int16_t bottom, int16_t 
   rectcopy(left, bottom, right, top, left, bottom);
   bool first = true;
   while (PointerRead()) {
+    PointerIdle();
     if (!first && !moved()) continue;
     first = false;
     p_backbufferActive();

@@ -42,9 +42,6 @@ int32_t p_stepShapeFrames(PaintStroke* list, int32_t frame, int32_t next);
 // in the palette area the paste is placed into the palette; elsewhere nothing.
 void p_pasteGeometry();
 
-// 1: pastes are drawn as texture-mapped quads, 0 as shaded quads.
-extern int32_t paintTextureCutPaste;
-
 // Placing the current paste into the palette area (screen coordinates, inclusive): the paste's
 // image for the frame before the current one follows the pen over the area while the pen is
 // down; when it is lifted the area is read into the palette picture (24 bits from byte 1024 of

@@ -12,6 +12,7 @@
 #include "paint/controls.h"
 #include "paint/correct.h"
 #include "paint/entry.h"
+#include "paint/geometry.h"
 #include "paint/geometry_commands.h"
 #include "paint/palette.h"
 #include "paint/paste.h"
