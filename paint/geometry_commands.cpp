@@ -37,7 +37,6 @@
 #include "shell/menu_window.h"
 #include "shell/pointer.h"
 
-int32_t paintTextureCutPaste = 1;
 PaintStroke* savePaintGeometryStrokes = nullptr;
 PaintStroke* savePaintCutPasteStrokes = nullptr;
 
