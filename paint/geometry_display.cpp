@@ -25,6 +25,7 @@
 #include "paint/undo.h"
 #include "platform/process/process.h"
 #include "paint/geometry_mode.h"
+#include "paint/handles.h"
 #include "paint/library_files.h"
 #include "paint/lookup.h"
 #include "paint/modes.h"
@@ -288,6 +289,8 @@ void p_updateScreenStroke(PaintStroke* list, int32_t mode, int32_t selectedOnly,
   }
 
   scrmask(PaintFrameBufferX, PaintFrameBufferXX, PaintFrameBufferY, PaintFrameBufferYY);
+  if (PaintWideScreen == 1 && (mode == 0 || mode == 1) && GraphicsRGB)
+    p_paintDrawBorderStrokeWireFrame(list, 0, selectedOnly);
   blendfunction(BF_ONE, BF_ZERO);
   p_updateStrokeControls(list, showPoints, showTangents);
   PaintGraphicsFrameMask();
@@ -504,10 +507,42 @@ void p_getDestinationBuffer(uint8_t** buffer) {
   *buffer = PaintDestMaskBuffer;
 }
 
-void p_updateStrokeControls(PaintStroke*, int32_t, int32_t) {
-  // The point, tangent, transform and box drawers come with the handle renderer.
+void p_updateStrokeControls(PaintStroke* list, int32_t showPoints, int32_t showTangents) {
   const int32_t window = GraphicsRGB ? 0 : winget();
   paintWindowCurrent();
+  auto handles = [&](PaintStroke* s) {
+    if (showPoints == 1) {
+      p_paintDrawStrokePoints(s, 0);
+      p_paintDrawGradientVctPoints(s);
+    }
+    if (showTangents == 1) p_paintDrawStrokeTangentPoints(s);
+  };
+  switch (currentShowPoint) {
+    case 1:
+      if (showPoints != 1) break;
+      for (PaintStroke* s = list; s; s = s->next) {
+        if (!p_strokeActive(s, 0)) continue;
+        p_paintDrawStrokePoints(s, 0);
+        p_paintDrawStrokeTangentPoints(s);
+        p_paintDrawGradientVctPoints(s);
+      }
+      break;
+    case 2:
+      if (p_strokeActive(currentPaintStroke, 0)) handles(currentPaintStroke);
+      break;
+    case 3:
+      if (!currentPaintStroke) break;
+      for (PaintStroke* s = list; s; s = s->next)
+        if (p_strokeActive(s, 1)) handles(s);
+      p_paintDrawTransform(currentTransformX, currentTransformY, currentPaintStroke);
+      break;
+    case 4:
+      for (PaintStroke* s = list; s; s = s->next)
+        if (p_strokeActive(s, 1)) p_paintDrawSelectedBox(s);
+      break;
+    default:
+      break;
+  }
   if (!GraphicsRGB && window > 0) winset(window);
 }
 

@@ -261,6 +261,7 @@ TEST_F(GeometryMode, TackingPaintsSelectedStrokesOrAllAndRemovesThem) {
     EXPECT_EQ(countOf(p_getUndoStrokes()), c.undone);
     EXPECT_EQ(geometryUndoBufferValid, c.tacked ? 1 : 0);
     EXPECT_EQ(CanvasModified, c.tacked ? 1 : 0);
+    EXPECT_EQ(paintGeometryAll, 0) << "the all toggle goes off after tacking all";
     for (PaintStroke* s = paintStrokes; s; s = s->next) EXPECT_EQ(s->selected, 0) << "only unselected stay";
     paintStrokes = nullptr;
     p_disposeAllStrokes(&geometry_, 0);
