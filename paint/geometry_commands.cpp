@@ -134,29 +134,14 @@ void keyShapes(bool add) {
   p_displayGeometry(p_geometryRegenMode(), 1, 1, 1);
 }
 
-// The frame steps to each selected stroke's previous (next 0) or next shape key in turn.
+// The frames of the selected strokes' shape keys stepped through: the frame moves to the next
+// (or previous) key of each selected stroke in turn, and the new frames are loaded.
 void stepShapes(bool next) {
   if (!paintStrokes) return;
   PaintSaveCurrentFrame();
-  for (PaintStroke* s = paintStrokes; s; s = s->next) {
-    if (s->selected != 1) continue;
-    const float from = float(PaintFrameNumeric.Value);
-    const int32_t frame = int32_t(next ? p_nextShape(s, from) : p_previousShape(s, from));
-    // A key outside the clip's frames would leave the frame counter outside them.
-    PaintFrameNumeric.Value = std::clamp(frame, 1, std::max(1, PaintFramesNumeric.Value));
-    p_findOneStrokeBBox(s);
-    if (PaintChn) ChSetSelected(PaintChn, 0);
-    if (s->chShape) {
-      ChSetSelected(s->chShape, 1);
-      if (PaintChe) CeSetCurrentChannel(PaintChe, s->chShape);
-    }
-  }
+  PaintFrameNumeric.Value = p_stepShapeFrames(paintStrokes, PaintFrameNumeric.Value, next ? 1 : 0);
   PaintLoadFrames();
-  // The geometry buffers follow the new frame: strokes read there, the menu and the canvas.
-  p_setGeometryFrameNumber(float(PaintFrameNumeric.Value));
-  p_paintUpdateMenu(currentPaintStroke);
-  p_displayGeometry(p_geometryRegenMode(), 1, 1, 1);
-  geometryUndoBufferValid = 0;
+  PaintUpdateGeometryBuffers(0);
   MenuUpdate(&PaintFrameNumeric, 1);
 }
 
@@ -255,6 +240,23 @@ void p_restoreGeometry() {
   geometryUndoBufferValid = 0;
 }
 
+int32_t p_stepShapeFrames(PaintStroke* list, int32_t frame, int32_t next) {
+  for (PaintStroke* s = list; s; s = s->next) {
+    if (s->selected != 1) continue;
+    const float from = float(frame);
+    const int32_t key = int32_t(next ? p_nextShape(s, from) : p_previousShape(s, from));
+    // A key outside the clip's frames would leave the frame counter outside them.
+    frame = std::clamp(key, 1, std::max(1, PaintFramesNumeric.Value));
+    p_findOneStrokeBBox(s);
+    if (PaintChn) ChSetSelected(PaintChn, 0);
+    if (s->chShape) {
+      ChSetSelected(s->chShape, 1);
+      if (PaintChe) CeSetCurrentChannel(PaintChe, s->chShape);
+    }
+  }
+  return frame;
+}
+
 void p_addGeometryShape() { keyShapes(true); }
 void p_deleteGeometryShape() { keyShapes(false); }
 void p_previousGeometryShape() { stepShapes(false); }
@@ -289,6 +291,7 @@ void p_paintPasteInArea(int16_t left, int16_t right, int16_t bottom, int16_t top
   // A press without movement places the paste where it was pressed.
   bool first = true;
   while (PointerRead()) {
+    PointerIdle();
     if (!first && !moved()) continue;
     first = false;
     p_zbufferActive();
@@ -313,6 +316,7 @@ void p_graphicsPasteInArea(int16_t left, int16_t right, int16_t bottom, int16_t 
   rectcopy(left, bottom, right, top, left, bottom);
   bool first = true;
   while (PointerRead()) {
+    PointerIdle();
     if (!first && !moved()) continue;
     first = false;
     p_backbufferActive();

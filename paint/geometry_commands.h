@@ -34,12 +34,13 @@ void p_deleteGeometryShape();
 // kept within 1 .. PaintFramesNumeric.
 void p_previousGeometryShape();
 void p_nextGeometryShape();
+// The frame after stepping from `frame` to the next (next 1) or previous shape key of each
+// selected stroke of the list in turn, each within 1 .. PaintFramesNumeric; each stroke's
+// "shape" channel becomes the channel editor's current one.
+int32_t p_stepShapeFrames(PaintStroke* list, int32_t frame, int32_t next);
 // Waits for a press: on the canvas image a paste stroke of the current paste is created there,
 // in the palette area the paste is placed into the palette; elsewhere nothing.
 void p_pasteGeometry();
-
-// 1: pastes are drawn as texture-mapped quads, 0 as shaded quads.
-extern int32_t paintTextureCutPaste;
 
 // Placing the current paste into the palette area (screen coordinates, inclusive): the paste's
 // image for the frame before the current one follows the pen over the area while the pen is

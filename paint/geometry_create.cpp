@@ -246,12 +246,14 @@ void p_trackPrimitivePoints(float* p1, float* p2, float* p3, float dx, float dy,
   while (!down) {
     zoomPan(stroke, setAside, canvas, inverse, mode == 5 ? nullptr : p3);
     if (moved()) step(false);
+    PointerIdle();
     down = PointerRead();
   }
   // Held: the points follow until the pen lifts, where the last movement counts too.
   for (;;) {
     if (moved()) step(true);
     if (!down) break;
+    PointerIdle();
     down = PointerRead();
   }
   currentShowPoint = 0;
@@ -316,6 +318,7 @@ PaintStroke* p_graphicsPointByPoint(int32_t type, int32_t drawType, PaintStroke*
         penInStroke(inverse, &last[0], &last[1]);
         show(insideFrame(PointerX, PointerY) ? s->pointCount : s->pointCount - 1);
       }
+      PointerIdle();
       down = PointerRead();
     }
     // The press: outside the paint frame it ends the stroke without the rubber-band point.
@@ -326,11 +329,10 @@ PaintStroke* p_graphicsPointByPoint(int32_t type, int32_t drawType, PaintStroke*
     }
     if (s->pointCount >= MaxPoints) break;
     if (onePerPress == 1) {
-      while (PointerRead()) {
-      }
+      PointerWaitOff();
     } else {
       // Freehand: a point each time the pen is more than 4 pixels from the last in x or y.
-      while (PointerRead()) {
+      while (PointerIdle(), PointerRead()) {
         int16_t x = PointerX, y = PointerY;
         p_getGridPoint(&x, &y, 1);
         float lx = 0, ly = 0;

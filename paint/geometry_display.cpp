@@ -25,6 +25,7 @@
 #include "paint/undo.h"
 #include "platform/process/process.h"
 #include "paint/geometry_mode.h"
+#include "paint/handles.h"
 #include "paint/library_files.h"
 #include "paint/lookup.h"
 #include "paint/modes.h"
@@ -107,22 +108,31 @@ void halfAndHalf(uint8_t* image, const uint8_t* other) {
     for (int c = 1; c < 4; ++c) image[4 * i + c] = uint8_t((image[4 * i + c] >> 1) + (other[4 * i + c] >> 1));
 }
 
-// Every colour byte z of `over` inside the box becomes (z a + b (255 - a)) / 255 with b the
-// byte of `under`.
-void opacityBlend(uint8_t* over, const uint8_t* under, int32_t a, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+}  // namespace
+
+void p_blendOpacity(uint8_t* over, const uint8_t* under, int32_t a, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   p_buildDivideLookup();
+  a = std::clamp(a, 0, 255);
   x0 = std::max(x0, 0), y0 = std::max(y0, 0);
   x1 = std::min<int32_t>(x1, FrameWidth - 1), y1 = std::min<int32_t>(y1, FrameHeight - 1);
-  const int32_t na = 255 - a;
+  if (!over || !under || x0 > x1 || y0 > y1) return;
+  // The two products of every byte value, so that a byte costs two look-ups and a sum.
+  int32_t mine[256], theirs[256];
+  for (int32_t v = 0; v < 256; ++v) mine[v] = v * a, theirs[v] = v * (255 - a);
+  const size_t bytes = size_t(x1 - x0 + 1) * 4;
   for (int32_t y = y0; y <= y1; ++y) {
-    const size_t row = size_t(y) * size_t(FrameWidth);
-    for (int32_t x = x0; x <= x1; ++x) {
-      uint8_t* z = over + 4 * (row + size_t(x));
-      const uint8_t* b = under + 4 * (row + size_t(x));
-      for (int c = 1; c < 4; ++c) z[c] = dividelut[z[c] * a + b[c] * na];
+    const size_t start = (size_t(y) * size_t(FrameWidth) + size_t(x0)) * 4;
+    uint8_t* z = over + start;
+    const uint8_t* b = under + start;
+    for (size_t i = 0; i < bytes; i += 4) {
+      z[i + 1] = dividelut[mine[z[i + 1]] + theirs[b[i + 1]]];
+      z[i + 2] = dividelut[mine[z[i + 2]] + theirs[b[i + 2]]];
+      z[i + 3] = dividelut[mine[z[i + 3]] + theirs[b[i + 3]]];
     }
   }
 }
+
+namespace {
 
 // The gradient of a solid stroke laid into PaintZBuffer through the z-buffer plane.
 void layGradient(PaintStroke* s, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -150,7 +160,7 @@ void layGradient(PaintStroke* s, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
   TilePanX = panX;
   TilePanY = panY;
   const int32_t a = int32_t(p_getBrushColour(s) * 2.55f + 0.5f);
-  if (a < 255) opacityBlend(PaintZBuffer, PaintBackBuffer, a, x0, y0, x1, y1);
+  if (a < 255) p_blendOpacity(PaintZBuffer, PaintBackBuffer, a, x0, y0, x1, y1);
   show(PaintZBuffer);
 }
 
@@ -279,6 +289,8 @@ void p_updateScreenStroke(PaintStroke* list, int32_t mode, int32_t selectedOnly,
   }
 
   scrmask(PaintFrameBufferX, PaintFrameBufferXX, PaintFrameBufferY, PaintFrameBufferYY);
+  if (PaintWideScreen == 1 && (mode == 0 || mode == 1) && GraphicsRGB)
+    p_paintDrawBorderStrokeWireFrame(list, 0, selectedOnly);
   blendfunction(BF_ONE, BF_ZERO);
   p_updateStrokeControls(list, showPoints, showTangents);
   PaintGraphicsFrameMask();
@@ -495,10 +507,42 @@ void p_getDestinationBuffer(uint8_t** buffer) {
   *buffer = PaintDestMaskBuffer;
 }
 
-void p_updateStrokeControls(PaintStroke*, int32_t, int32_t) {
-  // The point, tangent, transform and box drawers come with the handle renderer.
+void p_updateStrokeControls(PaintStroke* list, int32_t showPoints, int32_t showTangents) {
   const int32_t window = GraphicsRGB ? 0 : winget();
   paintWindowCurrent();
+  auto handles = [&](PaintStroke* s) {
+    if (showPoints == 1) {
+      p_paintDrawStrokePoints(s, 0);
+      p_paintDrawGradientVctPoints(s);
+    }
+    if (showTangents == 1) p_paintDrawStrokeTangentPoints(s);
+  };
+  switch (currentShowPoint) {
+    case 1:
+      if (showPoints != 1) break;
+      for (PaintStroke* s = list; s; s = s->next) {
+        if (!p_strokeActive(s, 0)) continue;
+        p_paintDrawStrokePoints(s, 0);
+        p_paintDrawStrokeTangentPoints(s);
+        p_paintDrawGradientVctPoints(s);
+      }
+      break;
+    case 2:
+      if (p_strokeActive(currentPaintStroke, 0)) handles(currentPaintStroke);
+      break;
+    case 3:
+      if (!currentPaintStroke) break;
+      for (PaintStroke* s = list; s; s = s->next)
+        if (p_strokeActive(s, 1)) handles(s);
+      p_paintDrawTransform(currentTransformX, currentTransformY, currentPaintStroke);
+      break;
+    case 4:
+      for (PaintStroke* s = list; s; s = s->next)
+        if (p_strokeActive(s, 1)) p_paintDrawSelectedBox(s);
+      break;
+    default:
+      break;
+  }
   if (!GraphicsRGB && window > 0) winset(window);
 }
 

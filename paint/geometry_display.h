@@ -74,6 +74,11 @@ void p_paintUpdateMenu(PaintStroke* stroke);
 // The transform, brush values and mask amount of the stroke into their numerics.
 void p_paintUpdateTransformAndBrush(PaintStroke* stroke);
 
+// The opacity of a gradient: every colour byte z of the frame-sized `over` inside the box
+// (clipped to the frame) becomes (z a + b (255 - a)) / 255, b the byte of `under`, through the
+// divide-by-255 table.
+void p_blendOpacity(uint8_t* over, const uint8_t* under, int32_t a, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
 // The drop-shadow row from a paste stroke's auxiliary draw type: 1 -> 1, 3 -> 2, 5 and 6 -> 3
 // (6 also sets the extrude colour), 7 -> 4, else 0.
 int32_t p_dropShadowFromAuxDrawType(int32_t auxDrawType, int32_t* extrudeColour);

@@ -27,6 +27,8 @@
 #include "paint/undo.h"
 #include "platform/process/process.h"
 #include "paint/geometry_display.h"
+#include "paint/geometry_settings.h"
+#include "paint/handles.h"
 #include "paint/modes.h"
 #include "paint/paint.h"
 #include "paint/palette.h"
@@ -329,6 +331,7 @@ void p_leavePaintGeometry() {
     PaintDisplayMedium = paintGeometrySavedDisplayMedium;
     PaintCustomMedium = paintGeometrySavedCustomMedium;
   }
+  p_paintClearOverlay();
   paintGeometryMenu = 0;
 }
 
@@ -435,6 +438,7 @@ void p_tackGeometry() {
   if (paintGeometryAll != 1 && !p_selectedStrokes(paintStrokes)) return;
   if (paintGeometryAll == 1) {
     p_doTackGeometry(0);
+    p_setGeometrySelectAll(0, 1);
   } else {
     p_doTackGeometry(1);
   }

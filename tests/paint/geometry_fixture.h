@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "imgproc/ip.h"
+#include "paint/canvas.h"
 #include "paint/entry.h"
 #include "paint/geometry.h"
 #include "paint/geometry_mode.h"
@@ -48,11 +50,14 @@ inline void give(PaintStroke* s, const Medium& m) {
 
 class GeometryScreen : public prepare_test::PrepareScreen {
  protected:
+  explicit GeometryScreen(int w = 64, int h = 48) : PrepareScreen(w, h) {}
   Keep<int32_t> kframe{PaintFrameNumeric.Value}, kall{paintGeometryPrefAllObjects}, kgm{paintGeometryMenu},
       kshowpt{currentShowPoint}, kdt{paintGeometryDisplayType};
   Keep<PaintStroke*> kstrokes{paintStrokes};
   Bytes undo_, undoMask_, destMask_;
   Keep<uint8_t*> kus{PaintUndoSave}, kums{PaintUndoMaskSave}, kdm{PaintDestMaskBuffer};
+  Keep<int32_t*> kacc{IP_AcbufBuffer};
+  std::vector<int32_t> acc_;
 
   void SetUp() override {
     PrepareScreen::SetUp();
@@ -61,6 +66,11 @@ class GeometryScreen : public prepare_test::PrepareScreen {
     currentShowPoint = 0;
     undo_.assign(t_.size(), 0), undoMask_.assign(t_.size(), 0), destMask_.assign(t_.size(), 0);
     PaintUndoSave = undo_.data(), PaintUndoMaskSave = undoMask_.data(), PaintDestMaskBuffer = destMask_.data();
+    acc_.assign(t_.size(), 0);  // the software accumulation of the antialiasing passes
+    IP_AcbufBuffer = acc_.data();
+    // The canvas projection the paint module draws strokes with.
+    viewport(-200, Screencoord(W - 1), -200, Screencoord(H - 1));
+    p_setOrtho(0, 0);
   }
 };
 

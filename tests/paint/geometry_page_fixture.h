@@ -23,6 +23,7 @@
 #include "paint/palette.h"
 #include "paint/stroke_channels.h"
 #include "paint/stroke_list.h"
+#include "paint/stroke_transform.h"
 #include "paint/stroke_undo.h"
 #include "shell/keyboard.h"
 #include "shell/pointer.h"
@@ -96,6 +97,8 @@ class GeometryPage : public prepare_test::PrepareScreen {
     EXPECT_NE(s, nullptr);
     float* p = static_cast<float*>(s->data_points);
     for (float v : xy) *p++ = v;
+    p_findOneStrokeCenter(s);
+    p_findOneStrokeBBox(s);
     s->selected = selected ? 1 : 0;
     return s;
   }

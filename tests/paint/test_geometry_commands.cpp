@@ -1,20 +1,26 @@
-// The geometry menu's commands: placing the current paste into the palette area with a scripted
-// pen on the off-screen screen.
+// The geometry menu's commands: deleting, selecting, hiding, keeping and restoring strokes, their
+// shape keys, and placing the current paste into the palette area with a scripted pen on the
+// off-screen screen.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "paint/controls.h"
 #include "paint/correct.h"
 #include "paint/entry.h"
+#include "paint/geometry.h"
 #include "paint/geometry_commands.h"
 #include "paint/palette.h"
 #include "paint/paste.h"
 #include "platform/bytes/pixel.h"
 #include "tests/paint/canvas_screen.h"
 #include "tests/paint/pen_fixture.h"
+#include "tests/paint/geometry_page_fixture.h"
+#include "paint/stroke_shapes.h"
 
 namespace {
 
@@ -124,6 +130,146 @@ TEST_F(PalettePlacement, NoPasteChangesNothing) {
   EXPECT_EQ(PaletteModified, 0);
   EXPECT_EQ(ScriptedPen::script.size(), 2u);  // the pen was never read
   for (size_t i = 1024; i < 1024 + 4000; ++i) ASSERT_EQ(palette_[i], 0) << i;
+}
+
+}  // namespace
+
+namespace {
+
+using geometry_page::GeometryPage;
+
+class GeometryList : public GeometryPage {
+ protected:
+  static std::string names(PaintStroke* list) {
+    std::string out;
+    for (PaintStroke* s = list; s; s = s->next) out += (out.empty() ? "" : " ") + std::to_string(int(points(s)[0]));
+    return out;
+  }
+  static int32_t selectedCount() {
+    int32_t n = 0;
+    for (PaintStroke* s = paintStrokes; s; s = s->next) n += s->selected;
+    return n;
+  }
+};
+
+// Deleting the selection makes the first remaining stroke the selected and current one and
+// hands the deleted strokes to the undo; deleting the last leaves no current stroke; with
+// nothing selected nothing changes, not even the screen.
+TEST_F(GeometryList, DeletingTheSelectionMakesTheFirstRemainingStrokeCurrent) {
+  add(5, {10, 10, 30, 10, 30, 30}, true);
+  PaintStroke* b = add(5, {20, 10, 30, 10, 30, 30});
+  add(5, {30, 10, 30, 20, 40, 30}, true);
+  add(0, {40, 40, 44, 44});
+  currentPaintStroke = paintStrokes;
+  p_deleteGeometry();
+  EXPECT_EQ(names(paintStrokes), "20 40");
+  EXPECT_EQ(currentPaintStroke, b);
+  EXPECT_EQ(b->selected, 1);
+  EXPECT_EQ(selectedCount(), 1);
+  EXPECT_EQ(paintGeometrySelectionNumeric.Value, 1);
+  EXPECT_EQ(names(p_getUndoStrokes()), "10 30");
+  {
+    b->selected = 0;
+    paint_test::Calls calls;
+    p_deleteGeometry();
+    EXPECT_EQ(names(paintStrokes), "20 40");
+    EXPECT_EQ(calls.log.size(), 0u);
+  }
+  paintGeometryAll = 1;
+  p_deleteGeometry();
+  EXPECT_EQ(paintStrokes, nullptr);
+  EXPECT_EQ(currentPaintStroke, nullptr);
+  EXPECT_EQ(paintGeometryAll, 0);
+}
+
+// Keep, delete everything, restore twice: two copies of the kept strokes, the second after the
+// first; the kept list stays for more; without a kept list restore does nothing.
+TEST_F(GeometryList, KeepDeleteAllRestoreTwiceHoldsTwoCopies) {
+  p_restoreGeometry();
+  EXPECT_EQ(paintStrokes, nullptr);
+  add(5, {10, 10, 30, 10, 30, 30}, true);
+  add(0, {20, 20, 24, 24});
+  p_saveGeometry();
+  paintGeometryAll = 1;
+  p_deleteGeometry();
+  ASSERT_EQ(paintStrokes, nullptr);
+  p_restoreGeometry();
+  p_restoreGeometry();
+  EXPECT_EQ(names(paintStrokes), "10 20 10 20");
+  EXPECT_EQ(names(savePaintGeometryStrokes), "10 20");
+  EXPECT_NE(paintStrokes, savePaintGeometryStrokes);
+  EXPECT_EQ(p_getUndoStrokes(), nullptr) << "a restore clears the geometry undo";
+  // A second keep replaces the first.
+  p_saveGeometry();
+  EXPECT_EQ(names(savePaintGeometryStrokes), "10 20 10 20");
+}
+
+TEST_F(GeometryList, HidingAndSelectingActOnTheFlags) {
+  PaintStroke* a = add(5, {10, 10, 30, 10, 30, 30}, true);
+  PaintStroke* b = add(5, {20, 10, 30, 10, 30, 30});
+  PaintStroke* c = add(0, {30, 30, 34, 34});
+  p_hideUnselectedGeometry();
+  EXPECT_EQ(std::make_tuple(a->hide, b->hide, c->hide), std::make_tuple(0, 1, 1));
+  p_unhideGeometry();
+  b->hide = 1;
+  p_selectAllGeometry();
+  EXPECT_EQ(std::make_tuple(a->selected, b->selected, c->selected), std::make_tuple(1, 0, 1));
+  EXPECT_EQ(currentPaintStroke, a);
+  b->hide = 0;
+  paintGeometryAll = 1;
+  p_hideSelectedGeometry();
+  EXPECT_EQ(std::make_tuple(a->hide, b->hide, c->hide), std::make_tuple(1, 0, 1));
+  EXPECT_EQ(selectedCount(), 0);
+  EXPECT_EQ(currentPaintStroke, nullptr);
+  EXPECT_EQ(paintGeometryAll, 0);
+  p_unhideGeometry();
+  p_selectGeometry();  // all off: none
+  EXPECT_EQ(selectedCount(), 0);
+}
+
+// Shape keys: added and deleted at the current frame for the selected strokes; stepping to
+// the next key goes from stroke to stroke, and a key past the clip's last frame stops there.
+TEST_F(GeometryList, ShapeKeysAreAddedDeletedAndSteppedWithinTheClip) {
+  PaintStroke* a = add(5, {10, 10, 30, 10, 30, 30}, true);
+  PaintStroke* b = add(5, {20, 10, 30, 10, 30, 30}, true);
+  PaintStroke* c = add(5, {30, 10, 40, 10, 40, 30});
+  PaintFrameNumeric.Value = 1;
+  p_addGeometryShape();
+  PaintFrameNumeric.Value = 5;
+  p_addShape(a, 3);
+  p_addShape(b, 7);
+  p_addShape(a, 12);
+  p_addGeometryShape();
+  EXPECT_EQ(p_countShapes(a->shapes), 4);
+  EXPECT_EQ(p_countShapes(b->shapes), 3);
+  EXPECT_EQ(p_countShapes(c->shapes), 0);
+  p_deleteGeometryShape();
+  EXPECT_EQ(p_countShapes(a->shapes), 3);
+  EXPECT_EQ(p_countShapes(b->shapes), 2);
+  PaintFramesNumeric.Value = 10;
+  // From 1: a's next key is 3, from there b's is 7.
+  EXPECT_EQ(p_stepShapeFrames(paintStrokes, 1, 1), 7);
+  b->selected = 0;
+  // From 7, a's next key is at 12, past the clip's 10 frames.
+  EXPECT_EQ(p_stepShapeFrames(paintStrokes, 7, 1), 10);
+  EXPECT_EQ(p_stepShapeFrames(paintStrokes, 7, 0), 3);
+}
+
+// The paste command with its second press outside both the canvas and the palette area ends
+// without a change.
+TEST_F(GeometryList, PastingWithAPressOutsideCanvasAndPaletteChangesNothing) {
+  Keep<int16_t> kl{PaletteLeft}, kr{PaletteRight}, kb{PaletteBottom}, kt{PaletteTop};
+  PaletteLeft = 0, PaletteRight = 5, PaletteBottom = 0, PaletteTop = 5;
+  p_setImageBufferCoord();
+  Keep<int16_t> kx{PaintImageBufferX};
+  PaintImageBufferX = 20;  // the canvas image from x 20
+  PaintPaste* paste = p_addPaste(0, 0, 4, 4, 4, PaintPasteSingle, "p");
+  ASSERT_NE(paste, nullptr);
+  ScriptedPen::script = {pen(10, 10, true), pen(10, 10, false), pen(10, 10, true), pen(10, 10, false)};
+  p_pasteGeometry();
+  EXPECT_EQ(paintStrokes, nullptr);
+  EXPECT_EQ(PaletteModified, 0);
+  p_deleteAllPaste();
 }
 
 }  // namespace

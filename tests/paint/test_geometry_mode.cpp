@@ -1,7 +1,12 @@
 // Geometry mode: what entering, switching lists and leaving record and restore, the stroke
-// counters, the quarter tiles of a large frame, and tacking selected or all strokes.
+// counters, the quarter tiles of a large frame, tacking selected or all strokes, and processing
+// an animated stroke into the frames of a 2048 x 1556 clip (whole frames and fields, to the
+// last frame or until a press), the moving rectangle found in the stored frames by ImageMagick.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "paint/brushes.h"
@@ -16,7 +21,12 @@
 #include "paint/stroke_undo.h"
 #include "paint/zoom.h"
 #include "shell/tile.h"
+#include "channels/channel.h"
+#include "imgproc/ip.h"
+#include "paint/canvas.h"
+#include "tests/paint/clip_fixture.h"
 #include "tests/paint/geometry_fixture.h"
+#include "tests/support/offscreen.h"
 #include "tests/paint/stroke_list_fixture.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -251,11 +261,155 @@ TEST_F(GeometryMode, TackingPaintsSelectedStrokesOrAllAndRemovesThem) {
     EXPECT_EQ(countOf(p_getUndoStrokes()), c.undone);
     EXPECT_EQ(geometryUndoBufferValid, c.tacked ? 1 : 0);
     EXPECT_EQ(CanvasModified, c.tacked ? 1 : 0);
+    EXPECT_EQ(paintGeometryAll, 0) << "the all toggle goes off after tacking all";
     for (PaintStroke* s = paintStrokes; s; s = s->next) EXPECT_EQ(s->selected, 0) << "only unselected stay";
     paintStrokes = nullptr;
     p_disposeAllStrokes(&geometry_, 0);
     paintGeometryMenu = 0;
   }
+}
+
+// The bounding box of the pixels that differ between two 24-bit frames.
+struct Box {
+  int32_t x = -1, y = -1, w = 0, h = 0;
+};
+
+class GeometryProcess : public paint_clips::PaintClipFixture {
+ protected:
+  Keep<PaintStroke*> kg{paintGeometryStrokes}, kcur{currentPaintStroke};
+  Keep<int32_t> kfield{paintGeometryField}, kgm{paintGeometryMenu}, kwin{WindowGID}, kregen{paintGeometryRegen},
+      kmx{GraphicsMaxX}, kmy{GraphicsMaxY};
+  Keep<long (*)(long)> knap{paintGeometryRecordNap};
+  Keep<int32_t*> kacc{IP_AcbufBuffer};
+  std::vector<int32_t> acc_;
+  PaintStroke* list_ = nullptr;
+  int32_t gid_ = 0;
+
+  void SetUp() override {
+    PaintClipFixture::SetUp();
+    if (HasFatalFailure()) return;
+    gid_ = OffscreenWindowOpen(W, H, "process");
+    ASSERT_GT(gid_, 0);
+    WindowGID = gid_;
+    acc_.assign(size_t(W) * H * 4, 0);  // the software accumulation of the antialiasing passes
+    IP_AcbufBuffer = acc_.data();
+    paintGeometryRecordNap = [](long) { return 0L; };
+    paintGeometryField = 0;
+    inputs(PAINT_FRONT_CLIP, 10);
+  }
+  void TearDown() override {
+    if (paintGeometryMenu) p_leavePaintGeometry();
+    paintGeometryStrokes = nullptr;
+    p_disposeAllStrokes(&list_, 0);
+    p_clearUndoBuffer();
+    if (gid_ > 0) winclose(gid_);
+    PaintClipFixture::TearDown();
+  }
+  // A filled white rectangle whose "tx" moves it 0 at frame 1 to 90 at frame 10, in the
+  // graphics page at `frame`.
+  void rectangleOnTheGraphicsPage(int32_t frame) {
+    enter(frame);
+    GraphicsMaxX = W - 1, GraphicsMaxY = H - 1;
+    viewport(-200, Screencoord(W - 1), -200, Screencoord(H - 1));
+    p_setOrtho(0, 0);
+    p_changePixelRatio(0);  // square pixels
+    PaintStroke* s = stroke_list_test::makeStroke("box", 0, {200, 300, 260, 340});
+    s->start_frame = 1, s->end_frame = 100;
+    ASSERT_EQ(ChKeyAllocate(s->chTX, 2), 1);
+    ChKeySetFrame(ChGetKeyFromIndex(s->chTX, 0), 1), ChKeySetValue(ChGetKeyFromIndex(s->chTX, 0), 0);
+    ChKeySetFrame(ChGetKeyFromIndex(s->chTX, 1), 10), ChKeySetValue(ChGetKeyFromIndex(s->chTX, 1), 90);
+    ChSetInterpType(s->chTX, ChInterpLinear);
+    p_appendStroke(&list_, s);
+    paintGeometryStrokes = list_;
+    PaintMenu = 1;
+    p_enterPaintGeometry(1);
+  }
+  // The box of the pixels where the stored frame differs from the input frame, found by
+  // ImageMagick on a mask of the differences.
+  Box changed(int32_t frameIndex) const {
+    const Picture out = stored(DestinationFramePtr[frameIndex].No);
+    const Picture in = stored(FrontFramePtr[frameIndex].No);
+    const std::string path = std::string(ZELKO_TEST_TMP) + "/changed.pgm";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return {};
+    std::fprintf(f, "P5\n%d %d\n255\n", int(W), int(H));
+    const size_t row = (size_t(W) * 3 + 3) & ~size_t(3);
+    for (int32_t y = H - 1; y >= 0; --y)  // frames run bottom to top
+      for (int32_t x = 0; x < W; ++x) {
+        const size_t i = size_t(y) * row + size_t(x) * 3;
+        const bool differs = std::abs(out[i] - in[i]) > 8 || std::abs(out[i + 1] - in[i + 1]) > 8 ||
+                             std::abs(out[i + 2] - in[i + 2]) > 8;
+        std::fputc(differs ? 255 : 0, f);
+      }
+    std::fclose(f);
+    const std::string command = "convert '" + path + "' -trim -format '%w %h %X %Y' info:";
+    FILE* p = popen(command.c_str(), "r");
+    Box b;
+    if (p) {
+      if (std::fscanf(p, "%d %d %d %d", &b.w, &b.h, &b.x, &b.y) != 4) b = {};
+      pclose(p);
+    }
+    return b;
+  }
+  // The leftmost changed column of row y (from the bottom), -1 when the row is unchanged.
+  int32_t leftEdge(int32_t frameIndex, int32_t y) const {
+    const Picture out = stored(DestinationFramePtr[frameIndex].No);
+    const Picture in = stored(FrontFramePtr[frameIndex].No);
+    const size_t row = (size_t(W) * 3 + 3) & ~size_t(3);
+    for (int32_t x = 0; x < W; ++x) {
+      const size_t i = size_t(y) * row + size_t(x) * 3;
+      if (std::abs(out[i] - in[i]) > 8) return x;
+    }
+    return -1;
+  }
+  static bool haveImageMagick() { return std::system("convert -version >/dev/null 2>&1") == 0; }
+};
+
+TEST_F(GeometryProcess, ProcessingStoresEveryFrameWithTheStrokeWhereItsChannelPutsIt) {
+  if (!haveImageMagick()) GTEST_SKIP() << "no ImageMagick";
+  rectangleOnTheGraphicsPage(1);
+  p_processGeometry();
+  ASSERT_TRUE(DestinationClipAllocated);
+  ASSERT_EQ(DestinationClipPtr->Frames, 10);
+  EXPECT_EQ(PaintFrameNumeric.Value, 10) << "the last frame is current afterwards";
+  const Box first = changed(0);
+  ASSERT_GT(first.w, 50) << "the rectangle is drawn";
+  for (int32_t k = 1; k < 10; ++k) {
+    const Box b = changed(k);
+    EXPECT_EQ(b.x - first.x, 10 * k) << "frame " << k + 1;
+    EXPECT_EQ(b.y, first.y) << "frame " << k + 1;
+    EXPECT_EQ(b.w, first.w) << "frame " << k + 1;
+  }
+  // From the last frame exactly one frame is processed.
+  const int32_t free = getNbFreeFrames();
+  p_processGeometry();
+  EXPECT_EQ(PaintFrameNumeric.Value, 10);
+  EXPECT_EQ(free - getNbFreeFrames(), 0) << "frame 10 is stored in place";
+}
+
+TEST_F(GeometryProcess, APressStopsAfterTheFrameInProgress) {
+  rectangleOnTheGraphicsPage(1);
+  // Released while processing starts, then pressed during frame 4.
+  paint_clips::ScriptedPen::script = {false, false, false, false, true};
+  p_processGeometry();
+  ASSERT_TRUE(DestinationClipAllocated);
+  EXPECT_EQ(PaintFrameNumeric.Value, 5) << "the next unprocessed frame is current";
+  for (int32_t k = 0; k < 4; ++k) EXPECT_GE(leftEdge(k, 320), 0) << "frame " << k + 1 << " stored";
+  if (DestinationClipPtr->Frames > 4) {
+    EXPECT_EQ(leftEdge(4, 320), -1) << "frame 5 untouched";
+  }
+}
+
+TEST_F(GeometryProcess, WithFieldsTheSecondFieldIsHalfAFrameLater) {
+  rectangleOnTheGraphicsPage(5);
+  paintGeometryField = 1;
+  PaintFramesNumeric.Value = 5;  // process frame 5 alone
+  p_processGeometry();
+  ASSERT_TRUE(DestinationClipAllocated);
+  const int32_t a = leftEdge(4, 320), b = leftEdge(4, 321);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  EXPECT_EQ(std::abs(a - b), 5) << "tx moves 10 a frame: the fields are 5 apart";
 }
 
 }  // namespace

@@ -23,6 +23,10 @@ class GeometrySettings : public GeometryPage {
  protected:
   Keep<int32_t> ks1{BrushSizeSource}, ks2{BrushRateSource}, ks3{BrushPressureSource}, ks4{BrushJitterSource},
       ks5{BrushDirectionSource}, ks6{BrushRollSource}, ks7{BrushColorSource}, kfg{PaintFillChannelG};
+  void SetUp() override {
+    GeometryPage::SetUp();
+    PaintFillChannelG = 1;  // new strokes fill green
+  }
 };
 
 // Each row callback writes its setting into the selected stroke only, in Edit mode, and redraws
