@@ -115,7 +115,7 @@ void p_loadStrokeArgs(PaintStrokeArgs* a) {
 
 void PaintPaint() {
   copyName(PaintLibraryFilterName, PaintFilterName, sizeof PaintLibraryFilterName);
-  PaintMenu = 0;
+  PaintMenu = PaintDisplayMenu = 0;
   p_leavePaintGeometry();
   PaintSelectBrush();
   PaintPrepareOrDefer();
@@ -123,7 +123,7 @@ void PaintPaint() {
 
 void PaintGraphics() {
   copyName(PaintLibraryFilterName, PaintFilterName, sizeof PaintLibraryFilterName);
-  PaintMenu = 1;
+  PaintMenu = PaintDisplayMenu = 1;
   PaintPreparePending = 0;
   p_enterPaintGeometry(1);
 }

@@ -450,8 +450,9 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     paintLibraryItem("RemoveCutSeq", &PaintCutSequenceLibrary[2]),
     paintLibraryItem("paintGeometryTextLoadFont", &PaintGeometryTextFontLibraryLoad, 0x9a),
     // The paint and graphics pages, and tacking, processing and regenerating the geometry.
-    {"PaintPaint", MENU_INT, 0x213, &PaintDisplayMenu, PaintPaint, nullptr, 0, nullptr, MenuPickRect, nullptr},
-    {"PaintGraphics", MENU_INT, 0x213, &PaintDisplayMenu, PaintGraphics, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    // Buttons, so that their rows can open and close the graphics page; the actions set the page.
+    paintButton("PaintPaint", 0x212, PaintPaint),
+    paintButton("PaintGraphics", 0x212, PaintGraphics),
     paintButton("tackGeometry", 0x21a, p_tackGeometry),
     paintButton("processGeometry", 0x21a, p_processGeometry),
     {"paintGeometryRegen", MENU_TOGGLE, 0x243, &paintGeometryRegen, nullptr, p_updateGeometry, 1, nullptr, MenuPickRect,
