@@ -121,6 +121,8 @@ class CanvasScreen : public ::testing::Test {
   }
   void TearDown() override {
     scrmask(0, Screencoord(width_ - 1), 0, Screencoord(height_ - 1));
+    // A canvas shown on reduced-colour graphics opens the paint window of its own.
+    if (PaintGID != -1 && PaintGID != gid_) winclose(PaintGID);
     winclose(gid_);
   }
 

@@ -96,6 +96,8 @@ class ShapeScreen : public ::testing::Test {
   }
   void TearDown() override {
     wmpack(0xFFFFFFFF);
+    // A canvas shown on reduced-colour graphics opens the paint window of its own.
+    if (PaintGID != -1 && PaintGID != gid_) winclose(PaintGID);
     winclose(gid_);
   }
 

@@ -3,6 +3,7 @@
 // the brush and curve files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -408,6 +409,9 @@ class BrushEditorFiles : public library_files_test::LibraryFiles {
   Keep<uint16_t> krate{PointerInterpolateRate};
   Keep<uint8_t*> ktmp{PaintTmp2};
   Keep<int32_t> kframebytes{FrameByteSize};
+  // Selecting the saved or loaded brush copies its pressure map and name into the live ones.
+  std::vector<uint32_t> pressure_{BrushPressureMap, BrushPressureMap + BrushPressureEntries};
+  std::string brushName_ = PaintBrushName;
   std::string brushDir_;
   std::vector<uint8_t> tmp_;
   static void SetUpTestSuite() {
@@ -441,6 +445,8 @@ class BrushEditorFiles : public library_files_test::LibraryFiles {
     }
     p_free(&BrushesButton.icons);
     p_free(&Brushes);
+    std::copy(pressure_.begin(), pressure_.end(), BrushPressureMap);
+    std::snprintf(PaintBrushName, PaintBrushNameSize, "%s", brushName_.c_str());
     std::snprintf(BrushDirectory, PaintDirectorySize, "%s", brushDir_.c_str());
     LibraryFiles::TearDown();
   }
