@@ -202,7 +202,10 @@ void MemoryInit() {
   }
   if (!Palette_Buffer) {
     int block = GetDiskBlockSize();
-    Palette_Buffer = static_cast<uint8_t*>(MemoryMalloc(size_t(block > 0 ? block : 512) * 512));
+    const size_t bytes = size_t(block > 0 ? block : 512) * 512;
+    Palette_Buffer = static_cast<uint8_t*>(MemoryMalloc(bytes));
+    // Without a palette file the boxes and the area start black, never with what the heap held.
+    if (Palette_Buffer) std::memset(Palette_Buffer, 0, bytes);
   }
   if (acbufWanted() && !IP_AcbufBuffer) {
     // The software accumulator keeps four 32-bit sums a pixel.
