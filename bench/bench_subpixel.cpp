@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_smoke.h"
 #include "stabilizer/subpixel.h"
 #include "tests/stabilizer/subpixel_rules.h"
 
@@ -64,14 +65,18 @@ void Copy(benchmark::State& state, int w, int h, int bytes) {
   Report(state, in);
 }
 
-void BM_Shift24_720x486(benchmark::State& s) { Kernel(s, 720, 486, 3, Shift); }
-void BM_Roll24_720x486(benchmark::State& s) { Kernel(s, 720, 486, 3, Roll); }
-void BM_Shift32_2048x1556(benchmark::State& s) { Kernel(s, 2048, 1556, 4, Shift); }
-void BM_PlainShift24_720x486(benchmark::State& s) { Plain(s, 720, 486, 3, Shift); }
-void BM_PlainRoll24_720x486(benchmark::State& s) { Plain(s, 720, 486, 3, Roll); }
-void BM_PlainShift32_2048x1556(benchmark::State& s) { Plain(s, 2048, 1556, 4, Shift); }
-void BM_Copy24_720x486(benchmark::State& s) { Copy(s, 720, 486, 3); }
-void BM_Copy32_2048x1556(benchmark::State& s) { Copy(s, 2048, 1556, 4); }
+// The brief test run moves an eighth of each side: the same passes on a frame of 90 x 61
+// or 256 x 195.
+int Side(int full) { return BenchSmokeOr(full, (full + 7) / 8); }
+
+void BM_Shift24_720x486(benchmark::State& s) { Kernel(s, Side(720), Side(486), 3, Shift); }
+void BM_Roll24_720x486(benchmark::State& s) { Kernel(s, Side(720), Side(486), 3, Roll); }
+void BM_Shift32_2048x1556(benchmark::State& s) { Kernel(s, Side(2048), Side(1556), 4, Shift); }
+void BM_PlainShift24_720x486(benchmark::State& s) { Plain(s, Side(720), Side(486), 3, Shift); }
+void BM_PlainRoll24_720x486(benchmark::State& s) { Plain(s, Side(720), Side(486), 3, Roll); }
+void BM_PlainShift32_2048x1556(benchmark::State& s) { Plain(s, Side(2048), Side(1556), 4, Shift); }
+void BM_Copy24_720x486(benchmark::State& s) { Copy(s, Side(720), Side(486), 3); }
+void BM_Copy32_2048x1556(benchmark::State& s) { Copy(s, Side(2048), Side(1556), 4); }
 
 BENCHMARK(BM_Shift24_720x486)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Roll24_720x486)->Unit(benchmark::kMillisecond);

@@ -1,10 +1,12 @@
 // The real zelko, started headless (off-screen drawing, no DISPLAY) on a fresh copy of the
 // default home, driven by replay scripts as a user would drive it.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,45 @@ const std::string Banner =
 
 // The runs of this file: the fixture of program_run.h under its old name.
 class Program : public ProgramRun {};
+
+// Copies a file that is mostly holes (a frame-store volume) extent by extent, keeping its
+// size and its holes.
+void CopySparse(const fs::path& from, const fs::path& to) {
+  const int in = open(from.c_str(), O_RDONLY);
+  ASSERT_GE(in, 0) << from;
+  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(out, 0) << to;
+  const off_t size = lseek(in, 0, SEEK_END);
+  std::vector<char> buffer(1 << 16);
+  for (off_t at = lseek(in, 0, SEEK_DATA); at >= 0 && at < size;) {
+    const off_t end = std::min(lseek(in, at, SEEK_HOLE), size);
+    for (; at < end;) {
+      const ssize_t n = pread(in, buffer.data(), size_t(std::min<off_t>(end - at, off_t(buffer.size()))), at);
+      ASSERT_GT(n, 0) << from;
+      ASSERT_EQ(pwrite(out, buffer.data(), size_t(n), at), n) << to;
+      at += n;
+    }
+    at = lseek(in, end, SEEK_DATA);
+  }
+  ASSERT_EQ(ftruncate(out, size), 0) << to;
+  close(in);
+  close(out);
+}
+
+// Copies a home folder whose frame-store volume has been made: the volume stays sparse, the
+// files keep their modes.
+void CopyHome(const fs::path& from, const fs::path& to) {
+  fs::create_directories(to);
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(from)) {
+    const fs::path target = to / fs::relative(e.path(), from);
+    if (e.is_symlink()) fs::copy_symlink(e.path(), target);
+    else if (e.is_directory()) fs::create_directories(target);
+    else {
+      CopySparse(e.path(), target);
+      fs::permissions(target, e.status().permissions());
+    }
+  }
+}
 
 TEST_F(Program, BadOptionAmongGoodOnesPrintsTheUsageAndEndsWithOne) {
   Outcome run = Start({"-d", "-T", "200", "-q", "-k"}, "");
@@ -232,10 +273,16 @@ TEST_F(Program, StartUpQuestionsAnsweredNEndWithError111) {
       {"-i", no},        // "Initialise the partition ... ?"
       {"-i", yes + no},  // then the same last question
   };
+  // One start makes the volume; each case begins on a copy of the home it left.
+  ASSERT_EQ(Start({}, "idle\n" + ExitHotKey).status, 0);
+  const fs::path made = dir_.parent_path() / (dir_.filename().string() + ".made");
+  fs::remove_all(made);
+  CopyHome(home_, made);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.option) + " " + c.answers);
     SetUp();
-    ASSERT_EQ(Start({}, "idle\n" + ExitHotKey).status, 0);  // makes the volume
+    fs::remove_all(home_);
+    CopyHome(made, home_);
     const std::string before = header();
     Outcome run = Start({c.option}, c.answers);
     EXPECT_EQ(run.status, 1) << run.err;
