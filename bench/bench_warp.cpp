@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/bench_screen.h"
+#include "bench/bench_smoke.h"
 #include "bench/bench_workers.h"
 #include "shell/graphics.h"
 #include "shell/tile.h"
@@ -31,8 +32,10 @@
 
 namespace {
 
-constexpr int32_t W = 2048, H = 1556;
-constexpr size_t Entries = size_t(W) * H;
+// The brief test run takes a frame of a quarter of each side, its outlines scaled alike.
+const int32_t Scale = BenchSmokeOr(1, 4);
+const int32_t W = 2048 / Scale, H = 1556 / Scale;
+const size_t Entries = size_t(W) * H;
 
 // A map with two keys of random displacements around the identity, and a frame of colours.
 struct Keyed {
@@ -169,8 +172,8 @@ struct DistortBench {
     DistortWarp = WarpNew(W, H, DistortFront32, DistortMap);
     WarpMapZero(DistortWarp);
     DistortCopyMap(DistortMapCopy, DistortMap);
-    const float c[2] = {1000.0f, 700.0f};
-    LassoCircle(&DistortInnerShape, c, 300.0f);
+    const float c[2] = {1000.0f / float(Scale), 700.0f / float(Scale)};
+    LassoCircle(&DistortInnerShape, c, 300.0f / float(Scale));
     LassoResample(&DistortInnerShape, 1.0f);
     LassoSquare(&DistortOuterShape, 0.0f, 0.0f, float(W - 2), float(H - 2));
     LassoProjectInternal(&DistortScratchShape, &DistortInnerShape, &DistortOuterShape);
@@ -279,7 +282,7 @@ void BM_DistortCvDistance(benchmark::State& state) {
   cv::setNumThreads(1);
   // The inner circle's outline as a mask: the distance of every pixel outside it.
   cv::Mat mask(H, W, CV_8UC1, cv::Scalar(255)), distance;
-  cv::circle(mask, cv::Point(1000, 700), 300, cv::Scalar(0), cv::FILLED);
+  cv::circle(mask, cv::Point(1000 / Scale, 700 / Scale), 300 / Scale, cv::Scalar(0), cv::FILLED);
   for (auto _ : state) {
     cv::distanceTransform(mask, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE);
     benchmark::DoNotOptimize(distance.data);
