@@ -8,6 +8,10 @@
 
 #include "cliplib/deviceDataVideo.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 int ArchivingDevice::error = ArchivingDevice::ERROR_NONE;
 char ArchivingDevice::errorStr[ArchivingDevice::ErrorStrSize] = "";
 void (*ArchivingDevice::messageHook)(int aux, const char* text) = nullptr;
@@ -153,12 +157,9 @@ constexpr Crc16Tables Crc16 = [] {
   return t;
 }();
 
-}  // namespace
-
-uint16_t ArchivingDevice::computeCrc16(const uint8_t* buffer, uint32_t bytes) {
+uint16_t crcByTables(uint16_t crc, const uint8_t* buffer, size_t bytes) {
   const auto& t = Crc16.row;
-  uint16_t crc = 0xFFFF;
-  uint32_t i = 0;
+  size_t i = 0;
   for (; i + 8 <= bytes; i += 8) {
     const uint8_t* b = buffer + i;
     const uint16_t x = uint16_t(crc ^ ((b[0] << 8) | b[1]));
@@ -167,6 +168,62 @@ uint16_t ArchivingDevice::computeCrc16(const uint8_t* buffer, uint32_t bytes) {
   }
   for (; i < bytes; ++i) crc = uint16_t(t[0][((crc >> 8) ^ buffer[i]) & 0xFF] ^ (crc << 8));
   return crc;
+}
+
+#if defined(__x86_64__)
+// x^n modulo the polynomial, as the 16 bits of the remainder.
+constexpr uint64_t powerMod(int n) {
+  uint32_t r = 1;
+  for (int i = 0; i < n; ++i) r = (r << 1) ^ ((r & 0x8000) ? 0x1021u : 0u);
+  return r & 0xFFFF;
+}
+
+// A message M of n bytes, bit 7 of its first byte the highest power, has the remainder
+// (M + 0xFFFF x^(8n - 16)) x^16 mod P. Sixteen bytes loaded byte-reversed are a polynomial of
+// degree below 128 with bit i for x^i, so a carry-less product multiplies them. A running
+// value A = H x^64 + L followed by d more bits is A x^d + rest, and A x^d is congruent to
+// H (x^(d+64) mod P) + L (x^d mod P), which is below 128 bits again: four values fold 64
+// bytes at a time, are folded into one, and its 16 bytes and the tail go through the tables.
+__attribute__((target("pclmul,ssse3"))) inline __m128i foldBy(__m128i a, __m128i k) {
+  return _mm_xor_si128(_mm_clmulepi64_si128(a, k, 0x01), _mm_clmulepi64_si128(a, k, 0x10));
+}
+
+// Sixteen bytes, the first one highest.
+__attribute__((target("pclmul,ssse3"))) inline __m128i load(const uint8_t* p) {
+  const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reverse);
+}
+
+__attribute__((target("pclmul,ssse3"))) uint16_t crcByProducts(const uint8_t* buffer, size_t bytes) {
+  const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  // The high half of each pair multiplies a value's low 64 bits (x^d mod P), the low half its
+  // high 64 bits (x^(d+64) mod P).
+  const __m128i by512 = _mm_set_epi64x(int64_t(powerMod(512)), int64_t(powerMod(576)));
+  const __m128i by128 = _mm_set_epi64x(int64_t(powerMod(128)), int64_t(powerMod(192)));
+  __m128i a[4];
+  for (int j = 0; j < 4; ++j) a[j] = load(buffer + 16 * j);
+  // The initial remainder goes into the first two bytes.
+  a[0] = _mm_xor_si128(a[0], _mm_set_epi64x(int64_t(0xFFFF000000000000ull), 0));
+  size_t i = 64;
+  for (; i + 64 <= bytes; i += 64)
+    for (int j = 0; j < 4; ++j) a[j] = _mm_xor_si128(foldBy(a[j], by512), load(buffer + i + 16 * j));
+  __m128i v = a[0];
+  for (int j = 1; j < 4; ++j) v = _mm_xor_si128(foldBy(v, by128), a[j]);
+  for (; i + 16 <= bytes; i += 16) v = _mm_xor_si128(foldBy(v, by128), load(buffer + i));
+  alignas(16) uint8_t folded[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(folded), _mm_shuffle_epi8(v, reverse));
+  return crcByTables(crcByTables(0, folded, 16), buffer + i, bytes - i);
+}
+#endif
+
+}  // namespace
+
+uint16_t ArchivingDevice::computeCrc16(const uint8_t* buffer, uint32_t bytes) {
+#if defined(__x86_64__)
+  static const bool products = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+  if (products && bytes >= 128) return crcByProducts(buffer, bytes);
+#endif
+  return crcByTables(0xFFFF, buffer, bytes);
 }
 
 void ArchivingDevice::addDataSegTrail(uint8_t* buffer, uint32_t bytes) const {

@@ -1,5 +1,6 @@
 #include "cliplib/videoEntry.h"
 
+#include <string>
 #include <vector>
 
 #include "cliplib/archiveSeg.h"
@@ -21,13 +22,16 @@ ArchiveEntry* VideoEntry::duplicate(DuplicationModes mode, int shareSegments) {
 
 ArchiveSeg* VideoEntry::createSegment() {
   MoClip* c = getClip();
+  // The slate and the segment carry the same description: formatted once.
+  const char* d = getDescription();
+  const std::string description = d ? d : "";
   auto* slate = new Slate(Slate::SLATE_VIDEO);
   if (ClipRecord* rec = c->getClipStructPtr(nullptr, nullptr)) {
     std::vector<int32_t> shown(size_t(rec->Frames > 0 ? rec->Frames : 0));
     for (size_t i = 0; i < shown.size(); ++i) shown[i] = rec->Frame[i].No;
     slate->setFrameNbs(shown.data(), int32_t(shown.size()));
     slate->setName(getDisplayName());
-    slate->setDescription(getDescription());
+    slate->setDescription(d ? description.c_str() : nullptr);
   }
   long count = 0;
   long* saved = c->getFramesToSave(count);
@@ -35,7 +39,7 @@ ArchiveSeg* VideoEntry::createSegment() {
   auto* frames = new int32_t[size_t(count) + 1];
   for (long i = 0; i < count; ++i) frames[i] = int32_t(saved[i]);
   delete[] saved;
-  auto* seg = new VideoArchiveSeg(getId(), getName(), getComment(), getDescription(), getCreationDate());
+  auto* seg = new VideoArchiveSeg(getId(), getName(), getComment(), d ? description.c_str() : nullptr, getCreationDate());
   seg->setSlate(slate);
   seg->setFrames(frames, int32_t(count), VideoArchiveSeg::SEQ_CLIP);
   return seg;

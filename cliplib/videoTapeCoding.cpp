@@ -344,9 +344,7 @@ void VideoTapeCoding::drawGroup(const uint8_t* bytes, int32_t count) {
     gotoNextFrameLine();
   }
   advance(count - lines * perLine);
-  uint32_t sum = 0;
-  for (int32_t k = 0; k < count; ++k) sum += bytes[k];
-  checksum_ = sum;
+  checksum_ = sumBytes(bytes, count);
 }
 
 void VideoTapeCoding::gotoNextFrameLine() {
@@ -467,6 +465,13 @@ void VideoTapeCoding::readCells(uint8_t* buffer, int32_t cells) {
   for (int i = 0; i < GroupFrames; ++i) bitPtr_[i] += size_t(cells) * size_t(depth_);
 }
 
+uint32_t VideoTapeCoding::sumBytes(const uint8_t* bytes, int32_t count) {
+  // A local sum: the bytes could alias a member, which would keep the loop scalar.
+  uint32_t sum = 0;
+  for (int32_t k = 0; k < count; ++k) sum += bytes[k];
+  return sum;
+}
+
 VideoTapeDecode VideoTapeCoding::decodeBytes(uint8_t* buffer, int64_t count, bool checkLast) {
   if (capacity_ <= 0 || count < 0) return VideoTapeDecode::NoFrames;
   if (!readFrameBuffers()) return VideoTapeDecode::NoFrames;
@@ -483,7 +488,7 @@ VideoTapeDecode VideoTapeCoding::decodeBytes(uint8_t* buffer, int64_t count, boo
     const int64_t room = (std::min(lineEnd_, frameEnd_) - bitPtr_[0]) / depth_;
     const int32_t cells = int32_t(std::min(count - n, room));
     readCells(buffer + n, cells);
-    for (int32_t k = 0; k < cells; ++k) checksum_ += buffer[n + k];
+    checksum_ += sumBytes(buffer + n, cells);
     n += cells;
   }
   if (checkLast && !decodeChecksum()) return VideoTapeDecode::BadChecksum;

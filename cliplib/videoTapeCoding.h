@@ -125,6 +125,8 @@ class VideoTapeCoding {
   void drawGroup(const uint8_t* bytes, int32_t count);
   // decodeCell for `cells` cells on, all on one line.
   void readCells(uint8_t* buffer, int32_t cells);
+  // The sum of count bytes, as the group checksum adds them.
+  static uint32_t sumBytes(const uint8_t* bytes, int32_t count);
 
   int32_t width_, height_, depth_;
   int32_t lineBytes_, lineDataBytes_, frameDataBytes_, frameBytes_;

@@ -11,7 +11,9 @@
 // PoDeviceMemory
 
 PoDeviceMemory::PoDeviceMemory(unsigned initial, unsigned increment) : increment_(increment) {
-  start_ = static_cast<uint8_t*>(calloc(initial ? initial : 1, 1));
+  // A fixed buffer is written out whole (a segment of its size), so it starts zeroed; a
+  // growable one is only ever read up to size(), and zeroing it would touch every page twice.
+  start_ = static_cast<uint8_t*>(increment ? malloc(initial ? initial : 1) : calloc(initial ? initial : 1, 1));
   end_ = start_ ? initial : 0;
 }
 
@@ -33,7 +35,6 @@ void PoDeviceMemory::allocBuffer(unsigned needed) {
     pos_ = end_ = 0;
     return;
   }
-  memset(p + end_, 0, grown - end_);
   start_ = p;
   end_ = grown;
 }
@@ -67,121 +68,18 @@ void PoDeviceMemory::patch32(size_t at, uint32_t v) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// PoOutput
-
-namespace {
-
-void putHeader(PoDeviceMemory& d, int classId) {
-  uint8_t b[8];
-  be::put32(b, poMagicOf(classId));
-  be::put32(b + 4, 0);
-  d.write(b, 8);
-}
-
-}  // namespace
-
-PoOutput::PoOutput(PoDeviceMemory& device)
-    : device_(device), table_(new PoAvlTree(FunctionCodeSortByUId)), parent_(nullptr),
-      classId_(ClassIdStream), start_(device.size()) {
-  putHeader(device_, classId_);
-}
-
-PoOutput::PoOutput(PoOutput& parent, int classId)
-    : device_(parent.device_), table_(parent.table_), parent_(&parent), classId_(classId),
-      start_(parent.device_.size()) {
-  putHeader(device_, classId_);
-}
-
-PoOutput::~PoOutput() {
-  device_.patch32(start_ + 4, uint32_t(device_.size() - start_));
-  if (!parent_) {
-    std::vector<PoBase*> objects;
-    table_->forEach([](PoBase* o, void* v) { static_cast<std::vector<PoBase*>*>(v)->push_back(o); },
-                    &objects);
-    for (PoBase* o : objects) {
-      table_->remove(o);
-      o->unrefNoDelete();
-    }
-    delete table_;
-  }
-}
-
-int PoOutput::put(PoBase* obj) {
-  if (!obj) {
-    PoOutput null(*this, ClassIdNull);
-    return 0;
-  }
-  if (PoBase* known = table_->search(obj)) {
-    PoOutput ref(*this, ClassIdPoReference);
-    PoOutput base(ref, ClassIdPoBase);
-    base << known->who();
-    return 0;
-  }
-  if (obj->nrefs() >= 2) {
-    obj->ref();
-    if (table_->insert(obj) != 0) obj->unrefNoDelete();
-  }
-  PoOutput rec(*this, obj->whatIs());
-  obj->write(rec);
-  return 0;
-}
-
-PoOutput& PoOutput::operator<<(char v) { device_.write(&v, 1); return *this; }
-PoOutput& PoOutput::operator<<(unsigned char v) { device_.write(&v, 1); return *this; }
-PoOutput& PoOutput::operator<<(short v) { return *this << static_cast<unsigned short>(v); }
-PoOutput& PoOutput::operator<<(unsigned short v) {
-  uint8_t b[2]; be::put16(b, v); device_.write(b, 2); return *this;
-}
-PoOutput& PoOutput::operator<<(int v) { return *this << static_cast<unsigned int>(v); }
-PoOutput& PoOutput::operator<<(unsigned int v) {
-  uint8_t b[4]; be::put32(b, v); device_.write(b, 4); return *this;
-}
-PoOutput& PoOutput::operator<<(long v) { return *this << static_cast<unsigned int>(v); }
-PoOutput& PoOutput::operator<<(unsigned long v) { return *this << static_cast<unsigned int>(v); }
-PoOutput& PoOutput::operator<<(float v) {
-  uint8_t b[4]; be::putf32(b, v); device_.write(b, 4); return *this;
-}
-PoOutput& PoOutput::operator<<(double v) {
-  uint8_t b[8]; be::putf64(b, v); device_.write(b, 8); return *this;
-}
-PoOutput& PoOutput::operator<<(const char* text) {
-  if (!text) text = "";
-  device_.write(text, unsigned(strlen(text) + 1));
-  return *this;
-}
-PoOutput& PoOutput::operator<<(const PbUId& id) {
-  uint8_t b[20];
-  be::put32(b, uint32_t(id.host()));
-  be::put32(b + 4, uint32_t(id.seconds()));
-  be::put32(b + 8, uint32_t(id.microseconds()));
-  be::put32(b + 12, uint32_t(id.seconds()));
-  be::put32(b + 16, uint32_t(id.microseconds()));
-  device_.write(b, 20);
-  return *this;
-}
-
-PoOutput& operator<<(PoOutput& out, PoBase& obj) {
-  PoOutput rec(out, obj.whatIs());
-  obj.write(rec);
-  return out;
-}
-
-// ---------------------------------------------------------------------------------------------
-// PoInput
-
-namespace {
-
-// Objects by identity. The entries lie in arrival order in one array grown in place by
+// Objects by identity, of the objects read (keyed by PId in archive type 2) and of the
+// objects written with sharing. The entries lie in arrival order in one array grown in place by
 // realloc (no copy of the pages already written where the allocator can remap them); a
 // power-of-two index of 32-bit entry numbers, kept at most half full and probed linearly,
 // finds them. The index is a sixth of the size a table of whole entries would have, so it
 // mostly stays in cache, and rebuilding it on growth reads the stored hashes in order.
-class IdentityTable {
+class PoIdentityTable {
  public:
-  explicit IdentityTable(PbArchiveType type) : byPId_(type == 2) {}
-  ~IdentityTable() { clear(); }
-  IdentityTable(const IdentityTable&) = delete;
-  IdentityTable& operator=(const IdentityTable&) = delete;
+  explicit PoIdentityTable(PbArchiveType type) : byPId_(type == 2) {}
+  ~PoIdentityTable() { clear(); }
+  PoIdentityTable(const PoIdentityTable&) = delete;
+  PoIdentityTable& operator=(const PoIdentityTable&) = delete;
 
   PbUId key(const PoBase& o) const { return byPId_ ? o.pid() : o.who(); }
   PoBase* find(const PbUId& id) const {
@@ -197,8 +95,8 @@ class IdentityTable {
   // False when an object with that identity is already held.
   bool insert(PoBase* obj) {
     PbUId id = key(*obj);
-    if (count_ == capacity_ && !growEntries()) poFatal("Out of memory for the objects read");
-    if (2 * (count_ + 1) > mask_ + 1 && !growIndex()) poFatal("Out of memory for the objects read");
+    if (count_ == capacity_ && !growEntries()) poFatal("Out of memory for the table of objects");
+    if (2 * (count_ + 1) > mask_ + 1 && !growIndex()) poFatal("Out of memory for the table of objects");
     uint32_t h = hash(id);
     for (size_t i = h & mask_;; i = (i + 1) & mask_) {
       uint32_t e = index_[i];
@@ -278,14 +176,110 @@ class IdentityTable {
   size_t mask_ = 0;
 };
 
+// ---------------------------------------------------------------------------------------------
+// PoOutput
+
+namespace {
+
+void putHeader(PoDeviceMemory& d, int classId) {
+  uint8_t b[8];
+  be::put32(b, poMagicOf(classId));
+  be::put32(b + 4, 0);
+  d.write(b, 8);
+}
+
 }  // namespace
+
+PoOutput::PoOutput(PoDeviceMemory& device)
+    : device_(device), table_(new PoIdentityTable(0)), parent_(nullptr),
+      classId_(ClassIdStream), start_(device.size()) {
+  putHeader(device_, classId_);
+}
+
+PoOutput::PoOutput(PoOutput& parent, int classId)
+    : device_(parent.device_), table_(parent.table_), parent_(&parent), classId_(classId),
+      start_(parent.device_.size()) {
+  putHeader(device_, classId_);
+}
+
+PoOutput::~PoOutput() {
+  device_.patch32(start_ + 4, uint32_t(device_.size() - start_));
+  if (!parent_) {
+    table_->forEach([](PoBase* o) { o->unrefNoDelete(); });
+    delete table_;
+  }
+}
+
+int PoOutput::put(PoBase* obj) {
+  if (!obj) {
+    PoOutput null(*this, ClassIdNull);
+    return 0;
+  }
+  if (PoBase* known = table_->find(obj->who())) {
+    PoOutput ref(*this, ClassIdPoReference);
+    PoOutput base(ref, ClassIdPoBase);
+    base << known->who();
+    return 0;
+  }
+  if (obj->nrefs() >= 2) {
+    obj->ref();
+    if (!table_->insert(obj)) obj->unrefNoDelete();
+  }
+  PoOutput rec(*this, obj->whatIs());
+  obj->write(rec);
+  return 0;
+}
+
+PoOutput& PoOutput::operator<<(char v) { device_.write(&v, 1); return *this; }
+PoOutput& PoOutput::operator<<(unsigned char v) { device_.write(&v, 1); return *this; }
+PoOutput& PoOutput::operator<<(short v) { return *this << static_cast<unsigned short>(v); }
+PoOutput& PoOutput::operator<<(unsigned short v) {
+  uint8_t b[2]; be::put16(b, v); device_.write(b, 2); return *this;
+}
+PoOutput& PoOutput::operator<<(int v) { return *this << static_cast<unsigned int>(v); }
+PoOutput& PoOutput::operator<<(unsigned int v) {
+  uint8_t b[4]; be::put32(b, v); device_.write(b, 4); return *this;
+}
+PoOutput& PoOutput::operator<<(long v) { return *this << static_cast<unsigned int>(v); }
+PoOutput& PoOutput::operator<<(unsigned long v) { return *this << static_cast<unsigned int>(v); }
+PoOutput& PoOutput::operator<<(float v) {
+  uint8_t b[4]; be::putf32(b, v); device_.write(b, 4); return *this;
+}
+PoOutput& PoOutput::operator<<(double v) {
+  uint8_t b[8]; be::putf64(b, v); device_.write(b, 8); return *this;
+}
+PoOutput& PoOutput::operator<<(const char* text) {
+  if (!text) text = "";
+  device_.write(text, unsigned(strlen(text) + 1));
+  return *this;
+}
+PoOutput& PoOutput::operator<<(const PbUId& id) {
+  uint8_t b[20];
+  be::put32(b, uint32_t(id.host()));
+  be::put32(b + 4, uint32_t(id.seconds()));
+  be::put32(b + 8, uint32_t(id.microseconds()));
+  be::put32(b + 12, uint32_t(id.seconds()));
+  be::put32(b + 16, uint32_t(id.microseconds()));
+  device_.write(b, 20);
+  return *this;
+}
+
+PoOutput& operator<<(PoOutput& out, PoBase& obj) {
+  PoOutput rec(out, obj.whatIs());
+  obj.write(rec);
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// PoInput
+
 
 // The objects read, found by identity; the stream holds two references on each, as a table
 // of objects read that holds one of them would.
 struct PoInput::Shared {
   std::istream& is;
   PbArchiveType type;
-  IdentityTable byId;
+  PoIdentityTable byId;
   bool corrupt = false;
   Shared(std::istream& s, PbArchiveType t) : is(s), type(t), byId(t) {}
 };

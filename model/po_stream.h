@@ -12,14 +12,15 @@
 
 #include "model/po_base.h"
 
-class PoAvlTree;
+class PoIdentityTable;
 
 using PbArchiveType = int32_t;
 
 // The growable output buffer. Growth is geometric (at least double the size, rounded up to a
 // multiple of the increment), so writing a large stream copies each byte a bounded number of
 // times. A device whose growth fails, or whose increment is 0 and is full, drops its buffer and
-// ignores every later write; its owner checks hasBuffer() after writing.
+// ignores every later write; its owner checks hasBuffer() after writing. A fixed device
+// (increment 0) reads as zeros past size(); a growable one holds only the bytes written.
 class PoDeviceMemory {
  public:
   PoDeviceMemory(unsigned initial, unsigned increment);
@@ -76,7 +77,7 @@ class PoOutput {
 
  private:
   PoDeviceMemory& device_;
-  PoAvlTree* table_;
+  PoIdentityTable* table_;  // the objects written in full, by identity
   PoOutput* parent_;
   int32_t classId_;
   size_t start_;

@@ -98,6 +98,21 @@ TEST(ArchivingDeviceCrc, EightBytesAStepGiveTheFormerRemainderAtEveryLength) {
       }
 }
 
+// Long buffers are taken 64 and 16 bytes at a time: lengths on either side of each block
+// edge, from an odd start, and a segment of a megabyte give the former remainder.
+TEST(ArchivingDeviceCrc, BlocksAtATimeGiveTheFormerRemainderAtEachBlockEdge) {
+  std::mt19937 rng(8);
+  std::vector<uint8_t> random((1u << 20) + 37);
+  for (auto& c : random) c = uint8_t(rng());
+  std::vector<size_t> lengths = {random.size() - 5};
+  for (size_t edge = 64; edge <= 400; edge += 16)
+    for (size_t n : {edge - 1, edge, edge + 1}) lengths.push_back(n);
+  for (const std::vector<uint8_t>& b : {random, std::vector<uint8_t>(random.size(), 0xFF)})
+    for (size_t n : lengths)
+      for (size_t from : {size_t(0), size_t(5)})
+        ASSERT_EQ(AD::computeCrc16(b.data() + from, uint32_t(n)), formerCrc16(b.data() + from, n)) << n << " from " << from;
+}
+
 TEST(ArchivingDeviceTrailer, WrittenSegmentReadsBackUnchangedWithVersionOneAndItsCrc) {
   Written w(100);
   ASSERT_EQ(w.device.header.size(), 512u);

@@ -202,6 +202,42 @@ TEST(PoStreamGolden, SharedAndUnsharedObjects) {
   }
 }
 
+// Many shared objects, more than the table of objects written first holds, each put twice
+// in a shuffled order: every first put is written in full, every second one as a reference
+// to its own identity; a distinct object with an identity already written is a reference too.
+TEST(PoStreamGolden, ManySharedObjectsEachReferencedByItsIdentity) {
+  for (const uint32_t count : {1u, 64u, 65u, 300u}) {
+    std::vector<FixedString*> strings;
+    for (uint32_t i = 0; i < count; ++i) {
+      // Identities that differ only in the host or only in the microseconds.
+      const PbUId id(int32_t(0x01020304 + (i % 3)), 0x11223344, int32_t(0x00055555 + i / 3));
+      strings.push_back(new FixedString("ab", id));
+      strings.back()->ref();
+      strings.back()->ref();
+    }
+    std::vector<uint32_t> order;
+    for (uint32_t i = 0; i < count; ++i) order.push_back((i * 37) % count);
+    auto* twin = new FixedString("ab", strings[order[0]]->who());
+    Bytes b = written([&](PoOutput& out) {
+      for (uint32_t i = 0; i < count; ++i) out.put(strings[order[i]]);
+      for (uint32_t i = count; i-- > 0;) out.put(strings[order[i]]);
+      out.put(twin);
+    });
+    Expect e;
+    e.w(0x8082A7D6).w(8 + 43 * count + 36 * (count + 1));
+    for (uint32_t i = 0; i < count; ++i) e.stringRecord(strings[order[i]]->who());
+    for (uint32_t i = count; i-- > 0;) e.w(0x80849BE8).w(36).w(0x8083A1DF).w(28).uid(strings[order[i]]->who());
+    e.w(0x80849BE8).w(36).w(0x8083A1DF).w(28).uid(twin->who());
+    EXPECT_EQ(b, e.b) << count << " objects";
+    for (FixedString* s : strings) {
+      EXPECT_EQ(s->nrefs(), 2) << "the stream releases what it took";
+      s->unref();
+      s->unref();
+    }
+    delete twin;
+  }
+}
+
 TEST(PoStreamGolden, NullRecordAndPointerRecord) {
   Bytes b = written([](PoOutput& out) { out.put(static_cast<PoBase*>(nullptr)); });
   EXPECT_EQ(Bytes(b.begin() + 8, b.end()), (Bytes{0x80, 0x81, 0xAD, 0xCD, 0, 0, 0, 8}));
