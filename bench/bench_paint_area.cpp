@@ -5,8 +5,6 @@
 // the front plane within the area) between planes in memory.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "bench/bench_smoke.h"
+#include "bench/paint_bench_fixture.h"
 #include "imgproc/ip_buffer.h"
 #include "paint/area_loop.h"
 #include "paint/brushdab.h"
@@ -71,26 +70,12 @@ struct Screen {
   int32_t gid = 0;
   std::vector<uint8_t> scratch;
   Screen() {
-    unsetenv("DISPLAY");
-    unsetenv("ZELKO_EVENTS");
-    irisgl::setScreenSize(SW, SH);
-    prefposition(0, SW - 1, 0, SH - 1);
-    noborder();
-    gid = winopen("area");
-    RGBmode();
-    doublebuffer();
-    gconfig();
-    WindowGID = PaintGID = gid;
-    GraphicsRGB = 1, GraphicsMaxX = SW - 1, GraphicsMaxY = SH - 1;
+    gid = PaintBenchWindow("area", SW, SH);
+    PaintBenchCanvas(SW, SH);
+    PaintGID = gid;
     ortho2(-0.5f, SW - 0.5f, -0.5f, SH - 0.5f);
-    FrameWidth = SW, FrameHeight = SH, FramePixelSize = SW * SH, FrameBufferSize = SW * SH * 4;
     scratch.assign(size_t(FrameBufferSize), 0);
     IP_Buffer = scratch.data();
-    PaintFrameBufferX = 0, PaintFrameBufferXX = SW - 1, PaintFrameBufferY = 0, PaintFrameBufferYY = SH - 1;
-    PaintFrameBufferWidth = SW, PaintFrameBufferHeight = SH;
-    Tiles = 0, TileCurrent = 1, TilePanX = TilePanY = 0;
-    PaintZoomNumeric.Value = 1;
-    p_setImageBufferCoord();
     BrushSizeSource = 1, BrushPressureSource = 1, BrushDirectionSource = 0, BrushJitterSource = 0;
     SetDrawBrushFunctions();
     BrushPressureNumeric.Value = 100, BrushSizeNumeric.Value = Size;

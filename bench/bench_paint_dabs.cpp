@@ -6,8 +6,6 @@
 // blended between three memory planes.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -16,6 +14,7 @@
 #include <pixman.h>
 #endif
 
+#include "bench/paint_bench_fixture.h"
 #include "imgproc/ip_buffer.h"
 #include "base/clock.h"
 #include "paint/brushdab.h"
@@ -66,24 +65,10 @@ std::vector<std::pair<int, int>> Walk(int size) {
 struct Screen {
   int32_t gid = 0;
   Screen() {
-    unsetenv("DISPLAY");
-    unsetenv("ZELKO_EVENTS");
-    irisgl::setScreenSize(SW, SH);
-    prefposition(0, SW - 1, 0, SH - 1);
-    noborder();
-    gid = winopen("dabs");
-    RGBmode();
-    doublebuffer();
-    gconfig();
-    WindowGID = PaintGID = gid;
-    GraphicsRGB = 1;
+    gid = PaintBenchWindow("dabs", SW, SH);
+    PaintBenchCanvas(SW, SH);
+    PaintGID = gid;
     ortho2(-0.5f, SW - 0.5f, -0.5f, SH - 0.5f);
-    FrameWidth = SW, FrameHeight = SH, FramePixelSize = SW * SH;
-    PaintFrameBufferX = 0, PaintFrameBufferXX = SW - 1, PaintFrameBufferY = 0, PaintFrameBufferYY = SH - 1;
-    PaintFrameBufferWidth = SW, PaintFrameBufferHeight = SH;
-    Tiles = 0, TileCurrent = 1, TilePanX = TilePanY = 0;
-    PaintZoomNumeric.Value = 1;
-    p_setImageBufferCoord();
     BrushSizeSource = 1, BrushPressureSource = 1, BrushDirectionSource = 0, BrushJitterSource = 0;
     SetDrawBrushFunctions();
     BrushPressureNumeric.Value = 50;

@@ -8,8 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bench/bench_volume.h"
-#include "bench/bench_workers.h"
+#include "bench/paint_bench_fixture.h"
 #include "frames/memory.h"
 #include "imgproc/ip_buffer.h"
 #include "paint/buffers.h"
@@ -23,22 +22,10 @@ namespace {
 
 constexpr int32_t W = 2048, H = 1556;
 
-struct PaintFrames {
-  PaintFrames() : volume("paint_frames", W, H, 12, 4) {
-    if (!volume.ok) return;
-    BenchWorkersStart(0);
-    pool.assign(size_t(MemoryNamedBuffers) * size_t(FramePageSize), 0);
-    uint8_t** named[MemoryNamedBuffers] = {&FrameA, &FrameB, &FrameC, &FrameD, &FrameE, &FrameF,
-                                           &FrameG, &FrameH, &FrameI, &FrameJ, &FrameK, &FrameL,
-                                           &FrameM, &FrameN, &FrameO, &FrameP, &FrameQ};
-    for (int i = 0; i < MemoryNamedBuffers; ++i) *named[i] = buffers[i] = pool.data() + size_t(FramePageSize) * size_t(i);
-    FrameBuffers = buffers;
-    MemoryAuxBuffers = 0;
-    ip.assign(size_t(FramePageSize), 0);
-    IP_Buffer = ip.data();
-    ViewingFrameBufferX = FrameBufferX = 0, ViewingFrameBufferXX = FrameBufferXX = W - 1;
-    ViewingFrameBufferY = FrameBufferY = 0, ViewingFrameBufferYY = H, FrameBufferYY = H - 1;
-    FrameBufferWidth = W, FrameBufferHeight = H;
+struct PaintFrames : PaintBenchFrames {
+  PaintFrames() : PaintBenchFrames("paint_frames", W, H) {
+    if (!ok) return;
+    ok = false;
     for (int16_t* r : {&FrontReel, &BackReel, &MatteReel}) *r = 1;
     for (int16_t* c : {&FrontClip, &BackClip, &MatteClip}) *c = 0;
     for (ClipStruct** p : {&FrontClipPtr, &BackClipPtr, &MatteClipPtr}) *p = volume.input;
@@ -51,10 +38,6 @@ struct PaintFrames {
     Paint();
     ok = true;
   }
-  BenchVolume volume;
-  std::vector<uint8_t> pool, ip;
-  uint8_t* buffers[MemoryNamedBuffers + 1] = {};
-  bool ok = false;
 };
 
 PaintFrames& frames() {

@@ -5,15 +5,12 @@
 // gradients through the divide-by-255 table against the same blend by division.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "bench/bench_smoke.h"
-#include "bench/bench_volume.h"
-#include "bench/bench_workers.h"
+#include "bench/paint_bench_fixture.h"
 #include "frames/memory.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
@@ -48,34 +45,13 @@ PaintStroke* stroke(int32_t type, std::vector<float> xy) {
   return s;
 }
 
-struct GeometryFrames {
-  GeometryFrames() : volume("paint_geometry", W, H, 12, 4) {
-    if (!volume.ok) return;
-    BenchWorkersStart(0);
-    unsetenv("DISPLAY");
-    unsetenv("ZELKO_EVENTS");
-    irisgl::setScreenSize(W, H);
-    prefposition(0, W - 1, 0, H - 1);
-    noborder();
-    WindowGID = winopen("geometry");
-    RGBmode();
-    doublebuffer();
-    gconfig();
-    GraphicsMaxX = W - 1, GraphicsMaxY = H - 1;
-    pool.assign(size_t(MemoryNamedBuffers) * size_t(FramePageSize), 0);
-    uint8_t** named[MemoryNamedBuffers] = {&FrameA, &FrameB, &FrameC, &FrameD, &FrameE, &FrameF,
-                                           &FrameG, &FrameH, &FrameI, &FrameJ, &FrameK, &FrameL,
-                                           &FrameM, &FrameN, &FrameO, &FrameP, &FrameQ};
-    for (int i = 0; i < MemoryNamedBuffers; ++i) *named[i] = buffers[i] = pool.data() + size_t(FramePageSize) * size_t(i);
-    FrameBuffers = buffers;
-    MemoryAuxBuffers = 0;
-    ip.assign(size_t(FramePageSize), 0);
-    IP_Buffer = ip.data();
+struct GeometryFrames : PaintBenchFrames {
+  GeometryFrames() : PaintBenchFrames("paint_geometry", W, H) {
+    if (!ok) return;
+    ok = false;
+    PaintBenchWindow("geometry", W, H);
     acc.assign(size_t(W) * H * 4, 0);
     IP_AcbufBuffer = acc.data();
-    ViewingFrameBufferX = FrameBufferX = 0, ViewingFrameBufferXX = FrameBufferXX = W - 1;
-    ViewingFrameBufferY = FrameBufferY = 0, ViewingFrameBufferYY = H, FrameBufferYY = H - 1;
-    FrameBufferWidth = W, FrameBufferHeight = H;
     FrontReel = 1, FrontClip = 0, FrontClipPtr = volume.input, FrontFramePtr = volume.input->Frame;
     FrontFrames = &volume.input->Frames;
     FrontFrame = 0;
@@ -104,12 +80,8 @@ struct GeometryFrames {
     PaintFrameNumeric.Value = PaintFramesNumeric.Value = 1;
     ok = paintStrokes != nullptr;
   }
-  BenchVolume volume;
-  std::vector<uint8_t> pool, ip;
   std::vector<int32_t> acc;
-  uint8_t* buffers[MemoryNamedBuffers + 1] = {};
   PaintStroke* list = nullptr;
-  bool ok = false;
 };
 
 GeometryFrames& frames() {

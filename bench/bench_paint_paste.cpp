@@ -9,6 +9,7 @@
 
 #include "bench/bench_screen.h"
 #include "bench/bench_smoke.h"
+#include "bench/paint_bench_fixture.h"
 #include "paint/paste.h"
 #include "paint/paste_draw.h"
 #include "paint/zoom.h"
@@ -41,8 +42,8 @@ void SizeOf(int64_t arg, int32_t* w, int32_t* h) {
 
 void Setup() {
   BenchScreenOpen(ScreenWidth, ScreenHeight);
+  PaintBenchCanvas(ScreenWidth, ScreenHeight);
   ortho2(-0.5f, ScreenWidth - 0.5f, -0.5f, ScreenHeight - 0.5f);
-  PaintZoomNumeric.Value = 1;
   blendfunction(BF_SA, BF_MSA);
 }
 

@@ -17,6 +17,7 @@
 #endif
 
 #include "bench/bench_screen.h"
+#include "bench/paint_bench_fixture.h"
 #include "bench/bench_smoke.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
@@ -61,17 +62,8 @@ struct Canvas {
   PaintPaste* paste = nullptr;
   Canvas() {
     BenchScreenOpen(W, H);
-    GraphicsRGB = 1, GraphicsAcbuf = 0;
-    GraphicsMaxX = W - 1, GraphicsMaxY = H - 1;
-    Tiles = 0, TileCurrent = 1, PaintWideScreen = 0, PaintMenu = 0, PaintGID = -1;
-    PaintFrameBufferX = 0, PaintFrameBufferXX = W - 1, PaintFrameBufferY = 0, PaintFrameBufferYY = H - 1;
-    PaintFrameBufferWidth = W, PaintFrameBufferHeight = H;
-    FrameWidth = W, FrameHeight = H, FramePixelSize = W * H, FrameBufferSize = W * H * 4;
-    FrameBufferX = 0, FrameBufferXX = W - 1, FrameBufferY = 0, FrameBufferYY = H - 1;
-    FrameBufferWidth = W, FrameBufferHeight = H;
-    TilePanX = TilePanY = 0;
-    PaintZoomNumeric.Value = 1;
-    p_setImageBufferCoord();
+    PaintBenchCanvas(W, H);
+    GraphicsAcbuf = 0;
     IP_Buffer = ip.data();
     IP_AcbufBuffer = acc.data();
     PaintZBuffer = z.data(), PaintTmp2 = tmp.data(), PaintFilterBuffer = filter.data();

@@ -23,6 +23,7 @@
 #include "paint/brushdab.h"
 #include "paint/brushes.h"
 #include "paint/buffers.h"
+#include "paint/canvas_dispatch.h"
 #include "paint/canvas.h"
 #include "paint/controls.h"
 #include "paint/cursor.h"
@@ -163,36 +164,6 @@ void radialProfile(bool noise) {
                 size_t(w) * 4);
 }
 
-// Ctrl with a clone medium: the clone origin at the press, the offset at the next press.
-void setCloneOrigin() {
-  if (PaintMedium != CloneMedium && PaintMedium != RecursiveCloneMedium) return;
-  CloneOriginX = PointerX;
-  CloneOriginY = PointerY;
-  CursorChange(8);
-  PointerWaitOff();
-  PointerWaitOn();
-  CursorChange(1);
-  CloneX = int16_t(CloneOriginX - PointerX);
-  CloneY = int16_t(CloneOriginY - PointerY);
-  PointerWaitOff();
-}
-
-// S held: the brush size follows the horizontal drag.
-void resizeWithPen() {
-  while (PointerRead()) {
-    if (!PointerDeltaX) {
-      PointerIdle();
-      continue;
-    }
-    RemovePaintCursor();
-    BrushSizeNumeric.Value = std::clamp(BrushSizeNumeric.Value + PointerDeltaX, BrushSizeNumeric.Min, BrushSizeNumeric.Max);
-    DrawPaintCursor();
-    MenuUpdate(&BrushSizeNumeric, 1);
-    PaintSetRate(BrushSizeNumeric.Value);
-    editorMask();
-  }
-}
-
 // Inverting drawing in the front buffer of the paint window, limited to the canvas.
 void rubberBandOn() {
   winset(PaintGID > 0 ? PaintGID : WindowGID);
@@ -321,11 +292,14 @@ void BrushEditImagePick() {
   editorMask();
   const int32_t keys = KeyboardCheckStatus();
   if (keys == CtrlKey) {
-    setCloneOrigin();
+    if (PaintMedium == CloneMedium || PaintMedium == RecursiveCloneMedium) {
+      p_penCloneOffset(1);
+      PointerWaitOff();
+    }
     return;
   }
   if (keys == SizeKey) {
-    resizeWithPen();
+    p_penDragSize(true, editorMask);
     return;
   }
   CursorOff();

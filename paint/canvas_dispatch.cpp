@@ -1,5 +1,6 @@
 #include "paint/canvas_dispatch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -45,15 +46,10 @@ void imageMask() {
   scrmask(PaintImageBufferX, PaintImageBufferXX, PaintImageBufferY, PaintImageBufferYY);
 }
 
-// Ctrl with clone or recursive clone: the source press, then the press the offset is taken to.
+// Ctrl with clone or recursive clone: the offset from the source press to the next, then the
+// page's follow-up from that second press.
 void setCloneOffset() {
-  CloneOriginX = PointerX;
-  CloneOriginY = PointerY;
-  PointerWaitOff();
-  CursorChange(8);
-  PointerWaitOn();
-  CursorChange(1);
-  p_cloneOffset(PaintMedium, PaintZoomNumeric.Value, CloneOriginX, CloneOriginY, PointerX, PointerY, &CloneX, &CloneY);
+  p_penCloneOffset(PaintZoomNumeric.Value);
   if (graphicsPage()) {
     PointerWaitOff();
     p_updateStroke(41, 1, 1, 1);
@@ -67,25 +63,6 @@ void setCloneOffset() {
     PaintCanvasNow();
   else
     PointerWaitOff();
-}
-
-// S held: the brush size follows the horizontal drag.
-void dragSize() {
-  while (PointerRead()) {
-    if (!PointerDeltaX) {
-      PointerIdle();
-      continue;
-    }
-    RemovePaintCursor();
-    int32_t v = BrushSizeNumeric.Value + PointerDeltaX;
-    if (v < BrushSizeNumeric.Min) v = BrushSizeNumeric.Min;
-    if (v > BrushSizeNumeric.Max) v = BrushSizeNumeric.Max;
-    BrushSizeNumeric.Value = v;
-    DrawPaintCursor();
-    MenuUpdate(&BrushSizeNumeric, 1);
-    PaintSetRate(v);
-    imageMask();
-  }
 }
 
 void cropItems() {
@@ -251,6 +228,32 @@ void p_cloneOffset(int32_t medium, int32_t zoom, int16_t ox, int16_t oy, int16_t
   *dy = int16_t(ddy);
 }
 
+void p_penCloneOffset(int32_t zoom) {
+  CloneOriginX = PointerX;
+  CloneOriginY = PointerY;
+  CursorChange(8);
+  PointerWaitOff();
+  PointerWaitOn();
+  CursorChange(1);
+  p_cloneOffset(PaintMedium, zoom, CloneOriginX, CloneOriginY, PointerX, PointerY, &CloneX, &CloneY);
+}
+
+void p_penDragSize(bool rate, void (*mask)()) {
+  while (PointerRead()) {
+    if (!PointerDeltaX) {
+      PointerIdle();
+      continue;
+    }
+    RemovePaintCursor();
+    BrushSizeNumeric.Value =
+        std::clamp(BrushSizeNumeric.Value + PointerDeltaX, BrushSizeNumeric.Min, BrushSizeNumeric.Max);
+    DrawPaintCursor();
+    MenuUpdate(&BrushSizeNumeric, 1);
+    if (rate) PaintSetRate(BrushSizeNumeric.Value);
+    mask();
+  }
+}
+
 void PaintCanvasAction() {
   switch (KeyboardStatus) {
     case CanvasKeyCtrl:
@@ -263,7 +266,7 @@ void PaintCanvasAction() {
       resetRoll();
       return;
     case CanvasKeySize:
-      dragSize();
+      p_penDragSize(true, imageMask);
       return;
     case CanvasKeyPan:
       p_frontbufferActive();

@@ -24,3 +24,12 @@ void PaintMenuGhost(int32_t);
 // (medium 1, scaled by the zoom code) or recursive clone medium (unscaled).
 void p_cloneOffset(int32_t medium, int32_t zoom, int16_t ox, int16_t oy, int16_t x, int16_t y, int16_t* dx,
                    int16_t* dy);
+
+// The pen steps of Ctrl with a clone medium, shared by the canvas, the palette and the brush
+// editor: the press gives the clone origin, the cross cursor shows until the next press, whose
+// position gives the offset (`p_cloneOffset` at zoom code `zoom`). Returns on that second press.
+void p_penCloneOffset(int32_t zoom);
+// S held: until the pen lifts, each horizontal movement adds to the brush size (clamped to its
+// range), with the paint cursor and the size item redrawn, the pointer rate recomputed when
+// `rate`, and `mask` setting the screen mask of the area pressed in.
+void p_penDragSize(bool rate, void (*mask)());

@@ -175,7 +175,10 @@ void PaintPickBoundaryColour(int16_t x, int16_t y) {
     packed = px::load32(PaintMask + (size_t(row) * size_t(FrameWidth) + size_t(col)) * 4);
   } else {
     if (!GraphicsRGB && inImage(x, y) && PaintGID != -1) Window_winset(PaintGID, 0, 0);
-    lrectread(x, y, x, y, &packed);
+    // The pixel comes back in frame-memory order (A, B, G, R), not as a packed value.
+    uint32_t pixel = 0;
+    lrectread(x, y, x, y, &pixel);
+    packed = px::load32(reinterpret_cast<const uint8_t*>(&pixel));
   }
   const int32_t r = int32_t(packed & 0xFF), g = int32_t(packed >> 8 & 0xFF), b = int32_t(packed >> 16 & 0xFF);
   if (PaintFillColourSpace == 0) {

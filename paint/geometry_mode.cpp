@@ -628,13 +628,14 @@ void p_updateGeometry() {
 }
 
 void p_updateGeometryAnimation() {
-  if (PaintChn) {
-    while (PaintChn->child) ChCutLink(PaintChn->child);
-  }
+  // Every child of the paint channel is let go at once: cutting a child's own links would
+  // leave it under the paint channel for ever.
+  ChCutLink(PaintChn);
   if (geometryChannel) p_freeAnimHier(&geometryChannel);
   geometryChannel = p_makeAnimHier(paintStrokes, 0);
   if (!PaintChn) return;
   if (geometryChannel) ChSetFather(geometryChannel, PaintChn);
+  ChSetUpdateCallbackRec(PaintChn, Paint_UpdateCallback, nullptr);
 }
 
 void p_hidePaintWindow() {

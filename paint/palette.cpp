@@ -11,6 +11,7 @@
 #include "paint/brushes.h"
 #include "paint/buffers.h"
 #include "paint/canvas.h"
+#include "paint/canvas_dispatch.h"
 #include "paint/controls.h"
 #include "paint/cursor.h"
 #include "paint/display.h"
@@ -229,36 +230,6 @@ void readPaletteArea() {
   if (WindowGID > 0) winset(WindowGID);
 }
 
-// Ctrl with clone or recursive clone in the palette: the source press, then the press the
-// offset is taken to, in screen pixels.
-void paletteCloneOffset() {
-  CloneOriginX = PointerX;
-  CloneOriginY = PointerY;
-  CursorChange(8);
-  PointerWaitOff();
-  PointerWaitOn();
-  CursorChange(1);
-  CloneX = int16_t(CloneOriginX - PointerX);
-  CloneY = int16_t(CloneOriginY - PointerY);
-  PointerWaitOff();
-}
-
-// S held in the palette: the brush size follows the horizontal drag.
-void paletteDragSize() {
-  while (PointerRead()) {
-    if (!PointerDeltaX) {
-      PointerIdle();
-      continue;
-    }
-    RemovePaintCursor();
-    BrushSizeNumeric.Value =
-        std::clamp(BrushSizeNumeric.Value + PointerDeltaX, BrushSizeNumeric.Min, BrushSizeNumeric.Max);
-    DrawPaintCursor();
-    MenuUpdate(&BrushSizeNumeric, 1);
-    paletteMask();
-  }
-}
-
 void paintInPalette() {
   CursorOff();
   RemovePaintCursor();
@@ -462,11 +433,12 @@ void PalettePick() {
   }
   KeyboardCheckStatus();
   if (KeyboardStatus == 1 && (PaintMedium == 1 || PaintMedium == 9)) {
-    paletteCloneOffset();
+    p_penCloneOffset(1);
+    PointerWaitOff();
     return;
   }
   if (KeyboardStatus == 0x4000) {
-    paletteDragSize();
+    p_penDragSize(false, paletteMask);
     return;
   }
   paintInPalette();

@@ -314,10 +314,11 @@ uint32_t p_readScreenPixel() {
                          y <= PaintImageBufferYY;
     Window_winset(inImage && PaintGID != -1 ? PaintGID : WindowGID, 0, 0);
   }
-  uint32_t packed = 0;
-  lrectread(x, y, x, y, &packed);
+  // The pixel comes back in frame-memory order (A, B, G, R), not as a packed value.
+  uint32_t pixel = 0;
+  lrectread(x, y, x, y, &pixel);
   if (!GraphicsRGB) Window_winset(WindowGID, 0, 0);
-  return packed;
+  return px::load32(reinterpret_cast<const uint8_t*>(&pixel));
 }
 
 void PaintPlayFromDdr() {

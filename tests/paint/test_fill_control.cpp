@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "imgproc/colorspace.h"
 #include "paint/buffers.h"
 #include "paint/controls.h"
 #include "paint/entry.h"
@@ -159,6 +160,31 @@ TEST_F(FillAtPointer, APressOutsideTheImageFillsNothing) {
   PaintFillAt();
   EXPECT_EQ(t_, before);
   EXPECT_EQ(CanvasModified, 0);
+}
+
+// The boundary pick takes red, green and blue from the screen pixel, or the mask word in mask
+// mode, under the pointer: a colour whose channels (and alpha) all differ shows any mix-up.
+TEST_F(FillAtPointer, TheBoundaryPickReadsRedGreenAndBlueInOrder) {
+  Keep<NumericRecord> kr{BFillPickRNumeric}, kg{BFillPickGNumeric}, kb{BFillPickBNumeric};
+  const uint32_t packed = 0xFF306090;  // red 0x90, green 0x60, blue 0x30, alpha 0xFF
+  int yy = 0, u = 0, v = 0;
+  RgbToYuv(0x90, 0x60, 0x30, &yy, &u, &v);
+  struct Case {
+    int32_t maskMode, colourSpace, r, g, b;
+  } const cases[] = {{0, 0, 0x90, 0x60, 0x30}, {1, 0, 0x90, 0x60, 0x30}, {0, 1, yy, u, v}, {1, 1, yy, u, v},
+                     {0, 2, -1, -1, -1}};
+  fillPlane(SRC_FRONT, uniform(packed));
+  k_ = uniform(packed);
+  PaintMask = k_.data();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mask mode " << c.maskMode << ", colour space " << c.colourSpace);
+    MaskMode = c.maskMode, PaintFillColourSpace = c.colourSpace;
+    BFillPickRNumeric.Value = BFillPickGNumeric.Value = BFillPickBNumeric.Value = -1;
+    PaintPickBoundaryColour(PointerX, PointerY);
+    EXPECT_EQ(BFillPickRNumeric.Value, c.r);
+    EXPECT_EQ(BFillPickGNumeric.Value, c.g);
+    EXPECT_EQ(BFillPickBNumeric.Value, c.b);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "paint/animation.h"
 #include "paint/brushes.h"
 #include "paint/canvas_dispatch.h"
 #include "paint/brushset.h"
@@ -192,6 +193,33 @@ TEST_F(GeometryMode, StrokeCountersFollowTheWorkingList) {
     paintStrokes = nullptr;
     p_disposeAllStrokes(&list, 0);
   }
+}
+
+// The working list's channels hang under the paint channel alone: whatever hung there before
+// is let go (kept, not freed), a rebuild replaces the last hierarchy, and every channel of it
+// reports its changes to the paint module.
+TEST_F(GeometryMode, TheGeometryHierarchyReplacesEveryChildOfThePaintChannel) {
+  Keep<ChannelStruct*> kchn{PaintChn}, kgeo{geometryChannel};
+  ChannelStruct* paint = ChAllocate("Paint");
+  ChannelStruct* earlier = ChAllocate("earlier");
+  ChSetFather(earlier, paint);
+  PaintChn = paint, geometryChannel = nullptr;
+  appendNew(&geometry_, "a"), appendNew(&geometry_, "b");
+  paintStrokes = geometry_;
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    p_updateGeometryAnimation();
+    ASSERT_NE(geometryChannel, nullptr);
+    EXPECT_EQ(ChGetChild(paint), geometryChannel);
+    EXPECT_EQ(ChGetBrother(geometryChannel), nullptr);
+    EXPECT_EQ(ChGetFather(earlier), nullptr);
+    int32_t depth = 0;
+    for (ChannelStruct* c = paint; c; c = ChGetNext(paint, c, &depth)) EXPECT_EQ(c->updateCallback, Paint_UpdateCallback);
+  }
+  ChCutLink(paint);
+  p_freeAnimHier(&geometryChannel);
+  ChDispose(&earlier);
+  ChDispose(&paint);
 }
 
 TEST_F(GeometryMode, QuarterTilesOfALargeFramePanAndFindTheirStrokes) {

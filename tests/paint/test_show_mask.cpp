@@ -11,6 +11,7 @@
 #include "paint/lookup.h"
 #include "platform/bytes/pixel.h"
 #include "tests/paint/clip_fixture.h"
+#include "tests/paint/pen_fixture.h"
 #include "tests/paint/show_fixture.h"
 
 namespace {
@@ -19,6 +20,26 @@ using show_test::ShowScreen;
 using Bytes = frame_screen::Bytes;
 
 class ShowMask : public ShowScreen {};
+
+// The automatic mask's colour picks store the screen pixel under the next press into their
+// palette words with red, green and blue in place.
+TEST_F(ShowMask, AutoMaskColourPicksStoreTheScreenPixelUnderThePress) {
+  paint_test::UseScriptedPen();
+  PointerInit();
+  const uint32_t packed = 0xFF306090;  // every channel different
+  fillPlane(SRC_FRONT, Bytes(uniform(packed)));
+  for (int32_t word : {PaintAutoMaskWord1, PaintAutoMaskWord2}) {
+    SCOPED_TRACE(word);
+    paint_test::ScriptedPen::script = {{2, 3, 0}, {2, 3, 1000}};
+    if (word == PaintAutoMaskWord1)
+      PaintAutoMaskColour1();
+    else
+      PaintAutoMaskColour2();
+    EXPECT_EQ(px::load32(Palette + size_t(word) * 4) & 0x00FFFFFFu, packed & 0x00FFFFFFu);
+  }
+  PointerUnInit();
+  PointerNap = sginap;
+}
 
 // How the image that reaches the target is made from the source.
 enum class Grey { None, Spread, Luma };

@@ -110,4 +110,29 @@ TEST_F(PaintBrushEditor, AProfileCurveMadeTheBrushThatPaintsTheDab) {
   EXPECT_LT(GoldenDiffer(dir_ / "editor.png", "paint_brushedit.png"), size_t(1280 * 1024 / 1000));
 }
 
+// The curve's top key dragged down makes a profile that rises from 0 at the edge to well below
+// full at the centre: Update and Save make it the brush, whose file holds that profile, and the
+// editor's page matches a golden picture.
+TEST_F(PaintBrushEditor, DraggingTheCurvesTopKeyDownLowersTheProfile) {
+  auto shot = [&](const std::string& name) { return At(20, 260) + "idle\nscreenshot " + (dir_ / name).string() + "\n"; };
+  const std::string selected = PenClick(396, 37);
+  std::string drag = At(724, 188) + "pressure 1\npress LEFTMOUSE\nidle\n";
+  for (int y = 182; y >= 130; y -= 6) drag += At(724, y) + "idle\n";
+  drag += At(724, 130) + "idle\npressure 0\nrelease LEFTMOUSE\nidle\n";
+  const std::string update = PenClick(818, 157), save = PenClick(824, 37) + "key half\\r\nidle\n";
+  const std::string script = BarsIntoPaint() + selected + drag + update + save + shot("editor.png");
+  const Outcome run = Start({}, "pressure 0\nidle\n" + script + ExitHotKey);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("AddressSanitizer"), std::string::npos) << run.err;
+
+  const std::string file = ReadFile(home_ / "paint/brush/half.brush");
+  ASSERT_EQ(file.size(), 528u + 128 * 128);
+  auto brush = [&](int x, int y) { return int(uint8_t(file[528 + size_t(y) * 128 + size_t(x)])); };
+  EXPECT_GE(brush(64, 64), 120);
+  EXPECT_LE(brush(64, 64), 230);
+  EXPECT_EQ(brush(0, 64), 0);
+  for (int x = 1; x <= 64; ++x) EXPECT_LE(brush(x - 1, 64), brush(x, 64)) << x;
+  EXPECT_LT(GoldenDiffer(dir_ / "editor.png", "paint_brushedit_curve.png"), size_t(1280 * 1024 / 1000));
+}
+
 }  // namespace
