@@ -1,5 +1,6 @@
 #include "paint/geometry_edit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -103,6 +104,48 @@ void selectByKey(PaintStroke* list, PaintStroke* stroke) {
 
 float* floats(void* array) { return static_cast<float*>(array); }
 
+// Whether the pen's pick region may meet anything the pick passes draw of the stroke: its
+// drawn extent (the bounding box, which holds the margins of wires, brushes and shadows) and
+// every handle, on the screen. A stroke whose box cannot be measured is always tried. The test
+// spares the full drawing of the strokes far from the pen.
+bool mayLieUnderPen(PaintStroke* s) {
+  if (!s->data_points || s->pointCount < 1 || s->data_points_type != 0 || s->data_points_size < 2) return true;
+  if (!(s->bbox[0] <= s->bbox[2] && s->bbox[1] <= s->bbox[3])) return true;
+  float matrix[9];
+  p_genMatrix(s, matrix);
+  float box[4] = {s->bbox[0], s->bbox[1], s->bbox[2], s->bbox[3]};
+  p_transformBBox(box, matrix);
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  p_worldToScreen(PaintZoomNumeric.Value, TilePanX, TilePanY, &x0, &y0, box[0], box[1]);
+  p_worldToScreen(PaintZoomNumeric.Value, TilePanX, TilePanY, &x1, &y1, box[2], box[3]);
+  auto cover = [&](float x, float y) {
+    p_transformPoint(matrix, &x, &y, 1);
+    float sx, sy;
+    p_worldToScreen(PaintZoomNumeric.Value, TilePanX, TilePanY, &sx, &sy, x, y);
+    x0 = std::min(x0, sx), y0 = std::min(y0, sy), x1 = std::max(x1, sx), y1 = std::max(y1, sy);
+  };
+  const int32_t n = s->pointCount, size = s->data_points_size;
+  for (void* array : {s->data_points, s->left_tangent_data_points, s->right_tangent_data_points}) {
+    const float* p = static_cast<const float*>(array);
+    for (int32_t i = 0; p && i < n; ++i) cover(p[i * size], p[i * size + 1]);
+  }
+  float x, y;
+  p_getTransCXY(s, &x, &y);
+  cover(x, y);
+  if (s->gradient_type != 0) {
+    p_getGradientStart(s, &x, &y);
+    cover(x, y);
+    p_getGradientEnd(s, &x, &y);
+    cover(x, y);
+  }
+  // Handles reach 5 pixels, the region 2 each way of the pen; a few pixels spare.
+  constexpr float Reach = 5 + PickSide / 2 + 4;
+  int32_t ox = 0, oy = 0;
+  getorigin(&ox, &oy);
+  const float px = float(getvaluator(MOUSEX) - ox), py = float(getvaluator(MOUSEY) - oy);
+  return px >= x0 - Reach && px <= x1 + Reach && py >= y0 - Reach && py <= y1 + Reach;
+}
+
 // One pick pass over the list's stroke: its body (unless handlesOnly) and its handles. The hit
 // count of endpick; the records are in `buffer`.
 int32_t pickPass(PaintStroke* stroke, short* buffer, int32_t drawMode, bool handlesOnly) {
@@ -170,7 +213,7 @@ PaintStroke* p_pickGeometryStroke(PaintStroke* list, int32_t* hit, int32_t* name
   short buffer[GeometryPickBufferSize] = {};
   PaintStroke* found = nullptr;
   for (PaintStroke* s = list; s && !found; s = s->next) {
-    if (s->hide) continue;
+    if (s->hide || !mayLieUnderPen(s)) continue;
     if (pickPass(s, buffer, drawMode, false) == 0) continue;
     if (!wantName) {
       found = s;

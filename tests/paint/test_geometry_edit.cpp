@@ -154,6 +154,24 @@ TEST_F(GeometryEdit, TheEarlierOfTwoOverlappingStrokesIsPicked) {
   EXPECT_EQ(paintGeometryPick, 0);
 }
 
+// A moved, turned and scaled stroke is picked where it is drawn, not where its points lie.
+TEST_F(GeometryEdit, ATransformedStrokeIsPickedWhereItIsDrawn) {
+  PaintStroke* s = add(0, {20, 20, 60, 40});
+  set(s, 32, [](PaintStrokeArgs& a) { a.translateX = 200, a.translateY = 100; });
+  set(s, 23, [](PaintStrokeArgs& a) { a.rotateZ = 90; });
+  set(s, 28, [](PaintStrokeArgs& a) { a.scaleX = 2, a.scaleY = 2; });
+  float m[9], x = 60, y = 40;
+  p_genMatrix(s, m);
+  p_transformPoint(m, &x, &y, 1);  // the corner (60, 40) on the screen
+  int32_t hit = 0, name = -1;
+  penAt(int(std::lround(x)), int(std::lround(y)));
+  EXPECT_EQ(p_pickGeometryStroke(paintStrokes, &hit, &name, 2, 1), s);
+  EXPECT_EQ(hit, 1);
+  EXPECT_EQ(name, 1);
+  penAt(55, 35);
+  EXPECT_EQ(p_pickGeometryStroke(paintStrokes, &hit, &name, 2, 0), nullptr) << "nothing is drawn there";
+}
+
 // A press 5 pixels from a point handle hits it, one 8 pixels away misses; tangent ends and the
 // gradient ends have their own names.
 TEST_F(GeometryEdit, HandlesAreHitWithinTheirReach) {
