@@ -409,14 +409,15 @@ void p_editGeometryPoint(PaintStroke* list, PaintStroke* stroke, int32_t name) {
     redraw(list, nullptr);
     return;
   }
+  // The delete key removes control points only; on another handle it changes nothing.
   if (key == EditKeyDelete) {
     if (controlPoint) {
       p_deleteStrokePoint(stroke, name);
       if (paintGeometryAutoPolyPoint == 1) p_deleteShapePointFromAllShapes(stroke, name);
       p_findOneStrokeBBox(stroke);
+      p_addShape(stroke, frame);
+      redraw(list, nullptr);
     }
-    p_addShape(stroke, frame);
-    redraw(list, nullptr);
     PointerWaitOff();
     return;
   }

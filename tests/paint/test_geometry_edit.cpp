@@ -230,14 +230,15 @@ TEST_F(GeometryEdit, TransformKnobsAreNamedWhereTheyLie) {
 }
 
 // A press on a stroke's body in the Edit mode selects it without moving it; Shift alone adds
-// it to the selection, Shift with Ctrl does not.
+// it to the selection, Shift with Ctrl does not; the all toggle goes off.
 TEST_F(GeometryEdit, ShiftAloneAddsTheBodyPickedToTheSelection) {
   struct Case {
-    int32_t keys;
+    int32_t keys, all;
     bool bothSelected;
-  } cases[] = {{0, false}, {EditKeyShift, true}, {EditKeyShift | KeyCtrl, false}};
+  } cases[] = {{0, 0, false}, {EditKeyShift, 0, true}, {EditKeyShift | KeyCtrl, 0, false}, {0, 1, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.keys);
+    SCOPED_TRACE(std::to_string(c.keys) + " " + std::to_string(c.all));
+    paintGeometryAll = c.all;
     PaintStroke* a = add(0, {20, 20, 80, 80}, true);
     PaintStroke* b = add(0, {200, 100, 300, 200});
     p_setCurrentTransform(a);
@@ -250,6 +251,7 @@ TEST_F(GeometryEdit, ShiftAloneAddsTheBodyPickedToTheSelection) {
     EXPECT_EQ(b->selected, 1);
     EXPECT_EQ(a->selected, c.bothSelected ? 1 : 0);
     EXPECT_EQ(points(b), before) << "a body press moves nothing";
+    EXPECT_EQ(paintGeometryAll, 0);
     EXPECT_EQ(paintGeometrySelectionNumeric.Value, 2);
     p_disposeAllStrokes(&paintStrokes, 0);
     currentPaintStroke = nullptr;
@@ -430,27 +432,30 @@ TEST_F(GeometryEdit, ResetRestoresEverySelectedStroke) {
 
 // The insert keys duplicate the point pressed and drag the earlier (8 with Shift) or the later
 // (8) of the two; with paintGeometryAutoPolyPoint every shape key gains the point, without it
-// only the key at the current frame. The delete key removes the point from the keys alike.
+// only the key at the current frame. The delete key removes the point from the keys alike, and
+// on a tangent end changes nothing.
 TEST_F(GeometryEdit, InsertionAndDeletionReachEveryShapeKey) {
   struct Case {
     int32_t keys, autoPoly;
+    int x;  // 200 point 1, 180 its left tangent end
     std::vector<float> points;
     int32_t otherKeys;
   } cases[] = {
-      {EditKeyInsertAfter, 1, {100, 150, 200, 150, 200, 180, 300, 150}, 4},
-      {EditKeyInsertBefore, 1, {100, 150, 200, 180, 200, 150, 300, 150}, 4},
-      {EditKeyInsertAfter, 0, {100, 150, 200, 150, 200, 180, 300, 150}, 3},
-      {EditKeyDelete, 1, {100, 150, 300, 150}, 2},
-      {EditKeyDelete, 0, {100, 150, 300, 150}, 3},
+      {EditKeyInsertAfter, 1, 200, {100, 150, 200, 150, 200, 180, 300, 150}, 4},
+      {EditKeyInsertBefore, 1, 200, {100, 150, 200, 180, 200, 150, 300, 150}, 4},
+      {EditKeyInsertAfter, 0, 200, {100, 150, 200, 150, 200, 180, 300, 150}, 3},
+      {EditKeyDelete, 1, 200, {100, 150, 300, 150}, 2},
+      {EditKeyDelete, 0, 200, {100, 150, 300, 150}, 3},
+      {EditKeyDelete, 1, 180, {100, 150, 200, 150, 300, 150}, 3},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.keys) + " " + std::to_string(c.autoPoly));
+    SCOPED_TRACE(std::to_string(c.keys) + " " + std::to_string(c.autoPoly) + " " + std::to_string(c.x));
     paintGeometryAutoPolyPoint = c.autoPoly;
     PaintStroke* s = curve({100, 150, 200, 150, 300, 150});
     for (float frame : {1.0f, 5.0f, 9.0f}) p_addShape(s, frame);
     PaintFrameNumeric.Value = 5;
     hold(c.keys);
-    edit(200, 150, {{200, 160}, {200, 180}});  // straight up: Shift locks the pen to one axis
+    edit(c.x, 150, {{c.x, 160}, {c.x, 180}});  // straight up: Shift locks the pen to one axis
     hold(0);
     EXPECT_EQ(points(s), c.points);
     ASSERT_EQ(p_countShapes(s->shapes), 3);
