@@ -19,6 +19,7 @@
 #include "paint/paint.h"
 #include "paint/paste_image.h"
 #include "paint/render_stroke.h"
+#include "paint/resets.h"
 #include "paint/show.h"
 #include "paint/stroke_args.h"
 #include "paint/stroke_channels.h"
@@ -38,8 +39,6 @@
 #include "shell/menu_window.h"
 #include "shell/pointer.h"
 #include "shell/tile.h"
-
-int32_t paintGeometryAutoPolyPoint = 1;
 
 namespace {
 

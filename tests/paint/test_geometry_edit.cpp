@@ -14,6 +14,7 @@
 #include "paint/canvas.h"
 #include "paint/geometry_edit.h"
 #include "paint/handles.h"
+#include "paint/resets.h"
 #include "paint/stroke_args.h"
 #include "paint/stroke_continuity.h"
 #include "paint/stroke_matrix.h"
