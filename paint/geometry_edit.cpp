@@ -145,15 +145,21 @@ bool mayLieUnderPen(PaintStroke* s) {
   return px >= x0 - Reach && px <= x1 + Reach && py >= y0 - Reach && py <= y1 + Reach;
 }
 
-// One pick pass over the list's stroke: its body (unless handlesOnly) and its handles. The hit
-// count of endpick; the records are in `buffer`.
-int32_t pickPass(PaintStroke* stroke, short* buffer, int32_t drawMode, bool handlesOnly) {
+// Picking into the buffer in the paint projection, limited to the paint frame; in RGB graphics
+// the viewport reaches 200 pixels beyond the left and bottom edges, as the projection does.
+void startPick(short* buffer) {
   const Screencoord left = GraphicsRGB ? -200 : 0, bottom = GraphicsRGB ? -200 : 0;
   viewport(left, Screencoord(GraphicsMaxX), bottom, Screencoord(GraphicsMaxY));
   pick(buffer, GeometryPickBufferSize);
   p_setOrtho(0, 0);
   scrmask(Screencoord(PaintFrameBufferX), Screencoord(PaintFrameBufferXX), Screencoord(PaintFrameBufferY),
           Screencoord(PaintFrameBufferYY));
+}
+
+// One pick pass over the list's stroke: its body (unless handlesOnly) and its handles. The hit
+// count of endpick; the records are in `buffer`.
+int32_t pickPass(PaintStroke* stroke, short* buffer, int32_t drawMode, bool handlesOnly) {
+  startPick(buffer);
   if (!handlesOnly && stroke->type != 3) {
     float x0 = 10000, y0 = 10000, x1 = -10000, y1 = -10000;
     p_paintDrawStroke(stroke, &x0, &y0, &x1, &y1, drawMode == 1 ? 1 : 0, PaintTmp2, PaintTmp2);
@@ -241,12 +247,7 @@ int32_t p_pickGeometryTransform(float cx, float cy, PaintStroke* stroke, int32_t
   picksize(TransformPickSide, TransformPickSide);
   initnames();
   short buffer[GeometryPickBufferSize] = {};
-  const Screencoord left = GraphicsRGB ? -200 : 0, bottom = GraphicsRGB ? -200 : 0;
-  viewport(left, Screencoord(GraphicsMaxX), bottom, Screencoord(GraphicsMaxY));
-  pick(buffer, GeometryPickBufferSize);
-  p_setOrtho(0, 0);
-  scrmask(Screencoord(PaintFrameBufferX), Screencoord(PaintFrameBufferXX), Screencoord(PaintFrameBufferY),
-          Screencoord(PaintFrameBufferYY));
+  startPick(buffer);
   p_paintDrawTransform(cx, cy, stroke);
   const int32_t hits = endpick(buffer);
   PaintGraphicsFrameMask();
