@@ -109,9 +109,22 @@ class ShapeCut {
     paintGeometryPrefControlPoints = controlPoints_;
     paintGeometryPrefThickLine = thickLine_;
   }
-  // The shape (the only stroke of the temporary list) handed to the geometry undo.
+  // Keys the shape at the current frame and makes it the only selected stroke, drawn with the
+  // cut's parameters.
+  void prepare(PaintStroke* shape) {
+    p_addShape(shape, float(PaintFrameNumeric.Value));
+    p_findOneStrokeCenter(shape);
+    p_findOneStrokeBBox(shape);
+    p_selectCurrentStroke(paintStrokes, shape);
+    p_setCutParameters(paintStrokes, 0, 0, 0, 0, CutOpacity, CutColour, 1);
+    parameters_ = true;
+  }
+  // The shape (the only stroke of the temporary list) handed to the geometry undo with its own
+  // parameters back: the parked ones would otherwise outlive it.
   void dropShape(PaintStroke* shape) {
     if (!shape) return;
+    if (parameters_) p_unsetCutParameters(paintStrokes, 1);
+    parameters_ = false;
     if (currentPaintStroke == shape) currentPaintStroke = nullptr;
     p_deleteStroke(&paintStrokes, shape);
   }
@@ -131,7 +144,7 @@ class ShapeCut {
 
  private:
   bool polygon_;
-  bool done_ = false;
+  bool done_ = false, parameters_ = false;
   int32_t displayType_ = paintGeometryDisplayType, controlPoints_ = paintGeometryPrefControlPoints,
           thickLine_ = paintGeometryPrefThickLine, brushColour_ = BrushColorNumeric.Value;
   PaintStroke* strokes_ = paintStrokes;
@@ -147,16 +160,6 @@ bool pressOnCanvas(int16_t cursor) {
   if (insideFrame(PointerX, PointerY)) return true;
   CursorChange(cursor);
   return false;
-}
-
-// Keys the shape at the current frame, makes it the only selected stroke with the cut's drawing
-// parameters.
-void prepareShape(PaintStroke* shape) {
-  p_addShape(shape, float(PaintFrameNumeric.Value));
-  p_findOneStrokeCenter(shape);
-  p_findOneStrokeBBox(shape);
-  p_selectCurrentStroke(paintStrokes, shape);
-  p_setCutParameters(paintStrokes, 0, 0, 0, 0, CutOpacity, CutColour, 1);
 }
 
 void runCutTool(int32_t (*cut)(), int32_t* toggle) {
@@ -358,7 +361,7 @@ int32_t p_rectCutGeometry() {
                          key == GeometryKeyRegular ? 1 : 0, nullptr);
   if (p_nonSquarePixelRatio() && key != GeometryKeyAlt) p_correctPixelRatio(s);
   cut.restorePointDisplay();
-  prepareShape(s);
+  cut.prepare(s);
   p_cutGeometryFrames();
   cut.dropShape(s);
   cut.restore();
@@ -379,7 +382,7 @@ int32_t p_polyCutGeometry() {
     return 0;
   }
   cut.restorePointDisplay();
-  prepareShape(s);
+  cut.prepare(s);
   PointerWaitOff();
   p_cutGeometryFrames();
   cut.dropShape(s);
