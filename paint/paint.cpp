@@ -187,7 +187,9 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     {"PaletteBox", MENU_BUTTON, 0x202, nullptr, PaletteBox, nullptr, 0, PaletteBoxDisplay, MenuPickRect, nullptr},
     {"PaletteGraduatedBox", MENU_BUTTON, 0x212, &PaletteGraduatedBoxItem, PaletteGraduatedBoxAction, nullptr, 0, PaletteGraduatedBoxDisplay, MenuPickRect, nullptr},
     {"PaletteType", MENU_TOGGLE, 0x213, &PaletteType, PaletteTypeAction, nullptr, 1, nullptr, MenuPickRect, nullptr},
-    {"PaintPaint", MENU_INT, 0x213, &PaintDisplayMenu, PaintPaint, nullptr, 0, nullptr, MenuPickRect, nullptr},
+    // The two display-mode rows stay buttons: their items push and pop the graphics page, which the
+    // engine does for buttons and not for value items.
+    paintButton("PaintPaint", 0x212, PaintPaint),
     {"PaintColor", MENU_COLOR, 0x206, &PaintColor, PaintColorPicked, nullptr, 0, PaintColorDisplay, MenuPickRect, nullptr},
     {"MaskColor", MENU_INT, 0x212, &MaskColor, MaskColorAction, nullptr, 0, MenuDrawColor, MenuPickRect, nullptr},
     {"WipeColor", MENU_INT, 0x212, &WipeColor, WipeColorAction, nullptr, 0, MenuDrawColor, MenuPickRect, nullptr},
@@ -329,7 +331,7 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     paintButton("GrabPicture", 0x29a, GrabPicture),
     paintButton("GrabMask", 0x29a, GrabMask),
     paintButton("GrabCutout", 0x29a, GrabCutout),
-    {"PaintGraphics", MENU_INT, 0x213, &PaintDisplayMenu, PaintGraphics, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    paintButton("PaintGraphics", 0x212, PaintGraphics),
     {"PaintGeometryTypes", MENU_INT, 0x202, nullptr, PaintGeometryTypes, nullptr, 0, PaintGeometryTypesDisplay, MenuPickRect, nullptr},
     paintValue("PaintGeometryType", MENU_INT, 0x243, nullptr),
     paintButton("PaintGeometryTypesScroll", 0x2, PaintGeometryTypesScroll),
