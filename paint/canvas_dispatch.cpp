@@ -13,6 +13,7 @@
 #include "paint/entry.h"
 #include "paint/fill.h"
 #include "paint/geometry_create.h"
+#include "paint/geometry_edit.h"
 #include "paint/modes.h"
 #include "paint/palette.h"
 #include "paint/paint.h"
@@ -22,6 +23,7 @@
 #include "paint/shapes.h"
 #include "paint/show.h"
 #include "paint/stamp.h"
+#include "paint/stroke_list.h"
 #include "paint/stroke_update.h"
 #include "paint/zoom.h"
 #include "platform/irisgl/gl.h"
@@ -217,8 +219,11 @@ void paintPagePress() {
 }
 
 void graphicsPagePress() {
-  // Editing a stroke is the geometry editor's; an unknown type is only reported.
-  if (paintGeometryEditType) return;
+  // The other pointer modes edit the strokes; an unknown type is only reported.
+  if (paintGeometryEditType) {
+    p_modifyOneGeometry(&paintStrokes, paintGeometryEditType);
+    return;
+  }
   switch (paintGeometryType) {
     case 0: p_graphicsRectangle(); break;
     case 1: p_graphicsCircle(); break;

@@ -2,19 +2,36 @@
 
 #include <cstring>
 
+#include "base/error.h"
+#include "base/message.h"
 #include "paint/brushdab.h"
 #include "paint/brushes.h"
+#include "paint/canvas_dispatch.h"
 #include "paint/controls.h"
+#include "paint/cursor.h"
 #include "paint/fill.h"
+#include "paint/flows.h"
 #include "paint/geometry_mode.h"
+#include "paint/geometry_settings.h"
+#include "paint/handles.h"
+#include "paint/paint.h"
 #include "paint/palette.h"
 #include "paint/runs.h"
+#include "paint/save_buffers.h"
 #include "paint/show.h"
 #include "paint/stroke_args.h"
+#include "paint/stroke_continuity.h"
+#include "paint/stroke_list.h"
 #include "platform/bytes/pixel.h"
+#include "platform/irisgl/gl.h"
+#include "shell/cursor.h"
+#include "shell/graphics.h"
+#include "shell/menu.h"
+#include "shell/menu_dispatch.h"
 
 int32_t PaintMenu = 0;
 int32_t PaintDisplayMenu = 0, paintSubMenu = 0;
+int32_t PaintSetupMode = 0;
 
 void p_setBrushColourTmpSource(int32_t source) {
   BrushColorTmpSource = source >= 4 && source <= 7 ? source - 3 : 0;
@@ -113,17 +130,130 @@ void p_loadStrokeArgs(PaintStrokeArgs* a) {
   copyName(a->textFont, paintGeometryTextFont, sizeof a->textFont);
 }
 
+namespace {
+
+constexpr int MessageConvertToAutoPaint = 151;
+
+void copyFilterName() { copyName(PaintLibraryFilterName, PaintFilterName, sizeof PaintLibraryFilterName); }
+
+bool areaDrawType() { return paintGeometryDrawType == 2 || paintGeometryDrawType == 3; }
+
+void mainWindowCurrent() {
+  if (WindowGID > 0) winset(WindowGID);
+}
+
+// A page that may be drawn without the canvas: paint still only on the screen goes into the
+// memory canvases while the paint page shows it, so nothing later reads back a covered canvas.
+void parkCanvas() {
+  if (PaintMenu == 0) PaintSaveBuffers();
+}
+
+// Puts the cursor glyph back when it changed, also when an error unwinds.
+class KeepCursorGlyph {
+ public:
+  KeepCursorGlyph() : glyph_(CursorCurrent) {}
+  ~KeepCursorGlyph() {
+    if (CursorCurrent != glyph_) CursorChange(glyph_);
+  }
+  KeepCursorGlyph(const KeepCursorGlyph&) = delete;
+  KeepCursorGlyph& operator=(const KeepCursorGlyph&) = delete;
+
+ private:
+  int16_t glyph_;
+};
+
+void setSetupMode(int32_t mode) { PaintSetupMode = PaintSetupMode == mode ? 0 : mode; }
+
+}  // namespace
+
 void PaintPaint() {
-  copyName(PaintLibraryFilterName, PaintFilterName, sizeof PaintLibraryFilterName);
+  copyFilterName();
   PaintMenu = PaintDisplayMenu = 0;
   p_leavePaintGeometry();
   PaintSelectBrush();
+  if (!GraphicsRGB) {
+    if (areaDrawType() && Swipe3Y == 2 && SwipeY == 1) PaintWindowClosePaletteBrush();
+    mainWindowCurrent();
+  }
   PaintPrepareOrDefer();
 }
 
 void PaintGraphics() {
-  copyName(PaintLibraryFilterName, PaintFilterName, sizeof PaintLibraryFilterName);
+  copyFilterName();
   PaintMenu = PaintDisplayMenu = 1;
   PaintPreparePending = 0;
+  if (!GraphicsRGB && (areaDrawType() || paintSubMenu == 1) && Swipe3Y != 2 && SwipeY == 0)
+    PaintWindowClosePaletteBrush();
   p_enterPaintGeometry(1);
+}
+
+void PaintCutPaste() {
+  copyFilterName();
+  PaintMenu = 1;
+  PaintDisplayMenu = 2;
+  PaintPreparePending = 0;
+  if (!GraphicsRGB && ((areaDrawType() && Swipe3Y == 2 && SwipeY == 1) || (SwipeY == 0 && paintSubMenu == 1)))
+    PaintWindowClosePaletteBrush();
+  p_enterPaintGeometry(0);
+}
+
+void PaintLibrary() {
+  copyFilterName();
+  parkCanvas();
+  PaintMenu = PaintDisplayMenu = 3;
+  PaintPreparePending = 0;
+  p_leavePaintGeometry();
+  if (!GraphicsRGB) {
+    PaintWindowClosePalette();
+    PaintWindowCloseBrushEdit();
+    mainWindowCurrent();
+  }
+  // Grid and guides go from the canvas frame; the paint cursor is taken off first and put
+  // back after, so that its exclusive-or drawing stays paired.
+  const int32_t cursorShown = PaintCursor;
+  RemovePaintCursor();
+  p_paintClearOverlay();
+  if (cursorShown) DrawPaintCursor();
+}
+
+void PaintSetup() {
+  copyFilterName();
+  parkCanvas();
+  PaintMenu = PaintDisplayMenu = 4;
+  PaintPreparePending = 0;
+  p_leavePaintGeometry();
+  if (!GraphicsRGB) {
+    PaintWindowClosePaletteBrush();
+    mainWindowCurrent();
+  }
+}
+
+void PaintSetupPrefMode() { setSetupMode(1); }
+void PaintSetupRenderingMode() { setSetupMode(2); }
+void PaintSetupGridGuideMode() { setSetupMode(3); }
+void PaintSetupCCMode() { setSetupMode(4); }
+void PaintSetupFlipbookMode() { setSetupMode(5); }
+
+void p_setCanvasMode(int32_t mode) {
+  if (PaintCanvasMode == 5 && mode != 5) PaintPrepareOrDefer();
+  PaintCanvasMode = mode;
+}
+
+void PaintCanvasPaintMode() { p_setCanvasMode(1); }
+void PaintCanvasGeometryMode() { p_setCanvasMode(2); }
+void PaintCanvasAutoPaintMode() { p_setCanvasMode(3); }
+void PaintCanvasFillMode() { p_setCanvasMode(4); }
+void PaintCanvasRollMode() { p_setCanvasMode(5); }
+
+void paintGeometryEditSubTypeChanged() {
+  paintSubMenu = paintGeometryEditSubType == 1 ? 1 : 0;
+  MenuReDraw = 1;
+}
+
+void paintConvertPrimitive() {
+  KeepCursorGlyph keep;
+  CursorChange(0);
+  MessageDisplay(MessageConvertToAutoPaint);
+  if (!MenuCheckConfirm(nullptr)) Error(10);
+  p_doConvertPrimitiveToAutoPaint(paintStrokes, &autoPaintStrokes);
 }

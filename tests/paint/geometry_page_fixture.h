@@ -39,7 +39,7 @@ using paint_test::ScriptedPen;
 
 class GeometryPage : public prepare_test::PrepareScreen {
  protected:
-  GeometryPage() : PrepareScreen(64, 48) {}
+  explicit GeometryPage(int w = 64, int h = 48) : PrepareScreen(w, h) {}
   Keep<PaintStroke*> kps{paintStrokes}, kcur{currentPaintStroke}, kgs{paintGeometryStrokes},
       kcps{paintCutPasteStrokes};
   Keep<int32_t> kgm{paintGeometryMenu}, ket{paintGeometryEditType}, ksp{currentShowPoint}, kall{paintGeometryAll},
