@@ -27,10 +27,13 @@
 #include "paint/entry.h"
 #include "paint/geometry.h"
 #include "paint/geometry_commands.h"
+#include "paint/geometry_cut.h"
+#include "paint/geometry_edit.h"
 #include "paint/geometry_create.h"
 #include "paint/geometry_mode.h"
 #include "paint/geometry_settings.h"
 #include "paint/modes.h"
+#include "paint/resets.h"
 #include "paint/library_files.h"
 #include "paint/navigation.h"
 #include "paint/palette.h"
@@ -190,6 +193,7 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     // The two display-mode rows stay buttons: their items push and pop the graphics page, which the
     // engine does for buttons and not for value items.
     paintButton("PaintPaint", 0x212, PaintPaint),
+    {"PaintSetup", MENU_INT, 0x213, &PaintDisplayMenu, PaintSetup, nullptr, 4, nullptr, MenuPickRect, nullptr},
     {"PaintColor", MENU_COLOR, 0x206, &PaintColor, PaintColorPicked, nullptr, 0, PaintColorDisplay, MenuPickRect, nullptr},
     {"MaskColor", MENU_INT, 0x212, &MaskColor, MaskColorAction, nullptr, 0, MenuDrawColor, MenuPickRect, nullptr},
     {"WipeColor", MENU_INT, 0x212, &WipeColor, WipeColorAction, nullptr, 0, MenuDrawColor, MenuPickRect, nullptr},
@@ -297,6 +301,7 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     paintNumericAction("PaintCropRight", &PaintCropRightNumeric, PaintCropUpperLimit),
     paintNumericAction("PaintCropBottom", &PaintCropBottomNumeric, PaintCropLowerLimit),
     paintNumericAction("PaintCropTop", &PaintCropTopNumeric, PaintCropUpperLimit),
+    {"PaintLibrary", MENU_INT, 0x213, &PaintDisplayMenu, PaintLibrary, nullptr, 3, nullptr, MenuPickRect, nullptr},
     paintLibraryMode("PaintLoad", 0),
     paintLibraryMode("PaintSave", 1),
     paintLibraryMode("PaintRemove", 2),
@@ -363,6 +368,7 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     {"paintGeometryRegen", MENU_TOGGLE, 0x243, &paintGeometryRegen, nullptr, p_updateGeometry, 1, nullptr, MenuPickRect, nullptr},
     {"paintGeometryAll", MENU_TOGGLE, 0x243, &paintGeometryAll, PaintGeometrySelectAllChange, nullptr, 1, nullptr, MenuPickRect, nullptr},
     paintValue("paintGeometryAutoKey", MENU_TOGGLE, 0x243, &paintGeometryAutoKey, 1),
+    paintValue("paintGeometryAutoPolyPoint", MENU_TOGGLE, 0x243, &paintGeometryAutoPolyPoint, 1),
     geometrySetting("paintGeometryInterpType", MENU_INT, 0x213, &paintGeometryInterpType, p_updateGeometryInterpType),
     geometrySetting("paintGeometryShapeInterpType", MENU_INT, 0x213, &paintGeometryShapeInterpType, p_updateGeometryShapeInterpType),
     {"paintGeometryDisplayType", MENU_INT, 0x213, &paintGeometryDisplayType, p_changeGeometryDisplayType, nullptr, 0, nullptr, MenuPickRect, nullptr},
@@ -375,6 +381,7 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     paintNumeric("paintGeometryPasteStep", 0x2226, &paintGeometryPasteStepNumeric),
     paintNumeric("paintGeometryPolyPoints", 0x226, &paintGeometryPolyPointsNumeric),
     paintNumericEdit("paintGeometryWireWidth", &paintGeometryWireWidthNumeric, PaintStrokeAttributeChanged<PaintChangeWireWidth>),
+    paintButton("paintConvertPrimitive", 0x21a, paintConvertPrimitive),
     paintNumericEdit("paintGeometryTextSize", &paintGeometryTextSizeNumeric, PaintStrokeAttributeChanged<PaintChangeTextSize>),
     paintNumericEdit("paintGeometryTextKern", &paintGeometryTextKernNumeric, PaintStrokeAttributeChanged<PaintChangeTextKern>),
     paintNumericEdit("paintGeometryTextItalize", &paintGeometryTextItalizeNumeric, PaintStrokeAttributeChanged<PaintChangeTextItalic>),
@@ -397,6 +404,11 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     geometrySetting("paintGeometryPush", MENU_INT, 0x203, &paintGeometryEditType, p_updateGeometryEditType, 10),
     geometrySetting("paintGeometryPop", MENU_INT, 0x203, &paintGeometryEditType, p_updateGeometryEditType, 9),
     {"paintGeometryEditSubType", MENU_INT, 0x0, &paintGeometryEditSubType, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"paintGeometryEditAttributes", MENU_INT, 0x203, &paintGeometryEditSubType, nullptr, paintGeometryEditSubTypeChanged, 0, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryEditAnimation", MENU_INT, 0x203, &paintGeometryEditSubType, nullptr, paintGeometryEditSubTypeChanged, 1, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryEditTransform", MENU_INT, 0x203, &paintGeometryEditSubType, nullptr, paintGeometryEditSubTypeChanged, 2, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryEditShapes", MENU_INT, 0x203, &paintGeometryEditSubType, nullptr, paintGeometryEditSubTypeChanged, 3, nullptr, MenuPickRect, nullptr},
+    {"paintGeometryEditHiding", MENU_INT, 0x203, &paintGeometryEditSubType, nullptr, paintGeometryEditSubTypeChanged, 4, nullptr, MenuPickRect, nullptr},
     paintButton("resetTransformSEFrameGeometryConfirm", 0x21a, p_resetTransformSEFrameGeometryConfirm),
     paintNumericEdit("TransformTX", &paintGeometryTransformTXNumeric, PaintStrokeAttributeChanged<PaintChangePositionX>, 0x226, MENU_FLOAT),
     paintNumericEdit("TransformTY", &paintGeometryTransformTYNumeric, PaintStrokeAttributeChanged<PaintChangePositionY>, 0x226, MENU_FLOAT),
@@ -427,6 +439,11 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     {"PaintGridXRes", MENU_INT, 0x226, &PaintGridXRes, {PaintGridXResAction}, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"PaintGridYRes", MENU_INT, 0x226, &PaintGridYRes, {PaintGridYResAction}, nullptr, 0, nullptr, MenuPickRect, nullptr},
     {"PaintCanvasMode", MENU_INT, 0x0, &PaintCanvasMode, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PaintCanvasPaintMode", MENU_INT, 0x21a, &PaintCanvasMode, PaintCanvasPaintMode, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaintCanvasGeometryMode", MENU_INT, 0x21a, &PaintCanvasMode, PaintCanvasGeometryMode, nullptr, 2, nullptr, MenuPickRect, nullptr},
+    {"PaintCanvasAutoPaintMode", MENU_INT, 0x21a, &PaintCanvasMode, PaintCanvasAutoPaintMode, nullptr, 3, nullptr, MenuPickRect, nullptr},
+    {"PaintCanvasFillMode", MENU_INT, 0x21a, &PaintCanvasMode, PaintCanvasFillMode, nullptr, 4, nullptr, MenuPickRect, nullptr},
+    {"PaintCanvasRollMode", MENU_INT, 0x21a, &PaintCanvasMode, PaintCanvasRollMode, nullptr, 5, nullptr, MenuPickRect, nullptr},
     paintValue("PaintCanvasGeomMode", MENU_INT, 0x213, &PaintCanvasGeomMode),
     paintValue("PaintCanvasGeomEqualSides", MENU_TOGGLE, 0x213, &PaintCanvasGeomEqualSides, 1),
     paintButton("PaintUndo", 0x21a, PaintUndo),
@@ -479,8 +496,13 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     paintButton("PaintResetKey", 0x21a, p_resetKey),
     {"PaintKeySource", MENU_INT, 0x213, &paintKeySource, nullptr, p_callKeyBuffers, 0, nullptr, MenuPickRect, nullptr},
     paintLibraryItem("PaintKeyName", &paintCorrectPasteLibrary[7]),
+    {"PaintCutPaste", MENU_INT, 0x213, &PaintDisplayMenu, PaintCutPaste, nullptr, 2, nullptr, MenuPickRect, nullptr},
     geometrySetting("PaintKeepCutSelected", MENU_TOGGLE, 0x243, &paintKeepCutSelected, nullptr, 1),
     geometrySetting("PaintTextureCutPaste", MENU_TOGGLE, 0x243, &paintTextureCutPaste, nullptr, 1),
+    {"rectCutGeometry", MENU_TOGGLE, 0x213, &paintRectGeometryCut, nullptr, p_selectRectGeometryCut, 1, nullptr, MenuPickRect, nullptr},
+    {"polyCutGeometry", MENU_TOGGLE, 0x213, &paintPolyGeometryCut, nullptr, p_selectPolyGeometryCut, 1, nullptr, MenuPickRect, nullptr},
+    paintButton("cutGeometry", 0x21a, p_cutGeometry),
+    paintButton("cutFrame", 0x21a, p_cutFrame),
     paintButton("pasteGeometry", 0x21a, p_pasteGeometry),
     geometrySetting("paintGeometryDropShadow", MENU_INT, 0x213, &paintGeometryDropShadow, p_updateGeometryAuxDrawType, 1),
     geometrySetting("paintGeometryPasteBlendType", MENU_INT, 0x213, &paintGeometryPasteBlendType, p_updateGeometryPasteBlendType, 1),
@@ -492,6 +514,8 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     paintNumericEdit("paintGeometryShadColour", &paintGeometryShadColourNumeric, PaintStrokeAttributeChanged<PaintChangeShadowColour>),
     paintNumericEdit("paintGeometryEmbossOffset", &paintGeometryEmbossOffsetNumeric, PaintStrokeAttributeChanged<PaintChangeEmbossOffset>),
     paintNumericEdit("paintGeometryEmbossLdir", &paintGeometryEmbossLdirNumeric, PaintStrokeAttributeChanged<PaintChangeEmbossLightDirection>),
+    paintValue("paintGeometryCutSequence", MENU_TOGGLE, 0x243, &paintGeometryCutSequence, 1),
+    paintValue("paintGeometryCutMedium", MENU_TOGGLE, 0x243, &paintGeometryCutMedium, 1),
     paintNumeric("PaintFrameRate", 0x226, &PaintFrameRateNumeric),
     paintValue("PaintFlipType", MENU_INT, 0x213, &PaintFlipType),
     paintButton("PaintPlay", 0x21a, PaintPlay),
@@ -499,6 +523,18 @@ MenuFunctionRecord PaintMenuFunctions[] = {
     {"PaintPlayOn", MENU_TOGGLE, 0x0, &PaintPlayOn, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"PaintWait", MENU_TOGGLE, 0x2, &PaintWait, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
     {"PaintDelayPrepare", MENU_TOGGLE, 0x4243, &PaintDelayPrepare, nullptr, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaintSetupMode", MENU_INT, 0x0, &PaintSetupMode, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
+    {"PaintSetupPrefMode", MENU_INT, 0x21a, &PaintSetupMode, PaintSetupPrefMode, nullptr, 1, nullptr, MenuPickRect, nullptr},
+    {"PaintSetupGridGuideMode", MENU_INT, 0x21a, &PaintSetupMode, PaintSetupGridGuideMode, nullptr, 3, nullptr, MenuPickRect, nullptr},
+    {"PaintSetupCCMode", MENU_INT, 0x21a, &PaintSetupMode, PaintSetupCCMode, nullptr, 4, nullptr, MenuPickRect, nullptr},
+    {"PaintSetupFlipbookMode", MENU_INT, 0x21a, &PaintSetupMode, PaintSetupFlipbookMode, nullptr, 5, nullptr, MenuPickRect, nullptr},
+    {"PaintSetupRenderingMode", MENU_INT, 0x21a, &PaintSetupMode, PaintSetupRenderingMode, nullptr, 2, nullptr, MenuPickRect, nullptr},
+    paintButton("PaintResetAll", 0x21a, PaintResetAll),
+    paintButton("PaintResetCanvasConfirm", 0x21a, PaintResetCanvasConfirm),
+    paintButton("PaintResetAutoConfirm", 0x21a, PaintResetAutoConfirm),
+    paintButton("PaintResetFillConfirm", 0x21a, PaintResetFillConfirm),
+    paintButton("PaintResetGeomConfirm", 0x21a, PaintResetGeomConfirm),
+    paintButton("PaintResetRollConfirm", 0x21a, PaintResetRollConfirm),
     {"PaintDisplayMenu", MENU_INT, 0x0, &PaintDisplayMenu, nullptr, nullptr, 0, nullptr, nullptr, nullptr},
     MENU_TABLE_END};
 

@@ -23,19 +23,11 @@
 
 namespace {
 
-// Rows whose actions are built on other branches at present; each joins the table with its
-// action.
-const std::set<std::string> Pending = {
-    "PaintCutPaste", "PaintLibrary", "PaintSetup", "PaintCanvasPaintMode", "PaintCanvasGeometryMode",
-    "PaintCanvasAutoPaintMode", "PaintCanvasFillMode", "PaintCanvasRollMode", "PaintSetupMode",
-    "PaintSetupPrefMode", "PaintSetupGridGuideMode", "PaintSetupCCMode", "PaintSetupFlipbookMode",
-    "PaintSetupRenderingMode", "PaintResetAll", "PaintResetCanvasConfirm", "PaintResetAutoConfirm",
-    "PaintResetFillConfirm", "PaintResetGeomConfirm", "PaintResetRollConfirm", "paintGeometryEditAttributes",
-    "paintGeometryEditAnimation", "paintGeometryEditTransform", "paintGeometryEditShapes",
-    "paintGeometryEditHiding", "paintConvertPrimitive", "rectCutGeometry", "polyCutGeometry", "cutGeometry",
-    "cutFrame", "PaintCorrectPaste", "PaintCorrectBack", "PaintCorrectFront", "PaintCorrectSave",
-    "PaintCorrectDest", "PaintCorrectMask", "PaintCorrectMaskSave", "paintGeometryCutSequence",
-    "paintGeometryCutMedium", "paintGeometryAutoPolyPoint"};
+// Rows whose actions (the colour-correction menu run on one paint picture) are not built yet;
+// each joins the table with its action.
+const std::set<std::string> Pending = {"PaintCorrectPaste", "PaintCorrectBack", "PaintCorrectFront",
+                                       "PaintCorrectSave",  "PaintCorrectDest", "PaintCorrectMask",
+                                       "PaintCorrectMaskSave"};
 
 // The paint and graphics display rows are buttons (kind 0x10, attributes 0x212): their items
 // push and pop the graphics page, which the menu engine does for buttons and not for value
