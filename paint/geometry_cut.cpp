@@ -91,7 +91,7 @@ void evaluateAt(float frame) {
 // ends. The polygon also straightens and closes its shape.
 class ShapeCut {
  public:
-  explicit ShapeCut(bool polygon) : polygon_(polygon) {
+  ShapeCut(bool polygon, int16_t cursor) : polygon_(polygon), cursor_(cursor) {
     paintGeometryDisplayType = 1;
     paintGeometryPrefControlPoints = 0;
     paintGeometryPrefThickLine = 0;
@@ -104,6 +104,25 @@ class ShapeCut {
   ShapeCut& operator=(const ShapeCut&) = delete;
 
   PaintStroke* setAside() const { return strokes_; }
+  // No cut: the shape (when made) dropped, every setting and the cursor back; 0.
+  int32_t abandon(PaintStroke* shape) {
+    dropShape(shape);
+    restore();
+    CursorChange(cursor_);
+    return 0;
+  }
+  // Cuts with the shape, drops it, puts every setting back and places the new paste; 1.
+  int32_t cutWith(PaintStroke* shape, bool waitOff) {
+    restorePointDisplay();
+    prepare(shape);
+    if (waitOff) PointerWaitOff();
+    p_cutGeometryFrames();
+    dropShape(shape);
+    restore();
+    p_addCutPasteStroke();
+    CursorChange(cursor_);
+    return 1;
+  }
   // The point display settings back before the shape is cut.
   void restorePointDisplay() {
     paintGeometryPrefControlPoints = controlPoints_;
@@ -144,6 +163,7 @@ class ShapeCut {
 
  private:
   bool polygon_;
+  int16_t cursor_;
   bool done_ = false, parameters_ = false;
   int32_t displayType_ = paintGeometryDisplayType, controlPoints_ = paintGeometryPrefControlPoints,
           thickLine_ = paintGeometryPrefThickLine, brushColour_ = BrushColorNumeric.Value;
@@ -346,13 +366,9 @@ void p_selectPolyGeometryCut() { runCutTool(p_polyCutGeometry, &paintPolyGeometr
 int32_t p_rectCutGeometry() {
   const int16_t cursor = CursorCurrent;
   if (!pressOnCanvas(cursor)) return 0;
-  ShapeCut cut(false);
+  ShapeCut cut(false, cursor);
   PaintStroke* s = p_addStroke(&paintStrokes, 0, 0, 2, CutColour, CutColour, CutColour, nullptr, nullptr);
-  if (!s) {
-    cut.restore();
-    CursorChange(cursor);
-    return 0;
-  }
+  if (!s) return cut.abandon(nullptr);
   p_setPointsAtPointer(pointAt(s, 0), 2, 1);
   p_setOneStrokeCenter(s, pointAt(s, 0)[0], pointAt(s, 0)[1]);
   const int32_t key = KeyboardCheckStatus();
@@ -360,36 +376,16 @@ int32_t p_rectCutGeometry() {
   p_trackPrimitivePoints(pointAt(s, 0), pointAt(s, 0), pointAt(s, 1), 0, 0, s, paintStrokes, cut.setAside(),
                          key == GeometryKeyRegular ? 1 : 0, nullptr);
   if (p_nonSquarePixelRatio() && key != GeometryKeyAlt) p_correctPixelRatio(s);
-  cut.restorePointDisplay();
-  cut.prepare(s);
-  p_cutGeometryFrames();
-  cut.dropShape(s);
-  cut.restore();
-  p_addCutPasteStroke();
-  CursorChange(cursor);
-  return 1;
+  return cut.cutWith(s, false);
 }
 
 int32_t p_polyCutGeometry() {
   const int16_t cursor = CursorCurrent;
   if (!pressOnCanvas(cursor)) return 0;
-  ShapeCut cut(true);
+  ShapeCut cut(true, cursor);
   PaintStroke* s = p_graphicsPointByPoint(5, paintGeometryDrawType, nullptr, nullptr, paintGeometryPrefPointInk);
-  if (!s || s->pointCount < 3) {
-    cut.dropShape(s);
-    cut.restore();
-    CursorChange(cursor);
-    return 0;
-  }
-  cut.restorePointDisplay();
-  cut.prepare(s);
-  PointerWaitOff();
-  p_cutGeometryFrames();
-  cut.dropShape(s);
-  cut.restore();
-  p_addCutPasteStroke();
-  CursorChange(cursor);
-  return 1;
+  if (!s || s->pointCount < 3) return cut.abandon(s);
+  return cut.cutWith(s, true);
 }
 
 void p_cutGeometry() {
@@ -435,7 +431,7 @@ void p_cutGeometryFrames() {
     const int32_t first = PaintFrameNumeric.Value, last = PaintFramesNumeric.Value;
     const int32_t frames = last - first + 1;
     ProcessTimer timer{};
-    ProcessTimerStart(&timer, frames);
+    ProcessTimerStart(&timer, frames > 0 ? frames : 1);
     if (head && last >= first) {
       int32_t done = 0;
       for (;;) {
