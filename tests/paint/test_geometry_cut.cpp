@@ -207,6 +207,10 @@ class GeometryCut : public paint_clips::PaintClipFixture {
       kkeep{paintKeepCutSelected}, krect{paintRectGeometryCut}, kedit{paintGeometryEditType},
       ktype{paintGeometryType}, ktiles{Tiles};
   Keep<int32_t*> kacc{IP_AcbufBuffer};
+  // Paint points these at its pool buffers, which the fixture frees: a later test must not
+  // find them.
+  Keep<uint8_t*> ktmp{PaintTmp2}, kz{PaintZBuffer}, kbb{PaintBackBuffer}, kus{PaintUndoSave},
+      kdm{PaintDestMaskBuffer};
   std::vector<int32_t> acc_;
   int32_t gid_ = 0;
 
