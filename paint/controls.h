@@ -66,7 +66,8 @@ enum : int32_t {
   PaintChangeTextSize = 65,
   PaintChangeTextKern = 66,
   PaintChangeTextItalic = 67,
-  PaintChangeTextFont = 68,
+  PaintChangeTextString = 68,
+  PaintChangeTextFont = 69,
 };
 
 // The keypad handlers (reason 0 editing starts, 1 a drag step, 2 the drag's end, 3 an entry;

@@ -17,6 +17,7 @@
 #include "imgproc/ip_filters.h"
 #include "paint/brushes.h"
 #include "paint/buffers.h"
+#include "paint/controls.h"
 #include "paint/crop.h"
 #include "paint/entry.h"
 #include "paint/geometry_files.h"
@@ -86,6 +87,19 @@ LibraryDescriptor PaintSetLibrary[4] = {descriptor(SetFileName, LoadSet, SetDire
                                         descriptor(SetFileName, removeAll, SetDirectory, SetExtension)};
 LibraryDescriptor PaintGeometryTextFontLibraryLoad =
     descriptor(paintGeometryTextFont, PaintLoadGeometryTextFont, FontDirectory, FontExtension);
+LibraryDescriptor PaintGeometryTextStringEntry = {
+    {paintGeometryTextString, int16_t(sizeof paintGeometryTextString), 0, PaintGeometryTextStringChanged}, nullptr, ""};
+
+void PaintGeometryTextStringChanged(char* text) {
+  if (text != paintGeometryTextString) {
+    const size_t n = strnlen(text, sizeof paintGeometryTextString - 1);
+    std::memmove(paintGeometryTextString, text, n);
+    paintGeometryTextString[n] = '\0';
+  }
+  p_updateStroke(PaintChangeTextString, 1, 1, 1);
+}
+
+void PaintGeometryTextStringAction() {}
 
 namespace {
 

@@ -77,3 +77,8 @@ void PaintReadPaletteFile(const char* path);
 void PaintWritePaletteFile(const char* path);
 // The font named by the chosen file becomes the geometry text font of the selected strokes.
 void PaintLoadGeometryTextFont(char* name);
+// The text entry of text strokes: it edits paintGeometryTextString, and an edit's end gives the
+// new text to the selected strokes. The item's own action does nothing.
+extern LibraryDescriptor PaintGeometryTextStringEntry;
+void PaintGeometryTextStringChanged(char* text);
+void PaintGeometryTextStringAction();

@@ -27,6 +27,8 @@
 #include "paint/prepare.h"
 #include "paint/roll.h"
 #include "paint/runs.h"
+#include "paint/geometry_cut.h"
+#include "paint/geometry_edit.h"
 #include "paint/shapes.h"
 #include "paint/show.h"
 #include "paint/stamp.h"
@@ -34,8 +36,6 @@
 #include "paint/zoom.h"
 #include "shell/menu_dispatch.h"
 #include "shell/pointer.h"
-
-int32_t paintGeometryCutMedium = 0, paintGeometryCutSequence = 0, paintGeometryAutoPolyPoint = 1;
 
 namespace {
 

@@ -36,6 +36,7 @@
 
 int32_t PaintDelayPrepare = 1;
 int32_t PaintWait = 0;
+int32_t PaintPlayOn = 0;
 int32_t PaintPreparePending = 0;
 int32_t PaintSpacing = 1;
 NumericRecord PaintAutoWriteOn = {{1}, {1}, {90000}, 1};

@@ -8,6 +8,8 @@
 extern int32_t PaintDelayPrepare;
 // 1 while a deferred rebuild runs (the busy indicator's value).
 extern int32_t PaintWait;
+// The play item's lamp: a status the menus show, set by no action of the module.
+extern int32_t PaintPlayOn;
 // 1 when the brush-preparation buffers must be rebuilt before the next painting.
 extern int32_t PaintPreparePending;
 // The pointer sample spacing used with the ordinary media (1 at start).
