@@ -40,6 +40,8 @@
 #include "shell/pointer.h"
 #include "shell/tile.h"
 
+int32_t paintGeometryAutoPolyPoint = 1;
+
 namespace {
 
 // The pointer modes of paintGeometryEditType handled here.

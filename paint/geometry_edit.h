@@ -9,6 +9,9 @@
 
 #include "paint/stroke.h"
 
+// 1: inserting or deleting a point also does it in every shape key of the stroke.
+extern int32_t paintGeometryAutoPolyPoint;
+
 // KeyboardCheckStatus values told apart here (compared whole): Shift, the insert keys (8, 8
 // with Shift), the automatic-tangent key, the delete key, the widget key and the regular key.
 constexpr int32_t EditKeyShift = 2, EditKeyInsertAfter = 8, EditKeyInsertBefore = 10, EditKeyAutoTangent = 0x10,

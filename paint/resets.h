@@ -4,10 +4,6 @@
 
 #include <cstdint>
 
-// Graphics-page toggles the resets return: cuts take the medium, cuts make sequences, new
-// polygon points are keyed (defined with the cuts and the geometry editor).
-extern int32_t paintGeometryCutMedium, paintGeometryCutSequence, paintGeometryAutoPolyPoint;
-
 // Every setting of the module, the five brush sets captured from the result, the crop box
 // reset and the brush re-selected.
 void PaintResetAll();

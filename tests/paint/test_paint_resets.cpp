@@ -36,6 +36,8 @@
 #include "paint/paint_keys.h"
 #include "paint/palette.h"
 #include "paint/prepare.h"
+#include "paint/geometry_cut.h"
+#include "paint/geometry_edit.h"
 #include "paint/resets.h"
 #include "paint/roll.h"
 #include "paint/runs.h"
