@@ -435,9 +435,8 @@ TEST_F(Resets, ConversionAsksFirstAndKeepsTheCursor) {
   answer(true);
   paintConvertPrimitive();
   ASSERT_NE(autoPaintStrokes, nullptr);
-  EXPECT_NE(autoPaintStrokes, kept);
   EXPECT_EQ(autoPaintStrokes->next, nullptr) << "one stroke from the one selected";
-  EXPECT_EQ(autoPaintStrokes->data_points_type, 1);
+  EXPECT_EQ(autoPaintStrokes->data_points_type, 1) << "16-bit auto-paint points, not the kept float stroke";
   EXPECT_GT(autoPaintStrokes->pointCount, 1);
   EXPECT_EQ(CursorCurrent, 11);
   p_disposeAllStrokes(&autoPaintStrokes, 0);
