@@ -23,6 +23,7 @@
 #include "shell/viewer.h"
 #include "tests/desktop/render_fixture.h"
 #include "tests/paint/keep.h"
+#include "tests/paint/menu_confirm.h"
 #include "zevezazave/fsDevice.h"
 
 namespace paint_clips {
@@ -91,19 +92,7 @@ class PaintClipFixture : public RenderFixture {
     paintNoClipRefFrameAllocated = 0;
     MenuStackPointer = 0;
     MenuCurrent = 1;
-    MenuDispatch.pick = [] { return pickAnswer; };
-    MenuDispatch.redisplay = [] {};
-    MenuDispatch.updateItem = [](MenuItemRecord*, int32_t) {};
-    MenuDispatch.update = [](const void*, int32_t) {};
-    MenuDispatch.add = [](uint16_t) {};
-    MenuDispatch.log = [] {};
-    MenuDispatch.waitOff = [] {};
-    MenuDispatch.popUp = [] {};
-    MenuDispatch.clearStatus = [] {};
-    MenuWireEngineRows();
-    for (MenuFunctionRecord* r = MenuMenuFunctions; r->Name[0]; r++)
-      if (!std::strcmp(r->Name, "Confirm")) MenuItems[ConfirmItem].Function = r;
-    MenuItems[OtherItem].Function = &inert_;
+    confirmItems_.install([] { return pickAnswer; });
     ScriptedPen::script.clear();
     ScriptedPen::after = false;
     PointerInit();
@@ -113,9 +102,7 @@ class PaintClipFixture : public RenderFixture {
     ScriptedPen::script.clear();
     ScriptedPen::after = false;
     PointerUnInit();
-    MenuItems[ConfirmItem] = MenuItemRecord{};
-    MenuItems[OtherItem] = MenuItemRecord{};
-    MenuDispatch = MenuDispatchHooks();
+    confirmItems_.remove();
     if (PaintIP_Buffer || PaintDestination) PaintReleaseBuffers();
     IP_Buffer = nullptr;
     uint8_t** named[MemoryNamedBuffers] = {&FrameA, &FrameB, &FrameC, &FrameD, &FrameE, &FrameF,
@@ -203,9 +190,10 @@ class PaintClipFixture : public RenderFixture {
   // The 24-bit picture of a frame.
   static Picture stored(int32_t frame) { return read(frame); }
 
-  static constexpr int16_t ConfirmItem = 20, OtherItem = 21;
+  static constexpr int16_t ConfirmItem = paint_test::MenuConfirmItems::ConfirmItem,
+                           OtherItem = paint_test::MenuConfirmItems::OtherItem;
   static inline int16_t pickAnswer = -1;
-  MenuFunctionRecord inert_{"Inert", MENU_BUTTON, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr};
+  paint_test::MenuConfirmItems confirmItems_;
   std::vector<uint8_t> named_, ip_;
   uint8_t* poolBuffers_[MemoryNamedBuffers + 1] = {};
   std::vector<int32_t> held_;

@@ -5,16 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "imgproc/ip.h"
+#include "paint/brushes.h"
+#include "paint/brushset.h"
 #include "paint/canvas.h"
+#include "paint/canvas_dispatch.h"
+#include "paint/controls.h"
 #include "paint/entry.h"
 #include "paint/geometry.h"
 #include "paint/geometry_mode.h"
+#include "paint/stroke_channels.h"
 #include "paint/stroke_list.h"
+#include "paint/stroke_undo.h"
+#include "paint/zoom.h"
 #include "tests/paint/prepare_fixture.h"
 #include "tests/paint/stroke_fixture.h"
 
@@ -90,6 +98,49 @@ class LinkedList {
 
  private:
   std::vector<PaintStroke*> strokes_;
+};
+
+// For the tests of entering and leaving geometry mode: a list of geometry strokes and one of
+// pastes for the test to fill (freed at its end), the geometry brush slots and the settings
+// entering and leaving change kept; no working list and the pointer mode off to begin.
+class GeometryModeScreen : public GeometryScreen {
+ protected:
+  Keep<PaintStroke*> kg{paintGeometryStrokes}, kc{paintCutPasteStrokes}, kcur{currentPaintStroke};
+  Keep<int32_t> ktype{paintGeometryType}, klast{paintGeometryLastType}, kedit{paintGeometryEditType},
+      kall{paintGeometryAll}, kvalid{geometryUndoBufferValid}, kdisp{PaintDisplayMedium},
+      kcust{PaintCustomMedium}, krate{BrushRateNumeric.Value}, kcanvas{CanvasModified}, kmaskmod{MaskModified},
+      kmenu{PaintMenu}, khome{saveHomeValid};
+  Keep<int32_t> ksm{paintGeometrySavedMedium}, ksd{paintGeometrySavedDisplayMedium},
+      ksc{paintGeometrySavedCustomMedium};
+  GeometryBrushArgRecord slots_[GeometryBrushArgs];
+  PaintStroke* geometry_ = nullptr;
+  PaintStroke* pastes_ = nullptr;
+
+  void SetUp() override {
+    GeometryScreen::SetUp();
+    std::copy(GeometryBrushArg, GeometryBrushArg + GeometryBrushArgs, slots_);
+    p_initGeometryBrushArgs();
+    paintGeometryMenu = 0;
+    paintStrokes = currentPaintStroke = nullptr;
+    paintGeometryEditType = 0;
+    paintGeometryAll = 0;
+    PaintMenu = 1;
+  }
+  void TearDown() override {
+    paintStrokes = nullptr;
+    p_disposeAllStrokes(&geometry_, 0);
+    p_disposeAllStrokes(&pastes_, 0);
+    p_clearUndoBuffer();
+    std::copy(slots_, slots_ + GeometryBrushArgs, GeometryBrushArg);
+    GeometryScreen::TearDown();
+  }
+  // The rate each slot holds, set through the live settings.
+  static void slotRate(int32_t slot, int32_t rate) {
+    const int32_t live = BrushRateNumeric.Value;
+    BrushRateNumeric.Value = rate;
+    p_saveGeometryBrushArg(slot);
+    BrushRateNumeric.Value = live;
+  }
 };
 
 }  // namespace geometry_test

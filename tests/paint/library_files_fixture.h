@@ -33,6 +33,7 @@
 #include "shell/menu_dispatch.h"
 #include "shell/pointer.h"
 #include "tests/paint/keep.h"
+#include "tests/paint/menu_confirm.h"
 #include "zevezazave/frameGeometry.h"
 
 namespace library_files_test {
@@ -105,15 +106,7 @@ class LibraryFiles : public ::testing::Test {
     AnsweringPen::script = {false, true};
   }
   void SetUp() override {
-    MenuDispatch.pick = [] { return int16_t(-1); };
-    MenuDispatch.redisplay = [] {};
-    MenuDispatch.updateItem = [](MenuItemRecord*, int32_t) {};
-    MenuDispatch.update = [](const void*, int32_t) {};
-    MenuDispatch.add = [](uint16_t) {};
-    MenuDispatch.log = [] {};
-    MenuDispatch.waitOff = [] {};
-    MenuDispatch.popUp = [] {};
-    MenuDispatch.clearStatus = [] {};
+    paint_test::QuietMenuDispatch([] { return int16_t(-1); });
     holdAlt(true);
     FrameWidth = W, FrameHeight = H, FrameDepth = 4;
     FramePixelSize = int32_t(W) * H;

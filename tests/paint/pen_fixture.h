@@ -48,22 +48,28 @@ inline void UseScriptedPen() {
   PointerNap = [](long) { return sginap(0); };
 }
 
+// An off-screen window of its own and the scripted pen, for a whole test suite; closed again
+// with the window.
+inline int32_t OpenPenWindow(int width, int height, const char* name) {
+  const int32_t gid = OffscreenWindowOpen(width, height, name);
+  UseScriptedPen();
+  PointerInit();
+  return gid;
+}
+inline void ClosePenWindow(int32_t gid) {
+  PointerUnInit();
+  PointerNap = sginap;
+  winclose(gid);
+}
+
 class PenFixture : public ::testing::Test {
  protected:
   Keep<int32_t> kk{KeyboardStatus}, ksp{PointerSpacing};
   Keep<int32_t (*)()> kf{PointerFlowFunction};
   Keep<long (*)(long)> knap{PaintCanvasNap};
 
-  static void SetUpTestSuite() {
-    gid_ = OffscreenWindowOpen(400, 300, "pen");
-    UseScriptedPen();
-    PointerInit();
-  }
-  static void TearDownTestSuite() {
-    PointerUnInit();
-    PointerNap = sginap;
-    winclose(gid_);
-  }
+  static void SetUpTestSuite() { gid_ = OpenPenWindow(400, 300, "pen"); }
+  static void TearDownTestSuite() { ClosePenWindow(gid_); }
   void SetUp() override {
     ScriptedPen::script.clear();
     ScriptedPen::last = {0, 0, 0};

@@ -39,45 +39,7 @@ using stroke_list_test::appendNew;
 
 int32_t countOf(PaintStroke* list) { return p_countStrokes(list, 1); }
 
-class GeometryMode : public GeometryScreen {
- protected:
-  Keep<PaintStroke*> kg{paintGeometryStrokes}, kc{paintCutPasteStrokes}, kcur{currentPaintStroke};
-  Keep<int32_t> ktype{paintGeometryType}, klast{paintGeometryLastType}, kedit{paintGeometryEditType},
-      kall{paintGeometryAll}, kvalid{geometryUndoBufferValid}, kdisp{PaintDisplayMedium},
-      kcust{PaintCustomMedium}, krate{BrushRateNumeric.Value}, kcanvas{CanvasModified}, kmaskmod{MaskModified},
-      kmenu{PaintMenu}, khome{saveHomeValid};
-  Keep<int32_t> ksm{paintGeometrySavedMedium}, ksd{paintGeometrySavedDisplayMedium},
-      ksc{paintGeometrySavedCustomMedium};
-  GeometryBrushArgRecord slots_[GeometryBrushArgs];
-  PaintStroke* geometry_ = nullptr;
-  PaintStroke* pastes_ = nullptr;
-
-  void SetUp() override {
-    GeometryScreen::SetUp();
-    std::copy(GeometryBrushArg, GeometryBrushArg + GeometryBrushArgs, slots_);
-    p_initGeometryBrushArgs();
-    paintGeometryMenu = 0;
-    paintStrokes = currentPaintStroke = nullptr;
-    paintGeometryEditType = 0;
-    paintGeometryAll = 0;
-    PaintMenu = 1;
-  }
-  void TearDown() override {
-    paintStrokes = nullptr;
-    p_disposeAllStrokes(&geometry_, 0);
-    p_disposeAllStrokes(&pastes_, 0);
-    p_clearUndoBuffer();
-    std::copy(slots_, slots_ + GeometryBrushArgs, GeometryBrushArg);
-    GeometryScreen::TearDown();
-  }
-  // The rate each slot holds, set through the live settings.
-  static void slotRate(int32_t slot, int32_t rate) {
-    const int32_t live = BrushRateNumeric.Value;
-    BrushRateNumeric.Value = rate;
-    p_saveGeometryBrushArg(slot);
-    BrushRateNumeric.Value = live;
-  }
-};
+class GeometryMode : public geometry_test::GeometryModeScreen {};
 
 TEST_F(GeometryMode, EnteringSwitchingAndLeavingSaveAndRestoreTheirState) {
   appendNew(&geometry_, "rectangle", 0, {1, 1, 4, 4});

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "paint/animation.h"
 #include "paint/brush_library.h"
 #include "paint/brushdab.h"
 #include "paint/brushes.h"
@@ -54,6 +55,7 @@
 #include "tests/paint/brushset_fixture.h"
 #include "tests/paint/frame_screen.h"
 #include "tests/paint/geometry_fixture.h"
+#include "tests/paint/menu_confirm.h"
 #include "tests/paint/pen_fixture.h"
 #include "tests/paint/stroke_list_fixture.h"
 #include "tests/support/offscreen.h"
@@ -241,15 +243,9 @@ class Resets : public brushset_test::BrushState {
  protected:
   static void SetUpTestSuite() {
     BrushState::SetUpTestSuite();
-    gid_ = OffscreenWindowOpen(200, 150, "resets");
-    paint_test::UseScriptedPen();
-    PointerInit();
+    gid_ = paint_test::OpenPenWindow(200, 150, "resets");
   }
-  static void TearDownTestSuite() {
-    PointerUnInit();
-    PointerNap = sginap;
-    winclose(gid_);
-  }
+  static void TearDownTestSuite() { paint_test::ClosePenWindow(gid_); }
 
   void SetUp() override {
     BrushState::SetUp();
@@ -257,27 +253,13 @@ class Resets : public brushset_test::BrushState {
     PreviousPaintBrush = 0;
     GraphicsRGB = 0;
     PaintDelayPrepare = 1;
-    MenuDispatch.pick = [] { return pick_; };
-    MenuDispatch.redisplay = [] {};
-    MenuDispatch.updateItem = [](MenuItemRecord*, int32_t) {};
-    MenuDispatch.update = [](const void*, int32_t) {};
-    MenuDispatch.add = [](uint16_t) {};
-    MenuDispatch.log = [] {};
-    MenuDispatch.waitOff = [] {};
-    MenuDispatch.popUp = [] {};
-    MenuDispatch.clearStatus = [] {};
-    MenuWireEngineRows();
-    for (MenuFunctionRecord* r = MenuMenuFunctions; r->Name[0]; r++)
-      if (!std::strcmp(r->Name, "Confirm")) MenuItems[ConfirmItem].Function = r;
-    MenuItems[OtherItem].Function = &inert_;
+    confirmItems_.install([] { return pick_; });
     PaintGrid = nullptr;
     PaintRollAppliedX = PaintRollAppliedY = 0;
   }
   void TearDown() override {
     ScriptedPen::script.clear();
-    MenuItems[ConfirmItem] = MenuItemRecord{};
-    MenuItems[OtherItem] = MenuItemRecord{};
-    MenuDispatch = MenuDispatchHooks();
+    confirmItems_.remove();
     delete PaintGrid;
     BrushState::TearDown();
     p_changePixelRatio(paintGeometryPixelRatio);
@@ -285,7 +267,7 @@ class Resets : public brushset_test::BrushState {
 
   // The next confirmation is accepted or refused.
   void answer(bool accept) {
-    pick_ = accept ? ConfirmItem : OtherItem;
+    pick_ = accept ? paint_test::MenuConfirmItems::ConfirmItem : paint_test::MenuConfirmItems::OtherItem;
     ScriptedPen::script = {{0, 0, 0}, {0, 0, 1000}};
   }
   void changeAll() {
@@ -305,10 +287,9 @@ class Resets : public brushset_test::BrushState {
     return names;
   }
 
-  static constexpr int16_t ConfirmItem = 20, OtherItem = 21;
   static inline int16_t pick_ = -1;
   static inline int32_t gid_ = 0;
-  MenuFunctionRecord inert_{"Inert", MENU_BUTTON, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr};
+  paint_test::MenuConfirmItems confirmItems_;
   std::vector<Setting> settings_ = settings();
   Keep<PaintGridRecord*> kgrid{PaintGrid};
   Keep<int32_t> kpending{PaintPreparePending}, kcanvas{PaintCanvasMode}, ksetup{PaintSetupMode},
@@ -456,9 +437,8 @@ TEST_F(Resets, ConversionAsksFirstAndKeepsTheCursor) {
   answer(true);
   paintConvertPrimitive();
   ASSERT_NE(autoPaintStrokes, nullptr);
-  EXPECT_NE(autoPaintStrokes, kept);
   EXPECT_EQ(autoPaintStrokes->next, nullptr) << "one stroke from the one selected";
-  EXPECT_EQ(autoPaintStrokes->data_points_type, 1);
+  EXPECT_EQ(autoPaintStrokes->data_points_type, 1) << "16-bit auto-paint points, not the kept float stroke";
   EXPECT_GT(autoPaintStrokes->pointCount, 1);
   EXPECT_EQ(CursorCurrent, 11);
   p_disposeAllStrokes(&autoPaintStrokes, 0);
@@ -507,6 +487,11 @@ TEST_F(Resets, CaptureTakesEachLiveSettingIntoItsOwnField) {
   KeepBytes kstring{paintGeometryTextString, sizeof paintGeometryTextString};
   KeepBytes kfont{paintGeometryTextFont, sizeof paintGeometryTextFont};
   Keep<int16_t> kcx{CloneX}, kcy{CloneY}, kox{CloneOriginX}, koy{CloneOriginY};
+  // Every setting starts from its default, whatever tests before left, so that each case's
+  // value is a change.
+  for (const Setting& s : settings_) std::memcpy(s.at, s.reset.data(), s.reset.size());
+  CloneX = CloneY = CloneOriginX = CloneOriginY = 0;
+  paintGeometryTextString[0] = 0;
   paintGeometryType = 0;
   PaintStrokeArgs base{};
   p_loadStrokeArgs(&base);
@@ -665,28 +650,21 @@ TEST_F(LibraryVisit, PaintOnlyOnTheScreenSurvivesAPageDrawnOverTheCanvas) {
 
 // ---- the display-mode rows ----
 
-class DisplayModes : public geometry_test::GeometryScreen {
+class DisplayModes : public geometry_test::GeometryModeScreen {
  protected:
-  Keep<PaintStroke*> kg{paintGeometryStrokes}, kc{paintCutPasteStrokes}, kcur{currentPaintStroke};
-  Keep<int32_t> ktype{paintGeometryType}, klast{paintGeometryLastType}, kedit{paintGeometryEditType},
-      kdraw{paintGeometryDrawType}, kswipe3{Swipe3Y}, kswipe{SwipeY}, ksub{paintSubMenu},
+  Keep<int32_t> kdraw{paintGeometryDrawType}, kswipe3{Swipe3Y}, kswipe{SwipeY}, ksub{paintSubMenu},
       kdisplay{PaintDisplayMenu}, kpending{PaintPreparePending}, kdelay{PaintDelayPrepare},
-      kpal{PaintPaletteGID}, kedit2{PaintBrushEditGID}, kmedium{PaintMedium}, kdm{PaintDisplayMedium},
-      kcm{PaintCustomMedium}, ksm{paintGeometrySavedMedium}, ksd{paintGeometrySavedDisplayMedium},
-      ksc{paintGeometrySavedCustomMedium}, kvalid{geometryUndoBufferValid}, kcursor{PaintCursor};
+      kpal{PaintPaletteGID}, kedit2{PaintBrushEditGID}, kmedium{PaintMedium}, kcursor{PaintCursor};
   KeepBytes kname{PaintFilterName, sizeof PaintFilterName},
       klib{PaintLibraryFilterName, sizeof PaintLibraryFilterName};
-  GeometryBrushArgRecord slots_[GeometryBrushArgs];
-  PaintStroke* geometry_ = nullptr;
-  PaintStroke* pastes_ = nullptr;
+  Keep<ChannelStruct*> kchn{PaintChn};
+  Keep<ChannelEditorStruct*> kche{PaintChe};
 
   void SetUp() override {
-    GeometryScreen::SetUp();
-    std::copy(GeometryBrushArg, GeometryBrushArg + GeometryBrushArgs, slots_);
-    p_initGeometryBrushArgs();
-    paintGeometryMenu = 0;
-    paintStrokes = currentPaintStroke = nullptr;
-    paintGeometryEditType = 0;
+    GeometryModeScreen::SetUp();
+    // No channel editor: the strokes' animation channels hang under none.
+    PaintChn = nullptr;
+    PaintChe = nullptr;
     PaintMenu = 0;
     PaintCursor = 0;
     stroke_list_test::appendNew(&geometry_, "rectangle", 0, {1, 1, 4, 4});
@@ -695,12 +673,7 @@ class DisplayModes : public geometry_test::GeometryScreen {
   }
   void TearDown() override {
     p_leavePaintGeometry();
-    paintStrokes = nullptr;
-    p_disposeAllStrokes(&geometry_, 0);
-    p_disposeAllStrokes(&pastes_, 0);
-    p_clearUndoBuffer();
-    std::copy(slots_, slots_ + GeometryBrushArgs, GeometryBrushArg);
-    GeometryScreen::TearDown();
+    GeometryModeScreen::TearDown();
   }
 };
 

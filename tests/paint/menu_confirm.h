@@ -1,0 +1,47 @@
+// The menu engine for the tests of rows that ask for a confirmation: its drawing, logging and
+// waiting hooks do nothing, the pick comes from the test, and two items stand for the engine's
+// Confirm row and for any other item. A press answers on the confirm item or declines on the
+// other.
+#pragma once
+
+#include <cstring>
+
+#include "shell/menu.h"
+#include "shell/menu_dispatch.h"
+
+namespace paint_test {
+
+inline void QuietMenuDispatch(int16_t (*pick)()) {
+  MenuDispatch.pick = pick;
+  MenuDispatch.redisplay = [] {};
+  MenuDispatch.updateItem = [](MenuItemRecord*, int32_t) {};
+  MenuDispatch.update = [](const void*, int32_t) {};
+  MenuDispatch.add = [](uint16_t) {};
+  MenuDispatch.log = [] {};
+  MenuDispatch.waitOff = [] {};
+  MenuDispatch.popUp = [] {};
+  MenuDispatch.clearStatus = [] {};
+}
+
+class MenuConfirmItems {
+ public:
+  static constexpr int16_t ConfirmItem = 20, OtherItem = 21;
+  // The quiet engine picking `pick`, with the two items in place.
+  void install(int16_t (*pick)()) {
+    QuietMenuDispatch(pick);
+    MenuWireEngineRows();
+    for (MenuFunctionRecord* r = MenuMenuFunctions; r->Name[0]; r++)
+      if (!std::strcmp(r->Name, "Confirm")) MenuItems[ConfirmItem].Function = r;
+    MenuItems[OtherItem].Function = &inert_;
+  }
+  void remove() {
+    MenuItems[ConfirmItem] = MenuItemRecord{};
+    MenuItems[OtherItem] = MenuItemRecord{};
+    MenuDispatch = MenuDispatchHooks();
+  }
+
+ private:
+  MenuFunctionRecord inert_{"Inert", MENU_BUTTON, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr};
+};
+
+}  // namespace paint_test
