@@ -30,44 +30,57 @@ void acbuf(int32_t op, float value) {
   }
   int sb[4];
   if (!scissorBox(*w, sb)) return;
-  int rw = sb[2] - sb[0] + 1, rh = sb[3] - sb[1] + 1;
-  std::vector<uint32_t> px(size_t(rw) * size_t(rh));
-  auto cell = [&](int r, int c) {
-    return acc.data() + (size_t(sb[1] + r) * size_t(s.width) + size_t(sb[0] + c)) * 4;
-  };
+  const int rw = sb[2] - sb[0] + 1, rh = sb[3] - sb[1] + 1;
+  const size_t n = size_t(rw) * size_t(rh);
+  // Cells of row r (rw pixels of four components each, contiguous).
+  auto row = [&](int r) { return acc.data() + (size_t(sb[1] + r) * size_t(s.width) + size_t(sb[0])) * 4; };
+  // Pixels of the rectangle as they are read or returned, kept from call to call.
+  static std::vector<uint32_t> px;
   switch (op) {
-    case AC_CLEAR:
-    case AC_ADD:
+    case AC_CLEAR: {
+      const float v = value * 255;
+      for (int r = 0; r < rh; ++r) std::fill_n(row(r), size_t(rw) * 4, v);
+      break;
+    }
+    case AC_ADD: {
+      const float v = value * 255;
+      for (int r = 0; r < rh; ++r) {
+        float* a = row(r);
+        for (size_t k = 0; k < size_t(rw) * 4; ++k) a[k] = a[k] + v;
+      }
+      break;
+    }
     case AC_MULT:
-      for (int r = 0; r < rh; ++r)
-        for (int c = 0; c < rw; ++c) {
-          float* a = cell(r, c);
-          for (int k = 0; k < 4; ++k)
-            a[k] = op == AC_CLEAR ? value * 255 : op == AC_ADD ? a[k] + value * 255 : a[k] * value;
-        }
+      for (int r = 0; r < rh; ++r) {
+        float* a = row(r);
+        for (size_t k = 0; k < size_t(rw) * 4; ++k) a[k] = a[k] * value;
+      }
       break;
     case AC_ACCUMULATE:
-    case AC_CLEAR_ACCUMULATE:
+    case AC_CLEAR_ACCUMULATE: {
+      if (px.size() < n) px.resize(n);
       readPacked(readPlaneOf(*w), sb[0], sb[1], rw, rh, px.data());
-      for (int r = 0; r < rh; ++r)
-        for (int c = 0; c < rw; ++c) {
-          float* a = cell(r, c);
-          uint32_t v = px[size_t(r) * size_t(rw) + size_t(c)];
-          for (int k = 0; k < 4; ++k) {
-            float add = value * float((v >> (8 * k)) & 0xff);
-            a[k] = op == AC_ACCUMULATE ? a[k] + add : add;
-          }
-        }
+      const bool keep = op == AC_ACCUMULATE;
+      for (int r = 0; r < rh; ++r) {
+        float* a = row(r);
+        const auto* b = reinterpret_cast<const uint8_t*>(px.data() + size_t(r) * size_t(rw));
+        // Bytes R, G, B, A of each packed pixel lie in the order of the cells' components.
+        if (keep)
+          for (size_t k = 0; k < size_t(rw) * 4; ++k) a[k] = a[k] + value * float(b[k]);
+        else
+          for (size_t k = 0; k < size_t(rw) * 4; ++k) a[k] = value * float(b[k]);
+      }
       break;
+    }
     case AC_RETURN: {
-      for (int r = 0; r < rh; ++r)
-        for (int c = 0; c < rw; ++c) {
-          const float* a = cell(r, c);
-          uint32_t v = 0;
-          for (int k = 0; k < 4; ++k)
-            v |= uint32_t(std::clamp(std::floor(a[k] * value + 0.5f), 0.0f, 255.0f)) << (8 * k);
-          px[size_t(r) * size_t(rw) + size_t(c)] = v;
-        }
+      if (px.size() < n) px.resize(n);
+      for (int r = 0; r < rh; ++r) {
+        const float* a = row(r);
+        auto* b = reinterpret_cast<uint8_t*>(px.data() + size_t(r) * size_t(rw));
+        // Rounded to the nearest step: within 0..255 the floor is the truncation.
+        for (size_t k = 0; k < size_t(rw) * 4; ++k)
+          b[k] = uint8_t(int32_t(std::clamp(a[k] * value + 0.5f, 0.0f, 255.0f)));
+      }
       drawGuarded(
           [&] {
             const GlApi& g = gl();
