@@ -81,6 +81,7 @@ void acbuf(int32_t op, float value) {
         for (size_t k = 0; k < size_t(rw) * 4; ++k)
           b[k] = uint8_t(int32_t(std::clamp(a[k] * value + 0.5f, 0.0f, 255.0f)));
       }
+      if (writeDirect(sb[0], sb[1], rw, rh, GL_UNSIGNED_BYTE, px.data(), rw, true)) break;
       drawGuarded(
           [&] {
             const GlApi& g = gl();
