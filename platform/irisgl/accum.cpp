@@ -4,6 +4,7 @@
 // and no logic operation), rounding to the nearest step and clamping to 0..255.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/irisgl/glapi.h"
@@ -15,6 +16,37 @@ namespace {
 
 std::vector<float> acc;  // RGBA per screen pixel
 int accWidth = 0, accHeight = 0;
+
+// Row loops over `count` components, apart from the caller's so that the stores of one
+// cannot be taken for writes of the others' bounds and the loops run four or more at a time.
+void accumulateRow(float* __restrict a, const uint8_t* __restrict b, size_t count, float value,
+                   bool keep) {
+  if (keep)
+    for (size_t k = 0; k < count; ++k) a[k] = a[k] + value * float(b[k]);
+  else
+    for (size_t k = 0; k < count; ++k) a[k] = value * float(b[k]);
+}
+
+// Rounded to the nearest step and clamped: within 0..255 the floor is the truncation. Four
+// components at a time in vector types (the compiler keeps a loop of float comparisons
+// scalar, since they may trap).
+void returnRow(const float* __restrict a, uint8_t* __restrict b, size_t count, float value) {
+  typedef float Four __attribute__((vector_size(16)));
+  typedef int32_t FourInts __attribute__((vector_size(16)));
+  typedef uint8_t FourBytes __attribute__((vector_size(4)));
+  size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    Four v;
+    std::memcpy(&v, a + k, sizeof v);
+    v = v * value + 0.5f;
+    v = v > 0.0f ? v : 0.0f;
+    v = v < 255.0f ? v : 255.0f;
+    const FourBytes o = __builtin_convertvector(__builtin_convertvector(v, FourInts), FourBytes);
+    std::memcpy(b + k, &o, sizeof o);
+  }
+  for (; k < count; ++k)
+    b[k] = uint8_t(int32_t(std::clamp(a[k] * value + 0.5f, 0.0f, 255.0f)));
+}
 
 }  // namespace
 
@@ -65,10 +97,7 @@ void acbuf(int32_t op, float value) {
         float* a = row(r);
         const auto* b = reinterpret_cast<const uint8_t*>(px.data() + size_t(r) * size_t(rw));
         // Bytes R, G, B, A of each packed pixel lie in the order of the cells' components.
-        if (keep)
-          for (size_t k = 0; k < size_t(rw) * 4; ++k) a[k] = a[k] + value * float(b[k]);
-        else
-          for (size_t k = 0; k < size_t(rw) * 4; ++k) a[k] = value * float(b[k]);
+        accumulateRow(a, b, size_t(rw) * 4, value, keep);
       }
       break;
     }
@@ -77,9 +106,7 @@ void acbuf(int32_t op, float value) {
       for (int r = 0; r < rh; ++r) {
         const float* a = row(r);
         auto* b = reinterpret_cast<uint8_t*>(px.data() + size_t(r) * size_t(rw));
-        // Rounded to the nearest step: within 0..255 the floor is the truncation.
-        for (size_t k = 0; k < size_t(rw) * 4; ++k)
-          b[k] = uint8_t(int32_t(std::clamp(a[k] * value + 0.5f, 0.0f, 255.0f)));
+        returnRow(a, b, size_t(rw) * 4, value);
       }
       if (writeDirect(sb[0], sb[1], rw, rh, GL_UNSIGNED_BYTE, px.data(), rw, true)) break;
       drawGuarded(
