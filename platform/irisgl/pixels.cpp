@@ -204,10 +204,15 @@ void readPackedRect(const Window& win, Plane plane, int x, int y, int w, int h, 
       std::fill_n(row, size_t(x0 - sx), 0u);
       std::fill_n(row + (x1 - sx), size_t(sx + w - x1), 0u);
     }
-  if (plane == Plane::ZColour) useZColour(false);  // before the row length: it resets it
-  gl().glPixelStorei(GL_PACK_ROW_LENGTH, w);
-  readPacked(plane, x0, y0, x1 - x0, y1 - y0, out + below * size_t(w) + size_t(x0 - sx));
-  gl().glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  if (plane == Plane::ZColour) useZColour(false);
+  const GlApi& g = gl();
+  g.glBindFramebuffer(GL_FRAMEBUFFER, screen().fbo);
+  neutralState();
+  g.glReadBuffer(planeAttachment(plane));
+  g.glPixelStorei(GL_PACK_ROW_LENGTH, w);
+  g.glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 out + below * size_t(w) + size_t(x0 - sx));
+  g.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
 }
 
 DrawState* ds() { return current() ? &current()->ds : nullptr; }

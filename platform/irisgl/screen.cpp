@@ -205,9 +205,7 @@ void readPacked(Plane p, int x, int y, int w, int h, uint32_t* out) {
   if (p == Plane::ZColour) useZColour(false);
   const GlApi& g = gl();
   g.glBindFramebuffer(GL_FRAMEBUFFER, screen().fbo);
-  // A read depends on no drawing state, and every user of the pack settings puts them back
-  // to the defaults: the state of the last draw is kept, and the next draw need not set it
-  // all again.
+  neutralState();
   g.glReadBuffer(planeAttachment(p));
   g.glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
 }
