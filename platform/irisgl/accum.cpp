@@ -4,6 +4,7 @@
 // and no logic operation), rounding to the nearest step and clamping to 0..255.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/irisgl/glapi.h"
@@ -15,6 +16,37 @@ namespace {
 
 std::vector<float> acc;  // RGBA per screen pixel
 int accWidth = 0, accHeight = 0;
+
+// Row loops over `count` components, apart from the caller's so that the stores of one
+// cannot be taken for writes of the others' bounds and the loops run four or more at a time.
+void accumulateRow(float* __restrict a, const uint8_t* __restrict b, size_t count, float value,
+                   bool keep) {
+  if (keep)
+    for (size_t k = 0; k < count; ++k) a[k] = a[k] + value * float(b[k]);
+  else
+    for (size_t k = 0; k < count; ++k) a[k] = value * float(b[k]);
+}
+
+// Rounded to the nearest step and clamped: within 0..255 the floor is the truncation. Four
+// components at a time in vector types (the compiler keeps a loop of float comparisons
+// scalar, since they may trap).
+void returnRow(const float* __restrict a, uint8_t* __restrict b, size_t count, float value) {
+  typedef float Four __attribute__((vector_size(16)));
+  typedef int32_t FourInts __attribute__((vector_size(16)));
+  typedef uint8_t FourBytes __attribute__((vector_size(4)));
+  size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    Four v;
+    std::memcpy(&v, a + k, sizeof v);
+    v = v * value + 0.5f;
+    v = v > 0.0f ? v : 0.0f;
+    v = v < 255.0f ? v : 255.0f;
+    const FourBytes o = __builtin_convertvector(__builtin_convertvector(v, FourInts), FourBytes);
+    std::memcpy(b + k, &o, sizeof o);
+  }
+  for (; k < count; ++k)
+    b[k] = uint8_t(int32_t(std::clamp(a[k] * value + 0.5f, 0.0f, 255.0f)));
+}
 
 }  // namespace
 
@@ -30,44 +62,53 @@ void acbuf(int32_t op, float value) {
   }
   int sb[4];
   if (!scissorBox(*w, sb)) return;
-  int rw = sb[2] - sb[0] + 1, rh = sb[3] - sb[1] + 1;
-  std::vector<uint32_t> px(size_t(rw) * size_t(rh));
-  auto cell = [&](int r, int c) {
-    return acc.data() + (size_t(sb[1] + r) * size_t(s.width) + size_t(sb[0] + c)) * 4;
-  };
+  const int rw = sb[2] - sb[0] + 1, rh = sb[3] - sb[1] + 1;
+  const size_t n = size_t(rw) * size_t(rh);
+  // Cells of row r (rw pixels of four components each, contiguous).
+  auto row = [&](int r) { return acc.data() + (size_t(sb[1] + r) * size_t(s.width) + size_t(sb[0])) * 4; };
+  // Pixels of the rectangle as they are read or returned, kept from call to call.
+  static std::vector<uint32_t> px;
   switch (op) {
-    case AC_CLEAR:
-    case AC_ADD:
+    case AC_CLEAR: {
+      const float v = value * 255;
+      for (int r = 0; r < rh; ++r) std::fill_n(row(r), size_t(rw) * 4, v);
+      break;
+    }
+    case AC_ADD: {
+      const float v = value * 255;
+      for (int r = 0; r < rh; ++r) {
+        float* a = row(r);
+        for (size_t k = 0; k < size_t(rw) * 4; ++k) a[k] = a[k] + v;
+      }
+      break;
+    }
     case AC_MULT:
-      for (int r = 0; r < rh; ++r)
-        for (int c = 0; c < rw; ++c) {
-          float* a = cell(r, c);
-          for (int k = 0; k < 4; ++k)
-            a[k] = op == AC_CLEAR ? value * 255 : op == AC_ADD ? a[k] + value * 255 : a[k] * value;
-        }
+      for (int r = 0; r < rh; ++r) {
+        float* a = row(r);
+        for (size_t k = 0; k < size_t(rw) * 4; ++k) a[k] = a[k] * value;
+      }
       break;
     case AC_ACCUMULATE:
-    case AC_CLEAR_ACCUMULATE:
+    case AC_CLEAR_ACCUMULATE: {
+      if (px.size() < n) px.resize(n);
       readPacked(readPlaneOf(*w), sb[0], sb[1], rw, rh, px.data());
-      for (int r = 0; r < rh; ++r)
-        for (int c = 0; c < rw; ++c) {
-          float* a = cell(r, c);
-          uint32_t v = px[size_t(r) * size_t(rw) + size_t(c)];
-          for (int k = 0; k < 4; ++k) {
-            float add = value * float((v >> (8 * k)) & 0xff);
-            a[k] = op == AC_ACCUMULATE ? a[k] + add : add;
-          }
-        }
+      const bool keep = op == AC_ACCUMULATE;
+      for (int r = 0; r < rh; ++r) {
+        float* a = row(r);
+        const auto* b = reinterpret_cast<const uint8_t*>(px.data() + size_t(r) * size_t(rw));
+        // Bytes R, G, B, A of each packed pixel lie in the order of the cells' components.
+        accumulateRow(a, b, size_t(rw) * 4, value, keep);
+      }
       break;
+    }
     case AC_RETURN: {
-      for (int r = 0; r < rh; ++r)
-        for (int c = 0; c < rw; ++c) {
-          const float* a = cell(r, c);
-          uint32_t v = 0;
-          for (int k = 0; k < 4; ++k)
-            v |= uint32_t(std::clamp(std::floor(a[k] * value + 0.5f), 0.0f, 255.0f)) << (8 * k);
-          px[size_t(r) * size_t(rw) + size_t(c)] = v;
-        }
+      if (px.size() < n) px.resize(n);
+      for (int r = 0; r < rh; ++r) {
+        const float* a = row(r);
+        auto* b = reinterpret_cast<uint8_t*>(px.data() + size_t(r) * size_t(rw));
+        returnRow(a, b, size_t(rw) * 4, value);
+      }
+      if (writeDirect(sb[0], sb[1], rw, rh, GL_UNSIGNED_BYTE, px.data(), rw, true)) break;
       drawGuarded(
           [&] {
             const GlApi& g = gl();

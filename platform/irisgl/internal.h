@@ -116,8 +116,10 @@ void addStateHook(StateHook hook);
 // Writes a pixel rectangle (screen position, GL format and type, row length in pixels)
 // straight into the target planes when nothing would alter it on the way (no blending,
 // logic operation, alpha test or write mask); clips to the screen mask. False when the
-// state needs the guarded path.
-bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, int rowLength);
+// state needs the guarded path. A `plain` write is one drawn as a clear: blending, logic
+// operation and alpha test do not apply to it.
+bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, int rowLength,
+                 bool plain = false);
 // Copies a rectangle of `source` (screen position, inside the screen) to screen position
 // (dx, dy) of the target planes under the same conditions as writeDirect, without the pixels
 // leaving the planes; also false when a target is the source.

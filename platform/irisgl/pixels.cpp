@@ -101,6 +101,11 @@ void unpackRow(const uint8_t* src, int w, bool rtol, int shift, uint32_t* out) {
 template <int Size>
 void packRow(const uint32_t* in, int w, bool rtol, int shift, uint8_t* dst) {
   constexpr int bpp = Size / 8;
+  if (shift == 0 && !rtol) {
+    // The common row, left to right and unshifted, without a test per pixel.
+    for (int c = 0; c < w; ++c) storeValue(dst + size_t(c) * bpp, Size, in[c]);
+    return;
+  }
   for (int c = 0; c < w; ++c)
     storeValue(dst + size_t(rtol ? w - 1 - c : c) * bpp, Size, shifted(in[c], shift));
 }
@@ -184,13 +189,30 @@ void readPackedRect(const Window& win, Plane plane, int x, int y, int w, int h, 
     readPacked(plane, sx, sy, w, h, out);
     return;
   }
-  std::fill_n(out, size_t(w) * size_t(h), 0u);
-  if (x0 >= x1 || y0 >= y1) return;
-  std::vector<uint32_t> part(size_t(x1 - x0) * size_t(y1 - y0));
-  readPacked(plane, x0, y0, x1 - x0, y1 - y0, part.data());
-  for (int r = 0; r < y1 - y0; ++r)
-    std::copy_n(part.data() + size_t(r) * size_t(x1 - x0), x1 - x0,
-                out + size_t(r + y0 - sy) * size_t(w) + size_t(x0 - sx));
+  if (x0 >= x1 || y0 >= y1) {
+    std::fill_n(out, size_t(w) * size_t(h), 0u);
+    return;
+  }
+  // Rows below and above the screen, and the ends of the rows on it, are 0; the part on the
+  // screen is read in place.
+  const size_t below = size_t(y0 - sy), onScreen = size_t(y1 - y0);
+  std::fill_n(out, below * size_t(w), 0u);
+  std::fill_n(out + (below + onScreen) * size_t(w), size_t(sy + h - y1) * size_t(w), 0u);
+  if (x0 != sx || x1 != sx + w)
+    for (size_t r = below; r < below + onScreen; ++r) {
+      uint32_t* row = out + r * size_t(w);
+      std::fill_n(row, size_t(x0 - sx), 0u);
+      std::fill_n(row + (x1 - sx), size_t(sx + w - x1), 0u);
+    }
+  if (plane == Plane::ZColour) useZColour(false);
+  const GlApi& g = gl();
+  g.glBindFramebuffer(GL_FRAMEBUFFER, screen().fbo);
+  neutralState();
+  g.glReadBuffer(planeAttachment(plane));
+  g.glPixelStorei(GL_PACK_ROW_LENGTH, w);
+  g.glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 out + below * size_t(w) + size_t(x0 - sx));
+  g.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
 }
 
 DrawState* ds() { return current() ? &current()->ds : nullptr; }
@@ -270,14 +292,30 @@ int32_t lrectread(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2
   Plane plane = readPlaneOf(*win);
   int sx = win->x + x1, sy = win->y + y1;
   bool inside = sx >= 0 && sy >= 0 && sx + w <= screen().width && sy + h <= screen().height;
-  if (inside && d.pmSize == 32 && d.pmShift == 0 && l.offset == 0 && !d.pmTtoB && !d.pmRtoL) {
+  if (d.pmSize == 32 && d.pmShift == 0 && l.offset == 0 && !d.pmTtoB && !d.pmRtoL) {
+    // Frame memory as OpenGL packs it; what lies beyond the screen reads as 0.
+    const int x0 = std::max(0, sx), y0 = std::max(0, sy);
+    const int x1 = std::min(screen().width, sx + w), y1 = std::min(screen().height, sy + h);
+    if (!inside) {
+      for (int r = 0; r < h; ++r) {
+        uint8_t* row = mem + size_t(r) * l.rowBytes;
+        if (sy + r < y0 || sy + r >= y1 || x0 >= x1) {
+          std::fill_n(row, size_t(w) * 4, uint8_t(0));
+          continue;
+        }
+        std::fill_n(row, size_t(x0 - sx) * 4, uint8_t(0));
+        std::fill_n(row + size_t(x1 - sx) * 4, size_t(sx + w - x1) * 4, uint8_t(0));
+      }
+      if (x0 >= x1 || y0 >= y1) return w * h;
+    }
     if (plane == Plane::ZColour) useZColour(false);
     const GlApi& g = gl();
     g.glBindFramebuffer(GL_FRAMEBUFFER, screen().fbo);
     neutralState();
     g.glReadBuffer(planeAttachment(plane));
     g.glPixelStorei(GL_PACK_ROW_LENGTH, int(l.rowBytes / 4));
-    g.glReadPixels(sx, sy, w, h, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, mem);
+    g.glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8,
+                   mem + size_t(y0 - sy) * l.rowBytes + size_t(x0 - sx) * 4);
     g.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     return w * h;
   }

@@ -429,7 +429,8 @@ void drawGuarded(const std::function<void()>& draw, DrawKind kind, bool windowCo
   }
 }
 
-bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, int rowLength) {
+bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, int rowLength,
+                 bool plain) {
   Window* win = current();
   if (!win || !screenOpen()) return false;
   const DrawState& d = win->ds;
@@ -440,8 +441,10 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
     if (b != 0 && b != 0xff) return false;
   }
   if (d.mode != NORMALDRAW ||
-      (!win->rgb && (d.imask[0] & kNormalIndexBits) != kNormalIndexBits) || d.blendS != BF_ONE ||
-      d.blendD != BF_ZERO || d.logic != LO_SRC || d.afunc != AF_ALWAYS || overlapped(*win))
+      (!win->rgb && (d.imask[0] & kNormalIndexBits) != kNormalIndexBits) ||
+      (!plain && (d.blendS != BF_ONE || d.blendD != BF_ZERO || d.logic != LO_SRC ||
+                  d.afunc != AF_ALWAYS)) ||
+      overlapped(*win))
     return false;
   Targets t = targetsOf(*win);
   int sb[4];

@@ -522,6 +522,60 @@ TEST_F(Draw, AccumulationAverages) {
   EXPECT_EQ(at(3, 3), 0x80808080u);
 }
 
+// What a return writes: each component rounded half up and clamped to 0..255, through the
+// write mask and within the screen mask, whatever the blending; the pixels around keep theirs.
+TEST_F(Draw, AccumulationReturnRoundsClampsAndKeepsToTheMasks) {
+  struct Op {
+    int32_t op;
+    float value;
+  };
+  const struct {
+    const char* name;
+    uint32_t before;            // the pixels under the return
+    std::vector<Op> ops;        // accumulation operations, then a return by `factor`
+    float factor;
+    uint32_t writemask, inside; // write mask, what the returned pixel holds after it
+  } cases[] = {
+      {"a half step rounds up", 0, {{AC_CLEAR, 0.5f}}, 1.0f, 0xffffffff, 0x80808080},
+      {"the factor scales before rounding", 0, {{AC_CLEAR, 0.5f}}, 0.5f, 0xffffffff, 0x40404040},
+      {"above 255 clamps", 0, {{AC_CLEAR, 1.0f}, {AC_ADD, 0.5f}}, 1.0f, 0xffffffff, 0xffffffff},
+      {"below 0 clamps", 0, {{AC_CLEAR, 0.0f}, {AC_ADD, -0.25f}}, 1.0f, 0xffffffff, 0},
+      {"accumulated halves of 1 and 3 round to 1 and 2", 0x01030103,
+       {{AC_CLEAR_ACCUMULATE, 0.5f}}, 1.0f, 0xffffffff, 0x01020102},
+      {"a weighted sum", 0x10203040, {{AC_CLEAR_ACCUMULATE, 0.25f}, {AC_ACCUMULATE, 0.75f}}, 1.0f,
+       0xffffffff, 0x10203040},
+      {"multiplied by 0", 0, {{AC_CLEAR, 1.0f}, {AC_MULT, 0.0f}}, 1.0f, 0xffffffff, 0},
+      {"a mask of whole channels keeps the others", 0x11223344, {{AC_CLEAR, 1.0f}}, 1.0f,
+       0x00ff00ff, 0x11ff33ff},
+      {"a mask of single bits keeps the others", 0x11223344, {{AC_CLEAR, 1.0f}}, 1.0f,
+       0x0f0f0f0f, 0x1f2f3f4f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scrmask(0, W - 1, 0, H - 1);
+    wmpack(0xffffffff);
+    cpack(c.before);
+    clear();
+    for (const Op& o : c.ops) acbuf(o.op, o.value);
+    cpack(0x55555555);
+    clear();
+    cpack(c.before);
+    scrmask(10, 20, 5, 9);
+    clear();
+    blendfunction(BF_ZERO, BF_ONE);  // a return is not blended
+    wmpack(c.writemask);
+    acbuf(AC_RETURN, c.factor);
+    blendfunction(BF_ONE, BF_ZERO);
+    wmpack(0xffffffff);
+    scrmask(0, W - 1, 0, H - 1);
+    EXPECT_EQ(at(10, 5), c.inside);
+    EXPECT_EQ(at(20, 9), c.inside);
+    EXPECT_EQ(at(9, 5), 0x55555555u);
+    EXPECT_EQ(at(21, 9), 0x55555555u);
+    EXPECT_EQ(at(15, 10), 0x55555555u);
+  }
+}
+
 // This program never calls fminit: charstr must draw all the same.
 TEST_F(Draw, CharstrWritesTheSystemFontAtTheCharacterPosition) {
   constexpr int X0 = 10, Y0 = 20;

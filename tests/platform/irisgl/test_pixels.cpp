@@ -76,6 +76,45 @@ TEST_F(Pixels, RoundTripsAreExact) {
   }
 }
 
+// A read of a rectangle hanging over the screen's edges gives 0 beyond them and the screen's
+// pixels in their places, in every layout.
+TEST_F(Pixels, ReadsBeyondTheScreenAreZero) {
+  std::vector<uint8_t> screenBytes = randomBytes(size_t(W) * H * 4, 7);
+  lrectwrite(0, 0, W - 1, H - 1, reinterpret_cast<const uint32_t*>(screenBytes.data()));
+  const struct {
+    const char* name;
+    int size, stride;
+    bool ttob;
+    int x1, y1, x2, y2;
+  } cases[] = {
+      {"32-bit over the left and bottom edges", 32, 0, false, -5, -3, 9, 6},
+      {"32-bit over the right and top edges, strided", 32, 80, false, W - 7, H - 4, W + 2, H + 5},
+      {"32-bit top to bottom over all four edges", 32, 0, true, -2, -1, W + 1, H},
+      {"32-bit wholly beyond the screen", 32, 0, false, W + 3, 2, W + 9, 5},
+      {"24-bit over the left and top edges", 24, 0, false, -3, H - 5, 6, H + 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pixmode(PM_SIZE, c.size);
+    pixmode(PM_STRIDE, c.stride);
+    pixmode(PM_TTOB, c.ttob);
+    const int w = c.x2 - c.x1 + 1, h = c.y2 - c.y1 + 1, bpp = c.size / 8;
+    const size_t row = c.stride ? size_t(c.stride) * 4 : px::rowBytes(size_t(w), c.size);
+    std::vector<uint8_t> out(row * size_t(h), 0xee);
+    EXPECT_EQ(lrectread(c.x1, c.y1, c.x2, c.y2, reinterpret_cast<uint32_t*>(out.data())), w * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int sx = c.x1 + x, sy = c.y1 + y;
+        const bool on = sx >= 0 && sx < W && sy >= 0 && sy < H;
+        // The screen's pixel in the layout of 32-bit memory: bytes A, B, G, R.
+        const uint8_t* want = screenBytes.data() + (size_t(sy) * W + size_t(sx)) * 4;
+        const uint8_t* got = out.data() + size_t(c.ttob ? h - 1 - y : y) * row + size_t(x) * bpp;
+        for (int b = 0; b < bpp; ++b)
+          ASSERT_EQ(got[b], on ? want[b + 4 - bpp] : 0) << x << " " << y << " " << b;
+      }
+  }
+}
+
 TEST_F(Pixels, ShiftsStridesAndOrders) {
   const uint8_t rgb[4] = {0x30, 0x20, 0x10, 0};  // B, G, R
   struct Case {
