@@ -239,7 +239,7 @@ void DveDrawAxisOverlay() {
       cpack(LinkColour);
       line(a, b);
     }
-    char label[8];
+    char label[12];
     std::snprintf(label, sizeof label, "%d", n + 1);
     cpack(LabelColour);
     cmov(a.x + 5, a.y + 5, a.z + 5);

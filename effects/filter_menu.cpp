@@ -187,7 +187,7 @@ std::vector<MenuFunctionRecord> rows() {
       {"SaveFilter", String, 0x28e, &FilterLibrarySave, LibraryFileInit, nullptr, 0, nullptr, nullptr, nullptr},
       {"RemoveFilter", String, 0x28e, &FilterLibraryRemove, LibraryFileInit, nullptr, 0, nullptr, nullptr, nullptr},
   };
-  static char names[FilterCells * FilterCells][16];
+  static char names[FilterCells * FilterCells][32];
   for (int a = 0; a < FilterCells; ++a)
     for (int b = 0; b < FilterCells; ++b) {
       char* name = names[a * FilterCells + b];

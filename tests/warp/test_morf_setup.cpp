@@ -175,7 +175,8 @@ TEST_F(MorfSetup, SaveWritesSevenFilesAndTheGoldenText) {
   EXPECT_EQ(names, (std::vector<std::string>{"warp1.morf", "warp1.morf.Mesh0", "warp1.morf.Mesh1", "warp1.morf.Mesh2",
                                              "warp1.morf.Mesh3", "warp1.morf.Mesh4", "warp1.morf.Mesh5"}));
   for (int k = 0; k < MorfMeshCount; ++k)
-    EXPECT_EQ(Slurp(Mesh(path, k)), Captured([&](FILE* f) { MeshSaveMesh(R()->Meshes[k], f); })) << k;
+    // The capture writes its own date, which can fall in the next second.
+    EXPECT_EQ(Masked(Slurp(Mesh(path, k))), Masked(Captured([&](FILE* f) { MeshSaveMesh(R()->Meshes[k], f); }))) << k;
   const std::string text = Slurp(path);
   EXPECT_EQ(text.rfind("MorfFileVersion 1.0\nCreationDate ", 0), 0u);
   const fs::path golden = fs::path(ZELKO_SOURCE_DIR) / "tests/warp/data/morf_setup.txt";
