@@ -139,6 +139,8 @@ void BM_MorfTexBuild(benchmark::State& state) {
   MorfMain->FieldMode = 0;
   MorfTexParamRecord layout{};
   MorfTexLayout(TexW, TexH, &layout);
+  // The texture is defined on the screen: opened here, so no iteration pays for its start.
+  BenchScreenOpen(1024, 768);
   for (auto _ : state) benchmark::DoNotOptimize(MorfTexBuild(MorfTexBack, 3, film.picture.data(), nullptr, &layout));
   state.SetItemsProcessed(int64_t(state.iterations()) * TexW * TexH);
   MorfClose(&MorfMain);
