@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdint>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -76,10 +77,9 @@ bool boundsOf(const std::vector<Vertex>& vs, float margin, int box[4]) {
   return true;
 }
 
-// Draws the vertices from arrays (far cheaper per vertex than immediate mode); the colour
+// Vertices are drawn from arrays (far cheaper per vertex than immediate mode); the colour
 // is the packed value, whose bytes are R, G, B, A in memory.
-void emitVertices(GLenum mode, const std::vector<Vertex>& vs) {
-  if (vs.empty()) return;
+void arraysOn(const std::vector<Vertex>& vs) {
   const GlApi& g = gl();
   const GLsizei stride = sizeof(Vertex);
   g.glEnableClientState(GL_VERTEX_ARRAY);
@@ -90,11 +90,21 @@ void emitVertices(GLenum mode, const std::vector<Vertex>& vs) {
   g.glColorPointer(4, GL_UNSIGNED_BYTE, stride, &vs[0].colour);
   g.glNormalPointer(GL_FLOAT, stride, &vs[0].nx);
   g.glTexCoordPointer(2, GL_FLOAT, stride, &vs[0].s);
-  g.glDrawArrays(mode, 0, GLsizei(vs.size()));
+}
+
+void arraysOff() {
+  const GlApi& g = gl();
   g.glDisableClientState(GL_VERTEX_ARRAY);
   g.glDisableClientState(GL_COLOR_ARRAY);
   g.glDisableClientState(GL_NORMAL_ARRAY);
   g.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+void emitVertices(GLenum mode, const std::vector<Vertex>& vs) {
+  if (vs.empty()) return;
+  arraysOn(vs);
+  gl().glDrawArrays(mode, 0, GLsizei(vs.size()));
+  arraysOff();
 }
 
 // Picking: the parts of a primitive inside the view volume, clipped in clip coordinates
@@ -354,6 +364,100 @@ bool drawThinLines(const std::vector<Vertex>& vs, bool closed) {
   return true;
 }
 
+// What a filled primitive's drawing depends on besides its vertices (their colours included):
+// the window, its place on the screen and among the others, and its drawing state, the
+// current colour and the character and pen positions left out. Compared bytewise.
+struct DrawKey {
+  const Window* window;
+  int x, y, width, height;
+  bool rgb, overlapped;
+  int owner;
+  int32_t mode;
+  uint32_t wmask;
+  Colorindex imask[3];
+  bool front, back, zdraw, zbuf, concave, normalize, imageLayer, colourLast;
+  int32_t blendS, blendD, logic, afuncRef, afunc, zfunc, pattern, linestyle, lineSmooth, shade,
+      mmode, zNear, zFar, texture, texEnv, material, lightModel, lmcolor;
+  float linewidth, blendColour[4], proj[16], view[16], tex[16];
+  short vp[4], mask[4];
+  DrawState::TexGen texGen[2];
+  DrawState::BoundLight lights[8];
+  uint32_t shadingSerial;
+};
+
+void keyOf(const Window& w, DrawKey& k) {
+  std::memset(static_cast<void*>(&k), 0, sizeof k);  // the padding too: keys compare as bytes
+  const DrawState& d = w.ds;
+  k.window = &w;
+  k.x = w.x, k.y = w.y, k.width = w.width, k.height = w.height;
+  k.rgb = w.rgb;
+  k.overlapped = overlapped(w);
+  k.owner = ownerId(w);
+  k.mode = d.mode;
+  k.wmask = d.wmask;
+  std::copy(d.imask, d.imask + 3, k.imask);
+  k.front = d.front, k.back = d.back, k.zdraw = d.zdraw, k.zbuf = d.zbuf;
+  k.concave = d.concave, k.normalize = d.normalize, k.imageLayer = d.imageLayer;
+  k.colourLast = d.colourLast;
+  k.blendS = d.blendS, k.blendD = d.blendD, k.logic = d.logic;
+  k.afuncRef = d.afuncRef, k.afunc = d.afunc, k.zfunc = d.zfunc;
+  k.pattern = d.pattern, k.linestyle = d.linestyle, k.lineSmooth = d.lineSmooth;
+  k.shade = d.shade, k.mmode = d.mmode, k.zNear = d.zNear, k.zFar = d.zFar;
+  k.texture = d.texture, k.texEnv = d.texEnv;
+  k.material = d.material, k.lightModel = d.lightModel, k.lmcolor = d.lmcolor;
+  k.linewidth = d.linewidth;
+  std::copy(d.blendColour, d.blendColour + 4, k.blendColour);
+  std::copy(d.proj, d.proj + 16, k.proj);
+  std::copy(d.view, d.view + 16, k.view);
+  std::copy(d.tex, d.tex + 16, k.tex);
+  std::copy(d.vp, d.vp + 4, k.vp);
+  std::copy(d.mask, d.mask + 4, k.mask);
+  for (int i = 0; i < 2; ++i) {
+    k.texGen[i].mode = d.texGen[i].mode;
+    k.texGen[i].on = d.texGen[i].on;
+    std::copy(d.texGen[i].linear, d.texGen[i].linear + 4, k.texGen[i].linear);
+  }
+  for (int i = 0; i < 8; ++i) {
+    k.lights[i].index = d.lights[i].index;
+    std::copy(d.lights[i].view, d.lights[i].view + 16, k.lights[i].view);
+  }
+  k.shadingSerial = d.shadingSerial;
+}
+
+// Consecutive filled primitives under one state are held back and drawn in one call (the
+// rasteriser validates its state and sets up a draw per call, which costs more than a small
+// primitive's pixels): triangles as one list, strips and polygons each as its own primitive
+// of one multiple draw, so the pixels are those of a draw per primitive. The state was
+// applied for the first; any other use of OpenGL draws them first (glapi.h), and a primitive
+// under another state starts a new batch.
+struct Batch {
+  bool open = false;
+  GLenum mode = 0;
+  DrawKey key;
+  std::vector<Vertex> v;
+  std::vector<GLint> first;
+  std::vector<GLsizei> count;
+} batch;
+
+// Bounds a batch, so that its arrays stay in the caches.
+constexpr size_t kBatchVertices = 1 << 14;
+
+void holdBack(GLenum mode, const DrawKey& key, const std::vector<Vertex>& vs) {
+  if (!batch.open) {
+    batch.open = true;
+    batch.mode = mode;
+    batch.key = key;
+    pendingDraw = flushPrimitives;
+  }
+  if (mode == GL_TRIANGLES && !batch.count.empty()) {
+    batch.count.back() += GLsizei(vs.size());
+  } else {
+    batch.first.push_back(GLint(batch.v.size()));
+    batch.count.push_back(GLsizei(vs.size()));
+  }
+  batch.v.insert(batch.v.end(), vs.begin(), vs.end());
+}
+
 void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
   Window* w = current();
   if (!w || vs.empty() || !screenOpen()) return;
@@ -381,8 +485,6 @@ void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
     case Prim::QStrip: mode = GL_QUAD_STRIP; break;
     default: return;
   }
-  int box[4];
-  bool bounded = boundsOf(vs, w->ds.linewidth + 2, box);
   // Lit colours that drive the material keep the material's alpha.
   uint8_t alpha = 0;
   std::vector<Vertex> recoloured;
@@ -391,8 +493,33 @@ void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
     for (Vertex& v : recoloured) v.colour = (v.colour & 0xffffff) | uint32_t(alpha) << 24;
     use = &recoloured;
   }
-  drawGuarded([&] { emitVertices(mode, *use); }, DrawKind::Geometry, false,
-              bounded ? box : nullptr);
+  const bool batchable = mode == GL_TRIANGLES || mode == GL_QUAD_STRIP || mode == GL_POLYGON;
+  static DrawKey key;
+  if (batchable) {
+    keyOf(*w, key);
+    // Held back with the batch when the state is the one applied for it. What the guarded
+    // draw would do besides is done already (the ownership planes, the z store), or cannot
+    // differ: its bounds only clip, as the screen mask does.
+    if (batch.open && batch.mode == mode && !screen().ownershipDirty &&
+        batch.v.size() + use->size() <= kBatchVertices &&
+        std::memcmp(&key, &batch.key, sizeof key) == 0) {
+      holdBack(mode, key, *use);
+      markChanged();
+      return;
+    }
+  }
+  int box[4];
+  bool bounded = boundsOf(vs, w->ds.linewidth + 2, box);
+  drawGuarded(
+      [&] {
+        if (batchable && drawingInPlace()) {
+          flushPrimitives();
+          holdBack(mode, key, *use);
+        } else {
+          emitVertices(mode, *use);
+        }
+      },
+      DrawKind::Geometry, false, bounded ? box : nullptr);
 }
 
 Vertex vertexAt(float x, float y, float z) {
@@ -528,6 +655,25 @@ std::vector<Vertex> circlePoints(float x, float y, float r) {
 float penX = 0, penY = 0, penZ = 0;
 
 }  // namespace
+
+void flushPrimitives() {
+  pendingDraw = nullptr;
+  if (!batch.open) return;
+  batch.open = false;
+  if (screenOpen() && !batch.v.empty()) {
+    arraysOn(batch.v);
+    const GlApi& g = gl();
+    if (batch.count.size() == 1)
+      g.glDrawArrays(batch.mode, batch.first[0], batch.count[0]);
+    else
+      g.glMultiDrawArrays(batch.mode, batch.first.data(), batch.count.data(),
+                          GLsizei(batch.count.size()));
+    arraysOff();
+  }
+  batch.v.clear();
+  batch.first.clear();
+  batch.count.clear();
+}
 
 void drawBitmap(int w, int h, const uint8_t* bits, float originX, float originY,
                 float advanceX, float advanceY) {

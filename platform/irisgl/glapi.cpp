@@ -6,7 +6,9 @@ namespace {
 GlApi table;
 }
 
-const GlApi& gl() { return table; }
+void (*pendingDraw)() = nullptr;
+
+const GlApi& glTable() { return table; }
 
 bool loadGl(void* (*loader)(const char*)) {
   bool ok = true;

@@ -38,6 +38,7 @@
   X(glRenderbufferStorage, PFNGLRENDERBUFFERSTORAGEPROC) \
   X(glFramebufferRenderbuffer, PFNGLFRAMEBUFFERRENDERBUFFERPROC) \
   X(glCopyImageSubData, PFNGLCOPYIMAGESUBDATAPROC) \
+  X(glMultiDrawArrays, PFNGLMULTIDRAWARRAYSPROC) \
   X(glBlitFramebuffer, PFNGLBLITFRAMEBUFFERPROC) \
   X(glClearTexSubImage, PFNGLCLEARTEXSUBIMAGEPROC) \
   X(glGenerateMipmap, PFNGLGENERATEMIPMAPPROC) \
@@ -56,8 +57,15 @@ struct GlApi {
 #undef IRISGL_GL_EXT_MEMBER
 };
 
+// Set while primitives are held back to be drawn as one (draw.cpp): any other use of OpenGL
+// draws them first, under the state they were given.
+extern void (*pendingDraw)();
 // The table of the current context; valid once a window is open.
-const GlApi& gl();
+const GlApi& glTable();
+inline const GlApi& gl() {
+  if (pendingDraw) pendingDraw();
+  return glTable();
+}
 // Fills the table through `loader`; false when an entry is missing.
 bool loadGl(void* (*loader)(const char*));
 

@@ -107,6 +107,12 @@ void drawGuarded(const std::function<void()>& draw, bool windowCoords, const int
 enum class DrawKind { Geometry, Clear, Pixels, WindowDepth };
 void drawGuarded(const std::function<void()>& draw, DrawKind kind, bool windowCoords,
                  const int* box);
+// Whether the draw of a guarded draw now running goes straight into the planes under the
+// state just applied (no write mask merged around it): it may then be held back and drawn
+// later, as long as nothing uses OpenGL in between.
+bool drawingInPlace();
+// Draws the primitives held back (draw.cpp) now; done by any other use of OpenGL.
+void flushPrimitives();
 // A unit with drawing state of its own (textures, lighting, ...) registers a hook that every
 // guarded draw runs after the layer's own state; it sets its state for geometry in object
 // coordinates and switches it off for the other kinds.

@@ -231,6 +231,7 @@ using namespace irisgl::detail;
 void lmdef(short deftype, short index, short np, const float* props) {
   if (index <= 0 || (deftype != DEFMATERIAL && deftype != DEFLIGHT && deftype != DEFLMODEL))
     return;
+  flushPrimitives();  // held-back primitives keep the definition they were drawn under
   addStateHook(lightingHook);
   // A new definition starts from the defaults; a known one keeps what the list leaves out.
   switch (deftype) {

@@ -3,6 +3,7 @@
 // screen shows, screenshots, the retrace counter and the hardware inquiries.
 #include <algorithm>
 #include <atomic>
+#include <malloc.h>
 #include <png.h>
 
 #include <cerrno>
@@ -30,6 +31,24 @@ std::vector<uint32_t> scratch;
 bool oldPolygonRule = true;
 int32_t imageLayers = 1;
 int32_t textureMemory = 16777216;
+
+// The software rasteriser allocates and frees its vertex and bin buffers on every flush. Left
+// to the allocator's defaults, each free of the heap's top hands the pages back to the system
+// and the next allocation takes them again, page fault by page fault, zero-filled: most of
+// the time of a large drawing. The heap keeps up to 64 MB of free top, and blocks of up to
+// 32 MB (a frame) come from the heap instead of a fresh mapping each. Settings the user made
+// in the environment are kept.
+void keepAllocatorPages() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  if (std::getenv("MALLOC_TRIM_THRESHOLD_") || std::getenv("MALLOC_MMAP_THRESHOLD_") ||
+      std::getenv("MALLOC_TOP_PAD_") || (tunables && std::strstr(tunables, "malloc")))
+    return;
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
 
 void defaultMaps(Screen& s) {
   static const uint32_t eight[8] = {0xff000000, 0xff0000ff, 0xff00ff00, 0xff00ffff,
@@ -93,6 +112,7 @@ void openScreen() {
   // process ends while they park; rasterising in the drawing thread avoids that, and the
   // pixels are the same. A setting the user made is kept.
   setenv("LP_NUM_THREADS", "0", 0);
+  keepAllocatorPages();
   auto* s = new Screen;
   s->width = wantWidth;
   s->height = wantHeight;

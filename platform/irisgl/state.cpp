@@ -337,7 +337,17 @@ void applyState(const Window& w, const Targets& t, const MaskPlan& plan, DrawKin
 
 }  // namespace
 
-void invalidateAppliedState() { applied.valid = false; }
+void invalidateAppliedState() {
+  // Held-back primitives were given the state as it stood: they are drawn before it changes.
+  flushPrimitives();
+  applied.valid = false;
+}
+
+namespace {
+bool inPlace = false;
+}
+
+bool drawingInPlace() { return inPlace; }
 
 void addStateHook(StateHook hook) {
   if (hook && std::find(stateHooks.begin(), stateHooks.end(), hook) == stateHooks.end())
@@ -401,7 +411,9 @@ void drawGuarded(const std::function<void()>& draw, DrawKind kind, bool windowCo
     // The screen mask alone clips (a scissor that follows each primitive would cost a
     // state change per primitive); the bounds only matter for the merge below.
     applyState(*w, t, plan, kind, windowCoords, mask);
+    inPlace = true;
     draw();
+    inPlace = false;
     return;
   }
   int rw = sb[2] - sb[0] + 1, rh = sb[3] - sb[1] + 1;
