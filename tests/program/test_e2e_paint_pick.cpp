@@ -19,15 +19,6 @@ using namespace paint_replay;
 
 class PaintPickCut : public ProgramRun {};
 
-// A pen drag from (x0, y0) to (x1, y1) in ten steps.
-std::string Drag(int x0, int y0, int x1, int y1) {
-  std::string s = "pressure 1\nmove " + std::to_string(x0) + " " + std::to_string(y0) + "\npress LEFTMOUSE\nidle\n";
-  for (int k = 1; k <= 10; ++k)
-    s += "move " + std::to_string(x0 + (x1 - x0) * k / 10) + " " + std::to_string(y0 + (y1 - y0) * k / 10) +
-         "\nidle\n";
-  return s + "pressure 0\nrelease LEFTMOUSE\nidle\n";
-}
-
 TEST_F(PaintPickCut, ARectangleCutIsPickedAndDraggedAcrossTheCanvas) {
   auto shot = [&](const std::string& name) { return "move 20 260\nidle\nscreenshot " + (dir_ / name).string() + "\n"; };
   const std::string back = PenClick(1160, 37);
@@ -36,8 +27,8 @@ TEST_F(PaintPickCut, ARectangleCutIsPickedAndDraggedAcrossTheCanvas) {
   // The area from (560, 560) to (700, 660) is cut. The new paste is selected for editing with
   // its transform widget 50 pixels up and right of its middle; the move knob, 50 pixels right
   // of the widget, is dragged 200 right and 150 down.
-  const std::string cut = PenClick(110, 157) + Drag(560, 560, 700, 660);
-  const std::string move = Drag(730, 661, 930, 511);
+  const std::string cut = PenClick(110, 157) + PenDrag(560, 560, 700, 660);
+  const std::string move = PenDrag(730, 661, 930, 511);
   const Outcome run = Start({}, "pressure 0\nidle\n" + BarsIntoPaint() + cutPastePage + shot("before.png") + cut +
                                     shot("cut.png") + move + shot("moved.png") + back + back + PenBack() +
                                     ExitHotKey);
