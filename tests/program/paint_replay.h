@@ -24,6 +24,11 @@ inline std::string PenDrag(int x0, int y0, int x1, int y1) {
   for (int i = 1; i <= 10; ++i) s += at(x0 + (x1 - x0) * i / 10, y0 + (y1 - y0) * i / 10) + "idle\n";
   return s + "pressure 0\nrelease LEFTMOUSE\nidle\n";
 }
+// The clip at (x, y) of the desktop renamed with the pen through the desktop's Rename button
+// (Escape first clears the old name), so that the clip calls can find it.
+inline std::string PenRename(int x, int y, const std::string& name) {
+  return PenClick(975, 157) + PenClick(x, y) + "key \\e" + name + "\\r\nidle\n";
+}
 // To the desktop, a colour-bars clip of three frames, and into paint on it with a destination.
 inline std::string PenBack() { return PenClick(1160, 37); }
 inline std::string BarsIntoPaint() {

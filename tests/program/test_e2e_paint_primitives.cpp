@@ -20,10 +20,6 @@ class PaintPrimitives : public ProgramRun {};
 
 std::string Shot(const fs::path& path) { return "move 20 260\nidle\nscreenshot " + path.string() + "\n"; }
 std::string Move(int x, int y) { return "move " + std::to_string(x) + " " + std::to_string(y) + "\nidle\n"; }
-// The clip at (x, y) of the desktop renamed with the pen (clip_frames.h has the steps).
-std::string Rename(int x, int y, const std::string& name) {
-  return PenClick(975, 157) + PenClick(x, y) + "key \\e" + name + "\\r\nidle\n";
-}
 // A click of the pen once it has come to (x, y).
 std::string Point(int x, int y) { return Move(x, y) + PenClick(x, y); }
 
@@ -71,7 +67,7 @@ TEST_F(PaintPrimitives, EachTypeOfTheStripIsDrawnTackedAndStoredInTheFrame) {
   std::string script = "pressure 0\nidle\n" + BarsIntoPaint() + graphics;
   for (const Primitive& p : primitives) script += more + PenClick(p.icon, 917) + moreBack + p.drawn;
   script += Shot(dir_ / "drawn.png") + all + tack + Shot(dir_ / "tacked.png") + toPaint + PenBack() + PenBack() +
-            Rename(640, 875, "bars") + Rename(640, 675, "painted");
+            PenRename(640, 875, "bars") + PenRename(640, 675, "painted");
   const Outcome run = Start({}, script + ExitHotKey);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.find("AddressSanitizer"), std::string::npos) << run.err;
