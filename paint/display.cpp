@@ -4,10 +4,14 @@
 #include "paint/canvas_dispatch.h"
 #include "paint/canvas.h"
 #include "paint/crop.h"
+#include "paint/geometry.h"
+#include "paint/geometry_mode.h"
+#include "paint/handles.h"
 #include "paint/modes.h"
 #include "paint/paint_keys.h"
 #include "paint/paint.h"
 #include "paint/show.h"
+#include "paint/stroke_list.h"
 #include "paint/undo.h"
 #include "paint/zoom.h"
 #include "platform/irisgl/gl.h"
@@ -33,10 +37,31 @@ void mainWindowCurrent() {
   if (WindowGID > 0) winset(WindowGID);
 }
 
+// The graphics page's quick display (regenerate off, display type 0 or 1) draws the strokes over
+// the canvas without keeping the result in PaintBackBuffer: a redraw draws them again.
+bool quickGeometryDisplay() {
+  return paintGeometryRegen == 0 && (paintGeometryDisplayType == 0 || paintGeometryDisplayType == 1);
+}
+
+// The outlines of the strokes across the tile borders, cut at the canvas rectangle.
+void borderWireFrames() {
+  scrmask(PaintFrameBufferX, PaintFrameBufferXX, PaintFrameBufferY, PaintFrameBufferYY);
+  p_paintDrawBorderStrokeWireFrame(paintStrokes, 0, 0);
+  PaintGraphicsFrameMask();
+}
+
 void displayRgb() {
   if (PaintMenu == 1) {
-    show(PaintBackBuffer);
-    gRedrawGraphics = 0;
+    if (gRedrawGraphics == 1) {
+      p_displayGeometry(p_geometryRegenMode(), 1, 0, 0);
+      gRedrawGraphics = 0;
+      if (quickGeometryDisplay()) borderWireFrames();
+    } else if (quickGeometryDisplay()) {
+      p_displayGeometry(paintGeometryDisplayType, 0, 0, 0);
+      borderWireFrames();
+    } else {
+      show(PaintBackBuffer);
+    }
     return;
   }
   show(PaintDestination);

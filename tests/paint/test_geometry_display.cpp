@@ -11,6 +11,7 @@
 #include "paint/brushset.h"
 #include "paint/brush_library.h"
 #include "paint/correct.h"
+#include "paint/display.h"
 #include "paint/entry.h"
 #include "paint/geometry.h"
 #include "paint/geometry_display.h"
@@ -19,6 +20,7 @@
 #include "paint/stroke_list.h"
 #include "paint/stroke_params.h"
 #include "tests/paint/geometry_fixture.h"
+#include "tests/paint/stroke_list_fixture.h"
 
 namespace {
 
@@ -201,6 +203,49 @@ TEST_F(GeometryDisplay, APasteWithoutCorrectionNameLoadsPaste) {
   paste->colour_correct_name = nullptr;
   p_paintUpdateMenu(paste.get());
   EXPECT_STREQ(paintCorrectPasteName, "Paste");
+}
+
+// The graphics page's canvas redraw: the quick display (regenerate off, display type 0 or 1)
+// never keeps its strokes in PaintBackBuffer, so a redraw draws them again; the other displays
+// show the kept image. A regeneration asked for is done once.
+TEST_F(GeometryDisplay, TheGraphicsPageRedrawsTheStrokesOfTheQuickDisplay) {
+  Keep<int32_t> kregen{paintGeometryRegen}, kredraw{gRedrawGraphics}, kmenu{PaintMenu};
+  struct Case {
+    const char* what;
+    int32_t regen, display, redraw;
+    bool strokeShown;
+  };
+  const Case cases[] = {
+      {"quick, direct", 0, 0, 0, true},
+      {"quick, outline preview", 0, 1, 0, true},
+      {"regenerate on", 1, 0, 0, false},
+      {"composite display", 0, 2, 0, false},
+      {"regeneration asked for, quick", 0, 0, 1, true},
+  };
+  PaintStroke* box = stroke_list_test::makeStroke("box", 0, {16, 12, 48, 36});
+  give(box, {});
+  paintStrokes = box;
+  PaintMenu = 1;
+  const uint32_t kept = 0x00204060;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    paintGeometryRegen = c.regen, paintGeometryDisplayType = c.display, gRedrawGraphics = c.redraw;
+    bb_ = uniform(kept), PaintBackBuffer = bb_.data();
+    t_ = uniform(kept), PaintDestination = t_.data();
+    fillPlane(SRC_BACK, uniform(0));
+    p_backbufferActive();  // as the menu redraw draws
+    PaintDisplayCanvas();
+    const auto shown = readPlane(SRC_BACK);
+    // The box's edge at its left side, half way up (drawn by the outline as by the solid box),
+    // and the canvas well outside it.
+    const uint32_t edge = at(shown, size_t(24) * W + 16) & 0xFFFFFF;
+    const uint32_t outside = at(shown, size_t(4) * W + 4) & 0xFFFFFF;
+    EXPECT_EQ(edge != kept, c.strokeShown) << std::hex << edge;
+    EXPECT_EQ(outside, kept) << std::hex << outside;
+    EXPECT_EQ(gRedrawGraphics, 0);
+  }
+  paintStrokes = nullptr;
+  p_disposeAllStrokes(&box, 0);
 }
 
 TEST(GeometryTables, ShowTintAndOpacityBlendMatchTheirFormulas) {
