@@ -20,8 +20,8 @@ endfunction()
 
 # zelko_tests(LIBS ... [LABELS ...] [TSAN_FILES ...] [SERIAL_FILES ...] [LOCK_FILES ...]): the
 # test_*.cpp files of the calling folder as one GoogleTest program, <folder>_tests (the folder's
-# path below tests/ with "/" as "_"), whose every test CTest lists by its GoogleTest name and runs
-# as a process of its own. Tests find the source tree through ZELKO_SOURCE_DIR and a scratch
+# path below tests/ with "/" as "_"), whose tests CTest runs one GoogleTest suite to a process,
+# the suites in parallel (zelko_discover_tests). Tests find the source tree through ZELKO_SOURCE_DIR and a scratch
 # folder of their own process through ZELKO_TEST_TMP (tests/support/test_tmp.h): no path is
 # compiled into a test file. The files named in TSAN_FILES are the only ones built in the
 # ThreadSanitizer tree, labelled "tsan". The tests of a file in SERIAL_FILES run alone; those of
@@ -52,8 +52,38 @@ function(zelko_test_executable exe sources libs properties)
     get_filename_component(fname ${src} NAME)
     set_property(DIRECTORY PROPERTY ZELKO_TEST_PROGRAM_${fname} ${exe})
   endforeach()
-  # A loaded machine can take longer than the default 5 s to list a sanitised binary.
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  zelko_discover_tests(${exe} "${properties}")
+endfunction()
+# zelko_discover_tests(EXE PROPERTIES): before CTest runs the tests, the tests that EXE lists
+# (listed again whenever EXE is rebuilt) are registered one CTest test per GoogleTest suite
+# (cmake/ZelkoAddTests.cmake), each with PROPERTIES; the timeout is ZELKO_TEST_TIMEOUT seconds
+# per test of the suite.
+set(ZELKO_ADD_TESTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ZelkoAddTests.cmake)
+set(ZELKO_TEST_TIMEOUT 300)
+function(zelko_discover_tests exe properties)
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${exe}")
+  set(tests_file "${base}_tests.cmake")
+  # A loaded machine can take longer than a few seconds to list a sanitised binary.
+  string(CONCAT content
+    "if(EXISTS \"$<TARGET_FILE:${exe}>\")\n"
+    "  if(NOT EXISTS \"${tests_file}\" OR\n"
+    "     NOT \"${tests_file}\" IS_NEWER_THAN \"$<TARGET_FILE:${exe}>\" OR\n"
+    "     NOT \"${tests_file}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
+    "    include(\"${ZELKO_ADD_TESTS_SCRIPT}\")\n"
+    "    zelko_add_tests(\n"
+    "      TEST_EXECUTABLE [==[$<TARGET_FILE:${exe}>]==]\n"
+    "      TEST_WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==]\n"
+    "      TEST_PROPERTIES [==[${properties}]==]\n"
+    "      TEST_TIMEOUT ${ZELKO_TEST_TIMEOUT}\n"
+    "      CTEST_FILE [==[${tests_file}]==]\n"
+    "      TEST_DISCOVERY_TIMEOUT 60)\n"
+    "  endif()\n"
+    "  include(\"${tests_file}\")\n"
+    "else()\n"
+    "  add_test(${exe}_NOT_BUILT ${exe}_NOT_BUILT)\n"
+    "endif()\n")
+  file(GENERATE OUTPUT "${base}_include.cmake" CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
 function(zelko_tests)
   cmake_parse_arguments(ZT "" "" "LIBS;LABELS;TSAN_FILES;SERIAL_FILES;LOCK_FILES" ${ARGN})
@@ -66,7 +96,7 @@ function(zelko_tests)
   if(ZELKO_SANITIZE STREQUAL "thread")
     set_property(DIRECTORY APPEND PROPERTY LABELS tsan)
   endif()
-  set(properties LABELS ${prefix} TIMEOUT 300)
+  set(properties LABELS ${prefix})
   set(merged "")
   foreach(src ${tests})
     get_filename_component(stem ${src} NAME_WE)
@@ -91,11 +121,11 @@ endfunction()
 
 # zelko_tests_in_one_process(): one more CTest test that runs the calling folder's whole test
 # program in a single process, so that what one test leaves behind (a partition, a map, a
-# standing mode) cannot go unseen while CTest runs every test as a process of its own. Such a
-# run takes minutes: its cost makes CTest start it first, beside the short tests. It runs in
-# the optimised tree and not in the address-sanitised one, where every test already runs under
-# the sanitizers as a process of its own and the whole program in one process would cost as
-# much again.
+# standing mode) to a test of another suite cannot go unseen while CTest runs each suite as a
+# process of its own. Such a run takes minutes: its cost makes CTest start it first, beside
+# the short tests. It runs in the optimised tree and not in the address-sanitised one, where
+# every suite already runs under the sanitizers and the whole program in one process would
+# cost as much again.
 function(zelko_tests_in_one_process)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix ${rel})

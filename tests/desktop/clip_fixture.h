@@ -49,6 +49,9 @@ class ClipFixture : public ArenaFixture {
     DesktopWireModelHooks(m);
   }
   void TearDown() override {
+    // The clips a test leaves on the reels go before the next test's ReelInit forgets them.
+    for (int16_t r = 0; r < ReelCount; ++r)
+      while (Reel[r].ClipCount > 0) ClipDoDelete(r, 0);
     ModelNeighbours = ModelNeighbourHooks{};
     map->freeArena(arena.get());
     map->~FrameRefMapSA();

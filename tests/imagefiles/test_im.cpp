@@ -196,6 +196,7 @@ TEST(ImageLibrary, TablesAndTexts) {
   EXPECT_STREQ(IM_ErrorSupplemental(), "detail");
   IM_Verbose(1);  // every call empties the detail first
   EXPECT_EQ(IM_ErrorSupplemental(), nullptr);
+  IM_Verbose(0);  // the readers quiet again for the tests after this one
 }
 
 TEST(RowRoutines, WritersFillTheBackgroundAroundTheRectangle) {

@@ -3,6 +3,7 @@
 // paths.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -167,7 +168,38 @@ const int16_t* fakeLutTable(const IMLut* lut, int32_t channel, int32_t* channels
   return f->values.data() + size_t(channel) * size_t(f->length);
 }
 
+// The LUT settings, the ramps and the reader hooks as they were, put back at the end of a test
+// that changes them, for the tests after it in the same process.
+class KeepLutSettings {
+ public:
+  KeepLutSettings() : hooks_(ShellNeighbours), gamma_(GraphicsGamma) {
+    std::memcpy(directory_, LutDirectory, sizeof directory_);
+    std::memcpy(extension_, LutExtension, sizeof extension_);
+    std::memcpy(file_, LutFileName, sizeof file_);
+    for (int c = 0; c < 6; ++c) std::memcpy(ramps_[c], ramps()[c], sizeof ramps_[c]);
+  }
+  ~KeepLutSettings() {
+    ShellNeighbours = hooks_;
+    GraphicsGamma = gamma_;
+    std::memcpy(LutDirectory, directory_, sizeof directory_);
+    std::memcpy(LutExtension, extension_, sizeof extension_);
+    std::memcpy(LutFileName, file_, sizeof file_);
+    for (int c = 0; c < 6; ++c) std::memcpy(ramps()[c], ramps_[c], sizeof ramps_[c]);
+  }
+
+ private:
+  static std::array<int16_t*, 6> ramps() {
+    return {GraphicsGammaRampR, GraphicsGammaRampG, GraphicsGammaRampB,
+            GraphicsGammaRampInverseR, GraphicsGammaRampInverseG, GraphicsGammaRampInverseB};
+  }
+  decltype(ShellNeighbours) hooks_;
+  float gamma_;
+  char directory_[sizeof LutDirectory], extension_[sizeof LutExtension], file_[sizeof LutFileName];
+  int16_t ramps_[6][256];
+};
+
 TEST(GraphicsSetUp, GammaKeywordTakesNumbersOrLutFiles) {
+  const KeepLutSettings keep;
   ShellNeighbours.IMLutGet = fakeLutGet;
   ShellNeighbours.IMLutFree = fakeLutFree;
   ShellNeighbours.IMLutTable = fakeLutTable;
