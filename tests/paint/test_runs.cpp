@@ -1,0 +1,165 @@
+// The automatic painting runs in paint entered on a file-backed partition of 2048 x 1556 frames:
+// a recording pass, which leaves the canvas as it was and switches to play; the pass that plays
+// the recorded stroke; and the frames run, which stores each frame it paints and stops after
+// the frame in work when the pen is pressed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "paint/canvas.h"
+#include "paint/controls.h"
+#include "paint/entry.h"
+#include "paint/flows.h"
+#include "paint/frame_load.h"
+#include "paint/runs.h"
+#include "paint/save_buffers.h"
+#include "paint/stroke_list.h"
+#include "shell/pointer.h"
+#include "tests/paint/clip_fixture.h"
+#include "tests/paint/pen_fixture.h"
+#include "tests/support/offscreen.h"
+
+namespace {
+
+using paint_clips::PaintClipFixture;
+using paint_test::Keep;
+using paint_test::PenSample;
+using Pen = paint_test::ScriptedPen;
+
+// Paint on a three-frame front clip, entered at frame 1, with a pen that has positions.
+class AutoRuns : public PaintClipFixture {
+ protected:
+  static void SetUpTestSuite() {
+    PaintClipFixture::SetUpTestSuite();
+    PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> { return std::make_unique<Pen>(); };
+    // A screen the whole frame fits on: the dabs are laid on the screen and read back.
+    gid_ = OffscreenWindowOpen(W, H, "runs");
+  }
+  static void TearDownTestSuite() {
+    winclose(gid_);
+    PaintClipFixture::TearDownTestSuite();
+  }
+  static inline int32_t gid_ = 0;
+  Keep<int32_t> kt{PaintAutoType}, ku{PaintAutoUser}, ko{PaintAutoPlayOffset}, kbs{PaintAutoPlayByStroke},
+      kbw{PaintAutoPlayBackward}, kbd{PaintAutoPlayByDistance}, ksize{BrushSizeNumeric.Value};
+  Keep<NumericRecord> kr{PaintAutoRandom}, kw{PaintAutoWriteOn};
+  Keep<uint16_t> krate{PointerInterpolateRate};
+
+  void SetUp() override {
+    Pen::script.clear();
+    Pen::last = {0, 0, 0};
+    PaintClipFixture::SetUp();
+    if (HasFatalFailure()) return;
+    inputs(PAINT_FRONT_CLIP, 3);
+    enter(1);
+    PaintAutoPlayOffset = PaintAutoPlayByStroke = PaintAutoPlayBackward = PaintAutoPlayByDistance = 0;
+    PaintAutoWriteOn.Value = 1;
+    BrushSizeNumeric.Value = 20;
+    PointerInterpolateRate = 0;  // the pen's samples as they come
+    cx_ = int16_t((PaintImageBufferX + PaintImageBufferXX) / 2);
+    cy_ = int16_t((PaintImageBufferY + PaintImageBufferYY) / 2);
+  }
+  void TearDown() override {
+    Pen::script.clear();
+    p_disposeAllStrokes(&autoPaintStrokes, 0);
+    PaintClipFixture::TearDown();
+  }
+  // The front buffer around the stroke the tests record (x from 100 left of the centre to 160
+  // right of it, y within 100).
+  std::vector<uint32_t> screen() const {
+    std::vector<uint32_t> v(size_t(261) * 201);
+    readsource(SRC_FRONT);
+    lrectread(int16_t(cx_ - 100), int16_t(cy_ - 100), int16_t(cx_ + 160), int16_t(cy_ + 100), v.data());
+    return v;
+  }
+  std::vector<uint8_t> canvas() const {
+    return std::vector<uint8_t>(PaintDestination, PaintDestination + size_t(uint32_t(FrameBufferSize)));
+  }
+  int16_t cx_ = 0, cy_ = 0;
+};
+
+TEST_F(AutoRuns, RecordingLeavesTheCanvasAndItsFlagAndThePlayPassPaintsTheStroke) {
+  PaintAutoType = 2, PaintAutoUser = 0;
+  const std::vector<uint8_t> before = canvas();
+  const std::vector<uint32_t> shown = screen();
+  CanvasModified = 0;
+  // The pen up and the press the recording waits for, one stroke of three samples, then the
+  // pen up and a press far left of the image, which ends the recording.
+  const int16_t out = int16_t(PaintImageBufferX - 200);
+  const int16_t x1 = int16_t(cx_ + 30), x2 = int16_t(cx_ + 60);
+  Pen::script = {{cx_, cy_, 0},    {cx_, cy_, 1000}, {cx_, cy_, 1000}, {x1, cy_, 1000}, {x2, cy_, 1000},
+                 {x2, cy_, 0},     {out, cy_, 0},    {out, cy_, 1000}, {out, cy_, 1000}};
+  PaintAutoPaint();
+  EXPECT_EQ(p_countStrokes(autoPaintStrokes, 1), 1);
+  EXPECT_GE(p_countStrokePoints(autoPaintStrokes), 3);
+  EXPECT_EQ(PaintAutoUser, 1) << "recording switches to play";
+  EXPECT_EQ(CanvasModified, 0);
+  EXPECT_EQ(ScreenModified, 0);
+  EXPECT_TRUE(screen() == shown) << "the canvas is shown as it was";
+  // What the next painting takes from the screen is the canvas as it was.
+  SaveBuffersMaskMode = MaskMode;
+  PaintSaveBuffers();
+  EXPECT_TRUE(canvas() == before) << "recording paints nothing that stays";
+
+  // Played, the recorded stroke paints the canvas along its path, and only there.
+  Pen::script.clear();
+  PaintAutoPaint();
+  EXPECT_EQ(CanvasModified, 1);
+  const std::vector<uint8_t> after = canvas();
+  ASSERT_FALSE(after == before) << "the played stroke painted nothing";
+  EXPECT_TRUE(std::memcmp(PaintUndoSave, before.data(), before.size()) == 0) << "the undo copy is the canvas before";
+}
+
+// Random dabs over the three frames; the pen pressed at the end of frame `press` (0: never).
+TEST_F(AutoRuns, AFramesRunStoresEachPaintedFrameAndAPressStopsAfterTheFrameInWork) {
+  struct Case {
+    int32_t press, painted, frameAfter;
+  } const cases[] = {{0, 3, 3}, {1, 1, 2}, {2, 2, 3}};
+  const Picture front[3] = {stored(FrontFramePtr[0].No), stored(FrontFramePtr[1].No), stored(FrontFramePtr[2].No)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "press after frame " << c.press);
+    // Each case starts on unpainted frame 1.
+    for (int32_t k = 0; k < 3; ++k) {
+      Picture p = front[k];
+      p.resize(size_t(FramePageSize), 0);
+      WriteFrame(DestinationFramePtr[k].No, p.data());
+    }
+    PaintFrameNumeric.Value = 1;
+    PaintLoadFrames();
+    PaintAutoType = 1, PaintAutoRandom.Value = 6;
+    // The run waits for the pen to be up, then reads it once after each frame.
+    Pen::script = {{cx_, cy_, 0}};
+    for (int32_t k = 1; k <= 3; ++k) Pen::script.push_back({cx_, cy_, int16_t(k == c.press ? 1000 : 0)});
+    PaintAutoProcess();
+    EXPECT_EQ(PaintFrameNumeric.Value, c.frameAfter);
+    for (int32_t k = 0; k < 3; ++k)
+      EXPECT_EQ(stored(DestinationFramePtr[k].No) != front[k], k < c.painted) << "frame " << k + 1;
+  }
+}
+
+// A run refuses recorded strokes while recording, with an empty list, and played from the pen.
+TEST_F(AutoRuns, AFramesRunRefusesWhatItCannotReplay) {
+  PaintAutoType = 2;
+  struct Case {
+    int32_t user, offset;
+    bool strokes;
+  } const cases[] = {{0, 0, true}, {1, 0, false}, {1, 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "user " << c.user << " offset " << c.offset << " strokes " << c.strokes);
+    p_disposeAllStrokes(&autoPaintStrokes, 0);
+    if (c.strokes) {
+      autoPaintStrokes = p_allocateStroke(4, 1);
+      p_addStrokeShortPoint(autoPaintStrokes, int16_t(cx_ * 4), int16_t(cy_ * 4), 50, 0);
+    }
+    PaintAutoUser = c.user, PaintAutoPlayOffset = c.offset;
+    PaintFrameNumeric.Value = 1;
+    const Picture second = stored(DestinationFramePtr[1].No);
+    PaintAutoProcess();
+    EXPECT_EQ(PaintFrameNumeric.Value, 1);
+    EXPECT_TRUE(stored(DestinationFramePtr[1].No) == second);
+  }
+}
+
+}  // namespace
