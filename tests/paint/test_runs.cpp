@@ -8,11 +8,14 @@
 #include <memory>
 #include <vector>
 
+#include "desktop/play.h"
+#include "imgproc/ip.h"
 #include "paint/canvas.h"
 #include "paint/controls.h"
 #include "paint/entry.h"
 #include "paint/flows.h"
 #include "paint/frame_load.h"
+#include "paint/roll.h"
 #include "paint/runs.h"
 #include "paint/save_buffers.h"
 #include "paint/stroke_list.h"
@@ -160,6 +163,39 @@ TEST_F(AutoRuns, AFramesRunRefusesWhatItCannotReplay) {
     EXPECT_EQ(PaintFrameNumeric.Value, 1);
     EXPECT_TRUE(stored(DestinationFramePtr[1].No) == second);
   }
+}
+
+// Play parks the pictures held in memory in their frames, plays the picture unrolled, and its
+// end reads the parked pictures back: one held in memory (the mask) and one never brought in
+// (the save picture), whose memory copy is stale.
+TEST_F(AutoRuns, PlayStoresTheFrameUnrolledAndParksOnlyThePicturesInMemory) {
+  PlayOpenViewers();
+  ASSERT_EQ(PaintMaskInMemory, 1);
+  ASSERT_EQ(PaintSaveInMemory, 0);
+  const Picture front = stored(FrontFramePtr[0].No), save = stored(0);
+  std::memset(PaintSave, 0xEE, size_t(uint32_t(FrameBufferSize)));
+  for (size_t i = 0; i < size_t(FramePixelSize); ++i) std::memset(PaintMask + 4 * i, uint8_t(0x30 + i % 5), 4);
+  Picture mask(bytes());
+  IP_PixSizeChange_Buffer(PaintMask, mask.data(), 32, 24);
+  Keep<NumericRecord> kroll{PaintRollXNumeric};
+  PaintRollXNumeric.Value = 7;
+  PaintRollX(3);
+  ASSERT_EQ(PaintRollAppliedX, 7);
+
+  PaintPlay();
+  EXPECT_EQ(PaintRollAppliedX, 0);
+  EXPECT_EQ(PaintRollXNumeric.Value, 0);
+  EXPECT_TRUE(stored(DestinationFramePtr[0].No) == front) << "the frame is stored unrolled";
+  EXPECT_TRUE(stored(0) == save) << "a picture never brought in is not written";
+  EXPECT_TRUE(stored(2) == mask) << "the mask held in memory is parked";
+
+  EndPlay();
+  EXPECT_EQ(PaintSaveInMemory, 1);
+  Picture back(bytes());
+  IP_PixSizeChange_Buffer(PaintSave, back.data(), 32, 24);
+  EXPECT_TRUE(back == save) << "the save picture is read back from its frame";
+  IP_PixSizeChange_Buffer(PaintMask, back.data(), 32, 24);
+  EXPECT_TRUE(back == mask);
 }
 
 }  // namespace
