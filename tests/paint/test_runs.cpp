@@ -18,7 +18,9 @@
 #include "paint/roll.h"
 #include "paint/runs.h"
 #include "paint/save_buffers.h"
+#include "paint/geometry.h"
 #include "paint/stroke_list.h"
+#include "paint/stroke_transform.h"
 #include "shell/pointer.h"
 #include "tests/paint/clip_fixture.h"
 #include "tests/paint/pen_fixture.h"
@@ -196,6 +198,34 @@ TEST_F(AutoRuns, PlayStoresTheFrameUnrolledAndParksOnlyThePicturesInMemory) {
   EXPECT_TRUE(back == save) << "the save picture is read back from its frame";
   IP_PixSizeChange_Buffer(PaintMask, back.data(), 32, 24);
   EXPECT_TRUE(back == mask);
+}
+
+// The end of play redraws the working list over the canvas on the geometry page, and only there.
+TEST_F(AutoRuns, PlayEndShowsTheWorkingListOnTheGeometryPage) {
+  Keep<PaintStroke*> kps{paintStrokes};
+  Keep<int32_t> kregen{paintGeometryRegen}, kdisp{paintGeometryDisplayType};
+  paintGeometryRegen = 0, paintGeometryDisplayType = 0;
+  paintStrokes = nullptr;
+  PaintStroke* s = p_addStroke(&paintStrokes, 5, 0, 3, 0xFFFFFF, 0, 0, nullptr, nullptr);
+  ASSERT_NE(s, nullptr);
+  float* p = static_cast<float*>(s->data_points);
+  for (float v : {cx_ - 80.0f, cy_ - 80.0f, cx_ + 140.0f, cy_ - 80.0f, cx_ + 30.0f, cy_ + 80.0f}) *p++ = v;
+  p_findOneStrokeCenter(s);
+  p_findOneStrokeBBox(s);
+  for (int32_t menu : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "page " << menu);
+    PaintMenu = menu;
+    const std::vector<uint32_t> before = screen();
+    PaintPlayEnd();
+    const std::vector<uint32_t> after = screen();
+    size_t changed = 0;
+    for (size_t i = 0; i < after.size(); ++i) changed += after[i] != before[i];
+    if (menu == 1)
+      EXPECT_GT(changed, 100u) << "the stroke is drawn";
+    else
+      EXPECT_EQ(changed, 0u);
+  }
+  p_disposeAllStrokes(&paintStrokes, 0);
 }
 
 }  // namespace
