@@ -1,7 +1,8 @@
-// The automatic painting runs in paint entered on a file-backed partition of 2048 x 1556 frames:
-// a recording pass, which leaves the canvas as it was and switches to play; the pass that plays
-// the recorded stroke; and the frames run, which stores each frame it paints and stops after
-// the frame in work when the pen is pressed.
+// The automatic painting runs and play in paint entered on a file-backed partition of
+// 2048 x 1556 frames: a recording pass, which leaves the canvas as it was and switches to play;
+// the pass that plays the recorded stroke; the frames run, which stores each frame it paints and
+// stops after the frame in work when the pen is pressed; and play, which stores the frame
+// unrolled, parks the pictures held in memory and reads them back at its end.
 #include <gtest/gtest.h>
 
 #include <cstring>
