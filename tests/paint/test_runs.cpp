@@ -172,7 +172,11 @@ TEST_F(AutoRuns, AFramesRunRefusesWhatItCannotReplay) {
 // end reads the parked pictures back: one held in memory (the mask) and one never brought in
 // (the save picture), whose memory copy is stale.
 TEST_F(AutoRuns, PlayStoresTheFrameUnrolledAndParksOnlyThePicturesInMemory) {
+  // The player's viewers, opened as at start-up, and a viewer of paint's current when play
+  // starts, which the player's end makes current again.
+  static Viewer* const paint = ViewingOpen();
   PlayOpenViewers();
+  ViewingSetViewer(paint);
   ASSERT_EQ(PaintMaskInMemory, 1);
   ASSERT_EQ(PaintSaveInMemory, 0);
   const Picture front = stored(FrontFramePtr[0].No), save = stored(0);
