@@ -16,12 +16,15 @@
 #include "paint/entry.h"
 #include "paint/flows.h"
 #include "paint/frame_load.h"
+#include "paint/geometry_mode.h"
 #include "paint/grid.h"
+#include "paint/handles.h"
 #include "paint/modes.h"
 #include "paint/paint.h"
 #include "paint/parked.h"
 #include "paint/prepare.h"
 #include "paint/result_clips.h"
+#include "paint/roll.h"
 #include "paint/save_buffers.h"
 #include "paint/show.h"
 #include "paint/stroke.h"
@@ -228,9 +231,10 @@ void PaintAutoUserRecord() { PaintAutoUser = 0; }
 void PaintPlay() {
   const int16_t cursor = CursorCurrent;
   CursorChange(0);
-  // Taking back an applied canvas roll and clearing the overlay planes join here with the roll
-  // controls and the grid.
+  // The stored frame and the player show the picture unrolled, without grid or guides.
+  PaintResetRollFrame();
   PaintSaveCurrentFrame();
+  p_paintClearOverlay();
   PaintShow = 0;
   if (MaskMode == 1) MaskMode = 0;
   if (PaintSaveInMemory == 1) WriteSave(PaintSave);
@@ -257,7 +261,7 @@ void PaintPlayEnd() {
   ReadMask(PaintMask);
   loadFrame();
   if (PaintMenu == 0) PaintPrepareNow();
-  // The geometry redisplay of pages 1 and 2 joins here with the geometry display.
+  else if (PaintMenu == 1 || PaintMenu == 2) p_displayGeometry(p_geometryRegenMode(), 0, 0, 1);
   if (CursorCurrent != cursor) CursorChange(cursor);
 }
 
