@@ -144,7 +144,9 @@ void p_objectDrawTexture(PaintPaste* paste, float x, float y, int32_t flat, uint
     // Without a texture name (the pool is spent) the paste is drawn as a mesh.
     if (paste->texture_name && paste->corrected == wish) {
       zoomShift(&x, &y);
-      const float hw = float(w / 2), hh = float(h / 2), fw = float(w), fh = float(h);
+      // Whole coordinates are pixel centres: the quad's edges lie half a pixel outside the
+      // first and last pixel centres, so that each texel falls on one pixel unblurred.
+      const float hw = float(w / 2) + 0.5f, hh = float(h / 2) + 0.5f, fw = float(w), fh = float(h);
       p_bindPasteTexture(paste->texture_name);
       cpack(0x00FFFFFFu | uint32_t(opacity * 255 / 100) << 24);
       const float corners[4][4] = {

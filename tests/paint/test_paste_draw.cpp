@@ -263,6 +263,32 @@ TEST_F(PasteDraw, MeshAndTextureAgree) {
   EXPECT_NE(mesh[size_t(60) * SW + 80], 0u);
 }
 
+// At zoom 1 and scale 1 the texture lays each paste pixel on one canvas pixel, the first at
+// (x - w / 2, y - h / 2): a paste of sharp colour steps comes back unblurred, the pixels round
+// it untouched. Half a pixel off, every pixel would be a mean of two neighbours.
+TEST_F(PasteDraw, TextureLaysEachPastePixelOnOneCanvasPixel) {
+  const int32_t w = 8, h = 6;
+  PaintPaste* p = p_addPaste(0, 0, w, h, 4, PaintPasteSingle, nullptr);
+  auto texel = [](int32_t x, int32_t y) {
+    return px::pack(uint8_t(x % 2 ? 255 : 0), uint8_t(y % 2 ? 200 : 20), uint8_t(x * 30), 255);
+  };
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) px::store32(p->data + (size_t(y) * w + x) * 4, texel(x, y));
+  const int32_t cx = 80, cy = 60, x0 = cx - w / 2, y0 = cy - h / 2;
+  cpack(0);
+  clear();
+  p_objectDrawTexture(p, float(cx), float(cy), 0, 0, 100, 1, 1, 0, 0, 0);
+  const auto shown = back();
+  for (int32_t y = y0 - 1; y <= y0 + h; ++y)
+    for (int32_t x = x0 - 1; x <= x0 + w; ++x) {
+      const bool inside = x >= x0 && x < x0 + w && y >= y0 && y < y0 + h;
+      const uint32_t want = inside ? texel(x - x0, y - y0) : 0;
+      const uint32_t got = shown[size_t(y) * SW + x];
+      for (int s = 0; s < 24; s += 8)
+        EXPECT_NEAR(int((got >> s) & 0xFF), int((want >> s) & 0xFF), 1) << "at " << x << ", " << y;
+    }
+}
+
 TEST_F(PasteDraw, FastPasteChangesOnlyItsRectangle) {
   const int32_t w = 10, h = 6;
   PaintPaste* p = p_addPaste(0, 0, w, h, 4, PaintPasteSingle, nullptr);

@@ -247,11 +247,12 @@ TEST_F(Trail, CopiesAtEveryImagePixelOrEveryStepTowardsTheSecondPoint) {
       render(s.get(), c.mode, 0x00FF00);
       ASSERT_EQ(calls.count(c.call), c.distances.size()) << "aux " << int(aux);
       if (c.texture) {
-        // The paste last, at the first point.
+        // The paste last, at the first point (its quad's edges on pixel edges, half a paste
+        // pixel left of and below the pixel centres).
         const auto centres = quadCentres(calls);
         float x0, y0;
         p_worldToScreen(c.zoom, TilePanX, TilePanY, &x0, &y0, 100, 100);
-        EXPECT_NEAR(centres.back().first, x0 + (c.zoom >= 2 ? 0.5 * c.zoom : 0), 1e-3);
+        EXPECT_NEAR(centres.back().first, x0 + (c.zoom >= 2 ? 0.5 * c.zoom : 0) - 0.5 * c.zoom, 1e-3);
         for (size_t i = 0; i < centres.size(); ++i)
           EXPECT_NEAR(centres[i].first - centres.back().first, c.distances[i], 1e-3) << i;
       }
@@ -317,7 +318,8 @@ TEST_F(Trail, AuxDrawTypeChoosesTheVariant) {
     render(s.get(), 2, 0);
     EXPECT_EQ(calls.count("bgnpolygon"), c.quads);
     if (c.onePoint) {
-      for (const auto& centre : quadCentres(calls)) EXPECT_NEAR(centre.first, 100, 1e-3);
+      // At the point, the quad half a pixel left of the pixel centres.
+      for (const auto& centre : quadCentres(calls)) EXPECT_NEAR(centre.first, 99.5, 1e-3);
     }
   }
   // Without its paste a stroke draws nothing; in the preview mode only its outline.

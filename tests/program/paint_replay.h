@@ -17,6 +17,13 @@ inline std::string PenTap(int x, int y) {
   for (int i = 0; i < 5; i++) s += at;
   return s + "pressure 0\nrelease LEFTMOUSE\nidle\n";
 }
+// A press at (x0, y0) dragged in ten steps to (x1, y1) and lifted there.
+inline std::string PenDrag(int x0, int y0, int x1, int y1) {
+  auto at = [](int x, int y) { return "move " + std::to_string(x) + " " + std::to_string(y) + "\n"; };
+  std::string s = at(x0, y0) + "pressure 1\npress LEFTMOUSE\nidle\n";
+  for (int i = 1; i <= 10; ++i) s += at(x0 + (x1 - x0) * i / 10, y0 + (y1 - y0) * i / 10) + "idle\n";
+  return s + "pressure 0\nrelease LEFTMOUSE\nidle\n";
+}
 // To the desktop, a colour-bars clip of three frames, and into paint on it with a destination.
 inline std::string PenBack() { return PenClick(1160, 37); }
 inline std::string BarsIntoPaint() {

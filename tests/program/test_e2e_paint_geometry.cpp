@@ -19,14 +19,6 @@ class PaintGeometry : public ProgramRun {};
 
 std::string Shot(const fs::path& path) { return "move 20 260\nidle\nscreenshot " + path.string() + "\n"; }
 
-// A press at (x0, y0) dragged in ten steps to (x1, y1) and lifted there.
-std::string PenDrag(int x0, int y0, int x1, int y1) {
-  auto at = [](int x, int y) { return "move " + std::to_string(x) + " " + std::to_string(y) + "\n"; };
-  std::string s = at(x0, y0) + "pressure 1\npress LEFTMOUSE\nidle\n";
-  for (int i = 1; i <= 10; ++i) s += at(x0 + (x1 - x0) * i / 10, y0 + (y1 - y0) * i / 10) + "idle\n";
-  return s + "pressure 0\nrelease LEFTMOUSE\nidle\n";
-}
-
 // A white pixel (every channel above 240) within 2 pixels of (x, y), y counted from the bottom.
 bool WhiteNear(const std::vector<uint8_t>& p, int w, int h, int x, int y) {
   for (int v = y - 2; v <= y + 2; ++v)
