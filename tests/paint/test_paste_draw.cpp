@@ -46,6 +46,16 @@ class PasteDraw : public canvas_test::CanvasScreen {
     for (int64_t i = 0; i < int64_t(w) * h; ++i) px::store32(p->data + i * 4, colour);
     return p;
   }
+  // Sharp colour steps between neighbours: red alternates by column, green by row.
+  static uint32_t stepTexel(int32_t x, int32_t y) {
+    return px::pack(uint8_t(x % 2 ? 255 : 0), uint8_t(y % 2 ? 200 : 20), uint8_t(x * 30), 255);
+  }
+  static PaintPaste* stepped(int32_t w, int32_t h) {
+    PaintPaste* p = p_addPaste(0, 0, w, h, 4, PaintPasteSingle, nullptr);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) px::store32(p->data + (size_t(y) * w + x) * 4, stepTexel(x, y));
+    return p;
+  }
   static std::vector<uint32_t> plane(int32_t source, int x0, int y0, int x1, int y1) {
     std::vector<uint32_t> raw(size_t(x1 - x0 + 1) * size_t(y1 - y0 + 1));
     readsource(source);
@@ -270,12 +280,7 @@ TEST_F(PasteDraw, MeshAndTextureAgree) {
 // it untouched. Half a pixel off, every pixel would be a mean of two neighbours.
 TEST_F(PasteDraw, TextureLaysEachPastePixelOnOneCanvasPixel) {
   const int32_t w = 8, h = 6;
-  PaintPaste* p = p_addPaste(0, 0, w, h, 4, PaintPasteSingle, nullptr);
-  auto texel = [](int32_t x, int32_t y) {
-    return px::pack(uint8_t(x % 2 ? 255 : 0), uint8_t(y % 2 ? 200 : 20), uint8_t(x * 30), 255);
-  };
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) px::store32(p->data + (size_t(y) * w + x) * 4, texel(x, y));
+  PaintPaste* p = stepped(w, h);
   const int32_t cx = 80, cy = 60, x0 = cx - w / 2, y0 = cy - h / 2;
   cpack(0);
   clear();
@@ -284,7 +289,7 @@ TEST_F(PasteDraw, TextureLaysEachPastePixelOnOneCanvasPixel) {
   for (int32_t y = y0 - 1; y <= y0 + h; ++y)
     for (int32_t x = x0 - 1; x <= x0 + w; ++x) {
       const bool inside = x >= x0 && x < x0 + w && y >= y0 && y < y0 + h;
-      const uint32_t want = inside ? texel(x - x0, y - y0) : 0;
+      const uint32_t want = inside ? stepTexel(x - x0, y - y0) : 0;
       const uint32_t got = shown[size_t(y) * SW + x];
       for (int s = 0; s < 24; s += 8)
         EXPECT_NEAR(int((got >> s) & 0xFF), int((want >> s) & 0xFF), 1) << "at " << x << ", " << y;
@@ -297,12 +302,7 @@ TEST_F(PasteDraw, TextureLaysEachPastePixelOnOneCanvasPixel) {
 // changes. Switching back to zoom 1 gives the smooth texture again.
 TEST_F(PasteDraw, ZoomedTextureFillsEachImagePixelsBlock) {
   const int32_t w = 6, h = 4;
-  PaintPaste* p = p_addPaste(0, 0, w, h, 4, PaintPasteSingle, nullptr);
-  auto texel = [](int32_t x, int32_t y) {
-    return px::pack(uint8_t(x % 2 ? 255 : 0), uint8_t(y % 2 ? 200 : 20), uint8_t(x * 40), 255);
-  };
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) px::store32(p->data + (size_t(y) * w + x) * 4, texel(x, y));
+  PaintPaste* p = stepped(w, h);
   struct Case {
     int32_t zoom, panX, panY;
   } cases[] = {{1, 0, 0}, {2, 0, 0}, {2, 7, 3}, {3, 5, 9}, {4, 0, 0}, {4, 11, 6}};
@@ -325,7 +325,7 @@ TEST_F(PasteDraw, ZoomedTextureFillsEachImagePixelsBlock) {
     for (int32_t y = by - 1; y <= by + bh; ++y)
       for (int32_t x = bx - 1; x <= bx + bw; ++x) {
         const bool inside = x >= bx && x < bx + bw && y >= by && y < by + bh;
-        const uint32_t want = inside ? texel((x - bx) / c.zoom, (y - by) / c.zoom) : 0;
+        const uint32_t want = inside ? stepTexel((x - bx) / c.zoom, (y - by) / c.zoom) : 0;
         const uint32_t got = shown[size_t(y) * SW + x];
         for (int s = 0; s < 24; s += 8)
           if (std::abs(int((got >> s) & 0xFF) - int((want >> s) & 0xFF)) > 1 && ++wrong <= 4)

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,21 +44,27 @@ inline std::string BarsIntoPaint() {
 
 // What a stroke of the paint colour (white) along y 500 from x 300 to 700 did, from three
 // screenshots: entered (before it), stroke (after it) and back (after leaving the frame and
-// coming back). notWhite: pixels of its middle (x 380..620, y 460..540) short of white;
+// coming back); all counts 0 for a stroke laid exactly. notWhite: pixels of its middle (x 380..620, y 460..540) short of white;
 // changed: pixels from y 330 up, outside the band round the stroke, that differ from entered;
 // lost: bytes of back that differ from stroke. read is false when a screenshot is unreadable.
 struct StrokeCounts {
   bool read = false;
   size_t notWhite = 0, changed = 0, lost = 0;
+  bool operator==(const StrokeCounts&) const = default;
 };
-inline StrokeCounts CountWhiteStroke(const std::string& entered, const std::string& stroke,
-                                     const std::string& back) {
+inline std::ostream& operator<<(std::ostream& o, const StrokeCounts& n) {
+  return o << (n.read ? "read" : "unreadable") << ", " << n.notWhite << " not white, " << n.changed
+           << " changed, " << n.lost << " lost";
+}
+// The counts from entered.png, stroke.png and back.png in `dir`.
+inline StrokeCounts CountWhiteStroke(const std::filesystem::path& dir) {
   StrokeCounts n;
   std::vector<uint8_t> before, after, again;
   int w = 0, h = 0, w2 = 0, h2 = 0, w3 = 0, h3 = 0;
-  if (!ReadPngRgba(entered, &before, &w, &h) || !ReadPngRgba(stroke, &after, &w2, &h2) ||
-      !ReadPngRgba(back, &again, &w3, &h3) || w2 != w || h2 != h || w3 != w || h3 != h || w < 761 ||
-      h < 541)
+  if (!ReadPngRgba((dir / "entered.png").string(), &before, &w, &h) ||
+      !ReadPngRgba((dir / "stroke.png").string(), &after, &w2, &h2) ||
+      !ReadPngRgba((dir / "back.png").string(), &again, &w3, &h3) || w2 != w || h2 != h || w3 != w ||
+      h3 != h || w < 761 || h < 541)
     return n;
   n.read = true;
   auto at = [&](int x, int y) { return (size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4; };

@@ -93,12 +93,7 @@ TEST_F(PaintStartUp, AStrokeOnAFilmFramePaintsAlongThePenAndEndStores) {
   // The stroke: 100-pixel dabs of the paint colour (white) along y 500 from x 300 to 700, each
   // laid over the last, so that away from the ends the colour is reached; the canvas elsewhere
   // as it was entered; back from frame 2 the painted frame again.
-  const StrokeCounts n = CountWhiteStroke((dir_ / "entered.png").string(), (dir_ / "stroke.png").string(),
-                                          (dir_ / "back.png").string());
-  ASSERT_TRUE(n.read);
-  EXPECT_EQ(n.notWhite, 0u);
-  EXPECT_EQ(n.changed, 0u);
-  EXPECT_EQ(n.lost, 0u);
+  EXPECT_EQ(CountWhiteStroke(dir_), (StrokeCounts{.read = true}));
   EXPECT_LT(GoldenDiffer(dir_ / "stroke.png", "paint_stroke.png"), size_t(1280 * 1024 / 1000));
 }
 

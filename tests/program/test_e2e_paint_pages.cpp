@@ -64,12 +64,7 @@ TEST_F(PaintPages, EveryPageOpensAndLeavesAndAStrokeAfterwardsIsStored) {
 
   // The stroke lays the paint colour (white) along y 500 from x 300 to 700 and nothing else
   // changes; back from frame 2 the painted frame again.
-  const StrokeCounts n = CountWhiteStroke((dir_ / "entered.png").string(), (dir_ / "stroke.png").string(),
-                                          (dir_ / "back.png").string());
-  ASSERT_TRUE(n.read);
-  EXPECT_EQ(n.notWhite, 0u);
-  EXPECT_EQ(n.changed, 0u);
-  EXPECT_EQ(n.lost, 0u);
+  EXPECT_EQ(CountWhiteStroke(dir_), (StrokeCounts{.read = true}));
 }
 
 }  // namespace
