@@ -195,32 +195,6 @@ void runCutTool(int32_t (*cut)(), int32_t* toggle) {
   MenuUpdate(toggle, 1);
 }
 
-// The canvas at zoom 1 without pan while a frame is cut; the view is put back afterwards.
-class CutView {
- public:
-  CutView() : zoom_(PaintZoomNumeric.Value), panX_(TilePanX), panY_(TilePanY), tile_(TileCurrent) {
-    PaintZoomNumeric.Value = 1;
-    TilePanX = TilePanY = 0;
-    paintProcessing = 1;
-    p_setImageBufferCoord();
-  }
-  ~CutView() {
-    PaintZoomNumeric.Value = zoom_;
-    TilePanX = panX_;
-    TilePanY = panY_;
-    TileCurrent = tile_;
-    paintProcessing = 0;
-    p_setImageBufferCoord();
-  }
-  CutView(const CutView&) = delete;
-  CutView& operator=(const CutView&) = delete;
-
- private:
-  int32_t zoom_;
-  int16_t panX_, panY_;
-  int32_t tile_;
-};
-
 // Runs `step` once untiled, or for each quarter tile with its pan and TileCurrent set; the pan
 // is (0, 0) again afterwards.
 template <typename Step>
@@ -473,7 +447,7 @@ void p_cutGeometryFrames() {
 void p_cutOneFrame(int32_t sequence, PaintPaste* head, int32_t index) {
   if (sequence == 1 && !head) return;
   if (!PaintTmp2 || !PaintMask || !PaintDestination) return;
-  CutView view;
+  FrameRenderView view;
   float box[4];
   if (!renderCoverage(box)) return;
   const CutBox b = fitBox(box);

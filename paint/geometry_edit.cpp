@@ -112,13 +112,10 @@ float* floats(void* array) { return static_cast<float*>(array); }
 bool mayLieUnderPen(PaintStroke* s) {
   if (!s->data_points || s->pointCount < 1 || s->data_points_type != 0 || s->data_points_size < 2) return true;
   if (!(s->bbox[0] <= s->bbox[2] && s->bbox[1] <= s->bbox[3])) return true;
-  float matrix[9];
+  float matrix[9], box[4];
   p_genMatrix(s, matrix);
-  float box[4] = {s->bbox[0], s->bbox[1], s->bbox[2], s->bbox[3]};
-  p_transformBBox(box, matrix);
-  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  p_worldToScreen(PaintZoomNumeric.Value, TilePanX, TilePanY, &x0, &y0, box[0], box[1]);
-  p_worldToScreen(PaintZoomNumeric.Value, TilePanX, TilePanY, &x1, &y1, box[2], box[3]);
+  p_strokeScreenBox(s, matrix, box);
+  float x0 = box[0], y0 = box[1], x1 = box[2], y1 = box[3];
   auto cover = [&](float x, float y) {
     p_transformPoint(matrix, &x, &y, 1);
     float sx, sy;
@@ -518,9 +515,11 @@ void p_dragGeometryPoint(PaintStroke* list, PaintStroke* stroke, int32_t name) {
     p_findOneStrokeBBox(stroke);
     redraw(list, canvas);
   };
+  // Each pass waits for the next input under a replay, moved or not: a poll that reports a move
+  // every time would otherwise keep the script from going on.
   while (PointerRead()) {
     if (moved()) step();
-    else PointerIdle();
+    PointerIdle();
   }
   p_findOneStrokeBBox(stroke);
   redraw(list, nullptr);
@@ -590,7 +589,7 @@ void p_dragGeometryTransform(PaintStroke* list, PaintStroke* stroke, int32_t nam
   };
   while (PointerRead()) {
     if (moved()) step();
-    else PointerIdle();
+    PointerIdle();
   }
   redraw(list, nullptr);
 }
@@ -599,13 +598,12 @@ void p_dragGeometryStroke(PaintStroke* list, PaintStroke* stroke) {
   if (!list || !stroke) return;
   const float zoom = p_getZfactor(PaintZoomNumeric.Value);
   while (PointerRead()) {
-    if (!moved()) {
-      PointerIdle();
-      continue;
+    if (moved()) {
+      p_moveOneStroke(stroke, PointerDeltaX / zoom, PointerDeltaY / zoom);
+      p_findOneStrokeCenter(stroke);
+      redraw(list, nullptr);
     }
-    p_moveOneStroke(stroke, PointerDeltaX / zoom, PointerDeltaY / zoom);
-    p_findOneStrokeCenter(stroke);
-    redraw(list, nullptr);
+    PointerIdle();
   }
   p_findOneStrokeBBox(stroke);
 }

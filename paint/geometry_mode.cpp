@@ -206,36 +206,6 @@ void centreAtZoomOne() {
   LastPaintY = int16_t(TilePanY + (PaintFrameBufferHeight >> 1));
 }
 
-// The view of a tack or a process: zoom 1, no pan; put back when the render ends.
-class RenderView {
- public:
-  RenderView()
-      : zoom_(PaintZoomNumeric.Value), panX_(TilePanX), panY_(TilePanY), tile_(TileCurrent) {
-    PaintZoomNumeric.Value = 1;
-    TilePanX = TilePanY = 0;
-    paintProcessing = 1;
-  }
-  ~RenderView() { restore(); }
-  void restore() {
-    if (done_) return;
-    done_ = true;
-    PaintZoomNumeric.Value = zoom_;
-    TilePanX = panX_;
-    TilePanY = panY_;
-    TileCurrent = tile_;
-    paintProcessing = 0;
-  }
-  int32_t zoom() const { return zoom_; }
-  RenderView(const RenderView&) = delete;
-  RenderView& operator=(const RenderView&) = delete;
-
- private:
-  int32_t zoom_;
-  int16_t panX_, panY_;
-  int32_t tile_;
-  bool done_ = false;
-};
-
 // Runs `step` once untiled, or for each quarter tile that holds a stroke with TileCurrent set.
 template <typename Step>
 void overTiles(int32_t selectedOnly, Step step) {
@@ -456,7 +426,7 @@ void p_doTackGeometry(int32_t selectedOnly) {
   MaskInMemory();
   BusyCursor busy;
   {
-    RenderView view;
+    FrameRenderView view;
     overTiles(selectedOnly, [&](int32_t tiled) { p_tackGeometryTile(selectedOnly, tiled); });
     view.restore();
     if (!GraphicsRGB) {
@@ -537,7 +507,7 @@ void p_processGeometry() {
   const int32_t show = PaintShow;
   PaintShow = 0;
   {
-    RenderView view;
+    FrameRenderView view;
     const int32_t first = PaintFrameNumeric.Value, last = PaintFramesNumeric.Value;
     const int32_t frames = last - first + 1;
     ProcessTimer timer{};

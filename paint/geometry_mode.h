@@ -8,7 +8,11 @@
 #include <cstdint>
 
 #include "base/numeric_record.h"
+#include "paint/canvas.h"
+#include "paint/geometry.h"
 #include "paint/stroke.h"
+#include "paint/zoom.h"
+#include "shell/tile.h"
 
 // The primitive type last used in the geometry list (it returns to it).
 extern int32_t paintGeometryLastType;
@@ -37,6 +41,41 @@ extern long (*paintGeometryRecordNap)(long ticks);
 
 // The interactive drawing mode: 2 when paintGeometryRegen is 1, else paintGeometryDisplayType.
 int32_t p_geometryRegenMode();
+
+// The view strokes are rendered into the frame in (a tack, a process, a cut): zoom 1, no pan,
+// paintProcessing set and the image rectangle to match. restore() (or the end of the guard's
+// scope) puts back the zoom, pan and tile with their image rectangle.
+class FrameRenderView {
+ public:
+  FrameRenderView()
+      : zoom_(PaintZoomNumeric.Value), panX_(TilePanX), panY_(TilePanY), tile_(TileCurrent) {
+    PaintZoomNumeric.Value = 1;
+    TilePanX = TilePanY = 0;
+    paintProcessing = 1;
+    p_setImageBufferCoord();
+  }
+  ~FrameRenderView() { restore(); }
+  FrameRenderView(const FrameRenderView&) = delete;
+  FrameRenderView& operator=(const FrameRenderView&) = delete;
+  void restore() {
+    if (done_) return;
+    done_ = true;
+    PaintZoomNumeric.Value = zoom_;
+    TilePanX = panX_;
+    TilePanY = panY_;
+    TileCurrent = tile_;
+    paintProcessing = 0;
+    p_setImageBufferCoord();
+  }
+  // The zoom the view had.
+  int32_t zoom() const { return zoom_; }
+
+ private:
+  int32_t zoom_;
+  int16_t panX_, panY_;
+  int32_t tile_;
+  bool done_ = false;
+};
 
 // kind 1 the geometry list, 0 the cut-and-paste list: enters geometry mode or switches lists.
 void p_enterPaintGeometry(int32_t kind);

@@ -227,18 +227,21 @@ void p_paintDrawTransform(float cx, float cy, PaintStroke* s) {
   logicop(LO_SRC);
 }
 
+void p_strokeScreenBox(const PaintStroke* s, const float* matrix, float box[4]) {
+  float image[4] = {s->bbox[0], s->bbox[1], s->bbox[2], s->bbox[3]};
+  p_transformBBox(image, matrix);
+  p_worldToScreen(PaintZoomNumeric.Value, TilePanX, TilePanY, &box[0], &box[1], image[0], image[1]);
+  p_worldToScreen(PaintZoomNumeric.Value, TilePanX, TilePanY, &box[2], &box[3], image[2], image[3]);
+}
+
 void p_paintDrawSelectedBox(PaintStroke* s) {
   if (!s) return;
   HandleMask mask;
   logicop(LO_NDST);
-  float world[9];
+  float world[9], box[4];
   p_genMatrix(s, world);
-  float box[4] = {s->bbox[0], s->bbox[1], s->bbox[2], s->bbox[3]};
-  p_transformBBox(box, world);
-  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  p_worldToScreen(PaintZoomNumeric.Value, TilePanX, TilePanY, &x0, &y0, box[0], box[1]);
-  p_worldToScreen(PaintZoomNumeric.Value, TilePanX, TilePanY, &x1, &y1, box[2], box[3]);
-  recti(Icoord(x0), Icoord(y0), Icoord(x1), Icoord(y1));
+  p_strokeScreenBox(s, world, box);
+  recti(Icoord(box[0]), Icoord(box[1]), Icoord(box[2]), Icoord(box[3]));
   logicop(LO_SRC);
 }
 

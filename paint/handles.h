@@ -31,6 +31,9 @@ void p_paintDrawTransform(float cx, float cy, PaintStroke* stroke);
 // A knob of radius `radius` pixels at `angle` degrees from (cx, cy), with its spoke when
 // withLine is 1.
 void p_drawTransformKnob(float cx, float cy, float angle, int32_t radius, int32_t withLine);
+// The stroke's bounding box moved by `matrix` (its image transform), on the screen at the view's
+// zoom and pan: the corners (box[0], box[1]) and (box[2], box[3]).
+void p_strokeScreenBox(const PaintStroke* stroke, const float* matrix, float box[4]);
 // One stroke's transformed bounding box, in the plane the caller chose.
 void p_paintDrawSelectedBox(PaintStroke* stroke);
 // Outline previews of the list's active strokes (only the selected ones when selectedOnly is

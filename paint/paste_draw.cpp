@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "paint/canvas.h"
 #include "paint/geometry.h"
@@ -16,6 +17,13 @@ namespace {
 
 const float TextureProperties[] = {TX_MINFILTER, TX_BILINEAR, TX_MAGFILTER, TX_BILINEAR,
                                    TX_WRAP,      TX_CLAMP,    TX_NULL};
+// A magnified view shows paste pixels as blocks, as it shows the canvas's.
+const float ZoomedTextureProperties[] = {TX_MINFILTER, TX_BILINEAR, TX_MAGFILTER, TX_POINT,
+                                         TX_WRAP,      TX_CLAMP,    TX_NULL};
+// The texture names defined with point magnification.
+std::unordered_set<int32_t> pointMagnified;
+
+bool magnifiedView() { return PaintZoomNumeric.Value >= 2; }
 const float EnvironmentProperties[] = {TV_MODULATE, TV_NULL};
 constexpr int32_t PasteEnvironment = 1;
 
@@ -33,11 +41,13 @@ OpacityTable fullMeshTable;
 
 float noSkew(float k) { return std::fabs(k) <= 0.0001f ? 0.0f : k; }
 
-// The centre moves onto the middle of the zoomed pixel.
+// The centre moves onto the middle of the zoomed pixel. Whole coordinates are pixel centres:
+// the block of zoom x zoom screen pixels of an image pixel has its middle (zoom - 1) / 2 past
+// its first pixel.
 void zoomShift(float* x, float* y) {
-  if (PaintZoomNumeric.Value >= 2) {
-    *x += 0.5f * float(PaintZoomNumeric.Value);
-    *y += 0.5f * float(PaintZoomNumeric.Value);
+  if (magnifiedView()) {
+    *x += 0.5f * float(PaintZoomNumeric.Value - 1);
+    *y += 0.5f * float(PaintZoomNumeric.Value - 1);
   }
 }
 
@@ -109,14 +119,20 @@ void drawMesh(const PaintPaste* paste, int32_t n, MeshParameters m, int32_t corr
 
 void p_definePasteTexture(PaintPaste* paste, int32_t corrected) {
   if (!paste) return;
-  if (paste->texture_name && paste->corrected == corrected) return;
+  const bool point = magnifiedView();
+  if (paste->texture_name && paste->corrected == corrected &&
+      pointMagnified.contains(paste->texture_name) == point)
+    return;
   const uint8_t* pixels = corrected == 1 ? paste->cdata : corrected == 0 ? paste->data : nullptr;
   if (!pixels) return;
   if (!paste->texture_name) paste->texture_name = p_getPasteTextureName();
   if (!paste->texture_name) return;
   texdef2d(paste->texture_name, 4, paste->width, paste->height,
-           reinterpret_cast<const uint32_t*>(pixels), 0, TextureProperties);
+           reinterpret_cast<const uint32_t*>(pixels), 0,
+           point ? ZoomedTextureProperties : TextureProperties);
   tevdef(PasteEnvironment, 0, EnvironmentProperties);
+  if (point) pointMagnified.insert(paste->texture_name);
+  else pointMagnified.erase(paste->texture_name);
   paste->corrected = corrected;
 }
 

@@ -18,7 +18,8 @@ struct PaintPaste;
 constexpr int32_t PaintPasteTextureWidth = 1024, PaintPasteTextureHeight = 512;
 
 // Loads the plain (corrected 0) or corrected pixels into the paste's texture unless it holds
-// them already; nothing when those pixels are missing.
+// them already, magnified smoothly at zoom 1 and below and as blocks at zoom 2 and above;
+// nothing when those pixels are missing.
 void p_definePasteTexture(PaintPaste* paste, int32_t corrected);
 void p_bindPasteTexture(int32_t textureName);
 void p_unbindPasteTexture();

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "paint/buffers.h"
+#include "paint/canvas.h"
 #include "paint/geometry.h"
 #include "paint/paste_draw.h"
 #include "paint/paste_image.h"
@@ -43,6 +44,16 @@ class PasteDraw : public canvas_test::CanvasScreen {
   static PaintPaste* solid(int32_t w, int32_t h, uint32_t colour) {
     PaintPaste* p = p_addPaste(0, 0, w, h, 4, PaintPasteSingle, nullptr);
     for (int64_t i = 0; i < int64_t(w) * h; ++i) px::store32(p->data + i * 4, colour);
+    return p;
+  }
+  // Sharp colour steps between neighbours: red alternates by column, green by row.
+  static uint32_t stepTexel(int32_t x, int32_t y) {
+    return px::pack(uint8_t(x % 2 ? 255 : 0), uint8_t(y % 2 ? 200 : 20), uint8_t(x * 30), 255);
+  }
+  static PaintPaste* stepped(int32_t w, int32_t h) {
+    PaintPaste* p = p_addPaste(0, 0, w, h, 4, PaintPasteSingle, nullptr);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) px::store32(p->data + (size_t(y) * w + x) * 4, stepTexel(x, y));
     return p;
   }
   static std::vector<uint32_t> plane(int32_t source, int x0, int y0, int x1, int y1) {
@@ -138,8 +149,9 @@ TEST_F(PasteDraw, TextureOpacityIsTheAlphaOfItsWhite) {
   EXPECT_NEAR(int((centre >> 8) & 0xFF), 0x80 * 127 / 255, 1);
 }
 
-// Each way of drawing: a skew of 0.00005 is none, and zoom 3 moves every vertex by 1.5.
-TEST_F(PasteDraw, TinySkewIsNoneAndZoomThreeShiftsHalfAPixelOfIt) {
+// Each way of drawing: a skew of 0.00005 is none, and zoom 3 moves every vertex by 1, onto the
+// middle of the 3 x 3 block that starts at the point.
+TEST_F(PasteDraw, TinySkewIsNoneAndZoomThreeShiftsToTheMiddleOfItsBlock) {
   PaintPaste* small = solid(12, 9, 0xFF102030);
   PaintPaste* large = solid(1030, 9, 0xFF102030);
   struct Way {
@@ -172,8 +184,8 @@ TEST_F(PasteDraw, TinySkewIsNoneAndZoomThreeShiftsHalfAPixelOfIt) {
     const auto a = none.vertices(), b = zoomed.vertices();
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) {
-      EXPECT_NEAR(b[i].first - a[i].first, 1.5, 1e-4) << i;
-      EXPECT_NEAR(b[i].second - a[i].second, 1.5, 1e-4) << i;
+      EXPECT_NEAR(b[i].first - a[i].first, 1.0, 1e-4) << i;
+      EXPECT_NEAR(b[i].second - a[i].second, 1.0, 1e-4) << i;
     }
   }
 }
@@ -268,12 +280,7 @@ TEST_F(PasteDraw, MeshAndTextureAgree) {
 // it untouched. Half a pixel off, every pixel would be a mean of two neighbours.
 TEST_F(PasteDraw, TextureLaysEachPastePixelOnOneCanvasPixel) {
   const int32_t w = 8, h = 6;
-  PaintPaste* p = p_addPaste(0, 0, w, h, 4, PaintPasteSingle, nullptr);
-  auto texel = [](int32_t x, int32_t y) {
-    return px::pack(uint8_t(x % 2 ? 255 : 0), uint8_t(y % 2 ? 200 : 20), uint8_t(x * 30), 255);
-  };
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) px::store32(p->data + (size_t(y) * w + x) * 4, texel(x, y));
+  PaintPaste* p = stepped(w, h);
   const int32_t cx = 80, cy = 60, x0 = cx - w / 2, y0 = cy - h / 2;
   cpack(0);
   clear();
@@ -282,11 +289,58 @@ TEST_F(PasteDraw, TextureLaysEachPastePixelOnOneCanvasPixel) {
   for (int32_t y = y0 - 1; y <= y0 + h; ++y)
     for (int32_t x = x0 - 1; x <= x0 + w; ++x) {
       const bool inside = x >= x0 && x < x0 + w && y >= y0 && y < y0 + h;
-      const uint32_t want = inside ? texel(x - x0, y - y0) : 0;
+      const uint32_t want = inside ? stepTexel(x - x0, y - y0) : 0;
       const uint32_t got = shown[size_t(y) * SW + x];
       for (int s = 0; s < 24; s += 8)
         EXPECT_NEAR(int((got >> s) & 0xFF), int((want >> s) & 0xFF), 1) << "at " << x << ", " << y;
     }
+}
+
+// Drawn at the view's zoom and pan, as a paste stroke is (scale = zoom factor, centre at the
+// screen point of its image point), each paste pixel fills exactly the zoom x zoom block of
+// screen pixels the canvas gives its image pixel, unblended, and nothing round the paste
+// changes. Switching back to zoom 1 gives the smooth texture again.
+TEST_F(PasteDraw, ZoomedTextureFillsEachImagePixelsBlock) {
+  const int32_t w = 6, h = 4;
+  PaintPaste* p = stepped(w, h);
+  struct Case {
+    int32_t zoom, panX, panY;
+  } cases[] = {{1, 0, 0}, {2, 0, 0}, {2, 7, 3}, {3, 5, 9}, {4, 0, 0}, {4, 11, 6}};
+  const int32_t ix = 20, iy = 16;  // the paste's image point
+  for (const auto& c : cases) {
+    SCOPED_TRACE("zoom " + std::to_string(c.zoom) + " pan " + std::to_string(c.panX) + ", " +
+                 std::to_string(c.panY));
+    PaintZoomNumeric.Value = c.zoom;
+    const float z = p_getZfactor(c.zoom);
+    float sx, sy, x0, y0;
+    p_worldToScreen(c.zoom, c.panX, c.panY, &sx, &sy, float(ix), float(iy));
+    p_worldToScreen(c.zoom, c.panX, c.panY, &x0, &y0, float(ix - w / 2), float(iy - h / 2));
+    const int32_t bx = int32_t(x0), by = int32_t(y0), bw = w * c.zoom, bh = h * c.zoom;
+    ASSERT_TRUE(bx >= 1 && by >= 1 && bx + bw < SW && by + bh < SH);
+    cpack(0);
+    clear();
+    p_objectDrawTexture(p, sx, sy, 0, 0, 100, z, z, 0, 0, 0);
+    const auto shown = back();
+    int wrong = 0;
+    for (int32_t y = by - 1; y <= by + bh; ++y)
+      for (int32_t x = bx - 1; x <= bx + bw; ++x) {
+        const bool inside = x >= bx && x < bx + bw && y >= by && y < by + bh;
+        const uint32_t want = inside ? stepTexel((x - bx) / c.zoom, (y - by) / c.zoom) : 0;
+        const uint32_t got = shown[size_t(y) * SW + x];
+        for (int s = 0; s < 24; s += 8)
+          if (std::abs(int((got >> s) & 0xFF) - int((want >> s) & 0xFF)) > 1 && ++wrong <= 4)
+            ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << got << " for " << want;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+  // Back at zoom 1, a paste drawn twice its size blends its neighbours between their centres.
+  PaintZoomNumeric.Value = 1;
+  cpack(0);
+  clear();
+  p_objectDrawTexture(p, 80, 60, 0, 0, 100, 2, 2, 0, 0, 0);
+  const uint32_t between = back()[size_t(60) * SW + 80 - 2 * (w / 2) + 1];  // texels 0 and 1
+  EXPECT_GT(int(between & 0xFF), 20);
+  EXPECT_LT(int(between & 0xFF), 235);
 }
 
 TEST_F(PasteDraw, FastPasteChangesOnlyItsRectangle) {

@@ -247,12 +247,13 @@ TEST_F(Trail, CopiesAtEveryImagePixelOrEveryStepTowardsTheSecondPoint) {
       render(s.get(), c.mode, 0x00FF00);
       ASSERT_EQ(calls.count(c.call), c.distances.size()) << "aux " << int(aux);
       if (c.texture) {
-        // The paste last, at the first point (its quad's edges on pixel edges, half a paste
-        // pixel left of and below the pixel centres).
+        // The paste last, at the first point: its pixel 4 of 8 fills the screen block of that
+        // image pixel, so the quad's middle is the block's left edge, half a screen pixel left
+        // of the block's first pixel centre at every zoom.
         const auto centres = quadCentres(calls);
         float x0, y0;
         p_worldToScreen(c.zoom, TilePanX, TilePanY, &x0, &y0, 100, 100);
-        EXPECT_NEAR(centres.back().first, x0 + (c.zoom >= 2 ? 0.5 * c.zoom : 0) - 0.5 * c.zoom, 1e-3);
+        EXPECT_NEAR(centres.back().first, x0 - 0.5, 1e-3);
         for (size_t i = 0; i < centres.size(); ++i)
           EXPECT_NEAR(centres[i].first - centres.back().first, c.distances[i], 1e-3) << i;
       }

@@ -1,8 +1,16 @@
-// Replay steps shared by the paint module's end-to-end tests: pen clicks and taps (every press
-// carries a pressure) and the way from the start into paint on a colour-bars clip.
+// Replay steps shared by the paint module's end-to-end tests: pen clicks, taps and drags (every
+// press carries a pressure), the way from the start into paint on a colour-bars clip, and the
+// check of a painted stroke from its screenshots.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
 #include <string>
+#include <vector>
+
+#include "tests/support/png.h"
 
 namespace paint_replay {
 
@@ -37,6 +45,52 @@ inline std::string BarsIntoPaint() {
                            PenTap(1160, 187) + "key 3\\r\nidle\n" + PenClick(750, 187) + PenClick(640, 875) + PenBack();
   const std::string toPaint = PenClick(135, 197) + PenClick(340, 149) + PenClick(640, 875) + PenClick(640, 675);
   return toDesktop + bars + toPaint;
+}
+
+// What a stroke of the paint colour (white) along y 500 from x 300 to 700 did, from three
+// screenshots: entered (before it), stroke (after it) and back (after leaving the frame and
+// coming back); all counts 0 for a stroke laid exactly. notWhite: pixels of its middle (x 380..620, y 460..540) short of white;
+// changed: pixels from y 330 up, outside the band round the stroke, that differ from entered;
+// lost: bytes of back that differ from stroke. read is false when a screenshot is unreadable.
+struct StrokeCounts {
+  bool read = false;
+  size_t notWhite = 0, changed = 0, lost = 0;
+  bool operator==(const StrokeCounts&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& o, const StrokeCounts& n) {
+  return o << (n.read ? "read" : "unreadable") << ", " << n.notWhite << " not white, " << n.changed
+           << " changed, " << n.lost << " lost";
+}
+// The counts from entered.png, stroke.png and back.png in `dir`.
+inline StrokeCounts CountWhiteStroke(const std::filesystem::path& dir) {
+  StrokeCounts n;
+  std::vector<uint8_t> before, after, again;
+  int w = 0, h = 0, w2 = 0, h2 = 0, w3 = 0, h3 = 0;
+  if (!ReadPngRgba((dir / "entered.png").string(), &before, &w, &h) ||
+      !ReadPngRgba((dir / "stroke.png").string(), &after, &w2, &h2) ||
+      !ReadPngRgba((dir / "back.png").string(), &again, &w3, &h3) || w2 != w || h2 != h || w3 != w ||
+      h3 != h || w < 761 || h < 541)
+    return n;
+  n.read = true;
+  auto at = [&](int x, int y) { return (size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4; };
+  for (int x = 380; x <= 620; ++x)
+    for (int y = 460; y <= 540; ++y)
+      for (int c = 0; c < 3; ++c)
+        if (after[at(x, y) + c] < 240) {
+          ++n.notWhite;
+          break;
+        }
+  for (int y = 330; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (y >= 440 && y <= 560 && x >= 240 && x <= 760) continue;
+      for (int c = 0; c < 3; ++c)
+        if (before[at(x, y) + c] != after[at(x, y) + c]) {
+          ++n.changed;
+          break;
+        }
+    }
+  for (size_t i = 0; i < after.size(); ++i) n.lost += after[i] != again[i];
+  return n;
 }
 
 }  // namespace paint_replay

@@ -64,33 +64,7 @@ TEST_F(PaintPages, EveryPageOpensAndLeavesAndAStrokeAfterwardsIsStored) {
 
   // The stroke lays the paint colour (white) along y 500 from x 300 to 700 and nothing else
   // changes; back from frame 2 the painted frame again.
-  std::vector<uint8_t> before, after, again;
-  int w = 0, h = 0;
-  ASSERT_TRUE(ReadPngRgba((dir_ / "entered.png").string(), &before, &w, &h));
-  ASSERT_TRUE(ReadPngRgba((dir_ / "stroke.png").string(), &after, &w, &h));
-  ASSERT_TRUE(ReadPngRgba((dir_ / "back.png").string(), &again, &w, &h));
-  auto at = [&](int x, int y) { return (size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4; };
-  size_t notWhite = 0, changed = 0, lost = 0;
-  for (int x = 380; x <= 620; ++x)
-    for (int y = 460; y <= 540; ++y)
-      for (int c = 0; c < 3; ++c)
-        if (after[at(x, y) + c] < 240) {
-          ++notWhite;
-          break;
-        }
-  for (int y = 330; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      if (y >= 440 && y <= 560 && x >= 240 && x <= 760) continue;
-      for (int c = 0; c < 3; ++c)
-        if (before[at(x, y) + c] != after[at(x, y) + c]) {
-          ++changed;
-          break;
-        }
-    }
-  for (size_t i = 0; i < after.size(); ++i) lost += after[i] != again[i];
-  EXPECT_EQ(notWhite, 0u);
-  EXPECT_EQ(changed, 0u);
-  EXPECT_EQ(lost, 0u);
+  EXPECT_EQ(CountWhiteStroke(dir_), (StrokeCounts{.read = true}));
 }
 
 }  // namespace
