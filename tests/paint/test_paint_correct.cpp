@@ -22,12 +22,17 @@
 #include "paint/buffers.h"
 #include "paint/canvas_dispatch.h"
 #include "paint/correct.h"
+#include "paint/cursor.h"
+#include "paint/modes.h"
+#include "paint/save_buffers.h"
 #include "paint/entry.h"
 #include "paint/parked.h"
 #include "paint/paste.h"
 #include "paint/stroke_list.h"
 #include "platform/bytes/pixel.h"
+#include "shell/cursor.h"
 #include "shell/library.h"
+#include "shell/tile.h"
 #include "tests/paint/canvas_screen.h"
 #include "tests/paint/keep.h"
 #include "tests/support/run_program.h"
@@ -411,6 +416,144 @@ TEST_F(PaintCorrectPaste, APasteLargerThanAFrameIsRefused) {
     } else {
       EXPECT_EQ(p->cdata, nullptr) << c.w << " x " << c.h;
     }
+  }
+}
+
+// The correction edits on a small canvas with the real colour module: the buffer an edit opens
+// on, the setup it leaves with, and what the other buffers keep.
+class PaintCorrectEdit : public canvas_test::CanvasScreen {
+ protected:
+  Keep<int32_t> kpixels{FramePixelSize}, kbytes{FrameBufferSize}, kframe{FrameByteSize},
+      kframeno{PaintFrameNumeric.Value}, kframes{PaintFramesNumeric.Value}, kclips{PaintClipSelect},
+      ksave{PaintSaveInMemory}, kmasksave{PaintMaskSaveInMemory}, kmodified{CanvasModified},
+      kscreen{ScreenModified}, kindex{paintCorrectBufferIndex};
+  Keep<void (*)()> kcursorfn{CursorFunction};
+  Keep<PaintStroke*> kstrokes{paintStrokes};
+  std::vector<Bytes> buffers_;
+  Bytes ip_;
+  std::string directory_;
+  char colourDirectory_[ColourDirectorySize] = {};
+  static inline uint8_t** const Roles[] = {
+      &PaintDestination, &PaintFront,      &PaintBack,         &PaintMask,      &PaintSave,
+      &PaintMaskSave,    &PaintUndoSave,   &PaintUndoMaskSave, &PaintTmp2,      &PaintMaskSource,
+      &PaintZBuffer,     &PaintFilterBuffer, &PaintDestMaskBuffer, &PaintPrevious1, &PaintPrevious2,
+      &PaintPrevious3,   &PaintBackBuffer};
+  std::vector<uint8_t*> kept_;
+
+  void SetUp() override {
+    CanvasScreen::SetUp();
+    FramePixelSize = FrameWidth * FrameHeight;
+    FrameBufferSize = FramePixelSize * 4;
+    FrameByteSize = FramePixelSize * 3;
+    ip_.assign(size_t(FrameBufferSize), 0);
+    IP_Buffer = ip_.data();
+    buffers_.assign(std::size(Roles), Bytes(size_t(FrameBufferSize), 0));
+    for (size_t i = 0; i < std::size(Roles); ++i) {
+      kept_.push_back(*Roles[i]);
+      *Roles[i] = buffers_[i].data();
+    }
+    startColour();
+    PaintSaveInMemory = PaintMaskSaveInMemory = 1;
+    PaintFrameNumeric.Value = 1, PaintFramesNumeric.Value = 1;
+    PaintClipSelect = PAINT_NO_CLIP;  // no clip to read: the buffers are the pictures
+    CanvasModified = ScreenModified = 0;
+    paintStrokes = nullptr;
+    directory_ = std::string(ZELKO_TEST_TMP) + "/correct_edit";
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+    std::strcpy(colourDirectory_, ColourDirectory);
+    std::snprintf(ColourDirectory, sizeof ColourDirectory, "%s", directory_.c_str());
+    char full[LibraryPathSize];
+    LibraryMakePath(ColourDirectory, ColourExtension, "invert-red", full);
+    ASSERT_EQ(saveInvertRed(full), 1);
+    p_correctResetAll();
+  }
+  void TearDown() override {
+    p_correctResetAll();
+    for (size_t i = 0; i < std::size(Roles); ++i) *Roles[i] = kept_[i];
+    std::strcpy(ColourDirectory, colourDirectory_);
+    CanvasScreen::TearDown();
+  }
+  Bytes picture(uint32_t seed, bool grey) const {
+    Bytes p = canvas_test::randomPixels(size_t(FramePixelSize), seed);
+    for (size_t i = 0; i < p.size(); i += 4) {
+      p[i] = 0;
+      if (grey) p[i + 1] = p[i + 2] = p[i + 3];
+    }
+    return p;
+  }
+  static Bytes to24(const Bytes& p) {
+    Bytes out;
+    for (size_t i = 0; i < p.size(); i += 4) out.insert(out.end(), p.begin() + i + 1, p.begin() + i + 4);
+    return out;
+  }
+  Bytes get(const uint8_t* b) const { return Bytes(b, b + FrameBufferSize); }
+  // What the menu's setup loader does: the setup read into the edited record, its path kept.
+  static void loadInMenu(const char* name) {
+    char text[LibraryPathSize];
+    std::snprintf(text, sizeof text, "%s", name);
+    ColourLibraryLoad.Field.Change(text);
+  }
+};
+
+TEST_F(PaintCorrectEdit, EachBufferEditCorrectsItsOwnBufferOnly) {
+  const struct {
+    void (*open)();
+    int32_t index;
+    bool grey;
+  } cases[] = {{p_correctDest, PaintCorrectDestIndex, false}, {p_correctFront, PaintCorrectFrontIndex, false},
+               {p_correctBack, PaintCorrectBackIndex, false},  {p_correctMask, PaintCorrectMaskIndex, true},
+               {p_correctSave, PaintCorrectSaveIndex, false},  {p_correctMaskSave, PaintCorrectMaskSaveIndex, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(p_correctRecordName(c.index));
+    std::vector<Bytes> pictures;
+    for (int i = 0; i < 6; ++i) {
+      pictures.push_back(picture(uint32_t(i + 3), i == 3 || i == 5));
+      std::memcpy(*Roles[i], pictures.back().data(), pictures.back().size());
+    }
+    uint8_t* buffer = *Roles[c.index];
+    PaintZoomNumeric.Value = 1, TilePanX = 3, TilePanY = 4;
+    paintCorrectBufferIndex = -1;
+    c.open();
+    ASSERT_EQ(paintCorrectBufferIndex, c.index);
+    ASSERT_EQ(ColourIndirect, 1);
+    EXPECT_EQ(ColourCurrent.correction, p_correctRecord(c.index));
+    EXPECT_EQ(ColourCurrent.front, buffer);
+    EXPECT_EQ(ColourCurrent.result, PaintTmp2);
+    EXPECT_EQ(CursorFunction, nullptr);
+    const Bytes shown = to24(pictures[size_t(c.index)]);
+    EXPECT_EQ(0, std::memcmp(buffer, shown.data(), shown.size())) << "shown at 24 bits";
+    // The user pans while the menu is up; leaving puts the view back.
+    TilePanX = 50;
+    if (c.index == PaintCorrectDestIndex) {
+      // Leaving stores the corrected destination into its clip, which this canvas lacks: the
+      // edit is left without its exit hook.
+      ColourCurrent.endCallback = nullptr;
+      ColourIndirectEnd();
+      std::memcpy(buffer, pictures[0].data(), pictures[0].size());
+      continue;
+    }
+    loadInMenu("invert-red");
+    ColourIndirectEnd();
+    EXPECT_EQ(ColourIndirect, 0);
+    EXPECT_EQ(TilePanX, 3);
+    EXPECT_EQ(CursorFunction, PaintCursorFunction);
+    EXPECT_STREQ(p_correctName(c.index), "invert-red");
+    const Bytes after = get(buffer);
+    if (c.grey) {
+      EXPECT_NE(after, pictures[size_t(c.index)]);
+      for (size_t i = 0; i < after.size(); i += 4) ASSERT_TRUE(after[i + 1] == after[i + 3] && after[i + 2] == after[i + 3]);
+    } else {
+      Bytes inverted = pictures[size_t(c.index)];
+      for (size_t i = 0; i < inverted.size(); i += 4) inverted[i + 3] = uint8_t(255 - inverted[i + 3]);
+      EXPECT_EQ(to24(after), to24(inverted));
+    }
+    for (int i = 0; i < 6; ++i) {
+      if (i == c.index) continue;
+      EXPECT_EQ(get(*Roles[i]), pictures[size_t(i)]) << "buffer " << i << " untouched";
+      if (i != PaintCorrectDestIndex) EXPECT_STREQ(p_correctName(i), "Linear");
+    }
+    p_correctResetAll();
   }
 }
 
