@@ -264,6 +264,7 @@ void drawPasteAlone(const PaintPaste* paste) {
   paintWindowCurrent();
   p_backbufferActive();
   wmpack(0xFFFFFF);
+  readsource(SRC_AUTO);  // the read-back takes what was drawn
   const int32_t zoom = PaintZoomNumeric.Value;
   PaintZoomNumeric.Value = 1;
   PaintGraphicsFrameMask();
@@ -274,6 +275,7 @@ void drawPasteAlone(const PaintPaste* paste) {
     cpack(0);
     clear();
     blendfunction(BF_SA, BF_MSA);
+    pixmode(PM_SIZE, 32);
     lrectwrite(Screencoord(x), Screencoord(y), Screencoord(x + paste->width - 1),
                Screencoord(y + paste->height - 1), reinterpret_cast<const uint32_t*>(paste->data));
     blendfunction(BF_ONE, BF_ZERO);

@@ -35,6 +35,8 @@
 #include "shell/tile.h"
 #include "tests/paint/canvas_screen.h"
 #include "tests/paint/keep.h"
+#include "tests/paint/menu_confirm.h"
+#include "tests/paint/pen_fixture.h"
 #include "tests/support/run_program.h"
 #include "tests/zevezazave/fixtures.h"
 #include "zevezazave/frameRefMap.h"
@@ -555,6 +557,128 @@ TEST_F(PaintCorrectEdit, EachBufferEditCorrectsItsOwnBufferOnly) {
     }
     p_correctResetAll();
   }
+}
+
+// Leaving an edit without a setup loaded asks to save it; the answer comes from the scripted
+// pen on the confirm item or on another item.
+class PaintCorrectEditAsked : public PaintCorrectEdit {
+ protected:
+  paint_test::MenuConfirmItems confirmItems_;
+  Keep<PaintPaste*> kpastes{paintPasteList};
+  Keep<int32_t> kedit{paintGeometryEditType};
+  static inline int16_t pick_ = -1;
+
+  void SetUp() override {
+    PaintCorrectEdit::SetUp();
+    paint_test::UseScriptedPen();
+    PointerInit();
+    confirmItems_.install([] { return pick_; });
+  }
+  void TearDown() override {
+    paint_test::ScriptedPen::script.clear();
+    confirmItems_.remove();
+    PointerUnInit();
+    PointerNap = sginap;
+    PaintCorrectEdit::TearDown();
+  }
+  void answer(bool accept) {
+    pick_ = accept ? paint_test::MenuConfirmItems::ConfirmItem : paint_test::MenuConfirmItems::OtherItem;
+    paint_test::ScriptedPen::script = {{0, 0, 0}, {0, 0, 1000}};
+  }
+  bool saved(const char* name) const {
+    char full[LibraryPathSize];
+    LibraryMakePath(ColourDirectory, ColourExtension, name, full);
+    return fs::exists(full);
+  }
+  // What the user's edit in the menu does: the red levels of the edited record turned over.
+  static void invertRedInMenu() {
+    CorrSetHistMinOutput(ColourCurrent.correction, 0, 1, 255);
+    CorrSetHistMaxOutput(ColourCurrent.correction, 0, 1, 0);
+  }
+};
+
+TEST_F(PaintCorrectEditAsked, ARefusedSaveLosesNothingAndAnAcceptedOneNamesTheSetup) {
+  const Bytes front = picture(21, false), back = picture(22, false);
+  std::memcpy(PaintFront, front.data(), front.size());
+  std::memcpy(PaintBack, back.data(), back.size());
+  p_correctFront();
+  invertRedInMenu();
+  answer(false);
+  ColourIndirectEnd();
+  EXPECT_EQ(ColourIndirect, 0);
+  EXPECT_STREQ(paintCorrectFrontName, "Linear");
+  EXPECT_FALSE(saved("PaintFront"));
+  EXPECT_EQ(get(PaintFront), front) << "back at 32 bits, uncorrected";
+
+  // Opened again the record holds the edit; this time the save is accepted.
+  p_correctFront();
+  answer(true);
+  ColourIndirectEnd();
+  EXPECT_STREQ(paintCorrectFrontName, "PaintFront");
+  EXPECT_TRUE(saved("PaintFront"));
+  Bytes inverted = front;
+  for (size_t i = 0; i < inverted.size(); i += 4) inverted[i + 3] = uint8_t(255 - inverted[i + 3]);
+  EXPECT_EQ(to24(get(PaintFront)), to24(inverted));
+  EXPECT_EQ(get(PaintBack), back);
+}
+
+TEST_F(PaintCorrectEditAsked, APasteEditShowsThePasteAloneAndNamesOnlyThePasteSetup) {
+  // An opaque 6 x 4 paste at (5, 7) of the 40 x 30 frame, and its selected stroke.
+  PaintPaste* paste = p_allocatePaste(5, 7, 6, 4, 4, "correctable", PaintPasteSingle, 0, 0);
+  ASSERT_NE(paste, nullptr);
+  const Bytes pixels = canvas_test::randomPixels(24, 9);
+  std::memcpy(paste->data, pixels.data(), pixels.size());
+  for (int i = 0; i < 24; ++i) paste->data[i * 4] = 255;
+  paintPasteList = nullptr;
+  p_appendPaste(&paintPasteList, paste);
+  PaintStroke* list = nullptr;
+  PaintStroke* stroke = p_addStroke(&list, 6, 0, 1, 0, 0, 0, "correctable", nullptr);
+  ASSERT_NE(stroke, nullptr);
+  stroke->selected = 1;
+  paintStrokes = list;
+  paintGeometryEditType = 2;
+  std::vector<Bytes> pictures;
+  for (int i = 0; i < 6; ++i) {
+    pictures.push_back(picture(uint32_t(i + 30), i == 3 || i == 5));
+    std::memcpy(*Roles[i], pictures.back().data(), pictures.back().size());
+  }
+
+  p_correctPaste();
+  ASSERT_EQ(ColourIndirect, 1);
+  EXPECT_EQ(paintCorrectPasteCurrent, paste);
+  EXPECT_EQ(ColourCurrent.correction, paintCorrectPaste);
+  EXPECT_EQ(ColourCurrent.front, PaintZBuffer);
+  // The menu's picture: the paste at its place on black, 24 bits a pixel.
+  size_t wrong = 0;
+  for (int32_t y = 0; y < FrameHeight; ++y)
+    for (int32_t x = 0; x < FrameWidth; ++x) {
+      const bool inside = x >= 5 && x < 11 && y >= 7 && y < 11;
+      const uint8_t* px = &PaintZBuffer[size_t(y * FrameWidth + x) * 3];
+      for (int c = 0; c < 3; ++c) {
+        const uint8_t want = inside ? paste->data[size_t((y - 7) * 6 + (x - 5)) * 4 + 1 + size_t(c)] : 0;
+        wrong += px[c] != want;
+      }
+    }
+  EXPECT_EQ(wrong, 0u);
+  // Left without a setup and the save refused: the paste setup stays "Linear".
+  answer(false);
+  ColourIndirectEnd();
+  EXPECT_STREQ(paintCorrectPasteName, "Linear");
+  EXPECT_FALSE(saved("Paste"));
+
+  p_correctPaste();
+  loadInMenu("invert-red");
+  ColourIndirectEnd();
+  EXPECT_STREQ(paintCorrectPasteName, "invert-red");
+  EXPECT_STREQ(stroke->colour_correct_name, "invert-red") << "the selected stroke takes it";
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(get(*Roles[i]), pictures[size_t(i)]) << "buffer " << i;
+  ASSERT_EQ(p_correctPasteBuffer(paintCorrectPasteName, paste), 1);
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(paste->cdata[i * 4 + 3], uint8_t(255 - paste->data[i * 4 + 3])) << i;
+
+  paintStrokes = nullptr;
+  p_disposeAllStrokes(&list, 0);
+  p_unlinkPaste(&paintPasteList, paste);
+  p_disposePaste(&paste);
 }
 
 // A film frame against ImageMagick's negation of the red channel.
