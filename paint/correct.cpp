@@ -395,6 +395,12 @@ void p_correctBuffers(int32_t reload, int32_t single, int32_t index) {
   }
 }
 
+void p_loadFramesCorrected() {
+  PaintLoadFrames();
+  p_keyBuffers(0);
+  p_correctBuffers(0, 0, 0);
+}
+
 void p_correctLoadFront(char* name) { loadSetup(PaintCorrectFrontIndex, name); }
 void p_correctLoadBack(char* name) { loadSetup(PaintCorrectBackIndex, name); }
 void p_correctLoadDest(char* name) { loadSetup(PaintCorrectDestIndex, name); }

@@ -54,6 +54,10 @@ void p_correctOneBuffer(int32_t frame, int32_t reload, int32_t index);
 // same conditions). At PaintFrameNumeric.
 void p_correctBuffers(int32_t reload, int32_t single, int32_t index);
 
+// The current frame's pictures loaded (PaintLoadFrames), then the keying hook and the buffers'
+// setups applied: what every frame change runs.
+void p_loadFramesCorrected();
+
 // Library callbacks: the setup of that name is read into the buffer's record and applied. A
 // setup that cannot be read keeps the old name and says so.
 void p_correctLoadFront(char* name);

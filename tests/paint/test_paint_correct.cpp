@@ -24,6 +24,7 @@
 #include "paint/correct.h"
 #include "paint/cursor.h"
 #include "paint/modes.h"
+#include "paint/navigation.h"
 #include "paint/save_buffers.h"
 #include "paint/entry.h"
 #include "paint/parked.h"
@@ -796,6 +797,47 @@ TEST_F(PaintCorrectReload, LoadingASetupCorrectsTheClipsFrameNotTheBuffer) {
     ASSERT_EQ(px[2], want[1]) << p;
     ASSERT_EQ(px[3], 255 - want[2]) << p;
   }
+}
+
+TEST_F(PaintCorrectReload, AFrameChangeCorrectsTheNewFrame) {
+  // Two stored frames of the front clip.
+  std::vector<Bytes> stored(2, Bytes(static_cast<size_t>(FrameByteSize)));
+  ClipFrame entries[2] = {};
+  for (size_t f = 0; f < 2; ++f) {
+    for (size_t i = 0; i < stored[f].size(); ++i) stored[f][i] = uint8_t(i * (f + 3) + i / 89);
+    Bytes page(front_.size(), 0);
+    std::memcpy(page.data(), stored[f].data(), stored[f].size());
+    entries[f].No = allocFreeFrame();
+    WriteFrame(entries[f].No, page.data());
+  }
+  int32_t count = 2;
+  FrontFramePtr = entries;
+  FrontFrames = &count;
+  Keep<uint8_t*> kd{PaintDestination}, ksrc{PaintMaskSource}, kp1{PaintPrevious1}, kp2{PaintPrevious2},
+      kp3{PaintPrevious3};
+  Keep<int32_t> kframes{PaintFramesNumeric.Value}, kmodified{CanvasModified}, kscreen{ScreenModified},
+      kmenu{PaintMenu};
+  std::vector<Bytes> more(5, Bytes(front_.size(), 0));
+  PaintDestination = more[0].data(), PaintMaskSource = more[1].data(), PaintPrevious1 = more[2].data();
+  PaintPrevious2 = more[3].data(), PaintPrevious3 = more[4].data();
+  PaintFramesNumeric.Value = 2;
+  CanvasModified = ScreenModified = 0;
+  PaintMenu = 0;
+  char name[] = "invert-red";
+  p_correctLoadFront(name);
+  ASSERT_STREQ(paintCorrectFrontName, "invert-red");
+
+  PaintFrameNumeric.Value = 2;
+  PaintFrame(0);
+  for (int32_t p = 0; p < FramePixelSize; ++p) {
+    const uint8_t* px = &front_[size_t(p) * 4];
+    const uint8_t* want = &stored[1][size_t(p) * 3];
+    ASSERT_EQ(px[1], want[0]) << p;
+    ASSERT_EQ(px[2], want[1]) << p;
+    ASSERT_EQ(px[3], 255 - want[2]) << p;
+  }
+  // The destination, read from the same clip, is not the front's to correct.
+  EXPECT_EQ(PaintDestination[3], stored[1][2]);
 }
 
 }  // namespace
