@@ -455,6 +455,26 @@ void p_correctMask() { openBufferEdit(PaintCorrectMaskIndex); }
 void p_correctSave() { openBufferEdit(PaintCorrectSaveIndex); }
 void p_correctMaskSave() { openBufferEdit(PaintCorrectMaskSaveIndex); }
 
+namespace {
+// The end of a buffer edit once the buffer is back at 32 bits: the work buffers read back, the
+// setup applied, the canvas redrawn and the paint window and cursor back.
+void finishBufferEdit(int32_t frame, int32_t index, uint8_t* buffer) {
+  if (!GraphicsRGB) readWork(buffer);
+  p_correctOneBuffer(frame, 0, index);
+  if (index == PaintCorrectDestIndex) {
+    CanvasModified = 1;
+    PaintSaveCurrentFrame();
+  }
+  if (PaintMenu == 1) geometryUndoBufferValid = 1;
+  redrawCanvas();
+  CursorFunction = PaintCursorFunction;
+  if (!GraphicsRGB) {
+    openPaintWindow();
+    PaintDisplayBuffer(PaintDestination, int16_t(TileCurrent), 32, 0, 1);
+  }
+}
+}  // namespace
+
 void p_correctBufferEdit() {
   const int32_t index = paintCorrectBufferIndex;
   if (!known(index)) return;
@@ -509,6 +529,13 @@ void p_correctBufferEdit() {
                      work.at[2], PaintZBuffer, PaintFilterBuffer, PaintDestMaskBuffer, loader,
                      nullptr, nullptr, noOutput, p_correctBufferExit, shownFrame, frames,
                      paintGeometryAutoKey, 0, nullptr, nullptr);
+  // A colour module that could not take the edit (its nesting full) will not call the exit
+  // hook: the buffer goes back at once, so that it is not left at 24 bits.
+  if (!ColourIndirect || ColourCurrent.correction != record) {
+    to32(buffer);
+    finishBufferEdit(frame, index, buffer);
+    return;
+  }
   saveView();
 }
 
@@ -531,19 +558,7 @@ void p_correctBufferExit(int32_t frame, char* name) {
       ColourIndirectSaveSetup(path, p_correctRecord(index));
     }
   }
-  if (!GraphicsRGB) readWork(buffer);
-  p_correctOneBuffer(frame, 0, index);
-  if (index == PaintCorrectDestIndex) {
-    CanvasModified = 1;
-    PaintSaveCurrentFrame();
-  }
-  if (PaintMenu == 1) geometryUndoBufferValid = 1;
-  redrawCanvas();
-  CursorFunction = PaintCursorFunction;
-  if (!GraphicsRGB) {
-    openPaintWindow();
-    PaintDisplayBuffer(PaintDestination, int16_t(TileCurrent), 32, 0, 1);
-  }
+  finishBufferEdit(frame, index, buffer);
 }
 
 void p_correctPaste() {
@@ -569,6 +584,18 @@ void p_correctPaste() {
                      PaintMaskSource, nullptr, nullptr, nullptr, noOutput, p_correctPasteExit,
                      PaintFrameNumeric.Value, PaintFramesNumeric.Value, paintGeometryAutoKey, 0,
                      nullptr, nullptr);
+  if (!ColourIndirect || ColourCurrent.correction != paintCorrectPaste) {
+    // The colour module could not take the edit: paint goes on as it was.
+    paintCorrectPasteCurrent = nullptr;
+    if (!GraphicsRGB) {
+      openPaintWindow();
+      readWork(nullptr);
+      DisplayDestMaskModified = 1;
+    }
+    CursorFunction = PaintCursorFunction;
+    mainWindowCurrent();
+    return;
+  }
   saveView();
 }
 

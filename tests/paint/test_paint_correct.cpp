@@ -554,9 +554,27 @@ TEST_F(PaintCorrectEdit, EachBufferEditCorrectsItsOwnBufferOnly) {
     for (int i = 0; i < 6; ++i) {
       if (i == c.index) continue;
       EXPECT_EQ(get(*Roles[i]), pictures[size_t(i)]) << "buffer " << i << " untouched";
-      if (i != PaintCorrectDestIndex) EXPECT_STREQ(p_correctName(i), "Linear");
+      if (i != PaintCorrectDestIndex) {
+        EXPECT_STREQ(p_correctName(i), "Linear");
+      }
     }
     p_correctResetAll();
+  }
+}
+
+TEST_F(PaintCorrectEdit, AnEditTheColourModuleCannotTakeLeavesTheBuffersAsTheyWere) {
+  Keep<int32_t> depth{ColourStackDepth};
+  ColourStackDepth = ColourStackSize;  // nested as deep as the colour module goes
+  for (void (*open)() : {p_correctFront, p_correctMask, p_correctSave, p_correctPaste}) {
+    std::vector<Bytes> pictures;
+    for (int i = 0; i < 6; ++i) {
+      pictures.push_back(picture(uint32_t(i + 40), i == 3 || i == 5));
+      std::memcpy(*Roles[i], pictures.back().data(), pictures.back().size());
+    }
+    open();
+    EXPECT_EQ(ColourIndirect, 0);
+    EXPECT_EQ(CursorFunction, PaintCursorFunction);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(get(*Roles[i]), pictures[size_t(i)]) << "buffer " << i;
   }
 }
 
