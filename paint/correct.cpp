@@ -14,8 +14,20 @@
 #include "keyer/keyModule.h"
 #include "paint/buffers.h"
 #include "paint/canvas.h"
+#include "paint/cursor.h"
 #include "paint/entry.h"
 #include "paint/frame_load.h"
+#include "paint/geometry_mode.h"
+#include "paint/lookup.h"
+#include "paint/modes.h"
+#include "paint/navigation.h"
+#include "paint/prepare.h"
+#include "paint/result_clips.h"
+#include "paint/save_buffers.h"
+#include "paint/show.h"
+#include "paint/stroke_channels.h"
+#include "paint/stroke_list.h"
+#include "paint/stroke_undo.h"
 #include "paint/parked.h"
 #include "paint/paint.h"
 #include "paint/paste.h"
@@ -27,6 +39,9 @@
 #include "shell/graphics.h"
 #include "shell/library.h"
 #include "shell/menu_dispatch.h"
+#include "shell/menu_window.h"
+#include "shell/tile.h"
+#include "shell/viewer.h"
 #include "zevezazave/frameGeometry.h"
 
 char paintCorrectPasteName[PaintNameSize] = "Linear";
@@ -41,6 +56,7 @@ Correction *paintCorrectPaste = nullptr, *paintCorrectDest = nullptr, *paintCorr
            *paintCorrectBack = nullptr, *paintCorrectMask = nullptr, *paintCorrectSave = nullptr,
            *paintCorrectMaskSave = nullptr;
 int32_t paintCorrectBufferIndex = PaintCorrectDestIndex;
+PaintPaste* paintCorrectPasteCurrent = nullptr;
 char paintKeyName[PaintNameSize] = "None";
 int32_t paintKeySource = 0;
 
@@ -116,6 +132,15 @@ int32_t readFresh(const ClipFrame* frames, const int32_t* count, int32_t frame) 
   return 1;
 }
 
+// The canvas after a setup changed: the geometry on the graphics page, else the planes.
+void redrawCanvas() {
+  if (PaintMenu == 1) {
+    p_displayGeometry(2, 1, 0, 1);
+  } else {
+    PrepareBuffers();
+  }
+}
+
 void loadSetup(int32_t index, char* name) {
   char path[LibraryPathSize];
   LibraryMakePath(ColourDirectory, ColourExtension, name, path);
@@ -132,7 +157,9 @@ void loadSetup(int32_t index, char* name) {
     MessageDisplay(PaintMessageCorrectReadFailed, Library_File);
   }
   CorrDispose(&read);
-  if (ok) p_correctOneBuffer(PaintFrameNumeric.Value, 1, index);
+  if (!ok) return;
+  p_correctOneBuffer(PaintFrameNumeric.Value, 1, index);
+  redrawCanvas();
 }
 
 void resetSetup(int32_t index) {
@@ -146,6 +173,133 @@ void confirmReset(int32_t index) {
   if (!MenuCheckConfirm(nullptr)) return;
   resetSetup(index);
   p_correctOneBuffer(PaintFrameNumeric.Value, 1, index);
+  if (index == PaintCorrectDestIndex) PaintFrame(0);
+  redrawCanvas();
+}
+
+// The canvas view as it stood after an edit was opened, put back when it closes.
+struct EditView {
+  int16_t panX, panY;
+  int32_t zoom, tile;
+};
+EditView editView{};
+
+void saveView() { editView = {TilePanX, TilePanY, PaintZoomNumeric.Value, TileCurrent}; }
+void restoreView() {
+  TilePanX = editView.panX, TilePanY = editView.panY;
+  PaintZoomNumeric.Value = editView.zoom, TileCurrent = editView.tile;
+  saveHomeValid = 0;
+}
+
+uint8_t** bufferOf(int32_t index) {
+  static uint8_t** const of[6] = {&PaintDestination, &PaintFront, &PaintBack,
+                                  &PaintMask,        &PaintSave,  &PaintMaskSave};
+  return of[index];
+}
+
+// The colour module's frame loaders over the paint loaders at 24 bits.
+int32_t loadFront(int32_t frame, uint8_t* buffer) { return p_loadFrontFrame_cc(frame, buffer, 0); }
+int32_t loadBack(int32_t frame, uint8_t* buffer) { return p_loadBackFrame_cc(frame, buffer, 0); }
+int32_t loadMask(int32_t frame, uint8_t* buffer) { return p_loadMaskFrame_cc(frame, buffer, 0); }
+int32_t loadDest(int32_t frame, uint8_t* buffer) { return p_loadDestFrame_cc(frame, buffer, 0); }
+int32_t keepMask(int32_t frame, uint8_t* buffer) { return p_getMaskFrame_cc(frame, buffer); }
+// The colour module's processing over frames writes nothing back into paint.
+void noOutput(uint8_t*, int32_t, int32_t, int32_t) { p_noOpCallback(nullptr, nullptr, nullptr, nullptr); }
+
+// A 32-bit buffer as 24 bits in place, through IP_Buffer.
+void to24(uint8_t* buffer) {
+  IP_PixSizeChange_Buffer(buffer, IP_Buffer, 32, 24);
+  std::memcpy(buffer, IP_Buffer, size_t(FrameByteSize));
+}
+// A grey 32-bit buffer's red channel as 24-bit grey in place.
+void grey24(uint8_t* buffer) {
+  IP_CopyChannel_Buffer(buffer, IP_Buffer, IP_RED, 7, 32, 24);
+  std::memcpy(buffer, IP_Buffer, size_t(FrameByteSize));
+}
+// A buffer shown at 24 bits back at 32: its first FrameByteSize bytes converted.
+void to32(uint8_t* buffer) {
+  std::memcpy(IP_Buffer, buffer, size_t(FrameByteSize));
+  IP_PixSizeChange_Buffer(IP_Buffer, buffer, 24, 32);
+}
+
+// The three work buffers the colour menu may draw in. With colour-index graphics they are the
+// parked save, mask-save and mask buffers, written out first and read back by readWork; the
+// mask source stands in for the one an edit shows, and the parked frame of that one keeps the
+// mask source meanwhile.
+struct WorkBuffers {
+  uint8_t* at[3];
+};
+WorkBuffers writeWork(const uint8_t* shown) {
+  if (GraphicsRGB) return {{PaintPrevious1, PaintPrevious2, PaintPrevious3}};
+  WorkBuffers w{{PaintSave == shown ? PaintMaskSource : PaintSave,
+                 PaintMaskSave == shown ? PaintMaskSource : PaintMaskSave,
+                 PaintMask == shown ? PaintMaskSource : PaintMask}};
+  WriteSave(w.at[0]);
+  WriteMaskSave(w.at[1]);
+  WriteMask(w.at[2]);
+  DisplayDestMaskModified = 1;
+  return w;
+}
+void readWork(const uint8_t* shown) {
+  ReadSave(PaintSave == shown ? PaintMaskSource : PaintSave);
+  ReadMaskSave(PaintMaskSave == shown ? PaintMaskSource : PaintMaskSave);
+  ReadMask(PaintMask == shown ? PaintMaskSource : PaintMask);
+}
+
+void openPaintWindow() {
+  Window_openRGB(PaintFrameBufferX, PaintFrameBufferXX, PaintFrameBufferY, PaintFrameBufferYY,
+                 ViewingGetBackColor(), &PaintGID, 0);
+}
+void mainWindowCurrent() {
+  if (WindowGID > 0) winset(WindowGID);
+}
+void paintWindowCurrent() {
+  if (!GraphicsRGB && PaintGID > 0) winset(PaintGID);
+}
+
+// The paste drawn alone on black at its place on the canvas and read back into PaintZBuffer
+// at 24 bits; with tiles once per quarter that holds part of it.
+void drawPasteAlone(const PaintPaste* paste) {
+  CursorFunction = nullptr;
+  paintWindowCurrent();
+  p_backbufferActive();
+  wmpack(0xFFFFFF);
+  readsource(SRC_AUTO);  // the read-back takes what was drawn
+  const int32_t zoom = PaintZoomNumeric.Value;
+  PaintZoomNumeric.Value = 1;
+  PaintGraphicsFrameMask();
+  const int32_t x0 = int32_t(float(PaintImageBufferX) + paste->origin_x);
+  const int32_t y0 = int32_t(float(PaintImageBufferY) + paste->origin_y);
+  const auto drawAt = [&](int32_t x, int32_t y, int32_t tile) {
+    blendfunction(BF_ONE, BF_ZERO);
+    cpack(0);
+    clear();
+    blendfunction(BF_SA, BF_MSA);
+    pixmode(PM_SIZE, 32);
+    lrectwrite(Screencoord(x), Screencoord(y), Screencoord(x + paste->width - 1),
+               Screencoord(y + paste->height - 1), reinterpret_cast<const uint32_t*>(paste->data));
+    blendfunction(BF_ONE, BF_ZERO);
+    if (GraphicsRGB) {
+      PaintReadBuffer(PaintZBuffer, tile, 24, 0, 1, 1);
+    } else {
+      PaintReadBuffer(PaintZBuffer, tile, 32, 0, 1, 1);
+      to24(PaintZBuffer);
+    }
+  };
+  if (!Tiles) {
+    drawAt(x0, y0, 0);
+  } else {
+    const int32_t halfW = FrameWidth / 2, halfH = FrameHeight / 2;
+    const int32_t shift[4][2] = {{0, 0}, {-halfW, 0}, {0, -halfH}, {-halfW, -halfH}};
+    for (int32_t t = 0; t < 4; ++t) {
+      const int32_t x = x0 + shift[t][0], y = y0 + shift[t][1];
+      if (p_boxInBox(x, y, x + paste->width - 1, y + paste->height - 1, PaintImageBufferX,
+                     PaintImageBufferY, PaintImageBufferXX, PaintImageBufferYY))
+        drawAt(x, y, t + 3);
+    }
+  }
+  PaintWindowCloseAll();
+  PaintZoomNumeric.Value = zoom;
 }
 
 }  // namespace
@@ -241,6 +395,12 @@ void p_correctBuffers(int32_t reload, int32_t single, int32_t index) {
   }
 }
 
+void p_loadFramesCorrected() {
+  PaintLoadFrames();
+  p_keyBuffers(0);
+  p_correctBuffers(0, 0, 0);
+}
+
 void p_correctLoadFront(char* name) { loadSetup(PaintCorrectFrontIndex, name); }
 void p_correctLoadBack(char* name) { loadSetup(PaintCorrectBackIndex, name); }
 void p_correctLoadDest(char* name) { loadSetup(PaintCorrectDestIndex, name); }
@@ -250,10 +410,12 @@ void p_correctLoadMaskSave(char* name) { loadSetup(PaintCorrectMaskSaveIndex, na
 
 void p_correctLoadPaste(char* name) {
   char path[LibraryPathSize];
-  LibraryMakePath(ColourDirectory, ColourExtension, name, path);
+  LibraryMakePath(ColourDirectory, ColourExtension, name, path);  // sets Library_File
   CursorChange(0);
   copyName(paintCorrectPasteName, Library_File);
+  if (!GraphicsRGB) openPaintWindow();
   p_updateStroke(47, 1, 1, 0);  // the selected strokes take the new name
+  mainWindowCurrent();
 }
 
 void p_correctResetFront() { confirmReset(PaintCorrectFrontIndex); }
@@ -275,6 +437,197 @@ void p_correctResetAll() {
   for (int32_t index : {PaintCorrectDestIndex, PaintCorrectFrontIndex, PaintCorrectBackIndex,
                         PaintCorrectMaskIndex, PaintCorrectSaveIndex, PaintCorrectMaskSaveIndex})
     resetSetup(index);
+  if (PaintMenu == 1) p_displayGeometry(2, 1, 0, 1);
+  if (PaintMenu == 4) PaintFrame(0);
+}
+
+namespace {
+void openBufferEdit(int32_t index) {
+  paintCorrectBufferIndex = index;
+  p_correctBufferEdit();
+}
+}  // namespace
+
+void p_correctFront() { openBufferEdit(PaintCorrectFrontIndex); }
+void p_correctBack() { openBufferEdit(PaintCorrectBackIndex); }
+void p_correctDest() { openBufferEdit(PaintCorrectDestIndex); }
+void p_correctMask() { openBufferEdit(PaintCorrectMaskIndex); }
+void p_correctSave() { openBufferEdit(PaintCorrectSaveIndex); }
+void p_correctMaskSave() { openBufferEdit(PaintCorrectMaskSaveIndex); }
+
+namespace {
+// The end of a buffer edit once the buffer is back at 32 bits: the work buffers read back, the
+// setup applied, the canvas redrawn and the paint window and cursor back.
+void finishBufferEdit(int32_t frame, int32_t index, uint8_t* buffer) {
+  if (!GraphicsRGB) readWork(buffer);
+  p_correctOneBuffer(frame, 0, index);
+  if (index == PaintCorrectDestIndex) {
+    CanvasModified = 1;
+    PaintSaveCurrentFrame();
+  }
+  if (PaintMenu == 1) geometryUndoBufferValid = 1;
+  redrawCanvas();
+  CursorFunction = PaintCursorFunction;
+  if (!GraphicsRGB) {
+    openPaintWindow();
+    PaintDisplayBuffer(PaintDestination, int16_t(TileCurrent), 32, 0, 1);
+  }
+}
+}  // namespace
+
+void p_correctBufferEdit() {
+  const int32_t index = paintCorrectBufferIndex;
+  if (!known(index)) return;
+  Correction* record = p_correctRecord(index);
+  if (!record) return;
+  PaintSaveCurrentFrame();
+  if (!GraphicsRGB)
+    Window_close(PaintFrameBufferX, PaintFrameBufferXX, PaintFrameBufferY, PaintFrameBufferYY,
+                 nullptr, ViewingGetBackColor(), &PaintGID);
+  CursorFunction = nullptr;
+
+  uint8_t* buffer = *bufferOf(index);
+  const int32_t frame = PaintFrameNumeric.Value;
+  int32_t shownFrame = frame, frames = PaintFramesNumeric.Value;
+  ColourLoader loader = loadFront;
+  switch (index) {
+    case PaintCorrectDestIndex:
+      std::memcpy(PaintZBuffer, buffer, size_t(FrameBufferSize));
+      to24(buffer);
+      loader = loadDest;
+      break;
+    case PaintCorrectFrontIndex:
+    case PaintCorrectBackIndex: {
+      // The clip's frame as read, so that the edit starts from the uncorrected picture; a role
+      // without a frame shows the buffer as it is.
+      const bool front = index == PaintCorrectFrontIndex;
+      loader = front ? loadFront : loadBack;
+      if (!loader(frame, buffer)) to24(buffer);
+      break;
+    }
+    case PaintCorrectMaskIndex: {
+      PaintSaveCurrentFrame();
+      grey24(buffer);
+      const bool clip = PaintClipSelect == PAINT_FRONT_MATTE_CLIP ||
+                        PaintClipSelect == PAINT_FRONT_BACK_MATTE_CLIP;
+      loader = clip ? loadMask : keepMask;
+      if (!clip) shownFrame = frames = 1;
+      break;
+    }
+    case PaintCorrectSaveIndex:
+      SaveInMemory();
+      std::memcpy(PaintZBuffer, buffer, size_t(FrameBufferSize));
+      to24(buffer);
+      break;
+    default:
+      MaskSaveInMemory();
+      grey24(buffer);
+      break;
+  }
+  const WorkBuffers work = writeWork(buffer);
+  ColourIndirectCall(record, buffer, nullptr, nullptr, PaintTmp2, work.at[0], work.at[1],
+                     work.at[2], PaintZBuffer, PaintFilterBuffer, PaintDestMaskBuffer, loader,
+                     nullptr, nullptr, noOutput, p_correctBufferExit, shownFrame, frames,
+                     paintGeometryAutoKey, 0, nullptr, nullptr);
+  // A colour module that could not take the edit (its nesting full) will not call the exit
+  // hook: the buffer goes back at once, so that it is not left at 24 bits.
+  if (!ColourIndirect || ColourCurrent.correction != record) {
+    to32(buffer);
+    finishBufferEdit(frame, index, buffer);
+    return;
+  }
+  saveView();
+}
+
+void p_correctBufferExit(int32_t frame, char* name) {
+  const int32_t index = paintCorrectBufferIndex;
+  if (!known(index)) return;
+  uint8_t* buffer = *bufferOf(index);
+  restoreView();
+  CursorChange(0);
+  to32(buffer);
+  if (name) {
+    copyName(slots[index].name, Library_File);
+  } else {
+    const char* recordName = slots[index].recordName;
+    MessageDisplay(PaintMessageCorrectSave, recordName);
+    if (MenuCheckConfirmOnly(nullptr)) {
+      copyName(slots[index].name, recordName);
+      char path[LibraryPathSize];
+      LibraryMakePath(ColourDirectory, ColourExtension, recordName, path);
+      ColourIndirectSaveSetup(path, p_correctRecord(index));
+    }
+  }
+  finishBufferEdit(frame, index, buffer);
+}
+
+void p_correctPaste() {
+  PaintSaveBuffers();
+  paintCorrectPasteCurrent = nullptr;
+  if (!paintCorrectPaste) paintCorrectPaste = CorrAllocate("Paste");
+  if (!paintCorrectPaste) return;
+  PaintPaste* paste = nullptr;
+  if (PaintStroke* stroke = p_getFirstSelectedStroke(paintStrokes, 6, 0))
+    paste = p_getPasteBySequenceName(stroke->paste_name, PaintFrameNumeric.Value - 1);
+  // A paste without a 4-byte image cannot be drawn: the menu shows black.
+  if (paste && (!paste->data || paste->depth != 4)) paste = nullptr;
+  if (!paste) {
+    PaintWindowCloseAll();
+    std::memset(PaintZBuffer, 0, size_t(FrameByteSize));
+  } else {
+    paintCorrectPasteCurrent = paste;
+    drawPasteAlone(paste);
+  }
+  const WorkBuffers work = writeWork(nullptr);
+  ColourIndirectCall(paintCorrectPaste, PaintZBuffer, nullptr, nullptr, PaintTmp2, work.at[0],
+                     work.at[1], work.at[2], PaintDestMaskBuffer, PaintFilterBuffer,
+                     PaintMaskSource, nullptr, nullptr, nullptr, noOutput, p_correctPasteExit,
+                     PaintFrameNumeric.Value, PaintFramesNumeric.Value, paintGeometryAutoKey, 0,
+                     nullptr, nullptr);
+  if (!ColourIndirect || ColourCurrent.correction != paintCorrectPaste) {
+    // The colour module could not take the edit: paint goes on as it was.
+    paintCorrectPasteCurrent = nullptr;
+    if (!GraphicsRGB) {
+      openPaintWindow();
+      readWork(nullptr);
+      DisplayDestMaskModified = 1;
+    }
+    CursorFunction = PaintCursorFunction;
+    mainWindowCurrent();
+    return;
+  }
+  saveView();
+}
+
+void p_correctPasteExit(int32_t, char* name) {
+  restoreView();
+  // With colour-index graphics the parked save was the menu's work buffer and is read back;
+  // otherwise it was never written out, and the frame store may hold an older save.
+  if (!GraphicsRGB) ReadSave(PaintSave);
+  if (name) {
+    copyName(paintCorrectPasteName, Library_File);
+  } else {
+    const bool wasLinear = linear(paintCorrectPasteName);
+    if (wasLinear) copyName(paintCorrectPasteName, "Paste");
+    MessageDisplay(PaintMessageCorrectSave, paintCorrectPasteName);
+    if (MenuCheckConfirm(nullptr)) {
+      char path[LibraryPathSize];
+      LibraryMakePath(ColourDirectory, ColourExtension, paintCorrectPasteName, path);
+      ColourIndirectSaveSetup(path, paintCorrectPaste);
+      if (paintCorrectPasteCurrent) p_setPasteCorrectName(paintCorrectPasteCurrent, Linear);
+    } else if (wasLinear) {
+      copyName(paintCorrectPasteName, Linear);
+    }
+  }
+  if (!GraphicsRGB) {
+    openPaintWindow();
+    ReadMaskSave(PaintMaskSave);
+    ReadMask(PaintMask);
+    DisplayDestMaskModified = 1;
+  }
+  p_updateStroke(47, 1, 1, 0);
+  CursorFunction = PaintCursorFunction;
+  mainWindowCurrent();
 }
 
 int32_t p_correctPasteBuffer(const char* name, PaintPaste* paste) {

@@ -54,6 +54,10 @@ void p_correctOneBuffer(int32_t frame, int32_t reload, int32_t index);
 // same conditions). At PaintFrameNumeric.
 void p_correctBuffers(int32_t reload, int32_t single, int32_t index);
 
+// The current frame's pictures loaded (PaintLoadFrames), then the keying hook and the buffers'
+// setups applied: what every frame change runs.
+void p_loadFramesCorrected();
+
 // Library callbacks: the setup of that name is read into the buffer's record and applied. A
 // setup that cannot be read keeps the old name and says so.
 void p_correctLoadFront(char* name);
@@ -82,6 +86,30 @@ void p_correctResetAll();
 // "Linear", a missing name or paste, a setup that cannot be read, and a paste that is not of
 // 4 bytes a pixel or holds more pixels than a frame.
 int32_t p_correctPasteBuffer(const char* name, PaintPaste* paste);
+
+// Correction edits: the colour-correction menu opened on one setup. One edit at a time; the
+// view as it stood after opening is put back when the colour module calls the exit hook.
+// The buffer edits set paintCorrectBufferIndex (front 1, back 2, destination 0, mask 3, save 4,
+// mask save 5) and open the edit on that buffer, shown as a 24-bit picture.
+void p_correctFront();
+void p_correctBack();
+void p_correctDest();
+void p_correctMask();
+void p_correctSave();
+void p_correctMaskSave();
+void p_correctBufferEdit();
+// The exit hook of a buffer edit: the buffer back at 32 bits; with a setup loaded in the menu
+// (name not null) it names the buffer's setup, otherwise the user is asked to save the setup
+// under the buffer's record name (message 143); then the buffer is corrected and redrawn.
+void p_correctBufferExit(int32_t frame, char* name);
+// The paste edit: the first selected paste stroke's paste drawn alone on black at its place
+// (black without one) and the colour menu opened on the paste setup.
+void p_correctPaste();
+// Its exit hook: names the paste setup (a setup loaded) or asks to save it (message 143, under
+// "Paste" while the name is "Linear"); the shown paste's image is then rebuilt.
+void p_correctPasteExit(int32_t frame, char* name);
+// The paste an open paste edit shows, or null.
+extern PaintPaste* paintCorrectPasteCurrent;
 
 // The keying hooks: they do nothing.
 void p_key();

@@ -7,6 +7,7 @@
 #include "paint/animation.h"
 #include "paint/buffers.h"
 #include "paint/canvas.h"
+#include "paint/correct.h"
 #include "paint/entry.h"
 #include "paint/frame_load.h"
 #include "paint/modes.h"
@@ -29,7 +30,7 @@ void redrawFrames() { MenuUpdate(&PaintFramesNumeric, 1); }
 // Steps 4 and 5 of a frame change: the frame loaded, then on the paint page the undo copies
 // taken and the canvas planes prepared.
 void loadAndFinish() {
-  PaintLoadFrames();
+  p_loadFramesCorrected();
   if (PaintMenu == 1) {
     PaintUpdateGeometryBuffers(1);
     return;
@@ -148,13 +149,13 @@ void PaintForward() { play(true); }
 
 void PaintFrame(int32_t) {
   PaintSaveCurrentFrame();
-  PaintLoadFrames();
+  p_loadFramesCorrected();
 }
 
 void PaintFrames(int32_t stage) {
   if (stage >= 2) {
     PaintSaveCurrentFrame();
-    PaintLoadFrames();
+    p_loadFramesCorrected();
   }
   PaintFrameNumeric.Max = frameCount();
   if (current() > frameCount()) {

@@ -22,14 +22,22 @@
 #include "paint/buffers.h"
 #include "paint/canvas_dispatch.h"
 #include "paint/correct.h"
+#include "paint/cursor.h"
+#include "paint/modes.h"
+#include "paint/navigation.h"
+#include "paint/save_buffers.h"
 #include "paint/entry.h"
 #include "paint/parked.h"
 #include "paint/paste.h"
 #include "paint/stroke_list.h"
 #include "platform/bytes/pixel.h"
+#include "shell/cursor.h"
 #include "shell/library.h"
+#include "shell/tile.h"
 #include "tests/paint/canvas_screen.h"
 #include "tests/paint/keep.h"
+#include "tests/paint/menu_confirm.h"
+#include "tests/paint/pen_fixture.h"
 #include "tests/support/run_program.h"
 #include "tests/zevezazave/fixtures.h"
 #include "zevezazave/frameRefMap.h"
@@ -414,6 +422,284 @@ TEST_F(PaintCorrectPaste, APasteLargerThanAFrameIsRefused) {
   }
 }
 
+// The correction edits on a small canvas with the real colour module: the buffer an edit opens
+// on, the setup it leaves with, and what the other buffers keep.
+class PaintCorrectEdit : public canvas_test::CanvasScreen {
+ protected:
+  Keep<int32_t> kpixels{FramePixelSize}, kbytes{FrameBufferSize}, kframe{FrameByteSize},
+      kframeno{PaintFrameNumeric.Value}, kframes{PaintFramesNumeric.Value}, kclips{PaintClipSelect},
+      ksave{PaintSaveInMemory}, kmasksave{PaintMaskSaveInMemory}, kmodified{CanvasModified},
+      kscreen{ScreenModified}, kindex{paintCorrectBufferIndex};
+  Keep<void (*)()> kcursorfn{CursorFunction};
+  Keep<PaintStroke*> kstrokes{paintStrokes};
+  std::vector<Bytes> buffers_;
+  Bytes ip_;
+  std::string directory_;
+  char colourDirectory_[ColourDirectorySize] = {};
+  static inline uint8_t** const Roles[] = {
+      &PaintDestination, &PaintFront,      &PaintBack,         &PaintMask,      &PaintSave,
+      &PaintMaskSave,    &PaintUndoSave,   &PaintUndoMaskSave, &PaintTmp2,      &PaintMaskSource,
+      &PaintZBuffer,     &PaintFilterBuffer, &PaintDestMaskBuffer, &PaintPrevious1, &PaintPrevious2,
+      &PaintPrevious3,   &PaintBackBuffer};
+  std::vector<uint8_t*> kept_;
+
+  void SetUp() override {
+    CanvasScreen::SetUp();
+    FramePixelSize = FrameWidth * FrameHeight;
+    FrameBufferSize = FramePixelSize * 4;
+    FrameByteSize = FramePixelSize * 3;
+    ip_.assign(size_t(FrameBufferSize), 0);
+    IP_Buffer = ip_.data();
+    buffers_.assign(std::size(Roles), Bytes(size_t(FrameBufferSize), 0));
+    for (size_t i = 0; i < std::size(Roles); ++i) {
+      kept_.push_back(*Roles[i]);
+      *Roles[i] = buffers_[i].data();
+    }
+    startColour();
+    PaintSaveInMemory = PaintMaskSaveInMemory = 1;
+    PaintFrameNumeric.Value = 1, PaintFramesNumeric.Value = 1;
+    PaintClipSelect = PAINT_NO_CLIP;  // no clip to read: the buffers are the pictures
+    CanvasModified = ScreenModified = 0;
+    paintStrokes = nullptr;
+    directory_ = std::string(ZELKO_TEST_TMP) + "/correct_edit";
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+    std::strcpy(colourDirectory_, ColourDirectory);
+    std::snprintf(ColourDirectory, sizeof ColourDirectory, "%s", directory_.c_str());
+    char full[LibraryPathSize];
+    LibraryMakePath(ColourDirectory, ColourExtension, "invert-red", full);
+    ASSERT_EQ(saveInvertRed(full), 1);
+    p_correctResetAll();
+  }
+  void TearDown() override {
+    p_correctResetAll();
+    for (size_t i = 0; i < std::size(Roles); ++i) *Roles[i] = kept_[i];
+    std::strcpy(ColourDirectory, colourDirectory_);
+    CanvasScreen::TearDown();
+  }
+  Bytes picture(uint32_t seed, bool grey) const {
+    Bytes p = canvas_test::randomPixels(size_t(FramePixelSize), seed);
+    for (size_t i = 0; i < p.size(); i += 4) {
+      p[i] = 0;
+      if (grey) p[i + 1] = p[i + 2] = p[i + 3];
+    }
+    return p;
+  }
+  static Bytes to24(const Bytes& p) {
+    Bytes out;
+    for (size_t i = 0; i < p.size(); i += 4) out.insert(out.end(), p.begin() + i + 1, p.begin() + i + 4);
+    return out;
+  }
+  Bytes get(const uint8_t* b) const { return Bytes(b, b + FrameBufferSize); }
+  // What the menu's setup loader does: the setup read into the edited record, its path kept.
+  static void loadInMenu(const char* name) {
+    char text[LibraryPathSize];
+    std::snprintf(text, sizeof text, "%s", name);
+    ColourLibraryLoad.Field.Change(text);
+  }
+};
+
+TEST_F(PaintCorrectEdit, EachBufferEditCorrectsItsOwnBufferOnly) {
+  const struct {
+    void (*open)();
+    int32_t index;
+    bool grey;
+  } cases[] = {{p_correctDest, PaintCorrectDestIndex, false}, {p_correctFront, PaintCorrectFrontIndex, false},
+               {p_correctBack, PaintCorrectBackIndex, false},  {p_correctMask, PaintCorrectMaskIndex, true},
+               {p_correctSave, PaintCorrectSaveIndex, false},  {p_correctMaskSave, PaintCorrectMaskSaveIndex, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(p_correctRecordName(c.index));
+    std::vector<Bytes> pictures;
+    for (int i = 0; i < 6; ++i) {
+      pictures.push_back(picture(uint32_t(i + 3), i == 3 || i == 5));
+      std::memcpy(*Roles[i], pictures.back().data(), pictures.back().size());
+    }
+    uint8_t* buffer = *Roles[c.index];
+    PaintZoomNumeric.Value = 1, TilePanX = 3, TilePanY = 4;
+    paintCorrectBufferIndex = -1;
+    c.open();
+    ASSERT_EQ(paintCorrectBufferIndex, c.index);
+    ASSERT_EQ(ColourIndirect, 1);
+    EXPECT_EQ(ColourCurrent.correction, p_correctRecord(c.index));
+    EXPECT_EQ(ColourCurrent.front, buffer);
+    EXPECT_EQ(ColourCurrent.result, PaintTmp2);
+    EXPECT_EQ(CursorFunction, nullptr);
+    const Bytes shown = to24(pictures[size_t(c.index)]);
+    EXPECT_EQ(0, std::memcmp(buffer, shown.data(), shown.size())) << "shown at 24 bits";
+    // The user pans while the menu is up; leaving puts the view back.
+    TilePanX = 50;
+    if (c.index == PaintCorrectDestIndex) {
+      // Leaving stores the corrected destination into its clip, which this canvas lacks: the
+      // edit is left without its exit hook.
+      ColourCurrent.endCallback = nullptr;
+      ColourIndirectEnd();
+      std::memcpy(buffer, pictures[0].data(), pictures[0].size());
+      continue;
+    }
+    loadInMenu("invert-red");
+    ColourIndirectEnd();
+    EXPECT_EQ(ColourIndirect, 0);
+    EXPECT_EQ(TilePanX, 3);
+    EXPECT_EQ(CursorFunction, PaintCursorFunction);
+    EXPECT_STREQ(p_correctName(c.index), "invert-red");
+    const Bytes after = get(buffer);
+    if (c.grey) {
+      EXPECT_NE(after, pictures[size_t(c.index)]);
+      for (size_t i = 0; i < after.size(); i += 4) ASSERT_TRUE(after[i + 1] == after[i + 3] && after[i + 2] == after[i + 3]);
+    } else {
+      Bytes inverted = pictures[size_t(c.index)];
+      for (size_t i = 0; i < inverted.size(); i += 4) inverted[i + 3] = uint8_t(255 - inverted[i + 3]);
+      EXPECT_EQ(to24(after), to24(inverted));
+    }
+    for (int i = 0; i < 6; ++i) {
+      if (i == c.index) continue;
+      EXPECT_EQ(get(*Roles[i]), pictures[size_t(i)]) << "buffer " << i << " untouched";
+      if (i != PaintCorrectDestIndex) {
+        EXPECT_STREQ(p_correctName(i), "Linear");
+      }
+    }
+    p_correctResetAll();
+  }
+}
+
+TEST_F(PaintCorrectEdit, AnEditTheColourModuleCannotTakeLeavesTheBuffersAsTheyWere) {
+  Keep<int32_t> depth{ColourStackDepth};
+  ColourStackDepth = ColourStackSize;  // nested as deep as the colour module goes
+  for (void (*open)() : {p_correctFront, p_correctMask, p_correctSave, p_correctPaste}) {
+    std::vector<Bytes> pictures;
+    for (int i = 0; i < 6; ++i) {
+      pictures.push_back(picture(uint32_t(i + 40), i == 3 || i == 5));
+      std::memcpy(*Roles[i], pictures.back().data(), pictures.back().size());
+    }
+    open();
+    EXPECT_EQ(ColourIndirect, 0);
+    EXPECT_EQ(CursorFunction, PaintCursorFunction);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(get(*Roles[i]), pictures[size_t(i)]) << "buffer " << i;
+  }
+}
+
+// Leaving an edit without a setup loaded asks to save it; the answer comes from the scripted
+// pen on the confirm item or on another item.
+class PaintCorrectEditAsked : public PaintCorrectEdit {
+ protected:
+  paint_test::MenuConfirmItems confirmItems_;
+  Keep<PaintPaste*> kpastes{paintPasteList};
+  Keep<int32_t> kedit{paintGeometryEditType};
+  static inline int16_t pick_ = -1;
+
+  void SetUp() override {
+    PaintCorrectEdit::SetUp();
+    paint_test::UseScriptedPen();
+    PointerInit();
+    confirmItems_.install([] { return pick_; });
+  }
+  void TearDown() override {
+    paint_test::ScriptedPen::script.clear();
+    confirmItems_.remove();
+    PointerUnInit();
+    PointerNap = sginap;
+    PaintCorrectEdit::TearDown();
+  }
+  void answer(bool accept) {
+    pick_ = accept ? paint_test::MenuConfirmItems::ConfirmItem : paint_test::MenuConfirmItems::OtherItem;
+    paint_test::ScriptedPen::script = {{0, 0, 0}, {0, 0, 1000}};
+  }
+  bool saved(const char* name) const {
+    char full[LibraryPathSize];
+    LibraryMakePath(ColourDirectory, ColourExtension, name, full);
+    return fs::exists(full);
+  }
+  // What the user's edit in the menu does: the red levels of the edited record turned over.
+  static void invertRedInMenu() {
+    CorrSetHistMinOutput(ColourCurrent.correction, 0, 1, 255);
+    CorrSetHistMaxOutput(ColourCurrent.correction, 0, 1, 0);
+  }
+};
+
+TEST_F(PaintCorrectEditAsked, ARefusedSaveLosesNothingAndAnAcceptedOneNamesTheSetup) {
+  const Bytes front = picture(21, false), back = picture(22, false);
+  std::memcpy(PaintFront, front.data(), front.size());
+  std::memcpy(PaintBack, back.data(), back.size());
+  p_correctFront();
+  invertRedInMenu();
+  answer(false);
+  ColourIndirectEnd();
+  EXPECT_EQ(ColourIndirect, 0);
+  EXPECT_STREQ(paintCorrectFrontName, "Linear");
+  EXPECT_FALSE(saved("PaintFront"));
+  EXPECT_EQ(get(PaintFront), front) << "back at 32 bits, uncorrected";
+
+  // Opened again the record holds the edit; this time the save is accepted.
+  p_correctFront();
+  answer(true);
+  ColourIndirectEnd();
+  EXPECT_STREQ(paintCorrectFrontName, "PaintFront");
+  EXPECT_TRUE(saved("PaintFront"));
+  Bytes inverted = front;
+  for (size_t i = 0; i < inverted.size(); i += 4) inverted[i + 3] = uint8_t(255 - inverted[i + 3]);
+  EXPECT_EQ(to24(get(PaintFront)), to24(inverted));
+  EXPECT_EQ(get(PaintBack), back);
+}
+
+TEST_F(PaintCorrectEditAsked, APasteEditShowsThePasteAloneAndNamesOnlyThePasteSetup) {
+  // An opaque 6 x 4 paste at (5, 7) of the 40 x 30 frame, and its selected stroke.
+  PaintPaste* paste = p_allocatePaste(5, 7, 6, 4, 4, "correctable", PaintPasteSingle, 0, 0);
+  ASSERT_NE(paste, nullptr);
+  const Bytes pixels = canvas_test::randomPixels(24, 9);
+  std::memcpy(paste->data, pixels.data(), pixels.size());
+  for (int i = 0; i < 24; ++i) paste->data[i * 4] = 255;
+  paintPasteList = nullptr;
+  p_appendPaste(&paintPasteList, paste);
+  PaintStroke* list = nullptr;
+  PaintStroke* stroke = p_addStroke(&list, 6, 0, 1, 0, 0, 0, "correctable", nullptr);
+  ASSERT_NE(stroke, nullptr);
+  stroke->selected = 1;
+  paintStrokes = list;
+  paintGeometryEditType = 2;
+  std::vector<Bytes> pictures;
+  for (int i = 0; i < 6; ++i) {
+    pictures.push_back(picture(uint32_t(i + 30), i == 3 || i == 5));
+    std::memcpy(*Roles[i], pictures.back().data(), pictures.back().size());
+  }
+
+  p_correctPaste();
+  ASSERT_EQ(ColourIndirect, 1);
+  EXPECT_EQ(paintCorrectPasteCurrent, paste);
+  EXPECT_EQ(ColourCurrent.correction, paintCorrectPaste);
+  EXPECT_EQ(ColourCurrent.front, PaintZBuffer);
+  // The menu's picture: the paste at its place on black, 24 bits a pixel.
+  size_t wrong = 0;
+  for (int32_t y = 0; y < FrameHeight; ++y)
+    for (int32_t x = 0; x < FrameWidth; ++x) {
+      const bool inside = x >= 5 && x < 11 && y >= 7 && y < 11;
+      const uint8_t* px = &PaintZBuffer[size_t(y * FrameWidth + x) * 3];
+      for (int c = 0; c < 3; ++c) {
+        const uint8_t want = inside ? paste->data[size_t((y - 7) * 6 + (x - 5)) * 4 + 1 + size_t(c)] : 0;
+        wrong += px[c] != want;
+      }
+    }
+  EXPECT_EQ(wrong, 0u);
+  // Left without a setup and the save refused: the paste setup stays "Linear".
+  answer(false);
+  ColourIndirectEnd();
+  EXPECT_STREQ(paintCorrectPasteName, "Linear");
+  EXPECT_FALSE(saved("Paste"));
+
+  p_correctPaste();
+  loadInMenu("invert-red");
+  ColourIndirectEnd();
+  EXPECT_STREQ(paintCorrectPasteName, "invert-red");
+  EXPECT_STREQ(stroke->colour_correct_name, "invert-red") << "the selected stroke takes it";
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(get(*Roles[i]), pictures[size_t(i)]) << "buffer " << i;
+  ASSERT_EQ(p_correctPasteBuffer(paintCorrectPasteName, paste), 1);
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(paste->cdata[i * 4 + 3], uint8_t(255 - paste->data[i * 4 + 3])) << i;
+
+  paintStrokes = nullptr;
+  p_disposeAllStrokes(&list, 0);
+  p_unlinkPaste(&paintPasteList, paste);
+  p_disposePaste(&paste);
+}
+
 // A film frame against ImageMagick's negation of the red channel.
 class PaintCorrectFilm : public PaintCorrect {
  protected:
@@ -529,6 +815,47 @@ TEST_F(PaintCorrectReload, LoadingASetupCorrectsTheClipsFrameNotTheBuffer) {
     ASSERT_EQ(px[2], want[1]) << p;
     ASSERT_EQ(px[3], 255 - want[2]) << p;
   }
+}
+
+TEST_F(PaintCorrectReload, AFrameChangeCorrectsTheNewFrame) {
+  // Two stored frames of the front clip.
+  std::vector<Bytes> stored(2, Bytes(static_cast<size_t>(FrameByteSize)));
+  ClipFrame entries[2] = {};
+  for (size_t f = 0; f < 2; ++f) {
+    for (size_t i = 0; i < stored[f].size(); ++i) stored[f][i] = uint8_t(i * (f + 3) + i / 89);
+    Bytes page(front_.size(), 0);
+    std::memcpy(page.data(), stored[f].data(), stored[f].size());
+    entries[f].No = allocFreeFrame();
+    WriteFrame(entries[f].No, page.data());
+  }
+  int32_t count = 2;
+  FrontFramePtr = entries;
+  FrontFrames = &count;
+  Keep<uint8_t*> kd{PaintDestination}, ksrc{PaintMaskSource}, kp1{PaintPrevious1}, kp2{PaintPrevious2},
+      kp3{PaintPrevious3};
+  Keep<int32_t> kframes{PaintFramesNumeric.Value}, kmodified{CanvasModified}, kscreen{ScreenModified},
+      kmenu{PaintMenu};
+  std::vector<Bytes> more(5, Bytes(front_.size(), 0));
+  PaintDestination = more[0].data(), PaintMaskSource = more[1].data(), PaintPrevious1 = more[2].data();
+  PaintPrevious2 = more[3].data(), PaintPrevious3 = more[4].data();
+  PaintFramesNumeric.Value = 2;
+  CanvasModified = ScreenModified = 0;
+  PaintMenu = 0;
+  char name[] = "invert-red";
+  p_correctLoadFront(name);
+  ASSERT_STREQ(paintCorrectFrontName, "invert-red");
+
+  PaintFrameNumeric.Value = 2;
+  PaintFrame(0);
+  for (int32_t p = 0; p < FramePixelSize; ++p) {
+    const uint8_t* px = &front_[size_t(p) * 4];
+    const uint8_t* want = &stored[1][size_t(p) * 3];
+    ASSERT_EQ(px[1], want[0]) << p;
+    ASSERT_EQ(px[2], want[1]) << p;
+    ASSERT_EQ(px[3], 255 - want[2]) << p;
+  }
+  // The destination, read from the same clip, is not the front's to correct.
+  EXPECT_EQ(PaintDestination[3], stored[1][2]);
 }
 
 }  // namespace

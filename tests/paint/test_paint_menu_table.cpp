@@ -23,12 +23,6 @@
 
 namespace {
 
-// Rows whose actions (the colour-correction menu run on one paint picture) are not built yet;
-// each joins the table with its action.
-const std::set<std::string> Pending = {"PaintCorrectPaste", "PaintCorrectBack", "PaintCorrectFront",
-                                       "PaintCorrectSave",  "PaintCorrectDest", "PaintCorrectMask",
-                                       "PaintCorrectMaskSave"};
-
 // The paint and graphics display rows are buttons (kind 0x10, attributes 0x212): their items
 // push and pop the graphics page, which the menu engine does for buttons and not for value
 // items. Their actions are checked as listed.
@@ -51,7 +45,6 @@ class PaintMenuRow : public ::testing::TestWithParam<GoldenMenuRow> {};
 TEST_P(PaintMenuRow, MatchesTheGoldenList) {
   const GoldenMenuRow& g = GetParam();
   const MenuFunctionRecord* r = row(g.name);
-  if (Pending.count(g.name) && !r) GTEST_SKIP() << g.name << " joins with its action";
   ASSERT_NE(r, nullptr) << g.name;
   if (Buttons.count(g.name)) {
     EXPECT_EQ(r->Kind, uint32_t(MENU_BUTTON));
@@ -81,8 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, PaintMenuRow, ::testing::ValuesIn(PaintMenuGolden
 
 TEST(PaintMenuTable, RowsFollowTheListOrderAndEndAtTheEmptyRow) {
   std::vector<std::string> expected;
-  for (const GoldenMenuRow& g : PaintMenuGolden)
-    if (!Pending.count(g.name) || row(g.name)) expected.push_back(g.name);
+  for (const GoldenMenuRow& g : PaintMenuGolden) expected.push_back(g.name);
   std::vector<std::string> actual;
   for (const MenuFunctionRecord* r : tableRows()) actual.push_back(r->Name);
   EXPECT_EQ(actual, expected);
@@ -107,7 +99,7 @@ TEST(PaintMenuTable, CountsByKindAndUniqueNames) {
     EXPECT_TRUE(names.insert(r->Name).second) << "twice: " << r->Name;
   }
   for (const GoldenMenuRow& g : PaintMenuGolden)
-    if (!Pending.count(g.name) || row(g.name)) ++expected[Buttons.count(g.name) ? uint32_t(MENU_BUTTON) : g.kind];
+    ++expected[Buttons.count(g.name) ? uint32_t(MENU_BUTTON) : g.kind];
   EXPECT_EQ(counted, expected);
 }
 
