@@ -347,7 +347,10 @@ void imageSetup(uint32_t* buffer) {
   kept.image = buffer;
   kept.width = kept.height = s;
   if (PaintMedium == Drag) {
-    p_grabBrushImage(PointerX, PointerY, s / 2, s / 2, s, s, buffer);
+    // The frame-sized buffer takes the grab only when it holds the brush square.
+    const bool fits = s > 0 && size_t(s) * size_t(s) <= size_t(std::max<int32_t>(FramePixelSize, 0));
+    p_grabBrushImage(PointerX, PointerY, s / 2, s / 2, s, s, fits ? buffer : nullptr);
+    if (!fits) kept.image = nullptr;
   } else if (!PaintGetStampImage(s, s, FrameWidth, FrameHeight, buffer)) {
     MessageDisplay(PaintMessageNoStampImage);
     IP_Clear_Buffer(buffer, int32_t(PaintColor), 32);
@@ -909,8 +912,8 @@ void p_grabBrushImage(int32_t x, int32_t y, int32_t halfWidth, int32_t halfHeigh
   PaintGraphicsFrameMask();
   wmpack(Colour);
   imageOnItself();
-  if (destination && p_rectFitsFrame(BrushX, BrushY, BrushXX, BrushYY))
-    lrectread(BrushX, BrushY, BrushXX, BrushYY, destination);
+  // The caller's destination holds width x height pixels; what lies off the screen reads as 0.
+  if (destination) lrectread(BrushX, BrushY, BrushXX, BrushYY, destination);
   if (MaskMode == 1 && keepFits)
     lrectwrite(PaintImageBufferX, PaintImageBufferY, PaintImageBufferXX, PaintImageBufferYY, keep);
 }

@@ -323,8 +323,9 @@ TEST_F(CanvasLoop, EveryMediumLaysTheModelsSquaresInEachMaskModeAndLayout) {
       PointerX = samples[0].x, PointerY = samples[0].y;
       MaskMode = l.maskMode, PaintShow = l.show, PaintBoth = l.both, PaintMedium = medium;
       if (medium == 10) {
+        planes(0, 0, 0);
         p_resetStampBrush();
-        ASSERT_EQ(PaintLoadStampImage(0, 0), 1);  // a blank stamp of the brush size
+        ASSERT_EQ(PaintLoadStampImage(0, 0), 1);  // a blank stamp grabbed from a black canvas
       }
       load(start);
       PaintCanvasNow();
