@@ -110,6 +110,13 @@ bool p_rectFitsFrame(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   return pixels(x1, y1, x2, y2) <= framePixels();
 }
 
+void ScreenRect::read(uint32_t* to) const {
+  lrectread(Screencoord(x1), Screencoord(y1), Screencoord(x2), Screencoord(y2), to);
+}
+void ScreenRect::write(const uint32_t* from) const {
+  lrectwrite(Screencoord(x1), Screencoord(y1), Screencoord(x2), Screencoord(y2), from);
+}
+
 ScreenRect p_clipToCanvas(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   return {std::max({x1, int32_t(0), int32_t(PaintFrameBufferX)}), std::max({y1, int32_t(0), int32_t(PaintFrameBufferY)}),
           std::min({x2, GraphicsMaxX, int32_t(PaintFrameBufferXX)}),
@@ -191,7 +198,7 @@ void p_showBrushArea() {
   p_backbufferActive();
   readsource(SRC_BACK);
   wmpack(Colour);
-  if (filter) lrectread(int16_t(r.x1), int16_t(r.y1), int16_t(r.x2), int16_t(r.y2), filter);
+  if (filter) r.read(filter);
   if (PaintShowSource == 0) {
     blendfunction(BF_DA, BF_MDA);
     fillBrush(MaskColor);
@@ -206,7 +213,7 @@ void p_showBrushArea() {
             show[size_t(row) * size_t(PaintImageBufferWidth) + size_t(x - PaintImageBufferX)];
     }
     blendfunction(BF_DA, BF_MDA);
-    lrectwrite(int16_t(r.x1), int16_t(r.y1), int16_t(r.x2), int16_t(r.y2), out);
+    r.write(out);
   }
   blendfunction(BF_ONE, BF_ZERO);
   p_frontbufferActive();
@@ -214,7 +221,7 @@ void p_showBrushArea() {
   if (y1 <= y2) rectOnItself(BrushX, y1, BrushXX, y2);
   p_backbufferActive();
   wmpack(All);
-  if (filter) lrectwrite(int16_t(r.x1), int16_t(r.y1), int16_t(r.x2), int16_t(r.y2), filter);
+  if (filter) r.write(filter);
 }
 
 void p_showMaskArea() {

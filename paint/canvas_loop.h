@@ -30,6 +30,9 @@ struct ScreenRect {
   int32_t x1, y1, x2, y2;
   bool empty() const { return x2 < x1 || y2 < y1; }
   size_t pixels() const { return empty() ? 0 : size_t(x2 - x1 + 1) * size_t(y2 - y1 + 1); }
+  // lrectread and lrectwrite of the rectangle.
+  void read(uint32_t* to) const;
+  void write(const uint32_t* from) const;
 };
 // The rectangle clipped to the screen and to the canvas on it.
 ScreenRect p_clipToCanvas(int32_t x1, int32_t y1, int32_t x2, int32_t y2);

@@ -54,12 +54,6 @@ void copyOnItself(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   rectcopy(int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2), int16_t(x1), int16_t(y1));
 }
 void brushOnItself() { copyOnItself(BrushX, BrushY, BrushXX, BrushYY); }
-void readRect(const ScreenRect& r, uint32_t* to) {
-  lrectread(int16_t(r.x1), int16_t(r.y1), int16_t(r.x2), int16_t(r.y2), to);
-}
-void writeRect(const ScreenRect& r, const uint32_t* from) {
-  lrectwrite(int16_t(r.x1), int16_t(r.y1), int16_t(r.x2), int16_t(r.y2), from);
-}
 void imageOnItself() { copyOnItself(PaintImageBufferX, PaintImageBufferY, PaintImageBufferXX, PaintImageBufferYY); }
 
 // Coverage of the dab into the alpha of the planes drawn into.
@@ -596,7 +590,7 @@ int32_t mediumDab0() {
           const ScreenRect saved = p_clipToCanvas(BrushX, BrushY, BrushXX, BrushYY);
           uint32_t* save = saved.empty() ? nullptr : p_dabScratch(2, IP_Buffer, saved.pixels());
           readsource(SRC_BACK);
-          if (save) readRect(saved, save);
+          if (save) saved.read(save);
           wmpack(Colour);
           replace();
           readsource(SRC_ZBUFFER);
@@ -607,7 +601,7 @@ int32_t mediumDab0() {
           copyClipped(p_frontbufferActive, r);
           p_backbufferActive();
           wmpack(All);
-          if (save) writeRect(saved, save);
+          if (save) saved.write(save);
           maskUpdate(r.clipped.x0, r.clipped.y0, r.clipped.x1, r.clipped.y1);
           return 1;
         }
@@ -743,7 +737,7 @@ int32_t mediumDab2() {
   uint32_t* save = PaintBoth == 1 && !saved.empty() ? p_dabScratch(2, IP_Buffer, saved.pixels()) : nullptr;
   if (save) {
     readsource(SRC_BACK);
-    readRect(saved, save);
+    saved.read(save);
   }
   if (PaintShow != 1) {
     readsource(SRC_FRONT);
@@ -825,7 +819,7 @@ int32_t mediumDab2() {
   if (PaintBoth == 1) {
     p_backbufferActive();
     wmpack(All);
-    if (save) writeRect(saved, save);
+    if (save) saved.write(save);
     maskUpdate();
   }
   return 1;
