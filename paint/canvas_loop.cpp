@@ -8,6 +8,7 @@
 #include "base/home.h"
 #include "base/library_path.h"
 #include "imgproc/ip_buffer.h"
+#include "paint/alloc.h"
 #include "paint/brush_checks.h"
 #include "paint/brushdab.h"
 #include "paint/brushes.h"
@@ -42,6 +43,15 @@ size_t pixels(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   return x2 < x1 || y2 < y1 ? 0 : size_t(x2 - x1 + 1) * size_t(y2 - y1 + 1);
 }
 
+
+size_t framePixels() { return size_t(FramePixelSize > 0 ? FramePixelSize : 0); }
+
+// The loop's own scratch for dab rectangles larger than a frame, grown to max(frame, screen).
+constexpr int ScratchSlots = 3;
+struct Scratch {
+  uint32_t* pixels_ = nullptr;
+  size_t pixels = 0;
+} scratch[ScratchSlots];
 
 bool overlapsImage() {
   return BrushX <= PaintImageBufferXX && BrushXX >= PaintImageBufferX && BrushY <= PaintImageBufferYY &&
@@ -97,7 +107,35 @@ FILE* openLog() {
 }  // namespace
 
 bool p_rectFitsFrame(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  return pixels(x1, y1, x2, y2) <= size_t(FramePixelSize > 0 ? FramePixelSize : 0);
+  return pixels(x1, y1, x2, y2) <= framePixels();
+}
+
+void ScreenRect::read(uint32_t* to) const {
+  lrectread(Screencoord(x1), Screencoord(y1), Screencoord(x2), Screencoord(y2), to);
+}
+void ScreenRect::write(const uint32_t* from) const {
+  lrectwrite(Screencoord(x1), Screencoord(y1), Screencoord(x2), Screencoord(y2), from);
+}
+
+ScreenRect p_clipToCanvas(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  return {std::max({x1, int32_t(0), int32_t(PaintFrameBufferX)}), std::max({y1, int32_t(0), int32_t(PaintFrameBufferY)}),
+          std::min({x2, GraphicsMaxX, int32_t(PaintFrameBufferXX)}),
+          std::min({y2, GraphicsMaxY, int32_t(PaintFrameBufferYY)})};
+}
+
+uint32_t* p_dabScratch(int slot, void* frameBuffer, size_t pixels) {
+  if (frameBuffer && pixels <= framePixels()) return static_cast<uint32_t*>(frameBuffer);
+  if (slot < 0 || slot >= ScratchSlots) return nullptr;
+  const size_t screen = size_t(std::max(GraphicsMaxX + 1, 0)) * size_t(std::max(GraphicsMaxY + 1, 0));
+  const size_t room = std::max(framePixels(), screen);
+  if (pixels > room) return nullptr;
+  Scratch& s = scratch[slot];
+  if (s.pixels < room) {
+    p_free(&s.pixels_);
+    s.pixels_ = static_cast<uint32_t*>(p_malloc(room * 4));
+    s.pixels = s.pixels_ ? room : 0;
+  }
+  return s.pixels_;
 }
 
 void PaintCanvasNow() {
@@ -155,28 +193,27 @@ void PaintCanvasNow() {
 }
 
 void p_showBrushArea() {
-  auto* filter = reinterpret_cast<uint32_t*>(PaintFilterBuffer);
-  const bool keep = filter && p_rectFitsFrame(BrushX, BrushY, BrushXX, BrushYY);
+  const ScreenRect r = p_clipToCanvas(BrushX, BrushY, BrushXX, BrushYY);
+  uint32_t* filter = r.empty() ? nullptr : p_dabScratch(0, PaintFilterBuffer, r.pixels());
   p_backbufferActive();
   readsource(SRC_BACK);
   wmpack(Colour);
-  if (keep) lrectread(BrushX, BrushY, BrushXX, BrushYY, filter);
+  if (filter) r.read(filter);
   if (PaintShowSource == 0) {
     blendfunction(BF_DA, BF_MDA);
     fillBrush(MaskColor);
-  } else if (overlapsImage() && IP_Buffer && PaintDestMaskBuffer && p_rectFitsFrame(BrushX, BrushY, BrushXX, BrushYY)) {
+  } else if (uint32_t* out = overlapsImage() && IP_Buffer && !r.empty() ? p_dabScratch(1, PaintDestMaskBuffer, r.pixels()) : nullptr) {
     const auto* show = static_cast<const uint32_t*>(IP_Buffer);
-    auto* out = reinterpret_cast<uint32_t*>(PaintDestMaskBuffer);
-    const int32_t w = BrushXX - BrushX + 1;
-    for (int32_t y = BrushY; y <= BrushYY; ++y) {
+    const int32_t w = r.x2 - r.x1 + 1;
+    for (int32_t y = r.y1; y <= r.y2; ++y) {
       const int32_t row = y - PaintImageBufferY;
       if (row < 0 || row >= PaintImageBufferHeight) continue;
-      for (int32_t x = std::max<int32_t>(BrushX, PaintImageBufferX); x <= std::min<int32_t>(BrushXX, PaintImageBufferXX); ++x)
-        out[size_t(y - BrushY) * size_t(w) + size_t(x - BrushX)] =
+      for (int32_t x = std::max<int32_t>(r.x1, PaintImageBufferX); x <= std::min<int32_t>(r.x2, PaintImageBufferXX); ++x)
+        out[size_t(y - r.y1) * size_t(w) + size_t(x - r.x1)] =
             show[size_t(row) * size_t(PaintImageBufferWidth) + size_t(x - PaintImageBufferX)];
     }
     blendfunction(BF_DA, BF_MDA);
-    lrectwrite(BrushX, BrushY, BrushXX, BrushYY, out);
+    r.write(out);
   }
   blendfunction(BF_ONE, BF_ZERO);
   p_frontbufferActive();
@@ -184,7 +221,7 @@ void p_showBrushArea() {
   if (y1 <= y2) rectOnItself(BrushX, y1, BrushXX, y2);
   p_backbufferActive();
   wmpack(All);
-  if (keep) lrectwrite(BrushX, BrushY, BrushXX, BrushYY, filter);
+  if (filter) r.write(filter);
 }
 
 void p_showMaskArea() {

@@ -4,6 +4,7 @@
 // buffers later, driven by the modified flags the loop sets.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Re-applying a dab at a still pen (continuous airbrush) and its interval in microseconds.
@@ -23,3 +24,19 @@ void p_showMaskArea();
 // The inclusive rectangle's pixels fit a frame-sized scratch buffer (screen rectangles can be
 // larger than a small frame).
 bool p_rectFitsFrame(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+// An inclusive screen rectangle; empty when x2 < x1 or y2 < y1.
+struct ScreenRect {
+  int32_t x1, y1, x2, y2;
+  bool empty() const { return x2 < x1 || y2 < y1; }
+  size_t pixels() const { return empty() ? 0 : size_t(x2 - x1 + 1) * size_t(y2 - y1 + 1); }
+  // lrectread and lrectwrite of the rectangle.
+  void read(uint32_t* to) const;
+  void write(const uint32_t* from) const;
+};
+// The rectangle clipped to the screen and to the canvas on it.
+ScreenRect p_clipToCanvas(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// Room for the read of a clipped dab rectangle of `pixels` pixels, kept while the dab lasts:
+// `frameBuffer` (a frame's pixels) when it holds them, else scratch of the loop's own of
+// max(frame, screen) pixels, one for each of the slots 0 to 2; null without memory.
+uint32_t* p_dabScratch(int slot, void* frameBuffer, size_t pixels);

@@ -347,7 +347,10 @@ void imageSetup(uint32_t* buffer) {
   kept.image = buffer;
   kept.width = kept.height = s;
   if (PaintMedium == Drag) {
-    p_grabBrushImage(PointerX, PointerY, s / 2, s / 2, s, s, buffer);
+    // The frame-sized buffer takes the grab only when it holds the brush square.
+    const bool fits = s > 0 && size_t(s) * size_t(s) <= size_t(std::max<int32_t>(FramePixelSize, 0));
+    p_grabBrushImage(PointerX, PointerY, s / 2, s / 2, s, s, fits ? buffer : nullptr);
+    if (!fits) kept.image = nullptr;
   } else if (!PaintGetStampImage(s, s, FrameWidth, FrameHeight, buffer)) {
     MessageDisplay(PaintMessageNoStampImage);
     IP_Clear_Buffer(buffer, int32_t(PaintColor), 32);
@@ -584,10 +587,10 @@ int32_t mediumDab0() {
           coverageDab();
           const SmearRects r = smearRects(ox, oy);
           if (outside(r)) return 1;
-          auto* save = static_cast<uint32_t*>(IP_Buffer);
-          const bool keep = save && p_rectFitsFrame(BrushX, BrushY, BrushXX, BrushYY);
+          const ScreenRect saved = p_clipToCanvas(BrushX, BrushY, BrushXX, BrushYY);
+          uint32_t* save = saved.empty() ? nullptr : p_dabScratch(2, IP_Buffer, saved.pixels());
           readsource(SRC_BACK);
-          if (keep) lrectread(BrushX, BrushY, BrushXX, BrushYY, save);
+          if (save) saved.read(save);
           wmpack(Colour);
           replace();
           readsource(SRC_ZBUFFER);
@@ -598,7 +601,7 @@ int32_t mediumDab0() {
           copyClipped(p_frontbufferActive, r);
           p_backbufferActive();
           wmpack(All);
-          if (keep) lrectwrite(BrushX, BrushY, BrushXX, BrushYY, save);
+          if (save) saved.write(save);
           maskUpdate(r.clipped.x0, r.clipped.y0, r.clipped.x1, r.clipped.y1);
           return 1;
         }
@@ -730,11 +733,11 @@ int32_t mediumDab2() {
   if (PaintMedium == Impression) impressionRamp(2);
   if (PaintMedium != Morph) coverageDab();
   wmpack(Colour);
-  auto* save = static_cast<uint32_t*>(IP_Buffer);
-  const bool keep = PaintBoth == 1 && save && p_rectFitsFrame(BrushX, BrushY, BrushXX, BrushYY);
-  if (keep) {
+  const ScreenRect saved = p_clipToCanvas(BrushX, BrushY, BrushXX, BrushYY);
+  uint32_t* save = PaintBoth == 1 && !saved.empty() ? p_dabScratch(2, IP_Buffer, saved.pixels()) : nullptr;
+  if (save) {
     readsource(SRC_BACK);
-    lrectread(BrushX, BrushY, BrushXX, BrushYY, save);
+    saved.read(save);
   }
   if (PaintShow != 1) {
     readsource(SRC_FRONT);
@@ -816,7 +819,7 @@ int32_t mediumDab2() {
   if (PaintBoth == 1) {
     p_backbufferActive();
     wmpack(All);
-    if (keep) lrectwrite(BrushX, BrushY, BrushXX, BrushYY, save);
+    if (save) saved.write(save);
     maskUpdate();
   }
   return 1;
@@ -909,8 +912,8 @@ void p_grabBrushImage(int32_t x, int32_t y, int32_t halfWidth, int32_t halfHeigh
   PaintGraphicsFrameMask();
   wmpack(Colour);
   imageOnItself();
-  if (destination && p_rectFitsFrame(BrushX, BrushY, BrushXX, BrushYY))
-    lrectread(BrushX, BrushY, BrushXX, BrushYY, destination);
+  // The caller's destination holds width x height pixels; what lies off the screen reads as 0.
+  if (destination) lrectread(BrushX, BrushY, BrushXX, BrushYY, destination);
   if (MaskMode == 1 && keepFits)
     lrectwrite(PaintImageBufferX, PaintImageBufferY, PaintImageBufferXX, PaintImageBufferYY, keep);
 }

@@ -11,9 +11,13 @@
 #include "paint/alloc.h"
 #include "paint/brushcache.h"
 #include "paint/controls.h"
+#include "paint/dab_rules.h"
+#include "paint/paint.h"
 #include "paint/show.h"
 #include "platform/image/image.h"
+#include "shell/graphics.h"
 #include "shell/library.h"
+#include "shell/menu_window.h"
 #include "zevezazave/frameGeometry.h"
 
 namespace {
@@ -145,11 +149,11 @@ int32_t PaintWriteStampImage(const char* path) {
 int32_t PaintLoadStampImage(int32_t x, int32_t y) {
   const int32_t s = BrushSizeNumeric.Value;
   if (s < 1 || !newStamp(s, s)) return 0;
-  // The canvas square whose lower-left corner is (x - s / 2, y - s / 2) is read into the
-  // stamp here by the brush loop's area grab (p_grabBrushArea), in the paint window when the
-  // main window is not RGB.
-  (void)x;
-  (void)y;
+  // The canvas square whose lower-left corner is (x - s / 2, y - s / 2), read in the paint
+  // window when the main window is not RGB.
+  if (!GraphicsRGB) Window_winset(PaintGID, 0, 0);
+  p_grabBrushArea(x, y, s / 2, s / 2, s, s, reinterpret_cast<uint32_t*>(stamp));
+  if (!GraphicsRGB) Window_winset(WindowGID, 0, 0);
   if (MaskMode == 1) {
     uint8_t* p = stamp;
     for (size_t i = 0, n = size_t(s) * size_t(s); i < n; ++i, p += 4) p[Blue] = p[Green] = p[Red];

@@ -68,9 +68,12 @@ int setTimer(const struct itimerval*) {
   return 0;
 }
 
+int16_t flowX = 0, flowY = 0;  // added to the samples' places on the screen
+
 int32_t scriptedFlow() {
   if (next >= samples.size()) return PointerPressureOn = 0;
-  const Sample& s = samples[next++];
+  Sample s = samples[next++];
+  s.x = int16_t(s.x + flowX), s.y = int16_t(s.y + flowY);
   elapsed += s.after;
   PointerDeltaX = int16_t(s.x - PointerX), PointerDeltaY = int16_t(s.y - PointerY);
   PointerX = s.x, PointerY = s.y;
@@ -99,6 +102,7 @@ class CanvasLoop : public CanvasScreen {
     next = 0;
     elapsed = 0;
     naps = 0;
+    flowX = flowY = 0;
     ClockGetTimer = getTimer, ClockSetTimer = setTimer;
     ClockTimerStart = {};
     ClockTimerStart.it_value.tv_sec = 500;
@@ -123,8 +127,11 @@ class CanvasLoop : public CanvasScreen {
 
   // Fills the image area of the planes: front canvas D, z paint S, back (mask store red K,
   // mask value green G).
-  void planes(uint32_t d, uint32_t s, uint32_t back) {
-    scrmask(0, SW - 1, 0, SH - 1);
+  void planes(uint32_t d, uint32_t s, uint32_t back, bool window = false) {
+    if (window)
+      scrmask(Screencoord(wx_), Screencoord(wx_ + SW - 1), Screencoord(wy_), Screencoord(wy_ + SH - 1));
+    else
+      scrmask(0, Screencoord(width_ - 1), 0, Screencoord(height_ - 1));
     wmpack(0xFFFFFFFF);
     p_frontbufferActive();
     cpack(d);
@@ -137,15 +144,16 @@ class CanvasLoop : public CanvasScreen {
     clear();
     p_frontbufferActive();
   }
-  // Writes the whole planes: front canvas, z paint, back mask store and value.
+  // Writes the planes of the SW x SH window at (wx_, wy_): front canvas, z paint, back mask
+  // store and value.
   template <class P>
   void load(const P& p) {
-    scrmask(0, SW - 1, 0, SH - 1);
+    scrmask(0, Screencoord(width_ - 1), 0, Screencoord(height_ - 1));
     wmpack(0xFFFFFFFF);
-    auto put = [](const std::vector<uint32_t>& v) {
+    auto put = [this](const std::vector<uint32_t>& v) {
       std::vector<uint32_t> raw(v.size());
       for (size_t i = 0; i < v.size(); ++i) px::store32(reinterpret_cast<uint8_t*>(&raw[i]), v[i]);
-      lrectwrite(0, 0, SW - 1, SH - 1, raw.data());
+      lrectwrite(Screencoord(wx_), Screencoord(wy_), Screencoord(wx_ + SW - 1), Screencoord(wy_ + SH - 1), raw.data());
     };
     p_frontbufferActive();
     put(p.front);
@@ -155,13 +163,25 @@ class CanvasLoop : public CanvasScreen {
     put(p.back);
     p_frontbufferActive();
   }
-  static std::vector<uint32_t> plane(int32_t source) {
+  // The packed colours of the plane of `source` in the window.
+  std::vector<uint32_t> plane(int32_t source) const {
     std::vector<uint32_t> raw(size_t(SW) * SH);
     readsource(source);
-    lrectread(0, 0, SW - 1, SH - 1, raw.data());
+    lrectread(Screencoord(wx_), Screencoord(wy_), Screencoord(wx_ + SW - 1), Screencoord(wy_ + SH - 1), raw.data());
     for (auto& p : raw) p = px::load32(reinterpret_cast<const uint8_t*>(&p));
     return raw;
   }
+  // The whole screen's plane of `source` as frame memory, into `into` (kept between calls).
+  const std::vector<uint32_t>& screenMemory(int32_t source, std::vector<uint32_t>& into) const {
+    into.resize(size_t(width_) * size_t(height_));
+    readsource(source);
+    lrectread(0, 0, Screencoord(width_ - 1), Screencoord(height_ - 1), into.data());
+    return into;
+  }
+  std::vector<uint32_t> wholeFront_, wholeBack_;
+  void everyMediumLaysTheModelsSquares();
+
+  int wx_ = 0, wy_ = 0;  // the model's window on the screen
 };
 
 // The squares the dabs at the samples cover: an 8-pixel dab at (x, y) covers x - 4 .. x + 3.
@@ -201,6 +221,9 @@ uint32_t blendRgb(uint32_t s, uint32_t d, int c) {
   return out;
 }
 uint32_t withRed(uint32_t p, int red) { return (p & ~0xFFu) | uint32_t(red); }
+
+// The planes around the model's window on a larger screen: front, z and back.
+constexpr uint32_t AroundFront = 0x00405060, AroundZ = 0x00C0A080, AroundBack = 0x00C80000;
 
 struct Layer {
   int32_t medium, maskMode, both, show;
@@ -288,19 +311,23 @@ Planes modelStroke(const Layer& l, const Planes& start, int ix1, int iy1, int ix
   return m;
 }
 
-TEST_F(CanvasLoop, EveryMediumLaysTheModelsSquaresInEachMaskModeAndLayout) {
+// Every medium in each mask mode and layout lays the model's squares in the SW x SH window at
+// (wx_, wy_) of the screen, and nothing outside the window changes.
+void CanvasLoop::everyMediumLaysTheModelsSquares() {
   // The third sample is still: no dab. The first smear dab has no motion, the second's source
   // lies within the image, the fourth's beyond it.
   samples = {{70, 55, 0}, {85, 60, 0}, {85, 60, 0}, {78, 52, 0}, {79, 66, 0}, {79, 20, 0}, {79, 64, 0}};
   Keep<int16_t> kcx{CloneX}, kcy{CloneY};
   Keep<uint32_t> kpc{PaintColor}, kwc{WipeColor};
   Keep<int32_t> kbc{BrushColorNumeric.Value}, kfps{FramePixelSize};
-  FramePixelSize = SW * SH;  // the scratch buffers hold the screen
+  // The scratch buffers hold max(frame, screen).
+  FramePixelSize = std::max(int32_t(FrameWidth) * FrameHeight, int32_t(width_) * height_);
+  flowX = int16_t(wx_), flowY = int16_t(wy_);
   CloneX = CloneDX, CloneY = CloneDY;
   PaintColor = 0x00336699;
   WipeColor = 0;
   BrushColorNumeric.Value = 100;  // the impression's mask target is the mask store itself
-  std::vector<uint8_t> tmp2(size_t(SW) * SH * 4), zbuf(size_t(SW) * SH * 4);
+  std::vector<uint8_t> tmp2(size_t(FramePixelSize) * 4), zbuf(size_t(FramePixelSize) * 4);
   Keep<uint8_t*> kt2{PaintTmp2}, kzb{PaintZBuffer};
   PaintTmp2 = tmp2.data(), PaintZBuffer = zbuf.data();
   const char* names[] = {"solid", "clone", "", "", "", "smear", "drag", "morph", "impression", "recursive clone", "stamp"};
@@ -313,6 +340,9 @@ TEST_F(CanvasLoop, EveryMediumLaysTheModelsSquaresInEachMaskModeAndLayout) {
   Planes shown = pattern();
   shown.back = shown.front;
   const Planes plain = pattern();
+  // Each stroke leaves the screen around the window as it was.
+  const bool wider = width_ > SW || height_ > SH;
+  if (wider) planes(AroundFront, AroundZ, AroundBack);
   for (int32_t medium : {0, 1, 5, 6, 7, 8, 9, 10})
     for (Layer l : layers) {
       l.medium = medium;
@@ -320,17 +350,36 @@ TEST_F(CanvasLoop, EveryMediumLaysTheModelsSquaresInEachMaskModeAndLayout) {
                    (l.both ? " both" : l.show ? " show" : " plain"));
       const Planes& start = l.show ? shown : plain;
       next = 0;
-      PointerX = samples[0].x, PointerY = samples[0].y;
+      PointerX = int16_t(samples[0].x + wx_), PointerY = int16_t(samples[0].y + wy_);
       MaskMode = l.maskMode, PaintShow = l.show, PaintBoth = l.both, PaintMedium = medium;
       if (medium == 10) {
+        planes(0, 0, 0, true);
         p_resetStampBrush();
-        ASSERT_EQ(PaintLoadStampImage(0, 0), 1);  // a blank stamp of the brush size
+        // A blank stamp grabbed from a black canvas.
+        ASSERT_EQ(PaintLoadStampImage(int32_t(wx_ + SW / 2), int32_t(wy_ + SH / 2)), 1);
       }
       load(start);
       PaintCanvasNow();
       std::vector<bool> loose;
-      const Planes want = modelStroke(l, start, PaintImageBufferX, PaintImageBufferY, PaintImageBufferXX,
-                                      PaintImageBufferYY, PaintColor, loose);
+      const Planes want = modelStroke(l, start, PaintImageBufferX - wx_, PaintImageBufferY - wy_,
+                                      PaintImageBufferXX - wx_, PaintImageBufferYY - wy_, PaintColor, loose);
+      if (wider) {
+        // Compared in frame memory as read: bytes alpha, blue, green, red.
+        uint32_t front = 0, back = 0, colour = 0;
+        px::store32(reinterpret_cast<uint8_t*>(&front), AroundFront);
+        px::store32(reinterpret_cast<uint8_t*>(&back), AroundBack);
+        px::store32(reinterpret_cast<uint8_t*>(&colour), 0x00FFFFFF);
+        const std::vector<uint32_t>&wholeFront = screenMemory(SRC_FRONT, wholeFront_),
+                                    &wholeBack = screenMemory(SRC_BACK, wholeBack_);
+        int changed = 0;
+        for (int y = 0; y < height_; ++y)
+          for (int x = 0; x < width_; ++x) {
+            if (x >= wx_ && x < wx_ + SW && y >= wy_ && y < wy_ + SH) continue;
+            const size_t i = size_t(y) * size_t(width_) + size_t(x);
+            if ((((wholeFront[i] ^ front) | (wholeBack[i] ^ back)) & colour) && changed++ < 3)
+              ADD_FAILURE() << "outside the window " << x << ", " << y;
+          }
+      }
       const auto front = plane(SRC_FRONT), back = plane(SRC_BACK);
       int wrong = 0;
       const bool maskPainted = l.maskMode == 1 || l.both;
@@ -355,6 +404,40 @@ TEST_F(CanvasLoop, EveryMediumLaysTheModelsSquaresInEachMaskModeAndLayout) {
       EXPECT_EQ(ScreenModified, 1);
     }
   p_resetStampBrush();
+}
+
+TEST_F(CanvasLoop, EveryMediumLaysTheModelsSquaresInEachMaskModeAndLayout) {
+  // A 40 x 30 frame in the middle of the small screen: dabs reach past the image.
+  everyMediumLaysTheModelsSquares();
+}
+
+TEST_F(CanvasLoop, EveryMediumLaysTheModelsSquaresOnAFilmFrameLargerThanAHighDefinitionScreen) {
+  // A 2048 x 1556 frame over all of a 1920 x 1080 screen; the window at its top right corner.
+  largeScreen(1920, 1080);
+  setFrame(2048, 1556);
+  setZoom(1);
+  wx_ = 1920 - SW, wy_ = 1080 - SH;
+  everyMediumLaysTheModelsSquares();
+}
+
+TEST_F(CanvasLoop, AShowDabLargerThanTheFrameScratchAndHalfOffTheScreenShowsItsOnScreenHalfAndPutsTheBackPlaneBack) {
+  // A 64-pixel dab whose rectangle has more pixels than the 40 x 30 frame's scratch, half off
+  // the screen's left edge.
+  Keep<int32_t> kfps{FramePixelSize};
+  Keep<uint32_t> kmc{MaskColor};
+  FramePixelSize = 40 * 30;
+  planes(0x00102030, 0, 0xFF405060);
+  MaskColor = 0x00A0B0C0;
+  PaintShowSource = 0;
+  BrushX = -32, BrushXX = 31, BrushY = 50, BrushYY = 113;
+  p_showBrushArea();
+  const auto front = plane(SRC_FRONT), back = plane(SRC_BACK);
+  for (int y = 0; y < SH; ++y)
+    for (int x = 0; x < SW; ++x) {
+      const bool shown = x <= BrushXX && y >= BrushY && y <= std::min<int>(BrushYY, PaintImageBufferYY);
+      ASSERT_EQ(front[Planes::i(x, y)] & 0xFFFFFF, shown ? 0xA0B0C0u : 0x102030u) << x << " " << y;
+      ASSERT_EQ(back[Planes::i(x, y)] & 0xFFFFFF, 0x405060u) << x << " " << y;
+    }
 }
 
 // A smear dab at the image's top right corner whose source reaches past both edges: the dab
@@ -495,7 +578,7 @@ class CanvasMedia : public CanvasLoop {
       for (int x = 0; x < SW; ++x) p.back[Planes::i(x, y)] = Planes::rgb((x * 3) & 255, 200, 0);
     load(p);
   }
-  static uint32_t at(int32_t source, int x, int y) { return plane(source)[Planes::i(x, y)]; }
+  uint32_t at(int32_t source, int x, int y) { return plane(source)[Planes::i(x, y)]; }
 };
 
 TEST_F(CanvasMedia, TheImpressionRampFollowsTheTargetOneSamplingPeriodLate) {

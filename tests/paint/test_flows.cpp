@@ -11,7 +11,10 @@
 #include "paint/stroke_list.h"
 #include "shell/keyboard.h"
 #include "shell/pointer.h"
+#include "platform/irisgl/device.h"
+#include "platform/irisgl/internal.h"
 #include "tests/paint/pen_fixture.h"
+#include "tests/support/offscreen.h"
 
 namespace {
 
@@ -188,6 +191,57 @@ TEST_F(Flows, FortyThousandRecordedPointsKeepTheirCount) {
   int samples = 0;
   while (PointerFlowFunction()) ++samples;
   EXPECT_EQ(samples, 40000);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a pen the pen flow reads the mouse: 10 for the left button, 20 for the middle, 40
+// for the right, at most 50; full pressure takes the left and right buttons together.
+class MouseFlow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    gid_ = OffscreenWindowOpen(400, 300, "mouse");
+    keptOpen_ = PointerTabletOpen;
+    PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> { return nullptr; };
+    PointerDevice = -1;
+    PointerNap = [](long) { return sginap(0); };
+    PointerInit();
+  }
+  static void TearDownTestSuite() {
+    PointerUnInit();
+    PointerTabletOpen = keptOpen_;
+    PointerNap = sginap;
+    winclose(gid_);
+  }
+  void TearDown() override {
+    for (Device b : {LEFTMOUSE, MIDDLEMOUSE, RIGHTMOUSE}) irisgl::detail::pushEvent(b, 0);
+  }
+  Keep<int32_t> kk{KeyboardStatus};
+  Keep<int32_t (*)()> kf{PointerFlowFunction};
+  static inline int32_t gid_ = 0;
+  static inline std::unique_ptr<PointerTablet> (*keptOpen_)(const char*) = nullptr;
+};
+
+TEST_F(MouseFlow, TheButtonsGiveThePressureAndLeftWithRightIsFull) {
+  struct Case {
+    short left, middle, right;
+    float pressure;
+  } cases[] = {{1, 0, 0, 0.2f}, {0, 1, 0, 0.4f}, {0, 0, 1, 0.8f}, {1, 0, 1, 1.0f}, {1, 1, 1, 1.0f}, {0, 0, 0, 0.0f}};
+  KeyboardStatus = 0;
+  irisgl::detail::pushEvent(MOUSEX, 150);
+  irisgl::detail::pushEvent(MOUSEY, 120);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.left) + std::to_string(c.middle) + std::to_string(c.right));
+    irisgl::detail::pushEvent(LEFTMOUSE, c.left);
+    irisgl::detail::pushEvent(MIDDLEMOUSE, c.middle);
+    irisgl::detail::pushEvent(RIGHTMOUSE, c.right);
+    EXPECT_EQ(PointerFlowPaint(), c.pressure > 0 ? 1 : 0);
+    EXPECT_FLOAT_EQ(FloatPointerPressure, c.pressure);
+    EXPECT_EQ(PointerX, 150);
+    EXPECT_EQ(PointerY, 120);
+  }
 }
 
 }  // namespace

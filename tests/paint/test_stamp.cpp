@@ -21,6 +21,7 @@
 #include "paint/show.h"
 #include "paint/stamp.h"
 #include "platform/image/image.h"
+#include "tests/paint/canvas_screen.h"
 #include "tests/paint/keep.h"
 #include "tests/paint/picture_file.h"
 #include "tests/support/offscreen.h"
@@ -263,6 +264,71 @@ TEST_F(StampButton, ShowsTheStampAtItsSizeOrThePaintColour) {
     for (int c = 1; c <= 3; ++c) ASSERT_EQ(p[i + c], expected[i + c]) << i << " " << c;
   EXPECT_EQ(p[3], sample(0, 0, 0));  // red of the stamp's first pixel
   EXPECT_TRUE(irisgl::screenshot((dir_ + "/stamp_button.png").c_str()));
+}
+
+}  // namespace
+
+namespace {
+
+// The grab from a 2048 x 1556 film canvas filling its screen: the front plane holds each
+// pixel's place, the mask store in the back plane a grey ramp on red alone.
+class StampGrab : public canvas_test::CanvasScreen {
+ protected:
+  static constexpr int W = 2048, H = 1556;
+  Keep<int32_t> kmask{MaskMode}, ksize{BrushSizeNumeric.Value}, kshow{PaintShow}, kboth{PaintBoth};
+  Keep<uint32_t> kwipe{WipeColor};
+
+  static uint32_t place(int x, int y) {
+    return uint32_t(x & 255) | uint32_t(y & 255) << 8 | uint32_t((x >> 8) | (y >> 8) << 4) << 16;
+  }
+  static uint32_t mask(int x, int y) { return uint32_t((x + 3 * y) & 255) | 0x00336600; }
+  static void fill(int32_t source, uint32_t (*pixel)(int, int)) {
+    std::vector<uint32_t> raw(size_t(W) * H);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) px::store32(reinterpret_cast<uint8_t*>(&raw[size_t(y) * W + x]), pixel(x, y));
+    source == SRC_FRONT ? p_frontbufferActive() : p_backbufferActive();
+    wmpack(0xFFFFFFFF);
+    lrectwrite(0, 0, W - 1, H - 1, raw.data());
+    p_frontbufferActive();
+  }
+  void SetUp() override {
+    CanvasScreen::SetUp();
+    largeScreen(W, H);
+    PaintShow = PaintBoth = 0;
+    WipeColor = 0;
+    fill(SRC_FRONT, place);
+    fill(SRC_BACK, mask);
+  }
+  void TearDown() override {
+    p_resetStampBrush();
+    CanvasScreen::TearDown();
+  }
+};
+
+TEST_F(StampGrab, AGrabCopiesTheBrushSquareBelowAndLeftOfThePenGreyFromTheMaskInMaskModeOne) {
+  struct Case {
+    int32_t size, maskMode, x, y;
+  } cases[] = {{25, 0, 1024, 778}, {8, 0, 300, 1200}, {25, 1, 1024, 778}, {25, 2, 40, 1500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " mask mode " + std::to_string(c.maskMode));
+    BrushSizeNumeric.Value = c.size;
+    MaskMode = c.maskMode;
+    ASSERT_EQ(PaintLoadStampImage(c.x, c.y), 1);
+    std::vector<uint8_t> p(size_t(c.size) * c.size * 4);
+    ASSERT_EQ(PaintGetStampImage(c.size, c.size, c.size, c.size, p.data()), 1);
+    const int x0 = c.x - c.size / 2, y0 = c.y - c.size / 2;  // 12 left of and below the pen at 25
+    for (int y = 0; y < c.size; ++y)
+      for (int x = 0; x < c.size; ++x) {
+        const uint32_t got = px::load32(&p[(size_t(y) * c.size + x) * 4]) & 0xFFFFFF;
+        const uint32_t red = mask(x0 + x, y0 + y) & 255;
+        const uint32_t want = c.maskMode == 1 ? red * 0x010101 : place(x0 + x, y0 + y);
+        ASSERT_EQ(got, want) << x << " " << y;
+      }
+  }
+  // The grab leaves the canvas as it was.
+  const std::vector<uint32_t> front = screen(1000, 760, 1050, 800);
+  for (int y = 760, i = 0; y <= 800; ++y)
+    for (int x = 1000; x <= 1050; ++x, ++i) ASSERT_EQ(front[size_t(i)] & 0xFFFFFF, place(x, y)) << x << " " << y;
 }
 
 }  // namespace
