@@ -1,7 +1,7 @@
 // The fill tool in the real zelko: on colour bars entered from the Effects menu's Paint row, a
 // closed loop painted in white around part of the green bar, the fill tool chosen on the media
 // page, a press inside the loop, and End. The picture saved after the fill is the flood fill
-// of the picture saved before it, computed here from the same seed; nothing outside the loop
+// of the picture saved before it, computed here from the same seed, and End stores it; nothing outside the loop
 // changes on the canvas; the page matches a golden picture.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "paint/floodfill.h"
 #include "platform/image/image.h"
+#include "tests/program/clip_frames.h"
 #include "tests/program/paint_replay.h"
 #include "tests/program/program_run.h"
 #include "tests/support/png.h"
@@ -62,7 +63,8 @@ TEST_F(PaintFill, APressInsideAPaintedLoopFillsItsInsideAndNothingElse) {
   };
   auto shot = [&](const std::string& name) { return "move 20 260\nidle\nscreenshot " + (dir_ / name).string() + "\n"; };
   const std::string script = BarsIntoPaint() + loop + save("drawn") + fillTool + shot("drawn.png") +
-                             PenClick(seedX, seedY) + save("filled") + shot("filled.png") + PenBack();
+                             PenClick(seedX, seedY) + save("filled") + shot("filled.png") + PenBack() + PenBack() +
+                             PenRename(640, 675, "painted");
   const Outcome run = Start({}, "pressure 0\nidle\n" + script + ExitHotKey);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.find("AddressSanitizer"), std::string::npos) << run.err;
@@ -100,6 +102,18 @@ TEST_F(PaintFill, APressInsideAPaintedLoopFillsItsInsideAndNothingElse) {
   EXPECT_GT(region, 4000u);
   EXPECT_LT(region, 20000u);
   EXPECT_LT(y1 - y0, 200);
+
+  // End stored the filled picture as frame 1 of the result clip, whose pixels hold the bytes
+  // of the canvas's pixels after their first.
+  const ClipFrames painted = ReadClipFrames(home_, "painted");
+  ASSERT_FALSE(painted.frames.empty());
+  ASSERT_EQ(painted.width, w);
+  ASSERT_EQ(painted.height, h);
+  ASSERT_EQ(painted.depth, 3);
+  size_t stored = 0;
+  for (size_t p = 0; p < size_t(w) * size_t(h); ++p)
+    for (size_t c = 0; c < 3; ++c) stored += painted.frames[0][p * 3 + c] != filled[p * 4 + 1 + c];
+  EXPECT_EQ(stored, 0u) << "channel values of the stored frame that differ from the filled picture";
 
   // On the screen: the press turned the inside white and changed nothing outside the loop.
   std::vector<uint8_t> before, after;
