@@ -1,8 +1,9 @@
 // The fill tool in the real zelko: on colour bars entered from the Effects menu's Paint row, a
 // closed loop painted in white around part of the green bar, the fill tool chosen on the media
 // page, a press inside the loop, and End. The picture saved after the fill is the flood fill
-// of the picture saved before it, computed here from the same seed, and End stores it; nothing outside the loop
-// changes on the canvas; the page matches a golden picture.
+// of the picture saved before it, computed here from the same seed, and End stores it as the
+// result clip's frame; nothing outside the loop changes on the canvas; the page matches a
+// golden picture.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -103,8 +104,8 @@ TEST_F(PaintFill, APressInsideAPaintedLoopFillsItsInsideAndNothingElse) {
   EXPECT_LT(region, 20000u);
   EXPECT_LT(y1 - y0, 200);
 
-  // End stored the filled picture as frame 1 of the result clip, whose pixels hold the bytes
-  // of the canvas's pixels after their first.
+  // End stored the filled picture as frame 1 of the result clip: its three bytes a pixel are
+  // bytes 1 to 3 of the canvas pixel.
   const ClipFrames painted = ReadClipFrames(home_, "painted");
   ASSERT_FALSE(painted.frames.empty());
   ASSERT_EQ(painted.width, w);
