@@ -3,6 +3,8 @@
 // check of a painted stroke from its screenshots.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/image/image.h"
 #include "tests/support/png.h"
 
 namespace paint_replay {
@@ -37,8 +40,8 @@ inline std::string PenDrag(int x0, int y0, int x1, int y1) {
 inline std::string PenRename(int x, int y, const std::string& name) {
   return PenClick(975, 157) + PenClick(x, y) + "key \\e" + name + "\\r\nidle\n";
 }
-// To the desktop, a colour-bars clip of three frames, and into paint on it with a destination.
 inline std::string PenBack() { return PenClick(1160, 37); }
+// To the desktop, a colour-bars clip of three frames, and into paint on it with a destination.
 inline std::string BarsIntoPaint() {
   const std::string toDesktop = PenClick(1160, 40) + PenClick(940, 40);
   const std::string bars = PenClick(535, 197) + PenClick(955, 187) + PenClick(955, 187) + PenClick(955, 187) +
@@ -47,10 +50,32 @@ inline std::string BarsIntoPaint() {
   return toDesktop + bars + toPaint;
 }
 
+// The channels of an SGI picture the program saved, channel after channel, row after row from
+// the bottom; empty (and a test failure) when it cannot be opened.
+inline std::vector<uint16_t> SgiSamples(const std::filesystem::path& path, uint32_t* w, uint32_t* h,
+                                        uint32_t* channels = nullptr) {
+  std::vector<uint16_t> all;
+  IMAGE* im = iopen(path.c_str(), "r", 0, 0, 0, 0, 0);
+  if (!im) {
+    ADD_FAILURE() << "cannot open " << path;
+    return all;
+  }
+  *w = im->xsize, *h = im->ysize;
+  if (channels) *channels = im->zsize;
+  std::vector<uint16_t> row(im->xsize);
+  for (uint32_t c = 0; c < im->zsize; ++c)
+    for (uint32_t y = 0; y < im->ysize; ++y) {
+      getrow(im, row.data(), y, c);
+      all.insert(all.end(), row.begin(), row.end());
+    }
+  iclose(im);
+  return all;
+}
+
 // What a stroke of the paint colour (white) along y 500 from x 300 to 700 did, from three
 // screenshots: entered (before it), stroke (after it) and back (after leaving the frame and
-// coming back); all counts 0 for a stroke laid exactly. notWhite: pixels of its middle (x 380..620, y 460..540) short of white;
-// changed: pixels from y 330 up, outside the band round the stroke, that differ from entered;
+// coming back); all counts 0 for a stroke laid exactly. notWhite: pixels of its middle
+// (x 380..620, y 460..540) short of white; changed: pixels from y 330 up, outside the band round the stroke, that differ from entered;
 // lost: bytes of back that differ from stroke. read is false when a screenshot is unreadable.
 struct StrokeCounts {
   bool read = false;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "paint/floodfill.h"
-#include "platform/image/image.h"
 #include "tests/program/clip_frames.h"
 #include "tests/program/paint_replay.h"
 #include "tests/program/program_run.h"
@@ -26,22 +25,14 @@ class PaintFill : public ProgramRun {};
 // An SGI picture as 4-byte pixels with blue, green and red in bytes 1 to 3, as the canvas holds
 // them; rows from the bottom.
 std::vector<uint8_t> Canvas(const fs::path& path, int32_t* w, int32_t* h) {
-  std::vector<uint8_t> pixels;
-  IMAGE* im = iopen(path.c_str(), "r", 0, 0, 0, 0, 0);
-  if (!im) {
-    ADD_FAILURE() << "cannot open " << path;
-    return pixels;
-  }
-  *w = im->xsize, *h = im->ysize;
-  EXPECT_EQ(im->zsize, 3u) << path;
-  pixels.assign(size_t(*w) * size_t(*h) * 4, 0);
-  std::vector<uint16_t> row(im->xsize);
-  for (uint32_t c = 0; c < 3 && c < im->zsize; ++c)
-    for (uint32_t y = 0; y < im->ysize; ++y) {
-      getrow(im, row.data(), y, c);
-      for (uint32_t x = 0; x < im->xsize; ++x) pixels[(size_t(y) * im->xsize + x) * 4 + 3 - c] = uint8_t(row[x]);
-    }
-  iclose(im);
+  uint32_t sw = 0, sh = 0, channels = 0;
+  const std::vector<uint16_t> samples = SgiSamples(path, &sw, &sh, &channels);
+  *w = int32_t(sw), *h = int32_t(sh);
+  EXPECT_EQ(channels, 3u) << path;
+  const size_t n = size_t(sw) * size_t(sh);
+  std::vector<uint8_t> pixels(samples.empty() ? 0 : n * 4, 0);
+  for (size_t c = 0; c < 3 && c < channels && !samples.empty(); ++c)
+    for (size_t i = 0; i < n; ++i) pixels[i * 4 + 3 - c] = uint8_t(samples[c * n + i]);
   return pixels;
 }
 

@@ -7,54 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/image/image.h"
+#include "tests/program/paint_replay.h"
 #include "tests/program/program_run.h"
 #include "tests/support/png.h"
 
 namespace {
 
 using namespace program_run;
+using namespace paint_replay;
 
 class PaintMask : public ProgramRun {};
-
-std::string PenClick(int x, int y) {
-  return "move " + std::to_string(x) + " " + std::to_string(y) +
-         "\npressure 1\npress LEFTMOUSE\nidle\npressure 0\nrelease LEFTMOUSE\nidle\n";
-}
-std::string PenTap(int x, int y) {
-  const std::string at = "move " + std::to_string(x) + " " + std::to_string(y) + "\n";
-  std::string s = at + "pressure 1\npress LEFTMOUSE\n";
-  for (int i = 0; i < 5; i++) s += at;
-  return s + "pressure 0\nrelease LEFTMOUSE\nidle\n";
-}
-std::string PenBack() { return PenClick(1160, 37); }
-// To the desktop, a colour-bars clip of three frames, and into paint on it with a destination.
-std::string BarsIntoPaint() {
-  const std::string toDesktop = PenClick(1160, 40) + PenClick(940, 40);
-  const std::string bars = PenClick(535, 197) + PenClick(955, 187) + PenClick(955, 187) + PenClick(955, 187) +
-                           PenTap(1160, 187) + "key 3\\r\nidle\n" + PenClick(750, 187) + PenClick(640, 875) + PenBack();
-  const std::string toPaint = PenClick(135, 197) + PenClick(340, 149) + PenClick(640, 875) + PenClick(640, 675);
-  return toDesktop + bars + toPaint;
-}
-
-// The channels of an SGI picture, channel after channel, row after row.
-std::vector<uint16_t> Samples(const fs::path& path, uint32_t* w, uint32_t* h) {
-  std::vector<uint16_t> all;
-  IMAGE* im = iopen(path.c_str(), "r", 0, 0, 0, 0, 0);
-  if (!im) {
-    ADD_FAILURE() << "cannot open " << path;
-    return all;
-  }
-  *w = im->xsize, *h = im->ysize;
-  std::vector<uint16_t> row(im->xsize);
-  for (uint32_t c = 0; c < im->zsize; ++c)
-    for (uint32_t y = 0; y < im->ysize; ++y) {
-      getrow(im, row.data(), y, c);
-      all.insert(all.end(), row.begin(), row.end());
-    }
-  iclose(im);
-  return all;
-}
 
 TEST_F(PaintMask, AStrokeIntoTheMaskReversedSavesTheInverseMask) {
   const std::string maskPage = PenClick(1245, 77), maskDraw = PenClick(95, 157), reverse = PenClick(387, 157);
@@ -77,8 +39,8 @@ TEST_F(PaintMask, AStrokeIntoTheMaskReversedSavesTheInverseMask) {
   EXPECT_NE(log.find("\tPaintEnd\n"), std::string::npos) << log;
 
   uint32_t w = 0, h = 0, w2 = 0, h2 = 0;
-  const std::vector<uint16_t> painted = Samples(home_ / "paint/mask/painted.sgi", &w, &h);
-  const std::vector<uint16_t> reversed = Samples(home_ / "paint/mask/reversed.sgi", &w2, &h2);
+  const std::vector<uint16_t> painted = SgiSamples(home_ / "paint/mask/painted.sgi", &w, &h);
+  const std::vector<uint16_t> reversed = SgiSamples(home_ / "paint/mask/reversed.sgi", &w2, &h2);
   ASSERT_FALSE(painted.empty());
   ASSERT_EQ(painted.size(), reversed.size());
   EXPECT_EQ(w, w2);
