@@ -4,7 +4,9 @@
 // the GIO conversions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <string>
 
 #include "shell/pointer.h"
@@ -46,7 +48,7 @@ TEST_F(Transfers, APressKeepsTheFramesStoredAndDropsTheRest) {
   EXPECT_EQ(EthernetReadFrames(clip, 0, 30, 30, 0, 381), 249);
   EXPECT_EQ(clip->Frames, 7);
   EXPECT_EQ(getNbFreeFrames(), free + 23);
-  for (int32_t i = 0; i < 7; ++i) ASSERT_EQ(Stored(clip->Frame[i].No), Loaded(10 + i)) << i;
+  for (int32_t i = 0; i < 7; ++i) ASSERT_EQ(Stored(clip->Frame[i].No), Loaded(i)) << i;
   EXPECT_EQ(ProcessChildren(), 0);
 }
 
@@ -59,10 +61,61 @@ TEST_F(Transfers, ALoadIntoAnEmptyClipGivesEachNewEntryAFrameOfItsOwn) {
   ASSERT_EQ(clip->Frames, 5);
   for (int32_t i = 0; i < 5; ++i) {
     EXPECT_NE(clip->Frame[i].No, FrameBlack) << i;
-    EXPECT_EQ(Stored(clip->Frame[i].No), Loaded(10 + i)) << i;
+    EXPECT_EQ(Stored(clip->Frame[i].No), Loaded(i)) << i;
   }
   EXPECT_EQ(getNbFreeFrames(), free - 5);
   EXPECT_EQ(Stored(FrameBlack), black) << "the black frame is never written";
+}
+
+// Where a load puts the recorder's pixels, worked out by hand rather than through the
+// conversion the transfers call: the video's lines run top first into the frame store's
+// bottom-up lines, and each group U Y0 V Y1 gives two pixels that share its colour. A save
+// of the loaded frame gives the recorder the same video back.
+TEST_F(Transfers, LoadAndSaveMapTheRecordersLinesAndPixelPairs) {
+  const int32_t w = FrameWidth, h = FrameHeight;
+  const size_t videoBytes = size_t(w) * size_t(h) * 2;
+  std::vector<uint8_t> video(size_t(w) * size_t(h) * 4, 0);
+  for (size_t p = 0; p < videoBytes; p += 4) {
+    video[p] = video[p + 2] = 128;
+    video[p + 1] = video[p + 3] = 16;
+  }
+  auto luma = [&](int32_t line, int32_t x) -> uint8_t& { return video[size_t(line * w + x) * 2 + 1]; };
+  struct Spot {
+    int32_t line, x;
+  } white[] = {{0, 0}, {0, w - 1}, {1, 3}, {h / 2, 32}, {h - 1, 10}};
+  for (const Spot& s : white) luma(s.line, s.x) = 235;
+  const int32_t redLine = 2, redX = 20;  // an even x: the first pixel of its pair
+  const size_t red = size_t(redLine * w + redX) * 2;
+  video[red] = 128;
+  video[red + 1] = video[red + 3] = 126;
+  video[red + 2] = 170;  // a red within the video's range
+  DeviceA.frames[5] = video;
+
+  EthernetSelectDevice(0);
+  ClipRecord* clip = destination(1);
+  ASSERT_EQ(EthernetReadFrames(clip, 5, 1, 1, 0, 381), 0);
+  std::vector<uint8_t> stored = Stored(clip->Frame[0].No);
+  auto pixel = [&](std::vector<uint8_t>& f, int32_t line, int32_t x) { return &f[(size_t(line) * size_t(w) + size_t(x)) * 3]; };
+  std::vector<uint8_t> expected(stored.size(), 0);
+  for (const Spot& s : white) std::memset(pixel(expected, h - 1 - s.line, s.x), 255, 3);
+  for (int32_t x : {redX, redX + 1}) {
+    const uint8_t* p = pixel(stored, h - 1 - redLine, x);  // blue, green, red
+    EXPECT_NEAR(p[2], 195, 4) << x;
+    EXPECT_NEAR(p[1], 94, 4) << x;
+    EXPECT_NEAR(p[0], 128, 4) << x;
+    std::memcpy(pixel(expected, h - 1 - redLine, x), p, 3);
+  }
+  EXPECT_EQ(stored, expected);
+
+  EthernetSelectDevice(1);
+  ASSERT_EQ(EthernetWriteFrames(clip, 0, 1, 1, 0, 380), 0);
+  ASSERT_EQ(DeviceB.written.size(), 1u);
+  std::vector<uint8_t> sent(DeviceB.written[0].begin(), DeviceB.written[0].begin() + std::ptrdiff_t(videoBytes));
+  for (size_t k = red; k < red + 4; ++k) {
+    EXPECT_NEAR(sent[k], video[k], 3) << k - red;
+    sent[k] = video[k];
+  }
+  EXPECT_TRUE(std::equal(sent.begin(), sent.end(), video.begin()));
 }
 
 // A child that ends early, a driver that stalls and one blocked in a read of a silent
@@ -237,7 +290,7 @@ TEST_F(Transfers, BackgroundLoadAbortedAfterFortyKeepsForty) {
   EXPECT_EQ(ErrorOf([] { EthernetIdleCheck(); }), 249);
   EXPECT_FALSE(ReelClipIsBusy(clip)) << "the finished transfer lets its clip go";
   EXPECT_EQ(clip->Frames, 40);
-  for (int32_t i = 0; i < 40; ++i) ASSERT_EQ(Stored(clip->Frame[i].No), Loaded(10 + i)) << i;
+  for (int32_t i = 0; i < 40; ++i) ASSERT_EQ(Stored(clip->Frame[i].No), Loaded(i)) << i;
   EXPECT_EQ(DeviceCheckBusy("hostA"), 0);
   EXPECT_EQ(Ethernet[0].kind, TransferNone);
   EXPECT_EQ(Ethernet[0].buffer[0], nullptr);

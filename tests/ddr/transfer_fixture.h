@@ -25,6 +25,7 @@
 #include "ddr/devices.h"
 #include "ddr/transfer.h"
 #include "desktop/desktop.h"
+#include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
 #include "imgproc/ip_colour.h"
 #include "platform/process/process.h"
@@ -208,6 +209,7 @@ class TransferFixture : public VolumeFixture {
 
   void SetUp() override {
     VolumeFixture::SetUp();
+    IP_Init();
     ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
     MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
     openVolume(StoreFrames, 16);
