@@ -90,6 +90,12 @@ ClipLibDevice::~ClipLibDevice() {
 
 bool ClipLibDevice::beginUpdate() {
   if (updateFd >= 0) return true;
+  if (inPlace) {
+    // The library's own descriptor writes through to the disk at every write; the update
+    // writes through one of its own that does not, and the caller syncs the file once.
+    updateFd = ::open(name, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    return updateFd >= 0;
+  }
   const size_t n = std::strlen(name) + std::strlen(UpdateSuffix) + 1;
   updatePath = new (std::nothrow) char[n];
   if (!updatePath) return false;
@@ -128,7 +134,7 @@ bool ClipLibDevice::beginUpdate() {
 void ClipLibDevice::dropUpdate() {
   if (updateFd >= 0) {
     close(updateFd);
-    unlink(updatePath);
+    if (updatePath) unlink(updatePath);
     updateFd = -1;
   }
   delete[] updatePath;
@@ -284,12 +290,12 @@ uint32_t ClipLibDevice::readAudioSeg(int32_t* frames, int32_t nbFrames, const De
 // The end of an update: its file becomes the library.
 int ClipLibDevice::flushSegCache() {
   if (updateFd >= 0) {
-    if ((syncEachUpdate && fsync(updateFd) != 0) || rename(updatePath, name) != 0) {
+    if (!inPlace && (fsync(updateFd) != 0 || rename(updatePath, name) != 0)) {
       dropUpdate();
       setError(ERROR_WRITE, "%s", "");
       return -1;
     }
-    if (syncEachUpdate) syncDirectoryOf(name);
+    if (!inPlace) syncDirectoryOf(name);
     close(fd);
     fd = updateFd;
     updateFd = -1;

@@ -4,10 +4,11 @@
 // the partition's reference map (a reference each for a library, the shield mark for the
 // desktop).
 //
-// An update never overwrites the library in place: the first write copies the file into
-// "<path>.update" in the same directory, every write of the update goes there, and the
-// update's flushSegCache syncs it and renames it over the library. A crash at any point leaves
-// the previous library whole; an update that never reaches its flush is thrown away.
+// An update never overwrites the library in place (unless the library is a temporary, see
+// setUpdatesInPlace): the first write copies the file into "<path>.update" in the same
+// directory, every write of the update goes there, and the update's flushSegCache syncs it and
+// renames it over the library. A crash at any point leaves the previous library whole; an
+// update that never reaches its flush is thrown away.
 #pragma once
 
 #include <span>
@@ -50,10 +51,13 @@ class ClipLibDevice : public ArchivingDevice {
 
   int getShieldMode() const { return shieldMode; }
   bool updatePending() const { return updateFd >= 0; }
-  // Off for a file that is itself a temporary, renamed over its target once whole: its
-  // updates are renamed into place unsynced, and the caller syncs the file before its own
-  // rename. On (the default) every update is on the disk when its flush returns.
-  void setSyncEachUpdate(bool on) { syncEachUpdate = on; }
+  // On for a file that is itself a temporary, renamed over its target once whole: its
+  // updates write into the file itself, unsynced, and the caller syncs the file before its
+  // own rename (a crash before then leaves the target as it was); an update that never reaches
+  // its flush is not undone, the caller throws the file away. Off (the default): every
+  // update goes to a copy that is on the disk and renamed over the library when its flush
+  // returns.
+  void setUpdatesInPlace(bool on) { inPlace = on; }
 
  private:
   ClipLibDevice(const char* path, int fd, FrameRefMapSA* refMap, int shieldMode);
@@ -73,5 +77,5 @@ class ClipLibDevice : public ArchivingDevice {
   int shieldMode;
   int updateFd = -1;
   char* updatePath = nullptr;
-  bool syncEachUpdate = true;
+  bool inPlace = false;
 };

@@ -194,8 +194,8 @@ void rebuildDesktop(bool withReels) {
   close(fd);
   try {
     if (checkDevice(ClipMgtDesktopContext, 0, 34) != 0) fail("CANNOT OPEN DESKTOP.");
-    // The temporary is synced once, whole, before it replaces the desktop.
-    if (auto* device = dynamic_cast<ClipLibDevice*>(ClipMgtDesktopContext.device)) device->setSyncEachUpdate(false);
+    // The temporary is written in place and synced once, whole, before it replaces the desktop.
+    if (auto* device = dynamic_cast<ClipLibDevice*>(ClipMgtDesktopContext.device)) device->setUpdatesInPlace(true);
     clipMgtFormatDesktop(ClipMgtDesktopContext);
     if (!ClipMgtDesktopContext.archiveManager->getCatalog()) fail("CANNOT OPEN DESKTOP.");
     ArchiveManager* manager = ClipMgtDesktopContext.archiveManager;
@@ -219,8 +219,9 @@ void rebuildDesktop(bool withReels) {
     throw;
   }
   DesktopTarget = nullptr;
-  // Its updates were renamed into place unsynced: the file reaches the disk before the rename,
-  // so that a crash leaves either the previous desktop or this one whole.
+  // Its updates were written unsynced: the file reaches the disk before the rename, and the
+  // rename before the save returns, so that a crash leaves either the previous desktop or this
+  // one whole, and this one once the save is done.
   if (!syncFile(temporary.c_str())) {
     const int e = errno;
     removeFile(temporary);

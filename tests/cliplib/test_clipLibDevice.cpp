@@ -120,15 +120,21 @@ TEST_F(ClipLibDeviceTest, AnUpdateReplacesTheLibraryOnlyAtItsFlush) {
   EXPECT_NE(stat((path() + ".update").c_str(), &st), 0);
 }
 
-// A temporary file's device renames its updates into place unsynced; what it wrote is the file
-// all the same, and no update file is left.
-TEST_F(ClipLibDeviceTest, AnUnsyncedUpdateStillBecomesTheLibraryAtItsFlush) {
+// A temporary file's device writes its updates into the file itself; what it wrote is the file
+// all the same, read back through the device, and no update file is ever made.
+TEST_F(ClipLibDeviceTest, AnUpdateInPlaceStillBecomesTheLibraryAtItsFlush) {
   ClipLibDevice* d = open();
-  d->setSyncEachUpdate(false);
+  d->setUpdatesInPlace(true);
   for (uint8_t seed : {uint8_t(1), uint8_t(7)}) {
     d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_WRITE);
     auto a = segment(900, seed);
     d->writeDataSeg(a.data(), 900);
+    struct stat pending;
+    EXPECT_NE(stat((path() + ".update").c_str(), &pending), 0) << seed;
+    std::vector<uint8_t> back(900);
+    d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_READ);
+    EXPECT_EQ(d->readDataSeg(back.data(), 900), 2u);
+    EXPECT_EQ(back, a);
     ASSERT_EQ(d->flushSegCache(), 0);
     EXPECT_FALSE(d->updatePending());
     std::vector<uint8_t> file(900);
