@@ -79,6 +79,24 @@ void BM_SequentialPread(benchmark::State& state) {
 }
 BENCHMARK(BM_SequentialPread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same reads into the buffers of a ring of 6 lists of 10 frames in turn, in this process:
+// what the read-ahead's reader costs once its frames land in memory that is not in the cache.
+void BM_SequentialPreadIntoRingBuffers(benchmark::State& state) {
+  clipFile();
+  constexpr int32_t Buffers = 60;
+  std::vector<uint8_t> pool(size_t(Buffers) * FrameStride);
+  for (auto _ : state) {
+    for (int32_t f = 0; f < ClipFrames; ++f) {
+      uint8_t* to = pool.data() + size_t(f % Buffers) * FrameStride;
+      if (pread(ClipFd, to, size_t(Bytes), off_t(f) * off_t(FrameStride)) != ssize_t(Bytes)) state.SkipWithError("pread");
+      benchmark::DoNotOptimize(to[0]);
+    }
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * ClipFrames);
+  state.SetBytesProcessed(int64_t(state.iterations()) * ClipFrames * Bytes);
+}
+BENCHMARK(BM_SequentialPreadIntoRingBuffers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ReadAheadRing(benchmark::State& state) {
   clipFile();
   std::vector<ClipFrame> frames(ClipFrames);

@@ -518,7 +518,12 @@ VkStatus Archive::update() {
   status = VkStatus();
   toc->updateSlates(device);
 
-  PoDeviceMemory contents(1048576, 262144);
+  // The contents of an archive come back at about the size they had: the buffer starts there
+  // rather than growing to it by copies.
+  static size_t lastContents = 0;
+  constexpr size_t Step = 262144;
+  const size_t initial = std::max<size_t>(1048576, std::min<size_t>((lastContents + Step - 1) / Step * Step, 1u << 30));
+  PoDeviceMemory contents(static_cast<unsigned>(initial), static_cast<unsigned>(Step));
   {
     PoOutput out(contents);
     out.put(toc);
@@ -531,6 +536,7 @@ VkStatus Archive::update() {
     return status;
   }
   header->contentsSize = uint32_t(contents.size());
+  lastContents = contents.size();
 
   // The header records the contents' length, so it is serialised after them; it must leave
   // the last 4 of its 2048 bytes to the trailer.
