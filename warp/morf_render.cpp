@@ -58,26 +58,6 @@ std::initializer_list<int32_t> PictureTiles() {
 
 bool Pressed() { return PointerRead() != 0; }
 
-// Fans that would fall wholly outside the screen mask draw nothing: the patch render leaves
-// them out. The mesh's points reach clip coordinates through the viewing matrix (current, mode
-// MVIEWING) and then the projection.
-void SkipCellsOutsideTheMask() {
-  Matrix view, projection;
-  getmatrix(view);
-  mmode(MPROJECTION);
-  getmatrix(projection);
-  mmode(MVIEWING);
-  float clip[16];
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      clip[4 * i + j] = view[i][0] * projection[0][j] + view[i][1] * projection[1][j] +
-                        view[i][2] * projection[2][j] + view[i][3] * projection[3][j];
-  Screencoord vp[4], mask[4];
-  getviewport(&vp[0], &vp[1], &vp[2], &vp[3]);
-  getscrmask(&mask[0], &mask[1], &mask[2], &mask[3]);
-  MeshSetPatchRenderWindow(clip, vp, mask);
-}
-
 void RenderEnd() {
   mmode(MSINGLE);
   GraphicsScreen();
@@ -170,7 +150,8 @@ void MorfDrawSampled(int32_t tile, int32_t alpha, int32_t intensity, int32_t tex
   }
   MeshSetPatchRenderOperation(r->TextureRepeat ? 1 : 0, r->FieldMode, IP_Field_Parity(MorfSecondField ? 2 : 1));
   MeshSetPatchRenderMode(alpha, intensity, picture, matte, FrameWidth, FrameHeight, &texture[0][0], &screen[0][0]);
-  SkipCellsOutsideTheMask();
+  // Fans wholly outside the screen mask would draw nothing: they are not sent.
+  MeshSetPatchRenderWindowFromScreen();
   zclear();
   zbuffer(1);
   concave(0);

@@ -113,6 +113,32 @@ void MeshSetPatchRenderWindow(const float matrix[16], const int16_t viewport[4],
   for (int k = 0; k < 4; ++k) Settings.viewport[k] = float(viewport[k]), Settings.windowBox[k] = float(box[k]);
 }
 
+void MeshSetPatchRenderWindowFromScreen() {
+  Matrix view;
+  getmatrix(view);
+  float clip[16];
+  std::memcpy(clip, &view[0][0], sizeof clip);
+  const int32_t mode = getmmode();
+  if (mode == MVIEWING) {
+    Matrix projection;
+    mmode(MPROJECTION);
+    getmatrix(projection);
+    mmode(MVIEWING);
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j)
+        clip[4 * i + j] = view[i][0] * projection[0][j] + view[i][1] * projection[1][j] +
+                          view[i][2] * projection[2][j] + view[i][3] * projection[3][j];
+  } else if (mode != MSINGLE) {
+    // Under another matrix mode the current matrix is not the viewing one.
+    MeshSetPatchRenderWindow(nullptr, nullptr, nullptr);
+    return;
+  }
+  Screencoord vp[4], mask[4];
+  getviewport(&vp[0], &vp[1], &vp[2], &vp[3]);
+  getscrmask(&mask[0], &mask[1], &mask[2], &mask[3]);
+  MeshSetPatchRenderWindow(clip, vp, mask);
+}
+
 bool MeshCellOutsideWindow(const float c0[3], const float c1[3], const float c2[3], const float c3[3]) {
   if (!Settings.windowOn) return false;
   // Every triangle of a cell lies inside the hull of its corners; a pixel is drawn only when its

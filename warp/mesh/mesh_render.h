@@ -46,14 +46,17 @@ void MeshSetPatchRenderOperation(int32_t operation, int32_t fieldOnly, int32_t f
 void MeshSetPatchRenderPrecision(float precision);  // a negative value is stored as 0
 // on = 0 switches the limit off and keeps the corners; else the four 2D corners, in order
 // around the limit quadrilateral.
+void MeshSetPatchRenderLimit(int32_t on, const float c0[2], const float c1[2], const float c2[2],
+                             const float c3[2]);
 // Cells that fall wholly outside the window box draw no pixel and are skipped: matrix takes
 // drawn-mesh points to clip coordinates (the current matrices), viewport and box are left,
 // right, bottom, top in window pixels. A null matrix, or one with a perspective column, draws
 // every cell.
 void MeshSetPatchRenderWindow(const float matrix[16], const int16_t viewport[4], const int16_t box[4]);
+// The window of the current drawing: its matrices (the single one, or viewing then
+// projection), its viewport and its screen mask.
+void MeshSetPatchRenderWindowFromScreen();
 bool MeshCellOutsideWindow(const float c0[3], const float c1[3], const float c2[3], const float c3[3]);
-void MeshSetPatchRenderLimit(int32_t on, const float c0[2], const float c1[2], const float c2[2],
-                             const float c3[2]);
 // Sets MeshZInterpolation; when on, every vertex takes its keyed depth now, keeping its own.
 void MeshSetZInterpolation(MeshMesh* mesh, int32_t on);
 
