@@ -150,6 +150,8 @@ void MorfDrawSampled(int32_t tile, int32_t alpha, int32_t intensity, int32_t tex
   }
   MeshSetPatchRenderOperation(r->TextureRepeat ? 1 : 0, r->FieldMode, IP_Field_Parity(MorfSecondField ? 2 : 1));
   MeshSetPatchRenderMode(alpha, intensity, picture, matte, FrameWidth, FrameHeight, &texture[0][0], &screen[0][0]);
+  // Fans wholly outside the screen mask would draw nothing: they are not sent.
+  MeshSetPatchRenderWindowFromScreen();
   zclear();
   zbuffer(1);
   concave(0);
@@ -160,6 +162,7 @@ void MorfDrawSampled(int32_t tile, int32_t alpha, int32_t intensity, int32_t tex
   zbuffer(0);
   popmatrix();
   MeshSetPatchRenderLimit(0, nullptr, nullptr, nullptr, nullptr);
+  MeshSetPatchRenderWindow(nullptr, nullptr, nullptr);
 }
 
 void MorfComposePicture(int32_t tile, int32_t sample) {

@@ -105,6 +105,64 @@ void MeshSetPatchRenderLimit(int32_t on, const float c0[2], const float c1[2], c
   Settings.limitOn = 1;
 }
 
+void MeshSetPatchRenderWindow(const float matrix[16], const int16_t viewport[4], const int16_t box[4]) {
+  // Under perspective the corners would not bound the cell's triangles.
+  Settings.windowOn = matrix != nullptr && matrix[3] == 0 && matrix[7] == 0 && matrix[11] == 0 && matrix[15] != 0;
+  if (!Settings.windowOn) return;
+  std::memcpy(Settings.windowMatrix, matrix, sizeof Settings.windowMatrix);
+  for (int k = 0; k < 4; ++k) Settings.viewport[k] = float(viewport[k]), Settings.windowBox[k] = float(box[k]);
+}
+
+void MeshSetPatchRenderWindowFromScreen() {
+  Matrix view;
+  getmatrix(view);
+  float clip[16];
+  std::memcpy(clip, &view[0][0], sizeof clip);
+  const int32_t mode = getmmode();
+  if (mode == MVIEWING) {
+    Matrix projection;
+    mmode(MPROJECTION);
+    getmatrix(projection);
+    mmode(MVIEWING);
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j)
+        clip[4 * i + j] = view[i][0] * projection[0][j] + view[i][1] * projection[1][j] +
+                          view[i][2] * projection[2][j] + view[i][3] * projection[3][j];
+  } else if (mode != MSINGLE) {
+    // Under another matrix mode the current matrix is not the viewing one.
+    MeshSetPatchRenderWindow(nullptr, nullptr, nullptr);
+    return;
+  }
+  Screencoord vp[4], mask[4];
+  getviewport(&vp[0], &vp[1], &vp[2], &vp[3]);
+  getscrmask(&mask[0], &mask[1], &mask[2], &mask[3]);
+  MeshSetPatchRenderWindow(clip, vp, mask);
+}
+
+bool MeshCellOutsideWindow(const float c0[3], const float c1[3], const float c2[3], const float c3[3]) {
+  if (!Settings.windowOn) return false;
+  // Every triangle of a cell lies inside the hull of its corners; a pixel is drawn only when its
+  // centre is covered, so a margin of a few pixels leaves rounding no say.
+  constexpr float Margin = 4;
+  const float* v = Settings.viewport;
+  const float* b = Settings.windowBox;
+  const float* c[4] = {c0, c1, c2, c3};
+  bool left = true, right = true, below = true, above = true;
+  for (const float* p : c) {
+    const float x[4] = {p[0], p[1], p[2], 1.0f};
+    float r[4];
+    MeshVectorTimesMatrix(Settings.windowMatrix, x, r);
+    const float wx = v[0] + (r[0] / r[3] + 1.0f) * 0.5f * (v[1] - v[0] + 1.0f);
+    const float wy = v[2] + (r[1] / r[3] + 1.0f) * 0.5f * (v[3] - v[2] + 1.0f);
+    // A corner at NaN or infinity leaves the cell drawn.
+    left = left && wx < b[0] - Margin;
+    right = right && wx > b[1] + 1.0f + Margin;
+    below = below && wy < b[2] - Margin;
+    above = above && wy > b[3] + 1.0f + Margin;
+  }
+  return left || right || below || above;
+}
+
 void MeshSetZInterpolation(MeshMesh* mesh, int32_t on) {
   MeshZInterpolation = on;
   if (on == 0) return;
@@ -155,7 +213,7 @@ int32_t MeshSideSteps(float length, float precision) {
 void MeshRenderPatchCell(const float p0[3], const float p1[3], const float p2[3],
                          const float p3[3], const float t0[3], const float t1[3],
                          const float t2[3], const float t3[3]) {
-  if (MeshCellOutsideLimit(p0, p1, p2, p3)) return;
+  if (MeshCellOutsideLimit(p0, p1, p2, p3) || MeshCellOutsideWindow(p0, p1, p2, p3)) return;
   const float* p[4] = {p0, p1, p2, p3};
   const float* t[4] = {t0, t1, t2, t3};
   float screen[4][2], T[4][2], G[4][3];
@@ -240,9 +298,15 @@ uint32_t MeshSampleColour(const float t[2]) {
   bool outside = s.image == nullptr || s.width <= 0 || s.height <= 0;
   if (!outside) {
     if (s.operation == 1) {
-      x %= s.width, y %= s.height;
-      if (x < 0) x += s.width;
-      if (y < 0) y += s.height;
+      // Positions inside the picture wrap to themselves: the division is for the rest.
+      if (uint64_t(x) >= uint64_t(s.width)) {
+        x %= s.width;
+        if (x < 0) x += s.width;
+      }
+      if (uint64_t(y) >= uint64_t(s.height)) {
+        y %= s.height;
+        if (y < 0) y += s.height;
+      }
     } else {
       outside = x < 0 || x >= s.width || y < 0 || y >= s.height;
     }

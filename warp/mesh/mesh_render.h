@@ -22,8 +22,12 @@ struct MeshPatchRenderSettings {
   float screenMatrix[16];   // drawn-mesh points to screen pixels
   float limit[4][3];        // the limit quadrilateral (x, y), drawn-mesh coordinates
   float limitMin[3], limitMax[3];
+  float windowMatrix[16];  // drawn-mesh points to clip coordinates (an affine matrix)
+  float viewport[4];       // left, right, bottom, top, window pixels
+  float windowBox[4];      // the pixels that can change: left, right, bottom, top
   unsigned renderReady : 1;
   unsigned limitOn : 1;
+  unsigned windowOn : 1;
 };
 
 const MeshPatchRenderSettings& MeshPatchRender();
@@ -44,6 +48,15 @@ void MeshSetPatchRenderPrecision(float precision);  // a negative value is store
 // around the limit quadrilateral.
 void MeshSetPatchRenderLimit(int32_t on, const float c0[2], const float c1[2], const float c2[2],
                              const float c3[2]);
+// Cells that fall wholly outside the window box draw no pixel and are skipped: matrix takes
+// drawn-mesh points to clip coordinates (the current matrices), viewport and box are left,
+// right, bottom, top in window pixels. A null matrix, or one with a perspective column, draws
+// every cell.
+void MeshSetPatchRenderWindow(const float matrix[16], const int16_t viewport[4], const int16_t box[4]);
+// The window of the current drawing: its matrices (the single one, or viewing then
+// projection), its viewport and its screen mask.
+void MeshSetPatchRenderWindowFromScreen();
+bool MeshCellOutsideWindow(const float c0[3], const float c1[3], const float c2[3], const float c3[3]);
 // Sets MeshZInterpolation; when on, every vertex takes its keyed depth now, keeping its own.
 void MeshSetZInterpolation(MeshMesh* mesh, int32_t on);
 

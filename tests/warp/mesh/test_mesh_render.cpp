@@ -400,3 +400,86 @@ TEST_F(MeshRenderPicture, AffineMeshMatchesTheAffineWarp) {
 #endif
 
 }  // namespace
+
+namespace {
+
+using namespace meshfix;
+
+// Which cells lie wholly outside the window: only those beyond one side by more than a few
+// pixels; never under perspective, nor with a corner at NaN.
+TEST_F(MeshRenderPicture, CellsOutsideTheWindow) {
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    float x0, y0, x1, y1;
+    bool outside;
+  } cases[] = {
+      {"inside", 100, 100, 140, 130, false},
+      {"across the left edge", -10, 100, 5, 130, false},
+      {"left within the margin", -3, 100, -1, 130, false},
+      {"wholly left", -60, 100, -6, 130, true},
+      {"wholly right", W + 6, 100, W + 60, 130, true},
+      {"wholly below", 100, -40, 140, -6, true},
+      {"wholly above", 100, H + 6, 140, H + 40, true},
+      {"over the whole screen", -500, -500, W + 500, H + 500, false},
+      {"a corner at NaN", nan, -40, 140, -6, false},
+  };
+  MeshSetPatchRenderWindowFromScreen();
+  for (const Case& c : cases) {
+    const float p0[3] = {c.x0, c.y0, 0}, p1[3] = {c.x1, c.y0, 0}, p2[3] = {c.x1, c.y1, 0}, p3[3] = {c.x0, c.y1, 0};
+    EXPECT_EQ(MeshCellOutsideWindow(p0, p1, p2, p3), c.outside) << c.what;
+  }
+  const float l0[3] = {-60, 100, 0}, l1[3] = {-6, 100, 0}, l2[3] = {-6, 130, 0}, l3[3] = {-60, 130, 0};
+  Matrix m;
+  getmatrix(m);
+  m[0][3] = 0.001f;  // a perspective column
+  Screencoord vp[4], mask[4];
+  getviewport(&vp[0], &vp[1], &vp[2], &vp[3]);
+  getscrmask(&mask[0], &mask[1], &mask[2], &mask[3]);
+  MeshSetPatchRenderWindow(&m[0][0], vp, mask);
+  EXPECT_FALSE(MeshCellOutsideWindow(l0, l1, l2, l3)) << "under perspective";
+  MeshSetPatchRenderWindow(nullptr, nullptr, nullptr);
+  EXPECT_FALSE(MeshCellOutsideWindow(l0, l1, l2, l3)) << "without a window";
+}
+
+// A patch three screens wide drawn with the window set: most fans are never sent, and the
+// screen is the same to the bit as when every fan is drawn; under the single matrix, and under
+// a projection with a rotated and magnified viewing matrix.
+TEST_F(MeshRenderPicture, SkippedCellsLeaveThePictureUnchanged) {
+  const float drawn[4][3] = {{-W, -H, 0}, {2 * W, -H / 2, 0}, {2 * W - 100, 2 * H, 0}, {-W + 50, 2 * H, 0}};
+  for (bool viewing : {false, true}) {
+    SCOPED_TRACE(viewing ? "viewing and projection" : "single matrix");
+    if (viewing) {
+      mmode(MVIEWING);
+      translate(W / 2.0f, H / 2.0f, 0);
+      rot(20, 'z');
+      scale(1.5f, 1.5f, 1);
+      translate(-W / 2.0f, -H / 2.0f, 0);
+    }
+    size_t all = 0, sent = 0;
+    std::vector<uint32_t> every, skipping;
+    {
+      MeshCalls log;
+      every = Render(drawn, *picture_);
+      all = log.count("bgntmesh");
+    }
+    cpack(0);
+    clear();
+    MeshSetPatchRenderWindowFromScreen();
+    {
+      MeshCalls log;
+      skipping = Render(drawn, *picture_);
+      sent = log.count("bgntmesh");
+    }
+    MeshSetPatchRenderWindow(nullptr, nullptr, nullptr);
+    if (viewing) mmode(MSINGLE);
+    MeshWindow::View();
+    cpack(0);
+    clear();
+    EXPECT_GT(sent, 0u);
+    EXPECT_LT(sent * 4, all) << sent << " of " << all << " fans sent";
+    EXPECT_TRUE(every == skipping) << "the screen changed";
+  }
+}
+
+}  // namespace
