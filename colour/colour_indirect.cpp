@@ -236,6 +236,27 @@ int32_t ColourRenderBuffer(uint8_t* front, uint8_t* back, uint8_t* matte, uint8_
     stage(ColourStageCopy);
     return 0;
   }
+  if (!matte && !crop && !rewire && !hue && !saturate && !balance && !colourOps) {
+    // What is left maps each channel on its own (the tables, then the negative; nothing under
+    // the alpha 0 of an inverted missing matte): one pass over the frame through their
+    // composition, 24 bits to 24 bits.
+    uint8_t maps[3][256];
+    for (int32_t colour = 0; colour < 3; ++colour)
+      for (int32_t v = 0; v < 256; ++v) {
+        int32_t x = v;
+        if (!ColourInvertMatte) {
+          if (lookup) x = lut[colour * 256 + x] & 0xff;
+          if (negative) x = 255 - x;
+        }
+        maps[colour][v] = uint8_t(x);
+      }
+    CorrRenderMapChannels(front, destination, maps);
+    stage(ColourStageAddMatte);
+    if (ColourInvertMatte) stage(ColourStageCrop);
+    if (lookup) stage(ColourStageLut);
+    if (negative) stage(ColourStageNegative);
+    return 1;
+  }
   CorrRenderAddMatte(front, matte, ColourInvertMatte, destination);
   stage(ColourStageAddMatte);
   if (crop || ColourInvertMatte) {

@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "colour/corrUtils.h"
 #include "colour/histogram.h"
 #include "imgproc/mp.h"
@@ -448,6 +452,68 @@ void BlendWorker() {
   }
 }
 
+// Channel maps over 24-bit pixels ------------------------------------------------------------
+
+// By byte of the 24-bit pixel: 0 blue, 1 green, 2 red.
+uint8_t ChannelMaps[3][256];
+
+void MapPlain(const uint8_t* s, uint8_t* d, int32_t count,
+              const uint8_t (&maps)[3][256]) {
+  for (int32_t i = 0; i < count; ++i, s += 3, d += 3) {
+    d[0] = maps[0][s[0]];
+    d[1] = maps[1][s[1]];
+    d[2] = maps[2][s[2]];
+  }
+}
+
+#if defined(__x86_64__)
+bool HaveByteTables() {
+  static const bool have = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+  return have;
+}
+
+// The pixels mapped 64 at a time (three vectors of 64 bytes; byte j of vector v is byte
+// (j + v) % 3 of its pixel); the number mapped.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t MapVector(const uint8_t* s, uint8_t* d,
+                                                                        int32_t count,
+                                                                        const uint8_t (&maps)[3][256]) {
+  __m512i table[3][4];
+  for (int k = 0; k < 3; ++k)
+    for (int q = 0; q < 4; ++q) table[k][q] = _mm512_loadu_si512(maps[k] + 64 * q);
+  __mmask64 of[3][3] = {};
+  for (int v = 0; v < 3; ++v)
+    for (int j = 0; j < 64; ++j) of[v][(j + v) % 3] |= __mmask64(1) << j;
+  const int32_t blocks = count / 64;
+  for (int32_t b = 0; b < blocks; ++b) {
+    for (int v = 0; v < 3; ++v) {
+      const size_t at = size_t(b) * 192 + size_t(v) * 64;
+      const __m512i x = _mm512_loadu_si512(s + at);
+      const __mmask64 high = _mm512_movepi8_mask(x);
+      __m512i r = _mm512_setzero_si512();
+      for (int k = 0; k < 3; ++k) {
+        const __m512i low = _mm512_permutex2var_epi8(table[k][0], x, table[k][1]);
+        const __m512i top = _mm512_permutex2var_epi8(table[k][2], x, table[k][3]);
+        r = _mm512_mask_mov_epi8(r, of[v][k], _mm512_mask_blend_epi8(high, low, top));
+      }
+      _mm512_storeu_si512(d + at, r);
+    }
+  }
+  return blocks * 64;
+}
+#endif
+
+void MapChannelsWorker() {
+  int32_t offset = 0, count = 0;
+  MpForkInfo(&offset, &count);
+  const uint8_t* s = Source + size_t(offset) * 3;
+  uint8_t* d = Destination + size_t(offset) * 3;
+  int32_t done = 0;
+#if defined(__x86_64__)
+  if (HaveByteTables()) done = MapVector(s, d, count, ChannelMaps);
+#endif
+  MapPlain(s + size_t(done) * 3, d + size_t(done) * 3, count - done, ChannelMaps);
+}
+
 }  // namespace
 
 void CorrRenderSetCurrentHistogram(Histogram* histogram) { CurrentHistogram = histogram; }
@@ -699,4 +765,9 @@ void CorrRenderBlend(const uint8_t* front, const uint8_t* back, uint8_t* destina
   Matte = back;
   Destination = destination;
   MpFork(BlendWorker, FramePixelSize, 0);
+}
+
+void CorrRenderMapChannels(const uint8_t* source, uint8_t* destination, const uint8_t maps[3][256]) {
+  for (int32_t c = 0; c < 3; ++c) std::memcpy(ChannelMaps[2 - c], maps[c], 256);
+  Fork(MapChannelsWorker, source, destination);
 }

@@ -76,3 +76,7 @@ void CorrRenderCropMatte(uint8_t* buffer, const uint8_t* matte, int32_t invert,
                          int32_t invertBox, int32_t cropOn, int32_t left, int32_t right,
                          int32_t bottom, int32_t top);
 void CorrRenderBlend(const uint8_t* front, const uint8_t* back, uint8_t* destination);
+
+// Each channel of a 24-bit frame through its own map (maps[0] red, [1] green, [2] blue);
+// source and destination may be the same buffer.
+void CorrRenderMapChannels(const uint8_t* source, uint8_t* destination, const uint8_t maps[3][256]);

@@ -302,6 +302,30 @@ void drawPasteAlone(const PaintPaste* paste) {
   PaintZoomNumeric.Value = zoom;
 }
 
+// The strokes a paste edit works on: those of the geometry page shown; off the geometry pages
+// (the set-up is reached from the paint page) the list kept for the cut-and-paste or the
+// geometry page that holds a selected paste stroke.
+PaintStroke* pasteStrokes() {
+  if (paintStrokes) return paintStrokes;
+  for (PaintStroke* kept : {paintCutPasteStrokes, paintGeometryStrokes})
+    if (p_getFirstSelectedStroke(kept, 6, 0)) return kept;
+  return nullptr;
+}
+
+// The paste setup name given to the selected strokes (code 47), kept ones included, and the
+// geometry redrawn with it.
+void namePasteStrokes() {
+  if (!paintStrokes) {
+    if (PaintStroke* kept = pasteStrokes()) {
+      PaintStrokeArgs args{};
+      p_loadStrokeArgs(&args);
+      args.code = 47;
+      p_updateStrokeArgs(1, kept, &args);
+    }
+  }
+  p_updateStroke(47, 1, 1, 0);
+}
+
 }  // namespace
 
 Correction* p_correctRecord(int32_t index) {
@@ -414,7 +438,7 @@ void p_correctLoadPaste(char* name) {
   CursorChange(0);
   copyName(paintCorrectPasteName, Library_File);
   if (!GraphicsRGB) openPaintWindow();
-  p_updateStroke(47, 1, 1, 0);  // the selected strokes take the new name
+  namePasteStrokes();
   mainWindowCurrent();
 }
 
@@ -429,7 +453,7 @@ void p_correctResetPaste() {
   MessageDisplay(PaintMessageCorrectReset);
   if (!MenuCheckConfirm(nullptr)) return;
   copyName(paintCorrectPasteName, Linear);
-  p_updateStroke(47, 1, 1, 0);
+  namePasteStrokes();
 }
 
 void p_correctResetAll() {
@@ -567,7 +591,7 @@ void p_correctPaste() {
   if (!paintCorrectPaste) paintCorrectPaste = CorrAllocate("Paste");
   if (!paintCorrectPaste) return;
   PaintPaste* paste = nullptr;
-  if (PaintStroke* stroke = p_getFirstSelectedStroke(paintStrokes, 6, 0))
+  if (PaintStroke* stroke = p_getFirstSelectedStroke(pasteStrokes(), 6, 0))
     paste = p_getPasteBySequenceName(stroke->paste_name, PaintFrameNumeric.Value - 1);
   // A paste without a 4-byte image cannot be drawn: the menu shows black.
   if (paste && (!paste->data || paste->depth != 4)) paste = nullptr;
@@ -625,7 +649,7 @@ void p_correctPasteExit(int32_t, char* name) {
     ReadMask(PaintMask);
     DisplayDestMaskModified = 1;
   }
-  p_updateStroke(47, 1, 1, 0);
+  namePasteStrokes();
   CursorFunction = PaintCursorFunction;
   mainWindowCurrent();
 }

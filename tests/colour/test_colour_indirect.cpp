@@ -146,6 +146,50 @@ TEST_F(ColourIndirectTest, AMatteWithoutBackCorrectsOnlyUnderTheMatte) {
       }
 }
 
+// A correction of tables and negative alone goes through the frame in one pass; a matte that is
+// 255 everywhere takes the stage-by-stage path and must give the same bytes.
+TEST_F(ColourIndirectTest, ChannelOnlyCorrectionsMatchTheStageByStagePath) {
+  const Bytes opaque = Matte([](int32_t, int32_t) { return 255; });
+  struct Case {
+    const char* name;
+    void (*set)(Correction*);
+  } cases[] = {
+      {"red inverted by levels", [](Correction* c) {
+         CorrSetHistMinOutput(c, 0, 1, 255);
+         CorrSetHistMaxOutput(c, 0, 1, 0);
+       }},
+      {"blue gamma, green gain", [](Correction* c) {
+         CorrSetGammaRGB(c, 0, 3, 1.8f);
+         CorrSetGainRGB(c, 0, 2, 0.6f);
+       }},
+      {"negative", [](Correction* c) { CorrSetNegative(c, 1); }},
+      {"shadow gamma and negative", [](Correction* c) {
+         CorrSetGamma(c, 1, 0.5f);
+         CorrSetNegative(c, 1);
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CorrReset(caller);
+    k.set(caller);
+    Bytes staged(dest.size(), 0xee);
+    ASSERT_EQ(ColourIndirectProcessBuffer(caller, front.data(), nullptr, const_cast<uint8_t*>(opaque.data()),
+                                          staged.data(), 1),
+              1);
+    ASSERT_NE(0, std::memcmp(staged.data(), front.data(), size_t(FrameByteSize)));
+    ASSERT_EQ(ColourIndirectProcessBuffer(caller, front.data(), nullptr, nullptr, dest.data(), 1), 1);
+    EXPECT_EQ(0, std::memcmp(dest.data(), staged.data(), size_t(FrameByteSize)));
+    // In place, the front as its own destination.
+    Bytes same = front;
+    ASSERT_EQ(ColourIndirectProcessBuffer(caller, same.data(), nullptr, nullptr, same.data(), 1), 1);
+    EXPECT_EQ(0, std::memcmp(same.data(), staged.data(), size_t(FrameByteSize)));
+    // An inverted matte that is missing leaves every pixel out.
+    CorrSetInvertMatte(caller, 1);
+    ASSERT_EQ(ColourIndirectProcessBuffer(caller, front.data(), nullptr, nullptr, dest.data(), 1), 1);
+    EXPECT_EQ(0, std::memcmp(dest.data(), front.data(), size_t(FrameByteSize)));
+  }
+}
+
 TEST_F(ColourIndirectTest, StagesRunOnlyWhenTheyChangeSomething) {
   struct Case {
     const char* name;

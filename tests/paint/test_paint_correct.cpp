@@ -700,6 +700,41 @@ TEST_F(PaintCorrectEditAsked, APasteEditShowsThePasteAloneAndNamesOnlyThePasteSe
   p_disposePaste(&paste);
 }
 
+// Off the geometry pages (the set-up is reached from the paint page) the strokes are kept for
+// the geometry or the cut-and-paste page: the edit finds the selected paste there and the
+// setup loaded in the menu names it.
+TEST_F(PaintCorrectEditAsked, APasteEditOffTheGeometryPagesTakesTheKeptSelectedPaste) {
+  PaintPaste* paste = p_allocatePaste(5, 7, 6, 4, 4, "kept", PaintPasteSingle, 0, 0);
+  ASSERT_NE(paste, nullptr);
+  for (int i = 0; i < 24; ++i) paste->data[i * 4] = 255;
+  paintPasteList = nullptr;
+  p_appendPaste(&paintPasteList, paste);
+  struct Case {
+    const char* name;
+    PaintStroke** kept;
+  } cases[] = {{"cut and paste", &paintCutPasteStrokes}, {"geometry", &paintGeometryStrokes}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    PaintStroke* list = nullptr;
+    PaintStroke* stroke = p_addStroke(&list, 6, 0, 1, 0, 0, 0, "kept", nullptr);
+    ASSERT_NE(stroke, nullptr);
+    stroke->selected = 1;
+    paintStrokes = nullptr;
+    *k.kept = list;
+    p_correctPaste();
+    ASSERT_EQ(ColourIndirect, 1);
+    EXPECT_EQ(paintCorrectPasteCurrent, paste);
+    loadInMenu("invert-red");
+    ColourIndirectEnd();
+    EXPECT_STREQ(stroke->colour_correct_name, "invert-red");
+    EXPECT_EQ(paintStrokes, nullptr) << "still off the geometry pages";
+    *k.kept = nullptr;
+    p_disposeAllStrokes(&list, 0);
+  }
+  p_unlinkPaste(&paintPasteList, paste);
+  p_disposePaste(&paste);
+}
+
 // A film frame against ImageMagick's negation of the red channel.
 class PaintCorrectFilm : public PaintCorrect {
  protected:
