@@ -88,12 +88,16 @@ void updateChannelEditItem() { MenuUpdate(&PaintChe, 0); }
 
 }  // namespace
 
+// A second start-up in the same run keeps the editor and its root, with the channels already
+// under it, and sets them up again.
 void PaintAnimationInit() {
-  PaintChe = CeAllocate();
+  if (!PaintChe) PaintChe = CeAllocate();
   CeSetPointerFunction(PaintChe, PaintEditorPointer);
   PaintCheCanvas = CeGetSplineCanvas(PaintChe);
-  PaintChn = ChAllocate("Paint");
-  CeAddChannel(PaintChe, PaintChn);
+  if (!PaintChn) {
+    PaintChn = ChAllocate("Paint");
+    CeAddChannel(PaintChe, PaintChn);
+  }
   ChSetInterpType(PaintChn, 2);
   ChSetValue(PaintChn, 0.0f);
   ChSetUpdateCallback(PaintChn, Paint_UpdateCallback, nullptr);

@@ -553,8 +553,12 @@ void PaintEditorPointer(int16_t* x, int16_t* y, int16_t* pressure) {
   lastX = *x, lastY = *y, lastPressure = *pressure;
 }
 
+// A second start-up in the same run keeps the editor and its channel and sets them up again.
 void BrushEditSetup() {
-  BrushEditEditor = CeAllocate();
+  if (!BrushEditEditor) {
+    BrushEditEditor = CeAllocate();
+    CcTogglePrefFlag(CeGetCurrentCanvas(BrushEditEditor), 2);
+  }
   CeSetPointerFunction(BrushEditEditor, PaintEditorPointer);
   CeSetExposeCallback(BrushEditEditor, BrushEditExpose, nullptr);
   CeSetPrefFlag(BrushEditEditor, 1, 0);
@@ -566,9 +570,10 @@ void BrushEditSetup() {
   CcSetClipping(BrushEditCanvas, 1, 0.0f, 1.0f, 0.0f, 1.0f);
   CcSetXGridStep(BrushEditCanvas, 0.01f);
   CcSetYGridStep(BrushEditCanvas, 0.01f);
-  CcTogglePrefFlag(BrushEditCanvas, 2);
-  BrushEditChannel = ChAllocate("BrushEdit");
-  CeAddChannel(BrushEditEditor, BrushEditChannel);
+  if (!BrushEditChannel) {
+    BrushEditChannel = ChAllocate("BrushEdit");
+    CeAddChannel(BrushEditEditor, BrushEditChannel);
+  }
   ChSetValueClipping(BrushEditChannel, 1, 0.0f, 1.0f);
   ChSetFrameClipping(BrushEditChannel, 1, 0.0f, 1.0f);
   ChSetInterpType(BrushEditChannel, 2);

@@ -135,7 +135,7 @@ TEST(ColourChange, DocumentedCases) {
 TEST(ColourChange, ScreenFormsWorkInTheFrameArea) {
   IP_Init();
   const int fw = 24, fh = 10, x0 = 6, y0 = 4, sw = 40, sh = 20;
-  openFrameWindow(sw, sh, x0, y0, fw, fh);
+  const FrameWindow window(sw, sh, x0, y0, fw, fh);
   setGeometry(fw, fh);
   Bytes ipBuffer(static_cast<size_t>(FrameBufferSize));
   IP_Buffer = ipBuffer.data();

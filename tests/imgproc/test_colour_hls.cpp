@@ -145,7 +145,7 @@ TEST(HlsBuffers, ConvertEveryPixelAsThePixelFunctionsDo) {
 // the level truncated without a rounding half.
 TEST(HlsScreen, ConvertsTheScreenMaskInFloatingPoint) {
   const int fw = 25, fh = 14, x0 = 3, y0 = 2;
-  openFrameWindow(40, 30, x0, y0, fw, fh);
+  const FrameWindow window(40, 30, x0, y0, fw, fh);
   setGeometry(fw, fh);
   Bytes ipBuffer(static_cast<size_t>(FrameBufferSize));
   IP_Buffer = ipBuffer.data();

@@ -197,7 +197,7 @@ TEST(Video422, ReversesTheLineOrderAndWritesTheCopies) {
 TEST(YuvScreen, ConvertsTheScreenMaskThroughIpBuffer) {
   IP_Init();
   const int fw = 30, fh = 20, x0 = 5, y0 = 7;
-  openFrameWindow(64, 48, x0, y0, fw, fh);
+  const FrameWindow window(64, 48, x0, y0, fw, fh);
   setGeometry(fw, fh);
   Bytes ipBuffer(static_cast<size_t>(FrameBufferSize));
   IP_Buffer = ipBuffer.data();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "channels/chCanvas.h"
 #include "channels/chEdit.h"
 #include "channels/channel.h"
 #include "paint/alloc.h"
@@ -143,6 +144,32 @@ TEST_F(BrushEditor, DefaultCurveGivesASymmetricProfileFullAtTheCentre) {
   EXPECT_EQ(at(0, cy)[3], 0);
   EXPECT_GT(at(cx - 200, cy)[3], 100);
   EXPECT_LT(at(cx - 200, cy)[3], 155);
+}
+
+// Paint starts up again in the same run: the editor and its curve channel stay, the channel under
+// the editor once, the canvas flags as they were; the curve is the straight line again and the
+// edit mode the record's.
+TEST_F(BrushEditor, ASecondSetupKeepsTheEditorAndItsChannel) {
+  ChannelEditorStruct* editor = BrushEditEditor;
+  ChannelStruct* channel = BrushEditChannel;
+  CanvasStruct* canvas = BrushEditCanvas;
+  const int32_t grid = CcGetPrefFlag(canvas, 2), mode = CeGetEditMode(editor);
+  ChClear(channel);
+  ChSetValue(channel, 0.35f);
+  ChKey(channel, 1.0f, 1);
+  BrushEditType.channelEditMode = 2;
+  BrushEditSetup();
+  EXPECT_EQ(BrushEditEditor, editor);
+  EXPECT_EQ(BrushEditChannel, channel);
+  EXPECT_EQ(BrushEditCanvas, canvas);
+  EXPECT_EQ(CcGetPrefFlag(canvas, 2), grid);
+  EXPECT_EQ(ChGetChild(CeGetChannel(editor)), channel);
+  EXPECT_EQ(ChGetBrother(channel), nullptr);
+  EXPECT_FLOAT_EQ(ChGetInterpolatedValue(channel, 1.0f), 1.0f);
+  EXPECT_FLOAT_EQ(ChGetInterpolatedValue(channel, 0.5f), 0.5f);
+  EXPECT_EQ(CeGetEditMode(editor), 2);
+  EXPECT_EQ(CeGetCurrentChannel(editor), channel);
+  CeSetEditMode(editor, mode);
 }
 
 // Held ";" (bit 0x1000) makes a Gaussian brush whatever the edit type: 255 - gauss of the whole

@@ -84,6 +84,27 @@ TEST_F(PaintAnimation, InitMadeTheRootUnderTheEditor) {
   EXPECT_EQ(PaintCheCanvas, CeGetSplineCanvas(PaintChe));
 }
 
+// Paint starts up again in the same run (a second start-up, or a test program's later suite):
+// the editor and its root stay, with the strokes' channels under them, the root under the
+// editor once, and the settings are made again.
+TEST_F(PaintAnimation, ASecondInitKeepsTheEditorAndItsRoot) {
+  ChannelEditorStruct* editor = PaintChe;
+  ChannelStruct* root = PaintChn;
+  paintGeometryAnimEditMode = 3;
+  CeSetPrefFlag(PaintChe, 6, 0);
+  PaintAnimationInit();
+  EXPECT_EQ(PaintChe, editor);
+  EXPECT_EQ(PaintChn, root);
+  EXPECT_EQ(PaintCheCanvas, CeGetSplineCanvas(PaintChe));
+  EXPECT_EQ(ChGetFather(stroke_), PaintChn);
+  EXPECT_EQ(ChGetFather(rotation_), stroke_);
+  ChannelStruct* top = CeGetChannel(PaintChe);
+  EXPECT_EQ(ChGetChild(top), PaintChn);
+  EXPECT_EQ(ChGetBrother(PaintChn), nullptr);
+  EXPECT_EQ(CeGetEditMode(PaintChe), 3);
+  EXPECT_EQ(CeGetPrefFlag(PaintChe, 6), 1);
+}
+
 // Setting the frame with evaluation gives every leaf its curve's value there; without, the
 // values stay; the root's update callback does the same for a leaf and leaves a group alone.
 TEST_F(PaintAnimation, FrameEvaluationSetsEveryLeaf) {

@@ -50,7 +50,7 @@ class AutoRuns : public PaintClipFixture {
   static inline int32_t gid_ = 0;
   Keep<int32_t> kt{PaintAutoType}, ku{PaintAutoUser}, ko{PaintAutoPlayOffset}, kbs{PaintAutoPlayByStroke},
       kbw{PaintAutoPlayBackward}, kbd{PaintAutoPlayByDistance}, ksize{BrushSizeNumeric.Value};
-  Keep<NumericRecord> kr{PaintAutoRandom}, kw{PaintAutoWriteOn};
+  Keep<NumericRecord> kr{PaintAutoRandom}, kw{PaintAutoWriteOn}, kframe{PaintFrameNumeric};
   Keep<uint16_t> krate{PointerInterpolateRate};
 
   void SetUp() override {
@@ -217,6 +217,9 @@ TEST_F(AutoRuns, PlayEndShowsTheWorkingListOnTheGeometryPage) {
   for (float v : {cx_ - 80.0f, cy_ - 80.0f, cx_ + 140.0f, cy_ - 80.0f, cx_ + 30.0f, cy_ + 80.0f}) *p++ = v;
   p_findOneStrokeCenter(s);
   p_findOneStrokeBBox(s);
+  // Shown only on the frames of its range, whatever frame and range earlier tests left.
+  PaintFrameNumeric.Value = 1;
+  s->start_frame = 1, s->end_frame = 1;
   for (int32_t menu : {0, 1}) {
     SCOPED_TRACE(testing::Message() << "page " << menu);
     PaintMenu = menu;

@@ -21,11 +21,19 @@ class Cursors : public ::testing::Test {
     unsetenv("DISPLAY");
     irisgl::setScreenSize(320, 240);
     prefposition(0, 319, 0, 239);
-    winopen("cursors");
+    gid_ = winopen("cursors");
     RGBmode();
     doublebuffer();
     gconfig();
   }
+  // A screen of another size opens for a later suite only once no window is left.
+  static void TearDownTestSuite() { winclose(gid_); }
+  // The pointer's whole range again: the tests narrow it to this screen.
+  void TearDown() override {
+    setvaluator(MOUSEX, 0, -32768, 32767);
+    setvaluator(MOUSEY, 0, -32768, 32767);
+  }
+  static inline int32_t gid_ = 0;
 };
 
 TEST_F(Cursors, FollowsTheRequestsInOrder) {

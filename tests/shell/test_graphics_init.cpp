@@ -20,6 +20,31 @@ namespace {
 
 const uint32_t Background = px::pack(20, 30, 40);
 
+// What a start-up of the test changes for the tests after it: the screen it opens (a screen of
+// another size opens only once no window is left), the screen's and frame area's bounds and the
+// pointer's range.
+class StartedScreen {
+ public:
+  StartedScreen()
+      : gid_(WindowGID), maxX_(GraphicsMaxX), maxY_(GraphicsMaxY), frame_{FrameBufferX, FrameBufferXX, FrameBufferY,
+                                                                          FrameBufferYY} {}
+  StartedScreen(const StartedScreen&) = delete;
+  StartedScreen& operator=(const StartedScreen&) = delete;
+  ~StartedScreen() {
+    if (WindowGID > 0 && WindowGID != gid_) winclose(WindowGID);
+    WindowGID = gid_, GraphicsMaxX = maxX_, GraphicsMaxY = maxY_;
+    FrameBufferX = frame_[0], FrameBufferXX = frame_[1], FrameBufferY = frame_[2], FrameBufferYY = frame_[3];
+    setvaluator(MOUSEX, 0, -32768, 32767);
+    setvaluator(MOUSEY, 0, -32768, 32767);
+  }
+
+ private:
+  int32_t gid_;
+  decltype(GraphicsMaxX) maxX_;
+  decltype(GraphicsMaxY) maxY_;
+  decltype(FrameBufferX) frame_[4];
+};
+
 void prepare() {
   unsetenv("DISPLAY");
   GraphicsInitFlag = 0;  // as at start-up, whatever an earlier test left
@@ -37,6 +62,7 @@ uint32_t frontPixel(int x, int y) {
 }
 
 TEST(GraphicsInit, OpensTheScreenAndSetsTheFlags) {
+  const StartedScreen screen;
   prepare();
   MenuFonts[0] = MenuFontEntry{"Sans", nullptr, 14, 14, 0};
   MenuFonts[3] = MenuFontEntry{"Mono-Bold", nullptr, 20, 24, 0};
@@ -92,6 +118,7 @@ TEST(GraphicsInit, OpensTheScreenAndSetsTheFlags) {
 }
 
 TEST(GraphicsInit, PlaneColoursPatternsAndQueuedDevices) {
+  const StartedScreen screen;
   prepare();
   GraphicsGammaRampInverseR[1] = 11;
   GraphicsGammaRampInverseG[1] = 22;
@@ -162,6 +189,7 @@ std::vector<uint32_t> shownScreen(const char* path) {
 }
 
 TEST(GraphicsInit, OverlayBoxesAndBlanking) {
+  const StartedScreen screen;
   prepare();
   GraphicsInit();
   std::string shot = std::string(ZELKO_TEST_TMP) + "/blank.png";
@@ -193,6 +221,7 @@ TEST(GraphicsInit, OverlayBoxesAndBlanking) {
 }
 
 TEST(GraphicsInit, DebugModePrintsTheFrameBuffer) {
+  const StartedScreen screen;
   prepare();
   Debug = 1;
   testing::internal::CaptureStdout();
@@ -214,6 +243,7 @@ TEST(GraphicsInit, DebugModePrintsTheFrameBuffer) {
 }
 
 TEST(GraphicsInit, UnknownMenuFontEndsTheProgram) {
+  const StartedScreen screen;
   prepare();
   MenuFonts[2] = MenuFontEntry{"NoSuchFace", nullptr, 14, 14, 0};
   try {

@@ -154,7 +154,7 @@ TEST(Icons, DrawCentresTheZoomedPictureAndItsFrame) {
   irisgl::setScreenSize(W, H);
   prefposition(0, W - 1, 0, H - 1);
   noborder();
-  winopen("icons");
+  const int32_t gid = winopen("icons");
   RGBmode();
   singlebuffer();
   gconfig();
@@ -205,6 +205,7 @@ TEST(Icons, DrawCentresTheZoomedPictureAndItsFrame) {
   for (const Case& c : shadow)
     EXPECT_EQ(at(c.x, c.y), c.colour) << "shadow " << c.x << "," << c.y;
   IconDispose(&icon);
+  winclose(gid);
 }
 
 }  // namespace

@@ -81,7 +81,13 @@ class Dispatch : public ::testing::Test {
     for (int m = 2; m <= 3; m++) MenuItems[10 * m].Function = &end;
   }
 
-  void TearDown() override { MenuDispatch = MenuDispatchHooks(); }
+  // The picked item outlives the pick: a later keypad drag would run along its sides.
+  MenuItemRecord* const pickItem_ = PickItem;
+  MenuFunctionRecord* const pickFunction_ = PickFunction;
+  void TearDown() override {
+    MenuDispatch = MenuDispatchHooks();
+    PickItem = pickItem_, PickFunction = pickFunction_;
+  }
 
   MenuItemRecord& item() { return MenuItems[Picks]; }
 };
@@ -348,7 +354,7 @@ TEST_F(Dispatch, UnknownKindIsAnError) {
 TEST_F(Dispatch, ReportWhilePickingLeavesPickModeAndThePickedItem) {
   unsetenv("DISPLAY");
   irisgl::setScreenSize(320, 240);
-  if (!GraphicsInitFlag) winopen("pick");
+  const int32_t gid = GraphicsInitFlag ? 0 : winopen("pick");
   const int32_t graphicsUp = GraphicsInitFlag;
   GraphicsInitFlag = 1;
   MenuFunctionRecord hit{"Hit", MENU_BUTTON, 0, nullptr, nullptr, nullptr, 0, nullptr,
@@ -369,6 +375,7 @@ TEST_F(Dispatch, ReportWhilePickingLeavesPickModeAndThePickedItem) {
   short probe[100] = {};
   EXPECT_EQ(endpick(probe), 0);  // pick mode is off: no hit is left to report
   GraphicsInitFlag = graphicsUp;
+  if (gid) winclose(gid);
 }
 
 }  // namespace

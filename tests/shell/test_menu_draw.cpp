@@ -19,13 +19,16 @@ class Shapes : public ::testing::Test {
   static void SetUpTestSuite() {
     prefposition(0, 639, 0, 479);
     irisgl::setScreenSize(640, 480);
-    winopen("shapes");
+    gid_ = winopen("shapes");
     RGBmode();
     doublebuffer();
     gconfig();
     glcompat(GLC_OLDPOLYGON, 1);
     ortho2(-0.5f, 639.5f, -0.5f, 479.5f);
   }
+  // A screen of another size opens for a later suite only once no window is left.
+  static void TearDownTestSuite() { winclose(gid_); }
+  static inline int32_t gid_ = 0;
   void SetUp() override {
     frontbuffer(FALSE);
     backbuffer(TRUE);
@@ -96,7 +99,7 @@ int32_t Bound = 0;
 TEST(Update, ModeTwoDrawsEveryBoundItemWithTheCallersBuffers) {
   prefposition(0, 63, 0, 47);
   irisgl::setScreenSize(64, 48);
-  winopen("update");
+  const int32_t gid = winopen("update");
   RGBmode();
   doublebuffer();
   gconfig();
@@ -121,6 +124,7 @@ TEST(Update, ModeTwoDrawsEveryBoundItemWithTheCallersBuffers) {
   GraphicsInitFlag = 0;
   MenuCurrent = 0;
   FlexMenuListCount = menus;
+  winclose(gid);
 }
 
 }  // namespace

@@ -246,7 +246,7 @@ class Picks : public ::testing::Test {
   static void SetUpTestSuite() {
     prefposition(0, 639, 0, 479);
     irisgl::setScreenSize(640, 480);
-    winopen("edit");
+    gid_ = winopen("edit");
     RGBmode();
     doublebuffer();
     gconfig();
@@ -254,6 +254,9 @@ class Picks : public ::testing::Test {
     GraphicsMaxY = 479;
     picksize(1, 1);
   }
+  // A screen of another size opens for a later suite only once no window is left.
+  static void TearDownTestSuite() { winclose(gid_); }
+  static inline int32_t gid_ = 0;
   static void pointAt(int x, int y) {
     irisgl::detail::pushEvent(MOUSEX, short(x));
     irisgl::detail::pushEvent(MOUSEY, short(y));

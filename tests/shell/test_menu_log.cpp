@@ -70,6 +70,14 @@ class PickLog : public ::testing::Test {
     FlexMenuListCount = 3;
     MenuCurrent = 1;
   }
+  // The logged pick's item outlives the test: a later keypad drag would run along its sides.
+  MenuItemRecord* const pickItem_ = PickItem;
+  MenuFunctionRecord* const pickFunction_ = PickFunction;
+  const int16_t menus_ = FlexMenuListCount, current_ = MenuCurrent;
+  void TearDown() override {
+    PickItem = pickItem_, PickFunction = pickFunction_;
+    FlexMenuListCount = menus_, MenuCurrent = current_;
+  }
 };
 
 TEST_F(PickLog, LineOfEachKind) {

@@ -79,11 +79,14 @@ class Screens : public ::testing::Test {
     irisgl::setScreenSize(W, H);
     prefposition(0, W - 1, 0, H - 1);
     noborder();
-    winopen("screens");
+    gid_ = winopen("screens");
     RGBmode();
     doublebuffer();
     gconfig();
   }
+  // A screen of another size opens for a later suite only once no window is left.
+  static void TearDownTestSuite() { winclose(gid_); }
+  static inline int32_t gid_ = 0;
   void SetUp() override {
     Tmp = std::string(ZELKO_TEST_TMP) + "/" +
           ::testing::UnitTest::GetInstance()->current_test_info()->name();

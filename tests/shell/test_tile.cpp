@@ -108,7 +108,7 @@ class TileTransfer : public ::testing::Test {
     irisgl::setScreenSize(1280, 1024);
     prefposition(0, 1279, 0, 1023);
     noborder();
-    winopen("tiles");
+    gid_ = winopen("tiles");
     RGBmode();
     doublebuffer();
     gconfig();
@@ -118,6 +118,9 @@ class TileTransfer : public ::testing::Test {
     backbuffer(TRUE);
     readsource(SRC_BACK);
   }
+  // A screen of another size opens for a later suite only once no window is left.
+  static void TearDownTestSuite() { winclose(gid_); }
+  static inline int32_t gid_ = 0;
 };
 
 // A frame of the pixel size whose every byte depends on its place.

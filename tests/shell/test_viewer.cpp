@@ -28,7 +28,7 @@ class ViewerTest : public ::testing::Test {
     irisgl::setScreenSize(1280, 1024);
     prefposition(0, 1279, 0, 1023);
     noborder();
-    winopen("viewer");
+    gid_ = winopen("viewer");
     RGBmode();
     doublebuffer();
     gconfig();
@@ -49,6 +49,9 @@ class ViewerTest : public ::testing::Test {
     scratch.resize(size_t(FrameByteSize));
     IP_Buffer = scratch.data();
   }
+  // A screen of another size opens for a later suite only once no window is left.
+  static void TearDownTestSuite() { winclose(gid_); }
+  static inline int32_t gid_ = 0;
   void SetUp() override {
     viewer = ViewingOpen();
     ViewingSetContextFunction([](int32_t value, float) {

@@ -127,12 +127,15 @@ class VuWriters : public ::testing::Test {
     irisgl::setScreenSize(ScreenW, ScreenH);
     prefposition(0, ScreenW - 1, 0, ScreenH - 1);
     noborder();
-    winopen("vu");
+    gid_ = winopen("vu");
     RGBmode();
     singlebuffer();
     gconfig();
     readsource(SRC_FRONT);
   }
+  // A screen of another size opens for a later suite only once no window is left.
+  static void TearDownTestSuite() { winclose(gid_); }
+  static inline int32_t gid_ = 0;
 };
 
 struct Rgb {
