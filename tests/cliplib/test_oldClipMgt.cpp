@@ -3,9 +3,11 @@
 // tape is written by an encoder of the test from the archives format alone: header copies of
 // data frames, the contents pictures and the clips. The deck logs every capture and can fail
 // captures with a status of its choosing.
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <random>
 
@@ -60,7 +62,8 @@ struct ArchivesTapeWriter {
     const size_t c = size_t(cells() - 4);
     std::vector<Frame> out;
     for (size_t first = 0; first <= bytes.size(); first += c) {
-      std::vector<Frame> g(12, black());
+      std::vector<Frame> g;
+      for (int i = 0; i < 12; ++i) g.push_back(black());
       uint32_t sum = 0;
       auto put = [&](int32_t cell, uint8_t b) {
         const uint16_t word = codeword(b);
@@ -73,7 +76,7 @@ struct ArchivesTapeWriter {
         sum += bytes[first + j];
       }
       for (int k = 0; k < 4; ++k) put(int32_t(c) + k, uint8_t(sum >> (24 - 8 * k)));
-      out.insert(out.end(), g.begin(), g.end());
+      out.insert(out.end(), std::make_move_iterator(g.begin()), std::make_move_iterator(g.end()));
     }
     return out;
   }
@@ -234,8 +237,8 @@ class OldClipMgtTest : public ManagerFixture {
   static int32_t store(const Frame& f) {
     const int32_t no = allocFreeFrame();
     EXPECT_GE(no, FramesDataFrames);
-    Frame io(f);
-    io.resize(ioSize());
+    Frame io(ioSize(), 0);
+    std::memcpy(io.data(), f.data(), std::min(f.size(), io.size()));
     WriteFrame(no, io.data());
     return no;
   }

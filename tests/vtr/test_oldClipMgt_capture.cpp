@@ -4,7 +4,9 @@
 // played back as greys), the contents pictures and a clip; the loader cues the deck to each
 // and decodes what the board captured.
 #include <cstring>
+#include <iterator>
 #include <map>
+#include <utility>
 
 #include "cliplib/oldClipMgt.h"
 #include "platform/bytes/bigendian.h"
@@ -44,7 +46,8 @@ struct Writer {
     const size_t c = size_t((FH - 26) * (FW - 20) - 4);
     std::vector<Frame> out;
     for (size_t first = 0; first <= bytes.size(); first += c) {
-      std::vector<Frame> g(12, black());
+      std::vector<Frame> g;
+      for (int i = 0; i < 12; ++i) g.push_back(black());
       uint32_t sum = 0;
       auto put = [&](size_t cell, uint8_t b) {
         for (int i = 0; i < 12; ++i)
@@ -56,7 +59,7 @@ struct Writer {
         sum += bytes[first + j];
       }
       for (size_t k = 0; k < 4; ++k) put(c + k, uint8_t(sum >> (24 - 8 * k)));
-      out.insert(out.end(), g.begin(), g.end());
+      out.insert(out.end(), std::make_move_iterator(g.begin()), std::make_move_iterator(g.end()));
     }
     return out;
   }
@@ -154,7 +157,7 @@ TEST_F(OldClipMgtCapture, TheContentsAndAClipComeThroughTheDeckAndTheBoard) {
   }
   int64_t p = T + 385 + 3;
   TapeFrames[p++] = Writer::align();
-  for (const Frame& f : Writer::groups(header)) TapeFrames[p++] = f;
+  for (Frame& f : Writer::groups(header)) TapeFrames[p++] = std::move(f);
   for (int i = 0; i < 2; ++i) TapeFrames[T + 1155 + i] = contentsPicture(i);
   for (int j = 0; j < 3; ++j) TapeFrames[T + 1300 + j] = contentsPicture(3 + j);
 
