@@ -78,14 +78,22 @@ bool boundsOf(const std::vector<Vertex>& vs, float margin, int box[4]) {
 }
 
 // Vertices are drawn from arrays (far cheaper per vertex than immediate mode); the colour
-// is the packed value, whose bytes are R, G, B, A in memory.
+// is the packed value, whose bytes are R, G, B, A in memory. The four arrays stay enabled
+// from draw to draw (the rasteriser revalidates its vertex layout on each switch) and only
+// array draws read them, each after setting its pointers; a draw of other arrays turns
+// them off first. Client state belongs to a context: a new screen's starts with them off.
+int arraysContext = -1;  // the context they are on in, -1 when off
+
 void arraysOn(const std::vector<Vertex>& vs) {
   const GlApi& g = gl();
   const GLsizei stride = sizeof(Vertex);
-  g.glEnableClientState(GL_VERTEX_ARRAY);
-  g.glEnableClientState(GL_COLOR_ARRAY);
-  g.glEnableClientState(GL_NORMAL_ARRAY);
-  g.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  if (arraysContext != contextSerial()) {
+    g.glEnableClientState(GL_VERTEX_ARRAY);
+    g.glEnableClientState(GL_COLOR_ARRAY);
+    g.glEnableClientState(GL_NORMAL_ARRAY);
+    g.glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    arraysContext = contextSerial();
+  }
   g.glVertexPointer(4, GL_FLOAT, stride, &vs[0].x);
   g.glColorPointer(4, GL_UNSIGNED_BYTE, stride, &vs[0].colour);
   g.glNormalPointer(GL_FLOAT, stride, &vs[0].nx);
@@ -93,18 +101,19 @@ void arraysOn(const std::vector<Vertex>& vs) {
 }
 
 void arraysOff() {
+  if (arraysContext != contextSerial()) return;
   const GlApi& g = gl();
   g.glDisableClientState(GL_VERTEX_ARRAY);
   g.glDisableClientState(GL_COLOR_ARRAY);
   g.glDisableClientState(GL_NORMAL_ARRAY);
   g.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  arraysContext = -1;
 }
 
 void emitVertices(GLenum mode, const std::vector<Vertex>& vs) {
   if (vs.empty()) return;
   arraysOn(vs);
   gl().glDrawArrays(mode, 0, GLsizei(vs.size()));
-  arraysOff();
 }
 
 // Picking: the parts of a primitive inside the view volume, clipped in clip coordinates
@@ -668,7 +677,6 @@ void flushPrimitives() {
     else
       g.glMultiDrawArrays(batch.mode, batch.first.data(), batch.count.data(),
                           GLsizei(batch.count.size()));
-    arraysOff();
   }
   batch.v.clear();
   batch.first.clear();
@@ -731,6 +739,7 @@ void drawBitmaps(const Bitmap* run, size_t n) {
   drawGuarded(
       [&] {
         // One array draw: immediate-mode vertices cost the rasteriser a buffer per run.
+        arraysOff();
         const GlApi& g = gl();
         g.glEnableClientState(GL_VERTEX_ARRAY);
         g.glVertexPointer(2, GL_FLOAT, 0, points.data());

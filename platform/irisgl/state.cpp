@@ -99,6 +99,22 @@ void mergeConstant(uint32_t* p, size_t n, uint32_t keep, uint32_t fill) {
   for (; i < n; ++i) p[i] = (p[i] & keep) | fill;
 }
 
+// o[c] = (o[c] & keep) | (v & ~keep) over a row of n pixels, v the packed value of pixel c of
+// `bytes`: R, G, B, A in memory, or A, B, G, R (frame memory). The test of the layout stays
+// outside the loop, which then runs on whole words.
+template <bool FrameMemory>
+void mergeRow(uint32_t* o, const uint8_t* bytes, int n, uint32_t keep) {
+  const uint32_t put = ~keep;
+  for (int c = 0; c < n; ++c) {
+    const uint8_t* p = bytes + size_t(c) * 4;
+    const uint32_t v = FrameMemory ? uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 |
+                                         uint32_t(p[0]) << 24
+                                   : uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                                         uint32_t(p[3]) << 24;
+    o[c] = (o[c] & keep) | (v & put);
+  }
+}
+
 // The normal planes of a colour-map window hold the colours of their indices, so a masked
 // index write recovers each pixel's index from its colour: the index being drawn for its
 // own colour, else the lowest index of that colour, else 0.
@@ -476,18 +492,10 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
     bool frameMemory = type == GL_UNSIGNED_INT_8_8_8_8;  // bytes A, B, G, R; else R, G, B, A
     for (int i = 0; i < t.n; ++i) {
       readPacked(t.p[i], x0, y0, cw, ch, merged.data());
-      for (int r = 0; r < ch; ++r) {
-        const uint8_t* p =
-            bytes + (size_t(y0 - sy + r) * size_t(rowLength) + size_t(x0 - sx)) * 4;
-        uint32_t* o = merged.data() + size_t(r) * size_t(cw);
-        for (int c = 0; c < cw; ++c, p += 4) {
-          uint32_t v = frameMemory ? uint32_t(p[3]) | uint32_t(p[2]) << 8 |
-                                         uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24
-                                   : uint32_t(p[0]) | uint32_t(p[1]) << 8 |
-                                         uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-          o[c] = (o[c] & keep) | (v & ~keep);
-        }
-      }
+      auto merge = frameMemory ? mergeRow<true> : mergeRow<false>;
+      for (int r = 0; r < ch; ++r)
+        merge(merged.data() + size_t(r) * size_t(cw),
+              bytes + (size_t(y0 - sy + r) * size_t(rowLength) + size_t(x0 - sx)) * 4, cw, keep);
       g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
       g.glBindTexture(GL_TEXTURE_2D, s.tex[int(t.p[i])]);
       g.glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, cw, ch, GL_RGBA, GL_UNSIGNED_BYTE,

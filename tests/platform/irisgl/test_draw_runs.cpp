@@ -118,6 +118,40 @@ TEST_F(DrawRuns, WhatComesBetweenPrimitivesTakesEffectBetweenThem) {
          s(22, 2, 30, 10);
        },
        {{5, 5, kRed}, {15, 5, kGreen}, {25, 5, kGreen}}},
+      {"a read-back between two keeps the logic operation for the second",
+       [](Shape s) {
+         logicop(LO_XOR);
+         cpack(kRed);
+         s(2, 2, 20, 20);
+         uint32_t seen = 0;
+         lrectread(5, 5, 5, 5, &seen);
+         s(10, 10, 30, 30);
+         logicop(LO_SRC);
+       },
+       {{5, 5, kRed}, {15, 15, 0}, {25, 25, kRed}}},
+      {"a read-back between two blended ones keeps the blend for the second",
+       [](Shape s) {
+         cpack(kRed);
+         s(2, 2, 20, 20);
+         blendfunction(BF_SA, BF_MSA);
+         cpack(0x8000ff00);
+         s(10, 10, 30, 30);
+         uint32_t seen = 0;
+         lrectread(5, 5, 5, 5, &seen);
+         s(22, 2, 30, 8);
+         blendfunction(BF_ONE, BF_ZERO);
+       },
+       {{15, 15, 0xff00807f}, {25, 25, 0xff008000}, {26, 5, 0xff008000}}},
+      {"text drawn between two leaves the second drawn",
+       [](Shape s) {
+         cpack(kRed);
+         s(2, 2, 10, 10);
+         cmov2i(30, 30);
+         charstr("W");
+         cpack(kGreen);
+         s(12, 2, 20, 10);
+       },
+       {{5, 5, kRed}, {15, 5, kGreen}}},
   };
   const std::pair<const char*, Shape> shapes[] = {
       {"polygon", box}, {"quad strip", strip}, {"triangle mesh", triangles}};
