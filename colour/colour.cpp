@@ -163,6 +163,15 @@ void ColourInit() {
   ColourViewerB = ViewingOpen();
   ViewingSetDisplayFunction(ColourViewerDisplay);
   ViewingSetPCFunction(ColourPointerControl);
+  // Under the menu the viewers' window is the picture between the two columns of panels, so
+  // that a redraw of the picture leaves the panels drawn.
+  const int32_t centre = (GraphicsMaxX + 1) / 2;
+  for (Viewer* v : {ColourViewerA, ColourViewerB}) {
+    v->WindowLeft[1] = centre - 365;
+    v->WindowRight[1] = centre + 364;
+    v->WindowWidth[1] = 730;
+  }
+  ViewingSetViewer(ColourViewerB);
   ViewingZoomHome();
 
   ColourCropLeft.Max = ColourCropRight.Max = FrameWidth - 1;

@@ -4,6 +4,7 @@
 #include "paint/canvas_dispatch.h"
 #include "paint/canvas.h"
 #include "paint/crop.h"
+#include "paint/geometry_display.h"
 #include "paint/geometry.h"
 #include "paint/geometry_mode.h"
 #include "paint/handles.h"
@@ -61,6 +62,8 @@ void displayRgb() {
       borderWireFrames();
     } else {
       show(PaintBackBuffer);
+      // The kept picture holds the strokes, not their handles or the transform widget.
+      p_updateStrokeControls(paintStrokes, 1, 1);
     }
     return;
   }

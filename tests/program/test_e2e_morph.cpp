@@ -53,11 +53,16 @@ TEST_F(MorphPage, APatchKeyedInTwoShapesRendersThreeFrames) {
   EXPECT_NE(morphed.frames[2], morphed.frames[0]);
 }
 
-// Every row of the module's table is placed by the menu files, and every row they name is one
-// of the shell's or the module's.
+// Every row of the module's table is placed by the menu files but the hidden ones, which are
+// never drawn and would leave a hole, and every row they name is one of the shell's or the
+// module's.
 TEST(MorphPageRows, EveryRowIsPlaced) {
-  std::set<std::string> rows;
-  for (const MenuFunctionRecord* r = MorfMenuFunctions; r->Kind != MENU_END; ++r) rows.insert(r->Name);
+  std::set<std::string> rows, hidden;
+  for (const MenuFunctionRecord* r = MorfMenuFunctions; r->Kind != MENU_END; ++r) {
+    rows.insert(r->Name);
+    if (r->Attributes & ATTR_HIDDEN) hidden.insert(r->Name);
+  }
+  EXPECT_FALSE(hidden.empty());
   const std::set<std::string> shell = {"Message", "Confirm", "Box"};
   const std::set<std::string> keywords = {"Menu", "Button", "Active", "InActive", "Size", "Location", "AbsLocation",
                                           "TextAt", "Title", "NoPopUp", "PushMenu", "PopMenu", "End"};
@@ -78,7 +83,8 @@ TEST(MorphPageRows, EveryRowIsPlaced) {
     std::string word;
     if (words >> word && rows.count(word)) placed.insert(word);
   }
-  for (const std::string& row : rows) EXPECT_TRUE(placed.count(row)) << row << " is not placed";
+  for (const std::string& row : rows)
+    EXPECT_EQ(placed.count(row), hidden.count(row) ? 0u : 1u) << row << (hidden.count(row) ? " is hidden" : " is not placed");
 }
 
 }  // namespace

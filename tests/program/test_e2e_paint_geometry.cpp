@@ -81,7 +81,11 @@ TEST_P(PaintGeometry, TwoLinesDrawnWithThePenAreTackedAndProcessed) {
       const int x = x0 + (x1 - x0) * k / 4, y = y0 + (y1 - y0) * k / 4;
       SCOPED_TRACE(testing::Message() << "line " << l + 1 << " at " << x << "," << y);
       EXPECT_FALSE(WhiteNear(entered, w, h, x, y));
-      EXPECT_TRUE(WhiteNear(drawn, w, h, x, y));
+      // The second line, new, is selected for editing: its transform widget's centre knob,
+      // drawn inverting, stands on its middle.
+      if (l == 0 || k != 2) {
+        EXPECT_TRUE(WhiteNear(drawn, w, h, x, y));
+      }
       EXPECT_TRUE(WhiteNear(tacked, w, h, x, y));
       EXPECT_EQ(WhiteNear(processed, w, h, x, y), l == 0) << "processing ends on the last frame";
       EXPECT_TRUE(frame(0, x, y)) << "frame 1";

@@ -46,6 +46,8 @@ TEST_F(PaintPickCut, ARectangleCutIsPickedAndDraggedAcrossTheCanvas) {
       if (std::abs(int(a[at(ax, ay) + c]) - int(b[at(bx, by) + c])) > 8) return false;
     return true;
   };
+  // The paste's handle square at its middle, drawn over the piece, is left out of the samples.
+  auto onHandle = [](int x, int y, int mx, int my) { return std::abs(x - mx) <= 6 && std::abs(y - my) <= 6; };
   // Inside the cut area, its edges left out: the piece lies where it was taken, then 200 right
   // and 150 down, pixel for pixel (the green and magenta step unblurred); the bars under the
   // old place stay.
@@ -53,7 +55,7 @@ TEST_F(PaintPickCut, ARectangleCutIsPickedAndDraggedAcrossTheCanvas) {
   for (int y = 580; y <= 640; y += 4)
     for (int x = 580; x <= 680; x += 4) {
       ++seen;
-      misplaced += !same(moved, x + 200, y - 150, before, x, y);
+      if (!onHandle(x, y, 630, 610)) misplaced += !same(moved, x + 200, y - 150, before, x, y);
       lost += !same(moved, x, y, before, x, y);
     }
   EXPECT_EQ(misplaced, 0u) << "of " << seen;
@@ -61,8 +63,21 @@ TEST_F(PaintPickCut, ARectangleCutIsPickedAndDraggedAcrossTheCanvas) {
   // Before the drag the piece covers its own area exactly.
   size_t shifted = 0;
   for (int y = 580; y <= 640; y += 4)
-    for (int x = 580; x <= 680; x += 4) shifted += !same(cutShot, x, y, before, x, y);
+    for (int x = 580; x <= 680; x += 4)
+      if (!onHandle(x, y, 630, 610)) shifted += !same(cutShot, x, y, before, x, y);
   EXPECT_EQ(shifted, 0u);
+  // The new paste shows its transform widget, a 100-pixel square round (680, 661) with the move
+  // knob's arm to its right, and the widget follows the drag.
+  auto widgetPixels = [&](const std::vector<uint8_t>& shot, int cx, int cy) {
+    size_t n = 0;
+    for (int d = -40; d <= 40; ++d)
+      for (auto [x, y] : {std::pair{cx + d, cy + 50}, std::pair{cx + d, cy - 50}, std::pair{cx - 50, cy + d},
+                          std::pair{cx + 50 + d / 2 + 25, cy}})
+        n += !same(shot, x, y, before, x, y);
+    return n;
+  };
+  EXPECT_GT(widgetPixels(cutShot, 680, 661), 200u);
+  EXPECT_GT(widgetPixels(moved, 880, 511), 200u);
   EXPECT_LT(GoldenDiffer(dir_ / "moved.png", "paint_pick_cut_moved.png"), size_t(1280 * 1024 / 1000));
 }
 
