@@ -25,6 +25,7 @@
 #include "paint/modes.h"
 #include "paint/result_clips.h"
 #include "paint/stroke_list.h"
+#include "paint/stroke_transform.h"
 #include "paint/unzoom.h"
 #include "paint/zoom.h"
 #include "platform/irisgl/gl.h"
@@ -40,8 +41,10 @@ constexpr int32_t W = 2048, H = 1556;
 PaintStroke* stroke(int32_t type, std::vector<float> xy) {
   const int32_t n = int32_t(xy.size() / 2);
   PaintStroke* s = p_createStroke(type, 0, n, 0x3080F0, 0x3080F0, 0x3080F0, "bench", nullptr, nullptr, nullptr, 2, 0);
-  if (s) std::copy(xy.begin(), xy.end(), static_cast<float*>(s->data_points));
-  if (s) s->start_frame = 1, s->end_frame = 100;
+  if (!s) return nullptr;
+  std::copy(xy.begin(), xy.end(), static_cast<float*>(s->data_points));
+  s->start_frame = 1, s->end_frame = 100;
+  p_findOneStrokeBBox(s);  // as the strokes drawn in geometry mode have theirs
   return s;
 }
 

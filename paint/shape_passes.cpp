@@ -152,10 +152,12 @@ int32_t accumulationRect(PaintStroke* s, int32_t* x0, int32_t* y0, int32_t* x1, 
   return *x1 >= *x0 && *y1 >= *y0;
 }
 
-// At full size without tiles, the software accumulation of full-colour graphics covers only
-// the stroke's screen rectangle, which is then one to one with the frame's pixels.
+// Where a screen pixel is a frame pixel (full size without tiles, or one quadrant of a tiled
+// frame), the software accumulation of full-colour graphics covers only the stroke's screen
+// rectangle: outside it every pass leaves the coverage 0, which lays nothing.
 bool strokeRectAccumulation() {
-  return GraphicsRGB && !GraphicsAcbuf && Tiles == 0 && p_getZfactor(zoom()) == 1.0f;
+  const bool oneToOne = Tiles == 0 || (TileCurrent >= 3 && TileCurrent <= 6);
+  return GraphicsRGB && !GraphicsAcbuf && oneToOne && p_getZfactor(zoom()) == 1.0f;
 }
 
 // The screen pixels the passes of the stroke being drawn accumulated.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -72,14 +73,14 @@ class RenderFixture : public VolumeFixture {
     ASSERT_EQ(FrameWidth, partitionWidth());
     workers.emplace(3);
 
-    pool.assign(size_t(PoolBuffers) * size_t(FramePageSize), 0);
+    zeroed(pool, size_t(PoolBuffers) * size_t(FramePageSize));
     for (int i = 0; i < PoolBuffers; ++i) buffers[i] = pool.data() + size_t(FramePageSize) * size_t(i);
     savedBuffers = FrameBuffers;
     FrameBuffers = buffers;
     FrameBuffersUsed = used;
     MemoryTotalBuffers = PoolBuffers;
     FrameA = buffers[0], FrameB = buffers[1], FrameC = buffers[2], FrameD = buffers[3];
-    acbuf.assign(size_t(FramePixelSize) * 4, 0);
+    zeroed(acbuf, size_t(FramePixelSize) * 4);
     IP_AcbufBuffer = acbuf.data();
     IP_Init();
     GraphicsAcbuf = 0;
@@ -193,11 +194,19 @@ class RenderFixture : public VolumeFixture {
         }
   }
 
+  // Large buffers are kept from test to test and cleared for each: fresh frame-sized ones cost
+  // every test of full-size frames hundreds of megabytes of page faults.
+  template <class T>
+  static void zeroed(std::vector<T>& b, size_t n) {
+    if (b.size() != n) b.assign(n, T{});
+    else std::memset(b.data(), 0, n * sizeof(T));
+  }
+
   int32_t standard = 0, dominance = 1;
   std::optional<Workers> workers;
-  std::vector<uint8_t> pool;
+  static inline std::vector<uint8_t> pool;
   uint8_t* buffers[PoolBuffers] = {};
   int32_t used[PoolBuffers] = {};
   uint8_t** savedBuffers = nullptr;
-  std::vector<int32_t> acbuf;
+  static inline std::vector<int32_t> acbuf;
 };

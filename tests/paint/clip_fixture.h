@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -69,7 +70,7 @@ class PaintClipFixture : public RenderFixture {
     RenderFixture::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_GE(getNbFreeFrames(), PictureFrames) << "frames " << getNbFreeFrames();
-    named_.assign(size_t(MemoryNamedBuffers) * size_t(FramePageSize), 0);
+    zeroed(named_, size_t(MemoryNamedBuffers) * size_t(FramePageSize));
     uint8_t** named[MemoryNamedBuffers] = {&FrameA, &FrameB, &FrameC, &FrameD, &FrameE, &FrameF,
                                            &FrameG, &FrameH, &FrameI, &FrameJ, &FrameK, &FrameL,
                                            &FrameM, &FrameN, &FrameO, &FrameP, &FrameQ};
@@ -77,7 +78,7 @@ class PaintClipFixture : public RenderFixture {
     poolBuffers_[MemoryNamedBuffers] = nullptr;
     FrameBuffers = poolBuffers_;
     MemoryAuxBuffers = 0;
-    ip_.assign(size_t(FramePageSize), 0);
+    zeroed(ip_, size_t(FramePageSize));
     IP_Buffer = ip_.data();
     // The viewer is the frame: no wide canvas.
     ViewingFrameBufferX = FrameBufferX = 0, ViewingFrameBufferXX = FrameBufferXX = W - 1;
@@ -121,16 +122,24 @@ class PaintClipFixture : public RenderFixture {
   // Grey picture v + frame-dependent variation, as a 24-bit frame.
   static Picture picture(uint8_t v) {
     Picture p(size_t(FramePageSize), 0);
-    for (size_t i = 0; i < bytes(); i += 3) p[i] = v, p[i + 1] = uint8_t(v + (i / 3) % 7), p[i + 2] = uint8_t(v ^ 0x55);
+    fillPicture(p.data(), v);
     return p;
+  }
+  // The bytes of picture(v) in the frame's first bytes() of `p`: the pattern repeats every 7
+  // pixels, so it is laid once and copied on in doubling runs.
+  static void fillPicture(uint8_t* p, uint8_t v) {
+    const size_t n = bytes(), period = std::min<size_t>(21, n);
+    for (size_t i = 0; i < period; i += 3) p[i] = v, p[i + 1] = uint8_t(v + (i / 3) % 7), p[i + 2] = uint8_t(v ^ 0x55);
+    for (size_t done = period; done < n; done *= 2) std::memcpy(p + done, p, std::min(done, n - done));
   }
   // A clip of n frames on reel 0 whose frame k is picture(base + k).
   ClipStruct* makeClip(int32_t n, uint8_t base) {
     ClipStruct* rec = ReelAllocateClip(0, n, Reel[0].ClipCount ? int16_t(Reel[0].ClipCount - 1) : -1);
+    zeroed(frame_, size_t(FramePageSize));
     for (int32_t k = 0; k < n; ++k) {
       rec->Frame[k].No = allocFreeFrame();
-      Picture p = picture(uint8_t(base + 16 * k));
-      WriteFrame(rec->Frame[k].No, p.data());
+      fillPicture(frame_.data(), uint8_t(base + 16 * k));
+      WriteFrame(rec->Frame[k].No, frame_.data());
     }
     return rec;
   }
@@ -194,7 +203,8 @@ class PaintClipFixture : public RenderFixture {
                            OtherItem = paint_test::MenuConfirmItems::OtherItem;
   static inline int16_t pickAnswer = -1;
   paint_test::MenuConfirmItems confirmItems_;
-  std::vector<uint8_t> named_, ip_;
+  // Kept from test to test, as the base fixture's buffers are.
+  static inline std::vector<uint8_t> named_, ip_, frame_;
   uint8_t* poolBuffers_[MemoryNamedBuffers + 1] = {};
   std::vector<int32_t> held_;
   Keep<int16_t> kvx{ViewingFrameBufferX}, kvxx{ViewingFrameBufferXX}, kvy{ViewingFrameBufferY},

@@ -9,8 +9,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/message.h"
@@ -70,11 +72,15 @@ bool near(uint32_t a, uint32_t b, int by) {
 }
 bool inArea(int x, int y) { return x >= Left && x <= Right && y >= Bottom && y <= Top; }
 
-// Random pixels whose channels lie in lo..hi (alpha random), or greys of that range.
-Plane randomPlane(uint32_t seed, int lo = 0, int hi = 255, bool grey = false) {
+// Random pixels whose channels lie in lo..hi (alpha random), or greys of that range. Each
+// plane is made once for the program: the tests load the same few planes again and again.
+const Plane& randomPlane(uint32_t seed, int lo = 0, int hi = 255, bool grey = false) {
+  static std::map<std::tuple<uint32_t, int, int, bool>, Plane> made;
+  Plane& p = made[{seed, lo, hi, grey}];
+  if (!p.empty()) return p;
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> c(lo, hi), a(0, 255);
-  Plane p(size_t(W) * H);
+  p.resize(size_t(W) * H);
   for (auto& v : p) {
     const int r = c(rng), g = grey ? r : c(rng), b = grey ? r : c(rng);
     v = rgb(r, g, b) | uint32_t(a(rng)) << 24;
@@ -373,7 +379,7 @@ TEST_F(AreaLoop, WithTheMKeyEachMediumLaysItsOwnDabs) {
   std::vector<PenSample> pen = Pen;
   pen.push_back({1502, 950, Full});  // the dab crosses the left edge, its source lies inside
   pen.push_back({1506, 950, Full});  // the source crosses the left edge by 2 columns
-  const Plane start = randomPlane(21);
+  const Plane& start = randomPlane(21);
   const char* names[] = {"", "clone", "", "", "", "smear", "", "morph", "impression", "recursive clone"};
   for (int32_t medium : {1, 5, 7, 8, 9}) {
     SCOPED_TRACE(names[medium]);

@@ -271,7 +271,6 @@ class GeometryProcess : public paint_clips::PaintClipFixture {
       kmx{GraphicsMaxX}, kmy{GraphicsMaxY};
   Keep<long (*)(long)> knap{paintGeometryRecordNap};
   Keep<int32_t*> kacc{IP_AcbufBuffer};
-  std::vector<int32_t> acc_;
   PaintStroke* list_ = nullptr;
   int32_t gid_ = 0;
 
@@ -281,8 +280,10 @@ class GeometryProcess : public paint_clips::PaintClipFixture {
     gid_ = OffscreenWindowOpen(W, H, "process");
     ASSERT_GT(gid_, 0);
     WindowGID = gid_;
-    acc_.assign(size_t(W) * H * 4, 0);  // the software accumulation of the antialiasing passes
-    IP_AcbufBuffer = acc_.data();
+    // The base fixture's accumulation buffer, four sums a frame pixel, takes the antialiasing
+    // passes.
+    ASSERT_EQ(acbuf.size(), size_t(W) * H * 4);
+    IP_AcbufBuffer = acbuf.data();
     paintGeometryRecordNap = [](long) { return 0L; };
     paintGeometryField = 0;
     inputs(PAINT_FRONT_CLIP, 10);
@@ -324,13 +325,15 @@ class GeometryProcess : public paint_clips::PaintClipFixture {
     if (!f) return {};
     std::fprintf(f, "P5\n%d %d\n255\n", int(W), int(H));
     const size_t row = (size_t(W) * 3 + 3) & ~size_t(3);
-    for (int32_t y = H - 1; y >= 0; --y)  // frames run bottom to top
-      for (int32_t x = 0; x < W; ++x) {
-        const size_t i = size_t(y) * row + size_t(x) * 3;
-        const bool differs = std::abs(out[i] - in[i]) > 8 || std::abs(out[i + 1] - in[i + 1]) > 8 ||
-                             std::abs(out[i + 2] - in[i + 2]) > 8;
-        std::fputc(differs ? 255 : 0, f);
+    std::vector<uint8_t> line(static_cast<size_t>(W));
+    for (int32_t y = H - 1; y >= 0; --y) {  // frames run bottom to top
+      const uint8_t *o = out.data() + size_t(y) * row, *n = in.data() + size_t(y) * row;
+      for (size_t x = 0; x < size_t(W); ++x, o += 3, n += 3) {
+        const bool differs = std::abs(o[0] - n[0]) > 8 || std::abs(o[1] - n[1]) > 8 || std::abs(o[2] - n[2]) > 8;
+        line[x] = differs ? 255 : 0;
       }
+      std::fwrite(line.data(), 1, line.size(), f);
+    }
     std::fclose(f);
     const std::string command = "convert '" + path + "' -trim -format '%w %h %X %Y' info:";
     FILE* p = popen(command.c_str(), "r");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,13 @@ struct Expected {
 class Prepare : public PrepareScreen {
  protected:
   explicit Prepare(int w = 8, int h = 6) : PrepareScreen(w, h) {}
-  // A plane as a frame: the screen's frame area at the frame pixels it shows.
-  virtual Bytes planeFrame(int32_t source) const { return readPlane(source); }
+  // A plane as a frame: the screen's frame area at the frame pixels it shows. The frame is
+  // kept per plane until the next read of that plane.
+  virtual const Bytes& planeFrame(int32_t source) {
+    planes_[source] = readPlane(source);
+    return planes_[source];
+  }
+  std::map<int32_t, Bytes> planes_;
 
   // The wash or shade of a picture as the memory kernels give it.
   Bytes changed(Bytes b) const {
@@ -206,7 +212,7 @@ class Prepare : public PrepareScreen {
     EXPECT_EQ(PaintZDisplay, e.zDisplay) << what;
     EXPECT_EQ(PaintBackDisplay, e.backDisplay) << what;
     EXPECT_EQ(showLoads, e.showLoaded ? 1 : 0) << what;
-    const Bytes zPlane = planeFrame(SRC_ZBUFFER), backPlane = planeFrame(SRC_BACK);
+    const Bytes &zPlane = planeFrame(SRC_ZBUFFER), &backPlane = planeFrame(SRC_BACK);
     if (MaskMode == 1) {
       const Row z = tinted(bb_);
       expectRow(z_, z, what + " PaintZBuffer");
@@ -498,9 +504,13 @@ class PrepareTiled : public Prepare {
     for (int cy : {0, 777})
       for (int cx : {0, 1023}) sel_.push_back(size_t(y0 + cy) * FW + size_t(x0 + cx));
   }
-  Bytes planeFrame(int32_t source) const override {
+  // The frame is cleared in place: a fresh frame-sized one at every read costs this suite most
+  // of its time in page faults.
+  const Bytes& planeFrame(int32_t source) override {
     const Bytes screen = readPlane(source);
-    Bytes out(pixels() * 4, 0);
+    Bytes& out = planes_[source];
+    if (out.size() != pixels() * 4) out.assign(pixels() * 4, 0);
+    else std::memset(out.data(), 0, out.size());
     int x0, y0;
     corner(x0, y0);
     for (int y = 0; y < H; ++y)
@@ -558,7 +568,7 @@ TEST_F(PrepareTiled, CloneOffsetReachesAcrossTilesAndThePan) {
       EXPECT_EQ(TilePanX, 512) << "truncated to a multiple of 4";
     }
     sample();
-    const Bytes plane = planeFrame(SRC_ZBUFFER);
+    const Bytes& plane = planeFrame(SRC_ZBUFFER);
     for (size_t i : sel_) {
       const int fx = int(i % FW), fy = int(i / FW), sx = fx + c.x, sy = fy + c.y;
       bool inside = sx >= 0 && sx < FW && sy >= 0 && sy < FH;
