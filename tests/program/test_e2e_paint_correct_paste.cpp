@@ -53,12 +53,17 @@ TEST_F(PaintCorrectPasteReplay, TheSelectedPastesCorrectionIsShownAndStored) {
   auto at = [&](int x, int y) { return (size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4; };
   auto near = [](int a, int b) { return std::abs(a - b) <= 2; };
   // The colour menu shows the paste alone, at its place: the bars inside it, black around it.
+  // On the geometry page the selected paste shows its handle square at its middle (630, 610)
+  // and its transform widget, a 100-pixel square round (680, 661) with the move knob's arm to
+  // its right: the samples leave them out.
+  auto onHandle = [](int x, int y) { return std::abs(x - 630) <= 6 && std::abs(y - 610) <= 6; };
+  auto onWidget = [](int x, int y) { return x >= 625 && x <= 785 && y >= 606 && y <= 716; };
   size_t wrongMenu = 0, wrongInside = 0, wrongOutside = 0, seen = 0;
   for (int y = 580; y <= 640; y += 4)
     for (int x = 580; x <= 680; x += 4)
       for (int c = 0; c < 3; ++c) {
         wrongMenu += !near(colour[at(x, y) + c], bars[at(x, y) + c]);
-        wrongInside += !near(corrected[at(x, y) + c], 255 - bars[at(x, y) + c]);
+        if (!onHandle(x, y)) wrongInside += !near(corrected[at(x, y) + c], 255 - bars[at(x, y) + c]);
       }
   EXPECT_EQ(wrongMenu, 0u) << "channel values of the paste in the colour menu short of the bars";
   EXPECT_EQ(colour[at(400, 450)] | colour[at(400, 450) + 1] | colour[at(400, 450) + 2], 0) << "black around";
@@ -66,7 +71,7 @@ TEST_F(PaintCorrectPasteReplay, TheSelectedPastesCorrectionIsShownAndStored) {
   EXPECT_EQ(wrongInside, 0u) << "channel values of the paste on the canvas not negated";
   for (int y = 400; y <= 800; y += 20)
     for (int x = 300; x <= 980; x += 20) {
-      if (x >= 540 && x <= 720 && y >= 540 && y <= 680) continue;
+      if ((x >= 540 && x <= 720 && y >= 540 && y <= 680) || onWidget(x, y)) continue;
       ++seen;
       for (int c = 0; c < 3; ++c) wrongOutside += !near(corrected[at(x, y) + c], bars[at(x, y) + c]);
     }
