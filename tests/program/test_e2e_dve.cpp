@@ -6,20 +6,16 @@
 // to the setup browser and back.
 #include <gtest/gtest.h>
 
+#include "tests/program/effects_replay.h"
 #include "tests/program/program_run.h"
 #include "tests/support/png.h"
 
 namespace {
 
 using namespace program_run;
+using namespace effects_replay;
 
-// Places by the buttons' centres (default.shell, default.desktop, default.processing,
-// default.dve) and reels 0 to 2 of the layout across the screen.
-const std::string ToDesktop = Click(1160, 40) + Click(940, 40), Back = Click(1160, 37);
-const std::string ToProcessing = ToDesktop + Click(535, 197), ToEffects = Click(135, 197);
-const std::string ColorFrameMode = Click(955, 187), ColorFrame = Click(750, 187);
-const std::string Frames3 = Tap(1160, 187) + "key 3\\r\nidle\n";
-const std::string Reel0 = Click(640, 875), Reel1 = Click(640, 675), Reel2 = Click(640, 475);
+// Places by the buttons' centres in default.dve and the processing page.
 const std::string Dve = Click(545, 225), Process = Click(1100, 287);
 
 const std::string SetupPage = Click(581, 97), SetupBack = Click(1160, 37);

@@ -12,6 +12,7 @@
 #include "keyer/keyer.h"
 #include "tests/imgproc/kernel_fixture.h"
 #include "tests/program/clip_frames.h"
+#include "tests/program/effects_replay.h"
 #include "tests/program/program_run.h"
 #include "tests/support/png.h"
 #include "zevezazave/frameGeometry.h"
@@ -19,14 +20,9 @@
 namespace {
 
 using namespace program_run;
+using namespace effects_replay;
 
-// Places by the buttons' centres (default.shell, default.desktop, default.processing,
-// default.key) and reels 0 to 2 of the layout across the screen.
-const std::string ToDesktop = Click(1160, 40) + Click(940, 40), Back = Click(1160, 37);
-const std::string ToProcessing = ToDesktop + Click(535, 197), ToEffects = Click(135, 197);
-const std::string ColorFrameMode = Click(955, 187), ColorFrame = Click(750, 187);
-const std::string Frames3 = Tap(1160, 187) + "key 3\\r\nidle\n";
-const std::string Reel0 = Click(640, 875), Reel1 = Click(640, 675), Reel2 = Click(640, 475);
+// Places by the buttons' centres in default.key and the processing page.
 const std::string Keyer = Click(750, 187);
 const std::string RGB = Click(73, 992), KeyColour = Click(140, 595), ShowKey = Click(600, 152);
 const std::string SaveSetup = Click(850, 192);

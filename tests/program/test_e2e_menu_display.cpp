@@ -9,20 +9,15 @@
 #include <vector>
 
 #include "tests/program/paint_replay.h"
+#include "tests/program/effects_replay.h"
 #include "tests/program/program_run.h"
 #include "tests/support/png.h"
 
 namespace {
 
 using namespace program_run;
+using namespace effects_replay;
 
-// Places by the buttons' centres (default.shell, default.desktop, default.processing,
-// default.colour, default.dve) and reels 0 to 2 of the layout across the screen.
-const std::string ToDesktop = Click(1160, 40) + Click(940, 40), Back = Click(1160, 37);
-const std::string ToProcessing = ToDesktop + Click(535, 197), ToEffects = Click(135, 197);
-const std::string ColorFrameMode = Click(955, 187), ColorFrame = Click(750, 187);
-const std::string Frames3 = Tap(1160, 187) + "key 3\\r\nidle\n";
-const std::string Reel0 = Click(640, 875), Reel1 = Click(640, 675), Reel2 = Click(640, 475);
 // Two three-frame clips of noise on reels 0 and 1.
 const std::string TwoClips =
     ToProcessing + Frames3 + ColorFrameMode + ColorFrame + Reel0 + ColorFrameMode + ColorFrame + Reel1 + Back;
@@ -69,7 +64,10 @@ PanelChange ComparePanels(const fs::path& beforeFile, const fs::path& afterFile)
 }
 
 class MenuDisplay : public ProgramRun {
- protected:
+ public:
+  using ProgramRun::Log;
+  using ProgramRun::Start;
+  const fs::path& Dir() const { return dir_; }
   std::string Shot(const std::string& name) {
     return "move 5 5\nidle\nidle\nscreenshot " + (dir_ / name).string() + "\n";
   }
@@ -106,37 +104,48 @@ TEST_F(MenuDisplay, TheColourMenuLentToPaintKeepsItsPanels) {
   EXPECT_LT(GoldenDiffer(dir_ / "after.png", "menu_display_colour_from_paint.png"), size_t(1280 * 1024 / 1000));
 }
 
-// Each Correct button of the DVE's set-up page opens the colour menu on its input, and Done
-// returns to the page as it was.
-TEST_F(MenuDisplay, TheDvesCorrectButtonsOpenTheColourMenuAndDoneReturns) {
-  const std::string setupPage = Click(581, 97);
+// Each Correct button of an effect's set-up page opens the colour menu on its input, and Done
+// returns to the page as it was: `module` picks the effect on the effects page, whose rows are
+// named `rows` + "Front", "Back", "Matte".
+void CorrectButtonsOpenTheColourMenu(MenuDisplay& t, const std::string& module, const std::string& setupPage,
+                                     const std::string& rows) {
   const std::string correct[3] = {Click(115, 97), Click(269, 97), Click(423, 97)};
-  std::string script = "idle\n" + TwoClips + ToEffects + Click(545, 225) + Reel0 + Reel1 + Reel0 + Reel2 + setupPage +
-                       Shot("page.png") + correct[0] + NegativeShots() + ColourDone + Shot("returned.png");
-  for (int i : {1, 2}) script += correct[i] + Shot("input" + std::to_string(i) + ".png") + ColourDone;
-  const Outcome run = Start({}, script + Back + Back + ExitHotKey);
+  std::string script = "idle\n" + TwoClips + ToEffects + module + Reel0 + Reel1 + Reel0 + Reel2 + setupPage +
+                       t.Shot("page.png") + correct[0] + t.NegativeShots() + ColourDone + t.Shot("returned.png");
+  for (int i : {1, 2}) script += correct[i] + t.Shot("input" + std::to_string(i) + ".png") + ColourDone;
+  const Outcome run = t.Start({}, script + Back + Back + ExitHotKey);
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::string log = Log();
-  for (const char* opened : {"\tDveCorrectFront\n", "\tDveCorrectBack\n", "\tDveCorrectMatte\n"}) {
+  const std::string log = t.Log();
+  for (const char* input : {"Front", "Back", "Matte"}) {
+    const std::string opened = "\t" + rows + input + "\n";
     const size_t at = log.find(opened);
     ASSERT_NE(at, std::string::npos) << opened << log;
     const size_t next = log.find('\n', at + 1);
     EXPECT_EQ(log.compare(log.find('\t', next), 8, "\tColour\n"), 0) << opened << " opens no colour menu\n" << log;
   }
-  ExpectPanelsKept();
+  t.ExpectPanelsKept();
   // The colour menu on the back and on the matte, their Negative switches off; the front over
   // the back and matte had a matte readout in its swatch.
+  const fs::path& dir = t.Dir();
   for (int i : {1, 2}) {
-    const PanelChange n = ComparePanels(dir_ / "before.png", dir_ / ("input" + std::to_string(i) + ".png"));
+    const PanelChange n = ComparePanels(dir / "before.png", dir / ("input" + std::to_string(i) + ".png"));
     EXPECT_EQ(n.right, 0u) << i;
     EXPECT_EQ(n.negative, 0u) << i;
   }
-  const Screen page = Read(dir_ / "page.png"), returned = Read(dir_ / "returned.png");
+  const Screen page = Read(dir / "page.png"), returned = Read(dir / "returned.png");
   ASSERT_EQ(page.px.size(), returned.px.size());
   size_t changed = 0;
   for (int y = 0; y < page.h; ++y)
     for (int x = 0; x < page.w; ++x) changed += page.Differs(returned, x, y);
-  EXPECT_EQ(changed, 0u) << "the DVE's page after Done";
+  EXPECT_EQ(changed, 0u) << "the set-up page after Done";
+}
+
+TEST_F(MenuDisplay, TheDvesCorrectButtonsOpenTheColourMenuAndDoneReturns) {
+  CorrectButtonsOpenTheColourMenu(*this, Click(545, 225), Click(581, 97), "DveCorrect");
+}
+
+TEST_F(MenuDisplay, TheCompositesCorrectButtonsOpenTheColourMenuAndDoneReturns) {
+  CorrectButtonsOpenTheColourMenu(*this, Click(135, 187), Click(753, 97), "CompCorrect");
 }
 
 }  // namespace
