@@ -76,12 +76,6 @@ void paintWindowCurrent() {
 void show(const uint8_t* buffer) { PaintDisplayBuffer(buffer, TileCurrent, 32, 0, 1); }
 void readScreen(uint8_t* buffer) { PaintReadBuffer(buffer, TileCurrent, 32, 0, 0, 1); }
 
-void loadCurrentFrame() {
-  PaintLoadFrames();
-  p_keyBuffers(0);
-  p_correctBuffers(0, 0, 0);
-}
-
 void evaluateAt(float frame) {
   p_setGeometryFrameNumber(frame);
   p_evalShape(paintStrokes, frame);
@@ -410,7 +404,7 @@ void p_cutGeometryFrames() {
       int32_t done = 0;
       for (;;) {
         const int32_t f = PaintFrameNumeric.Value;
-        loadCurrentFrame();
+        p_loadFramesCorrected();
         evaluateAt(float(f));
         p_cutOneFrame(1, head, f - first);
         p_setPasteSequenceStartEnd(head, 0, int16_t(f - first));
@@ -423,7 +417,7 @@ void p_cutGeometryFrames() {
         if (PointerRead() != 0 || PaintFrameNumeric.Value > last) break;
       }
       PaintFrameNumeric.Value = first;
-      loadCurrentFrame();
+      p_loadFramesCorrected();
       mainWindowCurrent();
       MenuUpdate(&PaintFrameNumeric, 1);
       evaluateAt(float(first));

@@ -224,12 +224,6 @@ void copyFrame(uint8_t* to, const uint8_t* from) {
   if (to && from && to != from) std::memcpy(to, from, size_t(FrameBufferSize));
 }
 
-void loadCurrentFrame() {
-  PaintLoadFrames();
-  p_keyBuffers(0);
-  p_correctBuffers(0, 0, 0);
-}
-
 // One frame or two fields of the working list rendered and stored at the current frame; with
 // PaintBoth the mask as well.
 void renderAndStore(int32_t frame) {
@@ -518,7 +512,7 @@ void p_processGeometry() {
     while (PaintFrameNumeric.Value <= last) {
       const int32_t frame = PaintFrameNumeric.Value;
       if (ownWindow) p_hidePaintWindow();
-      loadCurrentFrame();
+      p_loadFramesCorrected();
       renderAndStore(frame);
       if (ownWindow) {
         p_unhidePaintWindow();
@@ -535,7 +529,7 @@ void p_processGeometry() {
     }
     if (PaintFrameNumeric.Value > last) PaintFrameNumeric.Value = last;
   }
-  loadCurrentFrame();
+  p_loadFramesCorrected();
   if (paintGeometryEditType == 2) currentShowPoint = 3;
   PaintShow = show;
   evaluateAt(currentFrame());

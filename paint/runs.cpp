@@ -95,13 +95,6 @@ void paintWhileRunning() {
   while (autoPaintRunning == 1) PaintCanvasNow();
 }
 
-// The frame's pictures with the keying hook and the colour corrections applied.
-void loadFrame() {
-  PaintLoadFrames();
-  p_keyBuffers(0);
-  p_correctBuffers(0, 0, 0);
-}
-
 }  // namespace
 
 void PaintAutoPaint() {
@@ -182,7 +175,7 @@ void PaintAutoProcess() {
   ProcessTimerStart(&timer, count);
   PointerWaitOff();
   for (int32_t i = 0; PaintFrameNumeric.Value <= PaintFramesNumeric.Value; ++i) {
-    loadFrame();
+    p_loadFramesCorrected();
     p_backbufferActive();
     PaintDisplayCanvas();
     if (GraphicsRGB) {
@@ -219,7 +212,7 @@ void PaintAutoProcess() {
   }
   if (PaintFrameNumeric.Value > PaintFramesNumeric.Value) PaintFrameNumeric.Value = PaintFramesNumeric.Value;
   PaintShow = show;
-  loadFrame();
+  p_loadFramesCorrected();
   PointerSetX(x);
   PointerSetY(y);
   PaintPrepareNow();
@@ -259,7 +252,7 @@ void PaintPlayEnd() {
   ReadSave(PaintSave);
   ReadMaskSave(PaintMaskSave);
   ReadMask(PaintMask);
-  loadFrame();
+  p_loadFramesCorrected();
   if (PaintMenu == 0) PaintPrepareNow();
   else if (PaintMenu == 1 || PaintMenu == 2) p_displayGeometry(p_geometryRegenMode(), 0, 0, 1);
   if (CursorCurrent != cursor) CursorChange(cursor);
