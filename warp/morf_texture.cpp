@@ -4,6 +4,7 @@
 #include "warp/morf_texture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -278,6 +279,9 @@ const uint8_t* MorfTexSample(int32_t components, const uint8_t* image, const uin
   column.resize(size_t(std::max(iw, 0)));
   for (int32_t c = 0; c < iw; ++c)
     column[size_t(c)] = uint32_t(std::min((int64_t(c) * stepX) >> 10, int64_t(FrameWidth) - 1)) * 3;
+  // The leading columns whose texel can be read as a whole 32-bit word inside any frame row.
+  int32_t whole = 0;
+  while (whole < iw && size_t(column[size_t(whole)]) + 4 <= rowIn) ++whole;
   const uint8_t ring[4] = {uint8_t(alpha ? 255 : 0), 0, 0, 0};
   for (int32_t y = 0; y < H; ++y) {
     uint8_t* o = out + size_t(y) * rowOut;
@@ -293,13 +297,26 @@ const uint8_t* MorfTexSample(int32_t components, const uint8_t* image, const uin
     const uint8_t* msk = matte != nullptr ? matte + size_t(row) * rowIn : nullptr;
     if (b) std::memcpy(o, ring, texel), o += texel;
     if (alpha) {
-      for (int32_t c = 0; c < iw; ++c, o += 4) {
+      int32_t c = 0;
+      if constexpr (std::endian::native == std::endian::little)
+        for (; c < whole; ++c, o += 4) {
+          // The texel's three bytes and the one after, shifted up a byte under the alpha.
+          const uint32_t at = column[size_t(c)];
+          uint32_t v;
+          std::memcpy(&v, src + at, 4);
+          v = v << 8 | (msk != nullptr ? msk[at + 1] : 255u);
+          std::memcpy(o, &v, 4);
+        }
+      for (; c < iw; ++c, o += 4) {
         const uint32_t at = column[size_t(c)];
         o[0] = msk != nullptr ? msk[at + 1] : 255;
         std::memcpy(o + 1, src + at, 3);
       }
     } else {
-      for (int32_t c = 0; c < iw; ++c, o += 3) std::memcpy(o, src + column[size_t(c)], 3);
+      // A whole word a texel; its fourth byte is overwritten by the next texel.
+      int32_t c = 0;
+      for (; c < std::min(whole, iw - 1); ++c, o += 3) std::memcpy(o, src + column[size_t(c)], 4);
+      for (; c < iw; ++c, o += 3) std::memcpy(o, src + column[size_t(c)], 3);
     }
     if (b) std::memcpy(o, ring, texel);
   }
