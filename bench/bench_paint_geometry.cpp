@@ -53,6 +53,12 @@ struct GeometryFrames : PaintBenchFrames {
     if (!ok) return;
     ok = false;
     PaintBenchWindow("geometry", W, H);
+    // The frame store shows a frame of this size in quarters: a quarter-sized frame area (here
+    // in the screen's lower left corner), each quarter drawn, read and stored in turn. A
+    // frame-sized area with quarters would read whole screens into each quarter's place.
+    Tiles = 2;
+    FrameBufferX = 0, FrameBufferXX = W / 2 - 1, FrameBufferY = 0, FrameBufferYY = H / 2 - 1;
+    FrameBufferCX = W / 4, FrameBufferCY = H / 4, FrameBufferWidth = W / 2, FrameBufferHeight = H / 2;
     acc.assign(size_t(W) * H * 4, 0);
     IP_AcbufBuffer = acc.data();
     FrontReel = 1, FrontClip = 0, FrontClipPtr = volume.input, FrontFramePtr = volume.input->Frame;

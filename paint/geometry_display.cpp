@@ -164,6 +164,14 @@ void layGradient(PaintStroke* s, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
   show(PaintZBuffer);
 }
 
+// The strokes drawn between its making and its end are one run of the renderer.
+struct StrokeRun {
+  StrokeRun() { p_beginStrokeRun(); }
+  ~StrokeRun() { p_endStrokeRun(); }
+  StrokeRun(const StrokeRun&) = delete;
+  StrokeRun& operator=(const StrokeRun&) = delete;
+};
+
 // Draws the active strokes of one list, each with its medium prepared.
 void drawList(PaintStroke* list, int32_t mode, int32_t selectedOnly, StrokeMediumRecord* record, float* r) {
   for (PaintStroke* s = list; s; s = s->next) {
@@ -231,9 +239,12 @@ void p_updateScreenStroke(PaintStroke* list, int32_t mode, int32_t selectedOnly,
 
   StrokeMediumRecord record;
   float r[4] = {10000, 10000, -10000, -10000};
-  if (paintGeometryPrefAllObjects == 1)
-    drawList(paintGeometryMenu == 2 ? paintGeometryStrokes : paintCutPasteStrokes, mode, selectedOnly, &record, r);
-  drawList(list, mode, selectedOnly, &record, r);
+  {
+    StrokeRun run;
+    if (paintGeometryPrefAllObjects == 1)
+      drawList(paintGeometryMenu == 2 ? paintGeometryStrokes : paintCutPasteStrokes, mode, selectedOnly, &record, r);
+    drawList(list, mode, selectedOnly, &record, r);
+  }
 
   if ((mode == 0 || mode == 1) && !GraphicsRGB && PaintShow == 0) {
     p_frontbufferActive();
@@ -377,6 +388,7 @@ void p_prepareStrokeMedium(PaintStroke* s, int32_t mode, StrokeMediumRecord* r, 
                            int32_t y1) {
   if (GraphicsRGB) {
     if (!p_strokeNeedsPreparation(s, mode, r)) return;
+    p_forgetZPlaneImage();
     p_swapStrokeMedium(1, s, r);
     readCanvas(PaintMaskSource, SRC_AUTO);
     PaintBackDisplay = nullptr;
@@ -391,6 +403,7 @@ void p_prepareStrokeMedium(PaintStroke* s, int32_t mode, StrokeMediumRecord* r, 
     return;
   }
   if ((mode != 2 && mode != 3) || s->type == 3 || s->type == 6) return;
+  p_forgetZPlaneImage();
   readCanvas(PaintBackBuffer, SRC_AUTO);
   p_swapStrokeMedium(1, s, r);
   ++geometryMediumPreparations;
@@ -446,6 +459,7 @@ int32_t p_renderGeometryStrokes(PaintStroke* list, float* x0, float* y0, float* 
   *x0 = 10000, *y0 = 10000, *x1 = -10000, *y1 = -10000;
   StrokeMediumRecord record;
   int32_t drawn = 0;
+  StrokeRun run;
   for (PaintStroke* s = list; s; s = s->next) {
     if (!p_strokeActive(s, selectedOnly)) continue;
     drawn = 1;
@@ -460,6 +474,7 @@ int32_t p_renderGeometryStrokes(PaintStroke* list, float* x0, float* y0, float* 
       continue;
     }
     // A fill reads the image with the strokes before it drawn and writes the canvas as it was.
+    p_forgetZPlaneImage();
     readCanvas(PaintUndoSave, SRC_AUTO);
     show(PaintDestination);
     paintWindowCurrent();

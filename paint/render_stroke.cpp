@@ -22,6 +22,7 @@
 #include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
 #include "shell/tile.h"
+#include "zevezazave/frameGeometry.h"
 
 namespace {
 
@@ -79,6 +80,43 @@ void clearZAlpha() {
   wmpack(ColourMask);
 }
 
+// The canvas image the z plane's colour channels show, as a coverage stroke laid it, with the
+// view it was laid in.
+struct ZPlaneImage {
+  const uint8_t* image = nullptr;
+  int32_t tiles = 0, tile = 0, zoom = 0, wide = 0, frameWidth = 0, frameHeight = 0;
+  int16_t panX = 0, panY = 0, x = 0, y = 0, xx = 0, yy = 0;
+  bool operator==(const ZPlaneImage&) const = default;
+  static ZPlaneImage now() {
+    return {PaintZBuffer, Tiles, TileCurrent, PaintZoomNumeric.Value, PaintWideScreen, FrameWidth, FrameHeight,
+            TilePanX, TilePanY, PaintImageBufferX, PaintImageBufferY, PaintImageBufferXX, PaintImageBufferYY};
+  }
+};
+int32_t StrokeRunDepth = 0;
+bool ZPlaneKnown = false;
+ZPlaneImage ZPlaneShows;
+
+// A shape whose coverage passes write only the z plane's alpha: filled or wire rectangles,
+// circles, ellipses, polygons and lines, not painted with the brush.
+bool leavesZColour(const PaintStroke* s, bool brush) {
+  if (brush || s->draw_type1 > 1) return false;
+  switch (s->type) {
+    case 0: case 1: case 2: case 4: case 5: case 8: return true;
+    default: return false;
+  }
+}
+
+// The canvas image in the z plane's colour channels, unless the stroke before in this run
+// left it there for the same view (a brush stroke, whose brush set-up came first, lays it
+// always).
+void layZPlaneImage(const PaintStroke* s, bool brush) {
+  const ZPlaneImage wanted = ZPlaneImage::now();
+  if (brush || !(StrokeRunDepth > 0 && ZPlaneKnown && ZPlaneShows == wanted))
+    PaintDisplayBuffer(PaintZBuffer, TileCurrent, 32, 0, 0);
+  ZPlaneKnown = StrokeRunDepth > 0 && leavesZColour(s, brush);
+  ZPlaneShows = wanted;
+}
+
 // Step 5 on full-colour graphics, modes 0, 2 and 3.
 void setRGBState(PaintStroke* s, int32_t mode, bool brush, int32_t* n) {
   if (brush) {
@@ -91,8 +129,11 @@ void setRGBState(PaintStroke* s, int32_t mode, bool brush, int32_t* n) {
   wmpack(ColourMask);
   const bool coverage = mode == 2 || mode == 3;
   if (coverage && s->type != 6) {
-    if (PaintZBuffer) PaintDisplayBuffer(PaintZBuffer, TileCurrent, 32, 0, 0);
+    if (PaintZBuffer) layZPlaneImage(s, brush);
+    else ZPlaneKnown = false;
     clearZAlpha();
+  } else {
+    ZPlaneKnown = false;
   }
   if (fillOrPaste(s)) {
     p_backbufferActive();
@@ -218,6 +259,16 @@ void growByFill(const FillArea& a, float* minX, float* minY, float* maxX, float*
 
 }  // namespace
 
+void p_beginStrokeRun() {
+  if (StrokeRunDepth++ == 0) ZPlaneKnown = false;
+}
+
+void p_endStrokeRun() {
+  if (StrokeRunDepth > 0 && --StrokeRunDepth == 0) ZPlaneKnown = false;
+}
+
+void p_forgetZPlaneImage() { ZPlaneKnown = false; }
+
 int32_t p_strokeDrawnWithBrush(const PaintStroke* s) {
   if (!s || fillOrPaste(s)) return 0;
   return s->draw_type1 == 2 || s->draw_type1 == 3 || s->aux_draw_type == 2;
@@ -232,6 +283,7 @@ void p_paintDrawStroke(PaintStroke* s, float* minX, float* minY, float* maxX, fl
   Colours c = begin(s, world, screen);
   int32_t n = 1;
   const bool direct = mode == 0 || mode == 2 || mode == 3;
+  if (!(direct && GraphicsRGB)) p_forgetZPlaneImage();
   if (direct && GraphicsRGB) setRGBState(s, mode, brush, &n);
   else if (direct) setOtherState(s, mode, brush, &n);
   else if (mode == 1) setPreviewState(s, &c);
@@ -264,6 +316,7 @@ void p_paintDrawStrokeInStencil(PaintStroke* s, int32_t mode) {
   mode = effectiveMode(s, mode);
   float world[9], screen[9];
   const Colours c = begin(s, world, screen);
+  p_forgetZPlaneImage();
   if (!fillOrPaste(s)) dispatch(s, mode, 1, screen, c, nullptr);
   popmatrix();
 }

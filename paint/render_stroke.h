@@ -23,3 +23,13 @@ void p_paintDrawStroke(PaintStroke* stroke, float* minX, float* minY, float* max
 // The same dispatch in one pass, without any plane, blend or line state, for a caller that
 // prepared the graphics state itself; fills and pastes are skipped, no rectangle is reported.
 void p_paintDrawStrokeInStencil(PaintStroke* stroke, int32_t mode);
+
+// While a run of strokes is drawn (the geometry redraw's loop), a coverage stroke that leaves
+// the z plane's colour as it found it lets the next stroke keep the canvas image there instead
+// of writing it again, as long as the image buffer, the view and the z plane's drawing are
+// unchanged. p_beginStrokeRun and p_endStrokeRun bracket the run (nested runs keep the outer
+// one); p_forgetZPlaneImage is called by whatever changes the image or the z plane between
+// strokes (the medium's preparation).
+void p_beginStrokeRun();
+void p_endStrokeRun();
+void p_forgetZPlaneImage();

@@ -152,11 +152,11 @@ int32_t accumulationRect(PaintStroke* s, int32_t* x0, int32_t* y0, int32_t* x1, 
   return *x1 >= *x0 && *y1 >= *y0;
 }
 
-// Where a screen pixel is a frame pixel (full size without tiles, or one quadrant of a tiled
-// frame), the software accumulation of full-colour graphics covers only the stroke's screen
-// rectangle: outside it every pass leaves the coverage 0, which lays nothing.
+// Where a screen pixel is a frame pixel (full size without tiles, the pan window, or one
+// quadrant of a tiled frame), the software accumulation of full-colour graphics covers only the
+// stroke's screen rectangle: outside it every pass leaves the coverage 0, which lays nothing.
 bool strokeRectAccumulation() {
-  const bool oneToOne = Tiles == 0 || (TileCurrent >= 3 && TileCurrent <= 6);
+  const bool oneToOne = Tiles == 0 || TileCurrent == 1 || (TileCurrent >= 3 && TileCurrent <= 6);
   return GraphicsRGB && !GraphicsAcbuf && oneToOne && p_getZfactor(zoom()) == 1.0f;
 }
 

@@ -19,6 +19,7 @@
 #include "paint/lookup.h"
 #include "paint/stroke_list.h"
 #include "paint/stroke_params.h"
+#include "paint/stroke_transform.h"
 #include "tests/paint/geometry_fixture.h"
 #include "tests/paint/stroke_list_fixture.h"
 
@@ -30,6 +31,7 @@ using geometry_test::GeometryScreen;
 using geometry_test::LinkedList;
 using geometry_test::Medium;
 using geometry_test::give;
+using frame_screen::Bytes;
 
 class GeometryDisplay : public GeometryScreen {};
 
@@ -67,6 +69,48 @@ TEST_F(GeometryDisplay, MediumIsPreparedOnlyWhenItChangesFromOneStrokeToTheNext)
     p_updateScreenStroke(list.head(), c.mode, 0, 0, nullptr, 0, 0);
     EXPECT_EQ(geometryMediumPreparations - before, c.preparations);
   }
+}
+
+TEST_F(GeometryDisplay, StrokesOfOneRedrawShowWhatEachDrawnAloneShows) {
+  // Two filled boxes of one medium, then one of another, side by side, at final quality with
+  // 3 x 3 samples. Drawn in one redraw, each box and the z plane after the last are as when the
+  // boxes are drawn one redraw each.
+  Keep<int32_t> ksamples{paintGeometryAntialiasNumeric.Value};
+  paintGeometryAntialiasNumeric.Value = 3;
+  Medium fainter;
+  fainter.red = 40;
+  const std::vector<std::pair<std::vector<float>, Medium>> boxes = {
+      {{4, 6, 18, 22}, {}}, {{24, 6, 38, 22}, {}}, {{44, 6, 58, 22}, fainter}};
+  std::vector<PaintStroke*> strokes;
+  for (const auto& [xy, medium] : boxes) {
+    strokes.push_back(stroke_list_test::makeStroke("box", 0, xy));
+    give(strokes.back(), medium);
+    p_findOneStrokeBBox(strokes.back());
+  }
+  const Bytes destination = t_;
+  auto redraw = [&](std::vector<PaintStroke*> list, Bytes* z) {
+    LinkedList linked(std::move(list));
+    t_ = destination;
+    p_updateScreenStroke(linked.head(), 2, 0, 0, nullptr, 0, 0);
+    *z = readPlane(SRC_ZBUFFER);
+    return bb_;
+  };
+  Bytes together, alone, zTogether, zAlone;
+  together = redraw(strokes, &zTogether);
+  for (size_t k = 0; k < strokes.size(); ++k) {
+    SCOPED_TRACE(k);
+    alone = redraw({strokes[k]}, &zAlone);
+    const auto& xy = boxes[k].first;
+    int differ = 0;
+    for (int y = int(xy[1]) - 2; y <= int(xy[3]) + 2; ++y)
+      for (int x = int(xy[0]) - 2; x <= int(xy[2]) + 2; ++x)
+        differ += at(together, size_t(y) * W + size_t(x)) != at(alone, size_t(y) * W + size_t(x));
+    EXPECT_EQ(differ, 0);
+    EXPECT_NE(at(alone, size_t(14) * W + size_t(xy[0] + 7)) & 0xFFFFFF,
+              at(destination, size_t(14) * W + size_t(xy[0] + 7)) & 0xFFFFFF);
+  }
+  EXPECT_EQ(zTogether, zAlone);  // the last box's medium, laid over the whole canvas
+  for (PaintStroke* s : strokes) p_disposeAllStrokes(&s, 0);
 }
 
 TEST_F(GeometryDisplay, HiddenAndOutOfRangeStrokesAreNeitherDrawnNorPrepared) {

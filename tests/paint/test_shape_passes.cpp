@@ -191,11 +191,12 @@ class ShapePasses : public ShapeScreen {
     }
     return xy;
   }
+  // A disc of radius 100 about the image point (160, 120), seen through the current pan.
   void disc(int32_t n, int32_t mode) {
     TestStroke s("disc", 1);
     setBox(s.get(), 60, 20, 260, 220);
     prepare();
-    p_drawCircleShape(s.get(), n, n, 160, 120, 100, mode);
+    p_drawCircleShape(s.get(), n, n, float(160 - TilePanX), float(120 - TilePanY), 100, mode);
     p_finishStrokeCoverage(n, n, mode);
   }
 };
@@ -266,23 +267,35 @@ TEST_F(ShapePasses, StarCoverageIsItsAreaAndMatchesAnAntialiasedFill) {
 }
 
 TEST_F(ShapePasses, AccumulationPathsAgree) {
-  // Hardware and software accumulation on a full-colour display.
+  // Hardware and software accumulation on a full-colour display, untiled and in the pan window
+  // of a tiled frame panned so that the disc lies off the screen's centre.
   acsize(16);
   gconfig();
-  std::vector<uint32_t> planes[2][2];
-  for (int32_t hardware : {0, 1}) {
-    GraphicsAcbuf = hardware;
-    disc(3, 2);
-    planes[hardware][0] = plane(SRC_ZBUFFER);
-    planes[hardware][1] = plane(SRC_BACK);
-  }
-  for (int k = 0; k < 2; ++k) {
-    int worst = 0;
-    for (size_t i = 0; i < planes[0][k].size(); ++i)
-      for (int shift : {0, 8, 16, 24})
-        worst = std::max(worst, std::abs(int(planes[0][k][i] >> shift & 0xFF) -
-                                         int(planes[1][k][i] >> shift & 0xFF)));
-    EXPECT_LE(worst, 1) << (k ? "back" : "z");
+  struct View {
+    int32_t tiles, tile;
+    int16_t panX, panY;
+  };
+  for (const View v : {View{0, 1, 0, 0}, View{1, 1, 37, 21}}) {
+    SCOPED_TRACE(v.panX);
+    Tiles = v.tiles, TileCurrent = v.tile, TilePanX = v.panX, TilePanY = v.panY;
+    std::vector<uint32_t> planes[2][2];
+    for (int32_t hardware : {0, 1}) {
+      GraphicsAcbuf = hardware;
+      disc(3, 2);
+      planes[hardware][0] = plane(SRC_ZBUFFER);
+      planes[hardware][1] = plane(SRC_BACK);
+    }
+    for (int k = 0; k < 2; ++k) {
+      int worst = 0;
+      for (size_t i = 0; i < planes[0][k].size(); ++i)
+        for (int shift : {0, 8, 16, 24})
+          worst = std::max(worst, std::abs(int(planes[0][k][i] >> shift & 0xFF) -
+                                           int(planes[1][k][i] >> shift & 0xFF)));
+      EXPECT_LE(worst, 1) << (k ? "back" : "z");
+    }
+    // The disc is where the pan puts it: its centre covered, a point beyond its edge not.
+    EXPECT_EQ(planes[0][1][size_t(120 - v.panY) * W + size_t(160 - v.panX)] & 0xFFFFFF, Medium);
+    EXPECT_EQ(planes[0][1][size_t(120 - v.panY) * W + size_t(265 - v.panX)] & 0xFFFFFF, 0u);
   }
 }
 
