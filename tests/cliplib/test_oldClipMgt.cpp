@@ -234,11 +234,17 @@ class OldClipMgtTest : public ManagerFixture {
     ManagerFixture::TearDown();
   }
 
+  // Writes `f` into a free frame of the store through one transfer buffer kept for the
+  // process: a tape is hundreds of frames, and a fresh frame-sized buffer for each costs
+  // more under the sanitizer than the write itself.
   static int32_t store(const Frame& f) {
     const int32_t no = allocFreeFrame();
     EXPECT_GE(no, FramesDataFrames);
-    Frame io(ioSize(), 0);
-    std::memcpy(io.data(), f.data(), std::min(f.size(), io.size()));
+    static Frame io;
+    io.resize(ioSize());
+    const size_t n = std::min(f.size(), io.size());
+    std::memcpy(io.data(), f.data(), n);
+    std::memset(io.data() + n, 0, io.size() - n);
     WriteFrame(no, io.data());
     return no;
   }
@@ -309,7 +315,8 @@ class OldClipMgtTest : public ManagerFixture {
   const std::vector<ClipOnTape> twoClips = {{"first shot", 1300, 3, {10, 20, 30, 4}},
                                             {std::string(70, 'x'), 1400, 2, {0, 0, 1, 0}}};
   int32_t standard = 1, dominance = 0;
-  std::array<std::vector<uint8_t>, 11> work;
+  // The frame buffers the loader works in, kept for the process and cleared for each test.
+  static inline std::array<std::vector<uint8_t>, 11> work;
   std::array<uint8_t*, 11> saved{};
 };
 

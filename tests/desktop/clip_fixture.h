@@ -59,21 +59,36 @@ class ClipFixture : public ArenaFixture {
     map = nullptr;
   }
 
-  // Entries of all desktop records holding each frame above the reserved ones.
-  static std::map<int32_t, int32_t> holders() {
-    std::map<int32_t, int32_t> h;
+  // Entries of all desktop records holding each frame, by frame number (the reserved frames
+  // below 10 count none). A table rather than a map: the random model test counts them
+  // after every step.
+  static std::vector<int32_t> holderCounts() {
+    std::vector<int32_t> n(size_t(Frames), 0);
     for (int r = 0; r < ReelCount; ++r)
       for (int c = 0; c < Reel[r].ClipCount; ++c)
         for (int32_t i = 0; i < Clip[r][c]->Frames; ++i)
-          if (Clip[r][c]->Frame[i].No >= 10) ++h[Clip[r][c]->Frame[i].No];
+          if (const int32_t f = Clip[r][c]->Frame[i].No; f >= 10) {
+            if (size_t(f) >= n.size()) n.resize(size_t(f) + 1, 0);
+            ++n[size_t(f)];
+          }
+    return n;
+  }
+  // Entries of all desktop records holding each frame above the reserved ones.
+  static std::map<int32_t, int32_t> holders() {
+    std::map<int32_t, int32_t> h;
+    const std::vector<int32_t> n = holderCounts();
+    for (size_t f = 0; f < n.size(); ++f)
+      if (n[f]) h[int32_t(f)] = n[f];
     return h;
   }
   // Fails naming the first frame whose count differs from its holders.
   static void expectCountsMatchHolders() {
-    auto h = holders();
+    const std::vector<int32_t> n = holderCounts();
     for (int32_t f = 10; f < Frames; ++f) {
-      int32_t want = h.count(f) ? h[f] : 0;
-      ASSERT_EQ(map->getRef(f), want) << "frame " << f;
+      const int32_t ref = map->getRef(f);
+      if (ref != n[size_t(f)]) {
+        ASSERT_EQ(ref, n[size_t(f)]) << "frame " << f;
+      }
     }
   }
   static int32_t clipsOnDesktop() {

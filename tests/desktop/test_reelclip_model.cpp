@@ -38,11 +38,12 @@ TEST_F(DesktopModel, RandomSequencesKeepCountsAndRoles) {
   std::set<ClipStruct*> live;
   auto takeFrame = [&](ClipFrame& entry) {
     // A fresh frame, or the reuse of a frame some entry already holds.
-    auto h = holders();
-    if (!h.empty() && pick(3) == 0) {
-      auto it = h.begin();
-      std::advance(it, pick(int(h.size())));
-      entry.No = clipstore::incFrameRef(it->first);
+    std::vector<int32_t> held;
+    const std::vector<int32_t> counts = holderCounts();
+    for (size_t f = 0; f < counts.size(); ++f)
+      if (counts[f]) held.push_back(int32_t(f));
+    if (!held.empty() && pick(3) == 0) {
+      entry.No = clipstore::incFrameRef(held[size_t(pick(int(held.size())))]);
     } else {
       const int32_t f = map->allocFreeFrame();
       if (f != -1) entry.No = f;
