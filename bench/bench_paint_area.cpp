@@ -106,12 +106,16 @@ void BM_AreaSmear(benchmark::State& state) {
   const auto walk = Walk(dabs);
   KeyboardStatus = PaintAreaMediumKey;
   PaintMedium = 5;
-  for (auto _ : state) {
+  auto paint = [&] {
     WalkPen::script.assign(walk.begin(), walk.end());
     PointerX = walk.front().first - 1, PointerY = walk.front().second;
     PaintAreaNow(Left, Right, Bottom, Top);
     finish();
-  }
+  };
+  // The screen's first draws of a state compile the rasteriser's code for it: one stroke
+  // untimed first, except in the brief test run.
+  if (BenchSmokeOr(1, 0) == 1) paint();
+  for (auto _ : state) paint();
   KeyboardStatus = 0;
   state.SetItemsProcessed(state.iterations() * dabs);
 }

@@ -14,6 +14,7 @@
 #include <pixman.h>
 #endif
 
+#include "bench/bench_smoke.h"
 #include "bench/paint_bench_fixture.h"
 #include "imgproc/ip_buffer.h"
 #include "base/clock.h"
@@ -34,6 +35,11 @@
 namespace {
 
 constexpr int SW = 2048, SH = 1556, Dabs = 64;
+
+// Each row opens its own screen, where the first draws of a state compile the rasteriser's
+// code for it: a first stroke can take longer than the row's whole timed run (a row of one
+// slow iteration). Rows paint once untimed first, except in the brief test run.
+bool WarmUp() { return BenchSmokeOr(1, 0) == 1; }
 
 // Dab centres spread over the canvas, the same for every row.
 std::vector<std::pair<int, int>> Centres(int size) {
@@ -84,13 +90,15 @@ void BM_DrawBrush(benchmark::State& state) {
   p_frontbufferActive();
   wmpack(0xFFFFFFFF);
   blendfunction(BF_SA, BF_MSA);
-  for (auto _ : state) {
+  auto dabs = [&] {
     for (const auto& [x, y] : centres) {
       PointerSubX = int16_t(x * 4), PointerSubY = int16_t(y * 4);
       DrawBrush(0x00306090, 0);
     }
     finish();
-  }
+  };
+  if (WarmUp()) dabs();
+  for (auto _ : state) dabs();
   state.SetItemsProcessed(state.iterations() * Dabs);
 }
 BENCHMARK(BM_DrawBrush)->Arg(10)->Arg(100)->Arg(512)->UseRealTime();
@@ -144,11 +152,13 @@ void BM_Dabs(benchmark::State& state) {
   PointerFlowFunction = Flow;
   PaintCanvasNap = [](long) { return 0L; };
   ClockSetTimer = [](const struct itimerval*) { return 0; };  // the loop's timer restarts start no alarm
-  for (auto _ : state) {
+  auto paint = [] {
     next = 0;
     PaintCanvasNow();
     finish();
-  }
+  };
+  if (WarmUp()) paint();
+  for (auto _ : state) paint();
   state.SetItemsProcessed(state.iterations() * Dabs);
   IP_Buffer = nullptr;
 }
