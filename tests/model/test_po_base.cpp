@@ -101,7 +101,9 @@ TEST(PbUIdTest, IdentitiesMadeOnSeveralThreadsAtOnceAreAllDistinct) {
   std::set<std::tuple<int32_t, int32_t, int32_t>> all;
   for (const std::vector<PbUId>& ids : made) {
     for (size_t i = 0; i < ids.size(); ++i) {
-      if (i) ASSERT_LT(ids[i - 1], ids[i]) << i;
+      if (i) {
+        ASSERT_LT(ids[i - 1], ids[i]) << i;
+      }
       ASSERT_LT(ids[i].microseconds(), 1000000);
       all.emplace(ids[i].host(), ids[i].seconds(), ids[i].microseconds());
     }
