@@ -104,10 +104,13 @@ void BM_ReadAheadRing(benchmark::State& state) {
   ClipStruct clip{};
   clip.Frames = ClipFrames, clip.Frame = frames.data();
   ViewClipPtr = &clip, ViewFramePtr = clip.Frame, ViewFrames = &clip.Frames;
-  // A pool of 64 frame-size buffers, as a 64 MB frame memory gives.
+  // A pool of 64 frame-size buffers, as a 64 MB frame memory gives, allocated as the frame
+  // memory is (within the share of memory the program may pin).
   MemoryTotalBuffers = 64, FramePageSize = int32_t(FrameStride), FrameByteSizeIO = Bytes, ProxyByteSizeIO = Bytes;
-  std::vector<uint8_t> pool(size_t(MemoryTotalBuffers) * FrameStride);
-  FrameA = pool.data();
+  MemoryPhysical = 1024.0f;
+  const uint64_t poolBytes = uint64_t(MemoryTotalBuffers) * FrameStride;
+  auto* pool = static_cast<uint8_t*>(MemoryMallocIO(poolBytes));
+  FrameA = pool;
   PlayReadListFunction = preadList;
   PlayHires = 1;
   PlayEffectiveRate = PlayRefreshRate = 60;
@@ -127,6 +130,7 @@ void BM_ReadAheadRing(benchmark::State& state) {
   FramesFreeFrameLists(&PlayFrameLists);
   PlayReadListFunction = nullptr;
   FrameA = nullptr;
+  MemoryFreeIO(pool, poolBytes);
   ViewClipPtr = nullptr, ViewFramePtr = nullptr, ViewFrames = nullptr;
   state.SetItemsProcessed(int64_t(state.iterations()) * ClipFrames);
   state.SetBytesProcessed(int64_t(state.iterations()) * ClipFrames * Bytes);

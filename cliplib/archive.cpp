@@ -518,8 +518,10 @@ VkStatus Archive::update() {
   status = VkStatus();
   toc->updateSlates(device);
 
-  // The contents of an archive come back at about the size they had: the buffer starts there
-  // rather than growing to it by copies.
+  // The contents of an archive come back at about the size they had: the buffer starts at the
+  // largest contents written so far rather than growing to it by copies (a format's small
+  // contents come just before a save's full ones). The pages beyond what is written are never
+  // touched, so the room costs nothing.
   static size_t lastContents = 0;
   constexpr size_t Step = 262144;
   const size_t initial = std::max<size_t>(1048576, std::min<size_t>((lastContents + Step - 1) / Step * Step, 1u << 30));
@@ -536,7 +538,7 @@ VkStatus Archive::update() {
     return status;
   }
   header->contentsSize = uint32_t(contents.size());
-  lastContents = contents.size();
+  lastContents = std::max(lastContents, contents.size());
 
   // The header records the contents' length, so it is serialised after them; it must leave
   // the last 4 of its 2048 bytes to the trailer.

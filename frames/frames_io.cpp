@@ -1,6 +1,9 @@
 // The frames module's transfers: frames, proxies and data frames one at a time (every failure
 // fatal), raw block transfers, the write-behind frame cache, the player's rings read in disk
 // order, and the saving of the whole frame-buffer pool into the partition.
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +127,24 @@ void FrameCacheFlush() {
   CacheUsed = 0;
 }
 
+namespace {
+
+// The frame memory is pinned, so resident, where the system allows it; where it does not, its
+// pages are made resident here, once, without changing a byte, so that the read-ahead's first
+// pass does not fault every page it reads into.
+void prefaultRingBuffers(uint8_t* start, uint64_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  if (!start || !bytes) return;
+  const uintptr_t page = 4096, from = reinterpret_cast<uintptr_t>(start) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + bytes + page - 1) & ~(page - 1);
+  madvise(reinterpret_cast<void*>(from), size_t(to - from), MADV_POPULATE_WRITE);
+#else
+  (void)start, (void)bytes;
+#endif
+}
+
+}  // namespace
+
 PlayFrameList** FramesAllocateFrameLists(int32_t bufferSize) {
   if (bufferSize <= 0) return nullptr;
   const int32_t divisor = Proxys && ProxyByteSizeIO < bufferSize ? 1 : 10;
@@ -152,6 +173,7 @@ PlayFrameList** FramesAllocateFrameLists(int32_t bufferSize) {
     ring->Count = int32_t(perRing);
     ring->Rings = int32_t(rings);
   }
+  prefaultRingBuffers(FrameA, rings * perRing * uint64_t(bufferSize));
   if (Debug)
     std::printf("TotalMem %d TotalRing %d Rings %d BuffersPerRing %d\n", int(MemoryTotalBuffers), int(total),
                 int(rings), int(perRing));

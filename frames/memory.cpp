@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,10 @@
 #include "zevezazave/frameStore.h"
 
 extern char** environ;
+
+namespace {
+constexpr uint64_t LargePageSize = uint64_t(2) << 20;
+}  // namespace
 
 int16_t MemoryTotalBuffers = MemoryNamedBuffers;
 int16_t MemoryAuxBuffers = 0;
@@ -271,6 +276,10 @@ void MemoryFree(void* pointer) {
 void* MemoryMallocIO(uint64_t size) {
   void* memory = nullptr;
   if (posix_memalign(&memory, MemoryAlignment, size_t(size ? size : 1)) != 0 || !memory) ErrorFatal(80);
+  // Frames are read and written whole, many megabytes at a time: backed by large pages, a
+  // frame's copy is not held up by a miss in the address cache every 4 KB. Advice only; a
+  // system without large pages keeps the small ones. Given before the pin faults the pages in.
+  if (size >= LargePageSize) madvise(memory, size_t(size) & ~size_t(4095), MADV_HUGEPAGE);
   const double physical = double(MemoryPhysical) * Mb;
   uint64_t length = size;
   if (double(MemoryMpinTotal + size) >= double(MemoryHogFraction) * physical) {

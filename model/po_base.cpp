@@ -3,12 +3,12 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 
 #include "model/po_stream.h"
 
@@ -17,27 +17,23 @@
 
 namespace {
 
-std::mutex uidMutex;
-int32_t lastSeconds = 0;
-int32_t lastMicroseconds = -1;
+// The last identity issued, as microseconds since the epoch. Taken without a lock: identities
+// are made by the thousand when a desktop is saved.
+std::atomic<int64_t> lastStamp{-1};
 
 // The current time, moved on by one microsecond whenever it is not later than the last
 // identity issued, so that identities made in quick succession still differ.
 void nextStamp(int32_t& seconds, int32_t& microseconds) {
   timeval tv;
   gettimeofday(&tv, nullptr);
-  int32_t s = int32_t(tv.tv_sec);
-  int32_t us = int32_t(tv.tv_usec);
-  std::lock_guard<std::mutex> lock(uidMutex);
-  if (s < lastSeconds || (s == lastSeconds && us <= lastMicroseconds)) {
-    s = lastSeconds;
-    us = lastMicroseconds + 1;
-    if (us >= 1000000) { s += 1; us = 0; }
-  }
-  lastSeconds = s;
-  lastMicroseconds = us;
-  seconds = s;
-  microseconds = us;
+  const int64_t now = int64_t(int32_t(tv.tv_sec)) * 1000000 + int32_t(tv.tv_usec);
+  int64_t last = lastStamp.load(std::memory_order_relaxed);
+  int64_t next;
+  do {
+    next = now > last ? now : last + 1;
+  } while (!lastStamp.compare_exchange_weak(last, next, std::memory_order_relaxed));
+  seconds = int32_t(next / 1000000);
+  microseconds = int32_t(next % 1000000);
 }
 
 // The host's identity, asked once: the C library may read a file or resolve the host name

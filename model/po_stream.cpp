@@ -39,7 +39,7 @@ void PoDeviceMemory::allocBuffer(unsigned needed) {
   end_ = grown;
 }
 
-void PoDeviceMemory::write(const void* p, unsigned n) {
+void PoDeviceMemory::writeGrowing(const void* p, unsigned n) {
   if (!start_) return;
   if (pos_ + n > end_) {
     size_t needed = pos_ + size_t(n);

@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <memory>
 #include <string>
@@ -28,7 +29,15 @@ class PoDeviceMemory {
   PoDeviceMemory(const PoDeviceMemory&) = delete;
   PoDeviceMemory& operator=(const PoDeviceMemory&) = delete;
 
-  void write(const void* p, unsigned n);
+  // The common case, room left, inline: records are written a few bytes at a time.
+  void write(const void* p, unsigned n) {
+    if (start_ && n <= end_ - pos_) {
+      std::memcpy(start_ + pos_, p, n);
+      pos_ += n;
+    } else {
+      writeGrowing(p, n);
+    }
+  }
   void write(char c, unsigned n);
   void allocBuffer(unsigned needed);
 
@@ -44,6 +53,8 @@ class PoDeviceMemory {
   size_t end_ = 0;
   uint8_t* start_ = nullptr;
   unsigned increment_;
+
+  void writeGrowing(const void* p, unsigned n);
 };
 
 // One open output record; nested records share the device and the table of objects written.

@@ -418,3 +418,35 @@ TEST_F(FramesPool, StartUpRegenerationRewritesOnlyReferencedProxiesAndClearsTheF
 }
 
 }  // namespace
+
+namespace {
+
+// The rings are carved out of frame memory that may hold frames still in use: laying them out
+// (and making their pages resident) changes no byte of it.
+TEST(FramesRings, LayingOutTheRingsLeavesTheFrameMemoryAsItWas) {
+  const int16_t savedTotal = MemoryTotalBuffers;
+  const int32_t savedPage = FramePageSize, savedProxys = Proxys;
+  const float savedPhysical = MemoryPhysical;
+  uint8_t* const savedFrameA = FrameA;
+  constexpr int32_t Slot = 1 << 20;
+  MemoryTotalBuffers = 12, FramePageSize = Slot, Proxys = 0, MemoryPhysical = 4096.0f;
+  const uint64_t bytes = uint64_t(MemoryTotalBuffers) * uint64_t(Slot);
+  auto* memory = static_cast<uint8_t*>(MemoryMallocIO(bytes));
+  for (uint64_t i = 0; i < bytes; ++i) memory[i] = uint8_t(i * 2654435761u >> 13);
+  FrameA = memory;
+  PlayFrameList** lists = FramesAllocateFrameLists(Slot);
+  ASSERT_NE(lists, nullptr);
+  EXPECT_EQ(lists[0]->Rings, 3);
+  EXPECT_EQ(lists[0]->Count, 4);
+  for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(lists[r]->Buffer, memory + uint64_t(r) * 4 * Slot) << r;
+  uint64_t changed = 0;
+  for (uint64_t i = 0; i < bytes; ++i) changed += memory[i] != uint8_t(i * 2654435761u >> 13);
+  EXPECT_EQ(changed, 0u);
+  FramesFreeFrameLists(&lists);
+  EXPECT_EQ(lists, nullptr);
+  MemoryFreeIO(memory, bytes);
+  FrameA = savedFrameA;
+  MemoryTotalBuffers = savedTotal, FramePageSize = savedPage, Proxys = savedProxys, MemoryPhysical = savedPhysical;
+}
+
+}  // namespace

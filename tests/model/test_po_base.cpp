@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include <sstream>
@@ -83,6 +85,30 @@ TEST(PbUIdTest, FreshIdentitiesStrictlyIncreaseWithinOneMicrosecond) {
   a.stamp();
   EXPECT_NE(a.who(), before);
   EXPECT_NE(a.who(), b.who());
+}
+
+TEST(PbUIdTest, IdentitiesMadeOnSeveralThreadsAtOnceAreAllDistinct) {
+  // Each thread's own identities increase; no two threads are handed the same one.
+  constexpr int Threads = 4, Each = 5000;
+  std::vector<std::vector<PbUId>> made(Threads);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < Threads; ++t)
+    workers.emplace_back([&made, t] {
+      made[size_t(t)].reserve(Each);
+      for (int i = 0; i < Each; ++i) made[size_t(t)].emplace_back();
+    });
+  for (std::thread& w : workers) w.join();
+  std::set<std::tuple<int32_t, int32_t, int32_t>> all;
+  for (const std::vector<PbUId>& ids : made) {
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (i) {
+        ASSERT_LT(ids[i - 1], ids[i]) << i;
+      }
+      ASSERT_LT(ids[i].microseconds(), 1000000);
+      all.emplace(ids[i].host(), ids[i].seconds(), ids[i].microseconds());
+    }
+  }
+  EXPECT_EQ(all.size(), size_t(Threads) * Each);
 }
 
 TEST(PbUIdTest, OrderAndConversions) {
