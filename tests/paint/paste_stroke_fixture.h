@@ -98,7 +98,10 @@ class PasteScreen : public shape_test::ShapeScreen {
   }
   // Writes packed colours into a whole plane.
   void write(int plane, const std::vector<uint32_t>& packed) {
-    std::vector<uint8_t> raw(packed.size() * 4);
+    // One buffer serves every write of a test: a fresh frame-sized one each time costs more
+    // than the drawing on a film-size screen.
+    std::vector<uint8_t>& raw = written_;
+    raw.resize(packed.size() * 4);
     for (size_t i = 0; i < packed.size(); ++i) px::store32(raw.data() + i * 4, packed[i]);
     target(plane);
     wmpack(0xFFFFFFFF);
@@ -135,7 +138,7 @@ class PasteScreen : public shape_test::ShapeScreen {
     PaintGID = hw.rgb ? -1 : gid_;
   }
 
-  std::vector<uint8_t> tmp_, filter_, mask_;
+  std::vector<uint8_t> tmp_, filter_, mask_, written_;
 };
 
 // Random packed colours, alpha included.

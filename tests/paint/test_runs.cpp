@@ -124,14 +124,13 @@ TEST_F(AutoRuns, AFramesRunStoresEachPaintedFrameAndAPressStopsAfterTheFrameInWo
     int32_t press, painted, frameAfter;
   } const cases[] = {{0, 3, 3}, {1, 1, 2}, {2, 2, 3}};
   const Picture front[3] = {stored(FrontFramePtr[0].No), stored(FrontFramePtr[1].No), stored(FrontFramePtr[2].No)};
+  // The unpainted frames as the store takes them, made once for all the cases.
+  std::vector<Picture> pages(front, front + 3);
+  for (Picture& p : pages) p.resize(size_t(FramePageSize), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "press after frame " << c.press);
     // Each case starts on unpainted frame 1.
-    for (int32_t k = 0; k < 3; ++k) {
-      Picture p = front[k];
-      p.resize(size_t(FramePageSize), 0);
-      WriteFrame(DestinationFramePtr[k].No, p.data());
-    }
+    for (int32_t k = 0; k < 3; ++k) WriteFrame(DestinationFramePtr[k].No, pages[size_t(k)].data());
     PaintFrameNumeric.Value = 1;
     PaintLoadFrames();
     PaintAutoType = 1, PaintAutoRandom.Value = 6;
