@@ -127,6 +127,16 @@ TEST_F(Depth, OneStoreForTheZPlanes) {
   EXPECT_EQ(z[size_t(10) * W + 50], 0x400000u);
 }
 
+// The z store written as colours: a quarter of the depth range.
+void writeColours() {
+  backbuffer(FALSE);
+  zdraw(TRUE);
+  cpack(0x00400000);
+  clear();
+  zdraw(FALSE);
+  backbuffer(TRUE);
+}
+
 // A z clear inside a screen mask, whichever view of the store was written last: inside the
 // mask both views hold the far depth, outside both keep what was written.
 TEST_F(Depth, MaskedClearKeepsTheRestInBothViews) {
@@ -145,21 +155,9 @@ TEST_F(Depth, MaskedClearKeepsTheRestInBothViews) {
          backbuffer(TRUE);
          zbuffer(FALSE);
        }},
-      {"colours drawn last", [] {
-         backbuffer(FALSE);
-         zdraw(TRUE);
-         cpack(0x00400000);
-         clear();
-         zdraw(FALSE);
-         backbuffer(TRUE);
-       }},
+      {"colours drawn last", writeColours},
       {"both up to date", [] {
-         backbuffer(FALSE);
-         zdraw(TRUE);
-         cpack(0x00400000);
-         clear();
-         zdraw(FALSE);
-         backbuffer(TRUE);
+         writeColours();
          depths();
        }},
   };
