@@ -17,23 +17,48 @@ namespace {
 std::vector<float> acc;  // RGBA per screen pixel
 int accWidth = 0, accHeight = 0;
 
-// Row loops over `count` components, apart from the caller's so that the stores of one
-// cannot be taken for writes of the others' bounds and the loops run four or more at a time.
-void accumulateRow(float* __restrict a, const uint8_t* __restrict b, size_t count, float value,
-                   bool keep) {
-  if (keep)
-    for (size_t k = 0; k < count; ++k) a[k] = a[k] + value * float(b[k]);
-  else
-    for (size_t k = 0; k < count; ++k) a[k] = value * float(b[k]);
+typedef float Four __attribute__((vector_size(16)));
+typedef int32_t FourInts __attribute__((vector_size(16)));
+typedef uint8_t FourBytes __attribute__((vector_size(4)));
+
+// Row loops over `count` components, four at a time in vector types (the compiler leaves
+// such loops scalar at this optimisation level); each component gets the same single-precision
+// operations as one at a time.
+template <bool keep>
+void accumulateRow(float* __restrict a, const uint8_t* __restrict b, size_t count, float value) {
+  size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    FourBytes bytes;
+    std::memcpy(&bytes, b + k, sizeof bytes);
+    Four v = __builtin_convertvector(bytes, Four) * value;
+    if constexpr (keep) {
+      Four old;
+      std::memcpy(&old, a + k, sizeof old);
+      v = old + v;
+    }
+    std::memcpy(a + k, &v, sizeof v);
+  }
+  for (; k < count; ++k) {
+    if constexpr (keep) a[k] = a[k] + value * float(b[k]);
+    else a[k] = value * float(b[k]);
+  }
+}
+
+void addRow(float* __restrict a, size_t count, float value, bool multiply) {
+  size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    Four v;
+    std::memcpy(&v, a + k, sizeof v);
+    v = multiply ? v * value : v + value;
+    std::memcpy(a + k, &v, sizeof v);
+  }
+  for (; k < count; ++k) a[k] = multiply ? a[k] * value : a[k] + value;
 }
 
 // Rounded to the nearest step and clamped: within 0..255 the floor is the truncation. Four
 // components at a time in vector types (the compiler keeps a loop of float comparisons
 // scalar, since they may trap).
 void returnRow(const float* __restrict a, uint8_t* __restrict b, size_t count, float value) {
-  typedef float Four __attribute__((vector_size(16)));
-  typedef int32_t FourInts __attribute__((vector_size(16)));
-  typedef uint8_t FourBytes __attribute__((vector_size(4)));
   size_t k = 0;
   for (; k + 4 <= count; k += 4) {
     Four v;
@@ -74,19 +99,11 @@ void acbuf(int32_t op, float value) {
       for (int r = 0; r < rh; ++r) std::fill_n(row(r), size_t(rw) * 4, v);
       break;
     }
-    case AC_ADD: {
-      const float v = value * 255;
-      for (int r = 0; r < rh; ++r) {
-        float* a = row(r);
-        for (size_t k = 0; k < size_t(rw) * 4; ++k) a[k] = a[k] + v;
-      }
+    case AC_ADD:
+      for (int r = 0; r < rh; ++r) addRow(row(r), size_t(rw) * 4, value * 255, false);
       break;
-    }
     case AC_MULT:
-      for (int r = 0; r < rh; ++r) {
-        float* a = row(r);
-        for (size_t k = 0; k < size_t(rw) * 4; ++k) a[k] = a[k] * value;
-      }
+      for (int r = 0; r < rh; ++r) addRow(row(r), size_t(rw) * 4, value, true);
       break;
     case AC_ACCUMULATE:
     case AC_CLEAR_ACCUMULATE: {
@@ -97,7 +114,7 @@ void acbuf(int32_t op, float value) {
         float* a = row(r);
         const auto* b = reinterpret_cast<const uint8_t*>(px.data() + size_t(r) * size_t(rw));
         // Bytes R, G, B, A of each packed pixel lie in the order of the cells' components.
-        accumulateRow(a, b, size_t(rw) * 4, value, keep);
+        (keep ? accumulateRow<true> : accumulateRow<false>)(a, b, size_t(rw) * 4, value);
       }
       break;
     }

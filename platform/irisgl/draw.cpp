@@ -279,10 +279,50 @@ std::vector<Vertex> tessellate(const std::vector<Vertex>& poly) {
   return ctx.out;
 }
 
+// A set of window pixels, open-addressed over a table kept from call to call: a new
+// generation empties it without touching the table.
+class PixelSet {
+ public:
+  // Empties the set for up to `count` pixels.
+  void reset(size_t count) {
+    size_t want = 64;
+    while (want < count * 2) want <<= 1;
+    if (keys_.size() < want) {
+      keys_.assign(want, 0);
+      stamps_.assign(want, 0);
+      generation_ = 0;
+    }
+    mask_ = want - 1;
+    if (++generation_ == 0) {
+      std::fill(stamps_.begin(), stamps_.end(), 0u);
+      generation_ = 1;
+    }
+  }
+  // False when the pixel is in the set already.
+  bool insert(int x, int y) {
+    const uint64_t key = uint64_t(uint32_t(x)) << 32 | uint32_t(y);
+    size_t i = size_t((key * 0x9e3779b97f4a7c15ull) >> 32) & mask_;
+    while (stamps_[i] == generation_) {
+      if (keys_[i] == key) return false;
+      i = (i + 1) & mask_;
+    }
+    stamps_[i] = generation_;
+    keys_[i] = key;
+    return true;
+  }
+
+ private:
+  std::vector<uint64_t> keys_;
+  std::vector<uint32_t> stamps_;
+  uint32_t generation_ = 0;
+  size_t mask_ = 0;
+};
+
 // Thin lines under an affine projection are rasterised here, as the pixels a line of the
 // original hardware lights: from the start pixel to the pixel before the end (so strips and
 // loops light every vertex once, with no gaps where a line turns), each pixel once per
 // primitive, through the line style. OpenGL's own lines drop pixels at some vertices.
+// Pixels outside the screen mask are walked (the line style counts them) but not kept.
 bool drawThinLines(const std::vector<Vertex>& vs, bool closed) {
   Window* w = current();
   float m[16];
@@ -294,18 +334,27 @@ bool drawThinLines(const std::vector<Vertex>& vs, bool closed) {
   int style = w->ds.linestyle;
   uint16_t pattern = style > 0 && style < 256 && screen().linestyles[style] ? screen().linestyles[style] : 0xffff;
   struct Pixel {
-    int x, y;
+    float x, y;
     uint32_t colour;
   };
-  std::vector<Pixel> pixels;
-  std::unordered_set<uint64_t> seen;
-  unsigned counter = 0;
-  auto plot = [&](int x, int y, uint32_t c) {
-    bool on = (pattern >> (counter++ % 16)) & 1;
-    uint64_t key = uint64_t(uint32_t(x)) << 32 | uint32_t(y);
-    if (!on || !seen.insert(key).second) return;
-    pixels.push_back({x, y, c});
-  };
+  static std::vector<Pixel> pixels;
+  static std::vector<int> px, py;
+  static PixelSet seen;
+  pixels.clear();
+  size_t n = vs.size();
+  px.resize(n);
+  py.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    float wx, wy;
+    toWindow(*w, m, vs[i].x, vs[i].y, vs[i].z, &wx, &wy);
+    if (!(std::fabs(wx) < 1e6f && std::fabs(wy) < 1e6f)) return false;
+    px[i] = int(std::floor(wx));
+    py[i] = int(std::floor(wy));
+  }
+  int clip[4];
+  if (!scissorBox(*w, clip)) return true;  // nothing of it can be drawn
+  // The mask in window coordinates.
+  clip[0] -= w->x, clip[2] -= w->x, clip[1] -= w->y, clip[3] -= w->y;
   auto lerp = [](uint32_t a, uint32_t b, double t) {
     uint32_t out = 0;
     for (int k = 0; k < 4; ++k) {
@@ -314,17 +363,30 @@ bool drawThinLines(const std::vector<Vertex>& vs, bool closed) {
     }
     return out;
   };
-  size_t n = vs.size();
-  std::vector<int> px(n), py(n);
-  for (size_t i = 0; i < n; ++i) {
-    float wx, wy;
-    toWindow(vs[i].x, vs[i].y, vs[i].z, &wx, &wy);
-    if (!(std::fabs(wx) < 1e6f && std::fabs(wy) < 1e6f)) return false;
-    px[i] = int(std::floor(wx));
-    py[i] = int(std::floor(wy));
-  }
   bool flat = w->ds.shade == FLAT;
   size_t segments = closed ? n : n - 1;
+  size_t walked = 1;
+  for (size_t s = 0; s < segments; ++s) {
+    size_t b = (s + 1) % n;
+    walked += size_t(std::max(std::abs(px[b] - px[s]), std::abs(py[b] - py[s])));
+  }
+  seen.reset(walked);
+  unsigned counter = 0;
+  int box[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  // Whether the pixel at the line style's next step is drawn and not drawn already.
+  auto take = [&](int x, int y) {
+    bool on = (pattern >> (counter++ % 16)) & 1;
+    if (!on || x < clip[0] || x > clip[2] || y < clip[1] || y > clip[3] || !seen.insert(x, y))
+      return false;
+    box[0] = std::min(box[0], x);
+    box[1] = std::min(box[1], y);
+    box[2] = std::max(box[2], x);
+    box[3] = std::max(box[3], y);
+    return true;
+  };
+  auto keep = [&](int x, int y, uint32_t c) {
+    pixels.push_back({float(x) + 0.5f, float(y) + 0.5f, c});
+  };
   for (size_t s = 0; s < segments; ++s) {
     size_t a = s, b = (s + 1) % n;
     int x0 = px[a], y0 = py[a], x1 = px[b], y1 = py[b];
@@ -334,8 +396,8 @@ bool drawThinLines(const std::vector<Vertex>& vs, bool closed) {
     int err = dx - dy;
     int x = x0, y = y0;
     for (int k = 0; k < steps; ++k) {
-      uint32_t c = flat ? vs[b].colour : lerp(vs[a].colour, vs[b].colour, double(k) / steps);
-      plot(x, y, c);
+      if (take(x, y))
+        keep(x, y, flat ? vs[b].colour : lerp(vs[a].colour, vs[b].colour, double(k) / steps));
       int e2 = 2 * err;
       if (e2 > -dy) {
         err -= dy;
@@ -349,25 +411,21 @@ bool drawThinLines(const std::vector<Vertex>& vs, bool closed) {
   }
   if (n == 1 || (segments > 0 && std::all_of(px.begin(), px.end(), [&](int v) { return v == px[0]; }) &&
                  std::all_of(py.begin(), py.end(), [&](int v) { return v == py[0]; })))
-    plot(px[0], py[0], vs[0].colour);  // a line of no length lights its pixel
+    if (take(px[0], py[0])) keep(px[0], py[0], vs[0].colour);  // a line of no length lights its pixel
   if (pixels.empty()) return true;
-  int box[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  for (const Pixel& p : pixels) {
-    box[0] = std::min(box[0], w->x + p.x);
-    box[1] = std::min(box[1], w->y + p.y);
-    box[2] = std::max(box[2], w->x + p.x);
-    box[3] = std::max(box[3], w->y + p.y);
-  }
+  for (int k = 0; k < 4; ++k) box[k] += k % 2 == 0 ? w->x : w->y;
   drawGuarded(
       [&] {
+        // One array draw of the points: immediate-mode vertices cost far more each.
+        arraysOff();
         const GlApi& g = gl();
-        g.glBegin(GL_POINTS);
-        for (const Pixel& p : pixels) {
-          g.glColor4ub(GLubyte(p.colour), GLubyte(p.colour >> 8), GLubyte(p.colour >> 16),
-                       GLubyte(p.colour >> 24));
-          g.glVertex2f(float(p.x) + 0.5f, float(p.y) + 0.5f);
-        }
-        g.glEnd();
+        g.glEnableClientState(GL_VERTEX_ARRAY);
+        g.glEnableClientState(GL_COLOR_ARRAY);
+        g.glVertexPointer(2, GL_FLOAT, sizeof(Pixel), &pixels[0].x);
+        g.glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Pixel), &pixels[0].colour);
+        g.glDrawArrays(GL_POINTS, 0, GLsizei(pixels.size()));
+        g.glDisableClientState(GL_COLOR_ARRAY);
+        g.glDisableClientState(GL_VERTEX_ARRAY);
       },
       DrawKind::Geometry, true, box);
   return true;
@@ -792,10 +850,10 @@ void clearDepth(uint32_t z) {
   if (!w || !screenOpen() || pickHook) return;
   int sb[4];
   if (!scissorBox(*w, sb)) return;
-  // Both places of the z store are cleared: what lies outside the mask is brought up to
-  // date in each first.
-  useDepthStore(false);
-  useZColour(false);
+  // Only the places of the z store that hold it are cleared: a stale one is replaced whole
+  // by the newer before it is next used, so bringing it up to date here would be lost work.
+  const Screen::ZStore newer = screen().zNewer;
+  const bool colour = newer != Screen::ZStore::Depth, depth = newer != Screen::ZStore::Colour;
   const GlApi& g = gl();
   g.glBindFramebuffer(GL_FRAMEBUFFER, screen().fbo);
   neutralState();
@@ -805,7 +863,7 @@ void clearDepth(uint32_t z) {
   g.glClearColor(float(z & 0xff) / 255.0f, float((z >> 8) & 0xff) / 255.0f,
                  float((z >> 16) & 0xff) / 255.0f, float(z >> 24) / 255.0f);
   g.glClearDepth(double(z & 0xffffff) / double(0xffffff));
-  g.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  g.glClear((colour ? GL_COLOR_BUFFER_BIT : 0u) | (depth ? GL_DEPTH_BUFFER_BIT : 0u));
   markChanged();
 }
 

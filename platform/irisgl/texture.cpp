@@ -2,9 +2,11 @@
 // windows' bindings, coordinate generation, loads from the planes (fbsubtexload), and the
 // state hook that textures geometry drawn in object coordinates under the window's texture
 // matrix. Texels come in frame-memory layout and are handed to OpenGL in formats that read
-// that layout as it is, except two-component texels, whose bytes are exchanged.
+// that layout as it is, except two-component texels, whose bytes are exchanged, and
+// three-component texels, held in four bytes with alpha 1.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -81,6 +83,21 @@ int valuesOf(int32_t token) {
   }
 }
 
+// One row of `n` texels of three bytes (blue, green, red) as packed RGBA with alpha 255.
+void rgbaOfBgr(const uint8_t* in, uint32_t* out, int n) {
+  int x = 0;
+  // Four bytes read at a time while the fourth lies inside the row.
+  for (; x + 1 < n; ++x) {
+    uint32_t v;
+    std::memcpy(&v, in + 3 * size_t(x), sizeof v);
+    out[x] = __builtin_bswap32(v) >> 8 | 0xff000000u;
+  }
+  for (; x < n; ++x) {
+    const uint8_t* p = in + 3 * size_t(x);
+    out[x] = uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16 | 0xff000000u;
+  }
+}
+
 void uploadLevel0(const Texture& t, const void* image) {
   const GlApi& g = gl();
   neutralState();
@@ -92,10 +109,24 @@ void uploadLevel0(const Texture& t, const void* image) {
       g.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA,
                      GL_UNSIGNED_INT_8_8_8_8, image);
       break;
-    case 3:
-      g.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, t.width, t.height, 0, GL_BGR, GL_UNSIGNED_BYTE,
-                     image);
+    case 3: {
+      // Held in four components with alpha 1, as a three-component texture samples: the
+      // rasteriser keeps such textures in four bytes a texel and converts the texels of three
+      // bytes one by one, while four bytes in its own order go in as they are.
+      static std::vector<uint32_t> texels;
+      texels.resize(size_t(t.width) * size_t(t.height));
+      if (image) {
+        const size_t row = (size_t(t.width) * 3 + 3) & ~size_t(3);
+        for (int y = 0; y < t.height; ++y)
+          rgbaOfBgr(static_cast<const uint8_t*>(image) + size_t(y) * row,
+                    texels.data() + size_t(y) * size_t(t.width), t.width);
+      } else {
+        std::fill(texels.begin(), texels.end(), 0xff000000u);
+      }
+      g.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     texels.data());
       break;
+    }
     default: {
       // Each texel is alpha x 256 + intensity, alpha first in memory; OpenGL wants the
       // intensity first.
@@ -330,8 +361,19 @@ void fbsubtexload(int32_t x, int32_t y, int32_t target, int32_t id, float s0, fl
   neutralState();
   g.glReadBuffer(planeAttachment(source));
   g.glBindTexture(GL_TEXTURE_2D, t.name);
-  g.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, tx0 + (cx0 - sx), ty0 + (cy0 - sy), cx0, cy0,
-                        cx1 - cx0, cy1 - cy0);
+  if (t.components == 3) {
+    // The texture's four bytes a texel keep alpha 1 whatever the planes hold.
+    static std::vector<uint32_t> pixels;
+    const int cw = cx1 - cx0, ch = cy1 - cy0;
+    pixels.resize(size_t(cw) * size_t(ch));
+    g.glReadPixels(cx0, cy0, cw, ch, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    for (uint32_t& v : pixels) v |= 0xff000000u;
+    g.glTexSubImage2D(GL_TEXTURE_2D, 0, tx0 + (cx0 - sx), ty0 + (cy0 - sy), cw, ch, GL_RGBA,
+                      GL_UNSIGNED_BYTE, pixels.data());
+  } else {
+    g.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, tx0 + (cx0 - sx), ty0 + (cy0 - sy), cx0, cy0,
+                          cx1 - cx0, cy1 - cy0);
+  }
   if (t.mipmapped) g.glGenerateMipmap(GL_TEXTURE_2D);
   g.glBindTexture(GL_TEXTURE_2D, 0);
 }

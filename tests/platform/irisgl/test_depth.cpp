@@ -127,6 +127,68 @@ TEST_F(Depth, OneStoreForTheZPlanes) {
   EXPECT_EQ(z[size_t(10) * W + 50], 0x400000u);
 }
 
+// The z store written as colours: a quarter of the depth range.
+void writeColours() {
+  backbuffer(FALSE);
+  zdraw(TRUE);
+  cpack(0x00400000);
+  clear();
+  zdraw(FALSE);
+  backbuffer(TRUE);
+}
+
+// A z clear inside a screen mask, whichever view of the store was written last: inside the
+// mask both views hold the far depth, outside both keep what was written.
+TEST_F(Depth, MaskedClearKeepsTheRestInBothViews) {
+  const uint32_t written = 0x400000;  // a quarter of the depth range
+  static const Coord plane[4][3] = {{0, 0, 0.5f}, {63, 0, 0.5f}, {63, 47, 0.5f}, {0, 47, 0.5f}};
+  struct Case {
+    const char* name;
+    void (*write)();
+  } cases[] = {
+      {"depths drawn last", [] {
+         // z 0.5 under the pixel-centred projection (near 1, far -1) is a quarter of the range
+         zbuffer(TRUE);
+         zfunction(ZF_ALWAYS);
+         backbuffer(FALSE);
+         polf(4, plane);
+         backbuffer(TRUE);
+         zbuffer(FALSE);
+       }},
+      {"colours drawn last", writeColours},
+      {"both up to date", [] {
+         writeColours();
+         depths();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    czclear(0, 0);
+    c.write();
+    scrmask(0, 31, 0, H - 1);
+    zclear();
+    scrmask(0, W - 1, 0, H - 1);
+    std::vector<uint32_t> z = depths();
+    EXPECT_EQ(z[size_t(10) * W + 10], 0xffffffu) << "cleared inside the mask";
+    EXPECT_NEAR(double(z[size_t(10) * W + 50]), double(written), 2) << "kept outside";
+    // The depth view: a plane at half the range shows only where the clear reached.
+    static const Coord half[4][3] = {{0, 0, 0}, {63, 0, 0}, {63, 47, 0}, {0, 47, 0}};
+    cpack(0);
+    clear();
+    c.write();
+    scrmask(0, 31, 0, H - 1);
+    zclear();
+    scrmask(0, W - 1, 0, H - 1);
+    zfunction(ZF_LESS);
+    zbuffer(TRUE);
+    cpack(0xff00ff00);
+    polf(4, half);
+    zbuffer(FALSE);
+    EXPECT_EQ(at(10, 10), 0xff00ff00u) << "drawn where the clear reached";
+    EXPECT_EQ(at(50, 10), 0u) << "hidden behind the kept depth";
+  }
+}
+
 // Intersecting quads in perspective under a narrowed depth range: colours and depths equal
 // those of plain OpenGL.
 TEST_F(Depth, SceneEqualsPlainOpenGl) {

@@ -101,6 +101,31 @@ TEST_F(Draw, PrimitivesCoverTheirPixels) {
          setlinestyle(0);
        },
        {{2, 44, true}, {5, 44, true}, {6, 44, false}, {9, 44, false}, {10, 44, true}}},
+      {"a line style counts the pixels left outside the screen mask",
+       [] {
+         deflinestyle(1, 0x0f0f);
+         setlinestyle(1);
+         scrmask(6, 63, 0, 47);
+         move2(2, 44);
+         draw2(30, 44);
+         scrmask(0, 63, 0, 47);
+         setlinestyle(0);
+       },
+       {{5, 44, false}, {6, 44, false}, {9, 44, false}, {10, 44, true}, {13, 44, true},
+        {14, 44, false}}},
+      {"a closed line that crosses itself lights the crossing once under XOR",
+       [] {
+         static const float a[2] = {10, 10}, b[2] = {20, 20}, c[2] = {20, 10}, d[2] = {10, 20};
+         logicop(LO_XOR);
+         bgnclosedline();
+         v2f(a);
+         v2f(b);
+         v2f(c);
+         v2f(d);
+         endclosedline();
+         logicop(LO_SRC);
+       },
+       {{15, 15, true}, {12, 12, true}, {10, 10, true}, {20, 10, true}, {15, 12, false}}},
       {"bgnpoint lights the pixel of each vertex",
        [] {
          static const float a[2] = {7, 7}, b[2] = {9, 8};
