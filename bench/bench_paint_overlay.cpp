@@ -1,8 +1,7 @@
 // bench-libs: zelko_paint
 // The in-memory composites of the paint canvas on a 2048 x 1556 frame: the mask laid over the
 // destination through the tint tables and the half-and-half show mix, beside a plain copy of
-// the frame, which bounds what a pass over it can cost. The composites run on one worker
-// (argument 1) and on all the machine's processors (argument 0).
+// the frame, which bounds what a pass over it can cost.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,7 +9,6 @@
 #include <vector>
 
 #include "bench/bench_smoke.h"
-#include "bench/bench_workers.h"
 #include "paint/show.h"
 #include "paint/undo.h"
 #include "shell/graphics.h"
@@ -48,35 +46,27 @@ void BM_FrameMemcpy(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.out.size()));
 }
-BENCHMARK(BM_FrameMemcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameMemcpy)->Unit(benchmark::kMillisecond);
 
 void BM_DestMaskBuffer(benchmark::State& state) {
-  BenchWorkersStart(int32_t(state.range(0)));
-  {
-    Frames f;
-    PaintShowTransp = 1;
-    for (auto _ : state) {
-      PaintMakeDestMaskBuffer(f.a.data(), f.out.data(), f.b.data(), MaskColor, 3);
-      benchmark::DoNotOptimize(f.out.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.out.size()));
+  Frames f;
+  PaintShowTransp = 1;
+  for (auto _ : state) {
+    PaintMakeDestMaskBuffer(f.a.data(), f.out.data(), f.b.data(), MaskColor, 3);
+    benchmark::DoNotOptimize(f.out.data());
   }
-  BenchWorkersStop();
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.out.size()));
 }
-BENCHMARK(BM_DestMaskBuffer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DestMaskBuffer)->Unit(benchmark::kMillisecond);
 
 void BM_ShowMixBuffer(benchmark::State& state) {
-  BenchWorkersStart(int32_t(state.range(0)));
-  {
-    Frames f;
-    for (auto _ : state) {
-      PaintMakeShowBuffer(f.a.data(), f.b.data(), f.out.data());
-      benchmark::DoNotOptimize(f.out.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.out.size()));
+  Frames f;
+  for (auto _ : state) {
+    PaintMakeShowBuffer(f.a.data(), f.b.data(), f.out.data());
+    benchmark::DoNotOptimize(f.out.data());
   }
-  BenchWorkersStop();
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.out.size()));
 }
-BENCHMARK(BM_ShowMixBuffer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShowMixBuffer)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include "imgproc/ip_buffer.h"
 #include "imgproc/ip_loops.h"
-#include "imgproc/mp.h"
 #include "paint/buffers.h"
 #include "paint/canvas.h"
 #include "paint/entry.h"
@@ -78,24 +77,6 @@ void fromAlignedTarget(const uint8_t* t, size_t n, Pixels pixels) {
   const size_t head = std::min(n, size_t(-reinterpret_cast<uintptr_t>(t) & 63) / 4);
   pixels(size_t(0), head);
   pixels(head, n - head);
-}
-
-// The in-memory composites over the frame, split over the processors: each worker does its
-// share of the pixels, from where its part of the target reaches a cache line.
-void tintWorker(const uint8_t* d, uint8_t* t, const uint8_t* m, uint32_t colour, uint32_t byte, uint32_t half) {
-  int32_t first = 0, count = 0;
-  MpForkInfo(&first, &count);
-  const size_t at = size_t(first) * 4;
-  fromAlignedTarget(t + at, size_t(count), [&](size_t f, size_t n) {
-    tintPixels(d + at + f * 4, t + at + f * 4, m + at + f * 4, n, colour, byte, half);
-  });
-}
-void mixWorker(const uint8_t* d, const uint8_t* s, uint8_t* t) {
-  int32_t first = 0, count = 0;
-  MpForkInfo(&first, &count);
-  const size_t at = size_t(first) * 4;
-  fromAlignedTarget(t + at, size_t(count),
-                    [&](size_t f, size_t n) { mixWords(d + at + f * 4, s + at + f * 4, t + at + f * 4, n); });
 }
 
 // Draws a frame buffer into the canvas through the zoom path (useZoom) or the direct path.
@@ -227,7 +208,9 @@ void PaintMakeDestMaskBuffer(const uint8_t* destination, uint8_t* target, const 
     const uint32_t half = PaintShowTransp ? 1 : 0;
     if (!p_maskLookupBuiltFor(MaskColor, int32_t(half))) p_buildMaskLookup(MaskColor, int32_t(half));
     const uint32_t byte = maskByte >= 0 && maskByte < 4 ? uint32_t(maskByte) : 3;
-    MpForkVar(tintWorker, FramePixelSize, 6, destination, target, mask, MaskColor, byte, half);
+    fromAlignedTarget(target, size_t(FramePixelSize), [&](size_t first, size_t count) {
+      tintPixels(destination + first * 4, target + first * 4, mask + first * 4, count, MaskColor, byte, half);
+    });
     return;
   }
   p_zbufferActive();
@@ -266,7 +249,9 @@ void PaintMakeShowScreen(int32_t drawDestination, int32_t useZoom, const uint8_t
 void PaintMakeShowBuffer(const uint8_t* destination, const uint8_t* showImage, uint8_t* target) {
   if (!destination || !showImage || !target) return;
   if (!GraphicsRGB) {
-    MpForkVar(mixWorker, FramePixelSize, 3, destination, showImage, target);
+    fromAlignedTarget(target, size_t(FramePixelSize), [&](size_t first, size_t count) {
+      mixWords(destination + first * 4, showImage + first * 4, target + first * 4, count);
+    });
     return;
   }
   // The back buffer's contents are kept in IP_Buffer while it serves as the mixing plane.

@@ -19,7 +19,6 @@
 #include "paint/undo.h"
 #include "platform/process/process.h"
 #include "shell/pointer.h"
-#include "tests/imgproc/kernel_fixture.h"
 #include "tests/paint/frame_screen.h"
 #include "tests/vtr/video_fixture.h"
 #include "vtr/videosirius.h"
@@ -119,8 +118,7 @@ TEST_F(Canvases, MaskTintInMemory) {
 
 // The tint worked out in the loop equals the mask tables for every mask value against every
 // value of each channel, from every mask byte and in both displays, over a count of pixels that
-// ends in a partial vector and on buffers off their natural alignment, on one worker and split
-// over a few.
+// ends in a partial vector and on buffers off their natural alignment.
 TEST_F(Canvases, MaskTintInMemoryEqualsTheMaskTables) {
   GraphicsRGB = 0;
   MaskColor = 0x00C83A91;
@@ -136,25 +134,21 @@ TEST_F(Canvases, MaskTintInMemoryEqualsTheMaskTables) {
     std::memcpy(dest + i * 4, pixel, 4);
     for (int b = 0; b < 4; ++b) t[i * 4 + size_t(b)] = uint8_t(i * 31 + size_t(b));
   }
-  for (int workers : {1, 3, 7}) {
-    Workers pool(workers);
-    for (int32_t transparent : {0, 1})
-      for (int32_t byte = 0; byte < 4; ++byte) {
-        SCOPED_TRACE(std::to_string(workers) + " workers, transparent " + std::to_string(transparent) + " byte " +
-                     std::to_string(byte));
-        PaintShowTransp = transparent;
-        for (size_t i = 0; i < n * 4; ++i) mask[i] = uint8_t(i % 4 == size_t(byte) ? i / 4 >> 8 : ~(i / 4));
-        before = t;
-        PaintMakeDestMaskBuffer(dest, t.data(), mask, MaskColor, byte);
-        ASSERT_TRUE(p_maskLookupBuiltFor(MaskColor, transparent));
-        for (size_t i = 0; i < n; ++i) {
-          const size_t row = size_t(mask[i * 4 + size_t(byte)]) << 8;
-          const uint8_t* p = dest + i * 4;
-          const uint8_t want[4] = {before[i * 4], masklub[row + p[1]], masklug[row + p[2]], masklur[row + p[3]]};
-          ASSERT_EQ(std::memcmp(&t[i * 4], want, 4), 0) << "pixel " << i;
-        }
+  for (int32_t transparent : {0, 1})
+    for (int32_t byte = 0; byte < 4; ++byte) {
+      SCOPED_TRACE("transparent " + std::to_string(transparent) + " byte " + std::to_string(byte));
+      PaintShowTransp = transparent;
+      for (size_t i = 0; i < n * 4; ++i) mask[i] = uint8_t(i % 4 == size_t(byte) ? i / 4 >> 8 : ~(i / 4));
+      before = t;
+      PaintMakeDestMaskBuffer(dest, t.data(), mask, MaskColor, byte);
+      ASSERT_TRUE(p_maskLookupBuiltFor(MaskColor, transparent));
+      for (size_t i = 0; i < n; ++i) {
+        const size_t row = size_t(mask[i * 4 + size_t(byte)]) << 8;
+        const uint8_t* p = dest + i * 4;
+        const uint8_t want[4] = {before[i * 4], masklub[row + p[1]], masklug[row + p[2]], masklur[row + p[3]]};
+        ASSERT_EQ(std::memcmp(&t[i * 4], want, 4), 0) << "pixel " << i;
       }
-  }
+    }
 }
 
 TEST_F(Canvases, ShowMixInMemoryHalvesEachBeforeAdding) {
@@ -172,7 +166,7 @@ TEST_F(Canvases, ShowMixInMemoryHalvesEachBeforeAdding) {
 }
 
 // Each colour byte of the mix is the sum of the halves, over a count that ends in a partial
-// vector, on one worker and split over a few; the target's alpha stays.
+// vector; the target's alpha stays.
 TEST_F(Canvases, ShowMixInMemoryOverEveryByteValue) {
   GraphicsRGB = 0;
   Keep<int32_t> kpixels{FramePixelSize};
@@ -182,14 +176,9 @@ TEST_F(Canvases, ShowMixInMemoryOverEveryByteValue) {
   uint8_t* const show = s.data() + 4;
   for (size_t i = 0; i < n * 4; ++i) d[i] = uint8_t(i / 4), show[i] = uint8_t(i / 4 >> 8), t[i] = uint8_t(i * 7);
   const std::vector<uint8_t> before = t;
-  for (int workers : {1, 3, 7}) {
-    Workers pool(workers);
-    std::fill(t.begin(), t.end(), 0);
-    for (size_t i = 0; i < n * 4; i += 4) t[i] = before[i];
-    PaintMakeShowBuffer(d.data(), show, t.data());
-    for (size_t i = 0; i < n * 4; ++i)
-      ASSERT_EQ(t[i], i % 4 ? uint8_t(d[i] / 2 + show[i] / 2) : before[i]) << workers << " workers, byte " << i;
-  }
+  PaintMakeShowBuffer(d.data(), show, t.data());
+  for (size_t i = 0; i < n * 4; ++i)
+    ASSERT_EQ(t[i], i % 4 ? uint8_t(d[i] / 2 + show[i] / 2) : before[i]) << "byte " << i;
 }
 
 // A pen that is up, then pressed.
