@@ -23,6 +23,8 @@ uint8_t MessageButton = 0, MessageColor = 0;
 int16_t MessageIcon = 0;
 int32_t MessageBits = 0;
 int32_t MessageBoxMenu = -1;
+int32_t MessageMenu = -1;
+int32_t MessageOpeningMenu = -1;
 int16_t HelpX = 100, HelpY = 100, HelpWidth = 200, HelpHeight = 50;
 int16_t HelpTitleX = 0, HelpTitleY = 0;
 uint8_t HelpButton = 0, HelpColor = 0;
@@ -45,6 +47,9 @@ void format(char* buffer, int n, va_list ap) {
 bool boxShown() {
   return MessageBoxMenu == -1 || !MessageCurrentMenu || MessageCurrentMenu() == MessageBoxMenu;
 }
+
+// The foreground message belongs to the menu shown.
+bool messageOfMenuShown() { return MessageMenu == -1 || !MessageCurrentMenu || MessageCurrentMenu() == MessageMenu; }
 
 }  // namespace
 
@@ -76,11 +81,12 @@ void MessageDisplay(int n, ...) {
   va_start(ap, n);
   format(MessageBuffer, n, ap);
   va_end(ap);
+  MessageMenu = MessageOpeningMenu >= 0 ? MessageOpeningMenu : MessageCurrentMenu ? MessageCurrentMenu() : -1;
   MessageReDisplay();
 }
 
 void MessageReDisplay() {
-  if (MessageBuffer[0] && MessageDrawBox && boxShown()) MessageDrawBox(MessageBuffer);
+  if (MessageBuffer[0] && MessageDrawBox && boxShown() && messageOfMenuShown()) MessageDrawBox(MessageBuffer);
 }
 
 void MessageClear() { MessageBuffer[0] = 0; }

@@ -25,6 +25,11 @@ extern int32_t MessageBits;
 // while that menu is shown: a menu without a box of its own shows none, rather than one at
 // the place of the box of the menu shown before it.
 extern int32_t MessageBoxMenu;
+// The menu the foreground message belongs to (-1: any): the menu shown when it was shown, or
+// the one a row opens while that row's action runs (`MessageOpeningMenu`, -1 outside it). A
+// message stays with its menu: it is drawn again whenever that menu is, and in no other.
+extern int32_t MessageMenu;
+extern int32_t MessageOpeningMenu;
 extern int16_t HelpX, HelpY, HelpWidth, HelpHeight, HelpTitleX, HelpTitleY;
 extern uint8_t HelpButton, HelpColor;
 extern int16_t HelpIcon;
@@ -44,7 +49,7 @@ void HelpDisplayInit();
 void MessageRead(const char* path);
 void MessageDisplay(int n, ...);
 void MessageReDisplay();
-// Empties the foreground message: a menu left takes its prompts and progress with it.
+// Empties the foreground message.
 void MessageClear();
 void MessageBackground(int menu, int n, ...);
 void MessageCheck();

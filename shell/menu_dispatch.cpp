@@ -43,15 +43,23 @@ void previousMenu() {
   PushMenu(-1);
   redisplay();
 }
-void stackMenu(int16_t menu, bool keepMessage);
 void pushMenu(const MenuItemRecord* item) {
-  stackMenu(int16_t(item->SubMenuPush), true);
+  PushMenu(int16_t(item->SubMenuPush));
   redisplay();
 }
-// The row's action; one that then opens a menu starts with an empty message box.
+// The row's action; what the action of a row that then opens or changes to a menu shows
+// belongs to that menu.
 void action(const MenuItemRecord* item, const MenuFunctionRecord* row) {
-  if (item->Bits & ITEM_PUSH) MessageClear();
-  if (row->Action) row->Action();
+  if (!row->Action) return;
+  struct Opening {
+    int32_t saved = MessageOpeningMenu;
+    ~Opening() { MessageOpeningMenu = saved; }
+  } opening;
+  if (item->Bits & ITEM_PUSH)
+    MessageOpeningMenu = int32_t(item->SubMenuPush);
+  else if (row->Kind == MENU_CHANGE && item->SubMenu)
+    MessageOpeningMenu = int32_t(item->SubMenu);
+  row->Action();
 }
 void secondAction(const MenuFunctionRecord* row) { row->SecondAction(); }
 
@@ -81,7 +89,6 @@ int32_t runChange(MenuItemRecord* item, MenuFunctionRecord* row, int32_t option)
   if (exclusive(row)) clearStatus();
   action(item, row);
   if (item->SubMenu) {
-    if (item->SubMenu != uint16_t(MenuCurrent)) MessageClear();
     MenuCurrent = int16_t(item->SubMenu);
     clearStatus();
     redisplay();
@@ -550,18 +557,12 @@ void MenuPickConfirm() {
   if (MenuConfirmFlag || MenuEditFlag) MenuPickRect();
 }
 
-void PushMenu(int16_t menu) { stackMenu(menu, false); }
-
-namespace {
-
-// PushMenu's work. Leaving a menu empties the message box, unless `keepMessage`: a row that
-// opens a menu empties it before its action, and what the action shows is for the menu
-// opened.
-void stackMenu(int16_t menu, bool keepMessage) {
+// A menu left keeps its message: the message belongs to its menu (MessageMenu) and shows again
+// when that menu is drawn.
+void PushMenu(int16_t menu) {
   if (menu == -1) {
     if (MenuStackPointer < 1) Error(351);
     const MenuStackEntry& e = MenuStack[MenuStackPointer];
-    if (e.Menu != MenuCurrent) MessageClear();
     MenuCurrent = e.Menu;
     KeyboardEventFunction = e.KeyboardEventFunction;
     KeyboardInputFunction = e.KeyboardInputFunction;
@@ -578,15 +579,12 @@ void stackMenu(int16_t menu, bool keepMessage) {
     e.MenuGhostFunction = MenuGhostFunction;
     IdleFunction = nullptr;
     MenuGhostFunction = nullptr;
-    if (!keepMessage) MessageClear();
     MenuCurrent = menu;
   }
   MenuClearStatus();
   MenuReDraw = 1;
   if (MenuGhostFunction) MenuGhostFunction(0);
 }
-
-}  // namespace
 
 void PushMenuByName(const char* name) {
   if (!name) return;

@@ -41,11 +41,16 @@ class Messages : public ::testing::Test {
     MessageBackgroundBuffer[0] = 0;
     MessageBackgroundMenu = -1;
     MessageBoxMenu = -1;
+    MessageMenu = -1;
+    MessageOpeningMenu = -1;
   }
   void TearDown() override {
     MessageDrawBox = nullptr;
     MessageCurrentMenu = nullptr;
     MessageBoxMenu = -1;
+    MessageMenu = -1;
+    MessageOpeningMenu = -1;
+    ShownMenu = 1;
   }
 };
 
@@ -102,6 +107,35 @@ TEST_F(Messages, MessagesShowOnlyInTheBoxOfTheMenuShown) {
   MessageReDisplay();
   EXPECT_EQ(Drawn.size(), 2u);
   ShownMenu = 1;
+}
+
+// A message stays with the menu it was shown in: another menu shows none of it, and it shows
+// again each time its own menu is drawn. While a row opens a menu, what it shows is for that one.
+TEST_F(Messages, AMessageShowsAgainInItsOwnMenuAndInNoOther) {
+  ShownMenu = 2;
+  MessageDisplay(0, "prompt");
+  ShownMenu = 3;
+  MessageReDisplay();
+  ShownMenu = 2;
+  MessageReDisplay();
+  EXPECT_EQ(Drawn, (std::vector<std::string>{"prompt", "prompt"}));
+
+  MessageOpeningMenu = 4;
+  MessageDisplay(0, "for the menu opened");
+  MessageOpeningMenu = -1;
+  MessageReDisplay();
+  EXPECT_EQ(Drawn.size(), 2u);
+  ShownMenu = 4;
+  MessageReDisplay();
+  EXPECT_EQ(Drawn.back(), "for the menu opened");
+
+  // Without a menu to ask, a message is for any.
+  MessageCurrentMenu = nullptr;
+  MessageDisplay(0, "anywhere");
+  MessageCurrentMenu = [] { return ShownMenu; };
+  ShownMenu = 7;
+  MessageReDisplay();
+  EXPECT_EQ(Drawn.back(), "anywhere");
 }
 
 TEST_F(Messages, MisplacedNumberEndsTheProgram) {

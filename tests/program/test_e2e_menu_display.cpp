@@ -1,7 +1,8 @@
 // Menus as their user sees them in the real zelko. The colour-correction menu keeps the panels
 // beside its picture when an edit redraws the picture, entered from its own module, lent to
-// paint's colour correction or to the DVE's input corrections; the DVE's Correct buttons open
-// it and its Done comes back to the DVE's page.
+// paint's colour correction or to the DVE's input corrections; the Correct buttons of the DVE
+// and the composite and the keyer's Edit correction open it and its Done comes back to their
+// page.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -105,29 +106,34 @@ TEST_F(MenuDisplay, TheColourMenuLentToPaintKeepsItsPanels) {
 }
 
 // Each Correct button of an effect's set-up page opens the colour menu on its input, and Done
-// returns to the page as it was: `module` picks the effect on the effects page, whose rows are
-// named `rows` + "Front", "Back", "Matte".
+// returns to the page as it was: `module` picks the effect on the effects page, `setupPage`
+// opens the page, and each button is clicked where it stands and logs its row. The first input
+// is negated with the colour menu's panels looked at, and `beforeDone` runs before its Done.
+struct CorrectButton {
+  std::string click, row;
+};
 void CorrectButtonsOpenTheColourMenu(MenuDisplay& t, const std::string& module, const std::string& setupPage,
-                                     const std::string& rows) {
-  const std::string correct[3] = {Click(115, 97), Click(269, 97), Click(423, 97)};
+                                     const std::vector<CorrectButton>& buttons, const std::string& beforeDone = "") {
   std::string script = "idle\n" + TwoClips + ToEffects + module + Reel0 + Reel1 + Reel0 + Reel2 + setupPage +
-                       t.Shot("page.png") + correct[0] + t.NegativeShots() + ColourDone + t.Shot("returned.png");
-  for (int i : {1, 2}) script += correct[i] + t.Shot("input" + std::to_string(i) + ".png") + ColourDone;
+                       t.Shot("page.png") + buttons[0].click + t.NegativeShots() + beforeDone + ColourDone +
+                       t.Shot("returned.png");
+  for (size_t i = 1; i < buttons.size(); ++i)
+    script += buttons[i].click + t.Shot("input" + std::to_string(i) + ".png") + ColourDone;
   const Outcome run = t.Start({}, script + Back + Back + ExitHotKey);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string log = t.Log();
-  for (const char* input : {"Front", "Back", "Matte"}) {
-    const std::string opened = "\t" + rows + input + "\n";
+  for (const CorrectButton& button : buttons) {
+    const std::string opened = "\t" + button.row + "\n";
     const size_t at = log.find(opened);
     ASSERT_NE(at, std::string::npos) << opened << log;
     const size_t next = log.find('\n', at + 1);
     EXPECT_EQ(log.compare(log.find('\t', next), 8, "\tColour\n"), 0) << opened << " opens no colour menu\n" << log;
   }
   t.ExpectPanelsKept();
-  // The colour menu on the back and on the matte, their Negative switches off; the front over
-  // the back and matte had a matte readout in its swatch.
+  // The colour menu on the further inputs, their Negative switches off; the front over the
+  // back and matte had a matte readout in its swatch.
   const fs::path& dir = t.Dir();
-  for (int i : {1, 2}) {
+  for (size_t i = 1; i < buttons.size(); ++i) {
     const PanelChange n = ComparePanels(dir / "before.png", dir / ("input" + std::to_string(i) + ".png"));
     EXPECT_EQ(n.right, 0u) << i;
     EXPECT_EQ(n.negative, 0u) << i;
@@ -140,12 +146,27 @@ void CorrectButtonsOpenTheColourMenu(MenuDisplay& t, const std::string& module, 
   EXPECT_EQ(changed, 0u) << "the set-up page after Done";
 }
 
+// The front, back and matte buttons of the DVE's and the composite's set-up pages, in a row.
+std::vector<CorrectButton> ThreeInputs(const std::string& rows) {
+  return {{Click(115, 97), rows + "Front"}, {Click(269, 97), rows + "Back"}, {Click(423, 97), rows + "Matte"}};
+}
+
 TEST_F(MenuDisplay, TheDvesCorrectButtonsOpenTheColourMenuAndDoneReturns) {
-  CorrectButtonsOpenTheColourMenu(*this, Click(545, 225), Click(581, 97), "DveCorrect");
+  CorrectButtonsOpenTheColourMenu(*this, Click(545, 225), Click(581, 97), ThreeInputs("DveCorrect"));
 }
 
 TEST_F(MenuDisplay, TheCompositesCorrectButtonsOpenTheColourMenuAndDoneReturns) {
-  CorrectButtonsOpenTheColourMenu(*this, Click(135, 187), Click(753, 97), "CompCorrect");
+  CorrectButtonsOpenTheColourMenu(*this, Click(135, 187), Click(753, 97), ThreeInputs("CompCorrect"));
+}
+
+// The keyer's front page with its correction switched on; Edit correction opens the colour
+// menu on the front. Negative is switched off again before Done, so that the viewer shows the
+// front as before.
+TEST_F(MenuDisplay, TheKeyersEditCorrectionOpensTheColourMenuAndDoneReturns) {
+  const std::string frontPage = Click(350, 192), correctFront = Click(1140, 902);
+  CorrectButtonsOpenTheColourMenu(*this, Click(750, 187), frontPage + correctFront,
+                                  {{Click(1140, 862), "KeyCallCorrectFront"}}, Negative);
+  EXPECT_LT(GoldenDiffer(dir_ / "returned.png", "menu_display_key_correction_done.png"), size_t(1280 * 1024 / 1000));
 }
 
 }  // namespace
