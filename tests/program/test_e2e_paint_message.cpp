@@ -58,8 +58,9 @@ TEST_F(PaintMessage, ThePaintPagesMessageShowsAgainAfterEachPageVisited) {
   ASSERT_GT(MessageLetters(dir_ / "entered.png"), 100u) << "the entry shows no message";
   for (const Visit& v : visits) {
     SCOPED_TRACE(v.name);
-    if (v.boxPlaceEmpty)
+    if (v.boxPlaceEmpty) {
       EXPECT_EQ(MessageLetters(dir_ / (std::string(v.name) + ".png")), 0u) << "the paint page's message on another page";
+    }
     EXPECT_EQ(BoxDiffers(dir_ / "entered.png", dir_ / (std::string(v.name) + "_back.png")), 0u);
   }
   EXPECT_LT(GoldenDiffer(dir_ / "graphics_back.png", "paint_message_page_again.png"), size_t(1280 * 1024 / 1000));
