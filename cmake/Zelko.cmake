@@ -125,7 +125,8 @@ endfunction()
 # process of its own. Such a run takes minutes: its cost makes CTest start it first, beside
 # the short tests. It runs in the optimised tree and not in the address-sanitised one, where
 # every suite already runs under the sanitizers and the whole program in one process would
-# cost as much again.
+# cost as much again. With ZELKO_ONE_PROCESS_ONLY (./test's optimised tree) it stands for the
+# program's suites, which are then not run once more each on its own.
 function(zelko_tests_in_one_process)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix ${rel})
@@ -133,6 +134,13 @@ function(zelko_tests_in_one_process)
     add_test(NAME ${prefix}.AllTestsInOneProcess COMMAND ${prefix}_tests)
     set_tests_properties(${prefix}.AllTestsInOneProcess PROPERTIES LABELS "${prefix};one-process" TIMEOUT 1800
       COST 100000)
+    if(ZELKO_ONE_PROCESS_ONLY)
+      # The whole-program run already runs every suite of the program: its suites are not
+      # registered once more, each as a process of its own.
+      get_property(includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
+      list(REMOVE_ITEM includes "${CMAKE_CURRENT_BINARY_DIR}/${prefix}_tests_include.cmake")
+      set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${includes})
+    endif()
   endif()
 endfunction()
 
