@@ -370,7 +370,9 @@ bool drawThinLines(const std::vector<Vertex>& vs, bool closed) {
     size_t b = (s + 1) % n;
     walked += size_t(std::max(std::abs(px[b] - px[s]), std::abs(py[b] - py[s])));
   }
-  seen.reset(walked);
+  // The set holds only pixels inside the mask: a long line mostly off the screen sizes it by
+  // the mask, not by its length.
+  seen.reset(std::min(walked, size_t(clip[2] - clip[0] + 1) * size_t(clip[3] - clip[1] + 1)));
   unsigned counter = 0;
   int box[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   // Whether the pixel at the line style's next step is drawn and not drawn already.
