@@ -74,16 +74,25 @@ constexpr Rgb PalLower100[8] = {{255, 255, 255}, {225, 225, 225}, {178, 178, 178
 int32_t NoiseSeed;
 
 // Noise over this worker's pixels: grey (one value in all three channels) or colour (red,
-// green, blue drawn in turn). Each worker draws from a generator of its own, seeded from the
-// clip's seed and its first pixel, so that workers never share a generator's state and a
-// seed always gives the same picture.
+// green, blue drawn in turn). Each row of the frame draws from a generator of its own, seeded
+// from the clip's seed and the row, so that workers never share a generator's state and a
+// seed gives the same picture however the frame is split over the processors. A worker whose
+// pixels start inside a row first passes over that row's earlier draws.
 void noiseWorker(uint8_t* buffer, int32_t colour) {
   int32_t offset, count;
   MpForkInfo(&offset, &count);
-  unsigned short state[3] = {uint16_t(0x330E), uint16_t(NoiseSeed ^ offset),
-                             uint16_t((NoiseSeed >> 16) ^ (offset >> 16))};
+  const int32_t width = FrameWidth > 0 ? FrameWidth : 1, draws = colour ? 3 : 1;
+  unsigned short state[3];
+  auto seedRow = [&state](int32_t row) {
+    state[0] = uint16_t(0x330E);
+    state[1] = uint16_t(NoiseSeed ^ row);
+    state[2] = uint16_t((NoiseSeed >> 16) ^ (row >> 16));
+  };
+  seedRow(offset / width);
+  for (int32_t k = (offset % width) * draws; k > 0; --k) erand48(state);
   uint8_t* p = buffer + size_t(offset) * 3;
-  for (int32_t i = 0; i < count; ++i, p += 3) {
+  for (int32_t i = offset; i < offset + count; ++i, p += 3) {
+    if (i % width == 0) seedRow(i / width);
     if (colour) {
       p[2] = uint8_t(erand48(state) * 255);
       p[1] = uint8_t(erand48(state) * 255);

@@ -8,6 +8,7 @@
 #include "model/libclip.h"
 #include "shell/numeric.h"
 #include "tests/desktop/render_fixture.h"
+#include "tests/imgproc/kernel_fixture.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -170,6 +171,23 @@ TEST_F(Operations, NoiseFromTheSameCountIsTheSameAndUniform) {
   ProcessingDoColorFrame(2, 1, nullptr, 1);
   const Picture g = read(lastClip(1)->Frame[0].No);
   for (size_t k = 0; k < g.size(); k += 3) ASSERT_TRUE(g[k] == g[k + 1] && g[k] == g[k + 2]) << k;
+  expectReferencesMatchHolders();
+}
+
+TEST_F(Operations, NoiseIsTheSameOnEveryWorkerCount) {
+  for (int32_t mode : {1, 2}) {
+    Picture first;
+    for (int workers : workerCounts()) {
+      Workers pool(workers);
+      destination(1);
+      ProcessingDoColorFrame(2, mode, nullptr, 1);
+      const Picture got = read(lastClip(1)->Frame[0].No);
+      if (first.empty())
+        first = got;
+      else
+        EXPECT_TRUE(got == first) << "mode " << mode << ", " << workers << " workers";
+    }
+  }
   expectReferencesMatchHolders();
 }
 

@@ -123,11 +123,11 @@ TEST_F(StabilizerPage, CtrlDragTheReferenceBoxThenStepTrackIt) {
   // The first step keys frame 1, the reference frame, with no shift: at frame 2 the search
   // box stands centred on the reference box. Tracked at frame 2 it moves to the match: none
   // of it is left at its old place, all of it lies within its half side and a few pixels of
-  // the reference box, and the match found lies above.
+  // the reference box, and the match found in this noise lies three pixels above.
   const Boxes held = FindBoxes(Load(second)), tracked = FindBoxes(Load(key));
   EXPECT_EQ(held.redLeft + held.redRight, after.refLeft + after.refRight);
   EXPECT_EQ(held.redTop + held.redBottom, after.refTop + after.refBottom);
-  EXPECT_GT(held.redTop - tracked.redTop, 3);
+  EXPECT_GE(held.redTop - tracked.redTop, 3);
   EXPECT_EQ(tracked.refLeft, after.refLeft);
   EXPECT_EQ(tracked.refTop, after.refTop);
   EXPECT_GT(tracked.redLeft, before.redRight - 10) << tracked.redLeft;
