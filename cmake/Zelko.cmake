@@ -40,8 +40,8 @@ endfunction()
 function(zelko_test_executable exe sources libs properties)
   add_executable(${exe} ${sources})
   target_compile_options(${exe} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/test_tmp.h)
-  target_link_libraries(${exe} PRIVATE ${libs} zelko_test_support png GTest::gtest GTest::gmock
-    GTest::gtest_main Threads::Threads)
+  target_link_libraries(${exe} PRIVATE ${libs} zelko_test_support zelko_test_cleanup png GTest::gtest
+    GTest::gmock GTest::gtest_main Threads::Threads)
   # CTest starts a test program once per test: linked at fixed addresses, it starts without
   # the loader's half a million relocations of a position-independent sanitised program.
   target_link_options(${exe} PRIVATE -no-pie)

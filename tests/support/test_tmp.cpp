@@ -18,6 +18,12 @@ const char* zelkoSourcePath(const char* relative) {
   return paths.insert(std::string(ZELKO_SOURCE_DIR_VALUE) + relative).first->c_str();
 }
 
+namespace {
+bool made = false;
+}  // namespace
+
+bool zelkoTestTmpMade() { return made; }
+
 // The folder is made once per test process, below the build tree's test-tmp/<executable>,
 // and handed to its children through the environment, so a death test's child (forked or
 // started anew) writes where its parent reads.
@@ -30,6 +36,7 @@ const char* zelkoTestTmp() {
     std::string d = std::string(ZELKO_BINARY_DIR_VALUE) + "/test-tmp/" + exe + "/" + std::to_string(getpid());
     std::filesystem::remove_all(d);
     std::filesystem::create_directories(d);
+    made = true;
     setenv("ZELKO_TEST_TMP_DIR", d.c_str(), 1);
     return d;
   }();

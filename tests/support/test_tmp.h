@@ -6,6 +6,8 @@
 #pragma once
 
 const char* zelkoTestTmp();
+// Whether this process made its scratch folder (a child handed its parent's folder did not).
+bool zelkoTestTmpMade();
 const char* zelkoSourceDir();
 const char* zelkoBinaryDir();
 // The source tree's path joined with `relative` (which starts with "/"), kept for the life of
