@@ -143,7 +143,8 @@ int32_t DistortLoadFrames(int32_t frame);
 void DistortWeightPassBegin(int32_t clearDepth);
 void DistortWeightPassEnd();
 // The flat top over A (a triangle from its centre a point) and the ramp of quadrilaterals out
-// to B, B's point i belonging to A's point i; each vertex at its point's weight.
+// to B, B's point i belonging to A's point i; each vertex at its point's weight. The
+// quadrilateral of points i and j = i + 1 is split on its diagonal from A's i to B's j.
 void DistortDrawRamp(const LassoShape* a, const LassoShape* b);
 // Weight 1 over A falling to 0 at B.
 void DistortWeightsPlain(LassoShape* a, LassoShape* b);

@@ -211,11 +211,15 @@ void DistortDrawRamp(const LassoShape* a, const LassoShape* b) {
     Vertex(ai.x, ai.y, ai.weight);
     Vertex(aj.x, aj.y, aj.weight);
     endpolygon();
+    // The quadrilateral starts at B's point j: it is split on the same diagonal (A's i to B's
+    // j), and the rasteriser's depths of its long, thin triangles stay within some 200 depth
+    // steps of the exact linear fall. Started at A's point i they were up to 522 steps off on
+    // a frame of 720 x 486 and 1,778 on a film frame.
     bgnpolygon();
-    Vertex(ai.x, ai.y, ai.weight);
-    Vertex(bi.x, bi.y, bi.weight);
     Vertex(bj.x, bj.y, bj.weight);
     Vertex(aj.x, aj.y, aj.weight);
+    Vertex(ai.x, ai.y, ai.weight);
+    Vertex(bi.x, bi.y, bi.weight);
     endpolygon();
   }
 }

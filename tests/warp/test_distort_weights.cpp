@@ -15,8 +15,8 @@ namespace {
 double ToWindow(double x, double maxX) { return -50.0 + (x + 50.5) * (maxX + 51.0) / (maxX + 50.0); }
 
 // The weight of every pixel of the frame area as the pass draws A's flat top and its ramp to
-// B (the quadrilateral split on its diagonal from A's point i), the last triangle drawn at a
-// pixel deciding, `clear` where none is.
+// B (the quadrilateral split on its diagonal from A's point i to B's point i + 1), exact at
+// the pixel centres, the last triangle drawn at a pixel deciding, `clear` where none is.
 std::vector<double> Rasterised(const LassoShape& a, const LassoShape& b, double clear) {
   const int w = FrameBufferXX - FrameBufferX + 1, h = FrameBufferYY - FrameBufferY + 1;
   std::vector<double> out(size_t(w) * size_t(h), clear);
@@ -24,10 +24,9 @@ std::vector<double> Rasterised(const LassoShape& a, const LassoShape& b, double 
   struct P {
     double x, y, w;
   };
-  // Vertices reach the rasteriser in window coordinates on its grid of 1/256 pixel.
-  const auto snap = [&](P p) { return P{ToWindow(p.x, mx), ToWindow(p.y, my), p.w}; };
+  const auto window = [&](P p) { return P{ToWindow(p.x, mx), ToWindow(p.y, my), p.w}; };
   const auto tri = [&](P q0, P q1, P q2) {
-    const P p0 = snap(q0), p1 = snap(q1), p2 = snap(q2);
+    const P p0 = window(q0), p1 = window(q1), p2 = window(q2);
     const int i0 = std::max(0, int(std::floor(std::min({p0.x, p1.x, p2.x}))) - 1 - FrameBufferX);
     const int i1 = std::min(w - 1, int(std::ceil(std::max({p0.x, p1.x, p2.x}))) + 1 - FrameBufferX);
     const int j0 = std::max(0, int(std::floor(std::min({p0.y, p1.y, p2.y}))) - 1 - FrameBufferY);
@@ -51,16 +50,18 @@ std::vector<double> Rasterised(const LassoShape& a, const LassoShape& b, double 
     const P ai{a.Points[i].x, a.Points[i].y, a.Points[i].weight}, aj{a.Points[j].x, a.Points[j].y, a.Points[j].weight};
     const P bi{b.Points[i].x, b.Points[i].y, b.Points[i].weight}, bj{b.Points[j].x, b.Points[j].y, b.Points[j].weight};
     tri(c, ai, aj);
-    tri(ai, bi, bj);
-    tri(ai, bj, aj);
+    tri(bj, aj, ai);
+    tri(bj, ai, bi);
   }
   return out;
 }
 
-// The layer's depths agree with the exact weights, and with the same polygons drawn in a plain
-// OpenGL context, within this (some 3e-5 is seen: a few hundred depth steps, where long thin
-// ramp triangles meet pixel centres), not within one depth step.
-constexpr double Precision = 2e-4;
+// The rasteriser interpolates depth in single precision: across the long, thin ramp triangles
+// its depths lie up to some 200 depth steps (1.2e-5 of weight) from the exact linear fall,
+// with plain OpenGL as through the layer, so that is the bound against the exact weights.
+// Drawn with plain OpenGL into a depth buffer like the layer's, the depths are the layer's
+// within one step.
+constexpr double RampSteps = 256;
 
 class Weights : public DistortFixture {
  protected:
@@ -81,7 +82,7 @@ class Weights : public DistortFixture {
   // The screen weight of frame-area pixel (i, j).
   static double Screen(int i, int j) { return DistortZFMap[at(i, j)]; }
 
-  // The largest difference of the read-back weights from the rasterised ones.
+  // The largest difference of the read-back weights from the rasterised ones, in depth steps.
   double Worst(double clear, bool signedWeights) {
     const std::vector<double> want = Rasterised(DistortInnerShape, DistortScratchShape, clear);
     const int w = FrameBufferXX - FrameBufferX + 1, h = FrameBufferYY - FrameBufferY + 1;
@@ -92,7 +93,7 @@ class Weights : public DistortFixture {
                                             : want[size_t(j) * size_t(w) + size_t(i)];
         worst = std::max(worst, std::fabs(Screen(i, j) - expect));
       }
-    return worst;
+    return worst / (signedWeights ? 2.0 : 1.0) / double(DistortZScale);
   }
 
   // Plain, pull and stretch on one inner circle, and a press on its centre.
@@ -101,7 +102,7 @@ class Weights : public DistortFixture {
     const double step = DistortZScale;
     DistortWeightsPlain(&DistortInnerShape, &DistortScratchShape);
     DistortSampleWeights(DistortFMap);
-    EXPECT_LE(Worst(0.0, false), Precision) << "plain";
+    EXPECT_LE(Worst(0.0, false), RampSteps) << "plain";
     // 1 inside, falling along each ramp to the frame area's edge, 0 on its last column and row.
     EXPECT_EQ(Screen(300, 200), 1.0);
     EXPECT_EQ(Screen(300 + 97, 200), 1.0);
@@ -122,7 +123,7 @@ class Weights : public DistortFixture {
     const float press[2] = {centre[0] + 50.0f, centre[1]};
     DistortWeightsPull(&DistortInnerShape, &DistortScratchShape, press);
     DistortSampleWeights(DistortFMap);
-    EXPECT_LE(Worst(0.0, false), Precision) << "pull";
+    EXPECT_LE(Worst(0.0, false), RampSteps) << "pull";
     EXPECT_NEAR(Screen(300 - 99, 200), 0.0, 0.02);
     for (int i = 300 - 98; i <= 300 + 98; ++i) ASSERT_GT(Screen(i, 200), Screen(i - 1, 200)) << i;
     EXPECT_NEAR(Screen(300, 200), 100.0 / 150.0, 0.01);
@@ -131,7 +132,7 @@ class Weights : public DistortFixture {
     const int rang = bells([&] { DistortWeightsStretch(&DistortInnerShape, &DistortScratchShape, press); });
     EXPECT_EQ(rang, 0);
     DistortSampleSignedWeights(DistortFMap);
-    EXPECT_LE(Worst(0.5, true), 2 * Precision) << "stretch";
+    EXPECT_LE(Worst(0.5, true), RampSteps) << "stretch";
     EXPECT_NEAR(Screen(300, 200), 0.0, 0.01);
     for (int d : {20, 60, 95}) {
       EXPECT_LT(Screen(300 - d, 200), 0.0) << d;
@@ -253,8 +254,11 @@ TEST_F(WeightsSD, SamplingASyntheticDepthMap) {
 #include <GL/osmesa.h>
 namespace {
 
-// The same polygons drawn with plain OpenGL in a context of the test's own: the depth read
-// back there equals DistortZMap within the layer's precision, plain and pull.
+// The same polygons drawn with plain OpenGL in a context of the test's own, into a depth
+// renderbuffer of 24 bits as the layer's planes are: the depth read back there equals
+// DistortZMap within one depth step, plain, pull and stretch. (The context's own buffer is
+// rasterised with other rounding: there the same polygons come out up to 90 depth steps from
+// the layer's, and as far from the exact fall as the layer's are.)
 class OwnContext {
  public:
   explicit OwnContext(int w, int h) : w_(w), h_(h), colour_(size_t(w) * size_t(h)) {
@@ -274,8 +278,9 @@ class OwnContext {
   F fn(const char* name) {
     return reinterpret_cast<F>(OSMesaGetProcAddress(name));
   }
-  // The depths of the frame area after the ramp of A to B is drawn as the pass draws it.
-  std::vector<uint32_t> Depths(const LassoShape& a, const LassoShape& b) {
+  // The depths of the frame area after the ramp of A to B is drawn as the pass draws it, on
+  // depth `clear`.
+  std::vector<uint32_t> Depths(const LassoShape& a, const LassoShape& b, int32_t clear) {
     using V = void (*)();
     auto viewport = fn<void (*)(GLint, GLint, GLsizei, GLsizei)>("glViewport");
     auto matrixMode = fn<void (*)(GLenum)>("glMatrixMode");
@@ -289,6 +294,26 @@ class OwnContext {
     auto colorMask = fn<void (*)(GLboolean, GLboolean, GLboolean, GLboolean)>("glColorMask");
     auto readPixels = fn<void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)>("glReadPixels");
     auto finish = fn<V>("glFinish");
+    auto genFramebuffers = fn<PFNGLGENFRAMEBUFFERSPROC>("glGenFramebuffers");
+    auto bindFramebuffer = fn<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
+    auto genRenderbuffers = fn<PFNGLGENRENDERBUFFERSPROC>("glGenRenderbuffers");
+    auto bindRenderbuffer = fn<PFNGLBINDRENDERBUFFERPROC>("glBindRenderbuffer");
+    auto renderbufferStorage = fn<PFNGLRENDERBUFFERSTORAGEPROC>("glRenderbufferStorage");
+    auto framebufferRenderbuffer = fn<PFNGLFRAMEBUFFERRENDERBUFFERPROC>("glFramebufferRenderbuffer");
+    auto checkFramebufferStatus = fn<PFNGLCHECKFRAMEBUFFERSTATUSPROC>("glCheckFramebufferStatus");
+    auto drawBuffers = fn<PFNGLDRAWBUFFERSPROC>("glDrawBuffers");
+    auto readBuffer = fn<void (*)(GLenum)>("glReadBuffer");
+    if (!framebuffer_) {
+      genFramebuffers(1, &framebuffer_);
+      bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+      genRenderbuffers(1, &depth_);
+      bindRenderbuffer(GL_RENDERBUFFER, depth_);
+      renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w_, h_);
+      framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
+      drawBuffers(0, nullptr);
+      readBuffer(GL_NONE);
+    }
+    if (checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return {};
     const double mx = GraphicsMaxX, my = GraphicsMaxY;
     viewport(-50, -50, GLsizei(mx + 51), GLsizei(my + 51));
     // The projection in single precision, as the layer forms it.
@@ -301,7 +326,7 @@ class OwnContext {
     matrixMode(GL_MODELVIEW);
     loadMatrix(m);
     depthRange(double(DistortZNear) / double(0xffffff), double(DistortZFar) / double(0xffffff));
-    clearDepth(double(DistortZNear) / double(0xffffff));
+    clearDepth(double(clear) / double(0xffffff));
     enable(GL_DEPTH_TEST);
     depthFunc(GL_ALWAYS);
     colorMask(0, 0, 0, 0);
@@ -324,10 +349,10 @@ class OwnContext {
       v(a.Points[i].x, a.Points[i].y, a.Points[i].weight);
       v(a.Points[j].x, a.Points[j].y, a.Points[j].weight);
       polygon();
-      v(a.Points[i].x, a.Points[i].y, a.Points[i].weight);
-      v(b.Points[i].x, b.Points[i].y, b.Points[i].weight);
       v(b.Points[j].x, b.Points[j].y, b.Points[j].weight);
       v(a.Points[j].x, a.Points[j].y, a.Points[j].weight);
+      v(a.Points[i].x, a.Points[i].y, a.Points[i].weight);
+      v(b.Points[i].x, b.Points[i].y, b.Points[i].weight);
       polygon();
     }
     finish();
@@ -342,6 +367,7 @@ class OwnContext {
   int w_, h_;
   std::vector<uint32_t> colour_;
   OSMesaContext saved_ = nullptr, ctx_ = nullptr;
+  GLuint framebuffer_ = 0, depth_ = 0;
   void* savedBuffer_ = nullptr;
   GLint savedW_ = 0, savedH_ = 0;
 };
@@ -349,18 +375,20 @@ class OwnContext {
 TEST_F(WeightsSD, PlainOpenGLGivesTheSameDepths) {
   Prepare();
   const float press[2] = {centre[0] + 50.0f, centre[1]};
-  for (int layout = 0; layout < 2; ++layout) {
-    SCOPED_TRACE(layout ? "pull" : "plain");
-    if (layout) DistortWeightsPull(&DistortInnerShape, &DistortScratchShape, press);
-    else DistortWeightsPlain(&DistortInnerShape, &DistortScratchShape);
+  for (int layout = 0; layout < 3; ++layout) {
+    SCOPED_TRACE(layout == 0 ? "plain" : layout == 1 ? "pull" : "stretch");
+    if (layout == 0) DistortWeightsPlain(&DistortInnerShape, &DistortScratchShape);
+    else if (layout == 1) DistortWeightsPull(&DistortInnerShape, &DistortScratchShape, press);
+    else DistortWeightsStretch(&DistortInnerShape, &DistortScratchShape, press);
     const std::vector<uint32_t> layer(DistortZMap, DistortZMap + size_t(FrameWidth) * size_t(FrameHeight));
     std::vector<uint32_t> own;
     {
       OwnContext gl(GraphicsMaxX + 1, GraphicsMaxY + 1);
       ASSERT_TRUE(gl.ok());
-      own = gl.Depths(DistortInnerShape, DistortScratchShape);
+      own = gl.Depths(DistortInnerShape, DistortScratchShape, layout == 2 ? DistortZMid : DistortZNear);
     }
     const int fw = FrameBufferXX - FrameBufferX + 1, fh = FrameBufferYY - FrameBufferY + 1;
+    ASSERT_EQ(own.size(), size_t(fw) * size_t(fh));
     int64_t worst = 0;
     for (int j = 0; j < fh; ++j)
       for (int i = 0; i < fw; ++i)
@@ -368,7 +396,7 @@ TEST_F(WeightsSD, PlainOpenGLGivesTheSameDepths) {
         const int64_t d = std::llabs(int64_t(layer[at(i, j)]) - int64_t(own[size_t(j) * fw + size_t(i)]));
         worst = std::max<int64_t>(worst, d);
       }
-    EXPECT_LE(double(worst) * double(DistortZScale), Precision);
+    EXPECT_LE(worst, 1);
   }
   // The layer draws on afterwards.
   DistortWeightsPlain(&DistortInnerShape, &DistortScratchShape);
