@@ -644,6 +644,8 @@ void filledRect(float x1, float y1, float x2, float y2) {
     py1 = std::min(py1, w->height);
     if (px0 > px1 || py0 > py1) return;
     int box[4] = {w->x + px0, w->y + py0, w->x + px1, w->y + py1};
+    // A rectangle that writes its colour as it is fills the planes without the rasteriser.
+    if (!depth && drawsAsClear(*w) && clearDirect(box)) return;
     uint32_t c = vertexColour();
     drawGuarded(
         [&] {

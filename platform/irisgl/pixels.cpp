@@ -354,5 +354,6 @@ void rectcopy(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2, Sc
   if (d.pmShift != 0)
     for (size_t i = 0; i < n; ++i) packed[i] = shifted(packed[i], d.pmShift);
   keepPlaneBits(d, packed, n);
+  if (d.zoomX == 1 && d.zoomY == 1 && blendDirect(win->x + newx, win->y + newy, w, h, packed)) return;
   drawPackedRect(newx, newy, w, h, packed, d.zoomX, d.zoomY);
 }
