@@ -75,6 +75,8 @@ MaskPlan maskPlan(const Window& w) {
     if (m.indexMask != kNormalIndexBits) m.emulate = true;
     if (m.emulate) m.cm[0] = m.cm[1] = m.cm[2] = m.cm[3] = 1;
     m.none = m.mask == 0 || m.indexMask == 0;
+  } else if (slot < 0) {
+    m.none = true;  // a mode without planes to draw into (underlay, cursor)
   } else {
     uint32_t bits = slot == 1 ? (1u << kOverlayBits) - 1 : (1u << kPupBits) - 1;
     m.mask = w.ds.imask[slot] & bits;
