@@ -258,10 +258,11 @@ TEST_F(Pixels, WholeChannelMasksOnWritesCopiesAndClearsOfBothBuffers) {
   }
 }
 
-// A copy blended through the destination's alpha lands as the same pixels written through
-// the rasteriser's blending: over every source value and destination alpha, for rectangles
-// inside, across the screen mask and past the screen's edges, under whole-channel masks.
-TEST_F(Pixels, CopiesBlendedThroughDestinationAlphaMatchTheRasteriser) {
+// Copies and writes blended through the destination's alpha land as the same pixels written
+// through the rasteriser's blending (a write of rows top to bottom takes that path): over
+// every source value and destination alpha, for rectangles inside, across the screen mask
+// and past the screen's edges, under whole-channel masks.
+TEST_F(Pixels, CopiesAndWritesBlendedThroughDestinationAlphaMatchTheRasteriser) {
   using irisgl::detail::Plane;
   doublebuffer();
   gconfig();
@@ -298,7 +299,8 @@ TEST_F(Pixels, CopiesBlendedThroughDestinationAlphaMatchTheRasteriser) {
         if (i % 7 == 1) destination[i] &= 0x00ffffffu;
       }
     }
-    auto run = [&](bool copy) {
+    enum Op { Copy, Write, RasterisedWrite };
+    auto run = [&](Op op) {
       irisgl::detail::writePacked(Plane::Front, 0, 0, W, H, source.data());
       irisgl::detail::writePacked(Plane::Back, 0, 0, W, H, destination.data());
       frontbuffer(FALSE);
@@ -307,19 +309,22 @@ TEST_F(Pixels, CopiesBlendedThroughDestinationAlphaMatchTheRasteriser) {
       wmpack(c.mask);
       blendfunction(BF_DA, BF_MDA);
       const int w = c.x2 - c.x1 + 1, h = c.y2 - c.y1 + 1;
-      if (copy) {
+      if (op == Copy) {
         readsource(SRC_FRONT);
         rectcopy(Screencoord(c.x1), Screencoord(c.y1), Screencoord(c.x2), Screencoord(c.y2), Screencoord(c.newx),
                  Screencoord(c.newy));
         readsource(SRC_AUTO);
       } else {
+        const bool topFirst = op == RasterisedWrite;
         std::vector<uint32_t> memory(size_t(w) * size_t(h));
         for (int y = 0; y < h; ++y)
           for (int x = 0; x < w; ++x)
-            px::store32(reinterpret_cast<uint8_t*>(&memory[size_t(y) * size_t(w) + size_t(x)]),
+            px::store32(reinterpret_cast<uint8_t*>(&memory[size_t(topFirst ? h - 1 - y : y) * size_t(w) + size_t(x)]),
                         source[size_t(c.y1 + y) * W + size_t(c.x1 + x)]);
+        pixmode(PM_TTOB, topFirst);
         lrectwrite(Screencoord(c.newx), Screencoord(c.newy), Screencoord(c.newx + w - 1), Screencoord(c.newy + h - 1),
                    memory.data());
+        pixmode(PM_TTOB, 0);
       }
       blendfunction(BF_ONE, BF_ZERO);
       wmpack(0xffffffff);
@@ -328,16 +333,20 @@ TEST_F(Pixels, CopiesBlendedThroughDestinationAlphaMatchTheRasteriser) {
       irisgl::detail::readPacked(Plane::Back, 0, 0, W, H, got.data());
       return got;
     };
-    const std::vector<uint32_t> copied = run(true), written = run(false);
-    for (size_t i = 0; i < n; ++i)
-      ASSERT_EQ(copied[i], written[i]) << "pixel " << i % W << "," << i / W << std::hex << " source "
-                                       << source[i] << " destination " << destination[i];
+    const std::vector<uint32_t> rasterised = run(RasterisedWrite);
+    for (Op op : {Copy, Write}) {
+      const std::vector<uint32_t> got = run(op);
+      for (size_t i = 0; i < n; ++i)
+        ASSERT_EQ(got[i], rasterised[i]) << (op == Copy ? "copy" : "write") << ", pixel " << i % W << "," << i / W
+                                         << std::hex << " source " << source[i] << " destination " << destination[i];
+    }
   }
 }
 
-// Filled rectangles that write their colour as it is give the pixels the rasteriser gives
-// them (drawn through a pattern of every pixel, which keeps them on its path), under each
-// kind of write mask, in both buffers, across the screen mask and the screen's edges.
+// Filled rectangles that write their colour as it is, or blend it through the destination's
+// alpha, give the pixels the rasteriser gives them (drawn through a pattern of every pixel,
+// which keeps them on its path), under each kind of write mask, in both buffers, across the
+// screen mask and the screen's edges.
 TEST_F(Pixels, PlainFilledRectanglesMatchTheRasteriser) {
   using irisgl::detail::Plane;
   doublebuffer();
@@ -352,9 +361,11 @@ TEST_F(Pixels, PlainFilledRectanglesMatchTheRasteriser) {
   struct Case {
     float x1, y1, x2, y2;
     uint32_t mask;
-    bool front, back, screenMask;
+    bool front, back, screenMask, blended = false;
   } cases[] = {
       {3, 2, 40, 30, 0xffffffffu, false, true, false},
+      {3, 2, 40, 30, 0xffffffffu, true, true, false, true},  // blended through the destination's alpha
+      {-10, -6, 20, 12, 0x00ffffffu, false, true, true, true},
       {3, 2, 40, 30, 0xff000000u, false, true, true},  // the coverage dab's alpha clear
       {-10, -6, 20, 12, 0x00ffffffu, true, true, false},
       {50, 30, 90, 70, 0x00ff00ffu, true, false, true},
@@ -371,8 +382,10 @@ TEST_F(Pixels, PlainFilledRectanglesMatchTheRasteriser) {
       if (c.screenMask) scrmask(5, W - 7, 4, H - 9);
       wmpack(c.mask);
       setpattern(patterned ? 9 : 0);
+      if (c.blended) blendfunction(BF_DA, BF_MDA);
       cpack(0x806040c0);
       rectf(c.x1, c.y1, c.x2, c.y2);
+      blendfunction(BF_ONE, BF_ZERO);
       setpattern(0);
       wmpack(0xffffffff);
       scrmask(0, W - 1, 0, H - 1);
