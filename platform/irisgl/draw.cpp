@@ -644,7 +644,17 @@ void filledRect(float x1, float y1, float x2, float y2) {
     py1 = std::min(py1, w->height);
     if (px0 > px1 || py0 > py1) return;
     int box[4] = {w->x + px0, w->y + py0, w->x + px1, w->y + py1};
+    // A rectangle that writes its colour as it is fills the planes without the rasteriser,
+    // and one blended through the destination's alpha is blended here.
+    if (!depth && drawsAsClear(*w) && clearDirect(box)) return;
     uint32_t c = vertexColour();
+    const int32_t pattern = w->ds.pattern;
+    if (!depth && w->ds.blendS == BF_DA && w->ds.blendD == BF_MDA &&
+        !(pattern > 0 && pattern < 256 && screen().patternDefined[pattern])) {
+      static std::vector<uint32_t> colours;
+      colours.assign(size_t(px1 - px0 + 1) * size_t(py1 - py0 + 1), c);
+      if (blendDirect(box[0], box[1], px1 - px0 + 1, py1 - py0 + 1, colours.data())) return;
+    }
     drawGuarded(
         [&] {
           const GlApi& g = gl();

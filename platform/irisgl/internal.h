@@ -126,14 +126,24 @@ void addStateHook(StateHook hook);
 // operation and alpha test do not apply to it.
 bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, int rowLength,
                  bool plain = false);
+// Blends w x h packed pixels (row length w) at screen position (sx, sy) into the target
+// planes through the destination's alpha (blendfunction(BF_DA, BF_MDA)) as the rasteriser
+// does, when nothing else alters them on the way (logic operation, alpha test, write mask
+// of part channels, covering windows, the z planes as a target); clips to the screen mask.
+// False when the state needs the guarded path.
+bool blendDirect(int sx, int sy, int w, int h, const uint32_t* packed);
 // Copies a rectangle of `source` (screen position, inside the screen) to screen position
 // (dx, dy) of the target planes under the same conditions as writeDirect, without the pixels
 // leaving the planes; also false when a target is the source.
 bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy);
 // Clears the screen mask of the target planes to the current colour without drawing when
 // the write mask keeps or drops whole channels; the caller has ruled out patterns and
-// covered windows. False when the state needs the guarded path.
-bool clearDirect();
+// covered windows. False when the state needs the guarded path. With `box` (x0, y0, x1, y1,
+// screen pixels, inclusive) only the part of the screen mask inside it is cleared.
+bool clearDirect(const int* box = nullptr);
+// Whether geometry drawn now in window coordinates writes the current colour as it is, as a
+// clear does: no blending, logic operation, alpha test, pattern or covering window applies.
+bool drawsAsClear(const Window& w);
 // Slot of a drawing mode in DrawState::index/imask: 0 normal, 1 overlay, 2 pop-up, -1 none.
 int modeSlot(int32_t mode);
 // Current colour as it is written: packed RGBA for normal planes, the index (low byte) else.

@@ -142,6 +142,20 @@ TEST_F(DrawRuns, WhatComesBetweenPrimitivesTakesEffectBetweenThem) {
          blendfunction(BF_ONE, BF_ZERO);
        },
        {{15, 15, 0xff00807f}, {25, 25, 0xff008000}, {26, 5, 0xff008000}}},
+      {"a read-back between two keeps the write and screen masks for the second",
+       [](Shape s) {
+         cpack(kRed);
+         s(2, 2, 20, 20);
+         wmpack(0x0000ff00);
+         scrmask(0, 24, 0, 47);
+         uint32_t seen = 0;
+         lrectread(5, 5, 5, 5, &seen);
+         cpack(kGreen | kBlue);
+         s(10, 10, 30, 30);
+         scrmask(0, W - 1, 0, 47);
+         wmpack(0xffffffff);
+       },
+       {{5, 5, kRed}, {15, 15, 0xff00ffff}, {22, 22, 0xff00ff00}, {27, 27, 0xff000000}}},
       {"text drawn between two leaves the second drawn",
        [](Shape s) {
          cpack(kRed);

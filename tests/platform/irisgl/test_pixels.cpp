@@ -258,6 +258,153 @@ TEST_F(Pixels, WholeChannelMasksOnWritesCopiesAndClearsOfBothBuffers) {
   }
 }
 
+// Copies and writes blended through the destination's alpha land as the same pixels written
+// through the rasteriser's blending (a write of rows top to bottom takes that path): over
+// every source value and destination alpha, for rectangles inside, across the screen mask
+// and past the screen's edges, under whole-channel masks.
+TEST_F(Pixels, CopiesAndWritesBlendedThroughDestinationAlphaMatchTheRasteriser) {
+  using irisgl::detail::Plane;
+  doublebuffer();
+  gconfig();
+  const size_t n = size_t(W) * H;
+  struct Case {
+    int x1, y1, x2, y2, newx, newy;
+    uint32_t mask;
+    bool screenMask;
+  } cases[] = {
+      {0, 0, W - 1, H - 1, 0, 0, 0xffffffffu, false},  // the whole screen, alpha blended too
+      {0, 0, W - 1, H - 1, 0, 0, 0x00ffffffu, false},
+      {5, 3, 24, 14, 30, 20, 0x00ffffffu, true},       // across the screen mask's edges
+      {0, 0, 16, 12, W - 9, H - 5, 0x00ff00ffu, false},  // past the right and top edges
+      {10, 10, 30, 30, -7, -4, 0xff0000ffu, false},   // past the left and bottom edges
+      {2, 2, 2, 2, 40, 40, 0x00ffffffu, false},       // one pixel
+      {0, 0, 6, 4, 1, 1, 0x00000000u, false},          // nothing written
+  };
+  // Each pass covers 3072 pairs of source value and destination alpha: all of them in 22.
+  for (int pass = 0; pass < 22 + int(std::size(cases)); ++pass) {
+    const bool sweep = pass < 22;
+    const Case c = sweep ? Case{0, 0, W - 1, H - 1, 0, 0, 0xffffffffu, false} : cases[pass - 22];
+    SCOPED_TRACE(testing::Message() << "pass " << pass);
+    std::vector<uint32_t> source(n), destination(n);
+    std::mt19937 rng{unsigned(pass)};
+    for (size_t i = 0; i < n; ++i) {
+      if (sweep) {
+        const uint32_t k = uint32_t(pass) * uint32_t(n) + uint32_t(i), v = k & 0xff, a = (k >> 8) & 0xff;
+        source[i] = v | (v ^ 0x5a) << 8 | (255 - v) << 16 | v << 24;
+        destination[i] = (rng() & 0xffffff) | a << 24;
+      } else {
+        source[i] = uint32_t(rng());
+        destination[i] = uint32_t(rng());
+        if (i % 7 == 0) destination[i] |= 0xff000000u;  // full and empty alphas too
+        if (i % 7 == 1) destination[i] &= 0x00ffffffu;
+      }
+    }
+    enum Op { Copy, Write, RasterisedWrite };
+    auto run = [&](Op op) {
+      irisgl::detail::writePacked(Plane::Front, 0, 0, W, H, source.data());
+      irisgl::detail::writePacked(Plane::Back, 0, 0, W, H, destination.data());
+      frontbuffer(FALSE);
+      backbuffer(TRUE);
+      if (c.screenMask) scrmask(8, W - 9, 6, H - 7);
+      wmpack(c.mask);
+      blendfunction(BF_DA, BF_MDA);
+      const int w = c.x2 - c.x1 + 1, h = c.y2 - c.y1 + 1;
+      if (op == Copy) {
+        readsource(SRC_FRONT);
+        rectcopy(Screencoord(c.x1), Screencoord(c.y1), Screencoord(c.x2), Screencoord(c.y2), Screencoord(c.newx),
+                 Screencoord(c.newy));
+        readsource(SRC_AUTO);
+      } else {
+        const bool topFirst = op == RasterisedWrite;
+        std::vector<uint32_t> memory(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            px::store32(reinterpret_cast<uint8_t*>(&memory[size_t(topFirst ? h - 1 - y : y) * size_t(w) + size_t(x)]),
+                        source[size_t(c.y1 + y) * W + size_t(c.x1 + x)]);
+        pixmode(PM_TTOB, topFirst);
+        lrectwrite(Screencoord(c.newx), Screencoord(c.newy), Screencoord(c.newx + w - 1), Screencoord(c.newy + h - 1),
+                   memory.data());
+        pixmode(PM_TTOB, 0);
+      }
+      blendfunction(BF_ONE, BF_ZERO);
+      wmpack(0xffffffff);
+      scrmask(0, W - 1, 0, H - 1);
+      std::vector<uint32_t> got(n);
+      irisgl::detail::readPacked(Plane::Back, 0, 0, W, H, got.data());
+      return got;
+    };
+    const std::vector<uint32_t> rasterised = run(RasterisedWrite);
+    for (Op op : {Copy, Write}) {
+      const std::vector<uint32_t> got = run(op);
+      for (size_t i = 0; i < n; ++i)
+        ASSERT_EQ(got[i], rasterised[i]) << (op == Copy ? "copy" : "write") << ", pixel " << i % W << "," << i / W
+                                         << std::hex << " source " << source[i] << " destination " << destination[i];
+    }
+  }
+}
+
+// Filled rectangles that write their colour as it is, or blend it through the destination's
+// alpha, give the pixels the rasteriser gives them (drawn through a pattern of every pixel,
+// which keeps them on its path), under each kind of write mask, in both buffers, across the
+// screen mask and the screen's edges.
+TEST_F(Pixels, PlainFilledRectanglesMatchTheRasteriser) {
+  using irisgl::detail::Plane;
+  doublebuffer();
+  gconfig();
+  static const unsigned short every[16] = {0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff,
+                                           0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff};
+  defpattern(9, 16, every);
+  const size_t n = size_t(W) * H;
+  std::vector<uint32_t> before(n);
+  std::mt19937 rng(7);
+  for (auto& p : before) p = uint32_t(rng());
+  struct Case {
+    float x1, y1, x2, y2;
+    uint32_t mask;
+    bool front, back, screenMask, blended = false;
+  } cases[] = {
+      {3, 2, 40, 30, 0xffffffffu, false, true, false},
+      {3, 2, 40, 30, 0xffffffffu, true, true, false, true},  // blended through the destination's alpha
+      {-10, -6, 20, 12, 0x00ffffffu, false, true, true, true},
+      {3, 2, 40, 30, 0xff000000u, false, true, true},  // the coverage dab's alpha clear
+      {-10, -6, 20, 12, 0x00ffffffu, true, true, false},
+      {50, 30, 90, 70, 0x00ff00ffu, true, false, true},
+      {7.4f, 3.6f, 9.6f, 5.4f, 0xffffffffu, false, true, false},  // edges between pixel centres
+      {12, 9, 20, 15, 0u, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " mask " << std::hex << c.mask);
+    auto run = [&](bool patterned) {
+      irisgl::detail::writePacked(Plane::Front, 0, 0, W, H, before.data());
+      irisgl::detail::writePacked(Plane::Back, 0, 0, W, H, before.data());
+      frontbuffer(c.front);
+      backbuffer(c.back);
+      if (c.screenMask) scrmask(5, W - 7, 4, H - 9);
+      wmpack(c.mask);
+      setpattern(patterned ? 9 : 0);
+      if (c.blended) blendfunction(BF_DA, BF_MDA);
+      cpack(0x806040c0);
+      rectf(c.x1, c.y1, c.x2, c.y2);
+      blendfunction(BF_ONE, BF_ZERO);
+      setpattern(0);
+      wmpack(0xffffffff);
+      scrmask(0, W - 1, 0, H - 1);
+      frontbuffer(FALSE);
+      backbuffer(TRUE);
+      std::vector<uint32_t> planes(2 * n);
+      irisgl::detail::readPacked(Plane::Front, 0, 0, W, H, planes.data());
+      irisgl::detail::readPacked(Plane::Back, 0, 0, W, H, planes.data() + n);
+      return planes;
+    };
+    const std::vector<uint32_t> direct = run(false), drawn = run(true);
+    ASSERT_EQ(direct, drawn);
+    // The rectangle is drawn (or, under an empty mask, nothing is).
+    std::vector<uint32_t> untouched(before);
+    untouched.insert(untouched.end(), before.begin(), before.end());
+    EXPECT_EQ(direct == untouched, c.mask == 0);
+  }
+}
+
 TEST_F(Pixels, WritesHonourMasksAndScreenMask) {
   std::vector<uint32_t> src(16);
   for (auto& p : src) px::store32(reinterpret_cast<uint8_t*>(&p), 0xffffffff);

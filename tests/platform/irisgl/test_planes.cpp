@@ -144,6 +144,27 @@ TEST_F(Planes, WriteMaskOfTheNormalPlanesOfAColourMapWindow) {
   gconfig();
 }
 
+// Drawing modes without planes of their own to draw into (the underlay and the cursor's)
+// write nothing, whatever the call.
+TEST_F(Planes, DrawingInModesWithoutDrawingPlanesWritesNothing) {
+  cpack(0xff102030);
+  clear();
+  for (int32_t mode : {UNDERDRAW, CURSORDRAW}) {
+    SCOPED_TRACE(mode);
+    drawmode(mode);
+    color(1);
+    clear();
+    rectf(2, 2, 20, 20);
+    const float v[4][2] = {{30, 2}, {40, 2}, {40, 12}, {30, 12}};
+    bgnpolygon();
+    for (const auto& p : v) v2f(p);
+    endpolygon();
+    drawmode(NORMALDRAW);
+    for (auto [x, y] : {std::pair{0, 0}, {10, 10}, {35, 7}, {W - 1, H - 1}})
+      EXPECT_EQ(at(x, y), 0xff102030u) << x << ", " << y;
+  }
+}
+
 TEST_F(Planes, CursorGlyphAtThePointer) {
   // A 32 x 32 two-plane glyph: plane 1 the bottom row, plane 2 the leftmost column.
   unsigned short glyph[128] = {};
