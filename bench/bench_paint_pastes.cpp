@@ -112,7 +112,7 @@ struct Canvas {
     wmpack(0xFF000000);
     cpack(0);
     clear();
-    gsync();
+    finish();
     state.ResumeTiming();
     p_backbufferActive();
     wmpack(0x00FFFFFF);
@@ -120,7 +120,7 @@ struct Canvas {
     p_loadTRS(&stroke);
     p_paintDrawPaste(&stroke, 2, 0x3080C0);
     popmatrix();
-    gsync();
+    finish();
   }
 };
 
@@ -229,7 +229,7 @@ void BM_Fill(benchmark::State& state) {
     int32_t box[4] = {0, 0, 0, 0};
     p_paintDrawFill(&s, 0, identity, 0xFFFFFF, c.back.data(), c.back.data(), &box[0], &box[1], &box[2],
                     &box[3]);
-    gsync();
+    finish();
   }
   s.type = 6;
   c.setPoints({960, 540, 700, 500});

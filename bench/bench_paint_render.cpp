@@ -183,7 +183,7 @@ void BM_Render100(benchmark::State& state) {
   for (auto _ : state) {
     float r[4] = {1e4f, 1e4f, -1e4f, -1e4f};
     for (auto& s : c.strokes) p_paintDrawStroke(&s->s, &r[0], &r[1], &r[2], &r[3], 2, c.back.data(), c.back.data());
-    gsync();
+    finish();
     benchmark::DoNotOptimize(r);
   }
   state.counters["per_stroke"] = benchmark::Counter(double(c.strokes.size()),

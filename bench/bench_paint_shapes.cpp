@@ -83,7 +83,7 @@ struct Canvas {
       blendfunction(BF_ONE, BF_ZERO);
       draw();
       p_finishStrokeCoverage(Samples, Samples, 2);
-      gsync();
+      finish();
     }
   }
 };

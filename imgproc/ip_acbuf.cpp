@@ -309,20 +309,32 @@ struct Displacement {
   int32_t bytes, frameWidth, sx, sy, ax, ay, width;
 };
 
+void displacedRows(const Operation& o, const Displacement& d, int32_t first, int32_t rows) {
+  for (int32_t row = first; row < first + rows; ++row) {
+    int32_t* acc = IP_AcbufBuffer + (size_t(d.ay + row) * size_t(FrameWidth) + size_t(d.ax)) * 4;
+    uint8_t* in = d.frame + (size_t(d.sy + row) * size_t(d.frameWidth) + size_t(d.sx)) * size_t(d.bytes);
+    applyRun(o, acc, in, size_t(d.width), d.bytes);
+  }
+}
+
 // Each worker takes its share of the rows.
 void DisplacedFork(const Operation* o, const Displacement* d) {
   int32_t first, rows;
   MpForkInfo(&first, &rows);
-  for (int32_t row = first; row < first + rows; ++row) {
-    int32_t* acc = IP_AcbufBuffer + (size_t(d->ay + row) * size_t(FrameWidth) + size_t(d->ax)) * 4;
-    uint8_t* in = d->frame + (size_t(d->sy + row) * size_t(d->frameWidth) + size_t(d->sx)) * size_t(d->bytes);
-    applyRun(*o, acc, in, size_t(d->width), d->bytes);
-  }
+  displacedRows(*o, *d, first, rows);
 }
+
+// Regions of fewer pixels are worked on the caller: waking the workers for them costs more than
+// sharing the rows saves.
+constexpr int64_t CallerPixels = int64_t(1) << 19;
 
 void displaced(const Operation& o, uint8_t* frame, int bytes, int32_t frameWidth, int32_t sx, int32_t sy,
                int32_t ax, int32_t ay, int32_t width, int32_t height) {
   Displacement d{frame, bytes, frameWidth, sx, sy, ax, ay, width};
+  if (int64_t(width) * height < CallerPixels) {
+    displacedRows(o, d, 0, height);
+    return;
+  }
   MpForkVar(DisplacedFork, height, 2, static_cast<const Operation*>(&o), static_cast<const Displacement*>(&d));
 }
 // A frame displaced by a whole frame or more has no pixel on the frame; the test also keeps the

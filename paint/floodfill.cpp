@@ -103,6 +103,29 @@ struct PixelOps {
     for (int32_t c = 0; c < written; ++c) off[c] = s.offsets[c], srcOff[c] = s.sourceOffsets[c], fills[c] = s.fills[c];
     const int32_t indexByte = s.indexByte;
     if (Boundary || s.solid) {
+      if constexpr (PS == 4 && !Source) {
+        // The same bytes into each pixel at once: one word of the fill bytes, the others kept.
+        uint8_t keepBytes[4] = {0xFF, 0xFF, 0xFF, 0xFF}, putBytes[4] = {0, 0, 0, 0};
+        bool within = true;
+        for (int32_t c = 0; c < 3; ++c)
+          if (c < written) {
+            within = within && off[c] >= 0 && off[c] < 4;
+            if (!within) break;
+            keepBytes[off[c]] = 0, putBytes[off[c]] = uint8_t(fills[c]);
+          }
+        if (within) {
+          uint32_t keep, put;
+          std::memcpy(&keep, keepBytes, 4);
+          std::memcpy(&put, putBytes, 4);
+          for (int32_t k = 0; k < n; ++k, d += 4) {
+            uint32_t v;
+            std::memcpy(&v, d, 4);
+            v = (v & keep) | put;
+            std::memcpy(d, &v, 4);
+          }
+          return;
+        }
+      }
       for (int32_t k = 0; k < n; ++k, d += ps) {
         for (int32_t c = 0; c < 3; ++c)
           if (c < written) d[off[c]] = Source ? src[srcOff[c]] : uint8_t(fills[c]);

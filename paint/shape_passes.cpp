@@ -155,10 +155,30 @@ int32_t accumulationRect(PaintStroke* s, int32_t* x0, int32_t* y0, int32_t* x1, 
 // Where a screen pixel is a frame pixel (full size without tiles, the pan window, or one
 // quadrant of a tiled frame), the software accumulation of full-colour graphics covers only the
 // stroke's screen rectangle: outside it every pass leaves the coverage 0, which lays nothing.
-bool strokeRectAccumulation() {
+bool oneToOneScreen() {
   const bool oneToOne = Tiles == 0 || TileCurrent == 1 || (TileCurrent >= 3 && TileCurrent <= 6);
-  return GraphicsRGB && !GraphicsAcbuf && oneToOne && p_getZfactor(zoom()) == 1.0f;
+  return oneToOne && p_getZfactor(zoom()) == 1.0f;
 }
+bool strokeRectAccumulation() { return GraphicsRGB && !GraphicsAcbuf && oneToOneScreen(); }
+// The graphics accumulation likewise clears, sums and returns only that rectangle: outside it
+// the z plane's alpha is 0 in every pass, the mean returned there is 0 and lays nothing.
+bool strokeRectGraphicsAccumulation() { return GraphicsRGB && GraphicsAcbuf && oneToOneScreen(); }
+
+// For the time of one graphics accumulation step, the screen mask within a rectangle.
+class MaskWithin {
+ public:
+  MaskWithin(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    getscrmask(&l_, &r_, &b_, &t_);
+    scrmask(Screencoord(std::max<int32_t>(l_, x0)), Screencoord(std::min<int32_t>(r_, x1)),
+            Screencoord(std::max<int32_t>(b_, y0)), Screencoord(std::min<int32_t>(t_, y1)));
+  }
+  ~MaskWithin() { scrmask(l_, r_, b_, t_); }
+  MaskWithin(const MaskWithin&) = delete;
+  MaskWithin& operator=(const MaskWithin&) = delete;
+
+ private:
+  Screencoord l_ = 0, r_ = 0, b_ = 0, t_ = 0;
+};
 
 // The screen pixels the passes of the stroke being drawn accumulated.
 struct Rectangle {
@@ -337,11 +357,16 @@ void p_getJitterOffset(int32_t i, int32_t j, int32_t nx, int32_t ny, float* dx, 
 
 void p_clearStrokeAccumulation(PaintStroke* s) {
   Accumulated = {};
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   if (GraphicsAcbuf) {
-    acbuf(AC_CLEAR, 0);
+    if (!strokeRectGraphicsAccumulation()) {
+      acbuf(AC_CLEAR, 0);
+    } else if (accumulationRect(s, &x0, &y0, &x1, &y1)) {
+      const MaskWithin within(x0, y0, x1, y1);
+      acbuf(AC_CLEAR, 0);
+    }
     return;
   }
-  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   if (!strokeRectAccumulation()) {
     IP_acbuf_32(IP_AC_CLEAR, 0, IP_Buffer);
   } else if (accumulationRect(s, &x0, &y0, &x1, &y1)) {
@@ -356,8 +381,14 @@ void p_accumulateStrokePass(PaintStroke* s, float x0, float y0, float x1, float 
   if (GraphicsRGB) {
     if (mode != 2 && mode != 3) return;
     int32_t rx0 = 0, ry0 = 0, rx1 = 0, ry1 = 0;
-    if (GraphicsAcbuf) {
+    if (GraphicsAcbuf && !strokeRectGraphicsAccumulation()) {
       acbuf(AC_ACCUMULATE, 1.0f);
+    } else if (GraphicsAcbuf) {
+      if (accumulationRect(s, &rx0, &ry0, &rx1, &ry1)) {
+        const MaskWithin within(rx0, ry0, rx1, ry1);
+        acbuf(AC_ACCUMULATE, 1.0f);
+        Accumulated.cover(rx0, ry0, rx1, ry1);
+      }
     } else if (!strokeRectAccumulation()) {
       PaintReadBuffer(IP_Buffer, TileCurrent, 32, SRC_ZBUFFER, 0, 0);
       IP_Channel_acbuf_32(IP_AC_ACCUMULATE, 1.0f, IP_Buffer, 0);
@@ -406,6 +437,24 @@ void p_finishStrokeCoverage(int32_t nx, int32_t ny, int32_t mode) {
     wmpack(ColourMask);
     rectcopy(Screencoord(r.x0), Screencoord(r.y0), Screencoord(r.x1), Screencoord(r.y1),
              Screencoord(r.x0), Screencoord(r.y0));
+    return;
+  }
+  if (GraphicsRGB && strokeRectGraphicsAccumulation()) {
+    // The same over the accumulated rectangle, from the graphics accumulation.
+    const Rectangle r = Accumulated;
+    Accumulated = {};
+    blendfunction(BF_ONE, BF_ZERO);
+    wmpack(AlphaMask);
+    if (!r.empty()) {
+      const MaskWithin within(r.x0, r.y0, r.x1, r.y1);
+      acbuf(AC_RETURN, w);
+    }
+    p_backbufferActive();
+    blendfunction(BF_SA, BF_MSA);
+    wmpack(ColourMask);
+    if (!r.empty())
+      rectcopy(Screencoord(r.x0), Screencoord(r.y0), Screencoord(r.x1), Screencoord(r.y1),
+               Screencoord(r.x0), Screencoord(r.y0));
     return;
   }
   if (GraphicsRGB) {

@@ -247,6 +247,42 @@ TEST(Acbuf, OffsetsAndRectanglesPairOnlyThePixelsInsideTheFrame) {
       }
 }
 
+// Small rectangles are summed on the caller, large ones shared over the workers: either way
+// each pixel of the rectangle pairs with its place in the accumulator, as the reference does.
+TEST(Acbuf, RectanglesOfEverySizeOverAnyNumberOfWorkersMatchTheReference) {
+  setGeometry(1100, 760);
+  Accumulator acc;
+  struct Case {
+    int x1, y1, width, height;
+  } cases[] = {{0, 0, 1, 1},     {5, 3, 7, 3},     {-2, 10, 17, 9},  {40, 1, 511, 511},
+               {0, 0, 723, 725}, {0, 0, 725, 724}, {3, 2, 1097, 758}};
+  for (int workers : {1, 3, fj_machine_processors()}) {
+    Workers pool(workers);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(workers) + " workers, " + std::to_string(c.width) + " x " +
+                   std::to_string(c.height));
+      for (size_t i = 0; i < acc.elements.size(); ++i) acc.elements[i] = int16_t(i * 13 % 900 - 300);
+      Elements expected = acc.elements;
+      const int x2 = c.x1 + c.width - 1, y2 = c.y1 + c.height - 1;
+      Bytes rect = randomBytes(size_t(c.width) * size_t(c.height) * 4, uint32_t(c.width));
+      Bytes expectedRect = rect;
+      for (auto [op, v] : {std::pair{2, 1.0f}, {1, 0.7f}, {1, -1.0f}, {3, 0.5f}}) {
+        for (int j = 0; j < c.height; ++j)
+          for (int i = 0; i < c.width; ++i) {
+            const int x = c.x1 + i, y = c.y1 + j;
+            if (x < 0 || y < 0 || x >= FrameWidth || y >= FrameHeight) continue;
+            for (int k = 0; k < 4; ++k)
+              referenceOp(op, v, expected[(size_t(y) * size_t(FrameWidth) + size_t(x)) * 4 + size_t(k)],
+                          expectedRect[(size_t(j) * size_t(c.width) + size_t(i)) * 4 + size_t(k)]);
+          }
+        IP_acbuf_32_Rect(op, v, c.x1, c.y1, x2, y2, rect.data());
+        ASSERT_EQ(acc.elements, expected) << op;
+        ASSERT_EQ(rect, expectedRect) << op;
+      }
+    }
+  }
+}
+
 TEST(Acbuf, OneChannelOverAnyNumberOfWorkers) {
   setGeometry(61, 23);
   Accumulator acc;

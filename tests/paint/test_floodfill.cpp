@@ -405,6 +405,45 @@ struct FailingAllocation {
   }
 };
 
+// A hard fill writes its enabled bytes and no other: byte 0 and the bytes of channels not
+// enabled keep what they held, on runs of every length from 1 pixel to more than a vector.
+TEST(FloodFill, HardFillsWriteOnlyTheEnabledBytesOfEachPixel) {
+  std::mt19937 random(5);
+  for (int32_t width : {1, 2, 3, 5, 7, 8, 9, 17, 33, 67})
+    for (int32_t enables = 1; enables < 8; ++enables)
+      for (bool boundary : {false, true}) {
+        SCOPED_TRACE(std::to_string(width) + " wide, enables " + std::to_string(enables) +
+                     (boundary ? ", boundary" : ", range"));
+        const int32_t height = 3;
+        std::vector<uint8_t> frame(size_t(width) * height * 4);
+        for (size_t p = 0; p < frame.size(); p += 4) {
+          frame[p] = uint8_t(random());
+          for (int b = 1; b <= 3; ++b) frame[p + size_t(b)] = uint8_t(100 + random() % 3);
+        }
+        const std::vector<uint8_t> before = frame;
+        const int32_t e[3] = {enables & 1, enables >> 1 & 1, enables >> 2 & 1};
+        int32_t box[4] = {-1, -1, -1, -1};
+        // Range 5 takes every pixel; the boundary pick lies far from them all.
+        if (boundary)
+          p_boundaryFillImageRGB(frame.data(), frame.data(), nullptr, width / 2, 1, width, height, 4, 5, 0, 11, 22,
+                                 33, &box[0], &box[1], &box[2], &box[3], 1.0f, e[0], e[1], e[2]);
+        else
+          p_fillImageRGB(frame.data(), frame.data(), nullptr, width / 2, 1, width, height, 4, 5, 0, 11, 22, 33,
+                         &box[0], &box[1], &box[2], &box[3], 1.0f, e[0], e[1], e[2]);
+        EXPECT_EQ(box[2], width - 1);
+        size_t wrong = 0;
+        for (size_t p = 0; p < frame.size(); p += 4) {
+          wrong += frame[p] != before[p];
+          for (int c = 0; c < 3; ++c) {
+            // Arguments red, green, blue: bytes 3, 2, 1 of a pixel.
+            const size_t at = p + size_t(3 - c);
+            wrong += frame[at] != (e[c] ? uint8_t(11 * (c + 1)) : before[at]);
+          }
+        }
+        EXPECT_EQ(wrong, 0u);
+      }
+}
+
 TEST(FloodFill, WithoutTheVisitedMapNothingChanges) {
   Keep<PaintSystemAllocator> keep(p_systemAllocator);
   const Maze m = makeMaze(Kind::RgbRange, 12, {false, true, true, true}, 7);

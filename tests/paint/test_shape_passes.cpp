@@ -5,6 +5,7 @@
 // nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -296,6 +297,45 @@ TEST_F(ShapePasses, AccumulationPathsAgree) {
     // The disc is where the pan puts it: its centre covered, a point beyond its edge not.
     EXPECT_EQ(planes[0][1][size_t(120 - v.panY) * W + size_t(160 - v.panX)] & 0xFFFFFF, Medium);
     EXPECT_EQ(planes[0][1][size_t(120 - v.panY) * W + size_t(265 - v.panX)] & 0xFFFFFF, 0u);
+  }
+}
+
+TEST_F(ShapePasses, AScreenMaskThroughTheDiscKeepsThePlanesOutsideIt) {
+  // On both accumulation paths: inside the mask the coverage is that of the disc drawn without
+  // it, outside it the z and back planes are as they were, and the mask is the one given.
+  acsize(16);
+  gconfig();
+  Screencoord l = 0, r = 0, b = 0, t = 0;
+  getscrmask(&l, &r, &b, &t);
+  const Screencoord mask[4] = {100, 200, 50, 170};
+  for (int32_t hardware : {0, 1}) {
+    SCOPED_TRACE(hardware);
+    GraphicsAcbuf = hardware;
+    disc(3, 2);
+    const auto wholeZ = plane(SRC_ZBUFFER);
+    TestStroke s("disc", 1);
+    setBox(s.get(), 60, 20, 260, 220);
+    prepare();
+    const auto beforeZ = plane(SRC_ZBUFFER), beforeBack = plane(SRC_BACK);
+    scrmask(mask[0], mask[1], mask[2], mask[3]);
+    p_drawCircleShape(s.get(), 3, 3, 160, 120, 100, 2);
+    p_finishStrokeCoverage(3, 3, 2);
+    Screencoord after[4] = {};
+    getscrmask(&after[0], &after[1], &after[2], &after[3]);
+    EXPECT_TRUE(std::equal(after, after + 4, mask));
+    scrmask(l, r, b, t);
+    const auto z = plane(SRC_ZBUFFER), back = plane(SRC_BACK);
+    size_t wrongInside = 0, wrongOutside = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const size_t i = size_t(y) * W + size_t(x);
+        if (x >= mask[0] && x <= mask[1] && y >= mask[2] && y <= mask[3])
+          wrongInside += z[i] != wholeZ[i];
+        else
+          wrongOutside += z[i] != beforeZ[i] || back[i] != beforeBack[i];
+      }
+    EXPECT_EQ(wrongInside, 0u);
+    EXPECT_EQ(wrongOutside, 0u);
   }
 }
 
