@@ -117,11 +117,11 @@ TEST_F(Canvases, MaskTintInMemory) {
 }
 
 // The tint worked out in the loop equals the mask tables for every mask value against every
-// value of each channel, from every mask byte and in both displays, over a count of pixels that
-// ends in a partial vector and on buffers off their natural alignment.
+// value of each channel, from every mask byte, in both displays and for colours at the ends of
+// the channels' range, over a count of pixels that ends in a partial vector and on buffers off
+// their natural alignment.
 TEST_F(Canvases, MaskTintInMemoryEqualsTheMaskTables) {
   GraphicsRGB = 0;
-  MaskColor = 0x00C83A91;
   Keep<int32_t> kpixels{FramePixelSize};
   const size_t n = 65536 + 7;
   FramePixelSize = int32_t(n);
@@ -134,21 +134,24 @@ TEST_F(Canvases, MaskTintInMemoryEqualsTheMaskTables) {
     std::memcpy(dest + i * 4, pixel, 4);
     for (int b = 0; b < 4; ++b) t[i * 4 + size_t(b)] = uint8_t(i * 31 + size_t(b));
   }
-  for (int32_t transparent : {0, 1})
-    for (int32_t byte = 0; byte < 4; ++byte) {
-      SCOPED_TRACE("transparent " + std::to_string(transparent) + " byte " + std::to_string(byte));
-      PaintShowTransp = transparent;
-      for (size_t i = 0; i < n * 4; ++i) mask[i] = uint8_t(i % 4 == size_t(byte) ? i / 4 >> 8 : ~(i / 4));
-      before = t;
-      PaintMakeDestMaskBuffer(dest, t.data(), mask, MaskColor, byte);
-      ASSERT_TRUE(p_maskLookupBuiltFor(MaskColor, transparent));
-      for (size_t i = 0; i < n; ++i) {
-        const size_t row = size_t(mask[i * 4 + size_t(byte)]) << 8;
-        const uint8_t* p = dest + i * 4;
-        const uint8_t want[4] = {before[i * 4], masklub[row + p[1]], masklug[row + p[2]], masklur[row + p[3]]};
-        ASSERT_EQ(std::memcmp(&t[i * 4], want, 4), 0) << "pixel " << i;
+  for (uint32_t colour : {0x00C83A91u, 0x00000000u, 0x00FFFFFFu, 0x0000FF00u})
+    for (int32_t transparent : {0, 1})
+      for (int32_t byte = 0; byte < 4; ++byte) {
+        SCOPED_TRACE("colour " + std::to_string(colour) + " transparent " + std::to_string(transparent) + " byte " +
+                     std::to_string(byte));
+        MaskColor = colour;
+        PaintShowTransp = transparent;
+        for (size_t i = 0; i < n * 4; ++i) mask[i] = uint8_t(i % 4 == size_t(byte) ? i / 4 >> 8 : ~(i / 4));
+        before = t;
+        PaintMakeDestMaskBuffer(dest, t.data(), mask, MaskColor, byte);
+        ASSERT_TRUE(p_maskLookupBuiltFor(MaskColor, transparent));
+        for (size_t i = 0; i < n; ++i) {
+          const size_t row = size_t(mask[i * 4 + size_t(byte)]) << 8;
+          const uint8_t* p = dest + i * 4;
+          const uint8_t want[4] = {before[i * 4], masklub[row + p[1]], masklug[row + p[2]], masklur[row + p[3]]};
+          ASSERT_EQ(std::memcmp(&t[i * 4], want, 4), 0) << "pixel " << i;
+        }
       }
-    }
 }
 
 TEST_F(Canvases, ShowMixInMemoryHalvesEachBeforeAdding) {
