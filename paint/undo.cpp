@@ -84,6 +84,16 @@ bool wideVectors() {
   return wide;
 }
 
+// The 16 pixels r into the target at p (aligned), with the alpha bytes of old.
+template <bool Stream>
+__attribute__((target("avx512f,avx512bw"))) inline void put(uint8_t* p, __m512i r, __m512i old) {
+  r = _mm512_mask_blend_epi8(AlphaBytes, r, old);
+  if constexpr (Stream)
+    _mm512_stream_si512(reinterpret_cast<__m512i*>(p), r);
+  else
+    _mm512_store_si512(p, r);
+}
+
 // The tint with each colour byte in a 16-bit lane. With the weights w = 255 − k and k as
 // unsigned bytes and the values v − 128 and c − 128 as signed bytes, one multiply-add gives
 // w × (v − 128) + k × (c − 128), which lies within ±32640 since the weights add up to 255, so
@@ -118,11 +128,7 @@ __attribute__((target("avx512f,avx512bw"))) void tintWide(const uint8_t* d, uint
     const __m512i old = _mm512_load_si512(t + i * 4);
     const __m512i q = _mm512_packus_epi16(quotient(_mm512_unpacklo_epi8(v, c), _mm512_shuffle_epi8(k, spreadLow)),
                                           quotient(_mm512_unpackhi_epi8(v, c), _mm512_shuffle_epi8(k, spreadHigh)));
-    const __m512i r = _mm512_mask_blend_epi8(AlphaBytes, q, old);
-    if constexpr (Stream)
-      _mm512_stream_si512(reinterpret_cast<__m512i*>(t + i * 4), r);
-    else
-      _mm512_store_si512(t + i * 4, r);
+    put<Stream>(t + i * 4, q, old);
   }
   if constexpr (Stream) _mm_sfence();
 }
@@ -136,11 +142,7 @@ __attribute__((target("avx512f,avx512bw"))) void mixWide(const uint8_t* d, const
     // The masked shift form: the plain one draws a false warning from this compiler at -O3.
     const __m512i sum = _mm512_add_epi32(_mm512_and_si512(_mm512_maskz_srli_epi32(__mmask16(-1), a, 1), halves),
                                          _mm512_and_si512(_mm512_maskz_srli_epi32(__mmask16(-1), b, 1), halves));
-    const __m512i r = _mm512_mask_blend_epi8(AlphaBytes, sum, old);
-    if constexpr (Stream)
-      _mm512_stream_si512(reinterpret_cast<__m512i*>(t + i * 4), r);
-    else
-      _mm512_store_si512(t + i * 4, r);
+    put<Stream>(t + i * 4, sum, old);
   }
   if constexpr (Stream) _mm_sfence();
 }
