@@ -73,25 +73,14 @@ IP_LOOP_TARGETS void mixWords(const uint8_t* __restrict d, const uint8_t* __rest
 }
 
 #if defined(__x86_64__)
-// The same two loops on 512-bit vectors, 16 pixels at a time, over n pixels (a multiple of 16)
-// of a target aligned to 64 bytes. With `Stream` the result goes to memory past the caches: a
-// whole frame is more than they hold, and the target is not read again before it is shown.
-// Each vector is read whole before it is written, so the target may be one of the sources.
+// The tint on 512-bit vectors, 16 pixels at a time, over n pixels (a multiple of 16) of a target
+// aligned to 64 bytes. Each vector is read whole before it is written, so the target may be one
+// of the sources.
 constexpr uint64_t AlphaBytes = 0x1111111111111111u;  // byte 0 of each pixel
 
 bool wideVectors() {
   static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
   return wide;
-}
-
-// The 16 pixels r into the target at p (aligned), with the alpha bytes of old.
-template <bool Stream>
-__attribute__((target("avx512f,avx512bw"))) inline void put(uint8_t* p, __m512i r, __m512i old) {
-  r = _mm512_mask_blend_epi8(AlphaBytes, r, old);
-  if constexpr (Stream)
-    _mm512_stream_si512(reinterpret_cast<__m512i*>(p), r);
-  else
-    _mm512_store_si512(p, r);
 }
 
 // The tint with each colour byte in a 16-bit lane. With the weights w = 255 − k and k as
@@ -100,7 +89,6 @@ __attribute__((target("avx512f,avx512bw"))) inline void put(uint8_t* p, __m512i 
 // it never saturates; 32640 more is w × v + k × c. For every x below 2^16, x / 255 truncated is
 // the high half of x × 0x8081 shifted right by 7. The mask byte of each pixel is spread over
 // its lanes by a shuffle.
-template <bool Stream>
 __attribute__((target("avx512f,avx512bw"))) void tintWide(const uint8_t* d, uint8_t* t, const uint8_t* m, size_t n,
                                                           uint32_t colour, uint32_t byte, uint32_t half) {
   // The colour's bytes where the pixel has them: blue (colour >> 16) in byte 1, red in byte 3.
@@ -115,7 +103,7 @@ __attribute__((target("avx512f,avx512bw"))) void tintWide(const uint8_t* d, uint
   }
   const __m512i sign = _mm512_set1_epi8(char(0x80)), c = _mm512_xor_si512(_mm512_set1_epi32(int(bytes)), sign);
   const __m512i spreadLow = _mm512_load_si512(low), spreadHigh = _mm512_load_si512(high);
-  const __m512i lowByte = _mm512_set1_epi16(0x00ff), seven = _mm512_set1_epi8(0x7f), bias = _mm512_set1_epi16(32640);
+  const __m512i lowByte = _mm512_set1_epi16(0x00ff), sevenBits = _mm512_set1_epi8(0x7f), bias = _mm512_set1_epi16(32640);
   const __m512i reciprocal = _mm512_set1_epi16(short(0x8081));
   const auto quotient = [&](__m512i pairs, __m512i k) __attribute__((target("avx512f,avx512bw"))) {
     const __m512i x = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_xor_si512(k, lowByte), pairs), bias);
@@ -124,37 +112,19 @@ __attribute__((target("avx512f,avx512bw"))) void tintWide(const uint8_t* d, uint
   for (size_t i = 0; i < n; i += 16) {
     const __m512i v = _mm512_xor_si512(_mm512_loadu_si512(d + i * 4), sign);
     __m512i k = _mm512_loadu_si512(m + i * 4);
-    if (half) k = _mm512_and_si512(_mm512_srli_epi16(k, 1), seven);
+    if (half) k = _mm512_and_si512(_mm512_srli_epi16(k, 1), sevenBits);
     const __m512i old = _mm512_load_si512(t + i * 4);
     const __m512i q = _mm512_packus_epi16(quotient(_mm512_unpacklo_epi8(v, c), _mm512_shuffle_epi8(k, spreadLow)),
                                           quotient(_mm512_unpackhi_epi8(v, c), _mm512_shuffle_epi8(k, spreadHigh)));
-    put<Stream>(t + i * 4, q, old);
+    _mm512_store_si512(t + i * 4, _mm512_mask_blend_epi8(AlphaBytes, q, old));
   }
-  if constexpr (Stream) _mm_sfence();
-}
-
-template <bool Stream>
-__attribute__((target("avx512f,avx512bw"))) void mixWide(const uint8_t* d, const uint8_t* s, uint8_t* t, size_t n) {
-  const __m512i halves = _mm512_set1_epi32(int(0x7f7f7f00u));
-  for (size_t i = 0; i < n; i += 16) {
-    const __m512i a = _mm512_loadu_si512(d + i * 4), b = _mm512_loadu_si512(s + i * 4);
-    const __m512i old = _mm512_load_si512(t + i * 4);
-    // The masked shift form: the plain one draws a false warning from this compiler at -O3.
-    const __m512i sum = _mm512_add_epi32(_mm512_and_si512(_mm512_maskz_srli_epi32(__mmask16(-1), a, 1), halves),
-                                         _mm512_and_si512(_mm512_maskz_srli_epi32(__mmask16(-1), b, 1), halves));
-    put<Stream>(t + i * 4, sum, old);
-  }
-  if constexpr (Stream) _mm_sfence();
 }
 #endif
 
-// Frames of at least this many bytes are written past the caches.
-constexpr size_t StreamBytes = size_t(4) << 20;
-
 // Runs `pixels(first, count, wide)` over n pixels of the target t in three parts: up to where t
-// reaches a 64-byte boundary, then a whole number of 64-byte blocks, which the vector forms
-// take (wide), then the rest. Buffers allocated alike share their offset from the boundary, so
-// the sources' loads of the long part fall within cache lines too.
+// reaches a 64-byte boundary, then a whole number of 64-byte blocks (wide), then the rest.
+// Buffers allocated alike share their offset from the boundary, so the sources' loads of the
+// long part fall within cache lines too.
 template <class Pixels>
 void fromAlignedTarget(const uint8_t* t, size_t n, Pixels pixels) {
   const size_t head = std::min(n, size_t(-reinterpret_cast<uintptr_t>(t) & 63) / 4);
@@ -162,43 +132,6 @@ void fromAlignedTarget(const uint8_t* t, size_t n, Pixels pixels) {
   pixels(size_t(0), head, false);
   pixels(head, blocks, true);
   pixels(head + blocks, n - head - blocks, false);
-}
-
-// One of the two composites over n pixels: the tint of a (the destination) by the mask b, or
-// the mix of a and the show image b, into t.
-struct Composite {
-  const uint8_t *a, *b;
-  uint8_t* t;
-  size_t n;
-  bool tint;
-  uint32_t colour, byte, half;
-};
-
-void composite(const Composite& c) {
-  const bool stream = c.n * 4 >= StreamBytes;
-  fromAlignedTarget(c.t, c.n, [&](size_t from, size_t length, bool wide) {
-    const uint8_t* a = c.a + from * 4;
-    const uint8_t* b = c.b + from * 4;
-    uint8_t* t = c.t + from * 4;
-#if defined(__x86_64__)
-    if (wide && wideVectors()) {
-      if (c.tint && stream)
-        tintWide<true>(a, t, b, length, c.colour, c.byte, c.half);
-      else if (c.tint)
-        tintWide<false>(a, t, b, length, c.colour, c.byte, c.half);
-      else if (stream)
-        mixWide<true>(a, b, t, length);
-      else
-        mixWide<false>(a, b, t, length);
-      return;
-    }
-#endif
-    (void)wide;
-    if (c.tint)
-      tintPixels(a, t, b, length, c.colour, c.byte, c.half);
-    else
-      mixWords(a, b, t, length);
-  });
 }
 
 // Draws a frame buffer into the canvas through the zoom path (useZoom) or the direct path.
@@ -330,7 +263,16 @@ void PaintMakeDestMaskBuffer(const uint8_t* destination, uint8_t* target, const 
     const uint32_t half = PaintShowTransp ? 1 : 0;
     if (!p_maskLookupBuiltFor(MaskColor, int32_t(half))) p_buildMaskLookup(MaskColor, int32_t(half));
     const uint32_t byte = maskByte >= 0 && maskByte < 4 ? uint32_t(maskByte) : 3;
-    composite({destination, mask, target, size_t(FramePixelSize), true, MaskColor, byte, half});
+    fromAlignedTarget(target, size_t(FramePixelSize), [&](size_t first, size_t count, bool wide) {
+      const uint8_t* d = destination + first * 4;
+      const uint8_t* m = mask + first * 4;
+      uint8_t* t = target + first * 4;
+#if defined(__x86_64__)
+      if (wide && wideVectors()) return tintWide(d, t, m, count, MaskColor, byte, half);
+#endif
+      (void)wide;
+      tintPixels(d, t, m, count, MaskColor, byte, half);
+    });
     return;
   }
   p_zbufferActive();
@@ -369,7 +311,9 @@ void PaintMakeShowScreen(int32_t drawDestination, int32_t useZoom, const uint8_t
 void PaintMakeShowBuffer(const uint8_t* destination, const uint8_t* showImage, uint8_t* target) {
   if (!destination || !showImage || !target) return;
   if (!GraphicsRGB) {
-    composite({destination, showImage, target, size_t(FramePixelSize), false, 0, 0, 0});
+    fromAlignedTarget(target, size_t(FramePixelSize), [&](size_t first, size_t count, bool) {
+      mixWords(destination + first * 4, showImage + first * 4, target + first * 4, count);
+    });
     return;
   }
   // The back buffer's contents are kept in IP_Buffer while it serves as the mixing plane.

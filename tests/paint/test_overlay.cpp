@@ -184,9 +184,9 @@ TEST_F(Canvases, ShowMixInMemoryOverEveryByteValue) {
     ASSERT_EQ(t[i], i % 4 ? uint8_t(d[i] / 2 + show[i] / 2) : before[i]) << "byte " << i;
 }
 
-// Both composites over a table of pixel counts (partial vectors, and frames large enough to be
-// written past the caches), target offsets from a cache line, contents and aliasing: each result
-// pixel equals the mask tables' value or the halves' sum, and the target's alpha stays.
+// Both composites over a table of pixel counts (partial vectors up to whole film frames), target
+// offsets from a cache line, contents and aliasing: each result pixel equals the mask tables'
+// value or the halves' sum, and the target's alpha stays.
 TEST_F(Canvases, CompositesInMemoryOverSizesOffsetsAndContents) {
   GraphicsRGB = 0;
   MaskColor = 0x00C83A91;
