@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "imgproc/ip_buffer.h"
 #include "imgproc/ip_loops.h"
@@ -69,14 +72,66 @@ IP_LOOP_TARGETS void mixWords(const uint8_t* __restrict d, const uint8_t* __rest
   }
 }
 
-// Runs `pixels(first, count)` over n pixels of the target t in two parts, split where t
-// reaches a 64-byte boundary: buffers allocated alike share their offset from it, so the
-// wide loads and stores of the second, long part then fall within cache lines.
+#if defined(__x86_64__)
+// The tint on 512-bit vectors, 16 pixels at a time, over n pixels (a multiple of 16) of a target
+// aligned to 64 bytes. Each vector is read whole before it is written, so the target may be one
+// of the sources.
+constexpr uint64_t AlphaBytes = 0x1111111111111111u;  // byte 0 of each pixel
+
+bool wideVectors() {
+  static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return wide;
+}
+
+// The tint with each colour byte in a 16-bit lane. With the weights w = 255 − k and k as
+// unsigned bytes and the values v − 128 and c − 128 as signed bytes, one multiply-add gives
+// w × (v − 128) + k × (c − 128), which lies within ±32640 since the weights add up to 255, so
+// it never saturates; 32640 more is w × v + k × c. For every x below 2^16, x / 255 truncated is
+// the high half of x × 0x8081 shifted right by 7. The mask byte of each pixel is spread over
+// its lanes by a shuffle.
+__attribute__((target("avx512f,avx512bw"))) void tintWide(const uint8_t* d, uint8_t* t, const uint8_t* m, size_t n,
+                                                          uint32_t colour, uint32_t byte, uint32_t half) {
+  // The colour's bytes where the pixel has them: blue (colour >> 16) in byte 1, red in byte 3.
+  const uint32_t bytes = (colour >> 16 & 0xffu) << 8 | (colour >> 8 & 0xffu) << 16 | (colour & 0xffu) << 24;
+  alignas(64) int8_t low[64], high[64];
+  for (int i = 0; i < 64; ++i) {
+    // Both bytes of word w of a 128-bit lane take the mask byte of pixel w / 4 (low) or 2 + w / 4
+    // (high): the order in which the pixel bytes are paired with the colour's below.
+    const int word = i % 16 / 2;
+    low[i] = int8_t(word / 4 * 4 + int(byte));
+    high[i] = int8_t((2 + word / 4) * 4 + int(byte));
+  }
+  const __m512i sign = _mm512_set1_epi8(char(0x80)), c = _mm512_xor_si512(_mm512_set1_epi32(int(bytes)), sign);
+  const __m512i spreadLow = _mm512_load_si512(low), spreadHigh = _mm512_load_si512(high);
+  const __m512i lowByte = _mm512_set1_epi16(0x00ff), sevenBits = _mm512_set1_epi8(0x7f), bias = _mm512_set1_epi16(32640);
+  const __m512i reciprocal = _mm512_set1_epi16(short(0x8081));
+  const auto quotient = [&](__m512i pairs, __m512i k) __attribute__((target("avx512f,avx512bw"))) {
+    const __m512i x = _mm512_add_epi16(_mm512_maddubs_epi16(_mm512_xor_si512(k, lowByte), pairs), bias);
+    return _mm512_srli_epi16(_mm512_mulhi_epu16(x, reciprocal), 7);
+  };
+  for (size_t i = 0; i < n; i += 16) {
+    const __m512i v = _mm512_xor_si512(_mm512_loadu_si512(d + i * 4), sign);
+    __m512i k = _mm512_loadu_si512(m + i * 4);
+    if (half) k = _mm512_and_si512(_mm512_srli_epi16(k, 1), sevenBits);
+    const __m512i old = _mm512_load_si512(t + i * 4);
+    const __m512i q = _mm512_packus_epi16(quotient(_mm512_unpacklo_epi8(v, c), _mm512_shuffle_epi8(k, spreadLow)),
+                                          quotient(_mm512_unpackhi_epi8(v, c), _mm512_shuffle_epi8(k, spreadHigh)));
+    _mm512_store_si512(t + i * 4, _mm512_mask_blend_epi8(AlphaBytes, q, old));
+  }
+}
+#endif
+
+// Runs `pixels(first, count, wide)` over n pixels of the target t in three parts: up to where t
+// reaches a 64-byte boundary, then a whole number of 64-byte blocks (wide), then the rest.
+// Buffers allocated alike share their offset from the boundary, so the sources' loads of the
+// long part fall within cache lines too.
 template <class Pixels>
 void fromAlignedTarget(const uint8_t* t, size_t n, Pixels pixels) {
   const size_t head = std::min(n, size_t(-reinterpret_cast<uintptr_t>(t) & 63) / 4);
-  pixels(size_t(0), head);
-  pixels(head, n - head);
+  const size_t blocks = (n - head) & ~size_t(15);
+  pixels(size_t(0), head, false);
+  pixels(head, blocks, true);
+  pixels(head + blocks, n - head - blocks, false);
 }
 
 // Draws a frame buffer into the canvas through the zoom path (useZoom) or the direct path.
@@ -208,8 +263,15 @@ void PaintMakeDestMaskBuffer(const uint8_t* destination, uint8_t* target, const 
     const uint32_t half = PaintShowTransp ? 1 : 0;
     if (!p_maskLookupBuiltFor(MaskColor, int32_t(half))) p_buildMaskLookup(MaskColor, int32_t(half));
     const uint32_t byte = maskByte >= 0 && maskByte < 4 ? uint32_t(maskByte) : 3;
-    fromAlignedTarget(target, size_t(FramePixelSize), [&](size_t first, size_t count) {
-      tintPixels(destination + first * 4, target + first * 4, mask + first * 4, count, MaskColor, byte, half);
+    fromAlignedTarget(target, size_t(FramePixelSize), [&](size_t first, size_t count, bool wide) {
+      const uint8_t* d = destination + first * 4;
+      const uint8_t* m = mask + first * 4;
+      uint8_t* t = target + first * 4;
+#if defined(__x86_64__)
+      if (wide && wideVectors()) return tintWide(d, t, m, count, MaskColor, byte, half);
+#endif
+      (void)wide;
+      tintPixels(d, t, m, count, MaskColor, byte, half);
     });
     return;
   }
@@ -249,7 +311,7 @@ void PaintMakeShowScreen(int32_t drawDestination, int32_t useZoom, const uint8_t
 void PaintMakeShowBuffer(const uint8_t* destination, const uint8_t* showImage, uint8_t* target) {
   if (!destination || !showImage || !target) return;
   if (!GraphicsRGB) {
-    fromAlignedTarget(target, size_t(FramePixelSize), [&](size_t first, size_t count) {
+    fromAlignedTarget(target, size_t(FramePixelSize), [&](size_t first, size_t count, bool) {
       mixWords(destination + first * 4, showImage + first * 4, target + first * 4, count);
     });
     return;

@@ -117,11 +117,11 @@ TEST_F(Canvases, MaskTintInMemory) {
 }
 
 // The tint worked out in the loop equals the mask tables for every mask value against every
-// value of each channel, from every mask byte and in both displays, over a count of pixels that
-// ends in a partial vector and on buffers off their natural alignment.
+// value of each channel, from every mask byte, in both displays and for colours at the ends of
+// the channels' range, over a count of pixels that ends in a partial vector and on buffers off
+// their natural alignment.
 TEST_F(Canvases, MaskTintInMemoryEqualsTheMaskTables) {
   GraphicsRGB = 0;
-  MaskColor = 0x00C83A91;
   Keep<int32_t> kpixels{FramePixelSize};
   const size_t n = 65536 + 7;
   FramePixelSize = int32_t(n);
@@ -134,21 +134,24 @@ TEST_F(Canvases, MaskTintInMemoryEqualsTheMaskTables) {
     std::memcpy(dest + i * 4, pixel, 4);
     for (int b = 0; b < 4; ++b) t[i * 4 + size_t(b)] = uint8_t(i * 31 + size_t(b));
   }
-  for (int32_t transparent : {0, 1})
-    for (int32_t byte = 0; byte < 4; ++byte) {
-      SCOPED_TRACE("transparent " + std::to_string(transparent) + " byte " + std::to_string(byte));
-      PaintShowTransp = transparent;
-      for (size_t i = 0; i < n * 4; ++i) mask[i] = uint8_t(i % 4 == size_t(byte) ? i / 4 >> 8 : ~(i / 4));
-      before = t;
-      PaintMakeDestMaskBuffer(dest, t.data(), mask, MaskColor, byte);
-      ASSERT_TRUE(p_maskLookupBuiltFor(MaskColor, transparent));
-      for (size_t i = 0; i < n; ++i) {
-        const size_t row = size_t(mask[i * 4 + size_t(byte)]) << 8;
-        const uint8_t* p = dest + i * 4;
-        const uint8_t want[4] = {before[i * 4], masklub[row + p[1]], masklug[row + p[2]], masklur[row + p[3]]};
-        ASSERT_EQ(std::memcmp(&t[i * 4], want, 4), 0) << "pixel " << i;
+  for (uint32_t colour : {0x00C83A91u, 0x00000000u, 0x00FFFFFFu, 0x0000FF00u})
+    for (int32_t transparent : {0, 1})
+      for (int32_t byte = 0; byte < 4; ++byte) {
+        SCOPED_TRACE("colour " + std::to_string(colour) + " transparent " + std::to_string(transparent) + " byte " +
+                     std::to_string(byte));
+        MaskColor = colour;
+        PaintShowTransp = transparent;
+        for (size_t i = 0; i < n * 4; ++i) mask[i] = uint8_t(i % 4 == size_t(byte) ? i / 4 >> 8 : ~(i / 4));
+        before = t;
+        PaintMakeDestMaskBuffer(dest, t.data(), mask, MaskColor, byte);
+        ASSERT_TRUE(p_maskLookupBuiltFor(MaskColor, transparent));
+        for (size_t i = 0; i < n; ++i) {
+          const size_t row = size_t(mask[i * 4 + size_t(byte)]) << 8;
+          const uint8_t* p = dest + i * 4;
+          const uint8_t want[4] = {before[i * 4], masklub[row + p[1]], masklug[row + p[2]], masklur[row + p[3]]};
+          ASSERT_EQ(std::memcmp(&t[i * 4], want, 4), 0) << "pixel " << i;
+        }
       }
-    }
 }
 
 TEST_F(Canvases, ShowMixInMemoryHalvesEachBeforeAdding) {
@@ -179,6 +182,80 @@ TEST_F(Canvases, ShowMixInMemoryOverEveryByteValue) {
   PaintMakeShowBuffer(d.data(), show, t.data());
   for (size_t i = 0; i < n * 4; ++i)
     ASSERT_EQ(t[i], i % 4 ? uint8_t(d[i] / 2 + show[i] / 2) : before[i]) << "byte " << i;
+}
+
+// Both composites over a table of pixel counts (partial vectors up to whole film frames), target
+// offsets from a cache line, contents and aliasing: each result pixel equals the mask tables'
+// value or the halves' sum, and the target's alpha stays.
+TEST_F(Canvases, CompositesInMemoryOverSizesOffsetsAndContents) {
+  GraphicsRGB = 0;
+  MaskColor = 0x00C83A91;
+  Keep<int32_t> kpixels{FramePixelSize};
+  enum Content { Noise, Zero, Full, Alternating };
+  enum Alias { Separate, IntoMask, IntoDestination };
+  struct Case {
+    size_t n, offset;  // pixels, and the target's distance in pixels past a 64-byte boundary
+    Content content;
+    Alias alias;
+  } cases[] = {
+      {1, 0, Noise, Separate},         {15, 0, Noise, Separate},      {16, 0, Noise, Separate},
+      {17, 3, Noise, Separate},        {33, 15, Full, Separate},      {1000, 1, Noise, Separate},
+      {4099, 7, Alternating, Separate}, {4096, 0, Zero, Separate},    {4101, 2, Noise, IntoMask},
+      {4101, 5, Noise, IntoDestination}, {size_t(1) << 20, 0, Noise, Separate},
+      {2048 * 1556, 4, Noise, Separate}, {2048 * 1556 + 9, 13, Alternating, IntoMask},
+      {(size_t(1) << 20) + 5, 9, Full, IntoDestination},
+  };
+  auto content = [](Content c, size_t bytes, uint32_t seed) {
+    std::vector<uint8_t> v(bytes + 64);
+    uint32_t x = seed;
+    for (size_t i = 0; i < v.size(); ++i) {
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      v[i] = c == Noise ? uint8_t(x) : c == Zero ? 0 : c == Full ? 255 : uint8_t(i / 4 % 2 ? 255 : 0);
+    }
+    return v;
+  };
+  for (const Case& c : cases)
+    for (int32_t transparent : {0, 1}) {
+      SCOPED_TRACE(std::to_string(c.n) + " pixels at +" + std::to_string(c.offset) + ", content " +
+                   std::to_string(int(c.content)) + ", alias " + std::to_string(int(c.alias)) + ", transparent " +
+                   std::to_string(transparent));
+      PaintShowTransp = transparent;
+      FramePixelSize = int32_t(c.n);
+      const size_t bytes = c.n * 4;
+      // The sources sit off the target's alignment; the target at its offset from a boundary.
+      std::vector<uint8_t> dBuf = content(c.content, bytes, 7), mBuf = content(Noise, bytes, 11),
+                           sBuf = content(c.content == Zero ? Full : c.content, bytes, 13),
+                           tBuf = content(Noise, bytes + 64, 17);
+      uint8_t* t = tBuf.data() + (-reinterpret_cast<uintptr_t>(tBuf.data()) & 63) + c.offset * 4;
+      uint8_t* d = c.alias == IntoDestination ? t : dBuf.data() + 4;
+      uint8_t* m = c.alias == IntoMask ? t : mBuf.data() + 8;
+      if (c.alias == IntoDestination) std::memcpy(t, dBuf.data() + 4, bytes);
+      if (c.alias == IntoMask) std::memcpy(t, mBuf.data() + 8, bytes);
+      const std::vector<uint8_t> d0(d, d + bytes), m0(m, m + bytes), t0(t, t + bytes);
+      const uint8_t* s = sBuf.data() + 12;
+
+      for (int32_t byte : {3, 0}) {
+        std::memcpy(t, t0.data(), bytes);
+        if (c.alias == IntoDestination) std::memcpy(t, d0.data(), bytes);
+        if (c.alias == IntoMask) std::memcpy(t, m0.data(), bytes);
+        PaintMakeDestMaskBuffer(d, t, m, MaskColor, byte);
+        ASSERT_TRUE(p_maskLookupBuiltFor(MaskColor, transparent));
+        for (size_t i = 0; i < c.n; ++i) {
+          const uint8_t* p = &d0[i * 4];
+          const size_t row = size_t(m0[i * 4 + size_t(byte)]) << 8;
+          const uint8_t alpha = c.alias == IntoDestination ? d0[i * 4] : c.alias == IntoMask ? m0[i * 4] : t0[i * 4];
+          const uint8_t want[4] = {alpha, masklub[row + p[1]], masklug[row + p[2]], masklur[row + p[3]]};
+          ASSERT_EQ(std::memcmp(t + i * 4, want, 4), 0) << "tint from byte " << byte << ", pixel " << i;
+        }
+      }
+      if (transparent || c.alias == IntoMask) continue;
+      std::memcpy(t, c.alias == IntoDestination ? d0.data() : t0.data(), bytes);
+      PaintMakeShowBuffer(d, s, t);
+      for (size_t i = 0; i < bytes; ++i) {
+        const uint8_t old = c.alias == IntoDestination ? d0[i] : t0[i];
+        ASSERT_EQ(t[i], i % 4 ? uint8_t(d0[i] / 2 + s[i] / 2) : old) << "mix, byte " << i;
+      }
+    }
 }
 
 // A pen that is up, then pressed.
