@@ -643,9 +643,12 @@ void VideoTapeCoding::readCells(uint8_t* buffer, int32_t cells) {
   else if (vectors_ >= Vectors::Avx2 && ProcessProcessorsHaveAvx2()) k = readCellsAvx2(buffer, planes, pixel, cells);
 #endif
   for (; k < cells; ++k) {
-    const size_t at = pixel + size_t(k);
+    const size_t at = pixel + size_t(k), w = at / 64, s = at % 64;
     uint32_t word = 0;
-    for (int i = 0; i < GroupFrames; ++i) word |= uint32_t((planes[i][at / 64] >> (at % 64)) & 1) << i;
+    for (int i = 0; i < GroupFrames; ++i) {
+      const uint64_t bits = planes[i][w] >> s;
+      word |= uint32_t(bits & 1u) << i;
+    }
     buffer[k] = DecodeTable[word];
   }
   for (int i = 0; i < GroupFrames; ++i) bitPtr_[i] += size_t(cells) * size_t(depth_);
