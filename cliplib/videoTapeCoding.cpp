@@ -286,16 +286,41 @@ inline void lookUpDamaged(uint8_t* out, const uint8_t* low, const uint8_t* high,
   }
 }
 
+__attribute__((target("avx2"))) inline __m256i shuffleTable(const uint8_t (&t)[16]) {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+}
+
+// The data of 32 cells from the low and high bytes of their received words, `count` (at most
+// 32) of them stored.
+__attribute__((target("avx2"))) void decodeWords32(uint8_t* out, __m256i l, __m256i h, int32_t count) {
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  // Data bits 0-3, 4-6 and 7 at word bits 0-3, 5-7 and 9.
+  const __m256i data = _mm256_or_si256(
+      _mm256_or_si256(_mm256_and_si256(l, nibble), _mm256_and_si256(_mm256_srli_epi16(l, 1), _mm256_set1_epi8(0x70))),
+      _mm256_and_si256(_mm256_slli_epi16(h, 6), _mm256_set1_epi8(char(0x80))));
+  const __m256i dl = _mm256_and_si256(data, nibble), dh = _mm256_and_si256(_mm256_srli_epi16(data, 4), nibble);
+  const __m256i codeLow = _mm256_xor_si256(_mm256_shuffle_epi8(shuffleTable(CodeBytes.codeLow[0]), dl),
+                                           _mm256_shuffle_epi8(shuffleTable(CodeBytes.codeLow[1]), dh));
+  const __m256i codeHigh = _mm256_xor_si256(_mm256_shuffle_epi8(shuffleTable(CodeBytes.codeHigh[0]), dl),
+                                            _mm256_shuffle_epi8(shuffleTable(CodeBytes.codeHigh[1]), dh));
+  const uint32_t whole =
+      uint32_t(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(codeLow, l), _mm256_cmpeq_epi8(codeHigh, h))));
+  alignas(32) uint8_t bytes[32];
+  uint8_t* to = count == 32 ? out : bytes;
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), data);
+  if (const uint32_t damaged = ~whole & (count == 32 ? ~0u : (1u << count) - 1)) {
+    alignas(32) uint8_t low[32], high[32];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(low), l);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(high), h);
+    lookUpDamaged(to, low, high, damaged);
+  }
+  if (to != out) std::memcpy(out, bytes, size_t(count));
+}
+
 // The received words of 64 cells at a time from the twelve planes, decoded: the last run of
 // fewer reads past the line's cells (within the planes) and stores only its own.
 ZELKO_AVX512 void readCellsAvx512(uint8_t* out, const uint64_t* const (&planes)[VideoTapeCoding::GroupFrames],
                                   size_t pixel, int32_t cells) {
-  alignas(64) uint8_t low[64], high[64];
-  const __m512i nibble = _mm512_set1_epi8(0x0F);
-#define ZELKO_TABLE(t) _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t)))
-  const __m512i lowOfLow = ZELKO_TABLE(CodeBytes.codeLow[0]), lowOfHigh = ZELKO_TABLE(CodeBytes.codeLow[1]),
-                highOfLow = ZELKO_TABLE(CodeBytes.codeHigh[0]), highOfHigh = ZELKO_TABLE(CodeBytes.codeHigh[1]);
-#undef ZELKO_TABLE
   for (int32_t k = 0; k < cells; k += 64) {
     __m512i l = _mm512_setzero_si512(), h = _mm512_setzero_si512();
     for (int i = 0; i < 8; ++i)
@@ -303,26 +328,12 @@ ZELKO_AVX512 void readCellsAvx512(uint8_t* out, const uint64_t* const (&planes)[
     for (int i = 8; i < VideoTapeCoding::GroupFrames; ++i)
       h = _mm512_mask_add_epi8(h, _cvtu64_mask64(planeBits(planes[i], pixel + size_t(k))), h,
                                _mm512_set1_epi8(char(1 << (i - 8))));
-    // Data bits 0-3, 4-6 and 7 at word bits 0-3, 5-7 and 9.
-    const __m512i data = _mm512_or_si512(
-        _mm512_or_si512(_mm512_and_si512(l, nibble), _mm512_and_si512(_mm512_srli_epi16(l, 1), _mm512_set1_epi8(0x70))),
-        _mm512_and_si512(_mm512_slli_epi16(h, 6), _mm512_set1_epi8(char(0x80))));
-    const __m512i dl = _mm512_and_si512(data, nibble), dh = _mm512_and_si512(_mm512_srli_epi16(data, 4), nibble);
-    const __m512i codeLow = _mm512_xor_si512(_mm512_shuffle_epi8(lowOfLow, dl), _mm512_shuffle_epi8(lowOfHigh, dh));
-    const __m512i codeHigh = _mm512_xor_si512(_mm512_shuffle_epi8(highOfLow, dl), _mm512_shuffle_epi8(highOfHigh, dh));
-    const uint64_t mine = cells - k >= 64 ? ~uint64_t(0) : (uint64_t(1) << (cells - k)) - 1;
-    const uint64_t whole = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(codeLow, l) & _mm512_cmpeq_epi8_mask(codeHigh, h));
-    _mm512_mask_storeu_epi8(out + k, _cvtu64_mask64(mine), data);
-    if (const uint64_t damaged = mine & ~whole) {
-      _mm512_store_si512(low, l);
-      _mm512_store_si512(high, h);
-      lookUpDamaged(out + k, low, high, damaged);
-    }
+    decodeWords32(out + k, _mm512_maskz_extracti64x4_epi64(0xFF, l, 0), _mm512_maskz_extracti64x4_epi64(0xFF, h, 0),
+                  std::min(32, cells - k));
+    if (cells - k > 32)
+      decodeWords32(out + k + 32, _mm512_maskz_extracti64x4_epi64(0xFF, l, 1), _mm512_maskz_extracti64x4_epi64(0xFF, h, 1),
+                    std::min(32, cells - k - 32));
   }
-}
-
-__attribute__((target("avx2"))) inline __m256i shuffleTable(const uint8_t (&t)[16]) {
-  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
 }
 
 // The same 32 cells at a time, each plane's 32 bits spread to a byte a cell; returns the cells
@@ -333,10 +344,6 @@ __attribute__((target("avx2"))) int32_t readCellsAvx2(uint8_t* out,
   const __m256i byteOfBit = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3,
                                              3, 3, 3, 3, 3, 3, 3);
   const __m256i bitOfByte = _mm256_set1_epi64x(int64_t(0x8040201008040201ull));
-  const __m256i nibble = _mm256_set1_epi8(0x0F);
-  const __m256i lowOfLow = shuffleTable(CodeBytes.codeLow[0]), lowOfHigh = shuffleTable(CodeBytes.codeLow[1]),
-                highOfLow = shuffleTable(CodeBytes.codeHigh[0]), highOfHigh = shuffleTable(CodeBytes.codeHigh[1]);
-  alignas(32) uint8_t low[32], high[32];
   int32_t k = 0;
   for (; k + 32 <= cells; k += 32) {
     __m256i l = _mm256_setzero_si256(), h = _mm256_setzero_si256();
@@ -348,20 +355,7 @@ __attribute__((target("avx2"))) int32_t readCellsAvx2(uint8_t* out,
       if (i < 8) l = _mm256_or_si256(l, bit);
       else h = _mm256_or_si256(h, bit);
     }
-    const __m256i data = _mm256_or_si256(
-        _mm256_or_si256(_mm256_and_si256(l, nibble), _mm256_and_si256(_mm256_srli_epi16(l, 1), _mm256_set1_epi8(0x70))),
-        _mm256_and_si256(_mm256_slli_epi16(h, 6), _mm256_set1_epi8(char(0x80))));
-    const __m256i dl = _mm256_and_si256(data, nibble), dh = _mm256_and_si256(_mm256_srli_epi16(data, 4), nibble);
-    const __m256i codeLow = _mm256_xor_si256(_mm256_shuffle_epi8(lowOfLow, dl), _mm256_shuffle_epi8(lowOfHigh, dh));
-    const __m256i codeHigh = _mm256_xor_si256(_mm256_shuffle_epi8(highOfLow, dl), _mm256_shuffle_epi8(highOfHigh, dh));
-    const uint32_t whole =
-        uint32_t(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(codeLow, l), _mm256_cmpeq_epi8(codeHigh, h))));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), data);
-    if (const uint32_t damaged = ~whole) {
-      _mm256_store_si256(reinterpret_cast<__m256i*>(low), l);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(high), h);
-      lookUpDamaged(out + k, low, high, damaged);
-    }
+    decodeWords32(out + k, l, h, 32);
   }
   return k;
 }

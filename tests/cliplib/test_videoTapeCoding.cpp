@@ -356,6 +356,16 @@ struct CoderPair {
   std::unique_ptr<FormerCoding> coding, former;
 };
 
+// Both coders decode n bytes from their frames: the same outcome, bytes, frames and state.
+void decodesAsTheFormer(CoderPair& t, int64_t n, const std::string& what, std::vector<uint8_t>& back) {
+  std::vector<uint8_t> formerBack(size_t(n), 1);
+  back.assign(size_t(n), 1);
+  ASSERT_EQ(t.coding->decodeBytes(back.data(), n, true), t.former->formerDecode(formerBack.data(), n)) << what;
+  ASSERT_EQ(back, formerBack) << what;
+  ASSERT_EQ(t.nowBuffers, t.beforeBuffers) << what;
+  ASSERT_EQ(t.coding->state(), t.former->state()) << what;
+}
+
 // Coding, decoding and the luminance pass give the former bytes, frames and state for frames
 // whose cell lines and pictures end inside a vector, a depth of 4, runs that end inside a
 // line, at a group's end and past it, and bytes of every kind.
@@ -387,11 +397,8 @@ TEST(VideoTapeCoding, GroupsLinesAndPixelsAtATimeGiveTheFormerBytes) {
             v = f == 3 && noise() % 50 == 0 ? uint8_t(noise()) : v ? 128 : 127;
           }
         t.before.frames = t.now.frames;
-        std::vector<uint8_t> back(size_t(n), 1), formerBack(size_t(n), 1);
-        ASSERT_EQ(t.coding->decodeBytes(back.data(), n, true), t.former->formerDecode(formerBack.data(), n)) << what;
-        ASSERT_EQ(back, formerBack) << what;
-        ASSERT_EQ(t.nowBuffers, t.beforeBuffers) << what;
-        ASSERT_EQ(t.coding->state(), t.former->state()) << what;
+        std::vector<uint8_t> back;
+        ASSERT_NO_FATAL_FAILURE(decodesAsTheFormer(t, n, what, back));
       }
     }
   }
@@ -450,11 +457,8 @@ TEST(VideoTapeCoding, EveryVectorFormDecodesAsTheFormerCoder) {
           }
         }
         t.now.frames = t.before.frames;
-        std::vector<uint8_t> back(size_t(n), 1), formerBack(size_t(n), 1);
-        ASSERT_EQ(t.coding->decodeBytes(back.data(), n, true), t.former->formerDecode(formerBack.data(), n)) << what;
-        ASSERT_EQ(back, formerBack) << what;
-        ASSERT_EQ(t.nowBuffers, t.beforeBuffers) << what;
-        ASSERT_EQ(t.coding->state(), t.former->state()) << what;
+        std::vector<uint8_t> back;
+        ASSERT_NO_FATAL_FAILURE(decodesAsTheFormer(t, n, what, back));
         if (damage < 2) {
           EXPECT_EQ(back, data) << what;
         }
