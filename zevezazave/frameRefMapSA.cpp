@@ -10,6 +10,16 @@ namespace {
 
 FrameFreedHandler frameFreedHandler = nullptr;
 
+// One more reference to a frame of the lists that already has one, in line; false for the
+// others, which take the one-frame form.
+bool takeReferenced(std::atomic<int32_t>* map, int32_t f, int32_t size) {
+  if (f < NB_RESERVED_FRAMES || f >= size) return false;
+  const int32_t v = map[f].load(std::memory_order_relaxed);
+  if (v < 2) return false;
+  map[f].store(v + 2, std::memory_order_relaxed);
+  return true;
+}
+
 }  // namespace
 
 FrameRefMapSA* FrameRefMapSA::initMap(int32_t nbFrames, SharedArena* arena) {
@@ -144,24 +154,16 @@ int32_t FrameRefMapSA::incRef(int32_t frameNb) {
 void FrameRefMapSA::incRef(const int32_t* frames, int32_t n) {
   lock.Lock();
   std::atomic<int32_t>* map = entries();
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t f = frames[i];
-    if (f >= NB_RESERVED_FRAMES && f < refMapSize) {
-      const int32_t v = map[f].load(std::memory_order_relaxed);
-      if (v >= 2) {
-        map[f].store(v + 2, std::memory_order_relaxed);
-        continue;
-      }
-    }
-    _incRef(map, f, false);
-  }
+  for (int32_t i = 0; i < n; ++i)
+    if (!takeReferenced(map, frames[i], refMapSize)) _incRef(map, frames[i], false);
   lock.Unlock();
 }
 
 void FrameRefMapSA::incReferenced(const int32_t* frames, int32_t n) {
   lock.Lock();
   std::atomic<int32_t>* map = entries();
-  for (int32_t i = 0; i < n; ++i) _incRef(map, frames[i], true);
+  for (int32_t i = 0; i < n; ++i)
+    if (!takeReferenced(map, frames[i], refMapSize)) _incRef(map, frames[i], true);
   lock.Unlock();
 }
 
