@@ -149,25 +149,25 @@ __attribute__((target("avx2"))) inline __m256i whitePairs(__m256i rg, __m256i b)
   return _mm256_cmpeq_epi16(_mm256_max_epu16(q, limit), q);
 }
 
-// The luminance test thirty-two pixels at a time: the unpacks and the pack stay within the
-// halves, so the pack gives the pixels' results in order again. With marks, each white pixel's
-// mark takes `bit` too (the marks set afresh where `fresh`). Returns the pixels done.
-__attribute__((target("avx2"))) int32_t normalize32Avx2(uint8_t* p, int32_t pixels, uint8_t* marks, uint8_t bit,
-                                                        bool fresh) {
+// The white pixels of a run of 32 starting at pixel n (a multiple of 32) into their plane word.
+inline void setPlaneBits(uint64_t* plane, int32_t n, uint32_t bits) {
+  uint64_t& word = plane[n / 64];
+  word = n % 64 == 0 ? uint64_t(bits) : word | uint64_t(bits) << 32;
+}
+
+// The luminance test thirty-two pixels at a time, from pixel n on: the unpacks and the pack
+// stay within the halves, so the pack gives the pixels' results in order again. With a plane,
+// the pixels' bits go into it. Returns the pixels done.
+__attribute__((target("avx2"))) int32_t normalize32Avx2(uint8_t* p, int32_t n, int32_t pixels, uint64_t* plane) {
   const __m256i zero = _mm256_setzero_si256();
-  int32_t n = 0;
-  for (; n + 32 <= pixels; n += 32, p += 96) {
+  for (p += size_t(n) * 3; n + 32 <= pixels; n += 32, p += 96) {
     __m256i v[3];
     loadPixels32(p, v);
     const __m256i b = gatherChannel32(0, v), g = gatherChannel32(1, v), r = gatherChannel32(2, v);
     const __m256i low = whitePairs(_mm256_unpacklo_epi8(r, g), _mm256_unpacklo_epi8(b, zero));
     const __m256i high = whitePairs(_mm256_unpackhi_epi8(r, g), _mm256_unpackhi_epi8(b, zero));
     const __m256i white = _mm256_packs_epi16(low, high);
-    if (marks) {
-      __m256i* at = reinterpret_cast<__m256i*>(marks + n);
-      const __m256i set = _mm256_and_si256(white, _mm256_set1_epi8(char(bit)));
-      _mm256_storeu_si256(at, fresh ? set : _mm256_or_si256(_mm256_loadu_si256(at), set));
-    }
+    if (plane) setPlaneBits(plane, n, uint32_t(_mm256_movemask_epi8(white)));
     const __m256i out0 = shuffleIn2(Shuffles.spread[0], white), out1 = shuffleIn2(Shuffles.spread[1], white),
                   out2 = shuffleIn2(Shuffles.spread[2], white);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(out0));
@@ -176,6 +176,65 @@ __attribute__((target("avx2"))) int32_t normalize32Avx2(uint8_t* p, int32_t pixe
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 48), _mm256_extracti128_si256(out0, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 64), _mm256_extracti128_si256(out1, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 80), _mm256_extracti128_si256(out2, 1));
+  }
+  return n;
+}
+
+bool haveAvx512Vbmi() {
+  static const bool have = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+  return have;
+}
+
+// Byte permutations of sixty-four 3-byte pixels (192 bytes in three vectors): pairs[h] takes
+// the red and green of pixels 32 h to 32 h + 31 into 16-bit words, blues[h] their blues (the
+// odd bytes masked to 0), each from vectors h and h + 1; spread[v] puts each pixel's byte of
+// sixty-four into the bytes of its pixel that lie in vector v.
+struct WideShuffles {
+  uint8_t pairs[2][64], blues[2][64], spread[3][64];
+};
+constexpr WideShuffles Wide = [] {
+  WideShuffles t{};
+  for (int h = 0; h < 2; ++h)
+    for (int p = 0; p < 32; ++p) {
+      t.pairs[h][2 * p] = uint8_t(3 * p + 2 + 32 * h);
+      t.pairs[h][2 * p + 1] = uint8_t(3 * p + 1 + 32 * h);
+      t.blues[h][2 * p] = uint8_t(3 * p + 32 * h);
+      t.blues[h][2 * p + 1] = 0;
+    }
+  for (int v = 0; v < 3; ++v)
+    for (int k = 0; k < 64; ++k) t.spread[v][k] = uint8_t((64 * v + k) / 3);
+  return t;
+}();
+
+#define ZELKO_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// whitePairs on thirty-two pixels, as a bit a pixel.
+ZELKO_AVX512 inline __mmask32 whiteMask(__m512i rg, __m512i b) {
+  const __m512i half = _mm512_add_epi16(_mm512_maddubs_epi16(rg, _mm512_set1_epi16(73 << 8 | 37)),
+                                        _mm512_maddubs_epi16(b, _mm512_set1_epi16(14)));
+  const __m512i rest = _mm512_add_epi16(_mm512_maddubs_epi16(rg, _mm512_set1_epi16(3 << 8 | 3)), _mm512_add_epi16(b, b));
+  const __m512i q = _mm512_add_epi16(_mm512_add_epi16(half, half), _mm512_srli_epi16(rest, 2));
+  return _mm512_cmpge_epu16_mask(q, _mm512_set1_epi16(int16_t(31875)));
+}
+
+// The luminance test sixty-four pixels at a time; returns the pixels done.
+ZELKO_AVX512 int32_t normalize64Avx512(uint8_t* p, int32_t pixels, uint64_t* plane) {
+  const __m512i pairs0 = _mm512_loadu_si512(Wide.pairs[0]), pairs1 = _mm512_loadu_si512(Wide.pairs[1]);
+  const __m512i blues0 = _mm512_loadu_si512(Wide.blues[0]), blues1 = _mm512_loadu_si512(Wide.blues[1]);
+  const __m512i spread0 = _mm512_loadu_si512(Wide.spread[0]), spread1 = _mm512_loadu_si512(Wide.spread[1]),
+                spread2 = _mm512_loadu_si512(Wide.spread[2]);
+  const __mmask64 even = 0x5555555555555555ull;
+  int32_t n = 0;
+  for (; n + 64 <= pixels; n += 64, p += 192) {
+    const __m512i v0 = _mm512_loadu_si512(p), v1 = _mm512_loadu_si512(p + 64), v2 = _mm512_loadu_si512(p + 128);
+    const __mmask32 low = whiteMask(_mm512_permutex2var_epi8(v0, pairs0, v1), _mm512_maskz_permutex2var_epi8(even, v0, blues0, v1));
+    const __mmask32 high = whiteMask(_mm512_permutex2var_epi8(v1, pairs1, v2), _mm512_maskz_permutex2var_epi8(even, v1, blues1, v2));
+    const uint64_t bits = uint64_t(_cvtmask32_u32(low)) | uint64_t(_cvtmask32_u32(high)) << 32;
+    if (plane) plane[n / 64] = bits;
+    const __m512i white = _mm512_movm_epi8(_cvtu64_mask64(bits));
+    _mm512_storeu_si512(p, _mm512_maskz_permutexvar_epi8(~__mmask64(0), spread0, white));
+    _mm512_storeu_si512(p + 64, _mm512_maskz_permutexvar_epi8(~__mmask64(0), spread1, white));
+    _mm512_storeu_si512(p + 128, _mm512_maskz_permutexvar_epi8(~__mmask64(0), spread2, white));
   }
   return n;
 }
@@ -192,6 +251,111 @@ __attribute__((target("avx2"))) int32_t drawCellsAvx2(uint8_t* out, const uint8_
     const __m128i l = _mm_shuffle_epi8(low, _mm_and_si128(v, nibble));
     const __m128i h = _mm_shuffle_epi8(high, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
     spreadPixels(out, _mm_xor_si128(l, h));
+  }
+  return k;
+}
+
+// The 64 bits of a plane from pixel `at` on (the plane ends with a zero word).
+inline uint64_t planeBits(const uint64_t* plane, size_t at) {
+  const size_t w = at / 64, s = at % 64;
+  return s == 0 ? plane[w] : plane[w] >> s | plane[w + 1] << (64 - s);
+}
+
+// The codeword bytes of a byte's nibbles: codeLow[0][n] the low byte of the codeword of
+// nibble n, codeLow[1][n] that of nibble n shifted up four, codeHigh the same for bits 8-11.
+struct CodeNibbles {
+  uint8_t codeLow[2][16], codeHigh[2][16];
+};
+constexpr CodeNibbles CodeBytes = [] {
+  CodeNibbles t{};
+  for (int n = 0; n < 16; ++n) {
+    t.codeLow[0][n] = uint8_t(EncodeTable[size_t(n)]);
+    t.codeLow[1][n] = uint8_t(EncodeTable[size_t(n) << 4]);
+    t.codeHigh[0][n] = uint8_t(EncodeTable[size_t(n)] >> 8);
+    t.codeHigh[1][n] = uint8_t(EncodeTable[size_t(n) << 4] >> 8);
+  }
+  return t;
+}();
+
+// A received word that is a codeword decodes to its data bits, which is what the table gives
+// it; the others (damaged cells) are looked up.
+inline void lookUpDamaged(uint8_t* out, const uint8_t* low, const uint8_t* high, uint64_t damaged) {
+  for (; damaged; damaged &= damaged - 1) {
+    const int j = __builtin_ctzll(damaged);
+    out[j] = DecodeTable[size_t(low[j]) | size_t(high[j]) << 8];
+  }
+}
+
+__attribute__((target("avx2"))) inline __m256i shuffleTable(const uint8_t (&t)[16]) {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+}
+
+// The data of 32 cells from the low and high bytes of their received words, `count` (at most
+// 32) of them stored.
+__attribute__((target("avx2"))) void decodeWords32(uint8_t* out, __m256i l, __m256i h, int32_t count) {
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  // Data bits 0-3, 4-6 and 7 at word bits 0-3, 5-7 and 9.
+  const __m256i data = _mm256_or_si256(
+      _mm256_or_si256(_mm256_and_si256(l, nibble), _mm256_and_si256(_mm256_srli_epi16(l, 1), _mm256_set1_epi8(0x70))),
+      _mm256_and_si256(_mm256_slli_epi16(h, 6), _mm256_set1_epi8(char(0x80))));
+  const __m256i dl = _mm256_and_si256(data, nibble), dh = _mm256_and_si256(_mm256_srli_epi16(data, 4), nibble);
+  const __m256i codeLow = _mm256_xor_si256(_mm256_shuffle_epi8(shuffleTable(CodeBytes.codeLow[0]), dl),
+                                           _mm256_shuffle_epi8(shuffleTable(CodeBytes.codeLow[1]), dh));
+  const __m256i codeHigh = _mm256_xor_si256(_mm256_shuffle_epi8(shuffleTable(CodeBytes.codeHigh[0]), dl),
+                                            _mm256_shuffle_epi8(shuffleTable(CodeBytes.codeHigh[1]), dh));
+  const uint32_t whole =
+      uint32_t(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(codeLow, l), _mm256_cmpeq_epi8(codeHigh, h))));
+  alignas(32) uint8_t bytes[32];
+  uint8_t* to = count == 32 ? out : bytes;
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), data);
+  if (const uint32_t damaged = ~whole & (count == 32 ? ~0u : (1u << count) - 1)) {
+    alignas(32) uint8_t low[32], high[32];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(low), l);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(high), h);
+    lookUpDamaged(to, low, high, damaged);
+  }
+  if (to != out) std::memcpy(out, bytes, size_t(count));
+}
+
+// The received words of 64 cells at a time from the twelve planes, decoded: the last run of
+// fewer reads past the line's cells (within the planes) and stores only its own.
+ZELKO_AVX512 void readCellsAvx512(uint8_t* out, const uint64_t* const (&planes)[VideoTapeCoding::GroupFrames],
+                                  size_t pixel, int32_t cells) {
+  for (int32_t k = 0; k < cells; k += 64) {
+    __m512i l = _mm512_setzero_si512(), h = _mm512_setzero_si512();
+    for (int i = 0; i < 8; ++i)
+      l = _mm512_mask_add_epi8(l, _cvtu64_mask64(planeBits(planes[i], pixel + size_t(k))), l, _mm512_set1_epi8(char(1 << i)));
+    for (int i = 8; i < VideoTapeCoding::GroupFrames; ++i)
+      h = _mm512_mask_add_epi8(h, _cvtu64_mask64(planeBits(planes[i], pixel + size_t(k))), h,
+                               _mm512_set1_epi8(char(1 << (i - 8))));
+    decodeWords32(out + k, _mm512_maskz_extracti64x4_epi64(0xFF, l, 0), _mm512_maskz_extracti64x4_epi64(0xFF, h, 0),
+                  std::min(32, cells - k));
+    if (cells - k > 32)
+      decodeWords32(out + k + 32, _mm512_maskz_extracti64x4_epi64(0xFF, l, 1), _mm512_maskz_extracti64x4_epi64(0xFF, h, 1),
+                    std::min(32, cells - k - 32));
+  }
+}
+
+// The same 32 cells at a time, each plane's 32 bits spread to a byte a cell; returns the cells
+// done.
+__attribute__((target("avx2"))) int32_t readCellsAvx2(uint8_t* out,
+                                                      const uint64_t* const (&planes)[VideoTapeCoding::GroupFrames],
+                                                      size_t pixel, int32_t cells) {
+  const __m256i byteOfBit = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3,
+                                             3, 3, 3, 3, 3, 3, 3);
+  const __m256i bitOfByte = _mm256_set1_epi64x(int64_t(0x8040201008040201ull));
+  int32_t k = 0;
+  for (; k + 32 <= cells; k += 32) {
+    __m256i l = _mm256_setzero_si256(), h = _mm256_setzero_si256();
+    for (int i = 0; i < VideoTapeCoding::GroupFrames; ++i) {
+      const uint32_t bits = uint32_t(planeBits(planes[i], pixel + size_t(k)));
+      const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(int32_t(bits)), byteOfBit);
+      const __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bitOfByte), bitOfByte);
+      const __m256i bit = _mm256_and_si256(set, _mm256_set1_epi8(char(1 << (i % 8))));
+      if (i < 8) l = _mm256_or_si256(l, bit);
+      else h = _mm256_or_si256(h, bit);
+    }
+    decodeWords32(out + k, l, h, 32);
   }
   return k;
 }
@@ -300,7 +464,7 @@ void VideoTapeCoding::blankFrameBuffers() {
 void VideoTapeCoding::drawCells(uint8_t* out, const uint8_t* bytes, int32_t cells, int bit) const {
   int32_t k = 0;
 #if defined(__x86_64__)
-  if (depth_ == 3 && ProcessProcessorsHaveAvx2()) k = drawCellsAvx2(out, bytes, cells, bit);
+  if (depth_ == 3 && vectors_ >= Vectors::Avx2 && ProcessProcessorsHaveAvx2()) k = drawCellsAvx2(out, bytes, cells, bit);
 #endif
   for (out += size_t(k) * size_t(depth_); k < cells; ++k, out += depth_) {
     const uint8_t v = uint8_t(0 - ((EncodeTable[bytes[k]] >> bit) & 1u));
@@ -400,34 +564,39 @@ int32_t VideoTapeCoding::writeFrameBuffers() {
 int32_t VideoTapeCoding::readFrameBuffers() {
   marked_ = false;
   if (!frames_) return 0;
-  const size_t pixels = size_t(width_) * size_t(height_);
-  for (auto& m : marks_) m.resize(pixels);
+  const size_t words = (size_t(width_) * size_t(height_) + 63) / 64 + 1;
   for (int i = 0; i < GroupFrames; ++i) {
+    planes_[i].resize(words);
     if (!frames_->nextFrame(bitFrame_[i])) return 0;
-    normalizeAndMark(bitFrame_[i], marks_[i / 8].data(), uint8_t(1 << (i % 8)), i % 8 == 0);
+    normalizeAndMark(bitFrame_[i], planes_[i].data());
   }
   marked_ = true;
   startGroup();
   return 1;
 }
 
-void VideoTapeCoding::normalizeFrameBuffer(uint8_t* buffer) const { normalizeAndMark(buffer, nullptr, 0, false); }
+void VideoTapeCoding::normalizeFrameBuffer(uint8_t* buffer) const { normalizeAndMark(buffer, nullptr); }
 
-void VideoTapeCoding::normalizeAndMark(uint8_t* buffer, uint8_t* marks, uint8_t bit, bool fresh) const {
+void VideoTapeCoding::normalizeAndMark(uint8_t* buffer, uint64_t* plane) const {
   // Y = 0.299 R + 0.587 G + 0.114 B rounded to the nearest integer is 128 or more exactly when
   // 299 R + 587 G + 114 B reaches 127,500.
   uint8_t* p = buffer;
   const int32_t pixels = width_ * height_;
   int32_t n = 0;
 #if defined(__x86_64__)
-  if (depth_ == 3 && ProcessProcessorsHaveAvx2()) n = normalize32Avx2(p, pixels, marks, bit, fresh);
+  if (depth_ == 3 && vectors_ >= Vectors::Widest && haveAvx512Vbmi()) n = normalize64Avx512(p, pixels, plane);
+  if (depth_ == 3 && vectors_ >= Vectors::Avx2 && ProcessProcessorsHaveAvx2())
+    n = normalize32Avx2(p, n, pixels, plane);
 #endif
   for (p += size_t(n) * size_t(depth_); n < pixels; ++n, p += depth_) {
     const uint8_t v = whiteFromLuminance(p[0], p[1], p[2]);
     p[0] = v;
     p[1] = v;
     p[2] = v;
-    if (marks) marks[n] = uint8_t((fresh ? 0 : marks[n]) | (v & bit));
+    if (plane) {
+      uint64_t& word = plane[n / 64];
+      word = (n % 64 == 0 ? 0 : word) | uint64_t(v & 1) << (n % 64);
+    }
   }
 }
 
@@ -456,12 +625,26 @@ void VideoTapeCoding::readCells(uint8_t* buffer, int32_t cells) {
     for (int32_t k = 0; k < cells; ++k) buffer[k] = decodeCell();
     return;
   }
-  // The words from the marks the luminance pass left: the bit frames move in step, so the
+  // The words from the planes the luminance pass left (each bit of a word its own, so the
+  // vector forms add them in): the bit frames move in step, so the
   // first one's place names the pixel of all twelve.
   const size_t pixel = size_t(bitPtr_[0] - bitFrame_[0]) / size_t(depth_);
-  const uint8_t* low = marks_[0].data() + pixel;
-  const uint8_t* high = marks_[1].data() + pixel;
-  for (int32_t k = 0; k < cells; ++k) buffer[k] = DecodeTable[size_t(low[k]) | size_t(high[k]) << 8];
+  const uint64_t* planes[GroupFrames];
+  for (int i = 0; i < GroupFrames; ++i) planes[i] = planes_[i].data();
+  int32_t k = 0;
+#if defined(__x86_64__)
+  if (vectors_ >= Vectors::Widest && haveAvx512Vbmi()) readCellsAvx512(buffer, planes, pixel, cells), k = cells;
+  else if (vectors_ >= Vectors::Avx2 && ProcessProcessorsHaveAvx2()) k = readCellsAvx2(buffer, planes, pixel, cells);
+#endif
+  for (; k < cells; ++k) {
+    const size_t at = pixel + size_t(k), w = at / 64, s = at % 64;
+    uint32_t word = 0;
+    for (int i = 0; i < GroupFrames; ++i) {
+      const uint64_t bits = planes[i][w] >> s;
+      word |= uint32_t(bits & 1u) << i;
+    }
+    buffer[k] = DecodeTable[word];
+  }
   for (int i = 0; i < GroupFrames; ++i) bitPtr_[i] += size_t(cells) * size_t(depth_);
 }
 

@@ -106,9 +106,9 @@ class VideoTapeCoding {
   // 1 when the group's checksum cells hold the running checksum.
   int32_t decodeChecksum();
   void normalizeFrameBuffer(uint8_t* buffer) const;
-  // The same, and where marks is given, bit `bit` of each white pixel's mark set (the marks
-  // cleared first where `fresh`).
-  void normalizeAndMark(uint8_t* buffer, uint8_t* marks, uint8_t bit, bool fresh) const;
+  // The same, and where plane is given, bit n % 64 of word n / 64 set for each white pixel n
+  // and cleared for each black one.
+  void normalizeAndMark(uint8_t* buffer, uint64_t* plane) const;
 
   // The 90 bytes of the alignment pattern.
   static const uint8_t* alignPattern();
@@ -128,6 +128,11 @@ class VideoTapeCoding {
   // The sum of count bytes, as the group checksum adds them.
   static uint32_t sumBytes(const uint8_t* bytes, int32_t count);
 
+  // The widest vector form the passes may take where the processors have it: narrower ones
+  // are there for the processors without the wider, and set here to check them on any.
+  enum class Vectors { None, Avx2, Widest };
+  Vectors vectors_ = Vectors::Widest;
+
   int32_t width_, height_, depth_;
   int32_t lineBytes_, lineDataBytes_, frameDataBytes_, frameBytes_;
   int32_t capacity_;
@@ -139,9 +144,9 @@ class VideoTapeCoding {
   const uint8_t* frameEnd_ = nullptr;
   uint32_t checksum_ = 0;
   VideoTapeFrames* frames_ = nullptr;
-  // Bits 0-7 and 8-11 of each pixel's received word, from the luminance pass of the frames
-  // read last; marked_ while they hold the bit frames' cells.
-  std::vector<uint8_t> marks_[2];
+  // Each bit frame's white pixels, a bit a pixel as normalizeAndMark sets them, with a zero
+  // word past the last; marked_ while they hold the bit frames' cells.
+  std::vector<uint64_t> planes_[GroupFrames];
   bool marked_ = false;
 
  private:

@@ -25,9 +25,11 @@ constexpr float LargestCell = 65536.0f;
 // The most a block of terms summed in 16 bits may reach either way.
 constexpr int32_t BlockLimit = 32767;
 
-// The picture with a margin of h zero pixels on every side, so that a term whose source lies
-// outside the frame adds 0, which is what the term it replaces (none) adds.
-std::vector<uint8_t> Padded;
+// The source rows just outside each worker's share of a picture filtered in place, copied
+// before the fork: the neighbour that owns one may write its result before this worker reads
+// it. EdgeAt holds each row's place among them, -1 for the rest.
+std::vector<uint8_t> EdgeRows;
+std::vector<int32_t> EdgeAt;
 
 struct Matrix {
   int32_t taps = 0;
@@ -404,35 +406,63 @@ void filterRow(const uint8_t* row, uint8_t* out, const Matrix& m) {
   rowPlain(row, out, done, m.rowBytes, m);
 }
 
-// Each worker copies its rows into the padded picture, with their side margins.
-void PadFork(const uint8_t* source, const Matrix* m) {
-  int32_t first, rows;
-  MpForkInfo(&first, &rows);
-  const int32_t h = m->margin / 3;
-  for (int32_t y = first; y < first + rows; ++y) {
-    uint8_t* row = Padded.data() + size_t(y + h) * size_t(m->paddedRow);
-    std::memset(row, 0, size_t(m->margin));
-    std::memcpy(row + m->margin, source + size_t(y) * size_t(m->rowBytes), size_t(m->rowBytes));
-    std::memset(row + m->margin + m->rowBytes, 0, size_t(m->margin));
-  }
-}
+struct Band {
+  const uint8_t* source;
+  uint8_t* target;
+  const Matrix* m;
+  int32_t height;
+  bool inPlace;
+};
 
-// Each worker filters its rows of the target from the padded picture.
-void RowsFork(uint8_t* target, const Matrix* m) {
+// Rows a worker's window pads ahead before it moves its last rows back to its start.
+constexpr int32_t WindowAhead = 32;
+
+// Each worker filters its rows of the target through a window of its own of source rows with
+// a margin of h zero pixels on every side (rows above and below the frame all zero), so that a
+// term whose source lies outside the frame adds 0, which is what the term it replaces (none)
+// adds. Each source row is padded once, ahead of the result rows that overwrite it in place.
+void BandFork(const Band* band) {
   int32_t first, rows;
   MpForkInfo(&first, &rows);
+  const Matrix& m = *band->m;
+  const int32_t h = m.margin / 3, span = 2 * h + 1, end = first + rows;
+  const size_t stride = size_t(m.paddedRow);
+  thread_local std::vector<uint8_t> window;
+  if (window.size() < size_t(span + WindowAhead) * stride) window.resize(size_t(span + WindowAhead) * stride);
+  auto pad = [&](int32_t r, uint8_t* row) {
+    std::memset(row, 0, size_t(m.margin));
+    const uint8_t* from = nullptr;
+    if (r >= 0 && r < band->height)
+      from = !band->inPlace || (r >= first && r < end) ? band->source + size_t(r) * size_t(m.rowBytes)
+                                                       : EdgeRows.data() + size_t(EdgeAt[size_t(r)]) * size_t(m.rowBytes);
+    if (from) std::memcpy(row + m.margin, from, size_t(m.rowBytes));
+    else std::memset(row + m.margin, 0, size_t(m.rowBytes));
+    std::memset(row + m.margin + m.rowBytes, 0, size_t(m.margin));
+  };
 #if defined(__x86_64__)
-  if (m->separable) {
-    std::vector<int16_t> sums(size_t(m->paddedRow));
-    for (int32_t y = first; y < first + rows; ++y) {
-      columnSums(Padded.data() + size_t(y) * size_t(m->paddedRow), sums.data(), *m);
-      rowOfSums(sums.data(), target + size_t(y) * size_t(m->rowBytes), *m);
-    }
-    return;
-  }
+  thread_local std::vector<int16_t> sums;
+  if (m.separable && sums.size() < stride) sums.resize(stride);
 #endif
-  for (int32_t y = first; y < first + rows; ++y)
-    filterRow(Padded.data() + size_t(y) * size_t(m->paddedRow), target + size_t(y) * size_t(m->rowBytes), *m);
+  int32_t base = first - h, filled = 0;  // window row 0 holds source row base
+  for (int32_t y = first; y < end; ++y) {
+    if (y + h - base >= span + WindowAhead) {
+      const int32_t keep = filled - (y - h - base);
+      std::memmove(window.data(), window.data() + size_t(y - h - base) * stride, size_t(keep) * stride);
+      filled = keep;
+      base = y - h;
+    }
+    for (; base + filled <= y + h; ++filled) pad(base + filled, window.data() + size_t(filled) * stride);
+    const uint8_t* top = window.data() + size_t(y - h - base) * stride;
+    uint8_t* out = band->target + size_t(y) * size_t(m.rowBytes);
+#if defined(__x86_64__)
+    if (m.separable) {
+      columnSums(top, sums.data(), m);
+      rowOfSums(sums.data(), out, m);
+      continue;
+    }
+#endif
+    filterRow(top, out, m);
+  }
 }
 
 }  // namespace
@@ -441,11 +471,21 @@ bool FilterMatrixWhole(const uint8_t* source, uint8_t* target, const FilterStruc
   Matrix m;
   if (!FilterSizeValid(f->size) || !wholeCells(f, m)) return false;
   const int32_t h = f->size / 2, height = FrameHeight;
-  const size_t bytes = size_t(height + 2 * h) * size_t(m.paddedRow);
-  if (Padded.size() < bytes) Padded.resize(bytes);
-  std::memset(Padded.data(), 0, size_t(h) * size_t(m.paddedRow));
-  std::memset(Padded.data() + size_t(height + h) * size_t(m.paddedRow), 0, size_t(h) * size_t(m.paddedRow));
-  MpForkVar(PadFork, height, 2, source, static_cast<const Matrix*>(&m));
-  MpForkVar(RowsFork, height, 2, target, static_cast<const Matrix*>(&m));
+  const bool inPlace = source == target;
+  if (inPlace) {
+    // The rows within h of each boundary between two workers' shares.
+    EdgeAt.assign(size_t(height), -1);
+    int32_t saved = 0;
+    for (int32_t at : MpForkOffsets(height))
+      for (int32_t r = std::max(at - h, 0); at > 0 && r < std::min(at + h, height); ++r)
+        if (EdgeAt[size_t(r)] < 0) EdgeAt[size_t(r)] = saved++;
+    if (EdgeRows.size() < size_t(saved) * size_t(m.rowBytes)) EdgeRows.resize(size_t(saved) * size_t(m.rowBytes));
+    for (int32_t r = 0; r < height; ++r)
+      if (EdgeAt[size_t(r)] >= 0)
+        std::memcpy(EdgeRows.data() + size_t(EdgeAt[size_t(r)]) * size_t(m.rowBytes),
+                    source + size_t(r) * size_t(m.rowBytes), size_t(m.rowBytes));
+  }
+  const Band band{source, target, &m, height, inPlace};
+  MpForkVar(BandFork, height, 1, static_cast<const Band*>(&band));
   return true;
 }

@@ -364,6 +364,11 @@ void MpForkVarWords(void (*worker)(), int32_t pixels, int32_t count, const intpt
 
 void MpFork(void (*worker)(), int32_t pixels, int32_t) { MpForkVar(worker, pixels, 0); }
 
+std::vector<int32_t> MpForkOffsets(int32_t pixels) {
+  chooseSplit(pixels, workerCount());
+  return *MpOffsets;
+}
+
 void MpForkInfo(int32_t* offset, int32_t* count) {
   size_t id = size_t(m_get_myid());
   bool known = id < MpOffsets->size();

@@ -102,6 +102,9 @@ void MpForkVarWords(void (*worker)(), int32_t pixels, int32_t count, const intpt
 // The same without arguments; the third argument is accepted and ignored.
 void MpFork(void (*worker)(), int32_t pixels, int32_t unused);
 
+// The first of each worker's share in a fork over `pixels` now, as MpForkInfo gives it inside.
+std::vector<int32_t> MpForkOffsets(int32_t pixels);
+
 // Inside a worker.
 void MpForkInfo(int32_t* offset, int32_t* count);
 int32_t MpForkNext();

@@ -10,6 +10,16 @@ namespace {
 
 FrameFreedHandler frameFreedHandler = nullptr;
 
+// One more reference to a frame of the lists that already has one, in line; false for the
+// others, which take the one-frame form.
+bool takeReferenced(std::atomic<int32_t>* map, int32_t f, int32_t size) {
+  if (f < NB_RESERVED_FRAMES || f >= size) return false;
+  const int32_t v = map[f].load(std::memory_order_relaxed);
+  if (v < 2) return false;
+  map[f].store(v + 2, std::memory_order_relaxed);
+  return true;
+}
+
 }  // namespace
 
 FrameRefMapSA* FrameRefMapSA::initMap(int32_t nbFrames, SharedArena* arena) {
@@ -139,17 +149,21 @@ int32_t FrameRefMapSA::incRef(int32_t frameNb) {
   return r;
 }
 
+// The batches take a frame already referenced (or, for a shield, in use) in line: no count
+// of free or available frames changes for it. The rest go through the one-frame forms.
 void FrameRefMapSA::incRef(const int32_t* frames, int32_t n) {
   lock.Lock();
   std::atomic<int32_t>* map = entries();
-  for (int32_t i = 0; i < n; ++i) _incRef(map, frames[i], false);
+  for (int32_t i = 0; i < n; ++i)
+    if (!takeReferenced(map, frames[i], refMapSize)) _incRef(map, frames[i], false);
   lock.Unlock();
 }
 
 void FrameRefMapSA::incReferenced(const int32_t* frames, int32_t n) {
   lock.Lock();
   std::atomic<int32_t>* map = entries();
-  for (int32_t i = 0; i < n; ++i) _incRef(map, frames[i], true);
+  for (int32_t i = 0; i < n; ++i)
+    if (!takeReferenced(map, frames[i], refMapSize)) _incRef(map, frames[i], true);
   lock.Unlock();
 }
 
@@ -163,7 +177,18 @@ int32_t FrameRefMapSA::decRef(int32_t frameNb) {
 void FrameRefMapSA::decRef(const int32_t* frames, int32_t n) {
   lock.Lock();
   std::atomic<int32_t>* map = entries();
-  for (int32_t i = 0; i < n; ++i) _decRef(map, frames[i]);
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t f = frames[i];
+    if (f >= NB_RESERVED_FRAMES && f < refMapSize) {
+      // Two references or more: one is left, so the frame stays taken.
+      const int32_t v = map[f].load(std::memory_order_relaxed);
+      if (v >= 4) {
+        map[f].store(v - 2, std::memory_order_relaxed);
+        continue;
+      }
+    }
+    _decRef(map, f);
+  }
   lock.Unlock();
 }
 
@@ -176,7 +201,17 @@ void FrameRefMapSA::shield(int32_t frameNb) {
 void FrameRefMapSA::shield(const int32_t* frames, int32_t n) {
   lock.Lock();
   std::atomic<int32_t>* map = entries();
-  for (int32_t i = 0; i < n; ++i) _shield(map, frames[i], false);
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t f = frames[i];
+    if (f >= NB_RESERVED_FRAMES && f < refMapSize) {
+      const int32_t v = map[f].load(std::memory_order_relaxed);
+      if (v != 0) {
+        map[f].store(v | 1, std::memory_order_relaxed);
+        continue;
+      }
+    }
+    _shield(map, f, false);
+  }
   lock.Unlock();
 }
 

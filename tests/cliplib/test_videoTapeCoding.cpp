@@ -271,6 +271,8 @@ TEST(VideoTapeCoding, AFullStoreOrMissingFramesFailTheTransfer) {
 // ran a group, a line or sixteen pixels at a time, kept as their reference.
 struct FormerCoding : VideoTapeCoding {
   using VideoTapeCoding::VideoTapeCoding;
+  using VideoTapeCoding::Vectors;
+  void useVectors(Vectors v) { vectors_ = v; }
   int32_t formerEncode(const uint8_t* buffer, int64_t count) {
     if (capacity_ <= 0 || count < 0) return 0;
     blankFrameBuffers();
@@ -354,6 +356,16 @@ struct CoderPair {
   std::unique_ptr<FormerCoding> coding, former;
 };
 
+// Both coders decode n bytes from their frames: the same outcome, bytes, frames and state.
+void decodesAsTheFormer(CoderPair& t, int64_t n, const std::string& what, std::vector<uint8_t>& back) {
+  std::vector<uint8_t> formerBack(size_t(n), 1);
+  back.assign(size_t(n), 1);
+  ASSERT_EQ(t.coding->decodeBytes(back.data(), n, true), t.former->formerDecode(formerBack.data(), n)) << what;
+  ASSERT_EQ(back, formerBack) << what;
+  ASSERT_EQ(t.nowBuffers, t.beforeBuffers) << what;
+  ASSERT_EQ(t.coding->state(), t.former->state()) << what;
+}
+
 // Coding, decoding and the luminance pass give the former bytes, frames and state for frames
 // whose cell lines and pictures end inside a vector, a depth of 4, runs that end inside a
 // line, at a group's end and past it, and bytes of every kind.
@@ -385,11 +397,8 @@ TEST(VideoTapeCoding, GroupsLinesAndPixelsAtATimeGiveTheFormerBytes) {
             v = f == 3 && noise() % 50 == 0 ? uint8_t(noise()) : v ? 128 : 127;
           }
         t.before.frames = t.now.frames;
-        std::vector<uint8_t> back(size_t(n), 1), formerBack(size_t(n), 1);
-        ASSERT_EQ(t.coding->decodeBytes(back.data(), n, true), t.former->formerDecode(formerBack.data(), n)) << what;
-        ASSERT_EQ(back, formerBack) << what;
-        ASSERT_EQ(t.nowBuffers, t.beforeBuffers) << what;
-        ASSERT_EQ(t.coding->state(), t.former->state()) << what;
+        std::vector<uint8_t> back;
+        ASSERT_NO_FATAL_FAILURE(decodesAsTheFormer(t, n, what, back));
       }
     }
   }
@@ -417,6 +426,48 @@ TEST(VideoTapeCoding, GroupsLinesAndPixelsAtATimeGiveTheFormerBytes) {
       ASSERT_EQ(now, before) << g.w << " x " << g.h << " x " << g.d << ", frame " << at / frame;
     }
   }
+}
+
+// Each vector form of the luminance pass and of the cell reading, the machine's widest and the
+// narrower ones, gives the former bytes, frames and state: lines of cells that fill a wide
+// vector exactly, end one cell past one or inside a narrow one, a depth of 4; clean frames,
+// grey ones and ones damaged past correction in places.
+TEST(VideoTapeCoding, EveryVectorFormDecodesAsTheFormerCoder) {
+  struct Geometry {
+    int32_t w, h, d;
+  };
+  using Vectors = FormerCoding::Vectors;
+  for (const Geometry& g : {Geometry{84, 28, 3}, Geometry{85, 29, 3}, Geometry{117, 30, 3}, Geometry{150, 31, 3},
+                            Geometry{53, 27, 3}, Geometry{61, 40, 4}})
+    for (Vectors form : {Vectors::Widest, Vectors::Avx2, Vectors::None})
+      for (int damage : {0, 1, 2}) {
+        const std::string what = std::to_string(g.w) + " x " + std::to_string(g.h) + " x " + std::to_string(g.d) +
+                                 ", form " + std::to_string(int(form)) + ", damage " + std::to_string(damage);
+        CoderPair t(g.w, g.h, g.d);
+        t.coding->useVectors(form);
+        const int64_t n = 2 * int64_t(t.coding->capacity()) + 7;
+        const std::vector<uint8_t> data = randomBytes(size_t(n), uint32_t(g.w * 3 + damage));
+        ASSERT_EQ(t.former->formerEncode(data.data(), n), 1) << what;
+        std::mt19937 noise{uint32_t(g.h + damage)};
+        for (size_t f = 0; f < t.before.frames.size(); ++f) {
+          for (uint8_t& v : t.before.frames[f]) {
+            if (damage == 1) v = v ? 128 : 127;
+            // One wrong bit in most cells of one frame and random pixels in two more.
+            if (damage == 2 && (f == 5 || ((f == 14 || f == 30) && noise() % 40 == 0))) v = uint8_t(noise());
+          }
+        }
+        t.now.frames = t.before.frames;
+        std::vector<uint8_t> back;
+        ASSERT_NO_FATAL_FAILURE(decodesAsTheFormer(t, n, what, back));
+        if (damage < 2) {
+          EXPECT_EQ(back, data) << what;
+        }
+        // The luminance pass alone on random pixels.
+        std::vector<uint8_t> now = randomBytes(t.bytes, uint32_t(g.w + damage)), before = now;
+        t.coding->normalizeFrameBuffer(now.data());
+        t.former->formerNormalize(before.data());
+        ASSERT_EQ(now, before) << what;
+      }
 }
 
 // The staging clip's frames on a file volume (64 x 48 x 3, 60 frames).

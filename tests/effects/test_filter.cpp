@@ -198,13 +198,13 @@ Bytes formerMatrix(const Bytes& in, const FilterStruct& f) {
 // clamp or negate, pictures that saturate either end, a bypass, weights at and past the limits
 // of a pair and of a block, cells just inside and just past the whole-cell limit, fractional
 // cells, matrices that are the product of a column and a row (summed in two passes where that
-// costs less) at and past the limit of the column's sums, and any split of the rows over the
-// workers.
+// costs less) at and past the limit of the column's sums, frames taller than a worker's window
+// of rows, and any split of the rows over the workers.
 TEST_F(FilterFixture, WholeCellsGiveTheAccumulationBuffersBytes) {
   struct Size {
     int width, height;
   };
-  const Size sizes[] = {{1, 1}, {2, 3}, {5, 4}, {6, 7}, {11, 5}, {16, 3}, {17, 12}, {22, 5}, {37, 13}, {43, 4}, {100, 6}};
+  const Size sizes[] = {{1, 1}, {2, 3}, {5, 4}, {6, 7}, {11, 5}, {16, 3}, {17, 12}, {22, 5}, {37, 13}, {43, 4}, {100, 6}, {13, 75}};
   struct Matrix {
     const char* name;
     int size;

@@ -88,6 +88,25 @@ TEST(MpFork, ArgumentsReachEveryWorkerInOrder) {
   }
 }
 
+// The split asked for before a fork is the one its workers are given: a count of its own, the
+// full frame's count, the quarter's, and fewer than the workers.
+TEST(MpFork, TheSplitAskedBeforeAForkIsTheOneItsWorkersGet) {
+  setGeometry(64, 64);
+  for (int n : workerCounts()) {
+    Workers pool(n);
+    for (int32_t pixels : {1000, 64 * 64, 32 * 32, 2}) {
+      const std::vector<int32_t> asked = MpForkOffsets(pixels);
+      Received r;
+      r.args.resize(size_t(n));
+      r.offset.assign(size_t(n), -1);
+      r.count.assign(size_t(n), -1);
+      MpForkVar(SixFork, pixels, 6, &r, 0, 0, 0, 0, 0);
+      EXPECT_EQ(asked, r.offset) << n << " workers, " << pixels << " pixels";
+      EXPECT_EQ(asked.size(), size_t(n));
+    }
+  }
+}
+
 // A worker as a C caller declares it: word-sized arguments.
 std::vector<std::vector<intptr_t>> WordsSeen;
 void WordFork(intptr_t a, intptr_t b, intptr_t c, intptr_t d) {
