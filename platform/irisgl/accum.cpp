@@ -2,6 +2,10 @@
 // over the whole screen. Operations work on the current window's screen mask: accumulate
 // reads the read source, return writes the draw planes through the write mask (no blending
 // and no logic operation), rounding to the nearest step and clamping to 0..255.
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,6 +13,7 @@
 
 #include "platform/irisgl/glapi.h"
 #include "platform/irisgl/internal.h"
+#include "platform/process/avx2.h"
 
 using namespace irisgl::detail;
 
@@ -24,9 +29,30 @@ typedef uint8_t FourBytes __attribute__((vector_size(4)));
 // Row loops over `count` components, four at a time in vector types (the compiler leaves
 // such loops scalar at this optimisation level); each component gets the same single-precision
 // operations as one at a time.
+#if defined(__x86_64__)
+// The leading components of a row, eight at a time in 256-bit vectors; the same operations
+// (a product, then a sum) without fusing them. Returns the components done.
+template <bool keep>
+__attribute__((target("avx2"))) size_t accumulateRowAvx2(float* __restrict a, const uint8_t* __restrict b,
+                                                         size_t count, float value) {
+  const __m256 scale = _mm256_set1_ps(value);
+  size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256i bytes = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + k)));
+    __m256 v = _mm256_mul_ps(_mm256_cvtepi32_ps(bytes), scale);
+    if constexpr (keep) v = _mm256_add_ps(_mm256_loadu_ps(a + k), v);
+    _mm256_storeu_ps(a + k, v);
+  }
+  return k;
+}
+#endif
+
 template <bool keep>
 void accumulateRow(float* __restrict a, const uint8_t* __restrict b, size_t count, float value) {
   size_t k = 0;
+#if defined(__x86_64__)
+  if (ProcessProcessorsHaveAvx2()) k = accumulateRowAvx2<keep>(a, b, count, value);
+#endif
   for (; k + 4 <= count; k += 4) {
     FourBytes bytes;
     std::memcpy(&bytes, b + k, sizeof bytes);
@@ -55,11 +81,54 @@ void addRow(float* __restrict a, size_t count, float value, bool multiply) {
   for (; k < count; ++k) a[k] = multiply ? a[k] * value : a[k] + value;
 }
 
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void fillRowAvx2(float* a, size_t count, float value) {
+  const __m256 v = _mm256_set1_ps(value);
+  size_t k = 0;
+  for (; k + 8 <= count; k += 8) _mm256_storeu_ps(a + k, v);
+  std::fill_n(a + k, count - k, value);
+}
+
+// The leading components of a row returned 32 at a time in 256-bit vectors, with the
+// operations of the loop of four below. Returns the components done.
+__attribute__((target("avx2"))) size_t returnRowAvx2(const float* __restrict a, uint8_t* __restrict b,
+                                                     size_t count, float value) {
+  const __m256 scale = _mm256_set1_ps(value), half = _mm256_set1_ps(0.5f);
+  const __m256 low = _mm256_setzero_ps(), high = _mm256_set1_ps(255.0f);
+  // Packing works within 128-bit lanes: the dwords of four bytes each come out in the order
+  // 0, 2, 4, 6, 1, 3, 5, 7 of the components' groups of four.
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const auto steps = [&](const float* p) __attribute__((target("avx2"))) {
+    __m256 v = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(p), scale), half);
+    v = _mm256_min_ps(_mm256_max_ps(v, low), high);
+    return _mm256_cvttps_epi32(v);
+  };
+  size_t k = 0;
+  for (; k + 32 <= count; k += 32) {
+    const __m256i p01 = _mm256_packus_epi32(steps(a + k), steps(a + k + 8));
+    const __m256i p23 = _mm256_packus_epi32(steps(a + k + 16), steps(a + k + 24));
+    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p01, p23), order);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + k), bytes);
+  }
+  return k;
+}
+#endif
+
+void fillRow(float* a, size_t count, float value) {
+#if defined(__x86_64__)
+  if (ProcessProcessorsHaveAvx2()) return fillRowAvx2(a, count, value);
+#endif
+  std::fill_n(a, count, value);
+}
+
 // Rounded to the nearest step and clamped: within 0..255 the floor is the truncation. Four
 // components at a time in vector types (the compiler keeps a loop of float comparisons
 // scalar, since they may trap).
 void returnRow(const float* __restrict a, uint8_t* __restrict b, size_t count, float value) {
   size_t k = 0;
+#if defined(__x86_64__)
+  if (ProcessProcessorsHaveAvx2()) k = returnRowAvx2(a, b, count, value);
+#endif
   for (; k + 4 <= count; k += 4) {
     Four v;
     std::memcpy(&v, a + k, sizeof v);
@@ -96,7 +165,7 @@ void acbuf(int32_t op, float value) {
   switch (op) {
     case AC_CLEAR: {
       const float v = value * 255;
-      for (int r = 0; r < rh; ++r) std::fill_n(row(r), size_t(rw) * 4, v);
+      for (int r = 0; r < rh; ++r) fillRow(row(r), size_t(rw) * 4, v);
       break;
     }
     case AC_ADD:

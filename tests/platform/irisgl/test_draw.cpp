@@ -601,6 +601,70 @@ TEST_F(Draw, AccumulationReturnRoundsClampsAndKeepsToTheMasks) {
   }
 }
 
+// Every component of rectangles of every width (shorter than, equal to and past runs of 8
+// and 32 components) takes the single-precision steps of each operation in turn: the weighted
+// sums, an offset, and the return's scaling, rounding and clamping at both ends.
+TEST_F(Draw, AccumulationOfEveryWidthTakesEachComponentsSteps) {
+  constexpr int Rows = 3;
+  uint32_t seed = 11;
+  // Packed colours (0xAABBGGRR).
+  auto picture = [&seed] {
+    std::vector<uint32_t> p(size_t(W) * H);
+    for (uint32_t& v : p) {
+      seed = seed * 1103515245u + 12345u;
+      v = seed ^ seed >> 15;
+    }
+    return p;
+  };
+  // Written in frame-memory layout.
+  auto write = [](const std::vector<uint32_t>& packed) {
+    std::vector<uint32_t> frame(packed.size());
+    for (size_t i = 0; i < packed.size(); ++i)
+      px::store32(reinterpret_cast<uint8_t*>(&frame[i]), packed[i]);
+    lrectwrite(0, 0, W - 1, H - 1, frame.data());
+  };
+  for (bool cleared : {false, true}) {
+    for (int width : {1, 2, 3, 8, 9, 11, 16, 17, 33, 61, 62}) {
+      SCOPED_TRACE(width);
+      SCOPED_TRACE(cleared ? "cleared to 0.2, then accumulated" : "cleared by the first accumulation");
+      const std::vector<uint32_t> first = picture(), second = picture();
+      scrmask(0, W - 1, 0, H - 1);
+      write(first);
+      scrmask(1, Screencoord(width), 2, Screencoord(1 + Rows));
+      if (cleared) {
+        acbuf(AC_CLEAR, 0.2f);
+        acbuf(AC_ACCUMULATE, 0.37f);
+      } else {
+        acbuf(AC_CLEAR_ACCUMULATE, 0.37f);
+      }
+      scrmask(0, W - 1, 0, H - 1);
+      write(second);
+      scrmask(1, Screencoord(width), 2, Screencoord(1 + Rows));
+      acbuf(AC_ACCUMULATE, 0.81f);
+      acbuf(AC_ADD, -0.1f);
+      acbuf(AC_RETURN, 1.3f);
+      scrmask(0, W - 1, 0, H - 1);
+      for (int y = 2; y < 2 + Rows; ++y)
+        for (int x = 0; x <= width + 1 && x < W; ++x) {
+          const size_t i = size_t(y) * W + size_t(x);
+          uint32_t want = second[i];
+          if (x >= 1 && x <= width) {
+            want = 0;
+            for (int c = 0; c < 32; c += 8) {
+              float a = 0.37f * float(first[i] >> c & 0xff);
+              if (cleared) a = 0.2f * 255 + 0.37f * float(first[i] >> c & 0xff);
+              a = a + 0.81f * float(second[i] >> c & 0xff);
+              a = a + -0.1f * 255;
+              const float r = std::clamp(a * 1.3f + 0.5f, 0.0f, 255.0f);
+              want |= uint32_t(r) << c;
+            }
+          }
+          ASSERT_EQ(at(x, y), want) << x << "," << y;
+        }
+    }
+  }
+}
+
 // This program never calls fminit: charstr must draw all the same.
 TEST_F(Draw, CharstrWritesTheSystemFontAtTheCharacterPosition) {
   constexpr int X0 = 10, Y0 = 20;
