@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "platform/irisgl/glapi.h"
@@ -22,8 +23,29 @@ namespace {
 std::vector<float> acc;  // RGBA per screen pixel
 int accWidth = 0, accHeight = 0;
 
+// While the cells of one rectangle hold whole steps only, as after a clear to 0 and
+// accumulations of weight 1, they are kept as 16-bit sums in place of the cells: each such
+// sum is exact in single precision, so the cells' values are the same, at half the memory
+// traffic. Clears to 0, accumulations of weight 1 and returns within the rectangle work on
+// the sums; any other operation, or one reaching outside it, writes them back first.
+struct WholeSteps {
+  bool on = false;
+  int box[4] = {};
+  int count = 0;  // the most accumulations into a sum; at most 256 keep them within 16 bits
+  std::vector<uint16_t> sums;  // the rectangle's cells, row after row
+  bool holds(const int sb[4]) const {
+    return on && sb[0] >= box[0] && sb[1] >= box[1] && sb[2] <= box[2] && sb[3] <= box[3];
+  }
+  // The sums of row r of a rectangle within.
+  uint16_t* row(const int sb[4], int r) {
+    const size_t width = size_t(box[2] - box[0] + 1);
+    return sums.data() + (size_t(sb[1] - box[1] + r) * width + size_t(sb[0] - box[0])) * 4;
+  }
+} whole;
+
 typedef float Four __attribute__((vector_size(16)));
 typedef int32_t FourInts __attribute__((vector_size(16)));
+typedef uint16_t FourShorts __attribute__((vector_size(8)));
 typedef uint8_t FourBytes __attribute__((vector_size(4)));
 
 // Row loops over `count` components, four at a time in vector types (the compiler leaves
@@ -89,17 +111,23 @@ __attribute__((target("avx2"))) void fillRowAvx2(float* a, size_t count, float v
   std::fill_n(a + k, count - k, value);
 }
 
+__attribute__((target("avx2"))) inline __m256 eight(const float* p) { return _mm256_loadu_ps(p); }
+__attribute__((target("avx2"))) inline __m256 eight(const uint16_t* p) {
+  return _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+}
+
 // The leading components of a row returned 32 at a time in 256-bit vectors, with the
 // operations of the loop of four below. Returns the components done.
-__attribute__((target("avx2"))) size_t returnRowAvx2(const float* __restrict a, uint8_t* __restrict b,
+template <class Cell>
+__attribute__((target("avx2"))) size_t returnRowAvx2(const Cell* __restrict a, uint8_t* __restrict b,
                                                      size_t count, float value) {
   const __m256 scale = _mm256_set1_ps(value), half = _mm256_set1_ps(0.5f);
   const __m256 low = _mm256_setzero_ps(), high = _mm256_set1_ps(255.0f);
   // Packing works within 128-bit lanes: the dwords of four bytes each come out in the order
   // 0, 2, 4, 6, 1, 3, 5, 7 of the components' groups of four.
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-  const auto steps = [&](const float* p) __attribute__((target("avx2"))) {
-    __m256 v = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(p), scale), half);
+  const auto steps = [&](const Cell* p) __attribute__((target("avx2"))) {
+    __m256 v = _mm256_add_ps(_mm256_mul_ps(eight(p), scale), half);
     v = _mm256_min_ps(_mm256_max_ps(v, low), high);
     return _mm256_cvttps_epi32(v);
   };
@@ -123,15 +151,22 @@ void fillRow(float* a, size_t count, float value) {
 
 // Rounded to the nearest step and clamped: within 0..255 the floor is the truncation. Four
 // components at a time in vector types (the compiler keeps a loop of float comparisons
-// scalar, since they may trap).
-void returnRow(const float* __restrict a, uint8_t* __restrict b, size_t count, float value) {
+// scalar, since they may trap). The cells are floats, or whole steps as 16-bit sums.
+template <class Cell>
+void returnRow(const Cell* __restrict a, uint8_t* __restrict b, size_t count, float value) {
   size_t k = 0;
 #if defined(__x86_64__)
   if (ProcessProcessorsHaveAvx2()) k = returnRowAvx2(a, b, count, value);
 #endif
   for (; k + 4 <= count; k += 4) {
     Four v;
-    std::memcpy(&v, a + k, sizeof v);
+    if constexpr (std::is_same_v<Cell, float>) {
+      std::memcpy(&v, a + k, sizeof v);
+    } else {
+      FourShorts shorts;
+      std::memcpy(&shorts, a + k, sizeof shorts);
+      v = __builtin_convertvector(shorts, Four);
+    }
     v = v * value + 0.5f;
     v = v > 0.0f ? v : 0.0f;
     v = v < 255.0f ? v : 255.0f;
@@ -139,7 +174,55 @@ void returnRow(const float* __restrict a, uint8_t* __restrict b, size_t count, f
     std::memcpy(b + k, &o, sizeof o);
   }
   for (; k < count; ++k)
-    b[k] = uint8_t(int32_t(std::clamp(a[k] * value + 0.5f, 0.0f, 255.0f)));
+    b[k] = uint8_t(int32_t(std::clamp(float(a[k]) * value + 0.5f, 0.0f, 255.0f)));
+}
+
+#if defined(__x86_64__)
+template <bool keep>
+__attribute__((target("avx2"))) size_t sumRowAvx2(uint16_t* __restrict s, const uint8_t* __restrict b, size_t count) {
+  size_t k = 0;
+  for (; k + 16 <= count; k += 16) {
+    __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k)));
+    if constexpr (keep) v = _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k)), v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(s + k), v);
+  }
+  return k;
+}
+#endif
+
+// Bytes added to the sums of whole steps, or put in them when they are not kept.
+template <bool keep>
+void sumRow(uint16_t* __restrict s, const uint8_t* __restrict b, size_t count) {
+  size_t k = 0;
+#if defined(__x86_64__)
+  if (ProcessProcessorsHaveAvx2()) k = sumRowAvx2<keep>(s, b, count);
+#endif
+  for (; k < count; ++k) s[k] = keep ? uint16_t(s[k] + b[k]) : b[k];
+}
+
+// The cells of the screen's accumulation buffer starting at (x, y).
+float* cellsAt(int x, int y) { return acc.data() + (size_t(y) * size_t(accWidth) + size_t(x)) * 4; }
+
+// The sums of whole steps written back to their cells.
+void settleWholeSteps() {
+  if (!whole.on) return;
+  whole.on = false;
+  const int* b = whole.box;
+  const size_t cells = size_t(b[2] - b[0] + 1) * 4;
+  for (int r = 0; r <= b[3] - b[1]; ++r) {
+    float* a = cellsAt(b[0], b[1] + r);
+    const uint16_t* s = whole.sums.data() + size_t(r) * cells;
+    for (size_t k = 0; k < cells; ++k) a[k] = float(s[k]);
+  }
+}
+
+// Sums of whole steps taking the place of the rectangle's cells; the caller fills them.
+void startWholeSteps(const int sb[4], size_t cells) {
+  settleWholeSteps();
+  whole.on = true;
+  std::copy(sb, sb + 4, whole.box);
+  whole.count = 0;
+  whole.sums.resize(cells);
 }
 
 }  // namespace
@@ -153,25 +236,35 @@ void acbuf(int32_t op, float value) {
     acc.assign(size_t(s.width) * size_t(s.height) * 4, 0.0f);
     accWidth = s.width;
     accHeight = s.height;
+    whole.on = false;
   }
   int sb[4];
   if (!scissorBox(*w, sb)) return;
   const int rw = sb[2] - sb[0] + 1, rh = sb[3] - sb[1] + 1;
   const size_t n = size_t(rw) * size_t(rh);
   // Cells of row r (rw pixels of four components each, contiguous).
-  auto row = [&](int r) { return acc.data() + (size_t(sb[1] + r) * size_t(s.width) + size_t(sb[0])) * 4; };
+  auto row = [&](int r) { return cellsAt(sb[0], sb[1] + r); };
+  const bool within = whole.holds(sb);
   // Pixels of the rectangle as they are read or returned, kept from call to call.
   static std::vector<uint32_t> px;
   switch (op) {
     case AC_CLEAR: {
       const float v = value * 255;
+      if (v == 0.0f && !std::signbit(v)) {
+        if (!within) startWholeSteps(sb, n * 4);
+        for (int r = 0; r < rh; ++r) std::memset(whole.row(sb, r), 0, size_t(rw) * 4 * sizeof(uint16_t));
+        break;
+      }
+      settleWholeSteps();
       for (int r = 0; r < rh; ++r) fillRow(row(r), size_t(rw) * 4, v);
       break;
     }
     case AC_ADD:
+      settleWholeSteps();
       for (int r = 0; r < rh; ++r) addRow(row(r), size_t(rw) * 4, value * 255, false);
       break;
     case AC_MULT:
+      settleWholeSteps();
       for (int r = 0; r < rh; ++r) addRow(row(r), size_t(rw) * 4, value, true);
       break;
     case AC_ACCUMULATE:
@@ -179,6 +272,15 @@ void acbuf(int32_t op, float value) {
       if (px.size() < n) px.resize(n);
       readPacked(readPlaneOf(*w), sb[0], sb[1], rw, rh, px.data());
       const bool keep = op == AC_ACCUMULATE;
+      const auto bytes = [&](int r) { return reinterpret_cast<const uint8_t*>(px.data() + size_t(r) * size_t(rw)); };
+      if (value == 1.0f && (keep ? within && whole.count < 256 : true)) {
+        if (!keep && !within) startWholeSteps(sb, n * 4);
+        for (int r = 0; r < rh; ++r)
+          (keep ? sumRow<true> : sumRow<false>)(whole.row(sb, r), bytes(r), size_t(rw) * 4);
+        whole.count = keep ? whole.count + 1 : std::max(whole.count, 1);
+        break;
+      }
+      settleWholeSteps();
       for (int r = 0; r < rh; ++r) {
         float* a = row(r);
         const auto* b = reinterpret_cast<const uint8_t*>(px.data() + size_t(r) * size_t(rw));
@@ -189,10 +291,11 @@ void acbuf(int32_t op, float value) {
     }
     case AC_RETURN: {
       if (px.size() < n) px.resize(n);
+      if (!within) settleWholeSteps();
       for (int r = 0; r < rh; ++r) {
-        const float* a = row(r);
         auto* b = reinterpret_cast<uint8_t*>(px.data() + size_t(r) * size_t(rw));
-        returnRow(a, b, size_t(rw) * 4, value);
+        if (within) returnRow(whole.row(sb, r), b, size_t(rw) * 4, value);
+        else returnRow(row(r), b, size_t(rw) * 4, value);
       }
       if (writeDirect(sb[0], sb[1], rw, rh, GL_UNSIGNED_BYTE, px.data(), rw, true)) break;
       drawGuarded(
