@@ -269,24 +269,24 @@ void acbuf(int32_t op, float value) {
       break;
     case AC_ACCUMULATE:
     case AC_CLEAR_ACCUMULATE: {
-      if (px.size() < n) px.resize(n);
-      readPacked(readPlaneOf(*w), sb[0], sb[1], rw, rh, px.data());
       const bool keep = op == AC_ACCUMULATE;
-      const auto bytes = [&](int r) { return reinterpret_cast<const uint8_t*>(px.data() + size_t(r) * size_t(rw)); };
-      if (value == 1.0f && (keep ? within && whole.count < 256 : true)) {
-        if (!keep && !within) startWholeSteps(sb, n * 4);
-        for (int r = 0; r < rh; ++r)
-          (keep ? sumRow<true> : sumRow<false>)(whole.row(sb, r), bytes(r), size_t(rw) * 4);
-        whole.count = keep ? whole.count + 1 : std::max(whole.count, 1);
-        break;
+      const bool sums = value == 1.0f && (keep ? within && whole.count < 256 : true);
+      if (sums && !keep && !within) startWholeSteps(sb, n * 4);
+      if (!sums) settleWholeSteps();
+      // The pixels are read in bands of rows that stay in the cache while they are added.
+      constexpr int band = 16;
+      if (px.size() < size_t(rw) * size_t(band)) px.resize(size_t(rw) * size_t(band));
+      for (int r0 = 0; r0 < rh; r0 += band) {
+        const int rows = std::min(band, rh - r0);
+        readPacked(readPlaneOf(*w), sb[0], sb[1] + r0, rw, rows, px.data());
+        for (int r = r0; r < r0 + rows; ++r) {
+          // Bytes R, G, B, A of each packed pixel lie in the order of the cells' components.
+          const auto* b = reinterpret_cast<const uint8_t*>(px.data() + size_t(r - r0) * size_t(rw));
+          if (sums) (keep ? sumRow<true> : sumRow<false>)(whole.row(sb, r), b, size_t(rw) * 4);
+          else (keep ? accumulateRow<true> : accumulateRow<false>)(row(r), b, size_t(rw) * 4, value);
+        }
       }
-      settleWholeSteps();
-      for (int r = 0; r < rh; ++r) {
-        float* a = row(r);
-        const auto* b = reinterpret_cast<const uint8_t*>(px.data() + size_t(r) * size_t(rw));
-        // Bytes R, G, B, A of each packed pixel lie in the order of the cells' components.
-        (keep ? accumulateRow<true> : accumulateRow<false>)(a, b, size_t(rw) * 4, value);
-      }
+      if (sums) whole.count = keep ? whole.count + 1 : std::max(whole.count, 1);
       break;
     }
     case AC_RETURN: {
