@@ -26,20 +26,23 @@ int accWidth = 0, accHeight = 0;
 // While the cells of one rectangle hold whole steps only, as after a clear to 0 and
 // accumulations of weight 1, they are kept as 16-bit sums in place of the cells: each such
 // sum is exact in single precision, so the cells' values are the same, at half the memory
-// traffic. Clears to 0, accumulations of weight 1 and returns within the rectangle work on
-// the sums; any other operation, or one reaching outside it, writes them back first.
+// traffic. Only the part accumulated into has sums; the rest of the rectangle is 0. Clears
+// to 0, and accumulations of weight 1 and returns within that part, work on the sums; any
+// other operation, or one reaching outside, writes them back first.
 struct WholeSteps {
-  bool on = false;
-  int box[4] = {};
+  bool on = false, stored = false;  // stored: the part has sums, else it is empty
+  int box[4] = {}, part[4] = {};
   int count = 0;  // the most accumulations into a sum; at most 256 keep them within 16 bits
-  std::vector<uint16_t> sums;  // the rectangle's cells, row after row
-  bool holds(const int sb[4]) const {
-    return on && sb[0] >= box[0] && sb[1] >= box[1] && sb[2] <= box[2] && sb[3] <= box[3];
+  std::vector<uint16_t> sums;  // the part's cells, row after row
+  static bool inside(const int sb[4], const int b[4]) {
+    return sb[0] >= b[0] && sb[1] >= b[1] && sb[2] <= b[2] && sb[3] <= b[3];
   }
-  // The sums of row r of a rectangle within.
+  bool holds(const int sb[4]) const { return on && inside(sb, box); }
+  bool stores(const int sb[4]) const { return on && stored && inside(sb, part); }
+  // The sums of row r of a rectangle within the part.
   uint16_t* row(const int sb[4], int r) {
-    const size_t width = size_t(box[2] - box[0] + 1);
-    return sums.data() + (size_t(sb[1] - box[1] + r) * width + size_t(sb[0] - box[0])) * 4;
+    const size_t width = size_t(part[2] - part[0] + 1);
+    return sums.data() + (size_t(sb[1] - part[1] + r) * width + size_t(sb[0] - part[0])) * 4;
   }
 } whole;
 
@@ -203,24 +206,34 @@ void sumRow(uint16_t* __restrict s, const uint8_t* __restrict b, size_t count) {
 // The cells of the screen's accumulation buffer starting at (x, y).
 float* cellsAt(int x, int y) { return acc.data() + (size_t(y) * size_t(accWidth) + size_t(x)) * 4; }
 
-// The sums of whole steps written back to their cells.
+// The rectangle of whole steps written back to its cells.
 void settleWholeSteps() {
   if (!whole.on) return;
   whole.on = false;
   const int* b = whole.box;
-  const size_t cells = size_t(b[2] - b[0] + 1) * 4;
-  for (int r = 0; r <= b[3] - b[1]; ++r) {
-    float* a = cellsAt(b[0], b[1] + r);
+  for (int r = b[1]; r <= b[3]; ++r) fillRow(cellsAt(b[0], r), size_t(b[2] - b[0] + 1) * 4, 0.0f);
+  if (!whole.stored) return;
+  const int* p = whole.part;
+  const size_t cells = size_t(p[2] - p[0] + 1) * 4;
+  for (int r = 0; r <= p[3] - p[1]; ++r) {
+    float* a = cellsAt(p[0], p[1] + r);
     const uint16_t* s = whole.sums.data() + size_t(r) * cells;
     for (size_t k = 0; k < cells; ++k) a[k] = float(s[k]);
   }
 }
 
-// Sums of whole steps taking the place of the rectangle's cells; the caller fills them.
-void startWholeSteps(const int sb[4], size_t cells) {
+// A rectangle of whole steps, all 0.
+void startWholeSteps(const int sb[4]) {
   settleWholeSteps();
   whole.on = true;
+  whole.stored = false;
   std::copy(sb, sb + 4, whole.box);
+}
+
+// Sums taking the place of a part of the rectangle; the caller fills them.
+void storeWholeSteps(const int sb[4], size_t cells) {
+  whole.stored = true;
+  std::copy(sb, sb + 4, whole.part);
   whole.count = 0;
   whole.sums.resize(cells);
 }
@@ -244,15 +257,26 @@ void acbuf(int32_t op, float value) {
   const size_t n = size_t(rw) * size_t(rh);
   // Cells of row r (rw pixels of four components each, contiguous).
   auto row = [&](int r) { return cellsAt(sb[0], sb[1] + r); };
-  const bool within = whole.holds(sb);
+  const bool within = whole.holds(sb), stored = whole.stores(sb);
   // Pixels of the rectangle as they are read or returned, kept from call to call.
   static std::vector<uint32_t> px;
   switch (op) {
     case AC_CLEAR: {
       const float v = value * 255;
       if (v == 0.0f && !std::signbit(v)) {
-        if (!within) startWholeSteps(sb, n * 4);
-        for (int r = 0; r < rh; ++r) std::memset(whole.row(sb, r), 0, size_t(rw) * 4 * sizeof(uint16_t));
+        if (!within) {
+          startWholeSteps(sb);
+        } else if (whole.stored && WholeSteps::inside(whole.part, sb)) {
+          whole.stored = false;
+        } else if (whole.stored) {
+          // The sums within the cleared rows and columns.
+          const int* p = whole.part;
+          const int cut[4] = {std::max(sb[0], p[0]), std::max(sb[1], p[1]), std::min(sb[2], p[2]),
+                              std::min(sb[3], p[3])};
+          if (cut[0] <= cut[2] && cut[1] <= cut[3])
+            for (int r = 0; r <= cut[3] - cut[1]; ++r)
+              std::memset(whole.row(cut, r), 0, size_t(cut[2] - cut[0] + 1) * 4 * sizeof(uint16_t));
+        }
         break;
       }
       settleWholeSteps();
@@ -270,9 +294,14 @@ void acbuf(int32_t op, float value) {
     case AC_ACCUMULATE:
     case AC_CLEAR_ACCUMULATE: {
       const bool keep = op == AC_ACCUMULATE;
-      const bool sums = value == 1.0f && (keep ? within && whole.count < 256 : true);
-      if (sums && !keep && !within) startWholeSteps(sb, n * 4);
+      // Sums are added to within the part that has them, put in a rectangle of whole steps
+      // that has none, or put in a new rectangle by a clearing accumulation.
+      const bool fresh = within && !whole.stored;
+      const bool sums = value == 1.0f && (fresh || (stored && (!keep || whole.count < 256)) || !keep);
+      if (sums && !fresh && !stored) startWholeSteps(sb);
+      if (sums && !stored) storeWholeSteps(sb, n * 4);
       if (!sums) settleWholeSteps();
+      const bool add = keep && stored;
       // The pixels are read in bands of rows that stay in the cache while they are added.
       constexpr int band = 16;
       if (px.size() < size_t(rw) * size_t(band)) px.resize(size_t(rw) * size_t(band));
@@ -282,19 +311,19 @@ void acbuf(int32_t op, float value) {
         for (int r = r0; r < r0 + rows; ++r) {
           // Bytes R, G, B, A of each packed pixel lie in the order of the cells' components.
           const auto* b = reinterpret_cast<const uint8_t*>(px.data() + size_t(r - r0) * size_t(rw));
-          if (sums) (keep ? sumRow<true> : sumRow<false>)(whole.row(sb, r), b, size_t(rw) * 4);
+          if (sums) (add ? sumRow<true> : sumRow<false>)(whole.row(sb, r), b, size_t(rw) * 4);
           else (keep ? accumulateRow<true> : accumulateRow<false>)(row(r), b, size_t(rw) * 4, value);
         }
       }
-      if (sums) whole.count = keep ? whole.count + 1 : std::max(whole.count, 1);
+      if (sums) whole.count = add ? whole.count + 1 : std::max(whole.count, 1);
       break;
     }
     case AC_RETURN: {
       if (px.size() < n) px.resize(n);
-      if (!within) settleWholeSteps();
+      if (!stored) settleWholeSteps();
       for (int r = 0; r < rh; ++r) {
         auto* b = reinterpret_cast<uint8_t*>(px.data() + size_t(r) * size_t(rw));
-        if (within) returnRow(whole.row(sb, r), b, size_t(rw) * 4, value);
+        if (stored) returnRow(whole.row(sb, r), b, size_t(rw) * 4, value);
         else returnRow(row(r), b, size_t(rw) * 4, value);
       }
       if (writeDirect(sb[0], sb[1], rw, rh, GL_UNSIGNED_BYTE, px.data(), rw, true)) break;

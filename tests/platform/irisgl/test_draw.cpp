@@ -673,7 +673,7 @@ TEST_F(Draw, AccumulationSequencesOverRectanglesTakeEachComponentsSteps) {
     int x0, y0, x1, y1;
   };
   const Box full{0, 0, W - 1, H - 1}, a{3, 2, 39, 6}, around{1, 1, 50, 8}, apart{45, 10, 60, 12};
-  const Box inner{10, 3, 20, 5}, wider{3, 2, 40, 6}, higher{3, 2, 39, 7};
+  const Box inner{10, 3, 20, 5}, wider{3, 2, 40, 6}, higher{3, 2, 39, 7}, across{30, 4, 45, 9};
   struct Op {
     int32_t op;
     float value;
@@ -711,6 +711,15 @@ TEST_F(Draw, AccumulationSequencesOverRectanglesTakeEachComponentsSteps) {
       {"accumulations of the screen, in bands of rows",
        {{AC_CLEAR, 0, full}, {AC_ACCUMULATE, 1, full, 2}, {AC_RETURN, 0.5f, full}, {AC_ACCUMULATE, 0.5f, full},
         {AC_RETURN, 0.4f, full}}},
+      {"a clear within the accumulated part",
+       {{AC_CLEAR, 0, full}, {AC_ACCUMULATE, 1, a}, {AC_CLEAR, 0, inner}, {AC_ACCUMULATE, 1, a}, {AC_RETURN, 1, around}}},
+      {"a clear across the accumulated part",
+       {{AC_CLEAR, 0, full}, {AC_ACCUMULATE, 1, a}, {AC_CLEAR, 0, across}, {AC_ACCUMULATE, 1, a}, {AC_RETURN, 1, a}}},
+      {"a clear around the accumulated part, then accumulations within",
+       {{AC_CLEAR, 0, full}, {AC_ACCUMULATE, 1, a, 2}, {AC_CLEAR, 0, around}, {AC_ACCUMULATE, 1, inner}, {AC_RETURN, 1, inner},
+        {AC_RETURN, 1, around}}},
+      {"an accumulation apart from the accumulated part",
+       {{AC_CLEAR, 0, full}, {AC_ACCUMULATE, 1, a}, {AC_ACCUMULATE, 1, apart}, {AC_RETURN, 1, full}}},
       {"a clear below 0", {{AC_CLEAR, -0.5f, a}, {AC_ACCUMULATE, 1, a}, {AC_RETURN, 1, a}}},
       {"300 bright accumulations, past 16 bits",
        {{AC_CLEAR, 0, full}, {AC_ACCUMULATE, 1, a, 300, 0xf0f0f0f0}, {AC_RETURN, 1.0f / 300, a}}},
