@@ -4,6 +4,10 @@
 // matrix. Texels come in frame-memory layout and are handed to OpenGL in formats that read
 // that layout as it is, except two-component texels, whose bytes are exchanged, and
 // three-component texels, held in four bytes with alpha 1.
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,6 +16,7 @@
 
 #include "platform/irisgl/glapi.h"
 #include "platform/irisgl/internal.h"
+#include "platform/process/avx2.h"
 
 namespace irisgl::detail {
 
@@ -83,9 +88,32 @@ int valuesOf(int32_t token) {
   }
 }
 
+#if defined(__x86_64__)
+// The leading texels of a row of `n`, eight at a time while the 32 bytes read lie inside the
+// row: each lane of 16 bytes takes four texels' 12 bytes, reversed into R, G, B and alpha 255.
+// Returns the texels done.
+__attribute__((target("avx2"))) int rgbaOfBgrAvx2(const uint8_t* in, uint32_t* out, int n) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0);
+  const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1,
+                                         2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+  const __m256i alpha = _mm256_set1_epi32(int32_t(0xff000000u));
+  int x = 0;
+  for (; 3 * size_t(x) + 32 <= 3 * size_t(n); x += 8) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 3 * size_t(x)));
+    v = _mm256_permutevar8x32_epi32(v, lanes);
+    v = _mm256_or_si256(_mm256_shuffle_epi8(v, order), alpha);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), v);
+  }
+  return x;
+}
+#endif
+
 // One row of `n` texels of three bytes (blue, green, red) as packed RGBA with alpha 255.
 void rgbaOfBgr(const uint8_t* in, uint32_t* out, int n) {
   int x = 0;
+#if defined(__x86_64__)
+  if (ProcessProcessorsHaveAvx2()) x = rgbaOfBgrAvx2(in, out, n);
+#endif
   // Four bytes read at a time while the fourth lies inside the row.
   for (; x + 1 < n; ++x) {
     uint32_t v;

@@ -601,6 +601,183 @@ TEST_F(Draw, AccumulationReturnRoundsClampsAndKeepsToTheMasks) {
   }
 }
 
+// Every component of rectangles of every width (shorter than, equal to and past runs of 8
+// and 32 components) takes the single-precision steps of each operation in turn: the weighted
+// sums, an offset, and the return's scaling, rounding and clamping at both ends.
+TEST_F(Draw, AccumulationOfEveryWidthTakesEachComponentsSteps) {
+  constexpr int Rows = 3;
+  uint32_t seed = 11;
+  // Packed colours (0xAABBGGRR).
+  auto picture = [&seed] {
+    std::vector<uint32_t> p(size_t(W) * H);
+    for (uint32_t& v : p) {
+      seed = seed * 1103515245u + 12345u;
+      v = seed ^ seed >> 15;
+    }
+    return p;
+  };
+  // Written in frame-memory layout.
+  auto write = [](const std::vector<uint32_t>& packed) {
+    std::vector<uint32_t> frame(packed.size());
+    for (size_t i = 0; i < packed.size(); ++i)
+      px::store32(reinterpret_cast<uint8_t*>(&frame[i]), packed[i]);
+    lrectwrite(0, 0, W - 1, H - 1, frame.data());
+  };
+  for (bool cleared : {false, true}) {
+    for (int width : {1, 2, 3, 8, 9, 11, 16, 17, 33, 61, 62}) {
+      SCOPED_TRACE(width);
+      SCOPED_TRACE(cleared ? "cleared to 0.2, then accumulated" : "cleared by the first accumulation");
+      const std::vector<uint32_t> first = picture(), second = picture();
+      scrmask(0, W - 1, 0, H - 1);
+      write(first);
+      scrmask(1, Screencoord(width), 2, Screencoord(1 + Rows));
+      if (cleared) {
+        acbuf(AC_CLEAR, 0.2f);
+        acbuf(AC_ACCUMULATE, 0.37f);
+      } else {
+        acbuf(AC_CLEAR_ACCUMULATE, 0.37f);
+      }
+      scrmask(0, W - 1, 0, H - 1);
+      write(second);
+      scrmask(1, Screencoord(width), 2, Screencoord(1 + Rows));
+      acbuf(AC_ACCUMULATE, 0.81f);
+      acbuf(AC_ADD, -0.1f);
+      acbuf(AC_RETURN, 1.3f);
+      scrmask(0, W - 1, 0, H - 1);
+      for (int y = 2; y < 2 + Rows; ++y)
+        for (int x = 0; x <= width + 1 && x < W; ++x) {
+          const size_t i = size_t(y) * W + size_t(x);
+          uint32_t want = second[i];
+          if (x >= 1 && x <= width) {
+            want = 0;
+            for (int c = 0; c < 32; c += 8) {
+              float a = 0.37f * float(first[i] >> c & 0xff);
+              if (cleared) a = 0.2f * 255 + 0.37f * float(first[i] >> c & 0xff);
+              a = a + 0.81f * float(second[i] >> c & 0xff);
+              a = a + -0.1f * 255;
+              const float r = std::clamp(a * 1.3f + 0.5f, 0.0f, 255.0f);
+              want |= uint32_t(r) << c;
+            }
+          }
+          ASSERT_EQ(at(x, y), want) << x << "," << y;
+        }
+    }
+  }
+}
+
+// Sequences of operations over rectangles, each against the single-precision steps of every
+// component of the whole buffer: clears to 0 and accumulations of weight 1 (whole steps, also
+// past 16 bits) mixed with offsets, products, other weights and other rectangles.
+TEST_F(Draw, AccumulationSequencesOverRectanglesTakeEachComponentsSteps) {
+  struct Box {
+    int x0, y0, x1, y1;
+  };
+  const Box full{0, 0, W - 1, H - 1}, a{3, 2, 39, 6}, around{1, 1, 50, 8}, apart{45, 10, 60, 12};
+  const Box inner{10, 3, 20, 5}, wider{3, 2, 40, 6}, higher{3, 2, 39, 7}, across{30, 4, 45, 9};
+  struct Op {
+    int32_t op;
+    float value;
+    Box box;
+    int times = 1;  // accumulations repeated, each of a picture of its own
+    uint32_t bright = 0;  // bits set in every picture's pixels
+  };
+  const struct {
+    const char* name;
+    std::vector<Op> ops;
+  } cases[] = {
+      {"an average of four", {{AC_CLEAR, 0, a}, {AC_ACCUMULATE, 1, a, 4}, {AC_RETURN, 0.25f, a}}},
+      {"an offset after whole steps", {{AC_CLEAR, 0, a}, {AC_ACCUMULATE, 1, a, 2}, {AC_ADD, 0.1f, a}, {AC_RETURN, 0.5f, a}}},
+      {"a product after whole steps", {{AC_CLEAR_ACCUMULATE, 1, a}, {AC_MULT, 0.3f, a}, {AC_RETURN, 1, a}}},
+      {"another weight after whole steps", {{AC_CLEAR_ACCUMULATE, 1, a}, {AC_ACCUMULATE, 0.5f, a}, {AC_RETURN, 1, a}}},
+      {"a return around the rectangle", {{AC_CLEAR, 0, a}, {AC_ACCUMULATE, 1, a, 3}, {AC_RETURN, 0.3f, around}}},
+      {"an accumulation around the rectangle", {{AC_CLEAR, 0, a}, {AC_ACCUMULATE, 1, a}, {AC_ACCUMULATE, 1, around}, {AC_RETURN, 0.5f, around}}},
+      {"a clear of a rectangle apart keeps the first",
+       {{AC_CLEAR, 0, a}, {AC_ACCUMULATE, 1, a}, {AC_CLEAR, 0, apart}, {AC_ACCUMULATE, 1, apart, 2}, {AC_ACCUMULATE, 1, a},
+        {AC_RETURN, 1, full}}},
+      {"a clear to another value", {{AC_CLEAR, 0, a}, {AC_ACCUMULATE, 1, a}, {AC_CLEAR, 0.2f, a}, {AC_ACCUMULATE, 1, a}, {AC_RETURN, 0.5f, a}}},
+      {"a return between accumulations", {{AC_CLEAR, 0, a}, {AC_ACCUMULATE, 1, a}, {AC_RETURN, 1, a}, {AC_ACCUMULATE, 1, a}, {AC_RETURN, 0.5f, a}}},
+      {"negative zero", {{AC_CLEAR, -0.0f, a}, {AC_ACCUMULATE, 1, a, 2}, {AC_RETURN, -1, a}}},
+      {"accumulations within a clear of the screen",
+       {{AC_CLEAR, 0, full}, {AC_ACCUMULATE, 1, a, 3}, {AC_RETURN, 0.5f, a}, {AC_RETURN, 1, around}}},
+      {"a clear to 0 within", {{AC_CLEAR_ACCUMULATE, 1, around}, {AC_CLEAR, 0, a}, {AC_ACCUMULATE, 1, a}, {AC_RETURN, 1, around}}},
+      {"a clearing accumulation within",
+       {{AC_CLEAR, 0, full}, {AC_CLEAR_ACCUMULATE, 1, a}, {AC_ACCUMULATE, 1, a, 2}, {AC_RETURN, 1, full}}},
+      {"accumulations a column or a row past the rectangle",
+       {{AC_CLEAR, 0, a}, {AC_ACCUMULATE, 1, a}, {AC_ACCUMULATE, 1, wider}, {AC_RETURN, 1, around}, {AC_CLEAR, 0, a},
+        {AC_ACCUMULATE, 1, higher}, {AC_RETURN, 1, around}}},
+      {"a clearing accumulation within after many, past 16 bits",
+       {{AC_CLEAR, 0, full}, {AC_ACCUMULATE, 1, a, 200, 0xf0f0f0f0}, {AC_CLEAR_ACCUMULATE, 1, inner},
+        {AC_ACCUMULATE, 1, a, 100, 0xf0f0f0f0}, {AC_RETURN, 1.0f / 300, a}}},
+      {"accumulations of the screen, in bands of rows",
+       {{AC_CLEAR, 0, full}, {AC_ACCUMULATE, 1, full, 2}, {AC_RETURN, 0.5f, full}, {AC_ACCUMULATE, 0.5f, full},
+        {AC_RETURN, 0.4f, full}}},
+      {"a clear within the accumulated part",
+       {{AC_CLEAR, 0, full}, {AC_ACCUMULATE, 1, a}, {AC_CLEAR, 0, inner}, {AC_ACCUMULATE, 1, a}, {AC_RETURN, 1, around}}},
+      {"a clear across the accumulated part",
+       {{AC_CLEAR, 0, full}, {AC_ACCUMULATE, 1, a}, {AC_CLEAR, 0, across}, {AC_ACCUMULATE, 1, a}, {AC_RETURN, 1, a}}},
+      {"a clear around the accumulated part, then accumulations within",
+       {{AC_CLEAR, 0, full}, {AC_ACCUMULATE, 1, a, 2}, {AC_CLEAR, 0, around}, {AC_ACCUMULATE, 1, inner}, {AC_RETURN, 1, inner},
+        {AC_RETURN, 1, around}}},
+      {"an accumulation apart from the accumulated part",
+       {{AC_CLEAR, 0, full}, {AC_ACCUMULATE, 1, a}, {AC_ACCUMULATE, 1, apart}, {AC_RETURN, 1, full}}},
+      {"a clear below 0", {{AC_CLEAR, -0.5f, a}, {AC_ACCUMULATE, 1, a}, {AC_RETURN, 1, a}}},
+      {"300 bright accumulations, past 16 bits",
+       {{AC_CLEAR, 0, full}, {AC_ACCUMULATE, 1, a, 300, 0xf0f0f0f0}, {AC_RETURN, 1.0f / 300, a}}},
+  };
+  uint32_t seed = 5;
+  // A picture of packed colours (0xAABBGGRR) put on the screen.
+  auto show = [&seed](uint32_t bright) {
+    std::vector<uint32_t> packed(size_t(W) * H), frame(packed.size());
+    for (size_t i = 0; i < packed.size(); ++i) {
+      seed = seed * 1103515245u + 12345u;
+      packed[i] = (seed ^ seed >> 15) | bright;
+      px::store32(reinterpret_cast<uint8_t*>(&frame[i]), packed[i]);
+    }
+    scrmask(0, W - 1, 0, H - 1);
+    lrectwrite(0, 0, W - 1, H - 1, frame.data());
+    return packed;
+  };
+  wmpack(0xffffffff);
+  std::vector<float> model(size_t(W) * H * 4);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scrmask(0, W - 1, 0, H - 1);
+    acbuf(AC_CLEAR, 0.6f);
+    std::fill(model.begin(), model.end(), 0.6f * 255);
+    for (const Op& o : c.ops)
+      for (int t = 0; t < o.times; ++t) {
+        const std::vector<uint32_t> screen = show(o.bright);
+        scrmask(Screencoord(o.box.x0), Screencoord(o.box.x1), Screencoord(o.box.y0), Screencoord(o.box.y1));
+        acbuf(o.op, o.value);
+        std::vector<uint32_t> want = screen;
+        for (int y = o.box.y0; y <= o.box.y1; ++y)
+          for (int x = o.box.x0; x <= o.box.x1; ++x) {
+            const size_t i = size_t(y) * W + size_t(x);
+            uint32_t returned = 0;
+            for (int k = 0; k < 4; ++k) {
+              float& m = model[i * 4 + size_t(k)];
+              const float b = float(screen[i] >> (8 * k) & 0xff);
+              switch (o.op) {
+                case AC_CLEAR: m = o.value * 255; break;
+                case AC_ADD: m = m + o.value * 255; break;
+                case AC_MULT: m = m * o.value; break;
+                case AC_ACCUMULATE: m = m + o.value * b; break;
+                case AC_CLEAR_ACCUMULATE: m = o.value * b; break;
+                default: returned |= uint32_t(std::clamp(m * o.value + 0.5f, 0.0f, 255.0f)) << (8 * k);
+              }
+            }
+            if (o.op == AC_RETURN) want[i] = returned;
+          }
+        if (o.op != AC_RETURN) continue;
+        scrmask(0, W - 1, 0, H - 1);
+        std::vector<uint32_t> drawn(size_t(W) * H);
+        irisgl::detail::readPacked(irisgl::detail::Plane::Front, 0, 0, W, H, drawn.data());
+        for (size_t i = 0; i < drawn.size(); ++i) ASSERT_EQ(drawn[i], want[i]) << i % W << "," << i / W;
+      }
+  }
+  scrmask(0, W - 1, 0, H - 1);
+}
+
 // This program never calls fminit: charstr must draw all the same.
 TEST_F(Draw, CharstrWritesTheSystemFontAtTheCharacterPosition) {
   constexpr int X0 = 10, Y0 = 20;

@@ -192,6 +192,47 @@ TEST_F(Textures, TextureMatrixIsAMatrixOfItsOwn) {
   mmode(MVIEWING);
 }
 
+// Three-component texels of rows of every length (shorter than, equal to and past a run of
+// eight, with rows padded to four bytes) draw as given with alpha 255, texel for pixel under
+// point sampling.
+TEST_F(Textures, ThreeComponentRowsOfEveryLengthDrawAsGiven) {
+  static const Matrix identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  const float props[] = {TX_MINFILTER, TX_POINT, TX_MAGFILTER, TX_POINT, TX_WRAP, TX_CLAMP, TX_NULL};
+  constexpr int Rows = 5;
+  uint32_t seed = 7;
+  for (int width : {1, 2, 7, 8, 10, 11, 12, 13, 16, 19, 24, 37, 63, 64}) {
+    SCOPED_TRACE(width);
+    const size_t row = (size_t(width) * 3 + 3) & ~size_t(3);
+    std::vector<uint32_t> words((row * Rows + 3) / 4);
+    auto* bytes = reinterpret_cast<uint8_t*>(words.data());
+    for (size_t i = 0; i < row * Rows; ++i) bytes[i] = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+    texdef2d(1, 3, width, Rows, words.data(), 0, props);
+    cpack(0);
+    clear();
+    mmode(MTEXTURE);
+    loadmatrix(identity);
+    mmode(MVIEWING);
+    bindModulate();
+    texbind(TX_TEXTURE_0, 1);
+    cpack(0xffffffffu);
+    const float corners[4][2] = {{-0.5f, -0.5f}, {width - 0.5f, -0.5f}, {width - 0.5f, Rows - 0.5f}, {-0.5f, Rows - 0.5f}};
+    const float st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    bgnpolygon();
+    for (int k = 0; k < 4; ++k) t2f(st[k]), v2f(corners[k]);
+    endpolygon();
+    texbind(TX_TEXTURE_0, 0);
+    std::vector<uint32_t> drawn = front();
+    for (int y = 0; y < Rows; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint8_t* t = bytes + size_t(y) * row + 3 * size_t(x);
+        const uint32_t want = 0xff000000u | uint32_t(t[0]) << 16 | uint32_t(t[1]) << 8 | t[2];
+        ASSERT_EQ(drawn[size_t(y) * W + size_t(x)], want) << x << "," << y;
+      }
+    EXPECT_EQ(drawn[size_t(Rows) * W], 0u) << "nothing drawn above the texture";
+  }
+  texbind(TX_TEXTURE_IDLE, 1);
+}
+
 // A texture drawn by the image layer and loaded from it by fbsubtexload draws as the same
 // picture given to texdef2d; ilbuffer and getgdesc answer what the layer was given.
 TEST_F(Textures, LoadFromTheImageLayer) {
