@@ -33,7 +33,21 @@ using geometry_test::Medium;
 using geometry_test::give;
 using frame_screen::Bytes;
 
-class GeometryDisplay : public GeometryScreen {};
+// The menu refresh and the stroke medium swap load a stroke's brush, medium and filter into the
+// live settings: they are put back after each test.
+class GeometryDisplay : public GeometryScreen {
+ protected:
+  Keep<int32_t> kss{BrushSizeSource}, krs{BrushRateSource}, kps{BrushPressureSource}, kns{BrushNoiseSource},
+      kjs{BrushJitterSource}, kds{BrushDirectionSource}, kros{BrushRollSource}, kcs{BrushColorSource},
+      kts{BrushColorTmpSource}, kfilter{PaintFilter}, kmedium{PaintMedium}, kdmedium{PaintDisplayMedium},
+      kcmedium{PaintCustomMedium}, kinit{GeometryBrushArgInitialised};
+  Keep<NumericRecord> kbs{BrushSizeNumeric}, kbr{BrushRateNumeric}, kbp{BrushPressureNumeric},
+      kbj{BrushJitterNumeric}, kbd{BrushDirectionNumeric}, kbro{BrushRollNumeric}, kbc{BrushColorNumeric},
+      kmask{PaintMaskNumeric};
+  Keep<int16_t> kbrush{PaintBrush};
+  Keep<char[PaintNameSize]> kfn{PaintFilterName}, klfn{PaintLibraryFilterName}, kpaste{paintCorrectPasteName};
+  Keep<GeometryBrushArgRecord[GeometryBrushArgs]> kargs{GeometryBrushArg};
+};
 
 TEST_F(GeometryDisplay, MediumIsPreparedOnlyWhenItChangesFromOneStrokeToTheNext) {
   struct Case {
