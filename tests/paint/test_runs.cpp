@@ -70,6 +70,13 @@ class AutoRuns : public PaintClipFixture {
     winset(gid_);
     GraphicsMaxX = W - 1, GraphicsMaxY = H - 1;
     GraphicsScreen();
+    // Black in every channel of both buffers, whatever an earlier window left on the screen.
+    wmpack(0xFFFFFFFF);
+    cpack(0);
+    p_backbufferActive();
+    clear();
+    p_frontbufferActive();
+    clear();
     // The brush follows its settings at start-up: constant size and rate, pressure from the
     // pen, direction from the stroke, the colour as it is.
     BrushSizeSource = BrushRateSource = 1, BrushPressureSource = 2, BrushDirectionSource = 3;
