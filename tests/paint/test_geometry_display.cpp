@@ -33,8 +33,8 @@ using geometry_test::Medium;
 using geometry_test::give;
 using frame_screen::Bytes;
 
-// The menu refresh and the stroke medium swap load a stroke's brush, medium and filter into the
-// live settings: they are put back after each test.
+// The menu refresh and the stroke medium swap load a stroke's brush, medium, filter and
+// geometry controls into the live settings: they are put back after each test.
 class GeometryDisplay : public GeometryScreen {
  protected:
   Keep<int32_t> kss{BrushSizeSource}, krs{BrushRateSource}, kps{BrushPressureSource}, kns{BrushNoiseSource},
@@ -43,7 +43,12 @@ class GeometryDisplay : public GeometryScreen {
       kcmedium{PaintCustomMedium}, kinit{GeometryBrushArgInitialised};
   Keep<NumericRecord> kbs{BrushSizeNumeric}, kbr{BrushRateNumeric}, kbp{BrushPressureNumeric},
       kbj{BrushJitterNumeric}, kbd{BrushDirectionNumeric}, kbro{BrushRollNumeric}, kbc{BrushColorNumeric},
-      kmask{PaintMaskNumeric};
+      kmask{PaintMaskNumeric}, ktx{paintGeometryTransformTXNumeric}, kty{paintGeometryTransformTYNumeric},
+      ksx{paintGeometryTransformSXNumeric}, ksy{paintGeometryTransformSYNumeric}, krz{paintGeometryTransformRZNumeric},
+      kstart{paintGeometryStartFrameNumeric}, kend{paintGeometryEndFrameNumeric}, kwire{paintGeometryWireWidthNumeric},
+      kpoly{paintGeometryPolyPointsNumeric}, kshx{paintGeometryShadShearXNumeric}, kshy{paintGeometryShadShearYNumeric},
+      kshc{paintGeometryShadColourNumeric}, kshs{paintGeometryShadSoftnessNumeric}, kel{paintGeometryEmbossLdirNumeric},
+      keo{paintGeometryEmbossOffsetNumeric}, kscx{paintGeometryShadScaleXNumeric}, kscy{paintGeometryShadScaleYNumeric};
   Keep<int16_t> kbrush{PaintBrush};
   Keep<char[PaintNameSize]> kfn{PaintFilterName}, klfn{PaintLibraryFilterName}, kpaste{paintCorrectPasteName};
   Keep<GeometryBrushArgRecord[GeometryBrushArgs]> kargs{GeometryBrushArg};
