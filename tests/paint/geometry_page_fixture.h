@@ -30,6 +30,7 @@
 #include "tests/paint/gl_calls.h"
 #include "tests/paint/pen_fixture.h"
 #include "tests/paint/prepare_fixture.h"
+#include "tests/paint/stroke_settings_keep.h"
 
 namespace geometry_page {
 
@@ -53,6 +54,8 @@ class GeometryPage : public prepare_test::PrepareScreen {
       kfrs{PaintFramesNumeric.Value}, kpoly{paintGeometryPolyPointsNumeric.Value}, kkey{KeyboardStatus},
       kgrid{paintGridLockType}, kauto{paintGeometryAutoKey}, kratio{paintGeometryPixelRatio},
       ksel{paintGeometrySelectionNumeric.Value}, kfcs{PaintFillColourSpace};
+  // Selecting or editing a stroke loads its settings into the live ones.
+  paint_test::KeptStrokeSettings kept_;
   Keep<uint8_t*> kpal{Palette}, kus{PaintUndoSave}, kums{PaintUndoMaskSave};
   std::vector<uint8_t> palette_ = std::vector<uint8_t>(PaletteDataBytes, 0);
   // The frames a tack keeps for undo.

@@ -21,6 +21,7 @@
 #include "paint/stroke_params.h"
 #include "paint/stroke_transform.h"
 #include "tests/paint/geometry_fixture.h"
+#include "tests/paint/stroke_settings_keep.h"
 #include "tests/paint/stroke_list_fixture.h"
 
 namespace {
@@ -33,25 +34,10 @@ using geometry_test::Medium;
 using geometry_test::give;
 using frame_screen::Bytes;
 
-// The menu refresh and the stroke medium swap load a stroke's brush, medium, filter and
-// geometry controls into the live settings: they are put back after each test.
+// The menu refresh and the stroke medium swap load a stroke's settings into the live ones.
 class GeometryDisplay : public GeometryScreen {
  protected:
-  Keep<int32_t> kss{BrushSizeSource}, krs{BrushRateSource}, kps{BrushPressureSource}, kns{BrushNoiseSource},
-      kjs{BrushJitterSource}, kds{BrushDirectionSource}, kros{BrushRollSource}, kcs{BrushColorSource},
-      kts{BrushColorTmpSource}, kfilter{PaintFilter}, kmedium{PaintMedium}, kdmedium{PaintDisplayMedium},
-      kcmedium{PaintCustomMedium}, kinit{GeometryBrushArgInitialised};
-  Keep<NumericRecord> kbs{BrushSizeNumeric}, kbr{BrushRateNumeric}, kbp{BrushPressureNumeric},
-      kbj{BrushJitterNumeric}, kbd{BrushDirectionNumeric}, kbro{BrushRollNumeric}, kbc{BrushColorNumeric},
-      kmask{PaintMaskNumeric}, ktx{paintGeometryTransformTXNumeric}, kty{paintGeometryTransformTYNumeric},
-      ksx{paintGeometryTransformSXNumeric}, ksy{paintGeometryTransformSYNumeric}, krz{paintGeometryTransformRZNumeric},
-      kstart{paintGeometryStartFrameNumeric}, kend{paintGeometryEndFrameNumeric}, kwire{paintGeometryWireWidthNumeric},
-      kpoly{paintGeometryPolyPointsNumeric}, kshx{paintGeometryShadShearXNumeric}, kshy{paintGeometryShadShearYNumeric},
-      kshc{paintGeometryShadColourNumeric}, kshs{paintGeometryShadSoftnessNumeric}, kel{paintGeometryEmbossLdirNumeric},
-      keo{paintGeometryEmbossOffsetNumeric}, kscx{paintGeometryShadScaleXNumeric}, kscy{paintGeometryShadScaleYNumeric};
-  Keep<int16_t> kbrush{PaintBrush};
-  Keep<char[PaintNameSize]> kfn{PaintFilterName}, klfn{PaintLibraryFilterName}, kpaste{paintCorrectPasteName};
-  Keep<GeometryBrushArgRecord[GeometryBrushArgs]> kargs{GeometryBrushArg};
+  paint_test::KeptStrokeSettings kept_;
 };
 
 TEST_F(GeometryDisplay, MediumIsPreparedOnlyWhenItChangesFromOneStrokeToTheNext) {
