@@ -110,7 +110,12 @@ class PaintClipFixture : public RenderFixture {
                                            &FrameG, &FrameH, &FrameI, &FrameJ, &FrameK, &FrameL,
                                            &FrameM, &FrameN, &FrameO, &FrameP, &FrameQ};
     for (uint8_t** b : named) *b = nullptr;
+    // Paint pointed its buffers at the pool, which goes with the fixture: no later test may
+    // find them.
     PaintDestination = PaintFront = PaintBack = PaintMask = nullptr;
+    PaintZBuffer = PaintBackBuffer = PaintUndoMaskSave = PaintSave = PaintMaskSave = PaintShowBuffer = nullptr;
+    PaintMaskSource = PaintUndoSave = PaintDestMaskBuffer = PaintTmp2 = PaintFilterBuffer = nullptr;
+    PaintPrevious1 = PaintPrevious2 = PaintPrevious3 = nullptr;
     MaskClipPtr = nullptr, MaskFramePtr = nullptr, MaskFrames = nullptr;
     DestinationClipAllocated = MaskClipAllocated = 0;
     CanvasModified = MaskModified = 0;

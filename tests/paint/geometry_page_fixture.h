@@ -30,6 +30,7 @@
 #include "tests/paint/gl_calls.h"
 #include "tests/paint/pen_fixture.h"
 #include "tests/paint/prepare_fixture.h"
+#include "tests/paint/stroke_settings_keep.h"
 
 namespace geometry_page {
 
@@ -53,8 +54,12 @@ class GeometryPage : public prepare_test::PrepareScreen {
       kfrs{PaintFramesNumeric.Value}, kpoly{paintGeometryPolyPointsNumeric.Value}, kkey{KeyboardStatus},
       kgrid{paintGridLockType}, kauto{paintGeometryAutoKey}, kratio{paintGeometryPixelRatio},
       ksel{paintGeometrySelectionNumeric.Value}, kfcs{PaintFillColourSpace};
-  Keep<uint8_t*> kpal{Palette};
+  // Selecting or editing a stroke loads its settings into the live ones.
+  paint_test::KeptStrokeSettings kept_;
+  Keep<uint8_t*> kpal{Palette}, kus{PaintUndoSave}, kums{PaintUndoMaskSave};
   std::vector<uint8_t> palette_ = std::vector<uint8_t>(PaletteDataBytes, 0);
+  // The frames a tack keeps for undo.
+  std::vector<uint8_t> undo_, undoMask_;
 
   static void SetUpTestSuite() { paint_test::UseScriptedPen(); }
   void SetUp() override {
@@ -64,6 +69,8 @@ class GeometryPage : public prepare_test::PrepareScreen {
     ScriptedPen::last = {0, 0, 0};
     KeyboardStatus = 0;
     Palette = palette_.data();
+    undo_.assign(t_.size(), 0), undoMask_.assign(t_.size(), 0);
+    PaintUndoSave = undo_.data(), PaintUndoMaskSave = undoMask_.data();
     p_clearUndoBuffer();
     paintStrokes = currentPaintStroke = paintGeometryStrokes = paintCutPasteStrokes = nullptr;
     PaintMenu = 1, paintGeometryMenu = 1, paintGeometryEditType = 2, currentShowPoint = 0, paintGeometryAll = 0;

@@ -72,20 +72,36 @@ bool near(uint32_t a, uint32_t b, int by) {
 }
 bool inArea(int x, int y) { return x >= Left && x <= Right && y >= Bottom && y <= Top; }
 
-// Random pixels whose channels lie in lo..hi (alpha random), or greys of that range. Each
-// plane is made once for the program: the tests load the same few planes again and again.
-const Plane& randomPlane(uint32_t seed, int lo = 0, int hi = 255, bool grey = false) {
-  static std::map<std::tuple<uint32_t, int, int, bool>, Plane> made;
-  Plane& p = made[{seed, lo, hi, grey}];
-  if (!p.empty()) return p;
+// A plane as lrectwrite takes it: each pixel's bytes in frame-memory order.
+std::vector<uint32_t> rawOf(const Plane& p) {
+  std::vector<uint32_t> raw(p.size());
+  for (size_t i = 0; i < p.size(); ++i) px::store32(reinterpret_cast<uint8_t*>(&raw[i]), p[i]);
+  return raw;
+}
+
+// Random pixels whose channels lie in lo..hi (alpha random), or greys of that range, packed
+// and as written to the screen. Each plane is made once for the program: the tests load the
+// same few planes again and again.
+struct MadePlane {
+  Plane packed;
+  std::vector<uint32_t> raw;
+};
+const MadePlane& madePlane(uint32_t seed, int lo = 0, int hi = 255, bool grey = false) {
+  static std::map<std::tuple<uint32_t, int, int, bool>, MadePlane> made;
+  MadePlane& m = made[{seed, lo, hi, grey}];
+  if (!m.packed.empty()) return m;
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> c(lo, hi), a(0, 255);
-  p.resize(size_t(W) * H);
-  for (auto& v : p) {
+  m.packed.resize(size_t(W) * H);
+  for (auto& v : m.packed) {
     const int r = c(rng), g = grey ? r : c(rng), b = grey ? r : c(rng);
     v = rgb(r, g, b) | uint32_t(a(rng)) << 24;
   }
-  return p;
+  m.raw = rawOf(m.packed);
+  return m;
+}
+const Plane& randomPlane(uint32_t seed, int lo = 0, int hi = 255, bool grey = false) {
+  return madePlane(seed, lo, hi, grey).packed;
 }
 
 // The 2D squares the dabs of a stroke cover: an s-pixel dab at (x, y) covers x - s/2 ..
@@ -154,13 +170,11 @@ class AreaLoop : public canvas_test::CanvasScreen {
     CanvasScreen::TearDown();
   }
 
-  static void put(void (*active)(), const Plane& p) {
+  static void putRaw(void (*active)(), const std::vector<uint32_t>& raw) {
     GraphicsScreenMask();
     active();
     wmpack(0xFFFFFFFF);
     blendfunction(BF_ONE, BF_ZERO);
-    std::vector<uint32_t> raw(p.size());
-    for (size_t i = 0; i < p.size(); ++i) px::store32(reinterpret_cast<uint8_t*>(&raw[i]), p[i]);
     lrectwrite(0, 0, W - 1, H - 1, raw.data());
   }
   static Plane get(int32_t source) {
@@ -173,13 +187,21 @@ class AreaLoop : public canvas_test::CanvasScreen {
   }
   static size_t at(int x, int y) { return size_t(y) * W + size_t(x); }
 
-  // The three planes before the stroke.
+  // The three planes before the stroke, and the front and back as written.
   Plane front0, back0, z0;
+  std::vector<uint32_t> rawFront0_;
+  const std::vector<uint32_t>* rawBack0_ = nullptr;
   void load(const Plane& front, uint32_t seed = 7) {
     front0 = front, back0 = randomPlane(seed + 1), z0 = randomPlane(seed + 2);
-    put(p_zbufferActive, z0);
-    put(p_backbufferActive, back0);
-    put(p_frontbufferActive, front0);
+    rawFront0_ = rawOf(front0), rawBack0_ = &madePlane(seed + 1).raw;
+    putRaw(p_zbufferActive, madePlane(seed + 2).raw);
+    putRaw(p_backbufferActive, *rawBack0_);
+    putRaw(p_frontbufferActive, rawFront0_);
+  }
+  // The front and back planes of the last load again.
+  void reload() {
+    putRaw(p_frontbufferActive, rawFront0_);
+    putRaw(p_backbufferActive, *rawBack0_);
   }
 
   // One area stroke: the pen goes down on the first sample (which lays nothing: no motion)
@@ -194,8 +216,11 @@ class AreaLoop : public canvas_test::CanvasScreen {
 
   // Outside the area the front plane keeps every pixel (its colour only once the M key cleared
   // its alpha) and the back plane every pixel; inside, the back plane holds the front's colour.
-  void expectOnlyTheAreaChanged(bool alphaCleared) {
-    const Plane front = get(SRC_FRONT), back = get(SRC_BACK);
+  // `read` is the front plane when the caller has just read it.
+  void expectOnlyTheAreaChanged(bool alphaCleared, const Plane* read = nullptr) {
+    Plane mine;
+    const Plane& front = read ? *read : (mine = get(SRC_FRONT));
+    const Plane back = get(SRC_BACK);
     int wrong = 0;
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) {
@@ -239,8 +264,7 @@ TEST_F(AreaLoop, WithoutTheMKeyEveryMediumLaysSolidColourAndRestoreWithItChanges
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "medium " << c.medium << " keys " << c.keys << " amount " << c.amount
                                     << " type " << c.washType);
-    put(p_frontbufferActive, front0);
-    put(p_backbufferActive, back0);
+    reload();
     PaintMedium = c.medium, KeyboardStatus = c.keys, BrushColorNumeric.Value = c.amount;
     paintWashShadeType = c.washType;
     stroke(Pen);
@@ -255,7 +279,7 @@ TEST_F(AreaLoop, WithoutTheMKeyEveryMediumLaysSolidColourAndRestoreWithItChanges
           ADD_FAILURE() << x << "," << y << ": " << std::hex << front[at(x, y)] << " want " << want;
       }
     EXPECT_EQ(wrong, 0);
-    expectOnlyTheAreaChanged(c.keys & MKey);
+    expectOnlyTheAreaChanged(c.keys & MKey, &front);
     if (c.keys & MKey) {
       EXPECT_EQ(front[at(10, 10)] >> 24, 0u) << "the M key clears the front alpha";
     }
@@ -359,7 +383,7 @@ TEST_F(AreaLoop, WashAndShadeWorkOnTheLuminanceOrLightness) {
         if (!ok && wrong++ < 3) ADD_FAILURE() << x << "," << y << ": " << std::hex << was << " -> " << got;
       }
     EXPECT_EQ(wrong, 0);
-    expectOnlyTheAreaChanged(true);
+    expectOnlyTheAreaChanged(true, &front);
   }
 }
 
@@ -436,7 +460,7 @@ TEST_F(AreaLoop, WithTheMKeyEachMediumLaysItsOwnDabs) {
     if (medium == 7) {
       EXPECT_GT(changed, 0);
     }
-    expectOnlyTheAreaChanged(true);
+    expectOnlyTheAreaChanged(true, &front);
   }
 }
 
@@ -473,8 +497,7 @@ TEST_F(AreaLoop, DragAndStampAreRefittedToEachDabSize) {
   for (int32_t medium : {6, 10}) {
     SCOPED_TRACE(medium == 6 ? "drag" : "stamp");
     PaintMedium = medium;
-    put(p_frontbufferActive, front0);
-    put(p_backbufferActive, back0);
+    reload();
     stroke(pen);
     readsource(SRC_FRONT);
     for (const Square& d : dabs) {

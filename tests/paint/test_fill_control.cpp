@@ -75,6 +75,7 @@ class FillAtPointer : public prepare_test::PrepareScreen {
   Keep<int32_t> kfm{FillMedium}, kbf{PaintBoundaryFill}, kpick{FillPickBoundary}, kcs{PaintFillColourSpace},
       kcm{CanvasModified}, kmm{MaskModified}, kss{SaveBuffersMaskMode};
   Keep<NumericRecord> kr{FillRangeNumeric}, ks{FillSoftnessNumeric};
+  Keep<int32_t> kfr{PaintFillChannelR}, kfg{PaintFillChannelG}, kfb{PaintFillChannelB};
   Keep<int16_t> kpx{PointerX}, kpy{PointerY};
   frame_screen::Bytes undo_, undoMask_;
 
@@ -92,6 +93,7 @@ class FillAtPointer : public prepare_test::PrepareScreen {
     PaintUndoSave = undo_.data(), PaintUndoMaskSave = undoMask_.data();
     FillRangeNumeric.Value = 50, FillSoftnessNumeric.Value = 0;  // band 50, weight 1 throughout
     PaintBoundaryFill = 0, FillPickBoundary = 0, PaintFillColourSpace = 0;
+    PaintFillChannelR = PaintFillChannelG = PaintFillChannelB = 1;  // the fill compares all three
     CanvasModified = MaskModified = 0;
     PointerX = int16_t(PaintImageBufferX + 3), PointerY = int16_t(PaintImageBufferY + 2);
   }

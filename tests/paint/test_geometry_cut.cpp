@@ -211,6 +211,8 @@ class GeometryCut : public paint_clips::PaintClipFixture {
   // find them.
   Keep<uint8_t*> ktmp{PaintTmp2}, kz{PaintZBuffer}, kbb{PaintBackBuffer}, kus{PaintUndoSave},
       kdm{PaintDestMaskBuffer};
+  // The cut-paste menu loads the strokes' settings into the live ones.
+  paint_test::KeptStrokeSettings kept_;
   std::vector<int32_t> acc_;
   int32_t gid_ = 0;
 

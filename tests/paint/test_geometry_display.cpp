@@ -21,6 +21,7 @@
 #include "paint/stroke_params.h"
 #include "paint/stroke_transform.h"
 #include "tests/paint/geometry_fixture.h"
+#include "tests/paint/stroke_settings_keep.h"
 #include "tests/paint/stroke_list_fixture.h"
 
 namespace {
@@ -33,7 +34,11 @@ using geometry_test::Medium;
 using geometry_test::give;
 using frame_screen::Bytes;
 
-class GeometryDisplay : public GeometryScreen {};
+// The menu refresh and the stroke medium swap load a stroke's settings into the live ones.
+class GeometryDisplay : public GeometryScreen {
+ protected:
+  paint_test::KeptStrokeSettings kept_;
+};
 
 TEST_F(GeometryDisplay, MediumIsPreparedOnlyWhenItChangesFromOneStrokeToTheNext) {
   struct Case {

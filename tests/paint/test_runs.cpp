@@ -11,6 +11,7 @@
 
 #include "desktop/play.h"
 #include "imgproc/ip.h"
+#include "paint/brushdab.h"
 #include "paint/canvas.h"
 #include "paint/controls.h"
 #include "paint/entry.h"
@@ -22,6 +23,7 @@
 #include "paint/geometry.h"
 #include "paint/stroke_list.h"
 #include "paint/stroke_transform.h"
+#include "shell/graphics.h"
 #include "shell/pointer.h"
 #include "tests/paint/clip_fixture.h"
 #include "tests/paint/pen_fixture.h"
@@ -52,12 +54,34 @@ class AutoRuns : public PaintClipFixture {
       kbw{PaintAutoPlayBackward}, kbd{PaintAutoPlayByDistance}, ksize{BrushSizeNumeric.Value};
   Keep<NumericRecord> kr{PaintAutoRandom}, kw{PaintAutoWriteOn}, kframe{PaintFrameNumeric};
   Keep<uint16_t> krate{PointerInterpolateRate};
+  Keep<int32_t> kmx{GraphicsMaxX}, kmy{GraphicsMaxY};
+  Keep<int32_t> kss{BrushSizeSource}, krs{BrushRateSource}, kps{BrushPressureSource}, kns{BrushNoiseSource},
+      kjs{BrushJitterSource}, kds{BrushDirectionSource}, kros{BrushRollSource}, kcs{BrushColorSource};
+  Keep<BrushFunction> kes{EvaluateBrushSize}, ker{EvaluateBrushRate}, kep{EvaluateBrushPressure},
+      kej{EvaluateBrushJitter}, ked{EvaluateBrushDirection}, kero{EvaluateBrushRoll};
+  Keep<ColorFunction> kec{EvaluateBrushColor};
 
   void SetUp() override {
     Pen::script.clear();
     Pen::last = {0, 0, 0};
     PaintClipFixture::SetUp();
     if (HasFatalFailure()) return;
+    // The screen is the window: the canvas is shown and painted within it.
+    winset(gid_);
+    GraphicsMaxX = W - 1, GraphicsMaxY = H - 1;
+    GraphicsScreen();
+    // Black in every channel of both buffers, whatever an earlier window left on the screen.
+    wmpack(0xFFFFFFFF);
+    cpack(0);
+    p_backbufferActive();
+    clear();
+    p_frontbufferActive();
+    clear();
+    // The brush follows its settings at start-up: constant size and rate, pressure from the
+    // pen, direction from the stroke, the colour as it is.
+    BrushSizeSource = BrushRateSource = 1, BrushPressureSource = 2, BrushDirectionSource = 3;
+    BrushNoiseSource = BrushJitterSource = BrushRollSource = BrushColorSource = 0;
+    SetDrawBrushFunctions();
     inputs(PAINT_FRONT_CLIP, 3);
     enter(1);
     PaintAutoPlayOffset = PaintAutoPlayByStroke = PaintAutoPlayBackward = PaintAutoPlayByDistance = 0;
@@ -80,6 +104,18 @@ class AutoRuns : public PaintClipFixture {
     lrectread(int16_t(cx_ - 100), int16_t(cy_ - 100), int16_t(cx_ + 160), int16_t(cy_ + 100), v.data());
     return v;
   }
+  // The pixels of canvas `c` over the rectangle of screen(), as the canvas is shown.
+  std::vector<uint32_t> canvasShown(const std::vector<uint8_t>& c) const {
+    std::vector<uint32_t> v;
+    v.reserve(size_t(261) * 201);
+    for (int32_t y = cy_ - 100; y <= cy_ + 100; ++y)
+      for (int32_t x = cx_ - 100; x <= cx_ + 160; ++x) {
+        uint32_t p;
+        std::memcpy(&p, &c[(size_t(y - PaintImageBufferY) * size_t(W) + size_t(x - PaintImageBufferX)) * 4], 4);
+        v.push_back(p);
+      }
+    return v;
+  }
   std::vector<uint8_t> canvas() const {
     return std::vector<uint8_t>(PaintDestination, PaintDestination + size_t(uint32_t(FrameBufferSize)));
   }
@@ -89,7 +125,6 @@ class AutoRuns : public PaintClipFixture {
 TEST_F(AutoRuns, RecordingLeavesTheCanvasAndItsFlagAndThePlayPassPaintsTheStroke) {
   PaintAutoType = 2, PaintAutoUser = 0;
   const std::vector<uint8_t> before = canvas();
-  const std::vector<uint32_t> shown = screen();
   CanvasModified = 0;
   // The pen up and the press the recording waits for, one stroke of three samples, then the
   // pen up and a press far left of the image, which ends the recording.
@@ -103,7 +138,7 @@ TEST_F(AutoRuns, RecordingLeavesTheCanvasAndItsFlagAndThePlayPassPaintsTheStroke
   EXPECT_EQ(PaintAutoUser, 1) << "recording switches to play";
   EXPECT_EQ(CanvasModified, 0);
   EXPECT_EQ(ScreenModified, 0);
-  EXPECT_TRUE(screen() == shown) << "the canvas is shown as it was";
+  EXPECT_TRUE(screen() == canvasShown(before)) << "the canvas is shown as it was";
   // What the next painting takes from the screen is the canvas as it was.
   SaveBuffersMaskMode = MaskMode;
   PaintSaveBuffers();
