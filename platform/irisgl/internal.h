@@ -126,6 +126,11 @@ void addStateHook(StateHook hook);
 // operation and alpha test do not apply to it.
 bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, int rowLength,
                  bool plain = false);
+// The same for a pixel rectangle blended by the destination's alpha (source and plane
+// weighted by a and 255 - a, either way round), computed here with the bytes the rasteriser
+// gives, under a write mask of whole channels and no logic operation or alpha test. False
+// when the state needs the guarded path.
+bool blendDirect(int sx, int sy, int w, int h, unsigned type, const void* data, int rowLength);
 // Copies a rectangle of `source` (screen position, inside the screen) to screen position
 // (dx, dy) of the target planes under the same conditions as writeDirect, without the pixels
 // leaving the planes; also false when a target is the source.
