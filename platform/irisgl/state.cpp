@@ -604,22 +604,25 @@ bool blendDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
   const GlApi& g = gl();
   Screen& s = screen();
   const int cw = x1 - x0 + 1, ch = y1 - y0 + 1;
+  // Bands of rows small enough to stay in the cache go through a buffer.
+  const int band = std::max(1, std::min(ch, (1 << 14) / cw));
   static std::vector<uint32_t> blended;
-  const size_t n = size_t(cw) * size_t(ch);
-  if (blended.size() < n) blended.resize(n);
+  if (blended.size() < size_t(cw) * size_t(band)) blended.resize(size_t(cw) * size_t(band));
   const auto* bytes = static_cast<const uint8_t*>(data);
   const bool frameMemory = type == GL_UNSIGNED_INT_8_8_8_8;
-  for (int i = 0; i < t.n; ++i) {
-    readPacked(t.p[i], x0, y0, cw, ch, blended.data());
-    for (int r = 0; r < ch; ++r)
-      blendRow(reinterpret_cast<uint8_t*>(blended.data() + size_t(r) * size_t(cw)),
-               bytes + (size_t(y0 - sy + r) * size_t(rowLength) + size_t(x0 - sx)) * 4, cw, keep,
-               sourceByAlpha, frameMemory);
-    g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    g.glBindTexture(GL_TEXTURE_2D, s.tex[int(t.p[i])]);
-    g.glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, cw, ch, GL_RGBA, GL_UNSIGNED_BYTE,
-                      blended.data());
-  }
+  for (int i = 0; i < t.n; ++i)
+    for (int r0 = 0; r0 < ch; r0 += band) {
+      const int rows = std::min(band, ch - r0);
+      readPacked(t.p[i], x0, y0 + r0, cw, rows, blended.data());
+      for (int r = 0; r < rows; ++r)
+        blendRow(reinterpret_cast<uint8_t*>(blended.data() + size_t(r) * size_t(cw)),
+                 bytes + (size_t(y0 - sy + r0 + r) * size_t(rowLength) + size_t(x0 - sx)) * 4,
+                 cw, keep, sourceByAlpha, frameMemory);
+      g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+      g.glBindTexture(GL_TEXTURE_2D, s.tex[int(t.p[i])]);
+      g.glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0 + r0, cw, rows, GL_RGBA, GL_UNSIGNED_BYTE,
+                        blended.data());
+    }
   g.glBindTexture(GL_TEXTURE_2D, 0);
   markChanged();
   return true;
