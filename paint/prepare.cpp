@@ -30,6 +30,7 @@
 #include "zevezazave/frameGeometry.h"
 
 int32_t paintWashShadeType = 0;
+int32_t paintPrepareInMemory = 1;
 void (*PaintPrepareShowLoad)() = PaintShowLoad;
 
 namespace {
@@ -206,6 +207,65 @@ void maskModeNone(const Prep& p) {
   }
 }
 
+// Where the image rectangle's pixels lie in a frame-sized picture at full size, as the tiled
+// reads and writes lay them: row r, column c at base + r x stride + c. Not `known` when the
+// view is zoomed, shows the reduced frame, or reaches past the screen mask (whose pixels a
+// write would leave and a read would still give).
+struct TileView {
+  bool known = false;
+  size_t base = 0, stride = 0;
+  int32_t w = 0, h = 0;
+};
+TileView tileView() {
+  TileView v;
+  if (!paintPrepareInMemory || !GraphicsRGB || PaintZoomNumeric.Value != 1) return v;
+  const int32_t t = tile();
+  if (Tiles && (t < 1 || t > 6 || t == 2)) return v;
+  v.w = PaintImageBufferXX - PaintImageBufferX + 1;
+  v.h = PaintImageBufferYY - PaintImageBufferY + 1;
+  Screencoord l, r, b, top;
+  getscrmask(&l, &r, &b, &top);
+  if (v.w <= 0 || v.h <= 0 || PaintImageBufferX < l || PaintImageBufferXX > r ||
+      PaintImageBufferY < b || PaintImageBufferYY > top)
+    return v;
+  const size_t fw = size_t(uint32_t(FrameWidth));
+  if (!Tiles) {
+    v.stride = size_t(v.w);
+  } else if (t == 1) {
+    v.base = fw * size_t(uint16_t(TilePanY)) + size_t(uint16_t(TilePanX));
+    v.stride = fw;
+  } else {
+    const uint32_t* quarter[] = {&TileOffset_32_1, &TileOffset_32_2, &TileOffset_32_3,
+                                 &TileOffset_32_4};
+    v.base = *quarter[t - 3];
+    v.stride = fw;
+  }
+  if (v.stride < size_t(v.w) ||
+      v.base + (size_t(v.h) - 1) * v.stride + size_t(v.w) > size_t(uint32_t(FramePixelSize)))
+    return v;
+  v.known = true;
+  return v;
+}
+
+// The mask drawn over the target, as the screen form leaves it read back into `z` (frame
+// memory bytes A, B, G, R): alpha the green of the mask picture `back`, each colour byte the
+// target's blended towards MaskColor by it as the destination-alpha blend rounds.
+void tintInMemory(const TileView& v, const uint8_t* t, const uint8_t* back, uint8_t* z) {
+  auto scale = [](uint32_t x) { return (x + (x >> 8) + 128) >> 8; };
+  const uint32_t mc[4] = {0, MaskColor >> 16 & 0xFF, MaskColor >> 8 & 0xFF, MaskColor & 0xFF};
+  for (int32_t r = 0; r < v.h; ++r) {
+    const size_t row = (v.base + size_t(r) * v.stride) * 4;
+    const uint8_t *tr = t + row, *br = back + row;
+    uint8_t* zr = z + row;
+    for (int32_t c = 0; c < v.w; ++c) {
+      const uint32_t g = br[c * 4 + 2];
+      zr[c * 4] = uint8_t(g);
+      for (int k = 1; k < 4; ++k)
+        zr[c * 4 + k] = uint8_t(std::min(scale(mc[k] * g) + scale(tr[c * 4 + k] * (255 - g)), 255u));
+    }
+  }
+}
+
 void maskModeDraw(const Prep& p) {
   MaskInMemory();
   const int32_t medium = PaintMedium;
@@ -272,10 +332,18 @@ void maskModeDraw(const Prep& p) {
     }
     readPlane(Plane::Back, PaintBackBuffer);
     wmpack(All);
-    if (medium <= 4)
+    const TileView view = tileView();
+    if (medium <= 4 && view.known && !PaintShowTransp) {
+      // The tinted target goes only to PaintZBuffer: SetupBackBuffer draws the back plane
+      // again from PaintBackBuffer. The state is left as the screen form leaves it.
+      tintInMemory(view, p.t, PaintBackBuffer, PaintZBuffer);
+      cpack(MaskColor);
+      glcompat(GLC_OLDPOLYGON, 1);
+    } else if (medium <= 4) {
       PaintMakeDestMaskScreen(0, 0, 1, p.t, PaintZBuffer, nullptr);
-    else if (medium != 8)
+    } else if (medium != 8) {
       std::memcpy(PaintZBuffer, p.t, size_t(uint32_t(FrameBufferSize)));
+    }
   }
   SetupBackBuffer();
   SetupZBuffer();
