@@ -209,8 +209,8 @@ void maskModeNone(const Prep& p) {
 
 // Where the image rectangle's pixels lie in a frame-sized picture at full size, as the tiled
 // reads and writes lay them: row r, column c at base + r x stride + c. Not `known` when the
-// view is zoomed, shows the reduced frame, or reaches past the screen mask (whose pixels a
-// write would leave and a read would still give).
+// view is zoomed, shows the reduced frame, or is not the screen mask itself (a write leaves
+// what lies outside the mask, a clear reaches all of it).
 struct TileView {
   bool known = false;
   size_t base = 0, stride = 0;
@@ -225,8 +225,8 @@ TileView tileView() {
   v.h = PaintImageBufferYY - PaintImageBufferY + 1;
   Screencoord l, r, b, top;
   getscrmask(&l, &r, &b, &top);
-  if (v.w <= 0 || v.h <= 0 || PaintImageBufferX < l || PaintImageBufferXX > r ||
-      PaintImageBufferY < b || PaintImageBufferYY > top)
+  if (v.w <= 0 || v.h <= 0 || PaintImageBufferX != l || PaintImageBufferXX != r ||
+      PaintImageBufferY != b || PaintImageBufferYY != top)
     return v;
   const size_t fw = size_t(uint32_t(FrameWidth));
   if (!Tiles) {
@@ -248,9 +248,11 @@ TileView tileView() {
 }
 
 // The mask drawn over the target, as the screen form leaves it read back into `z` (frame
-// memory bytes A, B, G, R): alpha the green of the mask picture `back`, each colour byte the
-// target's blended towards MaskColor by it as the destination-alpha blend rounds.
-void tintInMemory(const TileView& v, const uint8_t* t, const uint8_t* back, uint8_t* z) {
+// memory bytes A, B, G, R): alpha the green of the mask picture `back`, halved for the
+// transparent show, each colour byte the target's blended towards MaskColor by it as the
+// destination-alpha blend rounds.
+void tintInMemory(const TileView& v, const uint8_t* t, const uint8_t* back, uint8_t* z,
+                  bool halved) {
   auto scale = [](uint32_t x) { return (x + (x >> 8) + 128) >> 8; };
   const uint32_t mc[4] = {0, MaskColor >> 16 & 0xFF, MaskColor >> 8 & 0xFF, MaskColor & 0xFF};
   for (int32_t r = 0; r < v.h; ++r) {
@@ -258,7 +260,7 @@ void tintInMemory(const TileView& v, const uint8_t* t, const uint8_t* back, uint
     const uint8_t *tr = t + row, *br = back + row;
     uint8_t* zr = z + row;
     for (int32_t c = 0; c < v.w; ++c) {
-      const uint32_t g = br[c * 4 + 2];
+      const uint32_t g = halved ? br[c * 4 + 2] >> 1 : br[c * 4 + 2];
       zr[c * 4] = uint8_t(g);
       for (int k = 1; k < 4; ++k)
         zr[c * 4 + k] = uint8_t(std::min(scale(mc[k] * g) + scale(tr[c * 4 + k] * (255 - g)), 255u));
@@ -333,10 +335,10 @@ void maskModeDraw(const Prep& p) {
     readPlane(Plane::Back, PaintBackBuffer);
     wmpack(All);
     const TileView view = tileView();
-    if (medium <= 4 && view.known && !PaintShowTransp) {
+    if (medium <= 4 && view.known) {
       // The tinted target goes only to PaintZBuffer: SetupBackBuffer draws the back plane
       // again from PaintBackBuffer. The state is left as the screen form leaves it.
-      tintInMemory(view, p.t, PaintBackBuffer, PaintZBuffer);
+      tintInMemory(view, p.t, PaintBackBuffer, PaintZBuffer, PaintShowTransp != 0);
       cpack(MaskColor);
       glcompat(GLC_OLDPOLYGON, 1);
     } else if (medium <= 4) {

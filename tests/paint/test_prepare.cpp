@@ -261,7 +261,7 @@ TEST_F(Prepare, EveryMediumAndMaskModeLeavesTheRowsOfItsTable) {
 
 // The memory forms give the bytes of the graphics path: every medium in mask mode 1, plain,
 // with PaintBoth and in show mode, at amounts that mix and that do not, with the transparent
-// show among them (which keeps the screen form).
+// show and without it.
 TEST_F(Prepare, TheMemoryFormsLeaveTheBytesOfTheGraphicsPath) {
   BrushColorSource = 6;
   CloneX = 2, CloneY = -1;
@@ -681,7 +681,7 @@ TEST_F(PrepareTiled, TheMemoryFormsLeaveTheBytesOfTheGraphicsPath) {
         setTile(t);
         TilePanX = int16_t(TilePanX / 4 * 4);
         MaskMode = mode, PaintMedium = medium;
-        PaintBoth = v == Both, PaintShow = v == Show;
+        PaintBoth = v == Both, PaintShow = v == Show, PaintShowTransp = k % 2;
         const uint32_t n = uint32_t(k);
         const Outcome screen = prepared(n, 0), memory = prepared(n, 1);
         ASSERT_TRUE(memory.z == screen.z) << "PaintZBuffer";
