@@ -8,6 +8,8 @@
 #include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
 #include "imgproc/ip_colour.h"
+#include "imgproc/ip_loops.h"
+#include "imgproc/mp.h"
 #include "paint/brushdab.h"
 #include "paint/brushes.h"
 #include "paint/buffers.h"
@@ -247,24 +249,53 @@ TileView tileView() {
   return v;
 }
 
-// The mask drawn over the target, as the screen form leaves it read back into `z` (frame
-// memory bytes A, B, G, R): alpha the green of the mask picture `back`, halved for the
-// transparent show, each colour byte the target's blended towards MaskColor by it as the
-// destination-alpha blend rounds.
-void tintInMemory(const TileView& v, const uint8_t* t, const uint8_t* back, uint8_t* z,
-                  bool halved) {
-  auto scale = [](uint32_t x) { return (x + (x >> 8) + 128) >> 8; };
-  const uint32_t mc[4] = {0, MaskColor >> 16 & 0xFF, MaskColor >> 8 & 0xFF, MaskColor & 0xFF};
-  for (int32_t r = 0; r < v.h; ++r) {
-    const size_t row = (v.base + size_t(r) * v.stride) * 4;
-    const uint8_t *tr = t + row, *br = back + row;
-    uint8_t* zr = z + row;
-    for (int32_t c = 0; c < v.w; ++c) {
-      const uint32_t g = halved ? br[c * 4 + 2] >> 1 : br[c * 4 + 2];
-      zr[c * 4] = uint8_t(g);
-      for (int k = 1; k < 4; ++k)
-        zr[c * 4 + k] = uint8_t(std::min(scale(mc[k] * g) + scale(tr[c * 4 + k] * (255 - g)), 255u));
-    }
+typedef uint8_t TintBytes __attribute__((vector_size(32)));
+typedef uint16_t TintLanes __attribute__((vector_size(64)));
+
+// One row of n pixels of the mask drawn over the target, as the screen form leaves it read
+// back into `z` (frame memory bytes A, B, G, R): alpha the green of the mask picture `back`,
+// halved for the transparent show, each colour byte the target's blended towards MaskColor by
+// it as the destination-alpha blend rounds (each term t / 255 as (t + t / 256 + 128) / 256,
+// the sum limited to 255). Eight pixels at a time on 16-bit lanes.
+IP_LOOP_TARGETS void tintRow(const uint8_t* __restrict t, const uint8_t* __restrict back,
+                             uint8_t* __restrict z, int32_t n, uint32_t colour, bool halved) {
+  const uint8_t mc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
+  TintBytes mask, alpha;
+  for (int k = 0; k < 32; ++k) mask[k] = mc[k % 4], alpha[k] = k % 4 ? 0 : 0xFF;
+  const TintBytes green = {2,  2,  2,  2,  6,  6,  6,  6,  10, 10, 10, 10, 14, 14, 14, 14,
+                           18, 18, 18, 18, 22, 22, 22, 22, 26, 26, 26, 26, 30, 30, 30, 30};
+  const TintLanes m = __builtin_convertvector(mask, TintLanes);
+  int32_t c = 0;
+  for (; c + 8 <= n; c += 8) {
+    TintBytes tb, bb;
+    std::memcpy(&tb, t + size_t(c) * 4, sizeof tb);
+    std::memcpy(&bb, back + size_t(c) * 4, sizeof bb);
+    TintBytes g = __builtin_shuffle(bb, green);
+    if (halved) g = g >> 1;
+    const TintLanes a = __builtin_convertvector(g, TintLanes);
+    const TintLanes x = m * a, y = __builtin_convertvector(tb, TintLanes) * (255 - a);
+    TintLanes sum = ((x + (x >> 8) + 128) >> 8) + ((y + (y >> 8) + 128) >> 8);
+    sum = sum < 255 ? sum : 255;
+    const TintBytes out = (__builtin_convertvector(sum, TintBytes) & ~alpha) | (g & alpha);
+    std::memcpy(z + size_t(c) * 4, &out, sizeof out);
+  }
+  auto scale = [](uint32_t v) { return (v + (v >> 8) + 128) >> 8; };
+  for (; c < n; ++c) {
+    const uint32_t g = halved ? back[c * 4 + 2] >> 1 : back[c * 4 + 2];
+    z[c * 4] = uint8_t(g);
+    for (int k = 1; k < 4; ++k)
+      z[c * 4 + k] = uint8_t(std::min(scale(mc[k] * g) + scale(t[c * 4 + k] * (255 - g)), 255u));
+  }
+}
+
+// The worker of the tint: the rows of the view its share of the split names.
+void tintRows(const TileView* v, const uint8_t* t, const uint8_t* back, uint8_t* z,
+              int32_t halved) {
+  int32_t first, rows;
+  MpForkInfo(&first, &rows);
+  for (int32_t r = first; r < first + rows; ++r) {
+    const size_t at = (v->base + size_t(r) * v->stride) * 4;
+    tintRow(t + at, back + at, z + at, v->w, MaskColor, halved != 0);
   }
 }
 
@@ -338,7 +369,9 @@ void maskModeDraw(const Prep& p) {
     if (medium <= 4 && view.known) {
       // The tinted target goes only to PaintZBuffer: SetupBackBuffer draws the back plane
       // again from PaintBackBuffer. The state is left as the screen form leaves it.
-      tintInMemory(view, p.t, PaintBackBuffer, PaintZBuffer, PaintShowTransp != 0);
+      MpForkVar(tintRows, view.h, 5, &view, static_cast<const uint8_t*>(p.t),
+                static_cast<const uint8_t*>(PaintBackBuffer), PaintZBuffer,
+                int32_t(PaintShowTransp != 0));
       cpack(MaskColor);
       glcompat(GLC_OLDPOLYGON, 1);
     } else if (medium <= 4) {

@@ -218,6 +218,26 @@ class Prepare : public PrepareScreen {
     return {z_, bb_, readPlane(SRC_ZBUFFER), readPlane(SRC_BACK)};
   }
 
+  void expectMemoryFormsMatch() {
+    BrushColorSource = 6;
+    CloneX = 2, CloneY = -1;
+    const int32_t mode = 1;
+    for (int32_t amount : {50, 0, 100})
+      for (int32_t medium = 0; medium <= 10; ++medium)
+        for (Variant v : {Plain, Both, Show}) {
+          SCOPED_TRACE("amount " + std::to_string(amount) + " mask mode " + std::to_string(mode) +
+                       " medium " + std::to_string(medium) + " " + VariantNames[v]);
+          MaskMode = mode, PaintMedium = medium, BrushColorNumeric.Value = amount;
+          PaintBoth = v == Both, PaintShow = v == Show, PaintShowTransp = medium % 2;
+          const uint32_t n = uint32_t(amount + mode * 11 + medium * 3 + v);
+          const Outcome screen = prepared(n, 0), memory = prepared(n, 1);
+          ASSERT_EQ(memory.z, screen.z) << "PaintZBuffer";
+          ASSERT_EQ(memory.back, screen.back) << "PaintBackBuffer";
+          ASSERT_EQ(memory.zPlane, screen.zPlane) << "z plane";
+          ASSERT_EQ(memory.backPlane, screen.backPlane) << "back plane";
+        }
+  }
+
   void check(Variant variant, const std::string& what) {
     const Expected e = expected(variant);
     PaintZDisplay = PaintBackDisplay = nullptr;
@@ -261,26 +281,14 @@ TEST_F(Prepare, EveryMediumAndMaskModeLeavesTheRowsOfItsTable) {
 
 // The memory forms give the bytes of the graphics path: every medium in mask mode 1, plain,
 // with PaintBoth and in show mode, at amounts that mix and that do not, with the transparent
-// show and without it.
-TEST_F(Prepare, TheMemoryFormsLeaveTheBytesOfTheGraphicsPath) {
-  BrushColorSource = 6;
-  CloneX = 2, CloneY = -1;
-  const int32_t mode = 1;
-  for (int32_t amount : {50, 0, 100})
-    for (int32_t medium = 0; medium <= 10; ++medium)
-      for (Variant v : {Plain, Both, Show}) {
-        SCOPED_TRACE("amount " + std::to_string(amount) + " mask mode " + std::to_string(mode) +
-                     " medium " + std::to_string(medium) + " " + VariantNames[v]);
-        MaskMode = mode, PaintMedium = medium, BrushColorNumeric.Value = amount;
-        PaintBoth = v == Both, PaintShow = v == Show, PaintShowTransp = medium % 2;
-        const uint32_t n = uint32_t(amount + mode * 11 + medium * 3 + v);
-        const Outcome screen = prepared(n, 0), memory = prepared(n, 1);
-        ASSERT_EQ(memory.z, screen.z) << "PaintZBuffer";
-        ASSERT_EQ(memory.back, screen.back) << "PaintBackBuffer";
-        ASSERT_EQ(memory.zPlane, screen.zPlane) << "z plane";
-        ASSERT_EQ(memory.backPlane, screen.backPlane) << "back plane";
-      }
-}
+// show and without it; on the 8 x 6 frame and on one whose rows end part-way through a vector.
+class PrepareOddWidth : public Prepare {
+ protected:
+  PrepareOddWidth() : Prepare(13, 5) {}
+};
+
+TEST_F(Prepare, TheMemoryFormsLeaveTheBytesOfTheGraphicsPath) { expectMemoryFormsMatch(); }
+TEST_F(PrepareOddWidth, TheMemoryFormsLeaveTheBytesOfTheGraphicsPath) { expectMemoryFormsMatch(); }
 
 TEST(PrepareAmounts, ColourAmountRoundsThroughSinglePrecisionAndMaskValueDoesNot) {
   struct Case {
