@@ -3,6 +3,7 @@
 // only whole channels, so a write mask of other bits is applied here: the touched rectangle
 // is read before and after the drawing and merged as (before & ~mask) | (after & mask).
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -105,12 +106,11 @@ void mergeConstant(uint32_t* p, size_t n, uint32_t keep, uint32_t fill) {
 template <bool FrameMemory>
 void mergeRow(uint32_t* o, const uint8_t* bytes, int n, uint32_t keep) {
   const uint32_t put = ~keep;
+  static_assert(std::endian::native == std::endian::little, "packed pixels are bytes R, G, B, A");
   for (int c = 0; c < n; ++c) {
-    const uint8_t* p = bytes + size_t(c) * 4;
-    const uint32_t v = FrameMemory ? uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 |
-                                         uint32_t(p[0]) << 24
-                                   : uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                                         uint32_t(p[3]) << 24;
+    uint32_t v;
+    std::memcpy(&v, bytes + size_t(c) * 4, 4);
+    if (FrameMemory) v = __builtin_bswap32(v);
     o[c] = (o[c] & keep) | (v & put);
   }
 }
