@@ -214,6 +214,7 @@ class Prepare : public PrepareScreen {
     fillPlane(SRC_BACK, frame(n + 92));
     Keep<int32_t> kin{paintPrepareInMemory};
     paintPrepareInMemory = inMemory;
+    PaintZDisplay = PaintBackDisplay = nullptr;  // as PrepareBuffers leaves them
     p_doPrepareBuffers(t_.data(), k_.data(), nullptr, 0, 0, 0, 0);
     return {z_, bb_, readPlane(SRC_ZBUFFER), readPlane(SRC_BACK)};
   }
@@ -221,21 +222,21 @@ class Prepare : public PrepareScreen {
   void expectMemoryFormsMatch() {
     BrushColorSource = 6;
     CloneX = 2, CloneY = -1;
-    const int32_t mode = 1;
     for (int32_t amount : {50, 0, 100})
-      for (int32_t medium = 0; medium <= 10; ++medium)
-        for (Variant v : {Plain, Both, Show}) {
-          SCOPED_TRACE("amount " + std::to_string(amount) + " mask mode " + std::to_string(mode) +
-                       " medium " + std::to_string(medium) + " " + VariantNames[v]);
-          MaskMode = mode, PaintMedium = medium, BrushColorNumeric.Value = amount;
-          PaintBoth = v == Both, PaintShow = v == Show, PaintShowTransp = medium % 2;
-          const uint32_t n = uint32_t(amount + mode * 11 + medium * 3 + v);
-          const Outcome screen = prepared(n, 0), memory = prepared(n, 1);
-          ASSERT_EQ(memory.z, screen.z) << "PaintZBuffer";
-          ASSERT_EQ(memory.back, screen.back) << "PaintBackBuffer";
-          ASSERT_EQ(memory.zPlane, screen.zPlane) << "z plane";
-          ASSERT_EQ(memory.backPlane, screen.backPlane) << "back plane";
-        }
+      for (int32_t mode = 0; mode <= 2; ++mode)
+        for (int32_t medium = 0; medium <= 10; ++medium)
+          for (Variant v : {Plain, Both, Show}) {
+            SCOPED_TRACE("amount " + std::to_string(amount) + " mask mode " + std::to_string(mode) +
+                         " medium " + std::to_string(medium) + " " + VariantNames[v]);
+            MaskMode = mode, PaintMedium = medium, BrushColorNumeric.Value = amount;
+            PaintBoth = v == Both, PaintShow = v == Show, PaintShowTransp = medium % 2;
+            const uint32_t n = uint32_t(amount + mode * 11 + medium * 3 + v);
+            const Outcome screen = prepared(n, 0), memory = prepared(n, 1);
+            ASSERT_EQ(memory.z, screen.z) << "PaintZBuffer";
+            ASSERT_EQ(memory.back, screen.back) << "PaintBackBuffer";
+            ASSERT_EQ(memory.zPlane, screen.zPlane) << "z plane";
+            ASSERT_EQ(memory.backPlane, screen.backPlane) << "back plane";
+          }
   }
 
   void check(Variant variant, const std::string& what) {
@@ -279,9 +280,10 @@ TEST_F(Prepare, EveryMediumAndMaskModeLeavesTheRowsOfItsTable) {
         }
 }
 
-// The memory forms give the bytes of the graphics path: every medium in mask mode 1, plain,
-// with PaintBoth and in show mode, at amounts that mix and that do not, with the transparent
-// show and without it; on the 8 x 6 frame and on one whose rows end part-way through a vector.
+// The memory forms give the bytes of the graphics path: every medium in every mask mode,
+// plain, with PaintBoth and in show mode, at amounts that mix and that do not, with the
+// transparent show and without it; on the 8 x 6 frame and on one whose rows end part-way
+// through a vector.
 class PrepareOddWidth : public Prepare {
  protected:
   PrepareOddWidth() : Prepare(13, 5) {}
