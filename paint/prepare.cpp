@@ -384,6 +384,66 @@ void maskModeDraw(const Prep& p) {
   SetupZBuffer();
 }
 
+// One row of n pixels of solid paint kept out of the mask, as the screen form leaves the
+// plane (frame memory bytes A, B, G, R): each colour byte the paint colour weighted by
+// 255 - K and S's by K (K the mask's red), then with `amount` 0 to 255 S mixed in again at
+// weight 255 - amount and alpha the amount; with `amount` -1 no mix and alpha K. Each term
+// rounded as the destination-alpha blend rounds it, each sum limited to 255.
+IP_LOOP_TARGETS void solidUseRow(const uint8_t* __restrict s, const uint8_t* __restrict k,
+                                 uint8_t* __restrict z, int32_t n, uint32_t colour,
+                                 int32_t amount) {
+  const uint8_t pc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
+  TintBytes paint, alpha;
+  for (int i = 0; i < 32; ++i) paint[i] = pc[i % 4], alpha[i] = i % 4 ? 0 : 0xFF;
+  const TintBytes red = {3,  3,  3,  3,  7,  7,  7,  7,  11, 11, 11, 11, 15, 15, 15, 15,
+                         19, 19, 19, 19, 23, 23, 23, 23, 27, 27, 27, 27, 31, 31, 31, 31};
+  const TintLanes p16 = __builtin_convertvector(paint, TintLanes);
+  const bool mixes = amount >= 0;
+  const uint16_t a = uint16_t(mixes ? amount : 0);
+  int32_t c = 0;
+  for (; c + 8 <= n; c += 8) {
+    TintBytes sb, kb;
+    std::memcpy(&sb, s + size_t(c) * 4, sizeof sb);
+    std::memcpy(&kb, k + size_t(c) * 4, sizeof kb);
+    const TintBytes kr = __builtin_shuffle(kb, red);
+    const TintLanes w = __builtin_convertvector(kr, TintLanes), s16 = __builtin_convertvector(sb, TintLanes);
+    const TintLanes x = p16 * (255 - w), y = s16 * w;
+    TintLanes kept = ((x + (x >> 8) + 128) >> 8) + ((y + (y >> 8) + 128) >> 8);
+    kept = kept < 255 ? kept : 255;
+    TintBytes top = kr;
+    if (mixes) {
+      const TintLanes u = s16 * uint16_t(255 - a), v = kept * a;
+      kept = ((u + (u >> 8) + 128) >> 8) + ((v + (v >> 8) + 128) >> 8);
+      kept = kept < 255 ? kept : 255;
+      top = TintBytes{} + uint8_t(a);
+    }
+    const TintBytes out = (__builtin_convertvector(kept, TintBytes) & ~alpha) | (top & alpha);
+    std::memcpy(z + size_t(c) * 4, &out, sizeof out);
+  }
+  auto scale = [](uint32_t v) { return (v + (v >> 8) + 128) >> 8; };
+  for (; c < n; ++c) {
+    const uint32_t kr = k[c * 4 + 3];
+    z[c * 4] = uint8_t(mixes ? a : kr);
+    for (int i = 1; i < 4; ++i) {
+      const uint32_t sv = s[c * 4 + i];
+      uint32_t v = std::min(scale(pc[i] * (255 - kr)) + scale(sv * kr), 255u);
+      if (mixes) v = std::min(scale(sv * (255u - a)) + scale(v * a), 255u);
+      z[c * 4 + i] = uint8_t(v);
+    }
+  }
+}
+
+// The worker of the solid paint kept out of the mask: the rows of its share of the split.
+void solidUseRows(const TileView* v, const uint8_t* s, const uint8_t* k, uint8_t* z,
+                  int32_t amount) {
+  int32_t first, rows;
+  MpForkInfo(&first, &rows);
+  for (int32_t r = first; r < first + rows; ++r) {
+    const size_t at = (v->base + size_t(r) * v->stride) * 4;
+    solidUseRow(s + at, k + at, z + at, v->w, PaintColor, amount);
+  }
+}
+
 void maskModeUse(const Prep& p) {
   MaskInMemory();
   if (PaintFilter == 1 && p.mixes()) p_filterPaintBuffer(p.c, PaintFilterBuffer);
@@ -395,34 +455,47 @@ void maskModeUse(const Prep& p) {
     readsource(SRC_BACK);
     replace();
     wmpack(All);
-    switch (medium) {
-      case 0:
-        load(s, All);
-        load(p.k, Alpha, 24);
-        blendfunction(BF_MDA, BF_DA);
-        wmpack(Colour);
-        cpack(PaintColor);
-        glcompat(GLC_OLDPOLYGON, 0);
-        rectfi(PaintImageBufferX, PaintImageBufferY, PaintImageBufferXX + 1,
-               PaintImageBufferYY + 1);
-        glcompat(GLC_OLDPOLYGON, 1);
-        replace();
-        break;
-      case 1:
-        load(p.t, All);
-        load(p.c, All, 0, true);
-        protect(p.k, s);
-        break;
-      case 2:
-        load(p.c, All);
-        protect(p.k, s);
-        break;
-      default:
-        washShade(p.c);
-        protect(p.k, s);
-        break;
+    const TileView view =
+        medium == 0 && (!PaintFilter || !p.mixes()) ? tileView() : TileView{};
+    if (view.known) {
+      // Solid paint computed in PaintZBuffer and drawn once; the state is left as the screen
+      // form leaves it.
+      MpForkVar(solidUseRows, view.h, 5, &view, s, static_cast<const uint8_t*>(p.k),
+                PaintZBuffer, p.mixes() ? p.a : int32_t(-1));
+      load(PaintZBuffer, All);
+      cpack(p.mixes() ? uint32_t(p.a) << 24 : PaintColor);
+      glcompat(GLC_OLDPOLYGON, 1);
+      wmpack(Colour);
+    } else {
+      switch (medium) {
+        case 0:
+          load(s, All);
+          load(p.k, Alpha, 24);
+          blendfunction(BF_MDA, BF_DA);
+          wmpack(Colour);
+          cpack(PaintColor);
+          glcompat(GLC_OLDPOLYGON, 0);
+          rectfi(PaintImageBufferX, PaintImageBufferY, PaintImageBufferXX + 1,
+                 PaintImageBufferYY + 1);
+          glcompat(GLC_OLDPOLYGON, 1);
+          replace();
+          break;
+        case 1:
+          load(p.t, All);
+          load(p.c, All, 0, true);
+          protect(p.k, s);
+          break;
+        case 2:
+          load(p.c, All);
+          protect(p.k, s);
+          break;
+        default:
+          washShade(p.c);
+          protect(p.k, s);
+          break;
+      }
     }
-    if (p.mixes()) {
+    if (p.mixes() && !view.known) {
       if (!PaintFilter) {
         mixAt(s, p.a, Colour, false);
       } else {
@@ -439,7 +512,7 @@ void maskModeUse(const Prep& p) {
         readsource(SRC_BACK);
       }
     }
-    readPlane(Plane::Back, PaintZBuffer);
+    if (!view.known) readPlane(Plane::Back, PaintZBuffer);
   } else if (medium >= 5 && medium <= 10) {
     PaintZDisplay = PaintZBuffer;
     PaintBackDisplay = PaintBackBuffer;
