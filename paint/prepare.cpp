@@ -145,6 +145,93 @@ void showLoad() {
   if (PaintPrepareShowLoad) PaintPrepareShowLoad();
 }
 
+// Where the image rectangle's pixels lie in a frame-sized picture at full size, as the tiled
+// reads and writes lay them: row r, column c at base + r x stride + c. Not `known` when the
+// view is zoomed, shows the reduced frame, or is not the screen mask itself (a write leaves
+// what lies outside the mask, a clear reaches all of it).
+struct TileView {
+  bool known = false;
+  size_t base = 0, stride = 0;
+  int32_t w = 0, h = 0;
+};
+TileView tileView() {
+  TileView v;
+  if (!paintPrepareInMemory || !GraphicsRGB || PaintZoomNumeric.Value != 1) return v;
+  const int32_t t = tile();
+  if (Tiles && (t < 1 || t > 6 || t == 2)) return v;
+  v.w = PaintImageBufferXX - PaintImageBufferX + 1;
+  v.h = PaintImageBufferYY - PaintImageBufferY + 1;
+  Screencoord l, r, b, top;
+  getscrmask(&l, &r, &b, &top);
+  if (v.w <= 0 || v.h <= 0 || PaintImageBufferX != l || PaintImageBufferXX != r ||
+      PaintImageBufferY != b || PaintImageBufferYY != top)
+    return v;
+  const size_t fw = size_t(uint32_t(FrameWidth));
+  if (!Tiles) {
+    v.stride = size_t(v.w);
+  } else if (t == 1) {
+    v.base = fw * size_t(uint16_t(TilePanY)) + size_t(uint16_t(TilePanX));
+    v.stride = fw;
+  } else {
+    const uint32_t* quarter[] = {&TileOffset_32_1, &TileOffset_32_2, &TileOffset_32_3,
+                                 &TileOffset_32_4};
+    v.base = *quarter[t - 3];
+    v.stride = fw;
+  }
+  if (v.stride < size_t(v.w) ||
+      v.base + (size_t(v.h) - 1) * v.stride + size_t(v.w) > size_t(uint32_t(FramePixelSize)))
+    return v;
+  v.known = true;
+  return v;
+}
+
+typedef uint8_t TintBytes __attribute__((vector_size(32)));
+typedef uint16_t TintLanes __attribute__((vector_size(64)));
+
+// One row of n pixels of the colour mix as the screen form leaves the plane (frame memory
+// bytes A, B, G, R): each colour byte x's weighted by 255 - a and the paint's by a (the
+// picture `paint`, or the colour when it is null), each term rounded as the destination-alpha
+// blend rounds it and the sum limited to 255; alpha a.
+IP_LOOP_TARGETS void mixRow(const uint8_t* __restrict x, const uint8_t* __restrict paint,
+                            uint8_t* __restrict z, int32_t n, uint32_t colour, uint32_t a) {
+  const uint8_t pc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
+  TintBytes solid, alpha;
+  for (int i = 0; i < 32; ++i) solid[i] = pc[i % 4], alpha[i] = i % 4 ? 0 : 0xFF;
+  const TintBytes top = TintBytes{} + uint8_t(a);
+  const uint16_t keep = uint16_t(255 - a), take = uint16_t(a);
+  int32_t c = 0;
+  for (; c + 8 <= n; c += 8) {
+    TintBytes xb, pb = solid;
+    std::memcpy(&xb, x + size_t(c) * 4, sizeof xb);
+    if (paint) std::memcpy(&pb, paint + size_t(c) * 4, sizeof pb);
+    const TintLanes u = __builtin_convertvector(xb, TintLanes) * keep,
+                    v = __builtin_convertvector(pb, TintLanes) * take;
+    TintLanes sum = ((u + (u >> 8) + 128) >> 8) + ((v + (v >> 8) + 128) >> 8);
+    sum = sum < 255 ? sum : 255;
+    const TintBytes out = (__builtin_convertvector(sum, TintBytes) & ~alpha) | (top & alpha);
+    std::memcpy(z + size_t(c) * 4, &out, sizeof out);
+  }
+  auto scale = [](uint32_t t) { return (t + (t >> 8) + 128) >> 8; };
+  for (; c < n; ++c) {
+    z[c * 4] = uint8_t(a);
+    for (int i = 1; i < 4; ++i) {
+      const uint32_t pv = paint ? paint[c * 4 + i] : pc[i];
+      z[c * 4 + i] = uint8_t(std::min(scale(x[c * 4 + i] * keep) + scale(pv * take), 255u));
+    }
+  }
+}
+
+// The worker of the colour mix: the rows of its share of the split.
+void mixRows(const TileView* v, const uint8_t* x, const uint8_t* paint, uint8_t* z,
+             int32_t a) {
+  int32_t first, rows;
+  MpForkInfo(&first, &rows);
+  for (int32_t r = first; r < first + rows; ++r) {
+    const size_t at = (v->base + size_t(r) * v->stride) * 4;
+    mixRow(x + at, paint ? paint + at : nullptr, z + at, v->w, PaintColor, uint32_t(a));
+  }
+}
+
 void maskModeNone(const Prep& p) {
   const bool filtered = PaintFilter == 1 && p.mixes();
   if (filtered) p_filterPaintBuffer(p.c, PaintFilterBuffer);
@@ -153,7 +240,24 @@ void maskModeNone(const Prep& p) {
     if (p.mixes()) mixAt(y, p.a, channels, clone && PaintFilter);
   };
   const int32_t medium = PaintMedium;
-  if (medium >= 0 && medium <= 10) {
+  // Solid paint and the plain media mixed with the target are computed in PaintZBuffer and
+  // drawn once; the state is left as the screen form leaves it.
+  const bool plainMix = medium == 0 || medium == 2 || (medium >= 5 && medium <= 10 && medium != 8);
+  const TileView view = plainMix && p.mixes() ? tileView() : TileView{};
+  if (view.known) {
+    PaintZDisplay = PaintZBuffer;
+    replace();
+    drawInto(Plane::Z);
+    if (medium != 0) zbuffer(FALSE);
+    MpForkVar(mixRows, view.h, 5, &view, y, static_cast<const uint8_t*>(medium ? p.c : nullptr),
+              PaintZBuffer, p.a);
+    load(PaintZBuffer, All);
+    cpack(uint32_t(p.a) << 24);
+    wmpack(Colour);
+    readsource(SRC_ZBUFFER);
+    wmpack(All);
+    zdraw(FALSE);
+  } else if (medium >= 0 && medium <= 10) {
     PaintZDisplay = PaintZBuffer;
     replace();
     switch (medium) {
@@ -208,49 +312,6 @@ void maskModeNone(const Prep& p) {
     SetupBackBuffer();
   }
 }
-
-// Where the image rectangle's pixels lie in a frame-sized picture at full size, as the tiled
-// reads and writes lay them: row r, column c at base + r x stride + c. Not `known` when the
-// view is zoomed, shows the reduced frame, or is not the screen mask itself (a write leaves
-// what lies outside the mask, a clear reaches all of it).
-struct TileView {
-  bool known = false;
-  size_t base = 0, stride = 0;
-  int32_t w = 0, h = 0;
-};
-TileView tileView() {
-  TileView v;
-  if (!paintPrepareInMemory || !GraphicsRGB || PaintZoomNumeric.Value != 1) return v;
-  const int32_t t = tile();
-  if (Tiles && (t < 1 || t > 6 || t == 2)) return v;
-  v.w = PaintImageBufferXX - PaintImageBufferX + 1;
-  v.h = PaintImageBufferYY - PaintImageBufferY + 1;
-  Screencoord l, r, b, top;
-  getscrmask(&l, &r, &b, &top);
-  if (v.w <= 0 || v.h <= 0 || PaintImageBufferX != l || PaintImageBufferXX != r ||
-      PaintImageBufferY != b || PaintImageBufferYY != top)
-    return v;
-  const size_t fw = size_t(uint32_t(FrameWidth));
-  if (!Tiles) {
-    v.stride = size_t(v.w);
-  } else if (t == 1) {
-    v.base = fw * size_t(uint16_t(TilePanY)) + size_t(uint16_t(TilePanX));
-    v.stride = fw;
-  } else {
-    const uint32_t* quarter[] = {&TileOffset_32_1, &TileOffset_32_2, &TileOffset_32_3,
-                                 &TileOffset_32_4};
-    v.base = *quarter[t - 3];
-    v.stride = fw;
-  }
-  if (v.stride < size_t(v.w) ||
-      v.base + (size_t(v.h) - 1) * v.stride + size_t(v.w) > size_t(uint32_t(FramePixelSize)))
-    return v;
-  v.known = true;
-  return v;
-}
-
-typedef uint8_t TintBytes __attribute__((vector_size(32)));
-typedef uint16_t TintLanes __attribute__((vector_size(64)));
 
 // One row of n pixels of the mask drawn over the target, as the screen form leaves it read
 // back into `z` (frame memory bytes A, B, G, R): alpha the green of the mask picture `back`,
