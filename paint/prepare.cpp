@@ -185,8 +185,50 @@ TileView tileView() {
   return v;
 }
 
+// Eight pixels as bytes, and as 16-bit lanes.
 typedef uint8_t TintBytes __attribute__((vector_size(32)));
 typedef uint16_t TintLanes __attribute__((vector_size(64)));
+
+// min(255, p x w / 255 + q x (255 - w) / 255), each term rounded as the destination-alpha
+// blend rounds it ((t + t / 256 + 128) / 256): on lanes (given by reference, so that no
+// vector crosses a call) and on one value.
+inline void weighted(TintLanes& out, const TintLanes& p, const TintLanes& q,
+                     const TintLanes& w) {
+  const TintLanes x = p * w, y = q * (255 - w);
+  out = ((x + (x >> 8) + 128) >> 8) + ((y + (y >> 8) + 128) >> 8);
+  out = out < 255 ? out : 255;
+}
+inline uint8_t weighted(uint32_t p, uint32_t q, uint32_t w) {
+  const uint32_t x = p * w, y = q * (255 - w);
+  return uint8_t(std::min(((x + (x >> 8) + 128) >> 8) + ((y + (y >> 8) + 128) >> 8), 255u));
+}
+// A packed colour 0x00BBGGRR as eight frame-memory pixels with alpha 0, on lanes.
+inline void colourLanes(TintLanes& out, uint32_t colour) {
+  for (int i = 0; i < 32; ++i) out[i] = uint16_t(i % 4 ? colour >> (24 - 8 * (i % 4)) & 0xFF : 0);
+}
+// Eight pixels from memory.
+inline void loadPixels(TintBytes& out, const uint8_t* p) { std::memcpy(&out, p, sizeof out); }
+// Byte `byte` of each of the eight pixels, in all four of the pixel's bytes.
+inline void spread(TintBytes& out, const TintBytes& in, int byte) {
+  TintBytes at;
+  for (int i = 0; i < 32; ++i) at[i] = uint8_t(i / 4 * 4 + byte);
+  out = __builtin_shuffle(in, at);
+}
+// The eight pixels' colour bytes from lanes, their alpha bytes from `top`, stored at z.
+inline void storeWithAlpha(uint8_t* z, const TintLanes& colour, const TintBytes& top) {
+  const TintBytes alpha = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0,
+                           0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
+  const TintBytes out = (__builtin_convertvector(colour, TintBytes) & ~alpha) | (top & alpha);
+  std::memcpy(z, &out, sizeof out);
+}
+// Runs row(at) for the rows of the view in this worker's share of the split, `at` the byte
+// offset of the row's first pixel in the frame-sized pictures.
+template <class Row>
+void forkedRows(const TileView* v, Row row) {
+  int32_t first, rows;
+  MpForkInfo(&first, &rows);
+  for (int32_t r = first; r < first + rows; ++r) row((v->base + size_t(r) * v->stride) * 4);
+}
 
 // One row of n pixels of the colour mix as the screen form leaves the plane (frame memory
 // bytes A, B, G, R): each colour byte x's weighted by 255 - a and the paint's by a (the
@@ -195,41 +237,36 @@ typedef uint16_t TintLanes __attribute__((vector_size(64)));
 IP_LOOP_TARGETS void mixRow(const uint8_t* __restrict x, const uint8_t* __restrict paint,
                             uint8_t* __restrict z, int32_t n, uint32_t colour, uint32_t a) {
   const uint8_t pc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
-  TintBytes solid, alpha;
-  for (int i = 0; i < 32; ++i) solid[i] = pc[i % 4], alpha[i] = i % 4 ? 0 : 0xFF;
+  TintLanes solid, p16;
+  colourLanes(solid, colour);
   const TintBytes top = TintBytes{} + uint8_t(a);
-  const uint16_t keep = uint16_t(255 - a), take = uint16_t(a);
+  const TintLanes w = TintLanes{} + uint16_t(a);
   int32_t c = 0;
   for (; c + 8 <= n; c += 8) {
-    TintBytes xb, pb = solid;
-    std::memcpy(&xb, x + size_t(c) * 4, sizeof xb);
-    if (paint) std::memcpy(&pb, paint + size_t(c) * 4, sizeof pb);
-    const TintLanes u = __builtin_convertvector(xb, TintLanes) * keep,
-                    v = __builtin_convertvector(pb, TintLanes) * take;
-    TintLanes sum = ((u + (u >> 8) + 128) >> 8) + ((v + (v >> 8) + 128) >> 8);
-    sum = sum < 255 ? sum : 255;
-    const TintBytes out = (__builtin_convertvector(sum, TintBytes) & ~alpha) | (top & alpha);
-    std::memcpy(z + size_t(c) * 4, &out, sizeof out);
+    TintBytes xb, pb;
+    loadPixels(xb, x + size_t(c) * 4);
+    p16 = solid;
+    if (paint) {
+      loadPixels(pb, paint + size_t(c) * 4);
+      p16 = __builtin_convertvector(pb, TintLanes);
+    }
+    TintLanes sum;
+    weighted(sum, p16, __builtin_convertvector(xb, TintLanes), w);
+    storeWithAlpha(z + size_t(c) * 4, sum, top);
   }
-  auto scale = [](uint32_t t) { return (t + (t >> 8) + 128) >> 8; };
   for (; c < n; ++c) {
     z[c * 4] = uint8_t(a);
-    for (int i = 1; i < 4; ++i) {
-      const uint32_t pv = paint ? paint[c * 4 + i] : pc[i];
-      z[c * 4 + i] = uint8_t(std::min(scale(x[c * 4 + i] * keep) + scale(pv * take), 255u));
-    }
+    for (int i = 1; i < 4; ++i)
+      z[c * 4 + i] = weighted(paint ? paint[c * 4 + i] : pc[i], x[c * 4 + i], a);
   }
 }
 
-// The worker of the colour mix: the rows of its share of the split.
+// The worker of the colour mix.
 void mixRows(const TileView* v, const uint8_t* x, const uint8_t* paint, uint8_t* z,
              int32_t a) {
-  int32_t first, rows;
-  MpForkInfo(&first, &rows);
-  for (int32_t r = first; r < first + rows; ++r) {
-    const size_t at = (v->base + size_t(r) * v->stride) * 4;
+  forkedRows(v, [&](size_t at) {
     mixRow(x + at, paint ? paint + at : nullptr, z + at, v->w, PaintColor, uint32_t(a));
-  }
+  });
 }
 
 void maskModeNone(const Prep& p) {
@@ -321,43 +358,33 @@ void maskModeNone(const Prep& p) {
 IP_LOOP_TARGETS void tintRow(const uint8_t* __restrict t, const uint8_t* __restrict back,
                              uint8_t* __restrict z, int32_t n, uint32_t colour, bool halved) {
   const uint8_t mc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
-  TintBytes mask, alpha;
-  for (int k = 0; k < 32; ++k) mask[k] = mc[k % 4], alpha[k] = k % 4 ? 0 : 0xFF;
-  const TintBytes green = {2,  2,  2,  2,  6,  6,  6,  6,  10, 10, 10, 10, 14, 14, 14, 14,
-                           18, 18, 18, 18, 22, 22, 22, 22, 26, 26, 26, 26, 30, 30, 30, 30};
-  const TintLanes m = __builtin_convertvector(mask, TintLanes);
+  TintLanes m;
+  colourLanes(m, colour);
   int32_t c = 0;
   for (; c + 8 <= n; c += 8) {
-    TintBytes tb, bb;
-    std::memcpy(&tb, t + size_t(c) * 4, sizeof tb);
-    std::memcpy(&bb, back + size_t(c) * 4, sizeof bb);
-    TintBytes g = __builtin_shuffle(bb, green);
+    TintBytes tb, bb, g;
+    loadPixels(tb, t + size_t(c) * 4);
+    loadPixels(bb, back + size_t(c) * 4);
+    spread(g, bb, 2);
     if (halved) g = g >> 1;
-    const TintLanes a = __builtin_convertvector(g, TintLanes);
-    const TintLanes x = m * a, y = __builtin_convertvector(tb, TintLanes) * (255 - a);
-    TintLanes sum = ((x + (x >> 8) + 128) >> 8) + ((y + (y >> 8) + 128) >> 8);
-    sum = sum < 255 ? sum : 255;
-    const TintBytes out = (__builtin_convertvector(sum, TintBytes) & ~alpha) | (g & alpha);
-    std::memcpy(z + size_t(c) * 4, &out, sizeof out);
+    TintLanes sum;
+    weighted(sum, m, __builtin_convertvector(tb, TintLanes),
+             __builtin_convertvector(g, TintLanes));
+    storeWithAlpha(z + size_t(c) * 4, sum, g);
   }
-  auto scale = [](uint32_t v) { return (v + (v >> 8) + 128) >> 8; };
   for (; c < n; ++c) {
     const uint32_t g = halved ? back[c * 4 + 2] >> 1 : back[c * 4 + 2];
     z[c * 4] = uint8_t(g);
-    for (int k = 1; k < 4; ++k)
-      z[c * 4 + k] = uint8_t(std::min(scale(mc[k] * g) + scale(t[c * 4 + k] * (255 - g)), 255u));
+    for (int k = 1; k < 4; ++k) z[c * 4 + k] = weighted(mc[k], t[c * 4 + k], g);
   }
 }
 
-// The worker of the tint: the rows of the view its share of the split names.
+// The worker of the tint.
 void tintRows(const TileView* v, const uint8_t* t, const uint8_t* back, uint8_t* z,
               int32_t halved) {
-  int32_t first, rows;
-  MpForkInfo(&first, &rows);
-  for (int32_t r = first; r < first + rows; ++r) {
-    const size_t at = (v->base + size_t(r) * v->stride) * 4;
+  forkedRows(v, [&](size_t at) {
     tintRow(t + at, back + at, z + at, v->w, MaskColor, halved != 0);
-  }
+  });
 }
 
 void maskModeDraw(const Prep& p) {
@@ -454,55 +481,40 @@ IP_LOOP_TARGETS void solidUseRow(const uint8_t* __restrict s, const uint8_t* __r
                                  uint8_t* __restrict z, int32_t n, uint32_t colour,
                                  int32_t amount) {
   const uint8_t pc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
-  TintBytes paint, alpha;
-  for (int i = 0; i < 32; ++i) paint[i] = pc[i % 4], alpha[i] = i % 4 ? 0 : 0xFF;
-  const TintBytes red = {3,  3,  3,  3,  7,  7,  7,  7,  11, 11, 11, 11, 15, 15, 15, 15,
-                         19, 19, 19, 19, 23, 23, 23, 23, 27, 27, 27, 27, 31, 31, 31, 31};
-  const TintLanes p16 = __builtin_convertvector(paint, TintLanes);
+  TintLanes p16;
+  colourLanes(p16, colour);
   const bool mixes = amount >= 0;
-  const uint16_t a = uint16_t(mixes ? amount : 0);
+  const uint32_t a = uint32_t(mixes ? amount : 0);
+  const TintLanes aw = TintLanes{} + uint16_t(a);
   int32_t c = 0;
   for (; c + 8 <= n; c += 8) {
-    TintBytes sb, kb;
-    std::memcpy(&sb, s + size_t(c) * 4, sizeof sb);
-    std::memcpy(&kb, k + size_t(c) * 4, sizeof kb);
-    const TintBytes kr = __builtin_shuffle(kb, red);
-    const TintLanes w = __builtin_convertvector(kr, TintLanes), s16 = __builtin_convertvector(sb, TintLanes);
-    const TintLanes x = p16 * (255 - w), y = s16 * w;
-    TintLanes kept = ((x + (x >> 8) + 128) >> 8) + ((y + (y >> 8) + 128) >> 8);
-    kept = kept < 255 ? kept : 255;
-    TintBytes top = kr;
-    if (mixes) {
-      const TintLanes u = s16 * uint16_t(255 - a), v = kept * a;
-      kept = ((u + (u >> 8) + 128) >> 8) + ((v + (v >> 8) + 128) >> 8);
-      kept = kept < 255 ? kept : 255;
-      top = TintBytes{} + uint8_t(a);
-    }
-    const TintBytes out = (__builtin_convertvector(kept, TintBytes) & ~alpha) | (top & alpha);
-    std::memcpy(z + size_t(c) * 4, &out, sizeof out);
+    TintBytes sb, kb, kr;
+    loadPixels(sb, s + size_t(c) * 4);
+    loadPixels(kb, k + size_t(c) * 4);
+    spread(kr, kb, 3);
+    const TintLanes s16 = __builtin_convertvector(sb, TintLanes);
+    TintLanes kept, mixed;
+    weighted(kept, s16, p16, __builtin_convertvector(kr, TintLanes));
+    if (mixes) weighted(mixed, kept, s16, aw);
+    storeWithAlpha(z + size_t(c) * 4, mixes ? mixed : kept,
+                   mixes ? TintBytes{} + uint8_t(a) : kr);
   }
-  auto scale = [](uint32_t v) { return (v + (v >> 8) + 128) >> 8; };
   for (; c < n; ++c) {
     const uint32_t kr = k[c * 4 + 3];
     z[c * 4] = uint8_t(mixes ? a : kr);
     for (int i = 1; i < 4; ++i) {
-      const uint32_t sv = s[c * 4 + i];
-      uint32_t v = std::min(scale(pc[i] * (255 - kr)) + scale(sv * kr), 255u);
-      if (mixes) v = std::min(scale(sv * (255u - a)) + scale(v * a), 255u);
-      z[c * 4 + i] = uint8_t(v);
+      const uint8_t v = weighted(s[c * 4 + i], pc[i], kr);
+      z[c * 4 + i] = mixes ? weighted(v, s[c * 4 + i], a) : v;
     }
   }
 }
 
-// The worker of the solid paint kept out of the mask: the rows of its share of the split.
+// The worker of the solid paint kept out of the mask.
 void solidUseRows(const TileView* v, const uint8_t* s, const uint8_t* k, uint8_t* z,
                   int32_t amount) {
-  int32_t first, rows;
-  MpForkInfo(&first, &rows);
-  for (int32_t r = first; r < first + rows; ++r) {
-    const size_t at = (v->base + size_t(r) * v->stride) * 4;
+  forkedRows(v, [&](size_t at) {
     solidUseRow(s + at, k + at, z + at, v->w, PaintColor, amount);
-  }
+  });
 }
 
 void maskModeUse(const Prep& p) {

@@ -175,9 +175,7 @@ void drawPackedRect(int x, int y, int w, int h, const uint32_t* packed, float zx
     dx = kx0;
     dy = ky0;
   }
-  if (writeDirect(sx + dx, sy + dy, dw, dh, GL_UNSIGNED_BYTE, src, rowLength) ||
-      blendDirect(sx + dx, sy + dy, dw, dh, GL_UNSIGNED_BYTE, src, rowLength))
-    return;
+  if (writeDirect(sx + dx, sy + dy, dw, dh, GL_UNSIGNED_BYTE, src, rowLength)) return;
   drawGuarded(
       [&] {
         const GlApi& g = gl();
@@ -269,9 +267,7 @@ void lrectwrite(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2,
     int sx = win->x + x1, sy = win->y + y1;
     int box[4] = {sx, sy, sx + w - 1, sy + h - 1};
     int rowLength = int(l.rowBytes / 4);
-    if (writeDirect(sx, sy, w, h, GL_UNSIGNED_INT_8_8_8_8, mem, rowLength) ||
-        blendDirect(sx, sy, w, h, GL_UNSIGNED_INT_8_8_8_8, mem, rowLength))
-      return;
+    if (writeDirect(sx, sy, w, h, GL_UNSIGNED_INT_8_8_8_8, mem, rowLength)) return;
     drawGuarded(
         [&] {
           const GlApi& g = gl();

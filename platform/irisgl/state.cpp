@@ -457,70 +457,6 @@ void drawGuarded(const std::function<void()>& draw, DrawKind kind, bool windowCo
   }
 }
 
-bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, int rowLength,
-                 bool plain) {
-  Window* win = current();
-  if (!win || !screenOpen()) return false;
-  const DrawState& d = win->ds;
-  // A write mask of whole channels keeps the others of the planes, merged here.
-  uint32_t keep = ~d.wmask;
-  for (int c = 0; c < 4; ++c) {
-    uint32_t b = (keep >> (8 * c)) & 0xff;
-    if (b != 0 && b != 0xff) return false;
-  }
-  if (d.mode != NORMALDRAW ||
-      (!win->rgb && (d.imask[0] & kNormalIndexBits) != kNormalIndexBits) ||
-      (!plain && (d.blendS != BF_ONE || d.blendD != BF_ZERO || d.logic != LO_SRC ||
-                  d.afunc != AF_ALWAYS)) ||
-      overlapped(*win))
-    return false;
-  Targets t = targetsOf(*win);
-  int sb[4];
-  if (t.n == 0 || keep == 0xffffffffu || !scissorBox(*win, sb)) return true;
-  if (targetsZColour(t)) useZColour(true);
-  int x0 = std::max(sx, sb[0]), y0 = std::max(sy, sb[1]);
-  int x1 = std::min(sx + w - 1, sb[2]), y1 = std::min(sy + h - 1, sb[3]);
-  if (x0 > x1 || y0 > y1) return true;
-  const GlApi& g = gl();
-  Screen& s = screen();
-  int cw = x1 - x0 + 1, ch = y1 - y0 + 1;
-  if (keep != 0) {
-    static std::vector<uint32_t> merged;
-    size_t n = size_t(cw) * size_t(ch);
-    if (merged.size() < n) merged.resize(n);
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    bool frameMemory = type == GL_UNSIGNED_INT_8_8_8_8;  // bytes A, B, G, R; else R, G, B, A
-    for (int i = 0; i < t.n; ++i) {
-      readPacked(t.p[i], x0, y0, cw, ch, merged.data());
-      auto merge = frameMemory ? mergeRow<true> : mergeRow<false>;
-      for (int r = 0; r < ch; ++r)
-        merge(merged.data() + size_t(r) * size_t(cw),
-              bytes + (size_t(y0 - sy + r) * size_t(rowLength) + size_t(x0 - sx)) * 4, cw, keep);
-      g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-      g.glBindTexture(GL_TEXTURE_2D, s.tex[int(t.p[i])]);
-      g.glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, cw, ch, GL_RGBA, GL_UNSIGNED_BYTE,
-                        merged.data());
-    }
-    g.glBindTexture(GL_TEXTURE_2D, 0);
-    markChanged();
-    return true;
-  }
-  g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  g.glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
-  g.glPixelStorei(GL_UNPACK_SKIP_PIXELS, x0 - sx);
-  g.glPixelStorei(GL_UNPACK_SKIP_ROWS, y0 - sy);
-  for (int i = 0; i < t.n; ++i) {
-    g.glBindTexture(GL_TEXTURE_2D, s.tex[int(t.p[i])]);
-    g.glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, cw, ch, GL_RGBA, type, data);
-  }
-  g.glBindTexture(GL_TEXTURE_2D, 0);
-  g.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  g.glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  g.glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  markChanged();
-  return true;
-}
-
 namespace {
 
 // The blend below runs eight pixels at a time on vectors of 16-bit lanes, built for the
@@ -580,18 +516,26 @@ void blendRow(uint8_t* __restrict o, const uint8_t* __restrict src, int n, uint3
 
 }  // namespace
 
-bool blendDirect(int sx, int sy, int w, int h, unsigned type, const void* data, int rowLength) {
+bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, int rowLength,
+                 bool plain) {
   Window* win = current();
   if (!win || !screenOpen()) return false;
   const DrawState& d = win->ds;
-  const bool sourceByAlpha = d.blendS == BF_DA && d.blendD == BF_MDA;
-  if (!sourceByAlpha && !(d.blendS == BF_MDA && d.blendD == BF_DA)) return false;
+  // A write mask of whole channels keeps the others of the planes, merged here.
   uint32_t keep = ~d.wmask;
   for (int c = 0; c < 4; ++c) {
     uint32_t b = (keep >> (8 * c)) & 0xff;
     if (b != 0 && b != 0xff) return false;
   }
-  if (d.mode != NORMALDRAW || !win->rgb || d.logic != LO_SRC || d.afunc != AF_ALWAYS ||
+  // A blend by the destination's alpha, either way round, is computed here as well.
+  const bool sourceByAlpha = d.blendS == BF_DA && d.blendD == BF_MDA;
+  const bool alphaBlend = !plain && win->rgb && d.logic == LO_SRC && d.afunc == AF_ALWAYS &&
+                          (sourceByAlpha || (d.blendS == BF_MDA && d.blendD == BF_DA));
+  if (d.mode != NORMALDRAW ||
+      (!win->rgb && (d.imask[0] & kNormalIndexBits) != kNormalIndexBits) ||
+      (!plain && !alphaBlend &&
+       (d.blendS != BF_ONE || d.blendD != BF_ZERO || d.logic != LO_SRC ||
+        d.afunc != AF_ALWAYS)) ||
       overlapped(*win))
     return false;
   Targets t = targetsOf(*win);
@@ -603,27 +547,64 @@ bool blendDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
   if (x0 > x1 || y0 > y1) return true;
   const GlApi& g = gl();
   Screen& s = screen();
-  const int cw = x1 - x0 + 1, ch = y1 - y0 + 1;
-  // Bands of rows small enough to stay in the cache go through a buffer.
-  const int band = std::max(1, std::min(ch, (1 << 14) / cw));
-  static std::vector<uint32_t> blended;
-  if (blended.size() < size_t(cw) * size_t(band)) blended.resize(size_t(cw) * size_t(band));
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  const bool frameMemory = type == GL_UNSIGNED_INT_8_8_8_8;
-  for (int i = 0; i < t.n; ++i)
-    for (int r0 = 0; r0 < ch; r0 += band) {
-      const int rows = std::min(band, ch - r0);
-      readPacked(t.p[i], x0, y0 + r0, cw, rows, blended.data());
-      for (int r = 0; r < rows; ++r)
-        blendRow(reinterpret_cast<uint8_t*>(blended.data() + size_t(r) * size_t(cw)),
-                 bytes + (size_t(y0 - sy + r0 + r) * size_t(rowLength) + size_t(x0 - sx)) * 4,
-                 cw, keep, sourceByAlpha, frameMemory);
+  int cw = x1 - x0 + 1, ch = y1 - y0 + 1;
+  if (alphaBlend) {
+    // Bands of rows small enough to stay in the cache go through a buffer.
+    const int band = std::max(1, std::min(ch, (1 << 14) / cw));
+    static std::vector<uint32_t> blended;
+    if (blended.size() < size_t(cw) * size_t(band)) blended.resize(size_t(cw) * size_t(band));
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const bool frameMemory = type == GL_UNSIGNED_INT_8_8_8_8;
+    for (int i = 0; i < t.n; ++i)
+      for (int r0 = 0; r0 < ch; r0 += band) {
+        const int rows = std::min(band, ch - r0);
+        readPacked(t.p[i], x0, y0 + r0, cw, rows, blended.data());
+        for (int r = 0; r < rows; ++r)
+          blendRow(reinterpret_cast<uint8_t*>(blended.data() + size_t(r) * size_t(cw)),
+                   bytes + (size_t(y0 - sy + r0 + r) * size_t(rowLength) + size_t(x0 - sx)) * 4,
+                   cw, keep, sourceByAlpha, frameMemory);
+        g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        g.glBindTexture(GL_TEXTURE_2D, s.tex[int(t.p[i])]);
+        g.glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0 + r0, cw, rows, GL_RGBA, GL_UNSIGNED_BYTE,
+                          blended.data());
+      }
+    g.glBindTexture(GL_TEXTURE_2D, 0);
+    markChanged();
+    return true;
+  }
+  if (keep != 0) {
+    static std::vector<uint32_t> merged;
+    size_t n = size_t(cw) * size_t(ch);
+    if (merged.size() < n) merged.resize(n);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    bool frameMemory = type == GL_UNSIGNED_INT_8_8_8_8;  // bytes A, B, G, R; else R, G, B, A
+    for (int i = 0; i < t.n; ++i) {
+      readPacked(t.p[i], x0, y0, cw, ch, merged.data());
+      auto merge = frameMemory ? mergeRow<true> : mergeRow<false>;
+      for (int r = 0; r < ch; ++r)
+        merge(merged.data() + size_t(r) * size_t(cw),
+              bytes + (size_t(y0 - sy + r) * size_t(rowLength) + size_t(x0 - sx)) * 4, cw, keep);
       g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
       g.glBindTexture(GL_TEXTURE_2D, s.tex[int(t.p[i])]);
-      g.glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0 + r0, cw, rows, GL_RGBA, GL_UNSIGNED_BYTE,
-                        blended.data());
+      g.glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, cw, ch, GL_RGBA, GL_UNSIGNED_BYTE,
+                        merged.data());
     }
+    g.glBindTexture(GL_TEXTURE_2D, 0);
+    markChanged();
+    return true;
+  }
+  g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  g.glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+  g.glPixelStorei(GL_UNPACK_SKIP_PIXELS, x0 - sx);
+  g.glPixelStorei(GL_UNPACK_SKIP_ROWS, y0 - sy);
+  for (int i = 0; i < t.n; ++i) {
+    g.glBindTexture(GL_TEXTURE_2D, s.tex[int(t.p[i])]);
+    g.glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, cw, ch, GL_RGBA, type, data);
+  }
   g.glBindTexture(GL_TEXTURE_2D, 0);
+  g.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  g.glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  g.glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
   markChanged();
   return true;
 }

@@ -317,7 +317,8 @@ TEST_F(Pixels, DestinationAlphaBlendsGiveTheRasterisersBytes) {
                 const size_t i = size_t(by + y) * N + size_t(bx + x), j = size_t(y) * w + size_t(x);
                 before[j] = plane[i];
                 const int row = topDown ? h - 1 - y : y;
-                px::store32(reinterpret_cast<uint8_t*>(&memory[size_t(row) * w + size_t(x)]), source[i]);
+                px::store32(reinterpret_cast<uint8_t*>(&memory[size_t(row) * w + size_t(x)]),
+                            source[i]);
               }
             irisgl::detail::writePacked(irisgl::detail::Plane::Front, 0, 0, w, h, before.data());
             pixmode(PM_TTOB, topDown);
