@@ -232,13 +232,16 @@ void forkedRows(const TileView* v, Row row) {
 
 // One row of n pixels of the colour mix as the screen form leaves the plane (frame memory
 // bytes A, B, G, R): each colour byte x's weighted by 255 - a and the paint's by a (the
-// picture `paint`, or the colour when it is null), each term rounded as the destination-alpha
-// blend rounds it and the sum limited to 255; alpha a.
-IP_LOOP_TARGETS void mixRow(const uint8_t* __restrict x, const uint8_t* __restrict paint,
-                            uint8_t* __restrict z, int32_t n, uint32_t colour, uint32_t a) {
+// picture `paint`, which may be z itself, or the colour when it is null), each term rounded
+// as the destination-alpha blend rounds it and the sum limited to 255; alpha a, or with
+// `alphaToo` x's alpha weighted by 255 - a and a by a.
+IP_LOOP_TARGETS void mixRow(const uint8_t* __restrict x, const uint8_t* paint, uint8_t* z,
+                            int32_t n, uint32_t colour, uint32_t a, bool alphaToo) {
   const uint8_t pc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
-  TintLanes solid, p16;
+  TintLanes solid, p16, colourOnly = {}, alphaA = {};
   colourLanes(solid, colour);
+  for (int i = 0; i < 32; ++i)
+    colourOnly[i] = i % 4 ? 0xFFFF : 0, alphaA[i] = i % 4 ? 0 : uint16_t(a);
   const TintBytes top = TintBytes{} + uint8_t(a);
   const TintLanes w = TintLanes{} + uint16_t(a);
   int32_t c = 0;
@@ -250,22 +253,25 @@ IP_LOOP_TARGETS void mixRow(const uint8_t* __restrict x, const uint8_t* __restri
       loadPixels(pb, paint + size_t(c) * 4);
       p16 = __builtin_convertvector(pb, TintLanes);
     }
+    if (alphaToo) p16 = (p16 & colourOnly) | alphaA;
     TintLanes sum;
     weighted(sum, p16, __builtin_convertvector(xb, TintLanes), w);
-    storeWithAlpha(z + size_t(c) * 4, sum, top);
+    storeWithAlpha(z + size_t(c) * 4, sum,
+                   alphaToo ? __builtin_convertvector(sum, TintBytes) : top);
   }
   for (; c < n; ++c) {
-    z[c * 4] = uint8_t(a);
+    z[c * 4] = alphaToo ? weighted(a, x[c * 4], a) : uint8_t(a);
     for (int i = 1; i < 4; ++i)
       z[c * 4 + i] = weighted(paint ? paint[c * 4 + i] : pc[i], x[c * 4 + i], a);
   }
 }
 
 // The worker of the colour mix.
-void mixRows(const TileView* v, const uint8_t* x, const uint8_t* paint, uint8_t* z,
-             int32_t a) {
+void mixRows(const TileView* v, const uint8_t* x, const uint8_t* paint, uint8_t* z, int32_t a,
+             int32_t alphaToo) {
   forkedRows(v, [&](size_t at) {
-    mixRow(x + at, paint ? paint + at : nullptr, z + at, v->w, PaintColor, uint32_t(a));
+    mixRow(x + at, paint ? paint + at : nullptr, z + at, v->w, PaintColor, uint32_t(a),
+           alphaToo != 0);
   });
 }
 
@@ -286,8 +292,8 @@ void maskModeNone(const Prep& p) {
     replace();
     drawInto(Plane::Z);
     if (medium != 0) zbuffer(FALSE);
-    MpForkVar(mixRows, view.h, 5, &view, y, static_cast<const uint8_t*>(medium ? p.c : nullptr),
-              PaintZBuffer, p.a);
+    MpForkVar(mixRows, view.h, 6, &view, y,
+              static_cast<const uint8_t*>(medium ? p.c : nullptr), PaintZBuffer, p.a, int32_t(0));
     load(PaintZBuffer, All);
     cpack(uint32_t(p.a) << 24);
     wmpack(Colour);
@@ -314,8 +320,18 @@ void maskModeNone(const Prep& p) {
       case 3:
       case 4:
         washShade(p.c);
-        if (p.mixes()) mixAt(y, p.a, All, false);
-        readPlane(Plane::Back, PaintZBuffer);
+        if (const TileView wash = p.mixes() && !GraphicsAcbuf ? tileView() : TileView{};
+            wash.known) {
+          // PaintZBuffer holds the washed picture: the mix is computed there and drawn once.
+          MpForkVar(mixRows, wash.h, 6, &wash, y, static_cast<const uint8_t*>(PaintZBuffer),
+                    PaintZBuffer, p.a, int32_t(1));
+          load(PaintZBuffer, All);
+          cpack(uint32_t(p.a) << 24);
+          readsource(SRC_BACK);
+        } else {
+          if (p.mixes()) mixAt(y, p.a, All, false);
+          readPlane(Plane::Back, PaintZBuffer);
+        }
         drawInto(Plane::Z);
         copyRect(Plane::Back, All);
         break;
