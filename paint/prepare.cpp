@@ -8,6 +8,8 @@
 #include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
 #include "imgproc/ip_colour.h"
+#include "imgproc/ip_loops.h"
+#include "imgproc/mp.h"
 #include "paint/brushdab.h"
 #include "paint/brushes.h"
 #include "paint/buffers.h"
@@ -30,6 +32,7 @@
 #include "zevezazave/frameGeometry.h"
 
 int32_t paintWashShadeType = 0;
+int32_t paintPrepareInMemory = 1;
 void (*PaintPrepareShowLoad)() = PaintShowLoad;
 
 namespace {
@@ -142,6 +145,136 @@ void showLoad() {
   if (PaintPrepareShowLoad) PaintPrepareShowLoad();
 }
 
+// Where the image rectangle's pixels lie in a frame-sized picture at full size, as the tiled
+// reads and writes lay them: row r, column c at base + r x stride + c. Not `known` when the
+// view is zoomed, shows the reduced frame, or is not the screen mask itself (a write leaves
+// what lies outside the mask, a clear reaches all of it).
+struct TileView {
+  bool known = false;
+  size_t base = 0, stride = 0;
+  int32_t w = 0, h = 0;
+};
+TileView tileView() {
+  TileView v;
+  if (!paintPrepareInMemory || !GraphicsRGB || PaintZoomNumeric.Value != 1) return v;
+  const int32_t t = tile();
+  if (Tiles && (t < 1 || t > 6 || t == 2)) return v;
+  v.w = PaintImageBufferXX - PaintImageBufferX + 1;
+  v.h = PaintImageBufferYY - PaintImageBufferY + 1;
+  Screencoord l, r, b, top;
+  getscrmask(&l, &r, &b, &top);
+  if (v.w <= 0 || v.h <= 0 || PaintImageBufferX != l || PaintImageBufferXX != r ||
+      PaintImageBufferY != b || PaintImageBufferYY != top)
+    return v;
+  const size_t fw = size_t(uint32_t(FrameWidth));
+  if (!Tiles) {
+    v.stride = size_t(v.w);
+  } else if (t == 1) {
+    v.base = fw * size_t(uint16_t(TilePanY)) + size_t(uint16_t(TilePanX));
+    v.stride = fw;
+  } else {
+    const uint32_t* quarter[] = {&TileOffset_32_1, &TileOffset_32_2, &TileOffset_32_3,
+                                 &TileOffset_32_4};
+    v.base = *quarter[t - 3];
+    v.stride = fw;
+  }
+  if (v.stride < size_t(v.w) ||
+      v.base + (size_t(v.h) - 1) * v.stride + size_t(v.w) > size_t(uint32_t(FramePixelSize)))
+    return v;
+  v.known = true;
+  return v;
+}
+
+// Eight pixels as bytes, and as 16-bit lanes.
+typedef uint8_t TintBytes __attribute__((vector_size(32)));
+typedef uint16_t TintLanes __attribute__((vector_size(64)));
+
+// min(255, p x w / 255 + q x (255 - w) / 255), each term rounded as the destination-alpha
+// blend rounds it ((t + t / 256 + 128) / 256): on lanes (given by reference, so that no
+// vector crosses a call) and on one value.
+inline void weighted(TintLanes& out, const TintLanes& p, const TintLanes& q,
+                     const TintLanes& w) {
+  const TintLanes x = p * w, y = q * (255 - w);
+  out = ((x + (x >> 8) + 128) >> 8) + ((y + (y >> 8) + 128) >> 8);
+  out = out < 255 ? out : 255;
+}
+inline uint8_t weighted(uint32_t p, uint32_t q, uint32_t w) {
+  const uint32_t x = p * w, y = q * (255 - w);
+  return uint8_t(std::min(((x + (x >> 8) + 128) >> 8) + ((y + (y >> 8) + 128) >> 8), 255u));
+}
+// A packed colour 0x00BBGGRR as eight frame-memory pixels with alpha 0, on lanes.
+inline void colourLanes(TintLanes& out, uint32_t colour) {
+  for (int i = 0; i < 32; ++i) out[i] = uint16_t(i % 4 ? colour >> (24 - 8 * (i % 4)) & 0xFF : 0);
+}
+// Eight pixels from memory.
+inline void loadPixels(TintBytes& out, const uint8_t* p) { std::memcpy(&out, p, sizeof out); }
+// Byte `byte` of each of the eight pixels, in all four of the pixel's bytes.
+inline void spread(TintBytes& out, const TintBytes& in, int byte) {
+  TintBytes at;
+  for (int i = 0; i < 32; ++i) at[i] = uint8_t(i / 4 * 4 + byte);
+  out = __builtin_shuffle(in, at);
+}
+// The eight pixels' colour bytes from lanes, their alpha bytes from `top`, stored at z.
+inline void storeWithAlpha(uint8_t* z, const TintLanes& colour, const TintBytes& top) {
+  const TintBytes alpha = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0,
+                           0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
+  const TintBytes out = (__builtin_convertvector(colour, TintBytes) & ~alpha) | (top & alpha);
+  std::memcpy(z, &out, sizeof out);
+}
+// Runs row(at) for the rows of the view in this worker's share of the split, `at` the byte
+// offset of the row's first pixel in the frame-sized pictures.
+template <class Row>
+void forkedRows(const TileView* v, Row row) {
+  int32_t first, rows;
+  MpForkInfo(&first, &rows);
+  for (int32_t r = first; r < first + rows; ++r) row((v->base + size_t(r) * v->stride) * 4);
+}
+
+// One row of n pixels of the colour mix as the screen form leaves the plane (frame memory
+// bytes A, B, G, R): each colour byte x's weighted by 255 - a and the paint's by a (the
+// picture `paint`, which may be z itself, or the colour when it is null), each term rounded
+// as the destination-alpha blend rounds it and the sum limited to 255; alpha a, or with
+// `alphaToo` x's alpha weighted by 255 - a and a by a.
+IP_LOOP_TARGETS void mixRow(const uint8_t* __restrict x, const uint8_t* paint, uint8_t* z,
+                            int32_t n, uint32_t colour, uint32_t a, bool alphaToo) {
+  const uint8_t pc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
+  TintLanes solid, p16, colourOnly = {}, alphaA = {};
+  colourLanes(solid, colour);
+  for (int i = 0; i < 32; ++i)
+    colourOnly[i] = i % 4 ? 0xFFFF : 0, alphaA[i] = i % 4 ? 0 : uint16_t(a);
+  const TintBytes top = TintBytes{} + uint8_t(a);
+  const TintLanes w = TintLanes{} + uint16_t(a);
+  int32_t c = 0;
+  for (; c + 8 <= n; c += 8) {
+    TintBytes xb, pb;
+    loadPixels(xb, x + size_t(c) * 4);
+    p16 = solid;
+    if (paint) {
+      loadPixels(pb, paint + size_t(c) * 4);
+      p16 = __builtin_convertvector(pb, TintLanes);
+    }
+    if (alphaToo) p16 = (p16 & colourOnly) | alphaA;
+    TintLanes sum;
+    weighted(sum, p16, __builtin_convertvector(xb, TintLanes), w);
+    storeWithAlpha(z + size_t(c) * 4, sum,
+                   alphaToo ? __builtin_convertvector(sum, TintBytes) : top);
+  }
+  for (; c < n; ++c) {
+    z[c * 4] = alphaToo ? weighted(a, x[c * 4], a) : uint8_t(a);
+    for (int i = 1; i < 4; ++i)
+      z[c * 4 + i] = weighted(paint ? paint[c * 4 + i] : pc[i], x[c * 4 + i], a);
+  }
+}
+
+// The worker of the colour mix.
+void mixRows(const TileView* v, const uint8_t* x, const uint8_t* paint, uint8_t* z, int32_t a,
+             int32_t alphaToo) {
+  forkedRows(v, [&](size_t at) {
+    mixRow(x + at, paint ? paint + at : nullptr, z + at, v->w, PaintColor, uint32_t(a),
+           alphaToo != 0);
+  });
+}
+
 void maskModeNone(const Prep& p) {
   const bool filtered = PaintFilter == 1 && p.mixes();
   if (filtered) p_filterPaintBuffer(p.c, PaintFilterBuffer);
@@ -150,7 +283,24 @@ void maskModeNone(const Prep& p) {
     if (p.mixes()) mixAt(y, p.a, channels, clone && PaintFilter);
   };
   const int32_t medium = PaintMedium;
-  if (medium >= 0 && medium <= 10) {
+  // Solid paint and the plain media mixed with the target are computed in PaintZBuffer and
+  // drawn once; the state is left as the screen form leaves it.
+  const bool plainMix = medium == 0 || medium == 2 || (medium >= 5 && medium <= 10 && medium != 8);
+  const TileView view = plainMix && p.mixes() ? tileView() : TileView{};
+  if (view.known) {
+    PaintZDisplay = PaintZBuffer;
+    replace();
+    drawInto(Plane::Z);
+    if (medium != 0) zbuffer(FALSE);
+    MpForkVar(mixRows, view.h, 6, &view, y,
+              static_cast<const uint8_t*>(medium ? p.c : nullptr), PaintZBuffer, p.a, int32_t(0));
+    load(PaintZBuffer, All);
+    cpack(uint32_t(p.a) << 24);
+    wmpack(Colour);
+    readsource(SRC_ZBUFFER);
+    wmpack(All);
+    zdraw(FALSE);
+  } else if (medium >= 0 && medium <= 10) {
     PaintZDisplay = PaintZBuffer;
     replace();
     switch (medium) {
@@ -170,8 +320,18 @@ void maskModeNone(const Prep& p) {
       case 3:
       case 4:
         washShade(p.c);
-        if (p.mixes()) mixAt(y, p.a, All, false);
-        readPlane(Plane::Back, PaintZBuffer);
+        if (const TileView wash = p.mixes() && !GraphicsAcbuf ? tileView() : TileView{};
+            wash.known) {
+          // PaintZBuffer holds the washed picture: the mix is computed there and drawn once.
+          MpForkVar(mixRows, wash.h, 6, &wash, y, static_cast<const uint8_t*>(PaintZBuffer),
+                    PaintZBuffer, p.a, int32_t(1));
+          load(PaintZBuffer, All);
+          cpack(uint32_t(p.a) << 24);
+          readsource(SRC_BACK);
+        } else {
+          if (p.mixes()) mixAt(y, p.a, All, false);
+          readPlane(Plane::Back, PaintZBuffer);
+        }
         drawInto(Plane::Z);
         copyRect(Plane::Back, All);
         break;
@@ -204,6 +364,43 @@ void maskModeNone(const Prep& p) {
     showLoad();
     SetupBackBuffer();
   }
+}
+
+// One row of n pixels of the mask drawn over the target, as the screen form leaves it read
+// back into `z` (frame memory bytes A, B, G, R): alpha the green of the mask picture `back`,
+// halved for the transparent show, each colour byte the target's blended towards MaskColor by
+// it as the destination-alpha blend rounds (each term t / 255 as (t + t / 256 + 128) / 256,
+// the sum limited to 255). Eight pixels at a time on 16-bit lanes.
+IP_LOOP_TARGETS void tintRow(const uint8_t* __restrict t, const uint8_t* __restrict back,
+                             uint8_t* __restrict z, int32_t n, uint32_t colour, bool halved) {
+  const uint8_t mc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
+  TintLanes m;
+  colourLanes(m, colour);
+  int32_t c = 0;
+  for (; c + 8 <= n; c += 8) {
+    TintBytes tb, bb, g;
+    loadPixels(tb, t + size_t(c) * 4);
+    loadPixels(bb, back + size_t(c) * 4);
+    spread(g, bb, 2);
+    if (halved) g = g >> 1;
+    TintLanes sum;
+    weighted(sum, m, __builtin_convertvector(tb, TintLanes),
+             __builtin_convertvector(g, TintLanes));
+    storeWithAlpha(z + size_t(c) * 4, sum, g);
+  }
+  for (; c < n; ++c) {
+    const uint32_t g = halved ? back[c * 4 + 2] >> 1 : back[c * 4 + 2];
+    z[c * 4] = uint8_t(g);
+    for (int k = 1; k < 4; ++k) z[c * 4 + k] = weighted(mc[k], t[c * 4 + k], g);
+  }
+}
+
+// The worker of the tint.
+void tintRows(const TileView* v, const uint8_t* t, const uint8_t* back, uint8_t* z,
+              int32_t halved) {
+  forkedRows(v, [&](size_t at) {
+    tintRow(t + at, back + at, z + at, v->w, MaskColor, halved != 0);
+  });
 }
 
 void maskModeDraw(const Prep& p) {
@@ -272,13 +469,68 @@ void maskModeDraw(const Prep& p) {
     }
     readPlane(Plane::Back, PaintBackBuffer);
     wmpack(All);
-    if (medium <= 4)
+    const TileView view = tileView();
+    if (medium <= 4 && view.known) {
+      // The tinted target goes only to PaintZBuffer: SetupBackBuffer draws the back plane
+      // again from PaintBackBuffer. The state is left as the screen form leaves it.
+      MpForkVar(tintRows, view.h, 5, &view, static_cast<const uint8_t*>(p.t),
+                static_cast<const uint8_t*>(PaintBackBuffer), PaintZBuffer,
+                int32_t(PaintShowTransp != 0));
+      cpack(MaskColor);
+      glcompat(GLC_OLDPOLYGON, 1);
+    } else if (medium <= 4) {
       PaintMakeDestMaskScreen(0, 0, 1, p.t, PaintZBuffer, nullptr);
-    else if (medium != 8)
+    } else if (medium != 8) {
       std::memcpy(PaintZBuffer, p.t, size_t(uint32_t(FrameBufferSize)));
+    }
   }
   SetupBackBuffer();
   SetupZBuffer();
+}
+
+// One row of n pixels of solid paint kept out of the mask, as the screen form leaves the
+// plane (frame memory bytes A, B, G, R): each colour byte the paint colour weighted by
+// 255 - K and S's by K (K the mask's red), then with `amount` 0 to 255 S mixed in again at
+// weight 255 - amount and alpha the amount; with `amount` -1 no mix and alpha K. Each term
+// rounded as the destination-alpha blend rounds it, each sum limited to 255.
+IP_LOOP_TARGETS void solidUseRow(const uint8_t* __restrict s, const uint8_t* __restrict k,
+                                 uint8_t* __restrict z, int32_t n, uint32_t colour,
+                                 int32_t amount) {
+  const uint8_t pc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
+  TintLanes p16;
+  colourLanes(p16, colour);
+  const bool mixes = amount >= 0;
+  const uint32_t a = uint32_t(mixes ? amount : 0);
+  const TintLanes aw = TintLanes{} + uint16_t(a);
+  int32_t c = 0;
+  for (; c + 8 <= n; c += 8) {
+    TintBytes sb, kb, kr;
+    loadPixels(sb, s + size_t(c) * 4);
+    loadPixels(kb, k + size_t(c) * 4);
+    spread(kr, kb, 3);
+    const TintLanes s16 = __builtin_convertvector(sb, TintLanes);
+    TintLanes kept, mixed;
+    weighted(kept, s16, p16, __builtin_convertvector(kr, TintLanes));
+    if (mixes) weighted(mixed, kept, s16, aw);
+    storeWithAlpha(z + size_t(c) * 4, mixes ? mixed : kept,
+                   mixes ? TintBytes{} + uint8_t(a) : kr);
+  }
+  for (; c < n; ++c) {
+    const uint32_t kr = k[c * 4 + 3];
+    z[c * 4] = uint8_t(mixes ? a : kr);
+    for (int i = 1; i < 4; ++i) {
+      const uint8_t v = weighted(s[c * 4 + i], pc[i], kr);
+      z[c * 4 + i] = mixes ? weighted(v, s[c * 4 + i], a) : v;
+    }
+  }
+}
+
+// The worker of the solid paint kept out of the mask.
+void solidUseRows(const TileView* v, const uint8_t* s, const uint8_t* k, uint8_t* z,
+                  int32_t amount) {
+  forkedRows(v, [&](size_t at) {
+    solidUseRow(s + at, k + at, z + at, v->w, PaintColor, amount);
+  });
 }
 
 void maskModeUse(const Prep& p) {
@@ -292,34 +544,47 @@ void maskModeUse(const Prep& p) {
     readsource(SRC_BACK);
     replace();
     wmpack(All);
-    switch (medium) {
-      case 0:
-        load(s, All);
-        load(p.k, Alpha, 24);
-        blendfunction(BF_MDA, BF_DA);
-        wmpack(Colour);
-        cpack(PaintColor);
-        glcompat(GLC_OLDPOLYGON, 0);
-        rectfi(PaintImageBufferX, PaintImageBufferY, PaintImageBufferXX + 1,
-               PaintImageBufferYY + 1);
-        glcompat(GLC_OLDPOLYGON, 1);
-        replace();
-        break;
-      case 1:
-        load(p.t, All);
-        load(p.c, All, 0, true);
-        protect(p.k, s);
-        break;
-      case 2:
-        load(p.c, All);
-        protect(p.k, s);
-        break;
-      default:
-        washShade(p.c);
-        protect(p.k, s);
-        break;
+    const TileView view =
+        medium == 0 && (!PaintFilter || !p.mixes()) ? tileView() : TileView{};
+    if (view.known) {
+      // Solid paint computed in PaintZBuffer and drawn once; the state is left as the screen
+      // form leaves it.
+      MpForkVar(solidUseRows, view.h, 5, &view, s, static_cast<const uint8_t*>(p.k),
+                PaintZBuffer, p.mixes() ? p.a : int32_t(-1));
+      load(PaintZBuffer, All);
+      cpack(p.mixes() ? uint32_t(p.a) << 24 : PaintColor);
+      glcompat(GLC_OLDPOLYGON, 1);
+      wmpack(Colour);
+    } else {
+      switch (medium) {
+        case 0:
+          load(s, All);
+          load(p.k, Alpha, 24);
+          blendfunction(BF_MDA, BF_DA);
+          wmpack(Colour);
+          cpack(PaintColor);
+          glcompat(GLC_OLDPOLYGON, 0);
+          rectfi(PaintImageBufferX, PaintImageBufferY, PaintImageBufferXX + 1,
+                 PaintImageBufferYY + 1);
+          glcompat(GLC_OLDPOLYGON, 1);
+          replace();
+          break;
+        case 1:
+          load(p.t, All);
+          load(p.c, All, 0, true);
+          protect(p.k, s);
+          break;
+        case 2:
+          load(p.c, All);
+          protect(p.k, s);
+          break;
+        default:
+          washShade(p.c);
+          protect(p.k, s);
+          break;
+      }
     }
-    if (p.mixes()) {
+    if (p.mixes() && !view.known) {
       if (!PaintFilter) {
         mixAt(s, p.a, Colour, false);
       } else {
@@ -336,7 +601,7 @@ void maskModeUse(const Prep& p) {
         readsource(SRC_BACK);
       }
     }
-    readPlane(Plane::Back, PaintZBuffer);
+    if (!view.known) readPlane(Plane::Back, PaintZBuffer);
   } else if (medium >= 5 && medium <= 10) {
     PaintZDisplay = PaintZBuffer;
     PaintBackDisplay = PaintBackBuffer;

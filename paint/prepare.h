@@ -12,6 +12,10 @@ struct PaintStroke;
 // Colour space of wash and shade: 0 YUV, 1 HLS.
 extern int32_t paintWashShadeType;
 
+// 1 (the default): the plane operations whose inputs are all in memory are computed there,
+// with the bytes the graphics path leaves; 0: every operation goes through the planes.
+extern int32_t paintPrepareInMemory;
+
 // The show image loader: PaintShowLoad, or what a test puts in its place; not called while null.
 extern void (*PaintPrepareShowLoad)();
 

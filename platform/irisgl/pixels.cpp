@@ -92,6 +92,14 @@ void unpackRow(const uint8_t* src, int w, bool rtol, int shift, uint32_t* out) {
     for (int c = 0; c < w; ++c) out[c] = loadValue(src + size_t(c) * bpp, Size);
     return;
   }
+  if (!rtol && shift > -32 && shift < 32) {
+    // Left to right under one shift: its direction is chosen once for the row.
+    if (shift > 0)
+      for (int c = 0; c < w; ++c) out[c] = loadValue(src + size_t(c) * bpp, Size) << shift;
+    else
+      for (int c = 0; c < w; ++c) out[c] = loadValue(src + size_t(c) * bpp, Size) >> -shift;
+    return;
+  }
   for (int c = 0; c < w; ++c) {
     const uint8_t* p = src + size_t(rtol ? w - 1 - c : c) * bpp;
     out[c] = shifted(loadValue(p, Size), shift);

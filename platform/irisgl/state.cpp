@@ -3,6 +3,7 @@
 // only whole channels, so a write mask of other bits is applied here: the touched rectangle
 // is read before and after the drawing and merged as (before & ~mask) | (after & mask).
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -107,12 +108,11 @@ void mergeConstant(uint32_t* p, size_t n, uint32_t keep, uint32_t fill) {
 template <bool FrameMemory>
 void mergeRow(uint32_t* o, const uint8_t* bytes, int n, uint32_t keep) {
   const uint32_t put = ~keep;
+  static_assert(std::endian::native == std::endian::little, "packed pixels are bytes R, G, B, A");
   for (int c = 0; c < n; ++c) {
-    const uint8_t* p = bytes + size_t(c) * 4;
-    const uint32_t v = FrameMemory ? uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 |
-                                         uint32_t(p[0]) << 24
-                                   : uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                                         uint32_t(p[3]) << 24;
+    uint32_t v;
+    std::memcpy(&v, bytes + size_t(c) * 4, 4);
+    if (FrameMemory) v = __builtin_bswap32(v);
     o[c] = (o[c] & keep) | (v & put);
   }
 }
@@ -459,6 +459,65 @@ void drawGuarded(const std::function<void()>& draw, DrawKind kind, bool windowCo
   }
 }
 
+namespace {
+
+// The blend below runs eight pixels at a time on vectors of 16-bit lanes, built for the
+// processors with 512-bit and 256-bit vectors and for every other x86-64 (integer operations
+// only, so all give the same bits).
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && !defined(__clang__)
+#define IRISGL_LOOP_TARGETS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define IRISGL_LOOP_TARGETS
+#endif
+
+typedef uint8_t Bytes32 __attribute__((vector_size(32)));
+typedef uint16_t Lanes32 __attribute__((vector_size(64)));
+
+// t / 255 rounded as the 8-bit blender rounds it (t at most 255 x 255; on vectors below).
+inline uint32_t blendScale(uint32_t t) { return (t + (t >> 8) + 128) >> 8; }
+
+// Blends n source pixels (bytes R, G, B, A, or A, B, G, R in frame memory) into the plane
+// pixels o (bytes R, G, B, A) under the plane's alpha a: source x (255 - a) + plane x a
+// (`sourceByAlpha` false) or source x a + plane x (255 - a), each term rounded on its own and
+// the sum limited to 255, on every channel; the channels of `keep` stay as they were.
+IRISGL_LOOP_TARGETS
+void blendRow(uint8_t* __restrict o, const uint8_t* __restrict src, int n, uint32_t keep,
+              bool sourceByAlpha, bool frameMemory) {
+  Bytes32 keepBytes;
+  for (int k = 0; k < 32; ++k) keepBytes[k] = uint8_t(keep >> (8 * (k % 4)));
+  const Bytes32 alphaLanes = {3,  3,  3,  3,  7,  7,  7,  7,  11, 11, 11, 11, 15, 15, 15, 15,
+                              19, 19, 19, 19, 23, 23, 23, 23, 27, 27, 27, 27, 31, 31, 31, 31};
+  const Bytes32 reversed = {3,  2,  1,  0,  7,  6,  5,  4,  11, 10, 9,  8,  15, 14, 13, 12,
+                            19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28};
+  int c = 0;
+  for (; c + 8 <= n; c += 8) {
+    Bytes32 d, s;
+    std::memcpy(&d, o + size_t(c) * 4, sizeof d);
+    std::memcpy(&s, src + size_t(c) * 4, sizeof s);
+    if (frameMemory) s = __builtin_shuffle(s, reversed);
+    const Lanes32 a = __builtin_convertvector(__builtin_shuffle(d, alphaLanes), Lanes32);
+    const Lanes32 sw = sourceByAlpha ? a : 255 - a, dw = 255 - sw;
+    const Lanes32 ts = __builtin_convertvector(s, Lanes32) * sw,
+                  td = __builtin_convertvector(d, Lanes32) * dw;
+    Lanes32 sum = ((ts + (ts >> 8) + 128) >> 8) + ((td + (td >> 8) + 128) >> 8);
+    sum = sum < 255 ? sum : 255;
+    const Bytes32 out = (d & keepBytes) | (__builtin_convertvector(sum, Bytes32) & ~keepBytes);
+    std::memcpy(o + size_t(c) * 4, &out, sizeof out);
+  }
+  for (; c < n; ++c) {
+    uint8_t* d = o + size_t(c) * 4;
+    const uint8_t* p = src + size_t(c) * 4;
+    const uint32_t a = d[3], sw = sourceByAlpha ? a : 255 - a, dw = 255 - sw;
+    for (int k = 0; k < 4; ++k) {
+      if (keep >> (8 * k) & 0xff) continue;
+      const uint32_t v = frameMemory ? p[3 - k] : p[k];
+      d[k] = uint8_t(std::min(blendScale(v * sw) + blendScale(d[k] * dw), 255u));
+    }
+  }
+}
+
+}  // namespace
+
 bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, int rowLength,
                  bool plain) {
   Window* win = current();
@@ -470,10 +529,15 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
     uint32_t b = (keep >> (8 * c)) & 0xff;
     if (b != 0 && b != 0xff) return false;
   }
+  // A blend by the destination's alpha, either way round, is computed here as well.
+  const bool sourceByAlpha = d.blendS == BF_DA && d.blendD == BF_MDA;
+  const bool alphaBlend = !plain && win->rgb && d.logic == LO_SRC && d.afunc == AF_ALWAYS &&
+                          (sourceByAlpha || (d.blendS == BF_MDA && d.blendD == BF_DA));
   if (d.mode != NORMALDRAW ||
       (!win->rgb && (d.imask[0] & kNormalIndexBits) != kNormalIndexBits) ||
-      (!plain && (d.blendS != BF_ONE || d.blendD != BF_ZERO || d.logic != LO_SRC ||
-                  d.afunc != AF_ALWAYS)) ||
+      (!plain && !alphaBlend &&
+       (d.blendS != BF_ONE || d.blendD != BF_ZERO || d.logic != LO_SRC ||
+        d.afunc != AF_ALWAYS)) ||
       overlapped(*win))
     return false;
   Targets t = targetsOf(*win);
@@ -486,6 +550,30 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
   const GlApi& g = gl();
   Screen& s = screen();
   int cw = x1 - x0 + 1, ch = y1 - y0 + 1;
+  if (alphaBlend) {
+    // Bands of rows small enough to stay in the cache go through a buffer.
+    const int band = std::max(1, std::min(ch, (1 << 14) / cw));
+    static std::vector<uint32_t> blended;
+    if (blended.size() < size_t(cw) * size_t(band)) blended.resize(size_t(cw) * size_t(band));
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const bool frameMemory = type == GL_UNSIGNED_INT_8_8_8_8;
+    for (int i = 0; i < t.n; ++i)
+      for (int r0 = 0; r0 < ch; r0 += band) {
+        const int rows = std::min(band, ch - r0);
+        readPacked(t.p[i], x0, y0 + r0, cw, rows, blended.data());
+        for (int r = 0; r < rows; ++r)
+          blendRow(reinterpret_cast<uint8_t*>(blended.data() + size_t(r) * size_t(cw)),
+                   bytes + (size_t(y0 - sy + r0 + r) * size_t(rowLength) + size_t(x0 - sx)) * 4,
+                   cw, keep, sourceByAlpha, frameMemory);
+        g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        g.glBindTexture(GL_TEXTURE_2D, s.tex[int(t.p[i])]);
+        g.glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0 + r0, cw, rows, GL_RGBA, GL_UNSIGNED_BYTE,
+                          blended.data());
+      }
+    g.glBindTexture(GL_TEXTURE_2D, 0);
+    markChanged();
+    return true;
+  }
   if (keep != 0) {
     static std::vector<uint32_t> merged;
     size_t n = size_t(cw) * size_t(ch);

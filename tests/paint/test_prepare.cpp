@@ -32,6 +32,11 @@ void countShowLoad() { ++showLoads; }
 enum Variant { Plain, Both, Show };
 const char* const VariantNames[] = {"plain", "both", "show"};
 
+// What a preparation leaves in memory and in both planes.
+struct Outcome {
+  Bytes z, back, zPlane, backPlane;
+};
+
 // What one preparation must leave.
 struct Expected {
   Row z;                // PaintZBuffer and the z plane
@@ -201,6 +206,39 @@ class Prepare : public PrepareScreen {
     return r;
   }
 
+  // From the buffers of seed n and the same planes, computed in memory where it can be (1) or
+  // wholly through the planes (0).
+  Outcome prepared(uint32_t n, int32_t inMemory) {
+    seed(n);
+    fillPlane(SRC_ZBUFFER, frame(n + 91));
+    fillPlane(SRC_BACK, frame(n + 92));
+    Keep<int32_t> kin{paintPrepareInMemory};
+    paintPrepareInMemory = inMemory;
+    PaintZDisplay = PaintBackDisplay = nullptr;  // as PrepareBuffers leaves them
+    p_doPrepareBuffers(t_.data(), k_.data(), nullptr, 0, 0, 0, 0);
+    return {z_, bb_, readPlane(SRC_ZBUFFER), readPlane(SRC_BACK)};
+  }
+
+  void expectMemoryFormsMatch() {
+    BrushColorSource = 6;
+    CloneX = 2, CloneY = -1;
+    for (int32_t amount : {50, 0, 100})
+      for (int32_t mode = 0; mode <= 2; ++mode)
+        for (int32_t medium = 0; medium <= 10; ++medium)
+          for (Variant v : {Plain, Both, Show}) {
+            SCOPED_TRACE("amount " + std::to_string(amount) + " mask mode " + std::to_string(mode) +
+                         " medium " + std::to_string(medium) + " " + VariantNames[v]);
+            MaskMode = mode, PaintMedium = medium, BrushColorNumeric.Value = amount;
+            PaintBoth = v == Both, PaintShow = v == Show, PaintShowTransp = medium % 2;
+            const uint32_t n = uint32_t(amount + mode * 11 + medium * 3 + v);
+            const Outcome screen = prepared(n, 0), memory = prepared(n, 1);
+            ASSERT_EQ(memory.z, screen.z) << "PaintZBuffer";
+            ASSERT_EQ(memory.back, screen.back) << "PaintBackBuffer";
+            ASSERT_EQ(memory.zPlane, screen.zPlane) << "z plane";
+            ASSERT_EQ(memory.backPlane, screen.backPlane) << "back plane";
+          }
+  }
+
   void check(Variant variant, const std::string& what) {
     const Expected e = expected(variant);
     PaintZDisplay = PaintBackDisplay = nullptr;
@@ -241,6 +279,18 @@ TEST_F(Prepare, EveryMediumAndMaskModeLeavesTheRowsOfItsTable) {
                        " medium " + std::to_string(medium) + " " + VariantNames[v]);
         }
 }
+
+// The memory forms give the bytes of the graphics path: every medium in every mask mode,
+// plain, with PaintBoth and in show mode, at amounts that mix and that do not, with the
+// transparent show and without it; on the 8 x 6 frame and on one whose rows end part-way
+// through a vector.
+class PrepareOddWidth : public Prepare {
+ protected:
+  PrepareOddWidth() : Prepare(13, 5) {}
+};
+
+TEST_F(Prepare, TheMemoryFormsLeaveTheBytesOfTheGraphicsPath) { expectMemoryFormsMatch(); }
+TEST_F(PrepareOddWidth, TheMemoryFormsLeaveTheBytesOfTheGraphicsPath) { expectMemoryFormsMatch(); }
 
 TEST(PrepareAmounts, ColourAmountRoundsThroughSinglePrecisionAndMaskValueDoesNot) {
   struct Case {
@@ -624,6 +674,31 @@ TEST_F(PrepareTiled, TheFilterRunsQuarterByQuarterOnTileOne) {
   IP_PixSizeChange_Buffer(out24.data(), want.data(), 24, 32);
   for (size_t i = 0; i < pixels(); i += 331)
     ASSERT_EQ(px(fb_, i) & 0xFFFFFF, px(want, i) & 0xFFFFFF) << "pixel " << i % FW << "," << i / FW;
+}
+
+// The same over the tiled film frame: the pan window and the quarters, each mask mode.
+TEST_F(PrepareTiled, TheMemoryFormsLeaveTheBytesOfTheGraphicsPath) {
+  BrushColorSource = 6;
+  CloneX = 37, CloneY = -23;
+  int k = 0;
+  for (int32_t t : {1, 3, 6})
+    for (int32_t mode = 0; mode <= 2; ++mode)
+      for (int32_t medium : {0, 1, 3, 4, 5}) {
+        if (mode != 1 && medium != 0 && medium != 3) continue;
+        const Variant v = Variant(k++ % 3);
+        SCOPED_TRACE("tile " + std::to_string(t) + " mask mode " + std::to_string(mode) +
+                     " medium " + std::to_string(medium) + " " + VariantNames[v]);
+        setTile(t);
+        TilePanX = int16_t(TilePanX / 4 * 4);
+        MaskMode = mode, PaintMedium = medium;
+        PaintBoth = v == Both, PaintShow = v == Show, PaintShowTransp = k % 2;
+        const uint32_t n = uint32_t(k);
+        const Outcome screen = prepared(n, 0), memory = prepared(n, 1);
+        ASSERT_TRUE(memory.z == screen.z) << "PaintZBuffer";
+        ASSERT_TRUE(memory.back == screen.back) << "PaintBackBuffer";
+        ASSERT_TRUE(memory.zPlane == screen.zPlane) << "z plane";
+        ASSERT_TRUE(memory.backPlane == screen.backPlane) << "back plane";
+      }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <functional>
 #include <random>
 
+#include "tests/platform/irisgl/reference_gl.h"
 #include "tests/platform/irisgl/screen_fixture.h"
 
 namespace {
@@ -418,6 +419,73 @@ TEST_F(Pixels, WritesHonourMasksAndScreenMask) {
   EXPECT_EQ(at(1, 1), 0u);
   EXPECT_EQ(at(2, 1), 0xf0u);
   EXPECT_EQ(at(3, 3), 0xf0u);
+}
+
+// Pixel rectangles blended by the destination's alpha, either way round, leave the bytes plain
+// OpenGL's rasteriser leaves: every plane value and alpha (256 x 256 of them) under varied
+// source bytes, through frame memory as it is and through a top-to-bottom row order, under
+// whole-channel write masks. The pictures are compared block by block of the screen, 61
+// pixels wide so that rows end part-way through a vector.
+TEST_F(Pixels, DestinationAlphaBlendsGiveTheRasterisersBytes) {
+  constexpr int N = 256;
+  std::vector<uint32_t> plane(size_t(N) * N), source(size_t(N) * N);
+  for (int y = 0; y < N; ++y)
+    for (int x = 0; x < N; ++x) {
+      const uint32_t r = uint32_t(x), g = uint32_t(255 - x), b = uint32_t(x * 7 + y) & 255;
+      plane[size_t(y) * N + size_t(x)] = r | g << 8 | b << 16 | uint32_t(y) << 24;
+      source[size_t(y) * N + size_t(x)] = (uint32_t(x * y + 3) & 255) | uint32_t(y) << 8 |
+                                          uint32_t(x ^ y) << 16 | (uint32_t(x + 2 * y) & 255) << 24;
+    }
+  struct Pair {
+    int32_t s, d;
+    GLenum gs, gd;
+  } pairs[] = {{BF_DA, BF_MDA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA},
+               {BF_MDA, BF_DA, GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA}};
+  for (const Pair& pair : pairs) {
+    const ReferencePicture ref = drawReference(N, N, [&](const irisgl::detail::GlApi& g) {
+      g.glWindowPos2i(0, 0);
+      g.glDrawPixels(N, N, GL_RGBA, GL_UNSIGNED_BYTE, plane.data());
+      g.glEnable(GL_BLEND);
+      g.glBlendFunc(pair.gs, pair.gd);
+      g.glDrawPixels(N, N, GL_RGBA, GL_UNSIGNED_BYTE, source.data());
+      g.glDisable(GL_BLEND);
+    });
+    ASSERT_EQ(ref.colour.size(), plane.size());
+    for (uint32_t mask : {0xffffffffu, 0x00ffffffu, 0xff000000u, 0x0000ff00u})
+      for (bool topDown : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "blend " << pair.s << "," << pair.d << " mask "
+                                        << std::hex << mask << (topDown ? " top down" : ""));
+        for (int by = 0; by < N; by += H)
+          for (int bx = 0; bx < N; bx += W - 3) {
+            const int w = std::min(W - 3, N - bx), h = std::min(H, N - by);
+            std::vector<uint32_t> before(size_t(w) * h), memory(size_t(w) * h), got(size_t(w) * h);
+            for (int y = 0; y < h; ++y)
+              for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(by + y) * N + size_t(bx + x), j = size_t(y) * w + size_t(x);
+                before[j] = plane[i];
+                const int row = topDown ? h - 1 - y : y;
+                px::store32(reinterpret_cast<uint8_t*>(&memory[size_t(row) * w + size_t(x)]),
+                            source[i]);
+              }
+            irisgl::detail::writePacked(irisgl::detail::Plane::Front, 0, 0, w, h, before.data());
+            pixmode(PM_TTOB, topDown);
+            blendfunction(pair.s, pair.d);
+            wmpack(mask);
+            lrectwrite(0, 0, Screencoord(w - 1), Screencoord(h - 1), memory.data());
+            wmpack(0xffffffff);
+            blendfunction(BF_ONE, BF_ZERO);
+            pixmode(PM_TTOB, 0);
+            irisgl::detail::readPacked(irisgl::detail::Plane::Front, 0, 0, w, h, got.data());
+            for (int y = 0; y < h; ++y)
+              for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(by + y) * N + size_t(bx + x), j = size_t(y) * w + size_t(x);
+                const uint32_t want = (before[j] & ~mask) | (ref.colour[i] & mask);
+                ASSERT_EQ(got[j], want) << "plane " << std::hex << before[j] << " source "
+                                        << source[i];
+              }
+          }
+      }
+  }
 }
 
 }  // namespace
