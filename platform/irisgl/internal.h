@@ -129,10 +129,9 @@ void addStateHook(StateHook hook);
 bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, int rowLength,
                  bool plain = false);
 // Blends w x h packed pixels (row length w) at screen position (sx, sy) into the target
-// planes through the destination's alpha (blendfunction(BF_DA, BF_MDA)) as the rasteriser
-// does, when nothing else alters them on the way (logic operation, alpha test, write mask
-// of part channels, covering windows, the z planes as a target); clips to the screen mask.
-// False when the state needs the guarded path.
+// planes through the destination's alpha (either blend pair of BF_DA and BF_MDA) as the
+// rasteriser does, through writeDirect; clips to the screen mask. False when the state needs
+// the guarded path.
 bool blendDirect(int sx, int sy, int w, int h, const uint32_t* packed);
 // Copies a rectangle of `source` (screen position, inside the screen) to screen position
 // (dx, dy) of the target planes under the same conditions as writeDirect, without the pixels

@@ -268,11 +268,6 @@ void lrectwrite(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2,
     int box[4] = {sx, sy, sx + w - 1, sy + h - 1};
     int rowLength = int(l.rowBytes / 4);
     if (writeDirect(sx, sy, w, h, GL_UNSIGNED_INT_8_8_8_8, mem, rowLength)) return;
-    if (d.blendS == BF_DA && d.blendD == BF_MDA) {
-      uint32_t* packed = scratchPixels(size_t(w) * size_t(h));
-      unpack(d, l, mem, w, h, packed);
-      if (blendDirect(sx, sy, w, h, packed)) return;
-    }
     drawGuarded(
         [&] {
           const GlApi& g = gl();

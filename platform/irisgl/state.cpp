@@ -611,95 +611,13 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
   return true;
 }
 
-namespace {
-
-// The rasteriser's 8-bit blending takes a product t of two bytes as (t + (t >> 8) + 128) >> 8
-// and saturates the sum of the two terms at 255. Here two channels ride in the 16-bit lanes of
-// a word (bytes 0 and 2, or 1 and 3 shifted down): no lane overflows on the way.
-inline uint32_t laneProducts(uint32_t lanes, uint32_t factor) {
-  const uint32_t t = lanes * factor;
-  return ((t + ((t >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8) & 0x00ff00ffu;
-}
-inline uint32_t laneBlend(uint32_t s, uint32_t d, uint32_t a) {
-  const uint32_t sum = laneProducts(s, a) + laneProducts(d, 255 - a);
-  return (sum | ((sum & 0x01000100u) >> 8) * 0xffu) & 0x00ff00ffu;
-}
-
-// o[c] = s[c] x a + o[c] x (1 - a) in each channel not kept, a the alpha of o[c], over n pixels:
-// eight pixels at a time in 16-bit lanes (each channel a lane, its pixel's alpha beside it),
-// the rest a pixel at a time.
-void blendRowThroughDestAlpha(uint32_t* o, const uint32_t* s, int n, uint32_t keep) {
-  typedef uint8_t Bytes __attribute__((vector_size(32)));
-  typedef uint32_t Words __attribute__((vector_size(32)));
-  typedef uint16_t Lanes __attribute__((vector_size(64)));
-  Bytes keepBytes;
-  for (int k = 0; k < 32; ++k) keepBytes[k] = uint8_t(keep >> (8 * (k % 4)));
-  int c = 0;
-  for (; c + 8 <= n; c += 8) {
-    Bytes db, sb;
-    Words dw;
-    std::memcpy(&db, o + c, sizeof db);
-    std::memcpy(&dw, o + c, sizeof dw);
-    std::memcpy(&sb, s + c, sizeof sb);
-    Words aw = dw >> 24;
-    aw |= aw << 8;
-    aw |= aw << 16;
-    Bytes ab;
-    std::memcpy(&ab, &aw, sizeof ab);
-    const Lanes d = __builtin_convertvector(db, Lanes), v = __builtin_convertvector(sb, Lanes);
-    const Lanes a = __builtin_convertvector(ab, Lanes), r = 255 - a;
-    const Lanes t = v * a, u = d * r;
-    Lanes sum = ((t + (t >> 8) + 128) >> 8) + ((u + (u >> 8) + 128) >> 8);
-    sum = sum > 255 ? 255 : sum;
-    const Bytes out = (db & keepBytes) | (__builtin_convertvector(sum, Bytes) & ~keepBytes);
-    std::memcpy(o + c, &out, sizeof out);
-  }
-  for (; c < n; ++c) {
-    const uint32_t d = o[c], v = s[c], a = d >> 24;
-    const uint32_t out = laneBlend(v & 0x00ff00ffu, d & 0x00ff00ffu, a) |
-                         laneBlend((v >> 8) & 0x00ff00ffu, (d >> 8) & 0x00ff00ffu, a) << 8;
-    o[c] = (d & keep) | (out & ~keep);
-  }
-}
-
-}  // namespace
-
 bool blendDirect(int sx, int sy, int w, int h, const uint32_t* packed) {
   Window* win = current();
-  if (!win || !screenOpen()) return false;
+  if (!win) return false;
   const DrawState& d = win->ds;
-  const uint32_t keep = ~d.wmask;
-  for (int c = 0; c < 4; ++c) {
-    uint32_t b = (keep >> (8 * c)) & 0xff;
-    if (b != 0 && b != 0xff) return false;
-  }
-  if (d.mode != NORMALDRAW || !win->rgb || d.blendS != BF_DA || d.blendD != BF_MDA ||
-      d.logic != LO_SRC || d.afunc != AF_ALWAYS || overlapped(*win))
+  if (!(d.blendS == BF_DA && d.blendD == BF_MDA) && !(d.blendS == BF_MDA && d.blendD == BF_DA))
     return false;
-  Targets t = targetsOf(*win);
-  if (targetsZColour(t)) return false;
-  int sb[4];
-  if (t.n == 0 || keep == 0xffffffffu || !scissorBox(*win, sb)) return true;
-  int x0 = std::max(sx, sb[0]), y0 = std::max(sy, sb[1]);
-  int x1 = std::min(sx + w - 1, sb[2]), y1 = std::min(sy + h - 1, sb[3]);
-  if (x0 > x1 || y0 > y1) return true;
-  const int cw = x1 - x0 + 1, ch = y1 - y0 + 1;
-  static std::vector<uint32_t> planePixels;
-  planePixels.resize(size_t(cw) * size_t(ch));
-  const GlApi& g = gl();
-  Screen& s = screen();
-  for (int i = 0; i < t.n; ++i) {
-    readPacked(t.p[i], x0, y0, cw, ch, planePixels.data());
-    for (int r = 0; r < ch; ++r)
-      blendRowThroughDestAlpha(planePixels.data() + size_t(r) * size_t(cw),
-                               packed + size_t(y0 - sy + r) * size_t(w) + size_t(x0 - sx), cw, keep);
-    g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    g.glBindTexture(GL_TEXTURE_2D, s.tex[int(t.p[i])]);
-    g.glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, cw, ch, GL_RGBA, GL_UNSIGNED_BYTE, planePixels.data());
-  }
-  g.glBindTexture(GL_TEXTURE_2D, 0);
-  markChanged();
-  return true;
+  return writeDirect(sx, sy, w, h, GL_UNSIGNED_BYTE, packed, w);
 }
 
 bool drawsAsClear(const Window& w) {
