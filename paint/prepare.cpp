@@ -208,11 +208,13 @@ inline void colourLanes(TintLanes& out, uint32_t colour) {
 }
 // Eight pixels from memory.
 inline void loadPixels(TintBytes& out, const uint8_t* p) { std::memcpy(&out, p, sizeof out); }
-// Byte `byte` of each of the eight pixels, in all four of the pixel's bytes.
-inline void spread(TintBytes& out, const TintBytes& in, int byte) {
-  TintBytes at;
-  for (int i = 0; i < 32; ++i) at[i] = uint8_t(i / 4 * 4 + byte);
-  out = __builtin_shuffle(in, at);
+// Byte `Byte` of each of the eight pixels, in all four of the pixel's bytes.
+template <int Byte>
+inline void spread(TintBytes& out, const TintBytes& in) {
+#define ZELKO_SPREAD(i) i * 4 + Byte, i * 4 + Byte, i * 4 + Byte, i * 4 + Byte
+  out = __builtin_shufflevector(in, in, ZELKO_SPREAD(0), ZELKO_SPREAD(1), ZELKO_SPREAD(2), ZELKO_SPREAD(3),
+                                ZELKO_SPREAD(4), ZELKO_SPREAD(5), ZELKO_SPREAD(6), ZELKO_SPREAD(7));
+#undef ZELKO_SPREAD
 }
 // The eight pixels' colour bytes from lanes, their alpha bytes from `top`, stored at z.
 inline void storeWithAlpha(uint8_t* z, const TintLanes& colour, const TintBytes& top) {
@@ -381,7 +383,7 @@ IP_LOOP_TARGETS void tintRow(const uint8_t* __restrict t, const uint8_t* __restr
     TintBytes tb, bb, g;
     loadPixels(tb, t + size_t(c) * 4);
     loadPixels(bb, back + size_t(c) * 4);
-    spread(g, bb, 2);
+    spread<2>(g, bb);
     if (halved) g = g >> 1;
     TintLanes sum;
     weighted(sum, m, __builtin_convertvector(tb, TintLanes),
@@ -507,7 +509,7 @@ IP_LOOP_TARGETS void solidUseRow(const uint8_t* __restrict s, const uint8_t* __r
     TintBytes sb, kb, kr;
     loadPixels(sb, s + size_t(c) * 4);
     loadPixels(kb, k + size_t(c) * 4);
-    spread(kr, kb, 3);
+    spread<3>(kr, kb);
     const TintLanes s16 = __builtin_convertvector(sb, TintLanes);
     TintLanes kept, mixed;
     weighted(kept, s16, p16, __builtin_convertvector(kr, TintLanes));

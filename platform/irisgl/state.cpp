@@ -485,17 +485,17 @@ void blendRow(uint8_t* __restrict o, const uint8_t* __restrict src, int n, uint3
               bool sourceByAlpha, bool frameMemory) {
   Bytes32 keepBytes;
   for (int k = 0; k < 32; ++k) keepBytes[k] = uint8_t(keep >> (8 * (k % 4)));
-  const Bytes32 alphaLanes = {3,  3,  3,  3,  7,  7,  7,  7,  11, 11, 11, 11, 15, 15, 15, 15,
-                              19, 19, 19, 19, 23, 23, 23, 23, 27, 27, 27, 27, 31, 31, 31, 31};
-  const Bytes32 reversed = {3,  2,  1,  0,  7,  6,  5,  4,  11, 10, 9,  8,  15, 14, 13, 12,
-                            19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28};
   int c = 0;
   for (; c + 8 <= n; c += 8) {
     Bytes32 d, s;
     std::memcpy(&d, o + size_t(c) * 4, sizeof d);
     std::memcpy(&s, src + size_t(c) * 4, sizeof s);
-    if (frameMemory) s = __builtin_shuffle(s, reversed);
-    const Lanes32 a = __builtin_convertvector(__builtin_shuffle(d, alphaLanes), Lanes32);
+    if (frameMemory)
+      s = __builtin_shufflevector(s, s, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16,
+                                  23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
+    const Bytes32 alpha = __builtin_shufflevector(d, d, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,
+                                                  19, 19, 19, 19, 23, 23, 23, 23, 27, 27, 27, 27, 31, 31, 31, 31);
+    const Lanes32 a = __builtin_convertvector(alpha, Lanes32);
     const Lanes32 sw = sourceByAlpha ? a : 255 - a, dw = 255 - sw;
     const Lanes32 ts = __builtin_convertvector(s, Lanes32) * sw,
                   td = __builtin_convertvector(d, Lanes32) * dw;
