@@ -28,11 +28,14 @@ struct Pool {
   int running = 1;  // workers of the started pool, the calling thread included
   int wanted = 0;   // m_set_procs; 0 for one per processor
 
-  // A fork is published by bumping `generation`; function and context are written before it.
+  // A fork is published by bumping `generation`; function, context and `ticket` are written
+  // before it. The ticket holds the fork's generation (high half) and the next share not yet
+  // claimed (low half): shares 1..n-1 are claimed from it by whichever thread is free first.
   std::atomic<uint32_t> generation{0};
+  std::atomic<uint64_t> ticket{0};
   std::atomic<bool> stop{false};
   std::atomic<bool> parked{true};
-  std::atomic<int> remaining{0};
+  std::atomic<int> remaining{0};  // shares 1..n-1 not yet finished
   MForkFunction function = nullptr;
   void* context = nullptr;
   bool inFork = false;
@@ -102,7 +105,27 @@ T awaitChange(std::atomic<T>& word, T old, bool parkedPoll) {
   return now;
 }
 
-void workerMain(int id, uint32_t seen) {
+// Claims and runs shares of fork `generation` until none is left: a share is the worker number
+// m_get_myid gives inside it, whichever thread runs it, so that each share runs exactly once and
+// sees what it would see on a worker of its own. A thread takes another share only once it is
+// done with the last, so a fork that meets at m_sync still has every share on a thread of its
+// own: none finishes before all have arrived, and each waiting thread holds one.
+void runClaimedShares(uint32_t generation, int shares) {
+  const int own = MyId;
+  uint64_t t = pool.ticket.load(std::memory_order_acquire);
+  for (;;) {
+    if (uint32_t(t >> 32) != generation || int(uint32_t(t)) >= shares) break;
+    if (!pool.ticket.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
+    MyId = int(uint32_t(t));
+    runShare();
+    if (pool.remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) pool.remaining.notify_one();
+    t = pool.ticket.load(std::memory_order_acquire);
+  }
+  MyId = own;
+}
+
+// A worker that wakes after the others have taken every share of the fork goes back to waiting.
+void workerMain(int id, int shares, uint32_t seen) {
   MyId = id;
   // A pool started while the caller is pinned for real-time work still spreads over the machine.
   fj_run_anywhere();
@@ -110,8 +133,7 @@ void workerMain(int id, uint32_t seen) {
     uint32_t now = awaitChange(pool.generation, seen, pool.parked.load(std::memory_order_relaxed));
     seen = now;
     if (pool.stop.load(std::memory_order_acquire)) return;
-    runShare();
-    if (pool.remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) pool.remaining.notify_one();
+    runClaimedShares(now, shares);
   }
 }
 
@@ -134,7 +156,7 @@ void endPool() {
 void startPool(int n) {
   uint32_t start = pool.generation.load();
   pool.threads.reserve(size_t(n - 1));
-  for (int id = 1; id < n; ++id) pool.threads.emplace_back(workerMain, id, start);
+  for (int id = 1; id < n; ++id) pool.threads.emplace_back(workerMain, id, n, start);
   pool.running = n;
 }
 
@@ -177,11 +199,15 @@ int m_fork(MForkFunction function, void* context) {
   pool.error = nullptr;
   pool.remaining.store(n - 1, std::memory_order_relaxed);
   pool.inFork = true;
+  const uint32_t generation = pool.generation.load(std::memory_order_relaxed) + 1;
   if (n > 1) {
-    pool.generation.fetch_add(1, std::memory_order_release);
+    pool.ticket.store(uint64_t(generation) << 32 | 1u, std::memory_order_release);
+    pool.generation.store(generation, std::memory_order_release);
     pool.generation.notify_all();
   }
+  // Share 0 is always the caller's; then it takes the shares of workers not yet awake.
   runShare();
+  if (n > 1) runClaimedShares(generation, n);
   for (int left; (left = pool.remaining.load(std::memory_order_acquire)) != 0;) awaitChange(pool.remaining, left, false);
   pool.inFork = false;
   pool.participants = 1;

@@ -1,7 +1,11 @@
 // The parallel fork-join library: a pool of worker threads that share the program's memory and
-// run one function together. The thread that calls m_fork is worker 0 and takes its share too;
-// workers 1..n-1 wait between forks, spinning briefly while released and blocked while parked.
-// Only one fork runs at a time and forks do not nest.
+// run one function together. A fork runs the function once for each worker number 0..n-1 (its
+// share); the thread that calls m_fork runs share 0, and shares 1..n-1 go to whichever threads
+// are free first, so that a worker slow to wake costs the fork nothing: the caller and the
+// workers already awake take its share, and it finds none left. A thread runs one share at a
+// time, so shares that meet at m_sync each have a thread of their own. Between forks the
+// workers wait, spinning briefly while released and blocked while parked. Only one fork runs
+// at a time and forks do not nest.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +16,13 @@ using MForkFunction = void (*)(void* context);
 // pool of another size is ended and the next fork starts a new one. -1 for a negative count.
 int m_set_procs(int count);
 int m_get_numprocs();
-// The calling worker's number: 0..n-1 inside a fork, 0 outside any fork.
+// The running share's worker number: 0..n-1 inside a fork, 0 outside any fork.
 int m_get_myid();
 
-// Runs function(context) on every worker and returns when all have returned: 0, or -1 (errno
-// EINVAL) when called inside a fork. An exception that leaves the function in any worker is
-// held until all have returned and then rethrown in the calling thread (the first one wins).
+// Runs function(context) once for every worker number and returns when all have returned: 0,
+// or -1 (errno EINVAL) when called inside a fork. An exception that leaves the function in any
+// share is held until all have returned and then rethrown in the calling thread (the first one
+// wins).
 int m_fork(MForkFunction function, void* context);
 
 // The fork's shared counter: each call returns the next value, 0 at the start of every fork.

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <numeric>
+#include <set>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -86,6 +88,114 @@ TEST(ForkJoin, CounterHandsOutEachValueOnceAndSyncResetsIt) {
         EXPECT_EQ(all, expected);
       }
       EXPECT_EQ(std::count(c.sawAll.begin(), c.sawAll.end(), 1), n);
+    }
+  }
+}
+
+// Shares go to whichever thread is free first. Each must still run exactly once, with its own
+// number, share 0 on the calling thread, never two at once on one thread, and with the function
+// and context of its own fork: two functions alternate over back-to-back forks, each with a
+// context that ends with its fork, so that a late worker running a share of a fork already
+// returned, or of the next fork with the last one's function, shows (ASan sees the context).
+thread_local bool InShare = false;
+
+struct Claimed {
+  char tag;
+  int n;
+  std::vector<int> runs;                 // per share
+  std::vector<std::thread::id> threads;  // per share
+  std::atomic<int> faults{0};
+};
+
+template <char Tag>
+void claimedShare(void* p) {
+  auto* c = static_cast<Claimed*>(p);
+  if (InShare || c->tag != Tag || m_get_numprocs() != c->n) c->faults.fetch_add(1);
+  InShare = true;
+  const int id = m_get_myid();
+  if (id < 0 || id >= c->n) {
+    c->faults.fetch_add(1);
+  } else {
+    c->runs[size_t(id)]++;
+    c->threads[size_t(id)] = std::this_thread::get_id();
+    // Uneven shares, so that some threads come back for more while others are still busy.
+    volatile unsigned sink = 0;
+    for (int i = 0; i < 200 * (id % 4); ++i) sink = sink + unsigned(i);
+  }
+  InShare = false;
+}
+
+TEST(ForkJoin, SharesClaimedByAnyThreadRunOnceEachWithTheirOwnForkAndId) {
+  for (int n : counts()) {
+    SCOPED_TRACE(n);
+    PoolSize size(n);
+    for (bool released : {false, true}) {
+      if (released) m_rele_procs();
+      else m_park_procs();
+      for (int fork = 0; fork < 200; ++fork) {
+        const bool a = fork % 2 == 0;
+        Claimed c{a ? 'A' : 'B', n, std::vector<int>(size_t(n), 0), std::vector<std::thread::id>(size_t(n)), {}};
+        ASSERT_EQ(m_fork(a ? claimedShare<'A'> : claimedShare<'B'>, &c), 0);
+        ASSERT_EQ(c.faults.load(), 0) << "fork " << fork;
+        ASSERT_EQ(std::count(c.runs.begin(), c.runs.end(), 1), n) << "fork " << fork;
+        EXPECT_EQ(c.threads[0], std::this_thread::get_id());
+        EXPECT_LE(std::set<std::thread::id>(c.threads.begin(), c.threads.end()).size(), size_t(n));
+        ASSERT_EQ(m_get_myid(), 0);
+      }
+    }
+    m_park_procs();
+  }
+}
+
+// Shares that meet at m_sync again and again in one fork each have a thread of their own: at
+// every barrier all shares still counted have arrived before any leaves, whichever threads took
+// them, also when a share leaves by an exception before the first barrier.
+struct Barriers {
+  static constexpr int Rounds = 4;
+  int n = 0, thrower = -1;
+  std::atomic<int> arrived[Rounds] = {};
+  std::vector<std::vector<int>> sawAll;  // [share][round]
+  std::atomic<int> finished{0};
+};
+
+TEST(ForkJoin, RepeatedBarriersSeeEveryShareArriveWhoeverRunsIt) {
+  struct Case {
+    const char* name;
+    int thrower;  // the share that throws before the first barrier; -1 none, -2 the last
+  };
+  for (const Case t : {Case{"no share throws", -1}, Case{"share 1 throws", 1}, Case{"the last share throws", -2}}) {
+    for (int n : counts()) {
+      SCOPED_TRACE(testing::Message() << t.name << ", " << n << " workers");
+      PoolSize size(n);
+      const int thrower = t.thrower == -2 ? n - 1 : t.thrower < n ? t.thrower : -1;
+      for (int fork = 0; fork < 3; ++fork) {
+        Barriers b;
+        b.n = n;
+        b.thrower = thrower;
+        b.sawAll.assign(size_t(n), std::vector<int>(Barriers::Rounds, 0));
+        auto work = [](void* p) {
+          auto* b = static_cast<Barriers*>(p);
+          const int id = m_get_myid();
+          if (id == b->thrower) throw std::runtime_error("share failed");
+          const int counted = b->n - (b->thrower >= 0);
+          for (int r = 0; r < Barriers::Rounds; ++r) {
+            b->arrived[r].fetch_add(1);
+            m_sync();
+            b->sawAll[size_t(id)][size_t(r)] = b->arrived[r].load() == counted;
+          }
+          b->finished.fetch_add(1);
+        };
+        if (thrower >= 0) {
+          EXPECT_THROW(m_fork(work, &b), std::runtime_error);
+        } else {
+          EXPECT_EQ(m_fork(work, &b), 0);
+        }
+        EXPECT_EQ(b.finished.load(), n - (thrower >= 0));
+        for (int id = 0; id < n; ++id) {
+          if (id == thrower) continue;
+          EXPECT_EQ(b.sawAll[size_t(id)], std::vector<int>(Barriers::Rounds, 1)) << "share " << id;
+        }
+      }
     }
   }
 }
