@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -121,16 +122,31 @@ __attribute__((target("avx512f,avx512bw"))) void tintWide(const uint8_t* d, uint
 }
 #endif
 
-// Runs `pixels(first, count, wide)` over n pixels of the target t in three parts: up to where t
-// reaches a 64-byte boundary, then a whole number of 64-byte blocks (wide), then the rest.
-// Buffers allocated alike share their offset from the boundary, so the sources' loads of the
-// long part fall within cache lines too.
+// Runs `pixels(first, count, wide)` over n pixels of the target t, read with the sources a and
+// b, in three parts: up to where t reaches a 64-byte boundary, then a whole number of 64-byte
+// blocks (wide), then the rest. Buffers allocated alike share their offset from the boundary,
+// so the sources' loads of the long part fall within cache lines too.
+//
+// The long part goes a memory page of t at a time, and before each page the first lines of the
+// next page of all three pictures are asked for: the processor's stream prefetch stops at a page
+// boundary, where all three pictures cross theirs together and each needs its page translation
+// looked up, so without this every page starts with three stalled streams.
+constexpr size_t PageBytes = 4096, PageAheadLines = 2;
+
 template <class Pixels>
-void fromAlignedTarget(const uint8_t* t, size_t n, Pixels pixels) {
+void fromAlignedTarget(const uint8_t* a, const uint8_t* b, const uint8_t* t, size_t n, Pixels pixels) {
   const size_t head = std::min(n, size_t(-reinterpret_cast<uintptr_t>(t) & 63) / 4);
   const size_t blocks = (n - head) & ~size_t(15);
   pixels(size_t(0), head, false);
-  pixels(head, blocks, true);
+  for (size_t first = head, end = head + blocks; first < end;) {
+    const size_t toPage = PageBytes - (reinterpret_cast<uintptr_t>(t + first * 4) & (PageBytes - 1));
+    const size_t count = std::min(end - first, toPage / 4), ahead = first * 4 + PageBytes;
+    if (ahead + PageAheadLines * 64 <= n * 4)
+      for (const uint8_t* p : {a, b, t})
+        for (size_t line = 0; line < PageAheadLines; ++line) __builtin_prefetch(p + ahead + line * 64, 0, 2);
+    pixels(first, count, true);
+    first += count;
+  }
   pixels(head + blocks, n - head - blocks, false);
 }
 
@@ -263,7 +279,7 @@ void PaintMakeDestMaskBuffer(const uint8_t* destination, uint8_t* target, const 
     const uint32_t half = PaintShowTransp ? 1 : 0;
     if (!p_maskLookupBuiltFor(MaskColor, int32_t(half))) p_buildMaskLookup(MaskColor, int32_t(half));
     const uint32_t byte = maskByte >= 0 && maskByte < 4 ? uint32_t(maskByte) : 3;
-    fromAlignedTarget(target, size_t(FramePixelSize), [&](size_t first, size_t count, bool wide) {
+    fromAlignedTarget(destination, mask, target, size_t(FramePixelSize), [&](size_t first, size_t count, bool wide) {
       const uint8_t* d = destination + first * 4;
       const uint8_t* m = mask + first * 4;
       uint8_t* t = target + first * 4;
@@ -311,7 +327,7 @@ void PaintMakeShowScreen(int32_t drawDestination, int32_t useZoom, const uint8_t
 void PaintMakeShowBuffer(const uint8_t* destination, const uint8_t* showImage, uint8_t* target) {
   if (!destination || !showImage || !target) return;
   if (!GraphicsRGB) {
-    fromAlignedTarget(target, size_t(FramePixelSize), [&](size_t first, size_t count, bool) {
+    fromAlignedTarget(destination, showImage, target, size_t(FramePixelSize), [&](size_t first, size_t count, bool) {
       mixWords(destination + first * 4, showImage + first * 4, target + first * 4, count);
     });
     return;
