@@ -77,8 +77,8 @@ struct ScreenBox {
 };
 
 // Within a run, while ZAlphaKnown, the z plane's alpha is 0 on the whole screen outside
-// ZAlphaDirty: since the last clear only coverage strokes of plain shapes wrote it, each within
-// the screen mask it set itself.
+// ZAlphaDirty: since the last clear only a coverage stroke of a plain shape wrote it, within
+// the screen mask it narrowed to its box.
 bool ZAlphaKnown = false;
 ScreenBox ZAlphaDirty;
 
@@ -88,14 +88,18 @@ class ScreenMaskWithin {
   explicit ScreenMaskWithin(const ScreenBox& b) {
     Screencoord l = 0, r = 0, bottom = 0, t = 0;
     getscrmask(&l, &r, &bottom, &t);
-    scrmask(Screencoord(std::max<int32_t>(l, b.x0)), Screencoord(std::min<int32_t>(r, b.x1)),
-            Screencoord(std::max<int32_t>(bottom, b.y0)), Screencoord(std::min<int32_t>(t, b.y1)));
+    within_ = {std::max<int32_t>(l, b.x0), std::max<int32_t>(bottom, b.y0), std::min<int32_t>(r, b.x1),
+               std::min<int32_t>(t, b.y1)};
+    scrmask(Screencoord(within_.x0), Screencoord(within_.x1), Screencoord(within_.y0), Screencoord(within_.y1));
   }
   ScreenMaskWithin(const ScreenMaskWithin&) = delete;
   ScreenMaskWithin& operator=(const ScreenMaskWithin&) = delete;
+  // The screen pixels the narrowed mask lets through; empty when none.
+  const ScreenBox& within() const { return within_; }
 
  private:
   SavedScreenMask saved_;
+  ScreenBox within_;
 };
 
 // The alpha of the z plane cleared over the whole screen; the screen mask and the colour
@@ -350,12 +354,9 @@ void p_paintDrawStroke(PaintStroke* s, float* minX, float* minY, float* maxX, fl
   const bool boxed = direct && GraphicsRGB && (mode == 2 || mode == 3) && StrokeRunDepth > 0 &&
                      leavesZColour(s, brush) && p_strokeCoverageWithinRect() == 1;
   if (boxed) {
-    const ScreenBox box = coverageBox(s, world);
-    {
-      const ScreenMaskWithin within(box);
-      dispatch(s, mode, n, screen, c, &fill);
-    }
-    ZAlphaDirty = box;
+    const ScreenMaskWithin within(coverageBox(s, world));
+    dispatch(s, mode, n, screen, c, &fill);
+    ZAlphaDirty = within.within();
     ZAlphaKnown = true;
   } else {
     dispatch(s, mode, n, screen, c, &fill);
