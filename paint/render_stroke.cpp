@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
@@ -69,15 +70,71 @@ void paintWindowMask() {
           Screencoord(PaintFrameBufferY), Screencoord(PaintFrameBufferYY));
 }
 
+// Screen pixels, inclusive.
+struct ScreenBox {
+  int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+  bool empty() const { return x0 > x1 || y0 > y1; }
+};
+
+// Within a run, while ZAlphaKnown, the z plane's alpha is 0 on the whole screen outside
+// ZAlphaDirty: since the last clear only a coverage stroke of a plain shape wrote it, within
+// the screen mask it narrowed to its box.
+bool ZAlphaKnown = false;
+ScreenBox ZAlphaDirty;
+
+// The screen mask narrowed to a box while it lives.
+class ScreenMaskWithin {
+ public:
+  explicit ScreenMaskWithin(const ScreenBox& b) {
+    Screencoord l = 0, r = 0, bottom = 0, t = 0;
+    getscrmask(&l, &r, &bottom, &t);
+    within_ = {std::max<int32_t>(l, b.x0), std::max<int32_t>(bottom, b.y0), std::min<int32_t>(r, b.x1),
+               std::min<int32_t>(t, b.y1)};
+    scrmask(Screencoord(within_.x0), Screencoord(within_.x1), Screencoord(within_.y0), Screencoord(within_.y1));
+  }
+  ScreenMaskWithin(const ScreenMaskWithin&) = delete;
+  ScreenMaskWithin& operator=(const ScreenMaskWithin&) = delete;
+  // The screen pixels the narrowed mask lets through; empty when none.
+  const ScreenBox& within() const { return within_; }
+
+ private:
+  SavedScreenMask saved_;
+  ScreenBox within_;
+};
+
 // The alpha of the z plane cleared over the whole screen; the screen mask and the colour
-// write mask stay.
+// write mask stay. Where the run knows the alpha is 0 outside a box, only that box is cleared.
 void clearZAlpha() {
   SavedScreenMask mask;
   GraphicsScreenMask();
   wmpack(AlphaMask);
   cpack(0);
-  clear();
+  if (!ZAlphaKnown) {
+    clear();
+  } else if (!ZAlphaDirty.empty()) {
+    const ScreenMaskWithin within(ZAlphaDirty);
+    clear();
+  }
+  ZAlphaDirty = {};
   wmpack(ColourMask);
+}
+
+// The screen box a coverage stroke's passes are kept in: its transformed box on the screen,
+// widened well beyond the jitter and any wire width, so that it holds all the stroke draws
+// and the rectangle its coverage is accumulated and returned in.
+ScreenBox coverageBox(PaintStroke* s, const float* world) {
+  float box[4] = {s->bbox[0], s->bbox[1], s->bbox[2], s->bbox[3]};
+  p_transformBBox(box, world);
+  const int32_t zoom = PaintZoomNumeric.Value;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  p_worldToScreen(zoom, TilePanX, TilePanY, &x0, &y0, box[0], box[1]);
+  p_worldToScreen(zoom, TilePanX, TilePanY, &x1, &y1, box[2], box[3]);
+  const float widen = 16.0f + 4.0f * std::fabs(p_getZfactor(zoom) * p_getWireWidth(s));
+  const float lo[2] = {std::min(x0, x1) - widen, std::min(y0, y1) - widen};
+  const float hi[2] = {std::max(x0, x1) + widen, std::max(y0, y1) + widen};
+  // Boxes beyond the screen's coordinates keep to them.
+  auto edge = [](float v) { return int32_t(std::clamp(std::floor(v), -32768.0f, 32767.0f)); };
+  return {edge(lo[0]), edge(lo[1]), edge(hi[0]), edge(hi[1])};
 }
 
 // The canvas image the z plane's colour channels show, as a coverage stroke laid it, with the
@@ -111,8 +168,10 @@ bool leavesZColour(const PaintStroke* s, bool brush) {
 // always).
 void layZPlaneImage(const PaintStroke* s, bool brush) {
   const ZPlaneImage wanted = ZPlaneImage::now();
-  if (brush || !(StrokeRunDepth > 0 && ZPlaneKnown && ZPlaneShows == wanted))
+  if (brush || !(StrokeRunDepth > 0 && ZPlaneKnown && ZPlaneShows == wanted)) {
     PaintDisplayBuffer(PaintZBuffer, TileCurrent, 32, 0, 0);
+    ZAlphaKnown = false;
+  }
   ZPlaneKnown = StrokeRunDepth > 0 && leavesZColour(s, brush);
   ZPlaneShows = wanted;
 }
@@ -134,6 +193,7 @@ void setRGBState(PaintStroke* s, int32_t mode, bool brush, int32_t* n) {
     clearZAlpha();
   } else {
     ZPlaneKnown = false;
+    ZAlphaKnown = false;
   }
   if (fillOrPaste(s)) {
     p_backbufferActive();
@@ -260,14 +320,14 @@ void growByFill(const FillArea& a, float* minX, float* minY, float* maxX, float*
 }  // namespace
 
 void p_beginStrokeRun() {
-  if (StrokeRunDepth++ == 0) ZPlaneKnown = false;
+  if (StrokeRunDepth++ == 0) ZPlaneKnown = ZAlphaKnown = false;
 }
 
 void p_endStrokeRun() {
-  if (StrokeRunDepth > 0 && --StrokeRunDepth == 0) ZPlaneKnown = false;
+  if (StrokeRunDepth > 0 && --StrokeRunDepth == 0) ZPlaneKnown = ZAlphaKnown = false;
 }
 
-void p_forgetZPlaneImage() { ZPlaneKnown = false; }
+void p_forgetZPlaneImage() { ZPlaneKnown = ZAlphaKnown = false; }
 
 int32_t p_strokeDrawnWithBrush(const PaintStroke* s) {
   if (!s || fillOrPaste(s)) return 0;
@@ -289,7 +349,19 @@ void p_paintDrawStroke(PaintStroke* s, float* minX, float* minY, float* maxX, fl
   else if (mode == 1) setPreviewState(s, &c);
 
   Fill fill{fillSource, fillTarget, world, {}};
-  dispatch(s, mode, n, screen, c, &fill);
+  // A coverage stroke of a plain shape in a run, with its alpha cleared and its coverage kept to
+  // its rectangle, draws within its box: the next such stroke need clear only that box.
+  const bool boxed = direct && GraphicsRGB && (mode == 2 || mode == 3) && StrokeRunDepth > 0 &&
+                     leavesZColour(s, brush) && p_strokeCoverageWithinRect() == 1;
+  if (boxed) {
+    const ScreenMaskWithin within(coverageBox(s, world));
+    dispatch(s, mode, n, screen, c, &fill);
+    ZAlphaDirty = within.within();
+    ZAlphaKnown = true;
+  } else {
+    dispatch(s, mode, n, screen, c, &fill);
+    ZAlphaKnown = false;
+  }
 
   if (direct) {
     p_setSubPixel(0);

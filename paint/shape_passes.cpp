@@ -197,6 +197,10 @@ void clearPass(float x0, float y0, float x1, float y1) {
 
 }  // namespace
 
+int32_t p_strokeCoverageWithinRect() {
+  return strokeRectAccumulation() || strokeRectGraphicsAccumulation() ? 1 : 0;
+}
+
 void p_drawStrokePasses(PaintStroke* s, int32_t nx, int32_t ny, int32_t mode,
                         const std::function<void(uint32_t)>& draw) {
   float x0 = s->bbox[0], y0 = s->bbox[1], x1 = s->bbox[2], y1 = s->bbox[3];

@@ -40,6 +40,9 @@ void p_accumulateStrokePass(PaintStroke* stroke, float x0, float y0, float x1, f
                             int32_t mode);
 // Returns the mean coverage of nx x ny passes and lays the canvas image through it.
 void p_finishStrokeCoverage(int32_t nx, int32_t ny, int32_t mode);
+// 1 where the coverage passes on full-colour graphics read and write the z plane's alpha only
+// within the stroke's screen rectangle (accumulation and return alike), else 0.
+int32_t p_strokeCoverageWithinRect();
 
 // The nx x ny passes of one shape: for each, the jitter offset, the pass colour, the canvas
 // projection shifted by the jitter and the stroke's transform, `draw` with the pass colour, and

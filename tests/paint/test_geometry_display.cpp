@@ -118,6 +118,43 @@ TEST_F(GeometryDisplay, StrokesOfOneRedrawShowWhatEachDrawnAloneShows) {
   for (PaintStroke* s : strokes) p_disposeAllStrokes(&s, 0);
 }
 
+TEST_F(GeometryDisplay, OverlappingStrokesOfOneRedrawShowWhatTheyShowDrawnOneAfterAnother) {
+  // A box, a disc over its corner and a polygon over both, of one medium, at final quality with
+  // 3 x 3 samples, on both accumulations. Drawn in one redraw, the canvas and the z plane after
+  // the last stroke are as when each stroke is drawn over the last one's result by a redraw of
+  // its own: no coverage of one stroke is left where the next accumulates.
+  Keep<int32_t> ksamples{paintGeometryAntialiasNumeric.Value}, kacbuf{GraphicsAcbuf};
+  paintGeometryAntialiasNumeric.Value = 3;
+  const std::vector<std::pair<int32_t, std::vector<float>>> shapes = {
+      {0, {4, 5, 30, 27}}, {1, {27, 24, 41, 26}}, {5, {10, 40, 56, 8, 50, 44, 20, 22}}};
+  std::vector<PaintStroke*> strokes;
+  for (const auto& [type, xy] : shapes) {
+    strokes.push_back(stroke_list_test::makeStroke("shape", type, xy));
+    give(strokes.back(), Medium{.type = uint8_t(type)});
+    p_findOneStrokeBBox(strokes.back());
+  }
+  const Bytes destination = t_;
+  auto redraw = [&](std::vector<PaintStroke*> list, const Bytes& canvas, Bytes* z) {
+    LinkedList linked(std::move(list));
+    t_ = canvas;
+    p_updateScreenStroke(linked.head(), 2, 0, 0, nullptr, 0, 0);
+    *z = readPlane(SRC_ZBUFFER);
+    return bb_;
+  };
+  for (int32_t hardware : {0, 1}) {
+    SCOPED_TRACE(hardware);
+    GraphicsAcbuf = hardware;
+    Bytes zTogether, zLast;
+    const Bytes together = redraw(strokes, destination, &zTogether);
+    Bytes last = destination;
+    for (PaintStroke* s : strokes) last = redraw({s}, last, &zLast);
+    EXPECT_NE(together, destination);
+    EXPECT_EQ(together, last);
+    EXPECT_EQ(zTogether, zLast);
+  }
+  for (PaintStroke* s : strokes) p_disposeAllStrokes(&s, 0);
+}
+
 TEST_F(GeometryDisplay, HiddenAndOutOfRangeStrokesAreNeitherDrawnNorPrepared) {
   TestStroke hidden, later, selectedOut;
   give(hidden.get(), {}), give(later.get(), {.opacity = 40}), give(selectedOut.get(), {.opacity = 20});
