@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
+#include "imgproc/ip_loops.h"
+#include "imgproc/mp.h"
 #include "paint/buffers.h"
 #include "paint/canvas.h"
 #include "paint/correct.h"
@@ -115,6 +118,17 @@ void renderShadowShape(const PasteGeometry& g, float x, float y, int32_t tile) {
   PaintReadBuffer(PaintTmp2, tile, 32, SRC_AUTO, 0, 0);
 }
 
+// Bytes alpha, blue, green, red of n pixels: the red byte moved to alpha, the colour
+// (0xBBGGRR) in the others.
+IP_LOOP_TARGETS void colourThroughRed(uint8_t* __restrict image, size_t n, uint32_t colour) {
+  const uint8_t r = uint8_t(colour), g = uint8_t(colour >> 8), b = uint8_t(colour >> 16);
+  for (size_t p = 0; p < n; ++p) {
+    uint8_t* q = image + p * 4;
+    q[0] = q[3];
+    q[1] = b, q[2] = g, q[3] = r;
+  }
+}
+
 void softShadow(PasteGeometry& g, int32_t softness) {
   if (!PaintZBuffer || !PaintTmp2) return;
   readsource(SRC_AUTO);
@@ -166,12 +180,7 @@ void softShadow(PasteGeometry& g, int32_t softness) {
     return;
   }
   // Bytes alpha, blue, green, red: the colour everywhere, the blurred red as its alpha.
-  const uint8_t r = uint8_t(g.colour), gr = uint8_t(g.colour >> 8), b = uint8_t(g.colour >> 16);
-  for (int64_t p = 0; p < int64_t(FramePixelSize); ++p) {
-    uint8_t* q = PaintTmp2 + p * 4;
-    q[0] = q[3];
-    q[1] = b, q[2] = gr, q[3] = r;
-  }
+  colourThroughRed(PaintTmp2, size_t(FramePixelSize), g.colour);
   PaintDisplayBuffer(PaintZBuffer, TileCurrent, 32, 0, 0);
   blendfunction(BF_SA, BF_MSA);
   PaintDisplayBuffer(PaintTmp2, TileCurrent, 32, 0, 0);
@@ -423,6 +432,111 @@ void memoryBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   if (g.mode != 3) p_unhidePaintWindow();
 }
 
+// The box filter of p_boxFilterRed in two passes over the workers, giving the bytes of
+// sum / area rounded that the box's sum over the clipped rows and columns gives: first each
+// worker's columns summed down the rows the box covers at each row, into `columns` (w x h
+// sums), then each worker's rows summed across the columns the box covers, divided and written
+// over the red bytes, which the first pass alone reads.
+struct BoxJob {
+  uint8_t* red;  // the red byte of the first pixel; pixels 4 bytes apart
+  uint32_t* columns;
+  const double* columnReciprocals;  // 1 / the columns the box covers at each column
+  int32_t w, h, before, after;
+  bool reciprocal;  // the quotients through the reciprocals
+  double slack;
+};
+
+void boxColumns(const BoxJob* j) {
+  int32_t first, count;
+  MpForkInfo(&first, &count);
+  if (count <= 0) return;
+  const size_t w = size_t(j->w);
+  const uint8_t* red = j->red + size_t(first) * 4;
+  uint32_t* row = j->columns + first;
+  for (int32_t x = 0; x < count; ++x) row[x] = 0;
+  for (int32_t y = 0; y <= std::min(j->after, j->h - 1); ++y) {
+    const uint8_t* in = red + size_t(y) * w * 4;
+    for (int32_t x = 0; x < count; ++x) row[x] += in[size_t(x) * 4];
+  }
+  for (int32_t y = 1; y < j->h; ++y) {
+    const uint32_t* above = row;
+    row += w;
+    const int32_t enters = y + j->after, leaves = y - j->before - 1;
+    const uint8_t* in = red + size_t(std::min(enters, j->h - 1)) * w * 4;
+    const uint8_t* out = red + size_t(std::max(leaves, 0)) * w * 4;
+    if (enters < j->h && leaves >= 0)
+      for (int32_t x = 0; x < count; ++x)
+        row[x] = above[x] + in[size_t(x) * 4] - out[size_t(x) * 4];
+    else if (enters < j->h)
+      for (int32_t x = 0; x < count; ++x) row[x] = above[x] + in[size_t(x) * 4];
+    else if (leaves >= 0)
+      for (int32_t x = 0; x < count; ++x) row[x] = above[x] - out[size_t(x) * 4];
+    else
+      for (int32_t x = 0; x < count; ++x) row[x] = above[x];
+  }
+}
+
+// The quotients of one row where the box lies whole within the row: floor((sum + area / 2) /
+// area) for the sums of columns x - before .. x + after, all of one area, through its
+// reciprocal (see boxRows).
+IP_LOOP_TARGETS void boxInterior(const uint32_t* __restrict prefix, uint8_t* __restrict out, int32_t lo,
+                                 int32_t hi, int32_t before, int32_t after, uint32_t half, double reciprocal,
+                                 double slack) {
+  for (int32_t x = lo; x <= hi; ++x) {
+    const auto n = int32_t(prefix[x + after + 1] - prefix[x - before] + half);
+    out[x] = uint8_t(int32_t(double(n) * reciprocal + slack));
+  }
+}
+
+void boxRows(const BoxJob* j) {
+  int32_t first, count;
+  MpForkInfo(&first, &count);
+  const int32_t w = j->w, before = j->before, after = j->after;
+  std::vector<uint32_t> prefix(size_t(w) + 1);
+  std::vector<uint8_t> quotients(static_cast<size_t>(w));
+  uint8_t* q = quotients.data();
+  // Columns lo .. hi have the whole box within the row.
+  const int32_t lo = before, hi = w - 1 - after;
+  auto clippedColumns = [&](int32_t x) {
+    return uint32_t(std::min(x + after, w - 1) - std::max(x - before, 0) + 1);
+  };
+  auto clippedSum = [&](int32_t x) {
+    return prefix[size_t(std::min(x + after, w - 1)) + 1] - prefix[size_t(std::max(x - before, 0))];
+  };
+  for (int32_t y = first; y < first + count; ++y) {
+    const uint32_t* columns = j->columns + size_t(y) * size_t(w);
+    uint32_t s = 0;
+    prefix[0] = 0;
+    for (int32_t x = 0; x < w; ++x) prefix[size_t(x) + 1] = s += columns[x];
+    const uint32_t rows = uint32_t(std::min(y + after, j->h - 1) - std::max(y - before, 0) + 1);
+    if (j->reciprocal) {
+      // floor((sum + area / 2) / area) through the reciprocals: the products are within 2^-40
+      // of the quotient, and a quotient that is not whole is at least 1 / area below the next
+      // whole number, so adding a quarter of that brings each product to the quotient's floor.
+      const double rowReciprocal = 1.0 / double(rows), slack = j->slack;
+      const double* cr = j->columnReciprocals;
+      for (int32_t x = 0; x < w; ++x) {
+        if (x == lo && lo <= hi) {
+          const uint32_t area = rows * uint32_t(before + after + 1);
+          boxInterior(prefix.data(), q, lo, hi, before, after, area / 2, rowReciprocal * cr[lo], slack);
+          x = hi;
+          continue;
+        }
+        const uint32_t area = rows * clippedColumns(x);
+        const double n = double(clippedSum(x) + area / 2);
+        q[x] = uint8_t(int32_t(n * (rowReciprocal * cr[x]) + slack));
+      }
+    } else {
+      for (int32_t x = 0; x < w; ++x) {
+        const uint32_t area = rows * clippedColumns(x);
+        q[x] = uint8_t((clippedSum(x) + area / 2) / area);
+      }
+    }
+    uint8_t* out = j->red + size_t(y) * size_t(w) * 4;
+    for (int32_t x = 0; x < w; ++x) out[size_t(x) * 4] = q[x];
+  }
+}
+
 }  // namespace
 
 void p_getPastePoints(const PaintStroke* s, float* x0, float* y0, float* x1, float* y1) {
@@ -450,24 +564,23 @@ void p_drawPasteImage(PaintPaste* paste, bool quick, float x, float y, int32_t f
 void p_boxFilterRed(uint8_t* image, int32_t size) {
   const int32_t w = FrameWidth, h = FrameHeight;
   if (!image || !IP_Buffer || size < 2 || w <= 0 || h <= 0) return;
-  uint32_t* table = static_cast<uint32_t*>(IP_Buffer);
-  const int32_t redByte = IpChannelByte(IP_RED, 4);
-  Channel_Sum_Area_Table(image, redByte, 4, table);
-  const int32_t before = size / 2, after = size - 1 - before;
-  auto at = [&](int32_t x, int32_t y) -> uint32_t {
-    return x < 0 || y < 0 ? 0u : table[size_t(y) * size_t(w) + size_t(x)];
-  };
-  for (int32_t y = 0; y < h; ++y) {
-    const int32_t ya = std::max(y - before, 0) - 1, yb = std::min(y + after, h - 1);
-    const int32_t rows = yb - ya;
-    uint8_t* row = image + size_t(y) * size_t(w) * 4 + size_t(redByte);
-    for (int32_t x = 0; x < w; ++x) {
-      const int32_t xa = std::max(x - before, 0) - 1, xb = std::min(x + after, w - 1);
-      const uint32_t sum = at(xb, yb) - at(xa, yb) - at(xb, ya) + at(xa, ya);
-      const uint32_t area = uint32_t(rows * (xb - xa));
-      row[size_t(x) * 4] = uint8_t((sum + area / 2) / area);
-    }
-  }
+  BoxJob job{};
+  job.red = image + IpChannelByte(IP_RED, 4);
+  job.columns = static_cast<uint32_t*>(IP_Buffer);
+  job.w = w, job.h = h;
+  job.before = size / 2, job.after = size - 1 - job.before;
+  // Below 2^23 pixels a box every sum and its rounding term fit 31 bits, and the quotients
+  // through the reciprocals are exact.
+  const int64_t largest = int64_t(std::min(size, w)) * std::min(size, h);
+  job.reciprocal = largest < (int64_t(1) << 23);
+  job.slack = 0.25 / double(largest);
+  std::vector<double> columnReciprocals(size_t(w) + 1);
+  for (int32_t x = 0; x < w; ++x)
+    columnReciprocals[size_t(x)] =
+        1.0 / double(std::min(x + job.after, w - 1) - std::max(x - job.before, 0) + 1);
+  job.columnReciprocals = columnReciprocals.data();
+  MpForkVar(boxColumns, w, 1, static_cast<const BoxJob*>(&job));
+  MpForkVar(boxRows, h, 1, static_cast<const BoxJob*>(&job));
 }
 
 void p_paintDrawPaste(PaintStroke* s, int32_t mode, uint32_t colour1) {
