@@ -8,7 +8,6 @@
 #include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
 #include "imgproc/ip_loops.h"
-#include "imgproc/mp.h"
 #include "paint/buffers.h"
 #include "paint/canvas.h"
 #include "paint/correct.h"
@@ -432,53 +431,68 @@ void memoryBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   if (g.mode != 3) p_unhidePaintWindow();
 }
 
-// The box filter of p_boxFilterRed in two passes over the workers, giving the bytes of
-// sum / area rounded that the box's sum over the clipped rows and columns gives: first each
-// worker's columns summed down the rows the box covers at each row, into `columns` (w x h
-// sums), then each worker's rows summed across the columns the box covers, divided and written
-// over the red bytes, which the first pass alone reads.
-struct BoxJob {
+// The box filter of p_boxFilterRed in one sweep down the rows, giving the bytes of sum / area
+// rounded that the box's sum over the clipped rows and columns gives. The sums of each column
+// over the rows the box covers at the current row are kept as the box moves down: the row the
+// box reaches is added, the row it leaves taken off from a copy of its red bytes made before
+// they were written over (the copies of the last `before + 1` rows, in turn). Each row is then
+// summed across the columns the box covers, divided and written.
+struct BoxFilter {
   uint8_t* red;  // the red byte of the first pixel; pixels 4 bytes apart
-  uint32_t* columns;
-  const double* columnReciprocals;  // 1 / the columns the box covers at each column
   int32_t w, h, before, after;
-  bool reciprocal;  // the quotients through the reciprocals
+  // Below 2^23 pixels a box every sum and its rounding term fit 31 bits, and the quotients
+  // through the reciprocals are exact.
+  bool reciprocal;
   double slack;
+  std::vector<double> columnReciprocals;  // 1 / the columns the box covers at each column
+  std::vector<uint32_t> columns, prefix;
+  std::vector<uint8_t> quotients;
+
+  BoxFilter(uint8_t* image, int32_t size, int32_t width, int32_t height)
+      : red(image + IpChannelByte(IP_RED, 4)),
+        w(width),
+        h(height),
+        before(size / 2),
+        after(size - 1 - size / 2),
+        columnReciprocals(static_cast<size_t>(width)),
+        columns(static_cast<size_t>(width)),
+        prefix(static_cast<size_t>(width) + 1),
+        quotients(static_cast<size_t>(width)) {
+    const int64_t largest = int64_t(std::min(size, w)) * std::min(size, h);
+    reciprocal = largest < (int64_t(1) << 23);
+    slack = 0.25 / double(largest);
+    for (int32_t x = 0; x < w; ++x) columnReciprocals[size_t(x)] = 1.0 / double(clippedColumns(x));
+  }
+  uint32_t clippedColumns(int32_t x) const {
+    return uint32_t(std::min(x + after, w - 1) - std::max(x - before, 0) + 1);
+  }
+  uint32_t clippedSum(int32_t x) const {
+    return prefix[size_t(std::min(x + after, w - 1)) + 1] - prefix[size_t(std::max(x - before, 0))];
+  }
+  uint8_t* row(int32_t y) const { return red + size_t(y) * size_t(w) * 4; }
+  void run(uint8_t* copies);
+  void quotientsOf(int32_t y);
 };
 
-void boxColumns(const BoxJob* j) {
-  int32_t first, count;
-  MpForkInfo(&first, &count);
-  if (count <= 0) return;
-  const size_t w = size_t(j->w);
-  const uint8_t* red = j->red + size_t(first) * 4;
-  uint32_t* row = j->columns + first;
-  for (int32_t x = 0; x < count; ++x) row[x] = 0;
-  for (int32_t y = 0; y <= std::min(j->after, j->h - 1); ++y) {
-    const uint8_t* in = red + size_t(y) * w * 4;
-    for (int32_t x = 0; x < count; ++x) row[x] += in[size_t(x) * 4];
-  }
-  for (int32_t y = 1; y < j->h; ++y) {
-    const uint32_t* above = row;
-    row += w;
-    const int32_t enters = y + j->after, leaves = y - j->before - 1;
-    const uint8_t* in = red + size_t(std::min(enters, j->h - 1)) * w * 4;
-    const uint8_t* out = red + size_t(std::max(leaves, 0)) * w * 4;
-    if (enters < j->h && leaves >= 0)
-      for (int32_t x = 0; x < count; ++x)
-        row[x] = above[x] + in[size_t(x) * 4] - out[size_t(x) * 4];
-    else if (enters < j->h)
-      for (int32_t x = 0; x < count; ++x) row[x] = above[x] + in[size_t(x) * 4];
-    else if (leaves >= 0)
-      for (int32_t x = 0; x < count; ++x) row[x] = above[x] - out[size_t(x) * 4];
-    else
-      for (int32_t x = 0; x < count; ++x) row[x] = above[x];
-  }
+IP_LOOP_TARGETS void addRed(uint32_t* __restrict sums, const uint8_t* __restrict red, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) sums[x] += red[size_t(x) * 4];
+}
+
+IP_LOOP_TARGETS void takeRow(uint32_t* __restrict sums, const uint8_t* __restrict copy, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) sums[x] -= copy[x];
+}
+
+IP_LOOP_TARGETS void copyRed(uint8_t* __restrict copy, const uint8_t* __restrict red, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) copy[x] = red[size_t(x) * 4];
+}
+
+IP_LOOP_TARGETS void writeRed(uint8_t* __restrict red, const uint8_t* __restrict q, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) red[size_t(x) * 4] = q[x];
 }
 
 // The quotients of one row where the box lies whole within the row: floor((sum + area / 2) /
 // area) for the sums of columns x - before .. x + after, all of one area, through its
-// reciprocal (see boxRows).
+// reciprocal (see quotientsOf).
 IP_LOOP_TARGETS void boxInterior(const uint32_t* __restrict prefix, uint8_t* __restrict out, int32_t lo,
                                  int32_t hi, int32_t before, int32_t after, uint32_t half, double reciprocal,
                                  double slack) {
@@ -488,52 +502,50 @@ IP_LOOP_TARGETS void boxInterior(const uint32_t* __restrict prefix, uint8_t* __r
   }
 }
 
-void boxRows(const BoxJob* j) {
-  int32_t first, count;
-  MpForkInfo(&first, &count);
-  const int32_t w = j->w, before = j->before, after = j->after;
-  std::vector<uint32_t> prefix(size_t(w) + 1);
-  std::vector<uint8_t> quotients(static_cast<size_t>(w));
+void BoxFilter::quotientsOf(int32_t y) {
+  uint32_t s = 0;
+  prefix[0] = 0;
+  for (int32_t x = 0; x < w; ++x) prefix[size_t(x) + 1] = s += columns[size_t(x)];
+  const uint32_t rows = uint32_t(std::min(y + after, h - 1) - std::max(y - before, 0) + 1);
   uint8_t* q = quotients.data();
-  // Columns lo .. hi have the whole box within the row.
-  const int32_t lo = before, hi = w - 1 - after;
-  auto clippedColumns = [&](int32_t x) {
-    return uint32_t(std::min(x + after, w - 1) - std::max(x - before, 0) + 1);
-  };
-  auto clippedSum = [&](int32_t x) {
-    return prefix[size_t(std::min(x + after, w - 1)) + 1] - prefix[size_t(std::max(x - before, 0))];
-  };
-  for (int32_t y = first; y < first + count; ++y) {
-    const uint32_t* columns = j->columns + size_t(y) * size_t(w);
-    uint32_t s = 0;
-    prefix[0] = 0;
-    for (int32_t x = 0; x < w; ++x) prefix[size_t(x) + 1] = s += columns[x];
-    const uint32_t rows = uint32_t(std::min(y + after, j->h - 1) - std::max(y - before, 0) + 1);
-    if (j->reciprocal) {
-      // floor((sum + area / 2) / area) through the reciprocals: the products are within 2^-40
-      // of the quotient, and a quotient that is not whole is at least 1 / area below the next
-      // whole number, so adding a quarter of that brings each product to the quotient's floor.
-      const double rowReciprocal = 1.0 / double(rows), slack = j->slack;
-      const double* cr = j->columnReciprocals;
-      for (int32_t x = 0; x < w; ++x) {
-        if (x == lo && lo <= hi) {
-          const uint32_t area = rows * uint32_t(before + after + 1);
-          boxInterior(prefix.data(), q, lo, hi, before, after, area / 2, rowReciprocal * cr[lo], slack);
-          x = hi;
-          continue;
-        }
-        const uint32_t area = rows * clippedColumns(x);
-        const double n = double(clippedSum(x) + area / 2);
-        q[x] = uint8_t(int32_t(n * (rowReciprocal * cr[x]) + slack));
-      }
-    } else {
-      for (int32_t x = 0; x < w; ++x) {
-        const uint32_t area = rows * clippedColumns(x);
-        q[x] = uint8_t((clippedSum(x) + area / 2) / area);
-      }
+  if (!reciprocal) {
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t area = rows * clippedColumns(x);
+      q[x] = uint8_t((clippedSum(x) + area / 2) / area);
     }
-    uint8_t* out = j->red + size_t(y) * size_t(w) * 4;
-    for (int32_t x = 0; x < w; ++x) out[size_t(x) * 4] = q[x];
+    return;
+  }
+  // floor((sum + area / 2) / area) through the reciprocals: the products are within 2^-40 of
+  // the quotient, and a quotient that is not whole is at least 1 / area below the next whole
+  // number, so adding a quarter of that brings each product to the quotient's floor.
+  const double rowReciprocal = 1.0 / double(rows);
+  const int32_t lo = before, hi = w - 1 - after;  // the box whole within the row
+  for (int32_t x = 0; x < w; ++x) {
+    if (x == lo && lo <= hi) {
+      const uint32_t area = rows * uint32_t(before + after + 1);
+      boxInterior(prefix.data(), q, lo, hi, before, after, area / 2, rowReciprocal * columnReciprocals[size_t(lo)],
+                  slack);
+      x = hi;
+      continue;
+    }
+    const uint32_t area = rows * clippedColumns(x);
+    const double n = double(clippedSum(x) + area / 2);
+    q[x] = uint8_t(int32_t(n * (rowReciprocal * columnReciprocals[size_t(x)]) + slack));
+  }
+}
+
+void BoxFilter::run(uint8_t* copies) {
+  const int32_t kept = std::min(before + 1, h);
+  for (int32_t y = 0; y <= std::min(after, h - 1); ++y) addRed(columns.data(), row(y), w);
+  for (int32_t y = 0; y < h; ++y) {
+    if (y > 0) {
+      if (y + after < h) addRed(columns.data(), row(y + after), w);
+      if (y - before - 1 >= 0) takeRow(columns.data(), copies + size_t((y - before - 1) % kept) * size_t(w), w);
+    }
+    // Row y - before - 1 has just been taken off, and its copy is no longer needed.
+    if (before > 0 && y + before + 1 < h) copyRed(copies + size_t(y % kept) * size_t(w), row(y), w);
+    quotientsOf(y);
+    writeRed(row(y), quotients.data(), w);
   }
 }
 
@@ -564,23 +576,8 @@ void p_drawPasteImage(PaintPaste* paste, bool quick, float x, float y, int32_t f
 void p_boxFilterRed(uint8_t* image, int32_t size) {
   const int32_t w = FrameWidth, h = FrameHeight;
   if (!image || !IP_Buffer || size < 2 || w <= 0 || h <= 0) return;
-  BoxJob job{};
-  job.red = image + IpChannelByte(IP_RED, 4);
-  job.columns = static_cast<uint32_t*>(IP_Buffer);
-  job.w = w, job.h = h;
-  job.before = size / 2, job.after = size - 1 - job.before;
-  // Below 2^23 pixels a box every sum and its rounding term fit 31 bits, and the quotients
-  // through the reciprocals are exact.
-  const int64_t largest = int64_t(std::min(size, w)) * std::min(size, h);
-  job.reciprocal = largest < (int64_t(1) << 23);
-  job.slack = 0.25 / double(largest);
-  std::vector<double> columnReciprocals(size_t(w) + 1);
-  for (int32_t x = 0; x < w; ++x)
-    columnReciprocals[size_t(x)] =
-        1.0 / double(std::min(x + job.after, w - 1) - std::max(x - job.before, 0) + 1);
-  job.columnReciprocals = columnReciprocals.data();
-  MpForkVar(boxColumns, w, 1, static_cast<const BoxJob*>(&job));
-  MpForkVar(boxRows, h, 1, static_cast<const BoxJob*>(&job));
+  BoxFilter filter(image, size, w, h);
+  filter.run(static_cast<uint8_t*>(IP_Buffer));
 }
 
 void p_paintDrawPaste(PaintStroke* s, int32_t mode, uint32_t colour1) {
