@@ -128,6 +128,17 @@ IP_LOOP_TARGETS void colourThroughRed(uint8_t* __restrict image, size_t n, uint3
   }
 }
 
+// Bytes alpha, blue, green, red of n pixels: the red byte moved to alpha, the colours those
+// of `colours`.
+IP_LOOP_TARGETS void alphaFromRed(uint8_t* __restrict image, const uint8_t* __restrict colours, size_t n) {
+  for (size_t p = 0; p < n; ++p) {
+    uint8_t* q = image + p * 4;
+    const uint8_t* c = colours + p * 4;
+    q[0] = q[3];
+    q[1] = c[1], q[2] = c[2], q[3] = c[3];
+  }
+}
+
 void softShadow(PasteGeometry& g, int32_t softness) {
   if (!PaintZBuffer || !PaintTmp2) return;
   readsource(SRC_AUTO);
@@ -159,13 +170,12 @@ void softShadow(PasteGeometry& g, int32_t softness) {
   }
   p_boxFilterRed(PaintTmp2, std::min(softness, SoftShadowLimit));
   if (GraphicsRGB) {
-    // The blurred red becomes the canvas's alpha; the colour is laid through it.
-    pixmode(PM_SHIFT, 24);
-    wmpack(AlphaMask);
+    // The blurred red becomes the canvas's alpha under the canvas's colours, written at once;
+    // the colour is laid through it.
+    alphaFromRed(PaintTmp2, PaintZBuffer, size_t(FramePixelSize));
+    wmpack(AllMask);
     PaintDisplayBuffer(PaintTmp2, TileCurrent, 32, 0, 0);
-    pixmode(PM_SHIFT, 0);
     wmpack(ColourMask);
-    PaintDisplayBuffer(PaintZBuffer, TileCurrent, 32, 0, 0);
     popmatrix();
     blendfunction(BF_DA, BF_MDA);
     cpack(g.colour);
