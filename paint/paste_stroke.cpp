@@ -273,6 +273,21 @@ void softwareReturn() {
   PaintDisplayBuffer(PaintTmp2, TileCurrent, 32, 0, 0);
 }
 
+void accumulate(const PasteGeometry& g, int32_t type, int32_t corrected);
+void readBlendImage(uint8_t* image, int32_t source);
+void writeBlendImage(const uint8_t* image);
+
+// n bytes of the canvas c with those of the canvas under the paste p: c + p (add), p - c
+// (difference) or c - p (subtract), limited to 0 .. 255, into c.
+IP_LOOP_TARGETS void clampedSum(uint8_t* __restrict c, const uint8_t* __restrict p, size_t n, int32_t type) {
+  if (type == PasteBlendAdd)
+    for (size_t i = 0; i < n; ++i) c[i] = uint8_t(std::min(int32_t(c[i]) + int32_t(p[i]), 255));
+  else if (type == PasteBlendDifference)
+    for (size_t i = 0; i < n; ++i) c[i] = uint8_t(std::max(int32_t(p[i]) - int32_t(c[i]), 0));
+  else
+    for (size_t i = 0; i < n; ++i) c[i] = uint8_t(std::max(int32_t(c[i]) - int32_t(p[i]), 0));
+}
+
 // Types 1, 2 and 9 in the accumulation: canvas x w1 + paste x w2, clamped on return.
 void accumulatedBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   if (!PaintTmp2 && !GraphicsAcbuf) return;
@@ -280,6 +295,35 @@ void accumulatedBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   if (blendRect.empty()) return;
   copyCanvasIntoZ();
   readsource(SRC_ZBUFFER);
+  if (!GraphicsAcbuf && rectAccumulation() && PaintZBuffer) {
+    // The sum of weights 1 and -1 clamped on return is a clamped sum or difference of bytes:
+    // the canvas and the canvas with the paste drawn over it, read and combined here.
+    readBlendImage(PaintTmp2, SRC_ZBUFFER);
+    wmpack(AllMask);
+    blendfunction(BF_ONE, BF_ZERO);
+    p_drawPasteImage(g.paste, false, g.x0, g.y0, 0, g.colour, 100, g.zf, g.zf, 0, 0, corrected);
+    readBlendImage(PaintZBuffer, SRC_ZBUFFER);
+    const Rect& r = blendRect;
+    clampedSum(PaintTmp2, PaintZBuffer, size_t(r.x1 - r.x0 + 1) * size_t(r.y1 - r.y0 + 1) * 4, type);
+    wmpack(ColourMask);
+    writeBlendImage(PaintTmp2);
+  } else {
+    accumulate(g, type, corrected);
+  }
+  p_backbufferActive();
+  if (g.po != 100) {
+    mixOpacityIntoZ(g.po);
+    p_backbufferActive();
+  }
+  readsource(SRC_ZBUFFER);
+  blendfunction(BF_SA, BF_MSA);
+  wmpack(ColourMask);
+  copyCanvasRect();
+}
+
+// The canvas of the z-buffer plane and the paste drawn there accumulated, into the z-buffer
+// plane's colours.
+void accumulate(const PasteGeometry& g, int32_t type, int32_t corrected) {
   const float canvasWeight = type == PasteBlendDifference ? -1.0f : 1.0f;
   const float pasteWeight = type == PasteBlendSubtract ? -1.0f : 1.0f;
   if (GraphicsAcbuf)
@@ -298,15 +342,6 @@ void accumulatedBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
     wmpack(ColourMask);
     softwareReturn();
   }
-  p_backbufferActive();
-  if (g.po != 100) {
-    mixOpacityIntoZ(g.po);
-    p_backbufferActive();
-  }
-  readsource(SRC_ZBUFFER);
-  blendfunction(BF_SA, BF_MSA);
-  wmpack(ColourMask);
-  copyCanvasRect();
 }
 
 // The blend rectangle (at zoom 1 without tiles) or the canvas of the current tile, read into
@@ -349,6 +384,14 @@ class KernelPixels {
   int32_t saved_;
 };
 
+// The colour bytes of n pixels of b times those of a, over 256, as IP_Multiply_Buffer(a, b, b,
+// 32) gives them, b's alpha kept: on the caller, for the blend rectangle, which is too small
+// for the workers' start to pay.
+IP_LOOP_TARGETS void multiplyColours(const uint8_t* __restrict a, uint8_t* __restrict b, size_t n) {
+  for (size_t i = 0; i < n * 4; ++i)
+    if (i % 4 != 0) b[i] = uint8_t((uint16_t(a[i]) * uint16_t(b[i])) >> 8);
+}
+
 // Types 6, 7 and 8: the kernels combine the canvas and the canvas with the paste in it.
 void kernelBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   if (!PaintZBuffer || !PaintTmp2) return;
@@ -363,6 +406,7 @@ void kernelBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
     const KernelPixels pixels;
     if (type == PasteBlendDarker) IP_Non_Add_Min_Buffer(PaintTmp2, PaintZBuffer, 32);
     else if (type == PasteBlendLighter) IP_Non_Add_Max_Buffer(PaintTmp2, PaintZBuffer, 32);
+    else if (rectAccumulation()) multiplyColours(PaintTmp2, PaintZBuffer, size_t(FramePixelSize));
     else IP_Multiply_Buffer(PaintTmp2, PaintZBuffer, PaintZBuffer, 32);
   }
   if (g.po == 100) {
