@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
+#include "imgproc/ip_loops.h"
 #include "paint/buffers.h"
 #include "paint/canvas.h"
 #include "paint/correct.h"
@@ -115,6 +117,28 @@ void renderShadowShape(const PasteGeometry& g, float x, float y, int32_t tile) {
   PaintReadBuffer(PaintTmp2, tile, 32, SRC_AUTO, 0, 0);
 }
 
+// Bytes alpha, blue, green, red of n pixels: the red byte moved to alpha, the colour
+// (0xBBGGRR) in the others.
+IP_LOOP_TARGETS void colourThroughRed(uint8_t* __restrict image, size_t n, uint32_t colour) {
+  const uint8_t r = uint8_t(colour), g = uint8_t(colour >> 8), b = uint8_t(colour >> 16);
+  for (size_t p = 0; p < n; ++p) {
+    uint8_t* q = image + p * 4;
+    q[0] = q[3];
+    q[1] = b, q[2] = g, q[3] = r;
+  }
+}
+
+// Bytes alpha, blue, green, red of n pixels: the red byte moved to alpha, the colours those
+// of `colours`.
+IP_LOOP_TARGETS void alphaFromRed(uint8_t* __restrict image, const uint8_t* __restrict colours, size_t n) {
+  for (size_t p = 0; p < n; ++p) {
+    uint8_t* q = image + p * 4;
+    const uint8_t* c = colours + p * 4;
+    q[0] = q[3];
+    q[1] = c[1], q[2] = c[2], q[3] = c[3];
+  }
+}
+
 void softShadow(PasteGeometry& g, int32_t softness) {
   if (!PaintZBuffer || !PaintTmp2) return;
   readsource(SRC_AUTO);
@@ -146,13 +170,12 @@ void softShadow(PasteGeometry& g, int32_t softness) {
   }
   p_boxFilterRed(PaintTmp2, std::min(softness, SoftShadowLimit));
   if (GraphicsRGB) {
-    // The blurred red becomes the canvas's alpha; the colour is laid through it.
-    pixmode(PM_SHIFT, 24);
-    wmpack(AlphaMask);
+    // The blurred red becomes the canvas's alpha under the canvas's colours, written at once;
+    // the colour is laid through it.
+    alphaFromRed(PaintTmp2, PaintZBuffer, size_t(FramePixelSize));
+    wmpack(AllMask);
     PaintDisplayBuffer(PaintTmp2, TileCurrent, 32, 0, 0);
-    pixmode(PM_SHIFT, 0);
     wmpack(ColourMask);
-    PaintDisplayBuffer(PaintZBuffer, TileCurrent, 32, 0, 0);
     popmatrix();
     blendfunction(BF_DA, BF_MDA);
     cpack(g.colour);
@@ -166,12 +189,7 @@ void softShadow(PasteGeometry& g, int32_t softness) {
     return;
   }
   // Bytes alpha, blue, green, red: the colour everywhere, the blurred red as its alpha.
-  const uint8_t r = uint8_t(g.colour), gr = uint8_t(g.colour >> 8), b = uint8_t(g.colour >> 16);
-  for (int64_t p = 0; p < int64_t(FramePixelSize); ++p) {
-    uint8_t* q = PaintTmp2 + p * 4;
-    q[0] = q[3];
-    q[1] = b, q[2] = gr, q[3] = r;
-  }
+  colourThroughRed(PaintTmp2, size_t(FramePixelSize), g.colour);
   PaintDisplayBuffer(PaintZBuffer, TileCurrent, 32, 0, 0);
   blendfunction(BF_SA, BF_MSA);
   PaintDisplayBuffer(PaintTmp2, TileCurrent, 32, 0, 0);
@@ -255,6 +273,21 @@ void softwareReturn() {
   PaintDisplayBuffer(PaintTmp2, TileCurrent, 32, 0, 0);
 }
 
+void accumulate(const PasteGeometry& g, int32_t type, int32_t corrected);
+void readBlendImage(uint8_t* image, int32_t source);
+void writeBlendImage(const uint8_t* image);
+
+// n bytes of the canvas c with those of the canvas under the paste p: c + p (add), p - c
+// (difference) or c - p (subtract), limited to 0 .. 255, into c.
+IP_LOOP_TARGETS void clampedSum(uint8_t* __restrict c, const uint8_t* __restrict p, size_t n, int32_t type) {
+  if (type == PasteBlendAdd)
+    for (size_t i = 0; i < n; ++i) c[i] = uint8_t(std::min(int32_t(c[i]) + int32_t(p[i]), 255));
+  else if (type == PasteBlendDifference)
+    for (size_t i = 0; i < n; ++i) c[i] = uint8_t(std::max(int32_t(p[i]) - int32_t(c[i]), 0));
+  else
+    for (size_t i = 0; i < n; ++i) c[i] = uint8_t(std::max(int32_t(c[i]) - int32_t(p[i]), 0));
+}
+
 // Types 1, 2 and 9 in the accumulation: canvas x w1 + paste x w2, clamped on return.
 void accumulatedBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   if (!PaintTmp2 && !GraphicsAcbuf) return;
@@ -262,6 +295,35 @@ void accumulatedBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   if (blendRect.empty()) return;
   copyCanvasIntoZ();
   readsource(SRC_ZBUFFER);
+  if (!GraphicsAcbuf && rectAccumulation() && PaintZBuffer) {
+    // The sum of weights 1 and -1 clamped on return is a clamped sum or difference of bytes:
+    // the canvas and the canvas with the paste drawn over it, read and combined here.
+    readBlendImage(PaintTmp2, SRC_ZBUFFER);
+    wmpack(AllMask);
+    blendfunction(BF_ONE, BF_ZERO);
+    p_drawPasteImage(g.paste, false, g.x0, g.y0, 0, g.colour, 100, g.zf, g.zf, 0, 0, corrected);
+    readBlendImage(PaintZBuffer, SRC_ZBUFFER);
+    const Rect& r = blendRect;
+    clampedSum(PaintTmp2, PaintZBuffer, size_t(r.x1 - r.x0 + 1) * size_t(r.y1 - r.y0 + 1) * 4, type);
+    wmpack(ColourMask);
+    writeBlendImage(PaintTmp2);
+  } else {
+    accumulate(g, type, corrected);
+  }
+  p_backbufferActive();
+  if (g.po != 100) {
+    mixOpacityIntoZ(g.po);
+    p_backbufferActive();
+  }
+  readsource(SRC_ZBUFFER);
+  blendfunction(BF_SA, BF_MSA);
+  wmpack(ColourMask);
+  copyCanvasRect();
+}
+
+// The canvas of the z-buffer plane and the paste drawn there accumulated, into the z-buffer
+// plane's colours.
+void accumulate(const PasteGeometry& g, int32_t type, int32_t corrected) {
   const float canvasWeight = type == PasteBlendDifference ? -1.0f : 1.0f;
   const float pasteWeight = type == PasteBlendSubtract ? -1.0f : 1.0f;
   if (GraphicsAcbuf)
@@ -280,15 +342,6 @@ void accumulatedBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
     wmpack(ColourMask);
     softwareReturn();
   }
-  p_backbufferActive();
-  if (g.po != 100) {
-    mixOpacityIntoZ(g.po);
-    p_backbufferActive();
-  }
-  readsource(SRC_ZBUFFER);
-  blendfunction(BF_SA, BF_MSA);
-  wmpack(ColourMask);
-  copyCanvasRect();
 }
 
 // The blend rectangle (at zoom 1 without tiles) or the canvas of the current tile, read into
@@ -331,6 +384,14 @@ class KernelPixels {
   int32_t saved_;
 };
 
+// The colour bytes of n pixels of b times those of a, over 256, as IP_Multiply_Buffer(a, b, b,
+// 32) gives them, b's alpha kept: on the caller, for the blend rectangle, which is too small
+// for the workers' start to pay.
+IP_LOOP_TARGETS void multiplyColours(const uint8_t* __restrict a, uint8_t* __restrict b, size_t n) {
+  for (size_t i = 0; i < n * 4; ++i)
+    if (i % 4 != 0) b[i] = uint8_t((uint16_t(a[i]) * uint16_t(b[i])) >> 8);
+}
+
 // Types 6, 7 and 8: the kernels combine the canvas and the canvas with the paste in it.
 void kernelBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   if (!PaintZBuffer || !PaintTmp2) return;
@@ -345,6 +406,7 @@ void kernelBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
     const KernelPixels pixels;
     if (type == PasteBlendDarker) IP_Non_Add_Min_Buffer(PaintTmp2, PaintZBuffer, 32);
     else if (type == PasteBlendLighter) IP_Non_Add_Max_Buffer(PaintTmp2, PaintZBuffer, 32);
+    else if (rectAccumulation()) multiplyColours(PaintTmp2, PaintZBuffer, size_t(FramePixelSize));
     else IP_Multiply_Buffer(PaintTmp2, PaintZBuffer, PaintZBuffer, 32);
   }
   if (g.po == 100) {
@@ -423,6 +485,124 @@ void memoryBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   if (g.mode != 3) p_unhidePaintWindow();
 }
 
+// The box filter of p_boxFilterRed in one sweep down the rows, giving the bytes of sum / area
+// rounded that the box's sum over the clipped rows and columns gives. The sums of each column
+// over the rows the box covers at the current row are kept as the box moves down: the row the
+// box reaches is added, the row it leaves taken off from a copy of its red bytes made before
+// they were written over (the copies of the last `before + 1` rows, in turn). Each row is then
+// summed across the columns the box covers, divided and written.
+struct BoxFilter {
+  uint8_t* red;  // the red byte of the first pixel; pixels 4 bytes apart
+  int32_t w, h, before, after;
+  // Below 2^23 pixels a box every sum and its rounding term fit 31 bits, and the quotients
+  // through the reciprocals are exact.
+  bool reciprocal;
+  double slack;
+  std::vector<double> columnReciprocals;  // 1 / the columns the box covers at each column
+  std::vector<uint32_t> columns, prefix;
+  std::vector<uint8_t> quotients;
+
+  BoxFilter(uint8_t* image, int32_t size, int32_t width, int32_t height)
+      : red(image + IpChannelByte(IP_RED, 4)),
+        w(width),
+        h(height),
+        before(size / 2),
+        after(size - 1 - size / 2),
+        columnReciprocals(static_cast<size_t>(width)),
+        columns(static_cast<size_t>(width)),
+        prefix(static_cast<size_t>(width) + 1),
+        quotients(static_cast<size_t>(width)) {
+    const int64_t largest = int64_t(std::min(size, w)) * std::min(size, h);
+    reciprocal = largest < (int64_t(1) << 23);
+    slack = 0.25 / double(largest);
+    for (int32_t x = 0; x < w; ++x) columnReciprocals[size_t(x)] = 1.0 / double(clippedColumns(x));
+  }
+  uint32_t clippedColumns(int32_t x) const {
+    return uint32_t(std::min(x + after, w - 1) - std::max(x - before, 0) + 1);
+  }
+  uint32_t clippedSum(int32_t x) const {
+    return prefix[size_t(std::min(x + after, w - 1)) + 1] - prefix[size_t(std::max(x - before, 0))];
+  }
+  uint8_t* row(int32_t y) const { return red + size_t(y) * size_t(w) * 4; }
+  void run(uint8_t* copies);
+  void quotientsOf(int32_t y);
+};
+
+IP_LOOP_TARGETS void addRed(uint32_t* __restrict sums, const uint8_t* __restrict red, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) sums[x] += red[size_t(x) * 4];
+}
+
+IP_LOOP_TARGETS void takeRow(uint32_t* __restrict sums, const uint8_t* __restrict copy, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) sums[x] -= copy[x];
+}
+
+IP_LOOP_TARGETS void copyRed(uint8_t* __restrict copy, const uint8_t* __restrict red, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) copy[x] = red[size_t(x) * 4];
+}
+
+IP_LOOP_TARGETS void writeRed(uint8_t* __restrict red, const uint8_t* __restrict q, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) red[size_t(x) * 4] = q[x];
+}
+
+// The quotients of one row where the box lies whole within the row: floor((sum + area / 2) /
+// area) for the sums of columns x - before .. x + after, all of one area, through its
+// reciprocal (see quotientsOf).
+IP_LOOP_TARGETS void boxInterior(const uint32_t* __restrict prefix, uint8_t* __restrict out, int32_t lo,
+                                 int32_t hi, int32_t before, int32_t after, uint32_t half, double reciprocal,
+                                 double slack) {
+  for (int32_t x = lo; x <= hi; ++x) {
+    const auto n = int32_t(prefix[x + after + 1] - prefix[x - before] + half);
+    out[x] = uint8_t(int32_t(double(n) * reciprocal + slack));
+  }
+}
+
+void BoxFilter::quotientsOf(int32_t y) {
+  uint32_t s = 0;
+  prefix[0] = 0;
+  for (int32_t x = 0; x < w; ++x) prefix[size_t(x) + 1] = s += columns[size_t(x)];
+  const uint32_t rows = uint32_t(std::min(y + after, h - 1) - std::max(y - before, 0) + 1);
+  uint8_t* q = quotients.data();
+  if (!reciprocal) {
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t area = rows * clippedColumns(x);
+      q[x] = uint8_t((clippedSum(x) + area / 2) / area);
+    }
+    return;
+  }
+  // floor((sum + area / 2) / area) through the reciprocals: the products are within 2^-40 of
+  // the quotient, and a quotient that is not whole is at least 1 / area below the next whole
+  // number, so adding a quarter of that brings each product to the quotient's floor.
+  const double rowReciprocal = 1.0 / double(rows);
+  const int32_t lo = before, hi = w - 1 - after;  // the box whole within the row
+  for (int32_t x = 0; x < w; ++x) {
+    if (x == lo && lo <= hi) {
+      const uint32_t area = rows * uint32_t(before + after + 1);
+      boxInterior(prefix.data(), q, lo, hi, before, after, area / 2, rowReciprocal * columnReciprocals[size_t(lo)],
+                  slack);
+      x = hi;
+      continue;
+    }
+    const uint32_t area = rows * clippedColumns(x);
+    const double n = double(clippedSum(x) + area / 2);
+    q[x] = uint8_t(int32_t(n * (rowReciprocal * columnReciprocals[size_t(x)]) + slack));
+  }
+}
+
+void BoxFilter::run(uint8_t* copies) {
+  const int32_t kept = std::min(before + 1, h);
+  for (int32_t y = 0; y <= std::min(after, h - 1); ++y) addRed(columns.data(), row(y), w);
+  for (int32_t y = 0; y < h; ++y) {
+    if (y > 0) {
+      if (y + after < h) addRed(columns.data(), row(y + after), w);
+      if (y - before - 1 >= 0) takeRow(columns.data(), copies + size_t((y - before - 1) % kept) * size_t(w), w);
+    }
+    // Row y - before - 1 has just been taken off, and its copy is no longer needed.
+    if (before > 0 && y + before + 1 < h) copyRed(copies + size_t(y % kept) * size_t(w), row(y), w);
+    quotientsOf(y);
+    writeRed(row(y), quotients.data(), w);
+  }
+}
+
 }  // namespace
 
 void p_getPastePoints(const PaintStroke* s, float* x0, float* y0, float* x1, float* y1) {
@@ -450,24 +630,8 @@ void p_drawPasteImage(PaintPaste* paste, bool quick, float x, float y, int32_t f
 void p_boxFilterRed(uint8_t* image, int32_t size) {
   const int32_t w = FrameWidth, h = FrameHeight;
   if (!image || !IP_Buffer || size < 2 || w <= 0 || h <= 0) return;
-  uint32_t* table = static_cast<uint32_t*>(IP_Buffer);
-  const int32_t redByte = IpChannelByte(IP_RED, 4);
-  Channel_Sum_Area_Table(image, redByte, 4, table);
-  const int32_t before = size / 2, after = size - 1 - before;
-  auto at = [&](int32_t x, int32_t y) -> uint32_t {
-    return x < 0 || y < 0 ? 0u : table[size_t(y) * size_t(w) + size_t(x)];
-  };
-  for (int32_t y = 0; y < h; ++y) {
-    const int32_t ya = std::max(y - before, 0) - 1, yb = std::min(y + after, h - 1);
-    const int32_t rows = yb - ya;
-    uint8_t* row = image + size_t(y) * size_t(w) * 4 + size_t(redByte);
-    for (int32_t x = 0; x < w; ++x) {
-      const int32_t xa = std::max(x - before, 0) - 1, xb = std::min(x + after, w - 1);
-      const uint32_t sum = at(xb, yb) - at(xa, yb) - at(xb, ya) + at(xa, ya);
-      const uint32_t area = uint32_t(rows * (xb - xa));
-      row[size_t(x) * 4] = uint8_t((sum + area / 2) / area);
-    }
-  }
+  BoxFilter filter(image, size, w, h);
+  filter.run(static_cast<uint8_t*>(IP_Buffer));
 }
 
 void p_paintDrawPaste(PaintStroke* s, int32_t mode, uint32_t colour1) {

@@ -52,5 +52,6 @@ void p_drawPasteImage(PaintPaste* paste, bool quick, float x, float y, int32_t f
                       float shearY, int32_t corrected);
 // The red byte of a frame-size 32-bit image filtered in place by a size x size box (columns
 // x - size / 2 .. x - size / 2 + size - 1, rows alike), clipped to the frame and rounded;
-// the summed-area table goes into IP_Buffer. Nothing for a size below 2 or without IP_Buffer.
+// copies of the rows the box
+// has passed go into IP_Buffer. Nothing for a size below 2 or without IP_Buffer.
 void p_boxFilterRed(uint8_t* image, int32_t size);

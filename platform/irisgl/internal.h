@@ -122,16 +122,17 @@ void addStateHook(StateHook hook);
 // Writes a pixel rectangle (screen position, GL format and type, row length in pixels)
 // straight into the target planes when nothing would alter it on the way (no blending,
 // logic operation, alpha test or write mask); clips to the screen mask. A blend by the
-// destination's alpha (source and plane weighted by a and 255 - a, either way round) under a
-// write mask of whole channels is computed here too, with the bytes the rasteriser gives.
+// destination's alpha or the source's (source and plane weighted by a and 255 - a, either way
+// round) under a write mask of whole channels is computed here too, with the bytes the
+// rasteriser gives.
 // False when the state needs the guarded path. A `plain` write is one drawn as a clear:
 // blending, logic operation and alpha test do not apply to it.
 bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, int rowLength,
                  bool plain = false);
 // Blends w x h packed pixels (row length w) at screen position (sx, sy) into the target
-// planes through the destination's alpha (either blend pair of BF_DA and BF_MDA) as the
-// rasteriser does, through writeDirect; clips to the screen mask. False when the state needs
-// the guarded path.
+// planes through the destination's alpha or the source's (either blend pair of BF_DA and
+// BF_MDA, or of BF_SA and BF_MSA) as the rasteriser does, through writeDirect; clips to the
+// screen mask. False when the state needs the guarded path.
 bool blendDirect(int sx, int sy, int w, int h, const uint32_t* packed);
 // Copies a rectangle of `source` (screen position, inside the screen) to screen position
 // (dx, dy) of the target planes under the same conditions as writeDirect, without the pixels

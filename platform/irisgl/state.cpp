@@ -477,12 +477,13 @@ typedef uint16_t Lanes32 __attribute__((vector_size(64)));
 inline uint32_t blendScale(uint32_t t) { return (t + (t >> 8) + 128) >> 8; }
 
 // Blends n source pixels (bytes R, G, B, A, or A, B, G, R in frame memory) into the plane
-// pixels o (bytes R, G, B, A) under the plane's alpha a: source x (255 - a) + plane x a
-// (`sourceByAlpha` false) or source x a + plane x (255 - a), each term rounded on its own and
-// the sum limited to 255, on every channel; the channels of `keep` stay as they were.
+// pixels o (bytes R, G, B, A) under the plane's alpha a, or the source's (`alphaOfSource`):
+// source x (255 - a) + plane x a (`sourceByAlpha` false) or source x a + plane x (255 - a),
+// each term rounded on its own and the sum limited to 255, on every channel; the channels of
+// `keep` stay as they were.
 IRISGL_LOOP_TARGETS
 void blendRow(uint8_t* __restrict o, const uint8_t* __restrict src, int n, uint32_t keep,
-              bool sourceByAlpha, bool frameMemory) {
+              bool sourceByAlpha, bool frameMemory, bool alphaOfSource) {
   Bytes32 keepBytes;
   for (int k = 0; k < 32; ++k) keepBytes[k] = uint8_t(keep >> (8 * (k % 4)));
   int c = 0;
@@ -493,7 +494,8 @@ void blendRow(uint8_t* __restrict o, const uint8_t* __restrict src, int n, uint3
     if (frameMemory)
       s = __builtin_shufflevector(s, s, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16,
                                   23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
-    const Bytes32 alpha = __builtin_shufflevector(d, d, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,
+    const Bytes32 of = alphaOfSource ? s : d;
+    const Bytes32 alpha = __builtin_shufflevector(of, of, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,
                                                   19, 19, 19, 19, 23, 23, 23, 23, 27, 27, 27, 27, 31, 31, 31, 31);
     const Lanes32 a = __builtin_convertvector(alpha, Lanes32);
     const Lanes32 sw = sourceByAlpha ? a : 255 - a, dw = 255 - sw;
@@ -507,7 +509,8 @@ void blendRow(uint8_t* __restrict o, const uint8_t* __restrict src, int n, uint3
   for (; c < n; ++c) {
     uint8_t* d = o + size_t(c) * 4;
     const uint8_t* p = src + size_t(c) * 4;
-    const uint32_t a = d[3], sw = sourceByAlpha ? a : 255 - a, dw = 255 - sw;
+    const uint32_t a = alphaOfSource ? p[frameMemory ? 0 : 3] : d[3], sw = sourceByAlpha ? a : 255 - a,
+                   dw = 255 - sw;
     for (int k = 0; k < 4; ++k) {
       if (keep >> (8 * k) & 0xff) continue;
       const uint32_t v = frameMemory ? p[3 - k] : p[k];
@@ -529,10 +532,12 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
     uint32_t b = (keep >> (8 * c)) & 0xff;
     if (b != 0 && b != 0xff) return false;
   }
-  // A blend by the destination's alpha, either way round, is computed here as well.
-  const bool sourceByAlpha = d.blendS == BF_DA && d.blendD == BF_MDA;
+  // A blend by the destination's alpha or the source's, either way round, is computed here as
+  // well.
+  const bool alphaOfSource = (d.blendS == BF_SA && d.blendD == BF_MSA) || (d.blendS == BF_MSA && d.blendD == BF_SA);
+  const bool sourceByAlpha = (d.blendS == BF_DA && d.blendD == BF_MDA) || (d.blendS == BF_SA && d.blendD == BF_MSA);
   const bool alphaBlend = !plain && win->rgb && d.logic == LO_SRC && d.afunc == AF_ALWAYS &&
-                          (sourceByAlpha || (d.blendS == BF_MDA && d.blendD == BF_DA));
+                          (sourceByAlpha || (d.blendS == BF_MDA && d.blendD == BF_DA) || alphaOfSource);
   if (d.mode != NORMALDRAW ||
       (!win->rgb && (d.imask[0] & kNormalIndexBits) != kNormalIndexBits) ||
       (!plain && !alphaBlend &&
@@ -564,7 +569,7 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
         for (int r = 0; r < rows; ++r)
           blendRow(reinterpret_cast<uint8_t*>(blended.data() + size_t(r) * size_t(cw)),
                    bytes + (size_t(y0 - sy + r0 + r) * size_t(rowLength) + size_t(x0 - sx)) * 4,
-                   cw, keep, sourceByAlpha, frameMemory);
+                   cw, keep, sourceByAlpha, frameMemory, alphaOfSource);
         g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         g.glBindTexture(GL_TEXTURE_2D, s.tex[int(t.p[i])]);
         g.glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0 + r0, cw, rows, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -615,8 +620,9 @@ bool blendDirect(int sx, int sy, int w, int h, const uint32_t* packed) {
   Window* win = current();
   if (!win) return false;
   const DrawState& d = win->ds;
-  if (!(d.blendS == BF_DA && d.blendD == BF_MDA) && !(d.blendS == BF_MDA && d.blendD == BF_DA))
-    return false;
+  const bool byAlpha = (d.blendS == BF_DA && d.blendD == BF_MDA) || (d.blendS == BF_MDA && d.blendD == BF_DA) ||
+                       (d.blendS == BF_SA && d.blendD == BF_MSA) || (d.blendS == BF_MSA && d.blendD == BF_SA);
+  if (!byAlpha) return false;
   return writeDirect(sx, sy, w, h, GL_UNSIGNED_BYTE, packed, w);
 }
 

@@ -14,7 +14,10 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+#include "imgproc/ip_buffer.h"
 #include "paint/paste_draw.h"
+#include "tests/paint/keep.h"
+#include "zevezazave/frameGeometry.h"
 #include "tests/paint/gl_calls.h"
 #include "tests/paint/paste_stroke_fixture.h"
 
@@ -199,6 +202,70 @@ TEST_F(Shadow, SoftnessZeroOrDirectModeIsHardAndTheBoxStopsAt200) {
   const auto at200 = shadow(2, 200), at250 = shadow(2, 250), at150 = shadow(2, 150);
   EXPECT_EQ(at250, at200);
   EXPECT_NE(at150, at200);
+}
+
+// The box filter of the soft shadow against the summed-area formula it replaced: per pixel,
+// the sum over the box clipped to the frame plus half the clipped area, divided by that area.
+// Frames narrower and shorter than the box, single rows and columns, odd and even boxes, and
+// pictures whose quotients fall on whole numbers and halves.
+TEST(BoxFilterRed, EqualsTheSummedAreaFormulaAndLeavesTheOtherBytes) {
+  paint_test::Keep<int16_t> keepW(FrameWidth), keepH(FrameHeight);
+  paint_test::Keep<int32_t> keepPixels(FramePixelSize);
+  paint_test::Keep<void*> keepBuffer(IP_Buffer);
+  struct Case {
+    int w, h, size;
+  };
+  const Case cases[] = {{1, 1, 2},   {7, 5, 2},    {37, 23, 3},   {37, 23, 8},    {64, 1, 5},
+                        {1, 50, 9},  {90, 70, 201}, {300, 170, 200}, {301, 171, 199}, {250, 40, 250}};
+  for (const Case& c : cases)
+    for (int picture : {0, 1, 2}) {
+      SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " box " + std::to_string(c.size) +
+                   " picture " + std::to_string(picture));
+      FrameWidth = int16_t(c.w), FrameHeight = int16_t(c.h), FramePixelSize = c.w * c.h;
+      std::vector<uint32_t> work(size_t(c.w) * c.h);
+      IP_Buffer = work.data();
+      auto image = randomColours(size_t(c.w) * c.h, uint32_t(7 + picture));
+      for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+          uint32_t& p = image[size_t(y) * c.w + x];
+          const uint32_t r = picture == 0 ? p >> 24 : picture == 1 ? 255u : (x + y) % 2 ? 255u : 0u;
+          p = (p & 0x00FFFFFFu) | r << 24;
+        }
+      // The clipped sums through a summed-area table.
+      std::vector<int64_t> table(size_t(c.w + 1) * (c.h + 1), 0);
+      for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x)
+          table[size_t(y + 1) * (c.w + 1) + x + 1] = int64_t(image[size_t(y) * c.w + x] >> 24) +
+                                                      table[size_t(y) * (c.w + 1) + x + 1] +
+                                                      table[size_t(y + 1) * (c.w + 1) + x] -
+                                                      table[size_t(y) * (c.w + 1) + x];
+      const int before = c.size / 2, after = c.size - 1 - before;
+      auto want = image;
+      for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+          const int x0 = std::max(x - before, 0), x1 = std::min(x + after, c.w - 1) + 1;
+          const int y0 = std::max(y - before, 0), y1 = std::min(y + after, c.h - 1) + 1;
+          auto at = [&](int tx, int ty) { return table[size_t(ty) * (c.w + 1) + tx]; };
+          const int64_t sum = at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0);
+          const int64_t area = int64_t(x1 - x0) * (y1 - y0);
+          uint32_t& p = want[size_t(y) * c.w + x];
+          p = (p & 0x00FFFFFFu) | uint32_t((sum + area / 2) / area) << 24;
+        }
+      p_boxFilterRed(reinterpret_cast<uint8_t*>(image.data()), c.size);
+      int wrong = 0;
+      for (size_t i = 0; i < image.size(); ++i) wrong += image[i] != want[i];
+      EXPECT_EQ(wrong, 0);
+    }
+  // Below a box of 2, or without the working buffer, nothing changes.
+  FrameWidth = 9, FrameHeight = 4, FramePixelSize = 36;
+  std::vector<uint32_t> work(36);
+  const auto image = randomColours(36, 3);
+  for (auto [size, buffer] : {std::pair{1, work.data()}, {0, work.data()}, {5, nullptr}}) {
+    IP_Buffer = buffer;
+    auto got = image;
+    p_boxFilterRed(reinterpret_cast<uint8_t*>(got.data()), size);
+    EXPECT_EQ(got, image) << "box " << size;
+  }
 }
 
 // The centres of the drawn texture quads.

@@ -259,11 +259,11 @@ TEST_F(Pixels, WholeChannelMasksOnWritesCopiesAndClearsOfBothBuffers) {
   }
 }
 
-// Copies and writes blended through the destination's alpha land as the same pixels written
-// through the rasteriser's blending (a write of rows top to bottom takes that path): over
-// every source value and destination alpha, for rectangles inside, across the screen mask
-// and past the screen's edges, under whole-channel masks.
-TEST_F(Pixels, CopiesAndWritesBlendedThroughDestinationAlphaMatchTheRasteriser) {
+// Copies and writes blended through the destination's alpha or the source's land as the same
+// pixels written through the rasteriser's blending (a write of rows top to bottom takes that
+// path): over every source value and destination alpha, for rectangles inside, across the
+// screen mask and past the screen's edges, under whole-channel masks.
+TEST_F(Pixels, CopiesAndWritesBlendedThroughAnAlphaMatchTheRasteriser) {
   using irisgl::detail::Plane;
   doublebuffer();
   gconfig();
@@ -281,6 +281,9 @@ TEST_F(Pixels, CopiesAndWritesBlendedThroughDestinationAlphaMatchTheRasteriser) 
       {2, 2, 2, 2, 40, 40, 0x00ffffffu, false},       // one pixel
       {0, 0, 6, 4, 1, 1, 0x00000000u, false},          // nothing written
   };
+  // Through the destination's alpha, and through the source's either way round.
+  const std::pair<int32_t, int32_t> blends[] = {{BF_DA, BF_MDA}, {BF_SA, BF_MSA}, {BF_MSA, BF_SA}};
+  int32_t sourceFactor = BF_DA, planeFactor = BF_MDA;
   // Each pass covers 3072 pairs of source value and destination alpha: all of them in 22.
   for (int pass = 0; pass < 22 + int(std::size(cases)); ++pass) {
     const bool sweep = pass < 22;
@@ -308,7 +311,7 @@ TEST_F(Pixels, CopiesAndWritesBlendedThroughDestinationAlphaMatchTheRasteriser) 
       backbuffer(TRUE);
       if (c.screenMask) scrmask(8, W - 9, 6, H - 7);
       wmpack(c.mask);
-      blendfunction(BF_DA, BF_MDA);
+      blendfunction(sourceFactor, planeFactor);
       const int w = c.x2 - c.x1 + 1, h = c.y2 - c.y1 + 1;
       if (op == Copy) {
         readsource(SRC_FRONT);
@@ -334,12 +337,16 @@ TEST_F(Pixels, CopiesAndWritesBlendedThroughDestinationAlphaMatchTheRasteriser) 
       irisgl::detail::readPacked(Plane::Back, 0, 0, W, H, got.data());
       return got;
     };
-    const std::vector<uint32_t> rasterised = run(RasterisedWrite);
-    for (Op op : {Copy, Write}) {
-      const std::vector<uint32_t> got = run(op);
-      for (size_t i = 0; i < n; ++i)
-        ASSERT_EQ(got[i], rasterised[i]) << (op == Copy ? "copy" : "write") << ", pixel " << i % W << "," << i / W
-                                         << std::hex << " source " << source[i] << " destination " << destination[i];
+    for (const auto& [bs, bd] : blends) {
+      SCOPED_TRACE(testing::Message() << "blend " << bs << "," << bd);
+      sourceFactor = bs, planeFactor = bd;
+      const std::vector<uint32_t> rasterised = run(RasterisedWrite);
+      for (Op op : {Copy, Write}) {
+        const std::vector<uint32_t> got = run(op);
+        for (size_t i = 0; i < n; ++i)
+          ASSERT_EQ(got[i], rasterised[i]) << (op == Copy ? "copy" : "write") << ", pixel " << i % W << "," << i / W
+                                           << std::hex << " source " << source[i] << " destination " << destination[i];
+      }
     }
   }
 }
@@ -421,12 +428,12 @@ TEST_F(Pixels, WritesHonourMasksAndScreenMask) {
   EXPECT_EQ(at(3, 3), 0xf0u);
 }
 
-// Pixel rectangles blended by the destination's alpha, either way round, leave the bytes plain
-// OpenGL's rasteriser leaves: every plane value and alpha (256 x 256 of them) under varied
-// source bytes, through frame memory as it is and through a top-to-bottom row order, under
+// Pixel rectangles blended by the destination's alpha or the source's, either way round, leave
+// the bytes plain OpenGL's rasteriser leaves: every plane value and alpha (256 x 256 of them)
+// under varied source bytes and alphas, through frame memory as it is and through a top-to-bottom row order, under
 // whole-channel write masks. The pictures are compared block by block of the screen, 61
 // pixels wide so that rows end part-way through a vector.
-TEST_F(Pixels, DestinationAlphaBlendsGiveTheRasterisersBytes) {
+TEST_F(Pixels, AlphaBlendsGiveTheRasterisersBytes) {
   constexpr int N = 256;
   std::vector<uint32_t> plane(size_t(N) * N), source(size_t(N) * N);
   for (int y = 0; y < N; ++y)
@@ -440,7 +447,9 @@ TEST_F(Pixels, DestinationAlphaBlendsGiveTheRasterisersBytes) {
     int32_t s, d;
     GLenum gs, gd;
   } pairs[] = {{BF_DA, BF_MDA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA},
-               {BF_MDA, BF_DA, GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA}};
+               {BF_MDA, BF_DA, GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA},
+               {BF_SA, BF_MSA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+               {BF_MSA, BF_SA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA}};
   for (const Pair& pair : pairs) {
     const ReferencePicture ref = drawReference(N, N, [&](const irisgl::detail::GlApi& g) {
       g.glWindowPos2i(0, 0);
