@@ -3,11 +3,14 @@
 // colour; the luminance change scales it by the colour's luminance or lightness over 128. The
 // buffer and window forms compute in double precision on all processors; the screen forms
 // drive the graphics through the screen conversions.
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "zevezazave/frameGeometry.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_colour.h"
+#include "imgproc/ip_loops.h"
 #include "imgproc/mp.h"
 #include "platform/irisgl/gl.h"
 
@@ -54,7 +57,59 @@ Change prepare(int32_t colour, int32_t mode) {
   return {1, a, d, b};
 }
 
+// The YUV colour change keeps only each pixel's luminance, so the new red, green and blue are
+// a table of it, as words with byte k in bits 8k (alpha byte 0).
+struct ChromaTable {
+  uint32_t w[256];
+};
+ChromaTable chromaTable(const Change& c) {
+  ChromaTable t;
+  for (int y = 0; y < 256; ++y) {
+    int r, g, b;
+    fromYuv(y, c.c0, c.c2, &r, &g, &b);
+    t.w[y] = uint32_t(b) << 8 | uint32_t(g) << 16 | uint32_t(r) << 24;
+  }
+  return t;
+}
+
+// The luminance truncated is S / 1000 for S = 299 R + 587 G + 114 B (the sum in double lies
+// within 1e-12 of S / 1000), except where S is a multiple of 1000: the double sum may then fall
+// just below the integer, and the double form decides. The quotient comes from single precision
+// with a margin of half a thousandth, eight pixels at a time.
+typedef int32_t ChromaLanes __attribute__((vector_size(32)));
+typedef float ChromaFloats __attribute__((vector_size(32)));
+IP_LOOP_TARGETS void chromaYuvPixels(uint8_t* __restrict p, size_t n, const ChromaTable& t) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint8_t* const q8 = p + i * 4;
+    ChromaLanes w;
+    for (int k = 0; k < 8; ++k) w[k] = int32_t(ip_loops::loadWord(q8 + k * 4));
+    const ChromaLanes R = (w >> 24) & 0xFF, G = (w >> 16) & 0xFF, B = (w >> 8) & 0xFF;
+    const ChromaLanes S = 299 * R + 587 * G + 114 * B;
+    const ChromaLanes y = __builtin_convertvector(
+        (__builtin_convertvector(S, ChromaFloats) + 0.5f) * 0.001f, ChromaLanes);
+    const ChromaLanes exact = S == y * 1000;
+    int32_t ys[8];
+    std::memcpy(ys, &y, sizeof ys);
+    bool any = false;
+    for (int k = 0; k < 8; ++k) any |= exact[k] != 0;
+    if (any)
+      for (int k = 0; k < 8; ++k)
+        if (exact[k]) ys[k] = luma(R[k], G[k], B[k]);
+    for (int k = 0; k < 8; ++k)
+      ip_loops::storeWord(q8 + k * 4, (uint32_t(w[k]) & 0xFF) | t.w[ys[k]]);
+  }
+  for (; i < n; ++i) {
+    uint8_t* const o = p + i * 4;
+    ip_loops::storeWord(o, o[0] | t.w[luma(o[3], o[2], o[1])]);
+  }
+}
+
 void chromaPixels(uint8_t* p, size_t n, const Change& c) {
+  if (c.mode == 0) {
+    chromaYuvPixels(p, n, chromaTable(c));
+    return;
+  }
   for (size_t i = 0; i < n; ++i, p += 4) {
     const int R = p[3], G = p[2], B = p[1];
     int r, g, b;
@@ -92,9 +147,46 @@ void lumaPixels(uint8_t* p, size_t n, const Change& c) {
 
 bool knownMode(int32_t mode) { return mode == 0 || mode == 1; }
 
-// The buffer forms' operands, for their workers.
+// The buffer forms' operands, for their workers; a null source changes the buffer in place.
 uint8_t* ChangeBuffer = nullptr;
+const uint8_t* ChangeSource = nullptr;
 int32_t ChangeColour = 0, ChangeMode = 0;
+
+// A worker's share of a buffer form: from a source, copied a block at a time and changed
+// while the block is in the cache.
+void changeShare(void (*pixels)(uint8_t*, size_t, const Change&)) {
+  int32_t offset, count;
+  MpForkInfo(&offset, &count);
+  const Change c = prepare(ChangeColour, ChangeMode);
+  uint8_t* const p = ChangeBuffer + size_t(offset) * 4;
+  if (!ChangeSource) {
+    pixels(p, size_t(count), c);
+    return;
+  }
+  const uint8_t* const from = ChangeSource + size_t(offset) * 4;
+  constexpr size_t block = 4096;
+  for (size_t i = 0; i < size_t(count); i += block) {
+    const size_t n = std::min(block, size_t(count) - i);
+    std::memcpy(p + i * 4, from + i * 4, n * 4);
+    pixels(p + i * 4, n, c);
+  }
+}
+
+void changeBuffer(void (*worker)(), int32_t colour, const void* source, void* buffer,
+                  int32_t mode, int32_t pixels) {
+  if (pixels <= 0) return;
+  if (source == buffer) source = nullptr;
+  if (!knownMode(mode)) {
+    if (source) std::memcpy(buffer, source, size_t(pixels) * 4);
+    return;
+  }
+  ChangeBuffer = static_cast<uint8_t*>(buffer);
+  ChangeSource = static_cast<const uint8_t*>(source);
+  ChangeColour = colour;
+  ChangeMode = mode;
+  MpFork(worker, pixels, 0);
+  ChangeSource = nullptr;
+}
 
 void windowChange(FrameBufferRect* image, Rect* rect, int32_t colour, int32_t mode,
                   void (*pixels)(uint8_t*, size_t, const Change&)) {
@@ -110,32 +202,26 @@ void frameMask() { scrmask(FrameBufferX, FrameBufferXX, FrameBufferY, FrameBuffe
 
 }  // namespace
 
-void IP_ChromaBuffer_Fork() {
-  int32_t offset, count;
-  MpForkInfo(&offset, &count);
-  chromaPixels(ChangeBuffer + size_t(offset) * 4, size_t(count), prepare(ChangeColour, ChangeMode));
-}
+void IP_ChromaBuffer_Fork() { changeShare(chromaPixels); }
 
-void IP_LumaBuffer_Fork() {
-  int32_t offset, count;
-  MpForkInfo(&offset, &count);
-  lumaPixels(ChangeBuffer + size_t(offset) * 4, size_t(count), prepare(ChangeColour, ChangeMode));
-}
+void IP_LumaBuffer_Fork() { changeShare(lumaPixels); }
 
 void IP_ChromaBuffer(int32_t colour, void* buffer, int32_t mode, int32_t pixels) {
-  if (!knownMode(mode) || pixels <= 0) return;
-  ChangeBuffer = static_cast<uint8_t*>(buffer);
-  ChangeColour = colour;
-  ChangeMode = mode;
-  MpFork(IP_ChromaBuffer_Fork, pixels, 0);
+  changeBuffer(IP_ChromaBuffer_Fork, colour, nullptr, buffer, mode, pixels);
 }
 
 void IP_LumaBuffer(int32_t colour, void* buffer, int32_t mode, int32_t pixels) {
-  if (!knownMode(mode) || pixels <= 0) return;
-  ChangeBuffer = static_cast<uint8_t*>(buffer);
-  ChangeColour = colour;
-  ChangeMode = mode;
-  MpFork(IP_LumaBuffer_Fork, pixels, 0);
+  changeBuffer(IP_LumaBuffer_Fork, colour, nullptr, buffer, mode, pixels);
+}
+
+void IP_ChromaBufferFrom(int32_t colour, const void* source, void* buffer, int32_t mode,
+                         int32_t pixels) {
+  changeBuffer(IP_ChromaBuffer_Fork, colour, source, buffer, mode, pixels);
+}
+
+void IP_LumaBufferFrom(int32_t colour, const void* source, void* buffer, int32_t mode,
+                       int32_t pixels) {
+  changeBuffer(IP_LumaBuffer_Fork, colour, source, buffer, mode, pixels);
 }
 
 void IP_ChromaWindow_Fork(FrameBufferRect* image, Rect* rect, int32_t colour, int32_t mode) {

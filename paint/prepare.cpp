@@ -128,14 +128,14 @@ void washShade(const uint8_t* c) {
     p_setResetFrameBufferCoord(0, reduced, 0, 1, 0);
     drawInto(Plane::Back);
   } else {
-    if (c)
-      std::memcpy(PaintZBuffer, c, size_t(uint32_t(FrameBufferSize)));
-    else
-      readPlane(Plane::Back, PaintZBuffer);
+    if (!c) readPlane(Plane::Back, PaintZBuffer);
+    const void* from = c ? c : PaintZBuffer;
     if (wash)
-      IP_ChromaBuffer(int32_t(PaintColor), PaintZBuffer, paintWashShadeType, FramePixelSize);
+      IP_ChromaBufferFrom(int32_t(PaintColor), from, PaintZBuffer, paintWashShadeType,
+                          FramePixelSize);
     else
-      IP_LumaBuffer(int32_t(PaintColor), PaintZBuffer, paintWashShadeType, FramePixelSize);
+      IP_LumaBufferFrom(int32_t(PaintColor), from, PaintZBuffer, paintWashShadeType,
+                        FramePixelSize);
     load(PaintZBuffer, All);
   }
   wmpack(All);
@@ -405,6 +405,58 @@ void tintRows(const TileView* v, const uint8_t* t, const uint8_t* back, uint8_t*
   });
 }
 
+// One row of n pixels of the mask picture mask drawing leaves in the back plane, worked on b,
+// which holds the plane (frame memory bytes A, B, G, R): red the mask's red; green `green`'s red
+// (or the mask value m when `green` is null), with `amount` 0 to 255 the paint's red `y`
+// mixed in at weight 255 - amount (rounded as the destination-alpha blend rounds) and alpha
+// the amount; blue, and alpha with `amount` -1, as the plane held them.
+IP_LOOP_TARGETS void maskDrawRow(const uint8_t* __restrict k, const uint8_t* __restrict green,
+                                 const uint8_t* __restrict y, uint8_t* __restrict b, int32_t n,
+                                 uint32_t m, int32_t amount) {
+  const bool mixes = amount >= 0;
+  const uint32_t a = uint32_t(mixes ? amount : 0);
+  const TintLanes aw = TintLanes{} + uint16_t(a);
+  TintBytes alpha = {}, blue = {}, greens = {}, red = {};
+  for (int i = 0; i < 32; i += 4) alpha[i] = blue[i + 1] = greens[i + 2] = red[i + 3] = 0xFF;
+  const TintBytes kept = mixes ? blue : blue | alpha, top = (TintBytes{} + uint8_t(a)) & alpha;
+  int32_t c = 0;
+  for (; c + 8 <= n; c += 8) {
+    TintBytes kb, bb, g, yb, yr;
+    loadPixels(kb, k + size_t(c) * 4);
+    loadPixels(bb, b + size_t(c) * 4);
+    g = TintBytes{} + uint8_t(m);
+    if (green) {
+      loadPixels(yb, green + size_t(c) * 4);
+      spread<3>(g, yb);
+    }
+    if (mixes) {
+      loadPixels(yb, y + size_t(c) * 4);
+      spread<3>(yr, yb);
+      TintLanes sum;
+      weighted(sum, __builtin_convertvector(g, TintLanes), __builtin_convertvector(yr, TintLanes),
+               aw);
+      g = __builtin_convertvector(sum, TintBytes);
+    }
+    const TintBytes out = (bb & kept) | (g & greens) | (kb & red) | (mixes ? top : TintBytes{});
+    std::memcpy(b + size_t(c) * 4, &out, sizeof out);
+  }
+  for (; c < n; ++c) {
+    const uint32_t g = green ? green[c * 4 + 3] : m;
+    b[c * 4 + 3] = k[c * 4 + 3];
+    b[c * 4 + 2] = mixes ? weighted(g, y[c * 4 + 3], a) : uint8_t(g);
+    if (mixes) b[c * 4] = uint8_t(a);
+  }
+}
+
+// The worker of the mask picture of mask drawing.
+void maskDrawRows(const TileView* v, const uint8_t* k, const uint8_t* green, const uint8_t* y,
+                  int32_t m, int32_t amount) {
+  forkedRows(v, [&](size_t at) {
+    maskDrawRow(k + at, green ? green + at : nullptr, y + at, PaintBackBuffer + at, v->w,
+                uint32_t(m), amount);
+  });
+}
+
 void maskModeDraw(const Prep& p) {
   MaskInMemory();
   const int32_t medium = PaintMedium;
@@ -428,7 +480,26 @@ void maskModeDraw(const Prep& p) {
     drawInto(Plane::Back);
     readsource(SRC_BACK);
     replace();
-    switch (medium) {
+    // Solid paint, the paint source and the media that draw the mask alone are computed in
+    // PaintBackBuffer from the plane read once: SetupBackBuffer draws the plane from it. The
+    // state is left as the screen form leaves it.
+    const bool plainDraw = medium == 0 || medium == 2 || (medium >= 5 && medium != 8);
+    const TileView back = plainDraw ? tileView() : TileView{};
+    if (back.known) {
+      readPlane(Plane::Back, PaintBackBuffer);
+      const bool mixes = medium <= 4 && p.mixes();
+      MpForkVar(maskDrawRows, back.h, 6, &back, static_cast<const uint8_t*>(p.k),
+                static_cast<const uint8_t*>(medium == 0 ? nullptr : medium == 2 ? p.kc : p.k),
+                y, p.m, mixes ? p.a : int32_t(-1));
+      if (mixes)
+        cpack(uint32_t(p.a) << 24);
+      else if (medium == 0)
+        cpack(uint32_t(p.m) << 8);
+      wmpack(medium == 0 ? Red : Green);
+    }
+    switch (back.known ? -1 : medium) {
+      case -1:
+        break;
       case 0:
         clearTo(Green, uint32_t(p.m) << 8);
         mix(false);
@@ -469,7 +540,7 @@ void maskModeDraw(const Prep& p) {
         load(p.k, Green, 8);
         break;
     }
-    readPlane(Plane::Back, PaintBackBuffer);
+    if (!back.known) readPlane(Plane::Back, PaintBackBuffer);
     wmpack(All);
     const TileView view = tileView();
     if (medium <= 4 && view.known) {
@@ -533,6 +604,18 @@ void solidUseRows(const TileView* v, const uint8_t* s, const uint8_t* k, uint8_t
   forkedRows(v, [&](size_t at) {
     solidUseRow(s + at, k + at, z + at, v->w, PaintColor, amount);
   });
+}
+
+// The colour bytes of a row of n pixels of `from` written over those of `to`; alpha stays.
+IP_LOOP_TARGETS void colourRow(const uint8_t* __restrict from, uint8_t* __restrict to,
+                               int32_t n) {
+  for (int32_t c = 0; c < n; ++c)
+    for (int i = 1; i < 4; ++i) to[c * 4 + i] = from[c * 4 + i];
+}
+
+// The worker of the colour copy.
+void colourRows(const TileView* v, const uint8_t* from, uint8_t* to) {
+  forkedRows(v, [&](size_t at) { colourRow(from + at, to + at, v->w); });
 }
 
 void maskModeUse(const Prep& p) {
@@ -609,13 +692,29 @@ void maskModeUse(const Prep& p) {
     PaintBackDisplay = PaintBackBuffer;
     drawInto(Plane::Z);
     replace();
-    load(s, Colour);
-    readPlane(Plane::Z, PaintZBuffer);
+    // The planes are read once and the colours copied in memory: SetupZBuffer and
+    // SetupBackBuffer draw the planes from the buffers. In show mode the back plane is drawn
+    // through the show's loader, on the plane.
+    const TileView view = tileView();
+    if (view.known) {
+      readPlane(Plane::Z, PaintZBuffer);
+      MpForkVar(colourRows, view.h, 3, &view, s, PaintZBuffer);
+      wmpack(Colour);
+    } else {
+      load(s, Colour);
+      readPlane(Plane::Z, PaintZBuffer);
+    }
     zdraw(FALSE);
     if (PaintBoth == 0) {
       drawInto(Plane::Back);
-      load(p.k, Colour);
-      readPlane(Plane::Back, PaintBackBuffer);
+      if (view.known && PaintShow != 1) {
+        readPlane(Plane::Back, PaintBackBuffer);
+        MpForkVar(colourRows, view.h, 3, &view, static_cast<const uint8_t*>(p.k),
+                  PaintBackBuffer);
+      } else {
+        load(p.k, Colour);
+        readPlane(Plane::Back, PaintBackBuffer);
+      }
     }
   }
   if (PaintBoth == 1 && PaintMenu == 0) {
