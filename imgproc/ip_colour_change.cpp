@@ -1,17 +1,24 @@
 // Colour and luminance change of 32-bit pictures, in the YUV space (mode 0) or in HLS (mode
 // 1): the colour change keeps each pixel's luminance or lightness and takes the chroma of the
 // colour; the luminance change scales it by the colour's luminance or lightness over 128. The
-// buffer and window forms compute in double precision on all processors; the screen forms
+// buffer and window forms give the bytes of the double-precision formulas on all processors
+// (the YUV colour change through a table of the luminance, found in integers); the screen forms
 // drive the graphics through the screen conversions.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "zevezazave/frameGeometry.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_colour.h"
 #include "imgproc/ip_loops.h"
 #include "imgproc/mp.h"
+#include "platform/process/avx2.h"
 #include "platform/irisgl/gl.h"
 
 namespace {
@@ -76,10 +83,46 @@ ChromaTable chromaTable(const Change& c) {
 // within 1e-12 of S / 1000), except where S is a multiple of 1000: the double sum may then fall
 // just below the integer, and the double form decides. The quotient comes from single precision
 // with a margin of half a thousandth, eight pixels at a time.
+#if defined(__x86_64__)
+// The same on 256-bit vectors, the table read by a gather; the pixels done (a multiple of 8).
+__attribute__((target("avx2"))) size_t chromaYuvAvx2(uint8_t* p, size_t n, const uint32_t* table) {
+  const __m256i ff = _mm256_set1_epi32(0xFF), wr = _mm256_set1_epi32(299),
+                wg = _mm256_set1_epi32(587), wb = _mm256_set1_epi32(114),
+                thousand = _mm256_set1_epi32(1000);
+  const __m256 half = _mm256_set1_ps(0.5f), milli = _mm256_set1_ps(0.001f);
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint8_t* const q8 = p + i * 4;
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q8));
+    const __m256i R = _mm256_srli_epi32(w, 24), G = _mm256_and_si256(_mm256_srli_epi32(w, 16), ff),
+                  B = _mm256_and_si256(_mm256_srli_epi32(w, 8), ff);
+    const __m256i S = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(R, wr), _mm256_mullo_epi32(G, wg)),
+                                       _mm256_mullo_epi32(B, wb));
+    __m256i y = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(S), half), milli));
+    const __m256i exact = _mm256_cmpeq_epi32(S, _mm256_mullo_epi32(y, thousand));
+    if (!_mm256_testz_si256(exact, exact)) {
+      alignas(32) int32_t ys[8], whole[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(ys), y);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(whole), exact);
+      for (int k = 0; k < 8; ++k)
+        if (whole[k]) ys[k] = luma(q8[k * 4 + 3], q8[k * 4 + 2], q8[k * 4 + 1]);
+      y = _mm256_load_si256(reinterpret_cast<const __m256i*>(ys));
+    }
+    const __m256i v = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), y, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q8), _mm256_or_si256(_mm256_and_si256(w, ff), v));
+  }
+  return i;
+}
+#endif
+
 typedef int32_t ChromaLanes __attribute__((vector_size(32)));
 typedef float ChromaFloats __attribute__((vector_size(32)));
 IP_LOOP_TARGETS void chromaYuvPixels(uint8_t* __restrict p, size_t n, const ChromaTable& t) {
   size_t i = 0;
+#if defined(__x86_64__)
+  if (ProcessProcessorsHaveAvx2() && std::endian::native == std::endian::little)
+    i = chromaYuvAvx2(p, n, t.w);
+#endif
   for (; i + 8 <= n; i += 8) {
     uint8_t* const q8 = p + i * 4;
     ChromaLanes w;

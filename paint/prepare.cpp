@@ -113,7 +113,7 @@ struct Prep {
 
 // Wash or shade of what the back plane is given: C in mask modes 0 and 2 (`c` not null), the
 // grey picture of KC already in the plane in mask mode 1.
-void washShade(const uint8_t* c) {
+void washShade(const uint8_t* c, bool loaded = true) {
   const bool wash = PaintMedium == 3;
   drawInto(Plane::Back);
   if (GraphicsAcbuf) {
@@ -136,7 +136,7 @@ void washShade(const uint8_t* c) {
     else
       IP_LumaBufferFrom(int32_t(PaintColor), from, PaintZBuffer, paintWashShadeType,
                         FramePixelSize);
-    load(PaintZBuffer, All);
+    if (loaded) load(PaintZBuffer, All);
   }
   wmpack(All);
 }
@@ -561,26 +561,32 @@ void maskModeDraw(const Prep& p) {
   SetupZBuffer();
 }
 
-// One row of n pixels of solid paint kept out of the mask, as the screen form leaves the
-// plane (frame memory bytes A, B, G, R): each colour byte the paint colour weighted by
-// 255 - K and S's by K (K the mask's red), then with `amount` 0 to 255 S mixed in again at
-// weight 255 - amount and alpha the amount; with `amount` -1 no mix and alpha K. Each term
-// rounded as the destination-alpha blend rounds it, each sum limited to 255.
+// One row of n pixels of paint kept out of the mask, as the screen form leaves the plane
+// (frame memory bytes A, B, G, R): each colour byte the paint's weighted by 255 - K and S's by K
+// (K the mask's red; the paint the picture `paint`, which may be z itself, or the colour when
+// it is null), then with `amount` 0 to 255 S mixed in again at weight 255 - amount and alpha
+// the amount; with `amount` -1 no mix and alpha K. Each term rounded as the destination-alpha
+// blend rounds it, each sum limited to 255.
 IP_LOOP_TARGETS void solidUseRow(const uint8_t* __restrict s, const uint8_t* __restrict k,
-                                 uint8_t* __restrict z, int32_t n, uint32_t colour,
+                                 const uint8_t* paint, uint8_t* z, int32_t n, uint32_t colour,
                                  int32_t amount) {
   const uint8_t pc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
-  TintLanes p16;
-  colourLanes(p16, colour);
+  TintLanes solid, p16;
+  colourLanes(solid, colour);
   const bool mixes = amount >= 0;
   const uint32_t a = uint32_t(mixes ? amount : 0);
   const TintLanes aw = TintLanes{} + uint16_t(a);
   int32_t c = 0;
   for (; c + 8 <= n; c += 8) {
-    TintBytes sb, kb, kr;
+    TintBytes sb, kb, kr, pb;
     loadPixels(sb, s + size_t(c) * 4);
     loadPixels(kb, k + size_t(c) * 4);
     spread<3>(kr, kb);
+    p16 = solid;
+    if (paint) {
+      loadPixels(pb, paint + size_t(c) * 4);
+      p16 = __builtin_convertvector(pb, TintLanes);
+    }
     const TintLanes s16 = __builtin_convertvector(sb, TintLanes);
     TintLanes kept, mixed;
     weighted(kept, s16, p16, __builtin_convertvector(kr, TintLanes));
@@ -590,19 +596,19 @@ IP_LOOP_TARGETS void solidUseRow(const uint8_t* __restrict s, const uint8_t* __r
   }
   for (; c < n; ++c) {
     const uint32_t kr = k[c * 4 + 3];
-    z[c * 4] = uint8_t(mixes ? a : kr);
     for (int i = 1; i < 4; ++i) {
-      const uint8_t v = weighted(s[c * 4 + i], pc[i], kr);
+      const uint8_t v = weighted(s[c * 4 + i], paint ? paint[c * 4 + i] : pc[i], kr);
       z[c * 4 + i] = mixes ? weighted(v, s[c * 4 + i], a) : v;
     }
+    z[c * 4] = uint8_t(mixes ? a : kr);
   }
 }
 
-// The worker of the solid paint kept out of the mask.
-void solidUseRows(const TileView* v, const uint8_t* s, const uint8_t* k, uint8_t* z,
-                  int32_t amount) {
+// The worker of the paint kept out of the mask.
+void solidUseRows(const TileView* v, const uint8_t* s, const uint8_t* k, const uint8_t* paint,
+                  uint8_t* z, int32_t amount) {
   forkedRows(v, [&](size_t at) {
-    solidUseRow(s + at, k + at, z + at, v->w, PaintColor, amount);
+    solidUseRow(s + at, k + at, paint ? paint + at : nullptr, z + at, v->w, PaintColor, amount);
   });
 }
 
@@ -629,16 +635,24 @@ void maskModeUse(const Prep& p) {
     readsource(SRC_BACK);
     replace();
     wmpack(All);
+    const bool plainUse = medium == 0 || medium == 2 || !GraphicsAcbuf;
     const TileView view =
-        medium == 0 && (!PaintFilter || !p.mixes()) ? tileView() : TileView{};
+        medium != 1 && plainUse && (!PaintFilter || !p.mixes()) ? tileView() : TileView{};
     if (view.known) {
-      // Solid paint computed in PaintZBuffer and drawn once; the state is left as the screen
-      // form leaves it.
-      MpForkVar(solidUseRows, view.h, 5, &view, s, static_cast<const uint8_t*>(p.k),
+      // Solid paint, the paint source and the wash or shade of it (PaintZBuffer holds it)
+      // computed in PaintZBuffer and drawn once; the state is left as the screen form leaves
+      // it.
+      if (medium >= 3) washShade(p.c, false);
+      MpForkVar(solidUseRows, view.h, 6, &view, s, static_cast<const uint8_t*>(p.k),
+                static_cast<const uint8_t*>(medium == 0 ? nullptr : medium == 2 ? p.c : PaintZBuffer),
                 PaintZBuffer, p.mixes() ? p.a : int32_t(-1));
       load(PaintZBuffer, All);
-      cpack(p.mixes() ? uint32_t(p.a) << 24 : PaintColor);
-      glcompat(GLC_OLDPOLYGON, 1);
+      if (medium == 0) {
+        cpack(p.mixes() ? uint32_t(p.a) << 24 : PaintColor);
+        glcompat(GLC_OLDPOLYGON, 1);
+      } else if (p.mixes()) {
+        cpack(uint32_t(p.a) << 24);
+      }
       wmpack(Colour);
     } else {
       switch (medium) {
