@@ -111,8 +111,19 @@ struct Prep {
   bool mixes() const { return n != 100; }
 };
 
+// The wash or shade of the frame `from` (which may be PaintZBuffer) into PaintZBuffer.
+void washShadeBuffer(const void* from) {
+  if (PaintMedium == 3)
+    IP_ChromaBufferFrom(int32_t(PaintColor), from, PaintZBuffer, paintWashShadeType,
+                        FramePixelSize);
+  else
+    IP_LumaBufferFrom(int32_t(PaintColor), from, PaintZBuffer, paintWashShadeType,
+                      FramePixelSize);
+}
+
 // Wash or shade of what the back plane is given: C in mask modes 0 and 2 (`c` not null), the
-// grey picture of KC already in the plane in mask mode 1.
+// grey picture of KC already in the plane in mask mode 1. Without the graphics' accumulation
+// the result is computed in PaintZBuffer and, when `loaded`, drawn.
 void washShade(const uint8_t* c, bool loaded = true) {
   const bool wash = PaintMedium == 3;
   drawInto(Plane::Back);
@@ -129,13 +140,7 @@ void washShade(const uint8_t* c, bool loaded = true) {
     drawInto(Plane::Back);
   } else {
     if (!c) readPlane(Plane::Back, PaintZBuffer);
-    const void* from = c ? c : PaintZBuffer;
-    if (wash)
-      IP_ChromaBufferFrom(int32_t(PaintColor), from, PaintZBuffer, paintWashShadeType,
-                          FramePixelSize);
-    else
-      IP_LumaBufferFrom(int32_t(PaintColor), from, PaintZBuffer, paintWashShadeType,
-                        FramePixelSize);
+    washShadeBuffer(c ? c : PaintZBuffer);
     if (loaded) load(PaintZBuffer, All);
   }
   wmpack(All);
@@ -457,6 +462,47 @@ void maskDrawRows(const TileView* v, const uint8_t* k, const uint8_t* green, con
   });
 }
 
+// The grey picture of a row of n pixels of the mask picture kc (its red in red, green and
+// blue) over the colour of z; alpha stays.
+IP_LOOP_TARGETS void greyRow(const uint8_t* __restrict kc, uint8_t* __restrict z, int32_t n) {
+  for (int32_t c = 0; c < n; ++c)
+    for (int i = 1; i < 4; ++i) z[c * 4 + i] = kc[c * 4 + 3];
+}
+
+// The worker of the grey picture.
+void greyRows(const TileView* v, const uint8_t* kc, uint8_t* z) {
+  forkedRows(v, [&](size_t at) { greyRow(kc + at, z + at, v->w); });
+}
+
+// One row of n pixels of the mask picture of the wash or shade as the screen form leaves the
+// back plane, worked on b, which holds the monochrome of the washed picture z (frame memory
+// bytes A, B, G, R): red the mask's red, green b's, with `amount` 0 to 255 the paint's red y
+// mixed in at weight 255 - amount and alpha the amount; blue, and alpha with `amount` -1, z's.
+IP_LOOP_TARGETS void washDrawRow(const uint8_t* __restrict k, const uint8_t* __restrict z,
+                                 const uint8_t* __restrict y, uint8_t* __restrict b, int32_t n,
+                                 int32_t amount) {
+  const bool mixes = amount >= 0;
+  const uint32_t a = uint32_t(mixes ? amount : 0);
+  for (int32_t c = 0; c < n; ++c) {
+    const uint8_t g = b[c * 4 + 2];
+    b[c * 4 + 3] = k[c * 4 + 3];
+    b[c * 4 + 2] = mixes ? weighted(g, y[c * 4 + 3], a) : g;
+    b[c * 4 + 1] = z[c * 4 + 1];
+    b[c * 4] = mixes ? uint8_t(a) : z[c * 4];
+  }
+}
+
+// The worker of the wash's mask picture; with `copy` the rows of the view of z copied to b.
+void washDrawRows(const TileView* v, const uint8_t* k, const uint8_t* z, const uint8_t* y,
+                  int32_t amount, int32_t copy) {
+  forkedRows(v, [&](size_t at) {
+    if (copy)
+      std::memcpy(PaintBackBuffer + at, z + at, size_t(v->w) * 4);
+    else
+      washDrawRow(k + at, z + at, y + at, PaintBackBuffer + at, v->w, amount);
+  });
+}
+
 void maskModeDraw(const Prep& p) {
   MaskInMemory();
   const int32_t medium = PaintMedium;
@@ -483,9 +529,24 @@ void maskModeDraw(const Prep& p) {
     // Solid paint, the paint source and the media that draw the mask alone are computed in
     // PaintBackBuffer from the plane read once: SetupBackBuffer draws the plane from it. The
     // state is left as the screen form leaves it.
-    const bool plainDraw = medium == 0 || medium == 2 || (medium >= 5 && medium != 8);
+    const bool plainDraw = medium == 0 || medium == 2 || (medium >= 5 && medium != 8) ||
+                           ((medium == 3 || medium == 4) && !GraphicsAcbuf);
     const TileView back = plainDraw ? tileView() : TileView{};
-    if (back.known) {
+    if (back.known && (medium == 3 || medium == 4)) {
+      // The grey picture of KC washed in PaintZBuffer, its monochrome in PaintBackBuffer, and
+      // the mask picture there.
+      readPlane(Plane::Back, PaintZBuffer);
+      MpForkVar(greyRows, back.h, 3, &back, static_cast<const uint8_t*>(p.kc), PaintZBuffer);
+      washShadeBuffer(PaintZBuffer);
+      MpForkVar(washDrawRows, back.h, 6, &back, static_cast<const uint8_t*>(p.k),
+                static_cast<const uint8_t*>(PaintZBuffer), y, int32_t(0), int32_t(1));
+      IP_Monochrome_Buffer32(PaintBackBuffer, PaintBackBuffer);
+      MpForkVar(washDrawRows, back.h, 6, &back, static_cast<const uint8_t*>(p.k),
+                static_cast<const uint8_t*>(PaintZBuffer), y, p.mixes() ? p.a : int32_t(-1),
+                int32_t(0));
+      if (p.mixes()) cpack(uint32_t(p.a) << 24);
+      wmpack(Green);
+    } else if (back.known) {
       readPlane(Plane::Back, PaintBackBuffer);
       const bool mixes = medium <= 4 && p.mixes();
       MpForkVar(maskDrawRows, back.h, 6, &back, static_cast<const uint8_t*>(p.k),
