@@ -66,12 +66,15 @@ Change prepare(int32_t colour, int32_t mode) {
 
 // The YUV colour change keeps only each pixel's luminance, so the new red, green and blue are
 // a table of it, as words with byte k in bits 8k (alpha byte 0).
+// `grey` holds the luminance of each grey, whose sum is always a whole number.
 struct ChromaTable {
   uint32_t w[256];
+  uint8_t grey[256];
 };
 ChromaTable chromaTable(const Change& c) {
   ChromaTable t;
   for (int y = 0; y < 256; ++y) {
+    t.grey[y] = uint8_t(luma(y, y, y));
     int r, g, b;
     fromYuv(y, c.c0, c.c2, &r, &g, &b);
     t.w[y] = uint32_t(b) << 8 | uint32_t(g) << 16 | uint32_t(r) << 24;
@@ -83,9 +86,14 @@ ChromaTable chromaTable(const Change& c) {
 // within 1e-12 of S / 1000), except where S is a multiple of 1000: the double sum may then fall
 // just below the integer, and the double form decides. The quotient comes from single precision
 // with a margin of half a thousandth, eight pixels at a time.
+// The luminance of a pixel whose sum is a whole number.
+inline int wholeLuma(const ChromaTable& t, int r, int g, int b) {
+  return r == g && g == b ? t.grey[r] : luma(r, g, b);
+}
+
 #if defined(__x86_64__)
 // The same on 256-bit vectors, the table read by a gather; the pixels done (a multiple of 8).
-__attribute__((target("avx2"))) size_t chromaYuvAvx2(uint8_t* p, size_t n, const uint32_t* table) {
+__attribute__((target("avx2"))) size_t chromaYuvAvx2(uint8_t* p, size_t n, const ChromaTable& t) {
   const __m256i ff = _mm256_set1_epi32(0xFF), wr = _mm256_set1_epi32(299),
                 wg = _mm256_set1_epi32(587), wb = _mm256_set1_epi32(114),
                 thousand = _mm256_set1_epi32(1000);
@@ -105,10 +113,10 @@ __attribute__((target("avx2"))) size_t chromaYuvAvx2(uint8_t* p, size_t n, const
       _mm256_store_si256(reinterpret_cast<__m256i*>(ys), y);
       _mm256_store_si256(reinterpret_cast<__m256i*>(whole), exact);
       for (int k = 0; k < 8; ++k)
-        if (whole[k]) ys[k] = luma(q8[k * 4 + 3], q8[k * 4 + 2], q8[k * 4 + 1]);
+        if (whole[k]) ys[k] = wholeLuma(t, q8[k * 4 + 3], q8[k * 4 + 2], q8[k * 4 + 1]);
       y = _mm256_load_si256(reinterpret_cast<const __m256i*>(ys));
     }
-    const __m256i v = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), y, 4);
+    const __m256i v = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.w), y, 4);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(q8), _mm256_or_si256(_mm256_and_si256(w, ff), v));
   }
   return i;
@@ -121,7 +129,7 @@ IP_LOOP_TARGETS void chromaYuvPixels(uint8_t* __restrict p, size_t n, const Chro
   size_t i = 0;
 #if defined(__x86_64__)
   if (ProcessProcessorsHaveAvx2() && std::endian::native == std::endian::little)
-    i = chromaYuvAvx2(p, n, t.w);
+    i = chromaYuvAvx2(p, n, t);
 #endif
   for (; i + 8 <= n; i += 8) {
     uint8_t* const q8 = p + i * 4;
@@ -138,7 +146,7 @@ IP_LOOP_TARGETS void chromaYuvPixels(uint8_t* __restrict p, size_t n, const Chro
     for (int k = 0; k < 8; ++k) any |= exact[k] != 0;
     if (any)
       for (int k = 0; k < 8; ++k)
-        if (exact[k]) ys[k] = luma(R[k], G[k], B[k]);
+        if (exact[k]) ys[k] = wholeLuma(t, R[k], G[k], B[k]);
     for (int k = 0; k < 8; ++k)
       ip_loops::storeWord(q8 + k * 4, (uint32_t(w[k]) & 0xFF) | t.w[ys[k]]);
   }

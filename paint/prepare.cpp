@@ -465,7 +465,18 @@ void maskDrawRows(const TileView* v, const uint8_t* k, const uint8_t* green, con
 // The grey picture of a row of n pixels of the mask picture kc (its red in red, green and
 // blue) over the colour of z; alpha stays.
 IP_LOOP_TARGETS void greyRow(const uint8_t* __restrict kc, uint8_t* __restrict z, int32_t n) {
-  for (int32_t c = 0; c < n; ++c)
+  TintBytes alpha = {};
+  for (int i = 0; i < 32; i += 4) alpha[i] = 0xFF;
+  int32_t c = 0;
+  for (; c + 8 <= n; c += 8) {
+    TintBytes kb, zb, g;
+    loadPixels(kb, kc + size_t(c) * 4);
+    loadPixels(zb, z + size_t(c) * 4);
+    spread<3>(g, kb);
+    const TintBytes out = (zb & alpha) | (g & ~alpha);
+    std::memcpy(z + size_t(c) * 4, &out, sizeof out);
+  }
+  for (; c < n; ++c)
     for (int i = 1; i < 4; ++i) z[c * 4 + i] = kc[c * 4 + 3];
 }
 
@@ -483,7 +494,29 @@ IP_LOOP_TARGETS void washDrawRow(const uint8_t* __restrict k, const uint8_t* __r
                                  int32_t amount) {
   const bool mixes = amount >= 0;
   const uint32_t a = uint32_t(mixes ? amount : 0);
-  for (int32_t c = 0; c < n; ++c) {
+  const TintLanes aw = TintLanes{} + uint16_t(a);
+  TintBytes alpha = {}, blue = {}, greens = {}, red = {};
+  for (int i = 0; i < 32; i += 4) alpha[i] = blue[i + 1] = greens[i + 2] = red[i + 3] = 0xFF;
+  const TintBytes fromZ = mixes ? blue : blue | alpha, top = (TintBytes{} + uint8_t(a)) & alpha;
+  int32_t c = 0;
+  for (; c + 8 <= n; c += 8) {
+    TintBytes kb, zb, bb, yb, g, yr;
+    loadPixels(kb, k + size_t(c) * 4);
+    loadPixels(zb, z + size_t(c) * 4);
+    loadPixels(bb, b + size_t(c) * 4);
+    spread<2>(g, bb);
+    if (mixes) {
+      loadPixels(yb, y + size_t(c) * 4);
+      spread<3>(yr, yb);
+      TintLanes sum;
+      weighted(sum, __builtin_convertvector(g, TintLanes), __builtin_convertvector(yr, TintLanes),
+               aw);
+      g = __builtin_convertvector(sum, TintBytes);
+    }
+    const TintBytes out = (zb & fromZ) | (g & greens) | (kb & red) | (mixes ? top : TintBytes{});
+    std::memcpy(b + size_t(c) * 4, &out, sizeof out);
+  }
+  for (; c < n; ++c) {
     const uint8_t g = b[c * 4 + 2];
     b[c * 4 + 3] = k[c * 4 + 3];
     b[c * 4 + 2] = mixes ? weighted(g, y[c * 4 + 3], a) : g;
