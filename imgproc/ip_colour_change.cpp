@@ -66,15 +66,19 @@ Change prepare(int32_t colour, int32_t mode) {
 
 // The YUV colour change keeps only each pixel's luminance, so the new red, green and blue are
 // a table of it, as words with byte k in bits 8k (alpha byte 0).
-// `grey` holds the luminance of each grey, whose sum is always a whole number.
+// `grey` holds the luminance of each grey, whose sum is always a whole number: the grey's own
+// value or one less, which `greyBelow` marks (bit v % 32 of word v / 32).
 struct ChromaTable {
   uint32_t w[256];
   uint8_t grey[256];
+  uint32_t greyBelow[8];
 };
 ChromaTable chromaTable(const Change& c) {
   ChromaTable t;
+  for (uint32_t& b : t.greyBelow) b = 0;
   for (int y = 0; y < 256; ++y) {
     t.grey[y] = uint8_t(luma(y, y, y));
+    if (t.grey[y] != y) t.greyBelow[y / 32] |= 1u << (y % 32);
     int r, g, b;
     fromYuv(y, c.c0, c.c2, &r, &g, &b);
     t.w[y] = uint32_t(b) << 8 | uint32_t(g) << 16 | uint32_t(r) << 24;
@@ -98,6 +102,7 @@ __attribute__((target("avx2"))) size_t chromaYuvAvx2(uint8_t* p, size_t n, const
                 wg = _mm256_set1_epi32(587), wb = _mm256_set1_epi32(114),
                 thousand = _mm256_set1_epi32(1000);
   const __m256 half = _mm256_set1_ps(0.5f), milli = _mm256_set1_ps(0.001f);
+  const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.greyBelow));
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     uint8_t* const q8 = p + i * 4;
@@ -109,12 +114,22 @@ __attribute__((target("avx2"))) size_t chromaYuvAvx2(uint8_t* p, size_t n, const
     __m256i y = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(S), half), milli));
     const __m256i exact = _mm256_cmpeq_epi32(S, _mm256_mullo_epi32(y, thousand));
     if (!_mm256_testz_si256(exact, exact)) {
-      alignas(32) int32_t ys[8], whole[8];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(ys), y);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(whole), exact);
-      for (int k = 0; k < 8; ++k)
-        if (whole[k]) ys[k] = wholeLuma(t, q8[k * 4 + 3], q8[k * 4 + 2], q8[k * 4 + 1]);
-      y = _mm256_load_si256(reinterpret_cast<const __m256i*>(ys));
+      // Greys from their bits; the other whole sums one by one.
+      const __m256i grey = _mm256_and_si256(_mm256_cmpeq_epi32(R, G), _mm256_cmpeq_epi32(G, B));
+      const __m256i bit = _mm256_and_si256(
+          _mm256_srlv_epi32(_mm256_permutevar8x32_epi32(below, _mm256_srli_epi32(R, 5)),
+                            _mm256_and_si256(R, _mm256_set1_epi32(31))),
+          _mm256_set1_epi32(1));
+      y = _mm256_blendv_epi8(y, _mm256_sub_epi32(R, bit), _mm256_and_si256(exact, grey));
+      const __m256i rest = _mm256_andnot_si256(grey, exact);
+      if (!_mm256_testz_si256(rest, rest)) {
+        alignas(32) int32_t ys[8], whole[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ys), y);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(whole), rest);
+        for (int k = 0; k < 8; ++k)
+          if (whole[k]) ys[k] = luma(q8[k * 4 + 3], q8[k * 4 + 2], q8[k * 4 + 1]);
+        y = _mm256_load_si256(reinterpret_cast<const __m256i*>(ys));
+      }
     }
     const __m256i v = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.w), y, 4);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(q8), _mm256_or_si256(_mm256_and_si256(w, ff), v));
