@@ -317,13 +317,25 @@ void maskModeNone(const Prep& p) {
         mix(Colour, false);
         readPlane(Plane::Z, PaintZBuffer);
         break;
-      case 1:
+      case 1: {
         drawInto(Plane::Z);
         load(p.t, All);
         load(p.c, All, 0, true);
+        // The displaced picture is read once and the mix computed in PaintZBuffer.
+        const TileView clone = p.mixes() && !PaintFilter ? tileView() : TileView{};
+        if (clone.known) {
+          readPlane(Plane::Z, PaintZBuffer);
+          MpForkVar(mixRows, clone.h, 6, &clone, y, static_cast<const uint8_t*>(PaintZBuffer),
+                    PaintZBuffer, p.a, int32_t(0));
+          load(PaintZBuffer, All);
+          cpack(uint32_t(p.a) << 24);
+          wmpack(Colour);
+          break;
+        }
         mix(Colour, true);
         readPlane(Plane::Z, PaintZBuffer);
         break;
+      }
       case 3:
       case 4:
         washShade(p.c);
@@ -536,6 +548,29 @@ void washDrawRows(const TileView* v, const uint8_t* k, const uint8_t* z, const u
   });
 }
 
+// One row of n pixels of the mask picture of the clone, worked on b, which holds the plane
+// with the displaced green (frame memory bytes A, B, G, R): red the mask's red; with `amount`
+// 0 to 255 the paint's red y mixed into green at weight 255 - amount and alpha the amount,
+// with `amount` -1 alpha the mask's red; blue as the plane held it.
+IP_LOOP_TARGETS void cloneDrawRow(const uint8_t* __restrict k, const uint8_t* __restrict y,
+                                  uint8_t* __restrict b, int32_t n, int32_t amount) {
+  const bool mixes = amount >= 0;
+  const uint32_t a = uint32_t(mixes ? amount : 0);
+  for (int32_t c = 0; c < n; ++c) {
+    const uint8_t g = b[c * 4 + 2], kr = k[c * 4 + 3];
+    b[c * 4 + 3] = kr;
+    b[c * 4 + 2] = mixes ? weighted(g, y[c * 4 + 3], a) : g;
+    b[c * 4] = mixes ? uint8_t(a) : kr;
+  }
+}
+
+// The worker of the clone's mask picture.
+void cloneDrawRows(const TileView* v, const uint8_t* k, const uint8_t* y, int32_t amount) {
+  forkedRows(v, [&](size_t at) {
+    cloneDrawRow(k + at, y + at, PaintBackBuffer + at, v->w, amount);
+  });
+}
+
 void maskModeDraw(const Prep& p) {
   MaskInMemory();
   const int32_t medium = PaintMedium;
@@ -565,6 +600,7 @@ void maskModeDraw(const Prep& p) {
     const bool plainDraw = medium == 0 || medium == 2 || (medium >= 5 && medium != 8) ||
                            ((medium == 3 || medium == 4) && !GraphicsAcbuf);
     const TileView back = plainDraw ? tileView() : TileView{};
+    const TileView clone = medium == 1 && (!PaintFilter || !p.mixes()) ? tileView() : TileView{};
     if (back.known && (medium == 3 || medium == 4)) {
       // The grey picture of KC washed in PaintZBuffer, its monochrome in PaintBackBuffer, and
       // the mask picture there.
@@ -600,6 +636,16 @@ void maskModeDraw(const Prep& p) {
         load(p.k, Red);
         break;
       case 1:
+        if (clone.known) {
+          // Green displaced on the plane and read once; the rest computed in PaintBackBuffer.
+          load(p.k, Green, 8);
+          load(p.kc, Green, 8, true);
+          readPlane(Plane::Back, PaintBackBuffer);
+          MpForkVar(cloneDrawRows, clone.h, 4, &clone, static_cast<const uint8_t*>(p.k), y,
+                    p.mixes() ? p.a : int32_t(-1));
+          if (p.mixes()) cpack(uint32_t(p.a) << 24);
+          break;
+        }
         load(p.k, Red);
         load(p.k, Alpha, 24);
         load(p.k, Green, 8);
@@ -634,7 +680,7 @@ void maskModeDraw(const Prep& p) {
         load(p.k, Green, 8);
         break;
     }
-    if (!back.known) readPlane(Plane::Back, PaintBackBuffer);
+    if (!back.known && !clone.known) readPlane(Plane::Back, PaintBackBuffer);
     wmpack(All);
     const TileView view = tileView();
     if (medium <= 4 && view.known) {
@@ -732,6 +778,7 @@ void maskModeUse(const Prep& p) {
     const bool plainUse = medium == 0 || medium == 2 || !GraphicsAcbuf;
     const TileView view =
         medium != 1 && plainUse && (!PaintFilter || !p.mixes()) ? tileView() : TileView{};
+    const TileView clone = medium == 1 && (!PaintFilter || !p.mixes()) ? tileView() : TileView{};
     if (view.known) {
       // Solid paint, the paint source and the wash or shade of it (PaintZBuffer holds it)
       // computed in PaintZBuffer and drawn once; the state is left as the screen form leaves
@@ -765,6 +812,17 @@ void maskModeUse(const Prep& p) {
         case 1:
           load(p.t, All);
           load(p.c, All, 0, true);
+          if (clone.known) {
+            // The displaced picture is read once and kept out of the mask in PaintZBuffer.
+            readPlane(Plane::Back, PaintZBuffer);
+            MpForkVar(solidUseRows, clone.h, 6, &clone, s, static_cast<const uint8_t*>(p.k),
+                      static_cast<const uint8_t*>(PaintZBuffer), PaintZBuffer,
+                      p.mixes() ? p.a : int32_t(-1));
+            load(PaintZBuffer, All);
+            if (p.mixes()) cpack(uint32_t(p.a) << 24);
+            wmpack(Colour);
+            break;
+          }
           protect(p.k, s);
           break;
         case 2:
@@ -777,7 +835,7 @@ void maskModeUse(const Prep& p) {
           break;
       }
     }
-    if (p.mixes() && !view.known) {
+    if (p.mixes() && !view.known && !clone.known) {
       if (!PaintFilter) {
         mixAt(s, p.a, Colour, false);
       } else {
@@ -794,7 +852,7 @@ void maskModeUse(const Prep& p) {
         readsource(SRC_BACK);
       }
     }
-    if (!view.known) readPlane(Plane::Back, PaintZBuffer);
+    if (!view.known && !clone.known) readPlane(Plane::Back, PaintZBuffer);
   } else if (medium >= 5 && medium <= 10) {
     PaintZDisplay = PaintZBuffer;
     PaintBackDisplay = PaintBackBuffer;
