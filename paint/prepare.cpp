@@ -317,25 +317,13 @@ void maskModeNone(const Prep& p) {
         mix(Colour, false);
         readPlane(Plane::Z, PaintZBuffer);
         break;
-      case 1: {
+      case 1:
         drawInto(Plane::Z);
         load(p.t, All);
         load(p.c, All, 0, true);
-        // The displaced picture is read once and the mix computed in PaintZBuffer.
-        const TileView clone = p.mixes() && !PaintFilter ? tileView() : TileView{};
-        if (clone.known) {
-          readPlane(Plane::Z, PaintZBuffer);
-          MpForkVar(mixRows, clone.h, 6, &clone, y, static_cast<const uint8_t*>(PaintZBuffer),
-                    PaintZBuffer, p.a, int32_t(0));
-          load(PaintZBuffer, All);
-          cpack(uint32_t(p.a) << 24);
-          wmpack(Colour);
-          break;
-        }
         mix(Colour, true);
         readPlane(Plane::Z, PaintZBuffer);
         break;
-      }
       case 3:
       case 4:
         washShade(p.c);
@@ -556,7 +544,29 @@ IP_LOOP_TARGETS void cloneDrawRow(const uint8_t* __restrict k, const uint8_t* __
                                   uint8_t* __restrict b, int32_t n, int32_t amount) {
   const bool mixes = amount >= 0;
   const uint32_t a = uint32_t(mixes ? amount : 0);
-  for (int32_t c = 0; c < n; ++c) {
+  const TintLanes aw = TintLanes{} + uint16_t(a);
+  TintBytes alpha = {}, blue = {}, greens = {}, red = {};
+  for (int i = 0; i < 32; i += 4) alpha[i] = blue[i + 1] = greens[i + 2] = red[i + 3] = 0xFF;
+  const TintBytes top = (TintBytes{} + uint8_t(a)) & alpha;
+  int32_t c = 0;
+  for (; c + 8 <= n; c += 8) {
+    TintBytes kb, bb, yb, g, kr, yr;
+    loadPixels(kb, k + size_t(c) * 4);
+    loadPixels(bb, b + size_t(c) * 4);
+    spread<2>(g, bb);
+    spread<3>(kr, kb);
+    if (mixes) {
+      loadPixels(yb, y + size_t(c) * 4);
+      spread<3>(yr, yb);
+      TintLanes sum;
+      weighted(sum, __builtin_convertvector(g, TintLanes), __builtin_convertvector(yr, TintLanes),
+               aw);
+      g = __builtin_convertvector(sum, TintBytes);
+    }
+    const TintBytes out = (bb & blue) | (g & greens) | (kr & red) | (mixes ? top : kr & alpha);
+    std::memcpy(b + size_t(c) * 4, &out, sizeof out);
+  }
+  for (; c < n; ++c) {
     const uint8_t g = b[c * 4 + 2], kr = k[c * 4 + 3];
     b[c * 4 + 3] = kr;
     b[c * 4 + 2] = mixes ? weighted(g, y[c * 4 + 3], a) : g;
