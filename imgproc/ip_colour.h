@@ -110,6 +110,9 @@ void IP_ChromaBuffer(int32_t colour, void* buffer, int32_t mode, int32_t pixels)
 void IP_ChromaBuffer_Fork();
 void IP_LumaBuffer(int32_t colour, void* buffer, int32_t mode, int32_t pixels);
 void IP_LumaBuffer_Fork();
+// The same into `buffer` from a copy of `source` (alpha copied; an unknown mode copies alone).
+void IP_ChromaBufferFrom(int32_t colour, const void* source, void* buffer, int32_t mode, int32_t pixels);
+void IP_LumaBufferFrom(int32_t colour, const void* source, void* buffer, int32_t mode, int32_t pixels);
 void IP_ChromaWindow(FrameBufferRect* image, Rect* rect, int32_t colour, int32_t mode);
 void IP_ChromaWindow_Fork(FrameBufferRect* image, Rect* rect, int32_t colour, int32_t mode);
 void IP_LumaWindow(FrameBufferRect* image, Rect* rect, int32_t colour, int32_t mode);

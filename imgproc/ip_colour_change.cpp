@@ -1,14 +1,24 @@
 // Colour and luminance change of 32-bit pictures, in the YUV space (mode 0) or in HLS (mode
 // 1): the colour change keeps each pixel's luminance or lightness and takes the chroma of the
 // colour; the luminance change scales it by the colour's luminance or lightness over 128. The
-// buffer and window forms compute in double precision on all processors; the screen forms
+// buffer and window forms give the bytes of the double-precision formulas on all processors
+// (the YUV colour change through a table of the luminance, found in integers); the screen forms
 // drive the graphics through the screen conversions.
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "zevezazave/frameGeometry.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_colour.h"
+#include "imgproc/ip_loops.h"
 #include "imgproc/mp.h"
+#include "platform/process/avx2.h"
 #include "platform/irisgl/gl.h"
 
 namespace {
@@ -54,7 +64,118 @@ Change prepare(int32_t colour, int32_t mode) {
   return {1, a, d, b};
 }
 
+// The YUV colour change keeps only each pixel's luminance, so the new red, green and blue are
+// a table of it, as words with byte k in bits 8k (alpha byte 0).
+// `grey` holds the luminance of each grey, whose sum is always a whole number: the grey's own
+// value or one less, which `greyBelow` marks (bit v % 32 of word v / 32).
+struct ChromaTable {
+  uint32_t w[256];
+  uint8_t grey[256];
+  uint32_t greyBelow[8];
+};
+ChromaTable chromaTable(const Change& c) {
+  ChromaTable t;
+  for (uint32_t& b : t.greyBelow) b = 0;
+  for (int y = 0; y < 256; ++y) {
+    t.grey[y] = uint8_t(luma(y, y, y));
+    if (t.grey[y] != y) t.greyBelow[y / 32] |= 1u << (y % 32);
+    int r, g, b;
+    fromYuv(y, c.c0, c.c2, &r, &g, &b);
+    t.w[y] = uint32_t(b) << 8 | uint32_t(g) << 16 | uint32_t(r) << 24;
+  }
+  return t;
+}
+
+// The luminance truncated is S / 1000 for S = 299 R + 587 G + 114 B (the sum in double lies
+// within 1e-12 of S / 1000), except where S is a multiple of 1000: the double sum may then fall
+// just below the integer, and the double form decides. The quotient comes from single precision
+// with a margin of half a thousandth, eight pixels at a time.
+// The luminance of a pixel whose sum is a whole number.
+inline int wholeLuma(const ChromaTable& t, int r, int g, int b) {
+  return r == g && g == b ? t.grey[r] : luma(r, g, b);
+}
+
+#if defined(__x86_64__)
+// The same on 256-bit vectors, the table read by a gather; the pixels done (a multiple of 8).
+__attribute__((target("avx2"))) size_t chromaYuvAvx2(uint8_t* p, size_t n, const ChromaTable& t) {
+  const __m256i ff = _mm256_set1_epi32(0xFF), wr = _mm256_set1_epi32(299),
+                wg = _mm256_set1_epi32(587), wb = _mm256_set1_epi32(114),
+                thousand = _mm256_set1_epi32(1000);
+  const __m256 half = _mm256_set1_ps(0.5f), milli = _mm256_set1_ps(0.001f);
+  const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.greyBelow));
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint8_t* const q8 = p + i * 4;
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q8));
+    const __m256i R = _mm256_srli_epi32(w, 24), G = _mm256_and_si256(_mm256_srli_epi32(w, 16), ff),
+                  B = _mm256_and_si256(_mm256_srli_epi32(w, 8), ff);
+    const __m256i S = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(R, wr), _mm256_mullo_epi32(G, wg)),
+                                       _mm256_mullo_epi32(B, wb));
+    __m256i y = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(S), half), milli));
+    const __m256i exact = _mm256_cmpeq_epi32(S, _mm256_mullo_epi32(y, thousand));
+    if (!_mm256_testz_si256(exact, exact)) {
+      // Greys from their bits; the other whole sums one by one.
+      const __m256i grey = _mm256_and_si256(_mm256_cmpeq_epi32(R, G), _mm256_cmpeq_epi32(G, B));
+      const __m256i bit = _mm256_and_si256(
+          _mm256_srlv_epi32(_mm256_permutevar8x32_epi32(below, _mm256_srli_epi32(R, 5)),
+                            _mm256_and_si256(R, _mm256_set1_epi32(31))),
+          _mm256_set1_epi32(1));
+      y = _mm256_blendv_epi8(y, _mm256_sub_epi32(R, bit), _mm256_and_si256(exact, grey));
+      const __m256i rest = _mm256_andnot_si256(grey, exact);
+      if (!_mm256_testz_si256(rest, rest)) {
+        alignas(32) int32_t ys[8], whole[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ys), y);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(whole), rest);
+        for (int k = 0; k < 8; ++k)
+          if (whole[k]) ys[k] = luma(q8[k * 4 + 3], q8[k * 4 + 2], q8[k * 4 + 1]);
+        y = _mm256_load_si256(reinterpret_cast<const __m256i*>(ys));
+      }
+    }
+    const __m256i v = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.w), y, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q8), _mm256_or_si256(_mm256_and_si256(w, ff), v));
+  }
+  return i;
+}
+#endif
+
+typedef int32_t ChromaLanes __attribute__((vector_size(32)));
+typedef float ChromaFloats __attribute__((vector_size(32)));
+IP_LOOP_TARGETS void chromaYuvPixels(uint8_t* __restrict p, size_t n, const ChromaTable& t) {
+  size_t i = 0;
+#if defined(__x86_64__)
+  if (ProcessProcessorsHaveAvx2() && std::endian::native == std::endian::little)
+    i = chromaYuvAvx2(p, n, t);
+#endif
+  for (; i + 8 <= n; i += 8) {
+    uint8_t* const q8 = p + i * 4;
+    ChromaLanes w;
+    for (int k = 0; k < 8; ++k) w[k] = int32_t(ip_loops::loadWord(q8 + k * 4));
+    const ChromaLanes R = (w >> 24) & 0xFF, G = (w >> 16) & 0xFF, B = (w >> 8) & 0xFF;
+    const ChromaLanes S = 299 * R + 587 * G + 114 * B;
+    const ChromaLanes y = __builtin_convertvector(
+        (__builtin_convertvector(S, ChromaFloats) + 0.5f) * 0.001f, ChromaLanes);
+    const ChromaLanes exact = S == y * 1000;
+    int32_t ys[8];
+    std::memcpy(ys, &y, sizeof ys);
+    bool any = false;
+    for (int k = 0; k < 8; ++k) any |= exact[k] != 0;
+    if (any)
+      for (int k = 0; k < 8; ++k)
+        if (exact[k]) ys[k] = wholeLuma(t, R[k], G[k], B[k]);
+    for (int k = 0; k < 8; ++k)
+      ip_loops::storeWord(q8 + k * 4, (uint32_t(w[k]) & 0xFF) | t.w[ys[k]]);
+  }
+  for (; i < n; ++i) {
+    uint8_t* const o = p + i * 4;
+    ip_loops::storeWord(o, o[0] | t.w[luma(o[3], o[2], o[1])]);
+  }
+}
+
 void chromaPixels(uint8_t* p, size_t n, const Change& c) {
+  if (c.mode == 0) {
+    chromaYuvPixels(p, n, chromaTable(c));
+    return;
+  }
   for (size_t i = 0; i < n; ++i, p += 4) {
     const int R = p[3], G = p[2], B = p[1];
     int r, g, b;
@@ -92,9 +213,46 @@ void lumaPixels(uint8_t* p, size_t n, const Change& c) {
 
 bool knownMode(int32_t mode) { return mode == 0 || mode == 1; }
 
-// The buffer forms' operands, for their workers.
+// The buffer forms' operands, for their workers; a null source changes the buffer in place.
 uint8_t* ChangeBuffer = nullptr;
+const uint8_t* ChangeSource = nullptr;
 int32_t ChangeColour = 0, ChangeMode = 0;
+
+// A worker's share of a buffer form: from a source, copied a block at a time and changed
+// while the block is in the cache.
+void changeShare(void (*pixels)(uint8_t*, size_t, const Change&)) {
+  int32_t offset, count;
+  MpForkInfo(&offset, &count);
+  const Change c = prepare(ChangeColour, ChangeMode);
+  uint8_t* const p = ChangeBuffer + size_t(offset) * 4;
+  if (!ChangeSource) {
+    pixels(p, size_t(count), c);
+    return;
+  }
+  const uint8_t* const from = ChangeSource + size_t(offset) * 4;
+  constexpr size_t block = 4096;
+  for (size_t i = 0; i < size_t(count); i += block) {
+    const size_t n = std::min(block, size_t(count) - i);
+    std::memcpy(p + i * 4, from + i * 4, n * 4);
+    pixels(p + i * 4, n, c);
+  }
+}
+
+void changeBuffer(void (*worker)(), int32_t colour, const void* source, void* buffer,
+                  int32_t mode, int32_t pixels) {
+  if (pixels <= 0) return;
+  if (source == buffer) source = nullptr;
+  if (!knownMode(mode)) {
+    if (source) std::memcpy(buffer, source, size_t(pixels) * 4);
+    return;
+  }
+  ChangeBuffer = static_cast<uint8_t*>(buffer);
+  ChangeSource = static_cast<const uint8_t*>(source);
+  ChangeColour = colour;
+  ChangeMode = mode;
+  MpFork(worker, pixels, 0);
+  ChangeSource = nullptr;
+}
 
 void windowChange(FrameBufferRect* image, Rect* rect, int32_t colour, int32_t mode,
                   void (*pixels)(uint8_t*, size_t, const Change&)) {
@@ -110,32 +268,26 @@ void frameMask() { scrmask(FrameBufferX, FrameBufferXX, FrameBufferY, FrameBuffe
 
 }  // namespace
 
-void IP_ChromaBuffer_Fork() {
-  int32_t offset, count;
-  MpForkInfo(&offset, &count);
-  chromaPixels(ChangeBuffer + size_t(offset) * 4, size_t(count), prepare(ChangeColour, ChangeMode));
-}
+void IP_ChromaBuffer_Fork() { changeShare(chromaPixels); }
 
-void IP_LumaBuffer_Fork() {
-  int32_t offset, count;
-  MpForkInfo(&offset, &count);
-  lumaPixels(ChangeBuffer + size_t(offset) * 4, size_t(count), prepare(ChangeColour, ChangeMode));
-}
+void IP_LumaBuffer_Fork() { changeShare(lumaPixels); }
 
 void IP_ChromaBuffer(int32_t colour, void* buffer, int32_t mode, int32_t pixels) {
-  if (!knownMode(mode) || pixels <= 0) return;
-  ChangeBuffer = static_cast<uint8_t*>(buffer);
-  ChangeColour = colour;
-  ChangeMode = mode;
-  MpFork(IP_ChromaBuffer_Fork, pixels, 0);
+  changeBuffer(IP_ChromaBuffer_Fork, colour, nullptr, buffer, mode, pixels);
 }
 
 void IP_LumaBuffer(int32_t colour, void* buffer, int32_t mode, int32_t pixels) {
-  if (!knownMode(mode) || pixels <= 0) return;
-  ChangeBuffer = static_cast<uint8_t*>(buffer);
-  ChangeColour = colour;
-  ChangeMode = mode;
-  MpFork(IP_LumaBuffer_Fork, pixels, 0);
+  changeBuffer(IP_LumaBuffer_Fork, colour, nullptr, buffer, mode, pixels);
+}
+
+void IP_ChromaBufferFrom(int32_t colour, const void* source, void* buffer, int32_t mode,
+                         int32_t pixels) {
+  changeBuffer(IP_ChromaBuffer_Fork, colour, source, buffer, mode, pixels);
+}
+
+void IP_LumaBufferFrom(int32_t colour, const void* source, void* buffer, int32_t mode,
+                       int32_t pixels) {
+  changeBuffer(IP_LumaBuffer_Fork, colour, source, buffer, mode, pixels);
 }
 
 void IP_ChromaWindow_Fork(FrameBufferRect* image, Rect* rect, int32_t colour, int32_t mode) {

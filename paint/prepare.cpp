@@ -111,9 +111,20 @@ struct Prep {
   bool mixes() const { return n != 100; }
 };
 
+// The wash or shade of the frame `from` (which may be PaintZBuffer) into PaintZBuffer.
+void washShadeBuffer(const void* from) {
+  if (PaintMedium == 3)
+    IP_ChromaBufferFrom(int32_t(PaintColor), from, PaintZBuffer, paintWashShadeType,
+                        FramePixelSize);
+  else
+    IP_LumaBufferFrom(int32_t(PaintColor), from, PaintZBuffer, paintWashShadeType,
+                      FramePixelSize);
+}
+
 // Wash or shade of what the back plane is given: C in mask modes 0 and 2 (`c` not null), the
-// grey picture of KC already in the plane in mask mode 1.
-void washShade(const uint8_t* c) {
+// grey picture of KC already in the plane in mask mode 1. Without the graphics' accumulation
+// the result is computed in PaintZBuffer and, when `loaded`, drawn.
+void washShade(const uint8_t* c, bool loaded = true) {
   const bool wash = PaintMedium == 3;
   drawInto(Plane::Back);
   if (GraphicsAcbuf) {
@@ -128,15 +139,9 @@ void washShade(const uint8_t* c) {
     p_setResetFrameBufferCoord(0, reduced, 0, 1, 0);
     drawInto(Plane::Back);
   } else {
-    if (c)
-      std::memcpy(PaintZBuffer, c, size_t(uint32_t(FrameBufferSize)));
-    else
-      readPlane(Plane::Back, PaintZBuffer);
-    if (wash)
-      IP_ChromaBuffer(int32_t(PaintColor), PaintZBuffer, paintWashShadeType, FramePixelSize);
-    else
-      IP_LumaBuffer(int32_t(PaintColor), PaintZBuffer, paintWashShadeType, FramePixelSize);
-    load(PaintZBuffer, All);
+    if (!c) readPlane(Plane::Back, PaintZBuffer);
+    washShadeBuffer(c ? c : PaintZBuffer);
+    if (loaded) load(PaintZBuffer, All);
   }
   wmpack(All);
 }
@@ -405,6 +410,177 @@ void tintRows(const TileView* v, const uint8_t* t, const uint8_t* back, uint8_t*
   });
 }
 
+// One row of n pixels of the mask picture mask drawing leaves in the back plane, worked on b,
+// which holds the plane (frame memory bytes A, B, G, R): red the mask's red; green `green`'s red
+// (or the mask value m when `green` is null), with `amount` 0 to 255 the paint's red `y`
+// mixed in at weight 255 - amount (rounded as the destination-alpha blend rounds) and alpha
+// the amount; blue, and alpha with `amount` -1, as the plane held them.
+IP_LOOP_TARGETS void maskDrawRow(const uint8_t* __restrict k, const uint8_t* __restrict green,
+                                 const uint8_t* __restrict y, uint8_t* __restrict b, int32_t n,
+                                 uint32_t m, int32_t amount) {
+  const bool mixes = amount >= 0;
+  const uint32_t a = uint32_t(mixes ? amount : 0);
+  const TintLanes aw = TintLanes{} + uint16_t(a);
+  TintBytes alpha = {}, blue = {}, greens = {}, red = {};
+  for (int i = 0; i < 32; i += 4) alpha[i] = blue[i + 1] = greens[i + 2] = red[i + 3] = 0xFF;
+  const TintBytes kept = mixes ? blue : blue | alpha, top = (TintBytes{} + uint8_t(a)) & alpha;
+  int32_t c = 0;
+  for (; c + 8 <= n; c += 8) {
+    TintBytes kb, bb, g, yb, yr;
+    loadPixels(kb, k + size_t(c) * 4);
+    loadPixels(bb, b + size_t(c) * 4);
+    g = TintBytes{} + uint8_t(m);
+    if (green) {
+      loadPixels(yb, green + size_t(c) * 4);
+      spread<3>(g, yb);
+    }
+    if (mixes) {
+      loadPixels(yb, y + size_t(c) * 4);
+      spread<3>(yr, yb);
+      TintLanes sum;
+      weighted(sum, __builtin_convertvector(g, TintLanes), __builtin_convertvector(yr, TintLanes),
+               aw);
+      g = __builtin_convertvector(sum, TintBytes);
+    }
+    const TintBytes out = (bb & kept) | (g & greens) | (kb & red) | (mixes ? top : TintBytes{});
+    std::memcpy(b + size_t(c) * 4, &out, sizeof out);
+  }
+  for (; c < n; ++c) {
+    const uint32_t g = green ? green[c * 4 + 3] : m;
+    b[c * 4 + 3] = k[c * 4 + 3];
+    b[c * 4 + 2] = mixes ? weighted(g, y[c * 4 + 3], a) : uint8_t(g);
+    if (mixes) b[c * 4] = uint8_t(a);
+  }
+}
+
+// The worker of the mask picture of mask drawing.
+void maskDrawRows(const TileView* v, const uint8_t* k, const uint8_t* green, const uint8_t* y,
+                  int32_t m, int32_t amount) {
+  forkedRows(v, [&](size_t at) {
+    maskDrawRow(k + at, green ? green + at : nullptr, y + at, PaintBackBuffer + at, v->w,
+                uint32_t(m), amount);
+  });
+}
+
+// The grey picture of a row of n pixels of the mask picture kc (its red in red, green and
+// blue) over the colour of z; alpha stays.
+IP_LOOP_TARGETS void greyRow(const uint8_t* __restrict kc, uint8_t* __restrict z, int32_t n) {
+  TintBytes alpha = {};
+  for (int i = 0; i < 32; i += 4) alpha[i] = 0xFF;
+  int32_t c = 0;
+  for (; c + 8 <= n; c += 8) {
+    TintBytes kb, zb, g;
+    loadPixels(kb, kc + size_t(c) * 4);
+    loadPixels(zb, z + size_t(c) * 4);
+    spread<3>(g, kb);
+    const TintBytes out = (zb & alpha) | (g & ~alpha);
+    std::memcpy(z + size_t(c) * 4, &out, sizeof out);
+  }
+  for (; c < n; ++c)
+    for (int i = 1; i < 4; ++i) z[c * 4 + i] = kc[c * 4 + 3];
+}
+
+// The worker of the grey picture.
+void greyRows(const TileView* v, const uint8_t* kc, uint8_t* z) {
+  forkedRows(v, [&](size_t at) { greyRow(kc + at, z + at, v->w); });
+}
+
+// One row of n pixels of the mask picture of the wash or shade as the screen form leaves the
+// back plane, worked on b, which holds the monochrome of the washed picture z (frame memory
+// bytes A, B, G, R): red the mask's red, green b's, with `amount` 0 to 255 the paint's red y
+// mixed in at weight 255 - amount and alpha the amount; blue, and alpha with `amount` -1, z's.
+IP_LOOP_TARGETS void washDrawRow(const uint8_t* __restrict k, const uint8_t* __restrict z,
+                                 const uint8_t* __restrict y, uint8_t* __restrict b, int32_t n,
+                                 int32_t amount) {
+  const bool mixes = amount >= 0;
+  const uint32_t a = uint32_t(mixes ? amount : 0);
+  const TintLanes aw = TintLanes{} + uint16_t(a);
+  TintBytes alpha = {}, blue = {}, greens = {}, red = {};
+  for (int i = 0; i < 32; i += 4) alpha[i] = blue[i + 1] = greens[i + 2] = red[i + 3] = 0xFF;
+  const TintBytes fromZ = mixes ? blue : blue | alpha, top = (TintBytes{} + uint8_t(a)) & alpha;
+  int32_t c = 0;
+  for (; c + 8 <= n; c += 8) {
+    TintBytes kb, zb, bb, yb, g, yr;
+    loadPixels(kb, k + size_t(c) * 4);
+    loadPixels(zb, z + size_t(c) * 4);
+    loadPixels(bb, b + size_t(c) * 4);
+    spread<2>(g, bb);
+    if (mixes) {
+      loadPixels(yb, y + size_t(c) * 4);
+      spread<3>(yr, yb);
+      TintLanes sum;
+      weighted(sum, __builtin_convertvector(g, TintLanes), __builtin_convertvector(yr, TintLanes),
+               aw);
+      g = __builtin_convertvector(sum, TintBytes);
+    }
+    const TintBytes out = (zb & fromZ) | (g & greens) | (kb & red) | (mixes ? top : TintBytes{});
+    std::memcpy(b + size_t(c) * 4, &out, sizeof out);
+  }
+  for (; c < n; ++c) {
+    const uint8_t g = b[c * 4 + 2];
+    b[c * 4 + 3] = k[c * 4 + 3];
+    b[c * 4 + 2] = mixes ? weighted(g, y[c * 4 + 3], a) : g;
+    b[c * 4 + 1] = z[c * 4 + 1];
+    b[c * 4] = mixes ? uint8_t(a) : z[c * 4];
+  }
+}
+
+// The worker of the wash's mask picture; with `copy` the rows of the view of z copied to b.
+void washDrawRows(const TileView* v, const uint8_t* k, const uint8_t* z, const uint8_t* y,
+                  int32_t amount, int32_t copy) {
+  forkedRows(v, [&](size_t at) {
+    if (copy)
+      std::memcpy(PaintBackBuffer + at, z + at, size_t(v->w) * 4);
+    else
+      washDrawRow(k + at, z + at, y + at, PaintBackBuffer + at, v->w, amount);
+  });
+}
+
+// One row of n pixels of the mask picture of the clone, worked on b, which holds the plane
+// with the displaced green (frame memory bytes A, B, G, R): red the mask's red; with `amount`
+// 0 to 255 the paint's red y mixed into green at weight 255 - amount and alpha the amount,
+// with `amount` -1 alpha the mask's red; blue as the plane held it.
+IP_LOOP_TARGETS void cloneDrawRow(const uint8_t* __restrict k, const uint8_t* __restrict y,
+                                  uint8_t* __restrict b, int32_t n, int32_t amount) {
+  const bool mixes = amount >= 0;
+  const uint32_t a = uint32_t(mixes ? amount : 0);
+  const TintLanes aw = TintLanes{} + uint16_t(a);
+  TintBytes alpha = {}, blue = {}, greens = {}, red = {};
+  for (int i = 0; i < 32; i += 4) alpha[i] = blue[i + 1] = greens[i + 2] = red[i + 3] = 0xFF;
+  const TintBytes top = (TintBytes{} + uint8_t(a)) & alpha;
+  int32_t c = 0;
+  for (; c + 8 <= n; c += 8) {
+    TintBytes kb, bb, yb, g, kr, yr;
+    loadPixels(kb, k + size_t(c) * 4);
+    loadPixels(bb, b + size_t(c) * 4);
+    spread<2>(g, bb);
+    spread<3>(kr, kb);
+    if (mixes) {
+      loadPixels(yb, y + size_t(c) * 4);
+      spread<3>(yr, yb);
+      TintLanes sum;
+      weighted(sum, __builtin_convertvector(g, TintLanes), __builtin_convertvector(yr, TintLanes),
+               aw);
+      g = __builtin_convertvector(sum, TintBytes);
+    }
+    const TintBytes out = (bb & blue) | (g & greens) | (kr & red) | (mixes ? top : kr & alpha);
+    std::memcpy(b + size_t(c) * 4, &out, sizeof out);
+  }
+  for (; c < n; ++c) {
+    const uint8_t g = b[c * 4 + 2], kr = k[c * 4 + 3];
+    b[c * 4 + 3] = kr;
+    b[c * 4 + 2] = mixes ? weighted(g, y[c * 4 + 3], a) : g;
+    b[c * 4] = mixes ? uint8_t(a) : kr;
+  }
+}
+
+// The worker of the clone's mask picture.
+void cloneDrawRows(const TileView* v, const uint8_t* k, const uint8_t* y, int32_t amount) {
+  forkedRows(v, [&](size_t at) {
+    cloneDrawRow(k + at, y + at, PaintBackBuffer + at, v->w, amount);
+  });
+}
+
 void maskModeDraw(const Prep& p) {
   MaskInMemory();
   const int32_t medium = PaintMedium;
@@ -428,13 +604,58 @@ void maskModeDraw(const Prep& p) {
     drawInto(Plane::Back);
     readsource(SRC_BACK);
     replace();
-    switch (medium) {
+    // Solid paint, the paint source and the media that draw the mask alone are computed in
+    // PaintBackBuffer from the plane read once: SetupBackBuffer draws the plane from it. The
+    // state is left as the screen form leaves it.
+    const bool plainDraw = medium == 0 || medium == 2 || (medium >= 5 && medium != 8) ||
+                           ((medium == 3 || medium == 4) && !GraphicsAcbuf);
+    const TileView back = plainDraw ? tileView() : TileView{};
+    const TileView clone = medium == 1 && (!PaintFilter || !p.mixes()) ? tileView() : TileView{};
+    if (back.known && (medium == 3 || medium == 4)) {
+      // The grey picture of KC washed in PaintZBuffer, its monochrome in PaintBackBuffer, and
+      // the mask picture there.
+      readPlane(Plane::Back, PaintZBuffer);
+      MpForkVar(greyRows, back.h, 3, &back, static_cast<const uint8_t*>(p.kc), PaintZBuffer);
+      washShadeBuffer(PaintZBuffer);
+      MpForkVar(washDrawRows, back.h, 6, &back, static_cast<const uint8_t*>(p.k),
+                static_cast<const uint8_t*>(PaintZBuffer), y, int32_t(0), int32_t(1));
+      IP_Monochrome_Buffer32(PaintBackBuffer, PaintBackBuffer);
+      MpForkVar(washDrawRows, back.h, 6, &back, static_cast<const uint8_t*>(p.k),
+                static_cast<const uint8_t*>(PaintZBuffer), y, p.mixes() ? p.a : int32_t(-1),
+                int32_t(0));
+      if (p.mixes()) cpack(uint32_t(p.a) << 24);
+      wmpack(Green);
+    } else if (back.known) {
+      readPlane(Plane::Back, PaintBackBuffer);
+      const bool mixes = medium <= 4 && p.mixes();
+      MpForkVar(maskDrawRows, back.h, 6, &back, static_cast<const uint8_t*>(p.k),
+                static_cast<const uint8_t*>(medium == 0 ? nullptr : medium == 2 ? p.kc : p.k),
+                y, p.m, mixes ? p.a : int32_t(-1));
+      if (mixes)
+        cpack(uint32_t(p.a) << 24);
+      else if (medium == 0)
+        cpack(uint32_t(p.m) << 8);
+      wmpack(medium == 0 ? Red : Green);
+    }
+    switch (back.known ? -1 : medium) {
+      case -1:
+        break;
       case 0:
         clearTo(Green, uint32_t(p.m) << 8);
         mix(false);
         load(p.k, Red);
         break;
       case 1:
+        if (clone.known) {
+          // Green displaced on the plane and read once; the rest computed in PaintBackBuffer.
+          load(p.k, Green, 8);
+          load(p.kc, Green, 8, true);
+          readPlane(Plane::Back, PaintBackBuffer);
+          MpForkVar(cloneDrawRows, clone.h, 4, &clone, static_cast<const uint8_t*>(p.k), y,
+                    p.mixes() ? p.a : int32_t(-1));
+          if (p.mixes()) cpack(uint32_t(p.a) << 24);
+          break;
+        }
         load(p.k, Red);
         load(p.k, Alpha, 24);
         load(p.k, Green, 8);
@@ -469,7 +690,7 @@ void maskModeDraw(const Prep& p) {
         load(p.k, Green, 8);
         break;
     }
-    readPlane(Plane::Back, PaintBackBuffer);
+    if (!back.known && !clone.known) readPlane(Plane::Back, PaintBackBuffer);
     wmpack(All);
     const TileView view = tileView();
     if (medium <= 4 && view.known) {
@@ -490,26 +711,32 @@ void maskModeDraw(const Prep& p) {
   SetupZBuffer();
 }
 
-// One row of n pixels of solid paint kept out of the mask, as the screen form leaves the
-// plane (frame memory bytes A, B, G, R): each colour byte the paint colour weighted by
-// 255 - K and S's by K (K the mask's red), then with `amount` 0 to 255 S mixed in again at
-// weight 255 - amount and alpha the amount; with `amount` -1 no mix and alpha K. Each term
-// rounded as the destination-alpha blend rounds it, each sum limited to 255.
+// One row of n pixels of paint kept out of the mask, as the screen form leaves the plane
+// (frame memory bytes A, B, G, R): each colour byte the paint's weighted by 255 - K and S's by K
+// (K the mask's red; the paint the picture `paint`, which may be z itself, or the colour when
+// it is null), then with `amount` 0 to 255 S mixed in again at weight 255 - amount and alpha
+// the amount; with `amount` -1 no mix and alpha K. Each term rounded as the destination-alpha
+// blend rounds it, each sum limited to 255.
 IP_LOOP_TARGETS void solidUseRow(const uint8_t* __restrict s, const uint8_t* __restrict k,
-                                 uint8_t* __restrict z, int32_t n, uint32_t colour,
+                                 const uint8_t* paint, uint8_t* z, int32_t n, uint32_t colour,
                                  int32_t amount) {
   const uint8_t pc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
-  TintLanes p16;
-  colourLanes(p16, colour);
+  TintLanes solid, p16;
+  colourLanes(solid, colour);
   const bool mixes = amount >= 0;
   const uint32_t a = uint32_t(mixes ? amount : 0);
   const TintLanes aw = TintLanes{} + uint16_t(a);
   int32_t c = 0;
   for (; c + 8 <= n; c += 8) {
-    TintBytes sb, kb, kr;
+    TintBytes sb, kb, kr, pb;
     loadPixels(sb, s + size_t(c) * 4);
     loadPixels(kb, k + size_t(c) * 4);
     spread<3>(kr, kb);
+    p16 = solid;
+    if (paint) {
+      loadPixels(pb, paint + size_t(c) * 4);
+      p16 = __builtin_convertvector(pb, TintLanes);
+    }
     const TintLanes s16 = __builtin_convertvector(sb, TintLanes);
     TintLanes kept, mixed;
     weighted(kept, s16, p16, __builtin_convertvector(kr, TintLanes));
@@ -519,20 +746,32 @@ IP_LOOP_TARGETS void solidUseRow(const uint8_t* __restrict s, const uint8_t* __r
   }
   for (; c < n; ++c) {
     const uint32_t kr = k[c * 4 + 3];
-    z[c * 4] = uint8_t(mixes ? a : kr);
     for (int i = 1; i < 4; ++i) {
-      const uint8_t v = weighted(s[c * 4 + i], pc[i], kr);
+      const uint8_t v = weighted(s[c * 4 + i], paint ? paint[c * 4 + i] : pc[i], kr);
       z[c * 4 + i] = mixes ? weighted(v, s[c * 4 + i], a) : v;
     }
+    z[c * 4] = uint8_t(mixes ? a : kr);
   }
 }
 
-// The worker of the solid paint kept out of the mask.
-void solidUseRows(const TileView* v, const uint8_t* s, const uint8_t* k, uint8_t* z,
-                  int32_t amount) {
+// The worker of the paint kept out of the mask.
+void solidUseRows(const TileView* v, const uint8_t* s, const uint8_t* k, const uint8_t* paint,
+                  uint8_t* z, int32_t amount) {
   forkedRows(v, [&](size_t at) {
-    solidUseRow(s + at, k + at, z + at, v->w, PaintColor, amount);
+    solidUseRow(s + at, k + at, paint ? paint + at : nullptr, z + at, v->w, PaintColor, amount);
   });
+}
+
+// The colour bytes of a row of n pixels of `from` written over those of `to`; alpha stays.
+IP_LOOP_TARGETS void colourRow(const uint8_t* __restrict from, uint8_t* __restrict to,
+                               int32_t n) {
+  for (int32_t c = 0; c < n; ++c)
+    for (int i = 1; i < 4; ++i) to[c * 4 + i] = from[c * 4 + i];
+}
+
+// The worker of the colour copy.
+void colourRows(const TileView* v, const uint8_t* from, uint8_t* to) {
+  forkedRows(v, [&](size_t at) { colourRow(from + at, to + at, v->w); });
 }
 
 void maskModeUse(const Prep& p) {
@@ -546,16 +785,25 @@ void maskModeUse(const Prep& p) {
     readsource(SRC_BACK);
     replace();
     wmpack(All);
+    const bool plainUse = medium == 0 || medium == 2 || !GraphicsAcbuf;
     const TileView view =
-        medium == 0 && (!PaintFilter || !p.mixes()) ? tileView() : TileView{};
+        medium != 1 && plainUse && (!PaintFilter || !p.mixes()) ? tileView() : TileView{};
+    const TileView clone = medium == 1 && (!PaintFilter || !p.mixes()) ? tileView() : TileView{};
     if (view.known) {
-      // Solid paint computed in PaintZBuffer and drawn once; the state is left as the screen
-      // form leaves it.
-      MpForkVar(solidUseRows, view.h, 5, &view, s, static_cast<const uint8_t*>(p.k),
+      // Solid paint, the paint source and the wash or shade of it (PaintZBuffer holds it)
+      // computed in PaintZBuffer and drawn once; the state is left as the screen form leaves
+      // it.
+      if (medium >= 3) washShade(p.c, false);
+      MpForkVar(solidUseRows, view.h, 6, &view, s, static_cast<const uint8_t*>(p.k),
+                static_cast<const uint8_t*>(medium == 0 ? nullptr : medium == 2 ? p.c : PaintZBuffer),
                 PaintZBuffer, p.mixes() ? p.a : int32_t(-1));
       load(PaintZBuffer, All);
-      cpack(p.mixes() ? uint32_t(p.a) << 24 : PaintColor);
-      glcompat(GLC_OLDPOLYGON, 1);
+      if (medium == 0) {
+        cpack(p.mixes() ? uint32_t(p.a) << 24 : PaintColor);
+        glcompat(GLC_OLDPOLYGON, 1);
+      } else if (p.mixes()) {
+        cpack(uint32_t(p.a) << 24);
+      }
       wmpack(Colour);
     } else {
       switch (medium) {
@@ -574,6 +822,17 @@ void maskModeUse(const Prep& p) {
         case 1:
           load(p.t, All);
           load(p.c, All, 0, true);
+          if (clone.known) {
+            // The displaced picture is read once and kept out of the mask in PaintZBuffer.
+            readPlane(Plane::Back, PaintZBuffer);
+            MpForkVar(solidUseRows, clone.h, 6, &clone, s, static_cast<const uint8_t*>(p.k),
+                      static_cast<const uint8_t*>(PaintZBuffer), PaintZBuffer,
+                      p.mixes() ? p.a : int32_t(-1));
+            load(PaintZBuffer, All);
+            if (p.mixes()) cpack(uint32_t(p.a) << 24);
+            wmpack(Colour);
+            break;
+          }
           protect(p.k, s);
           break;
         case 2:
@@ -586,7 +845,7 @@ void maskModeUse(const Prep& p) {
           break;
       }
     }
-    if (p.mixes() && !view.known) {
+    if (p.mixes() && !view.known && !clone.known) {
       if (!PaintFilter) {
         mixAt(s, p.a, Colour, false);
       } else {
@@ -603,19 +862,35 @@ void maskModeUse(const Prep& p) {
         readsource(SRC_BACK);
       }
     }
-    if (!view.known) readPlane(Plane::Back, PaintZBuffer);
+    if (!view.known && !clone.known) readPlane(Plane::Back, PaintZBuffer);
   } else if (medium >= 5 && medium <= 10) {
     PaintZDisplay = PaintZBuffer;
     PaintBackDisplay = PaintBackBuffer;
     drawInto(Plane::Z);
     replace();
-    load(s, Colour);
-    readPlane(Plane::Z, PaintZBuffer);
+    // The planes are read once and the colours copied in memory: SetupZBuffer and
+    // SetupBackBuffer draw the planes from the buffers. In show mode the back plane is drawn
+    // through the show's loader, on the plane.
+    const TileView view = tileView();
+    if (view.known) {
+      readPlane(Plane::Z, PaintZBuffer);
+      MpForkVar(colourRows, view.h, 3, &view, s, PaintZBuffer);
+      wmpack(Colour);
+    } else {
+      load(s, Colour);
+      readPlane(Plane::Z, PaintZBuffer);
+    }
     zdraw(FALSE);
     if (PaintBoth == 0) {
       drawInto(Plane::Back);
-      load(p.k, Colour);
-      readPlane(Plane::Back, PaintBackBuffer);
+      if (view.known && PaintShow != 1) {
+        readPlane(Plane::Back, PaintBackBuffer);
+        MpForkVar(colourRows, view.h, 3, &view, static_cast<const uint8_t*>(p.k),
+                  PaintBackBuffer);
+      } else {
+        load(p.k, Colour);
+        readPlane(Plane::Back, PaintBackBuffer);
+      }
     }
   }
   if (PaintBoth == 1 && PaintMenu == 0) {

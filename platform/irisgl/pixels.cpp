@@ -279,6 +279,25 @@ void lrectwrite(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2,
         DrawKind::Pixels, true, box);
     return;
   }
+  if (d.zoomX == 1 && d.zoomY == 1 && !d.pmTtoB && !d.pmRtoL) {
+    // Only the part inside the screen mask is unpacked: the rest would be cut when drawn.
+    int sb[4];
+    if (!scissorBox(*win, sb)) return;
+    const int sx = win->x + x1, sy = win->y + y1;
+    const int c0 = std::max(0, sb[0] - sx), c1 = std::min(w - 1, sb[2] - sx);
+    const int r0 = std::max(0, sb[1] - sy), r1 = std::min(h - 1, sb[3] - sy);
+    if (c0 > c1 || r0 > r1) return;
+    if (c0 > 0 || r0 > 0 || c1 < w - 1 || r1 < h - 1) {
+      const int cw = c1 - c0 + 1, ch = r1 - r0 + 1;
+      const size_t n = size_t(cw) * size_t(ch);
+      uint32_t* packed = scratchPixels(n);
+      l.offset += size_t(c0) * l.bpp;
+      unpack(d, l, mem + size_t(r0) * l.rowBytes, cw, ch, packed);
+      keepPlaneBits(d, packed, n);
+      drawPackedRect(x1 + c0, y1 + r0, cw, ch, packed, 1, 1);
+      return;
+    }
+  }
   size_t n = size_t(w) * size_t(h);
   uint32_t* packed = scratchPixels(n);
   unpack(d, l, mem, w, h, packed);

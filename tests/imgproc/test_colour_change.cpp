@@ -73,7 +73,36 @@ TEST(ColourChange, BufferFormsFollowTheFormulas) {
           if (chroma) IP_ChromaBuffer(int32_t(colour), got.data(), mode, n);
           else IP_LumaBuffer(int32_t(colour), got.data(), mode, n);
           EXPECT_EQ(got, expected(chroma, mode, colour, picture));
+          // From a source: the same bytes, the source untouched.
+          Bytes into(picture.size(), 0xEE);
+          if (chroma) IP_ChromaBufferFrom(int32_t(colour), picture.data(), into.data(), mode, n);
+          else IP_LumaBufferFrom(int32_t(colour), picture.data(), into.data(), mode, n);
+          EXPECT_EQ(into, got);
         }
+  }
+}
+
+// The pixels whose luminance 0.299 R + 0.587 G + 0.114 B is a whole number in exact arithmetic
+// (the greys among them): in double the sum may fall just below it, and the truncated
+// luminance with it. Each with alpha 0x5A, on a picture whose length ends part-way through a
+// vector.
+TEST(ColourChange, ChromaOnWholeLuminanceSums) {
+  Bytes picture;
+  for (int r = 0; r < 256; ++r)
+    for (int g = 0; g < 256; ++g)
+      for (int b = 0; b < 256; ++b)
+        if ((299 * r + 587 * g + 114 * b) % 1000 == 0)
+          picture.insert(picture.end(), {0x5A, uint8_t(b), uint8_t(g), uint8_t(r)});
+  const int n = int(picture.size() / 4);
+  setGeometry(n, 1);
+  Workers pool(3);
+  for (uint32_t colour : Colours) {
+    SCOPED_TRACE("colour " + std::to_string(colour));
+    Bytes got = picture, into(picture.size(), 0);
+    IP_ChromaBuffer(int32_t(colour), got.data(), 0, n);
+    EXPECT_EQ(got, expected(true, 0, colour, picture));
+    IP_ChromaBufferFrom(int32_t(colour), picture.data(), into.data(), 0, n);
+    EXPECT_EQ(into, got);
   }
 }
 
@@ -105,7 +134,7 @@ TEST(ColourChange, WindowFormsChangeOnlyTheirRectangle) {
       }
 }
 
-// Mode 2 changes nothing; a colour of U and V 128 gives every pixel red and blue equal to its
+// Mode 2 changes nothing (and the forms from a source copy it); a colour of U and V 128 gives every pixel red and blue equal to its
 // own luminance.
 TEST(ColourChange, DocumentedCases) {
   setGeometry(8, 4);
@@ -120,6 +149,12 @@ TEST(ColourChange, DocumentedCases) {
   IP_ChromaWindow(&image, &rect, 0x203040, 2);
   IP_LumaWindow(&image, &rect, 0x203040, 2);
   EXPECT_EQ(got, picture);
+  Bytes copied(picture.size(), 0);
+  IP_ChromaBufferFrom(0x203040, picture.data(), copied.data(), 2, 32);
+  EXPECT_EQ(copied, picture);
+  copied.assign(picture.size(), 0);
+  IP_LumaBufferFrom(0x203040, picture.data(), copied.data(), 2, 32);
+  EXPECT_EQ(copied, picture);
   for (size_t i = 0; i < got.size(); i += 4) {
     const int y = ct(0.299 * got[i + 3] + 0.587 * got[i + 2] + 0.114 * got[i + 1]);
     Bytes one(got.begin() + long(i), got.begin() + long(i) + 4);
