@@ -224,6 +224,13 @@ void applyState(const Window& w, const Targets& t, const MaskPlan& plan, DrawKin
     g.glDisable(GL_TEXTURE_2D);
     g.glDisable(GL_MULTISAMPLE);
     g.glPixelZoom(1, 1);
+    // The parameters of a test that stays off in this state are not applied now, and the
+    // context may hold others than the last ones applied: the next state that turns it on
+    // sets them again.
+    applied.bs = applied.bd = applied.lop = applied.af = applied.df = 0;
+    applied.blendColour = {-1, -1, -1, -1};
+    applied.aref = -1;
+    applied.zNear = applied.zFar = -1;
   }
   GLenum bufs[3] = {};
   for (int i = 0; i < t.n; ++i) bufs[i] = planeAttachment(t.p[i]);

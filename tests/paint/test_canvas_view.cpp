@@ -9,6 +9,7 @@
 #include "paint/crop.h"
 #include "paint/display.h"
 #include "paint/palette.h"
+#include "paint/runs.h"
 #include "paint/show.h"
 #include "platform/irisgl/calllog.h"
 #include "imgproc/colorspace.h"
@@ -439,12 +440,19 @@ TEST_F(PaletteItems, BoxesShowTheirWordAndTheRampRunsFromWordOneToWordZero) {
 
 TEST_F(PaletteItems, WipeTakesThePickedColourAndPutsThePaintColourBack) {
   Keep<uint32_t> kc{PaintColor}, ko{OldPaintColor}, kw{WipeColor}, ky{PaintColorYuv};
+  Keep<int32_t> kd{PaintDelayPrepare}, kp{PaintPreparePending};
   OldPaintColor = 0x00102030;
   PaintColor = 0x00C0B0A0;
+  // On the canvas page the buffers are prepared again for the new colour: deferred here, so
+  // that the test needs no canvas buffers of its own.
+  GraphicsRGB = 0;
+  PaintDelayPrepare = 1;
+  PaintPreparePending = 0;
   WipeColorAction();
   EXPECT_EQ(WipeColor, 0x00C0B0A0u);
   EXPECT_EQ(PaintColor, 0x00102030u);
   EXPECT_EQ(PaintColorYuv, RgbToYuvPack(0x00102030));
+  EXPECT_EQ(PaintPreparePending, 1);
 }
 
 }  // namespace

@@ -26,6 +26,8 @@
 #include "paint/modes.h"
 #include "paint/navigation.h"
 #include "paint/save_buffers.h"
+#include "paint/show.h"
+#include "paint/brushdab.h"
 #include "paint/entry.h"
 #include "paint/parked.h"
 #include "paint/paste.h"
@@ -100,6 +102,8 @@ class PaintCorrect : public ::testing::Test {
     PaintSaveInMemory = PaintMaskSaveInMemory = 1;  // the parked pictures are in memory
     PaintFrameNumeric.Value = 1;
     PaintClipSelect = PAINT_FRONT_CLIP;
+    MaskMode = 3;
+    BrushColorSource = 0;
     directory_ = std::string(ZELKO_TEST_TMP) + "/correct";
     fs::create_directories(directory_);
     std::strcpy(colourDirectory_, ColourDirectory);
@@ -794,6 +798,9 @@ class PaintCorrectReload : public VolumeFixture {
   Keep<uint8_t*> kf{PaintFront}, kt{PaintTmp2};
   Keep<ClipFrame*> kptr{FrontFramePtr};
   Keep<int32_t*> kcount{FrontFrames};
+  // A loaded setup redraws the canvas; with no mask mode the preparation draws no buffer, as
+  // this fixture has none of the canvas's.
+  Keep<int32_t> kmask{MaskMode}, ksource{BrushColorSource};
   Bytes front_, tmp_, ip_;
   char colourDirectory_[ColourDirectorySize] = {};
 
@@ -814,6 +821,8 @@ class PaintCorrectReload : public VolumeFixture {
     startColour();
     PaintFrameNumeric.Value = 1;
     PaintClipSelect = PAINT_FRONT_CLIP;
+    MaskMode = 3;
+    BrushColorSource = 0;
     std::strcpy(colourDirectory_, ColourDirectory);
     std::snprintf(ColourDirectory, sizeof ColourDirectory, "%s", dir.path.c_str());
     char path[LibraryPathSize];

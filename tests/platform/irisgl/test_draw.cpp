@@ -868,3 +868,50 @@ TEST_F(Draw, CallLogRecordsCallsAndArguments) {
   EXPECT_EQ(log[8].args, (std::vector<double>{AC_CLEAR, 0.5}));
   EXPECT_EQ(at(5, 5), 0xff0000ffu) << "the strip was drawn";
 }
+
+// A mode's parameters reach a context made after the one that last had them: the screen is
+// made again between a draw with the mode on and the same mode on the new screen, with a
+// clear (the mode off) in between, as when a program closes one screen and opens the next.
+TEST(DrawOnANewScreen, ModesOnAgainTakeTheirParameters) {
+  unsetenv("DISPLAY");
+  unsetenv("ZELKO_EVENTS");
+  struct Mode {
+    const char* name;
+    uint32_t dst, src;
+    std::function<void()> on;
+    uint32_t expected;
+  } modes[] = {
+      {"invert destination", 0x0f0f0f0f, 0x12345678, [] { logicop(LO_NDST); }, 0xf0f0f0f0},
+      {"source alpha 0 keeps", 0x00112233, 0x00445566, [] { blendfunction(BF_SA, BF_MSA); },
+       0x00112233},
+      {"alpha test rejects", 0x00112233, 0x10445566, [] { afunction(0x80, AF_GREATER); },
+       0x00112233},
+  };
+  auto off = [] {
+    blendfunction(BF_ONE, BF_ZERO);
+    logicop(LO_SRC);
+    afunction(0, AF_ALWAYS);
+  };
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(m.name);
+    int32_t gid = openScreenWindow(64, 48);
+    ASSERT_GT(gid, 0);
+    m.on();
+    rectf(4, 4, 8, 8);
+    off();
+    winclose(gid);
+    irisgl::detail::closeScreen();
+    gid = openScreenWindow(64, 48);
+    ASSERT_GT(gid, 0);
+    cpack(m.dst);
+    clear();
+    m.on();
+    cpack(m.src);
+    rectf(4, 4, 8, 8);
+    off();
+    uint32_t v = 0;
+    irisgl::detail::readPacked(irisgl::detail::Plane::Front, 5, 5, 1, 1, &v);
+    EXPECT_EQ(v, m.expected) << std::hex << v;
+    winclose(gid);
+  }
+}
