@@ -134,8 +134,9 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
 // the guarded path.
 bool blendDirect(int sx, int sy, int w, int h, const uint32_t* packed);
 // Copies a rectangle of `source` (screen position, inside the screen) to screen position
-// (dx, dy) of the target planes under the same conditions as writeDirect, without the pixels
-// leaving the planes; also false when a target is the source.
+// (dx, dy) of the target planes under the same conditions as writeDirect without blending
+// (a write mask of whole channels of an RGB window merged in bands that stay in the cache,
+// else without the pixels leaving the planes); also false when a target is the source.
 bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy);
 // Clears the screen mask of the target planes to the current colour without drawing when
 // the write mask keeps or drops whole channels; the caller has ruled out patterns and

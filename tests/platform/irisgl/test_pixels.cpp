@@ -488,4 +488,69 @@ TEST_F(Pixels, DestinationAlphaBlendsGiveTheRasterisersBytes) {
   }
 }
 
+// A screen wide enough that masked copies and writes go in several bands of rows (the last
+// one short): each band lands where it belongs, from the front or the z plane into one or two
+// buffers, under whole-channel masks and the screen mask.
+class WidePixels : public SizedScreenTest<1024, 40> {};
+
+TEST_F(WidePixels, MaskedCopiesAndWritesInBandsOfRows) {
+  using irisgl::detail::Plane;
+  doublebuffer();
+  gconfig();
+  const size_t n = size_t(W) * H;
+  std::vector<uint32_t> front(n), z(n), back(n), memory(n);
+  for (size_t i = 0; i < n; ++i) {
+    front[i] = 0xc3d2e1f0u ^ uint32_t(i * 2654435761u);
+    z[i] = 0x0f1e2d3cu ^ uint32_t(i * 40503u);
+    back[i] = 0x5a6b7c8du ^ uint32_t(i);
+    px::store32(reinterpret_cast<uint8_t*>(&memory[i]), front[i]);
+  }
+  struct Op {
+    const char* name;
+    int32_t source;
+    bool both;
+  } ops[] = {{"copy from the front", SRC_FRONT, false},
+             {"copy from the z plane into both buffers", SRC_ZBUFFER, true},
+             {"write into both buffers", -1, true}};
+  for (uint32_t mask : {0x00ffffffu, 0xff000000u, 0x00ff00ffu}) {
+    for (const Op& op : ops) {
+      SCOPED_TRACE(testing::Message() << op.name << ", mask " << std::hex << mask);
+      irisgl::detail::writePacked(Plane::Front, 0, 0, W, H, front.data());
+      irisgl::detail::writePacked(Plane::Back, 0, 0, W, H, back.data());
+      irisgl::detail::writePacked(Plane::ZColour, 0, 0, W, H, z.data());
+      frontbuffer(op.both);
+      backbuffer(TRUE);
+      scrmask(3, W - 6, 2, H - 4);
+      wmpack(mask);
+      // Moved by (2, 1): the source of (x, y) is (x - 2, y - 1).
+      if (op.source >= 0) {
+        readsource(op.source);
+        rectcopy(0, 0, W - 3, H - 2, 2, 1);
+        readsource(SRC_AUTO);
+      } else {
+        pixmode(PM_STRIDE, W);
+        lrectwrite(2, 1, W - 1, H - 1, memory.data());
+        pixmode(PM_STRIDE, 0);
+      }
+      wmpack(0xffffffff);
+      scrmask(0, W - 1, 0, H - 1);
+      frontbuffer(FALSE);
+      const std::vector<uint32_t>& from = op.source == SRC_ZBUFFER ? z : front;
+      std::vector<uint32_t> got(n);
+      for (Plane p : {Plane::Back, Plane::Front}) {
+        if (p == Plane::Front && !op.both) continue;
+        const std::vector<uint32_t>& old = p == Plane::Back ? back : front;
+        irisgl::detail::readPacked(p, 0, 0, W, H, got.data());
+        for (int y = 0; y < H; ++y)
+          for (int x = 0; x < W; ++x) {
+            const bool in = x >= 3 && x <= W - 6 && y >= 2 && y <= H - 4;
+            const size_t i = size_t(y) * W + size_t(x);
+            const uint32_t want = in ? (old[i] & ~mask) | (from[i - W - 2] & mask) : old[i];
+            ASSERT_EQ(got[i], want) << (p == Plane::Back ? "back " : "front ") << x << "," << y;
+          }
+      }
+    }
+  }
+}
+
 }  // namespace
