@@ -126,13 +126,20 @@ void addStateHook(StateHook hook);
 // write mask of whole channels is computed here too, with the bytes the rasteriser gives.
 // False when the state needs the guarded path. A `plain` write is one drawn as a clear:
 // blending, logic operation and alpha test do not apply to it.
+// `alreadyRead`, when the caller has just read the rectangle of a plane (packed, row length
+// rowLength, nothing drawn since), stands in for that plane's read when it is the one target.
+struct PlaneRead {
+  Plane plane;
+  const uint32_t* pixels;
+};
 bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, int rowLength,
-                 bool plain = false);
+                 bool plain = false, const PlaneRead* alreadyRead = nullptr);
 // Blends w x h packed pixels (row length w) at screen position (sx, sy) into the target
 // planes through the destination's alpha (either blend pair of BF_DA and BF_MDA) as the
 // rasteriser does, through writeDirect; clips to the screen mask. False when the state needs
-// the guarded path.
-bool blendDirect(int sx, int sy, int w, int h, const uint32_t* packed);
+// the guarded path. `alreadyRead` as for writeDirect.
+bool blendDirect(int sx, int sy, int w, int h, const uint32_t* packed,
+                 const PlaneRead* alreadyRead = nullptr);
 // Copies a rectangle of `source` (screen position, inside the screen) to screen position
 // (dx, dy) of the target planes under the same conditions as writeDirect without blending
 // (a write mask of whole channels of an RGB window merged in bands that stay in the cache,

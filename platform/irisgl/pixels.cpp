@@ -10,6 +10,7 @@
 // row shows source pixel floor(k / zoom), so a zoom of 0.5 shows the even pixels.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/bytes/pixel.h"
@@ -42,6 +43,25 @@ Layout layoutOf(const DrawState& d, int w) {
 inline uint32_t shifted(uint32_t v, int shift) {
   if (shift >= 32 || shift <= -32) return 0;
   return shift >= 0 ? v << shift : v >> -shift;
+}
+
+// shifted() over n values, four at a time.
+void shiftAll(uint32_t* v, size_t n, int shift) {
+  if (shift >= 32 || shift <= -32) {
+    std::fill_n(v, n, 0u);
+    return;
+  }
+  typedef uint32_t Four __attribute__((vector_size(16)));
+  const bool left = shift >= 0;
+  const uint32_t by = uint32_t(left ? shift : -shift);
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Four f;
+    std::memcpy(&f, v + i, sizeof f);
+    f = left ? f << by : f >> by;
+    std::memcpy(v + i, &f, sizeof f);
+  }
+  for (; i < n; ++i) v[i] = left ? v[i] << by : v[i] >> by;
 }
 
 inline uint32_t loadValue(const uint8_t* p, int size) {
@@ -359,9 +379,20 @@ void rectcopy(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2, Sc
   if (n > kMaxPixels) return;
   uint32_t* packed = scratchPixels(n);
   readPackedRect(*win, source, xa, ya, w, h, packed);
-  if (d.pmShift != 0)
-    for (size_t i = 0; i < n; ++i) packed[i] = shifted(packed[i], d.pmShift);
+  // A copy onto itself blends into the pixels just read (kept apart from the shifted ones).
+  static std::vector<uint32_t> unshifted;
+  PlaneRead read{source, nullptr};
+  if (newx == xa && newy == ya) read.pixels = packed;
+  if (d.pmShift != 0) {
+    if (read.pixels) {
+      unshifted.assign(packed, packed + n);
+      read.pixels = unshifted.data();
+    }
+    shiftAll(packed, n, d.pmShift);
+  }
   keepPlaneBits(d, packed, n);
-  if (d.zoomX == 1 && d.zoomY == 1 && blendDirect(win->x + newx, win->y + newy, w, h, packed)) return;
+  if (d.zoomX == 1 && d.zoomY == 1 &&
+      blendDirect(win->x + newx, win->y + newy, w, h, packed, read.pixels ? &read : nullptr))
+    return;
   drawPackedRect(newx, newy, w, h, packed, d.zoomX, d.zoomY);
 }

@@ -533,7 +533,7 @@ void blendRow(uint8_t* __restrict o, const uint8_t* __restrict src, int n, uint3
 }  // namespace
 
 bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, int rowLength,
-                 bool plain) {
+                 bool plain, const PlaneRead* alreadyRead) {
   Window* win = current();
   if (!win || !screenOpen()) return false;
   const DrawState& d = win->ds;
@@ -571,10 +571,18 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
     if (blended.size() < size_t(cw) * size_t(band)) blended.resize(size_t(cw) * size_t(band));
     const auto* bytes = static_cast<const uint8_t*>(data);
     const bool frameMemory = type == GL_UNSIGNED_INT_8_8_8_8;
+    const uint32_t* known =
+        alreadyRead && t.n == 1 && t.p[0] == alreadyRead->plane ? alreadyRead->pixels : nullptr;
     for (int i = 0; i < t.n; ++i)
       for (int r0 = 0; r0 < ch; r0 += band) {
         const int rows = std::min(band, ch - r0);
-        readPacked(t.p[i], x0, y0 + r0, cw, rows, blended.data());
+        if (known)
+          for (int r = 0; r < rows; ++r)
+            std::memcpy(blended.data() + size_t(r) * size_t(cw),
+                        known + size_t(y0 - sy + r0 + r) * size_t(rowLength) + size_t(x0 - sx),
+                        size_t(cw) * 4);
+        else
+          readPacked(t.p[i], x0, y0 + r0, cw, rows, blended.data());
         for (int r = 0; r < rows; ++r)
           blendRow(reinterpret_cast<uint8_t*>(blended.data() + size_t(r) * size_t(cw)),
                    bytes + (size_t(y0 - sy + r0 + r) * size_t(rowLength) + size_t(x0 - sx)) * 4,
@@ -629,13 +637,14 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
   return true;
 }
 
-bool blendDirect(int sx, int sy, int w, int h, const uint32_t* packed) {
+bool blendDirect(int sx, int sy, int w, int h, const uint32_t* packed,
+                 const PlaneRead* alreadyRead) {
   Window* win = current();
   if (!win) return false;
   const DrawState& d = win->ds;
   if (!(d.blendS == BF_DA && d.blendD == BF_MDA) && !(d.blendS == BF_MDA && d.blendD == BF_DA))
     return false;
-  return writeDirect(sx, sy, w, h, GL_UNSIGNED_BYTE, packed, w);
+  return writeDirect(sx, sy, w, h, GL_UNSIGNED_BYTE, packed, w, false, alreadyRead);
 }
 
 bool drawsAsClear(const Window& w) {

@@ -488,6 +488,73 @@ TEST_F(Pixels, DestinationAlphaBlendsGiveTheRasterisersBytes) {
   }
 }
 
+// A copy of a plane onto itself blended through its alpha, shifted or not, gives what writing
+// the same pixels, as read and shifted, through the same blend gives: inside the screen, across
+// the screen mask and past the screen's corner, under whole-channel masks.
+TEST_F(Pixels, BlendedCopiesOntoThemselvesMatchWritesOfThePixelsRead) {
+  using irisgl::detail::Plane;
+  const size_t n = size_t(W) * H;
+  std::vector<uint32_t> plane(n);
+  std::mt19937 rng{7};
+  for (size_t i = 0; i < n; ++i) {
+    plane[i] = uint32_t(rng());
+    if (i % 5 == 0) plane[i] |= 0xff000000u;
+    if (i % 5 == 1) plane[i] &= 0x00ffffffu;
+  }
+  struct Case {
+    int x1, y1, x2, y2, shift;
+    uint32_t mask;
+    int32_t s, d;
+    bool screenMask;
+  } cases[] = {
+      {4, 3, 40, 30, -8, 0x000000ffu, BF_DA, BF_MDA, false},
+      {4, 3, 40, 30, 0, 0x00ffffffu, BF_DA, BF_MDA, false},
+      {0, 0, W - 1, H - 1, 8, 0x00ffffffu, BF_MDA, BF_DA, true},
+      {-5, -3, 20, 17, -24, 0x000000ffu, BF_DA, BF_MDA, false},
+      {50, 40, W + 6, H + 4, 16, 0xffffffffu, BF_MDA, BF_DA, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rectangle " << c.x1 << "," << c.y1 << " shift " << c.shift);
+    const int w = c.x2 - c.x1 + 1, h = c.y2 - c.y1 + 1;
+    auto run = [&](bool copy) {
+      irisgl::detail::writePacked(Plane::Front, 0, 0, W, H, plane.data());
+      if (c.screenMask) scrmask(6, W - 9, 5, H - 7);
+      wmpack(c.mask);
+      blendfunction(c.s, c.d);
+      if (copy) {
+        readsource(SRC_FRONT);
+        pixmode(PM_SHIFT, c.shift);
+        rectcopy(Screencoord(c.x1), Screencoord(c.y1), Screencoord(c.x2), Screencoord(c.y2), Screencoord(c.x1),
+                 Screencoord(c.y1));
+        pixmode(PM_SHIFT, 0);
+        readsource(SRC_AUTO);
+      } else {
+        std::vector<uint32_t> memory(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            const int px = c.x1 + x, py = c.y1 + y;
+            uint32_t v = px >= 0 && py >= 0 && px < W && py < H ? plane[size_t(py) * W + size_t(px)] : 0;
+            v = c.shift >= 0 ? v << c.shift : v >> -c.shift;
+            px::store32(reinterpret_cast<uint8_t*>(&memory[size_t(h - 1 - y) * size_t(w) + size_t(x)]), v);
+          }
+        pixmode(PM_TTOB, 1);
+        lrectwrite(Screencoord(c.x1), Screencoord(c.y1), Screencoord(c.x2), Screencoord(c.y2), memory.data());
+        pixmode(PM_TTOB, 0);
+      }
+      blendfunction(BF_ONE, BF_ZERO);
+      wmpack(0xffffffff);
+      scrmask(0, W - 1, 0, H - 1);
+      std::vector<uint32_t> got(n);
+      irisgl::detail::readPacked(Plane::Front, 0, 0, W, H, got.data());
+      return got;
+    };
+    const std::vector<uint32_t> written = run(false), copied = run(true);
+    ASSERT_NE(written, plane);
+    for (size_t i = 0; i < n; ++i)
+      ASSERT_EQ(copied[i], written[i]) << "pixel " << i % W << "," << i / W << std::hex << " plane " << plane[i];
+  }
+}
+
 // A screen wide enough that masked copies and writes go in several bands of rows (the last
 // one short): each band lands where it belongs, from the front or the z plane into one or two
 // buffers, under whole-channel masks and the screen mask.
