@@ -537,16 +537,18 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
   Window* win = current();
   if (!win || !screenOpen()) return false;
   const DrawState& d = win->ds;
-  // A write mask of whole channels keeps the others of the planes, merged here.
-  uint32_t keep = ~d.wmask;
-  for (int c = 0; c < 4; ++c) {
-    uint32_t b = (keep >> (8 * c)) & 0xff;
-    if (b != 0 && b != 0xff) return false;
-  }
   // A blend by the destination's alpha, either way round, is computed here as well.
   const bool sourceByAlpha = d.blendS == BF_DA && d.blendD == BF_MDA;
   const bool alphaBlend = !plain && win->rgb && d.logic == LO_SRC && d.afunc == AF_ALWAYS &&
                           (sourceByAlpha || (d.blendS == BF_MDA && d.blendD == BF_DA));
+  // The write mask keeps the other bits of the planes, merged here: any bits of an RGB
+  // window's pixels written as they are, whole channels of a blend.
+  uint32_t keep = ~d.wmask;
+  if (alphaBlend || !win->rgb)
+    for (int c = 0; c < 4; ++c) {
+      uint32_t b = (keep >> (8 * c)) & 0xff;
+      if (b != 0 && b != 0xff) return false;
+    }
   if (d.mode != NORMALDRAW ||
       (!win->rgb && (d.imask[0] & kNormalIndexBits) != kNormalIndexBits) ||
       (!plain && !alphaBlend &&
@@ -662,7 +664,9 @@ bool clearDirect(const int* box) {
   Targets t = targetsOf(*win);
   int sb[4];
   if (plan.none || t.n == 0 || !scissorBox(*win, sb)) return true;
-  if (plan.emulate) return false;
+  // Any bits of an RGB window's normal planes are merged below; other masks are emulated.
+  const bool anyBits = win->ds.mode == NORMALDRAW && win->rgb;
+  if (plan.emulate && !anyBits) return false;
   if (box) {
     sb[0] = std::max(sb[0], box[0]);
     sb[1] = std::max(sb[1], box[1]);
@@ -677,6 +681,7 @@ bool clearDirect(const int* box) {
   uint32_t c = currentWriteColour(*win), keep = 0;
   for (int i = 0; i < 4; ++i)
     if (!plan.cm[i]) keep |= 0xffu << (8 * i);
+  if (plan.emulate) keep = ~plan.mask;
   // Pending primitives reach the planes before they are cleared.
   g.glFlush();
   g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -716,12 +721,8 @@ bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy) {
   if (!win || !screenOpen()) return false;
   const DrawState& d = win->ds;
   Screen& s = screen();
-  // A write mask of whole channels (RGB windows) keeps the others of the planes, merged here.
+  // The write mask of an RGB window keeps the other bits of the planes, merged here.
   const uint32_t keep = win->rgb ? ~d.wmask : 0;
-  for (int c = 0; c < 4; ++c) {
-    const uint32_t b = (keep >> (8 * c)) & 0xff;
-    if (b != 0 && b != 0xff) return false;
-  }
   if (d.mode != NORMALDRAW || (!win->rgb && d.wmask != 0xffffffffu) ||
       (!win->rgb && (d.imask[0] & kNormalIndexBits) != kNormalIndexBits) || d.blendS != BF_ONE ||
       d.blendD != BF_ZERO || d.logic != LO_SRC || d.afunc != AF_ALWAYS || overlapped(*win))

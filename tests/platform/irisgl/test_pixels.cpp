@@ -205,7 +205,7 @@ TEST_F(Pixels, ZoomAndCopy) {
   EXPECT_EQ(at(50, 20), 0x56000000u);
 }
 
-TEST_F(Pixels, WholeChannelMasksOnWritesCopiesAndClearsOfBothBuffers) {
+TEST_F(Pixels, WriteMasksOnWritesCopiesAndClearsOfBothBuffers) {
   using irisgl::detail::Plane;
   doublebuffer();
   gconfig();
@@ -232,7 +232,8 @@ TEST_F(Pixels, WholeChannelMasksOnWritesCopiesAndClearsOfBothBuffers) {
        [&](int x, int y) { return frame[size_t(y - 2) * W + size_t(x - 3)]; }},
       {"clear", [] { clear(); }, [&](int, int) { return colour; }},
   };
-  for (uint32_t mask : {0xffffffffu, 0x00ffffffu, 0xff00ff00u, 0x000000ffu, 0u}) {
+  // Whole channels, and bits of channels (the mask display's halves of the alpha).
+  for (uint32_t mask : {0xffffffffu, 0x00ffffffu, 0xff00ff00u, 0x000000ffu, 0u, 0x7f000000u, 0x80ff10f0u}) {
     for (const Op& op : ops) {
       SCOPED_TRACE(testing::Message() << op.name << ", mask " << std::hex << mask);
       irisgl::detail::writePacked(Plane::Front, 0, 0, W, H, frame.data());
@@ -368,6 +369,8 @@ TEST_F(Pixels, PlainFilledRectanglesMatchTheRasteriser) {
       {3, 2, 40, 30, 0xffffffffu, true, true, false, true},  // blended through the destination's alpha
       {-10, -6, 20, 12, 0x00ffffffu, false, true, true, true},
       {3, 2, 40, 30, 0xff000000u, false, true, true},  // the coverage dab's alpha clear
+      {3, 2, 40, 30, 0x80000000u, true, true, true},   // bits of channels
+      {-10, -6, 20, 12, 0x7f00f00fu, false, true, false},
       {-10, -6, 20, 12, 0x00ffffffu, true, true, false},
       {50, 30, 90, 70, 0x00ff00ffu, true, false, true},
       {7.4f, 3.6f, 9.6f, 5.4f, 0xffffffffu, false, true, false},  // edges between pixel centres
@@ -557,7 +560,7 @@ TEST_F(Pixels, BlendedCopiesOntoThemselvesMatchWritesOfThePixelsRead) {
 
 // A screen wide enough that masked copies and writes go in several bands of rows (the last
 // one short): each band lands where it belongs, from the front or the z plane into one or two
-// buffers, under whole-channel masks and the screen mask.
+// buffers, under masks of whole channels and of bits, and the screen mask.
 class WidePixels : public SizedScreenTest<1024, 40> {};
 
 TEST_F(WidePixels, MaskedCopiesAndWritesInBandsOfRows) {
@@ -579,7 +582,7 @@ TEST_F(WidePixels, MaskedCopiesAndWritesInBandsOfRows) {
   } ops[] = {{"copy from the front", SRC_FRONT, false},
              {"copy from the z plane into both buffers", SRC_ZBUFFER, true},
              {"write into both buffers", -1, true}};
-  for (uint32_t mask : {0x00ffffffu, 0xff000000u, 0x00ff00ffu}) {
+  for (uint32_t mask : {0x00ffffffu, 0xff000000u, 0x00ff00ffu, 0x7f0000f0u}) {
     for (const Op& op : ops) {
       SCOPED_TRACE(testing::Message() << op.name << ", mask " << std::hex << mask);
       irisgl::detail::writePacked(Plane::Front, 0, 0, W, H, front.data());
