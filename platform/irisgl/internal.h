@@ -142,10 +142,14 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
 bool blendDirect(int sx, int sy, int w, int h, const uint32_t* packed,
                  const PlaneRead* alreadyRead = nullptr);
 // Copies a rectangle of `source` (screen position, inside the screen) to screen position
-// (dx, dy) of the target planes under the same conditions as writeDirect without blending
-// (an RGB window's write mask merged in bands that stay in the cache, else without the pixels
-// leaving the planes); also false when a target is the source.
-bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy);
+// (dx, dy) of the target planes under the same conditions as writeDirect without blending,
+// its values shifted as shiftPacked does (a shift or an RGB window's write mask goes through
+// memory in bands that stay in the cache, else the pixels do not leave the planes); also
+// false when a target is the source, unless a copy through memory lands where it lies.
+bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy, int shift = 0);
+// Each of n packed values shifted left by `shift` bits (right when negative); 0 when the
+// shift is 32 or more either way.
+void shiftPacked(uint32_t* v, size_t n, int shift);
 // Clears the screen mask of the target planes to the current colour without drawing when
 // the write mask keeps or drops whole channels, or any bits of an RGB window's normal
 // planes; the caller has ruled out patterns and

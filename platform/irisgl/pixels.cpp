@@ -45,25 +45,6 @@ inline uint32_t shifted(uint32_t v, int shift) {
   return shift >= 0 ? v << shift : v >> -shift;
 }
 
-// shifted() over n values, four at a time.
-void shiftAll(uint32_t* v, size_t n, int shift) {
-  if (shift >= 32 || shift <= -32) {
-    std::fill_n(v, n, 0u);
-    return;
-  }
-  typedef uint32_t Four __attribute__((vector_size(16)));
-  const bool left = shift >= 0;
-  const uint32_t by = uint32_t(left ? shift : -shift);
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    Four f;
-    std::memcpy(&f, v + i, sizeof f);
-    f = left ? f << by : f >> by;
-    std::memcpy(v + i, &f, sizeof f);
-  }
-  for (; i < n; ++i) v[i] = left ? v[i] << by : v[i] >> by;
-}
-
 inline uint32_t loadValue(const uint8_t* p, int size) {
   switch (size) {
     case 32: return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
@@ -372,8 +353,8 @@ void rectcopy(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2, Sc
   int w = std::abs(x2 - x1) + 1, h = std::abs(y2 - y1) + 1;
   const DrawState& d = win->ds;
   Plane source = readPlaneOf(*win);
-  if (d.pmShift == 0 && d.zoomX == 1 && d.zoomY == 1 &&
-      copyDirect(source, win->x + xa, win->y + ya, w, h, win->x + newx, win->y + newy))
+  if (d.zoomX == 1 && d.zoomY == 1 &&
+      copyDirect(source, win->x + xa, win->y + ya, w, h, win->x + newx, win->y + newy, d.pmShift))
     return;
   size_t n = size_t(w) * size_t(h);
   if (n > kMaxPixels) return;
@@ -388,7 +369,7 @@ void rectcopy(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2, Sc
       unshifted.assign(packed, packed + n);
       read.pixels = unshifted.data();
     }
-    shiftAll(packed, n, d.pmShift);
+    shiftPacked(packed, n, d.pmShift);
   }
   keepPlaneBits(d, packed, n);
   if (d.zoomX == 1 && d.zoomY == 1 &&

@@ -716,7 +716,25 @@ bool clearDirect(const int* box) {
   return true;
 }
 
-bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy) {
+void shiftPacked(uint32_t* v, size_t n, int shift) {
+  if (shift >= 32 || shift <= -32) {
+    std::fill_n(v, n, 0u);
+    return;
+  }
+  typedef uint32_t Four __attribute__((vector_size(16)));
+  const bool left = shift >= 0;
+  const uint32_t by = uint32_t(left ? shift : -shift);
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Four f;
+    std::memcpy(&f, v + i, sizeof f);
+    f = left ? f << by : f >> by;
+    std::memcpy(v + i, &f, sizeof f);
+  }
+  for (; i < n; ++i) v[i] = left ? v[i] << by : v[i] >> by;
+}
+
+bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy, int shift) {
   Window* win = current();
   if (!win || !screenOpen()) return false;
   const DrawState& d = win->ds;
@@ -730,8 +748,11 @@ bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy) {
   if (sx < 0 || sy < 0 || w <= 0 || h <= 0 || sx + w > s.width || sy + h > s.height)
     return false;
   Targets t = targetsOf(*win);
+  // A copy that passes through memory may land on its source where it lies: each band of rows
+  // is read before it is written.
+  const bool inMemory = keep != 0 || shift != 0;
   for (int i = 0; i < t.n; ++i)
-    if (t.p[i] == source) return false;
+    if (t.p[i] == source && !(inMemory && sx == dx && sy == dy)) return false;
   int sb[4];
   if (t.n == 0 || !scissorBox(*win, sb)) return true;
   int x0 = std::max(dx, sb[0]), y0 = std::max(dy, sb[1]);
@@ -741,9 +762,9 @@ bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy) {
   if (source == Plane::ZColour) useZColour(false);
   if (targetsZColour(t)) useZColour(true);
   const GlApi& g = gl();
-  if (keep != 0) {
-    // Bands of rows small enough to stay in the cache: the source's band, then each target's
-    // band merged with it.
+  if (inMemory) {
+    // Bands of rows small enough to stay in the cache: the source's band, shifted, then each
+    // target's band merged with it.
     const int band = std::max(1, std::min(ch, (1 << 14) / cw));
     static std::vector<uint32_t> from, to;
     if (from.size() < size_t(cw) * size_t(band)) {
@@ -753,6 +774,7 @@ bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy) {
     for (int r0 = 0; r0 < ch; r0 += band) {
       const int rows = std::min(band, ch - r0);
       readPacked(source, fx, fy + r0, cw, rows, from.data());
+      if (shift != 0) shiftPacked(from.data(), size_t(cw) * size_t(rows), shift);
       for (int i = 0; i < t.n; ++i) {
         readPacked(t.p[i], x0, y0 + r0, cw, rows, to.data());
         mergeRow<false>(to.data(), reinterpret_cast<const uint8_t*>(from.data()), cw * rows, keep);

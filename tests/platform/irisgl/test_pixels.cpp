@@ -558,9 +558,10 @@ TEST_F(Pixels, BlendedCopiesOntoThemselvesMatchWritesOfThePixelsRead) {
   }
 }
 
-// A screen wide enough that masked copies and writes go in several bands of rows (the last
-// one short): each band lands where it belongs, from the front or the z plane into one or two
-// buffers, under masks of whole channels and of bits, and the screen mask.
+// A screen wide enough that masked or shifted copies and masked writes go in several bands of
+// rows (the last one short): each band lands where it belongs, from the front, the z plane or
+// the back into one or two buffers, moved or in place, under masks of whole channels and of
+// bits, and the screen mask.
 class WidePixels : public SizedScreenTest<1024, 40> {};
 
 TEST_F(WidePixels, MaskedCopiesAndWritesInBandsOfRows) {
@@ -579,10 +580,15 @@ TEST_F(WidePixels, MaskedCopiesAndWritesInBandsOfRows) {
     const char* name;
     int32_t source;
     bool both;
+    int shift = 0;
+    bool onItself = false;
   } ops[] = {{"copy from the front", SRC_FRONT, false},
              {"copy from the z plane into both buffers", SRC_ZBUFFER, true},
-             {"write into both buffers", -1, true}};
-  for (uint32_t mask : {0x00ffffffu, 0xff000000u, 0x00ff00ffu, 0x7f0000f0u}) {
+             {"write into both buffers", -1, true},
+             {"copy from the front shifted right by 8", SRC_FRONT, false, -8},
+             {"copy of the back onto itself and the front shifted left by 24", SRC_BACK, true, 24, true},
+             {"copy of the back onto itself shifted right by 1", SRC_BACK, false, -1, true}};
+  for (uint32_t mask : {0xffffffffu, 0x00ffffffu, 0xff000000u, 0x00ff00ffu, 0x7f0000f0u}) {
     for (const Op& op : ops) {
       SCOPED_TRACE(testing::Message() << op.name << ", mask " << std::hex << mask);
       irisgl::detail::writePacked(Plane::Front, 0, 0, W, H, front.data());
@@ -592,10 +598,15 @@ TEST_F(WidePixels, MaskedCopiesAndWritesInBandsOfRows) {
       backbuffer(TRUE);
       scrmask(3, W - 6, 2, H - 4);
       wmpack(mask);
-      // Moved by (2, 1): the source of (x, y) is (x - 2, y - 1).
+      // Moved by (2, 1): the source of (x, y) is (x - 2, y - 1); or in place.
       if (op.source >= 0) {
         readsource(op.source);
-        rectcopy(0, 0, W - 3, H - 2, 2, 1);
+        pixmode(PM_SHIFT, op.shift);
+        if (op.onItself)
+          rectcopy(0, 0, W - 1, H - 1, 0, 0);
+        else
+          rectcopy(0, 0, W - 3, H - 2, 2, 1);
+        pixmode(PM_SHIFT, 0);
         readsource(SRC_AUTO);
       } else {
         pixmode(PM_STRIDE, W);
@@ -605,7 +616,8 @@ TEST_F(WidePixels, MaskedCopiesAndWritesInBandsOfRows) {
       wmpack(0xffffffff);
       scrmask(0, W - 1, 0, H - 1);
       frontbuffer(FALSE);
-      const std::vector<uint32_t>& from = op.source == SRC_ZBUFFER ? z : front;
+      const std::vector<uint32_t>& from = op.source == SRC_ZBUFFER ? z : op.source == SRC_BACK ? back : front;
+      const auto shifted = [&](uint32_t v) { return op.shift >= 0 ? v << op.shift : v >> -op.shift; };
       std::vector<uint32_t> got(n);
       for (Plane p : {Plane::Back, Plane::Front}) {
         if (p == Plane::Front && !op.both) continue;
@@ -615,7 +627,8 @@ TEST_F(WidePixels, MaskedCopiesAndWritesInBandsOfRows) {
           for (int x = 0; x < W; ++x) {
             const bool in = x >= 3 && x <= W - 6 && y >= 2 && y <= H - 4;
             const size_t i = size_t(y) * W + size_t(x);
-            const uint32_t want = in ? (old[i] & ~mask) | (from[i - W - 2] & mask) : old[i];
+            const uint32_t was = from[op.onItself ? i : i - W - 2];
+            const uint32_t want = in ? (old[i] & ~mask) | (shifted(was) & mask) : old[i];
             ASSERT_EQ(got[i], want) << (p == Plane::Back ? "back " : "front ") << x << "," << y;
           }
       }
