@@ -627,8 +627,7 @@ TEST_F(WidePixels, MaskedCopiesAndWritesInBandsOfRows) {
           for (int x = 0; x < W; ++x) {
             const bool in = x >= 3 && x <= W - 6 && y >= 2 && y <= H - 4;
             const size_t i = size_t(y) * W + size_t(x);
-            const uint32_t was = from[op.onItself ? i : i - W - 2];
-            const uint32_t want = in ? (old[i] & ~mask) | (shifted(was) & mask) : old[i];
+            const uint32_t want = in ? (old[i] & ~mask) | (shifted(from[op.onItself ? i : i - W - 2]) & mask) : old[i];
             ASSERT_EQ(got[i], want) << (p == Plane::Back ? "back " : "front ") << x << "," << y;
           }
       }
