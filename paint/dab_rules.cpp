@@ -268,15 +268,31 @@ void impressionRamp(int32_t maskMode) {
   impression.colour = impressionPack(maskMode);
 }
 
-// The canvas (from `source`) copied into the z plane over `wipe` (the channels of fillMask),
-// restricted to the image.
+// The canvas (from `source`) copied into the z plane over `wipe` (the channels of fillMask,
+// all among those the copy writes), restricted to the image. An image on the screen is
+// copied over whatever lay there: the wipe goes only around it.
 void canvasToZ(int32_t source, uint32_t wipe, uint32_t fillMask) {
   p_zbufferActive();
   replace();
+  p_setImageBufferCoord();
+  const int32_t x1 = PaintImageBufferX, x2 = PaintImageBufferXX, y1 = PaintImageBufferY, y2 = PaintImageBufferYY;
+  const int32_t right = GraphicsMaxX, top = GraphicsMaxY;
   wmpack(fillMask);
-  GraphicsScreenMask();
   cpack(wipe);
-  clear();
+  if (x1 >= 0 && y1 >= 0 && x1 <= x2 && y1 <= y2 && x2 <= right && y2 <= top) {
+    auto wipeBox = [](int32_t l, int32_t r, int32_t b, int32_t t) {
+      if (l > r || b > t) return;
+      scrmask(Screencoord(l), Screencoord(r), Screencoord(b), Screencoord(t));
+      clear();
+    };
+    wipeBox(0, right, 0, y1 - 1);
+    wipeBox(0, right, y2 + 1, top);
+    wipeBox(0, x1 - 1, y1, y2);
+    wipeBox(x2 + 1, right, y1, y2);
+  } else {
+    GraphicsScreenMask();
+    clear();
+  }
   wmpack(Colour);
   PaintGraphicsFrameMask();
   readsource(source);

@@ -121,25 +121,38 @@ using StateHook = void (*)(const Window& w, DrawKind kind, bool windowCoords, bo
 void addStateHook(StateHook hook);
 // Writes a pixel rectangle (screen position, GL format and type, row length in pixels)
 // straight into the target planes when nothing would alter it on the way (no blending,
-// logic operation, alpha test or write mask); clips to the screen mask. A blend by the
-// destination's alpha or the source's (source and plane weighted by a and 255 - a, either way
-// round) under a write mask of whole channels is computed here too, with the bytes the
-// rasteriser gives.
+// logic operation or alpha test; an RGB window's write mask of any bits merged here); clips
+// to the screen mask. A blend by the destination's alpha or the source's (source and plane
+// weighted by a and 255 - a, either way round) under a write mask of whole channels is
+// computed here too, with the bytes the rasteriser gives.
 // False when the state needs the guarded path. A `plain` write is one drawn as a clear:
 // blending, logic operation and alpha test do not apply to it.
+// `alreadyRead`, when the caller has just read the rectangle of a plane (packed, row length
+// rowLength, nothing drawn since), stands in for that plane's read when it is the one target.
+struct PlaneRead {
+  Plane plane;
+  const uint32_t* pixels;
+};
 bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, int rowLength,
-                 bool plain = false);
+                 bool plain = false, const PlaneRead* alreadyRead = nullptr);
 // Blends w x h packed pixels (row length w) at screen position (sx, sy) into the target
 // planes through the destination's alpha or the source's (either blend pair of BF_DA and
 // BF_MDA, or of BF_SA and BF_MSA) as the rasteriser does, through writeDirect; clips to the
-// screen mask. False when the state needs the guarded path.
-bool blendDirect(int sx, int sy, int w, int h, const uint32_t* packed);
+// screen mask. False when the state needs the guarded path. `alreadyRead` as for writeDirect.
+bool blendDirect(int sx, int sy, int w, int h, const uint32_t* packed,
+                 const PlaneRead* alreadyRead = nullptr);
 // Copies a rectangle of `source` (screen position, inside the screen) to screen position
-// (dx, dy) of the target planes under the same conditions as writeDirect, without the pixels
-// leaving the planes; also false when a target is the source.
-bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy);
+// (dx, dy) of the target planes under the same conditions as writeDirect without blending,
+// its values shifted as shiftPacked does (a shift or an RGB window's write mask goes through
+// memory in bands that stay in the cache, else the pixels do not leave the planes); also
+// false when a target is the source, unless a copy through memory lands where it lies.
+bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy, int shift = 0);
+// Each of n packed values shifted left by `shift` bits (right when negative); 0 when the
+// shift is 32 or more either way.
+void shiftPacked(uint32_t* v, size_t n, int shift);
 // Clears the screen mask of the target planes to the current colour without drawing when
-// the write mask keeps or drops whole channels; the caller has ruled out patterns and
+// the write mask keeps or drops whole channels, or any bits of an RGB window's normal
+// planes; the caller has ruled out patterns and
 // covered windows. False when the state needs the guarded path. With `box` (x0, y0, x1, y1,
 // screen pixels, inclusive) only the part of the screen mask inside it is cleared.
 bool clearDirect(const int* box = nullptr);

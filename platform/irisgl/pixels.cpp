@@ -10,6 +10,7 @@
 // row shows source pixel floor(k / zoom), so a zoom of 0.5 shows the even pixels.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/bytes/pixel.h"
@@ -371,16 +372,27 @@ void rectcopy(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2, Sc
   int w = std::abs(x2 - x1) + 1, h = std::abs(y2 - y1) + 1;
   const DrawState& d = win->ds;
   Plane source = readPlaneOf(*win);
-  if (d.pmShift == 0 && d.zoomX == 1 && d.zoomY == 1 &&
-      copyDirect(source, win->x + xa, win->y + ya, w, h, win->x + newx, win->y + newy))
+  if (d.zoomX == 1 && d.zoomY == 1 &&
+      copyDirect(source, win->x + xa, win->y + ya, w, h, win->x + newx, win->y + newy, d.pmShift))
     return;
   size_t n = size_t(w) * size_t(h);
   if (n > kMaxPixels) return;
   uint32_t* packed = scratchPixels(n);
   readPackedRect(*win, source, xa, ya, w, h, packed);
-  if (d.pmShift != 0)
-    for (size_t i = 0; i < n; ++i) packed[i] = shifted(packed[i], d.pmShift);
+  // A copy onto itself blends into the pixels just read (kept apart from the shifted ones).
+  static std::vector<uint32_t> unshifted;
+  PlaneRead read{source, nullptr};
+  if (newx == xa && newy == ya) read.pixels = packed;
+  if (d.pmShift != 0) {
+    if (read.pixels) {
+      unshifted.assign(packed, packed + n);
+      read.pixels = unshifted.data();
+    }
+    shiftPacked(packed, n, d.pmShift);
+  }
   keepPlaneBits(d, packed, n);
-  if (d.zoomX == 1 && d.zoomY == 1 && blendDirect(win->x + newx, win->y + newy, w, h, packed)) return;
+  if (d.zoomX == 1 && d.zoomY == 1 &&
+      blendDirect(win->x + newx, win->y + newy, w, h, packed, read.pixels ? &read : nullptr))
+    return;
   drawPackedRect(newx, newy, w, h, packed, d.zoomX, d.zoomY);
 }

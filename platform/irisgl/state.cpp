@@ -104,12 +104,26 @@ void mergeConstant(uint32_t* p, size_t n, uint32_t keep, uint32_t fill) {
 
 // o[c] = (o[c] & keep) | (v & ~keep) over a row of n pixels, v the packed value of pixel c of
 // `bytes`: R, G, B, A in memory, or A, B, G, R (frame memory). The test of the layout stays
-// outside the loop, which then runs on whole words.
+// outside the loop, which then runs on four pixels at a time.
 template <bool FrameMemory>
-void mergeRow(uint32_t* o, const uint8_t* bytes, int n, uint32_t keep) {
+void mergeRow(uint32_t* __restrict o, const uint8_t* __restrict bytes, int n, uint32_t keep) {
   const uint32_t put = ~keep;
   static_assert(std::endian::native == std::endian::little, "packed pixels are bytes R, G, B, A");
-  for (int c = 0; c < n; ++c) {
+  typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+  typedef uint32_t Four __attribute__((vector_size(16)));
+  const Four k4 = {keep, keep, keep, keep}, p4 = ~k4;
+  int c = 0;
+  for (; c + 4 <= n; c += 4) {
+    Bytes16 b;
+    std::memcpy(&b, bytes + size_t(c) * 4, sizeof b);
+    if (FrameMemory) b = __builtin_shufflevector(b, b, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    Four v, d;
+    std::memcpy(&v, &b, sizeof v);
+    std::memcpy(&d, o + c, sizeof d);
+    d = (d & k4) | (v & p4);
+    std::memcpy(o + c, &d, sizeof d);
+  }
+  for (; c < n; ++c) {
     uint32_t v;
     std::memcpy(&v, bytes + size_t(c) * 4, 4);
     if (FrameMemory) v = __builtin_bswap32(v);
@@ -529,22 +543,24 @@ void blendRow(uint8_t* __restrict o, const uint8_t* __restrict src, int n, uint3
 }  // namespace
 
 bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, int rowLength,
-                 bool plain) {
+                 bool plain, const PlaneRead* alreadyRead) {
   Window* win = current();
   if (!win || !screenOpen()) return false;
   const DrawState& d = win->ds;
-  // A write mask of whole channels keeps the others of the planes, merged here.
-  uint32_t keep = ~d.wmask;
-  for (int c = 0; c < 4; ++c) {
-    uint32_t b = (keep >> (8 * c)) & 0xff;
-    if (b != 0 && b != 0xff) return false;
-  }
   // A blend by the destination's alpha or the source's, either way round, is computed here as
   // well.
   const bool alphaOfSource = (d.blendS == BF_SA && d.blendD == BF_MSA) || (d.blendS == BF_MSA && d.blendD == BF_SA);
   const bool sourceByAlpha = (d.blendS == BF_DA && d.blendD == BF_MDA) || (d.blendS == BF_SA && d.blendD == BF_MSA);
   const bool alphaBlend = !plain && win->rgb && d.logic == LO_SRC && d.afunc == AF_ALWAYS &&
                           (sourceByAlpha || (d.blendS == BF_MDA && d.blendD == BF_DA) || alphaOfSource);
+  // The write mask keeps the other bits of the planes, merged here: any bits of an RGB
+  // window's pixels written as they are, whole channels of a blend.
+  uint32_t keep = ~d.wmask;
+  if (alphaBlend || !win->rgb)
+    for (int c = 0; c < 4; ++c) {
+      uint32_t b = (keep >> (8 * c)) & 0xff;
+      if (b != 0 && b != 0xff) return false;
+    }
   if (d.mode != NORMALDRAW ||
       (!win->rgb && (d.imask[0] & kNormalIndexBits) != kNormalIndexBits) ||
       (!plain && !alphaBlend &&
@@ -569,10 +585,18 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
     if (blended.size() < size_t(cw) * size_t(band)) blended.resize(size_t(cw) * size_t(band));
     const auto* bytes = static_cast<const uint8_t*>(data);
     const bool frameMemory = type == GL_UNSIGNED_INT_8_8_8_8;
+    const uint32_t* known =
+        alreadyRead && t.n == 1 && t.p[0] == alreadyRead->plane ? alreadyRead->pixels : nullptr;
     for (int i = 0; i < t.n; ++i)
       for (int r0 = 0; r0 < ch; r0 += band) {
         const int rows = std::min(band, ch - r0);
-        readPacked(t.p[i], x0, y0 + r0, cw, rows, blended.data());
+        if (known)
+          for (int r = 0; r < rows; ++r)
+            std::memcpy(blended.data() + size_t(r) * size_t(cw),
+                        known + size_t(y0 - sy + r0 + r) * size_t(rowLength) + size_t(x0 - sx),
+                        size_t(cw) * 4);
+        else
+          readPacked(t.p[i], x0, y0 + r0, cw, rows, blended.data());
         for (int r = 0; r < rows; ++r)
           blendRow(reinterpret_cast<uint8_t*>(blended.data() + size_t(r) * size_t(cw)),
                    bytes + (size_t(y0 - sy + r0 + r) * size_t(rowLength) + size_t(x0 - sx)) * 4,
@@ -587,22 +611,26 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
     return true;
   }
   if (keep != 0) {
+    // Bands of rows small enough to stay in the cache go through a buffer.
+    const int band = std::max(1, std::min(ch, (1 << 14) / cw));
     static std::vector<uint32_t> merged;
-    size_t n = size_t(cw) * size_t(ch);
-    if (merged.size() < n) merged.resize(n);
+    if (merged.size() < size_t(cw) * size_t(band)) merged.resize(size_t(cw) * size_t(band));
     const auto* bytes = static_cast<const uint8_t*>(data);
     bool frameMemory = type == GL_UNSIGNED_INT_8_8_8_8;  // bytes A, B, G, R; else R, G, B, A
-    for (int i = 0; i < t.n; ++i) {
-      readPacked(t.p[i], x0, y0, cw, ch, merged.data());
-      auto merge = frameMemory ? mergeRow<true> : mergeRow<false>;
-      for (int r = 0; r < ch; ++r)
-        merge(merged.data() + size_t(r) * size_t(cw),
-              bytes + (size_t(y0 - sy + r) * size_t(rowLength) + size_t(x0 - sx)) * 4, cw, keep);
-      g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-      g.glBindTexture(GL_TEXTURE_2D, s.tex[int(t.p[i])]);
-      g.glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, cw, ch, GL_RGBA, GL_UNSIGNED_BYTE,
-                        merged.data());
-    }
+    auto merge = frameMemory ? mergeRow<true> : mergeRow<false>;
+    for (int i = 0; i < t.n; ++i)
+      for (int r0 = 0; r0 < ch; r0 += band) {
+        const int rows = std::min(band, ch - r0);
+        readPacked(t.p[i], x0, y0 + r0, cw, rows, merged.data());
+        for (int r = 0; r < rows; ++r)
+          merge(merged.data() + size_t(r) * size_t(cw),
+                bytes + (size_t(y0 - sy + r0 + r) * size_t(rowLength) + size_t(x0 - sx)) * 4, cw,
+                keep);
+        g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        g.glBindTexture(GL_TEXTURE_2D, s.tex[int(t.p[i])]);
+        g.glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0 + r0, cw, rows, GL_RGBA, GL_UNSIGNED_BYTE,
+                          merged.data());
+      }
     g.glBindTexture(GL_TEXTURE_2D, 0);
     markChanged();
     return true;
@@ -623,14 +651,15 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
   return true;
 }
 
-bool blendDirect(int sx, int sy, int w, int h, const uint32_t* packed) {
+bool blendDirect(int sx, int sy, int w, int h, const uint32_t* packed,
+                 const PlaneRead* alreadyRead) {
   Window* win = current();
   if (!win) return false;
   const DrawState& d = win->ds;
   const bool byAlpha = (d.blendS == BF_DA && d.blendD == BF_MDA) || (d.blendS == BF_MDA && d.blendD == BF_DA) ||
                        (d.blendS == BF_SA && d.blendD == BF_MSA) || (d.blendS == BF_MSA && d.blendD == BF_SA);
   if (!byAlpha) return false;
-  return writeDirect(sx, sy, w, h, GL_UNSIGNED_BYTE, packed, w);
+  return writeDirect(sx, sy, w, h, GL_UNSIGNED_BYTE, packed, w, false, alreadyRead);
 }
 
 bool drawsAsClear(const Window& w) {
@@ -648,7 +677,9 @@ bool clearDirect(const int* box) {
   Targets t = targetsOf(*win);
   int sb[4];
   if (plan.none || t.n == 0 || !scissorBox(*win, sb)) return true;
-  if (plan.emulate) return false;
+  // Any bits of an RGB window's normal planes are merged below; other masks are emulated.
+  const bool anyBits = win->ds.mode == NORMALDRAW && win->rgb;
+  if (plan.emulate && !anyBits) return false;
   if (box) {
     sb[0] = std::max(sb[0], box[0]);
     sb[1] = std::max(sb[1], box[1]);
@@ -663,6 +694,7 @@ bool clearDirect(const int* box) {
   uint32_t c = currentWriteColour(*win), keep = 0;
   for (int i = 0; i < 4; ++i)
     if (!plan.cm[i]) keep |= 0xffu << (8 * i);
+  if (plan.emulate) keep = ~plan.mask;
   // Pending primitives reach the planes before they are cleared.
   g.glFlush();
   g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -697,29 +729,78 @@ bool clearDirect(const int* box) {
   return true;
 }
 
-bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy) {
+void shiftPacked(uint32_t* v, size_t n, int shift) {
+  if (shift >= 32 || shift <= -32) {
+    std::fill_n(v, n, 0u);
+    return;
+  }
+  typedef uint32_t Four __attribute__((vector_size(16)));
+  const bool left = shift >= 0;
+  const uint32_t by = uint32_t(left ? shift : -shift);
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Four f;
+    std::memcpy(&f, v + i, sizeof f);
+    f = left ? f << by : f >> by;
+    std::memcpy(v + i, &f, sizeof f);
+  }
+  for (; i < n; ++i) v[i] = left ? v[i] << by : v[i] >> by;
+}
+
+bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy, int shift) {
   Window* win = current();
   if (!win || !screenOpen()) return false;
   const DrawState& d = win->ds;
   Screen& s = screen();
-  if (d.mode != NORMALDRAW || d.wmask != 0xffffffffu ||
+  // The write mask of an RGB window keeps the other bits of the planes, merged here.
+  const uint32_t keep = win->rgb ? ~d.wmask : 0;
+  if (d.mode != NORMALDRAW || (!win->rgb && d.wmask != 0xffffffffu) ||
       (!win->rgb && (d.imask[0] & kNormalIndexBits) != kNormalIndexBits) || d.blendS != BF_ONE ||
       d.blendD != BF_ZERO || d.logic != LO_SRC || d.afunc != AF_ALWAYS || overlapped(*win))
     return false;
   if (sx < 0 || sy < 0 || w <= 0 || h <= 0 || sx + w > s.width || sy + h > s.height)
     return false;
   Targets t = targetsOf(*win);
+  // A copy that passes through memory may land on its source where it lies: each band of rows
+  // is read before it is written.
+  const bool inMemory = keep != 0 || shift != 0;
   for (int i = 0; i < t.n; ++i)
-    if (t.p[i] == source) return false;
+    if (t.p[i] == source && !(inMemory && sx == dx && sy == dy)) return false;
   int sb[4];
   if (t.n == 0 || !scissorBox(*win, sb)) return true;
   int x0 = std::max(dx, sb[0]), y0 = std::max(dy, sb[1]);
   int x1 = std::min(dx + w - 1, sb[2]), y1 = std::min(dy + h - 1, sb[3]);
-  if (x0 > x1 || y0 > y1) return true;
+  if (x0 > x1 || y0 > y1 || keep == 0xffffffffu) return true;
   int fx = sx + (x0 - dx), fy = sy + (y0 - dy), cw = x1 - x0 + 1, ch = y1 - y0 + 1;
   if (source == Plane::ZColour) useZColour(false);
   if (targetsZColour(t)) useZColour(true);
   const GlApi& g = gl();
+  if (inMemory) {
+    // Bands of rows small enough to stay in the cache: the source's band, shifted, then each
+    // target's band merged with it.
+    const int band = std::max(1, std::min(ch, (1 << 14) / cw));
+    static std::vector<uint32_t> from, to;
+    if (from.size() < size_t(cw) * size_t(band)) {
+      from.resize(size_t(cw) * size_t(band));
+      to.resize(size_t(cw) * size_t(band));
+    }
+    for (int r0 = 0; r0 < ch; r0 += band) {
+      const int rows = std::min(band, ch - r0);
+      readPacked(source, fx, fy + r0, cw, rows, from.data());
+      if (shift != 0) shiftPacked(from.data(), size_t(cw) * size_t(rows), shift);
+      for (int i = 0; i < t.n; ++i) {
+        readPacked(t.p[i], x0, y0 + r0, cw, rows, to.data());
+        mergeRow<false>(to.data(), reinterpret_cast<const uint8_t*>(from.data()), cw * rows, keep);
+        g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        g.glBindTexture(GL_TEXTURE_2D, s.tex[int(t.p[i])]);
+        g.glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0 + r0, cw, rows, GL_RGBA, GL_UNSIGNED_BYTE,
+                          to.data());
+      }
+    }
+    g.glBindTexture(GL_TEXTURE_2D, 0);
+    markChanged();
+    return true;
+  }
   g.glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
   neutralState();
   g.glReadBuffer(planeAttachment(source));

@@ -471,6 +471,43 @@ TEST_F(CanvasLoop, ASmearAtTheImagesTopAndRightEdgesRepeatsTheLastInsideRowAndCo
   EXPECT_EQ(wrong, 0);
 }
 
+// Before a smear or recursive clone stroke, the z plane takes the canvas's colour over the
+// image and the wipe colour over the rest of the screen, its alpha kept: for an image inside
+// the screen, and for frames that reach past the screen's edges.
+TEST_F(CanvasLoop, TheWorkingCopyIsTheCanvasOverTheImageAndTheWipeColourAroundIt) {
+  Keep<uint32_t> kwc{WipeColor};
+  WipeColor = 0x00123456;
+  samples = {};
+  struct Frame {
+    int w, h;
+  } frames[] = {{40, 30}, {200, 60}, {40, 150}, {200, 150}};
+  for (const Frame& f : frames)
+    for (int32_t medium : {5, 9})
+      for (int32_t show : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << f.w << " x " << f.h << " medium " << medium << " show " << show);
+        setFrame(f.w, f.h);
+        setZoom(1);
+        Planes start = pattern();
+        for (auto& z : start.z) z |= 0x5A000000;
+        for (auto& b : start.back) b = (b & 0xFF) | 0x00607000;  // a canvas in the back plane too
+        load(start);
+        MaskMode = 0, PaintMedium = medium, PaintShow = show, PaintBoth = 0;
+        PaintCanvasNow();
+        const auto z = plane(SRC_ZBUFFER), canvas = plane(show ? SRC_BACK : SRC_FRONT);
+        int wrong = 0;
+        for (int y = 0; y < SH; ++y)
+          for (int x = 0; x < SW; ++x) {
+            const size_t i = Planes::i(x, y);
+            const bool image = x >= PaintImageBufferX && x <= PaintImageBufferXX && y >= PaintImageBufferY &&
+                               y <= PaintImageBufferYY;
+            const uint32_t want = 0x5A000000u | ((image ? canvas[i] : WipeColor) & 0xFFFFFF);
+            if (z[i] != want && wrong++ < 3)
+              ADD_FAILURE() << x << "," << y << ": " << std::hex << z[i] << " want " << want;
+          }
+        EXPECT_EQ(wrong, 0);
+      }
+}
+
 TEST_F(CanvasLoop, EdgeCasesOfTheLoop) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("zelko_pcn_" + std::to_string(getpid()));

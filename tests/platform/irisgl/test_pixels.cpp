@@ -205,7 +205,7 @@ TEST_F(Pixels, ZoomAndCopy) {
   EXPECT_EQ(at(50, 20), 0x56000000u);
 }
 
-TEST_F(Pixels, WholeChannelMasksOnWritesCopiesAndClearsOfBothBuffers) {
+TEST_F(Pixels, WriteMasksOnWritesCopiesAndClearsOfBothBuffers) {
   using irisgl::detail::Plane;
   doublebuffer();
   gconfig();
@@ -232,7 +232,8 @@ TEST_F(Pixels, WholeChannelMasksOnWritesCopiesAndClearsOfBothBuffers) {
        [&](int x, int y) { return frame[size_t(y - 2) * W + size_t(x - 3)]; }},
       {"clear", [] { clear(); }, [&](int, int) { return colour; }},
   };
-  for (uint32_t mask : {0xffffffffu, 0x00ffffffu, 0xff00ff00u, 0x000000ffu, 0u}) {
+  // Whole channels, and bits of channels (the mask display's halves of the alpha).
+  for (uint32_t mask : {0xffffffffu, 0x00ffffffu, 0xff00ff00u, 0x000000ffu, 0u, 0x7f000000u, 0x80ff10f0u}) {
     for (const Op& op : ops) {
       SCOPED_TRACE(testing::Message() << op.name << ", mask " << std::hex << mask);
       irisgl::detail::writePacked(Plane::Front, 0, 0, W, H, frame.data());
@@ -375,6 +376,8 @@ TEST_F(Pixels, PlainFilledRectanglesMatchTheRasteriser) {
       {3, 2, 40, 30, 0xffffffffu, true, true, false, true},  // blended through the destination's alpha
       {-10, -6, 20, 12, 0x00ffffffu, false, true, true, true},
       {3, 2, 40, 30, 0xff000000u, false, true, true},  // the coverage dab's alpha clear
+      {3, 2, 40, 30, 0x80000000u, true, true, true},   // bits of channels
+      {-10, -6, 20, 12, 0x7f00f00fu, false, true, false},
       {-10, -6, 20, 12, 0x00ffffffu, true, true, false},
       {50, 30, 90, 70, 0x00ff00ffu, true, false, true},
       {7.4f, 3.6f, 9.6f, 5.4f, 0xffffffffu, false, true, false},  // edges between pixel centres
@@ -494,6 +497,150 @@ TEST_F(Pixels, AlphaBlendsGiveTheRasterisersBytes) {
               }
           }
       }
+  }
+}
+
+// A copy of a plane onto itself blended through its alpha, shifted or not, gives what writing
+// the same pixels, as read and shifted, through the same blend gives: inside the screen, across
+// the screen mask and past the screen's corner, under whole-channel masks.
+TEST_F(Pixels, BlendedCopiesOntoThemselvesMatchWritesOfThePixelsRead) {
+  using irisgl::detail::Plane;
+  const size_t n = size_t(W) * H;
+  std::vector<uint32_t> plane(n);
+  std::mt19937 rng{7};
+  for (size_t i = 0; i < n; ++i) {
+    plane[i] = uint32_t(rng());
+    if (i % 5 == 0) plane[i] |= 0xff000000u;
+    if (i % 5 == 1) plane[i] &= 0x00ffffffu;
+  }
+  struct Case {
+    int x1, y1, x2, y2, shift;
+    uint32_t mask;
+    int32_t s, d;
+    bool screenMask;
+  } cases[] = {
+      {4, 3, 40, 30, -8, 0x000000ffu, BF_DA, BF_MDA, false},
+      {4, 3, 40, 30, 0, 0x00ffffffu, BF_DA, BF_MDA, false},
+      {0, 0, W - 1, H - 1, 8, 0x00ffffffu, BF_MDA, BF_DA, true},
+      {-5, -3, 20, 17, -24, 0x000000ffu, BF_DA, BF_MDA, false},
+      {50, 40, W + 6, H + 4, 16, 0xffffffffu, BF_MDA, BF_DA, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rectangle " << c.x1 << "," << c.y1 << " shift " << c.shift);
+    const int w = c.x2 - c.x1 + 1, h = c.y2 - c.y1 + 1;
+    auto run = [&](bool copy) {
+      irisgl::detail::writePacked(Plane::Front, 0, 0, W, H, plane.data());
+      if (c.screenMask) scrmask(6, W - 9, 5, H - 7);
+      wmpack(c.mask);
+      blendfunction(c.s, c.d);
+      if (copy) {
+        readsource(SRC_FRONT);
+        pixmode(PM_SHIFT, c.shift);
+        rectcopy(Screencoord(c.x1), Screencoord(c.y1), Screencoord(c.x2), Screencoord(c.y2), Screencoord(c.x1),
+                 Screencoord(c.y1));
+        pixmode(PM_SHIFT, 0);
+        readsource(SRC_AUTO);
+      } else {
+        std::vector<uint32_t> memory(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            const int px = c.x1 + x, py = c.y1 + y;
+            uint32_t v = px >= 0 && py >= 0 && px < W && py < H ? plane[size_t(py) * W + size_t(px)] : 0;
+            v = c.shift >= 0 ? v << c.shift : v >> -c.shift;
+            px::store32(reinterpret_cast<uint8_t*>(&memory[size_t(h - 1 - y) * size_t(w) + size_t(x)]), v);
+          }
+        pixmode(PM_TTOB, 1);
+        lrectwrite(Screencoord(c.x1), Screencoord(c.y1), Screencoord(c.x2), Screencoord(c.y2), memory.data());
+        pixmode(PM_TTOB, 0);
+      }
+      blendfunction(BF_ONE, BF_ZERO);
+      wmpack(0xffffffff);
+      scrmask(0, W - 1, 0, H - 1);
+      std::vector<uint32_t> got(n);
+      irisgl::detail::readPacked(Plane::Front, 0, 0, W, H, got.data());
+      return got;
+    };
+    const std::vector<uint32_t> written = run(false), copied = run(true);
+    ASSERT_NE(written, plane);
+    for (size_t i = 0; i < n; ++i)
+      ASSERT_EQ(copied[i], written[i]) << "pixel " << i % W << "," << i / W << std::hex << " plane " << plane[i];
+  }
+}
+
+// A screen wide enough that masked or shifted copies and masked writes go in several bands of
+// rows (the last one short): each band lands where it belongs, from the front, the z plane or
+// the back into one or two buffers, moved or in place, under masks of whole channels and of
+// bits, and the screen mask.
+class WidePixels : public SizedScreenTest<1024, 40> {};
+
+TEST_F(WidePixels, MaskedCopiesAndWritesInBandsOfRows) {
+  using irisgl::detail::Plane;
+  doublebuffer();
+  gconfig();
+  const size_t n = size_t(W) * H;
+  std::vector<uint32_t> front(n), z(n), back(n), memory(n);
+  for (size_t i = 0; i < n; ++i) {
+    front[i] = 0xc3d2e1f0u ^ uint32_t(i * 2654435761u);
+    z[i] = 0x0f1e2d3cu ^ uint32_t(i * 40503u);
+    back[i] = 0x5a6b7c8du ^ uint32_t(i);
+    px::store32(reinterpret_cast<uint8_t*>(&memory[i]), front[i]);
+  }
+  struct Op {
+    const char* name;
+    int32_t source;
+    bool both;
+    int shift = 0;
+    bool onItself = false;
+  } ops[] = {{"copy from the front", SRC_FRONT, false},
+             {"copy from the z plane into both buffers", SRC_ZBUFFER, true},
+             {"write into both buffers", -1, true},
+             {"copy from the front shifted right by 8", SRC_FRONT, false, -8},
+             {"copy of the back onto itself and the front shifted left by 24", SRC_BACK, true, 24, true},
+             {"copy of the back onto itself shifted right by 1", SRC_BACK, false, -1, true}};
+  for (uint32_t mask : {0xffffffffu, 0x00ffffffu, 0xff000000u, 0x00ff00ffu, 0x7f0000f0u}) {
+    for (const Op& op : ops) {
+      SCOPED_TRACE(testing::Message() << op.name << ", mask " << std::hex << mask);
+      irisgl::detail::writePacked(Plane::Front, 0, 0, W, H, front.data());
+      irisgl::detail::writePacked(Plane::Back, 0, 0, W, H, back.data());
+      irisgl::detail::writePacked(Plane::ZColour, 0, 0, W, H, z.data());
+      frontbuffer(op.both);
+      backbuffer(TRUE);
+      scrmask(3, W - 6, 2, H - 4);
+      wmpack(mask);
+      // Moved by (2, 1): the source of (x, y) is (x - 2, y - 1); or in place.
+      if (op.source >= 0) {
+        readsource(op.source);
+        pixmode(PM_SHIFT, op.shift);
+        if (op.onItself)
+          rectcopy(0, 0, W - 1, H - 1, 0, 0);
+        else
+          rectcopy(0, 0, W - 3, H - 2, 2, 1);
+        pixmode(PM_SHIFT, 0);
+        readsource(SRC_AUTO);
+      } else {
+        pixmode(PM_STRIDE, W);
+        lrectwrite(2, 1, W - 1, H - 1, memory.data());
+        pixmode(PM_STRIDE, 0);
+      }
+      wmpack(0xffffffff);
+      scrmask(0, W - 1, 0, H - 1);
+      frontbuffer(FALSE);
+      const std::vector<uint32_t>& from = op.source == SRC_ZBUFFER ? z : op.source == SRC_BACK ? back : front;
+      const auto shifted = [&](uint32_t v) { return op.shift >= 0 ? v << op.shift : v >> -op.shift; };
+      std::vector<uint32_t> got(n);
+      for (Plane p : {Plane::Back, Plane::Front}) {
+        if (p == Plane::Front && !op.both) continue;
+        const std::vector<uint32_t>& old = p == Plane::Back ? back : front;
+        irisgl::detail::readPacked(p, 0, 0, W, H, got.data());
+        for (int y = 0; y < H; ++y)
+          for (int x = 0; x < W; ++x) {
+            const bool in = x >= 3 && x <= W - 6 && y >= 2 && y <= H - 4;
+            const size_t i = size_t(y) * W + size_t(x);
+            const uint32_t want = in ? (old[i] & ~mask) | (shifted(from[op.onItself ? i : i - W - 2]) & mask) : old[i];
+            ASSERT_EQ(got[i], want) << (p == Plane::Back ? "back " : "front ") << x << "," << y;
+          }
+      }
+    }
   }
 }
 
