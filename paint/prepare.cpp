@@ -228,6 +228,16 @@ inline void storeWithAlpha(uint8_t* z, const TintLanes& colour, const TintBytes&
   const TintBytes out = (__builtin_convertvector(colour, TintBytes) & ~alpha) | (top & alpha);
   std::memcpy(z, &out, sizeof out);
 }
+// The eight bytes g (each in all four bytes of its pixel) weighted by w against the red of the
+// eight pixels at y, as `weighted` does.
+inline void mixRed(TintBytes& g, const uint8_t* y, const TintLanes& w) {
+  TintBytes yb, yr;
+  loadPixels(yb, y);
+  spread<3>(yr, yb);
+  TintLanes sum;
+  weighted(sum, __builtin_convertvector(g, TintLanes), __builtin_convertvector(yr, TintLanes), w);
+  g = __builtin_convertvector(sum, TintBytes);
+}
 // Runs row(at) for the rows of the view in this worker's share of the split, `at` the byte
 // offset of the row's first pixel in the frame-sized pictures.
 template <class Row>
@@ -426,7 +436,7 @@ IP_LOOP_TARGETS void maskDrawRow(const uint8_t* __restrict k, const uint8_t* __r
   const TintBytes kept = mixes ? blue : blue | alpha, top = (TintBytes{} + uint8_t(a)) & alpha;
   int32_t c = 0;
   for (; c + 8 <= n; c += 8) {
-    TintBytes kb, bb, g, yb, yr;
+    TintBytes kb, bb, g, yb;
     loadPixels(kb, k + size_t(c) * 4);
     loadPixels(bb, b + size_t(c) * 4);
     g = TintBytes{} + uint8_t(m);
@@ -434,14 +444,7 @@ IP_LOOP_TARGETS void maskDrawRow(const uint8_t* __restrict k, const uint8_t* __r
       loadPixels(yb, green + size_t(c) * 4);
       spread<3>(g, yb);
     }
-    if (mixes) {
-      loadPixels(yb, y + size_t(c) * 4);
-      spread<3>(yr, yb);
-      TintLanes sum;
-      weighted(sum, __builtin_convertvector(g, TintLanes), __builtin_convertvector(yr, TintLanes),
-               aw);
-      g = __builtin_convertvector(sum, TintBytes);
-    }
+    if (mixes) mixRed(g, y + size_t(c) * 4, aw);
     const TintBytes out = (bb & kept) | (g & greens) | (kb & red) | (mixes ? top : TintBytes{});
     std::memcpy(b + size_t(c) * 4, &out, sizeof out);
   }
@@ -500,19 +503,12 @@ IP_LOOP_TARGETS void washDrawRow(const uint8_t* __restrict k, const uint8_t* __r
   const TintBytes fromZ = mixes ? blue : blue | alpha, top = (TintBytes{} + uint8_t(a)) & alpha;
   int32_t c = 0;
   for (; c + 8 <= n; c += 8) {
-    TintBytes kb, zb, bb, yb, g, yr;
+    TintBytes kb, zb, bb, g;
     loadPixels(kb, k + size_t(c) * 4);
     loadPixels(zb, z + size_t(c) * 4);
     loadPixels(bb, b + size_t(c) * 4);
     spread<2>(g, bb);
-    if (mixes) {
-      loadPixels(yb, y + size_t(c) * 4);
-      spread<3>(yr, yb);
-      TintLanes sum;
-      weighted(sum, __builtin_convertvector(g, TintLanes), __builtin_convertvector(yr, TintLanes),
-               aw);
-      g = __builtin_convertvector(sum, TintBytes);
-    }
+    if (mixes) mixRed(g, y + size_t(c) * 4, aw);
     const TintBytes out = (zb & fromZ) | (g & greens) | (kb & red) | (mixes ? top : TintBytes{});
     std::memcpy(b + size_t(c) * 4, &out, sizeof out);
   }
@@ -550,19 +546,12 @@ IP_LOOP_TARGETS void cloneDrawRow(const uint8_t* __restrict k, const uint8_t* __
   const TintBytes top = (TintBytes{} + uint8_t(a)) & alpha;
   int32_t c = 0;
   for (; c + 8 <= n; c += 8) {
-    TintBytes kb, bb, yb, g, kr, yr;
+    TintBytes kb, bb, g, kr;
     loadPixels(kb, k + size_t(c) * 4);
     loadPixels(bb, b + size_t(c) * 4);
     spread<2>(g, bb);
     spread<3>(kr, kb);
-    if (mixes) {
-      loadPixels(yb, y + size_t(c) * 4);
-      spread<3>(yr, yb);
-      TintLanes sum;
-      weighted(sum, __builtin_convertvector(g, TintLanes), __builtin_convertvector(yr, TintLanes),
-               aw);
-      g = __builtin_convertvector(sum, TintBytes);
-    }
+    if (mixes) mixRed(g, y + size_t(c) * 4, aw);
     const TintBytes out = (bb & blue) | (g & greens) | (kr & red) | (mixes ? top : kr & alpha);
     std::memcpy(b + size_t(c) * 4, &out, sizeof out);
   }

@@ -119,16 +119,22 @@ void clearZAlpha() {
   wmpack(ColourMask);
 }
 
+// The corners (x0, y0) and (x1, y1) on the screen of the stroke's box under its transform.
+void screenCorners(PaintStroke* s, const float* world, float* x0, float* y0, float* x1, float* y1) {
+  float box[4] = {s->bbox[0], s->bbox[1], s->bbox[2], s->bbox[3]};
+  p_transformBBox(box, world);
+  const int32_t zoom = PaintZoomNumeric.Value;
+  p_worldToScreen(zoom, TilePanX, TilePanY, x0, y0, box[0], box[1]);
+  p_worldToScreen(zoom, TilePanX, TilePanY, x1, y1, box[2], box[3]);
+}
+
 // The screen box a coverage stroke's passes are kept in: its transformed box on the screen,
 // widened well beyond the jitter and any wire width, so that it holds all the stroke draws
 // and the rectangle its coverage is accumulated and returned in.
 ScreenBox coverageBox(PaintStroke* s, const float* world) {
-  float box[4] = {s->bbox[0], s->bbox[1], s->bbox[2], s->bbox[3]};
-  p_transformBBox(box, world);
   const int32_t zoom = PaintZoomNumeric.Value;
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  p_worldToScreen(zoom, TilePanX, TilePanY, &x0, &y0, box[0], box[1]);
-  p_worldToScreen(zoom, TilePanX, TilePanY, &x1, &y1, box[2], box[3]);
+  screenCorners(s, world, &x0, &y0, &x1, &y1);
   const float widen = 16.0f + 4.0f * std::fabs(p_getZfactor(zoom) * p_getWireWidth(s));
   const float lo[2] = {std::min(x0, x1) - widen, std::min(y0, y1) - widen};
   const float hi[2] = {std::max(x0, x1) + widen, std::max(y0, y1) + widen};
@@ -295,12 +301,8 @@ void grow(float x0, float y0, float x1, float y1, float* minX, float* minY, floa
 // Step 9 for every kind but fills: the stroke's box under its transform, on the screen.
 void growByBox(PaintStroke* s, const float* world, float* minX, float* minY, float* maxX,
                float* maxY) {
-  float box[4] = {s->bbox[0], s->bbox[1], s->bbox[2], s->bbox[3]};
-  p_transformBBox(box, world);
-  const int32_t zoom = PaintZoomNumeric.Value;
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  p_worldToScreen(zoom, TilePanX, TilePanY, &x0, &y0, box[0], box[1]);
-  p_worldToScreen(zoom, TilePanX, TilePanY, &x1, &y1, box[2], box[3]);
+  screenCorners(s, world, &x0, &y0, &x1, &y1);
   grow(x0, y0, x1, y1, minX, minY, maxX, maxY);
 }
 

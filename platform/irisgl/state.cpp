@@ -540,6 +540,14 @@ void blendRow(uint8_t* __restrict o, const uint8_t* __restrict src, int n, uint3
   }
 }
 
+// Rows y .. y + rows - 1 of plane p from x, w wide, replaced by packed pixels.
+void uploadRows(Plane p, int x, int y, int w, int rows, const uint32_t* pixels) {
+  const GlApi& g = gl();
+  g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  g.glBindTexture(GL_TEXTURE_2D, screen().tex[int(p)]);
+  g.glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, rows, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+}
+
 }  // namespace
 
 bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, int rowLength,
@@ -601,10 +609,7 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
           blendRow(reinterpret_cast<uint8_t*>(blended.data() + size_t(r) * size_t(cw)),
                    bytes + (size_t(y0 - sy + r0 + r) * size_t(rowLength) + size_t(x0 - sx)) * 4,
                    cw, keep, sourceByAlpha, frameMemory, alphaOfSource);
-        g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        g.glBindTexture(GL_TEXTURE_2D, s.tex[int(t.p[i])]);
-        g.glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0 + r0, cw, rows, GL_RGBA, GL_UNSIGNED_BYTE,
-                          blended.data());
+        uploadRows(t.p[i], x0, y0 + r0, cw, rows, blended.data());
       }
     g.glBindTexture(GL_TEXTURE_2D, 0);
     markChanged();
@@ -626,10 +631,7 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
           merge(merged.data() + size_t(r) * size_t(cw),
                 bytes + (size_t(y0 - sy + r0 + r) * size_t(rowLength) + size_t(x0 - sx)) * 4, cw,
                 keep);
-        g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        g.glBindTexture(GL_TEXTURE_2D, s.tex[int(t.p[i])]);
-        g.glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0 + r0, cw, rows, GL_RGBA, GL_UNSIGNED_BYTE,
-                          merged.data());
+        uploadRows(t.p[i], x0, y0 + r0, cw, rows, merged.data());
       }
     g.glBindTexture(GL_TEXTURE_2D, 0);
     markChanged();
@@ -791,10 +793,7 @@ bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy, int 
       for (int i = 0; i < t.n; ++i) {
         readPacked(t.p[i], x0, y0 + r0, cw, rows, to.data());
         mergeRow<false>(to.data(), reinterpret_cast<const uint8_t*>(from.data()), cw * rows, keep);
-        g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        g.glBindTexture(GL_TEXTURE_2D, s.tex[int(t.p[i])]);
-        g.glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0 + r0, cw, rows, GL_RGBA, GL_UNSIGNED_BYTE,
-                          to.data());
+        uploadRows(t.p[i], x0, y0 + r0, cw, rows, to.data());
       }
     }
     g.glBindTexture(GL_TEXTURE_2D, 0);
