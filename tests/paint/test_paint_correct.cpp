@@ -102,8 +102,6 @@ class PaintCorrect : public ::testing::Test {
     PaintSaveInMemory = PaintMaskSaveInMemory = 1;  // the parked pictures are in memory
     PaintFrameNumeric.Value = 1;
     PaintClipSelect = PAINT_FRONT_CLIP;
-    MaskMode = 3;
-    BrushColorSource = 0;
     directory_ = std::string(ZELKO_TEST_TMP) + "/correct";
     fs::create_directories(directory_);
     std::strcpy(colourDirectory_, ColourDirectory);
