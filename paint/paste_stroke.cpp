@@ -384,14 +384,6 @@ class KernelPixels {
   int32_t saved_;
 };
 
-// The colour bytes of n pixels of b times those of a, over 256, as IP_Multiply_Buffer(a, b, b,
-// 32) gives them, b's alpha kept: on the caller, for the blend rectangle, which is too small
-// for the workers' start to pay.
-IP_LOOP_TARGETS void multiplyColours(const uint8_t* __restrict a, uint8_t* __restrict b, size_t n) {
-  for (size_t i = 0; i < n * 4; ++i)
-    if (i % 4 != 0) b[i] = uint8_t((uint16_t(a[i]) * uint16_t(b[i])) >> 8);
-}
-
 // Types 6, 7 and 8: the kernels combine the canvas and the canvas with the paste in it.
 void kernelBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   if (!PaintZBuffer || !PaintTmp2) return;
@@ -406,7 +398,6 @@ void kernelBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
     const KernelPixels pixels;
     if (type == PasteBlendDarker) IP_Non_Add_Min_Buffer(PaintTmp2, PaintZBuffer, 32);
     else if (type == PasteBlendLighter) IP_Non_Add_Max_Buffer(PaintTmp2, PaintZBuffer, 32);
-    else if (rectAccumulation()) multiplyColours(PaintTmp2, PaintZBuffer, size_t(FramePixelSize));
     else IP_Multiply_Buffer(PaintTmp2, PaintZBuffer, PaintZBuffer, 32);
   }
   if (g.po == 100) {
