@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "paint/alloc.h"
 
 NumericRecord BFillPickRNumeric = {{0}, {0}, {255}, 1};
@@ -72,6 +76,69 @@ void buildRamp(FillSetup& s, int32_t loEnd, int32_t loWidth, int32_t hiEnd, int3
   for (int32_t i = lo; i <= hi; ++i) s.solid = s.solid && s.ramp[i] == 1.0f;
 }
 
+// The work map of a fill holds a byte a pixel: Unseen until the pixel's block of the row is
+// classified, then Open while the fill may still enter it, Shut when it may not or has.
+constexpr uint8_t Unseen = 0, Open = 1, Shut = 2;
+constexpr int32_t BlockPixels = 64;  // pixels of a row classified at once
+
+#if defined(__SSE2__)
+// Classifies n 4-byte pixels, 16 at a time, by whether bytes 1 to 3 all lie within their
+// bands (none of them empty): Open when they do, or with `invert` when they do not. Returns
+// the pixels done; the rest are left to the caller.
+int32_t classifyBands4(const uint8_t* p, int32_t n, uint8_t* out, const Band* bands, bool invert) {
+  // A byte lies within [lo, hi] when its difference from lo, wrapped to a byte, is at most
+  // hi - lo; byte 0 has the band 0..255, which takes every value.
+  uint32_t lo = 0, width = 0xFF;
+  for (int32_t b = 1; b <= 3; ++b)
+    lo |= uint32_t(bands[b].lo) << (8 * b), width |= uint32_t(bands[b].hi - bands[b].lo) << (8 * b);
+  const __m128i lo4 = _mm_set1_epi32(int32_t(lo)), width4 = _mm_set1_epi32(int32_t(width));
+  const __m128i all = _mm_set1_epi32(-1), flip = _mm_set1_epi8(char(Open ^ Shut));
+  const __m128i base = _mm_set1_epi8(char(invert ? Open : Shut));
+  auto within = [&](const uint8_t* q) {  // 0xFFFFFFFF a pixel within the bands, else 0
+    const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), lo4);
+    return _mm_cmpeq_epi32(_mm_cmpeq_epi8(_mm_min_epu8(d, width4), d), all);
+  };
+  int32_t k = 0;
+  for (; k + 16 <= n; k += 16, p += 64) {
+    const __m128i m = _mm_packs_epi16(_mm_packs_epi32(within(p), within(p + 16)),
+                                      _mm_packs_epi32(within(p + 32), within(p + 48)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_xor_si128(base, _mm_and_si128(m, flip)));
+  }
+  return k;
+}
+
+// Bit k set where byte k of the 16 at m is Open.
+inline uint32_t openBits(const uint8_t* m) {
+  return uint32_t(_mm_movemask_epi8(
+      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m)), _mm_set1_epi8(char(Open)))));
+}
+#endif
+
+// The first index in [from, to) of `m` whose byte is Open (wantOpen) or is not, else to.
+int32_t scanForward(const uint8_t* m, int32_t from, int32_t to, bool wantOpen) {
+  int32_t x = from;
+#if defined(__SSE2__)
+  const uint32_t invert = wantOpen ? 0 : 0xFFFF;
+  for (; x + 16 <= to; x += 16)
+    if (const uint32_t bits = openBits(m + x) ^ invert) return x + __builtin_ctz(bits);
+#endif
+  for (; x < to; ++x)
+    if ((m[x] == Open) == wantOpen) return x;
+  return to;
+}
+
+// The last index in [from, to) of `m` whose byte is not Open, else from - 1.
+int32_t scanBackNotOpen(const uint8_t* m, int32_t from, int32_t to) {
+  int32_t x = to;
+#if defined(__SSE2__)
+  for (; x - 16 >= from; x -= 16)
+    if (const uint32_t bits = openBits(m + x - 16) ^ 0xFFFF) return x - 16 + 31 - __builtin_clz(bits);
+#endif
+  for (; x > from; --x)
+    if (m[x - 1] != Open) return x - 1;
+  return from - 1;
+}
+
 // Per-pixel acceptance and filling, specialised by the kind of fill and for the usual pixel
 // size of 4 (PS 0: the setup's).
 template <bool Boundary, bool Luma, bool Source, int PS>
@@ -89,6 +156,22 @@ struct PixelOps {
       return !(s.boundaryOn && inBands(p));
     else
       return inBands(p);
+  }
+  // Open or Shut into out[k] for each of the n pixels from pixel i on, by their acceptance.
+  void classify(int64_t i, int32_t n, uint8_t* out) const {
+    if (Boundary && !s.boundaryOn) {
+      std::memset(out, Open, size_t(n));
+      return;
+    }
+    int32_t k = 0;
+#if defined(__SSE2__)
+    if constexpr (PS == 4) {
+      bool empty = false;
+      for (int32_t b = 1; b <= 3; ++b) empty = empty || s.bands[b].lo > s.bands[b].hi;
+      if (!empty) k = classifyBands4(s.test + i * 4, n, out, s.bands, Boundary);
+    }
+#endif
+    for (; k < n; ++k) out[k] = accepts(i + k) ? Open : Shut;
   }
   // Fills the n pixels from pixel i on. The settings are copied to locals first: a byte store
   // may alias anything, and the loop would otherwise load them again after every write.
@@ -117,7 +200,16 @@ struct PixelOps {
           uint32_t keep, put;
           std::memcpy(&keep, keepBytes, 4);
           std::memcpy(&put, putBytes, 4);
-          for (int32_t k = 0; k < n; ++k, d += 4) {
+          typedef uint32_t Four __attribute__((vector_size(16)));
+          const Four keep4 = {keep, keep, keep, keep}, put4 = {put, put, put, put};
+          int32_t k = 0;
+          for (; k + 4 <= n; k += 4, d += 16) {
+            Four v;
+            std::memcpy(&v, d, 16);
+            v = (v & keep4) | put4;
+            std::memcpy(d, &v, 16);
+          }
+          for (; k < n; ++k, d += 4) {
             uint32_t v;
             std::memcpy(&v, d, 4);
             v = (v & keep) | put;
@@ -204,31 +296,78 @@ class SpanStack {
   Span* free_ = nullptr;
 };
 
+// The work map of one fill over a frame of width w: rows are classified a block of pixels at a
+// time when first looked at, so that a small fill reads little of a large frame, and the runs
+// are found by scanning the map.
+template <typename Ops>
+class FillMap {
+ public:
+  FillMap(const Ops& ops, uint8_t* map, int32_t w) : ops_(ops), map_(map), w_(w) {}
+  bool open(int64_t row, int32_t x) {
+    see(row, x);
+    return map_[row + x] == Open;
+  }
+  // The first column in [from, to) of the row that is Open (wantOpen) or is not, else to.
+  int32_t next(int64_t row, int32_t from, int32_t to, bool wantOpen) {
+    for (int32_t x = from; x < to;) {
+      const int32_t blockEnd = std::min((x / BlockPixels + 1) * BlockPixels, to);
+      see(row, x);
+      const int32_t found = scanForward(map_ + row, x, blockEnd, wantOpen);
+      if (found < blockEnd) return found;
+      x = blockEnd;
+    }
+    return to;
+  }
+  // The last column before `to` of the row that is not Open, else -1.
+  int32_t lastShut(int64_t row, int32_t to) {
+    for (int32_t x = to; x > 0;) {
+      const int32_t blockStart = (x - 1) / BlockPixels * BlockPixels;
+      see(row, blockStart);
+      const int32_t found = scanBackNotOpen(map_ + row, blockStart, x);
+      if (found >= blockStart) return found;
+      x = blockStart;
+    }
+    return -1;
+  }
+  void shut(int64_t row, int32_t left, int32_t n) {
+    if (n <= 8)
+      for (int32_t k = 0; k < n; ++k) map_[row + left + k] = Shut;
+    else
+      std::memset(map_ + row + left, Shut, size_t(n));
+  }
+
+ private:
+  // Classifies the block of the row holding column x unless it is already. No pixel of a block
+  // is filled before the block is classified, so that the acceptance is that of the pixels as
+  // they were.
+  void see(int64_t row, int32_t x) {
+    const int32_t start = x / BlockPixels * BlockPixels;
+    uint8_t* m = map_ + row + start;
+    if (*m == Unseen) ops_.classify(row + start, std::min(BlockPixels, w_ - start), m);
+  }
+  const Ops& ops_;
+  uint8_t* map_;
+  int32_t w_;
+};
+
 // The seed fill shared by all six: the seed run, then spans of rows above and below, each
 // remembering the run that produced it so that only its overhangs are looked at again on the
-// producing row. False, with nothing done, when the visited map cannot be had.
+// producing row. False, with nothing done, when the work map cannot be had.
 template <typename Ops>
 bool seedFill(const Ops& ops, int32_t sx, int32_t sy, int32_t w, int32_t h, Box& box) {
   auto* visited = static_cast<uint8_t*>(p_calloc(size_t(w) * size_t(h), 1));
   if (!visited) return false;
-  auto accepted = [&](int64_t i) { return !visited[i] && ops.accepts(i); };
+  FillMap<Ops> map(ops, visited, w);
   auto fill = [&](int64_t row, int32_t left, int32_t right) {  // the run [left, right] of a row
     if (left > right) return;
     const int32_t n = right - left + 1;
-    if (n <= 8)
-      for (int32_t k = 0; k < n; ++k) visited[row + left + k] = 1;
-    else
-      std::memset(visited + row + left, 1, size_t(n));
+    map.shut(row, left, n);
     ops.fillRun(row + left, n);
   };
 
   const int64_t seedRow = int64_t(sy) * w;
-  int32_t xr = sx;
-  while (xr <= w - 1 && accepted(seedRow + xr)) ++xr;
-  --xr;
-  int32_t xl = sx;
-  while (xl >= 0 && accepted(seedRow + xl)) --xl;
-  ++xl;
+  const int32_t xr = map.next(seedRow, sx, w, false) - 1;
+  const int32_t xl = map.lastShut(seedRow, sx + 1) + 1;
   box = {xl, sy, xr, sy};
   fill(seedRow, xl, xr);
 
@@ -244,8 +383,7 @@ bool seedFill(const Ops& ops, int32_t sx, int32_t sy, int32_t w, int32_t h, Box&
     // The run [left, end - 1], ended by the rejected pixel at `end` or the frame edge, is
     // filled and pushes the same direction and the overhangs past its parent run.
     auto run = [&](int32_t left, int32_t from) {
-      int32_t end = from + 1;
-      while (end <= w - 1 && accepted(row + end)) ++end;
+      const int32_t end = map.next(row, from + 1, w, false);
       fill(row, left, end - 1);
       box.x0 = std::min(box.x0, left);
       box.x1 = std::max(box.x1, end - 1);
@@ -257,14 +395,9 @@ bool seedFill(const Ops& ops, int32_t sx, int32_t sy, int32_t w, int32_t h, Box&
       return end;
     };
     int32_t x = s.left + 1;
-    if (accepted(row + s.left)) {
-      int32_t left = s.left;
-      while (left > 0 && accepted(row + left - 1)) --left;
-      x = run(left, s.left) + 1;
-    }
+    if (map.open(row, s.left)) x = run(map.lastShut(row, s.left) + 1, s.left) + 1;
     // Past the span's right end, only a run already open goes on.
-    for (; x <= s.right; ++x)
-      if (accepted(row + x)) x = run(x, x);
+    while ((x = map.next(row, x, s.right + 1, true)) <= s.right) x = run(x, x) + 1;
   }
   p_free(&visited);
   box.x0 = std::max(box.x0, 0);
