@@ -2,6 +2,7 @@
 // against OpenCV's floodFill on random mazes, and their behaviour when work memory runs out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <random>
@@ -391,6 +392,76 @@ TEST(FloodFill, BoundaryFillRegionsEqualOpenCvFloodFillOfTheNonBoundaryPixels) {
       }
 }
 #endif
+
+// The region is the 4-connected set of accepted pixels around an accepted seed, here found by a
+// plain search, on frames whose widths fall either side of the 16 pixels the work map is
+// scanned by and the 64 a row is classified by, at pixel sizes 4 and 8 (whose bytes 0 and 4
+// to 7 no fill touches), with short runs and long ones, and runs that reach into blocks of a row
+// no run has looked at yet (corridors up to an open top, next to the blocks' first columns).
+TEST(FloodFill, RegionsEqualAPlainSearchOnEveryWidthAndPixelSize) {
+  std::mt19937 random(17);
+  auto uniform = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
+  const Pick pick(100, 100, 100);
+  const int32_t h = 9, range = 6;
+  for (int32_t w : {1, 15, 16, 17, 63, 64, 65, 129, 200})
+    for (int32_t pixelSize : {4, 8})
+      for (int32_t acceptedPercent : {64, 97, 0})  // 0: the corridors
+        for (bool boundary : {false, true}) {
+          SCOPED_TRACE(std::to_string(w) + " wide, pixel size " + std::to_string(pixelSize) + ", " +
+                       (acceptedPercent ? std::to_string(acceptedPercent) + "% accepted" : "corridors") +
+                       (boundary ? ", boundary" : ", range"));
+          // Bytes 1 to 3 within the range of 100 (the range fill's seed and the boundary pick),
+          // or one of them beyond it; every other byte noise.
+          std::vector<uint8_t> frame(size_t(w) * h * size_t(pixelSize));
+          std::vector<uint8_t> accepted(size_t(w) * h);
+          for (auto& b : frame) b = uint8_t(random());
+          for (size_t i = 0; i < accepted.size(); ++i) {
+            const int32_t x = int32_t(i) % w, y = int32_t(i) / w;
+            accepted[i] = acceptedPercent ? uniform(0, 99) < acceptedPercent
+                                          : y >= 6 || x == 0 || x == 63 || x == 64 || x == 128;
+            uint8_t* p = &frame[i * size_t(pixelSize)];
+            for (int b = 1; b <= 3; ++b) p[b] = uint8_t(100 + uniform(-range, range));
+            if (bool(accepted[i]) == boundary) p[uniform(1, 3)] = uint8_t(100 + (uniform(0, 1) ? 1 : -1) * uniform(range + 1, 90));
+          }
+          const int32_t seed = acceptedPercent ? uniform(0, w * h - 1) : std::min(64, w - 1);
+          const int32_t sx = seed % w, sy = seed / w;
+          accepted[size_t(seed)] = 1;
+          for (int b = 1; b <= 3; ++b) frame[size_t(seed) * size_t(pixelSize) + size_t(b)] = boundary ? 0 : 100;
+
+          std::vector<uint8_t> expected = frame, in(accepted.size());
+          Box want = {sx, sy, sx, sy};
+          std::vector<int32_t> todo = {seed};
+          in[size_t(seed)] = 1;
+          while (!todo.empty()) {
+            const int32_t i = todo.back(), x = i % w, y = i / w;
+            todo.pop_back();
+            for (int b = 1; b <= 3; ++b) expected[size_t(i) * size_t(pixelSize) + size_t(b)] = uint8_t(11 * (4 - b));
+            want = {std::min(want.x0, x), std::min(want.y0, y), std::max(want.x1, x), std::max(want.y1, y)};
+            const int32_t next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto& n : next) {
+              const int32_t j = n[1] * w + n[0];
+              if (n[0] < 0 || n[0] >= w || n[1] < 0 || n[1] >= h || in[size_t(j)] || !accepted[size_t(j)]) continue;
+              in[size_t(j)] = 1;
+              todo.push_back(j);
+            }
+          }
+
+          Box box = Untouched;
+          uint8_t* f = frame.data();
+          if (boundary)
+            p_boundaryFillImageRGB(f, f, nullptr, sx, sy, w, h, pixelSize, range, 0, 11, 22, 33, &box.x0, &box.y0,
+                                   &box.x1, &box.y1, 1.0f, 1, 1, 1);
+          else
+            p_fillImageRGB(f, f, nullptr, sx, sy, w, h, pixelSize, range, 0, 11, 22, 33, &box.x0, &box.y0, &box.x1,
+                           &box.y1, 1.0f, 1, 1, 1);
+          EXPECT_EQ(box, want);
+          int32_t wrong = 0;
+          for (size_t i = 0; i < frame.size(); ++i)
+            if (frame[i] != expected[i] && ++wrong <= 5)
+              ADD_FAILURE() << "byte " << i % size_t(pixelSize) << " of pixel " << i / size_t(pixelSize) % size_t(w)
+                            << "," << i / size_t(pixelSize) / size_t(w);
+        }
+}
 
 // The tracked allocator failing the visited map, or every k-th span record.
 struct FailingAllocation {
