@@ -79,7 +79,8 @@ void buildRamp(FillSetup& s, int32_t loEnd, int32_t loWidth, int32_t hiEnd, int3
 // The work map of a fill holds a byte a pixel: Unseen until the pixel's block of the row is
 // classified, then Open while the fill may still enter it, Shut when it may not or has.
 constexpr uint8_t Unseen = 0, Open = 1, Shut = 2;
-constexpr int32_t BlockPixels = 64;  // pixels of a row classified at once
+constexpr int32_t BlockPixels = 64;  // pixels of a row classified at once, a power of 2
+static_assert((BlockPixels & (BlockPixels - 1)) == 0);
 
 #if defined(__SSE2__)
 // Classifies n 4-byte pixels, 16 at a time, by whether bytes 1 to 3 all lie within their
@@ -114,9 +115,12 @@ inline uint32_t openBits(const uint8_t* m) {
 }
 #endif
 
-// The first index in [from, to) of `m` whose byte is Open (wantOpen) or is not, else to.
-int32_t scanForward(const uint8_t* m, int32_t from, int32_t to, bool wantOpen) {
+// The first index in [from, to) of `m` whose byte is Open (wantOpen) or is not, else to. The
+// first few bytes are looked at one by one: most runs of a detailed picture are short.
+inline int32_t scanForward(const uint8_t* m, int32_t from, int32_t to, bool wantOpen) {
   int32_t x = from;
+  for (const int32_t stop = std::min(to, from + 8); x < stop; ++x)
+    if ((m[x] == Open) == wantOpen) return x;
 #if defined(__SSE2__)
   const uint32_t invert = wantOpen ? 0 : 0xFFFF;
   for (; x + 16 <= to; x += 16)
@@ -127,9 +131,12 @@ int32_t scanForward(const uint8_t* m, int32_t from, int32_t to, bool wantOpen) {
   return to;
 }
 
-// The last index in [from, to) of `m` whose byte is not Open, else from - 1.
-int32_t scanBackNotOpen(const uint8_t* m, int32_t from, int32_t to) {
+// The last index in [from, to) of `m` whose byte is not Open, else from - 1; the first few
+// bytes one by one.
+inline int32_t scanBackNotOpen(const uint8_t* m, int32_t from, int32_t to) {
   int32_t x = to;
+  for (const int32_t stop = std::max(from, to - 8); x > stop; --x)
+    if (m[x - 1] != Open) return x - 1;
 #if defined(__SSE2__)
   for (; x - 16 >= from; x -= 16)
     if (const uint32_t bits = openBits(m + x - 16) ^ 0xFFFF) return x - 16 + 31 - __builtin_clz(bits);
@@ -310,7 +317,7 @@ class FillMap {
   // The first column in [from, to) of the row that is Open (wantOpen) or is not, else to.
   int32_t next(int64_t row, int32_t from, int32_t to, bool wantOpen) {
     for (int32_t x = from; x < to;) {
-      const int32_t blockEnd = std::min((x / BlockPixels + 1) * BlockPixels, to);
+      const int32_t blockEnd = std::min((x | (BlockPixels - 1)) + 1, to);
       see(row, x);
       const int32_t found = scanForward(map_ + row, x, blockEnd, wantOpen);
       if (found < blockEnd) return found;
@@ -321,7 +328,7 @@ class FillMap {
   // The last column before `to` of the row that is not Open, else -1.
   int32_t lastShut(int64_t row, int32_t to) {
     for (int32_t x = to; x > 0;) {
-      const int32_t blockStart = (x - 1) / BlockPixels * BlockPixels;
+      const int32_t blockStart = (x - 1) & ~(BlockPixels - 1);
       see(row, blockStart);
       const int32_t found = scanBackNotOpen(map_ + row, blockStart, x);
       if (found >= blockStart) return found;
@@ -341,7 +348,7 @@ class FillMap {
   // is filled before the block is classified, so that the acceptance is that of the pixels as
   // they were.
   void see(int64_t row, int32_t x) {
-    const int32_t start = x / BlockPixels * BlockPixels;
+    const int32_t start = x & ~(BlockPixels - 1);
     uint8_t* m = map_ + row + start;
     if (*m == Unseen) ops_.classify(row + start, std::min(BlockPixels, w_ - start), m);
   }
