@@ -14,6 +14,7 @@
 #include "imgproc/ip_buffer.h"
 #include "paint/buffers.h"
 #include "paint/canvas.h"
+#include "paint/display.h"
 #include "paint/modes.h"
 #include "paint/paint.h"
 #include "paint/show.h"
@@ -48,7 +49,7 @@ class ShapeScreen : public ::testing::Test {
       kiyy{PaintImageBufferYY}, kiw{PaintImageBufferWidth}, kih{PaintImageBufferHeight};
   Keep<void*> kip{IP_Buffer};
   Keep<int32_t*> kacc{IP_AcbufBuffer};
-  Keep<uint8_t*> kz{PaintZBuffer};
+  Keep<uint8_t*> kz{PaintZBuffer}, kzd{PaintZDisplay}, kbd{PaintBackDisplay};
 
   void SetUp() override {
     gid_ = OffscreenWindowOpen(W, H, "shapes");

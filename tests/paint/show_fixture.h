@@ -11,6 +11,7 @@
 #include "paint/brushdab.h"
 #include "paint/buffers.h"
 #include "paint/controls.h"
+#include "paint/display.h"
 #include "paint/entry.h"
 #include "paint/palette.h"
 #include "paint/parked.h"
@@ -41,7 +42,7 @@ class ShowScreen : public frame_screen::FrameScreen {
   Keep<uint8_t*> kd{PaintDestination}, km{PaintMask}, kf{PaintFront}, kb{PaintBack}, ks{PaintSave},
       kms{PaintMaskSave}, ksrc{PaintMaskSource}, kus{PaintUndoSave}, kums{PaintUndoMaskSave},
       ksh{PaintShowBuffer}, kz{PaintZBuffer}, kbb{PaintBackBuffer}, kfb{PaintFilterBuffer}, kt2{PaintTmp2},
-      kdm{PaintDestMaskBuffer}, kpal{Palette};
+      kdm{PaintDestMaskBuffer}, kpal{Palette}, kzd{PaintZDisplay}, kbd{PaintBackDisplay};
   Keep<int32_t> kmode{MaskMode}, kshow{PaintShow}, ksaved{maskDrawSavedShow}, ksrcs{PaintShowSource},
       kboth{PaintBoth}, ktr{PaintShowTransp}, kmim{PaintMaskInMemory}, ksim{PaintSaveInMemory},
       kmsim{PaintMaskSaveInMemory}, kscr{ScreenModified}, ksbm{SaveBuffersMaskMode}, kcm{CanvasModified},

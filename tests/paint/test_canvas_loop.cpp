@@ -20,6 +20,7 @@
 #include "paint/brushdab.h"
 #include "paint/brushes.h"
 #include "paint/buffers.h"
+#include "paint/display.h"
 #include "paint/modes.h"
 #include "paint/palette.h"
 #include "paint/stamp.h"
@@ -328,7 +329,7 @@ void CanvasLoop::everyMediumLaysTheModelsSquares() {
   WipeColor = 0;
   BrushColorNumeric.Value = 100;  // the impression's mask target is the mask store itself
   std::vector<uint8_t> tmp2(size_t(FramePixelSize) * 4), zbuf(size_t(FramePixelSize) * 4);
-  Keep<uint8_t*> kt2{PaintTmp2}, kzb{PaintZBuffer};
+  Keep<uint8_t*> kt2{PaintTmp2}, kzb{PaintZBuffer}, kzd{PaintZDisplay}, kbd{PaintBackDisplay};
   PaintTmp2 = tmp2.data(), PaintZBuffer = zbuf.data();
   const char* names[] = {"solid", "clone", "", "", "", "smear", "drag", "morph", "impression", "recursive clone", "stamp"};
   // Show mode keeps the canvas in the back plane with a clear reveal; its mask mode 2 has no
@@ -583,7 +584,7 @@ TEST_F(CanvasLoop, EdgeCasesOfTheLoop) {
 class CanvasMedia : public CanvasLoop {
  protected:
   Keep<int32_t> kfps{FramePixelSize}, kimp{ImpressionSamplesNumeric.Value}, kbc{BrushColorNumeric.Value};
-  Keep<uint8_t*> kt2{PaintTmp2}, kzb{PaintZBuffer};
+  Keep<uint8_t*> kt2{PaintTmp2}, kzb{PaintZBuffer}, kzd{PaintZDisplay}, kbd{PaintBackDisplay};
   Keep<uint32_t> kpc{PaintColor}, kwc{WipeColor};
   std::vector<uint8_t> tmp2, zbuf;
 

@@ -20,6 +20,7 @@
 #include "colour/corr.h"
 #include "imgproc/ip_buffer.h"
 #include "paint/buffers.h"
+#include "paint/display.h"
 #include "paint/canvas_dispatch.h"
 #include "paint/correct.h"
 #include "paint/cursor.h"
@@ -285,7 +286,8 @@ class PaintCorrectPaste : public canvas_test::CanvasScreen {
  protected:
   Keep<int32_t> kpixels{FramePixelSize}, kbytes{FrameBufferSize}, kframe{FrameByteSize},
       kframeno{PaintFrameNumeric.Value};
-  Keep<uint8_t*> ksrc{PaintMaskSource}, kz{PaintZBuffer}, kback{PaintBackBuffer};
+  Keep<uint8_t*> ksrc{PaintMaskSource}, kz{PaintZBuffer}, kback{PaintBackBuffer}, kzd{PaintZDisplay},
+      kbd{PaintBackDisplay};
   Bytes source_, z_, back_;
   std::string directory_;
   char colourDirectory_[ColourDirectorySize] = {};
@@ -434,6 +436,7 @@ class PaintCorrectEdit : public canvas_test::CanvasScreen {
       kscreen{ScreenModified}, kindex{paintCorrectBufferIndex};
   Keep<void (*)()> kcursorfn{CursorFunction};
   Keep<PaintStroke*> kstrokes{paintStrokes};
+  Keep<uint8_t*> kzd{PaintZDisplay}, kbd{PaintBackDisplay};
   std::vector<Bytes> buffers_;
   Bytes ip_;
   std::string directory_;

@@ -34,6 +34,7 @@
 #include "shell/viewer.h"
 #include "zevezazave/frameGeometry.h"
 #include "tests/paint/keep.h"
+#include "tests/paint/keep_planes.h"
 
 namespace {
 
@@ -162,13 +163,17 @@ class CanvasBuffers : public ::testing::Test {
  protected:
   static constexpr int W = 8, H = 6, Page = W * H * 4;
   static constexpr int Aux = 16;
+  static inline uint8_t** const named_[] = {&FrameA, &FrameB, &FrameC, &FrameD, &FrameE, &FrameF,
+                                            &FrameG, &FrameH, &FrameI, &FrameJ, &FrameK, &FrameL,
+                                            &FrameM, &FrameN, &FrameO, &FrameP, &FrameQ};
 
   void SetUp() override {
     pool_.assign(size_t(MemoryNamedBuffers + Aux) * Page, 0);
     for (int i = 0; i < MemoryNamedBuffers + Aux; ++i) table_[i] = pool_.data() + size_t(i) * Page;
-    uint8_t** named[] = {&FrameA, &FrameB, &FrameC, &FrameD, &FrameE, &FrameF, &FrameG, &FrameH, &FrameI,
-                         &FrameJ, &FrameK, &FrameL, &FrameM, &FrameN, &FrameO, &FrameP, &FrameQ};
-    for (int i = 0; i < MemoryNamedBuffers; ++i) *named[i] = table_[i];
+    for (int i = 0; i < MemoryNamedBuffers; ++i) {
+      namedKept_[i] = *named_[i];
+      *named_[i] = table_[i];
+    }
     FrameBuffers = table_;
     FrameWidth = W, FrameHeight = H, FramePageSize = Page;
     FrameBufferX = 100, FrameBufferXX = 100 + W - 1, FrameBufferY = 200, FrameBufferYY = 200 + H - 1;
@@ -179,6 +184,7 @@ class CanvasBuffers : public ::testing::Test {
   void TearDown() override {
     PaintReleaseBuffers();
     p_systemAllocator = allocator_;
+    for (int i = 0; i < MemoryNamedBuffers; ++i) *named_[i] = namedKept_[i];
   }
 
   // Viewer window from (10, 20): `h` rows, of which the canvas takes one less.
@@ -218,6 +224,8 @@ class CanvasBuffers : public ::testing::Test {
 
   std::vector<uint8_t> pool_;
   uint8_t* table_[MemoryNamedBuffers + Aux] = {};
+  uint8_t* namedKept_[MemoryNamedBuffers] = {};
+  paint_test::KeepPlanes planes_;
   alignas(16) uint8_t ownIP_[Page] = {};
   PaintSystemAllocator allocator_ = p_systemAllocator;
   Keep<int32_t> rgb_{GraphicsRGB}, debug_{Debug};
