@@ -11,7 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "cliplib/archiveManager.h"
@@ -150,22 +153,51 @@ void configDevice() {
   }
 }
 
-bool syncFile(const char* path) {
-  const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = fsync(fd) == 0;
-  const int e = errno;
-  close(fd);
-  errno = e;
-  return ok;
-}
+// Makes a whole temporary the desktop: its data reaches the disk, then it is renamed over the
+// desktop, then the rename reaches the disk. Runs on a thread of its own while the saving one
+// takes the written entry tree down: nothing touches the files by name meanwhile.
+struct DesktopCommit {
+  enum Stage { Done, Sync, Rename };
+  std::string temporary, target, directory;
+  int fd = -1;  // the temporary, open by the saver
+  Stage failed = Done;
+  int error = 0;
 
-void syncDirectory() {
-  const int fd = open(ClipDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
+  void run() {
+    // The data and what finds it (size, blocks); the rest of the inode is made before it is
+    // written and reaches the disk with the rename's directory at the latest.
+    if (fdatasync(fd) != 0) return fail(Sync);
+    if (rename(temporary.c_str(), target.c_str()) != 0) return fail(Rename);
+    const int d = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) return;
+    fsync(d);
+    close(d);
+  }
+  void fail(Stage stage) {
+    failed = stage;
+    error = errno;
+  }
+};
+
+// Runs a commit on a thread, or here when no thread can be had; joined when it goes.
+class CommitThread {
+ public:
+  explicit CommitThread(DesktopCommit& commit) {
+    try {
+      thread = std::thread([&commit] { commit.run(); });
+    } catch (const std::system_error&) {
+      commit.run();
+    }
+  }
+  ~CommitThread() {
+    if (thread.joinable()) thread.join();
+  }
+  CommitThread(const CommitThread&) = delete;
+  CommitThread& operator=(const CommitThread&) = delete;
+
+ private:
+  std::thread thread;
+};
 
 // Builds a new desktop archive in a temporary file of the clip directory, with the present
 // desktop when `withReels`, and renames it over ".desktop" once it is on the disk. Until the
@@ -192,6 +224,12 @@ void rebuildDesktop(bool withReels) {
     jumpError("CANNOT OPEN %s.", temporary.c_str());
   }
   close(fd);
+  // Its updates were written unsynced: the file reaches the disk before the rename, and the
+  // rename before the save returns, so that a crash leaves either the previous desktop or this
+  // one whole, and this one once the save is done. The disk does that while the tree, written,
+  // is closed without writing again.
+  DesktopCommit commit;
+  std::optional<CommitThread> committing;
   try {
     if (checkDevice(ClipMgtDesktopContext, 0, 34) != 0) fail("CANNOT OPEN DESKTOP.");
     // The temporary is written in place and synced once, whole, before it replaces the desktop.
@@ -205,11 +243,18 @@ void rebuildDesktop(bool withReels) {
     }
     VkStatus status = manager->updateCatalog();
     if (!status.success) fail(status.message.text());
-    // Written: close without writing again.
+    commit.temporary = temporary;
+    commit.target = target;
+    commit.directory = ClipDirectory;
+    commit.fd = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (commit.fd < 0) commit.fail(DesktopCommit::Sync);
+    else committing.emplace(commit);
     delete manager;
     ClipMgtDesktopContext.archiveManager = nullptr;
     resetDevice(ClipMgtDesktopContext);
   } catch (const ErrorUnwind&) {
+    committing.reset();
+    if (commit.fd >= 0) close(commit.fd);
     if (DesktopTarget) {
       DesktopTarget = nullptr;
       resetDevice(ClipMgtDesktopContext);
@@ -218,21 +263,14 @@ void rebuildDesktop(bool withReels) {
     }
     throw;
   }
+  committing.reset();
   DesktopTarget = nullptr;
-  // Its updates were written unsynced: the file reaches the disk before the rename, and the
-  // rename before the save returns, so that a crash leaves either the previous desktop or this
-  // one whole, and this one once the save is done.
-  if (!syncFile(temporary.c_str())) {
-    const int e = errno;
+  if (commit.fd >= 0) close(commit.fd);
+  if (commit.failed != DesktopCommit::Done) {
     removeFile(temporary);
-    jumpError("CANNOT WRITE %s: %s.", temporary.c_str(), strerror(e));
+    jumpError("CANNOT WRITE %s: %s.", (commit.failed == DesktopCommit::Sync ? temporary : target).c_str(),
+              strerror(commit.error));
   }
-  if (rename(temporary.c_str(), target.c_str()) != 0) {
-    const int e = errno;
-    removeFile(temporary);
-    jumpError("CANNOT WRITE %s: %s.", target.c_str(), strerror(e));
-  }
-  syncDirectory();
 }
 
 // Copies the desktop file byte for byte to its backup, made like every file root writes.
