@@ -11,7 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <future>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -163,40 +164,60 @@ struct DesktopCommit {
   Stage failed = Done;
   int error = 0;
 
-  void run() {
+  // Returns the replaced desktop, held open (or -1): its last close frees its blocks, work the
+  // save need not wait for.
+  int run() {
     // The data and what finds it (size, blocks); the rest of the inode is made before it is
     // written and reaches the disk with the rename's directory at the latest.
     if (fdatasync(fd) != 0) return fail(Sync);
-    if (rename(temporary.c_str(), target.c_str()) != 0) return fail(Rename);
+    const int replaced = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (rename(temporary.c_str(), target.c_str()) != 0) {
+      fail(Rename);
+      return replaced;
+    }
     const int d = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d < 0) return;
-    fsync(d);
-    close(d);
+    if (d >= 0) {
+      fsync(d);
+      close(d);
+    }
+    return replaced;
   }
-  void fail(Stage stage) {
+  int fail(Stage stage) {
     failed = stage;
     error = errno;
+    return -1;
   }
 };
 
-// Runs a commit on a thread, or here when no thread can be had; joined when it goes.
+// Runs a commit on a thread, or here when no thread can be had, and waits for it to be done
+// (at the latest when it goes). The thread closes the replaced desktop after that, on its own.
 class CommitThread {
  public:
-  explicit CommitThread(DesktopCommit& commit) {
-    try {
-      thread = std::thread([&commit] { commit.run(); });
-    } catch (const std::system_error&) {
-      commit.run();
-    }
-  }
-  ~CommitThread() {
-    if (thread.joinable()) thread.join();
-  }
+  CommitThread() = default;
   CommitThread(const CommitThread&) = delete;
   CommitThread& operator=(const CommitThread&) = delete;
+  ~CommitThread() { wait(); }
+
+  void start(DesktopCommit& commit) {
+    auto done = std::make_shared<std::promise<void>>();
+    committed = done->get_future();
+    auto run = [&commit, done] {
+      const int replaced = commit.run();
+      done->set_value();
+      if (replaced >= 0) close(replaced);
+    };
+    try {
+      std::thread(run).detach();
+    } catch (const std::system_error&) {
+      run();
+    }
+  }
+  void wait() {
+    if (committed.valid()) committed.wait();
+  }
 
  private:
-  std::thread thread;
+  std::future<void> committed;
 };
 
 // Builds a new desktop archive in a temporary file of the clip directory, with the present
@@ -229,7 +250,7 @@ void rebuildDesktop(bool withReels) {
   // one whole, and this one once the save is done. The disk does that while the tree, written,
   // is closed without writing again.
   DesktopCommit commit;
-  std::optional<CommitThread> committing;
+  CommitThread committing;
   try {
     if (checkDevice(ClipMgtDesktopContext, 0, 34) != 0) fail("CANNOT OPEN DESKTOP.");
     // The temporary is written in place and synced once, whole, before it replaces the desktop.
@@ -248,12 +269,12 @@ void rebuildDesktop(bool withReels) {
     commit.directory = ClipDirectory;
     commit.fd = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (commit.fd < 0) commit.fail(DesktopCommit::Sync);
-    else committing.emplace(commit);
+    else committing.start(commit);
     delete manager;
     ClipMgtDesktopContext.archiveManager = nullptr;
     resetDevice(ClipMgtDesktopContext);
   } catch (const ErrorUnwind&) {
-    committing.reset();
+    committing.wait();
     if (commit.fd >= 0) close(commit.fd);
     if (DesktopTarget) {
       DesktopTarget = nullptr;
@@ -263,7 +284,7 @@ void rebuildDesktop(bool withReels) {
     }
     throw;
   }
-  committing.reset();
+  committing.wait();
   DesktopTarget = nullptr;
   if (commit.fd >= 0) close(commit.fd);
   if (commit.failed != DesktopCommit::Done) {
