@@ -247,8 +247,8 @@ void rebuildDesktop(bool withReels) {
   close(fd);
   // Its updates were written unsynced: the file reaches the disk before the rename, and the
   // rename before the save returns, so that a crash leaves either the previous desktop or this
-  // one whole, and this one once the save is done. The disk does that while the tree, written,
-  // is closed without writing again.
+  // one whole, and this one once the save is done. The disk does that while the written tree
+  // is taken down.
   DesktopCommit commit;
   CommitThread committing;
   try {
@@ -270,6 +270,7 @@ void rebuildDesktop(bool withReels) {
     commit.fd = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (commit.fd < 0) commit.fail(DesktopCommit::Sync);
     else committing.start(commit);
+    // Written: close without writing again.
     delete manager;
     ClipMgtDesktopContext.archiveManager = nullptr;
     resetDevice(ClipMgtDesktopContext);
