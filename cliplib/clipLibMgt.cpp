@@ -167,9 +167,8 @@ struct DesktopCommit {
   // Returns the replaced desktop, held open (or -1): its last close frees its blocks, work the
   // save need not wait for.
   int run() {
-    // The data and what finds it (size, blocks); the rest of the inode is made before it is
-    // written and reaches the disk with the rename's directory at the latest.
-    if (fdatasync(fd) != 0) return fail(Sync);
+    // The data and the whole inode: its owner and mode were set when it was made.
+    if (fsync(fd) != 0) return fail(Sync);
     const int replaced = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (rename(temporary.c_str(), target.c_str()) != 0) {
       fail(Rename);
