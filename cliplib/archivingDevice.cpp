@@ -1,5 +1,6 @@
 #include "cliplib/archivingDevice.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdarg>
 #include <cstdio>
@@ -50,7 +51,17 @@ uint32_t ArchivingDevice::setError(int code, const char* format, ...) {
   error = code;
   va_list ap;
   va_start(ap, format);
-  vsnprintf(errorStr, sizeof errorStr, format, ap);
+  if (std::strcmp(format, "%s") == 0) {
+    // The devices' usual form, most often with an empty text (a call that went well): the text
+    // is copied as the formatter would, cut to the buffer, without its cost.
+    const char* text = va_arg(ap, const char*);
+    if (!text) text = "(null)";
+    const size_t n = std::min(std::strlen(text), sizeof errorStr - 1);
+    std::memcpy(errorStr, text, n);
+    errorStr[n] = '\0';
+  } else {
+    vsnprintf(errorStr, sizeof errorStr, format, ap);
+  }
   va_end(ap);
   return code != ERROR_NONE ? NO_BLOCK : 0;
 }

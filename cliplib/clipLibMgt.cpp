@@ -11,7 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "cliplib/archiveManager.h"
@@ -150,22 +154,70 @@ void configDevice() {
   }
 }
 
-bool syncFile(const char* path) {
-  const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = fsync(fd) == 0;
-  const int e = errno;
-  close(fd);
-  errno = e;
-  return ok;
-}
+// Makes a whole temporary the desktop: its data reaches the disk, then it is renamed over the
+// desktop, then the rename reaches the disk. Runs on a thread of its own while the saving one
+// takes the written entry tree down: nothing touches the files by name meanwhile.
+struct DesktopCommit {
+  enum Stage { Done, Sync, Rename };
+  std::string temporary, target, directory;
+  int fd = -1;  // the temporary, open by the saver
+  Stage failed = Done;
+  int error = 0;
 
-void syncDirectory() {
-  const int fd = open(ClipDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
+  // Returns the replaced desktop, held open (or -1): its last close frees its blocks, work the
+  // save need not wait for.
+  int run() {
+    // The data and the whole inode: its owner and mode were set when it was made.
+    if (fsync(fd) != 0) return fail(Sync);
+    const int replaced = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (rename(temporary.c_str(), target.c_str()) != 0) {
+      fail(Rename);
+      return replaced;
+    }
+    const int d = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d >= 0) {
+      fsync(d);
+      close(d);
+    }
+    return replaced;
+  }
+  int fail(Stage stage) {
+    failed = stage;
+    error = errno;
+    return -1;
+  }
+};
+
+// Runs a commit on a thread, or here when no thread can be had, and waits for it to be done
+// (at the latest when it goes). The thread closes the replaced desktop after that, on its own.
+class CommitThread {
+ public:
+  CommitThread() = default;
+  CommitThread(const CommitThread&) = delete;
+  CommitThread& operator=(const CommitThread&) = delete;
+  ~CommitThread() { wait(); }
+
+  void start(DesktopCommit& commit) {
+    auto done = std::make_shared<std::promise<void>>();
+    committed = done->get_future();
+    auto run = [&commit, done] {
+      const int replaced = commit.run();
+      done->set_value();
+      if (replaced >= 0) close(replaced);
+    };
+    try {
+      std::thread(run).detach();
+    } catch (const std::system_error&) {
+      run();
+    }
+  }
+  void wait() {
+    if (committed.valid()) committed.wait();
+  }
+
+ private:
+  std::future<void> committed;
+};
 
 // Builds a new desktop archive in a temporary file of the clip directory, with the present
 // desktop when `withReels`, and renames it over ".desktop" once it is on the disk. Until the
@@ -192,6 +244,12 @@ void rebuildDesktop(bool withReels) {
     jumpError("CANNOT OPEN %s.", temporary.c_str());
   }
   close(fd);
+  // Its updates were written unsynced: the file reaches the disk before the rename, and the
+  // rename before the save returns, so that a crash leaves either the previous desktop or this
+  // one whole, and this one once the save is done. The disk does that while the written tree
+  // is taken down.
+  DesktopCommit commit;
+  CommitThread committing;
   try {
     if (checkDevice(ClipMgtDesktopContext, 0, 34) != 0) fail("CANNOT OPEN DESKTOP.");
     // The temporary is written in place and synced once, whole, before it replaces the desktop.
@@ -205,11 +263,19 @@ void rebuildDesktop(bool withReels) {
     }
     VkStatus status = manager->updateCatalog();
     if (!status.success) fail(status.message.text());
+    commit.temporary = temporary;
+    commit.target = target;
+    commit.directory = ClipDirectory;
+    commit.fd = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (commit.fd < 0) commit.fail(DesktopCommit::Sync);
+    else committing.start(commit);
     // Written: close without writing again.
     delete manager;
     ClipMgtDesktopContext.archiveManager = nullptr;
     resetDevice(ClipMgtDesktopContext);
   } catch (const ErrorUnwind&) {
+    committing.wait();
+    if (commit.fd >= 0) close(commit.fd);
     if (DesktopTarget) {
       DesktopTarget = nullptr;
       resetDevice(ClipMgtDesktopContext);
@@ -218,21 +284,14 @@ void rebuildDesktop(bool withReels) {
     }
     throw;
   }
+  committing.wait();
   DesktopTarget = nullptr;
-  // Its updates were written unsynced: the file reaches the disk before the rename, and the
-  // rename before the save returns, so that a crash leaves either the previous desktop or this
-  // one whole, and this one once the save is done.
-  if (!syncFile(temporary.c_str())) {
-    const int e = errno;
+  if (commit.fd >= 0) close(commit.fd);
+  if (commit.failed != DesktopCommit::Done) {
     removeFile(temporary);
-    jumpError("CANNOT WRITE %s: %s.", temporary.c_str(), strerror(e));
+    jumpError("CANNOT WRITE %s: %s.", (commit.failed == DesktopCommit::Sync ? temporary : target).c_str(),
+              strerror(commit.error));
   }
-  if (rename(temporary.c_str(), target.c_str()) != 0) {
-    const int e = errno;
-    removeFile(temporary);
-    jumpError("CANNOT WRITE %s: %s.", target.c_str(), strerror(e));
-  }
-  syncDirectory();
 }
 
 // Copies the desktop file byte for byte to its backup, made like every file root writes.

@@ -1,5 +1,6 @@
 #include "cliplib/deviceDataVideo.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -145,28 +146,33 @@ void DeviceDataFrames::tagFrameNb(int32_t frameNb, int32_t index) const {
 }
 
 void DeviceDataFrames::writeTables(PoOutput& out) const {
-  // Each table in one write, the words big-endian as the stream's operators put them: a
-  // frame number in 4 bytes, an id as its host, seconds and microseconds in 4 bytes each.
+  // Each table a run of words at a time through a buffer on the stack, the words big-endian
+  // as the stream's operators put them: a frame number in 4 bytes, an id as its host, seconds
+  // and microseconds in 4 bytes each.
   const size_t n = size_t(nbFrames > 0 ? nbFrames : 0);
-  std::vector<uint8_t> words;
+  uint8_t words[1536];
   out << int(encoding);
   out << int(nbTable ? nbFrames : 0);
-  if (nbTable && n) {
-    words.resize(n * 4);
-    for (size_t i = 0; i < n; ++i) be::put32(words.data() + i * 4, uint32_t(nbTable[i]));
-    out.write(words.data(), unsigned(words.size()));
-  }
-  out << int(idTable ? nbFrames : 0);
-  if (idTable && n) {
-    words.resize(n * 12);
-    for (size_t i = 0; i < n; ++i) {
-      uint8_t* w = words.data() + i * 12;
-      be::put32(w, uint32_t(idTable[i].getHostId()));
-      be::put32(w + 4, uint32_t(idTable[i].getSeconds()));
-      be::put32(w + 8, uint32_t(idTable[i].getMicroseconds()));
+  if (nbTable)
+    for (size_t i = 0; i < n;) {
+      const size_t k = std::min(n - i, sizeof words / 4);
+      for (size_t j = 0; j < k; ++j) be::put32(words + j * 4, uint32_t(nbTable[i + j]));
+      out.write(words, unsigned(k * 4));
+      i += k;
     }
-    out.write(words.data(), unsigned(words.size()));
-  }
+  out << int(idTable ? nbFrames : 0);
+  if (idTable)
+    for (size_t i = 0; i < n;) {
+      const size_t k = std::min(n - i, sizeof words / 12);
+      for (size_t j = 0; j < k; ++j) {
+        uint8_t* w = words + j * 12;
+        be::put32(w, uint32_t(idTable[i + j].getHostId()));
+        be::put32(w + 4, uint32_t(idTable[i + j].getSeconds()));
+        be::put32(w + 8, uint32_t(idTable[i + j].getMicroseconds()));
+      }
+      out.write(words, unsigned(k * 12));
+      i += k;
+    }
 }
 
 bool DeviceDataFrames::readTables(PoInput& in) {

@@ -1,5 +1,7 @@
 #include "model/mo_clip.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -386,9 +388,25 @@ void MoClip::rename(const char* text) {
 }
 
 const char* MoClip::constructDescription(const char* kind) {
+  // What "%s%s - %ld %s" of the mark, the kind, the length and the track mark would give, cut
+  // to the buffer, put by hand: a saved desktop describes every clip it holds.
   static char description[256];
-  std::snprintf(description, sizeof description, "%s%s - %ld %s", frozen ? "*" : "", kind, GetLength(),
-                nbTracks ? " - A" : "");
+  char length[24];
+  const char* lengthEnd = std::to_chars(length, length + sizeof length, GetLength()).ptr;
+  size_t n = 0;
+  const auto put = [&n](const char* text, size_t count) {
+    count = std::min(count, sizeof description - 1 - n);
+    std::memcpy(description + n, text, count);
+    n += count;
+  };
+  if (frozen) put("*", 1);
+  if (!kind) kind = "(null)";
+  put(kind, std::strlen(kind));
+  put(" - ", 3);
+  put(length, size_t(lengthEnd - length));
+  put(" ", 1);
+  if (nbTracks) put(" - A", 4);
+  description[n] = '\0';
   return description;
 }
 

@@ -206,7 +206,7 @@ struct FormerVideoData : DeviceDataVideo {
 TEST_F(ArchiveSegTest, TablesInOneWriteGiveTheFormerRecordBytes) {
   ASSERT_EQ(initFrameIdMap(Frames), 0);
   std::mt19937 rng(12);
-  for (int32_t n : {0, 1, 5, 1000})
+  for (int32_t n : {0, 1, 5, 128, 129, 384, 385, 1000})  // across the runs of ids and of numbers
     for (bool ids : {false, true}) {
       FormerVideoData d;
       std::vector<int32_t> table(static_cast<size_t>(n));

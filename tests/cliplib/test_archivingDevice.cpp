@@ -278,6 +278,10 @@ TEST(ArchivingDeviceBase, EachOperationLeavesItsOwnMessage) {
   d.getDataSegSize(1);
   EXPECT_STREQ(AD::errorStr, "getDataSegSize() NOT IMPLEMENTED.");
   EXPECT_EQ(AD::setError(AD::ERROR_NONE, "%s", ""), 0u);
+  EXPECT_STREQ(AD::errorStr, "") << "a call that went well leaves no message of the one before";
+  AD::setError(AD::ERROR_READ, "%s", "short read");
+  EXPECT_STREQ(AD::errorStr, "short read");
+  EXPECT_EQ(AD::error, AD::ERROR_READ);
   EXPECT_EQ(AD::setError(AD::ERROR_SEEK, "at %d", 12), NO_BLOCK);
   EXPECT_STREQ(AD::errorStr, "at 12");
   std::string longText(200, 'x');

@@ -307,6 +307,24 @@ TEST_F(ClipLibMgtTest, AFailedSaveKeepsThePreviousDesktop) {
   EXPECT_EQ(desktopState(), "[4 " + std::string(Reel[4].Name) + " @0: lost/1]");
 }
 
+// A whole temporary that cannot take the desktop's name is removed and the save raises with
+// the reason; what holds the name is left as it was, and the next save once it is free works.
+TEST_F(ClipLibMgtTest, ASaveThatCannotReplaceTheDesktopRaisesAndLeavesNoTemporary) {
+  clipMgtInit(2);
+  video("kept", 2, 2);
+  ASSERT_EQ(mkdir((clips + "/.desktop").c_str(), 0700), 0);
+  touch(".desktop/inside");
+  EXPECT_EQ(jumpErrorOf([] { clipMgtSaveDesktop(); }), "CANNOT WRITE " + clips + "/.desktop: Is a directory.");
+  EXPECT_FALSE(exists(".desktop.new"));
+  EXPECT_TRUE(exists(".desktop/inside"));
+  unlink((clips + "/.desktop/inside").c_str());
+  rmdir((clips + "/.desktop").c_str());
+  clipMgtSaveDesktop();
+  clearDesktop();
+  clipMgtLoadDesktop();
+  EXPECT_EQ(desktopState(), "[2 " + std::string(Reel[2].Name) + " @0: kept/2]");
+}
+
 // A child killed at random points of its saves always leaves a desktop that opens with the
 // old or the new reels.
 TEST_F(ClipLibMgtTest, AKilledSaveLeavesTheOldOrTheNewDesktop) {
