@@ -238,12 +238,18 @@ class DisplayDrawing : public ::testing::Test {
   static void SetUpTestSuite() {
     prefposition(0, 1279, 0, 1023);
     irisgl::setScreenSize(1280, 1024);
-    winopen("display");
+    window = winopen("display");
     RGBmode();
     doublebuffer();
     gconfig();
     ortho2(-0.5f, 1279.5f, -0.5f, 1023.5f);
   }
+  // The screen goes with its window, so that the next suite's screen size takes.
+  static void TearDownTestSuite() {
+    if (window > 0) winclose(window);
+    window = 0;
+  }
+  static inline int32_t window = 0;
   void SetUp() override {
     frontbuffer(FALSE);
     backbuffer(TRUE);

@@ -68,11 +68,17 @@ class SlatePictures : public ArchiveFixture {
     irisgl::setScreenSize(ScreenW, ScreenH);
     prefposition(0, ScreenW - 1, 0, ScreenH - 1);
     noborder();
-    winopen("slate");
+    window = winopen("slate");
     RGBmode();
     doublebuffer();
     gconfig();
   }
+  // The screen goes with its window, so that the next suite's screen size takes.
+  static void TearDownTestSuite() {
+    if (window > 0) winclose(window);
+    window = 0;
+  }
+  static inline int32_t window = 0;
   void SetUp() override {
     ArchiveFixture::SetUp();
     FrameWidth = W;
