@@ -30,6 +30,7 @@
 #include "shell/graphics.h"
 #include "shell/menu_draw.h"
 #include "shell/pointer.h"
+#include "shell/viewer.h"
 #include "tests/zevezazave/fixtures.h"
 #include "zevezazave/frameRefMap.h"
 #include "zevezazave/frameStore.h"
@@ -179,6 +180,8 @@ class ModuleFixture : public VolumeFixture {
     ReProcess = 0;
     PickItem = nullptr;
     PickFunction = nullptr;
+    // The module's viewer would show it again with no module: it shows nothing.
+    ViewingSetDisplayFunction(nullptr);
     ModuleInfo = nullptr;
     ScriptedPen::beforeRead = nullptr;
     instFrameRefMapNoFrameHandler(nullptr);

@@ -15,6 +15,7 @@
 #include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
 #include "shell/menu_dispatch.h"
+#include "shell/viewer.h"
 #include "tests/desktop/edit_fixture.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -116,6 +117,8 @@ class SoftEditDissolve : public EditFixture {
     SoftEditCommitMontage();
     SoftEditMenuEnabled = 0;
     SoftEditTrxCurveEditing = 0;
+    // The module's viewer would show it again with no module: it shows nothing.
+    ViewingSetDisplayFunction(nullptr);
     ModuleInfo = nullptr;
     for (int16_t r = 0; r < ReelCount; ++r)
       while (r != ReelHidden && Reel[r].ClipCount) SoftClipRemoveFromDesktop(Clip[r][Reel[r].ClipCount - 1]->SoftClip);
