@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <unordered_set>
 #include <vector>
 
@@ -439,7 +440,7 @@ bool drawThinLines(const std::vector<Vertex>& vs, bool closed) {
 struct DrawKey {
   const Window* window;
   int x, y, width, height;
-  bool rgb, overlapped;
+  bool rgb, overlapped, windowCoords;
   int owner;
   int32_t mode;
   uint32_t wmask;
@@ -461,6 +462,7 @@ void keyOf(const Window& w, DrawKey& k) {
   k.x = w.x, k.y = w.y, k.width = w.width, k.height = w.height;
   k.rgb = w.rgb;
   k.overlapped = overlapped(w);
+  k.windowCoords = false;
   k.owner = ownerId(w);
   k.mode = d.mode;
   k.wmask = d.wmask;
@@ -491,6 +493,77 @@ void keyOf(const Window& w, DrawKey& k) {
     std::copy(d.lights[i].view, d.lights[i].view + 16, k.lights[i].view);
   }
   k.shadingSerial = d.shadingSerial;
+}
+
+// The key of a primitive drawn in window coordinates, untextured and unlit: the matrices,
+// the viewport and the texture and lighting bindings do not apply to it.
+void windowKeyOf(DrawKey& k) {
+  k.windowCoords = true;
+  k.mmode = 0;
+  std::fill(std::begin(k.proj), std::end(k.proj), 0.0f);
+  std::fill(std::begin(k.view), std::end(k.view), 0.0f);
+  std::fill(std::begin(k.tex), std::end(k.tex), 0.0f);
+  std::fill(std::begin(k.vp), std::end(k.vp), short(0));
+  k.texture = k.texEnv = k.material = k.lightModel = k.lmcolor = 0;
+  k.colourLast = k.normalize = false;
+  k.shadingSerial = 0;
+  for (DrawState::TexGen& g : k.texGen) {
+    g.mode = 0;
+    g.on = false;
+    std::fill(std::begin(g.linear), std::end(g.linear), 0.0f);
+  }
+  for (DrawState::BoundLight& l : k.lights) {
+    l.index = 0;
+    std::fill(std::begin(l.view), std::end(l.view), 0.0f);
+  }
+}
+
+// A polygon drawn in window coordinates gives the pixels it gives under its matrices when the
+// rasteriser sees the same window positions of its vertices: it rounds them to its grid of
+// 1/256 pixel, so positions that lie near enough to a point of that grid, under an affine
+// projection, round to that point however the arithmetic went. The polygon must also lie in
+// the viewport and the window (nothing clipped either way), be of one colour (nothing
+// interpolated), untextured, unlit and not depth-tested. `out` gets the vertices at their
+// grid points. Polygons under a matrix each (brush dabs) then draw as one run.
+bool onWindowGrid(const Window& w, const std::vector<Vertex>& vs, std::vector<Vertex>& out) {
+  const DrawState& d = w.ds;
+  if (d.zbuf || vs.size() < 3 || texturedGeometry(w) || litGeometry(w)) return false;
+  float m[16];
+  combinedMatrix(w, m);
+  if (m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1) return false;
+  const double vpw = double(d.vp[1] - d.vp[0] + 1), vph = double(d.vp[3] - d.vp[2] + 1);
+  const double x0 = std::max(0.0, double(d.vp[0])), x1 = std::min(double(w.width), double(d.vp[1]) + 1);
+  const double y0 = std::max(0.0, double(d.vp[2])), y1 = std::min(double(w.height), double(d.vp[3]) + 1);
+  if (!(vpw > 0 && vph > 0 && vpw < 16384 && vph < 16384)) return false;
+  // Bounds of the error of single-precision arithmetic: the dot products of the transform
+  // (their terms summed by magnitude, the matrix product's own error counted in), then the
+  // viewport's scale and offset. A position passes when its distance to the grid point and
+  // that error in grid steps stay well short of the rounding boundary, half a step away.
+  constexpr double u = 1.0 / (1 << 24);
+  const double product = d.mmode == MSINGLE ? 6 * u : 12 * u;
+  out.resize(vs.size());
+  for (size_t i = 0; i < vs.size(); ++i) {
+    const Vertex& p = vs[i];
+    if (p.w != 1 || p.colour != vs[0].colour) return false;
+    const double x = p.x, y = p.y, z = p.z;
+    const double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
+    const double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
+    const double cz = m[2] * x + m[6] * y + m[10] * z + m[14];
+    const double sx = std::fabs(m[0] * x) + std::fabs(m[4] * y) + std::fabs(m[8] * z) + std::fabs(m[12]);
+    const double sy = std::fabs(m[1] * x) + std::fabs(m[5] * y) + std::fabs(m[9] * z) + std::fabs(m[13]);
+    if (!(std::fabs(cz) < 0.999)) return false;
+    const double wx = d.vp[0] + (cx + 1) * vpw / 2, wy = d.vp[2] + (cy + 1) * vph / 2;
+    if (!(wx >= x0 && wx <= x1 && wy >= y0 && wy <= y1)) return false;
+    const double ex = 256 * (product * sx * vpw / 2 + 3 * u * (std::fabs(wx) + vpw));
+    const double ey = 256 * (product * sy * vph / 2 + 3 * u * (std::fabs(wy) + vph));
+    const double gx = std::nearbyint(wx * 256), gy = std::nearbyint(wy * 256);
+    if (!(std::fabs(wx * 256 - gx) + ex < 0.45 && std::fabs(wy * 256 - gy) + ey < 0.45)) return false;
+    out[i] = p;
+    out[i].x = float(gx / 256);
+    out[i].y = float(gy / 256);
+    out[i].z = 0;
+  }
+  return true;
 }
 
 // Consecutive filled primitives under one state are held back and drawn in one call (the
@@ -562,10 +635,21 @@ void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
     for (Vertex& v : recoloured) v.colour = (v.colour & 0xffffff) | uint32_t(alpha) << 24;
     use = &recoloured;
   }
+  static std::vector<Vertex> grid, fan;
+  const bool windowCoords = mode == GL_POLYGON && onWindowGrid(*w, *use, grid);
+  if (windowCoords) {
+    // Triangles as the rasteriser makes them of a polygon, a fan about its first vertex: one
+    // list then carries a run of them.
+    fan.clear();
+    for (size_t i = 1; i + 1 < grid.size(); ++i) fan.insert(fan.end(), {grid[i], grid[i + 1], grid[0]});
+    use = &fan;
+    mode = GL_TRIANGLES;
+  }
   const bool batchable = mode == GL_TRIANGLES || mode == GL_QUAD_STRIP || mode == GL_POLYGON;
   static DrawKey key;
   if (batchable) {
     keyOf(*w, key);
+    if (windowCoords) windowKeyOf(key);
     // Held back with the batch when the state is the one applied for it. What the guarded
     // draw would do besides is done already (the ownership planes, the z store), or cannot
     // differ: its bounds only clip, as the screen mask does.
@@ -588,7 +672,7 @@ void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
           emitVertices(mode, *use);
         }
       },
-      DrawKind::Geometry, false, bounded ? box : nullptr);
+      DrawKind::Geometry, windowCoords, bounded ? box : nullptr);
 }
 
 Vertex vertexAt(float x, float y, float z) {
