@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 #include <unordered_set>
 #include <vector>
 
@@ -455,34 +454,40 @@ struct DrawKey {
   uint32_t shadingSerial;
 };
 
-void keyOf(const Window& w, DrawKey& k) {
+// A primitive drawn in window coordinates (`windowCoords`), untextured and unlit, leaves the
+// matrices, the viewport and the texture and lighting bindings out of its key: they do not
+// apply to it.
+void keyOf(const Window& w, DrawKey& k, bool windowCoords) {
   std::memset(static_cast<void*>(&k), 0, sizeof k);  // the padding too: keys compare as bytes
   const DrawState& d = w.ds;
   k.window = &w;
   k.x = w.x, k.y = w.y, k.width = w.width, k.height = w.height;
   k.rgb = w.rgb;
   k.overlapped = overlapped(w);
-  k.windowCoords = false;
+  k.windowCoords = windowCoords;
   k.owner = ownerId(w);
   k.mode = d.mode;
   k.wmask = d.wmask;
   std::copy(d.imask, d.imask + 3, k.imask);
   k.front = d.front, k.back = d.back, k.zdraw = d.zdraw, k.zbuf = d.zbuf;
-  k.concave = d.concave, k.normalize = d.normalize, k.imageLayer = d.imageLayer;
-  k.colourLast = d.colourLast;
+  k.concave = d.concave, k.imageLayer = d.imageLayer;
   k.blendS = d.blendS, k.blendD = d.blendD, k.logic = d.logic;
   k.afuncRef = d.afuncRef, k.afunc = d.afunc, k.zfunc = d.zfunc;
   k.pattern = d.pattern, k.linestyle = d.linestyle, k.lineSmooth = d.lineSmooth;
-  k.shade = d.shade, k.mmode = d.mmode, k.zNear = d.zNear, k.zFar = d.zFar;
-  k.texture = d.texture, k.texEnv = d.texEnv;
-  k.material = d.material, k.lightModel = d.lightModel, k.lmcolor = d.lmcolor;
+  k.shade = d.shade, k.zNear = d.zNear, k.zFar = d.zFar;
   k.linewidth = d.linewidth;
   std::copy(d.blendColour, d.blendColour + 4, k.blendColour);
+  std::copy(d.mask, d.mask + 4, k.mask);
+  if (windowCoords) return;
+  k.normalize = d.normalize;
+  k.colourLast = d.colourLast;
+  k.mmode = d.mmode;
+  k.texture = d.texture, k.texEnv = d.texEnv;
+  k.material = d.material, k.lightModel = d.lightModel, k.lmcolor = d.lmcolor;
   std::copy(d.proj, d.proj + 16, k.proj);
   std::copy(d.view, d.view + 16, k.view);
   std::copy(d.tex, d.tex + 16, k.tex);
   std::copy(d.vp, d.vp + 4, k.vp);
-  std::copy(d.mask, d.mask + 4, k.mask);
   for (int i = 0; i < 2; ++i) {
     k.texGen[i].mode = d.texGen[i].mode;
     k.texGen[i].on = d.texGen[i].on;
@@ -493,29 +498,6 @@ void keyOf(const Window& w, DrawKey& k) {
     std::copy(d.lights[i].view, d.lights[i].view + 16, k.lights[i].view);
   }
   k.shadingSerial = d.shadingSerial;
-}
-
-// The key of a primitive drawn in window coordinates, untextured and unlit: the matrices,
-// the viewport and the texture and lighting bindings do not apply to it.
-void windowKeyOf(DrawKey& k) {
-  k.windowCoords = true;
-  k.mmode = 0;
-  std::fill(std::begin(k.proj), std::end(k.proj), 0.0f);
-  std::fill(std::begin(k.view), std::end(k.view), 0.0f);
-  std::fill(std::begin(k.tex), std::end(k.tex), 0.0f);
-  std::fill(std::begin(k.vp), std::end(k.vp), short(0));
-  k.texture = k.texEnv = k.material = k.lightModel = k.lmcolor = 0;
-  k.colourLast = k.normalize = false;
-  k.shadingSerial = 0;
-  for (DrawState::TexGen& g : k.texGen) {
-    g.mode = 0;
-    g.on = false;
-    std::fill(std::begin(g.linear), std::end(g.linear), 0.0f);
-  }
-  for (DrawState::BoundLight& l : k.lights) {
-    l.index = 0;
-    std::fill(std::begin(l.view), std::end(l.view), 0.0f);
-  }
 }
 
 // A polygon drawn in window coordinates gives the pixels it gives under its matrices when the
@@ -646,10 +628,12 @@ void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
     mode = GL_TRIANGLES;
   }
   const bool batchable = mode == GL_TRIANGLES || mode == GL_QUAD_STRIP || mode == GL_POLYGON;
+  // Its one colour is drawn flat: the same pixels, and the rasteriser interpolates nothing.
+  const int32_t shade = w->ds.shade;
+  if (windowCoords) w->ds.shade = FLAT;
   static DrawKey key;
   if (batchable) {
-    keyOf(*w, key);
-    if (windowCoords) windowKeyOf(key);
+    keyOf(*w, key, windowCoords);
     // Held back with the batch when the state is the one applied for it. What the guarded
     // draw would do besides is done already (the ownership planes, the z store), or cannot
     // differ: its bounds only clip, as the screen mask does.
@@ -658,6 +642,7 @@ void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
         std::memcmp(&key, &batch.key, sizeof key) == 0) {
       holdBack(mode, key, *use);
       markChanged();
+      w->ds.shade = shade;
       return;
     }
   }
@@ -673,6 +658,7 @@ void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
         }
       },
       DrawKind::Geometry, windowCoords, bounded ? box : nullptr);
+  w->ds.shade = shade;
 }
 
 Vertex vertexAt(float x, float y, float z) {
