@@ -207,15 +207,18 @@ TEST_F(DrawRuns, ALongRunMatchesPrimitivesDrawnOneByOne) {
   EXPECT_NE(std::count(together.begin(), together.end(), 0u), W * H);
 }
 
-// Brush dabs: squares of one colour, each under a matrix of its own (a translation, a scale
-// and a rotation about its centre), blended over a picture in one run. Sizes odd and even,
-// whole and fractional, at centres on pixels, between them and off the pixel grid, over the
-// window's edges and corners, under a screen mask, a viewport of part of the window and write
-// masks: the pixels are those of plain OpenGL drawing each polygon under its matrix.
+// Brush dabs: squares, each under a matrix of its own (a translation, a scale and a rotation
+// about its centre), blended over a picture in one run; most of one colour, some shaded from
+// corner to corner. Sizes odd and even, whole and fractional, at centres on pixels, between
+// them and off the pixel grid, over the window's edges and corners, under a screen mask, a
+// viewport of part of the window (inside the screen mask and around it), write masks and a
+// bound texture that was never defined: the pixels are those of plain OpenGL drawing each
+// polygon under its matrix.
 TEST_F(DrawRuns, DabsUnderMatricesOfTheirOwnEqualPlainOpenGl) {
   struct Dab {
     float size, x, y, angle;
     uint32_t colour;
+    bool shaded;
   };
   std::vector<Dab> dabs;
   const float sizes[] = {1, 2, 3.25f, 5, 7.5f, 10, 10.3f, 11, 24};
@@ -227,7 +230,8 @@ TEST_F(DrawRuns, DabsUnderMatricesOfTheirOwnEqualPlainOpenGl) {
     for (const auto& c : centres) {
       seed = seed * 1103515245u + 12345u;
       const uint32_t alpha = 40 + (seed >> 16) % 180;
-      dabs.push_back({size, c[0], c[1], size == 7.5f ? 30.0f : 0.0f, alpha << 24 | (seed & 0xffffff)});
+      dabs.push_back({size, c[0], c[1], size == 7.5f ? 30.0f : 0.0f, alpha << 24 | (seed & 0xffffff),
+                      size == 10 && c[0] > 30});
     }
   std::vector<uint32_t> picture(size_t(W) * H);
   for (int y = 0; y < H; ++y)
@@ -235,17 +239,21 @@ TEST_F(DrawRuns, DabsUnderMatricesOfTheirOwnEqualPlainOpenGl) {
       picture[size_t(y) * W + size_t(x)] = uint32_t(x * 4) | uint32_t(y * 5) << 8 | uint32_t(x * y & 255) << 16 |
                                            uint32_t(255 - x * 3) << 24;
   const float square[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+  auto corner = [](const Dab& d, int k) { return d.shaded ? d.colour ^ uint32_t(k) * 0x00302010u : d.colour; };
   struct State {
     const char* name;
     int32_t blendS, blendD;
     uint32_t wmask;
     short viewport[4], mask[4];  // left, right, bottom, top; the whole window when right is 0
-  } states[] = {{"blended", BF_SA, BF_MSA, 0xffffffff, {}, {}},
-                {"written", BF_ONE, BF_ZERO, 0xffffffff, {}, {}},
-                {"screen mask", BF_SA, BF_MSA, 0xffffffff, {}, {5, 40, 3, 29}},
-                {"part viewport", BF_SA, BF_MSA, 0xffffffff, {8, 55, 4, 43}, {10, 50, 6, 40}},
-                {"colour planes only", BF_SA, BF_MSA, 0x00ffffff, {}, {}},
-                {"green and alpha", BF_SA, BF_MSA, 0xff00ff00, {}, {}}};
+    int32_t texture;
+  } states[] = {{"blended", BF_SA, BF_MSA, 0xffffffff, {}, {}, 0},
+                {"written", BF_ONE, BF_ZERO, 0xffffffff, {}, {}, 0},
+                {"screen mask", BF_SA, BF_MSA, 0xffffffff, {}, {5, 40, 3, 29}, 0},
+                {"part viewport", BF_SA, BF_MSA, 0xffffffff, {8, 55, 4, 43}, {10, 50, 6, 40}, 0},
+                {"viewport in the mask", BF_SA, BF_MSA, 0xffffffff, {8, 55, 4, 43}, {0, 63, 0, 47}, 0},
+                {"colour planes only", BF_SA, BF_MSA, 0x00ffffff, {}, {}, 0},
+                {"green and alpha", BF_SA, BF_MSA, 0xff00ff00, {}, {}, 0},
+                {"undefined texture", BF_SA, BF_MSA, 0xffffffff, {}, {}, 77}};
   for (const State& st : states) {
     SCOPED_TRACE(st.name);
     irisgl::detail::writePacked(irisgl::detail::Plane::Front, 0, 0, W, H, picture.data());
@@ -255,6 +263,7 @@ TEST_F(DrawRuns, DabsUnderMatricesOfTheirOwnEqualPlainOpenGl) {
     ortho2(-0.5f, W - 0.5f, -0.5f, H - 0.5f);
     blendfunction(st.blendS, st.blendD);
     wmpack(st.wmask);
+    texbind(TX_TEXTURE_0, st.texture);
     std::vector<Matrix> matrices(dabs.size());
     for (size_t i = 0; i < dabs.size(); ++i) {
       const Dab& d = dabs[i];
@@ -265,10 +274,14 @@ TEST_F(DrawRuns, DabsUnderMatricesOfTheirOwnEqualPlainOpenGl) {
       rot(d.angle, 'z');
       getmatrix(matrices[i]);
       bgnpolygon();
-      for (const auto& v : square) v2f(v);
+      for (int k = 0; k < 4; ++k) {
+        cpack(corner(d, k));
+        v2f(square[k]);
+      }
       endpolygon();
       popmatrix();
     }
+    texbind(TX_TEXTURE_0, 0);
     wmpack(0xffffffff);
     blendfunction(BF_ONE, BF_ZERO);
     viewport(0, W - 1, 0, H - 1);
@@ -294,11 +307,13 @@ TEST_F(DrawRuns, DabsUnderMatricesOfTheirOwnEqualPlainOpenGl) {
       g.glLoadIdentity();
       g.glMatrixMode(GL_MODELVIEW);
       for (size_t i = 0; i < dabs.size(); ++i) {
-        const uint32_t c = dabs[i].colour;
         g.glLoadMatrixf(&matrices[i][0][0]);
-        g.glColor4ub(GLubyte(c), GLubyte(c >> 8), GLubyte(c >> 16), GLubyte(c >> 24));
         g.glBegin(GL_POLYGON);
-        for (const auto& v : square) g.glVertex2f(v[0], v[1]);
+        for (int k = 0; k < 4; ++k) {
+          const uint32_t c = corner(dabs[i], k);
+          g.glColor4ub(GLubyte(c), GLubyte(c >> 8), GLubyte(c >> 16), GLubyte(c >> 24));
+          g.glVertex2f(square[k][0], square[k][1]);
+        }
         g.glEnd();
       }
     });
