@@ -211,9 +211,9 @@ TEST_F(DrawRuns, ALongRunMatchesPrimitivesDrawnOneByOne) {
 // about its centre), blended over a picture in one run; most of one colour, some shaded from
 // corner to corner. Sizes odd and even, whole and fractional, at centres on pixels, between
 // them and off the pixel grid, over the window's edges and corners, under a screen mask, a
-// viewport of part of the window (inside the screen mask and around it), write masks and a
-// bound texture that was never defined: the pixels are those of plain OpenGL drawing each
-// polygon under its matrix.
+// viewport of part of the window (inside the screen mask and around it), write masks, a bound
+// texture that was never defined and in a window away from the screen's corner: the pixels are
+// those of plain OpenGL drawing each polygon under its matrix.
 TEST_F(DrawRuns, DabsUnderMatricesOfTheirOwnEqualPlainOpenGl) {
   struct Dab {
     float size, x, y, angle;
@@ -246,21 +246,36 @@ TEST_F(DrawRuns, DabsUnderMatricesOfTheirOwnEqualPlainOpenGl) {
     uint32_t wmask;
     short viewport[4], mask[4];  // left, right, bottom, top; the whole window when right is 0
     int32_t texture;
-  } states[] = {{"blended", BF_SA, BF_MSA, 0xffffffff, {}, {}, 0},
-                {"written", BF_ONE, BF_ZERO, 0xffffffff, {}, {}, 0},
-                {"screen mask", BF_SA, BF_MSA, 0xffffffff, {}, {5, 40, 3, 29}, 0},
-                {"part viewport", BF_SA, BF_MSA, 0xffffffff, {8, 55, 4, 43}, {10, 50, 6, 40}, 0},
-                {"viewport in the mask", BF_SA, BF_MSA, 0xffffffff, {8, 55, 4, 43}, {0, 63, 0, 47}, 0},
-                {"colour planes only", BF_SA, BF_MSA, 0x00ffffff, {}, {}, 0},
-                {"green and alpha", BF_SA, BF_MSA, 0xff00ff00, {}, {}, 0},
-                {"undefined texture", BF_SA, BF_MSA, 0xffffffff, {}, {}, 77}};
+    short window[4];  // on the screen; the screen's window when right is 0
+  } states[] = {{"blended", BF_SA, BF_MSA, 0xffffffff, {}, {}, 0, {}},
+                {"written", BF_ONE, BF_ZERO, 0xffffffff, {}, {}, 0, {}},
+                {"screen mask", BF_SA, BF_MSA, 0xffffffff, {}, {5, 40, 3, 29}, 0, {}},
+                {"part viewport", BF_SA, BF_MSA, 0xffffffff, {8, 55, 4, 43}, {10, 50, 6, 40}, 0, {}},
+                {"viewport in the mask", BF_SA, BF_MSA, 0xffffffff, {8, 55, 4, 43}, {0, 63, 0, 47}, 0, {}},
+                {"colour planes only", BF_SA, BF_MSA, 0x00ffffff, {}, {}, 0, {}},
+                {"green and alpha", BF_SA, BF_MSA, 0xff00ff00, {}, {}, 0, {}},
+                {"undefined texture", BF_SA, BF_MSA, 0xffffffff, {}, {}, 77, {}},
+                {"window away from the corner", BF_SA, BF_MSA, 0xffffffff, {}, {}, 0, {9, 50, 5, 38}}};
   for (const State& st : states) {
     SCOPED_TRACE(st.name);
+    const short whole[4] = {0, W - 1, 0, H - 1};
+    const short* win = st.window[1] ? st.window : whole;
+    int32_t gid = gid_;
+    if (st.window[1]) {
+      prefposition(win[0], win[1], win[2], win[3]);
+      noborder();
+      gid = winopen("dabs");
+      ASSERT_GT(gid, 0);
+      RGBmode();
+      singlebuffer();
+      gconfig();
+    }
+    const int ww = win[1] - win[0] + 1, wh = win[3] - win[2] + 1;
     irisgl::detail::writePacked(irisgl::detail::Plane::Front, 0, 0, W, H, picture.data());
     frontbuffer(1);
     if (st.viewport[1]) viewport(st.viewport[0], st.viewport[1], st.viewport[2], st.viewport[3]);
     if (st.mask[1]) scrmask(st.mask[0], st.mask[1], st.mask[2], st.mask[3]);
-    ortho2(-0.5f, W - 0.5f, -0.5f, H - 0.5f);
+    ortho2(-0.5f, float(ww) - 0.5f, -0.5f, float(wh) - 0.5f);
     blendfunction(st.blendS, st.blendD);
     wmpack(st.wmask);
     texbind(TX_TEXTURE_0, st.texture);
@@ -284,20 +299,25 @@ TEST_F(DrawRuns, DabsUnderMatricesOfTheirOwnEqualPlainOpenGl) {
     texbind(TX_TEXTURE_0, 0);
     wmpack(0xffffffff);
     blendfunction(BF_ONE, BF_ZERO);
-    viewport(0, W - 1, 0, H - 1);
+    viewport(0, Screencoord(ww - 1), 0, Screencoord(wh - 1));
     std::vector<uint32_t> got(size_t(W) * H);
     irisgl::detail::readPacked(irisgl::detail::Plane::Front, 0, 0, W, H, got.data());
+    if (gid != gid_) {
+      winclose(gid);
+      winset(gid_);
+    }
     const ReferencePicture ref = drawReference(W, H, [&](const irisgl::detail::GlApi& g) {
       g.glWindowPos2i(0, 0);
       g.glDrawPixels(W, H, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
-      if (st.viewport[1])
-        g.glViewport(st.viewport[0], st.viewport[2], st.viewport[1] - st.viewport[0] + 1,
-                     st.viewport[3] - st.viewport[2] + 1);
-      const short* m = st.mask[1] ? st.mask : st.viewport[1] ? st.viewport : nullptr;
-      if (m) {
-        g.glEnable(GL_SCISSOR_TEST);
-        g.glScissor(m[0], m[2], m[1] - m[0] + 1, m[3] - m[2] + 1);
-      }
+      const short* vp = st.viewport[1] ? st.viewport : nullptr;
+      g.glViewport(win[0] + (vp ? vp[0] : 0), win[2] + (vp ? vp[2] : 0), vp ? vp[1] - vp[0] + 1 : ww,
+                   vp ? vp[3] - vp[2] + 1 : wh);
+      const short* m = st.mask[1] ? st.mask : vp;
+      g.glEnable(GL_SCISSOR_TEST);
+      if (m)
+        g.glScissor(win[0] + m[0], win[2] + m[2], m[1] - m[0] + 1, m[3] - m[2] + 1);
+      else
+        g.glScissor(win[0], win[2], ww, wh);
       if (st.blendS != BF_ONE) {
         g.glEnable(GL_BLEND);
         g.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
