@@ -439,7 +439,7 @@ bool drawThinLines(const std::vector<Vertex>& vs, bool closed) {
 struct DrawKey {
   const Window* window;
   int x, y, width, height;
-  bool rgb, overlapped;
+  bool rgb, overlapped, windowCoords;
   int owner;
   int32_t mode;
   uint32_t wmask;
@@ -454,33 +454,40 @@ struct DrawKey {
   uint32_t shadingSerial;
 };
 
-void keyOf(const Window& w, DrawKey& k) {
+// A primitive drawn in window coordinates (`windowCoords`), untextured and unlit, leaves the
+// matrices, the viewport and the texture and lighting bindings out of its key: they do not
+// apply to it.
+void keyOf(const Window& w, DrawKey& k, bool windowCoords) {
   std::memset(static_cast<void*>(&k), 0, sizeof k);  // the padding too: keys compare as bytes
   const DrawState& d = w.ds;
   k.window = &w;
   k.x = w.x, k.y = w.y, k.width = w.width, k.height = w.height;
   k.rgb = w.rgb;
   k.overlapped = overlapped(w);
+  k.windowCoords = windowCoords;
   k.owner = ownerId(w);
   k.mode = d.mode;
   k.wmask = d.wmask;
   std::copy(d.imask, d.imask + 3, k.imask);
   k.front = d.front, k.back = d.back, k.zdraw = d.zdraw, k.zbuf = d.zbuf;
-  k.concave = d.concave, k.normalize = d.normalize, k.imageLayer = d.imageLayer;
-  k.colourLast = d.colourLast;
+  k.concave = d.concave, k.imageLayer = d.imageLayer;
   k.blendS = d.blendS, k.blendD = d.blendD, k.logic = d.logic;
   k.afuncRef = d.afuncRef, k.afunc = d.afunc, k.zfunc = d.zfunc;
   k.pattern = d.pattern, k.linestyle = d.linestyle, k.lineSmooth = d.lineSmooth;
-  k.shade = d.shade, k.mmode = d.mmode, k.zNear = d.zNear, k.zFar = d.zFar;
-  k.texture = d.texture, k.texEnv = d.texEnv;
-  k.material = d.material, k.lightModel = d.lightModel, k.lmcolor = d.lmcolor;
+  k.shade = d.shade, k.zNear = d.zNear, k.zFar = d.zFar;
   k.linewidth = d.linewidth;
   std::copy(d.blendColour, d.blendColour + 4, k.blendColour);
+  std::copy(d.mask, d.mask + 4, k.mask);
+  if (windowCoords) return;
+  k.normalize = d.normalize;
+  k.colourLast = d.colourLast;
+  k.mmode = d.mmode;
+  k.texture = d.texture, k.texEnv = d.texEnv;
+  k.material = d.material, k.lightModel = d.lightModel, k.lmcolor = d.lmcolor;
   std::copy(d.proj, d.proj + 16, k.proj);
   std::copy(d.view, d.view + 16, k.view);
   std::copy(d.tex, d.tex + 16, k.tex);
   std::copy(d.vp, d.vp + 4, k.vp);
-  std::copy(d.mask, d.mask + 4, k.mask);
   for (int i = 0; i < 2; ++i) {
     k.texGen[i].mode = d.texGen[i].mode;
     k.texGen[i].on = d.texGen[i].on;
@@ -491,6 +498,54 @@ void keyOf(const Window& w, DrawKey& k) {
     std::copy(d.lights[i].view, d.lights[i].view + 16, k.lights[i].view);
   }
   k.shadingSerial = d.shadingSerial;
+}
+
+// A polygon drawn in window coordinates gives the pixels it gives under its matrices when the
+// rasteriser sees the same window positions of its vertices: it rounds them to its grid of
+// 1/256 pixel, so positions that lie near enough to a point of that grid, under an affine
+// projection, round to that point however the arithmetic went. The polygon must also lie in
+// the viewport and the window (nothing clipped either way), be of one colour (nothing
+// interpolated), untextured, unlit and not depth-tested. `out` gets the vertices at their
+// grid points. Polygons under a matrix each (brush dabs) then draw as one run.
+bool onWindowGrid(const Window& w, const std::vector<Vertex>& vs, std::vector<Vertex>& out) {
+  const DrawState& d = w.ds;
+  if (d.zbuf || vs.size() < 3 || texturedGeometry(w) || litGeometry(w)) return false;
+  float m[16];
+  combinedMatrix(w, m);
+  if (m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1) return false;
+  const double vpw = double(d.vp[1] - d.vp[0] + 1), vph = double(d.vp[3] - d.vp[2] + 1);
+  const double x0 = std::max(0.0, double(d.vp[0])), x1 = std::min(double(w.width), double(d.vp[1]) + 1);
+  const double y0 = std::max(0.0, double(d.vp[2])), y1 = std::min(double(w.height), double(d.vp[3]) + 1);
+  if (!(vpw > 0 && vph > 0 && vpw < 16384 && vph < 16384)) return false;
+  // Bounds of the error of single-precision arithmetic: the dot products of the transform
+  // (their terms summed by magnitude, the matrix product's own error counted in), then the
+  // viewport's scale and offset. A position passes when its distance to the grid point and
+  // that error in grid steps stay well short of the rounding boundary, half a step away.
+  constexpr double u = 1.0 / (1 << 24);
+  const double product = d.mmode == MSINGLE ? 6 * u : 12 * u;
+  out.resize(vs.size());
+  for (size_t i = 0; i < vs.size(); ++i) {
+    const Vertex& p = vs[i];
+    if (p.w != 1 || p.colour != vs[0].colour) return false;
+    const double x = p.x, y = p.y, z = p.z;
+    const double cx = m[0] * x + m[4] * y + m[8] * z + m[12];
+    const double cy = m[1] * x + m[5] * y + m[9] * z + m[13];
+    const double cz = m[2] * x + m[6] * y + m[10] * z + m[14];
+    const double sx = std::fabs(m[0] * x) + std::fabs(m[4] * y) + std::fabs(m[8] * z) + std::fabs(m[12]);
+    const double sy = std::fabs(m[1] * x) + std::fabs(m[5] * y) + std::fabs(m[9] * z) + std::fabs(m[13]);
+    if (!(std::fabs(cz) < 0.999)) return false;
+    const double wx = d.vp[0] + (cx + 1) * vpw / 2, wy = d.vp[2] + (cy + 1) * vph / 2;
+    if (!(wx >= x0 && wx <= x1 && wy >= y0 && wy <= y1)) return false;
+    const double ex = 256 * (product * sx * vpw / 2 + 3 * u * (std::fabs(wx) + vpw));
+    const double ey = 256 * (product * sy * vph / 2 + 3 * u * (std::fabs(wy) + vph));
+    const double gx = std::nearbyint(wx * 256), gy = std::nearbyint(wy * 256);
+    if (!(std::fabs(wx * 256 - gx) + ex < 0.45 && std::fabs(wy * 256 - gy) + ey < 0.45)) return false;
+    out[i] = p;
+    out[i].x = float(gx / 256);
+    out[i].y = float(gy / 256);
+    out[i].z = 0;
+  }
+  return true;
 }
 
 // Consecutive filled primitives under one state are held back and drawn in one call (the
@@ -562,10 +617,23 @@ void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
     for (Vertex& v : recoloured) v.colour = (v.colour & 0xffffff) | uint32_t(alpha) << 24;
     use = &recoloured;
   }
+  static std::vector<Vertex> grid, fan;
+  const bool windowCoords = mode == GL_POLYGON && onWindowGrid(*w, *use, grid);
+  if (windowCoords) {
+    // Triangles as the rasteriser makes them of a polygon, a fan about its first vertex: one
+    // list then carries a run of them.
+    fan.clear();
+    for (size_t i = 1; i + 1 < grid.size(); ++i) fan.insert(fan.end(), {grid[i], grid[i + 1], grid[0]});
+    use = &fan;
+    mode = GL_TRIANGLES;
+  }
   const bool batchable = mode == GL_TRIANGLES || mode == GL_QUAD_STRIP || mode == GL_POLYGON;
+  // Its one colour is drawn flat: the same pixels, and the rasteriser interpolates nothing.
+  const int32_t shade = w->ds.shade;
+  if (windowCoords) w->ds.shade = FLAT;
   static DrawKey key;
   if (batchable) {
-    keyOf(*w, key);
+    keyOf(*w, key, windowCoords);
     // Held back with the batch when the state is the one applied for it. What the guarded
     // draw would do besides is done already (the ownership planes, the z store), or cannot
     // differ: its bounds only clip, as the screen mask does.
@@ -574,6 +642,7 @@ void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
         std::memcmp(&key, &batch.key, sizeof key) == 0) {
       holdBack(mode, key, *use);
       markChanged();
+      w->ds.shade = shade;
       return;
     }
   }
@@ -588,7 +657,8 @@ void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
           emitVertices(mode, *use);
         }
       },
-      DrawKind::Geometry, false, bounded ? box : nullptr);
+      DrawKind::Geometry, windowCoords, bounded ? box : nullptr);
+  w->ds.shade = shade;
 }
 
 Vertex vertexAt(float x, float y, float z) {

@@ -183,6 +183,10 @@ void drawBitmaps(const Bitmap* run, size_t n);
 
 // Marks a change of a window's texture or lighting bindings (DrawState::shadingSerial).
 void shadingChanged(DrawState& d);
+// Whether geometry drawn now in object coordinates is textured (a defined texture and
+// environment bound) or lit (a material and a lighting model bound).
+bool texturedGeometry(const Window& w);
+bool litGeometry(const Window& w);
 // Whether lit vertices keep the bound material's alpha (`alpha`, 0..255) in place of their
 // colour's: while the colour drives the material (lmcolor).
 bool materialAlpha(const Window& w, uint8_t* alpha);

@@ -217,6 +217,8 @@ void shadingChanged(DrawState& d) {
   d.shadingSerial = ++serial;
 }
 
+bool litGeometry(const Window& w) { return litNow(w); }
+
 bool materialAlpha(const Window& w, uint8_t* alpha) {
   if (!litNow(w)) return false;
   if (w.ds.lmcolor != LMC_DIFFUSE && w.ds.lmcolor != LMC_AD) return false;

@@ -236,6 +236,8 @@ void bindingChanged() {
 
 }  // namespace
 
+bool texturedGeometry(const Window& w) { return boundTexture(w) != nullptr; }
+
 }  // namespace irisgl::detail
 
 using namespace irisgl::detail;

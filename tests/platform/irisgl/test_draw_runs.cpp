@@ -3,10 +3,12 @@
 // redefinition) must still take effect exactly between them, and primitives of one run must
 // stay separate primitives (overlaps drawn twice).
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/platform/irisgl/reference_gl.h"
 #include "tests/platform/irisgl/screen_fixture.h"
 
 namespace {
@@ -203,6 +205,145 @@ TEST_F(DrawRuns, ALongRunMatchesPrimitivesDrawnOneByOne) {
   const std::vector<uint32_t> together = scene(false), apart = scene(true);
   EXPECT_EQ(together, apart);
   EXPECT_NE(std::count(together.begin(), together.end(), 0u), W * H);
+}
+
+// Brush dabs: squares, each under a matrix of its own (a translation, a scale and a rotation
+// about its centre), blended over a picture in one run; most of one colour, some shaded from
+// corner to corner. Sizes odd and even, whole and fractional, at centres on pixels, between
+// them and off the pixel grid, over the window's edges and corners, under a screen mask, a
+// viewport of part of the window (inside the screen mask and around it), write masks, a bound
+// texture that was never defined and in a window away from the screen's corner: the pixels are
+// those of plain OpenGL drawing each polygon under its matrix.
+TEST_F(DrawRuns, DabsUnderMatricesOfTheirOwnEqualPlainOpenGl) {
+  struct Dab {
+    float size, x, y, angle;
+    uint32_t colour;
+    bool shaded;
+  };
+  std::vector<Dab> dabs;
+  const float sizes[] = {1, 2, 3.25f, 5, 7.5f, 10, 10.3f, 11, 24};
+  const float centres[][2] = {{10, 10},  {20.5f, 15},  {30.25f, 20.75f}, {40.3f, 12.6f},
+                              {0, 0},    {63, 47},     {1.5f, 46},       {62, 2.5f},
+                              {32, 47.9f}, {12 + 1.0f / 512, 30}, {50.125f, 33.5f}};
+  uint32_t seed = 12345;
+  for (float size : sizes)
+    for (const auto& c : centres) {
+      seed = seed * 1103515245u + 12345u;
+      const uint32_t alpha = 40 + (seed >> 16) % 180;
+      dabs.push_back({size, c[0], c[1], size == 7.5f ? 30.0f : 0.0f, alpha << 24 | (seed & 0xffffff),
+                      size == 10 && c[0] > 30});
+    }
+  std::vector<uint32_t> picture(size_t(W) * H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      picture[size_t(y) * W + size_t(x)] = uint32_t(x * 4) | uint32_t(y * 5) << 8 | uint32_t(x * y & 255) << 16 |
+                                           uint32_t(255 - x * 3) << 24;
+  const float square[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+  auto corner = [](const Dab& d, int k) { return d.shaded ? d.colour ^ uint32_t(k) * 0x00302010u : d.colour; };
+  struct State {
+    const char* name;
+    int32_t blendS, blendD;
+    uint32_t wmask;
+    short viewport[4], mask[4];  // left, right, bottom, top; the whole window when right is 0
+    int32_t texture;
+    short window[4];  // on the screen; the screen's window when right is 0
+  } states[] = {{"blended", BF_SA, BF_MSA, 0xffffffff, {}, {}, 0, {}},
+                {"written", BF_ONE, BF_ZERO, 0xffffffff, {}, {}, 0, {}},
+                {"screen mask", BF_SA, BF_MSA, 0xffffffff, {}, {5, 40, 3, 29}, 0, {}},
+                {"part viewport", BF_SA, BF_MSA, 0xffffffff, {8, 55, 4, 43}, {10, 50, 6, 40}, 0, {}},
+                {"viewport in the mask", BF_SA, BF_MSA, 0xffffffff, {8, 55, 4, 43}, {0, 63, 0, 47}, 0, {}},
+                {"colour planes only", BF_SA, BF_MSA, 0x00ffffff, {}, {}, 0, {}},
+                {"green and alpha", BF_SA, BF_MSA, 0xff00ff00, {}, {}, 0, {}},
+                {"undefined texture", BF_SA, BF_MSA, 0xffffffff, {}, {}, 77, {}},
+                {"window away from the corner", BF_SA, BF_MSA, 0xffffffff, {}, {}, 0, {9, 50, 5, 38}}};
+  for (const State& st : states) {
+    SCOPED_TRACE(st.name);
+    const short whole[4] = {0, W - 1, 0, H - 1};
+    const short* win = st.window[1] ? st.window : whole;
+    int32_t gid = gid_;
+    if (st.window[1]) {
+      prefposition(win[0], win[1], win[2], win[3]);
+      noborder();
+      gid = winopen("dabs");
+      ASSERT_GT(gid, 0);
+      RGBmode();
+      singlebuffer();
+      gconfig();
+    }
+    const int ww = win[1] - win[0] + 1, wh = win[3] - win[2] + 1;
+    irisgl::detail::writePacked(irisgl::detail::Plane::Front, 0, 0, W, H, picture.data());
+    frontbuffer(1);
+    if (st.viewport[1]) viewport(st.viewport[0], st.viewport[1], st.viewport[2], st.viewport[3]);
+    if (st.mask[1]) scrmask(st.mask[0], st.mask[1], st.mask[2], st.mask[3]);
+    ortho2(-0.5f, float(ww) - 0.5f, -0.5f, float(wh) - 0.5f);
+    blendfunction(st.blendS, st.blendD);
+    wmpack(st.wmask);
+    texbind(TX_TEXTURE_0, st.texture);
+    std::vector<Matrix> matrices(dabs.size());
+    for (size_t i = 0; i < dabs.size(); ++i) {
+      const Dab& d = dabs[i];
+      cpack(d.colour);
+      pushmatrix();
+      translate(d.x, d.y, 0);
+      scale(d.size, d.size, 1);
+      rot(d.angle, 'z');
+      getmatrix(matrices[i]);
+      bgnpolygon();
+      for (int k = 0; k < 4; ++k) {
+        cpack(corner(d, k));
+        v2f(square[k]);
+      }
+      endpolygon();
+      popmatrix();
+    }
+    texbind(TX_TEXTURE_0, 0);
+    wmpack(0xffffffff);
+    blendfunction(BF_ONE, BF_ZERO);
+    viewport(0, Screencoord(ww - 1), 0, Screencoord(wh - 1));
+    std::vector<uint32_t> got(size_t(W) * H);
+    irisgl::detail::readPacked(irisgl::detail::Plane::Front, 0, 0, W, H, got.data());
+    if (gid != gid_) {
+      winclose(gid);
+      winset(gid_);
+    }
+    const ReferencePicture ref = drawReference(W, H, [&](const irisgl::detail::GlApi& g) {
+      g.glWindowPos2i(0, 0);
+      g.glDrawPixels(W, H, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+      const short* vp = st.viewport[1] ? st.viewport : nullptr;
+      g.glViewport(win[0] + (vp ? vp[0] : 0), win[2] + (vp ? vp[2] : 0), vp ? vp[1] - vp[0] + 1 : ww,
+                   vp ? vp[3] - vp[2] + 1 : wh);
+      const short* m = st.mask[1] ? st.mask : vp;
+      g.glEnable(GL_SCISSOR_TEST);
+      if (m)
+        g.glScissor(win[0] + m[0], win[2] + m[2], m[1] - m[0] + 1, m[3] - m[2] + 1);
+      else
+        g.glScissor(win[0], win[2], ww, wh);
+      if (st.blendS != BF_ONE) {
+        g.glEnable(GL_BLEND);
+        g.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      }
+      g.glColorMask(st.wmask & 0xff, st.wmask >> 8 & 0xff, st.wmask >> 16 & 0xff, st.wmask >> 24);
+      g.glMatrixMode(GL_PROJECTION);
+      g.glLoadIdentity();
+      g.glMatrixMode(GL_MODELVIEW);
+      for (size_t i = 0; i < dabs.size(); ++i) {
+        g.glLoadMatrixf(&matrices[i][0][0]);
+        g.glBegin(GL_POLYGON);
+        for (int k = 0; k < 4; ++k) {
+          const uint32_t c = corner(dabs[i], k);
+          g.glColor4ub(GLubyte(c), GLubyte(c >> 8), GLubyte(c >> 16), GLubyte(c >> 24));
+          g.glVertex2f(square[k][0], square[k][1]);
+        }
+        g.glEnd();
+      }
+    });
+    ASSERT_EQ(ref.colour.size(), got.size());
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        ASSERT_EQ(got[size_t(y) * W + size_t(x)], ref.colour[size_t(y) * W + size_t(x)])
+            << "pixel (" << x << ", " << y << ")";
+    EXPECT_NE(got, picture);
+  }
 }
 
 }  // namespace
