@@ -1,5 +1,6 @@
 #include "effects/timewarp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -333,14 +334,21 @@ int TimewarpDoProcess(ClipRecord* source, ClipRecord* destination, long length, 
   if (ModelNeighbours.PointerGetUserInterrupt) ModelNeighbours.PointerGetUserInterrupt();
   const bool swapAtEnd = !TimewarpConstantSpeed && !ForceRenderEnabled;
   {
-  // The module's speed mode, lengths, field mode, mix and curves come back however the
-  // render ends (a full frame store leaves through the error path).
+  // The module's speed mode, lengths, field mode, mix, curves and source come back however
+  // the render ends (a full frame store leaves through the error path): the rendered clip may
+  // go, and the module must not show or read it after.
   struct Kept {
     int32_t speed = TimewarpConstantSpeed, length = TimewarpLengthNumeric.Value, field = TimewarpFieldMode,
-            frames = TimewarpFramesNumeric.Value;
+            frames = TimewarpFramesNumeric.Value, sourceLength = TimewarpSourceLength;
+    ClipFrame* sourceFrames = TimewarpSourceFrames;
     float mix = TimewarpMixNumeric.FloatValue;
     ChannelStruct* tree = nullptr;
     ~Kept() {
+      TimewarpSourceLength = sourceLength;
+      TimewarpSourceFrames = sourceFrames;
+      emptyCache();
+      Weights.assign(size_t(std::max<int32_t>(sourceLength, 0)) * 3, 0.0f);
+      TimewarpDirty = 1;
       TimewarpConstantSpeed = speed;
       TimewarpLengthNumeric.Value = length;
       TimewarpFieldMode = field;

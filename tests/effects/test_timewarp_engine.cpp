@@ -94,6 +94,29 @@ TEST_F(TimewarpEngine, SlowMotionBlendsTheSourceFramesAndReadsEachOnce) {
   for (const auto& [no, n] : reads) EXPECT_EQ(n, 1) << "frame " << no;
 }
 
+// A clip's render takes the module's source for its length only: the module then renders its
+// own clip again, not the rendered one (which may be gone).
+TEST_F(TimewarpEngine, AClipsRenderGivesTheModuleItsOwnSourceBack) {
+  ClipRecord* own = pictures(1, 6);
+  ClipRecord* other = pictures(2, 12);
+  source(own);
+  TimewarpSetupRender();
+  for (float mix : {0.0f, 2.0f}) {
+    SCOPED_TRACE(mix);
+    ClipRecord* out = result(12);
+    ASSERT_EQ(TimewarpDoProcess(other, out, 12, mix, RENDER_FRAMES, nullptr, 0), 1);
+    EXPECT_EQ(TimewarpSourceFrames, own->Frame);
+    EXPECT_EQ(TimewarpSourceLength, 6);
+    reads.clear();
+    TimewarpMixNumeric.FloatValue = 2.0f;
+    TimewarpRenderFrame(TimewarpResultA(), 3.0f);
+    ASSERT_FALSE(reads.empty());
+    for (const auto& [no, n] : reads)
+      EXPECT_TRUE(std::any_of(own->Frame, own->Frame + own->Frames, [&](const ClipFrame& f) { return f.No == no; }))
+          << "frame " << no << " is not the module's own";
+  }
+}
+
 TEST_F(TimewarpEngine, ReversedResultsRunTheSourceBackwards) {
   ClipRecord* src = pictures(1, 8);
   // Shared: no frame read or written, one more reference each.
