@@ -15,6 +15,7 @@
 #include "paint/fill_stroke.h"
 #include "paint/geometry.h"
 #include "paint/geometry_mode.h"
+#include "paint/paint.h"
 #include "paint/paste.h"
 #include "paint/paste_draw.h"
 #include "paint/paste_emboss.h"
@@ -105,6 +106,46 @@ struct PasteGeometry {
   }
 };
 
+// The screen rectangle within the canvas rectangle that holds the corners (x +- hw, y +- hh)
+// under the stroke's screen transform, widened by a few pixels.
+Rect boundOnScreen(const PasteGeometry& g, float x, float y, float hw, float hh) {
+  const Rect c = canvasRect();
+  float m[9];
+  p_genScreenMatrix(g.s, m);
+  const float shift = zoom() >= 2 ? 0.5f * float(zoom()) : 0.0f;
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (float dx : {-hw, hw})
+    for (float dy : {-hh, hh}) {
+      const float px = x + shift + dx, py = y + shift + dy;
+      const float tx = px * m[0] + py * m[3] + m[6], ty = px * m[1] + py * m[4] + m[7];
+      x0 = std::min(x0, tx), y0 = std::min(y0, ty), x1 = std::max(x1, tx), y1 = std::max(y1, ty);
+    }
+  auto clampTo = [](float v, int32_t lo, int32_t hi) {
+    return int32_t(std::clamp(v, float(lo) - 1.0f, float(hi) + 1.0f));
+  };
+  return {std::max(clampTo(std::floor(x0) - 4, c.x0, c.x1), int32_t(c.x0)),
+          std::max(clampTo(std::floor(y0) - 4, c.y0, c.y1), int32_t(c.y0)),
+          std::min(clampTo(std::ceil(x1) + 4, c.x0, c.x1), int32_t(c.x1)),
+          std::min(clampTo(std::ceil(y1) + 4, c.y0, c.y1), int32_t(c.y1))};
+}
+
+// The screen rectangle the paste at S0 can touch under the stroke's screen transform, widened
+// by a few pixels, within the canvas rectangle; the canvas rectangle itself on displays of
+// non-square pixels. Outside it the paste's alpha is 0 and a blend leaves the canvas.
+Rect pasteRect(const PasteGeometry& g) {
+  if (p_nonSquarePixelRatio()) return canvasRect();
+  return boundOnScreen(g, g.x0, g.y0, float(g.paste->width) * 0.5f * g.zf + 1,
+                       float(g.paste->height) * 0.5f * g.zf + 1);
+}
+
+// The rectangle the shadow's shape at S1 can touch, under its scale and shear: the texture's
+// and the meshes' corners lie within half the paste and a pixel, plus the shear, of S1.
+Rect shadowRect(const PasteGeometry& g) {
+  const float sx = std::fabs(g.zf * g.shadowScaleX), sy = std::fabs(g.zf * g.shadowScaleY);
+  return boundOnScreen(g, g.x1, g.y1, (float(g.paste->width / 2 + 1) + 1 + std::fabs(g.shearX)) * sx,
+                       (float(g.paste->height / 2 + 1) + 1 + std::fabs(g.shearY)) * sy);
+}
+
 // The shadow shape rendered white on black and read into PaintTmp2 at the tile's place.
 void renderShadowShape(const PasteGeometry& g, float x, float y, int32_t tile) {
   wmpack(ColourMask);
@@ -139,8 +180,162 @@ IP_LOOP_TARGETS void alphaFromRed(uint8_t* __restrict image, const uint8_t* __re
   }
 }
 
+IP_LOOP_TARGETS void addBytes(uint32_t* __restrict sums, const uint8_t* __restrict row, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) sums[x] += row[x];
+}
+
+IP_LOOP_TARGETS void takeBytes(uint32_t* __restrict sums, const uint8_t* __restrict row, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) sums[x] -= row[x];
+}
+
+IP_LOOP_TARGETS void redOf(uint8_t* __restrict red, const uint8_t* __restrict pixels, size_t n) {
+  for (size_t p = 0; p < n; ++p) red[p] = pixels[p * 4 + 3];
+}
+
+// The quotients of one row of the region, through the reciprocals as quotientsOf gives them.
+IP_LOOP_TARGETS void regionQuotients(const uint32_t* __restrict prefix, const uint32_t* __restrict columns,
+                                     const double* __restrict reciprocals, uint8_t* __restrict out, int32_t n,
+                                     int32_t span, uint32_t rows, double rowReciprocal, double slack) {
+  for (int32_t x = 0; x < n; ++x) {
+    const uint32_t sum = prefix[x + span] - prefix[x];
+    const double q = double(sum + rows * columns[x] / 2);
+    out[x * 4] = uint8_t(int32_t(q * (rowReciprocal * reciprocals[x]) + slack));
+  }
+}
+
+// p_boxFilterRed over a region of the frame where all the red outside a rectangle within it
+// is 0: the red of `shape` (rows of its pixels packed, the rectangle `s`) filtered by the
+// size x size box clipped to the frame, into the alpha bytes of `out` (rows of the pixels of
+// `d`, the rectangle s widened by the box within the frame). Frame coordinates; the result
+// equals that of the whole frame's filter on d, and the whole frame's is 0 beyond it.
+void regionBoxFilter(const uint8_t* shape, const Rect& s, uint8_t* out, const Rect& d, int32_t size,
+                     int32_t frameW, int32_t frameH) {
+  const int32_t before = size / 2, after = size - 1 - size / 2;
+  const int32_t sw = s.x1 - s.x0 + 1, sh = s.y1 - s.y0 + 1, dw = d.x1 - d.x0 + 1;
+  std::vector<uint8_t> red(size_t(sw) * size_t(sh));
+  redOf(red.data(), shape, red.size());
+  // The columns' sums over the rows the box covers, laid over the columns d.x0 - before ..
+  // d.x1 + after with 0 beyond the shape, and their running sum.
+  const int32_t ex0 = d.x0 - before, span = before + after + 1, ew = dw + span;
+  std::vector<uint32_t> columns(static_cast<size_t>(ew), 0), prefix(static_cast<size_t>(ew) + 1),
+      counts(static_cast<size_t>(dw));
+  std::vector<double> reciprocals(static_cast<size_t>(dw));
+  uint32_t* sums = columns.data() + (s.x0 - ex0);
+  for (int32_t x = 0; x < dw; ++x) {
+    const int32_t fx = d.x0 + x;
+    counts[size_t(x)] = uint32_t(std::min(fx + after, frameW - 1) - std::max(fx - before, 0) + 1);
+    reciprocals[size_t(x)] = 1.0 / double(counts[size_t(x)]);
+  }
+  const int64_t largest = int64_t(std::min(size, frameW)) * std::min(size, frameH);
+  const bool reciprocal = largest < (int64_t(1) << 23);
+  const double slack = 0.25 / double(largest);
+  // Shape rows r0 .. r1 are in the sums.
+  int32_t r0 = s.y0, r1 = s.y0 - 1;
+  for (int32_t y = d.y0; y <= d.y1; ++y) {
+    const int32_t want0 = std::max(y - before, s.y0), want1 = std::min(y + after, s.y1);
+    for (; r1 < want1; ++r1) addBytes(sums, red.data() + size_t(r1 + 1 - s.y0) * size_t(sw), sw);
+    for (; r0 < want0; ++r0)
+      if (r0 <= r1) takeBytes(sums, red.data() + size_t(r0 - s.y0) * size_t(sw), sw);
+    uint32_t run = 0;
+    prefix[0] = 0;
+    for (int32_t x = 0; x < ew; ++x) prefix[size_t(x) + 1] = run += columns[size_t(x)];
+    const uint32_t rows = uint32_t(std::min(y + after, frameH - 1) - std::max(y - before, 0) + 1);
+    uint8_t* q = out + size_t(y - d.y0) * size_t(dw) * 4;
+    if (reciprocal) {
+      regionQuotients(prefix.data(), counts.data(), reciprocals.data(), q, dw, span, rows, 1.0 / double(rows),
+                      slack);
+    } else {
+      for (int32_t x = 0; x < dw; ++x) {
+        const uint32_t area = rows * counts[size_t(x)];
+        q[size_t(x) * 4] = uint8_t((prefix[size_t(x + span)] - prefix[size_t(x)] + area / 2) / area);
+      }
+    }
+  }
+}
+
+// The soft shadow of a full-colour display at zoom 1 without tiles, where the screen mask is
+// the canvas and the canvas is the frame: as softShadow's whole-frame sequence, on the part of
+// the frame the blurred shape reaches. The shape is drawn and read within its rectangle, the
+// canvas read and written within that widened by the box, and beyond it the alpha is cleared
+// and the colours stay, as the whole frame's blur of 0 leaves them.
+bool regionSoftShadow(PasteGeometry& g, int32_t size) {
+  if (!GraphicsRGB || Tiles || zoom() != 1 || PaintWideScreen || TileCurrent == 2 || p_nonSquarePixelRatio() ||
+      !PaintZBuffer || !PaintTmp2)
+    return false;
+  p_setImageBufferCoord();
+  const Rect c = canvasRect();
+  if (c.x1 - c.x0 + 1 != FrameWidth || c.y1 - c.y0 + 1 != FrameHeight) return false;
+  Screencoord ml, mr, mb, mt;
+  getscrmask(&ml, &mr, &mb, &mt);
+  if (ml != c.x0 || mr != c.x1 || mb != c.y0 || mt != c.y1) return false;
+  const Rect s = shadowRect(g);
+  const int32_t before = size / 2, after = size - 1 - size / 2;
+  const Rect d = s.empty() ? s
+                           : Rect{std::max(s.x0 - after, c.x0), std::max(s.y0 - after, c.y0),
+                                  std::min(s.x1 + before, c.x1), std::min(s.y1 + before, c.y1)};
+  if (!d.empty()) {
+    readsource(SRC_AUTO);
+    lrectread(Screencoord(d.x0), Screencoord(d.y0), Screencoord(d.x1), Screencoord(d.y1),
+              reinterpret_cast<uint32_t*>(PaintZBuffer));
+    blendfunction(BF_ONE, BF_ZERO);
+    scrmask(Screencoord(s.x0), Screencoord(s.x1), Screencoord(s.y0), Screencoord(s.y1));
+    wmpack(ColourMask);
+    cpack(0);
+    clear();
+    blendfunction(BF_SA, BF_MSA);
+    g.shadowShape(g.x1, g.y1);
+    blendfunction(BF_ONE, BF_ZERO);
+    readsource(SRC_AUTO);
+    lrectread(Screencoord(s.x0), Screencoord(s.y0), Screencoord(s.x1), Screencoord(s.y1),
+              reinterpret_cast<uint32_t*>(PaintTmp2));
+    regionBoxFilter(PaintTmp2, {s.x0 - c.x0, s.y0 - c.y0, s.x1 - c.x0, s.y1 - c.y0}, PaintZBuffer,
+                    {d.x0 - c.x0, d.y0 - c.y0, d.x1 - c.x0, d.y1 - c.y0}, size, FrameWidth, FrameHeight);
+    scrmask(Screencoord(c.x0), Screencoord(c.x1), Screencoord(c.y0), Screencoord(c.y1));
+    // The canvas's colours under the blurred alpha.
+    wmpack(AllMask);
+    pixmode(PM_SIZE, 32);
+    lrectwrite(Screencoord(d.x0), Screencoord(d.y0), Screencoord(d.x1), Screencoord(d.y1),
+               reinterpret_cast<const uint32_t*>(PaintZBuffer));
+  }
+  // Alpha 0 beyond the region: the bands below and above it and the columns beside it.
+  wmpack(AlphaMask);
+  cpack(0);
+  blendfunction(BF_ONE, BF_ZERO);
+  const Rect bands[4] = {
+      d.empty() ? c : Rect{c.x0, c.y0, c.x1, d.y0 - 1},
+      d.empty() ? Rect{0, 0, -1, -1} : Rect{c.x0, d.y1 + 1, c.x1, c.y1},
+      d.empty() ? Rect{0, 0, -1, -1} : Rect{c.x0, d.y0, d.x0 - 1, d.y1},
+      d.empty() ? Rect{0, 0, -1, -1} : Rect{d.x1 + 1, d.y0, c.x1, d.y1},
+  };
+  for (const Rect& b : bands) {
+    if (b.empty()) continue;
+    scrmask(Screencoord(b.x0), Screencoord(b.x1), Screencoord(b.y0), Screencoord(b.y1));
+    clear();
+  }
+  // The frame's display leaves the frame's mask and the main window current.
+  PaintGraphicsFrameMask();
+  if (WindowGID > 0) winset(WindowGID);
+  wmpack(ColourMask);
+  popmatrix();
+  if (!d.empty()) {
+    // The colour laid through the alpha where it is not 0.
+    blendfunction(BF_DA, BF_MDA);
+    cpack(g.colour);
+    glcompat(GLC_OLDPOLYGON, 0);
+    rectf(Coord(d.x0), Coord(d.y0), Coord(d.x1 + 1), Coord(d.y1 + 1));
+    glcompat(GLC_OLDPOLYGON, 1);
+  } else {
+    cpack(g.colour);
+  }
+  blendfunction(BF_SA, BF_MSA);
+  pushmatrix();
+  p_loadTRS(g.s);
+  return true;
+}
+
 void softShadow(PasteGeometry& g, int32_t softness) {
   if (!PaintZBuffer || !PaintTmp2) return;
+  if (regionSoftShadow(g, std::min(softness, SoftShadowLimit))) return;
   readsource(SRC_AUTO);
   PaintReadBuffer(PaintZBuffer, TileCurrent, 32, SRC_AUTO, 0, 0);
   blendfunction(BF_ONE, BF_ZERO);
@@ -194,32 +389,6 @@ void softShadow(PasteGeometry& g, int32_t softness) {
   blendfunction(BF_SA, BF_MSA);
   PaintDisplayBuffer(PaintTmp2, TileCurrent, 32, 0, 0);
   if (g.mode != 3) p_unhidePaintWindow();
-}
-
-// The screen rectangle the paste at S0 can touch under the stroke's screen transform, widened
-// by a few pixels, within the canvas rectangle; the canvas rectangle itself on displays of
-// non-square pixels. Outside it the paste's alpha is 0 and a blend leaves the canvas.
-Rect pasteRect(const PasteGeometry& g) {
-  const Rect c = canvasRect();
-  if (p_nonSquarePixelRatio()) return c;
-  float m[9];
-  p_genScreenMatrix(g.s, m);
-  const float shift = zoom() >= 2 ? 0.5f * float(zoom()) : 0.0f;
-  const float hw = float(g.paste->width) * 0.5f * g.zf + 1, hh = float(g.paste->height) * 0.5f * g.zf + 1;
-  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-  for (float dx : {-hw, hw})
-    for (float dy : {-hh, hh}) {
-      const float x = g.x0 + shift + dx, y = g.y0 + shift + dy;
-      const float tx = x * m[0] + y * m[3] + m[6], ty = x * m[1] + y * m[4] + m[7];
-      x0 = std::min(x0, tx), y0 = std::min(y0, ty), x1 = std::max(x1, tx), y1 = std::max(y1, ty);
-    }
-  auto clampTo = [](float v, int32_t lo, int32_t hi) {
-    return int32_t(std::clamp(v, float(lo) - 1.0f, float(hi) + 1.0f));
-  };
-  return {std::max(clampTo(std::floor(x0) - 4, c.x0, c.x1), int32_t(c.x0)),
-          std::max(clampTo(std::floor(y0) - 4, c.y0, c.y1), int32_t(c.y0)),
-          std::min(clampTo(std::ceil(x1) + 4, c.x0, c.x1), int32_t(c.x1)),
-          std::min(clampTo(std::ceil(y1) + 4, c.y0, c.y1), int32_t(c.y1))};
 }
 
 // For the time of a blend: its rectangle, also as the screen mask.
