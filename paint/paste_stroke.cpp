@@ -180,51 +180,66 @@ IP_LOOP_TARGETS void alphaFromRed(uint8_t* __restrict image, const uint8_t* __re
   }
 }
 
-IP_LOOP_TARGETS void addBytes(uint32_t* __restrict sums, const uint8_t* __restrict row, int32_t n) {
+IP_LOOP_TARGETS void addWords(uint32_t* __restrict sums, const uint32_t* __restrict row, int32_t n) {
   for (int32_t x = 0; x < n; ++x) sums[x] += row[x];
 }
 
-IP_LOOP_TARGETS void takeBytes(uint32_t* __restrict sums, const uint8_t* __restrict row, int32_t n) {
+IP_LOOP_TARGETS void takeWords(uint32_t* __restrict sums, const uint32_t* __restrict row, int32_t n) {
   for (int32_t x = 0; x < n; ++x) sums[x] -= row[x];
 }
 
-IP_LOOP_TARGETS void redOf(uint8_t* __restrict red, const uint8_t* __restrict pixels, size_t n) {
-  for (size_t p = 0; p < n; ++p) red[p] = pixels[p * 4 + 3];
+// The sums of n boxes of `span` columns from the running sums e: a[x] = e[x + span] - e[x].
+IP_LOOP_TARGETS void acrossRow(uint32_t* __restrict a, const uint32_t* __restrict e, int32_t n, int32_t span) {
+  for (int32_t x = 0; x < n; ++x) a[x] = e[x + span] - e[x];
 }
 
 // The quotients of one row of the region, through the reciprocals as quotientsOf gives them.
-IP_LOOP_TARGETS void regionQuotients(const uint32_t* __restrict prefix, const uint32_t* __restrict columns,
+IP_LOOP_TARGETS void regionQuotients(const uint32_t* __restrict sums, const uint32_t* __restrict columns,
                                      const double* __restrict reciprocals, uint8_t* __restrict out, int32_t n,
-                                     int32_t span, uint32_t rows, double rowReciprocal, double slack) {
+                                     uint32_t rows, double rowReciprocal, double slack) {
   for (int32_t x = 0; x < n; ++x) {
-    const uint32_t sum = prefix[x + span] - prefix[x];
-    const double q = double(sum + rows * columns[x] / 2);
-    out[x * 4] = uint8_t(int32_t(q * (rowReciprocal * reciprocals[x]) + slack));
+    const double q = double(sums[x] + rows * columns[x] / 2);
+    out[x] = uint8_t(int32_t(q * (rowReciprocal * reciprocals[x]) + slack));
   }
 }
 
 // p_boxFilterRed over a region of the frame where all the red outside a rectangle within it
 // is 0: the red of `shape` (rows of its pixels packed, the rectangle `s`) filtered by the
-// size x size box clipped to the frame, into the alpha bytes of `out` (rows of the pixels of
-// `d`, the rectangle s widened by the box within the frame). Frame coordinates; the result
-// equals that of the whole frame's filter on d, and the whole frame's is 0 beyond it.
+// size x size box clipped to the frame, into `out` (a byte for each pixel of `d`, the
+// rectangle s widened by the box within the frame, rows packed). Frame coordinates; the
+// result equals that of the whole frame's filter on d, and the whole frame's is 0 beyond it.
+// Each row of the shape is summed across the columns the box covers at each column of d,
+// then those sums down the rows the box covers as the box moves down d.
 void regionBoxFilter(const uint8_t* shape, const Rect& s, uint8_t* out, const Rect& d, int32_t size,
                      int32_t frameW, int32_t frameH) {
   const int32_t before = size / 2, after = size - 1 - size / 2;
   const int32_t sw = s.x1 - s.x0 + 1, sh = s.y1 - s.y0 + 1, dw = d.x1 - d.x0 + 1;
-  std::vector<uint8_t> red(size_t(sw) * size_t(sh));
-  redOf(red.data(), shape, red.size());
-  // The columns' sums over the rows the box covers, laid over the columns d.x0 - before ..
-  // d.x1 + after with 0 beyond the shape, and their running sum.
-  const int32_t ex0 = d.x0 - before, span = before + after + 1, ew = dw + span;
-  std::vector<uint32_t> columns(static_cast<size_t>(ew), 0), prefix(static_cast<size_t>(ew) + 1),
-      counts(static_cast<size_t>(dw));
+  const uint8_t* red = shape + IpChannelByte(IP_RED, 4);
+  std::vector<uint32_t> across(size_t(sh) * size_t(dw));
+  std::vector<uint32_t> counts(static_cast<size_t>(dw)), sums(static_cast<size_t>(dw), 0);
   std::vector<double> reciprocals(static_cast<size_t>(dw));
-  uint32_t* sums = columns.data() + (s.x0 - ex0);
   for (int32_t x = 0; x < dw; ++x) {
     const int32_t fx = d.x0 + x;
     counts[size_t(x)] = uint32_t(std::min(fx + after, frameW - 1) - std::max(fx - before, 0) + 1);
     reciprocals[size_t(x)] = 1.0 / double(counts[size_t(x)]);
+  }
+  // The running sums of a row of the shape, held constant before and after it, over the
+  // columns the boxes of d's columns reach.
+  const int32_t lead = d.x0 - before - s.x0, span = before + after + 1;
+  std::vector<uint32_t> running(static_cast<size_t>(dw + span));
+  const int32_t first = std::clamp(-lead, 0, dw + span), last = std::clamp(sw - lead, 0, dw + span);
+  for (int32_t r = 0; r < sh; ++r) {
+    const uint8_t* row = red + size_t(r) * size_t(sw) * 4;
+    uint32_t* e = running.data();
+    std::fill(e, e + first, 0u);
+    uint32_t run = 0;
+    for (int32_t k = first; k < last; ++k) {
+      e[k] = run;
+      run += row[size_t(k + lead) * 4];
+    }
+    std::fill(e + last, e + dw + span, run);
+    uint32_t* a = across.data() + size_t(r) * size_t(dw);
+    acrossRow(a, e, dw, span);
   }
   const int64_t largest = int64_t(std::min(size, frameW)) * std::min(size, frameH);
   const bool reciprocal = largest < (int64_t(1) << 23);
@@ -233,24 +248,25 @@ void regionBoxFilter(const uint8_t* shape, const Rect& s, uint8_t* out, const Re
   int32_t r0 = s.y0, r1 = s.y0 - 1;
   for (int32_t y = d.y0; y <= d.y1; ++y) {
     const int32_t want0 = std::max(y - before, s.y0), want1 = std::min(y + after, s.y1);
-    for (; r1 < want1; ++r1) addBytes(sums, red.data() + size_t(r1 + 1 - s.y0) * size_t(sw), sw);
+    for (; r1 < want1; ++r1) addWords(sums.data(), across.data() + size_t(r1 + 1 - s.y0) * size_t(dw), dw);
     for (; r0 < want0; ++r0)
-      if (r0 <= r1) takeBytes(sums, red.data() + size_t(r0 - s.y0) * size_t(sw), sw);
-    uint32_t run = 0;
-    prefix[0] = 0;
-    for (int32_t x = 0; x < ew; ++x) prefix[size_t(x) + 1] = run += columns[size_t(x)];
+      if (r0 <= r1) takeWords(sums.data(), across.data() + size_t(r0 - s.y0) * size_t(dw), dw);
     const uint32_t rows = uint32_t(std::min(y + after, frameH - 1) - std::max(y - before, 0) + 1);
-    uint8_t* q = out + size_t(y - d.y0) * size_t(dw) * 4;
+    uint8_t* q = out + size_t(y - d.y0) * size_t(dw);
     if (reciprocal) {
-      regionQuotients(prefix.data(), counts.data(), reciprocals.data(), q, dw, span, rows, 1.0 / double(rows),
-                      slack);
+      regionQuotients(sums.data(), counts.data(), reciprocals.data(), q, dw, rows, 1.0 / double(rows), slack);
     } else {
       for (int32_t x = 0; x < dw; ++x) {
         const uint32_t area = rows * counts[size_t(x)];
-        q[size_t(x) * 4] = uint8_t((prefix[size_t(x + span)] - prefix[size_t(x)] + area / 2) / area);
+        q[x] = uint8_t((sums[size_t(x)] + area / 2) / area);
       }
     }
   }
+}
+
+// The alpha bytes of a row of n pixels in frame memory set from `alpha`.
+IP_LOOP_TARGETS void setAlpha(uint8_t* __restrict pixels, const uint8_t* __restrict alpha, int32_t n) {
+  for (int32_t p = 0; p < n; ++p) pixels[size_t(p) * 4] = alpha[p];
 }
 
 // The soft shadow of a full-colour display at zoom 1 without tiles, where the screen mask is
@@ -274,6 +290,7 @@ bool regionSoftShadow(PasteGeometry& g, int32_t size) {
                            : Rect{std::max(s.x0 - after, c.x0), std::max(s.y0 - after, c.y0),
                                   std::min(s.x1 + before, c.x1), std::min(s.y1 + before, c.y1)};
   if (!d.empty()) {
+    const int32_t dw = d.x1 - d.x0 + 1, dh = d.y1 - d.y0 + 1;
     readsource(SRC_AUTO);
     lrectread(Screencoord(d.x0), Screencoord(d.y0), Screencoord(d.x1), Screencoord(d.y1),
               reinterpret_cast<uint32_t*>(PaintZBuffer));
@@ -288,10 +305,12 @@ bool regionSoftShadow(PasteGeometry& g, int32_t size) {
     readsource(SRC_AUTO);
     lrectread(Screencoord(s.x0), Screencoord(s.y0), Screencoord(s.x1), Screencoord(s.y1),
               reinterpret_cast<uint32_t*>(PaintTmp2));
-    regionBoxFilter(PaintTmp2, {s.x0 - c.x0, s.y0 - c.y0, s.x1 - c.x0, s.y1 - c.y0}, PaintZBuffer,
+    std::vector<uint8_t> alpha(size_t(dw) * size_t(dh));
+    regionBoxFilter(PaintTmp2, {s.x0 - c.x0, s.y0 - c.y0, s.x1 - c.x0, s.y1 - c.y0}, alpha.data(),
                     {d.x0 - c.x0, d.y0 - c.y0, d.x1 - c.x0, d.y1 - c.y0}, size, FrameWidth, FrameHeight);
     scrmask(Screencoord(c.x0), Screencoord(c.x1), Screencoord(c.y0), Screencoord(c.y1));
     // The canvas's colours under the blurred alpha.
+    setAlpha(PaintZBuffer, alpha.data(), int32_t(alpha.size()));
     wmpack(AllMask);
     pixmode(PM_SIZE, 32);
     lrectwrite(Screencoord(d.x0), Screencoord(d.y0), Screencoord(d.x1), Screencoord(d.y1),
