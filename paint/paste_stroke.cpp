@@ -70,6 +70,19 @@ void copyCanvasIntoZ() {
   copyCanvasRect();
 }
 
+// The colours of the blend rectangle written from `canvas` (as readBlendImage read it at zoom 1
+// without tiles) into the z-buffer plane, which becomes the target: copyCanvasIntoZ from the
+// canvas already read.
+void writeCanvasIntoZ(const uint8_t* canvas) {
+  readsource(SRC_AUTO);
+  p_zbufferActive();
+  wmpack(ColourMask);
+  blendfunction(BF_ONE, BF_ZERO);
+  pixmode(PM_SIZE, 32);
+  lrectwrite(Screencoord(blendRect.x0), Screencoord(blendRect.y0), Screencoord(blendRect.x1),
+             Screencoord(blendRect.y1), reinterpret_cast<const uint32_t*>(canvas));
+}
+
 // The back plane's alpha set to the opacity, so that a copy blended (1 - sa, sa) onto the
 // z-buffer plane mixes canvas x (1 - o) with what the z-buffer plane holds x o.
 void mixOpacityIntoZ(int32_t po) {
@@ -481,12 +494,14 @@ void accumulatedBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   if (!PaintTmp2 && !GraphicsAcbuf) return;
   const BlendScope scope(pasteRect(g));
   if (blendRect.empty()) return;
-  copyCanvasIntoZ();
-  readsource(SRC_ZBUFFER);
   if (!GraphicsAcbuf && rectAccumulation() && PaintZBuffer) {
     // The sum of weights 1 and -1 clamped on return is a clamped sum or difference of bytes:
-    // the canvas and the canvas with the paste drawn over it, read and combined here.
-    readBlendImage(PaintTmp2, SRC_ZBUFFER);
+    // the canvas and the canvas with the paste drawn over it, read and combined here. The
+    // canvas is read once, and written into the z-buffer plane's colours from memory (its
+    // alpha bytes, those of the back plane, are summed too but never written).
+    readBlendImage(PaintTmp2, SRC_AUTO);
+    writeCanvasIntoZ(PaintTmp2);
+    readsource(SRC_ZBUFFER);
     wmpack(AllMask);
     blendfunction(BF_ONE, BF_ZERO);
     p_drawPasteImage(g.paste, false, g.x0, g.y0, 0, g.colour, 100, g.zf, g.zf, 0, 0, corrected);
@@ -496,6 +511,8 @@ void accumulatedBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
     wmpack(ColourMask);
     writeBlendImage(PaintTmp2);
   } else {
+    copyCanvasIntoZ();
+    readsource(SRC_ZBUFFER);
     accumulate(g, type, corrected);
   }
   p_backbufferActive();
@@ -578,7 +595,10 @@ void kernelBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   const BlendScope scope(rectAccumulation() ? pasteRect(g) : canvasRect());
   if (blendRect.empty()) return;
   readBlendImage(PaintTmp2, SRC_AUTO);
-  copyCanvasIntoZ();
+  // At zoom 1 without tiles the canvas just read goes into the z-buffer plane from memory.
+  const bool fromMemory = rectAccumulation();
+  if (fromMemory) writeCanvasIntoZ(PaintTmp2);
+  else copyCanvasIntoZ();
   wmpack(AllMask);
   p_drawPasteImage(g.paste, false, g.x0, g.y0, 0, g.colour, 100, g.zf, g.zf, 0, 0, corrected);
   readBlendImage(PaintZBuffer, SRC_ZBUFFER);
@@ -598,7 +618,9 @@ void kernelBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   } else {
     readsource(SRC_AUTO);
     wmpack(ColourMask);
-    copyCanvasRect();  // colour only: the paste's alpha stays
+    // Colour only: the paste's alpha stays.
+    if (fromMemory) writeBlendImage(PaintTmp2);
+    else copyCanvasRect();
     blendfunction(BF_DA, BF_MDA);
     writeBlendImage(PaintZBuffer);
     mixOpacityIntoZ(g.po);
