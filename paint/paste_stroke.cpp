@@ -83,18 +83,33 @@ void writeCanvasIntoZ(const uint8_t* canvas) {
              Screencoord(blendRect.y1), reinterpret_cast<const uint32_t*>(canvas));
 }
 
+// The alpha bytes of n pixels in frame memory set to a.
+IP_LOOP_TARGETS void fillAlpha(uint8_t* __restrict pixels, size_t n, uint8_t a) {
+  for (size_t p = 0; p < n; ++p) pixels[p * 4] = a;
+}
+
 // The back plane's alpha set to the opacity, so that a copy blended (1 - sa, sa) onto the
-// z-buffer plane mixes canvas x (1 - o) with what the z-buffer plane holds x o.
-void mixOpacityIntoZ(int32_t po) {
+// z-buffer plane mixes canvas x (1 - o) with what the z-buffer plane holds x o. With the
+// canvas of the blend rectangle in memory (as readBlendImage read it at zoom 1 without tiles)
+// that is written, under the same alpha, in place of the copy.
+void mixOpacityIntoZ(int32_t po, uint8_t* canvas = nullptr) {
+  const uint32_t o = uint32_t(std::trunc(double(po) * 2.55));
   p_backbufferActive();
   wmpack(AlphaMask);
-  cpack(uint32_t(std::trunc(double(po) * 2.55)) << 24);
+  cpack(o << 24);
   clear();
   blendfunction(BF_MSA, BF_SA);
   p_zbufferActive();
   wmpack(ColourMask);
   readsource(SRC_BACK);
-  copyCanvasRect();
+  if (!canvas) {
+    copyCanvasRect();
+    return;
+  }
+  fillAlpha(canvas, size_t(blendRect.x1 - blendRect.x0 + 1) * size_t(blendRect.y1 - blendRect.y0 + 1), uint8_t(o));
+  pixmode(PM_SIZE, 32);
+  lrectwrite(Screencoord(blendRect.x0), Screencoord(blendRect.y0), Screencoord(blendRect.x1),
+             Screencoord(blendRect.y1), reinterpret_cast<const uint32_t*>(canvas));
 }
 
 struct PasteGeometry {
@@ -479,14 +494,14 @@ void readBlendImage(uint8_t* image, int32_t source);
 void writeBlendImage(const uint8_t* image);
 
 // n bytes of the canvas c with those of the canvas under the paste p: c + p (add), p - c
-// (difference) or c - p (subtract), limited to 0 .. 255, into c.
-IP_LOOP_TARGETS void clampedSum(uint8_t* __restrict c, const uint8_t* __restrict p, size_t n, int32_t type) {
+// (difference) or c - p (subtract), limited to 0 .. 255, into p.
+IP_LOOP_TARGETS void clampedSum(const uint8_t* __restrict c, uint8_t* __restrict p, size_t n, int32_t type) {
   if (type == PasteBlendAdd)
-    for (size_t i = 0; i < n; ++i) c[i] = uint8_t(std::min(int32_t(c[i]) + int32_t(p[i]), 255));
+    for (size_t i = 0; i < n; ++i) p[i] = uint8_t(std::min(int32_t(c[i]) + int32_t(p[i]), 255));
   else if (type == PasteBlendDifference)
-    for (size_t i = 0; i < n; ++i) c[i] = uint8_t(std::max(int32_t(p[i]) - int32_t(c[i]), 0));
+    for (size_t i = 0; i < n; ++i) p[i] = uint8_t(std::max(int32_t(p[i]) - int32_t(c[i]), 0));
   else
-    for (size_t i = 0; i < n; ++i) c[i] = uint8_t(std::max(int32_t(c[i]) - int32_t(p[i]), 0));
+    for (size_t i = 0; i < n; ++i) p[i] = uint8_t(std::max(int32_t(c[i]) - int32_t(p[i]), 0));
 }
 
 // Types 1, 2 and 9 in the accumulation: canvas x w1 + paste x w2, clamped on return.
@@ -494,11 +509,12 @@ void accumulatedBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   if (!PaintTmp2 && !GraphicsAcbuf) return;
   const BlendScope scope(pasteRect(g));
   if (blendRect.empty()) return;
+  uint8_t* canvas = nullptr;  // the canvas of the rectangle in memory
   if (!GraphicsAcbuf && rectAccumulation() && PaintZBuffer) {
     // The sum of weights 1 and -1 clamped on return is a clamped sum or difference of bytes:
     // the canvas and the canvas with the paste drawn over it, read and combined here. The
-    // canvas is read once, and written into the z-buffer plane's colours from memory (its
-    // alpha bytes, those of the back plane, are summed too but never written).
+    // canvas is read once, written into the z-buffer plane's colours from memory and kept for
+    // the opacity's mix (the alpha bytes are summed too but never written).
     readBlendImage(PaintTmp2, SRC_AUTO);
     writeCanvasIntoZ(PaintTmp2);
     readsource(SRC_ZBUFFER);
@@ -509,7 +525,8 @@ void accumulatedBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
     const Rect& r = blendRect;
     clampedSum(PaintTmp2, PaintZBuffer, size_t(r.x1 - r.x0 + 1) * size_t(r.y1 - r.y0 + 1) * 4, type);
     wmpack(ColourMask);
-    writeBlendImage(PaintTmp2);
+    writeBlendImage(PaintZBuffer);
+    canvas = PaintTmp2;
   } else {
     copyCanvasIntoZ();
     readsource(SRC_ZBUFFER);
@@ -517,7 +534,7 @@ void accumulatedBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   }
   p_backbufferActive();
   if (g.po != 100) {
-    mixOpacityIntoZ(g.po);
+    mixOpacityIntoZ(g.po, canvas);
     p_backbufferActive();
   }
   readsource(SRC_ZBUFFER);
@@ -623,7 +640,7 @@ void kernelBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
     else copyCanvasRect();
     blendfunction(BF_DA, BF_MDA);
     writeBlendImage(PaintZBuffer);
-    mixOpacityIntoZ(g.po);
+    mixOpacityIntoZ(g.po, fromMemory ? PaintTmp2 : nullptr);
     p_backbufferActive();
     blendfunction(BF_ONE, BF_ZERO);
     readsource(SRC_ZBUFFER);
