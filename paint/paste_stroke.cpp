@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "imgproc/ip.h"
@@ -15,6 +16,7 @@
 #include "paint/fill_stroke.h"
 #include "paint/geometry.h"
 #include "paint/geometry_mode.h"
+#include "paint/paint.h"
 #include "paint/paste.h"
 #include "paint/paste_draw.h"
 #include "paint/paste_emboss.h"
@@ -69,18 +71,46 @@ void copyCanvasIntoZ() {
   copyCanvasRect();
 }
 
+// The colours of the blend rectangle written from `canvas` (as readBlendImage read it at zoom 1
+// without tiles) into the z-buffer plane, which becomes the target: copyCanvasIntoZ from the
+// canvas already read.
+void writeCanvasIntoZ(const uint8_t* canvas) {
+  readsource(SRC_AUTO);
+  p_zbufferActive();
+  wmpack(ColourMask);
+  blendfunction(BF_ONE, BF_ZERO);
+  pixmode(PM_SIZE, 32);
+  lrectwrite(Screencoord(blendRect.x0), Screencoord(blendRect.y0), Screencoord(blendRect.x1),
+             Screencoord(blendRect.y1), reinterpret_cast<const uint32_t*>(canvas));
+}
+
+// The alpha bytes of n pixels in frame memory set to a.
+IP_LOOP_TARGETS void fillAlpha(uint8_t* __restrict pixels, size_t n, uint8_t a) {
+  for (size_t p = 0; p < n; ++p) pixels[p * 4] = a;
+}
+
 // The back plane's alpha set to the opacity, so that a copy blended (1 - sa, sa) onto the
-// z-buffer plane mixes canvas x (1 - o) with what the z-buffer plane holds x o.
-void mixOpacityIntoZ(int32_t po) {
+// z-buffer plane mixes canvas x (1 - o) with what the z-buffer plane holds x o. With the
+// canvas of the blend rectangle in memory (as readBlendImage read it at zoom 1 without tiles)
+// that is written, under the same alpha, in place of the copy.
+void mixOpacityIntoZ(int32_t po, uint8_t* canvas = nullptr) {
+  const uint32_t o = uint32_t(std::trunc(double(po) * 2.55));
   p_backbufferActive();
   wmpack(AlphaMask);
-  cpack(uint32_t(std::trunc(double(po) * 2.55)) << 24);
+  cpack(o << 24);
   clear();
   blendfunction(BF_MSA, BF_SA);
   p_zbufferActive();
   wmpack(ColourMask);
   readsource(SRC_BACK);
-  copyCanvasRect();
+  if (!canvas) {
+    copyCanvasRect();
+    return;
+  }
+  fillAlpha(canvas, size_t(blendRect.x1 - blendRect.x0 + 1) * size_t(blendRect.y1 - blendRect.y0 + 1), uint8_t(o));
+  pixmode(PM_SIZE, 32);
+  lrectwrite(Screencoord(blendRect.x0), Screencoord(blendRect.y0), Screencoord(blendRect.x1),
+             Screencoord(blendRect.y1), reinterpret_cast<const uint32_t*>(canvas));
 }
 
 struct PasteGeometry {
@@ -104,6 +134,46 @@ struct PasteGeometry {
                      shearX, shearY, 0);
   }
 };
+
+// The screen rectangle within the canvas rectangle that holds the corners (x +- hw, y +- hh)
+// under the stroke's screen transform, widened by a few pixels.
+Rect boundOnScreen(const PasteGeometry& g, float x, float y, float hw, float hh) {
+  const Rect c = canvasRect();
+  float m[9];
+  p_genScreenMatrix(g.s, m);
+  const float shift = zoom() >= 2 ? 0.5f * float(zoom()) : 0.0f;
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (float dx : {-hw, hw})
+    for (float dy : {-hh, hh}) {
+      const float px = x + shift + dx, py = y + shift + dy;
+      const float tx = px * m[0] + py * m[3] + m[6], ty = px * m[1] + py * m[4] + m[7];
+      x0 = std::min(x0, tx), y0 = std::min(y0, ty), x1 = std::max(x1, tx), y1 = std::max(y1, ty);
+    }
+  auto clampTo = [](float v, int32_t lo, int32_t hi) {
+    return int32_t(std::clamp(v, float(lo) - 1.0f, float(hi) + 1.0f));
+  };
+  return {std::max(clampTo(std::floor(x0) - 4, c.x0, c.x1), int32_t(c.x0)),
+          std::max(clampTo(std::floor(y0) - 4, c.y0, c.y1), int32_t(c.y0)),
+          std::min(clampTo(std::ceil(x1) + 4, c.x0, c.x1), int32_t(c.x1)),
+          std::min(clampTo(std::ceil(y1) + 4, c.y0, c.y1), int32_t(c.y1))};
+}
+
+// The screen rectangle the paste at S0 can touch under the stroke's screen transform, widened
+// by a few pixels, within the canvas rectangle; the canvas rectangle itself on displays of
+// non-square pixels. Outside it the paste's alpha is 0 and a blend leaves the canvas.
+Rect pasteRect(const PasteGeometry& g) {
+  if (p_nonSquarePixelRatio()) return canvasRect();
+  return boundOnScreen(g, g.x0, g.y0, float(g.paste->width) * 0.5f * g.zf + 1,
+                       float(g.paste->height) * 0.5f * g.zf + 1);
+}
+
+// The rectangle the shadow's shape at S1 can touch, under its scale and shear: the texture's
+// and the meshes' corners lie within half the paste and a pixel, plus the shear, of S1.
+Rect shadowRect(const PasteGeometry& g) {
+  const float sx = std::fabs(g.zf * g.shadowScaleX), sy = std::fabs(g.zf * g.shadowScaleY);
+  return boundOnScreen(g, g.x1, g.y1, (float(g.paste->width / 2 + 1) + 1 + std::fabs(g.shearX)) * sx,
+                       (float(g.paste->height / 2 + 1) + 1 + std::fabs(g.shearY)) * sy);
+}
 
 // The shadow shape rendered white on black and read into PaintTmp2 at the tile's place.
 void renderShadowShape(const PasteGeometry& g, float x, float y, int32_t tile) {
@@ -139,8 +209,183 @@ IP_LOOP_TARGETS void alphaFromRed(uint8_t* __restrict image, const uint8_t* __re
   }
 }
 
+IP_LOOP_TARGETS void addWords(uint32_t* __restrict sums, const uint32_t* __restrict row, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) sums[x] += row[x];
+}
+
+IP_LOOP_TARGETS void takeWords(uint32_t* __restrict sums, const uint32_t* __restrict row, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) sums[x] -= row[x];
+}
+
+// The sums of n boxes of `span` columns from the running sums e: a[x] = e[x + span] - e[x].
+IP_LOOP_TARGETS void acrossRow(uint32_t* __restrict a, const uint32_t* __restrict e, int32_t n, int32_t span) {
+  for (int32_t x = 0; x < n; ++x) a[x] = e[x + span] - e[x];
+}
+
+// The quotients of one row of the region, through the reciprocals as quotientsOf gives them.
+IP_LOOP_TARGETS void regionQuotients(const uint32_t* __restrict sums, const uint32_t* __restrict columns,
+                                     const double* __restrict reciprocals, uint8_t* __restrict out, int32_t n,
+                                     uint32_t rows, double rowReciprocal, double slack) {
+  for (int32_t x = 0; x < n; ++x) {
+    const double q = double(sums[x] + rows * columns[x] / 2);
+    out[x] = uint8_t(int32_t(q * (rowReciprocal * reciprocals[x]) + slack));
+  }
+}
+
+// p_boxFilterRed over a region of the frame where all the red outside a rectangle within it
+// is 0: the red of `shape` (rows of its pixels packed, the rectangle `s`) filtered by the
+// size x size box clipped to the frame, into `out` (a byte for each pixel of `d`, the
+// rectangle s widened by the box within the frame, rows packed). Frame coordinates; the
+// result equals that of the whole frame's filter on d, and the whole frame's is 0 beyond it.
+// Each row of the shape is summed across the columns the box covers at each column of d,
+// then those sums down the rows the box covers as the box moves down d.
+void regionBoxFilter(const uint8_t* shape, const Rect& s, uint8_t* out, const Rect& d, int32_t size,
+                     int32_t frameW, int32_t frameH) {
+  const int32_t before = size / 2, after = size - 1 - size / 2;
+  const int32_t sw = s.x1 - s.x0 + 1, sh = s.y1 - s.y0 + 1, dw = d.x1 - d.x0 + 1;
+  const uint8_t* red = shape + IpChannelByte(IP_RED, 4);
+  // Every sum is written before it is read: the storage is left uninitialised.
+  const std::unique_ptr<uint32_t[]> across(new uint32_t[size_t(sh) * size_t(dw)]);
+  std::vector<uint32_t> counts(static_cast<size_t>(dw)), sums(static_cast<size_t>(dw), 0);
+  std::vector<double> reciprocals(static_cast<size_t>(dw));
+  for (int32_t x = 0; x < dw; ++x) {
+    const int32_t fx = d.x0 + x;
+    counts[size_t(x)] = uint32_t(std::min(fx + after, frameW - 1) - std::max(fx - before, 0) + 1);
+    reciprocals[size_t(x)] = 1.0 / double(counts[size_t(x)]);
+  }
+  // The running sums of a row of the shape, held constant before and after it, over the
+  // columns the boxes of d's columns reach.
+  const int32_t lead = d.x0 - before - s.x0, span = before + after + 1;
+  std::vector<uint32_t> running(static_cast<size_t>(dw + span));
+  const int32_t first = std::clamp(-lead, 0, dw + span), last = std::clamp(sw - lead, 0, dw + span);
+  for (int32_t r = 0; r < sh; ++r) {
+    const uint8_t* row = red + size_t(r) * size_t(sw) * 4;
+    uint32_t* e = running.data();
+    std::fill(e, e + first, 0u);
+    uint32_t run = 0;
+    for (int32_t k = first; k < last; ++k) {
+      e[k] = run;
+      run += row[size_t(k + lead) * 4];
+    }
+    std::fill(e + last, e + dw + span, run);
+    uint32_t* a = across.get() + size_t(r) * size_t(dw);
+    acrossRow(a, e, dw, span);
+  }
+  const int64_t largest = int64_t(std::min(size, frameW)) * std::min(size, frameH);
+  const bool reciprocal = largest < (int64_t(1) << 23);
+  const double slack = 0.25 / double(largest);
+  // Shape rows r0 .. r1 are in the sums.
+  int32_t r0 = s.y0, r1 = s.y0 - 1;
+  for (int32_t y = d.y0; y <= d.y1; ++y) {
+    const int32_t want0 = std::max(y - before, s.y0), want1 = std::min(y + after, s.y1);
+    for (; r1 < want1; ++r1) addWords(sums.data(), across.get() + size_t(r1 + 1 - s.y0) * size_t(dw), dw);
+    for (; r0 < want0; ++r0)
+      if (r0 <= r1) takeWords(sums.data(), across.get() + size_t(r0 - s.y0) * size_t(dw), dw);
+    const uint32_t rows = uint32_t(std::min(y + after, frameH - 1) - std::max(y - before, 0) + 1);
+    uint8_t* q = out + size_t(y - d.y0) * size_t(dw);
+    if (reciprocal) {
+      regionQuotients(sums.data(), counts.data(), reciprocals.data(), q, dw, rows, 1.0 / double(rows), slack);
+    } else {
+      for (int32_t x = 0; x < dw; ++x) {
+        const uint32_t area = rows * counts[size_t(x)];
+        q[x] = uint8_t((sums[size_t(x)] + area / 2) / area);
+      }
+    }
+  }
+}
+
+// The alpha bytes of a row of n pixels in frame memory set from `alpha`.
+IP_LOOP_TARGETS void setAlpha(uint8_t* __restrict pixels, const uint8_t* __restrict alpha, int32_t n) {
+  for (int32_t p = 0; p < n; ++p) pixels[size_t(p) * 4] = alpha[p];
+}
+
+// The soft shadow of a full-colour display at zoom 1 without tiles, where the screen mask is
+// the canvas and the canvas is the frame: as softShadow's whole-frame sequence, on the part of
+// the frame the blurred shape reaches. The shape is drawn and read within its rectangle, the
+// canvas read and written within that widened by the box, and beyond it the alpha is cleared
+// and the colours stay, as the whole frame's blur of 0 leaves them.
+bool regionSoftShadow(PasteGeometry& g, int32_t size) {
+  if (!GraphicsRGB || Tiles || zoom() != 1 || PaintWideScreen || TileCurrent == 2 || p_nonSquarePixelRatio() ||
+      !PaintZBuffer || !PaintTmp2)
+    return false;
+  p_setImageBufferCoord();
+  const Rect c = canvasRect();
+  if (c.x1 - c.x0 + 1 != FrameWidth || c.y1 - c.y0 + 1 != FrameHeight) return false;
+  Screencoord ml, mr, mb, mt;
+  getscrmask(&ml, &mr, &mb, &mt);
+  if (ml != c.x0 || mr != c.x1 || mb != c.y0 || mt != c.y1) return false;
+  const Rect s = shadowRect(g);
+  const int32_t before = size / 2, after = size - 1 - size / 2;
+  const Rect d = s.empty() ? s
+                           : Rect{std::max(s.x0 - after, c.x0), std::max(s.y0 - after, c.y0),
+                                  std::min(s.x1 + before, c.x1), std::min(s.y1 + before, c.y1)};
+  if (!d.empty()) {
+    const int32_t dw = d.x1 - d.x0 + 1, dh = d.y1 - d.y0 + 1;
+    readsource(SRC_AUTO);
+    lrectread(Screencoord(d.x0), Screencoord(d.y0), Screencoord(d.x1), Screencoord(d.y1),
+              reinterpret_cast<uint32_t*>(PaintZBuffer));
+    blendfunction(BF_ONE, BF_ZERO);
+    scrmask(Screencoord(s.x0), Screencoord(s.x1), Screencoord(s.y0), Screencoord(s.y1));
+    wmpack(ColourMask);
+    cpack(0);
+    clear();
+    blendfunction(BF_SA, BF_MSA);
+    g.shadowShape(g.x1, g.y1);
+    blendfunction(BF_ONE, BF_ZERO);
+    readsource(SRC_AUTO);
+    lrectread(Screencoord(s.x0), Screencoord(s.y0), Screencoord(s.x1), Screencoord(s.y1),
+              reinterpret_cast<uint32_t*>(PaintTmp2));
+    const size_t pixels = size_t(dw) * size_t(dh);
+    const std::unique_ptr<uint8_t[]> alpha(new uint8_t[pixels]);
+    regionBoxFilter(PaintTmp2, {s.x0 - c.x0, s.y0 - c.y0, s.x1 - c.x0, s.y1 - c.y0}, alpha.get(),
+                    {d.x0 - c.x0, d.y0 - c.y0, d.x1 - c.x0, d.y1 - c.y0}, size, FrameWidth, FrameHeight);
+    scrmask(Screencoord(c.x0), Screencoord(c.x1), Screencoord(c.y0), Screencoord(c.y1));
+    // The canvas's colours under the blurred alpha.
+    setAlpha(PaintZBuffer, alpha.get(), int32_t(pixels));
+    wmpack(AllMask);
+    pixmode(PM_SIZE, 32);
+    lrectwrite(Screencoord(d.x0), Screencoord(d.y0), Screencoord(d.x1), Screencoord(d.y1),
+               reinterpret_cast<const uint32_t*>(PaintZBuffer));
+  }
+  // Alpha 0 beyond the region: the bands below and above it and the columns beside it.
+  wmpack(AlphaMask);
+  cpack(0);
+  blendfunction(BF_ONE, BF_ZERO);
+  const Rect bands[4] = {
+      d.empty() ? c : Rect{c.x0, c.y0, c.x1, d.y0 - 1},
+      d.empty() ? Rect{0, 0, -1, -1} : Rect{c.x0, d.y1 + 1, c.x1, c.y1},
+      d.empty() ? Rect{0, 0, -1, -1} : Rect{c.x0, d.y0, d.x0 - 1, d.y1},
+      d.empty() ? Rect{0, 0, -1, -1} : Rect{d.x1 + 1, d.y0, c.x1, d.y1},
+  };
+  for (const Rect& b : bands) {
+    if (b.empty()) continue;
+    scrmask(Screencoord(b.x0), Screencoord(b.x1), Screencoord(b.y0), Screencoord(b.y1));
+    clear();
+  }
+  // The frame's display leaves the frame's mask and the main window current.
+  PaintGraphicsFrameMask();
+  if (WindowGID > 0) winset(WindowGID);
+  wmpack(ColourMask);
+  popmatrix();
+  if (!d.empty()) {
+    // The colour laid through the alpha where it is not 0.
+    blendfunction(BF_DA, BF_MDA);
+    cpack(g.colour);
+    glcompat(GLC_OLDPOLYGON, 0);
+    rectf(Coord(d.x0), Coord(d.y0), Coord(d.x1 + 1), Coord(d.y1 + 1));
+    glcompat(GLC_OLDPOLYGON, 1);
+  } else {
+    cpack(g.colour);
+  }
+  blendfunction(BF_SA, BF_MSA);
+  pushmatrix();
+  p_loadTRS(g.s);
+  return true;
+}
+
 void softShadow(PasteGeometry& g, int32_t softness) {
   if (!PaintZBuffer || !PaintTmp2) return;
+  if (regionSoftShadow(g, std::min(softness, SoftShadowLimit))) return;
   readsource(SRC_AUTO);
   PaintReadBuffer(PaintZBuffer, TileCurrent, 32, SRC_AUTO, 0, 0);
   blendfunction(BF_ONE, BF_ZERO);
@@ -194,32 +439,6 @@ void softShadow(PasteGeometry& g, int32_t softness) {
   blendfunction(BF_SA, BF_MSA);
   PaintDisplayBuffer(PaintTmp2, TileCurrent, 32, 0, 0);
   if (g.mode != 3) p_unhidePaintWindow();
-}
-
-// The screen rectangle the paste at S0 can touch under the stroke's screen transform, widened
-// by a few pixels, within the canvas rectangle; the canvas rectangle itself on displays of
-// non-square pixels. Outside it the paste's alpha is 0 and a blend leaves the canvas.
-Rect pasteRect(const PasteGeometry& g) {
-  const Rect c = canvasRect();
-  if (p_nonSquarePixelRatio()) return c;
-  float m[9];
-  p_genScreenMatrix(g.s, m);
-  const float shift = zoom() >= 2 ? 0.5f * float(zoom()) : 0.0f;
-  const float hw = float(g.paste->width) * 0.5f * g.zf + 1, hh = float(g.paste->height) * 0.5f * g.zf + 1;
-  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-  for (float dx : {-hw, hw})
-    for (float dy : {-hh, hh}) {
-      const float x = g.x0 + shift + dx, y = g.y0 + shift + dy;
-      const float tx = x * m[0] + y * m[3] + m[6], ty = x * m[1] + y * m[4] + m[7];
-      x0 = std::min(x0, tx), y0 = std::min(y0, ty), x1 = std::max(x1, tx), y1 = std::max(y1, ty);
-    }
-  auto clampTo = [](float v, int32_t lo, int32_t hi) {
-    return int32_t(std::clamp(v, float(lo) - 1.0f, float(hi) + 1.0f));
-  };
-  return {std::max(clampTo(std::floor(x0) - 4, c.x0, c.x1), int32_t(c.x0)),
-          std::max(clampTo(std::floor(y0) - 4, c.y0, c.y1), int32_t(c.y0)),
-          std::min(clampTo(std::ceil(x1) + 4, c.x0, c.x1), int32_t(c.x1)),
-          std::min(clampTo(std::ceil(y1) + 4, c.y0, c.y1), int32_t(c.y1))};
 }
 
 // For the time of a blend: its rectangle, also as the screen mask.
@@ -278,14 +497,14 @@ void readBlendImage(uint8_t* image, int32_t source);
 void writeBlendImage(const uint8_t* image);
 
 // n bytes of the canvas c with those of the canvas under the paste p: c + p (add), p - c
-// (difference) or c - p (subtract), limited to 0 .. 255, into c.
-IP_LOOP_TARGETS void clampedSum(uint8_t* __restrict c, const uint8_t* __restrict p, size_t n, int32_t type) {
+// (difference) or c - p (subtract), limited to 0 .. 255, into p.
+IP_LOOP_TARGETS void clampedSum(const uint8_t* __restrict c, uint8_t* __restrict p, size_t n, int32_t type) {
   if (type == PasteBlendAdd)
-    for (size_t i = 0; i < n; ++i) c[i] = uint8_t(std::min(int32_t(c[i]) + int32_t(p[i]), 255));
+    for (size_t i = 0; i < n; ++i) p[i] = uint8_t(std::min(int32_t(c[i]) + int32_t(p[i]), 255));
   else if (type == PasteBlendDifference)
-    for (size_t i = 0; i < n; ++i) c[i] = uint8_t(std::max(int32_t(p[i]) - int32_t(c[i]), 0));
+    for (size_t i = 0; i < n; ++i) p[i] = uint8_t(std::max(int32_t(p[i]) - int32_t(c[i]), 0));
   else
-    for (size_t i = 0; i < n; ++i) c[i] = uint8_t(std::max(int32_t(c[i]) - int32_t(p[i]), 0));
+    for (size_t i = 0; i < n; ++i) p[i] = uint8_t(std::max(int32_t(c[i]) - int32_t(p[i]), 0));
 }
 
 // Types 1, 2 and 9 in the accumulation: canvas x w1 + paste x w2, clamped on return.
@@ -293,12 +512,15 @@ void accumulatedBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   if (!PaintTmp2 && !GraphicsAcbuf) return;
   const BlendScope scope(pasteRect(g));
   if (blendRect.empty()) return;
-  copyCanvasIntoZ();
-  readsource(SRC_ZBUFFER);
+  uint8_t* canvas = nullptr;  // the canvas of the rectangle in memory
   if (!GraphicsAcbuf && rectAccumulation() && PaintZBuffer) {
     // The sum of weights 1 and -1 clamped on return is a clamped sum or difference of bytes:
-    // the canvas and the canvas with the paste drawn over it, read and combined here.
-    readBlendImage(PaintTmp2, SRC_ZBUFFER);
+    // the canvas and the canvas with the paste drawn over it, read and combined here. The
+    // canvas is read once, written into the z-buffer plane's colours from memory and kept for
+    // the opacity's mix (the alpha bytes are summed too but never written).
+    readBlendImage(PaintTmp2, SRC_AUTO);
+    writeCanvasIntoZ(PaintTmp2);
+    readsource(SRC_ZBUFFER);
     wmpack(AllMask);
     blendfunction(BF_ONE, BF_ZERO);
     p_drawPasteImage(g.paste, false, g.x0, g.y0, 0, g.colour, 100, g.zf, g.zf, 0, 0, corrected);
@@ -306,13 +528,16 @@ void accumulatedBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
     const Rect& r = blendRect;
     clampedSum(PaintTmp2, PaintZBuffer, size_t(r.x1 - r.x0 + 1) * size_t(r.y1 - r.y0 + 1) * 4, type);
     wmpack(ColourMask);
-    writeBlendImage(PaintTmp2);
+    writeBlendImage(PaintZBuffer);
+    canvas = PaintTmp2;
   } else {
+    copyCanvasIntoZ();
+    readsource(SRC_ZBUFFER);
     accumulate(g, type, corrected);
   }
   p_backbufferActive();
   if (g.po != 100) {
-    mixOpacityIntoZ(g.po);
+    mixOpacityIntoZ(g.po, canvas);
     p_backbufferActive();
   }
   readsource(SRC_ZBUFFER);
@@ -390,7 +615,10 @@ void kernelBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   const BlendScope scope(rectAccumulation() ? pasteRect(g) : canvasRect());
   if (blendRect.empty()) return;
   readBlendImage(PaintTmp2, SRC_AUTO);
-  copyCanvasIntoZ();
+  // At zoom 1 without tiles the canvas just read goes into the z-buffer plane from memory.
+  const bool fromMemory = rectAccumulation();
+  if (fromMemory) writeCanvasIntoZ(PaintTmp2);
+  else copyCanvasIntoZ();
   wmpack(AllMask);
   p_drawPasteImage(g.paste, false, g.x0, g.y0, 0, g.colour, 100, g.zf, g.zf, 0, 0, corrected);
   readBlendImage(PaintZBuffer, SRC_ZBUFFER);
@@ -410,10 +638,12 @@ void kernelBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   } else {
     readsource(SRC_AUTO);
     wmpack(ColourMask);
-    copyCanvasRect();  // colour only: the paste's alpha stays
+    // Colour only: the paste's alpha stays.
+    if (fromMemory) writeBlendImage(PaintTmp2);
+    else copyCanvasRect();
     blendfunction(BF_DA, BF_MDA);
     writeBlendImage(PaintZBuffer);
-    mixOpacityIntoZ(g.po);
+    mixOpacityIntoZ(g.po, fromMemory ? PaintTmp2 : nullptr);
     p_backbufferActive();
     blendfunction(BF_ONE, BF_ZERO);
     readsource(SRC_ZBUFFER);

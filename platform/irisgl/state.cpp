@@ -108,7 +108,8 @@ void mergeConstant(uint32_t* p, size_t n, uint32_t keep, uint32_t fill) {
 // reversed within each word by shifts, which the baseline vector instructions have (a byte
 // shuffle they lack would go through memory a byte at a time).
 template <bool FrameMemory>
-void mergeRow(uint32_t* __restrict o, const uint8_t* __restrict bytes, int n, uint32_t keep) {
+inline __attribute__((always_inline)) void mergeRowOf(uint32_t* __restrict o, const uint8_t* __restrict bytes,
+                                                      int n, uint32_t keep) {
   const uint32_t put = ~keep;
   static_assert(std::endian::native == std::endian::little, "packed pixels are bytes R, G, B, A");
   typedef uint32_t Four __attribute__((vector_size(16)));
@@ -128,6 +129,22 @@ void mergeRow(uint32_t* __restrict o, const uint8_t* __restrict bytes, int n, ui
     if (FrameMemory) v = __builtin_bswap32(v);
     o[c] = (o[c] & keep) | (v & put);
   }
+}
+
+// The merges and the blend below are built for the processors with 512-bit and 256-bit
+// vectors and for every other x86-64 (integer operations only, so all give the same bits).
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && !defined(__clang__)
+#define IRISGL_LOOP_TARGETS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define IRISGL_LOOP_TARGETS
+#endif
+
+IRISGL_LOOP_TARGETS void mergeFrameRow(uint32_t* __restrict o, const uint8_t* __restrict bytes, int n, uint32_t keep) {
+  mergeRowOf<true>(o, bytes, n, keep);
+}
+
+IRISGL_LOOP_TARGETS void mergeByteRow(uint32_t* __restrict o, const uint8_t* __restrict bytes, int n, uint32_t keep) {
+  mergeRowOf<false>(o, bytes, n, keep);
 }
 
 // The normal planes of a colour-map window hold the colours of their indices, so a masked
@@ -481,14 +498,8 @@ void drawGuarded(const std::function<void()>& draw, DrawKind kind, bool windowCo
 
 namespace {
 
-// The blend below runs eight pixels at a time on vectors of 16-bit lanes, built for the
-// processors with 512-bit and 256-bit vectors and for every other x86-64 (integer operations
-// only, so all give the same bits).
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && !defined(__clang__)
-#define IRISGL_LOOP_TARGETS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define IRISGL_LOOP_TARGETS
-#endif
+// The blend below runs eight pixels at a time on vectors of 16-bit lanes (IRISGL_LOOP_TARGETS
+// above).
 
 typedef uint8_t Bytes32 __attribute__((vector_size(32)));
 typedef uint16_t Lanes32 __attribute__((vector_size(64)));
@@ -621,7 +632,7 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
     if (merged.size() < size_t(cw) * size_t(band)) merged.resize(size_t(cw) * size_t(band));
     const auto* bytes = static_cast<const uint8_t*>(data);
     bool frameMemory = type == GL_UNSIGNED_INT_8_8_8_8;  // bytes A, B, G, R; else R, G, B, A
-    auto merge = frameMemory ? mergeRow<true> : mergeRow<false>;
+    auto merge = frameMemory ? mergeFrameRow : mergeByteRow;
     for (int i = 0; i < t.n; ++i)
       for (int r0 = 0; r0 < ch; r0 += band) {
         const int rows = std::min(band, ch - r0);
@@ -791,7 +802,7 @@ bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy, int 
       if (shift != 0) shiftPacked(from.data(), size_t(cw) * size_t(rows), shift);
       for (int i = 0; i < t.n; ++i) {
         readPacked(t.p[i], x0, y0 + r0, cw, rows, to.data());
-        mergeRow<false>(to.data(), reinterpret_cast<const uint8_t*>(from.data()), cw * rows, keep);
+        mergeByteRow(to.data(), reinterpret_cast<const uint8_t*>(from.data()), cw * rows, keep);
         uploadRows(t.p[i], x0, y0 + r0, cw, rows, to.data());
       }
     }

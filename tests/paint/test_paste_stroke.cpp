@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,13 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+#include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
+#include "paint/canvas.h"
 #include "paint/paste_draw.h"
+#include "paint/stroke_params.h"
+#include "paint/unzoom.h"
+#include "paint/zoom.h"
 #include "tests/paint/keep.h"
 #include "zevezazave/frameGeometry.h"
 #include "tests/paint/gl_calls.h"
@@ -139,6 +145,154 @@ TEST_P(LargeBlend, EveryTypeMixesItsResultThroughAlphaAndOpacity) {
 
 INSTANTIATE_TEST_SUITE_P(Hardware, LargeBlend, ::testing::Range(0, 4));
 
+// The blends of types 1, 2, 6 to 9 by their graphics sequence over the whole canvas, as the
+// renderer draws them in mode 2 on a full-colour display without an accumulation buffer: the
+// canvas copied into the z-buffer plane's colours, the paste drawn there, the two read and
+// combined, the result laid through the paste's alpha and the opacity.
+class GraphicsBlend : public BlendCheck {
+ protected:
+  GraphicsBlend() : BlendCheck(61, 43) {}
+  void copyRect() { rectcopy(0, 0, Screencoord(W - 1), Screencoord(H - 1), 0, 0); }
+  void copyCanvasIntoZ() {
+    readsource(SRC_AUTO);
+    p_zbufferActive();
+    wmpack(0x00FFFFFF);
+    blendfunction(BF_ONE, BF_ZERO);
+    copyRect();
+  }
+  void mixOpacityIntoZ(int po) {
+    p_backbufferActive();
+    wmpack(0xFF000000);
+    cpack(uint32_t(std::trunc(double(po) * 2.55)) << 24);
+    clear();
+    blendfunction(BF_MSA, BF_SA);
+    p_zbufferActive();
+    wmpack(0x00FFFFFF);
+    readsource(SRC_BACK);
+    copyRect();
+  }
+  void read(std::vector<uint8_t>& image, int32_t source) {
+    image.resize(size_t(W) * H * 4);
+    readsource(source);
+    lrectread(0, 0, Screencoord(W - 1), Screencoord(H - 1), reinterpret_cast<uint32_t*>(image.data()));
+  }
+  void writeImage(const std::vector<uint8_t>& image) {
+    pixmode(PM_SIZE, 32);
+    lrectwrite(0, 0, Screencoord(W - 1), Screencoord(H - 1), reinterpret_cast<const uint32_t*>(image.data()));
+  }
+  // Both planes after the stroke s of `type` at opacity po.
+  std::pair<std::vector<uint32_t>, std::vector<uint32_t>> reference(PaintStroke* s, PaintPaste* p, int type,
+                                                                    int po) {
+    p_zbufferActive();
+    wmpack(0xFF000000);
+    cpack(0);
+    clear();
+    p_backbufferActive();
+    p_setSubPixel(1);
+    pushmatrix();
+    p_loadTRS(s);
+    float ix0, iy0, ix1, iy1, x, y;
+    p_getPastePoints(s, &ix0, &iy0, &ix1, &iy1);
+    p_worldToScreen(PaintZoomNumeric.Value, TilePanX, TilePanY, &x, &y, ix0, iy0);
+    const float zf = p_getZfactor(PaintZoomNumeric.Value);
+    auto drawPaste = [&] { p_drawPasteImage(p, false, x, y, 0, Colour1, 100, zf, zf, 0, 0, 0); };
+    std::vector<uint8_t> canvas, pasted;
+    if (type == 1 || type == 2 || type == 9) {
+      copyCanvasIntoZ();
+      read(canvas, SRC_ZBUFFER);
+      wmpack(0xFFFFFFFF);
+      drawPaste();
+      read(pasted, SRC_ZBUFFER);
+      for (size_t i = 0; i < canvas.size(); ++i) {
+        const int c = canvas[i], q = pasted[i];
+        canvas[i] = uint8_t(type == 1 ? std::min(c + q, 255) : type == 2 ? std::max(q - c, 0) : std::max(c - q, 0));
+      }
+      wmpack(0x00FFFFFF);
+      writeImage(canvas);
+      p_backbufferActive();
+      if (po != 100) {
+        mixOpacityIntoZ(po);
+        p_backbufferActive();
+      }
+      readsource(SRC_ZBUFFER);
+      blendfunction(BF_SA, BF_MSA);
+      wmpack(0x00FFFFFF);
+      copyRect();
+    } else {
+      read(canvas, SRC_AUTO);
+      copyCanvasIntoZ();
+      wmpack(0xFFFFFFFF);
+      drawPaste();
+      read(pasted, SRC_ZBUFFER);
+      if (type == 6) IP_Non_Add_Min_Buffer(canvas.data(), pasted.data(), 32);
+      else if (type == 7) IP_Non_Add_Max_Buffer(canvas.data(), pasted.data(), 32);
+      else IP_Multiply_Buffer(canvas.data(), pasted.data(), pasted.data(), 32);
+      if (po == 100) {
+        p_backbufferActive();
+        wmpack(0xFF000000);
+        copyRect();
+        wmpack(0x00FFFFFF);
+        blendfunction(BF_DA, BF_MDA);
+        writeImage(pasted);
+      } else {
+        readsource(SRC_AUTO);
+        wmpack(0x00FFFFFF);
+        copyRect();
+        blendfunction(BF_DA, BF_MDA);
+        writeImage(pasted);
+        mixOpacityIntoZ(po);
+        p_backbufferActive();
+        blendfunction(BF_ONE, BF_ZERO);
+        readsource(SRC_ZBUFFER);
+        copyRect();
+      }
+    }
+    popmatrix();
+    p_setSubPixel(0);
+    wmpack(0xFFFFFFFF);
+    readsource(SRC_AUTO);
+    blendfunction(BF_ONE, BF_ZERO);
+    return {back(), plane(SRC_ZBUFFER)};
+  }
+};
+
+// Within the paste the blends leave both planes as their graphics sequence does, every byte,
+// and the back plane's colours everywhere: pastes cut at each edge of the canvas and odd
+// sizes, over a z-buffer plane of colours, at opacity 100 and 50.
+TEST_F(GraphicsBlend, TheCanvasReadOnceGivesTheGraphicsSequencesPlanes) {
+  use(AllHardware[1]);
+  struct Case {
+    int pw, ph, cx, cy;
+  } cases[] = {{9, 7, 30, 20}, {16, 16, 3, 40}, {13, 20, 58, 2}};
+  const auto canvas = randomColours(size_t(W) * H, 21), z = randomColours(size_t(W) * H, 22);
+  for (const Case& c : cases)
+    for (int type : {1, 2, 6, 7, 8, 9})
+      for (int po : {100, 50}) {
+        SCOPED_TRACE(std::to_string(c.pw) + " x " + std::to_string(c.ph) + " at " + std::to_string(c.cx) + ", " +
+                     std::to_string(c.cy) + " type " + std::to_string(type) + " opacity " + std::to_string(po));
+        releasePastes();
+        PaintPaste* p = paste(c.pw, c.ph, blendPaste(c.pw, c.ph, 5));
+        PointStroke s({float(c.cx), float(c.cy)});
+        s->paste_blend_type = uint8_t(type);
+        s.set(&s->chBrushColor, float(po));
+        write(1, canvas), write(2, z);
+        const auto [wantBack, wantZ] = reference(s.get(), p, type, po);
+        write(1, canvas), write(2, z);
+        render(s.get(), 2, Colour1);
+        const auto gotBack = back(), gotZ = plane(SRC_ZBUFFER);
+        int wrong = 0;
+        for (int r = 0; r < H; ++r)
+          for (int k = 0; k < W; ++k) {
+            const size_t i = size_t(r) * W + k;
+            const int pc = k - (c.cx - c.pw / 2), pr = r - (c.cy - c.ph / 2);
+            const bool inside = pc >= 0 && pr >= 0 && pc < c.pw && pr < c.ph;
+            const uint32_t mask = inside ? 0xFFFFFFFFu : 0x00FFFFFFu;
+            wrong += ((gotBack[i] ^ wantBack[i]) & mask) != 0 || (inside && gotZ[i] != wantZ[i]);
+          }
+        EXPECT_EQ(wrong, 0);
+      }
+}
+
 // A w x h paste opaque but for its clear last row and column, in one colour.
 std::vector<uint32_t> squarePaste(int w, int h, uint32_t colour = 0xFFFFFF) {
   std::vector<uint32_t> v(size_t(w) * h);
@@ -202,6 +356,116 @@ TEST_F(Shadow, SoftnessZeroOrDirectModeIsHardAndTheBoxStopsAt200) {
   const auto at200 = shadow(2, 200), at250 = shadow(2, 250), at150 = shadow(2, 150);
   EXPECT_EQ(at250, at200);
   EXPECT_NE(at150, at200);
+}
+
+// The soft shadow by its whole-frame sequence, then the paste itself, as p_paintDrawPaste
+// draws a shadow stroke in mode 2: the canvas read, the shape drawn white on black and read,
+// its red blurred over the whole frame and written as alpha under the canvas's colours, the
+// colour laid through that alpha over the canvas.
+class WholeFrameShadow : public Shadow {
+ protected:
+  std::vector<uint32_t> wholeFrame(PaintStroke* s, PaintPaste* p, uint32_t colour) {
+    p_zbufferActive();
+    wmpack(0xFF000000);
+    cpack(0);
+    clear();
+    p_backbufferActive();
+    p_setSubPixel(1);
+    pushmatrix();
+    p_loadTRS(s);
+    readsource(SRC_AUTO);
+    wmpack(0x00FFFFFF);
+    std::vector<uint8_t> canvas(size_t(W) * H * 4), shape(size_t(W) * H * 4);
+    PaintReadBuffer(canvas.data(), TileCurrent, 32, SRC_AUTO, 0, 0);
+    blendfunction(BF_ONE, BF_ZERO);
+    cpack(0);
+    clear();
+    float ix0, iy0, ix1, iy1, x, y;
+    p_getPastePoints(s, &ix0, &iy0, &ix1, &iy1);
+    p_worldToScreen(PaintZoomNumeric.Value, TilePanX, TilePanY, &x, &y, ix1, iy1);
+    const float zf = p_getZfactor(PaintZoomNumeric.Value);
+    blendfunction(BF_SA, BF_MSA);
+    p_drawPasteImage(p, false, x, y, 1, 0xFFFFFF, int32_t(p_getShadColour(s)), zf * p_getShadScaleX(s),
+                     zf * p_getShadScaleY(s), p_getShadShearX(s), p_getShadShearY(s), 0);
+    blendfunction(BF_ONE, BF_ZERO);
+    readsource(SRC_AUTO);
+    PaintReadBuffer(shape.data(), TileCurrent, 32, SRC_AUTO, 0, 0);
+    p_boxFilterRed(shape.data(), std::min(int32_t(p_getShadSoftness(s)), 200));
+    for (size_t i = 0; i < size_t(W) * H; ++i) {
+      shape[i * 4] = shape[i * 4 + 3];
+      std::memcpy(&shape[i * 4 + 1], &canvas[i * 4 + 1], 3);
+    }
+    wmpack(0xFFFFFFFF);
+    PaintDisplayBuffer(shape.data(), TileCurrent, 32, 0, 0);
+    wmpack(0x00FFFFFF);
+    popmatrix();
+    blendfunction(BF_DA, BF_MDA);
+    cpack(colour);
+    glcompat(GLC_OLDPOLYGON, 0);
+    rectf(Coord(PaintImageBufferX), Coord(PaintImageBufferY), Coord(PaintImageBufferXX + 1),
+          Coord(PaintImageBufferYY + 1));
+    glcompat(GLC_OLDPOLYGON, 1);
+    blendfunction(BF_SA, BF_MSA);
+    pushmatrix();
+    p_loadTRS(s);
+    p_drawPaste(s, p, 0, colour, 2, 0, 0);
+    popmatrix();
+    p_setSubPixel(0);
+    wmpack(0xFFFFFFFF);
+    readsource(SRC_AUTO);
+    blendfunction(BF_ONE, BF_ZERO);
+    return back();
+  }
+};
+
+// Drawn within the part of the frame the blur reaches, the shadow leaves every byte of the
+// back plane as the whole-frame sequence does: its alpha cleared beyond that part, under
+// shear, shadow scale, rotation and stroke scale, cut at each edge of the frame, off the
+// frame, odd sizes and boxes wider than the frame, meshes and textures.
+TEST_F(WholeFrameShadow, TheShadowOfThePartTheBlurReachesIsTheWholeFrames) {
+  use(AllHardware[1]);
+  struct Case {
+    const char* name;
+    int pw, ph;
+    float x1, y1, softness, shearX, shearY, scaleX, scaleY, rotation, strokeScale;
+    int texture;
+  } cases[] = {
+      {"inside", 40, 40, 90, 120, 30, 0, 0, 1, 1, 0, 1, 0},
+      {"odd, cut at the bottom left", 41, 37, 6, 9, 31, 0, 0, 1, 1, 0, 1, 0},
+      {"cut at the top right", 40, 40, 310, 232, 17, 0, 0, 1, 1, 0, 1, 1},
+      {"sheared and scaled", 33, 21, 200, 150, 25, 12, -7, 1.5f, 0.7f, 0, 1, 0},
+      {"rotated and stroke scaled", 40, 30, 120, 100, 20, 5, 0, 1, 1, 30, 1.3f, 1},
+      {"box beyond the frame", 40, 40, 160, 120, 250, 0, 0, 1, 1, 0, 1, 0},
+      {"off the frame", 20, 20, -80, 120, 30, 0, 0, 1, 1, 0, 1, 0},
+      {"a box of 2", 9, 9, 150, 40, 2, 0, 0, 1, 1, 0, 1, 1},
+  };
+  const auto canvas = randomColours(size_t(W) * H, 5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    releasePastes();
+    paintTextureCutPaste = c.texture;
+    auto pixels = randomColours(size_t(c.pw) * c.ph, 9);
+    PaintPaste* p = paste(c.pw, c.ph, pixels);
+    PointStroke s({250, 120, c.x1, c.y1});
+    s->aux_draw_type = 1;
+    s.set(&s->chShadSoftness, c.softness);
+    s.set(&s->chShadColour, 70);
+    s.set(&s->chShadShearX, c.shearX), s.set(&s->chShadShearY, c.shearY);
+    s.set(&s->chShadScaleX, c.scaleX), s.set(&s->chShadScaleY, c.scaleY);
+    s.set(&s->chRZ, c.rotation), s.set(&s->chSX, c.strokeScale), s.set(&s->chSY, c.strokeScale);
+    write(1, canvas);
+    const auto want = wholeFrame(s.get(), p, Colour1);
+    write(1, canvas);
+    render(s.get(), 2, Colour1);
+    const auto got = back();
+    int wrong = 0, first = -1;
+    for (size_t i = 0; i < got.size(); ++i)
+      if (got[i] != want[i]) first = first < 0 ? int(i) : first, ++wrong;
+    EXPECT_EQ(wrong, 0) << "first at " << first % W << ", " << first / W;
+    int shadowed = 0;
+    for (size_t i = 0; i < got.size(); ++i) shadowed += (got[i] >> 24) != 0;
+    EXPECT_EQ(shadowed == 0, c.x1 < 0) << "the shadow's alpha";
+  }
 }
 
 // The box filter of the soft shadow against the summed-area formula it replaced: per pixel,
