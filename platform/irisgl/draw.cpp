@@ -223,7 +223,26 @@ bool reportPick(Prim prim, const std::vector<Vertex>& vs) {
 
 // Triangles of a polygon that may be concave, from the GLU tessellator (which only computes
 // here: the callbacks collect the triangles).
-std::vector<Vertex> tessellate(const std::vector<Vertex>& poly) {
+std::vector<Vertex> tessellateAnew(const std::vector<Vertex>& poly);
+
+// The triangles of a concave polygon. The tessellation depends on the vertices alone, so the
+// last polygon's triangles stand for a polygon of the same bits (the passes of an
+// antialiased shape draw one polygon under shifted projections).
+const std::vector<Vertex>& tessellate(const std::vector<Vertex>& poly) {
+  static_assert(sizeof(Vertex) == 10 * 4, "vertices compare as their bytes");
+  static std::vector<Vertex> lastPolygon, lastTriangles;
+  static bool known = false;
+  if (known && poly.size() == lastPolygon.size() &&
+      std::memcmp(poly.data(), lastPolygon.data(), poly.size() * sizeof(Vertex)) == 0)
+    return lastTriangles;
+  known = false;
+  lastTriangles = tessellateAnew(poly);
+  lastPolygon = poly;
+  known = true;
+  return lastTriangles;
+}
+
+std::vector<Vertex> tessellateAnew(const std::vector<Vertex>& poly) {
   struct Ctx {
     std::vector<Vertex> out;
     std::vector<Vertex> fan;
@@ -590,7 +609,6 @@ void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
       drawThinLines(vs, kind == Prim::ClosedLine))
     return;
   GLenum mode = GL_POINTS;
-  std::vector<Vertex> tri;
   const std::vector<Vertex>* use = &vs;
   switch (kind) {
     case Prim::Point: mode = GL_POINTS; break;
@@ -598,8 +616,7 @@ void drawPrimitive(Prim kind, const std::vector<Vertex>& vs) {
     case Prim::ClosedLine: mode = vs.size() == 1 ? GL_POINTS : GL_LINE_LOOP; break;
     case Prim::Polygon:
       if (w->ds.concave && vs.size() > 3) {
-        tri = tessellate(vs);
-        use = &tri;
+        use = &tessellate(vs);
         mode = GL_TRIANGLES;
       } else {
         mode = GL_POLYGON;

@@ -150,6 +150,9 @@ bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy, int 
 // Each of n packed values shifted left by `shift` bits (right when negative); 0 when the
 // shift is 32 or more either way.
 void shiftPacked(uint32_t* v, size_t n, int shift);
+// Each of n 32-bit values with its bytes reversed: packed pixels (bytes R, G, B, A) become
+// frame memory (bytes A, B, G, R) and back.
+void swapPixelBytes(uint32_t* v, size_t n);
 // Clears the screen mask of the target planes to the current colour without drawing when
 // the write mask keeps or drops whole channels, or any bits of an RGB window's normal
 // planes; the caller has ruled out patterns and

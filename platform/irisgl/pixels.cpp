@@ -341,9 +341,13 @@ int32_t lrectread(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2
     g.glBindFramebuffer(GL_FRAMEBUFFER, screen().fbo);
     neutralState();
     g.glReadBuffer(planeAttachment(plane));
+    // Read as bytes R, G, B, A, the planes' own layout (a packed type is converted pixel by
+    // pixel on the way), then reversed into frame memory here.
+    uint8_t* first = mem + size_t(y0 - sy) * l.rowBytes + size_t(x0 - sx) * 4;
     g.glPixelStorei(GL_PACK_ROW_LENGTH, int(l.rowBytes / 4));
-    g.glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8,
-                   mem + size_t(y0 - sy) * l.rowBytes + size_t(x0 - sx) * 4);
+    g.glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, first);
+    for (int r = 0; r < y1 - y0; ++r)
+      swapPixelBytes(reinterpret_cast<uint32_t*>(first + size_t(r) * l.rowBytes), size_t(x1 - x0));
     g.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     return w * h;
   }

@@ -102,23 +102,29 @@ void mergeConstant(uint32_t* p, size_t n, uint32_t keep, uint32_t fill) {
   for (; i < n; ++i) p[i] = (p[i] & keep) | fill;
 }
 
+typedef uint32_t Four __attribute__((vector_size(16)));
+
+// The bytes of each lane reversed by shifts and masks, which every x86-64 has as vector
+// operations (a byte shuffle needs later instruction sets, and without them goes by bytes).
+inline Four swapBytes(Four v) {
+  const Four low = {0xff00u, 0xff00u, 0xff00u, 0xff00u}, high = {0xff0000u, 0xff0000u, 0xff0000u, 0xff0000u};
+  return (v >> 24) | ((v >> 8) & low) | ((v << 8) & high) | (v << 24);
+}
+
 // o[c] = (o[c] & keep) | (v & ~keep) over a row of n pixels, v the packed value of pixel c of
 // `bytes`: R, G, B, A in memory, or A, B, G, R (frame memory). The test of the layout stays
-// outside the loop, which then runs on four pixels at a time; frame memory's bytes are
-// reversed within each word by shifts, which the baseline vector instructions have (a byte
-// shuffle they lack would go through memory a byte at a time).
+// outside the loop, which then runs on four pixels at a time.
 template <bool FrameMemory>
 inline __attribute__((always_inline)) void mergeRowOf(uint32_t* __restrict o, const uint8_t* __restrict bytes,
                                                       int n, uint32_t keep) {
   const uint32_t put = ~keep;
   static_assert(std::endian::native == std::endian::little, "packed pixels are bytes R, G, B, A");
-  typedef uint32_t Four __attribute__((vector_size(16)));
   const Four k4 = {keep, keep, keep, keep}, p4 = ~k4;
   int c = 0;
   for (; c + 4 <= n; c += 4) {
     Four v, d;
     std::memcpy(&v, bytes + size_t(c) * 4, sizeof v);
-    if (FrameMemory) v = (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+    if (FrameMemory) v = swapBytes(v);
     std::memcpy(&d, o + c, sizeof d);
     d = (d & k4) | (v & p4);
     std::memcpy(o + c, &d, sizeof d);
@@ -739,6 +745,17 @@ bool clearDirect(const int* box) {
   if (win->ds.mode == PUPDRAW) s.pupUsed = true;
   markChanged();
   return true;
+}
+
+void swapPixelBytes(uint32_t* v, size_t n) {
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Four f;
+    std::memcpy(&f, v + i, sizeof f);
+    f = swapBytes(f);
+    std::memcpy(v + i, &f, sizeof f);
+  }
+  for (; i < n; ++i) v[i] = __builtin_bswap32(v[i]);
 }
 
 void shiftPacked(uint32_t* v, size_t n, int shift) {

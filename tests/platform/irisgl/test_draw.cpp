@@ -66,6 +66,22 @@ TEST_F(Draw, PrimitivesCoverTheirPixels) {
          concave(FALSE);
        },
        {{5, 15, true}, {15, 5, true}, {15, 15, false}}},
+      {"concave polygons drawn in turn are each filled as their own, moved by the matrix",
+       [] {
+         static const Coord ell[6][2] = {{2, 2}, {20, 2}, {20, 8}, {8, 8}, {8, 20}, {2, 20}};
+         // As many vertices, the notch on the other side.
+         static const Coord mirrored[6][2] = {{26, 26}, {44, 26}, {44, 44}, {38, 44}, {38, 32}, {26, 32}};
+         concave(TRUE);
+         polf2(6, ell);
+         polf2(6, mirrored);
+         pushmatrix();
+         translate(30, 0, 0);
+         polf2(6, ell);
+         popmatrix();
+         concave(FALSE);
+       },
+       {{5, 15, true}, {15, 15, false}, {41, 40, true}, {30, 40, false}, {35, 15, true}, {45, 15, false},
+        {45, 5, true}}},
       {"move2/draw2 draw a line without its last pixel",
        [] {
          move2(2, 30);
