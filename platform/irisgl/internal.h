@@ -147,6 +147,9 @@ bool blendDirect(int sx, int sy, int w, int h, const uint32_t* packed,
 // memory in bands that stay in the cache, else the pixels do not leave the planes); also
 // false when a target is the source, unless a copy through memory lands where it lies.
 bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy, int shift = 0);
+// n pixels of frame memory (bytes A, B, G, R) as packed pixels (bytes R, G, B, A), or back:
+// each 32-bit word's bytes reversed. `out` may be `in`.
+void reverseFrameWords(void* out, const void* in, size_t n);
 // Each of n packed values shifted left by `shift` bits (right when negative); 0 when the
 // shift is 32 or more either way.
 void shiftPacked(uint32_t* v, size_t n, int shift);

@@ -341,10 +341,13 @@ int32_t lrectread(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2
     g.glBindFramebuffer(GL_FRAMEBUFFER, screen().fbo);
     neutralState();
     g.glReadBuffer(planeAttachment(plane));
+    // Read as bytes and reversed here: OpenGL's packing of 8-8-8-8 words goes pixel by pixel.
+    uint8_t* const at = mem + size_t(y0 - sy) * l.rowBytes + size_t(x0 - sx) * 4;
     g.glPixelStorei(GL_PACK_ROW_LENGTH, int(l.rowBytes / 4));
-    g.glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8,
-                   mem + size_t(y0 - sy) * l.rowBytes + size_t(x0 - sx) * 4);
+    g.glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, at);
     g.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    for (int r = 0; r < y1 - y0; ++r)
+      reverseFrameWords(at + size_t(r) * l.rowBytes, at + size_t(r) * l.rowBytes, size_t(x1 - x0));
     return w * h;
   }
   if (inside && d.pmSize == 24 && d.pmStride == 0 && d.pmShift == 0 && l.offset == 0 &&

@@ -540,6 +540,27 @@ void blendRow(uint8_t* __restrict o, const uint8_t* __restrict src, int n, uint3
   }
 }
 
+// Packed pixels (bytes R, G, B, A) of n pixels of frame memory (bytes A, B, G, R): OpenGL's
+// unpacking of 8-8-8-8 words goes pixel by pixel, the reversal here 32 bytes at a time.
+// In place when `out` is `in`.
+IRISGL_LOOP_TARGETS
+void reverseWords(uint8_t* out, const uint8_t* in, size_t n) {
+  size_t c = 0;
+  for (; c + 8 <= n; c += 8) {
+    Bytes32 b;
+    std::memcpy(&b, in + c * 4, sizeof b);
+    b = __builtin_shufflevector(b, b, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16,
+                                23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
+    std::memcpy(out + c * 4, &b, sizeof b);
+  }
+  for (; c < n; ++c) {
+    uint32_t v;
+    std::memcpy(&v, in + c * 4, 4);
+    v = __builtin_bswap32(v);
+    std::memcpy(out + c * 4, &v, 4);
+  }
+}
+
 // Rows y .. y + rows - 1 of plane p from x, w wide, replaced by packed pixels.
 void uploadRows(Plane p, int x, int y, int w, int rows, const uint32_t* pixels) {
   const GlApi& g = gl();
@@ -549,6 +570,10 @@ void uploadRows(Plane p, int x, int y, int w, int rows, const uint32_t* pixels) 
 }
 
 }  // namespace
+
+void reverseFrameWords(void* out, const void* in, size_t n) {
+  reverseWords(static_cast<uint8_t*>(out), static_cast<const uint8_t*>(in), n);
+}
 
 bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, int rowLength,
                  bool plain, const PlaneRead* alreadyRead) {
@@ -633,6 +658,26 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
                 keep);
         uploadRows(t.p[i], x0, y0 + r0, cw, rows, merged.data());
       }
+    g.glBindTexture(GL_TEXTURE_2D, 0);
+    markChanged();
+    return true;
+  }
+  if (type == GL_UNSIGNED_INT_8_8_8_8) {
+    // Frame memory reversed into packed pixels a band of rows at a time, each band uploaded
+    // to every target plane as bytes.
+    const int band = std::max(1, std::min(ch, (1 << 14) / cw));
+    static std::vector<uint32_t> reversed;
+    if (reversed.size() < size_t(cw) * size_t(band)) reversed.resize(size_t(cw) * size_t(band));
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    auto* out = reinterpret_cast<uint8_t*>(reversed.data());
+    for (int r0 = 0; r0 < ch; r0 += band) {
+      const int rows = std::min(band, ch - r0);
+      for (int r = 0; r < rows; ++r)
+        reverseWords(out + size_t(r) * size_t(cw) * 4,
+                     bytes + (size_t(y0 - sy + r0 + r) * size_t(rowLength) + size_t(x0 - sx)) * 4,
+                     size_t(cw));
+      for (int i = 0; i < t.n; ++i) uploadRows(t.p[i], x0, y0 + r0, cw, rows, reversed.data());
+    }
     g.glBindTexture(GL_TEXTURE_2D, 0);
     markChanged();
     return true;
