@@ -88,6 +88,12 @@ size_t rowStart(const DrawState& d, const Layout& l, int h, int row) {
 template <int Size>
 void unpackRow(const uint8_t* src, int w, bool rtol, int shift, uint32_t* out) {
   constexpr int bpp = Size / 8;
+  if (Size == 32 && !rtol) {
+    // Frame memory left to right: its words reversed, then shifted, several at a time.
+    reverseFrameWords(out, src, size_t(w));
+    if (shift != 0) shiftPacked(out, size_t(w), shift);
+    return;
+  }
   if (shift == 0 && !rtol) {
     // The common row of a frame, left to right and unshifted, without a test per pixel.
     for (int c = 0; c < w; ++c) out[c] = loadValue(src + size_t(c) * bpp, Size);
@@ -341,13 +347,18 @@ int32_t lrectread(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2
     g.glBindFramebuffer(GL_FRAMEBUFFER, screen().fbo);
     neutralState();
     g.glReadBuffer(planeAttachment(plane));
-    // Read as bytes and reversed here: OpenGL's packing of 8-8-8-8 words goes pixel by pixel.
+    // Read as bytes a band of rows at a time into a buffer that stays in the cache and
+    // reversed into place: OpenGL's packing of 8-8-8-8 words goes pixel by pixel.
     uint8_t* const at = mem + size_t(y0 - sy) * l.rowBytes + size_t(x0 - sx) * 4;
-    g.glPixelStorei(GL_PACK_ROW_LENGTH, int(l.rowBytes / 4));
-    g.glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, at);
-    g.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    for (int r = 0; r < y1 - y0; ++r)
-      reverseFrameWords(at + size_t(r) * l.rowBytes, at + size_t(r) * l.rowBytes, size_t(x1 - x0));
+    const int cw = x1 - x0, ch = y1 - y0, band = std::max(1, std::min(ch, (1 << 14) / cw));
+    uint32_t* const bytes = scratchPixels(size_t(cw) * size_t(band));
+    for (int r0 = 0; r0 < ch; r0 += band) {
+      const int rows = std::min(band, ch - r0);
+      g.glReadPixels(x0, y0 + r0, cw, rows, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+      for (int r = 0; r < rows; ++r)
+        reverseFrameWords(at + size_t(r0 + r) * l.rowBytes, bytes + size_t(r) * size_t(cw),
+                          size_t(cw));
+    }
     return w * h;
   }
   if (inside && d.pmSize == 24 && d.pmStride == 0 && d.pmShift == 0 && l.offset == 0 &&
