@@ -331,6 +331,18 @@ void maskModeNone(const Prep& p) {
         drawInto(Plane::Z);
         load(p.t, All);
         load(p.c, All, 0, true);
+        if (const TileView clone = p.mixes() && !PaintFilter ? tileView() : TileView{};
+            clone.known) {
+          // The displaced picture is read once, mixed in PaintZBuffer and drawn once.
+          readPlane(Plane::Z, PaintZBuffer);
+          MpForkVar(mixRows, clone.h, 6, &clone, y, static_cast<const uint8_t*>(PaintZBuffer),
+                    PaintZBuffer, p.a, int32_t(0));
+          load(PaintZBuffer, All);
+          cpack(uint32_t(p.a) << 24);
+          wmpack(Colour);
+          readsource(SRC_ZBUFFER);
+          break;
+        }
         mix(Colour, true);
         readPlane(Plane::Z, PaintZBuffer);
         break;
@@ -754,7 +766,17 @@ void solidUseRows(const TileView* v, const uint8_t* s, const uint8_t* k, const u
 // The colour bytes of a row of n pixels of `from` written over those of `to`; alpha stays.
 IP_LOOP_TARGETS void colourRow(const uint8_t* __restrict from, uint8_t* __restrict to,
                                int32_t n) {
-  for (int32_t c = 0; c < n; ++c)
+  TintBytes alpha = {};
+  for (int i = 0; i < 32; i += 4) alpha[i] = 0xFF;
+  int32_t c = 0;
+  for (; c + 8 <= n; c += 8) {
+    TintBytes f, t;
+    loadPixels(f, from + size_t(c) * 4);
+    loadPixels(t, to + size_t(c) * 4);
+    const TintBytes out = (t & alpha) | (f & ~alpha);
+    std::memcpy(to + size_t(c) * 4, &out, sizeof out);
+  }
+  for (; c < n; ++c)
     for (int i = 1; i < 4; ++i) to[c * 4 + i] = from[c * 4 + i];
 }
 
