@@ -357,7 +357,7 @@ int32_t lrectread(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2
       g.glReadPixels(x0, y0 + r0, cw, rows, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
       for (int r = 0; r < rows; ++r)
         reverseFrameWords(at + size_t(r0 + r) * l.rowBytes, bytes + size_t(r) * size_t(cw),
-                          size_t(cw));
+                          size_t(cw), 0, r0 + r + 1 < ch ? l.rowBytes : 0);
     }
     return w * h;
   }

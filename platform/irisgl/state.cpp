@@ -542,11 +542,17 @@ void blendRow(uint8_t* __restrict o, const uint8_t* __restrict src, int n, uint3
 
 // Packed pixels (bytes R, G, B, A) of n pixels of frame memory (bytes A, B, G, R): OpenGL's
 // unpacking of 8-8-8-8 words goes pixel by pixel, the reversal here 32 bytes at a time.
-// In place when `out` is `in`.
+// In place when `out` is `in`. Every 16 pixels the cache lines `inAhead` bytes on from `in`
+// and `outAhead` on from `out` are asked for (0: none): the next row's, where a row is a page of
+// its own, at whose end the processor's own fetching ahead stops.
 IRISGL_LOOP_TARGETS
-void reverseWords(uint8_t* out, const uint8_t* in, size_t n) {
+void reverseWords(uint8_t* out, const uint8_t* in, size_t n, size_t inAhead, size_t outAhead) {
   size_t c = 0;
   for (; c + 8 <= n; c += 8) {
+    if (c % 16 == 0) {
+      if (inAhead) __builtin_prefetch(in + c * 4 + inAhead);
+      if (outAhead) __builtin_prefetch(out + c * 4 + outAhead, 1);
+    }
     Bytes32 b;
     std::memcpy(&b, in + c * 4, sizeof b);
     b = __builtin_shufflevector(b, b, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16,
@@ -571,8 +577,8 @@ void uploadRows(Plane p, int x, int y, int w, int rows, const uint32_t* pixels) 
 
 }  // namespace
 
-void reverseFrameWords(void* out, const void* in, size_t n) {
-  reverseWords(static_cast<uint8_t*>(out), static_cast<const uint8_t*>(in), n);
+void reverseFrameWords(void* out, const void* in, size_t n, size_t inAhead, size_t outAhead) {
+  reverseWords(static_cast<uint8_t*>(out), static_cast<const uint8_t*>(in), n, inAhead, outAhead);
 }
 
 bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, int rowLength,
@@ -675,7 +681,7 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
       for (int r = 0; r < rows; ++r)
         reverseWords(out + size_t(r) * size_t(cw) * 4,
                      bytes + (size_t(y0 - sy + r0 + r) * size_t(rowLength) + size_t(x0 - sx)) * 4,
-                     size_t(cw));
+                     size_t(cw), r0 + r + 1 < ch ? size_t(rowLength) * 4 : 0, 0);
       for (int i = 0; i < t.n; ++i) uploadRows(t.p[i], x0, y0 + r0, cw, rows, reversed.data());
     }
     g.glBindTexture(GL_TEXTURE_2D, 0);
