@@ -45,12 +45,15 @@ inline void fromYuv(int y, int u, int v, int* r, int* g, int* b) {
   *g = clampTrunc((y - 0.299 * *r - 0.114 * *b) / 0.587);
 }
 
+struct ChromaTable;
+
 // The new colour of each pixel, worked on the 32-bit pixels at p: red byte 3, green 2, blue 1;
 // byte 0 (alpha) is not touched.
 struct Change {
   int mode;
   int c0, c2;  // the colour's U and V (YUV) or hue and saturation (HLS)
   int c1;      // its Y or L
+  const ChromaTable* table = nullptr;  // the YUV colour change's table, made once per share
 };
 
 Change prepare(int32_t colour, int32_t mode) {
@@ -136,6 +139,60 @@ __attribute__((target("avx2"))) size_t chromaYuvAvx2(uint8_t* p, size_t n, const
   }
   return i;
 }
+
+// The same on 512-bit vectors, sixteen pixels at a time (the arithmetic on vector types, the
+// rest through the zero-masked intrinsics, which start from no undefined register).
+typedef int32_t ChromaWide __attribute__((vector_size(64)));
+typedef float ChromaWideFloats __attribute__((vector_size(64)));
+__attribute__((target("avx512f,avx512bw"))) size_t chromaYuvAvx512(uint8_t* p, size_t n,
+                                                                    const ChromaTable& t) {
+  constexpr __mmask16 all = 0xFFFF;
+  ChromaWide below = {};
+  for (int k = 0; k < 8; ++k) below[k] = int32_t(t.greyBelow[k]);
+  __m512i table[16];
+  for (int k = 0; k < 16; ++k) table[k] = _mm512_loadu_si512(t.w + 16 * k);
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    uint8_t* const q8 = p + i * 4;
+    ChromaWide w;
+    std::memcpy(&w, q8, sizeof w);
+    const ChromaWide R = (w >> 24) & 0xFF, G = (w >> 16) & 0xFF, B = (w >> 8) & 0xFF;
+    const ChromaWide S = R * 299 + G * 587 + B * 114;
+    const ChromaWideFloats f = (ChromaWideFloats(_mm512_maskz_cvtepi32_ps(all, __m512i(S))) + 0.5f) * 0.001f;
+    ChromaWide y = ChromaWide(_mm512_maskz_cvttps_epi32(all, __m512(f)));
+    const __mmask16 exact = _mm512_cmpeq_epi32_mask(__m512i(S), __m512i(y * 1000));
+    if (exact) {
+      // Greys from their bits; the other whole sums one by one.
+      const __mmask16 grey =
+          _mm512_cmpeq_epi32_mask(__m512i(R), __m512i(G)) & _mm512_cmpeq_epi32_mask(__m512i(G), __m512i(B));
+      const ChromaWide word = ChromaWide(_mm512_maskz_permutexvar_epi32(all, __m512i(R >> 5), __m512i(below)));
+      const ChromaWide bit = ChromaWide(_mm512_maskz_srlv_epi32(all, __m512i(word), __m512i(R & 31))) & 1;
+      y = ChromaWide(_mm512_mask_blend_epi32(__mmask16(exact & grey), __m512i(y), __m512i(R - bit)));
+      const unsigned rest = unsigned(exact) & ~unsigned(grey) & 0xFFFFu;
+      if (rest)
+        for (int k = 0; k < 16; ++k)
+          if (rest >> k & 1) y[k] = luma(q8[k * 4 + 3], q8[k * 4 + 2], q8[k * 4 + 1]);
+    }
+    // The table's 256 words as eight permutes of 32 each, chosen by bits 5, 6 and 7 of y: a
+    // gather of sixteen words costs more.
+    __m512i r[8];
+    for (int j = 0; j < 8; ++j) r[j] = _mm512_permutex2var_epi32(table[2 * j], __m512i(y), table[2 * j + 1]);
+    const __mmask16 b5 = _mm512_test_epi32_mask(__m512i(y), _mm512_set1_epi32(32)),
+                    b6 = _mm512_test_epi32_mask(__m512i(y), _mm512_set1_epi32(64)),
+                    b7 = _mm512_test_epi32_mask(__m512i(y), _mm512_set1_epi32(128));
+    for (int j = 0; j < 4; ++j) r[j] = _mm512_mask_blend_epi32(b5, r[2 * j], r[2 * j + 1]);
+    for (int j = 0; j < 2; ++j) r[j] = _mm512_mask_blend_epi32(b6, r[2 * j], r[2 * j + 1]);
+    const ChromaWide v = ChromaWide(_mm512_mask_blend_epi32(b7, r[0], r[1]));
+    const ChromaWide out = (w & 0xFF) | v;
+    std::memcpy(q8, &out, sizeof out);
+  }
+  return i;
+}
+
+bool processorsHaveAvx512() {
+  static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return avx512;
+}
 #endif
 
 typedef int32_t ChromaLanes __attribute__((vector_size(32)));
@@ -143,8 +200,10 @@ typedef float ChromaFloats __attribute__((vector_size(32)));
 IP_LOOP_TARGETS void chromaYuvPixels(uint8_t* __restrict p, size_t n, const ChromaTable& t) {
   size_t i = 0;
 #if defined(__x86_64__)
+  if (processorsHaveAvx512() && std::endian::native == std::endian::little)
+    i = chromaYuvAvx512(p, n, t);
   if (ProcessProcessorsHaveAvx2() && std::endian::native == std::endian::little)
-    i = chromaYuvAvx2(p, n, t);
+    i += chromaYuvAvx2(p + i * 4, n - i, t);
 #endif
   for (; i + 8 <= n; i += 8) {
     uint8_t* const q8 = p + i * 4;
@@ -173,7 +232,10 @@ IP_LOOP_TARGETS void chromaYuvPixels(uint8_t* __restrict p, size_t n, const Chro
 
 void chromaPixels(uint8_t* p, size_t n, const Change& c) {
   if (c.mode == 0) {
-    chromaYuvPixels(p, n, chromaTable(c));
+    if (c.table)
+      chromaYuvPixels(p, n, *c.table);
+    else
+      chromaYuvPixels(p, n, chromaTable(c));
     return;
   }
   for (size_t i = 0; i < n; ++i, p += 4) {
@@ -223,7 +285,10 @@ int32_t ChangeColour = 0, ChangeMode = 0;
 void changeShare(void (*pixels)(uint8_t*, size_t, const Change&)) {
   int32_t offset, count;
   MpForkInfo(&offset, &count);
-  const Change c = prepare(ChangeColour, ChangeMode);
+  Change c = prepare(ChangeColour, ChangeMode);
+  // The table is made once for the share rather than once per block.
+  ChromaTable table;
+  if (c.mode == 0 && pixels == chromaPixels) table = chromaTable(c), c.table = &table;
   uint8_t* const p = ChangeBuffer + size_t(offset) * 4;
   if (!ChangeSource) {
     pixels(p, size_t(count), c);

@@ -6,6 +6,7 @@
 #include "zevezazave/frameGeometry.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_colour.h"
+#include "imgproc/ip_loops.h"
 #include "imgproc/mp.h"
 
 uint16_t MonoRed[256], MonoGreen[256], MonoBlue[256];
@@ -37,6 +38,44 @@ void monochromeRun(const uint8_t* s, uint8_t* d, size_t pixels, size_t bytes) {
     const uint8_t v = grey(s);
     d[0] = d[1] = d[2] = v;
   }
+}
+
+// The tables are (i x k) >> 14 for these k, as integer products: a 32-bit run then finds each
+// pixel's grey on vector lanes, whole words at a time.
+constexpr uint32_t MonoKRed = 1254097, MonoKGreen = 2462057, MonoKBlue = 478151;
+bool monoTablesAreProducts() {
+  for (uint32_t i = 0; i < 256; ++i)
+    if (MonoRed[i] != (i * MonoKRed) >> 14 || MonoGreen[i] != (i * MonoKGreen) >> 14 ||
+        MonoBlue[i] != (i * MonoKBlue) >> 14)
+      return false;
+  return true;
+}
+
+typedef uint32_t MonoWords __attribute__((vector_size(64)));
+
+// The grey of each of n 32-bit pixels (bytes A, B, G, R) of s into bytes B, G and R of d,
+// d's alpha kept; s is d or lies apart from it.
+IP_LOOP_TARGETS void monochromeWords(const uint8_t* s, uint8_t* d, size_t n) {
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    MonoWords w, o;
+    std::memcpy(&w, s + i * 4, sizeof w);
+    std::memcpy(&o, d + i * 4, sizeof o);
+    const MonoWords v = (((w >> 24) * MonoKRed >> 14) + ((w >> 16 & 0xFF) * MonoKGreen >> 14) +
+                         ((w >> 8 & 0xFF) * MonoKBlue >> 14)) >> 8;
+    o = (o & 0xFF) | v * 0x01010100u;
+    std::memcpy(d + i * 4, &o, sizeof o);
+  }
+  monochromeRun(s + i * 4 + 1, d + i * 4 + 1, n - i, 4);
+}
+
+// A run of n 32-bit pixels: on vector lanes where the tables allow it.
+void monochromeRun32(const uint8_t* s, uint8_t* d, size_t n) {
+  const bool apart = s == d || s + n * 4 <= d || d + n * 4 <= s;
+  if (apart && monoTablesAreProducts())
+    monochromeWords(s, d, n);
+  else
+    monochromeRun(s + 1, d + 1, n, 4);
 }
 
 }  // namespace
@@ -78,8 +117,8 @@ void IP_Monochrome_Buffer(const void* source, void* destination) {
 void IP_Monochrome_Fork32() {
   int32_t offset, count;
   MpForkInfo(&offset, &count);
-  monochromeRun(SourceMonochrome + size_t(offset) * 4 + 1, DestinationMonochrome + size_t(offset) * 4 + 1,
-                size_t(count), 4);
+  monochromeRun32(SourceMonochrome + size_t(offset) * 4, DestinationMonochrome + size_t(offset) * 4,
+                  size_t(count));
 }
 
 void IP_Monochrome_Buffer32(const void* source, void* destination) {
@@ -96,7 +135,7 @@ void IP_Monochrome_Window_Fork(FrameBufferRect* source, FrameBufferRect* destina
   const auto* s = static_cast<const uint8_t*>(source->buffer);
   auto* d = static_cast<uint8_t*>(destination->buffer);
   IpWindowRuns(rect->x0, rect->y0, rect->x1, getRectWidth(&source->rect), offset, count, [&](int64_t at, int32_t n) {
-    monochromeRun(s + size_t(at) * 4 + 1, d + size_t(at) * 4 + 1, size_t(n), 4);
+    monochromeRun32(s + size_t(at) * 4, d + size_t(at) * 4, size_t(n));
   });
 }
 

@@ -238,6 +238,15 @@ inline void mixRed(TintBytes& g, const uint8_t* y, const TintLanes& w) {
   weighted(sum, __builtin_convertvector(g, TintLanes), __builtin_convertvector(yr, TintLanes), w);
   g = __builtin_convertvector(sum, TintBytes);
 }
+// Asks, every 16 pixels, for the cache line `ahead` bytes on from pixel c of each picture given
+// (the same pixels of the next row of the view): a row of a tile may be a page of its own, at
+// whose end the processor's own fetching ahead stops.
+template <class... Pictures>
+inline void nextRow(size_t ahead, int32_t c, Pictures... pictures) {
+  if (c % 16 == 0)
+    for (const uint8_t* p : {static_cast<const uint8_t*>(pictures)...})
+      if (p) __builtin_prefetch(p + size_t(c) * 4 + ahead);
+}
 // Runs row(at) for the rows of the view in this worker's share of the split, `at` the byte
 // offset of the row's first pixel in the frame-sized pictures.
 template <class Row>
@@ -253,7 +262,7 @@ void forkedRows(const TileView* v, Row row) {
 // as the destination-alpha blend rounds it and the sum limited to 255; alpha a, or with
 // `alphaToo` x's alpha weighted by 255 - a and a by a.
 IP_LOOP_TARGETS void mixRow(const uint8_t* __restrict x, const uint8_t* paint, uint8_t* z,
-                            int32_t n, uint32_t colour, uint32_t a, bool alphaToo) {
+                            int32_t n, uint32_t colour, uint32_t a, bool alphaToo, size_t ahead) {
   const uint8_t pc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
   TintLanes solid, p16, colourOnly = {}, alphaA = {};
   colourLanes(solid, colour);
@@ -263,6 +272,7 @@ IP_LOOP_TARGETS void mixRow(const uint8_t* __restrict x, const uint8_t* paint, u
   const TintLanes w = TintLanes{} + uint16_t(a);
   int32_t c = 0;
   for (; c + 8 <= n; c += 8) {
+    nextRow(ahead, c, x, paint, z);
     TintBytes xb, pb;
     loadPixels(xb, x + size_t(c) * 4);
     p16 = solid;
@@ -288,7 +298,7 @@ void mixRows(const TileView* v, const uint8_t* x, const uint8_t* paint, uint8_t*
              int32_t alphaToo) {
   forkedRows(v, [&](size_t at) {
     mixRow(x + at, paint ? paint + at : nullptr, z + at, v->w, PaintColor, uint32_t(a),
-           alphaToo != 0);
+           alphaToo != 0, v->stride * 4);
   });
 }
 
@@ -331,6 +341,18 @@ void maskModeNone(const Prep& p) {
         drawInto(Plane::Z);
         load(p.t, All);
         load(p.c, All, 0, true);
+        if (const TileView clone = p.mixes() && !PaintFilter ? tileView() : TileView{};
+            clone.known) {
+          // The displaced picture is read once, mixed in PaintZBuffer and drawn once.
+          readPlane(Plane::Z, PaintZBuffer);
+          MpForkVar(mixRows, clone.h, 6, &clone, y, static_cast<const uint8_t*>(PaintZBuffer),
+                    PaintZBuffer, p.a, int32_t(0));
+          load(PaintZBuffer, All);
+          cpack(uint32_t(p.a) << 24);
+          wmpack(Colour);
+          readsource(SRC_ZBUFFER);
+          break;
+        }
         mix(Colour, true);
         readPlane(Plane::Z, PaintZBuffer);
         break;
@@ -389,12 +411,14 @@ void maskModeNone(const Prep& p) {
 // it as the destination-alpha blend rounds (each term t / 255 as (t + t / 256 + 128) / 256,
 // the sum limited to 255). Eight pixels at a time on 16-bit lanes.
 IP_LOOP_TARGETS void tintRow(const uint8_t* __restrict t, const uint8_t* __restrict back,
-                             uint8_t* __restrict z, int32_t n, uint32_t colour, bool halved) {
+                             uint8_t* __restrict z, int32_t n, uint32_t colour, bool halved,
+                             size_t ahead) {
   const uint8_t mc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
   TintLanes m;
   colourLanes(m, colour);
   int32_t c = 0;
   for (; c + 8 <= n; c += 8) {
+    nextRow(ahead, c, t, back, z);
     TintBytes tb, bb, g;
     loadPixels(tb, t + size_t(c) * 4);
     loadPixels(bb, back + size_t(c) * 4);
@@ -416,7 +440,7 @@ IP_LOOP_TARGETS void tintRow(const uint8_t* __restrict t, const uint8_t* __restr
 void tintRows(const TileView* v, const uint8_t* t, const uint8_t* back, uint8_t* z,
               int32_t halved) {
   forkedRows(v, [&](size_t at) {
-    tintRow(t + at, back + at, z + at, v->w, MaskColor, halved != 0);
+    tintRow(t + at, back + at, z + at, v->w, MaskColor, halved != 0, v->stride * 4);
   });
 }
 
@@ -427,7 +451,7 @@ void tintRows(const TileView* v, const uint8_t* t, const uint8_t* back, uint8_t*
 // the amount; blue, and alpha with `amount` -1, as the plane held them.
 IP_LOOP_TARGETS void maskDrawRow(const uint8_t* __restrict k, const uint8_t* __restrict green,
                                  const uint8_t* __restrict y, uint8_t* __restrict b, int32_t n,
-                                 uint32_t m, int32_t amount) {
+                                 uint32_t m, int32_t amount, size_t ahead) {
   const bool mixes = amount >= 0;
   const uint32_t a = uint32_t(mixes ? amount : 0);
   const TintLanes aw = TintLanes{} + uint16_t(a);
@@ -436,6 +460,7 @@ IP_LOOP_TARGETS void maskDrawRow(const uint8_t* __restrict k, const uint8_t* __r
   const TintBytes kept = mixes ? blue : blue | alpha, top = (TintBytes{} + uint8_t(a)) & alpha;
   int32_t c = 0;
   for (; c + 8 <= n; c += 8) {
+    nextRow(ahead, c, k, b, green, amount >= 0 ? y : nullptr);
     TintBytes kb, bb, g, yb;
     loadPixels(kb, k + size_t(c) * 4);
     loadPixels(bb, b + size_t(c) * 4);
@@ -461,17 +486,19 @@ void maskDrawRows(const TileView* v, const uint8_t* k, const uint8_t* green, con
                   int32_t m, int32_t amount) {
   forkedRows(v, [&](size_t at) {
     maskDrawRow(k + at, green ? green + at : nullptr, y + at, PaintBackBuffer + at, v->w,
-                uint32_t(m), amount);
+                uint32_t(m), amount, v->stride * 4);
   });
 }
 
 // The grey picture of a row of n pixels of the mask picture kc (its red in red, green and
 // blue) over the colour of z; alpha stays.
-IP_LOOP_TARGETS void greyRow(const uint8_t* __restrict kc, uint8_t* __restrict z, int32_t n) {
+IP_LOOP_TARGETS void greyRow(const uint8_t* __restrict kc, uint8_t* __restrict z, int32_t n,
+                             size_t ahead) {
   TintBytes alpha = {};
   for (int i = 0; i < 32; i += 4) alpha[i] = 0xFF;
   int32_t c = 0;
   for (; c + 8 <= n; c += 8) {
+    nextRow(ahead, c, kc, z);
     TintBytes kb, zb, g;
     loadPixels(kb, kc + size_t(c) * 4);
     loadPixels(zb, z + size_t(c) * 4);
@@ -485,7 +512,7 @@ IP_LOOP_TARGETS void greyRow(const uint8_t* __restrict kc, uint8_t* __restrict z
 
 // The worker of the grey picture.
 void greyRows(const TileView* v, const uint8_t* kc, uint8_t* z) {
-  forkedRows(v, [&](size_t at) { greyRow(kc + at, z + at, v->w); });
+  forkedRows(v, [&](size_t at) { greyRow(kc + at, z + at, v->w, v->stride * 4); });
 }
 
 // One row of n pixels of the mask picture of the wash or shade as the screen form leaves the
@@ -494,7 +521,7 @@ void greyRows(const TileView* v, const uint8_t* kc, uint8_t* z) {
 // mixed in at weight 255 - amount and alpha the amount; blue, and alpha with `amount` -1, z's.
 IP_LOOP_TARGETS void washDrawRow(const uint8_t* __restrict k, const uint8_t* __restrict z,
                                  const uint8_t* __restrict y, uint8_t* __restrict b, int32_t n,
-                                 int32_t amount) {
+                                 int32_t amount, size_t ahead) {
   const bool mixes = amount >= 0;
   const uint32_t a = uint32_t(mixes ? amount : 0);
   const TintLanes aw = TintLanes{} + uint16_t(a);
@@ -503,6 +530,7 @@ IP_LOOP_TARGETS void washDrawRow(const uint8_t* __restrict k, const uint8_t* __r
   const TintBytes fromZ = mixes ? blue : blue | alpha, top = (TintBytes{} + uint8_t(a)) & alpha;
   int32_t c = 0;
   for (; c + 8 <= n; c += 8) {
+    nextRow(ahead, c, k, z, b, mixes ? y : nullptr);
     TintBytes kb, zb, bb, g;
     loadPixels(kb, k + size_t(c) * 4);
     loadPixels(zb, z + size_t(c) * 4);
@@ -528,7 +556,7 @@ void washDrawRows(const TileView* v, const uint8_t* k, const uint8_t* z, const u
     if (copy)
       std::memcpy(PaintBackBuffer + at, z + at, size_t(v->w) * 4);
     else
-      washDrawRow(k + at, z + at, y + at, PaintBackBuffer + at, v->w, amount);
+      washDrawRow(k + at, z + at, y + at, PaintBackBuffer + at, v->w, amount, v->stride * 4);
   });
 }
 
@@ -537,7 +565,8 @@ void washDrawRows(const TileView* v, const uint8_t* k, const uint8_t* z, const u
 // 0 to 255 the paint's red y mixed into green at weight 255 - amount and alpha the amount,
 // with `amount` -1 alpha the mask's red; blue as the plane held it.
 IP_LOOP_TARGETS void cloneDrawRow(const uint8_t* __restrict k, const uint8_t* __restrict y,
-                                  uint8_t* __restrict b, int32_t n, int32_t amount) {
+                                  uint8_t* __restrict b, int32_t n, int32_t amount,
+                                  size_t ahead) {
   const bool mixes = amount >= 0;
   const uint32_t a = uint32_t(mixes ? amount : 0);
   const TintLanes aw = TintLanes{} + uint16_t(a);
@@ -546,6 +575,7 @@ IP_LOOP_TARGETS void cloneDrawRow(const uint8_t* __restrict k, const uint8_t* __
   const TintBytes top = (TintBytes{} + uint8_t(a)) & alpha;
   int32_t c = 0;
   for (; c + 8 <= n; c += 8) {
+    nextRow(ahead, c, k, b, mixes ? y : nullptr);
     TintBytes kb, bb, g, kr;
     loadPixels(kb, k + size_t(c) * 4);
     loadPixels(bb, b + size_t(c) * 4);
@@ -566,7 +596,7 @@ IP_LOOP_TARGETS void cloneDrawRow(const uint8_t* __restrict k, const uint8_t* __
 // The worker of the clone's mask picture.
 void cloneDrawRows(const TileView* v, const uint8_t* k, const uint8_t* y, int32_t amount) {
   forkedRows(v, [&](size_t at) {
-    cloneDrawRow(k + at, y + at, PaintBackBuffer + at, v->w, amount);
+    cloneDrawRow(k + at, y + at, PaintBackBuffer + at, v->w, amount, v->stride * 4);
   });
 }
 
@@ -708,7 +738,7 @@ void maskModeDraw(const Prep& p) {
 // blend rounds it, each sum limited to 255.
 IP_LOOP_TARGETS void solidUseRow(const uint8_t* __restrict s, const uint8_t* __restrict k,
                                  const uint8_t* paint, uint8_t* z, int32_t n, uint32_t colour,
-                                 int32_t amount) {
+                                 int32_t amount, size_t ahead) {
   const uint8_t pc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
   TintLanes solid, p16;
   colourLanes(solid, colour);
@@ -717,6 +747,7 @@ IP_LOOP_TARGETS void solidUseRow(const uint8_t* __restrict s, const uint8_t* __r
   const TintLanes aw = TintLanes{} + uint16_t(a);
   int32_t c = 0;
   for (; c + 8 <= n; c += 8) {
+    nextRow(ahead, c, s, k, z, paint);
     TintBytes sb, kb, kr, pb;
     loadPixels(sb, s + size_t(c) * 4);
     loadPixels(kb, k + size_t(c) * 4);
@@ -747,20 +778,32 @@ IP_LOOP_TARGETS void solidUseRow(const uint8_t* __restrict s, const uint8_t* __r
 void solidUseRows(const TileView* v, const uint8_t* s, const uint8_t* k, const uint8_t* paint,
                   uint8_t* z, int32_t amount) {
   forkedRows(v, [&](size_t at) {
-    solidUseRow(s + at, k + at, paint ? paint + at : nullptr, z + at, v->w, PaintColor, amount);
+    solidUseRow(s + at, k + at, paint ? paint + at : nullptr, z + at, v->w, PaintColor, amount,
+                v->stride * 4);
   });
 }
 
 // The colour bytes of a row of n pixels of `from` written over those of `to`; alpha stays.
 IP_LOOP_TARGETS void colourRow(const uint8_t* __restrict from, uint8_t* __restrict to,
-                               int32_t n) {
-  for (int32_t c = 0; c < n; ++c)
+                               int32_t n, size_t ahead) {
+  TintBytes alpha = {};
+  for (int i = 0; i < 32; i += 4) alpha[i] = 0xFF;
+  int32_t c = 0;
+  for (; c + 8 <= n; c += 8) {
+    nextRow(ahead, c, from, to);
+    TintBytes f, t;
+    loadPixels(f, from + size_t(c) * 4);
+    loadPixels(t, to + size_t(c) * 4);
+    const TintBytes out = (t & alpha) | (f & ~alpha);
+    std::memcpy(to + size_t(c) * 4, &out, sizeof out);
+  }
+  for (; c < n; ++c)
     for (int i = 1; i < 4; ++i) to[c * 4 + i] = from[c * 4 + i];
 }
 
 // The worker of the colour copy.
 void colourRows(const TileView* v, const uint8_t* from, uint8_t* to) {
-  forkedRows(v, [&](size_t at) { colourRow(from + at, to + at, v->w); });
+  forkedRows(v, [&](size_t at) { colourRow(from + at, to + at, v->w, v->stride * 4); });
 }
 
 void maskModeUse(const Prep& p) {

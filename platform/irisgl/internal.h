@@ -147,12 +147,13 @@ bool blendDirect(int sx, int sy, int w, int h, const uint32_t* packed,
 // memory in bands that stay in the cache, else the pixels do not leave the planes); also
 // false when a target is the source, unless a copy through memory lands where it lies.
 bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy, int shift = 0);
+// n pixels of frame memory (bytes A, B, G, R) as packed pixels (bytes R, G, B, A), or back:
+// each 32-bit word's bytes reversed. `out` may be `in`. The memory `inAhead` bytes on from `in`
+// and `outAhead` on from `out` (the next row's; 0: none) is asked for on the way.
+void reverseFrameWords(void* out, const void* in, size_t n, size_t inAhead = 0, size_t outAhead = 0);
 // Each of n packed values shifted left by `shift` bits (right when negative); 0 when the
 // shift is 32 or more either way.
 void shiftPacked(uint32_t* v, size_t n, int shift);
-// Each of n 32-bit values with its bytes reversed: packed pixels (bytes R, G, B, A) become
-// frame memory (bytes A, B, G, R) and back.
-void swapPixelBytes(uint32_t* v, size_t n);
 // Clears the screen mask of the target planes to the current colour without drawing when
 // the write mask keeps or drops whole channels, or any bits of an RGB window's normal
 // planes; the caller has ruled out patterns and

@@ -88,6 +88,12 @@ size_t rowStart(const DrawState& d, const Layout& l, int h, int row) {
 template <int Size>
 void unpackRow(const uint8_t* src, int w, bool rtol, int shift, uint32_t* out) {
   constexpr int bpp = Size / 8;
+  if (Size == 32 && !rtol) {
+    // Frame memory left to right: its words reversed, then shifted, several at a time.
+    reverseFrameWords(out, src, size_t(w));
+    if (shift != 0) shiftPacked(out, size_t(w), shift);
+    return;
+  }
   if (shift == 0 && !rtol) {
     // The common row of a frame, left to right and unshifted, without a test per pixel.
     for (int c = 0; c < w; ++c) out[c] = loadValue(src + size_t(c) * bpp, Size);
@@ -347,7 +353,7 @@ int32_t lrectread(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2
     g.glPixelStorei(GL_PACK_ROW_LENGTH, int(l.rowBytes / 4));
     g.glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, first);
     for (int r = 0; r < y1 - y0; ++r)
-      swapPixelBytes(reinterpret_cast<uint32_t*>(first + size_t(r) * l.rowBytes), size_t(x1 - x0));
+      reverseFrameWords(first + size_t(r) * l.rowBytes, first + size_t(r) * l.rowBytes, size_t(x1 - x0));
     g.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     return w * h;
   }

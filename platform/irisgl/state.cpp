@@ -556,6 +556,34 @@ void blendRow(uint8_t* __restrict o, const uint8_t* __restrict src, int n, uint3
   }
 }
 
+// Packed pixels (bytes R, G, B, A) of n pixels of frame memory (bytes A, B, G, R): OpenGL's
+// unpacking of 8-8-8-8 words goes pixel by pixel, the reversal here 32 bytes at a time.
+// In place when `out` is `in`. Every 16 pixels the cache lines `inAhead` bytes on from `in`
+// and `outAhead` on from `out` are asked for (0: none): the next row's, where a row is a page of
+// its own, at whose end the processor's own fetching ahead stops.
+IRISGL_LOOP_TARGETS
+void reverseWords(uint8_t* out, const uint8_t* in, size_t n, size_t inAhead, size_t outAhead) {
+  size_t c = 0;
+  for (; c + 8 <= n; c += 8) {
+    if (c % 16 == 0) {
+      if (inAhead) __builtin_prefetch(in + c * 4 + inAhead);
+      if (outAhead) __builtin_prefetch(out + c * 4 + outAhead, 1);
+    }
+    Four lo, hi;
+    std::memcpy(&lo, in + c * 4, sizeof lo);
+    std::memcpy(&hi, in + c * 4 + 16, sizeof hi);
+    lo = swapBytes(lo), hi = swapBytes(hi);
+    std::memcpy(out + c * 4, &lo, sizeof lo);
+    std::memcpy(out + c * 4 + 16, &hi, sizeof hi);
+  }
+  for (; c < n; ++c) {
+    uint32_t v;
+    std::memcpy(&v, in + c * 4, 4);
+    v = __builtin_bswap32(v);
+    std::memcpy(out + c * 4, &v, 4);
+  }
+}
+
 // Rows y .. y + rows - 1 of plane p from x, w wide, replaced by packed pixels.
 void uploadRows(Plane p, int x, int y, int w, int rows, const uint32_t* pixels) {
   const GlApi& g = gl();
@@ -565,6 +593,10 @@ void uploadRows(Plane p, int x, int y, int w, int rows, const uint32_t* pixels) 
 }
 
 }  // namespace
+
+void reverseFrameWords(void* out, const void* in, size_t n, size_t inAhead, size_t outAhead) {
+  reverseWords(static_cast<uint8_t*>(out), static_cast<const uint8_t*>(in), n, inAhead, outAhead);
+}
 
 bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, int rowLength,
                  bool plain, const PlaneRead* alreadyRead) {
@@ -649,6 +681,26 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
                 keep);
         uploadRows(t.p[i], x0, y0 + r0, cw, rows, merged.data());
       }
+    g.glBindTexture(GL_TEXTURE_2D, 0);
+    markChanged();
+    return true;
+  }
+  if (type == GL_UNSIGNED_INT_8_8_8_8) {
+    // Frame memory reversed into packed pixels a band of rows at a time, each band uploaded
+    // to every target plane as bytes.
+    const int band = std::max(1, std::min(ch, (1 << 14) / cw));
+    static std::vector<uint32_t> reversed;
+    if (reversed.size() < size_t(cw) * size_t(band)) reversed.resize(size_t(cw) * size_t(band));
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    auto* out = reinterpret_cast<uint8_t*>(reversed.data());
+    for (int r0 = 0; r0 < ch; r0 += band) {
+      const int rows = std::min(band, ch - r0);
+      for (int r = 0; r < rows; ++r)
+        reverseWords(out + size_t(r) * size_t(cw) * 4,
+                     bytes + (size_t(y0 - sy + r0 + r) * size_t(rowLength) + size_t(x0 - sx)) * 4,
+                     size_t(cw), r0 + r + 1 < ch ? size_t(rowLength) * 4 : 0, 0);
+      for (int i = 0; i < t.n; ++i) uploadRows(t.p[i], x0, y0 + r0, cw, rows, reversed.data());
+    }
     g.glBindTexture(GL_TEXTURE_2D, 0);
     markChanged();
     return true;
@@ -745,17 +797,6 @@ bool clearDirect(const int* box) {
   if (win->ds.mode == PUPDRAW) s.pupUsed = true;
   markChanged();
   return true;
-}
-
-void swapPixelBytes(uint32_t* v, size_t n) {
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    Four f;
-    std::memcpy(&f, v + i, sizeof f);
-    f = swapBytes(f);
-    std::memcpy(v + i, &f, sizeof f);
-  }
-  for (; i < n; ++i) v[i] = __builtin_bswap32(v[i]);
 }
 
 void shiftPacked(uint32_t* v, size_t n, int shift) {

@@ -676,7 +676,8 @@ TEST_F(PrepareTiled, TheFilterRunsQuarterByQuarterOnTileOne) {
     ASSERT_EQ(px(fb_, i) & 0xFFFFFF, px(want, i) & 0xFFFFFF) << "pixel " << i % FW << "," << i / FW;
 }
 
-// The same over the tiled film frame: the pan window and the quarters, each mask mode.
+// The same over the tiled film frame: the pan window and the quarters, each mask mode, solid
+// paint, the clone and the wash in every one and the other media in mask drawing.
 TEST_F(PrepareTiled, TheMemoryFormsLeaveTheBytesOfTheGraphicsPath) {
   BrushColorSource = 6;
   CloneX = 37, CloneY = -23;
@@ -684,7 +685,7 @@ TEST_F(PrepareTiled, TheMemoryFormsLeaveTheBytesOfTheGraphicsPath) {
   for (int32_t t : {1, 3, 6})
     for (int32_t mode = 0; mode <= 2; ++mode)
       for (int32_t medium : {0, 1, 3, 4, 5}) {
-        if (mode != 1 && medium != 0 && medium != 3) continue;
+        if (mode != 1 && medium != 0 && medium != 1 && medium != 3) continue;
         const Variant v = Variant(k++ % 3);
         SCOPED_TRACE("tile " + std::to_string(t) + " mask mode " + std::to_string(mode) +
                      " medium " + std::to_string(medium) + " " + VariantNames[v]);

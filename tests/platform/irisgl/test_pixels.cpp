@@ -77,6 +77,44 @@ TEST_F(Pixels, RoundTripsAreExact) {
   }
 }
 
+// Frame memory rows wide enough to go several pixels at a time, and ending part-way: each
+// pixel reaches the plane as the packed value of its bytes A, B, G, R, strided and cut by the
+// screen mask; read back, each plane pixel gives those bytes again, beside what a read leaves.
+TEST_F(Pixels, FrameMemoryRowsKeepEachPixelsBytes) {
+  const struct {
+    int x, y, w, h, stride;
+    bool masked;
+  } cases[] = {{2, 3, 8, 2, 0, false}, {1, 0, 19, 5, 0, false}, {4, 6, 21, 7, 24, false},
+               {0, 1, 33, 9, 40, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    const int row = c.stride ? c.stride : c.w;
+    const std::vector<uint8_t> in = randomBytes(size_t(row) * size_t(c.h) * 4, unsigned(c.w));
+    cpack(0x5A5A5A5A);
+    clear();
+    if (c.masked) scrmask(c.x + 3, c.x + c.w - 6, c.y + 1, c.y + c.h - 3);
+    pixmode(PM_STRIDE, c.stride);
+    lrectwrite(c.x, c.y, c.x + c.w - 1, c.y + c.h - 1, reinterpret_cast<const uint32_t*>(in.data()));
+    scrmask(0, W - 1, 0, H - 1);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        const bool drawn = !c.masked || (x >= 3 && x <= c.w - 6 && y >= 1 && y <= c.h - 3);
+        const uint32_t want = drawn ? px::load32(&in[(size_t(y) * row + size_t(x)) * 4]) : 0x5A5A5A5A;
+        ASSERT_EQ(at(c.x + x, c.y + y), want) << std::hex << x << "," << y;
+      }
+    std::vector<uint8_t> out(in.size(), 0xEE);
+    lrectread(c.x, c.y, c.x + c.w - 1, c.y + c.h - 1, reinterpret_cast<uint32_t*>(out.data()));
+    pixmode(PM_STRIDE, 0);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < row; ++x) {
+        uint8_t want[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+        if (x < c.w) px::store32(want, at(c.x + x, c.y + y));
+        for (int b = 0; b < 4; ++b)
+          ASSERT_EQ(out[(size_t(y) * row + size_t(x)) * 4 + size_t(b)], want[b]) << x << "," << y << " " << b;
+      }
+  }
+}
+
 // A read of a rectangle hanging over the screen's edges gives 0 beyond them and the screen's
 // pixels in their places, in every layout.
 TEST_F(Pixels, ReadsBeyondTheScreenAreZero) {
