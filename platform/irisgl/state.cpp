@@ -131,6 +131,27 @@ void mergeRow(uint32_t* __restrict o, const uint8_t* __restrict bytes, int n, ui
   }
 }
 
+// Whether any of the bits `put` of a[k] and b[k] differ over n pixels, eight at a time.
+bool differsUnder(const uint32_t* a, const uint32_t* b, size_t n, uint32_t put) {
+  typedef uint32_t Four __attribute__((vector_size(16)));
+  const Four p4 = {put, put, put, put};
+  Four any0 = {}, any1 = {};
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    Four x0, y0, x1, y1;
+    std::memcpy(&x0, a + i, sizeof x0);
+    std::memcpy(&y0, b + i, sizeof y0);
+    std::memcpy(&x1, a + i + 4, sizeof x1);
+    std::memcpy(&y1, b + i + 4, sizeof y1);
+    any0 |= x0 ^ y0;
+    any1 |= x1 ^ y1;
+  }
+  const Four any = (any0 | any1) & p4;
+  uint32_t rest = any[0] | any[1] | any[2] | any[3];
+  for (; i < n; ++i) rest |= (a[i] ^ b[i]) & put;
+  return rest != 0;
+}
+
 // The normal planes of a colour-map window hold the colours of their indices, so a masked
 // index write recovers each pixel's index from its colour: the index being drawn for its
 // own colour, else the lowest index of that colour, else 0.
@@ -792,6 +813,7 @@ bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy, int 
       if (shift != 0) shiftPacked(from.data(), size_t(cw) * size_t(rows), shift);
       for (int i = 0; i < t.n; ++i) {
         readPacked(t.p[i], x0, y0 + r0, cw, rows, to.data());
+        if (!differsUnder(to.data(), from.data(), size_t(cw) * size_t(rows), ~keep)) continue;
         mergeRow<false>(to.data(), reinterpret_cast<const uint8_t*>(from.data()), cw * rows, keep);
         uploadRows(t.p[i], x0, y0 + r0, cw, rows, to.data());
       }
