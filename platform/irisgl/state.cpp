@@ -799,9 +799,10 @@ bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy, int 
   if (targetsZColour(t)) useZColour(true);
   const GlApi& g = gl();
   if (inMemory) {
-    // Bands of rows small enough to stay in the cache: the source's band, shifted, then each
-    // target's band merged with it.
-    const int band = std::max(1, std::min(ch, (1 << 14) / cw));
+    // Bands of rows that stay in the cache, the two of them 1 MB: the source's band, shifted,
+    // then each target's band merged with it. Fewer, larger bands cost fewer reads of the
+    // planes, each of which has its own overhead.
+    const int band = std::max(1, std::min(ch, (1 << 17) / cw));
     static std::vector<uint32_t> from, to;
     if (from.size() < size_t(cw) * size_t(band)) {
       from.resize(size_t(cw) * size_t(band));

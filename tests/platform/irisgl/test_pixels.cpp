@@ -567,11 +567,11 @@ TEST_F(Pixels, BlendedCopiesOntoThemselvesMatchWritesOfThePixelsRead) {
   }
 }
 
-// A screen wide enough that masked or shifted copies and masked writes go in several bands of
+// A screen large enough that masked or shifted copies and masked writes go in several bands of
 // rows (the last one short): each band lands where it belongs, from the front, the z plane or
 // the back into one or two buffers, moved or in place, under masks of whole channels and of
 // bits, and the screen mask.
-class WidePixels : public SizedScreenTest<1024, 40> {};
+class WidePixels : public SizedScreenTest<1024, 300> {};
 
 TEST_F(WidePixels, MaskedCopiesAndWritesInBandsOfRows) {
   using irisgl::detail::Plane;
@@ -654,7 +654,7 @@ TEST_F(WidePixels, MaskedCopiesOntoPlanesAlreadyHoldingTheBits) {
   doublebuffer();
   gconfig();
   const size_t n = size_t(W) * H;
-  const int x1 = 3, x2 = W - 7, y1 = 2, y2 = H - 4;  // 1015 wide: bands of 16, 16 and 3 rows
+  const int x1 = 3, x2 = W - 7, y1 = 2, y2 = H - 4;  // copies in bands of 129, 129 and 37 rows
   struct Case {
     const char* name;
     uint32_t mask;
@@ -662,8 +662,8 @@ TEST_F(WidePixels, MaskedCopiesOntoPlanesAlreadyHoldingTheBits) {
     int x, y;  // the pixel of the back plane whose masked bits differ; x < 0: none
     uint32_t flip;
   } cases[] = {{"equal colour", 0x00ffffffu, 0, -1, 0, 0},
-               {"colour differing in a full band", 0x00ffffffu, 0, 500, 20, 0x00000100u},
-               {"alpha differing in the short last band", 0xff000000u, 0, 17, 35, 0x80000000u},
+               {"colour differing in a full band", 0x00ffffffu, 0, 500, 150, 0x00000100u},
+               {"alpha differing in the short last band", 0xff000000u, 0, 17, 280, 0x80000000u},
                {"bits differing in the last pixel", 0x7f0000f0u, 0, x2, y2, 0x00000010u},
                {"shifted bits differing in the first band", 0xff000000u, 24, 40, 5, 0x01000000u}};
   for (const Case& c : cases) {
