@@ -814,6 +814,8 @@ bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy, int 
       if (shift != 0) shiftPacked(from.data(), size_t(cw) * size_t(rows), shift);
       for (int i = 0; i < t.n; ++i) {
         readPacked(t.p[i], x0, y0 + r0, cw, rows, to.data());
+        // A band that already holds the copied bits is left as it is: a plane kept in step
+        // with its source (a canvas and its copy at a stroke's start) is read, not written.
         if (!differsUnder(to.data(), from.data(), size_t(cw) * size_t(rows), ~keep)) continue;
         mergeRow<false>(to.data(), reinterpret_cast<const uint8_t*>(from.data()), cw * rows, keep);
         uploadRows(t.p[i], x0, y0 + r0, cw, rows, to.data());
