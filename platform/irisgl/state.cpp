@@ -808,15 +808,26 @@ bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy, int 
       from.resize(size_t(cw) * size_t(band));
       to.resize(size_t(cw) * size_t(band));
     }
+    // A target that is the source in place holds the band just read: it is not read again.
+    bool onItself = false;
+    for (int i = 0; i < t.n; ++i) onItself = onItself || t.p[i] == source;
+    onItself = onItself && fx == x0 && fy == y0;
+    static std::vector<uint32_t> unshifted;
+    if (onItself && shift != 0 && unshifted.size() < from.size()) unshifted.resize(from.size());
     for (int r0 = 0; r0 < ch; r0 += band) {
       const int rows = std::min(band, ch - r0);
+      const size_t n = size_t(cw) * size_t(rows);
       readPacked(source, fx, fy + r0, cw, rows, from.data());
-      if (shift != 0) shiftPacked(from.data(), size_t(cw) * size_t(rows), shift);
+      if (onItself && shift != 0) std::copy_n(from.data(), n, unshifted.data());
+      if (shift != 0) shiftPacked(from.data(), n, shift);
       for (int i = 0; i < t.n; ++i) {
-        readPacked(t.p[i], x0, y0 + r0, cw, rows, to.data());
+        if (onItself && t.p[i] == source)
+          std::copy_n(shift != 0 ? unshifted.data() : from.data(), n, to.data());
+        else
+          readPacked(t.p[i], x0, y0 + r0, cw, rows, to.data());
         // A band that already holds the copied bits is left as it is: a plane kept in step
         // with its source (a canvas and its copy at a stroke's start) is read, not written.
-        if (!differsUnder(to.data(), from.data(), size_t(cw) * size_t(rows), ~keep)) continue;
+        if (!differsUnder(to.data(), from.data(), n, ~keep)) continue;
         mergeRow<false>(to.data(), reinterpret_cast<const uint8_t*>(from.data()), cw * rows, keep);
         uploadRows(t.p[i], x0, y0 + r0, cw, rows, to.data());
       }
