@@ -153,6 +153,26 @@ IRISGL_LOOP_TARGETS void mergeByteRow(uint32_t* __restrict o, const uint8_t* __r
   mergeRowOf<false>(o, bytes, n, keep);
 }
 
+// Whether any of the bits `put` of a[k] and b[k] differ over n pixels, eight at a time.
+bool differsUnder(const uint32_t* a, const uint32_t* b, size_t n, uint32_t put) {
+  const Four p4 = {put, put, put, put};
+  Four any0 = {}, any1 = {};
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    Four x0, y0, x1, y1;
+    std::memcpy(&x0, a + i, sizeof x0);
+    std::memcpy(&y0, b + i, sizeof y0);
+    std::memcpy(&x1, a + i + 4, sizeof x1);
+    std::memcpy(&y1, b + i + 4, sizeof y1);
+    any0 |= x0 ^ y0;
+    any1 |= x1 ^ y1;
+  }
+  const Four any = (any0 | any1) & p4;
+  uint32_t rest = any[0] | any[1] | any[2] | any[3];
+  for (; i < n; ++i) rest |= (a[i] ^ b[i]) & put;
+  return rest != 0;
+}
+
 // The normal planes of a colour-map window hold the colours of their indices, so a masked
 // index write recovers each pixel's index from its colour: the index being drawn for its
 // own colour, else the lowest index of that colour, else 0.
@@ -846,20 +866,35 @@ bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy, int 
   if (targetsZColour(t)) useZColour(true);
   const GlApi& g = gl();
   if (inMemory) {
-    // Bands of rows small enough to stay in the cache: the source's band, shifted, then each
-    // target's band merged with it.
-    const int band = std::max(1, std::min(ch, (1 << 14) / cw));
+    // Bands of rows that stay in the cache, the two of them 1 MB: the source's band, shifted,
+    // then each target's band merged with it. Fewer, larger bands cost fewer reads of the
+    // planes, each of which has its own overhead.
+    const int band = std::max(1, std::min(ch, (1 << 17) / cw));
     static std::vector<uint32_t> from, to;
     if (from.size() < size_t(cw) * size_t(band)) {
       from.resize(size_t(cw) * size_t(band));
       to.resize(size_t(cw) * size_t(band));
     }
+    // A target that is the source in place holds the band just read: it is not read again.
+    bool onItself = false;
+    for (int i = 0; i < t.n; ++i) onItself = onItself || t.p[i] == source;
+    onItself = onItself && fx == x0 && fy == y0;
+    static std::vector<uint32_t> unshifted;
+    if (onItself && shift != 0 && unshifted.size() < from.size()) unshifted.resize(from.size());
     for (int r0 = 0; r0 < ch; r0 += band) {
       const int rows = std::min(band, ch - r0);
+      const size_t n = size_t(cw) * size_t(rows);
       readPacked(source, fx, fy + r0, cw, rows, from.data());
-      if (shift != 0) shiftPacked(from.data(), size_t(cw) * size_t(rows), shift);
+      if (onItself && shift != 0) std::copy_n(from.data(), n, unshifted.data());
+      if (shift != 0) shiftPacked(from.data(), n, shift);
       for (int i = 0; i < t.n; ++i) {
-        readPacked(t.p[i], x0, y0 + r0, cw, rows, to.data());
+        if (onItself && t.p[i] == source)
+          std::copy_n(shift != 0 ? unshifted.data() : from.data(), n, to.data());
+        else
+          readPacked(t.p[i], x0, y0 + r0, cw, rows, to.data());
+        // A band that already holds the copied bits is left as it is: a plane kept in step
+        // with its source (a canvas and its copy at a stroke's start) is read, not written.
+        if (!differsUnder(to.data(), from.data(), n, ~keep)) continue;
         mergeByteRow(to.data(), reinterpret_cast<const uint8_t*>(from.data()), cw * rows, keep);
         uploadRows(t.p[i], x0, y0 + r0, cw, rows, to.data());
       }

@@ -605,11 +605,11 @@ TEST_F(Pixels, BlendedCopiesOntoThemselvesMatchWritesOfThePixelsRead) {
   }
 }
 
-// A screen wide enough that masked or shifted copies and masked writes go in several bands of
+// A screen large enough that masked or shifted copies and masked writes go in several bands of
 // rows (the last one short): each band lands where it belongs, from the front, the z plane or
 // the back into one or two buffers, moved or in place, under masks of whole channels and of
 // bits, and the screen mask.
-class WidePixels : public SizedScreenTest<1024, 40> {};
+class WidePixels : public SizedScreenTest<1024, 300> {};
 
 TEST_F(WidePixels, MaskedCopiesAndWritesInBandsOfRows) {
   using irisgl::detail::Plane;
@@ -678,6 +678,68 @@ TEST_F(WidePixels, MaskedCopiesAndWritesInBandsOfRows) {
             ASSERT_EQ(got[i], want) << (p == Plane::Back ? "back " : "front ") << x << "," << y;
           }
       }
+    }
+  }
+}
+
+// Masked copies onto planes that already hold the copied bits but for a pixel or none (a
+// canvas and its copy kept in step): the pixel that differs, in a full band, in the short last
+// band or in the last pixel of all, in one bit of the mask only, comes from the source, with
+// one target equal and the other not; the bits outside the mask stay (the front's differ from
+// the source's, the back's not).
+TEST_F(WidePixels, MaskedCopiesOntoPlanesAlreadyHoldingTheBits) {
+  using irisgl::detail::Plane;
+  doublebuffer();
+  gconfig();
+  const size_t n = size_t(W) * H;
+  const int x1 = 3, x2 = W - 7, y1 = 2, y2 = H - 4;  // copies in bands of 129, 129 and 37 rows
+  struct Case {
+    const char* name;
+    uint32_t mask;
+    int shift;
+    int x, y;  // the pixel of the back plane whose masked bits differ; x < 0: none
+    uint32_t flip;
+  } cases[] = {{"equal colour", 0x00ffffffu, 0, -1, 0, 0},
+               {"colour differing in a full band", 0x00ffffffu, 0, 500, 150, 0x00000100u},
+               {"alpha differing in the short last band", 0xff000000u, 0, 17, 280, 0x80000000u},
+               {"bits differing in the last pixel", 0x7f0000f0u, 0, x2, y2, 0x00000010u},
+               {"shifted bits differing in the first band", 0xff000000u, 24, 40, 5, 0x01000000u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> z(n), back(n), front(n);
+    const auto shifted = [&](uint32_t v) { return c.shift >= 0 ? v << c.shift : v >> -c.shift; };
+    for (size_t i = 0; i < n; ++i) {
+      z[i] = 0x0f1e2d3cu ^ uint32_t(i * 2654435761u);
+      back[i] = shifted(z[i]);
+      front[i] = (shifted(z[i]) & c.mask) | ((0x5a6b7c8du ^ uint32_t(i * 40503u)) & ~c.mask);
+    }
+    if (c.x >= 0) back[size_t(c.y) * W + size_t(c.x)] ^= c.flip;
+    irisgl::detail::writePacked(Plane::Front, 0, 0, W, H, front.data());
+    irisgl::detail::writePacked(Plane::Back, 0, 0, W, H, back.data());
+    irisgl::detail::writePacked(Plane::ZColour, 0, 0, W, H, z.data());
+    frontbuffer(TRUE);
+    backbuffer(TRUE);
+    scrmask(Screencoord(x1), Screencoord(x2), Screencoord(y1), Screencoord(y2));
+    wmpack(c.mask);
+    readsource(SRC_ZBUFFER);
+    pixmode(PM_SHIFT, c.shift);
+    rectcopy(0, 0, W - 1, H - 1, 0, 0);
+    pixmode(PM_SHIFT, 0);
+    readsource(SRC_AUTO);
+    wmpack(0xffffffff);
+    scrmask(0, W - 1, 0, H - 1);
+    frontbuffer(FALSE);
+    std::vector<uint32_t> got(n);
+    for (Plane p : {Plane::Back, Plane::Front}) {
+      const std::vector<uint32_t>& old = p == Plane::Back ? back : front;
+      irisgl::detail::readPacked(p, 0, 0, W, H, got.data());
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          const bool in = x >= x1 && x <= x2 && y >= y1 && y <= y2;
+          const size_t i = size_t(y) * W + size_t(x);
+          const uint32_t want = in ? (old[i] & ~c.mask) | (shifted(z[i]) & c.mask) : old[i];
+          ASSERT_EQ(got[i], want) << (p == Plane::Back ? "back " : "front ") << x << "," << y;
+        }
     }
   }
 }
