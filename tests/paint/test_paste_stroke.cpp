@@ -149,6 +149,19 @@ INSTANTIATE_TEST_SUITE_P(Hardware, LargeBlend, ::testing::Range(0, 4));
 // renderer draws them in mode 2 on a full-colour display without an accumulation buffer: the
 // canvas copied into the z-buffer plane's colours, the paste drawn there, the two read and
 // combined, the result laid through the paste's alpha and the opacity.
+// As a paste stroke starts: the z buffer's alpha cleared, the back plane active at sub-pixel
+// precision, the stroke's transform pushed.
+void startStroke(PaintStroke* s) {
+  p_zbufferActive();
+  wmpack(0xFF000000);
+  cpack(0);
+  clear();
+  p_backbufferActive();
+  p_setSubPixel(1);
+  pushmatrix();
+  p_loadTRS(s);
+}
+
 class GraphicsBlend : public BlendCheck {
  protected:
   GraphicsBlend() : BlendCheck(61, 43) {}
@@ -183,14 +196,7 @@ class GraphicsBlend : public BlendCheck {
   // Both planes after the stroke s of `type` at opacity po.
   std::pair<std::vector<uint32_t>, std::vector<uint32_t>> reference(PaintStroke* s, PaintPaste* p, int type,
                                                                     int po) {
-    p_zbufferActive();
-    wmpack(0xFF000000);
-    cpack(0);
-    clear();
-    p_backbufferActive();
-    p_setSubPixel(1);
-    pushmatrix();
-    p_loadTRS(s);
+    startStroke(s);
     float ix0, iy0, ix1, iy1, x, y;
     p_getPastePoints(s, &ix0, &iy0, &ix1, &iy1);
     p_worldToScreen(PaintZoomNumeric.Value, TilePanX, TilePanY, &x, &y, ix0, iy0);
@@ -365,14 +371,7 @@ TEST_F(Shadow, SoftnessZeroOrDirectModeIsHardAndTheBoxStopsAt200) {
 class WholeFrameShadow : public Shadow {
  protected:
   std::vector<uint32_t> wholeFrame(PaintStroke* s, PaintPaste* p, uint32_t colour) {
-    p_zbufferActive();
-    wmpack(0xFF000000);
-    cpack(0);
-    clear();
-    p_backbufferActive();
-    p_setSubPixel(1);
-    pushmatrix();
-    p_loadTRS(s);
+    startStroke(s);
     readsource(SRC_AUTO);
     wmpack(0x00FFFFFF);
     std::vector<uint8_t> canvas(size_t(W) * H * 4), shape(size_t(W) * H * 4);
