@@ -25,6 +25,7 @@
 #include "paint/buffers.h"
 #include "paint/canvas.h"
 #include "paint/controls.h"
+#include "paint/display.h"
 #include "paint/modes.h"
 #include "paint/paint.h"
 #include "paint/palette.h"
@@ -95,7 +96,11 @@ struct Canvas {
     PaintColor = 0x00306090;
     IP_Init();
   }
-  ~Canvas() { winclose(gid); }
+  // The display planes a preparation names point into this canvas's planes: they go with it.
+  ~Canvas() {
+    PaintZDisplay = PaintBackDisplay = nullptr;
+    winclose(gid);
+  }
   void prepare() { p_doPrepareBuffers(t.data(), k.data(), nullptr, 0, 0, 0, 0); }
   // The plane passes one preparation makes.
   int passes() {
