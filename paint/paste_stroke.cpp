@@ -351,12 +351,11 @@ bool regionSoftShadow(PasteGeometry& g, int32_t size) {
   wmpack(AlphaMask);
   cpack(0);
   blendfunction(BF_ONE, BF_ZERO);
-  const Rect bands[4] = {
-      d.empty() ? c : Rect{c.x0, c.y0, c.x1, d.y0 - 1},
-      d.empty() ? Rect{0, 0, -1, -1} : Rect{c.x0, d.y1 + 1, c.x1, c.y1},
-      d.empty() ? Rect{0, 0, -1, -1} : Rect{c.x0, d.y0, d.x0 - 1, d.y1},
-      d.empty() ? Rect{0, 0, -1, -1} : Rect{d.x1 + 1, d.y0, c.x1, d.y1},
-  };
+  const Rect none{0, 0, -1, -1};
+  const Rect bands[4] = {d.empty() ? c : Rect{c.x0, c.y0, c.x1, d.y0 - 1},
+                         d.empty() ? none : Rect{c.x0, d.y1 + 1, c.x1, c.y1},
+                         d.empty() ? none : Rect{c.x0, d.y0, d.x0 - 1, d.y1},
+                         d.empty() ? none : Rect{d.x1 + 1, d.y0, c.x1, d.y1}};
   for (const Rect& b : bands) {
     if (b.empty()) continue;
     scrmask(Screencoord(b.x0), Screencoord(b.x1), Screencoord(b.y0), Screencoord(b.y1));

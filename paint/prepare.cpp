@@ -194,6 +194,14 @@ TileView tileView() {
 typedef uint8_t TintBytes __attribute__((vector_size(32)));
 typedef uint16_t TintLanes __attribute__((vector_size(64)));
 
+// Each channel's bytes of eight frame-memory pixels (bytes A, B, G, R) set, the others clear.
+struct ChannelLanes {
+  TintBytes alpha = {}, blue = {}, greens = {}, red = {};
+  ChannelLanes() {
+    for (int i = 0; i < 32; i += 4) alpha[i] = blue[i + 1] = greens[i + 2] = red[i + 3] = 0xFF;
+  }
+};
+
 // min(255, p x w / 255 + q x (255 - w) / 255), each term rounded as the destination-alpha
 // blend rounds it ((t + t / 256 + 128) / 256): on lanes (given by reference, so that no
 // vector crosses a call) and on one value.
@@ -455,8 +463,7 @@ IP_LOOP_TARGETS void maskDrawRow(const uint8_t* __restrict k, const uint8_t* __r
   const bool mixes = amount >= 0;
   const uint32_t a = uint32_t(mixes ? amount : 0);
   const TintLanes aw = TintLanes{} + uint16_t(a);
-  TintBytes alpha = {}, blue = {}, greens = {}, red = {};
-  for (int i = 0; i < 32; i += 4) alpha[i] = blue[i + 1] = greens[i + 2] = red[i + 3] = 0xFF;
+  const auto [alpha, blue, greens, red] = ChannelLanes();
   const TintBytes kept = mixes ? blue : blue | alpha, top = (TintBytes{} + uint8_t(a)) & alpha;
   int32_t c = 0;
   for (; c + 8 <= n; c += 8) {
@@ -494,8 +501,7 @@ void maskDrawRows(const TileView* v, const uint8_t* k, const uint8_t* green, con
 // blue) over the colour of z; alpha stays.
 IP_LOOP_TARGETS void greyRow(const uint8_t* __restrict kc, uint8_t* __restrict z, int32_t n,
                              size_t ahead) {
-  TintBytes alpha = {};
-  for (int i = 0; i < 32; i += 4) alpha[i] = 0xFF;
+  const TintBytes alpha = ChannelLanes().alpha;
   int32_t c = 0;
   for (; c + 8 <= n; c += 8) {
     nextRow(ahead, c, kc, z);
@@ -525,8 +531,7 @@ IP_LOOP_TARGETS void washDrawRow(const uint8_t* __restrict k, const uint8_t* __r
   const bool mixes = amount >= 0;
   const uint32_t a = uint32_t(mixes ? amount : 0);
   const TintLanes aw = TintLanes{} + uint16_t(a);
-  TintBytes alpha = {}, blue = {}, greens = {}, red = {};
-  for (int i = 0; i < 32; i += 4) alpha[i] = blue[i + 1] = greens[i + 2] = red[i + 3] = 0xFF;
+  const auto [alpha, blue, greens, red] = ChannelLanes();
   const TintBytes fromZ = mixes ? blue : blue | alpha, top = (TintBytes{} + uint8_t(a)) & alpha;
   int32_t c = 0;
   for (; c + 8 <= n; c += 8) {
@@ -570,8 +575,7 @@ IP_LOOP_TARGETS void cloneDrawRow(const uint8_t* __restrict k, const uint8_t* __
   const bool mixes = amount >= 0;
   const uint32_t a = uint32_t(mixes ? amount : 0);
   const TintLanes aw = TintLanes{} + uint16_t(a);
-  TintBytes alpha = {}, blue = {}, greens = {}, red = {};
-  for (int i = 0; i < 32; i += 4) alpha[i] = blue[i + 1] = greens[i + 2] = red[i + 3] = 0xFF;
+  const auto [alpha, blue, greens, red] = ChannelLanes();
   const TintBytes top = (TintBytes{} + uint8_t(a)) & alpha;
   int32_t c = 0;
   for (; c + 8 <= n; c += 8) {
@@ -786,8 +790,7 @@ void solidUseRows(const TileView* v, const uint8_t* s, const uint8_t* k, const u
 // The colour bytes of a row of n pixels of `from` written over those of `to`; alpha stays.
 IP_LOOP_TARGETS void colourRow(const uint8_t* __restrict from, uint8_t* __restrict to,
                                int32_t n, size_t ahead) {
-  TintBytes alpha = {};
-  for (int i = 0; i < 32; i += 4) alpha[i] = 0xFF;
+  const TintBytes alpha = ChannelLanes().alpha;
   int32_t c = 0;
   for (; c + 8 <= n; c += 8) {
     nextRow(ahead, c, from, to);
