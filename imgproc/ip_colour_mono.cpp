@@ -19,6 +19,20 @@ namespace {
 
 // Each monochrome entry point builds the same tables the first time it runs.
 bool MonoTablesNeeded24 = true, MonoTablesNeeded32 = true, MonoTablesNeededWindow = true;
+// Whether the built tables are the integer products the vector runs use: found once, when the
+// tables are built, rather than for every row a run covers.
+bool MonoTablesAreProducts = false;
+
+// The tables are (i x k) >> 14 for these k, as integer products: a 32-bit run then finds each
+// pixel's grey on vector lanes, whole words at a time.
+constexpr uint32_t MonoKRed = 1254097, MonoKGreen = 2462057, MonoKBlue = 478151;
+bool monoTablesAreProducts() {
+  for (uint32_t i = 0; i < 256; ++i)
+    if (MonoRed[i] != (i * MonoKRed) >> 14 || MonoGreen[i] != (i * MonoKGreen) >> 14 ||
+        MonoBlue[i] != (i * MonoKBlue) >> 14)
+      return false;
+  return true;
+}
 
 void buildMonoTables(bool* needed) {
   if (!*needed) return;
@@ -27,6 +41,7 @@ void buildMonoTables(bool* needed) {
     MonoGreen[i] = uint16_t(i * 0.587 * 256);
     MonoBlue[i] = uint16_t(i * 0.114 * 256);
   }
+  MonoTablesAreProducts = monoTablesAreProducts();
   *needed = false;
 }
 
@@ -38,17 +53,6 @@ void monochromeRun(const uint8_t* s, uint8_t* d, size_t pixels, size_t bytes) {
     const uint8_t v = grey(s);
     d[0] = d[1] = d[2] = v;
   }
-}
-
-// The tables are (i x k) >> 14 for these k, as integer products: a 32-bit run then finds each
-// pixel's grey on vector lanes, whole words at a time.
-constexpr uint32_t MonoKRed = 1254097, MonoKGreen = 2462057, MonoKBlue = 478151;
-bool monoTablesAreProducts() {
-  for (uint32_t i = 0; i < 256; ++i)
-    if (MonoRed[i] != (i * MonoKRed) >> 14 || MonoGreen[i] != (i * MonoKGreen) >> 14 ||
-        MonoBlue[i] != (i * MonoKBlue) >> 14)
-      return false;
-  return true;
 }
 
 typedef uint32_t MonoWords __attribute__((vector_size(64)));
@@ -72,7 +76,7 @@ IP_LOOP_TARGETS void monochromeWords(const uint8_t* s, uint8_t* d, size_t n) {
 // A run of n 32-bit pixels: on vector lanes where the tables allow it.
 void monochromeRun32(const uint8_t* s, uint8_t* d, size_t n) {
   const bool apart = s == d || s + n * 4 <= d || d + n * 4 <= s;
-  if (apart && monoTablesAreProducts())
+  if (apart && MonoTablesAreProducts)
     monochromeWords(s, d, n);
   else
     monochromeRun(s + 1, d + 1, n, 4);
