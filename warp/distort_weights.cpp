@@ -61,18 +61,35 @@ void Sample(float* f) {
   // The product is formed in double: in single precision the largest depth would read as one
   // rounding below 1, and a full-weight entry would move by 199 units of a 200-unit drag.
   const double scale = 1.0 / double(DistortZRange);
+  // The buffers are held here: read through the globals, every store could have moved them.
+  const uint32_t* const depth = DistortZMap;
+  float* const screen = DistortZFMap;
+  const WarpEntry* const base = DistortMapCopy;
   for (size_t i = 0; i < n; ++i) {
-    f[i] = 0.0f;
-    const float zn = float(double(DistortZMap[i] - near) * scale);
-    DistortZFMap[i] = Signed ? float(2.0 * double(zn) - 1.0) : zn;
+    // The word as a signed one plus 2^31: the same double, by a conversion that vectorises.
+    const double word = double(int32_t((depth[i] - near) ^ 0x80000000u)) + 2147483648.0;
+    const float zn = float(word * scale);
+    screen[i] = Signed ? float(2.0 * double(zn) - 1.0) : zn;
   }
+  if (H < 3) {
+    std::fill(f, f + n, 0.0f);
+    return;
+  }
+  // The first and last rows keep 0; an interior entry drawn on or beyond the border takes 0,
+  // and one whose weight is out of range the entry's before it.
+  const size_t first = size_t(W), last = size_t(W) * size_t(H - 1);
+  std::fill(f, f + first, 0.0f);
+  std::fill(f + last, f + n, 0.0f);
   const double lo = Signed ? -1.0 : 0.0;
-  if (H < 3) return;
-  for (size_t i = size_t(W); i < size_t(W) * size_t(H - 1); ++i) {
-    const WarpEntry e = DistortMapCopy[i];
+  float before = 0.0f;
+  for (size_t i = first; i < last; ++i) {
+    const WarpEntry e = base[i];
     const int16_t x = int16_t(int32_t(float(e.x) * k)), y = int16_t(int32_t(float(e.y) * k));
-    if (0 < x && x < W - 1 && 0 < y && y < H - 1) f[i] = DistortZFMap[size_t(y) * size_t(W) + size_t(x)];
-    if (double(f[i]) < lo || double(f[i]) > 1.0) f[i] = f[i - 1];
+    float v = 0.0f;
+    if (0 < x && x < W - 1 && 0 < y && y < H - 1) v = screen[size_t(y) * size_t(W) + size_t(x)];
+    if (double(v) < lo || double(v) > 1.0) v = before;
+    f[i] = v;
+    before = v;
   }
 }
 

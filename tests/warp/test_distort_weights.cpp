@@ -5,7 +5,9 @@
 // sampling of a synthetic depth map as a table.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "tests/warp/distort_fixture.h"
 
@@ -247,6 +249,66 @@ TEST_F(WeightsSD, SamplingASyntheticDepthMap) {
   EXPECT_NEAR(DistortFMap[at(6, 5)], 0.0f, 1e-6);
   EXPECT_NEAR(DistortFMap[at(7, 5)], -0.5f, 1e-6);
   EXPECT_EQ(DistortFMap[at(40, 0)], 0.0f);
+}
+
+// The sampling against its plain formulation (one pass zeroing the entries and converting every
+// word, then each interior entry in order), on words and entries spread over the whole range:
+// depths below the near one and beyond the far one, entries on, inside and beyond the border.
+// Both results equal it bit for bit, for plain and signed weights.
+TEST_F(WeightsSD, SamplingEqualsItsPlainFormulation) {
+  const int32_t W = FrameWidth, H = FrameHeight;
+  const size_t n = size_t(W) * size_t(H);
+  uint32_t seed = 7;
+  const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  const uint32_t nearDepth = uint32_t(DistortZNear), range = uint32_t(DistortZFar - DistortZNear);
+  for (size_t k = 0; k < n; ++k) {
+    const uint32_t r = next();
+    // Mostly inside the range, with words at and beyond both ends and anywhere at all.
+    switch (r % 8) {
+      case 0: DistortZMap[k] = r; break;
+      case 1: DistortZMap[k] = nearDepth - 1 - (r >> 20); break;
+      case 2: DistortZMap[k] = uint32_t(DistortZFar) + (r >> 20); break;
+      case 3: DistortZMap[k] = (r & 8) ? nearDepth : uint32_t(DistortZFar); break;
+      default: DistortZMap[k] = nearDepth + (r >> 8) % (range + 1); break;
+    }
+    const uint32_t e = next();
+    DistortMapCopy[k] = {int16_t(int32_t(e % uint32_t(10 * W + 60)) - 30), int16_t(int32_t((e >> 16) % uint32_t(10 * H + 60)) - 30)};
+  }
+  const auto former = [&](bool signedWeights, std::vector<float>& f, std::vector<float>& screen) {
+    f.assign(n, 1.0f);
+    screen.assign(n, 1.0f);
+    const float k = float(1.0 / double(WarpMapGetScalar()));
+    const double scale = 1.0 / double(DistortZRange);
+    for (size_t i = 0; i < n; ++i) {
+      f[i] = 0.0f;
+      const float zn = float(double(DistortZMap[i] - nearDepth) * scale);
+      screen[i] = signedWeights ? float(2.0 * double(zn) - 1.0) : zn;
+    }
+    const double lo = signedWeights ? -1.0 : 0.0;
+    for (size_t i = size_t(W); i < size_t(W) * size_t(H - 1); ++i) {
+      const WarpEntry e = DistortMapCopy[i];
+      const int16_t x = int16_t(int32_t(float(e.x) * k)), y = int16_t(int32_t(float(e.y) * k));
+      if (0 < x && x < W - 1 && 0 < y && y < H - 1) f[i] = screen[size_t(y) * size_t(W) + size_t(x)];
+      if (double(f[i]) < lo || double(f[i]) > 1.0) f[i] = f[i - 1];
+    }
+  };
+  for (bool signedWeights : {false, true}) {
+    std::vector<float> f, screen;
+    former(signedWeights, f, screen);
+    std::fill_n(DistortFMap, n, 1.0f);
+    if (signedWeights) DistortSampleSignedWeights(DistortFMap);
+    else DistortSampleWeights(DistortFMap);
+    size_t taken = 0, carried = 0;
+    for (size_t i = size_t(W); i < size_t(W) * size_t(H - 1); ++i) {
+      taken += f[i] != 0.0f;
+      carried += f[i] != 0.0f && f[i] == f[i - 1];
+    }
+    // The fixture reaches both ways of filling an entry.
+    EXPECT_GT(taken, n / 2) << signedWeights;
+    EXPECT_GT(carried, n / 100) << signedWeights;
+    EXPECT_EQ(std::memcmp(DistortZFMap, screen.data(), n * sizeof(float)), 0) << signedWeights;
+    EXPECT_EQ(std::memcmp(DistortFMap, f.data(), n * sizeof(float)), 0) << signedWeights;
+  }
 }
 
 #ifdef ZELKO_OSMESA
