@@ -221,7 +221,27 @@ void useZColour(bool writes) {
   if (writes) s.zNewer = Screen::ZStore::Colour;
 }
 
+bool readZColourFromDepth(int x, int y, int w, int h, int rowLength, uint32_t* out) {
+  Screen& s = screen();
+  if (s.zNewer != Screen::ZStore::Depth) return false;
+  // Only the rectangle is read: bringing the whole plane up to date costs a read of every
+  // depth and an upload of the plane, and the next depth write makes it stale again.
+  const GlApi& g = gl();
+  g.glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
+  neutralState();
+  g.glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
+  g.glReadPixels(x, y, w, h, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, out);
+  g.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  // The plane's value of a depth, as the conversion stores it (depthToZColour).
+  for (int r = 0; r < h; ++r) {
+    uint32_t* row = out + size_t(r) * size_t(rowLength);
+    for (int c = 0; c < w; ++c) row[c] >>= 8;
+  }
+  return true;
+}
+
 void readPacked(Plane p, int x, int y, int w, int h, uint32_t* out) {
+  if (p == Plane::ZColour && readZColourFromDepth(x, y, w, h, w, out)) return;
   if (p == Plane::ZColour) useZColour(false);
   const GlApi& g = gl();
   g.glBindFramebuffer(GL_FRAMEBUFFER, screen().fbo);

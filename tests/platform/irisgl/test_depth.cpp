@@ -127,6 +127,76 @@ TEST_F(Depth, OneStoreForTheZPlanes) {
   EXPECT_EQ(z[size_t(10) * W + 50], 0x400000u);
 }
 
+// Reads of the z store while the depths are the newer view give what they gave once the
+// colour view was brought up to date: 32-bit frame memory of the whole screen and of a
+// rectangle reaching beyond it, packed values through a shift, and the raw plane. The reads
+// leave the colour view stale; bringing it up to date afterwards, and writing it, still work.
+TEST_F(Depth, ReadsOfNewerDepthsEqualTheUpdatedColourView) {
+  // Depths spread over all 24 bits: a sloped quadrilateral over a clear to a depth whose
+  // three bytes differ.
+  zbuffer(TRUE);
+  czclear(0, 0x123456);
+  zfunction(ZF_ALWAYS);
+  static const Coord slope[4][3] = {{3, 2, -0.9f}, {60, 5, 0.7f}, {58, 44, 0.95f}, {6, 40, -0.2f}};
+  cpack(0xff00ff00);
+  polf(4, slope);
+  zbuffer(FALSE);
+  using irisgl::detail::Screen;
+  using irisgl::detail::screen;
+  ASSERT_EQ(screen().zNewer, Screen::ZStore::Depth);
+  struct Reads {
+    std::vector<uint32_t> whole, beyond, shifted, plane;
+  };
+  const auto read = [] {
+    Reads r;
+    r.whole = depths();
+    readsource(SRC_ZBUFFER);
+    // 20 x 12 pixels from (50, 40): the parts beyond the screen read 0.
+    r.beyond.assign(20 * 12, 0xdeadbeef);
+    lrectread(50, 40, 69, 51, r.beyond.data());
+    pixmode(PM_SHIFT, 4);
+    r.shifted.assign(size_t(W) * 9, 0xdeadbeef);
+    lrectread(0, 17, W - 1, 25, r.shifted.data());
+    pixmode(PM_SHIFT, 0);
+    readsource(SRC_AUTO);
+    r.plane.assign(size_t(W) * H, 0xdeadbeef);
+    irisgl::detail::readPacked(irisgl::detail::Plane::ZColour, 0, 0, W, H, r.plane.data());
+    return r;
+  };
+  const Reads direct = read();
+  EXPECT_EQ(screen().zNewer, Screen::ZStore::Depth) << "the colour view is left as it was";
+  irisgl::detail::useZColour(false);
+  ASSERT_EQ(screen().zNewer, Screen::ZStore::Both);
+  const Reads converted = read();
+  EXPECT_EQ(direct.whole, converted.whole);
+  EXPECT_EQ(direct.beyond, converted.beyond);
+  EXPECT_EQ(direct.shifted, converted.shifted);
+  EXPECT_EQ(direct.plane, converted.plane);
+  // The fixture reaches different depths, and the ends of the rectangle beyond the screen.
+  EXPECT_EQ(direct.whole[0], 0x123456u);
+  EXPECT_NE(direct.whole[size_t(20) * W + 30], direct.whole[size_t(20) * W + 10]);
+  EXPECT_EQ(direct.beyond[19], 0u);
+  EXPECT_EQ(direct.plane[0], 0x123456u) << "the depth, alpha 0";
+
+  // Stale again after a depth write, then written as colours over part of the screen: the
+  // rest still shows the depths.
+  zbuffer(TRUE);
+  zfunction(ZF_ALWAYS);
+  polf(4, slope);
+  zbuffer(FALSE);
+  const std::vector<uint32_t> before = depths();
+  backbuffer(FALSE);
+  zdraw(TRUE);
+  cpack(0x00400000);
+  rectfi(0, 0, 9, 9);
+  zdraw(FALSE);
+  backbuffer(TRUE);
+  const std::vector<uint32_t> after = depths();
+  EXPECT_EQ(after[0], 0x400000u);
+  EXPECT_EQ(after[size_t(20) * W + 30], before[size_t(20) * W + 30]);
+  EXPECT_EQ(after[size_t(H - 1) * W + W - 1], before[size_t(H - 1) * W + W - 1]);
+}
+
 // The z store written as colours: a quarter of the depth range.
 void writeColours() {
   backbuffer(FALSE);
