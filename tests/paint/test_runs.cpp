@@ -54,6 +54,7 @@ class AutoRuns : public PaintClipFixture {
       kbw{PaintAutoPlayBackward}, kbd{PaintAutoPlayByDistance}, ksize{BrushSizeNumeric.Value};
   Keep<NumericRecord> kr{PaintAutoRandom}, kw{PaintAutoWriteOn}, kframe{PaintFrameNumeric};
   Keep<uint16_t> krate{PointerInterpolateRate};
+  Keep<int32_t> kspacing{PointerSpacing};
   Keep<int32_t> kmx{GraphicsMaxX}, kmy{GraphicsMaxY};
   Keep<int32_t> kss{BrushSizeSource}, krs{BrushRateSource}, kps{BrushPressureSource}, kns{BrushNoiseSource},
       kjs{BrushJitterSource}, kds{BrushDirectionSource}, kros{BrushRollSource}, kcs{BrushColorSource};
@@ -87,7 +88,7 @@ class AutoRuns : public PaintClipFixture {
     PaintAutoPlayOffset = PaintAutoPlayByStroke = PaintAutoPlayBackward = PaintAutoPlayByDistance = 0;
     PaintAutoWriteOn.Value = 1;
     BrushSizeNumeric.Value = 20;
-    PointerInterpolateRate = 0;  // the pen's samples as they come
+    PointerInterpolateRate = 0, PointerSpacing = 0;  // the pen's samples as they come
     cx_ = int16_t((PaintImageBufferX + PaintImageBufferXX) / 2);
     cy_ = int16_t((PaintImageBufferY + PaintImageBufferYY) / 2);
   }

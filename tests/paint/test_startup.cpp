@@ -412,6 +412,9 @@ class PaintStart : public ::testing::Test {
   Keep<float> aspect_{GraphicsPixelAspectRatio};
   Keep<int16_t> width_{FrameWidth}, height_{FrameHeight};
   Keep<uint8_t*> palette_{Palette}, paletteBuffer_{Palette_Buffer};
+  // Start-up opens paint's own viewer at this test's frame size; later entries into paint
+  // would take its placement.
+  Keep<Viewer*> paintViewer_{paintVu};
   Viewer* viewer_ = ViewingGetCurrentViewer();
   ~PaintStart() override { ViewingSetViewer(viewer_); }
 };
