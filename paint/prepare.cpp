@@ -246,6 +246,33 @@ inline void mixRed(TintBytes& g, const uint8_t* y, const TintLanes& w) {
   weighted(sum, __builtin_convertvector(g, TintLanes), __builtin_convertvector(yr, TintLanes), w);
   g = __builtin_convertvector(sum, TintBytes);
 }
+// Sixteen pixels as words, and the even and odd bytes of their 16-bit halves on lanes of
+// their own (alpha and green in the even bytes, blue and red in the odd): no byte leaves its
+// lane, so that the weighting needs no shuffles.
+typedef uint32_t TintWords __attribute__((vector_size(64)));
+inline void loadWords(TintWords& out, const uint8_t* p) { std::memcpy(&out, p, sizeof out); }
+inline void evenBytes(TintLanes& out, const TintWords& w) { out = (TintLanes)w & 0xFF; }
+inline void oddBytes(TintLanes& out, const TintWords& w) { out = (TintLanes)w >> 8; }
+// The even and odd bytes (each at most 255) back into words.
+inline void joinBytes(TintWords& out, const TintLanes& even, const TintLanes& odd) {
+  out = (TintWords)(even | odd << 8);
+}
+// A weight per pixel (each word at most 255) on both lanes of the pixel.
+inline void pixelWeights(TintLanes& out, const TintWords& v) { out = (TintLanes)(v | v << 16); }
+// Words of p and q weighted byte by byte as `weighted` weights lanes, by the weights w of
+// each pixel.
+inline void weightedWords(TintWords& out, const TintWords& p, const TintWords& q,
+                          const TintLanes& w) {
+  TintLanes pe, po, qe, qo, e, o;
+  evenBytes(pe, p), oddBytes(po, p), evenBytes(qe, q), oddBytes(qo, q);
+  weighted(e, pe, qe, w);
+  weighted(o, po, qo, w);
+  joinBytes(out, e, o);
+}
+// A packed colour 0x00BBGGRR as a frame-memory pixel word with alpha 0.
+inline uint32_t colourWord(uint32_t colour) {
+  return (colour >> 16 & 0xFF) << 8 | (colour >> 8 & 0xFF) << 16 | (colour & 0xFF) << 24;
+}
 // Asks, every 16 pixels, for the cache line `ahead` bytes on from pixel c of each picture given
 // (the same pixels of the next row of the view): a row of a tile may be a page of its own, at
 // whose end the processor's own fetching ahead stops.
@@ -272,27 +299,18 @@ void forkedRows(const TileView* v, Row row) {
 IP_LOOP_TARGETS void mixRow(const uint8_t* __restrict x, const uint8_t* paint, uint8_t* z,
                             int32_t n, uint32_t colour, uint32_t a, bool alphaToo, size_t ahead) {
   const uint8_t pc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
-  TintLanes solid, p16, colourOnly = {}, alphaA = {};
-  colourLanes(solid, colour);
-  for (int i = 0; i < 32; ++i)
-    colourOnly[i] = i % 4 ? 0xFFFF : 0, alphaA[i] = i % 4 ? 0 : uint16_t(a);
-  const TintBytes top = TintBytes{} + uint8_t(a);
+  const TintWords solid = TintWords{} + colourWord(colour), alphaA = TintWords{} + a;
   const TintLanes w = TintLanes{} + uint16_t(a);
   int32_t c = 0;
-  for (; c + 8 <= n; c += 8) {
+  for (; c + 16 <= n; c += 16) {
     nextRow(ahead, c, x, paint, z);
-    TintBytes xb, pb;
-    loadPixels(xb, x + size_t(c) * 4);
-    p16 = solid;
-    if (paint) {
-      loadPixels(pb, paint + size_t(c) * 4);
-      p16 = __builtin_convertvector(pb, TintLanes);
-    }
-    if (alphaToo) p16 = (p16 & colourOnly) | alphaA;
-    TintLanes sum;
-    weighted(sum, p16, __builtin_convertvector(xb, TintLanes), w);
-    storeWithAlpha(z + size_t(c) * 4, sum,
-                   alphaToo ? __builtin_convertvector(sum, TintBytes) : top);
+    TintWords xw, pw = solid, sum;
+    loadWords(xw, x + size_t(c) * 4);
+    if (paint) loadWords(pw, paint + size_t(c) * 4);
+    if (alphaToo) pw = (pw & ~0xFFu) | alphaA;
+    weightedWords(sum, pw, xw, w);
+    const TintWords out = (sum & ~0xFFu) | (alphaToo ? sum & 0xFFu : alphaA);
+    std::memcpy(z + size_t(c) * 4, &out, sizeof out);
   }
   for (; c < n; ++c) {
     z[c * 4] = alphaToo ? weighted(a, x[c * 4], a) : uint8_t(a);
@@ -744,29 +762,25 @@ IP_LOOP_TARGETS void solidUseRow(const uint8_t* __restrict s, const uint8_t* __r
                                  const uint8_t* paint, uint8_t* z, int32_t n, uint32_t colour,
                                  int32_t amount, size_t ahead) {
   const uint8_t pc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
-  TintLanes solid, p16;
-  colourLanes(solid, colour);
+  const TintWords solid = TintWords{} + colourWord(colour);
   const bool mixes = amount >= 0;
   const uint32_t a = uint32_t(mixes ? amount : 0);
   const TintLanes aw = TintLanes{} + uint16_t(a);
+  const TintWords alphaA = TintWords{} + a;
   int32_t c = 0;
-  for (; c + 8 <= n; c += 8) {
+  for (; c + 16 <= n; c += 16) {
     nextRow(ahead, c, s, k, z, paint);
-    TintBytes sb, kb, kr, pb;
-    loadPixels(sb, s + size_t(c) * 4);
-    loadPixels(kb, k + size_t(c) * 4);
-    spread<3>(kr, kb);
-    p16 = solid;
-    if (paint) {
-      loadPixels(pb, paint + size_t(c) * 4);
-      p16 = __builtin_convertvector(pb, TintLanes);
-    }
-    const TintLanes s16 = __builtin_convertvector(sb, TintLanes);
-    TintLanes kept, mixed;
-    weighted(kept, s16, p16, __builtin_convertvector(kr, TintLanes));
-    if (mixes) weighted(mixed, kept, s16, aw);
-    storeWithAlpha(z + size_t(c) * 4, mixes ? mixed : kept,
-                   mixes ? TintBytes{} + uint8_t(a) : kr);
+    TintWords sw, kw, pw = solid, kept, mixed;
+    loadWords(sw, s + size_t(c) * 4);
+    loadWords(kw, k + size_t(c) * 4);
+    if (paint) loadWords(pw, paint + size_t(c) * 4);
+    const TintWords kr = kw >> 24;
+    TintLanes kl;
+    pixelWeights(kl, kr);
+    weightedWords(kept, sw, pw, kl);
+    if (mixes) weightedWords(mixed, kept, sw, aw);
+    const TintWords out = ((mixes ? mixed : kept) & ~0xFFu) | (mixes ? alphaA : kr);
+    std::memcpy(z + size_t(c) * 4, &out, sizeof out);
   }
   for (; c < n; ++c) {
     const uint32_t kr = k[c * 4 + 3];
