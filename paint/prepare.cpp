@@ -190,17 +190,8 @@ TileView tileView() {
   return v;
 }
 
-// Eight pixels as bytes, and as 16-bit lanes.
-typedef uint8_t TintBytes __attribute__((vector_size(32)));
+// 16-bit lanes: 32 of them, one byte of a pixel each.
 typedef uint16_t TintLanes __attribute__((vector_size(64)));
-
-// Each channel's bytes of eight frame-memory pixels (bytes A, B, G, R) set, the others clear.
-struct ChannelLanes {
-  TintBytes alpha = {}, blue = {}, greens = {}, red = {};
-  ChannelLanes() {
-    for (int i = 0; i < 32; i += 4) alpha[i] = blue[i + 1] = greens[i + 2] = red[i + 3] = 0xFF;
-  }
-};
 
 // min(255, p x w / 255 + q x (255 - w) / 255), each term rounded as the destination-alpha
 // blend rounds it ((t + t / 256 + 128) / 256): on lanes (given by reference, so that no
@@ -214,37 +205,6 @@ inline void weighted(TintLanes& out, const TintLanes& p, const TintLanes& q,
 inline uint8_t weighted(uint32_t p, uint32_t q, uint32_t w) {
   const uint32_t x = p * w, y = q * (255 - w);
   return uint8_t(std::min(((x + (x >> 8) + 128) >> 8) + ((y + (y >> 8) + 128) >> 8), 255u));
-}
-// A packed colour 0x00BBGGRR as eight frame-memory pixels with alpha 0, on lanes.
-inline void colourLanes(TintLanes& out, uint32_t colour) {
-  for (int i = 0; i < 32; ++i) out[i] = uint16_t(i % 4 ? colour >> (24 - 8 * (i % 4)) & 0xFF : 0);
-}
-// Eight pixels from memory.
-inline void loadPixels(TintBytes& out, const uint8_t* p) { std::memcpy(&out, p, sizeof out); }
-// Byte `Byte` of each of the eight pixels, in all four of the pixel's bytes.
-template <int Byte>
-inline void spread(TintBytes& out, const TintBytes& in) {
-#define ZELKO_SPREAD(i) i * 4 + Byte, i * 4 + Byte, i * 4 + Byte, i * 4 + Byte
-  out = __builtin_shufflevector(in, in, ZELKO_SPREAD(0), ZELKO_SPREAD(1), ZELKO_SPREAD(2), ZELKO_SPREAD(3),
-                                ZELKO_SPREAD(4), ZELKO_SPREAD(5), ZELKO_SPREAD(6), ZELKO_SPREAD(7));
-#undef ZELKO_SPREAD
-}
-// The eight pixels' colour bytes from lanes, their alpha bytes from `top`, stored at z.
-inline void storeWithAlpha(uint8_t* z, const TintLanes& colour, const TintBytes& top) {
-  const TintBytes alpha = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0,
-                           0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
-  const TintBytes out = (__builtin_convertvector(colour, TintBytes) & ~alpha) | (top & alpha);
-  std::memcpy(z, &out, sizeof out);
-}
-// The eight bytes g (each in all four bytes of its pixel) weighted by w against the red of the
-// eight pixels at y, as `weighted` does.
-inline void mixRed(TintBytes& g, const uint8_t* y, const TintLanes& w) {
-  TintBytes yb, yr;
-  loadPixels(yb, y);
-  spread<3>(yr, yb);
-  TintLanes sum;
-  weighted(sum, __builtin_convertvector(g, TintLanes), __builtin_convertvector(yr, TintLanes), w);
-  g = __builtin_convertvector(sum, TintBytes);
 }
 // Sixteen pixels as words, and the even and odd bytes of their 16-bit halves on lanes of
 // their own (alpha and green in the even bytes, blue and red in the odd): no byte leaves its
@@ -272,6 +232,21 @@ inline void weightedWords(TintWords& out, const TintWords& p, const TintWords& q
 // A packed colour 0x00BBGGRR as a frame-memory pixel word with alpha 0.
 inline uint32_t colourWord(uint32_t colour) {
   return (colour >> 16 & 0xFF) << 8 | (colour >> 8 & 0xFF) << 16 | (colour & 0xFF) << 24;
+}
+// Each channel's byte of a frame-memory pixel word (bytes A, B, G, R from the lowest).
+constexpr uint32_t AlphaByte = 0x000000FF, BlueByte = 0x0000FF00, GreenByte = 0x00FF0000,
+                   RedByte = 0xFF000000;
+// Values g (each word at most 255) weighted by w against the red of the sixteen pixels at y,
+// as `weighted` does.
+inline void mixRed(TintWords& g, const uint8_t* y, const TintLanes& w) {
+  TintWords yw;
+  loadWords(yw, y);
+  // g on the even lanes, y's red on the odd; and y's red on the even lanes.
+  const TintWords gy = g | (yw >> 24) << 16;
+  const TintLanes p = (TintLanes)gy, q = (TintLanes)(gy >> 16);
+  TintLanes sum;
+  weighted(sum, p, q, w);
+  g = (TintWords)sum & 0xFFFF;
 }
 // Asks, every 16 pixels, for the cache line `ahead` bytes on from pixel c of each picture given
 // (the same pixels of the next row of the view): a row of a tile may be a page of its own, at
@@ -440,20 +415,20 @@ IP_LOOP_TARGETS void tintRow(const uint8_t* __restrict t, const uint8_t* __restr
                              uint8_t* __restrict z, int32_t n, uint32_t colour, bool halved,
                              size_t ahead) {
   const uint8_t mc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
-  TintLanes m;
-  colourLanes(m, colour);
+  const TintWords m = TintWords{} + colourWord(colour);
   int32_t c = 0;
-  for (; c + 8 <= n; c += 8) {
+  for (; c + 16 <= n; c += 16) {
     nextRow(ahead, c, t, back, z);
-    TintBytes tb, bb, g;
-    loadPixels(tb, t + size_t(c) * 4);
-    loadPixels(bb, back + size_t(c) * 4);
-    spread<2>(g, bb);
+    TintWords tw, bw, sum;
+    loadWords(tw, t + size_t(c) * 4);
+    loadWords(bw, back + size_t(c) * 4);
+    TintWords g = bw >> 16 & 0xFF;
     if (halved) g = g >> 1;
-    TintLanes sum;
-    weighted(sum, m, __builtin_convertvector(tb, TintLanes),
-             __builtin_convertvector(g, TintLanes));
-    storeWithAlpha(z + size_t(c) * 4, sum, g);
+    TintLanes gl;
+    pixelWeights(gl, g);
+    weightedWords(sum, m, tw, gl);
+    const TintWords out = (sum & ~AlphaByte) | g;
+    std::memcpy(z + size_t(c) * 4, &out, sizeof out);
   }
   for (; c < n; ++c) {
     const uint32_t g = halved ? back[c * 4 + 2] >> 1 : back[c * 4 + 2];
@@ -481,21 +456,19 @@ IP_LOOP_TARGETS void maskDrawRow(const uint8_t* __restrict k, const uint8_t* __r
   const bool mixes = amount >= 0;
   const uint32_t a = uint32_t(mixes ? amount : 0);
   const TintLanes aw = TintLanes{} + uint16_t(a);
-  const auto [alpha, blue, greens, red] = ChannelLanes();
-  const TintBytes kept = mixes ? blue : blue | alpha, top = (TintBytes{} + uint8_t(a)) & alpha;
+  const uint32_t kept = mixes ? BlueByte : BlueByte | AlphaByte, top = mixes ? a : 0;
   int32_t c = 0;
-  for (; c + 8 <= n; c += 8) {
+  for (; c + 16 <= n; c += 16) {
     nextRow(ahead, c, k, b, green, amount >= 0 ? y : nullptr);
-    TintBytes kb, bb, g, yb;
-    loadPixels(kb, k + size_t(c) * 4);
-    loadPixels(bb, b + size_t(c) * 4);
-    g = TintBytes{} + uint8_t(m);
+    TintWords kw, bw, g = TintWords{} + m;
+    loadWords(kw, k + size_t(c) * 4);
+    loadWords(bw, b + size_t(c) * 4);
     if (green) {
-      loadPixels(yb, green + size_t(c) * 4);
-      spread<3>(g, yb);
+      loadWords(g, green + size_t(c) * 4);
+      g = g >> 24;
     }
     if (mixes) mixRed(g, y + size_t(c) * 4, aw);
-    const TintBytes out = (bb & kept) | (g & greens) | (kb & red) | (mixes ? top : TintBytes{});
+    const TintWords out = (bw & kept) | g << 16 | (kw & RedByte) | top;
     std::memcpy(b + size_t(c) * 4, &out, sizeof out);
   }
   for (; c < n; ++c) {
@@ -519,15 +492,13 @@ void maskDrawRows(const TileView* v, const uint8_t* k, const uint8_t* green, con
 // blue) over the colour of z; alpha stays.
 IP_LOOP_TARGETS void greyRow(const uint8_t* __restrict kc, uint8_t* __restrict z, int32_t n,
                              size_t ahead) {
-  const TintBytes alpha = ChannelLanes().alpha;
   int32_t c = 0;
-  for (; c + 8 <= n; c += 8) {
+  for (; c + 16 <= n; c += 16) {
     nextRow(ahead, c, kc, z);
-    TintBytes kb, zb, g;
-    loadPixels(kb, kc + size_t(c) * 4);
-    loadPixels(zb, z + size_t(c) * 4);
-    spread<3>(g, kb);
-    const TintBytes out = (zb & alpha) | (g & ~alpha);
+    TintWords kw, zw;
+    loadWords(kw, kc + size_t(c) * 4);
+    loadWords(zw, z + size_t(c) * 4);
+    const TintWords r = kw >> 24, out = (zw & AlphaByte) | r << 8 | r << 16 | r << 24;
     std::memcpy(z + size_t(c) * 4, &out, sizeof out);
   }
   for (; c < n; ++c)
@@ -549,18 +520,17 @@ IP_LOOP_TARGETS void washDrawRow(const uint8_t* __restrict k, const uint8_t* __r
   const bool mixes = amount >= 0;
   const uint32_t a = uint32_t(mixes ? amount : 0);
   const TintLanes aw = TintLanes{} + uint16_t(a);
-  const auto [alpha, blue, greens, red] = ChannelLanes();
-  const TintBytes fromZ = mixes ? blue : blue | alpha, top = (TintBytes{} + uint8_t(a)) & alpha;
+  const uint32_t fromZ = mixes ? BlueByte : BlueByte | AlphaByte, top = mixes ? a : 0;
   int32_t c = 0;
-  for (; c + 8 <= n; c += 8) {
+  for (; c + 16 <= n; c += 16) {
     nextRow(ahead, c, k, z, b, mixes ? y : nullptr);
-    TintBytes kb, zb, bb, g;
-    loadPixels(kb, k + size_t(c) * 4);
-    loadPixels(zb, z + size_t(c) * 4);
-    loadPixels(bb, b + size_t(c) * 4);
-    spread<2>(g, bb);
+    TintWords kw, zw, bw;
+    loadWords(kw, k + size_t(c) * 4);
+    loadWords(zw, z + size_t(c) * 4);
+    loadWords(bw, b + size_t(c) * 4);
+    TintWords g = bw >> 16 & 0xFF;
     if (mixes) mixRed(g, y + size_t(c) * 4, aw);
-    const TintBytes out = (zb & fromZ) | (g & greens) | (kb & red) | (mixes ? top : TintBytes{});
+    const TintWords out = (zw & fromZ) | g << 16 | (kw & RedByte) | top;
     std::memcpy(b + size_t(c) * 4, &out, sizeof out);
   }
   for (; c < n; ++c) {
@@ -593,18 +563,16 @@ IP_LOOP_TARGETS void cloneDrawRow(const uint8_t* __restrict k, const uint8_t* __
   const bool mixes = amount >= 0;
   const uint32_t a = uint32_t(mixes ? amount : 0);
   const TintLanes aw = TintLanes{} + uint16_t(a);
-  const auto [alpha, blue, greens, red] = ChannelLanes();
-  const TintBytes top = (TintBytes{} + uint8_t(a)) & alpha;
   int32_t c = 0;
-  for (; c + 8 <= n; c += 8) {
+  for (; c + 16 <= n; c += 16) {
     nextRow(ahead, c, k, b, mixes ? y : nullptr);
-    TintBytes kb, bb, g, kr;
-    loadPixels(kb, k + size_t(c) * 4);
-    loadPixels(bb, b + size_t(c) * 4);
-    spread<2>(g, bb);
-    spread<3>(kr, kb);
+    TintWords kw, bw;
+    loadWords(kw, k + size_t(c) * 4);
+    loadWords(bw, b + size_t(c) * 4);
+    TintWords g = bw >> 16 & 0xFF;
+    const TintWords kr = kw >> 24;
     if (mixes) mixRed(g, y + size_t(c) * 4, aw);
-    const TintBytes out = (bb & blue) | (g & greens) | (kr & red) | (mixes ? top : kr & alpha);
+    const TintWords out = (bw & BlueByte) | g << 16 | kr << 24 | (mixes ? TintWords{} + a : kr);
     std::memcpy(b + size_t(c) * 4, &out, sizeof out);
   }
   for (; c < n; ++c) {
@@ -804,14 +772,13 @@ void solidUseRows(const TileView* v, const uint8_t* s, const uint8_t* k, const u
 // The colour bytes of a row of n pixels of `from` written over those of `to`; alpha stays.
 IP_LOOP_TARGETS void colourRow(const uint8_t* __restrict from, uint8_t* __restrict to,
                                int32_t n, size_t ahead) {
-  const TintBytes alpha = ChannelLanes().alpha;
   int32_t c = 0;
-  for (; c + 8 <= n; c += 8) {
+  for (; c + 16 <= n; c += 16) {
     nextRow(ahead, c, from, to);
-    TintBytes f, t;
-    loadPixels(f, from + size_t(c) * 4);
-    loadPixels(t, to + size_t(c) * 4);
-    const TintBytes out = (t & alpha) | (f & ~alpha);
+    TintWords f, t;
+    loadWords(f, from + size_t(c) * 4);
+    loadWords(t, to + size_t(c) * 4);
+    const TintWords out = (t & AlphaByte) | (f & ~AlphaByte);
     std::memcpy(to + size_t(c) * 4, &out, sizeof out);
   }
   for (; c < n; ++c)
