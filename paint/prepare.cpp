@@ -359,16 +359,18 @@ void maskModeNone(const Prep& p) {
         break;
       case 3:
       case 4:
-        washShade(p.c);
         if (const TileView wash = p.mixes() && !GraphicsAcbuf ? tileView() : TileView{};
             wash.known) {
-          // PaintZBuffer holds the washed picture: the mix is computed there and drawn once.
+          // PaintZBuffer holds the washed picture: the mix is computed there and drawn once
+          // (the washed picture itself is not drawn: the mix covers it).
+          washShade(p.c, false);
           MpForkVar(mixRows, wash.h, 6, &wash, y, static_cast<const uint8_t*>(PaintZBuffer),
                     PaintZBuffer, p.a, int32_t(1));
           load(PaintZBuffer, All);
           cpack(uint32_t(p.a) << 24);
           readsource(SRC_BACK);
         } else {
+          washShade(p.c);
           if (p.mixes()) mixAt(y, p.a, All, false);
           readPlane(Plane::Back, PaintZBuffer);
         }
