@@ -275,8 +275,27 @@ IP_LOOP_TARGETS void mixRow(const uint8_t* __restrict x, const uint8_t* paint, u
                             int32_t n, uint32_t colour, uint32_t a, bool alphaToo, size_t ahead) {
   const uint8_t pc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
   const TintWords solid = TintWords{} + colourWord(colour), alphaA = TintWords{} + a;
-  const TintLanes w = TintLanes{} + uint16_t(a);
+  const TintLanes w = TintLanes{} + uint16_t(a), v = 255 - w, top = TintLanes{} + 255;
+  // The colour's own terms, the same for every pixel, made once.
+  TintLanes se, so;
+  evenBytes(se, solid), oddBytes(so, solid);
+  se = se * w, so = so * w;
+  se = (se + (se >> 8) + 128) >> 8, so = (so + (so >> 8) + 128) >> 8;
   int32_t c = 0;
+  if (!paint && !alphaToo)
+    for (; c + 16 <= n; c += 16) {
+      nextRow(ahead, c, x, z);
+      TintWords xw, out;
+      loadWords(xw, x + size_t(c) * 4);
+      TintLanes e, o;
+      evenBytes(e, xw), oddBytes(o, xw);
+      e = e * v, o = o * v;
+      e = se + ((e + (e >> 8) + 128) >> 8), o = so + ((o + (o >> 8) + 128) >> 8);
+      e = e < top ? e : top, o = o < top ? o : top;
+      joinBytes(out, e, o);
+      out = (out & ~0xFFu) | alphaA;
+      std::memcpy(z + size_t(c) * 4, &out, sizeof out);
+    }
   for (; c + 16 <= n; c += 16) {
     nextRow(ahead, c, x, paint, z);
     TintWords xw, pw = solid, sum;
