@@ -233,9 +233,9 @@ inline void weightedWords(TintWords& out, const TintWords& p, const TintWords& q
 inline uint32_t colourWord(uint32_t colour) {
   return (colour >> 16 & 0xFF) << 8 | (colour >> 8 & 0xFF) << 16 | (colour & 0xFF) << 24;
 }
-// Each channel's byte of a frame-memory pixel word (bytes A, B, G, R from the lowest).
-constexpr uint32_t AlphaByte = 0x000000FF, BlueByte = 0x0000FF00, GreenByte = 0x00FF0000,
-                   RedByte = 0xFF000000;
+// Channels' bytes of a frame-memory pixel word (bytes A, B, G, R from the lowest; green goes
+// in by a shift of 16).
+constexpr uint32_t AlphaByte = 0x000000FF, BlueByte = 0x0000FF00, RedByte = 0xFF000000;
 // Values g (each word at most 255) weighted by w against the red of the sixteen pixels at y,
 // as `weighted` does.
 inline void mixRed(TintWords& g, const uint8_t* y, const TintLanes& w) {

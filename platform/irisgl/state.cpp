@@ -103,30 +103,32 @@ void mergeConstant(uint32_t* p, size_t n, uint32_t keep, uint32_t fill) {
 }
 
 typedef uint32_t Four __attribute__((vector_size(16)));
+// Sixteen pixels as words, and as 16-bit halves.
+typedef uint32_t Words64 __attribute__((vector_size(64)));
+typedef uint16_t Halves64 __attribute__((vector_size(64)));
 
-// The bytes of each lane reversed by shifts and masks, which every x86-64 has as vector
+// The bytes of each word reversed by shifts and masks, which every x86-64 has as vector
 // operations (a byte shuffle needs later instruction sets, and without them goes by bytes).
-inline Four swapBytes(Four v) {
-  const Four low = {0xff00u, 0xff00u, 0xff00u, 0xff00u}, high = {0xff0000u, 0xff0000u, 0xff0000u, 0xff0000u};
-  return (v >> 24) | ((v >> 8) & low) | ((v << 8) & high) | (v << 24);
+inline void reverseLanes(Words64& v) {
+  v = (v >> 24) | ((v >> 8) & 0xff00u) | ((v << 8) & 0xff0000u) | (v << 24);
 }
 
 // o[c] = (o[c] & keep) | (v & ~keep) over a row of n pixels, v the packed value of pixel c of
 // `bytes`: R, G, B, A in memory, or A, B, G, R (frame memory). The test of the layout stays
-// outside the loop, which then runs on four pixels at a time.
+// outside the loop, which then runs on sixteen pixels at a time.
 template <bool FrameMemory>
 inline __attribute__((always_inline)) void mergeRowOf(uint32_t* __restrict o, const uint8_t* __restrict bytes,
                                                       int n, uint32_t keep) {
   const uint32_t put = ~keep;
   static_assert(std::endian::native == std::endian::little, "packed pixels are bytes R, G, B, A");
-  const Four k4 = {keep, keep, keep, keep}, p4 = ~k4;
+  const Words64 k16 = Words64{} + keep, p16 = ~k16;
   int c = 0;
-  for (; c + 4 <= n; c += 4) {
-    Four v, d;
+  for (; c + 16 <= n; c += 16) {
+    Words64 v, d;
     std::memcpy(&v, bytes + size_t(c) * 4, sizeof v);
-    if (FrameMemory) v = swapBytes(v);
+    if (FrameMemory) reverseLanes(v);
     std::memcpy(&d, o + c, sizeof d);
-    d = (d & k4) | (v & p4);
+    d = (d & k16) | (v & p16);
     std::memcpy(o + c, &d, sizeof d);
   }
   for (; c < n; ++c) {
@@ -528,9 +530,6 @@ namespace {
 // above), each 16-bit lane holding one byte of a pixel: the even bytes masked, the odd ones
 // shifted down, so that no byte leaves its lane.
 
-typedef uint8_t Bytes64 __attribute__((vector_size(64)));
-typedef uint16_t Halves64 __attribute__((vector_size(64)));
-typedef uint32_t Words64 __attribute__((vector_size(64)));
 
 // t / 255 rounded as the 8-bit blender rounds it (t at most 255 x 255; on lanes below, where it
 // stays under 65536).
@@ -551,15 +550,10 @@ void blendRow(uint8_t* __restrict o, const uint8_t* __restrict src, int n, uint3
   int c = 0;
   for (; c + 16 <= n; c += 16) {
     if (ahead) __builtin_prefetch(src + size_t(c) * 4 + ahead);
-    Bytes64 db, sb;
-    std::memcpy(&db, o + size_t(c) * 4, sizeof db);
-    std::memcpy(&sb, src + size_t(c) * 4, sizeof sb);
-    if (frameMemory)
-      sb = __builtin_shufflevector(sb, sb, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18,
-                                   17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28, 35, 34, 33,
-                                   32, 39, 38, 37, 36, 43, 42, 41, 40, 47, 46, 45, 44, 51, 50, 49, 48,
-                                   55, 54, 53, 52, 59, 58, 57, 56, 63, 62, 61, 60);
-    const Words64 d = (Words64)db, s = (Words64)sb;
+    Words64 d, s;
+    std::memcpy(&d, o + size_t(c) * 4, sizeof d);
+    std::memcpy(&s, src + size_t(c) * 4, sizeof s);
+    if (frameMemory) reverseLanes(s);
     const Words64 a = (alphaOfSource ? s : d) >> 24, both = a | a << 16;
     const Halves64 alpha = (Halves64)both, sw = sourceByAlpha ? alpha : 255 - alpha, dw = 255 - sw;
     const Halves64 d16 = (Halves64)d, s16 = (Halves64)s;
@@ -587,8 +581,7 @@ void blendRow(uint8_t* __restrict o, const uint8_t* __restrict src, int n, uint3
 }
 
 // Packed pixels (bytes R, G, B, A) of n pixels of frame memory (bytes A, B, G, R): OpenGL's
-// unpacking of 8-8-8-8 words goes pixel by pixel, the reversal here 64 bytes at a time, by
-// shifts and masks (which every x86-64 has as vector operations) on 512-bit vectors.
+// unpacking of 8-8-8-8 words goes pixel by pixel, the reversal here 64 bytes at a time.
 // In place when `out` is `in`. Every 16 pixels the cache lines `inAhead` bytes on from `in`
 // and `outAhead` on from `out` are asked for (0: none): the next row's, where a row is a page of
 // its own, at whose end the processor's own fetching ahead stops.
@@ -600,7 +593,7 @@ void reverseWords(uint8_t* out, const uint8_t* in, size_t n, size_t inAhead, siz
     if (outAhead) __builtin_prefetch(out + c * 4 + outAhead, 1);
     Words64 v;
     std::memcpy(&v, in + c * 4, sizeof v);
-    v = (v >> 24) | ((v >> 8) & 0xff00u) | ((v << 8) & 0xff0000u) | (v << 24);
+    reverseLanes(v);
     std::memcpy(out + c * 4, &v, sizeof v);
   }
   for (; c < n; ++c) {
@@ -827,17 +820,16 @@ bool clearDirect(const int* box) {
   return true;
 }
 
-void shiftPacked(uint32_t* v, size_t n, int shift) {
+IRISGL_LOOP_TARGETS void shiftPacked(uint32_t* v, size_t n, int shift) {
   if (shift >= 32 || shift <= -32) {
     std::fill_n(v, n, 0u);
     return;
   }
-  typedef uint32_t Four __attribute__((vector_size(16)));
   const bool left = shift >= 0;
   const uint32_t by = uint32_t(left ? shift : -shift);
   size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    Four f;
+  for (; i + 16 <= n; i += 16) {
+    Words64 f;
     std::memcpy(&f, v + i, sizeof f);
     f = left ? f << by : f >> by;
     std::memcpy(v + i, &f, sizeof f);
