@@ -88,19 +88,6 @@ MaskPlan maskPlan(const Window& w) {
   return m;
 }
 
-// p[k] = (p[k] & keep) | fill over n pixels, four at a time.
-void mergeConstant(uint32_t* p, size_t n, uint32_t keep, uint32_t fill) {
-  typedef uint32_t Four __attribute__((vector_size(16)));
-  const Four k4 = {keep, keep, keep, keep}, f4 = {fill, fill, fill, fill};
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    Four v;
-    std::memcpy(&v, p + i, sizeof v);
-    v = (v & k4) | f4;
-    std::memcpy(p + i, &v, sizeof v);
-  }
-  for (; i < n; ++i) p[i] = (p[i] & keep) | fill;
-}
 
 typedef uint32_t Four __attribute__((vector_size(16)));
 // Sixteen pixels as words, and as 16-bit halves.
@@ -146,6 +133,19 @@ inline __attribute__((always_inline)) void mergeRowOf(uint32_t* __restrict o, co
 #else
 #define IRISGL_LOOP_TARGETS
 #endif
+
+// p[k] = (p[k] & keep) | fill over n pixels, sixteen at a time.
+IRISGL_LOOP_TARGETS void mergeConstant(uint32_t* p, size_t n, uint32_t keep, uint32_t fill) {
+  const Words64 k16 = Words64{} + keep, f16 = Words64{} + fill;
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    Words64 v;
+    std::memcpy(&v, p + i, sizeof v);
+    v = (v & k16) | f16;
+    std::memcpy(p + i, &v, sizeof v);
+  }
+  for (; i < n; ++i) p[i] = (p[i] & keep) | fill;
+}
 
 IRISGL_LOOP_TARGETS void mergeFrameRow(uint32_t* __restrict o, const uint8_t* __restrict bytes, int n, uint32_t keep) {
   mergeRowOf<true>(o, bytes, n, keep);
