@@ -99,8 +99,10 @@ inline int wholeLuma(const ChromaTable& t, int r, int g, int b) {
 }
 
 #if defined(__x86_64__)
-// The same on 256-bit vectors, the table read by a gather; the pixels done (a multiple of 8).
-__attribute__((target("avx2"))) size_t chromaYuvAvx2(uint8_t* p, size_t n, const ChromaTable& t) {
+// The same on 256-bit vectors, the table read by a gather, from `in` into `out` (which may be
+// `in`); the pixels done (a multiple of 8).
+__attribute__((target("avx2"))) size_t chromaYuvAvx2(const uint8_t* in, uint8_t* out, size_t n,
+                                                     const ChromaTable& t) {
   const __m256i ff = _mm256_set1_epi32(0xFF), wr = _mm256_set1_epi32(299),
                 wg = _mm256_set1_epi32(587), wb = _mm256_set1_epi32(114),
                 thousand = _mm256_set1_epi32(1000);
@@ -108,7 +110,7 @@ __attribute__((target("avx2"))) size_t chromaYuvAvx2(uint8_t* p, size_t n, const
   const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.greyBelow));
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    uint8_t* const q8 = p + i * 4;
+    const uint8_t* const q8 = in + i * 4;
     const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q8));
     const __m256i R = _mm256_srli_epi32(w, 24), G = _mm256_and_si256(_mm256_srli_epi32(w, 16), ff),
                   B = _mm256_and_si256(_mm256_srli_epi32(w, 8), ff);
@@ -135,7 +137,7 @@ __attribute__((target("avx2"))) size_t chromaYuvAvx2(uint8_t* p, size_t n, const
       }
     }
     const __m256i v = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.w), y, 4);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q8), _mm256_or_si256(_mm256_and_si256(w, ff), v));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i * 4), _mm256_or_si256(_mm256_and_si256(w, ff), v));
   }
   return i;
 }
@@ -144,8 +146,8 @@ __attribute__((target("avx2"))) size_t chromaYuvAvx2(uint8_t* p, size_t n, const
 // rest through the zero-masked intrinsics, which start from no undefined register).
 typedef int32_t ChromaWide __attribute__((vector_size(64)));
 typedef float ChromaWideFloats __attribute__((vector_size(64)));
-__attribute__((target("avx512f,avx512bw"))) size_t chromaYuvAvx512(uint8_t* p, size_t n,
-                                                                    const ChromaTable& t) {
+__attribute__((target("avx512f,avx512bw"))) size_t chromaYuvAvx512(const uint8_t* in, uint8_t* out,
+                                                                    size_t n, const ChromaTable& t) {
   constexpr __mmask16 all = 0xFFFF;
   ChromaWide below = {};
   for (int k = 0; k < 8; ++k) below[k] = int32_t(t.greyBelow[k]);
@@ -153,7 +155,7 @@ __attribute__((target("avx512f,avx512bw"))) size_t chromaYuvAvx512(uint8_t* p, s
   for (int k = 0; k < 16; ++k) table[k] = _mm512_loadu_si512(t.w + 16 * k);
   size_t i = 0;
   for (; i + 16 <= n; i += 16) {
-    uint8_t* const q8 = p + i * 4;
+    const uint8_t* const q8 = in + i * 4;
     ChromaWide w;
     std::memcpy(&w, q8, sizeof w);
     const ChromaWide R = (w >> 24) & 0xFF, G = (w >> 16) & 0xFF, B = (w >> 8) & 0xFF;
@@ -183,8 +185,8 @@ __attribute__((target("avx512f,avx512bw"))) size_t chromaYuvAvx512(uint8_t* p, s
     for (int j = 0; j < 4; ++j) r[j] = _mm512_mask_blend_epi32(b5, r[2 * j], r[2 * j + 1]);
     for (int j = 0; j < 2; ++j) r[j] = _mm512_mask_blend_epi32(b6, r[2 * j], r[2 * j + 1]);
     const ChromaWide v = ChromaWide(_mm512_mask_blend_epi32(b7, r[0], r[1]));
-    const ChromaWide out = (w & 0xFF) | v;
-    std::memcpy(q8, &out, sizeof out);
+    const ChromaWide changed = (w & 0xFF) | v;
+    std::memcpy(out + i * 4, &changed, sizeof changed);
   }
   return i;
 }
@@ -197,16 +199,18 @@ bool processorsHaveAvx512() {
 
 typedef int32_t ChromaLanes __attribute__((vector_size(32)));
 typedef float ChromaFloats __attribute__((vector_size(32)));
-IP_LOOP_TARGETS void chromaYuvPixels(uint8_t* __restrict p, size_t n, const ChromaTable& t) {
+// The YUV colour change of n pixels from `in` into `out`, which may be `in` itself.
+IP_LOOP_TARGETS void chromaYuvPixels(const uint8_t* in, uint8_t* out, size_t n,
+                                     const ChromaTable& t) {
   size_t i = 0;
 #if defined(__x86_64__)
   if (processorsHaveAvx512() && std::endian::native == std::endian::little)
-    i = chromaYuvAvx512(p, n, t);
+    i = chromaYuvAvx512(in, out, n, t);
   if (ProcessProcessorsHaveAvx2() && std::endian::native == std::endian::little)
-    i += chromaYuvAvx2(p + i * 4, n - i, t);
+    i += chromaYuvAvx2(in + i * 4, out + i * 4, n - i, t);
 #endif
   for (; i + 8 <= n; i += 8) {
-    uint8_t* const q8 = p + i * 4;
+    const uint8_t* const q8 = in + i * 4;
     ChromaLanes w;
     for (int k = 0; k < 8; ++k) w[k] = int32_t(ip_loops::loadWord(q8 + k * 4));
     const ChromaLanes R = (w >> 24) & 0xFF, G = (w >> 16) & 0xFF, B = (w >> 8) & 0xFF;
@@ -222,20 +226,20 @@ IP_LOOP_TARGETS void chromaYuvPixels(uint8_t* __restrict p, size_t n, const Chro
       for (int k = 0; k < 8; ++k)
         if (exact[k]) ys[k] = wholeLuma(t, R[k], G[k], B[k]);
     for (int k = 0; k < 8; ++k)
-      ip_loops::storeWord(q8 + k * 4, (uint32_t(w[k]) & 0xFF) | t.w[ys[k]]);
+      ip_loops::storeWord(out + (i + size_t(k)) * 4, (uint32_t(w[k]) & 0xFF) | t.w[ys[k]]);
   }
   for (; i < n; ++i) {
-    uint8_t* const o = p + i * 4;
-    ip_loops::storeWord(o, o[0] | t.w[luma(o[3], o[2], o[1])]);
+    const uint8_t* const o = in + i * 4;
+    ip_loops::storeWord(out + i * 4, o[0] | t.w[luma(o[3], o[2], o[1])]);
   }
 }
 
 void chromaPixels(uint8_t* p, size_t n, const Change& c) {
   if (c.mode == 0) {
     if (c.table)
-      chromaYuvPixels(p, n, *c.table);
+      chromaYuvPixels(p, p, n, *c.table);
     else
-      chromaYuvPixels(p, n, chromaTable(c));
+      chromaYuvPixels(p, p, n, chromaTable(c));
     return;
   }
   for (size_t i = 0; i < n; ++i, p += 4) {
@@ -295,6 +299,11 @@ void changeShare(void (*pixels)(uint8_t*, size_t, const Change&)) {
     return;
   }
   const uint8_t* const from = ChangeSource + size_t(offset) * 4;
+  if (c.table) {
+    // The YUV colour change reads the source and writes the buffer in one pass.
+    chromaYuvPixels(from, p, size_t(count), table);
+    return;
+  }
   constexpr size_t block = 4096;
   for (size_t i = 0; i < size_t(count); i += block) {
     const size_t n = std::min(block, size_t(count) - i);

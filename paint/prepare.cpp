@@ -190,17 +190,8 @@ TileView tileView() {
   return v;
 }
 
-// Eight pixels as bytes, and as 16-bit lanes.
-typedef uint8_t TintBytes __attribute__((vector_size(32)));
+// 16-bit lanes: 32 of them, one byte of a pixel each.
 typedef uint16_t TintLanes __attribute__((vector_size(64)));
-
-// Each channel's bytes of eight frame-memory pixels (bytes A, B, G, R) set, the others clear.
-struct ChannelLanes {
-  TintBytes alpha = {}, blue = {}, greens = {}, red = {};
-  ChannelLanes() {
-    for (int i = 0; i < 32; i += 4) alpha[i] = blue[i + 1] = greens[i + 2] = red[i + 3] = 0xFF;
-  }
-};
 
 // min(255, p x w / 255 + q x (255 - w) / 255), each term rounded as the destination-alpha
 // blend rounds it ((t + t / 256 + 128) / 256): on lanes (given by reference, so that no
@@ -215,36 +206,47 @@ inline uint8_t weighted(uint32_t p, uint32_t q, uint32_t w) {
   const uint32_t x = p * w, y = q * (255 - w);
   return uint8_t(std::min(((x + (x >> 8) + 128) >> 8) + ((y + (y >> 8) + 128) >> 8), 255u));
 }
-// A packed colour 0x00BBGGRR as eight frame-memory pixels with alpha 0, on lanes.
-inline void colourLanes(TintLanes& out, uint32_t colour) {
-  for (int i = 0; i < 32; ++i) out[i] = uint16_t(i % 4 ? colour >> (24 - 8 * (i % 4)) & 0xFF : 0);
+// Sixteen pixels as words, and the even and odd bytes of their 16-bit halves on lanes of
+// their own (alpha and green in the even bytes, blue and red in the odd): no byte leaves its
+// lane, so that the weighting needs no shuffles.
+typedef uint32_t TintWords __attribute__((vector_size(64)));
+inline void loadWords(TintWords& out, const uint8_t* p) { std::memcpy(&out, p, sizeof out); }
+inline void evenBytes(TintLanes& out, const TintWords& w) { out = (TintLanes)w & 0xFF; }
+inline void oddBytes(TintLanes& out, const TintWords& w) { out = (TintLanes)w >> 8; }
+// The even and odd bytes (each at most 255) back into words.
+inline void joinBytes(TintWords& out, const TintLanes& even, const TintLanes& odd) {
+  out = (TintWords)(even | odd << 8);
 }
-// Eight pixels from memory.
-inline void loadPixels(TintBytes& out, const uint8_t* p) { std::memcpy(&out, p, sizeof out); }
-// Byte `Byte` of each of the eight pixels, in all four of the pixel's bytes.
-template <int Byte>
-inline void spread(TintBytes& out, const TintBytes& in) {
-#define ZELKO_SPREAD(i) i * 4 + Byte, i * 4 + Byte, i * 4 + Byte, i * 4 + Byte
-  out = __builtin_shufflevector(in, in, ZELKO_SPREAD(0), ZELKO_SPREAD(1), ZELKO_SPREAD(2), ZELKO_SPREAD(3),
-                                ZELKO_SPREAD(4), ZELKO_SPREAD(5), ZELKO_SPREAD(6), ZELKO_SPREAD(7));
-#undef ZELKO_SPREAD
+// A weight per pixel (each word at most 255) on both lanes of the pixel.
+inline void pixelWeights(TintLanes& out, const TintWords& v) { out = (TintLanes)(v | v << 16); }
+// Words of p and q weighted byte by byte as `weighted` weights lanes, by the weights w of
+// each pixel.
+inline void weightedWords(TintWords& out, const TintWords& p, const TintWords& q,
+                          const TintLanes& w) {
+  TintLanes pe, po, qe, qo, e, o;
+  evenBytes(pe, p), oddBytes(po, p), evenBytes(qe, q), oddBytes(qo, q);
+  weighted(e, pe, qe, w);
+  weighted(o, po, qo, w);
+  joinBytes(out, e, o);
 }
-// The eight pixels' colour bytes from lanes, their alpha bytes from `top`, stored at z.
-inline void storeWithAlpha(uint8_t* z, const TintLanes& colour, const TintBytes& top) {
-  const TintBytes alpha = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0,
-                           0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
-  const TintBytes out = (__builtin_convertvector(colour, TintBytes) & ~alpha) | (top & alpha);
-  std::memcpy(z, &out, sizeof out);
+// A packed colour 0x00BBGGRR as a frame-memory pixel word with alpha 0.
+inline uint32_t colourWord(uint32_t colour) {
+  return (colour >> 16 & 0xFF) << 8 | (colour >> 8 & 0xFF) << 16 | (colour & 0xFF) << 24;
 }
-// The eight bytes g (each in all four bytes of its pixel) weighted by w against the red of the
-// eight pixels at y, as `weighted` does.
-inline void mixRed(TintBytes& g, const uint8_t* y, const TintLanes& w) {
-  TintBytes yb, yr;
-  loadPixels(yb, y);
-  spread<3>(yr, yb);
+// Channels' bytes of a frame-memory pixel word (bytes A, B, G, R from the lowest; green goes
+// in by a shift of 16).
+constexpr uint32_t AlphaByte = 0x000000FF, BlueByte = 0x0000FF00, RedByte = 0xFF000000;
+// Values g (each word at most 255) weighted by w against the red of the sixteen pixels at y,
+// as `weighted` does.
+inline void mixRed(TintWords& g, const uint8_t* y, const TintLanes& w) {
+  TintWords yw;
+  loadWords(yw, y);
+  // g on the even lanes, y's red on the odd; and y's red on the even lanes.
+  const TintWords gy = g | (yw >> 24) << 16;
+  const TintLanes p = (TintLanes)gy, q = (TintLanes)(gy >> 16);
   TintLanes sum;
-  weighted(sum, __builtin_convertvector(g, TintLanes), __builtin_convertvector(yr, TintLanes), w);
-  g = __builtin_convertvector(sum, TintBytes);
+  weighted(sum, p, q, w);
+  g = (TintWords)sum & 0xFFFF;
 }
 // Asks, every 16 pixels, for the cache line `ahead` bytes on from pixel c of each picture given
 // (the same pixels of the next row of the view): a row of a tile may be a page of its own, at
@@ -272,27 +274,37 @@ void forkedRows(const TileView* v, Row row) {
 IP_LOOP_TARGETS void mixRow(const uint8_t* __restrict x, const uint8_t* paint, uint8_t* z,
                             int32_t n, uint32_t colour, uint32_t a, bool alphaToo, size_t ahead) {
   const uint8_t pc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
-  TintLanes solid, p16, colourOnly = {}, alphaA = {};
-  colourLanes(solid, colour);
-  for (int i = 0; i < 32; ++i)
-    colourOnly[i] = i % 4 ? 0xFFFF : 0, alphaA[i] = i % 4 ? 0 : uint16_t(a);
-  const TintBytes top = TintBytes{} + uint8_t(a);
-  const TintLanes w = TintLanes{} + uint16_t(a);
+  const TintWords solid = TintWords{} + colourWord(colour), alphaA = TintWords{} + a;
+  const TintLanes w = TintLanes{} + uint16_t(a), v = 255 - w, top = TintLanes{} + 255;
+  // The colour's own terms, the same for every pixel, made once.
+  TintLanes se, so;
+  evenBytes(se, solid), oddBytes(so, solid);
+  se = se * w, so = so * w;
+  se = (se + (se >> 8) + 128) >> 8, so = (so + (so >> 8) + 128) >> 8;
   int32_t c = 0;
-  for (; c + 8 <= n; c += 8) {
-    nextRow(ahead, c, x, paint, z);
-    TintBytes xb, pb;
-    loadPixels(xb, x + size_t(c) * 4);
-    p16 = solid;
-    if (paint) {
-      loadPixels(pb, paint + size_t(c) * 4);
-      p16 = __builtin_convertvector(pb, TintLanes);
+  if (!paint && !alphaToo)
+    for (; c + 16 <= n; c += 16) {
+      nextRow(ahead, c, x, z);
+      TintWords xw, out;
+      loadWords(xw, x + size_t(c) * 4);
+      TintLanes e, o;
+      evenBytes(e, xw), oddBytes(o, xw);
+      e = e * v, o = o * v;
+      e = se + ((e + (e >> 8) + 128) >> 8), o = so + ((o + (o >> 8) + 128) >> 8);
+      e = e < top ? e : top, o = o < top ? o : top;
+      joinBytes(out, e, o);
+      out = (out & ~0xFFu) | alphaA;
+      std::memcpy(z + size_t(c) * 4, &out, sizeof out);
     }
-    if (alphaToo) p16 = (p16 & colourOnly) | alphaA;
-    TintLanes sum;
-    weighted(sum, p16, __builtin_convertvector(xb, TintLanes), w);
-    storeWithAlpha(z + size_t(c) * 4, sum,
-                   alphaToo ? __builtin_convertvector(sum, TintBytes) : top);
+  for (; c + 16 <= n; c += 16) {
+    nextRow(ahead, c, x, paint, z);
+    TintWords xw, pw = solid, sum;
+    loadWords(xw, x + size_t(c) * 4);
+    if (paint) loadWords(pw, paint + size_t(c) * 4);
+    if (alphaToo) pw = (pw & ~0xFFu) | alphaA;
+    weightedWords(sum, pw, xw, w);
+    const TintWords out = (sum & ~0xFFu) | (alphaToo ? sum & 0xFFu : alphaA);
+    std::memcpy(z + size_t(c) * 4, &out, sizeof out);
   }
   for (; c < n; ++c) {
     z[c * 4] = alphaToo ? weighted(a, x[c * 4], a) : uint8_t(a);
@@ -366,16 +378,18 @@ void maskModeNone(const Prep& p) {
         break;
       case 3:
       case 4:
-        washShade(p.c);
         if (const TileView wash = p.mixes() && !GraphicsAcbuf ? tileView() : TileView{};
             wash.known) {
-          // PaintZBuffer holds the washed picture: the mix is computed there and drawn once.
+          // PaintZBuffer holds the washed picture: the mix is computed there and drawn once
+          // (the washed picture itself is not drawn: the mix covers it).
+          washShade(p.c, false);
           MpForkVar(mixRows, wash.h, 6, &wash, y, static_cast<const uint8_t*>(PaintZBuffer),
                     PaintZBuffer, p.a, int32_t(1));
           load(PaintZBuffer, All);
           cpack(uint32_t(p.a) << 24);
           readsource(SRC_BACK);
         } else {
+          washShade(p.c);
           if (p.mixes()) mixAt(y, p.a, All, false);
           readPlane(Plane::Back, PaintZBuffer);
         }
@@ -422,20 +436,20 @@ IP_LOOP_TARGETS void tintRow(const uint8_t* __restrict t, const uint8_t* __restr
                              uint8_t* __restrict z, int32_t n, uint32_t colour, bool halved,
                              size_t ahead) {
   const uint8_t mc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
-  TintLanes m;
-  colourLanes(m, colour);
+  const TintWords m = TintWords{} + colourWord(colour);
   int32_t c = 0;
-  for (; c + 8 <= n; c += 8) {
+  for (; c + 16 <= n; c += 16) {
     nextRow(ahead, c, t, back, z);
-    TintBytes tb, bb, g;
-    loadPixels(tb, t + size_t(c) * 4);
-    loadPixels(bb, back + size_t(c) * 4);
-    spread<2>(g, bb);
+    TintWords tw, bw, sum;
+    loadWords(tw, t + size_t(c) * 4);
+    loadWords(bw, back + size_t(c) * 4);
+    TintWords g = bw >> 16 & 0xFF;
     if (halved) g = g >> 1;
-    TintLanes sum;
-    weighted(sum, m, __builtin_convertvector(tb, TintLanes),
-             __builtin_convertvector(g, TintLanes));
-    storeWithAlpha(z + size_t(c) * 4, sum, g);
+    TintLanes gl;
+    pixelWeights(gl, g);
+    weightedWords(sum, m, tw, gl);
+    const TintWords out = (sum & ~AlphaByte) | g;
+    std::memcpy(z + size_t(c) * 4, &out, sizeof out);
   }
   for (; c < n; ++c) {
     const uint32_t g = halved ? back[c * 4 + 2] >> 1 : back[c * 4 + 2];
@@ -463,21 +477,19 @@ IP_LOOP_TARGETS void maskDrawRow(const uint8_t* __restrict k, const uint8_t* __r
   const bool mixes = amount >= 0;
   const uint32_t a = uint32_t(mixes ? amount : 0);
   const TintLanes aw = TintLanes{} + uint16_t(a);
-  const auto [alpha, blue, greens, red] = ChannelLanes();
-  const TintBytes kept = mixes ? blue : blue | alpha, top = (TintBytes{} + uint8_t(a)) & alpha;
+  const uint32_t kept = mixes ? BlueByte : BlueByte | AlphaByte, top = mixes ? a : 0;
   int32_t c = 0;
-  for (; c + 8 <= n; c += 8) {
+  for (; c + 16 <= n; c += 16) {
     nextRow(ahead, c, k, b, green, amount >= 0 ? y : nullptr);
-    TintBytes kb, bb, g, yb;
-    loadPixels(kb, k + size_t(c) * 4);
-    loadPixels(bb, b + size_t(c) * 4);
-    g = TintBytes{} + uint8_t(m);
+    TintWords kw, bw, g = TintWords{} + m;
+    loadWords(kw, k + size_t(c) * 4);
+    loadWords(bw, b + size_t(c) * 4);
     if (green) {
-      loadPixels(yb, green + size_t(c) * 4);
-      spread<3>(g, yb);
+      loadWords(g, green + size_t(c) * 4);
+      g = g >> 24;
     }
     if (mixes) mixRed(g, y + size_t(c) * 4, aw);
-    const TintBytes out = (bb & kept) | (g & greens) | (kb & red) | (mixes ? top : TintBytes{});
+    const TintWords out = (bw & kept) | g << 16 | (kw & RedByte) | top;
     std::memcpy(b + size_t(c) * 4, &out, sizeof out);
   }
   for (; c < n; ++c) {
@@ -501,15 +513,13 @@ void maskDrawRows(const TileView* v, const uint8_t* k, const uint8_t* green, con
 // blue) over the colour of z; alpha stays.
 IP_LOOP_TARGETS void greyRow(const uint8_t* __restrict kc, uint8_t* __restrict z, int32_t n,
                              size_t ahead) {
-  const TintBytes alpha = ChannelLanes().alpha;
   int32_t c = 0;
-  for (; c + 8 <= n; c += 8) {
+  for (; c + 16 <= n; c += 16) {
     nextRow(ahead, c, kc, z);
-    TintBytes kb, zb, g;
-    loadPixels(kb, kc + size_t(c) * 4);
-    loadPixels(zb, z + size_t(c) * 4);
-    spread<3>(g, kb);
-    const TintBytes out = (zb & alpha) | (g & ~alpha);
+    TintWords kw, zw;
+    loadWords(kw, kc + size_t(c) * 4);
+    loadWords(zw, z + size_t(c) * 4);
+    const TintWords r = kw >> 24, out = (zw & AlphaByte) | r << 8 | r << 16 | r << 24;
     std::memcpy(z + size_t(c) * 4, &out, sizeof out);
   }
   for (; c < n; ++c)
@@ -531,18 +541,17 @@ IP_LOOP_TARGETS void washDrawRow(const uint8_t* __restrict k, const uint8_t* __r
   const bool mixes = amount >= 0;
   const uint32_t a = uint32_t(mixes ? amount : 0);
   const TintLanes aw = TintLanes{} + uint16_t(a);
-  const auto [alpha, blue, greens, red] = ChannelLanes();
-  const TintBytes fromZ = mixes ? blue : blue | alpha, top = (TintBytes{} + uint8_t(a)) & alpha;
+  const uint32_t fromZ = mixes ? BlueByte : BlueByte | AlphaByte, top = mixes ? a : 0;
   int32_t c = 0;
-  for (; c + 8 <= n; c += 8) {
+  for (; c + 16 <= n; c += 16) {
     nextRow(ahead, c, k, z, b, mixes ? y : nullptr);
-    TintBytes kb, zb, bb, g;
-    loadPixels(kb, k + size_t(c) * 4);
-    loadPixels(zb, z + size_t(c) * 4);
-    loadPixels(bb, b + size_t(c) * 4);
-    spread<2>(g, bb);
+    TintWords kw, zw, bw;
+    loadWords(kw, k + size_t(c) * 4);
+    loadWords(zw, z + size_t(c) * 4);
+    loadWords(bw, b + size_t(c) * 4);
+    TintWords g = bw >> 16 & 0xFF;
     if (mixes) mixRed(g, y + size_t(c) * 4, aw);
-    const TintBytes out = (zb & fromZ) | (g & greens) | (kb & red) | (mixes ? top : TintBytes{});
+    const TintWords out = (zw & fromZ) | g << 16 | (kw & RedByte) | top;
     std::memcpy(b + size_t(c) * 4, &out, sizeof out);
   }
   for (; c < n; ++c) {
@@ -575,18 +584,16 @@ IP_LOOP_TARGETS void cloneDrawRow(const uint8_t* __restrict k, const uint8_t* __
   const bool mixes = amount >= 0;
   const uint32_t a = uint32_t(mixes ? amount : 0);
   const TintLanes aw = TintLanes{} + uint16_t(a);
-  const auto [alpha, blue, greens, red] = ChannelLanes();
-  const TintBytes top = (TintBytes{} + uint8_t(a)) & alpha;
   int32_t c = 0;
-  for (; c + 8 <= n; c += 8) {
+  for (; c + 16 <= n; c += 16) {
     nextRow(ahead, c, k, b, mixes ? y : nullptr);
-    TintBytes kb, bb, g, kr;
-    loadPixels(kb, k + size_t(c) * 4);
-    loadPixels(bb, b + size_t(c) * 4);
-    spread<2>(g, bb);
-    spread<3>(kr, kb);
+    TintWords kw, bw;
+    loadWords(kw, k + size_t(c) * 4);
+    loadWords(bw, b + size_t(c) * 4);
+    TintWords g = bw >> 16 & 0xFF;
+    const TintWords kr = kw >> 24;
     if (mixes) mixRed(g, y + size_t(c) * 4, aw);
-    const TintBytes out = (bb & blue) | (g & greens) | (kr & red) | (mixes ? top : kr & alpha);
+    const TintWords out = (bw & BlueByte) | g << 16 | kr << 24 | (mixes ? TintWords{} + a : kr);
     std::memcpy(b + size_t(c) * 4, &out, sizeof out);
   }
   for (; c < n; ++c) {
@@ -744,29 +751,25 @@ IP_LOOP_TARGETS void solidUseRow(const uint8_t* __restrict s, const uint8_t* __r
                                  const uint8_t* paint, uint8_t* z, int32_t n, uint32_t colour,
                                  int32_t amount, size_t ahead) {
   const uint8_t pc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
-  TintLanes solid, p16;
-  colourLanes(solid, colour);
+  const TintWords solid = TintWords{} + colourWord(colour);
   const bool mixes = amount >= 0;
   const uint32_t a = uint32_t(mixes ? amount : 0);
   const TintLanes aw = TintLanes{} + uint16_t(a);
+  const TintWords alphaA = TintWords{} + a;
   int32_t c = 0;
-  for (; c + 8 <= n; c += 8) {
+  for (; c + 16 <= n; c += 16) {
     nextRow(ahead, c, s, k, z, paint);
-    TintBytes sb, kb, kr, pb;
-    loadPixels(sb, s + size_t(c) * 4);
-    loadPixels(kb, k + size_t(c) * 4);
-    spread<3>(kr, kb);
-    p16 = solid;
-    if (paint) {
-      loadPixels(pb, paint + size_t(c) * 4);
-      p16 = __builtin_convertvector(pb, TintLanes);
-    }
-    const TintLanes s16 = __builtin_convertvector(sb, TintLanes);
-    TintLanes kept, mixed;
-    weighted(kept, s16, p16, __builtin_convertvector(kr, TintLanes));
-    if (mixes) weighted(mixed, kept, s16, aw);
-    storeWithAlpha(z + size_t(c) * 4, mixes ? mixed : kept,
-                   mixes ? TintBytes{} + uint8_t(a) : kr);
+    TintWords sw, kw, pw = solid, kept, mixed;
+    loadWords(sw, s + size_t(c) * 4);
+    loadWords(kw, k + size_t(c) * 4);
+    if (paint) loadWords(pw, paint + size_t(c) * 4);
+    const TintWords kr = kw >> 24;
+    TintLanes kl;
+    pixelWeights(kl, kr);
+    weightedWords(kept, sw, pw, kl);
+    if (mixes) weightedWords(mixed, kept, sw, aw);
+    const TintWords out = ((mixes ? mixed : kept) & ~0xFFu) | (mixes ? alphaA : kr);
+    std::memcpy(z + size_t(c) * 4, &out, sizeof out);
   }
   for (; c < n; ++c) {
     const uint32_t kr = k[c * 4 + 3];
@@ -790,14 +793,13 @@ void solidUseRows(const TileView* v, const uint8_t* s, const uint8_t* k, const u
 // The colour bytes of a row of n pixels of `from` written over those of `to`; alpha stays.
 IP_LOOP_TARGETS void colourRow(const uint8_t* __restrict from, uint8_t* __restrict to,
                                int32_t n, size_t ahead) {
-  const TintBytes alpha = ChannelLanes().alpha;
   int32_t c = 0;
-  for (; c + 8 <= n; c += 8) {
+  for (; c + 16 <= n; c += 16) {
     nextRow(ahead, c, from, to);
-    TintBytes f, t;
-    loadPixels(f, from + size_t(c) * 4);
-    loadPixels(t, to + size_t(c) * 4);
-    const TintBytes out = (t & alpha) | (f & ~alpha);
+    TintWords f, t;
+    loadWords(f, from + size_t(c) * 4);
+    loadWords(t, to + size_t(c) * 4);
+    const TintWords out = (t & AlphaByte) | (f & ~AlphaByte);
     std::memcpy(to + size_t(c) * 4, &out, sizeof out);
   }
   for (; c < n; ++c)

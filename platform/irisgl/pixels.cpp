@@ -85,12 +85,13 @@ size_t rowStart(const DrawState& d, const Layout& l, int h, int row) {
   return size_t(d.pmTtoB ? h - 1 - row : row) * l.rowBytes + l.offset;
 }
 
+// `ahead`: the bytes from this row to the next, whose start is asked for on the way (0: none).
 template <int Size>
-void unpackRow(const uint8_t* src, int w, bool rtol, int shift, uint32_t* out) {
+void unpackRow(const uint8_t* src, int w, bool rtol, int shift, uint32_t* out, size_t ahead) {
   constexpr int bpp = Size / 8;
   if (Size == 32 && !rtol) {
     // Frame memory left to right: its words reversed, then shifted, several at a time.
-    reverseFrameWords(out, src, size_t(w));
+    reverseFrameWords(out, src, size_t(w), ahead);
     if (shift != 0) shiftPacked(out, size_t(w), shift);
     return;
   }
@@ -130,7 +131,8 @@ void unpack(const DrawState& d, const Layout& l, const uint8_t* mem, int w, int 
   auto fn = l.size == 32 ? unpackRow<32> : l.size == 24 ? unpackRow<24>
             : l.size == 16 ? unpackRow<16> : unpackRow<8>;
   for (int r = 0; r < h; ++r)
-    fn(mem + rowStart(d, l, h, r), w, d.pmRtoL, d.pmShift, out + size_t(r) * size_t(w));
+    fn(mem + rowStart(d, l, h, r), w, d.pmRtoL, d.pmShift, out + size_t(r) * size_t(w),
+       !d.pmTtoB && r + 1 < h ? l.rowBytes : 0);
 }
 
 void pack(const DrawState& d, const Layout& l, const uint32_t* in, int w, int h, uint8_t* mem) {
@@ -359,7 +361,8 @@ int32_t lrectread(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2
       g.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     }
     for (int r = 0; r < y1 - y0; ++r)
-      reverseFrameWords(first + size_t(r) * l.rowBytes, first + size_t(r) * l.rowBytes, size_t(x1 - x0));
+      reverseFrameWords(first + size_t(r) * l.rowBytes, first + size_t(r) * l.rowBytes, size_t(x1 - x0),
+                        r + 1 < y1 - y0 ? l.rowBytes : 0);
     return w * h;
   }
   if (inside && d.pmSize == 24 && d.pmStride == 0 && d.pmShift == 0 && l.offset == 0 &&

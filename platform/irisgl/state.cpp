@@ -88,45 +88,34 @@ MaskPlan maskPlan(const Window& w) {
   return m;
 }
 
-// p[k] = (p[k] & keep) | fill over n pixels, four at a time.
-void mergeConstant(uint32_t* p, size_t n, uint32_t keep, uint32_t fill) {
-  typedef uint32_t Four __attribute__((vector_size(16)));
-  const Four k4 = {keep, keep, keep, keep}, f4 = {fill, fill, fill, fill};
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    Four v;
-    std::memcpy(&v, p + i, sizeof v);
-    v = (v & k4) | f4;
-    std::memcpy(p + i, &v, sizeof v);
-  }
-  for (; i < n; ++i) p[i] = (p[i] & keep) | fill;
-}
 
 typedef uint32_t Four __attribute__((vector_size(16)));
+// Sixteen pixels as words, and as 16-bit halves.
+typedef uint32_t Words64 __attribute__((vector_size(64)));
+typedef uint16_t Halves64 __attribute__((vector_size(64)));
 
-// The bytes of each lane reversed by shifts and masks, which every x86-64 has as vector
+// The bytes of each word reversed by shifts and masks, which every x86-64 has as vector
 // operations (a byte shuffle needs later instruction sets, and without them goes by bytes).
-inline Four swapBytes(Four v) {
-  const Four low = {0xff00u, 0xff00u, 0xff00u, 0xff00u}, high = {0xff0000u, 0xff0000u, 0xff0000u, 0xff0000u};
-  return (v >> 24) | ((v >> 8) & low) | ((v << 8) & high) | (v << 24);
+inline void reverseLanes(Words64& v) {
+  v = (v >> 24) | ((v >> 8) & 0xff00u) | ((v << 8) & 0xff0000u) | (v << 24);
 }
 
 // o[c] = (o[c] & keep) | (v & ~keep) over a row of n pixels, v the packed value of pixel c of
 // `bytes`: R, G, B, A in memory, or A, B, G, R (frame memory). The test of the layout stays
-// outside the loop, which then runs on four pixels at a time.
+// outside the loop, which then runs on sixteen pixels at a time.
 template <bool FrameMemory>
 inline __attribute__((always_inline)) void mergeRowOf(uint32_t* __restrict o, const uint8_t* __restrict bytes,
                                                       int n, uint32_t keep) {
   const uint32_t put = ~keep;
   static_assert(std::endian::native == std::endian::little, "packed pixels are bytes R, G, B, A");
-  const Four k4 = {keep, keep, keep, keep}, p4 = ~k4;
+  const Words64 k16 = Words64{} + keep, p16 = ~k16;
   int c = 0;
-  for (; c + 4 <= n; c += 4) {
-    Four v, d;
+  for (; c + 16 <= n; c += 16) {
+    Words64 v, d;
     std::memcpy(&v, bytes + size_t(c) * 4, sizeof v);
-    if (FrameMemory) v = swapBytes(v);
+    if (FrameMemory) reverseLanes(v);
     std::memcpy(&d, o + c, sizeof d);
-    d = (d & k4) | (v & p4);
+    d = (d & k16) | (v & p16);
     std::memcpy(o + c, &d, sizeof d);
   }
   for (; c < n; ++c) {
@@ -144,6 +133,19 @@ inline __attribute__((always_inline)) void mergeRowOf(uint32_t* __restrict o, co
 #else
 #define IRISGL_LOOP_TARGETS
 #endif
+
+// p[k] = (p[k] & keep) | fill over n pixels, sixteen at a time.
+IRISGL_LOOP_TARGETS void mergeConstant(uint32_t* p, size_t n, uint32_t keep, uint32_t fill) {
+  const Words64 k16 = Words64{} + keep, f16 = Words64{} + fill;
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    Words64 v;
+    std::memcpy(&v, p + i, sizeof v);
+    v = (v & k16) | f16;
+    std::memcpy(p + i, &v, sizeof v);
+  }
+  for (; i < n; ++i) p[i] = (p[i] & keep) | fill;
+}
 
 IRISGL_LOOP_TARGETS void mergeFrameRow(uint32_t* __restrict o, const uint8_t* __restrict bytes, int n, uint32_t keep) {
   mergeRowOf<true>(o, bytes, n, keep);
@@ -524,43 +526,45 @@ void drawGuarded(const std::function<void()>& draw, DrawKind kind, bool windowCo
 
 namespace {
 
-// The blend below runs eight pixels at a time on vectors of 16-bit lanes (IRISGL_LOOP_TARGETS
-// above).
+// The blend below runs sixteen pixels at a time on 512-bit vectors (IRISGL_LOOP_TARGETS
+// above), each 16-bit lane holding one byte of a pixel: the even bytes masked, the odd ones
+// shifted down, so that no byte leaves its lane.
 
-typedef uint8_t Bytes32 __attribute__((vector_size(32)));
-typedef uint16_t Lanes32 __attribute__((vector_size(64)));
 
-// t / 255 rounded as the 8-bit blender rounds it (t at most 255 x 255; on vectors below).
+// t / 255 rounded as the 8-bit blender rounds it (t at most 255 x 255; on lanes below, where it
+// stays under 65536).
 inline uint32_t blendScale(uint32_t t) { return (t + (t >> 8) + 128) >> 8; }
+inline void blendScale(Halves64& t) { t = (t + (t >> 8) + 128) >> 8; }
 
 // Blends n source pixels (bytes R, G, B, A, or A, B, G, R in frame memory) into the plane
 // pixels o (bytes R, G, B, A) under the plane's alpha a, or the source's (`alphaOfSource`):
 // source x (255 - a) + plane x a (`sourceByAlpha` false) or source x a + plane x (255 - a),
 // each term rounded on its own and the sum limited to 255, on every channel; the channels of
-// `keep` stay as they were.
+// `keep` stay as they were. Every 16 pixels the source's cache line `ahead` bytes on is asked
+// for (0: none): the next row's, where a row is a page of its own.
 IRISGL_LOOP_TARGETS
 void blendRow(uint8_t* __restrict o, const uint8_t* __restrict src, int n, uint32_t keep,
-              bool sourceByAlpha, bool frameMemory, bool alphaOfSource) {
-  Bytes32 keepBytes;
-  for (int k = 0; k < 32; ++k) keepBytes[k] = uint8_t(keep >> (8 * (k % 4)));
+              bool sourceByAlpha, bool frameMemory, bool alphaOfSource, size_t ahead) {
+  const Words64 keepWords = Words64{} + keep;
+  const Halves64 top = Halves64{} + 255;
   int c = 0;
-  for (; c + 8 <= n; c += 8) {
-    Bytes32 d, s;
+  for (; c + 16 <= n; c += 16) {
+    if (ahead) __builtin_prefetch(src + size_t(c) * 4 + ahead);
+    Words64 d, s;
     std::memcpy(&d, o + size_t(c) * 4, sizeof d);
     std::memcpy(&s, src + size_t(c) * 4, sizeof s);
-    if (frameMemory)
-      s = __builtin_shufflevector(s, s, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16,
-                                  23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
-    const Bytes32 of = alphaOfSource ? s : d;
-    const Bytes32 alpha = __builtin_shufflevector(of, of, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,
-                                                  19, 19, 19, 19, 23, 23, 23, 23, 27, 27, 27, 27, 31, 31, 31, 31);
-    const Lanes32 a = __builtin_convertvector(alpha, Lanes32);
-    const Lanes32 sw = sourceByAlpha ? a : 255 - a, dw = 255 - sw;
-    const Lanes32 ts = __builtin_convertvector(s, Lanes32) * sw,
-                  td = __builtin_convertvector(d, Lanes32) * dw;
-    Lanes32 sum = ((ts + (ts >> 8) + 128) >> 8) + ((td + (td >> 8) + 128) >> 8);
-    sum = sum < 255 ? sum : 255;
-    const Bytes32 out = (d & keepBytes) | (__builtin_convertvector(sum, Bytes32) & ~keepBytes);
+    if (frameMemory) reverseLanes(s);
+    const Words64 a = (alphaOfSource ? s : d) >> 24, both = a | a << 16;
+    const Halves64 alpha = (Halves64)both, sw = sourceByAlpha ? alpha : 255 - alpha, dw = 255 - sw;
+    const Halves64 d16 = (Halves64)d, s16 = (Halves64)s;
+    Halves64 sl = (s16 & 0xFF) * sw, dl = (d16 & 0xFF) * dw, sh = (s16 >> 8) * sw,
+             dh = (d16 >> 8) * dw;
+    blendScale(sl), blendScale(dl), blendScale(sh), blendScale(dh);
+    Halves64 lo = sl + dl, hi = sh + dh;
+    lo = lo < top ? lo : top;
+    hi = hi < top ? hi : top;
+    const Halves64 sum = lo | hi << 8;
+    const Words64 out = (d & keepWords) | ((Words64)sum & ~keepWords);
     std::memcpy(o + size_t(c) * 4, &out, sizeof out);
   }
   for (; c < n; ++c) {
@@ -577,24 +581,20 @@ void blendRow(uint8_t* __restrict o, const uint8_t* __restrict src, int n, uint3
 }
 
 // Packed pixels (bytes R, G, B, A) of n pixels of frame memory (bytes A, B, G, R): OpenGL's
-// unpacking of 8-8-8-8 words goes pixel by pixel, the reversal here 32 bytes at a time.
+// unpacking of 8-8-8-8 words goes pixel by pixel, the reversal here 64 bytes at a time.
 // In place when `out` is `in`. Every 16 pixels the cache lines `inAhead` bytes on from `in`
 // and `outAhead` on from `out` are asked for (0: none): the next row's, where a row is a page of
 // its own, at whose end the processor's own fetching ahead stops.
 IRISGL_LOOP_TARGETS
 void reverseWords(uint8_t* out, const uint8_t* in, size_t n, size_t inAhead, size_t outAhead) {
   size_t c = 0;
-  for (; c + 8 <= n; c += 8) {
-    if (c % 16 == 0) {
-      if (inAhead) __builtin_prefetch(in + c * 4 + inAhead);
-      if (outAhead) __builtin_prefetch(out + c * 4 + outAhead, 1);
-    }
-    Four lo, hi;
-    std::memcpy(&lo, in + c * 4, sizeof lo);
-    std::memcpy(&hi, in + c * 4 + 16, sizeof hi);
-    lo = swapBytes(lo), hi = swapBytes(hi);
-    std::memcpy(out + c * 4, &lo, sizeof lo);
-    std::memcpy(out + c * 4 + 16, &hi, sizeof hi);
+  for (; c + 16 <= n; c += 16) {
+    if (inAhead) __builtin_prefetch(in + c * 4 + inAhead);
+    if (outAhead) __builtin_prefetch(out + c * 4 + outAhead, 1);
+    Words64 v;
+    std::memcpy(&v, in + c * 4, sizeof v);
+    reverseLanes(v);
+    std::memcpy(out + c * 4, &v, sizeof v);
   }
   for (; c < n; ++c) {
     uint32_t v;
@@ -676,7 +676,8 @@ bool writeDirect(int sx, int sy, int w, int h, unsigned type, const void* data, 
         for (int r = 0; r < rows; ++r)
           blendRow(reinterpret_cast<uint8_t*>(blended.data() + size_t(r) * size_t(cw)),
                    bytes + (size_t(y0 - sy + r0 + r) * size_t(rowLength) + size_t(x0 - sx)) * 4,
-                   cw, keep, sourceByAlpha, frameMemory, alphaOfSource);
+                   cw, keep, sourceByAlpha, frameMemory, alphaOfSource,
+                   r0 + r + 1 < ch ? size_t(rowLength) * 4 : 0);
         uploadRows(t.p[i], x0, y0 + r0, cw, rows, blended.data());
       }
     g.glBindTexture(GL_TEXTURE_2D, 0);
@@ -819,17 +820,16 @@ bool clearDirect(const int* box) {
   return true;
 }
 
-void shiftPacked(uint32_t* v, size_t n, int shift) {
+IRISGL_LOOP_TARGETS void shiftPacked(uint32_t* v, size_t n, int shift) {
   if (shift >= 32 || shift <= -32) {
     std::fill_n(v, n, 0u);
     return;
   }
-  typedef uint32_t Four __attribute__((vector_size(16)));
   const bool left = shift >= 0;
   const uint32_t by = uint32_t(left ? shift : -shift);
   size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    Four f;
+  for (; i + 16 <= n; i += 16) {
+    Words64 f;
     std::memcpy(&f, v + i, sizeof f);
     f = left ? f << by : f >> by;
     std::memcpy(v + i, &f, sizeof f);

@@ -282,15 +282,23 @@ TEST_F(Prepare, EveryMediumAndMaskModeLeavesTheRowsOfItsTable) {
 
 // The memory forms give the bytes of the graphics path: every medium in every mask mode,
 // plain, with PaintBoth and in show mode, at amounts that mix and that do not, with the
-// transparent show and without it; on the 8 x 6 frame and on one whose rows end part-way
-// through a vector.
+// transparent show and without it; on the 8 x 6 frame, on one whose rows end part-way
+// through a vector, and on one whose rows hold two of the kernels' sixteen-pixel vectors and
+// end part-way through a third.
 class PrepareOddWidth : public Prepare {
  protected:
   PrepareOddWidth() : Prepare(13, 5) {}
 };
+class PrepareVectorWidth : public Prepare {
+ protected:
+  PrepareVectorWidth() : Prepare(37, 3) {}
+};
 
 TEST_F(Prepare, TheMemoryFormsLeaveTheBytesOfTheGraphicsPath) { expectMemoryFormsMatch(); }
 TEST_F(PrepareOddWidth, TheMemoryFormsLeaveTheBytesOfTheGraphicsPath) { expectMemoryFormsMatch(); }
+TEST_F(PrepareVectorWidth, TheMemoryFormsLeaveTheBytesOfTheGraphicsPath) {
+  expectMemoryFormsMatch();
+}
 
 TEST(PrepareAmounts, ColourAmountRoundsThroughSinglePrecisionAndMaskValueDoesNot) {
   struct Case {
