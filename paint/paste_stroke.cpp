@@ -593,6 +593,87 @@ void writeBlendImage(const uint8_t* image) {
   PaintDisplayBuffer(image, TileCurrent, 32, 0, 0);
 }
 
+// The colour channel of a blend by alpha as the graphics layer computes it: v x w + d x (255 -
+// w), each product scaled to 0 .. 255 with rounding, limited to 255.
+inline uint32_t blendScale(uint32_t t) { return (t + (t >> 8) + 128) >> 8; }
+inline uint32_t alphaMix(uint32_t v, uint32_t d, uint32_t w) {
+  return std::min(blendScale(v * w) + blendScale(d * (255 - w)), 255u);
+}
+
+// One pixel of frame memory (bytes alpha, blue, green, red): the colours of the kernels'
+// result k (with the multiply, the product of the canvas's and those of k) laid through k's
+// alpha over those of the canvas c, as a write of k into the plane holding c and k's alpha by
+// (BF_DA, BF_MDA) leaves them; then the canvas mixed with those by the opacity o, as a write
+// of c under alpha o by (BF_MSA, BF_SA) leaves them. Into the colours of k and c; c's alpha
+// becomes o. An opacity of 255 leaves the colours laid through the alpha.
+template <bool Multiply>
+inline void mixPixel(uint8_t* __restrict q, uint8_t* __restrict b, uint32_t o) {
+  const uint32_t a = q[0];
+  for (int i = 1; i < 4; ++i) {
+    const uint32_t v = Multiply ? (uint32_t(b[i]) * q[i]) >> 8 : q[i];
+    const uint32_t laid = alphaMix(v, b[i], a);
+    q[i] = b[i] = uint8_t(alphaMix(laid, b[i], o));
+  }
+  b[0] = uint8_t(o);
+}
+
+// Eight pixels as bytes, and as 16-bit lanes: every product and rounding term of alphaMix fits
+// 16 bits.
+typedef uint8_t MixBytes __attribute__((vector_size(32)));
+typedef uint16_t MixLanes __attribute__((vector_size(64)));
+
+// alphaMix on lanes. The limit is never reached: each term grows with its byte, and at 255
+// the terms are w and 255 - w.
+__attribute__((always_inline)) inline void alphaMixLanes(MixLanes& out, const MixLanes& v, const MixLanes& d,
+                                                         const MixLanes& w) {
+  const MixLanes x = v * w, y = d * (255 - w);
+  out = ((x + (x >> 8) + 128) >> 8) + ((y + (y >> 8) + 128) >> 8);
+}
+
+// mixPixel over n pixels, eight at a time; inlined into each processor's copy of its callers.
+template <bool Multiply>
+__attribute__((always_inline)) inline void mixPixels(uint8_t* __restrict k, uint8_t* __restrict c, size_t n, uint8_t o) {
+  MixBytes alphaBytes = {};
+  for (int i = 0; i < 32; i += 4) alphaBytes[i] = 0xFF;
+  MixLanes opacity;
+  for (int i = 0; i < 32; ++i) opacity[i] = o;
+  size_t p = 0;
+  for (; p + 8 <= n; p += 8) {
+    MixBytes q, b;
+    std::memcpy(&q, k + p * 4, sizeof q);
+    std::memcpy(&b, c + p * 4, sizeof b);
+#define ZELKO_ALPHA(i) i * 4, i * 4, i * 4, i * 4
+    const MixBytes a = __builtin_shufflevector(q, q, ZELKO_ALPHA(0), ZELKO_ALPHA(1), ZELKO_ALPHA(2), ZELKO_ALPHA(3),
+                                               ZELKO_ALPHA(4), ZELKO_ALPHA(5), ZELKO_ALPHA(6), ZELKO_ALPHA(7));
+#undef ZELKO_ALPHA
+    const MixLanes bl = __builtin_convertvector(b, MixLanes);
+    MixLanes v = __builtin_convertvector(q, MixLanes), laid, mixed;
+    if (Multiply) v = (v * bl) >> 8;
+    alphaMixLanes(laid, v, bl, __builtin_convertvector(a, MixLanes));
+    alphaMixLanes(mixed, laid, bl, opacity);
+    const MixBytes colours = __builtin_convertvector(mixed, MixBytes) & ~alphaBytes;
+    const MixBytes outK = colours | (q & alphaBytes), outC = colours | (alphaBytes & o);
+    std::memcpy(k + p * 4, &outK, sizeof outK);
+    std::memcpy(c + p * 4, &outC, sizeof outC);
+  }
+  for (; p < n; ++p) mixPixel<Multiply>(k + p * 4, c + p * 4, o);
+}
+
+// mixPixel over n pixels, the kernels' result already in k.
+IP_LOOP_TARGETS void mixKernelResult(uint8_t* __restrict k, uint8_t* __restrict c, size_t n, uint8_t o) {
+  mixPixels<false>(k, c, n, o);
+}
+
+// mixPixel over n pixels, k the canvas with the paste drawn in it: the multiply's result
+// (IP_Multiply_Buffer of c and k: (c x k) >> 8 on the colours, k's alpha kept) formed on the way.
+IP_LOOP_TARGETS void mixMultiplied(uint8_t* __restrict k, uint8_t* __restrict c, size_t n, uint8_t o) {
+  mixPixels<true>(k, c, n, o);
+}
+
+IP_LOOP_TARGETS void alphaOf(const uint8_t* __restrict pixels, uint8_t* __restrict alpha, size_t n) {
+  for (size_t p = 0; p < n; ++p) alpha[p] = pixels[p * 4];
+}
+
 // The kernels over the pixels readBlendImage gave.
 class KernelPixels {
  public:
@@ -621,6 +702,42 @@ void kernelBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   wmpack(AllMask);
   p_drawPasteImage(g.paste, false, g.x0, g.y0, 0, g.colour, 100, g.zf, g.zf, 0, 0, corrected);
   readBlendImage(PaintZBuffer, SRC_ZBUFFER);
+  if (fromMemory) {
+    // Both planes' pixels of the rectangle are in memory: the rest of the sequence is mixed
+    // here and each plane written once.
+    const size_t n = size_t(blendRect.x1 - blendRect.x0 + 1) * size_t(blendRect.y1 - blendRect.y0 + 1);
+    const uint32_t o = g.po == 100 ? 255u : uint32_t(std::trunc(double(g.po) * 2.55));
+    if (type == PasteBlendMultiply) {
+      mixMultiplied(PaintZBuffer, PaintTmp2, n, uint8_t(o));
+    } else {
+      // The paste's alpha as drawn, which the choosing kernels replace with the canvas's
+      // where they take its pixel whole.
+      std::vector<uint8_t> drawnAlpha(n);
+      alphaOf(PaintZBuffer, drawnAlpha.data(), n);
+      {
+        const KernelPixels pixels;
+        if (type == PasteBlendDarker) IP_Non_Add_Min_Buffer(PaintTmp2, PaintZBuffer, 32);
+        else IP_Non_Add_Max_Buffer(PaintTmp2, PaintZBuffer, 32);
+      }
+      setAlpha(PaintZBuffer, drawnAlpha.data(), int32_t(n));
+      mixKernelResult(PaintZBuffer, PaintTmp2, n, uint8_t(o));
+    }
+    wmpack(AllMask);
+    blendfunction(BF_ONE, BF_ZERO);
+    if (g.po == 100) {
+      // The z-buffer plane keeps the paste drawn; the back plane takes its alpha.
+      p_backbufferActive();
+      writeBlendImage(PaintZBuffer);
+      blendfunction(BF_DA, BF_MDA);
+    } else {
+      writeBlendImage(PaintZBuffer);
+      p_backbufferActive();
+      writeBlendImage(PaintTmp2);
+      cpack(o << 24);
+    }
+    wmpack(ColourMask);
+    return;
+  }
   {
     const KernelPixels pixels;
     if (type == PasteBlendDarker) IP_Non_Add_Min_Buffer(PaintTmp2, PaintZBuffer, 32);
@@ -638,11 +755,10 @@ void kernelBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
     readsource(SRC_AUTO);
     wmpack(ColourMask);
     // Colour only: the paste's alpha stays.
-    if (fromMemory) writeBlendImage(PaintTmp2);
-    else copyCanvasRect();
+    copyCanvasRect();
     blendfunction(BF_DA, BF_MDA);
     writeBlendImage(PaintZBuffer);
-    mixOpacityIntoZ(g.po, fromMemory ? PaintTmp2 : nullptr);
+    mixOpacityIntoZ(g.po);
     p_backbufferActive();
     blendfunction(BF_ONE, BF_ZERO);
     readsource(SRC_ZBUFFER);

@@ -264,7 +264,7 @@ class GraphicsBlend : public BlendCheck {
 
 // Within the paste the blends leave both planes as their graphics sequence does, every byte,
 // and the back plane's colours everywhere: pastes cut at each edge of the canvas and odd
-// sizes, over a z-buffer plane of colours, at opacity 100 and 50.
+// sizes, over a z-buffer plane of colours, at opacity 100, 99 and 50.
 TEST_F(GraphicsBlend, TheCanvasReadOnceGivesTheGraphicsSequencesPlanes) {
   use(AllHardware[1]);
   struct Case {
@@ -273,7 +273,7 @@ TEST_F(GraphicsBlend, TheCanvasReadOnceGivesTheGraphicsSequencesPlanes) {
   const auto canvas = randomColours(size_t(W) * H, 21), z = randomColours(size_t(W) * H, 22);
   for (const Case& c : cases)
     for (int type : {1, 2, 6, 7, 8, 9})
-      for (int po : {100, 50}) {
+      for (int po : {100, 99, 50}) {
         SCOPED_TRACE(std::to_string(c.pw) + " x " + std::to_string(c.ph) + " at " + std::to_string(c.cx) + ", " +
                      std::to_string(c.cy) + " type " + std::to_string(type) + " opacity " + std::to_string(po));
         releasePastes();
