@@ -294,6 +294,29 @@ void regionBoxFilter(const uint8_t* shape, const Rect& s, uint8_t* out, const Re
   }
 }
 
+// The colour channel of a blend by alpha as the graphics layer computes it: v x w + d x (255 -
+// w), each product scaled to 0 .. 255 with rounding, limited to 255.
+inline uint32_t blendScale(uint32_t t) { return (t + (t >> 8) + 128) >> 8; }
+inline uint32_t alphaMix(uint32_t v, uint32_t d, uint32_t w) {
+  return std::min(blendScale(v * w) + blendScale(d * (255 - w)), 255u);
+}
+
+// n pixels of frame memory under the alphas `alpha`, their colours the colour (0xBBGGRR) laid
+// through those over theirs, as a rectangle of the colour drawn by (BF_DA, BF_MDA) over them
+// leaves them.
+IP_LOOP_TARGETS void layColour(uint8_t* __restrict pixels, const uint8_t* __restrict alpha, size_t n,
+                               uint32_t colour) {
+  const uint32_t b = colour >> 16 & 0xFF, g = colour >> 8 & 0xFF, r = colour & 0xFF;
+  for (size_t p = 0; p < n; ++p) {
+    uint8_t* q = pixels + p * 4;
+    const uint32_t a = alpha[p];
+    q[0] = uint8_t(a);
+    q[1] = uint8_t(alphaMix(b, q[1], a));
+    q[2] = uint8_t(alphaMix(g, q[2], a));
+    q[3] = uint8_t(alphaMix(r, q[3], a));
+  }
+}
+
 // The alpha bytes of a row of n pixels in frame memory set from `alpha`.
 IP_LOOP_TARGETS void setAlpha(uint8_t* __restrict pixels, const uint8_t* __restrict alpha, int32_t n) {
   for (int32_t p = 0; p < n; ++p) pixels[size_t(p) * 4] = alpha[p];
@@ -326,9 +349,12 @@ bool regionSoftShadow(PasteGeometry& g, int32_t size) {
               reinterpret_cast<uint32_t*>(PaintZBuffer));
     blendfunction(BF_ONE, BF_ZERO);
     scrmask(Screencoord(s.x0), Screencoord(s.x1), Screencoord(s.y0), Screencoord(s.y1));
-    wmpack(ColourMask);
+    // The alpha too: the shape is drawn and read through the colours alone, and the whole
+    // region is written below.
+    wmpack(AllMask);
     cpack(0);
     clear();
+    wmpack(ColourMask);
     blendfunction(BF_SA, BF_MSA);
     g.shadowShape(g.x1, g.y1);
     blendfunction(BF_ONE, BF_ZERO);
@@ -340,8 +366,8 @@ bool regionSoftShadow(PasteGeometry& g, int32_t size) {
     regionBoxFilter(PaintTmp2, {s.x0 - c.x0, s.y0 - c.y0, s.x1 - c.x0, s.y1 - c.y0}, alpha.get(),
                     {d.x0 - c.x0, d.y0 - c.y0, d.x1 - c.x0, d.y1 - c.y0}, size, FrameWidth, FrameHeight);
     scrmask(Screencoord(c.x0), Screencoord(c.x1), Screencoord(c.y0), Screencoord(c.y1));
-    // The canvas's colours under the blurred alpha.
-    setAlpha(PaintZBuffer, alpha.get(), int32_t(pixels));
+    // The colour laid through the blurred alpha over the canvas's colours, under that alpha.
+    layColour(PaintZBuffer, alpha.get(), pixels, g.colour);
     wmpack(AllMask);
     pixmode(PM_SIZE, 32);
     lrectwrite(Screencoord(d.x0), Screencoord(d.y0), Screencoord(d.x1), Screencoord(d.y1),
@@ -366,16 +392,7 @@ bool regionSoftShadow(PasteGeometry& g, int32_t size) {
   if (WindowGID > 0) winset(WindowGID);
   wmpack(ColourMask);
   popmatrix();
-  if (!d.empty()) {
-    // The colour laid through the alpha where it is not 0.
-    blendfunction(BF_DA, BF_MDA);
-    cpack(g.colour);
-    glcompat(GLC_OLDPOLYGON, 0);
-    rectf(Coord(d.x0), Coord(d.y0), Coord(d.x1 + 1), Coord(d.y1 + 1));
-    glcompat(GLC_OLDPOLYGON, 1);
-  } else {
-    cpack(g.colour);
-  }
+  cpack(g.colour);
   blendfunction(BF_SA, BF_MSA);
   pushmatrix();
   p_loadTRS(g.s);
@@ -591,13 +608,6 @@ void writeBlendImage(const uint8_t* image) {
     return;
   }
   PaintDisplayBuffer(image, TileCurrent, 32, 0, 0);
-}
-
-// The colour channel of a blend by alpha as the graphics layer computes it: v x w + d x (255 -
-// w), each product scaled to 0 .. 255 with rounding, limited to 255.
-inline uint32_t blendScale(uint32_t t) { return (t + (t >> 8) + 128) >> 8; }
-inline uint32_t alphaMix(uint32_t v, uint32_t d, uint32_t w) {
-  return std::min(blendScale(v * w) + blendScale(d * (255 - w)), 255u);
 }
 
 // One pixel of frame memory (bytes alpha, blue, green, red): the colours of the kernels'
