@@ -322,6 +322,59 @@ IP_LOOP_TARGETS void setAlpha(uint8_t* __restrict pixels, const uint8_t* __restr
   for (int32_t p = 0; p < n; ++p) pixels[size_t(p) * 4] = alpha[p];
 }
 
+// One row of the shape where the paste's texels fall on the pixels one for one: the red of
+// each texel (bytes alpha, blue, green, red) under its alpha under the opacity's alpha o,
+// each product rounded as the rasteriser's (t + t / 256 + 128) / 256, as the texture drawn by
+// (BF_SA, BF_MSA) on black leaves it; the other bytes 0.
+IP_LOOP_TARGETS void shapeRow(uint8_t* __restrict out, const uint8_t* __restrict texels, int32_t n, uint32_t o) {
+  for (int32_t p = 0; p < n; ++p) {
+    const uint8_t* t = texels + size_t(p) * 4;
+    const uint32_t a = blendScale(t[0] * o), red = blendScale(t[3] * a);
+    const uint32_t word = red << (8 * IpChannelByte(IP_RED, 4));
+    std::memcpy(out + size_t(p) * 4, &word, 4);
+  }
+}
+
+// The shape of the soft shadow in the rectangle s, as renderShadowShape's drawing on black of
+// the paste's texture and its reading would give it (rows of s packed into `shape`), made from
+// the paste's pixels where the texture would be drawn one texel to a pixel: no shear, a scale
+// of 1 and a screen transform that only moves by whole pixels. False, and nothing done, for any
+// other drawing.
+bool shapeFromPaste(const PasteGeometry& g, const Rect& s, uint8_t* shape) {
+  PaintPaste* p = g.paste;
+  if (!paintTextureCutPaste || !p->data || p->depth != 4 || p->width > PaintPasteTextureWidth ||
+      p->height > PaintPasteTextureHeight || std::fabs(g.shearX) > 0.0001f || std::fabs(g.shearY) > 0.0001f ||
+      g.zf * g.shadowScaleX != 1.0f || g.zf * g.shadowScaleY != 1.0f)
+    return false;
+  float m[9];
+  p_genScreenMatrix(g.s, m);
+  if (m[0] != 1.0f || m[1] != 0.0f || m[2] != 0.0f || m[3] != 0.0f || m[4] != 1.0f || m[5] != 0.0f ||
+      m[8] != 1.0f)
+    return false;
+  const float tx = g.x1 + m[6], ty = g.y1 + m[7];
+  if (!(std::fabs(tx) < 1e6f) || !(std::fabs(ty) < 1e6f) || tx != std::floor(tx) || ty != std::floor(ty))
+    return false;
+  // The texture as the drawing would define it; without one the paste is drawn as a mesh.
+  p_definePasteTexture(p, 0);
+  if (!p->texture_name || p->corrected != 0) return false;
+  const int32_t w = p->width, h = p->height;
+  // The texel of pixel (x0 + i, y0 + j) is (i, j).
+  const int32_t x0 = int32_t(tx) - w / 2, y0 = int32_t(ty) - h / 2;
+  const uint32_t o = uint32_t(std::clamp(g.so, 0, 100) * 255 / 100);
+  const int32_t sw = s.x1 - s.x0 + 1, i0 = std::max(s.x0, x0), i1 = std::min(s.x1, x0 + w - 1);
+  for (int32_t y = s.y0; y <= s.y1; ++y) {
+    uint8_t* row = shape + size_t(y - s.y0) * size_t(sw) * 4;
+    if (y < y0 || y >= y0 + h || i0 > i1) {
+      std::memset(row, 0, size_t(sw) * 4);
+      continue;
+    }
+    std::memset(row, 0, size_t(i0 - s.x0) * 4);
+    shapeRow(row + size_t(i0 - s.x0) * 4, p->data + (size_t(y - y0) * size_t(w) + size_t(i0 - x0)) * 4, i1 - i0 + 1, o);
+    std::memset(row + size_t(i1 - s.x0 + 1) * 4, 0, size_t(s.x1 - i1) * 4);
+  }
+  return true;
+}
+
 // The soft shadow of a full-colour display at zoom 1 without tiles, where the screen mask is
 // the canvas and the canvas is the frame: as softShadow's whole-frame sequence, on the part of
 // the frame the blurred shape reaches. The shape is drawn and read within its rectangle, the
@@ -348,19 +401,21 @@ bool regionSoftShadow(PasteGeometry& g, int32_t size) {
     lrectread(Screencoord(d.x0), Screencoord(d.y0), Screencoord(d.x1), Screencoord(d.y1),
               reinterpret_cast<uint32_t*>(PaintZBuffer));
     blendfunction(BF_ONE, BF_ZERO);
-    scrmask(Screencoord(s.x0), Screencoord(s.x1), Screencoord(s.y0), Screencoord(s.y1));
-    // The alpha too: the shape is drawn and read through the colours alone, and the whole
-    // region is written below.
-    wmpack(AllMask);
-    cpack(0);
-    clear();
-    wmpack(ColourMask);
-    blendfunction(BF_SA, BF_MSA);
-    g.shadowShape(g.x1, g.y1);
-    blendfunction(BF_ONE, BF_ZERO);
-    readsource(SRC_AUTO);
-    lrectread(Screencoord(s.x0), Screencoord(s.y0), Screencoord(s.x1), Screencoord(s.y1),
-              reinterpret_cast<uint32_t*>(PaintTmp2));
+    if (!shapeFromPaste(g, s, PaintTmp2)) {
+      scrmask(Screencoord(s.x0), Screencoord(s.x1), Screencoord(s.y0), Screencoord(s.y1));
+      // The alpha too: the shape is drawn and read through the colours alone, and the whole
+      // region is written below.
+      wmpack(AllMask);
+      cpack(0);
+      clear();
+      wmpack(ColourMask);
+      blendfunction(BF_SA, BF_MSA);
+      g.shadowShape(g.x1, g.y1);
+      blendfunction(BF_ONE, BF_ZERO);
+      readsource(SRC_AUTO);
+      lrectread(Screencoord(s.x0), Screencoord(s.y0), Screencoord(s.x1), Screencoord(s.y1),
+                reinterpret_cast<uint32_t*>(PaintTmp2));
+    }
     const size_t pixels = size_t(dw) * size_t(dh);
     const std::unique_ptr<uint8_t[]> alpha(new uint8_t[pixels]);
     regionBoxFilter(PaintTmp2, {s.x0 - c.x0, s.y0 - c.y0, s.x1 - c.x0, s.y1 - c.y0}, alpha.get(),

@@ -467,6 +467,47 @@ TEST_F(WholeFrameShadow, TheShadowOfThePartTheBlurReachesIsTheWholeFrames) {
   }
 }
 
+// Where the paste's texels fall on pixels one for one, the shape comes from the paste's own
+// pixels: with softness 1 (no blur) each pixel of the shadow's alpha is the drawn shape's, and
+// the back plane is the whole-frame sequence's, every byte. Even and odd sizes, cut at each
+// edge of the frame, opacities from 0 to 100, and moves by a fraction of a pixel, a shear and
+// a shadow scale that draw the texture instead.
+TEST_F(WholeFrameShadow, TheShapeFromThePastesPixelsIsTheDrawnShape) {
+  use(AllHardware[1]);
+  struct Case {
+    int pw, ph;
+    float x1, y1, opacity, softness, dx, shearX, scaleY;
+  } cases[] = {
+      {40, 40, 90, 120, 60, 1, 0, 0, 1},     {41, 37, 160, 100, 100, 1, 0, 0, 1},  {33, 20, 5, 7, 37, 1, 0, 0, 1},
+      {36, 45, 310, 230, 1, 1, 0, 0, 1},     {120, 90, 150, 120, 0, 2, 0, 0, 1},   {25, 31, 100, 60, 99, 3, 0, 0, 1},
+      {40, 40, 90, 120, 60, 1, 0.5f, 0, 1},  {40, 40, 90, 120, 60, 1, 0.25f, 0, 1}, {40, 40, 90, 120, 60, 1, 0, 3, 1},
+      {40, 40, 90, 120, 60, 1, 0, 0, 0.5f},
+  };
+  const auto canvas = randomColours(size_t(W) * H, 17);
+  paintTextureCutPaste = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pw) + " x " + std::to_string(c.ph) + " at " + std::to_string(c.x1 + c.dx) + ", " +
+                 std::to_string(c.y1) + " opacity " + std::to_string(c.opacity) + " softness " +
+                 std::to_string(c.softness));
+    releasePastes();
+    PaintPaste* p = paste(c.pw, c.ph, randomColours(size_t(c.pw) * c.ph, 23));
+    PointStroke s({250, 120, c.x1 + c.dx, c.y1});
+    s->aux_draw_type = 1;
+    s.set(&s->chShadSoftness, c.softness);
+    s.set(&s->chShadColour, c.opacity);
+    s.set(&s->chShadShearX, c.shearX), s.set(&s->chShadScaleY, c.scaleY);
+    write(1, canvas);
+    const auto want = wholeFrame(s.get(), p, Colour1);
+    write(1, canvas);
+    render(s.get(), 2, Colour1);
+    const auto got = back();
+    int wrong = 0, first = -1;
+    for (size_t i = 0; i < got.size(); ++i)
+      if (got[i] != want[i]) first = first < 0 ? int(i) : first, ++wrong;
+    EXPECT_EQ(wrong, 0) << "first at " << first % W << ", " << first / W;
+  }
+}
+
 // The box filter of the soft shadow against the summed-area formula it replaced: per pixel,
 // the sum over the box clipped to the frame plus half the clipped area, divided by that area.
 // Frames narrower and shorter than the box, single rows and columns, odd and even boxes, and
