@@ -301,13 +301,60 @@ inline uint32_t alphaMix(uint32_t v, uint32_t d, uint32_t w) {
   return std::min(blendScale(v * w) + blendScale(d * (255 - w)), 255u);
 }
 
+// Eight pixels as bytes, and as 16-bit lanes: every product and rounding term of a blend of
+// bytes fits 16 bits.
+typedef uint8_t MixBytes __attribute__((vector_size(32)));
+typedef uint16_t MixLanes __attribute__((vector_size(64)));
+
+// Byte `Byte` of each of eight pixels, in all four of the pixel's bytes.
+template <int Byte>
+__attribute__((always_inline)) inline void spreadByte(MixBytes& out, const MixBytes& in) {
+#define ZELKO_SPREAD(i) i * 4 + Byte, i * 4 + Byte, i * 4 + Byte, i * 4 + Byte
+  out = __builtin_shufflevector(in, in, ZELKO_SPREAD(0), ZELKO_SPREAD(1), ZELKO_SPREAD(2), ZELKO_SPREAD(3),
+                                ZELKO_SPREAD(4), ZELKO_SPREAD(5), ZELKO_SPREAD(6), ZELKO_SPREAD(7));
+#undef ZELKO_SPREAD
+}
+
+// blendScale on lanes.
+__attribute__((always_inline)) inline void scaleLanes(MixLanes& out, const MixLanes& t) {
+  out = (t + (t >> 8) + 128) >> 8;
+}
+
+// alphaMix on lanes. The limit is never reached: each term grows with its byte, and at 255
+// the terms are w and 255 - w.
+__attribute__((always_inline)) inline void alphaMixLanes(MixLanes& out, const MixLanes& v, const MixLanes& d,
+                                                         const MixLanes& w) {
+  const MixLanes x = v * w, y = d * (255 - w);
+  out = ((x + (x >> 8) + 128) >> 8) + ((y + (y >> 8) + 128) >> 8);
+}
+
 // n pixels of frame memory under the alphas `alpha`, their colours the colour (0xBBGGRR) laid
 // through those over theirs, as a rectangle of the colour drawn by (BF_DA, BF_MDA) over them
-// leaves them.
+// leaves them; eight at a time.
 IP_LOOP_TARGETS void layColour(uint8_t* __restrict pixels, const uint8_t* __restrict alpha, size_t n,
                                uint32_t colour) {
   const uint32_t b = colour >> 16 & 0xFF, g = colour >> 8 & 0xFF, r = colour & 0xFF;
-  for (size_t p = 0; p < n; ++p) {
+  MixBytes alphaBytes = {};
+  MixLanes colours;
+  for (int i = 0; i < 32; ++i) {
+    alphaBytes[i] = i % 4 == 0 ? 0xFF : 0;
+    colours[i] = uint16_t(i % 4 == 0 ? 0 : i % 4 == 1 ? b : i % 4 == 2 ? g : r);
+  }
+  size_t p = 0;
+  for (; p + 8 <= n; p += 8) {
+    MixBytes q, eight = {}, a;
+    std::memcpy(&q, pixels + p * 4, sizeof q);
+    std::memcpy(&eight, alpha + p, 8);
+#define ZELKO_EACH(i) i, i, i, i
+    a = __builtin_shufflevector(eight, eight, ZELKO_EACH(0), ZELKO_EACH(1), ZELKO_EACH(2), ZELKO_EACH(3), ZELKO_EACH(4),
+                                ZELKO_EACH(5), ZELKO_EACH(6), ZELKO_EACH(7));
+#undef ZELKO_EACH
+    MixLanes laid;
+    alphaMixLanes(laid, colours, __builtin_convertvector(q, MixLanes), __builtin_convertvector(a, MixLanes));
+    const MixBytes out = (__builtin_convertvector(laid, MixBytes) & ~alphaBytes) | (a & alphaBytes);
+    std::memcpy(pixels + p * 4, &out, sizeof out);
+  }
+  for (; p < n; ++p) {
     uint8_t* q = pixels + p * 4;
     const uint32_t a = alpha[p];
     q[0] = uint8_t(a);
@@ -325,13 +372,31 @@ IP_LOOP_TARGETS void setAlpha(uint8_t* __restrict pixels, const uint8_t* __restr
 // One row of the shape where the paste's texels fall on the pixels one for one: the red of
 // each texel (bytes alpha, blue, green, red) under its alpha under the opacity's alpha o,
 // each product rounded as the rasteriser's (t + t / 256 + 128) / 256, as the texture drawn by
-// (BF_SA, BF_MSA) on black leaves it; the other bytes 0.
-IP_LOOP_TARGETS void shapeRow(uint8_t* __restrict out, const uint8_t* __restrict texels, int32_t n, uint32_t o) {
-  for (int32_t p = 0; p < n; ++p) {
+// (BF_SA, BF_MSA) on black leaves it, in byte `redByte`; the other bytes 0.
+IP_LOOP_TARGETS void shapeRow(uint8_t* __restrict out, const uint8_t* __restrict texels, int32_t n, uint32_t o,
+                              int redByte) {
+  MixBytes keep = {};
+  for (int i = redByte; i < 32; i += 4) keep[i] = 0xFF;
+  MixLanes opacity;
+  for (int i = 0; i < 32; ++i) opacity[i] = uint16_t(o);
+  int32_t p = 0;
+  for (; p + 8 <= n; p += 8) {
+    MixBytes t, alpha, red;
+    std::memcpy(&t, texels + size_t(p) * 4, sizeof t);
+    spreadByte<0>(alpha, t);
+    spreadByte<3>(red, t);
+    MixLanes a, v;
+    scaleLanes(a, __builtin_convertvector(alpha, MixLanes) * opacity);
+    scaleLanes(v, __builtin_convertvector(red, MixLanes) * a);
+    const MixBytes bytes = __builtin_convertvector(v, MixBytes) & keep;
+    std::memcpy(out + size_t(p) * 4, &bytes, sizeof bytes);
+  }
+  for (; p < n; ++p) {
     const uint8_t* t = texels + size_t(p) * 4;
     const uint32_t a = blendScale(t[0] * o), red = blendScale(t[3] * a);
-    const uint32_t word = red << (8 * IpChannelByte(IP_RED, 4));
-    std::memcpy(out + size_t(p) * 4, &word, 4);
+    uint8_t* q = out + size_t(p) * 4;
+    q[0] = q[1] = q[2] = q[3] = 0;
+    q[redByte] = uint8_t(red);
   }
 }
 
@@ -361,6 +426,7 @@ bool shapeFromPaste(const PasteGeometry& g, const Rect& s, uint8_t* shape) {
   // The texel of pixel (x0 + i, y0 + j) is (i, j).
   const int32_t x0 = int32_t(tx) - w / 2, y0 = int32_t(ty) - h / 2;
   const uint32_t o = uint32_t(std::clamp(g.so, 0, 100) * 255 / 100);
+  const int redByte = IpChannelByte(IP_RED, 4);
   const int32_t sw = s.x1 - s.x0 + 1, i0 = std::max(s.x0, x0), i1 = std::min(s.x1, x0 + w - 1);
   for (int32_t y = s.y0; y <= s.y1; ++y) {
     uint8_t* row = shape + size_t(y - s.y0) * size_t(sw) * 4;
@@ -369,7 +435,8 @@ bool shapeFromPaste(const PasteGeometry& g, const Rect& s, uint8_t* shape) {
       continue;
     }
     std::memset(row, 0, size_t(i0 - s.x0) * 4);
-    shapeRow(row + size_t(i0 - s.x0) * 4, p->data + (size_t(y - y0) * size_t(w) + size_t(i0 - x0)) * 4, i1 - i0 + 1, o);
+    shapeRow(row + size_t(i0 - s.x0) * 4, p->data + (size_t(y - y0) * size_t(w) + size_t(i0 - x0)) * 4, i1 - i0 + 1, o,
+             redByte);
     std::memset(row + size_t(i1 - s.x0 + 1) * 4, 0, size_t(s.x1 - i1) * 4);
   }
   return true;
@@ -682,19 +749,6 @@ inline void mixPixel(uint8_t* __restrict q, uint8_t* __restrict b, uint32_t o) {
   b[0] = uint8_t(o);
 }
 
-// Eight pixels as bytes, and as 16-bit lanes: every product and rounding term of alphaMix fits
-// 16 bits.
-typedef uint8_t MixBytes __attribute__((vector_size(32)));
-typedef uint16_t MixLanes __attribute__((vector_size(64)));
-
-// alphaMix on lanes. The limit is never reached: each term grows with its byte, and at 255
-// the terms are w and 255 - w.
-__attribute__((always_inline)) inline void alphaMixLanes(MixLanes& out, const MixLanes& v, const MixLanes& d,
-                                                         const MixLanes& w) {
-  const MixLanes x = v * w, y = d * (255 - w);
-  out = ((x + (x >> 8) + 128) >> 8) + ((y + (y >> 8) + 128) >> 8);
-}
-
 // mixPixel over n pixels, eight at a time; inlined into each processor's copy of its callers.
 template <bool Multiply>
 __attribute__((always_inline)) inline void mixPixels(uint8_t* __restrict k, uint8_t* __restrict c, size_t n, uint8_t o) {
@@ -707,10 +761,8 @@ __attribute__((always_inline)) inline void mixPixels(uint8_t* __restrict k, uint
     MixBytes q, b;
     std::memcpy(&q, k + p * 4, sizeof q);
     std::memcpy(&b, c + p * 4, sizeof b);
-#define ZELKO_ALPHA(i) i * 4, i * 4, i * 4, i * 4
-    const MixBytes a = __builtin_shufflevector(q, q, ZELKO_ALPHA(0), ZELKO_ALPHA(1), ZELKO_ALPHA(2), ZELKO_ALPHA(3),
-                                               ZELKO_ALPHA(4), ZELKO_ALPHA(5), ZELKO_ALPHA(6), ZELKO_ALPHA(7));
-#undef ZELKO_ALPHA
+    MixBytes a;
+    spreadByte<0>(a, q);
     const MixLanes bl = __builtin_convertvector(b, MixLanes);
     MixLanes v = __builtin_convertvector(q, MixLanes), laid, mixed;
     if (Multiply) v = (v * bl) >> 8;
