@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "imgproc/ip.h"
@@ -244,8 +243,11 @@ void regionBoxFilter(const uint8_t* shape, const Rect& s, uint8_t* out, const Re
   const int32_t before = size / 2, after = size - 1 - size / 2;
   const int32_t sw = s.x1 - s.x0 + 1, sh = s.y1 - s.y0 + 1, dw = d.x1 - d.x0 + 1;
   const uint8_t* red = shape + IpChannelByte(IP_RED, 4);
-  // Every sum is written before it is read: the storage is left uninitialised.
-  const std::unique_ptr<uint32_t[]> across(new uint32_t[size_t(sh) * size_t(dw)]);
+  // Every sum is written before it is read: the storage is kept from call to call, so that
+  // its pages are not mapped afresh each time, and what it holds is never read.
+  static std::vector<uint32_t> acrossStore;
+  if (acrossStore.size() < size_t(sh) * size_t(dw)) acrossStore.resize(size_t(sh) * size_t(dw));
+  uint32_t* const across = acrossStore.data();
   std::vector<uint32_t> counts(static_cast<size_t>(dw)), sums(static_cast<size_t>(dw), 0);
   std::vector<double> reciprocals(static_cast<size_t>(dw));
   for (int32_t x = 0; x < dw; ++x) {
@@ -268,7 +270,7 @@ void regionBoxFilter(const uint8_t* shape, const Rect& s, uint8_t* out, const Re
       run += row[size_t(k + lead) * 4];
     }
     std::fill(e + last, e + dw + span, run);
-    uint32_t* a = across.get() + size_t(r) * size_t(dw);
+    uint32_t* a = across + size_t(r) * size_t(dw);
     acrossRow(a, e, dw, span);
   }
   const int64_t largest = int64_t(std::min(size, frameW)) * std::min(size, frameH);
@@ -278,9 +280,9 @@ void regionBoxFilter(const uint8_t* shape, const Rect& s, uint8_t* out, const Re
   int32_t r0 = s.y0, r1 = s.y0 - 1;
   for (int32_t y = d.y0; y <= d.y1; ++y) {
     const int32_t want0 = std::max(y - before, s.y0), want1 = std::min(y + after, s.y1);
-    for (; r1 < want1; ++r1) addWords(sums.data(), across.get() + size_t(r1 + 1 - s.y0) * size_t(dw), dw);
+    for (; r1 < want1; ++r1) addWords(sums.data(), across + size_t(r1 + 1 - s.y0) * size_t(dw), dw);
     for (; r0 < want0; ++r0)
-      if (r0 <= r1) takeWords(sums.data(), across.get() + size_t(r0 - s.y0) * size_t(dw), dw);
+      if (r0 <= r1) takeWords(sums.data(), across + size_t(r0 - s.y0) * size_t(dw), dw);
     const uint32_t rows = uint32_t(std::min(y + after, frameH - 1) - std::max(y - before, 0) + 1);
     uint8_t* q = out + size_t(y - d.y0) * size_t(dw);
     if (reciprocal) {
@@ -484,12 +486,15 @@ bool regionSoftShadow(PasteGeometry& g, int32_t size) {
                 reinterpret_cast<uint32_t*>(PaintTmp2));
     }
     const size_t pixels = size_t(dw) * size_t(dh);
-    const std::unique_ptr<uint8_t[]> alpha(new uint8_t[pixels]);
-    regionBoxFilter(PaintTmp2, {s.x0 - c.x0, s.y0 - c.y0, s.x1 - c.x0, s.y1 - c.y0}, alpha.get(),
+    // Kept from call to call as the filter's sums are; every byte is written before it is read.
+    static std::vector<uint8_t> alphaStore;
+    if (alphaStore.size() < pixels) alphaStore.resize(pixels);
+    uint8_t* const alpha = alphaStore.data();
+    regionBoxFilter(PaintTmp2, {s.x0 - c.x0, s.y0 - c.y0, s.x1 - c.x0, s.y1 - c.y0}, alpha,
                     {d.x0 - c.x0, d.y0 - c.y0, d.x1 - c.x0, d.y1 - c.y0}, size, FrameWidth, FrameHeight);
     scrmask(Screencoord(c.x0), Screencoord(c.x1), Screencoord(c.y0), Screencoord(c.y1));
     // The colour laid through the blurred alpha over the canvas's colours, under that alpha.
-    layColour(PaintZBuffer, alpha.get(), pixels, g.colour);
+    layColour(PaintZBuffer, alpha, pixels, g.colour);
     wmpack(AllMask);
     pixmode(PM_SIZE, 32);
     lrectwrite(Screencoord(d.x0), Screencoord(d.y0), Screencoord(d.x1), Screencoord(d.y1),
