@@ -470,24 +470,25 @@ TEST_F(WholeFrameShadow, TheShadowOfThePartTheBlurReachesIsTheWholeFrames) {
 // Where the paste's texels fall on pixels one for one, the shape comes from the paste's own
 // pixels: with softness 1 (no blur) each pixel of the shadow's alpha is the drawn shape's, and
 // the back plane is the whole-frame sequence's, every byte. Even and odd sizes, cut at each
-// edge of the frame, opacities from 0 to 100, and moves by a fraction of a pixel, a shear and
-// a shadow scale that draw the texture instead.
+// edge of the frame, opacities from 0 to 100, the stroke moved by whole pixels, and moves by a
+// fraction of a pixel, a shear and a shadow scale that draw the texture instead.
 TEST_F(WholeFrameShadow, TheShapeFromThePastesPixelsIsTheDrawnShape) {
   use(AllHardware[1]);
   struct Case {
     int pw, ph;
-    float x1, y1, opacity, softness, dx, shearX, scaleY;
+    float x1, y1, opacity, softness, dx, shearX, scaleY, tx = 0, ty = 0;  // tx, ty: the stroke's move
   } cases[] = {
       {40, 40, 90, 120, 60, 1, 0, 0, 1},     {41, 37, 160, 100, 100, 1, 0, 0, 1},  {33, 20, 5, 7, 37, 1, 0, 0, 1},
       {36, 45, 310, 230, 1, 1, 0, 0, 1},     {120, 90, 150, 120, 0, 2, 0, 0, 1},   {25, 31, 100, 60, 99, 3, 0, 0, 1},
       {40, 40, 90, 120, 60, 1, 0.5f, 0, 1},  {40, 40, 90, 120, 60, 1, 0.25f, 0, 1}, {40, 40, 90, 120, 60, 1, 0, 3, 1},
-      {40, 40, 90, 120, 60, 1, 0, 0, 0.5f},
+      {40, 40, 90, 120, 60, 1, 0, 0, 0.5f},  {40, 40, 90, 120, 60, 1, 0, 0, 1, 12, -7},
+      {40, 40, 90, 120, 60, 1, 0, 0, 1, 3.5f, 0},
   };
   const auto canvas = randomColours(size_t(W) * H, 17);
   paintTextureCutPaste = 1;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.pw) + " x " + std::to_string(c.ph) + " at " + std::to_string(c.x1 + c.dx) + ", " +
-                 std::to_string(c.y1) + " opacity " + std::to_string(c.opacity) + " softness " +
+    SCOPED_TRACE(std::to_string(c.pw) + " x " + std::to_string(c.ph) + " at " + std::to_string(c.x1 + c.dx + c.tx) +
+                 ", " + std::to_string(c.y1 + c.ty) + " opacity " + std::to_string(c.opacity) + " softness " +
                  std::to_string(c.softness));
     releasePastes();
     PaintPaste* p = paste(c.pw, c.ph, randomColours(size_t(c.pw) * c.ph, 23));
@@ -496,6 +497,7 @@ TEST_F(WholeFrameShadow, TheShapeFromThePastesPixelsIsTheDrawnShape) {
     s.set(&s->chShadSoftness, c.softness);
     s.set(&s->chShadColour, c.opacity);
     s.set(&s->chShadShearX, c.shearX), s.set(&s->chShadScaleY, c.scaleY);
+    s.set(&s->chTX, c.tx), s.set(&s->chTY, c.ty);
     write(1, canvas);
     const auto want = wholeFrame(s.get(), p, Colour1);
     write(1, canvas);
