@@ -330,9 +330,25 @@ __attribute__((always_inline)) inline void alphaMixLanes(MixLanes& out, const Mi
   out = ((x + (x >> 8) + 128) >> 8) + ((y + (y >> 8) + 128) >> 8);
 }
 
+// Eight pixels of layColour, their alphas bytes First .. First + 7 of `alphas`.
+template <int First>
+__attribute__((always_inline)) inline void layEight(uint8_t* pixels, const MixBytes& alphas, const MixLanes& colours,
+                                                    const MixBytes& alphaBytes) {
+  MixBytes q;
+  std::memcpy(&q, pixels, sizeof q);
+#define ZELKO_EACH(i) First + i, First + i, First + i, First + i
+  const MixBytes a = __builtin_shufflevector(alphas, alphas, ZELKO_EACH(0), ZELKO_EACH(1), ZELKO_EACH(2), ZELKO_EACH(3),
+                                             ZELKO_EACH(4), ZELKO_EACH(5), ZELKO_EACH(6), ZELKO_EACH(7));
+#undef ZELKO_EACH
+  MixLanes laid;
+  alphaMixLanes(laid, colours, __builtin_convertvector(q, MixLanes), __builtin_convertvector(a, MixLanes));
+  const MixBytes out = (__builtin_convertvector(laid, MixBytes) & ~alphaBytes) | (a & alphaBytes);
+  std::memcpy(pixels, &out, sizeof out);
+}
+
 // n pixels of frame memory under the alphas `alpha`, their colours the colour (0xBBGGRR) laid
 // through those over theirs, as a rectangle of the colour drawn by (BF_DA, BF_MDA) over them
-// leaves them; eight at a time.
+// leaves them.
 IP_LOOP_TARGETS void layColour(uint8_t* __restrict pixels, const uint8_t* __restrict alpha, size_t n,
                                uint32_t colour) {
   const uint32_t b = colour >> 16 & 0xFF, g = colour >> 8 & 0xFF, r = colour & 0xFF;
@@ -343,18 +359,14 @@ IP_LOOP_TARGETS void layColour(uint8_t* __restrict pixels, const uint8_t* __rest
     colours[i] = uint16_t(i % 4 == 0 ? 0 : i % 4 == 1 ? b : i % 4 == 2 ? g : r);
   }
   size_t p = 0;
-  for (; p + 8 <= n; p += 8) {
-    MixBytes q, eight = {}, a;
-    std::memcpy(&q, pixels + p * 4, sizeof q);
-    std::memcpy(&eight, alpha + p, 8);
-#define ZELKO_EACH(i) i, i, i, i
-    a = __builtin_shufflevector(eight, eight, ZELKO_EACH(0), ZELKO_EACH(1), ZELKO_EACH(2), ZELKO_EACH(3), ZELKO_EACH(4),
-                                ZELKO_EACH(5), ZELKO_EACH(6), ZELKO_EACH(7));
-#undef ZELKO_EACH
-    MixLanes laid;
-    alphaMixLanes(laid, colours, __builtin_convertvector(q, MixLanes), __builtin_convertvector(a, MixLanes));
-    const MixBytes out = (__builtin_convertvector(laid, MixBytes) & ~alphaBytes) | (a & alphaBytes);
-    std::memcpy(pixels + p * 4, &out, sizeof out);
+  // 32 alphas at a time, for four runs of eight pixels.
+  for (; p + 32 <= n; p += 32) {
+    MixBytes alphas;
+    std::memcpy(&alphas, alpha + p, sizeof alphas);
+    layEight<0>(pixels + p * 4, alphas, colours, alphaBytes);
+    layEight<8>(pixels + (p + 8) * 4, alphas, colours, alphaBytes);
+    layEight<16>(pixels + (p + 16) * 4, alphas, colours, alphaBytes);
+    layEight<24>(pixels + (p + 24) * 4, alphas, colours, alphaBytes);
   }
   for (; p < n; ++p) {
     uint8_t* q = pixels + p * 4;
