@@ -221,6 +221,11 @@ IP_LOOP_TARGETS void acrossRow(uint32_t* __restrict a, const uint32_t* __restric
   for (int32_t x = 0; x < n; ++x) a[x] = e[x + span] - e[x];
 }
 
+// The sums from a[x] = total - e[x] of n columns whose boxes reach the end of the row.
+IP_LOOP_TARGETS void fromTotal(uint32_t* __restrict a, const uint32_t* __restrict e, int32_t n, uint32_t total) {
+  for (int32_t x = 0; x < n; ++x) a[x] = total - e[x];
+}
+
 // The quotients of one row of the region, through the reciprocals as quotientsOf gives them.
 IP_LOOP_TARGETS void regionQuotients(const uint32_t* __restrict sums, const uint32_t* __restrict columns,
                                      const double* __restrict reciprocals, uint8_t* __restrict out, int32_t n,
@@ -256,22 +261,25 @@ void regionBoxFilter(const uint8_t* shape, const Rect& s, uint8_t* out, const Re
     reciprocals[size_t(x)] = 1.0 / double(counts[size_t(x)]);
   }
   // The running sums of a row of the shape, held constant before and after it, over the
-  // columns the boxes of d's columns reach.
+  // columns the boxes of d's columns reach: 0 before it (set once), the row's total from
+  // `last` on (never stored: the boxes that reach it take the total instead).
   const int32_t lead = d.x0 - before - s.x0, span = before + after + 1;
-  std::vector<uint32_t> running(static_cast<size_t>(dw + span));
+  std::vector<uint32_t> running(static_cast<size_t>(dw + span), 0u);
   const int32_t first = std::clamp(-lead, 0, dw + span), last = std::clamp(sw - lead, 0, dw + span);
+  // Boxes of columns below `reach` end before `last`; those from `last` on hold no part of the row.
+  const int32_t reach = std::clamp(last - span, 0, dw), beyond = std::clamp(last, reach, dw);
   for (int32_t r = 0; r < sh; ++r) {
     const uint8_t* row = red + size_t(r) * size_t(sw) * 4;
     uint32_t* e = running.data();
-    std::fill(e, e + first, 0u);
     uint32_t run = 0;
     for (int32_t k = first; k < last; ++k) {
       e[k] = run;
       run += row[size_t(k + lead) * 4];
     }
-    std::fill(e + last, e + dw + span, run);
     uint32_t* a = across + size_t(r) * size_t(dw);
-    acrossRow(a, e, dw, span);
+    acrossRow(a, e, reach, span);
+    fromTotal(a + reach, e + reach, beyond - reach, run);
+    std::fill(a + beyond, a + dw, 0u);
   }
   const int64_t largest = int64_t(std::min(size, frameW)) * std::min(size, frameH);
   const bool reciprocal = largest < (int64_t(1) << 23);
@@ -458,9 +466,11 @@ bool shapeFromPaste(const PasteGeometry& g, const Rect& s, uint8_t* shape) {
 
 // The soft shadow of a full-colour display at zoom 1 without tiles, where the screen mask is
 // the canvas and the canvas is the frame: as softShadow's whole-frame sequence, on the part of
-// the frame the blurred shape reaches. The shape is drawn and read within its rectangle, the
-// canvas read and written within that widened by the box, and beyond it the alpha is cleared
-// and the colours stay, as the whole frame's blur of 0 leaves them.
+// the frame the blurred shape reaches. The shape is made from the paste's pixels where its
+// texture falls on the pixels one for one, else drawn and read within its rectangle; the
+// canvas is read within that widened by the box, the colour laid through the blurred alpha
+// there in memory and the region written once; beyond it the alpha is cleared and the colours
+// stay, as the whole frame's blur of 0 leaves them.
 bool regionSoftShadow(PasteGeometry& g, int32_t size) {
   if (!GraphicsRGB || Tiles || zoom() != 1 || PaintWideScreen || TileCurrent == 2 || p_nonSquarePixelRatio() ||
       !PaintZBuffer || !PaintTmp2)
