@@ -422,31 +422,44 @@ IP_LOOP_TARGETS void shapeRow(uint8_t* __restrict out, const uint8_t* __restrict
   }
 }
 
-// The shape of the soft shadow in the rectangle s, as renderShadowShape's drawing on black of
-// the paste's texture and its reading would give it (rows of s packed into `shape`), made from
-// the paste's pixels where the texture would be drawn one texel to a pixel: no shear, a scale
-// of 1 and a screen transform that only moves by whole pixels. False, and nothing done, for any
-// other drawing.
-bool shapeFromPaste(const PasteGeometry& g, const Rect& s, uint8_t* shape) {
+// The pixels the paste's texture holds where drawing it at (x, y) through p_drawPasteImage
+// (not quick) would put one texel on each pixel: the texture path, no shear, a scale of 1 and
+// a screen transform of the stroke that only moves by whole pixels; texel (i, j) then falls on
+// pixel (x0 + i, y0 + j). Null for any other drawing. The texture is defined as the drawing
+// would define it.
+const uint8_t* alignedTexels(const PasteGeometry& g, float x, float y, float scaleX, float scaleY, float shearX,
+                             float shearY, int32_t corrected, int32_t* x0, int32_t* y0) {
   PaintPaste* p = g.paste;
   if (!paintTextureCutPaste || !p->data || p->depth != 4 || p->width > PaintPasteTextureWidth ||
-      p->height > PaintPasteTextureHeight || std::fabs(g.shearX) > 0.0001f || std::fabs(g.shearY) > 0.0001f ||
-      g.zf * g.shadowScaleX != 1.0f || g.zf * g.shadowScaleY != 1.0f)
-    return false;
+      p->height > PaintPasteTextureHeight || std::fabs(shearX) > 0.0001f || std::fabs(shearY) > 0.0001f ||
+      scaleX != 1.0f || scaleY != 1.0f)
+    return nullptr;
   float m[9];
   p_genScreenMatrix(g.s, m);
   if (m[0] != 1.0f || m[1] != 0.0f || m[2] != 0.0f || m[3] != 0.0f || m[4] != 1.0f || m[5] != 0.0f ||
       m[8] != 1.0f)
-    return false;
-  const float tx = g.x1 + m[6], ty = g.y1 + m[7];
+    return nullptr;
+  const float tx = x + m[6], ty = y + m[7];
   if (!(std::fabs(tx) < 1e6f) || !(std::fabs(ty) < 1e6f) || tx != std::floor(tx) || ty != std::floor(ty))
-    return false;
-  // The texture as the drawing would define it; without one the paste is drawn as a mesh.
-  p_definePasteTexture(p, 0);
-  if (!p->texture_name || p->corrected != 0) return false;
-  const int32_t w = p->width, h = p->height;
-  // The texel of pixel (x0 + i, y0 + j) is (i, j).
-  const int32_t x0 = int32_t(tx) - w / 2, y0 = int32_t(ty) - h / 2;
+    return nullptr;
+  // Without a texture name the paste is drawn as a mesh.
+  const int32_t wish = corrected == 1 && p->cdata ? 1 : 0;
+  p_definePasteTexture(p, wish);
+  if (!p->texture_name || p->corrected != wish) return nullptr;
+  *x0 = int32_t(tx) - p->width / 2, *y0 = int32_t(ty) - p->height / 2;
+  return wish ? p->cdata : p->data;
+}
+
+// The shape of the soft shadow in the rectangle s, as renderShadowShape's drawing on black of
+// the paste's texture and its reading would give it (rows of s packed into `shape`), made from
+// the paste's pixels where the texture falls on the pixels one for one. False, and nothing
+// done, for any other drawing.
+bool shapeFromPaste(const PasteGeometry& g, const Rect& s, uint8_t* shape) {
+  int32_t x0 = 0, y0 = 0;
+  const uint8_t* texels =
+      alignedTexels(g, g.x1, g.y1, g.zf * g.shadowScaleX, g.zf * g.shadowScaleY, g.shearX, g.shearY, 0, &x0, &y0);
+  if (!texels) return false;
+  const int32_t w = g.paste->width, h = g.paste->height;
   const uint32_t o = uint32_t(std::clamp(g.so, 0, 100) * 255 / 100);
   const int redByte = IpChannelByte(IP_RED, 4);
   const int32_t sw = s.x1 - s.x0 + 1, i0 = std::max(s.x0, x0), i1 = std::min(s.x1, x0 + w - 1);
@@ -457,7 +470,7 @@ bool shapeFromPaste(const PasteGeometry& g, const Rect& s, uint8_t* shape) {
       continue;
     }
     std::memset(row, 0, size_t(i0 - s.x0) * 4);
-    shapeRow(row + size_t(i0 - s.x0) * 4, p->data + (size_t(y - y0) * size_t(w) + size_t(i0 - x0)) * 4, i1 - i0 + 1, o,
+    shapeRow(row + size_t(i0 - s.x0) * 4, texels + (size_t(y - y0) * size_t(w) + size_t(i0 - x0)) * 4, i1 - i0 + 1, o,
              redByte);
     std::memset(row + size_t(i1 - s.x0 + 1) * 4, 0, size_t(s.x1 - i1) * 4);
   }
@@ -818,6 +831,25 @@ IP_LOOP_TARGETS void alphaOf(const uint8_t* __restrict pixels, uint8_t* __restri
   for (size_t p = 0; p < n; ++p) alpha[p] = pixels[p * 4];
 }
 
+// The colours of n pixels of frame memory z replaced by those of c, z's alpha kept.
+IP_LOOP_TARGETS void coloursOf(uint8_t* __restrict z, const uint8_t* __restrict c, size_t n) {
+  for (size_t p = 0; p < n; ++p)
+    for (int i = 1; i < 4; ++i) z[p * 4 + i] = c[p * 4 + i];
+}
+
+// The pixels z of the rectangle r (rows packed) with the canvas's colours from c and their own
+// alpha, and the w x h texels (rows packed, texel (0, 0) on pixel (x0, y0)) where they fall.
+void layTexels(uint8_t* z, const uint8_t* c, const Rect& r, const uint8_t* texels, int32_t x0, int32_t y0,
+               int32_t w, int32_t h) {
+  const int32_t rw = r.x1 - r.x0 + 1;
+  coloursOf(z, c, size_t(rw) * size_t(r.y1 - r.y0 + 1));
+  const int32_t i0 = std::max(r.x0, x0), i1 = std::min(r.x1, x0 + w - 1);
+  if (i0 > i1) return;
+  for (int32_t y = std::max(r.y0, y0); y <= std::min(r.y1, y0 + h - 1); ++y)
+    std::memcpy(z + (size_t(y - r.y0) * size_t(rw) + size_t(i0 - r.x0)) * 4,
+                texels + (size_t(y - y0) * size_t(w) + size_t(i0 - x0)) * 4, size_t(i1 - i0 + 1) * 4);
+}
+
 // The kernels over the pixels readBlendImage gave.
 class KernelPixels {
  public:
@@ -841,11 +873,28 @@ void kernelBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   readBlendImage(PaintTmp2, SRC_AUTO);
   // At zoom 1 without tiles the canvas just read goes into the z-buffer plane from memory.
   const bool fromMemory = rectAccumulation();
-  if (fromMemory) writeCanvasIntoZ(PaintTmp2);
-  else copyCanvasIntoZ();
-  wmpack(AllMask);
-  p_drawPasteImage(g.paste, false, g.x0, g.y0, 0, g.colour, 100, g.zf, g.zf, 0, 0, corrected);
-  readBlendImage(PaintZBuffer, SRC_ZBUFFER);
+  int32_t px0 = 0, py0 = 0;
+  const uint8_t* texels = fromMemory ? alignedTexels(g, g.x0, g.y0, g.zf, g.zf, 0, 0, corrected, &px0, &py0) : nullptr;
+  if (texels) {
+    // The texture drawn one texel to a pixel by (BF_ONE, BF_ZERO) would leave its texels where
+    // it falls and the canvas's colours under the plane's alpha elsewhere: laid in memory over
+    // the z-buffer plane's pixels, which the mix below writes whole below opacity 100.
+    p_zbufferActive();
+    wmpack(AllMask);
+    blendfunction(BF_ONE, BF_ZERO);
+    pixmode(PM_SIZE, 32);
+    readBlendImage(PaintZBuffer, SRC_ZBUFFER);
+    layTexels(PaintZBuffer, PaintTmp2, blendRect, texels, px0, py0, g.paste->width, g.paste->height);
+    // At opacity 100 the z-buffer plane keeps the paste as drawn.
+    if (g.po == 100) writeBlendImage(PaintZBuffer);
+    cpack(0xFFFFFFFFu);  // as the texture's drawing leaves the colour
+  } else {
+    if (fromMemory) writeCanvasIntoZ(PaintTmp2);
+    else copyCanvasIntoZ();
+    wmpack(AllMask);
+    p_drawPasteImage(g.paste, false, g.x0, g.y0, 0, g.colour, 100, g.zf, g.zf, 0, 0, corrected);
+    readBlendImage(PaintZBuffer, SRC_ZBUFFER);
+  }
   if (fromMemory) {
     // Both planes' pixels of the rectangle are in memory: the rest of the sequence is mixed
     // here and each plane written once.
