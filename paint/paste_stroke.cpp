@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "imgproc/ip.h"
@@ -222,6 +221,11 @@ IP_LOOP_TARGETS void acrossRow(uint32_t* __restrict a, const uint32_t* __restric
   for (int32_t x = 0; x < n; ++x) a[x] = e[x + span] - e[x];
 }
 
+// The sums from a[x] = total - e[x] of n columns whose boxes reach the end of the row.
+IP_LOOP_TARGETS void fromTotal(uint32_t* __restrict a, const uint32_t* __restrict e, int32_t n, uint32_t total) {
+  for (int32_t x = 0; x < n; ++x) a[x] = total - e[x];
+}
+
 // The quotients of one row of the region, through the reciprocals as quotientsOf gives them.
 IP_LOOP_TARGETS void regionQuotients(const uint32_t* __restrict sums, const uint32_t* __restrict columns,
                                      const double* __restrict reciprocals, uint8_t* __restrict out, int32_t n,
@@ -244,8 +248,11 @@ void regionBoxFilter(const uint8_t* shape, const Rect& s, uint8_t* out, const Re
   const int32_t before = size / 2, after = size - 1 - size / 2;
   const int32_t sw = s.x1 - s.x0 + 1, sh = s.y1 - s.y0 + 1, dw = d.x1 - d.x0 + 1;
   const uint8_t* red = shape + IpChannelByte(IP_RED, 4);
-  // Every sum is written before it is read: the storage is left uninitialised.
-  const std::unique_ptr<uint32_t[]> across(new uint32_t[size_t(sh) * size_t(dw)]);
+  // Every sum is written before it is read: the storage is kept from call to call, so that
+  // its pages are not mapped afresh each time, and what it holds is never read.
+  static std::vector<uint32_t> acrossStore;
+  if (acrossStore.size() < size_t(sh) * size_t(dw)) acrossStore.resize(size_t(sh) * size_t(dw));
+  uint32_t* const across = acrossStore.data();
   std::vector<uint32_t> counts(static_cast<size_t>(dw)), sums(static_cast<size_t>(dw), 0);
   std::vector<double> reciprocals(static_cast<size_t>(dw));
   for (int32_t x = 0; x < dw; ++x) {
@@ -254,22 +261,25 @@ void regionBoxFilter(const uint8_t* shape, const Rect& s, uint8_t* out, const Re
     reciprocals[size_t(x)] = 1.0 / double(counts[size_t(x)]);
   }
   // The running sums of a row of the shape, held constant before and after it, over the
-  // columns the boxes of d's columns reach.
+  // columns the boxes of d's columns reach: 0 before it (set once), the row's total from
+  // `last` on (never stored: the boxes that reach it take the total instead).
   const int32_t lead = d.x0 - before - s.x0, span = before + after + 1;
-  std::vector<uint32_t> running(static_cast<size_t>(dw + span));
+  std::vector<uint32_t> running(static_cast<size_t>(dw + span), 0u);
   const int32_t first = std::clamp(-lead, 0, dw + span), last = std::clamp(sw - lead, 0, dw + span);
+  // Boxes of columns below `reach` end before `last`; those from `last` on hold no part of the row.
+  const int32_t reach = std::clamp(last - span, 0, dw), beyond = std::clamp(last, reach, dw);
   for (int32_t r = 0; r < sh; ++r) {
     const uint8_t* row = red + size_t(r) * size_t(sw) * 4;
     uint32_t* e = running.data();
-    std::fill(e, e + first, 0u);
     uint32_t run = 0;
     for (int32_t k = first; k < last; ++k) {
       e[k] = run;
       run += row[size_t(k + lead) * 4];
     }
-    std::fill(e + last, e + dw + span, run);
-    uint32_t* a = across.get() + size_t(r) * size_t(dw);
-    acrossRow(a, e, dw, span);
+    uint32_t* a = across + size_t(r) * size_t(dw);
+    acrossRow(a, e, reach, span);
+    fromTotal(a + reach, e + reach, beyond - reach, run);
+    std::fill(a + beyond, a + dw, 0u);
   }
   const int64_t largest = int64_t(std::min(size, frameW)) * std::min(size, frameH);
   const bool reciprocal = largest < (int64_t(1) << 23);
@@ -278,9 +288,9 @@ void regionBoxFilter(const uint8_t* shape, const Rect& s, uint8_t* out, const Re
   int32_t r0 = s.y0, r1 = s.y0 - 1;
   for (int32_t y = d.y0; y <= d.y1; ++y) {
     const int32_t want0 = std::max(y - before, s.y0), want1 = std::min(y + after, s.y1);
-    for (; r1 < want1; ++r1) addWords(sums.data(), across.get() + size_t(r1 + 1 - s.y0) * size_t(dw), dw);
+    for (; r1 < want1; ++r1) addWords(sums.data(), across + size_t(r1 + 1 - s.y0) * size_t(dw), dw);
     for (; r0 < want0; ++r0)
-      if (r0 <= r1) takeWords(sums.data(), across.get() + size_t(r0 - s.y0) * size_t(dw), dw);
+      if (r0 <= r1) takeWords(sums.data(), across + size_t(r0 - s.y0) * size_t(dw), dw);
     const uint32_t rows = uint32_t(std::min(y + after, frameH - 1) - std::max(y - before, 0) + 1);
     uint8_t* q = out + size_t(y - d.y0) * size_t(dw);
     if (reciprocal) {
@@ -294,16 +304,186 @@ void regionBoxFilter(const uint8_t* shape, const Rect& s, uint8_t* out, const Re
   }
 }
 
+// The colour channel of a blend by alpha as the graphics layer computes it: v x w + d x (255 -
+// w), each product scaled to 0 .. 255 with rounding, limited to 255.
+inline uint32_t blendScale(uint32_t t) { return (t + (t >> 8) + 128) >> 8; }
+inline uint32_t alphaMix(uint32_t v, uint32_t d, uint32_t w) {
+  return std::min(blendScale(v * w) + blendScale(d * (255 - w)), 255u);
+}
+
+// Eight pixels as bytes, and as 16-bit lanes: every product and rounding term of a blend of
+// bytes fits 16 bits.
+typedef uint8_t MixBytes __attribute__((vector_size(32)));
+typedef uint16_t MixLanes __attribute__((vector_size(64)));
+
+// Byte `Byte` of each of eight pixels, in all four of the pixel's bytes.
+template <int Byte>
+__attribute__((always_inline)) inline void spreadByte(MixBytes& out, const MixBytes& in) {
+#define ZELKO_SPREAD(i) i * 4 + Byte, i * 4 + Byte, i * 4 + Byte, i * 4 + Byte
+  out = __builtin_shufflevector(in, in, ZELKO_SPREAD(0), ZELKO_SPREAD(1), ZELKO_SPREAD(2), ZELKO_SPREAD(3),
+                                ZELKO_SPREAD(4), ZELKO_SPREAD(5), ZELKO_SPREAD(6), ZELKO_SPREAD(7));
+#undef ZELKO_SPREAD
+}
+
+// blendScale on lanes.
+__attribute__((always_inline)) inline void scaleLanes(MixLanes& out, const MixLanes& t) {
+  out = (t + (t >> 8) + 128) >> 8;
+}
+
+// alphaMix on lanes. The limit is never reached: each term grows with its byte, and at 255
+// the terms are w and 255 - w.
+__attribute__((always_inline)) inline void alphaMixLanes(MixLanes& out, const MixLanes& v, const MixLanes& d,
+                                                         const MixLanes& w) {
+  const MixLanes x = v * w, y = d * (255 - w);
+  out = ((x + (x >> 8) + 128) >> 8) + ((y + (y >> 8) + 128) >> 8);
+}
+
+// Eight pixels of layColour, their alphas bytes First .. First + 7 of `alphas`.
+template <int First>
+__attribute__((always_inline)) inline void layEight(uint8_t* pixels, const MixBytes& alphas, const MixLanes& colours,
+                                                    const MixBytes& alphaBytes) {
+  MixBytes q;
+  std::memcpy(&q, pixels, sizeof q);
+#define ZELKO_EACH(i) First + i, First + i, First + i, First + i
+  const MixBytes a = __builtin_shufflevector(alphas, alphas, ZELKO_EACH(0), ZELKO_EACH(1), ZELKO_EACH(2), ZELKO_EACH(3),
+                                             ZELKO_EACH(4), ZELKO_EACH(5), ZELKO_EACH(6), ZELKO_EACH(7));
+#undef ZELKO_EACH
+  MixLanes laid;
+  alphaMixLanes(laid, colours, __builtin_convertvector(q, MixLanes), __builtin_convertvector(a, MixLanes));
+  const MixBytes out = (__builtin_convertvector(laid, MixBytes) & ~alphaBytes) | (a & alphaBytes);
+  std::memcpy(pixels, &out, sizeof out);
+}
+
+// n pixels of frame memory under the alphas `alpha`, their colours the colour (0xBBGGRR) laid
+// through those over theirs, as a rectangle of the colour drawn by (BF_DA, BF_MDA) over them
+// leaves them.
+IP_LOOP_TARGETS void layColour(uint8_t* __restrict pixels, const uint8_t* __restrict alpha, size_t n,
+                               uint32_t colour) {
+  const uint32_t b = colour >> 16 & 0xFF, g = colour >> 8 & 0xFF, r = colour & 0xFF;
+  MixBytes alphaBytes = {};
+  MixLanes colours;
+  for (int i = 0; i < 32; ++i) {
+    alphaBytes[i] = i % 4 == 0 ? 0xFF : 0;
+    colours[i] = uint16_t(i % 4 == 0 ? 0 : i % 4 == 1 ? b : i % 4 == 2 ? g : r);
+  }
+  size_t p = 0;
+  // 32 alphas at a time, for four runs of eight pixels.
+  for (; p + 32 <= n; p += 32) {
+    MixBytes alphas;
+    std::memcpy(&alphas, alpha + p, sizeof alphas);
+    layEight<0>(pixels + p * 4, alphas, colours, alphaBytes);
+    layEight<8>(pixels + (p + 8) * 4, alphas, colours, alphaBytes);
+    layEight<16>(pixels + (p + 16) * 4, alphas, colours, alphaBytes);
+    layEight<24>(pixels + (p + 24) * 4, alphas, colours, alphaBytes);
+  }
+  for (; p < n; ++p) {
+    uint8_t* q = pixels + p * 4;
+    const uint32_t a = alpha[p];
+    q[0] = uint8_t(a);
+    q[1] = uint8_t(alphaMix(b, q[1], a));
+    q[2] = uint8_t(alphaMix(g, q[2], a));
+    q[3] = uint8_t(alphaMix(r, q[3], a));
+  }
+}
+
 // The alpha bytes of a row of n pixels in frame memory set from `alpha`.
 IP_LOOP_TARGETS void setAlpha(uint8_t* __restrict pixels, const uint8_t* __restrict alpha, int32_t n) {
   for (int32_t p = 0; p < n; ++p) pixels[size_t(p) * 4] = alpha[p];
 }
 
+// One row of the shape where the paste's texels fall on the pixels one for one: the red of
+// each texel (bytes alpha, blue, green, red) under its alpha under the opacity's alpha o,
+// each product rounded as the rasteriser's (t + t / 256 + 128) / 256, as the texture drawn by
+// (BF_SA, BF_MSA) on black leaves it, in byte `redByte`; the other bytes 0.
+IP_LOOP_TARGETS void shapeRow(uint8_t* __restrict out, const uint8_t* __restrict texels, int32_t n, uint32_t o,
+                              int redByte) {
+  MixBytes keep = {};
+  for (int i = redByte; i < 32; i += 4) keep[i] = 0xFF;
+  MixLanes opacity;
+  for (int i = 0; i < 32; ++i) opacity[i] = uint16_t(o);
+  int32_t p = 0;
+  for (; p + 8 <= n; p += 8) {
+    MixBytes t, alpha, red;
+    std::memcpy(&t, texels + size_t(p) * 4, sizeof t);
+    spreadByte<0>(alpha, t);
+    spreadByte<3>(red, t);
+    MixLanes a, v;
+    scaleLanes(a, __builtin_convertvector(alpha, MixLanes) * opacity);
+    scaleLanes(v, __builtin_convertvector(red, MixLanes) * a);
+    const MixBytes bytes = __builtin_convertvector(v, MixBytes) & keep;
+    std::memcpy(out + size_t(p) * 4, &bytes, sizeof bytes);
+  }
+  for (; p < n; ++p) {
+    const uint8_t* t = texels + size_t(p) * 4;
+    const uint32_t a = blendScale(t[0] * o), red = blendScale(t[3] * a);
+    uint8_t* q = out + size_t(p) * 4;
+    q[0] = q[1] = q[2] = q[3] = 0;
+    q[redByte] = uint8_t(red);
+  }
+}
+
+// The pixels the paste's texture holds where drawing it at (x, y) through p_drawPasteImage
+// (not quick) would put one texel on each pixel: the texture path, no shear, a scale of 1 and
+// a screen transform of the stroke that only moves by whole pixels; texel (i, j) then falls on
+// pixel (x0 + i, y0 + j). Null for any other drawing. The texture is defined as the drawing
+// would define it.
+const uint8_t* alignedTexels(const PasteGeometry& g, float x, float y, float scaleX, float scaleY, float shearX,
+                             float shearY, int32_t corrected, int32_t* x0, int32_t* y0) {
+  PaintPaste* p = g.paste;
+  if (!paintTextureCutPaste || !p->data || p->depth != 4 || p->width > PaintPasteTextureWidth ||
+      p->height > PaintPasteTextureHeight || std::fabs(shearX) > 0.0001f || std::fabs(shearY) > 0.0001f ||
+      scaleX != 1.0f || scaleY != 1.0f)
+    return nullptr;
+  float m[9];
+  p_genScreenMatrix(g.s, m);
+  if (m[0] != 1.0f || m[1] != 0.0f || m[2] != 0.0f || m[3] != 0.0f || m[4] != 1.0f || m[5] != 0.0f ||
+      m[8] != 1.0f)
+    return nullptr;
+  const float tx = x + m[6], ty = y + m[7];
+  if (!(std::fabs(tx) < 1e6f) || !(std::fabs(ty) < 1e6f) || tx != std::floor(tx) || ty != std::floor(ty))
+    return nullptr;
+  // Without a texture name the paste is drawn as a mesh.
+  const int32_t wish = corrected == 1 && p->cdata ? 1 : 0;
+  p_definePasteTexture(p, wish);
+  if (!p->texture_name || p->corrected != wish) return nullptr;
+  *x0 = int32_t(tx) - p->width / 2, *y0 = int32_t(ty) - p->height / 2;
+  return wish ? p->cdata : p->data;
+}
+
+// The shape of the soft shadow in the rectangle s, as renderShadowShape's drawing on black of
+// the paste's texture and its reading would give it (rows of s packed into `shape`), made from
+// the paste's pixels where the texture falls on the pixels one for one. False, and nothing
+// done, for any other drawing.
+bool shapeFromPaste(const PasteGeometry& g, const Rect& s, uint8_t* shape) {
+  int32_t x0 = 0, y0 = 0;
+  const uint8_t* texels =
+      alignedTexels(g, g.x1, g.y1, g.zf * g.shadowScaleX, g.zf * g.shadowScaleY, g.shearX, g.shearY, 0, &x0, &y0);
+  if (!texels) return false;
+  const int32_t w = g.paste->width, h = g.paste->height;
+  const uint32_t o = uint32_t(std::clamp(g.so, 0, 100) * 255 / 100);
+  const int redByte = IpChannelByte(IP_RED, 4);
+  const int32_t sw = s.x1 - s.x0 + 1, i0 = std::max(s.x0, x0), i1 = std::min(s.x1, x0 + w - 1);
+  for (int32_t y = s.y0; y <= s.y1; ++y) {
+    uint8_t* row = shape + size_t(y - s.y0) * size_t(sw) * 4;
+    if (y < y0 || y >= y0 + h || i0 > i1) {
+      std::memset(row, 0, size_t(sw) * 4);
+      continue;
+    }
+    std::memset(row, 0, size_t(i0 - s.x0) * 4);
+    shapeRow(row + size_t(i0 - s.x0) * 4, texels + (size_t(y - y0) * size_t(w) + size_t(i0 - x0)) * 4, i1 - i0 + 1, o,
+             redByte);
+    std::memset(row + size_t(i1 - s.x0 + 1) * 4, 0, size_t(s.x1 - i1) * 4);
+  }
+  return true;
+}
+
 // The soft shadow of a full-colour display at zoom 1 without tiles, where the screen mask is
 // the canvas and the canvas is the frame: as softShadow's whole-frame sequence, on the part of
-// the frame the blurred shape reaches. The shape is drawn and read within its rectangle, the
-// canvas read and written within that widened by the box, and beyond it the alpha is cleared
-// and the colours stay, as the whole frame's blur of 0 leaves them.
+// the frame the blurred shape reaches. The shape is made from the paste's pixels where its
+// texture falls on the pixels one for one, else drawn and read within its rectangle; the
+// canvas is read within that widened by the box, the colour laid through the blurred alpha
+// there in memory and the region written once; beyond it the alpha is cleared and the colours
+// stay, as the whole frame's blur of 0 leaves them.
 bool regionSoftShadow(PasteGeometry& g, int32_t size) {
   if (!GraphicsRGB || Tiles || zoom() != 1 || PaintWideScreen || TileCurrent == 2 || p_nonSquarePixelRatio() ||
       !PaintZBuffer || !PaintTmp2)
@@ -325,23 +505,31 @@ bool regionSoftShadow(PasteGeometry& g, int32_t size) {
     lrectread(Screencoord(d.x0), Screencoord(d.y0), Screencoord(d.x1), Screencoord(d.y1),
               reinterpret_cast<uint32_t*>(PaintZBuffer));
     blendfunction(BF_ONE, BF_ZERO);
-    scrmask(Screencoord(s.x0), Screencoord(s.x1), Screencoord(s.y0), Screencoord(s.y1));
-    wmpack(ColourMask);
-    cpack(0);
-    clear();
-    blendfunction(BF_SA, BF_MSA);
-    g.shadowShape(g.x1, g.y1);
-    blendfunction(BF_ONE, BF_ZERO);
-    readsource(SRC_AUTO);
-    lrectread(Screencoord(s.x0), Screencoord(s.y0), Screencoord(s.x1), Screencoord(s.y1),
-              reinterpret_cast<uint32_t*>(PaintTmp2));
+    if (!shapeFromPaste(g, s, PaintTmp2)) {
+      scrmask(Screencoord(s.x0), Screencoord(s.x1), Screencoord(s.y0), Screencoord(s.y1));
+      // The alpha too: the shape is drawn and read through the colours alone, and the whole
+      // region is written below.
+      wmpack(AllMask);
+      cpack(0);
+      clear();
+      wmpack(ColourMask);
+      blendfunction(BF_SA, BF_MSA);
+      g.shadowShape(g.x1, g.y1);
+      blendfunction(BF_ONE, BF_ZERO);
+      readsource(SRC_AUTO);
+      lrectread(Screencoord(s.x0), Screencoord(s.y0), Screencoord(s.x1), Screencoord(s.y1),
+                reinterpret_cast<uint32_t*>(PaintTmp2));
+    }
     const size_t pixels = size_t(dw) * size_t(dh);
-    const std::unique_ptr<uint8_t[]> alpha(new uint8_t[pixels]);
-    regionBoxFilter(PaintTmp2, {s.x0 - c.x0, s.y0 - c.y0, s.x1 - c.x0, s.y1 - c.y0}, alpha.get(),
+    // Kept from call to call as the filter's sums are; every byte is written before it is read.
+    static std::vector<uint8_t> alphaStore;
+    if (alphaStore.size() < pixels) alphaStore.resize(pixels);
+    uint8_t* const alpha = alphaStore.data();
+    regionBoxFilter(PaintTmp2, {s.x0 - c.x0, s.y0 - c.y0, s.x1 - c.x0, s.y1 - c.y0}, alpha,
                     {d.x0 - c.x0, d.y0 - c.y0, d.x1 - c.x0, d.y1 - c.y0}, size, FrameWidth, FrameHeight);
     scrmask(Screencoord(c.x0), Screencoord(c.x1), Screencoord(c.y0), Screencoord(c.y1));
-    // The canvas's colours under the blurred alpha.
-    setAlpha(PaintZBuffer, alpha.get(), int32_t(pixels));
+    // The colour laid through the blurred alpha over the canvas's colours, under that alpha.
+    layColour(PaintZBuffer, alpha, pixels, g.colour);
     wmpack(AllMask);
     pixmode(PM_SIZE, 32);
     lrectwrite(Screencoord(d.x0), Screencoord(d.y0), Screencoord(d.x1), Screencoord(d.y1),
@@ -366,16 +554,7 @@ bool regionSoftShadow(PasteGeometry& g, int32_t size) {
   if (WindowGID > 0) winset(WindowGID);
   wmpack(ColourMask);
   popmatrix();
-  if (!d.empty()) {
-    // The colour laid through the alpha where it is not 0.
-    blendfunction(BF_DA, BF_MDA);
-    cpack(g.colour);
-    glcompat(GLC_OLDPOLYGON, 0);
-    rectf(Coord(d.x0), Coord(d.y0), Coord(d.x1 + 1), Coord(d.y1 + 1));
-    glcompat(GLC_OLDPOLYGON, 1);
-  } else {
-    cpack(g.colour);
-  }
+  cpack(g.colour);
   blendfunction(BF_SA, BF_MSA);
   pushmatrix();
   p_loadTRS(g.s);
@@ -593,6 +772,84 @@ void writeBlendImage(const uint8_t* image) {
   PaintDisplayBuffer(image, TileCurrent, 32, 0, 0);
 }
 
+// One pixel of frame memory (bytes alpha, blue, green, red): the colours of the kernels'
+// result k (with the multiply, the product of the canvas's and those of k) laid through k's
+// alpha over those of the canvas c, as a write of k into the plane holding c and k's alpha by
+// (BF_DA, BF_MDA) leaves them; then the canvas mixed with those by the opacity o, as a write
+// of c under alpha o by (BF_MSA, BF_SA) leaves them. Into the colours of k and c; c's alpha
+// becomes o. An opacity of 255 leaves the colours laid through the alpha.
+template <bool Multiply>
+inline void mixPixel(uint8_t* __restrict q, uint8_t* __restrict b, uint32_t o) {
+  const uint32_t a = q[0];
+  for (int i = 1; i < 4; ++i) {
+    const uint32_t v = Multiply ? (uint32_t(b[i]) * q[i]) >> 8 : q[i];
+    const uint32_t laid = alphaMix(v, b[i], a);
+    q[i] = b[i] = uint8_t(alphaMix(laid, b[i], o));
+  }
+  b[0] = uint8_t(o);
+}
+
+// mixPixel over n pixels, eight at a time; inlined into each processor's copy of its callers.
+template <bool Multiply>
+__attribute__((always_inline)) inline void mixPixels(uint8_t* __restrict k, uint8_t* __restrict c, size_t n, uint8_t o) {
+  MixBytes alphaBytes = {};
+  for (int i = 0; i < 32; i += 4) alphaBytes[i] = 0xFF;
+  MixLanes opacity;
+  for (int i = 0; i < 32; ++i) opacity[i] = o;
+  size_t p = 0;
+  for (; p + 8 <= n; p += 8) {
+    MixBytes q, b;
+    std::memcpy(&q, k + p * 4, sizeof q);
+    std::memcpy(&b, c + p * 4, sizeof b);
+    MixBytes a;
+    spreadByte<0>(a, q);
+    const MixLanes bl = __builtin_convertvector(b, MixLanes);
+    MixLanes v = __builtin_convertvector(q, MixLanes), laid, mixed;
+    if (Multiply) v = (v * bl) >> 8;
+    alphaMixLanes(laid, v, bl, __builtin_convertvector(a, MixLanes));
+    alphaMixLanes(mixed, laid, bl, opacity);
+    const MixBytes colours = __builtin_convertvector(mixed, MixBytes) & ~alphaBytes;
+    const MixBytes outK = colours | (q & alphaBytes), outC = colours | (alphaBytes & o);
+    std::memcpy(k + p * 4, &outK, sizeof outK);
+    std::memcpy(c + p * 4, &outC, sizeof outC);
+  }
+  for (; p < n; ++p) mixPixel<Multiply>(k + p * 4, c + p * 4, o);
+}
+
+// mixPixel over n pixels, the kernels' result already in k.
+IP_LOOP_TARGETS void mixKernelResult(uint8_t* __restrict k, uint8_t* __restrict c, size_t n, uint8_t o) {
+  mixPixels<false>(k, c, n, o);
+}
+
+// mixPixel over n pixels, k the canvas with the paste drawn in it: the multiply's result
+// (IP_Multiply_Buffer of c and k: (c x k) >> 8 on the colours, k's alpha kept) formed on the way.
+IP_LOOP_TARGETS void mixMultiplied(uint8_t* __restrict k, uint8_t* __restrict c, size_t n, uint8_t o) {
+  mixPixels<true>(k, c, n, o);
+}
+
+IP_LOOP_TARGETS void alphaOf(const uint8_t* __restrict pixels, uint8_t* __restrict alpha, size_t n) {
+  for (size_t p = 0; p < n; ++p) alpha[p] = pixels[p * 4];
+}
+
+// The colours of n pixels of frame memory z replaced by those of c, z's alpha kept.
+IP_LOOP_TARGETS void coloursOf(uint8_t* __restrict z, const uint8_t* __restrict c, size_t n) {
+  for (size_t p = 0; p < n; ++p)
+    for (int i = 1; i < 4; ++i) z[p * 4 + i] = c[p * 4 + i];
+}
+
+// The pixels z of the rectangle r (rows packed) with the canvas's colours from c and their own
+// alpha, and the w x h texels (rows packed, texel (0, 0) on pixel (x0, y0)) where they fall.
+void layTexels(uint8_t* z, const uint8_t* c, const Rect& r, const uint8_t* texels, int32_t x0, int32_t y0,
+               int32_t w, int32_t h) {
+  const int32_t rw = r.x1 - r.x0 + 1;
+  coloursOf(z, c, size_t(rw) * size_t(r.y1 - r.y0 + 1));
+  const int32_t i0 = std::max(r.x0, x0), i1 = std::min(r.x1, x0 + w - 1);
+  if (i0 > i1) return;
+  for (int32_t y = std::max(r.y0, y0); y <= std::min(r.y1, y0 + h - 1); ++y)
+    std::memcpy(z + (size_t(y - r.y0) * size_t(rw) + size_t(i0 - r.x0)) * 4,
+                texels + (size_t(y - y0) * size_t(w) + size_t(i0 - x0)) * 4, size_t(i1 - i0 + 1) * 4);
+}
+
 // The kernels over the pixels readBlendImage gave.
 class KernelPixels {
  public:
@@ -616,11 +873,64 @@ void kernelBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   readBlendImage(PaintTmp2, SRC_AUTO);
   // At zoom 1 without tiles the canvas just read goes into the z-buffer plane from memory.
   const bool fromMemory = rectAccumulation();
-  if (fromMemory) writeCanvasIntoZ(PaintTmp2);
-  else copyCanvasIntoZ();
-  wmpack(AllMask);
-  p_drawPasteImage(g.paste, false, g.x0, g.y0, 0, g.colour, 100, g.zf, g.zf, 0, 0, corrected);
-  readBlendImage(PaintZBuffer, SRC_ZBUFFER);
+  int32_t px0 = 0, py0 = 0;
+  const uint8_t* texels = fromMemory ? alignedTexels(g, g.x0, g.y0, g.zf, g.zf, 0, 0, corrected, &px0, &py0) : nullptr;
+  if (texels) {
+    // The texture drawn one texel to a pixel by (BF_ONE, BF_ZERO) would leave its texels where
+    // it falls and the canvas's colours under the plane's alpha elsewhere: laid in memory over
+    // the z-buffer plane's pixels, which the mix below writes whole below opacity 100.
+    p_zbufferActive();
+    wmpack(AllMask);
+    blendfunction(BF_ONE, BF_ZERO);
+    pixmode(PM_SIZE, 32);
+    readBlendImage(PaintZBuffer, SRC_ZBUFFER);
+    layTexels(PaintZBuffer, PaintTmp2, blendRect, texels, px0, py0, g.paste->width, g.paste->height);
+    // At opacity 100 the z-buffer plane keeps the paste as drawn.
+    if (g.po == 100) writeBlendImage(PaintZBuffer);
+    cpack(0xFFFFFFFFu);  // as the texture's drawing leaves the colour
+  } else {
+    if (fromMemory) writeCanvasIntoZ(PaintTmp2);
+    else copyCanvasIntoZ();
+    wmpack(AllMask);
+    p_drawPasteImage(g.paste, false, g.x0, g.y0, 0, g.colour, 100, g.zf, g.zf, 0, 0, corrected);
+    readBlendImage(PaintZBuffer, SRC_ZBUFFER);
+  }
+  if (fromMemory) {
+    // Both planes' pixels of the rectangle are in memory: the rest of the sequence is mixed
+    // here and each plane written once.
+    const size_t n = size_t(blendRect.x1 - blendRect.x0 + 1) * size_t(blendRect.y1 - blendRect.y0 + 1);
+    const uint32_t o = g.po == 100 ? 255u : uint32_t(std::trunc(double(g.po) * 2.55));
+    if (type == PasteBlendMultiply) {
+      mixMultiplied(PaintZBuffer, PaintTmp2, n, uint8_t(o));
+    } else {
+      // The paste's alpha as drawn, which the choosing kernels replace with the canvas's
+      // where they take its pixel whole.
+      std::vector<uint8_t> drawnAlpha(n);
+      alphaOf(PaintZBuffer, drawnAlpha.data(), n);
+      {
+        const KernelPixels pixels;
+        if (type == PasteBlendDarker) IP_Non_Add_Min_Buffer(PaintTmp2, PaintZBuffer, 32);
+        else IP_Non_Add_Max_Buffer(PaintTmp2, PaintZBuffer, 32);
+      }
+      setAlpha(PaintZBuffer, drawnAlpha.data(), int32_t(n));
+      mixKernelResult(PaintZBuffer, PaintTmp2, n, uint8_t(o));
+    }
+    wmpack(AllMask);
+    blendfunction(BF_ONE, BF_ZERO);
+    if (g.po == 100) {
+      // The z-buffer plane keeps the paste drawn; the back plane takes its alpha.
+      p_backbufferActive();
+      writeBlendImage(PaintZBuffer);
+      blendfunction(BF_DA, BF_MDA);
+    } else {
+      writeBlendImage(PaintZBuffer);
+      p_backbufferActive();
+      writeBlendImage(PaintTmp2);
+      cpack(o << 24);
+    }
+    wmpack(ColourMask);
+    return;
+  }
   {
     const KernelPixels pixels;
     if (type == PasteBlendDarker) IP_Non_Add_Min_Buffer(PaintTmp2, PaintZBuffer, 32);
@@ -638,11 +948,10 @@ void kernelBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
     readsource(SRC_AUTO);
     wmpack(ColourMask);
     // Colour only: the paste's alpha stays.
-    if (fromMemory) writeBlendImage(PaintTmp2);
-    else copyCanvasRect();
+    copyCanvasRect();
     blendfunction(BF_DA, BF_MDA);
     writeBlendImage(PaintZBuffer);
-    mixOpacityIntoZ(g.po, fromMemory ? PaintTmp2 : nullptr);
+    mixOpacityIntoZ(g.po);
     p_backbufferActive();
     blendfunction(BF_ONE, BF_ZERO);
     readsource(SRC_ZBUFFER);

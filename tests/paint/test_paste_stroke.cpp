@@ -264,21 +264,27 @@ class GraphicsBlend : public BlendCheck {
 
 // Within the paste the blends leave both planes as their graphics sequence does, every byte,
 // and the back plane's colours everywhere: pastes cut at each edge of the canvas and odd
-// sizes, over a z-buffer plane of colours, at opacity 100 and 50.
+// sizes, meshes and textures (on whole pixels and half a pixel off), over a z-buffer plane of
+// colours, at opacity 100, 99 and 50.
 TEST_F(GraphicsBlend, TheCanvasReadOnceGivesTheGraphicsSequencesPlanes) {
   use(AllHardware[1]);
   struct Case {
-    int pw, ph, cx, cy;
-  } cases[] = {{9, 7, 30, 20}, {16, 16, 3, 40}, {13, 20, 58, 2}};
+    int pw, ph;
+    float cx, cy;
+    int texture;
+  } cases[] = {{9, 7, 30, 20, 0},  {16, 16, 3, 40, 0}, {13, 20, 58, 2, 0},   {9, 7, 30, 20, 1},
+               {16, 16, 3, 40, 1}, {13, 20, 58, 2, 1}, {12, 9, 30.5f, 20, 1}};
   const auto canvas = randomColours(size_t(W) * H, 21), z = randomColours(size_t(W) * H, 22);
   for (const Case& c : cases)
     for (int type : {1, 2, 6, 7, 8, 9})
-      for (int po : {100, 50}) {
+      for (int po : {100, 99, 50}) {
         SCOPED_TRACE(std::to_string(c.pw) + " x " + std::to_string(c.ph) + " at " + std::to_string(c.cx) + ", " +
-                     std::to_string(c.cy) + " type " + std::to_string(type) + " opacity " + std::to_string(po));
+                     std::to_string(c.cy) + (c.texture ? " texture" : " meshes") + " type " + std::to_string(type) +
+                     " opacity " + std::to_string(po));
+        paintTextureCutPaste = c.texture;
         releasePastes();
         PaintPaste* p = paste(c.pw, c.ph, blendPaste(c.pw, c.ph, 5));
-        PointStroke s({float(c.cx), float(c.cy)});
+        PointStroke s({c.cx, c.cy});
         s->paste_blend_type = uint8_t(type);
         s.set(&s->chBrushColor, float(po));
         write(1, canvas), write(2, z);
@@ -290,7 +296,7 @@ TEST_F(GraphicsBlend, TheCanvasReadOnceGivesTheGraphicsSequencesPlanes) {
         for (int r = 0; r < H; ++r)
           for (int k = 0; k < W; ++k) {
             const size_t i = size_t(r) * W + k;
-            const int pc = k - (c.cx - c.pw / 2), pr = r - (c.cy - c.ph / 2);
+            const int pc = k - (int(std::floor(c.cx)) - c.pw / 2), pr = r - (int(std::floor(c.cy)) - c.ph / 2);
             const bool inside = pc >= 0 && pr >= 0 && pc < c.pw && pr < c.ph;
             const uint32_t mask = inside ? 0xFFFFFFFFu : 0x00FFFFFFu;
             wrong += ((gotBack[i] ^ wantBack[i]) & mask) != 0 || (inside && gotZ[i] != wantZ[i]);
@@ -464,6 +470,49 @@ TEST_F(WholeFrameShadow, TheShadowOfThePartTheBlurReachesIsTheWholeFrames) {
     int shadowed = 0;
     for (size_t i = 0; i < got.size(); ++i) shadowed += (got[i] >> 24) != 0;
     EXPECT_EQ(shadowed == 0, c.x1 < 0) << "the shadow's alpha";
+  }
+}
+
+// Where the paste's texels fall on pixels one for one, the shape comes from the paste's own
+// pixels: with softness 1 (no blur) each pixel of the shadow's alpha is the drawn shape's, and
+// the back plane is the whole-frame sequence's, every byte. Even and odd sizes, cut at each
+// edge of the frame, opacities from 0 to 100, the stroke moved by whole pixels, and moves by a
+// fraction of a pixel, a shear and a shadow scale that draw the texture instead.
+TEST_F(WholeFrameShadow, TheShapeFromThePastesPixelsIsTheDrawnShape) {
+  use(AllHardware[1]);
+  struct Case {
+    int pw, ph;
+    float x1, y1, opacity, softness, dx, shearX, scaleY, tx = 0, ty = 0;  // tx, ty: the stroke's move
+  } cases[] = {
+      {40, 40, 90, 120, 60, 1, 0, 0, 1},     {41, 37, 160, 100, 100, 1, 0, 0, 1},  {33, 20, 5, 7, 37, 1, 0, 0, 1},
+      {36, 45, 310, 230, 1, 1, 0, 0, 1},     {120, 90, 150, 120, 0, 2, 0, 0, 1},   {25, 31, 100, 60, 99, 3, 0, 0, 1},
+      {40, 40, 90, 120, 60, 1, 0.5f, 0, 1},  {40, 40, 90, 120, 60, 1, 0.25f, 0, 1}, {40, 40, 90, 120, 60, 1, 0, 3, 1},
+      {40, 40, 90, 120, 60, 1, 0, 0, 0.5f},  {40, 40, 90, 120, 60, 1, 0, 0, 1, 12, -7},
+      {40, 40, 90, 120, 60, 1, 0, 0, 1, 3.5f, 0},
+  };
+  const auto canvas = randomColours(size_t(W) * H, 17);
+  paintTextureCutPaste = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pw) + " x " + std::to_string(c.ph) + " at " + std::to_string(c.x1 + c.dx + c.tx) +
+                 ", " + std::to_string(c.y1 + c.ty) + " opacity " + std::to_string(c.opacity) + " softness " +
+                 std::to_string(c.softness));
+    releasePastes();
+    PaintPaste* p = paste(c.pw, c.ph, randomColours(size_t(c.pw) * c.ph, 23));
+    PointStroke s({250, 120, c.x1 + c.dx, c.y1});
+    s->aux_draw_type = 1;
+    s.set(&s->chShadSoftness, c.softness);
+    s.set(&s->chShadColour, c.opacity);
+    s.set(&s->chShadShearX, c.shearX), s.set(&s->chShadScaleY, c.scaleY);
+    s.set(&s->chTX, c.tx), s.set(&s->chTY, c.ty);
+    write(1, canvas);
+    const auto want = wholeFrame(s.get(), p, Colour1);
+    write(1, canvas);
+    render(s.get(), 2, Colour1);
+    const auto got = back();
+    int wrong = 0, first = -1;
+    for (size_t i = 0; i < got.size(); ++i)
+      if (got[i] != want[i]) first = first < 0 ? int(i) : first, ++wrong;
+    EXPECT_EQ(wrong, 0) << "first at " << first % W << ", " << first / W;
   }
 }
 
