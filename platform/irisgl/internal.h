@@ -327,14 +327,10 @@ Plane readPlaneOf(const Window& w);
 // or drawn) up to date with the z store; `writes` records that the caller then writes it.
 void useDepthStore(bool writes);
 void useZColour(bool writes);
-// A read of the ZColour plane while the depth buffer holds the newer depths: the rectangle's
-// depths as the plane would hold them once brought up to date, into rows of `rowLength`
-// pixels, the plane itself left as it is. False (nothing read) when the plane is up to date.
-bool readZColourFromDepth(int x, int y, int w, int h, int rowLength, uint32_t* out);
 
 // Raw packed transfers of any plane (index planes: the index is the low byte), screen
-// coordinates, clipped by the caller.
-void readPacked(Plane p, int x, int y, int w, int h, uint32_t* out);
+// coordinates, clipped by the caller. A read lays its rows `rowLength` pixels apart (0: w).
+void readPacked(Plane p, int x, int y, int w, int h, uint32_t* out, int rowLength = 0);
 void writePacked(Plane p, int x, int y, int w, int h, const uint32_t* in);
 
 // Clip rectangle of the current window's drawing (screen mask within window within screen),

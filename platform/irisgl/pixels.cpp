@@ -221,16 +221,7 @@ void readPackedRect(const Window& win, Plane plane, int x, int y, int w, int h, 
       std::fill_n(row, size_t(x0 - sx), 0u);
       std::fill_n(row + (x1 - sx), size_t(sx + w - x1), 0u);
     }
-  uint32_t* const first = out + below * size_t(w) + size_t(x0 - sx);
-  if (plane == Plane::ZColour && readZColourFromDepth(x0, y0, x1 - x0, y1 - y0, w, first)) return;
-  if (plane == Plane::ZColour) useZColour(false);
-  const GlApi& g = gl();
-  g.glBindFramebuffer(GL_FRAMEBUFFER, screen().fbo);
-  neutralState();
-  g.glReadBuffer(planeAttachment(plane));
-  g.glPixelStorei(GL_PACK_ROW_LENGTH, w);
-  g.glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, first);
-  g.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  readPacked(plane, x0, y0, x1 - x0, y1 - y0, out + below * size_t(w) + size_t(x0 - sx), w);
 }
 
 DrawState* ds() { return current() ? &current()->ds : nullptr; }
@@ -348,18 +339,7 @@ int32_t lrectread(Screencoord x1, Screencoord y1, Screencoord x2, Screencoord y2
     // Read as bytes R, G, B, A, the planes' own layout (a packed type is converted pixel by
     // pixel on the way), then reversed into frame memory here.
     uint8_t* first = mem + size_t(y0 - sy) * l.rowBytes + size_t(x0 - sx) * 4;
-    const int rowLength = int(l.rowBytes / 4);
-    if (plane != Plane::ZColour ||
-        !readZColourFromDepth(x0, y0, x1 - x0, y1 - y0, rowLength, reinterpret_cast<uint32_t*>(first))) {
-      if (plane == Plane::ZColour) useZColour(false);
-      const GlApi& g = gl();
-      g.glBindFramebuffer(GL_FRAMEBUFFER, screen().fbo);
-      neutralState();
-      g.glReadBuffer(planeAttachment(plane));
-      g.glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
-      g.glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, first);
-      g.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    }
+    readPacked(plane, x0, y0, x1 - x0, y1 - y0, reinterpret_cast<uint32_t*>(first), int(l.rowBytes / 4));
     for (int r = 0; r < y1 - y0; ++r)
       reverseFrameWords(first + size_t(r) * l.rowBytes, first + size_t(r) * l.rowBytes, size_t(x1 - x0),
                         r + 1 < y1 - y0 ? l.rowBytes : 0);

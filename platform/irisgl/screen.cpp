@@ -221,6 +221,11 @@ void useZColour(bool writes) {
   if (writes) s.zNewer = Screen::ZStore::Colour;
 }
 
+namespace {
+
+// A read of the ZColour plane while the depth buffer holds the newer depths: the rectangle's
+// depths as the plane would hold them once brought up to date, the plane itself left as it
+// is. False (nothing read) when the plane is up to date.
 bool readZColourFromDepth(int x, int y, int w, int h, int rowLength, uint32_t* out) {
   Screen& s = screen();
   if (s.zNewer != Screen::ZStore::Depth) return false;
@@ -240,14 +245,18 @@ bool readZColourFromDepth(int x, int y, int w, int h, int rowLength, uint32_t* o
   return true;
 }
 
-void readPacked(Plane p, int x, int y, int w, int h, uint32_t* out) {
-  if (p == Plane::ZColour && readZColourFromDepth(x, y, w, h, w, out)) return;
+}  // namespace
+
+void readPacked(Plane p, int x, int y, int w, int h, uint32_t* out, int rowLength) {
+  if (p == Plane::ZColour && readZColourFromDepth(x, y, w, h, rowLength ? rowLength : w, out)) return;
   if (p == Plane::ZColour) useZColour(false);
   const GlApi& g = gl();
   g.glBindFramebuffer(GL_FRAMEBUFFER, screen().fbo);
   neutralState();
   g.glReadBuffer(planeAttachment(p));
+  if (rowLength) g.glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
   g.glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+  if (rowLength) g.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
 }
 
 void writePacked(Plane p, int x, int y, int w, int h, const uint32_t* in) {

@@ -421,6 +421,20 @@ class WholeFrameShadow : public Shadow {
     blendfunction(BF_ONE, BF_ZERO);
     return back();
   }
+  // Renders `s` over `canvas` and holds the back plane to the whole-frame sequence's, every
+  // byte; the plane rendered.
+  std::vector<uint32_t> expectWholeFrame(PaintStroke* s, PaintPaste* p, const std::vector<uint32_t>& canvas) {
+    write(1, canvas);
+    const auto want = wholeFrame(s, p, Colour1);
+    write(1, canvas);
+    render(s, 2, Colour1);
+    const auto got = back();
+    int wrong = 0, first = -1;
+    for (size_t i = 0; i < got.size(); ++i)
+      if (got[i] != want[i]) first = first < 0 ? int(i) : first, ++wrong;
+    EXPECT_EQ(wrong, 0) << "first at " << first % W << ", " << first / W;
+    return got;
+  }
 };
 
 // Drawn within the part of the frame the blur reaches, the shadow leaves every byte of the
@@ -458,15 +472,7 @@ TEST_F(WholeFrameShadow, TheShadowOfThePartTheBlurReachesIsTheWholeFrames) {
     s.set(&s->chShadShearX, c.shearX), s.set(&s->chShadShearY, c.shearY);
     s.set(&s->chShadScaleX, c.scaleX), s.set(&s->chShadScaleY, c.scaleY);
     s.set(&s->chRZ, c.rotation), s.set(&s->chSX, c.strokeScale), s.set(&s->chSY, c.strokeScale);
-    write(1, canvas);
-    const auto want = wholeFrame(s.get(), p, Colour1);
-    write(1, canvas);
-    render(s.get(), 2, Colour1);
-    const auto got = back();
-    int wrong = 0, first = -1;
-    for (size_t i = 0; i < got.size(); ++i)
-      if (got[i] != want[i]) first = first < 0 ? int(i) : first, ++wrong;
-    EXPECT_EQ(wrong, 0) << "first at " << first % W << ", " << first / W;
+    const auto got = expectWholeFrame(s.get(), p, canvas);
     int shadowed = 0;
     for (size_t i = 0; i < got.size(); ++i) shadowed += (got[i] >> 24) != 0;
     EXPECT_EQ(shadowed == 0, c.x1 < 0) << "the shadow's alpha";
@@ -504,15 +510,7 @@ TEST_F(WholeFrameShadow, TheShapeFromThePastesPixelsIsTheDrawnShape) {
     s.set(&s->chShadColour, c.opacity);
     s.set(&s->chShadShearX, c.shearX), s.set(&s->chShadScaleY, c.scaleY);
     s.set(&s->chTX, c.tx), s.set(&s->chTY, c.ty);
-    write(1, canvas);
-    const auto want = wholeFrame(s.get(), p, Colour1);
-    write(1, canvas);
-    render(s.get(), 2, Colour1);
-    const auto got = back();
-    int wrong = 0, first = -1;
-    for (size_t i = 0; i < got.size(); ++i)
-      if (got[i] != want[i]) first = first < 0 ? int(i) : first, ++wrong;
-    EXPECT_EQ(wrong, 0) << "first at " << first % W << ", " << first / W;
+    expectWholeFrame(s.get(), p, canvas);
   }
 }
 
