@@ -83,16 +83,9 @@ void writeCanvasIntoZ(const uint8_t* canvas) {
              Screencoord(blendRect.y1), reinterpret_cast<const uint32_t*>(canvas));
 }
 
-// The alpha bytes of n pixels in frame memory set to a.
-IP_LOOP_TARGETS void fillAlpha(uint8_t* __restrict pixels, size_t n, uint8_t a) {
-  for (size_t p = 0; p < n; ++p) pixels[p * 4] = a;
-}
-
 // The back plane's alpha set to the opacity, so that a copy blended (1 - sa, sa) onto the
-// z-buffer plane mixes canvas x (1 - o) with what the z-buffer plane holds x o. With the
-// canvas of the blend rectangle in memory (as readBlendImage read it at zoom 1 without tiles)
-// that is written, under the same alpha, in place of the copy.
-void mixOpacityIntoZ(int32_t po, uint8_t* canvas = nullptr) {
+// z-buffer plane mixes canvas x (1 - o) with what the z-buffer plane holds x o.
+void mixOpacityIntoZ(int32_t po) {
   const uint32_t o = uint32_t(std::trunc(double(po) * 2.55));
   p_backbufferActive();
   wmpack(AlphaMask);
@@ -102,14 +95,7 @@ void mixOpacityIntoZ(int32_t po, uint8_t* canvas = nullptr) {
   p_zbufferActive();
   wmpack(ColourMask);
   readsource(SRC_BACK);
-  if (!canvas) {
-    copyCanvasRect();
-    return;
-  }
-  fillAlpha(canvas, size_t(blendRect.x1 - blendRect.x0 + 1) * size_t(blendRect.y1 - blendRect.y0 + 1), uint8_t(o));
-  pixmode(PM_SIZE, 32);
-  lrectwrite(Screencoord(blendRect.x0), Screencoord(blendRect.y0), Screencoord(blendRect.x1),
-             Screencoord(blendRect.y1), reinterpret_cast<const uint32_t*>(canvas));
+  copyCanvasRect();
 }
 
 struct PasteGeometry {
@@ -674,15 +660,74 @@ void accumulate(const PasteGeometry& g, int32_t type, int32_t corrected);
 void readBlendImage(uint8_t* image, int32_t source);
 void writeBlendImage(const uint8_t* image);
 
-// n bytes of the canvas c with those of the canvas under the paste p: c + p (add), p - c
-// (difference) or c - p (subtract), limited to 0 .. 255, into p.
-IP_LOOP_TARGETS void clampedSum(const uint8_t* __restrict c, uint8_t* __restrict p, size_t n, int32_t type) {
-  if (type == PasteBlendAdd)
-    for (size_t i = 0; i < n; ++i) p[i] = uint8_t(std::min(int32_t(c[i]) + int32_t(p[i]), 255));
-  else if (type == PasteBlendDifference)
-    for (size_t i = 0; i < n; ++i) p[i] = uint8_t(std::max(int32_t(p[i]) - int32_t(c[i]), 0));
-  else
-    for (size_t i = 0; i < n; ++i) p[i] = uint8_t(std::max(int32_t(c[i]) - int32_t(p[i]), 0));
+void layTexels(uint8_t* z, const uint8_t* c, const Rect& r, const uint8_t* texels, int32_t x0, int32_t y0,
+               int32_t w, int32_t h);
+
+// One byte of the canvas c with that of the canvas under the paste q: c + q (add), q - c
+// (difference) or c - q (subtract), limited to 0 .. 255 (top).
+template <int32_t Type, typename T>
+__attribute__((always_inline)) inline void clampedOf(T& out, const T& c, const T& q, const T& top) {
+  if constexpr (Type == PasteBlendAdd) {
+    const T t = c + q;
+    out = t < top ? t : top;
+  } else if constexpr (Type == PasteBlendDifference) {
+    out = q > c ? q - c : T{} + 0;
+  } else {
+    out = c > q ? c - q : T{} + 0;
+  }
+}
+
+// One pixel of frame memory (bytes alpha, blue, green, red) of each plane, q the z-buffer
+// plane's with the paste drawn, c the canvas's: q's colours become the clamped sum of those of
+// c and q, mixed with c's by the opacity o as a write of c under alpha o by (BF_MSA, BF_SA)
+// leaves them (at 255 not mixed); c's become those laid through q's alpha over c's, as a copy
+// of q by (BF_SA, BF_MSA) leaves them; c's alpha becomes o below 255. q's alpha stays.
+template <int32_t Type>
+inline void sumPixel(uint8_t* __restrict q, uint8_t* __restrict c, uint32_t o) {
+  for (int i = 1; i < 4; ++i) {
+    uint32_t v = 0;
+    clampedOf<Type, uint32_t>(v, c[i], q[i], 255u);
+    if (o != 255) v = alphaMix(v, c[i], o);
+    q[i] = uint8_t(v);
+    c[i] = uint8_t(alphaMix(v, c[i], q[0]));
+  }
+  if (o != 255) c[0] = uint8_t(o);
+}
+
+// sumPixel over n pixels, eight at a time.
+template <int32_t Type>
+__attribute__((always_inline)) inline void sumPixels(uint8_t* __restrict k, uint8_t* __restrict c, size_t n,
+                                                     uint32_t o) {
+  MixBytes alphaBytes = {};
+  for (int i = 0; i < 32; i += 4) alphaBytes[i] = 0xFF;
+  MixLanes opacity, top;
+  for (int i = 0; i < 32; ++i) opacity[i] = uint16_t(o), top[i] = 255;
+  const MixBytes cAlpha = o != 255 ? alphaBytes : MixBytes{};
+  size_t p = 0;
+  for (; p + 8 <= n; p += 8) {
+    MixBytes q, b;
+    std::memcpy(&q, k + p * 4, sizeof q);
+    std::memcpy(&b, c + p * 4, sizeof b);
+    MixBytes a;
+    spreadByte<0>(a, q);
+    const MixLanes bl = __builtin_convertvector(b, MixLanes);
+    MixLanes v, laid;
+    clampedOf<Type, MixLanes>(v, bl, __builtin_convertvector(q, MixLanes), top);
+    if (o != 255) alphaMixLanes(v, v, bl, opacity);
+    alphaMixLanes(laid, v, bl, __builtin_convertvector(a, MixLanes));
+    const MixBytes outK = (__builtin_convertvector(v, MixBytes) & ~alphaBytes) | (q & alphaBytes);
+    const MixBytes outC = (__builtin_convertvector(laid, MixBytes) & ~alphaBytes) | (b & alphaBytes & ~cAlpha) |
+                          (cAlpha & uint8_t(o));
+    std::memcpy(k + p * 4, &outK, sizeof outK);
+    std::memcpy(c + p * 4, &outC, sizeof outC);
+  }
+  for (; p < n; ++p) sumPixel<Type>(k + p * 4, c + p * 4, o);
+}
+
+IP_LOOP_TARGETS void sumAndMix(uint8_t* __restrict k, uint8_t* __restrict c, size_t n, uint32_t o, int32_t type) {
+  if (type == PasteBlendAdd) sumPixels<PasteBlendAdd>(k, c, n, o);
+  else if (type == PasteBlendDifference) sumPixels<PasteBlendDifference>(k, c, n, o);
+  else sumPixels<PasteBlendSubtract>(k, c, n, o);
 }
 
 // Types 1, 2 and 9 in the accumulation: canvas x w1 + paste x w2, clamped on return.
@@ -690,24 +735,45 @@ void accumulatedBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   if (!PaintTmp2 && !GraphicsAcbuf) return;
   const BlendScope scope(pasteRect(g));
   if (blendRect.empty()) return;
-  uint8_t* canvas = nullptr;  // the canvas of the rectangle in memory
   if (!GraphicsAcbuf && rectAccumulation() && PaintZBuffer) {
     // The sum of weights 1 and -1 clamped on return is a clamped sum or difference of bytes:
     // the canvas and the canvas with the paste drawn over it, read and combined here. The
     // canvas is read once, written into the z-buffer plane's colours from memory and kept for
     // the opacity's mix (the alpha bytes are summed too but never written).
+    // Both planes' pixels of the rectangle are then in memory: the sum, the opacity's mix and
+    // the copy through the paste's alpha are made here and each plane written once.
     readBlendImage(PaintTmp2, SRC_AUTO);
-    writeCanvasIntoZ(PaintTmp2);
-    readsource(SRC_ZBUFFER);
+    int32_t px0 = 0, py0 = 0;
+    const uint8_t* texels = alignedTexels(g, g.x0, g.y0, g.zf, g.zf, 0, 0, corrected, &px0, &py0);
+    if (texels) {
+      // The texture drawn one texel to a pixel by (BF_ONE, BF_ZERO) leaves its texels where it
+      // falls and the canvas's colours under the plane's alpha elsewhere.
+      p_zbufferActive();
+      readBlendImage(PaintZBuffer, SRC_ZBUFFER);
+      layTexels(PaintZBuffer, PaintTmp2, blendRect, texels, px0, py0, g.paste->width, g.paste->height);
+      cpack(0xFFFFFFFFu);  // as the texture's drawing leaves the colour
+    } else {
+      writeCanvasIntoZ(PaintTmp2);
+      readsource(SRC_ZBUFFER);
+      wmpack(AllMask);
+      blendfunction(BF_ONE, BF_ZERO);
+      p_drawPasteImage(g.paste, false, g.x0, g.y0, 0, g.colour, 100, g.zf, g.zf, 0, 0, corrected);
+      readBlendImage(PaintZBuffer, SRC_ZBUFFER);
+    }
+    const Rect& r = blendRect;
+    const uint32_t o = g.po == 100 ? 255u : uint32_t(std::trunc(double(g.po) * 2.55));
+    sumAndMix(PaintZBuffer, PaintTmp2, size_t(r.x1 - r.x0 + 1) * size_t(r.y1 - r.y0 + 1), o, type);
+    p_zbufferActive();
     wmpack(AllMask);
     blendfunction(BF_ONE, BF_ZERO);
-    p_drawPasteImage(g.paste, false, g.x0, g.y0, 0, g.colour, 100, g.zf, g.zf, 0, 0, corrected);
-    readBlendImage(PaintZBuffer, SRC_ZBUFFER);
-    const Rect& r = blendRect;
-    clampedSum(PaintTmp2, PaintZBuffer, size_t(r.x1 - r.x0 + 1) * size_t(r.y1 - r.y0 + 1) * 4, type);
-    wmpack(ColourMask);
     writeBlendImage(PaintZBuffer);
-    canvas = PaintTmp2;
+    p_backbufferActive();
+    writeBlendImage(PaintTmp2);
+    if (g.po != 100) cpack(o << 24);
+    readsource(SRC_ZBUFFER);
+    blendfunction(BF_SA, BF_MSA);
+    wmpack(ColourMask);
+    return;
   } else {
     copyCanvasIntoZ();
     readsource(SRC_ZBUFFER);
@@ -715,7 +781,7 @@ void accumulatedBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
   }
   p_backbufferActive();
   if (g.po != 100) {
-    mixOpacityIntoZ(g.po, canvas);
+    mixOpacityIntoZ(g.po);
     p_backbufferActive();
   }
   readsource(SRC_ZBUFFER);

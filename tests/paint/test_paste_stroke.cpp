@@ -263,46 +263,61 @@ class GraphicsBlend : public BlendCheck {
 };
 
 // Within the paste the blends leave both planes as their graphics sequence does, every byte,
-// and the back plane's colours everywhere: pastes cut at each edge of the canvas and odd
-// sizes, meshes and textures (on whole pixels and half a pixel off), over a z-buffer plane of
-// colours, at opacity 100, 99 and 50.
+// and the back plane's colours everywhere, and the same plane the target and colour current:
+// on full-colour displays with and without an accumulation buffer, pastes cut at each edge
+// and a corner of the canvas (where the last pixels of the rectangle mixed lie in the paste)
+// and odd sizes, meshes and textures (on whole pixels and half a pixel off), over a z-buffer
+// plane of colours, at opacity 100, 99 and 50.
 TEST_F(GraphicsBlend, TheCanvasReadOnceGivesTheGraphicsSequencesPlanes) {
-  use(AllHardware[1]);
-  struct Case {
-    int pw, ph;
-    float cx, cy;
-    int texture;
-  } cases[] = {{9, 7, 30, 20, 0},  {16, 16, 3, 40, 0}, {13, 20, 58, 2, 0},   {9, 7, 30, 20, 1},
-               {16, 16, 3, 40, 1}, {13, 20, 58, 2, 1}, {12, 9, 30.5f, 20, 1}};
-  const auto canvas = randomColours(size_t(W) * H, 21), z = randomColours(size_t(W) * H, 22);
-  for (const Case& c : cases)
-    for (int type : {1, 2, 6, 7, 8, 9})
-      for (int po : {100, 99, 50}) {
-        SCOPED_TRACE(std::to_string(c.pw) + " x " + std::to_string(c.ph) + " at " + std::to_string(c.cx) + ", " +
-                     std::to_string(c.cy) + (c.texture ? " texture" : " meshes") + " type " + std::to_string(type) +
-                     " opacity " + std::to_string(po));
-        paintTextureCutPaste = c.texture;
-        releasePastes();
-        PaintPaste* p = paste(c.pw, c.ph, blendPaste(c.pw, c.ph, 5));
-        PointStroke s({c.cx, c.cy});
-        s->paste_blend_type = uint8_t(type);
-        s.set(&s->chBrushColor, float(po));
-        write(1, canvas), write(2, z);
-        const auto [wantBack, wantZ] = reference(s.get(), p, type, po);
-        write(1, canvas), write(2, z);
-        render(s.get(), 2, Colour1);
-        const auto gotBack = back(), gotZ = plane(SRC_ZBUFFER);
-        int wrong = 0;
-        for (int r = 0; r < H; ++r)
-          for (int k = 0; k < W; ++k) {
-            const size_t i = size_t(r) * W + k;
-            const int pc = k - (int(std::floor(c.cx)) - c.pw / 2), pr = r - (int(std::floor(c.cy)) - c.ph / 2);
-            const bool inside = pc >= 0 && pr >= 0 && pc < c.pw && pr < c.ph;
-            const uint32_t mask = inside ? 0xFFFFFFFFu : 0x00FFFFFFu;
-            wrong += ((gotBack[i] ^ wantBack[i]) & mask) != 0 || (inside && gotZ[i] != wantZ[i]);
-          }
-        EXPECT_EQ(wrong, 0);
-      }
+  // Full colour, through the accumulation buffer and through the software accumulation.
+  for (int hw : {0, 1}) {
+    use(AllHardware[hw]);
+    struct Case {
+      int pw, ph;
+      float cx, cy;
+      int texture;
+    } cases[] = {{9, 7, 30, 20, 0},   {16, 16, 3, 40, 0},  {13, 20, 58, 2, 0}, {13, 20, 58, 40, 0},
+                 {9, 7, 30, 20, 1},   {16, 16, 3, 40, 1},  {13, 20, 58, 2, 1}, {13, 20, 58, 40, 1},
+                 {12, 9, 30.5f, 20, 1}};
+    const auto canvas = randomColours(size_t(W) * H, 21), z = randomColours(size_t(W) * H, 22);
+    for (const Case& c : cases)
+      for (int type : {1, 2, 6, 7, 8, 9})
+        for (int po : {100, 99, 50}) {
+          SCOPED_TRACE(std::string(AllHardware[hw].name) + ", " + std::to_string(c.pw) + " x " +
+                       std::to_string(c.ph) + " at " + std::to_string(c.cx) + ", " + std::to_string(c.cy) +
+                       (c.texture ? " texture" : " meshes") + " type " + std::to_string(type) + " opacity " +
+                       std::to_string(po));
+          paintTextureCutPaste = c.texture;
+          releasePastes();
+          PaintPaste* p = paste(c.pw, c.ph, blendPaste(c.pw, c.ph, 5));
+          PointStroke s({c.cx, c.cy});
+          s->paste_blend_type = uint8_t(type);
+          s.set(&s->chBrushColor, float(po));
+          write(1, canvas), write(2, z);
+          const auto [wantBack, wantZ] = reference(s.get(), p, type, po);
+          // The plane left the target and the colour left current, as a clear after the stroke
+          // shows them at the paste's centre.
+          const size_t centre = size_t(std::floor(c.cy)) * W + size_t(std::floor(c.cx));
+          clear();
+          const uint32_t wantLeft[2] = {back()[centre], plane(SRC_ZBUFFER)[centre]};
+          write(1, canvas), write(2, z);
+          render(s.get(), 2, Colour1);
+          const auto gotBack = back(), gotZ = plane(SRC_ZBUFFER);
+          clear();
+          EXPECT_EQ(back()[centre], wantLeft[0]);
+          EXPECT_EQ(plane(SRC_ZBUFFER)[centre], wantLeft[1]);
+          int wrong = 0;
+          for (int r = 0; r < H; ++r)
+            for (int k = 0; k < W; ++k) {
+              const size_t i = size_t(r) * W + k;
+              const int pc = k - (int(std::floor(c.cx)) - c.pw / 2), pr = r - (int(std::floor(c.cy)) - c.ph / 2);
+              const bool inside = pc >= 0 && pr >= 0 && pc < c.pw && pr < c.ph;
+              const uint32_t mask = inside ? 0xFFFFFFFFu : 0x00FFFFFFu;
+              wrong += ((gotBack[i] ^ wantBack[i]) & mask) != 0 || (inside && gotZ[i] != wantZ[i]);
+            }
+          EXPECT_EQ(wrong, 0);
+        }
+  }
 }
 
 // A w x h paste opaque but for its clear last row and column, in one colour.
