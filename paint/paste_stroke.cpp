@@ -857,7 +857,8 @@ inline void mixPixel(uint8_t* __restrict q, uint8_t* __restrict b, uint32_t o) {
 
 // mixPixel over n pixels, eight at a time; inlined into each processor's copy of its callers.
 template <bool Multiply>
-__attribute__((always_inline)) inline void mixPixels(uint8_t* __restrict k, uint8_t* __restrict c, size_t n, uint8_t o) {
+__attribute__((always_inline)) inline void mixPixels(uint8_t* __restrict k, uint8_t* __restrict c, size_t n,
+                                                     uint8_t o) {
   MixBytes alphaBytes = {};
   for (int i = 0; i < 32; i += 4) alphaBytes[i] = 0xFF;
   MixLanes opacity;
