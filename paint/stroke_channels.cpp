@@ -2,6 +2,9 @@
 
 #include <initializer_list>
 
+#include "channels/chEdit.h"
+#include "paint/animation.h"
+
 float paintGeometryFrameNumber = 1.0f;
 int32_t paintGeometryAutoKey = 0;
 int32_t paintGeometryAll = 0;
@@ -161,6 +164,16 @@ void p_copyStrokeChannels(PaintStroke* source, PaintStroke* destination) {
 
 void p_disposeStrokeChannels(PaintStroke* stroke) {
   if (!stroke) return;
+  // The channel editor may be on one of the stroke's channels (stepping through its shapes
+  // puts it there): it is left on none rather than on freed memory.
+  for (ChannelStruct* c = CeGetCurrentChannel(PaintChe); c; c = ChGetFather(c)) {
+    bool ours = c == stroke->chRoot || c == stroke->saved.channels;
+    for (ChannelStruct* parked : stroke->parkedChannels) ours = ours || c == parked;
+    if (ours) {
+      CeSetCurrentChannel(PaintChe, nullptr);
+      break;
+    }
+  }
   for (ChannelStruct*& parked : stroke->parkedChannels) ChDispose(&parked);
   ChDispose(&stroke->chRoot);
   // The tree's nodes went with the root: clear their slots too.

@@ -150,6 +150,29 @@ class StrokeArgs : public StrokeListTest {
   std::string focus() { return pathOf(CeGetCurrentChannel(editor_)); }
 };
 
+// A stroke disposed while the editor is on one of its channels (stepping through shapes puts
+// it on the shape's) leaves the editor on none; on another stroke's channel it stays there.
+TEST_F(StrokeArgs, DisposingAStrokeTakesTheEditorOffItsChannels) {
+  struct Case {
+    const char* what;
+    bool ownChannel;
+    ChannelStruct* PaintStroke::*slot;
+  } const cases[] = {{"the root", true, &PaintStroke::chRoot},
+                     {"the shape", true, &PaintStroke::chShape},
+                     {"a transform leaf", true, &PaintStroke::chTX},
+                     {"another stroke's shape", false, &PaintStroke::chShape}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PaintStroke* gone = fresh();
+    ASSERT_NE(gone->*c.slot, nullptr);
+    CeSetCurrentChannel(editor_, c.ownChannel ? gone->*c.slot : s->*c.slot);
+    p_disposeStroke(&gone);
+    PaintChn = s->chRoot;
+    EXPECT_EQ(CeGetCurrentChannel(editor_), c.ownChannel ? nullptr : s->*c.slot);
+  }
+  CeSetCurrentChannel(editor_, nullptr);
+}
+
 // What each code writes into a new stroke: the changed fields and channel leaves (value and
 // keys), and the channel the editor then shows. Auto-key is off and nothing is keyed, so the
 // writes change current values only.
