@@ -302,6 +302,12 @@ inline uint32_t alphaMix(uint32_t v, uint32_t d, uint32_t w) {
 typedef uint8_t MixBytes __attribute__((vector_size(32)));
 typedef uint16_t MixLanes __attribute__((vector_size(64)));
 
+// 0xFF in byte `byte` of each of eight pixels, 0 elsewhere.
+inline void pixelByteMask(MixBytes& m, int byte) {
+  m = MixBytes{};
+  for (int i = byte; i < 32; i += 4) m[i] = 0xFF;
+}
+
 // Byte `Byte` of each of eight pixels, in all four of the pixel's bytes.
 template <int Byte>
 __attribute__((always_inline)) inline void spreadByte(MixBytes& out, const MixBytes& in) {
@@ -346,12 +352,10 @@ __attribute__((always_inline)) inline void layEight(uint8_t* pixels, const MixBy
 IP_LOOP_TARGETS void layColour(uint8_t* __restrict pixels, const uint8_t* __restrict alpha, size_t n,
                                uint32_t colour) {
   const uint32_t b = colour >> 16 & 0xFF, g = colour >> 8 & 0xFF, r = colour & 0xFF;
-  MixBytes alphaBytes = {};
+  MixBytes alphaBytes;
+  pixelByteMask(alphaBytes, 0);
   MixLanes colours;
-  for (int i = 0; i < 32; ++i) {
-    alphaBytes[i] = i % 4 == 0 ? 0xFF : 0;
-    colours[i] = uint16_t(i % 4 == 0 ? 0 : i % 4 == 1 ? b : i % 4 == 2 ? g : r);
-  }
+  for (int i = 0; i < 32; ++i) colours[i] = uint16_t(i % 4 == 0 ? 0 : i % 4 == 1 ? b : i % 4 == 2 ? g : r);
   size_t p = 0;
   // 32 alphas at a time, for four runs of eight pixels.
   for (; p + 32 <= n; p += 32) {
@@ -383,10 +387,9 @@ IP_LOOP_TARGETS void setAlpha(uint8_t* __restrict pixels, const uint8_t* __restr
 // (BF_SA, BF_MSA) on black leaves it, in byte `redByte`; the other bytes 0.
 IP_LOOP_TARGETS void shapeRow(uint8_t* __restrict out, const uint8_t* __restrict texels, int32_t n, uint32_t o,
                               int redByte) {
-  MixBytes keep = {};
-  for (int i = redByte; i < 32; i += 4) keep[i] = 0xFF;
-  MixLanes opacity;
-  for (int i = 0; i < 32; ++i) opacity[i] = uint16_t(o);
+  MixBytes keep;
+  pixelByteMask(keep, redByte);
+  const MixLanes opacity = MixLanes{} + uint16_t(o);
   int32_t p = 0;
   for (; p + 8 <= n; p += 8) {
     MixBytes t, alpha, red;
@@ -698,10 +701,9 @@ inline void sumPixel(uint8_t* __restrict q, uint8_t* __restrict c, uint32_t o) {
 template <int32_t Type>
 __attribute__((always_inline)) inline void sumPixels(uint8_t* __restrict k, uint8_t* __restrict c, size_t n,
                                                      uint32_t o) {
-  MixBytes alphaBytes = {};
-  for (int i = 0; i < 32; i += 4) alphaBytes[i] = 0xFF;
-  MixLanes opacity, top;
-  for (int i = 0; i < 32; ++i) opacity[i] = uint16_t(o), top[i] = 255;
+  MixBytes alphaBytes;
+  pixelByteMask(alphaBytes, 0);
+  const MixLanes opacity = MixLanes{} + uint16_t(o), top = MixLanes{} + 255;
   const MixBytes cAlpha = o != 255 ? alphaBytes : MixBytes{};
   size_t p = 0;
   for (; p + 8 <= n; p += 8) {
@@ -859,10 +861,9 @@ inline void mixPixel(uint8_t* __restrict q, uint8_t* __restrict b, uint32_t o) {
 template <bool Multiply>
 __attribute__((always_inline)) inline void mixPixels(uint8_t* __restrict k, uint8_t* __restrict c, size_t n,
                                                      uint8_t o) {
-  MixBytes alphaBytes = {};
-  for (int i = 0; i < 32; i += 4) alphaBytes[i] = 0xFF;
-  MixLanes opacity;
-  for (int i = 0; i < 32; ++i) opacity[i] = o;
+  MixBytes alphaBytes;
+  pixelByteMask(alphaBytes, 0);
+  const MixLanes opacity = MixLanes{} + uint16_t(o);
   size_t p = 0;
   for (; p + 8 <= n; p += 8) {
     MixBytes q, b;
