@@ -10,6 +10,7 @@
 
 #include "platform/irisgl/glapi.h"
 #include "platform/irisgl/internal.h"
+#include "platform/process/lanes.h"
 
 namespace irisgl::detail {
 
@@ -90,30 +91,34 @@ MaskPlan maskPlan(const Window& w) {
 
 
 typedef uint32_t Four __attribute__((vector_size(16)));
-// Sixteen pixels as words, and as 16-bit halves.
-typedef uint32_t Words64 __attribute__((vector_size(64)));
-typedef uint16_t Halves64 __attribute__((vector_size(64)));
+// B / 4 pixels as words, and as 16-bit halves; P<B> pixels a vector.
+template <int B>
+using Words = lanes::Vector<uint32_t, B>;
+template <int B>
+using Halves = lanes::Vector<uint16_t, B>;
+template <int B>
+constexpr int P = B / 4;
 
 // The bytes of each word reversed by shifts and masks, which every x86-64 has as vector
 // operations (a byte shuffle needs later instruction sets, and without them goes by bytes).
-inline void reverseLanes(Words64& v) {
+template <int B>
+LANES_INLINE void reverseLanes(Words<B>& v) {
   v = (v >> 24) | ((v >> 8) & 0xff00u) | ((v << 8) & 0xff0000u) | (v << 24);
 }
 
 // o[c] = (o[c] & keep) | (v & ~keep) over a row of n pixels, v the packed value of pixel c of
 // `bytes`: R, G, B, A in memory, or A, B, G, R (frame memory). The test of the layout stays
-// outside the loop, which then runs on sixteen pixels at a time.
-template <bool FrameMemory>
-inline __attribute__((always_inline)) void mergeRowOf(uint32_t* __restrict o, const uint8_t* __restrict bytes,
-                                                      int n, uint32_t keep) {
+// outside the loop, which then runs on a vector of pixels at a time.
+template <int B, bool FrameMemory>
+LANES_INLINE void mergeRowOf(uint32_t* __restrict o, const uint8_t* __restrict bytes, int n, uint32_t keep) {
   const uint32_t put = ~keep;
   static_assert(std::endian::native == std::endian::little, "packed pixels are bytes R, G, B, A");
-  const Words64 k16 = Words64{} + keep, p16 = ~k16;
+  const Words<B> k16 = Words<B>{} + keep, p16 = ~k16;
   int c = 0;
-  for (; c + 16 <= n; c += 16) {
-    Words64 v, d;
+  for (; c + P<B> <= n; c += P<B>) {
+    Words<B> v, d;
     std::memcpy(&v, bytes + size_t(c) * 4, sizeof v);
-    if (FrameMemory) reverseLanes(v);
+    if (FrameMemory) reverseLanes<B>(v);
     std::memcpy(&d, o + c, sizeof d);
     d = (d & k16) | (v & p16);
     std::memcpy(o + c, &d, sizeof d);
@@ -126,34 +131,37 @@ inline __attribute__((always_inline)) void mergeRowOf(uint32_t* __restrict o, co
   }
 }
 
-// The merges and the blend below are built for the processors with 512-bit and 256-bit
-// vectors and for every other x86-64 (integer operations only, so all give the same bits).
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && !defined(__clang__)
-#define IRISGL_LOOP_TARGETS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#else
-#define IRISGL_LOOP_TARGETS
-#endif
+// The merges, shifts and blends below run at the processors' vector width
+// (platform/process/lanes.h).
 
-// p[k] = (p[k] & keep) | fill over n pixels, sixteen at a time.
-IRISGL_LOOP_TARGETS void mergeConstant(uint32_t* p, size_t n, uint32_t keep, uint32_t fill) {
-  const Words64 k16 = Words64{} + keep, f16 = Words64{} + fill;
+// p[k] = (p[k] & keep) | fill over n pixels, a vector at a time.
+template <int B>
+LANES_INLINE void mergeConstantOf(uint32_t* p, size_t n, uint32_t keep, uint32_t fill) {
+  const Words<B> k16 = Words<B>{} + keep, f16 = Words<B>{} + fill;
   size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    Words64 v;
+  for (; i + P<B> <= n; i += P<B>) {
+    Words<B> v;
     std::memcpy(&v, p + i, sizeof v);
     v = (v & k16) | f16;
     std::memcpy(p + i, &v, sizeof v);
   }
   for (; i < n; ++i) p[i] = (p[i] & keep) | fill;
 }
+LANES_KERNEL(mergeConstant, mergeConstantOf)
 
-IRISGL_LOOP_TARGETS void mergeFrameRow(uint32_t* __restrict o, const uint8_t* __restrict bytes, int n, uint32_t keep) {
-  mergeRowOf<true>(o, bytes, n, keep);
+template <int B>
+LANES_INLINE void mergeFrameRowOf(uint32_t* __restrict o, const uint8_t* __restrict bytes, int n, uint32_t keep) {
+  mergeRowOf<B, true>(o, bytes, n, keep);
 }
+LANES_KERNEL(mergeFrameRowLanes, mergeFrameRowOf)
+void mergeFrameRow(uint32_t* o, const uint8_t* bytes, int n, uint32_t keep) { mergeFrameRowLanes(o, bytes, n, keep); }
 
-IRISGL_LOOP_TARGETS void mergeByteRow(uint32_t* __restrict o, const uint8_t* __restrict bytes, int n, uint32_t keep) {
-  mergeRowOf<false>(o, bytes, n, keep);
+template <int B>
+LANES_INLINE void mergeByteRowOf(uint32_t* __restrict o, const uint8_t* __restrict bytes, int n, uint32_t keep) {
+  mergeRowOf<B, false>(o, bytes, n, keep);
 }
+LANES_KERNEL(mergeByteRowLanes, mergeByteRowOf)
+void mergeByteRow(uint32_t* o, const uint8_t* bytes, int n, uint32_t keep) { mergeByteRowLanes(o, bytes, n, keep); }
 
 // Whether any of the bits `put` of a[k] and b[k] differ over n pixels, eight at a time.
 bool differsUnder(const uint32_t* a, const uint32_t* b, size_t n, uint32_t put) {
@@ -526,15 +534,16 @@ void drawGuarded(const std::function<void()>& draw, DrawKind kind, bool windowCo
 
 namespace {
 
-// The blend below runs sixteen pixels at a time on 512-bit vectors (IRISGL_LOOP_TARGETS
-// above), each 16-bit lane holding one byte of a pixel: the even bytes masked, the odd ones
-// shifted down, so that no byte leaves its lane.
-
+// The blend below runs a vector of pixels at a time, each 16-bit lane holding one byte of a
+// pixel: the even bytes masked, the odd ones shifted down, so that no byte leaves its lane.
 
 // t / 255 rounded as the 8-bit blender rounds it (t at most 255 x 255; on lanes below, where it
 // stays under 65536).
 inline uint32_t blendScale(uint32_t t) { return (t + (t >> 8) + 128) >> 8; }
-inline void blendScale(Halves64& t) { t = (t + (t >> 8) + 128) >> 8; }
+template <int B>
+LANES_INLINE void blendScale(Halves<B>& t) {
+  t = (t + (t >> 8) + 128) >> 8;
+}
 
 // Blends n source pixels (bytes R, G, B, A, or A, B, G, R in frame memory) into the plane
 // pixels o (bytes R, G, B, A) under the plane's alpha a, or the source's (`alphaOfSource`):
@@ -542,29 +551,28 @@ inline void blendScale(Halves64& t) { t = (t + (t >> 8) + 128) >> 8; }
 // each term rounded on its own and the sum limited to 255, on every channel; the channels of
 // `keep` stay as they were. Every 16 pixels the source's cache line `ahead` bytes on is asked
 // for (0: none): the next row's, where a row is a page of its own.
-IRISGL_LOOP_TARGETS
-void blendRow(uint8_t* __restrict o, const uint8_t* __restrict src, int n, uint32_t keep,
-              bool sourceByAlpha, bool frameMemory, bool alphaOfSource, size_t ahead) {
-  const Words64 keepWords = Words64{} + keep;
-  const Halves64 top = Halves64{} + 255;
+template <int B>
+LANES_INLINE void blendRowOf(uint8_t* __restrict o, const uint8_t* __restrict src, int n, uint32_t keep,
+                             bool sourceByAlpha, bool frameMemory, bool alphaOfSource, size_t ahead) {
+  const Words<B> keepWords = Words<B>{} + keep;
+  const Halves<B> top = Halves<B>{} + 255;
   int c = 0;
-  for (; c + 16 <= n; c += 16) {
-    if (ahead) __builtin_prefetch(src + size_t(c) * 4 + ahead);
-    Words64 d, s;
+  for (; c + P<B> <= n; c += P<B>) {
+    if (ahead && !(c & 15)) __builtin_prefetch(src + size_t(c) * 4 + ahead);
+    Words<B> d, s;
     std::memcpy(&d, o + size_t(c) * 4, sizeof d);
     std::memcpy(&s, src + size_t(c) * 4, sizeof s);
-    if (frameMemory) reverseLanes(s);
-    const Words64 a = (alphaOfSource ? s : d) >> 24, both = a | a << 16;
-    const Halves64 alpha = (Halves64)both, sw = sourceByAlpha ? alpha : 255 - alpha, dw = 255 - sw;
-    const Halves64 d16 = (Halves64)d, s16 = (Halves64)s;
-    Halves64 sl = (s16 & 0xFF) * sw, dl = (d16 & 0xFF) * dw, sh = (s16 >> 8) * sw,
-             dh = (d16 >> 8) * dw;
-    blendScale(sl), blendScale(dl), blendScale(sh), blendScale(dh);
-    Halves64 lo = sl + dl, hi = sh + dh;
+    if (frameMemory) reverseLanes<B>(s);
+    const Words<B> a = (alphaOfSource ? s : d) >> 24, both = a | a << 16;
+    const Halves<B> alpha = (Halves<B>)both, sw = sourceByAlpha ? alpha : 255 - alpha, dw = 255 - sw;
+    const Halves<B> d16 = (Halves<B>)d, s16 = (Halves<B>)s;
+    Halves<B> sl = (s16 & 0xFF) * sw, dl = (d16 & 0xFF) * dw, sh = (s16 >> 8) * sw, dh = (d16 >> 8) * dw;
+    blendScale<B>(sl), blendScale<B>(dl), blendScale<B>(sh), blendScale<B>(dh);
+    Halves<B> lo = sl + dl, hi = sh + dh;
     lo = lo < top ? lo : top;
     hi = hi < top ? hi : top;
-    const Halves64 sum = lo | hi << 8;
-    const Words64 out = (d & keepWords) | ((Words64)sum & ~keepWords);
+    const Halves<B> sum = lo | hi << 8;
+    const Words<B> out = (d & keepWords) | ((Words<B>)sum & ~keepWords);
     std::memcpy(o + size_t(c) * 4, &out, sizeof out);
   }
   for (; c < n; ++c) {
@@ -579,21 +587,24 @@ void blendRow(uint8_t* __restrict o, const uint8_t* __restrict src, int n, uint3
     }
   }
 }
+LANES_KERNEL(blendRow, blendRowOf)
 
 // Packed pixels (bytes R, G, B, A) of n pixels of frame memory (bytes A, B, G, R): OpenGL's
-// unpacking of 8-8-8-8 words goes pixel by pixel, the reversal here 64 bytes at a time.
+// unpacking of 8-8-8-8 words goes pixel by pixel, the reversal here a vector at a time.
 // In place when `out` is `in`. Every 16 pixels the cache lines `inAhead` bytes on from `in`
 // and `outAhead` on from `out` are asked for (0: none): the next row's, where a row is a page of
 // its own, at whose end the processor's own fetching ahead stops.
-IRISGL_LOOP_TARGETS
-void reverseWords(uint8_t* out, const uint8_t* in, size_t n, size_t inAhead, size_t outAhead) {
+template <int B>
+LANES_INLINE void reverseWordsOf(uint8_t* out, const uint8_t* in, size_t n, size_t inAhead, size_t outAhead) {
   size_t c = 0;
-  for (; c + 16 <= n; c += 16) {
-    if (inAhead) __builtin_prefetch(in + c * 4 + inAhead);
-    if (outAhead) __builtin_prefetch(out + c * 4 + outAhead, 1);
-    Words64 v;
+  for (; c + P<B> <= n; c += P<B>) {
+    if (!(c & 15)) {
+      if (inAhead) __builtin_prefetch(in + c * 4 + inAhead);
+      if (outAhead) __builtin_prefetch(out + c * 4 + outAhead, 1);
+    }
+    Words<B> v;
     std::memcpy(&v, in + c * 4, sizeof v);
-    reverseLanes(v);
+    reverseLanes<B>(v);
     std::memcpy(out + c * 4, &v, sizeof v);
   }
   for (; c < n; ++c) {
@@ -603,6 +614,7 @@ void reverseWords(uint8_t* out, const uint8_t* in, size_t n, size_t inAhead, siz
     std::memcpy(out + c * 4, &v, 4);
   }
 }
+LANES_KERNEL(reverseWords, reverseWordsOf)
 
 // Rows y .. y + rows - 1 of plane p from x, w wide, replaced by packed pixels.
 void uploadRows(Plane p, int x, int y, int w, int rows, const uint32_t* pixels) {
@@ -820,7 +832,8 @@ bool clearDirect(const int* box) {
   return true;
 }
 
-IRISGL_LOOP_TARGETS void shiftPacked(uint32_t* v, size_t n, int shift) {
+template <int B>
+LANES_INLINE void shiftPackedOf(uint32_t* v, size_t n, int shift) {
   if (shift >= 32 || shift <= -32) {
     std::fill_n(v, n, 0u);
     return;
@@ -828,14 +841,16 @@ IRISGL_LOOP_TARGETS void shiftPacked(uint32_t* v, size_t n, int shift) {
   const bool left = shift >= 0;
   const uint32_t by = uint32_t(left ? shift : -shift);
   size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    Words64 f;
+  for (; i + P<B> <= n; i += P<B>) {
+    Words<B> f;
     std::memcpy(&f, v + i, sizeof f);
     f = left ? f << by : f >> by;
     std::memcpy(v + i, &f, sizeof f);
   }
   for (; i < n; ++i) v[i] = left ? v[i] << by : v[i] >> by;
 }
+LANES_KERNEL(shiftPackedLanes, shiftPackedOf)
+void shiftPacked(uint32_t* v, size_t n, int shift) { shiftPackedLanes(v, n, shift); }
 
 bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy, int shift) {
   Window* win = current();
