@@ -26,6 +26,7 @@
 #include "paint/unzoom.h"
 #include "paint/zoom.h"
 #include "platform/irisgl/gl.h"
+#include "platform/process/lanes.h"
 #include "shell/cursor.h"
 #include "shell/graphics.h"
 #include "shell/tile.h"
@@ -190,15 +191,16 @@ TileView tileView() {
   return v;
 }
 
-// 16-bit lanes: 32 of them, one byte of a pixel each.
-typedef uint16_t TintLanes __attribute__((vector_size(64)));
+// The row kernels below run at the processors' vector width (platform/process/lanes.h): in
+// each, TintWords holds a vector of pixels as words and TintLanes their bytes on 16-bit lanes,
+// one byte of a pixel each. The helpers take any width's vectors, by reference, so that no
+// vector crosses a call.
 
 // min(255, p x w / 255 + q x (255 - w) / 255), each term rounded as the destination-alpha
-// blend rounds it ((t + t / 256 + 128) / 256): on lanes (given by reference, so that no
-// vector crosses a call) and on one value.
-inline void weighted(TintLanes& out, const TintLanes& p, const TintLanes& q,
-                     const TintLanes& w) {
-  const TintLanes x = p * w, y = q * (255 - w);
+// blend rounds it ((t + t / 256 + 128) / 256): on lanes and on one value.
+template <class Lanes>
+LANES_INLINE void weighted(Lanes& out, const Lanes& p, const Lanes& q, const Lanes& w) {
+  const Lanes x = p * w, y = q * (255 - w);
   out = ((x + (x >> 8) + 128) >> 8) + ((y + (y >> 8) + 128) >> 8);
   out = out < 255 ? out : 255;
 }
@@ -206,24 +208,36 @@ inline uint8_t weighted(uint32_t p, uint32_t q, uint32_t w) {
   const uint32_t x = p * w, y = q * (255 - w);
   return uint8_t(std::min(((x + (x >> 8) + 128) >> 8) + ((y + (y >> 8) + 128) >> 8), 255u));
 }
-// Sixteen pixels as words, and the even and odd bytes of their 16-bit halves on lanes of
-// their own (alpha and green in the even bytes, blue and red in the odd): no byte leaves its
-// lane, so that the weighting needs no shuffles.
-typedef uint32_t TintWords __attribute__((vector_size(64)));
-inline void loadWords(TintWords& out, const uint8_t* p) { std::memcpy(&out, p, sizeof out); }
-inline void evenBytes(TintLanes& out, const TintWords& w) { out = (TintLanes)w & 0xFF; }
-inline void oddBytes(TintLanes& out, const TintWords& w) { out = (TintLanes)w >> 8; }
+// Pixels as words, and the even and odd bytes of their 16-bit halves on lanes of their own
+// (alpha and green in the even bytes, blue and red in the odd): no byte leaves its lane, so
+// that the weighting needs no shuffles.
+template <class Words>
+LANES_INLINE void loadWords(Words& out, const uint8_t* p) {
+  std::memcpy(&out, p, sizeof out);
+}
+template <class Lanes, class Words>
+LANES_INLINE void evenBytes(Lanes& out, const Words& w) {
+  out = (Lanes)w & 0xFF;
+}
+template <class Lanes, class Words>
+LANES_INLINE void oddBytes(Lanes& out, const Words& w) {
+  out = (Lanes)w >> 8;
+}
 // The even and odd bytes (each at most 255) back into words.
-inline void joinBytes(TintWords& out, const TintLanes& even, const TintLanes& odd) {
-  out = (TintWords)(even | odd << 8);
+template <class Words, class Lanes>
+LANES_INLINE void joinBytes(Words& out, const Lanes& even, const Lanes& odd) {
+  out = (Words)(even | odd << 8);
 }
 // A weight per pixel (each word at most 255) on both lanes of the pixel.
-inline void pixelWeights(TintLanes& out, const TintWords& v) { out = (TintLanes)(v | v << 16); }
+template <class Lanes, class Words>
+LANES_INLINE void pixelWeights(Lanes& out, const Words& v) {
+  out = (Lanes)(v | v << 16);
+}
 // Words of p and q weighted byte by byte as `weighted` weights lanes, by the weights w of
 // each pixel.
-inline void weightedWords(TintWords& out, const TintWords& p, const TintWords& q,
-                          const TintLanes& w) {
-  TintLanes pe, po, qe, qo, e, o;
+template <class Words, class Lanes>
+LANES_INLINE void weightedWords(Words& out, const Words& p, const Words& q, const Lanes& w) {
+  Lanes pe, po, qe, qo, e, o;
   evenBytes(pe, p), oddBytes(po, p), evenBytes(qe, q), oddBytes(qo, q);
   weighted(e, pe, qe, w);
   weighted(o, po, qo, w);
@@ -236,17 +250,18 @@ inline uint32_t colourWord(uint32_t colour) {
 // Channels' bytes of a frame-memory pixel word (bytes A, B, G, R from the lowest; green goes
 // in by a shift of 16).
 constexpr uint32_t AlphaByte = 0x000000FF, BlueByte = 0x0000FF00, RedByte = 0xFF000000;
-// Values g (each word at most 255) weighted by w against the red of the sixteen pixels at y,
-// as `weighted` does.
-inline void mixRed(TintWords& g, const uint8_t* y, const TintLanes& w) {
-  TintWords yw;
+// Values g (each word at most 255) weighted by w against the red of the vector of pixels at
+// y, as `weighted` does.
+template <class Words, class Lanes>
+LANES_INLINE void mixRed(Words& g, const uint8_t* y, const Lanes& w) {
+  Words yw;
   loadWords(yw, y);
   // g on the even lanes, y's red on the odd; and y's red on the even lanes.
-  const TintWords gy = g | (yw >> 24) << 16;
-  const TintLanes p = (TintLanes)gy, q = (TintLanes)(gy >> 16);
-  TintLanes sum;
+  const Words gy = g | (yw >> 24) << 16;
+  const Lanes p = (Lanes)gy, q = (Lanes)(gy >> 16);
+  Lanes sum;
   weighted(sum, p, q, w);
-  g = (TintWords)sum & 0xFFFF;
+  g = (Words)sum & 0xFFFF;
 }
 // Asks, every 16 pixels, for the cache line `ahead` bytes on from pixel c of each picture given
 // (the same pixels of the next row of the view): a row of a tile may be a page of its own, at
@@ -271,8 +286,12 @@ void forkedRows(const TileView* v, Row row) {
 // picture `paint`, which may be z itself, or the colour when it is null), each term rounded
 // as the destination-alpha blend rounds it and the sum limited to 255; alpha a, or with
 // `alphaToo` x's alpha weighted by 255 - a and a by a.
-IP_LOOP_TARGETS void mixRow(const uint8_t* __restrict x, const uint8_t* paint, uint8_t* z,
-                            int32_t n, uint32_t colour, uint32_t a, bool alphaToo, size_t ahead) {
+template <int B>
+LANES_INLINE void mixRowOf(const uint8_t* __restrict x, const uint8_t* paint, uint8_t* z,
+                           int32_t n, uint32_t colour, uint32_t a, bool alphaToo, size_t ahead) {
+  typedef lanes::Vector<uint16_t, B> TintLanes;
+  typedef lanes::Vector<uint32_t, B> TintWords;
+  constexpr int32_t P = B / 4;
   const uint8_t pc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
   const TintWords solid = TintWords{} + colourWord(colour), alphaA = TintWords{} + a;
   const TintLanes w = TintLanes{} + uint16_t(a), v = 255 - w, top = TintLanes{} + 255;
@@ -283,7 +302,7 @@ IP_LOOP_TARGETS void mixRow(const uint8_t* __restrict x, const uint8_t* paint, u
   se = (se + (se >> 8) + 128) >> 8, so = (so + (so >> 8) + 128) >> 8;
   int32_t c = 0;
   if (!paint && !alphaToo)
-    for (; c + 16 <= n; c += 16) {
+    for (; c + P <= n; c += P) {
       nextRow(ahead, c, x, z);
       TintWords xw, out;
       loadWords(xw, x + size_t(c) * 4);
@@ -296,7 +315,7 @@ IP_LOOP_TARGETS void mixRow(const uint8_t* __restrict x, const uint8_t* paint, u
       out = (out & ~0xFFu) | alphaA;
       std::memcpy(z + size_t(c) * 4, &out, sizeof out);
     }
-  for (; c + 16 <= n; c += 16) {
+  for (; c + P <= n; c += P) {
     nextRow(ahead, c, x, paint, z);
     TintWords xw, pw = solid, sum;
     loadWords(xw, x + size_t(c) * 4);
@@ -312,6 +331,7 @@ IP_LOOP_TARGETS void mixRow(const uint8_t* __restrict x, const uint8_t* paint, u
       z[c * 4 + i] = weighted(paint ? paint[c * 4 + i] : pc[i], x[c * 4 + i], a);
   }
 }
+LANES_KERNEL(mixRow, mixRowOf)
 
 // The worker of the colour mix.
 void mixRows(const TileView* v, const uint8_t* x, const uint8_t* paint, uint8_t* z, int32_t a,
@@ -431,14 +451,18 @@ void maskModeNone(const Prep& p) {
 // back into `z` (frame memory bytes A, B, G, R): alpha the green of the mask picture `back`,
 // halved for the transparent show, each colour byte the target's blended towards MaskColor by
 // it as the destination-alpha blend rounds (each term t / 255 as (t + t / 256 + 128) / 256,
-// the sum limited to 255). Eight pixels at a time on 16-bit lanes.
-IP_LOOP_TARGETS void tintRow(const uint8_t* __restrict t, const uint8_t* __restrict back,
-                             uint8_t* __restrict z, int32_t n, uint32_t colour, bool halved,
-                             size_t ahead) {
+// the sum limited to 255).
+template <int B>
+LANES_INLINE void tintRowOf(const uint8_t* __restrict t, const uint8_t* __restrict back,
+                            uint8_t* __restrict z, int32_t n, uint32_t colour, bool halved,
+                            size_t ahead) {
+  typedef lanes::Vector<uint16_t, B> TintLanes;
+  typedef lanes::Vector<uint32_t, B> TintWords;
+  constexpr int32_t P = B / 4;
   const uint8_t mc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
   const TintWords m = TintWords{} + colourWord(colour);
   int32_t c = 0;
-  for (; c + 16 <= n; c += 16) {
+  for (; c + P <= n; c += P) {
     nextRow(ahead, c, t, back, z);
     TintWords tw, bw, sum;
     loadWords(tw, t + size_t(c) * 4);
@@ -457,6 +481,7 @@ IP_LOOP_TARGETS void tintRow(const uint8_t* __restrict t, const uint8_t* __restr
     for (int k = 1; k < 4; ++k) z[c * 4 + k] = weighted(mc[k], t[c * 4 + k], g);
   }
 }
+LANES_KERNEL(tintRow, tintRowOf)
 
 // The worker of the tint.
 void tintRows(const TileView* v, const uint8_t* t, const uint8_t* back, uint8_t* z,
@@ -471,15 +496,19 @@ void tintRows(const TileView* v, const uint8_t* t, const uint8_t* back, uint8_t*
 // (or the mask value m when `green` is null), with `amount` 0 to 255 the paint's red `y`
 // mixed in at weight 255 - amount (rounded as the destination-alpha blend rounds) and alpha
 // the amount; blue, and alpha with `amount` -1, as the plane held them.
-IP_LOOP_TARGETS void maskDrawRow(const uint8_t* __restrict k, const uint8_t* __restrict green,
-                                 const uint8_t* __restrict y, uint8_t* __restrict b, int32_t n,
-                                 uint32_t m, int32_t amount, size_t ahead) {
+template <int B>
+LANES_INLINE void maskDrawRowOf(const uint8_t* __restrict k, const uint8_t* __restrict green,
+                                const uint8_t* __restrict y, uint8_t* __restrict b, int32_t n,
+                                uint32_t m, int32_t amount, size_t ahead) {
+  typedef lanes::Vector<uint16_t, B> TintLanes;
+  typedef lanes::Vector<uint32_t, B> TintWords;
+  constexpr int32_t P = B / 4;
   const bool mixes = amount >= 0;
   const uint32_t a = uint32_t(mixes ? amount : 0);
   const TintLanes aw = TintLanes{} + uint16_t(a);
   const uint32_t kept = mixes ? BlueByte : BlueByte | AlphaByte, top = mixes ? a : 0;
   int32_t c = 0;
-  for (; c + 16 <= n; c += 16) {
+  for (; c + P <= n; c += P) {
     nextRow(ahead, c, k, b, green, amount >= 0 ? y : nullptr);
     TintWords kw, bw, g = TintWords{} + m;
     loadWords(kw, k + size_t(c) * 4);
@@ -499,6 +528,7 @@ IP_LOOP_TARGETS void maskDrawRow(const uint8_t* __restrict k, const uint8_t* __r
     if (mixes) b[c * 4] = uint8_t(a);
   }
 }
+LANES_KERNEL(maskDrawRow, maskDrawRowOf)
 
 // The worker of the mask picture of mask drawing.
 void maskDrawRows(const TileView* v, const uint8_t* k, const uint8_t* green, const uint8_t* y,
@@ -511,10 +541,13 @@ void maskDrawRows(const TileView* v, const uint8_t* k, const uint8_t* green, con
 
 // The grey picture of a row of n pixels of the mask picture kc (its red in red, green and
 // blue) over the colour of z; alpha stays.
-IP_LOOP_TARGETS void greyRow(const uint8_t* __restrict kc, uint8_t* __restrict z, int32_t n,
-                             size_t ahead) {
+template <int B>
+LANES_INLINE void greyRowOf(const uint8_t* __restrict kc, uint8_t* __restrict z, int32_t n,
+                            size_t ahead) {
+  typedef lanes::Vector<uint32_t, B> TintWords;
+  constexpr int32_t P = B / 4;
   int32_t c = 0;
-  for (; c + 16 <= n; c += 16) {
+  for (; c + P <= n; c += P) {
     nextRow(ahead, c, kc, z);
     TintWords kw, zw;
     loadWords(kw, kc + size_t(c) * 4);
@@ -525,6 +558,7 @@ IP_LOOP_TARGETS void greyRow(const uint8_t* __restrict kc, uint8_t* __restrict z
   for (; c < n; ++c)
     for (int i = 1; i < 4; ++i) z[c * 4 + i] = kc[c * 4 + 3];
 }
+LANES_KERNEL(greyRow, greyRowOf)
 
 // The worker of the grey picture.
 void greyRows(const TileView* v, const uint8_t* kc, uint8_t* z) {
@@ -535,15 +569,19 @@ void greyRows(const TileView* v, const uint8_t* kc, uint8_t* z) {
 // back plane, worked on b, which holds the monochrome of the washed picture z (frame memory
 // bytes A, B, G, R): red the mask's red, green b's, with `amount` 0 to 255 the paint's red y
 // mixed in at weight 255 - amount and alpha the amount; blue, and alpha with `amount` -1, z's.
-IP_LOOP_TARGETS void washDrawRow(const uint8_t* __restrict k, const uint8_t* __restrict z,
-                                 const uint8_t* __restrict y, uint8_t* __restrict b, int32_t n,
-                                 int32_t amount, size_t ahead) {
+template <int B>
+LANES_INLINE void washDrawRowOf(const uint8_t* __restrict k, const uint8_t* __restrict z,
+                                const uint8_t* __restrict y, uint8_t* __restrict b, int32_t n,
+                                int32_t amount, size_t ahead) {
+  typedef lanes::Vector<uint16_t, B> TintLanes;
+  typedef lanes::Vector<uint32_t, B> TintWords;
+  constexpr int32_t P = B / 4;
   const bool mixes = amount >= 0;
   const uint32_t a = uint32_t(mixes ? amount : 0);
   const TintLanes aw = TintLanes{} + uint16_t(a);
   const uint32_t fromZ = mixes ? BlueByte : BlueByte | AlphaByte, top = mixes ? a : 0;
   int32_t c = 0;
-  for (; c + 16 <= n; c += 16) {
+  for (; c + P <= n; c += P) {
     nextRow(ahead, c, k, z, b, mixes ? y : nullptr);
     TintWords kw, zw, bw;
     loadWords(kw, k + size_t(c) * 4);
@@ -562,6 +600,7 @@ IP_LOOP_TARGETS void washDrawRow(const uint8_t* __restrict k, const uint8_t* __r
     b[c * 4] = mixes ? uint8_t(a) : z[c * 4];
   }
 }
+LANES_KERNEL(washDrawRow, washDrawRowOf)
 
 // The worker of the wash's mask picture; with `copy` the rows of the view of z copied to b.
 void washDrawRows(const TileView* v, const uint8_t* k, const uint8_t* z, const uint8_t* y,
@@ -578,14 +617,18 @@ void washDrawRows(const TileView* v, const uint8_t* k, const uint8_t* z, const u
 // with the displaced green (frame memory bytes A, B, G, R): red the mask's red; with `amount`
 // 0 to 255 the paint's red y mixed into green at weight 255 - amount and alpha the amount,
 // with `amount` -1 alpha the mask's red; blue as the plane held it.
-IP_LOOP_TARGETS void cloneDrawRow(const uint8_t* __restrict k, const uint8_t* __restrict y,
-                                  uint8_t* __restrict b, int32_t n, int32_t amount,
-                                  size_t ahead) {
+template <int B>
+LANES_INLINE void cloneDrawRowOf(const uint8_t* __restrict k, const uint8_t* __restrict y,
+                                 uint8_t* __restrict b, int32_t n, int32_t amount,
+                                 size_t ahead) {
+  typedef lanes::Vector<uint16_t, B> TintLanes;
+  typedef lanes::Vector<uint32_t, B> TintWords;
+  constexpr int32_t P = B / 4;
   const bool mixes = amount >= 0;
   const uint32_t a = uint32_t(mixes ? amount : 0);
   const TintLanes aw = TintLanes{} + uint16_t(a);
   int32_t c = 0;
-  for (; c + 16 <= n; c += 16) {
+  for (; c + P <= n; c += P) {
     nextRow(ahead, c, k, b, mixes ? y : nullptr);
     TintWords kw, bw;
     loadWords(kw, k + size_t(c) * 4);
@@ -603,6 +646,7 @@ IP_LOOP_TARGETS void cloneDrawRow(const uint8_t* __restrict k, const uint8_t* __
     b[c * 4] = mixes ? uint8_t(a) : kr;
   }
 }
+LANES_KERNEL(cloneDrawRow, cloneDrawRowOf)
 
 // The worker of the clone's mask picture.
 void cloneDrawRows(const TileView* v, const uint8_t* k, const uint8_t* y, int32_t amount) {
@@ -747,9 +791,13 @@ void maskModeDraw(const Prep& p) {
 // it is null), then with `amount` 0 to 255 S mixed in again at weight 255 - amount and alpha
 // the amount; with `amount` -1 no mix and alpha K. Each term rounded as the destination-alpha
 // blend rounds it, each sum limited to 255.
-IP_LOOP_TARGETS void solidUseRow(const uint8_t* __restrict s, const uint8_t* __restrict k,
-                                 const uint8_t* paint, uint8_t* z, int32_t n, uint32_t colour,
-                                 int32_t amount, size_t ahead) {
+template <int B>
+LANES_INLINE void solidUseRowOf(const uint8_t* __restrict s, const uint8_t* __restrict k,
+                                const uint8_t* paint, uint8_t* z, int32_t n, uint32_t colour,
+                                int32_t amount, size_t ahead) {
+  typedef lanes::Vector<uint16_t, B> TintLanes;
+  typedef lanes::Vector<uint32_t, B> TintWords;
+  constexpr int32_t P = B / 4;
   const uint8_t pc[4] = {0, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
   const TintWords solid = TintWords{} + colourWord(colour);
   const bool mixes = amount >= 0;
@@ -757,7 +805,7 @@ IP_LOOP_TARGETS void solidUseRow(const uint8_t* __restrict s, const uint8_t* __r
   const TintLanes aw = TintLanes{} + uint16_t(a);
   const TintWords alphaA = TintWords{} + a;
   int32_t c = 0;
-  for (; c + 16 <= n; c += 16) {
+  for (; c + P <= n; c += P) {
     nextRow(ahead, c, s, k, z, paint);
     TintWords sw, kw, pw = solid, kept, mixed;
     loadWords(sw, s + size_t(c) * 4);
@@ -780,6 +828,7 @@ IP_LOOP_TARGETS void solidUseRow(const uint8_t* __restrict s, const uint8_t* __r
     z[c * 4] = uint8_t(mixes ? a : kr);
   }
 }
+LANES_KERNEL(solidUseRow, solidUseRowOf)
 
 // The worker of the paint kept out of the mask.
 void solidUseRows(const TileView* v, const uint8_t* s, const uint8_t* k, const uint8_t* paint,
@@ -791,10 +840,13 @@ void solidUseRows(const TileView* v, const uint8_t* s, const uint8_t* k, const u
 }
 
 // The colour bytes of a row of n pixels of `from` written over those of `to`; alpha stays.
-IP_LOOP_TARGETS void colourRow(const uint8_t* __restrict from, uint8_t* __restrict to,
-                               int32_t n, size_t ahead) {
+template <int B>
+LANES_INLINE void colourRowOf(const uint8_t* __restrict from, uint8_t* __restrict to,
+                              int32_t n, size_t ahead) {
+  typedef lanes::Vector<uint32_t, B> TintWords;
+  constexpr int32_t P = B / 4;
   int32_t c = 0;
-  for (; c + 16 <= n; c += 16) {
+  for (; c + P <= n; c += P) {
     nextRow(ahead, c, from, to);
     TintWords f, t;
     loadWords(f, from + size_t(c) * 4);
@@ -805,6 +857,7 @@ IP_LOOP_TARGETS void colourRow(const uint8_t* __restrict from, uint8_t* __restri
   for (; c < n; ++c)
     for (int i = 1; i < 4; ++i) to[c * 4 + i] = from[c * 4 + i];
 }
+LANES_KERNEL(colourRow, colourRowOf)
 
 // The worker of the colour copy.
 void colourRows(const TileView* v, const uint8_t* from, uint8_t* to) {

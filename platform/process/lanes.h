@@ -6,6 +6,7 @@
 // gives the same bits.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace lanes {
@@ -28,9 +29,22 @@ using Vector = typename VectorOf<T, B>::type;
 // processors' width B, chosen once.
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && !defined(__clang__)
 namespace lanes {
-inline int Width() {
-  static const int width = __builtin_cpu_supports("x86-64-v4") ? 64 : __builtin_cpu_supports("avx2") ? 32 : 16;
+// The widest the processors run, and the width the kernels run at.
+inline int Widest() {
+  static const int widest = __builtin_cpu_supports("x86-64-v4") ? 64 : __builtin_cpu_supports("avx2") ? 32 : 16;
+  return widest;
+}
+inline int& WidthInUse() {
+  static int width = Widest();
   return width;
+}
+inline int Width() { return WidthInUse(); }
+// Runs the kernels at `width` bytes (16, 32 or 64; at most the widest), so that the tests can
+// hold every width to the same bits; returns the width it replaces.
+inline int SetWidth(int width) {
+  const int was = WidthInUse();
+  WidthInUse() = width >= 64 ? Widest() : width >= 32 ? std::min(32, Widest()) : 16;
+  return was;
 }
 }  // namespace lanes
 #define LANES_KERNEL(name, kernel)                                                              \
@@ -53,6 +67,11 @@ inline int Width() {
   }
 #else
 // One build (the thread-checking and fuzzing trees, other processors).
+namespace lanes {
+inline int Widest() { return 16; }
+inline int Width() { return 16; }
+inline int SetWidth(int) { return 16; }
+}  // namespace lanes
 #define LANES_KERNEL(name, kernel)   \
   template <typename... A>           \
   inline decltype(auto) name(A... a) { \

@@ -14,6 +14,7 @@
 #include "imgproc/ip.h"
 #include "paint/zoom.h"
 #include "platform/irisgl/calllog.h"
+#include "platform/process/lanes.h"
 #include "shell/cursor.h"
 #include "tests/paint/prepare_fixture.h"
 
@@ -298,6 +299,40 @@ TEST_F(Prepare, TheMemoryFormsLeaveTheBytesOfTheGraphicsPath) { expectMemoryForm
 TEST_F(PrepareOddWidth, TheMemoryFormsLeaveTheBytesOfTheGraphicsPath) { expectMemoryFormsMatch(); }
 TEST_F(PrepareVectorWidth, TheMemoryFormsLeaveTheBytesOfTheGraphicsPath) {
   expectMemoryFormsMatch();
+}
+
+// The kernels of both paths, run on narrower vectors than the processors' widest, leave the
+// bytes of the widest: rows of whole vectors and a remainder at every width.
+TEST_F(PrepareVectorWidth, EveryVectorWidthLeavesTheBytesOfTheWidest) {
+  struct Width {
+    int was = lanes::Width();
+    ~Width() { lanes::SetWidth(was); }
+  } restore;
+  BrushColorSource = 6;
+  CloneX = 2, CloneY = -1;
+  for (int32_t amount : {50, 0})
+    for (int32_t mode = 0; mode <= 2; ++mode)
+      for (int32_t medium : {0, 1, 3, 4, 5, 7})
+        for (Variant v : {Plain, Both, Show})
+          for (int32_t inMemory : {0, 1}) {
+            MaskMode = mode, PaintMedium = medium, BrushColorNumeric.Value = amount;
+            PaintBoth = v == Both, PaintShow = v == Show, PaintShowTransp = medium % 2;
+            const uint32_t n = uint32_t(amount + mode * 11 + medium * 3 + v);
+            lanes::SetWidth(64);
+            const Outcome widest = prepared(n, inMemory);
+            for (int width : {16, 32}) {
+              if (width >= lanes::Widest()) continue;
+              SCOPED_TRACE("width " + std::to_string(width) + " amount " + std::to_string(amount) +
+                           " mask mode " + std::to_string(mode) + " medium " + std::to_string(medium) +
+                           " " + VariantNames[v] + (inMemory ? " in memory" : " on the planes"));
+              lanes::SetWidth(width);
+              const Outcome o = prepared(n, inMemory);
+              ASSERT_EQ(o.z, widest.z) << "PaintZBuffer";
+              ASSERT_EQ(o.back, widest.back) << "PaintBackBuffer";
+              ASSERT_EQ(o.zPlane, widest.zPlane) << "z plane";
+              ASSERT_EQ(o.backPlane, widest.backPlane) << "back plane";
+            }
+          }
 }
 
 TEST(PrepareAmounts, ColourAmountRoundsThroughSinglePrecisionAndMaskValueDoesNot) {
