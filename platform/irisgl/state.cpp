@@ -153,15 +153,15 @@ template <int B>
 LANES_INLINE void mergeFrameRowOf(uint32_t* __restrict o, const uint8_t* __restrict bytes, int n, uint32_t keep) {
   mergeRowOf<B, true>(o, bytes, n, keep);
 }
-LANES_KERNEL(mergeFrameRowLanes, mergeFrameRowOf)
-void mergeFrameRow(uint32_t* o, const uint8_t* bytes, int n, uint32_t keep) { mergeFrameRowLanes(o, bytes, n, keep); }
+LANES_KERNEL(mergeFrameRowKernel, mergeFrameRowOf)
+void mergeFrameRow(uint32_t* o, const uint8_t* bytes, int n, uint32_t keep) { mergeFrameRowKernel(o, bytes, n, keep); }
 
 template <int B>
 LANES_INLINE void mergeByteRowOf(uint32_t* __restrict o, const uint8_t* __restrict bytes, int n, uint32_t keep) {
   mergeRowOf<B, false>(o, bytes, n, keep);
 }
-LANES_KERNEL(mergeByteRowLanes, mergeByteRowOf)
-void mergeByteRow(uint32_t* o, const uint8_t* bytes, int n, uint32_t keep) { mergeByteRowLanes(o, bytes, n, keep); }
+LANES_KERNEL(mergeByteRowKernel, mergeByteRowOf)
+void mergeByteRow(uint32_t* o, const uint8_t* bytes, int n, uint32_t keep) { mergeByteRowKernel(o, bytes, n, keep); }
 
 // Whether any of the bits `put` of a[k] and b[k] differ over n pixels, eight at a time.
 bool differsUnder(const uint32_t* a, const uint32_t* b, size_t n, uint32_t put) {
@@ -849,8 +849,8 @@ LANES_INLINE void shiftPackedOf(uint32_t* v, size_t n, int shift) {
   }
   for (; i < n; ++i) v[i] = left ? v[i] << by : v[i] >> by;
 }
-LANES_KERNEL(shiftPackedLanes, shiftPackedOf)
-void shiftPacked(uint32_t* v, size_t n, int shift) { shiftPackedLanes(v, n, shift); }
+LANES_KERNEL(shiftPackedKernel, shiftPackedOf)
+void shiftPacked(uint32_t* v, size_t n, int shift) { shiftPackedKernel(v, n, shift); }
 
 bool copyDirect(Plane source, int sx, int sy, int w, int h, int dx, int dy, int shift) {
   Window* win = current();
