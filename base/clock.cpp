@@ -43,12 +43,14 @@ int32_t UsecRead(int restart) {
   int64_t elapsed =
       int64_t(ClockTimerStart.it_value.tv_sec - ClockTimer.it_value.tv_sec) * 1000000 +
       (ClockTimerStart.it_value.tv_usec - ClockTimer.it_value.tv_usec);
-  if (restart) {
-    ClockTimerStart = {};
-    ClockTimerStart.it_value.tv_sec = 500;
-    ClockSetTimer(&ClockTimerStart);
-  }
+  if (restart) UsecRestart();
   return int32_t(elapsed);
+}
+
+void UsecRestart() {
+  ClockTimerStart = {};
+  ClockTimerStart.it_value.tv_sec = 500;
+  ClockSetTimer(&ClockTimerStart);
 }
 
 void ProcessTimerStart(ProcessTimer* timer, int32_t items) {

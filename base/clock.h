@@ -28,6 +28,8 @@ void ClockInit();
 void ClockSetStandard(int32_t standard);
 void ClockUninit();
 int32_t UsecRead(int restart);
+// The clock restarted from 0 without reading it: UsecRead(1) without its read of the timer.
+void UsecRestart();
 void ProcessTimerStart(ProcessTimer* timer, int32_t items);
 float ProcessTime(ProcessTimer* timer);
 

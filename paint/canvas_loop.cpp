@@ -164,7 +164,7 @@ void PaintCanvasNow() {
         continue;
       lastX = PointerX;
       lastY = PointerY;
-      UsecRead(1);
+      UsecRestart();
       if (!p_layDab(MaskMode)) continue;
       if (log)
         std::fprintf(log, MaskMode == 1 ? "PCN: (x,y,f) = (%d,%d,%d)\n" : "PCN: (x,y,p) = (%d,%d,%d)\n", DrawBrushX,

@@ -798,8 +798,9 @@ bool clearDirect(const int* box) {
   for (int i = 0; i < 4; ++i)
     if (!plan.cm[i]) keep |= 0xffu << (8 * i);
   if (plan.emulate) keep = ~plan.mask;
-  // Pending primitives reach the planes before they are cleared.
-  g.glFlush();
+  // Pending primitives reach the planes before they are cleared; a merge reads the planes
+  // first, and the read waits for them itself.
+  if (keep == 0) g.glFlush();
   g.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   for (int i = 0; i < t.n; ++i) {
     unsigned tex = s.tex[int(t.p[i])];

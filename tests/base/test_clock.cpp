@@ -12,8 +12,10 @@ int (*const RealSetTimer)(const struct itimerval*) = ClockSetTimer;
 // A fake interval timer counting down from what was last set, moved by the test.
 struct itimerval FakeTimer = {};
 long ElapsedUsec = 0;
+int Reads = 0;
 
 int fakeGet(struct itimerval* value) {
+  ++Reads;
   *value = FakeTimer;
   long remaining = FakeTimer.it_value.tv_sec * 1000000L + FakeTimer.it_value.tv_usec - ElapsedUsec;
   if (remaining < 0) remaining = 0;  // a single shot stops at zero
@@ -48,6 +50,19 @@ TEST_F(Clock, UsecReadGrowsAndStopsAt500Seconds) {
   EXPECT_EQ(ClockTimerStart.it_value.tv_sec, 500);
   EXPECT_EQ(ClockTimerStart.it_interval.tv_sec, 0);
   EXPECT_EQ(UsecRead(0), 0);
+}
+
+// A restart without a read: the timer is set to 500 s and not read, and the clock counts from it.
+TEST_F(Clock, UsecRestartSetsTheTimerWithoutReadingIt) {
+  ElapsedUsec = 1500;
+  const int reads = Reads;
+  UsecRestart();
+  EXPECT_EQ(Reads, reads);
+  EXPECT_EQ(FakeTimer.it_value.tv_sec, 500);
+  EXPECT_EQ(FakeTimer.it_value.tv_usec, 0);
+  EXPECT_EQ(FakeTimer.it_interval.tv_sec, 0);
+  ElapsedUsec = 700;
+  EXPECT_EQ(UsecRead(0), 700);
 }
 
 // A process that reads the clock for longer than 500 s without a restart is not ended by the
