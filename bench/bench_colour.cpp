@@ -59,8 +59,9 @@ void CopyFork(const uint8_t* from, uint8_t* to) {
   memcpy(to + size_t(offset) * 3, from + size_t(offset) * 3, size_t(count) * 3);
 }
 
+// The kernel over the frame, counted as `bytes` a pixel.
 template <class K>
-void runKernel(benchmark::State& state, K kernel) {
+void runKernel(benchmark::State& state, K kernel, int64_t bytes = 3) {
   Pool pool(workersOf(state));
   Frames& f = frames();
   kernel(f);
@@ -68,7 +69,7 @@ void runKernel(benchmark::State& state, K kernel) {
     kernel(f);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Pixels) * 3);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Pixels) * bytes);
 }
 
 void Memcpy24(benchmark::State& s) {
@@ -79,6 +80,9 @@ void YuvToRgb24(benchmark::State& s) { runKernel(s, [](Frames& f) { IP_YUV_to_RG
 void RgbToHls24(benchmark::State& s) { runKernel(s, [](Frames& f) { IP_RGB_to_HLS_Buffer(f.a.data(), f.b.data()); }); }
 void HlsToRgb24(benchmark::State& s) { runKernel(s, [](Frames& f) { IP_HLS_to_RGB_Buffer(f.a.data(), f.b.data(), 0); }); }
 void Monochrome24(benchmark::State& s) { runKernel(s, [](Frames& f) { IP_Monochrome_Buffer(f.a.data(), f.b.data()); }); }
+void Monochrome32(benchmark::State& s) {
+  runKernel(s, [](Frames& f) { IP_Monochrome_Buffer32(f.a.data(), f.b.data()); }, 4);
+}
 void Posterise24(benchmark::State& s) { runKernel(s, [](Frames& f) { IP_PosteriseYUV_Buffer(f.a.data(), f.b.data(), 4, 8); }); }
 // The 4:2:2 conversions run in the caller whatever the pool.
 void PackUyvy(benchmark::State& s) { runKernel(s, [](Frames& f) { IP_RGB_to_UYVY_Buffer(Width, Height, f.a.data(), f.b.data()); }); }
@@ -106,6 +110,7 @@ BENCHMARK(YuvToRgb24)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(RgbToHls24)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(HlsToRgb24)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Monochrome24)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Monochrome32)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Posterise24)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PackUyvy)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(UnpackUyvy)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

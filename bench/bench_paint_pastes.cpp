@@ -1,10 +1,10 @@
 // bench-libs: zelko_paint
 // Paste strokes on a 1920 x 1080 canvas in the coverage composite: a 512 x 512 paste of noise
-// with alpha drawn with blend 0 (normal), 1 (add) and 8 (multiply), beside the plain
-// per-pixel mix C + (R - C) a o of the same pixels in memory; the soft shadow of 200 pixels
-// beside OpenCV's box blur of one 1920 x 1080 plane; and an RGB fill stroke of a large
-// region beside OpenCV's fixed-range flood fill of the same seed and range, where OpenCV is
-// installed.
+// with alpha drawn with blend 0 (normal), 1 (add), 2 (difference) and 8 (multiply), beside
+// the plain per-pixel mix C + (R - C) a o of the same pixels in memory (blends 0, 1 and 8);
+// the soft shadow of 200 pixels beside OpenCV's box blur of one 1920 x 1080 plane; and an RGB
+// fill stroke of a large region beside OpenCV's fixed-range flood fill of the same seed and
+// range, where OpenCV is installed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -138,7 +138,7 @@ void BM_Paste(benchmark::State& state) {
   for (auto _ : state) c.render(state);
   state.SetItemsProcessed(int64_t(state.iterations()) * PasteSize * PasteSize);
 }
-BENCHMARK(BM_Paste)->Arg(0)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Paste)->Arg(0)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same mix of the same pixels in memory, blend 0, 1 or 8, opacity 50.
 void BM_PlainBlend(benchmark::State& state) {

@@ -6,8 +6,8 @@
 #include "zevezazave/frameGeometry.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_colour.h"
-#include "imgproc/ip_loops.h"
 #include "imgproc/mp.h"
+#include "platform/process/lanes.h"
 
 uint16_t MonoRed[256], MonoGreen[256], MonoBlue[256];
 const uint8_t* SourceNegative = nullptr;
@@ -55,23 +55,29 @@ void monochromeRun(const uint8_t* s, uint8_t* d, size_t pixels, size_t bytes) {
   }
 }
 
-typedef uint32_t MonoWords __attribute__((vector_size(64)));
+// A vector of 32-bit pixels (B / 4 of them).
+template <int B>
+using MonoWords = lanes::Vector<uint32_t, B>;
 
 // The grey of each of n 32-bit pixels (bytes A, B, G, R) of s into bytes B, G and R of d,
-// d's alpha kept; s is d or lies apart from it.
-IP_LOOP_TARGETS void monochromeWords(const uint8_t* s, uint8_t* d, size_t n) {
+// d's alpha kept; s is d or lies apart from it. A vector of pixels at a time, at the
+// processors' vector width (platform/process/lanes.h).
+template <int B>
+LANES_INLINE void monochromeWordsOf(const uint8_t* s, uint8_t* d, size_t n) {
+  constexpr size_t P = B / 4;
   size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    MonoWords w, o;
+  for (; i + P <= n; i += P) {
+    MonoWords<B> w, o;
     std::memcpy(&w, s + i * 4, sizeof w);
     std::memcpy(&o, d + i * 4, sizeof o);
-    const MonoWords v = (((w >> 24) * MonoKRed >> 14) + ((w >> 16 & 0xFF) * MonoKGreen >> 14) +
-                         ((w >> 8 & 0xFF) * MonoKBlue >> 14)) >> 8;
+    const MonoWords<B> v = (((w >> 24) * MonoKRed >> 14) + ((w >> 16 & 0xFF) * MonoKGreen >> 14) +
+                            ((w >> 8 & 0xFF) * MonoKBlue >> 14)) >> 8;
     o = (o & 0xFF) | v * 0x01010100u;
     std::memcpy(d + i * 4, &o, sizeof o);
   }
   monochromeRun(s + i * 4 + 1, d + i * 4 + 1, n - i, 4);
 }
+LANES_KERNEL(monochromeWords, monochromeWordsOf)
 
 // A run of n 32-bit pixels: on vector lanes where the tables allow it.
 void monochromeRun32(const uint8_t* s, uint8_t* d, size_t n) {

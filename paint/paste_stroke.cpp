@@ -1,8 +1,10 @@
 #include "paint/paste_stroke.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "imgproc/ip.h"
@@ -24,6 +26,7 @@
 #include "paint/unzoom.h"
 #include "paint/zoom.h"
 #include "platform/irisgl/gl.h"
+#include "platform/process/lanes.h"
 #include "shell/graphics.h"
 #include "shell/tile.h"
 #include "zevezazave/frameGeometry.h"
@@ -297,74 +300,134 @@ inline uint32_t alphaMix(uint32_t v, uint32_t d, uint32_t w) {
   return std::min(blendScale(v * w) + blendScale(d * (255 - w)), 255u);
 }
 
-// Eight pixels as bytes, and as 16-bit lanes: every product and rounding term of a blend of
-// bytes fits 16 bits.
-typedef uint8_t MixBytes __attribute__((vector_size(32)));
-typedef uint16_t MixLanes __attribute__((vector_size(64)));
+// A vector of pixels as bytes (B bytes, MixPixels<B> pixels), and its bytes on 16-bit lanes,
+// in two vectors of half of them each: every product and rounding term of a blend of bytes
+// fits 16 bits. The kernels below run at the processors' vector width
+// (platform/process/lanes.h).
+template <int B>
+using MixBytes = lanes::Vector<uint8_t, B>;
+template <int B>
+using MixLanes = lanes::Vector<uint16_t, B>;
+template <int B>
+using MixHalf = lanes::Vector<uint8_t, B / 2>;
+template <int B>
+constexpr int MixPixels = B / 4;
 
-// 0xFF in byte `byte` of each of eight pixels, 0 elsewhere.
-inline void pixelByteMask(MixBytes& m, int byte) {
-  m = MixBytes{};
-  for (int i = byte; i < 32; i += 4) m[i] = 0xFF;
+// 0xFF in byte `byte` of each pixel of a vector, 0 elsewhere.
+template <int B>
+LANES_INLINE void pixelByteMask(MixBytes<B>& m, int byte) {
+  m = MixBytes<B>{};
+  for (int i = byte; i < B; i += 4) m[i] = 0xFF;
 }
 
-// Byte `Byte` of each of eight pixels, in all four of the pixel's bytes.
-template <int Byte>
-__attribute__((always_inline)) inline void spreadByte(MixBytes& out, const MixBytes& in) {
-#define ZELKO_SPREAD(i) i * 4 + Byte, i * 4 + Byte, i * 4 + Byte, i * 4 + Byte
-  out = __builtin_shufflevector(in, in, ZELKO_SPREAD(0), ZELKO_SPREAD(1), ZELKO_SPREAD(2), ZELKO_SPREAD(3),
-                                ZELKO_SPREAD(4), ZELKO_SPREAD(5), ZELKO_SPREAD(6), ZELKO_SPREAD(7));
-#undef ZELKO_SPREAD
+// Byte First + (i / 4) x Step of `in` in byte i of `out`, I... the bytes 0 .. B - 1: one byte
+// of `in` in all four bytes of each pixel of `out`.
+template <int First, int Step, int B, int... I>
+LANES_INLINE void eachOf(MixBytes<B>& out, const MixBytes<B>& in, std::integer_sequence<int, I...>) {
+  out = __builtin_shufflevector(in, in, (First + I / 4 * Step)...);
+}
+
+// Byte `Byte` of each pixel of a vector, in all four of the pixel's bytes.
+template <int Byte, int B>
+LANES_INLINE void spreadByte(MixBytes<B>& out, const MixBytes<B>& in) {
+  eachOf<Byte, 4, B>(out, in, std::make_integer_sequence<int, B>{});
+}
+
+// The bytes of `in` on 16-bit lanes, those of its first half in out[0] and of its second in
+// out[1], each with a zero byte above it. At 16 bytes the compiler makes these the unpacks of
+// the low and high bytes with zeros, wider the zero extensions of the halves, one instruction
+// each; from a conversion between the vector types it makes more.
+template <int B, int Half, int... I>
+LANES_INLINE void halfOf(MixHalf<B>& out, const MixBytes<B>& in, std::integer_sequence<int, I...>) {
+  out = __builtin_shufflevector(in, in, (Half * B / 2 + I)...);
+}
+template <int B, int... I>
+LANES_INLINE void zeroAbove(MixLanes<B>& out, const MixHalf<B>& in, std::integer_sequence<int, I...>) {
+  out = (MixLanes<B>)__builtin_shufflevector(in, MixHalf<B>{}, (I % 2 ? B / 2 : I / 2)...);
+}
+template <int B, int... I>
+LANES_INLINE void widenOf(MixLanes<B>* out, const MixBytes<B>& in, std::integer_sequence<int, I...> bytes) {
+  static_assert(std::endian::native == std::endian::little, "a lane's low byte comes first");
+  if constexpr (B == 16) {
+    out[0] = (MixLanes<B>)__builtin_shufflevector(in, MixBytes<B>{}, (I % 2 ? B + I / 2 : I / 2)...);
+    out[1] = (MixLanes<B>)__builtin_shufflevector(in, MixBytes<B>{}, (I % 2 ? B + B / 2 + I / 2 : B / 2 + I / 2)...);
+  } else {
+    MixHalf<B> lo, hi;
+    halfOf<B, 0>(lo, in, std::make_integer_sequence<int, B / 2>{});
+    halfOf<B, 1>(hi, in, std::make_integer_sequence<int, B / 2>{});
+    zeroAbove<B>(out[0], lo, bytes);
+    zeroAbove<B>(out[1], hi, bytes);
+  }
+}
+template <int B>
+LANES_INLINE void widen(MixLanes<B>* out, const MixBytes<B>& in) {
+  widenOf<B>(out, in, std::make_integer_sequence<int, B>{});
+}
+
+// The low bytes of the lanes of in[0] and then in[1].
+template <int B, int... I>
+LANES_INLINE void narrowOf(MixBytes<B>& out, const MixLanes<B>* in, std::integer_sequence<int, I...>) {
+  out = __builtin_shufflevector((MixBytes<B>)in[0], (MixBytes<B>)in[1], (2 * I)...);
+}
+template <int B>
+LANES_INLINE void narrow(MixBytes<B>& out, const MixLanes<B>* in) {
+  narrowOf<B>(out, in, std::make_integer_sequence<int, B>{});
 }
 
 // blendScale on lanes.
-__attribute__((always_inline)) inline void scaleLanes(MixLanes& out, const MixLanes& t) {
+template <int B>
+LANES_INLINE void scaleLanes(MixLanes<B>& out, const MixLanes<B>& t) {
   out = (t + (t >> 8) + 128) >> 8;
 }
 
 // alphaMix on lanes. The limit is never reached: each term grows with its byte, and at 255
 // the terms are w and 255 - w.
-__attribute__((always_inline)) inline void alphaMixLanes(MixLanes& out, const MixLanes& v, const MixLanes& d,
-                                                         const MixLanes& w) {
-  const MixLanes x = v * w, y = d * (255 - w);
+template <int B>
+LANES_INLINE void alphaMixLanes(MixLanes<B>& out, const MixLanes<B>& v, const MixLanes<B>& d, const MixLanes<B>& w) {
+  const MixLanes<B> x = v * w, y = d * (255 - w);
   out = ((x + (x >> 8) + 128) >> 8) + ((y + (y >> 8) + 128) >> 8);
 }
 
-// Eight pixels of layColour, their alphas bytes First .. First + 7 of `alphas`.
-template <int First>
-__attribute__((always_inline)) inline void layEight(uint8_t* pixels, const MixBytes& alphas, const MixLanes& colours,
-                                                    const MixBytes& alphaBytes) {
-  MixBytes q;
+// A vector of pixels of layColour, their alphas bytes First .. First + MixPixels<B> - 1 of
+// `alphas`.
+template <int First, int B>
+LANES_INLINE void layPixels(uint8_t* pixels, const MixBytes<B>& alphas, const MixLanes<B>& colours,
+                            const MixBytes<B>& alphaBytes) {
+  MixBytes<B> q;
   std::memcpy(&q, pixels, sizeof q);
-#define ZELKO_EACH(i) First + i, First + i, First + i, First + i
-  const MixBytes a = __builtin_shufflevector(alphas, alphas, ZELKO_EACH(0), ZELKO_EACH(1), ZELKO_EACH(2), ZELKO_EACH(3),
-                                             ZELKO_EACH(4), ZELKO_EACH(5), ZELKO_EACH(6), ZELKO_EACH(7));
-#undef ZELKO_EACH
-  MixLanes laid;
-  alphaMixLanes(laid, colours, __builtin_convertvector(q, MixLanes), __builtin_convertvector(a, MixLanes));
-  const MixBytes out = (__builtin_convertvector(laid, MixBytes) & ~alphaBytes) | (a & alphaBytes);
+  MixBytes<B> a;
+  eachOf<First, 1, B>(a, alphas, std::make_integer_sequence<int, B>{});
+  MixLanes<B> wq[2], wa[2], laid[2];
+  widen<B>(wq, q);
+  widen<B>(wa, a);
+  for (int h = 0; h < 2; ++h) alphaMixLanes<B>(laid[h], colours, wq[h], wa[h]);
+  MixBytes<B> out;
+  narrow<B>(out, laid);
+  out = (out & ~alphaBytes) | (a & alphaBytes);
   std::memcpy(pixels, &out, sizeof out);
 }
 
 // n pixels of frame memory under the alphas `alpha`, their colours the colour (0xBBGGRR) laid
 // through those over theirs, as a rectangle of the colour drawn by (BF_DA, BF_MDA) over them
 // leaves them.
-IP_LOOP_TARGETS void layColour(uint8_t* __restrict pixels, const uint8_t* __restrict alpha, size_t n,
-                               uint32_t colour) {
+template <int B>
+LANES_INLINE void layColourOf(uint8_t* __restrict pixels, const uint8_t* __restrict alpha, size_t n,
+                              uint32_t colour) {
+  constexpr size_t P = MixPixels<B>;
   const uint32_t b = colour >> 16 & 0xFF, g = colour >> 8 & 0xFF, r = colour & 0xFF;
-  MixBytes alphaBytes;
-  pixelByteMask(alphaBytes, 0);
-  MixLanes colours;
-  for (int i = 0; i < 32; ++i) colours[i] = uint16_t(i % 4 == 0 ? 0 : i % 4 == 1 ? b : i % 4 == 2 ? g : r);
+  MixBytes<B> alphaBytes;
+  pixelByteMask<B>(alphaBytes, 0);
+  MixLanes<B> colours;
+  for (int i = 0; i < B / 2; ++i) colours[i] = uint16_t(i % 4 == 0 ? 0 : i % 4 == 1 ? b : i % 4 == 2 ? g : r);
   size_t p = 0;
-  // 32 alphas at a time, for four runs of eight pixels.
-  for (; p + 32 <= n; p += 32) {
-    MixBytes alphas;
+  // A vector of alphas at a time, for four vectors of pixels.
+  for (; p + 4 * P <= n; p += 4 * P) {
+    MixBytes<B> alphas;
     std::memcpy(&alphas, alpha + p, sizeof alphas);
-    layEight<0>(pixels + p * 4, alphas, colours, alphaBytes);
-    layEight<8>(pixels + (p + 8) * 4, alphas, colours, alphaBytes);
-    layEight<16>(pixels + (p + 16) * 4, alphas, colours, alphaBytes);
-    layEight<24>(pixels + (p + 24) * 4, alphas, colours, alphaBytes);
+    layPixels<0, B>(pixels + p * 4, alphas, colours, alphaBytes);
+    layPixels<P, B>(pixels + (p + P) * 4, alphas, colours, alphaBytes);
+    layPixels<2 * P, B>(pixels + (p + 2 * P) * 4, alphas, colours, alphaBytes);
+    layPixels<3 * P, B>(pixels + (p + 3 * P) * 4, alphas, colours, alphaBytes);
   }
   for (; p < n; ++p) {
     uint8_t* q = pixels + p * 4;
@@ -375,6 +438,7 @@ IP_LOOP_TARGETS void layColour(uint8_t* __restrict pixels, const uint8_t* __rest
     q[3] = uint8_t(alphaMix(r, q[3], a));
   }
 }
+LANES_KERNEL(layColour, layColourOf)
 
 // The alpha bytes of a row of n pixels in frame memory set from `alpha`.
 IP_LOOP_TARGETS void setAlpha(uint8_t* __restrict pixels, const uint8_t* __restrict alpha, int32_t n) {
@@ -385,21 +449,30 @@ IP_LOOP_TARGETS void setAlpha(uint8_t* __restrict pixels, const uint8_t* __restr
 // each texel (bytes alpha, blue, green, red) under its alpha under the opacity's alpha o,
 // each product rounded as the rasteriser's (t + t / 256 + 128) / 256, as the texture drawn by
 // (BF_SA, BF_MSA) on black leaves it, in byte `redByte`; the other bytes 0.
-IP_LOOP_TARGETS void shapeRow(uint8_t* __restrict out, const uint8_t* __restrict texels, int32_t n, uint32_t o,
-                              int redByte) {
-  MixBytes keep;
-  pixelByteMask(keep, redByte);
-  const MixLanes opacity = MixLanes{} + uint16_t(o);
+template <int B>
+LANES_INLINE void shapeRowOf(uint8_t* __restrict out, const uint8_t* __restrict texels, int32_t n, uint32_t o,
+                             int redByte) {
+  constexpr int32_t P = MixPixels<B>;
+  MixBytes<B> keep;
+  pixelByteMask<B>(keep, redByte);
+  const MixLanes<B> opacity = MixLanes<B>{} + uint16_t(o);
   int32_t p = 0;
-  for (; p + 8 <= n; p += 8) {
-    MixBytes t, alpha, red;
+  for (; p + P <= n; p += P) {
+    MixBytes<B> t, alpha, red;
     std::memcpy(&t, texels + size_t(p) * 4, sizeof t);
-    spreadByte<0>(alpha, t);
-    spreadByte<3>(red, t);
-    MixLanes a, v;
-    scaleLanes(a, __builtin_convertvector(alpha, MixLanes) * opacity);
-    scaleLanes(v, __builtin_convertvector(red, MixLanes) * a);
-    const MixBytes bytes = __builtin_convertvector(v, MixBytes) & keep;
+    spreadByte<0, B>(alpha, t);
+    spreadByte<3, B>(red, t);
+    MixLanes<B> wa[2], wr[2], v[2];
+    widen<B>(wa, alpha);
+    widen<B>(wr, red);
+    for (int h = 0; h < 2; ++h) {
+      MixLanes<B> a;
+      scaleLanes<B>(a, wa[h] * opacity);
+      scaleLanes<B>(v[h], wr[h] * a);
+    }
+    MixBytes<B> bytes;
+    narrow<B>(bytes, v);
+    bytes &= keep;
     std::memcpy(out + size_t(p) * 4, &bytes, sizeof bytes);
   }
   for (; p < n; ++p) {
@@ -410,6 +483,7 @@ IP_LOOP_TARGETS void shapeRow(uint8_t* __restrict out, const uint8_t* __restrict
     q[redByte] = uint8_t(red);
   }
 }
+LANES_KERNEL(shapeRow, shapeRowOf)
 
 // The pixels the paste's texture holds where drawing it at (x, y) through p_drawPasteImage
 // (not quick) would put one texel on each pixel: the texture path, no shear, a scale of 1 and
@@ -697,40 +771,48 @@ inline void sumPixel(uint8_t* __restrict q, uint8_t* __restrict c, uint32_t o) {
   if (o != 255) c[0] = uint8_t(o);
 }
 
-// sumPixel over n pixels, eight at a time.
-template <int32_t Type>
-__attribute__((always_inline)) inline void sumPixels(uint8_t* __restrict k, uint8_t* __restrict c, size_t n,
-                                                     uint32_t o) {
-  MixBytes alphaBytes;
-  pixelByteMask(alphaBytes, 0);
-  const MixLanes opacity = MixLanes{} + uint16_t(o), top = MixLanes{} + 255;
-  const MixBytes cAlpha = o != 255 ? alphaBytes : MixBytes{};
+// sumPixel over n pixels, a vector of pixels at a time.
+template <int B, int32_t Type>
+LANES_INLINE void sumPixels(uint8_t* __restrict k, uint8_t* __restrict c, size_t n, uint32_t o) {
+  constexpr size_t P = MixPixels<B>;
+  MixBytes<B> alphaBytes;
+  pixelByteMask<B>(alphaBytes, 0);
+  const MixLanes<B> opacity = MixLanes<B>{} + uint16_t(o), top = MixLanes<B>{} + 255;
+  const MixBytes<B> cAlpha = o != 255 ? alphaBytes : MixBytes<B>{};
   size_t p = 0;
-  for (; p + 8 <= n; p += 8) {
-    MixBytes q, b;
+  for (; p + P <= n; p += P) {
+    MixBytes<B> q, b;
     std::memcpy(&q, k + p * 4, sizeof q);
     std::memcpy(&b, c + p * 4, sizeof b);
-    MixBytes a;
-    spreadByte<0>(a, q);
-    const MixLanes bl = __builtin_convertvector(b, MixLanes);
-    MixLanes v, laid;
-    clampedOf<Type, MixLanes>(v, bl, __builtin_convertvector(q, MixLanes), top);
-    if (o != 255) alphaMixLanes(v, v, bl, opacity);
-    alphaMixLanes(laid, v, bl, __builtin_convertvector(a, MixLanes));
-    const MixBytes outK = (__builtin_convertvector(v, MixBytes) & ~alphaBytes) | (q & alphaBytes);
-    const MixBytes outC = (__builtin_convertvector(laid, MixBytes) & ~alphaBytes) | (b & alphaBytes & ~cAlpha) |
-                          (cAlpha & uint8_t(o));
+    MixBytes<B> a;
+    spreadByte<0, B>(a, q);
+    MixLanes<B> bl[2], ql[2], al[2], v[2], laid[2];
+    widen<B>(bl, b);
+    widen<B>(ql, q);
+    widen<B>(al, a);
+    for (int h = 0; h < 2; ++h) {
+      clampedOf<Type, MixLanes<B>>(v[h], bl[h], ql[h], top);
+      if (o != 255) alphaMixLanes<B>(v[h], v[h], bl[h], opacity);
+      alphaMixLanes<B>(laid[h], v[h], bl[h], al[h]);
+    }
+    MixBytes<B> vk, vc;
+    narrow<B>(vk, v);
+    narrow<B>(vc, laid);
+    const MixBytes<B> outK = (vk & ~alphaBytes) | (q & alphaBytes);
+    const MixBytes<B> outC = (vc & ~alphaBytes) | (b & alphaBytes & ~cAlpha) | (cAlpha & uint8_t(o));
     std::memcpy(k + p * 4, &outK, sizeof outK);
     std::memcpy(c + p * 4, &outC, sizeof outC);
   }
   for (; p < n; ++p) sumPixel<Type>(k + p * 4, c + p * 4, o);
 }
 
-IP_LOOP_TARGETS void sumAndMix(uint8_t* __restrict k, uint8_t* __restrict c, size_t n, uint32_t o, int32_t type) {
-  if (type == PasteBlendAdd) sumPixels<PasteBlendAdd>(k, c, n, o);
-  else if (type == PasteBlendDifference) sumPixels<PasteBlendDifference>(k, c, n, o);
-  else sumPixels<PasteBlendSubtract>(k, c, n, o);
+template <int B>
+LANES_INLINE void sumAndMixOf(uint8_t* __restrict k, uint8_t* __restrict c, size_t n, uint32_t o, int32_t type) {
+  if (type == PasteBlendAdd) sumPixels<B, PasteBlendAdd>(k, c, n, o);
+  else if (type == PasteBlendDifference) sumPixels<B, PasteBlendDifference>(k, c, n, o);
+  else sumPixels<B, PasteBlendSubtract>(k, c, n, o);
 }
+LANES_KERNEL(sumAndMix, sumAndMixOf)
 
 // Types 1, 2 and 9 in the accumulation: canvas x w1 + paste x w2, clamped on return.
 void accumulatedBlend(const PasteGeometry& g, int32_t type, int32_t corrected) {
@@ -857,27 +939,34 @@ inline void mixPixel(uint8_t* __restrict q, uint8_t* __restrict b, uint32_t o) {
   b[0] = uint8_t(o);
 }
 
-// mixPixel over n pixels, eight at a time; inlined into each processor's copy of its callers.
-template <bool Multiply>
-__attribute__((always_inline)) inline void mixPixels(uint8_t* __restrict k, uint8_t* __restrict c, size_t n,
-                                                     uint8_t o) {
-  MixBytes alphaBytes;
-  pixelByteMask(alphaBytes, 0);
-  const MixLanes opacity = MixLanes{} + uint16_t(o);
+// mixPixel over n pixels, a vector of pixels at a time.
+template <int B, bool Multiply>
+LANES_INLINE void mixPixels(uint8_t* __restrict k, uint8_t* __restrict c, size_t n, uint8_t o) {
+  constexpr size_t P = MixPixels<B>;
+  MixBytes<B> alphaBytes;
+  pixelByteMask<B>(alphaBytes, 0);
+  const MixLanes<B> opacity = MixLanes<B>{} + uint16_t(o);
   size_t p = 0;
-  for (; p + 8 <= n; p += 8) {
-    MixBytes q, b;
+  for (; p + P <= n; p += P) {
+    MixBytes<B> q, b;
     std::memcpy(&q, k + p * 4, sizeof q);
     std::memcpy(&b, c + p * 4, sizeof b);
-    MixBytes a;
-    spreadByte<0>(a, q);
-    const MixLanes bl = __builtin_convertvector(b, MixLanes);
-    MixLanes v = __builtin_convertvector(q, MixLanes), laid, mixed;
-    if (Multiply) v = (v * bl) >> 8;
-    alphaMixLanes(laid, v, bl, __builtin_convertvector(a, MixLanes));
-    alphaMixLanes(mixed, laid, bl, opacity);
-    const MixBytes colours = __builtin_convertvector(mixed, MixBytes) & ~alphaBytes;
-    const MixBytes outK = colours | (q & alphaBytes), outC = colours | (alphaBytes & o);
+    MixBytes<B> a;
+    spreadByte<0, B>(a, q);
+    MixLanes<B> bl[2], v[2], al[2], mixed[2];
+    widen<B>(bl, b);
+    widen<B>(v, q);
+    widen<B>(al, a);
+    for (int h = 0; h < 2; ++h) {
+      MixLanes<B> laid;
+      if (Multiply) v[h] = (v[h] * bl[h]) >> 8;
+      alphaMixLanes<B>(laid, v[h], bl[h], al[h]);
+      alphaMixLanes<B>(mixed[h], laid, bl[h], opacity);
+    }
+    MixBytes<B> colours;
+    narrow<B>(colours, mixed);
+    colours &= ~alphaBytes;
+    const MixBytes<B> outK = colours | (q & alphaBytes), outC = colours | (alphaBytes & o);
     std::memcpy(k + p * 4, &outK, sizeof outK);
     std::memcpy(c + p * 4, &outC, sizeof outC);
   }
@@ -885,15 +974,19 @@ __attribute__((always_inline)) inline void mixPixels(uint8_t* __restrict k, uint
 }
 
 // mixPixel over n pixels, the kernels' result already in k.
-IP_LOOP_TARGETS void mixKernelResult(uint8_t* __restrict k, uint8_t* __restrict c, size_t n, uint8_t o) {
-  mixPixels<false>(k, c, n, o);
+template <int B>
+LANES_INLINE void mixKernelResultOf(uint8_t* __restrict k, uint8_t* __restrict c, size_t n, uint8_t o) {
+  mixPixels<B, false>(k, c, n, o);
 }
+LANES_KERNEL(mixKernelResult, mixKernelResultOf)
 
 // mixPixel over n pixels, k the canvas with the paste drawn in it: the multiply's result
 // (IP_Multiply_Buffer of c and k: (c x k) >> 8 on the colours, k's alpha kept) formed on the way.
-IP_LOOP_TARGETS void mixMultiplied(uint8_t* __restrict k, uint8_t* __restrict c, size_t n, uint8_t o) {
-  mixPixels<true>(k, c, n, o);
+template <int B>
+LANES_INLINE void mixMultipliedOf(uint8_t* __restrict k, uint8_t* __restrict c, size_t n, uint8_t o) {
+  mixPixels<B, true>(k, c, n, o);
 }
+LANES_KERNEL(mixMultiplied, mixMultipliedOf)
 
 IP_LOOP_TARGETS void alphaOf(const uint8_t* __restrict pixels, uint8_t* __restrict alpha, size_t n) {
   for (size_t p = 0; p < n; ++p) alpha[p] = pixels[p * 4];
