@@ -1,7 +1,7 @@
 // bench-libs: zelko_imgproc swscale avutil
-// The colour kernels on a 2048 x 1556 frame, with one worker and with one per processor, beside
-// a copy of the frame split the same way and, for the 4:2:2 packing, libswscale's RGB24 to
-// UYVY422 conversion in one thread.
+// The colour kernels and the YUV colour change of 32-bit pixels on a 2048 x 1556 frame, with
+// one worker and with one per processor, beside a copy of the frame split the same way and, for
+// the 4:2:2 packing, libswscale's RGB24 to UYVY422 conversion in one thread.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -83,6 +83,9 @@ void Monochrome24(benchmark::State& s) { runKernel(s, [](Frames& f) { IP_Monochr
 void Monochrome32(benchmark::State& s) {
   runKernel(s, [](Frames& f) { IP_Monochrome_Buffer32(f.a.data(), f.b.data()); }, 4);
 }
+void Chroma32(benchmark::State& s) {
+  runKernel(s, [](Frames& f) { IP_ChromaBufferFrom(0x00306090, f.a.data(), f.b.data(), 0, int32_t(Pixels)); }, 4);
+}
 void Posterise24(benchmark::State& s) { runKernel(s, [](Frames& f) { IP_PosteriseYUV_Buffer(f.a.data(), f.b.data(), 4, 8); }); }
 // The 4:2:2 conversions run in the caller whatever the pool.
 void PackUyvy(benchmark::State& s) { runKernel(s, [](Frames& f) { IP_RGB_to_UYVY_Buffer(Width, Height, f.a.data(), f.b.data()); }); }
@@ -111,6 +114,7 @@ BENCHMARK(RgbToHls24)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(HlsToRgb24)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Monochrome24)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Monochrome32)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Chroma32)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Posterise24)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PackUyvy)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(UnpackUyvy)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -71,10 +71,17 @@ Change prepare(int32_t colour, int32_t mode) {
 // a table of it, as words with byte k in bits 8k (alpha byte 0).
 // `grey` holds the luminance of each grey, whose sum is always a whole number: the grey's own
 // value or one less, which `greyBelow` marks (bit v % 32 of word v / 32).
+// Red and blue are the luminance plus a constant, saturated (always so, and checked): `up` and
+// `down` hold the amounts added and taken for red (0) and blue (1), and `offsets` says they
+// give the table. `green` holds the green bytes of `w` in sixteen runs of sixteen, each run
+// twice over (a 256-bit vector of it for byte shuffles).
 struct ChromaTable {
   uint32_t w[256];
   uint8_t grey[256];
   uint32_t greyBelow[8];
+  alignas(32) uint8_t green[16][32];
+  uint8_t up[2], down[2];
+  bool offsets;
 };
 ChromaTable chromaTable(const Change& c) {
   ChromaTable t;
@@ -85,6 +92,14 @@ ChromaTable chromaTable(const Change& c) {
     int r, g, b;
     fromYuv(y, c.c0, c.c2, &r, &g, &b);
     t.w[y] = uint32_t(b) << 8 | uint32_t(g) << 16 | uint32_t(r) << 24;
+    t.green[y / 16][y % 16] = t.green[y / 16][16 + y % 16] = uint8_t(g);
+  }
+  t.offsets = true;
+  for (int k = 0; k < 2; ++k) {
+    const auto byte = [&](int y) { return int(t.w[y] >> (k ? 8 : 24) & 0xFF); };
+    const int add = byte(0) > 0 ? byte(0) : byte(255) - 255;
+    t.up[k] = uint8_t(std::max(add, 0)), t.down[k] = uint8_t(std::max(-add, 0));
+    for (int y = 0; y < 256; ++y) t.offsets &= byte(y) == std::clamp(y + add, 0, 255);
   }
   return t;
 }
@@ -99,43 +114,101 @@ inline int wholeLuma(const ChromaTable& t, int r, int g, int b) {
 }
 
 #if defined(__x86_64__)
-// The same on 256-bit vectors, the table read by a gather, from `in` into `out` (which may be
-// `in`); the pixels done (a multiple of 8).
+#define CHROMA_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+// The sums S of the eight pixels of w, in 16-bit products (R beside B, G beside alpha), and
+// their quotients y; `exact` marks the sums that y * 1000 equals.
+CHROMA_AVX2 void chromaQuotients(const __m256i& w, __m256i& y, __m256i& exact) {
+  const __m256i S = _mm256_add_epi32(
+      _mm256_madd_epi16(_mm256_srli_epi16(w, 8), _mm256_set1_epi32(299 << 16 | 114)),
+      _mm256_madd_epi16(_mm256_and_si256(w, _mm256_set1_epi32(0x00FF00FF)), _mm256_set1_epi32(587 << 16)));
+  y = _mm256_cvttps_epi32(
+      _mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(S), _mm256_set1_ps(0.5f)), _mm256_set1_ps(0.001f)));
+  exact = _mm256_cmpeq_epi32(S, _mm256_madd_epi16(y, _mm256_set1_epi32(1000)));
+}
+
+// The luminance of the whole sums marked by `exact` among the eight pixels of w (at q8): greys
+// from their bits, the others one by one.
+CHROMA_AVX2 void chromaWholeSums(const __m256i& w, const uint8_t* q8, const ChromaTable& t,
+                                 const __m256i& exact, __m256i& y) {
+  const __m256i ff = _mm256_set1_epi32(0xFF);
+  const __m256i R = _mm256_srli_epi32(w, 24), G = _mm256_and_si256(_mm256_srli_epi32(w, 16), ff),
+                B = _mm256_and_si256(_mm256_srli_epi32(w, 8), ff);
+  const __m256i grey = _mm256_and_si256(_mm256_cmpeq_epi32(R, G), _mm256_cmpeq_epi32(G, B));
+  const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.greyBelow));
+  const __m256i bit = _mm256_and_si256(
+      _mm256_srlv_epi32(_mm256_permutevar8x32_epi32(below, _mm256_srli_epi32(R, 5)),
+                        _mm256_and_si256(R, _mm256_set1_epi32(31))),
+      _mm256_set1_epi32(1));
+  y = _mm256_blendv_epi8(y, _mm256_sub_epi32(R, bit), _mm256_and_si256(exact, grey));
+  const __m256i rest = _mm256_andnot_si256(grey, exact);
+  if (!_mm256_testz_si256(rest, rest)) {
+    alignas(32) int32_t ys[8], whole[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(ys), y);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(whole), rest);
+    for (int k = 0; k < 8; ++k)
+      if (whole[k]) ys[k] = luma(q8[k * 4 + 3], q8[k * 4 + 2], q8[k * 4 + 1]);
+    y = _mm256_load_si256(reinterpret_cast<const __m256i*>(ys));
+  }
+}
+
+// The same on 256-bit vectors, from `in` into `out` (which may be `in`); the pixels done (a
+// multiple of 8). Thirty-two pixels at a time, their luminances packed into one vector of
+// bytes: red and blue by saturating adds, green by byte shuffles of its table. The rest (and
+// all, were red and blue not offsets) eight at a time, the table read by a gather, which costs
+// more.
 __attribute__((target("avx2"))) size_t chromaYuvAvx2(const uint8_t* in, uint8_t* out, size_t n,
                                                      const ChromaTable& t) {
-  const __m256i ff = _mm256_set1_epi32(0xFF), wr = _mm256_set1_epi32(299),
-                wg = _mm256_set1_epi32(587), wb = _mm256_set1_epi32(114),
-                thousand = _mm256_set1_epi32(1000);
-  const __m256 half = _mm256_set1_ps(0.5f), milli = _mm256_set1_ps(0.001f);
-  const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.greyBelow));
+  const __m256i ff = _mm256_set1_epi32(0xFF), zero = _mm256_setzero_si256(), nibble = _mm256_set1_epi8(0x0F);
+  const __m256i up[2] = {_mm256_set1_epi8(char(t.up[0])), _mm256_set1_epi8(char(t.up[1]))},
+                down[2] = {_mm256_set1_epi8(char(t.down[0])), _mm256_set1_epi8(char(t.down[1]))};
   size_t i = 0;
+  for (; t.offsets && i + 32 <= n; i += 32) {
+    const uint8_t* const q8 = in + i * 4;
+    __m256i w[4], y[4], exact[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      w[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q8 + 32 * k));
+      chromaQuotients(w[k], y[k], exact[k]);
+    }
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(exact[0], exact[1]), _mm256_or_si256(exact[2], exact[3]));
+    if (!_mm256_testz_si256(any, any))
+      for (int k = 0; k < 4; ++k)
+        if (!_mm256_testz_si256(exact[k], exact[k])) chromaWholeSums(w[k], q8 + 32 * k, t, exact[k], y[k]);
+    // Byte j of each 128-bit half: pixel j % 4 of that half of group j / 4.
+    const __m256i ys = _mm256_packus_epi16(_mm256_packus_epi32(y[0], y[1]), _mm256_packus_epi32(y[2], y[3]));
+    const __m256i r = _mm256_subs_epu8(_mm256_adds_epu8(ys, up[0]), down[0]),
+                  b = _mm256_subs_epu8(_mm256_adds_epu8(ys, up[1]), down[1]);
+    // Green: the sixteen slices at the low nibble, chosen between by bits 4 to 7 in a tree of
+    // blends (each on the sign bit of y shifted).
+    const __m256i low = _mm256_and_si256(ys, nibble);
+    const __m256i bits[4] = {_mm256_slli_epi16(ys, 3), _mm256_slli_epi16(ys, 2), _mm256_slli_epi16(ys, 1), ys};
+    __m256i g[8];
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j)
+      g[j] = _mm256_blendv_epi8(
+          _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(t.green[2 * j])), low),
+          _mm256_shuffle_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(t.green[2 * j + 1])), low), bits[0]);
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) g[j] = _mm256_blendv_epi8(g[2 * j], g[2 * j + 1], bits[1]);
+    g[0] = _mm256_blendv_epi8(g[0], g[1], bits[2]), g[1] = _mm256_blendv_epi8(g[2], g[3], bits[2]);
+    g[0] = _mm256_blendv_epi8(g[0], g[1], bits[3]);
+    // Back into words, blue in byte 1, green 2, red 3, each group in its order.
+    const __m256i lowB = _mm256_unpacklo_epi8(zero, b), lowGR = _mm256_unpacklo_epi8(g[0], r),
+                  highB = _mm256_unpackhi_epi8(zero, b), highGR = _mm256_unpackhi_epi8(g[0], r);
+    const __m256i v[4] = {_mm256_unpacklo_epi16(lowB, lowGR), _mm256_unpackhi_epi16(lowB, lowGR),
+                          _mm256_unpacklo_epi16(highB, highGR), _mm256_unpackhi_epi16(highB, highGR)};
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i * 4 + 32 * k),
+                          _mm256_or_si256(_mm256_and_si256(w[k], ff), v[k]));
+  }
   for (; i + 8 <= n; i += 8) {
     const uint8_t* const q8 = in + i * 4;
     const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q8));
-    const __m256i R = _mm256_srli_epi32(w, 24), G = _mm256_and_si256(_mm256_srli_epi32(w, 16), ff),
-                  B = _mm256_and_si256(_mm256_srli_epi32(w, 8), ff);
-    const __m256i S = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(R, wr), _mm256_mullo_epi32(G, wg)),
-                                       _mm256_mullo_epi32(B, wb));
-    __m256i y = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(S), half), milli));
-    const __m256i exact = _mm256_cmpeq_epi32(S, _mm256_mullo_epi32(y, thousand));
-    if (!_mm256_testz_si256(exact, exact)) {
-      // Greys from their bits; the other whole sums one by one.
-      const __m256i grey = _mm256_and_si256(_mm256_cmpeq_epi32(R, G), _mm256_cmpeq_epi32(G, B));
-      const __m256i bit = _mm256_and_si256(
-          _mm256_srlv_epi32(_mm256_permutevar8x32_epi32(below, _mm256_srli_epi32(R, 5)),
-                            _mm256_and_si256(R, _mm256_set1_epi32(31))),
-          _mm256_set1_epi32(1));
-      y = _mm256_blendv_epi8(y, _mm256_sub_epi32(R, bit), _mm256_and_si256(exact, grey));
-      const __m256i rest = _mm256_andnot_si256(grey, exact);
-      if (!_mm256_testz_si256(rest, rest)) {
-        alignas(32) int32_t ys[8], whole[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(ys), y);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(whole), rest);
-        for (int k = 0; k < 8; ++k)
-          if (whole[k]) ys[k] = luma(q8[k * 4 + 3], q8[k * 4 + 2], q8[k * 4 + 1]);
-        y = _mm256_load_si256(reinterpret_cast<const __m256i*>(ys));
-      }
-    }
+    __m256i y, exact;
+    chromaQuotients(w, y, exact);
+    if (!_mm256_testz_si256(exact, exact)) chromaWholeSums(w, q8, t, exact, y);
     const __m256i v = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.w), y, 4);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i * 4), _mm256_or_si256(_mm256_and_si256(w, ff), v));
   }

@@ -106,6 +106,43 @@ TEST(ColourChange, ChromaOnWholeLuminanceSums) {
   }
 }
 
+// Every colour once, in a scrambled order so that neighbouring pixels differ, with alpha
+// varying, on a picture whose length ends part-way through a vector: the buffer forms against
+// the formula for each pixel's luminance.
+TEST(ColourChange, ChromaOnEveryColour) {
+  constexpr size_t colours = size_t(1) << 24, n = colours + 13;
+  Bytes picture(n * 4);
+  std::vector<uint8_t> luminance(n);
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t c = uint32_t(i * 2654435761u) & (colours - 1);
+    const int r = int(c >> 16), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+    picture[i * 4] = uint8_t(i * 7), picture[i * 4 + 1] = uint8_t(b), picture[i * 4 + 2] = uint8_t(g),
+    picture[i * 4 + 3] = uint8_t(r);
+    luminance[i] = uint8_t(ct(0.299 * r + 0.587 * g + 0.114 * b));
+  }
+  setGeometry(int(n), 1);
+  Workers pool(3);
+  Bytes into(picture.size());
+  for (uint32_t colour : Colours) {
+    SCOPED_TRACE("colour " + std::to_string(colour));
+    int yc, uc, vc;
+    RgbToYuv(int(colour & 0xFF), int(colour >> 8 & 0xFF), int(colour >> 16 & 0xFF), &yc, &uc, &vc);
+    Rgb table[256];
+    for (int y = 0; y < 256; ++y) table[y] = backFromYuv(y, uc, vc);
+    IP_ChromaBufferFrom(int32_t(colour), picture.data(), into.data(), 0, int(n));
+    size_t wrong = 0, first = n;
+    for (size_t i = 0; i < n; ++i) {
+      const Rgb& c = table[luminance[i]];
+      if (into[i * 4] != picture[i * 4] || into[i * 4 + 1] != c.b || into[i * 4 + 2] != c.g || into[i * 4 + 3] != c.r)
+        first = std::min(first, i), ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u) << "first at pixel " << first;
+    Bytes got = picture;
+    IP_ChromaBuffer(int32_t(colour), got.data(), 0, int(n));
+    EXPECT_TRUE(got == into);
+  }
+}
+
 TEST(ColourChange, WindowFormsChangeOnlyTheirRectangle) {
   const int w = 31, h = 12;
   setGeometry(w, h);
