@@ -349,6 +349,9 @@ TEST(Glx, WindowInputBecomesEvents) {
     unsetenv("ZELKO_EVENTS");
     setenv("DISPLAY", server.display.c_str(), 1);
     startAfresh(1280, 1024);
+    // Pointer input is clamped to the valuators' ranges, which earlier tests may have narrowed.
+    setvaluator(MOUSEX, 0, 0, 1279);
+    setvaluator(MOUSEY, 0, 0, 1023);
     prefposition(0, 1279, 0, 1023);
     winopen("input");
     RGBmode();
