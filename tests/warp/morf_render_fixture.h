@@ -18,6 +18,7 @@
 #include "imgproc/ip_buffer.h"
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
+#include "platform/irisgl/internal.h"
 #include "shell/graphics.h"
 #include "shell/pointer.h"
 #include "shell/tile.h"
@@ -73,7 +74,14 @@ struct Saved {
 struct Screen {
   int32_t gid = 0;
   explicit Screen(bool keepDisplay) {
-    if (!keepDisplay) unsetenv("DISPLAY");
+    if (keepDisplay) {
+      // A child keeps the off-screen screen its parent left open, of this same size; closed,
+      // the screen opens afresh on DISPLAY.
+      while (int32_t open = winget()) winclose(open);
+      irisgl::detail::closeScreen();
+    } else {
+      unsetenv("DISPLAY");
+    }
     irisgl::setScreenSize(ScreenW, ScreenH);
     prefposition(0, ScreenW - 1, 0, ScreenH - 1);
     noborder();
