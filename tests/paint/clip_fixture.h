@@ -13,6 +13,7 @@
 
 #include "paint/buffers.h"
 #include "paint/cursor.h"
+#include "paint/display.h"
 #include "paint/entry.h"
 #include "paint/modes.h"
 #include "paint/parked.h"
@@ -116,6 +117,7 @@ class PaintClipFixture : public RenderFixture {
     PaintZBuffer = PaintBackBuffer = PaintUndoMaskSave = PaintSave = PaintMaskSave = PaintShowBuffer = nullptr;
     PaintMaskSource = PaintUndoSave = PaintDestMaskBuffer = PaintTmp2 = PaintFilterBuffer = nullptr;
     PaintPrevious1 = PaintPrevious2 = PaintPrevious3 = nullptr;
+    PaintZDisplay = PaintBackDisplay = nullptr;  // the planes shown, in the pool too
     MaskClipPtr = nullptr, MaskFramePtr = nullptr, MaskFrames = nullptr;
     DestinationClipAllocated = MaskClipAllocated = 0;
     CanvasModified = MaskModified = 0;
