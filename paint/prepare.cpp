@@ -8,7 +8,6 @@
 #include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
 #include "imgproc/ip_colour.h"
-#include "imgproc/ip_loops.h"
 #include "imgproc/mp.h"
 #include "paint/brushdab.h"
 #include "paint/brushes.h"

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/process/avx2.h"
+
 namespace lanes {
 
 // T's vector of B bytes (B / sizeof(T) lanes).
@@ -31,7 +33,7 @@ using Vector = typename VectorOf<T, B>::type;
 namespace lanes {
 // The widest the processors run, and the width the kernels run at.
 inline int Widest() {
-  static const int widest = __builtin_cpu_supports("x86-64-v4") ? 64 : __builtin_cpu_supports("avx2") ? 32 : 16;
+  static const int widest = __builtin_cpu_supports("x86-64-v4") ? 64 : ProcessProcessorsHaveAvx2() ? 32 : 16;
   return widest;
 }
 inline int& WidthInUse() {
