@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
@@ -198,17 +199,27 @@ uint32_t ClipLibDevice::writeDataSeg(uint8_t* buffer, uint32_t bytes) {
   addDataSegTrail(buffer, bytes);
   if (!beginUpdate()) return setError(ERROR_WRITE, "%s", "");
   // The file grows as the segment is written: a write past its end extends it.
-  if (!writeAll(updateFd, buffer, bytes, off_t(curPos) * Block)) return setError(ERROR_WRITE, "%s", "");
+  const off_t at = off_t(curPos) * Block;
+  if (!writeAll(updateFd, buffer, bytes, at)) return setError(ERROR_WRITE, "%s", "");
+  writtenEnd = std::max(writtenEnd, at + off_t(bytes));
   setError(ERROR_NONE, "%s", "");
   curPos += blocksOf(bytes);
   return blocksOf(bytes);
+}
+
+bool ClipLibDevice::endAtWritten() {
+  if (!inPlace) return true;
+  struct stat st;
+  if (fstat(ioFd(), &st) != 0) return false;
+  return st.st_size <= writtenEnd || ftruncate(ioFd(), writtenEnd) == 0;
 }
 
 uint32_t ClipLibDevice::readDataSeg(uint8_t* buffer, uint32_t bytes) {
   if (bytes == 0) return setError(ERROR_NONE, "%s", "");
   const off_t at = off_t(curPos) * Block;
   struct stat st;
-  if (fstat(ioFd(), &st) != 0 || st.st_size < at + off_t(bytes)) return setError(ERROR_READ, "%s", "");
+  if (fstat(ioFd(), &st) != 0 || std::min(st.st_size, inPlace ? writtenEnd : st.st_size) < at + off_t(bytes))
+    return setError(ERROR_READ, "%s", "");
   if (!readAll(ioFd(), buffer, bytes, at)) return setError(ERROR_READ, "%s", "");
   if (getDataSegTrail(buffer, bytes) == NO_BLOCK) return NO_BLOCK;
   curPos += blocksOf(bytes);

@@ -11,6 +11,8 @@
 // update that never reaches its flush is thrown away.
 #pragma once
 
+#include <sys/types.h>
+
 #include <span>
 #include <vector>
 
@@ -58,6 +60,10 @@ class ClipLibDevice : public ArchivingDevice {
   // update goes to a copy that is on the disk and renamed over the library when its flush
   // returns.
   void setUpdatesInPlace(bool on) { inPlace = on; }
+  // A temporary written in place may be an older file reused for its blocks: it reads as
+  // holding only what has been written to it since it was opened, and this cuts it to that
+  // length (false, errno set, when it cannot be cut).
+  bool endAtWritten();
 
  private:
   ClipLibDevice(const char* path, int fd, FrameRefMapSA* refMap, int shieldMode);
@@ -78,4 +84,5 @@ class ClipLibDevice : public ArchivingDevice {
   int updateFd = -1;
   char* updatePath = nullptr;
   bool inPlace = false;
+  off_t writtenEnd = 0;  // the end of the furthest write since the device was opened
 };

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -154,8 +155,8 @@ void configDevice() {
   }
 }
 
-// Makes a whole temporary the desktop: its data reaches the disk, then it is renamed over the
-// desktop, then the rename reaches the disk. Runs on a thread of its own while the saving one
+// Makes a whole temporary the desktop: its data reaches the disk, then it takes the desktop's
+// name, then the new name reaches the disk. Runs on a thread of its own while the saving one
 // takes the written entry tree down: nothing touches the files by name meanwhile.
 struct DesktopCommit {
   enum Stage { Done, Sync, Rename };
@@ -164,13 +165,19 @@ struct DesktopCommit {
   Stage failed = Done;
   int error = 0;
 
-  // Returns the replaced desktop, held open (or -1): its last close frees its blocks, work the
-  // save need not wait for.
+  // Returns the replaced desktop, held open (or -1): when it was renamed over, its last close
+  // frees its blocks, work the save need not wait for.
   int run() {
     // The data and the whole inode: its owner and mode were set when it was made.
     if (fsync(fd) != 0) return fail(Sync);
     const int replaced = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (rename(temporary.c_str(), target.c_str()) != 0) {
+    // A desktop that is a plain file is swapped with the temporary and stays as the next
+    // save's temporary: that save writes over blocks the file system already holds. Anything
+    // else, or a file system that cannot swap, gets a plain rename.
+    struct stat st;
+    const bool swapped = replaced >= 0 && fstat(replaced, &st) == 0 && S_ISREG(st.st_mode) &&
+                         renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0;
+    if (!swapped && rename(temporary.c_str(), target.c_str()) != 0) {
       fail(Rename);
       return replaced;
     }
@@ -219,13 +226,24 @@ class CommitThread {
   std::future<void> committed;
 };
 
+// The temporary of a desktop save, open for writing: the desktop the last save replaced when
+// it is a plain file of its own, kept at its length (the save cuts it to what it writes), else
+// a new empty file.
+int openTemporary(const std::string& path) {
+  int fd = LibraryCreate(path.c_str(), true, 0600);
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) return fd;
+  if (fd >= 0) close(fd);
+  removeFile(path);
+  return LibraryCreate(path.c_str(), false, 0600);
+}
+
 // Builds a new desktop archive in a temporary file of the clip directory, with the present
 // desktop when `withReels`, and renames it over ".desktop" once it is on the disk. Until the
 // rename the previous desktop stays whole; a failure removes the temporary and raises.
 void rebuildDesktop(bool withReels) {
   const std::string target = clipMgtDesktopPath();
   const std::string temporary = target + DesktopTemporarySuffix;
-  removeFile(temporary);
   removeFile(temporary + ClipLibDevice::UpdateSuffix);
   resetDevice(ClipMgtDesktopContext);
   DesktopTarget = temporary.c_str();
@@ -238,7 +256,7 @@ void rebuildDesktop(bool withReels) {
   };
   // Made as every file root writes for the user, then formatted here: the device finds it
   // existing and leaves the formatting to us.
-  const int fd = LibraryCreate(temporary.c_str(), false, 0600);
+  const int fd = openTemporary(temporary);
   if (fd < 0) {
     DesktopTarget = nullptr;
     jumpError("CANNOT OPEN %s.", temporary.c_str());
@@ -263,10 +281,17 @@ void rebuildDesktop(bool withReels) {
     }
     VkStatus status = manager->updateCatalog();
     if (!status.success) fail(status.message.text());
+    if (auto* device = dynamic_cast<ClipLibDevice*>(ClipMgtDesktopContext.device); device && !device->endAtWritten()) {
+      char text[ClipMgtNameSize + 64];
+      snprintf(text, sizeof text, "CANNOT WRITE %s: %s.", temporary.c_str(), strerror(errno));
+      fail(text);
+    }
     commit.temporary = temporary;
     commit.target = target;
     commit.directory = ClipDirectory;
     commit.fd = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // The disk starts on the data now; the commit's sync then waits for less.
+    if (commit.fd >= 0) sync_file_range(commit.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (commit.fd < 0) commit.fail(DesktopCommit::Sync);
     else committing.start(commit);
     // Written: close without writing again.
@@ -511,6 +536,7 @@ void clipMgtResetDesktop(const char* directory) {
   if (directory && directory != ClipDirectory) snprintf(ClipDirectory, sizeof ClipDirectory, "%s", directory);
   resetDevice(ClipMgtDesktopContext);
   removeFile(clipMgtDesktopPath());
+  removeFile(std::string(clipMgtDesktopPath()) + DesktopTemporarySuffix);  // the last save's previous desktop
   ClipMgtUndoEnabled = 0;
 }
 

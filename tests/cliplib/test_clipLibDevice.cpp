@@ -148,6 +148,38 @@ TEST_F(ClipLibDeviceTest, AnUpdateInPlaceStillBecomesTheLibraryAtItsFlush) {
   delete d;
 }
 
+// An older file reused as a temporary holds only what the device wrote into it: its older
+// bytes past the last write cannot be read, and it is cut to the end of that write (a file
+// already no longer is left as it is).
+TEST_F(ClipLibDeviceTest, AReusedTemporaryEndsWhereItsWritesEnd) {
+  {
+    const int fd = ::open(path().c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    const std::vector<uint8_t> old(5000, 0);  // reads as a segment without a checksum
+    ASSERT_EQ(::write(fd, old.data(), old.size()), 5000);
+    close(fd);
+  }
+  ClipLibDevice* d = open();
+  d->setUpdatesInPlace(true);
+  std::vector<uint8_t> back(700);
+  d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_READ);
+  EXPECT_EQ(d->readDataSeg(back.data(), 700), NO_BLOCK) << "nothing written yet";
+  auto a = segment(900, 5);
+  d->seek(ArchivingDevice::AREA_HEADER, 2, ArchivingDevice::IO_WRITE);
+  ASSERT_EQ(d->writeDataSeg(a.data(), 900), 2u);
+  d->seek(ArchivingDevice::AREA_HEADER, 6, ArchivingDevice::IO_READ);
+  EXPECT_EQ(d->readDataSeg(back.data(), 700), NO_BLOCK) << "past the write: older bytes";
+  EXPECT_EQ(fileSize(), 5000);
+  ASSERT_TRUE(d->endAtWritten());
+  EXPECT_EQ(fileSize(), 2 * 512 + 900);
+  ASSERT_TRUE(d->endAtWritten());
+  EXPECT_EQ(fileSize(), 2 * 512 + 900);
+  std::vector<uint8_t> whole(900);
+  d->seek(ArchivingDevice::AREA_HEADER, 2, ArchivingDevice::IO_READ);
+  EXPECT_EQ(d->readDataSeg(whole.data(), 900), 2u);
+  EXPECT_EQ(whole, a);
+  delete d;
+}
+
 TEST_F(ClipLibDeviceTest, CountingAndShieldModesProtectTheSegmentsFrames) {
   FrameRefMapSA* map = refMap();
   const int32_t f1 = newFrame(1), f2 = newFrame(2);

@@ -285,7 +285,7 @@ TEST_F(ClipLibMgtTest, TwoUndosGiveBackTheFirstDesktop) {
 }
 
 // A save that cannot build its temporary keeps the previous desktop and raises; a temporary
-// left by a crash is removed by the next save.
+// left by a crash is written over by the next save.
 TEST_F(ClipLibMgtTest, AFailedSaveKeepsThePreviousDesktop) {
   clipMgtInit(2);
   video("kept", 2, 2);
@@ -300,11 +300,63 @@ TEST_F(ClipLibMgtTest, AFailedSaveKeepsThePreviousDesktop) {
   touch(".desktop.new");
   touch(".desktop.new.update");
   clipMgtSaveDesktop();
-  EXPECT_FALSE(exists(".desktop.new"));
+  EXPECT_TRUE(bytes(".desktop.new") == saved) << "written over, then swapped with the desktop it replaced";
   EXPECT_FALSE(exists(".desktop.new.update"));
   clearDesktop();
   clipMgtLoadDesktop();
   EXPECT_EQ(desktopState(), "[4 " + std::string(Reel[4].Name) + " @0: lost/1]");
+}
+
+// Each save writes over the desktop the save before it replaced, kept as the temporary: a
+// longer one is cut to what the save writes, and the desktop is what a save into a new file
+// makes. A reset removes both.
+TEST_F(ClipLibMgtTest, ASaveWritesOverTheDesktopTheLastOneReplaced) {
+  clipMgtInit(2);
+  for (int16_t r = 0; r < 6; ++r) video(("long " + std::to_string(r)).c_str(), 3, r);
+  clipMgtSaveDesktop();
+  EXPECT_FALSE(exists(".desktop.new")) << "no desktop to keep yet";
+  clipMgtSaveDesktop();
+  const std::string longer = bytes(".desktop");
+  struct stat kept;
+  ASSERT_EQ(stat((clips + "/.desktop.new").c_str(), &kept), 0);
+  EXPECT_EQ(kept.st_mode & 07777, 0600u);
+  clearDesktop();
+  video("short", 1, 4);
+  clipMgtSaveDesktop();
+  EXPECT_TRUE(bytes(".desktop.new") == longer) << "the replaced desktop is kept whole";
+  struct stat written;
+  ASSERT_EQ(stat((clips + "/.desktop").c_str(), &written), 0);
+  EXPECT_EQ(written.st_ino, kept.st_ino) << "written over the kept file";
+  const std::string shorter = bytes(".desktop");
+  EXPECT_LT(shorter.size(), longer.size());
+  ASSERT_EQ(unlink((clips + "/.desktop.new").c_str()), 0);
+  clipMgtSaveDesktop();
+  EXPECT_EQ(bytes(".desktop").size(), shorter.size()) << "as long as a save into a new file";
+  clearDesktop();
+  clipMgtLoadDesktop();
+  EXPECT_EQ(desktopState(), "[4 " + std::string(Reel[4].Name) + " @0: short/1]");
+  clipMgtResetDesktop(ClipDirectory);
+  EXPECT_FALSE(exists(".desktop"));
+  EXPECT_FALSE(exists(".desktop.new"));
+}
+
+// A temporary that is a link is never written through: the save makes a file of its own.
+TEST_F(ClipLibMgtTest, ATemporaryThatIsALinkIsReplacedNotWrittenThrough) {
+  clipMgtInit(2);
+  video("kept", 2, 2);
+  const std::string victim = clips + "/victim";
+  for (bool hard : {true, false}) {
+    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+    std::ofstream(victim) << "victim";
+    const std::string spare = clips + "/.desktop.new";
+    ASSERT_EQ(hard ? link(victim.c_str(), spare.c_str()) : symlink(victim.c_str(), spare.c_str()), 0);
+    clipMgtSaveDesktop();
+    EXPECT_EQ(bytes("victim"), "victim");
+    clearDesktop();
+    clipMgtLoadDesktop();
+    EXPECT_EQ(desktopState(), "[2 " + std::string(Reel[2].Name) + " @0: kept/2]");
+    unlink(spare.c_str());
+  }
 }
 
 // A whole temporary that cannot take the desktop's name is removed and the save raises with
