@@ -167,10 +167,10 @@ void ArchiveTOC::removeSegment(ArchiveSeg* seg) {
   }
 }
 
+// The tree is ordered by ArchiveSeg::compareId.
 ArchiveSeg* ArchiveTOC::getSegment(const PbUId& id) const {
-  ArchiveSeg key;
-  key.id = id;
-  return static_cast<ArchiveSeg*>(tree.search(&key));
+  return static_cast<ArchiveSeg*>(
+      tree.searchBy([&id](const PoBase& seg) { return id.cmp(static_cast<const ArchiveSeg&>(seg).id); }));
 }
 
 void ArchiveTOC::updateSlates(ArchivingDevice& device) {

@@ -260,7 +260,7 @@ long MoClip::getTimecode(FrameCodeModes* mode, long frame) {
 
 char* MoClip::getTimecode(char* text, FrameCodeModes* mode, long frame) {
   long count = getTimecode(static_cast<FrameCodeModes*>(nullptr), frame);
-  Timecode(count, timecode.get_fcm()).to_string(text);
+  Timecode::to_string(count, timecode.get_fcm(), text);
   if (mode) *mode = timecode.get_fcm();
   return text;
 }
@@ -271,7 +271,7 @@ char* MoClip::getSourceTimecode(char* text, FrameCodeModes* mode, long frame) {
   FrameCodeModes local = FCM_DEFAULT;
   FrameCodeModes* m = mode ? mode : &local;
   long count = getSourceTimecode(m, frame);
-  Timecode(count, *m).to_string(text);
+  Timecode::to_string(count, *m, text);
   return text;
 }
 

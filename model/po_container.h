@@ -60,6 +60,19 @@ class PoSearchTree : public PoContainer {
   void clear() override;
 
   virtual PoBase* search(const PoBase* key) const;
+  // The object search would find for a key that `order` stands for: `order(object)` ranks the
+  // key against an object as the tree's compare function would. Lookups by a field need no key
+  // object made and taken down for them.
+  template <class Order>
+  PoBase* searchBy(Order&& order) const {
+    if (!resolved()) return nullptr;
+    for (PoSearchNode* n = root_; n;) {
+      const int c = order(*n->object);
+      if (c == 0) return n->object;
+      n = c > 0 ? n->right : n->left;
+    }
+    return nullptr;
+  }
   virtual PoBase* first() const;
   virtual PoBase* last() const;
   virtual int insert(PoBase* obj);

@@ -164,6 +164,9 @@ void Timecode::set_string(const char* text, FrameCodeModes mode) {
 }
 
 char* Timecode::to_string(char* buffer) const { return spell(frames_, fcm_, buffer); }
+char* Timecode::to_string(long frames, FrameCodeModes mode, char* buffer) {
+  return spell(int32_t(frames), ValidateFCM(mode), buffer);
+}
 
 void Timecode::from_string(const char* text) {
   int32_t mode = fcm_;

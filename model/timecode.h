@@ -51,6 +51,8 @@ class Timecode : public PoBase {
   void set_string(const char* text, FrameCodeModes mode);
   // Writes the text form into a buffer of TimecodeTextSize bytes and returns it.
   char* to_string(char* buffer) const;
+  // The text form of Timecode(frames, mode), without making one.
+  static char* to_string(long frames, FrameCodeModes mode, char* buffer);
   void from_string(const char* text);
   void wrap_frames();
 

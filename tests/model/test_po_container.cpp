@@ -62,6 +62,14 @@ TEST(PoAvlTreeTest, AgreesWithStdSetAndStaysBalanced) {
     if (step % 500 == 0) {
       checkedHeight(tree.avlRoot());
       ASSERT_EQ(keys(tree), std::vector<int>(model.begin(), model.end()));
+      // A lookup by identity alone finds what a lookup by a key object finds.
+      for (int q = 0; q < int(pool.size()); q += 7) {
+        const PbUId id(1, 0, q);
+        Keyed key(q);
+        PoBase* found = tree.searchBy([&id](const PoBase& o) { return id.cmp(o.who()); });
+        ASSERT_EQ(found, tree.search(&key)) << q;
+        ASSERT_EQ(found, model.count(q) ? pool[q] : nullptr) << q;
+      }
     }
   }
   checkedHeight(tree.avlRoot());
