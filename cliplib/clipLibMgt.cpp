@@ -239,8 +239,8 @@ int openTemporary(const std::string& path) {
 }
 
 // Builds a new desktop archive in a temporary file of the clip directory, with the present
-// desktop when `withReels`, and renames it over ".desktop" once it is on the disk. Until the
-// rename the previous desktop stays whole; a failure removes the temporary and raises.
+// desktop when `withReels`, and gives it the name ".desktop" once it is on the disk. Until
+// then the previous desktop stays whole; a failure removes the temporary and raises.
 void rebuildDesktop(bool withReels) {
   const std::string target = clipMgtDesktopPath();
   const std::string temporary = target + DesktopTemporarySuffix;
@@ -281,7 +281,8 @@ void rebuildDesktop(bool withReels) {
     }
     VkStatus status = manager->updateCatalog();
     if (!status.success) fail(status.message.text());
-    if (auto* device = dynamic_cast<ClipLibDevice*>(ClipMgtDesktopContext.device); device && !device->endAtWritten()) {
+    auto* device = dynamic_cast<ClipLibDevice*>(ClipMgtDesktopContext.device);
+    if (device && !device->endAtWritten()) {
       char text[ClipMgtNameSize + 64];
       snprintf(text, sizeof text, "CANNOT WRITE %s: %s.", temporary.c_str(), strerror(errno));
       fail(text);
