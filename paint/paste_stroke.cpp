@@ -295,9 +295,8 @@ void regionBoxFilter(const uint8_t* shape, const Rect& s, uint8_t* out, const Re
 
 // The colour channel of a blend by alpha as the graphics layer computes it: v x w + d x (255 -
 // w), each product scaled to 0 .. 255 with rounding, limited to 255.
-inline uint32_t blendScale(uint32_t t) { return (t + (t >> 8) + 128) >> 8; }
 inline uint32_t alphaMix(uint32_t v, uint32_t d, uint32_t w) {
-  return std::min(blendScale(v * w) + blendScale(d * (255 - w)), 255u);
+  return std::min(lanes::Div255(v * w) + lanes::Div255(d * (255 - w)), 255u);
 }
 
 // A vector of pixels as bytes (B bytes, MixPixels<B> pixels), and its bytes on 16-bit lanes,
@@ -374,18 +373,14 @@ LANES_INLINE void narrow(MixBytes<B>& out, const MixLanes<B>* in) {
   narrowOf<B>(out, in, std::make_integer_sequence<int, B>{});
 }
 
-// blendScale on lanes.
-template <int B>
-LANES_INLINE void scaleLanes(MixLanes<B>& out, const MixLanes<B>& t) {
-  out = (t + (t >> 8) + 128) >> 8;
-}
-
 // alphaMix on lanes. The limit is never reached: each term grows with its byte, and at 255
 // the terms are w and 255 - w.
 template <int B>
 LANES_INLINE void alphaMixLanes(MixLanes<B>& out, const MixLanes<B>& v, const MixLanes<B>& d, const MixLanes<B>& w) {
   const MixLanes<B> x = v * w, y = d * (255 - w);
-  out = ((x + (x >> 8) + 128) >> 8) + ((y + (y >> 8) + 128) >> 8);
+  MixLanes<B> a;
+  lanes::Div255(a, x), lanes::Div255(out, y);
+  out += a;
 }
 
 // A vector of pixels of layColour, their alphas bytes First .. First + MixPixels<B> - 1 of
@@ -467,8 +462,8 @@ LANES_INLINE void shapeRowOf(uint8_t* __restrict out, const uint8_t* __restrict 
     widen<B>(wr, red);
     for (int h = 0; h < 2; ++h) {
       MixLanes<B> a;
-      scaleLanes<B>(a, wa[h] * opacity);
-      scaleLanes<B>(v[h], wr[h] * a);
+      lanes::Div255(a, wa[h] * opacity);
+      lanes::Div255(v[h], wr[h] * a);
     }
     MixBytes<B> bytes;
     narrow<B>(bytes, v);
@@ -477,7 +472,7 @@ LANES_INLINE void shapeRowOf(uint8_t* __restrict out, const uint8_t* __restrict 
   }
   for (; p < n; ++p) {
     const uint8_t* t = texels + size_t(p) * 4;
-    const uint32_t a = blendScale(t[0] * o), red = blendScale(t[3] * a);
+    const uint32_t a = lanes::Div255(t[0] * o), red = lanes::Div255(t[3] * a);
     uint8_t* q = out + size_t(p) * 4;
     q[0] = q[1] = q[2] = q[3] = 0;
     q[redByte] = uint8_t(red);

@@ -200,12 +200,14 @@ TileView tileView() {
 template <class Lanes>
 LANES_INLINE void weighted(Lanes& out, const Lanes& p, const Lanes& q, const Lanes& w) {
   const Lanes x = p * w, y = q * (255 - w);
-  out = ((x + (x >> 8) + 128) >> 8) + ((y + (y >> 8) + 128) >> 8);
+  Lanes a, b;
+  lanes::Div255(a, x), lanes::Div255(b, y);
+  out = a + b;
   out = out < 255 ? out : 255;
 }
 inline uint8_t weighted(uint32_t p, uint32_t q, uint32_t w) {
   const uint32_t x = p * w, y = q * (255 - w);
-  return uint8_t(std::min(((x + (x >> 8) + 128) >> 8) + ((y + (y >> 8) + 128) >> 8), 255u));
+  return uint8_t(std::min(lanes::Div255(x) + lanes::Div255(y), 255u));
 }
 // Pixels as words, and the even and odd bytes of their 16-bit halves on lanes of their own
 // (alpha and green in the even bytes, blue and red in the odd): no byte leaves its lane, so

@@ -537,14 +537,6 @@ namespace {
 // The blend below runs a vector of pixels at a time, each 16-bit lane holding one byte of a
 // pixel: the even bytes masked, the odd ones shifted down, so that no byte leaves its lane.
 
-// t / 255 rounded as the 8-bit blender rounds it (t at most 255 x 255; on lanes below, where it
-// stays under 65536).
-inline uint32_t blendScale(uint32_t t) { return (t + (t >> 8) + 128) >> 8; }
-template <int B>
-LANES_INLINE void blendScale(Halves<B>& t) {
-  t = (t + (t >> 8) + 128) >> 8;
-}
-
 // Blends n source pixels (bytes R, G, B, A, or A, B, G, R in frame memory) into the plane
 // pixels o (bytes R, G, B, A) under the plane's alpha a, or the source's (`alphaOfSource`):
 // source x (255 - a) + plane x a (`sourceByAlpha` false) or source x a + plane x (255 - a),
@@ -567,7 +559,7 @@ LANES_INLINE void blendRowOf(uint8_t* __restrict o, const uint8_t* __restrict sr
     const Halves<B> alpha = (Halves<B>)both, sw = sourceByAlpha ? alpha : 255 - alpha, dw = 255 - sw;
     const Halves<B> d16 = (Halves<B>)d, s16 = (Halves<B>)s;
     Halves<B> sl = (s16 & 0xFF) * sw, dl = (d16 & 0xFF) * dw, sh = (s16 >> 8) * sw, dh = (d16 >> 8) * dw;
-    blendScale<B>(sl), blendScale<B>(dl), blendScale<B>(sh), blendScale<B>(dh);
+    lanes::Div255(sl, sl), lanes::Div255(dl, dl), lanes::Div255(sh, sh), lanes::Div255(dh, dh);
     Halves<B> lo = sl + dl, hi = sh + dh;
     lo = lo < top ? lo : top;
     hi = hi < top ? hi : top;
@@ -583,7 +575,7 @@ LANES_INLINE void blendRowOf(uint8_t* __restrict o, const uint8_t* __restrict sr
     for (int k = 0; k < 4; ++k) {
       if (keep >> (8 * k) & 0xff) continue;
       const uint32_t v = frameMemory ? p[3 - k] : p[k];
-      d[k] = uint8_t(std::min(blendScale(v * sw) + blendScale(d[k] * dw), 255u));
+      d[k] = uint8_t(std::min(lanes::Div255(v * sw) + lanes::Div255(d[k] * dw), 255u));
     }
   }
 }

@@ -27,6 +27,19 @@ using Vector = typename VectorOf<T, B>::type;
 // with vectors as arguments.
 #define LANES_INLINE inline __attribute__((always_inline))
 
+namespace lanes {
+
+// t / 255 rounded as the 8-bit blender rounds it, (t + t / 256 + 128) / 256, for t up to
+// 255 x 255: on one value, and on every lane of a vector, into `out` (16-bit lanes hold it,
+// the sum staying below 65536).
+inline uint32_t Div255(uint32_t t) { return (t + (t >> 8) + 128) >> 8; }
+template <class V>
+LANES_INLINE void Div255(V& out, const V& t) {
+  out = (t + (t >> 8) + 128) >> 8;
+}
+
+}  // namespace lanes
+
 // LANES_KERNEL(name, kernel) defines name(args...), running kernel<B>(args...) at the
 // processors' width B, chosen once.
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && !defined(__clang__)
