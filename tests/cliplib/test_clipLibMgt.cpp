@@ -3,6 +3,7 @@
 // the clip directory, library resets, auto-save delays, bounded messages, the desktop saved,
 // cleared and loaded with its backup, undo, crash safety of the save, finding a clip that
 // lives only in a library, and the clip server installed for clip pointers.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +26,17 @@ class ClipLibMgtTest : public DesktopDirectoryFixture {
  protected:
   void touch(const std::string& name) const { std::ofstream(clips + "/" + name) << "x"; }
   bool exists(const std::string& name) const { return access((clips + "/" + name).c_str(), F_OK) == 0; }
+  // Whether the clip directory's file system can swap two names, as a save does with the
+  // desktop it replaces (others get a plain rename).
+  bool swapsNames() const {
+    touch("swap.a");
+    touch("swap.b");
+    const bool swapped = renameat2(AT_FDCWD, (clips + "/swap.a").c_str(), AT_FDCWD, (clips + "/swap.b").c_str(),
+                                   RENAME_EXCHANGE) == 0;
+    unlink((clips + "/swap.a").c_str());
+    unlink((clips + "/swap.b").c_str());
+    return swapped;
+  }
   std::string bytes(const std::string& name) const {
     std::ifstream in(clips + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -300,7 +312,8 @@ TEST_F(ClipLibMgtTest, AFailedSaveKeepsThePreviousDesktop) {
   touch(".desktop.new");
   touch(".desktop.new.update");
   clipMgtSaveDesktop();
-  EXPECT_TRUE(bytes(".desktop.new") == saved) << "written over, then swapped with the desktop it replaced";
+  if (swapsNames()) EXPECT_TRUE(bytes(".desktop.new") == saved) << "written over, then swapped with the desktop it replaced";
+  else EXPECT_FALSE(exists(".desktop.new"));
   EXPECT_FALSE(exists(".desktop.new.update"));
   clearDesktop();
   clipMgtLoadDesktop();
@@ -311,6 +324,7 @@ TEST_F(ClipLibMgtTest, AFailedSaveKeepsThePreviousDesktop) {
 // longer one is cut to what the save writes, and the desktop is what a save into a new file
 // makes. A reset removes both.
 TEST_F(ClipLibMgtTest, ASaveWritesOverTheDesktopTheLastOneReplaced) {
+  if (!swapsNames()) GTEST_SKIP() << "the clip directory's file system cannot swap names";
   clipMgtInit(2);
   for (int16_t r = 0; r < 6; ++r) video(("long " + std::to_string(r)).c_str(), 3, r);
   clipMgtSaveDesktop();
