@@ -19,9 +19,12 @@
 #include "imgproc/ip_buffer.h"
 #include "paint/alloc.h"
 #include "paint/brush_library.h"
+#include "paint/canvas_dispatch.h"
+#include "paint/geometry_mode.h"
 #include "paint/modes.h"
 #include "paint/paint.h"
 #include "tests/paint/keep.h"
+#include "tests/paint/stroke_settings_keep.h"
 #include "tests/support/run_program.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -275,7 +278,10 @@ TEST_F(BrushFiles, LibrariesLoadInScanOrderAndEmptyDirectoriesAreFatal) {
 
 TEST(GeometryIcons, EachIconChoosesItsPrimitiveAndOthersLeaveIt) {
   Keep<int16_t> kicon(paintGeometryIconType);
-  Keep<int32_t> ktype(paintGeometryType), kdraw(paintGeometryDrawType), kline(paintLineGeometryDrawType);
+  Keep<int32_t> ktype(paintGeometryType), kdraw(paintGeometryDrawType), kline(paintLineGeometryDrawType),
+      klast(paintGeometryLastType), kedit(paintGeometryEditType), ksub(paintSubMenu), kshow(currentShowPoint);
+  // A new primitive stores the brush settings for the last one and loads its own.
+  paint_test::KeptStrokeSettings ksettings;
   const int32_t want[] = {8, 0, 1, 2, 4, 5, 3, 7};
   paintLineGeometryDrawType = 4;
   for (int16_t icon = 0; icon < 8; ++icon) {
