@@ -88,6 +88,7 @@ class MorfSetup : public testing::Test {
 
   void SetUp() override {
     static int serial = 0;
+    cwd = fs::current_path();
     dir = fs::path(ZELKO_TEST_TMP) / ("morf" + std::to_string(++serial));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -117,6 +118,9 @@ class MorfSetup : public testing::Test {
     MorfClipSelectValue = 0;
     MorfFramesNumeric = {{100}, {1}, {100000}, 1.0f};
     MorfFrameNumeric = {{1}, {1}, {100}, 1.0f};
+    // A removal rescans the library, which moves the process into the setup folder: back
+    // where the test began before the folder goes.
+    fs::current_path(cwd);
     fs::permissions(dir, fs::perms::owner_all);
     fs::remove_all(dir);
   }
@@ -161,7 +165,7 @@ class MorfSetup : public testing::Test {
   static int32_t Load(const std::string& path) { return MorfLoadSetup(R(), path.c_str()); }
 
   static inline morffix::Screen* screen = nullptr;
-  fs::path dir;
+  fs::path dir, cwd;
   std::unique_ptr<morffix::Morph> morph;
 };
 
