@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/irisgl/gl.h"
+#include "platform/irisgl/internal.h"
 
 namespace meshfix {
 
@@ -18,7 +19,14 @@ struct MeshWindow {
   int32_t gid = 0;
   // Off-screen unless `keepDisplay` and DISPLAY is set.
   explicit MeshWindow(bool keepDisplay = false) {
-    if (!keepDisplay) unsetenv("DISPLAY");
+    if (keepDisplay) {
+      // A child keeps the off-screen screen its parent left open, of this same size; closed,
+      // the screen opens afresh on DISPLAY.
+      while (int32_t open = winget()) winclose(open);
+      irisgl::detail::closeScreen();
+    } else {
+      unsetenv("DISPLAY");
+    }
     irisgl::setScreenSize(ScreenWidth, ScreenHeight);
     prefposition(0, ScreenWidth - 1, 0, ScreenHeight - 1);
     noborder();

@@ -160,7 +160,8 @@ TEST_F(MeshPick, PickFlags) {
   for (MeshElement* e = mesh->tangents.Head; e; e = e->next) EXPECT_EQ(MeshInquirePickGeneric(e), 0);
 }
 
-// The hits of a fixed series of picks, as text: one index (0 for none) a pick.
+// The hits of a fixed series of picks, as text after the drawing's back end ("osmesa:" or
+// "glx:"): one index (0 for none) a pick.
 std::string PickSeries(bool keepDisplay) {
   MeshWindow window(keepDisplay);
   float view[16];
@@ -169,7 +170,7 @@ std::string PickSeries(bool keepDisplay) {
   MeshSetPickSize(3, 3);
   MeshMesh* mesh = MeshCreateMesh();
   AddGrid(mesh, 2, 2, Square, 3);
-  std::string out;
+  std::string out = std::string(irisgl::backendName()) + ":";
   const int points[][2] = {{100, 100}, {120, 100}, {113, 101}, {110, 110}, {130, 130}, {140, 140}, {500, 500}};
   for (const auto& p : points) {
     Cursor(p[0], p[1]);
@@ -208,12 +209,15 @@ std::string PickSeriesInChild(const std::string& display) {
 TEST(MeshPickGlx, SameHitsUnderGlxAsOffScreen) {
   const std::string offScreen = PickSeriesInChild("");
   EXPECT_EQ(offScreen.find("failed"), std::string::npos) << offScreen;
+  ASSERT_EQ(offScreen.substr(0, 7), "osmesa:") << offScreen;
   // Vertex 1, the first tangent (its line ends on the vertex), spline 1, patch 1.
-  EXPECT_EQ(offScreen.substr(0, 8), "1/1/1/1 ") << offScreen;
+  EXPECT_EQ(offScreen.substr(7, 8), "1/1/1/1 ") << offScreen;
   if (!haveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
   Xvfb server;
   ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-  EXPECT_EQ(PickSeriesInChild(server.display), offScreen);
+  const std::string glx = PickSeriesInChild(server.display);
+  ASSERT_EQ(glx.substr(0, 4), "glx:") << glx;
+  EXPECT_EQ(glx.substr(4), offScreen.substr(7));
 }
 
 }  // namespace
