@@ -84,6 +84,16 @@ int32_t scriptedFlow() {
   return PointerPressureOn = 1;
 }
 
+// The scripted flow at its start: no samples, none taken, no time gone, no offset.
+void resetFlow() {
+  samples.clear();
+  centres.clear();
+  next = 0;
+  elapsed = 0;
+  naps = 0;
+  flowX = flowY = 0;
+}
+
 class CanvasLoop : public CanvasScreen {
  protected:
   Keep<int32_t> kmask{MaskMode}, kmed{PaintMedium}, kshow{PaintShow}, kboth{PaintBoth}, kair{PaintContAirbrush},
@@ -98,12 +108,7 @@ class CanvasLoop : public CanvasScreen {
 
   void SetUp() override {
     CanvasScreen::SetUp();
-    samples.clear();
-    centres.clear();
-    next = 0;
-    elapsed = 0;
-    naps = 0;
-    flowX = flowY = 0;
+    resetFlow();
     ClockGetTimer = getTimer, ClockSetTimer = setTimer;
     ClockTimerStart = {};
     ClockTimerStart.it_value.tv_sec = 500;
@@ -763,7 +768,10 @@ class CanvasStrokes : public prepare_test::PrepareScreen {
 
   void SetUp() override {
     PrepareScreen::SetUp();
+    resetFlow();
     ClockGetTimer = getTimer, ClockSetTimer = setTimer;  // no real interval timer is started
+    ClockTimerStart = {};
+    ClockTimerStart.it_value.tv_sec = 500;
     PointerFlowFunction = scriptedFlow;
     PaintCanvasNap = [](long) { return 0L; };
     PaintContAirbrush = 0, Debug = 0;
