@@ -14,6 +14,7 @@
 #include "paint/geometry.h"
 #include "paint/handles.h"
 #include "paint/stroke_params.h"
+#include "shell/pointer.h"
 #include "tests/paint/gl_calls.h"
 #include "tests/paint/shape_screen.h"
 #include "tests/paint/stroke_fixture.h"
@@ -56,10 +57,16 @@ struct Curve : TestStroke {
 class Handles : public ShapeScreen {
  protected:
   Keep<int32_t> kpick{paintGeometryPick}, kframe{PaintFrameNumeric.Value};
+  int16_t cursorX_ = 0, cursorY_ = 0;
   void SetUp() override {
     ShapeScreen::SetUp();
     paintGeometryPick = 0;
     deflinestyle(1, 0x1111);  // as the graphics start-up defines it
+    cursorX_ = int16_t(getvaluator(MOUSEX)), cursorY_ = int16_t(getvaluator(MOUSEY));
+  }
+  void TearDown() override {
+    PointerSetX(cursorX_), PointerSetY(cursorY_);
+    ShapeScreen::TearDown();
   }
   // A picture of its own on the back plane: every pixel different.
   void picture() {
@@ -75,9 +82,11 @@ class Handles : public ShapeScreen {
     p_paintDrawGradientVctPoints(s);
     p_paintDrawSelectedBox(s);
   }
-  // The names of the pick hits, in order, over a region that holds the whole screen.
+  // The names of the pick hits, in order, over a region that holds the whole screen: the
+  // region is centred on the cursor, put in the middle of the screen.
   std::vector<short> pickNames(const std::function<void()>& draw) {
     std::vector<short> buffer(512);
+    PointerSetX(int16_t(W / 2)), PointerSetY(int16_t(H / 2));
     picksize(short(4 * W), short(4 * H));
     pick(buffer.data(), int32_t(buffer.size()));
     initnames();
