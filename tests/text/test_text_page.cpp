@@ -23,6 +23,7 @@ class TextPageTest : public TextRenderFixture {
  protected:
   void SetUp() override {
     TextRenderFixture::SetUp();
+    cwd = fs::current_path();
     directory = std::string(ZELKO_TEST_TMP) + "/textpages";
     fs::remove_all(directory);
     fs::create_directories(directory);
@@ -32,6 +33,9 @@ class TextPageTest : public TextRenderFixture {
     textLoadMultipleSetup = 0;
   }
   void TearDown() override {
+    // A removal rescans the library, which moves the process into the page folder; the next
+    // test removes that folder.
+    fs::current_path(cwd);
     std::snprintf(TextDirectory, sizeof TextDirectory, "%s", kept);
     SystemScaleSetups = keptScale;
     textLoadMultipleSetup = 0;
@@ -58,6 +62,7 @@ class TextPageTest : public TextRenderFixture {
     return errorOf([&] { TextLoadSetup(n.data()); });
   }
   std::string directory;
+  fs::path cwd;
   char kept[TextBufferSize] = "";
   int32_t keptScale = 0;
 };
