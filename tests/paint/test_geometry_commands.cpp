@@ -34,6 +34,7 @@ class PalettePlacement : public canvas_test::CanvasScreen {
   Keep<int32_t> kmod{PaletteModified}, ktex{paintTextureCutPaste}, kpr{BrushPressureNumeric.Value},
       kframe{PaintFrameNumeric.Value};
   Keep<int16_t> kl{PaletteLeft}, kr{PaletteRight}, kb{PaletteBottom}, kt{PaletteTop};
+  Keep<char[PaintNameSize]> kpaste{paintCorrectPasteName};
   std::vector<uint8_t> palette_ = std::vector<uint8_t>(PaletteDataBytes, 0);
 
   static void SetUpTestSuite() { paint_test::UseScriptedPen(); }
