@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "dve/composite.h"
@@ -27,6 +28,8 @@ class CompositeFixture : public ModuleFixture {
   static inline std::deque<Pick> picks;
   static inline std::vector<int16_t> askedMasks;
   static inline CompositeFixture* self = nullptr;
+  // Each channel of the module and its interpolation when the module was started.
+  static inline std::vector<std::pair<ChannelStruct*, int32_t>> firstInterpolations;
 
   CompositeFixture() { StoreFrames = 200; }
 
@@ -56,6 +59,10 @@ class CompositeFixture : public ModuleFixture {
     if (!started) {
       CompositeInit();
       started = true;
+      ChannelStruct* root = CeGetChannel(CompEditor);
+      int32_t depth = 0;
+      for (ChannelStruct* c = ChGetNext(root, root, &depth); c; c = ChGetNext(root, c, &depth))
+        firstInterpolations.emplace_back(c, ChGetInterpType(c));
     }
     // The context works on this test's buffers, as after an entry.
     RenderSetBuffers(CompositeRender, FrameA, FrameC, FrameD, FrameB, FrameE, FrameG, FrameH);
@@ -138,6 +145,8 @@ class CompositeFixture : public ModuleFixture {
       ChClear(c);
       ChSetSelected(c, 0);
     }
+    // Tracking makes the tracker channels linear: every channel takes its first interpolation.
+    for (const auto& [c, type] : firstInterpolations) ChSetInterpType(c, type);
     ChResetToDefault(root);
     for (int i = 0; i < 2; ++i) {
       ChPathClear(CompPaths[i]);
