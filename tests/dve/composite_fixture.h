@@ -139,6 +139,8 @@ class CompositeFixture : public ModuleFixture {
     CompResultValid = CompResultSaved = 0, CompRenderLevel = 0;
     CompClipSet = ClipSet{};
     CompFrontCorrection = CompBackCorrection = CompMatteCorrection = nullptr;
+    // The render context takes the layer modes too: a loaded setup left its own there.
+    CompSetRenderModes();
     ChannelStruct* root = CeGetChannel(CompEditor);
     int32_t depth = 0;
     for (ChannelStruct* c = ChGetNext(root, root, &depth); c; c = ChGetNext(root, c, &depth)) {
