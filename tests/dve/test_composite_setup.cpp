@@ -1,6 +1,7 @@
 // The composite's setup files and input corrections: the text setup against a golden file,
 // save-load-save, the rescale to another frame size, the readers' errors, the old binary
 // setup built byte by byte, mutated setups, and the correction menu's arguments and return.
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -22,13 +23,19 @@ namespace {
 
 class CompositeSetupTest : public CompositeFixture {
  protected:
+  std::filesystem::path cwd;
+
   void SetUp() override {
     CompositeFixture::SetUp();
+    cwd = std::filesystem::current_path();
     std::snprintf(CompDirectory, sizeof CompDirectory, "%s", dir.path.c_str());
     savedAspect = GraphicsScreenAspectRatio;
     GraphicsScreenAspectRatio = 1.5f;
   }
   void TearDown() override {
+    // A removal rescans the library, which moves the process into the scratch folder that
+    // goes when the test ends: back where the test began.
+    std::filesystem::current_path(cwd);
     CompDirectory[0] = 0;
     GraphicsScreenAspectRatio = savedAspect;
     SystemScaleSetups = 0;

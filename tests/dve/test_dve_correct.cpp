@@ -1,5 +1,6 @@
 // The DVE's input corrections: the correction menu's arguments for each input, the frame it
 // returns at, the resets, and the sub-setups a saved setup carries.
+#include <filesystem>
 #include <fstream>
 
 #include "colour/corr.h"
@@ -15,14 +16,20 @@ namespace {
 
 class DveCorrectTest : public DveFixture {
  protected:
+  std::filesystem::path cwd;
+
   void SetUp() override {
     DveFixture::SetUp();
+    cwd = std::filesystem::current_path();
     std::snprintf(DveDirectory, sizeof DveDirectory, "%s", dir.path.c_str());
     DveColourEntry = captureColour;
     colourCalls.clear();
     PickFunction = &row;
   }
   void TearDown() override {
+    // A removal rescans the library, which moves the process into the scratch folder that
+    // goes when the test ends: back where the test began.
+    std::filesystem::current_path(cwd);
     PickFunction = nullptr;
     DveColourEntry = ColourIndirectCall;
     DveDisposeCorrections();
