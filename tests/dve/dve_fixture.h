@@ -114,6 +114,10 @@ class DveFixture : public ModuleFixture {
     DveClipSet = ClipSet{};
     DveLoadedAt = -1;
     DveResultValid = 0;
+    DveViewSaved = DveValueDragging = 0;
+    // No current channel: nothing for a drag or the trackball to act on.
+    DveCurrentChannel = nullptr;
+    DveTrackballTarget = 0;
     ChannelStruct* root = CeGetChannel(DveEditor);
     int32_t depth = 0;
     for (ChannelStruct* c = ChGetNext(root, root, &depth); c; c = ChGetNext(root, c, &depth)) {
