@@ -28,6 +28,13 @@ class Cursors : public ::testing::Test {
   }
   // A screen of another size opens for a later suite only once no window is left.
   static void TearDownTestSuite() { winclose(gid_); }
+  // The cursor glyphs as before CursorInit: another suite's graphics start-up made them.
+  void SetUp() override {
+    CursorInitialized = 0;
+    CursorCurrent = CursorPrevious = 1;
+    CursorChangeEnable = 1;
+    CursorMappedRed = CursorMappedGreen = CursorMappedBlue = -1;
+  }
   // The pointer's whole range again: the tests narrow it to this screen.
   void TearDown() override {
     setvaluator(MOUSEX, 0, -32768, 32767);
