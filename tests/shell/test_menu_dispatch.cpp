@@ -15,6 +15,7 @@
 #include "shell/menu.h"
 #include "shell/menu_dispatch.h"
 #include "shell/menu_window.h"
+#include "shell/numeric.h"
 
 namespace {
 
@@ -85,6 +86,9 @@ class Dispatch : public ::testing::Test {
   MenuItemRecord* const pickItem_ = PickItem;
   MenuFunctionRecord* const pickFunction_ = PickFunction;
   void TearDown() override {
+    // An edit row opens the keypad with the row's action as its check: closed here, with this
+    // test's hooks, it calls no later test's row.
+    NumericEnd();
     MenuDispatch = MenuDispatchHooks();
     PickItem = pickItem_, PickFunction = pickFunction_;
   }
