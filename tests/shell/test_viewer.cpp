@@ -20,9 +20,38 @@ int contextCalls = 0, moduleEvents = 0, moduleClicks = 0;
 int32_t lastContextValue = -1;
 std::vector<uint8_t> scratch;
 
+// The screen and frame globals the suite sets, as the suites after it expect them back.
+struct ViewerGlobals {
+  decltype(GraphicsMaxX) maxX = GraphicsMaxX;
+  decltype(GraphicsMaxY) maxY = GraphicsMaxY;
+  decltype(GraphicsRGB) rgb = GraphicsRGB;
+  decltype(GraphicsPixelAspectRatio) aspect = GraphicsPixelAspectRatio;
+  decltype(MenuFrameCenterX) centreX = MenuFrameCenterX;
+  decltype(MenuFrameCenterY) centreY = MenuFrameCenterY;
+  decltype(FrameWidth) width = FrameWidth;
+  decltype(FrameHeight) height = FrameHeight;
+  decltype(FrameByteSize) bytes = FrameByteSize;
+  decltype(Tiles) tiles = Tiles;
+  decltype(FrameBufferX) x = FrameBufferX, y = FrameBufferY, xx = FrameBufferXX, yy = FrameBufferYY;
+  decltype(IP_Buffer) ip = IP_Buffer;
+  // The shown viewer's frame rectangle: the graphics' frame mask takes it while it is set.
+  decltype(ViewingFrameBufferX) vx = ViewingFrameBufferX, vy = ViewingFrameBufferY, vxx = ViewingFrameBufferXX,
+                                vyy = ViewingFrameBufferYY;
+  void restore() const {
+    GraphicsMaxX = maxX, GraphicsMaxY = maxY, GraphicsRGB = rgb, GraphicsPixelAspectRatio = aspect;
+    MenuFrameCenterX = centreX, MenuFrameCenterY = centreY;
+    FrameWidth = width, FrameHeight = height, FrameByteSize = bytes, Tiles = tiles;
+    FrameBufferX = x, FrameBufferY = y, FrameBufferXX = xx, FrameBufferYY = yy;
+    IP_Buffer = ip;
+    ViewingFrameBufferX = vx, ViewingFrameBufferY = vy, ViewingFrameBufferXX = vxx, ViewingFrameBufferYY = vyy;
+  }
+};
+
 class ViewerTest : public ::testing::Test {
  protected:
+  static inline ViewerGlobals saved_;
   static void SetUpTestSuite() {
+    saved_ = ViewerGlobals();
     unsetenv("DISPLAY");
     unsetenv("ZELKO_EVENTS");
     irisgl::setScreenSize(1280, 1024);
@@ -50,7 +79,10 @@ class ViewerTest : public ::testing::Test {
     IP_Buffer = scratch.data();
   }
   // A screen of another size opens for a later suite only once no window is left.
-  static void TearDownTestSuite() { winclose(gid_); }
+  static void TearDownTestSuite() {
+    winclose(gid_);
+    saved_.restore();
+  }
   static inline int32_t gid_ = 0;
   void SetUp() override {
     viewer = ViewingOpen();
