@@ -245,6 +245,7 @@ TEST(GraphicsInit, DebugModePrintsTheFrameBuffer) {
 TEST(GraphicsInit, UnknownMenuFontEndsTheProgram) {
   const StartedScreen screen;
   prepare();
+  const MenuFontEntry font = MenuFonts[2];
   MenuFonts[2] = MenuFontEntry{"NoSuchFace", nullptr, 14, 14, 0};
   try {
     GraphicsInit();
@@ -254,6 +255,7 @@ TEST(GraphicsInit, UnknownMenuFontEndsTheProgram) {
     EXPECT_NE(std::string(ERROR_Buffer).find("NoSuchFace"), std::string::npos) << ERROR_Buffer;
   }
   EXPECT_EQ(GraphicsInitFlag, 0);
+  MenuFonts[2] = font;  // a later start-up would end on the unknown face
 }
 
 TEST(GraphicsInit, PixelAspectRatioAndServices) {
