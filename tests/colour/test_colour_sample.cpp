@@ -43,6 +43,7 @@ class ColourSampleTest : public ColourFixture {
     const Bytes m = Matte([](int32_t x, int32_t) { return x < FrameWidth / 3 ? 0 : x < 2 * FrameWidth / 3 ? 255 : 100; });
     std::memcpy(FrameC, m.data(), size_t(FrameByteSize));
     ColourSample = ColourSampleState{};
+    ColourCache.sampleRecompute = 1;  // a fresh sample is corrected at its first display
     ColourSetMenu = 1;
     ColourSampleMode = 1;
     ColourLevelsChannel = 0;
