@@ -89,6 +89,8 @@ class Dispatch : public ::testing::Test {
     // An edit row opens the keypad with the row's action as its check: closed here, with this
     // test's hooks, it calls no later test's row.
     NumericEnd();
+    // The items point at this test's rows, which go with it.
+    for (int i = 0; i < 40; i++) MenuItems[i] = MenuItemRecord{};
     MenuDispatch = MenuDispatchHooks();
     PickItem = pickItem_, PickFunction = pickFunction_;
   }
