@@ -62,9 +62,10 @@ const char* MemoryInfoPath = "/proc/meminfo";
 const char* MemoryProcessPath = "/proc/self/statm";
 const char* MemoryTuningFiles[2] = {"/var/sysgen/stune", "/var/sysgen/mtune/kernel"};
 
+int32_t MemoryKeywordRead = 0;
+
 namespace {
 
-int32_t MemoryKeywordRead = 0;
 uint64_t SavedProxySize = 0;
 // The block's allocation holds the block and a margin after the last buffer: the second
 // half of a saved buffer is a whole frame's transfer and reaches past the buffer's end.

@@ -47,6 +47,10 @@ extern const char* MemoryInfoPath;       // "/proc/meminfo"
 extern const char* MemoryProcessPath;    // "/proc/self/statm"
 extern const char* MemoryTuningFiles[2];  // "/var/sysgen/stune", "/var/sysgen/mtune/kernel"
 
+// Set once a "Memory" line has given the auxiliary count: sizing then checks that count
+// instead of working one out. Configuration is read once, so it stays set.
+extern int32_t MemoryKeywordRead;
+
 extern const ConfigCommand MemoryConfigCommands[];
 int MemoryConfig(const char* line);
 void MemorySetBuffers();

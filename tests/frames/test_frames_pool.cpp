@@ -56,12 +56,13 @@ class MemoryFigures {
   std::string meminfo, statm, tune, kernel;
 };
 
-// Sizing runs in one process in this order: the "Memory" keyword, once read, stays read.
+// Sizing runs in this order: the "Memory" keyword, once read, stays read.
 TEST(FramesPoolSizing, BufferCountsFromTheMemoryFiguresAndKeywords) {
   ScratchDir dir;
   MemoryFigures figures(dir.path);
   const double process = 1000.0 * getpagesize();
   MemoryBufferSize = 1048576;
+  MemoryKeywordRead = 0;  // as start-up finds it: another test may have read a "Memory" line
   struct Case {
     const char* name;
     int freeMb;
@@ -111,6 +112,7 @@ TEST(FramesPoolSizing, BufferCountsFromTheMemoryFiguresAndKeywords) {
   MemoryTotalBuffers = MemoryNamedBuffers;
   MemoryAuxBuffers = 0;
   MemoryBufferSize = 0;
+  MemoryKeywordRead = 0;
 }
 
 // A "Memory" count that would not fit the pool's short total is refused and changes nothing.
@@ -132,6 +134,7 @@ TEST(FramesPoolSizing, AnOutOfRangeMemoryCountIsRefused) {
   EXPECT_EQ(MemoryTotalBuffers, INT16_MAX);
   MemoryTotalBuffers = MemoryNamedBuffers;
   MemoryAuxBuffers = 0;
+  MemoryKeywordRead = 0;
 }
 
 // A partition on a file volume with the geometry published, as start-up leaves it.
