@@ -447,11 +447,17 @@ class SetupDisplays : public Setup {
  protected:
   static void SetUpTestSuite() {
     prefposition(0, 639, 0, 479);
-    winopen("set-up");
+    window = winopen("set-up");
     RGBmode();
     gconfig();
     ortho2(-0.5f, 639.5f, -0.5f, 479.5f);
   }
+  // Closed again: a window left open keeps the screen at its size for a later test's own.
+  static void TearDownTestSuite() {
+    winclose(window);
+    window = 0;
+  }
+  static inline int32_t window = 0;
   void SetUp() override {
     Setup::SetUp();
     // Button 1 draws inactive titles at the item's x, button 2 active ones one pixel on.
