@@ -2,8 +2,10 @@
 // with the busy registry, and the refusal of devices that have no driver behind them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "ddr/ddr.h"
@@ -49,15 +51,20 @@ class Transfer : public ::testing::Test {
     Reset(Ethernet, EthernetTotal, EthernetCurrent, EthernetNone, EthernetPrevious);
     Reset(Scsi, ScsiTotal, ScsiCurrent, ScsiNone, ScsiPrevious);
     Reset(Gio, GioTotal, GioCurrent, GioNone, GioPrevious);
+    std::copy(std::begin(EthernetDriverInits), std::end(EthernetDriverInits), std::begin(ethernetInits));
+    std::copy(std::begin(ScsiDriverInits), std::end(ScsiDriverInits), std::begin(scsiInits));
     EthernetDriverInits[1] = nullptr;
     EthernetDriverInits[2] = nullptr;  // the A60 slot stands for a protocol without a driver
     uninits = 0;
   }
+  // The drivers go back as start-up has them: a later test's A66 device needs its own.
   void TearDown() override {
     while (DeviceBusyList) DeviceNotBusy(DeviceBusyList->name);
-    EthernetDriverInits[1] = nullptr;
-    EthernetDriverInits[2] = EthernetA60Start;
+    std::copy(std::begin(ethernetInits), std::end(ethernetInits), std::begin(EthernetDriverInits));
+    std::copy(std::begin(scsiInits), std::end(scsiInits), std::begin(ScsiDriverInits));
   }
+  EthernetDriverInit ethernetInits[EthernetProtocols]{};
+  ScsiDriverInit scsiInits[ScsiProtocols]{};
 };
 
 TEST_F(Transfer, NoEthernetLineLeavesOnlyNoDeviceSelected) {

@@ -263,6 +263,9 @@ class TransferFixture : public VolumeFixture {
       d->interrupted = 0;
       for (int32_t k = 0; k < DeviceFrames; ++k) d->frames.push_back(DevicePattern(k, uyvy));
     }
+    ethernetA66 = EthernetDriverInits[1];
+    scsiA66 = ScsiDriverInits[1];
+    gioWsd = GioDriverInits[1];
     EthernetDriverInits[1] = [](EthernetStruct& e) { e.record = e.name[4] == 'B' ? &RecordB : &RecordA; };
     ScsiDriverInits[1] = [](ScsiStruct& e) { e.record = &ScsiRecord; };
     GioDriverInits[1] = [](GioStruct& e) { e.record = &GioRecord; };
@@ -287,9 +290,10 @@ class TransferFixture : public VolumeFixture {
     while (DeviceBusyList) DeviceNotBusy(DeviceBusyList->name);
     for (int16_t r = 0; r < ReelCount; ++r)
       while (Reel[r].ClipCount > 0) ClipDelete(r, 0);
-    EthernetDriverInits[1] = nullptr;
-    ScsiDriverInits[1] = nullptr;
-    GioDriverInits[1] = nullptr;
+    // The drivers go back as start-up has them: a later test's devices need their own.
+    EthernetDriverInits[1] = ethernetA66;
+    ScsiDriverInits[1] = scsiA66;
+    GioDriverInits[1] = gioWsd;
     TransferHooks = saved;
     OnNap = nullptr;
     OnPause = nullptr;
@@ -346,6 +350,8 @@ class TransferFixture : public VolumeFixture {
 
   std::vector<uint8_t> ip, proxy;
   TransferServices saved{};
+  EthernetDriverInit ethernetA66 = nullptr;
+  ScsiDriverInit scsiA66 = nullptr, gioWsd = nullptr;
 };
 
 }  // namespace transfer_test
