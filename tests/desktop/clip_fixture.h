@@ -50,8 +50,12 @@ class ClipFixture : public ArenaFixture {
   }
   void TearDown() override {
     // The clips a test leaves on the reels go before the next test's ReelInit forgets them.
+    // A record on the model's working reel belongs to its soft clip: the cached black and
+    // unavailable sources keep theirs for the run, and freed here, a later test read it.
     for (int16_t r = 0; r < ReelCount; ++r)
-      while (Reel[r].ClipCount > 0) ClipDoDelete(r, 0);
+      for (int16_t c = 0; c < Reel[r].ClipCount;)
+        if (r == ReelHidden && Clip[r][c]->SoftClip) ++c;
+        else ClipDoDelete(r, c);
     ModelNeighbours = ModelNeighbourHooks{};
     map->freeArena(arena.get());
     map->~FrameRefMapSA();
