@@ -2,6 +2,7 @@
 // QuickFrame of fields. Each keeps its image open for its whole life and moves data with
 // pread and pwrite, so that closing a descriptor never drops a record lock on the image.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,13 +22,29 @@ struct Image {
   explicit Image(const std::string& path) { fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); }
 };
 
+// Whether the descriptor is open on the file the path names now.
+bool namesFile(int fd, const std::string& path) {
+  struct stat held {}, named {};
+  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
 int imageFd(const std::string& path) {
-  // Images stay open until the program ends: a simulated device outlives its requests.
+  // Images stay open until the program ends: a simulated device outlives its requests. An
+  // image removed or replaced since is opened afresh, so that a device made on the new file
+  // does not move data in the old one.
   static std::mutex lock;
   static std::vector<std::pair<std::string, int>> open;
   std::lock_guard<std::mutex> g(lock);
   for (auto& [p, fd] : open)
-    if (p == path) return fd;
+    if (p == path) {
+      if (namesFile(fd, path)) return fd;
+      const int fresh = Image(path).fd;
+      if (fresh < 0) return fresh;
+      ::close(fd);
+      fd = fresh;
+      return fd;
+    }
   const int fd = Image(path).fd;
   if (fd >= 0) open.emplace_back(path, fd);
   return fd;
