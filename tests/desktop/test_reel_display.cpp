@@ -41,15 +41,29 @@ class ReelDisplayTest : public DesktopFixture {
   static void SetUpTestSuite() {
     prefposition(0, 639, 0, 479);
     irisgl::setScreenSize(640, 480);
-    winopen("reels");
+    window = winopen("reels");
     RGBmode();
     doublebuffer();
     gconfig();
     ortho2(-0.5f, 639.5f, -0.5f, 479.5f);
+    maxX = GraphicsMaxX;
+    maxY = GraphicsMaxY;
+    initFlag = GraphicsInitFlag;
     GraphicsMaxX = 639;
     GraphicsMaxY = 479;
     GraphicsInitFlag = 1;
   }
+  // The graphics go back as they were: with the start-up flag left set, a later capture's
+  // reel redraw showed its last message again; the window kept the screen at this size.
+  static void TearDownTestSuite() {
+    GraphicsInitFlag = initFlag;
+    GraphicsMaxX = maxX;
+    GraphicsMaxY = maxY;
+    winclose(window);
+    window = 0;
+  }
+  static inline int32_t window = 0, initFlag = 0;
+  static inline int32_t maxX = 0, maxY = 0;
   void SetUp() override {
     DesktopFixture::SetUp();
     Drawn.clear();
