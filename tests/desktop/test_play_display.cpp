@@ -49,7 +49,7 @@ class PlayScreen : public DesktopFixture {
     irisgl::setScreenSize(1280, 1024);
     prefposition(0, 1279, 0, 1023);
     noborder();
-    winopen("player");
+    window = winopen("player");
     RGBmode();
     doublebuffer();
     gconfig();
@@ -77,7 +77,10 @@ class PlayScreen : public DesktopFixture {
     BaseNeighbours.VideoStandard = nullptr;
     BaseNeighbours.VideoFieldDominance = nullptr;
     ShellNeighbours.VideoFieldDominance = nullptr;
+    winclose(window);  // a window left open keeps the screen at its size for a later suite's own
+    window = 0;
   }
+  static inline int32_t window = 0;
   void SetUp() override {
     DesktopFixture::SetUp();
     ViewingSetViewer(PlayViewers[0]);
