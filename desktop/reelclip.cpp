@@ -244,12 +244,15 @@ void ClipDoDelete(int16_t reel, int16_t index) {
   ClipStruct* rec = Clip[reel][index];
   if (rec->Frame)
     for (int32_t i = 0; i < rec->Frames; ++i) clipstore::decFrameRef(rec->Frame[i].No);
-  // No role keeps a pointer into the freed record; its indices stay as they were.
+  // No role keeps a pointer into the freed record; its indices stay as they were. A role
+  // may hold the entries alone (the player points the front role's at the clip it shows).
   for (const DesktopRole& role : DesktopRoles)
     if (*role.clipPtr == rec) {
       *role.clipPtr = nullptr;
       *role.framePtr = nullptr;
       *role.frames = nullptr;
+    } else if (rec->Frame && *role.framePtr == rec->Frame) {
+      *role.framePtr = nullptr;
     }
   std::free(rec->Frame);
   std::free(rec);

@@ -181,6 +181,11 @@ TEST_F(Records, DeletionLeavesNoPointerIntoTheRecord) {
   EXPECT_STREQ(Reel[2].Name, "rushes");
   ClipDoDelete(2, 0);
   EXPECT_STREQ(Reel[2].Name, "");
+  // A role holding the entries alone, as the player leaves the front one, lets go of them.
+  fill(3, 1);
+  FrontFramePtr = Clip[3][0]->Frame;
+  ClipDoDelete(3, 0);
+  EXPECT_EQ(FrontFramePtr, nullptr);
 }
 
 TEST_F(Records, AFullReelRefusesARecordWithError322) {
