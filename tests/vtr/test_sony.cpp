@@ -52,8 +52,11 @@ class SonyTest : public ::testing::Test {
     SonyNap = SonyNapAtOnce;
   }
   // The drivers close before their decks go: a driver whose deck has gone reopens the line by
-  // its name, which may be the terminal of a deck of another test by then.
+  // its name, which may be the terminal of a deck of another test by then. The shuttle speed
+  // the driver remembers is the process's: it goes back to 0.0, as start-up has it, while a
+  // deck still answers.
   void TearDown() override {
+    if (!opened_.empty()) opened_.front()->Shuttle(opened_.front(), 0.0f);
     for (VtrFunctionStruct* d : opened_) {
       d->Close(d);
       d->UnInit(d);
