@@ -80,10 +80,13 @@ class VtrTest : public ::testing::Test {
     counting = Counting::record();
     // A deck's selection settles at once: the record answers as soon as it is called.
     VtrNap = [](long) { return sginap(0); };
+    stopOnExit = VtrStopOnExit;
   }
+  // Leaving a deck takes it out of standby again, as start-up has it, for the other suites.
   void TearDown() override {
     VtrTableClear();
     VtrNap = sginap;
+    VtrStopOnExit = stopOnExit;
   }
 
   // One defined deck whose driver is the counting record, current.
@@ -97,6 +100,7 @@ class VtrTest : public ::testing::Test {
     VtrCurrent = 0;
   }
   VtrFunctionStruct counting;
+  int32_t stopOnExit = 1;
 };
 
 TEST_F(VtrTest, TheConfigurationEchoesEachDeck) {
