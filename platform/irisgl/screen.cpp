@@ -110,8 +110,12 @@ void openScreen() {
   if (theScreen) return;
   // The software rasteriser's worker threads can deadlock in its exit handler when the
   // process ends while they park; rasterising in the drawing thread avoids that, and the
-  // pixels are the same. A setting the user made is kept.
+  // pixels are the same. The shader cache's writer thread parks on a condition that a child
+  // forked meanwhile inherits half-waited: the child's first shader then waits on it for
+  // ever. Without the cache the shaders are compiled each time, to the same pixels. A
+  // setting the user made is kept.
   setenv("LP_NUM_THREADS", "0", 0);
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
   keepAllocatorPages();
   auto* s = new Screen;
   s->width = wantWidth;
