@@ -137,6 +137,7 @@ class Dump : public VolumeFixture {
     GraphicsRead24 = 1;
 
     vl::sim::reset();
+    saved = {VideoStandard, VideoFieldDominance, VideoInputFormat, VideoOutputFormat, GraphicsRead24};
     VideoDevice = 1;
     VideoStandard = 1;
     VideoFieldDominance = 1;
@@ -188,6 +189,10 @@ class Dump : public VolumeFixture {
     UnInitVideoGalileo();
     vl::sim::reset();
     VideoDevice = -1;
+    // The standard, dominance and formats go back: a later capture kept the second field first.
+    VideoStandard = saved.standard, VideoFieldDominance = saved.dominance;
+    VideoInputFormat = saved.input, VideoOutputFormat = saved.output;
+    GraphicsRead24 = saved.read24;
     winclose(WindowGID);
     for (int16_t r = 0; r < ReelCount; ++r)
       while (Reel[r].ClipCount) {
@@ -265,6 +270,9 @@ class Dump : public VolumeFixture {
   int32_t used[PoolBuffers] = {};
   uint8_t** savedBuffers = nullptr;
   void* savedIPBuffer = nullptr;
+  struct {
+    int32_t standard, dominance, input, output, read24;
+  } saved{};
 };
 
 TEST_F(Dump, ClipOutAndBackStaysWithinTwoLevels) {
