@@ -3,8 +3,10 @@
 // the disk recorder as the device, timecode sums and durations, and the range handlers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +133,9 @@ class VtrTransportTest : public ::testing::Test {
     Slots::failures = 0;
     Slots::always = false;
     Slots::status = 0;
+    // The deck starts at 0:0:0:0: a cue test left it a frame short of its own target, and a
+    // later cue to the start then waited for the deck for ever.
+    std::fill(std::begin(Slots::at), std::end(Slots::at), 0);
     slots_ = Slots::record();
     Vtr[0] = VtrStruct{};
     Vtr[0].defined = 1;
