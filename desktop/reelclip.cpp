@@ -179,7 +179,9 @@ ClipFrame* ClipAllocateFrames(ClipStruct* clip, int32_t n) {
     const int64_t growth = (int64_t(n) - spare - 1) / ClipFrameStep * ClipFrameStep + ClipFrameStep;
     const int64_t allocated = clip->Allocated + growth;
     if (allocated > INT32_MAX) Error(323);
-    ClipFrame* old = clip->Frame;
+    // Roles holding the entries alone (the player leaves the front role's on the clip it
+    // shows) are found by the array's former address, kept as a number across the move.
+    const uintptr_t old = reinterpret_cast<uintptr_t>(clip->Frame);
     void* grown = std::realloc(clip->Frame, size_t(allocated) * sizeof(ClipFrame));
     if (!grown) Error(323);
     clip->Frame = static_cast<ClipFrame*>(grown);
@@ -188,10 +190,11 @@ ClipFrame* ClipAllocateFrames(ClipStruct* clip, int32_t n) {
       clip->Frame[i].No = FrameBlack;
     }
     clip->Allocated = int32_t(allocated);
-    // Roles holding the record follow its entries to their new place.
-    if (clip->Frame != old)
+    // Roles holding the record or its entries follow them to their new place.
+    if (reinterpret_cast<uintptr_t>(clip->Frame) != old)
       for (const DesktopRole& role : DesktopRoles)
-        if (*role.clipPtr == clip) *role.framePtr = clip->Frame;
+        if (*role.clipPtr == clip || (old && reinterpret_cast<uintptr_t>(*role.framePtr) == old))
+          *role.framePtr = clip->Frame;
   }
   ClipFramePtr = clip->Frame ? &clip->Frame[clip->Frames] : nullptr;
   // A shortening leaves the entries and their references to the caller.

@@ -159,6 +159,16 @@ TEST_F(Records, RolesFollowTheFrameArrayWhenItMoves) {
     ASSERT_EQ(FrontFramePtr, rec->Frame) << i;
     ASSERT_EQ(DestinationFramePtr, rec->Frame) << i;
   }
+  // A role holding the entries alone, as the player leaves the front one, follows them too;
+  // one on another record's entries stays.
+  ClipStruct* other = ReelDoAllocateClip(2, 25, -1);
+  FrontClipPtr = nullptr, FrontFramePtr = rec->Frame;
+  ViewClipPtr = nullptr, ViewFramePtr = other->Frame;
+  for (int i = 0; i < 40; ++i) {
+    ClipAllocateFrames(rec, 25);
+    ASSERT_EQ(FrontFramePtr, rec->Frame) << i;
+    ASSERT_EQ(ViewFramePtr, other->Frame) << i;
+  }
 }
 
 TEST_F(Records, DeletionLeavesNoPointerIntoTheRecord) {
