@@ -272,6 +272,44 @@ int32_t ActionGeomOffsetContour(const ActionGeomContour& contour, MathVector* ou
       if (live[size_t(i)]) body(size_t(i));
   };
 
+  // The ring's area keeps the sign of the contour's own: a step that would take it through
+  // zero ends there, where the ring has closed up, rather than turning it inside out.
+  double area = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const size_t j = size_t((i + 1) % n);
+    area += px[size_t(i)] * py[j] - px[j] * py[size_t(i)];
+  }
+  const double sense = area > 0 ? 1 : area < 0 ? -1 : 0;
+  // The part of a step, 0 to 1, after which the ring has no area left; above 1 when it keeps
+  // some to the end of the step.
+  auto closesAt = [&](double step) {
+    double c0 = 0, c1 = 0, c2 = 0;
+    forLive([&](size_t i) {
+      const size_t j = size_t(next[i]);
+      c0 += px[i] * py[j] - px[j] * py[i];
+      c1 += px[i] * by[j] + bx[i] * py[j] - px[j] * by[i] - bx[j] * py[i];
+      c2 += bx[i] * by[j] - bx[j] * by[i];
+    });
+    c0 *= sense, c1 *= sense * step, c2 *= sense * step * step;
+    if (sense == 0 || c0 <= 0) return 2.0;
+    if (c0 + c1 + c2 <= 0) {
+      // Goes through zero within the step: the first root in (0, 1].
+      if (std::fabs(c2) < 1e-12 * (std::fabs(c0) + std::fabs(c1))) return -c0 / c1;
+      const double root = std::sqrt(std::max(0.0, c1 * c1 - 4 * c2 * c0));
+      const double q = -(c1 + (c1 < 0 ? -root : root)) / 2;
+      double u = 2.0;
+      for (double r : {q / c2, q != 0 ? c0 / q : 2.0})
+        if (r > 0 && r <= 1) u = std::min(u, r);
+      return u;
+    }
+    // Positive at both ends: a dip below zero between them.
+    if (c2 > 0 && c1 < 0 && -c1 < 2 * c2 && c1 * c1 - 4 * c2 * c0 >= 0) {
+      const double root = std::sqrt(c1 * c1 - 4 * c2 * c0);
+      return (-c1 - root) / (2 * c2);
+    }
+    return 2.0;
+  };
+
   // Every pass that does not finish removes at least one vertex; the bound only guards
   // against arithmetic that has gone wrong.
   double remaining = d;
@@ -346,7 +384,14 @@ int32_t ActionGeomOffsetContour(const ActionGeomContour& contour, MathVector* ou
       if (remaining > 0 && rate[i] < 0) t = std::min(t, -len[i] / rate[i]);
       if (remaining < 0 && rate[i] > 0) t = std::max(t, -len[i] / rate[i]);
     });
-    if (std::fabs(remaining) < std::fabs(t)) {
+    const bool last = std::fabs(remaining) < std::fabs(t);
+    const double step = last ? remaining : t;
+    const double closing = closesAt(step);
+    if (closing <= 1) {
+      forLive([&](size_t i) { px[i] += bx[i] * step * closing, py[i] += by[i] * step * closing; });
+      break;
+    }
+    if (last) {
       forLive([&](size_t i) { px[i] += bx[i] * remaining, py[i] += by[i] * remaining; });
       break;
     }
