@@ -166,9 +166,10 @@ std::vector<ContourNode> BuildContourTree(const GfPath* paths) {
     std::vector<int32_t>& slots = nodes[size_t(a)].children;
     for (int32_t& c : slots) {
       if (c < 0) continue;
+      // A node searched once without finding c need not be searched again.
+      std::fill(visited.begin(), visited.end(), 0);
       for (int32_t other : slots) {
         if (other < 0 || other == c) continue;
-        std::fill(visited.begin(), visited.end(), 0);
         if (FoundBelow(nodes, other, c, visited)) {
           c = -1;
           break;
