@@ -35,7 +35,8 @@ gePHedron** ActionGeomBeveledText(const char* text, int32_t size, int32_t kern, 
 
 // The bevelled meshes of one character's outline paths: the module's mesh list, whose first
 // *count entries are finished meshes that the caller takes over. Count 0 when the character
-// gives none or an allocation failed.
+// gives none or an allocation failed. The rings take their heights from the profile, so
+// depth (its last x) is only carried along.
 gePHedron** makeBevelChar(GfPath* paths, int32_t character, const ActionGeomContour* profile,
                           float depth, int32_t withFront, int32_t withBack, int32_t* count);
 
