@@ -107,4 +107,40 @@ inline std::vector<Primitive> Primitives(const std::vector<irisgl::GLCall>& call
   return out;
 }
 
+// A vertex of a strip with the colour, normal and texture coordinates in force when it was
+// given (from before the strip too).
+struct Vertex {
+  float x = 0, y = 0, z = 0;
+  uint32_t colour = 0;
+  float normal[3] = {0, 0, 0};
+  float s = 0, t = 0;
+};
+using Strip = std::vector<Vertex>;
+
+inline std::vector<Strip> Strips(const std::vector<irisgl::GLCall>& calls) {
+  std::vector<Strip> out;
+  Vertex state;
+  bool open = false;
+  for (const auto& c : calls) {
+    if (c.name == "bgnqstrip" || c.name == "bgnpolygon") {
+      out.emplace_back();
+      open = true;
+    } else if (c.name == "endqstrip" || c.name == "endpolygon") {
+      open = false;
+    } else if (c.name == "cpack") {
+      state.colour = uint32_t(c.args.at(0));
+    } else if (c.name == "n3f") {
+      for (int k = 0; k < 3; ++k) state.normal[k] = float(c.args.at(size_t(k)));
+    } else if (c.name == "t2f") {
+      state.s = float(c.args.at(0)), state.t = float(c.args.at(1));
+    } else if ((c.name == "v2f" || c.name == "v3f") && open) {
+      Vertex v = state;
+      v.x = float(c.args.at(0)), v.y = float(c.args.at(1));
+      v.z = c.name == "v3f" ? float(c.args.at(2)) : 0.0f;
+      out.back().push_back(v);
+    }
+  }
+  return out;
+}
+
 }  // namespace patchfix
