@@ -256,22 +256,18 @@ void CoPatchComputeNormals(int32_t columns, int32_t rows, const float (*vertices
   const float flatZ = flip ? -1.0f : 1.0f;
   const size_t cols = size_t(columns);
   for (size_t r = 0; r + 1 < size_t(rows); ++r) {
+    // Unflipped, the quad's edges run from its lower-left corner along the lower row and up;
+    // flipped, from its upper-left corner along the upper row and down.
     const float(*lower)[3] = vertices + r * cols;
-    const float(*upper)[3] = lower + cols;
+    const float(*base)[3] = flip ? lower + cols : lower;
+    const float(*other)[3] = flip ? lower : lower + cols;
     float(*out)[3] = normals + r * cols;
     for (size_t c = 0; c + 1 < cols; ++c) {
-      float a[3], b[3];
-      for (int k = 0; k < 3; ++k) {
-        if (!flip) {
-          a[k] = lower[c + 1][k] - lower[c][k];
-          b[k] = upper[c][k] - lower[c][k];
-        } else {
-          a[k] = upper[c + 1][k] - upper[c][k];
-          b[k] = lower[c][k] - upper[c][k];
-        }
-      }
-      const float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
-                          a[0] * b[1] - a[1] * b[0]};
+      const float ax = base[c + 1][0] - base[c][0], ay = base[c + 1][1] - base[c][1],
+                  az = base[c + 1][2] - base[c][2];
+      const float bx = other[c][0] - base[c][0], by = other[c][1] - base[c][1],
+                  bz = other[c][2] - base[c][2];
+      const float n[3] = {ay * bz - az * by, az * bx - ax * bz, ax * by - ay * bx};
       const float square = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
       const float root = std::isfinite(square) ? MathSqrtf(square) : 0.0f;
       if (root > 0.0f) {
