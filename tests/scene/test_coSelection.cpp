@@ -156,13 +156,14 @@ TEST_F(CoSelectionTest, PushMovesTheNodeOrTheNearestAncestorThatCan) {
   CoNodeAddChild(b, y);
   CoSelectionSetMode(db, 0);
   CoSelectionAddNodePaths(x, 0);
-  CoSelectionAddNodePaths(c, 1);  // another path through a sibling that moves
+  CoSelectionAddNodePaths(a, 1);  // another path, to a sibling that moves
   CoSelectionSetCurrentNode(db, x);
   CoSelectionPath* path = CoSelectionGetCurrentPath(db);
   EXPECT_EQ(Indices(path), "10");
   CoSelectionPush(db);
   EXPECT_EQ(Children(root), "b a c");
   EXPECT_EQ(Indices(path), "00");
+  EXPECT_EQ(Indices(CoSelectionGetPath(db, 1)), "1");  // a's path follows a
   CoSelectionPush(db);  // nothing can move further up
   EXPECT_EQ(Children(root), "b a c");
   CoSelectionPop(db);   // x moves after y
@@ -173,7 +174,8 @@ TEST_F(CoSelectionTest, PushMovesTheNodeOrTheNearestAncestorThatCan) {
   EXPECT_EQ(Indices(path), "11");
   // Every path still follows the links, so nothing was dropped.
   CoSelectionValidate(db);
-  EXPECT_EQ(Selection(), "x* c");
+  EXPECT_EQ(Selection(), "x* a");
+  EXPECT_EQ(Indices(CoSelectionGetPath(db, 1)), "0");
   CoSelectionDeselectAll(db);
   CoSelectionPush(db);
   EXPECT_EQ(Children(root), "a b c");
