@@ -144,6 +144,13 @@ void CoEditorCameraAllocate(CoEditor* e, ChannelStruct* parent) {
   e->fov = children[3];
   e->nearChannel = children[4];
   e->farChannel = children[5];
+  // Position and interest start where the perspective camera was set up; with the leaf
+  // default 0 for both, the camera would be put with its eye on its point of interest.
+  const ChCameraStruct* cam = Perspective(e);
+  const float eye[3] = {cam->eye.x, cam->eye.y, cam->eye.z};
+  const float interest[3] = {cam->interest.x, cam->interest.y, cam->interest.z};
+  ChVectorSetDefaultValue(e->position, eye);
+  ChVectorSetDefaultValue(e->interest, interest);
   ChSetDefaultValue(e->fov, 40.0f);
   ChSetDefaultValue(e->roll, 0.0f);
   ChSetDefaultValue(e->nearChannel, 1.0f);
