@@ -12,6 +12,7 @@
 #include "scene/coIntList.h"
 #include "scene/coNode.h"
 #include "scene/coSelection.h"
+#include "scene/coTextureCache.h"
 
 int32_t CoDrawTwoSided = 0;
 
@@ -178,6 +179,9 @@ void drawScene(CoDatabase* database, int32_t render, int32_t lighting, int32_t s
   ChCameraViewport(camera);
   ChCameraSetup(camera);
   if (lighting) setUpLights(database, CoDrawTwoSided);
+  // The texture cache lays out the board's texture memory anew after a draw whose largest
+  // textures changed; the pass of non-objects draws no textured node.
+  if (mode != CO_DRAW_NON_OBJECTS) CoTextureStartTraversal();
   MathMatrix start;
   CoNodeGetMatrix(root, start);
   cpack(0xff000000u);
@@ -196,6 +200,7 @@ void drawScene(CoDatabase* database, int32_t render, int32_t lighting, int32_t s
   walkDraw(pass, root, start);
   popmatrix();
   popviewport();
+  if (mode != CO_DRAW_NON_OBJECTS) CoTextureEndTraversal();
   if (lighting) unbindLights(database);
 }
 
@@ -203,6 +208,7 @@ void drawAll(CoDatabase* database, int32_t render, int32_t lighting, int32_t sty
              int32_t renderOption, int32_t fieldParity) {
   if (!database) return;
   if (database->schematic) {
+    CoTextureTouchImage();  // the schematic draws no texture: none is freed meanwhile
     if (schematicHooks.draw) schematicHooks.draw(database);
     return;
   }
