@@ -101,13 +101,56 @@ inline int32_t layersSlot(CoNode* node, int32_t layers[2], int32_t* visible) {
   return d->layerCount;
 }
 
+// A node of the database hanging under `parent` (the root when null), with its slots filled
+// by the doubles and `flags` set.
+inline CoNode* AddNode(CoDatabase* db, std::deque<Double>& doubles, const char* name,
+                       CoNode* parent, int32_t flags, int32_t type) {
+  CoNode* node = CoNodeAllocate(db, name, type, 1);
+  EXPECT_NE(node, nullptr);
+  Double& d = doubles.emplace_back();
+  d.number = short(doubles.size());
+  d.name = name;
+  CoNodeSetAppData(node, &d, nullptr, nullptr);
+  node->node3D->draw = drawSlot;
+  node->node3D->render = renderSlot;
+  node->node3D->pick = pickSlot;
+  node->node3D->getMatrix = matrixSlot;
+  node->node3D->getLayers = layersSlot;
+  if (parent) {
+    EXPECT_EQ(CoNodeAddChild(parent, node), 1);
+  }
+  CoNodeFlag(node, flags);
+  return node;
+}
+
+// The names of the nodes whose slots were called, in order, from the loadname calls of the
+// log, with the z-buffer clears between them as "Z".
+inline std::string DrawOrder(const std::vector<irisgl::GLCall>& calls,
+                             const std::deque<Double>& doubles) {
+  std::string out;
+  for (const auto& c : calls) {
+    std::string word;
+    if (c.name == "loadname") {
+      const size_t k = size_t(c.args.at(0));
+      if (k >= 1 && k <= doubles.size()) word = doubles[k - 1].name;
+    } else if (c.name == "zclear") {
+      word = "Z";
+    }
+    if (word.empty()) continue;
+    out += out.empty() ? word : " " + word;
+  }
+  return out;
+}
+
 // The off-screen window opens once for the suite; every test gets a fresh database.
 class DrawTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { gid_ = OffscreenWindowOpen(100, 100, "scene"); }
+  // The screen gets its default size back for the suites that follow.
   static void TearDownTestSuite() {
     if (gid_ > 0) winclose(gid_);
     gid_ = 0;
+    irisgl::setScreenSize(1280, 1024);
   }
   void SetUp() override {
     ASSERT_GT(gid_, 0);
@@ -130,43 +173,12 @@ class DrawTest : public ::testing::Test {
     ChCameraDispose(&camera_);
   }
 
-  // A node hanging under `parent` (the root when null), with its slots filled and `flags` set.
   CoNode* add(const char* name, CoNode* parent = nullptr, int32_t flags = 0,
               int32_t type = CO_NODE_AXIS) {
-    CoNode* node = CoNodeAllocate(db_, name, type, 1);
-    EXPECT_NE(node, nullptr);
-    Double& d = doubles_.emplace_back();
-    d.number = short(doubles_.size());
-    d.name = name;
-    CoNodeSetAppData(node, &d, nullptr, nullptr);
-    node->node3D->draw = drawSlot;
-    node->node3D->render = renderSlot;
-    node->node3D->pick = pickSlot;
-    node->node3D->getMatrix = matrixSlot;
-    node->node3D->getLayers = layersSlot;
-    if (parent) {
-      EXPECT_EQ(CoNodeAddChild(parent, node), 1);
-    }
-    CoNodeFlag(node, flags);
-    return node;
+    return AddNode(db_, doubles_, name, parent, flags, type);
   }
 
-  // The names of the nodes that drew, in order, with the z-buffer clear between them as "Z".
-  std::string drawOrder() const {
-    std::string out;
-    for (const auto& c : calls_) {
-      std::string word;
-      if (c.name == "loadname") {
-        const size_t k = size_t(c.args.at(0));
-        if (k >= 1 && k <= doubles_.size()) word = doubles_[k - 1].name;
-      } else if (c.name == "zclear") {
-        word = "Z";
-      }
-      if (word.empty()) continue;
-      out += out.empty() ? word : " " + word;
-    }
-    return out;
-  }
+  std::string drawOrder() const { return DrawOrder(calls_, doubles_); }
 
   void startLog() {
     calls_.clear();
