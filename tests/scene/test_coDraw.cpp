@@ -65,8 +65,8 @@ TEST_F(DrawTest, ShadowPassClearsTheDepthUnderTheRestInOpaqueBlack) {
       seq.push_back(c.name + (c.args.empty() ? "" : " " + std::to_string(uint32_t(c.args[0]))));
   }
   const std::vector<std::string> expected = {
-      "cpack 4278190080", "loadname 1", "zbuffer 1", "zclear", "zbuffer 0", "cpack 4278190080",
-      "loadname 2"};
+      "cpack 4278190080", "loadname 1000", "zbuffer 1", "zclear", "zbuffer 0",
+      "cpack 4278190080", "loadname 1001"};
   EXPECT_EQ(seq, expected);
 }
 
