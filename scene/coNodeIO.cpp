@@ -53,6 +53,11 @@ void fail(const char* format, ...) {
   va_end(args);
 }
 
+const char* nameOf(const CoNode* node) {
+  const char* name = CoNodeGetName(node);
+  return name ? name : "";
+}
+
 void freePending() {
   for (int32_t i = 0; i < CoPointerListGetSize(R.pending); ++i) {
     auto* entry = static_cast<PendingLink*>(CoPointerListGet(R.pending, i));
@@ -160,39 +165,39 @@ int recordWord(FILE* file, int index) {
   switch (index) {
     case kName: {
       char name[kWordSize];
-      if (!ChGetString(file, name)) return fail("the name of a \"%s\" record cannot be read", CoNodeGetName(node)), -1;
+      if (!ChGetString(file, name)) return fail("the name of a \"%s\" record cannot be read", nameOf(node)), -1;
       CoNodeSetName(node, name, 0);
       return 0;
     }
     case kNumber:
-      if (!ChGetInt(file, &value)) return fail("the Number of \"%s\" cannot be read", CoNodeGetName(node)), -1;
+      if (!ChGetInt(file, &value)) return fail("the Number of \"%s\" cannot be read", nameOf(node)), -1;
       node->Number = value;
       return 0;
     case kChild:
-      if (!ChGetInt(file, &value)) return fail("a Child of \"%s\" cannot be read", CoNodeGetName(node)), -1;
+      if (!ChGetInt(file, &value)) return fail("a Child of \"%s\" cannot be read", nameOf(node)), -1;
       CoIntListAdd(R.entry->children, value);
       return 0;
     case kPosX:
     case kPosY:
-      if (!ChGetInt(file, &value)) return fail("the position of \"%s\" cannot be read", CoNodeGetName(node)), -1;
+      if (!ChGetInt(file, &value)) return fail("the position of \"%s\" cannot be read", nameOf(node)), -1;
       (index == kPosX ? node->PosX : node->PosY) = int16_t(value);
       return 0;
     case kFlags: {
       // Only the table's names: the token layer's end row is no flag.
       int32_t bits = 0;
       if (!ChGetFlagsToken(file, nullptr, &bits, CoNodeFlagNames) || (bits & ~kSavedFlags))
-        return fail("the Flags of \"%s\" hold an unknown name", CoNodeGetName(node)), -1;
+        return fail("the Flags of \"%s\" hold an unknown name", nameOf(node)), -1;
       CoNodeFlag(node, bits);
       return 0;
     }
     case kMotionPath: {
       char word[kWordSize];
-      if (!ChGetString(file, word)) return fail("the MotionPath of \"%s\" cannot be read", CoNodeGetName(node)), -1;
+      if (!ChGetString(file, word)) return fail("the MotionPath of \"%s\" cannot be read", nameOf(node)), -1;
       CoNodeSetMotionPathMode(node, std::strcmp(word, "yes") == 0 ? 1 : 0);
       return 0;
     }
     case kSpecifics:
-      if (!CoNodeRead(node, file)) return fail("the Specifics of \"%s\" cannot be read", CoNodeGetName(node)), -1;
+      if (!CoNodeRead(node, file)) return fail("the Specifics of \"%s\" cannot be read", nameOf(node)), -1;
       return 0;
     case kEnd:
       return 1;
@@ -227,7 +232,7 @@ int fileWord(FILE* file, int index) {
   R.node = node;
   R.entry = entry;
   if (ChTokenParseFile(file, kKeywords, recordWord) != 1)
-    return fail("the record of \"%s\" ends without End", CoNodeGetName(node)), -1;
+    return fail("the record of \"%s\" ends without End", nameOf(node)), -1;
   return 0;
 }
 
@@ -244,7 +249,7 @@ bool resolveLinks() {
         auto* other = static_cast<PendingLink*>(CoPointerListGet(R.pending, j));
         if (other->node->Number == number) child = other->node;
       }
-      if (!child) return fail("child %d of \"%s\" names no node of the file", number, CoNodeGetName(entry->node)), false;
+      if (!child) return fail("child %d of \"%s\" names no node of the file", number, nameOf(entry->node)), false;
       const int32_t held = CoNodeFindChild(entry->node, child);
       if (held != -1) {
         // A new node already hangs under the root: taken away, it is hung back last, so that
@@ -254,7 +259,7 @@ bool resolveLinks() {
         continue;
       }
       if (!CoNodeAddChild(entry->node, child))
-        return fail("\"%s\" cannot be linked under \"%s\"", CoNodeGetName(child), CoNodeGetName(entry->node)), false;
+        return fail("\"%s\" cannot be linked under \"%s\"", nameOf(child), nameOf(entry->node)), false;
     }
   }
   return true;
