@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <unordered_map>
 #include <vector>
 
 #include "channels/chIO.h"
@@ -240,15 +241,19 @@ int fileWord(FILE* file, int index) {
 // number that names no node of the file or a link the graph refuses.
 bool resolveLinks() {
   const int32_t n = CoPointerListGetSize(R.pending);
+  // The first node read under each number.
+  std::unordered_map<int32_t, CoNode*> byNumber;
+  byNumber.reserve(size_t(n));
+  for (int32_t j = 0; j < n; ++j) {
+    CoNode* node = static_cast<PendingLink*>(CoPointerListGet(R.pending, j))->node;
+    byNumber.emplace(node->Number, node);
+  }
   for (int32_t i = 0; i < n; ++i) {
     auto* entry = static_cast<PendingLink*>(CoPointerListGet(R.pending, i));
     for (int32_t k = 0; k < CoIntListGetSize(entry->children); ++k) {
       const int32_t number = CoIntListGet(entry->children, k);
-      CoNode* child = nullptr;
-      for (int32_t j = 0; j < n && !child; ++j) {
-        auto* other = static_cast<PendingLink*>(CoPointerListGet(R.pending, j));
-        if (other->node->Number == number) child = other->node;
-      }
+      const auto found = byNumber.find(number);
+      CoNode* child = found == byNumber.end() ? nullptr : found->second;
       if (!child) return fail("child %d of \"%s\" names no node of the file", number, nameOf(entry->node)), false;
       const int32_t held = CoNodeFindChild(entry->node, child);
       if (held != -1) {
