@@ -158,15 +158,19 @@ TEST_F(CoNodeTest, DisposeBranch) {
   EXPECT_EQ(Children(c), "");
 
   // A child that an earlier-disposed sibling's branch takes along: children [y, x], x -> y.
-  CoNode* n = Make("n");
-  CoNode* x = Make("x");
-  CoNode* y = Make("y");
-  CoNodeAddChild(n, y);
-  CoNodeAddChild(n, x);
-  CoNodeAddChild(x, y);
-  h = n;
-  CoNodeDisposeBranch(&h, 0);
-  EXPECT_EQ(Nodes(), "scene c d");
+  for (int32_t selectedOnly : {0, 1}) {
+    CoNode* n = Make("n");
+    CoNode* x = Make("x");
+    CoNode* y = Make("y");
+    CoNodeAddChild(n, y);
+    CoNodeAddChild(n, x);
+    CoNodeAddChild(x, y);
+    CoNodeFlag(x, SELECTED);
+    CoNodeFlag(y, SELECTED);
+    h = n;
+    CoNodeDisposeBranch(&h, selectedOnly);
+    EXPECT_EQ(Nodes(), "scene c d");
+  }
   // The root's branch empties the scene and keeps the root.
   h = root;
   CoNodeDisposeBranch(&h, 0);
@@ -345,6 +349,15 @@ TEST_F(CoNodeTest, PartsFollowTheirOwner) {
   CoNodeSetPart(a, p);  // not a parent
   EXPECT_EQ(p->partOwner, -1);
   EXPECT_EQ(CoNodeGetPartOwner(p), nullptr);
+
+  // A branch copy makes the part's copy a part of the owner's copy.
+  CoNode* o = Make("o");
+  CoNode* q = Make("q");
+  CoNodeAddChild(o, q);
+  CoNodeSetPart(o, q);
+  CoNode* copy = CoNodeCopyBranch(o, 0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(CoNodeGetPartOwner(CoNodeGetChild(copy, 0)), copy);
 }
 
 TEST_F(CoNodeTest, NamesAndKindHooks) {
