@@ -89,6 +89,7 @@ inline int32_t pickSlot(ChCameraStruct*, CoNode* node, const MathMatrix m, int32
     v.node = CoNodeGetName(node);
     MathMatrixCopy(m, v.matrix);
     v.a = argument;
+    v.stack = stackNames();
     visits->push_back(v);
   }
   const int32_t hit = doubleOf(node)->hit;
