@@ -244,17 +244,39 @@ TEST_F(SchematicTest, PartLinksAreThickAndLinksIntoFoldsDashed) {
     EXPECT_EQ(lit(r.y + 1), r.beside) << r.what;
   }
   EXPECT_EQ(At(pixels, 230, 130), Background) << "the node inside the fold is not drawn";
+
+  // A part under two parents: only the link from its owner is thick.
+  CoDatabaseDispose(&db);
+  db = CoDatabaseAllocate();
+  CoDatabaseSetCamera(db, camera);
+  CoNode* owner2 = Node("owner", 20, 100);
+  CoNode* shared = Node("shared", 164, 100);
+  CoNode* second = Node("second", 400, 100);
+  Link(owner2, shared);
+  Link(second, shared);
+  CoNodeSetPart(owner2, shared);
+  const std::vector<uint32_t> two = Pixels();
+  auto litRows = [&](int x0) {
+    std::string s;
+    for (int y = 99; y <= 101; ++y) {
+      int n = 0;
+      for (int x = x0; x < x0 + 24; ++x) n += At(two, x, y) == Black;
+      s += std::to_string(n) + " ";
+    }
+    return s;
+  };
+  EXPECT_EQ(litRows(56), "24 24 24 ") << "from the owner";
+  EXPECT_EQ(litRows(200), "0 24 0 ") << "from the other parent";
 }
 
 TEST_F(SchematicTest, NodeColoursFollowTheSelection) {
-  CoNode* plain = Node("plain", 40, 100);
+  Node("plain", 40, 100);
   CoNode* selected = Node("selected", 120, 100);
   CoNode* current = Node("current", 200, 100);
   CoSelectionAddNodePaths(selected, 0);
   CoSelectionAddNodePaths(current, 1);
   ASSERT_TRUE(CoNodeCompareFlag(selected, SELECTED) && !CoNodeCompareFlag(selected, CURRENT));
   ASSERT_TRUE(CoNodeCompareFlag(current, CURRENT));
-  (void)plain;
   const std::vector<std::pair<uint32_t, uint32_t>> expected = {
       {0xffdeccbc, 0xff000000}, {0xffffffff, 0xffffffff}, {0xff00ffff, 0xff00ffff}};
   EXPECT_EQ(Discs(Record()), expected);
@@ -343,9 +365,11 @@ TEST_F(SchematicTest, SelectionPathsAreYellowOverTheirLinks) {
   CoNode* a = Node("a", 20, 170);
   CoNode* b = Node("b", 100, 170);
   CoNode* c = Node("c", 100, 74);
+  CoNode* d = Node("d", 212, 74);
   Link(a, b);
   Link(b, c);
-  CoSelectionAddNodePaths(c, 0);
+  Link(c, d);
+  CoSelectionAddNodePaths(d, 0);
   auto yellow = [](const std::vector<struct Link>& links) {
     std::vector<Point> ends;
     for (const auto& l : links)
@@ -353,9 +377,9 @@ TEST_F(SchematicTest, SelectionPathsAreYellowOverTheirLinks) {
     return ends;
   };
   auto links = Links(Record());
-  EXPECT_EQ(links.size(), 4u);
-  EXPECT_EQ(yellow(links), (std::vector<Point>{{80, 0}, {96, 0}}));
-  // A step into a fold shows nothing past the folded node.
+  EXPECT_EQ(links.size(), 6u);
+  EXPECT_EQ(yellow(links), (std::vector<Point>{{80, 0}, {96, 0}, {112, 0}}));
+  // A step into a fold shows nothing past the folded node, nor any step inside the fold.
   CoNodeFlag(b, COLLAPSED);
   links = Links(Record());
   EXPECT_EQ(yellow(links), (std::vector<Point>{{80, 0}}));
