@@ -172,7 +172,6 @@ class DrawTest : public ::testing::Test {
     irisgl::setCallLog(nullptr);
     CoDrawSetShadowMix(0);
     CoDrawSetLightHooks(nullptr);
-    CoDrawSetSchematicHooks(nullptr);
     CoDatabaseDispose(&db_);
     ChCameraDispose(&camera_);
   }

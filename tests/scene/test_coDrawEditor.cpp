@@ -72,7 +72,6 @@ class EditorTest : public ::testing::Test {
   void TearDown() override {
     drawfix::visits = nullptr;
     irisgl::setCallLog(nullptr);
-    CoDrawSetSchematicHooks(nullptr);
     for (Device key : {SPACEKEY, LEFTSHIFTKEY}) setvaluator(key, 0, 0, 1);
     setvaluator(MOUSEX, 0, -32768, 32767);
     setvaluator(MOUSEY, 0, -32768, 32767);
@@ -192,27 +191,23 @@ TEST_F(EditorTest, GridPlaneFollowsTheViewAndGridMode) {
   }
 }
 
-struct Schematic {
-  static inline int draws = 0;
-  static void draw(CoDatabase*) { ++draws; }
-};
-
 TEST_F(EditorTest, SchematicViewIsDrawnBlendedAndRenderDrawsEveryNodeForOutput) {
   add("obj", OBJECT, CO_NODE_SURFACE);
   add("axis");
-  const CoDrawSchematicHooks hooks = {Schematic::draw, nullptr};
-  CoDrawSetSchematicHooks(&hooks);
-  Schematic::draws = 0;
   CoEditorSetCamera(editor_, CoEditorViewSchematic);
   irisgl::setCallLog(&calls_);
   CoEditorDraw(editor_, 0, 0);
   irisgl::setCallLog(nullptr);
-  EXPECT_EQ(Schematic::draws, 1);
-  EXPECT_TRUE(visits_.empty());
+  EXPECT_TRUE(visits_.empty()) << "the nodes' own drawing is not used";
+  // The schematic's discs lie between the blending's start and end.
   std::vector<std::vector<double>> blends;
-  for (const auto& c : calls_)
+  size_t lines = 0;
+  for (const auto& c : calls_) {
     if (c.name == "blendfunction") blends.push_back(c.args);
+    if (c.name.rfind("bgn", 0) == 0 && blends.size() == 1) ++lines;
+  }
   EXPECT_EQ(blends, (std::vector<std::vector<double>>{{4, 5}, {1, 0}}));
+  EXPECT_GT(lines, 0u);
 
   CoEditorSetCamera(editor_, CoEditorViewPerspective);
   calls_.clear();
