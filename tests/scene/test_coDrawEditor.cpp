@@ -281,6 +281,27 @@ TEST_F(EditorTest, PressesReachTheHandlerOfTheEditMode) {
   }
 }
 
+// The trackball sits on the current node, at the view's centre, where the pointer presses.
+TEST_F(EditorTest, ARotatePressOnTheTrackballTurnsTheCurrentNodeWithoutPicking) {
+  CoNode* a = add("a");
+  drawfix::doubleOf(add("b"))->hit = 1;
+  CoSelectionAddNodePaths(a, 0);
+  CoEditorSetEditMode(editor_, CoEditorModeRotate);
+  ChCameraSetup(CoEditorGetCurrentCamera(editor_));
+  Pointer::place(100, 100);
+  for (bool angles : {false, true}) {
+    SCOPED_TRACE(angles ? "a node with angles" : "a node without angles");
+    a->node3D->getRotation = nullptr;
+    if (angles) {
+      a->node3D->getRotation = [](CoNode*, float* x, float* y, float* z) { *x = *y = *z = 0; };
+    }
+    visits_.clear();
+    CoNode* picked = CoEditorPick(editor_, 0, 0);
+    EXPECT_EQ(picked, angles ? a : CoDatabaseGetNode(db_, 2));
+    EXPECT_EQ(visits_.empty(), angles) << "the scene is picked only off the trackball";
+  }
+}
+
 // Front view: orthographic, looking down -Z, so screen x is world x.
 TEST_F(EditorTest, PanLetsTheSceneFollowThePointerAndReturnsExactlyToThePress) {
   CoEditorSetCamera(editor_, CoEditorViewFront);
