@@ -16,11 +16,12 @@
 #include "scene/coEditor.h"
 #include "scene/coEditorDraw.h"
 #include "scene/coNode.h"
+#include "scene/coSchematic.h"
 #include "scene/coSelection.h"
 
 namespace {
 
-CoEditorManipHooks Hooks = {nullptr, nullptr};
+CoEditorManipHooks Hooks = {nullptr};
 
 // The node and frame of the last trackball set-up, shared by every editor. The node is only
 // compared, never followed.
@@ -152,7 +153,7 @@ void EditPickedKey(CoEditor* editor, Edit edit) {
 }  // namespace
 
 void CoEditorSetManipHooks(const CoEditorManipHooks* hooks) {
-  Hooks = hooks ? *hooks : CoEditorManipHooks{nullptr, nullptr};
+  Hooks = hooks ? *hooks : CoEditorManipHooks{nullptr};
 }
 
 void CoEditorMove(CoEditor* editor) {
@@ -241,7 +242,8 @@ void CoEditorRelink(CoEditor* editor, int32_t cut, int32_t parentFirst) {
     CoEditorCallExposeCallback(editor, 1, 1);
     CoNode* parent = nullptr;
     CoNode* child = nullptr;
-    if (Hooks.parentIntersect) Hooks.parentIntersect(database, &start, &end, &parent, &child);
+    const float a[2] = {start.x, start.y}, b[2] = {end.x, end.y};
+    CoSchematicParentIntersect(database, a, b, &parent, &child);
     if (parent && child && CoEditorCallHierarchyCallback(editor, parent, child, 1)) {
       const int32_t index = CoNodeFindChild(parent, child);
       if (index >= 0) CoNodeRemoveChild(parent, index);

@@ -1,11 +1,13 @@
 // A 3D editor in a 100 x 100 off-screen window for the tests of the node drags: the scripted
 // pointer of EditorTest also moves the mouse valuators, which the cameras' world points and the
 // trackball read; the nodes are doubles whose 3D slots hit when the pointer is inside their
-// screen box and keep what the editor sets; the schematic view picks the same boxes.
+// screen box and keep what the editor sets. The schematic shows ten units a pixel, so a node's
+// disc covers a few pixels about its place.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <string>
 #include <vector>
@@ -18,7 +20,6 @@
 #include "platform/irisgl/device.h"
 #include "platform/irisgl/gl.h"
 #include "platform/irisgl/internal.h"
-#include "scene/coDraw.h"
 #include "scene/coEditorManip.h"
 #include "scene/coSelection.h"
 #include "tests/scene/editor_fixture.h"
@@ -125,8 +126,8 @@ class ManipTest : public EditorTest {
     EditorTest::SetUp();
     self_ = this;
     ChTrackballSetPointer(TrackballPointer);
-    const CoDrawSchematicHooks schematic = {nullptr, SchematicPick};
-    CoDrawSetSchematicHooks(&schematic);
+    ChCameraSetOrtho(CoEditorGetCamera(editor, CoEditorViewSchematic), 0, -500, 500, -500, 500,
+                     1.0f, 10000.0f);
     CoEditorSetCamera(editor, CoEditorViewFront);
     // One world unit a pixel, the origin in the middle of the window.
     ChCameraSetOrtho(CoEditorGetCamera(editor, CoEditorViewFront), 0, -50, 50, -50, 50, 1.0f,
@@ -136,7 +137,6 @@ class ManipTest : public EditorTest {
     irisgl::setCallLog(nullptr);
     irisgl::detail::pushEvent(LEFTALTKEY, 0);
     ChTrackballSetPointer(nullptr);
-    CoDrawSetSchematicHooks(nullptr);
     CoEditorSetManipHooks(nullptr);
     EditorTest::TearDown();
     self_ = nullptr;
@@ -186,17 +186,11 @@ class ManipTest : public EditorTest {
   }
   static void TrackballPointer(int16_t* x, int16_t* y, int16_t* button) { Pointer(x, y, button); }
 
-  // The schematic picks the boxes too, selecting as the traversal's pick would.
-  static CoNode* SchematicPick(CoDatabase* database, int32_t makePath, int32_t keep,
-                               int32_t modifier) {
-    CoNode* hit = nullptr;
-    for (int32_t i = 1; i < CoDatabaseGetSize(database) && !hit; ++i) {
-      CoNode* node = CoDatabaseGetNode(database, i);
-      if (doubleOf(node) && PointerInside(doubleOf(node))) hit = node;
-    }
-    if (makePath && hit) CoSelectionAddPath(database, CoSelectionMakePath(hit), modifier);
-    if (makePath && !hit && !keep) CoSelectionDeselectAll(database);
-    return hit;
+  // Puts the node's schematic disc under the pixel.
+  void Place(CoNode* node, int16_t x, int16_t y) {
+    const MathVector p = World(CoEditorGetCamera(editor, CoEditorViewSchematic), x, y);
+    node->PosX = int16_t(std::lround(p.x));
+    node->PosY = int16_t(std::lround(p.y));
   }
 
   // The world point of a screen pixel on the camera's working plane.

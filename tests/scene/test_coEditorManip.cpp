@@ -65,8 +65,7 @@ TEST_F(ManipTest, TheSurfaceOffsetMovesPointsBeforeTheMatrixAndOnlyForSurfaces) 
         if (node != offsetNode) return 0;
         *x = 3, *y = 4;
         return 1;
-      },
-      nullptr};
+      }};
   CoEditorSetManipHooks(&hooks);
   MathMatrix m;
   Translation(m, 10, 0, 0);
@@ -173,6 +172,9 @@ TEST_F(ManipTest, AltAndTheSelectedOnlyFlagDecideWhichBoxesADragMoves) {
   };
   CoEditorSetCamera(editor, CoEditorViewSchematic);
   CoEditorSetEditMode(editor, CoEditorModeMove);
+  ChCameraStruct* camera = CoEditorGetCurrentCamera(editor);
+  const MathVector press = World(camera, 50, 50);
+  const int32_t step = int32_t(World(camera, 55, 50).x - press.x);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CoEditorDoDeleteAll(editor, 0);
@@ -181,23 +183,29 @@ TEST_F(ManipTest, AltAndTheSelectedOnlyFlagDecideWhichBoxesADragMoves) {
     CoNode* n = add("n", r);
     CoNode* child = add("c", n);
     CoNode* s = add("s", r);
-    Box(n, 10, 10, 20, 20);
-    for (CoNode* x : {r, n, child, s}) x->PosX = x->PosY = 0;
+    Place(r, 20, 80);
+    Place(n, 50, 50);
+    Place(child, 20, 20);
+    Place(s, 80, 20);
     CoSelectionAddNodePaths(child, 0);
     CoSelectionAddNodePaths(s, 1);
+    std::vector<int16_t> before;
+    for (CoNode* x : {r, n, child, s}) before.push_back(x->PosX);
     irisgl::detail::pushEvent(LEFTALTKEY, c.alt ? 1 : 0);
-    Drag({{15, 15, 1}, {20, 15, 1}, {20, 15, 0}});
+    Drag({{50, 50, 1}, {55, 50, 1}, {55, 50, 0}});
     if (c.viaMove) {
       CoEditorMove(editor);
     } else {
       CoNode* picked = c.selectedOnly && !c.withRoot ? child : n;
       CoEditorMovePicked(editor, picked, c.recursive, c.selectedOnly, c.withRoot ? r : nullptr,
-                         15 - 50, 15 - 50);
+                         int16_t(press.x), int16_t(press.y));
     }
     std::string moved;
+    int32_t i = 0;
     for (CoNode* x : {r, n, child, s}) {
-      if (x->PosX == 0) continue;
-      EXPECT_EQ(x->PosX, 5) << CoNodeGetName(x);
+      const int32_t delta = x->PosX - before[size_t(i++)];
+      if (delta == 0) continue;
+      EXPECT_EQ(delta, step) << CoNodeGetName(x);
       moved += (moved.empty() ? "" : " ") + std::string(CoNodeGetName(x));
     }
     EXPECT_EQ(moved, c.moved);

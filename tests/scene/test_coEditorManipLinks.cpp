@@ -132,7 +132,7 @@ TEST_F(TangentTest, APartWithoutAKeyChangesNothing) {
 // In the schematic: root ─┬─ x ── y
 //                         ├─ z
 //                         └─ w
-// with boxes side by side along the bottom of the window.
+// with their discs side by side along the bottom of the window, 20 pixels apart.
 class RelinkTest : public ManipTest {
  protected:
   void SetUp() override {
@@ -142,10 +142,10 @@ class RelinkTest : public ManipTest {
     y_ = add("y", x_);
     z_ = add("z");
     w_ = add("w");
-    Box(x_, 0, 0, 9, 9);
-    Box(y_, 20, 0, 29, 9);
-    Box(z_, 40, 0, 49, 9);
-    Box(w_, 60, 0, 69, 9);
+    Place(x_, 5, 5);
+    Place(y_, 25, 5);
+    Place(z_, 45, 5);
+    Place(w_, 65, 5);
     asked_.clear();
     allow_ = 1;
     CoEditorSetHierarchyCallback(editor, Ask);
@@ -162,10 +162,14 @@ class RelinkTest : public ManipTest {
     }
     return out;
   }
-  // A drag from one box's corner to another's.
-  void drag(void (*handler)(CoEditor*), int16_t fromX, int16_t toX) {
+  // A drag along the row of discs, or across it at another height.
+  void drag(void (*handler)(CoEditor*), int16_t fromX, int16_t toX, int16_t fromY = 5,
+            int16_t toY = 5) {
     redraws.clear();
-    Drag({{fromX, 5, 1}, {int16_t((fromX + toX) / 2), 5, 1}, {toX, 5, 1}, {toX, 5, 0}});
+    Drag({{fromX, fromY, 1},
+          {int16_t((fromX + toX) / 2), int16_t((fromY + toY) / 2), 1},
+          {toX, toY, 1},
+          {toX, toY, 0}});
     handler(editor);
   }
   static int32_t Ask(CoEditor*, CoNode* parent, CoNode* child, int32_t cut) {
@@ -203,7 +207,7 @@ TEST_F(RelinkTest, DraggingFromNodeToNodeLinksOrCutsAsTheModeSays) {
        0},
       {"cut of nodes not linked", CoEditorCut, 45, 65, 1, "z>w cut;",
        "x<scene y<x z<scene w<scene", 0},
-      {"released on the same node", CoEditorParent, 41, 48, 1, "", "x<scene y<x z<scene w<scene",
+      {"released on the same node", CoEditorParent, 44, 46, 1, "", "x<scene y<x z<scene w<scene",
        0},
       {"released on nothing", CoEditorParent, 45, 90, 1, "", "x<scene y<x z<scene w<scene", 0},
   };
@@ -255,58 +259,40 @@ TEST_F(RelinkTest, TheRubberLineRunsFromThePressToThePointerOverEachRedraw) {
 }
 
 TEST_F(RelinkTest, APressOnEmptySpaceCutsTheLinkTheLineCrossesInEveryMode) {
-  static std::vector<std::pair<MathVector, MathVector>> segments;
-  static CoNode *crossedParent, *crossedChild;
-  segments.clear();
-  const CoEditorManipHooks hooks = {
-      nullptr, [](CoDatabase*, const MathVector* a, const MathVector* b, CoNode** parent,
-                  CoNode** child) {
-        segments.emplace_back(*a, *b);
-        *parent = crossedParent;
-        *child = crossedChild;
-      }};
   struct Case {
     const char* what;
     void (*handler)(CoEditor*);
-    bool crosses;
+    int16_t x, toY;  // a stroke up from (x, 0)
     int32_t allow;
+    const char* asked;
     const char* links;
     Redraws expected;
   };
   const Redraws steps = {{1, 0}, {1, 0}, {1, 0}, {1, 1}};
   Redraws cut = steps;
   cut.emplace_back(1, 1);
+  const char* linked = "x<scene y<x z<scene w<scene";
+  const char* unlinked = "x<scene y<scene z<scene w<scene";
   const Case cases[] = {
-      {"cut crossing nothing", CoEditorCut, false, 1, "x<scene y<x z<scene w<scene", steps},
-      {"cut crossing x-y", CoEditorCut, true, 1, "x<scene y<scene z<scene w<scene", cut},
-      {"parent crossing x-y", CoEditorParent, true, 1, "x<scene y<scene z<scene w<scene", cut},
-      {"child crossing x-y", CoEditorChild, true, 1, "x<scene y<scene z<scene w<scene", cut},
-      {"the owner refuses", CoEditorCut, true, 0, "x<scene y<x z<scene w<scene", steps},
+      {"cut crossing nothing", CoEditorCut, 35, 10, 1, "", linked, steps},
+      {"cut stopping short of x-y", CoEditorCut, 15, 2, 1, "", linked, steps},
+      {"cut crossing x-y", CoEditorCut, 15, 10, 1, "x>y cut;", unlinked, cut},
+      {"parent crossing x-y", CoEditorParent, 15, 10, 1, "x>y cut;", unlinked, cut},
+      {"child crossing x-y", CoEditorChild, 15, 10, 1, "x>y cut;", unlinked, cut},
+      {"the owner refuses", CoEditorCut, 15, 10, 0, "x>y cut;", linked, steps},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CoEditorSetManipHooks(&hooks);
     if (CoNodeFindChild(x_, y_) < 0) {
       ASSERT_EQ(CoNodeAddChild(x_, y_), 1);
     }
-    crossedParent = c.crosses ? x_ : nullptr;
-    crossedChild = c.crosses ? y_ : nullptr;
     asked_.clear();
     allow_ = c.allow;
-    segments.clear();
-    drag(c.handler, 15, 15 + 2);  // between the boxes of x and y, on no node
+    drag(c.handler, c.x, c.x, 0, c.toY);
     EXPECT_EQ(links(), c.links);
-    EXPECT_EQ(asked_, c.crosses ? "x>y cut;" : "") << "always asked as a cut";
+    EXPECT_EQ(asked_, c.asked) << "asked as a cut in every mode";
     EXPECT_EQ(redraws, c.expected);
-    ASSERT_EQ(segments.size(), 1u);
-    ChCameraStruct* camera = CoEditorGetCurrentCamera(editor);
-    EXPECT_FLOAT_EQ(segments[0].first.x, World(camera, 15, 5).x);
-    EXPECT_FLOAT_EQ(segments[0].second.x, World(camera, 17, 5).x) << "to the release point";
   }
-  // Without the schematic's intersection nothing is ever crossed.
-  CoEditorSetManipHooks(nullptr);
-  drag(CoEditorCut, 15, 17);
-  EXPECT_EQ(links(), "x<scene y<x z<scene w<scene");
 }
 
 }  // namespace
