@@ -308,6 +308,38 @@ TEST_F(PartDragTest, PressesThatCannotDragOnlyRedraw) {
   }
 }
 
+TEST_F(PartDragTest, EveryChangingPressFirstTakesTheUndoCopy) {
+  struct Case {
+    const char* what;
+    int32_t mode;
+  };
+  const Case cases[] = {
+      {"move", CoEditorModeMove},
+      {"translate", CoEditorModeTranslate},
+      {"rotate", CoEditorModeRotate},
+      {"delete, even without a part to delete", CoEditorModeDelete},
+  };
+  float frame = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    doubleOf(p_)->part.part = c.mode == CoEditorModeDelete ? -1 : 1;
+    // The fov channel gains a key after the last copy, and another after the press: undoing
+    // goes back to the keys at the press only when the press took the copy.
+    CoEditorBackup(editor);
+    CoEditorSetCurrentFrame(editor, frame++);
+    CoEditorCameraSetAttribute(editor, CoEditorCameraFov, 30, 1);
+    const int32_t atPress = KeyCount(editor->fov);
+    CoEditorSetEditMode(editor, c.mode);
+    Drag({{50, 50, 1}, {55, 50, 1}, {55, 50, 0}});
+    CoEditorHandlePointerPress(editor);
+    CoEditorSetCurrentFrame(editor, frame++);
+    CoEditorCameraSetAttribute(editor, CoEditorCameraFov, 40, 1);
+    ASSERT_EQ(KeyCount(editor->fov), atPress + 1);
+    CeUndoChannel(Curves());
+    EXPECT_EQ(KeyCount(editor->fov), atPress);
+  }
+}
+
 TEST_F(PartDragTest, TranslateMovesTheNodesPositionAndEndsWithAFinalRedraw) {
   float* q = doubleOf(p_)->position;
   q[0] = 1, q[1] = 2, q[2] = 3;
