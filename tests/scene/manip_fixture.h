@@ -126,6 +126,8 @@ class ManipTest : public EditorTest {
     EditorTest::SetUp();
     self_ = this;
     ChTrackballSetPointer(TrackballPointer);
+    // The views fit the window, whatever screen the editor was made for.
+    CoEditorSetViewport(editor, 0, 99, 0, 99);
     ChCameraSetOrtho(CoEditorGetCamera(editor, CoEditorViewSchematic), 0, -500, 500, -500, 500,
                      1.0f, 10000.0f);
     CoEditorSetCamera(editor, CoEditorViewFront);
