@@ -169,10 +169,13 @@ int32_t CoDatabaseLinkChild(CoDatabase* database, CoNode* parent, CoNode* child,
   if (parent->database != database || child->database != database) return 0;
   if (CoPointerListFind(parent->children, child) != -1) return 0;
   CoNode* root = database->root;
+  if (child == root) return 0;  // every node hangs below the root: always a cycle
   const bool leftRoot = CoNodeGetNumParents(child) == 1 && CoNodeGetParent(child, 0) == root;
   if (leftRoot) {
+    // The parent that takes the root's place takes its index too: a part copied under its
+    // owner's copy keeps naming its first parent as owner.
     CoPointerListRemovePtr(root->children, child);
-    coscene::DropParent(child, 0);
+    CoPointerListRemovePtr(child->parents, root);
   }
   const int32_t before = CoPointerListGetSize(parent->children);
   if (!append && index < before)

@@ -42,7 +42,7 @@ int32_t CoNodeGetLayers(CoNode* node, int32_t layers[2], int32_t* visible) {
   if (visible) *visible = 0;
   if (layers) layers[0] = layers[1] = -1;
   const CoNode3D* r = Record(node);
-  return r && r->getLayers ? r->getLayers(node, layers, visible) : 0;
+  return r && r->getLayers && layers ? r->getLayers(node, layers, visible) : 0;
 }
 
 void CoNodeSetLayers(CoNode* node, int32_t first, int32_t count, const int32_t* layers) {

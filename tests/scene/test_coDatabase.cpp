@@ -68,7 +68,7 @@ TEST_F(CoDatabaseTest, LinkChildRefusesAndMoves) {
     CoNode* child;
     int32_t append, index;
   } refused[] = {
-      {nullptr, a, 1, 0}, {a, nullptr, 1, 0}, {a, a, 1, 0}, {a, b, 1, -1}, {root, b, 1, 0},
+      {nullptr, a, 1, 0}, {a, nullptr, 1, 0}, {a, a, 1, 0}, {a, b, 1, -1}, {root, b, 1, 0}, {a, root, 1, 0},
   };
   for (const Case& r : refused) {
     EXPECT_EQ(CoDatabaseLinkChild(db, r.parent, r.child, r.append, r.index), 0);

@@ -349,6 +349,15 @@ TEST_F(CoNodeTest, PartsFollowTheirOwner) {
   CoNodeSetPart(a, p);  // not a parent
   EXPECT_EQ(p->partOwner, -1);
   EXPECT_EQ(CoNodeGetPartOwner(p), nullptr);
+
+  // A branch copy makes the part's copy a part of the owner's copy.
+  CoNode* o = Make("o");
+  CoNode* q = Make("q");
+  CoNodeAddChild(o, q);
+  CoNodeSetPart(o, q);
+  CoNode* copy = CoNodeCopyBranch(o, 0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(CoNodeGetPartOwner(CoNodeGetChild(copy, 0)), copy);
 }
 
 TEST_F(CoNodeTest, NamesAndKindHooks) {
