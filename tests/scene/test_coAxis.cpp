@@ -16,7 +16,7 @@ namespace {
 
 using kindfix::M4;
 
-class AxisTest : public drawfix::DrawTest {
+class AxisNodeTest : public drawfix::DrawTest {
  protected:
   CoNode* axis(const char* name = "axis1") {
     CoNode* node = CoAxisAllocate(db_, name);
@@ -25,7 +25,7 @@ class AxisTest : public drawfix::DrawTest {
   }
 };
 
-TEST_F(AxisTest, NewAxisHasItsChannelsSlotsAndTheIdentity) {
+TEST_F(AxisNodeTest, NewAxisHasItsChannelsSlotsAndTheIdentity) {
   CoNode* node = axis();
   CoAxis* a = CoAxisGet(node);
   ASSERT_NE(a, nullptr);
@@ -57,7 +57,7 @@ TEST_F(AxisTest, NewAxisHasItsChannelsSlotsAndTheIdentity) {
   EXPECT_EQ(node->drawSchematicCallback, nullptr);
 }
 
-TEST_F(AxisTest, RefusalsAndUnknownCodes) {
+TEST_F(AxisNodeTest, RefusalsAndUnknownCodes) {
   EXPECT_EQ(CoAxisAllocate(nullptr, "a"), nullptr);
   CoNode* other = CoNodeAllocate(db_, "other", CO_NODE_LIGHT, 1);
   EXPECT_EQ(CoAxisGet(other), nullptr);
@@ -77,7 +77,7 @@ TEST_F(AxisTest, RefusalsAndUnknownCodes) {
 }
 
 // Shear x Scale x Rz x Ry x Rx x Translate, against elementary matrices of the test.
-TEST_F(AxisTest, MatrixShearsScalesRotatesThenMoves) {
+TEST_F(AxisNodeTest, MatrixShearsScalesRotatesThenMoves) {
   struct Case {
     float t[3], r[3], s[3], h[3];
   };
@@ -114,7 +114,7 @@ TEST_F(AxisTest, MatrixShearsScalesRotatesThenMoves) {
 }
 
 // Tiny scale factors become +0.0001 and keep the matrix invertible; tiny shears add nothing.
-TEST_F(AxisTest, SmallFactorsAreKeptAwayFromZero) {
+TEST_F(AxisNodeTest, SmallFactorsAreKeptAwayFromZero) {
   struct Case {
     float s[3], h[3];
     double wantScale[3];
@@ -137,7 +137,7 @@ TEST_F(AxisTest, SmallFactorsAreKeptAwayFromZero) {
   }
 }
 
-TEST_F(AxisTest, MatrixIsRebuiltOnlyAfterAChange) {
+TEST_F(AxisNodeTest, MatrixIsRebuiltOnlyAfterAChange) {
   CoAxis* a = CoAxisGet(axis());
   MathMatrix m;
   CoAxisSetPosition(a, 1, 2, 3);
@@ -162,7 +162,7 @@ TEST_F(AxisTest, MatrixIsRebuiltOnlyAfterAChange) {
   EXPECT_FLOAT_EQ(m[3][2], 4);
 }
 
-TEST_F(AxisTest, AttributesSetAndKeyTheirChannels) {
+TEST_F(AxisNodeTest, AttributesSetAndKeyTheirChannels) {
   CoNode* node = axis();
   CoAxis* a = CoAxisGet(node);
   CoNodeSetMotionPathMode(node, 0);
@@ -180,7 +180,7 @@ TEST_F(AxisTest, AttributesSetAndKeyTheirChannels) {
   EXPECT_EQ(ChPathGetSize(a->path), 0);
 }
 
-TEST_F(AxisTest, PositionKeysGoToThePathInMotionPathMode) {
+TEST_F(AxisNodeTest, PositionKeysGoToThePathInMotionPathMode) {
   CoNode* node = axis();
   CoAxis* a = CoAxisGet(node);
   ASSERT_NE(CoNodeGetMotionPathMode(node), 0);
@@ -203,7 +203,7 @@ TEST_F(AxisTest, PositionKeysGoToThePathInMotionPathMode) {
 
 // The frame hook brings the channels to their keys; in motion-path mode the path's position
 // at the frame wins over the position's own keys.
-TEST_F(AxisTest, FrameHookFollowsKeysAndThePath) {
+TEST_F(AxisNodeTest, FrameHookFollowsKeysAndThePath) {
   CoNode* node = axis();
   CoAxis* a = CoAxisGet(node);
   CoNodeSetMotionPathMode(node, 0);
@@ -235,7 +235,7 @@ TEST_F(AxisTest, FrameHookFollowsKeysAndThePath) {
   EXPECT_NEAR(m[3][2], 50, 1e-3) << "the matrix follows the path";
 }
 
-TEST_F(AxisTest, DefaultPositionSetsChannelsAndPath) {
+TEST_F(AxisNodeTest, DefaultPositionSetsChannelsAndPath) {
   CoNode* node = axis();
   CoAxis* a = CoAxisGet(node);
   CoAxisSetDefaultPosition(node, 3, -4, 5);
@@ -248,7 +248,7 @@ TEST_F(AxisTest, DefaultPositionSetsChannelsAndPath) {
   EXPECT_EQ(p[2], 5);
 }
 
-TEST_F(AxisTest, ScaleAnimationScalesPositionShearAndPathKeys) {
+TEST_F(AxisNodeTest, ScaleAnimationScalesPositionShearAndPathKeys) {
   CoNode* node = axis();
   CoAxis* a = CoAxisGet(node);
   CoNodeSetMotionPathMode(node, 0);
@@ -278,7 +278,7 @@ TEST_F(AxisTest, ScaleAnimationScalesPositionShearAndPathKeys) {
 }
 
 // A copy owns its channels and path; its frame hook moves the copy alone.
-TEST_F(AxisTest, CopyIsIndependent) {
+TEST_F(AxisNodeTest, CopyIsIndependent) {
   CoNode* node = axis();
   CoAxis* a = CoAxisGet(node);
   CoNodeSetMotionPathMode(node, 0);
@@ -315,7 +315,7 @@ TEST_F(AxisTest, CopyIsIndependent) {
   EXPECT_NEAR(CoAxisGetAttribute(b, CO_AXIS_POSITION_X), 0, 1e-4);
 }
 
-TEST_F(AxisTest, SpecificsRoundTrip) {
+TEST_F(AxisNodeTest, SpecificsRoundTrip) {
   CoNode* node = axis();
   CoAxis* a = CoAxisGet(node);
   CoNodeSetMotionPathMode(node, 0);
@@ -348,7 +348,7 @@ TEST_F(AxisTest, SpecificsRoundTrip) {
   EXPECT_FLOAT_EQ(got[3][2], 6);
 }
 
-TEST_F(AxisTest, SpecificsReadFailsOnADamagedBlock) {
+TEST_F(AxisNodeTest, SpecificsReadFailsOnADamagedBlock) {
   CoNode* node = axis();
   const std::string text = kindfix::WriteSpecifics(node);
   const std::string cases[] = {
@@ -365,7 +365,7 @@ TEST_F(AxisTest, SpecificsReadFailsOnADamagedBlock) {
 }
 
 // The icon's colours follow CURRENT, then SELECTED; smoothing and blending are put back.
-TEST_F(AxisTest, DrawColoursTheIconByState) {
+TEST_F(AxisNodeTest, DrawColoursTheIconByState) {
   struct Case {
     int32_t flags;
     std::vector<double> colours;
@@ -394,7 +394,7 @@ TEST_F(AxisTest, DrawColoursTheIconByState) {
 
 // The icon is 80 units long in the axis's own space: picking finds it along its X and Y lines
 // 80 units out, and a half scaling halves that.
-TEST_F(AxisTest, PickFindsTheIconThroughItsMatrix) {
+TEST_F(AxisNodeTest, PickFindsTheIconThroughItsMatrix) {
   struct Case {
     float scaling;
     float x, y;
