@@ -9,6 +9,8 @@
 
 #include "channels/chPath.h"
 #include "channels/vector.h"
+#include "scene/coLight.h"
+#include "scene/coNodeIO.h"
 #include "scene/coPathPart.h"
 #include "tests/scene/kind_fixture.h"
 
@@ -362,6 +364,54 @@ TEST_F(AxisNodeTest, SpecificsReadFailsOnADamagedBlock) {
   }
   EXPECT_EQ(CoNodeRead(node, nullptr), 0);
   EXPECT_EQ(CoNodeWrite(node, nullptr), 0);
+}
+
+// The kinds' blocks inside a scene file, registered as the program registers them: an axis
+// holding a light reads back into another database as it was written.
+TEST_F(AxisNodeTest, SceneFileRoundTrip) {
+  CoNodeIOAddMethod(
+      "Axis", [](CoNode* n) -> int32_t { return CoAxisGet(n) != nullptr; },
+      [] { return CoAxisAllocate(CoNodeReadGetDatabase(), ""); });
+  CoNodeIOAddMethod(
+      "Light", [](CoNode* n) -> int32_t { return CoLightGet(n) != nullptr; },
+      [] { return CoLightAllocate(CoNodeReadGetDatabase(), ""); });
+  CoNode* a = axis("pivot");
+  CoNode* l = CoLightAllocate(db_, "lamp");
+  ASSERT_EQ(CoNodeAddChild(a, l), 1);
+  CoAxisSetRotation(CoAxisGet(a), 0, 0, 90);
+  CoNodeSetPosition(a, 10, 0, 0, 1, 0);
+  CoLightSetAttribute(CoLightGet(l), CO_LIGHT_SPREAD, 30, 1, 5);
+  auto save = [](CoNode* top) {
+    FILE* f = std::tmpfile();
+    EXPECT_EQ(CoNodeSaveFileOne(f, top), 1);
+    std::string text;
+    std::rewind(f);
+    for (int c; (c = std::fgetc(f)) != EOF;) text += char(c);
+    std::fclose(f);
+    return text;
+  };
+  const std::string text = save(CoDatabaseGetRoot(db_));
+  EXPECT_NE(text.find("Node Axis\n\tName pivot\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\t{\n\t\tChannel position/x\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\t{\n\t\tChannel enable\n"), std::string::npos) << text;
+
+  CoDatabase* other = CoDatabaseAllocate();
+  FILE* f = std::tmpfile();
+  std::fputs(text.c_str(), f);
+  std::rewind(f);
+  EXPECT_EQ(CoNodeReadFileOne(f, other), 1) << CoNodeReadGetError();
+  std::fclose(f);
+  EXPECT_EQ(save(CoDatabaseGetRoot(other)), text);
+  CoNode* pivot = CoNodeGetChild(CoDatabaseGetRoot(other), 0);
+  ASSERT_NE(CoAxisGet(pivot), nullptr);
+  CoNode* lamp = CoNodeGetChild(pivot, 0);
+  ASSERT_NE(CoLightGet(lamp), nullptr);
+  MathMatrix m;
+  CoNodeGetMatrix(pivot, m);
+  EXPECT_FLOAT_EQ(m[3][0], 10);
+  EXPECT_NEAR(m[0][1], 1, 1e-6);
+  EXPECT_EQ(CoLightGetSpreadAngle(CoLightGet(lamp)), 30);
+  CoDatabaseDispose(&other);
 }
 
 // The icon's colours follow CURRENT, then SELECTED; smoothing and blending are put back.

@@ -309,6 +309,7 @@ TEST_F(LightNodeTest, DrawColours) {
       {{100, 50, 0}, 50, SELECTED, 0xffffffff, 0xff003f7f},
       {{0, 0, 100}, 100, SELECTED | CURRENT, 0xff00ffff, 0xffff0000},
       {{10, 20, 30}, 0, 0, 0xff000000, 0xff000000},
+      {{98, 0, 0}, 100, 0, 0xff000000, 0xff0000f9},  // 249.9 is cut to 249
   };
   for (const Case& c : cases) {
     CoNode* node = light();
