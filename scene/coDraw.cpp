@@ -11,6 +11,7 @@
 #include "scene/coDatabase.h"
 #include "scene/coIntList.h"
 #include "scene/coNode.h"
+#include "scene/coSchematic.h"
 #include "scene/coSelection.h"
 #include "scene/coTextureCache.h"
 
@@ -22,7 +23,6 @@ namespace {
 constexpr int32_t LightSources = 8;
 
 CoDrawLightHooks lightHooks = {nullptr, nullptr};
-CoDrawSchematicHooks schematicHooks = {nullptr, nullptr};
 int32_t appliedTwoSided = 0;
 int32_t shadowMix = 0;
 
@@ -209,7 +209,7 @@ void drawAll(CoDatabase* database, int32_t render, int32_t lighting, int32_t sty
   if (!database) return;
   if (database->schematic) {
     CoTextureTouchImage();  // the schematic draws no texture: none is freed meanwhile
-    if (schematicHooks.draw) schematicHooks.draw(database);
+    CoSchematicDraw(database);
     return;
   }
   drawScene(database, render, lighting, style, mode, renderOption, fieldParity);
@@ -268,10 +268,6 @@ void CoDrawSetLightHooks(const CoDrawLightHooks* hooks) {
   lightHooks = hooks ? *hooks : CoDrawLightHooks{nullptr, nullptr};
 }
 
-void CoDrawSetSchematicHooks(const CoDrawSchematicHooks* hooks) {
-  schematicHooks = hooks ? *hooks : CoDrawSchematicHooks{nullptr, nullptr};
-}
-
 void CoDrawAll(CoDatabase* database, int32_t render, int32_t lighting, int32_t style,
                int32_t renderOption, int32_t fieldParity) {
   drawAll(database, render, lighting, style, CO_DRAW_ALL, renderOption, fieldParity);
@@ -286,7 +282,7 @@ CoNode* CoDrawPickAll(CoDatabase* database, int32_t makePath, int32_t keep, int3
                       int32_t pickArgument) {
   if (!database) return nullptr;
   if (database->schematic) {
-    return schematicHooks.pick ? schematicHooks.pick(database, makePath, keep, modifier) : nullptr;
+    return CoSchematicPick(database, makePath, keep, modifier);
   }
   ChCameraStruct* camera = CoDatabaseGetCamera(database);
   CoNode* root = CoDatabaseGetRoot(database);

@@ -27,14 +27,6 @@ struct CoDrawLightHooks {
 // Installs a copy of the hooks; null removes them.
 void CoDrawSetLightHooks(const CoDrawLightHooks* hooks);
 
-// The schematic view's drawing and picking, installed by the view when it is set up; a database
-// in schematic mode draws and picks nothing without them.
-struct CoDrawSchematicHooks {
-  void (*draw)(CoDatabase* database);
-  CoNode* (*pick)(CoDatabase* database, int32_t makePath, int32_t keep, int32_t modifier);
-};
-void CoDrawSetSchematicHooks(const CoDrawSchematicHooks* hooks);
-
 // Drawing modes of a scene draw: which nodes are drawn (see CoDrawConditional).
 enum : int32_t {
   CO_DRAW_ALL = 0,         // every node but the shadows, after the shadow pass

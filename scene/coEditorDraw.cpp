@@ -49,7 +49,6 @@ void dragCamera(CoEditor* editor, ChCameraStruct* camera, bool store, Restore re
   MathVector p0 = {0, 0, 0};
   if (!ChCameraGetMouseWorld(camera, &p0)) return;
   int16_t x = 0, y = 0;
-  CeGetPointer(pointer, &x, &y);  // the press position is the last one seen
   while (CeGetPointerDown(pointer)) {
     if (!CeGetPointer(pointer, &x, &y)) continue;
     restore();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <unordered_map>
 #include <vector>
 
 #include "channels/chIO.h"
@@ -51,6 +52,11 @@ void fail(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(R.error, sizeof R.error, format, args);
   va_end(args);
+}
+
+const char* nameOf(const CoNode* node) {
+  const char* name = CoNodeGetName(node);
+  return name ? name : "";
 }
 
 void freePending() {
@@ -160,39 +166,39 @@ int recordWord(FILE* file, int index) {
   switch (index) {
     case kName: {
       char name[kWordSize];
-      if (!ChGetString(file, name)) return fail("the name of a \"%s\" record cannot be read", CoNodeGetName(node)), -1;
+      if (!ChGetString(file, name)) return fail("the name of a \"%s\" record cannot be read", nameOf(node)), -1;
       CoNodeSetName(node, name, 0);
       return 0;
     }
     case kNumber:
-      if (!ChGetInt(file, &value)) return fail("the Number of \"%s\" cannot be read", CoNodeGetName(node)), -1;
+      if (!ChGetInt(file, &value)) return fail("the Number of \"%s\" cannot be read", nameOf(node)), -1;
       node->Number = value;
       return 0;
     case kChild:
-      if (!ChGetInt(file, &value)) return fail("a Child of \"%s\" cannot be read", CoNodeGetName(node)), -1;
+      if (!ChGetInt(file, &value)) return fail("a Child of \"%s\" cannot be read", nameOf(node)), -1;
       CoIntListAdd(R.entry->children, value);
       return 0;
     case kPosX:
     case kPosY:
-      if (!ChGetInt(file, &value)) return fail("the position of \"%s\" cannot be read", CoNodeGetName(node)), -1;
+      if (!ChGetInt(file, &value)) return fail("the position of \"%s\" cannot be read", nameOf(node)), -1;
       (index == kPosX ? node->PosX : node->PosY) = int16_t(value);
       return 0;
     case kFlags: {
       // Only the table's names: the token layer's end row is no flag.
       int32_t bits = 0;
       if (!ChGetFlagsToken(file, nullptr, &bits, CoNodeFlagNames) || (bits & ~kSavedFlags))
-        return fail("the Flags of \"%s\" hold an unknown name", CoNodeGetName(node)), -1;
+        return fail("the Flags of \"%s\" hold an unknown name", nameOf(node)), -1;
       CoNodeFlag(node, bits);
       return 0;
     }
     case kMotionPath: {
       char word[kWordSize];
-      if (!ChGetString(file, word)) return fail("the MotionPath of \"%s\" cannot be read", CoNodeGetName(node)), -1;
+      if (!ChGetString(file, word)) return fail("the MotionPath of \"%s\" cannot be read", nameOf(node)), -1;
       CoNodeSetMotionPathMode(node, std::strcmp(word, "yes") == 0 ? 1 : 0);
       return 0;
     }
     case kSpecifics:
-      if (!CoNodeRead(node, file)) return fail("the Specifics of \"%s\" cannot be read", CoNodeGetName(node)), -1;
+      if (!CoNodeRead(node, file)) return fail("the Specifics of \"%s\" cannot be read", nameOf(node)), -1;
       return 0;
     case kEnd:
       return 1;
@@ -227,7 +233,7 @@ int fileWord(FILE* file, int index) {
   R.node = node;
   R.entry = entry;
   if (ChTokenParseFile(file, kKeywords, recordWord) != 1)
-    return fail("the record of \"%s\" ends without End", CoNodeGetName(node)), -1;
+    return fail("the record of \"%s\" ends without End", nameOf(node)), -1;
   return 0;
 }
 
@@ -235,16 +241,20 @@ int fileWord(FILE* file, int index) {
 // number that names no node of the file or a link the graph refuses.
 bool resolveLinks() {
   const int32_t n = CoPointerListGetSize(R.pending);
+  // The first node read under each number.
+  std::unordered_map<int32_t, CoNode*> byNumber;
+  byNumber.reserve(size_t(n));
+  for (int32_t j = 0; j < n; ++j) {
+    CoNode* node = static_cast<PendingLink*>(CoPointerListGet(R.pending, j))->node;
+    byNumber.emplace(node->Number, node);
+  }
   for (int32_t i = 0; i < n; ++i) {
     auto* entry = static_cast<PendingLink*>(CoPointerListGet(R.pending, i));
     for (int32_t k = 0; k < CoIntListGetSize(entry->children); ++k) {
       const int32_t number = CoIntListGet(entry->children, k);
-      CoNode* child = nullptr;
-      for (int32_t j = 0; j < n && !child; ++j) {
-        auto* other = static_cast<PendingLink*>(CoPointerListGet(R.pending, j));
-        if (other->node->Number == number) child = other->node;
-      }
-      if (!child) return fail("child %d of \"%s\" names no node of the file", number, CoNodeGetName(entry->node)), false;
+      const auto found = byNumber.find(number);
+      CoNode* child = found == byNumber.end() ? nullptr : found->second;
+      if (!child) return fail("child %d of \"%s\" names no node of the file", number, nameOf(entry->node)), false;
       const int32_t held = CoNodeFindChild(entry->node, child);
       if (held != -1) {
         // A new node already hangs under the root: taken away, it is hung back last, so that
@@ -254,7 +264,7 @@ bool resolveLinks() {
         continue;
       }
       if (!CoNodeAddChild(entry->node, child))
-        return fail("\"%s\" cannot be linked under \"%s\"", CoNodeGetName(child), CoNodeGetName(entry->node)), false;
+        return fail("\"%s\" cannot be linked under \"%s\"", nameOf(child), nameOf(entry->node)), false;
     }
   }
   return true;

@@ -398,6 +398,8 @@ CoTextureEntry* CoTextureFindMatch(const void* key, int32_t components, int32_t 
       oweAllInUse(2, match);
       owe(e, 1);
     }
+    // The region's zoom, extents and scales follow from the texture's size: taken again.
+    if (sizeDiffers) e.x0 = -2;
     e.textureWidth = int16_t(textureWidth);
     e.textureHeight = int16_t(textureHeight);
     e.components = int16_t(components);

@@ -32,9 +32,12 @@ struct Visit {
   std::vector<std::string> stack;  // the traverse stack, names from the walk's start
 };
 
+// Node numbers start clear of the small pick names that the cameras' icons load.
+constexpr short NumberBase = 1000;
+
 // The test's side of a node.
 struct Double {
-  short number = 0;  // 1 up, in order of creation
+  short number = 0;  // NumberBase up, in order of creation
   std::string name;
   MathMatrix matrix;
   int32_t hit = 0;
@@ -86,6 +89,7 @@ inline int32_t pickSlot(ChCameraStruct*, CoNode* node, const MathMatrix m, int32
     v.node = CoNodeGetName(node);
     MathMatrixCopy(m, v.matrix);
     v.a = argument;
+    v.stack = stackNames();
     visits->push_back(v);
   }
   const int32_t hit = doubleOf(node)->hit;
@@ -108,7 +112,7 @@ inline CoNode* AddNode(CoDatabase* db, std::deque<Double>& doubles, const char* 
   CoNode* node = CoNodeAllocate(db, name, type, 1);
   EXPECT_NE(node, nullptr);
   Double& d = doubles.emplace_back();
-  d.number = short(doubles.size());
+  d.number = short(NumberBase + doubles.size() - 1);
   d.name = name;
   CoNodeSetAppData(node, &d, nullptr, nullptr);
   node->node3D->draw = drawSlot;
@@ -131,8 +135,8 @@ inline std::string DrawOrder(const std::vector<irisgl::GLCall>& calls,
   for (const auto& c : calls) {
     std::string word;
     if (c.name == "loadname") {
-      const size_t k = size_t(c.args.at(0));
-      if (k >= 1 && k <= doubles.size()) word = doubles[k - 1].name;
+      const int k = int(c.args.at(0)) - NumberBase;
+      if (k >= 0 && size_t(k) < doubles.size()) word = doubles[size_t(k)].name;
     } else if (c.name == "zclear") {
       word = "Z";
     }
@@ -168,7 +172,6 @@ class DrawTest : public ::testing::Test {
     irisgl::setCallLog(nullptr);
     CoDrawSetShadowMix(0);
     CoDrawSetLightHooks(nullptr);
-    CoDrawSetSchematicHooks(nullptr);
     CoDatabaseDispose(&db_);
     ChCameraDispose(&camera_);
   }

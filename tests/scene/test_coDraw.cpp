@@ -1,6 +1,6 @@
 // The scene drawing traversal: which nodes each mode draws and in what order, the shadow
 // pass and its z-buffer clear, the matrices and arguments handed to the nodes, the traverse
-// stack, the schematic hand-over and a database that cannot be drawn.
+// stack, the schematic view in schematic mode and a database that cannot be drawn.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,8 +65,8 @@ TEST_F(DrawTest, ShadowPassClearsTheDepthUnderTheRestInOpaqueBlack) {
       seq.push_back(c.name + (c.args.empty() ? "" : " " + std::to_string(uint32_t(c.args[0]))));
   }
   const std::vector<std::string> expected = {
-      "cpack 4278190080", "loadname 1", "zbuffer 1", "zclear", "zbuffer 0", "cpack 4278190080",
-      "loadname 2"};
+      "cpack 4278190080", "loadname 1000", "zbuffer 1", "zclear", "zbuffer 0",
+      "cpack 4278190080", "loadname 1001"};
   EXPECT_EQ(seq, expected);
 }
 
@@ -130,28 +130,28 @@ TEST_F(DrawTest, DeepChainsAreWalkedToTheEnd) {
   EXPECT_EQ(last.stack.back(), "n149");
 }
 
-struct SchematicCalls {
-  static inline std::vector<std::string> log;
-  static void draw(CoDatabase*) { log.push_back("draw"); }
-  static CoNode* pick(CoDatabase* db, int32_t makePath, int32_t keep, int32_t modifier) {
-    log.push_back("pick " + std::to_string(makePath) + std::to_string(keep) +
-                  std::to_string(modifier));
-    return CoDatabaseGetRoot(db);
-  }
-};
-
-TEST_F(DrawTest, SchematicModeHandsDrawingAndPickingToTheSchematicView) {
-  drawfix::doubleOf(add("a"))->hit = 1;
+// The camera shows world -50..50 in the window's 100 pixels: the pointer at the window's
+// centre lies on a schematic disc at (0, 0), and the nodes' 3D slots are never called.
+TEST_F(DrawTest, SchematicModeDrawsAndPicksTheSchematicView) {
+  CoNode* a = add("a");
+  drawfix::doubleOf(a)->hit = 1;
   CoDatabaseSetSchematic(db_, 1);
-  CoDrawAll(db_, 0, 0, 0, 0, -1);  // no view installed: nothing at all
-  EXPECT_EQ(CoDrawPickAll(db_, 1, 0, 0, 1), nullptr);
-  const CoDrawSchematicHooks hooks = {SchematicCalls::draw, SchematicCalls::pick};
-  CoDrawSetSchematicHooks(&hooks);
-  SchematicCalls::log.clear();
+  startLog();
   CoDrawAll(db_, 1, 1, 0, 0, -1);
   CoDrawConditional(db_, 0, 0, 0, 2);
-  EXPECT_EQ(CoDrawPickAll(db_, 1, 0, 1, 1), CoDatabaseGetRoot(db_));
-  EXPECT_EQ(SchematicCalls::log, (std::vector<std::string>{"draw", "draw", "pick 101"}));
+  stopLog();
+  size_t primitives = 0;
+  for (const auto& c : calls_) primitives += c.name.rfind("bgn", 0) == 0;
+  EXPECT_GT(primitives, 0u) << "the node's disc";
+  EXPECT_TRUE(logged("lmbind").empty()) << "no lights for the schematic";
+  setvaluator(MOUSEX, 50, 0, 99);
+  setvaluator(MOUSEY, 50, 0, 99);
+  EXPECT_EQ(CoDrawPickAll(db_, 1, 0, 0, 1), a);
+  EXPECT_EQ(CoSelectionGetCurrentNode(db_), a);
+  a->PosX = 40;
+  EXPECT_EQ(CoDrawPickAll(db_, 0, 0, 0, 1), nullptr) << "the disc is no longer there";
+  setvaluator(MOUSEX, 0, -32768, 32767);
+  setvaluator(MOUSEY, 0, -32768, 32767);
   EXPECT_TRUE(visits_.empty()) << "no node of the scene is drawn or picked";
 }
 

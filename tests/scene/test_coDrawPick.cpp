@@ -73,6 +73,7 @@ TEST_F(PickTest, HiddenNodesAreSkippedButTheirChildrenAreNot) {
   CoNodeFlag(a_, HIDDEN);
   EXPECT_EQ(CoDrawPickAll(db_, 1, 0, 0, 1), ac_);
   EXPECT_EQ(picked(), (std::vector<std::string>{"ac"}));
+  EXPECT_EQ(visits_[0].stack, (std::vector<std::string>{"scene", "a", "ac"}));
   EXPECT_EQ(selection(), "a/ac current ac");
   CoNodeFlag(ac_, HIDDEN);
   EXPECT_EQ(CoDrawPickAll(db_, 1, 0, 0, 1), b_);

@@ -219,6 +219,8 @@ TEST_F(SceneFile, ABadFileFailsWithItsFaultAndKeepsTheNodesRead) {
        "Flags"},
       {"a block its kind cannot read", light + "Node Axis\n\tName X\n\tSpecifics\n\t{\n\t\tTag\n", "scene L X",
        "Specifics"},
+      {"a name longer than a name may be", light + "Node Light\n\tName " + std::string(1100, 'n') + "\nEnd\n",
+       "scene L ", "name"},
       {"a node linked under itself", "Node Light\n\tName M\n\tNumber 6\n\tChild 6\nEnd\nConcreteEnd\n", "scene M",
        "linked"},
   };

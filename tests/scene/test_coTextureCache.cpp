@@ -368,6 +368,24 @@ TEST_F(TextureCache, TheBoardLoadsThroughTheImageBufferAndOwesASecondLoad) {
   EXPECT_EQ(named("fbsubtexload").size(), 1u);
 }
 
+TEST_F(TextureCache, ASmallerTextureTakesTheSameRegionAgain) {
+  CoTextureInitializeFor("GL4DRE", 64, 64);
+  std::vector<uint8_t> picture = image(4);
+  CoTextureEntry* e = CoTextureLoadOne(picture.data(), 4, 0, 10, 10, 20, 20, 0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->zoomed, 0);
+  EXPECT_FLOAT_EQ(e->sExtent, 15.0f / 32);
+  setenv("TEXTURE_TEST_SIZE", "0.01", 1);  // textures of at most 10 x 10
+  CoTextureInitializeFor("GL4DRE", 64, 64);
+  e = CoTextureLoadOne(picture.data(), 4, 0, 10, 10, 20, 20, 0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->textureWidth, 10);
+  EXPECT_EQ(e->zoomed, 1);
+  EXPECT_FLOAT_EQ(e->zoomX, 10.0f / 15);
+  EXPECT_FLOAT_EQ(e->sExtent, 1.0f);
+  EXPECT_FLOAT_EQ(e->sScale, 1.0f / 15);
+}
+
 TEST_F(TextureCache, RegionsCutIntoPiecesThatShareTheirEdges) {
   // Without the board's loads, or when asked, a region is one piece.
   CoTextureInitializeFor("GL4DVGX-5.0", 720, 486);
