@@ -157,8 +157,13 @@ int32_t Read(CoNode* node, FILE* file) {
   return ok ? 1 : 0;
 }
 
+// A node left without its record (a copy that could not be set up) is the identity.
 void GetMatrixSlot(CoNode* node, MathMatrix m) {
-  if (CoAxis* axis = CoAxisGet(node)) CoAxisGetMatrix(axis, m);
+  if (CoAxis* axis = CoAxisGet(node)) {
+    CoAxisGetMatrix(axis, m);
+  } else {
+    MathMatrixIdentity(m);
+  }
 }
 
 void Draw(ChCameraStruct* camera, CoNode* node, const MathMatrix world, int32_t) {
@@ -181,6 +186,7 @@ void Draw(ChCameraStruct* camera, CoNode* node, const MathMatrix world, int32_t)
 int32_t PickIcon(ChCameraStruct* camera, CoAxis* axis, const MathMatrix world) {
   short buffer[50];
   MathMatrix view;
+  // The camera is set up inside the pushed matrix, so the caller's matrix survives.
   pushviewport();
   pushmatrix();
   ChCameraSetup(camera);

@@ -205,10 +205,13 @@ int32_t Read(CoNode* node, FILE* file) {
 }
 
 // Rz x Ry x Rx x Translate for row vectors, built on the matrix stack and leaving the
-// caller's matrix as it was.
+// caller's matrix as it was; the identity for a node left without its record.
 void GetMatrixSlot(CoNode* node, MathMatrix m) {
   CoLight* light = CoLightGet(node);
-  if (!light) return;
+  if (!light) {
+    MathMatrixIdentity(m);
+    return;
+  }
   float p[3], r[3];
   ChVectorGetCurrentValue(light->position, p);
   ChVectorGetCurrentValue(light->rotation, r);
@@ -246,6 +249,7 @@ int32_t PickIcon(ChCameraStruct* camera, CoNode* node, CoLight* light, const Mat
   short buffer[50];
   MathMatrix view, own;
   CoNodeGetMatrix(node, own);
+  // The camera is set up inside the pushed matrix, so the caller's matrix survives.
   pushviewport();
   pushmatrix();
   ChCameraSetup(camera);

@@ -96,18 +96,20 @@ int32_t CoPathPartPick(ChCameraStruct* camera, CoNode* node, ChPathStruct* path,
       ChPathGetSize(path) <= 0)
     return 0;
   ChPathSetTransform(path, world);
-  int32_t handle = -1, key = -1;
+  // The path's picks load the camera's matrix; the caller's comes back afterwards.
+  pushmatrix();
+  int32_t handle = -1, key = -1, hit = 0;
   if (ChPathHandlesPick(path, camera, 1, &handle, &key)) {
     part->part = CO_PART_PATH_HANDLE;
     part->handle = handle;
     part->key = key;
-    return 1;
-  }
-  if (ChPathPick(path, camera)) {
+    hit = 1;
+  } else if (ChPathPick(path, camera)) {
     part->part = CO_PART_PATH_SPLINE;
     part->handle = -1;
     part->key = -1;
-    return 1;
+    hit = 1;
   }
-  return 0;
+  popmatrix();
+  return hit;
 }

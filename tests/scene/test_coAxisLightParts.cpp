@@ -3,6 +3,7 @@
 // a part reaches.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "channels/chPath.h"
@@ -19,6 +20,7 @@ struct Kind {
   CoNode* (*allocate)(CoDatabase*, const char*);
   ChPathStruct* (*path)(CoNode*);
 };
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
 const Kind Kinds[] = {
     {"axis", CoAxisAllocate, [](CoNode* n) { return CoAxisGet(n)->path; }},
     {"light", CoLightAllocate, [](CoNode* n) { return CoLightGet(n)->path; }},
@@ -149,11 +151,16 @@ TEST_P(PathPartTest, PickTriesHandlesThenSplineThenIcon) {
       {-30, -15, 0, 1, CO_PART_ICON},
       {0, 20, 1, 0, -1},
   };
+  MathMatrix caller, after;
+  drawfix::Translation(caller, 1, 2, 3);
   for (const Case& c : cases) {
     kindfix::PointAt(c.x, c.y);
     CoPickRecord part = Part(-1);
+    loadmatrix(caller);
     EXPECT_EQ(CoNodePick(camera_, n, world, c.mode, &part), c.hit)
         << GetParam().name << " at " << c.x << ", " << c.y << " mode " << c.mode;
+    getmatrix(after);
+    EXPECT_TRUE(MathMatrixIsEqual(after, caller)) << "the pick left another matrix";
     EXPECT_EQ(part.part, c.part);
     if (c.part == CO_PART_PATH_HANDLE) {
       EXPECT_EQ(part.handle, ChPathWhatKey);
