@@ -2,31 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-namespace {
-
-// While count is above 0 the storage holds count / growStep + 1 blocks, so there is always
-// a free slot beyond the last integer (Insert relies on it).
-int32_t SetSize(CoIntList* list, int32_t n) {
-  if (n == list->count) return 1;
-  if (n == 0) {
-    CoIntListClear(list);
-    return 1;
-  }
-  const int32_t blocks = n / list->growStep + 1;
-  if (blocks != list->capacity) {
-    const size_t bytes = size_t(list->growStep) * size_t(blocks) * sizeof(int32_t);
-    void* storage = list->data ? std::realloc(list->data, bytes) : std::malloc(bytes);
-    if (!storage) return 0;
-    list->data = static_cast<int32_t*>(storage);
-    list->capacity = blocks;
-  }
-  list->count = n;
-  return 1;
-}
-
-}  // namespace
+#include "scene/coListStorage.h"
 
 CoIntList* CoIntListAllocate(int32_t growStep) {
   auto* list = static_cast<CoIntList*>(std::malloc(sizeof(CoIntList)));
@@ -58,7 +35,7 @@ void CoIntListResetSize(CoIntList* list) {
 
 void CoIntListAdd(CoIntList* list, int32_t value) {
   if (!list) return;
-  if (SetSize(list, list->count + 1)) list->data[list->count - 1] = value;
+  if (colist::SetSize(list, list->count + 1)) list->data[list->count - 1] = value;
 }
 
 int32_t CoIntListAddUnique(CoIntList* list, int32_t value) {
@@ -72,24 +49,18 @@ int32_t CoIntListInsert(CoIntList* list, int32_t value, int32_t index) {
   const int32_t before = list->count;
   CoIntListAdd(list, value);
   if (list->count == before) return 1;  // not grown: the value is not stored
-  if (index >= 0 && index < list->count) {
-    for (int32_t i = list->count - 1; i >= index; --i) list->data[i + 1] = list->data[i];
-    list->data[index] = value;
-  }
+  colist::MoveLastTo(list, value, index);
   return 1;
 }
 
 int32_t CoIntListFind(const CoIntList* list, int32_t value) {
   if (!list) return CO_INVALID_INDEX;
-  for (int32_t i = 0; i < list->count; ++i)
-    if (list->data[i] == value) return i;
-  return CO_INVALID_INDEX;
+  return colist::Find(list, value);
 }
 
 int32_t CoIntListRemove(CoIntList* list, int32_t index) {
   if (!list || index < 0 || index >= list->count) return 0;
-  std::memmove(list->data + index, list->data + index + 1, size_t(list->count - index - 1) * sizeof(int32_t));
-  return SetSize(list, list->count - 1);
+  return colist::RemoveAt(list, index);
 }
 
 int32_t CoIntListRemovePtr(CoIntList* list, int32_t value) { return CoIntListRemove(list, CoIntListFind(list, value)); }
@@ -117,9 +88,5 @@ void CoIntListPrint(const CoIntList* list, const char* label) {
 
 int32_t CoIntListCompare(const CoIntList* a, const CoIntList* b) {
   if (!a || !b) return 0;
-  int32_t i = 0;
-  for (; i < a->count && i < b->count; ++i)
-    if (a->data[i] != b->data[i]) return 0;
-  if (a->count == b->count) return 1;
-  return a->count < b->count ? 2 : 3;
+  return colist::Compare(a, b);
 }
