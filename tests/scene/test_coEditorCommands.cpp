@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor_fixture.h"
+#include "scene/coSelection.h"
+
+namespace {
+
+// A scene for the commands: root, then nodes made in the order given, each hung under the
+// root until the test links it.
+class CommandTest : public EditorTest {
+ protected:
+  CoNode* Make(const char* name, int32_t type = CO_NODE_GROUP, int32_t with3D = 0) {
+    return CoNodeAllocate(Database(), name, type, with3D);
+  }
+  void Select(CoNode* node, int32_t extend = 0) { CoSelectionAddNodePaths(node, extend); }
+  CoNode* Current() { return CoSelectionGetCurrentNode(Database()); }
+  int32_t Size() { return CoDatabaseGetSize(Database()); }
+  bool Alive(const char* name) {
+    for (int32_t i = 0; i < Size(); ++i)
+      if (std::string(CoNodeGetName(CoDatabaseGetNode(Database(), i))) == name) return true;
+    return false;
+  }
+  bool Hidden(CoNode* node) { return CoNodeCompareFlag(node, HIDDEN) != 0; }
+};
+
+using CoEditorDelete = CommandTest;
+
+TEST_F(CoEditorDelete, DeleteAllLeavesTheRootAndNothingSelected) {
+  Make("a");
+  CoNodeAddChild(Make("b"), Make("c"));
+  CoEditorDoSelectAll(editor);
+  ASSERT_NE(CeGetCurrentChannel(Curves()), nullptr);
+  CoEditorDoDeleteAll(editor, 1);
+  EXPECT_EQ(Size(), 1);
+  EXPECT_EQ(CoSelectionGetNum(Database()), 0);
+  EXPECT_EQ(redraws, (std::vector<std::pair<int32_t, int32_t>>{{1, 1}}));
+  redraws.clear();
+  CoEditorDoDeleteAll(editor, 0);
+  EXPECT_TRUE(redraws.empty());
+}
+
+TEST_F(CoEditorDelete, DeleteKeepsTheChildrenUnlessTheBranchGoes) {
+  CoNode* group = Make("group");
+  CoNode* one = Make("one");
+  CoNode* two = Make("two");
+  CoNodeAddChild(group, one);
+  CoNodeAddChild(group, two);
+  Select(group);
+  CoEditorDoDelete(editor, 0);
+  EXPECT_FALSE(Alive("group"));
+  CoNode* root = CoEditorGetRoot(editor);
+  EXPECT_EQ(CoNodeGetParent(one, 0), root);
+  EXPECT_EQ(CoNodeGetParent(two, 0), root);
+  EXPECT_EQ(redraws, (std::vector<std::pair<int32_t, int32_t>>{{1, 1}}));
+
+  CoNode* top = Make("top");
+  CoNodeAddChild(top, one);
+  CoNodeAddChild(one, two);
+  Select(top);
+  CoEditorDoDelete(editor, 1);
+  EXPECT_EQ(Size(), 1);
+
+  // Nothing selected: nothing happens.
+  redraws.clear();
+  CoEditorDoDelete(editor, 1);
+  EXPECT_TRUE(redraws.empty());
+}
+
+TEST_F(CoEditorDelete, DeleteSelectedSparesUnselectedChildrenWithoutTheBranchFlag) {
+  struct Case {
+    int32_t branch;
+    bool childSurvives;
+  };
+  for (const Case c : {Case{0, true}, Case{1, false}}) {
+    SCOPED_TRACE(c.branch);
+    CoEditorDoDeleteAll(editor, 0);
+    CoNode* group = Make("group");
+    CoNode* child = Make("child");
+    CoNode* other = Make("other");
+    CoNodeAddChild(group, child);
+    Select(group);
+    Select(other, 1);
+    ASSERT_EQ(CoSelectionGetNum(Database()), 2);
+    CoEditorDoDeleteSelected(editor, c.branch);
+    EXPECT_FALSE(Alive("group"));
+    EXPECT_FALSE(Alive("other"));
+    EXPECT_EQ(Alive("child"), c.childSurvives);
+    EXPECT_EQ(CoSelectionGetNum(Database()), 0);
+  }
+}
+
+TEST_F(CoEditorDelete, SelectAllThenDeleteSelectedEmptiesTheScene) {
+  CoNode* a = Make("a");
+  CoNodeAddChild(a, Make("b"));
+  Make("c");
+  CoEditorDoSelectAll(editor);
+  CoEditorDoDeleteSelected(editor, 0);
+  EXPECT_EQ(Size(), 1);
+}
+
+TEST_F(CoEditorDelete, TheCurveEditorKeepsNoChannelOfADeletedNode) {
+  Make("a");
+  CoEditorDoSelectNext(editor);
+  ASSERT_EQ(CeGetCurrentChannel(Curves()), CoNodeGetChannel(Current()));
+  CoEditorDoDelete(editor, 0);
+  EXPECT_EQ(CeGetCurrentChannel(Curves()), nullptr);
+
+  // The camera channels are not the scene's: deleting a node leaves them current.
+  Make("b");
+  Select(Make("c"));
+  CeSetCurrentChannel(Curves(), editor->fov);
+  CoEditorDoDeleteSelected(editor, 1);
+  EXPECT_EQ(CeGetCurrentChannel(Curves()), editor->fov);
+}
+
+using CoEditorSelectCommands = CommandTest;
+
+TEST_F(CoEditorSelectCommands, StepsCarryTheChannelSelectionAlong) {
+  CoNode* a = Make("a");
+  CoNode* b = Make("b");
+  CoEditorDoSelectNext(editor);
+  EXPECT_EQ(Current(), a);
+  EXPECT_TRUE(ChGetSelected(CoNodeGetChannel(a)));
+  CoEditorDoSelectNext(editor);
+  EXPECT_EQ(Current(), b);
+  EXPECT_FALSE(ChGetSelected(CoNodeGetChannel(a)));
+  EXPECT_EQ(CeGetCurrentChannel(Curves()), CoNodeGetChannel(b));
+  CoEditorDoSelectPrevious(editor);
+  EXPECT_EQ(CeGetCurrentChannel(Curves()), CoNodeGetChannel(a));
+
+  CoEditorDoSelectAll(editor);
+  ChannelStruct* top = CeGetTopLevelChannel(Curves());
+  EXPECT_EQ(CeGetCurrentChannel(Curves()), top);
+  EXPECT_TRUE(ChGetSelected(CoNodeGetChannel(b)));
+  EXPECT_TRUE(ChGetSelected(editor->fov));
+  CoEditorDoDeselectAll(editor);
+  EXPECT_EQ(CeGetCurrentChannel(Curves()), nullptr);
+  EXPECT_FALSE(ChGetSelected(CoNodeGetChannel(a)));
+  EXPECT_FALSE(ChGetSelected(top));
+  EXPECT_EQ(CoSelectionGetNum(Database()), 0);
+  EXPECT_TRUE(redraws.empty());
+}
+
+TEST_F(CoEditorSelectCommands, TypeSearchStepsToTheNextNodeOfTheType) {
+  // Database order: root, s1, s2, axis, s3.
+  Make("s1", CO_NODE_SURFACE);
+  Make("s2", CO_NODE_SURFACE);
+  CoNode* axis = Make("axis", CO_NODE_AXIS);
+  CoNode* s3 = Make("s3", CO_NODE_SURFACE);
+
+  CoEditorDoSelectNextType(editor, CO_NODE_AXIS);
+  EXPECT_EQ(Current(), axis);
+  // It always moves, also from a node of the type: round the database back to it.
+  CoEditorDoSelectNextType(editor, CO_NODE_AXIS);
+  EXPECT_EQ(Current(), axis);
+  CoEditorDoSelectPreviousType(editor, CO_NODE_SURFACE);
+  EXPECT_EQ(CoNodeGetName(Current()), std::string("s2"));
+  CoEditorDoSelectPreviousType(editor, CO_NODE_SURFACE);
+  CoEditorDoSelectPreviousType(editor, CO_NODE_SURFACE);
+  EXPECT_EQ(Current(), s3);
+
+  // No node of the type: nothing happens. Only the root of the type: the search ends.
+  CoEditorDoSelectNextType(editor, CO_NODE_LIGHT);
+  EXPECT_EQ(Current(), s3);
+  CoEditorDoSelectNextType(editor, CO_NODE_GROUP);
+  EXPECT_NE(Current(), nullptr);
+  CoEditorDoSelectPreviousType(editor, CO_NODE_GROUP);
+  EXPECT_NE(Current(), nullptr);
+}
+
+TEST_F(CoEditorSelectCommands, PushOfAnOnlyChildChangesNothing) {
+  CoNode* first = Make("first");
+  CoNode* only = Make("only");
+  CoNode* second = Make("second");
+  CoNodeAddChild(first, only);
+  Select(only);
+  CoEditorDoPush(editor);
+  // The only child cannot move and its parent is already first.
+  EXPECT_EQ(CoNodeGetChild(CoEditorGetRoot(editor), 0), first);
+  EXPECT_EQ(CoNodeGetChild(first, 0), only);
+  CoEditorDoPop(editor);
+  EXPECT_EQ(CoNodeGetChild(CoEditorGetRoot(editor), 1), first);
+  EXPECT_EQ(CoNodeGetChild(CoEditorGetRoot(editor), 0), second);
+  EXPECT_TRUE(redraws.empty());
+}
+
+using CoEditorNodeCommands = CommandTest;
+
+TEST_F(CoEditorNodeCommands, ToggleHideOfABranchGivesEveryNodeTheNewState) {
+  CoNode* top = Make("top");
+  CoNode* left = Make("left");
+  CoNode* right = Make("right");
+  CoNode* below = Make("below");
+  CoNodeAddChild(top, left);
+  CoNodeAddChild(top, right);
+  CoNodeAddChild(left, below);
+  CoNodeAddChild(right, below);  // reached through two parents
+  CoNodeFlag(top, HIDDEN);
+  CoNodeFlag(below, HIDDEN);
+
+  CoEditorToggleHide(editor, top, 1);
+  for (CoNode* n : {top, left, right, below}) EXPECT_FALSE(Hidden(n)) << CoNodeGetName(n);
+  CoEditorToggleHide(editor, top, 1);
+  for (CoNode* n : {top, left, right, below}) EXPECT_TRUE(Hidden(n)) << CoNodeGetName(n);
+  CoEditorToggleHide(editor, top, 0);
+  EXPECT_FALSE(Hidden(top));
+  EXPECT_TRUE(Hidden(left));
+  EXPECT_EQ(CoNodeCompareFlag(below, MARKED), 0);
+  EXPECT_EQ(redraws, (std::vector<std::pair<int32_t, int32_t>>(3, {0, 1})));
+  CoEditorToggleHide(editor, nullptr, 1);
+  EXPECT_EQ(redraws.size(), 3u);
+}
+
+TEST_F(CoEditorNodeCommands, PartsShowAndHideWhateverTheirOwnersState) {
+  CoNode* owner = Make("owner");
+  CoNode* part = Make("part");
+  CoNode* child = Make("child");
+  CoNodeAddChild(owner, part);
+  CoNodeSetPart(owner, part);
+  CoNodeAddChild(owner, child);
+  Select(owner);
+
+  // The owner hidden alone, then its parts hidden: the part follows, the plain child does not.
+  CoNodeFlag(owner, HIDDEN);
+  CoEditorDoHideParts(editor);
+  EXPECT_TRUE(Hidden(part));
+  EXPECT_FALSE(Hidden(child));
+
+  // The owner shown alone: showing its parts still reaches the hidden part.
+  CoNodeUnFlag(owner, HIDDEN);
+  CoEditorDoShowParts(editor);
+  EXPECT_FALSE(Hidden(part));
+  EXPECT_FALSE(Hidden(owner));
+  EXPECT_EQ(redraws.size(), 2u);
+}
+
+TEST_F(CoEditorNodeCommands, CollapseCopyAndReset) {
+  CoNode* a = Make("a");
+  CoNodeAddChild(a, Make("b"));
+  Select(a);
+  CoEditorDoCollapse(editor);
+  EXPECT_TRUE(CoNodeCompareFlag(a, COLLAPSED));
+  CoEditorDoCollapse(editor);
+  EXPECT_FALSE(CoNodeCompareFlag(a, COLLAPSED));
+
+  CoEditorDoCopy(editor, 0);
+  EXPECT_EQ(Size(), 4);
+  CoEditorDoCopy(editor, 1);
+  EXPECT_EQ(Size(), 6);
+  EXPECT_EQ(redraws.size(), 4u);
+
+  ChannelStruct* leaf = ChAllocate("gain");
+  ChSetFather(leaf, CoNodeGetChannel(a));
+  ChSetDefaultValue(leaf, 3.0f);
+  ChSetValue(leaf, 9.0f);
+  ChKey(leaf, 1.0f, 1);
+  CoEditorDoReset(editor);
+  EXPECT_EQ(KeyCount(leaf), 0);
+  EXPECT_FLOAT_EQ(ChGetCurrentValue(leaf), 3.0f);
+  // The reset is undoable: the curve editor backed the channels up first.
+  ASSERT_NE(Curves()->undo, nullptr);
+  EXPECT_EQ(KeysBelow(Curves()->undo), 1);
+}
+
+TEST_F(CoEditorNodeCommands, SetLayersReachesTheBranchWithTheFlag) {
+  static std::vector<std::string> calls;
+  calls.clear();
+  auto setLayers = [](CoNode* node, int32_t first, int32_t count, const int32_t* layers) {
+    calls.push_back(std::string(CoNodeGetName(node)) + ":" + std::to_string(first) + "," +
+                    std::to_string(count) + "," + std::to_string(layers[1]));
+  };
+  CoNode* top = Make("top", CO_NODE_SURFACE, 1);
+  CoNode* below = Make("below", CO_NODE_SURFACE, 1);
+  top->node3D->setLayers = setLayers;
+  below->node3D->setLayers = setLayers;
+  CoNodeAddChild(top, below);
+  Select(top);
+  const int32_t layers[2] = {4, 7};
+  CoEditorDoSetLayers(editor, 0, 0, 2, layers);
+  EXPECT_EQ(calls, (std::vector<std::string>{"top:0,2,7"}));
+  CoEditorDoSetLayers(editor, 1, 0, 2, layers);
+  EXPECT_EQ(calls, (std::vector<std::string>{"top:0,2,7", "below:0,2,7", "top:0,2,7"}));
+  EXPECT_EQ(redraws.size(), 2u);
+}
+
+}  // namespace
