@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "action/action.h"
 #include "base/library_path.h"
 #include "channels/chIO.h"
 #include "colour/colour.h"
@@ -281,6 +282,13 @@ int32_t BatchKeyerBNodeRead(BNode* bnode, CoNode* node, FILE* file) {
 int32_t BatchFilterBNodeRead(BNode* bnode, CoNode* node, FILE* file) {
   return ReadBlock("BatchFilterBNodeRead", file, [&](const char* word) {
     if (Is(word, "SetupName")) return SetupName(file, bnode, node, FilterDirectory, "filter");
+    return Value::Unknown;
+  });
+}
+
+int32_t BatchActionBNodeRead(BNode* bnode, CoNode* node, FILE* file) {
+  return ReadBlock("BatchActionBNodeRead", file, [&](const char* word) {
+    if (Is(word, "SetupName")) return SetupName(file, bnode, node, ActionDirectory, "action");
     return Value::Unknown;
   });
 }

@@ -39,6 +39,7 @@ int32_t BatchQCompBNodeRead(BNode* bnode, CoNode* node, FILE* file);
 int32_t BatchCCBNodeRead(BNode* bnode, CoNode* node, FILE* file);
 int32_t BatchKeyerBNodeRead(BNode* bnode, CoNode* node, FILE* file);
 int32_t BatchFilterBNodeRead(BNode* bnode, CoNode* node, FILE* file);
+int32_t BatchActionBNodeRead(BNode* bnode, CoNode* node, FILE* file);
 int32_t BatchClipBNodeRead(BNode* bnode, CoNode* node, FILE* file);
 int32_t BatchPlainBNodeRead(BNode* bnode, CoNode* node, FILE* file);
 

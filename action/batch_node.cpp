@@ -126,7 +126,7 @@ const BatchKind BatchKinds[BatchKindCount] = {
                                NoPort, NoPort, BatchAutoBNodeRead, BatchAutoBNodeWrite,
                                BatchAutoReset),
     Operator<BATCH_ACTION>("Action", "Action", "action", "BatchAction", 1, Back, NoPort, NoPort,
-                           nullptr, BatchActionBNodeWrite, BatchSetupReset),
+                           BatchActionBNodeRead, BatchActionBNodeWrite, BatchSetupReset),
     Port<BATCH_FRONT_CLIP>("FrontClip"),
     Port<BATCH_BACK_CLIP>("BackClip"),
     Port<BATCH_MATTE_CLIP>("MatteClip"),
