@@ -84,10 +84,17 @@ Value SetupName(FILE* file, BNode* bnode, CoNode* node, const char* directory,
   return Value::Read;
 }
 
-// "SetupName" names the setup file, or "None" when the node uses none.
-void PutSetupName(BNode* bnode, FILE* file) {
-  ChPutStringToken(file, "SetupName",
-                   bnode->setupNameSet == BatchSetupNameDefault ? "None" : bnode->setupName);
+// "SetupName" names the setup file, or "None" when the node uses none. A name that would not
+// read back as one word (empty, or holding white space) would let the reader take the words
+// after it, up to the next record's, as its own: it is written as "None", with a message.
+void PutSetupName(const char* writer, BNode* bnode, FILE* file) {
+  const char* name = bnode->setupName;
+  bool named = bnode->setupNameSet != BatchSetupNameDefault;
+  if (named && (!name[0] || std::strpbrk(name, " \t\n\r\v\f"))) {
+    std::printf("%s: Error, setup name '%s' cannot be written as one word\n", writer, name);
+    named = false;
+  }
+  ChPutStringToken(file, "SetupName", named ? name : "None");
 }
 
 void PutEnd(FILE* file) { ChPutString(file, "End"); }
@@ -161,21 +168,29 @@ int32_t BatchQCompBNodeWrite(BNode* bnode, FILE* file) {
 }
 
 int32_t BatchCCBNodeWrite(BNode* bnode, FILE* file) {
-  PutSetupName(bnode, file);
+  PutSetupName("BatchCCBNodeWrite", bnode, file);
   PutEnd(file);
   return 1;
 }
 
 int32_t BatchKeyerBNodeWrite(BNode* bnode, FILE* file) {
-  PutSetupName(bnode, file);
+  PutSetupName("BatchKeyerBNodeWrite", bnode, file);
   ChPutIntToken(file, "Type", bnode->param.typed.Type);
   PutEnd(file);
   return 1;
 }
 
-int32_t BatchFilterBNodeWrite(BNode* bnode, FILE* file) { return BatchCCBNodeWrite(bnode, file); }
+int32_t BatchFilterBNodeWrite(BNode* bnode, FILE* file) {
+  PutSetupName("BatchFilterBNodeWrite", bnode, file);
+  PutEnd(file);
+  return 1;
+}
 
-int32_t BatchActionBNodeWrite(BNode* bnode, FILE* file) { return BatchCCBNodeWrite(bnode, file); }
+int32_t BatchActionBNodeWrite(BNode* bnode, FILE* file) {
+  PutSetupName("BatchActionBNodeWrite", bnode, file);
+  PutEnd(file);
+  return 1;
+}
 
 int32_t BatchClipBNodeWrite(BNode* bnode, FILE* file) {
   const BNodeClip& p = bnode->param.clip;

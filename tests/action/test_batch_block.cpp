@@ -104,6 +104,19 @@ TEST_F(BatchBlockTest, WrittenBlocksByteForByte) {
          std::strcpy(b->setupName, "warm");
        },
        "\t\tSetupName warm\n\t\tEnd\n"},
+      // A name that would not read back as one word is written as no name.
+      {BATCH_ACTION,
+       [](BNode* b) {
+         b->setupNameSet = BatchSetupNameFile;
+         std::strcpy(b->setupName, "my scene");
+       },
+       "\t\tSetupName None\n\t\tEnd\n"},
+      {BATCH_FILTER,
+       [](BNode* b) {
+         b->setupNameSet = BatchSetupNameFile;
+         b->setupName[0] = '\0';
+       },
+       "\t\tSetupName None\n\t\tEnd\n"},
       {BATCH_KEYER, [](BNode* b) { b->param.typed.Type = 1; },
        "\t\tSetupName None\n\t\tType 1\n\t\tEnd\n"},
       {BATCH_FILTER, [](BNode*) {}, "\t\tSetupName None\n\t\tEnd\n"},
@@ -120,7 +133,13 @@ TEST_F(BatchBlockTest, WrittenBlocksByteForByte) {
     CoNode* node = Make(c.code, "node1");
     if (B(node)->reset) B(node)->reset(B(node), node);
     c.set(B(node));
+    Capture();
     EXPECT_EQ(Written(node), c.expected);
+    const std::string said = Captured();
+    if (B(node)->setupNameSet == BatchSetupNameFile && std::strcmp(B(node)->setupName, "warm"))
+      EXPECT_NE(said.find("BNodeWrite: Error, setup name '"), std::string::npos) << said;
+    else
+      EXPECT_EQ(said, "");
   }
 }
 
