@@ -55,6 +55,7 @@ class SchematicTest : public SceneTest {
     setvaluator(MOUSEY, 0, -32768, 32767);
     ChCameraDispose(&camera);
     if (gid > 0) winclose(gid);
+    irisgl::setScreenSize(1280, 1024);  // the default, for the suites that follow
     SceneTest::TearDown();
   }
 
