@@ -277,7 +277,7 @@ bool ReadPoints(FILE* file, const CoSurface* s, CoPatchControlNet* net) {
     float* p = net->points[points[k]];
     if (!ChGetVectorToken(file, "Point", &p[0], &p[1], &p[2])) return false;
   }
-  CoSurfaceComputeInnerPoints(net);
+  if (s->type == CO_SURFACE_BICUBIC) CoSurfaceComputeInnerPoints(net);
   return true;
 }
 
@@ -308,7 +308,7 @@ bool ReadShapes(FILE* file, CoSurface* s) {
       delete shape;
       return false;
     }
-    CoSurfaceComputeInnerPoints(&s->current.net);
+    if (s->type == CO_SURFACE_BICUBIC) CoSurfaceComputeInnerPoints(&s->current.net);
   }
   return true;
 }
