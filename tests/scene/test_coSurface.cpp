@@ -58,6 +58,16 @@ TEST_F(SurfaceKind, NewSurfaceIsASquareShowingNoLayer) {
   EXPECT_EQ(node->node3D->setPosition, nullptr);
   EXPECT_EQ(node->frameHook, nullptr);
   EXPECT_EQ(CoSurfaceGet(nullptr), nullptr);
+  // Installing again keeps the record; a node of another kind keeps its own.
+  EXPECT_EQ(CoSurfaceInitNode(node), 1);
+  EXPECT_EQ(CoSurfaceGet(node), s);
+  int other = 0;
+  CoNode* axis = CoNodeAllocate(db, "axis1", CO_NODE_AXIS, 1);
+  axis->kindRecord = &other;
+  EXPECT_EQ(CoSurfaceInitNode(axis), 0);
+  EXPECT_EQ(CoNodeGetType(axis), CO_NODE_AXIS);
+  EXPECT_EQ(axis->kindRecord, &other);
+  axis->kindRecord = nullptr;
 }
 
 TEST_F(SurfaceKind, ChannelTreeInFileOrder) {
