@@ -54,10 +54,12 @@ CoNode* CoDatabaseNewNode(CoDatabase* database, const char* name, int32_t type, 
 void CoDatabaseInsertNode(CoDatabase* database, CoNode* node);
 // Links the child under the parent: appended, or inserted at index when append is 0 and index
 // is below the child count. A child hanging only under the root leaves the root. 0 when
-// refused: null nodes, a node under itself, index -1, a child already there, no root.
+// refused: null nodes, a node under itself, a negative index, a child already there, the root
+// as child, nodes of another database, no root.
 int32_t CoDatabaseLinkChild(CoDatabase* database, CoNode* parent, CoNode* child, int32_t append,
                             int32_t index);
-// Nonzero when linking the child under the parent would put the parent inside its own branch.
+// Nonzero when linking the child under the parent would put the parent inside its own branch;
+// links nothing, so the graph and the selection stay as they were.
 int32_t CoDatabaseWouldCycle(CoDatabase* database, CoNode* parent, CoNode* child);
 
 // The node's 3D record: a fresh one (mode 1, no picked part, empty slots), or a copy of the

@@ -430,13 +430,15 @@ void CoEditorChannelExposeCallback(ChannelEditorStruct* ce, int32_t show, int32_
   CoEditorCallExposeCallback(e, valuesChanged, show);
 }
 
+long (*CoEditorNap)(long ticks) = sginap;
+
 void CoEditorValueDrag(ChannelEditorStruct* ce) {
   ChannelStruct* channel = CeGetCurrentChannel(ce);
   CoEditor* e = static_cast<CoEditor*>(CeGetClientData(ce));
   // A group has no value of its own: dragging it would set every leaf below it to the drag
   // offset from zero, so only leaves are dragged.
   if (!e || !channel || ChIsGroup(channel)) return;
-  sginap(25);
+  CoEditorNap(25);
   const float frame = e->currentFrame;
   float value = ChGetCurrentValue(channel);
   int16_t x = 0, y = 0;

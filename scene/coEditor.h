@@ -120,6 +120,7 @@ int16_t CoEditorGetDottedLineStyle();
 // Owner callbacks and data.
 void CoEditorSetExposeCallback(CoEditor* editor, CoEditorExposeCallback callback,
                                void* clientData);
+// Calls the owner's expose callback with (editor, interactive, swap); nothing without one.
 void CoEditorCallExposeCallback(CoEditor* editor, int32_t interactive, int32_t swap);
 void CoEditorSetClientData(CoEditor* editor, void* clientData);
 void* CoEditorGetClientData(CoEditor* editor);
@@ -177,8 +178,10 @@ void CoEditorCameraStore(CoEditor* editor, ChCameraStruct* camera);
 void CoEditorChannelExposeCallback(ChannelEditorStruct* channelEditor, int32_t show,
                                    int32_t valuesChanged);
 // Value-update hook: drags the curve editor's current leaf by the pointer's horizontal motion
-// while the button is held.
+// while the button is held, after a pause of 25 ticks through CoEditorNap (sginap; tests
+// replace it).
 void CoEditorValueDrag(ChannelEditorStruct* channelEditor);
+extern long (*CoEditorNap)(long ticks);
 // The curve editor's one-level undo copy of the channels.
 void CoEditorBackup(CoEditor* editor);
 

@@ -138,14 +138,17 @@ void CoEditorDoDelete(CoEditor* e, int32_t branch) {
 
 void CoEditorDoDeleteSelected(CoEditor* e, int32_t branch) {
   if (!e) return;
-  // Every disposal drops the paths it invalidates, so the last path is taken afresh each time.
-  // An empty path (the root's) disposes nothing but uses up its turn.
+  // Every disposal drops the paths it invalidates, at least the disposed node's own, so the
+  // last path is taken afresh each time and the paths at the start bound the repetitions. An
+  // empty path (the root's) names no node and is passed over: taken as the last path it would
+  // stay last, and the selected nodes before it would survive.
   const int32_t n = CoSelectionGetNum(e->database);
   for (int32_t i = 0; i < n; ++i) {
-    const int32_t left = CoSelectionGetNum(e->database);
-    if (left == 0) break;
-    CoNode* node = CoSelectionGetLastNodeFromPath(CoSelectionGetPath(e->database, left - 1));
-    if (node) CoNodeDisposeBranch(&node, branch ? 0 : 1);
+    CoNode* node = nullptr;
+    for (int32_t k = CoSelectionGetNum(e->database) - 1; k >= 0 && !node; --k)
+      node = CoSelectionGetLastNodeFromPath(CoSelectionGetPath(e->database, k));
+    if (!node) break;
+    CoNodeDisposeBranch(&node, branch ? 0 : 1);
   }
   ForgetDisposedChannel(e);
   CoEditorCallExposeCallback(e, 1, 1);

@@ -167,8 +167,15 @@ struct CoNode {
 CoNode* CoNodeAllocate(CoDatabase* database, const char* name, int32_t type, int32_t with3D);
 // Refuses a PROTECTED node: nothing happens and the handle stays.
 void CoNodeDispose(CoNode** node);
+// The node's descendants (with selectedOnly, only those reached through SELECTED children),
+// then the node.
 void CoNodeDisposeBranch(CoNode** node, int32_t selectedOnly);
+// A node hanging under the root with the node's name, type, flags (but SELECTED, CURRENT,
+// PROTECTED and MARKED: the copy is on no selection path), hooks and 3D slots, placed 20 right
+// and 20 down; then the kind's and the application's copy functions run.
 CoNode* CoNodeCopy(CoNode* node);
+// Copies the branch, a node reached twice copied once; for the root each branch below it.
+// Returns the copy of the top node (of the root's last child), or null.
 CoNode* CoNodeCopyBranch(CoNode* node, int32_t selectedOnly);
 
 // Accessors.

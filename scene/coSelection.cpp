@@ -154,6 +154,8 @@ void CoSelectionAddPath(CoDatabase* database, CoSelectionPath* path, int32_t ext
     if (selection->mode != 2) CoSelectionDeselectAll(database);
     return;
   }
+  // A path the selection holds already is not its caller's to hand over.
+  if (CoPointerListFind(selection->paths, path) != -1) return;
   bool toggle;
   switch (selection->mode) {
     case 0: toggle = extend != 0; break;
@@ -300,7 +302,7 @@ int32_t CoSelectionFindPath(const CoDatabase* database, const CoSelectionPath* p
 
 void CoSelectionAppendPath(CoDatabase* database, CoSelectionPath* path) {
   CoSelection* selection = SelectionOf(database);
-  if (!selection || !path) return;
+  if (!selection || !path || CoPointerListFind(selection->paths, path) != -1) return;
   const int32_t before = CoPointerListGetSize(selection->paths);
   CoPointerListAdd(selection->paths, path);
   if (CoPointerListGetSize(selection->paths) == before) {

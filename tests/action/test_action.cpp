@@ -47,7 +47,7 @@ TEST_F(ActionModuleTest, StartUpBuildsTheStateIntoTheModule) {
   ASSERT_NE(ActionEditor, nullptr);
   EXPECT_EQ(ActionChannelEditor, CoEditorGetChannelEditor(ActionEditor));
   ASSERT_NE(ActionLayers, nullptr);
-  EXPECT_EQ(ChGetFather(ActionLayers->LayersChannel), CoNodeGetChannel(CoEditorGetRoot(ActionEditor)));
+  EXPECT_EQ(ChGetFather(ActionLayers->channel), CoNodeGetChannel(CoEditorGetRoot(ActionEditor)));
   EXPECT_NE(ActionLayersUsed, nullptr);
   EXPECT_EQ(ActionResultBuffer, FrameA);
   EXPECT_EQ(ActionViewBuffer, FrameB);

@@ -13,6 +13,7 @@
 
 #include "channels/chEdit.h"
 #include "channels/channel.h"
+#include "platform/process/process.h"
 #include "scene/coDatabase.h"
 #include "scene/coEditor.h"
 #include "scene/coNode.h"
@@ -38,9 +39,11 @@ class EditorTest : public ::testing::Test {
     ASSERT_NE(editor, nullptr);
     active = this;
     CoEditorSetExposeCallback(editor, Record, this);
+    CoEditorNap = [](long) { return 0L; };  // a drag's opening pause waits on no clock
   }
   void TearDown() override {
     CoEditorDispose(&editor);
+    CoEditorNap = sginap;
     active = nullptr;
   }
 

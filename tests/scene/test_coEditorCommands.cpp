@@ -92,13 +92,22 @@ TEST_F(CoEditorDelete, DeleteSelectedSparesUnselectedChildrenWithoutTheBranchFla
   }
 }
 
-TEST_F(CoEditorDelete, SelectAllThenDeleteSelectedEmptiesTheScene) {
+TEST_F(CoEditorDelete, TheRootsEmptyPathBlocksNoSelectedNode) {
   CoNode* a = Make("a");
   CoNodeAddChild(a, Make("b"));
   Make("c");
   CoEditorDoSelectAll(editor);
   CoEditorDoDeleteSelected(editor, 0);
   EXPECT_EQ(Size(), 1);
+
+  // The root's empty path last in the list.
+  Select(Make("d"));
+  Select(Make("e"), 1);
+  CoSelectionAppendPath(Database(), CoSelectionAllocatePath());
+  ASSERT_EQ(CoSelectionGetNum(Database()), 3);
+  CoEditorDoDeleteSelected(editor, 1);
+  EXPECT_EQ(Size(), 1);
+  EXPECT_EQ(CoSelectionGetNum(Database()), 1);
 }
 
 TEST_F(CoEditorDelete, TheCurveEditorKeepsNoChannelOfADeletedNode) {

@@ -220,6 +220,10 @@ TEST_F(CoSelectionTest, SelectAllAndTheCurrentNode) {
   EXPECT_EQ(Flagged(SELECTED | CURRENT), "b c");
   EXPECT_EQ(CoSelectionFindPath(db, CoSelectionGetPath(db, 2)), 2);
   CoSelectionRemovePath(db, 9);
+  // A path the selection holds already is not taken again.
+  CoSelectionAddPath(db, CoSelectionGetPath(db, 2), 0);
+  CoSelectionAppendPath(db, CoSelectionGetPath(db, 2));
+  EXPECT_EQ(Selection(), "() b c");
   EXPECT_EQ(CoSelectionGetPath(db, 3), nullptr);
 
   CoDatabase* lone = CoDatabaseAllocate();
