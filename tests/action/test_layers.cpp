@@ -121,6 +121,12 @@ TEST_F(Layers, AbsentLayersAnswerTheirDefaults) {
   }
   EXPECT_FLOAT_EQ(ChGetCurrentValue(slot(2).blurLeaf[0]), 0);
   EXPECT_EQ(slot(2).ImageTaken, 0);
+  // Binding or resetting a slot outside the list does nothing; one beyond the limit stays unbound.
+  for (int16_t i : {int16_t(5), int16_t(100), int16_t(-1), int16_t(32767)}) {
+    ActionLayerRecord(i, clip("front"), clip("matte"));
+    ActionLayerResetLock(i >= 100 ? i : int16_t(100));
+  }
+  EXPECT_EQ(slot(5).Front.ClipPtr, nullptr);
   // Present, the same slot answers from its record.
   ActionLayerRecord(2, clip("front"), slot(2).Matte.ClipPtr);
   slot(2).Loaded = 0;
