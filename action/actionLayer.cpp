@@ -159,7 +159,7 @@ ChannelStruct* ActionLayerChannelsInit(ActionLayerList* list) {
     layer.channel = ChAllocate(name);
 
     layer.BlurDirty = 1;
-    layer.BlurUsed[0] = layer.BlurUsed[1] = -1;
+    for (int32_t& used : layer.BlurUsed) used = -1;
     layer.blur = ChAllocate("blur");
     ChSetFather(layer.blur, layer.channel);
     layer.blurLeaf[0] = Leaf("x", layer.blur, 0, 200);
