@@ -38,10 +38,10 @@ enum : int {
   KwLayerEnd,
 };
 const char* const Keywords[] = {
-    "LayerCount",  "Layer",      "FrontClipID",   "FrontClipUID",  "FrontClipName",    "FrontClipSlip",
-    "FrontLock",   "FrontMode",  "MatteClipID",   "MatteClipUID",  "MatteClipName",    "MatteClipSlip",
-    "MatteMode",   "BackClipSlip", "FrameWidth",  "FrameHeight",   "PixelAspectRatio", "CropMode",
-    "Animation",   "End",        "LayerEnd",      nullptr};
+    "LayerCount", "Layer", "FrontClipID", "FrontClipUID", "FrontClipName", "FrontClipSlip", "FrontLock",
+    "FrontMode", "MatteClipID", "MatteClipUID", "MatteClipName", "MatteClipSlip", "MatteMode",
+    "BackClipSlip", "FrameWidth", "FrameHeight", "PixelAspectRatio", "CropMode", "Animation", "End",
+    "LayerEnd", nullptr};
 
 // The scratch list being read and the slot its layer rules fill.
 ActionLayerList* Staged = nullptr;
