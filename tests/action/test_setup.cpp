@@ -60,8 +60,14 @@ TEST_F(ActionSetupTest, LightSetupHasOnlyNameAndSettings) {
   EXPECT_EQ(setup->Editor, nullptr);
   EXPECT_EQ(setup->ChannelEditor, nullptr);
   ExpectResetValues(*setup->Settings);
+  // Parking the module's state lends it its objects; disposing the record leaves them alone.
+  setup->Layers = ActionLayers;
+  setup->Editor = ActionEditor;
+  setup->ChannelEditor = ActionChannelEditor;
   ActionTotalSetupDispose(&setup);
   EXPECT_EQ(setup, nullptr);
+  EXPECT_EQ(ActionLayers->MaxLayers, ActionLayersMaxFor(MemoryTotalBuffers));
+  EXPECT_EQ(CoEditorGetChannelEditor(ActionEditor), ActionChannelEditor);
 }
 
 // Each record the allocation makes fails in turn: nothing is returned, nothing leaks (the
