@@ -18,10 +18,9 @@
 #include "scene/coNode.h"
 #include "scene/coSchematic.h"
 #include "scene/coSelection.h"
+#include "scene/coSurface.h"
 
 namespace {
-
-CoEditorManipHooks Hooks = {nullptr};
 
 // The node and frame of the last trackball set-up, shared by every editor. The node is only
 // compared, never followed.
@@ -151,10 +150,6 @@ void EditPickedKey(CoEditor* editor, Edit edit) {
 }
 
 }  // namespace
-
-void CoEditorSetManipHooks(const CoEditorManipHooks* hooks) {
-  Hooks = hooks ? *hooks : CoEditorManipHooks{nullptr};
-}
 
 void CoEditorMove(CoEditor* editor) {
   if (!editor) return;
@@ -421,11 +416,12 @@ int32_t CoEditorGetPointerWorld(CoEditor* editor, MathVector* point) {
 }
 
 void CoEditorAddSurfaceOffset(CoNode* node, MathMatrix matrix) {
-  float x = 0, y = 0;
-  if (!node || !matrix || !Hooks.surfaceOffset || !Hooks.surfaceOffset(node, &x, &y)) return;
+  const CoSurface* surface = CoSurfaceGet(node);
+  if (!surface || !matrix) return;
   pushmatrix();
   loadmatrix(matrix);
-  translate(x, y, 0);
+  translate(CoSurfaceGetAttribute(surface, SURFACE_OFFSET_X),
+            CoSurfaceGetAttribute(surface, SURFACE_OFFSET_Y), 0);
   getmatrix(matrix);
   popmatrix();
 }

@@ -17,16 +17,6 @@
 struct CoEditor;
 struct CoNode;
 
-// What the node kinds give the handlers, installed by the kinds when they are set up.
-struct CoEditorManipHooks {
-  // The surface kind: for a surface node its x and y offset attributes at the current frame
-  // and 1; 0 for any other node.
-  int32_t (*surfaceOffset)(CoNode* node, float* x, float* y);
-};
-// Installs a copy of the hooks; null removes them. Without the surface hook no node has an
-// offset.
-void CoEditorSetManipHooks(const CoEditorManipHooks* hooks);
-
 // Press handlers, one per edit mode.
 // Picks a node or part: in the schematic drags the node's box (Alt: with its branch), in 3D
 // drags the picked part.

@@ -139,7 +139,6 @@ class ManipTest : public EditorTest {
     irisgl::setCallLog(nullptr);
     irisgl::detail::pushEvent(LEFTALTKEY, 0);
     ChTrackballSetPointer(nullptr);
-    CoEditorSetManipHooks(nullptr);
     EditorTest::TearDown();
     self_ = nullptr;
   }

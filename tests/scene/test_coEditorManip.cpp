@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scene/coEditorDraw.h"
+#include "scene/coSurface.h"
 #include "tests/scene/manip_fixture.h"
 
 namespace {
@@ -56,17 +57,11 @@ TEST_F(ManipTest, PointsTransformAsRowVectorsAndTheInverseBringsThemBack) {
 }
 
 TEST_F(ManipTest, TheSurfaceOffsetMovesPointsBeforeTheMatrixAndOnlyForSurfaces) {
-  CoNode* surface = add("surface");
+  CoNode* surface = CoSurfaceAllocate(Database(), "surface");
+  ASSERT_NE(surface, nullptr);
+  CoSurfaceSetAttribute(CoSurfaceGet(surface), SURFACE_OFFSET_X, 3, 0, 0);
+  CoSurfaceSetAttribute(CoSurfaceGet(surface), SURFACE_OFFSET_Y, 4, 0, 0);
   CoNode* axis = add("axis");
-  static CoNode* offsetNode;
-  offsetNode = surface;
-  const CoEditorManipHooks hooks = {
-      [](CoNode* node, float* x, float* y) -> int32_t {
-        if (node != offsetNode) return 0;
-        *x = 3, *y = 4;
-        return 1;
-      }};
-  CoEditorSetManipHooks(&hooks);
   MathMatrix m;
   Translation(m, 10, 0, 0);
   m[0][0] = m[1][1] = m[2][2] = 2;
