@@ -1,15 +1,366 @@
+// The Action module's state, configuration, start-up and shut-down, entering and leaving, the
+// layer load and delete rows, the settings reset, the texture and multisampling exclusion and
+// the menu table.
 #include "action/action.h"
 
-// Set-up and shut-down of a module whose menus and state arrive with it; until then they
-// have nothing to reserve or release.
-void ActionInit() {}
-void ActionUnInit() {}
+#include <algorithm>
+
+#include "action/actionEditor.h"
+#include "action/actionLayer.h"
+#include "base/error.h"
+#include "base/eval.h"
+#include "base/message.h"
+#include "channels/chPathDisplay.h"
+#include "desktop/desktop.h"
+#include "frames/memory.h"
+#include "scene/coDatabase.h"
+#include "scene/coEditor.h"
+#include "scene/coIntList.h"
+#include "scene/coNode.h"
+#include "shell/cursor.h"
+#include "shell/graphics.h"
+#include "shell/menu_dispatch.h"
+#include "shell/menu_draw.h"
+#include "shell/viewer.h"
+#include "shell/vu.h"
+#include "zevezazave/frameGeometry.h"
+
+// ---- configuration ----
+char ActionDirectory[ActionDirectorySize] = "";
+char ActionExtension[ActionExtensionSize] = "action";
+char ActionImportDirectory[ActionDirectorySize] = "";
+
+// ---- the current state ----
+ActionSettings ActionCurrentSettings = {0, 1, 100, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 6, 0, 1.0f, 0, 1.0f, 5};
+CoEditor* ActionEditor = nullptr;
+ChannelEditorStruct* ActionChannelEditor = nullptr;
+CoIntList* ActionLayersUsed = nullptr;
+
+// ---- numeric menu fields ----
+namespace {
+constexpr NumericRecord IntField(int32_t value, int32_t min, int32_t max) {
+  NumericRecord r{};
+  r.Value = value, r.Min = min, r.Max = max, r.Step = 1.0f;
+  return r;
+}
+constexpr NumericRecord FloatField(float value, float min, float max, float step) {
+  NumericRecord r{};
+  r.FloatValue = value, r.FloatMin = min, r.FloatMax = max, r.Step = step;
+  return r;
+}
+constexpr int32_t Unbounded = 2147483647;
+}  // namespace
+
+NumericRecord ActionFrameNumeric = IntField(1, 1, 100), ActionFramesNumeric = IntField(100, 1, Unbounded),
+              ActionSoftnessNumeric = FloatField(1.0f, 0.5f, 1000.0f, 0.1f),
+              ActionQuickResolutionNumeric = IntField(6, 2, 50), ActionGridSizeNumeric = IntField(50, 1, 1000),
+              ActionYGridSizeNumeric = IntField(1, 1, 100), ActionValueNumeric = FloatField(0.0f, 0.0f, 100.0f, 1.0f),
+              ActionMotionBlurStepNumeric = IntField(5, 1, 50),
+              ActionMotionBlurShutterNumeric = FloatField(1.0f, 0.05f, 5.0f, 0.05f);
+
+// ---- module values ----
+int32_t ActionShowMode = 3, ActionSubMenu = 1;
+int32_t ActionBlendingMode = 0, ActionSurfaceShadingMode = 0, ActionFlipNormals = 0, ActionNodeType = 0,
+        ActionSelectionMode = 0, ActionAutoKeyMode = 1, ActionUpdateMode = 1, ActionYSnapMode = 0,
+        ActionSetupMode = 0, ActionDrawIconsMode = 1, ActionGridSnap = 0, ActionInterpType = 2,
+        ActionExtrapType = 0, ActionChannelMode = 0, ActionCameraPlane = 0, ActionCalledIndirect = 0;
+int32_t ActionFrontMode = 1, ActionMatteMode = 1, ActionCropMode = 0;
+
+// ---- viewers, clips and buffers ----
+Viewer* ActionViewers[2] = {nullptr, nullptr};
+const int32_t ActionViewerDoubleBuffered[2] = {0, 1};
+ClipRecord *ActionPickedFront = nullptr, *ActionPickedMatte = nullptr, *ActionPickedBack = nullptr;
+uint8_t *ActionResultBuffer = nullptr, *ActionViewBuffer = nullptr, *ActionTextureBuffer = nullptr,
+        *ActionSpareBuffer = nullptr;
+int32_t (*ActionPickClips)(int16_t mask, int16_t flags) = [](int16_t mask, int16_t flags) -> int32_t {
+  return ClipSelect(mask, flags) != nullptr ? 1 : 0;
+};
+
+namespace {
+
+constexpr int MessageStart = 290;
+constexpr int MessageEnter = 291;
+constexpr int MessageResetConfirm = 295;
+constexpr int MessageLeaveConfirm = 296;
+constexpr int ErrorNoCurrentLayer = 455;
+constexpr int ErrorIndirectBack = 459;
+
+int32_t ResultValid = 0;
+
+int32_t Frames(const ClipRecord* clip) { return clip != nullptr ? clip->Frames : 0; }
+
+void RememberPicked() {
+  ActionPickedFront = FrontClipPtr;
+  ActionPickedMatte = MatteClipPtr;
+  ActionPickedBack = BackClipPtr;
+}
+
+CoDatabase* Scene() { return CoEditorGetDatabase(ActionEditor); }
+
+// Texturing and multisampling together, where the graphics cannot combine them.
+bool TextureAndMultiSampleClash() {
+  return GraphicsMultiSampleEnable != 0 && ActionCurrentSettings.TextureMode != 0 && !GraphicsMSandTexture();
+}
+
+}  // namespace
+
+// ---- configuration ----
+
+// "Action directory extension": the directory is also where geometry is imported from.
+void ActionPath() {
+  if (EvalChar[1] &&
+      ConfigCopyArgument(ActionDirectory, sizeof ActionDirectory, EvalChar[1], "Action", "directory"))
+    ConfigCopyArgument(ActionImportDirectory, sizeof ActionImportDirectory, EvalChar[1], "Action", "directory");
+  if (EvalChar[2]) ConfigCopyArgument(ActionExtension, sizeof ActionExtension, EvalChar[2], "Action", "extension");
+}
+
+const ConfigCommand ActionConfigCommands[] = {{"Action", 2, 0, ActionPath}, {nullptr, 0, 0, nullptr}};
+int ActionConfig(const char* line) { return ConfigParseCommands(line, ActionConfigCommands); }
+
+// ---- start-up and shut-down ----
+
+void ActionInit() {
+  MessageDisplay(MessageStart);
+  // The viewers take their display, pointer and ghost functions from the rendering and
+  // editing units; the first serves the schematic single-buffered, the second the rest.
+  for (Viewer*& viewer : ActionViewers) {
+    viewer = ViewingOpen();
+    ViewingSetFrameBuffer(1);
+  }
+
+  ActionSettingsReset(&ActionCurrentSettings);
+  if (Tiles) ActionCurrentSettings.QuickResolution *= 2;
+  ActionSettingsApply(&ActionCurrentSettings);
+
+  ActionLayers = ActionLayersAllocate();
+  ActionLayersInit(ActionLayers, 1);
+
+  CoDatabaseInit();
+  CoEditorSetAspectRatio(GraphicsScreenAspectRatio);
+  CoEditorSetDottedLineStyle(1);
+  ActionEditor = ActionEditorAllocate();
+  ActionLayersUsed = CoIntListAllocate(16);
+  ChSetFather(ActionLayerChannelsInit(ActionLayers), CoNodeGetChannel(CoEditorGetRoot(ActionEditor)));
+
+  ChPathDisplaySetLineStyles(1, 0);
+  ActionChannelEditor = ActionChannelEditorInit(ActionEditor);
+
+  ActionResultBuffer = FrameA;
+  ActionViewBuffer = FrameB;
+  ActionTextureBuffer = FrameK;
+  ActionSpareBuffer = FrameJ;
+  ActionBackupChannels();
+}
+
+// The editor and its scene live with the program.
+void ActionUnInit() {
+  ActionLayersUnInit(&ActionLayers);
+  CoIntListDispose(&ActionLayersUsed);
+}
+
+// ---- the module frame ----
+
+Viewer* ActionCurrentViewer() { return ActionViewers[ActionCurrentSettings.CurrentCamera == 4 ? 0 : 1]; }
+
+void ActionBackupChannels() {
+  if (ActionChannelEditor != nullptr) CeBackupChannel(ActionChannelEditor);
+}
+
+void ActionCachesReset() {
+  ActionResultInvalidate();
+  CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
+}
+
+void ActionEnter() {
+  ActionCachesReset();
+  ViewingSetViewer(ActionCurrentViewer());
+  VuSetBuffer(ActionViewBuffer);
+  MessageDisplay(MessageEnter);
+  GraphicsBlankFrameInit();
+  CursorChange(1);
+}
+
+void ActionEffects() {
+  if (!ActionPickClips(39, 6)) ErrorAbort();
+  RememberPicked();
+  ActionFrameNumeric.Value = 1 + FrontFrame;
+  // A clip of no frames still leaves one frame to work on.
+  ActionFramesNumeric.Value =
+      std::max({Frames(ActionPickedFront), Frames(ActionPickedBack), Frames(ActionPickedMatte), 1});
+  ActionFrameNumeric.Max = ActionFramesNumeric.Value;
+  ActionEnter();
+
+  ActionLayersInit(ActionLayers, 0);
+  ActionLayerRecordBack(ActionPickedBack);
+  CoDatabase* scene = Scene();
+  const bool mapped = CoDatabaseCountNodes(scene, CO_NODE_SURFACE) > 0 ||
+                      CoDatabaseCountNodes(scene, CO_NODE_FACELIST) > 0 ||
+                      CoDatabaseCountNodes(scene, CO_NODE_PHLIST) > 0;
+  if (mapped) {
+    ActionLayerSetCurrent(0, &ActionFrontMode, &ActionMatteMode, &ActionCropMode);
+    ActionLayerRecord(ActionLayerGetCurrent(), ActionPickedFront, ActionPickedMatte);
+    // Made current while its bindings were cleared, the layer gave zeros for its modes: the
+    // rows show the modes it keeps once it is bound again.
+    ActionLayerSetCurrent(0, &ActionFrontMode, &ActionMatteMode, &ActionCropMode);
+  } else {
+    ActionLayerRecord(0, ActionPickedFront, ActionPickedMatte);
+    ActionLayerSetCurrent(0, &ActionFrontMode, &ActionMatteMode, &ActionCropMode);
+  }
+  GraphicsMultiSampleOn();
+}
+
+void ActionSame() {
+  if (!ActionPickClips(32, 6)) ErrorAbort();
+  ActionLayerValidate();
+  ActionEnter();
+  GraphicsMultiSampleOn();
+}
+
+void ActionEnd() {
+  // Leaving an edit made for another module from the End item's second title asks first; a
+  // refusal abandons the pick, so the menu stays.
+  if (ActionCalledIndirect && PickItem != nullptr && PickItem->TitleCurrent == 1) {
+    MessageDisplay(MessageLeaveConfirm);
+    if (!MenuCheckConfirm(nullptr)) ErrorAbort();
+  }
+  IdleFunction = nullptr;
+  MenuGhostFunction = nullptr;
+  GraphicsBlankFrameUnInit();
+  GraphicsMultiSampleOff();
+  if (ActionCalledIndirect) {
+    ActionCalledIndirect = 0;
+    PushMenu(-1);
+  }
+}
+
+void ActionLoadLayerCheck() {
+  const int16_t current = ActionLayerGetCurrent();
+  if (ActionLayers == nullptr || current < 0 || current >= ActionLayers->MaxLayers) Error(ErrorNoCurrentLayer);
+}
+
+int32_t ActionLoadLayerPick() {
+  const int32_t picked = ActionPickClips(5, 2) ? 1 : 0;
+  PushMenu(-1);
+  if (picked) {
+    RememberPicked();
+    MessageDisplay(MessageEnter);
+    ActionLayerRecord(ActionLayerGetCurrent(), ActionPickedFront, ActionPickedMatte);
+    CursorChange(1);
+  }
+  MenuDisplay();
+  return picked;
+}
+
+void ActionLoadBackLayerCheck() {
+  if (ActionCurrentSettings.Indirect) Error(ErrorIndirectBack);
+}
+
+int32_t ActionLoadBackLayerPick() {
+  if (ActionCurrentSettings.Indirect) return 0;
+  const int32_t picked = ActionPickClips(2, 2) ? 1 : 0;
+  PushMenu(-1);
+  if (picked) {
+    RememberPicked();
+    MessageDisplay(MessageEnter);
+    ActionLayerRecordBack(ActionPickedBack);
+    CursorChange(1);
+  }
+  MenuDisplay();
+  return picked;
+}
+
+void ActionDeleteLayer() {
+  if (ActionLayerRemoveCurrent()) MenuDisplay();
+}
+
+void ActionSetupResetAll() {
+  MessageDisplay(MessageResetConfirm);
+  MenuCheckConfirm(ActionSetupReset);
+}
+
+void ActionTextureModeChange() {
+  if (TextureAndMultiSampleClash()) {
+    GraphicsMultiSampleEnable = 0;
+    GraphicsMultiSample(0);
+  }
+}
+
+void ActionMultiSampleStateChange() {
+  GraphicsMultiSampleState();
+  if (TextureAndMultiSampleClash()) {
+    ActionCurrentSettings.TextureMode = 0;
+    ActionTextureModeChange();
+  }
+}
+
+// ---- result validity ----
+
+void ActionResultInvalidate() { ResultValid = 0; }
+void ActionResultValidate() { ResultValid = 1; }
+int32_t ActionResultIsValid() { return ResultValid && ActionCurrentSettings.CurrentCamera != 4 ? 1 : 0; }
+
+// ---- menu table ----
+
+namespace {
+
+constexpr uint32_t Button = MENU_BUTTON, Toggle = MENU_TOGGLE, Int = MENU_INT, Float = MENU_FLOAT;
+
+constexpr MenuFunctionRecord row(const char* name, uint32_t kind, uint32_t attributes, void* data,
+                                 MenuAction action = nullptr, MenuSecondAction second = nullptr,
+                                 int32_t value = 0) {
+  return {name, kind, attributes, data, action, second, value, nullptr, MenuPickRect, nullptr};
+}
+
+void LoadLayerRow() { ActionLoadLayerPick(); }
+void LoadBackLayerRow() { ActionLoadBackLayerPick(); }
+
+
+}  // namespace
+
+MenuFunctionRecord ActionMenuFunctions[] = {
+    row("ActionEffects", Button, 0x29a, nullptr, ActionEffects),
+    row("ActionSame", Button, 0x21a, nullptr, ActionSame, ErrorAbort),
+    {"ActionDisplay", Button, 0x0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay, ViewingMenuPickBuffer,
+     [](int32_t) { ViewingGhost(); }},
+    row("ActionEnd", Button, 0x29a, nullptr, ActionEnd),
+    row("ActionLinetestMode", Toggle, 0x20b, &ActionCurrentSettings.LinetestMode, nullptr, nullptr, 1),
+    row("ActionCalledIndirect", Toggle, 0x2, &ActionCalledIndirect, nullptr, nullptr, 1),
+    row("ActionSetMenu", Int, 0x213, &ActionSubMenu),
+    row("ActionShowFront", Int, 0x213, &ActionShowMode, nullptr, nullptr, 0),
+    row("ActionShowBack", Int, 0x213, &ActionShowMode, nullptr, nullptr, 1),
+    row("ActionShowMatte", Int, 0x213, &ActionShowMode, nullptr, nullptr, 2),
+    row("ActionShowResult", Int, 0x213, &ActionShowMode, nullptr, nullptr, 3),
+    row("ActionFrameMode", Toggle, 0x343, &ActionCurrentSettings.FieldRenderingMode, nullptr, nullptr, 0),
+    row("ActionFieldMode", Toggle, 0x343, &ActionCurrentSettings.FieldRenderingMode, nullptr, nullptr, 1),
+    row("ActionLoadLayer", Button, 0x21a, nullptr, ActionLoadLayerCheck, LoadLayerRow),
+    row("ActionLoadBackLayer", Button, 0x21a, nullptr, ActionLoadBackLayerCheck, LoadBackLayerRow),
+    row("ActionDeleteLayer", Button, 0x21a, nullptr, ActionDeleteLayer),
+    row("ActionSetNumSamples", Int, 0x21b, &ActionCurrentSettings.AntiAliasingLevel),
+    row("ActionSoftnessLevel", Float, 0x226, &ActionSoftnessNumeric),
+    row("ActionQuickResolution", Int, 0x226, &ActionQuickResolutionNumeric, ActionResultInvalidate),
+    row("ActionUpdateMode", Toggle, 0x20b, &ActionUpdateMode, nullptr, nullptr, 1),
+    row("ActionPlayLock", Toggle, 0x213, &ActionCurrentSettings.PlayLockMode, nullptr, nullptr, 1),
+    row("ActionSafeActionMode", Toggle, 0x213, &ActionCurrentSettings.SafeActionMode, nullptr, nullptr, 1),
+    row("ActionSafeTitleMode", Toggle, 0x213, &ActionCurrentSettings.SafeTitleMode, nullptr, nullptr, 1),
+    row("ActionWireFrameMode", Toggle, 0x20b, &ActionCurrentSettings.WireframeMode, nullptr, nullptr, 1),
+    row("ActionShadingMode", Int, 0x21b, &ActionCurrentSettings.ShadingMode),
+    row("ActionTextureMode", Toggle, 0x20b, &ActionCurrentSettings.TextureMode, ActionTextureModeChange, nullptr, 1),
+    row("ActionZBufferMode", Int, 0x21b, &ActionCurrentSettings.ZBufferMode, ActionResultInvalidate),
+    row("ActionMotionBlurMode", Toggle, 0x20b, &ActionCurrentSettings.MotionBlurMode, nullptr, nullptr, 1),
+    row("ActionMotionBlurStep", Int, 0x226, &ActionMotionBlurStepNumeric),
+    row("ActionMotionBlurShutter", Float, 0x226, &ActionMotionBlurShutterNumeric),
+    row("ActionDrawIconsMode", Toggle, 0x20b, &ActionDrawIconsMode, ActionResultInvalidate, nullptr, 1),
+    row("ActionSetupResetAll", Button, 0x21a, nullptr, ActionSetupResetAll),
+    row("ActionMultiSampleState", Toggle, 0x213, &GraphicsMultiSampleEnable, ActionMultiSampleStateChange,
+        nullptr, 1),
+    MENU_TABLE_END,
+};
+
+// ---- Batch ----
+
+// Batch's menus and state arrive with it; until then it has nothing to reserve or release.
 void BatchInit() {}
 void BatchUnInit() {}
-
-MenuFunctionRecord ActionMenuFunctions[] = {MENU_TABLE_END};
 MenuFunctionRecord BatchMenuFunctions[] = {MENU_TABLE_END};
-const ConfigCommand ActionConfigCommands[] = {{nullptr, 0, 0, nullptr}};
-int ActionConfig(const char* line) { return ConfigParseCommands(line, ActionConfigCommands); }
 const ConfigCommand BatchConfigCommands[] = {{nullptr, 0, 0, nullptr}};
 int BatchConfig(const char* line) { return ConfigParseCommands(line, BatchConfigCommands); }
