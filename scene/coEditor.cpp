@@ -12,6 +12,7 @@
 #include "platform/irisgl/gl.h"
 #include "platform/process/process.h"
 #include "scene/coDatabase.h"
+#include "scene/coEditorManip.h"
 #include "scene/coNode.h"
 
 namespace {
@@ -211,6 +212,7 @@ CoEditor* CoEditorAllocate() {
     return nullptr;
   }
   ChTrackballSetAppData(e->trackball, e);
+  ChTrackballSetExposeCallback(e->trackball, CoEditorTrackballExpose);
   return e;
 }
 

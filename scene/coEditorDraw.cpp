@@ -10,6 +10,7 @@
 #include "scene/coDatabase.h"
 #include "scene/coDraw.h"
 #include "scene/coEditor.h"
+#include "scene/coEditorManip.h"
 #include "scene/coNode.h"
 #include "scene/coSelection.h"
 
@@ -150,13 +151,17 @@ void CoEditorDrawOverlay(CoEditor* editor) {
     ChCameraDrawFustrum(perspective);
     ChCameraDrawPoi(perspective, 48.0f);
   }
+  CoEditorTrackballDraw(editor);
   smoothOff();
 }
 
 CoNode* CoEditorPick(CoEditor* editor, int32_t select, int32_t pickArgument) {
   if (!editor) return nullptr;
-  const int32_t extend = getbutton(LEFTSHIFTKEY) || getbutton(RIGHTSHIFTKEY);
   CoDatabase* database = CoEditorGetDatabase(editor);
+  // A press on the rotation trackball turns the current node: nothing is picked.
+  if (editor->editMode == CoEditorModeRotate && CoEditorTrackballHit(editor))
+    return CoSelectionGetCurrentNode(database);
+  const int32_t extend = getbutton(LEFTSHIFTKEY) || getbutton(RIGHTSHIFTKEY);
   CoNode* hit = CoDrawPickAll(database, select, editor->editMode != CoEditorModeSelect, extend,
                               pickArgument);
   if (select) CoEditorSetCurrentChannel(editor, CoSelectionGetCurrentNode(database));
@@ -169,8 +174,6 @@ void CoEditorSelect(CoEditor* editor) {
   CoEditorCallExposeCallback(editor, 1, 1);
 }
 
-// The presses that move, delete, translate, rotate, relink, break or auto-tangent nodes and
-// their parts do nothing here.
 void CoEditorHandlePointerPress(CoEditor* editor) {
   if (!editor) return;
   if (getbutton(SPACEKEY)) {
@@ -179,10 +182,19 @@ void CoEditorHandlePointerPress(CoEditor* editor) {
   }
   switch (editor->editMode) {
     case CoEditorModeSelect: CoEditorSelect(editor); break;
+    case CoEditorModeMove: CoEditorMove(editor); break;
+    case CoEditorModeDelete: CoEditorDelete(editor); break;
+    case CoEditorModeTranslate: CoEditorTranslate(editor); break;
+    case CoEditorModeRotate: CoEditorRotate(editor); break;
+    case CoEditorModeParent: CoEditorParent(editor); break;
+    case CoEditorModeChild: CoEditorChild(editor); break;
+    case CoEditorModeCut: CoEditorCut(editor); break;
     case CoEditorModePan: CoEditorPanCamera(editor); break;
     case CoEditorModeZoom: CoEditorZoomCamera(editor); break;
     case CoEditorModeOrbit: CoEditorOrbitCamera(editor); break;
-    default: break;
+    case CoEditorModeBreak: CoEditorBreak(editor); break;
+    case CoEditorModeAuto: CoEditorAuto(editor); break;
+    default: break;  // 2 and from 14 up: nothing
   }
 }
 

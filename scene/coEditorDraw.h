@@ -25,10 +25,11 @@ char CoEditorGridAxis(const CoEditor* editor);
 void CoEditorDrawGrid(CoEditor* editor);
 void CoEditorDrawSchematic(CoEditor* editor, int32_t style);
 // Outside the perspective view, the perspective camera's eye, frustum and point of interest,
-// smooth and blended, in green.
+// smooth and blended, in green; then the rotation trackball where it applies.
 void CoEditorDrawOverlay(CoEditor* editor);
 
-// The node under the pointer or null: selected nodes first, either Shift key extending the
+// The node under the pointer or null (the current node, unpicked, for a rotate-mode press on
+// the trackball): selected nodes first, either Shift key extending the
 // selection; with select set the selection follows the pick (kept on a miss outside select
 // mode) and the current node's channels become the curve editor's current channel.
 CoNode* CoEditorPick(CoEditor* editor, int32_t select, int32_t pickArgument);

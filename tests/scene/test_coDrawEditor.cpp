@@ -255,6 +255,53 @@ TEST_F(EditorTest, PressesSelectByModeAndWithTheSpaceBar) {
   EXPECT_TRUE(redraws_.empty());
 }
 
+// Each mode's handler picks with its own pick argument (1: the kinds hit node parts too); a
+// miss ends every one of them at once.
+TEST_F(EditorTest, PressesReachTheHandlerOfTheEditMode) {
+  add("a");
+  struct Case {
+    int32_t mode;
+    std::vector<int32_t> picks;  // the pick argument of each pick the press made
+  };
+  const Case cases[] = {
+      {CoEditorModeSelect, {1}},    {CoEditorModeMove, {1}},   {CoEditorModeNone, {}},
+      {CoEditorModeDelete, {1}},    {CoEditorModeTranslate, {0}}, {CoEditorModeRotate, {0}},
+      {CoEditorModeParent, {0}},    {CoEditorModeChild, {0}},  {CoEditorModeCut, {0}},
+      {CoEditorModeBreak, {1}},     {CoEditorModeAuto, {1}},   {CoEditorModeCount, {}},
+  };
+  for (const Case& c : cases) {
+    CoEditorSetEditMode(editor_, c.mode);
+    visits_.clear();
+    Pointer::start(editor_, {{100, 100}});
+    CoEditorHandlePointerPress(editor_);
+    std::vector<int32_t> picks;
+    for (const auto& v : visits_)
+      if (v.slot == "pick") picks.push_back(v.a);
+    EXPECT_EQ(picks, c.picks) << "mode " << c.mode;
+  }
+}
+
+// The trackball sits on the current node, at the view's centre, where the pointer presses.
+TEST_F(EditorTest, ARotatePressOnTheTrackballTurnsTheCurrentNodeWithoutPicking) {
+  CoNode* a = add("a");
+  drawfix::doubleOf(add("b"))->hit = 1;
+  CoSelectionAddNodePaths(a, 0);
+  CoEditorSetEditMode(editor_, CoEditorModeRotate);
+  ChCameraSetup(CoEditorGetCurrentCamera(editor_));
+  Pointer::place(100, 100);
+  for (bool angles : {false, true}) {
+    SCOPED_TRACE(angles ? "a node with angles" : "a node without angles");
+    a->node3D->getRotation = nullptr;
+    if (angles) {
+      a->node3D->getRotation = [](CoNode*, float* x, float* y, float* z) { *x = *y = *z = 0; };
+    }
+    visits_.clear();
+    CoNode* picked = CoEditorPick(editor_, 0, 0);
+    EXPECT_EQ(picked, angles ? a : CoDatabaseGetNode(db_, 2));
+    EXPECT_EQ(visits_.empty(), angles) << "the scene is picked only off the trackball";
+  }
+}
+
 // Front view: orthographic, looking down -Z, so screen x is world x.
 TEST_F(EditorTest, PanLetsTheSceneFollowThePointerAndReturnsExactlyToThePress) {
   CoEditorSetCamera(editor_, CoEditorViewFront);
