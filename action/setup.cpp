@@ -93,6 +93,7 @@ ActionTotalSetup* ActionTotalSetupAllocate(int32_t light) {
   ActionTotalSetup* setup = AllocateRecord<ActionTotalSetup>();
   if (setup == nullptr) return nullptr;
   setup->Name[0] = '\0';
+  setup->Light = light ? 1 : 0;
   setup->Settings = ActionSettingsAllocate();
   if (setup->Settings == nullptr) {
     ActionTotalSetupDispose(&setup);
@@ -125,8 +126,11 @@ void ActionTotalSetupDispose(ActionTotalSetup** setup) {
   if (setup == nullptr || *setup == nullptr) return;
   ActionTotalSetup* s = *setup;
   ActionSettingsDispose(&s->Settings);
-  ActionLayersDispose(&s->Layers);
-  CoEditorDispose(&s->Editor);
+  // A light record's layers and editor, when set, are lent by the module.
+  if (!s->Light) {
+    ActionLayersDispose(&s->Layers);
+    CoEditorDispose(&s->Editor);
+  }
   s->ChannelEditor = nullptr;
   std::free(s);
   *setup = nullptr;

@@ -40,13 +40,14 @@ struct ActionSettings {
 constexpr int ActionSetupNameSize = 1024;
 
 // The light form has only Name and Settings of its own; its other pointers, when set, are
-// the module's and not owned.
+// the module's and not owned, so disposing it leaves them alone.
 struct ActionTotalSetup {
   char Name[ActionSetupNameSize];
   ActionSettings* Settings;
   ActionLayerList* Layers;
   CoEditor* Editor;                    // owns the scene and the channel editor
   ChannelEditorStruct* ChannelEditor;  // the editor's, not owned separately
+  int32_t Light;                       // the light form: disposal frees only the settings
 };
 
 // Setups. Allocation returns null on failure, with whatever was built freed again.

@@ -16,11 +16,11 @@
 #include "scene/coEditor.h"
 #include "scene/coEditorDraw.h"
 #include "scene/coNode.h"
+#include "scene/coSchematic.h"
 #include "scene/coSelection.h"
+#include "scene/coSurface.h"
 
 namespace {
-
-CoEditorManipHooks Hooks = {nullptr, nullptr};
 
 // The node and frame of the last trackball set-up, shared by every editor. The node is only
 // compared, never followed.
@@ -151,10 +151,6 @@ void EditPickedKey(CoEditor* editor, Edit edit) {
 
 }  // namespace
 
-void CoEditorSetManipHooks(const CoEditorManipHooks* hooks) {
-  Hooks = hooks ? *hooks : CoEditorManipHooks{nullptr, nullptr};
-}
-
 void CoEditorMove(CoEditor* editor) {
   if (!editor) return;
   CoNode* node = CoEditorPick(editor, 1, 1);
@@ -241,7 +237,8 @@ void CoEditorRelink(CoEditor* editor, int32_t cut, int32_t parentFirst) {
     CoEditorCallExposeCallback(editor, 1, 1);
     CoNode* parent = nullptr;
     CoNode* child = nullptr;
-    if (Hooks.parentIntersect) Hooks.parentIntersect(database, &start, &end, &parent, &child);
+    const float a[2] = {start.x, start.y}, b[2] = {end.x, end.y};
+    CoSchematicParentIntersect(database, a, b, &parent, &child);
     if (parent && child && CoEditorCallHierarchyCallback(editor, parent, child, 1)) {
       const int32_t index = CoNodeFindChild(parent, child);
       if (index >= 0) CoNodeRemoveChild(parent, index);
@@ -419,11 +416,12 @@ int32_t CoEditorGetPointerWorld(CoEditor* editor, MathVector* point) {
 }
 
 void CoEditorAddSurfaceOffset(CoNode* node, MathMatrix matrix) {
-  float x = 0, y = 0;
-  if (!node || !matrix || !Hooks.surfaceOffset || !Hooks.surfaceOffset(node, &x, &y)) return;
+  const CoSurface* surface = CoSurfaceGet(node);
+  if (!surface || !matrix) return;
   pushmatrix();
   loadmatrix(matrix);
-  translate(x, y, 0);
+  translate(CoSurfaceGetAttribute(surface, SURFACE_OFFSET_X),
+            CoSurfaceGetAttribute(surface, SURFACE_OFFSET_Y), 0);
   getmatrix(matrix);
   popmatrix();
 }

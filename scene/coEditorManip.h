@@ -14,24 +14,8 @@
 #include "channels/chTrackball.h"
 #include "channels/math.h"
 
-struct CoDatabase;
 struct CoEditor;
 struct CoNode;
-
-// What the node kinds and the schematic view give the handlers, installed by them when they
-// are set up.
-struct CoEditorManipHooks {
-  // The surface kind: for a surface node its x and y offset attributes at the current frame
-  // and 1; 0 for any other node.
-  int32_t (*surfaceOffset)(CoNode* node, float* x, float* y);
-  // The schematic view: the parent-child link that the segment between two world points
-  // crosses, or both nodes left null.
-  void (*parentIntersect)(CoDatabase* database, const MathVector* start, const MathVector* end,
-                          CoNode** parent, CoNode** child);
-};
-// Installs a copy of the hooks; null removes them. Without the surface hook no node has an
-// offset; without the intersection no link is ever crossed.
-void CoEditorSetManipHooks(const CoEditorManipHooks* hooks);
 
 // Press handlers, one per edit mode.
 // Picks a node or part: in the schematic drags the node's box (Alt: with its branch), in 3D

@@ -379,7 +379,8 @@ CoSurface* CoSurfaceGet(const CoNode* node) {
 
 int32_t CoSurfaceInitNode(CoNode* node) {
   if (!node) return 0;
-  if (node->type == CO_NODE_SURFACE && node->kindRecord) return 1;
+  // Another kind's record is never taken over.
+  if (node->kindRecord) return node->type == CO_NODE_SURFACE ? 1 : 0;
   CoSurface* s = new (std::nothrow) CoSurface{};
   if (!s) return 0;
   s->current.shapes = CoPointerListAllocate(ShapeGrowStep);

@@ -217,7 +217,8 @@ CoNode* CoSurfaceAllocate(CoDatabase* database, const char* name);
 CoSurface* CoSurfaceGet(const CoNode* node);
 // Makes the node a surface: type, a new record with its channels under the node's channel
 // group, the image-node flag, the hooks and the 3D slots. 0 when memory is exhausted (the node
-// is then left as it was); a node that already has a record keeps it.
+// is then left as it was) and for a node holding another kind's record; a surface keeps its
+// record.
 int32_t CoSurfaceInitNode(CoNode* node);
 
 // Type and modes ----------------------------------------------------------------------------

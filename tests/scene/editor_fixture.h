@@ -13,6 +13,7 @@
 
 #include "channels/chEdit.h"
 #include "channels/channel.h"
+#include "platform/irisgl/gl.h"
 #include "platform/process/process.h"
 #include "scene/coDatabase.h"
 #include "scene/coEditor.h"
@@ -34,6 +35,8 @@ class EditorTest : public ::testing::Test {
   int32_t polls = 0;
 
   void SetUp() override {
+    // The editor fits its views to the screen: the default one, whatever an earlier test set.
+    irisgl::setScreenSize(1280, 1024);
     CoDatabaseInit();
     editor = CoEditorAllocate();
     ASSERT_NE(editor, nullptr);

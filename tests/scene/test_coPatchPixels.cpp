@@ -34,7 +34,10 @@ struct Window {
     cpack(0);
     clear();
   }
-  ~Window() { winclose(gid); }
+  ~Window() {
+    winclose(gid);
+    irisgl::setScreenSize(1280, 1024);  // the default, for the suites that follow
+  }
   std::vector<uint8_t> read() const {
     std::vector<uint8_t> out(size_t(ScreenWidth) * ScreenHeight * 4);
     lrectread(0, 0, ScreenWidth - 1, ScreenHeight - 1, reinterpret_cast<uint32_t*>(out.data()));

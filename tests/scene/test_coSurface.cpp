@@ -9,6 +9,7 @@
 
 #include "channels/channel.h"
 #include "channels/vector.h"
+#include "scene/coNodeIO.h"
 #include "scene/coPointerList.h"
 #include "tests/scene/surface_fixture.h"
 
@@ -57,6 +58,16 @@ TEST_F(SurfaceKind, NewSurfaceIsASquareShowingNoLayer) {
   EXPECT_EQ(node->node3D->setPosition, nullptr);
   EXPECT_EQ(node->frameHook, nullptr);
   EXPECT_EQ(CoSurfaceGet(nullptr), nullptr);
+  // Installing again keeps the record; a node of another kind keeps its own.
+  EXPECT_EQ(CoSurfaceInitNode(node), 1);
+  EXPECT_EQ(CoSurfaceGet(node), s);
+  int other = 0;
+  CoNode* axis = CoNodeAllocate(db, "axis1", CO_NODE_AXIS, 1);
+  axis->kindRecord = &other;
+  EXPECT_EQ(CoSurfaceInitNode(axis), 0);
+  EXPECT_EQ(CoNodeGetType(axis), CO_NODE_AXIS);
+  EXPECT_EQ(axis->kindRecord, &other);
+  axis->kindRecord = nullptr;
 }
 
 TEST_F(SurfaceKind, ChannelTreeInFileOrder) {
@@ -342,6 +353,43 @@ TEST_F(SurfaceKind, BlockWordsOfOldFilesAndFaults) {
     EXPECT_EQ(Shapes(s), 0) << c.text;
     EXPECT_EQ(s->displacementLayer, -1) << c.text;
   }
+}
+
+// The block inside a whole scene file: the frame's braces and indentation around it, and a
+// surface read back by the scene reader.
+TEST_F(SurfaceKind, SceneFileRoundTrip) {
+  CoNodeIOAddMethod(
+      "SurfaceBicubic",
+      [](CoNode* n) -> int32_t { return CoSurfaceGetType(CoSurfaceGet(n)) == CO_SURFACE_BICUBIC; },
+      []() -> CoNode* {
+        CoNode* n = CoSurfaceAllocate(CoNodeReadGetDatabase(), "new");
+        CoSurfaceSetType(CoSurfaceGet(n), CO_SURFACE_BICUBIC);
+        return n;
+      });
+  CoSurface* s = Filled(*this, Make(CO_SURFACE_BICUBIC));
+  CoSurfaceAddShape(s, 12.0f);
+  const std::string text = Written([&](FILE* f) {
+    CoNodeSaveHeader(f);
+    EXPECT_EQ(CoNodeSaveFileOne(f, node), 1);
+  });
+  EXPECT_NE(text.find("\t\tBlending 1\n"), std::string::npos);
+  CoDatabase* other = CoDatabaseAllocate();
+  FILE* f = Holding(text);
+  float version = 0;
+  ASSERT_EQ(CoNodeReadHeader(f, &version), 1);
+  EXPECT_EQ(CoNodeReadFileOne(f, other), 1) << CoNodeReadGetError();
+  std::fclose(f);
+  ASSERT_EQ(CoDatabaseGetSize(other), 2);
+  const CoSurface* r = CoSurfaceGet(CoDatabaseGetNode(other, 1));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->layer, 2);
+  EXPECT_EQ(r->displacementMode, 5);
+  EXPECT_EQ(std::memcmp(&r->current.net, &s->current.net, sizeof(CoPatchControlNet)), 0);
+  ASSERT_EQ(Shapes(r), 2);
+  EXPECT_EQ(ShapeAt(r, 1)->frame, 12.0f);
+  EXPECT_EQ(ChGetSize(r->shape), 2);
+  EXPECT_EQ(CoSurfaceGetAttribute(r, SURFACE_SHININESS), 42.5f);
+  CoDatabaseDispose(&other);
 }
 
 }  // namespace
