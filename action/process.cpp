@@ -2,6 +2,7 @@
 #include "action/process.h"
 
 #include "action/action.h"
+#include "action/actionLayer.h"
 #include "action/render.h"
 #include "base/clock.h"
 #include "base/error.h"
@@ -43,10 +44,6 @@ void Call(void (*f)()) {
   if (f != nullptr) f();
 }
 
-void LongEffects(int32_t on) {
-  if (ActionServices.longEffects != nullptr) ActionServices.longEffects(on);
-}
-
 // The items that show the time: the current-frame field and the channel editor.
 void TimeItemsUpdate(int32_t force) {
   MenuUpdate(&ActionFrameNumeric, force);
@@ -70,7 +67,7 @@ void Play(int32_t step) {
   if (step > 0 ? Current() >= end : Current() <= end) Current() = step > 0 ? 1 : Count();
   swapinterval(2);
   const int32_t locked = ActionCurrentSettings.PlayLockMode;
-  LongEffects(locked ? 0 : 1);
+  ActionLayerUpdateLongEffects(locked ? 0 : 1);
   for (;; Current() += step) {
     backbuffer(TRUE);
     frontbuffer(FALSE);
@@ -81,14 +78,14 @@ void Play(int32_t step) {
     if (PointerRead()) {
       PointerReProcess(PointerX, PointerY);
       swapinterval(1);
-      LongEffects(1);
+      ActionLayerUpdateLongEffects(1);
       ActionLayersAtFrame(Current());
       return;
     }
     if (step > 0 ? Current() >= end : Current() <= end) break;
   }
   swapinterval(1);
-  LongEffects(1);
+  ActionLayerUpdateLongEffects(1);
 }
 
 // The keypad's reasons that end an entry: a drag released, a typed value, the step buttons.
@@ -230,7 +227,7 @@ void ActionTimeLineDisplay() {
 void ActionTimeLine() {
   KeyboardCheckStatus();
   const int32_t locked = ActionCurrentSettings.PlayLockMode;
-  LongEffects(locked ? 0 : 1);
+  ActionLayerUpdateLongEffects(locked ? 0 : 1);
   const int32_t left = PickItem != nullptr ? PickItem->ScreenX : 0, width = PickItem != nullptr ? PickItem->Width : 1;
   int16_t x = PointerX;
   while (PointerRead()) {
@@ -244,7 +241,7 @@ void ActionTimeLine() {
     TimeItemsUpdate(0);
     ViewingDraw(1);
   }
-  LongEffects(1);
+  ActionLayerUpdateLongEffects(1);
   ActionLayersAtFrame(Current());
 }
 
@@ -294,7 +291,7 @@ void ActionFrames(int32_t reason) {
 void ActionPlayResultSave() { PlayDestination(ActionLayersReload, 0); }
 
 void ActionLayersReload() {
-  Call(ActionServices.layersInvalidate);
+  ActionLayersInvalidate(ActionLayers);
   ActionResultInvalidate();
   CoTextureTouchDefinition();
   ActionGotoFrame();

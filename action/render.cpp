@@ -80,7 +80,7 @@ constexpr int16_t ReadDepth = 24;
 
 uint8_t* BackBuffer() { return ActionLayers != nullptr ? ActionLayers->Back.Buffer : nullptr; }
 bool BackOn() { return ActionLayers != nullptr && ActionLayers->BackMode != 0 && BackBuffer() != nullptr; }
-int16_t BackDepth() { return ActionLayers != nullptr && ActionLayers->BackIs32 ? 32 : 24; }
+int16_t BackDepth() { return ActionLayers != nullptr && ActionLayers->BackIs32Bit ? 32 : 24; }
 
 void Call(void (*f)()) {
   if (f != nullptr) f();

@@ -20,8 +20,6 @@ struct ActionFrameServices {
   void (*layerLoadBack)(int32_t frame);                         // the back alone (scrubbing)
   void (*layerLoadIfNecessary)(int16_t layer);
   void (*layerCropDisplay)(int32_t mode);
-  void (*layersInvalidate)();                                    // every layer picture stale
-  void (*longEffects)(int32_t on);                               // crop and blur on or off
   void (*panelsLoad)();                                          // attribute panels from the selection
   void (*channelEditorUpdate)();                                 // redraw the channel-editor item
   int32_t (*surfaceOffsetsActive)();                             // corner handles being edited

@@ -109,7 +109,7 @@ class ActionRenderFixture : public ActionFixture {
       }
     ActionLayers->Back.Buffer = back.data();
     ActionLayers->BackMode = 1;
-    ActionLayers->BackIs32 = 0;
+    ActionLayers->BackIs32Bit = 0;
     GraphicsAcbuf = 0;
     ActionResultKind = 0;
 

@@ -4,6 +4,7 @@
 // preview, the transport rows and play, the time line and the frame fields.
 #include <gtest/gtest.h>
 
+#include "action/actionLayer.h"
 #include "action/process.h"
 #include "channels/chEdit.h"
 #include "channels/channel.h"
@@ -161,9 +162,10 @@ TEST_F(ActionProcessTest, TransportRowsMoveWithinTheFrames) {
 // With play lock the layers stay while playing; a press stops at the frame shown, brings the
 // layers there and goes back to the menus.
 TEST_F(ActionProcessTest, PlayLockLoadsTheLayersOnlyWherePlayStops) {
+  // Crop and blur as each frame is shown.
   static std::vector<int32_t> longEffects;
   longEffects.clear();
-  ActionServices.longEffects = [](int32_t on) { longEffects.push_back(on); };
+  ActionServices.channelEditorUpdate = [] { longEffects.push_back(ActionLayerLongEffects); };
   ActionFramesNumeric.Value = 10;
   ActionFrameNumeric.Value = 1;
   ActionCurrentSettings.PlayLockMode = 1;
@@ -172,7 +174,8 @@ TEST_F(ActionProcessTest, PlayLockLoadsTheLayersOnlyWherePlayStops) {
   ActionForward();
   EXPECT_EQ(ActionFrameNumeric.Value, 3);
   EXPECT_EQ(layerLoads, (std::vector<int32_t>{3}));
-  EXPECT_EQ(longEffects, (std::vector<int32_t>{0, 1})) << "crop and blur off while locked, on after";
+  EXPECT_EQ(longEffects, (std::vector<int32_t>{0, 0, 0})) << "crop and blur off while locked";
+  EXPECT_EQ(ActionLayerLongEffects, 1) << "and on again after";
   EXPECT_EQ(ReProcess, 1) << "the press goes back to the menus";
   EXPECT_EQ(std::vector<int16_t>({ReProcessX, ReProcessY}), std::vector<int16_t>({40, 50}));
   ReProcess = 0;
@@ -278,13 +281,13 @@ TEST_F(ActionProcessTest, FrameFieldsActByReasonCode) {
 }
 
 TEST_F(ActionProcessTest, ReloadingAfterPlayingTheResultInvalidatesAndReturnsToTheFrame) {
-  static int32_t invalidated;
-  invalidated = 0;
-  ActionServices.layersInvalidate = [] { ++invalidated; };
+  ActionLayers->Back.CurrentFrame = 12;
+  ActionLayers->Layers[0].Front.CurrentFrame = 7;
   ActionResultValidate();
   ActionFrameNumeric.Value = 3;
   ActionLayersReload();
-  EXPECT_EQ(invalidated, 1);
+  EXPECT_EQ(ActionLayers->Back.CurrentFrame, -1) << "every picture is read again";
+  EXPECT_EQ(ActionLayers->Layers[0].Front.CurrentFrame, -1);
   EXPECT_EQ(ActionResultIsValid(), 0);
   EXPECT_EQ(layerLoads, (std::vector<int32_t>{3}));
   EXPECT_EQ(CoEditorGetCurrentFrame(ActionEditor), 3.0f);
