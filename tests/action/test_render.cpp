@@ -3,6 +3,7 @@
 // back, the fields, the node flags set before drawing, interrupts and the show modes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -13,6 +14,7 @@
 #include "scene/coEditor.h"
 #include "scene/coNode.h"
 #include "scene/coSurface.h"
+#include "shell/viewer.h"
 #include "tests/action/render_fixture.h"
 
 namespace {
@@ -312,6 +314,43 @@ TEST_F(ActionRenderTest, TheResultViewShowsAValidResultOutsideTheSchematicOnly) 
   }
   ActionCurrentSettings.CurrentCamera = 0;
   ActionShowMode = 3;
+}
+
+// Safe-action and safe-title frames inset 5 % and 10 % of the frame, outlined in the viewer;
+// none in the schematic.
+TEST_F(ActionRenderTest, SafeFramesOutlineTheirInsetsOutsideTheSchematic) {
+  ViewingSetViewer(ActionCurrentViewer());
+  struct Case {
+    int32_t camera, action, title;
+    std::vector<std::array<int32_t, 2>> insets;  // (dx, dy) of each rectangle in image pixels
+  };
+  const Case cases[] = {{0, 1, 0, {{3, 2}}}, {0, 0, 1, {{6, 4}}}, {0, 1, 1, {{3, 2}, {6, 4}}},
+                        {0, 0, 0, {}},       {4, 1, 1, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "camera " << c.camera << " action " << c.action << " title " << c.title);
+    ActionCurrentSettings.CurrentCamera = c.camera;
+    ActionCurrentSettings.SafeActionMode = c.action;
+    ActionCurrentSettings.SafeTitleMode = c.title;
+    Record();
+    ActionSafeFramesDraw();
+    irisgl::setCallLog(nullptr);
+    const auto outlines = Named("rect");  // rects is logged as the rect it draws
+    ASSERT_EQ(outlines.size(), c.insets.size());
+    for (size_t i = 0; i < outlines.size(); ++i) {
+      int16_t x0, y0, x1, y1;
+      const auto [dx, dy] = c.insets[i];
+      ViewingImageToWindow(float(dx), float(dy), &x0, &y0);
+      ViewingImageToWindow(float(FrameWidth - dx), float(FrameHeight - dy), &x1, &y1);
+      EXPECT_EQ(outlines[i].args, (std::vector<double>{double(x0), double(y0), double(x1), double(y1)})) << i;
+    }
+    if (!outlines.empty()) {
+      const auto colours = Named("cpack");
+      ASSERT_FALSE(colours.empty());
+      EXPECT_EQ(colours.front().args[0], double(0xff1f901fu));
+    }
+  }
+  ActionCurrentSettings.CurrentCamera = 0;
+  ActionCurrentSettings.SafeActionMode = ActionCurrentSettings.SafeTitleMode = 0;
 }
 
 }  // namespace
