@@ -35,7 +35,7 @@ constexpr uint32_t PathLinkColour = 0xff00ffff;
 struct SchematicState {
   fmfonthandle font = nullptr;
   int32_t arrowsDown = 1;
-  int32_t dashedUndefined = 1;
+  int32_t dashedUndefined = 1;  // until the dashed style is defined in this drawing
   Object outlineDisc = 0;  // 0 until made
   Object filledDisc = 0;
 };
@@ -221,6 +221,9 @@ void CoSchematicDraw(CoDatabase* database) {
   ChCameraStruct* camera = CoDatabaseGetCamera(database);
   if (!camera) return;
   MakeDiscs();
+  // The graphics layer forgets its line styles when it replaces its screen, so the dashed
+  // style is defined afresh, once, in every drawing that has a dashed link.
+  State.dashedUndefined = 1;
   setlinestyle(0);
   pushviewport();
   pushmatrix();

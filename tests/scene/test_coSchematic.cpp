@@ -38,14 +38,8 @@ class SchematicTest : public SceneTest {
     SceneTest::SetUp();
     unsetenv("DISPLAY");
     unsetenv("ZELKO_EVENTS");
-    irisgl::setScreenSize(W, H);
-    prefposition(0, W - 1, 0, H - 1);
-    noborder();
-    gid = winopen("schematic");
+    OpenWindow();
     ASSERT_GT(gid, 0);
-    RGBmode();
-    singlebuffer();
-    gconfig();
     camera = ChCameraAllocate();
     ChCameraSetViewport(camera, 0, W - 1, 0, H - 1);
     ChCameraSetOrtho(camera, 0, -0.5f, W - 0.5f, -0.5f, H - 0.5f, -1000, 1000);
@@ -62,6 +56,16 @@ class SchematicTest : public SceneTest {
     ChCameraDispose(&camera);
     if (gid > 0) winclose(gid);
     SceneTest::TearDown();
+  }
+
+  void OpenWindow() {
+    irisgl::setScreenSize(W, H);
+    prefposition(0, W - 1, 0, H - 1);
+    noborder();
+    gid = winopen("schematic");
+    RGBmode();
+    singlebuffer();
+    gconfig();
   }
 
   CoNode* Node(const char* name, int16_t x, int16_t y) {
@@ -267,6 +271,29 @@ TEST_F(SchematicTest, PartLinksAreThickAndLinksIntoFoldsDashed) {
   };
   EXPECT_EQ(litRows(56), "24 24 24 ") << "from the owner";
   EXPECT_EQ(litRows(200), "0 24 0 ") << "from the other parent";
+}
+
+TEST_F(SchematicTest, LinksIntoFoldsStayDashedOnANewScreen) {
+  CoNode* other = Node("other", 40, 100);
+  CoNode* folded = Node("folded", 184, 100);
+  CoNode* inside = Node("inside", 184, 10);
+  Link(folded, inside);
+  Link(other, inside);
+  CoNodeFlag(folded, COLLAPSED);
+  auto lit = [&] {
+    const std::vector<uint32_t> pixels = Pixels();
+    int n = 0;
+    for (int x = 76; x < 100; ++x) n += At(pixels, x, 100) == Black;
+    return n;
+  };
+  EXPECT_EQ(lit(), 6);
+  // The layer replaces its screen, and with it the line styles, when the size changes while
+  // no window is open.
+  winclose(gid);
+  irisgl::setScreenSize(W + 1, H);
+  OpenWindow();
+  ASSERT_GT(gid, 0);
+  EXPECT_EQ(lit(), 6);
 }
 
 TEST_F(SchematicTest, NodeColoursFollowTheSelection) {
