@@ -17,6 +17,9 @@
 #include "scene/coEditor.h"
 #include "scene/coIntList.h"
 #include "scene/coNode.h"
+#include "scene/coSchematic.h"
+#include "scene/coSurface.h"
+#include "scene/coTextureCache.h"
 #include "shell/cursor.h"
 #include "shell/graphics.h"
 #include "shell/menu_dispatch.h"
@@ -84,6 +87,7 @@ constexpr int MessageResetConfirm = 295;
 constexpr int MessageLeaveConfirm = 296;
 constexpr int ErrorNoCurrentLayer = 455;
 constexpr int ErrorIndirectBack = 459;
+constexpr int SchematicFont = 11;
 
 int32_t ResultValid = 0;
 
@@ -138,9 +142,22 @@ void ActionInit() {
   CoDatabaseInit();
   CoEditorSetAspectRatio(GraphicsScreenAspectRatio);
   CoEditorSetDottedLineStyle(1);
+  // The schematic names take menu font 11 where the menus have one; the shell keeps fewer
+  // fonts, and without it the names are drawn in the raster font.
+  if (SchematicFont < MenuFontsMax) CoSchematicSetFontHandle(MenuFonts[SchematicFont].Handle);
   ActionEditor = ActionEditorAllocate();
   ActionLayersUsed = CoIntListAllocate(16);
   ChSetFather(ActionLayerChannelsInit(ActionLayers), CoNodeGetChannel(CoEditorGetRoot(ActionEditor)));
+
+  CoSurfaceInitialize(FrameWidth, FrameHeight, reinterpret_cast<float(*)[3]>(FrameVertice),
+                      reinterpret_cast<float(*)[3]>(FrameNormal));
+  CoSurfaceUpdateNormals(ActionCurrentSettings.ShadingMode);
+  CoSurfaceSetQuickStep(int16_t(ActionQuickResolutionNumeric.Value));
+  CoSurfaceSetLineStyle(1);
+  CoSurfaceSetAspectRatio(GraphicsScreenAspectRatio, GraphicsPixelAspectRatio);
+  // Surfaces tell the layers when they have taken a layer's picture or shadow.
+  if (CoSurfaceState* surfaces = CoSurfaceGetState())
+    surfaces->layerLoadedCallback = [](int32_t layer, int32_t shadow) { ActionLayerSetLoaded(int16_t(layer), shadow); };
 
   ChPathDisplaySetLineStyles(1, 0);
   ActionChannelEditor = ActionChannelEditorInit(ActionEditor);
@@ -167,6 +184,11 @@ void ActionBackupChannels() {
 }
 
 void ActionCachesReset() {
+  CoSchematicSetArrowsDown(1);
+  CoSurfaceTouchVertices();
+  CoSurfaceTouchNormals();
+  CoTextureInit(ActionTextureBuffer);
+  CoTextureTouchDefinition();
   ActionResultInvalidate();
   CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
 }
@@ -283,6 +305,7 @@ void ActionTextureModeChange() {
     GraphicsMultiSampleEnable = 0;
     GraphicsMultiSample(0);
   }
+  CoTextureTouchDefinition();
 }
 
 void ActionMultiSampleStateChange() {

@@ -1,281 +1,399 @@
-// The Action layer list: its records, channel trees, limits, current layer and the binding of
-// its layers to desktop clips.
 #include "action/actionLayer.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "colour/corr.h"
 #include "desktop/desktop.h"
 #include "frames/memory.h"
 #include "keyer/keyInstance.h"
 #include "model/libclip.h"
+#include "zevezazave/frameGeometry.h"
 
 ActionLayerList* ActionLayers = nullptr;
+int32_t ActionLayerLongEffects = 1;
 
 namespace {
 
-// A clip reference back to unbound; the full form also forgets its lock and slip. The
-// buffer stays: it is the pool's and assigned by the list.
-void ClipInit(ActionLayerClip& clip, int32_t full) {
-  clip.ClipPtr = nullptr;
-  clip.ClipID.host = 0;
-  std::snprintf(clip.ClipName, sizeof clip.ClipName, "%s", "Untitled");
-  clip.CurrentFrame = -1;
-  clip.CachedFrame = -1;
-  clip.Cache = nullptr;
-  clip.Dirty = 1;
-  clip.External = 0;
-  if (full) {
-    clip.Lock = -1;
-    clip.Slip = 0;
-  }
-}
+// Desktop roles of the clip search.
+constexpr int16_t RoleFront = 1, RoleBack = 2, RoleMatte = 4;
 
-// Binds a reference to a desktop clip, taking its identity and name from its clip object;
-// a clip without one leaves no identity and the desktop record's name.
-void ClipBind(ActionLayerClip& clip, ClipRecord* record, int32_t currentFrame) {
-  clip.ClipPtr = record;
-  if (record == nullptr) return;
-  if (record->SoftClip == nullptr || !SoftClipGetID(record->SoftClip, &clip.ClipID)) clip.ClipID.host = 0;
-  const char* name = record->SoftClip != nullptr ? SoftClipGetName(record->SoftClip, 0) : nullptr;
-  std::snprintf(clip.ClipName, sizeof clip.ClipName, "%s", name != nullptr ? name : record->Name);
-  clip.CurrentFrame = currentFrame;
-}
+bool InRange(int16_t i, const ActionLayerList* list) { return list && i >= 0 && i < list->MaxLayers; }
 
-bool Present(const ActionLayer& layer) { return layer.Front.ClipPtr != nullptr && layer.Matte.ClipPtr != nullptr; }
-
-bool InRange(const ActionLayerList* list, int16_t i) { return list != nullptr && i >= 0 && i < list->MaxLayers; }
-
-// Leaves bring themselves to their animated value; groups are walked by the library.
+// Brings a leaf to its animated value at the frame; the channel library walks the groups.
 void LayerChannelUpdate(ChannelStruct* channel, float frame) {
-  if (!ChIsGroup(channel)) ChUpdateMotion(channel, frame);
+  if (channel && !ChIsGroup(channel)) ChUpdateMotion(channel, frame);
 }
 
-ChannelStruct* Leaf(const char* name, ChannelStruct* parent, float minimum, float maximum) {
+ChannelStruct* Leaf(const char* name, ChannelStruct* father, float minimum, float maximum) {
   ChannelStruct* leaf = ChAllocate(name);
-  if (leaf == nullptr) return nullptr;
-  ChSetFather(leaf, parent);
+  ChSetFather(leaf, father);
   ChSetValueClipping(leaf, 1, minimum, maximum);
   return leaf;
 }
 
-// Runs a reset on slot i, or on all 100 slots for a negative index.
+// The leaf of an attribute code, null for a code outside the table.
+ChannelStruct* AttributeLeaf(ActionLayer* layer, int32_t attribute) {
+  if (attribute < 0 || attribute >= ActionLayerAttributes) return nullptr;
+  if (attribute <= ActionLayerCropSoftness) return layer->cropLeaf[attribute];
+  if (attribute <= ActionLayerBlurMatteY) return layer->blurLeaf[attribute - ActionLayerBlurX];
+  return layer->shadowSoftness;
+}
+
+// Binds one clip reference to a desktop clip, taking its identity and name from its clip
+// object, and the frame the desktop last loaded for the role.
+void BindClip(ActionLayerClip& ref, ClipRecord* clip, int32_t currentFrame) {
+  ref.ClipPtr = clip;
+  if (!clip) return;
+  MoClip* object = clip->SoftClip;
+  if (!object || !SoftClipGetID(object, &ref.ClipID)) ref.ClipID.host = 0;
+  const char* name = object ? SoftClipGetName(object, 0) : clip->Name;
+  std::strncpy(ref.ClipName, name ? name : "", ActionLayerClipNameSize - 1);
+  ref.ClipName[ActionLayerClipNameSize - 1] = '\0';
+  ref.CurrentFrame = currentFrame;
+}
+
+// The slots a reset index names: one slot, or all 100 for a negative index.
 template <class F>
-void ForSlots(int16_t i, F reset) {
-  if (ActionLayers == nullptr || i >= ActionLayerSlots) return;
+void ForSlots(int16_t i, F&& f) {
+  ActionLayerList* list = ActionLayers;
+  if (!list || i >= ActionLayerSlots) return;
   if (i >= 0) {
-    reset(ActionLayers->Layers[i]);
+    f(list->Layers[i]);
     return;
   }
-  for (ActionLayer& layer : ActionLayers->Layers) reset(layer);
+  for (ActionLayer& layer : list->Layers) f(layer);
+}
+
+void ResetCrop(ActionLayer& layer) {
+  layer.CropMode = 0;
+  layer.CropDirty = 1;
+  for (int32_t& used : layer.CropUsed) used = -1;
+  layer.CropSoftnessUsed = -1;
+  layer.Matte.Dirty = 1;
+  ChReset(layer.crop);
+}
+
+void ResetBlur(ActionLayer& layer) {
+  layer.BlurDirty = 1;
+  for (int32_t& used : layer.BlurUsed) used = -1;
+  layer.Matte.Dirty = 1;
+  ChReset(layer.blur);
 }
 
 }  // namespace
 
-int16_t ActionLayersMaxFor(int32_t poolBuffers) {
-  int32_t n = 2;
-  if (poolBuffers >= 20) n = 2 + (poolBuffers - 17) / 3;
-  return int16_t(std::min(n, ActionLayerSlots));
-}
+// ---- the list ----
 
 ActionLayerList* ActionLayersAllocate() {
-  auto* list = static_cast<ActionLayerList*>(std::calloc(1, sizeof(ActionLayerList)));
-  return list;
+  return static_cast<ActionLayerList*>(std::calloc(1, sizeof(ActionLayerList)));
+}
+
+int16_t ActionLayersMaxFor(int32_t totalBuffers) {
+  int32_t n = 2;
+  if (totalBuffers >= 20) n = 2 + (totalBuffers - 17) / 3;
+  return int16_t(n > ActionLayerSlots ? ActionLayerSlots : n);
+}
+
+void ActionLayerClipInit(ActionLayerClip* clip, int32_t full) {
+  if (!clip) return;
+  clip->ClipPtr = nullptr;
+  clip->ClipID.host = 0;
+  std::strcpy(clip->ClipName, "Untitled");
+  clip->CurrentFrame = -1;
+  clip->CachedFrame = -1;
+  clip->Cache = nullptr;
+  clip->Dirty = 1;
+  clip->External = 0;
+  if (full) {
+    clip->Lock = -1;
+    clip->Slip = 0;
+  }
 }
 
 void ActionLayersInit(ActionLayerList* list, int32_t full) {
-  if (list == nullptr) return;
+  if (!list) return;
   list->MaxLayers = ActionLayersMaxFor(MemoryTotalBuffers);
   list->CurrentLayer = -1;
   for (int16_t i = 0; i < list->MaxLayers; ++i) {
     ActionLayer& layer = list->Layers[i];
-    ClipInit(layer.Front, full);
-    ClipInit(layer.Matte, full);
+    ActionLayerClipInit(&layer.Front, full);
+    ActionLayerClipInit(&layer.Matte, full);
     layer.Front.Buffer = layer.Matte.Buffer = layer.FrontBuffer32 = nullptr;
     layer.FrontCorrectionFrame = layer.MatteCorrectionFrame = layer.KeyerCorrectionFrame = -1;
     layer.AlphaChanged = 0;
     if (full) layer.FrontMode = layer.MatteMode = 1;
   }
-  ClipInit(list->Back, full);
+  ActionLayerClipInit(&list->Back, full);
   list->BackMode = 1;
-  list->BackIs32 = 0;
+  list->BackIs32Bit = 0;
   list->BackCorrectionFrame = -1;
-  // The pool's buffers, the same for every list: the back, layers 0 and 1 in the named
-  // buffers, further layers three pool entries each from entry 17.
+
+  // Every list shares the pool's buffers: the back, layers 0 and 1 in the named buffers, the
+  // later layers three by three from pool entry 17 on.
   list->Back.Buffer = FrameC;
   uint8_t* const named[2][3] = {{FrameD, FrameE, FrameF}, {FrameG, FrameH, FrameI}};
   for (int16_t i = 0; i < list->MaxLayers; ++i) {
     ActionLayer& layer = list->Layers[i];
+    uint8_t* buffers[3] = {nullptr, nullptr, nullptr};
     if (i < 2) {
-      layer.Front.Buffer = named[i][0], layer.Matte.Buffer = named[i][1], layer.FrontBuffer32 = named[i][2];
-    } else if (FrameBuffers != nullptr) {
-      const int32_t first = 17 + 3 * (i - 2);
-      layer.Front.Buffer = FrameBuffers[first];
-      layer.Matte.Buffer = FrameBuffers[first + 1];
-      layer.FrontBuffer32 = FrameBuffers[first + 2];
+      for (int k = 0; k < 3; ++k) buffers[k] = named[i][k];
+    } else if (FrameBuffers) {
+      const int32_t first = MemoryNamedBuffers + 3 * (i - 2);
+      for (int k = 0; k < 3; ++k)
+        if (first + k < MemoryTotalBuffers) buffers[k] = FrameBuffers[first + k];
     }
+    layer.Front.Buffer = buffers[0];
+    layer.Matte.Buffer = buffers[1];
+    layer.FrontBuffer32 = buffers[2];
   }
 }
 
 ChannelStruct* ActionLayerChannelsInit(ActionLayerList* list) {
-  if (list == nullptr) return nullptr;
-  list->LayersChannel = ChAllocate("layers");
-  if (list->LayersChannel == nullptr) return nullptr;
+  if (!list) return nullptr;
+  list->channel = ChAllocate("layers");
   for (int16_t i = 0; i < ActionLayerSlots; ++i) {
     ActionLayer& layer = list->Layers[i];
     char name[16];
     std::snprintf(name, sizeof name, "layer%d", i + 1);
     layer.channel = ChAllocate(name);
-    if (layer.channel == nullptr) return nullptr;
-    ChannelStruct* group = layer.channel;
-    // Slots beyond the limit keep their trees apart from the group.
-    if (i < list->MaxLayers) ChSetFather(group, list->LayersChannel);
 
     layer.BlurDirty = 1;
     layer.BlurUsed[0] = layer.BlurUsed[1] = -1;
     layer.blur = ChAllocate("blur");
-    if (layer.blur == nullptr) return nullptr;
-    ChSetFather(layer.blur, group);
-    for (const char* leaf : {"x", "y"})
-      if (Leaf(leaf, layer.blur, 0.0f, 200.0f) == nullptr) return nullptr;
-    for (const char* leaf : {"mx", "my"})
-      if (Leaf(leaf, layer.blur, -200.0f, 200.0f) == nullptr) return nullptr;
+    ChSetFather(layer.blur, layer.channel);
+    layer.blurLeaf[0] = Leaf("x", layer.blur, 0, 200);
+    layer.blurLeaf[1] = Leaf("y", layer.blur, 0, 200);
+    layer.blurLeaf[2] = Leaf("mx", layer.blur, -200, 200);
+    layer.blurLeaf[3] = Leaf("my", layer.blur, -200, 200);
 
     layer.CropMode = 0;
     layer.CropDirty = 1;
-    std::fill(std::begin(layer.CropUsed), std::end(layer.CropUsed), -1);
+    for (int32_t& used : layer.CropUsed) used = -1;
     layer.CropSoftnessUsed = -1;
     layer.crop = ChAllocate("crop");
-    if (layer.crop == nullptr) return nullptr;
-    ChSetFather(layer.crop, group);
-    for (const char* leaf : {"left", "right", "bottom", "top", "softness"})
-      if (Leaf(leaf, layer.crop, 0.0f, 10000.0f) == nullptr) return nullptr;
+    ChSetFather(layer.crop, layer.channel);
+    const char* const margins[5] = {"left", "right", "bottom", "top", "softness"};
+    for (int k = 0; k < 5; ++k) layer.cropLeaf[k] = Leaf(margins[k], layer.crop, 0, 10000);
 
     layer.Loaded = 0;
     layer.AlphaChanged = 0;
-    layer.shadowSoftness = Leaf("shadowSoftness", group, 0.0f, 200.0f);
-    if (layer.shadowSoftness == nullptr) return nullptr;
-    ChSetDefaultValue(layer.shadowSoftness, 0.0f);
+    layer.shadowSoftness = Leaf("shadowSoftness", layer.channel, 0, 200);
+    ChSetDefaultValue(layer.shadowSoftness, 0);
     layer.ImageTaken = layer.ShadowTaken = 0;
     layer.ShadowSoftnessUsed = -1;
 
-    ChSetCollapsedRec(group, 1);
-    ChResetToDefault(group);
-    ChSetUpdateCallbackRec(group, LayerChannelUpdate, nullptr);
+    ChSetCollapsedRec(layer.channel, 1);
+    ChReset(layer.channel);
+    ChSetUpdateCallbackRec(layer.channel, LayerChannelUpdate, nullptr);
+    if (i < list->MaxLayers) ChSetFather(layer.channel, list->channel);
   }
-  ChSetCollapsedRec(list->LayersChannel, 1);
-  return list->LayersChannel;
+  ChSetCollapsedRec(list->channel, 1);
+  return list->channel;
 }
 
 void ActionLayersDispose(ActionLayerList** list) {
-  if (list == nullptr || *list == nullptr) return;
+  if (!list || !*list) return;
   ActionLayerList* l = *list;
   CorrDispose(&l->BackCorrection);
   for (ActionLayer& layer : l->Layers) {
     CorrDispose(&layer.FrontCorrection);
     CorrDispose(&layer.MatteCorrection);
     KeyClose(&layer.Keyer);
-    // A tree under the group goes with it; the others are freed alone.
-    if (layer.channel != nullptr && ChGetFather(layer.channel) != l->LayersChannel) ChDispose(&layer.channel);
-    layer.channel = nullptr;
+    ChDispose(&layer.channel);
   }
-  // Cut from the scene's root channel first, whose tree the editor frees later.
-  ChDispose(&l->LayersChannel);
+  ChDispose(&l->channel);
   std::free(l);
   *list = nullptr;
 }
 
 void ActionLayersUnInit(ActionLayerList** list) { ActionLayersDispose(list); }
 
+void ActionLayersInvalidate(ActionLayerList* list) {
+  if (!list) return;
+  for (int16_t i = 0; i < list->MaxLayers; ++i)
+    list->Layers[i].Front.CurrentFrame = list->Layers[i].Matte.CurrentFrame = -1;
+  list->Back.CurrentFrame = -1;
+}
+
+// ---- looking layers up ----
+
+int32_t ActionLayerIsPresent(const ActionLayer* layer) {
+  return layer && layer->Front.ClipPtr && layer->Matte.ClipPtr ? 1 : 0;
+}
+
+ActionLayer* ActionLayerGetSlot(int16_t i) {
+  return InRange(i, ActionLayers) ? &ActionLayers->Layers[i] : nullptr;
+}
+
 ActionLayer* ActionLayerGetFromIndex(int16_t i) {
-  if (!InRange(ActionLayers, i)) return nullptr;
-  ActionLayer& layer = ActionLayers->Layers[i];
-  return Present(layer) ? &layer : nullptr;
+  ActionLayer* layer = ActionLayerGetSlot(i);
+  return ActionLayerIsPresent(layer) ? layer : nullptr;
 }
 
 void ActionLayerSetCurrent(int16_t i, int32_t* frontMode, int32_t* matteMode, int32_t* cropMode) {
-  if (!InRange(ActionLayers, i)) return;
+  if (!InRange(i, ActionLayers)) return;
   ActionLayers->CurrentLayer = i;
   const ActionLayer* layer = ActionLayerGetFromIndex(i);
-  if (frontMode != nullptr) *frontMode = layer != nullptr ? layer->FrontMode : 0;
-  if (matteMode != nullptr) *matteMode = layer != nullptr ? layer->MatteMode : 0;
-  if (cropMode != nullptr) *cropMode = layer != nullptr ? layer->CropMode : 0;
+  if (frontMode) *frontMode = layer ? layer->FrontMode : 0;
+  if (matteMode) *matteMode = layer ? layer->MatteMode : 0;
+  if (cropMode) *cropMode = layer ? layer->CropMode : 0;
 }
 
-int16_t ActionLayerGetCurrent() { return ActionLayers != nullptr ? ActionLayers->CurrentLayer : int16_t(-1); }
+int16_t ActionLayerGetCurrent() { return ActionLayers ? ActionLayers->CurrentLayer : int16_t(-1); }
 
 ActionLayer* ActionLayerGetCurrentPointer() { return ActionLayerGetFromIndex(ActionLayerGetCurrent()); }
 
+uint8_t* ActionLayerGetCurrentFront() {
+  ActionLayer* layer = ActionLayerGetCurrentPointer();
+  return layer ? layer->Front.Buffer : nullptr;
+}
+
+uint8_t* ActionLayerGetCurrentMatte() {
+  ActionLayer* layer = ActionLayerGetCurrentPointer();
+  return layer ? layer->Matte.Buffer : nullptr;
+}
+
+uint8_t* ActionLayerGetImage(int16_t i) {
+  ActionLayer* layer = ActionLayerGetFromIndex(i);
+  return layer ? layer->FrontBuffer32 : nullptr;
+}
+
+uint8_t* ActionLayerGetCurrentImage() { return ActionLayerGetImage(ActionLayerGetCurrent()); }
+
+int32_t ActionLayerGetMatteOn(int16_t i) {
+  const ActionLayer* layer = ActionLayerGetFromIndex(i);
+  return layer && layer->MatteMode != 0 ? 1 : 0;
+}
+
+int32_t ActionLayerGetCurrentMatteOn() { return ActionLayerGetMatteOn(ActionLayerGetCurrent()); }
+
+int32_t ActionLayerGetLoaded(int16_t i) {
+  const ActionLayer* layer = ActionLayerGetFromIndex(i);
+  return layer ? layer->Loaded : 1;
+}
+
+void ActionLayerResetLoaded(int16_t i) {
+  if (ActionLayer* layer = ActionLayerGetFromIndex(i)) layer->Loaded = 0;
+}
+
+void ActionLayerSetLoaded(int16_t i, int32_t shadow) {
+  ActionLayer* layer = ActionLayerGetFromIndex(i);
+  if (!layer) return;
+  if (shadow) layer->ShadowTaken = 1;
+  else layer->ImageTaken = 1;
+}
+
+// ---- binding clips ----
+
 void ActionLayerRecord(int16_t i, ClipRecord* front, ClipRecord* matte) {
-  if (ActionLayers == nullptr || i < 0 || i >= ActionLayerSlots) return;
-  ActionLayer& layer = ActionLayers->Layers[i];
-  ClipBind(layer.Front, front, CurrentFrontFrame);
-  layer.Front.Dirty = 1;
-  ClipBind(layer.Matte, matte, CurrentMatteFrame);
-  layer.Matte.Dirty = 1;
-  layer.AlphaChanged = 1;
+  // Callers pass a used slot; anything else would bind a slot no operation looks at, or none.
+  ActionLayer* layer = ActionLayerGetSlot(i);
+  if (!layer) return;
+  BindClip(layer->Front, front, CurrentFrontFrame);
+  layer->Front.Dirty = 1;
+  BindClip(layer->Matte, matte, CurrentMatteFrame);
+  layer->Matte.Dirty = 1;
+  layer->AlphaChanged = 1;
 }
 
 void ActionLayerRecordBack(ClipRecord* back) {
-  if (ActionLayers == nullptr || back == nullptr) return;
-  ClipBind(ActionLayers->Back, back, CurrentBackFrame);
+  if (!ActionLayers || !back) return;
+  BindClip(ActionLayers->Back, back, CurrentBackFrame);
   ActionLayers->Back.Lock = -1;
   ActionLayers->Back.Dirty = 1;
 }
 
 void ActionLayerClipFindAll() {
-  if (ActionLayers == nullptr) return;
-  for (int16_t i = 0; i < ActionLayers->MaxLayers; ++i) {
-    ActionLayer& layer = ActionLayers->Layers[i];
+  ActionLayerList* list = ActionLayers;
+  if (!list) return;
+  for (int16_t i = 0; i < list->MaxLayers; ++i) {
+    ActionLayer& layer = list->Layers[i];
     if (layer.Front.ClipID.host == 0 || layer.Matte.ClipID.host == 0) continue;
     ClipRecord* front =
-        ClipFindByNameOrID(1, &layer.Front.ClipID, layer.Front.ClipName, layer.Front.CurrentFrame) ? FrontClipPtr
-                                                                                                    : nullptr;
+        ClipFindByNameOrID(RoleFront, &layer.Front.ClipID, layer.Front.ClipName, layer.Front.CurrentFrame)
+            ? FrontClipPtr
+            : nullptr;
     ClipRecord* matte =
-        ClipFindByNameOrID(4, &layer.Matte.ClipID, layer.Matte.ClipName, layer.Matte.CurrentFrame) ? MatteClipPtr
-                                                                                                    : nullptr;
+        ClipFindByNameOrID(RoleMatte, &layer.Matte.ClipID, layer.Matte.ClipName, layer.Matte.CurrentFrame)
+            ? MatteClipPtr
+            : nullptr;
     ActionLayerRecord(i, front, matte);
   }
 }
 
 void ActionLayerValidate() {
-  if (ActionLayers == nullptr) return;
-  ActionLayerClip& back = ActionLayers->Back;
-  ClipFind(2, &back.ClipID, back.ClipName, back.CurrentFrame);
+  ActionLayerList* list = ActionLayers;
+  if (!list) return;
+  ClipFind(RoleBack, &list->Back.ClipID, list->Back.ClipName, list->Back.CurrentFrame);
   ActionLayerRecordBack(BackClipPtr);
   ActionLayerClipFindAll();
 }
 
 int32_t ActionLayerRemoveCurrent() {
-  if (!InRange(ActionLayers, ActionLayerGetCurrent())) return 0;
-  ActionLayer& layer = ActionLayers->Layers[ActionLayers->CurrentLayer];
-  ClipInit(layer.Front, 1);
-  ClipInit(layer.Matte, 1);
-  ActionLayers->CurrentLayer = -1;
+  ActionLayerList* list = ActionLayers;
+  if (!list || !InRange(list->CurrentLayer, list)) return 0;
+  ActionLayer& layer = list->Layers[list->CurrentLayer];
+  ActionLayerClipInit(&layer.Front, 1);
+  ActionLayerClipInit(&layer.Matte, 1);
+  list->CurrentLayer = -1;
   return 1;
 }
 
-void ActionLayerResetCrop(int16_t i) {
-  ForSlots(i, [](ActionLayer& layer) {
-    layer.CropMode = 0;
-    layer.CropDirty = 1;
-    std::fill(std::begin(layer.CropUsed), std::end(layer.CropUsed), -1);
-    layer.CropSoftnessUsed = -1;
-    layer.Matte.Dirty = 1;
-    ChResetToDefault(layer.crop);
-  });
+void ActionLayerClipSetCache(ActionLayerClip* clip, uint8_t* cache, int32_t keep) {
+  if (!clip) return;
+  clip->Cache = cache;
+  clip->CachedFrame = -1;
+  if (cache && keep && clip->CurrentFrame != -1 && clip->Buffer) {
+    std::memcpy(cache, clip->Buffer, size_t(uint32_t(FrameByteSize)));
+    clip->CachedFrame = clip->CurrentFrame;
+  }
 }
 
-void ActionLayerResetBlur(int16_t i) {
-  ForSlots(i, [](ActionLayer& layer) {
-    layer.BlurDirty = 1;
-    std::fill(std::begin(layer.BlurUsed), std::end(layer.BlurUsed), -1);
-    layer.Matte.Dirty = 1;
-    ChResetToDefault(layer.blur);
-  });
+// ---- channels ----
+
+void ActionLayerSetAttribute(int16_t i, int32_t attribute, float value, int32_t key, float frame) {
+  ActionLayer* layer = ActionLayerGetFromIndex(i);
+  if (!layer) return;
+  ChannelStruct* leaf = AttributeLeaf(layer, attribute);
+  if (!leaf) return;
+  ChSetValue(leaf, value);
+  if (!key) return;
+  // The four margins move together as one rectangle, so a key on one keys them all.
+  if (attribute <= ActionLayerCropTop) {
+    for (int k = 0; k < 4; ++k) ChKey(layer->cropLeaf[k], frame, 1);
+  } else {
+    ChKey(leaf, frame, 1);
+  }
 }
+
+float ActionLayerGetAttribute(int16_t i, int32_t attribute) {
+  ActionLayer* layer = ActionLayerGetFromIndex(i);
+  return layer ? ChGetCurrentValue(AttributeLeaf(layer, attribute)) : 0.0f;
+}
+
+void ActionLayerScaleAnimation(const float scale[2]) {
+  if (!ActionLayers || !scale) return;
+  // The keys are scaled by the channel library; a margin that is not animated keeps its size
+  // in its current value alone, which is scaled here so that it fits the new frame too.
+  auto apply = [](ChannelStruct* leaf, float factor) {
+    ChScaleValues(leaf, 0.0f, factor);
+    ChSetValue(leaf, ChGetCurrentValue(leaf) * factor);
+  };
+  for (ActionLayer& layer : ActionLayers->Layers) {
+    apply(layer.cropLeaf[0], scale[0]);
+    apply(layer.cropLeaf[1], scale[0]);
+    apply(layer.cropLeaf[4], scale[0]);
+    apply(layer.cropLeaf[2], scale[1]);
+    apply(layer.cropLeaf[3], scale[1]);
+  }
+}
+
+// ---- resets ----
+
+void ActionLayerResetCrop(int16_t i) { ForSlots(i, ResetCrop); }
+
+void ActionLayerResetBlur(int16_t i) { ForSlots(i, ResetBlur); }
 
 void ActionLayerResetLock(int16_t i) {
   ForSlots(i, [](ActionLayer& layer) {
@@ -289,9 +407,23 @@ void ActionLayerResetSlip(int16_t i) {
 }
 
 void ActionLayerResetShadowSoftness(int16_t i) {
-  ForSlots(i, [](ActionLayer& layer) { ChResetToDefault(layer.shadowSoftness); });
+  ForSlots(i, [](ActionLayer& layer) { ChReset(layer.shadowSoftness); });
 }
 
 void ActionLayerBackResetSlip() {
-  if (ActionLayers != nullptr) ActionLayers->Back.Slip = 0;
+  if (ActionLayers) ActionLayers->Back.Slip = 0;
 }
+
+void ActionLayerResetForRead(ActionLayerList* list) {
+  if (!list) return;
+  for (ActionLayer& layer : list->Layers) {
+    ActionLayerClipInit(&layer.Front, 1);
+    ActionLayerClipInit(&layer.Matte, 1);
+    layer.FrontMode = layer.MatteMode = 1;
+    ResetCrop(layer);
+    ResetBlur(layer);
+    ChReset(layer.channel);
+  }
+}
+
+void ActionLayerUpdateLongEffects(int32_t on) { ActionLayerLongEffects = on; }

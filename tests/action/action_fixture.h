@@ -17,6 +17,7 @@
 #include "frames/memory.h"
 #include "scene/coDatabase.h"
 #include "scene/coEditor.h"
+#include "scene/coNode.h"
 #include "shell/graphics.h"
 #include "shell/menu.h"
 #include "tests/support/offscreen.h"
@@ -39,10 +40,7 @@ class ActionFixture : public ::testing::Test {
     OffscreenWindowOpen(640, 480, "action");
     GraphicsMaxX = 639;
     GraphicsMaxY = 479;
-    FrameWidth = 64;
-    FrameHeight = 48;
-    FrameBufferX = 100, FrameBufferXX = 163, FrameBufferY = 200, FrameBufferYY = 247;
-    UsePool(20);
+    Geometry();
     static bool started = false;
     if (!started) {
       ActionInit();
@@ -50,19 +48,41 @@ class ActionFixture : public ::testing::Test {
     }
   }
 
-  // A pool of n frame buffers of a few bytes each, named entries included.
+  // The frame size and the screen's frame area every test of this file works with; other
+  // fixtures of the program set their own.
+  static void Geometry() {
+    FrameWidth = 64;
+    FrameHeight = 48;
+    FrameBufferX = 100, FrameBufferXX = 163, FrameBufferY = 200, FrameBufferYY = 247;
+    UsePool(20);
+  }
+
+  // The first n of 32 frame buffers of a few bytes each, named entries included. The buffers
+  // live as long as the program, as the pool's do.
   static void UsePool(int16_t n) {
-    poolBytes.assign(size_t(n), std::vector<uint8_t>(16, 0));
-    pool.assign(size_t(n), nullptr);
-    for (int16_t i = 0; i < n; ++i) pool[size_t(i)] = poolBytes[size_t(i)].data();
+    if (poolBytes.empty()) {
+      poolBytes.assign(32, std::vector<uint8_t>(16, 0));
+      for (std::vector<uint8_t>& bytes : poolBytes) pool.push_back(bytes.data());
+    }
     FrameBuffers = pool.data();
     MemoryTotalBuffers = n;
     uint8_t** named[] = {&FrameA, &FrameB, &FrameC, &FrameD, &FrameE, &FrameF, &FrameG, &FrameH, &FrameI,
                          &FrameJ, &FrameK};
-    for (size_t i = 0; i < std::size(named); ++i) *named[i] = i < pool.size() ? pool[i] : nullptr;
+    for (size_t i = 0; i < std::size(named); ++i) *named[i] = pool[i];
+  }
+
+  // The module's own layer list, built again as start-up builds it when another fixture of
+  // the program gave it up.
+  static void ModuleLayers() {
+    if (ActionLayers != nullptr) return;
+    ActionLayers = ActionLayersAllocate();
+    ActionLayersInit(ActionLayers, 1);
+    ChSetFather(ActionLayerChannelsInit(ActionLayers), CoNodeGetChannel(CoEditorGetRoot(ActionEditor)));
   }
 
   void SetUp() override {
+    Geometry();
+    ModuleLayers();
     picks.clear();
     asked.clear();
     ActionPickClips = [](int16_t mask, int16_t flags) -> int32_t {

@@ -15,6 +15,7 @@
 #include "scene/coEditor.h"
 #include "scene/coIntList.h"
 #include "scene/coNode.h"
+#include "scene/coSurface.h"
 #include "shell/menu_dispatch.h"
 #include "shell/viewer.h"
 #include "tests/action/action_fixture.h"
@@ -47,7 +48,7 @@ TEST_F(ActionModuleTest, StartUpBuildsTheStateIntoTheModule) {
   ASSERT_NE(ActionEditor, nullptr);
   EXPECT_EQ(ActionChannelEditor, CoEditorGetChannelEditor(ActionEditor));
   ASSERT_NE(ActionLayers, nullptr);
-  EXPECT_EQ(ChGetFather(ActionLayers->LayersChannel), CoNodeGetChannel(CoEditorGetRoot(ActionEditor)));
+  EXPECT_EQ(ChGetFather(ActionLayers->channel), CoNodeGetChannel(CoEditorGetRoot(ActionEditor)));
   EXPECT_NE(ActionLayersUsed, nullptr);
   EXPECT_EQ(ActionResultBuffer, FrameA);
   EXPECT_EQ(ActionViewBuffer, FrameB);
@@ -60,6 +61,15 @@ TEST_F(ActionModuleTest, StartUpBuildsTheStateIntoTheModule) {
     EXPECT_EQ(ActionCurrentViewer(), ActionViewers[camera == 4 ? 0 : 1]) << "camera " << camera;
   }
   ActionCurrentSettings.CurrentCamera = 0;
+
+  // Surfaces report the pictures and shadows they took to the layers.
+  ActionLayerRecord(1, NewClip(2), NewClip(2));
+  CoSurfaceState* surfaces = CoSurfaceGetState();
+  ASSERT_NE(surfaces, nullptr);
+  ASSERT_NE(surfaces->layerLoadedCallback, nullptr);
+  surfaces->layerLoadedCallback(1, 1);
+  EXPECT_EQ(ActionLayers->Layers[1].ShadowTaken, 1);
+  EXPECT_EQ(ActionLayers->Layers[1].ImageTaken, 0);
 }
 
 // The frame count is the longest input, the current frame the front's own plus one; layer 0

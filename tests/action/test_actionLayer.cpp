@@ -50,7 +50,6 @@ TEST_F(ActionLayerTest, ListHangsItsUsedTreesAndTakesThePoolsBuffers) {
   ActionLayersDispose(&list);
   EXPECT_EQ(list, nullptr);
   ActionLayersDispose(&list);
-  UsePool(20);
 }
 
 TEST_F(ActionLayerTest, ALayerIsPresentOnlyWithFrontAndMatte) {

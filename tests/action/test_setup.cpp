@@ -35,7 +35,7 @@ TEST_F(ActionSetupTest, FullSetupOwnsLayersEditorAndChannelEditorAndFreesThem) {
   ASSERT_NE(setup->Editor, nullptr);
   EXPECT_EQ(setup->ChannelEditor, CoEditorGetChannelEditor(setup->Editor));
   // The layer channels hang under the scene's root, as the state's own tree.
-  EXPECT_EQ(ChGetFather(setup->Layers->LayersChannel), CoNodeGetChannel(CoEditorGetRoot(setup->Editor)));
+  EXPECT_EQ(ChGetFather(setup->Layers->channel), CoNodeGetChannel(CoEditorGetRoot(setup->Editor)));
   EXPECT_EQ(setup->Layers->CurrentLayer, -1);
 
   // The camera sees a frame-sized image at the origin fill the height: 24 / tan 20 degrees.

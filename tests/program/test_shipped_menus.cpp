@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "action/action.h"
 #include "base/error.h"
 #include "base/eval.h"
 #include "shell/flex.h"
@@ -127,6 +128,25 @@ TEST(ShippedMenus, PlaceEveryLayerCompositeRow) {
   bool onEffects = false;
   MenuWalk(effects, true, [&](int n) {
     onEffects = onEffects || std::string(MenuItems[n].Function->Name) == "CompEffects";
+    return true;
+  });
+  EXPECT_TRUE(onEffects);
+}
+
+// Every row of Action stands in the shipped menus, its entry on the Effects menu, but the flag
+// another module's call sets and the page selector of the node panels.
+TEST(ShippedMenus, PlaceEveryActionRow) {
+  const std::set<std::string> placed = PlacedRows();
+  const std::set<std::string> unplaced = {"ActionCalledIndirect", "ActionSetMenu"};
+  for (MenuFunctionRecord* r = ActionMenuFunctions; r->Kind != MENU_END; ++r)
+    EXPECT_TRUE(placed.count(r->Name) || unplaced.count(r->Name)) << r->Name;
+  int effects = 0;
+  for (int m = 1; m < FlexMenuListCount; m++)
+    if (MenuList[m].Name && std::string(MenuList[m].Name) == "Effects") effects = m;
+  ASSERT_GT(effects, 0);
+  bool onEffects = false;
+  MenuWalk(effects, true, [&](int n) {
+    onEffects = onEffects || std::string(MenuItems[n].Function->Name) == "ActionEffects";
     return true;
   });
   EXPECT_TRUE(onEffects);
