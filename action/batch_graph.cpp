@@ -120,15 +120,17 @@ CoNode* BatchNodeCreate(CoDatabase* database, int32_t kind, const char* name,
 }
 
 CoNode* BatchAddNode(int32_t kind) {
-  char* name = BatchModule.nodeName;
-  BatchGetUniqueNodeName(BatchModule.nodeType, name, 0);
-  BatchResetAllMenus();
+  // The code is checked before anything changes, and the name is the kind's own: a refused
+  // code neither uses up a name nor clears the rows.
   const BatchKind* record =
       static_cast<uint32_t>(kind) < BatchOperatorKindCount ? BatchGetKind(kind) : nullptr;
   if (!record) {
     std::printf("BatchAddNode: Error, unknown node %d\n", kind);
     return nullptr;
   }
+  char* name = BatchModule.nodeName;
+  BatchGetUniqueNodeName(kind, name, 0);
+  BatchResetAllMenus();
   CoNode* op = BatchNodeCreate(BatchGraphDatabase(), kind, name, record->read, record->write,
                                record->fromUI, record->toUI, record->reset, record->process,
                                record->ports, record->portCount);

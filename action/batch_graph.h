@@ -38,9 +38,9 @@ CoNode* BatchNodeCreate(CoDatabase* database, int32_t kind, const char* name,
                         BNodeUIFunction toUI, BNodeResetFunction reset,
                         BNodeProcessFunction process, const BatchPort* ports, int32_t portCount);
 
-// Row "BatchAddNode": every kind's rows back to their defaults, then an operator of the kind
-// (0 to 12) with its ports under the next unique name, in the Batch graph. Null for another
-// code (reported) or when the nodes cannot be made.
+// An operator of the kind (0 to 12) with its ports in the Batch graph, named with the kind's
+// next unique name (left in the node-name field), after every kind's rows went back to their
+// defaults. Null when the nodes cannot be made; another code is reported and changes nothing.
 CoNode* BatchAddNode(int32_t kind);
 
 // The Batch editor's hierarchy callback: 1 allows the link (mode 0) or the unlink (mode 1) of

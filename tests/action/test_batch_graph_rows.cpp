@@ -135,13 +135,19 @@ TEST_F(BatchRowsTest, AddingANodeNamesItAndShowsEveryRowAtItsDefault) {
   EXPECT_STREQ(CoNodeGetName(CoNodeGetChild(action, 0)), "back");
   EXPECT_STREQ(B(action)->setupName, "action1");
 
+  // A refused code uses up no name and leaves the rows as they are.
   const int32_t before = CoDatabaseGetSize(db);
+  BatchModule.logicOpType = 4;
   for (int32_t kind : {13, 15, -1}) {
+    BatchModule.nodeType = kind;
     Capture();
     EXPECT_EQ(BatchAddNode(kind), nullptr);
     EXPECT_EQ(Captured(), "BatchAddNode: Error, unknown node " + std::to_string(kind) + "\n");
   }
   EXPECT_EQ(CoDatabaseGetSize(db), before);
+  EXPECT_EQ(BatchModule.logicOpType, 4);
+  EXPECT_STREQ(BatchModule.nodeName, "action1");
+  EXPECT_STREQ(CoNodeGetName(Add(BATCH_ACTION)), "action2");
 }
 
 TEST_F(BatchRowsTest, TheHideTogglesHideOnlyTheInputsOfNewCCNodes) {

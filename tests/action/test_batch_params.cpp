@@ -247,7 +247,10 @@ TEST_F(BatchParamsTest, APortTakesItsSlotAndMarksWhatUsesIt) {
   BatchModule.clipOffset[2].Value = -3;
   BatchModule.clipId[2] = {1, 2, 3};
   BatchModule.clipLoaded[2] = 1;
-  FromUI(keyin);
+  // The slot's row acts on the current operator's port of that slot only.
+  CoSelectionAddNodePaths(keyer, 0);
+  BatchClip3Changed();
+  for (int32_t i : {0, 1}) EXPECT_STREQ(B(CoNodeGetChild(keyer, i))->param.clip.clipName, "None");
   const BNodeClip& clip = B(keyin)->param.clip;
   EXPECT_EQ(std::string(clip.clipName), longName.substr(0, BatchClipNameSize - 1));
   EXPECT_EQ(clip.clipOffset, -3);
