@@ -10,8 +10,8 @@
 #include "base/message.h"
 #include "platform/irisgl/gl.h"
 #include "scene/coEditor.h"
-#include "shell/icon.h"
 #include "scene/coSelection.h"
+#include "shell/icon.h"
 #include "shell/menu_dispatch.h"
 #include "shell/menu_draw.h"
 
@@ -67,7 +67,8 @@ CoDatabase* BatchGraphDatabase() { return CoEditorGetDatabase(BatchModule.editor
 
 void BatchGivePortIcon(CoNode* port) {
   if (!BatchIsPortNode(port) || CoNodeGetAppData(port)) return;
-  if (IconRecord* icon = IconAllocate("image")) CoNodeSetAppData(port, icon, nullptr, DisposePortIcon);
+  if (IconRecord* icon = IconAllocate("image"))
+    CoNodeSetAppData(port, icon, nullptr, DisposePortIcon);
 }
 
 void BatchGetUniqueNodeName(int32_t kind, char* name, int32_t reset) {

@@ -213,7 +213,8 @@ TEST_F(BatchResetRowTest, ClipResetsEmptyTheSlotAndTheCurrentOperatorsPort) {
   // Without a current node only the slot changes.
   CoSelectionDeselectAll(db);
   std::snprintf(BatchModule.clipName[1], BatchPathSize, "%s", "shot");
-  BatchModule.clipHasInput[1] = 1, BatchModule.clipLoaded[1] = 1, BatchModule.clipOffset[1].Value = 4;
+  BatchModule.clipHasInput[1] = 1, BatchModule.clipLoaded[1] = 1;
+  BatchModule.clipOffset[1].Value = 4;
   BatchClip2Reset();
   EXPECT_STREQ(BatchModule.clipName[1], "None");
   EXPECT_EQ(BatchModule.clipHasInput[1], 0);
