@@ -176,6 +176,17 @@ class BatchRun : public RenderFixture {
     return nullptr;
   }
 
+  // An operator of the kind naming a setup file that is not there, its inputs fed from the
+  // clip "shot", under an Output.
+  void MissingSetup(int32_t kind) {
+    CoNode* op = Op(kind, "named1");
+    B(op)->setupNameSet = BatchSetupNameFile;
+    std::snprintf(B(op)->setupName, BatchSetupNameSize, "absent");
+    for (int32_t port : {BATCH_FRONT_CLIP, BATCH_BACK_CLIP, BATCH_MATTE_CLIP})
+      if (CoNode* p = PortOf(op, port)) Read(p, "shot");
+    OutputOf(op, "out");
+  }
+
   std::vector<uint8_t> extra;
   CoDatabase* db = nullptr;
   CoNode* root = nullptr;

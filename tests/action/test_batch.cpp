@@ -7,6 +7,7 @@
 #include "platform/irisgl/device.h"
 #include "scene/coEditor.h"
 #include "shell/cursor.h"
+#include "shell/icon.h"
 #include "shell/viewer.h"
 #include "tests/action/batch_run_fixture.h"
 
@@ -124,6 +125,31 @@ TEST_F(BatchModuleTest, TheGhostShowsTheGlyphOfTheViewAndEditType) {
   }
   CursorChangeEnable = enable;
   CursorInitialized = initialized;
+}
+
+TEST_F(BatchModuleTest, IconsAreRebuiltForTheMarkedPortsOnly) {
+  ClipStruct* clip = Source("shot", 3, [](int32_t) { return flat(0, 0, 255); });
+  CoNode* neg = Op(BATCH_NEGATIVE, "neg1");
+  CoNode* marked = PortOf(neg, BATCH_FRONT_CLIP);
+  Read(marked, "shot");
+  IconRecord* icon = IconAllocate("image");
+  marked->appData = icon;
+  CoNode* out = OutputOf(neg, "out");
+  CoNode* clean = PortOf(out, BATCH_FRONT_CLIP);
+  B(clean)->iconDirty = 0;
+  B(clean)->frame = 12345;
+  BatchModule.frame.Value = 2;
+  BatchRebuildPortIcons(root);
+  EXPECT_EQ(B(marked)->frame, clip->Frame[1].No);
+  EXPECT_EQ(B(marked)->iconDirty, 0);
+  EXPECT_EQ(B(clean)->frame, 12345) << "a port whose icon is up to date is left alone";
+  EXPECT_EQ(B(neg)->iconDirty, 1) << "operators draw their kind's icon";
+  // The picture icon is 64 pixels high, as wide as the frame's proportions give.
+  EXPECT_EQ(icon->height, 64);
+  EXPECT_EQ(icon->width, 8 * 64 / 6);
+  ASSERT_NE(icon->pixels, nullptr);
+  marked->appData = nullptr;
+  IconDispose(&icon);
 }
 
 }  // namespace

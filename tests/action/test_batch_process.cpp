@@ -160,13 +160,10 @@ TEST_F(BatchRun, FailuresStopTheRunWithTheirError) {
          BatchRefreshClipFrames(root, 1, 1);
        },
        672},
-      {"an operator whose setup is missing",
-       [this] {
-         CoNode* cc = Op(BATCH_CC, "cc1");
-         B(cc)->state = BATCH_STATE_MISSING;
-         OutputOf(cc, "out");
-       },
-       673},
+      {"a correction setup that cannot be read", [this] { MissingSetup(BATCH_CC); }, 673},
+      {"a keyer setup that cannot be read", [this] { MissingSetup(BATCH_KEYER); }, 673},
+      {"a filter setup that cannot be read", [this] { MissingSetup(BATCH_FILTER); }, 673},
+      {"an Action setup that cannot be read", [this] { MissingSetup(BATCH_ACTION); }, 673},
       {"a required input missing",
        [this] { Node(BATCH_OUTPUT, "bare"); },
        674},
@@ -189,6 +186,12 @@ TEST_F(BatchRun, FailuresStopTheRunWithTheirError) {
     }
   }
   EXPECT_NE(std::string(ERROR_Buffer).find("action1"), std::string::npos);
+  // The missing setup marks the node; a later run stops there at once.
+  MissingSetup(BATCH_CC);
+  EXPECT_EQ(RaisedError(BatchProcess), 673);
+  CoNode* cc = CoNodeGetChild(PortOf(CoNodeGetChild(root, 0), BATCH_FRONT_CLIP), 0);
+  EXPECT_EQ(B(cc)->state, BATCH_STATE_MISSING);
+  EXPECT_EQ(RaisedError(BatchProcess), 673);
 }
 
 TEST_F(BatchRun, AnInterruptKeepsTheFramesRendered) {
@@ -266,7 +269,9 @@ TEST_F(BatchRun, LeavingGivesEveryResultFrameBack) {
   const int32_t negFrame = B(neg)->frame;
   EXPECT_EQ(B(fed)->frame, negFrame) << "the port passes the result on";
   EXPECT_EQ(getNbFreeFrames(), free - 2);
+  ReelReDraw = 0;
   BatchEnd();
+  EXPECT_EQ(ReelReDraw, 1);
   EXPECT_EQ(getNbFreeFrames(), free);
   for (CoNode* n : {neg, out, fed}) {
     EXPECT_EQ(B(n)->frame, -1);
