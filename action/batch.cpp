@@ -80,20 +80,14 @@ void PointerForEditor(int16_t* x, int16_t* y, int16_t* pressure) { PointerGet(x,
 
 void MenuGhost(int32_t) { CursorChange(1); }
 
-void ViewerDisplay() { BatchDisplay(); }
 
 void OpenViewer(int32_t index) {
-  Viewer* viewer = ViewingOpen();
-  BatchModule.viewers[index] = viewer;
+  BatchModule.viewers[index] = ViewingOpen();
   // The viewer is current once opened: its functions and image size are set on it.
-  ViewingSetDisplayFunction(ViewerDisplay);
+  ViewingSetDisplayFunction(BatchDisplay);
   ViewingSetGhostFunction(BatchGhost);
   ViewingSetPCFunction(ViewingPC);
-  if (viewer) {
-    viewer->KeyboardInputFunction = BatchKeyboardInput;
-    viewer->KeyboardEventFunction = BatchKeyboardEvent;
-    viewer->OptionA = index;
-  }
+  ViewingKeyboardSet(BatchKeyboardInput, BatchKeyboardEvent);
   if (index == 0) ViewingSetHomeZoom(1);
   ViewingSetFrameBuffer(1);
 }

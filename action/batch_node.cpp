@@ -201,6 +201,7 @@ CoNode* BatchNodeAllocate(CoDatabase* database, int32_t kind, const char* name,
   node->disposeHook = BatchNodeDisposeHook;
   node->readSpecificsHook = BatchNodeReadSpecifics;
   node->writeSpecificsHook = BatchNodeWriteSpecifics;
+  CoNodeSetDrawSchematicCallback(node, BatchNodeDraw);
   return node;
 }
 
