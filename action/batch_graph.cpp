@@ -87,7 +87,6 @@ CoNode* BatchNodeCreate(CoDatabase* database, int32_t kind, const char* name,
                         BNodeProcessFunction process, const BatchPort* ports, int32_t portCount) {
   CoNode* op = BatchNodeAllocate(database, kind, name, read, write, fromUI, toUI, reset, process);
   if (!op) return nullptr;
-  CoNodeSetDrawSchematicCallback(op, BatchNodeDraw);
   // Links made here are the graph's own and do not go through the link rule, which judges
   // only what the user links in the editor.
   std::vector<CoNode*> made;
@@ -105,7 +104,6 @@ CoNode* BatchNodeCreate(CoDatabase* database, int32_t kind, const char* name,
       CoNodeDispose(&op);
       return nullptr;
     }
-    CoNodeSetDrawSchematicCallback(port, BatchNodeDraw);
     made.push_back(port);
   }
   ResetNode(op);

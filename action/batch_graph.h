@@ -30,9 +30,8 @@ void BatchGetUniqueNodeName(int32_t kind, char* name, int32_t reset);
 
 // The operator of the kind named name in the database, with the given functions and one port
 // per entry of ports (made with their kind's functions and linked under it in order); the
-// operator is reset, each port then takes its clip from its menu slot and gets its icon; all
-// are drawn in the schematic by the Batch draw callback. Null, with nothing left behind, when
-// any node cannot be made.
+// operator is reset, each port then takes its clip from its menu slot and gets its icon. Null,
+// with nothing left behind, when any node cannot be made.
 CoNode* BatchNodeCreate(CoDatabase* database, int32_t kind, const char* name,
                         BNodeReadFunction read, BNodeWriteFunction write, BNodeUIFunction fromUI,
                         BNodeUIFunction toUI, BNodeResetFunction reset,
