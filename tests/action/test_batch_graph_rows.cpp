@@ -13,6 +13,7 @@
 #include "action/batch_graph.h"
 #include "action/batch.h"
 #include "action/batch_params.h"
+#include "base/message.h"
 #include "platform/process/process.h"
 #include "scene/coEditor.h"
 #include "scene/coSelection.h"
@@ -20,6 +21,7 @@
 #include "shell/pointer.h"
 #include "tests/action/batch_fixture.h"
 #include "tests/support/offscreen.h"
+#include "tests/support/test_tmp.h"
 
 namespace {
 
@@ -48,6 +50,7 @@ class BatchRowsTest : public BatchTest {
     PointerNap = [](long) { return 0L; };
     PointerInit();
     MenuWireEngineRows();
+    MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
   }
   static void TearDownTestSuite() {
     PointerUnInit();
@@ -188,7 +191,9 @@ class BatchResetRowTest : public BatchRowsTest {
 
 TEST_F(BatchResetRowTest, AConfirmedResetResetsTheSelectionAndThePortsItFeeds) {
   Select({flip, flipFront, outputFront});
+  MessageClear();
   Reset(true);
+  EXPECT_STREQ(MessageBuffer, "BATCH : Reset the selected nodes ?");
   EXPECT_EQ(B(flip)->param.typed.Type, 0);
   EXPECT_STREQ(Clip(flipFront), "None");    // a selected port without input
   EXPECT_STREQ(Clip(monoFront), "None");    // the port the reset operator feeds
