@@ -75,9 +75,6 @@ constexpr int IconHeight = 64;
 constexpr int32_t GridSize = 2000, GridStep = 50;
 constexpr int32_t EditModeSelect = 1, EditModeOwn = 7;
 
-// The editor's own channel editor reads the pointer as the shell does.
-void PointerForEditor(int16_t* x, int16_t* y, int16_t* pressure) { PointerGet(x, y, pressure); }
-
 void MenuGhost(int32_t) { CursorChange(1); }
 
 
@@ -122,7 +119,7 @@ void BatchModuleInit() {
     CoEditorSetEditMode(s.editor, EditModeSelect);
     CoEditorSetCamera(s.editor, CoEditorViewSchematic);
     if (ChannelEditorStruct* channels = CoEditorGetChannelEditor(s.editor))
-      CeSetPointerFunction(channels, PointerForEditor);
+      CeSetPointerFunction(channels, PointerGet);
   }
   if (!s.frameList) s.frameList = CoIntListAllocate(8);
   for (int32_t i = 0; i < 2; ++i)
