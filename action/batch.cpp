@@ -60,14 +60,6 @@ BatchState InitialState() {
 BatchState BatchModule = InitialState();
 struct FilterGroup BatchFilterGroup = {"Untitled", {}};
 
-const char* const BatchKindLabels[BatchKindIconCount] = {
-    "Quick Composite", "Posterise", "Output", "Negative",       "Monochrome",     "Logic Ops", "Keyer",
-    "Flip",            "Filter",    "Coloured Frame", "Colour Correct", "Auto Matte", "Action"};
-const char* const BatchKindIconNames[BatchKindIconCount] = {
-    "BatchQuickComp", "BatchPosterize", "BatchOutput", "BatchNegative", "BatchMono",
-    "BatchLogicOp",   "BatchKeyer",     "BatchFlip",   "BatchFilter",   "BatchColour",
-    "BatchCorrect",   "BatchAutoMatte", "BatchAction"};
-
 namespace {
 
 constexpr int MessageStart = 660;
@@ -76,7 +68,6 @@ constexpr int32_t GridSize = 2000, GridStep = 50;
 constexpr int32_t EditModeSelect = 1, EditModeOwn = 7;
 
 void MenuGhost(int32_t) { CursorChange(1); }
-
 
 void OpenViewer(int32_t index) {
   BatchModule.viewers[index] = ViewingOpen();
@@ -126,7 +117,7 @@ void BatchModuleInit() {
     if (!s.viewers[i]) OpenViewer(i);
   BatchRegisterNodeKinds();
   for (int32_t i = 0; i < BatchKindIconCount; ++i)
-    if (!s.kindIcon[i]) s.kindIcon[i] = IconRead(BatchKindIconNames[i]);
+    if (!s.kindIcon[i]) s.kindIcon[i] = IconRead(BatchGetKind(i)->icon);
   for (Correction*& c : s.correction)
     if (!c) c = CorrAllocate("None");
   for (KeyStruct*& k : s.keyer)
@@ -140,6 +131,7 @@ void BatchModuleUnInit() {
   for (Correction*& c : s.correction) CorrDispose(&c);
   for (KeyStruct*& k : s.keyer) KeyClose(&k);
   IconDispose(&s.imageIcon);
+  for (IconRecord*& icon : s.kindIcon) IconDispose(&icon);
   for (ActionTotalSetup*& setup : s.actionSetup) ActionTotalSetupDispose(&setup);
   if (s.blendingTables) {
     IP_FreeBlendingTables();
