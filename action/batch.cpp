@@ -60,14 +60,6 @@ BatchState InitialState() {
 BatchState BatchModule = InitialState();
 struct FilterGroup BatchFilterGroup = {"Untitled", {}};
 
-const char* const BatchKindLabels[BatchKindIconCount] = {
-    "Quick Composite", "Posterise", "Output", "Negative",       "Monochrome",     "Logic Ops", "Keyer",
-    "Flip",            "Filter",    "Coloured Frame", "Colour Correct", "Auto Matte", "Action"};
-const char* const BatchKindIconNames[BatchKindIconCount] = {
-    "BatchQuickComp", "BatchPosterize", "BatchOutput", "BatchNegative", "BatchMono",
-    "BatchLogicOp",   "BatchKeyer",     "BatchFlip",   "BatchFilter",   "BatchColour",
-    "BatchCorrect",   "BatchAutoMatte", "BatchAction"};
-
 namespace {
 
 constexpr int MessageStart = 660;
@@ -75,11 +67,7 @@ constexpr int IconHeight = 64;
 constexpr int32_t GridSize = 2000, GridStep = 50;
 constexpr int32_t EditModeSelect = 1, EditModeOwn = 7;
 
-// The editor's own channel editor reads the pointer as the shell does.
-void PointerForEditor(int16_t* x, int16_t* y, int16_t* pressure) { PointerGet(x, y, pressure); }
-
 void MenuGhost(int32_t) { CursorChange(1); }
-
 
 void OpenViewer(int32_t index) {
   BatchModule.viewers[index] = ViewingOpen();
@@ -122,14 +110,14 @@ void BatchModuleInit() {
     CoEditorSetEditMode(s.editor, EditModeSelect);
     CoEditorSetCamera(s.editor, CoEditorViewSchematic);
     if (ChannelEditorStruct* channels = CoEditorGetChannelEditor(s.editor))
-      CeSetPointerFunction(channels, PointerForEditor);
+      CeSetPointerFunction(channels, PointerGet);
   }
   if (!s.frameList) s.frameList = CoIntListAllocate(8);
   for (int32_t i = 0; i < 2; ++i)
     if (!s.viewers[i]) OpenViewer(i);
   BatchRegisterNodeKinds();
   for (int32_t i = 0; i < BatchKindIconCount; ++i)
-    if (!s.kindIcon[i]) s.kindIcon[i] = IconRead(BatchKindIconNames[i]);
+    if (!s.kindIcon[i]) s.kindIcon[i] = IconRead(BatchGetKind(i)->icon);
   for (Correction*& c : s.correction)
     if (!c) c = CorrAllocate("None");
   for (KeyStruct*& k : s.keyer)
@@ -143,6 +131,7 @@ void BatchModuleUnInit() {
   for (Correction*& c : s.correction) CorrDispose(&c);
   for (KeyStruct*& k : s.keyer) KeyClose(&k);
   IconDispose(&s.imageIcon);
+  for (IconRecord*& icon : s.kindIcon) IconDispose(&icon);
   for (ActionTotalSetup*& setup : s.actionSetup) ActionTotalSetupDispose(&setup);
   if (s.blendingTables) {
     IP_FreeBlendingTables();

@@ -5,7 +5,7 @@
 // rendering every Output node into a clip and previewing the current node.
 //
 // The module-pattern entry points carry a "Module" infix (BatchModuleInit, ...) while the
-// start-up table still links the placeholders that stand in the Action unit.
+// program's start-up and menu tables still link the placeholders in the Action unit.
 #pragma once
 
 #include <cstdint>
@@ -90,10 +90,6 @@ struct BatchState {
 extern BatchState BatchModule;
 // The filter setup Filter nodes load, named "Untitled".
 extern struct FilterGroup BatchFilterGroup;
-
-// The kinds' display names and icon names, by kind code 0 to 12.
-extern const char* const BatchKindLabels[BatchKindIconCount];
-extern const char* const BatchKindIconNames[BatchKindIconCount];
 
 // ---- start-up, shut-down, entering and leaving ----
 void BatchModuleInit();

@@ -282,4 +282,27 @@ TEST_F(BatchRun, LeavingGivesEveryResultFrameBack) {
   EXPECT_EQ(getFrameRef(clip->Frame[0].No), 1);
 }
 
+TEST_F(BatchRun, NoiseIsSeededWithTheFrameNumber) {
+  CoNode* noise = Op(BATCH_COLOURED, "col1");
+  auto render = [&](int32_t type, int32_t frame) {
+    B(noise)->param.coloured.Type = type;
+    BatchMarkDirty(noise);
+    EXPECT_EQ(BatchProcessOne(noise, frame), nullptr);
+    return Result(noise);
+  };
+  const Picture grey3 = render(1, 3);
+  EXPECT_EQ(render(1, 3), grey3);
+  EXPECT_NE(render(1, 4), grey3);
+  bool varies = false;
+  for (size_t i = 0; i < grey3.size(); i += 3) {
+    ASSERT_TRUE(grey3[i] == grey3[i + 1] && grey3[i] == grey3[i + 2]) << "pixel " << i / 3;
+    varies = varies || grey3[i] != grey3[0];
+  }
+  EXPECT_TRUE(varies);
+  const Picture colour = render(2, 3);
+  bool coloured = false;
+  for (size_t i = 0; i < colour.size(); i += 3) coloured = coloured || colour[i] != colour[i + 1];
+  EXPECT_TRUE(coloured);
+}
+
 }  // namespace
