@@ -89,12 +89,12 @@ void BatchPath() {
   if (EvalChar[2]) ConfigCopyArgument(BatchExtension, sizeof BatchExtension, EvalChar[2], "Batch", "extension");
 }
 
-const ConfigCommand BatchModuleConfigCommands[] = {{"Batch", 2, 0, BatchPath}, {nullptr, 0, 0, nullptr}};
-int BatchModuleConfig(const char* line) { return ConfigParseCommands(line, BatchModuleConfigCommands); }
+const ConfigCommand BatchConfigCommands[] = {{"Batch", 2, 0, BatchPath}, {nullptr, 0, 0, nullptr}};
+int BatchConfig(const char* line) { return ConfigParseCommands(line, BatchConfigCommands); }
 
 // ---- start-up and shut-down ----
 
-void BatchModuleInit() {
+void BatchInit() {
   BatchState& s = BatchModule;
   MessageDisplay(MessageStart);
   if (s.firstStart) {
@@ -125,7 +125,7 @@ void BatchModuleInit() {
   if (!s.imageIcon) s.imageIcon = IconAllocate("image");
 }
 
-void BatchModuleUnInit() {
+void BatchUnInit() {
   BatchState& s = BatchModule;
   CoIntListDispose(&s.frameList);
   for (Correction*& c : s.correction) CorrDispose(&c);
@@ -318,7 +318,7 @@ void GridRow() { BatchSetGrid(); }
 
 }  // namespace
 
-MenuFunctionRecord BatchModuleMenuFunctions[] = {
+MenuFunctionRecord BatchMenuFunctions[] = {
     row("Batch", Button, 0x29a, nullptr, BatchEnter),
     row("BatchEnd", Button, 0x29a, nullptr, BatchEnd),
     {"BatchDisplay", Button, 0x0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay, ViewingMenuPickBuffer,

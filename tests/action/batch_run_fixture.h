@@ -69,7 +69,7 @@ class BatchRun : public RenderFixture {
     RenderFixture::SetUp();
     static bool started = false;
     if (!started) {
-      BatchModuleInit();
+      BatchInit();
       started = true;
     }
     extra.assign(size_t(6) * size_t(FramePageSize), 0);

@@ -27,7 +27,7 @@ class BatchModuleTest : public BatchRun {
 };
 
 TEST_F(BatchModuleTest, ConfigurationLineGivesTheFilesTheirDirectoryAndExtension) {
-  ASSERT_EQ(BatchModuleConfig("Batch /tmp/graphs, bg"), 1);
+  ASSERT_EQ(BatchConfig("Batch /tmp/graphs, bg"), 1);
   EXPECT_STREQ(BatchDirectory, "/tmp/graphs");
   EXPECT_STREQ(BatchExtension, "bg");
   char path[LibraryPathSize];
@@ -40,12 +40,12 @@ TEST_F(BatchModuleTest, ConfigurationLineGivesTheFilesTheirDirectoryAndExtension
   BatchPath();
   EvalChar[1] = saved;
   EXPECT_STREQ(BatchDirectory, "/tmp/graphs");
-  ASSERT_EQ(BatchModuleConfig("Batch , batch"), 1);
+  ASSERT_EQ(BatchConfig("Batch , batch"), 1);
 }
 
 TEST_F(BatchModuleTest, StartingAgainKeepsWhatTheFirstStartMade) {
   const BatchState before = BatchModule;
-  BatchModuleInit();
+  BatchInit();
   EXPECT_EQ(BatchModule.editor, before.editor);
   EXPECT_EQ(BatchModule.frameList, before.frameList);
   for (int i = 0; i < 2; ++i) {
@@ -56,11 +56,11 @@ TEST_F(BatchModuleTest, StartingAgainKeepsWhatTheFirstStartMade) {
   EXPECT_NE(BatchModule.correction[0], BatchModule.correction[1]);
   EXPECT_NE(BatchModule.keyer[0], BatchModule.keyer[1]);
   // Shut-down frees the records and a start makes them again; the graph's editor stays.
-  BatchModuleUnInit();
+  BatchUnInit();
   EXPECT_EQ(BatchModule.frameList, nullptr);
   EXPECT_EQ(BatchModule.correction[1], nullptr);
   EXPECT_EQ(BatchModule.keyer[1], nullptr);
-  BatchModuleInit();
+  BatchInit();
   EXPECT_NE(BatchModule.frameList, nullptr);
   EXPECT_NE(BatchModule.correction[1], nullptr);
   EXPECT_NE(BatchModule.keyer[1], nullptr);

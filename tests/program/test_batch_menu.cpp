@@ -25,7 +25,6 @@ TEST(BatchMenu, ReadsWithTheShippedMenusAndPlacesTheModuleRows) {
   ProgramWireModules();
   std::vector<MenuFunctionRecord*> tables;
   for (MenuFunctionRecord* const* t = FlexFunctionsList; t && *t; ++t) tables.push_back(*t);
-  tables.push_back(BatchModuleMenuFunctions);
   tables.push_back(nullptr);
   MenuFunctionRecord* const* const wired = FlexFunctionsList;
   FlexFunctionsList = tables.data();
