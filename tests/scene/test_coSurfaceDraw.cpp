@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scene/coSurface.h"
@@ -52,6 +54,8 @@ class SurfaceDrawTest : public drawfix::DrawTest {
     services = nullptr;
     CoSurfaceSetShadowBufferCallback(nullptr);
     CoSurfaceGetCropLayerCallback(nullptr, nullptr);
+    // The state must not keep the fixture's grids.
+    CoSurfaceInitialize(Width, Height, nullptr, nullptr);
     CoTextureTouchDefinition();
     CoTextureInit(nullptr);
     CoTextureInitializeFor("GL4DVGX-5.0", 720, 486);
@@ -91,6 +95,36 @@ class SurfaceDrawTest : public drawfix::DrawTest {
     stopLog();
   }
   static float (*grid(std::vector<float>& v))[3] { return reinterpret_cast<float(*)[3]>(v.data()); }
+  // The colour in force at each outline rectangle.
+  std::vector<uint32_t> outlineColours() const {
+    std::vector<uint32_t> out;
+    uint32_t colour = 0;
+    for (const auto& c : calls_) {
+      if (c.name == "cpack") colour = uint32_t(c.args.at(0));
+      if (c.name == "rect") out.push_back(colour);
+    }
+    return out;
+  }
+  // The first and last window columns of row y that are not black, after clearing the
+  // window and running the drawing under the camera; -1, -1 when none.
+  std::pair<int, int> litSpan(int y, const std::function<void()>& drawing) {
+    cpack(0xff000000);
+    clear();
+    zclear();
+    pushmatrix();
+    ChCameraSetup(camera_);
+    drawing();
+    popmatrix();
+    uint32_t row[100] = {};
+    lrectread(0, short(y), 99, short(y), row);
+    int first = -1, last = -1;
+    for (int x = 0; x < 100; ++x) {
+      if ((row[x] & 0xffffff00u) == 0) continue;  // the colour bytes; the first is alpha
+      if (first < 0) first = x;
+      last = x;
+    }
+    return {first, last};
+  }
   // Pick names loaded for handles (0..15).
   size_t handleNames() const {
     size_t n = 0;
@@ -226,6 +260,70 @@ TEST_F(SurfaceDrawTest, WhatTheDrawShowsByModeFlagsAndTransparency) {
   CoPatchSetTransparency(0);
 }
 
+TEST_F(SurfaceDrawTest, OutlineColourAndBlendingByState) {
+  struct Case {
+    int32_t flags, blend;
+    uint32_t outline;
+    std::vector<std::vector<double>> afunction, blendfunction;  // up to the outline
+  } cases[] = {
+      {CURRENT | SELECTED, 0, 0xff00ffff, {{0, AF_NOTEQUAL}, {0, AF_ALWAYS}},
+       {{BF_SA, BF_MSA}, {BF_ONE, BF_ZERO}, {BF_SA, BF_MSA}, {BF_ONE, BF_ZERO}}},
+      {SELECTED, 1, 0xffffffff, {{0, AF_ALWAYS}},
+       {{BF_ONE, BF_MSA}, {BF_ONE, BF_ZERO}, {BF_SA, BF_MSA}, {BF_ONE, BF_ZERO}}},
+      {0, 0, 0xff000000, {{0, AF_NOTEQUAL}, {0, AF_ALWAYS}},
+       {{BF_SA, BF_MSA}, {BF_ONE, BF_ZERO}, {BF_SA, BF_MSA}, {BF_ONE, BF_ZERO}}},
+  };
+  for (const Case& c : cases) {
+    CoNode* node = surface();
+    CoNodeFlag(node, c.flags);
+    CoSurfaceSetBlendMode(CoSurfaceGet(node), c.blend);
+    drawLogged(node, 2);
+    EXPECT_EQ(outlineColours(), std::vector<uint32_t>{c.outline}) << c.flags;
+    EXPECT_EQ(logged("afunction"), c.afunction) << c.flags;
+    EXPECT_EQ(logged("blendfunction"), c.blendfunction) << c.flags;
+    CoNodeDispose(&node);
+  }
+  // A shadow's outline takes the request's colour.
+  CoNode* node = surface();
+  CoShadowInfo request{0.5f, 0x7f000000, 0xff123456, -1};
+  MathMatrix world;
+  MathMatrixIdentity(world);
+  startLog();
+  CoNodeDrawShadow(camera_, node, world, 2, &request);
+  stopLog();
+  EXPECT_EQ(outlineColours(), std::vector<uint32_t>{0xff123456});
+  CoPatchSetTransparency(0);
+}
+
+TEST_F(SurfaceDrawTest, TheOffsetMovesPictureOutlineAndWireFrameTogether) {
+  picture_.assign(picture_.size(), 0xffffffffu);
+  MathMatrix world;
+  MathMatrixIdentity(world);
+  CoNode* square = surface();
+  CoNode* bicubic = surface(CO_SURFACE_BICUBIC);
+  CoNodeFlag(bicubic, CURRENT);  // a yellow wire frame
+  struct Case {
+    const char* name;
+    CoNode* node;
+    int32_t mode;
+    float offset;
+    int first, last;  // columns of the window's middle row
+  } cases[] = {
+      // The picture's pixel centres lie from -19.5 to 19.5, plus the offset.
+      {"square picture", square, 2, 0, 30, 69},
+      {"square picture moved", square, 2, 10, 40, 79},
+      // The flat net spans the frame height, 30 units across.
+      {"bicubic wire frame", bicubic, 1, 0, 35, 65},
+      {"bicubic wire frame moved", bicubic, 1, 10, 45, 75},
+  };
+  for (const Case& c : cases) {
+    CoSurfaceSetAttribute(CoSurfaceGet(c.node), SURFACE_OFFSET_X, c.offset, 0, 0);
+    const auto span = litSpan(50, [&] { CoNodeDraw(camera_, c.node, world, c.mode); });
+    EXPECT_NEAR(span.first, c.first, 1) << c.name;
+    EXPECT_NEAR(span.second, c.last, 1) << c.name;
+  }
+}
+
 TEST_F(SurfaceDrawTest, HandlesAndNetOnlyInHandleModes) {
   CoNode* node = surface(CO_SURFACE_BICUBIC);
   drawLogged(node, 2);
@@ -332,28 +430,20 @@ TEST_F(SurfaceDrawTest, RenderAppliesTheMotionMatrixAndSkipsInvisibleSurfaces) {
   picture_.assign(picture_.size(), 0xffffffffu);
   CoNode* node = surface();
   CoSurface* s = CoSurfaceGet(node);
-  // The window's centre pixel after a render: white where the surface covers it.
+  // Whether the window's centre is covered after a render.
   auto centre = [&] {
-    cpack(0xff000000);
-    clear();
-    zclear();
     MathMatrix world;
     MathMatrixIdentity(world);
-    pushmatrix();
-    ChCameraSetup(camera_);
-    CoNodeRender(camera_, node, world, 0, -1);
-    popmatrix();
-    uint32_t pixel = 0;
-    lrectread(50, 50, 50, 50, &pixel);
-    return pixel & 0xffffff00u;  // the colour bytes (the first byte is alpha)
+    const auto span = litSpan(50, [&] { CoNodeRender(camera_, node, world, 0, -1); });
+    return span.first >= 0 && span.first <= 50 && span.second >= 50;
   };
-  EXPECT_EQ(centre(), 0xffffff00u);
+  EXPECT_TRUE(centre());
   MathMatrix motion;
   drawfix::Translation(motion, 45, 0, 0);
   CoSurfaceSetMatrix(s, 1, motion);
-  EXPECT_EQ(centre(), 0u);
+  EXPECT_FALSE(centre());
   CoSurfaceSetMatrix(s, 0, nullptr);
-  EXPECT_EQ(centre(), 0xffffff00u);
+  EXPECT_TRUE(centre());
 
   CoSurfaceSetAttribute(s, SURFACE_TRANSPARENCY, 100, 0, 0);
   renderLogged(node, 0, -1);
