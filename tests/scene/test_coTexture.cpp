@@ -308,6 +308,22 @@ TEST_F(TextureNodeTest, CoordinatesByTypeAndTheTextureMatrixComesBack) {
   EXPECT_EQ(perVertex + cylinder + sphere, 0);
 }
 
+TEST_F(TextureNodeTest, MaterialIsWhiteAndBoundUntilReleased) {
+  CoTexture* t = CoTextureGet(CoTextureAllocate(db_, "texture1"));
+  startLog();
+  CoTextureDefineMaterial(t);
+  stopLog();
+  EXPECT_EQ(logged("lmcolor"), (std::vector<std::vector<double>>{{LMC_NULL}}));
+  EXPECT_EQ(logged("lmdef"),
+            (std::vector<std::vector<double>>{{DEFMATERIAL, 1, DIFFUSE, 1, 1, 1, ALPHA, 1}}));
+  // The material just defined is the one bound.
+  EXPECT_EQ(logged("lmbind"), (std::vector<std::vector<double>>{{MATERIAL, 1}}));
+  startLog();
+  CoTextureUndefineMaterial(t);
+  stopLog();
+  EXPECT_EQ(logged("lmbind"), (std::vector<std::vector<double>>{{MATERIAL, 0}}));
+}
+
 TEST_F(TextureNodeTest, CylinderCoordinates) {
   CoTextureEntry entry{};
   entry.ctype = CO_TEXTURE_CYLINDER;
