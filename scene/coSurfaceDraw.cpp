@@ -43,8 +43,7 @@ uint32_t OutlineColour(CoNode* node) {
 }
 
 float Transparency(const CoSurface* s) {
-  return float(double(CoSurfaceGetAttribute(s, SURFACE_TRANSPARENCY)) *
-               0.01);
+  return float(double(CoSurfaceGetAttribute(s, SURFACE_TRANSPARENCY)) * 0.01);
 }
 
 // The diffuse channel as the packed colour of textured drawing (alpha byte 0).
@@ -308,7 +307,9 @@ int32_t GetLayersSlot(CoNode* node, int32_t layers[2], int32_t* visible) {
   if (!s) return 0;
   layers[0] = s->layer;
   layers[1] = s->displacementLayer;
-  if (visible) *visible = Transparency(s) < 1.0f || IsAdditive(s) ? 1 : 0;
+  if (visible) {
+    *visible = CoSurfaceGetAttribute(s, SURFACE_TRANSPARENCY) < 100 || IsAdditive(s) ? 1 : 0;
+  }
   return 2;
 }
 
@@ -339,7 +340,7 @@ void SetImagesSlot(CoNode* node, int32_t first, int32_t count, void** images,
 
 void DrawSlot(ChCameraStruct* camera, CoNode* node, const MathMatrix world, int32_t mode) {
   CoSurface* s = CoSurfaceGet(node);
-  if (!s) return;
+  if (!s || !State()) return;
   const bool noIcons = CoNodeCompareFlag(node, NO_ICON);
   const bool handles = CoNodeCompareFlag(node, HANDLES);
   const int32_t matte = MatteFlag(node, s);
@@ -391,7 +392,7 @@ void DrawSlot(ChCameraStruct* camera, CoNode* node, const MathMatrix world, int3
 void RenderSlot(ChCameraStruct*, CoNode* node, const MathMatrix world, int32_t quick,
                 int32_t field) {
   CoSurface* s = CoSurfaceGet(node);
-  if (!s) return;
+  if (!s || !State()) return;
   const int32_t matte = MatteFlag(node, s);
   if (!CoPatchSetTransparency(Transparency(s)) && !IsAdditive(s)) return;
   shademodel(GOURAUD);
@@ -420,7 +421,7 @@ void DrawShadowSlot(ChCameraStruct*, CoNode* node, const MathMatrix world, int32
                     void* data) {
   CoSurface* s = CoSurfaceGet(node);
   const CoShadowInfo* request = static_cast<const CoShadowInfo*>(data);
-  if (!s || !request) return;
+  if (!s || !request || !State()) return;
   wmpack(AllPlanes);
   const bool noIcons = CoNodeCompareFlag(node, NO_ICON);
   const int32_t matte = MatteFlag(node, s);
@@ -464,7 +465,7 @@ void RenderShadowSlot(ChCameraStruct*, CoNode* node, const MathMatrix world, int
                       int32_t field, void* data) {
   CoSurface* s = CoSurfaceGet(node);
   const CoShadowInfo* request = static_cast<const CoShadowInfo*>(data);
-  if (!s || !request) return;
+  if (!s || !request || !State()) return;
   const int32_t matte = MatteFlag(node, s);
   if (!CoPatchSetTransparency(request->alpha) && !IsAdditive(s)) return;
   shademodel(GOURAUD);
@@ -496,7 +497,7 @@ int32_t FirstName(const short* buffer) { return buffer[0] > 0 ? buffer[1] : -1; 
 int32_t PickSlot(ChCameraStruct* camera, CoNode* node, const MathMatrix world, int32_t handles,
                  CoPickRecord* out) {
   CoSurface* s = CoSurfaceGet(node);
-  if (!camera || !s) return 0;
+  if (!camera || !s || !State()) return 0;
   MathMatrix view;
   pushmatrix();
   ChCameraSetup(camera);

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "channels/vector.h"
 #include "scene/coSurface.h"
 #include "scene/coTextureCache.h"
 #include "tests/scene/kind_fixture.h"
@@ -302,6 +304,8 @@ TEST_F(SurfaceDrawTest, TheOffsetMovesPictureOutlineAndWireFrameTogether) {
   CoNode* square = surface();
   CoNode* bicubic = surface(CO_SURFACE_BICUBIC);
   CoNodeFlag(bicubic, CURRENT);  // a yellow wire frame
+  CoNode* textured = surface();
+  CoNodeFlag(textured, CoSurfaceTextured);
   struct Case {
     const char* name;
     CoNode* node;
@@ -312,6 +316,8 @@ TEST_F(SurfaceDrawTest, TheOffsetMovesPictureOutlineAndWireFrameTogether) {
       // The picture's pixel centres lie from -19.5 to 19.5, plus the offset.
       {"square picture", square, 2, 0, 30, 69},
       {"square picture moved", square, 2, 10, 40, 79},
+      {"square texture", textured, 2, 0, 30, 69},
+      {"square texture moved", textured, 2, 10, 40, 79},
       // The flat net spans the frame height, 30 units across.
       {"bicubic wire frame", bicubic, 1, 0, 35, 65},
       {"bicubic wire frame moved", bicubic, 1, 10, 45, 75},
@@ -397,8 +403,14 @@ TEST_F(SurfaceDrawTest, TexturedFieldsClearTheirReloadBitOnceLoaded) {
   EXPECT_GT(count("texbind"), 0u);
   EXPECT_EQ(services_.loaded.back(), (std::vector<int32_t>{3, 0}));
   services_.newPicture = 0;
+  // The texture is modulated by the diffuse colour, each percentage x 2.555 truncated.
+  const float diffuse[3] = {50, 20, 100};
+  ChVectorSetValue(s->diffuse, diffuse);
   renderLogged(node, 0, 1);
   EXPECT_EQ(s->imageReload, ~6);
+  const auto colours = logged("cpack");
+  EXPECT_NE(std::find(colours.begin(), colours.end(), std::vector<double>{0xffff337f}),
+            colours.end());
   renderLogged(node, 0, -1);
   EXPECT_EQ(s->imageReload, ~7);
   EXPECT_EQ(s->rowStep, 1);
