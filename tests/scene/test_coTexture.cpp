@@ -154,6 +154,11 @@ TEST_F(TextureNodeTest, CopyTakesLayerAndCoordinatesOnly) {
   EXPECT_EQ(c->image, nullptr);
   EXPECT_EQ(c->imageReload, 0);
   EXPECT_TRUE(CoNodeCompareFlag(copy, OBJECT));
+  // The layer slots, which a node copy does not carry, are the kind's again.
+  const int32_t layers[2] = {6, 0};
+  CoNodeSetLayers(copy, 0, 1, layers);
+  EXPECT_EQ(c->layer, 6);
+  EXPECT_EQ(t->layer, 3);
 }
 
 TEST_F(TextureNodeTest, SpecificsWriteAndRead) {
