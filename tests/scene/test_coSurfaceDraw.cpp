@@ -225,6 +225,8 @@ TEST_F(SurfaceDrawTest, MaterialAndLightingByShadingMode) {
     // The draw ends with the material released.
     EXPECT_EQ(modes.back(), std::vector<double>{LMC_COLOR});
     EXPECT_EQ(count("lmdef"), size_t(c.lit)) << c.shading;
+    // Normals are computed only for lit drawing.
+    EXPECT_EQ(CoSurfaceGetState()->updateNormals, c.lit) << c.shading;
   }
 }
 
@@ -339,6 +341,16 @@ TEST_F(SurfaceDrawTest, HandlesAndNetOnlyInHandleModes) {
   const size_t editing = calls_.size();
   EXPECT_GT(editing, plain);
   EXPECT_EQ(handleNames(), 12u);  // the corners and the other border points
+  const auto red = std::vector<double>{0xff0000ff};
+  auto colours = logged("cpack");
+  EXPECT_EQ(std::count(colours.begin(), colours.end(), red), 0);
+  // The current node's picked handle is drawn once more in red, unnamed.
+  CoNodeFlag(node, CURRENT);
+  node->node3D->lastPicked.part = 5;
+  drawLogged(node, 2);
+  EXPECT_EQ(handleNames(), 12u);
+  colours = logged("cpack");
+  EXPECT_EQ(std::count(colours.begin(), colours.end(), red), 1);
   CoNodeFlag(node, NO_ICON);
   drawLogged(node, 2);
   EXPECT_EQ(handleNames(), 0u);
@@ -415,6 +427,29 @@ TEST_F(SurfaceDrawTest, TexturedFieldsClearTheirReloadBitOnceLoaded) {
   EXPECT_EQ(s->imageReload, ~7);
   EXPECT_EQ(s->rowStep, 1);
 
+  // A board that cannot texture single fields draws them from the pixels; frames and
+  // shadows of a frame stay textured only where it can.
+  CoTextureInit(nullptr);
+  renderLogged(node, 0, 0);
+  EXPECT_EQ(count("texbind"), 0u);
+  EXPECT_GT(pictures(), 0u);
+  renderLogged(node, 0, -1);
+  EXPECT_GT(count("texbind"), 0u);
+  CoShadowInfo request{0.5f, 0x7f000000, 0xff000000, -1};
+  MathMatrix world;
+  MathMatrixIdentity(world);
+  startLog();
+  CoNodeRenderShadow(camera_, node, world, 0, -1, &request);
+  stopLog();
+  EXPECT_EQ(count("texbind"), 0u);
+  EXPECT_GT(pictures(), 0u);
+  CoTextureInit(scratch_.data());
+  startLog();
+  CoNodeRenderShadow(camera_, node, world, 0, -1, &request);
+  stopLog();
+  EXPECT_GT(count("texbind"), 0u);
+  CoPatchSetTransparency(0);
+
   // Without a picture nothing loads and the bits stay.
   s->image = nullptr;
   services_.newPicture = 1;
@@ -456,6 +491,15 @@ TEST_F(SurfaceDrawTest, RenderAppliesTheMotionMatrixAndSkipsInvisibleSurfaces) {
   EXPECT_FALSE(centre());
   CoSurfaceSetMatrix(s, 0, nullptr);
   EXPECT_TRUE(centre());
+
+  // A full render of a bent surface draws the full-resolution grid, a quick one its own.
+  CoNode* bicubic = surface(CO_SURFACE_BICUBIC);
+  renderLogged(bicubic, 1, -1);
+  EXPECT_NE(CoSurfaceGetState()->lastSurface, CoSurfaceGet(bicubic));
+  EXPECT_NE(CoSurfaceGet(bicubic)->quickVertices, nullptr);
+  renderLogged(bicubic, 0, -1);
+  EXPECT_EQ(CoSurfaceGetState()->lastSurface, CoSurfaceGet(bicubic));
+  EXPECT_GT(pictures(), 0u);
 
   CoSurfaceSetAttribute(s, SURFACE_TRANSPARENCY, 100, 0, 0);
   renderLogged(node, 0, -1);
