@@ -213,8 +213,8 @@ TEST_F(SurfaceDrawTest, MaterialAndLightingByShadingMode) {
   // Lit, the colour drives ambient and diffuse or diffuse alone; unlit, the colour only.
   struct Case {
     int32_t lit, shading, colourMode;
-  } cases[] = {{1, 0, LMC_AD}, {1, 2, LMC_AD}, {1, 1, LMC_DIFFUSE}, {1, 3, LMC_DIFFUSE},
-               {0, 1, LMC_COLOR}};
+  } cases[] = {{0, 1, LMC_COLOR}, {1, 0, LMC_AD}, {1, 2, LMC_AD}, {1, 1, LMC_DIFFUSE},
+               {1, 3, LMC_DIFFUSE}, {0, 0, LMC_COLOR}};
   for (const Case& c : cases) {
     CoSurfaceSetShadingMode(s, c.shading);
     c.lit ? CoNodeFlag(node, LIT) : CoNodeUnFlag(node, LIT);
@@ -315,20 +315,21 @@ TEST_F(SurfaceDrawTest, TheOffsetMovesPictureOutlineAndWireFrameTogether) {
     float offset;
     int first, last;  // columns of the window's middle row
   } cases[] = {
-      // The picture's pixel centres lie from -19.5 to 19.5, plus the offset.
-      {"square picture", square, 2, 0, 30, 69},
-      {"square picture moved", square, 2, 10, 40, 79},
-      {"square texture", textured, 2, 0, 30, 69},
-      {"square texture moved", textured, 2, 10, 40, 79},
+      // The picture's pixel centres lie from -19.5 to 19.5, plus the offset; the window's
+      // column c is centred on c - 49.5.
+      {"square picture", square, 2, 0, 31, 68},
+      {"square picture moved", square, 2, 10, 41, 78},
+      {"square texture", textured, 2, 0, 31, 68},
+      {"square texture moved", textured, 2, 10, 41, 78},
       // The flat net spans the frame height, 30 units across.
-      {"bicubic wire frame", bicubic, 1, 0, 35, 65},
-      {"bicubic wire frame moved", bicubic, 1, 10, 45, 75},
+      {"bicubic wire frame", bicubic, 1, 0, 34, 65},
+      {"bicubic wire frame moved", bicubic, 1, 10, 44, 75},
   };
   for (const Case& c : cases) {
     CoSurfaceSetAttribute(CoSurfaceGet(c.node), SURFACE_OFFSET_X, c.offset, 0, 0);
     const auto span = litSpan(50, [&] { CoNodeDraw(camera_, c.node, world, c.mode); });
-    EXPECT_NEAR(span.first, c.first, 1) << c.name;
-    EXPECT_NEAR(span.second, c.last, 1) << c.name;
+    EXPECT_EQ(span.first, c.first) << c.name;
+    EXPECT_EQ(span.second, c.last) << c.name;
   }
 }
 
@@ -416,12 +417,12 @@ TEST_F(SurfaceDrawTest, TexturedFieldsClearTheirReloadBitOnceLoaded) {
   EXPECT_EQ(services_.loaded.back(), (std::vector<int32_t>{3, 0}));
   services_.newPicture = 0;
   // The texture is modulated by the diffuse colour, each percentage x 2.555 truncated.
-  const float diffuse[3] = {50, 20, 100};
+  const float diffuse[3] = {98, 20, 100};
   ChVectorSetValue(s->diffuse, diffuse);
   renderLogged(node, 0, 1);
   EXPECT_EQ(s->imageReload, ~6);
   const auto colours = logged("cpack");
-  EXPECT_NE(std::find(colours.begin(), colours.end(), std::vector<double>{0xffff337f}),
+  EXPECT_NE(std::find(colours.begin(), colours.end(), std::vector<double>{0xffff33fa}),
             colours.end());
   renderLogged(node, 0, -1);
   EXPECT_EQ(s->imageReload, ~7);
