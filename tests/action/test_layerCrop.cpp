@@ -1,10 +1,15 @@
 // The current layer's crop rectangle over the Action viewer: its corner handles picked under
-// the pointer, and nothing to pick without a crop.
+// the pointer, and nothing to pick without a crop. And a surface of the module's scene taking
+// a layer's picture and crop box through the services the module installs.
+#include <vector>
+
 #include "action/layerImage.h"
 #include "action_fixture.h"
+#include "base/eval.h"
 #include "platform/irisgl/device.h"
 #include "platform/irisgl/internal.h"
-#include "base/eval.h"
+#include "scene/coSurface.h"
+#include "scene/coSurfaceDraw.h"
 #include "shell/graphics.h"
 #include "shell/viewer.h"
 
@@ -54,6 +59,45 @@ TEST_F(LayerCrop, TheCornerUnderThePointerIsPicked) {
   ActionLayerResetCrop(0);
   MenuFrameCenterX = centre[0], MenuFrameCenterY = centre[1];
   ViewingSetViewer(ActionCurrentViewer());
+}
+
+TEST_F(LayerCrop, ASurfaceTakesItsLayersPictureAndCropBox) {
+  CoSurfaceState* state = CoSurfaceGetState();
+  ASSERT_NE(state, nullptr);
+  const CoSurfaceCropFunction crop = state->cropCallback;
+  const CoSurfaceLoadedFunction loaded = state->layerLoadedCallback;
+  const CoSurfaceShadowBufferFunction shadow = state->shadowBufferCallback;
+  CoSurfaceSetShadowBufferCallback(ActionLayerGetShadowBuffer);
+  CoSurfaceGetCropLayerCallback(ActionLayerGetCropExternal, loaded);
+
+  ActionLayerRecord(1, NewClip(5), NewClip(5));
+  ActionLayer* layer = ActionLayerGetFromIndex(1);
+  ASSERT_NE(layer, nullptr);
+  layer->Loaded = 1;
+  CoNode* node = CoSurfaceAllocate(Scene(), "image1");
+  ASSERT_NE(node, nullptr);
+  CoSurfaceDrawSetSlots(node);  // as the surface kind's own tests do; creation leaves them empty
+  const int32_t slot[2] = {1, -1};
+  CoNodeSetLayers(node, 0, 1, slot);
+  ActionLayerUpdateNodes(Scene(), 1);
+  EXPECT_EQ(CoSurfaceGet(node)->image, ActionLayerGetImage(1));
+
+  layer->CropMode = 1;
+  ActionLayerSetAttribute(1, ActionLayerCropRight, 4, 0, 1.0f);
+  ActionLayerSetAttribute(1, ActionLayerShadowSoftness, 2, 0, 1.0f);
+  int32_t box[4] = {};
+  CoSurfaceGetCropLayer(1, 1, 1, &box[0], &box[1], &box[2], &box[3]);
+  EXPECT_EQ(std::vector<int32_t>(box, box + 4), (std::vector<int32_t>{0, 0, 61, 47})) << "64 - 4 - 1 + 2";
+  CoSurfaceGetCropLayer(1, 0, 1, &box[0], &box[1], &box[2], &box[3]);
+  EXPECT_EQ(box[2], 59);
+  EXPECT_EQ(CoSurfaceGetCropLayer(1, 0, 1, &box[0], &box[1], &box[2], &box[3]), 1);
+  CoSurfaceLayerSetLoaded(1, 0);
+  EXPECT_EQ(CoSurfaceGetCropLayer(1, 0, 1, &box[0], &box[1], &box[2], &box[3]), 0) << "taken";
+
+  ActionLayerResetCrop(1);
+  ActionLayerResetShadowSoftness(1);
+  CoSurfaceSetShadowBufferCallback(shadow);
+  CoSurfaceGetCropLayerCallback(crop, loaded);
 }
 
 }  // namespace
