@@ -94,8 +94,10 @@ TEST_F(LayerCrop, ASurfaceTakesItsLayersPictureAndCropBox) {
   CoSurfaceLayerSetLoaded(1, 0);
   EXPECT_EQ(CoSurfaceGetCropLayer(1, 0, 1, &box[0], &box[1], &box[2], &box[3]), 0) << "taken";
 
+  // The module's list outlives the test: its flags go back as they were.
   ActionLayerResetCrop(1);
   ActionLayerResetShadowSoftness(1);
+  layer->Loaded = layer->ImageTaken = layer->ShadowTaken = 0;
   CoSurfaceSetShadowBufferCallback(shadow);
   CoSurfaceGetCropLayerCallback(crop, loaded);
 }
