@@ -76,7 +76,6 @@ TEST_F(LayerCrop, ASurfaceTakesItsLayersPictureAndCropBox) {
   layer->Loaded = 1;
   CoNode* node = CoSurfaceAllocate(Scene(), "image1");
   ASSERT_NE(node, nullptr);
-  CoSurfaceDrawSetSlots(node);  // as the surface kind's own tests do; creation leaves them empty
   const int32_t slot[2] = {1, -1};
   CoNodeSetLayers(node, 0, 1, slot);
   ActionLayerUpdateNodes(Scene(), 1);
