@@ -9,6 +9,8 @@
 #include "action/actionLayer.h"
 #include "action/gridWorkers.h"
 #include "action/layerImage.h"
+#include "action/process.h"
+#include "action/render.h"
 #include "base/error.h"
 #include "base/eval.h"
 #include "base/message.h"
@@ -133,6 +135,7 @@ void ActionInit() {
   for (Viewer*& viewer : ActionViewers) {
     viewer = ViewingOpen();
     ViewingSetFrameBuffer(1);
+    ViewingSetDisplayFunction(ActionViewerDisplay);
   }
 
   ActionSettingsReset(&ActionCurrentSettings);
@@ -385,6 +388,22 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     row("ActionSetupResetAll", Button, 0x21a, nullptr, ActionSetupResetAll),
     row("ActionMultiSampleState", Toggle, 0x213, &GraphicsMultiSampleEnable, ActionMultiSampleStateChange,
         nullptr, 1),
+    // Processing, the time line and the transport; the two play rows run until a press.
+    row("ActionProcess", Button, 0x21a, nullptr, ActionProcess),
+    row("ActionPreview", Button, 0x21a, nullptr, ActionPreview),
+    row("ActionPlayResultSave", Button, 0x21a, nullptr, ActionPlayResultSave),
+    {"ActionTimeLine", Button, 0x212, &ActionFrameNumeric, ActionTimeLine, nullptr, 0, ActionTimeLineDisplay,
+     MenuPickRect, nullptr},
+    row("ActionFrame", Int, 0x236, &ActionFrameNumeric, ActionFrame),
+    row("ActionFrames", Int, 0x236, &ActionFramesNumeric, ActionFrames),
+    row("ActionFirst", Button, 0x21a, nullptr, ActionFirst),
+    row("ActionPreviousKey", Button, 0x21a, nullptr, ActionPreviousKey),
+    row("ActionStepBackward", Button, 0x21a, nullptr, ActionStepBackward),
+    row("ActionBackward", Button, 0x1a, nullptr, ActionBackward),
+    row("ActionForward", Button, 0x1a, nullptr, ActionForward),
+    row("ActionStepForward", Button, 0x21a, nullptr, ActionStepForward),
+    row("ActionNextKey", Button, 0x21a, nullptr, ActionNextKey),
+    row("ActionLast", Button, 0x21a, nullptr, ActionLast),
     MENU_TABLE_END,
 };
 
