@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "action/batch.h"
 #include "action/batch_block.h"
 #include "scene/coDatabase.h"
 
@@ -36,9 +37,9 @@ template <int32_t Code>
 constexpr BatchKind Operator(const char* name, const char* label, const char* baseName,
                              const char* icon, int32_t portCount, BatchPort a, BatchPort b,
                              BatchPort c, BNodeReadFunction read, BNodeWriteFunction write,
-                             BNodeResetFunction reset) {
+                             BNodeResetFunction reset, BNodeProcessFunction process) {
   return {Code,  name,  label, baseName, icon,    portCount,    {a, b, c},
-          read,  write, nullptr, nullptr, reset, nullptr,      IsKind<Code>, CreateKind<Code>};
+          read,  write, nullptr, nullptr, reset, process,      IsKind<Code>, CreateKind<Code>};
 }
 
 template <int32_t Code>
@@ -55,7 +56,7 @@ constexpr BatchKind Port(const char* name) {
           nullptr,
           nullptr,
           BatchClipReset,
-          nullptr,
+          BatchClipProcess,
           IsKind<Code>,
           CreateKind<Code>};
 }
@@ -99,34 +100,37 @@ void MarkReached(CoNode* start, bool upwards) {
 const BatchKind BatchKinds[BatchKindCount] = {
     Operator<BATCH_QUICK_COMPOSITE>("QuickComposite", "Quick Composite", "qcomp",
                                     "BatchQuickComp", 3, Front, Back, Matte, BatchQCompBNodeRead,
-                                    BatchQCompBNodeWrite, BatchQCompReset),
+                                    BatchQCompBNodeWrite, BatchQCompReset, BatchQCompProcess),
     Operator<BATCH_POSTERISE>("Posterise", "Posterise", "post", "BatchPosterize", 1, Front,
                               NoPort, NoPort, BatchLevelBNodeRead, BatchLevelBNodeWrite,
-                              BatchLevelReset),
+                              BatchLevelReset, BatchLevelProcess),
     Operator<BATCH_OUTPUT>("Output", "Output", "output", "BatchOutput", 1, Front, NoPort, NoPort,
-                           BatchOutputBNodeRead, BatchOutputBNodeWrite, BatchOutputReset),
+                           BatchOutputBNodeRead, BatchOutputBNodeWrite, BatchOutputReset, BatchOutputProcess),
     Operator<BATCH_NEGATIVE>("Negative", "Negative", "neg", "BatchNegative", 1, Front, NoPort,
-                             NoPort, BatchPlainBNodeRead, BatchPlainBNodeWrite, nullptr),
+                             NoPort, BatchPlainBNodeRead, BatchPlainBNodeWrite, nullptr, BatchNegativeProcess),
     Operator<BATCH_MONOCHROME>("Monochrome", "Monochrome", "mono", "BatchMono", 1, Front, NoPort,
-                               NoPort, BatchPlainBNodeRead, BatchPlainBNodeWrite, nullptr),
+                               NoPort, BatchPlainBNodeRead, BatchPlainBNodeWrite, nullptr,
+                               BatchMonoProcess),
     Operator<BATCH_LOGIC_OP>("LogicOp", "Logic Ops", "logic", "BatchLogicOp", 2, Front, Back,
-                             NoPort, BatchLogicBNodeRead, BatchLogicBNodeWrite, BatchTypeReset),
+                             NoPort, BatchLogicBNodeRead, BatchLogicBNodeWrite, BatchTypeReset, BatchLogicProcess),
     Operator<BATCH_KEYER>("Keyer", "Keyer", "keyer", "BatchKeyer", 3, Front, Back, KeyIn,
-                          BatchKeyerBNodeRead, BatchKeyerBNodeWrite, BatchKeyerReset),
+                          BatchKeyerBNodeRead, BatchKeyerBNodeWrite, BatchKeyerReset, BatchKeyerProcess),
     Operator<BATCH_FLIP>("Flip", "Flip", "flip", "BatchFlip", 1, Front, NoPort, NoPort,
-                         BatchFlipBNodeRead, BatchFlipBNodeWrite, BatchTypeReset),
+                         BatchFlipBNodeRead, BatchFlipBNodeWrite, BatchTypeReset, BatchFlipProcess),
     Operator<BATCH_FILTER>("Filter", "Filter", "filter", "BatchFilter", 1, Front, NoPort, NoPort,
-                           BatchFilterBNodeRead, BatchFilterBNodeWrite, BatchSetupReset),
+                           BatchFilterBNodeRead, BatchFilterBNodeWrite, BatchSetupReset,
+                           BatchFilterProcess),
     Operator<BATCH_COLOURED>("Coloured", "Coloured Frame", "col", "BatchColour", 0, NoPort,
                              NoPort, NoPort, BatchColourBNodeRead, BatchColourBNodeWrite,
-                             BatchColourReset),
+                             BatchColourReset, BatchColourProcess),
     Operator<BATCH_CC>("CC", "Colour Correct", "cc", "BatchCorrect", 3, Front, Back, Matte,
-                       BatchCCBNodeRead, BatchCCBNodeWrite, BatchSetupReset),
+                       BatchCCBNodeRead, BatchCCBNodeWrite, BatchSetupReset, BatchCCProcess),
     Operator<BATCH_AUTO_MATTE>("AutoMatte", "Auto Matte", "auto", "BatchAutoMatte", 1, Front,
                                NoPort, NoPort, BatchAutoBNodeRead, BatchAutoBNodeWrite,
-                               BatchAutoReset),
+                               BatchAutoReset, BatchAutoProcess),
     Operator<BATCH_ACTION>("Action", "Action", "action", "BatchAction", 1, Back, NoPort, NoPort,
-                           BatchActionBNodeRead, BatchActionBNodeWrite, BatchSetupReset),
+                           BatchActionBNodeRead, BatchActionBNodeWrite, BatchSetupReset,
+                           BatchActionProcess),
     Port<BATCH_FRONT_CLIP>("FrontClip"),
     Port<BATCH_BACK_CLIP>("BackClip"),
     Port<BATCH_MATTE_CLIP>("MatteClip"),
