@@ -9,6 +9,7 @@
 
 #include "action/batch.h"
 #include "action/batch_block.h"
+#include "action/batch_params.h"
 #include "scene/coDatabase.h"
 
 namespace {
@@ -33,13 +34,35 @@ constexpr BatchPort Matte{BATCH_MATTE_CLIP, "matte"};
 constexpr BatchPort KeyIn{BATCH_MATTE_CLIP, "keyin"};
 constexpr BatchPort NoPort{0, nullptr};
 
+// The parameter rows' copies of an operator kind (none for Negative and Monochrome).
+struct KindUI {
+  BNodeUIFunction fromUI, toUI;
+};
+constexpr KindUI UIOf(int32_t code) {
+  switch (code) {
+    case BATCH_QUICK_COMPOSITE: return {BatchQCompFromUI, BatchQCompToUI};
+    case BATCH_POSTERISE: return {BatchLevelFromUI, BatchLevelToUI};
+    case BATCH_OUTPUT: return {BatchOutputFromUI, BatchOutputToUI};
+    case BATCH_LOGIC_OP: return {BatchLogicFromUI, BatchLogicToUI};
+    case BATCH_KEYER: return {BatchKeyerFromUI, BatchKeyerToUI};
+    case BATCH_FLIP: return {BatchFlipFromUI, BatchFlipToUI};
+    case BATCH_FILTER: return {BatchSetupFromUI, BatchFilterToUI};
+    case BATCH_COLOURED: return {BatchColourFromUI, BatchColourToUI};
+    case BATCH_CC: return {BatchSetupFromUI, BatchCCToUI};
+    case BATCH_AUTO_MATTE: return {BatchAutoFromUI, BatchAutoToUI};
+    case BATCH_ACTION: return {BatchSetupFromUI, BatchActionToUI};
+    default: return {nullptr, nullptr};
+  }
+}
+
 template <int32_t Code>
 constexpr BatchKind Operator(const char* name, const char* label, const char* baseName,
                              const char* icon, int32_t portCount, BatchPort a, BatchPort b,
                              BatchPort c, BNodeReadFunction read, BNodeWriteFunction write,
                              BNodeResetFunction reset, BNodeProcessFunction process) {
   return {Code,  name,  label, baseName, icon,    portCount,    {a, b, c},
-          read,  write, nullptr, nullptr, reset, process,      IsKind<Code>, CreateKind<Code>};
+          read,  write, UIOf(Code).fromUI, UIOf(Code).toUI, reset, process,
+          IsKind<Code>, CreateKind<Code>};
 }
 
 template <int32_t Code>
@@ -53,8 +76,8 @@ constexpr BatchKind Port(const char* name) {
           {NoPort, NoPort, NoPort},
           BatchClipBNodeRead,
           BatchClipBNodeWrite,
-          nullptr,
-          nullptr,
+          BatchClipFromUI,
+          BatchClipToUI,
           BatchClipReset,
           BatchClipProcess,
           IsKind<Code>,
