@@ -108,6 +108,11 @@ class BatchEditTest : public BatchTest {
     ASSERT_TRUE(BatchFindChildOfKind(op, portKind, &port, nullptr));
     ASSERT_EQ(CoNodeAddChild(port, upstream), 1);
   }
+  static CoNode* OwnerOf(CoNode* node) {
+    CoNode* op = nullptr;
+    BatchGetOperator(node, &op, nullptr);
+    return op;
+  }
   static CoNode* PortOf(CoNode* op, int32_t kind) {
     CoNode* port = nullptr;
     return BatchFindChildOfKind(op, kind, &port, nullptr) ? port : nullptr;
