@@ -165,6 +165,12 @@ void BatchTimeLinePick() {
 
 // ---- files ----
 
+LibraryDescriptor BatchLibraryLoad = {{BatchFileName, BatchPathSize, 0, BatchLoadFile}, BatchDirectory, BatchExtension};
+LibraryDescriptor BatchLibrarySave = {{BatchFileName, BatchPathSize, 0, BatchSaveFile}, BatchDirectory, BatchExtension};
+LibraryDescriptor BatchLibraryRemove = {{BatchFileName, BatchPathSize, 0, BatchRemoveFile}, BatchDirectory,
+                                        BatchExtension};
+TextFieldRecord BatchNodeNameField = {BatchModule.nodeName, BatchPathSize, 0, BatchChangeNodeName};
+
 void BatchLoadFile(char* name) {
   if (!name || !name[0]) return;
   char path[LibraryPathSize];

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "shell/library.h"
+
 struct CoNode;
 
 // Visits the nodes reached from `start` once each, children before their node; with
@@ -43,7 +45,10 @@ void BatchNextKey();
 void BatchTimeLineDisplay();
 void BatchTimeLinePick();
 
-// The file rows' library callbacks and the node-name row's change function.
+// The file rows' library requests (file name, callback, directory and extension), and the
+// node-name row's text field on the module's node-name text; then their callbacks.
+extern LibraryDescriptor BatchLibraryLoad, BatchLibrarySave, BatchLibraryRemove;
+extern TextFieldRecord BatchNodeNameField;
 void BatchLoadFile(char* name);
 void BatchSaveFile(char* name);
 void BatchRemoveFile(char* name);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "action/batch_edit.h"
+#include "action/batch_rows.h"
 #include "scene/coDatabase.h"
 #include "tests/action/batch_edit_fixture.h"
 
@@ -311,6 +312,25 @@ TEST_F(BatchEditTest, ADoubleClickActsByItsSettings) {
     EXPECT_EQ(opened, k.opened);
   }
   BatchEditors = keptEditors;
+}
+
+}  // namespace
+
+namespace {
+
+// The rows spliced into the module's table: none named twice, none already in the table.
+TEST(BatchRows, TheSplicedRowsJoinTheModuleTableWithoutClashes) {
+  static MenuFunctionRecord rows[] = {BATCH_TIMELINE_MENU_ROWS, BATCH_EDIT_MENU_ROWS, MENU_TABLE_END};
+  std::set<std::string> names;
+  for (const MenuFunctionRecord* r = BatchModuleMenuFunctions; r->Name[0]; ++r) names.insert(r->Name);
+  const size_t before = names.size();
+  size_t count = 0;
+  for (const MenuFunctionRecord* r = rows; r->Name[0]; ++r, ++count) {
+    EXPECT_TRUE(names.insert(r->Name).second) << r->Name;
+    EXPECT_TRUE(r->Action || r->SecondAction || r->Kind == MENU_STRING) << r->Name;
+  }
+  EXPECT_EQ(names.size(), before + count);
+  EXPECT_EQ(count, 15u + 32u);
 }
 
 }  // namespace
