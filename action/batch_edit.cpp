@@ -32,6 +32,9 @@
 
 long (*BatchClickTicks)() = [] { return long(times(nullptr)); };
 BatchNodeEditors BatchEditors;
+int32_t (*BatchPickClips)(int16_t mask, int16_t flags) = [](int16_t mask, int16_t flags) -> int32_t {
+  return ClipSelect(mask, flags) != nullptr ? 1 : 0;
+};
 
 namespace {
 
@@ -376,7 +379,7 @@ void BatchLoadClips(int32_t mask) {
   BatchState& s = S();
   CoNode* op = Owner(Current());
   if (!op) return;
-  const bool picked = ClipSelect(int16_t(mask), 2) != nullptr;
+  const bool picked = BatchPickClips(int16_t(mask), 2) != 0;
   PushMenu(-1);
   ReelReDraw = 1;
   if (!picked) {

@@ -61,6 +61,10 @@ void BatchPointerControl();
 // What a double click on the node does by the double-click settings: 1 when it acted.
 int32_t BatchDoubleClick(CoNode* node);
 
+// The desktop's clip selection, unless a test scripts it: non-zero when the user picked clips
+// for the roles of the mask.
+extern int32_t (*BatchPickClips)(int16_t mask, int16_t flags);
+
 // The clock of the double-click waits, in ticks of 1/100 s: the system's by default.
 extern long (*BatchClickTicks)();
 

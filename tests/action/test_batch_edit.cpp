@@ -9,6 +9,9 @@
 
 #include "action/batch_edit.h"
 #include "action/batch_rows.h"
+#include "desktop/desktop.h"
+#include "model/clip.h"
+#include "model/libclip.h"
 #include "scene/coDatabase.h"
 #include "tests/action/batch_edit_fixture.h"
 
@@ -331,6 +334,90 @@ TEST(BatchRows, TheSplicedRowsJoinTheModuleTableWithoutClashes) {
   }
   EXPECT_EQ(names.size(), before + count);
   EXPECT_EQ(count, 15u + 32u);
+}
+
+}  // namespace
+
+namespace {
+
+class BatchClipLoadTest : public BatchEditTest {
+ protected:
+  void SetUp() override {
+    BatchEditTest::SetUp();
+    ReelInit();
+    keptModel = ModelNeighbours;
+    ModelNeighbours = ModelNeighbourHooks{};
+    DesktopWireModelHooks(ModelNeighbours);
+    keptPick = BatchPickClips;
+    asked = -1;
+    answer = 1;
+    BatchPickClips = [](int16_t mask, int16_t) -> int32_t {
+      asked = mask;
+      return answer;
+    };
+    // The pick comes back to the menu it was made from.
+    MenuStackPointer = 1;
+    MenuStack[1] = MenuStackEntry{};
+    MenuStack[1].Menu = MenuCurrent;
+  }
+  void TearDown() override {
+    BatchPickClips = keptPick;
+    FrontClipPtr = BackClipPtr = MatteClipPtr = EffectClipPtr = nullptr;
+    for (ClipRecord* clip : made) {
+      MoClip* object = clip->SoftClip;
+      object->ref();
+      object->removeFromDesktop();
+      object->unref();
+    }
+    MenuStackPointer = 0;
+    ModelNeighbours = keptModel;
+    ReelInit();
+    BatchEditTest::TearDown();
+  }
+  ClipRecord* Clip(const char* name) {
+    ClipRecord* clip = SoftAllocateClip(SoftVSourceCreate(), 0, 1, -1);
+    SoftClipSetName(clip->SoftClip, name);
+    made.push_back(clip);
+    return clip;
+  }
+  static inline int32_t asked = -1, answer = 1;
+  int32_t (*keptPick)(int16_t, int16_t) = nullptr;
+  ModelNeighbourHooks keptModel;
+  std::vector<ClipRecord*> made;
+};
+
+TEST_F(BatchClipLoadTest, PickedClipsGoToThePortsThatNeedThem) {
+  CoNode* cc = Add(BATCH_CC);
+  CoNode* out = Add(BATCH_OUTPUT);
+  Feed(cc, BATCH_BACK_CLIP, out);  // the back has its input
+  BatchSelectNode(PortOf(cc, BATCH_FRONT_CLIP), 0);
+  BatchShowCurrentNode();
+  FrontClipPtr = Clip("shot");
+  MatteClipPtr = Clip("");
+  ReelReDraw = 0;
+  for (CoNode* port : {PortOf(cc, BATCH_FRONT_CLIP), PortOf(cc, BATCH_MATTE_CLIP)}) B(port)->state = BATCH_STATE_DIRTY;
+
+  BatchLoadClipAll();
+  EXPECT_EQ(asked, 1 | 4);
+  EXPECT_EQ(ReelReDraw, 1);
+  CoNode *front = PortOf(cc, BATCH_FRONT_CLIP), *matte = PortOf(cc, BATCH_MATTE_CLIP);
+  EXPECT_STREQ(B(front)->param.clip.clipName, "shot");
+  EXPECT_STREQ(B(matte)->param.clip.clipName, "Untitled");
+  EXPECT_EQ(B(front)->param.clip.clipSet, BatchModule.clipLoaded[0]);
+  EXPECT_EQ(B(front)->state, BATCH_STATE_DONE);
+  EXPECT_EQ(B(matte)->state, BATCH_STATE_DONE);
+  EXPECT_STREQ(B(PortOf(cc, BATCH_BACK_CLIP))->param.clip.clipName, "None");
+  EXPECT_EQ(MenuStackPointer, 0);
+
+  // A cancelled pick changes no port.
+  answer = 0;
+  BatchModule.clipName[0][0] = 0;
+  FrontClipPtr = Clip("other");
+  MenuStackPointer = 1;
+  BatchLoadClip1();
+  EXPECT_EQ(asked, 1);
+  EXPECT_STREQ(B(front)->param.clip.clipName, "shot");
+  EXPECT_EQ(MenuStackPointer, 0);
 }
 
 }  // namespace
