@@ -59,9 +59,9 @@ TEST_F(BatchGraphTimeLineTest, TheWalkVisitsEachNodeOnceChildrenFirst) {
                                             "output2", "front@neg1", "neg1", "root"}));
   EXPECT_EQ(Marked(), 0);
 
-  // Upwards from mono1's own input: everything joined to it, the root and the lone node not,
-  // and mono1 once although the walk comes back to it through its parents.
-  const std::vector<std::string> joined = Walk(PortOf(c.mono, BATCH_FRONT_CLIP), 1);
+  // Upwards from mono1: everything joined to it, the root and the lone node not, and mono1
+  // once although the walk comes back to it through its input's parents.
+  const std::vector<std::string> joined = Walk(c.mono, 1);
   std::map<std::string, int> seen;
   for (const std::string& n : joined) ++seen[n];
   EXPECT_EQ(seen, (std::map<std::string, int>{{"front@mono1", 1},
