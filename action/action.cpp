@@ -125,8 +125,8 @@ int ActionConfig(const char* line) { return ConfigParseCommands(line, ActionConf
 
 void ActionInit() {
   MessageDisplay(MessageStart);
-  // The viewers take their display, pointer and ghost functions from the rendering and
-  // editing units; the first serves the schematic single-buffered, the second the rest.
+  // Two viewers of one display: the first serves the schematic single-buffered, the second
+  // every other view double-buffered (ActionViewerDoubleBuffered).
   for (Viewer*& viewer : ActionViewers) {
     viewer = ViewingOpen();
     ViewingSetFrameBuffer(1);
@@ -157,7 +157,9 @@ void ActionInit() {
   CoSurfaceSetAspectRatio(GraphicsScreenAspectRatio, GraphicsPixelAspectRatio);
   // Surfaces tell the layers when they have taken a layer's picture or shadow.
   if (CoSurfaceState* surfaces = CoSurfaceGetState())
-    surfaces->layerLoadedCallback = [](int32_t layer, int32_t shadow) { ActionLayerSetLoaded(int16_t(layer), shadow); };
+    surfaces->layerLoadedCallback = [](int32_t layer, int32_t shadow) {
+      ActionLayerSetLoaded(int16_t(layer), shadow);
+    };
 
   ChPathDisplaySetLineStyles(1, 0);
   ActionChannelEditor = ActionChannelEditorInit(ActionEditor);
@@ -379,11 +381,3 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     MENU_TABLE_END,
 };
 
-// ---- Batch ----
-
-// Batch's menus and state arrive with it; until then it has nothing to reserve or release.
-void BatchInit() {}
-void BatchUnInit() {}
-MenuFunctionRecord BatchMenuFunctions[] = {MENU_TABLE_END};
-const ConfigCommand BatchConfigCommands[] = {{nullptr, 0, 0, nullptr}};
-int BatchConfig(const char* line) { return ConfigParseCommands(line, BatchConfigCommands); }

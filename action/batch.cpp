@@ -60,14 +60,6 @@ BatchState InitialState() {
 BatchState BatchModule = InitialState();
 struct FilterGroup BatchFilterGroup = {"Untitled", {}};
 
-const char* const BatchKindLabels[BatchKindIconCount] = {
-    "Quick Composite", "Posterise", "Output", "Negative",       "Monochrome",     "Logic Ops", "Keyer",
-    "Flip",            "Filter",    "Coloured Frame", "Colour Correct", "Auto Matte", "Action"};
-const char* const BatchKindIconNames[BatchKindIconCount] = {
-    "BatchQuickComp", "BatchPosterize", "BatchOutput", "BatchNegative", "BatchMono",
-    "BatchLogicOp",   "BatchKeyer",     "BatchFlip",   "BatchFilter",   "BatchColour",
-    "BatchCorrect",   "BatchAutoMatte", "BatchAction"};
-
 namespace {
 
 constexpr int MessageStart = 660;
@@ -75,25 +67,15 @@ constexpr int IconHeight = 64;
 constexpr int32_t GridSize = 2000, GridStep = 50;
 constexpr int32_t EditModeSelect = 1, EditModeOwn = 7;
 
-// The editor's own channel editor reads the pointer as the shell does.
-void PointerForEditor(int16_t* x, int16_t* y, int16_t* pressure) { PointerGet(x, y, pressure); }
-
 void MenuGhost(int32_t) { CursorChange(1); }
 
-void ViewerDisplay() { BatchDisplay(); }
-
 void OpenViewer(int32_t index) {
-  Viewer* viewer = ViewingOpen();
-  BatchModule.viewers[index] = viewer;
+  BatchModule.viewers[index] = ViewingOpen();
   // The viewer is current once opened: its functions and image size are set on it.
-  ViewingSetDisplayFunction(ViewerDisplay);
+  ViewingSetDisplayFunction(BatchDisplay);
   ViewingSetGhostFunction(BatchGhost);
   ViewingSetPCFunction(ViewingPC);
-  if (viewer) {
-    viewer->KeyboardInputFunction = BatchKeyboardInput;
-    viewer->KeyboardEventFunction = BatchKeyboardEvent;
-    viewer->OptionA = index;
-  }
+  ViewingKeyboardSet(BatchKeyboardInput, BatchKeyboardEvent);
   if (index == 0) ViewingSetHomeZoom(1);
   ViewingSetFrameBuffer(1);
 }
@@ -107,12 +89,12 @@ void BatchPath() {
   if (EvalChar[2]) ConfigCopyArgument(BatchExtension, sizeof BatchExtension, EvalChar[2], "Batch", "extension");
 }
 
-const ConfigCommand BatchModuleConfigCommands[] = {{"Batch", 2, 0, BatchPath}, {nullptr, 0, 0, nullptr}};
-int BatchModuleConfig(const char* line) { return ConfigParseCommands(line, BatchModuleConfigCommands); }
+const ConfigCommand BatchConfigCommands[] = {{"Batch", 2, 0, BatchPath}, {nullptr, 0, 0, nullptr}};
+int BatchConfig(const char* line) { return ConfigParseCommands(line, BatchConfigCommands); }
 
 // ---- start-up and shut-down ----
 
-void BatchModuleInit() {
+void BatchInit() {
   BatchState& s = BatchModule;
   MessageDisplay(MessageStart);
   if (s.firstStart) {
@@ -128,14 +110,14 @@ void BatchModuleInit() {
     CoEditorSetEditMode(s.editor, EditModeSelect);
     CoEditorSetCamera(s.editor, CoEditorViewSchematic);
     if (ChannelEditorStruct* channels = CoEditorGetChannelEditor(s.editor))
-      CeSetPointerFunction(channels, PointerForEditor);
+      CeSetPointerFunction(channels, PointerGet);
   }
   if (!s.frameList) s.frameList = CoIntListAllocate(8);
   for (int32_t i = 0; i < 2; ++i)
     if (!s.viewers[i]) OpenViewer(i);
   BatchRegisterNodeKinds();
   for (int32_t i = 0; i < BatchKindIconCount; ++i)
-    if (!s.kindIcon[i]) s.kindIcon[i] = IconRead(BatchKindIconNames[i]);
+    if (!s.kindIcon[i]) s.kindIcon[i] = IconRead(BatchGetKind(i)->icon);
   for (Correction*& c : s.correction)
     if (!c) c = CorrAllocate("None");
   for (KeyStruct*& k : s.keyer)
@@ -143,12 +125,13 @@ void BatchModuleInit() {
   if (!s.imageIcon) s.imageIcon = IconAllocate("image");
 }
 
-void BatchModuleUnInit() {
+void BatchUnInit() {
   BatchState& s = BatchModule;
   CoIntListDispose(&s.frameList);
   for (Correction*& c : s.correction) CorrDispose(&c);
   for (KeyStruct*& k : s.keyer) KeyClose(&k);
   IconDispose(&s.imageIcon);
+  for (IconRecord*& icon : s.kindIcon) IconDispose(&icon);
   for (ActionTotalSetup*& setup : s.actionSetup) ActionTotalSetupDispose(&setup);
   if (s.blendingTables) {
     IP_FreeBlendingTables();
@@ -335,7 +318,7 @@ void GridRow() { BatchSetGrid(); }
 
 }  // namespace
 
-MenuFunctionRecord BatchModuleMenuFunctions[] = {
+MenuFunctionRecord BatchMenuFunctions[] = {
     row("Batch", Button, 0x29a, nullptr, BatchEnter),
     row("BatchEnd", Button, 0x29a, nullptr, BatchEnd),
     {"BatchDisplay", Button, 0x0, nullptr, ViewingPC, nullptr, 0, ViewingDisplay, ViewingMenuPickBuffer,

@@ -3,9 +3,6 @@
 // module's configuration, its state record, start-up and shut-down, the viewers and the
 // keyboard, and the processing of the graph: bringing nodes up to date for a frame number,
 // rendering every Output node into a clip and previewing the current node.
-//
-// The module-pattern entry points carry a "Module" infix (BatchModuleInit, ...) while the
-// start-up table still links the placeholders that stand in the Action unit.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +28,8 @@ constexpr int BatchExtensionSize = 20;
 extern char BatchDirectory[BatchPathSize];
 extern char BatchFileName[BatchPathSize];
 extern char BatchExtension[BatchExtensionSize];
-extern const ConfigCommand BatchModuleConfigCommands[];
-int BatchModuleConfig(const char* line);
+extern const ConfigCommand BatchConfigCommands[];
+int BatchConfig(const char* line);
 // "Batch directory extension".
 void BatchPath();
 
@@ -91,13 +88,9 @@ extern BatchState BatchModule;
 // The filter setup Filter nodes load, named "Untitled".
 extern struct FilterGroup BatchFilterGroup;
 
-// The kinds' display names and icon names, by kind code 0 to 12.
-extern const char* const BatchKindLabels[BatchKindIconCount];
-extern const char* const BatchKindIconNames[BatchKindIconCount];
-
 // ---- start-up, shut-down, entering and leaving ----
-void BatchModuleInit();
-void BatchModuleUnInit();
+void BatchInit();
+void BatchUnInit();
 void BatchEnter();  // row "Batch"
 void BatchEnd();    // row "BatchEnd"
 // Makes the viewer of the viewing type current with the viewer buffer.
@@ -118,7 +111,7 @@ void BatchRebuildPortIcons(CoNode* node);
 // The editor's database root, or null before start-up.
 CoNode* BatchRoot();
 
-extern MenuFunctionRecord BatchModuleMenuFunctions[];
+extern MenuFunctionRecord BatchMenuFunctions[];
 
 // ---- the Action render ----
 // What Batch needs of Action to render an Action node: a setup file read into a full setup,

@@ -10,8 +10,8 @@
 #include "base/message.h"
 #include "platform/irisgl/gl.h"
 #include "scene/coEditor.h"
-#include "shell/icon.h"
 #include "scene/coSelection.h"
+#include "shell/icon.h"
 #include "shell/menu_dispatch.h"
 #include "shell/menu_draw.h"
 
@@ -67,7 +67,8 @@ CoDatabase* BatchGraphDatabase() { return CoEditorGetDatabase(BatchModule.editor
 
 void BatchGivePortIcon(CoNode* port) {
   if (!BatchIsPortNode(port) || CoNodeGetAppData(port)) return;
-  if (IconRecord* icon = IconAllocate("image")) CoNodeSetAppData(port, icon, nullptr, DisposePortIcon);
+  if (IconRecord* icon = IconAllocate("image"))
+    CoNodeSetAppData(port, icon, nullptr, DisposePortIcon);
 }
 
 void BatchGetUniqueNodeName(int32_t kind, char* name, int32_t reset) {
@@ -86,7 +87,6 @@ CoNode* BatchNodeCreate(CoDatabase* database, int32_t kind, const char* name,
                         BNodeProcessFunction process, const BatchPort* ports, int32_t portCount) {
   CoNode* op = BatchNodeAllocate(database, kind, name, read, write, fromUI, toUI, reset, process);
   if (!op) return nullptr;
-  CoNodeSetDrawSchematicCallback(op, BatchNodeDraw);
   // Links made here are the graph's own and do not go through the link rule, which judges
   // only what the user links in the editor.
   std::vector<CoNode*> made;
@@ -104,7 +104,6 @@ CoNode* BatchNodeCreate(CoDatabase* database, int32_t kind, const char* name,
       CoNodeDispose(&op);
       return nullptr;
     }
-    CoNodeSetDrawSchematicCallback(port, BatchNodeDraw);
     made.push_back(port);
   }
   ResetNode(op);
@@ -120,15 +119,17 @@ CoNode* BatchNodeCreate(CoDatabase* database, int32_t kind, const char* name,
 }
 
 CoNode* BatchAddNode(int32_t kind) {
-  char* name = BatchModule.nodeName;
-  BatchGetUniqueNodeName(BatchModule.nodeType, name, 0);
-  BatchResetAllMenus();
+  // The code is checked before anything changes, and the name is the kind's own: a refused
+  // code neither uses up a name nor clears the rows.
   const BatchKind* record =
       static_cast<uint32_t>(kind) < BatchOperatorKindCount ? BatchGetKind(kind) : nullptr;
   if (!record) {
     std::printf("BatchAddNode: Error, unknown node %d\n", kind);
     return nullptr;
   }
+  char* name = BatchModule.nodeName;
+  BatchGetUniqueNodeName(kind, name, 0);
+  BatchResetAllMenus();
   CoNode* op = BatchNodeCreate(BatchGraphDatabase(), kind, name, record->read, record->write,
                                record->fromUI, record->toUI, record->reset, record->process,
                                record->ports, record->portCount);

@@ -30,17 +30,16 @@ void BatchGetUniqueNodeName(int32_t kind, char* name, int32_t reset);
 
 // The operator of the kind named name in the database, with the given functions and one port
 // per entry of ports (made with their kind's functions and linked under it in order); the
-// operator is reset, each port then takes its clip from its menu slot and gets its icon; all
-// are drawn in the schematic by the Batch draw callback. Null, with nothing left behind, when
-// any node cannot be made.
+// operator is reset, each port then takes its clip from its menu slot and gets its icon. Null,
+// with nothing left behind, when any node cannot be made.
 CoNode* BatchNodeCreate(CoDatabase* database, int32_t kind, const char* name,
                         BNodeReadFunction read, BNodeWriteFunction write, BNodeUIFunction fromUI,
                         BNodeUIFunction toUI, BNodeResetFunction reset,
                         BNodeProcessFunction process, const BatchPort* ports, int32_t portCount);
 
-// Row "BatchAddNode": every kind's rows back to their defaults, then an operator of the kind
-// (0 to 12) with its ports under the next unique name, in the Batch graph. Null for another
-// code (reported) or when the nodes cannot be made.
+// An operator of the kind (0 to 12) with its ports in the Batch graph, named with the kind's
+// next unique name (left in the node-name field), after every kind's rows went back to their
+// defaults. Null when the nodes cannot be made; another code is reported and changes nothing.
 CoNode* BatchAddNode(int32_t kind);
 
 // The Batch editor's hierarchy callback: 1 allows the link (mode 0) or the unlink (mode 1) of

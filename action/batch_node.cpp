@@ -203,6 +203,7 @@ CoNode* BatchNodeAllocate(CoDatabase* database, int32_t kind, const char* name,
   node->copyHook = BatchNodeCopyHook;
   node->readSpecificsHook = BatchNodeReadSpecifics;
   node->writeSpecificsHook = BatchNodeWriteSpecifics;
+  CoNodeSetDrawSchematicCallback(node, BatchNodeDraw);
   return node;
 }
 

@@ -260,3 +260,22 @@ void BatchNodeParameterChanged() {
   if (!BatchGetOperator(CoSelectionGetCurrentNode(BatchGraphDatabase()), &op, &bnode)) return;
   if (bnode->fromUI) bnode->fromUI(bnode, op);
 }
+
+namespace {
+
+// A clip slot's row changed: the current operator's port of that slot takes the slot.
+void ClipSlotChanged(int32_t slot) {
+  CoNode* op = nullptr;
+  if (!BatchGetOperator(CoSelectionGetCurrentNode(BatchGraphDatabase()), &op, nullptr)) return;
+  CoNode* port = nullptr;
+  BNode* bnode = nullptr;
+  if (BatchFindChildOfKind(op, BATCH_FRONT_CLIP + slot, &port, &bnode) && bnode->fromUI)
+    bnode->fromUI(bnode, port);
+}
+
+}  // namespace
+
+void BatchClip1Changed() { ClipSlotChanged(0); }
+void BatchClip2Changed() { ClipSlotChanged(1); }
+void BatchClip3Changed() { ClipSlotChanged(2); }
+void BatchClip4Changed() { ClipSlotChanged(3); }

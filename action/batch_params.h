@@ -65,3 +65,9 @@ void BatchResetAllMenus();
 
 // The action of every parameter row: the current node's operator takes the rows' values.
 void BatchNodeParameterChanged();
+// The action of the rows of clip slot 1 to 4: the current operator's port of the slot takes
+// the slot's values.
+void BatchClip1Changed();
+void BatchClip2Changed();
+void BatchClip3Changed();
+void BatchClip4Changed();

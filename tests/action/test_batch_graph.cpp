@@ -110,6 +110,10 @@ TEST_F(BatchGraphTest, AnOperatorIsMadeWithItsPortsInOrderAndReset) {
     EXPECT_EQ(B(op)->state, BATCH_STATE_DIRTY);
     EXPECT_EQ(op->drawSchematicCallback, BatchNodeDraw);
     EXPECT_EQ(CoNodeGetAppData(op), nullptr);
+    // Only Negative and Monochrome have no parameter rows.
+    const bool rows = c.kind != BATCH_NEGATIVE && c.kind != BATCH_MONOCHROME;
+    EXPECT_EQ(B(op)->fromUI != nullptr, rows);
+    EXPECT_EQ(B(op)->toUI != nullptr, rows);
     ASSERT_EQ(CoNodeGetNumChildren(op), int32_t(c.ports.size()));
     for (size_t i = 0; i < c.ports.size(); ++i) {
       CoNode* port = CoNodeGetChild(op, int32_t(i));

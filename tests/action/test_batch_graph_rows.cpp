@@ -13,6 +13,7 @@
 #include "action/batch_graph.h"
 #include "action/batch.h"
 #include "action/batch_params.h"
+#include "base/message.h"
 #include "platform/process/process.h"
 #include "scene/coEditor.h"
 #include "scene/coSelection.h"
@@ -20,6 +21,7 @@
 #include "shell/pointer.h"
 #include "tests/action/batch_fixture.h"
 #include "tests/support/offscreen.h"
+#include "tests/support/test_tmp.h"
 
 namespace {
 
@@ -48,6 +50,7 @@ class BatchRowsTest : public BatchTest {
     PointerNap = [](long) { return 0L; };
     PointerInit();
     MenuWireEngineRows();
+    MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
   }
   static void TearDownTestSuite() {
     PointerUnInit();
@@ -135,13 +138,19 @@ TEST_F(BatchRowsTest, AddingANodeNamesItAndShowsEveryRowAtItsDefault) {
   EXPECT_STREQ(CoNodeGetName(CoNodeGetChild(action, 0)), "back");
   EXPECT_STREQ(B(action)->setupName, "action1");
 
+  // A refused code uses up no name and leaves the rows as they are.
   const int32_t before = CoDatabaseGetSize(db);
+  BatchModule.logicOpType = 4;
   for (int32_t kind : {13, 15, -1}) {
+    BatchModule.nodeType = kind;
     Capture();
     EXPECT_EQ(BatchAddNode(kind), nullptr);
     EXPECT_EQ(Captured(), "BatchAddNode: Error, unknown node " + std::to_string(kind) + "\n");
   }
   EXPECT_EQ(CoDatabaseGetSize(db), before);
+  EXPECT_EQ(BatchModule.logicOpType, 4);
+  EXPECT_STREQ(BatchModule.nodeName, "action1");
+  EXPECT_STREQ(CoNodeGetName(Add(BATCH_ACTION)), "action2");
 }
 
 TEST_F(BatchRowsTest, TheHideTogglesHideOnlyTheInputsOfNewCCNodes) {
@@ -182,7 +191,9 @@ class BatchResetRowTest : public BatchRowsTest {
 
 TEST_F(BatchResetRowTest, AConfirmedResetResetsTheSelectionAndThePortsItFeeds) {
   Select({flip, flipFront, outputFront});
+  MessageClear();
   Reset(true);
+  EXPECT_STREQ(MessageBuffer, "BATCH : Reset the selected nodes ?");
   EXPECT_EQ(B(flip)->param.typed.Type, 0);
   EXPECT_STREQ(Clip(flipFront), "None");    // a selected port without input
   EXPECT_STREQ(Clip(monoFront), "None");    // the port the reset operator feeds
@@ -207,7 +218,8 @@ TEST_F(BatchResetRowTest, ClipResetsEmptyTheSlotAndTheCurrentOperatorsPort) {
   // Without a current node only the slot changes.
   CoSelectionDeselectAll(db);
   std::snprintf(BatchModule.clipName[1], BatchPathSize, "%s", "shot");
-  BatchModule.clipHasInput[1] = 1, BatchModule.clipLoaded[1] = 1, BatchModule.clipOffset[1].Value = 4;
+  BatchModule.clipHasInput[1] = 1, BatchModule.clipLoaded[1] = 1;
+  BatchModule.clipOffset[1].Value = 4;
   BatchClip2Reset();
   EXPECT_STREQ(BatchModule.clipName[1], "None");
   EXPECT_EQ(BatchModule.clipHasInput[1], 0);

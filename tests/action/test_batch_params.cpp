@@ -51,7 +51,8 @@ class BatchParamsTest : public BatchTest {
     auto i = [&](int64_t x) { v.push_back(std::to_string(x)); };
     auto f = [&](float x) { v.push_back(std::to_string(x)); };
     i(BatchOutputLocalValue), i(BatchOutputStartNumeric.Value), i(BatchOutputEndNumeric.Value);
-    i(BatchModule.colourType), i(BatchModule.colour), i(BatchModule.logicOpType), i(BatchFlipTypeValue);
+    i(BatchModule.colourType), i(BatchModule.colour), i(BatchModule.logicOpType);
+    i(BatchFlipTypeValue);
     f(BatchAutoMinNumeric.FloatValue), f(BatchAutoMaxNumeric.FloatValue);
     f(BatchAutoGainNumeric.FloatValue), i(BatchPostTypeValue), i(BatchPostLevelNumeric.Value);
     f(BatchQCompFrontNumeric.FloatValue), f(BatchQCompBackNumeric.FloatValue);
@@ -61,7 +62,8 @@ class BatchParamsTest : public BatchTest {
       v.push_back(s);
     for (int k = 0; k < BatchPortSlots; ++k) {
       v.push_back(BatchModule.clipName[k]);
-      i(BatchModule.clipOffset[k].Value), i(BatchModule.clipHasInput[k]), i(BatchModule.clipId[k].host);
+      i(BatchModule.clipOffset[k].Value), i(BatchModule.clipHasInput[k]);
+      i(BatchModule.clipId[k].host);
       i(BatchModule.clipId[k].seconds), i(BatchModule.clipLoaded[k]);
     }
     return v;
@@ -247,7 +249,10 @@ TEST_F(BatchParamsTest, APortTakesItsSlotAndMarksWhatUsesIt) {
   BatchModule.clipOffset[2].Value = -3;
   BatchModule.clipId[2] = {1, 2, 3};
   BatchModule.clipLoaded[2] = 1;
-  FromUI(keyin);
+  // The slot's row acts on the current operator's port of that slot only.
+  CoSelectionAddNodePaths(keyer, 0);
+  BatchClip3Changed();
+  for (int32_t i : {0, 1}) EXPECT_STREQ(B(CoNodeGetChild(keyer, i))->param.clip.clipName, "None");
   const BNodeClip& clip = B(keyin)->param.clip;
   EXPECT_EQ(std::string(clip.clipName), longName.substr(0, BatchClipNameSize - 1));
   EXPECT_EQ(clip.clipOffset, -3);
@@ -276,17 +281,19 @@ TEST_F(BatchParamsTest, ResetsPutTheRowsToTheirDefaults) {
   // Everything else goes back to the defaults, the setup fields naming the next node.
   for (int k = 0; k < BatchPortSlots; ++k) {
     std::snprintf(BatchModule.clipName[k], BatchPathSize, "%s", "x");
-    BatchModule.clipOffset[k].Value = 9, BatchModule.clipHasInput[k] = 1, BatchModule.clipLoaded[k] = 1;
+    BatchModule.clipOffset[k].Value = 9, BatchModule.clipHasInput[k] = 1;
+    BatchModule.clipLoaded[k] = 1;
     BatchModule.clipId[k] = {4, 5, 6};
   }
   std::snprintf(BatchModule.nodeName, sizeof BatchModule.nodeName, "%s", "keyer4");
   BatchResetAllMenus();
-  std::vector<std::string> expected = {"0",          "1",          "100",        "0",
-                                       "16777215",   "0",          "0",          "0.000000",
-                                       "255.000000", "100.000000", "0",          "2",
-                                       "100.000000", "100.000000", "0",          "0",
-                                       "0",          "None (keyer4)", "None (keyer4)",
-                                       "None (keyer4)", "None (keyer4)"};
+  std::vector<std::string> expected = {
+      "0", "1", "100",                            // Output: local, start, end
+      "0", "16777215", "0", "0",                  // Coloured type and colour, LogicOp, Flip
+      "0.000000", "255.000000", "100.000000",     // AutoMatte
+      "0", "2",                                   // Posterise
+      "100.000000", "100.000000", "0", "0", "0",  // QuickComposite, Keyer type
+      "None (keyer4)", "None (keyer4)", "None (keyer4)", "None (keyer4)"};
   // A slot forgets its clip's host word only: the other identity words stay.
   for (int k = 0; k < BatchPortSlots; ++k)
     expected.insert(expected.end(), {"None", "0", "0", "0", "5", "0"});
