@@ -184,8 +184,8 @@ void BatchShowCurrentNode() {
   CoNode* op = Owner(current);
   if (!op) return;
   const BNode* opBNode = BatchGetBNode(op);
-  const char* label = opBNode->kind >= 0 && opBNode->kind < BatchKindIconCount ? BatchKindLabels[opBNode->kind] : "";
-  std::snprintf(s.curNode, sizeof s.curNode, "%s", label);
+  const BatchKind* kind = BatchGetKind(opBNode->kind);
+  std::snprintf(s.curNode, sizeof s.curNode, "%s", kind && kind->label ? kind->label : "");
   // Inputs without a port count as hidden.
   bool backHidden = true, matteHidden = true;
   for (int32_t i = 0; i < CoNodeGetNumChildren(op); ++i) {

@@ -325,7 +325,7 @@ namespace {
 TEST(BatchRows, TheSplicedRowsJoinTheModuleTableWithoutClashes) {
   static MenuFunctionRecord rows[] = {BATCH_TIMELINE_MENU_ROWS, BATCH_EDIT_MENU_ROWS, MENU_TABLE_END};
   std::set<std::string> names;
-  for (const MenuFunctionRecord* r = BatchModuleMenuFunctions; r->Name[0]; ++r) names.insert(r->Name);
+  for (const MenuFunctionRecord* r = BatchMenuFunctions; r->Name[0]; ++r) names.insert(r->Name);
   const size_t before = names.size();
   size_t count = 0;
   for (const MenuFunctionRecord* r = rows; r->Name[0]; ++r, ++count) {
