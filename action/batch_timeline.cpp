@@ -1,10 +1,10 @@
 // Batch's time line, transport, frame refresh and file rows.
 #include "action/batch_timeline.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "action/batch_edit.h"
@@ -179,16 +179,16 @@ void BatchLoadFile(char* name) {
   CoDatabase* database = CoEditorGetDatabase(BatchModule.editor);
   // The file's nodes join the graph. A file that cannot be read whole takes back what it
   // added, so that the graph stays as it was, and says why.
-  std::vector<CoNode*> before;
-  for (int32_t i = 0; i < CoDatabaseGetSize(database); ++i) before.push_back(CoDatabaseGetNode(database, i));
+  std::unordered_set<const CoNode*> before;
+  for (int32_t i = 0; i < CoDatabaseGetSize(database); ++i) before.insert(CoDatabaseGetNode(database, i));
   if (CoNodeReadFile(path, database)) return;
   const std::string reason = CoNodeReadGetError() ? CoNodeReadGetError() : "";
   std::vector<CoNode*> added;
   for (int32_t i = 0; i < CoDatabaseGetSize(database); ++i) {
     CoNode* node = CoDatabaseGetNode(database, i);
-    if (std::find(before.begin(), before.end(), node) == before.end()) added.push_back(node);
+    if (!before.count(node)) added.push_back(node);
   }
-  CoSelectionDeselectAll(database);
+  // Disposing a node drops the selection paths through it; the rest of the selection stays.
   for (CoNode* node : added) CoNodeDispose(&node);
   BatchShowCurrentNode();
   CoEditorCallExposeCallback(BatchModule.editor, 1, 1);

@@ -232,7 +232,8 @@ TEST_F(BatchFileTest, ASavedGraphLoadsBackIntoTheGraph) {
 }
 
 TEST_F(BatchFileTest, ADamagedFileIsReportedAndLeavesTheGraphAsItWas) {
-  MakeChain();
+  Chain c = MakeChain();
+  BatchSelectNode(c.out1, BATCH_SELECT_NODE);
   char name[] = "whole";
   BatchSaveFile(name);
   std::stringstream text;
@@ -253,6 +254,8 @@ TEST_F(BatchFileTest, ADamagedFileIsReportedAndLeavesTheGraphAsItWas) {
   EXPECT_EQ(CoDatabaseGetSize(db), size);
   EXPECT_EQ(CoNodeGetNumChildren(root), rootChildren);
   EXPECT_EQ(Count(BATCH_OUTPUT), 2);
+  EXPECT_EQ(CoSelectionGetNum(db), 2);  // what was selected stays selected
+  EXPECT_EQ(CoSelectionGetCurrentNode(db), c.out1);
 
   char missing[] = "nowhere";
   EXPECT_THROW(BatchLoadFile(missing), ErrorUnwind);
