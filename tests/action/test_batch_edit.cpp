@@ -9,6 +9,7 @@
 
 #include "action/batch_edit.h"
 #include "action/batch_rows.h"
+#include "channels/chCamera.h"
 #include "desktop/desktop.h"
 #include "model/clip.h"
 #include "model/libclip.h"
@@ -418,6 +419,78 @@ TEST_F(BatchClipLoadTest, PickedClipsGoToThePortsThatNeedThem) {
   EXPECT_EQ(asked, 1);
   EXPECT_STREQ(B(front)->param.clip.clipName, "shot");
   EXPECT_EQ(MenuStackPointer, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Presses in the schematic viewer: nodes drawn at screen positions through a plain 1:1
+// camera, the pointer over them.
+class BatchPressTest : public BatchEditTest {
+ protected:
+  void SetUp() override {
+    BatchEditTest::SetUp();
+    camera = ChCameraAllocate();
+    ChCameraSetViewport(camera, 0, 319, 0, 239);
+    ChCameraSetOrtho(camera, 0, -0.5f, 319.5f, -0.5f, 239.5f, -1000, 1000);
+    keptCamera = CoDatabaseGetCamera(db);
+    CoDatabaseSetCamera(db, camera);
+  }
+  void TearDown() override {
+    CoDatabaseSetCamera(db, keptCamera);
+    BatchEditTest::TearDown();
+    ChCameraDispose(&camera);
+    setvaluator(MOUSEX, 0, -32768, 32767);
+    setvaluator(MOUSEY, 0, -32768, 32767);
+  }
+  // Released, then pressed again and released only after the double-click time.
+  static std::vector<PenReading> Late() {
+    std::vector<PenReading> pen(40, {0, 0, Up});
+    pen.push_back({0, 0, Down});
+    pen.push_back({0, 0, Up});
+    return pen;
+  }
+  static void PointerAt(int x, int y) {
+    setvaluator(MOUSEX, short(x), 0, 319);
+    setvaluator(MOUSEY, short(y), 0, 239);
+  }
+  ChCameraStruct* camera = nullptr;
+  ChCameraStruct* keptCamera = nullptr;
+};
+
+TEST_F(BatchPressTest, APressSelectsAndADoubleClickWithinTheTimeActs) {
+  CoNode* out = Add(BATCH_OUTPUT);
+  out->PosX = 100, out->PosY = 100;
+  CoNode* port = PortOf(out, BATCH_FRONT_CLIP);
+  port->PosX = 200, port->PosY = 100;
+  BatchModule.editType = 0;
+  BatchModule.selectType = BATCH_SELECT_NODE;
+  struct Case {
+    const char* what;
+    int x;
+    std::vector<PenReading> pen;  // after the press that started it all
+    int bells;
+    CoNode* current;
+  } cases[] = {
+      {"a double click on Output: no editor", 100, {{0, 0, Up}, {0, 0, Down}, {0, 0, Up}}, 1, out},
+      {"the second press comes too late", 100, Late(), 0, out},
+      {"held down: no double click", 100, std::vector<PenReading>(40, {0, 0, Down}), 0, out},
+      {"a press on a port", 200, {{0, 0, Up}}, 0, port},
+      {"a press on nothing", 20, {{0, 0, Up}, {0, 0, Down}, {0, 0, Up}}, 0, nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CoSelectionDeselectAll(db);
+    ScriptedBatchPen::script.assign(k.pen.begin(), k.pen.end());
+    PointerAt(k.x, 100);
+    EXPECT_EQ(Bells([] { BatchPointerControl(); }), k.bells);
+    EXPECT_EQ(CoSelectionGetCurrentNode(db), k.current);
+    EXPECT_EQ(BatchModule.selected, k.current ? 1 : 0);
+    if (k.current) {
+      EXPECT_STREQ(BatchModule.nodeName, "output1");
+    }
+  }
 }
 
 }  // namespace
