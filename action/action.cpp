@@ -7,6 +7,8 @@
 
 #include "action/actionEditor.h"
 #include "action/actionLayer.h"
+#include "action/gridWorkers.h"
+#include "action/layerImage.h"
 #include "base/error.h"
 #include "base/eval.h"
 #include "base/message.h"
@@ -19,6 +21,7 @@
 #include "scene/coNode.h"
 #include "scene/coSchematic.h"
 #include "scene/coSurface.h"
+#include "scene/coSurfaceDraw.h"
 #include "scene/coTextureCache.h"
 #include "shell/cursor.h"
 #include "shell/graphics.h"
@@ -155,11 +158,15 @@ void ActionInit() {
   CoSurfaceSetQuickStep(int16_t(ActionQuickResolutionNumeric.Value));
   CoSurfaceSetLineStyle(1);
   CoSurfaceSetAspectRatio(GraphicsScreenAspectRatio, GraphicsPixelAspectRatio);
-  // Surfaces tell the layers when they have taken a layer's picture or shadow.
-  if (CoSurfaceState* surfaces = CoSurfaceGetState())
-    surfaces->layerLoadedCallback = [](int32_t layer, int32_t shadow) {
-      ActionLayerSetLoaded(int16_t(layer), shadow);
-    };
+  // The surfaces' grids, displacement, shadow buffers and crop boxes come from the layers;
+  // surfaces tell the layers when they have taken a layer's picture or shadow.
+  CoSurfaceSetBilinearCallback(ActionSurfaceBilinear);
+  CoSurfaceSetBicubicCallback(ActionSurfaceBicubic);
+  CoSurfaceSetDisplaceCallback(ActionSurfaceDisplace);
+  CoSurfaceSetShadowBufferCallback(ActionLayerGetShadowBuffer);
+  CoSurfaceGetCropLayerCallback(ActionLayerGetCropExternal, [](int32_t layer, int32_t shadow) {
+    ActionLayerSetLoaded(int16_t(layer), shadow);
+  });
 
   ChPathDisplaySetLineStyles(1, 0);
   ActionChannelEditor = ActionChannelEditorInit(ActionEditor);

@@ -15,6 +15,12 @@ namespace {
 
 class BatchModuleTest : public BatchRun {
  protected:
+  // The graph's view, as the module starts: a run shown earlier leaves the result view.
+  void SetUp() override {
+    BatchRun::SetUp();
+    BatchModule.viewingType = 0;
+    BatchSetViewer();
+  }
   void TearDown() override {
     BatchModule.viewingType = 0;
     BatchModule.editType = 0;

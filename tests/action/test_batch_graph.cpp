@@ -22,6 +22,14 @@ class BatchGraphTest : public BatchTest {
   void SetUp() override {
     BatchTest::SetUp();
     std::fill(std::begin(BatchNodeNameCounters), std::end(BatchNodeNameCounters), 1u);
+    // The clip slots as the module starts: a port made now takes no clip an earlier test set.
+    for (int32_t slot = 0; slot < BatchPortSlots; ++slot) {
+      BatchModule.clipName[slot][0] = 0;
+      BatchModule.clipOffset[slot].Value = 0;
+      BatchModule.clipId[slot] = c_PbUId{};
+      BatchModule.clipLoaded[slot] = 0;
+      BatchModule.clipHasInput[slot] = 1;
+    }
   }
 
   std::string Name(int32_t kind, int32_t reset = 0) {
