@@ -121,7 +121,7 @@ void OpenEditor(CoNode* op) {
     ringbell();
     return;
   }
-  CursorChange(CursorBusy);
+  if (bnode->kind == BATCH_CC) CursorChange(CursorBusy);
   open();
   PushMenuByName(menu);
   MenuDisplay();

@@ -201,9 +201,14 @@ void BatchSaveFile(char* name) {
   LibraryMakePath(BatchDirectory, BatchExtension, name, path);
   std::snprintf(BatchFileName, BatchPathSize, "%s", Library_File);
   if (!LibraryCheckOverwrite(path)) return;
-  const int32_t written = CoNodeSaveFile(path, Root());
+  // The graph goes to a file beside the old one and replaces it only when written whole, so
+  // that a failed save keeps the old file.
+  const std::string part = std::string(path) + ".saving";
+  if (!CoNodeSaveFile(part.c_str(), Root()) || std::rename(part.c_str(), path) != 0) {
+    std::remove(part.c_str());
+    Error(ErrorBatchFileWrite, path);
+  }
   LibrarySetPermissions(path);
-  if (!written) Error(ErrorBatchFileWrite, path);
 }
 
 void BatchRemoveFile(char* name) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -260,6 +261,25 @@ TEST_F(BatchFileTest, ADamagedFileIsReportedAndLeavesTheGraphAsItWas) {
   char missing[] = "nowhere";
   EXPECT_THROW(BatchLoadFile(missing), ErrorUnwind);
   EXPECT_EQ(CoDatabaseGetSize(db), size);
+}
+
+TEST_F(BatchFileTest, ASaveThatFailsIsReportedAndLeavesNoPartBehind) {
+  MakeChain();
+  // A name in a directory that does not exist cannot be written.
+  char nowhere[] = "missing/graph";
+  try {
+    BatchSaveFile(nowhere);
+    ADD_FAILURE() << "no error";
+  } catch (const ErrorUnwind& e) {
+    EXPECT_EQ(e.number, 676);
+  }
+  // What stands at the path (here a directory) is not replaced; the written copy goes again.
+  std::filesystem::create_directory(Path("taken"));
+  Answer(true);
+  char taken[] = "taken";
+  EXPECT_THROW(BatchSaveFile(taken), ErrorUnwind);
+  EXPECT_TRUE(std::filesystem::is_directory(Path("taken")));
+  EXPECT_FALSE(std::filesystem::exists(Path("taken") + ".saving"));
 }
 
 TEST_F(BatchTimeLineTest, RenamingTheCurrentNodeRenamesItsOperator) {
