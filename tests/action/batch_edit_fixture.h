@@ -50,7 +50,7 @@ class BatchEditTest : public BatchTest {
   static constexpr int16_t Up = 0, Down = 1018;
 
   static void SetUpTestSuite() {
-    OffscreenWindowOpen(320, 240, "batch");
+    window = OffscreenWindowOpen(320, 240, "batch");
     PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> {
       return std::make_unique<ScriptedBatchPen>();
     };
@@ -62,13 +62,26 @@ class BatchEditTest : public BatchTest {
   static void TearDownTestSuite() {
     PointerUnInit();
     PointerNap = sginap;
+    // The window goes with the suite, and the screen gets its default size back.
+    winclose(window);
+    irisgl::setScreenSize(1280, 1024);
   }
+  static inline int32_t window = 0;
 
   void SetUp() override {
     editor = CoEditorAllocate();
     ASSERT_NE(editor, nullptr);
     kept = BatchModule;
     BatchModule.editor = editor;
+    // The clip slots and their hide toggles as the module starts, whatever ran before.
+    for (int32_t slot = 0; slot < BatchPortSlots; ++slot) {
+      BatchModule.clipName[slot][0] = 0;
+      BatchModule.clipOffset[slot].Value = 0;
+      BatchModule.clipId[slot] = c_PbUId{};
+      BatchModule.clipLoaded[slot] = 0;
+      BatchModule.clipHasInput[slot] = 1;
+    }
+    BatchModule.clip2IsHidden = BatchModule.clip3IsHidden = 0;
     BatchModule.frame.Value = 1, BatchModule.frame.Max = 100;
     BatchModule.frames.Value = 100;
     db = CoEditorGetDatabase(editor);

@@ -323,17 +323,16 @@ TEST_F(BatchEditTest, ADoubleClickActsByItsSettings) {
 namespace {
 
 // The rows spliced into the module's table: none named twice, none already in the table.
-TEST(BatchRows, TheSplicedRowsJoinTheModuleTableWithoutClashes) {
+TEST(BatchRows, TheSplicedRowsAreInTheModuleTableOnceEach) {
   static MenuFunctionRecord rows[] = {BATCH_TIMELINE_MENU_ROWS, BATCH_EDIT_MENU_ROWS, MENU_TABLE_END};
   std::set<std::string> names;
-  for (const MenuFunctionRecord* r = BatchMenuFunctions; r->Name[0]; ++r) names.insert(r->Name);
-  const size_t before = names.size();
+  for (const MenuFunctionRecord* r = BatchMenuFunctions; r->Name[0]; ++r)
+    EXPECT_TRUE(names.insert(r->Name).second) << r->Name << " twice in the table";
   size_t count = 0;
   for (const MenuFunctionRecord* r = rows; r->Name[0]; ++r, ++count) {
-    EXPECT_TRUE(names.insert(r->Name).second) << r->Name;
+    EXPECT_EQ(names.count(r->Name), 1u) << r->Name;
     EXPECT_TRUE(r->Action || r->SecondAction || r->Kind == MENU_STRING) << r->Name;
   }
-  EXPECT_EQ(names.size(), before + count);
   EXPECT_EQ(count, 15u + 32u);
 }
 
