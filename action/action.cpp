@@ -125,8 +125,8 @@ int ActionConfig(const char* line) { return ConfigParseCommands(line, ActionConf
 
 void ActionInit() {
   MessageDisplay(MessageStart);
-  // The viewers take their display, pointer and ghost functions from the rendering and
-  // editing units; the first serves the schematic single-buffered, the second the rest.
+  // Two viewers of one display: the first serves the schematic single-buffered, the second
+  // every other view double-buffered (ActionViewerDoubleBuffered).
   for (Viewer*& viewer : ActionViewers) {
     viewer = ViewingOpen();
     ViewingSetFrameBuffer(1);
@@ -157,7 +157,9 @@ void ActionInit() {
   CoSurfaceSetAspectRatio(GraphicsScreenAspectRatio, GraphicsPixelAspectRatio);
   // Surfaces tell the layers when they have taken a layer's picture or shadow.
   if (CoSurfaceState* surfaces = CoSurfaceGetState())
-    surfaces->layerLoadedCallback = [](int32_t layer, int32_t shadow) { ActionLayerSetLoaded(int16_t(layer), shadow); };
+    surfaces->layerLoadedCallback = [](int32_t layer, int32_t shadow) {
+      ActionLayerSetLoaded(int16_t(layer), shadow);
+    };
 
   ChPathDisplaySetLineStyles(1, 0);
   ActionChannelEditor = ActionChannelEditorInit(ActionEditor);

@@ -66,19 +66,27 @@ void ActionInit();
 void ActionUnInit();
 
 // ---- the module frame ----
+// The viewer that serves the current camera.
 Viewer* ActionCurrentViewer();
+// Ready for interaction once the state is chosen: caches forgotten, viewer current.
 void ActionEnter();
 void ActionCachesReset();
+// The channel editor's one-level undo copy, taken before animated values change.
 void ActionBackupChannels();
+// Entering with new clips, entering again with the clips of the last time, leaving.
 void ActionEffects();
 void ActionSame();
 void ActionEnd();
+// The layer rows: a check before the clip pick's menu opens (errors 455 and 459), then the
+// pick itself, 1 when clips were picked.
 void ActionLoadLayerCheck();
 int32_t ActionLoadLayerPick();
 void ActionLoadBackLayerCheck();
 int32_t ActionLoadBackLayerPick();
 void ActionDeleteLayer();
+// The settings reset after the user confirmed it.
 void ActionSetupResetAll();
+// Texturing and multisampling switch each other off where the graphics cannot combine them.
 void ActionTextureModeChange();
 void ActionMultiSampleStateChange();
 

@@ -212,7 +212,8 @@ TEST_F(ActionSetupTest, SetupResetBringsEverySettingBack) {
                                     ActionYGridSizeNumeric.Value, ActionGridSizeNumeric.Value, ActionYSnapMode,
                                     ActionAutoKeyMode, ActionUpdateMode, ActionGridSnap, ActionChannelMode}),
               (std::vector<int32_t>{3, 0, 2, 0, 1, 50, 0, 1, 1, 0, 0}));
-    EXPECT_EQ((std::vector<int32_t>{far.Front.Slip, far.Front.Lock, far.FrontMode, far.CropMode, ActionLayers->Back.Slip}),
+    EXPECT_EQ((std::vector<int32_t>{far.Front.Slip, far.Front.Lock, far.FrontMode, far.CropMode,
+                                    ActionLayers->Back.Slip}),
               (std::vector<int32_t>{0, -1, 1, 0, 0}));
     EXPECT_FLOAT_EQ(ChGetCurrentValue(ChGetByName(far.crop, "left")), 0.0f);
     // The editors follow the modes: channel mode 0 is the 3D editor's mode 1.
