@@ -9,6 +9,7 @@
 #include "keyer/keyInstance.h"
 #include "platform/bytes/pixel.h"
 #include "platform/irisgl/gl.h"
+#include "shell/flex.h"
 #include "shell/icon.h"
 #include "shell/menu_draw.h"
 #include "shell/viewer.h"
@@ -69,6 +70,38 @@ TEST_F(ActionLayerDisplayTest, LabelsShowNameLayersAndHiding) {
   CoNode* longName = Node(CO_NODE_SURFACE, "averyveryverylongname", 2, 1, 2);
   ActionIconLabel(longName, label, sizeof label);  // cut, never overrun
   EXPECT_STREQ(label, "averyve");
+}
+
+TEST_F(ActionLayerDisplayTest, SharedIconsAreReadByNodeType) {
+  char saved[FlexPathSize];
+  std::snprintf(saved, sizeof saved, "%s", MenuDirectory);
+  std::snprintf(MenuDirectory, sizeof MenuDirectory, "%s", ZELKO_SOURCE_PATH("/home/menu"));
+  ActionLoadIcons();
+  struct Case {
+    int32_t type;
+    const char* name;  // null: no shared icon
+  };
+  const Case cases[] = {{CO_NODE_AXIS, "ActionAxis"},       {CO_NODE_LIGHT, "ActionLight"},
+                        {CO_NODE_FACELIST, "ActionFace"},   {CO_NODE_PHLIST, "ActionPoly"},
+                        {CO_NODE_SHADOW, "ActionShadow"},   {CO_NODE_SURFACE, nullptr},
+                        {CO_NODE_TEXTURE, nullptr},         {CO_NODE_GROUP, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    IconRecord* icon = ActionTypeIcon(c.type);
+    if (!c.name) {
+      EXPECT_EQ(icon, nullptr);
+      continue;
+    }
+    ASSERT_NE(icon, nullptr);
+    EXPECT_STREQ(icon->name, c.name);
+    EXPECT_EQ(icon->width, 48);
+    EXPECT_EQ(icon->depth, 32);
+  }
+  // Read again from a directory without them, the table holds none.
+  std::snprintf(MenuDirectory, sizeof MenuDirectory, "%s", ZELKO_TEST_TMP);
+  ActionLoadIcons();
+  EXPECT_EQ(ActionTypeIcon(CO_NODE_AXIS), nullptr);
+  std::snprintf(MenuDirectory, sizeof MenuDirectory, "%s", saved);
 }
 
 TEST_F(ActionLayerDisplayTest, IconShowsTheFirstLayersPictureOnceMarkedForRedrawing) {
