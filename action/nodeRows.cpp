@@ -3,6 +3,7 @@
 
 #include "action/action.h"
 #include "action/layerDisplay.h"
+#include "action/layerImage.h"
 #include "action/nodes.h"
 #include "base/error.h"
 #include "scene/coDatabase.h"
@@ -99,6 +100,7 @@ void ActionCopyNode() {
     if ((type == CO_NODE_SURFACE || type == CO_NODE_TEXTURE) && !CoNodeGetAppData(node))
       ActionIconCreate(node);
   }
+  ActionLayerUpdateNodes(database, -1);
   CoSelectionDeselectAll(database);
   ActionBackupChannels();
 }

@@ -6,6 +6,8 @@
 #include "action/action.h"
 #include "action/actionLayer.h"
 #include "action/layerDisplay.h"
+#include "action/layerImage.h"
+#include "action/layerLoad.h"
 #include "scene/coAxis.h"
 #include "scene/coDatabase.h"
 #include "scene/coEditor.h"
@@ -156,10 +158,16 @@ void ActionCreateNode(int32_t type) {
 
 void ActionNodeSetCurrentLayer(CoNode* node, int32_t slot, int32_t update) {
   if (!node || slot < 0 || slot > 1) return;
+  const int16_t current = ActionLayerGetCurrent();
+  ActionLayerLoadLayerIfNecessary(current);
   int32_t layers[2] = {-1, -1};
-  layers[slot] = ActionLayerGetCurrent();
+  layers[slot] = current;
   CoNodeSetLayers(node, slot, 1, layers);
-  if (update) ActionIconMarkRedraw(node);
+  if (update) {
+    ActionLayerUpdateNode(node, -1);
+    // The icon shows the new layer's picture.
+    ActionIconMarkRedraw(node);
+  }
 }
 
 // ---- finders ----

@@ -131,6 +131,22 @@ TEST_F(ActionNodesTest, BindingTakesTheCurrentLayerIntoTheSlot) {
   ActionNodeSetCurrentLayer(node, 0, 1);
   EXPECT_EQ(slots[node].layers[0], 0);
   EXPECT_EQ(slots[node].layers[1], 3);
+  // With update the node is handed the pictures of its layers; without, it is not.
+  ActionLayer& layer = ActionLayers->Layers[2];
+  layer.Front.ClipPtr = NewClip(5);
+  layer.Matte.ClipPtr = NewClip(5);
+  layer.Loaded = 1;
+  uint8_t picture[16] = {};
+  layer.FrontBuffer32 = picture;
+  ActionLayers->CurrentLayer = 2;
+  ActionNodeSetCurrentLayer(node, 0, 0);
+  EXPECT_EQ(slots[node].images[0], nullptr);
+  ActionNodeSetCurrentLayer(node, 0, 1);
+  EXPECT_EQ(slots[node].images[0], picture);
+  EXPECT_EQ(slots[node].images[1], nullptr);  // slot 1 holds layer 3, beyond the usable ones
+  layer.FrontBuffer32 = nullptr;
+  ActionLayers->CurrentLayer = 0;
+  ActionNodeSetCurrentLayer(node, 0, 0);
   // Slots beyond the two are refused.
   ActionNodeSetCurrentLayer(node, 2, 1);
   ActionNodeSetCurrentLayer(node, -1, 1);
