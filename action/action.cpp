@@ -381,11 +381,3 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     MENU_TABLE_END,
 };
 
-// ---- Batch ----
-
-// Batch's menus and state arrive with it; until then it has nothing to reserve or release.
-void BatchInit() {}
-void BatchUnInit() {}
-MenuFunctionRecord BatchMenuFunctions[] = {MENU_TABLE_END};
-const ConfigCommand BatchConfigCommands[] = {{nullptr, 0, 0, nullptr}};
-int BatchConfig(const char* line) { return ConfigParseCommands(line, BatchConfigCommands); }
