@@ -10,6 +10,8 @@
 #include "scene/coEditor.h"
 #include "scene/coNode.h"
 #include "scene/coSelection.h"
+#include "scene/coTexture.h"
+#include "shell/menu.h"
 
 int32_t ActionSurfaceSubMenu = 3;
 
@@ -128,4 +130,11 @@ void ActionChangeDisplacementLayer() {
   CoNode* node = CoSelectionGetCurrentNode(SceneDatabase());
   if (!node) node = ActionFindSurfaceNode();
   ChangeLayer(node, 1, [](CoNode* child) { return CoNodeGetType(child) == CO_NODE_SURFACE; });
+}
+
+void ActionTextureCtypeChange() {
+  CoTexture* texture = ActionGetTexture();
+  if (!texture || !PickFunction) return;
+  ActionResultInvalidate();
+  CoTextureSetCtype(texture, PickFunction->Value);
 }

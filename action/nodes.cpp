@@ -16,6 +16,7 @@
 #include "scene/coNodeIO.h"
 #include "scene/coSelection.h"
 #include "scene/coSurface.h"
+#include "scene/coTexture.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ NameCounter SquareNames{"image%d", 1};
 NameCounter BilinearNames{"bilinear%d", 1};
 NameCounter BicubicNames{"bicubic%d", 1};
 NameCounter LightNames{"light%d", 1};
+NameCounter TextureNames{"texture%d", 1};
 
 struct GeneratedName {
   char text[24];
@@ -81,6 +83,13 @@ CoNode* CreateLightKind() {
   return node;
 }
 
+CoNode* CreateTextureKind() {
+  CoNode* node = CoTextureAllocate(CoNodeReadGetDatabase(), "");
+  CoNodeSetDrawSchematicCallback(node, ActionDrawIcon);
+  ActionIconCreate(node);
+  return node;
+}
+
 template <int32_t SurfaceType>
 CoNode* CreateSurfaceKind() {
   return CreateSurface(CoNodeReadGetDatabase(), SurfaceType, "");
@@ -94,6 +103,7 @@ void ActionRegisterNodeKinds() {
   registered = true;
   CoNodeIOAddMethod("Axis", IsType<CO_NODE_AXIS>, CreateAxisKind);
   CoNodeIOAddMethod("Light", IsType<CO_NODE_LIGHT>, CreateLightKind);
+  CoNodeIOAddMethod("Texture", IsType<CO_NODE_TEXTURE>, CreateTextureKind);
   CoNodeIOAddMethod("SurfaceSquare", IsSurface<0>, CreateSurfaceKind<0>);
   CoNodeIOAddMethod("SurfaceBilinear", IsSurface<1>, CreateSurfaceKind<1>);
   CoNodeIOAddMethod("SurfaceBicubic", IsSurface<2>, CreateSurfaceKind<2>);
@@ -140,8 +150,12 @@ void ActionCreateNode(int32_t type) {
     case ActionNodeTexture: {
       // The texture's axis hangs under the geometry it maps.
       CoNode* geometry = ActionFindGeometryNode();
-      node = ActionCreateAxis();
-      CoNodeAddChild(geometry, node);
+      CoNode* axis = ActionCreateAxis();
+      node = CoTextureAllocate(database, NextName(TextureNames).text);
+      CoNodeSetDrawSchematicCallback(node, ActionDrawIcon);
+      ActionIconCreate(node);
+      CoNodeAddChild(axis, node);
+      CoNodeAddChild(geometry, axis);
       break;
     }
     default:
@@ -216,3 +230,4 @@ CoNode* ActionFindGeometryNode() {
 CoAxis* ActionGetAxis() { return CoAxisGet(ActionFindAxisNode()); }
 CoLight* ActionGetLight() { return CoLightGet(ActionFindLightNode()); }
 CoSurface* ActionGetSurface() { return CoSurfaceGet(ActionFindSurfaceNode()); }
+CoTexture* ActionGetTexture() { return CoTextureGet(ActionFindTextureNode()); }

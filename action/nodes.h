@@ -10,6 +10,7 @@ struct CoAxis;
 struct CoLight;
 struct CoNode;
 struct CoSurface;
+struct CoTexture;
 
 // How a finder reached its node.
 enum : int32_t {
@@ -61,3 +62,4 @@ CoNode* ActionFindGeometryNode();
 CoAxis* ActionGetAxis();
 CoLight* ActionGetLight();
 CoSurface* ActionGetSurface();
+CoTexture* ActionGetTexture();
