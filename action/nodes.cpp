@@ -170,6 +170,8 @@ void ActionCreateNode(int32_t type) {
   ActionBackupChannels();
 }
 
+void ActionAddNode() { ActionCreateNode(ActionNodeType); }
+
 void ActionNodeSetCurrentLayer(CoNode* node, int32_t slot, int32_t update) {
   if (!node || slot < 0 || slot > 1) return;
   const int16_t current = ActionLayerGetCurrent();

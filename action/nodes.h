@@ -39,6 +39,8 @@ void ActionRegisterNodeKinds();
 // to the current layer; other values create nothing. The result is marked out of date and
 // the channel editor's undo copy taken.
 void ActionCreateNode(int32_t type);
+// Row ActionAddNode: the nodes of the node type row's value (ActionNodeType).
+void ActionAddNode();
 // A new axis named from the axis counter, drawn as an icon in the schematic.
 CoNode* ActionCreateAxis();
 // Binds the node's layer slot (0 the image, 1 the displacement) to the current layer.

@@ -97,7 +97,10 @@ TEST_F(ActionLayerDisplayTest, SharedIconsAreReadByNodeType) {
     EXPECT_EQ(icon->width, 48);
     EXPECT_EQ(icon->depth, 32);
   }
+  ActionUnloadIcons();
+  EXPECT_EQ(ActionTypeIcon(CO_NODE_AXIS), nullptr);
   // Read again from a directory without them, the table holds none.
+  ActionLoadIcons();
   std::snprintf(MenuDirectory, sizeof MenuDirectory, "%s", ZELKO_TEST_TMP);
   ActionLoadIcons();
   EXPECT_EQ(ActionTypeIcon(CO_NODE_AXIS), nullptr);

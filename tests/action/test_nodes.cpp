@@ -39,7 +39,9 @@ TEST_F(ActionNodesTest, EachTypeChoiceCreatesItsNodesAndLinks) {
     CoEditorDoDeleteAll(ActionEditor, 0);
     ActionLayers->CurrentLayer = 1;
     ActionResultValidate();
-    ActionCreateNode(c.type);
+    ActionNodeType = c.type;
+    ActionAddNode();
+    ActionNodeType = 0;
     EXPECT_FALSE(ActionResultIsValid());
     ASSERT_EQ(Count(CO_NODE_AXIS), c.axes);
     ASSERT_EQ(Count(CO_NODE_SURFACE), c.surfaces);
