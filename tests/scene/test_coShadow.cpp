@@ -48,10 +48,13 @@ class ShadowNodeTest : public drawfix::DrawTest {
     shadowCalls = nullptr;
     DrawTest::TearDown();
   }
-  // A caster double under the root with an axis double below it (moving 5 right) and the
-  // shadow below the axis.
+  // A caster double under another one (the nearer caster must win), an axis double below it
+  // (moving 5 right) and the shadow below the axis.
   CoNode* scene(int32_t shadowFlags = 0) {
-    caster = add("caster");
+    CoNode* outer = add("outer");
+    outer->node3D->drawShadow = DrawShadowSlot;
+    outer->node3D->renderShadow = RenderShadowSlot;
+    caster = add("caster", outer);
     caster->node3D->drawShadow = DrawShadowSlot;
     caster->node3D->renderShadow = RenderShadowSlot;
     drawfix::doubleOf(caster)->layers[0] = 4;
