@@ -422,6 +422,7 @@ struct List {
     gflush();
     popmatrix();
     popviewport();
+    // A full buffer gives a negative count but still holds the first hits.
     if (hits == 0 || buffer[0] <= 0) return 0;
     if (picked) picked->part = buffer[1];
     return 1;

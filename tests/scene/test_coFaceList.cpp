@@ -321,6 +321,13 @@ TEST_F(GeometryListTest, PickGivesTheItemUnderThePointer) {
       EXPECT_EQ(node->node3D->pick(camera_, node, world, 0, &picked), c.hit) << c.x;
       EXPECT_EQ(picked.part, c.part) << c.x;
     }
+    // More items under the pointer than the pick buffer holds: still a hit, on the first.
+    CoNode* stack = k.allocate(db_, "stack");
+    for (int32_t i = 0; i < 40; ++i) k.add(stack, -40, -40, 20);
+    kindfix::PointAt(-39, -38);
+    CoPickRecord picked{7, 0, 0, {0, 0}};
+    EXPECT_EQ(stack->node3D->pick(camera_, stack, world, 0, &picked), 1);
+    EXPECT_EQ(picked.part, 0);
   }
 }
 
