@@ -264,6 +264,39 @@ TEST_F(GeometryListTest, FlatColourLitMaterialAndTheStateAroundTheDrawing) {
   }
 }
 
+TEST_F(GeometryListTest, OnlyTheFullRenderWithSubdivisionOnDrawsAccurately) {
+  for (const Kind& k : Kinds) {
+    SCOPED_TRACE(k.name);
+    CoNode* node = k.allocate(db_, "geo");
+    k.add(node, 0, 0, 10);
+    CoNodeFlag(node, LIT);
+    MathMatrix world;
+    MathMatrixIdentity(world);
+    // The adaptive drawing switches normal normalising on and off around itself.
+    const struct {
+      int32_t subdiv, level;
+      bool render, accurate;
+    } cases[] = {{1, 0, true, true}, {1, 1, true, false}, {0, 0, true, false}, {1, 0, false, false}};
+    for (const auto& c : cases) {
+      *k.subdiv(node) = c.subdiv;
+      startLog();
+      if (c.render) {
+        CoNodeRender(camera_, node, world, c.level, -1);
+      } else {
+        CoNodeDraw(camera_, node, world, 2);
+      }
+      stopLog();
+      EXPECT_EQ(count("nmode") > 0, c.accurate) << c.subdiv << " " << c.level << " " << c.render;
+    }
+    if (k.type != CO_NODE_PHLIST) continue;
+    CoShadowInfo info{0, 0xff000000, 0xff000000, -1};
+    startLog();
+    CoNodeRenderShadow(camera_, node, world, 0, -1, &info);
+    stopLog();
+    EXPECT_EQ(count("nmode"), 0u) << "shadows are never subdivided";
+  }
+}
+
 TEST_F(GeometryListTest, EmptyAndInvisibleLists) {
   for (const Kind& k : Kinds) {
     SCOPED_TRACE(k.name);
