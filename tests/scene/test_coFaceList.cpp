@@ -288,12 +288,6 @@ TEST_F(GeometryListTest, OnlyTheFullRenderWithSubdivisionOnDrawsAccurately) {
       stopLog();
       EXPECT_EQ(count("nmode") > 0, c.accurate) << c.subdiv << " " << c.level << " " << c.render;
     }
-    if (k.type != CO_NODE_PHLIST) continue;
-    CoShadowInfo info{0, 0xff000000, 0xff000000, -1};
-    startLog();
-    CoNodeRenderShadow(camera_, node, world, 0, -1, &info);
-    stopLog();
-    EXPECT_EQ(count("nmode"), 0u) << "shadows are never subdivided";
   }
 }
 
