@@ -66,8 +66,12 @@ inline void ResetMaterial() {
 
 inline float Value(ChannelStruct* channel) { return ChGetCurrentValue(channel); }
 
-// Percent to a colour byte, truncated.
-inline uint32_t Byte(float percent) { return uint32_t(int32_t(percent * 2.555f)) & 0xff; }
+// Percent to a colour byte, truncated. The colour channels are not clipped, so the byte is
+// kept to 0..255 rather than spilling into its neighbours.
+inline uint32_t Byte(float percent) {
+  const float v = percent * 2.555f;
+  return v <= 0 ? 0u : v >= 255 ? 255u : uint32_t(v);
+}
 
 template <class Traits>
 struct List {

@@ -239,6 +239,13 @@ TEST_F(GeometryListTest, FlatColourLitMaterialAndTheStateAroundTheDrawing) {
     EXPECT_EQ(logged("shademodel"), (Args{{GOURAUD}, {FLAT}}));
     EXPECT_EQ(logged("zbuffer"), (Args{{1}, {0}}));
     EXPECT_EQ(count("pushmatrix"), count("popmatrix"));
+    // Colours beyond 0..100 percent stay in their own byte.
+    k.set(node, CO_GEOMETRY_DIFFUSE_R, 150, 0, 0);
+    k.set(node, CO_GEOMETRY_DIFFUSE_B, -10, 0, 0);
+    draw(node, 2);
+    EXPECT_EQ(logged("cpack"), (Args{{double(0x99007fffu)}}));
+    k.set(node, CO_GEOMETRY_DIFFUSE_R, 100, 0, 0);
+    k.set(node, CO_GEOMETRY_DIFFUSE_B, 0, 0, 0);
 
     // Lit: the material, no flat colour.
     CoNodeFlag(node, LIT);
