@@ -7,6 +7,7 @@
 
 #include "action/actionEditor.h"
 #include "action/actionLayer.h"
+#include "action/library.h"
 #include "base/error.h"
 #include "base/eval.h"
 #include "base/message.h"
@@ -378,6 +379,14 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     row("ActionSetupResetAll", Button, 0x21a, nullptr, ActionSetupResetAll),
     row("ActionMultiSampleState", Toggle, 0x213, &GraphicsMultiSampleEnable, ActionMultiSampleStateChange,
         nullptr, 1),
+    // Setup files, raw key tables and text files; the node name; the motion-path toggles.
+    row("ActionSetupMode", Int, 0x213, &ActionSetupMode),
+    row("ActionLoad", MENU_STRING, 0x28e, &ActionLibraryLoad, ActionLibraryRow),
+    row("ActionSave", MENU_STRING, 0x28e, &ActionLibrarySave, ActionLibraryRow),
+    row("ActionRemove", MENU_STRING, 0x28e, &ActionLibraryRemove, ActionLibraryRow),
+    row("ActionChangeNodeName", MENU_STRING, 0x606, &ActionNameString, ActionChangeNodeName),
+    row("ActionAxisMotionPathMode", Toggle, 0x20b, &ActionAxisMotionPathMode, ActionMotionPathRow, nullptr, 1),
+    row("ActionLightMotionPathMode", Toggle, 0x20b, &ActionLightMotionPathMode, ActionMotionPathRow, nullptr, 1),
     MENU_TABLE_END,
 };
 
