@@ -7,6 +7,7 @@
 
 #include "action/actionEditor.h"
 #include "action/actionLayer.h"
+#include "action/indirect.h"
 #include "action/library.h"
 #include "base/error.h"
 #include "base/eval.h"
@@ -170,6 +171,7 @@ void ActionInit() {
   ActionTextureBuffer = FrameK;
   ActionSpareBuffer = FrameJ;
   ActionBackupChannels();
+  ActionIndirectInit();
 }
 
 // The editor and its scene live with the program.
