@@ -26,6 +26,11 @@ int32_t Top = -1;
 ActionIndirectEndFunction EndCallback = nullptr;
 ActionTotalSetup* IndirectSetup = nullptr;
 
+// Only a full setup can be the module state: a light one has no layers or scene of its own.
+bool Full(const ActionTotalSetup* setup) {
+  return setup != nullptr && setup->Settings != nullptr && setup->Layers != nullptr && setup->Editor != nullptr;
+}
+
 // The caller's setup as the module state. Its back is marked External, so the back is never
 // read from a desktop clip but comes from the caller.
 void MakeCurrent(ActionTotalSetup* setup) {
@@ -34,10 +39,8 @@ void MakeCurrent(ActionTotalSetup* setup) {
   ActionLayers = setup->Layers;
   ActionEditor = setup->Editor;
   ActionChannelEditor = setup->ChannelEditor;
-  if (ActionLayers != nullptr) {
-    ActionLayers->Back.External = 1;
-    ActionLayers->Back.CurrentFrame = -1;
-  }
+  ActionLayers->Back.External = 1;
+  ActionLayers->Back.CurrentFrame = -1;
 }
 
 // Pops the state pushed by a call that is left by an error report, so that the module's own
@@ -106,7 +109,7 @@ int32_t ActionStateDepth() { return Top + 1; }
 // ---- the calls ----
 
 int32_t ActionIndirectLoadSetup(const char* path, ActionTotalSetup* setup) {
-  if (setup == nullptr || setup->Settings == nullptr) return 0;
+  if (!Full(setup)) return 0;
   if (!ActionStatePush()) return 0;
   PushedState pushed(ActionBackSource);
   MakeCurrent(setup);
@@ -117,7 +120,7 @@ int32_t ActionIndirectLoadSetup(const char* path, ActionTotalSetup* setup) {
 
 int32_t ActionIndirectProcessBuffer(ActionTotalSetup* setup, uint8_t* destination, uint8_t* back,
                                     ActionBackSourceFunction backSource, int32_t frame) {
-  if (setup == nullptr || setup->Settings == nullptr) return 0;
+  if (!Full(setup)) return 0;
   const ActionBackSourceFunction remembered = ActionBackSource;
   ActionBackSource = backSource;
   if (!ActionStatePush()) {
@@ -132,7 +135,7 @@ int32_t ActionIndirectProcessBuffer(ActionTotalSetup* setup, uint8_t* destinatio
 
   // The caller's back picture is 24-bit.
   ActionLayerList* layers = ActionLayers;
-  if (layers != nullptr && back != nullptr && back != layers->Back.Buffer && layers->Back.Buffer != nullptr) {
+  if (back != nullptr && back != layers->Back.Buffer && layers->Back.Buffer != nullptr) {
     std::memcpy(layers->Back.Buffer, back, size_t(FrameByteSize));
     layers->BackIs32Bit = 0;
   }
@@ -155,7 +158,7 @@ int32_t ActionIndirectProcessBuffer(ActionTotalSetup* setup, uint8_t* destinatio
 
 int32_t ActionIndirectCall(ActionTotalSetup* setup, ActionBackSourceFunction backSource,
                            ActionIndirectEndFunction endCallback, int32_t frame, int32_t frames) {
-  if (setup == nullptr || setup->Settings == nullptr) return 0;
+  if (!Full(setup)) return 0;
   if (!ActionStatePush()) return 0;
   PushedState pushed(ActionBackSource);
   try {

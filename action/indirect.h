@@ -4,6 +4,7 @@
 // render one frame of it into a buffer over a back picture of its own, or let the user edit it
 // in the Action menus until the row ActionEnd.
 //
+// Setups handed in are full ones (ActionTotalSetupAllocate (0)); a light one is refused.
 // Ownership: a setup given to a render or an edit that ran belongs to Action from then on and
 // is freed by it (after the render, or once the end callback of the edit returned). A call
 // that did not run leaves the setup to the caller. Main thread only; the callbacks run inside

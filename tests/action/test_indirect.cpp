@@ -176,14 +176,18 @@ TEST_F(ActionIndirect, ARenderThatGivesNoPictureLeavesDestinationAndSetupToTheCa
   EXPECT_EQ(ActionIndirectProcessBuffer(refused, destination.data(), back.data(), Source, 4), 0);
   EXPECT_EQ(ActionIndirectLoadSetup(Path("none").c_str(), refused), 0);
   EXPECT_EQ(ActionIndirectCall(refused, Source, nullptr, 1, 10), 0);
+  ActionStatePop();
+  ActionStatePop();
+  ActionTotalSetup*& light = Kept(ActionTotalSetupAllocate(1));
+  EXPECT_EQ(ActionIndirectProcessBuffer(light, destination.data(), back.data(), Source, 4), 0) << "no scene of its own";
+  EXPECT_EQ(ActionIndirectCall(light, Source, nullptr, 1, 10), 0);
   EXPECT_EQ(ActionCalledIndirect, 0);
   EXPECT_EQ(refused->Settings->Indirect, 0);
   EXPECT_EQ(ActionBackSource, nullptr);
   EXPECT_TRUE(destination == untouched);
   EXPECT_TRUE(seen.empty()) << "nothing was rendered";
-  ActionStatePop();
-  ActionStatePop();
   EXPECT_EQ(Now(), own);
+  EXPECT_EQ(ActionStateDepth(), 0);
 }
 
 TEST_F(ActionIndirect, ASetupFileIsReadIntoTheCallersSetupAndNotIntoTheModule) {
