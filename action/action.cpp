@@ -8,8 +8,10 @@
 #include "action/actionEditor.h"
 #include "action/actionLayer.h"
 #include "action/gridWorkers.h"
+#include "action/indirect.h"
 #include "action/layerDisplay.h"
 #include "action/layerImage.h"
+#include "action/library.h"
 #include "action/nodeRows.h"
 #include "action/nodes.h"
 #include "action/process.h"
@@ -185,6 +187,7 @@ void ActionInit() {
   ActionTextureBuffer = FrameK;
   ActionSpareBuffer = FrameJ;
   ActionBackupChannels();
+  ActionIndirectInit();
 }
 
 // The editor and its scene live with the program.
@@ -396,6 +399,14 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     row("ActionSetupResetAll", Button, 0x21a, nullptr, ActionSetupResetAll),
     row("ActionMultiSampleState", Toggle, 0x213, &GraphicsMultiSampleEnable, ActionMultiSampleStateChange,
         nullptr, 1),
+    // Setup files, raw key tables and text files; the node name; the motion-path toggles.
+    row("ActionSetupMode", Int, 0x213, &ActionSetupMode),
+    row("ActionLoad", MENU_STRING, 0x28e, &ActionLibraryLoad, ActionLibraryRow),
+    row("ActionSave", MENU_STRING, 0x28e, &ActionLibrarySave, ActionLibraryRow),
+    row("ActionRemove", MENU_STRING, 0x28e, &ActionLibraryRemove, ActionLibraryRow),
+    row("ActionChangeNodeName", MENU_STRING, 0x606, &ActionNameString, ActionChangeNodeName),
+    row("ActionAxisMotionPathMode", Toggle, 0x20b, &ActionAxisMotionPathMode, ActionMotionPathRow, nullptr, 1),
+    row("ActionLightMotionPathMode", Toggle, 0x20b, &ActionLightMotionPathMode, ActionMotionPathRow, nullptr, 1),
     // Processing, the time line and the transport; the two play rows run until a press.
     row("ActionProcess", Button, 0x21a, nullptr, ActionProcess),
     row("ActionPreview", Button, 0x21a, nullptr, ActionPreview),

@@ -83,6 +83,9 @@ class BatchRun : public RenderFixture {
     ShellNeighbours.clipMgtFindClip = FindOnReels;
     BatchPen::calls = 0;
     BatchPen::interruptAt = -1;
+    // Action is not started here: its interface, installed when an earlier fixture of the
+    // program started it, is left out unless a test puts in its own.
+    BatchActionIndirect = {};
     db = CoEditorGetDatabase(BatchModule.editor);
     root = BatchRoot();
     DestinationReel = 1;

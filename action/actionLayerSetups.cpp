@@ -1,0 +1,200 @@
+// The per-layer keyer and colour-correction setup files of an Action setup, and their resets.
+#include "action/actionLayerSetups.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "action/actionLayer.h"
+#include "colour/colour.h"
+#include "colour/corr.h"
+#include "desktop/desktop.h"
+#include "keyer/keyInstance.h"
+#include "keyer/keyModule.h"
+#include "shell/library.h"
+
+namespace {
+
+constexpr const char* FrontName = "ActionFront";
+constexpr const char* MatteName = "ActionMatte";
+constexpr const char* BackName = "ActionBack";
+
+// Opened read-only and closed at once.
+bool Exists(const char* path) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+// The usable slots of the current list, 0 without one.
+int16_t UsableSlots() { return ActionLayers != nullptr ? ActionLayers->MaxLayers : 0; }
+
+// The slots a reset acts on: one in range, or all 100.
+template <typename F>
+void ForSlots(int16_t i, F f) {
+  if (ActionLayers == nullptr) return;
+  if (i < 0) {
+    for (ActionLayer& layer : ActionLayers->Layers) f(layer);
+  } else if (i < ActionLayerSlots) {
+    f(ActionLayers->Layers[i]);
+  }
+}
+
+// A correction file loaded into *correction, created under name when missing.
+void LoadCorrection(const char* path, Correction** correction, const char* name) {
+  if (!Exists(path)) return;
+  if (*correction == nullptr) *correction = CorrAllocate(name);
+  if (*correction != nullptr) ColourIndirectLoadSetup(path, *correction);
+}
+
+void SaveCorrection(const char* base, ActionLayerSetupFile file, int16_t slot, Correction* correction) {
+  char path[ActionLayerSetupPathSize];
+  if (correction != nullptr && ActionLayerSetupPath(path, base, file, slot))
+    ColourIndirectSaveSetup(path, correction);
+}
+
+void RemoveFile(const char* base, ActionLayerSetupFile file, int16_t slot) {
+  char path[ActionLayerSetupPathSize];
+  if (ActionLayerSetupPath(path, base, file, slot)) std::remove(path);
+}
+
+}  // namespace
+
+int32_t ActionLayerSetupPath(char* destination, const char* base, ActionLayerSetupFile file, int16_t slot) {
+  if (destination == nullptr) return 0;
+  destination[0] = '\0';
+  if (base == nullptr) return 0;
+  const int number = slot + 1;
+  int n = -1;
+  switch (file) {
+    case ActionLayerKeyerFile:
+      n = std::snprintf(destination, ActionLayerSetupPathSize, "%s.%d.%s", base, number, KeyExtension);
+      break;
+    case ActionLayerFrontCorrectFile:
+      n = std::snprintf(destination, ActionLayerSetupPathSize, "%s.%d.Front.%s", base, number, ColourExtension);
+      break;
+    case ActionLayerMatteCorrectFile:
+      n = std::snprintf(destination, ActionLayerSetupPathSize, "%s.%d.Matte.%s", base, number, ColourExtension);
+      break;
+    case ActionLayerBackCorrectFile:
+      n = std::snprintf(destination, ActionLayerSetupPathSize, "%s.Back.%s", base, ColourExtension);
+      break;
+  }
+  if (n < 0 || n >= ActionLayerSetupPathSize) {
+    destination[0] = '\0';
+    return 0;
+  }
+  return 1;
+}
+
+// ---- keyers ----
+
+void ActionLayerSaveKeyer(const char* base) {
+  char path[ActionLayerSetupPathSize];
+  for (int16_t i = 0; i < UsableSlots(); ++i) {
+    ActionLayer* layer = ActionLayerGetFromIndex(i);
+    if (layer == nullptr || layer->Keyer == nullptr || !ActionLayerSetupPath(path, base, ActionLayerKeyerFile, i))
+      continue;
+    if (KeySaveSetup(layer->Keyer, path)) LibrarySetPermissions(path);
+  }
+}
+
+void ActionLayerLoadKeyer(const char* base) {
+  char path[ActionLayerSetupPathSize];
+  for (int16_t i = 0; i < UsableSlots(); ++i) {
+    ActionLayer* layer = ActionLayerGetSlot(i);
+    if (layer == nullptr || !ActionLayerSetupPath(path, base, ActionLayerKeyerFile, i) || !Exists(path)) continue;
+    if (layer->Keyer == nullptr) layer->Keyer = KeyOpen();
+    if (layer->Keyer != nullptr) KeyLoadSetup(layer->Keyer, path);
+  }
+}
+
+void ActionLayerRemoveKeyer(const char* base) {
+  char path[ActionLayerSetupPathSize], companion[ActionLayerSetupPathSize];
+  for (int16_t i = 0; i < UsableSlots(); ++i) {
+    if (!ActionLayerSetupPath(path, base, ActionLayerKeyerFile, i)) continue;
+    std::remove(path);
+    // The keyer's own companions, under the keyer file's name.
+    int n = std::snprintf(companion, sizeof companion, "%s.Front.%s", path, ColourExtension);
+    if (n > 0 && n < int(sizeof companion)) std::remove(companion);
+    n = std::snprintf(companion, sizeof companion, "%s.Mask", path);
+    if (n > 0 && n < int(sizeof companion)) std::remove(companion);
+  }
+}
+
+// ---- corrections ----
+
+void ActionLayerSaveCorrect(const char* base) {
+  if (ActionLayers == nullptr) return;
+  SaveCorrection(base, ActionLayerBackCorrectFile, 0, ActionLayers->BackCorrection);
+  for (int16_t i = 0; i < UsableSlots(); ++i) {
+    ActionLayer* layer = ActionLayerGetFromIndex(i);
+    if (layer == nullptr) continue;
+    SaveCorrection(base, ActionLayerFrontCorrectFile, i, layer->FrontCorrection);
+    SaveCorrection(base, ActionLayerMatteCorrectFile, i, layer->MatteCorrection);
+  }
+}
+
+void ActionLayerLoadCorrect(const char* base) {
+  if (ActionLayers == nullptr) return;
+  char path[ActionLayerSetupPathSize];
+  if (ActionLayerSetupPath(path, base, ActionLayerBackCorrectFile, 0))
+    LoadCorrection(path, &ActionLayers->BackCorrection, BackName);
+  for (int16_t i = 0; i < UsableSlots(); ++i) {
+    ActionLayer* layer = ActionLayerGetSlot(i);
+    if (layer == nullptr) continue;
+    if (ActionLayerSetupPath(path, base, ActionLayerFrontCorrectFile, i))
+      LoadCorrection(path, &layer->FrontCorrection, FrontName);
+    if (ActionLayerSetupPath(path, base, ActionLayerMatteCorrectFile, i))
+      LoadCorrection(path, &layer->MatteCorrection, MatteName);
+  }
+}
+
+void ActionLayerRemoveCorrect(const char* base) {
+  RemoveFile(base, ActionLayerBackCorrectFile, 0);
+  for (int16_t i = 0; i < UsableSlots(); ++i) {
+    RemoveFile(base, ActionLayerFrontCorrectFile, i);
+    RemoveFile(base, ActionLayerMatteCorrectFile, i);
+  }
+}
+
+// ---- resets ----
+
+void ActionKeyerResetSetup(int16_t i) {
+  ForSlots(i, [](ActionLayer& layer) {
+    if (layer.Keyer == nullptr) return;
+    KeyClose(&layer.Keyer);
+    // Both frames are read again, now without the keyer.
+    layer.Front.CurrentFrame = layer.Matte.CurrentFrame = -1;
+    layer.Front.Dirty = layer.Matte.Dirty = 1;
+    layer.AlphaChanged = 1;
+  });
+}
+
+void ActionCorrectResetFrontSetup(int16_t i) {
+  ForSlots(i, [](ActionLayer& layer) {
+    if (layer.FrontCorrection == nullptr) return;
+    CorrDispose(&layer.FrontCorrection);
+    CurrentFrontFrame = -1;
+    layer.Front.CurrentFrame = -1;
+  });
+}
+
+void ActionCorrectResetMatteSetup(int16_t i) {
+  ForSlots(i, [](ActionLayer& layer) {
+    if (layer.MatteCorrection == nullptr) return;
+    CorrDispose(&layer.MatteCorrection);
+    // The matte correction also shapes the front's alpha, so the front is read again too.
+    CurrentMatteFrame = -1;
+    layer.Matte.CurrentFrame = layer.Front.CurrentFrame = -1;
+  });
+}
+
+void ActionCorrectResetBackSetup() {
+  if (ActionLayers == nullptr) return;
+  CorrDispose(&ActionLayers->BackCorrection);
+  CurrentBackFrame = -1;
+  ActionLayers->Back.CurrentFrame = -1;
+}

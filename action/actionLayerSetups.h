@@ -1,0 +1,48 @@
+// The keyer and colour corrections a layer may carry, and the correction of the back clip,
+// kept beside an Action setup in files of their owners' own formats: base.N.key (with the
+// keyer's own base.N.key.Front.correct and base.N.key.Mask), base.N.Front.correct,
+// base.N.Matte.correct and base.Back.correct, where base is the setup's path without its
+// extension and N the layer's slot + 1. Also the resets that drop them.
+//
+// All work on the list ActionLayers points at and do nothing without one. Missing files are
+// not faults: loading skips them and removal ignores them.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t ActionLayerSetupPathSize = 1024;
+
+// Which file of a layer ActionLayerSetupPath names.
+enum ActionLayerSetupFile : int32_t {
+  ActionLayerKeyerFile = 0,
+  ActionLayerFrontCorrectFile = 1,
+  ActionLayerMatteCorrectFile = 2,
+  ActionLayerBackCorrectFile = 3,  // the slot is not used
+};
+
+// The file name into destination (ActionLayerSetupPathSize bytes); 0, with destination
+// empty, when it does not fit or an argument is null.
+int32_t ActionLayerSetupPath(char* destination, const char* base, ActionLayerSetupFile file, int16_t slot);
+
+// The keyers of every present layer, each file given the library's permissions.
+void ActionLayerSaveKeyer(const char* base);
+// Every usable slot whose keyer file exists gets a keyer (opened when it has none) loaded
+// from it, present or not: a slot keeps it for when its clips are bound.
+void ActionLayerLoadKeyer(const char* base);
+// The keyer files of every usable slot and their companions.
+void ActionLayerRemoveKeyer(const char* base);
+
+// The back correction, then the front and matte corrections of every present layer.
+void ActionLayerSaveCorrect(const char* base);
+// The back, front and matte corrections whose files exist, created when missing.
+void ActionLayerLoadCorrect(const char* base);
+void ActionLayerRemoveCorrect(const char* base);
+
+// Drop the keyer, the front or the matte correction of a slot (every slot when i is
+// negative), making the layer's frames read again without it; slots without one are left
+// as they are.
+void ActionKeyerResetSetup(int16_t i);
+void ActionCorrectResetFrontSetup(int16_t i);
+void ActionCorrectResetMatteSetup(int16_t i);
+// Drops the back correction; the back frame is read again in every case.
+void ActionCorrectResetBackSetup();
