@@ -9,6 +9,7 @@
 #include "action/actionLayer.h"
 #include "action/gridWorkers.h"
 #include "action/layerImage.h"
+#include "action/layerRows.h"
 #include "action/process.h"
 #include "action/render.h"
 #include "base/error.h"
@@ -232,10 +233,8 @@ void ActionEffects() {
                       CoDatabaseCountNodes(scene, CO_NODE_PHLIST) > 0;
   if (mapped) {
     ActionLayerSetCurrent(0, &ActionFrontMode, &ActionMatteMode, &ActionCropMode);
-    ActionLayerRecord(ActionLayerGetCurrent(), ActionPickedFront, ActionPickedMatte);
-    // Made current while its bindings were cleared, the layer gave zeros for its modes: the
-    // rows show the modes it keeps once it is bound again.
-    ActionLayerSetCurrent(0, &ActionFrontMode, &ActionMatteMode, &ActionCropMode);
+    // Bound again, the layer is loaded and the rows show the modes it kept.
+    ActionLayerRecordCurrent();
   } else {
     ActionLayerRecord(0, ActionPickedFront, ActionPickedMatte);
     ActionLayerSetCurrent(0, &ActionFrontMode, &ActionMatteMode, &ActionCropMode);
@@ -278,7 +277,7 @@ int32_t ActionLoadLayerPick() {
   if (picked) {
     RememberPicked();
     MessageDisplay(MessageEnter);
-    ActionLayerRecord(ActionLayerGetCurrent(), ActionPickedFront, ActionPickedMatte);
+    ActionLayerRecordCurrent();
     CursorChange(1);
   }
   MenuDisplay();
@@ -296,7 +295,7 @@ int32_t ActionLoadBackLayerPick() {
   if (picked) {
     RememberPicked();
     MessageDisplay(MessageEnter);
-    ActionLayerRecordBack(ActionPickedBack);
+    ActionLayerRecordBackClip();
     CursorChange(1);
   }
   MenuDisplay();
@@ -404,6 +403,25 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     row("ActionStepForward", Button, 0x21a, nullptr, ActionStepForward),
     row("ActionNextKey", Button, 0x21a, nullptr, ActionNextKey),
     row("ActionLast", Button, 0x21a, nullptr, ActionLast),
+    // The current layer's modes, crop, blur, shadow softness and slips, and the back's mode
+    // and slip; an attribute row's value is its attribute code.
+    row("ActionFrontMode", Int, 0x21b, &ActionFrontMode, ActionFrontModeChange),
+    row("ActionMatteMode", Int, 0x21b, &ActionMatteMode, ActionMatteModeChange),
+    row("ActionBackMode", Int, 0x21b, &ActionBackMode, ActionBackModeChange),
+    row("ActionLayerCropMode", Toggle, 0x20b, &ActionCropMode, ActionLayerCropModeChange, nullptr, 1),
+    row("ActionLayerCropSoftness", Int, 0x236, &ActionLayerCropSoftnessNumeric, ActionLayerAttributeRow, nullptr,
+        ActionLayerCropSoftness),
+    row("ActionLayerBlurX", Int, 0x236, &ActionLayerBlurXNumeric, ActionLayerAttributeRow, nullptr, ActionLayerBlurX),
+    row("ActionLayerBlurY", Int, 0x236, &ActionLayerBlurYNumeric, ActionLayerAttributeRow, nullptr, ActionLayerBlurY),
+    row("ActionLayerBlurMatteX", Int, 0x236, &ActionLayerBlurMatteXNumeric, ActionLayerAttributeRow, nullptr,
+        ActionLayerBlurMatteX),
+    row("ActionLayerBlurMatteY", Int, 0x236, &ActionLayerBlurMatteYNumeric, ActionLayerAttributeRow, nullptr,
+        ActionLayerBlurMatteY),
+    row("ActionLayerShadowSoftness", Int, 0x236, &ActionLayerShadowSoftnessNumeric, ActionLayerAttributeRow, nullptr,
+        ActionLayerShadowSoftness),
+    row("ActionLayerFrontSlip", Int, 0x236, &ActionLayerFrontSlipNumeric, ActionLayerFrontSlipChange),
+    row("ActionLayerMatteSlip", Int, 0x236, &ActionLayerMatteSlipNumeric, ActionLayerMatteSlipChange),
+    row("ActionLayerBackSlip", Int, 0x236, &ActionLayerBackSlipNumeric, ActionLayerBackSlipChange),
     MENU_TABLE_END,
 };
 

@@ -11,15 +11,9 @@ struct ChCameraStruct;
 struct CoDatabase;
 struct CoNode;
 
-// The layer, panel and editor entry points the pictures call, which their units install when
-// the module is set up; each one left null is skipped.
+// The panel and editor entry points the pictures call, which their units install when the
+// module is set up; each one left null is skipped.
 struct ActionFrameServices {
-  void (*layerUpdateAll)(CoDatabase* database);                 // rebuild the stale layer images
-  void (*layerUpdateNodes)(CoDatabase* database, int16_t layer);  // hand the images to the nodes
-  void (*layersLoadFrame)(int32_t frame, int32_t force);        // the back, then the visible layers
-  void (*layerLoadBack)(int32_t frame);                         // the back alone (scrubbing)
-  void (*layerLoadIfNecessary)(int16_t layer);
-  void (*layerCropDisplay)(int32_t mode);
   void (*panelsLoad)();                                          // attribute panels from the selection
   void (*channelEditorUpdate)();                                 // redraw the channel-editor item
   int32_t (*surfaceOffsetsActive)();                             // corner handles being edited
