@@ -228,6 +228,7 @@ void ActionEffects() {
   ActionLayersInit(ActionLayers, 0);
   ActionLayerRecordBack(ActionPickedBack);
   CoDatabase* scene = Scene();
+  ActionLayerUpdateNodes(scene, -1);
   const bool mapped = CoDatabaseCountNodes(scene, CO_NODE_SURFACE) > 0 ||
                       CoDatabaseCountNodes(scene, CO_NODE_FACELIST) > 0 ||
                       CoDatabaseCountNodes(scene, CO_NODE_PHLIST) > 0;
@@ -239,13 +240,16 @@ void ActionEffects() {
     ActionLayerRecord(0, ActionPickedFront, ActionPickedMatte);
     ActionLayerSetCurrent(0, &ActionFrontMode, &ActionMatteMode, &ActionCropMode);
   }
+  ActionGotoFrame();
   GraphicsMultiSampleOn();
 }
 
 void ActionSame() {
   if (!ActionPickClips(32, 6)) ErrorAbort();
   ActionLayerValidate();
+  ActionLayerUpdateNodes(Scene(), -1);
   ActionEnter();
+  ActionGotoFrame();
   GraphicsMultiSampleOn();
 }
 
@@ -303,7 +307,11 @@ int32_t ActionLoadBackLayerPick() {
 }
 
 void ActionDeleteLayer() {
-  if (ActionLayerRemoveCurrent()) MenuDisplay();
+  // The nodes that showed the removed layer drop its picture.
+  const int16_t removed = ActionLayerGetCurrent();
+  if (!ActionLayerRemoveCurrent()) return;
+  ActionLayerUpdateNodes(Scene(), removed);
+  MenuDisplay();
 }
 
 void ActionSetupResetAll() {
@@ -369,6 +377,25 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     row("ActionLoadLayer", Button, 0x21a, nullptr, ActionLoadLayerCheck, LoadLayerRow),
     row("ActionLoadBackLayer", Button, 0x21a, nullptr, ActionLoadBackLayerCheck, LoadBackLayerRow),
     row("ActionDeleteLayer", Button, 0x21a, nullptr, ActionDeleteLayer),
+    // The current layer's modes, crop, blur, shadow softness and slips, and the back's mode
+    // and slip; an attribute row's value is its attribute code.
+    row("ActionFrontMode", Int, 0x21b, &ActionFrontMode, ActionFrontModeChange),
+    row("ActionMatteMode", Int, 0x21b, &ActionMatteMode, ActionMatteModeChange),
+    row("ActionBackMode", Int, 0x21b, &ActionBackMode, ActionBackModeChange),
+    row("ActionLayerCropMode", Toggle, 0x20b, &ActionCropMode, ActionLayerCropModeChange, nullptr, 1),
+    row("ActionLayerCropSoftness", Int, 0x236, &ActionLayerCropSoftnessNumeric, ActionLayerAttributeRow, nullptr,
+        ActionLayerCropSoftness),
+    row("ActionLayerBlurX", Int, 0x236, &ActionLayerBlurXNumeric, ActionLayerAttributeRow, nullptr, ActionLayerBlurX),
+    row("ActionLayerBlurY", Int, 0x236, &ActionLayerBlurYNumeric, ActionLayerAttributeRow, nullptr, ActionLayerBlurY),
+    row("ActionLayerBlurMatteX", Int, 0x236, &ActionLayerBlurMatteXNumeric, ActionLayerAttributeRow, nullptr,
+        ActionLayerBlurMatteX),
+    row("ActionLayerBlurMatteY", Int, 0x236, &ActionLayerBlurMatteYNumeric, ActionLayerAttributeRow, nullptr,
+        ActionLayerBlurMatteY),
+    row("ActionLayerShadowSoftness", Int, 0x236, &ActionLayerShadowSoftnessNumeric, ActionLayerAttributeRow, nullptr,
+        ActionLayerShadowSoftness),
+    row("ActionLayerFrontSlip", Int, 0x236, &ActionLayerFrontSlipNumeric, ActionLayerFrontSlipChange),
+    row("ActionLayerMatteSlip", Int, 0x236, &ActionLayerMatteSlipNumeric, ActionLayerMatteSlipChange),
+    row("ActionLayerBackSlip", Int, 0x236, &ActionLayerBackSlipNumeric, ActionLayerBackSlipChange),
     row("ActionSetNumSamples", Int, 0x21b, &ActionCurrentSettings.AntiAliasingLevel),
     row("ActionSoftnessLevel", Float, 0x226, &ActionSoftnessNumeric),
     row("ActionQuickResolution", Int, 0x226, &ActionQuickResolutionNumeric, ActionResultInvalidate),
@@ -403,25 +430,6 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     row("ActionStepForward", Button, 0x21a, nullptr, ActionStepForward),
     row("ActionNextKey", Button, 0x21a, nullptr, ActionNextKey),
     row("ActionLast", Button, 0x21a, nullptr, ActionLast),
-    // The current layer's modes, crop, blur, shadow softness and slips, and the back's mode
-    // and slip; an attribute row's value is its attribute code.
-    row("ActionFrontMode", Int, 0x21b, &ActionFrontMode, ActionFrontModeChange),
-    row("ActionMatteMode", Int, 0x21b, &ActionMatteMode, ActionMatteModeChange),
-    row("ActionBackMode", Int, 0x21b, &ActionBackMode, ActionBackModeChange),
-    row("ActionLayerCropMode", Toggle, 0x20b, &ActionCropMode, ActionLayerCropModeChange, nullptr, 1),
-    row("ActionLayerCropSoftness", Int, 0x236, &ActionLayerCropSoftnessNumeric, ActionLayerAttributeRow, nullptr,
-        ActionLayerCropSoftness),
-    row("ActionLayerBlurX", Int, 0x236, &ActionLayerBlurXNumeric, ActionLayerAttributeRow, nullptr, ActionLayerBlurX),
-    row("ActionLayerBlurY", Int, 0x236, &ActionLayerBlurYNumeric, ActionLayerAttributeRow, nullptr, ActionLayerBlurY),
-    row("ActionLayerBlurMatteX", Int, 0x236, &ActionLayerBlurMatteXNumeric, ActionLayerAttributeRow, nullptr,
-        ActionLayerBlurMatteX),
-    row("ActionLayerBlurMatteY", Int, 0x236, &ActionLayerBlurMatteYNumeric, ActionLayerAttributeRow, nullptr,
-        ActionLayerBlurMatteY),
-    row("ActionLayerShadowSoftness", Int, 0x236, &ActionLayerShadowSoftnessNumeric, ActionLayerAttributeRow, nullptr,
-        ActionLayerShadowSoftness),
-    row("ActionLayerFrontSlip", Int, 0x236, &ActionLayerFrontSlipNumeric, ActionLayerFrontSlipChange),
-    row("ActionLayerMatteSlip", Int, 0x236, &ActionLayerMatteSlipNumeric, ActionLayerMatteSlipChange),
-    row("ActionLayerBackSlip", Int, 0x236, &ActionLayerBackSlipNumeric, ActionLayerBackSlipChange),
     MENU_TABLE_END,
 };
 
