@@ -11,6 +11,7 @@
 #include "action/indirect.h"
 #include "action/layerDisplay.h"
 #include "action/layerImage.h"
+#include "action/layerRows.h"
 #include "action/library.h"
 #include "action/nodeRows.h"
 #include "action/nodes.h"
@@ -237,27 +238,29 @@ void ActionEffects() {
   ActionLayersInit(ActionLayers, 0);
   ActionLayerRecordBack(ActionPickedBack);
   CoDatabase* scene = Scene();
+  ActionLayerUpdateNodes(scene, -1);
   const bool mapped = CoDatabaseCountNodes(scene, CO_NODE_SURFACE) > 0 ||
                       CoDatabaseCountNodes(scene, CO_NODE_FACELIST) > 0 ||
                       CoDatabaseCountNodes(scene, CO_NODE_PHLIST) > 0;
   if (mapped) {
     ActionLayerSetCurrent(0, &ActionFrontMode, &ActionMatteMode, &ActionCropMode);
-    ActionLayerRecord(ActionLayerGetCurrent(), ActionPickedFront, ActionPickedMatte);
-    // Made current while its bindings were cleared, the layer gave zeros for its modes: the
-    // rows show the modes it keeps once it is bound again.
-    ActionLayerSetCurrent(0, &ActionFrontMode, &ActionMatteMode, &ActionCropMode);
+    // Bound again, the layer is loaded and the rows show the modes it kept.
+    ActionLayerRecordCurrent();
   } else {
     ActionLayerRecord(0, ActionPickedFront, ActionPickedMatte);
     ActionLayerSetCurrent(0, &ActionFrontMode, &ActionMatteMode, &ActionCropMode);
     ActionCreateNode(0);
   }
+  ActionGotoFrame();
   GraphicsMultiSampleOn();
 }
 
 void ActionSame() {
   if (!ActionPickClips(32, 6)) ErrorAbort();
   ActionLayerValidate();
+  ActionLayerUpdateNodes(Scene(), -1);
   ActionEnter();
+  ActionGotoFrame();
   GraphicsMultiSampleOn();
 }
 
@@ -289,7 +292,7 @@ int32_t ActionLoadLayerPick() {
   if (picked) {
     RememberPicked();
     MessageDisplay(MessageEnter);
-    ActionLayerRecord(ActionLayerGetCurrent(), ActionPickedFront, ActionPickedMatte);
+    ActionLayerRecordCurrent();
     CursorChange(1);
   }
   MenuDisplay();
@@ -307,7 +310,7 @@ int32_t ActionLoadBackLayerPick() {
   if (picked) {
     RememberPicked();
     MessageDisplay(MessageEnter);
-    ActionLayerRecordBack(ActionPickedBack);
+    ActionLayerRecordBackClip();
     CursorChange(1);
   }
   MenuDisplay();
@@ -315,7 +318,11 @@ int32_t ActionLoadBackLayerPick() {
 }
 
 void ActionDeleteLayer() {
-  if (ActionLayerRemoveCurrent()) MenuDisplay();
+  // The nodes that showed the removed layer drop its picture.
+  const int16_t removed = ActionLayerGetCurrent();
+  if (!ActionLayerRemoveCurrent()) return;
+  ActionLayerUpdateNodes(Scene(), removed);
+  MenuDisplay();
 }
 
 void ActionSetupResetAll() {
@@ -381,6 +388,25 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     row("ActionLoadLayer", Button, 0x21a, nullptr, ActionLoadLayerCheck, LoadLayerRow),
     row("ActionLoadBackLayer", Button, 0x21a, nullptr, ActionLoadBackLayerCheck, LoadBackLayerRow),
     row("ActionDeleteLayer", Button, 0x21a, nullptr, ActionDeleteLayer),
+    // The current layer's modes, crop, blur, shadow softness and slips, and the back's mode
+    // and slip; an attribute row's value is its attribute code.
+    row("ActionFrontMode", Int, 0x21b, &ActionFrontMode, ActionFrontModeChange),
+    row("ActionMatteMode", Int, 0x21b, &ActionMatteMode, ActionMatteModeChange),
+    row("ActionBackMode", Int, 0x21b, &ActionBackMode, ActionBackModeChange),
+    row("ActionLayerCropMode", Toggle, 0x20b, &ActionCropMode, ActionLayerCropModeChange, nullptr, 1),
+    row("ActionLayerCropSoftness", Int, 0x236, &ActionLayerCropSoftnessNumeric, ActionLayerAttributeRow, nullptr,
+        ActionLayerCropSoftness),
+    row("ActionLayerBlurX", Int, 0x236, &ActionLayerBlurXNumeric, ActionLayerAttributeRow, nullptr, ActionLayerBlurX),
+    row("ActionLayerBlurY", Int, 0x236, &ActionLayerBlurYNumeric, ActionLayerAttributeRow, nullptr, ActionLayerBlurY),
+    row("ActionLayerBlurMatteX", Int, 0x236, &ActionLayerBlurMatteXNumeric, ActionLayerAttributeRow, nullptr,
+        ActionLayerBlurMatteX),
+    row("ActionLayerBlurMatteY", Int, 0x236, &ActionLayerBlurMatteYNumeric, ActionLayerAttributeRow, nullptr,
+        ActionLayerBlurMatteY),
+    row("ActionLayerShadowSoftness", Int, 0x236, &ActionLayerShadowSoftnessNumeric, ActionLayerAttributeRow, nullptr,
+        ActionLayerShadowSoftness),
+    row("ActionLayerFrontSlip", Int, 0x236, &ActionLayerFrontSlipNumeric, ActionLayerFrontSlipChange),
+    row("ActionLayerMatteSlip", Int, 0x236, &ActionLayerMatteSlipNumeric, ActionLayerMatteSlipChange),
+    row("ActionLayerBackSlip", Int, 0x236, &ActionLayerBackSlipNumeric, ActionLayerBackSlipChange),
     row("ActionSetNumSamples", Int, 0x21b, &ActionCurrentSettings.AntiAliasingLevel),
     row("ActionSoftnessLevel", Float, 0x226, &ActionSoftnessNumeric),
     row("ActionQuickResolution", Int, 0x226, &ActionQuickResolutionNumeric, ActionResultInvalidate),

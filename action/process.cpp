@@ -3,6 +3,8 @@
 
 #include "action/action.h"
 #include "action/actionLayer.h"
+#include "action/layerImage.h"
+#include "action/layerRows.h"
 #include "action/render.h"
 #include "base/clock.h"
 #include "base/error.h"
@@ -118,7 +120,7 @@ uint8_t* ActionProcessFrames(int32_t quality, int32_t silent) {
   ActionSaveResult(nullptr, 1, 0, 0);
   const int32_t first = Current(), total = Count() - first + 1;
   ProcessTimerStart(&Timer, total);
-  if (ActionServices.layerUpdateNodes != nullptr) ActionServices.layerUpdateNodes(CoEditorGetDatabase(ActionEditor), -1);
+  ActionLayerUpdateNodes(CoEditorGetDatabase(ActionEditor), -1);
 
   uint8_t* picture = nullptr;
   int32_t stoppedBy = 0;
@@ -237,7 +239,7 @@ void ActionTimeLine() {
     if (frame == Current()) continue;
     Current() = frame;
     ActionSetTime(float(frame), ActionUpdateMode);
-    if (!locked && ActionServices.layerLoadBack != nullptr) ActionServices.layerLoadBack(frame);
+    if (!locked) ActionLayerLoadBack(nullptr, frame, 1, 0, 1);
     TimeItemsUpdate(0);
     ViewingDraw(1);
   }

@@ -6,6 +6,8 @@
 
 #include "action/action.h"
 #include "action/actionLayer.h"
+#include "action/layerImage.h"
+#include "action/layerLoad.h"
 #include "channels/chCamera.h"
 #include "channels/chEdit.h"
 #include "channels/channel.h"
@@ -120,10 +122,6 @@ void ReadBack(uint8_t* buffer, int32_t tile) {
 
 void WriteToViewer(const uint8_t* buffer, int32_t depth) {
   if (buffer != nullptr) ViewingRectWriteBuffer(buffer, 2, depth);
-}
-
-void LoadLayerIfNecessary(int16_t layer) {
-  if (ActionServices.layerLoadIfNecessary != nullptr) ActionServices.layerLoadIfNecessary(layer);
 }
 
 }  // namespace
@@ -335,7 +333,7 @@ void ActionSafeFramesDraw() {
 }
 
 void ActionInteractiveDraw() {
-  if (ActionServices.layerUpdateAll != nullptr) ActionServices.layerUpdateAll(Scene());
+  ActionLayerUpdateAll(Scene());
   ActionRenderStateSet(1);
   ActionCameraSetup(1);
   ActionBackgroundDraw(1, 2);
@@ -473,7 +471,7 @@ int32_t ActionRenderSoftware(uint8_t* buffer, int32_t quality, int32_t field, in
 }
 
 int32_t ActionRenderFrame(uint8_t* buffer, int32_t quality, int32_t field, int32_t check) {
-  if (ActionServices.layerUpdateAll != nullptr) ActionServices.layerUpdateAll(Scene());
+  ActionLayerUpdateAll(Scene());
   ActionRenderStateSet(0);
   ActionCameraSetup(0);
   const bool blank = GraphicsRGB == 0;
@@ -524,7 +522,7 @@ void ActionViewerContents() {
   if (surface != nullptr) {
     int32_t layers[2];
     CoNodeGetLayers(surface, layers, nullptr);
-    LoadLayerIfNecessary(int16_t(layers[0]));
+    ActionLayerLoadLayerIfNecessary(int16_t(layers[0]));
     const ActionLayer* layer = ActionLayerGetFromIndex(int16_t(layers[0]));
     if (layer != nullptr && layer->FrontMode) WriteToViewer(layer->Front.Buffer, 24);
     Call(ActionServices.surfaceOffsetsDraw);
@@ -535,10 +533,10 @@ void ActionViewerContents() {
       case 2: {
         const bool front = ActionShowMode == 0;
         if (current != nullptr && (front ? current->FrontMode : current->MatteMode)) {
-          LoadLayerIfNecessary(ActionLayerGetCurrent());
+          ActionLayerLoadLayerIfNecessary(ActionLayerGetCurrent());
           WriteToViewer(front ? current->Front.Buffer : current->Matte.Buffer, 24);
         }
-        if (ActionServices.layerCropDisplay != nullptr) ActionServices.layerCropDisplay(0);
+        ActionLayerCropDisplay(0);
         break;
       }
       case 1:

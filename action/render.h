@@ -11,24 +11,22 @@ struct ChCameraStruct;
 struct CoDatabase;
 struct CoNode;
 
-// The layer, panel and editor entry points the pictures call, which their units install when
-// the module is set up; each one left null is skipped.
+// The entry points the pictures call: the frame update of the layers (ActionLayersLoadFrame,
+// the back, then the layers the visible nodes use; tests put an observer in its place), and
+// the panel and editor entry points, which their units install when the module is set up.
+// Each one left null is skipped.
+void ActionLayersLoadFrame(int32_t frame, int32_t all);
 struct ActionFrameServices {
-  void (*layerUpdateAll)(CoDatabase* database);                 // rebuild the stale layer images
-  void (*layerUpdateNodes)(CoDatabase* database, int16_t layer);  // hand the images to the nodes
-  void (*layersLoadFrame)(int32_t frame, int32_t force);        // the back, then the visible layers
-  void (*layerLoadBack)(int32_t frame);                         // the back alone (scrubbing)
-  void (*layerLoadIfNecessary)(int16_t layer);
-  void (*layerCropDisplay)(int32_t mode);
-  void (*panelsLoad)();                                          // attribute panels from the selection
-  void (*channelEditorUpdate)();                                 // redraw the channel-editor item
-  int32_t (*surfaceOffsetsActive)();                             // corner handles being edited
-  CoNode* (*bilinearSurface)();                                  // the selected bilinear surface
-  void (*surfaceOffsetsDraw)();
-  void (*idle)();
-  void (*ghost)(int32_t cursor);
-  void (*keyboardInput)(int16_t key);
-  void (*keyboardEvent)(int16_t device);
+  void (*layersLoadFrame)(int32_t frame, int32_t all) = ActionLayersLoadFrame;
+  void (*panelsLoad)() = nullptr;  // attribute panels from the selection
+  void (*channelEditorUpdate)() = nullptr;  // redraw the channel-editor item
+  int32_t (*surfaceOffsetsActive)() = nullptr;  // corner handles being edited
+  CoNode* (*bilinearSurface)() = nullptr;  // the selected bilinear surface
+  void (*surfaceOffsetsDraw)() = nullptr;
+  void (*idle)() = nullptr;
+  void (*ghost)(int32_t cursor) = nullptr;
+  void (*keyboardInput)(int16_t key) = nullptr;
+  void (*keyboardEvent)(int16_t device) = nullptr;
 };
 extern ActionFrameServices ActionServices;
 

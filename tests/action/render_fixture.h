@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "action/layerLoad.h"
 #include "action/process.h"
 #include "action/render.h"
 #include "base/error.h"
@@ -93,6 +94,16 @@ class ActionRenderFixture : public ActionFixture {
       CoSurfaceInitialize(FrameWidth, FrameHeight, reinterpret_cast<float(*)[3]>(grid.data()),
                           reinterpret_cast<float(*)[3]>(grid.data()));
     }
+    // Whole frame buffers for the layers, which the renders now build pictures in; a matte's
+    // buffer also holds the layer's shadow behind the frame.
+    largePool.assign(32, std::vector<uint8_t>(size_t(FrameBufferSize) * 2, 0));
+    largeTable.clear();
+    for (std::vector<uint8_t>& bytes : largePool) largeTable.push_back(bytes.data());
+    FrameBuffers = largeTable.data();
+    uint8_t** named[] = {&FrameA, &FrameB, &FrameC, &FrameD, &FrameE, &FrameF, &FrameG, &FrameH, &FrameI,
+                         &FrameJ, &FrameK};
+    for (size_t i = 0; i < std::size(named); ++i) *named[i] = largeTable[i];
+    ActionLayersInit(ActionLayers, 1);
     result.assign(size_t(FrameBufferSize), 0);
     back.assign(size_t(FrameBufferSize), 0);
     work.assign(size_t(FrameBufferSize), 0);
@@ -139,13 +150,17 @@ class ActionRenderFixture : public ActionFixture {
     DestinationClipPtr = nullptr;
 
     ActionServices = ActionFrameServices{};
-    ActionServices.layersLoadFrame = [](int32_t frame, int32_t) { layerLoads.push_back(frame); };
     ActionServices.channelEditorUpdate = [] {
       if (std::strncmp(MessageBuffer, "Action : ", 9) == 0) messages.emplace_back(MessageBuffer);
     };
   }
 
   void TearDown() override {
+    if (watching) {
+      ActionLayerProcessors = {};
+      ActionLayersUsed = savedUsed;
+      watching = false;
+    }
     irisgl::setCallLog(nullptr);
     ActionServices = ActionFrameServices{};
     ActionPen::samples.clear();
@@ -161,8 +176,23 @@ class ActionRenderFixture : public ActionFixture {
     GraphicsAcbuf = 0;
     ActionResultInvalidate();
     CoEditorSetCurrentFrame(ActionEditor, 0.0f);
+    UsePool(20);
     ActionFixture::TearDown();
     FramePixelSize = saved[0], FrameByteSize = saved[1], FrameBufferSize = saved[2];
+  }
+
+  // Layer 1 tells every frame it is brought to: its front and matte come from outside (so
+  // every load gives a new picture, read from no store), and keying
+  // its front records the frame. Without the module's layer-use list every layer is loaded,
+  // whatever the scene shows.
+  void WatchLayerLoads() {
+    watching = true;
+    savedUsed = ActionLayersUsed;
+    ActionLayersUsed = nullptr;
+    ActionLayerRecord(1, NewClip(10), NewClip(10));
+    ActionLayer& layer = ActionLayers->Layers[1];
+    layer.Front.External = layer.Matte.External = 1;
+    ActionLayerProcessors.keyFront = [](int16_t, int32_t frame, int32_t) { layerLoads.push_back(frame); };
   }
 
   // The back as the result holds it: its 24-bit frame.
@@ -190,6 +220,10 @@ class ActionRenderFixture : public ActionFixture {
   }
 
   std::vector<uint8_t> result, back, work;
+  std::vector<std::vector<uint8_t>> largePool;
+  std::vector<uint8_t*> largeTable;
+  bool watching = false;
+  CoIntList* savedUsed = nullptr;
   std::vector<int32_t> accumulator;
   std::vector<irisgl::GLCall> calls;
   std::array<int32_t, 3> saved{};

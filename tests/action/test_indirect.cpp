@@ -10,6 +10,7 @@
 
 #include "action/batch.h"
 #include "action/indirect.h"
+#include "action/layerRows.h"
 #include "tests/action/setupFile_fixture.h"
 
 namespace {
@@ -41,6 +42,7 @@ class ActionIndirect : public SetupFileFixture {
     };
   }
   void TearDown() override {
+    ActionServices.layersLoadFrame = ActionLayersLoadFrame;
     for (ActionTotalSetup*& s : setups) ActionTotalSetupDispose(&s);
     ActionBackSource = nullptr;
     ActionSetupFailAllocation(0);

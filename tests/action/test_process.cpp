@@ -13,7 +13,13 @@
 
 namespace {
 
-using ActionProcessTest = ActionRenderFixture;
+class ActionProcessTest : public ActionRenderFixture {
+ protected:
+  void SetUp() override {
+    ActionRenderFixture::SetUp();
+    WatchLayerLoads();
+  }
+};
 
 TEST_F(ActionProcessTest, FramesThreeToSevenMakeOneClipOfFiveFrames) {
   ActionFramesNumeric.Value = 7;
@@ -227,10 +233,17 @@ TEST_F(ActionProcessTest, TheTimeLineMapsPositionsToFramesAndFramesToTheMarker) 
   for (const Marker m : {Marker{1, 1, 200}, Marker{1, 10, 200}, Marker{10, 10, 297}, Marker{5, 10, 243}})
     EXPECT_EQ(ActionTimeLineMarker(200, 100, m.current, m.frames), m.x) << m.current << " of " << m.frames;
 
-  // A drag along the item: the frame follows the pen; the back follows it unless locked.
+  // A drag along the item: the frame follows the pen; the back follows it unless locked. The
+  // back comes from outside, so every load gives a new picture; each step's redraw of the
+  // time items tells whether the back was loaded since the last one.
   static std::vector<int32_t> backs;
   backs.clear();
-  ActionServices.layerLoadBack = [](int32_t frame) { backs.push_back(frame); };
+  ActionLayers->Back.External = 1;
+  ActionLayers->Back.Dirty = 0;
+  ActionServices.channelEditorUpdate = [] {
+    if (ActionLayers->Back.Dirty) backs.push_back(ActionFrameNumeric.Value);
+    ActionLayers->Back.Dirty = 0;
+  };
   MenuItemRecord item{};
   item.ScreenX = 200, item.Width = 100;
   PickItem = &item;
