@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "action/batch_block.h"
+#include "action/batch_editors.h"
 #include "base/error.h"
 #include "base/eval.h"
 #include "base/message.h"
@@ -340,5 +341,22 @@ MenuFunctionRecord BatchMenuFunctions[] = {
     row("Batch2ClickClipType", Int, 0x213, &BatchModule.doubleClickClipType),
     row("BatchProcess", Button, 0x21a, nullptr, BatchProcess),
     row("BatchPreview", Button, 0x21a, nullptr, BatchPreview),
+    // The node editors, the setup rows of CC, Keyer, Filter and Action nodes, and playing.
+    row("BatchCorrect", Button, 0x21a, nullptr, BatchCorrect),
+    row("BatchKeyer", Button, 0x21a, nullptr, BatchKeyer),
+    row("BatchAction", Button, 0x21a, nullptr, BatchAction),
+    row("BatchCCSetupLoad", MENU_STRING, 0x28e, &BatchCCSetupLoadLibrary, BatchSetupLoadRow),
+    row("BatchKeyerSetupLoad", MENU_STRING, 0x28e, &BatchKeyerSetupLoadLibrary, BatchSetupLoadRow),
+    row("BatchFilterSetupLoad", MENU_STRING, 0x28e, &BatchFilterSetupLoadLibrary, BatchSetupLoadRow),
+    row("BatchActionSetupLoad", MENU_STRING, 0x28e, &BatchActionSetupLoadLibrary, BatchSetupLoadRow),
+    row("BatchCCSetupReset", Button, 0x21a, nullptr, BatchSetupResetRow),
+    row("BatchKeyerSetupReset", Button, 0x21a, nullptr, BatchSetupResetRow),
+    row("BatchFilterSetupReset", Button, 0x21a, nullptr, BatchSetupResetRow),
+    row("BatchActionSetupReset", Button, 0x21a, nullptr, BatchSetupResetRow),
+    row("BatchCCSetupSaveAs", MENU_STRING, 0x28e, &BatchCCSetupSaveAsLibrary, BatchSetupSaveAsRow),
+    row("BatchKeyerSetupSaveAs", MENU_STRING, 0x28e, &BatchKeyerSetupSaveAsLibrary, BatchSetupSaveAsRow),
+    row("BatchFilterSetupSaveAs", MENU_STRING, 0x28e, &BatchFilterSetupSaveAsLibrary, BatchSetupSaveAsRow),
+    row("BatchActionSetupSaveAs", MENU_STRING, 0x28e, &BatchActionSetupSaveAsLibrary, BatchSetupSaveAsRow),
+    row("BatchPlay", Button, 0x21a, nullptr, BatchPlay),
     MENU_TABLE_END,
 };
