@@ -124,6 +124,12 @@ void TakeOverSetupName(BNode* bnode, const char* directory, const char* extensio
   bnode->setupNameSet = BatchSetupNameFile;
 }
 
+// The node names the setup file just written: a node that missed its setup can use it now.
+void SetupSaved(BNode* bnode) {
+  bnode->setupNameSet = BatchSetupNameFile;
+  if (bnode->state == BATCH_STATE_MISSING) bnode->state = BATCH_STATE_DIRTY;
+}
+
 // Leaving through the first title of the exit item saves the setup under the node's name.
 int32_t SaveOnExit() { return PickItem && PickItem->TitleCurrent == 0; }
 
@@ -291,8 +297,7 @@ void BatchCorrectEnd(int32_t, char* setupPath) {
   if (SaveOnExit()) {
     char path[LibraryPathSize];
     if (SetupFilePath(bnode, ColourDirectory, ColourExtension, path)) {
-      ColourIndirectSaveSetup(path, BatchModule.correction[0]);
-      bnode->setupNameSet = BatchSetupNameFile;
+      if (ColourIndirectSaveSetup(path, BatchModule.correction[0])) SetupSaved(bnode);
     } else {
       std::printf("BatchCorrectEnd: Error, '%s' is not a setup name of the library\n", bnode->setupName);
     }
@@ -313,8 +318,7 @@ void BatchKeyerEnd(int32_t) {
   if (SaveOnExit()) {
     char path[LibraryPathSize];
     if (SetupFilePath(bnode, KeyDirectory, KeyExtension, path)) {
-      KeySaveSetup(key, path);
-      bnode->setupNameSet = BatchSetupNameFile;
+      if (KeySaveSetup(key, path)) SetupSaved(bnode);
     } else {
       std::printf("BatchKeyerEnd: Error, '%s' is not a setup name of the library\n", bnode->setupName);
     }

@@ -15,6 +15,7 @@
 #include "colour/colour.h"
 #include "colour/corr.h"
 #include "effects/filter.h"
+#include "keyer/keyInstance.h"
 #include "keyer/keyModule.h"
 #include "tests/action/batch_run_fixture.h"
 
@@ -192,6 +193,45 @@ TEST_F(BatchEditorTest, TheColourEditorRunsOnTheNodeAndItsExitSavesUnderTheNodeN
   EXPECT_TRUE(Exists(File("cc2.correct")));
   EXPECT_EQ(B(cc)->setupNameSet, BatchSetupNameFile);
   EXPECT_EQ(std::string(BatchCCSetupName), "cc2");
+}
+
+TEST_F(BatchEditorTest, ANodeWhoseSetupFileIsGoneStillOpensItsEditorOnADefaultSetup) {
+  // The keyer: every input fed, its setup file gone, the node already marked missing.
+  CoNode* keyer = Op(BATCH_KEYER, "keyer3");
+  Feed(PortOf(keyer, BATCH_FRONT_CLIP), Colour("front1", 0x0A0B0C));
+  Feed(PortOf(keyer, BATCH_BACK_CLIP), Colour("back1", 0x141516));
+  Feed(PortOf(keyer, BATCH_MATTE_CLIP), Colour("key1", 0x1E1F20));
+  B(keyer)->setupNameSet = BatchSetupNameFile;
+  B(keyer)->state = BATCH_STATE_MISSING;
+  std::snprintf(B(keyer)->setupName, BatchSetupNameSize, "gone");
+  Current(keyer);
+  BatchKeyer();
+  ASSERT_EQ(KeyCurrent, BatchModule.keyer[0]) << "the keyer runs on the node";
+  EXPECT_EQ(B(keyer)->state, BATCH_STATE_MISSING);
+  EXPECT_EQ(Buffer(KeyBuffers.front), flat(0x0A, 0x0B, 0x0C));
+  EXPECT_EQ(Buffer(KeyBuffers.keyIn), flat(0x1E, 0x1F, 0x20));
+  EXPECT_EQ(KeyIndirectLoaders.back, BatchLoadEditorBack);
+  // Leaving by the first title writes the file the node names, which it can use from now on.
+  LeaveBy(0);
+  RaisedError(KeyEnd);  // the keyer goes back to a menu this test never showed
+  EXPECT_EQ(KeyIndirect, 0);
+  EXPECT_TRUE(Exists(File("gone.key")));
+  EXPECT_EQ(B(keyer)->state, BATCH_STATE_DIRTY);
+
+  // The same for a correction whose file was removed: the editor opens on a reset one.
+  CoNode* cc = Op(BATCH_CC, "cc6");
+  Feed(PortOf(cc, BATCH_FRONT_CLIP), Colour("front2", 0x010101));
+  B(cc)->setupNameSet = BatchSetupNameFile;
+  std::snprintf(B(cc)->setupName, BatchSetupNameSize, "removed");
+  Current(cc);
+  BatchCorrect();
+  ASSERT_EQ(ColourIndirect, 1);
+  EXPECT_EQ(B(cc)->state, BATCH_STATE_MISSING);
+  EXPECT_NE(std::string(MessageBuffer).find("removed.correct"), std::string::npos) << MessageBuffer;
+  LeaveBy(1);
+  ColourIndirectEnd();
+  EXPECT_FALSE(Exists(File("removed.correct"))) << "another title saves nothing";
+  EXPECT_EQ(B(cc)->state, BATCH_STATE_MISSING);
 }
 
 TEST_F(BatchEditorTest, ExitsTakeOverTheChosenFileAndSaveOnlyByTheFirstTitle) {
