@@ -7,7 +7,10 @@
 #include <cstring>
 
 #include "action/batch_block.h"
+#include "action/batch_edit.h"
 #include "action/batch_editors.h"
+#include "action/batch_graph.h"
+#include "action/batch_rows.h"
 #include "base/error.h"
 #include "base/eval.h"
 #include "base/message.h"
@@ -75,7 +78,7 @@ void OpenViewer(int32_t index) {
   // The viewer is current once opened: its functions and image size are set on it.
   ViewingSetDisplayFunction(BatchDisplay);
   ViewingSetGhostFunction(BatchGhost);
-  ViewingSetPCFunction(ViewingPC);
+  ViewingSetPCFunction(BatchPointerControl);
   ViewingKeyboardSet(BatchKeyboardInput, BatchKeyboardEvent);
   if (index == 0) ViewingSetHomeZoom(1);
   ViewingSetFrameBuffer(1);
@@ -110,6 +113,7 @@ void BatchInit() {
     CoEditorSetGrid(s.editor, s.grid, GridSize, GridStep);
     CoEditorSetEditMode(s.editor, EditModeSelect);
     CoEditorSetCamera(s.editor, CoEditorViewSchematic);
+    CoEditorSetHierarchyCallback(s.editor, BatchLinkCheck);
     if (ChannelEditorStruct* channels = CoEditorGetChannelEditor(s.editor))
       CeSetPointerFunction(channels, PointerGet);
   }
@@ -119,11 +123,14 @@ void BatchInit() {
   BatchRegisterNodeKinds();
   for (int32_t i = 0; i < BatchKindIconCount; ++i)
     if (!s.kindIcon[i]) s.kindIcon[i] = IconRead(BatchGetKind(i)->icon);
+  BatchGetUniqueNodeName(s.nodeType, s.nodeName, 1);
   for (Correction*& c : s.correction)
     if (!c) c = CorrAllocate("None");
   for (KeyStruct*& k : s.keyer)
     if (!k) k = KeyOpen();
   if (!s.imageIcon) s.imageIcon = IconAllocate("image");
+  // A double click on a CC, Keyer or Action node opens its editor.
+  BatchEditors = {BatchCorrect, BatchKeyer, BatchAction};
 }
 
 void BatchUnInit() {
@@ -331,7 +338,7 @@ MenuFunctionRecord BatchMenuFunctions[] = {
     row("BatchEditType", Int, 0x213, &BatchModule.editType, BatchSetEditType),
     row("BatchGrid", Toggle, 0x213, &BatchModule.grid, nullptr, GridRow, 1),
     row("BatchSelected", Toggle, 0x2, &BatchModule.selected, nullptr, nullptr, 1),
-    row("BatchAutoSelect", Toggle, 0x20b, &BatchModule.autoSelect, nullptr, nullptr, 1),
+    row("BatchAutoSelect", Toggle, 0x20b, &BatchModule.autoSelect, BatchAutoSelectChange, nullptr, 1),
     row("BatchSelectType", Int, 0x213, &BatchModule.selectType),
     row("BatchMoveType", Int, 0x213, &BatchModule.moveType),
     row("BatchLoadType", Int, 0x213, &BatchModule.loadType),
@@ -341,6 +348,14 @@ MenuFunctionRecord BatchMenuFunctions[] = {
     row("Batch2ClickClipType", Int, 0x213, &BatchModule.doubleClickClipType),
     row("BatchProcess", Button, 0x21a, nullptr, BatchProcess),
     row("BatchPreview", Button, 0x21a, nullptr, BatchPreview),
+    // Node resets, the time line and files, and the graph editing.
+    row("BatchResetNode", Button, 0x21a, nullptr, BatchResetNode),
+    row("BatchClip1Reset", Button, 0x21a, nullptr, BatchClip1Reset),
+    row("BatchClip2Reset", Button, 0x21a, nullptr, BatchClip2Reset),
+    row("BatchClip3Reset", Button, 0x21a, nullptr, BatchClip3Reset),
+    row("BatchClip4Reset", Button, 0x21a, nullptr, BatchClip4Reset),
+    BATCH_TIMELINE_MENU_ROWS,
+    BATCH_EDIT_MENU_ROWS,
     // The node editors, the setup rows of CC, Keyer, Filter and Action nodes, and playing.
     row("BatchCorrect", Button, 0x21a, nullptr, BatchCorrect),
     row("BatchKeyer", Button, 0x21a, nullptr, BatchKeyer),

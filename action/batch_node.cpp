@@ -9,6 +9,7 @@
 
 #include "action/batch.h"
 #include "action/batch_block.h"
+#include "action/batch_edit.h"
 #include "action/batch_params.h"
 #include "scene/coDatabase.h"
 
@@ -199,6 +200,7 @@ CoNode* BatchNodeAllocate(CoDatabase* database, int32_t kind, const char* name,
   bnode->process = process;
   node->kindRecord = bnode;
   node->disposeHook = BatchNodeDisposeHook;
+  node->copyHook = BatchNodeCopyHook;
   node->readSpecificsHook = BatchNodeReadSpecifics;
   node->writeSpecificsHook = BatchNodeWriteSpecifics;
   CoNodeSetDrawSchematicCallback(node, BatchNodeDraw);
