@@ -20,6 +20,7 @@
 #include "desktop/play.h"
 #include "effects/filter.h"
 #include "frames/frames.h"
+#include "keyer/keyInstance.h"
 #include "keyer/keyModule.h"
 #include "scene/coEditor.h"
 #include "scene/coIntList.h"
@@ -97,6 +98,10 @@ void BringInputsUpToDate(CoNode* op, BNode* bnode, CoNode* onlyPort, int32_t fra
   BatchRefreshClipFrames(BatchRoot(), frame, 1);
 }
 
+// An editor that does not open ends the pick there, so that the editor's menu, which the row
+// or the double click shows next, is not shown over nothing.
+[[noreturn]] void NotOpened() { ErrorAbort(); }
+
 void StartAtCurrentFrame() {
   const int32_t frame = BatchModule.frame.Value;
   BatchEditorLast = {frame, frame, frame};
@@ -163,12 +168,12 @@ void BatchCorrect() {
   BNode* bnode = nullptr;
   CoNode* op = EditorOperator(BATCH_CC, {"BatchCorrect: Error, not op node\n", "BatchCorrect: Error, not a correct node\n"},
                               &bnode);
-  if (!op) return;
+  if (!op) NotOpened();
   const int32_t frame = BatchModule.frame.Value;
   BringInputsUpToDate(op, bnode, nullptr, frame);
   StartAtCurrentFrame();
   CoNode* front = PortOf(op, BATCH_FRONT_CLIP);
-  if (!front) return;
+  if (!front) NotOpened();
   BatchLoadNodeFrame(front, Work(0));
   CoNode* back = PortOf(op, BATCH_BACK_CLIP);
   if (back) BatchLoadNodeFrame(back, Work(1));
@@ -190,20 +195,21 @@ void BatchCorrect() {
                      Work(7), Spare(0), Spare(1), BatchLoadEditorFront, BatchLoadEditorBack,
                      matte ? BatchLoadEditorMatte : nullptr, BatchSaveEditorResult, BatchCorrectEnd, frame,
                      BatchModule.frames.Value, 1, 1, nullptr, nullptr);
+  if (!ColourIndirect) NotOpened();
 }
 
 void BatchKeyer() {
   BNode* bnode = nullptr;
   CoNode* op = EditorOperator(BATCH_KEYER, {"BatchKeyer: Error, not an op node\n", "BatchKeyer: Error, not a keyer node\n"},
                               &bnode);
-  if (!op) return;
+  if (!op) NotOpened();
   const int32_t frame = BatchModule.frame.Value;
   BringInputsUpToDate(op, bnode, nullptr, frame);
   StartAtCurrentFrame();
   CoNode* front = PortOf(op, BATCH_FRONT_CLIP);
   CoNode* back = PortOf(op, BATCH_BACK_CLIP);
   CoNode* matte = PortOf(op, BATCH_MATTE_CLIP);
-  if (!front || !back || !matte) return;
+  if (!front || !back || !matte) NotOpened();
   BatchLoadNodeFrame(front, Work(0));
   BatchLoadNodeFrame(back, Work(1));
   BatchLoadNodeFrame(matte, Work(2));
@@ -222,15 +228,16 @@ void BatchKeyer() {
   KeyIndirectCall(key, Work(0), Work(1), Work(2), Work(3), Work(4), Work(5), Work(6), Work(7), Spare(0), Spare(1),
                   Spare(2), Spare(3), frame, BatchModule.frames.Value, BatchLoadEditorFront, BatchLoadEditorBack,
                   BatchLoadEditorMatte, BatchKeyerEnd, 1);
+  if (!KeyIndirect) NotOpened();
 }
 
 void BatchAction() {
   BNode* bnode = nullptr;
   CoNode* op = EditorOperator(BATCH_ACTION, {"BatchAction: Error, not an op node\n", "BatchAction: Error, not an action node\n"},
                               &bnode);
-  if (!op) return;
+  if (!op) NotOpened();
   CoNode* back = PortOf(op, BATCH_BACK_CLIP);
-  if (!back) return;
+  if (!back) NotOpened();
   BringInputsUpToDate(op, bnode, back, BatchModule.frame.Value);
   StartAtCurrentFrame();
 
@@ -238,7 +245,7 @@ void BatchAction() {
   if (!slot) slot = ActionTotalSetupAllocate(0);
   if (!slot) {
     std::printf("BatchAction: Error, can't allocate action struct\n");
-    return;
+    NotOpened();
   }
   if (bnode->setupNameSet != BatchSetupNameDefault) {
     char path[LibraryPathSize];
@@ -246,6 +253,8 @@ void BatchAction() {
     if (!named || !BatchActionIndirect.loadSetup || !BatchActionIndirect.loadSetup(path, slot))
       SetupNotLoaded(bnode, "Action", named ? path : bnode->setupName);
   }
+  // Action cannot edit a caller's setup yet: the pick ends with the setup ready in the slot.
+  NotOpened();
 }
 
 // ---- the loaders ----

@@ -132,7 +132,8 @@ TEST_F(BatchEditorTest, EditorsOpenOnlyOnTheirKindWithTheirInputs) {
                         Case{BatchKeyer, "BatchKeyer: Error, not a keyer node\n"},
                         Case{BatchAction, "BatchAction: Error, not an action node\n"}}) {
     Capture();
-    c.row();
+    // The pick ends without an error, so that the editor's menu is not shown.
+    EXPECT_EQ(RaisedError(c.row), -1) << c.printed;
     EXPECT_EQ(Captured(), c.printed);
   }
 
@@ -142,7 +143,7 @@ TEST_F(BatchEditorTest, EditorsOpenOnlyOnTheirKindWithTheirInputs) {
   CoNodeDisposeBranch(&keyIn, 0);
   Current(keyer);
   Capture();
-  BatchKeyer();
+  EXPECT_EQ(RaisedError(BatchKeyer), -1);
   EXPECT_EQ(Captured(), "");
   EXPECT_EQ(KeyCalledIndirect, 0);
 }
@@ -154,7 +155,7 @@ TEST_F(BatchEditorTest, AnActionSetupThatCannotBeReadOpensOnDefaults) {
   B(action)->setupNameSet = BatchSetupNameFile;
   std::snprintf(B(action)->setupName, BatchSetupNameSize, "removed");
   Current(action);
-  BatchAction();
+  EXPECT_EQ(RaisedError(BatchAction), -1) << "no Action edit to hand over to";
   EXPECT_EQ(B(action)->state, BATCH_STATE_MISSING);
   EXPECT_NE(std::string(MessageBuffer).find("removed.action"), std::string::npos) << MessageBuffer;
   ASSERT_NE(BatchModule.actionSetup[0], nullptr) << "the editor's setup, at the defaults";
