@@ -459,15 +459,21 @@ void BatchSetupSaveAsFile(int32_t kind, const char* directory, const char* exten
   // A copy, not a second name of the same file: the editors rewrite a setup in place, which
   // would change the other node's setup as well.
   CopySetupFile(oldPath, newPath);
-  if (kind == BATCH_KEYER) {
-    for (const char* companion : {".Front.", ".Mask"}) {
-      char oldPart[LibraryPathSize + 32], newPart[LibraryPathSize + 32];
-      const char* suffix = std::strcmp(companion, ".Mask") == 0 ? "" : ColourExtension;
-      std::snprintf(oldPart, sizeof oldPart, "%s%s%s", oldPath, companion, suffix);
-      std::snprintf(newPart, sizeof newPart, "%s%s%s", newPath, companion, suffix);
-      struct stat part {};
-      if (Exists(oldPart, &part)) CopySetupFile(oldPart, newPart);
-    }
+  // What lies beside the file goes with it: the browser's proxy picture and, for a keyer, its
+  // front correction and mask.
+  struct Companion {
+    const char* suffix;
+    const char* extension;
+    int32_t keyerOnly;
+  };
+  for (const Companion& c : {Companion{ProxyFileExtension, "", 0}, Companion{".Front.", ColourExtension, 1},
+                             Companion{".Mask", "", 1}}) {
+    if (c.keyerOnly && kind != BATCH_KEYER) continue;
+    char oldPart[LibraryPathSize + 32], newPart[LibraryPathSize + 32];
+    std::snprintf(oldPart, sizeof oldPart, "%s%s%s", oldPath, c.suffix, c.extension);
+    std::snprintf(newPart, sizeof newPart, "%s%s%s", newPath, c.suffix, c.extension);
+    struct stat part {};
+    if (Exists(oldPart, &part)) CopySetupFile(oldPart, newPart);
   }
   CopyName(bnode->setupName, BatchSetupNameSize, bare);
   bnode->setupNameSet = BatchSetupNameFile;

@@ -310,10 +310,10 @@ TEST_F(BatchEditorTest, SetupRowsNameFilesOfTheirKindInTheLibraryOnly) {
   CoNode* keyer = Op(BATCH_KEYER, "keyer2");
   B(keyer)->setupNameSet = BatchSetupNameFile;
   std::snprintf(B(keyer)->setupName, BatchSetupNameSize, "k");
-  for (const char* f : {"k.key", "k.key.Front.correct", "k.key.Mask"}) std::ofstream(File(f)) << f;
+  for (const char* f : {"k.key", "k.key.Front.correct", "k.key.Mask", "k.key.p"}) std::ofstream(File(f)) << f;
   Current(keyer);
   BatchSetupSaveAsFile(BATCH_KEYER, KeyDirectory, KeyExtension, "k2");
-  for (const char* f : {"k2.key", "k2.key.Front.correct", "k2.key.Mask"}) EXPECT_TRUE(Exists(File(f))) << f;
+  for (const char* f : {"k2.key", "k2.key.Front.correct", "k2.key.Mask", "k2.key.p"}) EXPECT_TRUE(Exists(File(f))) << f;
   EXPECT_EQ(Contents(File("k2.key.Mask")), "k.key.Mask");
 
   // The reset row: back to no setup file, the node's own name.
