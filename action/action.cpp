@@ -8,7 +8,10 @@
 #include "action/actionEditor.h"
 #include "action/actionLayer.h"
 #include "action/gridWorkers.h"
+#include "action/layerDisplay.h"
 #include "action/layerImage.h"
+#include "action/nodeRows.h"
+#include "action/nodes.h"
 #include "action/process.h"
 #include "action/render.h"
 #include "base/error.h"
@@ -142,6 +145,8 @@ void ActionInit() {
   if (Tiles) ActionCurrentSettings.QuickResolution *= 2;
   ActionSettingsApply(&ActionCurrentSettings);
 
+  ActionLoadIcons();
+  ActionLayerIconChanged = ActionIconMarkRedraw;
   ActionLayers = ActionLayersAllocate();
   ActionLayersInit(ActionLayers, 1);
 
@@ -173,6 +178,7 @@ void ActionInit() {
 
   ChPathDisplaySetLineStyles(1, 0);
   ActionChannelEditor = ActionChannelEditorInit(ActionEditor);
+  ActionRegisterNodeKinds();
 
   ActionResultBuffer = FrameA;
   ActionViewBuffer = FrameB;
@@ -183,6 +189,7 @@ void ActionInit() {
 
 // The editor and its scene live with the program.
 void ActionUnInit() {
+  ActionUnloadIcons();
   ActionLayersUnInit(&ActionLayers);
   CoIntListDispose(&ActionLayersUsed);
 }
@@ -239,6 +246,7 @@ void ActionEffects() {
   } else {
     ActionLayerRecord(0, ActionPickedFront, ActionPickedMatte);
     ActionLayerSetCurrent(0, &ActionFrontMode, &ActionMatteMode, &ActionCropMode);
+    ActionCreateNode(0);
   }
   GraphicsMultiSampleOn();
 }
@@ -404,6 +412,16 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     row("ActionStepForward", Button, 0x21a, nullptr, ActionStepForward),
     row("ActionNextKey", Button, 0x21a, nullptr, ActionNextKey),
     row("ActionLast", Button, 0x21a, nullptr, ActionLast),
+    // Making and walking the scene's nodes.
+    row("ActionAddNode", Button, 0x21a, nullptr, ActionAddNode),
+    row("ActionSetNodeType", Int, 0x213, &ActionNodeType),
+    row("ActionPrevNode", Button, 0x21a, nullptr, ActionPrevNode),
+    row("ActionNextNode", Button, 0x21a, nullptr, ActionNextNode),
+    row("ActionPopNode", Button, 0x21a, nullptr, ActionPopNode),
+    row("ActionPushNode", Button, 0x21a, nullptr, ActionPushNode),
+    row("ActionResetNode", Button, 0x21a, nullptr, ActionResetNode),
+    row("ActionCopyNode", Button, 0x21a, nullptr, ActionCopyNode),
+    row("ActionToggleHideNode", Button, 0x21a, nullptr, ActionToggleHideNode),
     MENU_TABLE_END,
 };
 

@@ -11,10 +11,13 @@
 #include "scene/coAxis.h"
 #include "scene/coDatabase.h"
 #include "scene/coEditor.h"
+#include "scene/coFaceList.h"
 #include "scene/coLight.h"
 #include "scene/coNode.h"
 #include "scene/coNodeIO.h"
+#include "scene/coPHedraList.h"
 #include "scene/coSelection.h"
+#include "scene/coShadow.h"
 #include "scene/coSurface.h"
 #include "scene/coTexture.h"
 
@@ -31,6 +34,7 @@ NameCounter SquareNames{"image%d", 1};
 NameCounter BilinearNames{"bilinear%d", 1};
 NameCounter BicubicNames{"bicubic%d", 1};
 NameCounter LightNames{"light%d", 1};
+NameCounter ShadowNames{"shadow%d", 1};
 NameCounter TextureNames{"texture%d", 1};
 
 struct GeneratedName {
@@ -83,6 +87,14 @@ CoNode* CreateLightKind() {
   return node;
 }
 
+// Shadows, face lists and polyhedra lists, which carry no icon of their own.
+template <CoNode* (*Allocate)(CoDatabase*, const char*)>
+CoNode* CreatePlainKind() {
+  CoNode* node = Allocate(CoNodeReadGetDatabase(), "");
+  CoNodeSetDrawSchematicCallback(node, ActionDrawIcon);
+  return node;
+}
+
 CoNode* CreateTextureKind() {
   CoNode* node = CoTextureAllocate(CoNodeReadGetDatabase(), "");
   CoNodeSetDrawSchematicCallback(node, ActionDrawIcon);
@@ -103,10 +115,13 @@ void ActionRegisterNodeKinds() {
   registered = true;
   CoNodeIOAddMethod("Axis", IsType<CO_NODE_AXIS>, CreateAxisKind);
   CoNodeIOAddMethod("Light", IsType<CO_NODE_LIGHT>, CreateLightKind);
+  CoNodeIOAddMethod("Shadow", IsType<CO_NODE_SHADOW>, CreatePlainKind<CoShadowAllocate>);
   CoNodeIOAddMethod("Texture", IsType<CO_NODE_TEXTURE>, CreateTextureKind);
   CoNodeIOAddMethod("SurfaceSquare", IsSurface<0>, CreateSurfaceKind<0>);
   CoNodeIOAddMethod("SurfaceBilinear", IsSurface<1>, CreateSurfaceKind<1>);
   CoNodeIOAddMethod("SurfaceBicubic", IsSurface<2>, CreateSurfaceKind<2>);
+  CoNodeIOAddMethod("Face", IsType<CO_NODE_FACELIST>, CreatePlainKind<CoFaceListAllocate>);
+  CoNodeIOAddMethod("PolyMesh", IsType<CO_NODE_PHLIST>, CreatePlainKind<CoPHListAllocate>);
 }
 
 // ---- creation ----
@@ -142,9 +157,12 @@ void ActionCreateNode(int32_t type) {
     case ActionNodeShadow: {
       // The shadow's axis hangs under the surface that casts it.
       CoNode* surface = ActionFindSurfaceNode();
-      node = ActionCreateAxis();
-      CoAxisSetDefaultPosition(node, -50.0f, -50.0f, -50.0f);
-      CoNodeAddChild(surface, node);
+      CoNode* axis = ActionCreateAxis();
+      CoAxisSetDefaultPosition(axis, -50.0f, -50.0f, -50.0f);
+      node = CoShadowAllocate(database, NextName(ShadowNames).text);
+      CoNodeSetDrawSchematicCallback(node, ActionDrawIcon);
+      CoNodeAddChild(axis, node);
+      CoNodeAddChild(surface, axis);
       break;
     }
     case ActionNodeTexture: {

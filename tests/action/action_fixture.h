@@ -57,11 +57,12 @@ class ActionFixture : public ::testing::Test {
     UsePool(20);
   }
 
-  // The first n of 32 frame buffers of a few bytes each, named entries included. The buffers
-  // live as long as the program, as the pool's do.
+  // The first n of 32 frame buffers of one 64 x 48 frame of four bytes a pixel each, named
+  // entries included: a layer's picture is read whole (for a node's icon). The buffers live as
+  // long as the program, as the pool's do.
   static void UsePool(int16_t n) {
     if (poolBytes.empty()) {
-      poolBytes.assign(32, std::vector<uint8_t>(16, 0));
+      poolBytes.assign(32, std::vector<uint8_t>(size_t(64) * 48 * 4, 0));
       for (std::vector<uint8_t>& bytes : poolBytes) pool.push_back(bytes.data());
     }
     FrameBuffers = pool.data();

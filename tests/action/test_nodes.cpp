@@ -6,7 +6,9 @@
 
 #include "scene/coAxis.h"
 #include "scene/coLight.h"
+#include "scene/coFaceList.h"
 #include "scene/coNodeIO.h"
+#include "scene/coPHedraList.h"
 #include "scene/coSurface.h"
 #include "scene/coTexture.h"
 #include "tests/action/nodes_fixture.h"
@@ -118,6 +120,10 @@ TEST_F(ActionNodesTest, ShadowAxisHangsUnderTheSelectedSurfaceElseAtTheTop) {
   EXPECT_FLOAT_EQ(CoAxisGetAttribute(record, CO_AXIS_POSITION_X), -50.0f);
   EXPECT_FLOAT_EQ(CoAxisGetAttribute(record, CO_AXIS_POSITION_Y), -50.0f);
   EXPECT_FLOAT_EQ(CoAxisGetAttribute(record, CO_AXIS_POSITION_Z), -50.0f);
+  // The shadow hangs under its axis.
+  ASSERT_EQ(CoNodeGetNumChildren(axis), 1);
+  EXPECT_EQ(CoNodeGetType(CoNodeGetChild(axis, 0)), CO_NODE_SHADOW);
+  EXPECT_EQ(std::string(CoNodeGetName(CoNodeGetChild(axis, 0))).rfind("shadow", 0), 0u);
 
   // Two surfaces and a light selected: no surface is reachable.
   CoNode* light = Node(CO_NODE_LIGHT, "key");
@@ -258,6 +264,9 @@ TEST_F(ActionNodesTest, SceneFileKindsReadBackIntoTheReadersDatabase) {
   ActionCreateNode(ActionNodeBicubic);
   ActionCreateNode(ActionNodeLight);
   ActionCreateNode(ActionNodeTexture);
+  ActionCreateNode(ActionNodeShadow);
+  CoNodeSetDrawSchematicCallback(CoFaceListAllocate(Scene(), "faces"), ActionDrawIcon);
+  CoNodeSetDrawSchematicCallback(CoPHListAllocate(Scene(), "polyhedra"), ActionDrawIcon);
   const std::string path = std::string(ZELKO_TEST_TMP) + "/action_nodes.scene";
   ASSERT_TRUE(CoNodeSaveFile(path.c_str(), CoDatabaseGetRoot(Scene())));
   const int32_t before = CoDatabaseGetSize(Scene());

@@ -1,7 +1,7 @@
 // Scene files read into a fresh database with the node kinds that have scene-file blocks
-// registered: axes, lights, the three surfaces and the Batch nodes. A read, good or bad,
-// leaves a database that is written out again (the writer walks every link the reader made)
-// and disposed.
+// registered: axes, lights, shadows, the three surfaces, face and polyhedra lists and the
+// Batch nodes. A read, good or bad, leaves a database that is written out again (the writer
+// walks every link the reader made) and disposed.
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -9,8 +9,11 @@
 #include "action/batch_node.h"
 #include "scene/coAxis.h"
 #include "scene/coDatabase.h"
+#include "scene/coFaceList.h"
 #include "scene/coLight.h"
 #include "scene/coNodeIO.h"
+#include "scene/coPHedraList.h"
+#include "scene/coShadow.h"
 #include "scene/coSurface.h"
 #include "tests/fuzz/fuzz.h"
 
@@ -42,9 +45,18 @@ void setUp() {
   CoNodeIOAddMethod(
       "Light", [](CoNode* n) -> int32_t { return CoLightGet(n) != nullptr; },
       [] { return CoLightAllocate(CoNodeReadGetDatabase(), "read"); });
+  CoNodeIOAddMethod(
+      "Shadow", [](CoNode* n) -> int32_t { return CoShadowGet(n) != nullptr; },
+      [] { return CoShadowAllocate(CoNodeReadGetDatabase(), "read"); });
   addSurface<CO_SURFACE_SQUARE>("SurfaceSquare");
   addSurface<CO_SURFACE_BILINEAR>("SurfaceBilinear");
   addSurface<CO_SURFACE_BICUBIC>("SurfaceBicubic");
+  CoNodeIOAddMethod(
+      "Face", [](CoNode* n) -> int32_t { return CoFaceListGet(n) != nullptr; },
+      [] { return CoFaceListAllocate(CoNodeReadGetDatabase(), "read"); });
+  CoNodeIOAddMethod(
+      "PolyMesh", [](CoNode* n) -> int32_t { return CoPHListGet(n) != nullptr; },
+      [] { return CoPHListAllocate(CoNodeReadGetDatabase(), "read"); });
   BatchRegisterNodeKinds();
 }
 
