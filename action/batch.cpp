@@ -8,6 +8,7 @@
 
 #include "action/batch_block.h"
 #include "action/batch_edit.h"
+#include "action/batch_editors.h"
 #include "action/batch_graph.h"
 #include "action/batch_rows.h"
 #include "base/error.h"
@@ -128,6 +129,8 @@ void BatchInit() {
   for (KeyStruct*& k : s.keyer)
     if (!k) k = KeyOpen();
   if (!s.imageIcon) s.imageIcon = IconAllocate("image");
+  // A double click on a CC, Keyer or Action node opens its editor.
+  BatchEditors = {BatchCorrect, BatchKeyer, BatchAction};
 }
 
 void BatchUnInit() {
@@ -353,5 +356,22 @@ MenuFunctionRecord BatchMenuFunctions[] = {
     row("BatchClip4Reset", Button, 0x21a, nullptr, BatchClip4Reset),
     BATCH_TIMELINE_MENU_ROWS,
     BATCH_EDIT_MENU_ROWS,
+    // The node editors, the setup rows of CC, Keyer, Filter and Action nodes, and playing.
+    row("BatchCorrect", Button, 0x21a, nullptr, BatchCorrect),
+    row("BatchKeyer", Button, 0x21a, nullptr, BatchKeyer),
+    row("BatchAction", Button, 0x21a, nullptr, BatchAction),
+    row("BatchCCSetupLoad", MENU_STRING, 0x28e, &BatchCCSetupLoadLibrary, BatchSetupLoadRow),
+    row("BatchKeyerSetupLoad", MENU_STRING, 0x28e, &BatchKeyerSetupLoadLibrary, BatchSetupLoadRow),
+    row("BatchFilterSetupLoad", MENU_STRING, 0x28e, &BatchFilterSetupLoadLibrary, BatchSetupLoadRow),
+    row("BatchActionSetupLoad", MENU_STRING, 0x28e, &BatchActionSetupLoadLibrary, BatchSetupLoadRow),
+    row("BatchCCSetupReset", Button, 0x21a, nullptr, BatchSetupResetRow),
+    row("BatchKeyerSetupReset", Button, 0x21a, nullptr, BatchSetupResetRow),
+    row("BatchFilterSetupReset", Button, 0x21a, nullptr, BatchSetupResetRow),
+    row("BatchActionSetupReset", Button, 0x21a, nullptr, BatchSetupResetRow),
+    row("BatchCCSetupSaveAs", MENU_STRING, 0x28e, &BatchCCSetupSaveAsLibrary, BatchSetupSaveAsRow),
+    row("BatchKeyerSetupSaveAs", MENU_STRING, 0x28e, &BatchKeyerSetupSaveAsLibrary, BatchSetupSaveAsRow),
+    row("BatchFilterSetupSaveAs", MENU_STRING, 0x28e, &BatchFilterSetupSaveAsLibrary, BatchSetupSaveAsRow),
+    row("BatchActionSetupSaveAs", MENU_STRING, 0x28e, &BatchActionSetupSaveAsLibrary, BatchSetupSaveAsRow),
+    row("BatchPlay", Button, 0x21a, nullptr, BatchPlay),
     MENU_TABLE_END,
 };

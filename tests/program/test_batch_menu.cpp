@@ -65,7 +65,11 @@ TEST(BatchMenu, ReadsWithTheShippedMenusAndPlacesTheModuleRows) {
     return true;
   });
   for (const char* row : {"BatchDisplay", "BatchEnd", "BatchSchematic", "BatchResult", "BatchEditType", "BatchGrid",
-                          "BatchProcess", "BatchPreview"})
+                          "BatchProcess", "BatchPreview", "BatchCorrect", "BatchKeyer", "BatchAction", "BatchPlay",
+                          "BatchCCSetupLoad", "BatchKeyerSetupLoad", "BatchFilterSetupLoad", "BatchActionSetupLoad",
+                          "BatchCCSetupReset", "BatchKeyerSetupReset", "BatchFilterSetupReset", "BatchActionSetupReset",
+                          "BatchCCSetupSaveAs", "BatchKeyerSetupSaveAs", "BatchFilterSetupSaveAs",
+                          "BatchActionSetupSaveAs"})
     EXPECT_TRUE(placed.count(row)) << row;
   FlexFunctionsList = wired;
 }

@@ -1,0 +1,326 @@
+// Batch's node editors and setup rows over the module and a real frame store: the loaders the
+// editors fetch frames through, the opening checks, the exits that take over and save setups,
+// and the load, save-as and reset rows of the setup files.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "action/action.h"
+#include "action/batch_editors.h"
+#include "action/batch_params.h"
+#include "base/message.h"
+#include "colour/colour.h"
+#include "colour/corr.h"
+#include "effects/filter.h"
+#include "keyer/keyInstance.h"
+#include "keyer/keyModule.h"
+#include "tests/action/batch_run_fixture.h"
+
+namespace {
+
+class BatchEditorTest : public BatchRun {
+ protected:
+  static void SetUpTestSuite() {
+    BatchRun::SetUpTestSuite();
+    MessageRead((std::string(ZELKO_SOURCE_DIR) + "/home/bin/res/message.res").c_str());
+  }
+  void SetUp() override {
+    BatchRun::SetUp();
+    spares.assign(size_t(4) * size_t(FramePageSize), 0);
+    for (int i = 0; i < 4; ++i) BatchModule.spare[i] = spares.data() + size_t(i) * size_t(FramePageSize);
+    library = dir.path + "/library";
+    mkdir(library.c_str(), 0700);
+    for (char* d : {ColourDirectory, KeyDirectory, FilterDirectory, ActionDirectory})
+      std::snprintf(d, 1024, "%s", library.c_str());
+    BatchEditorLast = {};
+    saved = PickItem;
+  }
+  void TearDown() override {
+    PickItem = saved;
+    for (int i = 0; i < 4; ++i) BatchModule.spare[i] = nullptr;
+    BatchRun::TearDown();
+  }
+
+  void Current(CoNode* node) {
+    CoSelectionDeselectAll(db);
+    CoSelectionAddNodePaths(node, 0);
+    ASSERT_EQ(CoSelectionGetCurrentNode(db), node);
+  }
+  // A Coloured node of a flat colour.
+  CoNode* Colour(const char* name, uint32_t colour) {
+    CoNode* node = Node(BATCH_COLOURED, name);
+    B(node)->param.coloured = {0, colour};
+    return node;
+  }
+  // Leaving an editor through the item's title.
+  void LeaveBy(int16_t title) {
+    exitItem = MenuItemRecord{};
+    exitItem.TitleCount = 2;
+    exitItem.TitleCurrent = title;
+    PickItem = &exitItem;
+  }
+  static void Capture() { testing::internal::CaptureStdout(); }
+  static std::string Captured() {
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+  }
+  std::string File(const std::string& name) const { return library + "/" + name; }
+  static std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  static bool Exists(const std::string& path) {
+    struct stat s {};
+    return stat(path.c_str(), &s) == 0;
+  }
+  static Picture Buffer(const uint8_t* buffer) { return Picture(buffer, buffer + bytes()); }
+
+  std::vector<uint8_t> spares;
+  std::string library;
+  MenuItemRecord exitItem{};
+  MenuItemRecord* saved = nullptr;
+};
+
+TEST_F(BatchEditorTest, LoadersProcessAnInputOnlyForAFrameNotLoadedBefore) {
+  CoNode* cc = Op(BATCH_CC, "cc1");
+  CoNode* colour = Colour("colour1", 0x102030);
+  Feed(PortOf(cc, BATCH_FRONT_CLIP), colour);
+  Picture buffer(static_cast<size_t>(FramePageSize));
+  Current(PortOf(cc, BATCH_MATTE_CLIP));  // a port acts for its operator
+
+  ASSERT_EQ(BatchLoadEditorFront(5, buffer.data()), 1);
+  EXPECT_EQ(Buffer(buffer.data()), flat(0x10, 0x20, 0x30));
+  EXPECT_EQ(BatchEditorLast.front, 5);
+  // The node changes without being marked: only a new frame number makes the loader look.
+  B(colour)->param.coloured.colour = 0x405060;
+  ASSERT_EQ(BatchLoadEditorFront(5, buffer.data()), 1);
+  EXPECT_EQ(Buffer(buffer.data()), flat(0x10, 0x20, 0x30)) << "the same frame is not processed again";
+  ASSERT_EQ(BatchLoadEditorFront(6, buffer.data()), 1);
+  EXPECT_EQ(Buffer(buffer.data()), flat(0x40, 0x50, 0x60));
+
+  // Absent ports: the back is optional, the matte is not; no operator, nothing loads.
+  for (int32_t kind : {BATCH_BACK_CLIP, BATCH_MATTE_CLIP}) {
+    CoNode* port = PortOf(cc, kind);
+    CoNodeDisposeBranch(&port, 0);
+  }
+  Current(cc);
+  EXPECT_EQ(BatchLoadEditorBack(7, buffer.data()), 1);
+  EXPECT_EQ(BatchLoadEditorMatte(7, buffer.data()), 0);
+  EXPECT_EQ(BatchEditorLast.matte, -1) << "a failed load is not remembered";
+  CoSelectionDeselectAll(db);
+  EXPECT_EQ(BatchLoadEditorFront(8, buffer.data()), 0);
+}
+
+TEST_F(BatchEditorTest, EditorsOpenOnlyOnTheirKindWithTheirInputs) {
+  EXPECT_EQ(RaisedError(BatchCorrect), 670);
+  EXPECT_EQ(RaisedError(BatchKeyer), 670);
+  EXPECT_EQ(RaisedError([] { BatchCorrectEnd(1, nullptr); }), 670);
+  Capture();
+  BatchActionEnd(1, nullptr);
+  EXPECT_EQ(Captured(), "BatchActionEnd: Error, no node\n");
+
+  CoNode* flip = Op(BATCH_FLIP, "flip1");
+  Current(flip);
+  struct Case {
+    void (*row)();
+    const char* printed;
+  };
+  for (const Case& c : {Case{BatchCorrect, "BatchCorrect: Error, not a correct node\n"},
+                        Case{BatchKeyer, "BatchKeyer: Error, not a keyer node\n"},
+                        Case{BatchAction, "BatchAction: Error, not an action node\n"}}) {
+    Capture();
+    // The pick ends without an error, so that the editor's menu is not shown.
+    EXPECT_EQ(RaisedError(c.row), -1) << c.printed;
+    EXPECT_EQ(Captured(), c.printed);
+  }
+
+  // A keyer without its key input does not open, and says nothing.
+  CoNode* keyer = Op(BATCH_KEYER, "keyer1");
+  CoNode* keyIn = PortOf(keyer, BATCH_MATTE_CLIP);
+  CoNodeDisposeBranch(&keyIn, 0);
+  Current(keyer);
+  Capture();
+  EXPECT_EQ(RaisedError(BatchKeyer), -1);
+  EXPECT_EQ(Captured(), "");
+  EXPECT_EQ(KeyCalledIndirect, 0);
+}
+
+TEST_F(BatchEditorTest, AnActionSetupThatCannotBeReadOpensOnDefaults) {
+  Source("shot", 2, [](int32_t) { return grey(4); });
+  CoNode* action = Op(BATCH_ACTION, "action1");
+  Read(PortOf(action, BATCH_BACK_CLIP), "shot");
+  B(action)->setupNameSet = BatchSetupNameFile;
+  std::snprintf(B(action)->setupName, BatchSetupNameSize, "removed");
+  Current(action);
+  EXPECT_EQ(RaisedError(BatchAction), -1) << "no Action edit to hand over to";
+  EXPECT_EQ(B(action)->state, BATCH_STATE_MISSING);
+  EXPECT_NE(std::string(MessageBuffer).find("removed.action"), std::string::npos) << MessageBuffer;
+  ASSERT_NE(BatchModule.actionSetup[0], nullptr) << "the editor's setup, at the defaults";
+  EXPECT_EQ(BatchEditorLast.back, BatchModule.frame.Value);
+
+  // Leaving takes over the setup the editor saved, empties the slot and shows the result.
+  ActionTotalSetup* setup = BatchModule.actionSetup[0];
+  std::snprintf(setup->Name, sizeof setup->Name, "%s", "/elsewhere/shot7.action");
+  B(action)->frame = -1;
+  BatchActionEnd(1, setup);
+  EXPECT_EQ(std::string(B(action)->setupName), "shot7");
+  EXPECT_EQ(B(action)->setupNameSet, BatchSetupNameFile);
+  EXPECT_EQ(BatchModule.actionSetup[0], nullptr);
+  EXPECT_EQ(std::string(BatchActionSetupName), "shot7");
+  ActionTotalSetupDispose(&setup);
+}
+
+TEST_F(BatchEditorTest, TheColourEditorRunsOnTheNodeAndItsExitSavesUnderTheNodeName) {
+  CoNode* cc = Op(BATCH_CC, "cc2");
+  Feed(PortOf(cc, BATCH_FRONT_CLIP), Colour("colour1", 0x010203));
+  CoNode* matte = PortOf(cc, BATCH_MATTE_CLIP);
+  CoNodeDisposeBranch(&matte, 0);
+  Current(cc);
+  std::memset(BatchModule.work[2], 7, bytes());
+  BatchCorrect();
+  ASSERT_EQ(ColourIndirect, 1) << "the colour module runs on the node";
+  EXPECT_EQ(Buffer(BatchModule.work[0]), flat(1, 2, 3)) << "the front is loaded for the editor";
+  EXPECT_EQ(ColourCurrent.matteLoader, nullptr) << "no matte port, no matte loader";
+  EXPECT_EQ(ColourCurrent.matte, BatchModule.work[2]);
+  EXPECT_EQ(ColourCurrent.correction, BatchModule.correction[0]);
+
+  // Leaving by the first title saves under the node's own name.
+  LeaveBy(0);
+  ColourIndirectEnd();
+  EXPECT_EQ(ColourIndirect, 0);
+  EXPECT_TRUE(Exists(File("cc2.correct")));
+  EXPECT_EQ(B(cc)->setupNameSet, BatchSetupNameFile);
+  EXPECT_EQ(std::string(BatchCCSetupName), "cc2");
+}
+
+TEST_F(BatchEditorTest, ANodeWhoseSetupFileIsGoneStillOpensItsEditorOnADefaultSetup) {
+  // The keyer: every input fed, its setup file gone, the node already marked missing.
+  CoNode* keyer = Op(BATCH_KEYER, "keyer3");
+  Feed(PortOf(keyer, BATCH_FRONT_CLIP), Colour("front1", 0x0A0B0C));
+  Feed(PortOf(keyer, BATCH_BACK_CLIP), Colour("back1", 0x141516));
+  Feed(PortOf(keyer, BATCH_MATTE_CLIP), Colour("key1", 0x1E1F20));
+  B(keyer)->setupNameSet = BatchSetupNameFile;
+  B(keyer)->state = BATCH_STATE_MISSING;
+  std::snprintf(B(keyer)->setupName, BatchSetupNameSize, "gone");
+  Current(keyer);
+  BatchKeyer();
+  ASSERT_EQ(KeyCurrent, BatchModule.keyer[0]) << "the keyer runs on the node";
+  EXPECT_EQ(B(keyer)->state, BATCH_STATE_MISSING);
+  EXPECT_EQ(Buffer(KeyBuffers.front), flat(0x0A, 0x0B, 0x0C));
+  EXPECT_EQ(Buffer(KeyBuffers.keyIn), flat(0x1E, 0x1F, 0x20));
+  EXPECT_EQ(KeyIndirectLoaders.back, BatchLoadEditorBack);
+  // Leaving by the first title writes the file the node names, which it can use from now on.
+  LeaveBy(0);
+  RaisedError(KeyEnd);  // the keyer goes back to a menu this test never showed
+  EXPECT_EQ(KeyIndirect, 0);
+  EXPECT_TRUE(Exists(File("gone.key")));
+  EXPECT_EQ(B(keyer)->state, BATCH_STATE_DIRTY);
+
+  // The same for a correction whose file was removed: the editor opens on a reset one.
+  CoNode* cc = Op(BATCH_CC, "cc6");
+  Feed(PortOf(cc, BATCH_FRONT_CLIP), Colour("front2", 0x010101));
+  B(cc)->setupNameSet = BatchSetupNameFile;
+  std::snprintf(B(cc)->setupName, BatchSetupNameSize, "removed");
+  Current(cc);
+  BatchCorrect();
+  ASSERT_EQ(ColourIndirect, 1);
+  EXPECT_EQ(B(cc)->state, BATCH_STATE_MISSING);
+  EXPECT_NE(std::string(MessageBuffer).find("removed.correct"), std::string::npos) << MessageBuffer;
+  LeaveBy(1);
+  ColourIndirectEnd();
+  EXPECT_FALSE(Exists(File("removed.correct"))) << "another title saves nothing";
+  EXPECT_EQ(B(cc)->state, BATCH_STATE_MISSING);
+}
+
+TEST_F(BatchEditorTest, ExitsTakeOverTheChosenFileAndSaveOnlyByTheFirstTitle) {
+  struct Case {
+    const char* what;
+    int16_t title;
+    const char* chosen;  // the file the editor last loaded or saved
+    const char* file;    // saved in the library, or null
+    const char* name;    // the node's setup name after
+    int32_t set;
+  };
+  const Case cases[] = {
+      {"first title, nothing chosen", 0, nullptr, "cc3.correct", "cc3", BatchSetupNameFile},
+      {"first title, a file chosen elsewhere", 0, "/other/warm.correct", "warm.correct", "warm", BatchSetupNameFile},
+      {"another title, nothing chosen", 1, nullptr, nullptr, "cc3", BatchSetupNameDefault},
+      {"another title, a file chosen", 1, "cool.correct", nullptr, "cool", BatchSetupNameFile},
+  };
+  for (const Case& c : cases) {
+    CoNode* cc = Op(BATCH_CC, "cc3");
+    Current(cc);
+    LeaveBy(c.title);
+    char chosen[LibraryPathSize] = "";
+    if (c.chosen) std::snprintf(chosen, sizeof chosen, "%s", c.chosen);
+    BatchCorrectEnd(1, c.chosen ? chosen : nullptr);
+    EXPECT_EQ(std::string(B(cc)->setupName), c.name) << c.what;
+    EXPECT_EQ(B(cc)->setupNameSet, c.set) << c.what;
+    for (const char* f : {"cc3.correct", "warm.correct", "cool.correct"})
+      EXPECT_EQ(Exists(File(f)), c.file && std::string(f) == c.file) << c.what << ": " << f;
+    for (const char* f : {"cc3.correct", "warm.correct", "cool.correct"}) std::remove(File(f).c_str());
+    CoNodeDisposeBranch(&cc, 0);
+  }
+
+  // The keyer's exit takes the setup name the keyer holds.
+  CoNode* keyer = Op(BATCH_KEYER, "keyer1");
+  Current(keyer);
+  std::snprintf(BatchModule.keyer[0]->name, sizeof BatchModule.keyer[0]->name, "%s", "spill");
+  LeaveBy(0);
+  BatchKeyerEnd(1);
+  EXPECT_EQ(std::string(B(keyer)->setupName), "spill");
+  EXPECT_TRUE(Exists(File("spill.key")));
+}
+
+TEST_F(BatchEditorTest, SetupRowsNameFilesOfTheirKindInTheLibraryOnly) {
+  CoNode* cc = Op(BATCH_CC, "cc4");
+  B(cc)->state = BATCH_STATE_MISSING;
+  Current(PortOf(cc, BATCH_FRONT_CLIP));
+  // A keyer's load row leaves a CC node alone; its own row names the file.
+  BatchSetupLoadFile(BATCH_KEYER, BatchKeyerSetupName, KeyDirectory, KeyExtension, "/x/matte.key");
+  EXPECT_EQ(B(cc)->setupNameSet, BatchSetupNameDefault);
+  EXPECT_EQ(std::string(BatchKeyerSetupName), "matte");
+  BatchSetupLoadFile(BATCH_CC, BatchCCSetupName, ColourDirectory, ColourExtension, "/x/grade.correct");
+  EXPECT_EQ(std::string(B(cc)->setupName), "grade");
+  EXPECT_EQ(B(cc)->setupNameSet, BatchSetupNameFile);
+  EXPECT_EQ(B(cc)->state, BATCH_STATE_DIRTY) << "a missing setup may be tried again";
+
+  // Save as with no file behind the name: nothing is made yet.
+  CoNode* other = Op(BATCH_CC, "cc5");
+  Current(other);
+  BatchSetupSaveAsFile(BATCH_CC, ColourDirectory, ColourExtension, "later");
+  EXPECT_EQ(std::string(B(other)->setupName), "later");
+  EXPECT_EQ(B(other)->setupNameSet, BatchSetupNameDefault);
+  EXPECT_FALSE(Exists(File("later.correct")));
+
+  // With a file: a copy of its own in the library, whatever directory the name carried.
+  std::ofstream(File("grade.correct"), std::ios::binary) << "first";
+  Current(cc);
+  BatchSetupSaveAsFile(BATCH_CC, ColourDirectory, ColourExtension, "../copy");
+  EXPECT_EQ(std::string(B(cc)->setupName), "copy");
+  EXPECT_EQ(Contents(File("copy.correct")), "first");
+  EXPECT_FALSE(Exists(dir.path + "/copy.correct"));
+  std::ofstream(File("grade.correct"), std::ios::binary) << "second";
+  EXPECT_EQ(Contents(File("copy.correct")), "first") << "the names do not share one file";
+
+  // A keyer's companions go with it.
+  CoNode* keyer = Op(BATCH_KEYER, "keyer2");
+  B(keyer)->setupNameSet = BatchSetupNameFile;
+  std::snprintf(B(keyer)->setupName, BatchSetupNameSize, "k");
+  for (const char* f : {"k.key", "k.key.Front.correct", "k.key.Mask", "k.key.p"}) std::ofstream(File(f)) << f;
+  Current(keyer);
+  BatchSetupSaveAsFile(BATCH_KEYER, KeyDirectory, KeyExtension, "k2");
+  for (const char* f : {"k2.key", "k2.key.Front.correct", "k2.key.Mask", "k2.key.p"}) EXPECT_TRUE(Exists(File(f))) << f;
+  EXPECT_EQ(Contents(File("k2.key.Mask")), "k.key.Mask");
+
+  // The reset row: back to no setup file, the node's own name.
+  Current(cc);
+  BatchSetupResetRow();
+  EXPECT_EQ(B(cc)->setupNameSet, BatchSetupNameDefault);
+  EXPECT_EQ(std::string(B(cc)->setupName), "cc4");
+}
+
+}  // namespace
