@@ -114,9 +114,9 @@ void OpenEditor(CoNode* op) {
   const BNode* bnode = BatchGetBNode(op);
   void (*open)() = nullptr;
   const char* menu = nullptr;
-  if (bnode && bnode->kind == BATCH_CC) open = BatchEditors.correct, menu = "ColorCorrect";
-  else if (bnode && bnode->kind == BATCH_KEYER) open = BatchEditors.keyer, menu = "KeyEdit";
-  else if (bnode && bnode->kind == BATCH_ACTION) open = BatchEditors.action, menu = "ActionEffects";
+  if (bnode && bnode->kind == BATCH_CC) open = BatchEditors.correct, menu = "Colour";
+  else if (bnode && bnode->kind == BATCH_KEYER) open = BatchEditors.keyer, menu = "Keyer";
+  else if (bnode && bnode->kind == BATCH_ACTION) open = BatchEditors.action, menu = "Action";
   if (!open) {
     ringbell();
     return;
