@@ -92,9 +92,8 @@ constexpr int32_t SchematicCamera = 4;
 constexpr int MessageResetConfirm = 295;
 
 int32_t CameraBeforeSchematic = 0;
-// The keypad edit under way: started once the first change is backed up, from this value.
+// Set once a keypad edit has backed the channels up, so that it does so only once.
 int32_t KeypadStarted = 0;
-float KeypadStart = 0.0f;
 // The back buffer must take the screen before the next double-buffered channel-editor draw.
 int32_t CopyNeeded = 1;
 
@@ -345,13 +344,14 @@ void ActionValueKeypad(int32_t reason) {
   if (!KeypadStarted) {
     ActionBackupChannels();
     KeypadStarted = 1;
-    KeypadStart = v;
   }
   if (CurveMode(ActionChannelMode)) {
-    if (reason == 3 && KeypadStart != 0.0f) {
-      if (ActionChannelMode == 1) ChOffset(channel, 0.0f, KeypadStart);
-      else if (ActionChannelMode == 11) ChScaleValues(channel, 0.0f, KeypadStart);
-      else if (ChGetSize(channel) > 0) ChScaleFrames(channel, ChKeyGetFrame(ChGetKeyFromIndex(channel, 0)), KeypadStart);
+    // Applied once, when the edit ends, with the value the keypad ends on: the value of its
+    // first step may be a drag step or part of what was typed.
+    if (reason == 3 && v != 0.0f) {
+      if (ActionChannelMode == 1) ChOffset(channel, 0.0f, v);
+      else if (ActionChannelMode == 11) ChScaleValues(channel, 0.0f, v);
+      else if (ChGetSize(channel) > 0) ChScaleFrames(channel, ChKeyGetFrame(ChGetKeyFromIndex(channel, 0)), v);
       ChCallPrivateCallback(channel, 1, -1, t);
       ChCallUpdateCallback(channel, t);
     }

@@ -249,6 +249,9 @@ TEST_F(ActionEditorTest, KeypadScalesOffsetsOrSetsTheValue) {
   EXPECT_EQ(ActionValueNumeric.FloatValue, 0.0f);
   EXPECT_EQ(ActionValueNumeric.FloatMin, -FLT_MAX);
   EXPECT_EQ(ActionValueNumeric.FloatMax, FLT_MAX);
+  // A drag step of the keypad first: the scale is the value it ends on.
+  ActionValueNumeric.FloatValue = 1.5f;
+  ActionValueKeypad(1);
   ActionValueNumeric.FloatValue = 2.0f;
   ActionValueKeypad(3);
   ActionValueKeypad(0);
