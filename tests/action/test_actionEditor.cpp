@@ -286,4 +286,20 @@ TEST_F(ActionEditorTest, KeypadScalesOffsetsOrSetsTheValue) {
   NumericEnd();
 }
 
+// Deletion by selection mode: 2 takes every node, a mode outside 0 .. 2 none, and with nothing
+// selected modes 0 and 1 delete nothing.
+TEST_F(ActionEditorTest, DeleteNodeBySelectionMode) {
+  ASSERT_NE(CoNodeAllocate(Scene(), "axis1", CO_NODE_AXIS, 1), nullptr);
+  ASSERT_NE(CoNodeAllocate(Scene(), "axis2", CO_NODE_AXIS, 1), nullptr);
+  for (int32_t mode : {3, 0, 1}) {
+    ActionSelectionMode = mode;
+    ActionDeleteNodeConfirmed();
+    EXPECT_EQ(CoDatabaseCountNodes(Scene(), CO_NODE_AXIS), 2) << mode;
+  }
+  ActionSelectionMode = 2;
+  ActionDeleteNodeConfirmed();
+  EXPECT_EQ(CoDatabaseCountNodes(Scene(), CO_NODE_AXIS), 0);
+  ActionSelectionMode = 0;
+}
+
 }  // namespace
