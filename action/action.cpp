@@ -7,6 +7,10 @@
 
 #include "action/actionEditor.h"
 #include "action/actionLayer.h"
+#include "action/gridWorkers.h"
+#include "action/layerImage.h"
+#include "action/process.h"
+#include "action/render.h"
 #include "base/error.h"
 #include "base/eval.h"
 #include "base/message.h"
@@ -19,6 +23,7 @@
 #include "scene/coNode.h"
 #include "scene/coSchematic.h"
 #include "scene/coSurface.h"
+#include "scene/coSurfaceDraw.h"
 #include "scene/coTextureCache.h"
 #include "shell/cursor.h"
 #include "shell/graphics.h"
@@ -131,6 +136,7 @@ void ActionInit() {
     viewer = ViewingOpen();
     ActionEditorViewerInstall();
     ViewingSetFrameBuffer(1);
+    ViewingSetDisplayFunction(ActionViewerDisplay);
   }
 
   ActionSettingsReset(&ActionCurrentSettings);
@@ -156,11 +162,15 @@ void ActionInit() {
   CoSurfaceSetQuickStep(int16_t(ActionQuickResolutionNumeric.Value));
   CoSurfaceSetLineStyle(1);
   CoSurfaceSetAspectRatio(GraphicsScreenAspectRatio, GraphicsPixelAspectRatio);
-  // Surfaces tell the layers when they have taken a layer's picture or shadow.
-  if (CoSurfaceState* surfaces = CoSurfaceGetState())
-    surfaces->layerLoadedCallback = [](int32_t layer, int32_t shadow) {
-      ActionLayerSetLoaded(int16_t(layer), shadow);
-    };
+  // The surfaces' grids, displacement, shadow buffers and crop boxes come from the layers;
+  // surfaces tell the layers when they have taken a layer's picture or shadow.
+  CoSurfaceSetBilinearCallback(ActionSurfaceBilinear);
+  CoSurfaceSetBicubicCallback(ActionSurfaceBicubic);
+  CoSurfaceSetDisplaceCallback(ActionSurfaceDisplace);
+  CoSurfaceSetShadowBufferCallback(ActionLayerGetShadowBuffer);
+  CoSurfaceGetCropLayerCallback(ActionLayerGetCropExternal, [](int32_t layer, int32_t shadow) {
+    ActionLayerSetLoaded(int16_t(layer), shadow);
+  });
 
   ActionEditorServicesInstall();
   ChPathDisplaySetLineStyles(1, 0);
@@ -383,6 +393,22 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     row("ActionSetupResetAll", Button, 0x21a, nullptr, ActionSetupResetAll),
     row("ActionMultiSampleState", Toggle, 0x213, &GraphicsMultiSampleEnable, ActionMultiSampleStateChange,
         nullptr, 1),
+    // Processing, the time line and the transport; the two play rows run until a press.
+    row("ActionProcess", Button, 0x21a, nullptr, ActionProcess),
+    row("ActionPreview", Button, 0x21a, nullptr, ActionPreview),
+    row("ActionPlayResultSave", Button, 0x21a, nullptr, ActionPlayResultSave),
+    {"ActionTimeLine", Button, 0x212, &ActionFrameNumeric, ActionTimeLine, nullptr, 0, ActionTimeLineDisplay,
+     MenuPickRect, nullptr},
+    row("ActionFrame", Int, 0x236, &ActionFrameNumeric, ActionFrame),
+    row("ActionFrames", Int, 0x236, &ActionFramesNumeric, ActionFrames),
+    row("ActionFirst", Button, 0x21a, nullptr, ActionFirst),
+    row("ActionPreviousKey", Button, 0x21a, nullptr, ActionPreviousKey),
+    row("ActionStepBackward", Button, 0x21a, nullptr, ActionStepBackward),
+    row("ActionBackward", Button, 0x1a, nullptr, ActionBackward),
+    row("ActionForward", Button, 0x1a, nullptr, ActionForward),
+    row("ActionStepForward", Button, 0x21a, nullptr, ActionStepForward),
+    row("ActionNextKey", Button, 0x21a, nullptr, ActionNextKey),
+    row("ActionLast", Button, 0x21a, nullptr, ActionLast),
     // The editor and the channel editor.
     {"ActionEdit", Button, 0x29a, reinterpret_cast<void*>(&ActionEditPress), ActionEditPress, nullptr, 0,
      ActionEditDisplay, MenuPickRect, [](int32_t) { ActionViewerGhost(); }},
@@ -415,11 +441,3 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     MENU_TABLE_END,
 };
 
-// ---- Batch ----
-
-// Batch's menus and state arrive with it; until then it has nothing to reserve or release.
-void BatchInit() {}
-void BatchUnInit() {}
-MenuFunctionRecord BatchMenuFunctions[] = {MENU_TABLE_END};
-const ConfigCommand BatchConfigCommands[] = {{nullptr, 0, 0, nullptr}};
-int BatchConfig(const char* line) { return ConfigParseCommands(line, BatchConfigCommands); }
