@@ -4,6 +4,7 @@
 // scene-file registration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -243,8 +244,9 @@ TEST_F(BatchNodeTest, ChildOfAKind) {
   EXPECT_EQ(childB, nullptr);
 }
 
-// The kinds join the scene file in the order Batch files were written with; a file's node is
-// recognised by the kind it carries and made bare by its creator.
+// The kinds join the scene file in the order Batch files were written with, one run after
+// whatever kinds other modules registered before; a file's node is recognised by the kind it
+// carries and made bare by its creator.
 TEST_F(BatchNodeTest, RegistrationOrderAndCreators) {
   BatchRegisterNodeKinds();
   std::vector<std::string> names;
@@ -255,7 +257,16 @@ TEST_F(BatchNodeTest, RegistrationOrderAndCreators) {
       "Output", "Monochrome", "Negative", "Coloured", "LogicOp", "Flip", "AutoMatte", "Posterise",
       "CC", "Keyer", "Filter", "QuickComposite", "Action", "FrontClip", "BackClip", "MatteClip",
       "DispClip"};
-  EXPECT_EQ(names, expected);
+  const auto first = std::find(names.begin(), names.end(), expected[0]);
+  ASSERT_NE(first, names.end());
+  const size_t from = size_t(first - names.begin());
+  ASSERT_GE(names.size(), from + expected.size());
+  EXPECT_EQ(std::vector<std::string>(first, first + std::ptrdiff_t(expected.size())), expected);
+  for (size_t i = 0; i < names.size(); ++i) {  // no Batch kind outside the run
+    if (i < from || i >= from + expected.size()) {
+      EXPECT_EQ(std::find(expected.begin(), expected.end(), names[i]), expected.end()) << names[i];
+    }
+  }
 
   // The creators fill the database being read; any read sets it.
   char text[] = "ConcreteEnd\n";
