@@ -7,6 +7,7 @@
 #include "action/action.h"
 #include "action/actionLayer.h"
 #include "action/layerImage.h"
+#include "action/nodeRows.h"
 #include "action/render.h"
 #include "action/setup.h"
 #include "base/message.h"
@@ -112,8 +113,11 @@ constexpr HotKey HotKeys[] = {
     {0x8000, 1, 0},   {0x10000, 9, 0},  {0x100000, 14, 15},
 };
 
-// Device key codes of the function keys F1 .. F4.
-constexpr int16_t KeyF1 = 146, KeyF4 = 149;
+// The held keys that hide or show the current node.
+constexpr int32_t HideKeys = 256;
+
+// Device key codes.
+constexpr int16_t KeyTab = 9, KeyLeftArrow = 73, KeyRightArrow = 80, KeyF1 = 146, KeyF4 = 149;
 
 }  // namespace
 
@@ -173,6 +177,11 @@ void ActionViewerGhost() { CursorChange(ActionViewerCursor()); }
 
 void ActionHotKeys() {
   KeyboardCheckStatus();
+  if (KeyboardStatus == HideKeys) {
+    ActionToggleHideNode();
+    MenuDisplay();
+    return;
+  }
   for (const HotKey& key : HotKeys) {
     if (key.status != KeyboardStatus) continue;
     if (key.channelMode == ActionChannelMode) return;
@@ -207,6 +216,12 @@ void ActionKeyboardCharacter(int16_t key) {
 void ActionKeyboardDevice(int16_t key) {
   if (key >= KeyF1 && key <= KeyF4) {
     ActionShowMode = key - KeyF1;
+    MenuDisplay();
+  } else if (key == KeyTab || key == KeyRightArrow) {
+    ActionNextNode();
+    MenuDisplay();
+  } else if (key == KeyLeftArrow) {
+    ActionPrevNode();
     MenuDisplay();
   }
 }

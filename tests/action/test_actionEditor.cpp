@@ -14,6 +14,7 @@
 #include "platform/irisgl/internal.h"
 #include "platform/process/process.h"
 #include "scene/coEditor.h"
+#include "scene/coSelection.h"
 #include "shell/keyboard.h"
 #include "shell/pointer.h"
 #include "shell/viewer.h"
@@ -300,6 +301,30 @@ TEST_F(ActionEditorTest, DeleteNodeBySelectionMode) {
   ActionDeleteNodeConfirmed();
   EXPECT_EQ(CoDatabaseCountNodes(Scene(), CO_NODE_AXIS), 0);
   ActionSelectionMode = 0;
+}
+
+// Tab and the arrows step the selection; the hide keys hide and show the current node.
+TEST_F(ActionEditorTest, NodeKeysStepAndHide) {
+  CoNode* first = CoNodeAllocate(Scene(), "axis1", CO_NODE_AXIS, 1);
+  CoNode* second = CoNodeAllocate(Scene(), "axis2", CO_NODE_AXIS, 1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  CoSelectionAddPath(Scene(), CoSelectionMakePath(first), 0);
+  ActionKeyboardDevice(9);
+  EXPECT_EQ(CoSelectionGetCurrentNode(Scene()), second);
+  ActionKeyboardDevice(73);
+  EXPECT_EQ(CoSelectionGetCurrentNode(Scene()), first);
+  ActionKeyboardDevice(80);
+  EXPECT_EQ(CoSelectionGetCurrentNode(Scene()), second);
+  ActionKeyboardDevice(74);  // the down arrow does nothing
+  EXPECT_EQ(CoSelectionGetCurrentNode(Scene()), second);
+
+  HoldKeys(256, 1);
+  ActionHotKeys();
+  HoldKeys(256, 0);
+  EXPECT_NE(CoNodeCompareFlag(second, HIDDEN), 0);
+  EXPECT_EQ(CoNodeCompareFlag(first, HIDDEN), 0);
+  CoSelectionDeselectAll(Scene());
 }
 
 }  // namespace
