@@ -9,6 +9,7 @@
 #include "action/actionLayer.h"
 #include "action/gridWorkers.h"
 #include "action/layerImage.h"
+#include "action/library.h"
 #include "action/process.h"
 #include "action/render.h"
 #include "base/error.h"
@@ -438,6 +439,14 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     row("ActionCopyChannel", Button, 0x21a, nullptr, ActionCopyChannel),
     row("ActionPasteChannel", Button, 0x21a, nullptr, ActionPasteChannel),
     row("ActionToggleClosePath", Button, 0x21a, nullptr),
+    // Setup files, raw key tables and text files; the node name; the motion-path toggles.
+    row("ActionSetupMode", Int, 0x213, &ActionSetupMode),
+    row("ActionLoad", MENU_STRING, 0x28e, &ActionLibraryLoad, ActionLibraryRow),
+    row("ActionSave", MENU_STRING, 0x28e, &ActionLibrarySave, ActionLibraryRow),
+    row("ActionRemove", MENU_STRING, 0x28e, &ActionLibraryRemove, ActionLibraryRow),
+    row("ActionChangeNodeName", MENU_STRING, 0x606, &ActionNameString, ActionChangeNodeName),
+    row("ActionAxisMotionPathMode", Toggle, 0x20b, &ActionAxisMotionPathMode, ActionMotionPathRow, nullptr, 1),
+    row("ActionLightMotionPathMode", Toggle, 0x20b, &ActionLightMotionPathMode, ActionMotionPathRow, nullptr, 1),
     MENU_TABLE_END,
 };
 

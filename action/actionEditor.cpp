@@ -7,6 +7,7 @@
 #include "action/action.h"
 #include "action/actionLayer.h"
 #include "action/layerImage.h"
+#include "action/library.h"
 #include "action/nodeRows.h"
 #include "action/render.h"
 #include "action/setup.h"
@@ -157,7 +158,8 @@ void ActionViewerPointer() {
   } else if (ActionShowMode == ShowResult) {
     ActionResultInvalidate();
     CoEditorHandlePointerPress(ActionEditor);
-    if (ActionServices.panelsLoad != nullptr) ActionServices.panelsLoad();
+    ActionPanelsLoad();
+    ActionPanelsUpdate(1);
   }
   PointerWaitOff();
 }
@@ -294,7 +296,8 @@ void ActionScreenCopy(int32_t full) {
 void ActionEditorExpose(CoEditor* editor, int32_t drawEditor, int32_t swap) {
   const int16_t pressed = PointerRead();
   (void)editor;
-  if (ActionServices.panelsLoad != nullptr) ActionServices.panelsLoad();
+  ActionPanelsLoad();
+  ActionPanelsUpdate(swap == 0 ? 1 : 0);
   if (drawEditor) {
     ActionChannelEditorDraw();
     ViewingDraw(swap);

@@ -1,0 +1,202 @@
+// The Action setup file: the settings block byte for byte and the order of the sections, a
+// save read back, files that are no setups or are damaged (which leave the module's state as
+// it was), the settings' edge values, the layers kept by the setup mode, the names the library
+// takes, a save that cannot be written, and the resize to the current frame geometry.
+#include <sys/stat.h>
+
+#include "tests/action/setupFile_fixture.h"
+
+namespace {
+
+class SetupFile : public SetupFileFixture {};
+
+const std::string SettingsBlock =
+    "Module Action\nProgram zelko\nVersion 4.0.2\nCreationDate DATE\n\n"
+    "FrameHeight 64\nFrameWidth 48\nFrameAspectRatio 1.333\n\n"
+    "\tCurrentFrame 3\n\tMaxFrames 40\n\tFieldRenderingMode yes\n\tShadingMode yes\n\tTextureMode no\n"
+    "\tWireframeMode yes\n\tZBufferMode shadowMix\n\tLinetestMode yes\n\tCurrentCamera 2\n\tGridMode 3\n"
+    "\tPlayLockMode no\n\tSafeActionMode yes\n\tSafeTitleMode no\n\tQuickResolution 8\n\tAntiAliasingLevel 4\n"
+    "\tAntiAliasingSoftness 1.5\n\tMotionBlurMode yes\n\tMotionBlurShutter 0.5\n\tMotionBlurSamples 7\nEnd\n";
+
+TEST_F(SetupFile, WritesTheSettingsBlockThenSceneLayersAndCamera) {
+  Distinct();
+  ActionSaveAll("shot", 0);
+  const std::string text = Masked(ReadText(Path("shot")));
+  ASSERT_EQ(text.substr(0, SettingsBlock.size()), SettingsBlock) << "the width under FrameHeight, the height under FrameWidth";
+  EXPECT_EQ(text.substr(SettingsBlock.size(), 44), "\n#\n# node database\n#\nConcreteFileVersion 1.0");
+  const size_t scene = text.find("ConcreteEnd"), layers = text.find("\n#\n# layers\n#\n"),
+               camera = text.find("\n#\n# camera channels\n#\nChannelFileVersion");
+  ASSERT_NE(scene, std::string::npos);
+  EXPECT_LT(scene, layers);
+  EXPECT_LT(layers, camera);
+  EXPECT_NE(camera, std::string::npos);
+  EXPECT_EQ(text.find("BlendMode"), std::string::npos);
+  EXPECT_FALSE(Exists(Path("shot") + ".new"));
+}
+
+TEST_F(SetupFile, ReadsBackWhatWasSaved) {
+  Distinct();
+  const ActionSettings saved = ActionCurrentSettings;
+  ActionSaveAll("shot", 0);
+  Other();
+  ASSERT_EQ(ActionLoadAll("shot", 0), 1);
+  const ActionSettings& s = ActionCurrentSettings;
+  EXPECT_EQ(std::memcmp(&s, &saved, sizeof s), 0);
+  EXPECT_EQ(ActionFrameNumeric.Value, 3);
+  EXPECT_EQ(ActionFramesNumeric.Value, 40);
+  EXPECT_EQ(ActionMotionBlurStepNumeric.Value, 7);
+  EXPECT_NE(Find("pivot"), nullptr);
+  EXPECT_EQ(Find("keep"), nullptr);
+  EXPECT_FLOAT_EQ(Camera("position", 0), 123.0f);
+  EXPECT_STREQ(ActionLayers->Layers[0].Front.ClipName, "clip1");
+  EXPECT_FLOAT_EQ(ChGetCurrentValue(ActionLayers->Layers[0].cropLeaf[0]), 12.0f);
+  EXPECT_EQ(ActionSavedWidth, 64);
+  EXPECT_EQ(ActionSavedHeight, 48);
+
+  // A quiet load reads the same file, given as the full path.
+  Other();
+  EXPECT_EQ(ActionLoadAll(Path("shot").c_str(), 1), 1);
+  EXPECT_NE(Find("pivot"), nullptr);
+}
+
+// Each file is tried quietly (0) and interactively (the error); neither touches the state.
+TEST_F(SetupFile, AFileThatIsNoSetupOrIsDamagedChangesNothing) {
+  Distinct();
+  ActionSaveAll("good", 0);
+  const std::string good = ReadText(Path("good"));
+  auto cut = [&](const char* before) { return good.substr(0, good.rfind(before)); };
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string t = good;
+    return t.replace(t.find(from), from.size(), to);
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    int32_t error;
+  } cases[] = {
+      {"another module's file", "Module Text\nEnd\n", 450},
+      {"empty", "", 450},
+      {"settings without End", "Module Action\n\tCurrentFrame 2\n", 450},
+      {"no frames", replaced("MaxFrames 40", "MaxFrames 0"), 450},
+      {"current frame past the count", replaced("CurrentFrame 3", "CurrentFrame 41"), 450},
+      {"no such view", replaced("CurrentCamera 2", "CurrentCamera 9"), 450},
+      {"unknown depth mode", replaced("ZBufferMode shadowMix", "ZBufferMode sometimes"), 450},
+      {"scene without its end", cut("ConcreteEnd"), 461},
+      {"layers without their end", cut("LayerEnd"), 461},
+      {"no camera section", cut("\n#\n# camera channels"), 461},
+      {"camera cut short", good.substr(0, good.rfind("End", good.rfind("ChannelEnd") - 1)), 461},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteText(Path("bad"), c.text);
+    Other();
+    EXPECT_EQ(ActionLoadAll("bad", 1), 0);
+    ExpectOther();
+    EXPECT_EQ(ErrorOf([] { ActionLoadAll("bad", 0); }), c.error);
+    ExpectOther();
+  }
+  EXPECT_EQ(ActionLoadAll("missing", 1), 0);
+  EXPECT_NE(ErrorOf([] { ActionLoadAll("missing", 0); }), 0);
+  ExpectOther();
+}
+
+TEST_F(SetupFile, SettingsTheFileLeavesOutKeepTheirValuesButLineTestIsOff) {
+  Distinct();
+  ActionSaveAll("shot", 0);
+  std::string text = ReadText(Path("shot"));
+  for (const char* drop : {"\tLinetestMode yes\n", "\tGridMode 3\n"}) text.erase(text.find(drop), std::strlen(drop));
+  // Samples of 0 would divide the shutter by 0; BlendMode is an old word without effect.
+  text.replace(text.find("MotionBlurSamples 7"), 19, "MotionBlurSamples 0");
+  text.insert(text.find("\tCurrentCamera"), "\tBlendMode 1\n");
+  WriteText(Path("shot"), text);
+  ActionCurrentSettings.GridMode = 5;
+  ActionCurrentSettings.LinetestMode = 1;
+  ASSERT_EQ(ActionLoadAll("shot", 0), 1);
+  EXPECT_EQ(ActionCurrentSettings.GridMode, 5);
+  EXPECT_EQ(ActionCurrentSettings.LinetestMode, 0);
+  EXPECT_EQ(ActionCurrentSettings.MotionBlurSamples, 1);
+  EXPECT_EQ(ActionMotionBlurStepNumeric.Value, 1);
+  EXPECT_EQ(ActionCurrentSettings.CurrentCamera, 2);
+}
+
+TEST_F(SetupFile, TheSetupModeWithoutLayersKeepsThemButAQuietLoadReadsThem) {
+  Distinct();
+  ActionSaveAll("shot", 0);
+  Other();
+  ActionSetupMode = 1;
+  ASSERT_EQ(ActionLoadAll("shot", 0), 1);
+  EXPECT_NE(Find("pivot"), nullptr);
+  EXPECT_EQ(ActionCurrentSettings.CurrentCamera, 2);
+  EXPECT_FLOAT_EQ(Camera("position", 0), 123.0f);
+  EXPECT_STREQ(ActionLayers->Layers[0].Front.ClipName, "other");
+  ASSERT_EQ(ActionLoadAll("shot", 1), 1);
+  EXPECT_STREQ(ActionLayers->Layers[0].Front.ClipName, "clip1");
+}
+
+TEST_F(SetupFile, TakesOnlyNamesOfTheLibrary) {
+  const std::string inside = Path("shot");
+  const struct {
+    std::string name;
+    bool taken;
+  } cases[] = {
+      {"shot", true},        {inside, true},      {"shot.action", true}, {"sub/shot", false},
+      {"../shot", false},    {"host:shot", false}, {"/tmp/shot.action", false},
+      {".hidden", false},    {"", false},          {dir + "/../shot", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    char path[LibraryPathSize] = "x";
+    EXPECT_EQ(ActionSetupPath(c.name.c_str(), "action", path, 1), c.taken ? 1 : 0);
+    EXPECT_EQ(std::string(path), c.taken ? inside : "");
+    if (!c.taken) {
+      EXPECT_EQ(ErrorOf([&] { ActionSetupPath(c.name.c_str(), "action", path, 0); }), 462);
+    }
+  }
+  WriteText(dir + "/../outside.action", "Module Action\nEnd\n");
+  EXPECT_EQ(ActionLoadAll("../outside", 1), 0);
+}
+
+// The new setup is written beside the old one: when it cannot be, the old setup and its
+// companions stay.
+TEST_F(SetupFile, ASaveThatCannotBeWrittenKeepsTheOldSetup) {
+  WriteText(Path("shot"), "old");
+  WriteText(Path("shot") + ".nodes", "old nodes");
+  mkdir((Path("shot") + ".new").c_str(), 0700);
+  EXPECT_NE(ErrorOf([] { ActionSaveAll("shot", 0); }), 0);
+  rmdir((Path("shot") + ".new").c_str());
+  EXPECT_EQ(ReadText(Path("shot")), "old");
+  EXPECT_TRUE(Exists(Path("shot") + ".nodes"));
+  ActionSaveAll("shot", 0);
+  EXPECT_FALSE(Exists(Path("shot") + ".nodes"));
+  EXPECT_EQ(ReadText(Path("shot")).rfind("Module Action\n", 0), 0u);
+}
+
+TEST_F(SetupFile, ScalesASetupSavedOnAnotherFrameSize) {
+  ChSetValue(CameraLeaf("position", 0), 100.0f);
+  ChSetValue(CameraLeaf("position", 1), 50.0f);
+  ChSetValue(CameraLeaf("interest", 2), 200.0f);
+  ActionSaveAll("shot", 0);
+  std::string text = ReadText(Path("shot"));
+  const std::string same = text;
+  text.replace(text.find("FrameHeight 64\nFrameWidth 48"), 28, "FrameHeight 128\nFrameWidth 96");
+  WriteText(Path("big"), text);
+  const struct {
+    const char* name;
+    int32_t scale;
+    float x, y, z;
+  } cases[] = {
+      {"big", 1, 50.0f, 25.0f, 100.0f},  // width and height halved, depth with the height
+      {"big", 0, 100.0f, 50.0f, 200.0f},
+      {"shot", 1, 100.0f, 50.0f, 200.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.scale ? " scaled" : " not scaled"));
+    SystemScaleSetups = c.scale;
+    ASSERT_EQ(ActionLoadAll(c.name, 0), 1);
+    EXPECT_FLOAT_EQ(Camera("position", 0), c.x);
+    EXPECT_FLOAT_EQ(Camera("position", 1), c.y);
+    EXPECT_FLOAT_EQ(Camera("interest", 2), c.z);
+  }
+}
+
+}  // namespace
