@@ -140,6 +140,7 @@ void ActionInit() {
   // every other view double-buffered (ActionViewerDoubleBuffered).
   for (Viewer*& viewer : ActionViewers) {
     viewer = ViewingOpen();
+    ActionEditorViewerInstall();
     ViewingSetFrameBuffer(1);
     ViewingSetDisplayFunction(ActionViewerDisplay);
   }
@@ -179,6 +180,7 @@ void ActionInit() {
     ActionLayerSetLoaded(int16_t(layer), shadow);
   });
 
+  ActionEditorServicesInstall();
   ChPathDisplaySetLineStyles(1, 0);
   ActionChannelEditor = ActionChannelEditorInit(ActionEditor);
   ActionRegisterNodeKinds();
@@ -365,6 +367,9 @@ constexpr MenuFunctionRecord row(const char* name, uint32_t kind, uint32_t attri
 }
 
 void LoadLayerRow() { ActionLoadLayerPick(); }
+// The channels page shows the channel editor while it is up.
+void ChannelsShow() { ActionSubMenu = 6; }
+void ChannelsHide() { ActionSubMenu = 1; }
 void LoadBackLayerRow() { ActionLoadBackLayerPick(); }
 
 
@@ -459,6 +464,35 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     row("ActionResetNode", Button, 0x21a, nullptr, ActionResetNode),
     row("ActionCopyNode", Button, 0x21a, nullptr, ActionCopyNode),
     row("ActionToggleHideNode", Button, 0x21a, nullptr, ActionToggleHideNode),
+    // The editor and the channel editor.
+    {"ActionEdit", Button, 0x29a, reinterpret_cast<void*>(&ActionEditPress), ActionEditPress, nullptr, 0,
+     ActionEditDisplay, MenuPickRect, [](int32_t) { ActionViewerGhost(); }},
+    row("ActionChannelsShow", Button, 0x21a, nullptr, ChannelsShow),
+    row("ActionChannelsHide", Button, 0x21a, nullptr, ChannelsHide),
+    row("ActionCameraType", Int, 0x21b, &ActionCurrentSettings.CurrentCamera, ActionCameraTypeApply),
+    row("ActionChannelMode", Int, 0x21b, &ActionChannelMode, ActionChannelModeApply),
+    row("ActionGridType", Int, 0x21b, &ActionCurrentSettings.GridMode, ActionGridApply),
+    row("ActionGridSnap", Toggle, 0x20b, &ActionGridSnap, ActionGridApply, nullptr, 1),
+    row("ActionGridSize", Int, 0x226, &ActionGridSizeNumeric, ActionGridSizeChange),
+    row("ActionCameraPlane", Int, 0x21b, &ActionCameraPlane, ActionCameraPlaneApply),
+    row("ActionYSnapMode", Toggle, 0x20b, &ActionYSnapMode, ActionYSnapApply, nullptr, 1),
+    row("ActionYGridSize", Int, 0x226, &ActionYGridSizeNumeric, ActionYGridSizeChange),
+    row("ActionAutoKeyMode", Toggle, 0x20b, &ActionAutoKeyMode, ActionAutoKeyApply, nullptr, 1),
+    row("ActionInterpType", Int, 0x21b, &ActionInterpType, ActionInterpTypeApply),
+    row("ActionExtrapType", Int, 0x21b, &ActionExtrapType, ActionExtrapTypeApply),
+    row("ActionSetKey", Button, 0x21a, nullptr, ActionSetKey),
+    row("ActionRemoveKey", Button, 0x21a, nullptr, ActionRemoveKey),
+    row("ActionUndo", Button, 0x21a, nullptr, ActionUndo),
+    row("ActionToggleViews", Button, 0x21a, nullptr, ActionToggleViews),
+    row("ActionFrameAll", Button, 0x21a, nullptr, ActionFrameAll),
+    row("ActionFrameSelection", Button, 0x21a, nullptr, ActionFrameSelection),
+    row("ActionResetSelected", Button, 0x21a, nullptr, ActionResetSelected),
+    row("ActionResetAll", Button, 0x21a, nullptr, ActionResetAll),
+    row("ActionSelectionMode", Int, 0x21b, &ActionSelectionMode),
+    row("ActionDeleteNode", Button, 0x21a, nullptr, ActionDeleteNode),
+    row("ActionCopyChannel", Button, 0x21a, nullptr, ActionCopyChannel),
+    row("ActionPasteChannel", Button, 0x21a, nullptr, ActionPasteChannel),
+    row("ActionToggleClosePath", Button, 0x21a, nullptr),
     MENU_TABLE_END,
 };
 
