@@ -277,7 +277,10 @@ void ActionEnd() {
   MenuGhostFunction = nullptr;
   GraphicsBlankFrameUnInit();
   GraphicsMultiSampleOff();
-  if (ActionCalledIndirect) {
+  const bool indirect = ActionCalledIndirect != 0;
+  // The caller's end callback runs and the module's own state comes back.
+  ActionIndirectEnd();
+  if (indirect) {
     ActionCalledIndirect = 0;
     PushMenu(-1);
   }
