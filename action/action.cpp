@@ -7,7 +7,11 @@
 
 #include "action/actionEditor.h"
 #include "action/actionLayer.h"
+#include "action/gridWorkers.h"
+#include "action/layerImage.h"
 #include "action/library.h"
+#include "action/process.h"
+#include "action/render.h"
 #include "base/error.h"
 #include "base/eval.h"
 #include "base/message.h"
@@ -20,6 +24,7 @@
 #include "scene/coNode.h"
 #include "scene/coSchematic.h"
 #include "scene/coSurface.h"
+#include "scene/coSurfaceDraw.h"
 #include "scene/coTextureCache.h"
 #include "shell/cursor.h"
 #include "shell/graphics.h"
@@ -130,7 +135,9 @@ void ActionInit() {
   // every other view double-buffered (ActionViewerDoubleBuffered).
   for (Viewer*& viewer : ActionViewers) {
     viewer = ViewingOpen();
+    ActionEditorViewerInstall();
     ViewingSetFrameBuffer(1);
+    ViewingSetDisplayFunction(ActionViewerDisplay);
   }
 
   ActionSettingsReset(&ActionCurrentSettings);
@@ -156,12 +163,17 @@ void ActionInit() {
   CoSurfaceSetQuickStep(int16_t(ActionQuickResolutionNumeric.Value));
   CoSurfaceSetLineStyle(1);
   CoSurfaceSetAspectRatio(GraphicsScreenAspectRatio, GraphicsPixelAspectRatio);
-  // Surfaces tell the layers when they have taken a layer's picture or shadow.
-  if (CoSurfaceState* surfaces = CoSurfaceGetState())
-    surfaces->layerLoadedCallback = [](int32_t layer, int32_t shadow) {
-      ActionLayerSetLoaded(int16_t(layer), shadow);
-    };
+  // The surfaces' grids, displacement, shadow buffers and crop boxes come from the layers;
+  // surfaces tell the layers when they have taken a layer's picture or shadow.
+  CoSurfaceSetBilinearCallback(ActionSurfaceBilinear);
+  CoSurfaceSetBicubicCallback(ActionSurfaceBicubic);
+  CoSurfaceSetDisplaceCallback(ActionSurfaceDisplace);
+  CoSurfaceSetShadowBufferCallback(ActionLayerGetShadowBuffer);
+  CoSurfaceGetCropLayerCallback(ActionLayerGetCropExternal, [](int32_t layer, int32_t shadow) {
+    ActionLayerSetLoaded(int16_t(layer), shadow);
+  });
 
+  ActionEditorServicesInstall();
   ChPathDisplaySetLineStyles(1, 0);
   ActionChannelEditor = ActionChannelEditorInit(ActionEditor);
 
@@ -338,6 +350,9 @@ constexpr MenuFunctionRecord row(const char* name, uint32_t kind, uint32_t attri
 }
 
 void LoadLayerRow() { ActionLoadLayerPick(); }
+// The channels page shows the channel editor while it is up.
+void ChannelsShow() { ActionSubMenu = 6; }
+void ChannelsHide() { ActionSubMenu = 1; }
 void LoadBackLayerRow() { ActionLoadBackLayerPick(); }
 
 
@@ -379,6 +394,51 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     row("ActionSetupResetAll", Button, 0x21a, nullptr, ActionSetupResetAll),
     row("ActionMultiSampleState", Toggle, 0x213, &GraphicsMultiSampleEnable, ActionMultiSampleStateChange,
         nullptr, 1),
+    // Processing, the time line and the transport; the two play rows run until a press.
+    row("ActionProcess", Button, 0x21a, nullptr, ActionProcess),
+    row("ActionPreview", Button, 0x21a, nullptr, ActionPreview),
+    row("ActionPlayResultSave", Button, 0x21a, nullptr, ActionPlayResultSave),
+    {"ActionTimeLine", Button, 0x212, &ActionFrameNumeric, ActionTimeLine, nullptr, 0, ActionTimeLineDisplay,
+     MenuPickRect, nullptr},
+    row("ActionFrame", Int, 0x236, &ActionFrameNumeric, ActionFrame),
+    row("ActionFrames", Int, 0x236, &ActionFramesNumeric, ActionFrames),
+    row("ActionFirst", Button, 0x21a, nullptr, ActionFirst),
+    row("ActionPreviousKey", Button, 0x21a, nullptr, ActionPreviousKey),
+    row("ActionStepBackward", Button, 0x21a, nullptr, ActionStepBackward),
+    row("ActionBackward", Button, 0x1a, nullptr, ActionBackward),
+    row("ActionForward", Button, 0x1a, nullptr, ActionForward),
+    row("ActionStepForward", Button, 0x21a, nullptr, ActionStepForward),
+    row("ActionNextKey", Button, 0x21a, nullptr, ActionNextKey),
+    row("ActionLast", Button, 0x21a, nullptr, ActionLast),
+    // The editor and the channel editor.
+    {"ActionEdit", Button, 0x29a, reinterpret_cast<void*>(&ActionEditPress), ActionEditPress, nullptr, 0,
+     ActionEditDisplay, MenuPickRect, [](int32_t) { ActionViewerGhost(); }},
+    row("ActionChannelsShow", Button, 0x21a, nullptr, ChannelsShow),
+    row("ActionChannelsHide", Button, 0x21a, nullptr, ChannelsHide),
+    row("ActionCameraType", Int, 0x21b, &ActionCurrentSettings.CurrentCamera, ActionCameraTypeApply),
+    row("ActionChannelMode", Int, 0x21b, &ActionChannelMode, ActionChannelModeApply),
+    row("ActionGridType", Int, 0x21b, &ActionCurrentSettings.GridMode, ActionGridApply),
+    row("ActionGridSnap", Toggle, 0x20b, &ActionGridSnap, ActionGridApply, nullptr, 1),
+    row("ActionGridSize", Int, 0x226, &ActionGridSizeNumeric, ActionGridSizeChange),
+    row("ActionCameraPlane", Int, 0x21b, &ActionCameraPlane, ActionCameraPlaneApply),
+    row("ActionYSnapMode", Toggle, 0x20b, &ActionYSnapMode, ActionYSnapApply, nullptr, 1),
+    row("ActionYGridSize", Int, 0x226, &ActionYGridSizeNumeric, ActionYGridSizeChange),
+    row("ActionAutoKeyMode", Toggle, 0x20b, &ActionAutoKeyMode, ActionAutoKeyApply, nullptr, 1),
+    row("ActionInterpType", Int, 0x21b, &ActionInterpType, ActionInterpTypeApply),
+    row("ActionExtrapType", Int, 0x21b, &ActionExtrapType, ActionExtrapTypeApply),
+    row("ActionSetKey", Button, 0x21a, nullptr, ActionSetKey),
+    row("ActionRemoveKey", Button, 0x21a, nullptr, ActionRemoveKey),
+    row("ActionUndo", Button, 0x21a, nullptr, ActionUndo),
+    row("ActionToggleViews", Button, 0x21a, nullptr, ActionToggleViews),
+    row("ActionFrameAll", Button, 0x21a, nullptr, ActionFrameAll),
+    row("ActionFrameSelection", Button, 0x21a, nullptr, ActionFrameSelection),
+    row("ActionResetSelected", Button, 0x21a, nullptr, ActionResetSelected),
+    row("ActionResetAll", Button, 0x21a, nullptr, ActionResetAll),
+    row("ActionSelectionMode", Int, 0x21b, &ActionSelectionMode),
+    row("ActionDeleteNode", Button, 0x21a, nullptr, ActionDeleteNode),
+    row("ActionCopyChannel", Button, 0x21a, nullptr, ActionCopyChannel),
+    row("ActionPasteChannel", Button, 0x21a, nullptr, ActionPasteChannel),
+    row("ActionToggleClosePath", Button, 0x21a, nullptr),
     // Setup files, raw key tables and text files; the node name; the motion-path toggles.
     row("ActionSetupMode", Int, 0x213, &ActionSetupMode),
     row("ActionLoad", MENU_STRING, 0x28e, &ActionLibraryLoad, ActionLibraryRow),
@@ -390,11 +450,3 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     MENU_TABLE_END,
 };
 
-// ---- Batch ----
-
-// Batch's menus and state arrive with it; until then it has nothing to reserve or release.
-void BatchInit() {}
-void BatchUnInit() {}
-MenuFunctionRecord BatchMenuFunctions[] = {MENU_TABLE_END};
-const ConfigCommand BatchConfigCommands[] = {{nullptr, 0, 0, nullptr}};
-int BatchConfig(const char* line) { return ConfigParseCommands(line, BatchConfigCommands); }

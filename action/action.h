@@ -2,7 +2,6 @@
 // one current state lives in the module globals below (the live settings, `ActionLayers`, the
 // editor and its channel editor, the layer-use list), with the numeric and mode values the
 // menu rows edit, the two viewers, the clips picked last and the module's frame buffers.
-// Also the Batch module's start-up calls and menu table.
 #pragma once
 
 #include <cstdint>
@@ -98,9 +97,3 @@ int32_t ActionResultIsValid();
 // Menu rows and configuration keywords.
 extern MenuFunctionRecord ActionMenuFunctions[];
 
-// ---- Batch ----
-void BatchInit();
-void BatchUnInit();
-extern MenuFunctionRecord BatchMenuFunctions[];
-extern const ConfigCommand BatchConfigCommands[];
-int BatchConfig(const char* line);

@@ -45,8 +45,10 @@ void ForSlots(int16_t i, F f) {
 // A correction file loaded into *correction, created under name when missing.
 void LoadCorrection(const char* path, Correction** correction, const char* name) {
   if (!Exists(path)) return;
-  if (*correction == nullptr) *correction = CorrAllocate(name);
-  if (*correction != nullptr) ColourIndirectLoadSetup(path, *correction);
+  const bool created = *correction == nullptr;
+  if (created) *correction = CorrAllocate(name);
+  // A file that does not load leaves no correction behind where there was none.
+  if (*correction != nullptr && !ColourIndirectLoadSetup(path, *correction) && created) CorrDispose(correction);
 }
 
 void SaveCorrection(const char* base, ActionLayerSetupFile file, int16_t slot, Correction* correction) {
@@ -106,8 +108,11 @@ void ActionLayerLoadKeyer(const char* base) {
   for (int16_t i = 0; i < UsableSlots(); ++i) {
     ActionLayer* layer = ActionLayerGetSlot(i);
     if (layer == nullptr || !ActionLayerSetupPath(path, base, ActionLayerKeyerFile, i) || !Exists(path)) continue;
-    if (layer->Keyer == nullptr) layer->Keyer = KeyOpen();
-    if (layer->Keyer != nullptr) KeyLoadSetup(layer->Keyer, path);
+    const bool created = layer->Keyer == nullptr;
+    if (created) layer->Keyer = KeyOpen();
+    // A file that does not load leaves no keyer behind where there was none: a default keyer
+    // would key the layer's front.
+    if (layer->Keyer != nullptr && !KeyLoadSetup(layer->Keyer, path) && created) KeyClose(&layer->Keyer);
   }
 }
 

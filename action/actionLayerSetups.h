@@ -27,7 +27,8 @@ int32_t ActionLayerSetupPath(char* destination, const char* base, ActionLayerSet
 // The keyers of every present layer, each file given the library's permissions.
 void ActionLayerSaveKeyer(const char* base);
 // Every usable slot whose keyer file exists gets a keyer (opened when it has none) loaded
-// from it, present or not: a slot keeps it for when its clips are bound.
+// from it, present or not: a slot keeps it for when its clips are bound. A keyer opened for a
+// file that then does not load is closed again; the correction loader does the same.
 void ActionLayerLoadKeyer(const char* base);
 // The keyer files of every usable slot and their companions.
 void ActionLayerRemoveKeyer(const char* base);

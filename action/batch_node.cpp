@@ -7,7 +7,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "action/batch.h"
 #include "action/batch_block.h"
+#include "action/batch_edit.h"
+#include "action/batch_params.h"
 #include "scene/coDatabase.h"
 
 namespace {
@@ -32,13 +35,35 @@ constexpr BatchPort Matte{BATCH_MATTE_CLIP, "matte"};
 constexpr BatchPort KeyIn{BATCH_MATTE_CLIP, "keyin"};
 constexpr BatchPort NoPort{0, nullptr};
 
+// The parameter rows' copies of an operator kind (none for Negative and Monochrome).
+struct KindUI {
+  BNodeUIFunction fromUI, toUI;
+};
+constexpr KindUI UIOf(int32_t code) {
+  switch (code) {
+    case BATCH_QUICK_COMPOSITE: return {BatchQCompFromUI, BatchQCompToUI};
+    case BATCH_POSTERISE: return {BatchLevelFromUI, BatchLevelToUI};
+    case BATCH_OUTPUT: return {BatchOutputFromUI, BatchOutputToUI};
+    case BATCH_LOGIC_OP: return {BatchLogicFromUI, BatchLogicToUI};
+    case BATCH_KEYER: return {BatchKeyerFromUI, BatchKeyerToUI};
+    case BATCH_FLIP: return {BatchFlipFromUI, BatchFlipToUI};
+    case BATCH_FILTER: return {BatchSetupFromUI, BatchFilterToUI};
+    case BATCH_COLOURED: return {BatchColourFromUI, BatchColourToUI};
+    case BATCH_CC: return {BatchSetupFromUI, BatchCCToUI};
+    case BATCH_AUTO_MATTE: return {BatchAutoFromUI, BatchAutoToUI};
+    case BATCH_ACTION: return {BatchSetupFromUI, BatchActionToUI};
+    default: return {nullptr, nullptr};
+  }
+}
+
 template <int32_t Code>
 constexpr BatchKind Operator(const char* name, const char* label, const char* baseName,
                              const char* icon, int32_t portCount, BatchPort a, BatchPort b,
                              BatchPort c, BNodeReadFunction read, BNodeWriteFunction write,
-                             BNodeResetFunction reset) {
+                             BNodeResetFunction reset, BNodeProcessFunction process) {
   return {Code,  name,  label, baseName, icon,    portCount,    {a, b, c},
-          read,  write, nullptr, nullptr, reset, nullptr,      IsKind<Code>, CreateKind<Code>};
+          read,  write, UIOf(Code).fromUI, UIOf(Code).toUI, reset, process,
+          IsKind<Code>, CreateKind<Code>};
 }
 
 template <int32_t Code>
@@ -52,10 +77,10 @@ constexpr BatchKind Port(const char* name) {
           {NoPort, NoPort, NoPort},
           BatchClipBNodeRead,
           BatchClipBNodeWrite,
-          nullptr,
-          nullptr,
+          BatchClipFromUI,
+          BatchClipToUI,
           BatchClipReset,
-          nullptr,
+          BatchClipProcess,
           IsKind<Code>,
           CreateKind<Code>};
 }
@@ -99,34 +124,37 @@ void MarkReached(CoNode* start, bool upwards) {
 const BatchKind BatchKinds[BatchKindCount] = {
     Operator<BATCH_QUICK_COMPOSITE>("QuickComposite", "Quick Composite", "qcomp",
                                     "BatchQuickComp", 3, Front, Back, Matte, BatchQCompBNodeRead,
-                                    BatchQCompBNodeWrite, BatchQCompReset),
+                                    BatchQCompBNodeWrite, BatchQCompReset, BatchQCompProcess),
     Operator<BATCH_POSTERISE>("Posterise", "Posterise", "post", "BatchPosterize", 1, Front,
                               NoPort, NoPort, BatchLevelBNodeRead, BatchLevelBNodeWrite,
-                              BatchLevelReset),
+                              BatchLevelReset, BatchLevelProcess),
     Operator<BATCH_OUTPUT>("Output", "Output", "output", "BatchOutput", 1, Front, NoPort, NoPort,
-                           BatchOutputBNodeRead, BatchOutputBNodeWrite, BatchOutputReset),
+                           BatchOutputBNodeRead, BatchOutputBNodeWrite, BatchOutputReset, BatchOutputProcess),
     Operator<BATCH_NEGATIVE>("Negative", "Negative", "neg", "BatchNegative", 1, Front, NoPort,
-                             NoPort, BatchPlainBNodeRead, BatchPlainBNodeWrite, nullptr),
+                             NoPort, BatchPlainBNodeRead, BatchPlainBNodeWrite, nullptr, BatchNegativeProcess),
     Operator<BATCH_MONOCHROME>("Monochrome", "Monochrome", "mono", "BatchMono", 1, Front, NoPort,
-                               NoPort, BatchPlainBNodeRead, BatchPlainBNodeWrite, nullptr),
+                               NoPort, BatchPlainBNodeRead, BatchPlainBNodeWrite, nullptr,
+                               BatchMonoProcess),
     Operator<BATCH_LOGIC_OP>("LogicOp", "Logic Ops", "logic", "BatchLogicOp", 2, Front, Back,
-                             NoPort, BatchLogicBNodeRead, BatchLogicBNodeWrite, BatchTypeReset),
+                             NoPort, BatchLogicBNodeRead, BatchLogicBNodeWrite, BatchTypeReset, BatchLogicProcess),
     Operator<BATCH_KEYER>("Keyer", "Keyer", "keyer", "BatchKeyer", 3, Front, Back, KeyIn,
-                          BatchKeyerBNodeRead, BatchKeyerBNodeWrite, BatchKeyerReset),
+                          BatchKeyerBNodeRead, BatchKeyerBNodeWrite, BatchKeyerReset, BatchKeyerProcess),
     Operator<BATCH_FLIP>("Flip", "Flip", "flip", "BatchFlip", 1, Front, NoPort, NoPort,
-                         BatchFlipBNodeRead, BatchFlipBNodeWrite, BatchTypeReset),
+                         BatchFlipBNodeRead, BatchFlipBNodeWrite, BatchTypeReset, BatchFlipProcess),
     Operator<BATCH_FILTER>("Filter", "Filter", "filter", "BatchFilter", 1, Front, NoPort, NoPort,
-                           BatchFilterBNodeRead, BatchFilterBNodeWrite, BatchSetupReset),
+                           BatchFilterBNodeRead, BatchFilterBNodeWrite, BatchSetupReset,
+                           BatchFilterProcess),
     Operator<BATCH_COLOURED>("Coloured", "Coloured Frame", "col", "BatchColour", 0, NoPort,
                              NoPort, NoPort, BatchColourBNodeRead, BatchColourBNodeWrite,
-                             BatchColourReset),
+                             BatchColourReset, BatchColourProcess),
     Operator<BATCH_CC>("CC", "Colour Correct", "cc", "BatchCorrect", 3, Front, Back, Matte,
-                       BatchCCBNodeRead, BatchCCBNodeWrite, BatchSetupReset),
+                       BatchCCBNodeRead, BatchCCBNodeWrite, BatchSetupReset, BatchCCProcess),
     Operator<BATCH_AUTO_MATTE>("AutoMatte", "Auto Matte", "auto", "BatchAutoMatte", 1, Front,
                                NoPort, NoPort, BatchAutoBNodeRead, BatchAutoBNodeWrite,
-                               BatchAutoReset),
+                               BatchAutoReset, BatchAutoProcess),
     Operator<BATCH_ACTION>("Action", "Action", "action", "BatchAction", 1, Back, NoPort, NoPort,
-                           BatchActionBNodeRead, BatchActionBNodeWrite, BatchSetupReset),
+                           BatchActionBNodeRead, BatchActionBNodeWrite, BatchSetupReset,
+                           BatchActionProcess),
     Port<BATCH_FRONT_CLIP>("FrontClip"),
     Port<BATCH_BACK_CLIP>("BackClip"),
     Port<BATCH_MATTE_CLIP>("MatteClip"),
@@ -172,8 +200,10 @@ CoNode* BatchNodeAllocate(CoDatabase* database, int32_t kind, const char* name,
   bnode->process = process;
   node->kindRecord = bnode;
   node->disposeHook = BatchNodeDisposeHook;
+  node->copyHook = BatchNodeCopyHook;
   node->readSpecificsHook = BatchNodeReadSpecifics;
   node->writeSpecificsHook = BatchNodeWriteSpecifics;
+  CoNodeSetDrawSchematicCallback(node, BatchNodeDraw);
   return node;
 }
 

@@ -154,9 +154,9 @@ const BatchKind* BatchGetKind(int32_t code);
 BNode* BatchGetBNode(const CoNode* node);
 
 // A new node of type CO_NODE_BATCH without 3D part in the database, with a fresh BNode (state
-// dirty, icon dirty, no frame) holding the kind and the six functions, and the Batch dispose,
-// read-specifics and write-specifics hooks. Null when the kind code is of no kind or memory is
-// exhausted; then nothing stays behind.
+// dirty, icon dirty, no frame) holding the kind and the six functions, the Batch dispose,
+// read-specifics and write-specifics hooks and the schematic's draw callback. Null when the
+// kind code is of no kind or memory is exhausted; then nothing stays behind.
 CoNode* BatchNodeAllocate(CoDatabase* database, int32_t kind, const char* name,
                           BNodeReadFunction read, BNodeWriteFunction write,
                           BNodeUIFunction fromUI, BNodeUIFunction toUI, BNodeResetFunction reset,

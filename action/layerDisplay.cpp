@@ -143,6 +143,10 @@ void ActionLoadIcons() {
   }
 }
 
+void ActionUnloadIcons() {
+  for (TypeIcon& entry : TypeIcons) IconDispose(&entry.icon);
+}
+
 IconRecord* ActionTypeIcon(int32_t type) {
   for (const TypeIcon& entry : TypeIcons)
     if (entry.type == type) return entry.icon;

@@ -18,6 +18,8 @@ constexpr int32_t ActionIconHeight = 64;
 
 // Reads the shared icons of axes, lights, face lists, polyhedra lists and shadows.
 void ActionLoadIcons();
+// Frees them at shut-down.
+void ActionUnloadIcons();
 // The shared icon of a node type, null for types that have none or when it could not be read.
 IconRecord* ActionTypeIcon(int32_t type);
 

@@ -3,12 +3,15 @@
 
 #include "action/action.h"
 #include "action/layerDisplay.h"
+#include "action/layerImage.h"
 #include "action/nodes.h"
 #include "base/error.h"
 #include "scene/coDatabase.h"
 #include "scene/coEditor.h"
 #include "scene/coNode.h"
 #include "scene/coSelection.h"
+#include "scene/coTexture.h"
+#include "shell/menu.h"
 
 int32_t ActionSurfaceSubMenu = 3;
 
@@ -99,6 +102,7 @@ void ActionCopyNode() {
     if ((type == CO_NODE_SURFACE || type == CO_NODE_TEXTURE) && !CoNodeGetAppData(node))
       ActionIconCreate(node);
   }
+  ActionLayerUpdateNodes(database, -1);
   CoSelectionDeselectAll(database);
   ActionBackupChannels();
 }
@@ -126,4 +130,11 @@ void ActionChangeDisplacementLayer() {
   CoNode* node = CoSelectionGetCurrentNode(SceneDatabase());
   if (!node) node = ActionFindSurfaceNode();
   ChangeLayer(node, 1, [](CoNode* child) { return CoNodeGetType(child) == CO_NODE_SURFACE; });
+}
+
+void ActionTextureCtypeChange() {
+  CoTexture* texture = ActionGetTexture();
+  if (!texture || !PickFunction) return;
+  ActionResultInvalidate();
+  CoTextureSetCtype(texture, PickFunction->Value);
 }

@@ -32,3 +32,6 @@ void ActionToggleHideNode();
 // 456 when no such node is found.
 void ActionChangeSurfaceLayer();
 void ActionChangeDisplacementLayer();
+// The texture coordinate type rows: the picked row's value becomes the coordinate type of the
+// texture the selection refers to; without one nothing happens.
+void ActionTextureCtypeChange();

@@ -6,6 +6,8 @@
 #include "action/action.h"
 #include "action/actionLayer.h"
 #include "action/layerDisplay.h"
+#include "action/layerImage.h"
+#include "action/layerLoad.h"
 #include "scene/coAxis.h"
 #include "scene/coDatabase.h"
 #include "scene/coEditor.h"
@@ -14,6 +16,7 @@
 #include "scene/coNodeIO.h"
 #include "scene/coSelection.h"
 #include "scene/coSurface.h"
+#include "scene/coTexture.h"
 
 namespace {
 
@@ -28,6 +31,7 @@ NameCounter SquareNames{"image%d", 1};
 NameCounter BilinearNames{"bilinear%d", 1};
 NameCounter BicubicNames{"bicubic%d", 1};
 NameCounter LightNames{"light%d", 1};
+NameCounter TextureNames{"texture%d", 1};
 
 struct GeneratedName {
   char text[24];
@@ -79,6 +83,13 @@ CoNode* CreateLightKind() {
   return node;
 }
 
+CoNode* CreateTextureKind() {
+  CoNode* node = CoTextureAllocate(CoNodeReadGetDatabase(), "");
+  CoNodeSetDrawSchematicCallback(node, ActionDrawIcon);
+  ActionIconCreate(node);
+  return node;
+}
+
 template <int32_t SurfaceType>
 CoNode* CreateSurfaceKind() {
   return CreateSurface(CoNodeReadGetDatabase(), SurfaceType, "");
@@ -92,6 +103,7 @@ void ActionRegisterNodeKinds() {
   registered = true;
   CoNodeIOAddMethod("Axis", IsType<CO_NODE_AXIS>, CreateAxisKind);
   CoNodeIOAddMethod("Light", IsType<CO_NODE_LIGHT>, CreateLightKind);
+  CoNodeIOAddMethod("Texture", IsType<CO_NODE_TEXTURE>, CreateTextureKind);
   CoNodeIOAddMethod("SurfaceSquare", IsSurface<0>, CreateSurfaceKind<0>);
   CoNodeIOAddMethod("SurfaceBilinear", IsSurface<1>, CreateSurfaceKind<1>);
   CoNodeIOAddMethod("SurfaceBicubic", IsSurface<2>, CreateSurfaceKind<2>);
@@ -138,8 +150,12 @@ void ActionCreateNode(int32_t type) {
     case ActionNodeTexture: {
       // The texture's axis hangs under the geometry it maps.
       CoNode* geometry = ActionFindGeometryNode();
-      node = ActionCreateAxis();
-      CoNodeAddChild(geometry, node);
+      CoNode* axis = ActionCreateAxis();
+      node = CoTextureAllocate(database, NextName(TextureNames).text);
+      CoNodeSetDrawSchematicCallback(node, ActionDrawIcon);
+      ActionIconCreate(node);
+      CoNodeAddChild(axis, node);
+      CoNodeAddChild(geometry, axis);
       break;
     }
     default:
@@ -154,12 +170,20 @@ void ActionCreateNode(int32_t type) {
   ActionBackupChannels();
 }
 
+void ActionAddNode() { ActionCreateNode(ActionNodeType); }
+
 void ActionNodeSetCurrentLayer(CoNode* node, int32_t slot, int32_t update) {
   if (!node || slot < 0 || slot > 1) return;
+  const int16_t current = ActionLayerGetCurrent();
+  ActionLayerLoadLayerIfNecessary(current);
   int32_t layers[2] = {-1, -1};
-  layers[slot] = ActionLayerGetCurrent();
+  layers[slot] = current;
   CoNodeSetLayers(node, slot, 1, layers);
-  if (update) ActionIconMarkRedraw(node);
+  if (update) {
+    ActionLayerUpdateNode(node, -1);
+    // The icon shows the new layer's picture.
+    ActionIconMarkRedraw(node);
+  }
 }
 
 // ---- finders ----
@@ -208,3 +232,4 @@ CoNode* ActionFindGeometryNode() {
 CoAxis* ActionGetAxis() { return CoAxisGet(ActionFindAxisNode()); }
 CoLight* ActionGetLight() { return CoLightGet(ActionFindLightNode()); }
 CoSurface* ActionGetSurface() { return CoSurfaceGet(ActionFindSurfaceNode()); }
+CoTexture* ActionGetTexture() { return CoTextureGet(ActionFindTextureNode()); }

@@ -10,6 +10,7 @@ struct CoAxis;
 struct CoLight;
 struct CoNode;
 struct CoSurface;
+struct CoTexture;
 
 // How a finder reached its node.
 enum : int32_t {
@@ -38,6 +39,8 @@ void ActionRegisterNodeKinds();
 // to the current layer; other values create nothing. The result is marked out of date and
 // the channel editor's undo copy taken.
 void ActionCreateNode(int32_t type);
+// Row ActionAddNode: the nodes of the node type row's value (ActionNodeType).
+void ActionAddNode();
 // A new axis named from the axis counter, drawn as an icon in the schematic.
 CoNode* ActionCreateAxis();
 // Binds the node's layer slot (0 the image, 1 the displacement) to the current layer.
@@ -61,3 +64,4 @@ CoNode* ActionFindGeometryNode();
 CoAxis* ActionGetAxis();
 CoLight* ActionGetLight();
 CoSurface* ActionGetSurface();
+CoTexture* ActionGetTexture();

@@ -154,6 +154,7 @@ CoEditor* ActionEditorAllocate() {
   CoEditorSetEditMode(editor, 1);
   CoEditorSetCurrentFrame(editor, float(ActionFrameNumeric.Value));
   CoEditorSetGrid(editor, ActionCurrentSettings.GridMode, 2000, 50);
+  CoEditorSetExposeCallback(editor, ActionEditorExpose, nullptr);
   return editor;
 }
 
@@ -161,6 +162,7 @@ ChannelEditorStruct* ActionChannelEditorInit(CoEditor* editor) {
   ChannelEditorStruct* channelEditor = CoEditorGetChannelEditor(editor);
   if (channelEditor == nullptr) return nullptr;
   CeSetPointerFunction(channelEditor, PointerGet);
+  CeSetValueUpdateCallback(channelEditor, ActionValueEdit);
   CeSetPrefFlag(channelEditor, 6, 1);
   // The channel mode is translated by the mode table, as everywhere else the channel
   // editor's mode is set: the two numberings differ.

@@ -65,5 +65,10 @@ void ProcessingDoLogicOps();
 // Generators, also used by other modules. The bars fill a 24-bit frame-size buffer.
 void ProcessSmpteBars(void* buffer, int32_t mode);
 void ProcessPalBars(void* buffer, int32_t mode);
+// Noise: the seed of the pictures that follow (the clip's frame count, or Batch's frame
+// number), then the worker, run with MpForkVar over FramePixelSize pixels with (24-bit
+// buffer, colour flag); flag 0 puts one value in all three bytes of a pixel.
+void ProcessNoiseSeed(int32_t seed);
+void ProcessNoise_Fork(uint8_t* buffer, int32_t colour);
 void ProcessingDoColorFrame(int32_t frames, int32_t mode, const uint32_t* colour, int16_t reel);
 void ProcessingTone(ClipStruct* clip, int32_t type, int32_t frames);

@@ -116,6 +116,13 @@ ClipStruct* placeVirtual(int32_t frame, int32_t frames, int16_t reel) {
 
 }  // namespace
 
+void ProcessNoiseSeed(int32_t seed) {
+  srand48(seed);
+  NoiseSeed = seed;
+}
+
+void ProcessNoise_Fork(uint8_t* buffer, int32_t colour) { noiseWorker(buffer, colour); }
+
 void ProcessSmpteBars(void* buffer, int32_t mode) {
   bars(buffer, mode == 4 ? Bars100 : Bars75, mode == 4 ? SmpteLower100 : SmpteLower75, 6);
 }
@@ -141,9 +148,8 @@ void ProcessingDoColorFrame(int32_t frames, int32_t mode, const uint32_t* colour
       ClipStruct* result = ReelAllocateClip(reel, 0, DestinationClip);
       ProcessTimer timer;
       ProcessTimerStart(&timer, frames);
-      srand48(frames);
-      NoiseSeed = frames;
-      MpForkVar(noiseWorker, FramePixelSize, 2, FrameA, int32_t(mode == 2));
+      ProcessNoiseSeed(frames);
+      MpForkVar(ProcessNoise_Fork, FramePixelSize, 2, FrameA, int32_t(mode == 2));
       const size_t rowBytes = size_t(FrameWidth) * 3;
       const int32_t span = FramePixelSize - FrameWidth;
       for (int32_t j = 0; j < frames; ++j) {

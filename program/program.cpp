@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "action/action.h"
+#include "action/batch.h"
 #include "cliplib/cliplib.h"
 #include "cliplib/omfmenu/omfMenu.h"
 #include "colour/colour.h"

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "action/action.h"
+#include "action/batch.h"
 #include "cliplib/archivingDevice.h"
 #include "cliplib/clipLibMgt.h"
 #include "cliplib/clipMgtMenu.h"

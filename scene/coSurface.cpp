@@ -9,6 +9,7 @@
 #include "channels/channel_io.h"
 #include "channels/vector.h"
 #include "scene/coPointerList.h"
+#include "scene/coSurfaceDraw.h"
 #include "scene/coSurfaceInternal.h"
 
 const ChFlagTableEntry CoSurfaceShadingModeNames[5] = {
@@ -417,8 +418,8 @@ int32_t CoSurfaceInitNode(CoNode* node) {
   node->readSpecificsHook = ReadHook;
   node->writeSpecificsHook = WriteHook;
   if (CoNode3D* r = node->node3D) {
-    // The layer, drawing, shadow and pick slots belong to the surface drawing, which fills
-    // them in once it exists; until then they stay empty.
+    // The layer, drawing, shadow and pick slots come from the surface drawing.
+    CoSurfaceDrawSetSlots(node);
     r->getMatrix = nullptr;
     r->reserved = nullptr;
     r->setPosition = nullptr;

@@ -18,6 +18,7 @@ class ActionNodesFixture : public ActionFixture {
   struct Slots {
     int32_t count;
     int32_t layers[2];
+    void* images[2];  // what the node was handed last
   };
   static inline std::map<const CoNode*, Slots> slots;
 
@@ -29,6 +30,11 @@ class ActionNodesFixture : public ActionFixture {
   static void SetLayers(CoNode* node, int32_t first, int32_t count, const int32_t* layers) {
     Slots& s = slots[node];
     for (int32_t i = first; i < first + count && i < 2; ++i) s.layers[i] = layers[i];
+  }
+
+  static void SetImages(CoNode* node, int32_t first, int32_t count, void** images, const int32_t*) {
+    Slots& s = slots[node];
+    for (int32_t i = first; i < first + count && i < 2; ++i) s.images[i] = images[i];
   }
 
   void SetUp() override {
@@ -44,9 +50,10 @@ class ActionNodesFixture : public ActionFixture {
   static CoNode* Node(int32_t type, const char* name, int32_t count = 0, int32_t a = -1, int32_t b = -1) {
     CoNode* node = CoNodeAllocate(Scene(), name, type, 1);
     if (count > 0) {
-      slots[node] = {count, {a, b}};
+      slots[node] = {count, {a, b}, {nullptr, nullptr}};
       node->node3D->getLayers = GetLayers;
       node->node3D->setLayers = SetLayers;
+      node->node3D->setImages = SetImages;
     }
     return node;
   }

@@ -97,7 +97,10 @@ TEST_F(ActionLayerDisplayTest, SharedIconsAreReadByNodeType) {
     EXPECT_EQ(icon->width, 48);
     EXPECT_EQ(icon->depth, 32);
   }
+  ActionUnloadIcons();
+  EXPECT_EQ(ActionTypeIcon(CO_NODE_AXIS), nullptr);
   // Read again from a directory without them, the table holds none.
+  ActionLoadIcons();
   std::snprintf(MenuDirectory, sizeof MenuDirectory, "%s", ZELKO_TEST_TMP);
   ActionLoadIcons();
   EXPECT_EQ(ActionTypeIcon(CO_NODE_AXIS), nullptr);
@@ -244,6 +247,8 @@ TEST_F(ActionLayerDisplayTest, ScrollingMovesTheTopByFourWithinTheLayers) {
 }
 
 TEST_F(ActionLayerDisplayTest, PickGivesTheLayerOfTheRowUnderThePointer) {
+  const int16_t canvas[4] = {ButtonCanvasLeft, ButtonCanvasRight, ButtonCanvasBottom, ButtonCanvasTop};
+  const int32_t pointer[2] = {getvaluator(MOUSEX), getvaluator(MOUSEY)};
   ButtonCanvasLeft = 10, ButtonCanvasRight = 310, ButtonCanvasBottom = 20, ButtonCanvasTop = 270;
   ActionLayerListDisplay();
   // Row r has its baseline at height - 30 - 25 r and is picked up to 20 units above it.
@@ -269,6 +274,10 @@ TEST_F(ActionLayerDisplayTest, PickGivesTheLayerOfTheRowUnderThePointer) {
     EXPECT_EQ(pickRow(c.row), c.layer);
   }
   ActionLayersInit(ActionLayers, 1);
+  ButtonCanvasLeft = canvas[0], ButtonCanvasRight = canvas[1];
+  ButtonCanvasBottom = canvas[2], ButtonCanvasTop = canvas[3];
+  setvaluator(MOUSEX, short(pointer[0]), -32768, 32767);
+  setvaluator(MOUSEY, short(pointer[1]), -32768, 32767);
 }
 
 TEST_F(ActionLayerDisplayTest, DumpPrintsEveryUsableLayer) {

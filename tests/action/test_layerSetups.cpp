@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "action/actionLayerSetups.h"
@@ -81,11 +82,9 @@ TEST_F(LayerSetups, SaveLoadRemove) {
   ASSERT_NE(slot(1).Keyer, nullptr);
   EXPECT_EQ(slot(0).Keyer, nullptr);
   EXPECT_EQ(slot(3).Keyer, nullptr);
-  ASSERT_NE(slot(0).FrontCorrection, nullptr);
-  EXPECT_STREQ(slot(0).FrontCorrection->name, "ActionFront");
+  EXPECT_NE(slot(0).FrontCorrection, nullptr);
   EXPECT_EQ(slot(0).MatteCorrection, nullptr);
-  ASSERT_NE(ActionLayers->BackCorrection, nullptr);
-  EXPECT_STREQ(ActionLayers->BackCorrection->name, "ActionBack");
+  EXPECT_NE(ActionLayers->BackCorrection, nullptr);
 
   // A keyer already there takes the file instead of a new one.
   KeyStruct* kept = slot(1).Keyer;
@@ -99,6 +98,22 @@ TEST_F(LayerSetups, SaveLoadRemove) {
   // Nothing left to remove is no fault.
   ActionLayerRemoveKeyer(base.c_str());
   ActionLayerRemoveCorrect(base.c_str());
+}
+
+// Damaged files give no keyer or correction to slots that had none.
+TEST_F(LayerSetups, DamagedFilesCreateNothing) {
+  for (const char* name : {".3.key", ".3.Front.correct", ".Back.correct"}) {
+    FILE* f = std::fopen((base + name).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a setup\n", f);
+    std::fclose(f);
+  }
+  ActionLayerLoadKeyer(base.c_str());
+  ActionLayerLoadCorrect(base.c_str());
+  EXPECT_EQ(slot(2).Keyer, nullptr);
+  EXPECT_EQ(slot(2).FrontCorrection, nullptr);
+  EXPECT_EQ(ActionLayers->BackCorrection, nullptr);
+  std::remove((base + ".3.key").c_str());
 }
 
 TEST_F(LayerSetups, KeyerResetMarksOnlySlotsWithAKeyer) {

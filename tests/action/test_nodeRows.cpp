@@ -8,6 +8,8 @@
 #include "action/nodeRows.h"
 #include "base/error.h"
 #include "scene/coEditor.h"
+#include "scene/coTexture.h"
+#include "shell/menu.h"
 #include "tests/action/nodes_fixture.h"
 
 namespace {
@@ -181,6 +183,28 @@ TEST_F(ActionNodeRowsTest, LayerRowsBindTheNodeThatCanTakeTheLayer) {
   ActionLayers->CurrentLayer = 2;
   EXPECT_EQ(ErrorOf(ActionChangeSurfaceLayer), 0);
   EXPECT_EQ(slots[surface].layers[0], 2);
+}
+
+TEST_F(ActionNodeRowsTest, CoordinateTypeRowsSetTheSelectedTexture) {
+  MenuFunctionRecord row{};
+  row.Value = CO_TEXTURE_CYLINDER;
+  MenuFunctionRecord* saved = PickFunction;
+  PickFunction = &row;
+  ActionResultValidate();
+  ActionTextureCtypeChange();  // no texture: nothing, not even the result
+  EXPECT_TRUE(ActionResultIsValid());
+
+  ActionCreateNode(ActionNodeTexture);
+  CoTexture* texture = CoTextureGet(OfType(CO_NODE_TEXTURE)[0]);
+  ASSERT_NE(texture, nullptr);
+  ActionResultValidate();
+  ActionTextureCtypeChange();
+  EXPECT_FALSE(ActionResultIsValid());
+  EXPECT_EQ(CoTextureGetCtype(texture), CO_TEXTURE_CYLINDER);
+  row.Value = CO_TEXTURE_PLANE;
+  ActionTextureCtypeChange();
+  EXPECT_EQ(CoTextureGetCtype(texture), CO_TEXTURE_PLANE);
+  PickFunction = saved;
 }
 
 }  // namespace

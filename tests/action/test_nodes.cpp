@@ -8,6 +8,7 @@
 #include "scene/coLight.h"
 #include "scene/coNodeIO.h"
 #include "scene/coSurface.h"
+#include "scene/coTexture.h"
 #include "tests/action/nodes_fixture.h"
 #include "tests/support/test_tmp.h"
 
@@ -18,45 +19,56 @@ using ActionNodesTest = ActionNodesFixture;
 TEST_F(ActionNodesTest, EachTypeChoiceCreatesItsNodesAndLinks) {
   struct Case {
     int32_t type;
-    int32_t axes, surfaces, lights;
+    int32_t axes, surfaces, lights, textures;
     int32_t surfaceType;  // of the new surface, -1 none
-    const char* surfacePrefix;
+    const char* prefix;   // of the node under the axis
   };
   const Case cases[] = {
-      {ActionNodeSquare, 1, 1, 0, 0, "image"},
-      {ActionNodeBilinear, 1, 1, 0, 1, "bilinear"},
-      {ActionNodeBicubic, 1, 1, 0, 2, "bicubic"},
-      {ActionNodeAxis, 1, 0, 0, -1, nullptr},
-      {ActionNodeLight, 0, 0, 1, -1, nullptr},
-      {7, 0, 0, 0, -1, nullptr},
-      {8, 0, 0, 0, -1, nullptr},
-      {-1, 0, 0, 0, -1, nullptr},
+      {ActionNodeSquare, 1, 1, 0, 0, 0, "image"},
+      {ActionNodeBilinear, 1, 1, 0, 0, 1, "bilinear"},
+      {ActionNodeBicubic, 1, 1, 0, 0, 2, "bicubic"},
+      {ActionNodeAxis, 1, 0, 0, 0, -1, nullptr},
+      {ActionNodeLight, 0, 0, 1, 0, -1, nullptr},
+      {ActionNodeTexture, 1, 0, 0, 1, -1, "texture"},
+      {7, 0, 0, 0, 0, -1, nullptr},
+      {8, 0, 0, 0, 0, -1, nullptr},
+      {-1, 0, 0, 0, 0, -1, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     CoEditorDoDeleteAll(ActionEditor, 0);
+    ActionLayers->CurrentLayer = 1;
     ActionResultValidate();
-    ActionCreateNode(c.type);
+    ActionNodeType = c.type;
+    ActionAddNode();
+    ActionNodeType = 0;
     EXPECT_FALSE(ActionResultIsValid());
     ASSERT_EQ(Count(CO_NODE_AXIS), c.axes);
     ASSERT_EQ(Count(CO_NODE_SURFACE), c.surfaces);
     ASSERT_EQ(Count(CO_NODE_LIGHT), c.lights);
+    ASSERT_EQ(Count(CO_NODE_TEXTURE), c.textures);
     CoNode* root = CoDatabaseGetRoot(Scene());
     if (c.axes) {
       CoNode* axis = OfType(CO_NODE_AXIS)[0];
       EXPECT_GT(Numbered(axis, "axis"), 0) << CoNodeGetName(axis);
       EXPECT_EQ(axis->drawSchematicCallback, ActionDrawIcon);
       EXPECT_EQ(CoNodeGetParent(axis, 0), root);
-      EXPECT_EQ(CoNodeGetNumChildren(axis), c.surfaces);
+      EXPECT_EQ(CoNodeGetNumChildren(axis), c.surfaces + c.textures);
     }
-    if (c.surfaces) {
-      CoNode* surface = OfType(CO_NODE_SURFACE)[0];
-      EXPECT_EQ(CoSurfaceGetType(CoSurfaceGet(surface)), c.surfaceType);
-      EXPECT_GT(Numbered(surface, c.surfacePrefix), 0) << CoNodeGetName(surface);
-      EXPECT_EQ(CoNodeGetNumParents(surface), 1);
-      EXPECT_EQ(CoNodeGetParent(surface, 0), OfType(CO_NODE_AXIS)[0]);
-      EXPECT_EQ(surface->drawSchematicCallback, ActionDrawIcon);
-      EXPECT_NE(ActionIconGet(surface), nullptr);
+    // A new surface or texture hangs under its axis and has its icon; a texture shows the
+    // current layer.
+    if (c.surfaces || c.textures) {
+      CoNode* node = OfType(c.surfaces ? CO_NODE_SURFACE : CO_NODE_TEXTURE)[0];
+      EXPECT_GT(Numbered(node, c.prefix), 0) << CoNodeGetName(node);
+      EXPECT_EQ(CoNodeGetNumParents(node), 1);
+      EXPECT_EQ(CoNodeGetParent(node, 0), OfType(CO_NODE_AXIS)[0]);
+      EXPECT_EQ(node->drawSchematicCallback, ActionDrawIcon);
+      EXPECT_NE(ActionIconGet(node), nullptr);
+      if (c.surfaces) {
+        EXPECT_EQ(CoSurfaceGetType(CoSurfaceGet(node)), c.surfaceType);
+      } else {
+        EXPECT_EQ(CoTextureGet(node)->layer, 1);
+      }
     }
     if (c.lights) {
       CoNode* light = OfType(CO_NODE_LIGHT)[0];
@@ -69,15 +81,16 @@ TEST_F(ActionNodesTest, EachTypeChoiceCreatesItsNodesAndLinks) {
 
 // Axes count together whatever their companion; every other kind counts on its own.
 TEST_F(ActionNodesTest, GeneratedNamesCountPerKind) {
-  const int32_t order[] = {ActionNodeSquare, ActionNodeAxis, ActionNodeBilinear, ActionNodeSquare,
-                           ActionNodeLight, ActionNodeBicubic, ActionNodeLight, ActionNodeSquare};
+  const int32_t order[] = {ActionNodeSquare, ActionNodeAxis,    ActionNodeBilinear, ActionNodeTexture,
+                           ActionNodeSquare, ActionNodeLight,   ActionNodeBicubic,  ActionNodeLight,
+                           ActionNodeTexture, ActionNodeSquare};
   for (int32_t type : order) ActionCreateNode(type);
   struct Run {
     int32_t type;
     const char* prefix;
     size_t count;
   };
-  const Run runs[] = {{CO_NODE_AXIS, "axis", 6}, {CO_NODE_LIGHT, "light", 2}};
+  const Run runs[] = {{CO_NODE_AXIS, "axis", 8}, {CO_NODE_LIGHT, "light", 2}, {CO_NODE_TEXTURE, "texture", 2}};
   for (const Run& run : runs) {
     const std::vector<CoNode*> nodes = OfType(run.type);
     ASSERT_EQ(nodes.size(), run.count);
@@ -118,7 +131,9 @@ TEST_F(ActionNodesTest, ShadowAxisHangsUnderTheSelectedSurfaceElseAtTheTop) {
   CoNode* faces = Node(CO_NODE_FACELIST, "faces");
   Select(faces);
   ActionCreateNode(ActionNodeTexture);
-  EXPECT_EQ(CoNodeGetParent(OfType(CO_NODE_AXIS).back(), 0), faces);
+  CoNode* textureAxis = OfType(CO_NODE_AXIS).back();
+  EXPECT_EQ(CoNodeGetParent(textureAxis, 0), faces);
+  EXPECT_EQ(CoNodeGetParent(OfType(CO_NODE_TEXTURE).back(), 0), textureAxis);
 }
 
 TEST_F(ActionNodesTest, BindingTakesTheCurrentLayerIntoTheSlot) {
@@ -131,6 +146,22 @@ TEST_F(ActionNodesTest, BindingTakesTheCurrentLayerIntoTheSlot) {
   ActionNodeSetCurrentLayer(node, 0, 1);
   EXPECT_EQ(slots[node].layers[0], 0);
   EXPECT_EQ(slots[node].layers[1], 3);
+  // With update the node is handed the pictures of its layers; without, it is not.
+  ActionLayer& layer = ActionLayers->Layers[2];
+  layer.Front.ClipPtr = NewClip(5);
+  layer.Matte.ClipPtr = NewClip(5);
+  layer.Loaded = 1;
+  uint8_t picture[16] = {};
+  layer.FrontBuffer32 = picture;
+  ActionLayers->CurrentLayer = 2;
+  ActionNodeSetCurrentLayer(node, 0, 0);
+  EXPECT_EQ(slots[node].images[0], nullptr);
+  ActionNodeSetCurrentLayer(node, 0, 1);
+  EXPECT_EQ(slots[node].images[0], picture);
+  EXPECT_EQ(slots[node].images[1], nullptr);  // slot 1 holds layer 3, beyond the usable ones
+  layer.FrontBuffer32 = nullptr;
+  ActionLayers->CurrentLayer = 0;
+  ActionNodeSetCurrentLayer(node, 0, 0);
   // Slots beyond the two are refused.
   ActionNodeSetCurrentLayer(node, 2, 1);
   ActionNodeSetCurrentLayer(node, -1, 1);
@@ -195,6 +226,9 @@ TEST_F(ActionNodesTest, GetterGivesTheRecordOfTheFoundKind) {
   EXPECT_EQ(ActionGetSurface(), CoSurfaceGet(surface));
   EXPECT_EQ(ActionGetAxis(), CoAxisGet(CoNodeGetParent(surface, 0)));
   EXPECT_EQ(ActionGetLight(), CoLightGet(light));
+  EXPECT_EQ(ActionGetTexture(), nullptr);
+  ActionCreateNode(ActionNodeTexture);
+  EXPECT_EQ(ActionGetTexture(), CoTextureGet(OfType(CO_NODE_TEXTURE)[0]));
 }
 
 TEST_F(ActionNodesTest, GeometryFoundTheBetterWayWinsAndATieGoesToThePolyhedra) {
@@ -223,6 +257,7 @@ TEST_F(ActionNodesTest, SceneFileKindsReadBackIntoTheReadersDatabase) {
   ActionCreateNode(ActionNodeBilinear);
   ActionCreateNode(ActionNodeBicubic);
   ActionCreateNode(ActionNodeLight);
+  ActionCreateNode(ActionNodeTexture);
   const std::string path = std::string(ZELKO_TEST_TMP) + "/action_nodes.scene";
   ASSERT_TRUE(CoNodeSaveFile(path.c_str(), CoDatabaseGetRoot(Scene())));
   const int32_t before = CoDatabaseGetSize(Scene());
@@ -241,6 +276,8 @@ TEST_F(ActionNodesTest, SceneFileKindsReadBackIntoTheReadersDatabase) {
     EXPECT_EQ(CoNodeGetNumChildren(read), CoNodeGetNumChildren(mine));
     if (CoNodeGetType(mine) == CO_NODE_SURFACE) {
       EXPECT_EQ(CoSurfaceGetType(CoSurfaceGet(read)), CoSurfaceGetType(CoSurfaceGet(mine)));
+    }
+    if (CoNodeGetType(mine) == CO_NODE_SURFACE || CoNodeGetType(mine) == CO_NODE_TEXTURE) {
       EXPECT_NE(ActionIconGet(read), nullptr);
     }
   }

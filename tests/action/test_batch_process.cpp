@@ -1,0 +1,308 @@
+// Batch processing over a real frame store of 8 x 6 frames: port frames taken from clips by
+// offset, fills for unfed ports, the pictures the kinds make, a node shared by two outputs,
+// whole runs into result clips with their ranges, failures, interrupts and a full store, and
+// the frames given back when the module is left.
+#include "tests/action/batch_run_fixture.h"
+
+namespace {
+
+TEST_F(BatchRun, PortsTakeTheClipFrameAtTheirOffsetClamped) {
+  ClipStruct* clip = Source("shot", 10, [](int32_t i) { return grey(uint8_t(i)); });
+  CoNode* out = Op(BATCH_OUTPUT, "output1");
+  CoNode* port = PortOf(out, BATCH_FRONT_CLIP);
+  struct Case {
+    int32_t offset, frame, index;
+  };
+  for (const Case& c : {Case{0, 1, 0}, {0, 10, 9}, {0, 15, 9}, {3, 1, 0}, {3, 5, 1}, {-2, 1, 2}}) {
+    Read(port, "shot", c.offset);
+    B(port)->state = BATCH_STATE_DIRTY;
+    BatchGetClipFrame(B(port), port, c.frame);
+    EXPECT_EQ(B(port)->frame, clip->Frame[c.index].No) << "offset " << c.offset << " frame " << c.frame;
+    EXPECT_EQ(B(port)->state, BATCH_STATE_DONE);
+  }
+  // The identity found is kept, so a renamed clip is still found.
+  EXPECT_NE(B(port)->param.clip.clipId.host, 0u);
+
+  Read(port, "elsewhere");
+  B(port)->param.clip.clipId = {};
+  BatchGetClipFrame(B(port), port, 1);
+  EXPECT_EQ(B(port)->frame, -1);
+  EXPECT_EQ(B(port)->state, BATCH_STATE_MISSING);
+
+  B(port)->param.clip.clipSet = 0;
+  B(port)->state = BATCH_STATE_DIRTY;
+  BatchGetClipFrame(B(port), port, 1);
+  EXPECT_EQ(B(port)->frame, -1);
+  EXPECT_EQ(B(port)->state, BATCH_STATE_DIRTY);
+}
+
+TEST_F(BatchRun, UnfedPortsGiveBlackAndAMatteGivesWhite) {
+  CoNode* qc = Op(BATCH_QUICK_COMPOSITE, "qcomp1");
+  struct Case {
+    int32_t kind;
+    uint8_t fill;
+  };
+  for (const Case& c : {Case{BATCH_FRONT_CLIP, 0}, {BATCH_BACK_CLIP, 0}, {BATCH_MATTE_CLIP, 255}}) {
+    std::memset(FrameC, 7, size_t(FrameByteSize));
+    EXPECT_EQ(BatchLoadNodeFrame(PortOf(qc, c.kind), FrameC), 0) << c.kind;
+    EXPECT_EQ(Picture(FrameC, FrameC + bytes()), Picture(bytes(), c.fill)) << c.kind;
+  }
+  std::memset(FrameC, 7, size_t(FrameByteSize));
+  EXPECT_EQ(BatchLoadNodeFrame(qc, FrameC), 0);
+  EXPECT_EQ(FrameC[0], 0) << "an operator without a result is black";
+}
+
+TEST_F(BatchRun, KindsMakeTheirPictures) {
+  Source("front", 1, [](int32_t) { return grey(200); });
+  Source("back", 1, [](int32_t) { return grey(50); });
+  struct Case {
+    const char* what;
+    int32_t kind, type;
+    Picture expected;
+  };
+  const Case cases[] = {
+      {"output copies", BATCH_OUTPUT, 0, grey(200)},
+      {"negative", BATCH_NEGATIVE, 0, grey(55)},
+      {"add", BATCH_LOGIC_OP, 0, grey(250)},
+      {"subtract", BATCH_LOGIC_OP, 1, grey(150)},
+      {"maximum", BATCH_LOGIC_OP, 3, grey(200)},
+      {"minimum", BATCH_LOGIC_OP, 4, grey(50)},
+      {"coloured red", BATCH_COLOURED, 0, flat(0, 0, 255)},
+      {"quick composite through an unfed matte", BATCH_QUICK_COMPOSITE, 0, grey(200)},
+      {"filter without setup passes the front", BATCH_FILTER, 0, grey(200)},
+  };
+  for (const Case& c : cases) {
+    CoNode* op = Op(c.kind, "op");
+    if (c.kind == BATCH_LOGIC_OP) B(op)->param.typed.Type = c.type;
+    if (c.kind == BATCH_COLOURED) B(op)->param.coloured.colour = 0x0000FF;
+    if (CoNode* f = PortOf(op, BATCH_FRONT_CLIP)) Read(f, "front");
+    if (CoNode* b = PortOf(op, BATCH_BACK_CLIP)) Read(b, "back");
+    EXPECT_EQ(BatchProcessOne(op, 1), nullptr) << c.what;
+    EXPECT_EQ(B(op)->state, BATCH_STATE_DONE) << c.what;
+    EXPECT_EQ(Look(Result(op)), Look(c.expected)) << c.what;
+  }
+}
+
+TEST_F(BatchRun, ASharedNodeIsProcessedOncePerFrame) {
+  Source("shot", 4, [](int32_t i) { return grey(uint8_t(10 * i)); });
+  CoNode* mono = Op(BATCH_NEGATIVE, "neg1");
+  Read(PortOf(mono, BATCH_FRONT_CLIP), "shot");
+  static int runs;
+  runs = 0;
+  B(mono)->process = [](BNode* b, CoNode* n, int32_t f) {
+    ++runs;
+    return BatchNegativeProcess(b, n, f);
+  };
+  CoNode* a = OutputOf(mono, "outA");
+  CoNode* b = OutputOf(mono, "outB");
+  EXPECT_EQ(BatchProcessOne(a, 2), nullptr);
+  EXPECT_EQ(BatchProcessOne(b, 2), nullptr);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(Look(Result(a)), Look(Result(b)));
+  EXPECT_EQ(Look(Result(a)), "245,245,245");
+
+  // A whole run renders each output into a clip of its own, the shared node once a frame.
+  runs = 0;
+  BatchModule.frames.Value = 3;
+  BatchProcess();
+  EXPECT_EQ(runs, 6);
+  for (const char* name : {"outA", "outB"}) {
+    ClipStruct* clip = Rendered(name);
+    ASSERT_NE(clip, nullptr) << name;
+    ASSERT_EQ(clip->Frames, 3);
+    EXPECT_NE(clip, Rendered(name[3] == 'A' ? "outB" : "outA"));
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(Look(read(clip->Frame[i].No)), Look(grey(uint8_t(255 - 10 * i)))) << name << " " << i;
+  }
+  EXPECT_EQ(BatchModule.frame.Value, 3) << "the last frame rendered";
+  EXPECT_EQ(BatchModule.frames.Value, 3);
+  expectReferencesMatchHolders();
+}
+
+TEST_F(BatchRun, OutputRangesGiveTheirFrameCounts) {
+  Source("shot", 10, [](int32_t i) { return grey(uint8_t(i)); });
+  struct Case {
+    int32_t local, start, end, current, count, frames, firstIndex;
+  };
+  int32_t n = 0;
+  for (const Case& c : {Case{1, 0, 0, 5, 100, 1, 0}, {1, 3, 7, 1, 100, 5, 2}, {1, 9, 4, 1, 100, 1, 3},
+                        {0, 50, 60, 2, 5, 4, 1}}) {
+    const std::string name = "out" + std::to_string(++n);
+    CoNode* out = Op(BATCH_OUTPUT, name.c_str());
+    Read(PortOf(out, BATCH_FRONT_CLIP), "shot");
+    B(out)->param.output = {c.local, c.start, c.end};
+    BatchModule.frame.Value = c.current;
+    BatchModule.frames.Value = c.count;
+    BatchProcess();
+    ClipStruct* clip = Rendered(name.c_str());
+    ASSERT_NE(clip, nullptr) << name;
+    EXPECT_EQ(clip->Frames, c.frames) << c.start << ".." << c.end;
+    EXPECT_EQ(read(clip->Frame[0].No), grey(uint8_t(c.firstIndex))) << c.start << ".." << c.end;
+    EXPECT_EQ(BatchModule.frames.Value, c.count) << "the frame count comes back";
+    CoNodeDisposeBranch(&out, 0);
+  }
+}
+
+TEST_F(BatchRun, FailuresStopTheRunWithTheirError) {
+  Source("shot", 3, [](int32_t) { return grey(1); });
+  EXPECT_EQ(RaisedError(BatchProcess), 671) << "no Output node";
+  EXPECT_EQ(RaisedError(BatchPreview), 670) << "no current node";
+
+  struct Case {
+    const char* what;
+    std::function<void()> build;
+    int32_t error;
+  };
+  const Case cases[] = {
+      {"a port whose clip went missing",
+       [this] {
+         CoNode* out = Op(BATCH_OUTPUT, "out");
+         Read(PortOf(out, BATCH_FRONT_CLIP), "gone");
+         BatchRefreshClipFrames(root, 1, 1);
+       },
+       672},
+      {"a correction setup that cannot be read", [this] { MissingSetup(BATCH_CC); }, 673},
+      {"a keyer setup that cannot be read", [this] { MissingSetup(BATCH_KEYER); }, 673},
+      {"a filter setup that cannot be read", [this] { MissingSetup(BATCH_FILTER); }, 673},
+      {"an Action setup that cannot be read", [this] { MissingSetup(BATCH_ACTION); }, 673},
+      {"a required input missing",
+       [this] { Node(BATCH_OUTPUT, "bare"); },
+       674},
+      {"an Action node that cannot render",
+       [this] {
+         CoNode* action = Op(BATCH_ACTION, "action1");
+         Read(PortOf(action, BATCH_BACK_CLIP), "shot");
+         OutputOf(action, "out");
+       },
+       674},
+  };
+  for (const Case& c : cases) {
+    c.build();
+    const int16_t before = Reel[DestinationReel].ClipCount;
+    EXPECT_EQ(RaisedError(BatchProcess), c.error) << c.what;
+    EXPECT_EQ(Reel[DestinationReel].ClipCount, before) << c.what << ": no clip";
+    while (CoNodeGetNumChildren(root) > 0) {
+      CoNode* child = CoNodeGetChild(root, 0);
+      CoNodeDisposeBranch(&child, 0);
+    }
+  }
+  EXPECT_NE(std::string(ERROR_Buffer).find("action1"), std::string::npos);
+  // The missing setup marks the node; a later run stops there at once.
+  MissingSetup(BATCH_CC);
+  EXPECT_EQ(RaisedError(BatchProcess), 673);
+  CoNode* cc = CoNodeGetChild(PortOf(CoNodeGetChild(root, 0), BATCH_FRONT_CLIP), 0);
+  EXPECT_EQ(B(cc)->state, BATCH_STATE_MISSING);
+  EXPECT_EQ(RaisedError(BatchProcess), 673);
+}
+
+TEST_F(BatchRun, AnInterruptKeepsTheFramesRendered) {
+  Source("shot", 20, [](int32_t i) { return grey(uint8_t(i)); });
+  CoNode* out = Op(BATCH_OUTPUT, "out");
+  Read(PortOf(out, BATCH_FRONT_CLIP), "shot");
+  BatchModule.frames.Value = 20;
+  // The first look discards an earlier press; the ninth is the one before frame 8.
+  BatchPen::interruptAt = 9;
+  EXPECT_EQ(RaisedError(BatchProcess), 0);
+  ClipStruct* clip = Rendered("out");
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->Frames, 7);
+  EXPECT_EQ(BatchModule.frame.Value, 7);
+  expectReferencesMatchHolders();
+}
+
+TEST_F(BatchRun, AFullStoreStopsTheClipWithoutFrameMinusOne) {
+  Source("shot", 5, [](int32_t i) { return grey(uint8_t(i)); });
+  CoNode* out = Op(BATCH_OUTPUT, "out");
+  Read(PortOf(out, BATCH_FRONT_CLIP), "shot");
+  BatchModule.frames.Value = 5;
+  std::vector<int32_t> taken;
+  // One frame for the Output's result and two for the clip.
+  while (getNbFreeFrames() > 3) taken.push_back(allocFreeFrame());
+  EXPECT_EQ(RaisedError(BatchProcess), 113);
+  ClipStruct* clip = Rendered("out");
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->Frames, 2);
+  for (int32_t i = 0; i < clip->Frames; ++i) EXPECT_GE(clip->Frame[i].No, 0);
+  for (int32_t t : taken) decFrameRef(t);
+  expectReferencesMatchHolders();
+}
+
+TEST_F(BatchRun, AnActionRenderWritesItsPictureOnlyWhenItRan) {
+  Source("shot", 2, [](int32_t) { return grey(9); });
+  CoNode* action = Op(BATCH_ACTION, "action1");
+  Read(PortOf(action, BATCH_BACK_CLIP), "shot");
+  static int32_t answer;
+  static int32_t calls;
+  calls = 0;
+  // As Action would: a render takes the setup over and frees it; a refusal leaves it.
+  BatchActionIndirect.processBuffer = [](ActionTotalSetup* setup, uint8_t* destination, uint8_t* back, void*,
+                                         int32_t) -> int32_t {
+    ++calls;
+    if (!answer) return 0;
+    for (size_t i = 0; i < size_t(FramePixelSize) * 3; ++i) destination[i] = uint8_t(back[i] + 1);
+    ActionTotalSetupDispose(&setup);
+    return 1;
+  };
+  answer = 1;
+  EXPECT_EQ(BatchProcessOne(action, 1), nullptr);
+  EXPECT_EQ(Result(action), grey(10));
+  EXPECT_EQ(BatchModule.actionSetup[1], nullptr) << "the setup went to Action";
+
+  answer = 0;
+  BatchMarkDirty(action);
+  std::memset(FrameA, 77, size_t(FrameByteSize));
+  EXPECT_EQ(BatchProcessOne(action, 2), action);
+  EXPECT_EQ(Result(action), grey(10)) << "a refused render writes nothing";
+  EXPECT_EQ(BatchModule.actionSetup[1], nullptr) << "the refused setup is freed";
+  EXPECT_EQ(calls, 2);
+  BatchActionIndirect = {};
+}
+
+TEST_F(BatchRun, LeavingGivesEveryResultFrameBack) {
+  ClipStruct* clip = Source("shot", 2, [](int32_t) { return grey(3); });
+  CoNode* neg = Op(BATCH_NEGATIVE, "neg1");
+  CoNode* src = PortOf(neg, BATCH_FRONT_CLIP);
+  Read(src, "shot");
+  CoNode* out = OutputOf(neg, "out");
+  CoNode* fed = PortOf(out, BATCH_FRONT_CLIP);
+  const int32_t free = getNbFreeFrames();
+  ASSERT_EQ(BatchProcessOne(out, 1), nullptr);
+  const int32_t negFrame = B(neg)->frame;
+  EXPECT_EQ(B(fed)->frame, negFrame) << "the port passes the result on";
+  EXPECT_EQ(getNbFreeFrames(), free - 2);
+  ReelReDraw = 0;
+  BatchEnd();
+  EXPECT_EQ(ReelReDraw, 1);
+  EXPECT_EQ(getNbFreeFrames(), free);
+  for (CoNode* n : {neg, out, fed}) {
+    EXPECT_EQ(B(n)->frame, -1);
+    EXPECT_EQ(B(n)->state, BATCH_STATE_DIRTY);
+    EXPECT_EQ(B(n)->iconDirty, 1);
+  }
+  EXPECT_EQ(B(src)->frame, clip->Frame[0].No) << "a clip port keeps its clip's frame";
+  EXPECT_EQ(getFrameRef(clip->Frame[0].No), 1);
+}
+
+TEST_F(BatchRun, NoiseIsSeededWithTheFrameNumber) {
+  CoNode* noise = Op(BATCH_COLOURED, "col1");
+  auto render = [&](int32_t type, int32_t frame) {
+    B(noise)->param.coloured.Type = type;
+    BatchMarkDirty(noise);
+    EXPECT_EQ(BatchProcessOne(noise, frame), nullptr);
+    return Result(noise);
+  };
+  const Picture grey3 = render(1, 3);
+  EXPECT_EQ(render(1, 3), grey3);
+  EXPECT_NE(render(1, 4), grey3);
+  bool varies = false;
+  for (size_t i = 0; i < grey3.size(); i += 3) {
+    ASSERT_TRUE(grey3[i] == grey3[i + 1] && grey3[i] == grey3[i + 2]) << "pixel " << i / 3;
+    varies = varies || grey3[i] != grey3[0];
+  }
+  EXPECT_TRUE(varies);
+  const Picture colour = render(2, 3);
+  bool coloured = false;
+  for (size_t i = 0; i < colour.size(); i += 3) coloured = coloured || colour[i] != colour[i + 1];
+  EXPECT_TRUE(coloured);
+}
+
+}  // namespace
