@@ -55,6 +55,18 @@ TEST_F(SetupLibrary, EachKindOfFileKeepsItsOwnNameAndExtension) {
   EXPECT_STREQ(ActionTextName, "Untitled");
 }
 
+TEST_F(SetupLibrary, LoadingASetupFromTheLibraryGoesToItsFrame) {
+  Distinct();
+  const std::string path = Path("library");
+  std::remove(path.c_str());  // a new name: saving asks nothing
+  ActionSaveLibrary(const_cast<char*>(path.c_str()));
+  Other();
+  ActionLoadLibrary(const_cast<char*>(path.c_str()));
+  EXPECT_NE(Find("pivot"), nullptr);
+  EXPECT_FLOAT_EQ(CoEditorGetCurrentFrame(ActionEditor), 3.0f);
+  EXPECT_FALSE(ActionResultIsValid());
+}
+
 TEST_F(SetupLibrary, RawKeyTablesOfTheCurrentChannel) {
   ActionSetupMode = 2;
   std::snprintf(MessageBuffer, 8, "none");
