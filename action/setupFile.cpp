@@ -15,6 +15,7 @@
 #include "action/actionLayer.h"
 #include "action/actionLayerSetups.h"
 #include "action/layerImage.h"
+#include "action/oldSetup.h"
 #include "action/process.h"
 #include "action/render.h"
 #include "action/setup.h"
@@ -44,7 +45,6 @@ namespace {
 
 constexpr int MessageLoading = 293;
 constexpr int MessageSaving = 294;
-constexpr int ErrorNotSetup = 450;
 constexpr int ErrorDamaged = 461;
 constexpr int ErrorNotLibraryName = 462;
 constexpr int16_t BusyCursor = 0;
@@ -531,10 +531,11 @@ int32_t ActionLoadAll(const char* name, int32_t quiet) {
   const bool whole = Slurp(file, text);
   std::fclose(file);
   const Outcome outcome = whole ? Verify(text, keepLayers) : Outcome::Damaged;
+  // Not a text setup: it may be one of the older binary form, whose reader reports (or, quiet,
+  // answers 0 for) a file that is neither.
+  if (outcome == Outcome::NotSetup) return ActionLoadOld(path, quiet ? 0 : 1);
   if (outcome != Outcome::Read) {
     if (quiet) return 0;
-    // Not a text setup: without the reader of the binary form, it is not an Action setup.
-    if (outcome == Outcome::NotSetup) Error(ErrorNotSetup, path);
     Error(ErrorDamaged, path);
   }
 
