@@ -142,10 +142,11 @@ TEST_F(ActionLayerDisplayTest, IconShowsTheFirstLayersPictureOnceMarkedForRedraw
 TEST_F(ActionLayerDisplayTest, IconsBelongToTheirNode) {
   CoNode* node = Node(CO_NODE_SURFACE, "surf", 1, -1, -1);
   ActionIconCreate(node);
-  IconRecord* first = ActionIconGet(node);
+  ASSERT_NE(ActionIconGet(node), nullptr);
+  // Made again, the icon replaces the first, which is freed: the allocator may hand its place
+  // to the new one, so only the leak sanitizer can tell one left behind.
   ActionIconCreate(node);
   EXPECT_NE(ActionIconGet(node), nullptr);
-  EXPECT_NE(ActionIconGet(node), first);
   CoNode* copy = CoNodeCopy(node);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(ActionIconGet(copy), nullptr);
