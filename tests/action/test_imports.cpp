@@ -182,6 +182,38 @@ TEST_F(ActionImportsTest, WavefrontFitsLargestCoordinateToFrameHeight) {
   EXPECT_NEAR(std::max({hi.x, hi.y, hi.z}), 218.7f, 1e-3f);
 }
 
+TEST_F(ActionImportsTest, PaintGeometryKeepsOnlyPolygonStrokes) {
+  FILE* f = Create("shape.geom");
+  std::fputs("64255 4\n", f);
+  PaintStroke* strokes = nullptr;
+  ASSERT_NE(p_addStroke(&strokes, 0, 0, 2, 0, 0, 0, nullptr, nullptr), nullptr);
+  for (int k = 0; k < 2; ++k) {
+    PaintStroke* polygon = p_addStroke(&strokes, 5, 0, 4, 0, 0, 0, nullptr, nullptr);
+    ASSERT_NE(polygon, nullptr);
+    ASSERT_EQ(polygon->data_points_type, 0);
+    polygon->pointCount = 4;
+    const float square[4][2] = {{0, 0}, {8, 0}, {8, 8}, {0, 8}};
+    for (int which = 0; which < 3; ++which) {
+      float* points = static_cast<float*>(*p_strokeArray(polygon, which));
+      for (int i = 0; i < 4; ++i) {
+        points[i * polygon->data_points_size] = square[i][0] + 20.0f * k;
+        points[i * polygon->data_points_size + 1] = square[i][1];
+      }
+    }
+  }
+  p_writeStrokes(f, strokes);
+  p_disposeAllStrokes(&strokes, 0);
+  std::fclose(f);
+
+  const size_t axes = OfType(CO_NODE_AXIS).size();
+  const int16_t counter = ActionFaceCounter;
+  EXPECT_EQ(Thrown(ActionImportPaintFile, "shape"), 0);
+  const Added added = OnlyNewAxis(axes);
+  ASSERT_NE(CoFaceListGet(added.child), nullptr);
+  EXPECT_EQ(Numbered(added.child, "face"), counter);
+  EXPECT_EQ(CoFaceListGet(added.child)->count, 2);
+}
+
 TEST_F(ActionImportsTest, FilesThatGiveNoNode) {
   // A Wavefront file without faces: nothing at all.
   FILE* f = Create("empty.obj");
