@@ -11,6 +11,7 @@
 #include "action/indirect.h"
 #include "action/imports.h"
 #include "action/layerDisplay.h"
+#include "action/stabilize.h"
 #include "action/layerImage.h"
 #include "action/layerRows.h"
 #include "action/library.h"
@@ -449,6 +450,12 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     row("ActionGeomFormat", Int, 0x213, &ActionGeomFormat, ActionGeomFormatChange),
     row("ActionPolySmoothMode", Toggle, 0x20b, &ActionPolySmoothMode, nullptr, nullptr, 1),
     row("ActionPolyFitMode", Toggle, 0x20b, &ActionPolyFitMode, nullptr, nullptr, 1),
+    // Tracking with the stabilizer and how the tracks move the selected surface or axis.
+    row("ActionStabilizer", Button, 0x21a, nullptr, ActionStabilizer),
+    row("ActionSurfaceSetTrackMode", Int, 0x213, &ActionSurfaceSetTrackMode),
+    row("ActionAxisTrackMode", Int, 0x213, &ActionAxisTrackMode),
+    row("ActionAxisRotateMode", Int, 0x213, &ActionAxisRotateMode),
+    row("ActionAxisScalingMode", Int, 0x213, &ActionAxisScalingMode),
     // Processing, the time line and the transport; the two play rows run until a press.
     row("ActionProcess", Button, 0x21a, nullptr, ActionProcess),
     row("ActionPreview", Button, 0x21a, nullptr, ActionPreview),
