@@ -9,7 +9,9 @@
 #include "action/actionLayer.h"
 #include "action/gridWorkers.h"
 #include "action/indirect.h"
+#include "action/imports.h"
 #include "action/layerDisplay.h"
+#include "action/stabilize.h"
 #include "action/layerImage.h"
 #include "action/layerRows.h"
 #include "action/library.h"
@@ -441,6 +443,19 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     row("ActionChangeNodeName", MENU_STRING, 0x606, &ActionNameString, ActionChangeNodeName),
     row("ActionAxisMotionPathMode", Toggle, 0x20b, &ActionAxisMotionPathMode, ActionMotionPathRow, nullptr, 1),
     row("ActionLightMotionPathMode", Toggle, 0x20b, &ActionLightMotionPathMode, ActionMotionPathRow, nullptr, 1),
+    // Geometry imports and the rows that steer the polyhedron import.
+    row("ActionImportPaint", MENU_STRING, 0x28e, &ActionLibraryImportPaint, LibraryFileInit),
+    row("ActionImportFace", MENU_STRING, 0x28e, &ActionLibraryImportFace, LibraryFileInit),
+    row("ActionImportPoly", MENU_STRING, 0x28e, &ActionLibraryImportPoly, LibraryFileInit),
+    row("ActionGeomFormat", Int, 0x213, &ActionGeomFormat, ActionGeomFormatChange),
+    row("ActionPolySmoothMode", Toggle, 0x20b, &ActionPolySmoothMode, nullptr, nullptr, 1),
+    row("ActionPolyFitMode", Toggle, 0x20b, &ActionPolyFitMode, nullptr, nullptr, 1),
+    // Tracking with the stabilizer and how the tracks move the selected surface or axis.
+    row("ActionStabilizer", Button, 0x21a, nullptr, ActionStabilizer),
+    row("ActionSurfaceSetTrackMode", Int, 0x213, &ActionSurfaceSetTrackMode),
+    row("ActionAxisTrackMode", Int, 0x213, &ActionAxisTrackMode),
+    row("ActionAxisRotateMode", Int, 0x213, &ActionAxisRotateMode),
+    row("ActionAxisScalingMode", Int, 0x213, &ActionAxisScalingMode),
     // Processing, the time line and the transport; the two play rows run until a press.
     row("ActionProcess", Button, 0x21a, nullptr, ActionProcess),
     row("ActionPreview", Button, 0x21a, nullptr, ActionPreview),
