@@ -12,6 +12,7 @@ namespace {
 class SetupLibrary : public SetupFileFixture {
  protected:
   void TearDown() override {
+    ActionSetupMode = 0;  // the mode the module starts in: later loads read every section
     PickFunction = nullptr;
     Library = nullptr;
     std::snprintf(ActionSetupName, LibraryPathSize, "Untitled");
@@ -88,6 +89,7 @@ TEST_F(SetupLibrary, RawKeyTablesOfTheCurrentChannel) {
   EXPECT_FLOAT_EQ(ChGetInterpolatedValue(leaf, 2.0f), 5.0f);
   WriteText(dir + "/bad.raw", "3 2\n1 2\n");
   EXPECT_EQ(ErrorOf([] { ActionLoadLibrary(const_cast<char*>("bad")); }), 432);
+  ChReset(leaf);  // the camera's keys go with the test
 }
 
 TEST_F(SetupLibrary, RemovingASetupTakesItsOldCompanionsButATextFileGoesAlone) {
