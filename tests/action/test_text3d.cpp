@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -18,6 +19,7 @@
 #include "render/gePHedron.h"
 #include "scene/coPHedraList.h"
 #include "tests/action/nodes_fixture.h"
+#include "tests/action/text3d_fixture.h"
 #include "tests/text/gfont/font_library_fixture.h"
 #include "text/gfont/gfont.h"
 
@@ -32,18 +34,10 @@ class ActionText3D : public ActionNodesFixture {
   void SetUp() override {
     ActionNodesFixture::SetUp();
     ASSERT_NE(ActionTextBevelChannel(), nullptr) << "the module's start-up makes the bevel curve";
-    std::memcpy(savedString, ActionTextString, sizeof savedString);
-    std::memcpy(savedFont, ActionTextFontName, sizeof savedFont);
-    for (int i = 0; i < 4; ++i) savedRows[i] = Rows()[i]->Value;
-    savedCounter = ActionPolyhedraCounter;
-    ActionTextBevelResetCurve(Curve());
+    values = std::make_unique<ActionTextValuesScope>();
   }
   void TearDown() override {
-    std::memcpy(ActionTextString, savedString, sizeof savedString);
-    std::memcpy(ActionTextFontName, savedFont, sizeof savedFont);
-    for (int i = 0; i < 4; ++i) Rows()[i]->Value = savedRows[i];
-    ActionPolyhedraCounter = savedCounter;
-    ActionTextBevelResetCurve(Curve());
+    values.reset();
     if (font) {
       GFontSetCur(nullptr);
       GFontFree(font);
@@ -51,9 +45,6 @@ class ActionText3D : public ActionNodesFixture {
     ActionNodesFixture::TearDown();
   }
 
-  static std::vector<NumericRecord*> Rows() {
-    return {&ActionTextSizeNumeric, &ActionTextKerningNumeric, &ActionTextItalicNumeric, &ActionTextDepthNumeric};
-  }
   static ChannelStruct* Curve() { return ActionTextBevelChannel(); }
 
   // The bevel curve through the keys, linear between them.
@@ -118,10 +109,7 @@ class ActionText3D : public ActionNodesFixture {
   }
 
   GFont* font = nullptr;
-  char savedString[ActionTextStringSize];
-  char savedFont[ActionTextFontNameSize];
-  int32_t savedRows[4];
-  int16_t savedCounter;
+  std::unique_ptr<ActionTextValuesScope> values;
 };
 
 TEST_F(ActionText3D, TheProfileKeepsOnlyThePointsOffTheLineOfTheirNeighbours) {
