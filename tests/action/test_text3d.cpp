@@ -211,6 +211,33 @@ TEST_F(ActionText3D, BuildExtrudesFlatProfilesAndBevelsTheOthers) {
   EXPECT_GT(hi[0] - lo[0], plainHi[0] - plainLo[0] + 1);
 }
 
+// A file's values are stored without the rows' ranges; building with them stays sound.
+TEST_F(ActionText3D, ValuesOutsideTheRowsRangesBuildWithoutHarm) {
+  if (!UseFont()) GTEST_SKIP() << "fonts-urw-base35 or t1ascii is missing";
+  struct Case {
+    const char* name;
+    int32_t size, kern, italic, depth;
+  } cases[] = {
+      {"size 3", 3, 0, 0, 10},      {"size 0", 0, 0, 0, 10},          {"negative size", -50, 0, 0, 10},
+      {"slant 89", 50, 0, 89, 10},  {"negative depth", 50, 0, 0, -20}, {"huge kerning", 50, 100000, 0, 10},
+  };
+  SetCurve({{0, 0}, {50, 3}, {100, 0}});
+  for (const Case& c : cases) {
+    SetText("OI", c.size, c.depth);
+    ActionTextKerningNumeric.Value = c.kern;
+    ActionTextItalicNumeric.Value = c.italic;
+    int32_t count = -1;
+    gePHedron** solids = ActionTextBuild(&count);
+    EXPECT_GE(count, 0) << c.name;
+    for (int32_t i = 0; i < count; ++i)
+      for (int32_t v = 0; v < solids[i]->numVertices; ++v) {
+        const MathVector& p = solids[i]->vertices[v];
+        ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << c.name;
+      }
+    if (solids) Dispose(solids, count);
+  }
+}
+
 TEST_F(ActionText3D, CreateAddsAPolyhedraListUnderANewAxisEachTime) {
   if (!UseFont()) GTEST_SKIP() << "fonts-urw-base35 or t1ascii is missing";
   SetText("O", 100, 10);
