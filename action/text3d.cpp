@@ -7,7 +7,6 @@
 #include "action/action.h"
 #include "action/extrude.h"
 #include "action/layerDisplay.h"
-#include "action/library.h"
 #include "action/nodes.h"
 #include "action/setupFile.h"
 #include "base/error.h"
