@@ -19,6 +19,7 @@
 #include "action/nodes.h"
 #include "action/process.h"
 #include "action/render.h"
+#include "action/text3d.h"
 #include "base/error.h"
 #include "base/eval.h"
 #include "base/message.h"
@@ -193,6 +194,7 @@ void ActionInit() {
   ActionSpareBuffer = FrameJ;
   ActionBackupChannels();
   ActionIndirectInit();
+  ActionTextBevelInit();
 }
 
 // The editor and its scene live with the program.
@@ -511,6 +513,20 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     row("ActionCopyChannel", Button, 0x21a, nullptr, ActionCopyChannel),
     row("ActionPasteChannel", Button, 0x21a, nullptr, ActionPasteChannel),
     row("ActionToggleClosePath", Button, 0x21a, nullptr),
+    // 3D text: the text values, the font, the bevel curve and its editor's rows.
+    row("ActionTextCreate", Button, 0x21a, nullptr, ActionTextCreate),
+    row("ActionTextReplace", Button, 0x21a, nullptr, ActionTextReplace),
+    row("ActionTextLoadFont", MENU_STRING, 0x28e, &ActionLibraryLoadTextFont, LibraryFileInit),
+    {"ActionTextBevelCurve", Button, 0x0, nullptr, ActionTextBevelPress, nullptr, 0, ActionTextBevelDisplay,
+     MenuPickRect, [](int32_t) { ActionViewerGhost(); }},
+    row("ActionTextFrameAll", Button, 0x21a, nullptr, ActionTextFrameAll),
+    row("ActionTextUndo", Button, 0x21a, nullptr, ActionTextUndo),
+    row("ActionTextReset", Button, 0x21a, nullptr, ActionTextReset),
+    row("ActionTextSetString", MENU_STRING, 0x606, &ActionTextStringField),
+    row("ActionTextSetSize", Int, 0x236, &ActionTextSizeNumeric),
+    row("ActionTextSetKerning", Int, 0x236, &ActionTextKerningNumeric),
+    row("ActionTextSetItalic", Int, 0x236, &ActionTextItalicNumeric),
+    row("ActionTextSetDepth", Int, 0x236, &ActionTextDepthNumeric),
     MENU_TABLE_END,
 };
 

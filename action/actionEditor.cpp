@@ -11,6 +11,7 @@
 #include "action/nodeRows.h"
 #include "action/render.h"
 #include "action/setup.h"
+#include "action/text3d.h"
 #include "base/message.h"
 #include "channels/chCanvas.h"
 #include "channels/chEdit.h"
@@ -50,6 +51,7 @@ void ActionChannelModeApply() {
   if (ActionChannelModeEditModes(ActionChannelMode, &editorMode, &channelEditorMode)) {
     CoEditorSetEditMode(ActionEditor, editorMode);
     if (ActionChannelEditor != nullptr) CeSetEditMode(ActionChannelEditor, channelEditorMode);
+    if (ActionTextBevelEditor != nullptr) CeSetEditMode(ActionTextBevelEditor, channelEditorMode);
   }
   MenuDisplay();
 }

@@ -9,6 +9,7 @@
 #include "action/action.h"
 #include "action/layerDisplay.h"
 #include "action/nodes.h"
+#include "action/text3d.h"
 #include "base/error.h"
 #include "base/message.h"
 #include "channels/crv.h"
@@ -40,7 +41,7 @@ LibraryDescriptor ActionLibraryImportPoly = {{ActionImportPolyName, LibraryPathS
                                              ActionImportDirectory, ActionPolyExtension};
 
 int32_t ActionGeomFormat = ActionGeomWavefront, ActionPolySmoothMode = 1, ActionPolyFitMode = 1;
-int16_t ActionFaceCounter = 1, ActionPolyCounter = 1;
+int16_t ActionFaceCounter = 1;
 
 namespace {
 
@@ -286,7 +287,7 @@ void ActionImportPolyFile(char* name) {
   char path[LibraryPathSize];
   File file = OpenImport(ActionImportDirectory, ActionPolyExtension, name, path);
   if (ActionGeomFormat == ActionGeomPoly) {
-    CoNode* node = CoPHListAllocate(SceneDatabase(), NextName("poly%d", ActionPolyCounter).text);
+    CoNode* node = CoPHListAllocate(SceneDatabase(), NextName("poly%d", ActionPolyhedraCounter).text);
     if (!node || !HangUnderNewAxis(node)) {
       file.reset();
       Error(ErrorNoGeometry, path);
@@ -308,7 +309,7 @@ void ActionImportPolyFile(char* name) {
     gePHedronSetSmoothAngle(polyhedra[i], ActionPolySmoothMode ? SmoothAngle : 0.0f);
   }
   if (ActionPolyFitMode) gePHedronScaleToMax(polyhedra, count, float(FrameHeight) * FitFraction);
-  CoNode* node = CoPHListAllocate(SceneDatabase(), NextName("poly%d", ActionPolyCounter).text);
+  CoNode* node = CoPHListAllocate(SceneDatabase(), NextName("poly%d", ActionPolyhedraCounter).text);
   if (!node || !HangUnderNewAxis(node)) {
     DisposePolyhedra(polyhedra, count);
     Error(ErrorNoGeometry, path);

@@ -28,7 +28,7 @@ extern char ActionPolyExtension[ActionPolyExtensionSize];  // follows ActionGeom
 extern LibraryDescriptor ActionLibraryImportPaint, ActionLibraryImportFace, ActionLibraryImportPoly;
 extern int32_t ActionGeomFormat, ActionPolySmoothMode, ActionPolyFitMode;
 // Name counters of imported geometry: "face%d" and "poly%d" (the latter shared with 3D text).
-extern int16_t ActionFaceCounter, ActionPolyCounter;
+extern int16_t ActionFaceCounter;  // "poly%d" names share the 3D text's ActionPolyhedraCounter
 
 // The faces of the closed polygon strokes of an open paint geometry file, in stroke order,
 // in a malloc'd array the caller frees (the caller owns the faces); null when the header or

@@ -12,6 +12,7 @@
 #include "action/process.h"
 #include "action/render.h"
 #include "action/setupFile.h"
+#include "action/text3d.h"
 #include "base/error.h"
 #include "base/message.h"
 #include "channels/chEdit.h"
@@ -79,12 +80,15 @@ void ActionLoadLibrary(char* name) {
     ActionRedraw();
   } else if (ActionSetupMode == 2) {
     ActionLoadRawKeys(name);
+  } else if (ActionSetupMode == 3) {
+    ActionTextLoadFile(name);
   }
 }
 
 void ActionSaveLibrary(char* name) {
   if (SetupKind()) ActionSaveAll(name, 1);
   else if (ActionSetupMode == 2) ActionSaveRawKeys(name);
+  else if (ActionSetupMode == 3) ActionTextSaveFile(name);
 }
 
 void ActionRemoveLibrary(char* name) {

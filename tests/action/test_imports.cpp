@@ -7,6 +7,7 @@
 #include <string>
 
 #include "action/imports.h"
+#include "action/text3d.h"
 #include "base/error.h"
 #include "channels/crv.h"
 #include "channels/math.h"
@@ -145,7 +146,7 @@ TEST_F(ActionImportsTest, SystemPolyhedronFileByFormatExtension) {
   ActionGeomFormatChange();
   EXPECT_STREQ(ActionPolyExtension, "poly");
   const size_t axes = OfType(CO_NODE_AXIS).size();
-  const int16_t counter = ActionPolyCounter;
+  const int16_t counter = ActionPolyhedraCounter;
   EXPECT_EQ(Thrown(ActionImportPolyFile, "mesh"), 0);
   const Added added = OnlyNewAxis(axes);
   ASSERT_NE(added.child, nullptr);

@@ -1,0 +1,57 @@
+// The 3D text files through the Action library rows: saved with their proxy, loaded back, and
+// a load that can be undone on the bevel curve.
+#include <memory>
+
+#include "action/text3d.h"
+#include "channels/channel.h"
+#include "tests/action/setupFile_fixture.h"
+#include "tests/action/text3d_fixture.h"
+
+namespace {
+
+class TextLibrary : public SetupFileFixture {
+ protected:
+  void SetUp() override {
+    SetupFileFixture::SetUp();
+    values = std::make_unique<ActionTextValuesScope>();
+    ActionSetupMode = 3;
+  }
+  void TearDown() override {
+    values.reset();
+    SetupFileFixture::TearDown();
+  }
+  static ChannelStruct* Curve() { return ActionTextBevelChannel(); }
+  std::unique_ptr<ActionTextValuesScope> values;
+};
+
+TEST_F(TextLibrary, ASavedTextLoadsBackAndItsCurveCanBeUndone) {
+  std::snprintf(ActionTextString, ActionTextStringSize, "Logo");
+  ActionTextDepthNumeric.Value = 30;
+  ActionTextSizeNumeric.Value = 200;
+  std::snprintf(ActionTextFontName, ActionTextFontNameSize, "NoSuchFont");
+  ChSetValue(Curve(), 2.0f);
+  ChKey(Curve(), 50.0f, 1);
+  const std::string file = dir + "/logo.atext";
+  std::remove(file.c_str());
+  ActionSaveLibrary(const_cast<char*>("logo"));
+  ASSERT_TRUE(Exists(file));
+  EXPECT_TRUE(Exists(file + ".p")) << "the proxy picture beside it";
+  EXPECT_EQ(ReadText(file).rfind("Module ActionText\n", 0), 0u);
+
+  std::snprintf(ActionTextString, ActionTextStringSize, "other");
+  ActionTextDepthNumeric.Value = ActionTextSizeNumeric.Value = 7;
+  ActionTextBevelResetCurve(Curve());
+  ActionLoadLibrary(const_cast<char*>("logo"));
+  EXPECT_STREQ(ActionTextString, "Logo");
+  EXPECT_EQ(ActionTextDepthNumeric.Value, 30);
+  EXPECT_EQ(ActionTextSizeNumeric.Value, 200);
+  EXPECT_STREQ(ActionTextFontName, "NoSuchFont") << "a font that cannot be had keeps the name";
+  EXPECT_FLOAT_EQ(ChGetInterpolatedValue(Curve(), 50.0f), 2.0f);
+  ActionTextUndo();
+  EXPECT_FLOAT_EQ(ChGetInterpolatedValue(Curve(), 50.0f), 0.0f) << "the curve from before the load";
+
+  EXPECT_NE(ErrorOf([] { ActionLoadLibrary(const_cast<char*>("missing")); }), 0);
+  EXPECT_STREQ(ActionTextString, "Logo");
+}
+
+}  // namespace
