@@ -10,6 +10,7 @@
 #include "action/gridWorkers.h"
 #include "action/indirect.h"
 #include "action/layerDisplay.h"
+#include "action/layerEdit.h"
 #include "action/layerImage.h"
 #include "action/layerRows.h"
 #include "action/library.h"
@@ -189,6 +190,8 @@ void ActionInit() {
   ActionViewBuffer = FrameB;
   ActionTextureBuffer = FrameK;
   ActionSpareBuffer = FrameJ;
+  // Freshly loaded layer pictures are keyed and corrected by the layer's own records.
+  ActionLayerProcessors = ActionLayerEditProcessing;
   ActionBackupChannels();
   ActionIndirectInit();
 }
@@ -496,6 +499,14 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     row("ActionCopyChannel", Button, 0x21a, nullptr, ActionCopyChannel),
     row("ActionPasteChannel", Button, 0x21a, nullptr, ActionPasteChannel),
     row("ActionToggleClosePath", Button, 0x21a, nullptr),
+    // The current layer's keyer and corrections, the back's correction, and the layer reset.
+    row("ActionKeyer", Button, 0x21a, nullptr, ActionKeyer),
+    row("ActionCorrectFront", Button, 0x21a, nullptr, ActionCorrectFront),
+    row("ActionCorrectMatte", Button, 0x21a, nullptr, ActionCorrectMatte),
+    row("ActionCorrectBack", Button, 0x21a, nullptr, ActionCorrectBack),
+    row("ActionResetLayer", Button, 0x21a, nullptr, ActionResetLayer),
+    row("ActionResetLayerMode", Int, 0x21b, &ActionResetLayerMode),
+    row("ActionResetLayerAll", Toggle, 0x20b, &ActionResetLayerAll, nullptr, nullptr, 1),
     MENU_TABLE_END,
 };
 
