@@ -88,6 +88,9 @@ TEST_F(SetupLibrary, RawKeyTablesOfTheCurrentChannel) {
   EXPECT_FLOAT_EQ(ChGetInterpolatedValue(leaf, 2.0f), 5.0f);
   WriteText(dir + "/bad.raw", "3 2\n1 2\n");
   EXPECT_EQ(ErrorOf([] { ActionLoadLibrary(const_cast<char*>("bad")); }), 432);
+  // The camera keeps no keys for the tests after this one.
+  for (float frame : {1.0f, 2.0f, 3.0f, 4.0f}) ChRemoveKey(leaf, frame);
+  CeSetCurrentChannel(ActionChannelEditor, nullptr);
 }
 
 TEST_F(SetupLibrary, RemovingASetupTakesItsOldCompanionsButATextFileGoesAlone) {
