@@ -7,6 +7,7 @@
 #include "action/actionLayerSetups.h"
 #include "action/layerEdit.h"
 #include "action/layerRows.h"
+#include "action/nodes.h"
 #include "base/error.h"
 #include "colour/colour.h"
 #include "colour/corr.h"
@@ -15,6 +16,7 @@
 #include "keyer/keyPipeline.h"
 #include "layer_picture_fixture.h"
 #include "tests/action/action_fixture.h"
+#include "tests/action/setupFile_fixture.h"
 
 namespace {
 
@@ -309,6 +311,55 @@ TEST_F(LayerEditors, ResetEverythingOfEveryLayer) {
   }
   EXPECT_EQ(ActionLayers->BackCorrection, nullptr);
   EXPECT_EQ(ActionLayers->Back.Slip, 0);
+}
+
+TEST_F(LayerEditors, ResetOfTheLinksOverTheWholeSceneClearsEveryNodeAndNoLayer) {
+  ActionCreateNode(0);
+  ActionCreateNode(0);
+  // The layer slots of every node that shows layers: how many show one.
+  auto linked = [] {
+    int32_t count = 0;
+    for (int32_t n = 0; n < CoDatabaseGetSize(Scene()); ++n) {
+      int32_t layers[2] = {-1, -1}, visible = 0;
+      CoNodeGetLayers(CoDatabaseGetNode(Scene(), n), layers, &visible);
+      count += (layers[0] != -1) + (layers[1] != -1);
+    }
+    return count;
+  };
+  ASSERT_GE(linked(), 2) << "the new surfaces show the current layer";
+  layer->Keyer = KeyOpen();
+  ActionResetLayerMode = 9, ActionSelectionMode = 2;
+  ActionResetLayerConfirmed();
+  EXPECT_EQ(linked(), 0);
+  EXPECT_NE(layer->Keyer, nullptr) << "the layer itself keeps its keyer";
+}
+
+// The setup loaders start every layer afresh, but only once the file is known to be whole.
+class LayerEditSetups : public SetupFileFixture {
+ protected:
+  void TearDown() override {
+    ActionLayerReset(-1);
+    SetupFileFixture::TearDown();
+  }
+};
+
+TEST_F(LayerEditSetups, ALoadDropsTheLayersRecordsButADamagedFileKeepsThem) {
+  Distinct();
+  ActionSaveAll("plain", 0);
+  ActionLayer& l = ActionLayers->Layers[0];
+  l.Keyer = KeyOpen();
+  l.FrontCorrection = CorrAllocate("ActionFront");
+  l.Front.Slip = 4;
+  WriteText(Path("damaged"), ReadText(Path("plain")).substr(0, 600));
+  EXPECT_EQ(ActionLoadAll("damaged", 1), 0);
+  EXPECT_NE(l.Keyer, nullptr) << "a file that is not read whole changes nothing";
+  EXPECT_NE(l.FrontCorrection, nullptr);
+  EXPECT_EQ(l.Front.Slip, 4);
+
+  ASSERT_EQ(ActionLoadAll("plain", 1), 1);
+  EXPECT_EQ(l.Keyer, nullptr) << "the setup has no keyer for the layer";
+  EXPECT_EQ(l.FrontCorrection, nullptr);
+  EXPECT_EQ(l.Front.Slip, 0);
 }
 
 }  // namespace
