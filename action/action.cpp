@@ -8,10 +8,10 @@
 #include "action/actionEditor.h"
 #include "action/actionLayer.h"
 #include "action/gridWorkers.h"
-#include "action/indirect.h"
 #include "action/imports.h"
+#include "action/indirect.h"
 #include "action/layerDisplay.h"
-#include "action/stabilize.h"
+#include "action/layerEdit.h"
 #include "action/layerImage.h"
 #include "action/layerRows.h"
 #include "action/library.h"
@@ -19,6 +19,7 @@
 #include "action/nodes.h"
 #include "action/process.h"
 #include "action/render.h"
+#include "action/stabilize.h"
 #include "action/text3d.h"
 #include "base/error.h"
 #include "base/eval.h"
@@ -192,6 +193,8 @@ void ActionInit() {
   ActionViewBuffer = FrameB;
   ActionTextureBuffer = FrameK;
   ActionSpareBuffer = FrameJ;
+  // Freshly loaded layer pictures are keyed and corrected by the layer's own records.
+  ActionLayerProcessors = ActionLayerEditProcessing;
   ActionBackupChannels();
   ActionIndirectInit();
   ActionTextBevelInit();
@@ -527,6 +530,14 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     row("ActionTextSetKerning", Int, 0x236, &ActionTextKerningNumeric),
     row("ActionTextSetItalic", Int, 0x236, &ActionTextItalicNumeric),
     row("ActionTextSetDepth", Int, 0x236, &ActionTextDepthNumeric),
+    // The current layer's keyer and corrections, the back's correction, and the layer reset.
+    row("ActionKeyer", Button, 0x21a, nullptr, ActionKeyer),
+    row("ActionCorrectFront", Button, 0x21a, nullptr, ActionCorrectFront),
+    row("ActionCorrectMatte", Button, 0x21a, nullptr, ActionCorrectMatte),
+    row("ActionCorrectBack", Button, 0x21a, nullptr, ActionCorrectBack),
+    row("ActionResetLayer", Button, 0x21a, nullptr, ActionResetLayer),
+    row("ActionResetLayerMode", Int, 0x21b, &ActionResetLayerMode),
+    row("ActionResetLayerAll", Toggle, 0x20b, &ActionResetLayerAll, nullptr, nullptr, 1),
     MENU_TABLE_END,
 };
 

@@ -10,6 +10,7 @@
 #include "action/action.h"
 #include "action/actionEditor.h"
 #include "action/actionLayer.h"
+#include "action/layerEdit.h"
 #include "action/layerImage.h"
 #include "action/process.h"
 #include "action/render.h"
@@ -123,6 +124,7 @@ int32_t ActionLoadOld(const char* name, int32_t interactive) {
   ActionOldHeaderApply(header);
 
   ActionBackupChannels();
+  ActionLayerReset(-1);
   if (ActionSetupMode == 0 && ActionLayerReadOld(path)) {
     ActionLayerClipFindAll();
     if (ActionServices.layersLoadFrame != nullptr) ActionServices.layersLoadFrame(ActionFrameNumeric.Value, 1);

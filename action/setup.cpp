@@ -9,6 +9,7 @@
 #include "action/action.h"
 #include "action/actionEditor.h"
 #include "action/actionLayer.h"
+#include "action/layerEdit.h"
 #include "channels/chCanvas.h"
 #include "channels/channel.h"
 #include "scene/coEditor.h"
@@ -202,12 +203,7 @@ void ActionSetupReset() {
     CcSetYGridStep(spline, float(ActionYGridSizeNumeric.Value));
   }
   ActionSettingsApply(&ActionCurrentSettings);
-  ActionLayerResetCrop(-1);
-  ActionLayerResetBlur(-1);
-  ActionLayerResetLock(-1);
-  ActionLayerResetSlip(-1);
-  ActionLayerResetShadowSoftness(-1);
-  ActionLayerBackResetSlip();
+  ActionLayerReset(-1);
   ActionEditorModesApply();
   ActionChannelModeApply();
 }

@@ -14,6 +14,7 @@
 #include "action/actionEditor.h"
 #include "action/actionLayer.h"
 #include "action/actionLayerSetups.h"
+#include "action/layerEdit.h"
 #include "action/layerImage.h"
 #include "action/oldSetup.h"
 #include "action/process.h"
@@ -542,6 +543,8 @@ int32_t ActionLoadAll(const char* name, int32_t quiet) {
   // The file is whole: only now does the module's state give way to it.
   CursorKept cursor;
   ActionBackupChannels();
+  // Every layer's keyer, corrections, crop, blur, locks and slips start again from the file.
+  ActionLayerReset(-1);
   if (ActionChannelEditor) CeSetCurrentChannel(ActionChannelEditor, nullptr);
   const bool applied = Apply(text, keepLayers, quiet ? 0 : 1);
   if (!keepLayers) LayersLoaded(path);

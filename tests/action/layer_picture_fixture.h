@@ -41,6 +41,7 @@ class LayerPictures {
     MemoryTotalBuffers = PoolBuffers;
     savedScratch = IP_Buffer;
     savedTexture = ActionTextureBuffer;
+    savedProcessors = ActionLayerProcessors;
     scratch.assign(Pixels * 4, 0);
     texture.assign(Pixels * 4, 0);
     IP_Buffer = scratch.data();
@@ -55,7 +56,7 @@ class LayerPictures {
   void stop() {
     ActionLayersDispose(&ActionLayers);
     ActionLayerLongEffects = 1;
-    ActionLayerProcessors = {};
+    ActionLayerProcessors = savedProcessors;
     ActionCorrectionSnapshot = ActionCorrectionSnapshotOf = nullptr;
     IP_Buffer = savedScratch;
     ActionTextureBuffer = savedTexture;
@@ -92,6 +93,7 @@ class LayerPictures {
   std::vector<uint8_t> scratch, texture;
   void* savedScratch = nullptr;
   uint8_t* savedTexture = nullptr;
+  ActionLayerProcessing savedProcessors{};
   std::vector<std::unique_ptr<ClipRecord>> records;
   std::vector<std::vector<ClipFrame>> frameEntries;
 };

@@ -157,7 +157,7 @@ class ActionRenderFixture : public ActionFixture {
 
   void TearDown() override {
     if (watching) {
-      ActionLayerProcessors = {};
+      ActionLayerProcessors = savedProcessors;
       ActionLayersUsed = savedUsed;
       watching = false;
     }
@@ -188,6 +188,7 @@ class ActionRenderFixture : public ActionFixture {
   void WatchLayerLoads() {
     watching = true;
     savedUsed = ActionLayersUsed;
+    savedProcessors = ActionLayerProcessors;
     ActionLayersUsed = nullptr;
     ActionLayerRecord(1, NewClip(10), NewClip(10));
     ActionLayer& layer = ActionLayers->Layers[1];
@@ -224,6 +225,7 @@ class ActionRenderFixture : public ActionFixture {
   std::vector<uint8_t*> largeTable;
   bool watching = false;
   CoIntList* savedUsed = nullptr;
+  ActionLayerProcessing savedProcessors{};
   std::vector<int32_t> accumulator;
   std::vector<irisgl::GLCall> calls;
   std::array<int32_t, 3> saved{};

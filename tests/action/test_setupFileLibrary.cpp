@@ -90,6 +90,7 @@ TEST_F(SetupLibrary, RawKeyTablesOfTheCurrentChannel) {
   WriteText(dir + "/bad.raw", "3 2\n1 2\n");
   EXPECT_EQ(ErrorOf([] { ActionLoadLibrary(const_cast<char*>("bad")); }), 432);
   ChReset(leaf);  // the camera's keys go with the test
+  CeSetCurrentChannel(ActionChannelEditor, nullptr);
 }
 
 TEST_F(SetupLibrary, RemovingASetupTakesItsOldCompanionsButATextFileGoesAlone) {
