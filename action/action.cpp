@@ -378,9 +378,10 @@ void LoadBackLayerRow() { ActionLoadBackLayerPick(); }
 
 // The attribute panels: their pages set the panel shown, the back row shows none; the rows of
 // the panel reload from the selection when it opens.
-template <int32_t Panel>
+template <int32_t Panel, int32_t SubPanel = 3>
 void PanelShow() {
   ActionSubMenu = Panel;
+  ActionSurfaceSubMenu = SubPanel;
   ActionPanelsLoad();
 }
 void PanelsHide() { ActionSubMenu = 1; }
@@ -517,7 +518,10 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     // The attribute panels of the camera, the surface and its sub-panels, the axis and the
     // light; a numeric row's value is its attribute code.
     row("ActionCameraPanel", Button, 0x21a, nullptr, PanelShow<2>),
-    row("ActionSurfacePanel", Button, 0x21a, nullptr, PanelShow<3>),
+    row("ActionSurfacePanel", Button, 0x21a, nullptr, PanelShow<3, 3>),
+    row("ActionTexturePanel", Button, 0x21a, nullptr, PanelShow<3, 0>),
+    row("ActionGeomPanel", Button, 0x21a, nullptr, PanelShow<3, 1>),
+    row("ActionShadowPanel", Button, 0x21a, nullptr, PanelShow<3, 2>),
     row("ActionAxisPanel", Button, 0x21a, nullptr, PanelShow<4>),
     row("ActionLightPanel", Button, 0x21a, nullptr, PanelShow<5>),
     row("ActionPanelsHide", Button, 0x21a, nullptr, PanelsHide),
