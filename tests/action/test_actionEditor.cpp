@@ -379,4 +379,33 @@ TEST_F(ActionEditorTest, CornerHandleDragsMoveTheirCornerOnlyWhenThePenMoves) {
   ActionFrameNumeric.Value = 1;
 }
 
+TEST_F(ActionEditorTest, CornerHandlesArePickedUnderThePen) {
+  CoNode* node = CoSurfaceAllocate(CoEditorGetDatabase(ActionEditor), "bilinear1");
+  CoSurface* surface = CoSurfaceGet(node);
+  CoSurfaceSetType(surface, CO_SURFACE_BILINEAR);
+  // The corners well apart and inside the window, whatever the viewer's placing.
+  int16_t ox = 0, oy = 0;
+  ViewingImageToWindow(0.0f, 0.0f, &ox, &oy);
+  const float left = 10.0f - ox, bottom = 10.0f - oy;
+  const float at[4][2] = {{left, bottom + 50}, {left + 50, bottom + 50}, {left, bottom}, {left + 50, bottom}};
+  for (int32_t corner = 0; corner < 4; ++corner)
+    CoSurfaceSetOffset(surface, corner, at[corner][0], at[corner][1], 0, 1.0f);
+  // Each corner's cross-hair, just beside its centre along an arm; and a point far from all.
+  for (int32_t corner = 0; corner < 4; ++corner) {
+    SCOPED_TRACE(corner);
+    float x = 0, y = 0;
+    CoSurfaceGetOffset(surface, corner, &x, &y);
+    int16_t wx = 0, wy = 0;
+    ViewingImageToWindow(x, y, &wx, &wy);
+    ScriptedPen::script = {{int16_t(wx + 8), wy, Raw(50)}};
+    ASSERT_TRUE(PointerRead());
+    EXPECT_EQ(ActionSurfaceOffsetsPick(), corner);
+  }
+  int16_t cx = 0, cy = 0;
+  ViewingImageToWindow(left + 25, bottom + 25, &cx, &cy);
+  ScriptedPen::script = {{cx, cy, Raw(50)}};
+  ASSERT_TRUE(PointerRead());
+  EXPECT_EQ(ActionSurfaceOffsetsPick(), -1);
+}
+
 }  // namespace
