@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int ErrorNoSurface = 456;
-constexpr int32_t PanelCamera = 2, PanelSurface = 3, PanelAxis = 4, PanelLight = 5;
 
 constexpr NumericRecord Field(float min, float max, float step) {
   NumericRecord r{};
@@ -33,17 +32,6 @@ constexpr NumericRecord Field(float min, float max, float step) {
 }
 constexpr NumericRecord Percent = Field(0.0f, 100.0f, 1.0f);
 constexpr NumericRecord Free = Field(-1000000.0f, 1000000.0f, 1.0f);
-
-template <int N>
-struct Fields {
-  NumericRecord r[N];
-};
-template <int N>
-constexpr Fields<N> Filled(NumericRecord value) {
-  Fields<N> f{};
-  for (NumericRecord& r : f.r) r = value;
-  return f;
-}
 
 float Frame() { return float(ActionFrameNumeric.Value); }
 
@@ -259,7 +247,9 @@ int32_t ActionLightSetAttribute(int32_t code, float value) {
 
 // ---- numeric rows ----
 
-void ActionSurfaceNumericRow(int32_t phase) { NumericRow(SurfaceEdit, phase, ActionSurfaceSetAttribute, SurfaceColours); }
+void ActionSurfaceNumericRow(int32_t phase) {
+  NumericRow(SurfaceEdit, phase, ActionSurfaceSetAttribute, SurfaceColours);
+}
 void ActionShadowNumericRow(int32_t phase) { NumericRow(ShadowEdit, phase, ActionShadowSetAttribute, ShadowColours); }
 void ActionGeomNumericRow(int32_t phase) { NumericRow(GeomEdit, phase, ActionGeomSetAttribute, GeomColours); }
 void ActionCameraNumericRow(int32_t phase) { NumericRow(CameraEdit, phase, ActionCameraSetAttribute, nullptr); }
@@ -276,8 +266,12 @@ void ActionAxisNumericRow(int32_t phase) {
 
 // ---- colour rows ----
 
-void ActionSpecularColorRow(int32_t phase) { ColourRow(phase, ActionSpecularColor, SpecularCodes, ActionSurfaceSetAttribute); }
-void ActionAmbientColorRow(int32_t phase) { ColourRow(phase, ActionAmbientColor, AmbientCodes, ActionSurfaceSetAttribute); }
+void ActionSpecularColorRow(int32_t phase) {
+  ColourRow(phase, ActionSpecularColor, SpecularCodes, ActionSurfaceSetAttribute);
+}
+void ActionAmbientColorRow(int32_t phase) {
+  ColourRow(phase, ActionAmbientColor, AmbientCodes, ActionSurfaceSetAttribute);
+}
 void ActionShadowColorRow(int32_t phase) { ColourRow(phase, ActionShadowColor, ShadowCodes, ActionShadowSetAttribute); }
 void ActionGeomDiffuseColorRow(int32_t phase) {
   ColourRow(phase, ActionGeomDiffuseColor, GeomDiffuseCodes, ActionGeomSetAttribute);
@@ -434,13 +428,10 @@ void ActionSurfaceMenuUpdate(int32_t flag) {
   if (!ActionGetSurface()) return;
   UpdateAll(ActionSurfaceNumeric, flag);
   UpdateAll(ActionSurfaceHandleNumeric, flag);
-  for (const void* v : {static_cast<const void*>(&ActionSpecularColor), static_cast<const void*>(&ActionAmbientColor),
-                        static_cast<const void*>(&ActionBlendingMode), static_cast<const void*>(&ActionSurfaceShadingMode),
-                        static_cast<const void*>(&ActionFlipNormals),
-                        static_cast<const void*>(&ActionSurfaceDisplacementMode),
-                        static_cast<const void*>(&ActionSurfaceDisplacementDir),
-                        static_cast<const void*>(&ActionSurfaceOffsetsEditMode)})
-    MenuUpdate(v, flag);
+  const void* values[] = {&ActionSpecularColor,          &ActionAmbientColor,         &ActionBlendingMode,
+                          &ActionSurfaceShadingMode,     &ActionFlipNormals,          &ActionSurfaceDisplacementMode,
+                          &ActionSurfaceDisplacementDir, &ActionSurfaceOffsetsEditMode};
+  for (const void* v : values) MenuUpdate(v, flag);
 }
 
 void ActionShadowMenuUpdate(int32_t flag) {
