@@ -17,6 +17,7 @@
 #include "action/library.h"
 #include "action/nodeRows.h"
 #include "action/nodes.h"
+#include "action/panels.h"
 #include "action/process.h"
 #include "action/render.h"
 #include "action/stabilize.h"
@@ -382,6 +383,24 @@ void ChannelsShow() { ActionSubMenu = 6; }
 void ChannelsHide() { ActionSubMenu = 1; }
 void LoadBackLayerRow() { ActionLoadBackLayerPick(); }
 
+// The attribute panels: their pages set the panel shown, the back row shows none; the rows of
+// the panel reload from the selection when it opens.
+template <int32_t Panel, int32_t SubPanel = 3>
+void PanelShow() {
+  ActionSubMenu = Panel;
+  ActionSurfaceSubMenu = SubPanel;
+  ActionPanelsLoad();
+}
+void PanelsHide() { ActionSubMenu = 1; }
+
+constexpr MenuFunctionRecord numeric(const char* name, NumericRecord* record, void (*handler)(int32_t), int32_t code,
+                                     uint32_t kind = MENU_FLOAT) {
+  return {name, kind, 0x236, record, handler, nullptr, code, nullptr, MenuPickRect, nullptr};
+}
+constexpr MenuFunctionRecord colour(const char* name, uint32_t* data, void (*handler)(int32_t)) {
+  return {name, MENU_COLOR, 0x206, data, handler, nullptr, 0, MenuDrawColor, MenuPickRect, nullptr};
+}
+
 
 }  // namespace
 
@@ -538,6 +557,105 @@ MenuFunctionRecord ActionMenuFunctions[] = {
     row("ActionResetLayer", Button, 0x21a, nullptr, ActionResetLayer),
     row("ActionResetLayerMode", Int, 0x21b, &ActionResetLayerMode),
     row("ActionResetLayerAll", Toggle, 0x20b, &ActionResetLayerAll, nullptr, nullptr, 1),
+    // The attribute panels of the camera, the surface and its sub-panels, the axis and the
+    // light; a numeric row's value is its attribute code.
+    row("ActionCameraPanel", Button, 0x21a, nullptr, PanelShow<2>),
+    row("ActionSurfacePanel", Button, 0x21a, nullptr, PanelShow<3, 3>),
+    row("ActionTexturePanel", Button, 0x21a, nullptr, PanelShow<3, 0>),
+    row("ActionGeomPanel", Button, 0x21a, nullptr, PanelShow<3, 1>),
+    row("ActionShadowPanel", Button, 0x21a, nullptr, PanelShow<3, 2>),
+    row("ActionAxisPanel", Button, 0x21a, nullptr, PanelShow<4>),
+    row("ActionLightPanel", Button, 0x21a, nullptr, PanelShow<5>),
+    row("ActionPanelsHide", Button, 0x21a, nullptr, PanelsHide),
+    row("ActionSetSurfaceSubMenu", Int, 0x213, &ActionSurfaceSubMenu),
+    numeric("ActionSurfaceShininess", &ActionSurfaceNumeric[0], ActionSurfaceNumericRow, 0),
+    numeric("ActionSurfaceSpecularRed", &ActionSurfaceNumeric[1], ActionSurfaceNumericRow, 1),
+    numeric("ActionSurfaceSpecularGreen", &ActionSurfaceNumeric[2], ActionSurfaceNumericRow, 2),
+    numeric("ActionSurfaceSpecularBlue", &ActionSurfaceNumeric[3], ActionSurfaceNumericRow, 3),
+    numeric("ActionSurfaceAmbientRed", &ActionSurfaceNumeric[4], ActionSurfaceNumericRow, 4),
+    numeric("ActionSurfaceAmbientGreen", &ActionSurfaceNumeric[5], ActionSurfaceNumericRow, 5),
+    numeric("ActionSurfaceAmbientBlue", &ActionSurfaceNumeric[6], ActionSurfaceNumericRow, 6),
+    numeric("ActionSurfaceTransparency", &ActionSurfaceNumeric[7], ActionSurfaceNumericRow, 7),
+    numeric("ActionSurfaceHandleX", &ActionSurfaceHandleNumeric[0], ActionSurfaceNumericRow, ActionSurfaceHandleCode),
+    numeric("ActionSurfaceHandleY", &ActionSurfaceHandleNumeric[1], ActionSurfaceNumericRow, ActionSurfaceHandleCode),
+    numeric("ActionSurfaceHandleZ", &ActionSurfaceHandleNumeric[2], ActionSurfaceNumericRow, ActionSurfaceHandleCode),
+    numeric("ActionSurfaceOffsetX", &ActionSurfaceNumeric[16], ActionSurfaceNumericRow, 16),
+    numeric("ActionSurfaceOffsetY", &ActionSurfaceNumeric[17], ActionSurfaceNumericRow, 17),
+    numeric("ActionSurfaceDisplSoftness", &ActionSurfaceNumeric[18], ActionSurfaceNumericRow, 18, MENU_INT),
+    numeric("ActionSurfaceDisplX", &ActionSurfaceNumeric[19], ActionSurfaceNumericRow, 19),
+    numeric("ActionSurfaceDisplY", &ActionSurfaceNumeric[20], ActionSurfaceNumericRow, 20),
+    numeric("ActionSurfaceDisplZ", &ActionSurfaceNumeric[21], ActionSurfaceNumericRow, 21),
+    numeric("ActionSurfaceDisplZoffset", &ActionSurfaceNumeric[22], ActionSurfaceNumericRow, 22),
+    colour("ActionSpecularColor", &ActionSpecularColor, ActionSpecularColorRow),
+    colour("ActionAmbientColor", &ActionAmbientColor, ActionAmbientColorRow),
+    row("ActionBlendingMode", Int, 0x21b, &ActionBlendingMode, ActionBlendingModeChange),
+    row("ActionSurfaceShadingMode", Int, 0x21b, &ActionSurfaceShadingMode, ActionSurfaceShadingModeChange),
+    row("ActionSurfaceFlipNormals", Toggle, 0x20b, &ActionFlipNormals, ActionSurfaceFlipNormalsChange, nullptr, 1),
+    row("ActionSurfaceDisplacementMode", Int, 0x21b, &ActionSurfaceDisplacementMode,
+        ActionSurfaceDisplacementModeChange),
+    row("ActionSurfaceDisplacementDir", Int, 0x21b, &ActionSurfaceDisplacementDir, ActionSurfaceDisplacementDirChange),
+    row("ActionSurfaceReset", Button, 0x21a, nullptr, ActionSurfaceReset),
+    row("ActionSurfaceOffsetsEditMode", Toggle, 0x20b, &ActionSurfaceOffsetsEditMode, ActionRedraw, nullptr, 1),
+    row("ActionTextureCtype", Int, 0x21b, &ActionTextureCtype, ActionTextureCtypeChange),
+    numeric("ActionShadowColorRed", &ActionShadowNumeric[0], ActionShadowNumericRow, 0),
+    numeric("ActionShadowColorGreen", &ActionShadowNumeric[1], ActionShadowNumericRow, 1),
+    numeric("ActionShadowColorBlue", &ActionShadowNumeric[2], ActionShadowNumericRow, 2),
+    numeric("ActionShadowTransparency", &ActionShadowNumeric[3], ActionShadowNumericRow, 3),
+    colour("ActionShadowColor", &ActionShadowColor, ActionShadowColorRow),
+    numeric("ActionGeomShininess", &ActionGeomNumeric[0], ActionGeomNumericRow, 0),
+    numeric("ActionGeomDiffuseRed", &ActionGeomNumeric[1], ActionGeomNumericRow, 1),
+    numeric("ActionGeomDiffuseGreen", &ActionGeomNumeric[2], ActionGeomNumericRow, 2),
+    numeric("ActionGeomDiffuseBlue", &ActionGeomNumeric[3], ActionGeomNumericRow, 3),
+    numeric("ActionGeomSpecularRed", &ActionGeomNumeric[4], ActionGeomNumericRow, 4),
+    numeric("ActionGeomSpecularGreen", &ActionGeomNumeric[5], ActionGeomNumericRow, 5),
+    numeric("ActionGeomSpecularBlue", &ActionGeomNumeric[6], ActionGeomNumericRow, 6),
+    numeric("ActionGeomAmbientRed", &ActionGeomNumeric[7], ActionGeomNumericRow, 7),
+    numeric("ActionGeomAmbientGreen", &ActionGeomNumeric[8], ActionGeomNumericRow, 8),
+    numeric("ActionGeomAmbientBlue", &ActionGeomNumeric[9], ActionGeomNumericRow, 9),
+    numeric("ActionGeomTransparency", &ActionGeomNumeric[10], ActionGeomNumericRow, 10),
+    numeric("ActionGeomScreenAccuracy", &ActionGeomNumeric[11], ActionGeomNumericRow, 11),
+    colour("ActionGeomDiffuseColor", &ActionGeomDiffuseColor, ActionGeomDiffuseColorRow),
+    colour("ActionGeomSpecularColor", &ActionGeomSpecularColor, ActionGeomSpecularColorRow),
+    colour("ActionGeomAmbientColor", &ActionGeomAmbientColor, ActionGeomAmbientColorRow),
+    row("ActionGeomScreenSubdiv", Toggle, 0x20b, &ActionGeomScreenSubdiv, ActionGeomScreenSubdivChange, nullptr, 1),
+    numeric("ActionCamEyeX", &ActionCameraNumeric[0], ActionCameraNumericRow, 0),
+    numeric("ActionCamEyeY", &ActionCameraNumeric[1], ActionCameraNumericRow, 1),
+    numeric("ActionCamEyeZ", &ActionCameraNumeric[2], ActionCameraNumericRow, 2),
+    numeric("ActionCamPoiX", &ActionCameraNumeric[3], ActionCameraNumericRow, 3),
+    numeric("ActionCamPoiY", &ActionCameraNumeric[4], ActionCameraNumericRow, 4),
+    numeric("ActionCamPoiZ", &ActionCameraNumeric[5], ActionCameraNumericRow, 5),
+    numeric("ActionCamRoll", &ActionCameraNumeric[6], ActionCameraNumericRow, 6),
+    numeric("ActionCamFov", &ActionCameraNumeric[7], ActionCameraNumericRow, 7),
+    numeric("ActionCamNear", &ActionCameraNumeric[9], ActionCameraNumericRow, 9),
+    numeric("ActionCamFar", &ActionCameraNumeric[10], ActionCameraNumericRow, 10),
+    row("ActionCamReset", Button, 0x21a, nullptr, ActionCamReset),
+    numeric("ActionAxisPosX", &ActionAxisNumeric[0], ActionAxisNumericRow, 0),
+    numeric("ActionAxisPosY", &ActionAxisNumeric[1], ActionAxisNumericRow, 1),
+    numeric("ActionAxisPosZ", &ActionAxisNumeric[2], ActionAxisNumericRow, 2),
+    numeric("ActionAxisRotX", &ActionAxisNumeric[3], ActionAxisNumericRow, 3),
+    numeric("ActionAxisRotY", &ActionAxisNumeric[4], ActionAxisNumericRow, 4),
+    numeric("ActionAxisRotZ", &ActionAxisNumeric[5], ActionAxisNumericRow, 5),
+    numeric("ActionAxisScaleX", &ActionAxisNumeric[6], ActionAxisNumericRow, 6),
+    numeric("ActionAxisScaleY", &ActionAxisNumeric[7], ActionAxisNumericRow, 7),
+    numeric("ActionAxisScaleZ", &ActionAxisNumeric[8], ActionAxisNumericRow, 8),
+    numeric("ActionAxisShearX", &ActionAxisNumeric[9], ActionAxisNumericRow, 9),
+    numeric("ActionAxisShearY", &ActionAxisNumeric[10], ActionAxisNumericRow, 10),
+    numeric("ActionAxisShearZ", &ActionAxisNumeric[11], ActionAxisNumericRow, 11),
+    row("ActionPropScalingMode", Toggle, 0x20b, &ActionPropScalingMode, nullptr, nullptr, 1),
+    numeric("ActionLightPosX", &ActionLightNumeric[0], ActionLightNumericRow, 0),
+    numeric("ActionLightPosY", &ActionLightNumeric[1], ActionLightNumericRow, 1),
+    numeric("ActionLightPosZ", &ActionLightNumeric[2], ActionLightNumericRow, 2),
+    numeric("ActionLightRotX", &ActionLightNumeric[3], ActionLightNumericRow, 3),
+    numeric("ActionLightRotY", &ActionLightNumeric[4], ActionLightNumericRow, 4),
+    numeric("ActionLightRotZ", &ActionLightNumeric[5], ActionLightNumericRow, 5),
+    numeric("ActionLightIntensity", &ActionLightNumeric[6], ActionLightNumericRow, 6),
+    numeric("ActionLightRed", &ActionLightNumeric[7], ActionLightNumericRow, 7),
+    numeric("ActionLightGreen", &ActionLightNumeric[8], ActionLightNumericRow, 8),
+    numeric("ActionLightBlue", &ActionLightNumeric[9], ActionLightNumericRow, 9),
+    numeric("ActionLightSpread", &ActionLightNumeric[10], ActionLightNumericRow, 10),
+    numeric("ActionLightFalloff", &ActionLightNumeric[11], ActionLightNumericRow, 11),
+    colour("ActionLightColor", &ActionLightColor, ActionLightColorRow),
+    row("ActionLightEnable", Toggle, 0x20b, &ActionLightEnable, ActionLightEnableChange, nullptr, 1),
     MENU_TABLE_END,
 };
 

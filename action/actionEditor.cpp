@@ -9,6 +9,7 @@
 #include "action/layerImage.h"
 #include "action/library.h"
 #include "action/nodeRows.h"
+#include "action/panels.h"
 #include "action/render.h"
 #include "action/setup.h"
 #include "action/text3d.h"
@@ -151,9 +152,9 @@ void ActionLayerCropDrag(int32_t corner) {
 }
 
 void ActionViewerPointer() {
-  if (ActionServices.surfaceOffsetsActive != nullptr && ActionServices.surfaceOffsetsActive()) {
-    // The corner handles take their own presses.
+  if (ActionSurfaceOffsetsActive()) {
     ActionResultInvalidate();
+    ActionSurfaceOffsetsPointer();
   } else if (ActionShowMode == ShowFront || ActionShowMode == ShowMatte) {
     ActionResultInvalidate();
     if (ActionLayerGetCurrentPointer() != nullptr) ActionLayerCropDrag(ActionLayerCropPick());

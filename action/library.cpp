@@ -8,7 +8,10 @@
 #include "action/action.h"
 #include "action/actionLayer.h"
 #include "action/actionLayerSetups.h"
+#include "action/layerRows.h"
+#include "action/nodeRows.h"
 #include "action/nodes.h"
+#include "action/panels.h"
 #include "action/process.h"
 #include "action/render.h"
 #include "action/setupFile.h"
@@ -47,7 +50,7 @@ constexpr int ErrorNoNode = 457;
 constexpr const char* RawExtension = "raw";
 constexpr const char* TextExtension = "atext";
 
-constexpr int32_t PanelAxis = 4, PanelLight = 5;
+constexpr int32_t PanelCamera = 2, PanelSurface = 3, PanelAxis = 4, PanelLight = 5;
 
 bool SetupKind() { return ActionSetupMode == 0 || ActionSetupMode == 1; }
 
@@ -150,10 +153,35 @@ void ActionNodeNameLoad() {
 
 // ---- panels ----
 
-void ActionPanelsLoad() { ActionNodeNameLoad(); }
+void ActionPanelsLoad() {
+  ActionNodeNameLoad();
+  ActionCameraMenuLoad();
+  ActionAxisMenuLoad();
+  ActionLightMenuLoad();
+  ActionSurfaceMenuLoad();
+  ActionShadowMenuLoad();
+  ActionTextureMenuLoad();
+  ActionGeomMenuLoad();
+  ActionLayerShowCurrent();
+}
 
 void ActionPanelsUpdate(int32_t flag) {
   MenuUpdate(&ActionNameString, flag);
+  switch (ActionSubMenu) {
+    case PanelCamera: ActionCameraMenuUpdate(flag); break;
+    case PanelSurface:
+      switch (ActionSurfaceSubMenu) {
+        case 0: ActionTextureMenuUpdate(flag); break;
+        case 1: ActionGeomMenuUpdate(flag); break;
+        case 2: ActionShadowMenuUpdate(flag); break;
+        case 3: ActionSurfaceMenuUpdate(flag); break;
+        default: break;
+      }
+      break;
+    case PanelAxis: ActionAxisMenuUpdate(flag); break;
+    case PanelLight: ActionLightMenuUpdate(flag); break;
+    default: break;
+  }
 }
 
 // ---- motion paths ----

@@ -8,6 +8,9 @@
 #include "action/actionLayer.h"
 #include "action/layerImage.h"
 #include "action/layerLoad.h"
+#include "action/library.h"
+#include "action/nodes.h"
+#include "action/panels.h"
 #include "channels/chCamera.h"
 #include "channels/chEdit.h"
 #include "channels/channel.h"
@@ -197,7 +200,7 @@ void ActionSetTime(float time, int32_t update) {
   CoEditorSetCurrentFrame(ActionEditor, time);
   if (!update) return;
   if (ActionChannelEditor != nullptr) ChCallUpdateCallback(CeGetTopLevelChannel(ActionChannelEditor), time);
-  Call(ActionServices.panelsLoad);
+  ActionPanelsLoad();
 }
 
 // ---- drawing ----
@@ -515,17 +518,15 @@ int32_t ActionRenderResult(int32_t quality, int32_t check) {
 
 void ActionViewerContents() {
   wmpack(0xffffffu);
-  CoNode* surface = ActionServices.surfaceOffsetsActive != nullptr && ActionServices.surfaceOffsetsActive() &&
-                            ActionServices.bilinearSurface != nullptr
-                        ? ActionServices.bilinearSurface()
-                        : nullptr;
+  // The corner handles show over the selected surface's own front.
+  CoNode* surface = ActionSurfaceOffsetsActive() ? ActionFindSurfaceNode() : nullptr;
   if (surface != nullptr) {
     int32_t layers[2];
     CoNodeGetLayers(surface, layers, nullptr);
     ActionLayerLoadLayerIfNecessary(int16_t(layers[0]));
     const ActionLayer* layer = ActionLayerGetFromIndex(int16_t(layers[0]));
     if (layer != nullptr && layer->FrontMode) WriteToViewer(layer->Front.Buffer, 24);
-    Call(ActionServices.surfaceOffsetsDraw);
+    ActionSurfaceOffsetsDraw();
   } else {
     const ActionLayer* current = ActionLayerGetCurrentPointer();
     switch (ActionShowMode) {
@@ -543,7 +544,7 @@ void ActionViewerContents() {
         if (BackOn()) WriteToViewer(BackBuffer(), BackDepth());
         break;
       case 3:
-        Call(ActionServices.panelsLoad);
+        ActionPanelsLoad();
         if (ActionResultIsValid()) {
           const bool plain = ActionResultKind != 2;
           if (plain) dither(0);

@@ -13,16 +13,12 @@ struct CoNode;
 
 // The entry points the pictures call: the frame update of the layers (ActionLayersLoadFrame,
 // the back, then the layers the visible nodes use; tests put an observer in its place), and
-// the panel and editor entry points, which their units install when the module is set up.
-// Each one left null is skipped.
+// the editor entry points, which the editor installs when the module is set up. Each one
+// left null is skipped.
 void ActionLayersLoadFrame(int32_t frame, int32_t all);
 struct ActionFrameServices {
   void (*layersLoadFrame)(int32_t frame, int32_t all) = ActionLayersLoadFrame;
-  void (*panelsLoad)() = nullptr;  // attribute panels from the selection
   void (*channelEditorUpdate)() = nullptr;  // redraw the channel-editor item
-  int32_t (*surfaceOffsetsActive)() = nullptr;  // corner handles being edited
-  CoNode* (*bilinearSurface)() = nullptr;  // the selected bilinear surface
-  void (*surfaceOffsetsDraw)() = nullptr;
   void (*idle)() = nullptr;
   void (*ghost)(int32_t cursor) = nullptr;
   void (*keyboardInput)(int16_t key) = nullptr;

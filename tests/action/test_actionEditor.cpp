@@ -9,12 +9,14 @@
 #include <memory>
 
 #include "action/actionLayer.h"
+#include "action/panels.h"
 #include "channels/chEdit.h"
 #include "channels/channel.h"
 #include "platform/irisgl/internal.h"
 #include "platform/process/process.h"
 #include "scene/coEditor.h"
 #include "scene/coSelection.h"
+#include "scene/coSurface.h"
 #include "shell/keyboard.h"
 #include "shell/pointer.h"
 #include "shell/viewer.h"
@@ -325,6 +327,85 @@ TEST_F(ActionEditorTest, NodeKeysStepAndHide) {
   EXPECT_NE(CoNodeCompareFlag(second, HIDDEN), 0);
   EXPECT_EQ(CoNodeCompareFlag(first, HIDDEN), 0);
   CoSelectionDeselectAll(Scene());
+}
+
+}  // namespace
+
+namespace {
+
+// The keys of the corner's x channel.
+int32_t CornerKeys(const CoSurface* surface) {
+  const ChannelStruct* x = ChGetChild(surface->upperRight);
+  return x != nullptr ? x->size : -1;
+}
+
+TEST_F(ActionEditorTest, CornerHandleDragsMoveTheirCornerOnlyWhenThePenMoves) {
+  CoNode* node = CoSurfaceAllocate(CoEditorGetDatabase(ActionEditor), "bilinear1");
+  CoSurface* surface = CoSurfaceGet(node);
+  CoSurfaceSetType(surface, CO_SURFACE_BILINEAR);
+  ActionFrameNumeric.Value = 3;
+  int16_t px = 0, py = 0;
+  ViewingImageToWindow(20.0f, 12.0f, &px, &py);
+  float x0 = 0, y0 = 0;
+  CoSurfaceGetOffset(surface, CO_SURFACE_UPPER_RIGHT, &x0, &y0);
+
+  // Held without moving: nothing changes and nothing is keyed.
+  ScriptedPen::script = {{px, py, Raw(50)}, {px, py, Raw(50)}, {px, py, Raw(50)}};
+  ASSERT_TRUE(PointerRead());
+  ActionSurfaceOffsetsDrag(surface, CO_SURFACE_UPPER_RIGHT);
+  float x = 0, y = 0;
+  CoSurfaceGetOffset(surface, CO_SURFACE_UPPER_RIGHT, &x, &y);
+  EXPECT_FLOAT_EQ(x, x0);
+  EXPECT_FLOAT_EQ(y, y0);
+  EXPECT_EQ(CornerKeys(surface), 0);
+
+  // No corner: nothing either.
+  ScriptedPen::script = {{int16_t(px - 5), py, Raw(50)}, {px, py, Raw(50)}};
+  ASSERT_TRUE(PointerRead());
+  ActionSurfaceOffsetsDrag(surface, -1);
+  CoSurfaceGetOffset(surface, CO_SURFACE_UPPER_RIGHT, &x, &y);
+  EXPECT_FLOAT_EQ(x, x0);
+
+  // Moved: the corner lands under the pen, keyed at the current frame.
+  ScriptedPen::script = {{int16_t(px - 5), py, Raw(50)}, {px, py, Raw(50)}};
+  ASSERT_TRUE(PointerRead());
+  ActionSurfaceOffsetsDrag(surface, CO_SURFACE_UPPER_RIGHT);
+  float ix = 0, iy = 0;
+  ViewingWindowToImage(px, py, &ix, &iy);
+  CoSurfaceGetOffset(surface, CO_SURFACE_UPPER_RIGHT, &x, &y);
+  EXPECT_NEAR(x, ix, 0.01f);
+  EXPECT_NEAR(y, iy, 0.01f);
+  EXPECT_EQ(CornerKeys(surface), 1);
+  ActionFrameNumeric.Value = 1;
+}
+
+TEST_F(ActionEditorTest, CornerHandlesArePickedUnderThePen) {
+  CoNode* node = CoSurfaceAllocate(CoEditorGetDatabase(ActionEditor), "bilinear1");
+  CoSurface* surface = CoSurfaceGet(node);
+  CoSurfaceSetType(surface, CO_SURFACE_BILINEAR);
+  // The corners well apart and inside the window, whatever the viewer's placing.
+  int16_t ox = 0, oy = 0;
+  ViewingImageToWindow(0.0f, 0.0f, &ox, &oy);
+  const float left = 10.0f - ox, bottom = 10.0f - oy;
+  const float at[4][2] = {{left, bottom + 50}, {left + 50, bottom + 50}, {left, bottom}, {left + 50, bottom}};
+  for (int32_t corner = 0; corner < 4; ++corner)
+    CoSurfaceSetOffset(surface, corner, at[corner][0], at[corner][1], 0, 1.0f);
+  // Each corner's cross-hair, just beside its centre along an arm; and a point far from all.
+  for (int32_t corner = 0; corner < 4; ++corner) {
+    SCOPED_TRACE(corner);
+    float x = 0, y = 0;
+    CoSurfaceGetOffset(surface, corner, &x, &y);
+    int16_t wx = 0, wy = 0;
+    ViewingImageToWindow(x, y, &wx, &wy);
+    ScriptedPen::script = {{int16_t(wx + 8), wy, Raw(50)}};
+    ASSERT_TRUE(PointerRead());
+    EXPECT_EQ(ActionSurfaceOffsetsPick(), corner);
+  }
+  int16_t cx = 0, cy = 0;
+  ViewingImageToWindow(left + 25, bottom + 25, &cx, &cy);
+  ScriptedPen::script = {{cx, cy, Raw(50)}};
+  ASSERT_TRUE(PointerRead());
+  EXPECT_EQ(ActionSurfaceOffsetsPick(), -1);
 }
 
 }  // namespace
