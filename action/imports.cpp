@@ -88,17 +88,6 @@ File OpenImport(const char* directory, const char* extension, const char* name, 
   return file;
 }
 
-struct GeneratedName {
-  char text[24];
-};
-
-GeneratedName NextName(const char* pattern, int16_t& counter) {
-  GeneratedName name;
-  std::snprintf(name.text, sizeof name.text, pattern, int(counter));
-  counter = int16_t(uint16_t(counter) + 1u);
-  return name;
-}
-
 CoDatabase* SceneDatabase() { return CoEditorGetDatabase(ActionEditor); }
 
 // The new geometry node under a new axis, drawn with Action's icons. Without an axis the node
@@ -254,7 +243,7 @@ void ActionImportPaintFile(char* name) {
     int32_t count = 0;
     geFace** faces = ActionGeomReadPaintGeom(file.get(), path, &count);
     if (faces) {
-      CoNode* node = CoFaceListAllocate(SceneDatabase(), NextName("face%d", ActionFaceCounter).text);
+      CoNode* node = CoFaceListAllocate(SceneDatabase(), ActionNextName("face%d", ActionFaceCounter).text);
       if (node && HangUnderNewAxis(node)) {
         for (int32_t i = 0; i < count; ++i) {
           geFaceSetMaterial(faces[i], ImportMaterial);
@@ -274,7 +263,7 @@ void ActionImportPaintFile(char* name) {
 void ActionImportFaceFile(char* name) {
   char path[LibraryPathSize];
   File file = OpenImport(ActionImportDirectory, ActionFaceExtension, name, path);
-  CoNode* node = CoFaceListAllocate(SceneDatabase(), NextName("face%d", ActionFaceCounter).text);
+  CoNode* node = CoFaceListAllocate(SceneDatabase(), ActionNextName("face%d", ActionFaceCounter).text);
   if (!node || !HangUnderNewAxis(node)) {
     file.reset();
     Error(ErrorNoGeometry, path);
@@ -287,7 +276,7 @@ void ActionImportPolyFile(char* name) {
   char path[LibraryPathSize];
   File file = OpenImport(ActionImportDirectory, ActionPolyExtension, name, path);
   if (ActionGeomFormat == ActionGeomPoly) {
-    CoNode* node = CoPHListAllocate(SceneDatabase(), NextName("poly%d", ActionPolyhedraCounter).text);
+    CoNode* node = CoPHListAllocate(SceneDatabase(), ActionNextName("poly%d", ActionPolyhedraCounter).text);
     if (!node || !HangUnderNewAxis(node)) {
       file.reset();
       Error(ErrorNoGeometry, path);
@@ -309,7 +298,7 @@ void ActionImportPolyFile(char* name) {
     gePHedronSetSmoothAngle(polyhedra[i], ActionPolySmoothMode ? SmoothAngle : 0.0f);
   }
   if (ActionPolyFitMode) gePHedronScaleToMax(polyhedra, count, float(FrameHeight) * FitFraction);
-  CoNode* node = CoPHListAllocate(SceneDatabase(), NextName("poly%d", ActionPolyhedraCounter).text);
+  CoNode* node = CoPHListAllocate(SceneDatabase(), ActionNextName("poly%d", ActionPolyhedraCounter).text);
   if (!node || !HangUnderNewAxis(node)) {
     DisposePolyhedra(polyhedra, count);
     Error(ErrorNoGeometry, path);

@@ -23,8 +23,7 @@
 
 namespace {
 
-// Generated names: each counter's value in its pattern, then the counter moves on. They run
-// for the whole process, so names stay distinct across setups.
+// The name counters of the kinds this unit makes, each with its pattern.
 struct NameCounter {
   const char* pattern;
   int16_t next;
@@ -37,15 +36,8 @@ NameCounter LightNames{"light%d", 1};
 NameCounter ShadowNames{"shadow%d", 1};
 NameCounter TextureNames{"texture%d", 1};
 
-struct GeneratedName {
-  char text[24];
-};
-
-GeneratedName NextName(NameCounter& counter) {
-  GeneratedName name;
-  std::snprintf(name.text, sizeof name.text, counter.pattern, int(counter.next));
-  counter.next = int16_t(uint16_t(counter.next) + 1u);
-  return name;
+ActionGeneratedName NextName(NameCounter& counter) {
+  return ActionNextName(counter.pattern, counter.next);
 }
 
 CoDatabase* SceneDatabase() { return CoEditorGetDatabase(ActionEditor); }
@@ -125,6 +117,13 @@ void ActionRegisterNodeKinds() {
 }
 
 // ---- creation ----
+
+ActionGeneratedName ActionNextName(const char* pattern, int16_t& counter) {
+  ActionGeneratedName name;
+  std::snprintf(name.text, sizeof name.text, pattern, int(counter));
+  counter = int16_t(uint16_t(counter) + 1u);
+  return name;
+}
 
 CoNode* ActionCreateAxis() {
   CoNode* node = CoAxisAllocate(SceneDatabase(), NextName(AxisNames).text);

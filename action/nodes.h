@@ -41,6 +41,14 @@ void ActionRegisterNodeKinds();
 void ActionCreateNode(int32_t type);
 // Row ActionAddNode: the nodes of the node type row's value (ActionNodeType).
 void ActionAddNode();
+// A generated node name: the counter's value in pattern (e.g. "poly%d"), after which the
+// 16-bit counter moves on. The counters run for the whole process, so names stay distinct
+// across setups.
+struct ActionGeneratedName {
+  char text[24];
+};
+ActionGeneratedName ActionNextName(const char* pattern, int16_t& counter);
+
 // A new axis named from the axis counter, drawn as an icon in the schematic.
 CoNode* ActionCreateAxis();
 // Binds the node's layer slot (0 the image, 1 the displacement) to the current layer.

@@ -199,10 +199,8 @@ void ActionTextCreate() {
   if (!polyhedra) return;
   if (count > 0) {
     CoNode* axis = ActionCreateAxis();
-    char name[32];
-    std::snprintf(name, sizeof name, "poly%d", int(ActionPolyhedraCounter));
-    ActionPolyhedraCounter = int16_t(uint16_t(ActionPolyhedraCounter) + 1u);
-    if (CoNode* node = CoPHListAllocate(CoEditorGetDatabase(ActionEditor), name)) {
+    const ActionGeneratedName name = ActionNextName("poly%d", ActionPolyhedraCounter);
+    if (CoNode* node = CoPHListAllocate(CoEditorGetDatabase(ActionEditor), name.text)) {
       CoPHListAddListPolyhedra(node, polyhedra, count);
       CoNodeSetDrawSchematicCallback(node, ActionDrawIcon);
       CoNodeAddChild(axis, node);
