@@ -124,6 +124,15 @@ struct BatchActionInterface {
   // nothing was rendered; the setup stays the caller's.
   int32_t (*processBuffer)(ActionTotalSetup* setup, uint8_t* destination, uint8_t* back,
                            void* backSource, int32_t frame) = nullptr;
+  // Opens the Action menus' edit of setup at frame, with frames frames: 1 when opened, and the
+  // setup then belongs to Action; end runs when the user leaves, and backSource serves the
+  // back pictures meanwhile.
+  int32_t (*editSetup)(ActionTotalSetup* setup, void (*backSource)(int32_t frame, void* buffer),
+                       void (*end)(int32_t frame, ActionTotalSetup* setup), int32_t frame,
+                       int32_t frames) = nullptr;
+  // Writes the module's live state (the edited setup, while an edit is open) to the setup
+  // file at path, replacing it.
+  void (*saveSetup)(const char* path) = nullptr;
 };
 extern BatchActionInterface BatchActionIndirect;
 

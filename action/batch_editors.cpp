@@ -253,8 +253,10 @@ void BatchAction() {
     if (!named || !BatchActionIndirect.loadSetup || !BatchActionIndirect.loadSetup(path, slot))
       SetupNotLoaded(bnode, "Action", named ? path : bnode->setupName);
   }
-  // Action cannot edit a caller's setup yet: the pick ends with the setup ready in the slot.
-  NotOpened();
+  if (!BatchActionIndirect.editSetup ||
+      !BatchActionIndirect.editSetup(slot, BatchActionBack, BatchActionEnd, BatchModule.frame.Value,
+                                     BatchModule.frames.Value))
+    NotOpened();
 }
 
 // ---- the loaders ----
@@ -287,6 +289,7 @@ int32_t BatchLoadEditorFront(int32_t frame, uint8_t* buffer) {
 int32_t BatchLoadEditorBack(int32_t frame, uint8_t* buffer) {
   return LoadAndRemember(frame, buffer, BATCH_BACK_CLIP, BatchEditorLast.back);
 }
+void BatchActionBack(int32_t frame, void* buffer) { BatchLoadEditorBack(frame, static_cast<uint8_t*>(buffer)); }
 int32_t BatchLoadEditorMatte(int32_t frame, uint8_t* buffer) {
   return LoadAndRemember(frame, buffer, BATCH_MATTE_CLIP, BatchEditorLast.matte);
 }
@@ -353,6 +356,15 @@ void BatchActionEnd(int32_t, ActionTotalSetup* setup) {
     return;
   }
   if (setup && setup->Name[0]) TakeOverSetupName(bnode, ActionDirectory, ActionExtension, setup->Name);
+  if (SaveOnExit() && BatchActionIndirect.saveSetup) {
+    char path[LibraryPathSize];
+    if (SetupFilePath(bnode, ActionDirectory, ActionExtension, path)) {
+      BatchActionIndirect.saveSetup(path);
+      SetupSaved(bnode);
+    } else {
+      std::printf("BatchActionEnd: Error, '%s' is not a setup name of the library\n", bnode->setupName);
+    }
+  }
   BatchEditorLast.back = BatchModule.frame.Value;
   EndEdit(op, bnode);
   // The Action module disposes of the setup once this returns.

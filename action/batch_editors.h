@@ -37,6 +37,8 @@ int32_t BatchLoadEditorInput(int32_t frame, uint8_t* buffer, int32_t portKind, i
 int32_t BatchLoadEditorFront(int32_t frame, uint8_t* buffer);
 int32_t BatchLoadEditorBack(int32_t frame, uint8_t* buffer);
 int32_t BatchLoadEditorMatte(int32_t frame, uint8_t* buffer);
+// The back pictures of an Action edit: BatchLoadEditorBack in the shape Action calls.
+void BatchActionBack(int32_t frame, void* buffer);
 // Frames the user renders inside an editor go to the result clip.
 void BatchSaveEditorResult(uint8_t* buffer, int32_t begin, int32_t end, int32_t frame);
 

@@ -207,4 +207,6 @@ void ActionIndirectEnd() {
 void ActionIndirectInit() {
   BatchActionIndirect.loadSetup = ActionIndirectLoadSetup;
   BatchActionIndirect.processBuffer = BatchProcessBuffer;
+  BatchActionIndirect.editSetup = ActionIndirectCall;
+  BatchActionIndirect.saveSetup = [](const char* path) { ActionSaveAll(path, 0); };
 }

@@ -10,6 +10,7 @@
 #include "action/actionEditor.h"
 #include "action/actionLayer.h"
 #include "action/layerEdit.h"
+#include "action/process.h"
 #include "channels/chCanvas.h"
 #include "channels/channel.h"
 #include "scene/coEditor.h"
@@ -206,4 +207,6 @@ void ActionSetupReset() {
   ActionLayerReset(-1);
   ActionEditorModesApply();
   ActionChannelModeApply();
+  // The reset layers show their pictures of the current frame.
+  ActionLayersAtFrame(ActionFrameNumeric.Value);
 }

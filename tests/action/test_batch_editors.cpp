@@ -173,6 +173,74 @@ TEST_F(BatchEditorTest, AnActionSetupThatCannotBeReadOpensOnDefaults) {
   ActionTotalSetupDispose(&setup);
 }
 
+// The Action edit: the node's setup goes to Action with Batch's back loader and exit, and
+// leaving by the first title saves the edited state under the node's setup name.
+TEST_F(BatchEditorTest, TheActionEditorGetsTheNodesSetupAndItsExitSavesUnderTheNodeName) {
+  struct Handed {
+    ActionTotalSetup* setup = nullptr;
+    void (*back)(int32_t, void*) = nullptr;
+    void (*end)(int32_t, ActionTotalSetup*) = nullptr;
+    int32_t frame = 0, frames = 0, calls = 0;
+    std::vector<std::string> saved;
+  };
+  static Handed handed;
+  handed = {};
+  static int32_t opens;
+  BatchActionIndirect.editSetup = [](ActionTotalSetup* setup, void (*back)(int32_t, void*),
+                                     void (*end)(int32_t, ActionTotalSetup*), int32_t frame, int32_t frames) {
+    handed.setup = setup, handed.back = back, handed.end = end;
+    handed.frame = frame, handed.frames = frames, ++handed.calls;
+    return opens;
+  };
+  BatchActionIndirect.saveSetup = [](const char* path) {
+    handed.saved.emplace_back(path);
+    std::ofstream(path) << "saved";
+  };
+
+  Source("shot", 3, [](int32_t) { return grey(7); });
+  CoNode* action = Op(BATCH_ACTION, "action2");
+  Read(PortOf(action, BATCH_BACK_CLIP), "shot");
+  Current(action);
+  BatchModule.frame.Value = 2;
+
+  // Action refuses (its state stack is full): the pick ends and Batch keeps its slot.
+  opens = 0;
+  EXPECT_EQ(RaisedError(BatchAction), -1);
+  EXPECT_EQ(handed.calls, 1);
+  EXPECT_EQ(handed.setup, BatchModule.actionSetup[0]);
+
+  opens = 1;
+  EXPECT_EQ(RaisedError(BatchAction), 0);
+  ASSERT_EQ(handed.calls, 2);
+  EXPECT_EQ(handed.setup, BatchModule.actionSetup[0]);
+  EXPECT_EQ(handed.frame, 2);
+  EXPECT_EQ(handed.frames, BatchModule.frames.Value);
+  EXPECT_EQ(handed.end, &BatchActionEnd);
+  ASSERT_NE(handed.back, nullptr);
+  Picture back(static_cast<size_t>(FramePageSize));
+  handed.back(3, back.data());
+  EXPECT_EQ(Buffer(back.data()), grey(7)) << "Action asks Batch for the node's back picture";
+  EXPECT_EQ(BatchEditorLast.back, 3);
+
+  // Leaving by another title keeps the file as it was; the first title writes it.
+  LeaveBy(1);
+  ActionTotalSetup* setup = handed.setup;
+  handed.end(4, setup);
+  EXPECT_TRUE(handed.saved.empty());
+  EXPECT_EQ(BatchModule.actionSetup[0], nullptr) << "the setup is Action's to free";
+  EXPECT_EQ(B(action)->setupNameSet, BatchSetupNameDefault);
+
+  BatchModule.actionSetup[0] = setup;
+  LeaveBy(0);
+  handed.end(4, setup);
+  ASSERT_EQ(handed.saved.size(), 1u);
+  EXPECT_EQ(handed.saved[0], File("action2.action"));
+  EXPECT_EQ(B(action)->setupNameSet, BatchSetupNameFile);
+  EXPECT_EQ(std::string(B(action)->setupName), "action2");
+  ActionTotalSetupDispose(&setup);
+  BatchActionIndirect = {};
+}
+
 TEST_F(BatchEditorTest, TheColourEditorRunsOnTheNodeAndItsExitSavesUnderTheNodeName) {
   CoNode* cc = Op(BATCH_CC, "cc2");
   Feed(PortOf(cc, BATCH_FRONT_CLIP), Colour("colour1", 0x010203));

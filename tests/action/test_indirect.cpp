@@ -299,6 +299,23 @@ TEST_F(ActionIndirect, BatchRendersItsActionNodesThroughTheInterface) {
   EXPECT_EQ(BatchActionIndirect.processBuffer(Caller(setupBack), destination.data(), back.data(), nullptr, 1), 1);
   EXPECT_TRUE(destination == BackFrame());
   EXPECT_EQ(BatchActionIndirect.loadSetup(Path("missing").c_str(), Kept(Caller(setupBack))), 0);
+
+  // An edit for Batch: the saved state is the edited setup's, and it reads back into a setup.
+  ASSERT_NE(BatchActionIndirect.editSetup, nullptr);
+  ASSERT_NE(BatchActionIndirect.saveSetup, nullptr);
+  ActionTotalSetup* edited = Caller(setupBack);
+  edited->Settings->AntiAliasingLevel = 3;
+  static int32_t ends;
+  ends = 0;
+  ASSERT_EQ(BatchActionIndirect.editSetup(edited, Source, [](int32_t, ActionTotalSetup*) { ++ends; }, 2, 8), 1);
+  EXPECT_EQ(ActionCurrentSettings.AntiAliasingLevel, 3);
+  BatchActionIndirect.saveSetup(Path("edited").c_str());
+  ActionIndirectEnd();
+  EXPECT_EQ(ends, 1);
+  ActionCalledIndirect = 0;
+  ActionTotalSetup*& readBack = Kept(Caller(setupBack));
+  ASSERT_EQ(BatchActionIndirect.loadSetup(Path("edited").c_str(), readBack), 1);
+  EXPECT_EQ(readBack->Settings->AntiAliasingLevel, 3);
 }
 
 }  // namespace

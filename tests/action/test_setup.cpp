@@ -10,6 +10,7 @@
 
 #include "action/action.h"
 #include "action/actionLayer.h"
+#include "action/render.h"
 #include "channels/channel.h"
 #include "scene/coEditor.h"
 #include "scene/coNode.h"
@@ -203,8 +204,16 @@ TEST_F(ActionSetupTest, SetupResetBringsEverySettingBack) {
     ChSetValue(ChGetByName(far.crop, "left"), 30.0f);
     ActionLayers->Back.Slip = 5;
 
+    static std::vector<int32_t> loaded;
+    loaded.clear();
+    const auto load = ActionServices.layersLoadFrame;
+    ActionServices.layersLoadFrame = [](int32_t frame, int32_t) { loaded.push_back(frame); };
+    ActionFrameNumeric.Value = 4;
     ActionSetupReset();
+    ActionServices.layersLoadFrame = load;
 
+    EXPECT_EQ(ActionFrameNumeric.Value, 1);
+    EXPECT_EQ(loaded, std::vector<int32_t>{1}) << "the layers are brought to the reset's current frame";
     EXPECT_EQ(ActionCurrentSettings.QuickResolution, tiled ? 12 : 6);
     EXPECT_EQ(ActionQuickResolutionNumeric.Value, tiled ? 12 : 6);
     EXPECT_EQ(ActionCurrentSettings.ZBufferMode, 1);
