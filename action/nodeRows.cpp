@@ -5,13 +5,13 @@
 #include "action/layerDisplay.h"
 #include "action/layerImage.h"
 #include "action/nodes.h"
+#include "action/panels.h"
 #include "base/error.h"
 #include "scene/coDatabase.h"
 #include "scene/coEditor.h"
 #include "scene/coNode.h"
 #include "scene/coSelection.h"
 #include "scene/coTexture.h"
-#include "shell/menu.h"
 
 int32_t ActionSurfaceSubMenu = 3;
 
@@ -134,7 +134,7 @@ void ActionChangeDisplacementLayer() {
 
 void ActionTextureCtypeChange() {
   CoTexture* texture = ActionGetTexture();
-  if (!texture || !PickFunction) return;
+  if (!texture) return;
   ActionResultInvalidate();
-  CoTextureSetCtype(texture, PickFunction->Value);
+  CoTextureSetCtype(texture, ActionTextureCtype);
 }

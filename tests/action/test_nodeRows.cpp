@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "action/nodeRows.h"
+#include "action/panels.h"
 #include "base/error.h"
 #include "scene/coEditor.h"
 #include "scene/coTexture.h"
-#include "shell/menu.h"
 #include "tests/action/nodes_fixture.h"
 
 namespace {
@@ -185,11 +185,9 @@ TEST_F(ActionNodeRowsTest, LayerRowsBindTheNodeThatCanTakeTheLayer) {
   EXPECT_EQ(slots[surface].layers[0], 2);
 }
 
+// The coordinates button cycles the row's value; the change gives it to the selected texture.
 TEST_F(ActionNodeRowsTest, CoordinateTypeRowsSetTheSelectedTexture) {
-  MenuFunctionRecord row{};
-  row.Value = CO_TEXTURE_CYLINDER;
-  MenuFunctionRecord* saved = PickFunction;
-  PickFunction = &row;
+  ActionTextureCtype = CO_TEXTURE_CYLINDER;
   ActionResultValidate();
   ActionTextureCtypeChange();  // no texture: nothing, not even the result
   EXPECT_TRUE(ActionResultIsValid());
@@ -201,10 +199,9 @@ TEST_F(ActionNodeRowsTest, CoordinateTypeRowsSetTheSelectedTexture) {
   ActionTextureCtypeChange();
   EXPECT_FALSE(ActionResultIsValid());
   EXPECT_EQ(CoTextureGetCtype(texture), CO_TEXTURE_CYLINDER);
-  row.Value = CO_TEXTURE_PLANE;
+  ActionTextureCtype = CO_TEXTURE_PLANE;
   ActionTextureCtypeChange();
   EXPECT_EQ(CoTextureGetCtype(texture), CO_TEXTURE_PLANE);
-  PickFunction = saved;
 }
 
 }  // namespace
