@@ -15,13 +15,12 @@
 #include "platform/irisgl/gl.h"
 #include "render/geRender.h"
 #include "scene/coNode.h"
+#include "scene/coNodeIO.h"
 #include "scene/coSurfaceDraw.h"
 #include "scene/coTexture.h"
 
 namespace cogeometrylist {
 
-// Layer numbers of a file are signed 16-bit layer indices written plus one.
-constexpr int32_t LayerMax = 32767;
 constexpr int32_t SmoothLines = 3;
 constexpr int32_t PickBufferSize = 50;
 
@@ -223,13 +222,9 @@ struct List {
   static int ReadKeyword(FILE* file, int index) {
     switch (index) {
       case 0: {
-        int32_t n = 0;
-        if (!ChGetInt(file, &n) || n < 0 || n > LayerMax + 1) {
-          reading->layer = -1;
-          return -1;
-        }
-        reading->layer = n - 1;
-        return 0;
+        if (CoNodeReadLayer(file, &reading->layer)) return 0;
+        reading->layer = -1;
+        return -1;
       }
       case 1: {
         int32_t on = 0;

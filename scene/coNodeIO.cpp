@@ -386,3 +386,11 @@ void CoNodeCloseFile(FILE* file) {
 CoDatabase* CoNodeReadGetDatabase() { return R.database; }
 
 const char* CoNodeReadGetError() { return R.error; }
+
+int32_t CoNodeReadLayer(FILE* file, int32_t* layer) {
+  constexpr int32_t LayerMax = 32767;
+  int32_t n = 0;
+  if (!ChGetInt(file, &n) || n < 0 || n > LayerMax + 1) return 0;
+  *layer = n - 1;
+  return 1;
+}

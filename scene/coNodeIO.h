@@ -52,6 +52,10 @@ int32_t CoNodeReadFileOne(FILE* file, CoDatabase* database);
 int32_t CoNodeReadFile(const char* path, CoDatabase* database);
 void CoNodeCloseFile(FILE* file);
 
+// A layer of a kind's block: written as the signed 16-bit layer index plus one, 0 for none.
+// 1 with the index in layer; 0 for a value that is no layer index, and layer is untouched.
+int32_t CoNodeReadLayer(FILE* file, int32_t* layer);
+
 // The database the reader is filling, for the kinds' creators; null before the first read.
 CoDatabase* CoNodeReadGetDatabase();
 // What made the last read fail, for the caller's message; "" after a read that succeeded.

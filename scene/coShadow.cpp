@@ -10,12 +10,10 @@
 #include "channels/vector.h"
 #include "platform/irisgl/gl.h"
 #include "scene/coDraw.h"
+#include "scene/coNodeIO.h"
 #include "scene/coSurfaceDraw.h"
 
 namespace {
-
-// Layer numbers of a file are signed 16-bit layer indices written plus one.
-constexpr int32_t LayerMax = 32767;
 
 ChannelStruct* Component(ChannelStruct* vector, int32_t i) {
   return i == 0 ? ChVectorGetX(vector) : i == 1 ? ChVectorGetY(vector) : ChVectorGetZ(vector);
@@ -115,10 +113,7 @@ const char* const ReadKeywords[] = {"Layer", "Animation", "}", nullptr};
 int ReadKeyword(FILE* file, int index) {
   switch (index) {
     case 0: {
-      int32_t n = 0;
-      if (!ChGetInt(file, &n) || n < 0 || n > LayerMax + 1) return -1;
-      Reading->layer = n - 1;
-      return 0;
+      return CoNodeReadLayer(file, &Reading->layer) ? 0 : -1;
     }
     case 1: {
       ChannelStruct* group = CoNodeGetChannel(ReadingNode);

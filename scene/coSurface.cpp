@@ -9,6 +9,7 @@
 #include "channels/channel_io.h"
 #include "channels/vector.h"
 #include "scene/coPointerList.h"
+#include "scene/coNodeIO.h"
 #include "scene/coSurfaceDraw.h"
 #include "scene/coSurfaceInternal.h"
 
@@ -45,8 +46,6 @@ namespace {
 constexpr int32_t ImageNodeFlag = OBJECT;  // 0x800, carried from creation
 constexpr int32_t ShapeGrowStep = 5;
 constexpr int32_t ReloadAll = -1;
-// Layer numbers of a file are signed 16-bit layer indices, -1 meaning none.
-constexpr int32_t LayerMax = 32767;
 
 bool InTable(const ChFlagTableEntry* table, int32_t value) {
   for (const ChFlagTableEntry* row = table; std::strcmp(row->name, "END_OF_TABLE") != 0; ++row)
@@ -283,13 +282,6 @@ bool ReadPoints(FILE* file, const CoSurface* s, CoPatchControlNet* net) {
 }
 
 // A layer number as written (layer + 1): 0 none, else a layer index.
-bool ReadLayer(FILE* file, int32_t* layer) {
-  int32_t n = 0;
-  if (!ChGetInt(file, &n) || n < 0 || n > LayerMax + 1) return false;
-  *layer = n - 1;
-  return true;
-}
-
 bool ReadShapes(FILE* file, CoSurface* s) {
   int32_t n = 0;
   if (!ChGetInt(file, &n) || n < 0) return false;
@@ -319,7 +311,7 @@ int ReadHandler(FILE* file, int index) {
   int32_t value = 0;
   bool ok = true;
   switch (index) {
-    case 0: ok = ReadLayer(file, &s->layer); break;
+    case 0: ok = CoNodeReadLayer(file, &s->layer) != 0; break;
     case 1:
       ok = ChGetInt(file, &value) != 0;
       if (ok) s->blendMode = value;
@@ -331,7 +323,7 @@ int ReadHandler(FILE* file, int index) {
     case 6:
     case 7:
     case 8: break;
-    case 9: ok = ReadLayer(file, &s->displacementLayer); break;
+    case 9: ok = CoNodeReadLayer(file, &s->displacementLayer) != 0; break;
     case 10:
       ok = ChGetMix(file, &s->displacementMode, CoSurfaceDisplacementModeNames) != 0;
       break;

@@ -9,6 +9,7 @@
 #include "channels/channel.h"
 #include "platform/irisgl/gl.h"
 #include "scene/coDraw.h"
+#include "scene/coNodeIO.h"
 #include "scene/coSelection.h"
 #include "scene/coSurfaceDraw.h"
 
@@ -65,10 +66,7 @@ const char* const ReadKeywords[] = {"Layer", "CoordType", "}", nullptr};
 int ReadKeyword(FILE* file, int index) {
   switch (index) {
     case 0: {
-      int32_t n = 0;
-      if (!ChGetInt(file, &n)) return -1;
-      Reading->layer = n - 1;
-      return 0;
+      return CoNodeReadLayer(file, &Reading->layer) ? 0 : -1;
     }
     case 1: {
       int32_t ctype = 0;

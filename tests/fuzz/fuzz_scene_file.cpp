@@ -1,6 +1,6 @@
 // Scene files read into a fresh database with the node kinds that have scene-file blocks
-// registered: axes, lights, shadows, the three surfaces, face and polyhedra lists and the
-// Batch nodes. A read, good or bad, leaves a database that is written out again (the writer
+// registered: axes, lights, shadows, textures, the three surfaces, face and polyhedra lists
+// and the Batch nodes. A read, good or bad, leaves a database that is written out again (the writer
 // walks every link the reader made) and disposed.
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "scene/coPHedraList.h"
 #include "scene/coShadow.h"
 #include "scene/coSurface.h"
+#include "scene/coTexture.h"
 #include "tests/fuzz/fuzz.h"
 
 namespace {
@@ -48,6 +49,9 @@ void setUp() {
   CoNodeIOAddMethod(
       "Shadow", [](CoNode* n) -> int32_t { return CoShadowGet(n) != nullptr; },
       [] { return CoShadowAllocate(CoNodeReadGetDatabase(), "read"); });
+  CoNodeIOAddMethod(
+      "Texture", [](CoNode* n) -> int32_t { return CoTextureGet(n) != nullptr; },
+      [] { return CoTextureAllocate(CoNodeReadGetDatabase(), "read"); });
   addSurface<CO_SURFACE_SQUARE>("SurfaceSquare");
   addSurface<CO_SURFACE_BILINEAR>("SurfaceBilinear");
   addSurface<CO_SURFACE_BICUBIC>("SurfaceBicubic");

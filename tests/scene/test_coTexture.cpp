@@ -174,6 +174,10 @@ TEST_F(TextureNodeTest, SpecificsWriteAndRead) {
       {"Layer 3\nCoordType SPHERE\n}\n", 0, 2, CO_TEXTURE_REFLECTION},
       {"CoordType UV\nLayer", 0, -1, CO_TEXTURE_UV},
       {"Layer 2\n", 0, 1, CO_TEXTURE_REFLECTION},  // the block never closes
+      // Layers are 16-bit indices: a number beyond them or below none is a bad block.
+      {"Layer 32769 CoordType UV }", 0, -1, CO_TEXTURE_REFLECTION},
+      {"Layer -3 CoordType UV }", 0, -1, CO_TEXTURE_REFLECTION},
+      {"Layer 32768 CoordType UV }", 1, 32767, CO_TEXTURE_UV},
   };
   for (const Case& c : cases) {
     CoNode* back = CoTextureAllocate(db_, "back");
