@@ -1,10 +1,14 @@
 // Action in the real zelko: two clips of bars made from the Processing menu are entered from
 // the Effects menu's Action row as front, back, matte and a destination on the next reel; the
-// module is left again by its Done row.
+// module is left again by its Done row. Processed, the scene writes its render of each frame
+// into the destination clip.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
+#include "tests/program/clip_frames.h"
+#include "tests/program/effects_replay.h"
 #include "tests/program/morph_replay.h"
 #include "tests/program/program_run.h"
 
@@ -16,10 +20,11 @@ class ActionPage : public ProgramRun {};
 
 // The Effects menu's Action row stands at (450, 94), 190 x 34; the pick takes the front on
 // reel 0, the back on reel 1, the matte on reel 0 and the destination on reel 2.
+const std::string ToAction = Click(135, 197) + Click(545, 111) + Click(640, 875) + Click(640, 675) +
+                             Click(640, 875) + Click(640, 475);
+
 TEST_F(ActionPage, EntersFromTheEffectsMenuAndLeaves) {
-  const std::string toAction = Click(135, 197) + Click(545, 111) + Click(640, 875) + Click(640, 675) +
-                               Click(640, 875) + Click(640, 475);
-  const std::string script = "idle\n" + ToDesktop + Bars + toAction + Back + Back + ExitHotKey;
+  const std::string script = "idle\n" + ToDesktop + Bars + ToAction + Back + Back + ExitHotKey;
   const Outcome run = Start({}, script);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string log = Log();
@@ -31,6 +36,48 @@ TEST_F(ActionPage, EntersFromTheEffectsMenuAndLeaves) {
   const size_t done = log.find("\t[Done]\tActionEnd\n", shown);
   ASSERT_NE(done, std::string::npos) << log;
   EXPECT_NE(log.find("\tEffects\n", done), std::string::npos) << log;
+}
+
+// Process (1180, 287) waits for the release, then polls the pen once a frame.
+std::string Process(int polls) {
+  std::string s = "move 1180 287\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\n";
+  for (int i = 1; i <= polls; ++i) s += "move 1180 " + std::to_string(280 + i % 2) + "\n";
+  return s + "idle\n";
+}
+
+// The default scene puts the front on a square surface facing the camera over the back, and
+// the matte clip's red channel mixes them: each frame of the result is m F + (1 - m) B, up to
+// the render's rounding. The surface's vertices stand at the pixel centres, so the frame's last
+// line and column lie on its edge and are left out.
+TEST_F(ActionPage, ProcessingWritesTheFrontOverTheBackThroughTheMatte) {
+  const std::string script = "idle\n" + ToDesktop + Bars + ToAction + Process(6) + Back + Back +
+                             RenameClip(640, 875, "front") + RenameClip(640, 675, "back") +
+                             RenameClip(640, 475, "result") + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("\t[Process]\tActionProcess\n"), std::string::npos) << log;
+  const ClipFrames front = ReadClipFrames(home_, "front"), back = ReadClipFrames(home_, "back"),
+                   result = ReadClipFrames(home_, "result");
+  ASSERT_EQ(front.frames.size(), 3u) << log;
+  ASSERT_EQ(back.frames.size(), 3u) << log;
+  ASSERT_EQ(result.frames.size(), 3u) << log;
+  ASSERT_EQ(result.width, back.width);
+  ASSERT_EQ(result.height, back.height);
+  for (size_t f = 0; f < 3; ++f) {
+    size_t off = 0, mixed = 0, checked = 0;
+    for (int32_t y = 0; y + 1 < result.height; ++y)
+      for (int32_t x = 0; x + 1 < result.width; ++x) {
+        const size_t i = (size_t(y) * size_t(result.width) + size_t(x)) * 3;
+        const uint8_t *F = &front.frames[f][i], *B = &back.frames[f][i], *R = &result.frames[f][i];
+        const double m = F[0] / 255.0;  // the matte is the front clip again
+        for (int c = 0; c < 3; ++c) off += std::abs(m * F[c] + (1 - m) * B[c] - R[c]) > 2.0;
+        mixed += F[0] > 0 && F[0] < 255 && F[0] != B[0];
+        ++checked;
+      }
+    EXPECT_EQ(off, 0u) << "frame " << f + 1 << ": " << off << " components of " << checked * 3;
+    EXPECT_GT(mixed, checked / 10) << "frame " << f + 1 << ": the matte mixes a good part of the picture";
+  }
 }
 
 }  // namespace
