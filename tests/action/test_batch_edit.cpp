@@ -420,6 +420,20 @@ TEST_F(BatchClipLoadTest, PickedClipsGoToThePortsThatNeedThem) {
   EXPECT_EQ(MenuStackPointer, 0);
 }
 
+// The load rows open the clip page before they run: without a current node nothing is
+// asked, and the page closes again, whichever load it was.
+TEST_F(BatchClipLoadTest, WithoutACurrentNodeThePickPageCloses) {
+  Add(BATCH_CC);
+  CoSelectionDeselectAll(db);
+  CoSelectionSetCurrentNode(db, nullptr);
+  for (void (*load)() : {BatchLoadClip1, BatchLoadClip4, BatchLoadClipAll}) {
+    MenuStackPointer = 1;
+    load();
+    EXPECT_EQ(asked, -1);
+    EXPECT_EQ(MenuStackPointer, 0);
+  }
+}
+
 }  // namespace
 
 namespace {
