@@ -213,6 +213,13 @@ void BatchShowCurrentNode() {
     s.clip3IsHidden = matteHidden ? 1 : 0;
   }
   ToUI(op);
+  // A current node of another kind shows its kind's panel; the kinds without parameters
+  // show the clip slots.
+  if (opBNode->kind != s.panelKind) {
+    s.panelKind = opBNode->kind;
+    const bool plain = s.panelKind == BATCH_NEGATIVE || s.panelKind == BATCH_MONOCHROME;
+    s.subMenu = plain ? int32_t(BATCH_FRONT_CLIP) : s.panelKind;
+  }
   s.nodeType = s.previousNodeType = opBNode->kind;
   const char* name = CoNodeGetName(op);
   std::snprintf(s.nodeName, sizeof s.nodeName, "%s", name ? name : "");

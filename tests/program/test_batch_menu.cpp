@@ -86,6 +86,30 @@ TEST_F(BatchMenu, NoTwoItemsOverlapAndNoneLeavesTheScreenOrStandsUnderTheViewer)
   }
 }
 
+// Each tab holds the code of a node kind, the one a current node of that kind shows (the clip
+// slots the front port's), and opens the panel of that kind's rows.
+TEST_F(BatchMenu, EachTabOpensThePanelOfItsNodeKind) {
+  const std::vector<std::pair<int32_t, const char*>> kinds = {
+      {BATCH_QUICK_COMPOSITE, "BatchQCompType"}, {BATCH_POSTERISE, "BatchPostLevel"},
+      {BATCH_OUTPUT, "BatchOutputStart"},        {BATCH_LOGIC_OP, "BatchLogicOpType"},
+      {BATCH_KEYER, "BatchKeyType"},             {BATCH_FLIP, "BatchFlipType"},
+      {BATCH_FILTER, "BatchFilterSetupLoad"},    {BATCH_COLOURED, "BatchColour"},
+      {BATCH_CC, "BatchClip2ToggleHide"},        {BATCH_AUTO_MATTE, "BatchAutoGain"},
+      {BATCH_ACTION, "BatchActionSetupSaveAs"},  {BATCH_FRONT_CLIP, "BatchClip4Offset"}};
+  for (const auto& [kind, row] : kinds) {
+    int tabs = 0;
+    for (const MenuItemRecord* item : page()) {
+      if (!item->SubMenu || !(item->Bits & ITEM_OWN_VALUE) || item->OwnValue != kind) continue;
+      ++tabs;
+      EXPECT_STREQ(item->Function->Name, "BatchSubMenu");
+      bool holds = false;
+      for (const MenuItemRecord* on : items(item->SubMenu)) holds |= std::string(on->Function->Name) == row;
+      EXPECT_TRUE(holds) << kind << " " << row;
+    }
+    EXPECT_EQ(tabs, 1) << kind;
+  }
+}
+
 // A multi-title item shows the row's value as a title index: each has a title for every
 // value its row takes.
 TEST_F(BatchMenu, TitledChoicesHaveATitleForEveryValue) {
