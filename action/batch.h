@@ -40,7 +40,10 @@ constexpr int BatchKindIconCount = 13;
 struct BatchState {
   int32_t colourType = 0;
   int32_t viewingType = 0;  // 0 the schematic, 1 the result picture
-  int32_t subMenu = 1;
+  // The panel the menu shows: a node kind's code for that kind's parameters, BATCH_FRONT_CLIP
+  // for the clip slots.
+  int32_t subMenu = BATCH_FRONT_CLIP;
+  int32_t panelKind = -1;  // the kind of the last current node that chose the panel
   int32_t editType = 0;  // 0 select and move, 1 the editor's own pointer handling
   int32_t grid = 0;
   int32_t selected = 0;

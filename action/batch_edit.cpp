@@ -127,6 +127,14 @@ void OpenEditor(CoNode* op) {
   MenuDisplay();
 }
 
+// The clip pick runs on the page its caller opened: without a current node there is nothing
+// to pick for, and the page closes again.
+void NoClipPick() {
+  ringbell();
+  PushMenu(-1);
+  MenuDisplay();
+}
+
 // Clips for one port without input, or for every port of an operator that needs one.
 void LoadClipsFor(CoNode* node) {
   const BNode* bnode = BatchGetBNode(node);
@@ -205,6 +213,13 @@ void BatchShowCurrentNode() {
     s.clip3IsHidden = matteHidden ? 1 : 0;
   }
   ToUI(op);
+  // A current node of another kind shows its kind's panel; the kinds without parameters
+  // show the clip slots.
+  if (opBNode->kind != s.panelKind) {
+    s.panelKind = opBNode->kind;
+    const bool plain = s.panelKind == BATCH_NEGATIVE || s.panelKind == BATCH_MONOCHROME;
+    s.subMenu = plain ? int32_t(BATCH_FRONT_CLIP) : s.panelKind;
+  }
   s.nodeType = s.previousNodeType = opBNode->kind;
   const char* name = CoNodeGetName(op);
   std::snprintf(s.nodeName, sizeof s.nodeName, "%s", name ? name : "");
@@ -365,7 +380,10 @@ void BatchLoadClip4() { BatchLoadClips(8); }
 void BatchLoadClipAll() {
   const BatchState& s = S();
   CoNode* op = Owner(Current());
-  if (!op) return;
+  if (!op) {
+    NoClipPick();
+    return;
+  }
   int32_t mask = 0;
   for (int32_t slot = 0; slot < BatchPortSlots; ++slot)
     if (PortOf(op, BATCH_FRONT_CLIP + slot) && s.clipHasInput[slot] == 0) mask |= 1 << slot;
@@ -378,7 +396,10 @@ void BatchClip3ToggleHide() { ToggleHide(BATCH_MATTE_CLIP); }
 void BatchLoadClips(int32_t mask) {
   BatchState& s = S();
   CoNode* op = Owner(Current());
-  if (!op) return;
+  if (!op) {
+    NoClipPick();
+    return;
+  }
   const bool picked = BatchPickClips(int16_t(mask), 2) != 0;
   PushMenu(-1);
   ReelReDraw = 1;

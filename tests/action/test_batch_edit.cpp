@@ -118,6 +118,33 @@ TEST_F(BatchSelectTest, TheMenusShowTheCurrentNodeAndWhatItStillNeeds) {
   EXPECT_EQ(BatchModule.selected, 0);
 }
 
+// The panel follows the kind of the current node; another node of the same kind leaves the
+// panel the user chose.
+TEST_F(BatchSelectTest, ACurrentNodeOfAnotherKindShowsItsKindsPanel) {
+  CoNode* cc1 = Add(BATCH_CC);
+  CoNode* cc2 = Add(BATCH_CC);
+  CoNode* neg = Add(BATCH_NEGATIVE);
+  CoNode* comp = Add(BATCH_QUICK_COMPOSITE);
+  BatchModule.panelKind = -1;
+  const struct {
+    CoNode* node;
+    int32_t chosen, shown;
+  } cases[] = {
+      {PortOf(cc1, BATCH_BACK_CLIP), BATCH_FRONT_CLIP, BATCH_CC},
+      {cc2, BATCH_FRONT_CLIP, BATCH_FRONT_CLIP},
+      {neg, BATCH_CC, BATCH_FRONT_CLIP},
+      {comp, BATCH_FRONT_CLIP, BATCH_QUICK_COMPOSITE},
+      {cc1, BATCH_OUTPUT, BATCH_CC},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(CoNodeGetName(k.node));
+    BatchModule.subMenu = k.chosen;
+    BatchSelectNode(k.node, 0);
+    BatchShowCurrentNode();
+    EXPECT_EQ(BatchModule.subMenu, k.shown);
+  }
+}
+
 TEST_F(BatchSelectTest, HidingACCInputTogglesItsPortAndMarksWhatDependsOnIt) {
   CoNode* cc = Add(BATCH_CC);
   CoNode* out3 = Add(BATCH_OUTPUT);
@@ -418,6 +445,20 @@ TEST_F(BatchClipLoadTest, PickedClipsGoToThePortsThatNeedThem) {
   EXPECT_EQ(asked, 1);
   EXPECT_STREQ(B(front)->param.clip.clipName, "shot");
   EXPECT_EQ(MenuStackPointer, 0);
+}
+
+// The load rows open the clip page before they run: without a current node nothing is
+// asked, and the page closes again, whichever load it was.
+TEST_F(BatchClipLoadTest, WithoutACurrentNodeThePickPageCloses) {
+  Add(BATCH_CC);
+  CoSelectionDeselectAll(db);
+  CoSelectionSetCurrentNode(db, nullptr);
+  for (void (*load)() : {BatchLoadClip1, BatchLoadClip4, BatchLoadClipAll}) {
+    MenuStackPointer = 1;
+    load();
+    EXPECT_EQ(asked, -1);
+    EXPECT_EQ(MenuStackPointer, 0);
+  }
 }
 
 }  // namespace
