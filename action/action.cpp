@@ -290,7 +290,7 @@ void ActionEnd() {
   ActionIndirectEnd();
   if (indirect) {
     ActionCalledIndirect = 0;
-    PushMenu(-1);
+    MenuReturnToCaller();
   }
 }
 

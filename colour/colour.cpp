@@ -267,7 +267,7 @@ void ColourEnd() {
   IdleFunction = nullptr;
   MenuGhostFunction = nullptr;
   if (ColourCalledIndirect) {
-    PushMenu(-1);
+    MenuReturnToCaller();
     ColourCalledIndirect = 0;
   }
 }

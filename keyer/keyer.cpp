@@ -205,7 +205,7 @@ void KeyEnd() {
   drawmode(NORMALDRAW);
   if (KeyCalledIndirect) {
     KeyCalledIndirect = 0;
-    PushMenu(-1);
+    MenuReturnToCaller();
   }
 }
 

@@ -586,6 +586,11 @@ void PushMenu(int16_t menu) {
   if (MenuGhostFunction) MenuGhostFunction(0);
 }
 
+void MenuReturnToCaller() {
+  if (PickItem != nullptr && (PickItem->Bits & ITEM_POP)) return;
+  PushMenu(-1);
+}
+
 void PushMenuByName(const char* name) {
   if (!name) return;
   for (int m = 0; m < FlexMenuListCount && m < MenuListMax; m++) {

@@ -31,6 +31,9 @@ void MenuCallConfirm();
 void MenuPickConfirm();
 void PushMenu(int16_t menu);
 void PushMenuByName(const char* name);
+// Back to the menu below the current one, as a module called on behalf of another leaves;
+// nothing when the picked item returns there itself once the pick is done.
+void MenuReturnToCaller();
 void MenuClearStatus();
 void MenuErrorReset(int32_t n);
 

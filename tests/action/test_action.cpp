@@ -196,6 +196,19 @@ TEST_F(ActionModuleTest, LeavingRemovesTheHooksAndEndsAnIndirectEdit) {
   ActionEnd();
   EXPECT_EQ(ActionCalledIndirect, 0);
   EXPECT_EQ(MenuStackPointer, 0);  // back in the caller's menu
+
+  // Left by an item that returns to the menu before it itself, the row leaves that to it.
+  MenuItemRecord done{};
+  done.Bits = ITEM_POP;
+  MenuItemRecord* const picked = PickItem;
+  PickItem = &done;
+  PushMenu(0);
+  ActionCalledIndirect = 1;
+  ActionEnd();
+  PickItem = picked;
+  EXPECT_EQ(ActionCalledIndirect, 0);
+  EXPECT_EQ(MenuStackPointer, 1);
+  PushMenu(-1);
 }
 
 // Where the graphics cannot texture and multisample at once, switching one on switches the

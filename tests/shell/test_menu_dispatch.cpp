@@ -317,6 +317,22 @@ TEST_F(Dispatch, ModalFilterOnlyTakesItemsBoundToItsData) {
   EXPECT_EQ(Joined(), "action log");
 }
 
+// A module called on behalf of another returns to the caller's menu once, whether or not the
+// item that leaves it returns there itself.
+TEST_F(Dispatch, LeavingACalledModuleReturnsToTheCallersMenuOnce) {
+  row = MenuFunctionRecord{"Row", MENU_BUTTON, 0, nullptr, MenuReturnToCaller, nullptr, 0, nullptr, nullptr, nullptr};
+  for (uint32_t bits : {uint32_t(ITEM_POP), 0u}) {
+    MenuStackPointer = 0;
+    MenuCurrent = 1;
+    PushMenu(Sub);     // the caller's menu
+    PushMenu(Pushed);  // the called module's
+    item().Bits = bits;
+    MenuCheckCommon(0);
+    EXPECT_EQ(MenuCurrent, Sub) << "item bits " << bits;
+    EXPECT_EQ(MenuStackPointer, 1) << "item bits " << bits;
+  }
+}
+
 TEST_F(Dispatch, MenuStack) {
   static void (*const idle)() = [] {};
   IdleFunction = idle;
