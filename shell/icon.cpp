@@ -221,7 +221,8 @@ void IconDraw(const IconRecord* icon, int16_t x, int16_t y, float zoom, int shad
       fmprstr(label);
       cpack(0xFFFFFFFFu);
     } else if (labelMode == 1) {
-      cpack(0xFF000000u);
+      // Dimmed rather than black: a black name would vanish on the dark viewer background.
+      cpack(0xFF8C8C8Cu);
     } else {
       cpack(0xFF0000FFu);
     }

@@ -42,6 +42,6 @@ void IconScale32(IconRecord* icon, const uint8_t* source, int sourceWidth, int s
 uint32_t* FlexLoadIcon(const char* path, int16_t* width, int16_t* height, int16_t* depth);
 
 // Draws the icon centred on (x, y) with zoom; shadow, frame (yellow or white, box or circle)
-// and a label (mode 0 white on a black shadow, 1 black, 2 red) in menu font 2.
+// and a label (mode 0 white on a black shadow, 1 dimmed grey, 2 red) in menu font 2.
 void IconDraw(const IconRecord* icon, int16_t x, int16_t y, float zoom, int shadow, int frame,
               int yellow, int labelMode, int circle, const char* label);
