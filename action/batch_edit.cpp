@@ -202,7 +202,8 @@ void BatchShowCurrentNode() {
     ToUI(port);
     const bool hidden = CoNodeCompareFlag(port, SCHEMATIC_HIDDEN) != 0;
     const int32_t kind = BatchGetBNode(port)->kind;
-    if (s.clipHasInput[SlotOf(kind)] == 0) s.clipsToLoad = 1;
+    const int32_t slot = SlotOf(kind);
+    if (slot >= 0 && s.clipHasInput[slot] == 0) s.clipsToLoad = 1;
     if (kind == BATCH_BACK_CLIP) backHidden = hidden;
     if (kind == BATCH_MATTE_CLIP) matteHidden = hidden;
   }
