@@ -33,17 +33,17 @@ class BatchPen : public PointerTablet {
   bool interrupt() override { return ++calls == interruptAt; }
 };
 
+// The desktop's clip look-up: by name when one is given, else by identity.
 inline MoClip* FindOnReels(const c_PbUId* id, const char* name) {
+  const bool named = name && *name;
   for (int16_t r = 0; r < ReelCount; ++r)
     for (int16_t c = 0; c < Reel[r].ClipCount; ++c) {
       MoClip* obj = Clip[r][c]->SoftClip;
       c_PbUId own{};
-      if (obj && id && id->host && SoftClipGetID(obj, &own) && std::memcmp(&own, id, sizeof own) == 0) return obj;
-    }
-  for (int16_t r = 0; r < ReelCount; ++r)
-    for (int16_t c = 0; c < Reel[r].ClipCount; ++c) {
-      MoClip* obj = Clip[r][c]->SoftClip;
-      if (obj && name && std::strcmp(SoftClipGetName(obj, 0), name) == 0) return obj;
+      if (!obj) continue;
+      if (named ? std::strcmp(SoftClipGetName(obj, 0), name) == 0
+                : id && id->host && SoftClipGetID(obj, &own) && std::memcmp(&own, id, sizeof own) == 0)
+        return obj;
     }
   return nullptr;
 }

@@ -20,8 +20,17 @@ TEST_F(BatchRun, PortsTakeTheClipFrameAtTheirOffsetClamped) {
     EXPECT_EQ(B(port)->frame, clip->Frame[c.index].No) << "offset " << c.offset << " frame " << c.frame;
     EXPECT_EQ(B(port)->state, BATCH_STATE_DONE);
   }
-  // The identity found is kept, so a renamed clip is still found.
+  // The identity found is kept: a clip renamed since, or picked without a name and so
+  // recorded as "Untitled", is found by it when its name finds nothing.
   EXPECT_NE(B(port)->param.clip.clipId.host, 0u);
+  for (const char* now : {"renamed", ""}) {
+    SoftClipSetName(clip->SoftClip, now);
+    Read(port, *now ? "shot" : "Untitled");
+    B(port)->state = BATCH_STATE_DIRTY;
+    BatchGetClipFrame(B(port), port, 2);
+    EXPECT_EQ(B(port)->frame, clip->Frame[1].No) << "clip named '" << now << "'";
+    EXPECT_EQ(B(port)->state, BATCH_STATE_DONE);
+  }
 
   Read(port, "elsewhere");
   B(port)->param.clip.clipId = {};

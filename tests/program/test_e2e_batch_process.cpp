@@ -1,0 +1,51 @@
+// Batch processing in the real zelko: an Output node whose input is a clip of bars picked from
+// the reels (a clip the Processing menu made, so without a name) is processed into a new clip
+// on the destination reel.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/program/clip_frames.h"
+#include "tests/program/effects_replay.h"
+#include "tests/program/morph_replay.h"
+#include "tests/program/program_run.h"
+
+namespace {
+
+using namespace program_run;
+using effects_replay::Reel0;
+using effects_replay::Reel2;
+using effects_replay::ToEffects;
+
+// Places by the buttons' centres in default.processing and default.batch.
+const std::string ToBatch = ToEffects + Click(750, 111) + Reel2;
+const std::string AddNode = Click(249, 211), LoadClips = Click(871, 211);
+
+// Process waits for the release, then polls the pen once a frame.
+std::string Process(int polls) {
+  std::string s = "move 209 249\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\n";
+  for (int i = 1; i <= polls; ++i) s += "move 209 " + std::to_string(245 + i % 2) + "\n";
+  return s + "idle\n";
+}
+
+class BatchProcessRun : public ProgramRun {};
+
+// The new Output node takes the whole run of 100 frames; past its 3 frames the clip holds its
+// last one.
+TEST_F(BatchProcessRun, AnOutputNodeWritesItsInputClipFrameByFrame) {
+  const std::string script = "idle\n" + ToDesktop + Bars + ToBatch + AddNode + LoadClips + Reel0 + Process(8) +
+                             Back + Back + RenameClip(640, 875, "bars") + RenameClip(640, 475, "result") +
+                             ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("\t[Process]\tBatchProcess\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("is not on the desktop"), std::string::npos) << log;
+  const ClipFrames bars = ReadClipFrames(home_, "bars"), result = ReadClipFrames(home_, "result");
+  ASSERT_EQ(bars.frames.size(), 3u) << log;
+  ASSERT_EQ(result.frames.size(), 100u) << log;
+  for (size_t f = 0; f < result.frames.size(); ++f)
+    ASSERT_TRUE(result.frames[f] == bars.frames[std::min<size_t>(f, 2)]) << "frame " << f + 1;
+}
+
+}  // namespace
