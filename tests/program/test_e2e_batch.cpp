@@ -39,6 +39,9 @@ TEST_F(BatchPage, AnActionNodesEditorReturnsToBatch) {
   ASSERT_NE(batch, std::string::npos) << log;
   EXPECT_LT(batch, effects) << "Done in the Action editor leads back to Batch first\n" << log;
   EXPECT_NE(log.find("\t[Done]\tBatchEnd\n", batch), std::string::npos) << log;
+  // Done, the first title of the Action menu's exit, saved the edited setup under the node's
+  // name in the setups directory.
+  EXPECT_TRUE(fs::exists(home_ / "setups/action1.action")) << log;
 
   // The Action node's icon: the cube's front face.
   std::vector<uint8_t> px;
