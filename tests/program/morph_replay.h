@@ -4,13 +4,16 @@
 
 #include <string>
 
+#include "tests/program/effects_replay.h"
 #include "tests/program/program_run.h"
 
 namespace program_run {
 
-// Places by the buttons' centres (default.shell, default.desktop, default.processing and
-// default.morph); reels 0 to 2 of the layout across the screen.
-inline const std::string ToDesktop = Click(1160, 40) + Click(940, 40), Back = Click(1160, 37);
+using effects_replay::Back;
+using effects_replay::ToDesktop;
+
+// Places by the buttons' centres (default.processing and default.morph); reels 0 to 2 of the
+// layout across the screen.
 // Clips of three frames: SMPTE bars 75 % on reel 0, then PAL bars 100 % on reel 1.
 inline const std::string Bars = Click(535, 197) + Tap(1160, 187) + "key 3\\r\nidle\n" + Click(955, 187) +
                                 Click(955, 187) + Click(955, 187) + Click(750, 187) + Click(640, 875) +

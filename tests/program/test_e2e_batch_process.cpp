@@ -13,9 +13,7 @@
 namespace {
 
 using namespace program_run;
-using effects_replay::Reel0;
-using effects_replay::Reel2;
-using effects_replay::ToEffects;
+using namespace effects_replay;
 
 // Places by the buttons' centres in default.processing and default.batch.
 const std::string ToBatch = ToEffects + Click(750, 111) + Reel2;
