@@ -281,7 +281,6 @@ bool ReadPoints(FILE* file, const CoSurface* s, CoPatchControlNet* net) {
   return true;
 }
 
-// A layer number as written (layer + 1): 0 none, else a layer index.
 bool ReadShapes(FILE* file, CoSurface* s) {
   int32_t n = 0;
   if (!ChGetInt(file, &n) || n < 0) return false;
