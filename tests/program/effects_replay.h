@@ -19,4 +19,13 @@ inline const std::string ColorFrameMode = Click(955, 187), ColorFrame = Click(75
 inline const std::string Frames3 = Tap(1160, 187) + "key 3\\r\nidle\n";
 inline const std::string Reel0 = Click(640, 875), Reel1 = Click(640, 675), Reel2 = Click(640, 475);
 
+// A pick of the processing button centred at (x, y): the run waits for the release, then polls
+// the pen once a frame, here `polls` moves just below the centre.
+inline std::string ProcessAt(int x, int y, int polls) {
+  const std::string at = "move " + std::to_string(x) + " ";
+  std::string s = at + std::to_string(y) + "\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\n";
+  for (int i = 1; i <= polls; ++i) s += at + std::to_string(y - 7 + i % 2) + "\n";
+  return s + "idle\n";
+}
+
 }  // namespace effects_replay

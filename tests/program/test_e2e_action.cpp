@@ -15,6 +15,7 @@
 namespace {
 
 using namespace program_run;
+using effects_replay::ProcessAt;
 
 class ActionPage : public ProgramRun {};
 
@@ -38,12 +39,8 @@ TEST_F(ActionPage, EntersFromTheEffectsMenuAndLeaves) {
   EXPECT_NE(log.find("\tEffects\n", done), std::string::npos) << log;
 }
 
-// Process (1180, 287) waits for the release, then polls the pen once a frame.
-std::string Process(int polls) {
-  std::string s = "move 1180 287\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\n";
-  for (int i = 1; i <= polls; ++i) s += "move 1180 " + std::to_string(280 + i % 2) + "\n";
-  return s + "idle\n";
-}
+// The Process button, the pen then polled `polls` times.
+std::string Process(int polls) { return ProcessAt(1180, 287, polls); }
 
 // The default scene puts the front on a square surface facing the camera over the back, and
 // the matte clip's red channel mixes them: each frame of the result is m F + (1 - m) B, up to

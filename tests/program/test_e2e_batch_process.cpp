@@ -19,12 +19,8 @@ using namespace effects_replay;
 const std::string ToBatch = ToEffects + Click(750, 111) + Reel2;
 const std::string AddNode = Click(249, 211), LoadClips = Click(871, 211);
 
-// Process waits for the release, then polls the pen once a frame.
-std::string Process(int polls) {
-  std::string s = "move 209 249\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\n";
-  for (int i = 1; i <= polls; ++i) s += "move 209 " + std::to_string(245 + i % 2) + "\n";
-  return s + "idle\n";
-}
+// The Process button, the pen then polled `polls` times.
+std::string Process(int polls) { return ProcessAt(209, 249, polls); }
 
 class BatchProcessRun : public ProgramRun {};
 

@@ -22,12 +22,8 @@ using namespace effects_replay;
 // Places by the buttons' centres in default.colour and the processing page.
 const std::string FrontAndBack = Click(955, 225), Colour = Click(955, 263);
 
-// Process waits for the release, then polls the pen once a frame.
-std::string Process(int polls) {
-  std::string s = "move 1175 207\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\n";
-  for (int i = 1; i <= polls; ++i) s += "move 1175 " + std::to_string(200 + i % 2) + "\n";
-  return s + "idle\n";
-}
+// The Process button, the pen then polled `polls` times.
+std::string Process(int polls) { return ProcessAt(1175, 207, polls); }
 
 class ColourMenu : public ProgramRun {};
 

@@ -25,12 +25,8 @@ std::string SampleLuma() {
   return s + "release LEFTMOUSE\nidle\n";
 }
 
-// Process waits for the release, then polls the pen once a frame.
-std::string Process(int polls) {
-  std::string s = "move 1160 287\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\n";
-  for (int i = 1; i <= polls; ++i) s += "move 1160 " + std::to_string(280 + i % 2) + "\n";
-  return s + "idle\n";
-}
+// The Process button, the pen then polled `polls` times.
+std::string Process(int polls) { return ProcessAt(1160, 287, polls); }
 
 class DifferenceMenu : public ProgramRun {};
 

@@ -36,12 +36,8 @@ std::string DragOverGreen() {
   return s + "release LEFTMOUSE\nidle\n";
 }
 
-// Process waits for the release, then polls the pen once a frame.
-std::string Process(int polls) {
-  std::string s = "move 1160 77\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\n";
-  for (int i = 1; i <= polls; ++i) s += "move 1160 " + std::to_string(70 + i % 2) + "\n";
-  return s + "idle\n";
-}
+// The Process button, the pen then polled `polls` times.
+std::string Process(int polls) { return ProcessAt(1160, 77, polls); }
 
 class KeyerRun : public ProgramRun {};
 
