@@ -472,25 +472,15 @@ struct List {
     node->frameHook = nullptr;
     node->readSpecificsHook = Read;
     node->writeSpecificsHook = Write;
-    CoNode3D* slots = node->node3D;
-    slots->getLayers = GetLayersSlot;
-    slots->draw = DrawSlot;
-    slots->render = RenderSlot;
-    slots->pick = PickSlot;
-    slots->setPositionPart = SetPositionPartSlot;
-    slots->getPositionPart = GetPositionPartSlot;
-    slots->scaleAnimation = ScaleAnimationSlot;
-    slots->drawShadow = Traits::HasShadow ? DrawShadowSlot : nullptr;
-    slots->renderShadow = Traits::HasShadow ? RenderShadowSlot : nullptr;
-    slots->setLayers = nullptr;
-    slots->setImages = nullptr;
-    slots->getMatrix = nullptr;
-    slots->setPosition = nullptr;
-    slots->getPosition = nullptr;
-    slots->setRotation = nullptr;
-    slots->getRotation = nullptr;
-    slots->deletePart = nullptr;
-    slots->getMotionPath = nullptr;
+    CoNode3DSetSlots(node, CoNode3D{.getLayers = GetLayersSlot,
+                                .draw = DrawSlot,
+                                .render = RenderSlot,
+                                .drawShadow = Traits::HasShadow ? DrawShadowSlot : nullptr,
+                                .renderShadow = Traits::HasShadow ? RenderShadowSlot : nullptr,
+                                .pick = PickSlot,
+                                .setPositionPart = SetPositionPartSlot,
+                                .getPositionPart = GetPositionPartSlot,
+                                .scaleAnimation = ScaleAnimationSlot});
   }
 
   static CoNode* Allocate(CoDatabase* database, const char* name) {

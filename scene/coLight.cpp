@@ -434,26 +434,18 @@ void Setup(CoNode* node) {
   node->frameHook = Frame;
   node->readSpecificsHook = Read;
   node->writeSpecificsHook = Write;
-  CoNode3D* slots = node->node3D;
-  slots->getLayers = nullptr;
-  slots->setLayers = nullptr;
-  slots->setImages = nullptr;
-  slots->getMatrix = GetMatrixSlot;
-  slots->reserved = nullptr;
-  slots->draw = Draw;
-  slots->render = nullptr;
-  slots->drawShadow = nullptr;
-  slots->renderShadow = nullptr;
-  slots->pick = Pick;
-  slots->setPosition = SetPositionSlot;
-  slots->getPosition = GetPositionSlot;
-  slots->setRotation = SetRotationSlot;
-  slots->getRotation = GetRotationSlot;
-  slots->setPositionPart = SetPositionPartSlot;
-  slots->getPositionPart = GetPositionPartSlot;
-  slots->deletePart = DeletePartSlot;
-  slots->getMotionPath = GetMotionPathSlot;
-  slots->scaleAnimation = ScaleAnimationSlot;
+  CoNode3DSetSlots(node, CoNode3D{.getMatrix = GetMatrixSlot,
+                              .draw = Draw,
+                              .pick = Pick,
+                              .setPosition = SetPositionSlot,
+                              .getPosition = GetPositionSlot,
+                              .setRotation = SetRotationSlot,
+                              .getRotation = GetRotationSlot,
+                              .setPositionPart = SetPositionPartSlot,
+                              .getPositionPart = GetPositionPartSlot,
+                              .deletePart = DeletePartSlot,
+                              .getMotionPath = GetMotionPathSlot,
+                              .scaleAnimation = ScaleAnimationSlot});
 }
 
 }  // namespace

@@ -115,27 +115,27 @@ using CoNodeScaleAnimationFunction = void (*)(CoNode* node, float x, float y, fl
 // The 3D record: motion-path mode (nonzero: the position runs along a motion path, 0: through
 // separate X, Y, Z channels), the part picked last and the 19 operation slots.
 struct CoNode3D {
-  int32_t motionPathMode;
-  CoPickRecord lastPicked;
-  CoNodeGetLayersFunction getLayers;
-  CoNodeSetLayersFunction setLayers;
-  CoNodeSetImagesFunction setImages;
-  CoNodeGetMatrixFunction getMatrix;
-  CoNodeReservedFunction reserved;  // no operation calls it
-  CoNodeDrawFunction draw;
-  CoNodeRenderFunction render;
-  CoNodeDrawShadowFunction drawShadow;
-  CoNodeRenderShadowFunction renderShadow;
-  CoNodePickFunction pick;
-  CoNodeSetPositionFunction setPosition;
-  CoNodeGetPositionFunction getPosition;
-  CoNodeSetRotationFunction setRotation;
-  CoNodeGetRotationFunction getRotation;
-  CoNodeSetPositionPartFunction setPositionPart;
-  CoNodeGetPositionPartFunction getPositionPart;
-  CoNodeDeletePartFunction deletePart;
-  CoNodeGetMotionPathFunction getMotionPath;
-  CoNodeScaleAnimationFunction scaleAnimation;
+  int32_t motionPathMode = 1;
+  CoPickRecord lastPicked{-1, -1, -1, {-1, -1}};  // no picked part
+  CoNodeGetLayersFunction getLayers = nullptr;
+  CoNodeSetLayersFunction setLayers = nullptr;
+  CoNodeSetImagesFunction setImages = nullptr;
+  CoNodeGetMatrixFunction getMatrix = nullptr;
+  CoNodeReservedFunction reserved = nullptr;  // no operation calls it
+  CoNodeDrawFunction draw = nullptr;
+  CoNodeRenderFunction render = nullptr;
+  CoNodeDrawShadowFunction drawShadow = nullptr;
+  CoNodeRenderShadowFunction renderShadow = nullptr;
+  CoNodePickFunction pick = nullptr;
+  CoNodeSetPositionFunction setPosition = nullptr;
+  CoNodeGetPositionFunction getPosition = nullptr;
+  CoNodeSetRotationFunction setRotation = nullptr;
+  CoNodeGetRotationFunction getRotation = nullptr;
+  CoNodeSetPositionPartFunction setPositionPart = nullptr;
+  CoNodeGetPositionPartFunction getPositionPart = nullptr;
+  CoNodeDeletePartFunction deletePart = nullptr;
+  CoNodeGetMotionPathFunction getMotionPath = nullptr;
+  CoNodeScaleAnimationFunction scaleAnimation = nullptr;
 };
 
 struct CoNode {
@@ -276,6 +276,10 @@ int32_t CoNodeGetPositionPart(CoNode* node, float* x, float* y, float* z,
 int32_t CoNodeGetMotionPath(CoNode* node, const CoPickRecord* part, ChPathStruct** path,
                             int32_t* handle, int32_t* keyIndex);
 void CoNodeScaleAnimation(CoNode* node, float x, float y, float z);
+
+// Gives the node's 3D record a kind's slots: the slots that `slots` holds, every other one
+// empty; the record's mode and picked part stay. Nothing for a node without a 3D record.
+void CoNode3DSetSlots(CoNode* node, const CoNode3D& slots);
 
 // Motion path and parts.
 // The address of the 3D record's first field, the motion-path mode word; null without one.

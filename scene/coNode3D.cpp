@@ -239,6 +239,16 @@ int32_t* CoNodeGetMotionPathPointer(CoNode* node) {
   return node && node->node3D ? &node->node3D->motionPathMode : nullptr;
 }
 
+void CoNode3DSetSlots(CoNode* node, const CoNode3D& slots) {
+  if (!node || !node->node3D) return;
+  CoNode3D& record = *node->node3D;
+  const int32_t mode = record.motionPathMode;
+  const CoPickRecord picked = record.lastPicked;
+  record = slots;
+  record.motionPathMode = mode;
+  record.lastPicked = picked;
+}
+
 void CoNodeSetMotionPathMode(CoNode* node, int32_t mode) {
   if (node && node->node3D) node->node3D->motionPathMode = mode;
 }

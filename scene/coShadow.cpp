@@ -230,22 +230,14 @@ void Setup(CoNode* node) {
   node->frameHook = nullptr;
   node->readSpecificsHook = Read;
   node->writeSpecificsHook = Write;
-  CoNode3D* slots = node->node3D;
-  slots->getLayers = GetLayersSlot;
-  slots->setLayers = SetLayersSlot;
-  slots->draw = DrawSlot;
-  slots->render = RenderSlot;
-  slots->pick = PickSlot;
-  slots->setPositionPart = SetPositionPartSlot;
-  slots->getPositionPart = GetPositionPartSlot;
-  slots->scaleAnimation = ScaleAnimationSlot;
-  slots->getMatrix = nullptr;
-  slots->reserved = nullptr;
-  slots->setPosition = nullptr;
-  slots->getPosition = nullptr;
-  slots->setRotation = nullptr;
-  slots->getRotation = nullptr;
-  slots->deletePart = nullptr;
+  CoNode3DSetSlots(node, CoNode3D{.getLayers = GetLayersSlot,
+                              .setLayers = SetLayersSlot,
+                              .draw = DrawSlot,
+                              .render = RenderSlot,
+                              .pick = PickSlot,
+                              .setPositionPart = SetPositionPartSlot,
+                              .getPositionPart = GetPositionPartSlot,
+                              .scaleAnimation = ScaleAnimationSlot});
 }
 
 }  // namespace

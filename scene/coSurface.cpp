@@ -408,21 +408,11 @@ int32_t CoSurfaceInitNode(CoNode* node) {
   node->frameHook = nullptr;
   node->readSpecificsHook = ReadHook;
   node->writeSpecificsHook = WriteHook;
-  if (CoNode3D* r = node->node3D) {
-    // The layer, drawing, shadow and pick slots come from the surface drawing.
-    CoSurfaceDrawSetSlots(node);
-    r->getMatrix = nullptr;
-    r->reserved = nullptr;
-    r->setPosition = nullptr;
-    r->getPosition = nullptr;
-    r->setRotation = nullptr;
-    r->getRotation = nullptr;
-    r->deletePart = nullptr;
-    r->getMotionPath = nullptr;
-    r->setPositionPart = SetPositionPart;
-    r->getPositionPart = GetPositionPart;
-    r->scaleAnimation = ScaleAnimation;
-  }
+  CoNode3DSetSlots(node, CoNode3D{.setPositionPart = SetPositionPart,
+                              .getPositionPart = GetPositionPart,
+                              .scaleAnimation = ScaleAnimation});
+  // The layer, drawing, shadow and pick slots come from the surface drawing.
+  CoSurfaceDrawSetSlots(node);
   return 1;
 }
 

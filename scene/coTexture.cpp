@@ -139,16 +139,14 @@ void Setup(CoNode* node) {
   node->copyHook = Copy;
   node->readSpecificsHook = Read;
   node->writeSpecificsHook = Write;
-  CoNode3D* slots = node->node3D;
-  slots->getLayers = GetLayersSlot;
-  slots->setLayers = SetLayersSlot;
-  slots->setImages = SetImagesSlot;
-  slots->getMatrix = nullptr;
-  slots->draw = DrawSlot;
-  slots->pick = PickSlot;
-  slots->setPositionPart = SetPositionPartSlot;
-  slots->getPositionPart = GetPositionPartSlot;
-  slots->scaleAnimation = ScaleAnimationSlot;
+  CoNode3DSetSlots(node, CoNode3D{.getLayers = GetLayersSlot,
+                              .setLayers = SetLayersSlot,
+                              .setImages = SetImagesSlot,
+                              .draw = DrawSlot,
+                              .pick = PickSlot,
+                              .setPositionPart = SetPositionPartSlot,
+                              .getPositionPart = GetPositionPartSlot,
+                              .scaleAnimation = ScaleAnimationSlot});
 }
 
 // The first node of the type below `node`, depth first in child order, that is not HIDDEN;

@@ -152,7 +152,7 @@ TEST(CoDatabase, NullDatabases) {
   CoDatabaseInsertNode(nullptr, nullptr);
 }
 
-TEST(CoNode3DRecord, FreshAndCopied) {
+TEST(CoNode3DRecord, FreshCopiedAndGivenAKindsSlots) {
   CoNode3D* fresh = CoNode3DAllocate();
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(fresh->motionPathMode, 1);
@@ -164,7 +164,7 @@ TEST(CoNode3DRecord, FreshAndCopied) {
 
   // A source with every slot set: the copy keeps all but the layer, image and shadow slots.
   CoNode3D source;
-  std::memset(&source, 0x11, sizeof source);
+  std::memset(static_cast<void*>(&source), 0x11, sizeof source);
   source.motionPathMode = 0;
   source.lastPicked = CoPickRecord{3, 4, 5, {6, 7}};
   CoNode3D* copy = CoNode3DCopy(&source);
@@ -191,6 +191,19 @@ TEST(CoNode3DRecord, FreshAndCopied) {
   EXPECT_EQ(copy->getMotionPath, source.getMotionPath);
   EXPECT_EQ(copy->scaleAnimation, source.scaleAnimation);
   EXPECT_EQ(CoNode3DCopy(nullptr), nullptr);
+
+  // A kind's slots replace every slot, and leave the record's mode and picked part.
+  CoNode holder{};
+  holder.node3D = copy;
+  copy->motionPathMode = 0;
+  copy->lastPicked = CoPickRecord{3, 4, 5, {6, 7}};
+  CoNode3DSetSlots(&holder, CoNode3D{.draw = source.draw});
+  EXPECT_EQ(copy->motionPathMode, 0);
+  EXPECT_EQ(copy->lastPicked.data[1], 7);
+  EXPECT_EQ(copy->draw, source.draw);
+  EXPECT_EQ(copy->pick, nullptr);
+  EXPECT_EQ(copy->scaleAnimation, nullptr);
+  CoNode3DSetSlots(nullptr, CoNode3D{});
   std::free(copy);
   std::free(fresh);
 
