@@ -1,6 +1,7 @@
 // Action's layer list row, node icons and layer dump.
 #include "action/layerDisplay.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -182,23 +183,43 @@ void ActionIconUpdate(CoNode* node) {
   record->redraw = 0;
 }
 
+namespace {
+
+// printf-style pieces appended to a bounded buffer; what does not fit is cut off.
+class BoundedText {
+ public:
+  BoundedText(char* text, size_t size) : text_(text), size_(size) {}
+  __attribute__((format(printf, 2, 3))) void add(const char* format, ...) {
+    if (used_ >= size_) return;
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(text_ + used_, size_ - used_, format, args);
+    va_end(args);
+    if (n > 0) used_ += size_t(n);
+  }
+
+ private:
+  char* text_;
+  size_t size_;
+  size_t used_ = 0;
+};
+
+}  // namespace
+
 void ActionIconLabel(CoNode* node, char* label, size_t size) {
   if (!label || size == 0) return;
   label[0] = '\0';
   if (!node) return;
-  size_t n = 0;
-  auto add = [&](const char* format, auto... values) {
-    if (n < size) n += size_t(std::snprintf(label + n, size - n, format, values...));
-  };
-  add("%s", CoNodeGetName(node) ? CoNodeGetName(node) : "");
+  BoundedText out(label, size);
+  out.add("%s", CoNodeGetName(node) ? CoNodeGetName(node) : "");
   int32_t layers[2];
   const int32_t slots = CoNodeGetLayers(node, layers, nullptr);
   for (int32_t i = 0; i < slots && i < 2; ++i) {
-    if (i == 0) add(" ");
-    if (layers[i] < 0) add("(-)");
-    else add("(%d)", int(layers[i] + 1));
+    if (i == 0) out.add(" ");
+    if (layers[i] < 0) out.add("(-)");
+    else out.add("(%d)", int(layers[i] + 1));
   }
-  if (CoNodeCompareFlag(node, HIDDEN)) add(" (hidden)");
+  if (CoNodeCompareFlag(node, HIDDEN)) out.add(" (hidden)");
 }
 
 void ActionDrawIcon(CoNode* node, int32_t x, int32_t y) {
@@ -232,18 +253,15 @@ int32_t ActionLayerListDescribe(int16_t i, char* text, size_t size, uint32_t* co
   if (!slot || !text || size == 0 || slot->Front.ClipID.host == 0 || slot->Matte.ClipID.host == 0)
     return 0;
   const ActionLayer& layer = *slot;
-  size_t n = 0;
-  auto add = [&](const char* format, auto... values) {
-    if (n < size) n += size_t(std::snprintf(text + n, size - n, format, values...));
-  };
-  add("%s", layer.Front.ClipName[0] ? layer.Front.ClipName : "Untitled");
-  if (layer.FrontCorrection) add(" (C)");
-  if (layer.Front.ClipPtr) add(" (%d)", int(layer.Front.ClipPtr->Frames));
-  add(" / %s", layer.Matte.ClipName[0] ? layer.Matte.ClipName : "Untitled");
-  if (layer.Keyer) add(" (K)");
-  if (layer.MatteCorrection) add(" (C)");
-  if (ChGetSize(layer.channel) > 0) add(" (A)");
-  if (layer.Matte.ClipPtr) add(" (%d)", int(layer.Matte.ClipPtr->Frames));
+  BoundedText out(text, size);
+  out.add("%s", layer.Front.ClipName[0] ? layer.Front.ClipName : "Untitled");
+  if (layer.FrontCorrection) out.add(" (C)");
+  if (layer.Front.ClipPtr) out.add(" (%d)", int(layer.Front.ClipPtr->Frames));
+  out.add(" / %s", layer.Matte.ClipName[0] ? layer.Matte.ClipName : "Untitled");
+  if (layer.Keyer) out.add(" (K)");
+  if (layer.MatteCorrection) out.add(" (C)");
+  if (ChGetSize(layer.channel) > 0) out.add(" (A)");
+  if (layer.Matte.ClipPtr) out.add(" (%d)", int(layer.Matte.ClipPtr->Frames));
   // Clips that are not on the desktop at present are listed in red.
   if (colour && (!layer.Front.ClipPtr || !layer.Matte.ClipPtr)) *colour = 0x2D2DD9u;
   return 1;
