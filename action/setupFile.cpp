@@ -48,6 +48,7 @@ constexpr int MessageLoading = 293;
 constexpr int MessageSaving = 294;
 constexpr int ErrorDamaged = 461;
 constexpr int ErrorNotLibraryName = 462;
+constexpr int ErrorSceneUnwritable = 463;
 constexpr int16_t BusyCursor = 0;
 // A setup larger than this is not one the program wrote.
 constexpr long SetupSizeMax = 256L << 20;
@@ -438,15 +439,16 @@ int32_t ActionReadSettings(FILE* file) {
   return 1;
 }
 
-void ActionSaveNodes(FILE* file) {
+int32_t ActionSaveNodes(FILE* file) {
   ChSetIndentLevel(0);
   ChSetIndentOffset(0);
   ChPutCR(file);
   for (const char* line : {"#", "# node database", "#"}) ChPutString(file, line);
   CoNodeSaveHeader(file);
-  CoNodeSaveFileOne(file, CoDatabaseGetRoot(CoEditorGetDatabase(ActionEditor)));
+  const int32_t written = CoNodeSaveFileOne(file, CoDatabaseGetRoot(CoEditorGetDatabase(ActionEditor)));
   ChSetIndentLevel(0);
   ChSetIndentOffset(0);
+  return written;
 }
 
 int32_t ActionReadNodes(FILE* file, int32_t interactive) { return ReadScene(file, ActionEditor, interactive); }
@@ -481,10 +483,16 @@ void ActionSaveAll(const char* name, int32_t ask) {
   FILE* file = CreateTemporary(path);
   if (!file) ErrorUnix("%s", path);
   ActionSaveSettings(file);
-  ActionSaveNodes(file);
+  const bool scene = ActionSaveNodes(file) != 0;
   ActionLayerSave(file);
   ActionSaveCamera(file);
   const std::string temporary = Temporary(path);
+  // A setup without its scene would read back as damaged: the old one stays.
+  if (!scene) {
+    Finish(file);
+    unlink(temporary.c_str());
+    Error(ErrorSceneUnwritable, path);
+  }
   if (!Finish(file) || std::rename(temporary.c_str(), path) != 0) {
     const int e = errno;
     unlink(temporary.c_str());

@@ -37,7 +37,8 @@ void ActionLoadFinish();
 // was read whole, and give non-zero then.
 void ActionSaveSettings(FILE* file);
 int32_t ActionReadSettings(FILE* file);
-void ActionSaveNodes(FILE* file);
+// 0 when a node of the scene could not be written so that it reads back (nothing is written).
+int32_t ActionSaveNodes(FILE* file);
 int32_t ActionReadNodes(FILE* file, int32_t interactive);
 void ActionSaveCamera(FILE* file);
 int32_t ActionReadCamera(FILE* file);

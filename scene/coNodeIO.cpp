@@ -167,6 +167,9 @@ int recordWord(FILE* file, int index) {
     case kName: {
       char name[kWordSize];
       if (!ChGetString(file, name)) return fail("the name of a \"%s\" record cannot be read", nameOf(node)), -1;
+      // A word that starts with a NUL byte reads as an empty name, which no file can hold: the
+      // scene would load and then fail to save.
+      if (!readableWord(name)) return fail("the name of a \"%s\" record is empty", nameOf(node)), -1;
       CoNodeSetName(node, name, 0);
       return 0;
     }

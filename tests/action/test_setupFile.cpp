@@ -169,6 +169,13 @@ TEST_F(SetupFile, ASaveThatCannotBeWrittenKeepsTheOldSetup) {
   ActionSaveAll("shot", 0);
   EXPECT_FALSE(Exists(Path("shot") + ".nodes"));
   EXPECT_EQ(ReadText(Path("shot")).rfind("Module Action\n", 0), 0u);
+
+  // Nor can a scene whose node name would not read back: the setup would load as damaged.
+  WriteText(Path("shot"), "old");
+  CoAxisAllocate(Scene(), "two words");
+  EXPECT_EQ(ErrorOf([] { ActionSaveAll("shot", 0); }), 463);
+  EXPECT_EQ(ReadText(Path("shot")), "old");
+  EXPECT_FALSE(Exists(Path("shot") + ".new"));
 }
 
 TEST_F(SetupFile, ScalesASetupSavedOnAnotherFrameSize) {
