@@ -167,9 +167,6 @@ int recordWord(FILE* file, int index) {
     case kName: {
       char name[kWordSize];
       if (!ChGetString(file, name)) return fail("the name of a \"%s\" record cannot be read", nameOf(node)), -1;
-      // A word that starts with a NUL byte reads as an empty name, which no file can hold: the
-      // scene would load and then fail to save.
-      if (!readableWord(name)) return fail("the name of a \"%s\" record is empty", nameOf(node)), -1;
       CoNodeSetName(node, name, 0);
       return 0;
     }
@@ -237,6 +234,9 @@ int fileWord(FILE* file, int index) {
   R.entry = entry;
   if (ChTokenParseFile(file, kKeywords, recordWord) != 1)
     return fail("the record of \"%s\" ends without End", nameOf(node)), -1;
+  // A record without a Name line, or whose name word starts with a NUL byte, leaves a node
+  // with no name, which no file can hold: the scene would load and then fail to save.
+  if (!readableWord(CoNodeGetName(node))) return fail("a \"%s\" record has no name", kind), -1;
   return 0;
 }
 

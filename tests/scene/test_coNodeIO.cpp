@@ -221,6 +221,7 @@ TEST_F(SceneFile, ABadFileFailsWithItsFaultAndKeepsTheNodesRead) {
        "Specifics"},
       {"a name longer than a name may be", light + "Node Light\n\tName " + std::string(1100, 'n') + "\nEnd\n",
        "scene L ", "name"},
+      {"a record without a name", light + "Node Light\n\tNumber 6\nEnd\nConcreteEnd\n", "scene L ", "no name"},
       {"a name that starts with a NUL byte", light + "Node Light\n" + std::string("\tName \v\0\0\0ne\n", 13) + "End\nConcreteEnd\n",
        "scene L ", "name"},
       {"a node linked under itself", "Node Light\n\tName M\n\tNumber 6\n\tChild 6\nEnd\nConcreteEnd\n", "scene M",
