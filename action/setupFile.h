@@ -37,7 +37,7 @@ void ActionLoadFinish();
 // was read whole, and give non-zero then.
 void ActionSaveSettings(FILE* file);
 int32_t ActionReadSettings(FILE* file);
-// 0 when a node of the scene could not be written so that it reads back (nothing is written).
+// 0 when a node of the scene has a name that would not read back: its records are left out.
 int32_t ActionSaveNodes(FILE* file);
 int32_t ActionReadNodes(FILE* file, int32_t interactive);
 void ActionSaveCamera(FILE* file);
