@@ -1,11 +1,13 @@
 // Action setup files loaded quietly into a module state of a scene with one named axis, a
 // camera position of its own and a layer list. A load that fails must leave the settings, the
 // scene, the camera and the layers as they were; a load that succeeds leaves settings within
-// their ranges, and the state saved again loads back to the same file.
+// their ranges, and the state saved again loads back to the same file (its scene's link numbers
+// aside, which follow the database's order).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "action/action.h"
@@ -57,6 +59,32 @@ void known() {
   ActionLayers->Back.Slip = 3;
 }
 
+// The scene's link numbers are the nodes' places in the database, which a read gives in file
+// order: they are renumbered by record order, so that one graph reads as one text.
+std::string renumbered(const std::string& s) {
+  std::map<std::string, std::string> by;
+  for (size_t at = 0; (at = s.find("\n\tNumber ", at)) != std::string::npos; ++at) {
+    const size_t from = at + 9;
+    by.emplace(s.substr(from, s.find('\n', from) - from), std::to_string(by.size()));
+  }
+  std::string out;
+  size_t line = 0;
+  while (line < s.size()) {
+    size_t end = s.find('\n', line);
+    if (end == std::string::npos) end = s.size();
+    std::string text = s.substr(line, end - line);
+    for (const char* word : {"\tNumber ", "\tChild "})
+      if (text.rfind(word, 0) == 0) {
+        const auto found = by.find(text.substr(std::strlen(word)));
+        if (found != by.end()) text = word + found->second;
+      }
+    out += text;
+    if (end < s.size()) out += '\n';
+    line = end + 1;
+  }
+  return out;
+}
+
 // Settings, scene, layers and camera as text.
 std::string state() {
   char* buffer = nullptr;
@@ -71,7 +99,7 @@ std::string state() {
   std::free(buffer);
   for (size_t at = 0; (at = s.find("CreationDate", at)) != std::string::npos; ++at)
     s.erase(at, s.find('\n', at) - at);
-  return s;
+  return renumbered(s);
 }
 
 void load(const std::string& text) { FuzzFile(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "fuzz.action"); }
