@@ -30,12 +30,26 @@ namespace {
 // error, as a segment transfer reports it (the devices return -1 and keep the cause there).
 unsigned cacheFailure() { return unsigned(ArchiveSeg::deviceError(ArchivingDevice::error)); }
 
-// An input stream straight over bytes already in memory.
+// An input stream straight over bytes already in memory. It can be positioned, so that its
+// reader can tell how many bytes remain.
 class MemoryBuffer : public std::streambuf {
  public:
   MemoryBuffer(uint8_t* data, size_t size) {
     char* p = reinterpret_cast<char*>(data);
     setg(p, p, p + size);
+  }
+
+ protected:
+  pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override {
+    if (!(which & std::ios_base::in)) return pos_type(off_type(-1));
+    const char* base = dir == std::ios_base::beg ? eback() : dir == std::ios_base::cur ? gptr() : egptr();
+    const off_type at = off_type(base - eback()) + off;
+    if (at < 0 || at > off_type(egptr() - eback())) return pos_type(off_type(-1));
+    setg(eback(), eback() + at, egptr());
+    return pos_type(at);
+  }
+  pos_type seekpos(pos_type pos, std::ios_base::openmode which) override {
+    return seekoff(off_type(pos), std::ios_base::beg, which);
   }
 };
 

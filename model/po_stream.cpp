@@ -297,6 +297,18 @@ PoInput::PoInput(std::istream& is, PbArchiveType type)
     corruptRecord("the outermost record is shorter than its header");
     return;
   }
+  // Every count inside is checked against its record's remaining bytes, so the outermost
+  // length is checked against what the stream holds, where the stream can tell.
+  std::streambuf* buffer = is.rdbuf();
+  const std::streampos here = buffer ? buffer->pubseekoff(0, std::ios::cur, std::ios::in) : std::streampos(-1);
+  if (here != std::streampos(-1)) {
+    const std::streampos end = buffer->pubseekoff(0, std::ios::end, std::ios::in);
+    buffer->pubseekpos(here, std::ios::in);
+    if (end != std::streampos(-1) && int64_t(length) - 8 > int64_t(end - here)) {
+      corruptRecord("the outermost record is longer than the stream");
+      return;
+    }
+  }
   classId_ = poClassOf(be::get32(h));
   remaining_ = int64_t(length) - 8;
 }

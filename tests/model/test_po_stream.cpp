@@ -522,6 +522,12 @@ TEST(PoStreamCorrupt, LengthsCheckedAgainstTheEnclosingRecord) {
     ASSERT_FALSE(errors.empty()) << c.name;
     EXPECT_EQ(errors[0].rfind("Corrupt record stream: ", 0), 0u) << c.name << ": " << errors[0];
   }
+  // A stream shorter than its outermost record claims is damaged as a whole: a count inside
+  // would otherwise be checked against bytes that are not there.
+  errors.clear();
+  readAll(asStream(Expect().w(0x8082A7D6).w(0x3BFFFFF9).w(0x808BECB0).w(16).w(0).w(0).b));
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors[0].find("longer than the stream"), std::string::npos) << errors[0];
   // Deep nesting is refused, not recursed into.
   Expect deep;
   const int levels = 5000;
