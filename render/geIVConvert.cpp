@@ -30,6 +30,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -314,6 +315,35 @@ struct Import {
   }
 };
 
+// Whether the braces and brackets of a text scene close in order, outside comments and
+// quoted strings. The scene library's reader frees a node twice when the text ends inside a
+// node that uses itself, so a cut text is refused before it is read. Binary scenes are not
+// looked at.
+bool ClosesInOrder(const std::string& text) {
+  if (text.rfind("#Inventor", 0) == 0 && text.substr(0, text.find('\n')).find("binary") != std::string::npos)
+    return true;
+  std::vector<char> open;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '\\') ++i;
+      else if (c == '"') quoted = false;
+    } else if (c == '#') {
+      i = text.find('\n', i);
+      if (i == std::string::npos) break;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == '{' || c == '[') {
+      open.push_back(c == '{' ? '}' : ']');
+    } else if (c == '}' || c == ']') {
+      if (open.empty() || open.back() != c) return false;
+      open.pop_back();
+    }
+  }
+  return !quoted && open.empty();
+}
+
 }  // namespace
 
 gePHedron** gePHedronReadInventor(FILE* stream, int32_t* count) {
@@ -328,6 +358,14 @@ gePHedron** gePHedronReadInventor(FILE* stream, int32_t* count) {
     firstImport = false;
   }
   if (!stream) return nullptr;
+  // The text is looked at first, then read by the library from where it starts, as a file: a
+  // buffer would also take a text without a header.
+  const long start = std::ftell(stream);
+  std::string text;
+  char chunk[65536];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, stream)) > 0;) text.append(chunk, n);
+  if (std::ferror(stream) || !ClosesInOrder(text) || start < 0 || std::fseek(stream, start, SEEK_SET) != 0)
+    return nullptr;
   input.setFilePointer(stream);
   SoSeparator* root = SoDB::readAll(&input);
   if (!root) return nullptr;

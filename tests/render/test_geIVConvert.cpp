@@ -212,6 +212,8 @@ TEST(Inventor, UnreadableScenesGiveNothing) {
          return t;
        }()},
       {"unclosed string", "#Inventor V2.1 ascii\nInfo { string \"open }"},
+      {"a cut node using itself", "#Inventor V2.1 ascii\nDEF r Separator{Group{USE r"},
+      {"a bracket closing a brace", WithPoints(3, "FaceSet { ] }")},
       {"no shapes", "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [ 0 0 0 ] } Cube { } }"},
       {"shape without coordinates", "#Inventor V2.1 ascii\nFaceSet { numVertices 3 }"},
       {"deep nesting", [] {
