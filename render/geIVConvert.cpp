@@ -317,10 +317,11 @@ struct Import {
 
 // Whether the braces and brackets of a text scene close in order, outside comments and
 // quoted strings. The scene library's reader frees a node twice when the text ends inside a
-// node that uses itself, so a cut text is refused before it is read. Binary scenes are not
-// looked at.
+// node that uses itself, so a cut text is refused before it is read. Only text scenes, whose
+// first line is a "#" header naming no binary form, are looked at: binary or compressed files
+// go to the library as they are.
 bool ClosesInOrder(const std::string& text) {
-  if (text.rfind("#Inventor", 0) == 0 && text.substr(0, text.find('\n')).find("binary") != std::string::npos)
+  if (text.empty() || text[0] != '#' || text.substr(0, text.find('\n')).find("binary") != std::string::npos)
     return true;
   std::vector<char> open;
   bool quoted = false;
