@@ -111,6 +111,13 @@ int PolygonHandler(FILE* file, int index) {
     }
     case kEnd: {
       if (!s.started) return 1;
+      // Every block is written with its vertex list, and only a list read bounds the entry
+      // count by what the file holds: a block without one is damaged, and its count alone
+      // could ask for any amount of memory.
+      if (!s.read[0]) {
+        fprintf(stderr, "gePolygonRead: a polygon of %d entries without its vertex list\n", s.nvert);
+        return -1;
+      }
       gePolygon* p = gePolygonCreate(s.nvert);
       if (!p) return -1;
       const size_t bytes = size_t(s.nvert) * sizeof(int32_t);

@@ -174,6 +174,8 @@ TEST(GePHedronTokens, BadBlocksGiveNull) {
       {"negative count", "NumVertices -1 Info BASIC_DATA PolyhedronEnd"},
       {"vertices run out", "NumVertices 5 Vertices 0 0 0 1 1 1"},
       {"huge count with few entries", "NumVertices 2000000000 Vertices 0 0 0 PolyhedronEnd"},
+      {"a polygon without its vertex list", TriangleBlock("Pgn N 3 Par -1 0 End")},
+      {"a polygon of a huge count without its vertex list", TriangleBlock("Pgn N 2000000000 Par -1 0 End")},
       {"edge line of four numbers",
        "NumPolygons 1 NumVertices 3 NumEdges 1 Info BASIC_DATA&HAS_EDGE_FLAGS Vertices 0 0 0 1 0 0 0 1 0 "
        "Edges 0 1 0 -1 Polygons Pgn N 3 Vi 0 1 2 Ei 0 0 0 Par -1 0 End PolyhedronEnd"},
