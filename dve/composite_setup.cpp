@@ -251,7 +251,8 @@ void CompLoad(char* name) {
   char path[LibraryPathSize];
   setupPath(name, path);
   MessageDisplay(MessageCompLoading, path);
-  CompDisposeCorrections();
+  // The corrections go only once a reader has taken the file: a file that cannot be opened or
+  // is refused keeps them.
   FILE* file = std::fopen(path, "r");
   if (!file) ErrorUnix("%s", path);
   if (!CompLoadSettings(file)) {

@@ -253,6 +253,12 @@ TEST_F(CompositeSetupTest, MutatedSetupsAreReadOrRefusedCleanly) {
 
 TEST_F(CompositeSetupTest, CorrectionCompanionsFollowTheSetup) {
   ASSERT_NE(CompCorrection(1), nullptr);
+  // A file that cannot be opened, or is refused, takes no correction away.
+  writeFile(pathOf("refused"), "Module Composite\n\tMatteMode 2\n");
+  for (const char* name : {"missing", "refused"}) {
+    EXPECT_NE(load(name), 0) << name;
+    EXPECT_NE(CompBackCorrection, nullptr) << name;
+  }
   ASSERT_EQ(save("graded"), 0);
   const std::string back = pathOf("graded") + ".b." + ColourExtension;
   EXPECT_TRUE(std::ifstream(back).good());
