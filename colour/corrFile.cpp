@@ -48,7 +48,9 @@ constexpr size_t NameSize = 1024;
 
 int ReadName(FILE* file) {
   char word[NameSize];
-  if (!ChGetString(file, word)) return -1;
+  // A word that starts with a NUL byte would be an empty name, written back as no word at all
+  // (the next keyword then read as the name): no file of ours holds one, and it fails the file.
+  if (!ChGetString(file, word) || word[0] == '\0') return -1;
   char* copy = strdup(word);
   if (!copy) return -1;
   std::free(Reading->name);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "base/error.h"
 #include "base/library_path.h"
@@ -224,7 +225,14 @@ int32_t CompSetupKeyword(FILE* file, int index) {
 int32_t CompLoadSettings(FILE* file) {
   CompSetupFrameWidth = CompSetupFrameHeight = -1;
   if (!ChGetToken(file, "Module") || !ChGetToken(file, "Composite")) return 0;
-  return ChTokenParseFile(file, CompSetupKeywords, CompSetupKeyword) == 1 ? 1 : 0;
+  // A file refused part way goes on to the binary reader, which refuses a text file too: the
+  // settings taken before the fault are put back, so that a refused file changes nothing.
+  int32_t kept[std::size(Settings)];
+  for (size_t i = 0; i < std::size(Settings); ++i) kept[i] = *Settings[i].value;
+  if (ChTokenParseFile(file, CompSetupKeywords, CompSetupKeyword) == 1) return 1;
+  for (size_t i = 0; i < std::size(Settings); ++i) *Settings[i].value = kept[i];
+  CompSetupFrameWidth = CompSetupFrameHeight = -1;
+  return 0;
 }
 
 int32_t CompLoadChannels(FILE* file) {
@@ -243,7 +251,8 @@ void CompLoad(char* name) {
   char path[LibraryPathSize];
   setupPath(name, path);
   MessageDisplay(MessageCompLoading, path);
-  CompDisposeCorrections();
+  // The corrections go only once a reader has taken the file: a file that cannot be opened or
+  // is refused keeps them.
   FILE* file = std::fopen(path, "r");
   if (!file) ErrorUnix("%s", path);
   if (!CompLoadSettings(file)) {

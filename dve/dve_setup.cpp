@@ -216,7 +216,14 @@ int32_t DveReadSetting(FILE* file, int index) {
 int32_t DveReadSettings(FILE* file) {
   DveSetupWidth = DveSetupHeight = -1;
   if (!ChGetToken(file, "Module") || !ChGetToken(file, "3VEvideri")) return 0;
-  return ChTokenParseFile(file, DveSetupKeywords, DveReadSetting) == 1 ? 1 : 0;
+  // A file refused part way goes on to the binary reader, which refuses a text file too: the
+  // settings taken before the fault are put back, so that a refused file changes nothing.
+  int32_t kept[std::size(Settings)];
+  for (size_t i = 0; i < std::size(Settings); ++i) kept[i] = *Settings[i].value;
+  if (ChTokenParseFile(file, DveSetupKeywords, DveReadSetting) == 1) return 1;
+  for (size_t i = 0; i < std::size(Settings); ++i) *Settings[i].value = kept[i];
+  DveSetupWidth = DveSetupHeight = -1;
+  return 0;
 }
 
 void DveReadAnimation(FILE* file) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -217,6 +218,15 @@ int readKeyword(FILE* f, int index) {
   }
 }
 
+// A crop corner times a scale, truncated toward zero; a product beyond the int32 range (only
+// from a damaged file) stops at its end.
+int32_t scaleCorner(int32_t corner, float scale) {
+  const float v = float(corner) * scale;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return int32_t(v);
+}
+
 void scaleLeaf(ChannelStruct* c, float factor) {
   ChScaleValues(c, 0.0f, factor);
   ChSetValue(c, ChGetCurrentValue(c) * factor);
@@ -299,10 +309,10 @@ void KeyRescale(KeyStruct* k, float sx, float sy) {
   scaleLeaf(c.maskBlurHeight, sy);
   LassoSet(k->maskLasso);
   LassoScaleValues(sx, sy);
-  k->cropX1 = int32_t(float(k->cropX1) * sx);
-  k->cropY1 = int32_t(float(k->cropY1) * sy);
-  k->cropX2 = int32_t(float(k->cropX2) * sx);
-  k->cropY2 = int32_t(float(k->cropY2) * sy);
+  k->cropX1 = scaleCorner(k->cropX1, sx);
+  k->cropY1 = scaleCorner(k->cropY1, sy);
+  k->cropX2 = scaleCorner(k->cropX2, sx);
+  k->cropY2 = scaleCorner(k->cropY2, sy);
 }
 
 void KeyGetLibraryName(KeyStruct* k, char* destination) {

@@ -273,6 +273,14 @@ TEST_F(CorrectionFile, NamesAreOneWordKeptWhole) {
   EXPECT_EQ(result, 1);
   EXPECT_EQ(std::string(c->name), longName);
   EXPECT_EQ(c->negative, 1);
+
+  // A name word that starts with a NUL byte names nothing: the file fails there and the record
+  // keeps its name, rather than taking an empty one that would be written back as no word.
+  const std::string nul("Name \0dusk\nNegative yes\nEnd\n", 28);
+  Record empty = ReadText("nul.correct", Header + nul, &result);
+  EXPECT_EQ(result, 0);
+  EXPECT_STREQ(empty->name, "before");
+  EXPECT_EQ(empty->negative, 0);
 }
 
 TEST_F(CorrectionFile, SavingFollowsNoLinkAndReportsFailure) {

@@ -152,15 +152,22 @@ TEST_F(CompositeSetupTest, TextReaderErrorsAndBooleans) {
   const std::string path = pathOf("base");
   writeSetup(path, FrameWidth, FrameHeight);
   const std::string text = readFile(path);
-  // Without "End" the file goes to the binary reader, which refuses it.
+  // Without "End", another module's setup, or with a value that cannot be read, the file goes
+  // to the binary reader, which refuses it; the settings read before the fault are not kept.
   const std::string noEnd = text.substr(0, text.find("\nEnd\n") + 1);
-  writeFile(pathOf("noend"), noEnd);
-  EXPECT_EQ(load("noend"), 470);
-  // Another module's setup, and a value that cannot be read, likewise.
   std::string other = text;
   other.replace(other.find("Composite"), 9, "Something");
-  writeFile(pathOf("other"), other);
-  EXPECT_EQ(load("other"), 470);
+  std::string unreadable = text;
+  unreadable.replace(unreadable.find("\tBlendMode ") + 11, 1, std::string(1100, '9'));  // longer than a word
+  for (const auto& [name, t] : {std::pair{"noend", noEnd}, {"other", other}, {"unreadable", unreadable}}) {
+    writeFile(pathOf(name), t);
+    firstSettings();
+    EXPECT_EQ(load(name), 470) << name;
+    EXPECT_EQ(CompFrameNumeric.Value, 1) << name;
+    EXPECT_EQ(CompFramesNumeric.Value, 100) << name;
+    EXPECT_EQ(CompMatteMode, 1) << name;
+    EXPECT_EQ(CompBackLockFrame, -1) << name;
+  }
   // "yes" is true, any other word false.
   for (const auto& [word, expected] : {std::pair{"yes", 1}, {"Yes", 0}, {"no", 0}, {"1", 0}}) {
     std::string t = text;
@@ -246,6 +253,12 @@ TEST_F(CompositeSetupTest, MutatedSetupsAreReadOrRefusedCleanly) {
 
 TEST_F(CompositeSetupTest, CorrectionCompanionsFollowTheSetup) {
   ASSERT_NE(CompCorrection(1), nullptr);
+  // A file that cannot be opened, or is refused, takes no correction away.
+  writeFile(pathOf("refused"), "Module Composite\n\tMatteMode 2\n");
+  for (const char* name : {"missing", "refused"}) {
+    EXPECT_NE(load(name), 0) << name;
+    EXPECT_NE(CompBackCorrection, nullptr) << name;
+  }
   ASSERT_EQ(save("graded"), 0);
   const std::string back = pathOf("graded") + ".b." + ColourExtension;
   EXPECT_TRUE(std::ifstream(back).good());

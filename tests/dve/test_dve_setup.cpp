@@ -224,13 +224,21 @@ TEST_F(DveSetupTest, TheTextReaderTakesOnlyYesForTrueSkipsUnknownWordsAndNeedsAl
     EXPECT_EQ(DveShadowMode, expected) << word;
     EXPECT_EQ(DveSafeTitleMode, 1) << "read past the unknown line";
   }
-  // Without "End", or of another module, the file goes to the binary reader, which refuses it.
-  writeFile(pathOf("noend"), text.substr(0, text.find("\nEnd\n") + 1));
-  EXPECT_EQ(call(DveLoad, "noend"), 430);
-  std::string other = text;
+  // Without "End", of another module, or with a value that cannot be read, the file goes to the
+  // binary reader, which refuses it; the settings read before the fault are not kept.
+  std::string other = text, unreadable = text;
   other.replace(other.find("3VEvideri"), 9, "Composite");
-  writeFile(pathOf("other"), other);
-  EXPECT_EQ(call(DveLoad, "other"), 430);
+  unreadable.replace(unreadable.find("\tCurrentCamera ") + 15, 1, std::string(1100, '9'));  // longer than a word
+  for (const auto& [name, t] : {std::pair{"noend", text.substr(0, text.find("\nEnd\n") + 1)}, {"other", other},
+                                {"unreadable", unreadable}}) {
+    writeFile(pathOf(name), t);
+    firstSettings();
+    EXPECT_EQ(call(DveLoad, name), 430) << name;
+    EXPECT_EQ(DveFrameNumeric.Value, 1) << name;
+    EXPECT_EQ(DveFramesNumeric.Value, 100) << name;
+    EXPECT_EQ(DveMatteMode, 1) << name;
+    EXPECT_EQ(DveBackLockFrame, -1) << name;
+  }
   EXPECT_NE(call(DveLoad, "missing"), 0);
 
   // Fewer than 15 paths: the settings are in, the channels are not read.

@@ -797,6 +797,15 @@ TEST_F(KeyFiles, ASmallerSetupIsScaledToTheFrame) {
   const std::string zero = setup("zero.key", "CropX2 30\nFrameWidth 0\nFrameHeight 24\nEnd\n");
   ASSERT_EQ(KeyLoadSetup(k, zero.c_str()), 1);
   EXPECT_EQ(k->cropX2, 30);
+  // A corner scaled past the integer range (a damaged file) stops at that end, and the crop
+  // box then holds it to the frame.
+  const std::string far = setup("far.key", "CropX1 -2000000000\nCropY1 7\nCropX2 2000000000\nCropY2 1500000000\n"
+                                           "FrameWidth 32\nFrameHeight 24\nEnd\n");
+  ASSERT_EQ(KeyLoadSetup(k, far.c_str()), 1);
+  EXPECT_EQ(k->cropX1, 0);
+  EXPECT_EQ(k->cropY1, 14);
+  EXPECT_EQ(k->cropX2, 64);
+  EXPECT_EQ(k->cropY2, 48);
 }
 
 TEST_F(KeyFiles, TheReaderTakesItsWordsAndRefusesValuesOutOfRange) {
