@@ -95,6 +95,13 @@ int blockToken(FILE* f, int index) {
       } else if (filter.type == FilterTypeProcessor) {
         char word[64];
         if (!ChGetString(f, word)) return -1;
+        // A filter without a processor is written with no word after "Data": the block's
+        // keyword that follows is given back, so that its "EndFilter" ends this block.
+        if (ChTokenParse(BlockKeywords, word) >= 0) {
+          filter.processor = FilterProcNone;
+          ChPushString(word);
+          return 0;
+        }
         filter.processor = ChTokenParse(ProcessorKeywords, word);
         if (filter.processor == FilterRect)
           return ChGetInt(f, &filter.boxWidth) && ChGetInt(f, &filter.boxHeight) ? 0 : -1;

@@ -191,6 +191,15 @@ TEST_F(FilterFileFixture, ReaderCases) {
          EXPECT_EQ(g.filter[1].processor, -1);
          EXPECT_EQ(g.filter[1].boxWidth, 99);
        }},
+      {"a processor filter without a processor ends at its own EndFilter",
+       header("none") + block("1", "") + block("1", "Sobel 2\n"),
+       [](const struct FilterGroup& g) {
+         EXPECT_EQ(g.filter[0].processor, FilterProcNone);
+         EXPECT_EQ(g.filter[1].type, FilterTypeProcessor);
+         EXPECT_EQ(g.filter[1].processor, FilterSobel);
+         EXPECT_EQ(g.filter[1].sobelEdge, 2);
+         EXPECT_EQ(g.filter[2].processor, 99);
+       }},
       {"a processor keeps its matrix", header("keep") + block("1", "Median\n"),
        [](const struct FilterGroup& g) {
          EXPECT_EQ(g.filter[0].processor, FilterMedian);
