@@ -44,10 +44,11 @@ constexpr size_t ArgumentSize = 1024;
 // A number of a channel block as its saved text gives it back: the writer keeps six
 // significant digits ("%g"), so the number read is rounded the same way and a tree read
 // compares equal to the tree its saved text reads into. A number that equals nothing, not
-// even itself, fails the block.
+// even itself, fails the block, and so does one beyond the float range: an infinite key
+// interpolates to no number.
 bool ReadSavedNumber(FILE* file, float* value) {
   float f;
-  if (!ChGetFloat(file, &f) || std::isnan(f)) return false;
+  if (!ChGetFloat(file, &f) || !std::isfinite(f)) return false;
   char text[32];
   std::snprintf(text, sizeof text, "%g", static_cast<double>(f));
   *value = std::strtof(text, nullptr);

@@ -1,6 +1,7 @@
 // Filter setup files: the text format written and read through the channel library's token
 // reader and writer, and the older big-endian binary layout, read only.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -53,8 +54,10 @@ int headerToken(FILE* f, int index) {
   if (!ChGetString(f, word)) return 1;
   char* end = nullptr;
   float v = std::strtof(word, &end);
-  if (end == word) return 1;  // no number: the header ends here, read
-  FilterEffect.FloatValue = v;
+  // No number, or none that is finite: the header ends here, read.
+  if (end == word || !std::isfinite(v)) return 1;
+  // Within the field's bounds: the mix's tables of a value far outside them are no numbers.
+  FilterEffect.FloatValue = std::clamp(v, FilterEffect.FloatMin, FilterEffect.FloatMax);
   return 0;
 }
 
@@ -92,6 +95,13 @@ int blockToken(FILE* f, int index) {
       } else if (filter.type == FilterTypeProcessor) {
         char word[64];
         if (!ChGetString(f, word)) return -1;
+        // A filter without a processor is written with no word after "Data": the block's
+        // keyword that follows is given back, so that its "EndFilter" ends this block.
+        if (ChTokenParse(BlockKeywords, word) >= 0) {
+          filter.processor = FilterProcNone;
+          ChPushString(word);
+          return 0;
+        }
         filter.processor = ChTokenParse(ProcessorKeywords, word);
         if (filter.processor == FilterRect)
           return ChGetInt(f, &filter.boxWidth) && ChGetInt(f, &filter.boxHeight) ? 0 : -1;

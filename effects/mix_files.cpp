@@ -127,22 +127,25 @@ int32_t dissolveToken(FILE* f, int index, const DissolveValues& v) {
   }
 }
 
-// Tokens up to the table's "End" row: 1 there, 0 at the first damage.
+// Tokens up to the table's "End" row: 1 there, 0 at the first damage. The channel group's
+// reader leaves the group's closing "ChannelEnd" unread: after the curve it is passed over.
 template <typename Apply>
-int32_t readBody(FILE* f, const char* const* table, int end, Apply apply) {
+int32_t readBody(FILE* f, const char* const* table, int end, int curve, Apply apply) {
   char word[100];
   if (!ChGetString(f, word)) return 0;
   int index = ChTokenParse(table, word);
   while (index != end) {
     if (index < 0 || !apply(f, index)) return 0;
     if (!ChGetString(f, word)) return 0;
+    if (index == curve && std::strcmp(word, "ChannelEnd") == 0 && !ChGetString(f, word)) return 0;
     index = ChTokenParse(table, word);
   }
   return 1;
 }
 
 int32_t readDissolveBody(FILE* f, const DissolveValues& v) {
-  return readBody(f, DissolveKeywords, DisEnd, [&](FILE* file, int i) { return dissolveToken(file, i, v); });
+  return readBody(f, DissolveKeywords, DisEnd, DisAnimation,
+                  [&](FILE* file, int i) { return dissolveToken(file, i, v); });
 }
 
 // Opens `path` for writing; a failure is the system's error naming the path.
@@ -198,7 +201,7 @@ int32_t MixReadToken(FILE* f, int index) {
   }
 }
 
-int32_t MixReadSetup(FILE* f) { return readBody(f, MixKeywords, MixEnd_, MixReadToken); }
+int32_t MixReadSetup(FILE* f) { return readBody(f, MixKeywords, MixEnd_, MixAnimation_, MixReadToken); }
 
 void MixSaveFromLibrary(char* name) {
   char path[LibraryPathSize];

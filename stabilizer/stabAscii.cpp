@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "base/error.h"
@@ -47,17 +49,19 @@ void exportLines(StabStruct* ctx, int32_t t, FILE* file, FrameValue x, FrameValu
   }
 }
 
-// Reads "frame : x, y" lines until one gives fewer than three values.
+// Reads "frame : x, y" lines until one gives fewer than three values, a frame outside the
+// int range or a value that is no finite number.
 template <typename Key>
 void importLines(StabStruct* ctx, int32_t t, FILE* file, Key key) {
   if (!ctx || !stTrackerOf(ctx, t) || !file) return;
   stResetShiftX(ctx, t);
   stResetShiftY(ctx, t);
   while (!std::feof(file)) {
-    int f = 0;
+    long long f = 0;
     float x = 0, y = 0;
-    if (std::fscanf(file, "%d : %f, %f ", &f, &x, &y) < 3) break;
-    key(f, x, y);
+    if (std::fscanf(file, "%lld : %f, %f ", &f, &x, &y) < 3) break;
+    if (f < INT32_MIN || f > INT32_MAX || !std::isfinite(x) || !std::isfinite(y)) break;
+    key(int32_t(f), x, y);
   }
 }
 

@@ -19,7 +19,7 @@ extern LibraryDescriptor libraryImportShift, libraryExportShift, libraryImportTr
 void stabExportShiftASCII(StabStruct* ctx, int32_t t, FILE* file);
 void stabExportTrackASCII(StabStruct* ctx, int32_t t, FILE* file);
 // Replace tracker t's shift keys with the file's lines, up to the first line that does not
-// give a frame and two numbers.
+// give a frame of the int range and two finite numbers.
 void stabImportShiftASCII(StabStruct* ctx, int32_t t, FILE* file);
 void stabImportTrackASCII(StabStruct* ctx, int32_t t, FILE* file);
 

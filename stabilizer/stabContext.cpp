@@ -649,8 +649,8 @@ ST_GETTER(stGetOffsetY, at(t->offsetY, f))
 void stKeyShift(StabStruct* ctx, int32_t tracker, int32_t frame, float x, float y) {
   StabTrackerStruct* t = stTrackerOf(ctx, tracker);
   if (!t) return;
-  // The reference terms are read one frame before the key.
-  const float g = float(frame - 1);
+  // The reference terms are read one frame before the key (in 64 bits: any int frame has one).
+  const float g = float(int64_t(frame) - 1);
   const float sx = float(stRound((at(t->refX, g) + at(t->refDx, g) - (t->refOffsetX + x)) * 100.0f)) / 100.0f;
   const float sy = float(stRound((at(t->refY, g) + at(t->refDy, g) - (t->refOffsetY + y)) * 100.0f)) / 100.0f;
   ChSetValue(t->shiftX, sx);

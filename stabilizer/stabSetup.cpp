@@ -65,6 +65,14 @@ int32_t readTrackerIndex(StabStruct* ctx, FILE* f) {
   return 1;
 }
 
+// The current tracker changes only to an index of the context's trackers.
+int32_t readCurrentTrack(StabStruct* ctx, FILE* f) {
+  int32_t t = 0;
+  if (!ChGetInt(f, &t) || t < 0 || t >= ctx->nbTrackers) return 0;
+  ctx->currentTrack = t;
+  return 1;
+}
+
 int32_t readFlag(StabStruct* ctx, FILE* f, const char* word) {
   StabTrackerStruct& t = ctx->trackers[readTracker];
   int32_t* field = std::strcmp(word, "Active") == 0     ? &t.active
@@ -74,10 +82,16 @@ int32_t readFlag(StabStruct* ctx, FILE* f, const char* word) {
   return readBool(f, field);
 }
 
+// A file's tracker count above StabilizerSetupMaxTrackers is refused. When memory runs out
+// the context keeps as many trackers as it had.
 int32_t grow(StabStruct* ctx, int32_t n) {
   if (n <= ctx->nbTrackers) return 1;
+  if (n > StabilizerSetupMaxTrackers) return 0;
+  const int32_t had = ctx->nbTrackers;
   stDisposeHierarchy(ctx);
-  return stAllocateHierarchy(ctx, n);
+  if (stAllocateHierarchy(ctx, n)) return 1;
+  stAllocateHierarchy(ctx, had);
+  return 0;
 }
 
 void keyAt(ChannelStruct* ch, float value, int32_t frame) {
@@ -172,7 +186,7 @@ int32_t stReadKeyword(StabStruct* ctx, FILE* f, int32_t index) {
       readTracker = 0;
       if (!ChGetInt(f, &i) || i < 1) return 0;
       return grow(ctx, i);
-    case 2: return ChGetInt(f, &ctx->currentTrack) && ctx->currentTrack >= 0 && ctx->currentTrack < ctx->nbTrackers;
+    case 2: return readCurrentTrack(ctx, f);
     case 3: return ChGetInt(f, &ctx->frameWidth);
     case 4: return ChGetInt(f, &ctx->frameHeight);
     case 5: return ChGetFloat(f, &ctx->tolerance);
@@ -229,7 +243,7 @@ int32_t stReadOldKeyword(StabStruct* ctx, FILE* f, int32_t index) {
     case 18: if (!ChGetFloat(f, &v)) return 0; ChSetValue(t.trackY, v); return 1;
     case 22: return ChReadOneAscii(f, t.shiftX) && ChReadOneAscii(f, t.shiftY);
     case 24: {
-      if (!ChGetInt(f, &ctx->currentTrack) || ctx->currentTrack < 0 || ctx->currentTrack >= ctx->nbTrackers) return 0;
+      if (!readCurrentTrack(ctx, f)) return 0;
       if (oldOffsetX != 0 || oldOffsetY != 0) {
         StabTrackerStruct& c = ctx->trackers[ctx->currentTrack];
         keyAt(c.offsetX, oldOffsetX, 1);

@@ -8,6 +8,10 @@
 #include "shell/library.h"
 #include "stabilizer/stabContext.h"
 
+// The most trackers a setup may name: each is a tree of channels, and no owner opens more
+// than four.
+constexpr int32_t StabilizerSetupMaxTrackers = 64;
+
 extern char StabilizerSetupName[LibraryPathSize];
 extern LibraryDescriptor libraryLoad, librarySave, libraryRemove;
 extern const char* const StabilizerKeywords[];     // version 4, null-ended

@@ -176,11 +176,29 @@ TEST_F(FilterFileFixture, ReaderCases) {
          EXPECT_EQ(FilterEffect.FloatValue, 100.0f);
          EXPECT_EQ(g.filter[0].sobelEdge, 2);
        }},
+      {"an Effect that is no finite number ends the header", header("nan", "3.6", "nan") + block("1", "Sobel 2\n"),
+       [](const struct FilterGroup& g) {
+         EXPECT_EQ(FilterEffect.FloatValue, 100.0f);
+         EXPECT_EQ(g.filter[0].sobelEdge, 2);
+       }},
+      {"an Effect far above its field is held at its top", header("high", "3.6", "3e38"),
+       [](const struct FilterGroup&) { EXPECT_EQ(FilterEffect.FloatValue, 200.0f); }},
+      {"an Effect below its field is held at its bottom", header("low", "3.6", "-500"),
+       [](const struct FilterGroup&) { EXPECT_EQ(FilterEffect.FloatValue, -100.0f); }},
       {"None and an unknown processor", header("procs") + block("1", "None\n") + block("1", "Blur 3 4\n"),
        [](const struct FilterGroup& g) {
          EXPECT_EQ(g.filter[0].processor, 0);
          EXPECT_EQ(g.filter[1].processor, -1);
          EXPECT_EQ(g.filter[1].boxWidth, 99);
+       }},
+      {"a processor filter without a processor ends at its own EndFilter",
+       header("none") + block("1", "") + block("1", "Sobel 2\n"),
+       [](const struct FilterGroup& g) {
+         EXPECT_EQ(g.filter[0].processor, FilterProcNone);
+         EXPECT_EQ(g.filter[1].type, FilterTypeProcessor);
+         EXPECT_EQ(g.filter[1].processor, FilterSobel);
+         EXPECT_EQ(g.filter[1].sobelEdge, 2);
+         EXPECT_EQ(g.filter[2].processor, 99);
        }},
       {"a processor keeps its matrix", header("keep") + block("1", "Median\n"),
        [](const struct FilterGroup& g) {

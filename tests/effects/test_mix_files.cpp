@@ -127,6 +127,12 @@ TEST_F(SetupFiles, WhatIsWrittenReadsBack) {
   EXPECT_EQ(ModuleFrameNumeric.Max, 24);
   EXPECT_STREQ(MixName, "again");
   ChDispose(&mix);
+  // Both bodies the writer makes read to their "End", past the curve's closing word.
+  FILE* f = std::fopen(path("again", "mix").c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(MixReadHeader(f), 1);
+  EXPECT_EQ(MixReadSetup(f), 1);
+  std::fclose(f);
 
   dissolveState();
   ChannelStruct* curve = ChCopy(DissolveChannels);
@@ -140,6 +146,11 @@ TEST_F(SetupFiles, WhatIsWrittenReadsBack) {
   EXPECT_EQ(DissolveRateNumeric.Value, 8);
   EXPECT_EQ(DissolveMixParam.numeric.FloatValue, 62.5f);
   ChDispose(&curve);
+  f = std::fopen(path("again", "dissolve").c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(DissolveReadHeader(f), 1);
+  EXPECT_EQ(DissolveReadSetup(f), 1);
+  std::fclose(f);
   // A transition's own read gives the same curve and leaves the editor as it is.
   DissolveResetAll();
   ChannelStruct* own = DissolveLoadTransition("again", 0);
@@ -164,6 +175,7 @@ TEST_F(SetupFiles, ADamagedBodyStopsWhereItIsDamaged) {
       {"a curve that is no channel", "Operator 2\nAnimation\nField 1\nEnd\n", 2, 0, 10},
       {"no End", "Operator 1\nTotalFrames 5\n", 1, 0, 5},
       {"a rate is no mix keyword", "Operator 1\nRate 4\nTotalFrames 5\nEnd\n", 1, 0, 10},
+      {"settings after the curve", "Animation\n\tChannel Mix\n\t\tEnd\n\tChannelEnd\nOperator 2\nField 1\nEnd\n", 2, 1, 10},
   };
   for (const Case& k : cases) {
     MixResetAll();

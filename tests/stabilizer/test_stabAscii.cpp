@@ -113,6 +113,9 @@ TEST_F(StabAscii, ImportReplacesTheKeysUpToTheFirstBadLine) {
       {"1 : 1, 1\n2 : 2\n3 : 3, 3\n", {{1, {-1.0f, -1.0f}}}},
       {"garbage\n1 : 1, 1\n", {}},
       {"5 : 1, 2", {{5, {-1.0f, -2.0f}}}},
+      {"1 : 1, 1\n2 : nan, 2\n3 : 3, 3\n", {{1, {-1.0f, -1.0f}}}},
+      {"1 : 1, 1\n2 : 2, -inf\n", {{1, {-1.0f, -1.0f}}}},
+      {"1 : 1, 1\n99999999999 : 2, 2\n", {{1, {-1.0f, -1.0f}}}},
   };
   for (const Case& c : cases) {
     FILE* f = reading(c.text);
@@ -158,6 +161,12 @@ TEST_F(StabAscii, TrackImportKeysTheShiftThatPutsTheFeatureThere) {
   ASSERT_EQ(ChGetSize(tracker(0).shiftX), 1);
   EXPECT_NEAR(stGetFoundX(ctx, 0, 6), x, 0.006f);
   EXPECT_NEAR(stGetFoundY(ctx, 0, 6), y, 0.006f);
+  // The lowest frame has its reference frame before it too.
+  f = reading("-2147483648 : 1, 1\n");
+  stabImportTrackASCII(ctx, 0, f);
+  std::fclose(f);
+  ASSERT_EQ(ChGetSize(tracker(0).shiftX), 1);
+  EXPECT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(tracker(0).shiftX, 0)), -2147483648.0f);
 }
 
 TEST_F(StabAscii, FramesPastTheFloatCounterLimitAreWalkedOneByOne) {

@@ -179,6 +179,33 @@ TEST_F(StabSetup, BadValuesAndEarlyEndsFailTheRead) {
   EXPECT_EQ(ctx->nbTrackers, 4);
 }
 
+TEST_F(StabSetup, ARefusedCountOrIndexLeavesTheContextWhole) {
+  const std::string head = "StabilizerFileVersion 4.0\nCreationDate x\n\n";
+  const std::string old = "StabilizerFileVersion 3.0\nCreationDate x\n";
+  struct Case {
+    std::string text;
+    int32_t ok, trackers, current;
+  } const cases[] = {
+      {head + "CurrentTrack 2\nCurrentTrack 9\nEnd\n", 0, 4, 2},
+      {head + "CurrentTrack 3\nCurrentTrack -1\nEnd\n", 0, 4, 3},
+      {old + "CurrentTrack 1\nCurrentTrack 4\nEnd\n", 0, 4, 1},
+      {head + "NbTrackers 64\nCurrentTrack 63\nEnd\n", 1, 64, 63},
+      {head + "NbTrackers 65\nEnd\n", 0, 4, 0},
+      {head + "NbTrackers 2000000000\nEnd\n", 0, 4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    stabClose(ctx);
+    ctx = stabOpen(4);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(load(c.text), c.ok);
+    EXPECT_EQ(ctx->nbTrackers, c.trackers);
+    EXPECT_EQ(ctx->currentTrack, c.current);
+    ASSERT_NE(ctx->trackers, nullptr);
+    EXPECT_NE(ctx->trackers[ctx->currentTrack].refX, nullptr);
+  }
+}
+
 TEST_F(StabSetup, OldLayoutKeysTheReferenceOnlyAtRefFrame) {
   const std::string text =
       "StabilizerFileVersion 3.0\nCreationDate x\n"

@@ -1,0 +1,69 @@
+// Stabilizer setup files (either layout) read into a fresh four-tracker context. Whatever the
+// read gives, the context keeps at least one tracker and a current tracker among them; a setup
+// that reads to its end is saved, the saved text reads into another fresh context, and that
+// one saves the same text (the creation date aside).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/error.h"
+#include "stabilizer/stabSetup.h"
+#include "tests/fuzz/fuzz.h"
+#include "zevezazave/frameGeometry.h"
+
+namespace {
+
+std::string saved(StabStruct* ctx) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* f = open_memstream(&buffer, &size);
+  stSaveSetup(ctx, f);
+  std::fclose(f);
+  std::string s(buffer, size);
+  std::free(buffer);
+  const size_t at = s.find("CreationDate");
+  if (at != std::string::npos) s.erase(at, s.find('\n', at) - at);
+  return s;
+}
+
+void sound(const StabStruct* ctx) {
+  if (ctx->nbTrackers < 1 || !ctx->trackers || !ctx->channels) FuzzFail("a load left the context without trackers");
+  if (ctx->currentTrack < 0 || ctx->currentTrack >= ctx->nbTrackers) FuzzFail("a current tracker outside the context");
+}
+
+int32_t load(StabStruct* ctx, const char* text, size_t size) {
+  FILE* f = fmemopen(const_cast<char*>(text), size, "r");
+  if (!f) FuzzFail("fmemopen failed");
+  int32_t ok = 0;
+  try {
+    ok = stabLoadASCII(ctx, f);
+  } catch (const ErrorUnwind&) {
+    FuzzFail("a load raised an error");
+  }
+  std::fclose(f);
+  sound(ctx);
+  return ok;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  FrameWidth = 720;
+  FrameHeight = 486;
+  StabStruct* ctx = stabOpen(4);
+  if (!ctx) FuzzFail("no context");
+  std::string input(reinterpret_cast<const char*>(data), size);
+  if (load(ctx, input.data(), input.size())) {
+    const std::string first = saved(ctx);
+    StabStruct* again = stabOpen(4);
+    if (!again) FuzzFail("no context");
+    std::string copy = first;
+    if (!load(again, copy.data(), copy.size())) FuzzFail("a saved setup does not read");
+    if (saved(again) != first) FuzzFail("a saved setup reads back different");
+    stabClose(again);
+  }
+  stabClose(ctx);
+  return 0;
+}
