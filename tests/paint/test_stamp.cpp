@@ -112,13 +112,22 @@ TEST_F(Stamp, FourAndThreeChannelFilesLoadAndFewerAreRefused) {
   for (size_t i = 0; i < p.size(); i += 4) ASSERT_EQ(p[i], 255) << i;  // opaque
   EXPECT_EQ(p[3], sample(0, 0, 0));
 
-  auto [number, text] = reported([&] { PaintReadStampImage(two.c_str()); });
-  EXPECT_EQ(number, PaintErrorStampChannels);
-  EXPECT_NE(text.find(two), std::string::npos) << text;
-  // The refused file left the stamp that was there.
-  EXPECT_EQ(stampPixels(30, 20), p);
+  // Refused files, too few channels or too many, leave the stamp that was there.
+  const std::string five = dir_ + "/five.sgi";
+  writePicture(five, 8, 6, 5, 3);
+  struct Refused {
+    std::string file;
+    int32_t error;
+  };
+  for (const Refused& c : {Refused{two, PaintErrorStampChannels}, Refused{five, PaintErrorStampFormat}}) {
+    SCOPED_TRACE(c.file);
+    auto [number, text] = reported([&] { PaintReadStampImage(c.file.c_str()); });
+    EXPECT_EQ(number, c.error);
+    EXPECT_NE(text.find(c.file), std::string::npos) << text;
+    EXPECT_EQ(stampPixels(30, 20), p);
+  }
 
-  std::tie(number, text) = reported([&] { PaintReadStampImage((dir_ + "/none.sgi").c_str()); });
+  auto [number, text] = reported([&] { PaintReadStampImage((dir_ + "/none.sgi").c_str()); });
   EXPECT_EQ(number, ENOENT);
   EXPECT_NE(text.find("none.sgi"), std::string::npos) << text;
 }
