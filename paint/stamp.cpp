@@ -85,7 +85,10 @@ int32_t PaintReadStampImage(const char* path) {
     iclose(image);
     return 0;
   }
-  if (!workingRows(image->xsize)) {
+  // The sizes are the file's: a few run-length rows shared by every row can claim a picture of
+  // gigabytes, which is refused as the image library refuses such whole pictures.
+  if (!workingRows(image->xsize) || uint64_t(image->xsize) * image->ysize * 4 > SgiMaxPictureBytes) {
+    MemoryFreeRGBA();
     iclose(image);
     Error(PaintErrorStampRows, path);
   }
