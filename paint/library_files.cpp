@@ -118,8 +118,7 @@ uint16_t* row(int16_t* buffer) { return reinterpret_cast<uint16_t*>(buffer); }
   ErrorUnix("%s", path);
 }
 
-// Opens the picture for reading with every row checked, so that a damaged file is refused
-// before anything is changed.
+// Opens the picture for reading with every row inside the file.
 IMAGE* openPicture(const char* path) {
   IMAGE* image = iopen(path, "r");
   if (!image) unreadable(path);
@@ -146,6 +145,21 @@ Placement centred(int32_t w, int32_t h) {
 bool workingRows(uint32_t width, bool alpha) {
   if (width > 32767) return false;
   return (alpha ? MemoryAllocateRGBA(int16_t(width)) : MemoryAllocateRGB(int16_t(width))) != 0;
+}
+
+// Decodes every row a load reads (rows sy .. sy + rows - 1 of channels 0 .. count - 1) before
+// anything is changed: a row inside the file may still not decode to the picture's width, and
+// a damaged picture must change nothing. One that does not abandons the load.
+void decodeRows(IMAGE* image, int32_t sy, int32_t rows, uint32_t count, const char* path) {
+  std::vector<uint16_t> row(image->xsize);
+  for (uint32_t c = 0; c < count; ++c)
+    for (int32_t r = 0; r < rows; ++r)
+      if (image->reader.readRow16(uint32_t(sy + r), c, row.data()) != SgiStatus::Ok) {
+        MemoryFreeRGBA();
+        iclose(image);
+        errno = EIO;
+        ErrorUnix("%s", path);
+      }
 }
 
 // Row `y` of channels 0 .. count - 1 into the working rows; a row that cannot be decoded
@@ -301,8 +315,9 @@ void PaintLoadPicture(char* name) {
     Error(PaintErrorPictureRows, path);
   }
   const int32_t mode = MaskMode == 1 && channels < 4 ? 0 : MaskMode;
-  if (mode == 1) MaskInMemory();
   const uint32_t read = mode == 1 ? 4 : 3;
+  decodeRows(image, at.sy, at.ch, read, path);
+  if (mode == 1) MaskInMemory();
   const int shift = (image->type & 0xFF) == 2 ? 8 : 0;  // two bytes a sample: the high one
   for (int32_t r = 0; r < at.ch; ++r) {
     readRows(image, uint32_t(at.sy + r), read, path);
@@ -340,6 +355,7 @@ void PaintLoadMask(char* name) {
     iclose(image);
     Error(PaintErrorPictureRows, path);
   }
+  decodeRows(image, at.sy, at.ch, 1, path);
   // The parked mask first, so that what the file does not cover is the current mask and a
   // later fetch does not replace what is read here.
   MaskInMemory();

@@ -162,12 +162,16 @@ TEST_F(LibraryFiles, MaskModesReadAndWriteTheMaskChannel) {
 }
 
 // Refused and damaged files change nothing: a mask of four channels and a picture of two are
-// error 393, a truncated picture and a missing one the system error for the path.
+// error 393; a truncated picture, one whose last row lies inside the file but ends before the
+// width, and a missing one the system error for the path.
 TEST_F(LibraryFiles, RefusedPicturesLeaveTheCanvasAndMask) {
   writePicture(path("four.sgi"), 4, uint32_t(W), uint32_t(H), 4, sample);
   writePicture(path("two.sgi"), 3, uint32_t(W), uint32_t(H), 2, sample);
   writePicture(path("whole.sgi"), 3, uint32_t(W), uint32_t(H), 3, sample);
   Bytes whole = fileBytes(path("whole.sgi"));
+  Bytes lastRow = whole;
+  be::put32(&lastRow[512 + 4 * size_t(3 * H) + 4 * size_t(H - 1)], 2);  // row H - 1 of channel 0: two bytes
+  writeBytes(path("lastrow.sgi"), lastRow);
   whole.resize(whole.size() - 40);
   writeBytes(path("short.sgi"), whole);
   struct Case {
@@ -178,6 +182,8 @@ TEST_F(LibraryFiles, RefusedPicturesLeaveTheCanvasAndMask) {
                {PaintLoadPicture, "two", 393},
                {PaintLoadPicture, "short", 0},
                {PaintLoadMask, "short", 0},
+               {PaintLoadPicture, "lastrow", 0},
+               {PaintLoadMask, "lastrow", 0},
                {PaintLoadPicture, "absent", 0}};
   const Bytes canvas = dest_, mask = mask_;
   for (const Case& c : cases) {
