@@ -285,6 +285,18 @@ void singleFromSequence(PaintPaste* sequence) {
   paintCurrentPaste = sequence;
 }
 
+// A frame that cannot be read abandons the whole sequence: the sequence made for it goes
+// with the frames read so far, and the current paste is the one before the load.
+void dropSequence(PaintPaste* sequence, PaintPaste* current) {
+  while (PaintPaste* frame = sequence->members) {
+    p_unlinkPaste(&sequence->members, frame);
+    p_disposePaste(&frame);
+  }
+  p_unlinkPaste(&paintPasteList, sequence);
+  p_disposePaste(&sequence);
+  paintCurrentPaste = current;
+}
+
 }  // namespace
 
 FILE* PaintCreateLibraryText(const char* path) {
@@ -429,6 +441,7 @@ void PaintLoadCutSequence(char* name) {
   LibraryMakePath(CutoutDirectory, CutoutExtension, name, path);
   sequenceBase(base, sizeof base);
   PaintPaste* sequence = nullptr;
+  PaintPaste* const current = paintCurrentPaste;
   int32_t frames = 0;
   for (;; ++frames) {
     framePath(base, frames, path);
@@ -438,7 +451,12 @@ void PaintLoadCutSequence(char* name) {
       sequence = p_addPaste(0.0f, 0.0f, 0, 0, 4, PaintPasteSequence, base);
       if (!sequence) return;
     }
-    p_readPasteImage(base, path, sequence, frames);
+    try {
+      p_readPasteImage(base, path, sequence, frames);
+    } catch (const ErrorUnwind&) {
+      dropSequence(sequence, current);
+      throw;
+    }
   }
   if (frames == 1) singleFromSequence(sequence);
   else if (frames >= 2) p_setPasteSequenceStartEnd(sequence, 0, int16_t(std::min(frames - 1, 32767)));

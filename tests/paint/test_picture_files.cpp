@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <tuple>
 
 #include "paint/library_files.h"
@@ -318,6 +319,34 @@ TEST_F(CutSequences, RunFromFrameZeroToTheFirstGap) {
       iclose(image);
     }
     EXPECT_FALSE(fs::exists(path("out." + std::to_string(c.last + 1) + ".sgi")));
+  }
+}
+
+// A frame that is no picture, is cut short or has two channels abandons the sequence: the
+// error names that frame's file, and the pastes and the current one are as they were.
+TEST_F(CutSequences, AFrameThatCannotBeReadLeavesThePastesAsTheyWere) {
+  frames({0, 1, 2});
+  Bytes cut = fileBytes(path("seq.1.sgi"));
+  cut.resize(cut.size() - 20);
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+  } cases[] = {{"no picture", [&] { writeBytes(path("seq.1.sgi"), Bytes(40, 7)); }},
+               {"cut short", [&] { writeBytes(path("seq.1.sgi"), cut); }},
+               {"two channels", [&] { writePicture(path("seq.1.sgi"), 3, 6, 4, 2, sample); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    p_deleteAllPaste();
+    PaintPaste* before = p_addPaste(0, 0, 2, 2, 4, PaintPasteSingle, "before");
+    paintCurrentPaste = before;
+    c.damage();
+    char name[] = "seq.2";
+    const auto [number, text] = reported([&] { PaintLoadCutSequence(name); });
+    EXPECT_NE(number, -1);
+    EXPECT_NE(text.find(path("seq.1.sgi")), std::string::npos) << text;
+    EXPECT_EQ(paintPasteList, before);
+    EXPECT_EQ(before->next, nullptr) << "no sequence left";
+    EXPECT_EQ(paintCurrentPaste, before);
   }
 }
 
