@@ -194,12 +194,11 @@ bool readBody(FILE* f, int32_t* width, int32_t* height) {
     const int key = ChTokenParse(SetupKeywords, word);
     switch (key) {
       case KeyEnd: return true;
-      case KeyName: {
-        char name[BrivoPathSize];
-        if (!ChGetString(f, name)) return false;
+      case KeyName:
+        // The button title, which may hold blanks, is the rest of its line.
+        if (!ChGetLine(f)) return false;
         slot = 0;
         break;
-      }
       case KeyHeight:
         if (!ChGetInt(f, height)) return false;
         break;

@@ -943,6 +943,27 @@ TEST_F(PluginModule, ASetupThatDoesNotFitLeavesControlsAndChannels) {
   EXPECT_EQ(ChGetSize(channel(6)), 0);
 }
 
+// The setup names the button, whose title is the plug-in file's name and may hold blanks: a
+// setup written under such a title loads whole.
+TEST_F(PluginModule, ASetupLoadsWhateverTheButtonTitleHolds) {
+  auto* blur = symbol<BrivoIntControl>("BrivoInt6");
+  const int32_t slot = BrivoCurrentSlot;
+  const std::string name = BrivoSlotNames[5], path = BrivoSlotPaths[5];
+  for (const char* file : {"plain", "my plug", "a b c d"}) {
+    SCOPED_TRACE(file);
+    BrivoAssignSlot(5, (dir + "/" + file).c_str());
+    BrivoCurrentSlot = 5;
+    blur->value = 5;
+    BrivoWriteSetup((dir + "/titled.Good").c_str(), false);
+    blur->value = 9;
+    EXPECT_EQ(RaisedError([&] { BrivoReadSetup((dir + "/titled.Good").c_str(), true); }), 0);
+    EXPECT_EQ(blur->value, 5);
+    BrivoCurrentSlot = slot;
+  }
+  BrivoCopyText(BrivoSlotNames[5], name.c_str(), BrivoPathSize);
+  BrivoCopyText(BrivoSlotPaths[5], path.c_str(), BrivoPathSize);
+}
+
 TEST_F(PluginModule, SetupsRoundTripChannelsAndScaleSizesWithTheirKeys) {
   auto* mix = symbol<BrivoFloatControl>("BrivoFloat7");  // a horizontal size
   mix->value = 0.2f;
