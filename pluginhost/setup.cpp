@@ -137,7 +137,9 @@ bool readEntry(FILE* f, int key, int32_t slot) {
     case KeyPup: {
       if (e.Kind != BrivoKindPup || !ChGetInt(f, &i)) return false;
       auto* pup = static_cast<BrivoPupControl*>(e.Control);
-      if (i < 0 || i >= std::clamp(pup->count, 0, BRIVO_PUP_TITLES)) return false;
+      // A pop-up of no items holds 0 (BrivoCheckControls), which its setup is written with.
+      const int32_t items = std::clamp(pup->count, 0, BRIVO_PUP_TITLES);
+      if (i < 0 || i >= std::max(items, 1)) return false;
       pup->value = i;
       return true;
     }

@@ -964,6 +964,34 @@ TEST_F(PluginModule, ASetupLoadsWhateverTheButtonTitleHolds) {
   BrivoCopyText(BrivoSlotPaths[5], path.c_str(), BrivoPathSize);
 }
 
+// A pop-up of no items holds 0, which its setup is written with: that loads back, any other
+// value does not fit.
+TEST_F(PluginModule, ASetupOfAPopUpOfNoItemsLoadsBack) {
+  auto* pup = symbol<BrivoPupControl>("BrivoPup0");
+  auto* blur = symbol<BrivoIntControl>("BrivoInt6");
+  const int32_t count = pup->count, value = pup->value;
+  pup->count = 0;
+  BrivoCheckControls();
+  blur->value = 5;
+  BrivoWriteSetup((dir + "/none.Good").c_str(), false);
+  std::string text = fileBytes(dir + "/none.Good");
+  const size_t at = text.find("BRIVO_PUP  0 \n");
+  ASSERT_NE(at, std::string::npos) << text;
+  std::ofstream(dir + "/one.Good") << text.replace(at, 14, "BRIVO_PUP  1 \n");
+  struct Case {
+    const char* file;
+    int32_t error, blur;
+  } cases[] = {{"none.Good", 0, 5}, {"one.Good", BrivoErrorSetup, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    blur->value = 9;
+    EXPECT_EQ(RaisedError([&] { BrivoReadSetup((dir + "/" + c.file).c_str(), true); }), c.error);
+    EXPECT_EQ(blur->value, c.blur);
+    EXPECT_EQ(pup->value, 0);
+  }
+  pup->count = count, pup->value = value;
+}
+
 TEST_F(PluginModule, SetupsRoundTripChannelsAndScaleSizesWithTheirKeys) {
   auto* mix = symbol<BrivoFloatControl>("BrivoFloat7");  // a horizontal size
   mix->value = 0.2f;
