@@ -179,7 +179,12 @@ bool readEntry(FILE* f, int key, int32_t slot) {
     }
     case KeyChannel: {
       if (!ChGetInt(f, &i) || !BrivoChannels[slot]) return false;
-      ChClear(BrivoChannels[slot]);
+      // The block opens with "Channel" and the channel's name, the rest of that line: the name
+      // is the control's title, which may hold blanks and the words the block is read by
+      // ("Size", "Value", "End"). The block's reader would take those for its own.
+      char word[16];
+      if (!ChGetString(f, word) || std::strcmp(word, "Channel") != 0 || !ChGetLine(f)) return false;
+      ChReset(BrivoChannels[slot]);
       ChannelsRead[slot] = true;
       return ChReadOneAscii(f, BrivoChannels[slot]) == 1;
     }

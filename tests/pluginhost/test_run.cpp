@@ -992,6 +992,26 @@ TEST_F(PluginModule, ASetupOfAPopUpOfNoItemsLoadsBack) {
   pup->count = count, pup->value = value;
 }
 
+// A channel is named after its control's title, which may hold blanks and the words of the
+// channel block ("Size", "Value", "End"): its keys load back whatever the name.
+TEST_F(PluginModule, ChannelsLoadBackWhateverTheirNames) {
+  const std::string kept = channel(6)->name;
+  for (const char* name : {"Blur", "Blur radius", "Size", "Value", "End", "Blur Size"}) {
+    SCOPED_TRACE(name);
+    ChSetName(channel(6), name);
+    ChClear(channel(6));
+    ChSetValue(channel(6), 12.0f);
+    ChKey(channel(6), 4.0f, 1);
+    BrivoWriteSetup((dir + "/named.Good").c_str(), false);
+    ChClear(channel(6));
+    EXPECT_EQ(RaisedError([&] { BrivoReadSetup((dir + "/named.Good").c_str(), true); }), 0);
+    ASSERT_EQ(ChGetSize(channel(6)), 1);
+    EXPECT_FLOAT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(channel(6), 0)), 4.0f);
+    EXPECT_FLOAT_EQ(ChKeyGetValue(ChGetKeyFromIndex(channel(6), 0)), 12.0f);
+  }
+  ChSetName(channel(6), kept.c_str());
+}
+
 TEST_F(PluginModule, SetupsRoundTripChannelsAndScaleSizesWithTheirKeys) {
   auto* mix = symbol<BrivoFloatControl>("BrivoFloat7");  // a horizontal size
   mix->value = 0.2f;
