@@ -4,6 +4,7 @@
 // circles and ellipses, at a few steps and brush rates. Each hands out points with only x
 // and y set, an ellipse at most 181 of them, a filled polygon at most 256 unless it has more
 // than 256 segments (then its corners).
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,7 +34,8 @@ void take(const PaintStroke* s, float* points, int32_t count) {
 }
 
 void outlines(PaintStroke* s) {
-  for (float step : {-1.0f, 0.013f, 0.25f, 1.0f, 7.0f}) {
+  // The steps the callers take from a brush rate read from the file: 1 / rate, or 1.
+  for (float step : {-1.0f, 0.013f, 0.25f, 1.0f, 7.0f, std::nanf("")}) {
     float* points = nullptr;
     int32_t count = p_getLinePoints(s, &points, step);
     take(s, points, count);
