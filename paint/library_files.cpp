@@ -118,8 +118,7 @@ uint16_t* row(int16_t* buffer) { return reinterpret_cast<uint16_t*>(buffer); }
   ErrorUnix("%s", path);
 }
 
-// Opens the picture for reading with every row checked, so that a damaged file is refused
-// before anything is changed.
+// Opens the picture for reading with every row inside the file.
 IMAGE* openPicture(const char* path) {
   IMAGE* image = iopen(path, "r");
   if (!image) unreadable(path);
@@ -146,6 +145,21 @@ Placement centred(int32_t w, int32_t h) {
 bool workingRows(uint32_t width, bool alpha) {
   if (width > 32767) return false;
   return (alpha ? MemoryAllocateRGBA(int16_t(width)) : MemoryAllocateRGB(int16_t(width))) != 0;
+}
+
+// Decodes every row a load reads (rows sy .. sy + rows - 1 of channels 0 .. count - 1) before
+// anything is changed: a row inside the file may still not decode to the picture's width, and
+// a damaged picture must change nothing. One that does not abandons the load.
+void decodeRows(IMAGE* image, int32_t sy, int32_t rows, uint32_t count, const char* path) {
+  std::vector<uint16_t> row(image->xsize);
+  for (uint32_t c = 0; c < count; ++c)
+    for (int32_t r = 0; r < rows; ++r)
+      if (image->reader.readRow16(uint32_t(sy + r), c, row.data()) != SgiStatus::Ok) {
+        MemoryFreeRGBA();
+        iclose(image);
+        errno = EIO;
+        ErrorUnix("%s", path);
+      }
 }
 
 // Row `y` of channels 0 .. count - 1 into the working rows; a row that cannot be decoded
@@ -271,6 +285,18 @@ void singleFromSequence(PaintPaste* sequence) {
   paintCurrentPaste = sequence;
 }
 
+// A frame that cannot be read abandons the whole sequence: the sequence made for it goes
+// with the frames read so far, and the current paste is the one before the load.
+void dropSequence(PaintPaste* sequence, PaintPaste* current) {
+  while (PaintPaste* frame = sequence->members) {
+    p_unlinkPaste(&sequence->members, frame);
+    p_disposePaste(&frame);
+  }
+  p_unlinkPaste(&paintPasteList, sequence);
+  p_disposePaste(&sequence);
+  paintCurrentPaste = current;
+}
+
 }  // namespace
 
 FILE* PaintCreateLibraryText(const char* path) {
@@ -301,8 +327,9 @@ void PaintLoadPicture(char* name) {
     Error(PaintErrorPictureRows, path);
   }
   const int32_t mode = MaskMode == 1 && channels < 4 ? 0 : MaskMode;
-  if (mode == 1) MaskInMemory();
   const uint32_t read = mode == 1 ? 4 : 3;
+  decodeRows(image, at.sy, at.ch, read, path);
+  if (mode == 1) MaskInMemory();
   const int shift = (image->type & 0xFF) == 2 ? 8 : 0;  // two bytes a sample: the high one
   for (int32_t r = 0; r < at.ch; ++r) {
     readRows(image, uint32_t(at.sy + r), read, path);
@@ -340,6 +367,7 @@ void PaintLoadMask(char* name) {
     iclose(image);
     Error(PaintErrorPictureRows, path);
   }
+  decodeRows(image, at.sy, at.ch, 1, path);
   // The parked mask first, so that what the file does not cover is the current mask and a
   // later fetch does not replace what is read here.
   MaskInMemory();
@@ -413,6 +441,7 @@ void PaintLoadCutSequence(char* name) {
   LibraryMakePath(CutoutDirectory, CutoutExtension, name, path);
   sequenceBase(base, sizeof base);
   PaintPaste* sequence = nullptr;
+  PaintPaste* const current = paintCurrentPaste;
   int32_t frames = 0;
   for (;; ++frames) {
     framePath(base, frames, path);
@@ -422,7 +451,12 @@ void PaintLoadCutSequence(char* name) {
       sequence = p_addPaste(0.0f, 0.0f, 0, 0, 4, PaintPasteSequence, base);
       if (!sequence) return;
     }
-    p_readPasteImage(base, path, sequence, frames);
+    try {
+      p_readPasteImage(base, path, sequence, frames);
+    } catch (const ErrorUnwind&) {
+      dropSequence(sequence, current);
+      throw;
+    }
   }
   if (frames == 1) singleFromSequence(sequence);
   else if (frames >= 2) p_setPasteSequenceStartEnd(sequence, 0, int16_t(std::min(frames - 1, 32767)));

@@ -59,7 +59,8 @@ void PaintSaveMask(char* name);
 void PaintLoadCutout(char* name);
 void PaintSaveCutout(char* name);
 // Sequences are the files "<base>.<n>" from n = 0 to the first one missing; any of them
-// chooses the sequence. One file gives a single-image paste.
+// chooses the sequence. One file gives a single-image paste. A frame that cannot be read
+// leaves the pastes and the current paste as they were.
 void PaintLoadCutSequence(char* name);
 void PaintSaveCutSequence(char* name);
 void PaintRemoveCutSequence(char* name);

@@ -76,11 +76,19 @@ int32_t PaintReadStampImage(const char* path) {
     iclose(image);
     Error(PaintErrorStampChannels, path);
   }
+  // Refused before the stamp is replaced, so that the stamp there stays.
+  if (channels > 4) {
+    iclose(image);
+    Error(PaintErrorStampFormat, path);
+  }
   if (image->xsize == 0 || image->ysize == 0) {
     iclose(image);
     return 0;
   }
-  if (!workingRows(image->xsize)) {
+  // The sizes are the file's: a few run-length rows shared by every row can claim a picture of
+  // gigabytes, which is refused as the image library refuses such whole pictures.
+  if (!workingRows(image->xsize) || uint64_t(image->xsize) * image->ysize * 4 > SgiMaxPictureBytes) {
+    MemoryFreeRGBA();
     iclose(image);
     Error(PaintErrorStampRows, path);
   }
@@ -89,11 +97,6 @@ int32_t PaintReadStampImage(const char* path) {
     MemoryFreeRGBA();
     iclose(image);
     return 0;
-  }
-  if (channels > 4) {
-    iclose(image);
-    MemoryFreeRGBA();
-    Error(PaintErrorStampFormat, path);
   }
   int16_t* const* rows = channelRows();
   const int shift = (image->type & 0xFF) == 2 ? 8 : 0;  // two bytes a sample: the high one

@@ -9,14 +9,16 @@
 #include <cstdint>
 
 constexpr int PaintErrorStampChannels = 393;  // fewer than 3 channels (path)
-constexpr int PaintErrorStampRows = 394;      // no memory for the working rows (path)
+constexpr int PaintErrorStampRows = 394;      // no memory for the working rows or the picture (path)
 constexpr int PaintErrorStampFormat = 395;    // more than 4 channels (path)
 
 // Releases the stamp and its resampled copy.
 void p_resetStampBrush();
 // 1 with the file's picture as the stamp; 0 for a picture of no pixels or no memory for it.
-// A file that cannot be opened or read is reported with the system error and the path; a
-// row that cannot be decoded leaves a blank stamp of the file's size. Errors unwind.
+// A file that cannot be opened or read is reported with the system error and the path, one of
+// fewer than 3 or more than 4 channels or of more than SgiMaxPictureBytes of stamp with its
+// error, the stamp as it was; a row that cannot be decoded leaves a blank stamp of the file's
+// size. Errors unwind.
 int32_t PaintReadStampImage(const char* path);
 // 1 with the stamp written to path and its library proxy made; 0 when there is no stamp or the
 // proxy picture cannot be made. Errors unwind.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <numbers>
 
@@ -12,9 +13,10 @@
 
 namespace {
 
-// The float step the curves advance by, clamped as p_stepCount takes it.
+// The float step the curves advance by, clamped as p_stepCount takes it; a step that is no
+// number (from a brush rate read from a file) counts as 0.
 float clampStep(float step) {
-  if (step <= 0) return 0.01f;
+  if (!(step > 0)) return 0.01f;
   if (step > 1) return 1;
   return step;
 }
@@ -51,6 +53,13 @@ float X(const PaintStroke* s, int32_t i) {
 }
 float Y(const PaintStroke* s, int32_t i) {
   return static_cast<const float*>(s->data_points)[i * s->data_points_size + 1];
+}
+
+// The whole pixels of a coordinate as the ellipse's spacing test compares them, saturated:
+// points read from a file may lie anywhere, or be no number (taken as 0).
+int64_t wholePixels(float v) {
+  if (std::isnan(v)) return 0;
+  return int64_t(std::clamp(double(v), double(INT32_MIN), double(INT32_MAX)));
 }
 
 // n points from (x0, y0) towards (x1, y1), the end not written.
@@ -197,7 +206,7 @@ int32_t p_getEllipsePoints(PaintStroke* s, float** points, float) {
   for (int32_t i = 1; i < CircleTableSize; ++i) {
     float ex, ey;
     scaled(i, &ex, &ey);
-    const int32_t dx = std::abs(int32_t(x) - int32_t(ex)), dy = std::abs(int32_t(y) - int32_t(ey));
+    const int64_t dx = std::llabs(wholePixels(x) - wholePixels(ex)), dy = std::llabs(wholePixels(y) - wholePixels(ey));
     if ((dx * 4) / divisor >= 1 || (dy * 4) / divisor >= 1) {
       out.put(x, y);
       x = ex;

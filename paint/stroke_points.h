@@ -13,13 +13,14 @@
 
 struct GfPath;
 
-// Samples per segment for a step: 0 or less counts as 0.01, above 1 as 1; the integer part of
-// 1 / step in double from the float step (at most 100).
+// Samples per segment for a step: 0 or less (or no number) counts as 0.01, above 1 as 1; the
+// integer part of 1 / step in double from the float step (at most 100).
 int32_t p_stepCount(float step);
 
 int32_t p_getLinePoints(PaintStroke* stroke, float** points, float step);
 int32_t p_getRectPoints(PaintStroke* stroke, float** points, float step);
-// The step is ignored: the density follows BrushRateNumeric (0 .. 103). At most 181 points.
+// The step is ignored: the density follows BrushRateNumeric (0 .. 103). At most 181 points,
+// wherever the points lie (the spacing is measured in whole pixels, saturated to 32 bits).
 int32_t p_getEllipsePoints(PaintStroke* stroke, float** points, float step);
 // Triangles (type 4) and polygons or curves of any other type; with a sample flag other than 1
 // triangles and linear polygons give their points unchanged. Filled polygons (draw type 0 or 3)

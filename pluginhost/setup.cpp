@@ -137,7 +137,9 @@ bool readEntry(FILE* f, int key, int32_t slot) {
     case KeyPup: {
       if (e.Kind != BrivoKindPup || !ChGetInt(f, &i)) return false;
       auto* pup = static_cast<BrivoPupControl*>(e.Control);
-      if (i < 0 || i >= std::clamp(pup->count, 0, BRIVO_PUP_TITLES)) return false;
+      // A pop-up of no items holds 0 (BrivoCheckControls), which its setup is written with.
+      const int32_t items = std::clamp(pup->count, 0, BRIVO_PUP_TITLES);
+      if (i < 0 || i >= std::max(items, 1)) return false;
       pup->value = i;
       return true;
     }
@@ -177,7 +179,12 @@ bool readEntry(FILE* f, int key, int32_t slot) {
     }
     case KeyChannel: {
       if (!ChGetInt(f, &i) || !BrivoChannels[slot]) return false;
-      ChClear(BrivoChannels[slot]);
+      // The block opens with "Channel" and the channel's name, the rest of that line: the name
+      // is the control's title, which may hold blanks and the words the block is read by
+      // ("Size", "Value", "End"). The block's reader would take those for its own.
+      char word[16];
+      if (!ChGetString(f, word) || std::strcmp(word, "Channel") != 0 || !ChGetLine(f)) return false;
+      ChReset(BrivoChannels[slot]);
       ChannelsRead[slot] = true;
       return ChReadOneAscii(f, BrivoChannels[slot]) == 1;
     }
@@ -194,12 +201,11 @@ bool readBody(FILE* f, int32_t* width, int32_t* height) {
     const int key = ChTokenParse(SetupKeywords, word);
     switch (key) {
       case KeyEnd: return true;
-      case KeyName: {
-        char name[BrivoPathSize];
-        if (!ChGetString(f, name)) return false;
+      case KeyName:
+        // The button title, which may hold blanks, is the rest of its line.
+        if (!ChGetLine(f)) return false;
         slot = 0;
         break;
-      }
       case KeyHeight:
         if (!ChGetInt(f, height)) return false;
         break;

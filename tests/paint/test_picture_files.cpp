@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <tuple>
 
 #include "paint/library_files.h"
@@ -162,12 +163,16 @@ TEST_F(LibraryFiles, MaskModesReadAndWriteTheMaskChannel) {
 }
 
 // Refused and damaged files change nothing: a mask of four channels and a picture of two are
-// error 393, a truncated picture and a missing one the system error for the path.
+// error 393; a truncated picture, one whose last row lies inside the file but ends before the
+// width, and a missing one the system error for the path.
 TEST_F(LibraryFiles, RefusedPicturesLeaveTheCanvasAndMask) {
   writePicture(path("four.sgi"), 4, uint32_t(W), uint32_t(H), 4, sample);
   writePicture(path("two.sgi"), 3, uint32_t(W), uint32_t(H), 2, sample);
   writePicture(path("whole.sgi"), 3, uint32_t(W), uint32_t(H), 3, sample);
   Bytes whole = fileBytes(path("whole.sgi"));
+  Bytes lastRow = whole;
+  be::put32(&lastRow[512 + 4 * size_t(3 * H) + 4 * size_t(H - 1)], 2);  // row H - 1 of channel 0: two bytes
+  writeBytes(path("lastrow.sgi"), lastRow);
   whole.resize(whole.size() - 40);
   writeBytes(path("short.sgi"), whole);
   struct Case {
@@ -178,6 +183,8 @@ TEST_F(LibraryFiles, RefusedPicturesLeaveTheCanvasAndMask) {
                {PaintLoadPicture, "two", 393},
                {PaintLoadPicture, "short", 0},
                {PaintLoadMask, "short", 0},
+               {PaintLoadPicture, "lastrow", 0},
+               {PaintLoadMask, "lastrow", 0},
                {PaintLoadPicture, "absent", 0}};
   const Bytes canvas = dest_, mask = mask_;
   for (const Case& c : cases) {
@@ -312,6 +319,34 @@ TEST_F(CutSequences, RunFromFrameZeroToTheFirstGap) {
       iclose(image);
     }
     EXPECT_FALSE(fs::exists(path("out." + std::to_string(c.last + 1) + ".sgi")));
+  }
+}
+
+// A frame that is no picture, is cut short or has two channels abandons the sequence: the
+// error names that frame's file, and the pastes and the current one are as they were.
+TEST_F(CutSequences, AFrameThatCannotBeReadLeavesThePastesAsTheyWere) {
+  frames({0, 1, 2});
+  Bytes cut = fileBytes(path("seq.1.sgi"));
+  cut.resize(cut.size() - 20);
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+  } cases[] = {{"no picture", [&] { writeBytes(path("seq.1.sgi"), Bytes(40, 7)); }},
+               {"cut short", [&] { writeBytes(path("seq.1.sgi"), cut); }},
+               {"two channels", [&] { writePicture(path("seq.1.sgi"), 3, 6, 4, 2, sample); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    p_deleteAllPaste();
+    PaintPaste* before = p_addPaste(0, 0, 2, 2, 4, PaintPasteSingle, "before");
+    paintCurrentPaste = before;
+    c.damage();
+    char name[] = "seq.2";
+    const auto [number, text] = reported([&] { PaintLoadCutSequence(name); });
+    EXPECT_NE(number, -1);
+    EXPECT_NE(text.find(path("seq.1.sgi")), std::string::npos) << text;
+    EXPECT_EQ(paintPasteList, before);
+    EXPECT_EQ(before->next, nullptr) << "no sequence left";
+    EXPECT_EQ(paintCurrentPaste, before);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "paint/controls.h"
 #include "paint/show.h"
 #include "paint/stamp.h"
+#include "platform/bytes/bigendian.h"
 #include "platform/image/image.h"
 #include "tests/paint/canvas_screen.h"
 #include "tests/paint/keep.h"
@@ -112,13 +113,22 @@ TEST_F(Stamp, FourAndThreeChannelFilesLoadAndFewerAreRefused) {
   for (size_t i = 0; i < p.size(); i += 4) ASSERT_EQ(p[i], 255) << i;  // opaque
   EXPECT_EQ(p[3], sample(0, 0, 0));
 
-  auto [number, text] = reported([&] { PaintReadStampImage(two.c_str()); });
-  EXPECT_EQ(number, PaintErrorStampChannels);
-  EXPECT_NE(text.find(two), std::string::npos) << text;
-  // The refused file left the stamp that was there.
-  EXPECT_EQ(stampPixels(30, 20), p);
+  // Refused files, too few channels or too many, leave the stamp that was there.
+  const std::string five = dir_ + "/five.sgi";
+  writePicture(five, 8, 6, 5, 3);
+  struct Refused {
+    std::string file;
+    int32_t error;
+  };
+  for (const Refused& c : {Refused{two, PaintErrorStampChannels}, Refused{five, PaintErrorStampFormat}}) {
+    SCOPED_TRACE(c.file);
+    auto [number, text] = reported([&] { PaintReadStampImage(c.file.c_str()); });
+    EXPECT_EQ(number, c.error);
+    EXPECT_NE(text.find(c.file), std::string::npos) << text;
+    EXPECT_EQ(stampPixels(30, 20), p);
+  }
 
-  std::tie(number, text) = reported([&] { PaintReadStampImage((dir_ + "/none.sgi").c_str()); });
+  auto [number, text] = reported([&] { PaintReadStampImage((dir_ + "/none.sgi").c_str()); });
   EXPECT_EQ(number, ENOENT);
   EXPECT_NE(text.find("none.sgi"), std::string::npos) << text;
 }
@@ -134,6 +144,39 @@ TEST_F(Stamp, ADamagedFileLeavesABlankStampOfItsSize) {
   EXPECT_EQ(reported([&] { PaintReadStampImage(path.c_str()); }).first, EIO);
   const std::vector<uint8_t> p = stampPixels(64, 48);
   EXPECT_EQ(p, std::vector<uint8_t>(p.size(), 0));
+}
+
+// A run-length picture whose rows all share one run block claims 16383 x 16400 pixels from
+// half a megabyte: more stamp than the image library reads as a whole picture, refused with
+// the stamp as it was and nothing that large asked for.
+TEST_F(Stamp, APictureClaimingGigabytesIsRefused) {
+  const uint32_t w = 16383, h = 16400, z = 4, rows = h * z;
+  std::vector<uint8_t> bytes(512 + 8 * size_t(rows), 0);
+  be::put16(&bytes[0], 474);
+  bytes[2] = 1, bytes[3] = 1;  // run-length, one byte a sample
+  be::put16(&bytes[4], 3), be::put16(&bytes[6], uint16_t(w)), be::put16(&bytes[8], uint16_t(h));
+  be::put16(&bytes[10], uint16_t(z));
+  const uint32_t block = uint32_t(bytes.size());
+  for (uint32_t i = 0; i < w / 127; ++i) bytes.insert(bytes.end(), {127, 9});
+  bytes.push_back(0);
+  for (uint32_t r = 0; r < rows; ++r) {
+    be::put32(&bytes[512 + 4 * size_t(r)], block);
+    be::put32(&bytes[512 + 4 * size_t(rows + r)], uint32_t(bytes.size()) - block);
+  }
+  const std::string big = dir_ + "/big.sgi", small = dir_ + "/small.sgi";
+  std::ofstream(big, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  IMAGE* image = iopen(big.c_str(), "r");
+  ASSERT_NE(image, nullptr) << "a picture the image library opens";
+  iclose(image);
+  writePicture(small, 6, 4, 4);
+  ASSERT_EQ(PaintReadStampImage(small.c_str()), 1);
+  const std::vector<uint8_t> before = stampPixels(6, 4);
+  count();
+  const auto [number, text] = reported([&] { PaintReadStampImage(big.c_str()); });
+  EXPECT_EQ(number, PaintErrorStampRows);
+  EXPECT_NE(text.find(big), std::string::npos) << text;
+  for (size_t n : callocSizes) EXPECT_LT(n, size_t(1) << 30);
+  EXPECT_EQ(stampPixels(6, 4), before);
 }
 
 TEST_F(Stamp, AWrittenStampReadsBackEqualAndAnOutsideReaderSeesFourChannels) {

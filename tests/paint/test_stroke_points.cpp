@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -61,7 +62,7 @@ TEST(StepRule, ClampsTheStepAndCountsInDouble) {
     float step;
     int32_t n;
   } cases[] = {{0.3f, 3}, {0, 100}, {-2, 100}, {5, 1}, {1, 1}, {1.0f / 3, 2}, {0.01f, 100},
-               {0.5f, 2}, {0.1f, 9}, {std::nextafter(0.1f, 0.0f), 10}};
+               {0.5f, 2}, {0.1f, 9}, {std::nextafter(0.1f, 0.0f), 10}, {std::nanf(""), 100}};
   for (const auto& c : cases) EXPECT_EQ(p_stepCount(c.step), c.n) << c.step;
 }
 
@@ -157,6 +158,17 @@ TEST_F(StrokePoints, EllipsesKeepTheTableStepsTheBrushRateAllows) {
   circle->alternate_define = 1;
   o = take([&](float** p) { return p_getEllipsePoints(circle.s, p, 0); });
   EXPECT_NEAR(o.xy[0], 360 + std::hypot(60.0, 80.0), 1e-3) << "centre halfway, radius to P1";
+
+  // Points read from a file may lie past any pixel number, at an infinite radius or be no
+  // number: the spacing is still measured, in saturated whole pixels.
+  const float far = 3e9f, inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+  const std::vector<float> odd[] = {{far, far, -far, far}, {0, 0, inf, 0}, {nan, 0, 5, 5}, {0, 0, 1e30f, 7}};
+  for (const std::vector<float>& points : odd) {
+    Owned s(makeStroke("odd", 1, points));
+    const Outline out = take([&](float** p) { return p_getEllipsePoints(s.s, p, 0); });
+    EXPECT_GE(out.count, 2) << points[2];
+    EXPECT_LE(out.count, 181) << points[2];
+  }
 }
 
 // The Part's polynomials in double, for the curve kinds 0 to 3.

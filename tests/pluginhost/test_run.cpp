@@ -943,6 +943,75 @@ TEST_F(PluginModule, ASetupThatDoesNotFitLeavesControlsAndChannels) {
   EXPECT_EQ(ChGetSize(channel(6)), 0);
 }
 
+// The setup names the button, whose title is the plug-in file's name and may hold blanks: a
+// setup written under such a title loads whole.
+TEST_F(PluginModule, ASetupLoadsWhateverTheButtonTitleHolds) {
+  auto* blur = symbol<BrivoIntControl>("BrivoInt6");
+  const int32_t slot = BrivoCurrentSlot;
+  const std::string name = BrivoSlotNames[5], path = BrivoSlotPaths[5];
+  for (const char* file : {"plain", "my plug", "a b c d"}) {
+    SCOPED_TRACE(file);
+    BrivoAssignSlot(5, (dir + "/" + file).c_str());
+    BrivoCurrentSlot = 5;
+    blur->value = 5;
+    BrivoWriteSetup((dir + "/titled.Good").c_str(), false);
+    blur->value = 9;
+    EXPECT_EQ(RaisedError([&] { BrivoReadSetup((dir + "/titled.Good").c_str(), true); }), 0);
+    EXPECT_EQ(blur->value, 5);
+    BrivoCurrentSlot = slot;
+  }
+  BrivoCopyText(BrivoSlotNames[5], name.c_str(), BrivoPathSize);
+  BrivoCopyText(BrivoSlotPaths[5], path.c_str(), BrivoPathSize);
+}
+
+// A pop-up of no items holds 0, which its setup is written with: that loads back, any other
+// value does not fit.
+TEST_F(PluginModule, ASetupOfAPopUpOfNoItemsLoadsBack) {
+  auto* pup = symbol<BrivoPupControl>("BrivoPup0");
+  auto* blur = symbol<BrivoIntControl>("BrivoInt6");
+  const int32_t count = pup->count, value = pup->value;
+  pup->count = 0;
+  BrivoCheckControls();
+  blur->value = 5;
+  BrivoWriteSetup((dir + "/none.Good").c_str(), false);
+  std::string text = fileBytes(dir + "/none.Good");
+  const size_t at = text.find("BRIVO_PUP  0 \n");
+  ASSERT_NE(at, std::string::npos) << text;
+  std::ofstream(dir + "/one.Good") << text.replace(at, 14, "BRIVO_PUP  1 \n");
+  struct Case {
+    const char* file;
+    int32_t error, blur;
+  } cases[] = {{"none.Good", 0, 5}, {"one.Good", BrivoErrorSetup, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    blur->value = 9;
+    EXPECT_EQ(RaisedError([&] { BrivoReadSetup((dir + "/" + c.file).c_str(), true); }), c.error);
+    EXPECT_EQ(blur->value, c.blur);
+    EXPECT_EQ(pup->value, 0);
+  }
+  pup->count = count, pup->value = value;
+}
+
+// A channel is named after its control's title, which may hold blanks and the words of the
+// channel block ("Size", "Value", "End"): its keys load back whatever the name.
+TEST_F(PluginModule, ChannelsLoadBackWhateverTheirNames) {
+  const std::string kept = channel(6)->name;
+  for (const char* name : {"Blur", "Blur radius", "Size", "Value", "End", "Blur Size"}) {
+    SCOPED_TRACE(name);
+    ChSetName(channel(6), name);
+    ChClear(channel(6));
+    ChSetValue(channel(6), 12.0f);
+    ChKey(channel(6), 4.0f, 1);
+    BrivoWriteSetup((dir + "/named.Good").c_str(), false);
+    ChClear(channel(6));
+    EXPECT_EQ(RaisedError([&] { BrivoReadSetup((dir + "/named.Good").c_str(), true); }), 0);
+    ASSERT_EQ(ChGetSize(channel(6)), 1);
+    EXPECT_FLOAT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(channel(6), 0)), 4.0f);
+    EXPECT_FLOAT_EQ(ChKeyGetValue(ChGetKeyFromIndex(channel(6), 0)), 12.0f);
+  }
+  ChSetName(channel(6), kept.c_str());
+}
+
 TEST_F(PluginModule, SetupsRoundTripChannelsAndScaleSizesWithTheirKeys) {
   auto* mix = symbol<BrivoFloatControl>("BrivoFloat7");  // a horizontal size
   mix->value = 0.2f;
