@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define ZELKO_FUZZ_ASAN 1
@@ -74,6 +75,43 @@ void FuzzInChild(void (*body)(const uint8_t*, size_t), const uint8_t* data, size
     if (errno != EINTR) FuzzFail("waitpid failed");
   if (WIFSIGNALED(status)) FuzzFail("the reader died of a signal");
   if (WEXITSTATUS(status) == ChildSanitizerStatus) FuzzFail("a sanitizer report in the reader");
+}
+
+std::string FuzzWritten(const std::function<void(FILE*)>& write) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* f = open_memstream(&buffer, &size);
+  if (!f) FuzzFail("no memory stream");
+  write(f);
+  std::fclose(f);
+  std::string s(buffer, size);
+  std::free(buffer);
+  return s;
+}
+
+std::string FuzzReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string FuzzWithoutDates(std::string text) {
+  static const std::string Date = "CreationDate";
+  for (size_t at = text.find(Date); at != std::string::npos; at = text.find(Date, at + Date.size())) {
+    const size_t end = text.find('\n', at);
+    text.erase(at + Date.size(), (end == std::string::npos ? text.size() : end) - at - Date.size());
+  }
+  return text;
+}
+
+void FuzzSame(const std::string& a, const std::string& b, const char* what) {
+  if (a == b) return;
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const size_t end = at == 0 ? std::string::npos : a.rfind('\n', at - 1);
+  const size_t line = end == std::string::npos ? 0 : end + 1;
+  std::fprintf(stderr, "first:  %s\nsecond: %s\n", a.substr(line, a.find('\n', at) - line).c_str(),
+               b.substr(line, b.find('\n', at) - line).c_str());
+  FuzzFail(what);
 }
 
 void FuzzFail(const char* what) {

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 
 // Writes the input to this process's scratch file named `name` and returns its path.
@@ -16,6 +18,20 @@ std::string FuzzText(const uint8_t* data, size_t size);
 // reader's own end of the program; a sanitizer report or a signal in the child aborts this
 // process, so the fuzzer keeps the input.
 void FuzzInChild(void (*body)(const uint8_t*, size_t), const uint8_t* data, size_t size);
+
+// What `write` puts into a stream, as text.
+std::string FuzzWritten(const std::function<void(FILE*)>& write);
+
+// A file's text, empty when it cannot be read.
+std::string FuzzReadAll(const std::string& path);
+
+// `text` with the rest of every "CreationDate" line left out: writers date what they write by
+// the clock, which two saves of the same state do not share.
+std::string FuzzWithoutDates(std::string text);
+
+// Stops the fuzzer with `what` when the two texts differ, showing the first line where they
+// part.
+void FuzzSame(const std::string& a, const std::string& b, const char* what);
 
 // Stops the fuzzer with a message when a property of a target does not hold.
 [[noreturn]] void FuzzFail(const char* what);

@@ -32,18 +32,7 @@ void setUp() {
 }
 
 // The whole list as its block gives it, the creation date left out.
-std::string state() {
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* f = open_memstream(&buffer, &size);
-  ActionLayerSave(f);
-  std::fclose(f);
-  std::string s(buffer, size);
-  std::free(buffer);
-  const size_t at = s.find("CreationDate");
-  if (at != std::string::npos) s.erase(at, s.find('\n', at) - at);
-  return s;
-}
+std::string state() { return FuzzWithoutDates(FuzzWritten(ActionLayerSave)); }
 
 int32_t read(const std::string& path) {
   FILE* f = std::fopen(path.c_str(), "r");

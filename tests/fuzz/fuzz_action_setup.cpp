@@ -87,19 +87,12 @@ std::string renumbered(const std::string& s) {
 
 // Settings, scene, layers and camera as text.
 std::string state() {
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* f = open_memstream(&buffer, &size);
-  ActionSaveSettings(f);
-  ActionSaveNodes(f);
-  ActionLayerSave(f);
-  ActionSaveCamera(f);
-  std::fclose(f);
-  std::string s(buffer, size);
-  std::free(buffer);
-  for (size_t at = 0; (at = s.find("CreationDate", at)) != std::string::npos; ++at)
-    s.erase(at, s.find('\n', at) - at);
-  return renumbered(s);
+  return renumbered(FuzzWithoutDates(FuzzWritten([](FILE* f) {
+    ActionSaveSettings(f);
+    ActionSaveNodes(f);
+    ActionLayerSave(f);
+    ActionSaveCamera(f);
+  })));
 }
 
 void load(const std::string& text) { FuzzFile(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "fuzz.action"); }

@@ -108,11 +108,7 @@ std::string state() {
 // The written file without its creation date.
 std::string written(const std::string& path) {
   BrivoWriteSetup(path.c_str(), false);
-  std::ifstream in(path, std::ios::binary);
-  std::string s{std::istreambuf_iterator<char>(in), {}};
-  const size_t at = s.find("CreationDate");
-  if (at != std::string::npos) s.erase(at, s.find('\n', at) - at);
-  return s;
+  return FuzzWithoutDates(FuzzReadAll(path));
 }
 
 }  // namespace

@@ -38,17 +38,7 @@ void setUp() {
   for (PaintContext& c : Start) p_getPaintContext(&c);
 }
 
-std::string written() {
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  if (!out) FuzzFail("no memory stream");
-  p_writeSet(out);
-  std::fclose(out);
-  std::string s(text, length);
-  std::free(text);
-  return s;
-}
+std::string written() { return FuzzWritten(p_writeSet); }
 
 void readText(const std::string& text) {
   FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");

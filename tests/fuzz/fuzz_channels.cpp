@@ -28,14 +28,6 @@ struct Tree {
   }
 };
 
-std::string withoutDate(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text, line;
-  while (std::getline(in, line))
-    if (line.rfind("CreationDate", 0) != 0) text += line + "\n";
-  return text;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -50,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ChCompareChannels(first.root, second.root) != 1) FuzzFail("a channel tree differs from its saved text read");
     std::string again = FuzzFile(nullptr, 0, "fuzz-again.channels");
     if (ChSaveAscii(again.c_str(), second.root) != 1) FuzzFail("a channel tree that read does not save");
-    if (withoutDate(saved) != withoutDate(again)) FuzzFail("a saved channel file reads back different");
+    if (FuzzWithoutDates(FuzzReadAll(saved)) != FuzzWithoutDates(FuzzReadAll(again))) FuzzFail("a saved channel file reads back different");
     float version = 0;
     ChReadVersionAscii(path.c_str(), &version);
     Tree raw;

@@ -25,14 +25,6 @@ struct Owned {
   }
 };
 
-std::string withoutDate(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text, line;
-  while (std::getline(in, line))
-    if (line.rfind("CreationDate", 0) != 0) text += line + "\n";
-  return text;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -55,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ChPathGetSize(second.path) != ChPathGetSize(first.path)) FuzzFail("a saved path reads other keys");
     const std::string again = FuzzFile(nullptr, 0, "again.path");
     if (!ChPathSaveAscii(again.c_str(), second.path)) FuzzFail("a path that read does not save");
-    if (withoutDate(saved) != withoutDate(again)) FuzzFail("a saved path reads back different");
+    if (FuzzWithoutDates(FuzzReadAll(saved)) != FuzzWithoutDates(FuzzReadAll(again))) FuzzFail("a saved path reads back different");
   } catch (const ErrorUnwind&) {
     FuzzFail("a path read raised an error");
   }

@@ -61,15 +61,10 @@ void fresh() {
 
 // Settings, paths and channels as the module writes them.
 std::string written() {
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* f = open_memstream(&buffer, &size);
-  CompSaveSettings(f);
-  CompSaveChannels(f);
-  std::fclose(f);
-  std::string s(buffer, size);
-  std::free(buffer);
-  return s;
+  return FuzzWritten([](FILE* f) {
+    CompSaveSettings(f);
+    CompSaveChannels(f);
+  });
 }
 
 // The same without its dates.
@@ -97,18 +92,6 @@ bool withinLimits() {
   return true;
 }
 
-// Stops with `what` when the two texts differ, showing the first line where they part.
-void same(const std::string& a, const std::string& b, const char* what) {
-  if (a == b) return;
-  size_t at = 0;
-  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
-  const size_t end = at == 0 ? std::string::npos : a.rfind('\n', at - 1);
-  const size_t line = end == std::string::npos ? 0 : end + 1;
-  std::fprintf(stderr, "first:  %s\nsecond: %s\n", a.substr(line, a.find('\n', at) - line).c_str(),
-               b.substr(line, b.find('\n', at) - line).c_str());
-  FuzzFail(what);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -117,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The fresh state as text, the same before every input.
   static const std::string before = state();
   if (!read(data, size)) {
-    same(before, state(), "a refused setup changed the state");
+    FuzzSame(before, state(), "a refused setup changed the state");
     return 0;
   }
   if (!withinLimits()) FuzzFail("a setting outside its field's limits");
@@ -125,6 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fresh();
   if (!read(reinterpret_cast<const uint8_t*>(first.data()), first.size()))
     FuzzFail("a written setup does not read back");
-  same(undated, state(), "a setup read back writes another text");
+  FuzzSame(undated, state(), "a setup read back writes another text");
   return 0;
 }

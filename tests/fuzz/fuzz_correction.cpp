@@ -12,33 +12,11 @@
 
 namespace {
 
-std::string readAll(const std::string& path) {
-  std::string s;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) s.append(buffer, n);
-    std::fclose(f);
-  }
-  return s;
-}
-
 // The record written to `name`, as text.
 std::string written(Correction* c, const char* name) {
   const std::string path = FuzzFile(nullptr, 0, name);
   if (!CorrSaveFile(path.c_str(), c)) FuzzFail("a record read could not be written");
-  return readAll(path);
-}
-
-// Stops with `what` when the two texts differ, showing the first line where they part.
-void same(const std::string& a, const std::string& b, const char* what) {
-  if (a == b) return;
-  size_t at = 0;
-  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
-  const size_t end = at == 0 ? std::string::npos : a.rfind('\n', at - 1);
-  const size_t line = end == std::string::npos ? 0 : end + 1;
-  std::fprintf(stderr, "first:  %s\nsecond: %s\n", a.substr(line, a.find('\n', at) - line).c_str(),
-               b.substr(line, b.find('\n', at) - line).c_str());
-  FuzzFail(what);
+  return FuzzReadAll(path);
 }
 
 }  // namespace
@@ -58,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string first = written(record[0], "first.correct");
     const std::string back = FuzzFile(reinterpret_cast<const uint8_t*>(first.data()), first.size(), "back.correct");
     if (CorrReadFile(back.c_str(), record[1]) != 1) FuzzFail("a written record does not read back");
-    same(first, written(record[1], "second.correct"), "a record read back writes another text");
+    FuzzSame(first, written(record[1], "second.correct"), "a record read back writes another text");
   }
   for (Correction*& c : record) CorrDispose(&c);
   return 0;

@@ -78,15 +78,7 @@ void setUp() {
 }
 
 std::string text(PaintStroke* list) {
-  char* out = nullptr;
-  size_t length = 0;
-  FILE* f = open_memstream(&out, &length);
-  if (!f) FuzzFail("no memory stream");
-  p_writeStrokes(f, list);
-  std::fclose(f);
-  std::string s(out, length);
-  std::free(out);
-  return s;
+  return FuzzWritten([list](FILE* f) { p_writeStrokes(f, list); });
 }
 
 std::string strokes() { return text(paintGeometryStrokes) + "\n|\n" + text(paintCutPasteStrokes); }

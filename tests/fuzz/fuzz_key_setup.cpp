@@ -17,40 +17,18 @@
 
 namespace {
 
-std::string readAll(const std::string& path) {
-  std::string s;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) s.append(buffer, n);
-    std::fclose(f);
-  }
-  return s;
-}
-
 // The instance saved at `path`: the setup and its two companions, as text.
 std::string saved(KeyStruct* k, const std::string& path) {
   if (!KeySaveSetup(k, path.c_str())) FuzzFail("a setup read could not be saved");
-  std::string s = readAll(path);
+  std::string s = FuzzReadAll(path);
   for (const std::string& companion : {std::string(".Front.") + ColourExtension, std::string(".Mask")})
-    s += "\n--\n" + readAll(path + companion);
+    s += "\n--\n" + FuzzReadAll(path + companion);
   return s;
 }
 
 bool withinRanges(const KeyStruct* k) {
   return k->keyRange >= 0 && k->keyRange <= 3 && k->displayMode >= 0 && k->displayMode <= 6 && k->chanChannel >= 0 &&
          k->chanChannel <= 2 && k->curvesSupp >= 0 && k->curvesSupp <= 1 && k->maskMode >= 0 && k->maskMode <= 3;
-}
-
-// Stops with `what` when the two texts differ, showing the first line where they part.
-void same(const std::string& a, const std::string& b, const char* what) {
-  if (a == b) return;
-  size_t at = 0;
-  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
-  const size_t end = at == 0 ? std::string::npos : a.rfind('\n', at - 1);
-  const size_t line = end == std::string::npos ? 0 : end + 1;
-  std::fprintf(stderr, "first:  %s\nsecond: %s\n", a.substr(line, a.find('\n', at) - line).c_str(),
-               b.substr(line, b.find('\n', at) - line).c_str());
-  FuzzFail(what);
 }
 
 }  // namespace
@@ -72,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string firstPath = FuzzFile(nullptr, 0, "first.key");
     const std::string first = saved(k[0], firstPath);
     if (!KeyLoadSetup(k[1], firstPath.c_str())) FuzzFail("a saved setup does not read back");
-    same(first, saved(k[1], FuzzFile(nullptr, 0, "second.key")), "a setup read back saves other files");
+    FuzzSame(first, saved(k[1], FuzzFile(nullptr, 0, "second.key")), "a setup read back saves other files");
   }
   for (KeyStruct*& instance : k) KeyClose(&instance);
   return 0;

@@ -27,15 +27,10 @@ void reset() {
 
 // The header and body as the save writes them.
 std::string written(void (*header)(FILE*), void (*body)(FILE*)) {
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* f = open_memstream(&buffer, &size);
-  header(f);
-  body(f);
-  std::fclose(f);
-  std::string s(buffer, size);
-  std::free(buffer);
-  return s;
+  return FuzzWritten([=](FILE* f) {
+    header(f);
+    body(f);
+  });
 }
 
 // 1 when the text's header and body read to the body's "End".

@@ -39,19 +39,11 @@ void setUp(const std::string& path) {
 
 // The record's bytes, its channel tree and its meshes.
 std::string state() {
-  std::string s(reinterpret_cast<const char*>(Record), sizeof *Record);
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* f = open_memstream(&buffer, &size);
-  ChSaveGroupAscii(f, Record->Anim.Root);
-  for (MeshMesh* mesh : Record->Meshes) MeshSaveMesh(mesh, f);
-  std::fclose(f);
-  s.append(buffer, size);
-  std::free(buffer);
   // The meshes' creation dates follow the clock.
-  for (size_t at = s.find("CreationDate"); at != std::string::npos; at = s.find("CreationDate", at + 1))
-    s.replace(at, s.find('\n', at) - at, "CreationDate");
-  return s;
+  return std::string(reinterpret_cast<const char*>(Record), sizeof *Record) + FuzzWithoutDates(FuzzWritten([](FILE* f) {
+           ChSaveGroupAscii(f, Record->Anim.Root);
+           for (MeshMesh* mesh : Record->Meshes) MeshSaveMesh(mesh, f);
+         }));
 }
 
 }  // namespace

@@ -25,14 +25,7 @@ void import(void (*read)(StabStruct*, int32_t, FILE*), int32_t t, const std::str
 }
 
 std::string exported(int32_t t) {
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* f = open_memstream(&buffer, &size);
-  stabExportShiftASCII(Ctx, t, f);
-  std::fclose(f);
-  std::string s(buffer, size);
-  std::free(buffer);
-  return s;
+  return FuzzWritten([t](FILE* f) { stabExportShiftASCII(Ctx, t, f); });
 }
 
 // Frames from the first key after frame 0 to the last: the lines an export writes.

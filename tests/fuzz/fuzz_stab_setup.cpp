@@ -15,16 +15,7 @@
 namespace {
 
 std::string saved(StabStruct* ctx) {
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* f = open_memstream(&buffer, &size);
-  stSaveSetup(ctx, f);
-  std::fclose(f);
-  std::string s(buffer, size);
-  std::free(buffer);
-  const size_t at = s.find("CreationDate");
-  if (at != std::string::npos) s.erase(at, s.find('\n', at) - at);
-  return s;
+  return FuzzWithoutDates(FuzzWritten([ctx](FILE* f) { stSaveSetup(ctx, f); }));
 }
 
 void sound(const StabStruct* ctx) {

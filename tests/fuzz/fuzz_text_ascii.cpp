@@ -30,15 +30,9 @@ TxTok* nth(TxDoc* doc, int n) {
 }
 
 std::string exported(TxDoc* doc) {
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  if (!out) FuzzFail("no memory stream");
-  if (TxdExporttAsciiF(out, doc) != 1) FuzzFail("a layer does not export");
-  std::fclose(out);
-  std::string s(text, length);
-  std::free(text);
-  return s;
+  return FuzzWritten([doc](FILE* out) {
+    if (TxdExporttAsciiF(out, doc) != 1) FuzzFail("a layer does not export");
+  });
 }
 
 void imported(const std::string& path, TxDoc* doc) {

@@ -27,30 +27,17 @@ void checkStack() {
 }
 
 std::string saved() {
-  char* text = nullptr;
-  size_t length = 0;
-  FILE* out = open_memstream(&text, &length);
-  if (!out) FuzzFail("no memory stream");
-  if (TxgSave(out) != 1) FuzzFail("the stack does not save");
-  std::fclose(out);
-  std::string s(text, length);
-  std::free(text);
-  return s;
+  return FuzzWritten([](FILE* out) {
+    if (TxgSave(out) != 1) FuzzFail("the stack does not save");
+  });
 }
 
 // The text of every layer, bottom up.
 std::string layers() {
   std::string s;
   for (TxDoc* doc = theGen->bottom; doc; doc = doc->nextLayer) {
-    char* text = nullptr;
-    size_t length = 0;
-    FILE* out = open_memstream(&text, &length);
-    if (!out) FuzzFail("no memory stream");
-    TxExportAsciiF(out, doc);
-    std::fclose(out);
-    s.append(text, length);
+    s += FuzzWritten([doc](FILE* out) { TxExportAsciiF(out, doc); });
     s += "\n--\n";
-    std::free(text);
   }
   return s;
 }

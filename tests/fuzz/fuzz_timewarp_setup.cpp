@@ -13,14 +13,6 @@
 
 namespace {
 
-std::string withoutDate(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text, line;
-  while (std::getline(in, line))
-    if (line.rfind("CreationDate", 0) != 0) text += line + "\n";
-  return text;
-}
-
 struct Values {
   int32_t fields, frames, trail;
   bool operator==(const Values&) const = default;
@@ -56,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!(values() == read)) FuzzFail("a saved setup loads other values");
   ChDispose(&first);
   TimewarpSave("again", "", 1);
-  if (withoutDate(dir + "/saved.timewarp") != withoutDate(dir + "/again.timewarp"))
+  if (FuzzWithoutDates(FuzzReadAll(dir + "/saved.timewarp")) != FuzzWithoutDates(FuzzReadAll(dir + "/again.timewarp")))
     FuzzFail("a saved setup saves different text");
   return 0;
 }
