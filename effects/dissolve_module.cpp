@@ -1,6 +1,7 @@
 // The dissolve editor: the curve of one dissolve transition on the effect-module framework,
 // entered from the soft edit or the Editing menu and left by handing the result back.
 #include <algorithm>
+#include <cstdint>
 
 #include "channels/chEdit.h"
 #include "desktop/editing.h"
@@ -160,7 +161,8 @@ void DissolveSetLength(int32_t n) {
   ChRemoveKey(c, float(DissolveStartFrame));
   DissolveRateNumeric.Value = n;
   if (n != DissolveLength) {
-    const float factor = float(n + 1) / float(DissolveLength + 1);
+    // In 64 bits: a length read from a file may be the largest int.
+    const float factor = float(int64_t(n) + 1) / float(int64_t(DissolveLength) + 1);
     ChScaleSpline(c, float(DissolveStartFrame), factor, factor);
   }
   DissolveLength = n;

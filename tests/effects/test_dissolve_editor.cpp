@@ -156,6 +156,15 @@ TEST_F(DissolveEditor, ALongerTransitionScalesItsKeys) {
   EXPECT_EQ(framesOf(DissolveChannels).back(), 21.0f);
 }
 
+// A setup file's rate goes to the field unchecked, however large.
+TEST_F(DissolveEditor, TheLargestLengthScalesTheKeysWithoutOverflow) {
+  open(30, 30, 10);
+  DissolveRateNumeric.Value = INT32_MAX;
+  Dissolve_NC_Rate(3);
+  EXPECT_EQ(DissolveLength, INT32_MAX);
+  EXPECT_FLOAT_EQ(framesOf(DissolveChannels).back(), float(int64_t(INT32_MAX) + 1));
+}
+
 TEST_F(DissolveEditor, TheTotalOfTheJoinedClipsGivesTheLength) {
   open(30, 25, 10);
   ModuleFrameNumeric.Value = 50;
