@@ -1,0 +1,7 @@
+// TIFF picture files as the image library reads them.
+#include "tests/fuzz/fuzz_image.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzImageFile(FuzzFile(data, size, "fuzz.tif").c_str(), 7);
+  return 0;
+}
