@@ -33,12 +33,12 @@
 #include "platform/image/image.h"
 #include "shell/status.h"
 #include "tests/fuzz/fuzz.h"
+#include "tests/fuzz/fuzz_paint.h"
 #include "zevezazave/frameGeometry.h"
 
 namespace {
 
 constexpr int W = 64, H = 48;
-std::vector<uint8_t> Ip(W * H * 4), Dest(W * H * 4), Mask(W * H * 4), Source(W * H * 4);
 std::string Dir;
 
 void picture(const std::string& path, uint16_t seed) {
@@ -57,12 +57,7 @@ void setUp() {
   static bool done = false;
   if (done) return;
   done = true;
-  FrameWidth = W, FrameHeight = H, FrameDepth = 4;
-  FramePixelSize = W * H;
-  FrameBufferSize = FramePixelSize * 4;
-  IP_Buffer = Ip.data();
-  PaintDestination = Dest.data(), PaintMask = Mask.data(), PaintMaskSource = Source.data();
-  PaintMaskInMemory = 1;
+  static FuzzCanvas canvas(W, H);
   PaintClipSelect = 4;  // no clips: the corrections after a load have nothing to reload
   PaintFrameNumeric.Value = 1;
   RealUserID = int32_t(getuid()), RealGroupID = int32_t(getgid());

@@ -21,23 +21,22 @@
 #include "paint/show.h"
 #include "platform/image/image.h"
 #include "tests/fuzz/fuzz.h"
+#include "tests/fuzz/fuzz_paint.h"
 #include "zevezazave/frameGeometry.h"
 
 namespace {
 
 constexpr int W = 32, H = 24;
-std::vector<uint8_t> Ip(W * H * 4), Dest(W * H * 4), Mask(W * H * 4), Source(W * H * 4);
+FuzzCanvas& canvas() {
+  static FuzzCanvas c(W, H);
+  return c;
+}
 
 void setUp() {
   static bool done = false;
   if (done) return;
   done = true;
-  FrameWidth = W, FrameHeight = H, FrameDepth = 4;
-  FramePixelSize = W * H;
-  FrameBufferSize = FramePixelSize * 4;
-  IP_Buffer = Ip.data();
-  PaintDestination = Dest.data(), PaintMask = Mask.data(), PaintMaskSource = Source.data();
-  PaintMaskInMemory = 1;  // the mask is the buffer's: no parked frame to fetch
+  canvas();
   i_seterror([](const char*) {});
   std::string dir = FuzzFile(nullptr, 0, "fuzz.sgi");
   dir.erase(dir.rfind('/'));
@@ -47,8 +46,8 @@ void setUp() {
 
 // Everything a refused load must leave.
 std::string state() {
-  std::string s(Dest.begin(), Dest.end());
-  s.append(Mask.begin(), Mask.end());
+  std::string s(canvas().dest.begin(), canvas().dest.end());
+  s.append(canvas().mask.begin(), canvas().mask.end());
   char crop[64];
   std::snprintf(crop, sizeof crop, "|%d %d %d %d|", PaintCropLeftNumeric.Value, PaintCropRightNumeric.Value,
                 PaintCropBottomNumeric.Value, PaintCropTopNumeric.Value);
@@ -81,7 +80,8 @@ bool load(Load run, bool cutout = false) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setUp();
-  for (size_t i = 0; i < Dest.size(); ++i) Dest[i] = uint8_t(i * 7 + 3), Mask[i] = uint8_t(i * 5 + 1);
+  FuzzCanvas& c = canvas();
+  for (size_t i = 0; i < c.dest.size(); ++i) c.dest[i] = uint8_t(i * 7 + 3), c.mask[i] = uint8_t(i * 5 + 1);
   PaintCropReset();
   p_deleteAllPaste();
   paintCurrentPaste = p_addPaste(0, 0, 2, 2, 4, PaintPasteSingle, "kept");

@@ -15,6 +15,7 @@
 #include "paint/stroke_points.h"
 #include "paint/stroke_text.h"
 #include "tests/fuzz/fuzz.h"
+#include "tests/fuzz/fuzz_paint.h"
 
 namespace {
 
@@ -65,13 +66,8 @@ void outlines(PaintStroke* s) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool table = (p_initTable(), true);
   (void)table;
-  const std::string path = FuzzFile(data, size, "fuzz.stx");
-  FILE* in = std::fopen(path.c_str(), "r");
-  if (!in) FuzzFail("the input file cannot be opened");
-  PaintStroke* list = nullptr;
-  PaintStrokeTextHeader header = {};
-  p_readStrokes(in, &list, &header);
-  std::fclose(in);
+  PaintStrokeTextHeader header;
+  PaintStroke* list = FuzzReadStrokes(data, size, &header);
   for (PaintStroke* s = list; s; s = s->next) outlines(s);
   p_disposeAllStrokes(&list, 0);
   return 0;

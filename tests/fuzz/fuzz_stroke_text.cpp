@@ -6,15 +6,11 @@
 #include "paint/stroke_list.h"
 #include "paint/stroke_text.h"
 #include "tests/fuzz/fuzz.h"
+#include "tests/fuzz/fuzz_paint.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = FuzzFile(data, size, "fuzz.stx");
-  FILE* in = std::fopen(path.c_str(), "r");
-  if (!in) FuzzFail("the input file cannot be opened");
-  PaintStroke* list = nullptr;
-  PaintStrokeTextHeader header = {};
-  p_readStrokes(in, &list, &header);
-  std::fclose(in);
+  PaintStrokeTextHeader header;
+  PaintStroke* list = FuzzReadStrokes(data, size, &header);
 
   char* text = nullptr;
   size_t length = 0;
