@@ -122,7 +122,7 @@ class ProgramRun : public ::testing::Test {
     for (char** e = environ; *e; e++) {
       std::string v = *e;
       for (const char* drop : {"DISPLAY=", "ZELKO_HOME=", "ZELKO_EVENTS=", "ZELKO_CONFIG=",
-                               "ZELKO_MENU=", "LSAN_OPTIONS="})
+                               "ZELKO_MENU=", "LSAN_OPTIONS=", "ZELKO_ARENA_DIR="})
         if (v.rfind(drop, 0) == 0) v.clear();
       if (!v.empty()) env.push_back(v);
     }
@@ -131,6 +131,10 @@ class ProgramRun : public ::testing::Test {
                   (lsan ? std::string(lsan)
                         : "suppressions=" + std::string(ZELKO_SOURCE_DIR) + "/.ci/lsan.supp:print_suppressions=0"));
     if (withHome) env.push_back("ZELKO_HOME=" + home_.string());
+    // The frame store's arena files are the test's own: a run that ends without closing the
+    // store leaves its file where the next start of the same volume finds it, and /run/zelko
+    // would keep one for every such run of every test.
+    env.push_back("ZELKO_ARENA_DIR=" + (dir_ / "run").string());
     // The home's frame-store volume is made on first use, as ./run does: a sparse file that
     // this start initialises (-v, answered Y twice).
     std::vector<std::string> first;

@@ -3,36 +3,17 @@
 // and their cancel, the label modes kept in the status file, a long rename, and the reels
 // as the operator sees them.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/program/program_run.h"
 #include "tests/support/png.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Click(int x, int y) {
-  return "move " + std::to_string(x) + " " + std::to_string(y) + "\npress LEFTMOUSE\nidle\nrelease LEFTMOUSE\nidle\n";
-}
 
 // Places of the desktop menu (default.desktop): buttons by their centres, reels 0 and 1 of
 // the layout across the screen.
@@ -41,67 +22,11 @@ const std::string RecoverAllFrames = Click(1175, 237) + Click(1175, 237) + Click
 const std::string Reel0 = Click(640, 875), Reel1 = Click(640, 675);
 const std::string Lock = Click(975, 117), Rename = Click(975, 155);
 const std::string TimecodeLabels = Click(975, 79), NameLabels = Click(1175, 79);
-const std::string ExitHotKey = "press LEFTSHIFTKEY\npress INSERTKEY\nidle\n";
 
-class Desktop : public ::testing::Test {
+class Desktop : public ProgramRun {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(ZELKO_TEST_TMP) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    home_ = dir_ / "home";
-    fs::copy(fs::path(ZELKO_SOURCE_DIR) / "home", home_, fs::copy_options::recursive);
-  }
-
   // Runs zelko on the home with the replay script; the first run makes the volume (-v).
-  int Start(const std::string& script) {
-    std::string answers;
-    std::vector<std::string> argv = {std::string(ZELKO_BINARY_DIR) + "/zelko"};
-    if (!fs::exists(home_ / "volume/zelko0")) {
-      fs::create_directories(home_ / "volume");
-      std::ofstream(home_ / "volume/zelko0").close();
-      fs::resize_file(home_ / "volume/zelko0", uintmax_t(4096) << 20);
-      argv.push_back("-v");
-      answers = "press YKEY\nrelease YKEY\npress YKEY\nrelease YKEY\n";
-    }
-    std::ofstream(dir_ / "events") << answers << script;
-    std::vector<std::string> env;
-    for (char** e = environ; *e; e++) {
-      std::string v = *e;
-      bool drop = false;
-      for (const char* name : {"DISPLAY=", "ZELKO_HOME=", "ZELKO_EVENTS=", "ZELKO_CONFIG=", "ZELKO_MENU="})
-        drop = drop || v.rfind(name, 0) == 0;
-      if (!drop) env.push_back(v);
-    }
-    env.push_back("ZELKO_HOME=" + home_.string());
-    env.push_back("ZELKO_EVENTS=" + (dir_ / "events").string());
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (!freopen((dir_ / "stdout").c_str(), "w", stdout) || !freopen((dir_ / "stderr").c_str(), "w", stderr))
-        _exit(126);
-      std::vector<char*> a, e;
-      for (auto& s : argv) a.push_back(s.data());
-      for (auto& s : env) e.push_back(s.data());
-      a.push_back(nullptr);
-      e.push_back(nullptr);
-      if (chdir(dir_.c_str()) != 0) _exit(125);
-      execve(a[0], a.data(), e.data());
-      _exit(127);
-    }
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (waitpid(pid, &status, WNOHANG) != pid) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        ADD_FAILURE() << "zelko did not end";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  std::string Log() { return ReadFile(home_ / ".log"); }
+  int Start(const std::string& script) { return ProgramRun::Start({}, script).status; }
   std::string Err() { return ReadFile(dir_ / "stderr"); }
   // The pick lines of the log: name, frames, frame and clip of every front pick.
   std::vector<std::string> Picks() {
@@ -112,8 +37,6 @@ class Desktop : public ::testing::Test {
       picks.push_back((*it)[1].str() + "|" + (*it)[2].str() + "|" + (*it)[3].str() + "|" + (*it)[4].str());
     return picks;
   }
-
-  fs::path dir_, home_;
 };
 
 // Every frame from 10 to the end of the partition becomes a frame of the new clip; a front
