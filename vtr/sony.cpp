@@ -560,11 +560,13 @@ int32_t SonyClose(VtrFunctionStruct* d) {
   SonyAuto(d, saved == AutoModeBit);
   setWord(d->locationPid, -1);
   setWord(d->locationRunning, 0);
+  // The lock and the arena go even when the line has: a reopen that failed after a lost
+  // exchange left them with the record, which UnInit frees.
+  if (d->lock) usfreelock(d->lock, d->arena);
+  d->lock = nullptr;
+  if (d->arena) usdetach(d->arena);
+  d->arena = nullptr;
   if (d->fd >= 0) {
-    if (d->lock) usfreelock(d->lock, d->arena);
-    d->lock = nullptr;
-    usdetach(d->arena);
-    d->arena = nullptr;
     SerialClose(d->fd);
     d->fd = -1;
   }

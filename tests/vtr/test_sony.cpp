@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -158,6 +160,23 @@ TEST_F(SonyTest, AcknowledgementsAndSilence) {
   int32_t status = 0;
   EXPECT_EQ(d->StatusRequest(d, &status), 200);
   EXPECT_EQ(deck.badChecksums(), 0);
+}
+
+// A deck whose line does not open again after a lost reply: the close still frees the port
+// lock and detaches the arena.
+TEST_F(SonyTest, ACloseAfterTheLineWasLostFreesTheLockAndTheArena) {
+  SimSonyDeck& deck = Deck(0);
+  VtrFunctionStruct* d = open(deck, 0);
+  opened_.pop_back();
+  std::free(d->port);
+  d->port = strdup((std::string(ZELKO_TEST_TMP) + "/gone").c_str());
+  deck.silence(1);
+  EXPECT_EQ(d->Stop(d), 200);
+  EXPECT_EQ(d->fd, -1) << "the line did not open again";
+  d->Close(d);
+  EXPECT_EQ(d->lock, nullptr);
+  EXPECT_EQ(d->arena, nullptr);
+  d->UnInit(d);
 }
 
 TEST_F(SonyTest, TheLineIsSetAsThe9PinWants) {
