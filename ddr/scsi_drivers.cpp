@@ -645,6 +645,13 @@ int32_t ScsiDSTOpen(ScsiFunctionStruct* r, int32_t start) {
   // The opening learns the block length the transfers need: a failed one ends the transfer.
   dstCheck(s, ScsiIfOpen(&s.tape, s.device, 2), "ScsiIfOpen", true);
   dstCheck(s, ScsiIfLoad(&s.tape), "ScsiIfLoad", true);
+  // Frames are counted in tape blocks of 8192 bytes: a read of blocks of another length
+  // would run past the frame buffer or leave part of the frame unread.
+  const int32_t length = s.tape.block_length;
+  if (length != TapeBlock) {
+    ScsiIfClose(&s.tape);
+    Error(ErrorBlockLength, s.device, length);
+  }
   return 0;
 }
 

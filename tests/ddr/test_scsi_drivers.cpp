@@ -459,4 +459,40 @@ TEST_F(Dst, EveryResultIsChecked) {
   EXPECT_EQ(ErrorOf([&] { missing->op.OpenRead(missing, 0); }), 277) << "a drive that cannot be opened";
 }
 
+// A tape whose mode page reports another block length than the frames are counted in (or
+// none) is refused at the opening: its blocks would run past the frame buffer, or leave part
+// of the frame unread while the read reports success.
+TEST_F(Dst, OtherBlockLengthsAreRefusedAtTheOpening) {
+  class Reporting : public DsSimTape {
+   public:
+    Reporting(const std::string& image, uint32_t length) : DsSimTape(image), length_(length) {}
+    void execute(dsreq& r) override {
+      DsSimTape::execute(r);
+      if (r.ds_cmdbuf[0] == 0x1A && r.ds_datasent >= 12) {
+        r.ds_databuf[9] = uint8_t(length_ >> 16);
+        r.ds_databuf[10] = uint8_t(length_ >> 8);
+        r.ds_databuf[11] = uint8_t(length_);
+      }
+    }
+
+   private:
+    uint32_t length_;
+  };
+  struct Case {
+    uint32_t length;
+    bool descriptor;
+  } cases[] = {{16384, true}, {4096, true}, {8192, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    auto tape = std::make_shared<Reporting>(Tmp("dst.img"), c.length);
+    tape->setLoaded(true);
+    tape->setBlockDescriptor(c.descriptor);
+    DsSimRegister("/dev/scsi/dst", tape);
+    ScsiFunctionStruct* r = init();
+    EXPECT_EQ(ErrorOf([&] { r->op.OpenRead(r, 0); }), 276);
+    EXPECT_EQ(static_cast<ScsiDSTState*>(r->state)->tape.request, nullptr) << "the tape is closed again";
+    for (const auto& command : tape->commands()) EXPECT_NE(command.cdb[0], 0x08) << "no block is read";
+  }
+}
+
 }  // namespace
