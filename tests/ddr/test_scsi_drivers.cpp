@@ -367,6 +367,27 @@ TEST_F(QuickFrame, FramesAreFieldPairsWithTheCommandBytes) {
   }
 }
 
+// The field buffer must hold what the field reads move, not only the frame: 525-line fields
+// move in whole blocks, 288 bytes beyond each field, so a buffer of the frame's bytes alone
+// is refused before anything moves.
+TEST_F(QuickFrame, FieldBufferHoldsTheWholeBlocksOfBothFields) {
+  geometry(1);
+  ScsiFunctionStruct* r = init(1);
+  const int32_t frameBytes = static_cast<ScsiQfState*>(r->state)->frameBytes;
+  std::vector<uint8_t> fields(size_t(frameBytes) + 288);
+  FrameQ = fields.data();
+  FrameBufferSize = frameBytes;  // the check's view of the buffer
+  r->op.OpenRead(r, 5);
+  const size_t before = target_->commands().size();
+  std::vector<uint8_t> frame(bufferBytes());
+  EXPECT_EQ(ErrorOf([&] { r->op.Read(r, 0, frame.data()); }), 280);
+  EXPECT_EQ(ErrorOf([&] { r->op.Write(r, 0, frame.data()); }), 280);
+  EXPECT_EQ(target_->commands().size(), before) << "nothing moved";
+  FrameBufferSize = frameBytes + 288;
+  EXPECT_EQ(ErrorOf([&] { r->op.Read(r, 0, frame.data()); }), 0) << "room for the whole blocks";
+  r->op.CloseRead(r);
+}
+
 TEST_F(QuickFrame, RoundTripAndTheCommandPath) {
   ScsiFunctionStruct* r = init(0);
   RoundTrip(r, 0, 829440, bufferBytes());
