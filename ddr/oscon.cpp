@@ -129,7 +129,11 @@ int32_t OsconClose(OsconStruct* o) {
 int32_t OsconGetImage(OsconStruct* o, int32_t selector, int32_t slot, uint8_t* picture) {
   trace("OsconGetImage: framebuffer(%d) frame(%d)\n", selector, slot);
   if (selector == OsconFrameStore) OSCON_fb3_index(slot);
-  OSCON_W_get_image(o->handle, selector, picture);
+  // A picture the board did not hand over is no picture: the buffer holds nothing of it.
+  if (OSCON_W_get_image(o->handle, selector, picture) != 0) {
+    OsconError(o, OSCON_S_IMAGE_READ, "OsconGetImage: OSCON_W_get_image");
+    return OSCON_S_IMAGE_READ;
+  }
   return 0;
 }
 

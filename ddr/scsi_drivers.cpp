@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -510,15 +511,20 @@ int32_t qfOpen(ScsiFunctionStruct* r, int32_t start) {
   return 0;
 }
 
-uint8_t* qfFields(int32_t frameBytes, const char* device) {
-  if (!FrameQ || int64_t(FrameBufferSize) < int64_t(frameBytes)) Error(ErrorTooLarge, device, frameBytes);
+// The field buffer: the second field starts a field's bytes in, and each field moves in
+// whole blocks, which for 525-line video is 288 bytes more than the field holds.
+uint8_t* qfFields(const ScsiQfState& s) {
+  const int64_t reach =
+      int64_t(qfScsiBytesPerField) + QfFirstPart + int64_t(qfSecondBlocks(s.videoStandard)) * 512;
+  if (!FrameQ || int64_t(FrameBufferSize) < std::max<int64_t>(s.frameBytes, reach))
+    Error(ErrorTooLarge, s.device, s.frameBytes);
   return FrameQ;
 }
 
 int32_t qfRead(ScsiFunctionStruct* r, int32_t index, uint8_t* buffer) {
   ScsiQfState& s = state<ScsiQfState>(r);
   ScsiCheckFrame(s.device, s.frameBytes, ErrorTooLarge);
-  uint8_t* fields = qfFields(s.frameBytes, s.device);
+  uint8_t* fields = qfFields(s);
   const int32_t field = 2 * (s.startFrame + index);
   qfScsiReadField(r, field, fields);
   qfScsiReadField(r, field + 1, fields + qfScsiBytesPerField);
@@ -529,7 +535,7 @@ int32_t qfRead(ScsiFunctionStruct* r, int32_t index, uint8_t* buffer) {
 int32_t qfWrite(ScsiFunctionStruct* r, int32_t index, uint8_t* buffer) {
   ScsiQfState& s = state<ScsiQfState>(r);
   ScsiCheckFrame(s.device, s.frameBytes, ErrorTooLarge);
-  uint8_t* fields = qfFields(s.frameBytes, s.device);
+  uint8_t* fields = qfFields(s);
   qfScsiUnweave(buffer, fields, qfScsiBytesPerLine, qfScsiLinesPerField);
   const int32_t field = 2 * (s.startFrame + index);
   qfScsiWriteField(r, field, fields);
@@ -645,6 +651,13 @@ int32_t ScsiDSTOpen(ScsiFunctionStruct* r, int32_t start) {
   // The opening learns the block length the transfers need: a failed one ends the transfer.
   dstCheck(s, ScsiIfOpen(&s.tape, s.device, 2), "ScsiIfOpen", true);
   dstCheck(s, ScsiIfLoad(&s.tape), "ScsiIfLoad", true);
+  // Frames are counted in tape blocks of 8192 bytes: a read of blocks of another length
+  // would run past the frame buffer or leave part of the frame unread.
+  const int32_t length = s.tape.block_length;
+  if (length != TapeBlock) {
+    ScsiIfClose(&s.tape);
+    Error(ErrorBlockLength, s.device, length);
+  }
   return 0;
 }
 

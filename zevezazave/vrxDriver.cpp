@@ -769,12 +769,30 @@ VrxDevice* findDevice(int fd) {
   return it->second.device.get();
 }
 
+// Lets go of the devices whose descriptors were closed: their numbers name other files now,
+// or none. Without it a device whose number the next files took kept its disk files open.
+void forgetClosedDevices() {
+  auto& devices = openDevices();
+  for (auto it = devices.begin(); it != devices.end();) {
+    struct stat st;
+    if (fstat(it->first, &st) != 0 || st.st_dev != it->second.dev || st.st_ino != it->second.ino)
+      it = devices.erase(it);
+    else
+      ++it;
+  }
+}
+
 }  // namespace
 
 extern "C" int vrx_device_open(const char* path, int flags) {
   if ((flags & O_ACCMODE) != O_RDWR && (flags & O_ACCMODE) != O_RDONLY && (flags & O_ACCMODE) != O_WRONLY) {
     errno = EINVAL;
     return -1;
+  }
+  {
+    // First, so that the new device's files take the numbers the closed ones free.
+    std::lock_guard<std::mutex> hold(devicesLock());
+    forgetClosedDevices();
   }
   std::unique_ptr<VrxDevice> device = VrxDevice::Open(path);
   if (!device) return -1;

@@ -202,6 +202,27 @@ TEST_F(Oscon, TheWriteCheckReadsTheSlotBack) {
   OsconClose(&o);
 }
 
+// A frame store the board cannot reach moves no picture: the read fails, and the driver ends
+// the transfer rather than hand on a buffer the board never filled.
+TEST_F(Oscon, APictureTheBoardDidNotMoveFailsTheRead) {
+  const std::string folder = Tmp("");  // the slots' file cannot be opened
+  OsconSimBoard(folder, 3);
+  OsconStruct o{};
+  ASSERT_EQ(OsconOpen(&o, 0), 0);
+  std::vector<uint8_t> frame(size_t(FrameByteSize), 0xee);
+  EXPECT_EQ(OsconFrameRead(&o, 0, frame.data()), OSCON_S_IMAGE_READ);
+  EXPECT_EQ(frame, std::vector<uint8_t>(size_t(FrameByteSize), 0xee)) << "the frame is left as it was";
+  OsconClose(&o);
+  ScsiFunctionStruct* r = nullptr;
+  ScsiOsconInit(name("box"), 1.0f, 0, FrameByteSize, &r);
+  ASSERT_NE(r, nullptr);
+  keep(r, {static_cast<ScsiOsconState*>(r->state)->device});
+  ASSERT_EQ(r->op.OpenRead(r, 0), 0);
+  std::vector<uint8_t> buffer(bufferBytes());
+  EXPECT_EQ(ErrorOf([&] { r->op.Read(r, 0, buffer.data()); }), 278);
+  r->op.UnInit(r);
+}
+
 // The driver: a board that cannot be opened leaves the device without a record, so the
 // front end refuses its transfers; frames go to the slots from the start frame on.
 TEST_F(Oscon, TheScsiDriverOverTheBoard) {

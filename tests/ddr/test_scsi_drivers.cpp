@@ -367,6 +367,27 @@ TEST_F(QuickFrame, FramesAreFieldPairsWithTheCommandBytes) {
   }
 }
 
+// The field buffer must hold what the field reads move, not only the frame: 525-line fields
+// move in whole blocks, 288 bytes beyond each field, so a buffer of the frame's bytes alone
+// is refused before anything moves.
+TEST_F(QuickFrame, FieldBufferHoldsTheWholeBlocksOfBothFields) {
+  geometry(1);
+  ScsiFunctionStruct* r = init(1);
+  const int32_t frameBytes = static_cast<ScsiQfState*>(r->state)->frameBytes;
+  std::vector<uint8_t> fields(size_t(frameBytes) + 288);
+  FrameQ = fields.data();
+  FrameBufferSize = frameBytes;  // the check's view of the buffer
+  r->op.OpenRead(r, 5);
+  const size_t before = target_->commands().size();
+  std::vector<uint8_t> frame(bufferBytes());
+  EXPECT_EQ(ErrorOf([&] { r->op.Read(r, 0, frame.data()); }), 280);
+  EXPECT_EQ(ErrorOf([&] { r->op.Write(r, 0, frame.data()); }), 280);
+  EXPECT_EQ(target_->commands().size(), before) << "nothing moved";
+  FrameBufferSize = frameBytes + 288;
+  EXPECT_EQ(ErrorOf([&] { r->op.Read(r, 0, frame.data()); }), 0) << "room for the whole blocks";
+  r->op.CloseRead(r);
+}
+
 TEST_F(QuickFrame, RoundTripAndTheCommandPath) {
   ScsiFunctionStruct* r = init(0);
   RoundTrip(r, 0, 829440, bufferBytes());
@@ -457,6 +478,42 @@ TEST_F(Dst, EveryResultIsChecked) {
   ScsiDSTInit(name("/nonexistent/dst"), 1, 0, FrameByteSize, &missing);
   keep(missing, {static_cast<ScsiDSTState*>(missing->state)->device});
   EXPECT_EQ(ErrorOf([&] { missing->op.OpenRead(missing, 0); }), 277) << "a drive that cannot be opened";
+}
+
+// A tape whose mode page reports another block length than the frames are counted in (or
+// none) is refused at the opening: its blocks would run past the frame buffer, or leave part
+// of the frame unread while the read reports success.
+TEST_F(Dst, OtherBlockLengthsAreRefusedAtTheOpening) {
+  class Reporting : public DsSimTape {
+   public:
+    Reporting(const std::string& image, uint32_t length) : DsSimTape(image), length_(length) {}
+    void execute(dsreq& r) override {
+      DsSimTape::execute(r);
+      if (r.ds_cmdbuf[0] == 0x1A && r.ds_datasent >= 12) {
+        r.ds_databuf[9] = uint8_t(length_ >> 16);
+        r.ds_databuf[10] = uint8_t(length_ >> 8);
+        r.ds_databuf[11] = uint8_t(length_);
+      }
+    }
+
+   private:
+    uint32_t length_;
+  };
+  struct Case {
+    uint32_t length;
+    bool descriptor;
+  } cases[] = {{16384, true}, {4096, true}, {8192, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    auto tape = std::make_shared<Reporting>(Tmp("dst.img"), c.length);
+    tape->setLoaded(true);
+    tape->setBlockDescriptor(c.descriptor);
+    DsSimRegister("/dev/scsi/dst", tape);
+    ScsiFunctionStruct* r = init();
+    EXPECT_EQ(ErrorOf([&] { r->op.OpenRead(r, 0); }), 276);
+    EXPECT_EQ(static_cast<ScsiDSTState*>(r->state)->tape.request, nullptr) << "the tape is closed again";
+    for (const auto& command : tape->commands()) EXPECT_NE(command.cdb[0], 0x08) << "no block is read";
+  }
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,24 @@ TEST_F(VrxLibTest, DeviceCallsKnowOnlyOpenDevices) {
   EXPECT_EQ(errno, ENOTTY);
   EXPECT_EQ(vrx_device_mmap(nullptr, 4096, PROT_READ, MAP_SHARED, other, 0), MAP_FAILED);
   close(other);
+}
+
+// A closed device lets go of its disk files even when its number never comes back (the next
+// device's disk files take it): opening and closing a device again and again holds no more
+// descriptors than one opening.
+TEST_F(VrxLibTest, ClosedDevicesLetGoOfTheirDiskFiles) {
+  writeArray(kArray);
+  auto openFiles = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  close(vrx_device_open("/dev/vrx01", O_RDWR));
+  const auto once = openFiles();
+  for (int i = 0; i < 20; ++i) {
+    int fd = vrx_device_open("/dev/vrx01", O_RDWR);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  EXPECT_LE(openFiles(), once);
 }
 
 TEST_F(VrxLibTest, AttachTakesTheGeometryOfThePartition) {
