@@ -9,7 +9,7 @@
 #include "platform/oscon/oscon_client.h"
 #include "zevezazave/frameGeometry.h"
 
-const OsconErrorRow OsconErrorList[13] = {
+const OsconErrorRow OsconErrorList[14] = {
     {OSCON_S_FRAME_READ_MALLOC, "OSCON_S_FRAME_READ_MALLOC"},
     {OSCON_S_RESOLUTION_STATE, "OSCON_S_RESOLUTION_STATE"},
     {OSCON_S_FRAME_WRITE_MALLOC, "OSCON_S_FRAME_WRITE_MALLOC"},
@@ -22,6 +22,7 @@ const OsconErrorRow OsconErrorList[13] = {
     {OSCON_S_IMAGE_OPEN, "OSCON_S_IMAGE_OPEN"},
     {OSCON_S_IMAGE_READ, "OSCON_S_IMAGE_READ"},
     {OSCON_S_OPEN_ERROR, "OSCON_S_OPEN_ERROR"},
+    {OSCON_S_IMAGE_WRITE, "OSCON_S_IMAGE_WRITE"},
     {0, nullptr}};
 
 int32_t OsconDebug = 0;
@@ -142,7 +143,11 @@ int32_t OsconPutImage(OsconStruct* o, int32_t selector, int32_t slot, const uint
     trace("OsconPutImage: calling OSCON_fb3_index(%d)\n", slot);
     OSCON_fb3_index(slot);
   }
-  OSCON_W_put_image(o->handle, selector, picture);
+  // A picture the board did not take is no saved frame: the write fails.
+  if (OSCON_W_put_image(o->handle, selector, picture) != 0) {
+    OsconError(o, OSCON_S_IMAGE_WRITE, "OsconPutImage: OSCON_W_put_image");
+    return OSCON_S_IMAGE_WRITE;
+  }
   return 0;
 }
 

@@ -29,13 +29,15 @@ constexpr int32_t OSCON_S_IMAGE_MALLOC = 9;
 constexpr int32_t OSCON_S_OPEN_ERROR = 10;
 constexpr int32_t OSCON_S_IMAGE_OPEN = 11;
 constexpr int32_t OSCON_S_IMAGE_READ = 12;
+// A picture the board did not take: a frame write that would otherwise report success.
+constexpr int32_t OSCON_S_IMAGE_WRITE = 13;
 
 struct OsconErrorRow {
   int32_t code;
   const char* name;
 };
 // The statuses and their names, ended by a row of code 0 and no name.
-extern const OsconErrorRow OsconErrorList[13];
+extern const OsconErrorRow OsconErrorList[14];
 
 // Trace and error output; every written frame checked against the board.
 extern int32_t OsconDebug;

@@ -152,8 +152,8 @@ TEST_F(Oscon, ProviderCodesOutsideTheTableAndNoBoard) {
 TEST_F(Oscon, TheErrorListItsReportsAndTheirSwitch) {
   std::vector<int32_t> codes;
   for (const OsconErrorRow* row = OsconErrorList; row->name; ++row) codes.push_back(row->code);
-  EXPECT_EQ(codes, std::vector<int32_t>({3, 2, 4, 1, 5, 6, 7, 8, 9, 11, 12, 10}));
-  EXPECT_EQ(OsconErrorList[12].code, 0);
+  EXPECT_EQ(codes, std::vector<int32_t>({3, 2, 4, 1, 5, 6, 7, 8, 9, 11, 12, 10, 13}));
+  EXPECT_EQ(OsconErrorList[13].code, 0);
   EXPECT_STREQ(OsconErrorList[11].name, "OSCON_S_OPEN_ERROR");
 
   OsconStruct o{};
@@ -203,8 +203,9 @@ TEST_F(Oscon, TheWriteCheckReadsTheSlotBack) {
 }
 
 // A frame store the board cannot reach moves no picture: the read fails, and the driver ends
-// the transfer rather than hand on a buffer the board never filled.
-TEST_F(Oscon, APictureTheBoardDidNotMoveFailsTheRead) {
+// the transfer rather than hand on a buffer the board never filled; a write fails too, rather
+// than report a frame saved that the board never took.
+TEST_F(Oscon, APictureTheBoardDidNotMoveFailsTheReadAndTheWrite) {
   const std::string folder = Tmp("");  // the slots' file cannot be opened
   OsconSimBoard(folder, 3);
   OsconStruct o{};
@@ -212,6 +213,7 @@ TEST_F(Oscon, APictureTheBoardDidNotMoveFailsTheRead) {
   std::vector<uint8_t> frame(size_t(FrameByteSize), 0xee);
   EXPECT_EQ(OsconFrameRead(&o, 0, frame.data()), OSCON_S_IMAGE_READ);
   EXPECT_EQ(frame, std::vector<uint8_t>(size_t(FrameByteSize), 0xee)) << "the frame is left as it was";
+  EXPECT_EQ(OsconFrameWrite(&o, 0, frame.data()), OSCON_S_IMAGE_WRITE);
   OsconClose(&o);
   ScsiFunctionStruct* r = nullptr;
   ScsiOsconInit(name("box"), 1.0f, 0, FrameByteSize, &r);
@@ -220,6 +222,8 @@ TEST_F(Oscon, APictureTheBoardDidNotMoveFailsTheRead) {
   ASSERT_EQ(r->op.OpenRead(r, 0), 0);
   std::vector<uint8_t> buffer(bufferBytes());
   EXPECT_EQ(ErrorOf([&] { r->op.Read(r, 0, buffer.data()); }), 278);
+  ASSERT_EQ(r->op.OpenWrite(r, 0), 0);
+  EXPECT_EQ(ErrorOf([&] { r->op.Write(r, 0, buffer.data()); }), 278);
   r->op.UnInit(r);
 }
 
