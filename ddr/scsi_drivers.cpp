@@ -644,6 +644,10 @@ int32_t ScsiDSTOpen(ScsiFunctionStruct* r, int32_t start) {
   s.startFrame = start;
   // The opening learns the block length the transfers need: a failed one ends the transfer.
   dstCheck(s, ScsiIfOpen(&s.tape, s.device, 2), "ScsiIfOpen", true);
+  // A frame is whole blocks of TapeBlock bytes: a transfer moves blocks of the length the
+  // recorder reports, so any other length would move more than the frame buffer or less
+  // than the frame.
+  if (s.tape.block_length != TapeBlock) dstCheck(s, SCSI_S_BLOCK_LENGTH_0, "ScsiIfOpen", true);
   dstCheck(s, ScsiIfLoad(&s.tape), "ScsiIfLoad", true);
   return 0;
 }

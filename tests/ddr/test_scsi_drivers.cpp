@@ -459,4 +459,29 @@ TEST_F(Dst, EveryResultIsChecked) {
   EXPECT_EQ(ErrorOf([&] { missing->op.OpenRead(missing, 0); }), 277) << "a drive that cannot be opened";
 }
 
+// The simulated tape whose MODE SENSE reply reports another block length.
+struct OtherBlockLength : DsTarget {
+  std::shared_ptr<DsSimTape> tape;
+  uint32_t length;
+  OtherBlockLength(std::shared_ptr<DsSimTape> t, uint32_t l) : tape(std::move(t)), length(l) {}
+  void execute(dsreq& r) override {
+    tape->execute(r);
+    if (r.ds_cmdbuf[0] != 0x1A || r.ds_datasent < 12) return;
+    r.ds_databuf[9] = uint8_t(length >> 16), r.ds_databuf[10] = uint8_t(length >> 8), r.ds_databuf[11] = uint8_t(length);
+  }
+  int control(unsigned long request, void* arg) override { return tape->control(request, arg); }
+};
+
+TEST_F(Dst, ARecorderOfAnotherBlockLengthIsRefusedAtOpening) {
+  // Frames of 8192-byte blocks, moved in blocks of the recorder's length: longer ones would
+  // overrun the frame buffer, shorter ones leave most of the frame unread.
+  for (uint32_t length : {4096u, 16384u}) {
+    DsSimRegister("/dev/scsi/dst", std::make_shared<OtherBlockLength>(tape_, length));
+    ScsiFunctionStruct* r = init();
+    tape_->clearCommands();
+    EXPECT_EQ(ErrorOf([&] { r->op.OpenRead(r, 0); }), 277) << length;
+    for (const auto& c : tape_->commands()) EXPECT_NE(c.cdb[0], 0x08) << "a READ after a refused opening";
+  }
+}
+
 }  // namespace
