@@ -248,6 +248,21 @@ TEST_F(Tape, BufferTransfersMoveWholeBlocks) {
   EXPECT_EQ(ScsiLibReadBuffer(&t_, buf.data(), 100, &got), SCSI_S_BLOCK_LENGTH_0);
 }
 
+TEST_F(Tape, AShortChunkEndsTheRunSoWhatMovedIsContiguous) {
+  auto data = pattern(size_t(4) * B, 9);
+  ASSERT_EQ(ScsiIfWrite(&t_, 0, data.data(), 4), 0u);
+  ASSERT_EQ(ScsiLibLocate(&t_, 0, 0, 0), 0u);
+  t_.max_blocks = 2;  // the buffer's four blocks go as two commands
+  sim_->clearCommands();
+  sim_->inject({Kind::ShortRead, 0x08, 1, 0, 0, 0, 0, 100});
+  std::vector<uint8_t> buf(size_t(4) * B, 0xEE);
+  uint32_t got = 0;
+  EXPECT_EQ(ScsiLibReadBuffer(&t_, buf.data(), int32_t(buf.size()), &got), 0u);
+  EXPECT_EQ(got, 2 * B - 100);
+  EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + got, data.begin()));
+  EXPECT_EQ(seen(), (std::vector<std::string>{"READ 2"}));
+}
+
 TEST_F(Tape, FilesCopyToTapeAndBack) {
   std::string dir = ZELKO_TEST_TMP;
   std::vector<uint8_t> buf(size_t(2) * B);
