@@ -263,6 +263,36 @@ TEST_F(Tape, AShortChunkEndsTheRunSoWhatMovedIsContiguous) {
   EXPECT_EQ(seen(), (std::vector<std::string>{"READ 2"}));
 }
 
+// The simulated tape, but REQUEST SENSE answered with a good status and no bytes while muted.
+struct MutedSense : DsTarget {
+  std::shared_ptr<DsSimTape> tape;
+  bool muted = false;
+  explicit MutedSense(std::shared_ptr<DsSimTape> t) : tape(std::move(t)) {}
+  void execute(dsreq& r) override {
+    if (!muted || r.ds_cmdbuf[0] != 0x03) return tape->execute(r);
+    r.ds_status = STA_GOOD, r.ds_ret = DSRT_SHORT, r.ds_datasent = 0;
+  }
+  int control(unsigned long request, void* arg) override { return tape->control(request, arg); }
+};
+
+TEST_F(Tape, ASenseReplyWithoutBytesIsNoEarlierSense) {
+  ScsiIfClose(&t_);
+  auto muted = std::make_shared<MutedSense>(sim_);
+  DsSimRegister(device_, muted);
+  ASSERT_EQ(ScsiIfOpen(&t_, device_, 2), 0u);
+  ASSERT_EQ(ScsiIfWrite(&t_, 0, pattern(size_t(2) * B, 4).data(), 2), 0u);
+  ASSERT_EQ(ScsiLibLocate(&t_, 0, 0, 0), 0u);
+  std::vector<uint8_t> buf(B);
+  uint32_t got = 0;
+  // A filemark, sensed whole.
+  sim_->inject({Kind::Sense, 0x08, 1, 0x0, 0x00, 0x01, 0});
+  EXPECT_EQ(ScsiLibReadBuffer(&t_, buf.data(), int32_t(B), &got), uint32_t(SCSI_S_AS_FILEMARK_DETECT));
+  // A medium error whose sense does not come: a failed sense, not the filemark again.
+  muted->muted = true;
+  sim_->inject({Kind::Sense, 0x08, 1, 0x3, 0x11, 0x00, 0});
+  EXPECT_EQ(ScsiLibReadBuffer(&t_, buf.data(), int32_t(B), &got), SCSI_S_REQUESTSENSE_ERROR);
+}
+
 TEST_F(Tape, FilesCopyToTapeAndBack) {
   std::string dir = ZELKO_TEST_TMP;
   std::vector<uint8_t> buf(size_t(2) * B);
