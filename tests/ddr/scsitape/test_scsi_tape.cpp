@@ -293,6 +293,27 @@ TEST_F(Tape, ASenseReplyWithoutBytesIsNoEarlierSense) {
   EXPECT_EQ(ScsiLibReadBuffer(&t_, buf.data(), int32_t(B), &got), SCSI_S_REQUESTSENSE_ERROR);
 }
 
+// The simulated tape, with its list of log pages cut after the first two codes.
+struct CutPageList : DsTarget {
+  std::shared_ptr<DsSimTape> tape;
+  explicit CutPageList(std::shared_ptr<DsSimTape> t) : tape(std::move(t)) {}
+  void execute(dsreq& r) override {
+    tape->execute(r);
+    if (r.ds_cmdbuf[0] == 0x4D && (r.ds_cmdbuf[2] & 0x3F) == 0 && r.ds_datasent > 6) r.ds_datasent = 6;
+  }
+  int control(unsigned long request, void* arg) override { return tape->control(request, arg); }
+};
+
+TEST_F(Tape, OnlyTheLogPagesTheDeviceListedAreAskedFor) {
+  ScsiIfClose(&t_);
+  DsSimRegister(device_, std::make_shared<CutPageList>(sim_));
+  ASSERT_EQ(ScsiIfOpen(&t_, device_, 2), 0u);
+  sim_->setLogPages(9);  // the list's length still says nine
+  sim_->clearCommands();
+  EXPECT_EQ(ScsiLibLogSenseAll(&t_, 1), 0u);
+  EXPECT_EQ(seen(), (std::vector<std::string>{"4D", "4D", "4D"})) << "the list, then its two codes";
+}
+
 TEST_F(Tape, FilesCopyToTapeAndBack) {
   std::string dir = ZELKO_TEST_TMP;
   std::vector<uint8_t> buf(size_t(2) * B);
