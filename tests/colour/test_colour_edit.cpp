@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -425,6 +426,26 @@ TEST_F(ColourSetupTest, ASetupThatCannotBeReadIsRefusedAndLosesNothing) {
     ASSERT_NE(ColourSetupPath, nullptr);
     EXPECT_EQ(std::string(ColourSetupPath), path("good")) << k.name;
   }
+}
+
+TEST_F(ColourSetupTest, ValuesBeyondTheirRangesLoadHeldToThemAndRender) {
+  // Values as they stand, not through keys: the writer never gives them, a file may.
+  std::ofstream(path("wild")) << "CorrectionFileVersion 1.0\nCreationDate Sun Sep  9 01:46:40 2001\n\n\n"
+                                 "Animation\n"
+                                 "\tChannel master/gain_balance\n\t\tValue 1e30\n\t\tEnd\n"
+                                 "\tChannel master/red/offset\n\t\tValue -1e30\n\t\tEnd\n"
+                                 "\tChannel master/saturation\n\t\tValue 3e38\n\t\tEnd\n"
+                                 "\tChannel master/hue_balance\n\t\tValue 1e30\n\t\tEnd\n"
+                                 "\tChannel master/hue_shift\n\t\tValue -3e9\n\t\tEnd\n"
+                                 "\tChannelEnd\nEnd\n";
+  ColourLayer = 0;
+  EXPECT_EQ(errorOf(ColourLoadSetup, "wild"), 0);
+  EXPECT_FLOAT_EQ(CorrGetGainBalance(c(), 0), 100.0f);
+  EXPECT_FLOAT_EQ(CorrGetOffsetRGB(c(), 0, 1), -256.0f);
+  EXPECT_FLOAT_EQ(CorrGetSaturation(c(), 0), 1000.0f);
+  EXPECT_EQ(ColourBalanceHue.Value, int32_t(std::fmod(1e30f, 360.0f)));
+  EXPECT_EQ(ColourHue.Value, int32_t(std::fmod(-3e9f, 360.0f)));
+  EXPECT_TRUE(ran(ColourStageBalance));
 }
 
 TEST_F(ColourSetupTest, SaveAsksBeforeOverwritingAndNeverFollowsALink) {
