@@ -6,6 +6,7 @@
 #include "channels/chCanvas.h"
 #include "channels/chEdit.h"
 #include "colour/colour.h"
+#include "colour/corrUtils.h"
 #include "colour/histogram.h"
 #include "colour/vectorScope.h"
 #include "effects/module.h"
@@ -65,7 +66,7 @@ void ColourValuesFromCorrection() {
   Correction* c = current();
   if (!c) return;
   const int32_t layer = CorrGetCurrentLayer(c);
-  ColourHue.Value = int32_t(CorrGetHueShift(c, 0));
+  ColourHue.Value = CorrUtils_HueDegrees(CorrGetHueShift(c, 0));
   ColourSaturation.FloatValue = CorrGetSaturation(c, layer);
   for (int32_t i = 0; i < 3; ++i) {
     Gammas[i]->FloatValue = CorrGetGammaRGB(c, layer, i + 1);
@@ -102,7 +103,7 @@ void ColourValuesFromCorrection() {
                         &ColourHistoMaxOutput.Value);
   }
   // The balance fields and the scope's target of the layer.
-  ColourBalanceHue.Value = int32_t(CorrGetHueBalance(c, layer));
+  ColourBalanceHue.Value = CorrUtils_HueDegrees(CorrGetHueBalance(c, layer));
   ColourBalanceGain.FloatValue = CorrGetGainBalance(c, layer);
   if (ColourVectorScope) {
     VectorScopeSetHue(ColourVectorScope, ColourBalanceHue.Value);

@@ -9,6 +9,7 @@
 #include "colour/colour.h"
 #include "colour/corrFile.h"
 #include "colour/corrRender.h"
+#include "colour/corrUtils.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
 #include "shell/menu_dispatch.h"
@@ -216,7 +217,7 @@ int32_t ColourRenderBuffer(uint8_t* front, uint8_t* back, uint8_t* matte, uint8_
   for (int32_t layer = 0; layer < 4; ++layer) {
     saturations[layer] = CorrGetSaturation(c, layer);
     saturate |= saturations[layer] != 100.0f;
-    hues[layer] = int32_t(CorrGetHueBalance(c, layer));
+    hues[layer] = CorrUtils_HueDegrees(CorrGetHueBalance(c, layer));
     gains[layer] = CorrGetGainBalance(c, layer);
     balance |= gains[layer] > 0.0f;
   }

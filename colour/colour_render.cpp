@@ -7,6 +7,7 @@
 #include "channels/chEdit.h"
 #include "colour/colour.h"
 #include "colour/corrRender.h"
+#include "colour/corrUtils.h"
 #include "base/clock.h"
 #include "base/error.h"
 #include "base/message.h"
@@ -223,7 +224,7 @@ void ColourRender() {
       int32_t hues[4];
       for (int32_t layer = 0; layer < 4; ++layer) {
         saturations[layer] = CorrGetSaturation(c, layer);
-        hues[layer] = int32_t(CorrGetHueBalance(c, layer));
+        hues[layer] = CorrUtils_HueDegrees(CorrGetHueBalance(c, layer));
         gains[layer] = CorrGetGainBalance(c, layer);
       }
       CorrRenderSaturate(cx.result, saturations);

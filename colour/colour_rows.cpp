@@ -31,6 +31,7 @@
 #include "shell/viewer.h"
 
 constexpr int MessageColourLoading = 193, MessageColourSaving = 194, MessageColourReset = 195;
+constexpr int ErrorColourNotSetup = 480;
 
 namespace {
 
@@ -390,8 +391,18 @@ void ColourLoadSetup(char* name) {
   FILE* f = std::fopen(path, "r");
   if (!f) ErrorUnix("%s", path);
   std::fclose(f);
+  // A setup that cannot be read must lose nothing: reading resets the correction it reads
+  // into, so the file is read once into a correction of its own first.
+  Correction* trial = CorrAllocate("trial");
+  if (!trial) ErrorUnix("%s", path);
+  const int32_t readable = CorrReadFile(path, trial);
+  CorrDispose(&trial);
+  if (!readable) Error(ErrorColourNotSetup, path);
   CeBackupChannel(ColourEditor);
-  CorrReadFile(path, current());
+  if (!CorrReadFile(path, current())) {
+    CeChannelUndo(ColourEditor);
+    Error(ErrorColourNotSetup, path);
+  }
   rememberPath(path);
   ColourCollapseTree();
   ColourSetFrame(float(ColourFrame.Value), 1);

@@ -88,7 +88,7 @@ void ColourRenderSample() {
   for (int32_t layer = 0; layer < 4; ++layer) {
     saturations[layer] = CorrGetSaturation(c, layer);
     saturate |= saturations[layer] != 100.0f;
-    hues[layer] = int32_t(CorrGetHueBalance(c, layer));
+    hues[layer] = CorrUtils_HueDegrees(CorrGetHueBalance(c, layer));
     gains[layer] = CorrGetGainBalance(c, layer);
     balance |= gains[layer] > 0.0f;
   }

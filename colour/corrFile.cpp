@@ -120,6 +120,15 @@ int32_t ScaleMargin(int32_t margin, float scale) {
   return static_cast<int32_t>(v);
 }
 
+// A channel's value read as it stands, not through a key, is held to the channel's range as
+// every value set is: a file may hold any number, and the correction's rendering takes the
+// ranges as given.
+void HoldValues(ChannelStruct* top) {
+  int32_t depth = 0;
+  for (ChannelStruct* channel = top; channel; channel = ChGetNext(top, channel, &depth))
+    if (!ChIsGroup(channel)) ChSetValue(channel, ChGetCurrentValue(channel));
+}
+
 // Margins follow the frame size when the file was written at another one. A size that is not
 // positive (never set, or damaged) leaves them as read.
 void RescaleCrop(Correction* c) {
@@ -219,6 +228,8 @@ int32_t CorrReadFile(const char* path, Correction* c) {
   FileWidth = -1;
   FileHeight = -1;
   const int32_t result = ChTokenParseFile(f, CorrKeywords, ReadKeyword) == 1 ? 1 : 0;
+  HoldValues(c->root);
+  HoldValues(c->curves);
   RescaleCrop(c);
   Reading = nullptr;
   std::fclose(f);

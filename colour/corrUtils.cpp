@@ -65,3 +65,9 @@ void CorrUtils_HLS_2_RGB(float hue, float lightness, float saturation, float* re
   *green = Component(m1, m2, hue);
   *blue = Component(m1, m2, hue - 120.0f);
 }
+
+int32_t CorrUtils_HueDegrees(float hue) {
+  if (!std::isfinite(hue)) return 0;
+  if (!(hue > -2147483648.0f && hue < 2147483648.0f)) hue = std::fmod(hue, 360.0f);
+  return int32_t(hue);
+}

@@ -131,8 +131,11 @@ ScsiResult ScsiLibReadBlock(ScsiTapeStruct* t, uint8_t* buffer, int32_t blocks, 
       ScsiError(t, r, "ScsiLibReadBlock(nblk %d)(nbyt %d)(fx %d): ScsiReqReadBlock.", blocks, bytes, fixed);
       return r;
     }
-    ScsiReadPtrUpd(t, blocks, chunkBlocks, &remaining, &chunkBlocks, &chunkBytes, &offset);
     *transferred += sent;
+    // A chunk that came short ends the run: the next one would land past a gap, and what
+    // moved is the caller's only as far as it is contiguous.
+    if (sent < uint32_t(chunkBytes)) return 0;
+    ScsiReadPtrUpd(t, blocks, chunkBlocks, &remaining, &chunkBlocks, &chunkBytes, &offset);
   }
   return 0;
 }

@@ -183,7 +183,11 @@ ScsiResult ScsiLibLogSenseAll(ScsiTapeStruct* t, int pageControl) {
     return r;
   }
   const uint8_t* s = t->log_supported_data;
+  // The codes listed: as many as the page's length says, but none past what the device sent
+  // or the record holds.
+  const uint32_t sent = t->request ? t->request->ds_datasent : 0;
   int count = std::min(int(s[2]) << 8 | s[3], ScsiLogPagesMax);
+  count = int(std::min<uint32_t>(uint32_t(count), sent > 4 ? sent - 4 : 0));
   for (int i = 0; i < count; ++i) {
     int code = s[4 + i];
     r = ScsiLibLogSensePage(t, t->log_page_data, sizeof t->log_page_data, pageControl, code);

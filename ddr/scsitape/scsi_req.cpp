@@ -1,5 +1,7 @@
 #include "ddr/scsitape/scsi_req.h"
 
+#include <cstring>
+
 #include "ddr/scsitape/scsi_ds.h"
 #include "platform/bytes/bigendian.h"
 #include "platform/dslib/dslib.h"
@@ -51,7 +53,13 @@ ScsiResult ScsiReqRequestSense(ScsiTapeStruct* t) {
     case STA_GOOD:
     case STA_IGOOD:
     case STA_CTERM: {
-      const uint8_t* s = t->sense_data;
+      // Only the bytes the device sent are this sense: the rest of the record still holds an
+      // earlier one's, so it reads as zero, and a reply too short to hold the sense key is
+      // no sense at all.
+      const uint32_t sent = t->request ? t->request->ds_datasent : 0;
+      if (sent < 3) return SCSI_S_REQUESTSENSE_ERROR;
+      uint8_t* s = t->sense_data;
+      if (sent < sizeof t->sense_data) std::memset(s + sent, 0, sizeof t->sense_data - sent);
       return ScsiStatusSenseKey(s[2] & 0x0F, s[12], s[13], be::get16(s + 22));
     }
     case STA_CHECK:

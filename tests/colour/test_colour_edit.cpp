@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "base/error.h"
 #include "channels/chEdit.h"
@@ -390,6 +392,60 @@ TEST_F(ColourSetupTest, ASavedSetupReadsBackEqualAndLoadKeepsFrameAndLayerAndRew
   // Undo gives back what was there before the load.
   row("ColourUndo").Action();
   EXPECT_FLOAT_EQ(CorrGetGainRGB(c(), 0, 2), 100.0f);
+}
+
+TEST_F(ColourSetupTest, ASetupThatCannotBeReadIsRefusedAndLosesNothing) {
+  CorrSetGamma(c(), 1, 1.7f);
+  CorrRenderSetRewire(c(), 2, 1, 0);
+  char name[] = "good";
+  ColourSaveSetup(name);
+  std::string good;
+  {
+    std::ifstream in(path("good"));
+    good.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const size_t rewire = good.find("RedRewire");
+  ASSERT_NE(rewire, std::string::npos);
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"not-a-setup", "hello\n"},
+      {"rewire-out-of-range", good.substr(0, rewire) + "RedRewire 7\n" + good.substr(good.find('\n', rewire) + 1)},
+      {"cut-before-end", good.substr(0, good.rfind("End"))},
+  };
+  for (const auto& k : cases) {
+    std::ofstream(path(k.name)) << k.text;
+    CorrSetGamma(c(), 1, 1.5f);
+    CorrRenderSetRewire(c(), 0, 2, 1);
+    EXPECT_EQ(errorOf(ColourLoadSetup, k.name), 480) << k.name;
+    EXPECT_FLOAT_EQ(CorrGetGamma(c(), 1), 1.5f) << k.name;
+    int32_t r = -1, g = -1, b = -1;
+    CorrRenderGetRewire(c(), &r, &g, &b);
+    EXPECT_EQ(std::vector<int32_t>({r, g, b}), std::vector<int32_t>({0, 2, 1})) << k.name;
+    ASSERT_NE(ColourSetupPath, nullptr);
+    EXPECT_EQ(std::string(ColourSetupPath), path("good")) << k.name;
+  }
+}
+
+TEST_F(ColourSetupTest, ValuesBeyondTheirRangesLoadHeldToThemAndRender) {
+  // Values as they stand, not through keys: the writer never gives them, a file may.
+  std::ofstream(path("wild")) << "CorrectionFileVersion 1.0\nCreationDate Sun Sep  9 01:46:40 2001\n\n\n"
+                                 "Animation\n"
+                                 "\tChannel master/gain_balance\n\t\tValue 1e30\n\t\tEnd\n"
+                                 "\tChannel master/red/offset\n\t\tValue -1e30\n\t\tEnd\n"
+                                 "\tChannel master/saturation\n\t\tValue 3e38\n\t\tEnd\n"
+                                 "\tChannel master/hue_balance\n\t\tValue 1e30\n\t\tEnd\n"
+                                 "\tChannel master/hue_shift\n\t\tValue -3e9\n\t\tEnd\n"
+                                 "\tChannelEnd\nEnd\n";
+  ColourLayer = 0;
+  EXPECT_EQ(errorOf(ColourLoadSetup, "wild"), 0);
+  EXPECT_FLOAT_EQ(CorrGetGainBalance(c(), 0), 100.0f);
+  EXPECT_FLOAT_EQ(CorrGetOffsetRGB(c(), 0, 1), -256.0f);
+  EXPECT_FLOAT_EQ(CorrGetSaturation(c(), 0), 1000.0f);
+  EXPECT_EQ(ColourBalanceHue.Value, int32_t(std::fmod(1e30f, 360.0f)));
+  EXPECT_EQ(ColourHue.Value, int32_t(std::fmod(-3e9f, 360.0f)));
+  EXPECT_TRUE(ran(ColourStageBalance));
 }
 
 TEST_F(ColourSetupTest, SaveAsksBeforeOverwritingAndNeverFollowsALink) {

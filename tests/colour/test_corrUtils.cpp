@@ -154,6 +154,19 @@ TEST(HlsConversion, AHueOfAnySizeEnds) {
   }
 }
 
+TEST(HlsConversion, AHueOfAnySizeComesAsWholeDegrees) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float hue;
+    int32_t degrees;
+  } cases[] = {
+      {400.75f, 400}, {-1000.5f, -1000}, {2.0e9f, 2000000000},
+      {1e30f, int32_t(std::fmod(1e30f, 360.0f))}, {-3e9f, int32_t(std::fmod(-3e9f, 360.0f))},
+      {inf, 0}, {-inf, 0}, {std::numeric_limits<float>::quiet_NaN(), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CorrUtils_HueDegrees(c.hue), c.degrees) << c.hue;
+}
+
 TEST(HlsConversion, RoundTripOfTheGrid) {
   for (int i = 0; i < GridPixels; ++i) {
     float rgb[3], back[3], h, l, s;

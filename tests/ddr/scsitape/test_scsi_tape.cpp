@@ -248,6 +248,72 @@ TEST_F(Tape, BufferTransfersMoveWholeBlocks) {
   EXPECT_EQ(ScsiLibReadBuffer(&t_, buf.data(), 100, &got), SCSI_S_BLOCK_LENGTH_0);
 }
 
+TEST_F(Tape, AShortChunkEndsTheRunSoWhatMovedIsContiguous) {
+  auto data = pattern(size_t(4) * B, 9);
+  ASSERT_EQ(ScsiIfWrite(&t_, 0, data.data(), 4), 0u);
+  ASSERT_EQ(ScsiLibLocate(&t_, 0, 0, 0), 0u);
+  t_.max_blocks = 2;  // the buffer's four blocks go as two commands
+  sim_->clearCommands();
+  sim_->inject({Kind::ShortRead, 0x08, 1, 0, 0, 0, 0, 100});
+  std::vector<uint8_t> buf(size_t(4) * B, 0xEE);
+  uint32_t got = 0;
+  EXPECT_EQ(ScsiLibReadBuffer(&t_, buf.data(), int32_t(buf.size()), &got), 0u);
+  EXPECT_EQ(got, 2 * B - 100);
+  EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + got, data.begin()));
+  EXPECT_EQ(seen(), (std::vector<std::string>{"READ 2"}));
+}
+
+// The simulated tape, but REQUEST SENSE answered with a good status and no bytes while muted.
+struct MutedSense : DsTarget {
+  std::shared_ptr<DsSimTape> tape;
+  bool muted = false;
+  explicit MutedSense(std::shared_ptr<DsSimTape> t) : tape(std::move(t)) {}
+  void execute(dsreq& r) override {
+    if (!muted || r.ds_cmdbuf[0] != 0x03) return tape->execute(r);
+    r.ds_status = STA_GOOD, r.ds_ret = DSRT_SHORT, r.ds_datasent = 0;
+  }
+  int control(unsigned long request, void* arg) override { return tape->control(request, arg); }
+};
+
+TEST_F(Tape, ASenseReplyWithoutBytesIsNoEarlierSense) {
+  ScsiIfClose(&t_);
+  auto muted = std::make_shared<MutedSense>(sim_);
+  DsSimRegister(device_, muted);
+  ASSERT_EQ(ScsiIfOpen(&t_, device_, 2), 0u);
+  ASSERT_EQ(ScsiIfWrite(&t_, 0, pattern(size_t(2) * B, 4).data(), 2), 0u);
+  ASSERT_EQ(ScsiLibLocate(&t_, 0, 0, 0), 0u);
+  std::vector<uint8_t> buf(B);
+  uint32_t got = 0;
+  // A filemark, sensed whole.
+  sim_->inject({Kind::Sense, 0x08, 1, 0x0, 0x00, 0x01, 0});
+  EXPECT_EQ(ScsiLibReadBuffer(&t_, buf.data(), int32_t(B), &got), uint32_t(SCSI_S_AS_FILEMARK_DETECT));
+  // A medium error whose sense does not come: a failed sense, not the filemark again.
+  muted->muted = true;
+  sim_->inject({Kind::Sense, 0x08, 1, 0x3, 0x11, 0x00, 0});
+  EXPECT_EQ(ScsiLibReadBuffer(&t_, buf.data(), int32_t(B), &got), SCSI_S_REQUESTSENSE_ERROR);
+}
+
+// The simulated tape, with its list of log pages cut after the first two codes.
+struct CutPageList : DsTarget {
+  std::shared_ptr<DsSimTape> tape;
+  explicit CutPageList(std::shared_ptr<DsSimTape> t) : tape(std::move(t)) {}
+  void execute(dsreq& r) override {
+    tape->execute(r);
+    if (r.ds_cmdbuf[0] == 0x4D && (r.ds_cmdbuf[2] & 0x3F) == 0 && r.ds_datasent > 6) r.ds_datasent = 6;
+  }
+  int control(unsigned long request, void* arg) override { return tape->control(request, arg); }
+};
+
+TEST_F(Tape, OnlyTheLogPagesTheDeviceListedAreAskedFor) {
+  ScsiIfClose(&t_);
+  DsSimRegister(device_, std::make_shared<CutPageList>(sim_));
+  ASSERT_EQ(ScsiIfOpen(&t_, device_, 2), 0u);
+  sim_->setLogPages(9);  // the list's length still says nine
+  sim_->clearCommands();
+  EXPECT_EQ(ScsiLibLogSenseAll(&t_, 1), 0u);
+  EXPECT_EQ(seen(), (std::vector<std::string>{"4D", "4D", "4D"})) << "the list, then its two codes";
+}
+
 TEST_F(Tape, FilesCopyToTapeAndBack) {
   std::string dir = ZELKO_TEST_TMP;
   std::vector<uint8_t> buf(size_t(2) * B);
