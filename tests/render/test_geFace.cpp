@@ -382,6 +382,8 @@ TEST(GeFaceFile, RoundTripRenumbersIds) {
   EXPECT_EQ(Read(replace("NumHoles 1", "NumHoles -1")), nullptr);
   EXPECT_EQ(Read(replace("NumHoles 1", "NumHoles 2147483647")), nullptr);
   EXPECT_EQ(Read("NumOutlines 0\nFaceEnd\n"), nullptr) << "no face made";
+  // A face of no curves writes nothing, so a list holding it would not read back.
+  EXPECT_EQ(Read("NumOutlines 0\nNumHoles 0\nMaterial 3\nFaceEnd\n"), nullptr) << "a face without curves";
   // Nothing written for a face without curves.
   geFace* empty = geFaceCreate(3);
   EXPECT_EQ(Write(empty), "");
