@@ -424,6 +424,12 @@ gePHedron* gePHedronRead(FILE* file) {
   }
   if (!ph) return nullptr;
   if (state.droppedPolygon) gePHedronCleanUp(ph);
+  // Nothing is written for a polyhedron without polygons or vertices: such a block is none, or
+  // a list holding it would not read back.
+  if (ph->numPolygons == 0 || ph->numVertices == 0) {
+    gePHedronDispose(ph);
+    return nullptr;
+  }
   // Polygons that carry texture indices make the coordinates explicit, so that the block
   // written again holds the coordinates its polygons name.
   for (int32_t p = 0; p < ph->numPolygons; ++p)

@@ -172,6 +172,11 @@ TEST(GePHedronTokens, BadBlocksGiveNull) {
       {"normal index past the normals", TriangleBlock("Pgn N 3 Vi 0 1 2 Ni 0 0 0 Par -1 0 End")},
       {"uv index past the uvs", TriangleBlock("Pgn N 3 Vi 0 1 2 Uvi 0 0 0 Par -1 0 End")},
       {"negative count", "NumVertices -1 Info BASIC_DATA PolyhedronEnd"},
+      // Nothing is written for these, so a list holding one would not read back.
+      {"vertices without polygons", "NumVertices 1 Info BASIC_DATA Vertices 0 0 0 PolyhedronEnd"},
+      {"every polygon collapsed",
+       "NumPolygons 1 NumVertices 3 Info BASIC_DATA Vertices 0 0 0 1 0 0 0 1 0 Polygons Pgn N 3 Vi 1 1 1 Par -1 0 "
+       "End PolyhedronEnd"},
       {"vertices run out", "NumVertices 5 Vertices 0 0 0 1 1 1"},
       {"huge count with few entries", "NumVertices 2000000000 Vertices 0 0 0 PolyhedronEnd"},
       {"a polygon without its vertex list", TriangleBlock("Pgn N 3 Par -1 0 End")},
