@@ -278,7 +278,9 @@ int PHedronHandler(FILE* file, int index) {
         if (!Reserve(ph->edges, ph->maxEdges, ph->numEdges + 1)) return -1;
         ph->edges[ph->numEdges++] = {v[0], v[1], v[2], v[3], v[4]};
       }
-      gePHedronSetNormalUsage(ph, USE_VERTEX_NORMALS);
+      // Edges smooth the vertex normals only in a block whose Info names them: without it no
+      // edge is written, and the block written again would read with the polygon normals.
+      if (ph->info & HAS_EDGE_FLAGS) gePHedronSetNormalUsage(ph, USE_VERTEX_NORMALS);
       ph->edgesDirty = 0;
       return 0;
     case kPolygons:

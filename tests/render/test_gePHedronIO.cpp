@@ -127,6 +127,19 @@ TEST(GePHedronTokens, ReaderDefaultsAndLenience) {
   EXPECT_EQ(ph->info & (USE_VERTEX_NORMALS | USE_POLYG_NORMALS), USE_VERTEX_NORMALS | USE_POLYG_NORMALS);
   gePHedronDispose(ph);
 
+  // An "Edges" block of a polyhedron whose Info does not name edges keeps the polygon normals:
+  // no edge is written for it, and written again it must read the same.
+  block = TriangleBlock("Pgn N 3 Vi 0 1 2 Ei -1 -1 -1 Par -1 0 End");
+  block.replace(block.find("Polygons\n"), 9, "Edges\nPolygons\n");
+  ph = ReadBlock(block);
+  ASSERT_NE(ph, nullptr);
+  EXPECT_EQ(ph->info & (USE_VERTEX_NORMALS | USE_POLYG_NORMALS), USE_POLYG_NORMALS);
+  gePHedron* written = ReadBlock(WrittenBlock(ph));
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(WrittenBlock(written), WrittenBlock(ph));
+  gePHedronDispose(written);
+  gePHedronDispose(ph);
+
   // A polygon that collapses is left out and the unused vertex with it.
   ph = ReadBlock(
       "NumPolygons 2 NumVertices 4 Info BASIC_DATA Vertices 0 0 0 1 0 0 0 1 0 7 7 7 Polygons "
