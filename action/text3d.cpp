@@ -1,5 +1,6 @@
 #include "action/text3d.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -177,8 +178,12 @@ gePHedron** ActionTextBuild(int32_t* count) {
   *count = 0;
   float profile[2 * ActionTextBevelSamples];
   const int32_t kept = ActionTextBevelSample(ActionTextBevelChannel(), ActionTextBevelSamples, profile);
-  const int32_t size = ActionTextSizeNumeric.Value, kern = ActionTextKerningNumeric.Value,
-                italic = ActionTextItalicNumeric.Value, depth = ActionTextDepthNumeric.Value;
+  // A file's size is kept as it stands, and built as the Size row's largest when beyond it: a
+  // size far beyond made caps of thousands of points that the polygon decomposition took hours
+  // over.
+  const int32_t size = std::min(ActionTextSizeNumeric.Value, ActionTextSizeNumeric.Max),
+                kern = ActionTextKerningNumeric.Value, italic = ActionTextItalicNumeric.Value,
+                depth = ActionTextDepthNumeric.Value;
   // A flat profile gives a plain extrusion, whatever its constant offset.
   const bool flat = kept < 2 || (kept == 2 && std::abs(profile[3] - profile[1]) < 0.0001f);
   gePHedron** polyhedra =

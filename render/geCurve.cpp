@@ -153,6 +153,9 @@ CurveStruct* geCurveRead(FILE* file) {
   // points that do not exist.
   const int32_t written = c->numSegments;
   if (CrvNSegments(c) != written) c->numSegments = CrvNSegments(c);
+  // No polyline of a curve just read is being walked: kept from a file, the bit would refuse
+  // every change of the sampling until the curve was first drawn.
+  c->flags &= ~CHOPPING;
   CrvSegUpdataAll(c);
   return c;
 }

@@ -184,7 +184,8 @@ geFace* geFaceRead(FILE* file) {
   faceRead = FaceReadState{};
   geFace* face = read.face;
   // The counts must describe the curves that came, or the face would index curves it lacks.
-  if (ok && face && read.curves != int64_t(read.outlines) + read.holes) ok = false;
+  // A face of no curves is none: nothing is written for one, so its record would not read back.
+  if (ok && face && (read.curves == 0 || read.curves != int64_t(read.outlines) + read.holes)) ok = false;
   if (!ok) {
     if (face) {
       DisposeCurves(face, read.curves);

@@ -27,7 +27,8 @@ struct geFace {
 geFace* geFaceCreate(int32_t capacity);
 void geFaceDispose(geFace* face);
 geFace* geFaceCopy(const geFace* face);
-// The block up to "FaceEnd"; null for a block it cannot read, freeing what it made.
+// The block up to "FaceEnd"; null for a block it cannot read or one of no curves, freeing what
+// it made.
 geFace* geFaceRead(FILE* file);
 void geFaceWrite(FILE* file, const geFace* face);
 

@@ -50,9 +50,11 @@ void MeshVertex(void* user) {
   geFaceCollection& c = geFaceTriangles;
   if (OutOfMemory) return;
   if (c.count >= c.capacity) {
+    // Doubled, so that a face of many samples is not copied over once per hundred of them.
     int32_t tagRoom = c.capacity;
-    if (!geGrowArray(c.tags, tagRoom, c.count + 1, kCollectionStep) ||
-        !geGrowArray(c.vertices, c.capacity, c.count + 1, kCollectionStep)) {
+    const int32_t step = c.capacity > kCollectionStep ? c.capacity : kCollectionStep;
+    if (!geGrowArray(c.tags, tagRoom, c.count + 1, step) ||
+        !geGrowArray(c.vertices, c.capacity, c.count + 1, step)) {
       OutOfMemory = true;
       return;
     }

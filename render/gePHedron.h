@@ -146,7 +146,8 @@ void gePHedronShowVertexNormals(int32_t on);
 void gePHedronSetDefaultConcaveMode(int32_t mode);
 
 // Token blocks. The writers write at the token writer's current indentation; the readers give
-// null for a block they cannot read, freeing whatever they made.
+// null for a block they cannot read, freeing whatever they made. Nothing is written for a
+// polyhedron without polygons or vertices, and no such polyhedron is read.
 void gePHedronWrite(FILE* file, gePHedron* ph);
 gePHedron* gePHedronRead(FILE* file);
 void gePolygonWrite(FILE* file, const gePolygon* polygon, int32_t withNormals, int32_t withEdges);

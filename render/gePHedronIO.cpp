@@ -278,7 +278,9 @@ int PHedronHandler(FILE* file, int index) {
         if (!Reserve(ph->edges, ph->maxEdges, ph->numEdges + 1)) return -1;
         ph->edges[ph->numEdges++] = {v[0], v[1], v[2], v[3], v[4]};
       }
-      gePHedronSetNormalUsage(ph, USE_VERTEX_NORMALS);
+      // Edges smooth the vertex normals only in a block whose Info names them: without it no
+      // edge is written, and the block written again would read with the polygon normals.
+      if (ph->info & HAS_EDGE_FLAGS) gePHedronSetNormalUsage(ph, USE_VERTEX_NORMALS);
       ph->edgesDirty = 0;
       return 0;
     case kPolygons:
@@ -424,6 +426,12 @@ gePHedron* gePHedronRead(FILE* file) {
   }
   if (!ph) return nullptr;
   if (state.droppedPolygon) gePHedronCleanUp(ph);
+  // Nothing is written for a polyhedron without polygons or vertices: such a block is none, or
+  // a list holding it would not read back.
+  if (ph->numPolygons == 0 || ph->numVertices == 0) {
+    gePHedronDispose(ph);
+    return nullptr;
+  }
   // Polygons that carry texture indices make the coordinates explicit, so that the block
   // written again holds the coordinates its polygons name.
   for (int32_t p = 0; p < ph->numPolygons; ++p)

@@ -238,6 +238,24 @@ TEST_F(ActionText3D, ValuesOutsideTheRowsRangesBuildWithoutHarm) {
   }
 }
 
+// A size beyond the row builds as the row's largest: a file's size of 121110 once made bevel
+// caps of thousands of points that the polygon decomposition never finished.
+TEST_F(ActionText3D, SizesBeyondTheRowBuildAsTheLargestItGives) {
+  if (!UseFont()) GTEST_SKIP() << "fonts-urw-base35 or t1ascii is missing";
+  auto vertices = [](int32_t size) {
+    SetText("Va", size, 40);
+    int32_t count = 0, total = 0;
+    gePHedron** solids = ActionTextBuild(&count);
+    for (int32_t i = 0; i < count; ++i) total += solids[i]->numVertices;
+    if (solids) Dispose(solids, count);
+    return total;
+  };
+  SetCurve({{0, 0}, {20, 1.5f}, {100, -0.5f}});
+  const int32_t largest = vertices(ActionTextSizeNumeric.Max);
+  EXPECT_GT(largest, 0);
+  EXPECT_EQ(vertices(121110), largest);
+}
+
 TEST_F(ActionText3D, CreateAddsAPolyhedraListUnderANewAxisEachTime) {
   if (!UseFont()) GTEST_SKIP() << "fonts-urw-base35 or t1ascii is missing";
   SetText("O", 100, 10);

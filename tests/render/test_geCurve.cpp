@@ -186,6 +186,15 @@ TEST(GeCurve, ChangeSubDiv) {
   geCurveChangeSubDiv(c, 3, 1.0f);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "No such subdivision type\n");
   EXPECT_EQ(c->subdivision, STRIDE);
+  // A file naming the walking state is read as a curve at rest, which takes a change.
+  std::string text = Write(c);
+  text.replace(text.find("Flags LINE_AS_EDGE"), 18, "Flags CHOPPING&LINE_AS_EDGE");
+  CurveStruct* back = Read(text);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->flags & CHOPPING, 0);
+  geCurveChangeSubDiv(back, CHORD, 3.0f);
+  EXPECT_EQ(back->subdivision, CHORD);
+  geCurveDispose(back);
   geCurveDispose(c);
 }
 

@@ -127,6 +127,19 @@ TEST(GePHedronTokens, ReaderDefaultsAndLenience) {
   EXPECT_EQ(ph->info & (USE_VERTEX_NORMALS | USE_POLYG_NORMALS), USE_VERTEX_NORMALS | USE_POLYG_NORMALS);
   gePHedronDispose(ph);
 
+  // An "Edges" block of a polyhedron whose Info does not name edges keeps the polygon normals:
+  // no edge is written for it, and written again it must read the same.
+  block = TriangleBlock("Pgn N 3 Vi 0 1 2 Ei -1 -1 -1 Par -1 0 End");
+  block.replace(block.find("Polygons\n"), 9, "Edges\nPolygons\n");
+  ph = ReadBlock(block);
+  ASSERT_NE(ph, nullptr);
+  EXPECT_EQ(ph->info & (USE_VERTEX_NORMALS | USE_POLYG_NORMALS), USE_POLYG_NORMALS);
+  gePHedron* written = ReadBlock(WrittenBlock(ph));
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(WrittenBlock(written), WrittenBlock(ph));
+  gePHedronDispose(written);
+  gePHedronDispose(ph);
+
   // A polygon that collapses is left out and the unused vertex with it.
   ph = ReadBlock(
       "NumPolygons 2 NumVertices 4 Info BASIC_DATA Vertices 0 0 0 1 0 0 0 1 0 7 7 7 Polygons "
@@ -172,6 +185,11 @@ TEST(GePHedronTokens, BadBlocksGiveNull) {
       {"normal index past the normals", TriangleBlock("Pgn N 3 Vi 0 1 2 Ni 0 0 0 Par -1 0 End")},
       {"uv index past the uvs", TriangleBlock("Pgn N 3 Vi 0 1 2 Uvi 0 0 0 Par -1 0 End")},
       {"negative count", "NumVertices -1 Info BASIC_DATA PolyhedronEnd"},
+      // Nothing is written for these, so a list holding one would not read back.
+      {"vertices without polygons", "NumVertices 1 Info BASIC_DATA Vertices 0 0 0 PolyhedronEnd"},
+      {"every polygon collapsed",
+       "NumPolygons 1 NumVertices 3 Info BASIC_DATA Vertices 0 0 0 1 0 0 0 1 0 Polygons Pgn N 3 Vi 1 1 1 Par -1 0 "
+       "End PolyhedronEnd"},
       {"vertices run out", "NumVertices 5 Vertices 0 0 0 1 1 1"},
       {"huge count with few entries", "NumVertices 2000000000 Vertices 0 0 0 PolyhedronEnd"},
       {"a polygon without its vertex list", TriangleBlock("Pgn N 3 Par -1 0 End")},
