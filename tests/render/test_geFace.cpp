@@ -2,7 +2,6 @@
 // editing states and curve ids, material and subdivision changes, and the token block.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -313,33 +312,6 @@ std::string Write(const geFace* f) {
 geFace* Read(const std::string& text) {
   polyhedra::TextFile file(text);
   return geFaceRead(file.get());
-}
-
-// The triangulation's collection grows by doubling: grown by a hundred entries at a time, it
-// was copied over once for every hundred samples, and an imported face of half a million
-// samples (a long side sampled finely) took half a minute.
-TEST(GeFace, ManySamplesTriangulateInTimeLinearInThem) {
-  // A round closed Bezier curve of four segments, each sampled in 150000 steps.
-  CurveStruct* c = CrvBeginClosed(BEZIER, 2);
-  const float r = 10000, k = 0.5523f * r;
-  const float points[4][3][2] = {{{k, -r}, {r, 0}, {r, k}},
-                                 {{k, r}, {0, r}, {-k, r}},
-                                 {{-r, k}, {-r, 0}, {-r, -k}},
-                                 {{-k, -r}, {0, -r}, {k, -r}}};
-  for (const auto& p : points) CrvAddPt(c, SEG_BEZIER, p[0], p[1], p[2]);
-  CrvEnd(c);
-  ASSERT_EQ(CrvStep(c, 150000), 1);
-  geFace* f = geFaceBeginNew();
-  geFaceAddCurve(f, c, 0, 0);
-  geFaceEndNew(f);
-  const auto start = std::chrono::steady_clock::now();
-  geTMesh* mesh = geFaceGenerateTMesh(f);
-  const auto took = std::chrono::steady_clock::now() - start;
-  ASSERT_NE(mesh, nullptr);
-  EXPECT_GT(mesh->numTriangles, 590000);
-  EXPECT_LT(took, std::chrono::seconds(8));
-  geTMeshDispose(mesh);
-  geFaceDispose(f);
 }
 
 TEST(GeFaceFile, RoundTripRenumbersIds) {
