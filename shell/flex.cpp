@@ -681,6 +681,12 @@ void resetTables() {
 
 }  // namespace
 
+bool FlexIsDefinitionLine(const char* line) {
+  for (const FlexCommand* c = FlexCommands; c->handler; c++)
+    if (keywordMatches(line, c->keyword)) return true;
+  return false;
+}
+
 int MenuCheckRowNames() {
   std::unordered_map<std::string, MenuFunctionRecord*> names;
   return buildRowNames(names);

@@ -58,6 +58,10 @@ void FlexReadDefault();
 // error is fatal: ErrorFatal with the numbered texts 50 to 77.
 void FlexRead(const char* extension);
 
+// Whether a line of the top level is read as a definition (Button, Color, Include, End, ...)
+// rather than as an assignment: a name the writer assigns must not read as one.
+bool FlexIsDefinitionLine(const char* line);
+
 // Writes the current menus and definitions as the file set `name`: the main file
 // LibraryMakePath(MenuDirectory, MenuExtension, name) and, beside it, one file for each
 // Include that preceded a menu. Failures unwind with ErrorUnix.

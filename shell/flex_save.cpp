@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "shell/cursor.h"
@@ -62,14 +63,67 @@ bool startsWithLetter(const char* name) {
   return name && isalpha(static_cast<unsigned char>(name[0]));
 }
 
-// Colours, buttons and menus are written by name; a number stands in where none is known.
+std::string lowerCase(const char* s) {
+  std::string r(s);
+  for (char& c : r) c = char(tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+// The number each name of a colour, button or cursor stands for, or -1 where two of them, or
+// one and a system variable the writer writes, give the name different numbers: the set's
+// assignments would then leave the name one number for every use.
+using NameNumbers = std::unordered_map<std::string, int>;
+NameNumbers nameNumbers() {
+  NameNumbers names;
+  auto add = [&](const char* name, int n) {
+    if (!name) return;
+    auto [at, added] = names.emplace(lowerCase(name), n);
+    if (!added && at->second != n) at->second = -1;
+  };
+  for (int n = 0; n < MenuColorsMax; n++) add(MenuColors[n].Name, n);
+  for (int n = 0; n < MenuButtonsMax; n++) add(MenuButtons[n].Name, n);
+  for (int n = 1; n < CursorRecords; n++) add(CursorData[n].Name, n);
+  // A variable the writer writes itself keeps its value only if a name of it stands for the
+  // same number; the others are written through the names that set them.
+  for (const EvalSystemVariable* v = EvalSystemVariables; v->value; v++)
+    if (v->save) add(v->name, *v->value);
+  return names;
+}
+const NameNumbers* savedNames = nullptr;  // those of the save under way
+
+// A name of letters, digits and underscores after a first letter: what the evaluator reads
+// as one variable ("Dark|er" is Dark or er, "x y " another name than "x y").
+bool identifier(const char* name) {
+  if (!startsWithLetter(name)) return false;
+  for (const char* p = name; *p; p++)
+    if (!isalnum(static_cast<unsigned char>(*p)) && *p != '_') return false;
+  return true;
+}
+
+// A name is written as "name = n" only where that line reads back as the assignment and the
+// name then stands for n wherever it is used: an identifier, not a definition keyword ("End",
+// "Include" would read as that definition), that nothing else has with another number.
+bool assignable(const char* name, int n) {
+  if (!identifier(name) || FlexIsDefinitionLine(name)) return false;
+  NameNumbers local;
+  if (!savedNames) local = nameNumbers();
+  const NameNumbers& names = savedNames ? *savedNames : local;
+  auto at = names.find(lowerCase(name));
+  return at != names.end() && at->second == n;
+}
+
+// Colours, buttons and cursors are written by name where the name reads back as their
+// number: a name assigned as above, or the number's own text. Any other name (an expression,
+// a name shared with another number) and a thing without a name are written as the number.
+std::string writtenName(const char* name, int n) {
+  const std::string number = std::to_string(n);
+  return name && (number == name || assignable(name, n)) ? name : number;
+}
 std::string colourName(int n) {
-  if (n >= 0 && n < MenuColorsMax && MenuColors[n].Name) return MenuColors[n].Name;
-  return std::to_string(n);
+  return writtenName(n >= 0 && n < MenuColorsMax ? MenuColors[n].Name : nullptr, n);
 }
 std::string buttonName(int n) {
-  if (n >= 0 && n < MenuButtonsMax && MenuButtons[n].Name) return MenuButtons[n].Name;
-  return std::to_string(n);
+  return writtenName(n >= 0 && n < MenuButtonsMax ? MenuButtons[n].Name : nullptr, n);
 }
 const char* menuName(int n) {
   return n >= 1 && n < FlexMenuListCount && MenuList[n].Name ? MenuList[n].Name : "";
@@ -196,6 +250,12 @@ void MenuSave(const char* name) {
   localtime_r(&now, &local);
   strftime(date, sizeof date, "%H:%M %a %d %b %y", &local);
 
+  const NameNumbers names = nameNumbers();
+  struct NamesInUse {
+    explicit NamesInUse(const NameNumbers* n) { savedNames = n; }
+    ~NamesInUse() { savedNames = nullptr; }
+  } inUse(&names);
+
   SaveFiles out;
   out.files.push_back(createFile(path));
   out.paths.push_back(path);
@@ -214,22 +274,22 @@ void MenuSave(const char* name) {
 
   fputs("\n# Menu Colors\n\n", f);
   for (int n = 0; n < MenuColorsMax; n++)
-    if (startsWithLetter(MenuColors[n].Name)) fprintf(f, "%s = %d\n", MenuColors[n].Name, n);
+    if (assignable(MenuColors[n].Name, n)) fprintf(f, "%s = %d\n", MenuColors[n].Name, n);
   fputs("\n", f);
   for (int n = 0; n < MenuColorsMax; n++) {
     const MenuColorEntry& c = MenuColors[n];
     if (c.Name)
-      fprintf(f, "Color %s, %3d, %3d, %3d\n", c.Name, int(c.Written & 0xFF),
+      fprintf(f, "Color %s, %3d, %3d, %3d\n", colourName(n).c_str(), int(c.Written & 0xFF),
               int((c.Written >> 8) & 0xFF), int((c.Written >> 16) & 0xFF));
   }
 
   fputs("\n# Buttons\n\n", f);
   for (int n = 0; n < MenuButtonsMax; n++)
-    if (startsWithLetter(MenuButtons[n].Name)) fprintf(f, "%s = %d\n", MenuButtons[n].Name, n);
+    if (assignable(MenuButtons[n].Name, n)) fprintf(f, "%s = %d\n", MenuButtons[n].Name, n);
   fputs("\n", f);
   for (int n = 0; n < MenuButtonsMax; n++) {
     if (!MenuButtons[n].Name) continue;
-    fprintf(f, "Button %s\n", MenuButtons[n].Name);
+    fprintf(f, "Button %s\n", buttonName(n).c_str());
     SaveMenuButton(f, MenuButtons[n].Shape, MenuButtons[n].Shape ? MenuButtons[n].Length : 0);
   }
 
@@ -244,13 +304,13 @@ void MenuSave(const char* name) {
 
   fputs("\n# Cursors\n\n", f);
   for (int n = 1; n < CursorGlyphs; n++)
-    if (startsWithLetter(CursorData[n].Name)) fprintf(f, "%s = %d\n", CursorData[n].Name, n);
+    if (assignable(CursorData[n].Name, n)) fprintf(f, "%s = %d\n", CursorData[n].Name, n);
   fputs("\n", f);
   for (int n = 1; n < CursorGlyphs; n++) {
     const CursorRecord& c = CursorData[n];
     if (!c.Name) continue;
-    fprintf(f, "Cursor %s, %d, %d, %d, %d, %d\n", c.Name, c.HotX, c.HotY, c.DefRed, c.DefGreen,
-            c.DefBlue);
+    fprintf(f, "Cursor %s, %d, %d, %d, %d, %d\n", writtenName(c.Name, n).c_str(), c.HotX, c.HotY,
+            c.DefRed, c.DefGreen, c.DefBlue);
     for (int r = 31; r >= 0; r--) {
       fputs("{ ", f);
       for (int col = 0; col < 32; col++) {

@@ -11,7 +11,10 @@
 #include "shell/flex.h"
 #include "shell/menu.h"
 
-inline std::string dumpMenus() {
+// `names`: the names of the colours, buttons and cursors as well; without them, only which
+// ones are named.
+inline std::string dumpMenus(bool names = true) {
+  auto name = [names](const char* n) { return names ? n : "named"; };
   std::ostringstream o;
   o << "current " << MenuCurrent << " menus " << FlexMenuListCount << " items "
     << FlexMenuItemCount << "\n";
@@ -42,11 +45,11 @@ inline std::string dumpMenus() {
         << MenuFonts[n].Size << "\n";
   for (int n = 0; n < MenuColorsMax; n++)
     if (MenuColors[n].Name)
-      o << "colour " << n << " " << MenuColors[n].Name << " " << MenuColors[n].Written << " "
+      o << "colour " << n << " " << name(MenuColors[n].Name) << " " << MenuColors[n].Written << " "
         << MenuColors[n].Display << "\n";
   for (int n = 0; n < MenuButtonsMax; n++) {
     if (!MenuButtons[n].Name) continue;
-    o << "button " << n << " " << MenuButtons[n].Name;
+    o << "button " << n << " " << name(MenuButtons[n].Name);
     for (int k = 0; k < MenuButtons[n].Length; k++) o << " " << MenuButtons[n].Shape[k];
     o << "\n";
   }
@@ -67,7 +70,7 @@ inline std::string dumpMenus() {
   for (int n = 1; n < CursorGlyphs; n++) {
     const CursorRecord& c = CursorData[n];
     if (!c.Name) continue;
-    o << "cursor " << n << " " << c.Name << " " << int(c.HotX) << "," << int(c.HotY) << " "
+    o << "cursor " << n << " " << name(c.Name) << " " << int(c.HotX) << "," << int(c.HotY) << " "
       << int(c.DefRed) << "," << int(c.DefGreen) << "," << int(c.DefBlue) << " " << int(c.Red)
       << "," << int(c.Green) << "," << int(c.Blue);
     for (int r = 0; r < 32; r++)

@@ -473,3 +473,51 @@ TEST_F(Flex, EveryAttributeSurvivesSaveAndRead) {
 }
 
 }  // namespace
+
+// A colour, button or cursor is written by its name only where the name reads back as its
+// number: an identifier assigned, and no other thing's name, or the number's own text. The
+// others (a definition keyword, which "End = 0" would make the end of the set; an expression,
+// which reads as its operands and not as the name assigned; a name two things share) are
+// written as their numbers.
+TEST_F(Flex, NamesAreWrittenWhereTheyReadBackAsTheirNumbers) {
+  readText(
+      "m = 7\n"
+      "Color End, 1, 2, 3\n"
+      "Color 50%m, 4, 5, 6\n"
+      "Shared = 2\nColor Shared, 7, 8, 9\n"
+      "Dark = 4\nColor Dark, 1, 1, 1\n"
+      "Color 5, 2, 2, 2\n"
+      "Light = 6\nColor Light|er, 3, 3, 3\n"
+      "Button Include a\n\tName\nEnd\n"
+      "Shared = 3\nButton Shared\n\tName\nEnd\n"
+      "Cursor End +1, 1, 2, 3, 4, 5\n{ 10000000000000000000000000000001 }\nEnd\n"
+      "Menu Main, Blank\n\tButton Shared\n\tInActive 50%m\n\tActive Dark\n\tBox\n\tEnd\n"
+      "End\n",
+      "names");
+  ASSERT_EQ(MenuItems[0].InActiveButton, 3);
+  ASSERT_EQ(MenuItems[0].InActiveColor, 1);
+  ASSERT_EQ(MenuItems[0].ActiveColor, 4);
+  const std::string first = dumpMenus(false);
+  MenuSave("namessaved");
+  EvalReset();
+  assignLayout();
+  read(Tmp, "namessaved");
+  EXPECT_EQ(dumpMenus(false), first);
+  struct Written {
+    const char* what;
+    const char* name;
+    const char* want;
+  };
+  const Written cases[] = {
+      {"a keyword", MenuColors[0].Name, "0"},
+      {"an expression", MenuColors[1].Name, "1"},
+      {"shared with a button", MenuColors[2].Name, "2"},
+      {"assigned", MenuColors[4].Name, "Dark"},
+      {"a number", MenuColors[5].Name, "5"},
+      {"an expression that looks like a name", MenuColors[6].Name, "6"},
+      {"a keyword and more", MenuButtons[0].Name, "0"},
+      {"shared with a colour", MenuButtons[3].Name, "3"},
+      {"a keyword in an expression", CursorData[1].Name, "1"},
+  };
+  for (const Written& c : cases) EXPECT_STREQ(c.name, c.want) << c.what;
+}
