@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -324,17 +325,39 @@ void MenuSave(const char* name) {
   }
 
   fputs("\n# Menus\n\n", f);
+  // The levels of included files open where the menus are written, innermost last: true for
+  // a level with a file of its own, false for one whose Include the reader no longer knows (a
+  // file that included another before its first menu), whose menus go to the file around it.
+  std::vector<bool> levels;
+  auto leaveTo = [&](size_t depth) {
+    while (levels.size() > depth) {
+      if (levels.back()) out.closeInnermost();
+      levels.pop_back();
+    }
+  };
   for (int m = 1; m < FlexMenuListCount; m++) {
     const MenuListEntry& menu = MenuList[m];
-    if (menu.IncludeEnded && out.files.size() > 1) out.closeInnermost();
+    const size_t depth = size_t(std::max<int16_t>(FlexMenuLevel[m], 0));
     if (menu.IncludeName) {
+      // The file opened at its level, inside those around it; it holds this menu when the
+      // menu is defined at that level, else it defined no menu and is written empty.
+      const size_t level = size_t(std::max<int16_t>(FlexIncludeLevel[m], 1));
+      leaveTo(level - 1);
       fprintf(out.current(), "Include %s\n\n", menu.IncludeName);
       std::string include = dir + base + "." + menu.IncludeName;
       out.files.push_back(createFile(include));
       out.paths.push_back(include);
       fprintf(out.current(), "# Menu : %s.%s\n# Date : %s\n\n", base.c_str(), menu.IncludeName,
               date);
+      if (level == depth && menu.Name) {
+        while (levels.size() + 1 < level) levels.push_back(false);
+        levels.push_back(true);
+      } else {
+        out.closeInnermost();
+      }
     }
+    leaveTo(depth);
+    while (levels.size() < depth) levels.push_back(false);
     if (!menu.Name) continue;
     fprintf(out.current(), "Menu %s, %s\n", menu.Name, DisplayList[menu.Screen].Name);
     SaveMenuMenu(out.current(), menu.First);

@@ -521,3 +521,32 @@ TEST_F(Flex, NamesAreWrittenWhereTheyReadBackAsTheirNumbers) {
   };
   for (const Written& c : cases) EXPECT_STREQ(c.name, c.want) << c.what;
 }
+
+// Included files as the writer makes them again: one that defines no menu stays empty, and
+// the menus after it stay where they were, whether the same file is included again or a file
+// opens another before its first menu.
+TEST_F(Flex, IncludedFilesKeepTheirMenusThroughSaveAndRead) {
+  std::ofstream(Tmp + "/nest.none") << "# no menu\n";
+  std::ofstream(Tmp + "/nest.part") << "Menu Part, Blank\n\tEnd\nInclude none\n";
+  std::ofstream(Tmp + "/nest.outer") << "Include part\nMenu Outer, Blank\n\tEnd\n";
+  readText(
+      "Include none\n"
+      "Menu Main, Blank\n\tEnd\n"
+      "Include none\n"
+      "Menu Two, Blank\n\tEnd\n"
+      "Include outer\n"
+      "Include part\n"
+      "Menu Last, Blank\n\tEnd\n"
+      "End\n",
+      "nest");
+  const std::string first = dumpMenus();
+  ASSERT_EQ(FlexMenuListCount, 7);
+  MenuSave("nestsaved");
+  EvalReset();
+  assignLayout();
+  read(Tmp, "nestsaved");
+  EXPECT_EQ(dumpMenus(), first);
+  std::ifstream none(Tmp + "/nestsaved.none");
+  std::string text((std::istreambuf_iterator<char>(none)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("\nMenu "), std::string::npos) << text;
+}
