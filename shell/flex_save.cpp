@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -101,6 +104,49 @@ bool identifier(const char* name) {
   return true;
 }
 
+// The reader takes a line of FlexLineSize - 1 characters with its newline and reads the rest
+// of a longer one as a line of its own. A line that would not fit is written without its
+// indent and, but for a title or an Include, without the blanks after its commas: no longer
+// than the shortest form of the line it was read from. A comment is cut to fit.
+std::string fitted(std::string line) {
+  const size_t most = size_t(FlexLineSize - 2);
+  if (line.size() <= most) return line;
+  if (line[0] == '#') return line.substr(0, most);
+  if (line[0] == '\t') line.erase(0, 1);
+  if (line.size() <= most || line.rfind("Title ", 0) == 0 || line.rfind("Include ", 0) == 0)
+    return line;
+  std::string out;
+  for (size_t i = 0; i < line.size(); i++) {
+    out += line[i];
+    if (line[i] == ',')
+      while (i + 1 < line.size() && line[i + 1] == ' ') i++;
+  }
+  return out;
+}
+
+// fprintf for the set's lines: each line of the text is fitted as above.
+void putLine(FILE* f, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void putLine(FILE* f, const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  char* text = nullptr;
+  const int n = vasprintf(&text, format, ap);
+  va_end(ap);
+  if (n < 0) {
+    errno = ENOMEM;
+    ErrorUnix("%s", "MenuSave");
+  }
+  const std::string all(text, size_t(n));
+  free(text);
+  for (size_t from = 0; from < all.size();) {
+    size_t end = all.find('\n', from);
+    if (end == std::string::npos) end = all.size();
+    fputs(fitted(all.substr(from, end - from)).c_str(), f);
+    if (end < all.size()) fputc('\n', f);
+    from = end + 1;
+  }
+}
+
 // A name is written as "name = n" only where that line reads back as the assignment and the
 // name then stands for n wherever it is used: an identifier, not a definition keyword ("End",
 // "Include" would read as that definition), that nothing else has with another number.
@@ -143,26 +189,26 @@ void SaveMenuButton(FILE* f, const int16_t* shape, int32_t length) {
     };
     switch (op) {
       case 0: fputs("\tEnd\n\n", f); return;
-      case 1: args(1); fprintf(f, "\tColor %s\n", colourName(a[0]).c_str()); break;
+      case 1: args(1); putLine(f, "\tColor %s\n", colourName(a[0]).c_str()); break;
       case 2: fputs("\tActive\n", f); break;
-      case 3: args(4); fprintf(f, "\tRect %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]); break;
-      case 4: args(4); fprintf(f, "\tRectf %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]); break;
-      case 5: args(3); fprintf(f, "\tCirc %d, %d, %d\n", a[0], a[1], a[2]); break;
-      case 6: args(3); fprintf(f, "\tCircf %d, %d, %d\n", a[0], a[1], a[2]); break;
+      case 3: args(4); putLine(f, "\tRect %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]); break;
+      case 4: args(4); putLine(f, "\tRectf %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]); break;
+      case 5: args(3); putLine(f, "\tCirc %d, %d, %d\n", a[0], a[1], a[2]); break;
+      case 6: args(3); putLine(f, "\tCircf %d, %d, %d\n", a[0], a[1], a[2]); break;
       case 7:
         args(6);
-        fprintf(f, "\tTrianglef %d, %d, %d, %d, %d, %d\n", a[0], a[1], a[2], a[3], a[4], a[5]);
+        putLine(f, "\tTrianglef %d, %d, %d, %d, %d, %d\n", a[0], a[1], a[2], a[3], a[4], a[5]);
         break;
-      case 8: args(4); fprintf(f, "\tLine %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]); break;
-      case 9: args(4); fprintf(f, "\tCanvas %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]); break;
+      case 8: args(4); putLine(f, "\tLine %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]); break;
+      case 9: args(4); putLine(f, "\tCanvas %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]); break;
       case 10: fputs("\tName\n", f); break;
-      case 11: args(2); fprintf(f, "\tNameAt %d, %d\n", a[0], a[1]); break;
-      case 12: args(4); fprintf(f, "\tSelect %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]); break;
-      case 13: args(1); fprintf(f, "\tFont %d\n", a[0]); break;
-      case 14: args(1); fprintf(f, "\tAFont %d\n", a[0]); break;
-      case 15: args(1); fprintf(f, "\tDither %d\n", a[0]); break;
-      case 16: args(1); fprintf(f, "\tAFontNO %d\n", a[0]); break;
-      case 17: args(1); fprintf(f, "\tPattern %d\n", a[0]); break;
+      case 11: args(2); putLine(f, "\tNameAt %d, %d\n", a[0], a[1]); break;
+      case 12: args(4); putLine(f, "\tSelect %d, %d, %d, %d\n", a[0], a[1], a[2], a[3]); break;
+      case 13: args(1); putLine(f, "\tFont %d\n", a[0]); break;
+      case 14: args(1); putLine(f, "\tAFont %d\n", a[0]); break;
+      case 15: args(1); putLine(f, "\tDither %d\n", a[0]); break;
+      case 16: args(1); putLine(f, "\tAFontNO %d\n", a[0]); break;
+      case 17: args(1); putLine(f, "\tPattern %d\n", a[0]); break;
       default: break;
     }
   }
@@ -183,47 +229,54 @@ void SaveMenuMenu(FILE* f, int first) {
     }
     if (strcasecmp(row, "menu") == 0) {
       if (item.ScreenX != x || item.ScreenY != y) {
-        fprintf(f, "\tLocation %d, %d\n", item.ScreenX - FlexOffsetX, item.ScreenY);
+        putLine(f, "\tLocation %d, %d\n", item.ScreenX - FlexOffsetX, item.ScreenY);
         x = item.ScreenX;
         y = item.ScreenY;
       }
-      fprintf(f, "\tMenu %s\n\n", menuName(item.SubMenu));
+      putLine(f, "\tMenu %s\n\n", menuName(item.SubMenu));
       continue;
     }
     if (!(item.Bits & (ITEM_NO_TITLE | ITEM_POPUP_LIST)))
-      for (int t = 0; t < item.TitleCount; t++) fprintf(f, "\tTitle %s\n", item.Titles[t]);
+      for (int t = 0; t < item.TitleCount; t++) putLine(f, "\tTitle %s\n", item.Titles[t]);
     if (item.Icon > 0 && item.Icon < MenuIconsMax && MenuIcons[item.Icon].name)
-      fprintf(f, "\tIcon %s\n", MenuIcons[item.Icon].name);
+      putLine(f, "\tIcon %s\n", MenuIcons[item.Icon].name);
     if (item.InActiveButton != inButton || item.ActiveButton != acButton) {
-      if (item.InActiveButton == item.ActiveButton)
-        fprintf(f, "\tButton %s\n", buttonName(item.InActiveButton).c_str());
-      else
-        fprintf(f, "\tButton %s, %s\n", buttonName(item.InActiveButton).c_str(),
-                buttonName(item.ActiveButton).c_str());
+      if (item.InActiveButton == item.ActiveButton) {
+        putLine(f, "\tButton %s\n", buttonName(item.InActiveButton).c_str());
+      } else {
+        // Two names that would not fit the line, each of which fits a line of its own, are
+        // written as their numbers.
+        std::string in = buttonName(item.InActiveButton), active = buttonName(item.ActiveButton);
+        if (in.size() + active.size() + 8 > size_t(FlexLineSize - 2)) {
+          in = std::to_string(item.InActiveButton);
+          active = std::to_string(item.ActiveButton);
+        }
+        putLine(f, "\tButton %s, %s\n", in.c_str(), active.c_str());
+      }
     }
     if (item.InActiveColor != inColour)
-      fprintf(f, "\tInActive %s\n", colourName(item.InActiveColor).c_str());
+      putLine(f, "\tInActive %s\n", colourName(item.InActiveColor).c_str());
     if (item.ActiveColor != acColour)
-      fprintf(f, "\tActive %s\n", colourName(item.ActiveColor).c_str());
+      putLine(f, "\tActive %s\n", colourName(item.ActiveColor).c_str());
     if (item.Bits & ITEM_NO_POPUP) fputs("\tNoPopUp\n", f);
     if (item.Bits & ITEM_TRUNCATE_LEFT) fputs("\tTruncateLeft\n", f);
-    if (item.Width != w || item.Height != h) fprintf(f, "\tSize %d, %d\n", item.Width, item.Height);
+    if (item.Width != w || item.Height != h) putLine(f, "\tSize %d, %d\n", item.Width, item.Height);
     if (item.ScreenX != x || item.ScreenY != y)
-      fprintf(f, "\tLocation %d, %d\n", item.ScreenX - FlexOffsetX, item.ScreenY);
+      putLine(f, "\tLocation %d, %d\n", item.ScreenX - FlexOffsetX, item.ScreenY);
     if (item.TitleX != tx || item.TitleY != ty)
-      fprintf(f, "\tTextAt %d, %d\n", item.TitleX, item.TitleY);
-    if (item.HelpNo != 0) fprintf(f, "\tHelp %d\n", item.HelpNo);
+      putLine(f, "\tTextAt %d, %d\n", item.TitleX, item.TitleY);
+    if (item.HelpNo != 0) putLine(f, "\tHelp %d\n", item.HelpNo);
     if (item.Bits & ITEM_CONDITIONAL) fputs("\tConditional\n", f);
     if (item.Bits & ITEM_POP) fputs("\tPopMenu\n", f);
-    if (item.Bits & ITEM_PUSH) fprintf(f, "\tPushMenu %s\n", menuName(item.SubMenuPush));
+    if (item.Bits & ITEM_PUSH) putLine(f, "\tPushMenu %s\n", menuName(item.SubMenuPush));
 
-    fprintf(f, "\t%s", row);
-    if (item.SubMenu) fprintf(f, " %s", menuName(item.SubMenu));
+    putLine(f, "\t%s", row);
+    if (item.SubMenu) putLine(f, " %s", menuName(item.SubMenu));
     if (item.Bits & ITEM_OWN_VALUE) {
-      fprintf(f, ", %d", item.OwnValue);
-      if (item.SubMenuAux) fprintf(f, ", %s", menuName(item.SubMenuAux));
+      putLine(f, ", %d", item.OwnValue);
+      if (item.SubMenuAux) putLine(f, ", %s", menuName(item.SubMenuAux));
     } else if (item.SubMenuAux) {
-      fprintf(f, ", , %s", menuName(item.SubMenuAux));
+      putLine(f, ", , %s", menuName(item.SubMenuAux));
     }
     fputs("\n\n", f);
 
@@ -262,55 +315,55 @@ void MenuSave(const char* name) {
   out.paths.push_back(path);
   FILE* f = out.current();
 
-  fprintf(f, "# Menu : %s\n# Date : %s\n", base.c_str(), date);
+  putLine(f, "# Menu : %s\n# Date : %s\n", base.c_str(), date);
 
   fputs("\n# Variables\n\n", f);
   for (const EvalSystemVariable* v = EvalSystemVariables; v->value; v++)
-    if (v->save) fprintf(f, "%s = %d\n", v->name, int(*v->value));
+    if (v->save) putLine(f, "%s = %d\n", v->name, int(*v->value));
 
   fputs("\n# Fonts\n\n", f);
   for (int n = 0; n < MenuFontsMax; n++)
     if (MenuFonts[n].Name)
-      fprintf(f, "Font %d, %s, %g\n", n, MenuFonts[n].Name, double(MenuFonts[n].SizeWritten));
+      putLine(f, "Font %d, %s, %g\n", n, MenuFonts[n].Name, double(MenuFonts[n].SizeWritten));
 
   fputs("\n# Menu Colors\n\n", f);
   for (int n = 0; n < MenuColorsMax; n++)
-    if (assignable(MenuColors[n].Name, n)) fprintf(f, "%s = %d\n", MenuColors[n].Name, n);
+    if (assignable(MenuColors[n].Name, n)) putLine(f, "%s = %d\n", MenuColors[n].Name, n);
   fputs("\n", f);
   for (int n = 0; n < MenuColorsMax; n++) {
     const MenuColorEntry& c = MenuColors[n];
     if (c.Name)
-      fprintf(f, "Color %s, %3d, %3d, %3d\n", colourName(n).c_str(), int(c.Written & 0xFF),
+      putLine(f, "Color %s, %3d, %3d, %3d\n", colourName(n).c_str(), int(c.Written & 0xFF),
               int((c.Written >> 8) & 0xFF), int((c.Written >> 16) & 0xFF));
   }
 
   fputs("\n# Buttons\n\n", f);
   for (int n = 0; n < MenuButtonsMax; n++)
-    if (assignable(MenuButtons[n].Name, n)) fprintf(f, "%s = %d\n", MenuButtons[n].Name, n);
+    if (assignable(MenuButtons[n].Name, n)) putLine(f, "%s = %d\n", MenuButtons[n].Name, n);
   fputs("\n", f);
   for (int n = 0; n < MenuButtonsMax; n++) {
     if (!MenuButtons[n].Name) continue;
-    fprintf(f, "Button %s\n", buttonName(n).c_str());
+    putLine(f, "Button %s\n", buttonName(n).c_str());
     SaveMenuButton(f, MenuButtons[n].Shape, MenuButtons[n].Shape ? MenuButtons[n].Length : 0);
   }
 
   fputs("\n# Grid\n\n", f);
   for (int g = 0; g < MenuGridsMax; g++) {
     for (const MenuGridSlot& s : MenuGrids[g])
-      if (s.X != -1 && s.X - FlexOffsetX > 0) fprintf(f, "GridX %d, %d\n", g, s.X - FlexOffsetX);
+      if (s.X != -1 && s.X - FlexOffsetX > 0) putLine(f, "GridX %d, %d\n", g, s.X - FlexOffsetX);
     for (const MenuGridSlot& s : MenuGrids[g])
-      if (s.Y > 0) fprintf(f, "GridY %d, %d\n", g, s.Y);
+      if (s.Y > 0) putLine(f, "GridY %d, %d\n", g, s.Y);
   }
   fputs("\n", f);
 
   fputs("\n# Cursors\n\n", f);
   for (int n = 1; n < CursorGlyphs; n++)
-    if (assignable(CursorData[n].Name, n)) fprintf(f, "%s = %d\n", CursorData[n].Name, n);
+    if (assignable(CursorData[n].Name, n)) putLine(f, "%s = %d\n", CursorData[n].Name, n);
   fputs("\n", f);
   for (int n = 1; n < CursorGlyphs; n++) {
     const CursorRecord& c = CursorData[n];
     if (!c.Name) continue;
-    fprintf(f, "Cursor %s, %d, %d, %d, %d, %d\n", writtenName(c.Name, n).c_str(), c.HotX, c.HotY,
+    putLine(f, "Cursor %s, %d, %d, %d, %d, %d\n", writtenName(c.Name, n).c_str(), c.HotX, c.HotY,
             c.DefRed, c.DefGreen, c.DefBlue);
     for (int r = 31; r >= 0; r--) {
       fputs("{ ", f);
@@ -343,11 +396,11 @@ void MenuSave(const char* name) {
       // menu is defined at that level, else it defined no menu and is written empty.
       const size_t level = size_t(std::max<int16_t>(FlexIncludeLevel[m], 1));
       leaveTo(level - 1);
-      fprintf(out.current(), "Include %s\n\n", menu.IncludeName);
+      putLine(out.current(), "Include %s\n\n", menu.IncludeName);
       std::string include = dir + base + "." + menu.IncludeName;
       out.files.push_back(createFile(include));
       out.paths.push_back(include);
-      fprintf(out.current(), "# Menu : %s.%s\n# Date : %s\n\n", base.c_str(), menu.IncludeName,
+      putLine(out.current(), "# Menu : %s.%s\n# Date : %s\n\n", base.c_str(), menu.IncludeName,
               date);
       if (level == depth && menu.Name) {
         while (levels.size() + 1 < level) levels.push_back(false);
@@ -359,7 +412,7 @@ void MenuSave(const char* name) {
     leaveTo(depth);
     while (levels.size() < depth) levels.push_back(false);
     if (!menu.Name) continue;
-    fprintf(out.current(), "Menu %s, %s\n", menu.Name, DisplayList[menu.Screen].Name);
+    putLine(out.current(), "Menu %s, %s\n", menu.Name, DisplayList[menu.Screen].Name);
     SaveMenuMenu(out.current(), menu.First);
   }
   while (out.files.size() > 1) out.closeInnermost();

@@ -550,3 +550,40 @@ TEST_F(Flex, IncludedFilesKeepTheirMenusThroughSaveAndRead) {
   std::string text((std::istreambuf_iterator<char>(none)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text.find("\nMenu "), std::string::npos) << text;
 }
+
+// The reader takes a line of 199 characters with its newline and reads the rest of a longer
+// one as a line of its own. Lines as long as that read back whole after a save: the writer's
+// indent and the blanks after its commas do not push them past the limit, nor do two button
+// names where the line gave a number.
+TEST_F(Flex, LinesAtTheLengthLimitSurviveSaveAndRead) {
+  const std::string a = "A" + std::string(94, 'a'), b = "B" + std::string(94, 'b');
+  const std::string z = "Z" + std::string(103, 'z');  // button 0, named by its number below
+  const std::string menu = "M" + std::string(186, 'm'), colour = "C" + std::string(184, 'c');
+  const std::string title = std::string(189, 'x') + "   ";
+  const std::string saved = "S" + std::string(195, 's');  // the header that names it is longer
+  const std::string lines[] = {
+      a + "=1", b + "=2", colour + "=3",
+      "Color " + colour + ",1,2,3",
+      "Button " + a, "\tName", "End", "Button " + b, "\tName", "End",
+      "Button " + z, "\tName", "End",
+      "Menu Main,Blank", "Title " + title, "Button " + a + "," + b, "Inactive " + colour, "Box",
+      "Button 0," + b, "Box",
+      "Menu " + menu, "End",
+      "Menu " + menu + ",Blank", "End",
+      "End",
+  };
+  std::string text;
+  for (const std::string& line : lines) {
+    ASSERT_LE(line.size() + 1, size_t(FlexLineSize - 1)) << line;
+    text += line + "\n";
+  }
+  readText(text, "long");
+  ASSERT_STREQ(MenuItems[0].Titles[0], title.c_str());
+  ASSERT_EQ(MenuItems[0].ActiveButton, 2);
+  const std::string first = dumpMenus();
+  MenuSave(saved.c_str());
+  EvalReset();
+  assignLayout();
+  read(Tmp, saved);
+  EXPECT_EQ(dumpMenus(), first);
+}
