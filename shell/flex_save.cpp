@@ -159,12 +159,21 @@ bool assignable(const char* name, int n) {
   return at != names.end() && at->second == n;
 }
 
+// The longest name every line that names a colour, button or cursor has room for: the
+// longest of those lines is a cursor's definition, "Cursor " and five numbers of three digits.
+constexpr size_t NameMax = size_t(FlexLineSize - 2) - 27;
+
 // Colours, buttons and cursors are written by name where the name reads back as their
-// number: a name assigned as above, or the number's own text. Any other name (an expression,
-// a name shared with another number) and a thing without a name are written as the number.
+// number and fits every line it is written in: a name assigned as above, or the number's own
+// text. Any other name (an expression, a name shared with another number, a name a line gave
+// by its number that is too long for the lines that name it) and a thing without a name are
+// written as the number.
+bool assignedName(const char* name, int n) {
+  return name && strlen(name) <= NameMax && assignable(name, n);
+}
 std::string writtenName(const char* name, int n) {
   const std::string number = std::to_string(n);
-  return name && (number == name || assignable(name, n)) ? name : number;
+  return name && (number == name || assignedName(name, n)) ? name : number;
 }
 std::string colourName(int n) {
   return writtenName(n >= 0 && n < MenuColorsMax ? MenuColors[n].Name : nullptr, n);
@@ -328,7 +337,7 @@ void MenuSave(const char* name) {
 
   fputs("\n# Menu Colors\n\n", f);
   for (int n = 0; n < MenuColorsMax; n++)
-    if (assignable(MenuColors[n].Name, n)) putLine(f, "%s = %d\n", MenuColors[n].Name, n);
+    if (assignedName(MenuColors[n].Name, n)) putLine(f, "%s = %d\n", MenuColors[n].Name, n);
   fputs("\n", f);
   for (int n = 0; n < MenuColorsMax; n++) {
     const MenuColorEntry& c = MenuColors[n];
@@ -339,7 +348,7 @@ void MenuSave(const char* name) {
 
   fputs("\n# Buttons\n\n", f);
   for (int n = 0; n < MenuButtonsMax; n++)
-    if (assignable(MenuButtons[n].Name, n)) putLine(f, "%s = %d\n", MenuButtons[n].Name, n);
+    if (assignedName(MenuButtons[n].Name, n)) putLine(f, "%s = %d\n", MenuButtons[n].Name, n);
   fputs("\n", f);
   for (int n = 0; n < MenuButtonsMax; n++) {
     if (!MenuButtons[n].Name) continue;
@@ -358,7 +367,7 @@ void MenuSave(const char* name) {
 
   fputs("\n# Cursors\n\n", f);
   for (int n = 1; n < CursorGlyphs; n++)
-    if (assignable(CursorData[n].Name, n)) putLine(f, "%s = %d\n", CursorData[n].Name, n);
+    if (assignedName(CursorData[n].Name, n)) putLine(f, "%s = %d\n", CursorData[n].Name, n);
   fputs("\n", f);
   for (int n = 1; n < CursorGlyphs; n++) {
     const CursorRecord& c = CursorData[n];

@@ -553,21 +553,22 @@ TEST_F(Flex, IncludedFilesKeepTheirMenusThroughSaveAndRead) {
 
 // The reader takes a line of 199 characters with its newline and reads the rest of a longer
 // one as a line of its own. Lines as long as that read back whole after a save: the writer's
-// indent and the blanks after its commas do not push them past the limit, nor do two button
-// names where the line gave a number.
+// indent and the blanks after its commas do not push them past the limit, nor do names
+// where the line gave a number or left out what the writer writes.
 TEST_F(Flex, LinesAtTheLengthLimitSurviveSaveAndRead) {
   const std::string a = "A" + std::string(94, 'a'), b = "B" + std::string(94, 'b');
   const std::string z = "Z" + std::string(103, 'z');  // button 0, named by its number below
+  const std::string w = "W" + std::string(191, 'w');  // colour 0, without its components
   const std::string menu = "M" + std::string(186, 'm'), colour = "C" + std::string(184, 'c');
   const std::string title = std::string(189, 'x') + "   ";
   const std::string saved = "S" + std::string(195, 's');  // the header that names it is longer
   const std::string lines[] = {
       a + "=1", b + "=2", colour + "=3",
-      "Color " + colour + ",1,2,3",
+      "Color " + colour + ",1,2,3", "Color " + w,
       "Button " + a, "\tName", "End", "Button " + b, "\tName", "End",
       "Button " + z, "\tName", "End",
       "Menu Main,Blank", "Title " + title, "Button " + a + "," + b, "Inactive " + colour, "Box",
-      "Button 0," + b, "Box",
+      "Button 0," + b, "Inactive 0", "Box",
       "Menu " + menu, "End",
       "Menu " + menu + ",Blank", "End",
       "End",
@@ -580,10 +581,15 @@ TEST_F(Flex, LinesAtTheLengthLimitSurviveSaveAndRead) {
   readText(text, "long");
   ASSERT_STREQ(MenuItems[0].Titles[0], title.c_str());
   ASSERT_EQ(MenuItems[0].ActiveButton, 2);
-  const std::string first = dumpMenus();
+  const std::string first = dumpMenus(false);
   MenuSave(saved.c_str());
   EvalReset();
   assignLayout();
   read(Tmp, saved);
-  EXPECT_EQ(dumpMenus(), first);
+  EXPECT_EQ(dumpMenus(false), first);
+  EXPECT_EQ(MenuButtons[1].Name, a) << "a name that fits keeps it";
+  EXPECT_STREQ(MenuColors[0].Name, "0");
+  std::ifstream in(Tmp + "/" + saved + ".menu");
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written.find(w), std::string::npos) << "a name written as its number is not assigned";
 }
