@@ -331,9 +331,17 @@ void MenuSave(const char* name) {
     if (v->save) putLine(f, "%s = %d\n", v->name, int(*v->value));
 
   fputs("\n# Fonts\n\n", f);
-  for (int n = 0; n < MenuFontsMax; n++)
-    if (MenuFonts[n].Name)
-      putLine(f, "Font %d, %s, %g\n", n, MenuFonts[n].Name, double(MenuFonts[n].SizeWritten));
+  for (int n = 0; n < MenuFontsMax; n++) {
+    const MenuFontEntry& font = MenuFonts[n];
+    if (!font.Name) continue;
+    // A size of 0 is what a line without one reads as: it is left out where it would not
+    // fit, as it was from the line read.
+    char size[32];
+    snprintf(size, sizeof size, ", %g", double(font.SizeWritten));
+    const size_t shortest = strlen("Font ,,0") + std::to_string(n).size() + strlen(font.Name);
+    if (font.SizeWritten == 0 && shortest > size_t(FlexLineSize - 2)) size[0] = 0;
+    putLine(f, "Font %d, %s%s\n", n, font.Name, size);
+  }
 
   fputs("\n# Menu Colors\n\n", f);
   for (int n = 0; n < MenuColorsMax; n++)

@@ -554,16 +554,18 @@ TEST_F(Flex, IncludedFilesKeepTheirMenusThroughSaveAndRead) {
 // The reader takes a line of 199 characters with its newline and reads the rest of a longer
 // one as a line of its own. Lines as long as that read back whole after a save: the writer's
 // indent and the blanks after its commas do not push them past the limit, nor do names
-// where the line gave a number or left out what the writer writes.
+// where the line gave a number or left out what the writer writes, nor a font's size of 0
+// where the line gave none.
 TEST_F(Flex, LinesAtTheLengthLimitSurviveSaveAndRead) {
   const std::string a = "A" + std::string(94, 'a'), b = "B" + std::string(94, 'b');
   const std::string z = "Z" + std::string(103, 'z');  // button 0, named by its number below
   const std::string w = "W" + std::string(191, 'w');  // colour 0, without its components
+  const std::string font = "F" + std::string(190, 'f');  // without its size
   const std::string menu = "M" + std::string(186, 'm'), colour = "C" + std::string(184, 'c');
   const std::string title = std::string(189, 'x') + "   ";
   const std::string saved = "S" + std::string(195, 's');  // the header that names it is longer
   const std::string lines[] = {
-      a + "=1", b + "=2", colour + "=3",
+      a + "=1", b + "=2", colour + "=3", "Font 1," + font,
       "Color " + colour + ",1,2,3", "Color " + w,
       "Button " + a, "\tName", "End", "Button " + b, "\tName", "End",
       "Button " + z, "\tName", "End",
@@ -592,4 +594,5 @@ TEST_F(Flex, LinesAtTheLengthLimitSurviveSaveAndRead) {
   std::ifstream in(Tmp + "/" + saved + ".menu");
   const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(written.find(w), std::string::npos) << "a name written as its number is not assigned";
+  MenuFonts[1] = MenuFontEntry{};  // no font of that name opens for the tests after this one
 }
