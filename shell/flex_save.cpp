@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +123,30 @@ std::string fitted(std::string line) {
       while (i + 1 < line.size() && line[i + 1] == ' ') i++;
   }
   return out;
+}
+
+// The shortest text of an item's own value that reads back as it. The value was read as a
+// float and truncated, so "%d" can be longer than the text it came from ("1e9"); an exponent
+// is written without its "+", which the evaluator would take for an addition.
+std::string shortestValue(int32_t v) {
+  auto readBack = [](const char* text) {
+    const float f = float(strtod(text, nullptr));
+    if (f >= 2147483647.0f) return int32_t(INT32_MAX);
+    if (f <= -2147483648.0f) return int32_t(INT32_MIN);
+    return int32_t(f);
+  };
+  std::string best = std::to_string(v);
+  for (int digits = 1; digits < 10; digits++) {
+    char text[32];
+    snprintf(text, sizeof text, "%.*g", digits, double(v));
+    std::string t = text;
+    if (size_t e = t.find("e+"); e != std::string::npos) {
+      t.erase(e + 1, 1);
+      while (t.size() > e + 2 && t[e + 1] == '0') t.erase(e + 1, 1);
+    }
+    if (t.size() < best.size() && readBack(t.c_str()) == v) return t;
+  }
+  return best;
 }
 
 // fprintf for the set's lines: each line of the text is fitted as above.
@@ -279,15 +304,21 @@ void SaveMenuMenu(FILE* f, int first) {
     if (item.Bits & ITEM_POP) fputs("\tPopMenu\n", f);
     if (item.Bits & ITEM_PUSH) putLine(f, "\tPushMenu %s\n", menuName(item.SubMenuPush));
 
-    putLine(f, "\t%s", row);
-    if (item.SubMenu) putLine(f, " %s", menuName(item.SubMenu));
-    if (item.Bits & ITEM_OWN_VALUE) {
-      putLine(f, ", %d", item.OwnValue);
-      if (item.SubMenuAux) putLine(f, ", %s", menuName(item.SubMenuAux));
-    } else if (item.SubMenuAux) {
-      putLine(f, ", , %s", menuName(item.SubMenuAux));
-    }
-    fputs("\n\n", f);
+    // The item's line, fitted whole; its value in the shortest form where "%d" would not fit.
+    auto itemLine = [&](const std::string& value) {
+      std::string line = std::string("\t") + row;
+      if (item.SubMenu) line += std::string(" ") + menuName(item.SubMenu);
+      if (item.Bits & ITEM_OWN_VALUE) {
+        line += ", " + value;
+        if (item.SubMenuAux) line += std::string(", ") + menuName(item.SubMenuAux);
+      } else if (item.SubMenuAux) {
+        line += std::string(", , ") + menuName(item.SubMenuAux);
+      }
+      return line;
+    };
+    std::string line = itemLine(std::to_string(item.OwnValue));
+    if (fitted(line).size() > size_t(FlexLineSize - 2)) line = itemLine(shortestValue(item.OwnValue));
+    putLine(f, "%s\n\n", line.c_str());
 
     x = item.ScreenX, y = item.ScreenY, w = item.Width, h = item.Height;
     tx = item.TitleX, ty = item.TitleY;

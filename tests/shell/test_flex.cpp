@@ -555,12 +555,13 @@ TEST_F(Flex, IncludedFilesKeepTheirMenusThroughSaveAndRead) {
 // one as a line of its own. Lines as long as that read back whole after a save: the writer's
 // indent and the blanks after its commas do not push them past the limit, nor do names
 // where the line gave a number or left out what the writer writes, nor a font's size of 0
-// where the line gave none.
+// where the line gave none, nor an item's value that the line gave shorter than "%d" does.
 TEST_F(Flex, LinesAtTheLengthLimitSurviveSaveAndRead) {
   const std::string a = "A" + std::string(94, 'a'), b = "B" + std::string(94, 'b');
   const std::string z = "Z" + std::string(103, 'z');  // button 0, named by its number below
   const std::string w = "W" + std::string(191, 'w');  // colour 0, without its components
   const std::string font = "F" + std::string(190, 'f');  // without its size
+  const std::string sub = "S" + std::string(92, 's'), aux = "O" + std::string(92, 'o');
   const std::string menu = "M" + std::string(186, 'm'), colour = "C" + std::string(184, 'c');
   const std::string title = std::string(189, 'x') + "   ";
   const std::string saved = "S" + std::string(195, 's');  // the header that names it is longer
@@ -570,9 +571,10 @@ TEST_F(Flex, LinesAtTheLengthLimitSurviveSaveAndRead) {
       "Button " + a, "\tName", "End", "Button " + b, "\tName", "End",
       "Button " + z, "\tName", "End",
       "Menu Main,Blank", "Title " + title, "Button " + a + "," + b, "Inactive " + colour, "Box",
-      "Button 0," + b, "Inactive 0", "Box",
+      "Button 0," + b, "Inactive 0", "Box", "Box " + sub + ",1e9," + aux,
       "Menu " + menu, "End",
       "Menu " + menu + ",Blank", "End",
+      "Menu " + sub + ",Blank", "End", "Menu " + aux + ",Blank", "End",
       "End",
   };
   std::string text;
@@ -583,6 +585,7 @@ TEST_F(Flex, LinesAtTheLengthLimitSurviveSaveAndRead) {
   readText(text, "long");
   ASSERT_STREQ(MenuItems[0].Titles[0], title.c_str());
   ASSERT_EQ(MenuItems[0].ActiveButton, 2);
+  ASSERT_EQ(MenuItems[2].OwnValue, 1000000000);
   const std::string first = dumpMenus(false);
   MenuSave(saved.c_str());
   EvalReset();
