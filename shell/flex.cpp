@@ -38,6 +38,7 @@ int16_t FlexDefineMode = 0;
 int16_t FlexSubMenuListCount = 1;
 int16_t FlexIconCount = 1;
 char FlexNULLString[] = "";
+int16_t FlexMenuLevel[MenuListMax], FlexIncludeLevel[MenuListMax];
 
 namespace {
 
@@ -195,6 +196,7 @@ void DefineInclude() {
   if (FlexIncludeFileNumber + 1 > FlexIncludeMax) lineError(57);
   MenuList[FlexMenuListCount].IncludeName = MenuStoreText(FlexString + 8);
   FlexIncludeFileNumber++;
+  FlexIncludeLevel[FlexMenuListCount] = FlexIncludeFileNumber;
   FlexStreams[FlexIncludeFileNumber] = FlexOpen(FlexString + 8);
 }
 
@@ -290,6 +292,7 @@ void DefineMenu() {
   m.First = uint16_t(FlexMenuItemCount);
   m.Screen = uint16_t(screen);
   m.Name = MenuStoreText(arg(1));
+  FlexMenuLevel[FlexMenuListCount] = FlexIncludeFileNumber;
   if (strcasecmp(m.Name, "Main") == 0) MenuCurrent = FlexMenuListCount;
   if (++FlexMenuListCount >= MenuListMax) lineError(71);
   clearKept();
@@ -659,6 +662,8 @@ void resetTables() {
   shapeStore.clear();
   memset(MenuItems, 0, sizeof MenuItems);
   memset(MenuList, 0, sizeof MenuList);
+  memset(FlexMenuLevel, 0, sizeof FlexMenuLevel);
+  memset(FlexIncludeLevel, 0, sizeof FlexIncludeLevel);
   memset(RefFile, 0, sizeof RefFile);
   for (MenuFontEntry& f : MenuFonts) f = MenuFontEntry{};
   for (MenuColorEntry& c : MenuColors) c = MenuColorEntry{};
@@ -680,6 +685,12 @@ void resetTables() {
 }
 
 }  // namespace
+
+bool FlexIsDefinitionLine(const char* line) {
+  for (const FlexCommand* c = FlexCommands; c->handler; c++)
+    if (keywordMatches(line, c->keyword)) return true;
+  return false;
+}
 
 int MenuCheckRowNames() {
   std::unordered_map<std::string, MenuFunctionRecord*> names;

@@ -47,6 +47,10 @@ extern int16_t FlexDefineMode;  // 0 top level, 1 button, 2 cursor, 3 menu, 4 fi
 extern int16_t FlexSubMenuListCount;
 extern int16_t FlexIconCount;
 extern char FlexNULLString[];
+// For each menu slot, what MenuSave makes its included files from: the level of the file the
+// slot's menu is defined in (0 the main file, 1 a file the main file includes, ...) and the
+// level of the file the slot's IncludeName opened (the last Include before the menu).
+extern int16_t FlexMenuLevel[MenuListMax], FlexIncludeLevel[MenuListMax];
 
 // The screen the menus are laid out for: width and height in pixels and, for the font
 // sizes, the width in millimetres. Asked when reading starts; the default asks getgdesc.
@@ -58,9 +62,14 @@ void FlexReadDefault();
 // error is fatal: ErrorFatal with the numbered texts 50 to 77.
 void FlexRead(const char* extension);
 
+// Whether a line of the top level is read as a definition (Button, Color, Include, End, ...)
+// rather than as an assignment: a name the writer assigns must not read as one.
+bool FlexIsDefinitionLine(const char* line);
+
 // Writes the current menus and definitions as the file set `name`: the main file
 // LibraryMakePath(MenuDirectory, MenuExtension, name) and, beside it, one file for each
-// Include that preceded a menu. Failures unwind with ErrorUnix.
+// Include, holding the menus of the included file read (none for one that defined none).
+// Failures unwind with ErrorUnix.
 void MenuSave(const char* name);
 // The two halves of MenuSave: one button's shape list, one menu's items.
 void SaveMenuButton(FILE* file, const int16_t* shape, int32_t length);

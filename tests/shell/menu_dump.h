@@ -11,7 +11,22 @@
 #include "shell/flex.h"
 #include "shell/menu.h"
 
-inline std::string dumpMenus() {
+// An item's picture by its name, size and pixels: the slot a picture takes depends on the
+// pictures met before it, those of items that are not written (End and Menu items) as well.
+inline std::string iconOf(int16_t n) {
+  if (n <= 0 || n >= MenuIconsMax || !MenuIcons[n].name) return "0";
+  const IconRecord& ic = MenuIcons[n];
+  uint64_t hash = 1469598103934665603u;  // FNV-1a over the pixels
+  for (int k = 0; k < ic.width * ic.height; k++) hash = (hash ^ ic.pixels[k]) * 1099511628211u;
+  std::ostringstream o;
+  o << ic.name << " " << ic.width << "x" << ic.height << " " << ic.depth << " " << hash;
+  return o.str();
+}
+
+// `names`: the names of the colours, buttons and cursors as well; without them, only which
+// ones are named.
+inline std::string dumpMenus(bool names = true) {
+  auto name = [names](const char* n) { return names ? n : "named"; };
   std::ostringstream o;
   o << "current " << MenuCurrent << " menus " << FlexMenuListCount << " items "
     << FlexMenuItemCount << "\n";
@@ -25,12 +40,17 @@ inline std::string dumpMenus() {
       o << "item " << i << " End\n";
       continue;
     }
+    // A Menu item only places the menu it names: the rest of it is neither drawn nor written.
+    if (it.Function == &MenuMenuFunctions[1]) {
+      o << "item " << i << " Menu " << it.SubMenu << " at " << it.ScreenX << "," << it.ScreenY << "\n";
+      continue;
+    }
     o << "item " << i << " " << it.Function->Name << " bits " << it.Bits << " sub "
       << it.SubMenu << "/" << it.SubMenuAux << "/" << it.SubMenuPush << " at " << it.ScreenX
       << "," << it.ScreenY << " " << it.Width << "x" << it.Height << " text " << it.TitleX
       << "," << it.TitleY << " buttons " << int(it.InActiveButton) << "/"
       << int(it.ActiveButton) << " colours " << int(it.InActiveColor) << "/"
-      << int(it.ActiveColor) << " icon " << it.Icon << " help " << it.HelpNo << " literal "
+      << int(it.ActiveColor) << " icon " << iconOf(it.Icon) << " help " << it.HelpNo << " literal "
       << it.LiteralTitles;
     if (it.Bits & ITEM_OWN_VALUE) o << " value " << it.OwnValue;
     for (int t = 0; t < it.TitleCount; t++) o << " [" << it.Titles[t] << "]";
@@ -42,22 +62,12 @@ inline std::string dumpMenus() {
         << MenuFonts[n].Size << "\n";
   for (int n = 0; n < MenuColorsMax; n++)
     if (MenuColors[n].Name)
-      o << "colour " << n << " " << MenuColors[n].Name << " " << MenuColors[n].Written << " "
+      o << "colour " << n << " " << name(MenuColors[n].Name) << " " << MenuColors[n].Written << " "
         << MenuColors[n].Display << "\n";
   for (int n = 0; n < MenuButtonsMax; n++) {
     if (!MenuButtons[n].Name) continue;
-    o << "button " << n << " " << MenuButtons[n].Name;
+    o << "button " << n << " " << name(MenuButtons[n].Name);
     for (int k = 0; k < MenuButtons[n].Length; k++) o << " " << MenuButtons[n].Shape[k];
-    o << "\n";
-  }
-  for (int n = 1; n < MenuIconsMax; n++) {
-    const IconRecord& ic = MenuIcons[n];
-    if (!ic.name) continue;
-    o << "icon " << n << " " << ic.name << " " << ic.width << "x" << ic.height << " "
-      << ic.depth;
-    uint64_t hash = 1469598103934665603u;  // FNV-1a over the pixels
-    for (int k = 0; k < ic.width * ic.height; k++) hash = (hash ^ ic.pixels[k]) * 1099511628211u;
-    o << " " << hash;
     o << "\n";
   }
   for (int g = 0; g < MenuGridsMax; g++)
@@ -67,7 +77,7 @@ inline std::string dumpMenus() {
   for (int n = 1; n < CursorGlyphs; n++) {
     const CursorRecord& c = CursorData[n];
     if (!c.Name) continue;
-    o << "cursor " << n << " " << c.Name << " " << int(c.HotX) << "," << int(c.HotY) << " "
+    o << "cursor " << n << " " << name(c.Name) << " " << int(c.HotX) << "," << int(c.HotY) << " "
       << int(c.DefRed) << "," << int(c.DefGreen) << "," << int(c.DefBlue) << " " << int(c.Red)
       << "," << int(c.Green) << "," << int(c.Blue);
     for (int r = 0; r < 32; r++)

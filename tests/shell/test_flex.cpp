@@ -473,3 +473,129 @@ TEST_F(Flex, EveryAttributeSurvivesSaveAndRead) {
 }
 
 }  // namespace
+
+// A colour, button or cursor is written by its name only where the name reads back as its
+// number: an identifier assigned, and no other thing's name, or the number's own text. The
+// others (a definition keyword, which "End = 0" would make the end of the set; an expression,
+// which reads as its operands and not as the name assigned; a name two things share) are
+// written as their numbers.
+TEST_F(Flex, NamesAreWrittenWhereTheyReadBackAsTheirNumbers) {
+  readText(
+      "m = 7\n"
+      "Color End, 1, 2, 3\n"
+      "Color 50%m, 4, 5, 6\n"
+      "Shared = 2\nColor Shared, 7, 8, 9\n"
+      "Dark = 4\nColor Dark, 1, 1, 1\n"
+      "Color 5, 2, 2, 2\n"
+      "Light = 6\nColor Light|er, 3, 3, 3\n"
+      "Button Include a\n\tName\nEnd\n"
+      "Shared = 3\nButton Shared\n\tName\nEnd\n"
+      "Cursor End +1, 1, 2, 3, 4, 5\n{ 10000000000000000000000000000001 }\nEnd\n"
+      "Menu Main, Blank\n\tButton Shared\n\tInActive 50%m\n\tActive Dark\n\tBox\n\tEnd\n"
+      "End\n",
+      "names");
+  ASSERT_EQ(MenuItems[0].InActiveButton, 3);
+  ASSERT_EQ(MenuItems[0].InActiveColor, 1);
+  ASSERT_EQ(MenuItems[0].ActiveColor, 4);
+  const std::string first = dumpMenus(false);
+  MenuSave("namessaved");
+  EvalReset();
+  assignLayout();
+  read(Tmp, "namessaved");
+  EXPECT_EQ(dumpMenus(false), first);
+  struct Written {
+    const char* what;
+    const char* name;
+    const char* want;
+  };
+  const Written cases[] = {
+      {"a keyword", MenuColors[0].Name, "0"},
+      {"an expression", MenuColors[1].Name, "1"},
+      {"shared with a button", MenuColors[2].Name, "2"},
+      {"assigned", MenuColors[4].Name, "Dark"},
+      {"a number", MenuColors[5].Name, "5"},
+      {"an expression that looks like a name", MenuColors[6].Name, "6"},
+      {"a keyword and more", MenuButtons[0].Name, "0"},
+      {"shared with a colour", MenuButtons[3].Name, "3"},
+      {"a keyword in an expression", CursorData[1].Name, "1"},
+  };
+  for (const Written& c : cases) EXPECT_STREQ(c.name, c.want) << c.what;
+}
+
+// Included files as the writer makes them again: one that defines no menu stays empty, and
+// the menus after it stay where they were, whether the same file is included again or a file
+// opens another before its first menu.
+TEST_F(Flex, IncludedFilesKeepTheirMenusThroughSaveAndRead) {
+  std::ofstream(Tmp + "/nest.none") << "# no menu\n";
+  std::ofstream(Tmp + "/nest.part") << "Menu Part, Blank\n\tEnd\nInclude none\n";
+  std::ofstream(Tmp + "/nest.outer") << "Include part\nMenu Outer, Blank\n\tEnd\n";
+  readText(
+      "Include none\n"
+      "Menu Main, Blank\n\tEnd\n"
+      "Include none\n"
+      "Menu Two, Blank\n\tEnd\n"
+      "Include outer\n"
+      "Include part\n"
+      "Menu Last, Blank\n\tEnd\n"
+      "End\n",
+      "nest");
+  const std::string first = dumpMenus();
+  ASSERT_EQ(FlexMenuListCount, 7);
+  MenuSave("nestsaved");
+  EvalReset();
+  assignLayout();
+  read(Tmp, "nestsaved");
+  EXPECT_EQ(dumpMenus(), first);
+  std::ifstream none(Tmp + "/nestsaved.none");
+  std::string text((std::istreambuf_iterator<char>(none)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("\nMenu "), std::string::npos) << text;
+}
+
+// The reader takes a line of 199 characters with its newline and reads the rest of a longer
+// one as a line of its own. Lines as long as that read back whole after a save: the writer's
+// indent and the blanks after its commas do not push them past the limit, nor do names
+// where the line gave a number or left out what the writer writes, nor a font's size of 0
+// where the line gave none, nor an item's value that the line gave shorter than "%d" does.
+TEST_F(Flex, LinesAtTheLengthLimitSurviveSaveAndRead) {
+  const std::string a = "A" + std::string(94, 'a'), b = "B" + std::string(94, 'b');
+  const std::string z = "Z" + std::string(103, 'z');  // button 0, named by its number below
+  const std::string w = "W" + std::string(191, 'w');  // colour 0, without its components
+  const std::string font = "F" + std::string(190, 'f');  // without its size
+  const std::string sub = "S" + std::string(92, 's'), aux = "O" + std::string(92, 'o');
+  const std::string menu = "M" + std::string(186, 'm'), colour = "C" + std::string(184, 'c');
+  const std::string title = std::string(189, 'x') + "   ";
+  const std::string saved = "S" + std::string(195, 's');  // the header that names it is longer
+  const std::string lines[] = {
+      a + "=1", b + "=2", colour + "=3", "Font 1," + font,
+      "Color " + colour + ",1,2,3", "Color " + w,
+      "Button " + a, "\tName", "End", "Button " + b, "\tName", "End",
+      "Button " + z, "\tName", "End",
+      "Menu Main,Blank", "Title " + title, "Button " + a + "," + b, "Inactive " + colour, "Box",
+      "Button 0," + b, "Inactive 0", "Box", "Box " + sub + ",1e9," + aux,
+      "Menu " + menu, "End",
+      "Menu " + menu + ",Blank", "End",
+      "Menu " + sub + ",Blank", "End", "Menu " + aux + ",Blank", "End",
+      "End",
+  };
+  std::string text;
+  for (const std::string& line : lines) {
+    ASSERT_LE(line.size() + 1, size_t(FlexLineSize - 1)) << line;
+    text += line + "\n";
+  }
+  readText(text, "long");
+  ASSERT_STREQ(MenuItems[0].Titles[0], title.c_str());
+  ASSERT_EQ(MenuItems[0].ActiveButton, 2);
+  ASSERT_EQ(MenuItems[2].OwnValue, 1000000000);
+  const std::string first = dumpMenus(false);
+  MenuSave(saved.c_str());
+  EvalReset();
+  assignLayout();
+  read(Tmp, saved);
+  EXPECT_EQ(dumpMenus(false), first);
+  EXPECT_EQ(MenuButtons[1].Name, a) << "a name that fits keeps it";
+  EXPECT_STREQ(MenuColors[0].Name, "0");
+  std::ifstream in(Tmp + "/" + saved + ".menu");
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written.find(w), std::string::npos) << "a name written as its number is not assigned";
+  MenuFonts[1] = MenuFontEntry{};  // no font of that name opens for the tests after this one
+}
