@@ -14,33 +14,14 @@
 #include "shell/flex.h"
 #include "program/program.h"
 #include "tests/fuzz/fuzz.h"
+#include "tests/fuzz/fuzz_shell_menus.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void screen1280(int32_t* w, int32_t* h, int32_t* mm) {
-  *w = 1280;
-  *h = 1024;
-  *mm = 340;
-}
-
-// The files of a saved set, by extension, without the name and date lines of the headers.
-std::string savedSet(const std::string& dir, const std::string& base) {
-  std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().filename().string().rfind(base + ".", 0) == 0) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  std::string all;
-  for (const fs::path& f : files) {
-    all += f.extension().string() + "\n";
-    std::ifstream in(f);
-    std::string line;
-    while (std::getline(in, line))
-      if (line.rfind("# Menu :", 0) != 0 && line.rfind("# Date :", 0) != 0) all += line + "\n";
-  }
-  return all;
-}
+using fuzz_menus::savedSet;
+using fuzz_menus::saveSet;
 
 void removeSet(const std::string& dir, const std::string& base) {
   std::vector<fs::path> files;
@@ -63,22 +44,12 @@ bool readSet(const std::string& dir, const char* base) {
   return true;
 }
 
-bool saveSet(const char* base) {
-  try {
-    MenuSave(base);
-  } catch (const ErrorUnwind&) {
-    ERROR_FatalFlag = 0;
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string dir = [] {
     ProgramWireModules();
-    FlexScreenQuery = screen1280;
+    FlexScreenQuery = fuzz_menus::screen1280;
     std::string d = FuzzFile(nullptr, 0, "menus");
     fs::remove(d);
     fs::create_directory(d);
@@ -97,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   removeSet(dir, "twice");
   if (!readSet(dir, "fuzz")) return 0;
   // A set the reader took must survive its own writer.
-  if (!saveSet("once")) return 0;
+  if (!saveSet([] { MenuSave("once"); })) return 0;
   if (!readSet(dir, "once")) FuzzFail("a saved menu file set does not read back");
-  if (!saveSet("twice")) FuzzFail("a menu file set read back from a save cannot be saved");
-  if (savedSet(dir, "once") != savedSet(dir, "twice")) FuzzFail("a saved menu file set changes when read and saved again");
+  if (!saveSet([] { MenuSave("twice"); })) FuzzFail("a menu file set read back from a save cannot be saved");
+  if (savedSet("once", dir) != savedSet("twice", dir)) FuzzFail("a saved menu file set changes when read and saved again");
   return 0;
 }

@@ -61,9 +61,9 @@ inline void writeFile(const std::string& name, const std::string& text) {
 }
 
 // The files of a set by extension, without the name and date lines of their headers.
-inline std::string savedSet(const std::string& base) {
+inline std::string savedSet(const std::string& base, const std::string& dir = folder()) {
   std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(folder()))
+  for (const auto& e : fs::directory_iterator(dir))
     if (e.path().filename().string().rfind(base + ".", 0) == 0) files.push_back(e.path());
   std::sort(files.begin(), files.end());
   std::string all;

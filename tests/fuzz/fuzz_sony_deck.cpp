@@ -4,10 +4,8 @@
 // without status, quick location, acknowledged commands) and the record is closed. Whatever
 // the bytes, the reads stay inside the reply buffers, no operation returns holding the port
 // lock, and the close gives back the line, the lock and the arena.
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "tests/fuzz/fuzz_deck.h"
+#include "tests/fuzz/fuzz_peer.h"
 #include "vtr/sony.h"
 #include "vtr/vtr.h"
 
@@ -24,21 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VtrCurrent = 0;
   VtrStatus = 0;
   VtrFCM = FCM_25;
-  int line[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, line) != 0) return 0;
-  if (size && write(line[1], data, size) != ssize_t(size)) {
-    close(line[0]);
-    close(line[1]);
-    return 0;
-  }
-  shutdown(line[1], SHUT_WR);  // the deck says no more: a short reply ends the read
+  FuzzPeer peer(data, size);  // the deck says no more: a short reply ends the read
   // What an open sets up, on the socket; the port names nothing, so that a reopen after a
   // failed exchange fails.
   VtrFunctionStruct* d = SonyInit("", 0);
   d->arena = usinit(ArenaPath(SonyArenaName).c_str(), 0600);
   d->lock = d->arena ? usnewlock(d->arena) : nullptr;
   if (!d->lock) FuzzFail("no port lock");
-  d->fd = line[0];
+  d->fd = peer.driver();
 
   int32_t h = 0, m = 0, s = 0, f = 0, field = 0, status = 0;
   d->StatusRequest(d, &status);
@@ -55,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzDeckLockFree(d->lock);
 
   d->Close(d);  // the line was closed by the driver, here or in a reopen
+  peer.closedByDriver();
   if (d->fd != -1 || d->lock || d->arena) FuzzFail("the close kept the line, the lock or the arena");
   d->UnInit(d);
-  close(line[1]);
   return 0;
 }
