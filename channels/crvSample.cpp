@@ -219,10 +219,12 @@ float ChordDistance2(const float* c, const float* a, const float* b, int32_t dim
   return sum;
 }
 
-// Halving stops at this level: 3^(level + 1) steps, where a segment starts at the level the
-// last one ended on, is the largest power of 3 that stays an int. A tolerance below what single
-// precision resolves stops refining there.
-constexpr int32_t kChordLevels = 18;
+// A segment is sampled at most this finely: a segment starting at level 0 halves its step 18
+// times to reach it. A tolerance below what single precision resolves stops refining there,
+// and the next segment, which starts at the level the last one ended on, starts at the
+// highest level whose 3^(level + 1) steps stay within it (a level carried from a segment that
+// refined to the end would start the next one at over a billion steps).
+constexpr int32_t kChordMostSteps = 3 << 18;
 
 CurveCache* Chord(const CurveStruct* c) {
   const int32_t dim = c->dimension;
@@ -245,7 +247,9 @@ CurveCache* Chord(const CurveStruct* c) {
       b.Append(Position(c, s));
       continue;
     }
+    while (level > 0 && std::pow(3.0, level + 1) > double(kChordMostSteps)) --level;
     int32_t m = int32_t(std::pow(3.0, level + 1) + 0.001);
+    int32_t fineness = m;  // the steps of the whole segment at the current step
     w.Start(c, s, m);
     std::memcpy(start, w.p, sizeof start);
     oneStep(middle);
@@ -253,7 +257,7 @@ CurveCache* Chord(const CurveStruct* c) {
     b.Append(w.p);
     while (m >= 2) {
       float e = ChordDistance2(middle, start, end, dim);
-      if (e >= tolerance2 && level < kChordLevels) {
+      if (e >= tolerance2 && fineness <= kChordMostSteps / 2) {
         for (int32_t j = 0; j < dim; ++j) {
           w.d1[j] = w.d1[j] / 2 - w.d2[j] / 8 + w.d3[j] / 16;
           w.d2[j] = w.d2[j] / 4 - w.d3[j] / 8;
@@ -262,6 +266,7 @@ CurveCache* Chord(const CurveStruct* c) {
         std::memcpy(end, middle, sizeof end);
         oneStep(middle);
         m *= 2;
+        fineness *= 2;
         ++level;
         continue;
       }
@@ -281,6 +286,7 @@ CurveCache* Chord(const CurveStruct* c) {
           std::memcpy(middle, end, sizeof middle);
           std::memcpy(end, q, sizeof end);
           m /= 2;
+          fineness /= 2;
           --level;
           continue;
         }

@@ -240,6 +240,21 @@ TEST(CrvSample, ChordLevelIsBounded) {
   EXPECT_GE(CrvDeviation(c.get()), 0);
 }
 
+// A tolerance no segment can meet refines each to the most steps a segment takes; the next
+// segment starts at the level the last one ended on, held to what keeps it within that
+// bound, not at over a billion steps.
+TEST(CrvSample, ChordStepsOfEverySegmentAreBounded) {
+  CurvePtr c = MakeCurve(BEZIER, 2, false, Wave());
+  ASSERT_EQ(CrvCptKill(c.get(), 4), 1);
+  ASSERT_EQ(CrvCptKill(c.get(), 3), 1);
+  ASSERT_EQ(c->numSegments, 2);
+  ASSERT_EQ(CrvAdaptive(c.get(), 1e-30f), 1);
+  const int32_t n = CrvPolyBegin(c.get());
+  CrvPolyEnd(c.get());
+  EXPECT_GT(n, 3 * (1 << 18) + 1) << "the second segment is sampled too";
+  EXPECT_LE(n, 2 * 3 * (1 << 18) + 1);
+}
+
 TEST(CrvSample, PolylineReadingAndCaches) {
   CurvePtr empty(CrvBeginOpen(BEZIER, 2));
   EXPECT_EQ(CrvPolyBegin(empty.get()), 0);
