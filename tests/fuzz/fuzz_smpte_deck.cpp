@@ -7,6 +7,7 @@
 // commands that poll the deck run in turn on the library's clock, which steps with each
 // reading. Whatever the bytes, the reads stay inside the reply buffer, every call gives one
 // of the library's status codes, and none returns holding the lock.
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -60,9 +61,11 @@ struct Deck {
       if (write(master, data + at, sent) != ssize_t(sent)) return hangUp();
       at += sent;
       if (sent < length) {
-        // The reply ends early: the line goes once the library has taken what there is.
+        // The reply ends early: the line goes once the library has taken what there is. The
+        // deck gives the library's thread the processor until then, bounded by a count of
+        // turns, never by a clock.
         int queued = 0;
-        for (int i = 0; i < 20000 && ioctl(slave, FIONREAD, &queued) == 0 && queued > 0; ++i) usleep(50);
+        for (int i = 0; i < 1000000 && ioctl(slave, FIONREAD, &queued) == 0 && queued > 0; ++i) sched_yield();
         return hangUp();
       }
     }
