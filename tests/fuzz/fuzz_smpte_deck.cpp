@@ -25,14 +25,6 @@ namespace {
 
 constexpr int32_t Address = 0x0105;
 
-int64_t clockUsec = 0;
-int steppedClock(timeval* now) {
-  clockUsec += 50000;
-  now->tv_sec = time_t(clockUsec / 1000000);
-  now->tv_usec = suseconds_t(clockUsec % 1000000);
-  return 0;
-}
-
 // The deck: reads each message of the library off the line and answers it with the next
 // reply of the input.
 struct Deck {
@@ -82,8 +74,8 @@ void check(int32_t status, const SmpteStruct& r) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > 4096) return 0;
   FuzzDeckArenas();
-  TimeNowClock = steppedClock;
-  clockUsec = 1000000;
+  TimeNowClock = FuzzDeckClock<50000>;
+  FuzzDeckClockStart();
   const uint8_t deck = data[0];
   Deck peer{-1, -1, data + 1, size - 1};
   std::string path;

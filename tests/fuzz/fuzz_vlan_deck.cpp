@@ -44,13 +44,6 @@ long lineRead(VlanStruct*, char* buffer, size_t max) {
 const VlanLine line = {lineWrite, lineRead};
 
 long noNap(long) { return 0; }
-int64_t clockUsec = 0;
-int steppedClock(timeval* now) {
-  clockUsec += 40000;
-  now->tv_sec = time_t(clockUsec / 1000000);
-  now->tv_usec = suseconds_t(clockUsec % 1000000);
-  return 0;
-}
 
 // The port lock, where the handle keeps it.
 ulock_t portLock(VlanStruct* v) {
@@ -84,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VlanTestLine = &line;
   VlanResetWaitMsec = 0;
   VtrVlanNap = noNap;
-  TimeNowClock = steppedClock;
-  clockUsec = 1000000;
+  TimeNowClock = FuzzDeckClock<40000>;
+  FuzzDeckClockStart();
   VtrFCM = FCM_25;
   script = Script{data, size};
 
