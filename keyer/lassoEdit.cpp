@@ -3,6 +3,7 @@
 // operation runs its own pointer loop from the press to the release.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -257,10 +258,22 @@ void LassoBoxSetY1(int32_t value) { setCoordinate(&LassoBox::y1, &LassoBox::y2, 
 void LassoBoxSetX2(int32_t value) { setCoordinate(&LassoBox::x2, &LassoBox::x1, false, value); }
 void LassoBoxSetY2(int32_t value) { setCoordinate(&LassoBox::y2, &LassoBox::y1, false, value); }
 
-int32_t LassoBoxGetX1() { return LassoCurrent ? int32_t(LassoCurrent->Box.x1) : 0; }
-int32_t LassoBoxGetY1() { return LassoCurrent ? int32_t(LassoCurrent->Box.y1) : 0; }
-int32_t LassoBoxGetX2() { return LassoCurrent ? int32_t(LassoCurrent->Box.x2) : 0; }
-int32_t LassoBoxGetY2() { return LassoCurrent ? int32_t(LassoCurrent->Box.y2) : 0; }
+namespace {
+
+// A box left outside the image keeps its corners unclamped, and a corner set from the
+// largest integers is 2^31 as a float: held to the integers on the way back.
+int32_t boxCoordinate(float v) {
+  if (!(v > -2147483648.0f)) return INT32_MIN;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  return int32_t(v);
+}
+
+}  // namespace
+
+int32_t LassoBoxGetX1() { return LassoCurrent ? boxCoordinate(LassoCurrent->Box.x1) : 0; }
+int32_t LassoBoxGetY1() { return LassoCurrent ? boxCoordinate(LassoCurrent->Box.y1) : 0; }
+int32_t LassoBoxGetX2() { return LassoCurrent ? boxCoordinate(LassoCurrent->Box.x2) : 0; }
+int32_t LassoBoxGetY2() { return LassoCurrent ? boxCoordinate(LassoCurrent->Box.y2) : 0; }
 
 void LassoBoxSetCoordinates(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (!LassoCurrent) return;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -137,6 +138,12 @@ TEST_F(KeyMask, CropBoxLimitsTheKeyAndOneOutsideTheFrameKeysTheWholeFrame) {
   EXPECT_EQ(k->cropY1, 4);
   EXPECT_EQ(k->cropX2, W);
   EXPECT_EQ(k->cropY2, 9);
+  // A box wholly outside the image at the far end of the integers reads back as it was set.
+  LassoBoxSetCoordinates(INT32_MAX - 1, INT32_MAX - 1, INT32_MAX, INT32_MAX);
+  int32_t x1, y1, x2, y2;
+  EXPECT_EQ(LassoBoxGetImageCoordinates(&x1, &y1, &x2, &y2), 0);
+  EXPECT_EQ(x2, INT32_MAX);
+  EXPECT_EQ(y2, INT32_MAX);
 }
 
 class KeyMaskRender : public LassoScreenTest {
