@@ -1,6 +1,8 @@
 // The curve record, its control points and segments, and evaluation.
 #include "channels/crv.h"
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -183,10 +185,16 @@ int32_t CrvAddPt(CurveStruct* curve, int32_t segFlag, const float* inHandle, con
   if (n == INT32_MAX) return 0;
   int32_t at = n == 0 ? 0 : curve->current + 1;
   if (at < 0 || at > n) return 0;
-  auto* grown = static_cast<CurveControlPoint*>(
-      std::realloc(curve->points, sizeof(CurveControlPoint) * (size_t(n) + 1)));
-  if (!grown) return 0;
-  curve->points = grown;
+  // The curve keeps no capacity of its own: the block's usable size says whether the point
+  // fits, and a block that must grow grows by half again, so a curve built a point at a time
+  // is not copied once per point.
+  const size_t needed = sizeof(CurveControlPoint) * (size_t(n) + 1);
+  CurveControlPoint* grown = curve->points;
+  if (!grown || malloc_usable_size(grown) < needed) {
+    grown = static_cast<CurveControlPoint*>(std::realloc(curve->points, needed + needed / 2));
+    if (!grown) return 0;
+    curve->points = grown;
+  }
   std::memmove(grown + at + 1, grown + at, sizeof(CurveControlPoint) * size_t(n - at));
   curve->numPoints = n + 1;
   CurveControlPoint* p = grown + at;
