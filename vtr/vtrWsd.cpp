@@ -234,8 +234,10 @@ int32_t vtrWsdSetTimeCodeType(VtrFunctionStruct* d, int32_t type) {
 
 int32_t vtrWsdTapeEE(VtrFunctionStruct* d, int32_t mode) {
   if (mode == lastTapeEE) return 0;
-  lastTapeEE = mode;
+  // The bypass line toggles the recorder: the mode is taken as changed only once the recorder
+  // has taken the line (a failed one raises), so that the next asking sends it again.
   sendCommand(d, 3);
+  lastTapeEE = mode;
   return 0;
 }
 

@@ -24,7 +24,8 @@ VtrFunctionStruct* vtrWsdInit(const char* host, int32_t standard);
 
 // The recorder's edit of a clip: the timecode and three transfer values (address, frames,
 // step) that the caller owns; output updates the first or second. Each sends its line and
-// closes the connection; 1 when that fails, else 0.
+// closes the connection, and gives 0; a line the recorder does not take raises, the
+// connection closed.
 int32_t vtrWsdInputClip(VtrFunctionStruct* d, int32_t h, int32_t m, int32_t s, int32_t f, int32_t* values);
 int32_t vtrWsdOutputClip(VtrFunctionStruct* d, int32_t h, int32_t m, int32_t s, int32_t f, int32_t* values);
 

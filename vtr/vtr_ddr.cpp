@@ -304,10 +304,22 @@ ClipRecord* VtrCaptureWsd(int32_t h, int32_t m, int32_t s, int32_t f, int32_t co
     ReelCenterClip(DestinationReel, DestinationClip, 0);
     if (!deleteOnError) CursorChange(1);
   };
+  // An edit line the recorder did not take ends the capture as a failed transfer does: the
+  // clip is removed with deleteOnError, else keeps what came with its timecode.
+  auto edit = [&](Tc at) {
+    try {
+      vtrWsdInputClip(p.d, at.h, at.m, at.s, at.f, values);
+    } catch (const ErrorUnwind&) {
+      if (deleteOnError) ClipDelete(DestinationReel, DestinationClip);
+      else finish();
+      CursorChange(1);
+      throw;
+    }
+  };
   auto cue = [&](Tc at) {
     values[1] = 1;
     MessageDisplay(452);
-    vtrWsdInputClip(p.d, at.h, at.m, at.s, at.f, values);
+    edit(at);
   };
 
   Tc at = first;
@@ -321,7 +333,7 @@ ClipRecord* VtrCaptureWsd(int32_t h, int32_t m, int32_t s, int32_t f, int32_t co
     values[1] = std::min(p.info[1], count - done);
     const int32_t frames = values[1];
     MessageDisplay(453);
-    vtrWsdInputClip(p.d, at.h, at.m, at.s, at.f, values);
+    edit(at);
     if (PointerGetUserInterrupt()) {
       finish();
       Error(205);

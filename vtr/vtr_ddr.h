@@ -33,7 +33,7 @@ int32_t VtrWaitForTC(int32_t h, int32_t m, int32_t s, int32_t f);
 
 // Captures count frames from the timecode through the current network deck into a new
 // destination clip, in transfers of the recorder's size each cued first. A failed
-// transfer removes the clip when deleteOnError is set, else keeps what came.
+// transfer or edit line removes the clip when deleteOnError is set, else keeps what came.
 ClipRecord* VtrCaptureWsd(int32_t h, int32_t m, int32_t s, int32_t f, int32_t count, int32_t deleteOnError);
 // The record range through the network deck (the deck menu on the second board).
 void VtrCaptureWsdRange();

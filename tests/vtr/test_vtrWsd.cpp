@@ -133,6 +133,21 @@ TEST_F(WsdTest, ARecorderThatClosesTheSessionIsAnError) {
   EXPECT_EQ(d_->fd, -1);
 }
 
+// The bypass line toggles the recorder: one that never reached it is sent again at the next
+// asking, or the recorder would stay in the other mode.
+TEST_F(WsdTest, ABypassTheRecorderNeverTookIsSentAgain) {
+  d_->TapeEE(d_, 0);
+  recorder_.dropAfterGreeting();
+  ASSERT_EQ(d_->Open(d_), 0);
+  usleep(50000);
+  EXPECT_TRUE(Raises([&] { d_->TapeEE(d_, 1); }));
+  recorder_.clear();
+  EXPECT_EQ(d_->TapeEE(d_, 1), 0);
+  EXPECT_EQ(waitLines(recorder_, 1), (std::vector<std::string>{"edit bypass"}));
+  EXPECT_EQ(d_->TapeEE(d_, 0), 0);
+  EXPECT_EQ(waitLines(recorder_, 2), (std::vector<std::string>{"edit bypass", "edit bypass"}));
+}
+
 TEST_F(WsdTest, TheLocationProcessEndsAtOnceAndItsArenaIsPrivate) {
   ASSERT_EQ(d_->LocationProcess(d_, 0), 0);
   EXPECT_EQ(d_->locationRunning, 1);

@@ -296,23 +296,29 @@ TEST_F(WsdCaptureTest, ACaptureOfAHundredAtFortyTransfersFortyFortyAndTwentyEach
   expectReferencesMatchHolders();
 }
 
+// Either way a capture fails: a transfer that fails ten frames in, or a recorder that drops
+// the session at the second transfer's cue (the fifth line: cue, logout, edit, logout, cue).
 TEST_F(WsdCaptureTest, AFailedTransferRemovesTheClipOnlyWithDeleteOnError) {
   struct Case {
     const char* name;
     bool viaCapture;  // VtrCapture takes this path on the second board, removing on error
+    bool dropped;     // the session drops, else the transfer fails
     int32_t kept;     // frames the kept clip holds, -1: removed
   };
-  for (const Case c : {Case{"kept", false, 10}, Case{"removed", true, -1}}) {
+  for (const Case c : {Case{"kept", false, false, 10}, Case{"removed", true, false, -1},
+                       Case{"dropped session, kept", false, true, 40}, Case{"dropped session, removed", true, true, -1}}) {
     SCOPED_TRACE(c.name);
     const int32_t free = getNbFreeFrames();
     const int16_t clips = Reel[DestinationReel].ClipCount;
-    sim.failTransfers = 1;
+    sim.failTransfers = c.dropped ? 0 : 1;
     sim.transferredBefore = 10;
     sim.transferError = 219;
+    if (c.dropped) login.dropAfter(5);
     ClipRecord* got = nullptr;
     const int32_t error =
         Raised([&] { got = c.viaCapture ? VtrCapture(1, 0, 0, 0, 100, 1) : VtrCaptureWsd(1, 0, 0, 0, 100, 0); });
-    EXPECT_EQ(error, 219);
+    if (c.dropped) EXPECT_NE(error, 0);
+    else EXPECT_EQ(error, 219);
     EXPECT_EQ(got, nullptr);
     if (c.kept < 0) {
       EXPECT_EQ(Reel[DestinationReel].ClipCount, clips);
