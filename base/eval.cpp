@@ -86,6 +86,13 @@ char EvalNULLString[] = "";
 EvalVariable EvalVariables[EvalMaxVariables];
 int32_t TotalVariables = 0;
 
+int32_t EvalToInt32(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483648.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return int32_t(v);
+}
+
 namespace {
 
 // Degrees to radians, as the double the system has always used.
@@ -96,13 +103,6 @@ char ParameterBuffer[EvalBufferSize];
 
 constexpr int MaxOperands = 256;
 
-// Float to a 32-bit integer, toward zero, saturating where the value does not fit.
-int32_t toInt32(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483648.0f) return INT32_MAX;
-  if (v <= -2147483648.0f) return INT32_MIN;
-  return int32_t(v);
-}
 
 // Shifts with every count defined: bits shifted out are gone, so a count of 32 or more
 // leaves 0 (left, or right of a positive value) or -1 (right of a negative value); a
@@ -135,7 +135,7 @@ int levelOf(Op op) {
 float apply(Op op, float a, float b) {
   switch (op) {
     case Not: return b == 0.0f ? 1.0f : 0.0f;
-    case Complement: return float(~(toInt32(b) & 0xffff));
+    case Complement: return float(~(EvalToInt32(b) & 0xffff));
     case Power: return powf(a, b);
     case Times: return a * b;
     case Divide: return b == 0.0f ? FLT_MAX : a / b;
@@ -143,17 +143,17 @@ float apply(Op op, float a, float b) {
     case Remainder: return b == 0.0f ? FLT_MAX : fmodf(a, b);
     case Plus: return a + b;
     case Minus: return a - b;
-    case ShiftLeft: return float(shiftLeft(toInt32(a), toInt32(b)));
-    case ShiftRight: return float(shiftRight(toInt32(a), toInt32(b)));
+    case ShiftLeft: return float(shiftLeft(EvalToInt32(a), EvalToInt32(b)));
+    case ShiftRight: return float(shiftRight(EvalToInt32(a), EvalToInt32(b)));
     case Less: return a < b ? 1.0f : 0.0f;
     case LessEqual: return a <= b ? 1.0f : 0.0f;
     case Greater: return a > b ? 1.0f : 0.0f;
     case GreaterEqual: return a >= b ? 1.0f : 0.0f;
     case Equal: return a == b ? 1.0f : 0.0f;
     case NotEqual: return a != b ? 1.0f : 0.0f;
-    case BitAnd: return float(toInt32(a) & toInt32(b));
-    case BitXor: return float(toInt32(a) ^ toInt32(b));
-    case BitOr: return float(toInt32(a) | toInt32(b));
+    case BitAnd: return float(EvalToInt32(a) & EvalToInt32(b));
+    case BitXor: return float(EvalToInt32(a) ^ EvalToInt32(b));
+    case BitOr: return float(EvalToInt32(a) | EvalToInt32(b));
     case LogicalAnd: return (a != 0.0f && b != 0.0f) ? 1.0f : 0.0f;
     case LogicalOr: return (a != 0.0f || b != 0.0f) ? 1.0f : 0.0f;
   }
@@ -285,7 +285,7 @@ double fnLog10(double x) { return log10(x); }
 double fnSqrt(double x) { return sqrt(x); }
 // A 15-bit generator value scaled to 0..1, as on the machine the files were made for.
 double fnRand(double x) {
-  if (x != 0.0) srand(unsigned(toInt32(float(x))));
+  if (x != 0.0) srand(unsigned(EvalToInt32(float(x))));
   return double(rand() & 0x7fff) / 32767.0;
 }
 
@@ -452,7 +452,7 @@ void EvalAssign(const char* line) {
 
   for (EvalSystemVariable* v = EvalSystemVariables; v->value; ++v) {
     if (strcasecmp(v->name, name) == 0) {
-      *v->value = int16_t(toInt32(value));
+      *v->value = int16_t(EvalToInt32(value));
       return;
     }
   }

@@ -30,6 +30,9 @@ extern EvalVariable EvalVariables[EvalMaxVariables];
 extern int32_t TotalVariables;
 
 void EvalParameters(const char* text, int count);
+// A value as an integer field takes it: toward zero, NaN as 0, and held to the int32 range
+// where it does not fit (a float beyond it has no integer conversion).
+int32_t EvalToInt32(float v);
 float EvalString(const char* text);
 float EvalMath(const char* text);
 void EvalAssign(const char* line);

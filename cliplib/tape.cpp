@@ -240,7 +240,7 @@ void TapeDefine() {
   t.format = format;
   std::snprintf(t.displayName, sizeof t.displayName, "%s", EvalChar[2]);
   std::snprintf(t.devicePath, sizeof t.devicePath, "%s", EvalChar[3]);
-  t.blockSize = int32_t(EvalFloat[4]);
+  t.blockSize = EvalToInt32(EvalFloat[4]);
   std::printf("TAPE       : Format %s Device %s Block Size %d\n", TapeFormats[format], t.devicePath,
               int(t.blockSize));
   ++TapeTotalDevices;

@@ -140,10 +140,10 @@ void DdrDefine() {
   e.editInfo[0] = -1;
   e.editInfo[1] = 30;
   e.editInfo[2] = 2;
-  e.vlanNode = protocol == DDR_VLAN ? int32_t(EvalFloat[15]) : -1;
+  e.vlanNode = protocol == DDR_VLAN ? EvalToInt32(EvalFloat[15]) : -1;
   e.previewWindow = strcasecmp(argument(7), "ON") == 0 ? 1 : 0;
-  if (present(argument(8))) e.windowStart = int32_t(EvalFloat[8]);
-  if (present(argument(9))) e.windowEnd = int32_t(EvalFloat[9] + float(e.windowStart));
+  if (present(argument(8))) e.windowStart = EvalToInt32(EvalFloat[8]);
+  if (present(argument(9))) e.windowEnd = EvalToInt32(EvalFloat[9] + float(e.windowStart));
   static const char* const links[] = {"601", "DAC", "AIO", "SCSI", "ETHER", "GIO"};
   for (int32_t i = 0; i < 6; ++i)
     if (std::strcmp(argument(10), links[i]) == 0) {
@@ -152,14 +152,14 @@ void DdrDefine() {
     }
   e.recordPath = DdrAutoRecord.recordPath;
   for (int i = 0; i < 3; ++i)
-    if (present(argument(11 + i))) e.editInfo[i] = int32_t(EvalFloat[11 + i]);
-  e.inputPort = int32_t(EvalFloat[16]);
+    if (present(argument(11 + i))) e.editInfo[i] = EvalToInt32(EvalFloat[11 + i]);
+  e.inputPort = EvalToInt32(EvalFloat[16]);
   if (EvalFloat[5] > 0.0f) {
     DdrSpeed = EvalFloat[5];
     e.speed = DdrSpeed;
   }
   if (present(argument(6))) {
-    e.frames = int32_t(EvalFloat[6]);
+    e.frames = EvalToInt32(EvalFloat[6]);
     std::printf("DDR        : %s on %s delay %g Version %g Speed %g Frames %g", argument(1), argument(2),
                 double(EvalFloat[3]), double(EvalFloat[4]), double(EvalFloat[5]), double(EvalFloat[6]));
   } else {

@@ -113,8 +113,8 @@ struct FrontEnd {
     e.name = nameBuffer(device);
     e.title = nameBuffer(nullptr);
     e.version = d.version ? EvalFloat[3] : 0.0f;
-    e.frames = int32_t(EvalFloat[n]);
-    e.firstFrame = e.startFrame = int32_t(EvalFloat[n + 1]);
+    e.frames = EvalToInt32(EvalFloat[n]);
+    e.firstFrame = e.startFrame = EvalToInt32(EvalFloat[n + 1]);
     e.buffer[0] = e.buffer[1] = e.conversion = nullptr;
     if (d.version)
       std::printf(d.startup, d.protocols[p], e.name, double(e.version), e.frames, e.startFrame);

@@ -94,12 +94,12 @@ void AudioDefine() {
     if (strcasecmp(name, AudioDevices[i]) == 0) device = i;
   if (device < 0) ErrorFatal(225, name);
   AudioDevice = device;
-  if (EvalChar[2] && EvalChar[2][0]) AudioBufferSeconds = int32_t(EvalFloat[2]);
+  if (EvalChar[2] && EvalChar[2][0]) AudioBufferSeconds = EvalToInt32(EvalFloat[2]);
   if (EvalChar[3] && EvalChar[3][0]) {
     int32_t rate = -1;
     for (int i = 0; i < AudioRateCount; ++i)
       if (strcasecmp(EvalChar[3], AudioRateString[i]) == 0) rate = i;
-    if (rate < 0) ErrorFatal(229, int32_t(EvalFloat[3]));
+    if (rate < 0) ErrorFatal(229, EvalToInt32(EvalFloat[3]));
     AudioDefaultRate = rate;
   }
   AudioRate = AudioDefaultRate;

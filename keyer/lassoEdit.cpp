@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/eval.h"
 #include "keyer/lasso.h"
 #include "platform/irisgl/gl.h"
 #include "shell/cursor.h"
@@ -258,22 +259,12 @@ void LassoBoxSetY1(int32_t value) { setCoordinate(&LassoBox::y1, &LassoBox::y2, 
 void LassoBoxSetX2(int32_t value) { setCoordinate(&LassoBox::x2, &LassoBox::x1, false, value); }
 void LassoBoxSetY2(int32_t value) { setCoordinate(&LassoBox::y2, &LassoBox::y1, false, value); }
 
-namespace {
-
-// A box left outside the image keeps its corners unclamped, and a corner set from the
-// largest integers is 2^31 as a float: held to the integers on the way back.
-int32_t boxCoordinate(float v) {
-  if (!(v > -2147483648.0f)) return INT32_MIN;
-  if (v >= 2147483648.0f) return INT32_MAX;
-  return int32_t(v);
-}
-
-}  // namespace
-
-int32_t LassoBoxGetX1() { return LassoCurrent ? boxCoordinate(LassoCurrent->Box.x1) : 0; }
-int32_t LassoBoxGetY1() { return LassoCurrent ? boxCoordinate(LassoCurrent->Box.y1) : 0; }
-int32_t LassoBoxGetX2() { return LassoCurrent ? boxCoordinate(LassoCurrent->Box.x2) : 0; }
-int32_t LassoBoxGetY2() { return LassoCurrent ? boxCoordinate(LassoCurrent->Box.y2) : 0; }
+// A box left outside the image keeps its corners unclamped, and a corner set from the largest
+// integers is 2^31 as a float: held to the integers on the way back.
+int32_t LassoBoxGetX1() { return LassoCurrent ? EvalToInt32(LassoCurrent->Box.x1) : 0; }
+int32_t LassoBoxGetY1() { return LassoCurrent ? EvalToInt32(LassoCurrent->Box.y1) : 0; }
+int32_t LassoBoxGetX2() { return LassoCurrent ? EvalToInt32(LassoCurrent->Box.x2) : 0; }
+int32_t LassoBoxGetY2() { return LassoCurrent ? EvalToInt32(LassoCurrent->Box.y2) : 0; }
 
 void LassoBoxSetCoordinates(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (!LassoCurrent) return;

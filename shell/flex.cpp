@@ -137,19 +137,13 @@ void FlexHashDestroy() {
 }
 
 // Numbers taken from arguments: truncated toward zero, and held to what the field stores.
-int32_t toInt(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0f) return INT32_MAX;
-  if (v <= -2147483648.0f) return INT32_MIN;
-  return int32_t(v);
-}
-int16_t toShort(float v) { return int16_t(toInt(v)); }
+int16_t toShort(float v) { return int16_t(EvalToInt32(v)); }
 uint8_t toByte(float v) {
-  int32_t i = toInt(v);
+  int32_t i = EvalToInt32(v);
   return i < 0 ? 255 : uint8_t(i);
 }
 bool inRange(float v, int lo, int hi) {
-  int32_t i = toInt(v);
+  int32_t i = EvalToInt32(v);
   return i >= lo && i <= hi;
 }
 
@@ -204,7 +198,7 @@ void DefineEnd() { FlexDefineMode = 4; }
 
 void DefineFont() {
   if (!inRange(EvalFloat[1], 0, MenuFontsMax - 1)) lineError(59);
-  MenuFontEntry& f = MenuFonts[toInt(EvalFloat[1])];
+  MenuFontEntry& f = MenuFonts[EvalToInt32(EvalFloat[1])];
   f.Name = MenuStoreText(arg(2));
   f.SizeWritten = f.Size = EvalFloat[3];
   if (screenWidthMM == 293 || screenWidthMM == 295) {
@@ -218,9 +212,9 @@ void DefineFont() {
 
 void defineGrid(bool x) {
   if (!inRange(EvalFloat[1], 0, MenuGridsMax - 1)) lineError(67);
-  MenuGridSlot* grid = MenuGrids[toInt(EvalFloat[1])];
+  MenuGridSlot* grid = MenuGrids[EvalToInt32(EvalFloat[1])];
   float at = EvalFloat[2] + (x ? FlexOffsetX : 0);
-  int32_t v = toInt(at);
+  int32_t v = EvalToInt32(at);
   if (v < 0 || v >= (x ? screenWidth : screenHeight)) return;
   for (int s = 0; s < MenuGridSlotsMax; s++) {
     int16_t& slot = x ? grid[s].X : grid[s].Y;
@@ -243,8 +237,8 @@ void DefineColor() {
   if (!inRange(EvalFloat[1], 0, MenuColorsMax - 1)) lineError(60);
   for (int i = 2; i <= 4; i++)
     if (!inRange(EvalFloat[i], 0, 255)) lineError(60);
-  int n = toInt(EvalFloat[1]);
-  int r = toInt(EvalFloat[2]), g = toInt(EvalFloat[3]), b = toInt(EvalFloat[4]);
+  int n = EvalToInt32(EvalFloat[1]);
+  int r = EvalToInt32(EvalFloat[2]), g = EvalToInt32(EvalFloat[3]), b = EvalToInt32(EvalFloat[4]);
   MenuColorEntry& c = MenuColors[n];
   c.Name = MenuStoreText(arg(1));
   c.Written = 0xFF000000u | uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16;
@@ -270,9 +264,9 @@ void DefineCursor() {
   c.Name = MenuStoreText(arg(1));
   c.HotX = toByte(EvalFloat[2]);
   c.HotY = toByte(EvalFloat[3]);
-  c.DefRed = uint8_t(toInt(EvalFloat[4]));
-  c.DefGreen = uint8_t(toInt(EvalFloat[5]));
-  c.DefBlue = uint8_t(toInt(EvalFloat[6]));
+  c.DefRed = uint8_t(EvalToInt32(EvalFloat[4]));
+  c.DefGreen = uint8_t(EvalToInt32(EvalFloat[5]));
+  c.DefBlue = uint8_t(EvalToInt32(EvalFloat[6]));
   c.Red = uint8_t(GraphicsGammaRampInverseR[c.DefRed]);
   c.Green = uint8_t(GraphicsGammaRampInverseG[c.DefGreen]);
   c.Blue = uint8_t(GraphicsGammaRampInverseB[c.DefBlue]);
@@ -476,7 +470,7 @@ void FlexMenuAddItem(MenuFunctionRecord* row) {
   item.Height = stage.Height;
   item.Icon = stage.Icon;
   item.HelpNo = stage.HelpNo;
-  item.OwnValue = given(2) ? toInt(EvalFloat[2]) : 0;
+  item.OwnValue = given(2) ? EvalToInt32(EvalFloat[2]) : 0;
   MenuCheckTitleFormats(&item);
 
   if (strcasecmp(row->Name, "Reel") == 0) {

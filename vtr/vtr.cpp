@@ -243,17 +243,17 @@ void VtrDefine() {
   r.name = newNameBuffer(EvalChar[2]);
   r.port = strdup(EvalChar[7] ? EvalChar[7] : "");
   if (!r.port) Error(220);
-  r.recordDelay = int32_t(EvalFloat[9]);
-  r.playDelay = int32_t(EvalFloat[10]);
+  r.recordDelay = EvalToInt32(EvalFloat[9]);
+  r.playDelay = EvalToInt32(EvalFloat[10]);
   if (r.protocol == VtrProtocolVlan) {
-    r.vlanNode = int32_t(EvalFloat[13]);
-    r.videoInputPort = int32_t(EvalFloat[14]);
+    r.vlanNode = EvalToInt32(EvalFloat[13]);
+    r.videoInputPort = EvalToInt32(EvalFloat[14]);
   } else {
     r.vlanNode = -1;
     r.videoInputPort = -1;
   }
-  r.preRoll = present(EvalChar[11]) ? int32_t(EvalFloat[11]) : 150;
-  r.postRoll = present(EvalChar[12]) ? int32_t(EvalFloat[12]) : 30;
+  r.preRoll = present(EvalChar[11]) ? EvalToInt32(EvalFloat[11]) : 150;
+  r.postRoll = present(EvalChar[12]) ? EvalToInt32(EvalFloat[12]) : 30;
 
   struct Search {
     const char* arg;

@@ -204,6 +204,18 @@ TEST_F(VtrTest, InitAppendsTheNoDeckRecordAndTurnsAnEmptyProtocolIntoOne) {
   EXPECT_EQ(VtrGetName(), nullptr);
 }
 
+TEST_F(VtrTest, DelaysRollsAndNumbersBeyondTheIntegersAreHeldToThem) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(VtrConfig("Vtr VLAN,Far,,,,,/dev/ttyd5,,1e12,-1e12,1e30,-1e30,3e9,-3e9"), 1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Vtr[0].recordDelay, INT32_MAX);
+  EXPECT_EQ(Vtr[0].playDelay, INT32_MIN);
+  EXPECT_EQ(Vtr[0].preRoll, INT32_MAX);
+  EXPECT_EQ(Vtr[0].postRoll, INT32_MIN);
+  EXPECT_EQ(Vtr[0].vlanNode, INT32_MAX);
+  EXPECT_EQ(Vtr[0].videoInputPort, INT32_MIN);
+}
+
 TEST_F(VtrTest, WithoutDecksTheNoDeckRecordIsCurrentAndDoesNothing) {
   VtrInit();
   EXPECT_EQ(VtrTotal, 1);
