@@ -418,6 +418,10 @@ TEST_F(OldClipMgtTest, HeadersThatTheLoaderRefuses) {
       {"count -1", headerBytes(twoClips, 3, W, h, -1), nullptr, "INVALID ARCHIVES HEADER."},
       {"negative offset", headerBytes({{"a", -5, 3, {}}}, 3, W, h, 1), nullptr, "INVALID ARCHIVES HEADER."},
       {"negative frames", headerBytes({{"a", 1300, -3, {}}}, 3, W, h, 1), nullptr, "INVALID ARCHIVES HEADER."},
+      {"a clip ending past a day of timecode", headerBytes({{"a", ArchivesTapeFrames - 2, 3, {}}}, 3, W, h, 1), nullptr,
+       "INVALID ARCHIVES HEADER."},
+      {"an end past 32 bits", headerBytes({{"a", 1300, 2, {}}, {"b", 0x78787878, 0x78787878, {}}}, 3, W, h, 2),
+       nullptr, "INVALID ARCHIVES HEADER."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
