@@ -275,7 +275,9 @@ int32_t ocmDecodeHeader() {
     ocmDebug("Cannot align archives header frames.");
     return 0;
   }
-  if (!ocmDecodeBuffer(ocmArchivesHeader.bytes.data(), ArchivesHeaderSize)) {
+  // Decoded aside: a copy that fails part-way leaves none of its bytes in the header.
+  ArchivesHeader decoded;
+  if (!ocmDecodeBuffer(decoded.bytes.data(), ArchivesHeaderSize)) {
     ocmDebug("Cannot decode archives header.");
     return 0;
   }
@@ -283,6 +285,7 @@ int32_t ocmDecodeHeader() {
     ocmDebug("Invalid archives header checksum.");
     return 0;
   }
+  ocmArchivesHeader.bytes.swap(decoded.bytes);
   return 1;
 }
 
