@@ -275,7 +275,9 @@ int32_t ocmDecodeHeader() {
     ocmDebug("Cannot align archives header frames.");
     return 0;
   }
-  if (!ocmDecodeBuffer(ocmArchivesHeader.bytes.data(), ArchivesHeaderSize)) {
+  // Decoded aside: a copy that fails part-way leaves none of its bytes in the header.
+  ArchivesHeader decoded;
+  if (!ocmDecodeBuffer(decoded.bytes.data(), ArchivesHeaderSize)) {
     ocmDebug("Cannot decode archives header.");
     return 0;
   }
@@ -283,6 +285,7 @@ int32_t ocmDecodeHeader() {
     ocmDebug("Invalid archives header checksum.");
     return 0;
   }
+  ocmArchivesHeader.bytes.swap(decoded.bytes);
   return 1;
 }
 
@@ -326,12 +329,13 @@ void ocmValidateArchives() {
     ocmDebug("Tape frame depth %d != Zevezazave frame depth %d", h.depth(), int32_t(FrameDepth));
     refuse("INCOMPATIBLE FRAME DEPTH.");
   }
-  // The count and every entry must lie inside the header before anything uses them.
+  // The count must lie inside the header, and every clip within a day of timecode from the
+  // archiving timecode, before anything uses them.
   const int32_t n = h.clips();
   bool sound = n >= 0 && n <= ArchivesMaxClips;
   for (int32_t i = 0; sound && i < n; ++i) {
     const ArchivesClipEntry e = h.entry(i);
-    sound = e.offset >= 0 && e.frames >= 0;
+    sound = e.offset >= 0 && e.frames >= 0 && int64_t(e.offset) + e.frames <= ArchivesTapeFrames;
   }
   if (!sound) refuse("INVALID ARCHIVES HEADER.");
 }

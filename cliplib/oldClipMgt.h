@@ -17,6 +17,8 @@ constexpr int32_t ArchivesFormatVersion = 3;
 constexpr int32_t ArchivesEntriesOffset = 44;
 constexpr int32_t ArchivesClipEntrySize = 76;
 constexpr int32_t ArchivesMaxClips = (ArchivesHeaderSize - ArchivesEntriesOffset) / ArchivesClipEntrySize;  // 7,986
+// A day of timecode at 30 frames a second: no clip ends further from the archiving timecode.
+constexpr int32_t ArchivesTapeFrames = 24 * 60 * 60 * 30;
 // Tape layout, in frames from the archiving timecode.
 constexpr int32_t ArchivesCopySpacing = 385;
 constexpr int32_t ArchivesCopyFrames = 85;

@@ -423,10 +423,11 @@ void VideoTapeCoding::setGeometry(int32_t width, int32_t height, int32_t depth) 
   lineDataBytes_ = (width - 20) * depth;
   frameDataBytes_ = ((height - 26) * width - 24) * depth;
   frameBytes_ = width * height * depth;
-  // Cells and pattern are three-byte pixels, and the alignment window must fit the frame.
+  // Cells and pattern pixels take the first three bytes of a pixel, and the alignment window
+  // must fit the frame.
   const bool fits = depth >= 3 && width > 24 && height > 26 &&
-                    int64_t(AlignLines - 1) * lineBytes_ + int64_t(AlignPixels - 1) * depth + AlignPatternBytes <=
-                        int64_t(frameBytes_);
+                    int64_t(AlignLines - 1) * width + (AlignPixels - 1) + AlignPatternBytes / 3 <=
+                        int64_t(width) * height;
   capacity_ = fits ? (height - 26) * (width - 20) - 4 : 0;
   resetOrigin();
 }
@@ -697,8 +698,18 @@ int32_t VideoTapeCoding::writeBlankFrames(int32_t count) {
 int32_t VideoTapeCoding::writeAlignFrame() {
   if (!frames_ || capacity_ <= 0) return 0;
   std::memset(auxFrame_, 0, size_t(frameBytes_));
-  std::memcpy(auxFrame_ + originY_ + originX_, AlignPattern.data(), AlignPattern.size());
+  // A pattern pixel into the first three bytes of each frame pixel, as the cells are drawn.
+  uint8_t* at = auxFrame_ + originY_ + originX_;
+  for (size_t j = 0; j < AlignPattern.size(); j += 3, at += depth_) std::memcpy(at, AlignPattern.data() + j, 3);
   return frames_->appendFrame(auxFrame_);
+}
+
+bool VideoTapeCoding::matchesPattern(const uint8_t* at, int32_t patternBytes) const {
+  if (depth_ == 3) return std::memcmp(at, AlignPattern.data(), size_t(patternBytes)) == 0;
+  // Pixels of more bytes: the first three of each against a pattern pixel.
+  for (int32_t j = 0; j < patternBytes; ++j)
+    if (at[j / 3 * depth_ + j % 3] != AlignPattern[size_t(j)]) return false;
+  return true;
 }
 
 int32_t VideoTapeCoding::findAlignment(int32_t patternBytes, int32_t maxFrames) {
@@ -709,7 +720,7 @@ int32_t VideoTapeCoding::findAlignment(int32_t patternBytes, int32_t maxFrames) 
     for (int32_t r = 0; r < AlignLines; ++r)
       for (int32_t k = 0; k < AlignPixels; ++k) {
         const uint8_t* at = auxFrame_ + r * lineBytes_ + k * depth_;
-        if (std::memcmp(at, AlignPattern.data(), size_t(patternBytes)) == 0) {
+        if (matchesPattern(at, patternBytes)) {
           originX_ = k * depth_;
           originY_ = r * lineBytes_;
           return 1;

@@ -123,6 +123,8 @@ class VideoTapeCoding {
   // A group of count bytes (at most the capacity) drawn into the bit frames, the checksum's
   // cells left black; pointers, line end and checksum as coding them a cell at a time leaves.
   void drawGroup(const uint8_t* bytes, int32_t count);
+  // The first patternBytes bytes of the pattern at `at`, a pattern pixel in each frame pixel.
+  bool matchesPattern(const uint8_t* at, int32_t patternBytes) const;
   // decodeCell for `cells` cells on, all on one line.
   void readCells(uint8_t* buffer, int32_t cells);
   // The sum of count bytes, as the group checksum adds them.

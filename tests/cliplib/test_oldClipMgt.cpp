@@ -401,6 +401,35 @@ TEST_F(OldClipMgtTest, AFirstCopyLostEntirelyIsAcceptedFromTheSecond) {
   EXPECT_EQ(starts(), (std::vector<int64_t>{0, 0, 0, 385, 1155}));
 }
 
+TEST_F(OldClipMgtTest, ACopyThatFailsItsChecksumLeavesTheHeaderAsItWas) {
+  recordTape(twoClips, goodHeader());
+  int32_t error = 0;
+  run([] { ocmLoadContents(); }, &error);
+  ASSERT_EQ(error, 0);
+  // Another tape: its copy's bytes all decode, a clip at a negative offset among them, but a
+  // checksum cell is damaged past correction; the user stops the capture that would try again.
+  clearTape();
+  recordCopy(0, headerBytes({{"a", -5, 3, {}}}, 3, W, FrameHeight, 1));
+  const size_t cell = writer.at(writer.cells() - 3);
+  for (int bit : {0, 1}) {
+    Frame f = read(Deck::tape[T + 3 + bit]);
+    for (int i = 0; i < 3; ++i) f[cell + size_t(i)] = uint8_t(~f[cell + size_t(i)]);
+    Frame io(ioSize(), 0);
+    std::memcpy(io.data(), f.data(), f.size());
+    WriteFrame(Deck::tape[T + 3 + bit], io.data());
+  }
+  Deck::statuses.assign({0, 1});
+  const std::string out = run([] { ocmLoadContents(); }, &error);
+  EXPECT_EQ(error, 710);
+  EXPECT_NE(out.find("CLIP MANAGEMENT: ARCHIVES HEADER CAPTURE ABORTED BY USER.\n"), std::string::npos) << out;
+  // The cue still goes to the first clip of the header that was accepted.
+  FrontFrame = 0;
+  run([] { ocmCueToClip(); }, &error);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(std::vector<int32_t>(Deck::record[0], Deck::record[0] + 4), (std::vector<int32_t>{1, 0, 43, 10}))
+      << "T + 1300";
+}
+
 TEST_F(OldClipMgtTest, HeadersThatTheLoaderRefuses) {
   const int32_t h = FrameHeight;
   const struct {
@@ -418,6 +447,10 @@ TEST_F(OldClipMgtTest, HeadersThatTheLoaderRefuses) {
       {"count -1", headerBytes(twoClips, 3, W, h, -1), nullptr, "INVALID ARCHIVES HEADER."},
       {"negative offset", headerBytes({{"a", -5, 3, {}}}, 3, W, h, 1), nullptr, "INVALID ARCHIVES HEADER."},
       {"negative frames", headerBytes({{"a", 1300, -3, {}}}, 3, W, h, 1), nullptr, "INVALID ARCHIVES HEADER."},
+      {"a clip ending past a day of timecode", headerBytes({{"a", ArchivesTapeFrames - 2, 3, {}}}, 3, W, h, 1), nullptr,
+       "INVALID ARCHIVES HEADER."},
+      {"an end past 32 bits", headerBytes({{"a", 1300, 2, {}}, {"b", 0x78787878, 0x78787878, {}}}, 3, W, h, 2),
+       nullptr, "INVALID ARCHIVES HEADER."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

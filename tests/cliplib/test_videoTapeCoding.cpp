@@ -229,27 +229,40 @@ TEST(VideoTapeCoding, DamageBeyondCorrectionFailsTheCopy) {
 }
 
 TEST(VideoTapeCoding, AlignmentSearchWindowAndFrames) {
-  // (frames before the alignment frame, lines and pixels shifted, found)
+  // (frames before the alignment frame, lines and pixels shifted, found, bytes a pixel); in
+  // pixels of 4 or 8 bytes the pattern takes the first three of each, as the cells do.
   const struct {
     int blanks;
     int lines, pixels;
     int32_t found;
-  } cases[] = {{0, 0, 0, 1},  {6, 0, 0, 1},   {7, 0, 0, 0},  {0, 13, 10, 1},
-               {0, -13, -10, 1}, {0, 14, 0, 0}, {0, 0, 11, 0}, {0, -1, -11, 0}};
+    int32_t depth;
+  } cases[] = {{0, 0, 0, 1, 3},    {6, 0, 0, 1, 3},   {7, 0, 0, 0, 3},   {0, 13, 10, 1, 3},
+               {0, -13, -10, 1, 3}, {0, 14, 0, 0, 3},  {0, 0, 11, 0, 3},  {0, -1, -11, 0, 3},
+               {2, 0, 0, 1, 4},    {0, 13, 10, 1, 4}, {0, -13, -10, 1, 8}, {0, 14, 0, 0, 4}};
   for (const auto& k : cases) {
-    Coder t(64, 48);
+    Coder t(64, 48, k.depth);
+    const auto bytes = randomBytes(300, uint32_t(k.depth));
     ASSERT_EQ(t.coding->writeBlankFrames(k.blanks), 1);
     ASSERT_EQ(t.coding->writeAlignFrame(), 1);
-    auto& f = t.mem.frames.back();
-    const std::ptrdiff_t shift = (std::ptrdiff_t(k.lines) * 64 + k.pixels) * 3;
-    std::vector<uint8_t> moved(f.size(), 0);
-    for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(f.size()); ++i)
-      if (i + shift >= 0 && i + shift < std::ptrdiff_t(f.size())) moved[size_t(i + shift)] = f[size_t(i)];
-    f = moved;
-    EXPECT_EQ(t.coding->alignFrames(), k.found) << k.blanks << " " << k.lines << " " << k.pixels;
+    ASSERT_EQ(t.coding->encodeBuffer(bytes.data(), int64_t(bytes.size())), 1);
+    // The alignment frame and the group shifted alike.
+    const std::ptrdiff_t shift = (std::ptrdiff_t(k.lines) * 64 + k.pixels) * k.depth;
+    for (size_t n = size_t(k.blanks); n < t.mem.frames.size(); ++n) {
+      auto& f = t.mem.frames[n];
+      std::vector<uint8_t> moved(f.size(), 0);
+      for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(f.size()); ++i)
+        if (i + shift >= 0 && i + shift < std::ptrdiff_t(f.size())) moved[size_t(i + shift)] = f[size_t(i)];
+      f = moved;
+    }
+    const std::string what = std::to_string(k.blanks) + " " + std::to_string(k.lines) + " " +
+                             std::to_string(k.pixels) + " x " + std::to_string(k.depth);
+    ASSERT_EQ(t.coding->alignFrames(), k.found) << what;
     if (k.found) {
-      EXPECT_EQ(t.coding->originY(), (13 + k.lines) * 64 * 3);
-      EXPECT_EQ(t.coding->originX(), (10 + k.pixels) * 3);
+      EXPECT_EQ(t.coding->originY(), (13 + k.lines) * 64 * k.depth) << what;
+      EXPECT_EQ(t.coding->originX(), (10 + k.pixels) * k.depth) << what;
+      std::vector<uint8_t> back(bytes.size());
+      ASSERT_EQ(t.coding->decodeBuffer(back.data(), int64_t(back.size())), 1) << what;
+      EXPECT_TRUE(back == bytes) << what;
     }
   }
 }
