@@ -80,5 +80,6 @@ bool clipSegFileName(const VideoSegInfo* info, char* out, int size);
 }  // extern "C"
 
 // Takes every clip segment file written for the clip library `libraryPath` into the current
-// clip library (through a clip made on reel 17) and deletes the file.
+// clip library (through a clip made on reel 17) and deletes the file. A frame of a file that
+// is outside the partition or holds no reference is left out.
 int absorbClipFiles(const char* libraryPath);

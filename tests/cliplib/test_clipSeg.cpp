@@ -481,4 +481,30 @@ TEST_F(ClipSegTest, OnlyRegularFilesAreReadAsClipSegmentFiles) {
   EXPECT_EQ(names(ClipMgtLibraryContext.archiveManager->getCatalog()), "") << "nothing was taken";
 }
 
+// A clip segment file whose frames hold no reference (one that came into the directory
+// after the start-up count) gives the library none of its free frames: they would be taken
+// by the next recording under the library's clip. Its held frames are taken as usual.
+TEST_F(ClipSegTest, AbsorbingLeavesOutFreeFrames) {
+  clipMgtInit(2);
+  clipMgtAddLibrary("Lib");
+  const int32_t held = newFrame(1);
+  int32_t free = -1;
+  for (int32_t f = FramesDataFrames; f < FramesTotal && free < 0; ++f)
+    if (getFrameRef(f) == 0) free = f;
+  ASSERT_GE(free, 0);
+  handMade(clips + "/Lib.library@mixed@1.clipseg", ClipSegMagic, "mixed", 3, {free, held, free});
+  const std::vector<int32_t> before = counts();
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(absorbClipFiles((clips + "/Lib.library").c_str()), 0);
+  const std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("frame " + std::to_string(free) + " of"), std::string::npos) << report;
+  EXPECT_TRUE(clipFiles().empty());
+  EXPECT_EQ(counts(), before) << "the held frame's reference moved to the library; the free one stays free";
+  resetDevice(ClipMgtLibraryContext);
+  VideoSegInfo* info = nullptr;
+  ASSERT_EQ(getVideoSegInfo((clips + "/Lib.library@mixed").c_str(), info), 0);
+  EXPECT_EQ(std::vector<int32_t>(info->frames, info->frames + info->nbFrames), std::vector<int32_t>{held});
+  deleteVideoSegInfo(info);
+}
+
 }  // namespace
