@@ -221,9 +221,12 @@ int ClipReadFrame(ClipDescriptor* clip, int32_t frame, void* buffer) {
   if (const int held = busy()) return held;
   if (!select(*s)) return -1;
   // The frame number comes from the library file: the list read refuses one outside the
-  // partition. A frame the map counts no reference on (a desktop's frames are only shielded
-  // while no main program holds them) is still the clip's, and is read.
-  FS_FrameList one = {s->frames[size_t(frame) - 1], 1, s->io.data()};
+  // partition, and frames 0 to 9 hold the partition's data, not pictures. A frame the map
+  // counts no reference on (a desktop's frames are only shielded while no main program holds
+  // them) is still the clip's, and is read.
+  const int32_t number = s->frames[size_t(frame) - 1];
+  if (number < NB_RESERVED_FRAMES) return -1;
+  FS_FrameList one = {number, 1, s->io.data()};
   if (ReadFrameListL(&one, 1) != 0) return -1;
   std::memcpy(buffer, s->io.data(), s->bytes);
   return 0;

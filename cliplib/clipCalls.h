@@ -29,7 +29,8 @@ extern "C" {
 // name: "<clip library pathname>@<clip name>[@<creation date and time>]"; mode "r" or "w".
 // 0, or -1 when the clip, its library, the frame store or memory cannot be had.
 int ClipOpen(ClipDescriptor* clip, const char* name, const char* mode);
-// Frame `frame` (from 1) into buffer (at least bytes bytes). 0 read, 1 busy, -1 failure.
+// Frame `frame` (from 1) into buffer (at least bytes bytes). 0 read, 1 busy, -1 failure (a
+// frame of the clip that is not a picture frame of the partition too).
 int ClipReadFrame(ClipDescriptor* clip, int32_t frame, void* buffer);
 // Frame `frame` (1 to the current count + 1, which appends) from buffer. 0, 1 busy, -1.
 int ClipWriteFrame(ClipDescriptor* clip, int32_t frame, const void* buffer);

@@ -300,9 +300,18 @@ int writeClipFile(const VideoSegInfo* info) {
 
 int readClipFile(const char* fileName, VideoSegInfo*& info) {
   info = nullptr;
-  const int fd = fileName ? open(fileName, O_RDONLY | O_CLOEXEC) : -1;
+  // Only a regular file of the directory itself: a symbolic link would lead the reader out
+  // of the clip directory, and a named pipe would hold it forever.
+  const int fd = fileName ? open(fileName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK) : -1;
   if (fd < 0) {
     lastErrno = fileName ? errno : EINVAL;
+    return CLIPLIBMGT_OPEN_FILE;
+  }
+  struct stat st;
+  const bool stated = fstat(fd, &st) == 0;
+  if (!stated || !S_ISREG(st.st_mode)) {
+    lastErrno = stated ? EINVAL : errno;
+    close(fd);
     return CLIPLIBMGT_OPEN_FILE;
   }
   uint8_t header[ClipSegHeaderSize];
@@ -316,12 +325,6 @@ int readClipFile(const char* fileName, VideoSegInfo*& info) {
   }
   const int32_t n = int32_t(be::get32(header + 8 + ClipSegNameSize));
   // The count is taken only when the file holds exactly its table.
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    lastErrno = errno;
-    close(fd);
-    return CLIPLIBMGT_READ_TABLE;
-  }
   if (n < 0 || st.st_size != off_t(ClipSegHeaderSize) + off_t(n) * 4) {
     lastErrno = 0;
     close(fd);

@@ -68,7 +68,8 @@ void deleteVideoSegInfo(VideoSegInfo*& info);
 // 0600, and a partly written one is deleted.
 int writeClipFile(const VideoSegInfo* info);
 // The clip segment file `fileName` in a new record; its library path is the file name up to
-// its first at sign (the whole name when it has none).
+// its first at sign (the whole name when it has none). Only a regular file is read: a
+// symbolic link, a named pipe or a directory gives code 8.
 int readClipFile(const char* fileName, VideoSegInfo*& info);
 // The text of a code, in one static buffer; the system error texts are those of the last
 // failing call.
@@ -79,5 +80,6 @@ bool clipSegFileName(const VideoSegInfo* info, char* out, int size);
 }  // extern "C"
 
 // Takes every clip segment file written for the clip library `libraryPath` into the current
-// clip library (through a clip made on reel 17) and deletes the file.
+// clip library (through a clip made on reel 17) and deletes the file. A frame of a file that
+// is outside the partition or holds no reference is left out.
 int absorbClipFiles(const char* libraryPath);

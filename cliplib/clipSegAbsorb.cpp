@@ -50,12 +50,17 @@ int absorbClipFiles(const char* libraryPath) {
     std::snprintf(clip->Name, sizeof clip->Name, "%.*s", int(sizeof clip->Name - 1), info->name);
     SetAbbreviatedClipName(clip);
     // The clip takes over the reference the file's frames hold; a frame outside the
-    // partition is left out.
+    // partition is left out, and so is one that holds no reference (the file's were never
+    // counted): the library would keep a free frame, which the next recording takes.
     for (int32_t i = 0; i < info->nbFrames; ++i) {
       const int32_t frame = info->frames[i];
       if (frame < FramesDataFrames || frame >= FramesTotal) {
         std::fprintf(stderr, "absorbClipFiles : frame %d of \"%s\" is outside the partition, skipped.\n", int(frame),
                      path.c_str());
+        continue;
+      }
+      if (getFrameRef(frame) < 1) {
+        std::fprintf(stderr, "absorbClipFiles : frame %d of \"%s\" is free, skipped.\n", int(frame), path.c_str());
         continue;
       }
       ClipAllocateFrames(clip, 1);

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "cliplib/clipLibMgt.h"
@@ -438,6 +439,72 @@ TEST_F(ClipSegTest, AbsorbingTakesOnlyTheLibrarysClipFiles) {
   EXPECT_EQ(std::vector<int32_t>(info->frames, info->frames + info->nbFrames), mine);
   deleteVideoSegInfo(info);
   for (int32_t f : theirs) decFrameRef(f);
+}
+
+// Only regular files of the clip directory are read as clip segment files: a symbolic link,
+// even to a sound clip segment file outside, a named pipe (whose open would wait for a
+// writer forever) and a directory are refused with the open code, by the reference count
+// too; the absorber leaves them, and what a link leads to, as they were.
+TEST_F(ClipSegTest, OnlyRegularFilesAreReadAsClipSegmentFiles) {
+  clipMgtInit(2);
+  clipMgtAddLibrary("Lib");
+  const std::string outside = dir.path + "/outside";
+  mkdir(outside.c_str(), 0700);
+  handMade(outside + "/Lib.library@far@1.clipseg", ClipSegMagic, "far", 1, {newFrame(1)});
+  const std::string farBytes = contents(outside + "/Lib.library@far@1.clipseg");
+  const struct {
+    const char* what;
+    std::function<int(const std::string&)> make;
+  } cases[] = {
+      {"a symbolic link", [&](const std::string& p) { return symlink((outside + "/Lib.library@far@1.clipseg").c_str(), p.c_str()); }},
+      {"a named pipe", [](const std::string& p) { return mkfifo(p.c_str(), 0600); }},
+      {"a directory", [](const std::string& p) { return mkdir(p.c_str(), 0700); }},
+  };
+  const std::string path = clips + "/Lib.library@odd@2.clipseg";
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.make(path), 0) << c.what;
+    VideoSegInfo* info = nullptr;
+    EXPECT_EQ(readClipFile(path.c_str(), info), 8) << c.what;
+    EXPECT_EQ(info, nullptr) << c.what;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(initPartitionFrameRefMap(nullptr, clips.c_str()), 8) << c.what;
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(absorbClipFiles((clips + "/Lib.library").c_str()), 8) << c.what;
+    struct stat st;
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << c.what << " is left";
+    EXPECT_EQ(contents(outside + "/Lib.library@far@1.clipseg"), farBytes) << c.what;
+    EXPECT_EQ(Reel[17].ClipCount, 0) << c.what;
+    std::filesystem::remove(path);
+  }
+  EXPECT_EQ(absorbClipFiles((clips + "/Lib.library").c_str()), 0);
+  ASSERT_EQ(checkCatalog(ClipMgtLibraryContext), 0);
+  EXPECT_EQ(names(ClipMgtLibraryContext.archiveManager->getCatalog()), "") << "nothing was taken";
+}
+
+// A clip segment file whose frames hold no reference (one that came into the directory
+// after the start-up count) gives the library none of its free frames: they would be taken
+// by the next recording under the library's clip. Its held frames are taken as usual.
+TEST_F(ClipSegTest, AbsorbingLeavesOutFreeFrames) {
+  clipMgtInit(2);
+  clipMgtAddLibrary("Lib");
+  const int32_t held = newFrame(1);
+  int32_t free = -1;
+  for (int32_t f = FramesDataFrames; f < FramesTotal && free < 0; ++f)
+    if (getFrameRef(f) == 0) free = f;
+  ASSERT_GE(free, 0);
+  handMade(clips + "/Lib.library@mixed@1.clipseg", ClipSegMagic, "mixed", 3, {free, held, free});
+  const std::vector<int32_t> before = counts();
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(absorbClipFiles((clips + "/Lib.library").c_str()), 0);
+  const std::string report = testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("frame " + std::to_string(free) + " of"), std::string::npos) << report;
+  EXPECT_TRUE(clipFiles().empty());
+  EXPECT_EQ(counts(), before) << "the held frame's reference moved to the library; the free one stays free";
+  resetDevice(ClipMgtLibraryContext);
+  VideoSegInfo* info = nullptr;
+  ASSERT_EQ(getVideoSegInfo((clips + "/Lib.library@mixed").c_str(), info), 0);
+  EXPECT_EQ(std::vector<int32_t>(info->frames, info->frames + info->nbFrames), std::vector<int32_t>{held});
+  deleteVideoSegInfo(info);
 }
 
 }  // namespace

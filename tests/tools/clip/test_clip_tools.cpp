@@ -215,4 +215,25 @@ TEST_F(ClipToolsTest, AHeldClipIsBusyUntilReleased) {
   EXPECT_TRUE(read(framesOf(shot)[1]) == picture(2)) << "the library's frame is untouched";
 }
 
+// A clip library's frame numbers are read only as the partition's picture frames: frames 0
+// to 9 hold the partition's data, and a clip that names one gets no picture of it.
+TEST_F(ClipToolsTest, AFrameOfThePartitionsDataIsNotReadAsAPicture) {
+  MoVSource* low = video("low", 2, 1, 1000);
+  ClipRecord* rec = low->getClipStructPtr(nullptr, nullptr);
+  decFrameRef(rec->Frame[1].No);
+  rec->Frame[1].No = 4;
+  testing::internal::CaptureStderr();
+  clipMgtSaveClipToLibrary(low);
+  testing::internal::GetCapturedStderr();
+  resetDevice(ClipMgtLibraryContext);
+  ClipDescriptor d;
+  ASSERT_EQ(ClipOpen(&d, (lib + "@low").c_str(), "r"), 0);
+  ASSERT_EQ(d.frames, 2);
+  std::vector<uint8_t> frame(size_t(d.bytes));
+  EXPECT_EQ(ClipReadFrame(&d, 1, frame.data()), 0);
+  EXPECT_TRUE(frame == picture(1));
+  EXPECT_EQ(ClipReadFrame(&d, 2, frame.data()), -1) << "frame 4 holds the partition's data";
+  EXPECT_EQ(ClipClose(&d), 0);
+}
+
 }  // namespace
