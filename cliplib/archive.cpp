@@ -483,7 +483,9 @@ void Archive::doOpen(long width, long height, long depth, int full) {
     status.fail(STATUS_DEVICE, "ERROR READING TABLE OF CONTENTS.");
     return;
   }
-  uint8_t* cb = new (std::nothrow) uint8_t[size]();
+  // The size comes from the header, up to 1 GB, before the device says whether it holds that
+  // much: calloc leaves fresh pages untouched, so a damaged header costs no memory in use.
+  auto* cb = static_cast<uint8_t*>(std::calloc(size, 1));
   if (!cb) {
     status.fail(STATUS_MEMORY, "NOT ENOUGH MEMORY.");
     return;
@@ -509,7 +511,7 @@ void Archive::doOpen(long width, long height, long depth, int full) {
     if (toc)
       for (int32_t i = 0; i < toc->nbEntries; ++i) toc->entries[i]->setArchive(this);
   }
-  delete[] cb;
+  std::free(cb);
   if (!ok) {
     status.fail(STATUS_DEVICE, "ERROR READING TABLE OF CONTENTS.");
     return;

@@ -1,6 +1,7 @@
 #include "cliplib/archive.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <bit>
 #include <cstring>
@@ -177,6 +178,25 @@ TEST_F(ArchiveTest, DamagedHeaderAreasAreRefusedWithTheirReason) {
     EXPECT_EQ(Archive::status.code, c.code) << c.what;
     EXPECT_STREQ(Archive::status.message.text(), c.message) << c.what;
   }
+}
+
+// A header claiming contents of nearly 1 GB over a device of a few blocks is refused without
+// the memory for them coming into use.
+TEST_F(ArchiveTest, ContentsLargerThanTheDeviceTakeNoMemory) {
+  MemArchivingDevice d;
+  delete formatted(d);
+  patchHeader(d, findWord(d.header, 0x40600000, 2044) + 16, 0x3FFFFF00u);
+  rusage before;
+  getrusage(RUSAGE_SELF, &before);
+  testing::internal::CaptureStderr();
+  Archive* a = Archive::open(d, 0, 0, 0, 1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(a, nullptr);
+  delete a;
+  EXPECT_STREQ(Archive::status.message.text(), "ERROR READING TABLE OF CONTENTS.");
+  rusage after;
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "kilobytes";
 }
 
 TEST_F(ArchiveTest, UpdateFailuresLeaveTheArchiveChanged) {
