@@ -16,6 +16,7 @@
 
 #include "cliplib/deviceDataVideo.h"
 #include "cliplib/slate.h"
+#include "cliplib/userFile.h"
 #include "zevezazave/frameRefMapSA.h"
 
 namespace {
@@ -60,13 +61,10 @@ void syncDirectoryOf(const char* path) {
 }  // namespace
 
 ClipLibDevice* ClipLibDevice::open(const char* path, int create, FrameRefMapSA* refMap, int shieldMode) {
-  const int fd = ::open(path, O_RDWR | O_SYNC | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+  // With the real user's rights and never through a link: the program may run as root, and
+  // the file is handed to the user. An existing file must be the user's regular file.
+  const int fd = UserFileOpen(path, O_RDWR | O_SYNC, create != 0, 0600, nullptr);
   if (fd < 0) {
-    setError(ERROR_OPEN, "%s", "");
-    return nullptr;
-  }
-  if (fchown(fd, getuid(), getgid()) != 0) {
-    close(fd);
     setError(ERROR_OPEN, "%s", "");
     return nullptr;
   }

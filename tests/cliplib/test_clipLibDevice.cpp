@@ -39,6 +39,32 @@ class ClipLibDeviceTest : public DeviceFixture {
   }
 };
 
+// A library is the user's own regular file: a link in its place, or a directory, is refused
+// and what the link leads to is left as it was.
+TEST_F(ClipLibDeviceTest, OpeningMakesTheUsersFileAndRefusesLinks) {
+  delete open();
+  struct stat st;
+  ASSERT_EQ(lstat(path().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_uid, getuid());
+
+  const std::string target = clips + "/elsewhere";
+  const int fd = ::open(target.c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const std::string link = clips + "/Linked.library";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  for (int create : {0, 1}) {
+    EXPECT_EQ(ClipLibDevice::open(link.c_str(), create, nullptr, 0), nullptr) << create;
+    EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_OPEN);
+  }
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(st.st_size, 0);
+  EXPECT_EQ(ClipLibDevice::open(clips.c_str(), 0, nullptr, 0), nullptr);
+}
+
 TEST_F(ClipLibDeviceTest, DataSegmentsTakeWholeBlocksAndTheFileGrowsWithThem) {
   ClipLibDevice* d = open();
   EXPECT_EQ(d->getSpeed(), 3);
