@@ -30,6 +30,12 @@ bool countFits(PoInput& in, int32_t n, const DeviceData* devData) {
   return true;
 }
 
+// The frames a load hands out are those the device data lists or new frames of the store: a
+// stored frame count beyond both cannot load, and sizes no array.
+bool framesCanLoad(int32_t n, const DeviceData* devData) {
+  return n <= 0 || (devData && devData->getNbFrames() == n) || n <= getNbFreeFrames();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -196,6 +202,7 @@ void VideoArchiveSeg::unload() { dropFrames(frames, nbFrames); }
 int VideoArchiveSeg::load() {
   if (!archive) return error = ERROR_NOT_ON_ARCHIVE;
   if (frames) return 0;
+  if (!framesCanLoad(nbFrames, devData)) return deviceError(ArchivingDevice::ERROR_READ);
   frames = new (std::nothrow) int32_t[size_t(nbFrames > 0 ? nbFrames : 1)];
   if (!frames) return deviceError(ArchivingDevice::ERROR_MEMORY);
   ArchivingDevice& device = archive->getDevice();
@@ -283,6 +290,7 @@ void AudioArchiveSeg::unload() { dropFrames(frames, nbFrames); }
 int AudioArchiveSeg::load() {
   if (!archive) return error = ERROR_NOT_ON_ARCHIVE;
   if (frames) return 0;
+  if (!framesCanLoad(nbFrames, devData)) return deviceError(ArchivingDevice::ERROR_READ);
   frames = new (std::nothrow) int32_t[size_t(nbFrames > 0 ? nbFrames : 1)];
   if (!frames) return deviceError(ArchivingDevice::ERROR_MEMORY);
   ArchivingDevice& device = archive->getDevice();
