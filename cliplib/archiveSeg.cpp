@@ -36,6 +36,13 @@ bool framesCanLoad(int32_t n, const DeviceData* devData) {
   return n <= 0 || (devData && devData->getNbFrames() == n) || n <= getNbFreeFrames();
 }
 
+// Puts the device at a segment to be read; false, with the device's error, when it cannot
+// get there (a read from where it is would give another segment's pictures).
+bool seekTo(ArchivingDevice& device, uint32_t firstBlock) {
+  return device.seek(ArchivingDevice::AREA_SEGMENTS, firstBlock, ArchivingDevice::IO_READ) != NO_BLOCK ||
+         ArchivingDevice::error == ArchivingDevice::ERROR_NONE;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -206,8 +213,7 @@ int VideoArchiveSeg::load() {
   frames = new (std::nothrow) int32_t[size_t(nbFrames > 0 ? nbFrames : 1)];
   if (!frames) return deviceError(ArchivingDevice::ERROR_MEMORY);
   ArchivingDevice& device = archive->getDevice();
-  device.seek(ArchivingDevice::AREA_SEGMENTS, firstBlock, ArchivingDevice::IO_READ);
-  if (device.readVideoSeg(frames, nbFrames, devData) == NO_BLOCK) {
+  if (!seekTo(device, firstBlock) || device.readVideoSeg(frames, nbFrames, devData) == NO_BLOCK) {
     delete[] frames;
     frames = nullptr;
     return deviceError(ArchivingDevice::error);
@@ -294,8 +300,7 @@ int AudioArchiveSeg::load() {
   frames = new (std::nothrow) int32_t[size_t(nbFrames > 0 ? nbFrames : 1)];
   if (!frames) return deviceError(ArchivingDevice::ERROR_MEMORY);
   ArchivingDevice& device = archive->getDevice();
-  device.seek(ArchivingDevice::AREA_SEGMENTS, firstBlock, ArchivingDevice::IO_READ);
-  if (device.readAudioSeg(frames, nbFrames, devData) == NO_BLOCK) {
+  if (!seekTo(device, firstBlock) || device.readAudioSeg(frames, nbFrames, devData) == NO_BLOCK) {
     delete[] frames;
     frames = nullptr;
     return deviceError(ArchivingDevice::error);

@@ -612,6 +612,9 @@ TEST_F(ArchiveTest, FailedLoadsLeaveNoVideoSegmentLoaded) {
       {"grabSegCache", 1, AD::ERROR_ABORTED, 109, "ERROR LOADING VIDEO SEGMENTS.", false},
       {"readVideoSeg", 2, AD::ERROR_READ, 101, "ERROR LOADING VIDEO SEGMENT.", true},
       {"readVideoSeg", 1, AD::ERROR_ABORTED, 109, "ERROR LOADING VIDEO SEGMENT.", false},
+      // A device that cannot get to a segment would read it from where it is.
+      {"seek", 1, AD::ERROR_READ, 101, "ERROR LOADING VIDEO SEGMENT.", false},
+      {"seek", 2, AD::ERROR_READ, 101, "ERROR LOADING VIDEO SEGMENT.", true},
   };
   for (const Case& c : cases) {
     d.failOn(c.op, c.nth);
