@@ -117,6 +117,16 @@ class StagingClip {
   ClipRecord* rec = nullptr;
 };
 
+// The trailer the writer put in the last 4 of a data segment's bytes: version 1 and the CRC of
+// the bytes before, or version 0 with no CRC, as archives written before the CRC have. The
+// groups' checksums add bytes up, so bytes that moved within a group pass them.
+bool trailerHolds(const uint8_t* buffer, uint32_t bytes) {
+  if (bytes < 4) return false;
+  const uint8_t* t = buffer + bytes - 4;
+  const int version = t[0] << 8 | t[1];
+  return version == 0 || (version == 1 && (t[2] << 8 | t[3]) == ArchivingDevice::computeCrc16(buffer, bytes - 4));
+}
+
 // A free frame, or -1 when the store has none (without the store's own error).
 int32_t takeFreeFrame() { return getNbFreeFrames() > 0 ? allocFreeFrame() : -1; }
 
@@ -616,7 +626,7 @@ uint32_t VideoTapeDevice::readDataSeg(uint8_t* buffer, uint32_t bytes) {
       VideoTapeClipFrames frames(staging.get());
       coding.setFrames(&frames);
       coding.resetOrigin();
-      decoded = coding.alignFrames() && coding.decodeBuffer(buffer, bytes);
+      decoded = coding.alignFrames() && coding.decodeBuffer(buffer, bytes) && trailerHolds(buffer, bytes);
       coding.setFrames(nullptr);
       showAuxMessage("");
     }

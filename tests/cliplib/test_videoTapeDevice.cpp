@@ -5,6 +5,7 @@
 // capture plays can be damaged.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -442,6 +443,36 @@ TEST_F(VideoTapeDeviceTest, ADataSegmentOfOneGroupsBytesTakes543FramesInThreeCop
   EXPECT_EQ(d->getCurPos(), 5400u);
   EXPECT_EQ(staged(), 0);
   EXPECT_EQ(getNbFreeFrames(), free);
+  delete d;
+}
+
+// A deck that plays the first line of a copy's group one pixel late, in all twelve frames:
+// every byte of the line decodes as its neighbour's, and with the line's last byte 0 the
+// group's sum still holds. The trailer does not, so the next copy is read.
+TEST_F(VideoTapeDeviceTest, BytesMovedWithinAGroupFailTheTrailerAndTheNextCopyIsRead) {
+  VideoTapeDevice* d = open();
+  std::vector<uint8_t> bytes(100);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 13 + 5);
+  bytes[43] = 0;  // the last cell of the first line
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_WRITE), 5400u);
+  ASSERT_EQ(d->writeDataSeg(bytes.data(), 100), 507u) << ArchivingDevice::errorStr;
+  const long t = Deck::at(0, 5, 0, 0);
+  // Copy 1: 3 blank frames, the alignment frame, then the group; its first line is line 13 of
+  // the frame from pixel 10 on, 44 cells.
+  Deck::damage = [t](long p, std::vector<uint8_t>& picture) {
+    if (p < t + 4 || p >= t + 16) return;
+    uint8_t* line = picture.data() + 13 * 64 * 3;
+    std::memmove(line + 11 * 3, line + 10 * 3, 44 * 3);
+    std::memset(line + 10 * 3, 0, 3);
+  };
+  Deck::log.clear();
+  std::vector<uint8_t> back(100, 0);
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_READ), 5400u);
+  ASSERT_EQ(d->readDataSeg(back.data(), 100), 507u) << ArchivingDevice::errorStr;
+  EXPECT_EQ(back, bytes);
+  const std::vector<std::string> tries = {"capture 00:05:00:00 19 new", "capture 00:05:00:00 19 new",
+                                          "capture 00:05:00:00 19 new", "capture 00:05:05:19 19 new"};
+  EXPECT_EQ(Deck::log, tries);
   delete d;
 }
 
