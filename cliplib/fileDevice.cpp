@@ -57,6 +57,10 @@ void releaseFrames(const int32_t* frames, int32_t n) {
     if (frames[i] >= 0 && decFrameRef(frames[i]) == 0) resetFrameId(frames[i]);
 }
 
+// A free frame, or -1 when the store has none: without the store's own error, which would
+// unwind through the read with frames handed out and the caller's table half filled.
+int32_t takeFreeFrame() { return getNbFreeFrames() > 0 ? allocFreeFrame() : -1; }
+
 }  // namespace
 
 uint32_t SlatePictureBytes() { return uint32_t(NeighbourVideoFrmByteSize()) / 2; }
@@ -277,7 +281,7 @@ uint32_t FileDevice::readVideoSeg(int32_t* frames, int32_t nbFrames, const Devic
   for (int32_t i = 0; i < nbFrames; ++i) {
     const int32_t tagged = d->getTaggedFrameNb(i);
     if (tagged < 0) {
-      const int32_t f = allocFreeFrame();
+      const int32_t f = takeFreeFrame();
       if (f < 0) {
         releaseFrames(frames, i);
         return setError(ERROR_READ, "No free frame left to read into.");
@@ -334,7 +338,7 @@ uint32_t FileDevice::readAudioSeg(int32_t* frames, int32_t nbFrames, const Devic
       releaseFrames(frames, i);
       return setError(ERROR_READ, "%s", "");
     }
-    const int32_t f = allocFreeFrame();
+    const int32_t f = takeFreeFrame();
     if (f < 0) {
       releaseFrames(frames, i);
       return setError(ERROR_READ, "No free frame left to read into.");

@@ -32,6 +32,10 @@ void releaseFrames(const int32_t* frames, int32_t n) {
     if (frames[i] >= 0 && decFrameRef(frames[i]) == 0) resetFrameId(frames[i]);
 }
 
+// A free frame, or -1 when the store has none: without the store's own error, which would
+// unwind through the read with frames handed out and the caller's table half filled.
+int32_t takeFreeFrame() { return getNbFreeFrames() > 0 ? allocFreeFrame() : -1; }
+
 }  // namespace
 
 uint32_t UnixTapeDevice::chooseBlockSize(uint32_t frameBytes, int32_t driveMax) {
@@ -312,7 +316,7 @@ uint32_t UnixTapeDevice::readVideoSeg(int32_t* frames, int32_t nbFrames, const D
         releaseFrames(frames, i);
         return NO_BLOCK;
       }
-      const int32_t f = allocFreeFrame();
+      const int32_t f = takeFreeFrame();
       if (f < 0) {
         releaseFrames(frames, i);
         return setError(ERROR_READ, "No free frame left to read into.");
@@ -374,7 +378,7 @@ uint32_t UnixTapeDevice::readAudioSeg(int32_t* frames, int32_t nbFrames, const D
       releaseFrames(frames, i);
       return NO_BLOCK;
     }
-    const int32_t f = allocFreeFrame();
+    const int32_t f = takeFreeFrame();
     if (f < 0) {
       releaseFrames(frames, i);
       return setError(ERROR_READ, "No free frame left to read into.");

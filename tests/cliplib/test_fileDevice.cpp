@@ -143,9 +143,14 @@ TEST_F(FileDeviceTest, AFullFrameStoreEndsTheReadBackWithItsFramesReleased) {
   std::vector<int32_t> taken;
   while (getNbFreeFrames() > 2) taken.push_back(allocFreeFrame());
   int32_t got[3] = {-5, -5, -5};
+  // The program's handler of a full store raises its own error, which must not unwind
+  // through the read.
+  instFrameRefMapNoFrameHandler(FramesNoFrameHandler);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(d->readVideoSeg(got, 3, data), NO_BLOCK);
+  EXPECT_NO_THROW(EXPECT_EQ(d->readVideoSeg(got, 3, data), NO_BLOCK));
   testing::internal::GetCapturedStderr();
+  instFrameRefMapNoFrameHandler(nullptr);
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
   EXPECT_EQ(getNbFreeFrames(), 2) << "the two frames taken went back";
   EXPECT_EQ(d->getSegCacheCount(), 0);
   for (int32_t f : taken) decFrameRef(f);

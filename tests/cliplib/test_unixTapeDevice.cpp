@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive_roundtrip.h"
+#include "cliplib/deviceDataVideo.h"
 #include "cliplib/unixTapeDevice.h"
 #include "device_fixture.h"
 #include "platform/tape/tape.h"
@@ -119,6 +120,46 @@ TEST_F(UnixTapeDeviceTest, SeeksFollowTheDirectionAndWhatWasWritten) {
   TapeSimClearLog(image.c_str());
   EXPECT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_READ), 0u);
   EXPECT_EQ(log(), (std::vector<std::string>{"MTSEEK 0"}));
+  delete d;
+}
+
+// With the program's handler of a full store, which raises its own error, a read back that
+// meets the full store reports it and gives back the frames it took.
+TEST_F(UnixTapeDeviceTest, AFullFrameStoreEndsTheReadBackWithItsFramesReleased) {
+  const int32_t frames[3] = {newFrame(1), newFrame(2), newFrame(3)};
+  UnixTapeDevice* d = open();
+  d->format(100);
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_WRITE), 0u);
+  DeviceData* video = nullptr;
+  DeviceData* sound = nullptr;
+  ASSERT_NE(d->writeVideoSeg(frames, 3, ArchivingDevice::VIDEO_ENCODING_DEFAULT, nullptr, video), NO_BLOCK);
+  const uint32_t at = d->getCurPos();
+  ASSERT_NE(d->writeAudioSeg(frames, 3, uint32_t(FrameByteSize) * 5 / 2, ArchivingDevice::AUDIO_ENCODING_DEFAULT,
+                             nullptr, sound),
+            NO_BLOCK);
+  for (int32_t f : frames) {
+    decFrameRef(f);
+    resetFrameId(f);
+  }
+  // Two free frames are left for segments of three.
+  std::vector<int32_t> taken;
+  while (getNbFreeFrames() > 2) taken.push_back(allocFreeFrame());
+  instFrameRefMapNoFrameHandler(FramesNoFrameHandler);
+  testing::internal::CaptureStderr();
+  int32_t got[3] = {-5, -5, -5};
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_READ), 0u);
+  EXPECT_NO_THROW(EXPECT_EQ(d->readVideoSeg(got, 3, video), NO_BLOCK));
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
+  EXPECT_EQ(getNbFreeFrames(), 2) << "the video frames taken went back";
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, at, ArchivingDevice::IO_READ), at);
+  EXPECT_NO_THROW(EXPECT_EQ(d->readAudioSeg(got, 3, sound), NO_BLOCK));
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
+  EXPECT_EQ(getNbFreeFrames(), 2) << "the sound frames taken went back";
+  testing::internal::GetCapturedStderr();
+  instFrameRefMapNoFrameHandler(nullptr);
+  for (int32_t f : taken) decFrameRef(f);
+  video->unref();
+  sound->unref();
   delete d;
 }
 
