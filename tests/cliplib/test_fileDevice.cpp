@@ -128,6 +128,36 @@ TEST_F(FileDeviceTest, EachPictureIsStoredOnceAndFramesStillInTheStoreAreReused)
   delete d;
 }
 
+// The positions of a read back come from the archive's contents, where two segments may
+// name one position: the grab takes each where it is.
+TEST_F(FileDeviceTest, SegmentsReadBackAtOnePositionAreEachGrabbed) {
+  const int32_t frames[2] = {newFrame(1), newFrame(2)};
+  FileDevice* d = open();
+  d->seek(ArchivingDevice::AREA_SEGMENTS, 10, ArchivingDevice::IO_WRITE);
+  DeviceData* data = nullptr;
+  d->writeVideoSeg(frames, 2, ArchivingDevice::VIDEO_ENCODING_DEFAULT, nullptr, data);
+  ASSERT_EQ(d->flushSegCache(), 0);
+  for (int32_t f : frames) {
+    decFrameRef(f);
+    resetFrameId(f);
+  }
+  int32_t a[2] = {}, b[2] = {};
+  for (int32_t* got : {a, b}) {
+    ASSERT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, 10, ArchivingDevice::IO_READ), 10u);
+    ASSERT_NE(d->readVideoSeg(got, 2, data), NO_BLOCK);
+  }
+  ASSERT_EQ(d->getSegCacheCount(), 2);
+  ASSERT_EQ(d->grabSegCache(), 0);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(a[i], b[i]) << "the second segment shares the frames of the first";
+    EXPECT_EQ(read(a[i]), picture(1 + i));
+  }
+  for (int32_t f : a) decFrameRef(f);
+  for (int32_t f : b) decFrameRef(f);
+  data->unref();
+  delete d;
+}
+
 TEST_F(FileDeviceTest, AFullFrameStoreEndsTheReadBackWithItsFramesReleased) {
   const int32_t frames[3] = {newFrame(1), newFrame(2), newFrame(3)};
   FileDevice* d = open();
