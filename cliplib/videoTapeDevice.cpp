@@ -490,6 +490,9 @@ uint32_t VideoTapeDevice::readVideoSeg(int32_t* frames, int32_t nbFrames, const 
   const auto* d = devData && devData->isA(ClassIdDeviceDataVideo) ? static_cast<const DeviceDataFrames*>(devData)
                                                                      : nullptr;
   if (!d || d->getNbFrames() != nbFrames || !d->getNbTable()) return setError(ERROR_READ, "%s", "");
+  // A segment of frames has a place in the segment area; a seek to no position leaves the
+  // device where it was.
+  if (curArea != AREA_SEGMENTS) return setError(ERROR_READ, "%s", "");
   std::vector<int32_t> listed(size_t(nbFrames), BlackFrame);
   for (int32_t i = 0; i < nbFrames; ++i) {
     const int32_t tagged = d->getTaggedFrameNb(i);
@@ -666,7 +669,8 @@ uint32_t VideoTapeDevice::writeAudioSeg(const int32_t* frames, int32_t nbFrames,
 
 uint32_t VideoTapeDevice::readAudioSeg(int32_t* frames, int32_t nbFrames, const DeviceData* devData) {
   if (nbFrames <= 0) return setError(ERROR_NONE, "%s", "");
-  if (!devData || !devData->isA(ClassIdDeviceDataAudio)) return setError(ERROR_READ, "%s", "");
+  if (!devData || !devData->isA(ClassIdDeviceDataAudio) || curArea != AREA_SEGMENTS)
+    return setError(ERROR_READ, "%s", "");
   const uint32_t bytes = static_cast<const DeviceDataAudio*>(devData)->getByteSize();
   if (!AudioBuffer || AudioBufferSize < 4 || bytes > uint32_t(AudioBufferSize) - 4)
     return setError(ERROR_READ, "%s", "");

@@ -596,6 +596,37 @@ TEST_F(VideoTapeDeviceTest, AStagingClipThatMeetsAFullFrameStoreFailsAndGivesIts
   delete d;
 }
 
+// A segment whose first block is no position (as a damaged contents may say) leaves the
+// device in the header area after the archive's own reads: its frames are not read from there.
+TEST_F(VideoTapeDeviceTest, SegmentsOfFramesAtNoPositionAreNotRead) {
+  VideoTapeDevice* d = open();
+  std::vector<int32_t> made;
+  videoSeg(d, 0, 3, 1, &made);
+  ASSERT_EQ(d->flushSegCache(), 0);
+  auto* video = new DeviceDataVideo;
+  video->setNbTable(made.data(), 3);
+  video->setIdTable(1);
+  video->ref();
+  auto* sound = new DeviceDataAudio;
+  sound->setByteSize(100);
+  sound->ref();
+  const int32_t free = getNbFreeFrames();
+  int32_t got[3] = {-1, -1, -1};
+  d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_READ);
+  EXPECT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, NO_BLOCK, ArchivingDevice::IO_READ), 0u);
+  Deck::log.clear();
+  EXPECT_EQ(d->readVideoSeg(got, 3, video), NO_BLOCK);
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
+  EXPECT_EQ(d->getSegCacheCount(), 0);
+  EXPECT_EQ(d->readAudioSeg(got, 3, sound), NO_BLOCK);
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
+  EXPECT_TRUE(Deck::log.empty()) << "nothing captured";
+  EXPECT_EQ(getNbFreeFrames(), free);
+  video->unref();
+  sound->unref();
+  delete d;
+}
+
 TEST_F(VideoTapeDeviceTest, AudioGoesThroughTheAudioBufferAsADataSegment) {
   VideoTapeDevice* d = open();
   // 1.5 frames of bytes.
