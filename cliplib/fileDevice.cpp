@@ -146,7 +146,11 @@ uint32_t FileDevice::format(int32_t) {
 uint32_t FileDevice::seek(Areas area, uint32_t position, IOTypes) {
   setError(ERROR_NONE, "%s", "");
   curArea = area;
-  if (position == NO_BLOCK) return 0;
+  // No position: no segment of frames is read until the next seek.
+  if (position == NO_BLOCK) {
+    curPos = NO_BLOCK;
+    return 0;
+  }
   curFd = area == AREA_HEADER ? fd : segFd;
   if (lseek(curFd, off_t(position) * Block, SEEK_SET) < 0) return setError(ERROR_SEEK, "%s", "");
   curPos = position;
@@ -275,7 +279,7 @@ uint32_t FileDevice::writeVideoSeg(const int32_t* frames, int32_t nbFrames, Vide
 
 uint32_t FileDevice::readVideoSeg(int32_t* frames, int32_t nbFrames, const DeviceData* devData) {
   const DeviceDataFrames* d = framesOf(devData);
-  if (!d || d->getNbFrames() != nbFrames || (nbFrames > 0 && !d->getNbTable()))
+  if (!d || d->getNbFrames() != nbFrames || (nbFrames > 0 && (!d->getNbTable() || curPos == NO_BLOCK)))
     return setError(ERROR_READ, "%s", "");
   std::vector<int32_t> listed;
   for (int32_t i = 0; i < nbFrames; ++i) {
@@ -329,7 +333,8 @@ uint32_t FileDevice::writeAudioSeg(const int32_t* frames, int32_t nbFrames, uint
 uint32_t FileDevice::readAudioSeg(int32_t* frames, int32_t nbFrames, const DeviceData* devData) {
   if (!devData || !devData->isA(ClassIdDeviceDataAudio) || curFd < 0) return setError(ERROR_READ, "%s", "");
   const uint32_t bytes = static_cast<const DeviceDataAudio*>(devData)->getByteSize();
-  if (uint64_t(nbFrames) * uint32_t(FrameByteSize) < bytes) return setError(ERROR_READ, "%s", "");
+  if (uint64_t(nbFrames) * uint32_t(FrameByteSize) < bytes || (nbFrames > 0 && curPos == NO_BLOCK))
+    return setError(ERROR_READ, "%s", "");
   showMessage("Reading audio segment.");
   uint32_t left = bytes;
   for (int32_t i = 0; i < nbFrames; ++i) {

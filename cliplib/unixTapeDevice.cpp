@@ -182,7 +182,11 @@ uint32_t UnixTapeDevice::seek(Areas area, uint32_t position, IOTypes type) {
     curArea = AREA_SEGMENTS;
     curPos = 0;
   }
-  if (position == NO_BLOCK) return 0;
+  // No position: the direction is set, and no segment of frames is read until the next seek.
+  if (position == NO_BLOCK) {
+    curPos = NO_BLOCK;
+    return 0;
+  }
   if (area == curArea && position == curPos) return position;
   showMessage("Seeking to segment.");
   bool ok;
@@ -304,7 +308,7 @@ uint32_t UnixTapeDevice::writeVideoSeg(const int32_t* frames, int32_t nbFrames, 
 
 uint32_t UnixTapeDevice::readVideoSeg(int32_t* frames, int32_t nbFrames, const DeviceData* devData) {
   const DeviceDataFrames* d = framesOf(devData);
-  if (!d || d->getNbFrames() != nbFrames || (nbFrames > 0 && !d->getNbTable()))
+  if (!d || d->getNbFrames() != nbFrames || (nbFrames > 0 && (!d->getNbTable() || curPos == NO_BLOCK)))
     return setError(ERROR_READ, "%s", "");
   userInterrupt();
   uint32_t pictures = 0;
@@ -369,7 +373,8 @@ uint32_t UnixTapeDevice::writeAudioSeg(const int32_t* frames, int32_t nbFrames, 
 uint32_t UnixTapeDevice::readAudioSeg(int32_t* frames, int32_t nbFrames, const DeviceData* devData) {
   if (!devData || !devData->isA(ClassIdDeviceDataAudio)) return setError(ERROR_READ, "%s", "");
   const uint32_t bytes = static_cast<const DeviceDataAudio*>(devData)->getByteSize();
-  if (uint64_t(nbFrames) * uint32_t(FrameByteSize) < bytes) return setError(ERROR_READ, "%s", "");
+  if (uint64_t(nbFrames) * uint32_t(FrameByteSize) < bytes || (nbFrames > 0 && curPos == NO_BLOCK))
+    return setError(ERROR_READ, "%s", "");
   showMessage("Reading audio segment.");
   uint32_t left = bytes;
   for (int32_t i = 0; i < nbFrames; ++i) {

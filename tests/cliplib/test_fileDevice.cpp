@@ -158,6 +158,37 @@ TEST_F(FileDeviceTest, SegmentsReadBackAtOnePositionAreEachGrabbed) {
   delete d;
 }
 
+// A segment whose first block is no position (as a damaged contents may say) is not read
+// from where the device last was, which holds another segment's pictures.
+TEST_F(FileDeviceTest, SegmentsOfFramesAtNoPositionAreNotRead) {
+  const int32_t frames[2] = {newFrame(1), newFrame(2)};
+  FileDevice* d = open();
+  d->seek(ArchivingDevice::AREA_SEGMENTS, 10, ArchivingDevice::IO_WRITE);
+  DeviceData* video = nullptr;
+  DeviceData* sound = nullptr;
+  d->writeVideoSeg(frames, 2, ArchivingDevice::VIDEO_ENCODING_DEFAULT, nullptr, video);
+  ASSERT_EQ(d->flushSegCache(), 0);
+  d->seek(ArchivingDevice::AREA_SEGMENTS, 20, ArchivingDevice::IO_WRITE);
+  ASSERT_NE(d->writeAudioSeg(frames, 2, 100, ArchivingDevice::AUDIO_ENCODING_DEFAULT, nullptr, sound), NO_BLOCK);
+  for (int32_t f : frames) {
+    decFrameRef(f);
+    resetFrameId(f);
+  }
+  const int32_t free = getNbFreeFrames();
+  int32_t got[2] = {-5, -5};
+  d->seek(ArchivingDevice::AREA_SEGMENTS, 10, ArchivingDevice::IO_READ);
+  EXPECT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, NO_BLOCK, ArchivingDevice::IO_READ), 0u);
+  EXPECT_EQ(d->readVideoSeg(got, 2, video), NO_BLOCK);
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
+  EXPECT_EQ(d->getSegCacheCount(), 0);
+  EXPECT_EQ(d->readAudioSeg(got, 2, sound), NO_BLOCK);
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
+  EXPECT_EQ(getNbFreeFrames(), free);
+  video->unref();
+  sound->unref();
+  delete d;
+}
+
 TEST_F(FileDeviceTest, AFullFrameStoreEndsTheReadBackWithItsFramesReleased) {
   const int32_t frames[3] = {newFrame(1), newFrame(2), newFrame(3)};
   FileDevice* d = open();

@@ -163,6 +163,42 @@ TEST_F(UnixTapeDeviceTest, AFullFrameStoreEndsTheReadBackWithItsFramesReleased) 
   delete d;
 }
 
+// A segment whose first block is no position (as a damaged contents may say) is not read
+// from wherever the tape stands, which holds another segment's pictures.
+TEST_F(UnixTapeDeviceTest, SegmentsOfFramesAtNoPositionAreNotRead) {
+  const int32_t frames[3] = {newFrame(1), newFrame(2), newFrame(3)};
+  UnixTapeDevice* d = open();
+  d->format(100);
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_WRITE), 0u);
+  DeviceData* first = nullptr;
+  DeviceData* second = nullptr;
+  DeviceData* sound = nullptr;
+  ASSERT_NE(d->writeVideoSeg(frames, 1, ArchivingDevice::VIDEO_ENCODING_DEFAULT, nullptr, first), NO_BLOCK);
+  ASSERT_NE(d->writeVideoSeg(frames + 1, 2, ArchivingDevice::VIDEO_ENCODING_DEFAULT, nullptr, second), NO_BLOCK);
+  ASSERT_NE(d->writeAudioSeg(frames, 2, 100, ArchivingDevice::AUDIO_ENCODING_DEFAULT, nullptr, sound), NO_BLOCK);
+  for (int32_t f : frames) {
+    decFrameRef(f);
+    resetFrameId(f);
+  }
+  // Once the first segment is read the tape stands at the pictures of the second.
+  int32_t one = -5;
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_READ), 0u);
+  ASSERT_NE(d->readVideoSeg(&one, 1, first), NO_BLOCK);
+  decFrameRef(one);
+  const int32_t free = getNbFreeFrames();
+  int32_t got[2] = {-5, -5};
+  EXPECT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, NO_BLOCK, ArchivingDevice::IO_READ), 0u);
+  EXPECT_EQ(d->readVideoSeg(got, 1, first), NO_BLOCK);
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
+  EXPECT_EQ(d->readAudioSeg(got, 2, sound), NO_BLOCK);
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
+  EXPECT_EQ(getNbFreeFrames(), free);
+  first->unref();
+  second->unref();
+  sound->unref();
+  delete d;
+}
+
 TEST_F(UnixTapeDeviceTest, AnArchiveOfTwoClipsComesBackWithTheSamePictures) {
   ArchiveRoundTrip([this]() -> ArchivingDevice* { return UnixTapeDevice::open(image.c_str()); });
   // File 0 holds the five pictures less the repeat, a mark ends it, file 1 the header area.
