@@ -43,7 +43,7 @@ inline int32_t StoreFrames = 700;
 // tape block.
 inline int32_t VideoBytes = 1024;
 
-// The bytes of the archive's sound, which spans two frames; 0: one frame and a half.
+// The bytes of the archive's sound of two frames; 0: one frame and a half of them.
 inline uint32_t SoundBytes = 0;
 inline uint32_t soundBytes() { return SoundBytes ? SoundBytes : uint32_t(FrameByteSize) * 3 / 2; }
 
