@@ -193,6 +193,10 @@ uint32_t FileDevice::writeSlateSeg(const Slate* const* slates, int32_t nbSlates)
 uint32_t FileDevice::readSlateSeg(Slate** slates, int32_t nbSlates, const DeviceData* devData) {
   const uint32_t bytes = SlatePictureBytes();
   CopyingSlatesFromDevData(slates, nbSlates, devData);
+  // Each video slate takes a frame of its own for its picture.
+  int32_t pictures = 0;
+  for (int32_t i = 0; i < nbSlates; ++i) pictures += slates[i]->getType() == Slate::SLATE_VIDEO;
+  if (getNbFreeFrames() < pictures) return setError(ERROR_READ, "No free frame left to read into.");
   if (curFd < 0 || bytes > uint32_t(FrameBufferSize)) return setError(ERROR_READ, "%s", "");
   showMessage("Reading slate segment.");
   for (int32_t i = 0; i < nbSlates; ++i) {

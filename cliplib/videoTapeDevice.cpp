@@ -449,7 +449,8 @@ uint32_t VideoTapeDevice::readSlateSeg(Slate** slates, int32_t nbSlates, const D
   for (int32_t i = 0; i < nbSlates; ++i)
     if (slates[i]->getType() == Slate::SLATE_VIDEO) ++p;
   if (p > 0) {
-    if (getNbFreeFrames() < p) return setError(ERROR_READ, "%s", FullStoreText);
+    // The staging clip takes a frame for each picture, and each slate one of its own.
+    if (getNbFreeFrames() < 2 * int64_t(p)) return setError(ERROR_READ, "%s", FullStoreText);
     StagingClip staging;
     const int32_t status = capture(staging, curPos, p, "Capturing slate segment.", true, nullptr);
     if (status != 0) return setError(ERROR_READ, "%s", captureText(SEG_SLATE, status));

@@ -8,6 +8,8 @@
 
 #include "archive_roundtrip.h"
 #include "cliplib/deviceDataVideo.h"
+#include "cliplib/fileDevice.h"
+#include "cliplib/slate.h"
 #include "cliplib/unixTapeDevice.h"
 #include "device_fixture.h"
 #include "platform/tape/tape.h"
@@ -196,6 +198,36 @@ TEST_F(UnixTapeDeviceTest, SegmentsOfFramesAtNoPositionAreNotRead) {
   first->unref();
   second->unref();
   sound->unref();
+  delete d;
+}
+
+// A slate's picture takes a frame of its own: with none free, the read fails before it
+// meets the store's own error, which the program's handler of a full store raises.
+TEST_F(UnixTapeDeviceTest, SlatesWithoutFreeFramesFailBeforeTheStoresError) {
+  videoBytes = 1024;  // slate pictures of 512 bytes, one block
+  UnixTapeDevice* d = open();
+  d->format(100);
+  std::vector<uint8_t> picture(512, 7);
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_WRITE), 0u);
+  ASSERT_NE(d->writeDataSeg(picture.data(), 512), NO_BLOCK);
+  Slate slate(Slate::SLATE_VIDEO);
+  const int32_t described = 10;
+  slate.setFrameNbs(&described, 1);
+  const Slate* list[] = {&slate};
+  DeviceData* data = CopyingSlateDevData(list, 1);
+  std::vector<int32_t> taken;
+  while (getNbFreeFrames() > 0) taken.push_back(allocFreeFrame());
+  instFrameRefMapNoFrameHandler(FramesNoFrameHandler);
+  testing::internal::CaptureStderr();
+  Slate* back[1] = {nullptr};
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_READ), 0u);
+  EXPECT_NO_THROW(EXPECT_EQ(d->readSlateSeg(back, 1, data), NO_BLOCK));
+  testing::internal::GetCapturedStderr();
+  instFrameRefMapNoFrameHandler(nullptr);
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
+  delete back[0];
+  for (int32_t f : taken) decFrameRef(f);
+  data->unref();
   delete d;
 }
 

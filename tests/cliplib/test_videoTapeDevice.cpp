@@ -18,6 +18,7 @@
 #include "cliplib/archiveSeg.h"
 #include "cliplib/clipMgtContext.h"
 #include "cliplib/deviceDataVideo.h"
+#include "cliplib/fileDevice.h"
 #include "cliplib/slate.h"
 #include "cliplib/videoTapeDevice.h"
 #include "desktop/audio.h"
@@ -624,6 +625,36 @@ TEST_F(VideoTapeDeviceTest, SegmentsOfFramesAtNoPositionAreNotRead) {
   EXPECT_EQ(getNbFreeFrames(), free);
   video->unref();
   sound->unref();
+  delete d;
+}
+
+// A slate read back takes a frame of the staging clip and one of its own for each picture:
+// with room for the clip alone, the read fails before the capture, not at the store's own
+// error, which the program's handler of a full store raises.
+TEST_F(VideoTapeDeviceTest, SlatesWithRoomForTheStagingClipAloneFailBeforeTheCapture) {
+  VideoTapeDevice* d = open();
+  Slate slate(Slate::SLATE_VIDEO);
+  const int32_t described = 10;
+  slate.setFrameNbs(&described, 1);
+  const Slate* list[] = {&slate};
+  DeviceData* data = CopyingSlateDevData(list, 1);
+  std::vector<int32_t> taken;
+  while (getNbFreeFrames() > 1) taken.push_back(allocFreeFrame());
+  instFrameRefMapNoFrameHandler(FramesNoFrameHandler);
+  testing::internal::CaptureStderr();
+  Slate* back[1] = {nullptr};
+  d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_READ);
+  Deck::log.clear();
+  EXPECT_NO_THROW(EXPECT_EQ(d->readSlateSeg(back, 1, data), NO_BLOCK));
+  testing::internal::GetCapturedStderr();
+  instFrameRefMapNoFrameHandler(nullptr);
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
+  EXPECT_TRUE(Deck::log.empty());
+  EXPECT_EQ(getNbFreeFrames(), 1);
+  EXPECT_EQ(staged(), 0);
+  delete back[0];
+  for (int32_t f : taken) decFrameRef(f);
+  data->unref();
   delete d;
 }
 
