@@ -30,6 +30,19 @@ bool countFits(PoInput& in, int32_t n, const DeviceData* devData) {
   return true;
 }
 
+// The frames a load hands out are those the device data lists or new frames of the store: a
+// stored frame count beyond both cannot load, and sizes no array.
+bool framesCanLoad(int32_t n, const DeviceData* devData) {
+  return n <= 0 || (devData && devData->getNbFrames() == n) || n <= getNbFreeFrames();
+}
+
+// Puts the device at a segment to be read; false, with the device's error, when it cannot
+// get there (a read from where it is would give another segment's pictures).
+bool seekTo(ArchivingDevice& device, uint32_t firstBlock) {
+  return device.seek(ArchivingDevice::AREA_SEGMENTS, firstBlock, ArchivingDevice::IO_READ) != NO_BLOCK ||
+         ArchivingDevice::error == ArchivingDevice::ERROR_NONE;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -196,11 +209,11 @@ void VideoArchiveSeg::unload() { dropFrames(frames, nbFrames); }
 int VideoArchiveSeg::load() {
   if (!archive) return error = ERROR_NOT_ON_ARCHIVE;
   if (frames) return 0;
+  if (!framesCanLoad(nbFrames, devData)) return deviceError(ArchivingDevice::ERROR_READ);
   frames = new (std::nothrow) int32_t[size_t(nbFrames > 0 ? nbFrames : 1)];
   if (!frames) return deviceError(ArchivingDevice::ERROR_MEMORY);
   ArchivingDevice& device = archive->getDevice();
-  device.seek(ArchivingDevice::AREA_SEGMENTS, firstBlock, ArchivingDevice::IO_READ);
-  if (device.readVideoSeg(frames, nbFrames, devData) == NO_BLOCK) {
+  if (!seekTo(device, firstBlock) || device.readVideoSeg(frames, nbFrames, devData) == NO_BLOCK) {
     delete[] frames;
     frames = nullptr;
     return deviceError(ArchivingDevice::error);
@@ -283,11 +296,11 @@ void AudioArchiveSeg::unload() { dropFrames(frames, nbFrames); }
 int AudioArchiveSeg::load() {
   if (!archive) return error = ERROR_NOT_ON_ARCHIVE;
   if (frames) return 0;
+  if (!framesCanLoad(nbFrames, devData)) return deviceError(ArchivingDevice::ERROR_READ);
   frames = new (std::nothrow) int32_t[size_t(nbFrames > 0 ? nbFrames : 1)];
   if (!frames) return deviceError(ArchivingDevice::ERROR_MEMORY);
   ArchivingDevice& device = archive->getDevice();
-  device.seek(ArchivingDevice::AREA_SEGMENTS, firstBlock, ArchivingDevice::IO_READ);
-  if (device.readAudioSeg(frames, nbFrames, devData) == NO_BLOCK) {
+  if (!seekTo(device, firstBlock) || device.readAudioSeg(frames, nbFrames, devData) == NO_BLOCK) {
     delete[] frames;
     frames = nullptr;
     return deviceError(ArchivingDevice::error);

@@ -280,9 +280,10 @@ void ArchivingDevice::resetSegCache() {
 }
 
 int ArchivingDevice::compareSegCacheEntries(const void* entryX, const void* entryY) {
+  // Positions of a read back come from an archive's contents, where two segments may name one
+  // position; they are taken in either order.
   uint32_t x = static_cast<const SegCacheEntry*>(entryX)->pos;
   uint32_t y = static_cast<const SegCacheEntry*>(entryY)->pos;
-  assert(((const SegCacheEntry*)entryX)->pos != ((const SegCacheEntry*)entryY)->pos || entryX == entryY);
   return x < y ? -1 : x > y ? 1 : 0;
 }
 

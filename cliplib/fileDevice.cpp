@@ -57,6 +57,10 @@ void releaseFrames(const int32_t* frames, int32_t n) {
     if (frames[i] >= 0 && decFrameRef(frames[i]) == 0) resetFrameId(frames[i]);
 }
 
+// A free frame, or -1 when the store has none: without the store's own error, which would
+// unwind through the read with frames handed out and the caller's table half filled.
+int32_t takeFreeFrame() { return getNbFreeFrames() > 0 ? allocFreeFrame() : -1; }
+
 }  // namespace
 
 uint32_t SlatePictureBytes() { return uint32_t(NeighbourVideoFrmByteSize()) / 2; }
@@ -142,7 +146,11 @@ uint32_t FileDevice::format(int32_t) {
 uint32_t FileDevice::seek(Areas area, uint32_t position, IOTypes) {
   setError(ERROR_NONE, "%s", "");
   curArea = area;
-  if (position == NO_BLOCK) return 0;
+  // No position: no segment of frames is read until the next seek.
+  if (position == NO_BLOCK) {
+    curPos = NO_BLOCK;
+    return 0;
+  }
   curFd = area == AREA_HEADER ? fd : segFd;
   if (lseek(curFd, off_t(position) * Block, SEEK_SET) < 0) return setError(ERROR_SEEK, "%s", "");
   curPos = position;
@@ -185,6 +193,10 @@ uint32_t FileDevice::writeSlateSeg(const Slate* const* slates, int32_t nbSlates)
 uint32_t FileDevice::readSlateSeg(Slate** slates, int32_t nbSlates, const DeviceData* devData) {
   const uint32_t bytes = SlatePictureBytes();
   CopyingSlatesFromDevData(slates, nbSlates, devData);
+  // Each video slate takes a frame of its own for its picture.
+  int32_t pictures = 0;
+  for (int32_t i = 0; i < nbSlates; ++i) pictures += slates[i]->getType() == Slate::SLATE_VIDEO;
+  if (getNbFreeFrames() < pictures) return setError(ERROR_READ, "No free frame left to read into.");
   if (curFd < 0 || bytes > uint32_t(FrameBufferSize)) return setError(ERROR_READ, "%s", "");
   showMessage("Reading slate segment.");
   for (int32_t i = 0; i < nbSlates; ++i) {
@@ -271,13 +283,13 @@ uint32_t FileDevice::writeVideoSeg(const int32_t* frames, int32_t nbFrames, Vide
 
 uint32_t FileDevice::readVideoSeg(int32_t* frames, int32_t nbFrames, const DeviceData* devData) {
   const DeviceDataFrames* d = framesOf(devData);
-  if (!d || d->getNbFrames() != nbFrames || (nbFrames > 0 && !d->getNbTable()))
+  if (!d || d->getNbFrames() != nbFrames || (nbFrames > 0 && (!d->getNbTable() || curPos == NO_BLOCK)))
     return setError(ERROR_READ, "%s", "");
   std::vector<int32_t> listed;
   for (int32_t i = 0; i < nbFrames; ++i) {
     const int32_t tagged = d->getTaggedFrameNb(i);
     if (tagged < 0) {
-      const int32_t f = allocFreeFrame();
+      const int32_t f = takeFreeFrame();
       if (f < 0) {
         releaseFrames(frames, i);
         return setError(ERROR_READ, "No free frame left to read into.");
@@ -325,7 +337,8 @@ uint32_t FileDevice::writeAudioSeg(const int32_t* frames, int32_t nbFrames, uint
 uint32_t FileDevice::readAudioSeg(int32_t* frames, int32_t nbFrames, const DeviceData* devData) {
   if (!devData || !devData->isA(ClassIdDeviceDataAudio) || curFd < 0) return setError(ERROR_READ, "%s", "");
   const uint32_t bytes = static_cast<const DeviceDataAudio*>(devData)->getByteSize();
-  if (uint64_t(nbFrames) * uint32_t(FrameByteSize) < bytes) return setError(ERROR_READ, "%s", "");
+  if (uint64_t(nbFrames) * uint32_t(FrameByteSize) < bytes || (nbFrames > 0 && curPos == NO_BLOCK))
+    return setError(ERROR_READ, "%s", "");
   showMessage("Reading audio segment.");
   uint32_t left = bytes;
   for (int32_t i = 0; i < nbFrames; ++i) {
@@ -334,7 +347,7 @@ uint32_t FileDevice::readAudioSeg(int32_t* frames, int32_t nbFrames, const Devic
       releaseFrames(frames, i);
       return setError(ERROR_READ, "%s", "");
     }
-    const int32_t f = allocFreeFrame();
+    const int32_t f = takeFreeFrame();
     if (f < 0) {
       releaseFrames(frames, i);
       return setError(ERROR_READ, "No free frame left to read into.");

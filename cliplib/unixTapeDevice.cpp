@@ -32,6 +32,10 @@ void releaseFrames(const int32_t* frames, int32_t n) {
     if (frames[i] >= 0 && decFrameRef(frames[i]) == 0) resetFrameId(frames[i]);
 }
 
+// A free frame, or -1 when the store has none: without the store's own error, which would
+// unwind through the read with frames handed out and the caller's table half filled.
+int32_t takeFreeFrame() { return getNbFreeFrames() > 0 ? allocFreeFrame() : -1; }
+
 }  // namespace
 
 uint32_t UnixTapeDevice::chooseBlockSize(uint32_t frameBytes, int32_t driveMax) {
@@ -178,7 +182,11 @@ uint32_t UnixTapeDevice::seek(Areas area, uint32_t position, IOTypes type) {
     curArea = AREA_SEGMENTS;
     curPos = 0;
   }
-  if (position == NO_BLOCK) return 0;
+  // No position: the direction is set, and no segment of frames is read until the next seek.
+  if (position == NO_BLOCK) {
+    curPos = NO_BLOCK;
+    return 0;
+  }
   if (area == curArea && position == curPos) return position;
   showMessage("Seeking to segment.");
   bool ok;
@@ -242,6 +250,10 @@ uint32_t UnixTapeDevice::writeSlateSeg(const Slate* const* slates, int32_t nbSla
 uint32_t UnixTapeDevice::readSlateSeg(Slate** slates, int32_t nbSlates, const DeviceData* devData) {
   const uint32_t bytes = SlatePictureBytes();
   CopyingSlatesFromDevData(slates, nbSlates, devData);
+  // Each video slate takes a frame of its own for its picture.
+  int32_t pictures = 0;
+  for (int32_t i = 0; i < nbSlates; ++i) pictures += slates[i]->getType() == Slate::SLATE_VIDEO;
+  if (getNbFreeFrames() < pictures) return setError(ERROR_READ, "No free frame left to read into.");
   if (bytes > uint32_t(FrameBufferSize)) return setError(ERROR_READ, "%s", "");
   showMessage("Reading slate segment.");
   for (int32_t i = 0; i < nbSlates; ++i) {
@@ -300,7 +312,7 @@ uint32_t UnixTapeDevice::writeVideoSeg(const int32_t* frames, int32_t nbFrames, 
 
 uint32_t UnixTapeDevice::readVideoSeg(int32_t* frames, int32_t nbFrames, const DeviceData* devData) {
   const DeviceDataFrames* d = framesOf(devData);
-  if (!d || d->getNbFrames() != nbFrames || (nbFrames > 0 && !d->getNbTable()))
+  if (!d || d->getNbFrames() != nbFrames || (nbFrames > 0 && (!d->getNbTable() || curPos == NO_BLOCK)))
     return setError(ERROR_READ, "%s", "");
   userInterrupt();
   uint32_t pictures = 0;
@@ -312,7 +324,7 @@ uint32_t UnixTapeDevice::readVideoSeg(int32_t* frames, int32_t nbFrames, const D
         releaseFrames(frames, i);
         return NO_BLOCK;
       }
-      const int32_t f = allocFreeFrame();
+      const int32_t f = takeFreeFrame();
       if (f < 0) {
         releaseFrames(frames, i);
         return setError(ERROR_READ, "No free frame left to read into.");
@@ -365,7 +377,8 @@ uint32_t UnixTapeDevice::writeAudioSeg(const int32_t* frames, int32_t nbFrames, 
 uint32_t UnixTapeDevice::readAudioSeg(int32_t* frames, int32_t nbFrames, const DeviceData* devData) {
   if (!devData || !devData->isA(ClassIdDeviceDataAudio)) return setError(ERROR_READ, "%s", "");
   const uint32_t bytes = static_cast<const DeviceDataAudio*>(devData)->getByteSize();
-  if (uint64_t(nbFrames) * uint32_t(FrameByteSize) < bytes) return setError(ERROR_READ, "%s", "");
+  if (uint64_t(nbFrames) * uint32_t(FrameByteSize) < bytes || (nbFrames > 0 && curPos == NO_BLOCK))
+    return setError(ERROR_READ, "%s", "");
   showMessage("Reading audio segment.");
   uint32_t left = bytes;
   for (int32_t i = 0; i < nbFrames; ++i) {
@@ -374,7 +387,7 @@ uint32_t UnixTapeDevice::readAudioSeg(int32_t* frames, int32_t nbFrames, const D
       releaseFrames(frames, i);
       return NO_BLOCK;
     }
-    const int32_t f = allocFreeFrame();
+    const int32_t f = takeFreeFrame();
     if (f < 0) {
       releaseFrames(frames, i);
       return setError(ERROR_READ, "No free frame left to read into.");

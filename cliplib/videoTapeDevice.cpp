@@ -117,6 +117,16 @@ class StagingClip {
   ClipRecord* rec = nullptr;
 };
 
+// The trailer the writer put in the last 4 of a data segment's bytes: version 1 and the CRC of
+// the bytes before, or version 0 with no CRC, as archives written before the CRC have. The
+// groups' checksums add bytes up, so bytes that moved within a group pass them.
+bool trailerHolds(const uint8_t* buffer, uint32_t bytes) {
+  if (bytes < 4) return false;
+  const uint8_t* t = buffer + bytes - 4;
+  const int version = t[0] << 8 | t[1];
+  return version == 0 || (version == 1 && (t[2] << 8 | t[3]) == ArchivingDevice::computeCrc16(buffer, bytes - 4));
+}
+
 // A free frame, or -1 when the store has none (without the store's own error).
 int32_t takeFreeFrame() { return getNbFreeFrames() > 0 ? allocFreeFrame() : -1; }
 
@@ -439,7 +449,8 @@ uint32_t VideoTapeDevice::readSlateSeg(Slate** slates, int32_t nbSlates, const D
   for (int32_t i = 0; i < nbSlates; ++i)
     if (slates[i]->getType() == Slate::SLATE_VIDEO) ++p;
   if (p > 0) {
-    if (getNbFreeFrames() < p) return setError(ERROR_READ, "%s", FullStoreText);
+    // The staging clip takes a frame for each picture, and each slate one of its own.
+    if (getNbFreeFrames() < 2 * int64_t(p)) return setError(ERROR_READ, "%s", FullStoreText);
     StagingClip staging;
     const int32_t status = capture(staging, curPos, p, "Capturing slate segment.", true, nullptr);
     if (status != 0) return setError(ERROR_READ, "%s", captureText(SEG_SLATE, status));
@@ -480,6 +491,9 @@ uint32_t VideoTapeDevice::readVideoSeg(int32_t* frames, int32_t nbFrames, const 
   const auto* d = devData && devData->isA(ClassIdDeviceDataVideo) ? static_cast<const DeviceDataFrames*>(devData)
                                                                      : nullptr;
   if (!d || d->getNbFrames() != nbFrames || !d->getNbTable()) return setError(ERROR_READ, "%s", "");
+  // A segment of frames has a place in the segment area; a seek to no position leaves the
+  // device where it was.
+  if (curArea != AREA_SEGMENTS) return setError(ERROR_READ, "%s", "");
   std::vector<int32_t> listed(size_t(nbFrames), BlackFrame);
   for (int32_t i = 0; i < nbFrames; ++i) {
     const int32_t tagged = d->getTaggedFrameNb(i);
@@ -616,7 +630,7 @@ uint32_t VideoTapeDevice::readDataSeg(uint8_t* buffer, uint32_t bytes) {
       VideoTapeClipFrames frames(staging.get());
       coding.setFrames(&frames);
       coding.resetOrigin();
-      decoded = coding.alignFrames() && coding.decodeBuffer(buffer, bytes);
+      decoded = coding.alignFrames() && coding.decodeBuffer(buffer, bytes) && trailerHolds(buffer, bytes);
       coding.setFrames(nullptr);
       showAuxMessage("");
     }
@@ -656,7 +670,8 @@ uint32_t VideoTapeDevice::writeAudioSeg(const int32_t* frames, int32_t nbFrames,
 
 uint32_t VideoTapeDevice::readAudioSeg(int32_t* frames, int32_t nbFrames, const DeviceData* devData) {
   if (nbFrames <= 0) return setError(ERROR_NONE, "%s", "");
-  if (!devData || !devData->isA(ClassIdDeviceDataAudio)) return setError(ERROR_READ, "%s", "");
+  if (!devData || !devData->isA(ClassIdDeviceDataAudio) || curArea != AREA_SEGMENTS)
+    return setError(ERROR_READ, "%s", "");
   const uint32_t bytes = static_cast<const DeviceDataAudio*>(devData)->getByteSize();
   if (!AudioBuffer || AudioBufferSize < 4 || bytes > uint32_t(AudioBufferSize) - 4)
     return setError(ERROR_READ, "%s", "");

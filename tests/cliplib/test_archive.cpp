@@ -632,6 +632,9 @@ TEST_F(ArchiveTest, FailedLoadsLeaveNoVideoSegmentLoaded) {
       {"grabSegCache", 1, AD::ERROR_ABORTED, 109, "ERROR LOADING VIDEO SEGMENTS.", false},
       {"readVideoSeg", 2, AD::ERROR_READ, 101, "ERROR LOADING VIDEO SEGMENT.", true},
       {"readVideoSeg", 1, AD::ERROR_ABORTED, 109, "ERROR LOADING VIDEO SEGMENT.", false},
+      // A device that cannot get to a segment would read it from where it is.
+      {"seek", 1, AD::ERROR_READ, 101, "ERROR LOADING VIDEO SEGMENT.", false},
+      {"seek", 2, AD::ERROR_READ, 101, "ERROR LOADING VIDEO SEGMENT.", true},
   };
   for (const Case& c : cases) {
     d.failOn(c.op, c.nth);
@@ -648,6 +651,41 @@ TEST_F(ArchiveTest, FailedLoadsLeaveNoVideoSegmentLoaded) {
     v2->unload();
     d.resetSegCache();
   }
+  delete a;
+}
+
+// A stored frame count that the segment's device data does not list and that is more than the
+// frame store has free cannot load: the load fails before it sizes anything by the count or
+// asks the device for the segment.
+TEST_F(ArchiveTest, AFrameCountNeitherListedNorFreeFailsBeforeTheDeviceIsAsked) {
+  MemArchivingDevice d;
+  Archive* a = formatted(d);
+  VideoArchiveSeg* v = videoSeg("v", newFrames(2));
+  AudioArchiveSeg* s = audioSeg("s", newFrames(2), 1500);
+  ArchiveSeg* list[] = {v, s};
+  ASSERT_TRUE(a->add(list, 2, nullptr).success);
+  v->unload();
+  s->unload();
+  // The copying devices keep no table for a sound, and a video record may come without one.
+  auto* sound = new DeviceDataAudio;
+  sound->setByteSize(1500);
+  sound->ref();
+  s->devData->unref();
+  s->devData = sound;
+  v->devData->unref();
+  v->devData = nullptr;
+  for (ArchiveSeg* seg : list) {
+    int32_t& n = seg == v ? v->nbFrames : s->nbFrames;
+    n = 0x40000000;
+    d.seeks.clear();
+    d.readAt.clear();
+    EXPECT_EQ(seg->load(), 101) << seg->name.text();
+    EXPECT_TRUE(d.seeks.empty()) << seg->name.text();
+    EXPECT_TRUE(d.readAt.empty()) << seg->name.text();
+    n = 2;
+  }
+  EXPECT_EQ(v->frames, nullptr);
+  EXPECT_EQ(s->frames, nullptr);
   delete a;
 }
 

@@ -10,6 +10,7 @@
 #include "archive_roundtrip.h"
 #include "cliplib/deviceDataVideo.h"
 #include "cliplib/fileDevice.h"
+#include "cliplib/slate.h"
 #include "device_fixture.h"
 
 namespace {
@@ -128,6 +129,96 @@ TEST_F(FileDeviceTest, EachPictureIsStoredOnceAndFramesStillInTheStoreAreReused)
   delete d;
 }
 
+// The positions of a read back come from the archive's contents, where two segments may
+// name one position: the grab takes each where it is.
+TEST_F(FileDeviceTest, SegmentsReadBackAtOnePositionAreEachGrabbed) {
+  const int32_t frames[2] = {newFrame(1), newFrame(2)};
+  FileDevice* d = open();
+  d->seek(ArchivingDevice::AREA_SEGMENTS, 10, ArchivingDevice::IO_WRITE);
+  DeviceData* data = nullptr;
+  d->writeVideoSeg(frames, 2, ArchivingDevice::VIDEO_ENCODING_DEFAULT, nullptr, data);
+  ASSERT_EQ(d->flushSegCache(), 0);
+  for (int32_t f : frames) {
+    decFrameRef(f);
+    resetFrameId(f);
+  }
+  int32_t a[2] = {}, b[2] = {};
+  for (int32_t* got : {a, b}) {
+    ASSERT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, 10, ArchivingDevice::IO_READ), 10u);
+    ASSERT_NE(d->readVideoSeg(got, 2, data), NO_BLOCK);
+  }
+  ASSERT_EQ(d->getSegCacheCount(), 2);
+  ASSERT_EQ(d->grabSegCache(), 0);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(a[i], b[i]) << "the second segment shares the frames of the first";
+    EXPECT_EQ(read(a[i]), picture(1 + i));
+  }
+  for (int32_t f : a) decFrameRef(f);
+  for (int32_t f : b) decFrameRef(f);
+  data->unref();
+  delete d;
+}
+
+// A segment whose first block is no position (as a damaged contents may say) is not read
+// from where the device last was, which holds another segment's pictures.
+TEST_F(FileDeviceTest, SegmentsOfFramesAtNoPositionAreNotRead) {
+  const int32_t frames[2] = {newFrame(1), newFrame(2)};
+  FileDevice* d = open();
+  d->seek(ArchivingDevice::AREA_SEGMENTS, 10, ArchivingDevice::IO_WRITE);
+  DeviceData* video = nullptr;
+  DeviceData* sound = nullptr;
+  d->writeVideoSeg(frames, 2, ArchivingDevice::VIDEO_ENCODING_DEFAULT, nullptr, video);
+  ASSERT_EQ(d->flushSegCache(), 0);
+  d->seek(ArchivingDevice::AREA_SEGMENTS, 20, ArchivingDevice::IO_WRITE);
+  ASSERT_NE(d->writeAudioSeg(frames, 2, 100, ArchivingDevice::AUDIO_ENCODING_DEFAULT, nullptr, sound), NO_BLOCK);
+  for (int32_t f : frames) {
+    decFrameRef(f);
+    resetFrameId(f);
+  }
+  const int32_t free = getNbFreeFrames();
+  int32_t got[2] = {-5, -5};
+  d->seek(ArchivingDevice::AREA_SEGMENTS, 10, ArchivingDevice::IO_READ);
+  EXPECT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, NO_BLOCK, ArchivingDevice::IO_READ), 0u);
+  EXPECT_EQ(d->readVideoSeg(got, 2, video), NO_BLOCK);
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
+  EXPECT_EQ(d->getSegCacheCount(), 0);
+  EXPECT_EQ(d->readAudioSeg(got, 2, sound), NO_BLOCK);
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
+  EXPECT_EQ(getNbFreeFrames(), free);
+  video->unref();
+  sound->unref();
+  delete d;
+}
+
+// A slate's picture takes a frame of its own: with none free, the read fails before it
+// meets the store's own error, which the program's handler of a full store raises.
+TEST_F(FileDeviceTest, SlatesWithoutFreeFramesFailBeforeTheStoresError) {
+  videoBytes = 1024;  // slate pictures of 512 bytes
+  FileDevice* d = open();
+  std::vector<uint8_t> picture(512, 7);
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_WRITE), 0u);
+  ASSERT_NE(d->writeDataSeg(picture.data(), 512), NO_BLOCK);
+  Slate slate(Slate::SLATE_VIDEO);
+  const int32_t described = 10;
+  slate.setFrameNbs(&described, 1);
+  const Slate* list[] = {&slate};
+  DeviceData* data = CopyingSlateDevData(list, 1);
+  std::vector<int32_t> taken;
+  while (getNbFreeFrames() > 0) taken.push_back(allocFreeFrame());
+  instFrameRefMapNoFrameHandler(FramesNoFrameHandler);
+  testing::internal::CaptureStderr();
+  Slate* back[1] = {nullptr};
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_READ), 0u);
+  EXPECT_NO_THROW(EXPECT_EQ(d->readSlateSeg(back, 1, data), NO_BLOCK));
+  testing::internal::GetCapturedStderr();
+  instFrameRefMapNoFrameHandler(nullptr);
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
+  delete back[0];
+  for (int32_t f : taken) decFrameRef(f);
+  data->unref();
+  delete d;
+}
+
 TEST_F(FileDeviceTest, AFullFrameStoreEndsTheReadBackWithItsFramesReleased) {
   const int32_t frames[3] = {newFrame(1), newFrame(2), newFrame(3)};
   FileDevice* d = open();
@@ -143,9 +234,14 @@ TEST_F(FileDeviceTest, AFullFrameStoreEndsTheReadBackWithItsFramesReleased) {
   std::vector<int32_t> taken;
   while (getNbFreeFrames() > 2) taken.push_back(allocFreeFrame());
   int32_t got[3] = {-5, -5, -5};
+  // The program's handler of a full store raises its own error, which must not unwind
+  // through the read.
+  instFrameRefMapNoFrameHandler(FramesNoFrameHandler);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(d->readVideoSeg(got, 3, data), NO_BLOCK);
+  EXPECT_NO_THROW(EXPECT_EQ(d->readVideoSeg(got, 3, data), NO_BLOCK));
   testing::internal::GetCapturedStderr();
+  instFrameRefMapNoFrameHandler(nullptr);
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
   EXPECT_EQ(getNbFreeFrames(), 2) << "the two frames taken went back";
   EXPECT_EQ(d->getSegCacheCount(), 0);
   for (int32_t f : taken) decFrameRef(f);

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "archive_roundtrip.h"
+#include "cliplib/deviceDataVideo.h"
+#include "cliplib/fileDevice.h"
+#include "cliplib/slate.h"
 #include "cliplib/unixTapeDevice.h"
 #include "device_fixture.h"
 #include "platform/tape/tape.h"
@@ -119,6 +122,112 @@ TEST_F(UnixTapeDeviceTest, SeeksFollowTheDirectionAndWhatWasWritten) {
   TapeSimClearLog(image.c_str());
   EXPECT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_READ), 0u);
   EXPECT_EQ(log(), (std::vector<std::string>{"MTSEEK 0"}));
+  delete d;
+}
+
+// With the program's handler of a full store, which raises its own error, a read back that
+// meets the full store reports it and gives back the frames it took.
+TEST_F(UnixTapeDeviceTest, AFullFrameStoreEndsTheReadBackWithItsFramesReleased) {
+  const int32_t frames[3] = {newFrame(1), newFrame(2), newFrame(3)};
+  UnixTapeDevice* d = open();
+  d->format(100);
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_WRITE), 0u);
+  DeviceData* video = nullptr;
+  DeviceData* sound = nullptr;
+  ASSERT_NE(d->writeVideoSeg(frames, 3, ArchivingDevice::VIDEO_ENCODING_DEFAULT, nullptr, video), NO_BLOCK);
+  const uint32_t at = d->getCurPos();
+  ASSERT_NE(d->writeAudioSeg(frames, 3, uint32_t(FrameByteSize) * 5 / 2, ArchivingDevice::AUDIO_ENCODING_DEFAULT,
+                             nullptr, sound),
+            NO_BLOCK);
+  for (int32_t f : frames) {
+    decFrameRef(f);
+    resetFrameId(f);
+  }
+  // Two free frames are left for segments of three.
+  std::vector<int32_t> taken;
+  while (getNbFreeFrames() > 2) taken.push_back(allocFreeFrame());
+  instFrameRefMapNoFrameHandler(FramesNoFrameHandler);
+  testing::internal::CaptureStderr();
+  int32_t got[3] = {-5, -5, -5};
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_READ), 0u);
+  EXPECT_NO_THROW(EXPECT_EQ(d->readVideoSeg(got, 3, video), NO_BLOCK));
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
+  EXPECT_EQ(getNbFreeFrames(), 2) << "the video frames taken went back";
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, at, ArchivingDevice::IO_READ), at);
+  EXPECT_NO_THROW(EXPECT_EQ(d->readAudioSeg(got, 3, sound), NO_BLOCK));
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
+  EXPECT_EQ(getNbFreeFrames(), 2) << "the sound frames taken went back";
+  testing::internal::GetCapturedStderr();
+  instFrameRefMapNoFrameHandler(nullptr);
+  for (int32_t f : taken) decFrameRef(f);
+  video->unref();
+  sound->unref();
+  delete d;
+}
+
+// A segment whose first block is no position (as a damaged contents may say) is not read
+// from wherever the tape stands, which holds another segment's pictures.
+TEST_F(UnixTapeDeviceTest, SegmentsOfFramesAtNoPositionAreNotRead) {
+  const int32_t frames[3] = {newFrame(1), newFrame(2), newFrame(3)};
+  UnixTapeDevice* d = open();
+  d->format(100);
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_WRITE), 0u);
+  DeviceData* first = nullptr;
+  DeviceData* second = nullptr;
+  DeviceData* sound = nullptr;
+  ASSERT_NE(d->writeVideoSeg(frames, 1, ArchivingDevice::VIDEO_ENCODING_DEFAULT, nullptr, first), NO_BLOCK);
+  ASSERT_NE(d->writeVideoSeg(frames + 1, 2, ArchivingDevice::VIDEO_ENCODING_DEFAULT, nullptr, second), NO_BLOCK);
+  ASSERT_NE(d->writeAudioSeg(frames, 2, 100, ArchivingDevice::AUDIO_ENCODING_DEFAULT, nullptr, sound), NO_BLOCK);
+  for (int32_t f : frames) {
+    decFrameRef(f);
+    resetFrameId(f);
+  }
+  // Once the first segment is read the tape stands at the pictures of the second.
+  int32_t one = -5;
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_READ), 0u);
+  ASSERT_NE(d->readVideoSeg(&one, 1, first), NO_BLOCK);
+  decFrameRef(one);
+  const int32_t free = getNbFreeFrames();
+  int32_t got[2] = {-5, -5};
+  EXPECT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, NO_BLOCK, ArchivingDevice::IO_READ), 0u);
+  EXPECT_EQ(d->readVideoSeg(got, 1, first), NO_BLOCK);
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
+  EXPECT_EQ(d->readAudioSeg(got, 2, sound), NO_BLOCK);
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
+  EXPECT_EQ(getNbFreeFrames(), free);
+  first->unref();
+  second->unref();
+  sound->unref();
+  delete d;
+}
+
+// A slate's picture takes a frame of its own: with none free, the read fails before it
+// meets the store's own error, which the program's handler of a full store raises.
+TEST_F(UnixTapeDeviceTest, SlatesWithoutFreeFramesFailBeforeTheStoresError) {
+  videoBytes = 1024;  // slate pictures of 512 bytes, one block
+  UnixTapeDevice* d = open();
+  d->format(100);
+  std::vector<uint8_t> picture(512, 7);
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_WRITE), 0u);
+  ASSERT_NE(d->writeDataSeg(picture.data(), 512), NO_BLOCK);
+  Slate slate(Slate::SLATE_VIDEO);
+  const int32_t described = 10;
+  slate.setFrameNbs(&described, 1);
+  const Slate* list[] = {&slate};
+  DeviceData* data = CopyingSlateDevData(list, 1);
+  std::vector<int32_t> taken;
+  while (getNbFreeFrames() > 0) taken.push_back(allocFreeFrame());
+  instFrameRefMapNoFrameHandler(FramesNoFrameHandler);
+  testing::internal::CaptureStderr();
+  Slate* back[1] = {nullptr};
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_READ), 0u);
+  EXPECT_NO_THROW(EXPECT_EQ(d->readSlateSeg(back, 1, data), NO_BLOCK));
+  testing::internal::GetCapturedStderr();
+  instFrameRefMapNoFrameHandler(nullptr);
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
+  delete back[0];
+  for (int32_t f : taken) decFrameRef(f);
+  data->unref();
   delete d;
 }
 

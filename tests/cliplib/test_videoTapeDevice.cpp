@@ -5,6 +5,7 @@
 // capture plays can be damaged.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -17,6 +18,7 @@
 #include "cliplib/archiveSeg.h"
 #include "cliplib/clipMgtContext.h"
 #include "cliplib/deviceDataVideo.h"
+#include "cliplib/fileDevice.h"
 #include "cliplib/slate.h"
 #include "cliplib/videoTapeDevice.h"
 #include "desktop/audio.h"
@@ -445,6 +447,36 @@ TEST_F(VideoTapeDeviceTest, ADataSegmentOfOneGroupsBytesTakes543FramesInThreeCop
   delete d;
 }
 
+// A deck that plays the first line of a copy's group one pixel late, in all twelve frames:
+// every byte of the line decodes as its neighbour's, and with the line's last byte 0 the
+// group's sum still holds. The trailer does not, so the next copy is read.
+TEST_F(VideoTapeDeviceTest, BytesMovedWithinAGroupFailTheTrailerAndTheNextCopyIsRead) {
+  VideoTapeDevice* d = open();
+  std::vector<uint8_t> bytes(100);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 13 + 5);
+  bytes[43] = 0;  // the last cell of the first line
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_WRITE), 5400u);
+  ASSERT_EQ(d->writeDataSeg(bytes.data(), 100), 507u) << ArchivingDevice::errorStr;
+  const long t = Deck::at(0, 5, 0, 0);
+  // Copy 1: 3 blank frames, the alignment frame, then the group; its first line is line 13 of
+  // the frame from pixel 10 on, 44 cells.
+  Deck::damage = [t](long p, std::vector<uint8_t>& picture) {
+    if (p < t + 4 || p >= t + 16) return;
+    uint8_t* line = picture.data() + 13 * 64 * 3;
+    std::memmove(line + 11 * 3, line + 10 * 3, 44 * 3);
+    std::memset(line + 10 * 3, 0, 3);
+  };
+  Deck::log.clear();
+  std::vector<uint8_t> back(100, 0);
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_READ), 5400u);
+  ASSERT_EQ(d->readDataSeg(back.data(), 100), 507u) << ArchivingDevice::errorStr;
+  EXPECT_EQ(back, bytes);
+  const std::vector<std::string> tries = {"capture 00:05:00:00 19 new", "capture 00:05:00:00 19 new",
+                                          "capture 00:05:00:00 19 new", "capture 00:05:05:19 19 new"};
+  EXPECT_EQ(Deck::log, tries);
+  delete d;
+}
+
 TEST_F(VideoTapeDeviceTest, TransfersTryThreeTimesAndFailWithTheTextOfTheirKindAndResult) {
   VideoTapeDevice* d = open();
   std::vector<uint8_t> bytes(100, 7);
@@ -562,6 +594,67 @@ TEST_F(VideoTapeDeviceTest, AStagingClipThatMeetsAFullFrameStoreFailsAndGivesIts
   EXPECT_EQ(d->readDataSeg(back.data(), 100), NO_BLOCK);
   EXPECT_TRUE(Deck::log.empty());
   for (int32_t f : taken) decFrameRef(f);
+  delete d;
+}
+
+// A segment whose first block is no position (as a damaged contents may say) leaves the
+// device in the header area after the archive's own reads: its frames are not read from there.
+TEST_F(VideoTapeDeviceTest, SegmentsOfFramesAtNoPositionAreNotRead) {
+  VideoTapeDevice* d = open();
+  std::vector<int32_t> made;
+  videoSeg(d, 0, 3, 1, &made);
+  ASSERT_EQ(d->flushSegCache(), 0);
+  auto* video = new DeviceDataVideo;
+  video->setNbTable(made.data(), 3);
+  video->setIdTable(1);
+  video->ref();
+  auto* sound = new DeviceDataAudio;
+  sound->setByteSize(100);
+  sound->ref();
+  const int32_t free = getNbFreeFrames();
+  int32_t got[3] = {-1, -1, -1};
+  d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_READ);
+  EXPECT_EQ(d->seek(ArchivingDevice::AREA_SEGMENTS, NO_BLOCK, ArchivingDevice::IO_READ), 0u);
+  Deck::log.clear();
+  EXPECT_EQ(d->readVideoSeg(got, 3, video), NO_BLOCK);
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
+  EXPECT_EQ(d->getSegCacheCount(), 0);
+  EXPECT_EQ(d->readAudioSeg(got, 3, sound), NO_BLOCK);
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
+  EXPECT_TRUE(Deck::log.empty()) << "nothing captured";
+  EXPECT_EQ(getNbFreeFrames(), free);
+  video->unref();
+  sound->unref();
+  delete d;
+}
+
+// A slate read back takes a frame of the staging clip and one of its own for each picture:
+// with room for the clip alone, the read fails before the capture, not at the store's own
+// error, which the program's handler of a full store raises.
+TEST_F(VideoTapeDeviceTest, SlatesWithRoomForTheStagingClipAloneFailBeforeTheCapture) {
+  VideoTapeDevice* d = open();
+  Slate slate(Slate::SLATE_VIDEO);
+  const int32_t described = 10;
+  slate.setFrameNbs(&described, 1);
+  const Slate* list[] = {&slate};
+  DeviceData* data = CopyingSlateDevData(list, 1);
+  std::vector<int32_t> taken;
+  while (getNbFreeFrames() > 1) taken.push_back(allocFreeFrame());
+  instFrameRefMapNoFrameHandler(FramesNoFrameHandler);
+  testing::internal::CaptureStderr();
+  Slate* back[1] = {nullptr};
+  d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_READ);
+  Deck::log.clear();
+  EXPECT_NO_THROW(EXPECT_EQ(d->readSlateSeg(back, 1, data), NO_BLOCK));
+  testing::internal::GetCapturedStderr();
+  instFrameRefMapNoFrameHandler(nullptr);
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
+  EXPECT_TRUE(Deck::log.empty());
+  EXPECT_EQ(getNbFreeFrames(), 1);
+  EXPECT_EQ(staged(), 0);
+  delete back[0];
+  for (int32_t f : taken) decFrameRef(f);
+  data->unref();
   delete d;
 }
 
