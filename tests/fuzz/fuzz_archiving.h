@@ -28,6 +28,7 @@
 #include "platform/bytes/bigendian.h"
 #include "shell/graphics.h"
 #include "tests/fuzz/fuzz.h"
+#include "tests/fuzz/fuzz_frame_store.h"
 #include "zevezazave/frameIdMap.h"
 #include "zevezazave/frameRefMap.h"
 #include "zevezazave/frameStore.h"
@@ -35,7 +36,7 @@
 
 namespace fuzz_archiving {
 
-constexpr int32_t Width = 64, Height = 48, Depth = 3;
+constexpr int32_t Width = FuzzFrameWidth, Height = FuzzFrameHeight, Depth = FuzzFrameDepth;
 // Frames of the store; the tape and file targets take a small one, which a segment's table can
 // fill.
 inline int32_t StoreFrames = 700;
@@ -47,41 +48,12 @@ inline int32_t VideoBytes = 1024;
 inline uint32_t SoundBytes = 0;
 inline uint32_t soundBytes() { return SoundBytes ? SoundBytes : uint32_t(FrameByteSize) * 3 / 2; }
 
-// The scratch folder of this process.
-inline std::string Scratch() {
-  const std::string probe = FuzzFile(nullptr, 0, "probe");
-  return probe.substr(0, probe.rfind('/'));
-}
-
 // The frame store, the buffers FrameA to FrameM, the sound buffer and the reels; once.
 inline void FrameStore() {
   static bool open = false;
   if (open) return;
   open = true;
-  const std::string dir = Scratch();
-  SharedArena::SetArenaDirectory(dir + "/run");
-  mkdir((dir + "/run").c_str(), 0700);
-  SharedArena::ConfigFile = dir + "/libvexaSA.cfg";
-  SharedArena::InitSize = 0x01000000;
-  SharedArena::InitUser = 48;
-  SharedArena::AttachAddr = 0x01000000;
-  const std::string volume = dir + "/volume", clips = dir + "/clips";
-  mkdir(clips.c_str(), 0700);
-  constexpr uint32_t frameBlocks = (Width * Height * Depth + 16 + 511) / 512;
-  if (OpenVolume(volume.c_str(), uint64_t(StoreFrames) * frameBlocks * 512 + (uint64_t(4) << 20), 1, 1) != 0 ||
-      CreatePartitionL(0, VKPtype(0), "Main", clips.c_str(), uint32_t(StoreFrames) * frameBlocks,
-                       uint32_t(GetVolumeHeaderDiskBlockSize()), Width, Height, Depth, 1.0f, 1.0f, 3, 0) != 0 ||
-      WriteVolumeHeaderL() != 0 || OpenPartition(0) != 0)
-    FuzzFail("no frame store");
-  ScreenMAX_X = 1280;
-  ScreenMAX_Y = 1024;
-  MenuFrameCenterX = 640;
-  MenuFrameCenterY = 512;
-  Tiles = 0;
-  ZevezAzavePartition = 0;
-  FramesMainPid = getpid();
-  FramesSetGeometry(1);
-  if (getFrameIdMapSize() == 0 && initFrameIdMap(FramesTotal) != 0) FuzzFail("no frame-id map");
+  FuzzOpenFrameStore(FuzzScratchFolder(), StoreFrames, uint64_t(StoreFrames) * FuzzFrameBlocks * 512 + (uint64_t(4) << 20));
   // As the program does: a frame given back loses its id, and a full store raises the
   // program's error, which must never unwind through a device.
   instFrameRefMapFrameFreedHandler(FramesFrameFreedHandler);
@@ -94,14 +66,7 @@ inline void FrameStore() {
   static std::vector<int16_t> audio(1 << 15, 0);
   AudioBuffer = audio.data();
   AudioBufferSize = int32_t(audio.size() * 2);
-  ReelInit();
-  ModelNeighbourHooks& mh = ModelNeighbours;
-  mh = ModelNeighbourHooks{};
-  mh.incFrameRef = [](int32_t f) { incFrameRef(f); };
-  mh.decFrameRef = [](int32_t f) { decFrameRef(f); };
-  mh.allocFreeFrame = [] { return allocFreeFrame(); };
-  mh.FrameByteSize = &FrameByteSize;
-  DesktopWireModelHooks(mh);
+  FuzzWireReels();
 }
 
 // A picture of `seed` in a frame buffer.

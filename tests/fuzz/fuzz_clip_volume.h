@@ -31,6 +31,7 @@
 #include "model/mo_video.h"
 #include "shell/graphics.h"
 #include "tests/fuzz/fuzz.h"
+#include "tests/fuzz/fuzz_frame_store.h"
 #include "zevezazave/frameGeometry.h"
 #include "zevezazave/frameIdMap.h"
 #include "zevezazave/frameRefMap.h"
@@ -42,7 +43,6 @@
 namespace fuzzclip {
 
 constexpr int32_t PartitionFrames = 60;
-constexpr uint32_t FrameBlocks = 19;  // 64 x 48 x 3 + 16 bytes in 512-byte blocks
 
 inline std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -91,47 +91,18 @@ struct Volume {
   int32_t standard = 0, videoBytes = 720 * 486 * 3;
 
   Volume() {
-    const std::string scratch = FuzzFile(nullptr, 0, "x");
-    top = scratch.substr(0, scratch.rfind('/'));
+    top = FuzzScratchFolder();
     clips = top + "/clips";
     setenv("TZ", "UTC", 1);
     tzset();
-    SharedArena::SetArenaDirectory(top + "/run");
-    mkdir((top + "/run").c_str(), 0700);
-    SharedArena::ConfigFile = top + "/libvexaSA.cfg";
-    SharedArena::InitSize = 0x01000000;
-    SharedArena::InitUser = 48;
-    SharedArena::AttachAddr = 0x01000000;
-    mkdir(clips.c_str(), 0700);
-    const std::string device = top + "/volume";
-    if (OpenVolume(device.c_str(), uint64_t(8) << 20, 1, 1) != 0 ||
-        CreatePartitionL(0, 0, "Main", clips.c_str(), uint32_t(PartitionFrames) * FrameBlocks,
-                         uint32_t(GetVolumeHeaderDiskBlockSize()), 64, 48, 3, 1.0f, 1.0f, 3, 0) != 0 ||
-        WriteVolumeHeaderL() != 0 || OpenPartition(0) != 0)
-      FuzzFail("cannot make the volume");
-    ScreenMAX_X = 1280;
-    ScreenMAX_Y = 1024;
-    MenuFrameCenterX = 640;
-    MenuFrameCenterY = 512;
-    Tiles = 0;
-    ZevezAzavePartition = 0;
-    FramesMainPid = getpid();
-    FramesSetGeometry(1);
-    if (getFrameIdMapSize() == 0 && initFrameIdMap(FramesTotal) != 0) FuzzFail("no frame id map");
+    FuzzOpenFrameStore(top, PartitionFrames, uint64_t(8) << 20);
     bufA.assign(FrameTransferSize(), 0);
     bufB.assign(FrameTransferSize(), 0);
     FrameA = bufA.data();
     FrameB = bufB.data();
     BaseNeighbours.VideoFrmByteSize = &videoBytes;
     BaseNeighbours.VideoStandard = &standard;
-    ReelInit();
-    ModelNeighbourHooks& m = ModelNeighbours;
-    m = ModelNeighbourHooks{};
-    m.incFrameRef = [](int32_t f) { incFrameRef(f); };
-    m.decFrameRef = [](int32_t f) { decFrameRef(f); };
-    m.allocFreeFrame = [] { return allocFreeFrame(); };
-    m.FrameByteSize = &FrameByteSize;
-    DesktopWireModelHooks(m);
+    FuzzWireReels();
     MoClipPointer::setServer(&server);
     MoClip::setServer(&server);
     renameDesktop("Desk");
