@@ -10,7 +10,39 @@
 
 #include "cliplib/archive.h"
 #include "cliplib/archiveSeg.h"
+#include "cliplib/deviceDataVideo.h"
+#include "cliplib/fileDevice.h"
+#include "cliplib/slate.h"
 #include "device_fixture.h"
+#include "frames/memory.h"
+#include "zevezazave/frameRefMap.h"
+
+// One video slate's segment read back from the start of the header area with `free` frames
+// left free and the program's handler of a full store in place, `before` run just ahead of
+// the read: the read must fail as a read, never through the store's error, and take no
+// frame. The frames taken are given back.
+inline void SlateReadWithFreeFrames(ArchivingDevice& d, int32_t free, const std::function<void()>& before = {}) {
+  Slate slate(Slate::SLATE_VIDEO);
+  const int32_t described = 10;
+  slate.setFrameNbs(&described, 1);
+  const Slate* list[] = {&slate};
+  DeviceData* data = CopyingSlateDevData(list, 1);
+  std::vector<int32_t> taken;
+  while (getNbFreeFrames() > free) taken.push_back(allocFreeFrame());
+  instFrameRefMapNoFrameHandler(FramesNoFrameHandler);
+  testing::internal::CaptureStderr();
+  Slate* back[1] = {nullptr};
+  d.seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_READ);
+  if (before) before();
+  EXPECT_NO_THROW(EXPECT_EQ(d.readSlateSeg(back, 1, data), NO_BLOCK));
+  testing::internal::GetCapturedStderr();
+  instFrameRefMapNoFrameHandler(nullptr);
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
+  EXPECT_EQ(getNbFreeFrames(), free);
+  delete back[0];
+  for (int32_t f : taken) decFrameRef(f);
+  data->unref();
+}
 
 // A video segment over `frames`, holding its own reference on each.
 inline VideoArchiveSeg* clipSegment(const char* name, const std::vector<int32_t>& frames) {

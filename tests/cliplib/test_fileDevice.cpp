@@ -198,24 +198,7 @@ TEST_F(FileDeviceTest, SlatesWithoutFreeFramesFailBeforeTheStoresError) {
   std::vector<uint8_t> picture(512, 7);
   ASSERT_EQ(d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_WRITE), 0u);
   ASSERT_NE(d->writeDataSeg(picture.data(), 512), NO_BLOCK);
-  Slate slate(Slate::SLATE_VIDEO);
-  const int32_t described = 10;
-  slate.setFrameNbs(&described, 1);
-  const Slate* list[] = {&slate};
-  DeviceData* data = CopyingSlateDevData(list, 1);
-  std::vector<int32_t> taken;
-  while (getNbFreeFrames() > 0) taken.push_back(allocFreeFrame());
-  instFrameRefMapNoFrameHandler(FramesNoFrameHandler);
-  testing::internal::CaptureStderr();
-  Slate* back[1] = {nullptr};
-  ASSERT_EQ(d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_READ), 0u);
-  EXPECT_NO_THROW(EXPECT_EQ(d->readSlateSeg(back, 1, data), NO_BLOCK));
-  testing::internal::GetCapturedStderr();
-  instFrameRefMapNoFrameHandler(nullptr);
-  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
-  delete back[0];
-  for (int32_t f : taken) decFrameRef(f);
-  data->unref();
+  SlateReadWithFreeFrames(*d, 0);
   delete d;
 }
 

@@ -633,28 +633,9 @@ TEST_F(VideoTapeDeviceTest, SegmentsOfFramesAtNoPositionAreNotRead) {
 // error, which the program's handler of a full store raises.
 TEST_F(VideoTapeDeviceTest, SlatesWithRoomForTheStagingClipAloneFailBeforeTheCapture) {
   VideoTapeDevice* d = open();
-  Slate slate(Slate::SLATE_VIDEO);
-  const int32_t described = 10;
-  slate.setFrameNbs(&described, 1);
-  const Slate* list[] = {&slate};
-  DeviceData* data = CopyingSlateDevData(list, 1);
-  std::vector<int32_t> taken;
-  while (getNbFreeFrames() > 1) taken.push_back(allocFreeFrame());
-  instFrameRefMapNoFrameHandler(FramesNoFrameHandler);
-  testing::internal::CaptureStderr();
-  Slate* back[1] = {nullptr};
-  d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_READ);
-  Deck::log.clear();
-  EXPECT_NO_THROW(EXPECT_EQ(d->readSlateSeg(back, 1, data), NO_BLOCK));
-  testing::internal::GetCapturedStderr();
-  instFrameRefMapNoFrameHandler(nullptr);
-  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_READ);
+  SlateReadWithFreeFrames(*d, 1, [] { Deck::log.clear(); });
   EXPECT_TRUE(Deck::log.empty());
-  EXPECT_EQ(getNbFreeFrames(), 1);
   EXPECT_EQ(staged(), 0);
-  delete back[0];
-  for (int32_t f : taken) decFrameRef(f);
-  data->unref();
   delete d;
 }
 
