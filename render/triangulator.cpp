@@ -167,7 +167,12 @@ TriRay* new_ray(Triangulator* t, int32_t inside) {
   return r;
 }
 
-void delete_ray(Triangulator* t, TriRay* r) { free_buffer(t->rayPool, r); }
+// A freed ray keeps no place in the list: its first word chains the pool's free elements, and
+// its prev is cleared, so that a vertex still naming it (edges that cross) is told apart.
+void delete_ray(Triangulator* t, TriRay* r) {
+  r->prev = nullptr;
+  free_buffer(t->rayPool, r);
+}
 
 void init_raylist(Triangulator* t) {
   TriRay* top = new_ray(t, 1);
@@ -328,7 +333,7 @@ void monotonize(Triangulator* t) {
       }
       case TRI_END: {
         TriRay* r = v->ray;
-        if (!r) in_error(t, "vertex/edge intersection");
+        if (!r || !r->prev) in_error(t, "vertex/edge intersection");
         checkray_vert(t, v, r->prev, r->next->next);
         if (r->next->merge) {
           TriVert* copy = connect_vert(t, v, r->next->anchor);
@@ -340,7 +345,7 @@ void monotonize(Triangulator* t) {
       }
       case TRI_MERGE: {
         TriRay* r = v->ray;
-        if (!r) in_error(t, "vertex/edge intersection");
+        if (!r || !r->prev) in_error(t, "vertex/edge intersection");
         checkray_vert(t, v, r->prev, r->next->next);
         TriVert* w = v;
         if (r->merge) {
@@ -357,7 +362,7 @@ void monotonize(Triangulator* t) {
       }
       case TRI_REGULAR_RIGHT: {
         TriRay* r = v->ray;
-        if (!r) in_error(t, "vertex/edge intersection");
+        if (!r || !r->prev) in_error(t, "vertex/edge intersection");
         checkray_vert(t, v, r->prev, r->next);
         recalc_ray(r, v, n);
         if (n->cls != TRI_END) n->ray = r;
@@ -372,7 +377,7 @@ void monotonize(Triangulator* t) {
       }
       case TRI_REGULAR_LEFT: {
         TriRay* r = v->ray;
-        if (!r) in_error(t, "vertex/edge intersection");
+        if (!r || !r->prev) in_error(t, "vertex/edge intersection");
         checkray_vert(t, v, r->prev, r->next);
         recalc_ray(r, v, p);
         if (p->cls != TRI_MERGE) p->ray = r;

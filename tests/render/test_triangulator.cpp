@@ -255,6 +255,16 @@ TEST(Triangulator, FailuresReportTheirMessageAndLeaveTheTriangulatorReusable) {
          in_endpoly(t);
        },
        {"vertex/edge intersection"}},
+      {"crossing edges leave a vertex on a ray already gone",
+       [](Triangulator* t, const std::vector<Pt>& p) {
+         in_bgnpoly(t, 0);
+         in_bgnloop(t, 4);
+         const float xy[7][2] = {{-5, 4}, {-3, 5}, {2, 0}, {-3, 0}, {0, 4}, {-0.5f, 5}, {6, 0}};
+         for (int k = 0; k < 7; ++k) in_vertex(t, xy[k][0], xy[k][1], const_cast<Pt*>(&p[0]));
+         in_endloop(t);
+         in_endpoly(t);
+       },
+       {"vertex/edge intersection"}},
       {"loop without polygon",
        [](Triangulator* t, const std::vector<Pt>& p) {
          in_bgnloop(t, 4);
