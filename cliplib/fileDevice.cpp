@@ -45,23 +45,26 @@ bool readAll(int fd, uint8_t* b, size_t n) {
   return true;
 }
 
-const DeviceDataFrames* framesOf(const DeviceData* d) {
+}  // namespace
+
+const DeviceDataFrames* CopyingFramesOf(const DeviceData* d) {
   if (d && (d->isA(ClassIdDeviceDataVideo) || d->isA(ClassIdDeviceDataAudio)))
     return static_cast<const DeviceDataFrames*>(d);
   return nullptr;
 }
 
-// Gives back the frames a failed read-back had handed out.
-void releaseFrames(const int32_t* frames, int32_t n) {
+void CopyingReleaseFrames(const int32_t* frames, int32_t n) {
   for (int32_t i = 0; i < n; ++i)
     if (frames[i] >= 0 && decFrameRef(frames[i]) == 0) resetFrameId(frames[i]);
 }
 
-// A free frame, or -1 when the store has none: without the store's own error, which would
-// unwind through the read with frames handed out and the caller's table half filled.
-int32_t takeFreeFrame() { return getNbFreeFrames() > 0 ? allocFreeFrame() : -1; }
+int32_t CopyingTakeFreeFrame() { return getNbFreeFrames() > 0 ? allocFreeFrame() : -1; }
 
-}  // namespace
+int32_t CopyingSlatePictures(Slate* const* slates, int32_t nbSlates) {
+  int32_t pictures = 0;
+  for (int32_t i = 0; i < nbSlates; ++i) pictures += slates[i]->getType() == Slate::SLATE_VIDEO;
+  return pictures;
+}
 
 uint32_t SlatePictureBytes() { return uint32_t(NeighbourVideoFrmByteSize()) / 2; }
 
@@ -194,9 +197,7 @@ uint32_t FileDevice::readSlateSeg(Slate** slates, int32_t nbSlates, const Device
   const uint32_t bytes = SlatePictureBytes();
   CopyingSlatesFromDevData(slates, nbSlates, devData);
   // Each video slate takes a frame of its own for its picture.
-  int32_t pictures = 0;
-  for (int32_t i = 0; i < nbSlates; ++i) pictures += slates[i]->getType() == Slate::SLATE_VIDEO;
-  if (getNbFreeFrames() < pictures) return setError(ERROR_READ, "No free frame left to read into.");
+  if (getNbFreeFrames() < CopyingSlatePictures(slates, nbSlates)) return setError(ERROR_READ, "No free frame left to read into.");
   if (curFd < 0 || bytes > uint32_t(FrameBufferSize)) return setError(ERROR_READ, "%s", "");
   showMessage("Reading slate segment.");
   for (int32_t i = 0; i < nbSlates; ++i) {
@@ -282,16 +283,16 @@ uint32_t FileDevice::writeVideoSeg(const int32_t* frames, int32_t nbFrames, Vide
 }
 
 uint32_t FileDevice::readVideoSeg(int32_t* frames, int32_t nbFrames, const DeviceData* devData) {
-  const DeviceDataFrames* d = framesOf(devData);
+  const DeviceDataFrames* d = CopyingFramesOf(devData);
   if (!d || d->getNbFrames() != nbFrames || (nbFrames > 0 && (!d->getNbTable() || curPos == NO_BLOCK)))
     return setError(ERROR_READ, "%s", "");
   std::vector<int32_t> listed;
   for (int32_t i = 0; i < nbFrames; ++i) {
     const int32_t tagged = d->getTaggedFrameNb(i);
     if (tagged < 0) {
-      const int32_t f = takeFreeFrame();
+      const int32_t f = CopyingTakeFreeFrame();
       if (f < 0) {
-        releaseFrames(frames, i);
+        CopyingReleaseFrames(frames, i);
         return setError(ERROR_READ, "No free frame left to read into.");
       }
       d->tagFrameNb(f, i);
@@ -344,12 +345,12 @@ uint32_t FileDevice::readAudioSeg(int32_t* frames, int32_t nbFrames, const Devic
   for (int32_t i = 0; i < nbFrames; ++i) {
     const uint32_t n = left < uint32_t(FrameByteSize) ? left : uint32_t(FrameByteSize);
     if (n > 0 && !readAll(curFd, FrameA, n)) {
-      releaseFrames(frames, i);
+      CopyingReleaseFrames(frames, i);
       return setError(ERROR_READ, "%s", "");
     }
-    const int32_t f = takeFreeFrame();
+    const int32_t f = CopyingTakeFreeFrame();
     if (f < 0) {
-      releaseFrames(frames, i);
+      CopyingReleaseFrames(frames, i);
       return setError(ERROR_READ, "No free frame left to read into.");
     }
     WriteFrame(f, FrameA);

@@ -9,6 +9,8 @@
 
 #include "cliplib/archivingDevice.h"
 
+class DeviceDataFrames;
+
 class FileDevice : public ArchivingDevice {
  public:
   static constexpr uint32_t Block = 512;
@@ -55,6 +57,15 @@ class FileDevice : public ArchivingDevice {
   int curFd = -1;
 };
 
+// The frame table of a video or audio device record, else null.
+const DeviceDataFrames* CopyingFramesOf(const DeviceData* d);
+// Gives back the frames a failed read-back had handed out (-1 entries are none).
+void CopyingReleaseFrames(const int32_t* frames, int32_t n);
+// A free frame, or -1 when the store has none: without the store's own error, which would
+// unwind through the read with frames handed out and the caller's table half filled.
+int32_t CopyingTakeFreeFrame();
+// The video slates among the slates: each takes a frame of its own for its picture.
+int32_t CopyingSlatePictures(Slate* const* slates, int32_t nbSlates);
 // The slate picture's share of a video frame: half of the video board's frame bytes.
 uint32_t SlatePictureBytes();
 // Builds the device data of a slate segment as the copying devices keep it: for a video

@@ -19,25 +19,6 @@
 #include "zevezazave/frameIdMap.h"
 #include "frames/frames.h"
 
-namespace {
-
-const DeviceDataFrames* framesOf(const DeviceData* d) {
-  if (d && (d->isA(ClassIdDeviceDataVideo) || d->isA(ClassIdDeviceDataAudio)))
-    return static_cast<const DeviceDataFrames*>(d);
-  return nullptr;
-}
-
-void releaseFrames(const int32_t* frames, int32_t n) {
-  for (int32_t i = 0; i < n; ++i)
-    if (frames[i] >= 0 && decFrameRef(frames[i]) == 0) resetFrameId(frames[i]);
-}
-
-// A free frame, or -1 when the store has none: without the store's own error, which would
-// unwind through the read with frames handed out and the caller's table half filled.
-int32_t takeFreeFrame() { return getNbFreeFrames() > 0 ? allocFreeFrame() : -1; }
-
-}  // namespace
-
 uint32_t UnixTapeDevice::chooseBlockSize(uint32_t frameBytes, int32_t driveMax) {
   const uint32_t half = frameBytes / 2;
   return driveMax > 0 && uint32_t(driveMax) < half ? uint32_t(driveMax) : half;
@@ -251,9 +232,7 @@ uint32_t UnixTapeDevice::readSlateSeg(Slate** slates, int32_t nbSlates, const De
   const uint32_t bytes = SlatePictureBytes();
   CopyingSlatesFromDevData(slates, nbSlates, devData);
   // Each video slate takes a frame of its own for its picture.
-  int32_t pictures = 0;
-  for (int32_t i = 0; i < nbSlates; ++i) pictures += slates[i]->getType() == Slate::SLATE_VIDEO;
-  if (getNbFreeFrames() < pictures) return setError(ERROR_READ, "No free frame left to read into.");
+  if (getNbFreeFrames() < CopyingSlatePictures(slates, nbSlates)) return setError(ERROR_READ, "No free frame left to read into.");
   if (bytes > uint32_t(FrameBufferSize)) return setError(ERROR_READ, "%s", "");
   showMessage("Reading slate segment.");
   for (int32_t i = 0; i < nbSlates; ++i) {
@@ -311,7 +290,7 @@ uint32_t UnixTapeDevice::writeVideoSeg(const int32_t* frames, int32_t nbFrames, 
 }
 
 uint32_t UnixTapeDevice::readVideoSeg(int32_t* frames, int32_t nbFrames, const DeviceData* devData) {
-  const DeviceDataFrames* d = framesOf(devData);
+  const DeviceDataFrames* d = CopyingFramesOf(devData);
   if (!d || d->getNbFrames() != nbFrames || (nbFrames > 0 && (!d->getNbTable() || curPos == NO_BLOCK)))
     return setError(ERROR_READ, "%s", "");
   userInterrupt();
@@ -321,12 +300,12 @@ uint32_t UnixTapeDevice::readVideoSeg(int32_t* frames, int32_t nbFrames, const D
     const int32_t tagged = d->getTaggedFrameNb(i);
     if (tagged < 0) {
       if (read(FrameA, uint32_t(FrameByteSize)) == NO_BLOCK) {
-        releaseFrames(frames, i);
+        CopyingReleaseFrames(frames, i);
         return NO_BLOCK;
       }
-      const int32_t f = takeFreeFrame();
+      const int32_t f = CopyingTakeFreeFrame();
       if (f < 0) {
-        releaseFrames(frames, i);
+        CopyingReleaseFrames(frames, i);
         return setError(ERROR_READ, "No free frame left to read into.");
       }
       WriteFrame(f, FrameA);
@@ -336,7 +315,7 @@ uint32_t UnixTapeDevice::readVideoSeg(int32_t* frames, int32_t nbFrames, const D
     } else {
       if (d->getNbTable()[i] != -1) {
         if (read(FrameA, uint32_t(FrameByteSize)) == NO_BLOCK) {
-          releaseFrames(frames, i);
+          CopyingReleaseFrames(frames, i);
           return NO_BLOCK;
         }
         ++pictures;
@@ -344,7 +323,7 @@ uint32_t UnixTapeDevice::readVideoSeg(int32_t* frames, int32_t nbFrames, const D
       frames[i] = incFrameRef(tagged);
     }
     if (userInterrupt()) {
-      releaseFrames(frames, i + 1);
+      CopyingReleaseFrames(frames, i + 1);
       return setError(ERROR_ABORTED, "%s", "");
     }
   }
@@ -384,12 +363,12 @@ uint32_t UnixTapeDevice::readAudioSeg(int32_t* frames, int32_t nbFrames, const D
   for (int32_t i = 0; i < nbFrames; ++i) {
     const uint32_t n = left < uint32_t(FrameByteSize) ? left : uint32_t(FrameByteSize);
     if (n > 0 && read(FrameA, n) == NO_BLOCK) {
-      releaseFrames(frames, i);
+      CopyingReleaseFrames(frames, i);
       return NO_BLOCK;
     }
-    const int32_t f = takeFreeFrame();
+    const int32_t f = CopyingTakeFreeFrame();
     if (f < 0) {
-      releaseFrames(frames, i);
+      CopyingReleaseFrames(frames, i);
       return setError(ERROR_READ, "No free frame left to read into.");
     }
     WriteFrame(f, FrameA);

@@ -127,15 +127,6 @@ bool trailerHolds(const uint8_t* buffer, uint32_t bytes) {
   return version == 0 || (version == 1 && (t[2] << 8 | t[3]) == ArchivingDevice::computeCrc16(buffer, bytes - 4));
 }
 
-// A free frame, or -1 when the store has none (without the store's own error).
-int32_t takeFreeFrame() { return getNbFreeFrames() > 0 ? allocFreeFrame() : -1; }
-
-// Gives back frames handed out by a read that failed.
-void releaseFrames(const int32_t* frames, int32_t n) {
-  for (int32_t i = 0; i < n; ++i)
-    if (frames[i] >= 0 && decFrameRef(frames[i]) == 0) resetFrameId(frames[i]);
-}
-
 // Deck work entered for one transfer and left however it ends.
 class DeckWork {
  public:
@@ -445,9 +436,7 @@ uint32_t VideoTapeDevice::writeSlateSeg(const Slate* const* slates, int32_t nbSl
 uint32_t VideoTapeDevice::readSlateSeg(Slate** slates, int32_t nbSlates, const DeviceData* devData) {
   if (nbSlates <= 0) return setError(ERROR_NONE, "%s", "");
   CopyingSlatesFromDevData(slates, nbSlates, devData);
-  int32_t p = 0;
-  for (int32_t i = 0; i < nbSlates; ++i)
-    if (slates[i]->getType() == Slate::SLATE_VIDEO) ++p;
+  const int32_t p = CopyingSlatePictures(slates, nbSlates);
   if (p > 0) {
     // The staging clip takes a frame for each picture, and each slate one of its own.
     if (getNbFreeFrames() < 2 * int64_t(p)) return setError(ERROR_READ, "%s", FullStoreText);
@@ -501,9 +490,9 @@ uint32_t VideoTapeDevice::readVideoSeg(int32_t* frames, int32_t nbFrames, const 
       frames[i] = incFrameRef(tagged);
       continue;
     }
-    const int32_t f = takeFreeFrame();
+    const int32_t f = CopyingTakeFreeFrame();
     if (f < 0) {
-      releaseFrames(frames, i);
+      CopyingReleaseFrames(frames, i);
       return setError(ERROR_READ, "%s", FullStoreText);
     }
     d->tagFrameNb(f, i);
@@ -686,9 +675,9 @@ uint32_t VideoTapeDevice::readAudioSeg(int32_t* frames, int32_t nbFrames, const 
     std::memset(FrameA, 0, size_t(FrameBufferSize));
     std::memcpy(FrameA, in + done, n);
     done += n;
-    const int32_t f = takeFreeFrame();
+    const int32_t f = CopyingTakeFreeFrame();
     if (f < 0) {
-      releaseFrames(frames, i);
+      CopyingReleaseFrames(frames, i);
       return setError(ERROR_READ, "%s", FullStoreText);
     }
     WriteFrame(f, FrameA);
