@@ -128,7 +128,7 @@ TEST_F(WsdTest, ARecorderThatClosesTheSessionIsAnError) {
   d_->Close(d_);
   recorder_.dropAfterGreeting();
   ASSERT_EQ(d_->Open(d_), 0);
-  usleep(50000);
+  recorder_.waitGreetingDropped();
   EXPECT_TRUE(Raises([&] { d_->Jog(d_, 2); }));
   EXPECT_EQ(d_->fd, -1);
 }
@@ -139,7 +139,7 @@ TEST_F(WsdTest, ABypassTheRecorderNeverTookIsSentAgain) {
   d_->TapeEE(d_, 0);
   recorder_.dropAfterGreeting();
   ASSERT_EQ(d_->Open(d_), 0);
-  usleep(50000);
+  recorder_.waitGreetingDropped();
   EXPECT_TRUE(Raises([&] { d_->TapeEE(d_, 1); }));
   recorder_.clear();
   EXPECT_EQ(d_->TapeEE(d_, 1), 0);

@@ -77,7 +77,14 @@ class SimWsdRecorder {
     watcher_ = std::move(watcher);
   }
   // The next connection is closed as soon as its greeting has been answered.
-  void dropAfterGreeting() { dropGreeting_ = true; }
+  void dropAfterGreeting() {
+    greetingDropped_ = false;
+    dropGreeting_ = true;
+  }
+  // Returns once that connection is closed.
+  void waitGreetingDropped() {
+    while (!greetingDropped_) std::this_thread::yield();
+  }
 
  private:
   // Bytes that arrive until the peer pauses for `ms`.
@@ -105,7 +112,10 @@ class SimWsdRecorder {
       greetings_.push_back(greeting);
     }
     if (write(fd, "", 1) != 1) return;
-    if (dropGreeting_.exchange(false)) return;
+    if (dropGreeting_.exchange(false)) {
+      droppingGreeting_ = true;
+      return;
+    }
     std::string pending;
     while (!closed && !stop_) {
       pending += readBurst(fd, 20, &closed);
@@ -135,6 +145,10 @@ class SimWsdRecorder {
       if (fd < 0) continue;
       serve(fd);
       close(fd);
+      if (droppingGreeting_) {
+        droppingGreeting_ = false;
+        greetingDropped_ = true;
+      }
     }
   }
 
@@ -145,6 +159,8 @@ class SimWsdRecorder {
   std::atomic<bool> stop_{false};
   std::atomic<int> dropAfter_{0};
   std::atomic<bool> dropGreeting_{false};
+  std::atomic<bool> greetingDropped_{false};
+  bool droppingGreeting_ = false;  // the recorder thread's own
   std::mutex m_;
   std::vector<std::string> greetings_, lines_;
   std::function<void(const std::string&)> watcher_;
