@@ -188,6 +188,13 @@ inline bool Shows(int32_t frame, int seed, size_t bytes) {
 // the ways to them); those, and done.
 enum class Expect { Anything, WrittenIfDone, Written };
 
+// What an input may expect: written only from the contents as written on an unchanged medium,
+// and nothing from other contents or a medium whose pictures or bytes are spoiled.
+inline Expect ExpectFor(bool contentsAsWritten, bool spoiled, bool changed) {
+  if (!contentsAsWritten || spoiled) return Expect::Anything;
+  return changed ? Expect::WrittenIfDone : Expect::Written;
+}
+
 // Opens the archive on the device and loads every segment it lists. A load reported done
 // hands out a frame of the store for every frame of each segment; with the archive gone the
 // store holds what it held before and no staging clip is left.

@@ -78,10 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < changes; ++i) spoiled = spoiled || data[1 + 5 * i] % 4 == 3;
   const bool written = contentsSize == f.contents.size() &&
                        std::equal(contents, contents + contentsSize, f.contents.begin());
-  using fuzz_archiving::Expect;
-  fuzz_archiving::LoadAll(*d, !written || spoiled ? Expect::Anything
-                              : changes == 0      ? Expect::Written
-                                                  : Expect::WrittenIfDone);
+  fuzz_archiving::LoadAll(*d, fuzz_archiving::ExpectFor(written, spoiled, changes != 0));
   delete d;
   return 0;
 }

@@ -15,26 +15,10 @@
 #include <vector>
 
 #include "cliplib/videoTapeCoding.h"
+#include "tests/cliplib/mem_video_frames.h"
 #include "tests/fuzz/fuzz.h"
 
 namespace {
-
-// Frames in memory in the order they were appended; reading walks them from the first.
-struct MemFrames : VideoTapeFrames {
-  explicit MemFrames(size_t bytes) : bytes(bytes) {}
-  int32_t appendFrame(const uint8_t* b) override {
-    frames.emplace_back(b, b + bytes);
-    return 1;
-  }
-  int32_t nextFrame(uint8_t* b) override {
-    if (cursor >= frames.size()) return 0;
-    std::memcpy(b, frames[cursor++].data(), bytes);
-    return 1;
-  }
-  size_t bytes;
-  std::vector<std::vector<uint8_t>> frames;
-  size_t cursor = 0;
-};
 
 // A coder over buffers of its own, with the vector forms of its passes chosen.
 struct Coder : VideoTapeCoding {

@@ -241,10 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               (c.what == 1 && c.at + 256 > VideoTapeDevice::SegmentAreaOffset);
   const bool written = contentsSize == deck.contents.size() &&
                        std::equal(contents, contents + contentsSize, deck.contents.begin());
-  using fuzz_archiving::Expect;
-  fuzz_archiving::LoadAll(*d, !written || spoiled ? Expect::Anything
-                              : changes == 0      ? Expect::Written
-                                                  : Expect::WrittenIfDone);
+  fuzz_archiving::LoadAll(*d, fuzz_archiving::ExpectFor(written, spoiled, changes != 0));
   delete d;
   return 0;
 }
