@@ -68,6 +68,12 @@ int32_t CopyingSlatePictures(Slate* const* slates, int32_t nbSlates) {
 
 uint32_t SlatePictureBytes() { return uint32_t(NeighbourVideoFrmByteSize()) / 2; }
 
+void CopyingSlatePicture(Slate* slate, uint8_t* buffer, uint32_t bytes) {
+  if (slate->getSlateFrame() < 0) slate->genSlateFrame(0);
+  if (slate->getSlateFrame() < 0) std::memset(buffer, 0, bytes);
+  else ReadFrame(slate->getSlateFrame(), buffer);
+}
+
 DeviceData* CopyingSlateDevData(const Slate* const* slates, int32_t nbSlates) {
   std::vector<DeviceData*> each(size_t(nbSlates > 0 ? nbSlates : 0), nullptr);
   for (int32_t i = 0; i < nbSlates; ++i) {
@@ -182,10 +188,7 @@ uint32_t FileDevice::writeSlateSeg(const Slate* const* slates, int32_t nbSlates)
   for (int32_t i = 0; i < nbSlates; ++i) {
     Slate* s = const_cast<Slate*>(slates[i]);
     if (!s || s->getType() != Slate::SLATE_VIDEO) continue;
-    if (s->getSlateFrame() < 0) s->genSlateFrame(0);
-    // Without a screen to draw on no slate frame is made: the slate is stored blank.
-    if (s->getSlateFrame() < 0) std::memset(FrameA, 0, bytes);
-    else ReadFrame(s->getSlateFrame(), FrameA);
+    CopyingSlatePicture(s, FrameA, bytes);
     if (!writeAll(curFd, FrameA, bytes)) return setError(ERROR_WRITE, "%s", "");
   }
   clearMessage();

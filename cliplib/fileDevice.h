@@ -68,6 +68,10 @@ int32_t CopyingTakeFreeFrame();
 int32_t CopyingSlatePictures(Slate* const* slates, int32_t nbSlates);
 // The slate picture's share of a video frame: half of the video board's frame bytes.
 uint32_t SlatePictureBytes();
+// The picture a copying device stores for a video slate, in the first `bytes` of `buffer`: the
+// slate's frame, drawn first when it has none. Without a screen to draw on, or a frame free,
+// none is made and the slate is stored blank.
+void CopyingSlatePicture(Slate* slate, uint8_t* buffer, uint32_t bytes);
 // Builds the device data of a slate segment as the copying devices keep it: for a video
 // slate, a video record whose frame count is the slate's described frames capped at 2.
 DeviceData* CopyingSlateDevData(const Slate* const* slates, int32_t nbSlates);

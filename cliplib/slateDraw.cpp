@@ -94,7 +94,9 @@ void drawText(const char* name, const char* description, const char* location) {
 }  // namespace
 
 void Slate::setSlateFrame(uint32_t* pixels) {
-  int32_t f = allocFreeFrame();
+  // A full store gives no frame, asked first: its own error, which the program's handler
+  // raises, would end the write of the archive the slate is for.
+  const int32_t f = getNbFreeFrames() > 0 ? allocFreeFrame() : -1;
   if (f == -1) return;
   if (SlateNeighbours.WriteFrame) SlateNeighbours.WriteFrame(f, pixels);
   slateFrame = f;

@@ -219,8 +219,7 @@ uint32_t UnixTapeDevice::writeSlateSeg(const Slate* const* slates, int32_t nbSla
   for (int32_t i = 0; i < nbSlates; ++i) {
     Slate* s = const_cast<Slate*>(slates[i]);
     if (!s || s->getType() != Slate::SLATE_VIDEO) continue;
-    if (s->getSlateFrame() < 0) s->genSlateFrame(0);
-    ReadFrame(s->getSlateFrame(), FrameA);
+    CopyingSlatePicture(s, FrameA, bytes);
     if (write(FrameA, bytes) == NO_BLOCK) return NO_BLOCK;
   }
   clearMessage();

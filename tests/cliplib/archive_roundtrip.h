@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -42,6 +43,31 @@ inline void SlateReadWithFreeFrames(ArchivingDevice& d, int32_t free, const std:
   delete back[0];
   for (int32_t f : taken) decFrameRef(f);
   data->unref();
+}
+
+// A video slate whose picture cannot be made (no screen to draw it on) written at the start of
+// the header area over a work buffer holding another picture: the slate is stored blank, and
+// reads back as a blank picture.
+inline void SlateWithoutPictureStoredBlank(ArchivingDevice& d) {
+  Slate slate(Slate::SLATE_VIDEO);
+  const Slate* list[] = {&slate};
+  DeviceData* data = CopyingSlateDevData(list, 1);
+  const size_t bytes = SlatePictureBytes();
+  const int32_t free = getNbFreeFrames();
+  std::fill_n(FrameA, bytes, uint8_t(0x55));
+  ASSERT_EQ(d.seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_WRITE), 0u);
+  EXPECT_NO_THROW(EXPECT_NE(d.writeSlateSeg(list, 1), NO_BLOCK));
+  EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_NONE);
+  EXPECT_EQ(slate.getSlateFrame(), -1) << "no frame is taken for a picture that was not made";
+  std::fill_n(FrameA, bytes, uint8_t(0x55));
+  Slate* back[1] = {nullptr};
+  ASSERT_EQ(d.seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_READ), 0u);
+  EXPECT_NO_THROW(EXPECT_NE(d.readSlateSeg(back, 1, data), NO_BLOCK));
+  EXPECT_EQ(std::count(FrameA, FrameA + bytes, uint8_t(0)), std::ptrdiff_t(bytes)) << "the picture read back is blank";
+  ASSERT_NE(back[0], nullptr);
+  delete back[0];
+  data->unref();
+  EXPECT_EQ(getNbFreeFrames(), free) << "the slate read back gives its frame back";
 }
 
 // A video segment over `frames`, holding its own reference on each.

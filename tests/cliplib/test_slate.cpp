@@ -11,6 +11,7 @@
 #include "archive_fixture.h"
 #include "tests/text/gfont/font_library_fixture.h"
 #include "desktop/desktop.h"
+#include "frames/frames.h"
 #include "imgproc/ip_buffer.h"
 #include "platform/irisgl/gl.h"
 #include "shell/graphics.h"
@@ -182,6 +183,23 @@ TEST_F(SlatePictures, DestroyingASlateDropsItsOneReference) {
     plain.setFrameNbs(&a, 1);
   }
   EXPECT_EQ(getFrameRef(a), 1) << "a slate without a slate frame changes no count";
+}
+
+// A full store gives the slate no frame, and the slate is archived without one: the store's own
+// error, which the program's handler of a full store raises, would end the archive's write.
+TEST_F(SlatePictures, AFullStoreLeavesTheSlateWithoutAFrame) {
+  int32_t a = gradientFrame(0);
+  std::vector<int32_t> taken;
+  while (getNbFreeFrames() > 0) taken.push_back(allocFreeFrame());
+  instFrameRefMapNoFrameHandler(FramesNoFrameHandler);
+  Slate s(Slate::SLATE_VIDEO);
+  s.setFrameNbs(&a, 1);
+  testing::internal::CaptureStderr();
+  EXPECT_NO_THROW(s.genSlateFrame(0));
+  testing::internal::GetCapturedStderr();
+  instFrameRefMapNoFrameHandler(nullptr);
+  EXPECT_EQ(s.getSlateFrame(), -1);
+  for (int32_t f : taken) decFrameRef(f);
 }
 
 TEST_F(SlatePictures, TextsStandOnTheirLinesInWhite) {

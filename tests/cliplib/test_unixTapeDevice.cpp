@@ -201,6 +201,15 @@ TEST_F(UnixTapeDeviceTest, SegmentsOfFramesAtNoPositionAreNotRead) {
   delete d;
 }
 
+// A slate whose picture cannot be drawn is stored blank, and the write goes on.
+TEST_F(UnixTapeDeviceTest, ASlateWithoutAPictureIsStoredBlank) {
+  videoBytes = 1024;  // slate pictures of 512 bytes
+  UnixTapeDevice* d = open();
+  d->format(100);
+  SlateWithoutPictureStoredBlank(*d);
+  delete d;
+}
+
 // A slate's picture takes a frame of its own: with none free, the read fails before it
 // meets the store's own error, which the program's handler of a full store raises.
 TEST_F(UnixTapeDeviceTest, SlatesWithoutFreeFramesFailBeforeTheStoresError) {
