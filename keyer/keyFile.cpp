@@ -232,6 +232,18 @@ void scaleLeaf(ChannelStruct* c, float factor) {
   ChSetValue(c, ChGetCurrentValue(c) * factor);
 }
 
+// The channel reader takes a file's values and keys as they stand; here every leaf of `group`
+// is held within its range, as a scaled leaf is, so that a damaged file cannot hand the matte
+// passes a width or a count of passes beyond it.
+void holdInRanges(ChannelStruct* group) {
+  int32_t depth = 0;
+  for (ChannelStruct* c = group; c; c = ChGetNext(group, c, &depth)) {
+    if (ChGetChild(c)) continue;
+    ChScaleValues(c, 0.0f, 1.0f);
+    ChSetValue(c, ChGetCurrentValue(c));
+  }
+}
+
 void makePath(const char* name, char* out) {
   LibraryMakePath(KeyDirectory, KeyExtension, name ? name : "", out, LibraryPathSize);
 }
@@ -291,6 +303,7 @@ int32_t KeyLoadSetup(KeyStruct* k, const char* path) {
   // A saved size of 0 gives no scale: such a file is loaded as it stands.
   if (SystemScaleSetups && SavedWidth > 0 && SavedHeight > 0)
     KeyRescale(k, float(FrameWidth) / float(SavedWidth), float(FrameHeight) / float(SavedHeight));
+  for (ChannelStruct* group : {k->channels.root, k->suppressCurves.group, k->matteCurves.group}) holdInRanges(group);
   LassoSet(k->cropLasso);
   LassoBoxSetCoordinates(k->cropX1, k->cropY1, k->cropX2, k->cropY2);
   return 1;

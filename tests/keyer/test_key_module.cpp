@@ -831,6 +831,29 @@ TEST_F(KeyFiles, TheReaderTakesItsWordsAndRefusesValuesOutOfRange) {
   EXPECT_EQ(KeyLoadSetup(k, longPath.c_str()), 0);
 }
 
+// A damaged file's channel values and keys beyond their fields' ranges are held within them,
+// whether the setup is scaled or not: the matte passes take the shrink width as a count of
+// passes and the erode width as a filter's.
+TEST_F(KeyFiles, ChannelValuesBeyondTheirRangesAreHeldWithinThem) {
+  const std::string body =
+      "Animation\nChannel Key_Matte/Erode_Width\n\tValue 6\n\tSize 1\n\tKey 0\n\t\tFrame 4\n\t\tValue -3\n"
+      "\t\tEnd\n\tEnd\nChannel Key_Matte/Shrink_Width\n\tValue 1e+09\n\tEnd\nChannel Key_Matte/Gain\n"
+      "\tValue -1e+06\n\tEnd\nChannelEnd\nEnd\n";
+  for (const char* size : {"", "FrameWidth 64\nFrameHeight 48\n"}) {
+    SCOPED_TRACE(size);
+    SystemScaleSetups = size[0] ? 1 : 0;
+    const std::string p = setup("range.key", size + body);
+    ASSERT_EQ(KeyLoadSetup(k, p.c_str()), 1);
+    EXPECT_EQ(ChGetCurrentValue(k->channels.shrinkWidth), 10.0f);
+    ChKeyStruct* key = ChGetKeyFromIndex(k->channels.erodeWidth, 0);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(ChKeyGetValue(key), 1.0f) << "the key is saved as it is used";
+    float lo = 0, hi = 0;
+    ASSERT_TRUE(ChGetValueClipping(k->channels.gain, &lo, &hi));
+    EXPECT_EQ(ChGetCurrentValue(k->channels.gain), lo);
+  }
+}
+
 TEST_F(KeyFiles, AFailedLoadFromTheMenuLosesNothing) {
   std::snprintf(KeyDirectory, sizeof KeyDirectory, "%s", dir.c_str());
   KeyCurrent = k;
