@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "shell/cursor.h"
@@ -116,14 +117,28 @@ void smooth(ChannelStruct* channel, int32_t n, bool residual) {
   float first = 0;
   if (!channel || !ChNextKey(channel, 0.0f, &first)) return;
   if (n < 1) n = 1;
-  FilterTarget target;
+  // A key for every frame from the first key to the last (keys stay ascending, so the last is
+  // the latest): keys further apart than a channel holds keys (only a damaged setup's) leave
+  // the channel as it is.
+  const ChKeyStruct* lastKey = ChGetKeyFromIndex(channel, ChGetSize(channel) - 1);
+  if (!lastKey) return;
+  const float last = ChKeyGetFrame(lastKey);
+  if (double(last) - double(first) >= double(ChMaxKeys)) return;
+  // Collected in frame order and put in at once: keying them one at a time looks each place
+  // up from the first key.
+  std::vector<std::pair<float, float>> keys;
   for (float f = first;; f += 1.0f) {
     const float s = smoothAt(channel, f, n);
-    target.key(f, residual ? at(channel, f) - s : s);
-    float next = 0;
-    if (!ChNextKey(channel, f, &next)) break;
+    keys.emplace_back(f, residual ? at(channel, f) - s : s);
+    if (!(f < last)) break;
   }
-  target.replace(channel);
+  ChClear(channel);
+  if (!ChKeyAllocate(channel, int32_t(keys.size()))) return;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    ChKeyStruct* k = ChGetKeyFromIndex(channel, int32_t(i));
+    ChKeySetFrame(k, keys[i].first);
+    ChKeySetValue(k, keys[i].second);
+  }
 }
 
 }  // namespace

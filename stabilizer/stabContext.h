@@ -72,6 +72,9 @@ struct StabReadSlot {
   void* data;
 };
 
+// The most frames the average and jitter filters take.
+constexpr int32_t StabAverageMost = 100;
+
 struct StabStruct {
   int32_t nbTrackers;
   int32_t currentTrack;

@@ -59,7 +59,7 @@ int32_t debugResultMode = 0, StabilizerResetChoice = 0, StabilizerColorValue = 0
 NumericRecord StabilizerReferenceLabelField = intField(1, 1, 10000), StabilizerFrameField = intField(1, 1, 10000),
               StabilizerFramesField = intField(1, 1, 10000),
               StabilizerToleranceField = floatField(50, 0, 100, 1),
-              StabilizerEditorValueField = floatField(0, 0, 10000, 1), StabilizerOverField = intField(1, 1, 100);
+              StabilizerEditorValueField = floatField(0, 0, 10000, 1), StabilizerOverField = intField(1, 1, StabAverageMost);
 NumericRecord StabilizerDebugFields[12] = {
     floatField(0, -FLT_MAX, FLT_MAX, 0.01f), floatField(0, -FLT_MAX, FLT_MAX, 0.01f),
     floatField(0, -FLT_MAX, FLT_MAX, 0.01f), floatField(0, -FLT_MAX, FLT_MAX, 0.01f),

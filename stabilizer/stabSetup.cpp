@@ -197,7 +197,13 @@ int32_t stReadKeyword(StabStruct* ctx, FILE* f, int32_t index) {
     case 10: return readBool(f, &ctx->wrapAround);
     case 11: return stGetColour(f, ctx->color);
     case 12: return readBool(f, &ctx->oversampling);
-    case 13: return ChGetInt(f, &ctx->average);
+    case 13: {
+      // The frames the filters average over, as the menu's field holds them.
+      int32_t n = 0;
+      if (!ChGetInt(f, &n) || n < 1 || n > StabAverageMost) return 0;
+      ctx->average = n;
+      return 1;
+    }
     case 14: return readTrackerIndex(ctx, f);
     case 15: case 16: case 17: case 18: return readFlag(ctx, f, StabilizerKeywords[index]);
     case 19: return ChReadGroupAscii(f, ctx->channels);

@@ -413,6 +413,29 @@ TEST_F(StabContext, SmoothAndResidualAreTriangleWeightedMeans) {
   }
 }
 
+// The filters key every frame between the first key and the last: keys a damaged setup puts
+// more frames apart than a channel may hold keys (or beyond the frames a float steps through)
+// leave the channel as it was.
+TEST_F(StabContext, SmoothingAcrossTooManyFramesLeavesTheChannel) {
+  open(720, 486);
+  ChannelStruct* c = ctx->trackers[0].shiftX;
+  for (float last : {float(ChMaxKeys) + 2.0f, 3e7f}) {
+    SCOPED_TRACE(last);
+    ChClear(c);
+    keyAt(c, 1, 2.0f);
+    keyAt(c, last, 5.0f);
+    stSmoothChannel(c, 3);
+    stSmoothResidualChannel(c, 3);
+    ASSERT_EQ(c->size, 2);
+    EXPECT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(c, 1)), last);
+  }
+  ChClear(c);
+  keyAt(c, 1, 2.0f);
+  keyAt(c, float(ChMaxKeys), 5.0f);
+  stSmoothChannel(c, 1);
+  EXPECT_EQ(c->size, ChMaxKeys) << "a span of as many frames as a channel holds keys is filtered";
+}
+
 TEST(StabRound, HalvesGoAwayFromZero) {
   struct Case {
     float v;

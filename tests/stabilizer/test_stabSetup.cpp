@@ -172,6 +172,10 @@ TEST_F(StabSetup, BadValuesAndEarlyEndsFailTheRead) {
       {"Tolerance\n", 0},
       {"Color\n\tRed 10\n\tGreen\nEnd\n", 0},
       {"AutoKey yes\n", 0},
+      {"Average 100\nEnd\n", 1},
+      {"Average 101\nEnd\n", 0},
+      {"Average 0\nEnd\n", 0},
+      {"Average 2000000000\nEnd\n", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(load(head + c.body), c.ok) << c.body;
   EXPECT_EQ(load(""), 0);
