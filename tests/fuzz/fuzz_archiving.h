@@ -152,6 +152,41 @@ inline void Seal(std::vector<uint8_t>& seg) {
   be::put16(seg.data() + n - 2, ArchivingDevice::computeCrc16(seg.data(), n - 4));
 }
 
+// One change an input makes to what the device reads: its kind, a position and a value.
+struct Change {
+  uint8_t what;
+  uint32_t at, value;
+};
+// An input of the device targets: the low three bits of the first byte count the changes that
+// follow, five bytes each (the kind, taken modulo `kinds`, then the position and the value, two
+// bytes each, most significant first); the rest is the contents stream.
+struct Input {
+  std::vector<Change> changes;
+  const uint8_t* contents = nullptr;
+  size_t contentsSize = 0;
+  // Whether the contents stream is `stream`, the one written.
+  bool contentsAre(const std::vector<uint8_t>& stream) const {
+    return contentsSize == stream.size() && std::equal(contents, contents + contentsSize, stream.begin());
+  }
+  bool any(uint8_t what) const {
+    return std::any_of(changes.begin(), changes.end(), [what](const Change& c) { return c.what == what; });
+  }
+};
+// False when the input is too short for the changes it counts.
+inline bool ReadInput(const uint8_t* data, size_t size, uint8_t kinds, Input& in) {
+  if (size < 1) return false;
+  const size_t n = data[0] & 7;
+  if (size < 1 + 5 * n) return false;
+  in.changes.clear();
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t* c = data + 1 + 5 * i;
+    in.changes.push_back({uint8_t(c[0] % kinds), uint32_t(be::get16(c + 1)), uint32_t(be::get16(c + 3))});
+  }
+  in.contents = data + 1 + 5 * n;
+  in.contentsSize = size - 1 - 5 * n;
+  return true;
+}
+
 // The header area for a contents stream: the header segment, then the contents segment, both
 // with their trailers.
 inline std::vector<uint8_t> HeaderArea(const uint8_t* contents, size_t size) {

@@ -48,18 +48,14 @@ const Files& files() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Files& f = files();
-  if (size < 1) return 0;
-  const size_t changes = data[0] & 7;
-  if (size < 1 + 5 * changes) return 0;
-  const uint8_t* contents = data + 1 + 5 * changes;
-  const size_t contentsSize = size - 1 - 5 * changes;
+  fuzz_archiving::Input in;
+  if (!fuzz_archiving::ReadInput(data, size, 4, in)) return 0;
 
-  std::vector<uint8_t> archive = fuzz_archiving::HeaderArea(contents, contentsSize);
+  std::vector<uint8_t> archive = fuzz_archiving::HeaderArea(in.contents, in.contentsSize);
   std::string segments = f.segments;
-  for (size_t i = 0; i < changes; ++i) {
-    const uint8_t* c = data + 1 + 5 * i;
-    const size_t at = size_t(c[1] << 8 | c[2]), value = size_t(c[3] << 8 | c[4]);
-    switch (c[0] % 4) {
+  for (const fuzz_archiving::Change& c : in.changes) {
+    const size_t at = c.at, value = c.value;
+    switch (c.what) {
       case 0: segments.resize(std::min(segments.size(), at * 64 + value % 64)); break;
       case 1: archive.resize(std::min(archive.size(), at)); break;
       case 2: archive.resize(archive.size() + value % 4096, uint8_t(at)); break;
@@ -74,11 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FileDevice* d = FileDevice::open(f.path.c_str());
   if (!d) FuzzFail("the file device does not open");
   // A changed byte of the segment file is a changed picture; the other changes spoil none.
-  bool spoiled = false;
-  for (size_t i = 0; i < changes; ++i) spoiled = spoiled || data[1 + 5 * i] % 4 == 3;
-  const bool written = contentsSize == f.contents.size() &&
-                       std::equal(contents, contents + contentsSize, f.contents.begin());
-  fuzz_archiving::LoadAll(*d, fuzz_archiving::ExpectFor(written, spoiled, changes != 0));
+  fuzz_archiving::LoadAll(*d, fuzz_archiving::ExpectFor(in.contentsAre(f.contents), in.any(3), !in.changes.empty()));
   delete d;
   return 0;
 }

@@ -56,25 +56,21 @@ const Tape& tape() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Tape& t = tape();
-  if (size < 1) return 0;
-  const size_t changes = data[0] & 7;
-  if (size < 1 + 5 * changes) return 0;
-  const uint8_t* contents = data + 1 + 5 * changes;
-  const size_t contentsSize = size - 1 - 5 * changes;
+  fuzz_archiving::Input in;
+  if (!fuzz_archiving::ReadInput(data, size, 6, in)) return 0;
 
   // The tape as written, with this header area.
   std::vector<uint8_t> image = t.segments;
   const uint32_t mark = uint32_t(image.size() / Block);
   image.resize(image.size() + Block, 0);
-  const std::vector<uint8_t> area = fuzz_archiving::HeaderArea(contents, contentsSize);
+  const std::vector<uint8_t> area = fuzz_archiving::HeaderArea(in.contents, in.contentsSize);
   image.insert(image.end(), area.begin(), area.end());
   image.resize((image.size() + Block - 1) / Block * Block, 0);
   std::set<uint32_t> marks = {mark};
   uint32_t end = uint32_t(image.size() / Block), blockSize = Block;
-  for (size_t i = 0; i < changes; ++i) {
-    const uint8_t* c = data + 1 + 5 * i;
-    const uint32_t at = uint32_t(c[1] << 8 | c[2]), value = uint32_t(c[3] << 8 | c[4]);
-    switch (c[0] % 6) {
+  for (const fuzz_archiving::Change& c : in.changes) {
+    const uint32_t at = c.at, value = c.value;
+    switch (c.what) {
       case 0: marks.insert(at); break;
       case 1: marks.erase(at); break;
       case 2: end = at; break;
@@ -99,11 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!d) FuzzFail("the tape device does not open");
   // A tape whose image was cut reads as zeros where it is missing; the other changes spoil no
   // block, only the ways to them.
-  bool spoiled = false;
-  for (size_t i = 0; i < changes; ++i) spoiled = spoiled || data[1 + 5 * i] % 6 == 3;
-  const bool written = contentsSize == t.contents.size() &&
-                       std::equal(contents, contents + contentsSize, t.contents.begin());
-  fuzz_archiving::LoadAll(*d, fuzz_archiving::ExpectFor(written, spoiled, changes != 0));
+  fuzz_archiving::LoadAll(*d, fuzz_archiving::ExpectFor(in.contentsAre(t.contents), in.any(3), !in.changes.empty()));
   delete d;
   TapeSimClearLog(t.image.c_str());
   return 0;

@@ -30,10 +30,7 @@ namespace {
 
 using Picture = std::shared_ptr<const std::vector<uint8_t>>;
 
-struct Change {
-  uint8_t what;
-  uint32_t at, value;
-};
+using fuzz_archiving::Change;
 
 struct Deck {
   std::map<long, Picture> segments;  // the segment area as recorded, by frame
@@ -213,20 +210,12 @@ void init() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   init();
-  if (size < 1) return 0;
-  const size_t changes = data[0] & 7;
-  if (size < 1 + 5 * changes) return 0;
-  const uint8_t* contents = data + 1 + 5 * changes;
-  const size_t contentsSize = size - 1 - 5 * changes;
-
-  deck.changes.clear();
-  for (size_t i = 0; i < changes; ++i) {
-    const uint8_t* c = data + 1 + 5 * i;
-    deck.changes.push_back({uint8_t(c[0] % 6), uint32_t(c[1] << 8 | c[2]), uint32_t(c[3] << 8 | c[4])});
-  }
+  fuzz_archiving::Input in;
+  if (!fuzz_archiving::ReadInput(data, size, 6, in)) return 0;
+  deck.changes = in.changes;
   deck.captures = 0;
   deck.header.clear();
-  const std::vector<uint8_t> area = fuzz_archiving::HeaderArea(contents, contentsSize);
+  const std::vector<uint8_t> area = fuzz_archiving::HeaderArea(in.contents, in.contentsSize);
   const uint32_t next =
       recordData(std::vector<uint8_t>(area.begin(), area.begin() + ArchiveHeaderSegSize), 0);
   recordData(std::vector<uint8_t>(area.begin() + ArchiveHeaderSegSize, area.end()), next);
@@ -239,9 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Change& c : deck.changes)
     spoiled = spoiled || ((c.what == 0 || c.what == 4) && c.at >= VideoTapeDevice::SegmentAreaOffset) ||
               (c.what == 1 && c.at + 256 > VideoTapeDevice::SegmentAreaOffset);
-  const bool written = contentsSize == deck.contents.size() &&
-                       std::equal(contents, contents + contentsSize, deck.contents.begin());
-  fuzz_archiving::LoadAll(*d, fuzz_archiving::ExpectFor(written, spoiled, changes != 0));
+  fuzz_archiving::LoadAll(*d, fuzz_archiving::ExpectFor(in.contentsAre(deck.contents), spoiled, !in.changes.empty()));
   delete d;
   return 0;
 }
