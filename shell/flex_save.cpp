@@ -17,6 +17,7 @@
 #include <ctime>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "shell/cursor.h"
@@ -61,6 +62,16 @@ FILE* createFile(const std::string& path) {
     close(fd);
     ErrorUnix("%s", path.c_str());
   }
+  return f;
+}
+
+// Where the menus of a file already written in this save go: nowhere. A file included again
+// was read again, and its menus are found by name at their first copy, the one written.
+FILE* discardFile(const std::string& path) {
+  static const cookie_io_functions_t nowhere = {
+      nullptr, [](void*, const char*, size_t n) { return ssize_t(n); }, nullptr, nullptr};
+  FILE* f = fopencookie(nullptr, "w", nowhere);
+  if (!f) ErrorUnix("%s", path.c_str());
   return f;
 }
 
@@ -430,6 +441,7 @@ void MenuSave(const char* name) {
   // a level with a file of its own, false for one whose Include the reader no longer knows (a
   // file that included another before its first menu), whose menus go to the file around it.
   std::vector<bool> levels;
+  std::unordered_set<std::string> written;  // the include files made so far
   auto leaveTo = [&](size_t depth) {
     while (levels.size() > depth) {
       if (levels.back()) out.closeInnermost();
@@ -441,12 +453,13 @@ void MenuSave(const char* name) {
     const size_t depth = size_t(std::max<int16_t>(FlexMenuLevel[m], 0));
     if (menu.IncludeName) {
       // The file opened at its level, inside those around it; it holds this menu when the
-      // menu is defined at that level, else it defined no menu and is written empty.
+      // menu is defined at that level, else it defined no menu and is written empty. A file
+      // already made in this save is named again but not written again.
       const size_t level = size_t(std::max<int16_t>(FlexIncludeLevel[m], 1));
       leaveTo(level - 1);
       putLine(out.current(), "Include %s\n\n", menu.IncludeName);
       std::string include = dir + base + "." + menu.IncludeName;
-      out.files.push_back(createFile(include));
+      out.files.push_back(written.insert(include).second ? createFile(include) : discardFile(include));
       out.paths.push_back(include);
       putLine(out.current(), "# Menu : %s.%s\n# Date : %s\n\n", base.c_str(), menu.IncludeName,
               date);

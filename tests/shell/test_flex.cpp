@@ -551,6 +551,39 @@ TEST_F(Flex, IncludedFilesKeepTheirMenusThroughSaveAndRead) {
   EXPECT_EQ(text.find("\nMenu "), std::string::npos) << text;
 }
 
+// A file included twice is read twice, and the menus are found by name at their first copy,
+// the one the menu editor changes. The save writes each file once, from that copy: writing
+// it again from the second copy would put back what the editor changed, and the Include
+// lines of the first copy would name files nothing reads.
+TEST_F(Flex, AFileIncludedTwiceIsSavedOnceFromItsFirstCopy) {
+  std::ofstream(Tmp + "/twice.none") << "# no menu\n";
+  std::ofstream(Tmp + "/twice.common")
+      << "Menu Common, Blank\n\tLocation 10, 20\n\tLevel, 4\n\tEnd\nInclude none\n";
+  readText(
+      "Menu Main, Blank\n\tEnd\n"
+      "Include common\n"
+      "Menu Between, Blank\n\tEnd\n"
+      "Include common\n"
+      "End\n",
+      "twice");
+  ASSERT_EQ(FlexMenuListCount, 5);
+  ASSERT_STREQ(MenuList[2].Name, "Common");
+  ASSERT_STREQ(MenuList[4].Name, "Common");
+  // The editor's move of the item, made where the menu is found.
+  MenuItems[MenuList[2].First].ScreenX += 300;
+  MenuSave("twicesaved");
+  std::ifstream common(Tmp + "/twicesaved.common");
+  const std::string text((std::istreambuf_iterator<char>(common)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("\tLocation 310, 20\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Include none\n"), std::string::npos) << text;
+  EvalReset();
+  assignLayout();
+  read(Tmp, "twicesaved");
+  ASSERT_EQ(FlexMenuListCount, 5);
+  EXPECT_EQ(MenuItems[MenuList[2].First].ScreenX, MenuItems[MenuList[4].First].ScreenX);
+  EXPECT_EQ(MenuItems[MenuList[2].First].ScreenX - FlexOffsetX, 310);
+}
+
 // The reader takes a line of 199 characters with its newline and reads the rest of a longer
 // one as a line of its own. Lines as long as that read back whole after a save: the writer's
 // indent and the blanks after its commas do not push them past the limit, nor do names
