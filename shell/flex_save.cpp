@@ -31,19 +31,28 @@
 namespace {
 
 // The files being written: the main file first, then the open include files, innermost
-// last. All are closed when a failure unwinds the save.
+// last, each marked when what goes into it goes nowhere. All are closed when a failure
+// unwinds the save.
 struct SaveFiles {
   std::vector<FILE*> files;
   std::vector<std::string> paths;
+  std::vector<bool> discarded;
   ~SaveFiles() {
     for (FILE* f : files) fclose(f);
   }
   FILE* current() const { return files.back(); }
+  bool discarding() const { return !discarded.empty() && discarded.back(); }
+  void open(FILE* f, const std::string& path, bool discard) {
+    files.push_back(f);
+    paths.push_back(path);
+    discarded.push_back(discard);
+  }
   void closeInnermost() {
     FILE* f = files.back();
     std::string path = paths.back();
     files.pop_back();
     paths.pop_back();
+    discarded.pop_back();
     if (fclose(f) != 0) ErrorUnix("%s", path.c_str());
   }
 };
@@ -362,8 +371,7 @@ void MenuSave(const char* name) {
   } inUse(&names);
 
   SaveFiles out;
-  out.files.push_back(createFile(path));
-  out.paths.push_back(path);
+  out.open(createFile(path), path, false);
   FILE* f = out.current();
 
   putLine(f, "# Menu : %s\n# Date : %s\n", base.c_str(), date);
@@ -454,13 +462,14 @@ void MenuSave(const char* name) {
     if (menu.IncludeName) {
       // The file opened at its level, inside those around it; it holds this menu when the
       // menu is defined at that level, else it defined no menu and is written empty. A file
-      // already made in this save is named again but not written again.
+      // already made in this save is named again but not written again, nor are the files
+      // it includes this time.
       const size_t level = size_t(std::max<int16_t>(FlexIncludeLevel[m], 1));
       leaveTo(level - 1);
       putLine(out.current(), "Include %s\n\n", menu.IncludeName);
       std::string include = dir + base + "." + menu.IncludeName;
-      out.files.push_back(written.insert(include).second ? createFile(include) : discardFile(include));
-      out.paths.push_back(include);
+      const bool discard = out.discarding() || !written.insert(include).second;
+      out.open(discard ? discardFile(include) : createFile(include), include, discard);
       putLine(out.current(), "# Menu : %s.%s\n# Date : %s\n\n", base.c_str(), menu.IncludeName,
               date);
       if (level == depth && menu.Name) {

@@ -582,6 +582,18 @@ TEST_F(Flex, AFileIncludedTwiceIsSavedOnceFromItsFirstCopy) {
   ASSERT_EQ(FlexMenuListCount, 5);
   EXPECT_EQ(MenuItems[MenuList[2].First].ScreenX, MenuItems[MenuList[4].First].ScreenX);
   EXPECT_EQ(MenuItems[MenuList[2].First].ScreenX - FlexOffsetX, 310);
+
+  // A file that only the second reading reached (the first's Include of it was taken over
+  // by the Include after that file) is named in the copy that is not written, so it is not
+  // made either.
+  std::ofstream(Tmp + "/again.part") << "Menu Part, Blank\n\tEnd\nInclude none\n";
+  std::ofstream(Tmp + "/again.none") << "# no menu\n";
+  readText("Include part\nInclude part\nMenu Main, Blank\n\tEnd\nEnd\n", "again");
+  ASSERT_STREQ(MenuList[3].IncludeName, "none");
+  fs::remove(Tmp + "/againsaved.none");
+  MenuSave("againsaved");
+  EXPECT_TRUE(fs::exists(Tmp + "/againsaved.part"));
+  EXPECT_FALSE(fs::exists(Tmp + "/againsaved.none"));
 }
 
 // The reader takes a line of 199 characters with its newline and reads the rest of a longer
