@@ -125,20 +125,21 @@ void smooth(ChannelStruct* channel, int32_t n, bool residual) {
   const float last = ChKeyGetFrame(lastKey);
   if (double(last) - double(first) >= double(ChMaxKeys)) return;
   // Collected in frame order and put in at once: keying them one at a time looks each place
-  // up from the first key.
+  // up from the first key. Keys that cannot be had leave the channel as it is.
   std::vector<std::pair<float, float>> keys;
   for (float f = first;; f += 1.0f) {
     const float s = smoothAt(channel, f, n);
     keys.emplace_back(f, residual ? at(channel, f) - s : s);
     if (!(f < last)) break;
   }
-  ChClear(channel);
-  if (!ChKeyAllocate(channel, int32_t(keys.size()))) return;
+  FilterTarget target;
+  if (!ChKeyAllocate(target.tmp, int32_t(keys.size()))) return;
   for (size_t i = 0; i < keys.size(); ++i) {
-    ChKeyStruct* k = ChGetKeyFromIndex(channel, int32_t(i));
+    ChKeyStruct* k = ChGetKeyFromIndex(target.tmp, int32_t(i));
     ChKeySetFrame(k, keys[i].first);
     ChKeySetValue(k, keys[i].second);
   }
+  target.replace(channel);
 }
 
 }  // namespace
