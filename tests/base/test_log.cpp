@@ -15,7 +15,8 @@
 
 namespace {
 
-time_t Now = 1772600767;  // Wed Mar  4 05:06:07 2026 UTC
+constexpr time_t Start = 1772600767;  // Wed Mar  4 05:06:07 2026 UTC
+time_t Now = Start;
 
 class LogFile : public ::testing::Test {
  protected:
@@ -23,6 +24,7 @@ class LogFile : public ::testing::Test {
     setenv("TZ", "UTC", 1);
     tzset();
     snprintf(BaseDirectory, sizeof BaseDirectory, "%s", ZELKO_TEST_TMP);
+    Now = Start;
     LogClock = [] { return Now; };
     LogActive = 1;
     LogInitalise = 1;

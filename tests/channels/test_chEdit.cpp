@@ -236,7 +236,9 @@ TEST_F(EditorTest, FramingFitsTheKeysWithMargins) {
   ChannelStruct* leaf = ChAllocate("v");
   CeAddChannel(e_, leaf);
   CeSetViewport(e_, 0, 399, 0, 199);
-  // Keyless first: the default range once per process and view.
+  // Keyless first: the default range once per process and view (as a process that has not
+  // framed yet).
+  ceinternal::SplineFirstFraming = ceinternal::TrackFirstFraming = 1;
   CeSetOrtho(e_, 0, 50, 0, 1);
   CeFrameCanvas(e_, 0);
   float l, r, b, t;

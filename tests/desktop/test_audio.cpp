@@ -486,7 +486,8 @@ TEST_F(AudioTimeline, TheSlotsAreInstalledAndLeavingTheMenuRemovesThem) {
   start("AudioDevice None, 1, 48000HZ", 25.0f);
   static std::vector<void (*)()> slots;
   static NumericRecord *current = nullptr, *length = nullptr;
-  static int cleared = 0;
+  static int cleared;
+  cleared = 0;
   AudioNeighbours.TimeLineSetCallback = [](void (*a)(), void (*b)(), void (*c)(), void (*d)(), void (*e)(),
                                            void (*f)(), void (*g)(), void (*h)(), NumericRecord* cur,
                                            NumericRecord* len, void (*change)()) {

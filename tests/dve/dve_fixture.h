@@ -123,6 +123,10 @@ class DveFixture : public ModuleFixture {
     for (ChannelStruct* c = ChGetNext(root, root, &depth); c; c = ChGetNext(root, c, &depth)) {
       ChClear(c);
       ChSetSelected(c, 0);
+      if (!ChIsGroup(c)) {
+        ChSetInterpType(c, ChInterpHermite);
+        ChSetExtrapType(c, ChExtrapConstant);
+      }
     }
     ChResetToDefault(root);
     for (int i = 0; i < DvePathCount; ++i) {

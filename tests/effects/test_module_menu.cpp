@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "channels/chEdit_internal.h"
 #include "platform/bytes/pixel.h"
 #include "shell/cursor.h"
 #include "shell/numeric.h"
@@ -478,7 +479,9 @@ TEST_F(ModuleMenuTest, KeysResetsTypesAndTheClipboard) {
   ChSetSelected(opacity, 1);
   ChSetSelected(gain, 0);
 
-  // Paste with nothing copied is refused and changes nothing.
+  // Paste with nothing copied is refused and changes nothing (the clipboard is the process's:
+  // emptied as at start).
+  ChDispose(&ceinternal::PasteBuffer);
   ModulePasteChannel();
   EXPECT_EQ(keyFrames(opacity), (std::vector<float>{2, 6}));
 

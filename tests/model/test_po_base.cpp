@@ -135,7 +135,8 @@ TEST(PbUIdTest, OrderAndConversions) {
 }
 
 TEST(PoBaseTest, ReferenceCounting) {
-  static int deleted = 0;
+  static int deleted;
+  deleted = 0;
   struct Counted : PoBase {
     ~Counted() override { ++deleted; }
   };

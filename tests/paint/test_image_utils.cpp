@@ -359,15 +359,18 @@ TEST(ResizeImage, NoMemoryForTheColumnTableRaises405) {
   Restore<PaintSystemAllocator> allocator(p_systemAllocator);
   p_systemAllocator.calloc = [](size_t, size_t) -> void* { return nullptr; };
   const Bytes in(4, 1);
-  Bytes out(100000);
+  // Wider than any table so far: the table is kept for the process, this test's runs included.
+  static int32_t width = 99989;
+  width += 10;
+  Bytes out(size_t(width) + 1);
   try {
-    p_resizeImage(in.data(), 2, 2, 1, out.data(), 99999, 1, 1);  // wider than any table so far
+    p_resizeImage(in.data(), 2, 2, 1, out.data(), width, 1, 1);
     ADD_FAILURE() << "no error";
   } catch (const ErrorUnwind& e) {
     EXPECT_EQ(e.number, 405);
   }
   p_systemAllocator = saved;
-  EXPECT_EQ(p_resizeImage(in.data(), 2, 2, 1, out.data(), 99999, 1, 1), 1);
+  EXPECT_EQ(p_resizeImage(in.data(), 2, 2, 1, out.data(), width, 1, 1), 1);
 }
 
 TEST(ResizeImage, AgreesWithImageMagickSample) {

@@ -304,6 +304,7 @@ class PaintCorrectPaste : public canvas_test::CanvasScreen {
     PaintFrameNumeric.Value = 1;
     startColour();
     directory_ = std::string(ZELKO_TEST_TMP) + "/correct_paste";
+    fs::remove_all(directory_);
     fs::create_directories(directory_);
     std::strcpy(colourDirectory_, ColourDirectory);
     std::snprintf(ColourDirectory, sizeof ColourDirectory, "%s", directory_.c_str());

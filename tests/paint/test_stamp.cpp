@@ -181,6 +181,8 @@ TEST_F(Stamp, APictureClaimingGigabytesIsRefused) {
 
 TEST_F(Stamp, AWrittenStampReadsBackEqualAndAnOutsideReaderSeesFourChannels) {
   const std::string source = dir_ + "/source.sgi", written = dir_ + "/written.sgi";
+  unlink(written.c_str());
+  unlink((written + ProxyFileExtension).c_str());
   EXPECT_EQ(PaintWriteStampImage(written.c_str()), 0);  // no stamp: no file
   EXPECT_NE(access(written.c_str(), F_OK), 0);
   writePicture(source, 37, 23, 4);

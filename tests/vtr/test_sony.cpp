@@ -329,6 +329,7 @@ TEST_F(SonyTest, TheArenaIsPrivateAndAPlantedLinkIsNotFollowed) {
   ArenaSetDirectory(other);
   std::string target = std::string(ZELKO_TEST_TMP) + "/target";
   ArenaPath(SonyArenaName);  // makes the directory
+  unlink(ArenaPath(SonyArenaName).c_str());
   ASSERT_EQ(symlink(target.c_str(), ArenaPath(SonyArenaName).c_str()), 0);
   VtrFunctionStruct* d = SonyInit(deck.path().c_str(), 0);
   EXPECT_EQ(d->Open(d), -1);

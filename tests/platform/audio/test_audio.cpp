@@ -53,6 +53,7 @@ TEST_F(SimulatedDevice, ParametersHaveDefaultsAndRefuseUnknownNumbers) {
   EXPECT_EQ(AudioSimParam(AL_OUTPUT_RATE), -1);
   EXPECT_EQ(AudioSimParam(AL_INPUT_RATE), -2);
 
+  Reported = 0;
   ALseterrorhandler(countReport);
   int32_t bad[2] = {7, 0};
   EXPECT_EQ(ALgetparams(AL_DEFAULT_DEVICE, bad, 2), -1);

@@ -31,6 +31,8 @@ TEST(DsSim, TapesNamedInTheEnvironmentAnswerTheirPathsOnly) {
   EXPECT_EQ(testunitready00(r), STA_GOOD);
   dsclose(r);
   unsetenv("ZELKO_DSLIB_TAPES");
+  // The targets found are kept for the process: forgotten, a later run finds them unloaded.
+  for (const char* p : {"/dev/scsi/a", "/dev/scsi/b"}) DsSimUnregister(p);
 }
 
 TEST(DsSim, RecordersNamedInTheEnvironment) {

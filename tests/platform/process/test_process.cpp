@@ -59,7 +59,8 @@ TEST_F(Sproc, HowAChildEndsGivesItsStatus) {
 
 TEST_F(Sproc, ChildSeesItsOwnIdAndArgument) {
   static std::atomic<pid_t> seen{0};
-  static int value = 41;
+  static int value;
+  value = 41;
   pid_t pid = sproc([](void* arg) { seen = ProcessSelf(); ++*static_cast<int*>(arg); }, PR_SALL,
                     &value);
   ASSERT_TRUE(goneWithin(pid, 500));
@@ -174,6 +175,7 @@ std::atomic<pid_t> HandledIn{0};
 
 TEST_F(Sproc, OtherSignalsFollowTheirDisposition) {
   // A handler runs in the child at its safe point; an ignored signal does nothing.
+  HandledIn = 0;
   signal(SIGUSR1, [](int) { HandledIn = ProcessSelf(); });
   signal(SIGUSR2, SIG_IGN);
   pid_t pid = sproc(countForever, PR_SALL, nullptr);

@@ -128,6 +128,7 @@ TEST_F(SimTapeTest, DevicePathsMustBeCharacterDevicesAndOtherFilesSimulatedTapes
   close(open(plain.c_str(), O_RDWR | O_CREAT, 0600));
   EXPECT_EQ(TapeOpen(plain.c_str(), O_RDWR), -1);
   const std::string link = image + ".link";
+  unlink(link.c_str());
   ASSERT_EQ(symlink(image.c_str(), link.c_str()), 0);
   EXPECT_EQ(TapeOpen(link.c_str(), O_RDWR), -1);
   EXPECT_EQ(TapeOpen("/dev/null", O_RDWR) >= 0, true) << "a character device is accepted";

@@ -275,6 +275,8 @@ TEST_F(VrxLibTest, FailedRequestsAreReportedAndWaitsBelowTheBufferCountAskNothin
 
 TEST_F(VrxLibTest, BandwidthReservationsKeepTheirRangesAndHandles) {
   attach();
+  // The band of the process's last granted request, kept through a detach (-1 below).
+  const int kept = vrx_lib_get_band();
   const struct {
     const char* name;
     std::function<int()> call;
@@ -282,8 +284,8 @@ TEST_F(VrxLibTest, BandwidthReservationsKeepTheirRangesAndHandles) {
     const char* message;  // the report's beginning, before the system's text
     int band;             // this_band afterwards
   } steps[] = {
-      {"none", [] { return vrx_lib_request_band(0); }, 0, "vrx_lib 981 vrx_lib_request_band, settint band to 0: ", 0},
-      {"above the range", [] { return vrx_lib_request_band(401); }, 0, "vrx_lib 981 vrx_lib_request_band, settint band to 0: ", 0},
+      {"none", [] { return vrx_lib_request_band(0); }, 0, "vrx_lib 981 vrx_lib_request_band, settint band to 0: ", -1},
+      {"above the range", [] { return vrx_lib_request_band(401); }, 0, "vrx_lib 981 vrx_lib_request_band, settint band to 0: ", -1},
       {"the whole range", [] { return vrx_lib_request_band(400); }, 1, "", 1},
       {"beyond the driver's total", [] { return vrx_lib_request_band(1); }, 0,
        "vrx_lib 989 ioctl/VRX_RESERVE_BW/create, setting band to 0: No space left on device", 1},
@@ -303,7 +305,7 @@ TEST_F(VrxLibTest, BandwidthReservationsKeepTheirRangesAndHandles) {
     EXPECT_EQ(quiet(s.call), s.result);
     EXPECT_EQ(err.substr(0, std::strlen(s.message)), s.message);
     EXPECT_EQ(err.empty(), !*s.message);
-    EXPECT_EQ(vrx_lib_get_band(), s.band);
+    EXPECT_EQ(vrx_lib_get_band(), s.band < 0 ? kept : s.band);
   }
   // A band's handle goes with every single transfer; handle 0 is refused before any request.
   vrx_lib_detach_raid();
