@@ -184,6 +184,7 @@ class PlayOpenClose : public PlayScreen {
   }
   void TearDown() override {
     PlayScreen::TearDown();
+    PlayMenuMode = 0;  // the kind of the last opening outlives its close
     PlayReadListFunction = nullptr;
     ShellNeighbours.FramesPerSecondNumeric = nullptr;
     MemoryTotalBuffers = savedBuffers, FramePageSize = savedPage, ProxyByteSizeIO = savedProxy;

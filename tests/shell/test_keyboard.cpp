@@ -55,7 +55,11 @@ class KeyboardEditor : public ::testing::TestWithParam<Case> {
     MenuStack[1].Menu = 1;
     FlexMenuListCount = 1;
   }
-  void TearDown() override { KeyboardClear(); }
+  void TearDown() override {
+    KeyboardClear();
+    MenuCurrent = menuCurrent_, MenuStackPointer = menuStackPointer_;
+  }
+  const int16_t menuCurrent_ = MenuCurrent, menuStackPointer_ = MenuStackPointer;
 };
 
 TEST_P(KeyboardEditor, KeySequence) {

@@ -37,6 +37,7 @@ class Tablet : public ::testing::Test {
       return std::make_unique<FakeTablet>();
     };
     PointerDevice = -1;
+    pen = Pen{};  // lifted: the start waits for the pen to be off
     // The pointer's second of rest after it starts and ends passes at once.
     PointerNap = [](long) { return sginap(0); };
     PointerInit();

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "shell/menu.h"
 #include "shell/numeric.h"
 #include "shell/pointer.h"
 #include "shell/scroll_button.h"
@@ -71,6 +72,15 @@ const PickCase Picks[] = {
 };
 
 TEST(ScrollButtonPick, ClickOrDrag) {
+  // No menu is up: the strip's value belongs to none that an update would walk.
+  struct Saved {
+    int16_t menu = MenuCurrent;
+    ~Saved() {
+      MenuCurrent = menu;
+      EntryInput.read = PointerRead;
+    }
+  } saved;
+  MenuCurrent = -1;
   EntryInput.read = FakeRead;
   for (const PickCase& c : Picks) {
     int16_t value = 99;
@@ -83,7 +93,6 @@ TEST(ScrollButtonPick, ClickOrDrag) {
     EXPECT_EQ(value, c.value) << c.name;
     EXPECT_EQ(b.offset, c.offsetAfter) << c.name;
   }
-  EntryInput.read = PointerRead;
 }
 
 TEST(ScrollButtonArrows, MovePressureOverFourARedraw) {
