@@ -90,6 +90,8 @@ class Galileo : public VideoTest {
     if (vlSvr) UnInitVideoGalileo();
     winclose(WindowGID);
     VGNap = sginap;
+    // The path count as the program starts: one run up here leaves later paths ids of their own.
+    vlPathIdCounter = 999999;
     VideoTest::TearDown();
   }
   // Paths whose source or drain is a screen node.
