@@ -244,6 +244,9 @@ int32_t testAndSet(int32_t* slot, int32_t value) {
 
 void setAudioParams(AudioParams* p, int32_t force) {
   if (!p) return;
+  // A channel count the player cannot play (a track's stored settings) is refused before
+  // anything is taken: the settings in force stay good for the next clip.
+  if (p->channels != 1 && p->channels != 2) Error(231, p->channels);
   AudioParams& a = audioParams;
   testAndSet(&a.channels, p->channels);
   testAndSet(&a.queueSize, p->queueSize);
@@ -267,9 +270,7 @@ void setAudioParams(AudioParams* p, int32_t force) {
                           AL_OUTPUT_RATE, a.outputRate};
     ALsetparams(AL_DEFAULT_DEVICE, pv, 10);
   }
-  if (p->channels == 1) AudioChannels = 0;
-  else if (p->channels == 2) AudioChannels = 1;
-  else Error(231, p->channels);
+  AudioChannels = p->channels == 1 ? 0 : 1;
   if (AudioDevice != AudioDeviceNone) {
     p->outputRate = getOutputRate(AL_DEFAULT_DEVICE);
     int32_t index = -1;

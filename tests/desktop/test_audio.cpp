@@ -79,10 +79,19 @@ TEST_F(AudioDevice_, SamplesPerFrameFollowTheInputRateChannelsAndVideoRate) {
     setAudioParams(&p, 0);
     EXPECT_EQ(SamplesPerFrame, c.perFrame) << c.video << " fps, " << c.rate << " Hz, " << c.channels;
   }
+  // A count the player cannot play is refused and taken nowhere: the settings in force, as
+  // the next clip without a track applies them, stay good.
   AudioParams bad{};
   resetAudioParams(&bad);
   bad.channels = 3;
+  const int32_t perFrame = SamplesPerFrame;
   EXPECT_EQ(AudioErrorOf([&] { setAudioParams(&bad, 0); }), 231);
+  AudioParams now{};
+  getAudioParams(&now);
+  EXPECT_EQ(now.channels, 2);
+  EXPECT_EQ(AudioErrorOf([&] { setAudioParams(&now, 0); }), 0);
+  EXPECT_EQ(SamplesPerFrame, perFrame);
+  EXPECT_EQ(AudioChannels, 1);
 }
 
 TEST_F(AudioDevice_, LevelsBecomeAttenuationsAndGainsAndReadBack) {
