@@ -3,6 +3,7 @@
 // the board's screen nodes show and take, and the monitor timing (getmonitor, setmonitor and
 // the timing that the monitor program sets).
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,6 +27,9 @@ std::vector<uint32_t> fieldRow;
 int32_t monitorType = 1;
 std::string timingName = "1280x1024_60";
 std::string timingStateSeen;
+// The state file as last read: the monitor program writes each timing into a file of its
+// own, so that setting again the timing it set before (after a setmonitor) is seen too.
+struct stat timingFileSeen {};
 
 // Retrace rate of a monitor code or of a timing name ("..._50f", "..._76").
 double rateOfMonitor(int32_t type) {
@@ -51,14 +55,20 @@ void readTimingState() {
   if (!path || !*path) return;
   int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
+  struct stat st {};
+  const bool stated = fstat(fd, &st) == 0;
   char buf[1100];
   ssize_t n = read(fd, buf, sizeof buf - 1);
   close(fd);
   if (n <= 0) return;
   std::string name(buf, size_t(n));
   while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
-  if (name == timingStateSeen) return;
+  const bool sameFile = stated && st.st_dev == timingFileSeen.st_dev && st.st_ino == timingFileSeen.st_ino &&
+                        st.st_mtim.tv_sec == timingFileSeen.st_mtim.tv_sec &&
+                        st.st_mtim.tv_nsec == timingFileSeen.st_mtim.tv_nsec;
+  if (name == timingStateSeen && sameFile) return;
   timingStateSeen = name;
+  if (stated) timingFileSeen = st;
   timingName = name;
   monitorType = irisgl::MonitorCustom;
   double hz = rateOfTiming(name);

@@ -197,6 +197,23 @@ TEST_F(VideoFrontEnd, CustomRates) {
   FramesPerSecondNumeric.Value = 25;
 }
 
+// A fixed monitor set meanwhile (a standard without a custom timing) gives way when the
+// monitor program sets the custom timing it set before.
+TEST_F(VideoFrontEnd, TheSameCustomTimingSetAgainAfterAFixedMonitorIsTaken) {
+  const int32_t before = getmonitor();
+  config("HiRes 1600x1200_50");
+  VideoStandard = 1;
+  VideoSetHiresRate();
+  EXPECT_STREQ(irisgl::displayTiming(), "1600x1200_50");
+  setmonitor(24);
+  EXPECT_EQ(getmonitor(), 24) << "the timing read before is not taken again";
+  VideoSetHiresRate();
+  EXPECT_EQ(runs().size(), 2u);
+  EXPECT_EQ(getmonitor(), irisgl::MonitorCustom);
+  EXPECT_STREQ(irisgl::displayTiming(), "1600x1200_50");
+  setmonitor(short(before == irisgl::MonitorCustom ? 1 : before));
+}
+
 // The program ignores SIGCHLD, so the monitor program's end leaves nothing to wait for: the
 // timing it set still counts as run.
 TEST_F(VideoFrontEnd, MonitorProgramRunsWhileEndedChildrenAreIgnored) {

@@ -56,14 +56,20 @@ int main(int argc, char** argv) {
   }
   const char* state = std::getenv("ZELKO_SETMON_STATE");
   if (state && *state) {
-    int fd = openOwn(state, O_TRUNC);
+    // Each setting is a file of its own, renamed over the state: the graphics layer tells a
+    // new setting from the one it read even when the timing is the same.
+    const std::string fresh = std::string(state) + ".new";
+    int fd = openOwn(fresh.c_str(), O_TRUNC);
     if (fd < 0) {
-      std::perror(state);
+      std::perror(fresh.c_str());
       return 1;
     }
     std::string line = std::string(name) + "\n";
     bool ok = writeAll(fd, line.data(), line.size());
-    if (close(fd) != 0 || !ok) return 1;
+    if (close(fd) != 0 || !ok || std::rename(fresh.c_str(), state) != 0) {
+      unlink(fresh.c_str());
+      return 1;
+    }
   }
   return 0;
 }
