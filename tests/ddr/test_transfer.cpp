@@ -57,9 +57,13 @@ class Transfer : public ::testing::Test {
     EthernetDriverInits[2] = nullptr;  // the A60 slot stands for a protocol without a driver
     uninits = 0;
   }
-  // The drivers go back as start-up has them: a later test's A66 device needs its own.
+  // The drivers go back as start-up has them: a later test's A66 device needs its own. The
+  // devices configured here go too: a later registration would find them selected.
   void TearDown() override {
     while (DeviceBusyList) DeviceNotBusy(DeviceBusyList->name);
+    Reset(Ethernet, EthernetTotal, EthernetCurrent, EthernetNone, EthernetPrevious);
+    Reset(Scsi, ScsiTotal, ScsiCurrent, ScsiNone, ScsiPrevious);
+    Reset(Gio, GioTotal, GioCurrent, GioNone, GioPrevious);
     std::copy(std::begin(ethernetInits), std::end(ethernetInits), std::begin(EthernetDriverInits));
     std::copy(std::begin(scsiInits), std::end(scsiInits), std::begin(ScsiDriverInits));
   }

@@ -107,6 +107,9 @@ TEST(FramesMemory, FrameBufferAllocateStaysInsideThePool) {
   uint8_t* buffers[4];
   int32_t used[4] = {};
   for (int i = 0; i < 4; ++i) buffers[i] = pool.data() + 64 * i;
+  // The pool's own arrays, when an earlier test left one, come back afterwards.
+  uint8_t** const poolBuffers = FrameBuffers;
+  int32_t* const poolUsed = FrameBuffersUsed;
   FrameBuffers = buffers;
   FrameBuffersUsed = used;
   const int16_t total = MemoryTotalBuffers;
@@ -122,8 +125,8 @@ TEST(FramesMemory, FrameBufferAllocateStaysInsideThePool) {
   FrameBufferDispose(nullptr);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(used[i], 0);
   MemoryTotalBuffers = total;
-  FrameBuffers = nullptr;
-  FrameBuffersUsed = nullptr;
+  FrameBuffers = poolBuffers;
+  FrameBuffersUsed = poolUsed;
 }
 
 class FramesGeometry : public VolumeFixture {};

@@ -116,6 +116,12 @@ class MenuWalkTest : public ::testing::Test {
     memset(MenuList, 0, sizeof MenuList);
     FlexMenuListCount = 1;
   }
+  // The items name this test's rows, which go with it: no later update walks them.
+  void TearDown() override {
+    memset(MenuItems, 0, sizeof MenuItems);
+    memset(MenuList, 0, sizeof MenuList);
+    FlexMenuListCount = 1;
+  }
   // Starts a menu; items follow with add().
   int menu() {
     int m = FlexMenuListCount++;

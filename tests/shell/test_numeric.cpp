@@ -195,7 +195,8 @@ TEST_F(Keypad, EventsStepAndNegateFlipsTheText) {
 
 TEST(ColorPicker, OpensOnTheFieldAndKeepsTheModelsInStep) {
   std::vector<int32_t> notes;
-  static std::vector<int32_t>* seen = &notes;
+  static std::vector<int32_t>* seen;
+  seen = &notes;
   uint32_t field = 0x0000FF;  // red
   int32_t status = 0;
   ColorPickerInit(&field, &status, [](int32_t r) { seen->push_back(r); });

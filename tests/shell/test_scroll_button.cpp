@@ -71,16 +71,22 @@ const PickCase Picks[] = {
     {"LeftOfTheStripChoosesTheFirst", 3, 0, -30, {}, 1, 0, 0},
 };
 
+// No menu is up: a strip's value belongs to none that an update would walk. The pointer
+// reads come back afterwards.
+class NoMenu {
+ public:
+  NoMenu() { MenuCurrent = -1; }
+  ~NoMenu() {
+    MenuCurrent = menu_;
+    EntryInput.read = PointerRead;
+  }
+
+ private:
+  const int16_t menu_ = MenuCurrent;
+};
+
 TEST(ScrollButtonPick, ClickOrDrag) {
-  // No menu is up: the strip's value belongs to none that an update would walk.
-  struct Saved {
-    int16_t menu = MenuCurrent;
-    ~Saved() {
-      MenuCurrent = menu;
-      EntryInput.read = PointerRead;
-    }
-  } saved;
-  MenuCurrent = -1;
+  NoMenu none;
   EntryInput.read = FakeRead;
   for (const PickCase& c : Picks) {
     int16_t value = 99;
@@ -96,9 +102,11 @@ TEST(ScrollButtonPick, ClickOrDrag) {
 }
 
 TEST(ScrollButtonArrows, MovePressureOverFourARedraw) {
+  NoMenu none;
   int presses = 1;
   EntryInput.read = [] { return int16_t(0); };
-  static int* left = &presses;
+  static int* left;
+  left = &presses;
   EntryInput.read = [] { return int16_t((*left)-- > 0); };
   int16_t v = 0;
   ScrollButton b = Strip(10, 0, &v);
