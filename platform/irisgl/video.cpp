@@ -49,7 +49,7 @@ double rateOfTiming(const std::string& name) {
   return fractional ? hz * 1000 / 1001 : hz;
 }
 
-// The timing the monitor program last wrote, when it changed since it was last read.
+// The timing the monitor program last wrote, when it wrote one since it was last read.
 void readTimingState() {
   const char* path = std::getenv("ZELKO_SETMON_STATE");
   if (!path || !*path) return;
