@@ -33,7 +33,11 @@ struct Model {
 
 TEST_F(DesktopModel, RandomSequencesKeepCountsAndRoles) {
   // No clip chosen for any role, as the desktop starts, whatever an earlier test chose.
-  for (const DesktopRole& role : DesktopRoles) *role.clipPtr = nullptr, *role.framePtr = nullptr, *role.frames = nullptr;
+  for (const DesktopRole& role : DesktopRoles) {
+    *role.clipPtr = nullptr;
+    *role.framePtr = nullptr;
+    *role.frames = nullptr;
+  }
   std::mt19937 rng(20261215);
   auto pick = [&](int n) { return int(rng() % unsigned(n)); };
   Model model;
