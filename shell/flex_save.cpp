@@ -34,26 +34,22 @@ namespace {
 // last, each marked when what goes into it goes nowhere. All are closed when a failure
 // unwinds the save.
 struct SaveFiles {
-  std::vector<FILE*> files;
-  std::vector<std::string> paths;
-  std::vector<bool> discarded;
+  struct Open {
+    FILE* file;
+    std::string path;
+    bool discarded;
+  };
+  std::vector<Open> files;
   ~SaveFiles() {
-    for (FILE* f : files) fclose(f);
+    for (const Open& o : files) fclose(o.file);
   }
-  FILE* current() const { return files.back(); }
-  bool discarding() const { return !discarded.empty() && discarded.back(); }
-  void open(FILE* f, const std::string& path, bool discard) {
-    files.push_back(f);
-    paths.push_back(path);
-    discarded.push_back(discard);
-  }
+  FILE* current() const { return files.back().file; }
+  bool discarding() const { return !files.empty() && files.back().discarded; }
+  void open(FILE* f, const std::string& path, bool discard) { files.push_back({f, path, discard}); }
   void closeInnermost() {
-    FILE* f = files.back();
-    std::string path = paths.back();
+    const Open o = files.back();
     files.pop_back();
-    paths.pop_back();
-    discarded.pop_back();
-    if (fclose(f) != 0) ErrorUnix("%s", path.c_str());
+    if (fclose(o.file) != 0) ErrorUnix("%s", o.path.c_str());
   }
 };
 

@@ -47,10 +47,14 @@ void a66Init(EthernetStruct& e) { e.record = &a66Record; }
 class Transfer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res")); }
-  void SetUp() override {
+  // No device configured, as at start-up.
+  static void resetTables() {
     Reset(Ethernet, EthernetTotal, EthernetCurrent, EthernetNone, EthernetPrevious);
     Reset(Scsi, ScsiTotal, ScsiCurrent, ScsiNone, ScsiPrevious);
     Reset(Gio, GioTotal, GioCurrent, GioNone, GioPrevious);
+  }
+  void SetUp() override {
+    resetTables();
     std::copy(std::begin(EthernetDriverInits), std::end(EthernetDriverInits), std::begin(ethernetInits));
     std::copy(std::begin(ScsiDriverInits), std::end(ScsiDriverInits), std::begin(scsiInits));
     EthernetDriverInits[1] = nullptr;
@@ -61,9 +65,7 @@ class Transfer : public ::testing::Test {
   // devices configured here go too: a later registration would find them selected.
   void TearDown() override {
     while (DeviceBusyList) DeviceNotBusy(DeviceBusyList->name);
-    Reset(Ethernet, EthernetTotal, EthernetCurrent, EthernetNone, EthernetPrevious);
-    Reset(Scsi, ScsiTotal, ScsiCurrent, ScsiNone, ScsiPrevious);
-    Reset(Gio, GioTotal, GioCurrent, GioNone, GioPrevious);
+    resetTables();
     std::copy(std::begin(ethernetInits), std::end(ethernetInits), std::begin(EthernetDriverInits));
     std::copy(std::begin(scsiInits), std::end(scsiInits), std::begin(ScsiDriverInits));
   }

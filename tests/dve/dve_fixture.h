@@ -121,12 +121,10 @@ class DveFixture : public ModuleFixture {
     ChannelStruct* root = CeGetChannel(DveEditor);
     int32_t depth = 0;
     for (ChannelStruct* c = ChGetNext(root, root, &depth); c; c = ChGetNext(root, c, &depth)) {
-      ChClear(c);
+      // A leaf also gets back the interpolation and extrapolation it was made with.
+      if (ChIsGroup(c)) ChClear(c);
+      else ChReset(c);
       ChSetSelected(c, 0);
-      if (!ChIsGroup(c)) {
-        ChSetInterpType(c, ChInterpHermite);
-        ChSetExtrapType(c, ChExtrapConstant);
-      }
     }
     ChResetToDefault(root);
     for (int i = 0; i < DvePathCount; ++i) {
