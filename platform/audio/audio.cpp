@@ -338,6 +338,9 @@ int ALwritesamps(ALport p, const void* samples, int32_t n) {
   Device& d = device();
   const auto* from = static_cast<const int16_t*>(samples);
   std::unique_lock<std::mutex> hold(d.lock);
+  // What was due went before these samples came: a clock thread held up on a loaded machine
+  // must not let them leave early, all at once, as if they had been queued when it last ran.
+  advance(d, Clock::now());
   if (n > 0) d.writeSizes.push_back(n);
   if (n > 0 && p->dry) {
     ++d.underruns;

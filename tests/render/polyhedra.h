@@ -47,8 +47,9 @@ inline std::vector<int32_t> NormalIndices(const gePolygon* p) {
 class TextFile {
  public:
   explicit TextFile(std::string text) : text_(std::move(text)) {
-    file_ = fmemopen(text_.empty() ? nullptr : text_.data(), text_.size(), "r");
-    if (!file_) file_ = fmemopen(nullptr, 1, "w+");
+    // An empty text gets a stream of its own buffer with nothing in it: given no buffer and
+    // no size, the C library writes its terminator past the empty block it allocates.
+    file_ = text_.empty() ? fmemopen(nullptr, 1, "w+") : fmemopen(text_.data(), text_.size(), "r");
   }
   ~TextFile() { fclose(file_); }
   TextFile(const TextFile&) = delete;

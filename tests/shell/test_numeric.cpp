@@ -84,6 +84,7 @@ const Case Cases[] = {
 class Keypad : public ::testing::TestWithParam<Case> {
  protected:
   Fields fields;
+  int32_t status = 0;  // the entry's status word, written again by the abort in TearDown
   void SetUp() override {
     Bells = 0;
     Reasons.clear();
@@ -119,7 +120,6 @@ TEST_P(Keypad, KeysGiveTheTextAndTheValue) {
   fields.setMode(c.mode);
   Standard = c.mode == FCM_25 ? 0 : 1;
   BaseNeighbours.VideoStandard = &Standard;
-  int32_t status = 0;
   open(c.field, &status);
   ASSERT_EQ(NumericInputFunction, NumericInput);
   EXPECT_EQ(status, 1);
@@ -139,7 +139,6 @@ INSTANTIATE_TEST_SUITE_P(Scripts, Keypad, ::testing::ValuesIn(Cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Keypad, TypingPastTheTextRingsAndAddsNothing) {
-  int32_t status = 0;
   open('i', &status);
   for (int i = 0; i < NumericStringSize; i++) NumericInput('1');
   EXPECT_EQ(Bells, 0);
@@ -155,7 +154,6 @@ TEST_F(Keypad, DragStepsByPixelsTimesPressure) {
   PointerPressure = 1;
   Presses = 50;
   Move = 1;
-  int32_t status = 0;
   NumericInit(&fields.integer, MENU_INT, &status, Checked, nullptr, 0);
   EXPECT_EQ(fields.integer.Value, 2);
   EXPECT_EQ(Reasons, (std::vector<int32_t>{NUMERIC_OPENED, NUMERIC_DRAG_STEP, NUMERIC_DRAG_STEP,
@@ -167,7 +165,6 @@ TEST_F(Keypad, DragStepsByPixelsTimesPressure) {
 
 TEST_F(Keypad, AddRepeatsAfterTwentyFiveTicksEveryFive) {
   fields.integer = {{0}, {0}, {100}, 1};
-  int32_t status = 0;
   open('i', &status);
   Presses = 40;  // steps at once, then at ticks 25, 30, 35 and 40
   NumericAdd();
@@ -178,7 +175,6 @@ TEST_F(Keypad, AddRepeatsAfterTwentyFiveTicksEveryFive) {
 }
 
 TEST_F(Keypad, EventsStepAndNegateFlipsTheText) {
-  int32_t status = 0;
   open('r', &status);
   NumericEvent(80);
   NumericEvent(80);
