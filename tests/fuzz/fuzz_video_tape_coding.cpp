@@ -45,7 +45,11 @@ struct Input {
     --size;
     return *data++;
   }
-  uint16_t word() { return uint16_t(byte() << 8 | byte()); }
+  // One read after the other: the operands of one expression may be evaluated in any order.
+  uint16_t word() {
+    const uint8_t high = byte();
+    return uint16_t(high << 8 | byte());
+  }
 };
 
 // Frames of at most this many bytes in all (or one group), so that runs of tiny groups stay quick.
@@ -125,7 +129,9 @@ void coded(uint8_t mode, Input in) {
   const uint8_t b3 = in.byte(), b4 = in.byte();
   const int32_t blanks = b3 & 7, lines = (b3 >> 3) % 27 - 13, pixels = b4 % 21 - 10, dropped = b4 / 21;
   const uint16_t asked = in.word();
-  const size_t changes = std::min<size_t>(in.byte(), in.size / 4);
+  // The count is read before what remains is measured: the change list ends the input.
+  const uint8_t wanted = in.byte();
+  const size_t changes = std::min<size_t>(wanted, in.size / 4);
   const uint8_t* change = in.data + in.size - 4 * changes;
 
   std::array<std::vector<uint8_t>, 13> buffers;
