@@ -158,7 +158,7 @@ TEST_F(DdrMenuTest, KeysDriveTheTransport) {
       {164, {"GoTo 14"}}, {163, {"Play 1.0"}}, {165, {"Play -1.0"}},
       {27, {}},           {163, {"Play 1.0"}},
   };
-  for (const auto& [key, expected] : cases) EXPECT_EQ(calls([key] { DdrKeyEvent(key); }), expected) << key;
+  for (const auto& [key, expected] : cases) EXPECT_EQ(calls([key = key] { DdrKeyEvent(key); }), expected) << key;
 }
 
 TEST_F(DdrMenuTest, TheDisplayLoopPollsEveryFourthPass) {

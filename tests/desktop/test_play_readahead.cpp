@@ -193,7 +193,9 @@ TEST_F(ReadAhead, AReadAheadKilledDuringAWaitIsStartedAgain) {
   EXPECT_NE(second, first);
   EXPECT_NE(second, -1);
   EXPECT_EQ(ProcessKill(second, 0), 0);
-  EXPECT_EQ(consume(30), expected(PlayWaitCurrentList()->FrameNo[PlayRingWord(PlayReadSlot)], 1, 50, 30));
+  // Read before the consumer moves on: the operands of one comparison are evaluated in any order.
+  const int32_t next = PlayWaitCurrentList()->FrameNo[PlayRingWord(PlayReadSlot)];
+  EXPECT_EQ(consume(30), expected(next, 1, 50, 30));
 }
 
 TEST_F(ReadAhead, StepAccumulatorAdvancesAtLeastTheRatio) {

@@ -112,7 +112,7 @@ TEST_F(TimewarpEngine, AClipsRenderGivesTheModuleItsOwnSourceBack) {
     TimewarpRenderFrame(TimewarpResultA(), 3.0f);
     ASSERT_FALSE(reads.empty());
     for (const auto& [no, n] : reads)
-      EXPECT_TRUE(std::any_of(own->Frame, own->Frame + own->Frames, [&](const ClipFrame& f) { return f.No == no; }))
+      EXPECT_TRUE(std::any_of(own->Frame, own->Frame + own->Frames, [no = no](const ClipFrame& f) { return f.No == no; }))
           << "frame " << no << " is not the module's own";
   }
 }

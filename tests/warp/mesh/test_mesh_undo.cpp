@@ -347,7 +347,7 @@ TEST_F(MeshUndoTest, RefusedReversalsChangeNothing) {
   for (const auto& [operation, message] : operations) {
     MeshUndo record{nullptr, MESH_PATCH, ring, operation, nullptr};
     MeshMesh* alone = Ring(1);  // an empty list: no companion to take
-    const std::string said = Reported([&] { EXPECT_EQ(operation(alone, &record), -1); });
+    const std::string said = Reported([&, operation = operation] { EXPECT_EQ(operation(alone, &record), -1); });
     EXPECT_NE(said.find(message), std::string::npos) << message;
     EXPECT_EQ(MeshGetUndoMode(), MESH_UNDO_NORMAL);
   }
