@@ -8,6 +8,7 @@
 
 #include "shell/keyboard.h"
 #include "shell/menu.h"
+#include "tests/shell/menu_stack.h"
 
 namespace {
 
@@ -55,11 +56,8 @@ class KeyboardEditor : public ::testing::TestWithParam<Case> {
     MenuStack[1].Menu = 1;
     FlexMenuListCount = 1;
   }
-  void TearDown() override {
-    KeyboardClear();
-    MenuCurrent = menuCurrent_, MenuStackPointer = menuStackPointer_;
-  }
-  const int16_t menuCurrent_ = MenuCurrent, menuStackPointer_ = MenuStackPointer;
+  void TearDown() override { KeyboardClear(); }
+  KeptMenuStack menuStack_;
 };
 
 TEST_P(KeyboardEditor, KeySequence) {

@@ -16,6 +16,7 @@
 #include "shell/menu_dispatch.h"
 #include "shell/menu_window.h"
 #include "shell/numeric.h"
+#include "tests/shell/menu_stack.h"
 
 namespace {
 
@@ -85,8 +86,7 @@ class Dispatch : public ::testing::Test {
   // The picked item outlives the pick: a later keypad drag would run along its sides.
   MenuItemRecord* const pickItem_ = PickItem;
   MenuFunctionRecord* const pickFunction_ = PickFunction;
-  // The menus these tests push and return to: a later test starts on the stack it found.
-  const int16_t menuCurrent_ = MenuCurrent, menuStackPointer_ = MenuStackPointer;
+  KeptMenuStack menuStack_;  // the menus these tests push and return to
   void TearDown() override {
     // An edit row opens the keypad with the row's action as its check: closed here, with this
     // test's hooks, it calls no later test's row.
@@ -95,7 +95,6 @@ class Dispatch : public ::testing::Test {
     for (int i = 0; i < 40; i++) MenuItems[i] = MenuItemRecord{};
     MenuDispatch = MenuDispatchHooks();
     PickItem = pickItem_, PickFunction = pickFunction_;
-    MenuCurrent = menuCurrent_, MenuStackPointer = menuStackPointer_;
   }
 
   MenuItemRecord& item() { return MenuItems[Picks]; }

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "shell/menu.h"
 #include "shell/numeric.h"
 #include "shell/pointer.h"
 #include "shell/scroll_button.h"
+#include "tests/shell/menu_stack.h"
 
 namespace {
 
@@ -76,13 +76,10 @@ const PickCase Picks[] = {
 class NoMenu {
  public:
   NoMenu() { MenuCurrent = -1; }
-  ~NoMenu() {
-    MenuCurrent = menu_;
-    EntryInput.read = PointerRead;
-  }
+  ~NoMenu() { EntryInput.read = PointerRead; }
 
  private:
-  const int16_t menu_ = MenuCurrent;
+  KeptMenuStack kept_;
 };
 
 TEST(ScrollButtonPick, ClickOrDrag) {
