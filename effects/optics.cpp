@@ -139,8 +139,9 @@ void glowRows() {
         continue;
       }
       addConstant(line.data(), xa - j.x0, gain, 255.0f);
-      addRun<true>(&line[size_t(xa - j.x0) * 3], j.matte + size_t(ys) * stride + size_t(xa - g.sx) * 3, xb - xa + 1, gain);
-      addConstant(&line[size_t(xb + 1 - j.x0) * 3], j.x1 - 1 - xb, gain, 255.0f);
+      addRun<true>(line.data() + size_t(xa - j.x0) * 3, j.matte + size_t(ys) * stride + size_t(xa - g.sx) * 3, xb - xa + 1, gain);
+      // Past xb: the run may be empty and start at the line's end.
+      addConstant(line.data() + size_t(xb + 1 - j.x0) * 3, j.x1 - 1 - xb, gain, 255.0f);
     }
     for (int32_t i = 0; i < n; ++i) {
       const size_t at = (row + size_t(j.x0 + i)) * 3;

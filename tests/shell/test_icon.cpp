@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -99,7 +100,9 @@ TEST(Icons, GreyPicturesAreNotIcons) {
   EXPECT_EQ(FlexLoadIcon((Tmp + "/missing.sgi").c_str(), &w, &h, &d), nullptr);
 
   std::snprintf(MenuDirectory, sizeof MenuDirectory, "%s", Tmp.c_str());
-  std::system(("mkdir -p " + Tmp + "/icons && cp " + path + " " + Tmp + "/icons/").c_str());
+  std::filesystem::create_directories(Tmp + "/icons");
+  std::filesystem::copy_file(path, Tmp + "/icons/" + std::filesystem::path(path).filename().string(),
+                             std::filesystem::copy_options::overwrite_existing);
   EXPECT_EQ(IconRead("grey"), nullptr);
   makeSgi("icons/colour", 4, 2, 3, "RLE");
   IconRecord* icon = IconRead("colour");

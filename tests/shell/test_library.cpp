@@ -74,7 +74,7 @@ TEST(LibraryScan, DirectoriesFirstThenMatchingFilesSorted) {
   makeDir("scan/adir");
   for (const char* f : {"b.key", "a.key", "B.key", "notes.txt", ".key", "key", "c.key.old", "ab.key"})
     touch(d + "/" + f);
-  symlink("nowhere", (d + "/dangling.key").c_str());
+  ASSERT_EQ(symlink("nowhere", (d + "/dangling.key").c_str()), 0);
   struct Case {
     const char *what, *extension, *filter;
     int32_t filterActive;
@@ -227,7 +227,7 @@ TEST(LibraryFiles, CopyRemoveAndPermissions) {
   // A copy onto a symbolic link does not write through it.
   const std::string target = d + "/target", link = d + "/link.key";
   touch(target, "keep");
-  symlink(target.c_str(), link.c_str());
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
   EXPECT_EQ(LibraryCopyFile(a.c_str(), link.c_str()), ELOOP);
   std::ifstream in(target);
   std::string kept;

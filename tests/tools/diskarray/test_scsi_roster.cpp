@@ -79,7 +79,7 @@ TEST_F(ScsiRosterTest, OnlyTheSuperuserRunsTheRoster) {
   pid_t pid = fork();
   if (pid == 0) {
     if (setresuid(65534, 65534, 65534) != 0) _exit(99);
-    freopen("/dev/null", "w", stderr);
+    if (!freopen("/dev/null", "w", stderr)) _exit(98);
     execl(SCSI_ROSTER, "scsi-roster", static_cast<char*>(nullptr));
     _exit(127);
   }
