@@ -11,6 +11,7 @@
 #include "action/nodes.h"
 #include "action/setupFile.h"
 #include "base/error.h"
+#include "base/library_path.h"
 #include "base/message.h"
 #include "channels/chCanvas.h"
 #include "channels/chEdit.h"
@@ -133,10 +134,9 @@ void ActionTextSaveFile(const char* name) {
   if (!ActionSetupPath(name, TextExtension, path, 0)) return;
   if (!LibraryCheckOverwrite(path)) return;
   MessageDisplay(MessageSaving, path);
-  FILE* file = std::fopen(path, "w");
-  if (!file) ErrorUnix("%s", path);
+  FILE* file = LibraryCreateStream(path);
   ActionTextWrite(file);
-  std::fclose(file);
+  LibraryCloseStream(file, path);
   LibrarySetPermissions(path);
   ActionSaveProxy(path);
 }

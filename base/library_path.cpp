@@ -86,3 +86,23 @@ int LibraryCreate(const char* path, bool append, uint32_t mode, bool exclusive) 
   }
   return fd;
 }
+
+FILE* LibraryCreateStream(const char* path) {
+  const int fd = LibraryCreate(path);
+  FILE* file = fd < 0 ? nullptr : fdopen(fd, "w");
+  if (!file) {
+    const int e = errno;
+    if (fd >= 0) close(fd);
+    errno = e;
+    ErrorUnix("%s", path);
+  }
+  return file;
+}
+
+void LibraryCloseStream(FILE* file, const char* path) {
+  const bool written = std::fflush(file) == 0 && !std::ferror(file);
+  const int e = errno;
+  if (std::fclose(file) == 0 && written) return;
+  if (!written) errno = e;
+  ErrorUnix("%s", path);
+}

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 constexpr int LibraryPathSize = 1024;
 constexpr int LibraryExtensionSize = 21;  // at most 20 characters
@@ -31,3 +32,12 @@ void LibraryMakePath(const char* directory, const char* extension, const char* n
 // is made: an existing one, a symbolic link too, fails with EEXIST. Every file that root
 // writes for the user is made this way.
 int LibraryCreate(const char* path, bool append = false, uint32_t mode = LibraryPermissions, bool exclusive = false);
+
+// `path` made by LibraryCreate (truncated) and opened as a stream for writing; raises the
+// system's error naming the path when it cannot be.
+FILE* LibraryCreateStream(const char* path);
+
+// Closes a stream written to `path`; raises the system's error naming the path when anything
+// written did not reach the file (a full disk, a file size limit), so that a save that lost
+// its text is never taken for a saved file.
+void LibraryCloseStream(FILE* file, const char* path);

@@ -177,17 +177,10 @@ void CompSave(char* name) {
   if (!LibraryCheckOverwrite(path)) return;
   CompRemoveCorrections(path);
   MessageDisplay(MessageCompSaving, path);
-  // Created without following a planted link: the program runs as root.
-  const int fd = LibraryCreate(path);
-  if (fd < 0) ErrorUnix("%s", path);
-  FILE* file = fdopen(fd, "w");
-  if (!file) {
-    ::close(fd);
-    ErrorUnix("%s", path);
-  }
+  FILE* file = LibraryCreateStream(path);
   CompSaveSettings(file);
   CompSaveChannels(file);
-  std::fclose(file);
+  LibraryCloseStream(file, path);
   LibrarySetPermissions(path);
   CompSaveCorrections(path);
   if (!CompResultBuffer) return;

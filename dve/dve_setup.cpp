@@ -110,19 +110,6 @@ void afterLoad(const char* path) {
   DveRedraw();
 }
 
-// The file at path opened for writing as root writes a user's files: never through a planted
-// link.
-FILE* create(const char* path) {
-  const int fd = LibraryCreate(path);
-  if (fd < 0) ErrorUnix("%s", path);
-  FILE* file = fdopen(fd, "w");
-  if (!file) {
-    ::close(fd);
-    ErrorUnix("%s", path);
-  }
-  return file;
-}
-
 }  // namespace
 
 // ---- writing ----
@@ -174,10 +161,10 @@ void DveSave(char* name) {
   if (!LibraryCheckOverwrite(path)) return;
   DveRemoveCorrections(path);
   MessageDisplay(MessageDveSaving, path);
-  FILE* file = create(path);
+  FILE* file = LibraryCreateStream(path);
   DveWriteSettings(file);
   DveWriteAnimation(file);
-  std::fclose(file);
+  LibraryCloseStream(file, path);
   LibrarySetPermissions(path);
   DveSaveCorrections(path);
   if (!DveResultBuffer) return;

@@ -246,15 +246,9 @@ int LoadFilterInTo(const char* path, struct FilterGroup* group, int quiet) {
 
 void FilterSaveFile(const char* path) {
   copyName(FilterGroup.name, Library_File);
-  int fd = LibraryCreate(path);
-  if (fd < 0) ErrorUnix("%s", path);
-  FILE* f = fdopen(fd, "w");
-  if (!f) {
-    ::close(fd);
-    ErrorUnix("%s", path);
-  }
+  FILE* f = LibraryCreateStream(path);
   FilterWriteText(f, Library_File);
-  std::fclose(f);
+  LibraryCloseStream(f, path);
   FilterNamedByFile = 1;
   FilterGenerateProxy();
   LibrarySaveProxyData(path, ProxyBuffer, LibraryProxyWidth, LibraryProxyHeight);

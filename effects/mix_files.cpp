@@ -148,20 +148,8 @@ int32_t readDissolveBody(FILE* f, const DissolveValues& v) {
                   [&](FILE* file, int i) { return dissolveToken(file, i, v); });
 }
 
-// Opens `path` for writing; a failure is the system's error naming the path.
-FILE* create(const char* path) {
-  const int fd = LibraryCreate(path);
-  if (fd < 0) ErrorUnix("%s", path);
-  FILE* f = fdopen(fd, "w");
-  if (!f) {
-    ::close(fd);
-    ErrorUnix("%s", path);
-  }
-  return f;
-}
-
 void finish(FILE* f, const char* path) {
-  std::fclose(f);
+  LibraryCloseStream(f, path);
   LibrarySetPermissions(path);
 }
 
@@ -208,7 +196,7 @@ void MixSaveFromLibrary(char* name) {
   LibraryMakePath(MixDirectory, MixExtension, name, path, sizeof path);
   if (!LibraryCheckOverwrite(path)) return;
   MessageDisplay(MessageSetupSaving, "MIX", path);
-  FILE* f = create(path);
+  FILE* f = LibraryCreateStream(path);
   std::snprintf(MixName, sizeof MixName, "%s", name ? name : "");
   MixSaveHeader(f);
   MixSaveSetup(f);
@@ -257,7 +245,7 @@ void DissolveSaveFromLibrary(char* name) {
   char path[LibraryPathSize];
   LibraryMakePath(DissolveDirectory, DissolveExtension, name, path, sizeof path);
   if (!LibraryCheckOverwrite(path)) return;
-  FILE* f = create(path);
+  FILE* f = LibraryCreateStream(path);
   DissolveSaveHeader(f);
   DissolveSaveSetup(f);
   finish(f, path);
@@ -276,7 +264,7 @@ const char* DissolveSave(const char* name, const char* fallback, int silent) {
     MessageDisplay(MessageSetupSaving, "DISSOLVE", path);
   }
   std::snprintf(SavedName, sizeof SavedName, "%s", use);
-  FILE* f = create(path);
+  FILE* f = LibraryCreateStream(path);
   DissolveSaveHeader(f);
   DissolveSaveSetup(f);
   finish(f, path);
@@ -321,7 +309,7 @@ const char* DissolveSaveTransition(const char* name, DissolveTypes type, Renderi
   // The value field holds the curve at the first frame of the transition.
   float value = curve ? ChGetInterpolatedValue(curve->child ? curve->child : curve, 1.0f) : 0.0f;
   DissolveValues own = {SavedName, &operation, &field, &value, &n, &n, false, curve};
-  FILE* f = create(path);
+  FILE* f = LibraryCreateStream(path);
   DissolveSaveHeader(f);
   dissolveBody(f, own);
   finish(f, path);

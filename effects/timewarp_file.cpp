@@ -83,15 +83,9 @@ int readBody(FILE* f) {
 
 // Writes the file at path and its proxy picture.
 void writeFile(const char* path) {
-  int fd = LibraryCreate(path);
-  if (fd < 0) ErrorUnix("%s", path);
-  FILE* f = fdopen(fd, "w");
-  if (!f) {
-    ::close(fd);
-    ErrorUnix("%s", path);
-  }
+  FILE* f = LibraryCreateStream(path);
   writeSetup(f);
-  std::fclose(f);
+  LibraryCloseStream(f, path);
   LibrarySetPermissions(path);
   TimewarpRenderCurrent();
   if (TimewarpResultA()) LibrarySaveProxy(path, TimewarpResultA());

@@ -166,7 +166,7 @@ void saveSets(char* name, void (*write)(FILE*)) {
   char path[LibraryPathSize];
   setPath(name, path);
   MessageDisplay(MessageSetSave, path);
-  FILE* file = PaintCreateLibraryText(path);
+  FILE* file = LibraryCreateStream(path);
   std::fprintf(file, "%d %g\n", PaintSetMagic, PaintSetVersion);
   write(file);
   const bool failed = std::ferror(file) != 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/library_path.h"
 #include "base/message.h"
 #include "channels/channel.h"
 #include "channels/channel_io.h"
@@ -260,7 +261,7 @@ void PaintSaveGeometry(char* name) {
   keepBareName(name, bare);
   if (!LibraryCheckOverwrite(path)) return;
   MessageDisplay(PaintMessageGeometrySave, path);
-  FILE* file = PaintCreateLibraryText(path);
+  FILE* file = LibraryCreateStream(path);
   Merged merged;
   p_setPastePrefixName(paintStrokes, bare.c_str());
   writeFile(file, path, p_writeStrokes, paintStrokes);
@@ -323,7 +324,7 @@ void PaintSaveAutoPaint(char* name) {
   LibraryMakePath(AutoPaintDirectory, AutoPaintExtension, name, path);
   MessageDisplay(PaintMessageAutoPaintSave, path);
   if (!LibraryCheckOverwrite(path)) return;
-  writeFile(PaintCreateLibraryText(path), path, p_writeStrokes, autoPaintStrokes);
+  writeFile(LibraryCreateStream(path), path, p_writeStrokes, autoPaintStrokes);
   LibrarySetPermissions(path);
 }
 

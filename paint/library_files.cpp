@@ -299,18 +299,6 @@ void dropSequence(PaintPaste* sequence, PaintPaste* current) {
 
 }  // namespace
 
-FILE* PaintCreateLibraryText(const char* path) {
-  const int fd = LibraryCreate(path);
-  FILE* file = fd < 0 ? nullptr : fdopen(fd, "w");
-  if (!file) {
-    const int e = errno;
-    if (fd >= 0) close(fd);
-    errno = e;
-    ErrorUnix("%s", path);
-  }
-  return file;
-}
-
 void PaintLoadPicture(char* name) {
   char path[LibraryPathSize];
   LibraryMakePath(PictureDirectory, PictureExtension, name, path);

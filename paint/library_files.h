@@ -39,10 +39,6 @@ constexpr uint16_t PaletteFileMagic = 0xFAF2;
 constexpr float PaletteFileVersion = 3.5f;
 constexpr size_t PaletteFileHeaderSize = 104;
 
-// A text file of a library for writing, created for the user without following a link; a
-// failure is reported with the path.
-FILE* PaintCreateLibraryText(const char* path);
-
 // Library callbacks, each with the chosen name. Every failure is reported with the path and
 // abandons the operation (Error, ErrorUnix); a declined overwrite writes nothing.
 //

@@ -1,6 +1,8 @@
 // The scene file's kind registry, writer and reader, over the keyword-token layer.
 #include "scene/coNodeIO.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdarg>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/library_path.h"
 #include "channels/chIO.h"
 #include "scene/coIntList.h"
 #include "scene/coPointerList.h"
@@ -309,7 +312,14 @@ const char* CoNodeIOGetKindName(CoNode* node) {
   return nullptr;
 }
 
-FILE* CoNodeSaveOpenFile(const char* path) { return path ? std::fopen(path, "w") : nullptr; }
+// Made as every file the program writes for the user: never through a planted link.
+FILE* CoNodeSaveOpenFile(const char* path) {
+  if (!path) return nullptr;
+  const int fd = LibraryCreate(path);
+  FILE* file = fd < 0 ? nullptr : fdopen(fd, "w");
+  if (!file && fd >= 0) close(fd);
+  return file;
+}
 
 void CoNodeSaveHeader(FILE* file) {
   if (!file) return;
@@ -342,8 +352,10 @@ int32_t CoNodeSaveFile(const char* path, CoNode* node) {
   if (!file) return 0;
   CoNodeSaveHeader(file);
   const int32_t result = CoNodeSaveFileOne(file, node);
-  CoNodeCloseFile(file);
-  return result;
+  // A file whose text did not all reach it (a full disk) is no saved scene: the batch save
+  // keeps the earlier file then.
+  const bool written = std::fflush(file) == 0 && !std::ferror(file);
+  return std::fclose(file) == 0 && written ? result : 0;
 }
 
 FILE* CoNodeReadOpenFile(const char* path) { return path ? std::fopen(path, "r") : nullptr; }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/error.h"
+#include "base/library_path.h"
 #include "base/message.h"
 #include "shell/cursor.h"
 #include "stabilizer/stabInternal.h"
@@ -79,16 +80,9 @@ void exportFile(char* path, void (*write)(StabStruct*, int32_t, FILE*)) {
   LibraryMakePath(StabilizerAsciiDirectory, StabilizerAsciiExtension, path, name, sizeof name);
   if (!LibraryCheckOverwrite(name)) return;
   MessageDisplay(MessageAsciiSaving, name);
-  // Created without following a planted link: the program runs as root.
-  const int fd = LibraryCreate(name);
-  if (fd < 0) ErrorUnix("%s", name);
-  FILE* file = fdopen(fd, "w");
-  if (!file) {
-    ::close(fd);
-    ErrorUnix("%s", name);
-  }
+  FILE* file = LibraryCreateStream(name);
   write(ctx, pageTracker(ctx), file);
-  std::fclose(file);
+  LibraryCloseStream(file, name);
   LibrarySetPermissions(name);
   std::snprintf(StabilizerAsciiName, sizeof StabilizerAsciiName, "%s", path);
 }

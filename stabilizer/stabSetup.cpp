@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "base/error.h"
+#include "base/library_path.h"
 #include "base/message.h"
 #include "channels/chIO.h"
 #include "channels/channel_io.h"
@@ -310,16 +311,9 @@ void stLibrarySave(char* path) {
   LibraryMakePath(StabilizerDirectory, StabilizerExtension, path, name, sizeof name);
   if (!LibraryCheckOverwrite(name)) return;
   MessageDisplay(MessageSetupSaving, name);
-  // Created without following a planted link: the program runs as root.
-  const int fd = LibraryCreate(name);
-  if (fd < 0) ErrorUnix("%s", name);
-  FILE* file = fdopen(fd, "w");
-  if (!file) {
-    ::close(fd);
-    ErrorUnix("%s", name);
-  }
+  FILE* file = LibraryCreateStream(name);
   stSaveSetup(ctx, file);
-  std::fclose(file);
+  LibraryCloseStream(file, name);
   LibrarySetPermissions(name);
   if (ctx->image[1].buffer) LibrarySaveProxy(name, ctx->image[1].buffer);
   std::snprintf(StabilizerSetupName, sizeof StabilizerSetupName, "%s", path);

@@ -15,6 +15,7 @@
 #include "base/error.h"
 #include "scene/coDatabase.h"
 #include "tests/action/batch_edit_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -280,6 +281,32 @@ TEST_F(BatchFileTest, ASaveThatFailsIsReportedAndLeavesNoPartBehind) {
   EXPECT_THROW(BatchSaveFile(taken), ErrorUnwind);
   EXPECT_TRUE(std::filesystem::is_directory(Path("taken")));
   EXPECT_FALSE(std::filesystem::exists(Path("taken") + ".saving"));
+}
+
+// A graph cut short by the disk is a failed save: the file saved before stays as it was.
+TEST_F(BatchFileTest, ASaveCutShortByTheDiskKeepsTheEarlierFile) {
+  MakeChain();
+  char name[] = "kept";
+  BatchSaveFile(name);
+  std::stringstream text;
+  text << std::ifstream(Path("kept")).rdbuf();
+  const std::string whole = text.str();
+  ASSERT_GT(whole.size(), 64u);
+  Answer(true);
+  int32_t error = 0;
+  {
+    const FileSizeLimit limit(64);
+    try {
+      BatchSaveFile(name);
+    } catch (const ErrorUnwind& e) {
+      error = e.number;
+    }
+  }
+  EXPECT_EQ(error, 676);
+  std::stringstream after;
+  after << std::ifstream(Path("kept")).rdbuf();
+  EXPECT_EQ(after.str(), whole);
+  EXPECT_FALSE(std::filesystem::exists(Path("kept") + ".saving"));
 }
 
 TEST_F(BatchTimeLineTest, RenamingTheCurrentNodeRenamesItsOperator) {

@@ -1,11 +1,18 @@
 // The 3D text files through the Action library rows: saved with their proxy, loaded back, and
 // a load that can be undone on the bevel curve.
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
 #include <memory>
 
 #include "action/text3d.h"
 #include "channels/channel.h"
+#include "platform/irisgl/device.h"
+#include "platform/irisgl/internal.h"
 #include "tests/action/setupFile_fixture.h"
 #include "tests/action/text3d_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -52,6 +59,28 @@ TEST_F(TextLibrary, ASavedTextLoadsBackAndItsCurveCanBeUndone) {
 
   EXPECT_NE(ErrorOf([] { ActionLoadLibrary(const_cast<char*>("missing")); }), 0);
   EXPECT_STREQ(ActionTextString, "Logo");
+}
+
+// A text file cut short by the disk is the system's error, and a link planted at the name is
+// not written through.
+TEST_F(TextLibrary, ATextCutShortByTheDiskOrPlantedAsALinkIsAnError) {
+  std::snprintf(ActionTextString, ActionTextStringSize, "Logo");
+  const std::string cut = dir + "/cut.atext", target = dir + "/target", link = dir + "/planted.atext";
+  std::remove(cut.c_str());
+  int32_t error = 0;
+  {
+    const FileSizeLimit limit(32);
+    error = ErrorOf([] { ActionSaveLibrary(const_cast<char*>("cut")); });
+  }
+  EXPECT_EQ(error, EFBIG);
+
+  std::remove(link.c_str());
+  { std::ofstream(target) << "kept"; }
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  irisgl::detail::pushEvent(LEFTALTKEY, 1);  // Alt: overwritten without asking
+  EXPECT_EQ(ErrorOf([] { ActionSaveLibrary(const_cast<char*>("planted")); }), ELOOP);
+  irisgl::detail::pushEvent(LEFTALTKEY, 0);
+  EXPECT_EQ(ReadText(target), "kept");
 }
 
 }  // namespace

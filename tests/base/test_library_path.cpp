@@ -7,12 +7,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "base/error.h"
 #include "base/home.h"
 #include "tests/support/file_environment.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -116,6 +120,54 @@ TEST(LibraryCreate, SetsTheModeAndRefusesALink) {
   EXPECT_EQ(errno, ELOOP);
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 3) << "the file behind the link is untouched";
+}
+
+// A text stream is whole when its close returns; a text that did not all reach the file, or
+// a file that cannot be made, is the system's error naming the path.
+TEST(LibraryStream, AStreamIsWholeOrItsCloseIsAnError) {
+  const std::string dir = ZELKO_TEST_TMP, path = dir + "/stream", link = dir + "/stream-link";
+  const std::string text(5000, 'x');  // past the stream's buffer as well as the limit
+  auto errorOf = [](auto&& step) {
+    try {
+      step();
+    } catch (const ErrorUnwind& e) {
+      return e.number;
+    }
+    return 0;
+  };
+  auto contents = [&] {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  ::unlink(path.c_str());
+  EXPECT_EQ(errorOf([&] {
+              FILE* f = LibraryCreateStream(path.c_str());
+              std::fputs(text.c_str(), f);
+              LibraryCloseStream(f, path.c_str());
+            }),
+            0);
+  EXPECT_EQ(contents(), text);
+
+  for (const size_t at : {size_t(16), size_t(4096 + 16)}) {  // cut in the first buffer, or in a later one
+    SCOPED_TRACE(at);
+    int32_t error = 0;
+    {
+      const FileSizeLimit limit(at);
+      error = errorOf([&] {
+        FILE* f = LibraryCreateStream(path.c_str());
+        std::fputs(text.c_str(), f);
+        LibraryCloseStream(f, path.c_str());
+      });
+    }
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_NE(std::strstr(ERROR_Buffer, path.c_str()), nullptr) << ERROR_Buffer;
+  }
+
+  ::unlink(link.c_str());
+  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+  EXPECT_EQ(errorOf([&] { LibraryCloseStream(LibraryCreateStream(link.c_str()), link.c_str()); }), ELOOP);
 }
 
 }  // namespace

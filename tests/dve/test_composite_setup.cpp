@@ -1,6 +1,7 @@
 // The composite's setup files and input corrections: the text setup against a golden file,
 // save-load-save, the rescale to another frame size, the readers' errors, the old binary
 // setup built byte by byte, mutated setups, and the correction menu's arguments and return.
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -16,6 +17,7 @@
 #include "tests/dve/colour_capture.h"
 #include "tests/dve/composite_fixture.h"
 #include "tests/dve/text_files.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_tmp.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -145,6 +147,19 @@ TEST_F(CompositeSetupTest, SaveLoadSaveIsStableAndLoadingAtTwiceTheSizeDoublesTh
     EXPECT_FLOAT_EQ(ChPathGetLastKey(CompPaths[0])->pos[1], 5.0f * factor);
     EXPECT_FLOAT_EQ(ChPathGetFirstKey(CompPaths[1])->pos[1], -6.0f * factor);
   }
+}
+
+// A setup whose text did not all reach the file (a full disk) is the system's error, never a
+// saved setup.
+TEST_F(CompositeSetupTest, ASetupCutShortByTheDiskIsAnError) {
+  someSetup();
+  int32_t error = 0;
+  {
+    const FileSizeLimit limit(64);
+    error = save("cut");
+  }
+  EXPECT_EQ(error, EFBIG);
+  EXPECT_EQ(save("room"), 0);
 }
 
 TEST_F(CompositeSetupTest, TextReaderErrorsAndBooleans) {

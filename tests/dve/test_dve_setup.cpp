@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -25,6 +26,7 @@
 #include "shell/tile.h"
 #include "tests/dve/dve_fixture.h"
 #include "tests/dve/text_files.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_tmp.h"
 #include "zevezazave/frameGeometry.h"
 
@@ -400,6 +402,18 @@ TEST_F(DveSetupTest, NoWriterFollowsALinkPlantedInTheLibrary) {
   irisgl::detail::pushEvent(LEFTALTKEY, 0);
   EXPECT_EQ(readFile(target), "kept");
   CeSetCurrentChannel(DveEditor, nullptr);
+}
+
+// A setup whose text did not all reach the file (a full disk) is the system's error, never a
+// saved setup.
+TEST_F(DveSetupTest, ASetupCutShortByTheDiskIsAnError) {
+  int32_t error = 0;
+  {
+    const FileSizeLimit limit(64);
+    error = call(DveSave, "cut");
+  }
+  EXPECT_EQ(error, EFBIG);
+  EXPECT_EQ(call(DveSave, "room"), 0);
 }
 
 TEST_F(DveSetupTest, SavingAnOutOfDateResultRendersTheProxyFirst) {

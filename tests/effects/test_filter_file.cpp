@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -14,6 +16,7 @@
 #include "imgproc/ip_buffer.h"
 #include "base/error.h"
 #include "shell/library.h"
+#include "tests/support/file_size_limit.h"
 #include "zevezazave/frameGeometry.h"
 
 namespace {
@@ -302,6 +305,26 @@ TEST_F(FilterFileFixture, BinaryEdgeCases) {
   EXPECT_EQ(h.filter[1].size, 3);
   EXPECT_EQ(h.filter[1].enable, 1);
   EXPECT_EQ(h.filter[2].matrix[5][5], 1.0f);  // the cut record left the filter as it was
+}
+
+// A setup whose text did not all reach the file (a full disk) is the system's error, never a
+// saved setup.
+TEST_F(FilterFileFixture, ASetupCutShortByTheDiskIsAnError) {
+  fillGroup();
+  const std::string path = tmpPath("cut.filter");
+  int32_t error = 0;
+  {
+    const FileSizeLimit limit(32);
+    try {
+      FilterSaveFile(path.c_str());
+    } catch (const ErrorUnwind& e) {
+      error = e.number;
+    }
+  }
+  EXPECT_EQ(error, EFBIG);
+  // The setup's own error, not its proxy picture's beside it.
+  const std::string text = ERROR_Buffer;
+  EXPECT_EQ(text.substr(text.size() - std::min(text.size(), path.size())), path) << text;
 }
 
 TEST_F(FilterFileFixture, BadFilesGiveTheirErrorsOrZeroWhenQuiet) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "platform/irisgl/internal.h"
 #include "shell/library.h"
 #include "shell/menu.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -109,6 +111,32 @@ TEST_F(SetupFiles, BothVersionsAtAFixedClockEqualTheGoldenFiles) {
   std::remove(path("dark", "dissolve").c_str());
   EXPECT_STREQ(DissolveSave("dark", "", 1), "dark");
   EXPECT_EQ(readFile(path("dark", "dissolve")), readFile(fixture("dark.dissolve")));
+}
+
+// A setup whose text did not all reach the file (a full disk) is the system's error, never a
+// saved setup: from the library, and in the dissolve's save for the clip it makes.
+TEST_F(SetupFiles, ASetupCutShortByTheDiskIsAnError) {
+  mixState();
+  dissolveState();
+  struct Case {
+    const char* what;
+    void (*save)(char*);
+    const char* extension;
+  } cases[] = {
+      {"mix from the library", MixSaveFromLibrary, "mix"},
+      {"dissolve from the library", DissolveSaveFromLibrary, "dissolve"},
+      {"dissolve for a clip", [](char* name) { DissolveSave(name, "", 1); }, "dissolve"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(path("cut", c.extension).c_str());
+    int32_t error = 0;
+    {
+      const FileSizeLimit limit(32);
+      error = errorOf(c.save, "cut");
+    }
+    EXPECT_EQ(error, EFBIG);
+  }
 }
 
 TEST_F(SetupFiles, WhatIsWrittenReadsBack) {

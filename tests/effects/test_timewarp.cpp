@@ -1,5 +1,6 @@
 // The timewarp effect as timewarp clips use it: the shared path of unblended results, the
 // setup files that keep a clip's curves, and the clip rendered through it.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "effects/timewarp.h"
 #include "model/po_stream.h"
 #include "tests/desktop/edit_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -66,6 +68,22 @@ TEST_F(TimewarpFixture, UnblendedResultsShareTheInputFrames) {
   EXPECT_EQ(TimewarpLengthNumeric.Value, keptLength);
   in->unref();
   expectNothingReferenced();
+}
+
+// A setup whose text did not all reach the file (a full disk) is the system's error, never a
+// saved setup.
+TEST_F(TimewarpFixture, ASetupCutShortByTheDiskIsAnError) {
+  std::remove((std::string(TimewarpDirectory) + "/cut." + TimewarpExtension).c_str());
+  int32_t error = 0;
+  {
+    const FileSizeLimit limit(32);
+    try {
+      TimewarpSave("cut", "", 1);
+    } catch (const ErrorUnwind& e) {
+      error = e.number;
+    }
+  }
+  EXPECT_EQ(error, EFBIG);
 }
 
 TEST_F(TimewarpFixture, SetupFilesKeepTheCurvesAndSettings) {

@@ -4,8 +4,11 @@
 // it passes over, a scene embedded in a larger file, and the kind registry.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "channels/chIO.h"
 #include "scene/coNodeIO.h"
 #include "tests/scene/scene_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_tmp.h"
 
 namespace {
@@ -288,6 +292,21 @@ TEST_F(SceneFile, AnEmbeddedSceneIsReadFromItsHeaderToItsEndMarker) {
   EXPECT_EQ(CoDatabaseGetSize(other), 9);
   EXPECT_EQ(CoNodeReadFile((whole + ".none").c_str(), other), 0);
   EXPECT_EQ(CoNodeSaveFile((std::string(ZELKO_TEST_TMP) + "/none/x").c_str(), root), 0);
+  {
+    // A file the disk cut short is no saved scene.
+    const FileSizeLimit limit(32);
+    EXPECT_EQ(CoNodeSaveFile((whole + ".cut").c_str(), root), 0);
+  }
+  // A link planted at the name is not written through.
+  const std::string target = whole + ".target", link = whole + ".link";
+  std::remove(link.c_str());
+  { std::ofstream(target) << "kept"; }
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  EXPECT_EQ(CoNodeSaveFile(link.c_str(), root), 0);
+  std::ifstream kept(target);
+  std::string text;
+  std::getline(kept, text);
+  EXPECT_EQ(text, "kept");
   // Without a header there are no nodes and no end marker.
   float unread = 5;
   FILE* empty = fmemopen(const_cast<char*>("Node Light"), 10, "r");

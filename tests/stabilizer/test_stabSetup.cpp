@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,7 +16,12 @@
 
 #include "channels/chIO.h"
 #include "desktop/desktop.h"
+#include "base/error.h"
+#include "stabilizer/stabAscii.h"
+#include "stabilizer/stabMenus.h"
+#include "stabilizer/stabilizer.h"
 #include "tests/stabilizer/clip_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -109,6 +115,38 @@ TEST_F(StabSetup, SavedSetupMatchesTheGoldenFileAndSurvivesSaveLoadSave) {
   EXPECT_EQ(ctx->trackers[1].fixedY, 1);
   ctx->mode = mode;
   EXPECT_EQ(withoutDate(save()), lines);
+}
+
+// A setup or an exported track whose text did not all reach the file (a full disk) is the
+// system's error, never a saved file.
+TEST_F(StabSetup, AFileCutShortByTheDiskIsAnError) {
+  fill();
+  StabilizerCurrent = ctx;
+  const int32_t page = StabilizerPage;
+  StabilizerPage = 2;  // the page of tracker 1, whose shift has a key
+  std::snprintf(StabilizerDirectory, sizeof StabilizerDirectory, "%s", ZELKO_TEST_TMP);
+  std::snprintf(StabilizerAsciiDirectory, sizeof StabilizerAsciiDirectory, "%s", ZELKO_TEST_TMP);
+  struct Case {
+    const char* what;
+    void (*save)(char*);
+  } cases[] = {{"setup", stLibrarySave}, {"exported shift", stLibraryExportShift}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char name[] = "cut";
+    int32_t error = 0;
+    {
+      const FileSizeLimit limit(8);
+      try {
+        c.save(name);
+      } catch (const ErrorUnwind& e) {
+        error = e.number;
+      }
+    }
+    EXPECT_EQ(error, EFBIG);
+  }
+  StabilizerCurrent = nullptr;
+  StabilizerPage = page;
+  StabilizerDirectory[0] = StabilizerAsciiDirectory[0] = 0;
 }
 
 TEST_F(StabSetup, EveryColourByteSurvivesARoundTrip) {
