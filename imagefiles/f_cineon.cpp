@@ -70,10 +70,13 @@ int FidoSetPacking(int packing) {
   }
 }
 
-void FidoClose() {
-  if (fidoFile) std::fclose(fidoFile);
+// Nonzero when the close failed: a written file's last rows leave the stream's buffer only
+// then.
+int FidoClose() {
+  const int closed = fidoFile ? std::fclose(fidoFile) : 0;
   fidoFile = nullptr;
   IM_MemCharFree(&lineBuffer);
+  return closed;
 }
 
 // Rows are read for a width that the planes' 16-bit sizes can hold; a wider picture cannot
@@ -384,7 +387,7 @@ int IM_CineonSave(const char* name, IM_Image* image, IM_Rect* rect) {
     recorded = FidoWriteLine(triples, rect->w);
   }
   IM_MemShortFree(&triples);
-  FidoClose();
+  if (FidoClose() != 0 && !recorded) recorded = 11;
   return recorded ? recorded : warning;
 }
 

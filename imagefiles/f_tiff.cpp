@@ -302,6 +302,8 @@ int IM_TIFFSave(const char* name, IM_Image* image, IM_Rect* rect) {
     }
   }
   IM_MemCharFree(&scanline);
+  // The directory is written by the flush; the close cannot report it.
+  if (!recorded && TIFFFlush(tif) != 1) recorded = 13;
   TIFFClose(tif);
   return recorded ? recorded : warning;
 }

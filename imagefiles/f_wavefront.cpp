@@ -438,7 +438,7 @@ int IM_WaveSave(const char* name, IM_Image* image, IM_Rect* rect) {
   }
   freeBuffers();
   IM_MemCharFree(&table);
-  std::fclose(f);
+  if (std::fclose(f) != 0 && !recorded) recorded = 11;
   return recorded ? recorded : warning;
 }
 

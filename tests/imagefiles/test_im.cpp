@@ -2,12 +2,24 @@
 // clipping, codes and texts, and the row and map routines the modules share.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "imagefiles/f_alias.h"
+#include "imagefiles/f_cineon.h"
+#include "imagefiles/f_pixar.h"
+#include "imagefiles/f_softimage.h"
+#include "imagefiles/f_targa.h"
+#include "imagefiles/f_tdi.h"
+#include "imagefiles/f_tiff.h"
+#include "imagefiles/f_wavefront.h"
 #include "imagefiles/im.h"
 #include "imagefiles/rows.h"
+#include "imagefiles/sgi.h"
+#include "tests/imagefiles/formats.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -321,6 +333,42 @@ TEST(RowRoutines, FileClipAndMemory) {
   ASSERT_EQ(IM_MemShortAlloc(8, &s), 1);
   IM_MemShortFree(&s);
   EXPECT_EQ(s, nullptr);
+}
+
+// Every writer reports a file the disk cut short, wherever the cut falls: in the middle, or
+// in the last bytes, which leave a stream's buffer only when the file is closed.
+TEST(ImageWriters, AFileTheDiskCutsShortIsAFailedSave) {
+  struct Case {
+    const char* name;
+    int (*save)(const char*, IM_Image*, IM_Rect*);
+  } cases[] = {
+      {"alias", IM_AliasSave}, {"cineon", IM_CineonSave}, {"pixar", IM_PixarSave},
+      {"softimage", IM_SoftSave}, {"targa", IM_TargaSave}, {"tdi", IM_TDISave},
+      {"tiff", IM_TIFFSave}, {"wavefront", IM_WaveSave}, {"sgi", IM_SGISave},
+  };
+  formats::Planes p(64, 48, 1);
+  formats::paint(p);
+  IM_Rect rect{0, 0, 64, 48};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Ending in ".pic": the one name the soft picture writer keeps as it is.
+    const std::string whole = formats::tmp(std::string(c.name) + "-whole.pic"),
+                      cut = formats::tmp(std::string(c.name) + "-cut.pic");
+    std::remove(whole.c_str());
+    ASSERT_EQ(c.save(whole.c_str(), &p.image, &rect), 0);
+    const size_t size = formats::readFile(whole).size();
+    ASSERT_GT(size, 2u);
+    for (const size_t limit : {size / 2, size - 1}) {
+      SCOPED_TRACE(limit);
+      std::remove(cut.c_str());
+      int result = 0;
+      {
+        const FileSizeLimit held(limit);
+        result = c.save(cut.c_str(), &p.image, &rect);
+      }
+      EXPECT_NE(result, 0);
+    }
+  }
 }
 
 }  // namespace
