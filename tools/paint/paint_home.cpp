@@ -23,7 +23,8 @@ using Image = std::vector<uint8_t>;  // side x side values, rows bottom to top
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(out);
+  out.close();  // the last bytes leave the buffer here
+  return !out.fail();
 }
 
 // The record of a brush made with the brush editor's New: every attribute 100 but the noise,
