@@ -77,8 +77,11 @@ int LibraryCreate(const char* path, bool append, uint32_t mode, bool exclusive) 
   int fd = open(path, flags, mode);
   if (fd < 0) return -1;
   // Root writes into places the user chose: the file goes to the real user, and the mode is
-  // set on the descriptor whatever the umask or an earlier file had.
-  if ((geteuid() == 0 && fchown(fd, getuid(), getgid()) != 0) || fchmod(fd, mode) != 0) {
+  // set on the descriptor whatever the umask or an earlier file had. A device or pipe named
+  // as the file is written as it is, never given to the user or opened up.
+  struct stat st;
+  if (fstat(fd, &st) != 0 ||
+      (S_ISREG(st.st_mode) && ((geteuid() == 0 && fchown(fd, getuid(), getgid()) != 0) || fchmod(fd, mode) != 0))) {
     int e = errno;
     close(fd);
     errno = e;
@@ -87,15 +90,20 @@ int LibraryCreate(const char* path, bool append, uint32_t mode, bool exclusive) 
   return fd;
 }
 
-FILE* LibraryCreateStream(const char* path) {
+FILE* LibraryCreateFile(const char* path) {
   const int fd = LibraryCreate(path);
   FILE* file = fd < 0 ? nullptr : fdopen(fd, "w");
-  if (!file) {
+  if (!file && fd >= 0) {
     const int e = errno;
-    if (fd >= 0) close(fd);
+    close(fd);
     errno = e;
-    ErrorUnix("%s", path);
   }
+  return file;
+}
+
+FILE* LibraryCreateStream(const char* path) {
+  FILE* file = LibraryCreateFile(path);
+  if (!file) ErrorUnix("%s", path);
   return file;
 }
 

@@ -33,8 +33,11 @@ void LibraryMakePath(const char* directory, const char* extension, const char* n
 // writes for the user is made this way.
 int LibraryCreate(const char* path, bool append = false, uint32_t mode = LibraryPermissions, bool exclusive = false);
 
-// `path` made by LibraryCreate (truncated) and opened as a stream for writing; raises the
-// system's error naming the path when it cannot be.
+// `path` made by LibraryCreate (truncated) and opened as a stream for writing; null with errno
+// set when it cannot be.
+FILE* LibraryCreateFile(const char* path);
+
+// The same, raising the system's error naming the path when it cannot be.
 FILE* LibraryCreateStream(const char* path);
 
 // Closes a stream written to `path`; raises the system's error naming the path when anything

@@ -116,14 +116,7 @@ int FinishWrite(FILE* file, int result) {
 
 }  // namespace
 
-FILE* ChPathSaveOpenFileAscii(const char* fileName) {
-  if (!fileName) return nullptr;
-  int fd = LibraryCreate(fileName);
-  if (fd < 0) return nullptr;
-  FILE* file = fdopen(fd, "w");
-  if (!file) close(fd);
-  return file;
-}
+FILE* ChPathSaveOpenFileAscii(const char* fileName) { return fileName ? LibraryCreateFile(fileName) : nullptr; }
 
 FILE* ChPathReadOpenFileAscii(const char* fileName) {
   return fileName ? std::fopen(fileName, "r") : nullptr;

@@ -267,7 +267,8 @@ void SaveKey(FILE* file, const ChKeyStruct& k, bool hermite) {
 
 }  // namespace
 
-FILE* ChSaveOpenFileAscii(const char* path) { return path ? std::fopen(path, "w") : nullptr; }
+// Made as every file the program writes for the user: no symbolic link followed.
+FILE* ChSaveOpenFileAscii(const char* path) { return path ? LibraryCreateFile(path) : nullptr; }
 FILE* ChReadOpenFileAscii(const char* path) { return path ? std::fopen(path, "r") : nullptr; }
 
 void ChCloseFileAscii(FILE* file) {
@@ -380,14 +381,8 @@ int32_t ChWriteRawKeys(const char* path, ChannelStruct* channel, float first, fl
     if (f + step == f || rows >= ChMaxKeys) return 0;
     ++rows;
   }
-  // Made as every file the program writes for the user: no symbolic link followed.
-  const int fd = LibraryCreate(path);
-  if (fd < 0) return 0;
-  FILE* file = fdopen(fd, "w");
-  if (!file) {
-    close(fd);
-    return 0;
-  }
+  FILE* file = ChSaveOpenFileAscii(path);
+  if (!file) return 0;
   if (rows == 0) {
     std::fclose(file);
     return 0;

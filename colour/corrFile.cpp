@@ -191,15 +191,8 @@ void WriteCorrection(FILE* f, Correction* c) {
 
 int32_t CorrSaveFile(const char* path, Correction* c) {
   if (!c || !path) return 0;
-  const int fd = LibraryCreate(path);
-  if (fd < 0) return 0;
-  FILE* f = fdopen(fd, "w");
-  if (!f) {
-    const int e = errno;
-    ::close(fd);
-    errno = e;
-    return 0;
-  }
+  FILE* f = LibraryCreateFile(path);
+  if (!f) return 0;
   WriteCorrection(f, c);
   // A full disk must not pass for a saved file.
   const bool written = !std::ferror(f);

@@ -66,15 +66,8 @@ bool fits(const char* path) {
 // descriptor; 1 when every byte reached the file.
 template <class Write>
 int32_t writeText(const char* path, Write write) {
-  const int fd = LibraryCreate(path);
-  if (fd < 0) return 0;
-  FILE* f = fdopen(fd, "w");
-  if (!f) {
-    const int e = errno;
-    ::close(fd);
-    errno = e;
-    return 0;
-  }
+  FILE* f = LibraryCreateFile(path);
+  if (!f) return 0;
   write(f);
   const bool written = !std::ferror(f);
   const int e = errno;

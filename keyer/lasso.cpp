@@ -390,13 +390,8 @@ int32_t LassoSave(const char* path) {
   const LassoStruct* l = LassoCurrent;
   if (!l || !path) return 0;
   // Made without following a link, its owner and mode set on the open descriptor.
-  const int fd = LibraryCreate(path);
-  if (fd < 0) return 0;
-  FILE* file = fdopen(fd, "w");
-  if (!file) {
-    ::close(fd);
-    return 0;
-  }
+  FILE* file = LibraryCreateFile(path);
+  if (!file) return 0;
   ChSetIndentOffset(0);
   ChPutBooleanToken(file, "Active", l->Active);
   ChPutIntToken(file, "ColorIndex", l->ColorIndex);

@@ -1,8 +1,6 @@
 // The scene file's kind registry, writer and reader, over the keyword-token layer.
 #include "scene/coNodeIO.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdarg>
 #include <cstdlib>
@@ -313,13 +311,7 @@ const char* CoNodeIOGetKindName(CoNode* node) {
 }
 
 // Made as every file the program writes for the user: never through a planted link.
-FILE* CoNodeSaveOpenFile(const char* path) {
-  if (!path) return nullptr;
-  const int fd = LibraryCreate(path);
-  FILE* file = fd < 0 ? nullptr : fdopen(fd, "w");
-  if (!file && fd >= 0) close(fd);
-  return file;
-}
+FILE* CoNodeSaveOpenFile(const char* path) { return path ? LibraryCreateFile(path) : nullptr; }
 
 void CoNodeSaveHeader(FILE* file) {
   if (!file) return;

@@ -268,14 +268,7 @@ void TextSaveSetup(char* name) {
   pagePath(name, "ttg", path);
   if (!LibraryCheckOverwrite(path)) return;
   MessageDisplay(TextMessageSaving, path);
-  // Created without following a planted link: the program runs as root.
-  const int fd = LibraryCreate(path);
-  if (fd < 0) ErrorUnix("%s", path);
-  FILE* file = fdopen(fd, "w");
-  if (!file) {
-    ::close(fd);
-    ErrorUnix("%s", path);
-  }
+  FILE* file = LibraryCreateStream(path);
   TextSaveHeader(file);
   const int32_t saved = TxgSave(file);
   if (std::fclose(file) != 0 || !saved) ErrorUnix("%s", path);

@@ -120,6 +120,16 @@ TEST(LibraryCreate, SetsTheModeAndRefusesALink) {
   EXPECT_EQ(errno, ELOOP);
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 3) << "the file behind the link is untouched";
+
+  // A pipe (as a device) named as the file is written as it is: its mode stays its own.
+  const std::string pipe = dir + "/pipe";
+  ::unlink(pipe.c_str());
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  fd = LibraryCreate(pipe.c_str(), false, 0666);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  ASSERT_EQ(stat(pipe.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 // A text stream is whole when its close returns; a text that did not all reach the file, or

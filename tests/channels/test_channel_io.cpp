@@ -350,6 +350,13 @@ TEST(ChannelFiles, MalformedAndHostileFilesFailCleanly) {
   EXPECT_EQ(ChReadAscii(TempPath("does-not-exist").c_str(), nullptr), 0);
   Keyer k;
   EXPECT_EQ(ChSaveAscii("/dev/full", k.root), 0) << "a full disk is no saved file";
+  // A link planted at the name is not written through.
+  const std::string target = TempPath("target"), link = TempPath("planted.channels");
+  std::remove(link.c_str());
+  { std::ofstream(target) << "kept"; }
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  EXPECT_EQ(ChSaveAscii(link.c_str(), k.root), 0);
+  EXPECT_EQ(ReadText(target), "kept");
   EXPECT_EQ(ChSaveAscii(TempPath("no-such-dir/x.channels").c_str(), k.root), 0);
   float version;
   EXPECT_EQ(ChReadVersionAscii(TempPath("does-not-exist").c_str(), &version), 0);
