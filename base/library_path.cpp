@@ -107,10 +107,14 @@ FILE* LibraryCreateStream(const char* path) {
   return file;
 }
 
-void LibraryCloseStream(FILE* file, const char* path) {
+bool LibraryCloseFile(FILE* file) {
   const bool written = std::fflush(file) == 0 && !std::ferror(file);
   const int e = errno;
-  if (std::fclose(file) == 0 && written) return;
+  if (std::fclose(file) == 0 && written) return true;
   if (!written) errno = e;
-  ErrorUnix("%s", path);
+  return false;
+}
+
+void LibraryCloseStream(FILE* file, const char* path) {
+  if (!LibraryCloseFile(file)) ErrorUnix("%s", path);
 }

@@ -40,6 +40,10 @@ FILE* LibraryCreateFile(const char* path);
 // The same, raising the system's error naming the path when it cannot be.
 FILE* LibraryCreateStream(const char* path);
 
+// Closes a stream that was written; false, with errno set, when anything written did not
+// reach the file (a full disk, a file size limit) or the close failed.
+bool LibraryCloseFile(FILE* file);
+
 // Closes a stream written to `path`; raises the system's error naming the path when anything
 // written did not reach the file (a full disk, a file size limit), so that a save that lost
 // its text is never taken for a saved file.

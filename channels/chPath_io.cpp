@@ -109,9 +109,7 @@ void ResetIndent() {
 // Closes a file that was written; 0 when anything written did not reach it.
 int FinishWrite(FILE* file, int result) {
   ResetIndent();
-  if (std::ferror(file)) result = 0;
-  if (std::fclose(file) != 0) result = 0;
-  return result;
+  return LibraryCloseFile(file) ? result : 0;
 }
 
 }  // namespace

@@ -353,9 +353,7 @@ int32_t ChSaveAscii(const char* path, ChannelStruct* group) {
   int32_t result = ChSaveGroupAscii(file, group);
   ChSetIndentLevel(0);
   // A full disk must not pass for a saved file.
-  if (std::ferror(file)) result = 0;
-  if (std::fclose(file) != 0) result = 0;
-  return result;
+  return LibraryCloseFile(file) ? result : 0;
 }
 
 int32_t ChReadAscii(const char* path, ChannelStruct* group) { return ReadFile(path, group, false); }
@@ -402,8 +400,7 @@ int32_t ChWriteRawKeys(const char* path, ChannelStruct* channel, float first, fl
     });
     std::fprintf(file, "\n");
   }
-  const bool written = !std::ferror(file);
-  return std::fclose(file) == 0 && written ? 1 : 0;
+  return LibraryCloseFile(file) ? 1 : 0;
 }
 
 int32_t ChReadRawKeys(const char* path, ChannelStruct* channel) {

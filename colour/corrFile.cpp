@@ -195,14 +195,7 @@ int32_t CorrSaveFile(const char* path, Correction* c) {
   if (!f) return 0;
   WriteCorrection(f, c);
   // A full disk must not pass for a saved file.
-  const bool written = !std::ferror(f);
-  const int e = errno;
-  if (std::fclose(f) != 0) return 0;
-  if (!written) {
-    errno = e;
-    return 0;
-  }
-  return 1;
+  return LibraryCloseFile(f) ? 1 : 0;
 }
 
 int32_t CorrReadFile(const char* path, Correction* c) {

@@ -69,14 +69,7 @@ int32_t writeText(const char* path, Write write) {
   FILE* f = LibraryCreateFile(path);
   if (!f) return 0;
   write(f);
-  const bool written = !std::ferror(f);
-  const int e = errno;
-  if (std::fclose(f) != 0) return 0;
-  if (!written) {
-    errno = e;
-    return 0;
-  }
-  return 1;
+  return LibraryCloseFile(f) ? 1 : 0;
 }
 
 void putSpace(FILE* f, const char* name, const KeySpaceState& s, const char* const flags[3]) {

@@ -409,8 +409,7 @@ int32_t LassoSave(const char* path) {
   ChPutString(file, "CurrentPoly");
   LassoSavePoly(file, &l->Poly);
   ChPutString(file, "End");
-  const bool written = !std::ferror(file);
-  return std::fclose(file) == 0 && written ? 1 : 0;
+  return LibraryCloseFile(file) ? 1 : 0;
 }
 
 // The block is read whole before it replaces the polygon, so a bad block changes nothing.

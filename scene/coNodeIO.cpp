@@ -346,8 +346,7 @@ int32_t CoNodeSaveFile(const char* path, CoNode* node) {
   const int32_t result = CoNodeSaveFileOne(file, node);
   // A file whose text did not all reach it (a full disk) is no saved scene: the batch save
   // keeps the earlier file then.
-  const bool written = std::fflush(file) == 0 && !std::ferror(file);
-  return std::fclose(file) == 0 && written ? result : 0;
+  return LibraryCloseFile(file) ? result : 0;
 }
 
 FILE* CoNodeReadOpenFile(const char* path) { return path ? std::fopen(path, "r") : nullptr; }

@@ -271,7 +271,7 @@ void TextSaveSetup(char* name) {
   FILE* file = LibraryCreateStream(path);
   TextSaveHeader(file);
   const int32_t saved = TxgSave(file);
-  if (std::fclose(file) != 0 || !saved) ErrorUnix("%s", path);
+  if (!LibraryCloseFile(file) || !saved) ErrorUnix("%s", path);
   LibrarySetPermissions(path);
   if (!textResultFrame) return;
   // The proxy is rendered with one sample a pixel.
