@@ -109,11 +109,14 @@ void rebuildTables(int32_t allowDissolves) {
   if (!sources || !a || !b) ErrorUnix("Allocation Buffer for Dissolve Clip.");
   MoClip* soft = ViewClipPtr ? ViewClipPtr->SoftClip : nullptr;
   const bool montage = GraphicsAlpha && allowDissolves && soft && objIsA(soft, MontageClass);
-  for (int32_t k = 0; k < n; ++k) {
-    ClipFrame* own = ViewFramePtr ? &ViewFramePtr[k] : nullptr;
+  // Every entry starts plain, the spare one of a clip without frames too: the ring then
+  // fills its slots with frame 0, and the display reads that entry.
+  for (size_t k = 0; k < count; ++k) {
+    ClipFrame* own = ViewFramePtr && n > 0 ? &ViewFramePtr[k] : nullptr;
     PlayDissolveSources[k] = {own, own, 1.0f, 1.0f};
     PlayMixA[k] = PlayMixB[k] = 1.0f;
-    if (!montage) continue;
+  }
+  for (int32_t k = 0; montage && k < n; ++k) {
     const MoTransition* trx = nullptr;
     long offset = 0;
     if (montageGetTrxAt(soft, k, TrxLocators(2), &trx, &offset) == -1) continue;

@@ -143,6 +143,32 @@ TEST_F(ReadAhead, DissolveOnTheLastSlotCarriesItsBHalf) {
   EXPECT_EQ(consume(60), expected(0, 1, 20, 60));
 }
 
+// A clip without frames fills every slot with frame 0, so the display reads the tables' one
+// spare entry: it must be plain, with no sources, whatever an earlier clip left there.
+TEST_F(ReadAhead, WithoutFramesTheSpareEntryIsPlain) {
+  struct Case {
+    const char* name;
+    bool emptyClip;
+  };
+  for (const Case& c : {Case{"NoClipViewed", false}, Case{"AClipOfNoFrames", true}}) {
+    SCOPED_TRACE(c.name);
+    view(3, {0});
+    ASSERT_EQ(PlayMixA[0], 0.25f);
+    clip.Frames = 0;
+    if (!c.emptyClip) ViewClipPtr = nullptr, ViewFramePtr = nullptr, ViewFrames = nullptr;
+    InitPlayReadAhead(1);
+    EXPECT_EQ(PlayMixA[0], 1.0f);
+    EXPECT_EQ(PlayMixB[0], 1.0f);
+    EXPECT_EQ(PlayDissolveSources[0].outgoing, nullptr);
+    EXPECT_EQ(PlayDissolveSources[0].incoming, nullptr);
+    PlayFrameNumeric.Value = 0;
+    StartPlayReadAhead(1);
+    PlayFrameList* list = PlayWaitCurrentList();
+    EXPECT_EQ(list->FrameNo[PlayRingWord(PlayReadSlot)], 0);
+    KillPlayReadAhead();
+  }
+}
+
 TEST_F(ReadAhead, RedirectTurnsTheRingOnlyWhenTheDirectionChanges) {
   view(40);
   PlayFrameNumeric.Value = 10;
