@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "desktop/audio.h"
 #include "desktop/desktop.h"
 #include "desktop/reelclip_roles.h"
 #include "model/libclip.h"
@@ -257,6 +258,8 @@ void ClipDoDelete(int16_t reel, int16_t index) {
     } else if (rec->Frame && *role.framePtr == rec->Frame) {
       *role.framePtr = nullptr;
     }
+  // Nor does the sound track's time line, which draws from the clip it was set up for.
+  if (AudioClipPtr == rec) AudioClipPtr = nullptr;
   std::free(rec->Frame);
   std::free(rec);
   closeGap(reel, index);

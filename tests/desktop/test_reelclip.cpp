@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/audio.h"
 #include "desktop_fixture.h"
 #include "shell/keyboard.h"
 
@@ -176,9 +177,10 @@ TEST_F(Records, DeletionLeavesNoPointerIntoTheRecord) {
   ClipStruct* rec = Clip[2][1];
   FrontReel = 2, FrontClip = 1, FrontClipPtr = rec, FrontFramePtr = rec->Frame, FrontFrames = &rec->Frames;
   ViewReel = 2, ViewClip = 2, ViewClipPtr = Clip[2][2], ViewFramePtr = Clip[2][2]->Frame;
+  AudioClipPtr = rec;  // the sound track's time line was set up for it
   ClipDoMove(2, 1, 2, -1);  // the record becomes the destination
   ClipDoDelete(2, 2);
-  for (ClipStruct* p : {FrontClipPtr, DestinationClipPtr}) EXPECT_EQ(p, nullptr);
+  for (ClipStruct* p : {FrontClipPtr, DestinationClipPtr, AudioClipPtr}) EXPECT_EQ(p, nullptr);
   EXPECT_EQ(FrontFramePtr, nullptr);
   EXPECT_EQ(FrontFrames, nullptr);
   EXPECT_EQ(DestinationFramePtr, nullptr);
