@@ -98,6 +98,9 @@ void openOn(bool front, void (*endCallback)(), int32_t saveBuffers) {
     ViewClipPtr = DestinationClipPtr, ViewFrames = DestinationFrames;
   }
   ViewFramePtr = ViewClipPtr ? ViewClipPtr->Frame : nullptr;
+  // With no clip in the role (a pick that failed clears its clip pointer only), its frame
+  // count may still be an earlier clip's: the player then shows no frames.
+  if (!ViewClipPtr) ViewFrames = nullptr;
   std::snprintf(ClipViewName, sizeof ClipViewName, "%s", front && ViewClipPtr ? ViewClipPtr->Name : "untitled");
   AudioEnable = AudioSetup(ViewClipPtr, ViewFrame);
   PlayEndCallback = endCallback;

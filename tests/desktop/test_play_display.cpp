@@ -231,6 +231,23 @@ TEST_F(PlayOpenClose, EndPlayLeavesThePlayerClosed) {
   EXPECT_EQ(PlayCurrentViewer, PlayViewers[0]);
 }
 
+// A failed pick leaves the role without its clip but with the count of the clip picked before;
+// the player opened on it has no frames to read.
+TEST_F(PlayOpenClose, ARoleWithoutItsClipOpensOnNoFrames) {
+  fill(0, 1, 3);
+  FrontReel = 0, FrontClip = 0, FrontFrame = 1;
+  FrontClipPtr = nullptr, FrontFramePtr = nullptr, FrontFrames = &Clip[0][0]->Frames;
+  PlayFront([] {}, 0);
+  EXPECT_EQ(ViewFramePtr, nullptr);
+  EXPECT_EQ(ViewFrames, nullptr);
+  EXPECT_EQ(PlayFrameNumeric.Value, 0);
+  EXPECT_EQ(PlayFrameNumeric.Max, 0);
+  PlayFrameList* list = PlayWaitCurrentList();
+  EXPECT_EQ(list->FrameNo[PlayRingWord(PlayReadSlot)], 0);
+  EndPlay();
+  EXPECT_EQ(PlayReadAheadPid.load(), -1);
+}
+
 TEST_F(PlayOpenClose, AFailedOpeningUndoesItsPreparation) {
   for (int16_t r = 0; r < ReelCount; ++r) Reel[r].Visible = r == 2;
   DestinationClip = -1;
