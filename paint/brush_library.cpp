@@ -77,39 +77,42 @@ std::vector<std::string> scan(const char* directory, const char* extension, int 
   return paths;
 }
 
-[[noreturn]] void fatalFile(const char* path, int fd) {
+// The system error with the path: fatal for the library, an ordinary error for a file the user
+// names.
+[[noreturn]] void failedFile(const char* path, int fd, bool fatal = true) {
   const int e = errno ? errno : EIO;
   if (fd >= 0) close(fd);
   errno = e;
-  ErrorUnixFatal("%s", path);
+  if (fatal) ErrorUnixFatal("%s", path);
+  ErrorUnix("%s", path);
 }
 
 // Reads exactly n bytes; a short read is the system error with the path.
-void readAll(int fd, void* to, size_t n, const char* path) {
+void readAll(int fd, void* to, size_t n, const char* path, bool fatal = true) {
   auto* p = static_cast<uint8_t*>(to);
   while (n) {
     errno = 0;
     const ssize_t got = read(fd, p, n);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) fatalFile(path, fd);
+    if (got <= 0) failedFile(path, fd, fatal);
     p += got, n -= size_t(got);
   }
 }
 
 // The bytes left in the file after the header, so that a side read from the file is checked
 // before anything that large is allocated.
-void expectBytes(int fd, size_t header, size_t body, const char* path) {
+void expectBytes(int fd, size_t header, size_t body, const char* path, bool fatal = true) {
   struct stat st {};
-  if (fstat(fd, &st) != 0) fatalFile(path, fd);
+  if (fstat(fd, &st) != 0) failedFile(path, fd, fatal);
   if (S_ISREG(st.st_mode) && uint64_t(st.st_size) < uint64_t(header) + uint64_t(body)) {
     errno = EIO;
-    fatalFile(path, fd);
+    failedFile(path, fd, fatal);
   }
 }
 
-int openFile(const char* path) {
+int openFile(const char* path, bool fatal = true) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fatalFile(path, -1);
+  if (fd < 0) failedFile(path, -1, fatal);
   return fd;
 }
 
@@ -157,26 +160,23 @@ void PaintBrushLibraryLoad() {
   if (Debug) std::printf("Paint Brush Icon Memory %.2f MB\n", total / 1048576);
 }
 
-int32_t PaintBrushFileRead(const char* path, int32_t index) {
+int32_t PaintBrushFileRead(const char* path, int32_t index, bool fatal) {
   IconRecord& icon = BrushesButton.icons[index];
-  const int fd = openFile(path);
+  const int fd = openFile(path, fatal);
   uint8_t header[BrushFileHeaderBytes];
-  readAll(fd, header, sizeof header, path);
+  readAll(fd, header, sizeof header, path, fatal);
   const uint16_t side = be::get16(header + 8);
   const size_t bytes = size_t(side) * side;
-  expectBytes(fd, BrushFileHeaderBytes, bytes, path);
+  expectBytes(fd, BrushFileHeaderBytes, bytes, path, fatal);
+  // The whole file is read before the entry changes: a file that fails leaves it as it was.
+  std::vector<uint8_t> image(bytes);
+  readAll(fd, image.data(), bytes, path, fatal);
+  close(fd);
   setEntry(icon, path, side);
   Brushes[index] = BrushRecordDecode(header + 12);
   p_free(&icon.pixels);
-  std::vector<uint8_t> image;
   icon.pixels = static_cast<uint32_t*>(p_malloc(bytes ? bytes * sizeof(uint32_t) : 1));
-  if (!icon.pixels) {
-    close(fd);
-    ErrorFatal(PaintErrorBrushMemory);
-  }
-  image.resize(bytes);
-  readAll(fd, image.data(), bytes, path);
-  close(fd);
+  if (!icon.pixels) ErrorFatal(PaintErrorBrushMemory);
   for (size_t i = 0; i < bytes; ++i) icon.pixels[i] = image[i];
   return int32_t(bytes);
 }

@@ -48,8 +48,9 @@ constexpr int PaintErrorNoGeometryIcons = 380, PaintErrorGeometryIconMemory = 38
 void PaintBrushLibraryLoad();
 void PaintGeometryIconLoad();
 // Reads one brush file into entry and record `index`; returns the image bytes. An unreadable or
-// short file is a fatal system error with the path.
-int32_t PaintBrushFileRead(const char* path, int32_t index);
+// short file is a system error with the path, fatal unless `fatal` is false (a file the user
+// names), and leaves the entry as it was.
+int32_t PaintBrushFileRead(const char* path, int32_t index, bool fatal = true);
 // Writes brush `index` to a brush file (mode 0660); failures are ErrorUnix with the path.
 void PaintBrushFileWrite(const char* path, int32_t index);
 

@@ -724,7 +724,8 @@ void BrushEditLoadFile(char* name) {
     std::snprintf(BrushEditType.name, sizeof BrushEditType.name, "%s", Library_File);
     MessageDisplay(BrushEditMessageLoad, path);
     if (validBrush()) {
-      PaintBrushFileRead(path, PaintBrush);
+      // A name the user gives that leads to no brush file is an error, not the program's end.
+      PaintBrushFileRead(path, PaintBrush, false);
       brushIntoEditor();
       PaintSelectBrush();
     }

@@ -546,6 +546,26 @@ TEST_F(BrushEditorFiles, LoadReadsBackWhatWasSaved) {
   EXPECT_EQ(at(0)[3], uint8_t(saved[0]));
 }
 
+// A name that leads to no brush file is an ordinary error: the program goes on, and the
+// current brush is as it was.
+TEST_F(BrushEditorFiles, ALoadOfNoBrushFileIsAnErrorThatKeepsTheBrush) {
+  BrushEditType.ioType = 0;
+  const uint32_t* pixels = BrushesButton.icons[0].pixels;
+  char name[] = "nowhere";
+  bool fatal = true, raised = false;
+  try {
+    BrushEditLoadFile(name);
+  } catch (const ErrorUnwind& e) {
+    raised = true, fatal = e.fatal;
+  }
+  EXPECT_TRUE(raised);
+  EXPECT_FALSE(fatal);
+  EXPECT_NE(std::string(ERROR_Buffer).find("nowhere.brush"), std::string::npos) << ERROR_Buffer;
+  EXPECT_EQ(BrushesButton.icons[0].pixels, pixels);
+  EXPECT_STREQ(BrushesButton.icons[0].name, "only");
+  EXPECT_EQ(BrushesButton.icons[0].width, 8);
+}
+
 // ---- grabs ----
 
 class BrushEditorGrab : public canvas_test::CanvasScreen {

@@ -186,17 +186,27 @@ TEST_F(BrushFiles, ShortFilesAndNoMemoryEndTheProgram) {
     size_t bytes;
   } cases[] = {{"empty", 0}, {"header", 100}, {"image", whole.size() - 1}};
   strip(1);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const fs::path path = dir / (std::string(c.name) + ".brush");
-    writeBytes(path, Bytes(whole.begin(), whole.begin() + long(c.bytes)));
-    auto [number, fatal, text] = raised([&] { PaintBrushFileRead(path.c_str(), 0); });
-    EXPECT_TRUE(fatal);
-    EXPECT_NE(text.find(path.string()), std::string::npos) << text;
+  // A file the user names is an ordinary error instead, and leaves the entry as it was.
+  writeBytes(dir / "kept.brush", tableFile(sampleRecord(), 2, {1, 2, 3, 4}));
+  ASSERT_EQ(PaintBrushFileRead((dir / "kept.brush").c_str(), 0), 4);
+  const uint32_t* keptPixels = entries_[0].pixels;
+  const std::string keptName = entries_[0].name;
+  for (const bool fatalMode : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (fatalMode ? " fatal" : " named"));
+      const fs::path path = dir / (std::string(c.name) + ".brush");
+      writeBytes(path, Bytes(whole.begin(), whole.begin() + long(c.bytes)));
+      auto [number, fatal, text] = raised([&] { PaintBrushFileRead(path.c_str(), 0, fatalMode); });
+      EXPECT_EQ(fatal, fatalMode);
+      EXPECT_NE(text.find(path.string()), std::string::npos) << text;
+      EXPECT_EQ(entries_[0].pixels, keptPixels);
+      EXPECT_EQ(entries_[0].name, keptName);
+      EXPECT_EQ(entries_[0].width, 2);
+    }
+    auto [number, fatal, text] = raised([&] { PaintBrushFileRead((dir / "missing.brush").c_str(), 0, fatalMode); });
+    EXPECT_EQ(fatal, fatalMode);
+    EXPECT_NE(text.find("missing.brush"), std::string::npos) << text;
   }
-  auto [number, fatal, text] = raised([&] { PaintBrushFileRead((dir / "missing.brush").c_str(), 0); });
-  EXPECT_TRUE(fatal);
-  EXPECT_NE(text.find("missing.brush"), std::string::npos) << text;
 
   // The image's allocation fails: error 383.
   writeBytes(dir / "whole.brush", whole);
