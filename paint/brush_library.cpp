@@ -169,15 +169,25 @@ int32_t PaintBrushFileRead(const char* path, int32_t index, bool fatal) {
   const size_t bytes = size_t(side) * side;
   expectBytes(fd, BrushFileHeaderBytes, bytes, path, fatal);
   // The whole file is read before the entry changes: a file that fails leaves it as it was.
-  std::vector<uint8_t> image(bytes);
-  readAll(fd, image.data(), bytes, path, fatal);
+  auto* pixels = static_cast<uint32_t*>(p_malloc(bytes ? bytes * sizeof(uint32_t) : 1));
+  if (!pixels) {
+    close(fd);
+    ErrorFatal(PaintErrorBrushMemory);
+  }
+  try {
+    readAll(fd, pixels, bytes, path, fatal);
+  } catch (...) {
+    p_free(&pixels);
+    throw;
+  }
   close(fd);
+  // The bytes widen to pixels in place, from the last: pixel i starts at or past byte i.
+  const auto* read = reinterpret_cast<const uint8_t*>(pixels);
+  for (size_t i = bytes; i-- > 0;) pixels[i] = read[i];
   setEntry(icon, path, side);
   Brushes[index] = BrushRecordDecode(header + 12);
   p_free(&icon.pixels);
-  icon.pixels = static_cast<uint32_t*>(p_malloc(bytes ? bytes * sizeof(uint32_t) : 1));
-  if (!icon.pixels) ErrorFatal(PaintErrorBrushMemory);
-  for (size_t i = 0; i < bytes; ++i) icon.pixels[i] = image[i];
+  icon.pixels = pixels;
   return int32_t(bytes);
 }
 
