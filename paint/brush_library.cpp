@@ -182,8 +182,8 @@ int32_t PaintBrushFileRead(const char* path, int32_t index, bool fatal) {
   }
   close(fd);
   // The bytes widen to pixels in place, from the last: pixel i starts at or past byte i.
-  const auto* read = reinterpret_cast<const uint8_t*>(pixels);
-  for (size_t i = bytes; i-- > 0;) pixels[i] = read[i];
+  const auto* raw = reinterpret_cast<const uint8_t*>(pixels);
+  for (size_t i = bytes; i-- > 0;) pixels[i] = raw[i];
   setEntry(icon, path, side);
   Brushes[index] = BrushRecordDecode(header + 12);
   p_free(&icon.pixels);
