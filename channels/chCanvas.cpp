@@ -93,15 +93,25 @@ void Labels(CanvasStruct* c, float lx, float ly) {
   }
   c3s(CcColours[CcColourLabels]);
   float ox = 0, oy = 0;
+  // The y labels start above the row of x labels along the bottom, so that the two never
+  // stack in the corner; an x label at the left edge starts on the edge, not cut by it.
+  float clear = b;
   if (lx > 0) {
     CcScreenToWorldDistance(c, -6, 4, &ox, &oy);
-    if (l <= 0) Label(0, ox, b + oy);
-    ForMultiples(lx, l, r, [&](float x) { Label(x, x + ox, b + oy); });
+    auto xLabel = [&](float x) { Label(x, std::max(x + ox, l), b + oy); };
+    if (l <= 0) xLabel(0);
+    ForMultiples(lx, l, r, xLabel);
+    float unused = 0, row = 0;
+    CcScreenToWorldDistance(c, 0, CcXLabelRowPixels, &unused, &row);
+    clear = b + row;
   }
   if (ly > 0) {
     CcScreenToWorldDistance(c, 3, 0, &ox, &oy);
-    if (b <= 0) Label(0, l + ox, oy);
-    ForMultiples(ly, b, t, [&](float y) { Label(y, l + ox, y + oy); });
+    auto yLabel = [&](float y) {
+      if (lx <= 0 || y + oy >= clear) Label(y, l + ox, y + oy);
+    };
+    if (b <= 0) yLabel(0);
+    ForMultiples(ly, b, t, yLabel);
   }
 }
 

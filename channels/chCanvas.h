@@ -31,6 +31,9 @@ constexpr int32_t CcColourCount = 5;
 // Most grid lines or labels one loop draws in one direction; a view holding more steps than
 // this shows the first ones only.
 constexpr int32_t CcMaxLinesPerLoop = 4000;
+// Height in pixels of the x labels' row along the bottom (4 pixels up, then a line of text):
+// no y label starts inside it.
+constexpr int16_t CcXLabelRowPixels = 16;
 
 struct CanvasStruct {
   int16_t viewportLeft = 0, viewportRight = 0, viewportBottom = 0, viewportTop = 0;

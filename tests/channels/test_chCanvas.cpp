@@ -1,6 +1,7 @@
 // The 2D canvas: initial state, setters, conversions, snapping and the drawn grid and labels.
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include "channels/chCanvas.h"
 #include "tests/channels/canvas_fixture.h"
@@ -268,6 +269,42 @@ TEST_F(CanvasTest, ClippingLimitsLinesToItsRectangleAndLabelsToTheOverlap) {
   ASSERT_FALSE(clippedLabels.empty());
   EXPECT_LT(*clippedLabels.rbegin(), 140);
   EXPECT_GT(*clippedLabels.rbegin(), 90);
+  fmfreefont(font);
+}
+
+// With the world's left and bottom on grid multiples, the "0" labels of both axes sit in the
+// bottom-left corner: the x label starts on the left edge instead of left of it, and the y
+// labels start above the x labels' row.
+TEST_F(CanvasTest, CornerLabelsNeitherStackNorStartOutsideTheCanvas) {
+  fminit();
+  fmfonthandle font = fmscalefont(fmfindfont("Sans"), 10);
+  ASSERT_NE(font, nullptr);
+  fmsetfont(font);
+  CcSetPrefFlag(canvas_, CcFlagAdaptive, 0);
+  CcSetPrefFlag(canvas_, CcFlagMajor, 0);
+  CcSetXGridStep(canvas_, 10);
+  const uint32_t label = Packed(CcColours[CcColourLabels]);
+  auto labelPixels = [&](const std::vector<uint32_t>& px, int fromRow, int toRow, int columns) {
+    std::set<std::pair<int, int>> at;
+    for (int y = fromRow; y < toRow; ++y)
+      for (int x = 0; x < columns; ++x)
+        if (At(px, x, y) == label) at.insert({x, y});
+    return at;
+  };
+  CcSetYGridStep(canvas_, 0);
+  const std::vector<uint32_t> xOnly = Draw(300, 60, -0.5f);
+  winclose(gid_);
+  gid_ = 0;
+  CcSetYGridStep(canvas_, 1);  // y labels every 10
+  const std::vector<uint32_t> both = Draw(300, 60, -0.5f);
+
+  const auto corner = labelPixels(xOnly, 0, CcXLabelRowPixels, 12);
+  EXPECT_FALSE(corner.empty()) << "the x label 0 in the corner";
+  if (!corner.empty()) EXPECT_LE(corner.begin()->first, 2) << "the x label 0 starts on the left edge";
+  EXPECT_EQ(labelPixels(both, 0, CcXLabelRowPixels, 40), labelPixels(xOnly, 0, CcXLabelRowPixels, 40))
+      << "no y label inside the x labels' row";
+  EXPECT_FALSE(labelPixels(both, 20, 30, 40).empty()) << "the y label 20";
+  EXPECT_FALSE(labelPixels(both, 40, 50, 40).empty()) << "the y label 40";
   fmfreefont(font);
 }
 
