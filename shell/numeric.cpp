@@ -1,5 +1,6 @@
 #include "shell/numeric.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -86,8 +87,15 @@ float clamp(float v) { return v < NumericMin ? NumericMin : v > NumericMax ? Num
 void store(float v) {
   NumericValue = clamp(v);
   if (!NumericRecordAddress) return;
-  if (NumericType == NUMERIC_FLOAT) NumericRecordAddress->FloatValue = NumericValue;
-  else NumericRecordAddress->Value = int32_t(NumericValue);
+  if (NumericType == NUMERIC_FLOAT) {
+    NumericRecordAddress->FloatValue = NumericValue;
+  } else {
+    // Clamped again to the field's own limits: as a float, a limit near 2^31 rounds past
+    // what the field holds (2147483647 becomes 2147483648).
+    const double held = std::max(double(NumericRecordAddress->Min),
+                                 std::min(double(NumericValue), double(NumericRecordAddress->Max)));
+    NumericRecordAddress->Value = int32_t(held);
+  }
   MenuUpdate(NumericAddress, 1);
 }
 

@@ -189,6 +189,32 @@ TEST_F(Keypad, EventsStepAndNegateFlipsTheText) {
   EXPECT_EQ(NumericActive, 1);
 }
 
+// A field whose limits are those of a 32-bit integer: the keypad's float limits round them to
+// 2^31, and the value stored is still within the field's own.
+TEST_F(Keypad, AnIntegerFieldAtTheLimitsOf32BitsHoldsThem) {
+  const struct {
+    const char* keys;
+    int32_t stored;
+  } cases[] = {
+      {"2147483647", INT32_MAX},
+      {"99999999999", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"-99999999999", INT32_MIN},
+      {"2147483520", 2147483520},  // a float of its own below the limit
+  };
+  for (const auto& c : cases) {
+    fields.integer = {{0}, {INT32_MIN}, {INT32_MAX}, 1};
+    open('i', &status);
+    for (const char* k = c.keys; *k; ++k) NumericInputFunction(int16_t(*k));
+    NumericInputFunction(13);
+    EXPECT_EQ(fields.integer.Value, c.stored) << c.keys;
+  }
+  fields.integer = {{INT32_MAX}, {INT32_MIN}, {INT32_MAX}, 1};
+  open('i', &status);
+  NumericAddTo(1);
+  EXPECT_EQ(fields.integer.Value, INT32_MAX) << "a step past the upper limit";
+}
+
 TEST(ColorPicker, OpensOnTheFieldAndKeepsTheModelsInStep) {
   std::vector<int32_t> notes;
   static std::vector<int32_t>* seen;
