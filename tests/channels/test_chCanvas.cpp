@@ -25,6 +25,25 @@ class CanvasTest : public GlWindowTest {
     gflush();
     return Pixels();
   }
+  // A 10-point font for the labels, fixed steps of 10 without major lines.
+  fmfonthandle LabelSetUp() {
+    fminit();
+    fmfonthandle font = fmscalefont(fmfindfont("Sans"), 10);
+    if (font) fmsetfont(font);
+    CcSetPrefFlag(canvas_, CcFlagAdaptive, 0);
+    CcSetPrefFlag(canvas_, CcFlagMajor, 0);
+    CcSetXGridStep(canvas_, 10);
+    return font;
+  }
+  // The pixels in the labels' colour, as (column, row), in rows fromRow up to toRow and the
+  // first `columns` columns.
+  std::set<std::pair<int, int>> LabelPixels(const std::vector<uint32_t>& px, int fromRow, int toRow, int columns) {
+    std::set<std::pair<int, int>> at;
+    for (int y = fromRow; y < toRow; ++y)
+      for (int x = 0; x < columns; ++x)
+        if (At(px, x, y) == Packed(CcColours[CcColourLabels])) at.insert({x, y});
+    return at;
+  }
   // The columns of row y whose colour is not the background.
   std::set<int> LitColumns(const std::vector<uint32_t>& px, int y) {
     std::set<int> lit;
@@ -234,20 +253,12 @@ TEST_F(CanvasTest, GridIsCachedUntilASetterMarksTheCanvas) {
 }
 
 TEST_F(CanvasTest, ClippingLimitsLinesToItsRectangleAndLabelsToTheOverlap) {
-  fminit();
-  fmfonthandle font = fmscalefont(fmfindfont("Sans"), 10);
+  fmfonthandle font = LabelSetUp();
   ASSERT_NE(font, nullptr);
-  fmsetfont(font);
-  CcSetPrefFlag(canvas_, CcFlagAdaptive, 0);
-  CcSetPrefFlag(canvas_, CcFlagMajor, 0);
-  CcSetXGridStep(canvas_, 10);
   CcSetYGridStep(canvas_, 0);
-  const uint32_t label = Packed(CcColours[CcColourLabels]);
   auto labelColumns = [&](const std::vector<uint32_t>& px) {
     std::set<int> cols;
-    for (int y = 0; y < height_; ++y)
-      for (int x = 0; x < width_; ++x)
-        if (At(px, x, y) == label) cols.insert(x);
+    for (const auto& [x, y] : LabelPixels(px, 0, height_, width_)) cols.insert(x);
     return cols;
   };
   std::vector<uint32_t> open = Draw(300, 40, -0.5f);
@@ -276,21 +287,8 @@ TEST_F(CanvasTest, ClippingLimitsLinesToItsRectangleAndLabelsToTheOverlap) {
 // bottom-left corner: the x label starts on the left edge instead of left of it, and the y
 // labels start above the x labels' row.
 TEST_F(CanvasTest, CornerLabelsNeitherStackNorStartOutsideTheCanvas) {
-  fminit();
-  fmfonthandle font = fmscalefont(fmfindfont("Sans"), 10);
+  fmfonthandle font = LabelSetUp();
   ASSERT_NE(font, nullptr);
-  fmsetfont(font);
-  CcSetPrefFlag(canvas_, CcFlagAdaptive, 0);
-  CcSetPrefFlag(canvas_, CcFlagMajor, 0);
-  CcSetXGridStep(canvas_, 10);
-  const uint32_t label = Packed(CcColours[CcColourLabels]);
-  auto labelPixels = [&](const std::vector<uint32_t>& px, int fromRow, int toRow, int columns) {
-    std::set<std::pair<int, int>> at;
-    for (int y = fromRow; y < toRow; ++y)
-      for (int x = 0; x < columns; ++x)
-        if (At(px, x, y) == label) at.insert({x, y});
-    return at;
-  };
   CcSetYGridStep(canvas_, 0);
   const std::vector<uint32_t> xOnly = Draw(300, 60, -0.5f);
   winclose(gid_);
@@ -298,13 +296,15 @@ TEST_F(CanvasTest, CornerLabelsNeitherStackNorStartOutsideTheCanvas) {
   CcSetYGridStep(canvas_, 1);  // y labels every 10
   const std::vector<uint32_t> both = Draw(300, 60, -0.5f);
 
-  const auto corner = labelPixels(xOnly, 0, CcXLabelRowPixels, 12);
+  const auto corner = LabelPixels(xOnly, 0, CcXLabelRowPixels, 12);
   EXPECT_FALSE(corner.empty()) << "the x label 0 in the corner";
-  if (!corner.empty()) EXPECT_LE(corner.begin()->first, 2) << "the x label 0 starts on the left edge";
-  EXPECT_EQ(labelPixels(both, 0, CcXLabelRowPixels, 40), labelPixels(xOnly, 0, CcXLabelRowPixels, 40))
+  if (!corner.empty()) {
+    EXPECT_LE(corner.begin()->first, 2) << "the x label 0 starts on the left edge";
+  }
+  EXPECT_EQ(LabelPixels(both, 0, CcXLabelRowPixels, 40), LabelPixels(xOnly, 0, CcXLabelRowPixels, 40))
       << "no y label inside the x labels' row";
-  EXPECT_FALSE(labelPixels(both, 20, 30, 40).empty()) << "the y label 20";
-  EXPECT_FALSE(labelPixels(both, 40, 50, 40).empty()) << "the y label 40";
+  EXPECT_FALSE(LabelPixels(both, 20, 30, 40).empty()) << "the y label 20";
+  EXPECT_FALSE(LabelPixels(both, 40, 50, 40).empty()) << "the y label 40";
   fmfreefont(font);
 }
 
