@@ -93,8 +93,9 @@ void Labels(CanvasStruct* c, float lx, float ly) {
   }
   c3s(CcColours[CcColourLabels]);
   float ox = 0, oy = 0;
-  // The y labels start above the row of x labels along the bottom, so that the two never
-  // stack in the corner; an x label at the left edge starts on the edge, not cut by it.
+  // The y labels start above the row of x labels along the bottom (without x labels, at the
+  // bottom), so that the two never stack in the corner; an x label at the left edge starts on
+  // the edge, not cut by it.
   float clear = b;
   if (lx > 0) {
     CcScreenToWorldDistance(c, -6, 4, &ox, &oy);
@@ -108,7 +109,7 @@ void Labels(CanvasStruct* c, float lx, float ly) {
   if (ly > 0) {
     CcScreenToWorldDistance(c, 3, 0, &ox, &oy);
     auto yLabel = [&](float y) {
-      if (lx <= 0 || y + oy >= clear) Label(y, l + ox, y + oy);
+      if (y + oy >= clear) Label(y, l + ox, y + oy);
     };
     if (b <= 0) yLabel(0);
     ForMultiples(ly, b, t, yLabel);
