@@ -106,6 +106,28 @@ void onScreen() {
   backbuffer(TRUE);
 }
 
+// Where each reel's picture lies in the off-screen image. A menu that shows fewer reels, or
+// shows them elsewhere, leaves the old pictures there; they are cleared before the image is
+// next copied into view, so that they do not show through the new menu.
+struct Held {
+  bool held = false;
+  int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+Held InImage[ReelCount];
+
+void hold(int16_t reel) {
+  const ReelRecord& r = Reel[reel];
+  InImage[reel] = {true, r.X1, r.Y1, r.X2, r.Y2};
+}
+
+bool heldAsLaidOut(const Held& h, const ReelRecord& r) {
+  return h.held && h.x1 == r.X1 && h.y1 == r.Y1 && h.x2 == r.X2 && h.y2 == r.Y2;
+}
+
+bool meets(const Held& h, const ReelRecord& r) {
+  return h.x1 <= r.X2 && r.X1 <= h.x2 && h.y1 <= r.Y2 && r.Y1 <= h.y2;
+}
+
 void copyIntoView(const ReelRecord& r, bool swap) {
   if (GraphicsAlpha) blendfunction(BF_MDA, BF_DA);
   readsource(SRC_ZBUFFER);
@@ -195,8 +217,14 @@ void ReelDisplayDirty(int16_t reel) {
   if (validReel(reel)) Reel[reel].Dirty = 1;
 }
 
+// Into an image cleared beforehand (the reel-redraw pass of the screen).
 void ReelDisplayAll() {
-  for (int16_t r = 0; r < ReelCount; ++r) ReelDisplay(r);
+  for (int16_t r = 0; r < ReelCount; ++r) {
+    InImage[r].held = false;
+    if (!drawable(r)) continue;
+    ReelDisplay(r);
+    hold(r);
+  }
   ReelReDraw = 0;
 }
 
@@ -205,8 +233,23 @@ void ReelRedrawChanged() {
     ReelDisplayAll();
     return;
   }
-  for (int16_t r = 0; r < ReelCount; ++r)
-    if (Reel[r].Dirty && Reel[r].Visible) ReelUpdate(r);
+  Held cleared[ReelCount];
+  int n = 0;
+  for (int16_t r = 0; r < ReelCount; ++r) {
+    Held& h = InImage[r];
+    if (!h.held || (drawable(r) && heldAsLaidOut(h, Reel[r]))) continue;
+    offScreen();
+    clearRect(h.x1, h.y1, h.x2, h.y2);
+    onScreen();
+    h.held = false;
+    cleared[n++] = h;
+  }
+  for (int16_t r = 0; r < ReelCount; ++r) {
+    if (!drawable(r)) continue;
+    bool under = false;
+    for (int i = 0; i < n && !under; ++i) under = meets(cleared[i], Reel[r]);
+    if (Reel[r].Dirty || !InImage[r].held || under) ReelUpdate(r);
+  }
 }
 
 void ReelDisplay(int16_t reel) {
@@ -235,6 +278,7 @@ void ReelUpdate(int16_t reel) {
   offScreen();
   clearRect(r.X1, r.Y1, r.X2, r.Y2);
   ReelDisplay(reel);
+  hold(reel);
   onScreen();
 }
 
@@ -243,6 +287,7 @@ void ReelBlank(int16_t reel) {
   const ReelRecord& r = Reel[reel];
   offScreen();
   clearRect(r.X1, r.Y1, r.X2, r.Y2);
+  if (heldAsLaidOut(InImage[reel], r)) InImage[reel].held = false;
   onScreen();
 }
 

@@ -1,7 +1,8 @@
 // Reel layout and drawing through a recording cell hook: the layout from a menu item, the
 // cells P(c, f) puts on the reel, both wraps, the mirrored order of the soft-edit display,
-// centring and clip cycling, and the incremental scroll giving the same picture as a full
-// redraw.
+// centring and clip cycling, the incremental scroll giving the same picture as a full
+// redraw, and the off-screen image following a change of the reels a menu shows.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "shell/graphics.h"
 #include "shell/menu.h"
 #include "shell/neighbours.h"
+#include "shell/screen.h"
 #include "zevezazave/frameGeometry.h"
 
 namespace {
@@ -117,13 +119,16 @@ class ReelDisplayTest : public DesktopFixture {
     }
     return cells;
   }
-  static std::vector<uint32_t> zPicture(int16_t reel) {
-    const ReelRecord& r = Reel[reel];
-    std::vector<uint32_t> px(size_t(r.X2 - r.X1 + 1) * size_t(r.Y2 - r.Y1 + 1));
+  static std::vector<uint32_t> zRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    std::vector<uint32_t> px(size_t(x2 - x1 + 1) * size_t(y2 - y1 + 1));
     readsource(SRC_ZBUFFER);
-    lrectread(r.X1, r.Y1, r.X2, r.Y2, px.data());
+    lrectread(x1, y1, x2, y2, px.data());
     readsource(SRC_AUTO);
     return px;
+  }
+  static std::vector<uint32_t> zPicture(int16_t reel) {
+    const ReelRecord& r = Reel[reel];
+    return zRect(r.X1, r.Y1, r.X2, r.Y2);
   }
 };
 
@@ -340,3 +345,60 @@ TEST_F(ReelDisplayTest, TransitionNavigationAndItsWraps) {
 }
 
 }  // namespace
+
+// The desktop shows reels 0 to 2; a menu showing only reels 0 and 1 (as the Audio menu
+// does) must not keep reel 2's picture under its buttons, the desktop shown again draws
+// reel 2 again, and a reel shown elsewhere leaves nothing where it was. A cleared picture
+// that lay over another reel has that reel drawn again.
+TEST_F(ReelDisplayTest, PicturesOfReelsAMenuNoLongerShowsAreCleared) {
+  using Place = std::array<int16_t, 5>;  // reel, x, y, width, height
+  auto menu = [](std::initializer_list<Place> reels) {
+    ReelReset();
+    for (const Place& p : reels) layOut(p[0], p[1], p[2], p[3], p[4]);
+  };
+  // The screen's reel pass, as the program wires it.
+  ShellNeighbourHooks& hooks = ShellNeighbours;
+  const ShellNeighbourHooks saved = hooks;
+  hooks.ReelReDraw = &ReelReDraw;
+  hooks.ReelsVisible = ReelsVisible;
+  hooks.ReelDisplayAll = ReelDisplayAll;
+  hooks.ReelRedrawChanged = ReelRedrawChanged;
+  const Place r0{0, 20, 300, 600, 72}, r1{1, 20, 200, 600, 72}, r2{2, 20, 100, 600, 72};
+  for (int16_t r : {0, 1, 2}) fill(r, 2, 4);
+  menu({r0, r1, r2});
+  ReelReDraw = 1;
+  DisplayReels();
+  const std::vector<uint32_t> empty = zRect(20, 20, 619, 91);
+  std::vector<uint32_t> shown[3];
+  for (int16_t r : {0, 1, 2}) shown[r] = zPicture(r);
+  ASSERT_NE(shown[2], empty);
+
+  menu({r0, r1});
+  Drawn.clear();
+  DisplayReels();
+  EXPECT_EQ(zRect(20, 100, 619, 171), empty);
+  EXPECT_TRUE(Drawn.empty());  // the reels still shown are where they were
+  EXPECT_EQ(zPicture(0), shown[0]);
+  EXPECT_EQ(zPicture(1), shown[1]);
+
+  menu({r0, r1, r2});
+  DisplayReels();
+  EXPECT_EQ(zPicture(2), shown[2]);
+  for (const Cell& c : Drawn) EXPECT_TRUE(c.clip == Clip[2][0] || c.clip == Clip[2][1]);
+
+  menu({r0, r1, {2, 20, 10, 600, 72}});
+  DisplayReels();
+  EXPECT_EQ(zRect(20, 100, 619, 171), empty);
+  const std::vector<uint32_t> moved = zPicture(2);
+  ReelUpdate(2);
+  EXPECT_EQ(moved, zPicture(2));
+
+  // Reel 1 over the lower part of reel 0, then gone.
+  menu({r0, {1, 20, 260, 600, 72}});
+  DisplayReels();
+  menu({r0});
+  DisplayReels();
+  EXPECT_EQ(zPicture(0), shown[0]);
+  EXPECT_EQ(zRect(20, 260, 619, 299), zRect(20, 100, 619, 139));
+  hooks = saved;
+}
