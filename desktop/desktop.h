@@ -109,7 +109,7 @@ void SetTimeCode(ClipStruct* clip, int hours, int minutes, int seconds, int fram
 void ReelClipToggleLock(ClipStruct* clip);
 void ReelClipToggleCollapsed(ClipStruct* clip);
 void ClipDeleteResult();
-void ClipPlayResultCB(int32_t a, int32_t b);
+void ClipPlayResultCB(void (*endCallback)(), int32_t saveBuffers);
 int16_t ReelClipCount(int16_t reel);
 ClipStruct* ReelClipAt(int16_t reel, int16_t index);
 extern char DesktopName[DesktopNameSize];

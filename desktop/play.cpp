@@ -86,8 +86,17 @@ void openOn(bool front, void (*endCallback)(), int32_t saveBuffers) {
     if (v == caller) PlaySavedViewer = nullptr;
   CursorChange(0);
   prepare();
+  // The buffers go into free frames of the partition: without one the player does not open.
+  if (saveBuffers) {
+    try {
+      FramesSaveBuffers();
+    } catch (...) {
+      unprepare();
+      PlaySavedViewer = nullptr;
+      throw;
+    }
+  }
   PlayRestoreBuffers = saveBuffers ? 1 : 0;
-  if (saveBuffers) FramesSaveBuffers();
   SoftEditButtonOn = 0, ShowSoftEditButton = 0;
   PlaySoftEditSwitch();
   if (front) {

@@ -9,6 +9,7 @@
 
 #include "desktop/audio.h"
 #include "desktop/desktop.h"
+#include "desktop/play.h"
 #include "desktop/reelclip_roles.h"
 #include "model/libclip.h"
 #include "base/error.h"
@@ -467,13 +468,14 @@ void ClipDeleteResult() {
   ReelDisplayDirty(DestinationReel);
 }
 
-// The player is not part of the desktop yet: playing the result only clears the overlay.
-void ClipPlayResultCB(int32_t, int32_t) {
+// Plays the destination clip, then clears the overlay planes and draws normally again.
+void ClipPlayResultCB(void (*endCallback)(), int32_t saveBuffers) {
+  PlayDestination(endCallback, saveBuffers);
   drawmode(OVERDRAW);
   GraphicsScreenMask();
   color(0);
   clear();
-  drawmode(PUPDRAW);
+  drawmode(NORMALDRAW);
 }
 
 int16_t ReelClipCount(int16_t reel) { return validReel(reel) ? Reel[reel].ClipCount : 0; }

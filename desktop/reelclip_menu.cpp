@@ -93,7 +93,7 @@ void ReelNameDisplay() {
   if (n >= 0 && n < ReelCount) MenuDrawItemTitle(Reel[n].Name);
 }
 
-void ClipPlayResultSave() { ClipPlayResultCB(0, 1); }
+void ClipPlayResultSave() { ClipPlayResultCB(nullptr, 1); }
 
 }  // namespace
 

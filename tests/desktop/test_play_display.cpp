@@ -399,3 +399,28 @@ TEST(PlayFields, TimeLineColumnsAndTheRateField) {
 
 }  // namespace
 
+
+// The desktop's "Play result" plays the destination clip, and the menus are drawn normally
+// afterwards: the pop-up drawing mode it left behind drew every later menu in the pop-up
+// planes' colours.
+TEST_F(PlayOpenClose, PlayResultPlaysTheDestinationAndDrawsNormallyAfter) {
+  fill(1, 1, 6);
+  DestinationReel = 1, DestinationClip = 0, DestinationFrame = 2;
+  DestinationClipPtr = Clip[1][0], DestinationFrames = &Clip[1][0]->Frames;
+  void (*ended)() = [] {};
+  ClipPlayResultCB(ended, 0);
+  EXPECT_EQ(PlayEndCallback, ended);
+  EXPECT_EQ(ViewClipPtr, Clip[1][0]);
+  EXPECT_EQ(PlayFrameNumeric.Value, 2);
+  EXPECT_EQ(getdrawmode(), NORMALDRAW);
+  EndPlay();
+  EXPECT_EQ(PlayReadAheadPid.load(), -1);
+
+  // The desktop's row saves the frame buffers, into free frames that this store lacks: the
+  // player does not open, and what the opening prepared is undone.
+  for (int16_t r = 0; r < ReelCount; ++r) Reel[r].Visible = r == 1;
+  EXPECT_EQ(ErrorOf([] { ClipPlayResultCB(nullptr, 1); }), 113);
+  EXPECT_EQ(PlayReadAheadPid.load(), -1);
+  EXPECT_EQ(PlaySavedViewer, nullptr);
+  for (int16_t r = 0; r < ReelCount; ++r) EXPECT_EQ(Reel[r].Visible, r == 1) << "reel " << r;
+}

@@ -4,6 +4,7 @@
 // closes again; the screen is looked at after each run.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -74,6 +75,29 @@ TEST_F(Player, PlaysAFiftyFrameClipBothWaysAndStopsOnItsEnds) {
   EXPECT_EQ(CursorColumns("open.png"), first);
   EXPECT_EQ(CursorColumns("forwards.png"), last);
   EXPECT_EQ(CursorColumns("backwards.png"), first);
+}
+
+// The desktop's "Play result" opens the Play menu on the latest result, here a black clip of
+// the Processing menu, and its Back closes the player. The menus keep their colours: the row
+// once left the drawing in the pop-up planes, and every later menu showed in their colours.
+TEST_F(Player, PlayResultOpensThePlayMenuOnTheLatestResult) {
+  const std::string BlackClip = Click(535, 197) + Click(750, 187) + Click(640, 875) + Click(1160, 37);
+  const std::string PlayResult = Click(135, 257);
+  const std::string script = "idle\n" + ToDesktop + BlackClip + PlayResult + Shot("result.png") + ClosePlayer +
+                             Shot("desktop.png") + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("[Play result]\tClipPlayResultSave"), std::string::npos) << log;
+  EXPECT_NE(log.find("[Back]\tEndPlay"), std::string::npos) << log;
+  EXPECT_EQ(CursorColumns("result.png"), (std::vector<int>{42, 43, 44, 45, 46}));
+  // The desktop's Back button, in the grey of a raised button.
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ReadPngRgba((dir_ / "desktop.png").string(), &px, &w, &h));
+  const uint8_t* p = &px[(size_t(h - 1 - 30) * size_t(w) + 1100) * 4];
+  EXPECT_LT(std::abs(int(p[0]) - int(p[1])) + std::abs(int(p[1]) - int(p[2])), 12)
+      << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
 }
 
 }  // namespace
