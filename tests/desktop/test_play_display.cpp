@@ -399,7 +399,6 @@ TEST(PlayFields, TimeLineColumnsAndTheRateField) {
 
 }  // namespace
 
-
 // The desktop's "Play result" plays the destination clip, and the menus are drawn normally
 // afterwards: the pop-up drawing mode it left behind drew every later menu in the pop-up
 // planes' colours.

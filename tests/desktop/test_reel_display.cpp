@@ -371,7 +371,7 @@ TEST_F(ReelDisplayTest, PicturesOfReelsAMenuNoLongerShowsAreCleared) {
   const std::vector<uint32_t> empty = zRect(20, 20, 619, 91);
   std::vector<uint32_t> shown[3];
   for (int16_t r : {0, 1, 2}) shown[r] = zPicture(r);
-  ASSERT_NE(shown[2], empty);
+  EXPECT_NE(shown[2], empty);  // no early return: the hooks go back at the end
 
   menu({r0, r1});
   Drawn.clear();
