@@ -338,6 +338,8 @@ void InitInitalise(int argc, char** argv) {
   MixInit();
   DissolveInit();
   TimewarpInit();
+  // Opening their viewers installed the modules' key handlers; the desktop listens to none.
+  KeyboardClear();
 
   if (InitResetReels) clipMgtResetDesktop(ClipDirectory);
   clipMgtInit(2);

@@ -43,8 +43,20 @@ void previousMenu() {
   PushMenu(-1);
   redisplay();
 }
-void pushMenu(const MenuItemRecord* item) {
+// The keyboard handlers installed when a pick began. A module's start, run by the action of
+// the item that opens the module's menu, installs the module's own handlers; the menu left
+// gets back the handlers it had, not the module's, when the module's menu is left.
+struct KeyboardHandlers {
+  MenuKeyboardFunction event = KeyboardEventFunction;
+  MenuKeyboardFunction input = KeyboardInputFunction;
+};
+void pushMenu(const MenuItemRecord* item, const KeyboardHandlers& before) {
+  const int16_t depth = MenuStackPointer;
   PushMenu(int16_t(item->SubMenuPush));
+  if (MenuStackPointer > depth) {
+    MenuStack[MenuStackPointer].KeyboardEventFunction = before.event;
+    MenuStack[MenuStackPointer].KeyboardInputFunction = before.input;
+  }
   redisplay();
 }
 // The row's action; what the action of a row that then opens or changes to a menu shows
@@ -113,16 +125,26 @@ int32_t runButton(int16_t n, MenuItemRecord* item, MenuFunctionRecord* row, int3
     ColorPickerEnd();
   }
   if (exclusive(row)) clearStatus();
+  const KeyboardHandlers before;
   item->Status = 1;
   showChange(item, row, false);
   action(item, row);
   item->Status = 0;
+  bool returned = false;
   if (item->Bits & ITEM_CONDITIONAL) {
-    if (KeyboardCheckStatus() & 0x1) redisplay();
-    else if (MenuConditionalFlag == 1) previousMenu();
+    if (KeyboardCheckStatus() & 0x1) {
+      redisplay();
+    } else if (MenuConditionalFlag == 1) {
+      previousMenu();
+      returned = true;
+    }
   }
-  if (item->Bits & ITEM_POP) previousMenu();
-  if (item->Bits & ITEM_PUSH) pushMenu(item);
+  if (item->Bits & ITEM_POP) {
+    previousMenu();
+    returned = true;
+  }
+  // After a return the menu left is the one returned to, with the handlers it got back.
+  if (item->Bits & ITEM_PUSH) pushMenu(item, returned ? KeyboardHandlers{} : before);
   if (row->Attributes & ATTR_REDISPLAY) redisplay();
   secondAction(row);
   waitRelease(row);
@@ -133,6 +155,7 @@ int32_t runText(MenuItemRecord* item, MenuFunctionRecord* row, int32_t option, b
   if (option && exclusive(row)) return MenuRefused;
   NumericUpdate();
   if (exclusive(row)) clearStatus();
+  const KeyboardHandlers before;
   item->Status = 1;
   showChange(item, row, true);
   action(item, row);
@@ -149,7 +172,7 @@ int32_t runText(MenuItemRecord* item, MenuFunctionRecord* row, int32_t option, b
     }
     logPick();
   }
-  if (item->Bits & ITEM_PUSH) pushMenu(item);
+  if (item->Bits & ITEM_PUSH) pushMenu(item, before);
   else if (row->Attributes & ATTR_REDISPLAY) redisplay();
   if (item->Bits & ITEM_POP) previousMenu();
   secondAction(row);
@@ -160,6 +183,7 @@ int32_t runText(MenuItemRecord* item, MenuFunctionRecord* row, int32_t option, b
 
 int32_t runToggle(MenuItemRecord* item, MenuFunctionRecord* row) {
   if (exclusive(row)) clearStatus();
+  const KeyboardHandlers before;
   if ((row->Attributes & ATTR_SET) && row->Data) {
     if (row->Kind == MENU_MASK) *static_cast<uint32_t*>(row->Data) ^= uint32_t(row->Value);
     else *static_cast<int32_t*>(row->Data) ^= 1;
@@ -167,7 +191,7 @@ int32_t runToggle(MenuItemRecord* item, MenuFunctionRecord* row) {
   updates(item, row);
   action(item, row);
   logPick();
-  if (item->Bits & ITEM_PUSH) pushMenu(item);
+  if (item->Bits & ITEM_PUSH) pushMenu(item, before);
   else if (row->Attributes & ATTR_REDISPLAY) redisplay();
   if (item->Bits & ITEM_POP) previousMenu();
   secondAction(row);

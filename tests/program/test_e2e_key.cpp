@@ -5,6 +5,7 @@
 // clip equals the matte the engine computes from the saved setup over the bars.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "keyer/keyModule.h"
@@ -39,7 +40,44 @@ std::string DragOverGreen() {
 // The Process button, the pen then polled `polls` times.
 std::string Process(int polls) { return ProcessAt(1160, 77, polls); }
 
-class KeyerRun : public ProgramRun {};
+class KeyerRun : public ProgramRun {
+ protected:
+  std::string Shot(const std::string& name) { return "idle\nscreenshot " + (dir_ / name).string() + "\n"; }
+  // Pixels that differ between two screenshots of this run.
+  size_t Differ(const std::string& a, const std::string& b) {
+    std::vector<uint8_t> pa, pb;
+    int wa = 0, ha = 0, wb = 0, hb = 0;
+    if (!ReadPngRgba((dir_ / a).string(), &pa, &wa, &ha) || !ReadPngRgba((dir_ / b).string(), &pb, &wb, &hb) ||
+        wa != wb || ha != hb)
+      return size_t(-1);
+    size_t n = 0;
+    for (size_t i = 0; i < pa.size(); i += 4) n += pa[i] != pb[i] || pa[i + 1] != pb[i + 1] || pa[i + 2] != pb[i + 2];
+    return n;
+  }
+};
+
+// The keyer's view keys (F3 the key view) and the viewer's zoom (Ctrl and up arrow).
+const std::string ViewKeys =
+    "press F3KEY\nrelease F3KEY\nidle\npress LEFTCTRLKEY\npress UPARROWKEY\nrelease UPARROWKEY\n"
+    "release LEFTCTRLKEY\nidle\n";
+
+// Neither at the start nor on the Effects menu after the keyer is done do those keys draw a
+// viewer: the modules' viewers installed their key handlers while starting and while the
+// keyer was being picked, and the menus they were installed over listen to none of them.
+TEST_F(KeyerRun, ViewKeysDrawNoViewerOnTheMenusOutsideTheKeyer) {
+  const std::string clips = ToProcessing + Frames3 + ColorFrameMode + ColorFrameMode + ColorFrame + Reel1 +
+                            ColorFrameMode + ColorFrame + Reel0;
+  const std::string script = "idle\n" + Shot("start.png") + ViewKeys + Shot("start_keys.png") + clips + Back +
+                             ToEffects + Keyer + Reel0 + Reel1 + Reel0 + Reel2 + Back + Shot("effects.png") +
+                             ViewKeys + Shot("effects_keys.png") + ExitHotKey;
+  const Outcome run = Start({}, script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string log = Log();
+  EXPECT_NE(log.find("\tKeySelect\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t[Done]\tKeyEnd\n"), std::string::npos) << log;
+  EXPECT_EQ(Differ("start.png", "start_keys.png"), 0u);
+  EXPECT_EQ(Differ("effects.png", "effects_keys.png"), 0u);
+}
 
 TEST_F(KeyerRun, AKeyColourDraggedInTheViewerProcessesTheEnginesMatte) {
   const fs::path page = dir_ / "key.png";

@@ -248,6 +248,34 @@ TEST_F(Dispatch, ChangeAndPushSwitchMenus) {
   EXPECT_EQ(MenuStack[1].Menu, 1);
 }
 
+// A module's start, run by the action of the item that opens its menu, installs its key
+// handlers: they stay with the pushed menu, and the menu left gets its own back on return.
+void CallerKeys(int16_t) {}
+void ModuleKeys(int16_t) {}
+void StartsModule() { KeyboardSet(ModuleKeys, ModuleKeys); }
+
+TEST_F(Dispatch, APushedModuleKeepsTheKeyHandlersItsStartInstalledAndTheCallerGetsItsOwnBack) {
+  for (uint32_t kind : {MENU_BUTTON, MENU_TEXT, MENU_TOGGLE}) {
+    SCOPED_TRACE(kind);
+    MenuCurrent = 1;
+    MenuStackPointer = 0;
+    KeyboardSet(CallerKeys, CallerKeys);
+    row = MenuFunctionRecord{"Row", kind, 0, nullptr, StartsModule, nullptr, 0, nullptr, nullptr, nullptr};
+    item().Bits = ITEM_PUSH;
+    item().SubMenuPush = Pushed;
+    MenuCheckCommon(0);
+    ASSERT_EQ(MenuCurrent, Pushed);
+    EXPECT_EQ(KeyboardEventFunction, &ModuleKeys);
+    EXPECT_EQ(KeyboardInputFunction, &ModuleKeys);
+    KeyboardClear();  // the module's end
+    PushMenu(-1);
+    EXPECT_EQ(MenuCurrent, 1);
+    EXPECT_EQ(KeyboardEventFunction, &CallerKeys);
+    EXPECT_EQ(KeyboardInputFunction, &CallerKeys);
+  }
+  KeyboardClear();
+}
+
 TEST_F(Dispatch, ExclusiveAndStatus) {
   // The real clearing: every item's state goes to 0; the picked button is 1 while its
   // action runs and 0 afterwards.
