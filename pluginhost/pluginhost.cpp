@@ -86,6 +86,10 @@ std::string pluginDirectory() {
   return withoutTrailingSlashes(dir);
 }
 
+// Set while the host is started: a shut-down after a start-up that never started it (one
+// without a configuration) has no list of its own to write.
+bool HostStarted = false;
+
 std::string listFilePath() {
   char path[BrivoPathSize];
   LibraryMakePath(BrivoDirectory, "", ".brivos", path);
@@ -278,10 +282,13 @@ void BrivoInit() {
   BrivoFrameNumeric.Value = 1;
   BrivoFramesNumeric.Value = 100;
   BrivoPage = 1;
+  HostStarted = true;
 }
 
 void BrivoUnInit() {
   BrivoClosePlugin();
+  if (!HostStarted) return;
+  HostStarted = false;
   const std::string path = listFilePath();
   BrivoReplaceFile(path, LibraryPermissions, [](FILE* f) {
     for (int32_t slot = 0; slot < BrivoSlots; ++slot) std::fprintf(f, "%s\n", BrivoSlotPaths[slot]);

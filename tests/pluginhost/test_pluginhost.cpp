@@ -447,6 +447,19 @@ TEST_F(PluginHost, TheListIsNotWrittenThroughALink) {
   EXPECT_EQ(fs::file_size(dir + "/.brivos"), dir.size() + 9 + 20);  // "<dir>/good.so\n", 20 newlines
 }
 
+// Only a started host writes its list: once shut down (or never started, as after a start-up
+// without a configuration, whose directory is empty) it writes none, here or in "/".
+TEST_F(PluginHost, AHostNotStartedWritesNoList) {
+  BrivoUnInit();
+  ASSERT_TRUE(fs::exists(dir + "/.brivos"));
+  fs::remove(dir + "/.brivos");
+  BrivoUnInit();
+  EXPECT_FALSE(fs::exists(dir + "/.brivos"));
+  BrivoInit();
+  BrivoUnInit();
+  EXPECT_TRUE(fs::exists(dir + "/.brivos"));
+}
+
 TEST_F(PluginHost, TheFileLibraryAssignsTheCurrentSlot) {
   BrivoCurrentSlot = 5;
   char name[BrivoPathSize] = "myplugin";
