@@ -43,17 +43,20 @@ void previousMenu() {
   PushMenu(-1);
   redisplay();
 }
-// The keyboard handlers installed when a pick began. A module's start, run by the action of
-// the item that opens the module's menu, installs the module's own handlers; the menu left
-// gets back the handlers it had, not the module's, when the module's menu is left.
-struct KeyboardHandlers {
+// The menu and its keyboard handlers when a pick began. A module's start, run by the action
+// of the item that opens the module's menu, installs the module's own handlers; the menu left
+// gets back the handlers it had, not the module's, when the module's menu is left. A pick that
+// first returned to another menu leaves that one, with the handlers it got back.
+struct PickStart {
+  int16_t menu = MenuCurrent;
   MenuKeyboardFunction event = KeyboardEventFunction;
   MenuKeyboardFunction input = KeyboardInputFunction;
 };
-void pushMenu(const MenuItemRecord* item, const KeyboardHandlers& before) {
+void pushMenu(const MenuItemRecord* item, const PickStart& before) {
   const int16_t depth = MenuStackPointer;
+  const bool samePlace = MenuCurrent == before.menu;
   PushMenu(int16_t(item->SubMenuPush));
-  if (MenuStackPointer > depth) {
+  if (samePlace && MenuStackPointer > depth) {
     MenuStack[MenuStackPointer].KeyboardEventFunction = before.event;
     MenuStack[MenuStackPointer].KeyboardInputFunction = before.input;
   }
@@ -125,26 +128,17 @@ int32_t runButton(int16_t n, MenuItemRecord* item, MenuFunctionRecord* row, int3
     ColorPickerEnd();
   }
   if (exclusive(row)) clearStatus();
-  const KeyboardHandlers before;
+  const PickStart before;
   item->Status = 1;
   showChange(item, row, false);
   action(item, row);
   item->Status = 0;
-  bool returned = false;
   if (item->Bits & ITEM_CONDITIONAL) {
-    if (KeyboardCheckStatus() & 0x1) {
-      redisplay();
-    } else if (MenuConditionalFlag == 1) {
-      previousMenu();
-      returned = true;
-    }
+    if (KeyboardCheckStatus() & 0x1) redisplay();
+    else if (MenuConditionalFlag == 1) previousMenu();
   }
-  if (item->Bits & ITEM_POP) {
-    previousMenu();
-    returned = true;
-  }
-  // After a return the menu left is the one returned to, with the handlers it got back.
-  if (item->Bits & ITEM_PUSH) pushMenu(item, returned ? KeyboardHandlers{} : before);
+  if (item->Bits & ITEM_POP) previousMenu();
+  if (item->Bits & ITEM_PUSH) pushMenu(item, before);
   if (row->Attributes & ATTR_REDISPLAY) redisplay();
   secondAction(row);
   waitRelease(row);
@@ -155,7 +149,7 @@ int32_t runText(MenuItemRecord* item, MenuFunctionRecord* row, int32_t option, b
   if (option && exclusive(row)) return MenuRefused;
   NumericUpdate();
   if (exclusive(row)) clearStatus();
-  const KeyboardHandlers before;
+  const PickStart before;
   item->Status = 1;
   showChange(item, row, true);
   action(item, row);
@@ -183,7 +177,7 @@ int32_t runText(MenuItemRecord* item, MenuFunctionRecord* row, int32_t option, b
 
 int32_t runToggle(MenuItemRecord* item, MenuFunctionRecord* row) {
   if (exclusive(row)) clearStatus();
-  const KeyboardHandlers before;
+  const PickStart before;
   if ((row->Attributes & ATTR_SET) && row->Data) {
     if (row->Kind == MENU_MASK) *static_cast<uint32_t*>(row->Data) ^= uint32_t(row->Value);
     else *static_cast<int32_t*>(row->Data) ^= 1;
