@@ -1,5 +1,6 @@
 #include "imgproc/mp.h"
 
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -267,9 +268,21 @@ void MpStopAnoyingProcess(int32_t stop) {
   }
   if (names.empty()) return;
 
+  // Only the processes of the user who started us are signalled, whatever rights we run
+  // with: the names come from that user's environment.
+  passwd entry{}, *found = nullptr;
+  std::vector<char> text(16384);
+  if (getpwuid_r(getuid(), &entry, text.data(), text.size(), &found) != 0 || !found || !found->pw_name) {
+    std::fprintf(stderr, "ZELKO_TO_STOP: no user name for user %u, no process signalled\n", unsigned(getuid()));
+    return;
+  }
+  std::string user = found->pw_name;
+
   // The names follow "--", so none can be read as an option; no shell sees them.
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(MpStopProgram));
+  argv.push_back(const_cast<char*>("-u"));
+  argv.push_back(user.data());
   argv.push_back(const_cast<char*>("-s"));
   argv.push_back(const_cast<char*>(stop ? "STOP" : "CONT"));
   argv.push_back(const_cast<char*>("--"));

@@ -4,8 +4,8 @@
  * header. Binding is by plain symbol name in both directions: zelko finds the entry points
  * and control objects with the dynamic linker, a plug-in resolves the services against zelko.
  *
- * A plug-in runs inside zelko's process, with zelko's memory and as the user who started
- * zelko. Nothing contains a plug-in's faults: a plug-in that crashes, writes over memory,
+ * A plug-in runs inside zelko's process, with zelko's memory and rights (zelko runs with
+ * root's rights); zelko loads only plug-ins it can trust with them. Nothing contains a plug-in's faults: a plug-in that crashes, writes over memory,
  * loops or exits takes zelko with it. The checks zelko makes after each call catch only
  * values a working plug-in gets wrong (a control value out of range, a buffer that is not
  * one of the frame buffers).

@@ -118,22 +118,39 @@ struct ControlCheck {
   ~ControlCheck() { BrivoCheckControls(); }
 };
 
+// Whose files may be loaded: root's, and the user's own while zelko holds no rights beyond
+// that user's. Code loaded runs with zelko's rights, so with root's rights held for another
+// user only root's files and folder are trusted.
+bool trustedOwner(uid_t owner) { return owner == 0 || (owner == ZelkoUsrID && geteuid() == ZelkoUsrID); }
+
+bool trusted(const struct stat& st) { return trustedOwner(st.st_uid) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0; }
+
 // Opens `path` for loading: no link followed, and the descriptor must be a regular file in
-// the plug-in directory, owned by the user or root and writable by no one else. Error 660
-// with the path otherwise.
+// the plug-in directory; the file and the directory must have a trusted owner and be writable
+// by no one else. Error 660 with the path otherwise.
 int openChecked(const char* path, struct stat* status) {
   const char* slash = std::strrchr(path, '/');
   if (std::strlen(path) > size_t(BrivoPathMax) || !slash ||
       withoutTrailingSlashes(std::string(path, size_t(slash - path))) != pluginDirectory())
     Error(BrivoErrorOpen, path);
-  const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  // The file is opened in the directory checked, so neither can be swapped in between.
+  const std::string folder = slash == path ? "/" : std::string(path, size_t(slash - path));
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat ds;
+  if (dir < 0 || fstat(dir, &ds) != 0 || !trusted(ds)) {
+    if (dir < 0) Log("Brivo: %s: %s\n", folder.c_str(), std::strerror(errno));
+    else close(dir);
+    Error(BrivoErrorOpen, path);
+  }
+  const int fd = openat(dir, slash + 1, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int e = errno;
+  close(dir);
   if (fd < 0) {
-    Log("Brivo: %s: %s\n", path, std::strerror(errno));
+    Log("Brivo: %s: %s\n", path, std::strerror(e));
     Error(BrivoErrorOpen, path);
   }
   struct stat st;
-  const bool good = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_uid == ZelkoUsrID || st.st_uid == 0) &&
-                    (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  const bool good = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && trusted(st);
   if (!good) {
     close(fd);
     Error(BrivoErrorOpen, path);
@@ -462,8 +479,8 @@ void BrivoInfoOrigin(BrivoInfoStruct* info) {
   info->Page = uint8_t(BrivoPage);
 }
 
-// The call wrappers. Each call runs as the user who started zelko, and is followed by the
-// checks of the plug-in's records and of what it returned.
+// The call wrappers. Each call runs with zelko's own identity, which no call changes, and is
+// followed by the checks of the plug-in's records and of what it returned.
 
 void BrivoCallInitialise(const char* path) {
   char setup[BrivoPathSize];

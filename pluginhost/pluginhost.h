@@ -1,12 +1,12 @@
 // The plug-in host: the 20 plug-in buttons and their list file, the "Brivo" configuration
 // line, opening a plug-in's shared object with the checks below, binding its entry points and
 // control objects by name, and the call wrappers through which the rest of the host runs a
-// plug-in. One plug-in is open at a time; it runs in zelko's process as the user who started
-// zelko (zelko never runs as root and never changes its identity).
+// plug-in. One plug-in is open at a time; it runs in zelko's process, with zelko's rights.
 //
-// Opening is checked: the path is opened without following a link, and the descriptor's
-// status must show a regular file in the configured plug-in directory, owned by the user or
-// root and writable by no one else; the object loaded is that descriptor. After every call
+// Opening is checked: the path is opened in the configured plug-in directory without following
+// a link, and the descriptor's status must show a regular file; the file and the directory
+// must be writable by no one but their owner, who is root or, while zelko holds no rights
+// beyond those of the user who started it, that user. The object loaded is that descriptor. After every call
 // the plug-in's control records are brought back into range, and a buffer it returns is
 // accepted only as the start of one of the frame buffers it may use.
 #pragma once

@@ -393,9 +393,11 @@ TEST(MpRoles, ACountBeyondTheMachineKeepsItsWorkersAndPinsWithinTheMachine) {
 // MpStopAnoyingProcess against real processes: a copy of sleep under a name of our own.
 struct Sleeper {
   pid_t pid = -1;
-  explicit Sleeper(const std::string& program) {
+  // As another user when asked (the test then runs as root).
+  explicit Sleeper(const std::string& program, uid_t user = uid_t(-1)) {
     pid = fork();
     if (pid == 0) {
+      if (user != uid_t(-1) && (setgid(gid_t(user)) != 0 || setuid(user) != 0)) _exit(126);
       execl(program.c_str(), program.c_str(), "30", (char*)nullptr);
       _exit(127);
     }
@@ -452,6 +454,33 @@ TEST(MpStop, StopsAndContinuesTheNamedProcessesWithoutAShell) {
   MpStopAnoyingProcess(1);
   EXPECT_EQ(sleeper.state(), 'S');
   fs::current_path(cwd);
+}
+
+// The names come from the user's environment: a process of that name that belongs to another
+// user is left running.
+TEST(MpStop, OnlyTheUsersOwnProcessesAreSignalled) {
+  if (access(MpStopProgram, X_OK) != 0) GTEST_SKIP() << MpStopProgram << " missing";
+  if (getuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  namespace fs = std::filesystem;
+  fs::path dir = fs::path(ZELKO_TEST_TMP) / "stopother";
+  fs::create_directories(dir);
+  fs::path program = dir / "zkstopother";
+  fs::copy_file("/bin/sleep", program, fs::copy_options::overwrite_existing);
+  for (fs::path p = dir; p != p.root_path(); p = p.parent_path())
+    if (access(p.c_str(), F_OK) == 0 && (fs::status(p).permissions() & fs::perms::others_exec) == fs::perms::none)
+      GTEST_SKIP() << p << " is closed to other users";
+
+  Sleeper own(program.string());
+  Sleeper other(program.string(), 65534);
+  ASSERT_TRUE(own.waitFor('S'));
+  ASSERT_TRUE(other.waitFor('S'));
+  setenv("ZELKO_TO_STOP", "zkstopother", 1);
+  MpStopAnoyingProcess(1);
+  EXPECT_TRUE(own.waitFor('T'));
+  EXPECT_EQ(other.state(), 'S');
+  MpStopAnoyingProcess(0);
+  EXPECT_TRUE(own.waitFor('S'));
+  unsetenv("ZELKO_TO_STOP");
 }
 
 // Only plain process names reach the stop program; the rest are reported and skipped.

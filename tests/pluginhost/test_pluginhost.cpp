@@ -285,7 +285,7 @@ TEST_F(PluginHost, TheSamePathIsNotReloaded) {
   EXPECT_EQ(calls[EntryVersion], 1);
 }
 
-// Every entry point runs as the user who started the host.
+// Every entry point runs with the host's own identities: none is switched for a call.
 TEST_F(PluginHost, EveryEntryRunsAsTheUser) {
   const std::string path = install("good");
   BrivoOpenPlugin(path.c_str());
@@ -347,6 +347,34 @@ TEST_F(PluginHost, OnlyACheckedFileIsLoaded) {
     EXPECT_EQ(BrivoHandle, nullptr);
     ASSERT_EQ(raised([&] { BrivoOpenPlugin(good.c_str()); }), 0);
     runOneFrame();
+  }
+
+  // A plug-in directory others may write, or one of another user's.
+  BrivoClosePlugin();
+  fs::permissions(dir, fs::perms(0777));
+  EXPECT_EQ(raised([&] { BrivoOpenPlugin(good.c_str()); }), 660);
+  fs::permissions(dir, fs::perms(0755));
+  if (chown(dir.c_str(), 4242, 4242) == 0) {
+    EXPECT_EQ(raised([&] { BrivoOpenPlugin(good.c_str()); }), 660);
+    ASSERT_EQ(chown(dir.c_str(), getuid(), getgid()), 0);
+  }
+  ASSERT_EQ(raised([&] { BrivoOpenPlugin(good.c_str()); }), 0);
+  BrivoClosePlugin();
+
+  // Holding root's rights for another user, zelko loads only root's files from root's
+  // directory: the user's own plug-in would run as root.
+  if (getuid() == 0 && chown(dir.c_str(), 4242, 4242) == 0) {
+    const std::string users = install("good", "users");
+    ASSERT_EQ(chown(users.c_str(), 4242, 4242), 0);
+    ASSERT_EQ(setresuid(4242, 0, 0), 0);
+    BrivoInit();
+    EXPECT_EQ(raised([&] { BrivoOpenPlugin(good.c_str()); }), 660) << "the user's directory";
+    ASSERT_EQ(chown(dir.c_str(), 0, 0), 0);
+    EXPECT_EQ(raised([&] { BrivoOpenPlugin(users.c_str()); }), 660) << "the user's file";
+    EXPECT_EQ(raised([&] { BrivoOpenPlugin(good.c_str()); }), 0) << "root's file";
+    BrivoClosePlugin();
+    ASSERT_EQ(setresuid(0, 0, 0), 0);
+    BrivoInit();
   }
 
   // A list line naming the plug-in in another directory fills its slot; opening it is refused.
