@@ -293,8 +293,10 @@ void PaintLoadGeometry(char* name) {
   Replaced replaced;
   PaintStrokeTextHeader header;
   p_getStrokeTextHeader(&header);
-  p_readStrokes(file, &paintStrokes, &header);
+  // Text the reader cannot take leaves the work in memory as it was.
+  const int32_t read = p_readStrokes(file, &paintStrokes, &header);
   std::fclose(file);
+  if (!read) Error(PaintErrorGeometryMagic, path);
   p_selectNoneStroke(paintStrokes);
   char channels[LibraryPathSize];
   LibraryMakePath(GeometryDirectory, DveExtension, bare.c_str(), channels);
@@ -339,9 +341,16 @@ void PaintLoadAutoPaint(char* name) {
     std::fclose(file);
     Error(h == Header::BadMagic ? PaintErrorAutoPaintMagic : PaintErrorAutoPaintVersion, path);
   }
-  p_disposeAllStrokes(&autoPaintStrokes, 0);
-  p_readStrokes(file, &autoPaintStrokes, nullptr);
-  if (SystemScaleSetups == 1) p_scaleStrokePoints(autoPaintStrokes, FrameWidth, FrameHeight);
+  // Read aside: text the reader cannot take leaves the strokes in memory as they were.
+  PaintStroke* strokes = nullptr;
+  const int32_t read = p_readStrokes(file, &strokes, nullptr);
   std::fclose(file);
+  if (!read) {
+    p_disposeAllStrokes(&strokes, 0);
+    Error(PaintErrorAutoPaintMagic, path);
+  }
+  p_disposeAllStrokes(&autoPaintStrokes, 0);
+  autoPaintStrokes = strokes;
+  if (SystemScaleSetups == 1) p_scaleStrokePoints(autoPaintStrokes, FrameWidth, FrameHeight);
   autoPaintCurrentStroke = nullptr;
 }

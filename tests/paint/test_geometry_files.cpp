@@ -127,6 +127,24 @@ TEST_F(GeometryFiles, HeaderIsCheckedBeforeAnythingChanges) {
   }
 }
 
+// A header the loaders accept over a body the stroke reader cannot take: an error, and the
+// work in memory as it was.
+TEST_F(GeometryFiles, ABodyThatCannotBeReadLeavesTheWorkAsItWas) {
+  appendNew(&paintGeometryStrokes, "kept");
+  appendNew(&autoPaintStrokes, "auto kept");
+  const std::string body = "64255 4\nhello world\n";
+  writeBytes(path("b.geom"), Bytes(body.begin(), body.end()));
+  writeBytes(path("b.auto"), Bytes(body.begin(), body.end()));
+  char name[] = "b";
+  const auto [geometry, geometryText] = reported([&] { PaintLoadGeometry(name); });
+  EXPECT_EQ(geometry, PaintErrorGeometryMagic);
+  EXPECT_NE(geometryText.find("b.geom"), std::string::npos) << geometryText;
+  EXPECT_EQ(lists(), "kept | ");
+  EXPECT_EQ(paintStrokes, nullptr);
+  EXPECT_EQ(reported([&] { PaintLoadAutoPaint(name); }).first, PaintErrorAutoPaintMagic);
+  EXPECT_EQ(order(autoPaintStrokes), "auto kept");
+}
+
 // The strokes come back whole with their pastes; each paste is written once, under the
 // geometry file's name, a sequence frame by frame, one whose first frame lies above its last
 // not at all; after the load nothing is selected or current.
