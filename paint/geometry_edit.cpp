@@ -442,7 +442,9 @@ void p_dragGeometryPoint(PaintStroke* list, PaintStroke* stroke, int32_t name) {
   p_getDestinationBuffer(&canvas);
   float matrix[9], inverse[9];
   p_genMatrix(stroke, matrix);
-  p_inverseMatrix(matrix, inverse);
+  // A stroke scaled to nothing has no inverse: the pen maps to no place in it, and its points
+  // stay where they are (its centre can still be moved).
+  const bool invertible = p_inverseMatrix(matrix, inverse) != 0;
   // A control point carries its tangent ends at the offsets they had when the drag began.
   float leftOffset[2] = {}, rightOffset[2] = {};
   if (name < n) {
@@ -494,7 +496,7 @@ void p_dragGeometryPoint(PaintStroke* list, PaintStroke* stroke, int32_t name) {
         p_moveStrokePoints(stroke, p_calXRatioMove(before, after, points[0], points[1]), 0);
       }
       if (Debug) p_printStroke(stroke, "after moving center");
-    } else {
+    } else if (invertible) {
       p_transformPoint(inverse, &wx, &wy, 0);
       if (name < n) {
         float* p = points + name * size;

@@ -558,6 +558,30 @@ TEST_F(GeometryEdit, TheWidgetKeyMovesOnlyTheWidget) {
   EXPECT_EQ(points(s), (std::vector<float>{100, 100, 200, 180}));
 }
 
+// A stroke scaled to nothing in x has no inverse: dragging its point or a tangent end leaves
+// its points where they were, where a stroke at scale 1 follows the pen.
+TEST_F(GeometryEdit, AStrokeScaledToNothingKeepsItsPointsUnderADrag) {
+  struct Case {
+    float scaleX;
+    int32_t name;
+    bool moves;
+  } cases[] = {{1, 1, true}, {0, 1, false}, {0, 5, false}, {0, 9, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.scaleX << ", handle " << c.name);
+    p_disposeAllStrokes(&paintStrokes, 0);
+    PaintStroke* s = curve({100, 150, 200, 150, 300, 150, 350, 200});
+    set(s, 28, [&](PaintStrokeArgs& a) { a.scaleX = c.scaleX, a.scaleY = 1; });
+    const auto before = points(s);
+    const auto left = array(s, s->left_tangent_data_points);
+    const auto right = array(s, s->right_tangent_data_points);
+    press(200, 150, {{220, 170}, {240, 190}}, [&] { p_dragGeometryPoint(paintStrokes, s, c.name); });
+    const bool changed = points(s) != before || array(s, s->left_tangent_data_points) != left ||
+                         array(s, s->right_tangent_data_points) != right;
+    EXPECT_EQ(changed, c.moves);
+    for (float v : points(s)) EXPECT_TRUE(std::isfinite(v));
+  }
+}
+
 // A handle name outside 0 to 3n (3n + 2 with a gradient) is reported and changes nothing.
 TEST_F(GeometryEdit, ABadHandleNameIsReported) {
   PaintStroke* s = curve({100, 150, 200, 150, 300, 150, 350, 200});
