@@ -8,6 +8,7 @@
 #include "dve/composite.h"
 #include "frames/memory.h"
 #include "platform/irisgl/gl.h"
+#include "render/render.h"
 #include "shell/graphics.h"
 #include "shell/pointer.h"
 #include "stabilizer/stabContext.h"
@@ -38,8 +39,9 @@ bool bothTrackersKeyed() {
 
 // The stabilizer's areas in pool buffers: the back picture in FrameC, the display in FrameJ (the
 // viewer's own buffer), the reference patches in FrameB, and the FFT area of four buffers from
-// FrameK (K to N, free while the stabilizer runs). An FFT area from FrameH would cover FrameJ,
-// which the largest searches the limits allow overwrite while it is shown.
+// FrameK (K to N). An FFT area from FrameH would cover FrameJ, which the largest searches the
+// limits allow overwrite while it is shown. K to N hold the composite's mesh (FrameVertice is
+// FrameL), which the return makes again.
 const CompLentArea CompStabilizerAreas[4] = {{2, 4}, {9, 4}, {10, 16}, {1, 4}};
 
 // ---- the stabilizer hook ----
@@ -60,6 +62,7 @@ int32_t CompStabilizerLoadBackCB(StabStruct*, int32_t frame, uint8_t* buffer) { 
 void CompStabilizerExitCB() {
   CompImportTrackers();
   CurrentBackFrame = -1;
+  RenderTouchPolygons(CompositeRender);
   CompIndirectExit(CompFramesNumeric.Value);
 }
 

@@ -2,8 +2,12 @@
 // stabilizer's results by its formula, the areas lent to the stabilizer (none overlapping),
 // the context that cannot be opened, and the return at the last frame.
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "base/error.h"
+#include "frames/memory.h"
+#include "render/render.h"
 #include "shell/graphics.h"
 #include "stabilizer/stabContext.h"
 #include "tests/dve/composite_fixture.h"
@@ -195,10 +199,25 @@ TEST_F(CompositeTrackersTest, TheStabilizerWorksOnAreasThatOverlapNoOther) {
   EXPECT_EQ(lastTrack.frames, 30);
   EXPECT_EQ(CurrentBackFrame, -1);
 
-  // Leaving the stabilizer brings the composite back at its last frame.
+  // Leaving the stabilizer brings the composite back at its last frame, with its mesh made
+  // again: in the program's pool the mesh (FrameVertice, FrameL to FrameN) lies under the FFT
+  // area, which the searches write over.
+  // The mesh's vertices, x and y of each (its depth is not the mesh's).
+  auto vertices = [&] {
+    const float* v = reinterpret_cast<const float*>(FrameVertice);
+    std::vector<float> xy;
+    for (size_t i = 0; i < P; ++i) xy.insert(xy.end(), {v[3 * i], v[3 * i + 1]});
+    return xy;
+  };
+  RenderTouchPolygons(CompositeRender);
+  RenderComputePolygons(CompositeRender);
+  const std::vector<float> mesh = vertices();
+  std::memset(FrameVertice, 0xA5, 12 * size_t(P));
   CompStabilizerContext = nullptr;  // nothing to import
   lastTrack.exit();
   EXPECT_EQ(CompFrameNumeric.Value, 30);
+  RenderComputePolygons(CompositeRender);
+  EXPECT_TRUE(vertices() == mesh) << "the mesh as it was before";
 }
 
 TEST_F(CompositeTrackersTest, AContextThatCannotBeOpenedIsReportedAndNotEntered) {
