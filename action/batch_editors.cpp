@@ -7,11 +7,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "action/action.h"
+#include "action/actionLayer.h"
+#include "action/actionLayerSetups.h"
 #include "action/batch.h"
 #include "action/batch_params.h"
 #include "action/setup.h"
+#include "action/setupFile.h"
 #include "base/error.h"
 #include "base/library_path.h"
 #include "base/message.h"
@@ -154,6 +158,26 @@ void CopySetupFile(const char* from, const char* to) {
     ErrorUnix("%s", to);
   }
   LibrarySetPermissions(to);
+}
+
+// An Action setup's layer files lie beside it under its base name: the back correction and,
+// for every slot, the layer's keyer (with the keyer's own front correction and mask) and its
+// front and matte corrections. `each` gets the old and the new name of every one.
+template <typename F>
+void forActionLayerFiles(const char* oldPath, const char* newPath, F each) {
+  const std::string from = ActionSetupBase(oldPath), to = ActionSetupBase(newPath);
+  char a[ActionLayerSetupPathSize], b[ActionLayerSetupPathSize];
+  auto file = [&](ActionLayerSetupFile kind, int16_t slot) {
+    if (!ActionLayerSetupPath(a, from.c_str(), kind, slot) || !ActionLayerSetupPath(b, to.c_str(), kind, slot)) return;
+    each(std::string(a), std::string(b));
+    if (kind != ActionLayerKeyerFile) return;
+    for (const std::string& part : {std::string(".Front.") + ColourExtension, std::string(".Mask")})
+      each(a + part, b + part);
+  };
+  file(ActionLayerBackCorrectFile, 0);
+  for (int16_t slot = 0; slot < ActionLayerSlots; ++slot)
+    for (ActionLayerSetupFile kind : {ActionLayerKeyerFile, ActionLayerFrontCorrectFile, ActionLayerMatteCorrectFile})
+      file(kind, slot);
 }
 
 }  // namespace
@@ -487,6 +511,14 @@ void BatchSetupSaveAsFile(int32_t kind, const char* directory, const char* exten
     struct stat part {};
     if (Exists(oldPart, &part)) CopySetupFile(oldPart, newPart);
   }
+  // An Action setup renders with its layer files: they go with it, in place of any the new
+  // name had.
+  if (kind == BATCH_ACTION)
+    forActionLayerFiles(oldPath, newPath, [](const std::string& from, const std::string& to) {
+      std::remove(to.c_str());
+      struct stat part {};
+      if (Exists(from.c_str(), &part)) CopySetupFile(from.c_str(), to.c_str());
+    });
   CopyName(bnode->setupName, BatchSetupNameSize, bare);
   bnode->setupNameSet = BatchSetupNameFile;
   if (bnode->toUI) bnode->toUI(bnode, op);

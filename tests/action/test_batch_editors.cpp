@@ -384,6 +384,25 @@ TEST_F(BatchEditorTest, SetupRowsNameFilesOfTheirKindInTheLibraryOnly) {
   for (const char* f : {"k2.key", "k2.key.Front.correct", "k2.key.Mask", "k2.key.p"}) EXPECT_TRUE(Exists(File(f))) << f;
   EXPECT_EQ(Contents(File("k2.key.Mask")), "k.key.Mask");
 
+  // An Action setup's layer files go with it; layer files the new name had before are gone.
+  CoNode* action = Op(BATCH_ACTION, "action1");
+  B(action)->setupNameSet = BatchSetupNameFile;
+  std::snprintf(B(action)->setupName, BatchSetupNameSize, "comp");
+  const std::string layers[] = {"1.key", "1.key.Front.correct", "1.key.Mask", "1.Front.correct",
+                                "1.Matte.correct", "100.Front.correct", "Back.correct"};
+  std::ofstream(File("comp.action")) << "comp";
+  for (const std::string& f : layers) std::ofstream(File("comp." + f)) << f;
+  std::ofstream(File("comp2.7.key")) << "stale";
+  std::ofstream(File("comp.v2.action")) << "another setup";
+  Current(action);
+  BatchSetupSaveAsFile(BATCH_ACTION, ActionDirectory, ActionExtension, "comp2");
+  EXPECT_EQ(std::string(B(action)->setupName), "comp2");
+  EXPECT_EQ(Contents(File("comp2.action")), "comp");
+  for (const std::string& f : layers) EXPECT_EQ(Contents(File("comp2." + f)), f) << f;
+  EXPECT_FALSE(Exists(File("comp2.7.key"))) << "the new name's old layer file";
+  EXPECT_FALSE(Exists(File("comp2.v2.action"))) << "another setup is no layer file";
+  EXPECT_TRUE(Exists(File("comp.1.key"))) << "the copied setup keeps its own";
+
   // The reset row: back to no setup file, the node's own name.
   Current(cc);
   BatchSetupResetRow();
