@@ -5,10 +5,10 @@
  * and control objects with the dynamic linker, a plug-in resolves the services against zelko.
  *
  * A plug-in runs inside zelko's process, with zelko's memory and rights (zelko runs with
- * root's rights); zelko loads only plug-ins it can trust with them. Nothing contains a plug-in's faults: a plug-in that crashes, writes over memory,
- * loops or exits takes zelko with it. The checks zelko makes after each call catch only
- * values a working plug-in gets wrong (a control value out of range, a buffer that is not
- * one of the frame buffers).
+ * root's rights), so zelko loads only plug-ins it can trust with them. Nothing contains a
+ * plug-in's faults: a plug-in that crashes, writes over memory, loops or exits takes zelko
+ * with it. The checks zelko makes after each call catch only values a working plug-in gets
+ * wrong (a control value out of range, a buffer that is not one of the frame buffers).
  *
  * Plug-ins are C: build them with exceptions enabled (-fexceptions) so that brivoError,
  * which never returns, can unwind through their frames back to zelko's main loop. */

@@ -6,9 +6,9 @@
 // Opening is checked: the path is opened in the configured plug-in directory without following
 // a link, and the descriptor's status must show a regular file; the file and the directory
 // must be writable by no one but their owner, who is root or, while zelko holds no rights
-// beyond those of the user who started it, that user. The object loaded is that descriptor. After every call
-// the plug-in's control records are brought back into range, and a buffer it returns is
-// accepted only as the start of one of the frame buffers it may use.
+// beyond those of the user who started it, that user. The object loaded is that descriptor.
+// After every call the plug-in's control records are brought back into range, and a buffer it
+// returns is accepted only as the start of one of the frame buffers it may use.
 #pragma once
 
 #include <sys/stat.h>
