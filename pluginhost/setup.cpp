@@ -247,10 +247,22 @@ std::string BrivoPrepareSetupDirectory() {
   if (!dir.empty() && dir[0] == '~') dir = std::string(BaseDirectory) + dir.substr(1);
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   dir += "/setups";
-  // Made as the user, readable by all and writable by the user only.
+  // Readable by all and writable by the user only: a folder made here goes to the user who
+  // started zelko, as the setups written into it do.
   for (const std::string& d : {dir, dir + "/" + BrivoSlotNames[BrivoCurrentSlot]}) {
     if (access(d.c_str(), F_OK) == 0) continue;
-    if (mkdir(d.c_str(), 0755) != 0 && errno != EEXIST) ErrorUnix("%s", d.c_str());
+    if (mkdir(d.c_str(), 0755) != 0) {
+      if (errno == EEXIST) continue;
+      ErrorUnix("%s", d.c_str());
+    }
+    const int fd = open(d.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool given = fd >= 0 && (geteuid() != 0 || fchown(fd, getuid(), getgid()) == 0);
+    const int e = errno;
+    if (fd >= 0) close(fd);
+    if (!given) {
+      errno = e;
+      ErrorUnix("%s", d.c_str());
+    }
   }
   dir += "/";
   dir += BrivoSlotNames[BrivoCurrentSlot];

@@ -592,6 +592,21 @@ TEST_F(PluginRun, EachBlurModeChangesOnlyItsChannels) {
 #endif
 }
 
+// Setup folders made for a user who started zelko with root's rights are that user's, as the
+// setups in them are.
+TEST_F(PluginRun, SetupFoldersGoToTheUserWhoStartedZelko) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to act for another user";
+  fs::remove_all(dir + "/setups");
+  ASSERT_EQ(setresuid(4242, 0, 0), 0);
+  brivoSaveSetup("mine");
+  ASSERT_EQ(setresuid(0, 0, 0), 0);
+  for (const std::string& p : {dir + "/setups", dir + "/setups/Good", dir + "/setups/Good/mine.Good"}) {
+    struct stat st;
+    ASSERT_EQ(lstat(p.c_str(), &st), 0) << p;
+    EXPECT_EQ(st.st_uid, 4242u) << p;
+  }
+}
+
 TEST_F(PluginRun, TheSetupServicesWriteAndReadInTheSetupDirectory) {
   auto* blur = symbol<BrivoIntControl>("BrivoInt6");
   auto* mix = symbol<BrivoFloatControl>("BrivoFloat7");
