@@ -91,6 +91,23 @@ int32_t ActionLayerSetupPath(char* destination, const char* base, ActionLayerSet
   return 1;
 }
 
+std::vector<std::string> ActionLayerSetupFiles(const char* base) {
+  std::vector<std::string> files;
+  char path[ActionLayerSetupPathSize];
+  auto add = [&](ActionLayerSetupFile file, int16_t slot) {
+    if (!ActionLayerSetupPath(path, base, file, slot)) return;
+    files.emplace_back(path);
+    if (file == ActionLayerKeyerFile)
+      for (const std::string& companion : {KeyFrontCompanion(path), KeyMaskCompanion(path)})
+        if (!companion.empty()) files.push_back(companion);
+  };
+  add(ActionLayerBackCorrectFile, 0);
+  for (int16_t slot = 0; slot < ActionLayerSlots; ++slot)
+    for (ActionLayerSetupFile file : {ActionLayerKeyerFile, ActionLayerFrontCorrectFile, ActionLayerMatteCorrectFile})
+      add(file, slot);
+  return files;
+}
+
 // ---- keyers ----
 
 void ActionLayerSaveKeyer(const char* base) {
@@ -117,15 +134,13 @@ void ActionLayerLoadKeyer(const char* base) {
 }
 
 void ActionLayerRemoveKeyer(const char* base) {
-  char path[ActionLayerSetupPathSize], companion[ActionLayerSetupPathSize];
+  char path[ActionLayerSetupPathSize];
   for (int16_t i = 0; i < UsableSlots(); ++i) {
     if (!ActionLayerSetupPath(path, base, ActionLayerKeyerFile, i)) continue;
     std::remove(path);
     // The keyer's own companions, under the keyer file's name.
-    int n = std::snprintf(companion, sizeof companion, "%s.Front.%s", path, ColourExtension);
-    if (n > 0 && n < int(sizeof companion)) std::remove(companion);
-    n = std::snprintf(companion, sizeof companion, "%s.Mask", path);
-    if (n > 0 && n < int(sizeof companion)) std::remove(companion);
+    for (const std::string& companion : {KeyFrontCompanion(path), KeyMaskCompanion(path)})
+      if (!companion.empty()) std::remove(companion.c_str());
   }
 }
 

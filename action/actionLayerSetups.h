@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 constexpr int32_t ActionLayerSetupPathSize = 1024;
 
@@ -32,6 +34,10 @@ void ActionLayerSaveKeyer(const char* base);
 void ActionLayerLoadKeyer(const char* base);
 // The keyer files of every usable slot and their companions.
 void ActionLayerRemoveKeyer(const char* base);
+// Every layer file a setup of that base name can have, in a fixed order: the back correction,
+// then for each of the ActionLayerSlots slots the keyer (with the keyer's own companions) and
+// the front and matte corrections. A name that would not fit a path buffer is left out.
+std::vector<std::string> ActionLayerSetupFiles(const char* base);
 
 // The back correction, then the front and matte corrections of every present layer.
 void ActionLayerSaveCorrect(const char* base);

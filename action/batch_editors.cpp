@@ -8,9 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "action/action.h"
-#include "action/actionLayer.h"
 #include "action/actionLayerSetups.h"
 #include "action/batch.h"
 #include "action/batch_params.h"
@@ -158,26 +159,6 @@ void CopySetupFile(const char* from, const char* to) {
     ErrorUnix("%s", to);
   }
   LibrarySetPermissions(to);
-}
-
-// An Action setup's layer files lie beside it under its base name: the back correction and,
-// for every slot, the layer's keyer (with the keyer's own front correction and mask) and its
-// front and matte corrections. `each` gets the old and the new name of every one.
-template <typename F>
-void forActionLayerFiles(const char* oldPath, const char* newPath, F each) {
-  const std::string from = ActionSetupBase(oldPath), to = ActionSetupBase(newPath);
-  char a[ActionLayerSetupPathSize], b[ActionLayerSetupPathSize];
-  auto file = [&](ActionLayerSetupFile kind, int16_t slot) {
-    if (!ActionLayerSetupPath(a, from.c_str(), kind, slot) || !ActionLayerSetupPath(b, to.c_str(), kind, slot)) return;
-    each(std::string(a), std::string(b));
-    if (kind != ActionLayerKeyerFile) return;
-    for (const std::string& part : {std::string(".Front.") + ColourExtension, std::string(".Mask")})
-      each(a + part, b + part);
-  };
-  file(ActionLayerBackCorrectFile, 0);
-  for (int16_t slot = 0; slot < ActionLayerSlots; ++slot)
-    for (ActionLayerSetupFile kind : {ActionLayerKeyerFile, ActionLayerFrontCorrectFile, ActionLayerMatteCorrectFile})
-      file(kind, slot);
 }
 
 }  // namespace
@@ -497,28 +478,31 @@ void BatchSetupSaveAsFile(int32_t kind, const char* directory, const char* exten
   CopySetupFile(oldPath, newPath);
   // What lies beside the file goes with it: the browser's proxy picture and, for a keyer, its
   // front correction and mask.
-  struct Companion {
-    const char* suffix;
-    const char* extension;
-    int32_t keyerOnly;
-  };
-  for (const Companion& c : {Companion{ProxyFileExtension, "", 0}, Companion{".Front.", ColourExtension, 1},
-                             Companion{".Mask", "", 1}}) {
-    if (c.keyerOnly && kind != BATCH_KEYER) continue;
-    char oldPart[LibraryPathSize + 32], newPart[LibraryPathSize + 32];
-    std::snprintf(oldPart, sizeof oldPart, "%s%s%s", oldPath, c.suffix, c.extension);
-    std::snprintf(newPart, sizeof newPart, "%s%s%s", newPath, c.suffix, c.extension);
+  std::vector<std::pair<std::string, std::string>> parts = {
+      {std::string(oldPath) + ProxyFileExtension, std::string(newPath) + ProxyFileExtension}};
+  if (kind == BATCH_KEYER) {
+    parts.emplace_back(KeyFrontCompanion(oldPath), KeyFrontCompanion(newPath));
+    parts.emplace_back(KeyMaskCompanion(oldPath), KeyMaskCompanion(newPath));
+  }
+  for (const auto& [from, to] : parts) {
     struct stat part {};
-    if (Exists(oldPart, &part)) CopySetupFile(oldPart, newPart);
+    if (!from.empty() && !to.empty() && Exists(from.c_str(), &part)) CopySetupFile(from.c_str(), to.c_str());
   }
   // An Action setup renders with its layer files: they go with it, in place of any the new
   // name had.
-  if (kind == BATCH_ACTION)
-    forActionLayerFiles(oldPath, newPath, [](const std::string& from, const std::string& to) {
-      std::remove(to.c_str());
+  if (kind == BATCH_ACTION) {
+    const std::vector<std::string> from = ActionLayerSetupFiles(ActionSetupBase(oldPath).c_str());
+    const std::vector<std::string> to = ActionLayerSetupFiles(ActionSetupBase(newPath).c_str());
+    if (from.size() != to.size()) {
+      errno = ENAMETOOLONG;
+      ErrorUnix("%s", newPath);
+    }
+    for (size_t i = 0; i < to.size(); ++i) {
+      std::remove(to[i].c_str());
       struct stat part {};
-      if (Exists(from.c_str(), &part)) CopySetupFile(from.c_str(), to.c_str());
-    });
+      if (Exists(from[i].c_str(), &part)) CopySetupFile(from[i].c_str(), to[i].c_str());
+    }
+  }
   CopyName(bnode->setupName, BatchSetupNameSize, bare);
   bnode->setupNameSet = BatchSetupNameFile;
   if (bnode->toUI) bnode->toUI(bnode, op);

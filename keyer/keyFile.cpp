@@ -40,23 +40,22 @@ const char* const KeyFileKeywords[] = {
     "End",         "MaskOn",      "MaskMode",    "FrameWidth",  "FrameHeight", "MatteCurves", "MatteFilter",
     "MaskFilter",  nullptr};
 
-namespace {
-constexpr int MessageLoading = 183, MessageSaving = 184;
-
-// The companions of a setup path, or empty when one would not fit a path buffer.
-std::string frontCompanion(const char* path) {
+std::string KeyFrontCompanion(const char* path) {
   std::string p = std::string(path) + ".Front." + ColourExtension;
   return p.size() < size_t(KeyPathSize) ? p : std::string();
 }
-std::string maskCompanion(const char* path) {
+std::string KeyMaskCompanion(const char* path) {
   std::string p = std::string(path) + ".Mask";
   return p.size() < size_t(KeyPathSize) ? p : std::string();
 }
 
+namespace {
+constexpr int MessageLoading = 183, MessageSaving = 184;
+
 // A setup path and its companions fit their buffers; otherwise errno says why not.
 bool fits(const char* path) {
-  if (path && std::strlen(path) < size_t(KeyPathSize) && !frontCompanion(path).empty() &&
-      !maskCompanion(path).empty())
+  if (path && std::strlen(path) < size_t(KeyPathSize) && !KeyFrontCompanion(path).empty() &&
+      !KeyMaskCompanion(path).empty())
     return true;
   errno = ENAMETOOLONG;
   return false;
@@ -251,9 +250,9 @@ int32_t KeySaveSetup(KeyStruct* k, const char* path) {
     writeBody(f, k);
   });
   if (!written) return 0;
-  if (!ColourIndirectSaveSetup(frontCompanion(path).c_str(), k->frontCorrection)) return 0;
+  if (!ColourIndirectSaveSetup(KeyFrontCompanion(path).c_str(), k->frontCorrection)) return 0;
   LassoSet(k->maskLasso);
-  LassoSave(maskCompanion(path).c_str());
+  LassoSave(KeyMaskCompanion(path).c_str());
   std::snprintf(k->name, sizeof k->name, "%s", path);
   return 1;
 }
@@ -278,10 +277,10 @@ int32_t KeyLoadSetup(KeyStruct* k, const char* path) {
   Reading = nullptr;
   std::fclose(f);
   if (!body) return 0;
-  ColourIndirectLoadSetup(frontCompanion(path).c_str(), k->frontCorrection);
+  ColourIndirectLoadSetup(KeyFrontCompanion(path).c_str(), k->frontCorrection);
   LassoSet(k->maskLasso);
   LassoKeyRemoveAll();
-  LassoLoad(maskCompanion(path).c_str());
+  LassoLoad(KeyMaskCompanion(path).c_str());
   LassoSet(k->maskLasso);
   k->maskInterp = LassoCurrent->Interp;
   k->featherOn = LassoCurrent->FeatherOn;
@@ -324,7 +323,7 @@ int32_t KeyRemoveSetup(const char* path) {
   LibraryRemoveAll(path);
   char full[LibraryPathSize];
   makePath(path, full);
-  const std::string front = frontCompanion(full), mask = maskCompanion(full);
+  const std::string front = KeyFrontCompanion(full), mask = KeyMaskCompanion(full);
   if (front.empty() || mask.empty()) return 0;
   if (::unlink(front.c_str()) != 0) return 0;
   if (::unlink((front + ProxyFileExtension).c_str()) != 0) return 0;
@@ -350,7 +349,7 @@ void KeySave(char* name) {
                              : KeyBuffers.view;
   if (proxy) {
     LibrarySaveProxy(path, proxy);
-    LibrarySaveProxy(frontCompanion(path).c_str(), proxy);
+    LibrarySaveProxy(KeyFrontCompanion(path).c_str(), proxy);
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/numeric_record.h"
 #include "desktop/desktop.h"
@@ -112,6 +113,10 @@ extern LibraryDescriptor KeyLibraryLoad, KeyLibrarySave, KeyLibraryRemove;
 // The clock of the creation date written into setups.
 extern long (*KeyClock)();
 
+// The files a keyer setup at `path` keeps beside it, its front correction and its mask; empty
+// when the name would not fit a path buffer.
+std::string KeyFrontCompanion(const char* path);
+std::string KeyMaskCompanion(const char* path);
 int32_t KeySaveSetup(KeyStruct* instance, const char* path);
 int32_t KeyLoadSetup(KeyStruct* instance, const char* path);
 void KeyGetLibraryName(KeyStruct* instance, char* destination);
