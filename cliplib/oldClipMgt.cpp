@@ -110,10 +110,10 @@ OldClipMgtHooks::OldClipMgtHooks()
       Select([](int16_t mask, int16_t flags) { return ClipSelect(mask, flags) ? int32_t(1) : int32_t(0); }) {}
 OldClipMgtHooks OldClipMgtInteraction;
 
-NumericRecord OCMArchivingTimecodeHNumeric = {1, 0, 23, 1.0f};
-NumericRecord OCMArchivingTimecodeMNumeric = {0, 0, 59, 1.0f};
-NumericRecord OCMArchivingTimecodeSNumeric = {0, 0, 59, 1.0f};
-NumericRecord OCMArchivingTimecodeFNumeric = {0, 0, 0, 1.0f};
+NumericRecord OCMArchivingTimecodeHNumeric = {{1}, {0}, {23}, 1.0f};
+NumericRecord OCMArchivingTimecodeMNumeric = {{0}, {0}, {59}, 1.0f};
+NumericRecord OCMArchivingTimecodeSNumeric = {{0}, {0}, {59}, 1.0f};
+NumericRecord OCMArchivingTimecodeFNumeric = {{0}, {0}, {0}, 1.0f};
 ArchivesHeader ocmArchivesHeader;
 ClipRecord* ocmArchivesContentsClip = nullptr;
 

@@ -36,9 +36,9 @@ int32_t TapeTotalDevices = 0;
 int32_t tapeCurDev = 0;
 const char* const TapeFormats[2] = {"ZELKO", "TAR"};
 
-NumericRecord TapeBlockSizeNumeric = {131072, 512, 2147483647, 1.0f};
-NumericRecord TapeLoadStartFrameNumeric = {1, 1, 10000, 1.0f};
-NumericRecord TapeLoadFramesNumeric = {0, 0, 10000, 1.0f};
+NumericRecord TapeBlockSizeNumeric = {{131072}, {512}, {2147483647}, 1.0f};
+NumericRecord TapeLoadStartFrameNumeric = {{1}, {1}, {10000}, 1.0f};
+NumericRecord TapeLoadFramesNumeric = {{0}, {0}, {10000}, 1.0f};
 int32_t TapeFormat = 0, TapeFileFormat = 0, TapeResize = 0, TapeResizeFilter = 0;
 char TapeName[1024] = "";
 int32_t TapeSaveActive = 0, TapeLoadActive = 0;

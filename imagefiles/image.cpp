@@ -22,7 +22,6 @@ const char* UnCompressProgram = "/usr/bin/uncompress";
 
 namespace {
 
-constexpr int ErrorInterrupted = 5;
 constexpr int ErrorAbandoned = 10;
 constexpr int ErrorNoDigit = 541;
 constexpr int ErrorPattern = 542;

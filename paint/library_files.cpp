@@ -104,7 +104,7 @@ void PaintGeometryTextStringAction() {}
 namespace {
 
 // Canvas pixel bytes.
-constexpr int Alpha = 0, Blue = 1, Green = 2, Red = 3;
+constexpr int Blue = 1, Green = 2, Red = 3;
 
 uint8_t* pixel(uint8_t* buffer, int32_t x, int32_t y) {
   return buffer + (size_t(y) * size_t(FrameWidth) + size_t(x)) * 4;

@@ -57,7 +57,7 @@ namespace {
 
 constexpr int32_t KeyCtrl = 0x1, KeyShift = 0x2, KeyAlt = 0x4;
 constexpr int32_t KeyX = 0x40000, KeyY = 0x80000, KeySpace = 0x200000;
-constexpr Colorindex PupClear = 0, PupOutline = 2, PupText = 3;
+constexpr Colorindex PupClear = 0, PupText = 3;
 constexpr int PickBufferSize = 100;
 
 fmfonthandle editFont() { return MenuFonts[0].Handle; }

@@ -18,7 +18,15 @@ extern "C" {
 // the ids of unreferenced frames and writes the file back: 0, or -1.
 int initFrameIdMap(int32_t frameCount);
 int32_t getFrameIdMapSize();
+// Exported by libvexa under its C name, though a reference is no C type.
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 const FrameId& getFrameId(int32_t frameNb);
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
 void setFrameId(int32_t frameNb, const FrameId& frameId);
 int32_t getFrameNb(const FrameId& frameId);
 void resetFrameId(int32_t frameNb);

@@ -82,7 +82,8 @@ TEST_F(ServerFixture, LastPointerReleasesARegistryOnlyClip) {
     ClipPointer b(a);
     ClipPointer d;
     d = b;
-    d = d;
+    ClipPointer& same = d;
+    d = same;
     EXPECT_EQ(c->nrefs(), 4);
   }
   EXPECT_EQ(clipDeletions, 1);

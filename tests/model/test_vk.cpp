@@ -17,7 +17,8 @@ TEST(VkStringTest, CopyOnWrite) {
   EXPECT_STREQ(b, "base-more");
   VkString c;
   c = a;
-  c = c;
+  VkString& same = c;
+  c = same;
   EXPECT_EQ(a.shares(), 2);
   c = "other";
   EXPECT_STREQ(a, "base");

@@ -794,7 +794,7 @@ TEST_F(PaintCorrectFilm, TheFrontEqualsImageMagicksRedNegation) {
 // corrected twice.
 class PaintCorrectReload : public VolumeFixture {
  protected:
-  static constexpr int W = 64, H = 48;
+  static constexpr int W = 64;
   Keep<int32_t> kframeno{PaintFrameNumeric.Value}, kclips{PaintClipSelect};
   Keep<void*> kip{IP_Buffer};
   Keep<uint8_t*> kf{PaintFront}, kt{PaintTmp2};

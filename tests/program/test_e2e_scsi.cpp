@@ -34,7 +34,7 @@ const std::string StartFrame = Tap(165, 407), Frames = Tap(435, 407);
 const std::string Reel0 = Click(640, 875), Reel0Pick = Tap(640, 875);
 
 constexpr int32_t Width = 720, Height = 486;
-constexpr size_t Line = size_t(Width) * 2, Bytes = Line * Height, FieldBytes = Bytes / 2;
+constexpr size_t Line = size_t(Width) * 2, Bytes = Line * Height;
 constexpr size_t FieldStride = 512 * 1024;  // the simulated recorder's field slots
 
 std::vector<uint8_t> Video(int32_t k) {

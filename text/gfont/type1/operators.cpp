@@ -527,14 +527,13 @@ bool SystemDictionary::Complete() const {
   return Count() == OperatorCount && standardEncoding && isoLatin1Encoding && symbolEncoding;
 }
 
-UserDictionary::UserDictionary(FontInterpreter* interpreter)
-    : Dictionary(0), owner(interpreter) {
+UserDictionary::UserDictionary(FontInterpreter*) : Dictionary(0) {
   setName("userdict");
 }
 
 UserDictionary::~UserDictionary() {}
 
-FontDirectory::FontDirectory(FontInterpreter* interpreter) : Dictionary(0), owner(interpreter) {
+FontDirectory::FontDirectory(FontInterpreter*) : Dictionary(0) {
   setName("FontDirectory");
 }
 

@@ -53,16 +53,10 @@ class UserDictionary : public Dictionary {
  public:
   explicit UserDictionary(FontInterpreter* interpreter);  // "userdict", empty
   ~UserDictionary() override;
-
- private:
-  FontInterpreter* owner;
 };
 
 class FontDirectory : public Dictionary {
  public:
   explicit FontDirectory(FontInterpreter* interpreter);  // "FontDirectory", empty
   ~FontDirectory() override;
-
- private:
-  FontInterpreter* owner;
 };
