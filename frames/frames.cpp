@@ -372,7 +372,11 @@ void InitalisePartition(int index) {
   const std::string path = entryPath(partitionEntry(index));
   const ShellNeighbourHooks& n = ShellNeighbours;
   if (n.clipMgtResetClipLibraries) n.clipMgtResetClipLibraries(path.c_str());
+  // Resetting a desktop makes its directory the clip directory: a partition other than the
+  // open one gives the open one's back, so that its desktop is not saved into another's.
+  const std::string open = ClipDirectory;
   if (n.clipMgtResetDesktop) n.clipMgtResetDesktop(path.c_str());
+  if (index != ZevezAzavePartition) keepText(ClipDirectory, sizeof ClipDirectory, open.c_str());
   deleteFrameIdMap(path.c_str());
 }
 

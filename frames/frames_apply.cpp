@@ -17,6 +17,7 @@
 #include "shell/neighbours.h"
 #include "shell/pointer.h"
 #include "shell/status.h"
+#include "zevezazave/frameIdMap.h"
 #include "zevezazave/frameRefMap.h"
 #include "frames/frames.h"
 
@@ -70,6 +71,13 @@ void rewrite(int index, VKPtype type, const VKPartitionTable& f, const char* nam
              int32_t regenerate, int initialise) {
   CreatePartition(index, type, name, nblks, firstlbn, f.width, f.height, f.depth, f.aspect, f.proxyratio,
                   f.proxydepth, regenerate, initialise);
+}
+
+// The open partition's frame-id map is saved under the entry it was opened from: saved once
+// the entries have moved, at the reopening, it would go into the directory of whatever entry
+// then lies there. Saved first, the reopening finds it where the partition's directory is.
+void keepIdentitiesBeforeMoving() {
+  if (saveFrameIdMap() != 0) ErrorUnix("Can't save the frame identities of %s.", ClipDirectory);
 }
 
 void move(int from, int to) {
@@ -180,6 +188,7 @@ void split(const VKVolumeHeader& L, int c) {
 
   confirm(860, entryName(old));
   if (isCurrent(c)) reelsClear();
+  keepIdentitiesBeforeMoving();
   for (int k = VK_NPARTAB - 1; k >= c + 2; --k) move(k - 1, k);
   rewrite(c, old.type, old, entryName(old).c_str(), size1, old.firstlbn, 0, 1);
   rewrite(c + 1, old.type, old, newName.c_str(), size2, old.firstlbn + size1, 0, 1);
@@ -198,6 +207,7 @@ void remove(const VKVolumeHeader& L, int c) {
   // The open partition cannot be deleted under the program.
   if (isCurrent(c)) Error(120, entryName(L.partitions[c]).c_str());
   confirm(861, entryName(L.partitions[c]));
+  keepIdentitiesBeforeMoving();
   for (int k = c; k < VK_NPARTAB - 1; ++k) move(k + 1, k);
   CreatePartition(VK_NPARTAB - 1, -1, "", 0, 0, 0, 0, 0, 0, 1.0f, 3, 0, 0);
   WriteVolumeHeader();

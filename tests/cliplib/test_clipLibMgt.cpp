@@ -19,6 +19,8 @@
 #include "manager_fixture.h"
 #include "base/config.h"
 #include "base/neighbours.h"
+#include "frames/frames.h"
+#include "shell/neighbours.h"
 
 namespace {
 
@@ -191,6 +193,24 @@ TEST_F(ClipLibMgtTest, AutoSaveDelays) {
   clipMgtResetDesktop(clips.c_str());
   EXPECT_EQ(ClipMgtUndoEnabled, 0);
   EXPECT_FALSE(exists(".desktop"));
+}
+
+// Emptying another partition's directory (a split or a destructive change of a partition not
+// open) removes that one's desktop and leaves the open one's clip directory and desktop.
+TEST_F(ClipLibMgtTest, InitialisingAnotherPartitionKeepsTheOpenOnesClipDirectory) {
+  const std::string other = dir.path + "/other";
+  ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+  std::ofstream(other + "/.desktop") << "x";
+  touch(".desktop");
+  const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize()) + uint32_t(Frames) * kFrameBlocks;
+  ASSERT_EQ(CreatePartitionL(1, 0, "Other", other.c_str(), 20 * kFrameBlocks, first, 64, 48, 3, 1.0f, 1.0f, 3, 0),
+            0);
+  ShellNeighbours.clipMgtResetDesktop = clipMgtResetDesktop;
+  InitalisePartition(1);
+  ShellNeighbours.clipMgtResetDesktop = nullptr;
+  EXPECT_EQ(access((other + "/.desktop").c_str(), F_OK), -1);
+  EXPECT_STREQ(ClipDirectory, clips.c_str());
+  EXPECT_TRUE(exists(".desktop"));
 }
 
 TEST_F(ClipLibMgtTest, EveryMessageIsCutToItsBuffer) {

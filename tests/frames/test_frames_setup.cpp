@@ -16,6 +16,7 @@
 #include "shell/menu_draw.h"
 #include "shell/neighbours.h"
 #include "zevezazave/sharedArena.h"
+#include "zevezazave/frameIdMap.h"
 #include "zevezazave/frameRefMap.h"
 #include "frames/frames.h"
 
@@ -360,18 +361,33 @@ TEST_F(Setup, SplitOfTheCurrentPartitionKeepsTheTablePacked) {
   PartitionSplitNumeric.Value = 99;
   EXPECT_EQ(errorOf([] { SetupPartitionApply(); }), 119);
   EXPECT_EQ(live().partitions[2].type, -1);
+
+  // A split of a partition that is not open empties that one's directory and leaves the clip
+  // directory the open partition's: its desktop is saved there still.
+  const std::string open = ClipDirectory;
+  ASSERT_TRUE(isDir(clipDir("B")));
+  PartitionSplitNumeric.Value = 50;
+  apply(1, 1);
+  EXPECT_STREQ(live().partitions[2].name, "C");
+  EXPECT_EQ(ClipDirectory, open);
+  checkTable();
 }
 
 TEST_F(Setup, SplitAndDeleteBelowTheCurrentPartitionKeepItsFramesAndCounts) {
   make(1, "P1", 40, H + 100 * kFrame);
   make(2, "P2", 20, H + 140 * kFrame);
   make(3, "P3", 20, H + 160 * kFrame);
+  for (int k = 1; k <= 3; ++k) CreatePartitionDir(k, 1);
   ReadVolumeHeader(2);
+  ASSERT_EQ(initFrameIdMap(FramesTotal), 0);
   std::vector<uint8_t> frame(64 * 48 * 3 + 512), back(frame.size());
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint8_t(i * 7);
   const int32_t f = allocFreeFrame();
   ASSERT_GE(f, 10);
   ASSERT_EQ(WriteVideoFrame(frame.data(), f, 0, nullptr), 0);
+  // Identities set since the map was saved: they follow the partition, not its old entry.
+  const FrameId first(7, 1000, 1), second(7, 1000, 2);
+  setFrameId(f, first);
 
   std::snprintf(SetupPartitionSplitNameString, SetupNameSize, "New");
   apply(1, 1);
@@ -381,6 +397,11 @@ TEST_F(Setup, SplitAndDeleteBelowTheCurrentPartitionKeepItsFramesAndCounts) {
   EXPECT_STREQ(h.partitions[4].name, "P3");
   EXPECT_EQ(ZevezAzavePartition, 3);
   EXPECT_EQ(getFrameRef(f), 1) << "the map moved with its entry";
+  EXPECT_EQ(getFrameNb(first), f);
+  EXPECT_NE(access((clipDir("New") + "/.frameidmap").c_str(), F_OK), 0);
+  EXPECT_STREQ(ClipDirectory, clipDir("P2").c_str());
+  resetFrameId(f);
+  setFrameId(f, second);
   ASSERT_EQ(ReadVideoFrame(back.data(), f), 0);
   EXPECT_EQ(0, std::memcmp(back.data(), frame.data(), 64 * 48 * 3));
   checkTable();
@@ -393,6 +414,7 @@ TEST_F(Setup, SplitAndDeleteBelowTheCurrentPartitionKeepItsFramesAndCounts) {
   EXPECT_EQ(d.partitions[15].type, -1);
   EXPECT_EQ(ZevezAzavePartition, 2);
   EXPECT_EQ(getFrameRef(f), 1);
+  EXPECT_EQ(getFrameNb(second), f);
   ASSERT_EQ(ReadVideoFrame(back.data(), f), 0);
   EXPECT_EQ(0, std::memcmp(back.data(), frame.data(), 64 * 48 * 3));
   checkTable();
