@@ -34,9 +34,12 @@ constexpr short SolidLine = 0, DottedLine = 1;
 
 bool fillOrPaste(const PaintStroke* s) { return s->type == 3 || s->type == 6; }
 
-// Step 1: strokes that draw nothing and leave the rectangle alone.
+// Step 1: strokes that draw nothing and leave the rectangle alone. The renderers read points
+// of two floats or more: a stroke of 16-bit points (the auto-paint recorder's layout, which a
+// geometry file can also name) has none to read.
 bool drawable(const PaintStroke* s) {
   if (!s || s->pointCount <= 0 || !s->data_points) return false;
+  if (s->data_points_type != 0 || s->data_points_size < 2) return false;
   return !(s->type == 3 && s->maskmode == 1 && !GraphicsRGB);
 }
 

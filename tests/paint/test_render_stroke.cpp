@@ -105,6 +105,29 @@ TEST_F(RenderStroke, TooFewPointsDrawNothingButWidenTheRectangle) {
   }
 }
 
+// Points of the auto-paint recorder's layout (four 16-bit values) named by a geometry file:
+// the renderers read floats, so the stroke draws nothing and the rectangle stays as it was.
+TEST_F(RenderStroke, SixteenBitPointsDrawNothing) {
+  for (uint8_t type : {uint8_t(0), uint8_t(1), uint8_t(6), uint8_t(8)}) {
+    SCOPED_TRACE(int(type));
+    TestStroke t("recorded", type);
+    PaintStroke* s = t.get();
+    const int16_t points[8] = {40, 40, 50, 0, 120, 100, 50, 0};
+    s->data_points_size = 4;
+    s->data_points_type = 1;
+    s->pointCount = s->pointCapacity = 2;
+    s->data_points = p_malloc(sizeof points);
+    std::memcpy(s->data_points, points, sizeof points);
+    Rect r;
+    Calls calls;
+    draw(s, 2, &r);
+    EXPECT_EQ(calls.count("ortho"), 0u);
+    EXPECT_EQ(r.x0, 10000);
+    EXPECT_EQ(r.x1, -10000);
+    p_free(&s->data_points);
+  }
+}
+
 // A 160 x 120 frame on the 320 x 240 screen, a dark square in a light canvas, filled from
 // inside: the rectangle is the square on the screen, at zoom 1 (the frame in the middle) and
 // at zoom 2 (the frame filling the screen).
