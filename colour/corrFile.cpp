@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,7 +61,14 @@ int ReadName(FILE* file) {
 
 int ReadBoolean(FILE* file, int32_t* value) { return ChGetBoolean(file, value) ? 0 : -1; }
 int ReadInt(FILE* file, int32_t* value) { return ChGetInt(file, value) ? 0 : -1; }
-int ReadFloat(FILE* file, float* value) { return ChGetFloat(file, value) ? 0 : -1; }
+// A value that is no finite number ("nan", "inf") fails the file: the slopes become weights
+// that are converted to levels.
+int ReadFloat(FILE* file, float* value) {
+  float v = 0;
+  if (!ChGetFloat(file, &v) || !std::isfinite(v)) return -1;
+  *value = v;
+  return 0;
+}
 
 // A rewire value is a channel index of the pixel: anything but 0, 1 or 2 fails the file.
 int ReadRewire(FILE* file, int32_t* value) {

@@ -252,7 +252,8 @@ int32_t KeySaveSetup(KeyStruct* k, const char* path) {
   if (!written) return 0;
   if (!ColourIndirectSaveSetup(KeyFrontCompanion(path).c_str(), k->frontCorrection)) return 0;
   LassoSet(k->maskLasso);
-  LassoSave(KeyMaskCompanion(path).c_str());
+  // A setup whose mask did not reach its file would load without it: no save.
+  if (!LassoSave(KeyMaskCompanion(path).c_str())) return 0;
   std::snprintf(k->name, sizeof k->name, "%s", path);
   return 1;
 }

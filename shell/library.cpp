@@ -285,6 +285,12 @@ void LibrarySetPermissions(const char* path) {
   // On the open descriptor of the named file itself, never through a symbolic link.
   const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) ErrorUnix("%s", path);
+  // A device or pipe named as the file is left as it is: never given to the user or opened up.
+  struct stat st;
+  if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    close(fd);
+    return;
+  }
   if (fchown(fd, uid_t(RealUserID), gid_t(RealGroupID)) != 0) {
     const int e = errno;
     close(fd);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -216,6 +217,13 @@ TEST_F(CorrectionFile, DamagedFiles) {
     EXPECT_EQ(result, 0) << bad;
     EXPECT_EQ(rewire->rewire[1], 1) << bad;
     EXPECT_EQ(rewire->negative, 1);
+  }
+
+  // A slope that is no finite number fails the file and is not kept.
+  for (const char* bad : {"BlackSlope nan", "WhiteSlope inf", "BlackSlope -inf"}) {
+    Record slope = ReadText("slope.correct", Header + "Negative yes\n" + bad + "\nEnd\n", &result);
+    EXPECT_EQ(result, 0) << bad;
+    EXPECT_TRUE(std::isfinite(slope->blackSlope) && std::isfinite(slope->whiteSlope)) << bad;
   }
 
   // A margin too large to rescale stops at the largest value.

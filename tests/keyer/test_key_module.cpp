@@ -897,8 +897,8 @@ TEST_F(KeyFiles, ASymbolicLinkAtThePathIsNotFollowed) {
   ASSERT_EQ(symlink(target.c_str(), path("safe.key.Mask").c_str()), 0);
   EXPECT_EQ(KeySaveSetup(k, path("link.key").c_str()), 0);
   EXPECT_EQ(ReadFileText(target), "keep");
-  // The mask companion through a link is not written either.
-  KeySaveSetup(k, path("safe.key").c_str());
+  // The mask companion through a link is not written either, and the save is a failure.
+  EXPECT_EQ(KeySaveSetup(k, path("safe.key").c_str()), 0);
   EXPECT_EQ(ReadFileText(target), "keep");
   EXPECT_TRUE(fs::is_symlink(path("safe.key.Mask")));
 }

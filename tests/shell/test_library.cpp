@@ -247,6 +247,13 @@ TEST(LibraryFiles, CopyRemoveAndPermissions) {
       << "a link is refused";
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u) << "the file behind the link keeps its mode";
+  // A pipe named as the file keeps its mode.
+  const std::string pipe = d + "/pipe.key";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  LibrarySetPermissions(pipe.c_str());
+  ASSERT_EQ(stat(pipe.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  unlink(pipe.c_str());
 
   // Removal with Alt held: the named entry and its proxy, then a rescan; a link is removed,
   // not what it names.
