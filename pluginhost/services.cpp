@@ -142,8 +142,11 @@ void brivoSetPermissions(const char* name) {
   const std::string path = setupPath("brivoSetPermissions", name);
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) ErrorUnix("%s", path.c_str());
+  // A file of the folder with no other name, and the user's own: a hard link to another
+  // file, or a file of someone else, is not opened up for them.
   struct stat st;
-  const bool plain = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const bool plain = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                     (geteuid() != 0 || st.st_uid == getuid());
   const int e = plain && fchmod(fd, BrivoFileMode) != 0 ? errno : 0;
   close(fd);
   if (!plain) refuse("brivoSetPermissions", "name");

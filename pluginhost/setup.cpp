@@ -247,14 +247,17 @@ std::string BrivoPrepareSetupDirectory() {
   if (!dir.empty() && dir[0] == '~') dir = std::string(BaseDirectory) + dir.substr(1);
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   dir += "/setups";
-  // Readable by all and writable by the user only: a folder made here goes to the user who
-  // started zelko, as the setups written into it do.
-  for (const std::string& d : {dir, dir + "/" + BrivoSlotNames[BrivoCurrentSlot]}) {
+  // Readable by all and writable by their owner only. A plug-in's folder made here goes to the
+  // user who started zelko, as the setups written into it do; the folder of folders stays
+  // root's, so that no user can put a link to another place where a plug-in's folder was.
+  const std::string slot = dir + "/" + BrivoSlotNames[BrivoCurrentSlot];
+  for (const std::string& d : {dir, slot}) {
     if (access(d.c_str(), F_OK) == 0) continue;
     if (mkdir(d.c_str(), 0755) != 0) {
       if (errno == EEXIST) continue;
       ErrorUnix("%s", d.c_str());
     }
+    if (d != slot) continue;
     const int fd = open(d.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const bool given = fd >= 0 && (geteuid() != 0 || fchown(fd, getuid(), getgid()) == 0);
     const int e = errno;

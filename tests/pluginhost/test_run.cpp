@@ -592,19 +592,39 @@ TEST_F(PluginRun, EachBlurModeChangesOnlyItsChannels) {
 #endif
 }
 
-// Setup folders made for a user who started zelko with root's rights are that user's, as the
-// setups in them are.
+// A plug-in's setup folder made for a user who started zelko with root's rights is that
+// user's, as the setups in it are; the folder that holds it stays root's. Only the user's own
+// setups are opened up for them.
 TEST_F(PluginRun, SetupFoldersGoToTheUserWhoStartedZelko) {
   if (getuid() != 0) GTEST_SKIP() << "needs root to act for another user";
   fs::remove_all(dir + "/setups");
+  const std::string other = dir + "/setups/Good/other.Good", linked = dir + "/setups/Good/linked.Good";
+  const std::string outside = std::string(ZELKO_TEST_TMP) + "/outside.Good";
   ASSERT_EQ(setresuid(4242, 0, 0), 0);
   brivoSaveSetup("mine");
+  std::ofstream(other) << "root's";
+  std::ofstream(outside) << "root's";
+  chmod(other.c_str(), 0600);
+  chmod(outside.c_str(), 0600);
+  const bool hardLinked = link(outside.c_str(), linked.c_str()) == 0;
+  brivoSetPermissions("mine");
+  const int32_t notMine = RaisedError([] { brivoSetPermissions("other"); });
+  const int32_t viaLink = hardLinked ? RaisedError([] { brivoSetPermissions("linked"); }) : 1;
   ASSERT_EQ(setresuid(0, 0, 0), 0);
-  for (const std::string& p : {dir + "/setups", dir + "/setups/Good", dir + "/setups/Good/mine.Good"}) {
+  for (const auto& [p, uid] : {std::pair{dir + "/setups", 0u}, std::pair{dir + "/setups/Good", 4242u},
+                               std::pair{dir + "/setups/Good/mine.Good", 4242u}}) {
     struct stat st;
     ASSERT_EQ(lstat(p.c_str(), &st), 0) << p;
-    EXPECT_EQ(st.st_uid, 4242u) << p;
+    EXPECT_EQ(st.st_uid, uid) << p;
   }
+  EXPECT_NE(notMine, 0);
+  EXPECT_NE(viaLink, 0);
+  for (const std::string& p : {other, outside}) {
+    struct stat st;
+    ASSERT_EQ(stat(p.c_str(), &st), 0) << p;
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << p;
+  }
+  unlink(outside.c_str());
 }
 
 TEST_F(PluginRun, TheSetupServicesWriteAndReadInTheSetupDirectory) {
