@@ -184,9 +184,19 @@ bool readEntry(FILE* f, int key, int32_t slot) {
       // ("Size", "Value", "End"). The block's reader would take those for its own.
       char word[16];
       if (!ChGetString(f, word) || std::strcmp(word, "Channel") != 0 || !ChGetLine(f)) return false;
-      ChReset(BrivoChannels[slot]);
-      ChannelsRead[slot] = true;
-      return ChReadOneAscii(f, BrivoChannels[slot]) == 1;
+      // Read aside and taken whole: a block cut short leaves the control's animation as it was,
+      // also where a load keeps what it read before its failure.
+      ChannelStruct* read = ChAllocate("");
+      ChCopyInnarsNoCB(BrivoChannels[slot], read);
+      ChReset(read);
+      const bool whole = ChReadOneAscii(f, read) == 1;
+      if (whole) {
+        ChClear(BrivoChannels[slot]);
+        ChCopyInnarsNoCB(read, BrivoChannels[slot]);
+        ChannelsRead[slot] = true;
+      }
+      ChDispose(&read);
+      return whole;
     }
     default: return false;
   }

@@ -976,6 +976,26 @@ TEST_F(PluginModule, ASetupThatDoesNotFitLeavesControlsAndChannels) {
   BrivoReadSetup((dir + "/fits.Good").c_str(), true);
   EXPECT_EQ(blur->value, 5);
   EXPECT_EQ(ChGetSize(channel(6)), 0);
+
+  // A load a plug-in asks for keeps the values read before a channel block cut short, and
+  // that channel's animation as it was.
+  ChSetValue(channel(6), 7.0f);
+  ChKey(channel(6), 4.0f, 1);
+  BrivoWriteSetup((dir + "/animated.Good").c_str(), false);
+  const std::string animated = fileBytes(dir + "/animated.Good");
+  const size_t block = animated.find("BRIVO_CHANNEL");
+  ASSERT_NE(block, std::string::npos) << animated;
+  const size_t cut = animated.find('\n', animated.find('\n', block) + 1);
+  ASSERT_NE(cut, std::string::npos);
+  std::ofstream(dir + "/cut.Good") << animated.substr(0, cut + 1);
+  ChReset(channel(6));
+  ChSetValue(channel(6), 9.0f);
+  ChKey(channel(6), 2.0f, 1);
+  blur->value = 1;
+  EXPECT_EQ(RaisedError([&] { BrivoReadSetup((dir + "/cut.Good").c_str(), false); }), 0);
+  EXPECT_EQ(blur->value, 5) << "read before the cut, kept";
+  ASSERT_EQ(ChGetSize(channel(6)), 1);
+  EXPECT_FLOAT_EQ(ChKeyGetFrame(ChGetKeyFromIndex(channel(6), 0)), 2.0f);
 }
 
 // The setup names the button, whose title is the plug-in file's name and may hold blanks: a
