@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <libgen.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,15 +46,6 @@ bool readAll(int fd, uint8_t* b, size_t n, off_t at) {
     at += r;
   }
   return true;
-}
-
-// Makes the directory entry of a rename durable.
-void syncDirectoryOf(const char* path) {
-  std::vector<char> copy(path, path + std::strlen(path) + 1);
-  const int d = ::open(dirname(copy.data()), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (d < 0) return;
-  fsync(d);
-  close(d);
 }
 
 }  // namespace
@@ -304,7 +294,7 @@ int ClipLibDevice::flushSegCache() {
       setError(ERROR_WRITE, "%s", "");
       return -1;
     }
-    if (!inPlace) syncDirectoryOf(name);
+    if (!inPlace) SyncDirectoryOf(name);
     close(fd);
     fd = updateFd;
     updateFd = -1;

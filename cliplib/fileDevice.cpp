@@ -6,9 +6,11 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "cliplib/deviceDataVideo.h"
@@ -67,6 +69,13 @@ int32_t CopyingSlatePictures(Slate* const* slates, int32_t nbSlates) {
 }
 
 uint32_t SlatePictureBytes() { return uint32_t(NeighbourVideoFrmByteSize()) / 2; }
+
+uint8_t* CopyingSlateBuffer(uint32_t bytes) {
+  if (bytes <= uint32_t(FrameBufferSize)) return FrameA;
+  static std::vector<uint8_t> own;
+  own.assign(std::max<size_t>(bytes, size_t(std::max(FramePageSize, FrameBufferSize))), 0);
+  return own.data();
+}
 
 void CopyingSlatePicture(Slate* slate, uint8_t* buffer, uint32_t bytes) {
   if (slate->getSlateFrame() < 0) slate->genSlateFrame(0);
@@ -142,6 +151,7 @@ FileDevice::FileDevice(const char* path, int fd, int segFd) : ArchivingDevice(pa
 
 FileDevice::~FileDevice() {
   setError(ERROR_NONE, "%s", "");
+  dropStage();
   if (close(fd) != 0) setError(ERROR_CLOSE, "%s", "");
   if (close(segFd) != 0) setError(ERROR_CLOSE, "%s", "");
 }
@@ -152,7 +162,49 @@ uint32_t FileDevice::format(int32_t) {
   return 0x7FFFFFFE;
 }
 
-uint32_t FileDevice::seek(Areas area, uint32_t position, IOTypes) {
+static std::string stagePath(const char* name) { return std::string(name) + FileDevice::StageSuffix; }
+
+// A new file beside the archive, the real user's as the archive is, with the archive's mode;
+// an update begun before and never flushed is dropped.
+bool FileDevice::beginStage() {
+  dropStage();
+  const std::string path = stagePath(name);
+  unlink(path.c_str());  // left by an update that never ended: the archive is what counts
+  bool created = false;
+  stageFd = UserFileOpen(path.c_str(), O_RDWR, true, 0600, &created);
+  struct stat st;
+  if (stageFd >= 0 && created && fstat(fd, &st) == 0 && fchmod(stageFd, st.st_mode & 07777) == 0) return true;
+  const int e = errno;
+  dropStage();
+  errno = e;
+  return false;
+}
+
+// The written update becomes the archive: on the disk, then under its name.
+int FileDevice::commitStage() {
+  if (stageFd < 0) return 0;
+  const std::string path = stagePath(name);
+  if (fsync(stageFd) != 0 || rename(path.c_str(), name) != 0) {
+    dropStage();
+    return -1;
+  }
+  SyncDirectoryOf(name);
+  close(fd);
+  fd = stageFd;
+  stageFd = -1;
+  if (curFd != segFd) curFd = fd;
+  return 0;
+}
+
+void FileDevice::dropStage() {
+  if (stageFd < 0) return;
+  if (curFd == stageFd) curFd = fd;
+  close(stageFd);
+  stageFd = -1;
+  unlink(stagePath(name).c_str());
+}
+
+uint32_t FileDevice::seek(Areas area, uint32_t position, IOTypes type) {
   setError(ERROR_NONE, "%s", "");
   curArea = area;
   // No position: no segment of frames is read until the next seek.
@@ -160,7 +212,8 @@ uint32_t FileDevice::seek(Areas area, uint32_t position, IOTypes) {
     curPos = NO_BLOCK;
     return 0;
   }
-  curFd = area == AREA_HEADER ? fd : segFd;
+  if (area == AREA_HEADER && type == IO_WRITE && !beginStage()) return setError(ERROR_SEEK, "%s", "");
+  curFd = area == AREA_HEADER ? (stageFd >= 0 ? stageFd : fd) : segFd;
   if (lseek(curFd, off_t(position) * Block, SEEK_SET) < 0) return setError(ERROR_SEEK, "%s", "");
   curPos = position;
   return position;
@@ -183,13 +236,14 @@ uint32_t FileDevice::getSlateSegDevData(const Slate* const* slates, int32_t nbSl
 
 uint32_t FileDevice::writeSlateSeg(const Slate* const* slates, int32_t nbSlates) {
   const uint32_t bytes = SlatePictureBytes();
-  if (curFd < 0 || bytes > uint32_t(FrameBufferSize)) return setError(ERROR_WRITE, "%s", "");
+  if (curFd < 0) return setError(ERROR_WRITE, "%s", "");
   showMessage("Writing slate segment.");
   for (int32_t i = 0; i < nbSlates; ++i) {
     Slate* s = const_cast<Slate*>(slates[i]);
     if (!s || s->getType() != Slate::SLATE_VIDEO) continue;
-    CopyingSlatePicture(s, FrameA, bytes);
-    if (!writeAll(curFd, FrameA, bytes)) return setError(ERROR_WRITE, "%s", "");
+    uint8_t* picture = CopyingSlateBuffer(bytes);
+    CopyingSlatePicture(s, picture, bytes);
+    if (!writeAll(curFd, picture, bytes)) return setError(ERROR_WRITE, "%s", "");
   }
   clearMessage();
   setError(ERROR_NONE, "%s", "");
@@ -201,12 +255,13 @@ uint32_t FileDevice::readSlateSeg(Slate** slates, int32_t nbSlates, const Device
   CopyingSlatesFromDevData(slates, nbSlates, devData);
   // Each video slate takes a frame of its own for its picture.
   if (getNbFreeFrames() < CopyingSlatePictures(slates, nbSlates)) return setError(ERROR_READ, "No free frame left to read into.");
-  if (curFd < 0 || bytes > uint32_t(FrameBufferSize)) return setError(ERROR_READ, "%s", "");
+  if (curFd < 0) return setError(ERROR_READ, "%s", "");
   showMessage("Reading slate segment.");
   for (int32_t i = 0; i < nbSlates; ++i) {
     if (slates[i]->getType() != Slate::SLATE_VIDEO) continue;
-    if (!readAll(curFd, FrameA, bytes)) return setError(ERROR_READ, "%s", "");
-    slates[i]->setSlateFrame(reinterpret_cast<uint32_t*>(FrameA));
+    uint8_t* picture = CopyingSlateBuffer(bytes);
+    if (!readAll(curFd, picture, bytes)) return setError(ERROR_READ, "%s", "");
+    slates[i]->setSlateFrame(reinterpret_cast<uint32_t*>(picture));
   }
   clearMessage();
   setError(ERROR_NONE, "%s", "");
@@ -365,7 +420,22 @@ uint32_t FileDevice::readAudioSeg(int32_t* frames, int32_t nbFrames, const Devic
   return blocksOf(bytes);
 }
 
+// Writes the cached segments' pictures; then an update of the header area written aside
+// becomes the archive, or is dropped when the pictures could not be written.
 int FileDevice::flushSegCache() {
+  const int r = flushSegments();
+  if (r != 0) {
+    dropStage();
+    return r;
+  }
+  if (commitStage() != 0) {
+    setError(ERROR_WRITE, "%s", "");
+    return -1;
+  }
+  return 0;
+}
+
+int FileDevice::flushSegments() {
   sortSegCache();
   int32_t total = 0;
   for (int32_t i = 0; i < segCacheCount; ++i) total += segCache[size_t(i)].data->getNbFrames();

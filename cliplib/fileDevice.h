@@ -2,7 +2,9 @@
 // segment area with the copied pictures and sound in "<path>.seg", both of 512-byte blocks.
 // Video segments go through the segment cache: each picture is stored once per segment and a
 // frame that the frame store still holds (same frame id) is reused on reading, its picture
-// skipped. The file system always keeps 2 MB free.
+// skipped. The file system always keeps 2 MB free. An update of the header area is written
+// aside and takes the file's name once written: a failure or a crash in the middle of it
+// leaves the archive as it was.
 #pragma once
 
 #include <cstdint>
@@ -50,11 +52,20 @@ class FileDevice : public ArchivingDevice {
   // 0 when b blocks fit at curPos, else NO_BLOCK with ERROR_SPACE.
   uint32_t notEnoughSpace(uint32_t blocks);
 
+  // What a write to the header area goes into: "<path>.new" until the flush that ends the
+  // update makes it the file (an update writes the header and contents whole, from the start).
+  static constexpr const char* StageSuffix = ".new";
+
  private:
   FileDevice(const char* path, int fd, int segFd);
+  bool beginStage();
+  int commitStage();
+  void dropStage();
+  int flushSegments();
   int fd;
   int segFd;
   int curFd = -1;
+  int stageFd = -1;
 };
 
 // The frame table of a video or audio device record, else null.
@@ -68,6 +79,10 @@ int32_t CopyingTakeFreeFrame();
 int32_t CopyingSlatePictures(Slate* const* slates, int32_t nbSlates);
 // The slate picture's share of a video frame: half of the video board's frame bytes.
 uint32_t SlatePictureBytes();
+// What a slate picture of `bytes` passes through: the work buffer FrameA when it fits a frame
+// buffer of the partition, else a buffer of the copying devices' own that holds both the
+// picture and a whole frame, zero past what is put in it.
+uint8_t* CopyingSlateBuffer(uint32_t bytes);
 // The picture a copying device stores for a video slate, in the first `bytes` of `buffer`: the
 // slate's frame, drawn first when it has none. Without a screen to draw on, or a frame free,
 // none is made and the slate is stored blank.

@@ -214,13 +214,13 @@ uint32_t UnixTapeDevice::getSlateSegDevData(const Slate* const* slates, int32_t 
 
 uint32_t UnixTapeDevice::writeSlateSeg(const Slate* const* slates, int32_t nbSlates) {
   const uint32_t bytes = SlatePictureBytes();
-  if (bytes > uint32_t(FrameBufferSize)) return setError(ERROR_WRITE, "%s", "");
   showMessage("Writing slate segment.");
   for (int32_t i = 0; i < nbSlates; ++i) {
     Slate* s = const_cast<Slate*>(slates[i]);
     if (!s || s->getType() != Slate::SLATE_VIDEO) continue;
-    CopyingSlatePicture(s, FrameA, bytes);
-    if (write(FrameA, bytes) == NO_BLOCK) return NO_BLOCK;
+    uint8_t* picture = CopyingSlateBuffer(bytes);
+    CopyingSlatePicture(s, picture, bytes);
+    if (write(picture, bytes) == NO_BLOCK) return NO_BLOCK;
   }
   clearMessage();
   setError(ERROR_NONE, "%s", "");
@@ -232,12 +232,12 @@ uint32_t UnixTapeDevice::readSlateSeg(Slate** slates, int32_t nbSlates, const De
   CopyingSlatesFromDevData(slates, nbSlates, devData);
   // Each video slate takes a frame of its own for its picture.
   if (getNbFreeFrames() < CopyingSlatePictures(slates, nbSlates)) return setError(ERROR_READ, "No free frame left to read into.");
-  if (bytes > uint32_t(FrameBufferSize)) return setError(ERROR_READ, "%s", "");
   showMessage("Reading slate segment.");
   for (int32_t i = 0; i < nbSlates; ++i) {
     if (slates[i]->getType() != Slate::SLATE_VIDEO) continue;
-    if (read(FrameA, bytes) == NO_BLOCK) return NO_BLOCK;
-    slates[i]->setSlateFrame(reinterpret_cast<uint32_t*>(FrameA));
+    uint8_t* picture = CopyingSlateBuffer(bytes);
+    if (read(picture, bytes) == NO_BLOCK) return NO_BLOCK;
+    slates[i]->setSlateFrame(reinterpret_cast<uint32_t*>(picture));
   }
   clearMessage();
   setError(ERROR_NONE, "%s", "");

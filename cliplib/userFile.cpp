@@ -2,9 +2,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <libgen.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -67,4 +71,12 @@ int UserFileOpen(const char* path, int flags, bool create, uint32_t mode, bool* 
     if (errno != EEXIST) return -1;  // made by someone else meanwhile: open it as an existing file
   }
   return -1;
+}
+
+void SyncDirectoryOf(const char* path) {
+  std::vector<char> copy(path, path + std::strlen(path) + 1);
+  const int d = open(dirname(copy.data()), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d < 0) return;
+  fsync(d);
+  close(d);
 }

@@ -10,3 +10,6 @@
 // set, given to the real user and group, and reported in *created. The descriptor, or -1
 // with errno (EPERM for a file of another owner, EINVAL for one that is not regular).
 int UserFileOpen(const char* path, int flags, bool create, uint32_t mode, bool* created);
+
+// Makes the directory entry of a rename of `path` durable.
+void SyncDirectoryOf(const char* path);

@@ -198,6 +198,35 @@ TEST_F(FileDeviceTest, ASlateWithoutAPictureIsStoredBlank) {
   delete d;
 }
 
+// Slate pictures are half a video frame, here more than a frame buffer of the partition holds:
+// they pass through a buffer of their own and come back as the frame they were made of.
+TEST_F(FileDeviceTest, SlatePicturesLargerThanAFrameBufferComeBack) {
+  ASSERT_GT(SlatePictureBytes(), uint32_t(FrameBufferSize));
+  SlateNeighbours.WriteFrame = [](int32_t f, void* b) { WriteFrame(f, b); };
+  std::vector<uint8_t> made = buffer(5);
+  auto* slate = new Slate(Slate::SLATE_VIDEO);
+  slate->setSlateFrame(reinterpret_cast<uint32_t*>(made.data()));
+  ASSERT_GE(slate->getSlateFrame(), 0);
+  const Slate* list[] = {slate};
+  DeviceData* data = CopyingSlateDevData(list, 1);
+  FileDevice* d = open();
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_WRITE), 0u);
+  ASSERT_NE(d->writeSlateSeg(list, 1), NO_BLOCK);
+  ASSERT_EQ(d->flushSegCache(), 0);
+  EXPECT_EQ(size(path()), off_t(SlatePictureBytes()));
+  Slate* back[1] = {nullptr};
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_READ), 0u);
+  ASSERT_NE(d->readSlateSeg(back, 1, data), NO_BLOCK);
+  ASSERT_NE(back[0], nullptr);
+  ASSERT_GE(back[0]->getSlateFrame(), 0);
+  EXPECT_EQ(read(back[0]->getSlateFrame()), picture(5));
+  delete back[0];
+  delete slate;
+  data->unref();
+  delete d;
+  SlateNeighbours.WriteFrame = nullptr;
+}
+
 // A slate's picture takes a frame of its own: with none free, the read fails before it
 // meets the store's own error, which the program's handler of a full store raises.
 TEST_F(FileDeviceTest, SlatesWithoutFreeFramesFailBeforeTheStoresError) {
@@ -252,6 +281,66 @@ TEST_F(FileDeviceTest, AnInterruptedFlushStopsAfterTheFrameAndEmptiesTheCache) {
   EXPECT_EQ(d->getSegCacheCount(), 0);
   EXPECT_EQ(size(path() + ".seg"), 2 * FrameByteSize);
   data->unref();
+  delete d;
+}
+
+// An update of the header area is written aside: the archive keeps its bytes until the flush
+// that ends the update, and an update that fails or never ends leaves it as it was.
+TEST_F(FileDeviceTest, AnUpdateOfTheHeaderReachesTheFileOnlyAtItsFlush) {
+  auto firstByte = [&] {
+    uint8_t b = 0;
+    const int fd = ::open(path().c_str(), O_RDONLY);
+    EXPECT_EQ(pread(fd, &b, 1, 0), 1);
+    close(fd);
+    return b;
+  };
+  auto update = [](FileDevice* d, uint8_t value, uint32_t bytes) {
+    std::vector<uint8_t> b(bytes, value);
+    ASSERT_EQ(d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_WRITE), 0u);
+    ASSERT_EQ(d->writeDataSeg(b.data(), bytes), bytes / FileDevice::Block);
+  };
+  const std::string stage = path() + FileDevice::StageSuffix;
+  FileDevice* d = open();
+  update(d, 1, 2048);
+  EXPECT_EQ(size(path()), 0);
+  ASSERT_EQ(d->flushSegCache(), 0);
+  EXPECT_EQ(size(path()), 2048);
+  EXPECT_EQ(size(stage), -1);
+  struct stat st;
+  ASSERT_EQ(stat(path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_uid, getuid());
+
+  // Never flushed: dropped with the device.
+  update(d, 2, 1024);
+  EXPECT_EQ(size(stage), 1024);
+  delete d;
+  EXPECT_EQ(size(path()), 2048);
+  EXPECT_EQ(firstByte(), 1);
+  EXPECT_EQ(size(stage), -1);
+
+  // Pictures that could not be written drop the update with them.
+  const int32_t frames[2] = {newFrame(1), newFrame(2)};
+  d = open();
+  d->seek(ArchivingDevice::AREA_SEGMENTS, 0, ArchivingDevice::IO_WRITE);
+  DeviceData* data = nullptr;
+  d->writeVideoSeg(frames, 2, ArchivingDevice::VIDEO_ENCODING_DEFAULT, nullptr, data);
+  update(d, 3, 1024);
+  interruptAfter = 2;
+  EXPECT_EQ(d->flushSegCache(), -1);
+  EXPECT_EQ(firstByte(), 1);
+  EXPECT_EQ(size(stage), -1);
+  data->unref();
+
+  // The next update, flushed, replaces the archive; the device reads what it wrote.
+  update(d, 4, 1024);
+  ASSERT_EQ(d->flushSegCache(), 0);
+  EXPECT_EQ(size(path()), 1024);
+  EXPECT_EQ(firstByte(), 4);
+  std::vector<uint8_t> back(1024);
+  ASSERT_EQ(d->seek(ArchivingDevice::AREA_HEADER, 0, ArchivingDevice::IO_READ), 0u);
+  ASSERT_EQ(d->readDataSeg(back.data(), 1024), 2u);
+  EXPECT_EQ(back[0], 4);
   delete d;
 }
 
