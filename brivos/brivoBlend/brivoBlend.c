@@ -13,7 +13,7 @@ void* BlendCallback(int32_t reason, BrivoInfoStruct info);
 BrivoFloatControl BrivoFloat0 = {100.0f, 0.0f, 100.0f, 0.1f, 0, "Blend Percent %.1f", NULL};
 BrivoFloatControl BrivoFloat6 = {100.0f, 0.0f, 100.0f, 0.1f, 0, "Blend Percent %.1f", BlendCallback};
 
-static const BrivoStateField State[] = {{&BrivoFloat0.value, 4}, {&BrivoFloat6.value, 4}};
+static const BrivoStateField State[] = {BRIVO_STATE_FLOAT(BrivoFloat0), BRIVO_STATE_FLOAT(BrivoFloat6)};
 #define STATE_FIELDS ((int)(sizeof State / sizeof State[0]))
 
 /* The worker: its share of the pixels, front × p + back × (1 − p) in single precision. */

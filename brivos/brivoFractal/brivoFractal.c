@@ -37,8 +37,8 @@ BrivoFloatControl BrivoFloat14 = {0.0f, 0.0f, 1.0f, 0.01f, 0, "Random Seed %.02f
 BrivoColorControl BrivoColor15 = {0x003F7FFFu, NULL, {0, 0}};
 
 /* Zero Set is not kept: it starts at 0 at every load. */
-static const BrivoStateField State[] = {
-    {&BrivoPup11.value, 4}, {&BrivoFloat12.value, 4}, {&BrivoFloat14.value, 4}, {&BrivoColor15.value, 4}};
+static const BrivoStateField State[] = {BRIVO_STATE(BrivoPup11.value, 4), BRIVO_STATE_FLOAT(BrivoFloat12),
+                                        BRIVO_STATE_FLOAT(BrivoFloat14), BRIVO_STATE(BrivoColor15.value, 4)};
 #define STATE_FIELDS ((int)(sizeof State / sizeof State[0]))
 
 static float GaussAdd, GaussFac;

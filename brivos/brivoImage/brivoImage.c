@@ -20,9 +20,9 @@ BrivoBooleanControl BrivoBoolean9 = {0, "Rotate", KeySwapGUIValue9};
 BrivoIntControl BrivoInt13 = {1, 1, 100, 1, 0, "Horizontal %3d", KeyGenerateFrame};
 BrivoIntControl BrivoInt14 = {1, 1, 100, 1, 0, "Vertical   %3d", KeyGenerateFrame};
 
-static const BrivoStateField State[] = {{&BrivoBoolean6.value, 1}, {&BrivoBoolean7.value, 1},
-                                        {&BrivoBoolean8.value, 1}, {&BrivoBoolean9.value, 1},
-                                        {&BrivoInt13.value, 4},    {&BrivoInt14.value, 4}};
+static const BrivoStateField State[] = {BRIVO_STATE(BrivoBoolean6.value, 1), BRIVO_STATE(BrivoBoolean7.value, 1),
+                                        BRIVO_STATE(BrivoBoolean8.value, 1), BRIVO_STATE(BrivoBoolean9.value, 1),
+                                        BRIVO_STATE_INT(BrivoInt13), BRIVO_STATE_INT(BrivoInt14)};
 #define STATE_FIELDS ((int)(sizeof State / sizeof State[0]))
 
 int32_t BrivoInitialise(BrivoInfoStruct info) {

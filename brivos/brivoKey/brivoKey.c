@@ -36,10 +36,14 @@ BrivoBooleanControl BrivoBoolean33 = {0, "  Reset", KeyReset};
 static int32_t key_type = 0; /* 0 RGB, 1 YUV */
 
 static const BrivoStateField State[] = {
-    {&BrivoBoolean6.value, 1}, {&BrivoBoolean7.value, 1}, {&BrivoBoolean10.value, 1}, {&BrivoBoolean11.value, 1},
-    {&BrivoInt13.value, 4},    {&BrivoInt14.value, 4},    {&BrivoInt15.value, 4},     {&BrivoInt17.value, 4},
-    {&BrivoInt18.value, 4},    {&BrivoInt19.value, 4},    {&BrivoInt20.value, 4},     {&BrivoInt21.value, 4},
-    {&BrivoInt22.value, 4},    {&BrivoInt24.value, 4},    {&BrivoInt25.value, 4},     {&BrivoInt26.value, 4}};
+    BRIVO_STATE(BrivoBoolean6.value, 1),  BRIVO_STATE(BrivoBoolean7.value, 1),
+    BRIVO_STATE(BrivoBoolean10.value, 1), BRIVO_STATE(BrivoBoolean11.value, 1),
+    BRIVO_STATE_INT(BrivoInt13), BRIVO_STATE_INT(BrivoInt14),
+    BRIVO_STATE_INT(BrivoInt15), BRIVO_STATE_INT(BrivoInt17),
+    BRIVO_STATE_INT(BrivoInt18), BRIVO_STATE_INT(BrivoInt19),
+    BRIVO_STATE_INT(BrivoInt20), BRIVO_STATE_INT(BrivoInt21),
+    BRIVO_STATE_INT(BrivoInt22), BRIVO_STATE_INT(BrivoInt24),
+    BRIVO_STATE_INT(BrivoInt25), BRIVO_STATE_INT(BrivoInt26)};
 #define STATE_FIELDS ((int)(sizeof State / sizeof State[0]))
 
 /* The three ranges of one colour space, first, second and third channel, with the slots of

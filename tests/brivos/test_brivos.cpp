@@ -411,6 +411,26 @@ TEST_F(Brivos, TheRawStateFilesHoldTheirFieldsBigEndian) {
     load(c.plugin);
     EXPECT_TRUE(c.defaults());
   }
+  // So does a file whose Int or Float value lies outside its control's range, or is no number.
+  struct Damaged {
+    const char* plugin;
+    std::string bytes;
+  } damaged[] = {
+      {"brivoBlend", std::string("\x43\xFA\x00\x00\x3F\x80\x00\x00", 8)},  // 500 %
+      {"brivoBlend", std::string("\x3F\x80\x00\x00\x7F\xC0\x00\x00", 8)},  // no number
+      {"brivoFractal", std::string("\x00\x00\x00\x02\x3F\xC0\x00\x00\x7F\xC0\x00\x00\x00\x12\x34\x56", 16)},
+      {"brivoImage", std::string("\x00\x00\x00\x01\x00\x00\x00\x12\x7F\xFF\xFF\xFF", 12)},
+  };
+  for (const Damaged& d : damaged) {
+    SCOPED_TRACE(d.plugin);
+    load(d.plugin);
+    BrivoClosePlugin();
+    std::ofstream(statePath(), std::ios::binary) << d.bytes;
+    load(d.plugin);
+    const auto& c = *std::find_if(std::begin(cases), std::end(cases),
+                                  [&](const Case& k) { return std::string(k.plugin) == d.plugin; });
+    EXPECT_TRUE(c.defaults());
+  }
 }
 
 // A state file with YUV on keys in YUV at once.
