@@ -46,6 +46,10 @@ void ChannelIntoRow(const uint8_t* in, int width, int channel, uint8_t* row) {
   for (int x = 0; x < width; ++x) row[3 * x + 2 - channel] = in[x];
 }
 
+bool FrameHoldsRows(int32_t width, int32_t height, int32_t bytes) {
+  return width > 0 && height > 0 && bytes > 0 && uint64_t(width) * uint64_t(height) * 3 <= uint64_t(bytes);
+}
+
 bool ValidFrameTemplate(const char* format) {
   if (!format) return false;
   int conversions = 0;

@@ -129,6 +129,18 @@ TEST(ClipSgiFile, HeaderChecksComeInOrder) {
   EXPECT_STREQ(CheckSgiHeader(h, 720, 486), "width mismatch\n");
 }
 
+// The rows of a frame are 3 bytes a pixel: frames of fewer bytes are refused.
+TEST(ClipSgiFile, FramesHoldThreeBytesAPixel) {
+  const struct {
+    int32_t width, height, bytes;
+    bool holds;
+  } cases[] = {{720, 486, 720 * 486 * 3, true}, {720, 486, 720 * 486 * 4, true}, {720, 486, 720 * 486, false},
+               {720, 486, 720 * 486 * 3 - 1, false}, {0, 486, 1000, false}, {720, -1, 1000, false},
+               {65536, 65536, INT32_MAX, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(FrameHoldsRows(c.width, c.height, c.bytes), c.holds) << c.width << " " << c.height << " " << c.bytes;
+}
+
 TEST(ClipArguments, FrameTemplates) {
   const struct {
     const char* format;
