@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -104,7 +105,14 @@ void FramesSetType() {
   if (device.size() >= size_t(ZevezAzaveNameSize)) ErrorFatal(117, device.c_str());
   keepText(ZevezAzaveName, sizeof ZevezAzaveName, device.c_str());
   keepText(ZevezAzavePartitionName, sizeof ZevezAzavePartitionName, EvalChar[2]);
-  ZevezAzaveSize = EvalFloat[3];
+  // Megabytes a file volume is made with: a size past 2^40 MB, or no number, makes none.
+  const float size = EvalFloat[3];
+  if (std::isnan(size) || size > 1099511627776.0f) {
+    std::fprintf(stderr, "ZevezAzave: %g MB is no volume size\n", double(size));
+    ZevezAzaveSize = 0;
+    return;
+  }
+  ZevezAzaveSize = size;
 }
 
 void ClipPath() { keepText(ClipBaseDirectory, sizeof ClipBaseDirectory, EvalChar[1]); }

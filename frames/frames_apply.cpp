@@ -173,9 +173,11 @@ void split(const VKVolumeHeader& L, int c) {
   const std::string newName = SetupPartitionSplitNameString;
   checkName(L, newName.c_str(), -1, false);
   const VKPartitionTable& old = L.partitions[c];
-  const uint32_t size1 =
-      uint32_t(RoundUpToDisks(int32_t(float(old.nblks) * float(PartitionSplitNumeric.Value) / 100.0f)));
-  if (size1 >= old.nblks) Error(119, entryName(old).c_str(), 0);
+  // The first half in the store's 32-bit block counts: one it cannot count is no split.
+  const float share = float(old.nblks) * float(PartitionSplitNumeric.Value) / 100.0f;
+  const int32_t rounded = share > -1.0f && share < 2147483648.0f ? RoundUpToDisks(int32_t(share)) : -1;
+  if (rounded < 0 || uint32_t(rounded) >= old.nblks) Error(119, entryName(old).c_str(), 0);
+  const uint32_t size1 = uint32_t(rounded);
   const uint32_t size2 = old.nblks - size1;
   // Both halves must open: their frame counts are checked before the table changes.
   VKPartitionTable half;

@@ -1,6 +1,7 @@
 // The frame-store set-up menu: the volume and its partitions shown from the live header, a
 // copy of the header that holds the change and add previews, and the volume queries the
 // menu and the partition actions share.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -128,6 +129,8 @@ void drawDouble(double value) {
 double megabytes(uint32_t blocks) { return double(blocks) * (1.0 / 2048.0); }
 
 int16_t barLength(double fraction) {
+  // A table of more blocks than its volume, or of none, still draws inside the item.
+  fraction = fraction > 0 ? std::min(fraction, 1.0) : 0.0;
   return int16_t(10 + float(fraction * (MenuItem->Width - 10)));
 }
 
@@ -135,10 +138,10 @@ int16_t barLength(double fraction) {
 
 uint32_t VolumeGetUsed() {
   const VKVolumeHeader h = liveHeader();
-  uint32_t used = headerBlocks();
+  uint64_t used = headerBlocks();
   for (const VKPartitionTable& t : h.partitions)
     if (t.type != -1) used += t.nblks;
-  return used;
+  return used < UINT32_MAX ? uint32_t(used) : UINT32_MAX;
 }
 
 uint32_t VolumeGetFree() {
@@ -149,26 +152,32 @@ uint32_t VolumeGetFree() {
 
 uint32_t VolumeFindFreeBlocks(uint32_t* size) {
   const VKVolumeHeader h = liveHeader();
-  uint32_t start[VK_NPARTAB], end[VK_NPARTAB];
+  // Ends past 32 bits stay past them, and the walk only goes forward: a table whose
+  // entries lead back to an earlier block ends it.
+  uint64_t start[VK_NPARTAB], end[VK_NPARTAB];
   for (int k = 0; k < VK_NPARTAB; ++k) {
     start[k] = h.partitions[k].firstlbn;
-    end[k] = h.partitions[k].firstlbn + h.partitions[k].nblks;
+    end[k] = uint64_t(h.partitions[k].firstlbn) + h.partitions[k].nblks;
   }
-  const uint32_t H = headerBlocks();
-  uint32_t c = H;
+  const uint64_t H = headerBlocks();
+  uint64_t c = H;
   for (bool changed = true; changed;) {
     changed = false;
     for (int k = 0; k < VK_NPARTAB; ++k)
-      if (start[k] == c && end[k] != c) {
+      if (start[k] == c && end[k] > c) {
         c = end[k];
         changed = true;
       }
   }
-  uint32_t limit = H + h.volumeblocks;
+  uint64_t limit = H + h.volumeblocks;
   for (int k = 0; k < VK_NPARTAB; ++k)
     if (start[k] > c && start[k] < limit) limit = start[k];
-  *size = limit > c ? limit - c : 0;
-  return c;
+  if (c >= UINT32_MAX) {
+    *size = 0;
+    return UINT32_MAX;
+  }
+  *size = limit > c ? uint32_t(std::min<uint64_t>(limit - c, UINT32_MAX)) : 0;
+  return uint32_t(c);
 }
 
 int32_t VolumeFindFreePartition() {

@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -185,7 +186,14 @@ void MemorySetBuffers() {
 }
 
 void MemorySetReserved() {
-  MemoryReserved = EvalFloat[1];
+  // Megabytes a process may ever see: a negative, larger or no number is refused.
+  const float reserved = EvalFloat[1];
+  if (!(reserved >= 0.0f && reserved <= 1073741824.0f)) {
+    std::fprintf(stderr, "Memory: %g MB reserved is outside 0 to 1073741824\nNot Using MEMORYRESERVED token\n",
+                 double(reserved));
+    return;
+  }
+  MemoryReserved = reserved;
   std::printf("MEMORY     : %.2fMb Reserved Memory\n", double(MemoryReserved));
 }
 
@@ -420,7 +428,7 @@ float MemoryReadHogFraction(const char* const* files, int count, float fallback)
       if (strncasecmp(p, "rsshogfrac", 10) != 0) continue;
       while (*p && !std::isspace(static_cast<unsigned char>(*p))) ++p;
       float percent = 0;
-      if (std::sscanf(p, "%f", &percent) != 1) continue;
+      if (std::sscanf(p, "%f", &percent) != 1 || !std::isfinite(percent)) continue;
       float fraction = percent / 100.0f;
       if (fraction > 0.95f) fraction = 0.95f;
       if (fraction < 0.5f) fraction = 0.5f;

@@ -10,6 +10,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,7 +24,8 @@ class XInputTablet : public PointerTablet {
       : dpy_(dpy), id_(id), valuator_(valuator), max_(max), name_(name) {}
   ~XInputTablet() override { XCloseDisplay(dpy_); }
   const char* name() const override { return name_.c_str(); }
-  int16_t maxPressure() override { return max_ > 32767 ? 32767 : int16_t(max_); }
+  // Pressures in the pointer's 16 bits: a valuator of a wider range is scaled into them.
+  int16_t maxPressure() override { return int16_t(top()); }
   bool data(int16_t* x, int16_t* y, int16_t* pressure) override {
     *x = int16_t(getvaluator(MOUSEX));
     *y = int16_t(getvaluator(MOUSEY));
@@ -35,12 +38,15 @@ class XInputTablet : public PointerTablet {
       if (c->type == XIValuatorClass && c->number == valuator_) value = c->value;
     }
     XIFreeDeviceInfo(info);
-    if (value < 0) value = 0;
-    *pressure = int16_t(value > max_ ? max_ : value);
+    const double range = max_ > 0 && std::isfinite(max_) ? max_ : 0;
+    if (!(value > 0)) value = 0;
+    if (value > range) value = range;
+    *pressure = int16_t(range > 0 ? value * top() / range : 0);
     return true;
   }
 
  private:
+  double top() const { return max_ > 0 && std::isfinite(max_) ? std::min(max_, 32767.0) : 0; }
   Display* dpy_;
   int id_, valuator_;
   double max_;

@@ -1,5 +1,6 @@
 #include "zevezazave/volumeHeader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -596,10 +597,17 @@ bool VolumeHeader::SlotsAreSound(const VKPartitionTable& t, FSDevice* device) {
   };
   if (t.width <= 0 || t.height <= 0 || t.depth <= 0) return false;
   if (t.frameblocksize == 0 || t.frameblocksize < device->GetMinIOSize()) return false;
+  // A frame's bytes, its slot's and its buffer's, are 32-bit sizes everywhere they are used.
+  const uint64_t most = INT32_MAX;
+  if (t.frameblocksize * B > most) return false;
+  if (uint64_t(t.width) * uint64_t(t.height) * uint64_t(std::max<int64_t>(t.depth, 4)) > most) return false;
   if (uint64_t(t.width) * uint64_t(t.height) * uint64_t(t.depth) + 16 > t.frameblocksize * B) return false;
   if (!inside(t.framefirstlbn, t.frameblocksize)) return false;
   if (t.proxy != 1) return true;
   if (t.proxywidth <= 0 || t.proxyheight <= 0 || t.proxydepth <= 0 || t.proxyblocksize == 0) return false;
+  if (t.proxyblocksize * B > most) return false;
+  if (uint64_t(t.proxywidth) * uint64_t(t.proxyheight) * uint64_t(std::max<int64_t>(t.proxydepth, 4)) > most)
+    return false;
   if (uint64_t(t.proxywidth) * uint64_t(t.proxyheight) * uint64_t(t.proxydepth) + 16 > t.proxyblocksize * B)
     return false;
   // Proxy slots follow the frame slots.

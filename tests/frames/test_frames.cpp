@@ -23,6 +23,13 @@ TEST(FramesConfig, KeywordLinesAndClipDirectoryPaths) {
   EXPECT_STREQ(ZevezAzavePartitionName, "Job 1_a!");
   EXPECT_FLOAT_EQ(ZevezAzaveSize, 2048.0f);
   EXPECT_EQ(FramesConfig("Memory 3"), 0) << "another module's keyword";
+  // A size no volume file can have makes none.
+  for (const char* size : {"1e30", "1e39"}) {
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(FramesConfig((std::string("ZevezAzave ~/volume/zelko0, Job 1_a!, ") + size).c_str()), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("is no volume size"), std::string::npos) << size;
+    EXPECT_EQ(ZevezAzaveSize, 0.0f) << size;
+  }
 
   struct Case {
     const char* base;
@@ -90,6 +97,8 @@ TEST(FramesMemory, HogFractionFromTuningFiles) {
       {"rsshogfrac = 75\nrsshogfrac 60\n", "", 0.6f},
       {"rsshogfrac = 75\n", "rsshogfrac 80\n", 0.8f},
       {"other 20\n", "", 0.35f},
+      {"rsshogfrac nan\n", "rsshogfrac 70\n", 0.7f},
+      {"rsshogfrac inf\n", "", 0.35f},
   };
   const std::string a = dir.path + "/stune", b = dir.path + "/kernel";
   const char* files[] = {a.c_str(), b.c_str()};

@@ -135,6 +135,17 @@ TEST(FramesPoolSizing, AnOutOfRangeMemoryCountIsRefused) {
   MemoryTotalBuffers = MemoryNamedBuffers;
   MemoryAuxBuffers = 0;
   MemoryKeywordRead = 0;
+
+  // So is a reserve no process could have, or none at all.
+  MemoryReserved = 8;
+  for (const char* line : {"MemoryReserved -1", "MemoryReserved 1e30", "MemoryReserved 1e39"}) {
+    SCOPED_TRACE(line);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MemoryConfig(line), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Not Using MEMORYRESERVED token"), std::string::npos);
+    EXPECT_EQ(MemoryReserved, 8.0f);
+  }
+  MemoryReserved = 0;
 }
 
 // A partition on a file volume with the geometry published, as start-up leaves it.

@@ -152,6 +152,17 @@ TEST_F(Setup, FreeStretchesAndEntriesOfTheLiveHeader) {
   EXPECT_EQ(VolumeFindFreeBlocks(&size), H);
   EXPECT_EQ(size, 200 * kFrame);
   EXPECT_EQ(VolumeFindFreePartition(), 0);
+
+  // A damaged table whose second entry ends, in 32 bits, where the first begins: the walk
+  // stops past it instead of going round.
+  make(0, "Main", 100, H);
+  ASSERT_EQ(CreatePartitionL(1, 0, "Round", clipDir("Round").c_str(), uint32_t(0) - 100 * kFrame, H + 100 * kFrame,
+                             64, 48, 3, 1.0f, 1.0f, 3, 0),
+            0);
+  EXPECT_EQ(VolumeFindFreeBlocks(&size), UINT32_MAX);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(VolumeGetUsed(), UINT32_MAX);
+  EXPECT_EQ(VolumeGetFree(), 0u);
 }
 
 TEST_F(Setup, SplitDisplaysShareThePercentAndTheFrames) {

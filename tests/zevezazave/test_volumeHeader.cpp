@@ -364,6 +364,13 @@ TEST_F(VolumeHeaderTest, OpeningAPartitionWithoutFramesBeyondTheReservedOnesFail
       {"proxy larger than its slot", [](VKPartitionTable& t) { t.proxyblocksize = 2; }},
       {"proxies over the frames", [](VKPartitionTable& t) { t.proxyfirstlbn = t.firstlbn; }},
       {"proxies past the partition's end", [](VKPartitionTable& t) { t.proxyfirstlbn += 5000; }},
+      {"a slot of 2 GiB", [](VKPartitionTable& t) {
+         t.proxy = 0, t.frames = 11, t.frameblocksize = 0x400000, t.nblks = 12 * 0x400000;
+       }},
+      {"a frame buffer past 2 GiB", [](VKPartitionTable& t) {
+         t.proxy = 0, t.width = 30000, t.height = 20000, t.frames = 11, t.frameblocksize = 3600000;
+         t.nblks = 12 * 3600000;
+       }},
   };
   for (const auto& d : damaged) {
     SCOPED_TRACE(d.name);
