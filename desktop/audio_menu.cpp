@@ -281,7 +281,8 @@ void AudioLoad(char* name) {
     ~Closer() { afCloseFile(f); }
   } closer{file};
   const double fileRate = afGetRate(file, AF_DEFAULT_TRACK);
-  const int32_t rate = int32_t(fileRate);
+  // A rate the file gives as no number, or past 32 bits, is no rate of the board's.
+  const int32_t rate = fileRate >= 0 && fileRate <= double(INT32_MAX) ? int32_t(fileRate) : 0;
   bool known = false;
   for (int i = 0; i < AudioRateCount; ++i) known |= AudioRateParam[i] == rate && double(rate) == fileRate;
   if (!known) Error(229, rate);

@@ -61,6 +61,12 @@ struct OpenClip {
 
 bool sameText(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
+// A product of single precision truncated to frames, held to the 32-bit frame counts (a speed
+// read from the list can be as large as a float).
+long truncatedFrames(float product) {
+  return long(std::trunc(std::clamp(double(product), -2147483648.0, 2147483647.0)));
+}
+
 // The amount by which an absorbed event moves the open clip's source out, or false when the
 // event does not continue it. Products and ratios in single precision, truncated.
 bool mergeAmount(const EDLEventFields& c, const EDLEventFields& e, long* amount) {
@@ -73,7 +79,7 @@ bool mergeAmount(const EDLEventFields& c, const EDLEventFields& e, long* amount)
         return true;
       }
       if (c.recordLength == 0) return false;
-      *amount = long(std::trunc(L * float(c.sourceLength) / float(c.recordLength)));
+      *amount = truncatedFrames(L * float(c.sourceLength) / float(c.recordLength));
       return true;
     }
     const float a = float(c.sourceLength) / float(c.recordLength);
@@ -83,7 +89,7 @@ bool mergeAmount(const EDLEventFields& c, const EDLEventFields& e, long* amount)
     *amount = long(std::trunc(L * float(c.sourceLength) / float(c.recordLength)));
     return true;
   }
-  *amount = long(std::trunc(L * e.speed));
+  *amount = truncatedFrames(L * e.speed);
   return true;
 }
 
@@ -99,7 +105,7 @@ void closeClip(OpenClip& o, bool extend) {
       // A clip of record length 0 and a different source length moves by the layer length.
       by = c.sourceLength == c.recordLength || c.recordLength == 0 ? L : L * c.sourceLength / c.recordLength;
     } else {
-      by = long(std::trunc(float(L) * c.speed));
+      by = truncatedFrames(float(L) * c.speed);
     }
     TCstringAddLength(c.sourceOut, by, c.sourceMode);
     TCstringAddLength(c.recordOut, L, RecordFCM);

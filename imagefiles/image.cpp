@@ -378,6 +378,8 @@ void ImageLoadRGB(const char* path, IM_Image* image, int32_t type) {
   if (alpha) usable /= 2;
   const uint64_t need = 3ull * static_cast<uint64_t>(src.w) * static_cast<uint64_t>(src.h);
   if (!ImageResizeBuffer || need > usable) Error(ErrorResizeMemory, path);
+  // The work picture's sizes are 16-bit, as the readers' pictures are.
+  if (src.w > INT16_MAX || src.h > INT16_MAX) Error(ErrorResizeMemory, path);
   IM_Image work{ImageResizeBuffer, alpha ? ImageResizeBuffer + usable : nullptr,
                 static_cast<int16_t>(src.w), static_cast<int16_t>(src.h), image->channels,
                 image->compression};

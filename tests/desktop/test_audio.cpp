@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "desktop/audio.h"
@@ -285,6 +286,20 @@ TEST_F(AudioFiles, RateAndChannelsComeFromTheFileAndUnknownRatesAreRefused) {
   sox("-n -r 96000 -c 2 -b 16 " + (dir / "fast.aiff").string() + " synth 0.1 sine 440");
   EXPECT_EQ(AudioErrorOf([&] { load("fast"); }), 229);
   EXPECT_NE(AudioErrorOf([&] { load("missing"); }), 0);
+
+  // A rate past 32 bits, or infinite, in the file's 80-bit field is no rate either.
+  std::ifstream in(dir / "fast.aiff", std::ios::binary);
+  const std::string fast((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t comm = fast.find("COMM");
+  ASSERT_NE(comm, std::string::npos);
+  for (const auto& [exponent, mantissa] : {std::pair{0x4020u, 10000000000ull << 30}, std::pair{0x7FFFu, 1ull << 63}}) {
+    std::string bytes = fast;
+    const size_t rate = comm + 16;  // after the header, channels, frames and sample bits
+    bytes[rate] = char(exponent >> 8), bytes[rate + 1] = char(exponent);
+    for (int i = 0; i < 8; ++i) bytes[rate + 2 + size_t(i)] = char(mantissa >> (56 - 8 * i));
+    std::ofstream(dir / "huge.aiff", std::ios::binary) << bytes;
+    EXPECT_EQ(AudioErrorOf([&] { load("huge"); }), 229) << exponent;
+  }
 }
 
 TEST_F(AudioFiles, EightAndTwentyFourBitFilesLoadAsTheirSamplesScaledTo16Bits) {

@@ -231,6 +231,19 @@ TEST_F(EdlTest, AContinuedEventLeadingIntoADissolveBringsItsHandleIntoTheMember)
   EXPECT_TRUE(asked.empty());
 }
 
+// A speed as large as a float moves the handle's source out by the most frames a count holds,
+// not by a conversion of no defined value.
+TEST_F(EdlTest, AHugeSpeedLeadingIntoADissolveMovesTheSourceOutByTheLargestCount) {
+  ASSERT_EQ(load("fast", std::string(Title) +
+                             line(1, "A", "C", "01:00:00:00", "01:00:01:00", "00:00:00:00", "00:00:01:00") +
+                             "M2 A 1e37 01:00:00:00\n" +
+                             "002  B        V    D    010 02:00:00:00 02:00:01:00 00:00:01:00 00:00:02:00\n"),
+            0);
+  auto m = members();
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_STRNE(m[0]->sourceOut, "01:00:01:00") << "moved by the handle";
+}
+
 TEST_F(EdlTest, NoBlackBeforeTheFirstClipAndNoMembersFromSoundEvents) {
   ASSERT_EQ(load("late", std::string(Title) +
                              line(1, "S", "C", "05:00:00:00", "05:00:01:00", "00:00:00:00", "00:00:01:00", "A") +

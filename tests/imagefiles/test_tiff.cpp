@@ -5,7 +5,9 @@
 
 #include <tiffio.h>
 
+#include "base/error.h"
 #include "imagefiles/f_tiff.h"
+#include "imagefiles/image.h"
 #include "tests/imagefiles/formats.h"
 
 using namespace formats;
@@ -126,24 +128,30 @@ TEST(TiffFormat, ReadsAnIndependentToolsFiles) {
 }
 
 // A grey picture 70000 pixels wide: the scanline is sized by libtiff, the planes take a part.
-TEST(TiffFormat, PicturesWiderThanSixteenBits) {
-  const std::string path = tmp("wide.tif");
-  constexpr uint32_t W = 70000;
+// A grey picture `width` wide and 2 high, its values rising by one every 300 columns and by
+// one on the second row.
+void writeWide(const std::string& path, uint32_t width) {
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   ASSERT_NE(tif, nullptr);
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, W);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2);
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_BOTLEFT);
-  std::vector<uint8_t> row(W);
+  std::vector<uint8_t> row(width);
   for (uint32_t r = 0; r < 2; ++r) {
-    for (uint32_t x = 0; x < W; ++x) row[x] = uint8_t(x / 300 + r);
+    for (uint32_t x = 0; x < width; ++x) row[x] = uint8_t(x / 300 + r);
     ASSERT_GE(TIFFWriteScanline(tif, row.data(), r, 0), 0);
   }
   TIFFClose(tif);
+}
+
+TEST(TiffFormat, PicturesWiderThanSixteenBits) {
+  const std::string path = tmp("wide.tif");
+  constexpr uint32_t W = 70000;
+  writeWide(path, W);
   int32_t type = Tiff, w, h, ch, comp, o;
   ASSERT_EQ(IM_InfoGet(path.c_str(), &type, &w, &h, &ch, &comp, &o, 0), 0);
   EXPECT_EQ(w, int32_t(W));
@@ -152,6 +160,28 @@ TEST(TiffFormat, PicturesWiderThanSixteenBits) {
   ASSERT_EQ(IM_ReadRect(path.c_str(), Tiff, &p.image, 0, 0, &rect), 0);
   EXPECT_EQ(p.at(0, 0, 2), uint8_t(69900 / 300));
   EXPECT_EQ(p.at(99, 1, 2), uint8_t(69999 / 300 + 1));
+
+  // Fitted to a frame such a picture would pass through a work picture of 16-bit sizes, where
+  // 65,546 columns are 10: too large to resize.
+  std::vector<uint8_t> work(3ull * W * 2);
+  ImageResizeBuffer = work.data();
+  ImageResizeBufferSize = work.size();
+  ImportOperation = 1;
+  for (const uint32_t width : {W, 65546u, 40000u}) {
+    const std::string wide = tmp("wider.tif");
+    writeWide(wide, width);
+    Planes frame(720, 486, 1);
+    int32_t number = 0;
+    try {
+      ImageLoadRGB(wide.c_str(), &frame.image, Tiff);
+    } catch (const ErrorUnwind& e) {
+      number = e.number;
+    }
+    EXPECT_EQ(number, 545) << width;
+  }
+  ImportOperation = 0;
+  ImageResizeBuffer = nullptr;
+  ImageResizeBufferSize = 0;
 }
 
 TEST(TiffFormat, DiagnosticsOnlyWhenSwitchedOn) {
