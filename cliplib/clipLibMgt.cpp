@@ -642,7 +642,9 @@ int clipMgtSaveClipToLibrary(MoClip* clip) {
     throw;
   }
   entry->unref();
-  resetFastDevice(ClipMgtLibraryContext);
+  // The clip is in the library once its catalogue is written: a failed write is no save.
+  const VkStatus committed = resetFastDevice(ClipMgtLibraryContext);
+  if (!committed.success) jumpError("%s", committed.message.text());
   return 0;
 }
 

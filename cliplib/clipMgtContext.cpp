@@ -15,12 +15,13 @@
 #include "zevezazave/frameStore.h"
 #include "zevezazave/partitionManager.h"
 
-void resetDevice(ClipMgtContext& context) {
+VkStatus resetDevice(ClipMgtContext& context) {
   const int16_t previous = CursorCurrent;
   const bool wait = context.device && context.message && previous != 0;
   if (wait) CursorChange(0);
+  VkStatus status;
   if (context.archiveManager) {
-    context.archiveManager->updateCatalog();
+    status = context.archiveManager->updateCatalog();
     delete context.archiveManager;
     context.archiveManager = nullptr;
   }
@@ -34,17 +35,20 @@ void resetDevice(ClipMgtContext& context) {
   }
   context.deviceOpen = 0;
   if (wait) CursorChange(previous);
+  return status;
 }
 
-void resetArchive(ClipMgtContext& context) {
-  if (!context.archiveManager) return;
-  context.archiveManager->updateCatalog();
+VkStatus resetArchive(ClipMgtContext& context) {
+  if (!context.archiveManager) return VkStatus();
+  const VkStatus status = context.archiveManager->updateCatalog();
   delete context.archiveManager;
   context.archiveManager = nullptr;
+  return status;
 }
 
-void resetFastDevice(ClipMgtContext& context) {
-  if (context.device && context.device->getSpeed() == 3) resetDevice(context);
+VkStatus resetFastDevice(ClipMgtContext& context) {
+  if (context.device && context.device->getSpeed() == 3) return resetDevice(context);
+  return VkStatus();
 }
 
 int checkDevice(ClipMgtContext& context, int a, int b) {

@@ -30,12 +30,13 @@ struct ClipMgtContext {
   int standingSaveMode = 0;
 };
 
-// Writes the catalogue back and closes manager, display and device.
-void resetDevice(ClipMgtContext& context);
+// Writes the catalogue back and closes manager, display and device. The status of the
+// catalogue's write: what a save has put in a clip library reaches its file only here.
+VkStatus resetDevice(ClipMgtContext& context);
 // Writes the catalogue back and deletes the manager; device and display stay.
-void resetArchive(ClipMgtContext& context);
+VkStatus resetArchive(ClipMgtContext& context);
 // resetDevice when the context's device is fast (speed 3).
-void resetFastDevice(ClipMgtContext& context);
+VkStatus resetFastDevice(ClipMgtContext& context);
 // Opens device and manager when needed; 0, or 1 when a kind 0 or 2 name leaves no device.
 // A device that cannot be opened raises "CANNOT OPEN %s.".
 int checkDevice(ClipMgtContext& context, int a, int b);

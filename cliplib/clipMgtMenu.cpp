@@ -328,7 +328,9 @@ void clipMgtSaveNamed(char* name) {
     char text[ClipMgtMsgBufferSize];
     snprintf(text, sizeof text, "%s %s successfully saved.", className.c_str(), entry->getDisplayName());
     clipMgtDropPending();
-    resetFastDevice(context);
+    // A library's entry reaches its file with the catalogue: saved only once that is written.
+    const VkStatus committed = resetFastDevice(context);
+    if (!committed.success) jumpError("%s", committed.message.text());
     MessageBackground(-1, ClipMgtMessageNumber, text);
   });
 }
@@ -409,9 +411,10 @@ void saveFromLibrary() {
 }
 
 // Both devices closed when fast, then the status raised when it failed.
-void finishCopy(const VkStatus& status, bool previousMenu) {
-  resetFastDevice(ClipMgtArchiveContext);
-  resetFastDevice(ClipMgtLibraryContext);
+void finishCopy(const VkStatus& copied, bool previousMenu) {
+  const VkStatus archive = resetFastDevice(ClipMgtArchiveContext);
+  const VkStatus library = resetFastDevice(ClipMgtLibraryContext);
+  const VkStatus& status = !copied.success ? copied : !archive.success ? archive : library;
   if (!status.success) {
     if (previousMenu) PushMenu(-1);
     jumpError("%s", status.message.text());
@@ -471,7 +474,8 @@ void copyCatalogs(ArchiveEntry* entry, void* data) {
     }
     entry->setSelectedFlag(0, 1);
     copy->status = copy->source->copySelected(entry, *library);
-    resetFastDevice(ClipMgtLibraryContext);
+    const VkStatus committed = resetFastDevice(ClipMgtLibraryContext);
+    if (copy->status.success) copy->status = committed;
     return;
   }
   walk(entry, copyCatalogs, data);

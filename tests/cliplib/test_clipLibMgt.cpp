@@ -485,6 +485,33 @@ namespace {
 
 // A new reference map counts the clip files of the directory: a library's frames get a
 // reference each; a file that is no archive, or a damaged clip segment file, stops the count.
+// A library whose catalogue cannot be written (its update's place taken by a folder) takes no
+// clip: the save is an error, and the library reads as it was.
+TEST_F(ClipLibMgtTest, AClipWhoseLibraryCannotBeWrittenIsNotSaved) {
+  clipMgtInit(2);
+  MoVSource* first = video("first", 1, 4);
+  MoVSource* kept = video("kept", 2, 5);
+  clipMgtAddLibrary("Lib");
+  ClipMgtCurrentLibrary = 1;
+  EXPECT_EQ(jumpErrorOf([&] { clipMgtSaveClipToLibrary(first); }), "");
+  const std::string update = libraryPath("Lib.library") + ClipLibDevice::UpdateSuffix;
+  ASSERT_EQ(mkdir(update.c_str(), 0700), 0);
+  EXPECT_NE(jumpErrorOf([&] { clipMgtSaveClipToLibrary(kept); }), "");
+  ASSERT_EQ(rmdir(update.c_str()), 0);
+  ClipMgtCurrentLibrary = 0;
+  EXPECT_EQ(ClipMgtLibraryContext.device, nullptr);
+  ClipLibDevice* device = ClipLibDevice::open(libraryPath("Lib.library").c_str(), 0, nullptr, 1);
+  ASSERT_NE(device, nullptr);
+  Archive* archive = Archive::open(*device, 64, 48, 3, 1);
+  ASSERT_NE(archive, nullptr);
+  auto* catalog = dynamic_cast<CatalogEntry*>(archive->getRoot());
+  ASSERT_NE(catalog, nullptr);
+  ASSERT_EQ(catalog->getNbEntries(), 1);
+  EXPECT_STREQ(catalog->getEntry(0)->getName(), "first");
+  delete archive;
+  delete device;
+}
+
 TEST_F(ClipLibMgtTest, ClipFilesAreCountedIntoANewReferenceMap) {
   clipMgtInit(2);
   MoVSource* a = video("a", 3, 1);
