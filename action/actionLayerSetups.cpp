@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "action/actionLayer.h"
@@ -51,10 +52,15 @@ void LoadCorrection(const char* path, Correction** correction, const char* name)
   if (*correction != nullptr && !ColourIndirectLoadSetup(path, *correction) && created) CorrDispose(correction);
 }
 
-void SaveCorrection(const char* base, ActionLayerSetupFile file, int16_t slot, Correction* correction) {
+// Keeps the first path that could not be written, and the errno of its failure.
+void SaveCorrection(const char* base, ActionLayerSetupFile file, int16_t slot, Correction* correction,
+                    std::string& failed, int& error) {
   char path[ActionLayerSetupPathSize];
-  if (correction != nullptr && ActionLayerSetupPath(path, base, file, slot))
-    ColourIndirectSaveSetup(path, correction);
+  if (correction != nullptr && ActionLayerSetupPath(path, base, file, slot) &&
+      !ColourIndirectSaveSetup(path, correction) && failed.empty()) {
+    failed = path;
+    error = errno;
+  }
 }
 
 void RemoveFile(const char* base, ActionLayerSetupFile file, int16_t slot) {
@@ -110,14 +116,23 @@ std::vector<std::string> ActionLayerSetupFiles(const char* base) {
 
 // ---- keyers ----
 
-void ActionLayerSaveKeyer(const char* base) {
+std::string ActionLayerSaveKeyer(const char* base) {
   char path[ActionLayerSetupPathSize];
+  std::string failed;
+  int error = 0;
   for (int16_t i = 0; i < UsableSlots(); ++i) {
     ActionLayer* layer = ActionLayerGetFromIndex(i);
     if (layer == nullptr || layer->Keyer == nullptr || !ActionLayerSetupPath(path, base, ActionLayerKeyerFile, i))
       continue;
-    if (KeySaveSetup(layer->Keyer, path)) LibrarySetPermissions(path);
+    if (KeySaveSetup(layer->Keyer, path)) {
+      LibrarySetPermissions(path);
+    } else if (failed.empty()) {
+      failed = path;
+      error = errno;
+    }
   }
+  errno = error;
+  return failed;
 }
 
 void ActionLayerLoadKeyer(const char* base) {
@@ -146,15 +161,19 @@ void ActionLayerRemoveKeyer(const char* base) {
 
 // ---- corrections ----
 
-void ActionLayerSaveCorrect(const char* base) {
-  if (ActionLayers == nullptr) return;
-  SaveCorrection(base, ActionLayerBackCorrectFile, 0, ActionLayers->BackCorrection);
+std::string ActionLayerSaveCorrect(const char* base) {
+  std::string failed;
+  int error = 0;
+  if (ActionLayers == nullptr) return failed;
+  SaveCorrection(base, ActionLayerBackCorrectFile, 0, ActionLayers->BackCorrection, failed, error);
   for (int16_t i = 0; i < UsableSlots(); ++i) {
     ActionLayer* layer = ActionLayerGetFromIndex(i);
     if (layer == nullptr) continue;
-    SaveCorrection(base, ActionLayerFrontCorrectFile, i, layer->FrontCorrection);
-    SaveCorrection(base, ActionLayerMatteCorrectFile, i, layer->MatteCorrection);
+    SaveCorrection(base, ActionLayerFrontCorrectFile, i, layer->FrontCorrection, failed, error);
+    SaveCorrection(base, ActionLayerMatteCorrectFile, i, layer->MatteCorrection, failed, error);
   }
+  errno = error;
+  return failed;
 }
 
 void ActionLayerLoadCorrect(const char* base) {

@@ -26,8 +26,9 @@ enum ActionLayerSetupFile : int32_t {
 // empty, when it does not fit or an argument is null.
 int32_t ActionLayerSetupPath(char* destination, const char* base, ActionLayerSetupFile file, int16_t slot);
 
-// The keyers of every present layer, each file given the library's permissions.
-void ActionLayerSaveKeyer(const char* base);
+// The keyers of every present layer, each file given the library's permissions. The path of
+// the first that could not be written, with errno set, or empty when all were.
+std::string ActionLayerSaveKeyer(const char* base);
 // Every usable slot whose keyer file exists gets a keyer (opened when it has none) loaded
 // from it, present or not: a slot keeps it for when its clips are bound. A keyer opened for a
 // file that then does not load is closed again; the correction loader does the same.
@@ -39,8 +40,9 @@ void ActionLayerRemoveKeyer(const char* base);
 // the front and matte corrections. A name that would not fit a path buffer is left out.
 std::vector<std::string> ActionLayerSetupFiles(const char* base);
 
-// The back correction, then the front and matte corrections of every present layer.
-void ActionLayerSaveCorrect(const char* base);
+// The back correction, then the front and matte corrections of every present layer; the path
+// of the first that could not be written, with errno set, or empty when all were.
+std::string ActionLayerSaveCorrect(const char* base);
 // The back, front and matte corrections whose files exist, created when missing.
 void ActionLayerLoadCorrect(const char* base);
 void ActionLayerRemoveCorrect(const char* base);

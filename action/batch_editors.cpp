@@ -311,16 +311,23 @@ void BatchCorrectEnd(int32_t, char* setupPath) {
                               &bnode);
   if (!op) return;
   if (setupPath && setupPath[0]) TakeOverSetupName(bnode, ColourDirectory, ColourExtension, setupPath);
+  char path[LibraryPathSize];
+  int failed = 0;
   if (SaveOnExit()) {
-    char path[LibraryPathSize];
     if (SetupFilePath(bnode, ColourDirectory, ColourExtension, path)) {
       if (ColourIndirectSaveSetup(path, BatchModule.correction[0])) SetupSaved(bnode);
+      else failed = errno ? errno : EIO;
     } else {
       std::printf("BatchCorrectEnd: Error, '%s' is not a setup name of the library\n", bnode->setupName);
     }
   }
   BatchEditorLast.front = BatchModule.frame.Value;
   EndEdit(op, bnode);
+  // The editor is left either way; a setup that was not saved is said so.
+  if (failed) {
+    errno = failed;
+    ErrorUnix("%s", path);
+  }
 }
 
 void BatchKeyerEnd(int32_t) {
@@ -332,16 +339,22 @@ void BatchKeyerEnd(int32_t) {
   char name[LibraryPathSize];
   KeyGetLibraryName(key, name);
   if (name[0]) TakeOverSetupName(bnode, KeyDirectory, KeyExtension, name);
+  char path[LibraryPathSize];
+  int failed = 0;
   if (SaveOnExit()) {
-    char path[LibraryPathSize];
     if (SetupFilePath(bnode, KeyDirectory, KeyExtension, path)) {
       if (KeySaveSetup(key, path)) SetupSaved(bnode);
+      else failed = errno ? errno : EIO;
     } else {
       std::printf("BatchKeyerEnd: Error, '%s' is not a setup name of the library\n", bnode->setupName);
     }
   }
   BatchEditorLast.front = BatchModule.frame.Value;
   EndEdit(op, bnode);
+  if (failed) {
+    errno = failed;
+    ErrorUnix("%s", path);
+  }
 }
 
 void BatchActionEnd(int32_t, ActionTotalSetup* setup) {

@@ -505,8 +505,15 @@ void ActionSaveAll(const char* name, int32_t ask) {
   ActionLayerRemoveKeyer(base.c_str());
   ActionLayerRemoveCorrect(base.c_str());
   LibrarySetPermissions(path);
-  ActionLayerSaveKeyer(base.c_str());
-  ActionLayerSaveCorrect(base.c_str());
+  // Every layer file that can be written is; the first that could not fails the save.
+  std::string failed = ActionLayerSaveKeyer(base.c_str());
+  int error = errno;
+  const std::string corrections = ActionLayerSaveCorrect(base.c_str());
+  if (failed.empty()) failed = corrections, error = errno;
+  if (!failed.empty()) {
+    errno = error;
+    ErrorUnix("%s", failed.c_str());
+  }
   ActionSaveProxy(path);
 }
 

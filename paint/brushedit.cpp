@@ -766,7 +766,7 @@ void BrushEditSaveFile(char* name) {
   if (io == 1 || io == 2) {
     LibraryMakePath(BrushDirectory, DveExtension, name, path);
     MessageDisplay(BrushEditMessageSaveCurve, path);
-    ChSaveAscii(path, BrushEditChannel);
+    if (!ChSaveAscii(path, BrushEditChannel)) ErrorUnix("%s", path);
     LibrarySetPermissions(path);
   }
 }

@@ -1,8 +1,10 @@
 #include "paint/correct.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include "base/error.h"
 #include "base/library_path.h"
 #include "base/message.h"
 #include "colour/colour.h"
@@ -570,6 +572,8 @@ void p_correctBufferExit(int32_t frame, char* name) {
   restoreView();
   CursorChange(0);
   to32(buffer);
+  char path[LibraryPathSize];
+  int failed = 0;
   if (name) {
     copyName(slots[index].name, Library_File);
   } else {
@@ -577,12 +581,16 @@ void p_correctBufferExit(int32_t frame, char* name) {
     MessageDisplay(PaintMessageCorrectSave, recordName);
     if (MenuCheckConfirmOnly(nullptr)) {
       copyName(slots[index].name, recordName);
-      char path[LibraryPathSize];
       LibraryMakePath(ColourDirectory, ColourExtension, recordName, path);
-      ColourIndirectSaveSetup(path, p_correctRecord(index));
+      if (!ColourIndirectSaveSetup(path, p_correctRecord(index))) failed = errno ? errno : EIO;
     }
   }
   finishBufferEdit(frame, index, buffer);
+  // The edit is finished either way; a correction that was not saved is said so.
+  if (failed) {
+    errno = failed;
+    ErrorUnix("%s", path);
+  }
 }
 
 void p_correctPaste() {
@@ -628,6 +636,8 @@ void p_correctPasteExit(int32_t, char* name) {
   // With colour-index graphics the parked save was the menu's work buffer and is read back;
   // otherwise it was never written out, and the frame store may hold an older save.
   if (!GraphicsRGB) ReadSave(PaintSave);
+  char path[LibraryPathSize];
+  int failed = 0;
   if (name) {
     copyName(paintCorrectPasteName, Library_File);
   } else {
@@ -635,9 +645,8 @@ void p_correctPasteExit(int32_t, char* name) {
     if (wasLinear) copyName(paintCorrectPasteName, "Paste");
     MessageDisplay(PaintMessageCorrectSave, paintCorrectPasteName);
     if (MenuCheckConfirm(nullptr)) {
-      char path[LibraryPathSize];
       LibraryMakePath(ColourDirectory, ColourExtension, paintCorrectPasteName, path);
-      ColourIndirectSaveSetup(path, paintCorrectPaste);
+      if (!ColourIndirectSaveSetup(path, paintCorrectPaste)) failed = errno ? errno : EIO;
       if (paintCorrectPasteCurrent) p_setPasteCorrectName(paintCorrectPasteCurrent, Linear);
     } else if (wasLinear) {
       copyName(paintCorrectPasteName, Linear);
@@ -652,6 +661,10 @@ void p_correctPasteExit(int32_t, char* name) {
   namePasteStrokes();
   CursorFunction = PaintCursorFunction;
   mainWindowCurrent();
+  if (failed) {
+    errno = failed;
+    ErrorUnix("%s", path);
+  }
 }
 
 int32_t p_correctPasteBuffer(const char* name, PaintPaste* paste) {

@@ -270,10 +270,11 @@ void PaintSaveGeometry(char* name) {
   LibraryMakePath(GeometryDirectory, DveExtension, bare.c_str(), channels);
   MessageDisplay(PaintMessageChannelsSave, channels);
   if (ChannelStruct* group = p_makeAnimHier(paintStrokes, 1)) {
-    ChSaveAscii(channels, group);
+    // Without its channels the geometry loads without its animation: no save.
+    const bool saved = ChSaveAscii(channels, group) != 0;
     p_freeAnimHier(&group);
+    if (!saved) ErrorUnix("%s", channels);
   }
-  // A channel file that could not be made is no error.
   if (CheckFileExists(channels)) LibrarySetPermissions(channels);
   writePastes(paintStrokes);
 }

@@ -307,11 +307,12 @@ void BrivoUnInit() {
   if (!HostStarted) return;
   HostStarted = false;
   const std::string path = listFilePath();
-  BrivoReplaceFile(path, LibraryPermissions, [](FILE* f) {
+  const bool written = BrivoReplaceFile(path, LibraryPermissions, [](FILE* f) {
     for (int32_t slot = 0; slot < BrivoSlots; ++slot) std::fprintf(f, "%s\n", BrivoSlotPaths[slot]);
     std::fputc('\n', f);
     return true;
   });
+  if (!written) ErrorUnix("%s", path.c_str());
 }
 
 bool BrivoReplaceFile(const std::string& path, uint32_t mode, const std::function<bool(FILE*)>& write) {
@@ -326,7 +327,8 @@ bool BrivoReplaceFile(const std::string& path, uint32_t mode, const std::functio
     return false;
   }
   bool written = write(f);
-  written = std::fflush(f) == 0 && !std::ferror(f) && written;
+  // On the disk before it takes the name: a crash leaves the old file or the new one whole.
+  written = std::fflush(f) == 0 && !std::ferror(f) && fsync(fileno(f)) == 0 && written;
   if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
     unlink(temporary.c_str());
     return false;

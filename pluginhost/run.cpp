@@ -146,14 +146,17 @@ void BrivoSaveClipSet() {
   for (int32_t i = 0; i < count; ++i) {
     const ClipRecord* clip = BrivoClipPtrs[i];
     c_PbUId id;
-    if (!clip || !clip->SoftClip || !SoftClipGetID(clip->SoftClip, &id)) break;
+    // A set that names fewer clips than its count would read as damaged: the last one stays.
+    if (!clip || !clip->SoftClip || !SoftClipGetID(clip->SoftClip, &id)) return;
     uint8_t entry[12];
     be::put32(entry, uint32_t(id.host));
     be::put32(entry + 4, uint32_t(id.seconds));
     be::put32(entry + 8, uint32_t(id.microseconds));
     bytes.append(reinterpret_cast<const char*>(entry), sizeof entry);
   }
-  BrivoReplaceFile(clipSetPath(), BrivoFileMode, [&](FILE* f) { return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); });
+  const std::string path = clipSetPath();
+  if (!BrivoReplaceFile(path, BrivoFileMode, [&](FILE* f) { return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); }))
+    ErrorUnix("%s", path.c_str());
 }
 
 void BrivoLoadInputs(int32_t index) {

@@ -65,8 +65,16 @@ TEST_F(LayerSetups, SaveLoadRemove) {
   present(1)->Keyer = KeyOpen();
   slot(3).Keyer = KeyOpen();  // not present: not saved
   ActionLayers->BackCorrection = CorrAllocate("y");
-  ActionLayerSaveKeyer(base.c_str());
-  ActionLayerSaveCorrect(base.c_str());
+  EXPECT_EQ(ActionLayerSaveKeyer(base.c_str()), "");
+  EXPECT_EQ(ActionLayerSaveCorrect(base.c_str()), "");
+
+  // A layer file that cannot be written (a folder in its place) is named; the others are written.
+  ASSERT_EQ(rename((base + ".Back.correct").c_str(), (base + ".Back.correct.kept").c_str()), 0);
+  ASSERT_EQ(mkdir((base + ".Back.correct").c_str(), 0700), 0);
+  EXPECT_EQ(ActionLayerSaveCorrect(base.c_str()), base + ".Back.correct");
+  EXPECT_TRUE(Exists(base + ".1.Front.correct")) << "written after the one that failed";
+  ASSERT_EQ(rmdir((base + ".Back.correct").c_str()), 0);
+  ASSERT_EQ(rename((base + ".Back.correct.kept").c_str(), (base + ".Back.correct").c_str()), 0);
 
   for (const char* written : {".2.key", ".2.key.Front.correct", ".1.Front.correct", ".Back.correct"})
     EXPECT_TRUE(Exists(base + written)) << written;
