@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -86,7 +87,8 @@ static int BrivoStateRead(const char* path, const BrivoStateField* fields, int c
   return 1;
 }
 
-/* Writes the fields over the file; an unwritable file is left alone. */
+/* Writes the fields beside the file and renames them over it once all are on the disk: a
+ * file that cannot be written whole leaves the old one as it was. */
 static void BrivoStateWrite(const char* path, const BrivoStateField* fields, int count) {
   uint8_t bytes[BRIVO_STATE_MAX];
   const int total = BrivoStateBytes(fields, count);
@@ -102,7 +104,10 @@ static void BrivoStateWrite(const char* path, const BrivoStateField* fields, int
     }
     p += fields[i].size;
   }
-  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  char temporary[4096];
+  if (snprintf(temporary, sizeof temporary, "%s.new", path) >= (int)sizeof temporary) return;
+  unlink(temporary);
+  const int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return;
   int put = 0;
   while (put < total) {
@@ -110,7 +115,8 @@ static void BrivoStateWrite(const char* path, const BrivoStateField* fields, int
     if (n <= 0) break;
     put += (int)n;
   }
-  close(fd);
+  const int synced = put == total && fsync(fd) == 0;
+  if (close(fd) != 0 || !synced || rename(temporary, path) != 0) unlink(temporary);
 }
 
 #endif

@@ -345,9 +345,15 @@ void AudioSave(char* name) {
   }
   MessageDisplay(433, Library_File);
   afSetVirtualByteOrder(file, AF_DEFAULT_TRACK, HostByteOrder);
-  afWriteFrames(file, AF_DEFAULT_TRACK, AudioBuffer, int(AudioNumSamples / channels));
-  afCloseFile(file);
+  const int frames = int(AudioNumSamples / channels);
+  const bool written = afWriteFrames(file, AF_DEFAULT_TRACK, AudioBuffer, frames) == frames;
+  const int saved = errno ? errno : EIO;
+  const bool closed = afCloseFile(file) == 0;
   afFreeFileSetup(setup);
+  if (!written || !closed) {
+    errno = written ? (errno ? errno : EIO) : saved;
+    ErrorUnix("%s", path);
+  }
   LibrarySetPermissions(path);
   if (FrontFramePtr && FrameA) {
     ReadFrame(FrontFramePtr->No, FrameA);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -175,13 +176,14 @@ void CompSave(char* name) {
   char path[LibraryPathSize];
   setupPath(name, path);
   if (!LibraryCheckOverwrite(path)) return;
-  CompRemoveCorrections(path);
   MessageDisplay(MessageCompSaving, path);
   FILE* file = LibraryCreateStream(path);
   CompSaveSettings(file);
   CompSaveChannels(file);
   LibraryCloseStream(file, path);
   LibrarySetPermissions(path);
+  // The old corrections go once the setup is written: a setup that cannot be written keeps them.
+  CompRemoveCorrections(path);
   CompSaveCorrections(path);
   if (!CompResultBuffer) return;
   if (!CompResultSaved) CompGrabViewer(CompResultBuffer);
@@ -333,11 +335,20 @@ void CompRemoveCompanions(const char* path) {
 // ---- correction companions ----
 
 void CompSaveCorrections(const char* path) {
-  char name[LibraryPathSize + 32];
+  char name[LibraryPathSize + 32], failed[LibraryPathSize + 32] = "";
+  int error = 0;
   for (int32_t i = 0; i < 3; ++i) {
     if (!*correctionOf(i)) continue;
     correctionCompanion(name, sizeof name, path, i);
-    ColourIndirectSaveSetup(name, *correctionOf(i));
+    if (!ColourIndirectSaveSetup(name, *correctionOf(i)) && !*failed) {
+      error = errno;
+      std::snprintf(failed, sizeof failed, "%s", name);
+    }
+  }
+  // Every correction that can be written is; the first that could not fails the save.
+  if (*failed) {
+    errno = error;
+    ErrorUnix("%s", failed);
   }
 }
 

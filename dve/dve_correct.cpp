@@ -1,7 +1,9 @@
 // The colour corrections of the DVE's three inputs: starting the correction menu on an input,
 // the frame the menu returns at, the resets, and the corrections' sub-setups beside a setup.
+#include <cerrno>
 #include <cstdio>
 
+#include "base/error.h"
 #include "base/message.h"
 #include "colour/colour.h"
 #include "colour/corr.h"
@@ -110,11 +112,20 @@ void DveDisposeBackCorrection() { disposeAndReload(1); }
 void DveDisposeMatteCorrection() { disposeAndReload(2); }
 
 void DveSaveCorrections(const char* path) {
-  char name[LibraryPathSize + 32];
+  char name[LibraryPathSize + 32], failed[LibraryPathSize + 32] = "";
+  int error = 0;
   for (int32_t i = 0; i < 3; ++i) {
     if (!*correctionOf(i)) continue;
     subSetupPath(name, sizeof name, path, i);
-    ColourIndirectSaveSetup(name, *correctionOf(i));
+    if (!ColourIndirectSaveSetup(name, *correctionOf(i)) && !*failed) {
+      error = errno;
+      std::snprintf(failed, sizeof failed, "%s", name);
+    }
+  }
+  // Every correction that can be written is; the first that could not fails the save.
+  if (*failed) {
+    errno = error;
+    ErrorUnix("%s", failed);
   }
 }
 

@@ -159,13 +159,14 @@ void DveSave(char* name) {
   char path[LibraryPathSize];
   setupPath(name, path);
   if (!LibraryCheckOverwrite(path)) return;
-  DveRemoveCorrections(path);
   MessageDisplay(MessageDveSaving, path);
   FILE* file = LibraryCreateStream(path);
   DveWriteSettings(file);
   DveWriteAnimation(file);
   LibraryCloseStream(file, path);
   LibrarySetPermissions(path);
+  // The old corrections go once the setup is written: a setup that cannot be written keeps them.
+  DveRemoveCorrections(path);
   DveSaveCorrections(path);
   if (!DveResultBuffer) return;
   // The proxy shows the setup as it is now: an out-of-date result is rendered first.

@@ -326,9 +326,12 @@ int32_t KeyRemoveSetup(const char* path) {
   makePath(path, full);
   const std::string front = KeyFrontCompanion(full), mask = KeyMaskCompanion(full);
   if (front.empty() || mask.empty()) return 0;
-  if (::unlink(front.c_str()) != 0) return 0;
-  if (::unlink((front + ProxyFileExtension).c_str()) != 0) return 0;
-  return ::unlink(mask.c_str()) == 0 ? 1 : 0;
+  // Every companion is removed; one that is not there (a correction saved without its
+  // picture) is no failure.
+  bool removed = true;
+  for (const std::string& file : {front, front + ProxyFileExtension, mask})
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT) removed = false;
+  return removed ? 1 : 0;
 }
 
 void KeyLibraryOpen() {

@@ -123,7 +123,11 @@ long MoASource::writeSamps(void* buffer, long samples) {
         return -1;
       }
       rec->Frame[i].No = f;
-      WriteDataFrame(static_cast<const uint8_t*>(buffer) + size_t(i) * size_t(frameBytes), f);
+      // A frame the store could not write would hold another sound: none is kept.
+      if (WriteDataFrame(static_cast<const uint8_t*>(buffer) + size_t(i) * size_t(frameBytes), f) != 0) {
+        giveBack(i + 1);
+        return -1;
+      }
     }
   } catch (...) {
     // The store's no-frame handler raises its error from inside allocFreeFrame.

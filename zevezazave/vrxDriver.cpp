@@ -198,11 +198,12 @@ bool VrxDevice::SaveConfig(const Config& cfg) {
     if (state != DiskState::well) out << (state == DiskState::sick ? "sick " : "dead ") << disk << '\n';
   // A new file renamed over the old one: a reader never sees half a configuration.
   std::string path = VrxArrayDirectory() + "/array.cfg";
-  std::string temp = path + ".new";
+  // On the disk before it takes the name, and a name of this process's own.
+  std::string temp = path + ".new." + std::to_string(getpid());
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0660);
   if (fd < 0) return false;
   std::string text = out.str();
-  bool ok = fullIo(true, fd, reinterpret_cast<uint8_t*>(text.data()), text.size(), 0);
+  bool ok = fullIo(true, fd, reinterpret_cast<uint8_t*>(text.data()), text.size(), 0) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
     int e = errno;

@@ -224,6 +224,18 @@ TEST_F(ClipTest, AFullStoreLeavesTheCountsAsTheyWere) {
   for (int32_t f = 0; f < Frames; ++f) EXPECT_EQ(map->getRef(f), before[size_t(f)]) << "frame " << f;
   delete a;
   for (int32_t f : taken) map->decRef(f);
+
+  // So does a frame the store fails to write.
+  for (int32_t f = 0; f < Frames; ++f) before[size_t(f)] = map->getRef(f);
+  auto* b = static_cast<MoASource*>(SoftAFileCreate(&p, "song.aiff"));
+  const auto wrote = ModelNeighbours.WriteDataFrame;
+  ModelNeighbours.WriteDataFrame = [](const void*, int32_t) { return int32_t(-1); };
+  EXPECT_EQ(b->writeSamps(samples.data(), long(samples.size())), -1);
+  ModelNeighbours.WriteDataFrame = wrote;
+  EXPECT_EQ(b->getNumSamps(), 0);
+  EXPECT_EQ(b->getClipStructPtr(nullptr, nullptr)->Frames, 0);
+  for (int32_t f = 0; f < Frames; ++f) EXPECT_EQ(map->getRef(f), before[size_t(f)]) << "frame " << f;
+  delete b;
 }
 
 int16_t toneAt(double amplitude, double frequency, long i, int rate) {

@@ -155,6 +155,12 @@ TEST_F(DveCorrectTest, AResetDisposesOnlyAnExistingCorrectionAndAnotherSaveDrops
   EXPECT_EQ(DveBackCorrection, nullptr);
   EXPECT_NE(DveMatteCorrection, nullptr);
 
+  // A sub-setup that cannot be written (a folder in its place) fails the save.
+  std::filesystem::create_directories(subSetup("stuck", ".m.") + "/inside");
+  EXPECT_NE(save("stuck"), 0);
+  EXPECT_TRUE(std::ifstream(dir.path + "/stuck.dve").good()) << "the setup itself is written";
+  std::filesystem::remove_all(subSetup("stuck", ".m."));
+
   // Removing the setup takes its sub-setups along.
   char name[LibraryPathSize] = "graded";
   Library = &DveLibraryRemove;
