@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -21,6 +20,7 @@
 #include "colour/corr.h"
 #include "desktop/desktop.h"
 #include "dve/composite.h"
+#include "dve/dve.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_buffer.h"
 #include "platform/bytes/bigendian.h"
@@ -335,21 +335,8 @@ void CompRemoveCompanions(const char* path) {
 // ---- correction companions ----
 
 void CompSaveCorrections(const char* path) {
-  char name[LibraryPathSize + 32], failed[LibraryPathSize + 32] = "";
-  int error = 0;
-  for (int32_t i = 0; i < 3; ++i) {
-    if (!*correctionOf(i)) continue;
-    correctionCompanion(name, sizeof name, path, i);
-    if (!ColourIndirectSaveSetup(name, *correctionOf(i)) && !*failed) {
-      error = errno;
-      std::snprintf(failed, sizeof failed, "%s", name);
-    }
-  }
-  // Every correction that can be written is; the first that could not fails the save.
-  if (*failed) {
-    errno = error;
-    ErrorUnix("%s", failed);
-  }
+  Correction* const corrections[3] = {*correctionOf(0), *correctionOf(1), *correctionOf(2)};
+  DveSaveInputCorrections(path, corrections, correctionCompanion);
 }
 
 void CompLoadCorrections(const char* path) {

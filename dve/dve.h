@@ -351,6 +351,10 @@ void DveDisposeBackCorrection();
 void DveDisposeMatteCorrection();
 void DveDisposeCorrections();
 void DveSaveCorrections(const char* path);
+// The corrections of three inputs saved beside the setup at `path`, input i's file named by
+// `name`: each that can be written is, and the first that could not raises its system error.
+void DveSaveInputCorrections(const char* path, Correction* const corrections[3],
+                             void (*name)(char* out, size_t size, const char* path, int32_t input));
 void DveLoadCorrections(const char* path);
 void DveRemoveCorrections(const char* path);
 

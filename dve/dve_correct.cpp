@@ -111,22 +111,27 @@ void DveDisposeFrontCorrection() { disposeAndReload(0); }
 void DveDisposeBackCorrection() { disposeAndReload(1); }
 void DveDisposeMatteCorrection() { disposeAndReload(2); }
 
-void DveSaveCorrections(const char* path) {
-  char name[LibraryPathSize + 32], failed[LibraryPathSize + 32] = "";
+void DveSaveInputCorrections(const char* path, Correction* const corrections[3],
+                             void (*name)(char* out, size_t size, const char* path, int32_t input)) {
+  char file[LibraryPathSize + 32], failed[LibraryPathSize + 32] = "";
   int error = 0;
   for (int32_t i = 0; i < 3; ++i) {
-    if (!*correctionOf(i)) continue;
-    subSetupPath(name, sizeof name, path, i);
-    if (!ColourIndirectSaveSetup(name, *correctionOf(i)) && !*failed) {
+    if (!corrections[i]) continue;
+    name(file, sizeof file, path, i);
+    if (!ColourIndirectSaveSetup(file, corrections[i]) && !*failed) {
       error = errno;
-      std::snprintf(failed, sizeof failed, "%s", name);
+      std::snprintf(failed, sizeof failed, "%s", file);
     }
   }
-  // Every correction that can be written is; the first that could not fails the save.
   if (*failed) {
     errno = error;
     ErrorUnix("%s", failed);
   }
+}
+
+void DveSaveCorrections(const char* path) {
+  Correction* const corrections[3] = {*correctionOf(0), *correctionOf(1), *correctionOf(2)};
+  DveSaveInputCorrections(path, corrections, subSetupPath);
 }
 
 void DveLoadCorrections(const char* path) {
