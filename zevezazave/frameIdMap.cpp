@@ -145,7 +145,14 @@ void checkReferenced(int32_t frameNb) {
 
 void forgetFrameIdMap() {
   if (!frameIdMap) return;
-  if (dirty) writeMap();
+  // Closing cannot be refused: identities that could not be saved are at least said lost.
+  if (dirty && writeMap() != 0) {
+    const int e = errno;
+    std::string file;
+    if (!partitionMapFile(file)) file = "of the partition";
+    std::fprintf(stderr, "forgetFrameIdMap : the frame-id map %s could not be saved: %s\n", file.c_str(),
+                 std::strerror(e));
+  }
   delete[] frameIdMap;
   frameIdMap = nullptr;
   frameIdMapSize = 0;

@@ -161,7 +161,17 @@ TEST_F(FrameIdMapTest, EachPartitionOpenedInTurnHasItsOwnMap) {
   ASSERT_EQ(initFrameIdMap(100), 0);
   EXPECT_EQ(getFrameNb(kept), 12);
   EXPECT_EQ(getFrameNb(made), -1);
+
+  // A map that cannot be saved as its partition closes is said lost.
+  resetFrameId(12);
+  ASSERT_EQ(rename(clips.c_str(), (clips + ".gone").c_str()), 0);
+  testing::internal::CaptureStderr();
   CloseVolume();
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(rename((clips + ".gone").c_str(), clips.c_str()), 0);
+  EXPECT_NE(err.find("forgetFrameIdMap : the frame-id map " + clips + "/.frameidmap could not be saved"),
+            std::string::npos)
+      << err;
   EXPECT_EQ(getFrameIdMapSize(), 0);
 }
 
