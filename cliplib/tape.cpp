@@ -147,11 +147,12 @@ int TapeHeaderDecode(const uint8_t* b, size_t size, TapeHeader& h) {
   }
   std::memcpy(h.name, b + 24, 63);
   h.name[63] = 0;
-  // A record holds a frame of the saving partition (up to 8 bytes a pixel) and its trailer,
-  // in whole kilobytes; the format is one of the two a tape is written in.
+  // A record holds a frame slot of the saving partition: up to 8 bytes a pixel and its
+  // trailer, rounded to the volume's stripes (16 MB is more than any stripe). The format is one
+  // of the two a tape is written in.
   if (h.width <= 0 || h.height <= 0 || h.frames < 0 || h.recordSize <= 0 ||
       int64_t(h.recordSize) < int64_t(h.width) * h.height * 3 ||
-      int64_t(h.recordSize) > int64_t(h.width) * h.height * 8 + 2048 || h.format < 0 || h.format > 1)
+      int64_t(h.recordSize) > int64_t(h.width) * h.height * 8 + (int64_t(16) << 20) || h.format < 0 || h.format > 1)
     return 635;
   return 0;
 }

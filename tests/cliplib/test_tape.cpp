@@ -111,7 +111,7 @@ TEST(TapeHeader, BytesOfASaveAndTheChecksOfALoad) {
       {"record smaller than the picture", [](uint8_t* p) { be::put32(p + 20, 720 * 576 * 3 - 1); }, 635},
       {"record of exactly the picture", [](uint8_t* p) { be::put32(p + 20, 720 * 576 * 3); }, 0},
       {"negative frame count", [](uint8_t* p) { be::put32(p + 12, 0xFFFFFFFF); }, 635},
-      {"record of 8-byte pixels", [](uint8_t* p) { be::put32(p + 20, 720 * 576 * 8 + 1024); }, 0},
+      {"record of 8-byte pixels in a slot of stripes", [](uint8_t* p) { be::put32(p + 20, 720 * 576 * 8 + (4 << 20)); }, 0},
       {"record larger than any frame", [](uint8_t* p) { be::put32(p + 20, 0x7FFFFFFF); }, 635},
       {"tar format", [](uint8_t* p) { be::put32(p + 88, 1); }, 0},
       {"a third format", [](uint8_t* p) { be::put32(p + 88, 2); }, 635},
