@@ -347,11 +347,12 @@ void AudioSave(char* name) {
   afSetVirtualByteOrder(file, AF_DEFAULT_TRACK, HostByteOrder);
   const int frames = int(AudioNumSamples / channels);
   const bool written = afWriteFrames(file, AF_DEFAULT_TRACK, AudioBuffer, frames) == frames;
-  const int saved = errno ? errno : EIO;
+  int error = errno;  // the reason of the first failure
   const bool closed = afCloseFile(file) == 0;
+  if (written) error = errno;
   afFreeFileSetup(setup);
   if (!written || !closed) {
-    errno = written ? (errno ? errno : EIO) : saved;
+    errno = error ? error : EIO;
     ErrorUnix("%s", path);
   }
   LibrarySetPermissions(path);

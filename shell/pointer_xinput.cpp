@@ -38,15 +38,17 @@ class XInputTablet : public PointerTablet {
       if (c->type == XIValuatorClass && c->number == valuator_) value = c->value;
     }
     XIFreeDeviceInfo(info);
-    const double range = max_ > 0 && std::isfinite(max_) ? max_ : 0;
+    const double full = range();
     if (!(value > 0)) value = 0;
-    if (value > range) value = range;
-    *pressure = int16_t(range > 0 ? value * top() / range : 0);
+    if (value > full) value = full;
+    *pressure = int16_t(full > 0 ? value * top() / full : 0);
     return true;
   }
 
  private:
-  double top() const { return max_ > 0 && std::isfinite(max_) ? std::min(max_, 32767.0) : 0; }
+  // The valuator's range, none when it reports no positive number; and its top in 16 bits.
+  double range() const { return max_ > 0 && std::isfinite(max_) ? max_ : 0; }
+  double top() const { return std::min(range(), 32767.0); }
   Display* dpy_;
   int id_, valuator_;
   double max_;

@@ -47,7 +47,10 @@ void ChannelIntoRow(const uint8_t* in, int width, int channel, uint8_t* row) {
 }
 
 bool FrameHoldsRows(int32_t width, int32_t height, int32_t bytes) {
-  return width > 0 && height > 0 && bytes > 0 && uint64_t(width) * uint64_t(height) * 3 <= uint64_t(bytes);
+  if (width > 0 && height > 0 && bytes > 0 && uint64_t(width) * uint64_t(height) * 3 <= uint64_t(bytes)) return true;
+  std::fprintf(stderr, "Frames of %d bytes hold no %d x %d picture of 3 bytes a pixel.\n", int(bytes), int(width),
+               int(height));
+  return false;
 }
 
 bool ValidFrameTemplate(const char* format) {

@@ -29,7 +29,8 @@ const char* CheckSgiHeader(const uint8_t* header, int width, int height);
 void ChannelFromRow(const uint8_t* row, int width, int channel, uint8_t* out);
 void ChannelIntoRow(const uint8_t* in, int width, int channel, uint8_t* row);
 // Whether frames of `bytes` hold width x height pixels of 3 bytes, the rows the channels are
-// taken from and put into: a partition of fewer bytes a pixel does not.
+// taken from and put into: a partition of fewer bytes a pixel does not, which is said on the
+// standard error.
 bool FrameHoldsRows(int32_t width, int32_t height, int32_t bytes);
 
 // A frame template has exactly one integer conversion ("%d" or "%i", with flags and a field

@@ -137,8 +137,15 @@ TEST(ClipSgiFile, FramesHoldThreeBytesAPixel) {
   } cases[] = {{720, 486, 720 * 486 * 3, true}, {720, 486, 720 * 486 * 4, true}, {720, 486, 720 * 486, false},
                {720, 486, 720 * 486 * 3 - 1, false}, {0, 486, 1000, false}, {720, -1, 1000, false},
                {65536, 65536, INT32_MAX, false}};
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
     EXPECT_EQ(FrameHoldsRows(c.width, c.height, c.bytes), c.holds) << c.width << " " << c.height << " " << c.bytes;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.empty(), c.holds) << said;
+  }
+  testing::internal::CaptureStderr();
+  FrameHoldsRows(720, 486, 720 * 486);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Frames of 349920 bytes hold no 720 x 486 picture of 3 bytes a pixel.\n");
 }
 
 TEST(ClipArguments, FrameTemplates) {

@@ -149,11 +149,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, frame ? "Unable to allocate memory 2.\n" : "Unable to allocate memory 1.\n");
     return finish(1);
   }
-  if (!FrameHoldsRows(clip.width, clip.height, clip.bytes)) {
-    std::fprintf(stderr, "Frames of %d bytes hold no %d x %d picture of 3 bytes a pixel.\n", int(clip.bytes),
-                 int(clip.width), int(clip.height));
-    return finish(1);
-  }
+  if (!FrameHoldsRows(clip.width, clip.height, clip.bytes)) return finish(1);
   std::memset(frame, 0, size_t(clip.bytes));
   if (args.verbose)
     std::printf("destination = %s\nhost = %s\npathspec = %s\nfilespec = %s\nhere before loop\nbytes %d \n"

@@ -116,11 +116,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Unable to allocate memory.\n");
     return finish(1);
   }
-  if (!FrameHoldsRows(clip.width, clip.height, clip.bytes)) {
-    std::fprintf(stderr, "Frames of %d bytes hold no %d x %d picture of 3 bytes a pixel.\n", int(clip.bytes),
-                 int(clip.width), int(clip.height));
-    return finish(1);
-  }
+  if (!FrameHoldsRows(clip.width, clip.height, clip.bytes)) return finish(1);
   if (args.verbose)
     std::printf("destination = %s\nhost = %s\npathspec = %s\nfilespec = %s\nhere before loop\nbytes %d \n"
                 "width %d \nheight %d \nframes %d \n",
