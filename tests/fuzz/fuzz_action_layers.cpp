@@ -31,7 +31,8 @@ void setUp() {
   bindAll();
 }
 
-// The whole list as its block gives it, the creation date left out.
+// The whole list as its block gives it, the creation date left out. (A read back takes the
+// block as written: a quoted name may run into the dated line.)
 std::string state() { return FuzzWithoutDates(FuzzWritten(ActionLayerSave)); }
 
 int32_t read(const std::string& path) {
@@ -52,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (state() != before) FuzzFail("a failed read changed the layers");
     return 0;
   }
-  const std::string written = state();
+  const std::string written = FuzzWritten(ActionLayerSave);
   const std::string again = FuzzFile(reinterpret_cast<const uint8_t*>(written.data()), written.size(), "again");
   if (!read(again)) FuzzFail("a written block does not read back");
-  if (state() != written) FuzzFail("a written block reads back differently");
+  FuzzSame(FuzzWithoutDates(written), state(), "a written block reads back differently");
   return 0;
 }

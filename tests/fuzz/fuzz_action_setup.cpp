@@ -85,15 +85,19 @@ std::string renumbered(const std::string& s) {
   return out;
 }
 
-// Settings, scene, layers and camera as text.
-std::string state() {
-  return renumbered(FuzzWithoutDates(FuzzWritten([](FILE* f) {
+// Settings, scene, layers and camera as written.
+std::string saved() {
+  return FuzzWritten([](FILE* f) {
     ActionSaveSettings(f);
     ActionSaveNodes(f);
     ActionLayerSave(f);
     ActionSaveCamera(f);
-  })));
+  });
 }
+
+// The same text without its dates and with the scene renumbered: what two saves of one state
+// share. (Reloading takes the text as written: a quoted name may run into a dated line.)
+std::string state() { return renumbered(FuzzWithoutDates(saved())); }
 
 void load(const std::string& text) { FuzzFile(reinterpret_cast<const uint8_t*>(text.data()), text.size(), "fuzz.action"); }
 
@@ -115,10 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (!usable(ActionCurrentSettings)) FuzzFail("a load took settings out of range");
-  const std::string loaded = state();
-  load(loaded);
+  const std::string written = saved(), loaded = renumbered(FuzzWithoutDates(written));
+  load(written);
   known();
   if (!ActionLoadAll("fuzz", 1)) FuzzFail("a saved setup does not load");
-  if (state() != loaded) FuzzFail("a saved setup loads differently");
+  FuzzSame(loaded, state(), "a saved setup loads differently");
   return 0;
 }

@@ -15,7 +15,7 @@
 namespace {
 
 std::string saved(StabStruct* ctx) {
-  return FuzzWithoutDates(FuzzWritten([ctx](FILE* f) { stSaveSetup(ctx, f); }));
+  return FuzzWritten([ctx](FILE* f) { stSaveSetup(ctx, f); });
 }
 
 void sound(const StabStruct* ctx) {
@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!again) FuzzFail("no context");
     std::string copy = first;
     if (!load(again, copy.data(), copy.size())) FuzzFail("a saved setup does not read");
-    if (saved(again) != first) FuzzFail("a saved setup reads back different");
+    // Read back as written, compared without the dates: a quoted text may run into a dated line.
+    FuzzSame(FuzzWithoutDates(first), FuzzWithoutDates(saved(again)), "a saved setup reads back different");
     stabClose(again);
   }
   stabClose(ctx);
