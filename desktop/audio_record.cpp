@@ -112,7 +112,10 @@ void InputAudioSproc(void* arg) {
   ALport port = ALopenport("ZELKO input", "r", audioConfig);
   if (!port) Error(228, "ZELKO input");
   std::memset(AudioBuffer, 0, size_t(AudioBufferSize));
-  while (control->hold.load()) sginap(0);
+  // A capture stopped before its first frame never releases the hold: its end ends the wait
+  // too, and nothing is read.
+  auto captureEnded = [] { return AudioNeighbours.InputClipSprocExit && AudioNeighbours.InputClipSprocExit->load(); };
+  while (control->hold.load() && !captureEnded()) sginap(0);
   int32_t queued = ALgetfilled(port);
   sysmp(MP_MUSTRUN, int(MpAudioProcessor));
   schedctl(NDPRI, 0, MpProcessors >= 3 ? NDPHIMAX : 0);
@@ -124,7 +127,7 @@ void InputAudioSproc(void* arg) {
   }
   const int fd = ALgetfd(port);
   int32_t read = 0;
-  while (read < total) {
+  while (read < total && !captureEnded()) {
     const int32_t piece = std::min(chunk, total - read);
     ALsetfillpoint(port, piece);
     fd_set set;
@@ -134,7 +137,6 @@ void InputAudioSproc(void* arg) {
     ALreadsamps(port, AudioBuffer + read, piece);
     if (outputPort) ALwritesamps(outputPort, AudioBuffer + read, piece);
     read += piece;
-    if (AudioNeighbours.InputClipSprocExit && AudioNeighbours.InputClipSprocExit->load()) break;
     if (control->hold.load()) break;
   }
   ALcloseport(port);

@@ -1,5 +1,6 @@
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -243,6 +244,24 @@ TEST_F(AudioRecording, ACaptureChildReadsInChunksEndingWithTheRestAndStoresATrac
   EXPECT_EQ(SoftAudioRead(track, back.data(), AudioBufferSize), 10 * 1000);
   EXPECT_TRUE(std::equal(back.begin(), back.begin() + 10000, AudioBuffer));
   release(clip);
+}
+
+// A capture stopped before its first frame ends the child it never released: nothing is read.
+TEST_F(AudioRecording, ACaptureEndedBeforeItsFirstFrameEndsTheHeldChild) {
+  static std::atomic<int32_t> captureEnded{1};
+  AudioNeighbours.InputClipSprocExit = &captureEnded;
+  AudioCaptureControl control;
+  control.hold = 1;
+  control.frameCount = 10;
+  control.chunkFrames = 3;
+  const pid_t pid = sproc(InputAudioSproc, PR_SALL, &control);
+  ASSERT_NE(pid, -1);
+  int status = 0;
+  ASSERT_EQ(ProcessWaitpid(pid, &status, 0), pid);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(AudioSimWriteSizes().empty()) << "nothing recorded, nothing heard";
+  EXPECT_EQ(AudioNumSamples.load(), 0);
+  EXPECT_EQ(AudioPlayFrameNumeric.Value, 0);
 }
 
 // ---- AIFF files and clip tracks -------------------------------------------------------
