@@ -46,6 +46,10 @@ constexpr std::chrono::milliseconds HandOverNap{10};
 std::mutex HandOverLock;
 std::condition_variable HandOver;
 
+// Whether the ring was made for full frames: its lists are read as they were made, whatever
+// the menu's choice has become since (the ring is made again for a new choice).
+bool RingHires = false;
+
 // After a change of a ready flag, restart or stop: the lock is taken once so that a waiter
 // that has just found its condition false is already waiting when the notice comes.
 void wakeHandOver() {
@@ -70,8 +74,8 @@ bool plain(int32_t f) { return !PlayMixA || PlayMixA[f] == 1.0f; }
 
 void readList(PlayFrameList* list) {
   if (PlayReadListFunction) {
-    PlayReadListFunction(list, PlayHires);
-  } else if (PlayHires) {
+    PlayReadListFunction(list, RingHires ? 1 : 0);
+  } else if (RingHires) {
     ReadFrameList(list);
   } else {
     ReadProxyList(list);
@@ -222,7 +226,8 @@ void PlayReadAheadProcess(void*) {
 void InitPlayReadAhead(int32_t allowDissolves) {
   KillPlayReadAhead();
   FramesFreeFrameLists(&PlayFrameLists);
-  PlayFrameLists = FramesAllocateFrameLists(PlayHires ? FrameByteSizeIO : ProxyByteSizeIO);
+  RingHires = PlayHires != 0;
+  PlayFrameLists = FramesAllocateFrameLists(RingHires ? FrameByteSizeIO : ProxyByteSizeIO);
   if (!PlayFrameLists) ErrorUnix("Allocating PlayFrameList");
   for (int32_t i = 0; i < lists(); ++i) PlayFrameLists[i]->Loaded.store(0, std::memory_order_release);
   PlayRingSetWord(PlayWriteIndex, -1);

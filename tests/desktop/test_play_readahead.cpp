@@ -4,6 +4,7 @@
 // Run under ThreadSanitizer too, where any unordered hand-over is reported.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -129,6 +130,24 @@ TEST_F(ReadAhead, FramesComeInOrderBothWays) {
     KillPlayReadAhead();
     EXPECT_EQ(PlayReadAheadPid.load(), -1);
   }
+}
+
+// The menu's choice of full frames may change while the ring is filled: its lists are still
+// read as proxies, the size they were made for.
+TEST_F(ReadAhead, ListsAreReadAtTheSizeTheRingWasMadeFor) {
+  static std::atomic<int32_t> fullFrameReads{0};
+  view(20);
+  PlayReadListFunction = [](PlayFrameList* list, int32_t hires) {
+    if (hires) fullFrameReads.fetch_add(1);
+    stampingReader(list, hires);
+  };
+  PlayHires = 1;
+  PlayFrameNumeric.Value = 0;
+  StartPlayReadAhead(1);
+  EXPECT_EQ(consume(60), expected(0, 1, 20, 60));
+  KillPlayReadAhead();
+  EXPECT_EQ(fullFrameReads.load(), 0);
+  PlayHires = 0;
 }
 
 TEST_F(ReadAhead, DissolveOnTheLastSlotCarriesItsBHalf) {
