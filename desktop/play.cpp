@@ -235,6 +235,8 @@ void EndPlay() {
 
 void PlaySetViewerClip(ClipStruct* clip) {
   if (!clip) return;
+  // The read-ahead reads the viewed clip's frames and tables: it stops before they change.
+  KillPlayReadAhead();
   if (PlayFrameNumeric.Value > clip->Frames - 1) PlayFrameNumeric.Value = clip->Frames > 0 ? clip->Frames - 1 : 0;
   ViewClipPtr = clip;
   ViewFramePtr = FrontFramePtr = clip->Frame;

@@ -121,6 +121,8 @@ void releaseClip(MoClip*& clip) {
 // Takes the working montage off reel 19 and drops the soft edit's reference.
 void dropWorking() {
   if (!SoftEditMontage) return;
+  // The player's read-ahead may be reading the working clip's frames.
+  KillPlayReadAhead();
   SoftClipRemoveFromDesktop(SoftEditMontage);
   releaseClip(SoftEditMontage);
   SoftEditClip = nullptr;

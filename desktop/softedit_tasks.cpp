@@ -126,6 +126,8 @@ void SoftEditTrimBounds(int32_t mode) {
 }
 
 void SoftEditRender(MoClip* montage, int16_t reel, int16_t index) {
+  // The render replaces the frames the player's read-ahead may be reading.
+  KillPlayReadAhead();
   ClipStruct* rec = softRender(montage, ComputeModes(GlobalComputeMode));
   softMove(montage, reel, index);
   if (montage == SoftEditMontage) SoftEditClip = softGetCoordinates(montage, nullptr, nullptr);
