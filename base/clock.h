@@ -19,8 +19,8 @@ struct ProcessTimer {
 
 extern int32_t ClockUsecPerField;
 extern int32_t ClockUsecPerFrame;
-extern struct itimerval ClockTimer;
-extern struct itimerval ClockTimerStart;
+extern thread_local struct itimerval ClockTimer;
+extern thread_local struct itimerval ClockTimerStart;
 
 void ClockInit();
 // The durations of a video standard (0 PAL, 1 NTSC; any other leaves them); ClockInit
@@ -33,6 +33,7 @@ void UsecRestart();
 void ProcessTimerStart(ProcessTimer* timer, int32_t items);
 float ProcessTime(ProcessTimer* timer);
 
-// The interval timer calls; getitimer/setitimer on ITIMER_REAL unless a test sets them.
+// The interval timer calls: the calling thread's own real-time timer (each process of a share
+// group has one) unless a test sets them.
 extern int (*ClockGetTimer)(struct itimerval* value);
 extern int (*ClockSetTimer)(const struct itimerval* value);

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <cerrno>
+#include <thread>
 
 namespace {
 
-// The real setter, before any fixture replaces it.
+// The real timer calls, before any fixture replaces them.
 int (*const RealSetTimer)(const struct itimerval*) = ClockSetTimer;
+int (*const RealGetTimer)(struct itimerval*) = ClockGetTimer;
 
 // A fake interval timer counting down from what was last set, moved by the test.
 struct itimerval FakeTimer = {};
@@ -65,21 +67,38 @@ TEST_F(Clock, UsecRestartSetsTheTimerWithoutReadingIt) {
   EXPECT_EQ(UsecRead(0), 700);
 }
 
-// A process that reads the clock for longer than 500 s without a restart is not ended by the
-// timer's expiry.
-TEST(ClockTimer, ArmingTheRealTimerIgnoresItsExpiry) {
-  struct sigaction before = {};
-  ASSERT_EQ(sigaction(SIGALRM, nullptr, &before), 0);
-  signal(SIGALRM, SIG_DFL);
-  struct itimerval armed = {};
-  armed.it_value.tv_sec = 500;
-  ASSERT_EQ(RealSetTimer(&armed), 0);
-  struct sigaction now = {};
-  ASSERT_EQ(sigaction(SIGALRM, nullptr, &now), 0);
-  EXPECT_EQ(now.sa_handler, SIG_IGN);
+// Each thread (a process of the share group) has its own timer: a child that restarts its
+// clock leaves the parent's alone. Read without waiting: a timer set to 500 s still holds
+// nearly all of it, one set to 100 s no more than that.
+TEST(ClockTimer, EachThreadHasItsOwnTimer) {
+  struct itimerval long_ = {}, short_ = {}, read = {};
+  long_.it_value.tv_sec = 500;
+  short_.it_value.tv_sec = 100;
+  ASSERT_EQ(RealSetTimer(&long_), 0);
+  std::thread child([&] {
+    struct itimerval own = {};
+    EXPECT_EQ(RealGetTimer(&own), 0);
+    EXPECT_EQ(own.it_value.tv_sec, 0) << "a new thread's timer is disarmed";
+    EXPECT_EQ(own.it_value.tv_usec, 0);
+    EXPECT_EQ(RealSetTimer(&short_), 0);
+    EXPECT_EQ(RealGetTimer(&own), 0);
+    EXPECT_LE(own.it_value.tv_sec, 100);
+  });
+  child.join();
+  ASSERT_EQ(RealGetTimer(&read), 0);
+  EXPECT_GE(read.it_value.tv_sec, 400) << "the child's restart reached this thread's timer";
+  EXPECT_LE(read.it_value.tv_sec, 500);
+  EXPECT_EQ(read.it_interval.tv_sec, 0);
+  struct itimerval bad = {};
+  bad.it_value.tv_usec = 1000000;
+  errno = 0;
+  EXPECT_EQ(RealSetTimer(&bad), -1);
+  EXPECT_EQ(errno, EINVAL);
   const struct itimerval off = {};
-  setitimer(ITIMER_REAL, &off, nullptr);
-  sigaction(SIGALRM, &before, nullptr);
+  EXPECT_EQ(RealSetTimer(&off), 0);
+  ASSERT_EQ(RealGetTimer(&read), 0);
+  EXPECT_EQ(read.it_value.tv_sec, 0);
+  EXPECT_EQ(read.it_value.tv_usec, 0);
 }
 
 TEST_F(Clock, ProgressEstimate) {
