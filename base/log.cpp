@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "base/error.h"
@@ -23,6 +24,7 @@ namespace {
 char Pending[LogBufferSize];
 char LastLine[LogBufferSize];
 int32_t RepeatCount = 0;
+std::mutex LogLock;  // the line being put together and the repeat count
 
 const char* nowText() {
   time_t now = LogClock();
@@ -64,11 +66,14 @@ void LogUnInit() {
   if (!LogFd) return;
   Log("\nLOG END at %s\n\n", nowText());
   Log("\n");
+  std::lock_guard<std::mutex> hold(LogLock);
   fclose(LogFd);
   LogFd = nullptr;
 }
 
 void Log(const char* format, ...) {
+  // Background children log beside the main program: one line is put together at a time.
+  std::lock_guard<std::mutex> hold(LogLock);
   if (!LogFd) return;
   size_t used = strlen(Pending);
   va_list ap;

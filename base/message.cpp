@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "base/error.h"
@@ -91,29 +92,44 @@ void MessageReDisplay() {
 
 void MessageClear() { MessageBuffer[0] = 0; }
 
+namespace {
+// Background children leave their report while the main program shows and clears it.
+std::mutex BackgroundLock;
+}  // namespace
+
 void MessageBackground(int menu, int n, ...) {
+  char text[MessageBufferSize];
   va_list ap;
   va_start(ap, n);
-  format(MessageBackgroundBuffer, n, ap);
+  format(text, n, ap);
   va_end(ap);
-  MessageBackgroundMenu = int16_t(menu);
+  {
+    std::lock_guard<std::mutex> hold(BackgroundLock);
+    std::memcpy(MessageBackgroundBuffer, text, sizeof text);
+    MessageBackgroundMenu = int16_t(menu);
+  }
   if (MessageLogFd) {
-    fprintf(MessageLogFd, "%s\n", MessageBackgroundBuffer);
+    fprintf(MessageLogFd, "%s\n", text);
     fflush(MessageLogFd);
   }
-  Log("%s\n", MessageBackgroundBuffer);
+  Log("%s\n", text);
 }
 
 void MessageCheck() {
-  if (!MessageBackgroundBuffer[0]) return;
-  if (MessageBackgroundMenu != -1 &&
-      !(MessageCurrentMenu && MessageCurrentMenu() == MessageBackgroundMenu))
-    return;
-  // Until the menu's own box has been drawn there is no place to show it.
-  if (!boxShown()) return;
-  if (MessageDrawBox) MessageDrawBox(MessageBackgroundBuffer);
-  MessageBackgroundBuffer[0] = 0;
-  MessageBackgroundMenu = -1;
+  char text[MessageBufferSize];
+  {
+    std::lock_guard<std::mutex> hold(BackgroundLock);
+    if (!MessageBackgroundBuffer[0]) return;
+    if (MessageBackgroundMenu != -1 &&
+        !(MessageCurrentMenu && MessageCurrentMenu() == MessageBackgroundMenu))
+      return;
+    // Until the menu's own box has been drawn there is no place to show it.
+    if (!boxShown()) return;
+    std::memcpy(text, MessageBackgroundBuffer, sizeof text);
+    MessageBackgroundBuffer[0] = 0;
+    MessageBackgroundMenu = -1;
+  }
+  if (MessageDrawBox) MessageDrawBox(text);
 }
 
 void HelpDisplay(int) {}
