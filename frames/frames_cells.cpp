@@ -279,8 +279,11 @@ void FramesKelmariDisplay(ClipRecord* clip, int32_t index, int16_t reel, int32_t
         fill(x, y, x + w - 1, y + h - 1, Red);
         shown = false;
       } else {
-        FramesKelmariResample(static_cast<const uint8_t*>(IP_Buffer), ProxyWidth, ProxyHeight, PIX_PS, proxies,
-                              static_cast<uint8_t*>(ProxyBuffer), w, h);
+        // Without proxies the source is the frame, at its own size (the proxy width of such a
+        // partition is the frame's rounded up to 4 pixels).
+        FramesKelmariResample(static_cast<const uint8_t*>(IP_Buffer), proxies ? ProxyWidth : FrameWidth,
+                              proxies ? ProxyHeight : FrameHeight, PIX_PS, proxies, static_cast<uint8_t*>(ProxyBuffer),
+                              w, h);
         CurrentKelmariProxy = frame;
       }
     }

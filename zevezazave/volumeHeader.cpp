@@ -603,13 +603,17 @@ bool VolumeHeader::SlotsAreSound(const VKPartitionTable& t, FSDevice* device) {
   if (uint64_t(t.width) * uint64_t(t.height) * uint64_t(std::max<int64_t>(t.depth, 4)) > most) return false;
   if (uint64_t(t.width) * uint64_t(t.height) * uint64_t(t.depth) + 16 > t.frameblocksize * B) return false;
   if (!inside(t.framefirstlbn, t.frameblocksize)) return false;
-  if (t.proxy != 1) return true;
+  if (t.proxy != 0 && t.proxy != 1) return false;
+  // The proxy sizes are used without proxies too: the player's proxy rings are then read
+  // whole frames, so a proxy slot is at least a frame's, and a cell is drawn at the proxy
+  // depth from the frame itself.
   if (t.proxywidth <= 0 || t.proxyheight <= 0 || t.proxydepth <= 0 || t.proxyblocksize == 0) return false;
   if (t.proxyblocksize * B > most) return false;
   if (uint64_t(t.proxywidth) * uint64_t(t.proxyheight) * uint64_t(std::max<int64_t>(t.proxydepth, 4)) > most)
     return false;
   if (uint64_t(t.proxywidth) * uint64_t(t.proxyheight) * uint64_t(t.proxydepth) + 16 > t.proxyblocksize * B)
     return false;
+  if (t.proxy == 0) return t.proxyblocksize >= t.frameblocksize && t.proxydepth == t.depth;
   // Proxy slots follow the frame slots.
   if (t.proxyfirstlbn < t.framefirstlbn + frames * t.frameblocksize) return false;
   return inside(t.proxyfirstlbn, t.proxyblocksize);

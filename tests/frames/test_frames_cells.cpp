@@ -297,6 +297,54 @@ TEST_F(FramesCellCache, ACellDrawnTwiceReadsOnceAndAWriteBetweenForcesARead) {
   EXPECT_EQ(CurrentKelmariProxy, entries[0].No);
 }
 
+// Without proxies a cell is made from the frame at the frame's own width: a 4-byte frame
+// whose width is not a multiple of 4 has a proxy width rounded up, which is not its stride.
+class FramesCellWithoutProxies : public VolumeFixture {};
+
+TEST_F(FramesCellWithoutProxies, ACellReadsTheFrameAtItsOwnWidth) {
+  const std::string device = dir.path + "/volume", clips = dir.path + "/clips";
+  ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(16) << 20, 1, 1), 0);
+  ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 60 * 40, uint32_t(GetVolumeHeaderDiskBlockSize()), 22, 10, 4,
+                             1.0f, 1.0f, 4, 0),
+            0);
+  ASSERT_EQ(OpenPartition(0), 0);
+  ScreenMAX_X = 1280, ScreenMAX_Y = 1024, MenuFrameCenterX = 640, MenuFrameCenterY = 512, Tiles = 0;
+  ZevezAzavePartition = 0;
+  FramesMainPid = getpid();
+  FramesSetGeometry(1);
+  ASSERT_EQ(Proxys, 0);
+  ASSERT_EQ(ProxyWidth, 24) << "the proxy width of a partition without proxies is rounded up";
+  std::vector<uint8_t> pool(size_t(FramePageSize), 0), cell(720 * 288 * 4, 0), frame(size_t(FramePageSize), 0);
+  IP_Buffer = pool.data();
+  ProxyBuffer = cell.data();
+  ProxyAspectEnable = 0;
+  // Each pixel holds its row and its column.
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 22; ++x) {
+      frame[size_t(y * 22 + x) * 4] = uint8_t(y);
+      frame[size_t(y * 22 + x) * 4 + 1] = uint8_t(x);
+    }
+  ClipFrame entry{};
+  entry.No = allocFreeFrame();
+  WriteFrame(entry.No, frame.data());
+  ClipRecord clip{};
+  clip.Frames = 1, clip.Frame = &entry;
+  CurrentKelmariProxy = -1;
+  FramesKelmariDisplay(&clip, 0, 0, 0, 1.0f, 100, 100, 0, 0);
+  ASSERT_EQ(CurrentKelmariProxy, entry.No);
+  const int w = 24, xs = 22 * 256 / w;
+  for (int r = 0; r < 10; ++r) {
+    const uint8_t row = cell[size_t(r * w) * 4];
+    EXPECT_LT(row, 10) << "output row " << r;
+    for (int x = 0; x < w; ++x) {
+      EXPECT_EQ(cell[size_t(r * w + x) * 4], row) << "output row " << r << " column " << x;
+      EXPECT_EQ(cell[size_t(r * w + x) * 4 + 1], x * xs / 256) << "output row " << r << " column " << x;
+    }
+  }
+  IP_Buffer = nullptr;
+  ProxyBuffer = nullptr;
+}
+
 // A reel of cells from frames of known pictures, as the screen shows it, against a golden
 // picture (ZELKO_UPDATE_GOLDEN=1 takes the new picture; look at it first): three cells drawn
 // from their proxies, the last one with the position bar of a picked clip, a frame out of

@@ -364,6 +364,13 @@ TEST_F(VolumeHeaderTest, OpeningAPartitionWithoutFramesBeyondTheReservedOnesFail
       {"proxy larger than its slot", [](VKPartitionTable& t) { t.proxyblocksize = 2; }},
       {"proxies over the frames", [](VKPartitionTable& t) { t.proxyfirstlbn = t.firstlbn; }},
       {"proxies past the partition's end", [](VKPartitionTable& t) { t.proxyfirstlbn += 5000; }},
+      {"a proxy flag of 2", [](VKPartitionTable& t) { t.proxy = 2; }},
+      {"no proxies and a proxy slot smaller than a frame's", [](VKPartitionTable& t) {
+         t.proxy = 0, t.proxyblocksize = 1, t.proxywidth = t.proxyheight = 4;
+       }},
+      {"no proxies and a proxy depth other than the frame's", [](VKPartitionTable& t) {
+         t.proxy = 0, t.proxyblocksize = t.frameblocksize, t.proxydepth = 4;
+       }},
       {"a slot of 2 GiB", [](VKPartitionTable& t) {
          t.proxy = 0, t.frames = 11, t.frameblocksize = 0x400000, t.nblks = 12 * 0x400000;
        }},
