@@ -12,6 +12,7 @@
 #include "shell/graphics.h"
 #include "vtr/video.h"
 #include "vtr/videogalileo.h"
+#include "zevezazave/frameGeometry.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ struct Board {
     GraphicsMaxY = 1023;
     MenuFrameCenterX = 640;
     VideoNeighbours.DdrRecordFrames = noRecord;
+    FramePageSize = int32_t(Bytes);  // the frames are frame buffers of that size
     InitVideoGalileo();
   }
   ~Board() { UnInitVideoGalileo(); }

@@ -46,9 +46,9 @@ bool isScreenOrMemory(int32_t kind) { return kind == VL_SCREEN || kind == VL_MEM
 
 int32_t transferSize(VLServer server, VLPath path) {
   int size = vlGetTransferSize(server, path);
-  // The board's size is one picture of VGSize in UYVY; anything larger would run past the
-  // caller's frame.
-  int64_t most = int64_t(VGSize.xyVal.x) * VGSize.xyVal.y * 2;
+  // The board's size is one picture of VGSize in UYVY, and the caller's frame is a frame
+  // buffer: anything larger would run past it (a partition of small frames).
+  int64_t most = std::min<int64_t>(int64_t(VGSize.xyVal.x) * VGSize.xyVal.y * 2, FramePageSize);
   if (size < 0 || size > most) return -1;
   return size;
 }

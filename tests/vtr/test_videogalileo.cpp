@@ -1,6 +1,7 @@
 // The Galileo driver on the simulated board: screen paths and the live-input subwindow,
 // single-frame and streaming transfers with their UYVY bytes, the event wait, status codes
 // of injected failures and the path ids.
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -56,6 +57,7 @@ std::vector<uint32_t> pattern(int w, int h, int seed) {
 class Galileo : public VideoTest {
  protected:
   static constexpr int W = 800, H = 640, FW = 720, FH = 486;
+  int32_t savedPageSize = 0;
   void SetUp() override {
     VideoTest::SetUp();
     irisgl::setScreenSize(W, H);
@@ -83,10 +85,14 @@ class Galileo : public VideoTest {
     VGNap = countNap;
     vlPathIdCounter = 999999;
     VGSize = {};
+    // Frames are copied into frame buffers of a 720 x 486 x 3 partition.
+    savedPageSize = FramePageSize;
+    FramePageSize = 1052672;
     VideoInit(1);
     ASSERT_NE(vlSvr, nullptr);
   }
   void TearDown() override {
+    FramePageSize = savedPageSize;
     if (vlSvr) UnInitVideoGalileo();
     winclose(WindowGID);
     VGNap = sginap;
@@ -169,6 +175,12 @@ TEST_F(Galileo, OneFrameInGivesTheUYVYBytes) {
   EXPECT_EQ(VideoGalileoInputToMemory(buf.data()), VG_NO_EVENT);
   EXPECT_EQ(vl::sim::buffersAlive(), 0);
   EXPECT_EQ(naps, 17);
+  // Frame buffers of a partition smaller than the picture cannot take it: nothing is copied.
+  FramePageSize = 4096;
+  std::vector<uint8_t> small(4096, 0x22);
+  EXPECT_EQ(VideoGalileoInputToMemory(small.data()), VG_TRANSFER_SIZE);
+  EXPECT_TRUE(std::all_of(small.begin(), small.end(), [](uint8_t b) { return b == 0x22; }));
+  EXPECT_EQ(vl::sim::buffersAlive(), 0);
 }
 
 TEST_F(Galileo, OneFrameOutIsKeptAndRecorded) {
