@@ -597,8 +597,9 @@ bool VolumeHeader::SlotsAreSound(const VKPartitionTable& t, FSDevice* device) {
   };
   if (t.width <= 0 || t.height <= 0 || t.depth <= 0) return false;
   if (t.frameblocksize == 0 || t.frameblocksize < device->GetMinIOSize()) return false;
-  // A frame's bytes, its slot's and its buffer's, are 32-bit sizes everywhere they are used.
-  const uint64_t most = INT32_MAX;
+  // A frame's bytes, its slot's and its buffer's, are 32-bit sizes everywhere they are used,
+  // also once rounded up to a memory page (of up to 64 KiB).
+  const uint64_t most = uint64_t(INT32_MAX) & ~uint64_t(0xFFFF);
   if (t.frameblocksize * B > most) return false;
   if (uint64_t(t.width) * uint64_t(t.height) * uint64_t(std::max<int64_t>(t.depth, 4)) > most) return false;
   if (uint64_t(t.width) * uint64_t(t.height) * uint64_t(t.depth) + 16 > t.frameblocksize * B) return false;

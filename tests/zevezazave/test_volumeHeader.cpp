@@ -374,6 +374,10 @@ TEST_F(VolumeHeaderTest, OpeningAPartitionWithoutFramesBeyondTheReservedOnesFail
       {"a slot of 2 GiB", [](VKPartitionTable& t) {
          t.proxy = 0, t.frames = 11, t.frameblocksize = 0x400000, t.nblks = 12 * 0x400000;
        }},
+      {"a slot that a page rounds up to 2 GiB", [](VKPartitionTable& t) {
+         t.proxy = 0, t.frames = 11, t.frameblocksize = 0x3FFFFF, t.nblks = 12 * 0x3FFFFF;
+         t.proxyblocksize = t.frameblocksize, t.proxydepth = t.depth;
+       }},
       {"a frame buffer past 2 GiB", [](VKPartitionTable& t) {
          t.proxy = 0, t.width = 30000, t.height = 20000, t.frames = 11, t.frameblocksize = 3600000;
          t.nblks = 12 * 3600000;
