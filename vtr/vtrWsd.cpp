@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +22,7 @@
 
 const char vtrWsdArenaName[] = ".vtrWsd";
 char vtrWsdUser[vtrWsdUserSize] = "zelko";
+int32_t vtrWsdReplyWait = 30000;
 
 namespace {
 
@@ -91,6 +93,9 @@ int32_t vtrWsdOpen(VtrFunctionStruct* d) {
     errno = e;
     ErrorUnix("%s", "");
   }
+  const timeval wait{vtrWsdReplyWait / 1000, suseconds_t(vtrWsdReplyWait % 1000) * 1000};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
   d->fd = fd;
   // The remote-login greeting: the same name as local and remote user, then the terminal.
   char greeting[2 * vtrWsdUserSize + 16];

@@ -133,6 +133,20 @@ TEST_F(WsdTest, ARecorderThatClosesTheSessionIsAnError) {
   EXPECT_EQ(d_->fd, -1);
 }
 
+// A recorder that takes the lines and never answers is an error once the wait is over, not
+// a program held for ever.
+TEST_F(WsdTest, ARecorderThatNeverAnswersIsAnError) {
+  const int32_t wait = vtrWsdReplyWait;
+  vtrWsdReplyWait = 100;
+  ASSERT_EQ(d_->Open(d_), 0);
+  recorder_.silence(true);
+  EXPECT_TRUE(Raises([&] { d_->Stop(d_); }));
+  EXPECT_EQ(d_->fd, -1);
+  recorder_.silence(false);
+  EXPECT_EQ(d_->Stop(d_), 0) << "the next command connects again";
+  vtrWsdReplyWait = wait;
+}
+
 // The bypass line toggles the recorder: one that never reached it is sent again at the next
 // asking, or the recorder would stay in the other mode.
 TEST_F(WsdTest, ABypassTheRecorderNeverTookIsSentAgain) {

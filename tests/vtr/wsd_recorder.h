@@ -72,6 +72,8 @@ class SimWsdRecorder {
   }
   // The connection is closed, unanswered, when it has brought this many more lines.
   void dropAfter(int lines) { dropAfter_ = lines; }
+  // Lines are taken and never answered.
+  void silence(bool on) { silent_ = on; }
   void watch(std::function<void(const std::string&)> watcher) {
     std::lock_guard<std::mutex> g(m_);
     watcher_ = std::move(watcher);
@@ -131,6 +133,7 @@ class SimWsdRecorder {
         }
         if (watcher) watcher(line);
         if (dropAfter_ > 0 && --dropAfter_ == 0) return;
+        if (silent_) continue;
         if (write(fd, "ok\r\n", 4) != 4) return;
         if (line == "logout") return;
       }
@@ -158,6 +161,7 @@ class SimWsdRecorder {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<int> dropAfter_{0};
+  std::atomic<bool> silent_{false};
   std::atomic<bool> dropGreeting_{false};
   std::atomic<bool> greetingDropped_{false};
   bool droppingGreeting_ = false;  // the recorder thread's own
