@@ -66,6 +66,9 @@ bool EthernetSend(int fd, const void* data, size_t bytes);
 long EthernetReceive(int fd, void* data, size_t bytes);
 // One read of at most bytes: the count, 0 at the end of the stream, or -1.
 long EthernetReceiveSome(int fd, void* data, size_t bytes);
+// One read of the answer that confirms a command or a frame: the count, or -1 when the read
+// fails or the recorder ended the stream in its place (errno ECONNRESET).
+long EthernetReceiveAnswer(int fd, void* data, size_t bytes);
 // A frame of bytes must fit the front end's transfer buffer (4 bytes for every pixel of the
 // frame store's frames); a larger one raises 260 before anything is read or sent.
 void EthernetCheckFrame(const char* host, int32_t bytes);

@@ -240,6 +240,6 @@ void EthernetAccomSCommand(const char* text) {
   const int length = int(std::strlen(text ? text : ""));
   if (writen(fd, text ? text : "", length) != length) ErrorUnix("%s: Failed to write to DDR\n", Who);
   char answer[32];
-  if (EthernetReceiveSome(fd, answer, sizeof answer) < 0)
+  if (EthernetReceiveAnswer(fd, answer, sizeof answer) < 0)
     ErrorUnix("%s: failed to read from %s\n", Who, EthernetAccomSHost ? EthernetAccomSHost : "");
 }

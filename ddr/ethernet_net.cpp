@@ -155,6 +155,12 @@ long EthernetReceiveSome(int fd, void* data, size_t bytes) {
   }
 }
 
+long EthernetReceiveAnswer(int fd, void* data, size_t bytes) {
+  const long n = EthernetReceiveSome(fd, data, bytes);
+  if (n == 0) errno = ECONNRESET;
+  return n > 0 ? n : -1;
+}
+
 long EthernetReceive(int fd, void* data, size_t bytes) {
   auto* p = static_cast<uint8_t*>(data);
   size_t got = 0;

@@ -133,7 +133,7 @@ int32_t qfEthrWrite(EthernetFunctionStruct* record, int32_t index, uint8_t* buff
   fieldOut(s, buffer, 0);
   fieldOut(s, buffer, 1);
   char answer[32];
-  if (EthernetReceiveSome(s.socket, answer, sizeof answer) < 0) ErrorUnix("%s", "read");
+  if (EthernetReceiveAnswer(s.socket, answer, sizeof answer) < 0) ErrorUnix("%s", "read");
   guard.done = true;
   return 0;
 }
@@ -192,7 +192,7 @@ void qfEthrSCommand(const char* text) {
   if (fd < 0) errno = ENOTCONN;
   if (fd < 0 || writen(fd, text ? text : "", length) != length) ErrorUnix("%s", "write");
   char answer[32];
-  if (EthernetReceiveSome(fd, answer, sizeof answer) < 0) ErrorUnix("%s", "read");
+  if (EthernetReceiveAnswer(fd, answer, sizeof answer) < 0) ErrorUnix("%s", "read");
 }
 
 int qfGetHandle() { return qfEthrHandle.load(); }

@@ -132,7 +132,7 @@ int32_t EthernetWsdWrite(EthernetFunctionStruct* record, int32_t index, uint8_t*
   EthernetReceiveSome(s.socket, &first, 1);  // the recorder is ready for the data
   if (writen(s.socket, buffer, s.frameBytes) != s.frameBytes) ErrorUnix("%s", "");
   char answer[FrameAnswer];
-  if (EthernetReceiveSome(s.socket, answer, sizeof answer) < 0) ErrorUnix("%s", "");
+  if (EthernetReceiveAnswer(s.socket, answer, sizeof answer) < 0) ErrorUnix("%s", "");
   guard.done = true;
   return 0;
 }
@@ -203,13 +203,13 @@ bool sessionSend(const char* text) {
 void EthernetWsdSCommand(const char* text) {
   if (!sessionSend(text)) return;
   char answer[FrameAnswer];
-  if (EthernetReceiveSome(EthernetWsdSSocket.load(), answer, sizeof answer) < 0) ErrorUnix("%s", "");
+  if (EthernetReceiveAnswer(EthernetWsdSSocket.load(), answer, sizeof answer) < 0) ErrorUnix("%s", "");
 }
 
 char* EthernetWsdSCommandReply(const char* text) {
   if (!sessionSend(text)) return nullptr;
   // One read: an answer that comes in pieces is cut after the first.
-  const long n = EthernetReceiveSome(EthernetWsdSSocket.load(), EthernetWsdSReply, EthernetWsdReplySize);
+  const long n = EthernetReceiveAnswer(EthernetWsdSSocket.load(), EthernetWsdSReply, EthernetWsdReplySize);
   if (n < 0) ErrorUnix("%s", "");
   EthernetWsdSReply[n] = '\0';
   return EthernetWsdSReply;

@@ -82,6 +82,8 @@ class RecorderPeer {
   std::atomic<long> closeAfter{-1};
   // A "recv" or "send" ends the connection in place of its acknowledgement or answer.
   std::atomic<bool> noAck{false};
+  // Any other command ends the connection in place of its answer.
+  std::atomic<bool> noAnswer{false};
   // Answers: after the header, to "goto", and to a command not listed in answers.
   std::string banner = "WSD login ok\r\n", gotoAnswer = "at 0\n", answer = "ok\n";
   std::map<std::string, std::string> answers;  // by the command line without its line feed
@@ -269,6 +271,7 @@ class RecorderPeer {
       } else if (command == "where" && !answers.count("where")) {
         if (!sendText(fd, "Frame #" + std::to_string(position))) return;
       } else {
+        if (noAnswer) return;
         const auto it = answers.find(command);
         if (!sendText(fd, it != answers.end() ? it->second : answer)) return;
       }

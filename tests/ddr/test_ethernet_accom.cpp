@@ -187,6 +187,16 @@ TEST_F(Accom, CommandSessionLocatesToFrameZeroOnEveryOpening) {
   EXPECT_EQ(peer.linesOf(0), (Strings{"goto 0\n", "play\n", "stop\n", "logout\n"}));
 }
 
+// A recorder that ends the session in place of a command's answer has not taken the command.
+TEST_F(Accom, AnEndedStreamInPlaceOfACommandsAnswerFailsIt) {
+  RecorderPeer peer("127.61.4.2", Kind::Accom);
+  ASSERT_TRUE(peer.ok());
+  peer.noAnswer = true;
+  EthernetAccomSInit("127.61.4.2");
+  EXPECT_TRUE(Raises([] { EthernetAccomSCommand("play\n"); }));
+  EthernetAccomSClose();
+}
+
 // A transfer opened in a device child ends the session with "logout\n"; the next command
 // connects again and locates to frame 0 again.
 TEST_F(Accom, TransferEndsTheSessionAndTheNextCommandReconnects) {

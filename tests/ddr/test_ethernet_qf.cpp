@@ -83,6 +83,17 @@ TEST_F(Qf, SaveSendsEveryEvenLineBeforeAnyOdd) {
   }
 }
 
+// A recorder that ends the connection in place of the answer has not confirmed the frame.
+TEST_F(Qf, AnEndedStreamInPlaceOfTheAnswerFailsTheSave) {
+  RecorderPeer peer("127.63.4.1", Kind::Qf);
+  ASSERT_TRUE(peer.ok());
+  peer.noAck = true;
+  make(EthernetQfInit, "127.63.4.1", 0);
+  qfEtherOpen(record, 0);
+  std::vector<uint8_t> buffer(829440);
+  EXPECT_TRUE(Raises([&] { qfEthrWrite(record, 0, buffer.data()); }));
+}
+
 TEST_F(Qf, ShortFieldFailsTheFrame) {
   RecorderPeer peer("127.63.3.1", Kind::Qf);
   ASSERT_TRUE(peer.ok());

@@ -165,6 +165,23 @@ TEST_F(Wsd, IsSOpenComparesTheNamedHostWithCase) {
   EXPECT_EQ(EthernetWsdIsSOpen("Recorder-A"), 0);
 }
 
+// A recorder that ends the connection in place of the answer has not confirmed the frame or
+// the command: the save and the command fail.
+TEST_F(Wsd, AnEndedStreamInPlaceOfTheAnswerFails) {
+  RecorderPeer peer("127.62.10.1", Kind::Wsd);
+  ASSERT_TRUE(peer.ok());
+  peer.noAck = true;
+  make(EthernetWsdInit, "127.62.10.1");
+  EthernetWsdOpen(record, 0);
+  EXPECT_TRUE(Raises([&] { EthernetWsdWrite(record, 0, FrameBytes(1, 829440).data()); }));
+  peer.noAnswer = true;
+  EthernetWsdSHostName("127.62.10.1");
+  EXPECT_TRUE(Raises([] { EthernetWsdSCommand("play\n"); }));
+  EthernetWsdSClose();
+  EXPECT_TRUE(Raises([] { EthernetWsdSCommandReply("status\n"); }));
+  EthernetWsdSClose();
+}
+
 // Each answer is one read, ended after the bytes it brought.
 TEST_F(Wsd, RepliesAreOneReadEach) {
   RecorderPeer peer("127.62.9.1", Kind::Wsd);
