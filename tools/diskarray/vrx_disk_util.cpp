@@ -1,6 +1,7 @@
 #include "tools/diskarray/vrx_disk_util.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -169,6 +170,24 @@ extern "C" int vrx_mark_disk(const char* device_char_p, vrx_mark_disk_cmd comman
   return done(0);
 }
 
+namespace {
+
+// The decimal number that fills [from, to) exactly: a value with anything else in it would
+// name another disk.
+bool decimal(const char* from, const char* to, int32_t* out) {
+  if (from == to) return false;
+  int64_t v = 0;
+  for (const char* p = from; p < to; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    v = v * 10 + (*p - '0');
+    if (v > INT32_MAX) return false;
+  }
+  *out = int32_t(v);
+  return true;
+}
+
+}  // namespace
+
 bool VrxParseDisk(const char* value, vrx_disk* disk) {
   const char* comma = std::strchr(value, ',');
   if (!comma) {
@@ -179,9 +198,21 @@ bool VrxParseDisk(const char* value, vrx_disk* disk) {
     std::fprintf(stderr, "expected value for TARGET\n");
     return false;
   }
-  disk->adapter = int32_t(std::strtol(value, nullptr, 10));
-  disk->target = int32_t(std::strtol(comma + 1, nullptr, 10));
   const char* second = std::strchr(comma + 1, ',');
-  disk->lun = second ? int32_t(std::strtol(second + 1, nullptr, 10)) : 0;
+  const char* end = value + std::strlen(value);
+  vrx_disk d{};
+  if (!decimal(value, comma, &d.adapter)) {
+    std::fprintf(stderr, "expected value for ADAPTER\n");
+    return false;
+  }
+  if (!decimal(comma + 1, second ? second : end, &d.target)) {
+    std::fprintf(stderr, "expected value for TARGET\n");
+    return false;
+  }
+  if (second && !decimal(second + 1, end, &d.lun)) {
+    std::fprintf(stderr, "expected value for LUN\n");
+    return false;
+  }
+  *disk = d;
   return true;
 }

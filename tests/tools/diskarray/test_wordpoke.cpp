@@ -54,6 +54,7 @@ TEST_F(WordpokeTest, WordsLandBigEndianWhereTheArgumentsSay) {
       {"beyond the end of the file", {"510", "0x01020304"}, 0, {{510, "\x01\x02\x03\x04"}},
        "Patch at: 0x000001fe   old_value: 0xabab0000   new_value: 0x01020304\n"},
       {"too few arguments", {"0x10"}, 1, {}, usage},
+      {"an offset glued to its plus", {"0x100", "+8", "1", "2"}, 1, {}, usage},
       {"forty words", forty, 1, {}, usage},
       {"a text of forty words", {"0", "." + std::string(159, 'x')}, 1, {}, usage},
       {"thirty-two words fit", {"0", "." + std::string(123, 'x')}, 0, {{0, std::string(123, 'x') + '\0'}}, ""},

@@ -35,17 +35,20 @@ int main(int argc, char** argv) {
   vrx_disk heal{}, fresh{};
   bool log = false;
   int counted = 0;
+  // Each of -d, -h and -n once: a repeated one standing in for a missing one would swap
+  // disk 0,0,0 into the array.
+  int devices = 0, heals = 0, freshes = 0;
   for (int c; (c = getopt(argc, argv, "h:n:l:d:")) != -1;) {
     switch (c) {
       case 'd':
         device = optarg;
-        ++counted;
+        ++counted, ++devices;
         break;
       case 'h':
-        if (VrxParseDisk(optarg, &heal)) ++counted;
+        if (VrxParseDisk(optarg, &heal)) ++counted, ++heals;
         break;
       case 'n':
-        if (VrxParseDisk(optarg, &fresh)) ++counted;
+        if (VrxParseDisk(optarg, &fresh)) ++counted, ++freshes;
         break;
       case 'l':
         log = true;
@@ -54,7 +57,7 @@ int main(int argc, char** argv) {
         break;
     }
   }
-  if (counted < 3 || !device) {
+  if (counted < 3 || !device || devices != 1 || heals != 1 || freshes != 1) {
     std::fprintf(stderr, "%s -d device -h bad_adapter,bad_target -n new_adapter,new_target[,lun]\n ", argv[0]);
     return 1;
   }

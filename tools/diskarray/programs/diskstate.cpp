@@ -11,23 +11,26 @@ int main(int argc, char** argv) {
   const char* state = nullptr;
   vrx_disk disk{};
   int counted = 0;
+  // Each option once: a repeated one standing in for a missing -n would mark disk 0,0,0.
+  int devices = 0, states = 0, disks = 0;
   for (int c; (c = getopt(argc, argv, "d:s:n:")) != -1;) {
     switch (c) {
       case 'd':
         device = optarg;
-        ++counted;
+        ++counted, ++devices;
         break;
       case 's':
         state = optarg;
-        ++counted;
+        ++counted, ++states;
         break;
       case 'n':
-        if (VrxParseDisk(optarg, &disk)) ++counted;
+        if (VrxParseDisk(optarg, &disk)) ++counted, ++disks;
         break;
       default:
         break;
     }
   }
+  if (devices != 1 || states != 1 || disks != 1) counted = 0;
   const struct {
     const char* word;
     vrx_mark_disk_cmd command;

@@ -58,6 +58,12 @@ int main(int argc, char** argv) {
     usage(argv[0]);
     return 1;
   }
+  // The offset goes after a "+" of its own: "+8" would take the first value as the offset
+  // and patch another address.
+  if (argv[3][0] == '+' && argv[3][1] != '\0') {
+    usage(argv[0]);
+    return 1;
+  }
   int fd = open(argv[1], O_RDWR | O_CLOEXEC);
   if (fd < 0) {
     std::printf("Sorry vole error!\n");
