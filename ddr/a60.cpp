@@ -151,8 +151,11 @@ void A60SendCommand() {
 
 int32_t A60Init(const char* port, float, int32_t standard, DdrFunctionStruct** device) {
   const char* path = port ? port : "";
-  const int fd = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // Opened without waiting for the modem lines (the line's settings may lack CLOCAL until
+  // they are set below); reads block from here on.
+  const int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) ErrorUnix("%s", path);
+  fcntl(fd, F_SETFL, 0);
   A60Handle = fd;
   termios t{};
   if (SerialIoctl(fd, TCGETA, &t) != 0) {

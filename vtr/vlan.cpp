@@ -192,21 +192,25 @@ int32_t VlanPortInit(VlanStruct* v, const char* device, int32_t baud) {
     return VLAN_S_UE_INVALID_BAUDRATE;
   }
   v->baud_code = code;
-  v->wr = open(device, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  // Both ends are opened without waiting for the modem lines (the line's settings may lack
+  // CLOCAL until they are set); reads and writes block from there on.
+  v->wr = open(device, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (v->wr < 0) {
     VlanError(v, VLAN_S_SW_OPEN_ERROR, "VlanPortInit: open for write port(%s) failed.", device);
     return VLAN_S_SW_OPEN_ERROR;
   }
+  fcntl(v->wr, F_SETFL, 0);
   if (int32_t st = VlanPortTermio(v, v->wr, 0, 0, 0, PortCflag(v, false), 0, 10)) {
     v->wr = -1;  // closed by VlanPortTermio
     VlanError(v, st, "VlanInit: VlanPortTermio write-port");
     return st;
   }
-  v->rd = open(device, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  v->rd = open(device, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (v->rd < 0) {
     VlanError(v, VLAN_S_SW_OPEN_ERROR, "VlanPortInit: open for read port(%s) failed.", device);
     return VLAN_S_SW_OPEN_ERROR;
   }
+  fcntl(v->rd, F_SETFL, 0);
   if (int32_t st = VlanPortTermio(v, v->rd, 0, 0, 0, PortCflag(v, true), 0, 10)) {
     v->rd = -1;
     VlanError(v, st, "VlanInit: VlanPortTermio read-port");
