@@ -146,6 +146,8 @@ ScsiResult ScsiLibWriteBlock(ScsiTapeStruct* t, const uint8_t* buffer, int32_t b
   ScsiWritePtrUpd(t, blocks, 0, &remaining, &chunkBlocks, &chunkBytes, &offset);
   while (remaining > 0) {
     ScsiResult r = ScsiReqWriteBlock(t, buffer + offset, uint32_t(chunkBlocks), uint32_t(chunkBytes), fixed);
+    // A device that moved fewer bytes than asked without reporting it has not taken the frame.
+    if (!r && t->request && t->request->ds_datasent < uint32_t(chunkBytes)) r = SCSI_S_WRITE_ERROR;
     if (r) {
       ScsiError(t, r, "ScsiLibWriteBlock(nblk %d)(nbyt %d)(fx %d): ScsiReqWriteBlock.", blocks, bytes, fixed);
       return r;

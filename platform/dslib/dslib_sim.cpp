@@ -354,7 +354,9 @@ void DsSimTape::execute(dsreq& r) {
       position_ += blocks;
       end_ = position_;
       saveMarks();
-      good(r, blocks * BlockBytes);
+      uint32_t moved = blocks * BlockBytes;
+      if (takeFault(op, FaultKind::ShortWrite, &f)) moved -= std::min(moved, f.shortBytes);
+      good(r, moved);
       return;
     }
     case 0x10: {  // WRITE FILEMARKS

@@ -39,14 +39,15 @@ class DsSimTape : public DsTarget {
  public:
   static constexpr uint32_t BlockBytes = 8192;
 
-  enum class FaultKind { Busy, Timeout, Sense, ShortRead, IoctlFails };
+  // ShortWrite: a WRITE that reports good status with fewer bytes moved than asked.
+  enum class FaultKind { Busy, Timeout, Sense, ShortRead, IoctlFails, ShortWrite };
   struct Fault {
     FaultKind kind;
     int opcode = -1;  // the command it applies to; -1 any
     int times = 1;
     uint8_t senseKey = 0, asc = 0, ascq = 0;
     uint16_t resultCode = 0;
-    uint32_t shortBytes = 0;  // ShortRead: bytes left out
+    uint32_t shortBytes = 0;  // ShortRead, ShortWrite: bytes left out
   };
   struct Command {
     std::vector<uint8_t> cdb;

@@ -119,6 +119,14 @@ TEST_F(Tape, AShortReadWithoutCheckConditionFails) {
   EXPECT_EQ(ScsiIfRead(&t_, 0, buf.data(), 4), 0u);
 }
 
+TEST_F(Tape, AShortWriteWithoutCheckConditionFails) {
+  std::vector<uint8_t> buf(size_t(4) * B);
+  sim_->inject({Kind::ShortWrite, 0x0A, 1, 0, 0, 0, 0, 100});
+  EXPECT_EQ(ScsiIfWrite(&t_, 0, buf.data(), 4), SCSI_S_WRITE_ERROR);
+  EXPECT_EQ(t_.first_block, -1);
+  EXPECT_EQ(ScsiIfWrite(&t_, 0, buf.data(), 4), 0u);
+}
+
 TEST_F(Tape, BusyAndIoctlFailuresGiveTheTransportTranslation) {
   sim_->inject({Kind::Busy, 0x00, 3});
   EXPECT_EQ(ScsiDsTestUnitReady(&t_), -1);
