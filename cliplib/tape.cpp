@@ -490,23 +490,38 @@ void TapeLoadInto(int16_t reel, int16_t position) {
     closeFd(t->loadFd);
     ErrorFatal(633, int(t->loadRecordSize));
   }
-  ClipRecord* clip = ReelAllocateClip(reel, t->loadFrames, position);
-  std::snprintf(clip->Name, sizeof clip->Name, "%s", h.name);
-  SetAbbreviatedClipName(clip);
-  for (int32_t k = 0; k < t->loadFrames; ++k) {
-    const int32_t f = allocFreeFrame();
-    if (f < 0) {
-      // A full frame store: the frames taken go back and nothing is loaded.
+  // Nothing is loaded unless every frame has a place; the tape then stays idle, so that it
+  // neither holds the device nor refuses the program's end.
+  auto release = [t] {
+    closeFd(t->loadFd);
+    freeBuffer(t->resizeBuffer, t->resizeBufferSize);
+    freeBuffer(t->readBuffer, t->readBufferSize);
+  };
+  if (getNbFreeFrames() < t->loadFrames) {
+    release();
+    Error(634, int(t->loadFrames));
+  }
+  ClipRecord* clip = nullptr;
+  int32_t k = 0;
+  try {
+    clip = ReelAllocateClip(reel, t->loadFrames, position);
+    std::snprintf(clip->Name, sizeof clip->Name, "%s", h.name);
+    SetAbbreviatedClipName(clip);
+    for (; k < t->loadFrames; ++k) {
+      const int32_t f = allocFreeFrame();
+      if (f < 0) Error(634, int(t->loadFrames));
+      clip->Frame[k].No = f;
+      clip->Frame[k].State = TapeFlagUnloaded;
+    }
+  } catch (const ErrorUnwind&) {
+    // The frames taken go back with the clip.
+    if (clip) {
       clip->Frames = k;
       ClipDelete(reel, DestinationClip);
-      closeFd(t->loadFd);
-      freeBuffer(t->resizeBuffer, t->resizeBufferSize);
-      freeBuffer(t->readBuffer, t->readBufferSize);
       ReelReDraw = 1;
-      Error(634, int(t->loadFrames));
     }
-    clip->Frame[k].No = f;
-    clip->Frame[k].State = TapeFlagUnloaded;
+    release();
+    throw;
   }
   clip->Lock = 2;
   t->destinationClip = clip;

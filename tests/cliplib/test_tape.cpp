@@ -367,6 +367,24 @@ TEST_F(TapeTransfer, ASavedClipLoadsBackWithItsPicturesFromAnyStart) {
     EXPECT_EQ(Tape[0].loadFd, -1);
   }
   EXPECT_EQ(TapeCheckActive(), 0);
+
+  // A store without room for the ten frames: error 634, no clip, and the tape stays idle
+  // (it neither holds the device nor refuses the program's end).
+  TapeLoadStartFrameNumeric.Value = 1;
+  TapeLoadFramesNumeric.Value = 0;
+  TapeSetParameters();
+  std::vector<int32_t> taken;
+  while (getNbFreeFrames() > 3) taken.push_back(allocFreeFrame());
+  // As in the program, a frame asked of a full store raises.
+  instFrameRefMapNoFrameHandler([] { Error(113); });
+  const int16_t clips = Reel[3].ClipCount;
+  EXPECT_EQ(ErrorOf([] { TapeLoadInto(3, -1); }), 634);
+  instFrameRefMapNoFrameHandler(nullptr);
+  EXPECT_EQ(Reel[3].ClipCount, clips);
+  EXPECT_EQ(getNbFreeFrames(), 3);
+  EXPECT_EQ(Tape[0].loadFd, -1);
+  EXPECT_EQ(TapeCheckActive(), 0);
+  for (int32_t f : taken) decFrameRef(f);
 }
 
 TEST_F(TapeTransfer, OtherFrameSizesAreFittedAndBadHeadersRefused) {
