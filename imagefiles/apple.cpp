@@ -136,11 +136,18 @@ const char* Apple(const char* path) {
   }
   std::vector<AppleEntry> entries(header.entries);
   bool sound = true;
-  for (auto& e : entries)
-    if (!read_as_entry(f, &e)) sound = false;
-  for (const auto& e : entries) {
-    if (!sound) break;
-    if (e.id == DataFork && !read_data_fork(f, &e)) sound = false;
+  try {
+    for (auto& e : entries)
+      if (!read_as_entry(f, &e)) sound = false;
+    for (const auto& e : entries) {
+      if (!sound) break;
+      if (e.id == DataFork && !read_data_fork(f, &e)) sound = false;
+    }
+  } catch (...) {
+    // A copy that cannot be written (no temporary directory, a full disk) raises: the
+    // source goes closed all the same.
+    std::fclose(f);
+    throw;
   }
   std::fclose(f);
   if (!sound) AppleConverted = 0;

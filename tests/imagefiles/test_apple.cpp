@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -98,6 +100,26 @@ TEST(AppleSingle, UnwrapsTheDataForkInPieces) {
   AppleUnInit();
   EXPECT_NE(access(got, F_OK), 0);
   EXPECT_NE(access(dir.c_str(), F_OK), 0);
+}
+
+size_t openFiles() {
+  size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) n += entry.is_symlink() ? 1 : 0;
+  return n;
+}
+
+// A copy that cannot be made (no temporary directory) raises, and the source goes closed.
+TEST(AppleSingle, AFailedCopyClosesTheSource) {
+  AppleUnInit();
+  auto path = save("nowhere.as", appleSingle({{1, {1, 2, 3}}}));
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string kept = tmp ? tmp : "";
+  setenv("TMPDIR", (Tmp + "/no/such/directory").c_str(), 1);
+  const size_t before = openFiles();
+  for (int i = 0; i < 3; ++i) EXPECT_NE(errorOf(path), 0);
+  EXPECT_EQ(openFiles(), before);
+  if (tmp) setenv("TMPDIR", kept.c_str(), 1);
+  else unsetenv("TMPDIR");
 }
 
 TEST(AppleSingle, PlainFilesPassUntouched) {
