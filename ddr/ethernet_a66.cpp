@@ -210,6 +210,8 @@ void EthernetA66RcpTo(int fd, int32_t start, const char* host) {
 int32_t EthernetA66OpenWrite(EthernetFunctionStruct* record, int32_t start) {
   EthernetA66State& s = state(record);
   s.startFrame = start;
+  // A connection a failed save left is let go first.
+  if (s.socket >= 0) EthernetA66CloseWrite(record);
   s.socket = EthernetA66OpenSession("shell", record->host);
   try {
     EthernetA66RcpTo(s.socket, start, record->host);

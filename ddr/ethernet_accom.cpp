@@ -127,6 +127,8 @@ int32_t EthernetAccomUnInit(EthernetFunctionStruct*) { return 0; }
 int32_t EthernetAccomOpen(EthernetFunctionStruct* record, int32_t start) {
   EthernetAccomState& s = state(record);
   if (EthernetAccomSSocket.load() != 0) EthernetAccomSClose();
+  // A connection a failed transfer left is let go first.
+  if (s.socket >= 0) EthernetAccomClose(record);
   s.socket = EthernetConnect(nullptr, EthernetAccomPort, record->host,
                              "EthernetAccomOpen: failed to create socket to Accom\n",
                              "EthernetAccomOpen: failed to connect to the Accom\n");

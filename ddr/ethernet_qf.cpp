@@ -91,6 +91,11 @@ int32_t qfEthrUnInit(EthernetFunctionStruct*) { return 0; }
 
 int32_t qfEtherOpen(EthernetFunctionStruct* record, int32_t start) {
   EthernetQfState& s = state(record);
+  // A connection a failed transfer left is let go first.
+  if (s.socket >= 0) {
+    close(s.socket);
+    s.socket = -1;
+  }
   const EthernetAddress address = EthernetResolve(record->host, EthernetQfPort);
   const int fd = socket(address.family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {

@@ -500,6 +500,12 @@ int32_t qfClose(ScsiFunctionStruct* r) {
 int32_t qfOpen(ScsiFunctionStruct* r, int32_t start) {
   ScsiQfState& s = state<ScsiQfState>(r);
   s.startFrame = start;
+  // A handle of its own that a failed transfer left is let go first (the session's stays).
+  if (s.handle && s.handle != qfScsiHandle) {
+    qfLock(s.handle, F_UNLCK);
+    dsclose(s.handle);
+    s.handle = nullptr;
+  }
   dsreq* h = qfScsiHandle;
   if (h) {
     if (!qfLock(h, F_WRLCK)) ErrorUnix("failed to lock access to QuickFrame");

@@ -94,6 +94,17 @@ TEST_F(Qf, AnEndedStreamInPlaceOfTheAnswerFailsTheSave) {
   EXPECT_TRUE(Raises([&] { qfEthrWrite(record, 0, buffer.data()); }));
 }
 
+// A transfer that failed without its close leaves its connection: the next opening lets it go.
+TEST_F(Qf, AnOpeningEndsTheConnectionAFailedTransferLeft) {
+  RecorderPeer peer("127.63.5.1", Kind::Qf);
+  ASSERT_TRUE(peer.ok());
+  make(EthernetQfInit, "127.63.5.1", 0);
+  qfEtherOpen(record, 0);
+  qfEtherOpen(record, 5);
+  qfEthrClose(record);
+  EXPECT_TRUE(peer.settle(2)) << "both connections ended";
+}
+
 TEST_F(Qf, ShortFieldFailsTheFrame) {
   RecorderPeer peer("127.63.3.1", Kind::Qf);
   ASSERT_TRUE(peer.ok());
