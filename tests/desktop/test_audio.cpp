@@ -212,14 +212,19 @@ TEST_F(AudioRecording, APenPressStopsTheRecordingOnAWholeFrame) {
   EXPECT_EQ(AudioRecDurNumeric.Value, stopped + 1);
 }
 
+// A capture child of 10 frames read 3 at a time, started on hold.
+pid_t heldCaptureChild(AudioCaptureControl& control) {
+  control.hold = 1;
+  control.frameCount = 10;
+  control.chunkFrames = 3;
+  return sproc(InputAudioSproc, PR_SALL, &control);
+}
+
 TEST_F(AudioRecording, ACaptureChildReadsInChunksEndingWithTheRestAndStoresATrack) {
   ClipRecord* clip = newClip(10);
   ASSERT_NE(clip, nullptr);
   AudioCaptureControl control;
-  control.hold = 1;
-  control.frameCount = 10;
-  control.chunkFrames = 3;
-  const pid_t pid = sproc(InputAudioSproc, PR_SALL, &control);
+  const pid_t pid = heldCaptureChild(control);
   ASSERT_NE(pid, -1);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   control.hold = 0;
@@ -251,10 +256,7 @@ TEST_F(AudioRecording, ACaptureEndedBeforeItsFirstFrameEndsTheHeldChild) {
   static std::atomic<int32_t> captureEnded{1};
   AudioNeighbours.InputClipSprocExit = &captureEnded;
   AudioCaptureControl control;
-  control.hold = 1;
-  control.frameCount = 10;
-  control.chunkFrames = 3;
-  const pid_t pid = sproc(InputAudioSproc, PR_SALL, &control);
+  const pid_t pid = heldCaptureChild(control);
   ASSERT_NE(pid, -1);
   int status = 0;
   ASSERT_EQ(ProcessWaitpid(pid, &status, 0), pid);
