@@ -1,5 +1,6 @@
 // The clip player's state, its start-up and shut-down, the three openers and the close, the
 // change of the viewed clip and of the frame size, and the Play menu's rows.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -58,6 +59,13 @@ void unprepare() {
   MpStopAnoyingProcess(0);
 }
 
+// The clip's own rate requested, within the rates the player has (a project rate above 60, a
+// file's or a stored clip's, would index past the swap intervals).
+void takeClipRate(const ClipRecord& clip) {
+  PlayFramesPerSecondNumeric.Value =
+      std::clamp<int32_t>(clip.FramesPerSecond, PlayFramesPerSecondNumeric.Min, PlayFramesPerSecondNumeric.Max);
+}
+
 void setFrameField(int32_t frame, int32_t frames) {
   PlayFrameNumeric.Max = frames > 0 ? frames - 1 : 0;
   PlayFrameNumeric.Value = frame < 0 ? 0 : frame > PlayFrameNumeric.Max ? PlayFrameNumeric.Max : frame;
@@ -113,7 +121,7 @@ void openOn(bool front, void (*endCallback)(), int32_t saveBuffers) {
   std::snprintf(ClipViewName, sizeof ClipViewName, "%s", front && ViewClipPtr ? ViewClipPtr->Name : "untitled");
   AudioEnable = AudioSetup(ViewClipPtr, ViewFrame);
   PlayEndCallback = endCallback;
-  if (ViewClipPtr && ViewClipPtr->FramesPerSecond != 0) PlayFramesPerSecondNumeric.Value = ViewClipPtr->FramesPerSecond;
+  if (ViewClipPtr && ViewClipPtr->FramesPerSecond != 0) takeClipRate(*ViewClipPtr);
   setFrameField(ViewFrame, ViewFrames ? *ViewFrames : 0);
   startReadAhead();
   PlayMenuMode = 0;
@@ -208,7 +216,7 @@ void EndPlay() {
   ReelReDraw |= PlayReelReDraw;
   if (PlayHires) {
     PlayHires = 0;
-    if (ViewClipPtr) PlayFramesPerSecondNumeric.Value = ViewClipPtr->FramesPerSecond;
+    if (ViewClipPtr) takeClipRate(*ViewClipPtr);
     PlayPixelSize = int16_t(PIX_PS);
     PlayBWFull = 0, PlayResSize = 0;
     PlayHiresRecorded = 0;

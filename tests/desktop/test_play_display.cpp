@@ -231,6 +231,22 @@ TEST_F(PlayOpenClose, EndPlayLeavesThePlayerClosed) {
   EXPECT_EQ(PlayCurrentViewer, PlayViewers[0]);
 }
 
+// A clip's rate outside the player's rates (a project rate above 60, a file's, a stored clip's)
+// is requested within them, and what goes back into the clip is a rate of the table.
+TEST_F(PlayOpenClose, AClipRateOutsideThePlayersRatesIsRequestedWithinThem) {
+  fill(0, 1, 5);
+  DestinationReel = 0, DestinationClip = 0, DestinationFrame = 0;
+  DestinationClipPtr = Clip[0][0], DestinationFramePtr = Clip[0][0]->Frame, DestinationFrames = &Clip[0][0]->Frames;
+  for (auto [rate, requested] : {std::pair{100, 60}, std::pair{-5, 1}}) {
+    SCOPED_TRACE(rate);
+    Clip[0][0]->FramesPerSecond = int16_t(rate);
+    PlayDestination([] {}, 0);
+    EXPECT_EQ(PlayFramesPerSecondNumeric.Value, requested);
+    EndPlay();
+    EXPECT_EQ(Clip[0][0]->FramesPerSecond, SwapInterval[requested].Rate);
+  }
+}
+
 // A failed pick leaves the role without its clip but with the count of the clip picked before;
 // the player opened on it has no frames to read.
 TEST_F(PlayOpenClose, ARoleWithoutItsClipOpensOnNoFrames) {
