@@ -83,8 +83,18 @@ void setTextValue(float v) {
 
 float clamp(float v) { return v < NumericMin ? NumericMin : v > NumericMax ? NumericMax : v; }
 
-// Stores the value into the field by its type and redraws it.
+// The record whose bounds the open field takes: a row may bind a plain value and name its
+// bounds in a record of their own.
+NumericRecord* NumericBounds = nullptr;
+
+// Stores the value into the field by its type and redraws it. A value that is not a number
+// (an expression such as inf x 0) passes no bound: it is refused, and the field keeps its own.
 void store(float v) {
+  if (!std::isfinite(v)) {
+    ringbell();
+    MenuUpdate(NumericAddress, 1);
+    return;
+  }
   NumericValue = clamp(v);
   if (!NumericRecordAddress) return;
   if (NumericType == NUMERIC_FLOAT) {
@@ -92,8 +102,8 @@ void store(float v) {
   } else {
     // Clamped again to the field's own limits: as a float, a limit near 2^31 rounds past
     // what the field holds (2147483647 becomes 2147483648).
-    const double held = std::max(double(NumericRecordAddress->Min),
-                                 std::min(double(NumericValue), double(NumericRecordAddress->Max)));
+    const NumericRecord* bounds = NumericBounds ? NumericBounds : NumericRecordAddress;
+    const double held = std::max(double(bounds->Min), std::min(double(NumericValue), double(bounds->Max)));
     NumericRecordAddress->Value = int32_t(held);
   }
   MenuUpdate(NumericAddress, 1);
@@ -265,6 +275,7 @@ void ClearNumericFunctions() {
   SetNumericFunctions(nullptr, nullptr, nullptr);
   NumericAddress = nullptr;
   NumericRecordAddress = nullptr;
+  NumericBounds = nullptr;
   NumericActive = 0;
   NumericCheck = nullptr;
 }
@@ -294,6 +305,7 @@ void NumericInit(void* data, uint32_t kind, int32_t* status, void (*checkFn)(int
     NumericMax = float(NumericRecordAddress->Max);
   }
   NumericIncrement = NumericRecordAddress->Step;
+  NumericBounds = NumericRecordAddress;
   NumericRecordAddress = static_cast<NumericRecord*>(data);
   if (NumericType == NUMERIC_TIMECODE) {
     auto* tc = static_cast<NumericTcStruct*>(data);
@@ -345,6 +357,7 @@ void NumericInit(void* data, uint32_t kind, int32_t* status, void (*checkFn)(int
     redrawField();
     NumericAddress = nullptr;
     NumericRecordAddress = nullptr;
+    NumericBounds = nullptr;
     NumericCheck = nullptr;
   } else {
     SetNumericFunctions(NumericInput, NumericEnter, NumericEvent);

@@ -3,6 +3,8 @@
 // colour picker's models.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -213,6 +215,38 @@ TEST_F(Keypad, AnIntegerFieldAtTheLimitsOf32BitsHoldsThem) {
   open('i', &status);
   NumericAddTo(1);
   EXPECT_EQ(fields.integer.Value, INT32_MAX) << "a step past the upper limit";
+}
+
+// A row may bind a plain value and name its bounds in a record of their own: the value is
+// held to those bounds, not to the words that follow it.
+TEST_F(Keypad, APlainValueTakesTheBoundsOfItsRecord) {
+  struct {
+    int32_t value = 5, next = 0, after = 2;
+  } plain;
+  NumericRecord bounds = {{0}, {1}, {255}, 1};
+  NumericInit(&plain.value, MENU_INT, &status, Checked, &bounds, 1);
+  for (const char* k = "50"; *k; ++k) NumericInputFunction(int16_t(*k));
+  NumericInputFunction(13);
+  EXPECT_EQ(plain.value, 50);
+  EXPECT_EQ(plain.next, 0);
+  EXPECT_EQ(plain.after, 2);
+}
+
+// A typed expression that is not a number passes no bound: it is refused with the bell and the
+// field keeps its value.
+TEST_F(Keypad, AValueThatIsNotANumberIsRefused) {
+  for (const char* keys : {"9e38*9e38*0", "9e38*9e38"}) {
+    SCOPED_TRACE(keys);
+    fields.real = {{0}, {0}, {0}, 1};
+    fields.real.FloatValue = 3.5f, fields.real.FloatMin = 1.0f, fields.real.FloatMax = 10000.0f;
+    Bells = 0;
+    open('r', &status);
+    for (const char* k = keys; *k; ++k) NumericInputFunction(int16_t(*k));
+    NumericInputFunction(13);
+    EXPECT_TRUE(std::isfinite(fields.real.FloatValue));
+    EXPECT_GE(fields.real.FloatValue, 1.0f);
+    EXPECT_LE(fields.real.FloatValue, 10000.0f);
+  }
 }
 
 TEST(ColorPicker, OpensOnTheFieldAndKeepsTheModelsInStep) {
