@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "base/error.h"
 #include "base/home.h"
@@ -72,32 +74,147 @@ void LibraryMakePath(const char* directory, const char* extension, const char* n
   std::memcpy(out, path.c_str(), path.size() + 1);
 }
 
+namespace {
+
+// Root writes into places the user chose: the file goes to the real user, and the mode is
+// set on the descriptor whatever the umask or an earlier file had. A device or pipe named
+// as the file is written as it is, never given to the user or opened up.
+bool giveToUser(int fd, uint32_t mode) {
+  struct stat st;
+  return fstat(fd, &st) == 0 &&
+         (!S_ISREG(st.st_mode) || ((geteuid() != 0 || fchown(fd, getuid(), getgid()) == 0) && fchmod(fd, mode) == 0));
+}
+
+void closeKeepingErrno(int fd) {
+  const int e = errno;
+  close(fd);
+  errno = e;
+}
+
+}  // namespace
+
 int LibraryCreate(const char* path, bool append, uint32_t mode, bool exclusive) {
   const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC) | (exclusive ? O_EXCL : 0);
   int fd = open(path, flags, mode);
   if (fd < 0) return -1;
-  // Root writes into places the user chose: the file goes to the real user, and the mode is
-  // set on the descriptor whatever the umask or an earlier file had. A device or pipe named
-  // as the file is written as it is, never given to the user or opened up.
-  struct stat st;
-  if (fstat(fd, &st) != 0 ||
-      (S_ISREG(st.st_mode) && ((geteuid() == 0 && fchown(fd, getuid(), getgid()) != 0) || fchmod(fd, mode) != 0))) {
-    int e = errno;
-    close(fd);
-    errno = e;
+  if (!giveToUser(fd, mode)) {
+    closeKeepingErrno(fd);
     return -1;
   }
   return fd;
 }
 
-FILE* LibraryCreateFile(const char* path) {
-  const int fd = LibraryCreate(path);
-  FILE* file = fd < 0 ? nullptr : fdopen(fd, "w");
-  if (!file && fd >= 0) {
-    const int e = errno;
-    close(fd);
-    errno = e;
+LibraryReplacement::LibraryReplacement(const char* path, uint32_t mode) : path_(path ? path : "") {
+  const size_t slash = path_.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
+  const std::string leaf = path_.substr(dir.size());
+  struct stat st;
+  if (!leaf.empty() && lstat(path_.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      errno = ELOOP;
+      return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      fd_ = LibraryCreate(path_.c_str(), false, mode);
+      return;
+    }
   }
+  if (!leaf.empty()) {
+    // Hidden, and with an extension no library lists; short enough for any file name.
+    std::string hidden = dir + "." + leaf.substr(0, 200) + ".XXXXXX";
+    const int fd = mkostemp(hidden.data(), O_CLOEXEC);
+    if (fd >= 0 && giveToUser(fd, mode)) {
+      fd_ = fd;
+      hidden_ = hidden;
+      return;
+    }
+    if (fd >= 0) {
+      close(fd);
+      unlink(hidden.c_str());
+    }
+  }
+  fd_ = LibraryCreate(path_.c_str(), false, mode);
+}
+
+LibraryReplacement::~LibraryReplacement() { abandon(); }
+
+bool LibraryReplacement::commit() {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  const bool closed = close(std::exchange(fd_, -1)) == 0;
+  if (hidden_.empty()) return closed;
+  if (closed && rename(hidden_.c_str(), path_.c_str()) == 0) {
+    hidden_.clear();
+    return true;
+  }
+  const int e = errno;
+  unlink(hidden_.c_str());
+  hidden_.clear();
+  errno = e;
+  return false;
+}
+
+void LibraryReplacement::abandon() {
+  const int e = errno;
+  if (fd_ >= 0) close(std::exchange(fd_, -1));
+  if (!hidden_.empty()) unlink(hidden_.c_str());
+  hidden_.clear();
+  errno = e;
+}
+
+namespace {
+
+// A stream over a replacement: the close puts the file in place only when every write
+// reached it.
+struct ReplacingStream {
+  explicit ReplacingStream(const char* path) : file(path) {}
+  LibraryReplacement file;
+  int error = 0;  // the first failed write's
+};
+
+ssize_t streamWrite(void* cookie, const char* bytes, size_t size) {
+  auto* s = static_cast<ReplacingStream*>(cookie);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = write(s->file.fd(), bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (!s->error) s->error = n < 0 ? errno : EIO;
+      errno = s->error;
+      break;
+    }
+    done += size_t(n);
+  }
+  return ssize_t(done);
+}
+
+int streamSeek(void* cookie, off64_t* offset, int whence) {
+  const off_t at = lseek(static_cast<ReplacingStream*>(cookie)->file.fd(), off_t(*offset), whence);
+  if (at < 0) return -1;
+  *offset = at;
+  return 0;
+}
+
+int streamClose(void* cookie) {
+  std::unique_ptr<ReplacingStream> s(static_cast<ReplacingStream*>(cookie));
+  if (s->error) {
+    s->file.abandon();
+    errno = s->error;
+    return -1;
+  }
+  return s->file.commit() ? 0 : -1;
+}
+
+}  // namespace
+
+FILE* LibraryCreateFile(const char* path) {
+  auto stream = std::make_unique<ReplacingStream>(path);
+  if (stream->file.fd() < 0) return nullptr;
+  FILE* file = fopencookie(stream.get(), "w", cookie_io_functions_t{nullptr, streamWrite, streamSeek, streamClose});
+  if (!file) return nullptr;  // the replacement goes with its errno kept
+  stream.release();
   return file;
 }
 

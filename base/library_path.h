@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 constexpr int LibraryPathSize = 1024;
 constexpr int LibraryExtensionSize = 21;  // at most 20 characters
@@ -33,8 +34,37 @@ void LibraryMakePath(const char* directory, const char* extension, const char* n
 // writes for the user is made this way.
 int LibraryCreate(const char* path, bool append = false, uint32_t mode = LibraryPermissions, bool exclusive = false);
 
-// `path` made by LibraryCreate (truncated) and opened as a stream for writing; null with errno
-// set when it cannot be.
+// A file that replaces `path` whole or not at all: it is written under a hidden name beside
+// `path` (made as LibraryCreate makes a file) and renamed over it by `commit`, so that a write
+// that fails on the way (a full disk, a file size limit, an error raised before the commit)
+// leaves the previous file as it was. Where nothing can be made beside it (a directory the
+// user may not write into) or `path` is not a regular file (a device, a pipe), `path` itself
+// is opened as LibraryCreate opens it. A symbolic link at `path` fails with ELOOP.
+class LibraryReplacement {
+ public:
+  explicit LibraryReplacement(const char* path, uint32_t mode = LibraryPermissions);
+  // Not committed: the hidden file is closed and removed.
+  ~LibraryReplacement();
+  LibraryReplacement(const LibraryReplacement&) = delete;
+  LibraryReplacement& operator=(const LibraryReplacement&) = delete;
+
+  // The descriptor to write; -1 with errno set when nothing could be opened.
+  int fd() const { return fd_; }
+  // Closes the descriptor and puts the file in place of `path`; false with errno set when
+  // the close or the rename failed (the hidden file is then removed).
+  bool commit();
+  // Closes the descriptor and removes the hidden file; `path` stays as it was.
+  void abandon();
+
+ private:
+  int fd_ = -1;
+  std::string hidden_, path_;  // hidden_ empty: written in place
+};
+
+// `path` replaced through a LibraryReplacement and opened as a stream for writing; null with
+// errno set when it cannot be. Closing the stream (LibraryCloseFile, LibraryCloseStream or
+// fclose) puts the file in place when everything written reached it, and otherwise removes
+// it, leaving `path` as it was.
 FILE* LibraryCreateFile(const char* path);
 
 // The same, raising the system's error naming the path when it cannot be.

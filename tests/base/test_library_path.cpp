@@ -6,12 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "base/home.h"
@@ -173,11 +177,112 @@ TEST(LibraryStream, AStreamIsWholeOrItsCloseIsAnError) {
     }
     EXPECT_EQ(error, EFBIG);
     EXPECT_NE(std::strstr(ERROR_Buffer, path.c_str()), nullptr) << ERROR_Buffer;
+    EXPECT_EQ(contents(), text) << "the previous file is kept whole";
   }
 
   ::unlink(link.c_str());
   ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
   EXPECT_EQ(errorOf([&] { LibraryCloseStream(LibraryCreateStream(link.c_str()), link.c_str()); }), ELOOP);
+}
+
+// The names in `dir` other than the ones a test made.
+std::vector<std::string> Listing(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A file is replaced whole or not at all: whatever ends a write before its commit (a stream
+// closed after a failed write, an error raised on the way, a replacement dropped) leaves the
+// previous file and nothing beside it; a commit, or a plain fclose of a stream written whole,
+// puts the new file in place with the mode asked for.
+TEST(LibraryReplacement, AFileIsReplacedWholeOrNotAtAll) {
+  const std::string dir = std::string(ZELKO_TEST_TMP) + "/replace";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/setup.key", before = "previous setup\n", text(9000, 'n');
+  auto reset = [&] {
+    std::ofstream(path) << before;
+    chmod(path.c_str(), 0644);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> write;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"stream closed by fclose",
+       [&](const std::string& p) {
+         FILE* f = LibraryCreateFile(p.c_str());
+         std::fputs(text.c_str(), f);
+         EXPECT_EQ(std::fclose(f), 0);
+       },
+       true},
+      {"replacement committed",
+       [&](const std::string& p) {
+         LibraryReplacement r(p.c_str(), 0600);
+         EXPECT_EQ(write(r.fd(), text.data(), text.size()), ssize_t(text.size()));
+         EXPECT_TRUE(r.commit());
+       },
+       true},
+      {"write past the size limit, stream closed",
+       [&](const std::string& p) {
+         const FileSizeLimit limit(4096 + 16);
+         FILE* f = LibraryCreateFile(p.c_str());
+         std::fputs(text.c_str(), f);
+         EXPECT_FALSE(LibraryCloseFile(f));
+         EXPECT_EQ(errno, EFBIG);
+       },
+       false},
+      {"error raised before the commit",
+       [&](const std::string& p) {
+         try {
+           LibraryReplacement r(p.c_str());
+           EXPECT_EQ(write(r.fd(), text.data(), 10), 10);
+           throw ErrorUnwind(1, false);
+         } catch (const ErrorUnwind&) {
+         }
+       },
+       false},
+      {"replacement abandoned",
+       [&](const std::string& p) {
+         LibraryReplacement r(p.c_str());
+         EXPECT_EQ(write(r.fd(), text.data(), 10), 10);
+         r.abandon();
+         EXPECT_FALSE(r.commit());
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset();
+    c.write(path);
+    EXPECT_EQ(Contents(path), c.replaced ? text : before);
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"setup.key"});
+  }
+  struct stat st;
+  reset();
+  cases[1].write(path);
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+  // A new file is made the same way; a device is written where it is.
+  const std::string fresh = dir + "/fresh.key";
+  cases[0].write(fresh);
+  EXPECT_EQ(Contents(fresh), text);
+  LibraryReplacement null("/dev/null");
+  EXPECT_GE(null.fd(), 0);
+  EXPECT_TRUE(null.commit());
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
