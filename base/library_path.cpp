@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "base/error.h"
@@ -197,8 +199,16 @@ int streamSeek(void* cookie, off64_t* offset, int whence) {
   return 0;
 }
 
+// The open streams of LibraryCreateFile, for LibraryAbandonFile.
+std::mutex OpenStreamsLock;
+std::unordered_map<FILE*, ReplacingStream*> OpenStreams;
+
 int streamClose(void* cookie) {
   std::unique_ptr<ReplacingStream> s(static_cast<ReplacingStream*>(cookie));
+  {
+    const std::lock_guard<std::mutex> hold(OpenStreamsLock);
+    std::erase_if(OpenStreams, [&](const auto& open) { return open.second == s.get(); });
+  }
   if (s->error) {
     s->file.abandon();
     errno = s->error;
@@ -214,8 +224,21 @@ FILE* LibraryCreateFile(const char* path) {
   if (stream->file.fd() < 0) return nullptr;
   FILE* file = fopencookie(stream.get(), "w", cookie_io_functions_t{nullptr, streamWrite, streamSeek, streamClose});
   if (!file) return nullptr;  // the replacement goes with its errno kept
-  stream.release();
+  const std::lock_guard<std::mutex> hold(OpenStreamsLock);
+  OpenStreams[file] = stream.release();
   return file;
+}
+
+void LibraryAbandonFile(FILE* file) {
+  if (!file) return;
+  {
+    const std::lock_guard<std::mutex> hold(OpenStreamsLock);
+    if (const auto open = OpenStreams.find(file); open != OpenStreams.end() && !open->second->error)
+      open->second->error = ECANCELED;
+  }
+  const int e = errno;
+  std::fclose(file);
+  errno = e;
 }
 
 FILE* LibraryCreateStream(const char* path) {

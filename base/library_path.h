@@ -70,6 +70,10 @@ FILE* LibraryCreateFile(const char* path);
 // The same, raising the system's error naming the path when it cannot be.
 FILE* LibraryCreateStream(const char* path);
 
+// Closes a stream of LibraryCreateFile without putting its file in place (a save given up
+// part way); any other stream is simply closed.
+void LibraryAbandonFile(FILE* file);
+
 // Closes a stream that was written; false, with errno set, when anything written did not
 // reach the file (a full disk, a file size limit) or the close failed.
 bool LibraryCloseFile(FILE* file);

@@ -1,6 +1,7 @@
 // The Audio menu: a clip's sound track read into the buffer and stored back after
 // confirmation, and AIFF files loaded into and saved from the buffer.
 #include <audiofile.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -334,7 +335,9 @@ void AudioSave(char* name) {
   afInitChannels(setup, AF_DEFAULT_TRACK, channels);
   afInitSampleFormat(setup, AF_DEFAULT_TRACK, AF_SAMPFMT_TWOSCOMP, 16);
   afInitRate(setup, AF_DEFAULT_TRACK, AudioRateParam[AudioRate]);
-  const int fd = LibraryCreate(path);
+  // The file handle closes a descriptor of its own; the replacement puts the file in place.
+  LibraryReplacement replacement(path);
+  const int fd = replacement.fd() < 0 ? -1 : fcntl(replacement.fd(), F_DUPFD_CLOEXEC, 0);
   AFfilehandle file = fd < 0 ? AF_NULL_FILEHANDLE : afOpenFD(fd, "w", setup);
   if (file == AF_NULL_FILEHANDLE) {
     const int saved = errno ? errno : EIO;
@@ -355,6 +358,7 @@ void AudioSave(char* name) {
     errno = error ? error : EIO;
     ErrorUnix("%s", path);
   }
+  if (!replacement.commit()) ErrorUnix("%s", path);
   LibrarySetPermissions(path);
   if (FrontFramePtr && FrameA) {
     ReadFrame(FrontFramePtr->No, FrameA);

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 
+#include <optional>
+#include <utility>
+
 #include "imagefiles/f_alias.h"
 #include "imagefiles/f_cineon.h"
 #include "imagefiles/f_pixar.h"
@@ -41,6 +44,13 @@ IMLut* InLut = nullptr;
 IMLut* OutLut = nullptr;
 
 namespace {
+
+// The picture IM_WriteRect is writing on this thread: the first file its module creates
+// (under the name given, or the one the format makes of it).
+struct PendingWrite {
+  std::optional<LibraryReplacement> file;
+};
+thread_local PendingWrite* Pending = nullptr;
 
 constexpr int32_t DetectLimit = 50000;
 // Tdi is tried last: its test accepts files that others recognise more precisely.
@@ -141,7 +151,15 @@ int IM_WriteRect(const char* name, int32_t type, IM_Image* image, const IM_Rect*
   IM_RectClip(&r, &planes);
   if (r.w <= 0 || r.h <= 0) return 2;
   if (!validType(type) || !IM_Formats[type].save) return 3;
-  return IM_Formats[type].save(name, image, &r);
+  // The module makes its file through IM_CreateFile: it is written beside the picture it
+  // replaces and put in its place only when the module reports the picture whole.
+  PendingWrite write;
+  PendingWrite* const outer = std::exchange(Pending, &write);
+  const int code = IM_Formats[type].save(name, image, &r);
+  Pending = outer;
+  const bool whole = code == 0 || code >= 18;
+  if (whole && write.file && !write.file->commit()) return 11;
+  return code;
 }
 
 int IM_RectClip(IM_Rect* rect, const IM_Rect* bounds) {
@@ -216,4 +234,9 @@ void IM_Verbose(int32_t flag) {
   IM_TIFFVerbose(flag);
 }
 
-int IM_CreateFile(const char* name) { return LibraryCreate(name, false, 0644); }
+int IM_CreateFile(const char* name) {
+  if (!Pending || Pending->file) return LibraryCreate(name, false, 0644);
+  Pending->file.emplace(name, 0644);
+  const int fd = Pending->file->fd();
+  return fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}

@@ -92,16 +92,15 @@ void DifferenceSave(char* name) {
   MessageDisplay(MessageSaving, path);
   const std::vector<uint8_t> bytes = DifferenceEncode();
   // Made without following a link, owner and mode set on the descriptor.
-  const int fd = LibraryCreate(path);
+  LibraryReplacement file(path);
+  const int fd = file.fd();
   if (fd < 0) ErrorUnix("%s", path);
   if (!writeAll(fd, bytes, 0, DifferenceHeaderSize) ||
       !writeAll(fd, bytes, DifferenceHeaderSize, bytes.size() - DifferenceHeaderSize)) {
-    const int e = errno;
-    ::close(fd);
-    errno = e ? e : EIO;
+    if (!errno) errno = EIO;
     ErrorUnix("%s", path);
   }
-  if (::close(fd) != 0) ErrorUnix("%s", path);
+  if (!file.commit()) ErrorUnix("%s", path);
   if (DifferenceViewer && ViewingGetCurrentViewer() == DifferenceViewer) ViewingDraw(1);
   if (DifferenceResult) LibrarySaveProxy(path, DifferenceResult);
 }

@@ -131,9 +131,7 @@ void writeAll(int fd, const void* from, size_t n, const char* path) {
     const ssize_t put = write(fd, p, n);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      const int e = put < 0 ? errno : ENOSPC;
-      close(fd);
-      errno = e;
+      if (put == 0) errno = ENOSPC;
       ErrorUnix("%s", path);
     }
     p += put, n -= size_t(put);
@@ -193,7 +191,8 @@ int32_t PaintBrushFileRead(const char* path, int32_t index, bool fatal) {
 
 void PaintBrushFileWrite(const char* path, int32_t index) {
   const IconRecord& icon = BrushesButton.icons[index];
-  const int fd = LibraryCreate(path, false, 0660);
+  LibraryReplacement file(path, 0660);
+  const int fd = file.fd();
   if (fd < 0) ErrorUnix("%s", path);
   const uint16_t side = uint16_t(icon.width);
   uint8_t header[BrushFileHeaderBytes];
@@ -202,7 +201,7 @@ void PaintBrushFileWrite(const char* path, int32_t index) {
   std::vector<uint8_t> image(size_t(side) * side);
   for (size_t i = 0; i < image.size(); ++i) image[i] = icon.pixels ? uint8_t(icon.pixels[i]) : 0;
   writeAll(fd, image.data(), image.size(), path);
-  close(fd);
+  if (!file.commit()) ErrorUnix("%s", path);
 }
 
 // ---- the geometry icons ----

@@ -104,9 +104,12 @@ bool writable(const PaintPaste* paste) {
 
 void p_writePasteImage(PaintPaste* paste, const char* path) {
   if (!writable(paste)) return;
-  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // The picture closes a descriptor of its own; the replacement puts the file in place.
+  LibraryReplacement file(path, 0644);
+  const int fd = file.fd() < 0 ? -1 : fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
   if (fd < 0) ErrorUnix("%s", path);
   p_writePasteImageTo(paste, fd, path);
+  if (!file.commit()) ErrorUnix("%s", path);
 }
 
 void p_writePasteImageTo(PaintPaste* paste, int fd, const char* path) {

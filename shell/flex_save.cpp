@@ -31,8 +31,8 @@
 namespace {
 
 // The files being written: the main file first, then the open include files, innermost
-// last, each marked when what goes into it goes nowhere. All are closed when a failure
-// unwinds the save.
+// last, each marked when what goes into it goes nowhere. A failure that unwinds the save
+// closes them all without putting them in place: the files as they were are kept.
 struct SaveFiles {
   struct Open {
     FILE* file;
@@ -41,7 +41,7 @@ struct SaveFiles {
   };
   std::vector<Open> files;
   ~SaveFiles() {
-    for (const Open& o : files) fclose(o.file);
+    for (const Open& o : files) LibraryAbandonFile(o.file);
   }
   FILE* current() const { return files.back().file; }
   bool discarding() const { return !files.empty() && files.back().discarded; }
@@ -53,22 +53,9 @@ struct SaveFiles {
   }
 };
 
-// Creates or truncates a file for the real user, mode 0660; a symbolic link in its place
-// is refused rather than followed.
-FILE* createFile(const std::string& path) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0660);
-  if (fd < 0) ErrorUnix("%s", path.c_str());
-  if (fchown(fd, getuid(), getgid()) != 0 || fchmod(fd, 0660) != 0) {
-    close(fd);
-    ErrorUnix("%s", path.c_str());
-  }
-  FILE* f = fdopen(fd, "w");
-  if (!f) {
-    close(fd);
-    ErrorUnix("%s", path.c_str());
-  }
-  return f;
-}
+// A file for the real user, mode 0660, that replaces the one there when it is closed whole;
+// a symbolic link in its place is refused rather than followed.
+FILE* createFile(const std::string& path) { return LibraryCreateStream(path.c_str()); }
 
 // Where the menus of a file already written in this save go: nowhere. A file included again
 // was read again, and its menus are found by name at their first copy, the one written.

@@ -229,7 +229,8 @@ int32_t LibraryCheckRemove(const char* path) {
 int32_t LibraryCopyFile(const char* source, const char* destination) {
   const int in = open(source, O_RDONLY | O_CLOEXEC);
   if (in < 0) return errno;
-  const int out = LibraryCreate(destination);
+  LibraryReplacement copy(destination);
+  const int out = copy.fd();
   if (out < 0) {
     const int e = errno;
     close(in);
@@ -258,7 +259,7 @@ int32_t LibraryCopyFile(const char* source, const char* destination) {
     if (result) break;
   }
   close(in);
-  if (close(out) != 0 && !result) result = errno;
+  if (!result && !copy.commit()) result = errno;
   return result;
 }
 

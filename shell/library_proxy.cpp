@@ -118,7 +118,8 @@ void LibrarySaveProxyTile(const char* path, const void* frame) {
 // the partition's depth: reader and writer agree on the depth the file carries.
 void LibrarySaveProxyData(const char* path, const void* pixels, int16_t width, int16_t height) {
   const std::string name = std::string(path) + ProxyFileExtension;
-  const int fd = LibraryCreate(name.c_str());
+  LibraryReplacement file(name.c_str());
+  const int fd = file.fd();
   if (fd < 0) ErrorUnix("%s", name.c_str());
   uint8_t header[LibraryProxyHeaderSize] = {};
   be::put16(header, LibraryProxyMagic);
@@ -130,11 +131,7 @@ void LibrarySaveProxyData(const char* path, const void* pixels, int16_t width, i
                        size_t(LibraryProxyDepth);
   const bool ok = writeAll(fd, header, sizeof header) &&
                   writeAll(fd, static_cast<const uint8_t*>(pixels), bytes);
-  const int e = errno;
-  if (close(fd) != 0 || !ok) {
-    errno = ok ? errno : e;
-    ErrorUnix("%s", name.c_str());
-  }
+  if (!ok || !file.commit()) ErrorUnix("%s", name.c_str());
   LibrarySetPermissions(name.c_str());
 }
 

@@ -142,14 +142,13 @@ void StatusSave() {
   if (!ClipDirectory[0]) return;
   char path[LibraryPathSize];
   statusPath(path);
-  int fd = LibraryCreate(path);
-  if (fd < 0) ErrorUnix("%s", path);
+  LibraryReplacement file(path);
+  if (file.fd() < 0) ErrorUnix("%s", path);
   const std::vector<uint8_t> bytes = StatusEncode(current());
-  ssize_t n = write(fd, bytes.data(), bytes.size());
-  int e = errno;
-  close(fd);
+  const ssize_t n = write(file.fd(), bytes.data(), bytes.size());
   if (n != ssize_t(bytes.size())) {
-    errno = n < 0 ? e : EIO;
+    if (n >= 0) errno = EIO;
     ErrorUnix("%s", path);
   }
+  if (!file.commit()) ErrorUnix("%s", path);
 }

@@ -2,6 +2,8 @@
 #include "text/doc/txLayout.h"
 #include "text/textFiles.h"
 
+#include "base/library_path.h"
+
 int32_t TxImportAsciiF(FILE* file, TxDoc* doc) {
   if (!doc || !file || !doc->curTok) return 0;
   for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
@@ -31,7 +33,7 @@ int32_t TxExportAsciiF(FILE* file, TxDoc* doc) {
 }
 
 int32_t TxExportAscii(const char* path, TxDoc* doc) {
-  FILE* file = path ? std::fopen(path, "w") : nullptr;
+  FILE* file = path ? LibraryCreateFile(path) : nullptr;
   if (!file) return 0;
   const int32_t done = TxExportAsciiF(file, doc);
   return std::fclose(file) == 0 ? done : 0;

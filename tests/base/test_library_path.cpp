@@ -201,7 +201,7 @@ std::string Contents(const std::string& path) {
 }
 
 // A file is replaced whole or not at all: whatever ends a write before its commit (a stream
-// closed after a failed write, an error raised on the way, a replacement dropped) leaves the
+// closed after a failed write, an error raised on the way, a save given up) leaves the
 // previous file and nothing beside it; a commit, or a plain fclose of a stream written whole,
 // puts the new file in place with the mode asked for.
 TEST(LibraryReplacement, AFileIsReplacedWholeOrNotAtAll) {
@@ -250,6 +250,13 @@ TEST(LibraryReplacement, AFileIsReplacedWholeOrNotAtAll) {
            throw ErrorUnwind(1, false);
          } catch (const ErrorUnwind&) {
          }
+       },
+       false},
+      {"stream abandoned",
+       [&](const std::string& p) {
+         FILE* f = LibraryCreateFile(p.c_str());
+         std::fputs(text.c_str(), f);
+         LibraryAbandonFile(f);
        },
        false},
       {"replacement abandoned",

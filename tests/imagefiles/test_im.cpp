@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -369,6 +370,41 @@ TEST(ImageWriters, AFileTheDiskCutsShortIsAFailedSave) {
       EXPECT_NE(result, 0);
     }
   }
+}
+
+// A picture written over an earlier one through the library replaces it whole: a write the
+// disk cut short leaves the earlier picture as it was and nothing beside it.
+TEST(ImageWriters, APictureCutShortLeavesTheOneItWouldReplace) {
+  const std::string dir = formats::tmp("replace");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  formats::Planes before(64, 48, 1), after(64, 48, 1);
+  formats::paint(before);
+  formats::paint(after);
+  for (size_t i = 0; i < size_t(64) * 48 * 3; ++i) after.image.data[i] ^= 0xFF;
+  for (int32_t type = 0; type < IM_FormatCount; ++type) {
+    SCOPED_TRACE(IM_TypeName(type));
+    const std::string path = dir + "/picture.pic";
+    ASSERT_EQ(IM_Write(path.c_str(), type, &before.image), 0);
+    const std::vector<uint8_t> kept = formats::readFile(path);
+    for (const size_t limit : {kept.size() / 2, size_t(1)}) {
+      SCOPED_TRACE(limit);
+      int result = 0;
+      {
+        const FileSizeLimit held(limit);
+        result = IM_Write(path.c_str(), type, &after.image);
+      }
+      EXPECT_NE(result, 0);
+      EXPECT_EQ(formats::readFile(path), kept);
+      size_t names = 0;
+      for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++names;
+      EXPECT_EQ(names, 1u);
+    }
+    ASSERT_EQ(IM_Write(path.c_str(), type, &after.image), 0);
+    EXPECT_NE(formats::readFile(path), kept);
+    std::filesystem::remove(path);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -142,8 +142,9 @@ TEST(WavefrontFormat, RoundTripsEveryLayoutWithLutsAndRectangles) {
   IM_Write_LUT(nullptr);
   IM_Read_LUT(nullptr);
   Planes lzw(3, 3, 1, 2);
+  std::remove(tmp("lzw.rla").c_str());
   EXPECT_EQ(IM_Write(tmp("lzw.rla").c_str(), Wave, &lzw.image), 5);
-  EXPECT_EQ(readFile(tmp("lzw.rla")).size(), 740u + 12);  // the header and the reserved table
+  EXPECT_TRUE(readFile(tmp("lzw.rla")).empty());  // the header and table written before the refusal are dropped
   EXPECT_EQ(IM_Compress(Wave, 0), 1);
 }
 

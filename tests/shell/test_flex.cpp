@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "shell/graphics.h"
 #include "base/home.h"
 #include "tests/shell/menu_dump.h"
+#include "tests/support/file_size_limit.h"
 
 namespace fs = std::filesystem;
 
@@ -417,6 +419,26 @@ TEST_F(Flex, SaveWritesMode0660AndRefusesASymbolicLink) {
   EXPECT_EQ(fs::status(dir + "/plain.menu").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                 fs::perms::group_write);
+
+  // A save the disk cuts short keeps the file it would have replaced, and nothing beside it.
+  const auto text = [](const std::string& path) {
+    std::stringstream s;
+    s << std::ifstream(path).rdbuf();
+    return s.str();
+  };
+  const std::string saved = text(dir + "/plain.menu");
+  ASSERT_GT(saved.size(), 20u);
+  const size_t files = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+  bool refused = false;
+  try {
+    const FileSizeLimit limit(10);
+    MenuSave("plain");
+  } catch (const ErrorUnwind&) {
+    refused = true;
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(text(dir + "/plain.menu"), saved);
+  EXPECT_EQ(size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator())), files);
 
   std::ofstream(dir + "/victim") << "keep";
   fs::create_symlink(dir + "/victim", dir + "/linked.menu");
