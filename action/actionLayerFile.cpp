@@ -50,7 +50,7 @@ bool StagedBackSlip = false;
 
 // A quoted name of any length keeps its first 63 characters; only the end of the file fails.
 int ReadName(FILE* file, char (&name)[ActionLayerClipNameSize]) {
-  if (ChGetComplexString(file, name)) return 1;
+  if (ChGetEscapedString(file, name)) return 1;
   return std::feof(file) || std::ferror(file) ? 0 : 1;
 }
 
@@ -207,12 +207,12 @@ int32_t ActionLayerSave(FILE* file) {
     ChPutIntToken(file, Keywords[KwLayer], i + 1);
     ChSetIndentLevel(1);
     if (ActionLayerIsPresent(&layer)) {
-      ChPutComplexStringToken(file, Keywords[KwFrontClipName], layer.Front.ClipName);
+      ChPutEscapedStringToken(file, Keywords[KwFrontClipName], layer.Front.ClipName);
       ChPutUIDToken(file, Keywords[KwFrontClipUID], layer.Front.ClipID.host, layer.Front.ClipID.seconds,
                     layer.Front.ClipID.microseconds);
       ChPutIntToken(file, Keywords[KwFrontClipSlip], layer.Front.Slip);
       ChPutIntToken(file, Keywords[KwFrontMode], layer.FrontMode);
-      ChPutComplexStringToken(file, Keywords[KwMatteClipName], layer.Matte.ClipName);
+      ChPutEscapedStringToken(file, Keywords[KwMatteClipName], layer.Matte.ClipName);
       ChPutUIDToken(file, Keywords[KwMatteClipUID], layer.Matte.ClipID.host, layer.Matte.ClipID.seconds,
                     layer.Matte.ClipID.microseconds);
       ChPutIntToken(file, Keywords[KwMatteClipSlip], layer.Matte.Slip);

@@ -195,7 +195,7 @@ int32_t BatchActionBNodeWrite(BNode* bnode, FILE* file) {
 int32_t BatchClipBNodeWrite(BNode* bnode, FILE* file) {
   const BNodeClip& p = bnode->param.clip;
   ChPutUIDToken(file, "ClipUID", p.clipId.host, p.clipId.seconds, p.clipId.microseconds);
-  ChPutComplexStringToken(file, "ClipName", p.clipName);
+  ChPutEscapedStringToken(file, "ClipName", p.clipName);
   ChPutIntToken(file, "Offset", p.clipOffset);
   PutEnd(file);
   return 1;
@@ -325,7 +325,7 @@ int32_t BatchClipBNodeRead(BNode* bnode, CoNode*, FILE* file) {
     }
     if (Is(word, "ClipName")) {
       char name[BatchClipNameSize];
-      if (!ChGetComplexString(file, name)) {
+      if (!ChGetEscapedString(file, name)) {
         // A name longer than the field was read to its closing quote and keeps its first 63
         // characters, as no desktop clip has a longer name.
         if (std::feof(file) || std::ferror(file)) return Value::Missing;

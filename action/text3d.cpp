@@ -73,7 +73,7 @@ int ReadInt(FILE* file, NumericRecord& row) { return ChGetInt(file, &row.Value) 
 template <size_t N>
 int ReadString(FILE* file, char (&buffer)[N]) {
   char text[N];
-  if (!ChGetComplexString(file, text)) return -1;
+  if (!ChGetEscapedString(file, text)) return -1;
   std::memcpy(buffer, text, N);
   return 0;
 }
@@ -111,12 +111,12 @@ void ActionTextWrite(FILE* file) {
   ChPutStringToken(file, "Version", "4.0.2");
   const time_t now = time(nullptr);
   ChPutStringToken(file, "CreationDate", ctime(&now));
-  ChPutComplexStringToken(file, "Text", ActionTextString);
+  ChPutEscapedStringToken(file, "Text", ActionTextString);
   ChPutIntToken(file, "Size", ActionTextSizeNumeric.Value);
   ChPutIntToken(file, "Kern", ActionTextKerningNumeric.Value);
   ChPutIntToken(file, "Italic", ActionTextItalicNumeric.Value);
   ChPutIntToken(file, "Depth", ActionTextDepthNumeric.Value);
-  ChPutComplexStringToken(file, "Font", ActionTextFontName);
+  ChPutEscapedStringToken(file, "Font", ActionTextFontName);
   ChPutString(file, "Bevel");
   if (ChannelStruct* channel = ActionTextBevelChannel()) ChSaveOneAscii(file, channel);
   // The channel block leaves its own indentation behind.

@@ -108,6 +108,37 @@ bool CopyOut(const std::string& word, char* buffer, size_t size) {
   return true;
 }
 
+// A quoted string: everything up to the first double quote is passed over, then the
+// characters up to the next one are kept, newlines included. With escapes, \" and \\ stand
+// for the character after the backslash. 1 when the closing quote was read and the text fit.
+int ReadQuoted(FILE* file, char* buffer, size_t size, bool escapes) {
+  if (!file || !buffer || size == 0) return 0;
+  int c;
+  do {
+    c = std::getc(file);
+  } while (c != EOF && c != '"');
+  if (c == EOF) return 0;
+  size_t n = 0;
+  bool fits = true;
+  while ((c = std::getc(file)) != EOF && c != '"') {
+    if (escapes && c == '\\') {
+      const int next = std::getc(file);
+      if (next == '"' || next == '\\') {
+        c = next;
+      } else if (next != EOF) {
+        std::ungetc(next, file);
+      }
+    }
+    if (n + 1 < size) {
+      buffer[n++] = static_cast<char>(c);
+    } else {
+      fits = false;
+    }
+  }
+  buffer[n] = '\0';
+  return (c == '"' && fits) ? 1 : 0;
+}
+
 }  // namespace
 
 char* ChGetLine(FILE* file) {
@@ -148,23 +179,11 @@ int ChGetString(FILE* file, char* buffer, size_t size) {
 }
 
 int ChGetComplexString(FILE* file, char* buffer, size_t size) {
-  if (!file || !buffer || size == 0) return 0;
-  int c;
-  do {
-    c = std::getc(file);
-  } while (c != EOF && c != '"');
-  if (c == EOF) return 0;
-  size_t n = 0;
-  bool fits = true;
-  while ((c = std::getc(file)) != EOF && c != '"') {
-    if (n + 1 < size) {
-      buffer[n++] = static_cast<char>(c);
-    } else {
-      fits = false;
-    }
-  }
-  buffer[n] = '\0';
-  return (c == '"' && fits) ? 1 : 0;
+  return ReadQuoted(file, buffer, size, false);
+}
+
+int ChGetEscapedString(FILE* file, char* buffer, size_t size) {
+  return ReadQuoted(file, buffer, size, true);
 }
 
 int ChGetInt(FILE* file, int32_t* value) {
@@ -403,6 +422,19 @@ void ChPutComplexStringToken(FILE* file, const char* keyword, const char* text) 
   if (!file) return;
   ChIOIndent(file);
   std::fprintf(file, "%s \"%s\"\n", keyword ? keyword : "", text ? text : "");
+}
+
+void ChPutEscapedStringToken(FILE* file, const char* keyword, const char* text) {
+  if (!file) return;
+  std::string line = keyword ? keyword : "";
+  line += " \"";
+  for (const char* p = text ? text : ""; *p; ++p) {
+    if (*p == '"' || *p == '\\') line += '\\';
+    line += *p;
+  }
+  line += "\"\n";
+  ChIOIndent(file);
+  std::fwrite(line.data(), 1, line.size(), file);
 }
 
 void ChPutIntToken(FILE* file, const char* keyword, int32_t value) {

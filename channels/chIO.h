@@ -52,6 +52,18 @@ int ChGetComplexString(FILE* file, char (&buffer)[N]) {
   return ChGetComplexString(file, buffer, N);
 }
 
+// Quoted strings that may hold any character: ChPutEscapedStringToken writes a double quote
+// or backslash of the text behind a backslash, and ChGetEscapedString reads \" and \\ as the
+// character after the backslash. Any other backslash is taken as it stands, so a string
+// written unescaped reads as before unless it holds a backslash directly before a double
+// quote or another backslash. Otherwise as ChGetComplexString.
+int ChGetEscapedString(FILE* file, char* buffer, size_t size);
+
+template <size_t N>
+int ChGetEscapedString(FILE* file, char (&buffer)[N]) {
+  return ChGetEscapedString(file, buffer, N);
+}
+
 // Keyword readers: the next word must equal the keyword, then the value is read.
 int ChGetStringToken(FILE* file, const char* keyword, char* buffer, size_t size);
 int ChGetComplexStringToken(FILE* file, const char* keyword, char* buffer, size_t size);
@@ -95,6 +107,7 @@ void ChPutIntVectorToken(FILE* file, const char* keyword, int count, const int32
 void ChPutMix(FILE* file, int32_t value, const ChFlagTableEntry* table);
 void ChPutStringToken(FILE* file, const char* keyword, const char* text);
 void ChPutComplexStringToken(FILE* file, const char* keyword, const char* text);
+void ChPutEscapedStringToken(FILE* file, const char* keyword, const char* text);
 void ChPutIntToken(FILE* file, const char* keyword, int32_t value);
 void ChPutLongToken(FILE* file, const char* keyword, int32_t value);
 void ChPutUIDToken(FILE* file, const char* keyword, int32_t hostId, int32_t seconds,

@@ -446,6 +446,34 @@ TEST_F(BatchBlockTest, PortIdentityRule) {
   }
 }
 
+// A clip name holding a double quote or a backslash is written escaped and reads back whole,
+// the offset after it too; a block written before holds no escapes and reads as it did.
+TEST_F(BatchBlockTest, ClipNamesWithQuotesReadBack) {
+  CoNode* port = Make(BATCH_FRONT_CLIP, "front");
+  for (const char* name : {"12\" tape", "a\"b", "\"", "a\\b", "x\" End y"}) {
+    SCOPED_TRACE(name);
+    B(port)->param.clip = {{7, 1000, 2000}, "", -3, 1};
+    std::strcpy(B(port)->param.clip.clipName, name);
+    const std::string block = Written(port) + "}\n";
+    B(port)->param.clip = {{1, 2, 3}, "old", 9, 0};
+    std::string rest;
+    Capture();
+    EXPECT_EQ(Read(port, block, &rest), 1);
+    EXPECT_EQ(Captured(), "");
+    EXPECT_EQ(rest, "}");
+    const BNodeClip& clip = B(port)->param.clip;
+    EXPECT_STREQ(clip.clipName, name);
+    EXPECT_EQ(clip.clipOffset, -3);
+    EXPECT_EQ(clip.clipId.seconds, 1000);
+    EXPECT_EQ(clip.clipSet, 1);
+  }
+  Capture();
+  EXPECT_EQ(Read(port, "ClipUID 7 1 2\nClipName \"tape\\2\"\nOffset -3\nEnd"), 1);
+  EXPECT_EQ(Captured(), "");
+  EXPECT_STREQ(B(port)->param.clip.clipName, "tape\\2");
+  EXPECT_EQ(B(port)->param.clip.clipOffset, -3);
+}
+
 TEST_F(BatchBlockTest, SetupNameRule) {
   const std::string tmp = ZELKO_TEST_TMP;
   std::strcpy(ColourDirectory, tmp.c_str());

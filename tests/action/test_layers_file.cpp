@@ -131,6 +131,43 @@ TEST_F(LayerFile, ReadsBackWhatItWrote) {
   EXPECT_NE(l.cropLeaf[3]->updateCallback, nullptr);
 }
 
+// Clip names holding a double quote or a backslash are written escaped: each reads back whole,
+// with every value after it and the layers after its own; a name holding `" End` ends nothing.
+TEST_F(LayerFile, ClipNamesWithQuotesReadBack) {
+  for (const char* name : {"a\"b", "\"", "a\\b", "x\" End y", "x\" LayerEnd y"}) {
+    SCOPED_TRACE(name);
+    ActionLayer* a = named(1, name, name);
+    a->Front.Slip = -4, a->Matte.Slip = 9, a->FrontMode = 2, a->MatteMode = 2, a->CropMode = 1;
+    named(3, "after", name)->Front.Lock = 5;
+    const std::string text = Saved();
+    ActionLayerResetForRead(ActionLayers);
+    std::string next;
+    ASSERT_EQ(Read(text + "Tail\n", ActionLayerRead, &next), 1);
+    EXPECT_EQ(next, "Tail");
+    const ActionLayer& l = slot(1);
+    EXPECT_STREQ(l.Front.ClipName, name);
+    EXPECT_STREQ(l.Matte.ClipName, name);
+    EXPECT_EQ(l.Front.ClipID.seconds, 101);
+    EXPECT_EQ(l.Matte.ClipID.seconds, 201);
+    EXPECT_EQ(l.Front.Slip, -4);
+    EXPECT_EQ(l.Matte.Slip, 9);
+    EXPECT_EQ(l.FrontMode, 2);
+    EXPECT_EQ(l.MatteMode, 2);
+    EXPECT_EQ(l.CropMode, 1);
+    EXPECT_STREQ(slot(3).Front.ClipName, "after");
+    EXPECT_STREQ(slot(3).Matte.ClipName, name);
+    EXPECT_EQ(slot(3).Front.Lock, 5);
+  }
+  const std::string earlier = "ActionLayerFileVersion 1.0\nCreationDate Mon\nLayer 1\n"
+                              "\tFrontClipName \"C:\\plate\"\n\tFrontClipSlip 3\n"
+                              "\tMatteClipName \"key\\n\"\n\tMatteMode 2\n\tEnd\nLayerEnd\n";
+  ASSERT_EQ(Read(earlier), 1);
+  EXPECT_STREQ(slot(0).Front.ClipName, "C:\\plate");
+  EXPECT_EQ(slot(0).Front.Slip, 3);
+  EXPECT_STREQ(slot(0).Matte.ClipName, "key\\n");
+  EXPECT_EQ(slot(0).MatteMode, 2);
+}
+
 TEST_F(LayerFile, OlderBlocksAndTheirKeywords) {
   const std::string text =
       "junk words ActionLayerFileVersion 0.9 trailing words\nCreationDate Mon\n"

@@ -355,6 +355,44 @@ TEST_F(ActionText3D, TheTextFileReadsBackWhatWasWritten) {
       << "written again the same after the date";
 }
 
+// A double quote or backslash in the text or the font name is written escaped: each reads
+// back whole and so does every value after it. A file written before holds no escapes and
+// reads as it did.
+TEST_F(ActionText3D, QuotesAndBackslashesInTheTextReadBack) {
+  const std::string longest(ActionTextStringSize - 1, '"');  // its buffer's length unescaped
+  for (const std::string& text : {std::string("12\" Single"), std::string("a\"b"), std::string("\""),
+                                  std::string("a\\b"), std::string("x\" End y"), longest}) {
+    const char* value = text.c_str();
+    SCOPED_TRACE(value);
+    SetText(value, 120, 40);
+    ActionTextKerningNumeric.Value = -15;
+    ActionTextItalicNumeric.Value = 12;
+    std::snprintf(ActionTextFontName, sizeof ActionTextFontName, "%s", value);
+    SetCurve({{0, 0}, {100, 2}});
+    const std::string file = Written();
+    SetText("other", 50, 0);
+    ActionTextKerningNumeric.Value = ActionTextItalicNumeric.Value = 0;
+    std::snprintf(ActionTextFontName, sizeof ActionTextFontName, "Times-Roman");
+    ActionTextBevelResetCurve(Curve());
+    ASSERT_EQ(Read(file), 1);
+    EXPECT_STREQ(ActionTextString, value);
+    EXPECT_STREQ(ActionTextFontName, value);
+    EXPECT_EQ(ActionTextSizeNumeric.Value, 120);
+    EXPECT_EQ(ActionTextKerningNumeric.Value, -15);
+    EXPECT_EQ(ActionTextItalicNumeric.Value, 12);
+    EXPECT_EQ(ActionTextDepthNumeric.Value, 40);
+    ChKeyStruct* key = ChGetKeyFromIndex(Curve(), 1);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(ChKeyGetValue(key), 2) << "the bevel after the font is read too";
+  }
+  SetText("keep", 50, 0);
+  ASSERT_EQ(Read("Module ActionText\nText \"C:\\tmp\\x\"\nSize 80\nFont \"Times\\Bold\"\nDepth 6\nEnd\n"), 1);
+  EXPECT_STREQ(ActionTextString, "C:\\tmp\\x");
+  EXPECT_STREQ(ActionTextFontName, "Times\\Bold");
+  EXPECT_EQ(ActionTextSizeNumeric.Value, 80);
+  EXPECT_EQ(ActionTextDepthNumeric.Value, 6);
+}
+
 const std::string& LongText() {
   static const std::string text(ActionTextStringSize - 1, 'x');
   return text;

@@ -218,6 +218,73 @@ TEST(ChIOReaders, WordsWrittenReadBack) {
   EXPECT_EQ(ChGetString(in.file, name), 0) << "end of file";
 }
 
+// Quoted strings holding a double quote or a backslash: the writer escapes them, the reader
+// gives back the string and leaves the file at the word after its closing quote.
+TEST(ChIOReaders, EscapedStringsReadBackWhole) {
+  struct Case {
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {"a\"b", "Name \"a\\\"b\"\n"},
+      {"\"", "Name \"\\\"\"\n"},
+      {"a\\b", "Name \"a\\\\b\"\n"},
+      {"x\" End y", "Name \"x\\\" End y\"\n"},
+      {"ends in \\", "Name \"ends in \\\\\"\n"},
+      {"plain words", "Name \"plain words\"\n"},
+  };
+  ChSetIndentLevel(0);
+  ChSetIndentOffset(0);
+  for (const Case& c : cases) {
+    const std::string text = Written([&](FILE* f) {
+      ChPutEscapedStringToken(f, "Name", c.text);
+      ChPutIntToken(f, "Next", 7);
+    });
+    EXPECT_EQ(text, std::string(c.written) + "Next 7\n") << c.text;
+    Input in(text);
+    char name[32];
+    ASSERT_EQ(ChGetToken(in.file, "Name"), 1) << c.text;
+    ASSERT_EQ(ChGetEscapedString(in.file, name), 1) << c.text;
+    EXPECT_STREQ(name, c.text);
+    int32_t next = 0;
+    EXPECT_EQ(ChGetIntToken(in.file, "Next", &next), 1) << c.text;
+    EXPECT_EQ(next, 7) << c.text;
+  }
+}
+
+// Strings written before they were escaped: a backslash before any other character is kept,
+// only \" and \\ read differently. The unescaped reader takes every backslash as it stands.
+TEST(ChIOReaders, UnescapedStringsReadAsWritten) {
+  struct Case {
+    const char* file;
+    const char* escaped;
+    const char* plain;
+  } cases[] = {
+      {"\"a\\b\" 7", "a\\b", "a\\b"},
+      {"\"\\n \\t\\x\" 7", "\\n \\t\\x", "\\n \\t\\x"},
+      {"\"two\nlines\" 7", "two\nlines", "two\nlines"},
+      {"\"a\\\\b\" 7", "a\\b", "a\\\\b"},
+  };
+  for (const Case& c : cases) {
+    char text[32];
+    int32_t next = 0;
+    Input escaped(c.file);
+    ASSERT_EQ(ChGetEscapedString(escaped.file, text), 1) << c.file;
+    EXPECT_STREQ(text, c.escaped);
+    EXPECT_EQ(ChGetInt(escaped.file, &next), 1) << c.file;
+    EXPECT_EQ(next, 7) << c.file;
+    Input plain(c.file);
+    ASSERT_EQ(ChGetComplexString(plain.file, text), 1) << c.file;
+    EXPECT_STREQ(text, c.plain);
+  }
+  char text[8];
+  Input cut("\"abc\\\"");
+  EXPECT_EQ(ChGetEscapedString(cut.file, text), 0) << "an escaped quote closes nothing";
+  Input tooLong("\"a\\\"\\\\bcdefgh\" \"ok\"");
+  EXPECT_EQ(ChGetEscapedString(tooLong.file, text), 0) << "10 characters do not fit 8 bytes";
+  ASSERT_EQ(ChGetEscapedString(tooLong.file, text), 1) << "the long string is read to its end";
+  EXPECT_STREQ(text, "ok");
+}
+
 TEST(ChIOReaders, VectorStoresOnlyWhenAllThreeWereRead) {
   Input in("1 2");
   float x = 9, y = 9, z = 9;
