@@ -184,8 +184,11 @@ void readCompanion(const char* name, const std::string& file, PaintPaste* sequen
   p_readPasteImageFrom(name, fd, path, sequence, n);
 }
 
+// The file name of a paste picture: the paste's name as the stroke text writes it, after the
+// geometry's prefix.
 std::string prefixed(const PaintStroke* s, const std::string& name) {
-  return s->paste_prefix_name && *s->paste_prefix_name ? std::string(s->paste_prefix_name) + "." + name : name;
+  const std::string word = p_oneWordName(name.c_str());
+  return s->paste_prefix_name && *s->paste_prefix_name ? std::string(s->paste_prefix_name) + "." + word : word;
 }
 
 bool pasteUsedBefore(PaintStroke* list, PaintStroke* stroke) {
@@ -263,7 +266,8 @@ void PaintSaveGeometry(char* name) {
   MessageDisplay(PaintMessageGeometrySave, path);
   FILE* file = LibraryCreateStream(path);
   Merged merged;
-  p_setPastePrefixName(paintStrokes, bare.c_str());
+  // The prefix is one token of the stroke text, so a blank in the geometry's name becomes '_'.
+  p_setPastePrefixName(paintStrokes, p_oneWordName(bare.c_str()).c_str());
   writeFile(file, path, p_writeStrokes, paintStrokes);
   LibrarySetPermissions(path);
   char channels[LibraryPathSize];

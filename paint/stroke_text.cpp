@@ -146,7 +146,7 @@ class StrokeWriter {
 
   void name(const char* keyword, const char* mine, const char* before) {
     if (isSet(mine) && (first_ || !sameName(mine, before)))
-      line(keyword, "%s", mine);
+      line(keyword, "%s", p_oneWordName(mine).c_str());
     else if (!first_ && !isSet(mine) && isSet(before))
       line(keyword, "%s", EmptyName);
   }
@@ -208,7 +208,7 @@ void StrokeWriter::shapes() {
   if (!s_.shapes || !p_checkShapeNum(s)) return;
   line("shape_interp", "%d", int(s_.shape_interp));
   for (PaintShape* shape = s_.shapes; shape; shape = shape->next) {
-    if (isSet(shape->name)) line("shape_name", "%s", shape->name);
+    if (isSet(shape->name)) line("shape_name", "%s", p_oneWordName(shape->name).c_str());
     for (int i = 0; i < 4; ++i) {
       void* values = *p_shapeArray(shape, i);
       if (!values && i == 0) break;  // a shape without points is no shape
@@ -224,7 +224,8 @@ void StrokeWriter::write() {
   std::fprintf(f_, "{\n");
   integer("type");
   integer("alternate_define");
-  if (isSet(s_.name) && (first_ || !sameName(s_.name, b_.name))) line("name", "%s", s_.name);
+  if (isSet(s_.name) && (first_ || !sameName(s_.name, b_.name)))
+    line("name", "%s", p_oneWordName(s_.name).c_str());
   name("paste_prefix_name", s_.paste_prefix_name, b_.paste_prefix_name);
   name("paste_name", s_.paste_name, b_.paste_name);
   if (isSet(s_.paste_name) && (first_ || !sameName(s_.paste_name, b_.paste_name))) {
@@ -742,11 +743,19 @@ int32_t p_plainLibraryName(const char* name, size_t size) {
   return 1;
 }
 
+std::string p_oneWordName(const char* name) {
+  std::string word = name ? name : "";
+  for (char& c : word)
+    if (std::isspace(static_cast<unsigned char>(c))) c = '_';
+  return word;
+}
+
 int32_t p_writeStrokes(FILE* file, PaintStroke* list) {
   if (!list) return 1;
   for (int i = 0; i < PaintStrokeTextNames; ++i) {
     const char* name = headerGlobals()[i];
-    std::fprintf(file, "%s %s\n", PaintStrokeTextHeaderKeywords[i], *name ? name : EmptyName);
+    std::fprintf(file, "%s %s\n", PaintStrokeTextHeaderKeywords[i],
+                 *name ? p_oneWordName(name).c_str() : EmptyName);
   }
   for (PaintStroke* s = list; s; s = s->next)
     p_writeStroke(file, s, s->previous ? s->previous : s, s == list, "   ");

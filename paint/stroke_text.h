@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "paint/brushes.h"
 #include "paint/stroke.h"
@@ -24,8 +25,9 @@ void p_getStrokeTextHeader(PaintStrokeTextHeader* header);
 void p_setStrokeTextHeader(const PaintStrokeTextHeader* header);
 
 // Writes the header lines from the paint module's names and one block per stroke to an open
-// text stream; an empty list writes nothing. Returns 1, or 0 when the stream reports a write
-// error (closing it, and checking that, is the caller's).
+// text stream; an empty list writes nothing. A name is written as one token, in the form
+// p_oneWordName gives it. Returns 1, or 0 when the stream reports a write error (closing it,
+// and checking that, is the caller's).
 int32_t p_writeStrokes(FILE* file, PaintStroke* list);
 
 // Reads stroke text from an open stream into *list (which the caller passes empty) to the end
@@ -35,6 +37,11 @@ int32_t p_writeStrokes(FILE* file, PaintStroke* list);
 // for input with tokens but no header line and no block, or at once when a stroke, a point
 // array or a shape cannot be allocated (the strokes read until then stay in the list).
 int32_t p_readStrokes(FILE* file, PaintStroke** list, PaintStrokeTextHeader* header);
+
+// The name as the one token the text holds for it: each white-space character becomes '_'
+// (null gives the empty string). The paste pictures written with a geometry take their file
+// names in this form too, so that the names read back find them.
+std::string p_oneWordName(const char* name);
 
 // 1 when a name read from a file may name a library entry: not empty, no '/', ':' or "..",
 // no leading '.', no control characters, and shorter than `size`.

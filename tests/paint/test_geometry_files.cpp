@@ -198,6 +198,48 @@ TEST_F(GeometryFiles, SaveAndLoadKeepStrokesAndWriteEachPasteOnce) {
   EXPECT_EQ(s->members->next->data[0], 40);
 }
 
+// White space in the geometry's name or a paste's becomes '_' in the paste prefix and paste
+// names of the text and in the picture file names made from them: every paste comes back.
+TEST_F(GeometryFiles, NamesWithWhiteSpaceLoadWithTheirPastes) {
+  struct Case {
+    const char* geometry;
+    const char *single, *moving;        // the pastes saved
+    const char *prefix, *singleBack, *movingBack;  // as read back
+  } cases[] = {{"g", "p1", "s", "g", "p1", "s"},
+               {"High End", "p1", "s", "High_End", "p1", "s"},
+               {"a\tb", "p1", "s", "a_b", "p1", "s"},
+               {"g", "my cut", "s q", "g", "my_cut", "s_q"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.geometry) + " / " + c.single);
+    release();
+    paste(c.single, 10);
+    sequence(c.moving, 0, 1, 2);
+    pasteStroke(&paintCutPasteStrokes, "still", c.single);
+    pasteStroke(&paintCutPasteStrokes, "moving", c.moving);
+    std::string name = c.geometry;
+    PaintSaveGeometry(name.data());
+    EXPECT_TRUE(fs::exists(path(std::string(c.prefix) + "." + c.singleBack + ".sgi")));
+    release();
+    name = c.geometry;
+    const auto [error, said] = reported([&] { PaintLoadGeometry(name.data()); });
+    ASSERT_EQ(error, -1) << said;
+    EXPECT_EQ(lists(), " | still moving");
+    ASSERT_NE(paintCutPasteStrokes, nullptr);
+    EXPECT_STREQ(paintCutPasteStrokes->paste_prefix_name, c.prefix);
+    const PaintPaste* single = p_getPasteByName(c.singleBack);
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(single->kind, PaintPasteSingle);
+    EXPECT_EQ(single->data[0], 10);
+    const PaintPaste* moving = p_getPasteByName(c.movingBack);
+    ASSERT_NE(moving, nullptr);
+    EXPECT_EQ(moving->kind, PaintPasteSequence);
+    EXPECT_EQ(moving->end_frame, 1);
+    ASSERT_NE(moving->members, nullptr);
+    ASSERT_NE(moving->members->next, nullptr);
+    EXPECT_EQ(moving->members->next->data[0], 40);
+  }
+}
+
 TEST_F(GeometryFiles, AnEmptySaveIsTheHeaderOnly) {
   char name[] = "empty", autoName[] = "empty";
   PaintSaveGeometry(name);

@@ -547,6 +547,54 @@ TEST_F(StrokeText, NamesThatLeaveTheirLibraryAreRefused) {
   EXPECT_STREQ(paintKeyName, "None");
 }
 
+// A name holding white space is written as one token, '_' for each white-space character, so
+// that the words after the first are never read as keywords ("}" would end the block).
+TEST_F(StrokeText, NamesWithWhiteSpaceAreWrittenAsOneToken) {
+  PaintStrokeTextHeader h;
+  p_getStrokeTextHeader(&h);
+  std::strcpy(h.names[0], "Warm front");
+  std::strcpy(h.names[6], "key\tsoft");
+  p_setStrokeTextHeader(&h);
+  PaintPaste* paste = p_addPaste(0, 0, 2, 2, 4, PaintPasteSingle, "my cut");
+  ASSERT_NE(paste, nullptr);
+  PaintStroke* a = add("a }", {1, 2, 3, 4});
+  replace(&a->paste_prefix_name, "High End");
+  replace(&a->paste_name, "my cut");
+  replace(&a->colour_correct_name, "Warm\vtone");
+  p_addShape(a, 1);
+  ASSERT_NE(a->shapes, nullptr);
+  replace(&a->shapes->name, "open\nshape");
+  PaintStroke* second = add("b", {5, 6});
+  second->brush_type = 4;
+  replace(&second->paste_name, "my cut");
+  const std::string text = writeText(list_);
+  for (const char* line : {"correct_front Warm_front\n", "keyer key_soft\n", "   name a_}\n",
+                           "   paste_prefix_name High_End\n", "   paste_name my_cut\n",
+                           "   colour_correct_name Warm_tone\n", "   shape_name open_shape\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  PaintStrokeTextHeader header;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(readText(text, &read_, &header), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_STREQ(header.names[0], "Warm_front");
+  EXPECT_STREQ(header.names[6], "key_soft");
+  ASSERT_EQ(p_countStrokes(read_, 1), 2);
+  EXPECT_STREQ(read_->name, "a_}");
+  EXPECT_STREQ(read_->paste_prefix_name, "High_End");
+  EXPECT_STREQ(read_->paste_name, "my_cut");
+  EXPECT_STREQ(read_->colour_correct_name, "Warm_tone");
+  ASSERT_NE(read_->shapes, nullptr);
+  EXPECT_STREQ(read_->shapes->name, "open_shape");
+  PaintStroke* b = nth(read_, 1);
+  EXPECT_STREQ(b->name, "b");
+  EXPECT_EQ(b->brush_type, 4);
+  EXPECT_EQ(b->pointCount, 1);
+  EXPECT_STREQ(b->paste_name, "my_cut") << "the next stroke copies the name read";
+  // The names in memory stay as they were.
+  EXPECT_STREQ(a->paste_name, "my cut");
+  EXPECT_STREQ(paintCorrectFrontName, "Warm front");
+}
+
 TEST_F(StrokeText, MalformedCountsAndLayoutsAreBounded) {
   const std::string longName(500, 'n');
   const std::string text =
