@@ -137,7 +137,9 @@ bool Read(FILE* f, const Option& o, MorfRecord& r) {
       r.*o.i = v;
       return true;
     case Kind::Float:
-      if (!ChGetFloat(f, &x) || !(x >= o.min && x <= o.max)) return false;
+      // In float, as the field holds it: 0.01 read back is the float the record held, which
+      // lies below the double 0.01.
+      if (!ChGetFloat(f, &x) || !(x >= float(o.min) && x <= float(o.max))) return false;
       r.*o.f = x;
       return true;
   }

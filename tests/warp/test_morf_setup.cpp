@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
@@ -256,6 +257,8 @@ TEST_F(MorfSetup, ADamagedSetupChangesNothing) {
       {"a value that is no number", [](const std::string& p) { Spill(p, Edit(Slurp(p), "Resolution", "Resolution ten")); }},
       {"a mesh index outside the record", [](const std::string& p) { Spill(p, Edit(Slurp(p), "CurrentMesh", "CurrentMesh 9")); }},
       {"a map to no mesh", [](const std::string& p) { Spill(p, Edit(Slurp(p), "MapBackDst", "MapBackDst 6")); }},
+      {"a precision below its range", [](const std::string& p) { Spill(p, Edit(Slurp(p), "TexturePrecision", "TexturePrecision 0.0099")); }},
+      {"a kernel width above its range", [](const std::string& p) { Spill(p, Edit(Slurp(p), "KernelWidth", "KernelWidth 10.001")); }},
       {"a missing mesh file", [](const std::string& p) { fs::remove(Mesh(p, 3)); }},
       {"a truncated mesh file", [](const std::string& p) { Spill(Mesh(p, 5), Slurp(Mesh(p, 5)).substr(0, Slurp(Mesh(p, 5)).size() / 2)); }},
       {"a corrupt mesh file", [](const std::string& p) { Spill(Mesh(p, 2), "MeshFileVersion 1.0\nNumPatches -5\n"); }},
@@ -272,6 +275,27 @@ TEST_F(MorfSetup, ADamagedSetupChangesNothing) {
     EXPECT_EQ(Load(path), 0);
     EXPECT_EQ(State(), before);
     EXPECT_EQ(MeshList.Count, meshes);
+  }
+}
+
+// The texture precision as its field sets it (the field over 100) and the kernel width, at the
+// ends of their fields and between: a save and a load keep the float the record held.
+TEST_F(MorfSetup, PrecisionAndKernelWidthKeepTheirValueToTheEndsOfTheirFields) {
+  struct Case {
+    int32_t precision;
+    float kernel;
+  } cases[] = {{1, 0.01f}, {2, 0.02f}, {50, 2.5f}, {100, 10.0f}};
+  const std::string path = Path("ends");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.precision);
+    R()->TexturePrecision = float(c.precision) / 100.0f;
+    R()->KernelWidth = c.kernel;
+    ASSERT_EQ(MorfSaveSetup(R(), path.c_str()), 1);
+    R()->TexturePrecision = 0.5f;
+    R()->KernelWidth = 1.5f;
+    ASSERT_EQ(Load(path), 1) << "errno " << errno;
+    EXPECT_EQ(R()->TexturePrecision, float(c.precision) / 100.0f);
+    EXPECT_EQ(R()->KernelWidth, c.kernel);
   }
 }
 
