@@ -1,10 +1,12 @@
 // Filter setup files: the text format written and read through the channel library's token
 // reader and writer, and the older big-endian binary layout, read only.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include <unistd.h>
 
@@ -64,8 +66,15 @@ int headerToken(FILE* f, int index) {
 int readHeader(FILE* f, struct FilterGroup* group) {
   char word[4096];
   if (!ChGetString(f, word) || std::strcmp(word, "Filter") != 0) return 0;
-  if (!ChGetString(f, word)) return 0;
-  copyName(group->name, word);
+  // The name is the rest of the line, without the white space around it: a name may hold
+  // blanks and the header's own keywords ("End", "Effect").
+  const char* line = ChGetLine(f);
+  if (!line) return 0;
+  const char* first = line;
+  while (*first && std::isspace(static_cast<unsigned char>(*first))) ++first;
+  const char* last = first + std::strlen(first);
+  while (last > first && std::isspace(static_cast<unsigned char>(last[-1]))) --last;
+  copyName(group->name, std::string(first, last).c_str());
   return ChTokenParseFile(f, HeaderKeywords, headerToken);
 }
 

@@ -138,6 +138,22 @@ TEST_F(FilterFileFixture, TheFirstChangeAfterALoadRenamesTheSetup) {
   EXPECT_STREQ(FilterGroup.name, "Untitled");
 }
 
+// The name is the rest of the Filter line: blanks and the header's own keywords stay in it,
+// and the Effect after it is read.
+TEST_F(FilterFileFixture, ANameWithBlanksOrHeaderKeywordsComesBackWhole) {
+  for (const char* name : {"edges", "High End", "x Effect y"}) {
+    SCOPED_TRACE(name);
+    fillGroup();
+    FilterEffect.FloatValue = 40.0f;
+    const std::string path = save(name);
+    FilterEffect.FloatValue = 100.0f;
+    ASSERT_EQ(LoadFilterInTo(path.c_str(), &FilterGroup, 1), 1);
+    EXPECT_EQ(FilterEffect.FloatValue, 40.0f);
+    EXPECT_STREQ(FilterGroup.name, name);
+    EXPECT_EQ(FilterGroup.filter[1].boxWidth, 7) << "the blocks after the header";
+  }
+}
+
 const char* const Head = "Filter %s\nVersion %s\nCreationDate x\nEffect %s\n\nEnd\n\n";
 
 std::string header(const char* name, const char* version = "3.6", const char* effect = "40") {
@@ -166,8 +182,18 @@ TEST_F(FilterFileFixture, ReaderCases) {
          EXPECT_EQ(g.filter[0].matrix[5][5], 2.5f);
          EXPECT_EQ(FilterEffect.FloatValue, 40.0f);
        }},
-      {"a name with blanks keeps its first word", header("two words"),
-       [](const struct FilterGroup& g) { EXPECT_STREQ(g.name, "two"); }},
+      {"a name is the rest of its line", header("two words"),
+       [](const struct FilterGroup& g) { EXPECT_STREQ(g.name, "two words"); }},
+      {"white space around the name is dropped", header(" \tedges \r"),
+       [](const struct FilterGroup& g) {
+         EXPECT_STREQ(g.name, "edges");
+         EXPECT_EQ(FilterEffect.FloatValue, 40.0f);
+       }},
+      {"an empty name takes no word of the next line", header(""),
+       [](const struct FilterGroup& g) {
+         EXPECT_STREQ(g.name, "");
+         EXPECT_EQ(FilterEffect.FloatValue, 40.0f);
+       }},
       {"fewer than five blocks leave the rest", header("few") + block("1", "Invert\n"),
        [](const struct FilterGroup& g) {
          EXPECT_EQ(g.filter[0].processor, FilterInvert);
