@@ -247,7 +247,9 @@ int32_t VtrOutputClip(int32_t inH, int32_t inM, int32_t inS, int32_t inF, int32_
           i = std::max(0, i - 5);
           last = std::max(0, last - 5);
           currentIn = later(in, i);
-          toOutput = duration(currentIn, end);
+          // What is left is counted in frames, not as a timecode difference: the range may
+          // cross midnight, where the timecodes wrap.
+          toOutput = frames - i;
           pixmode(PM_SIZE, 32);
           dither(1);
           if (Debug)

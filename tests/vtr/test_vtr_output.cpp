@@ -2,8 +2,11 @@
 // edit, records at each tape position the picture the screen shows when the frame after it
 // is due (the frames it shows carry their number in their picture); a frame shown late
 // backs the edit up five frames; the last attempt's late frame, a range longer than the
-// clip, the cue back, and the dump on the second board.
+// clip, the cue back, and the dump on the second board. The tape's timecode runs over
+// midnight: a timecode given to the deck stands for the nearest position of that time of day.
+#include <algorithm>
 #include <map>
+#include <tuple>
 
 #include "tests/vtr/capture_fixture.h"
 #include "desktop/play.h"
@@ -14,6 +17,17 @@
 namespace {
 
 constexpr int64_t OneHour = 90000;  // 01:00:00:00 at 25 frames a second
+constexpr int64_t OneDay = 24 * OneHour;
+
+// The position of the tape nearest to where it is now that shows this timecode.
+int64_t onTape(int32_t h, int32_t m, int32_t s, int32_t f) {
+  const int64_t now = Tape::at(Tape::now());
+  int64_t p = Tape::frames(h, m, s, f);
+  while (p + OneDay / 2 <= now) p += OneDay;
+  while (p - OneDay / 2 > now) p -= OneDay;
+  return p;
+}
+
 struct Recorder {
   static inline bool editing = false;
   static inline std::map<int64_t, std::vector<int64_t>> tape;  // position: what it recorded, in order
@@ -69,8 +83,18 @@ class OutputTest : public CaptureFixture {
       Recorder::editing = true;
       return int32_t(0);
     };
+    deck_.SetIn = [](VtrFunctionStruct*, int32_t h, int32_t m, int32_t s, int32_t f, int32_t) {
+      Tape::in = onTape(h, m, s, f);
+      return int32_t(0);
+    };
     deck_.SetOut = [](VtrFunctionStruct*, int32_t h, int32_t m, int32_t s, int32_t f, int32_t) {
-      Recorder::out = Tape::frames(h, m, s, f);
+      Recorder::out = onTape(h, m, s, f);
+      return int32_t(0);
+    };
+    deck_.CueTo = [](VtrFunctionStruct*, int32_t h, int32_t m, int32_t s, int32_t f, int32_t) {
+      const int64_t p = onTape(h, m, s, f);
+      Tape::move(0);
+      Tape::position = p;
       return int32_t(0);
     };
     Vtr[0].preRoll = 10;
@@ -107,9 +131,9 @@ class OutputTest : public CaptureFixture {
     VtrPlayStartOn = VtrPlayStopOn = 0;
   }
   // What the tape holds from the in point: the last frame recorded at each position.
-  static std::vector<int64_t> held(int64_t n) {
+  static std::vector<int64_t> held(int64_t n, int64_t from = OneHour) {
     std::vector<int64_t> out;
-    for (int64_t p = OneHour; p < OneHour + n; ++p)
+    for (int64_t p = from; p < from + n; ++p)
       out.push_back(Recorder::tape.count(p) ? Recorder::tape[p].back() : -1);
     return out;
   }
@@ -148,6 +172,24 @@ TEST_F(OutputTest, ALateFrameInTheFirstFiveStartsAgainAtTheFirst) {
   EXPECT_EQ(external(20), 0);
   EXPECT_EQ(Tape::ins, (std::vector<int64_t>{OneHour, OneHour}));
   EXPECT_EQ(held(20), run(1000, 20));
+}
+
+// A retry resumes five frames before the late one and lays down the rest of the range, the
+// range crossing midnight or not: the tape ends up holding every frame.
+TEST_F(OutputTest, ARetryLaysDownTheRestOfARangeOverMidnight) {
+  frontClip(50);
+  for (auto [h, m, s, f, frames, lateAt] : std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t>>{
+           {1, 0, 0, 0, 50, 20}, {23, 59, 59, 0, 50, 20}, {23, 59, 59, 0, 50, 3}}) {
+    SCOPED_TRACE(testing::Message() << h << ":" << m << ":" << s << ":" << f << " late at " << lateAt);
+    Tape::reset();
+    const int64_t in = Tape::frames(h, m, s, f);
+    Tape::position = in;  // the tape waits at the in point
+    Recorder::tape.clear();
+    Recorder::slowAt = lateAt;
+    EXPECT_EQ(VtrOutputClip(h, m, s, f, 0, 0, 0, 0, frames, 1), 0);
+    EXPECT_EQ(Tape::ins, (std::vector<int64_t>{in, in + std::max(0, lateAt - 4)}));
+    EXPECT_EQ(held(frames, in), run(1000, frames));
+  }
 }
 
 TEST_F(OutputTest, WithOneTryALateFrameGivesThreeWithTheDeckCuedFiveBefore) {
