@@ -115,10 +115,12 @@ int64_t parseText(const char* text, int32_t& mode) {
 
   bool drop = mode == FCM_30_DROP;
   int64_t r = rateOf(mode);
-  if (drop && m % 10 != 0 && s == 0 && (f == 0 || f == 1)) f = 2;
   if (f >= r) { s += f / r; f %= r; }
   if (s > 59) { m += s / 60; s %= 60; }
   if (m > 59) { h += m / 60; m %= 60; }
+  // Frames 0 and 1 of a minute not divisible by ten do not exist in drop-frame; the carries
+  // above can land on them, so the step to frame 2 comes after.
+  if (drop && m % 10 != 0 && s == 0 && (f == 0 || f == 1)) f = 2;
   h %= 24;
   int64_t count = intsToFrames(h, m, s, f, r, drop);
   return negative ? -count : count;

@@ -126,6 +126,17 @@ TEST(TimecodeExamples, IntegersAndDropFrame) {
   t.from_string(longText.c_str());
 }
 
+// Drop-frame text whose frames or seconds carry into a minute that drops its first two frames
+// reads as that minute's frame 2, never as the frames before it.
+TEST(TimecodeText, DropFrameCarriesLandPastTheDroppedFrames) {
+  Standard st(1);
+  const struct { const char* text; long count; } cases[] = {
+      {"00;00;59;29", 1799},  {"00;00;59;30", 1800},  {"00;00;59;31", 1800},   {"00;00;59;32", 1800},
+      {"00;00;60;00", 1800},  {"00;09;59;30", 17982}, {"00;59;59;30", 107892},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TCstringFrames(c.text, FCM_30_DROP), c.count) << '"' << c.text << '"';
+}
+
 TEST(TimecodeExamples, PalModesWrapAndValidation) {
   {
     Standard st(0);

@@ -68,6 +68,7 @@ const Case Cases[] = {
     {"ThirtyFrames", 'f', FCM_30, "1234", "12:34", true, "00:00:13:04", 0},
     {"DropFrameSeparators", 'f', FCM_30_DROP, "1234", "12;34", true, "00:00:13:04", 0},
     {"DropFrameSum", 'f', FCM_30_DROP, "10+20=", "00;00;01;00.", true, "00:00:01:00", 0},
+    {"DropFrameCarryIntoANewMinute", 'f', FCM_30_DROP, "5930", "59;30", true, "00:01:00:02", 0},
     {"SumShowsTimecodeAndSuffix", 'f', FCM_25, "10+20=", "00:00:01:05.", true, "00:00:01:05", 0},
     {"PendingAddSuffix", 'f', FCM_25, "10+", "00:00:00:10 +", false, "00:00:00:00", 0},
     {"FrameCountOfOneSecond", 'f', FCM_25, "100=F", "25 Frm.", true, "00:00:01:00", 0},
