@@ -1,6 +1,8 @@
 #include "ddr/ddr_vlan.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -281,7 +283,8 @@ int32_t DdrVlanLocationRequest(DdrFunctionStruct* d, int32_t* frame) {
     if (frame) *frame = 0;
   } else {
     count = framesOf(t);
-    if (frame) *frame = 2 * count;
+    // The node passes negative hours unchecked: the doubled count is held within 32 bits.
+    if (frame) *frame = int32_t(std::clamp<int64_t>(2 * int64_t(count), INT32_MIN, INT32_MAX));
   }
   trace("DdrVlanLocationRequest: v_err(%d) locn[%d:%d:%d:%d] frm(%d)\n", st, t.h, t.m, t.s, t.f, count);
   return result;

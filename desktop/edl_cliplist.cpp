@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -298,18 +299,24 @@ void DisplayClipListBMode() {}
 // ---- Finding the members' clips -----------------------------------------------------
 void UpdateClipList() {
   NbFramesToCapture = NbFramesCaptured = NbClipsToCapture = NbClipsCaptured = 0;
+  // The frame totals are summed in 64 bits and shown held within 32: some eight hundred
+  // day-long events pass 2^31 frames.
+  int64_t toCapture = 0, captured = 0;
+  auto held = [](int64_t total) { return int32_t(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX)); };
   for (ClipListMember* m = ClipList; m; m = m->next) {
     interruptCheck();
     const bool black = EDLMemberIsBlack(m);
     const int32_t frames = int32_t(TCstringGetLength(m->sourceIn, m->sourceOut, m->frameCodeMode));
     if (!black) {
       ++NbClipsToCapture;
-      NbFramesToCapture += frames;
+      toCapture += frames;
+      NbFramesToCapture = held(toCapture);
     }
     EDLSearchClip(m);
     if (m->clip && !black) {
       ++NbClipsCaptured;
-      NbFramesCaptured += frames;
+      captured += frames;
+      NbFramesCaptured = held(captured);
     }
   }
 }

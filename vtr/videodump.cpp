@@ -2,7 +2,9 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -372,7 +374,11 @@ int32_t RecordClipProcess(DumpOutContext* c, ClipFrame* frames, int32_t count, i
   waitWorker(pid);
   VideoDumpInProgress.store(0);
   call(VideoDumpNeighbours.DdrVideoDisk);
-  if (VideoDumpNeighbours.DdrLoop) VideoDumpNeighbours.DdrLoop(startFrame, startFrame + shown - 1, 0);
+  if (VideoDumpNeighbours.DdrLoop) {
+    // A start near the top of the field would carry the last frame's number past 32 bits.
+    const int64_t lastFrame = int64_t(startFrame) + shown - 1;
+    VideoDumpNeighbours.DdrLoop(startFrame, int32_t(std::clamp<int64_t>(lastFrame, INT32_MIN, INT32_MAX)), 0);
+  }
   VideoDumpNap(30);
   call(VideoDumpNeighbours.DdrLoopOff);
   MpUnRestrict();
@@ -408,7 +414,8 @@ void DumpClipOutClip(ClipRecord* front) {
   InProgress busy;
   if (!call(VideoDumpNeighbours.DdrValid)) Error(VideoDumpNoRecorder);
   const int32_t start = VideoDumpOutStartFrame();
-  if (recorderFrames() < start + front->Frames) {
+  // Counted in 64 bits: the start frame field reaches the top of the 32-bit range.
+  if (recorderFrames() < int64_t(start) + front->Frames) {
     MessageDisplay(VideoDumpFitPrompt);
     if (!WaitYesNo()) Error(VideoDumpDeclined);
   }

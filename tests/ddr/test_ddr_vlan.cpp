@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -282,6 +283,20 @@ TEST_F(DdrVlanNtscTest, PlaySpeedsAreCountedAtThirtyFrames) {
   DdrFunctionStruct* d = d_;
   EXPECT_EQ(linesOf([d] { return d->Play(d, 1.0f); }), (Lines{"ND 3", "VP 30"}));
   EXPECT_EQ(linesOf([d] { return d->Play(d, -0.5f); }), (Lines{"ND 3", "VP -15"}));
+}
+
+// The node answers negative hours unchecked, and then any minutes: the frame, twice the count,
+// is held at the ends of the 32-bit range.
+TEST_F(DdrVlanNtscTest, ALocationBeyond32BitsIsHeldAtTheEnds) {
+  VtrFCM = FCM_30;
+  const struct { int h, m; int32_t frame; } cases[] = {
+      {-5000, 0, -1080000000}, {-10000, 0, INT32_MIN}, {-1, 1000000, INT32_MAX}};
+  for (const auto& c : cases) {
+    placeNode(c.h, c.m, 0, 0);
+    int32_t frame = 0;
+    EXPECT_EQ(d_->LocationRequest(d_, &frame), 0) << c.h << ":" << c.m;
+    EXPECT_EQ(frame, c.frame) << c.h << ":" << c.m;
+  }
 }
 
 TEST(DdrVlanInit, AControllerThatCannotBeOpenedGivesVlanErrorsNumber) {

@@ -1,6 +1,7 @@
 // The EDL menu over fixture lists in the common text form: loading, paging and the event
 // cells; the clip list's merges, black gaps, reverse motion and long texts; capture through a
 // deck double that records each request; and assembly over the clip model.
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -575,6 +576,19 @@ TEST_F(EdlTest, OneMemberOverPartOfAClipTakesThatPartOutAndLeavesTheClip) {
   FrameCodeModes mode;
   EXPECT_STREQ(softGetTimecode(part, 1, 0, tc, &mode), "00:00:20:00");
   expectCountsMatchHolders();
+}
+
+// The frames to capture are held within 32 bits: some thousand day-long events pass 2^31.
+TEST_F(EdlTest, TheFramesToCaptureOfManyDayLongEventsAreHeldWithin32Bits) {
+  const struct { int events; int32_t frames; } cases[] = {{2, 4319998}, {994, 2147039006}, {995, INT32_MAX}};
+  for (const auto& c : cases) {
+    DeleteClipList();
+    for (int e = 1; e <= c.events; ++e)
+      AddClipListMember(e, "A", "00:00:00:00", "23:59:59:24", FCM_25, 1.0f, 2159999, "C", 0);
+    UpdateClipList();
+    EXPECT_EQ(NbClipsToCapture, c.events);
+    EXPECT_EQ(NbFramesToCapture, c.frames) << c.events << " events";
+  }
 }
 
 TEST_F(EdlTest, PreparationMakesStillsBlackPlaceholdersAndSpeedChanges) {

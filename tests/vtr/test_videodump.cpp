@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
@@ -407,6 +408,43 @@ TEST_F(Dump, OutPastTheRecorderAsksFirst) {
   VideoDumpNeighbours.DdrValid = nullptr;
   EXPECT_EQ(raised([&] { DumpClipOutClip(clip); }), VideoDumpNoRecorder);
   VideoDumpSetStartFrameField(nullptr);
+}
+
+// The fit check counts in 64 bits: a start near the top of the start field still asks before
+// a clip that cannot fit (no leaves the recorder untouched), and the recorder's loop ends at
+// the last frame number there is.
+TEST_F(Dump, OutNearTheTopOfTheFrameNumbersAsksAndLoopsWithin32Bits) {
+  ClipRecord* clip = sourceClip(1);
+  // Longer clips repeat the one frame.
+  std::vector<ClipFrame> entries(1000, clip->Frame[0]);
+  ClipRecord repeated = *clip;
+  repeated.Frame = entries.data();
+  sim->capacity = 749;
+  NumericRecord start = {{0}, {0}, {2147483647}, 1.0f};
+  VideoDumpSetStartFrameField(&start);
+  // A dump that goes ahead stops after its first frame.
+  VideoDumpFrameHook = [](int32_t) { VideoDumpAbort.store(1); };
+  irisgl::detail::pushEvent(NKEY, 1);
+  const struct { int32_t start, frames; bool asks; } cases[] = {{0, 10, false}, {749, 1, true}, {2147483000, 1000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames from " << c.start);
+    start.Value = c.start;
+    repeated.Frames = c.frames;
+    sim->clearLog();
+    EXPECT_EQ(raised([&] { DumpClipOutClip(&repeated); }), c.asks ? int32_t(VideoDumpDeclined) : 0);
+    EXPECT_EQ(sim->log().empty(), c.asks);
+  }
+  irisgl::detail::pushEvent(NKEY, 0);
+  VideoDumpSetStartFrameField(nullptr);
+
+  VideoDumpFrameHook = nullptr;
+  repeated.Frames = 3;
+  sim->clearLog();
+  ASSERT_EQ(dumpOut(&repeated, 2147483646), 0);
+  const std::vector<std::string> log = sim->log();
+  const auto loop = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("loop 2", 0) == 0; });
+  ASSERT_NE(loop, log.end());
+  EXPECT_EQ(*loop, "loop 2147483646 2147483647 0");
 }
 
 TEST_F(Dump, DumpInWithoutRoomCreatesNothing) {
