@@ -95,6 +95,10 @@ void closeKeepingErrno(int fd) {
 
 }  // namespace
 
+std::string LibraryLastDirectory() {
+  return (Library_Host[0] ? std::string(Library_Host) + ":" : std::string()) + Library_Dir;
+}
+
 int LibraryCreate(const char* path, bool append, uint32_t mode, bool exclusive) {
   const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC) | (exclusive ? O_EXCL : 0);
   int fd = open(path, flags, mode);

@@ -27,6 +27,10 @@ extern char Library_Extn[LibraryExtensionSize];
 void LibraryMakePath(const char* directory, const char* extension, const char* name, char* out,
                      size_t size = LibraryPathSize);
 
+// The host (with its ":") and directory of the last path LibraryMakePath built: where the
+// files that go with the one it named lie.
+std::string LibraryLastDirectory();
+
 // Creates `path` for writing (truncated, or appended to when `append`) without following a
 // symbolic link, gives it the real user's owner and group and `mode` on the open descriptor,
 // and returns the descriptor (-1 with errno set on failure). With `exclusive` only a new file

@@ -129,6 +129,12 @@ void ImportPath(const char* name, char* path) {
   LibraryMakePath(ImageDirectory, ImageExtension, name, path);
 }
 
+// A sequence derived from a chosen file lies beside that file (LibraryLastDirectory after its
+// ImportPath), which a typed name may put outside the image directory.
+void MemberPath(const std::string& directory, const char* name, char* path) {
+  ImportPath((directory + name).c_str(), path);
+}
+
 void LoadOne() {
   char path[LibraryPathSize];
   ImportPath(ImageFileName, path);
@@ -141,6 +147,9 @@ void LoadOne() {
 void LoadSequence() {
   char path[LibraryPathSize];
   ImportPath(ImageFileName, path);
+  // A typed pattern names its own directory, or none for the image directory's.
+  const bool derived = strcasecmp(ImageSequenceName, "Auto") == 0;
+  const std::string directory = derived ? LibraryLastDirectory() : std::string();
   char file[LibraryPathSize], extension[LibraryExtensionSize];
   std::snprintf(file, sizeof file, "%s", Library_File);
   std::snprintf(extension, sizeof extension, "%s", Library_Extn);
@@ -148,7 +157,6 @@ void LoadSequence() {
 
   int32_t number = StepMode ? SequenceStartNumeric.Value : 1;
   const int32_t step = StepMode && SequenceStepNumeric.Value > 0 ? SequenceStepNumeric.Value : 1;
-  const bool derived = strcasecmp(ImageSequenceName, "Auto") == 0;
   char pattern[ImagePatternSize];
   if (derived) {
     int32_t first = 0, last = 0;
@@ -175,7 +183,7 @@ void LoadSequence() {
   } else {
     for (int32_t n = number; n < INT32_MAX; ++n, ++count) {
       FormatName(pattern, n, name, sizeof name);
-      ImportPath(name, path);
+      MemberPath(directory, name, path);
       if (!CheckFileExists(path)) break;
     }
   }
@@ -185,7 +193,7 @@ void LoadSequence() {
   int32_t recorded = 0;
   for (;;) {
     FormatName(pattern, number, name, sizeof name);
-    ImportPath(name, path);
+    MemberPath(directory, name, path);
     if (!CheckFileExists(path)) {
       if (ImportClip->Frames == 0) Error(ErrorMissing, name);
       if (!derived) recorded = ErrorMissing;
@@ -381,6 +389,7 @@ void RemoveFile(const char* path) {
 void RemoveSequence(const char* chosen) {
   char path[LibraryPathSize];
   ImportPath(chosen, path);
+  const std::string directory = LibraryLastDirectory();
   char pattern[ImagePatternSize];
   int32_t start = 0, first = 0, last = 0;
   const int rc = ImageSequencePattern(Library_File, Library_Extn, pattern, sizeof pattern, &start,
@@ -390,7 +399,7 @@ void RemoveSequence(const char* chosen) {
   int32_t count = 0;
   for (int32_t n = start; n < INT32_MAX; ++n, ++count) {
     FormatName(pattern, n, name, sizeof name);
-    ImportPath(name, path);
+    MemberPath(directory, name, path);
     if (!CheckFileExists(path)) break;
   }
   MessageDisplay(MessageRemoveConfirm);
@@ -400,7 +409,7 @@ void RemoveSequence(const char* chosen) {
   PointerWaitOff();
   for (int32_t n = start;; ++n) {
     FormatName(pattern, n, name, sizeof name);
-    ImportPath(name, path);
+    MemberPath(directory, name, path);
     if (!CheckFileExists(path)) {
       // Fewer files than were counted: one went missing while the others were removed.
       if (n - start < count) Error(ErrorMissing, path);

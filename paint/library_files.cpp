@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/error.h"
@@ -428,11 +429,14 @@ void PaintLoadCutSequence(char* name) {
   char path[LibraryPathSize], base[LibraryPathSize];
   LibraryMakePath(CutoutDirectory, CutoutExtension, name, path);
   sequenceBase(base, sizeof base);
+  // The frames lie beside the chosen file, in the directory a typed name gives; the paste
+  // takes the bare name.
+  const std::string beside = LibraryLastDirectory() + base;
   PaintPaste* sequence = nullptr;
   PaintPaste* const current = paintCurrentPaste;
   int32_t frames = 0;
   for (;; ++frames) {
-    framePath(base, frames, path);
+    framePath(beside.c_str(), frames, path);
     if (!CheckFileExists(path)) break;
     MessageDisplay(PaintMessageCutoutLoad, path);
     if (!sequence) {
@@ -454,10 +458,12 @@ void PaintRemoveCutSequence(char* name) {
   char path[LibraryPathSize], base[LibraryPathSize];
   LibraryMakePath(CutoutDirectory, CutoutExtension, name, path);
   sequenceBase(base, sizeof base);
-  framePath(base, 0, path);
+  // The frames lie beside the chosen file, in the directory a typed name gives.
+  const std::string beside = LibraryLastDirectory() + base;
+  framePath(beside.c_str(), 0, path);
   if (CheckFileExists(path)) LibraryCheckRemove(path);
   for (int32_t n = 0;; ++n) {
-    framePath(base, n, path);
+    framePath(beside.c_str(), n, path);
     if (!CheckFileExists(path)) break;
     MessageDisplay(PaintMessageCutoutRemove, path);
     if (std::remove(path) != 0) ErrorUnix("%s", path);
@@ -469,7 +475,8 @@ void PaintSaveCutout(char* name) {
   if (!current) return;
   char path[LibraryPathSize], file[LibraryPathSize];
   LibraryMakePath(CutoutDirectory, CutoutExtension, name, path);
-  std::snprintf(file, sizeof file, "%s", Library_File);
+  // A sequence's frames go beside the file named, where its load looks for them.
+  std::snprintf(file, sizeof file, "%s%s", LibraryLastDirectory().c_str(), Library_File);
   if (!LibraryCheckOverwrite(path)) return;
   MessageDisplay(PaintMessageCutoutSave, path);
   PaintPaste* paste = p_getPasteByName(current);

@@ -1,14 +1,18 @@
 // The Image menu's import, export and removal over the real desktop and frame reference
 // map: which files become which frames of which clips, the alpha companion, the errors that
-// end a sequence, a full partition, and the files an export writes.
+// end a sequence, a full partition, the files an export writes, and the directory a sequence
+// derived from a chosen file is loaded from or removed in.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@
 #include "platform/bytes/bigendian.h"
 #include "shell/pointer.h"
 #include "tests/desktop/clip_fixture.h"
+#include "tests/paint/menu_confirm.h"
 #include "zevezazave/frameGeometry.h"
 #include "frames/memory.h"
 #include "formats.h"
@@ -323,6 +328,120 @@ TEST_F(ImageClips, CompressedAndWrappedFilesImportTheSamePixels) {
     EXPECT_EQ(written.at(clip->Frame[0].No), p.data) << cases[i].name;
   }
   EXPECT_EQ(std::string(UnCompress((dir + "/plain.sgi.Z").c_str())), CompressFileName);
+}
+
+// A pen that presses as its script says, then stays up: the confirmations wait on it.
+class AnsweringPen : public PointerTablet {
+ public:
+  static inline std::deque<bool> script;
+  const char* name() const override { return "Answering pen"; }
+  int16_t maxPressure() override { return 1023; }
+  bool data(int16_t* x, int16_t* y, int16_t* pressure) override {
+    bool pressed = false;
+    if (!script.empty()) pressed = script.front(), script.pop_front();
+    *x = 10, *y = 10, *pressure = pressed ? 1000 : 0;
+    return true;
+  }
+};
+
+// The same sequence name in the image directory (1, 2) and in its folder "other" (50, 51,
+// 52): a sequence derived from a chosen file is the one beside that file, and a removal
+// confirmed or declined on the engine's Confirm item.
+class SequenceDirectories : public ImageClips {
+ protected:
+  static inline int16_t pickAnswer = -1;
+  static inline int32_t savedDevice = 0;
+  static inline std::unique_ptr<PointerTablet> (*savedOpen)(const char*) = nullptr;
+  static inline long (*savedNap)(long) = nullptr;
+  paint_test::MenuConfirmItems confirmItems;
+  fs::path cwd;
+
+  static void SetUpTestSuite() {
+    savedDevice = PointerDevice, savedOpen = PointerTabletOpen, savedNap = PointerNap;
+    PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> { return std::make_unique<AnsweringPen>(); };
+    PointerDevice = -1;
+    PointerNap = [](long) { return 0L; };
+    PointerInit();
+  }
+  static void TearDownTestSuite() {
+    PointerUnInit();
+    PointerDevice = savedDevice, PointerTabletOpen = savedOpen, PointerNap = savedNap;
+  }
+  void SetUp() override {
+    ImageClips::SetUp();
+    cwd = fs::current_path();
+    confirmItems.install([] { return pickAnswer; });
+    picture("shot.0001.sgi", 1);
+    picture("shot.0002.sgi", 2);
+    fs::create_directories(dir + "/other");
+    for (int n = 1; n <= 3; ++n) picture("other/shot.000" + std::to_string(n) + ".sgi", uint8_t(49 + n));
+  }
+  void TearDown() override {
+    // The rescan after a removal moves the process into the scratch folder.
+    fs::current_path(cwd);
+    AnsweringPen::script.clear();
+    confirmItems.remove();
+    ImageRemoveMode = 0;
+    ImageClips::TearDown();
+  }
+  // The next confirmation: accepted on the Confirm item, or declined by a press elsewhere.
+  static void answer(bool accept) {
+    pickAnswer = accept ? paint_test::MenuConfirmItems::ConfirmItem : paint_test::MenuConfirmItems::OtherItem;
+    AnsweringPen::script = {false, true};
+  }
+  int32_t removeSequence(const std::string& chosen, bool accept) {
+    ImageRemoveMode = 1;
+    answer(accept);
+    char name[LibraryPathSize];
+    std::snprintf(name, sizeof name, "%s", chosen.c_str());
+    return ErrorNumber([&] { ImageRemove(name); });
+  }
+  std::vector<std::string> files(const std::string& folder) const {
+    std::vector<std::string> v;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.is_regular_file()) v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+};
+
+TEST_F(SequenceDirectories, AutoLoadsTheSequenceBesideTheChosenFile) {
+  struct Case {
+    std::string chosen;
+    std::vector<int> values;
+  } cases[] = {
+      {dir + "/other/shot.0001.sgi", {50, 51, 52}},  // typed into another directory
+      {dir + "/other/shot.0002", {51, 52}},          // from its number on, without extension
+      {dir + "/shot.0001.sgi", {1, 2}},              // typed into the image directory
+      {"shot.0001.sgi", {1, 2}},                     // a bare name, as the browser picks it
+  };
+  ImageImportMode = 1;
+  for (int16_t i = 0; i < int16_t(std::size(cases)); ++i) {
+    const Case& c = cases[i];
+    std::snprintf(ImageFileName, sizeof ImageFileName, "%s", c.chosen.c_str());
+    ASSERT_EQ(ErrorNumber([&] { ImageLoad(ImageFileName); }), 0) << c.chosen;
+    ASSERT_EQ(Reel[0].ClipCount, i + 1) << c.chosen;
+    EXPECT_EQ(name(i), "shot.") << c.chosen;
+    EXPECT_EQ(values(i), c.values) << c.chosen;
+  }
+  expectCountsMatchHolders();
+}
+
+TEST_F(SequenceDirectories, RemoveTakesTheSequenceBesideTheChosenFile) {
+  const std::vector<std::string> mine{"shot.0001.sgi", "shot.0002.sgi"},
+      theirs{"shot.0001.sgi", "shot.0002.sgi", "shot.0003.sgi"};
+  // Declined: nothing goes.
+  EXPECT_EQ(removeSequence(dir + "/other/shot.0001.sgi", false), 10);
+  EXPECT_EQ(files(dir + "/other"), theirs);
+  EXPECT_EQ(files(dir), mine);
+  // A typed name in another directory takes that directory's files only.
+  EXPECT_EQ(removeSequence(dir + "/other/shot.0002.sgi", true), 0);
+  EXPECT_EQ(files(dir + "/other"), std::vector<std::string>{"shot.0001.sgi"});
+  EXPECT_EQ(files(dir), mine);
+  // A picked name takes the image directory's.
+  EXPECT_EQ(removeSequence("shot.0001.sgi", true), 0);
+  EXPECT_EQ(files(dir), std::vector<std::string>{});
+  EXPECT_EQ(files(dir + "/other"), std::vector<std::string>{"shot.0001.sgi"});
 }
 
 }  // namespace

@@ -265,10 +265,11 @@ class CutSequences : public LibraryFiles {
     p_deleteAllPaste();
     LibraryFiles::TearDown();
   }
-  void frames(std::initializer_list<int> numbers) {
+  // Frame n's red at (0, 0) is (n + offset) * 16.
+  void frames(std::initializer_list<int> numbers, const std::string& folder = "", int offset = 0) {
     for (int n : numbers)
-      writePicture(path("seq." + std::to_string(n) + ".sgi"), 4, 6, 4, 4,
-                   [n](uint32_t x, uint32_t y, uint32_t c) { return uint16_t(n * 16 + x + y * 6 + c); });
+      writePicture(path(folder + "seq." + std::to_string(n) + ".sgi"), 4, 6, 4, 4,
+                   [v = n + offset](uint32_t x, uint32_t y, uint32_t c) { return uint16_t(v * 16 + x + y * 6 + c); });
   }
 };
 
@@ -392,6 +393,56 @@ TEST_F(CutSequences, DeclinedQuestionsChangeNoFile) {
   holdAlt(true);
   PaintSavePicture(kept);
   EXPECT_GT(fileBytes(path("kept.sgi")).size(), 512u);
+}
+
+// A name typed into another directory loads and removes the sequence there, the paste
+// taking the bare name; a bare name keeps to the cut-out directory.
+TEST_F(CutSequences, ATypedDirectoryIsWhereTheFramesAre) {
+  frames({0, 1});
+  fs::create_directories(path("other"));
+  frames({0, 1, 2}, "other/", 8);
+  struct Case {
+    std::string chosen;
+    int16_t last;
+    int first;  // the value of frame 0
+  } cases[] = {{path("other/seq.1"), 2, 8}, {path("seq.1.sgi"), 1, 0}, {"seq.0", 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    p_deleteAllPaste();
+    char name[LibraryPathSize];
+    std::snprintf(name, sizeof name, "%s", c.chosen.c_str());
+    PaintLoadCutSequence(name);
+    ASSERT_NE(paintPasteList, nullptr);
+    EXPECT_STREQ(paintPasteList->name, "seq");
+    EXPECT_EQ(paintPasteList->end_frame, c.last);
+    int k = 0;
+    for (const PaintPaste* m = paintPasteList->members; m; m = m->next, ++k)
+      EXPECT_EQ(m->data[3], uint8_t((c.first + k) * 16)) << k;
+    EXPECT_EQ(k, c.last + 1);
+  }
+
+  char typed[LibraryPathSize];
+  std::snprintf(typed, sizeof typed, "%s", path("other/seq.2").c_str());
+  declineNext();
+  EXPECT_EQ(reported([&] { PaintRemoveCutSequence(typed); }).first, 10);
+  EXPECT_EQ(std::distance(fs::directory_iterator(path("other")), fs::directory_iterator()), 3);
+  holdAlt(true);
+  PaintRemoveCutSequence(typed);
+  EXPECT_TRUE(fs::is_empty(path("other")));
+  EXPECT_EQ(files(), (std::vector<std::string>{"other", "seq.0.sgi", "seq.1.sgi"}));
+  char bare[] = "seq.0";
+  PaintRemoveCutSequence(bare);
+  EXPECT_EQ(files(), std::vector<std::string>{"other"});
+
+  // The sequence in memory saved under a typed directory goes there, where its load looks.
+  char out[LibraryPathSize];
+  std::snprintf(out, sizeof out, "%s", path("other/out").c_str());
+  PaintSaveCutSequence(out);
+  EXPECT_EQ(files(), std::vector<std::string>{"other"});
+  p_deleteAllPaste();
+  PaintLoadCutSequence(out);
+  ASSERT_NE(paintPasteList, nullptr);
+  EXPECT_EQ(paintPasteList->end_frame, 1);
 }
 
 }  // namespace
