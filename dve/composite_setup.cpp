@@ -64,7 +64,8 @@ struct IntSetting {
   const NumericRecord* range = nullptr;  // the field whose limits a value read must keep
 };
 const IntSetting Settings[] = {
-    {KwCurrentFrame, &CompFrameNumeric.Value, false, &CompFrameNumeric},
+    // The frame within the count's limits as read; within the count itself once "End" is in.
+    {KwCurrentFrame, &CompFrameNumeric.Value, false, &CompFramesNumeric},
     {KwMaxFrames, &CompFramesNumeric.Value, false, &CompFramesNumeric},
     {KwFrontMode, &CompFrontMode, false},
     {KwBackMode, &CompBackMode, false},
@@ -205,7 +206,11 @@ int32_t CompSetupKeyword(FILE* file, int index) {
       return 0;
     case KwFrameHeight: return ChGetInt(file, &CompSetupFrameWidth) ? 0 : -1;
     case KwFrameWidth: return ChGetInt(file, &CompSetupFrameHeight) ? 0 : -1;
-    case KwEnd: return 1;
+    case KwEnd:
+      // The live field's limit is the previous setup's count: the file's count replaces it.
+      CompFrameNumeric.Max = CompFramesNumeric.Value;
+      CompFrameNumeric.Value = clampTo(CompFrameNumeric, CompFrameNumeric.Value);
+      return 1;
     default: break;
   }
   for (const IntSetting& s : Settings) {
@@ -292,8 +297,9 @@ void CompLoadBinary(char* name) {
   const CompBinarySetup s = CompDecodeBinary(bytes);
   if (got < BinarySize || s.magic != BinaryMagic) Error(ErrorNotSetup, path);
   if (s.version != BinaryVersion) Error(ErrorSetupVersion, path);
-  CompFrameNumeric.Value = clampTo(CompFrameNumeric, s.frame);
   CompFramesNumeric.Value = clampTo(CompFramesNumeric, s.frames);
+  CompFrameNumeric.Max = CompFramesNumeric.Value;
+  CompFrameNumeric.Value = clampTo(CompFrameNumeric, s.frame);
   CompFieldMode = s.fieldMode;
   CompAALevelNumeric.Value = clampTo(CompAALevelNumeric, s.aaLevel);
   CompSoftnessNumeric.Value = clampTo(CompSoftnessNumeric, s.softness);
@@ -364,12 +370,14 @@ void CompRemoveCorrections(const char* path) {
   }
 }
 
+// The setup itself goes first, once the removal is confirmed: a declined one keeps its
+// companions and correction sub-setups too.
 void CompRemove(char* name) {
   char path[LibraryPathSize];
   setupPath(name, path);
+  LibraryRemoveAll(name);
   CompRemoveCompanions(path);
   CompRemoveCorrections(path);
-  LibraryRemoveAll(name);
 }
 
 // ---- rescaling ----

@@ -60,7 +60,8 @@ struct Setting {
 };
 // In keyword order from "CurrentFrame" to "Axis4PathMode".
 const Setting Settings[] = {
-    {&DveFrameNumeric.Value, false, &DveFrameNumeric},
+    // The frame within the count's limits as read; within the count itself once "End" is in.
+    {&DveFrameNumeric.Value, false, &DveFramesNumeric},
     {&DveFramesNumeric.Value, false, &DveFramesNumeric},
     {&DveFrontMode, false},
     {&DveBackMode, false},
@@ -189,7 +190,11 @@ int32_t DveReadSetting(FILE* file, int index) {
       return 0;
     case KwFrameHeight: return ChGetInt(file, &DveSetupWidth) ? 0 : -1;
     case KwFrameWidth: return ChGetInt(file, &DveSetupHeight) ? 0 : -1;
-    case KwEnd: return 1;
+    case KwEnd:
+      // The live field's limit is the previous setup's count: the file's count replaces it.
+      DveFrameNumeric.Max = DveFramesNumeric.Value;
+      DveFrameNumeric.Value = clampTo(DveFrameNumeric, DveFrameNumeric.Value);
+      return 1;
     default: break;
   }
   if (index < KwFirstSetting || index >= KwEnd) return 0;
@@ -271,8 +276,9 @@ void DveLoadBinary(char* name) {
   const DveBinarySetup s = DveDecodeBinary(bytes);
   if (got < DveBinarySetupSize || s.magic != BinaryMagic) Error(ErrorNotSetup, path);
   if (s.version != BinaryVersion) Error(ErrorSetupVersion, path);
-  DveFrameNumeric.Value = clampTo(DveFrameNumeric, s.frame);
   DveFramesNumeric.Value = clampTo(DveFramesNumeric, s.frames);
+  DveFrameNumeric.Max = DveFramesNumeric.Value;
+  DveFrameNumeric.Value = clampTo(DveFrameNumeric, s.frame);
   DveFieldMode = s.fieldMode;
   DveAALevelNumeric.Value = clampTo(DveAALevelNumeric, s.aaLevel);
   DveSoftnessNumeric.Value = clampTo(DveSoftnessNumeric, s.softness);
@@ -337,12 +343,14 @@ void DveRemoveCompanions(const char* path) {
   }
 }
 
+// The setup itself goes first, once the removal is confirmed: a declined one keeps its
+// companions and correction sub-setups too.
 void DveRemove(char* name) {
   char path[LibraryPathSize];
   setupPath(name, path);
+  LibraryRemoveAll(name);
   DveRemoveCompanions(path);
   DveRemoveCorrections(path);
-  LibraryRemoveAll(name);
 }
 
 // ---- rescaling ----

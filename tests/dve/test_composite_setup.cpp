@@ -296,6 +296,55 @@ TEST_F(CompositeSetupTest, CorrectionCompanionsFollowTheSetup) {
   EXPECT_FALSE(std::ifstream(pathOf("graded")).good());
 }
 
+// The removal asks before anything goes: declined, the setup keeps its old companions and
+// its correction companions; accepted, all of them go.
+TEST_F(CompositeSetupTest, ADeclinedRemovalKeepsTheCompanions) {
+  ASSERT_NE(CompCorrection(0), nullptr);
+  ASSERT_NE(CompCorrection(1), nullptr);
+  ASSERT_EQ(save("graded"), 0);
+  const std::string setup = pathOf("graded");
+  for (const char* suffix : {".channel", ".motionpath"}) writeFile(setup + suffix, "kept\n");
+  const std::string files[] = {setup, setup + ".channel", setup + ".motionpath", setup + ".f." + ColourExtension,
+                               setup + ".b." + ColourExtension};
+  char name[LibraryPathSize] = "graded";
+  Library = &CompLibraryRemove;
+  pen({{1, 1, 0}, {1, 1, 800}, {1, 1, 0}});  // a press on no item declines
+  EXPECT_EQ(errorOf([&] { CompRemove(name); }), 10);
+  for (const std::string& f : files) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+  irisgl::detail::pushEvent(LEFTALTKEY, 1);  // Alt: removed without asking
+  EXPECT_EQ(errorOf([&] { CompRemove(name); }), 0);
+  irisgl::detail::pushEvent(LEFTALTKEY, 0);
+  Library = nullptr;
+  for (const std::string& f : files) EXPECT_FALSE(std::filesystem::exists(f)) << f;
+}
+
+// A loaded frame is kept within the loaded frame count, whatever count the setup before had;
+// the frame field then runs to the loaded count.
+TEST_F(CompositeSetupTest, TheLoadedFrameIsKeptWithinTheLoadedCount) {
+  struct Case {
+    int32_t live, frame, frames, loaded;
+  } cases[] = {{10, 30, 40, 30}, {100, 30, 40, 30}, {40, 40, 40, 40}, {10, 50, 40, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.live << " " << c.frame << " " << c.frames);
+    const std::string name = "at" + std::to_string(c.frame) + "of" + std::to_string(c.live);
+    CompFramesNumeric.Value = c.frames, CompFrameNumeric.Value = c.frame;
+    ASSERT_EQ(save(name.c_str()), 0);
+    CompFramesNumeric.Value = c.live;
+    CompFramesChanged(3);
+    ASSERT_EQ(load(name.c_str()), 0);
+    EXPECT_EQ(CompFramesNumeric.Value, c.frames);
+    EXPECT_EQ(CompFrameNumeric.Value, c.loaded);
+    EXPECT_EQ(CompFrameNumeric.Max, c.frames);
+  }
+  // The old binary setup the same: frame 9 of 50 after a count of 5.
+  writeFile(pathOf("old"), binarySetup());
+  CompFramesNumeric.Value = 5;
+  CompFramesChanged(3);
+  ASSERT_EQ(load("old"), 0);
+  EXPECT_EQ(CompFrameNumeric.Value, 9);
+  EXPECT_EQ(CompFrameNumeric.Max, 50);
+}
+
 // ---- input corrections ----
 
 TEST_F(CompositeSetupTest, CorrectionRowsHandTheMenuTheirInputs) {

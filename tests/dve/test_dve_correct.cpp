@@ -172,4 +172,26 @@ TEST_F(DveCorrectTest, AResetDisposesOnlyAnExistingCorrectionAndAnotherSaveDrops
   EXPECT_FALSE(std::ifstream(dir.path + "/graded.dve").good());
 }
 
+// The removal asks before anything goes: declined, the setup keeps its old companions and
+// its sub-setups; accepted, all of them go.
+TEST_F(DveCorrectTest, ADeclinedRemovalKeepsTheCompanionsAndSubSetups) {
+  ASSERT_NE(DveCorrection(0), nullptr);
+  ASSERT_NE(DveCorrection(2), nullptr);
+  ASSERT_EQ(save("graded"), 0);
+  const std::string setup = dir.path + "/graded.dve";
+  for (const char* suffix : {".channel", ".motionpath"}) std::ofstream(setup + suffix) << "kept\n";
+  const std::string files[] = {setup, setup + ".channel", setup + ".motionpath", subSetup("graded", ".f."),
+                               subSetup("graded", ".m.")};
+  char name[LibraryPathSize] = "graded";
+  Library = &DveLibraryRemove;
+  pen({{1, 1, 0}, {1, 1, 800}, {1, 1, 0}});  // a press on no item declines
+  EXPECT_EQ(errorOf([&] { DveRemove(name); }), 10);
+  for (const std::string& f : files) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+  irisgl::detail::pushEvent(LEFTALTKEY, 1);  // Alt: removed without asking
+  EXPECT_EQ(errorOf([&] { DveRemove(name); }), 0);
+  irisgl::detail::pushEvent(LEFTALTKEY, 0);
+  Library = nullptr;
+  for (const std::string& f : files) EXPECT_FALSE(std::filesystem::exists(f)) << f;
+}
+
 }  // namespace

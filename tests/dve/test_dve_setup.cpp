@@ -426,4 +426,31 @@ TEST_F(DveSetupTest, SavingAnOutOfDateResultRendersTheProxyFirst) {
   EXPECT_EQ(stat((pathOf("proxy") + ProxyFileExtension).c_str(), &s), 0);
 }
 
+// A loaded frame is kept within the loaded frame count, whatever count the setup before had;
+// the frame field then runs to the loaded count.
+TEST_F(DveSetupTest, TheLoadedFrameIsKeptWithinTheLoadedCount) {
+  struct Case {
+    int32_t live, frame, frames, loaded;
+  } cases[] = {{10, 30, 40, 30}, {100, 30, 40, 30}, {40, 40, 40, 40}, {10, 50, 40, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.live << " " << c.frame << " " << c.frames);
+    const std::string name = "at" + std::to_string(c.frame) + "of" + std::to_string(c.live);
+    DveFramesNumeric.Value = c.frames, DveFrameNumeric.Value = c.frame;
+    ASSERT_EQ(call(DveSave, name.c_str()), 0);
+    DveFramesNumeric.Value = c.live;
+    DveFramesChange(3);
+    ASSERT_EQ(call(DveLoad, name.c_str()), 0);
+    EXPECT_EQ(DveFramesNumeric.Value, c.frames);
+    EXPECT_EQ(DveFrameNumeric.Value, c.loaded);
+    EXPECT_EQ(DveFrameNumeric.Max, c.frames);
+  }
+  // The old binary setup the same: frame 9 of 50 after a count of 5.
+  writeFile(pathOf("old"), binarySetup());
+  DveFramesNumeric.Value = 5;
+  DveFramesChange(3);
+  ASSERT_EQ(call(DveLoad, "old"), 0);
+  EXPECT_EQ(DveFrameNumeric.Value, 9);
+  EXPECT_EQ(DveFrameNumeric.Max, 50);
+}
+
 }  // namespace
