@@ -150,15 +150,12 @@ void writeCompanion(PaintPaste* paste, const std::string& file) {
   std::string dir, leaf;
   if (!companionPath(file, dir, leaf, path)) return;
   MessageDisplay(PaintMessagePasteWrite, path);
-  const int dirFd = openDirectory(dir);
-  const int fd = openat(dirFd, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, LibraryPermissions);
-  const int e = errno;
-  close(dirFd);
-  if (fd < 0) {
-    errno = e;
-    ErrorUnix("%s", path);
-  }
+  // The picture closes a descriptor of its own; the replacement puts the file in place.
+  LibraryReplacement picture(path);
+  const int fd = picture.fd() < 0 ? -1 : fcntl(picture.fd(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) ErrorUnix("%s", path);
   p_writePasteImageTo(paste, fd, path);
+  if (!picture.commit()) ErrorUnix("%s", path);
   p_makePasteProxy(paste, path);
   LibrarySetPermissions(path);
 }
