@@ -34,6 +34,15 @@ using namespace vtr_timecode;
 
 int32_t duration(Tc a, Tc b) { return VtrTimeCodeDuration(a.h, a.m, a.s, a.f, b.h, b.m, b.s, b.f); }
 
+// From a to b the shorter way round the day: the timecodes of a range over midnight wrap.
+int32_t aroundTheDay(Tc a, Tc b) {
+  const int32_t day = VtrTimeCodeDuration(0, 0, 0, 0, 24, 0, 0, 0);
+  int32_t d = duration(a, b) % day;
+  if (d > day / 2) d -= day;
+  if (d <= -day / 2) d += day;
+  return d;
+}
+
 // The screen rectangle the board sends out: the frame area, or the proxy centred on it.
 struct Rect {
   int32_t x0, y0, x1, y1;
@@ -317,7 +326,7 @@ int32_t VtrOutputClip(int32_t inH, int32_t inM, int32_t inS, int32_t inF, int32_
     if (PointerReadPressure()) break;
   }
   VtrUpdateTimeCode(1);
-  if (duration(end, deckTime()) < -1) {
+  if (aroundTheDay(end, deckTime()) < -1) {
     if (menu) {
       PointerStream();
       VtrEditAbort();

@@ -34,12 +34,14 @@ struct Recorder {
   static inline int64_t out = 0;
   static inline int32_t slowAt = -1;  // the entry after which the front end is late 3 periods
   static inline int32_t lastShown = -1;
+  static inline int32_t stopAt = -1;  // the entry on whose showing the deck stops
   // The deck lays a frame down four periods after it is shown (the deck's record delay of 0
   // puts it at the in point).
   static constexpr int64_t Lag = 4;
 
   static void shown(int32_t entry) {
     lastShown = entry;
+    if (entry == stopAt) Tape::move(0);
     if (entry == slowAt) {
       slowAt = -1;
       vl::sim::skipRetraces(3);
@@ -70,7 +72,7 @@ class OutputTest : public CaptureFixture {
     swapinterval(1);
     Recorder::editing = false;
     Recorder::tape.clear();
-    Recorder::slowAt = Recorder::lastShown = -1;
+    Recorder::slowAt = Recorder::lastShown = Recorder::stopAt = -1;
     deck_.Auto = [](VtrFunctionStruct*, int32_t) { return int32_t(0); };
     deck_.EditVideo = [](VtrFunctionStruct*, int32_t) { return int32_t(0); };
     deck_.EditOff = [](VtrFunctionStruct*) {
@@ -189,6 +191,22 @@ TEST_F(OutputTest, ARetryLaysDownTheRestOfARangeOverMidnight) {
     EXPECT_EQ(VtrOutputClip(h, m, s, f, 0, 0, 0, 0, frames, 1), 0);
     EXPECT_EQ(Tape::ins, (std::vector<int64_t>{in, in + std::max(0, lateAt - 4)}));
     EXPECT_EQ(held(frames, in), run(1000, frames));
+  }
+}
+
+// A deck that stopped before the end of the range fails the output, the range crossing
+// midnight or not; one that ran to the end does not.
+TEST_F(OutputTest, ADeckStoppedBeforeTheEndFailsTheOutput) {
+  frontClip(50);
+  for (auto [h, stopAt, result] : std::vector<std::tuple<int32_t, int32_t, int32_t>>{
+           {1, 10, 2}, {23, 10, 2}, {23, -1, 0}, {1, -1, 0}}) {
+    SCOPED_TRACE(testing::Message() << h << " h, stopped at " << stopAt);
+    Tape::reset();
+    const int32_t m = h == 23 ? 59 : 0, s = h == 23 ? 59 : 0;
+    Tape::position = Tape::frames(h, m, s, 0);
+    Recorder::tape.clear();
+    Recorder::stopAt = stopAt;
+    EXPECT_EQ(VtrOutputClip(h, m, s, 0, 0, 0, 0, 0, 50, 1), result);
   }
 }
 
