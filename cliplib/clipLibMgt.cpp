@@ -90,12 +90,17 @@ void vformat(char* buffer, size_t size, const char* format, va_list ap) {
   else buffer[0] = '\0';
 }
 
-// The file name of a library: blanks become underscores.
+// A library name in the form its file takes: blanks become underscores.
+std::string fileForm(const char* name) {
+  std::string n = name ? name : "";
+  std::replace(n.begin(), n.end(), ' ', '_');
+  return n;
+}
+
+// The file name of a library.
 std::string libraryFileName(int index) {
   if (index == 0) return std::string(".") + LibraryExtension;
-  std::string n = ClipMgtLibraries[index].name ? ClipMgtLibraries[index].name : "";
-  std::replace(n.begin(), n.end(), ' ', '_');
-  return n + "." + LibraryExtension;
+  return fileForm(ClipMgtLibraries[index].name) + "." + LibraryExtension;
 }
 
 // The files of the directory ending in "." + extension with a base name before it, in
@@ -458,14 +463,21 @@ void clipMgtCleanName(char* name) {
   ToolsStripBlank(name);
 }
 
+// Names are compared in their file form: "a b" and "a_b" would share one file.
+int clipMgtFindLibrary(const char* name) {
+  const std::string file = fileForm(name);
+  for (int i = 0; i < ClipMgtNbLibraries; ++i)
+    if (ClipMgtLibraries[i].name && fileForm(ClipMgtLibraries[i].name) == file) return i;
+  return -1;
+}
+
 void clipMgtNewLibraryName(char* name) {
   clipMgtCleanName(name);
   if (!*name) return;
-  for (int i = 0; i < ClipMgtNbLibraries; ++i)
-    if (ClipMgtLibraries[i].name && std::strcmp(ClipMgtLibraries[i].name, name) == 0) {
-      ClipMgtCurrentLibrary = i;
-      jumpError("CLIP LIBRARY ALREADY EXISTS.");
-    }
+  if (const int i = clipMgtFindLibrary(name); i >= 0) {
+    ClipMgtCurrentLibrary = i;
+    jumpError("CLIP LIBRARY ALREADY EXISTS.");
+  }
   clipMgtAddLibrary(name);
 }
 
@@ -476,9 +488,7 @@ ArchiveManager* clipMgtOpenLibrary(const char* name) {
   snprintf(clean, sizeof clean, "%s", name ? name : "");
   clipMgtCleanName(clean);
   if (!*clean) return nullptr;
-  int index = -1;
-  for (int i = 0; i < ClipMgtNbLibraries && index < 0; ++i)
-    if (ClipMgtLibraries[i].name && std::strcmp(ClipMgtLibraries[i].name, clean) == 0) index = i;
+  int index = clipMgtFindLibrary(clean);
   if (index < 0) {
     if (ClipMgtNbLibraries >= ClipMgtMaxLibraries) return nullptr;
     clipMgtAddLibrary(clean);

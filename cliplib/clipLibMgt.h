@@ -61,6 +61,9 @@ long clipMgtDeviceCapacity();
 // Library table and files.
 const char* clipMgtLibraryPath();
 void clipMgtAddLibrary(const char* name);
+// The library whose file a library of this name would have (blanks count as underscores),
+// or -1.
+int clipMgtFindLibrary(const char* name);
 ArchiveManager* clipMgtOpenLibrary(const char* name);
 // Keeps printable characters that are none of the 26 forbidden ones, strips blanks.
 void clipMgtCleanName(char* name);

@@ -1,5 +1,6 @@
 #include "cliplib/clipMgtMenu.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1000,11 +1001,10 @@ void clipMgtRenameEntry(char* name) {
     snprintf(clean, sizeof clean, "%s", name);
     clipMgtCleanName(clean);
     if (!*clean) return;
-    for (int i = 0; i < ClipMgtNbLibraries; ++i)
-      if (ClipMgtLibraries[i].name && std::strcmp(ClipMgtLibraries[i].name, clean) == 0)
-        jumpError("CLIP LIBRARY ALREADY EXISTS.");
+    if (clipMgtFindLibrary(clean) >= 0) jumpError("CLIP LIBRARY ALREADY EXISTS.");
     const std::string oldPath = clipMgtLibraryPath();
     ClipMgtLibrary& lib = ClipMgtLibraries[ClipMgtCurrentLibrary];
+    const std::string oldName = lib.name ? lib.name : "";
     // The catalogue takes its new name and is written back before the file moves: the
     // library device writes through a companion it renames over its own path.
     entry->rename(clean, 0);
@@ -1015,8 +1015,20 @@ void clipMgtRenameEntry(char* name) {
     free(lib.path);
     lib.path = nullptr;
     const std::string newPath = clipMgtLibraryPath();
-    if (std::rename(oldPath.c_str(), newPath.c_str()) != 0 && errno != ENOENT)
-      jumpError("CANNOT RENAME %s: %s.", oldPath.c_str(), strerror(errno));
+    // A file of that name that no library lists is never replaced.
+    if (renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) != 0 && errno != ENOENT) {
+      const int error = errno;
+      // The library keeps its file and its name, in the table and in its catalogue.
+      free(lib.name);
+      lib.name = strdup(oldName.c_str());
+      free(lib.path);
+      lib.path = strdup(oldPath.c_str());
+      if (checkCatalog(library) == 0) library.archiveManager->getCatalog()->rename(lib.name, 0);
+      resetDevice(library);
+      if (ClipMgtCurrentContext == &library) clipMgtShowCatalog(library, 0);
+      if (error == EEXIST) jumpError("CLIP LIBRARY ALREADY EXISTS.");
+      jumpError("CANNOT RENAME %s: %s.", oldPath.c_str(), strerror(error));
+    }
     clipMgtDropLibraryTitles();
     if (ClipMgtCurrentContext == &library) clipMgtShowCatalog(library, 0);
     MenuDisplay();

@@ -1,9 +1,10 @@
 // The clip-management menu rows over real clips, real clip-library files and a real archive
 // file: the named save with its add, replace and rename answers, the whole-library and
 // partition saves, loading onto a reel and from an archive of library catalogues, removing a
-// library by emptying it, renaming libraries, the library titles, the entry picks and the
-// scroll geometry, and finding a clip kept only in a library. The operator's answers, picks
-// and confirmations are scripted through the menus' interaction hooks.
+// library by emptying it, renaming libraries, names that would share a library's file, the
+// library titles, the entry picks and the scroll geometry, and finding a clip kept only in a
+// library. The operator's answers, picks and confirmations are scripted through the menus'
+// interaction hooks.
 #include <sys/stat.h>
 
 #include <deque>
@@ -430,6 +431,102 @@ TEST_F(ClipMgtMenuTest, RenamingALibraryMovesItsFileAndDefaultIsRefused) {
   EXPECT_EQ(catalogue(), "shot") << "the renamed file is the library";
   ASSERT_EQ(checkCatalog(ClipMgtLibraryContext), 0);
   EXPECT_STREQ(ClipMgtLibraryContext.archiveManager->getCatalog()->getName(), "Best takes");
+}
+
+// "a b" and "a_b" name one file, a_b.library: a name that would take another library's file is
+// refused whether it renames a library, names a new one or comes from an archive, and the
+// other library's file is left as it was. The other library was typed as "a_b", and is listed
+// as "a b" once the clip directory has been read again, as at start-up.
+TEST_F(ClipMgtMenuTest, NamesOfOneFileAreOneLibrary) {
+  // Renames the current library as a Ctrl-pick on its catalogue and the name typed do.
+  auto renameCurrent = [this](const char* name) {
+    resetDevice(ClipMgtLibraryContext);
+    if (pick("ClipMgtRemoveFromLibrary") != "") return std::string("no catalogue");
+    KeyboardStatus = 4;
+    const std::string r = pick("ClipMgtEntryName", lineItem(ClipMgtLibraryContext.archiveManager->getCatalog()));
+    KeyboardStatus = 0;
+    return r != "" ? r : typed(ClipMgtNameEditField.Change, name);
+  };
+  enum Action { RENAME, NEW, OPEN };
+  struct Case {
+    const char* what;
+    bool rescan;
+    Action action;
+    const char* name;
+  };
+  video("kept", 2, 1);
+  video("shot", 2, 2);
+  for (const Case& c : {Case{"rename onto a listed library", true, RENAME, "a_b"},
+                        Case{"rename onto a typed library", false, RENAME, "a b"},
+                        Case{"new library", true, NEW, "a_b"},
+                        Case{"library of an archive", true, OPEN, "a_b"}}) {
+    SCOPED_TRACE(c.what);
+    resetDevice(ClipMgtLibraryContext);
+    clipMgtResetClipLibraries(clips.c_str());
+    clipMgtInit(2);
+    ASSERT_EQ(typed(clipMgtNewLibraryName, "a_b"), "");
+    ASSERT_EQ(saveAs(1, "kept"), "");
+    library("Lib");
+    ASSERT_EQ(saveAs(2, "shot"), "");
+    if (c.rescan) clipMgtInit(2);
+    const std::string shown = c.rescan ? "a b" : "a_b";
+    int other = -1, lib = -1;
+    for (int i = 0; i < ClipMgtNbLibraries; ++i) {
+      if (ClipMgtLibraries[i].name == shown) other = i;
+      if (ClipMgtLibraries[i].name == std::string("Lib")) lib = i;
+    }
+    ASSERT_GT(other, 0);
+    ASSERT_GT(lib, 0);
+    const int count = ClipMgtNbLibraries;
+
+    resetDevice(ClipMgtLibraryContext);
+    ClipMgtCurrentLibrary = lib;
+    if (c.action == RENAME) {
+      EXPECT_EQ(renameCurrent(c.name), "CLIP LIBRARY ALREADY EXISTS.");
+      EXPECT_STREQ(ClipMgtLibraries[lib].name, "Lib");
+      EXPECT_TRUE(exists("Lib.library"));
+      ClipMgtCurrentLibrary = lib;
+      EXPECT_EQ(catalogue(), "shot");
+    } else if (c.action == NEW) {
+      EXPECT_EQ(typed(clipMgtNewLibraryName, c.name), "CLIP LIBRARY ALREADY EXISTS.");
+      EXPECT_EQ(ClipMgtCurrentLibrary, other) << "the library of that file is made current";
+    } else {
+      EXPECT_NE(clipMgtOpenLibrary(c.name), nullptr);
+      EXPECT_EQ(ClipMgtCurrentLibrary, other) << "the archive's library fills the one of that file";
+    }
+    EXPECT_EQ(ClipMgtNbLibraries, count);
+    EXPECT_EQ(ClipMgtLibraries[other].name, shown);
+    ClipMgtCurrentLibrary = other;
+    EXPECT_EQ(catalogue(), "kept") << "the other library's file is untouched";
+    ASSERT_EQ(checkCatalog(ClipMgtLibraryContext), 0);
+    EXPECT_STREQ(ClipMgtLibraryContext.archiveManager->getCatalog()->getName(), "a_b");
+    resetDevice(ClipMgtLibraryContext);
+  }
+
+  // A file of the new name that no library lists is not replaced either: the library keeps
+  // its name and its file, and its catalogue its name.
+  resetDevice(ClipMgtLibraryContext);
+  clipMgtResetClipLibraries(clips.c_str());
+  clipMgtInit(2);
+  library("Lib");
+  ASSERT_EQ(saveAs(2, "shot"), "");
+  const std::string stray = clips + "/x_y.library";
+  FILE* f = fopen(stray.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("stray", f);
+  fclose(f);
+  EXPECT_EQ(renameCurrent("x y"), "CLIP LIBRARY ALREADY EXISTS.");
+  EXPECT_STREQ(ClipMgtLibraries[ClipMgtCurrentLibrary].name, "Lib");
+  EXPECT_STREQ(clipMgtLibraryPath(), (clips + "/Lib.library").c_str());
+  char text[8] = "";
+  f = fopen(stray.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  EXPECT_NE(fgets(text, sizeof text, f), nullptr);
+  fclose(f);
+  EXPECT_STREQ(text, "stray");
+  EXPECT_EQ(catalogue(), "shot");
+  ASSERT_EQ(checkCatalog(ClipMgtLibraryContext), 0);
+  EXPECT_STREQ(ClipMgtLibraryContext.archiveManager->getCatalog()->getName(), "Lib");
 }
 
 TEST_F(ClipMgtMenuTest, PicksSelectAndOpenEntries) {
