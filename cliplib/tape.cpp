@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <strings.h>
 #include <vector>
 
@@ -302,15 +303,18 @@ void TapeSaveProcess(void* arg) {
                         int(timer.secondsLeft));
       ReadFrame(clip->Frame[i].No, t.saveBuffer);
       if (TapeWriteBlocks(t.saveFd, t.saveBuffer, t.saveRecordSize, t.blockSize) != 0) {
-        MessageBackground(TapeMenu, 595, std::strerror(errno));
+        const int error = errno;
+        ProcessSafePoint();  // a write that an abort's kill broke off is no failure
+        MessageBackground(TapeMenu, 595, std::strerror(error));
         clip->Lock = t.savedClipStatus;
         t.saveDone.store(1, std::memory_order_release);
         return;
       }
     }
     MessageBackground(TapeMenu, 594, clip->AbbreviatedName);
-  } catch (...) {
-    // A frame that cannot be read ends the save as a failed write does.
+  } catch (const std::exception&) {
+    // A frame that cannot be read ends the save as a failed write does. The end of a killed
+    // worker, thrown at its safe points, is no std::exception and passes.
     MessageBackground(TapeMenu, 595, "frame store");
   }
   clip->Lock = t.savedClipStatus;
@@ -338,7 +342,9 @@ void TapeLoadProcess(void* arg) {
       MessageBackground(TapeMenu, 597, clip->AbbreviatedName, int(end), int(i), int(timer.minutesLeft),
                         int(timer.secondsLeft));
       if (TapeReadBlocks(t.loadFd, t.readBuffer, t.loadRecordSize, t.blockSize) != 0) {
-        MessageBackground(TapeMenu, 601, std::strerror(errno));
+        const int error = errno;
+        ProcessSafePoint();  // a read that an abort's kill broke off is no failure
+        MessageBackground(TapeMenu, 601, std::strerror(error));
         t.loadDone.store(1, std::memory_order_release);
         return;
       }
@@ -355,7 +361,8 @@ void TapeLoadProcess(void* arg) {
     }
     MessageBackground(TapeMenu, 600, clip->AbbreviatedName);
     clip->Lock = 0;
-  } catch (...) {
+  } catch (const std::exception&) {
+    // As in the save, a killed worker's end passes.
     MessageBackground(TapeMenu, 601, "frame store");
   }
   t.loadDone.store(1, std::memory_order_release);

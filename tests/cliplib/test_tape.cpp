@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <string>
 #include <vector>
@@ -476,6 +480,134 @@ TEST_F(TapeTransfer, AnAbortEndsARunningLoad) {
   }
   TapeCheckIdle();
   EXPECT_EQ(TapeCheckActive(), 0);
+}
+
+// Holds a worker inside its first progress message: the message log becomes a stream whose
+// writes wait, from the first one on, until the test lets them through.
+class MessageGate {
+ public:
+  MessageGate() {
+    cookie_io_functions_t io{};
+    io.write = [](void* self, const char*, size_t n) {
+      static_cast<MessageGate*>(self)->pass();
+      return ssize_t(n);
+    };
+    stream = fopencookie(this, "w", io);
+    setvbuf(stream, nullptr, _IONBF, 0);
+    saved = MessageLogFd;
+    MessageLogFd = stream;
+  }
+  ~MessageGate() {
+    open();
+    MessageLogFd = saved;
+    fclose(stream);
+  }
+  // True once a worker waits in the gate.
+  bool reached() {
+    std::unique_lock<std::mutex> hold(lock);
+    return changed.wait_for(hold, std::chrono::seconds(30), [this] { return arrived; });
+  }
+  void open() {
+    std::lock_guard<std::mutex> hold(lock);
+    opened = true;
+    changed.notify_all();
+  }
+
+ private:
+  void pass() {
+    std::unique_lock<std::mutex> hold(lock);
+    arrived = true;
+    changed.notify_all();
+    changed.wait(hold, [this] { return opened; });
+  }
+  std::mutex lock;
+  std::condition_variable changed;
+  bool arrived = false, opened = false;
+  FILE* stream = nullptr;
+  FILE* saved = nullptr;
+};
+
+// A message's text with its argument.
+std::string messageText(int n, const char* argument) {
+  char text[MessageBufferSize];
+  std::snprintf(text, sizeof text, MessageText(n), argument);
+  return text;
+}
+
+// How a transfer ended, as the worker's last background message tells: 600 or 594 when it
+// finished, 601 or 595 with the system's text when the drive failed, and neither when it was
+// aborted. The abort's kill reaches the worker while it is at its first record: between
+// records it ends at the next, and the transfer it breaks off fails (as a read or a write
+// that the kill interrupts does) without being reported.
+TEST_F(TapeTransfer, ItsLastMessageTellsHowATransferEnded) {
+  MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
+  enum End { FINISHED, DRIVE_FAILS, ABORTED, ABORTED_IN_A_TRANSFER };
+  struct Case {
+    bool load;
+    End end;
+  };
+  ClipRecord* source = clipOf(3, 1);
+  save(source);
+  // What the drive turns into when it fails: reads fail with EISDIR, writes with ENOSPC.
+  const int directory = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY);
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(directory, 0);
+  ASSERT_GE(full, 0);
+  const std::string loadFailed = std::string(MessageText(601)).substr(0, std::strlen(MessageText(601)) - 2);
+  const std::string saveFailed = std::string(MessageText(595)).substr(0, std::strlen(MessageText(595)) - 2);
+  // The loads first: the saves that fail leave the file cut short.
+  for (const Case& c : {Case{true, FINISHED}, Case{true, DRIVE_FAILS}, Case{true, ABORTED},
+                        Case{true, ABORTED_IN_A_TRANSFER}, Case{false, FINISHED}, Case{false, DRIVE_FAILS},
+                        Case{false, ABORTED}, Case{false, ABORTED_IN_A_TRANSFER}}) {
+    SCOPED_TRACE(std::string(c.load ? "load" : "save") + ", end " + std::to_string(c.end));
+    const bool aborted = c.end == ABORTED || c.end == ABORTED_IN_A_TRANSFER;
+    std::string last;
+    {
+      MessageGate gate;
+      MessageBackgroundBuffer[0] = '\0';
+      if (c.load) {
+        TapeLoadStartFrameNumeric.Value = 1;
+        TapeLoadFramesNumeric.Value = 0;
+        TapeSetParameters();
+        TapeLoadInto(3, -1);
+      } else {
+        TapeSaveClip(source);
+      }
+      ASSERT_TRUE(gate.reached());
+      // The abort's kill, sent ahead: the abort itself waits for the worker the gate holds.
+      if (aborted) ProcessKill(c.load ? Tape[0].loadProcess : Tape[0].saveProcess, SIGKILL);
+      if (c.end == DRIVE_FAILS || c.end == ABORTED_IN_A_TRANSFER) {
+        ASSERT_GE(dup2(c.load ? directory : full, c.load ? Tape[0].loadFd : Tape[0].saveFd), 0);
+      }
+      gate.open();
+      if (!aborted) finish(c.load);
+      else if (c.load) TapeLoadAbort();
+      else TapeSaveAbort();
+      last = MessageBackgroundBuffer;
+    }
+    const std::string failed = c.load ? loadFailed : saveFailed;
+    switch (c.end) {
+      case FINISHED:
+        if (c.load) {
+          ASSERT_EQ(Reel[3].ClipCount, 1);
+          EXPECT_EQ(last, messageText(600, Clip[3][0]->AbbreviatedName));
+        } else {
+          EXPECT_EQ(last, messageText(594, source->AbbreviatedName));
+        }
+        break;
+      case DRIVE_FAILS:
+        EXPECT_EQ(last, c.load ? messageText(601, std::strerror(EISDIR)) : messageText(595, std::strerror(ENOSPC)));
+        break;
+      default:
+        EXPECT_NE(last.rfind(failed, 0), 0u) << last;
+        EXPECT_FALSE(last.empty()) << "the progress message stays";
+    }
+    EXPECT_EQ(ProcessChildren(), 0);
+    EXPECT_EQ(TapeCheckActive(), 0);
+    while (Reel[3].ClipCount) ClipDelete(3, int16_t(Reel[3].ClipCount - 1));
+  }
+  close(directory);
+  close(full);
 }
 
 // The clip a save reads or a load writes is busy until the idle check has seen the transfer
