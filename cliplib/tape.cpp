@@ -96,13 +96,19 @@ void closeFd(int32_t& fd) {
 // one remains, then the rest.
 template <typename Io>
 int moveBlocks(Io io, int32_t size, int32_t block) {
-  if (block <= 0 || size <= block) return io(0, size) == size ? 0 : 1;
+  // A call that moved fewer bytes set no error of its own: the record's end is an I/O error.
+  const auto whole = [&](int32_t at, int32_t n) {
+    const int32_t moved = io(at, n);
+    if (moved >= 0 && moved != n) errno = EIO;
+    return moved == n;
+  };
+  if (block <= 0 || size <= block) return whole(0, size) ? 0 : 1;
   int32_t at = 0;
   while (size - at > block) {
-    if (io(at, block) != block) return 1;
+    if (!whole(at, block)) return 1;
     at += block;
   }
-  return io(at, size - at) == size - at ? 0 : 1;
+  return whole(at, size - at) ? 0 : 1;
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ int TapeHeaderDecode(const uint8_t* bytes, size_t size, TapeHeader& h);
 // The record of a frame: its I/O size rounded up to a multiple of 1024 bytes.
 int32_t TapeRecordSize(int32_t ioSize);
 
-// One record in calls of at most blockSize bytes: 0, or 1 when a call moved fewer.
+// One record in calls of at most blockSize bytes: 0, or 1 when a call failed or moved fewer
+// (errno EIO).
 int TapeWriteBlocks(int fd, const uint8_t* buffer, int32_t size, int32_t blockSize);
 int TapeReadBlocks(int fd, uint8_t* buffer, int32_t size, int32_t blockSize);
 

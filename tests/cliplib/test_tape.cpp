@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <errno.h>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -196,14 +197,16 @@ TEST(TapeRecords, SizesRoundToKilobytesAndMoveInBlockCalls) {
     close(sv[0]);
     close(sv[1]);
   }
-  // A call that moves less than asked fails the record.
+  // A call that moves less than asked fails the record, with an error to report.
   int p[2];
   ASSERT_EQ(pipe(p), 0);
   uint8_t x[10] = {};
   ASSERT_EQ(write(p[1], x, 3), 3);
   close(p[1]);
   uint8_t in[10];
+  errno = 0;
   EXPECT_EQ(TapeReadBlocks(p[0], in, 10, 4), 1);
+  EXPECT_EQ(errno, EIO);
   close(p[0]);
 }
 
