@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <errno.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
