@@ -236,11 +236,22 @@ int32_t ActionLayerSave(FILE* file) {
 
 int32_t ActionLayerRead(FILE* file) { return ReadBlock(file); }
 
+// The block passed over word by word; a clip name is read whole, so that a name holding the
+// word "LayerEnd" does not end the block early.
 int32_t ActionLayerSkipRead(FILE* file) {
   if (!file || !ReadHeader(file)) return 0;
-  while (!ChGetToken(file, Keywords[KwLayerEnd]))
-    if (std::feof(file) || std::ferror(file)) return 0;
-  return 1;
+  char word[256];
+  for (;;) {
+    if (!ChGetString(file, word)) {
+      if (std::feof(file) || std::ferror(file)) return 0;
+      continue;  // a word longer than any keyword
+    }
+    if (std::strcmp(word, Keywords[KwLayerEnd]) == 0) return 1;
+    if (std::strcmp(word, Keywords[KwFrontClipName]) == 0 || std::strcmp(word, Keywords[KwMatteClipName]) == 0) {
+      char name[ActionLayerClipNameSize];
+      if (!ReadName(file, name)) return 0;
+    }
+  }
 }
 
 int32_t ActionLayerReadOld(const char* setupName) {

@@ -230,16 +230,20 @@ TEST_F(LayerFile, DamagedBlocksFailAndLeaveTheLayersAsTheyWere) {
   }
 }
 
+// Clip names holding the block's last keyword are passed over whole.
 TEST_F(LayerFile, SkippingPassesTheBlockAndChangesNothing) {
-  named(1, "a", "b");
-  const std::string text = Saved();
-  ActionLayerResetForRead(ActionLayers);
-  slot(1).CropMode = 1;
-  std::string next;
-  EXPECT_EQ(Read(text + "# camera channels\n", ActionLayerSkipRead, &next), 1);
-  EXPECT_EQ(next, "#");
-  EXPECT_EQ(slot(1).CropMode, 1);
-  EXPECT_STREQ(slot(1).Front.ClipName, "Untitled");
+  for (const char* front : {"a", "x LayerEnd y", "q\" LayerEnd"}) {
+    SCOPED_TRACE(front);
+    named(1, front, "LayerEnd");
+    const std::string text = Saved();
+    ActionLayerResetForRead(ActionLayers);
+    slot(1).CropMode = 1;
+    std::string next;
+    EXPECT_EQ(Read(text + "# camera channels\n", ActionLayerSkipRead, &next), 1);
+    EXPECT_EQ(next, "#");
+    EXPECT_EQ(slot(1).CropMode, 1);
+    EXPECT_STREQ(slot(1).Front.ClipName, "Untitled");
+  }
   EXPECT_EQ(Read("no block here\n", ActionLayerSkipRead), 0);
   EXPECT_EQ(Read("ActionLayerFileVersion 1.0\nCreationDate Mon\nLayer 1\n", ActionLayerSkipRead), 0);
 }
