@@ -8,8 +8,8 @@
 
 namespace {
 
-const char* const Keywords[] = {"Version", "Name", "Title", "Count", "Id", "Gain", "On",
-                                "Position", "Matrix", "Levels", "Mode", "UID", "End", nullptr};
+const char* const Keywords[] = {"Version", "Name", "Title", "Count", "Id", "Gain", "On", "Position",
+                                "Matrix", "Levels", "Mode", "UID", "Text", "End", nullptr};
 const ChFlagTableEntry Modes[] = {{0, "Off"}, {1, "Add"}, {2, "Multiply"}, {-1, "END_OF_TABLE"}};
 
 int handle(FILE* f, int index) {
@@ -29,6 +29,7 @@ int handle(FILE* f, int index) {
     case 9: return ChGetIntVector(f, 4, v) == 1 ? 0 : -1;
     case 10: return ChGetMix(f, &i, Modes) == 1 ? 0 : -1;
     case 11: return ChGetUID(f, &v[0], &v[1]) == 1 ? 0 : -1;
+    case 12: return ChGetEscapedString(f, text) == 1 ? 0 : -1;
     default: return 1;
   }
 }
