@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -330,20 +329,6 @@ TEST_F(ImageClips, CompressedAndWrappedFilesImportTheSamePixels) {
   EXPECT_EQ(std::string(UnCompress((dir + "/plain.sgi.Z").c_str())), CompressFileName);
 }
 
-// A pen that presses as its script says, then stays up: the confirmations wait on it.
-class AnsweringPen : public PointerTablet {
- public:
-  static inline std::deque<bool> script;
-  const char* name() const override { return "Answering pen"; }
-  int16_t maxPressure() override { return 1023; }
-  bool data(int16_t* x, int16_t* y, int16_t* pressure) override {
-    bool pressed = false;
-    if (!script.empty()) pressed = script.front(), script.pop_front();
-    *x = 10, *y = 10, *pressure = pressed ? 1000 : 0;
-    return true;
-  }
-};
-
 // The same sequence name in the image directory (1, 2) and in its folder "other" (50, 51,
 // 52): a sequence derived from a chosen file is the one beside that file, and a removal
 // confirmed or declined on the engine's Confirm item.
@@ -358,7 +343,7 @@ class SequenceDirectories : public ImageClips {
 
   static void SetUpTestSuite() {
     savedDevice = PointerDevice, savedOpen = PointerTabletOpen, savedNap = PointerNap;
-    PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> { return std::make_unique<AnsweringPen>(); };
+    PointerTabletOpen = [](const char*) -> std::unique_ptr<PointerTablet> { return std::make_unique<paint_test::AnsweringPen>(); };
     PointerDevice = -1;
     PointerNap = [](long) { return 0L; };
     PointerInit();
@@ -379,7 +364,7 @@ class SequenceDirectories : public ImageClips {
   void TearDown() override {
     // The rescan after a removal moves the process into the scratch folder.
     fs::current_path(cwd);
-    AnsweringPen::script.clear();
+    paint_test::AnsweringPen::script.clear();
     confirmItems.remove();
     ImageRemoveMode = 0;
     ImageClips::TearDown();
@@ -387,7 +372,7 @@ class SequenceDirectories : public ImageClips {
   // The next confirmation: accepted on the Confirm item, or declined by a press elsewhere.
   static void answer(bool accept) {
     pickAnswer = accept ? paint_test::MenuConfirmItems::ConfirmItem : paint_test::MenuConfirmItems::OtherItem;
-    AnsweringPen::script = {false, true};
+    paint_test::AnsweringPen::script = {false, true};
   }
   int32_t removeSequence(const std::string& chosen, bool accept) {
     ImageRemoveMode = 1;

@@ -51,19 +51,7 @@ inline void writeBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// A pen that presses as its script says, then stays up; the confirmations wait on it.
-class AnsweringPen : public PointerTablet {
- public:
-  static inline std::vector<bool> script;
-  const char* name() const override { return "Answering pen"; }
-  int16_t maxPressure() override { return 1023; }
-  bool data(int16_t* x, int16_t* y, int16_t* pressure) override {
-    bool pressed = false;
-    if (!script.empty()) pressed = script.front(), script.erase(script.begin());
-    *x = 10, *y = 10, *pressure = pressed ? 1000 : 0;
-    return true;
-  }
-};
+using paint_test::AnsweringPen;
 
 class LibraryFiles : public ::testing::Test {
  protected:

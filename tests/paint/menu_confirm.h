@@ -1,15 +1,31 @@
 // The menu engine for the tests of rows that ask for a confirmation: its drawing, logging and
 // waiting hooks do nothing, the pick comes from the test, and two items stand for the engine's
 // Confirm row and for any other item. A press answers on the confirm item or declines on the
-// other.
+// other; the answering pen gives the presses.
 #pragma once
 
 #include <cstring>
+#include <deque>
 
 #include "shell/menu.h"
 #include "shell/menu_dispatch.h"
+#include "shell/pointer.h"
 
 namespace paint_test {
+
+// A pen that presses as its script says, then stays up: the confirmations wait on it.
+class AnsweringPen : public PointerTablet {
+ public:
+  static inline std::deque<bool> script;
+  const char* name() const override { return "Answering pen"; }
+  int16_t maxPressure() override { return 1023; }
+  bool data(int16_t* x, int16_t* y, int16_t* pressure) override {
+    bool pressed = false;
+    if (!script.empty()) pressed = script.front(), script.pop_front();
+    *x = 10, *y = 10, *pressure = pressed ? 1000 : 0;
+    return true;
+  }
+};
 
 inline void QuietMenuDispatch(int16_t (*pick)()) {
   MenuDispatch.pick = pick;
