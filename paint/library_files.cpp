@@ -206,9 +206,11 @@ Box cropBox() {
   return b;
 }
 
-// A picture of w x h for writing, created for the user without following a link.
-IMAGE* createPicture(const char* path, uint32_t dim, int32_t w, int32_t h, uint32_t channels) {
-  const int fd = LibraryCreate(path);
+// A picture of w x h for writing into `file`, the replacement of the one at `path`. The
+// picture closes a descriptor of its own.
+IMAGE* createPicture(LibraryReplacement& file, const char* path, uint32_t dim, int32_t w, int32_t h,
+                     uint32_t channels) {
+  const int fd = file.fd() < 0 ? -1 : fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
   if (fd < 0) ErrorUnix("%s", path);
   IMAGE* image = fiopen(fd, "w", RLE(1), dim, uint32_t(w), uint32_t(h), channels);
   if (!image) {
@@ -222,10 +224,11 @@ IMAGE* createPicture(const char* path, uint32_t dim, int32_t w, int32_t h, uint3
   return image;
 }
 
-// The picture is written at the close: a full disk shows here.
-void closePicture(IMAGE* image, const char* path) {
+// The picture is written at the close: a full disk shows here. Then it takes the place of
+// the one at `path`.
+void closePicture(IMAGE* image, LibraryReplacement& file, const char* path) {
   MemoryFreeRGBA();
-  if (iclose(image) != 0) ErrorUnix("%s", path);
+  if (iclose(image) != 0 || !file.commit()) ErrorUnix("%s", path);
 }
 
 // The proxy of a saved picture: inside the crop box the picture (in mask mode 2 blended to the
@@ -382,7 +385,8 @@ void PaintSavePicture(char* name) {
   MessageDisplay(PaintMessagePictureSave, path);
   const bool masked = MaskMode == 2;
   const uint32_t channels = masked ? 4 : 3;
-  IMAGE* image = createPicture(path, masked ? 4 : 3, box.width(), box.height(), channels);
+  LibraryReplacement file(path);
+  IMAGE* image = createPicture(file, path, masked ? 4 : 3, box.width(), box.height(), channels);
   int16_t* rows[4] = {MemoryRedBuffer, MemoryGreenBuffer, MemoryBlueBuffer, MemoryAlphaBuffer};
   for (int32_t r = 0; r < box.height(); ++r) {
     for (int32_t x = 0; x < box.width(); ++x) {
@@ -392,7 +396,7 @@ void PaintSavePicture(char* name) {
     }
     for (uint32_t c = 0; c < channels; ++c) putrow(image, row(rows[c]), uint32_t(r), c);
   }
-  closePicture(image, path);
+  closePicture(image, file, path);
   savePictureProxy(path, box, masked);
   LibrarySetPermissions(path);
 }
@@ -403,12 +407,13 @@ void PaintSaveMask(char* name) {
   if (!LibraryCheckOverwrite(path)) return;
   MessageDisplay(PaintMessageMaskSave, path);
   if (IP_Buffer) IP_CopyChannel_Buffer(PaintMask, IP_Buffer, IP_RED, 7, 32, 24);
-  IMAGE* image = createPicture(path, 3, FrameWidth, FrameHeight, 3);
+  LibraryReplacement file(path);
+  IMAGE* image = createPicture(file, path, 3, FrameWidth, FrameHeight, 3);
   for (int32_t y = 0; y < FrameHeight; ++y) {
     for (int32_t x = 0; x < FrameWidth; ++x) MemoryRedBuffer[x] = pixel(PaintMask, x, y)[Red];
     for (uint32_t c = 0; c < 3; ++c) putrow(image, row(MemoryRedBuffer), uint32_t(y), c);
   }
-  closePicture(image, path);
+  closePicture(image, file, path);
   p_setResetFrameBufferCoord(1, 0, 0, 0, 0);
   if (IP_Buffer) LibrarySaveProxy(path, IP_Buffer);
   LibrarySetPermissions(path);
@@ -557,7 +562,8 @@ void PaintReadPaletteFile(const char* path) {
 }
 
 void PaintWritePaletteFile(const char* path) {
-  const int fd = LibraryCreate(path, false, LibraryPermissions);
+  LibraryReplacement file(path);
+  const int fd = file.fd();
   if (fd < 0) ErrorUnix("%s", path);
   std::vector<uint8_t> bytes(PaletteFileHeaderSize, 0);
   be::put16(bytes.data(), PaletteFileMagic);
@@ -568,14 +574,12 @@ void PaintWritePaletteFile(const char* path) {
     const ssize_t w = write(fd, bytes.data() + put, bytes.size() - put);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
-      const int e = w < 0 ? errno : ENOSPC;
-      close(fd);
-      errno = e;
+      if (w == 0) errno = ENOSPC;
       ErrorUnix("%s", path);
     }
     put += size_t(w);
   }
-  if (close(fd) != 0) ErrorUnix("%s", path);
+  if (!file.commit()) ErrorUnix("%s", path);
   p_makePaletteProxy(PaletteRight, PaletteLeft, PaletteBottom, PaletteTop, Palette, path);
   LibrarySetPermissions(path);
 }

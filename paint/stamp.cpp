@@ -1,5 +1,6 @@
 #include "paint/stamp.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -124,7 +125,11 @@ int32_t PaintReadStampImage(const char* path) {
 
 int32_t PaintWriteStampImage(const char* path) {
   if (!stamp || stampWidth <= 0 || stampHeight <= 0) return 0;
-  IMAGE* image = iopen(path, "w", RLE(1), 4, uint32_t(stampWidth), uint32_t(stampHeight), 4);
+  // The picture closes a descriptor of its own; the replacement puts the file in place.
+  LibraryReplacement file(path, 0644);
+  const int fd = file.fd() < 0 ? -1 : fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) ErrorUnix("%s", path);
+  IMAGE* image = fiopen(fd, "w", RLE(1), 4, uint32_t(stampWidth), uint32_t(stampHeight), 4);
   if (!image) ErrorUnix("%s", path);
   if (!workingRows(uint32_t(stampWidth))) {
     iclose(image);
@@ -140,7 +145,7 @@ int32_t PaintWriteStampImage(const char* path) {
   }
   MemoryFreeRGBA();
   // The picture is written at the close: a full disk shows here.
-  if (iclose(image) != 0) ErrorUnix("%s", path);
+  if (iclose(image) != 0 || !file.commit()) ErrorUnix("%s", path);
   if (!IP_Buffer ||
       !p_resizeImage(stamp, stampWidth, stampHeight, 4, IP_Buffer, FrameWidth, FrameHeight, FrameDepth))
     return 0;

@@ -12,6 +12,7 @@
 #include "platform/bytes/bigendian.h"
 #include "platform/image/image.h"
 #include "tests/paint/library_files_fixture.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/paint/picture_file.h"
 
 namespace {
@@ -393,6 +394,15 @@ TEST_F(CutSequences, DeclinedQuestionsChangeNoFile) {
   holdAlt(true);
   PaintSavePicture(kept);
   EXPECT_GT(fileBytes(path("kept.sgi")).size(), 512u);
+
+  // A save the disk cuts short keeps the picture it would have replaced.
+  const Bytes before = fileBytes(path("kept.sgi"));
+  holdAlt(true);
+  {
+    const FileSizeLimit limit(before.size() / 2);
+    EXPECT_NE(reported([&] { PaintSavePicture(kept); }).first, -1);
+  }
+  EXPECT_EQ(fileBytes(path("kept.sgi")), before);
 }
 
 // A name typed into another directory loads and removes the sequence there, the paste
