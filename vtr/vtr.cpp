@@ -337,9 +337,13 @@ VtrFunctionStruct* VtrCurrentDriver() {
   return r.defined == 1 ? r.driver : nullptr;
 }
 
+// A driver's error is reported with the deck's timecode type, the one text of theirs with a
+// value (193) names it; the others ignore it.
 void VtrCallFailed(int32_t result, unsigned flags) {
   if (flags & VtrCallRecover) VtrError();
-  if (flags & VtrCallReport) Error(result);
+  if (!(flags & VtrCallReport)) return;
+  const int32_t type = VtrCurrent >= 0 && VtrCurrent < VtrTotal ? Vtr[VtrCurrent].timeCodeType : -1;
+  Error(result, type >= 0 && type < VtrTimeCodeCount ? VtrTimeCodes[type] : "?");
 }
 
 int32_t VtrCheckReady() {

@@ -41,14 +41,15 @@ struct Slots {
   static inline std::vector<std::string> calls;
   static inline int failures = 0;
   static inline bool always = false;
+  static inline int32_t failure = 199;  // what a failing call returns
   static inline int32_t status = 0;
   static inline int32_t at[4] = {0, 0, 0, 0};
   static int32_t op(const std::string& name) {
     calls.push_back(name);
-    if (always) return 199;
+    if (always) return failure;
     if (failures > 0) {
       --failures;
-      return 199;
+      return failure;
     }
     return 0;
   }
@@ -132,6 +133,7 @@ class VtrTransportTest : public ::testing::Test {
     Slots::calls.clear();
     Slots::failures = 0;
     Slots::always = false;
+    Slots::failure = 199;
     Slots::status = 0;
     // The deck starts at 0:0:0:0: a cue test left it a frame short of its own target, and a
     // later cue to the start then waited for the deck for ever.
@@ -251,6 +253,16 @@ TEST_F(VtrTransportTest, EveryOperationFollowsItsRow) {
     VtrEditInProgress = 0;
     VtrOutputRetryNumeric.Value = 10;
   }
+}
+
+// A driver's refusal of the deck's timecode type is reported with the type's name.
+TEST_F(VtrTransportTest, ARefusedTimecodeTypeIsReportedByName) {
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+  Slots::always = true;
+  Slots::failure = 193;
+  Vtr[0].timeCodeType = 1;
+  EXPECT_EQ(ErrorOf([] { VtrSetTimeCodeType(); }), 193);
+  EXPECT_NE(std::string(ERROR_Buffer).find("LTC"), std::string::npos) << ERROR_Buffer;
 }
 
 TEST_F(VtrTransportTest, TheNoDeckRecordDoesNothing) {

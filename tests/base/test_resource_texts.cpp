@@ -1,0 +1,126 @@
+// The shipped message and error texts against the code that shows them: every number the
+// code passes as a literal has a text, and texts shown with values take the values given.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The texts of a resource file by number: "NAME = number /* 0: text */" lines.
+std::map<int, std::string> resourceTexts(const char* file) {
+  std::map<int, std::string> texts;
+  std::istringstream text(readText(fs::path(ZELKO_SOURCE_DIR) / "home/bin/res" / file));
+  static const std::regex line(R"(^\s*[A-Z0-9_]+\s*=\s*(\d+)\s*/\*\s*\d+:\s*(.*?)\s*\*/)");
+  std::smatch m;
+  for (std::string l; std::getline(text, l);)
+    if (std::regex_search(l, m, line)) texts[std::stoi(m[1])] = m[2];
+  return texts;
+}
+
+// The conversions of a printf text, one letter each ("%%" is none).
+std::string conversions(const std::string& text) {
+  std::string letters;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    size_t j = i + 1;
+    while (j < text.size() && std::strchr("-+ #0123456789.*lhz", text[j])) ++j;
+    if (j < text.size() && text[j] != '%') letters += text[j];
+    i = j;
+  }
+  return letters;
+}
+
+// Texts shown with values where the number is worked out at run time, which no scan of the
+// calls can check: the values each is given.
+TEST(ResourceTexts, TextsShownWithValuesTakeTheValuesGiven) {
+  const auto messages = resourceTexts("message.res"), errors = resourceTexts("error.res");
+  struct Case {
+    bool message;
+    int number;
+    const char* values;
+    const char* shownBy;
+  } cases[] = {
+      {true, 52, "dddd", "a deck capture through a frame transfer"},
+      {true, 53, "dddd", "a deck output through a frame transfer"},
+      {false, 193, "s", "a deck driver's timecode type refused, with the type's name"},
+      {false, 452, "", "the Action stabilizer row"},
+      {false, 453, "", "the Action stabilizer row"},
+      {false, 454, "", "the Action stabilizer row"},
+      {false, 458, "", "the Action back correction"},
+      {false, 460, "s", "an Action geometry import, with the path"},
+  };
+  for (const Case& c : cases) {
+    const auto& texts = c.message ? messages : errors;
+    const auto t = texts.find(c.number);
+    ASSERT_NE(t, texts.end()) << (c.message ? "message " : "error ") << c.number << ": " << c.shownBy;
+    EXPECT_EQ(conversions(t->second), c.values) << c.number << " \"" << t->second << "\"";
+  }
+}
+
+// Every literal number the program's sources pass to MessageDisplay, MessageBackground, Error
+// or ErrorFatal has a text of its own (0 stands for a text given with the call).
+TEST(ResourceTexts, EveryLiteralNumberTheCodeShowsHasItsText) {
+  const auto messages = resourceTexts("message.res"), errors = resourceTexts("error.res");
+  ASSERT_GT(messages.size(), 100u);
+  ASSERT_GT(errors.size(), 100u);
+  struct Callee {
+    std::string name;
+    bool message;
+    bool menuFirst;  // the number is the second argument
+  };
+  const Callee callees[] = {
+      {"MessageDisplay(", true, false}, {"MessageBackground(", true, true}, {"Error(", false, false},
+      {"ErrorFatal(", false, false}};
+  const auto identifier = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  size_t calls = 0;
+  for (const auto& top : fs::directory_iterator(ZELKO_SOURCE_DIR)) {
+    const std::string folder = top.path().filename().string();
+    if (!top.is_directory() || folder[0] == '.' || folder == "tests" || folder == "bench" ||
+        folder.rfind("build", 0) == 0 || folder == "home")
+      continue;
+    for (const auto& e : fs::recursive_directory_iterator(top.path())) {
+      const std::string ext = e.path().extension().string();
+      if (ext != ".cpp" && ext != ".h") continue;
+      const std::string text = readText(e.path());
+      for (const Callee& c : callees) {
+        for (size_t at = text.find(c.name); at != std::string::npos; at = text.find(c.name, at + 1)) {
+          if (at > 0 && identifier(text[at - 1])) continue;
+          size_t from = at + c.name.size();
+          if (c.menuFirst) {
+            const size_t comma = text.find_first_of(",)", from);
+            if (comma == std::string::npos || text[comma] != ',') continue;
+            from = comma + 1;
+          }
+          while (from < text.size() && text[from] == ' ') ++from;
+          size_t end = from;
+          while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+          if (end == from || (text[end] != ',' && text[end] != ')')) continue;
+          const int number = std::stoi(text.substr(from, end - from));
+          if (number == 0) continue;
+          ++calls;
+          const auto& texts = c.message ? messages : errors;
+          EXPECT_TRUE(texts.count(number)) << (c.message ? "message " : "error ") << number << " of "
+                                           << fs::relative(e.path(), ZELKO_SOURCE_DIR).string() << " has no text";
+        }
+      }
+    }
+  }
+  EXPECT_GT(calls, 300u) << "the scan found too few calls";
+}
+
+}  // namespace
