@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/library_path.h"
 #include "effects/filter.h"
@@ -459,6 +460,10 @@ int32_t p_renderGeometryStrokes(PaintStroke* list, float* x0, float* y0, float* 
   *x0 = 10000, *y0 = 10000, *x1 = -10000, *y1 = -10000;
   StrokeMediumRecord record;
   int32_t drawn = 0;
+  // The canvas a fill draws into, a frame of the pass's own: PaintUndoSave keeps the picture
+  // from before a tack, and the strokes drawn again beneath the fill work in PaintTmp2 and
+  // PaintFilterBuffer.
+  std::vector<uint8_t> fillCanvas;
   StrokeRun run;
   for (PaintStroke* s = list; s; s = s->next) {
     if (!p_strokeActive(s, selectedOnly)) continue;
@@ -474,8 +479,9 @@ int32_t p_renderGeometryStrokes(PaintStroke* list, float* x0, float* y0, float* 
       continue;
     }
     // A fill reads the image with the strokes before it drawn and writes the canvas as it was.
+    if (fillCanvas.empty()) fillCanvas.resize(size_t(FrameBufferSize));
     p_forgetZPlaneImage();
-    readCanvas(PaintUndoSave, SRC_AUTO);
+    readCanvas(fillCanvas.data(), SRC_AUTO);
     show(PaintDestination);
     paintWindowCurrent();
     record.medium = -1000;
@@ -484,8 +490,8 @@ int32_t p_renderGeometryStrokes(PaintStroke* list, float* x0, float* y0, float* 
       p_prepareStrokeMedium(b, mode, &record, bx0, by0, bx1, by1);
       p_paintDrawStroke(b, x0, y0, x1, y1, mode, PaintBackBuffer, PaintBackBuffer);
     }
-    p_paintDrawStroke(s, x0, y0, x1, y1, mode, PaintBackBuffer, PaintUndoSave);
-    show(PaintUndoSave);
+    p_paintDrawStroke(s, x0, y0, x1, y1, mode, PaintBackBuffer, fillCanvas.data());
+    show(fillCanvas.data());
     paintWindowCurrent();
   }
   p_backbufferActive();

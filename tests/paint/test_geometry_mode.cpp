@@ -1,9 +1,11 @@
 // Geometry mode: what entering, switching lists and leaving record and restore, the stroke
-// counters, the quarter tiles of a large frame, tacking selected or all strokes, and processing
-// an animated stroke into the frames of a 2048 x 1556 clip (whole frames and fields, to the
-// last frame or until a press), the moving rectangle found in the stored frames by ImageMagick.
+// counters, the quarter tiles of a large frame, tacking selected or all strokes and undoing a
+// tack, and processing an animated stroke into the frames of a 2048 x 1556 clip (whole frames
+// and fields, to the last frame or until a press), the moving rectangle found in the stored
+// frames by ImageMagick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,6 +22,7 @@
 #include "paint/stroke_channels.h"
 #include "paint/stroke_list.h"
 #include "paint/stroke_undo.h"
+#include "paint/undo.h"
 #include "paint/zoom.h"
 #include "shell/tile.h"
 #include "channels/channel.h"
@@ -33,6 +36,7 @@
 
 namespace {
 
+using frame_screen::Bytes;
 using geometry_test::GeometryScreen;
 using paint_test::Keep;
 using stroke_list_test::appendNew;
@@ -257,6 +261,105 @@ TEST_F(GeometryMode, TackingPaintsSelectedStrokesOrAllAndRemovesThem) {
     p_disposeAllStrokes(&geometry_, 0);
     paintGeometryMenu = 0;
   }
+}
+
+// Tacking and undoing over a picture of two greys, 40 left of column 32 and 200 right of it, so
+// that a fill seeded at (10, 20) floods the left half, and a mask ramp of reds. Both undo
+// copies start as the last change left them, equal to the picture and the mask: a tack that
+// draws the mask alone takes no copy of the picture, yet undo with Paint Both swaps it back.
+class TackUndo : public GeometryMode {
+ protected:
+  Keep<int32_t> kboth{PaintBoth}, kmode{MaskMode};
+  Bytes picture_, mask_;
+
+  void SetUp() override {
+    GeometryMode::SetUp();
+    const size_t n = size_t(FrameBufferSize);
+    picture_.assign(n, 0), mask_.assign(n, 0);
+    for (int32_t y = 0; y < FrameHeight; ++y)
+      for (int32_t x = 0; x < FrameWidth; ++x) {
+        const size_t i = pixel(x, y);
+        picture_[i] = 0xFF, picture_[i + 1] = picture_[i + 2] = picture_[i + 3] = x < 32 ? 40 : 200;
+        mask_[i + 1] = mask_[i + 2] = mask_[i + 3] = uint8_t((x * 3 + y * 2) % 200);
+      }
+    load();
+  }
+  // The picture, the mask and their undo copies as before the tack; no undo kept.
+  void load() {
+    std::copy(picture_.begin(), picture_.end(), PaintDestination);
+    std::copy(mask_.begin(), mask_.end(), PaintMask);
+    std::copy(picture_.begin(), picture_.end(), PaintUndoSave);
+    std::copy(mask_.begin(), mask_.end(), PaintUndoMaskSave);
+    p_clearUndoBuffer();
+    paintGeometryMenu = 1;
+    geometryUndoBufferValid = 0;
+  }
+  static size_t pixel(int32_t x, int32_t y) { return (size_t(y) * size_t(FrameWidth) + size_t(x)) * 4; }
+  PaintStroke* add(const char* name, int32_t type, std::vector<float> xy) {
+    PaintStroke* s = appendNew(&geometry_, name, type, std::move(xy));
+    s->start_frame = 1, s->end_frame = 100;
+    s->chMaskA->value = 100;
+    if (type == 3) {
+      s->fill_channel_select = 7;
+      ChSetValueClipping(s->chFillRange, 0, 0, 0);
+      ChSetValue(s->chFillRange, 10);
+      ChSetValue(s->chFillSoftness, 0);
+    }
+    paintStrokes = geometry_;
+    return s;
+  }
+  void expectRestored() const {
+    size_t picture = 0, mask = 0;
+    for (size_t i = 0; i < picture_.size(); ++i) picture += PaintDestination[i] != picture_[i];
+    for (size_t i = 0; i < mask_.size(); ++i) mask += PaintMask[i] != mask_[i];
+    EXPECT_EQ(picture, 0u) << "bytes of the picture that differ from the picture before the tack";
+    EXPECT_EQ(mask, 0u) << "bytes of the mask that differ from the mask before the tack";
+  }
+};
+
+TEST_F(TackUndo, UndoPutsBackThePictureAndTheMaskWithOrWithoutAFill) {
+  for (int32_t maskDraw : {0, 1})
+    for (int32_t both : {0, 1})
+      for (bool fill : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "mask draw " << maskDraw << ", paint both " << both << ", fill " << fill);
+        load();
+        add("box", 0, {40, 30, 50, 40});
+        if (fill) add("fill", 3, {10, 20});
+        paintGeometryAll = 1;
+        MaskMode = maskDraw, PaintBoth = both;
+        p_tackGeometry();
+        geometry_ = paintStrokes;
+        ASSERT_EQ(geometryUndoBufferValid, 1);
+        if (fill && (maskDraw == 1 || both == 1)) {
+          // The fill flooded the left half of the mask with one value.
+          const uint8_t seed = PaintMask[pixel(10, 20) + 3];
+          EXPECT_NE(seed, mask_[pixel(10, 20) + 3]);
+          int32_t other = 0;
+          for (int32_t y = 0; y < FrameHeight; ++y)
+            for (int32_t x = 0; x < 32; ++x) other += PaintMask[pixel(x, y) + 3] != seed;
+          EXPECT_EQ(other, 0) << "pixels of the flooded half of the mask another value";
+        }
+        PaintUndo();
+        expectRestored();
+        paintStrokes = nullptr;
+        p_disposeAllStrokes(&geometry_, 0);
+      }
+}
+
+// A redraw with the mask drawn and a fill in the list, after a tack of the picture, leaves the
+// picture's undo copy alone.
+TEST_F(TackUndo, AMaskRedrawWithAFillKeepsThePicturesUndoCopy) {
+  add("box", 0, {40, 30, 50, 40})->selected = 1;
+  add("fill", 3, {10, 20});
+  MaskMode = 0;
+  p_tackGeometry();
+  geometry_ = paintStrokes;
+  ASSERT_EQ(p_countStrokes(paintStrokes, 1), 1) << "the fill stays";
+  MaskMode = 1;
+  p_displayGeometry(3, 0, 0, 1);
+  MaskMode = 0;
+  PaintUndo();
+  expectRestored();
 }
 
 // The bounding box of the pixels that differ between two 24-bit frames.
