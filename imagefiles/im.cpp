@@ -154,9 +154,11 @@ int IM_WriteRect(const char* name, int32_t type, IM_Image* image, const IM_Rect*
   // The module makes its file through IM_CreateFile: it is written beside the picture it
   // replaces and put in its place only when the module reports the picture whole.
   PendingWrite write;
-  PendingWrite* const outer = std::exchange(Pending, &write);
+  struct Writing {
+    PendingWrite* outer;
+    ~Writing() { Pending = outer; }
+  } writing{std::exchange(Pending, &write)};
   const int code = IM_Formats[type].save(name, image, &r);
-  Pending = outer;
   const bool whole = code == 0 || code >= 18;
   if (whole && write.file && !write.file->commit()) return 11;
   return code;
