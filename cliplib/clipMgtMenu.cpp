@@ -1015,8 +1015,14 @@ void clipMgtRenameEntry(char* name) {
     free(lib.path);
     lib.path = nullptr;
     const std::string newPath = clipMgtLibraryPath();
-    // A file of that name that no library lists is never replaced.
-    if (renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) != 0 && errno != ENOENT) {
+    // A file of that name that no library lists is never replaced (by a link and an unlink
+    // where the file system cannot rename without replacing).
+    const auto moveWithoutReplacing = [](const char* from, const char* to) {
+      if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+      if (errno != EINVAL) return false;
+      return link(from, to) == 0 && unlink(from) == 0;
+    };
+    if (!moveWithoutReplacing(oldPath.c_str(), newPath.c_str()) && errno != ENOENT) {
       const int error = errno;
       // The library keeps its file and its name, in the table and in its catalogue.
       free(lib.name);
