@@ -281,11 +281,12 @@ ClipRecord* MoClip::allocateClip(short r, long frames, short p, int release) {
   CLIP_ASSERT(frames >= 0, "reqNbFrames >= 0", Source);
   CLIP_ASSERT(r >= 0 && r < REEL_MAX, "( newReelNo >= 0 ) && ( newReelNo < REEL_MAX )", Source);
   if (ClipRecord* rec = clipStructPtr) {
-    if (release) {
-      for (int32_t i = 0; i < rec->Frames; ++i) {
-        decFrameRef(rec->Frame[i].No);
-        rec->Frame[i].No = FrameBlack;
-      }
+    // Without release the entries kept hold their frames, but the entries cut off give theirs
+    // up: the record only ever lets go of its first Frames entries.
+    const int32_t kept = release ? 0 : int32_t(std::min<long>(frames, rec->Frames));
+    for (int32_t i = kept; i < rec->Frames; ++i) {
+      decFrameRef(rec->Frame[i].No);
+      rec->Frame[i].No = FrameBlack;
     }
     if (frames != rec->Frames && ModelNeighbours.ClipAllocateFrames)
       ModelNeighbours.ClipAllocateFrames(rec, int32_t(frames - rec->Frames));
@@ -337,11 +338,14 @@ void MoClip::checkCoordinates() {
 void MoClip::move(short r, short p) {
   if (!clipStructPtr) return;
   checkCoordinates();
-  if (reel == ReelHidden && r != ReelHidden) ref();
-  else if (reel != ReelHidden && r == ReelHidden) unrefNoDelete();
+  // The reference follows the record, so it changes only once the desktop has moved it: a
+  // move that fails (a full reel) leaves both as they were.
+  const short from = reel;
   if (ModelNeighbours.ClipDoMove) ModelNeighbours.ClipDoMove(reel, position, r, p);
   reel = r;
   position = destinationClip();
+  if (from == ReelHidden && r != ReelHidden) ref();
+  else if (from != ReelHidden && r == ReelHidden) unrefNoDelete();
 }
 
 void MoClip::center(long frame) {
