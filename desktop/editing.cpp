@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "desktop/softedit.h"
 #include "model/libclip.h"
@@ -84,10 +85,30 @@ void saveDesktop() { NeighbourCall(ShellNeighbours.clipMgtSaveDesktop); }
 
 MoClip* softOf(ClipStruct* rec) { return rec ? rec->SoftClip : nullptr; }
 
+// A transfer reading or writing a clip holds its record: an edit that takes the clip off the
+// desktop would free the record under it. Refused as deleting the clip is.
+void refuseBusy(const ClipStruct* rec) {
+  if (ReelClipIsBusy(rec)) Error(33);
+}
+void refuseBusy(MoClip* clip) {
+  if (clip) refuseBusy(softGetCoordinates(clip, nullptr, nullptr));
+}
+void refuseBusyReel(int16_t reel) {
+  for (int16_t c = 0; c < Reel[reel].ClipCount; ++c) refuseBusy(Clip[reel][c]);
+}
+
 // Renders a result and puts it after the clip at `position`; it becomes the destination clip.
 void place(MoClip* result, ComputeModes mode, int16_t reel, int16_t position) {
+  EditingHold held(result);
   softRender(result, mode);
   softMove(result, reel, position);
+}
+
+// A copy is laid out only when the duplication gave it no record.
+void placeCopy(MoClip* copy, int16_t reel, int16_t position) {
+  EditingHold held(copy);
+  if (!softGetCoordinates(copy, nullptr, nullptr)) softRender(copy, COMPUTE_LAYOUT);
+  softMove(copy, reel, position);
 }
 
 // A clip the menu made or picked leaves the desktop; off-desktop clips stay where they are.
@@ -100,6 +121,13 @@ void removeFromDesktop(MoClip* clip) {
 int32_t value(const int32_t* v, int32_t fallback = 0) { return v ? *v : fallback; }
 
 }  // namespace
+
+EditingHold::EditingHold(MoClip* clip) : clip_(clip) {
+  if (clip_) objRef(clip_);
+}
+EditingHold::~EditingHold() {
+  if (clip_) objUnref(clip_);
+}
 
 // ---- Rules ---------------------------------------------------------------------------
 
@@ -160,7 +188,9 @@ EditingDissolvePlan EditingDissolvePlanFor(int32_t type, int32_t syntax, int32_t
 }
 
 int32_t EditingRepeatLength(int32_t mode, int32_t count, int32_t repeats) {
-  return mode == 0 ? repeats : count * repeats;
+  const int64_t total = mode == 0 ? repeats : int64_t(count) * repeats;
+  if (total > INT32_MAX) Error(323);
+  return int32_t(total);
 }
 
 int32_t EditingRepeatSource(int32_t mode, int32_t k, int32_t count, int32_t repeats, int32_t frontFrame) {
@@ -317,6 +347,8 @@ void EditingDoInsertReplace(int32_t syntax, ClipStruct* source, ClipStruct* dest
   MoClip* src = softOf(source);
   MoClip* dst = softOf(destination);
   if (!src || !dst) return;
+  refuseBusy(destination);
+  if (syntax == 0 && src != dst) refuseBusy(source);
   const EditingPoints p = EditingCompletePoints(syntax, picked, source->Frames, InsertReplace == 0);
   busy();
   saveDesktop();
@@ -325,9 +357,7 @@ void EditingDoInsertReplace(int32_t syntax, ClipStruct* source, ClipStruct* dest
     normal();
     return;
   }
-  objRef(result);
   place(result, COMPUTE_LAYOUT, reel, position);
-  objUnref(result);
   SoftClipRemoveFromDesktop(dst);
   if (syntax == 0 && src != dst) removeFromDesktop(src);
   normal();
@@ -374,22 +404,30 @@ void EditingInsertReplace() {
 
 // ---- Splice and swap shot ------------------------------------------------------------
 
+void EditingDoSplice() {
+  MoClip* front = softOf(FrontClipPtr);
+  MoClip* back = softOf(BackClipPtr);
+  if (!front || !back) return;
+  if (SpliceMode == 1) {
+    refuseBusy(FrontClipPtr);
+    refuseBusy(BackClipPtr);
+  }
+  saveDesktop();
+  const int16_t reel = DestinationReel, position = DestinationClip;
+  MoClip* result = montageSplice(front, 0, FrontFrame, back, BackFrame, BackClipPtr->Frames - 1);
+  if (!result) return;
+  place(result, COMPUTE_LAYOUT, reel, position);
+  if (SpliceMode == 1) {
+    SoftClipRemoveFromDesktop(front);
+    if (back != front) SoftClipRemoveFromDesktop(back);
+  }
+  softCenter(result, FrontFrame + 1);
+}
+
 void EditingSplice() {
   for (;;) {
     if (!ClipSelect(RoleFront | RoleBack | RoleDestination, 2)) return;
-    MoClip* front = softOf(FrontClipPtr);
-    MoClip* back = softOf(BackClipPtr);
-    if (!front || !back) continue;
-    saveDesktop();
-    const int16_t reel = DestinationReel, position = DestinationClip;
-    MoClip* result = montageSplice(front, 0, FrontFrame, back, BackFrame, BackClipPtr->Frames - 1);
-    if (!result) continue;
-    place(result, COMPUTE_LAYOUT, reel, position);
-    if (SpliceMode == 1) {
-      SoftClipRemoveFromDesktop(front);
-      if (back != front) SoftClipRemoveFromDesktop(back);
-    }
-    softCenter(result, FrontFrame + 1);
+    EditingDoSplice();
   }
 }
 
@@ -420,24 +458,27 @@ MoClip* EditingSwapShotBuild(MoClip* destination, long destinationFrame, int des
   return result;
 }
 
+void EditingDoSwapShot() {
+  refuseBusy(MatteClipPtr);
+  busy();
+  saveDesktop();
+  MoClip* matte = softOf(MatteClipPtr);
+  const int16_t reel = MatteReel, position = MatteClip;
+  MoClip* result = EditingSwapShotBuild(matte, MatteFrame, SwapSyntax, softOf(FrontClipPtr), FrontFrame, SwapSyntax);
+  if (!result) {
+    normal();
+    Error(514);
+  }
+  place(result, ComputeModes(GlobalComputeMode), reel, position);
+  SoftClipRemoveFromDesktop(matte);
+  normal();
+}
+
 void EditingSwapShot() {
   for (;;) {
     if (!ClipSelect(RoleFront, 8)) return;
     if (!ClipSelect(RoleMatte, 11)) return;
-    busy();
-    saveDesktop();
-    MoClip* matte = softOf(MatteClipPtr);
-    const int16_t reel = MatteReel, position = MatteClip;
-    MoClip* result = EditingSwapShotBuild(matte, MatteFrame, SwapSyntax, softOf(FrontClipPtr), FrontFrame, SwapSyntax);
-    if (!result) {
-      normal();
-      Error(514);
-    }
-    objRef(result);
-    place(result, ComputeModes(GlobalComputeMode), reel, position);
-    objUnref(result);
-    SoftClipRemoveFromDesktop(matte);
-    normal();
+    EditingDoSwapShot();
   }
 }
 
@@ -521,11 +562,14 @@ void EditingDissolve() {
 
 MoClip* EditingDissolveCreate(DissolveParamsStruct* r) {
   if (!r || !r->OutClip || !r->InClip) return nullptr;
+  if (DissolveMode == 1) {
+    refuseBusy(r->OutClip);
+    refuseBusy(r->InClip);
+  }
   MoClip* result = montageDissolve(r->OutClip, r->OutFirst, r->OutFrame, r->InClip, r->InFrame, r->InLast, r->Length,
                                    r->Type, r->Mode, r->Curve);
   if (!result) return nullptr;
-  softRender(result, ComputeModes(GlobalComputeMode));
-  softMove(result, r->Reel, DissolveDestinationClip);
+  place(result, ComputeModes(GlobalComputeMode), r->Reel, DissolveDestinationClip);
   if (DissolveMode == 1) {
     removeFromDesktop(r->OutClip);
     if (r->InClip != r->OutClip) removeFromDesktop(r->InClip);
@@ -550,55 +594,67 @@ void nameEmptyReel(int16_t destination, int16_t front) {
 
 }  // namespace
 
+// The picked position is read before a copy is made: a copy's record is made on the holding
+// reel, and that moves the destination clip index there.
+void EditingDoCopy() {
+  MoClip* front = softOf(FrontClipPtr);
+  if (!front) return;
+  switch (CopyMode) {
+    case 0:
+      if (softOf(BackClipPtr)) copyAudio(front, softOf(BackClipPtr));
+      break;
+    case 1: {
+      const ClipFrame entry = FrontClipPtr->Frame[FrontFrame];
+      ClipStruct* rec = ReelAllocateClip(DestinationReel, 1, DestinationClip);
+      rec->Frame[0] = entry;
+      clipstore::incFrameRef(entry.No);
+      ReelCenterClip(DestinationReel, DestinationClip, 0);
+      break;
+    }
+    case 2: {
+      const int16_t to = DestinationReel, after = DestinationClip;
+      MoClip* copy = softDup(front, 1);
+      placeCopy(copy, to, after);
+      softCenter(copy, 0);
+      break;
+    }
+    default: {
+      const int16_t from = FrontReel, to = DestinationReel;
+      short after = DestinationClip;
+      nameEmptyReel(to, from);
+      // The reel's clips are taken before any copy lands: a copy onto the same reel goes in
+      // among them. Each copy goes after the one before it.
+      std::vector<MoClip*> clips;
+      for (int16_t c = 0; c < Reel[from].ClipCount; ++c)
+        if (MoClip* clip = softOf(Clip[from][c])) clips.push_back(clip);
+      MoClip* last = nullptr;
+      for (MoClip* clip : clips) {
+        last = softDup(clip, 1);
+        placeCopy(last, to, after);
+        short reel = to;
+        softGetCoordinates(last, &reel, &after);
+      }
+      if (last) softCenter(last, 0);
+      break;
+    }
+  }
+}
+
 void EditingCopy() {
   for (;;) {
     if (!ClipSelect(RoleFront, 8)) return;
-    MoClip* front = softOf(FrontClipPtr);
-    if (!front) continue;
-    switch (CopyMode) {
-      case 0:
-        if (!ClipSelect(RoleBack, 7)) return;
-        if (BackClipPtr == FrontClipPtr) {
-          ClipSelect(0, 2);
-          normal();
-          return;
-        }
-        if (softOf(BackClipPtr)) copyAudio(front, softOf(BackClipPtr));
-        break;
-      case 1: {
-        if (!ClipSelect(RoleDestination, 5)) return;
-        const ClipFrame entry = FrontClipPtr->Frame[FrontFrame];
-        ClipStruct* rec = ReelAllocateClip(DestinationReel, 1, DestinationClip);
-        rec->Frame[0] = entry;
-        clipstore::incFrameRef(entry.No);
-        ReelCenterClip(DestinationReel, DestinationClip, 0);
-        break;
-      }
-      case 2: {
-        if (!ClipSelect(RoleDestination, 5)) return;
-        MoClip* copy = softDup(front, 1);
-        if (!softGetCoordinates(copy, nullptr, nullptr)) softRender(copy, COMPUTE_LAYOUT);
-        softMove(copy, DestinationReel, DestinationClip);
-        softCenter(copy, 0);
-        break;
-      }
-      default: {
-        if (!ClipSelect(RoleDestination, 5)) return;
-        const int16_t from = FrontReel, to = DestinationReel;
-        nameEmptyReel(to, from);
-        const int16_t count = Reel[from].ClipCount;
-        MoClip* last = nullptr;
-        for (int16_t c = 0; c < count; ++c) {
-          MoClip* clip = softOf(Clip[from][c]);
-          if (!clip) continue;
-          last = softDup(clip, 1);
-          if (!softGetCoordinates(last, nullptr, nullptr)) softRender(last, COMPUTE_LAYOUT);
-          softMove(last, to, DestinationClip);
-        }
-        if (last) softCenter(last, 0);
-        break;
+    if (!softOf(FrontClipPtr)) continue;
+    if (CopyMode != 0) {
+      if (!ClipSelect(RoleDestination, 5)) return;
+    } else {
+      if (!ClipSelect(RoleBack, 7)) return;
+      if (BackClipPtr == FrontClipPtr) {
+        ClipSelect(0, 2);
+        normal();
+        return;
       }
     }
+    EditingDoCopy();
   }
 }
 
@@ -649,8 +705,12 @@ void EditingRemoveFrame(MoClip* clip, int16_t reel, int16_t position, int32_t fr
   }
 }
 
-void EditingMoveClip() {
-  if (!ClipSelect(RoleDestination, 5)) return;
+namespace {
+
+// A Front clip of fewer than 2 frames moves whole.
+int32_t moveMode() { return MoveMode == 1 && FrontClipPtr && FrontClipPtr->Frames < 2 ? 2 : MoveMode; }
+
+void moveClip() {
   MoClip* front = softOf(FrontClipPtr);
   if (!front) return;
   const int16_t fromReel = FrontReel, fromClip = FrontClip;
@@ -659,53 +719,77 @@ void EditingMoveClip() {
   ReelCenterClip(DestinationReel, DestinationClip, 0);
 }
 
+}  // namespace
+
+void EditingMoveClip() {
+  if (!ClipSelect(RoleDestination, 5)) return;
+  moveClip();
+}
+
+void EditingDoMove() {
+  MoClip* front = softOf(FrontClipPtr);
+  if (!front) return;
+  switch (moveMode()) {
+    case 0: {
+      MoClip* back = softOf(BackClipPtr);
+      if (back && getSoftAudioClip(front)) {
+        setSoftAudioClip(back, nullptr, nullptr, 0, 0);
+        copyAudio(front, back);
+        setSoftAudioClip(front, nullptr, nullptr, 0, 0);
+      }
+      break;
+    }
+    case 1: {
+      refuseBusy(FrontClipPtr);
+      // The picked position is read before the extract, whose record on the holding reel
+      // moves the destination clip index there.
+      const int16_t reel = FrontReel, position = FrontClip, to = DestinationReel, after = DestinationClip;
+      const int32_t frame = FrontFrame;
+      if (MoClip* one = softExtract(front, frame, frame)) {
+        place(one, COMPUTE_LAYOUT, to, after);
+        softCenter(one, 0);
+      }
+      short r = reel, p = position;
+      softGetCoordinates(front, &r, &p);
+      EditingRemoveFrame(front, r, p, frame);
+      SoftClipRemoveFromDesktop(front);
+      break;
+    }
+    case 2: moveClip(); break;
+    default: {
+      const int16_t from = FrontReel, to = DestinationReel;
+      // The holding and soft-edit reels' clips hold no desktop reference of their own (an Alt
+      // pick can put the Front role there): only desktop reels move.
+      if (from >= ReelDesktopCount || to >= ReelDesktopCount) Error(27, "CAN'T MOVE THIS REEL");
+      if (from == to) break;
+      nameEmptyReel(to, from);
+      // Each clip goes after the one moved before it.
+      int16_t position = DestinationClip;
+      for (int16_t n = Reel[from].ClipCount; n > 0 && Reel[from].ClipCount > 0; --n) {
+        if (MoClip* clip = softOf(Clip[from][0])) softMove(clip, to, position);
+        else ClipDoMove(from, 0, to, position);
+        position = DestinationClip;
+      }
+      ReelCenterClip(to, position, 0);
+      break;
+    }
+  }
+}
+
 void EditingMove() {
   for (;;) {
     if (!ClipSelect(RoleFront, 8)) return;
-    MoClip* front = softOf(FrontClipPtr);
-    if (!front) continue;
-    int32_t mode = MoveMode;
-    if (mode == 1 && FrontClipPtr->Frames < 2) mode = 2;
-    switch (mode) {
-      case 0: {
+    if (!softOf(FrontClipPtr)) continue;
+    switch (moveMode()) {
+      case 0:
         if (!ClipSelect(RoleBack, 7)) return;
-        MoClip* back = softOf(BackClipPtr);
-        if (back && getSoftAudioClip(front)) {
-          setSoftAudioClip(back, nullptr, nullptr, 0, 0);
-          copyAudio(front, back);
-          setSoftAudioClip(front, nullptr, nullptr, 0, 0);
-        }
         break;
-      }
-      case 1: {
-        const int16_t reel = FrontReel, position = FrontClip;
-        const int32_t frame = FrontFrame;
+      case 2: EditingMoveClip(); continue;
+      default:
         if (!ClipSelect(RoleDestination, 5)) return;
-        if (MoClip* one = softExtract(front, frame, frame)) {
-          place(one, COMPUTE_LAYOUT, DestinationReel, DestinationClip);
-          softCenter(one, 0);
-        }
-        short r = reel, p = position;
-        softGetCoordinates(front, &r, &p);
-        EditingRemoveFrame(front, r, p, frame);
-        SoftClipRemoveFromDesktop(front);
         break;
-      }
-      case 2: EditingMoveClip(); break;
-      default: {
-        if (!ClipSelect(RoleDestination, 5)) return;
-        const int16_t from = FrontReel, to = DestinationReel;
-        if (from == to) break;
-        nameEmptyReel(to, from);
-        int16_t position = DestinationClip;
-        for (int16_t n = Reel[from].ClipCount; n > 0 && Reel[from].ClipCount > 0; --n) {
-          ClipDoMove(from, 0, to, position);
-          ++position;
-        }
-        ReelCenterClip(to, int16_t(position), 0);
-        break;
-      }
     }
+    EditingDoMove();
   }
 }
 
@@ -788,26 +872,34 @@ void renderAt(MoClip* montage, long frame, const MoTransition** lastTrx, MoClip*
 
 }  // namespace
 
+// A committed clip may be replaced: every clip a commit would touch is checked first.
+void EditingDoCommit() {
+  const int16_t reel = FrontReel;
+  switch (CommitMode) {
+    case 0:
+      refuseBusy(FrontClipPtr);
+      commit(reel, FrontClip);
+      ReelUpdate(reel);
+      break;
+    case 1:
+      refuseBusyReel(reel);
+      for (int16_t c = 0; c < Reel[reel].ClipCount; ++c) commit(reel, c);
+      ReelUpdate(reel);
+      break;
+    default:
+      for (int16_t r = 0; r < ReelDesktopCount; ++r) refuseBusyReel(r);
+      if (!EditingInteraction.Confirm()) break;
+      for (int16_t r = 0; r < ReelDesktopCount; ++r)
+        for (int16_t c = 0; c < Reel[r].ClipCount; ++c) commit(r, c);
+      ReelReDraw = 1;
+      break;
+  }
+}
+
 void EditingCommit() {
   for (;;) {
     if (!ClipSelect(RoleFront, 6)) return;
-    const int16_t reel = FrontReel;
-    switch (CommitMode) {
-      case 0:
-        commit(reel, FrontClip);
-        ReelUpdate(reel);
-        break;
-      case 1:
-        for (int16_t c = 0; c < Reel[reel].ClipCount; ++c) commit(reel, c);
-        ReelUpdate(reel);
-        break;
-      default:
-        if (!EditingInteraction.Confirm()) break;
-        for (int16_t r = 0; r < ReelDesktopCount; ++r)
-          for (int16_t c = 0; c < Reel[r].ClipCount; ++c) commit(r, c);
-        ReelReDraw = 1;
-        break;
-    }
+    EditingDoCommit();
   }
 }
 

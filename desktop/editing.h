@@ -97,7 +97,21 @@ EditingDissolvePlan EditingDissolvePlanFor(int32_t crossFadeType, int32_t syntax
 
 // The entry order of a repeat: source entry of result entry k (mode 0: the Front frame).
 int32_t EditingRepeatSource(int32_t mode, int32_t k, int32_t count, int32_t repeats, int32_t frontFrame);
+// The entries of a repeat; error 323 when they are more than a record holds.
 int32_t EditingRepeatLength(int32_t mode, int32_t count, int32_t repeats);
+
+// One reference held on a clip for the length of a scope: a result that an error leaves off
+// the desktop goes when the error unwinds, and lets go of its inputs and their frames.
+class EditingHold {
+ public:
+  explicit EditingHold(MoClip* clip);
+  ~EditingHold();
+  EditingHold(const EditingHold&) = delete;
+  EditingHold& operator=(const EditingHold&) = delete;
+
+ private:
+  MoClip* clip_;
+};
 
 // ---- Actions -------------------------------------------------------------------------
 void EditingMatchFrame();
@@ -136,8 +150,16 @@ struct EditingHooks {
 extern EditingHooks EditingInteraction;
 
 // One pass of an action on the roles already picked; the actions above loop over these.
+// Those that take an input off the desktop (the clip a frame moves out of, a swap-shot matte,
+// an insert destination, the sources a splice or dissolve removes, a committed clip) raise
+// error 33 before they build anything when a transfer still reads or writes its record.
 void EditingDoCut();
 void EditingDoInsertReplace(int32_t syntax, ClipStruct* source, ClipStruct* destination, int16_t destinationReel,
                             int16_t destinationPosition, EditingPoints picked);
+void EditingDoSplice();
+void EditingDoSwapShot();
+void EditingDoCopy();
 void EditingDoRepeat();
+void EditingDoMove();
 void EditingDoDelete();
+void EditingDoCommit();

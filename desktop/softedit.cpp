@@ -108,8 +108,8 @@ void clearLists() {
 
 // The working montage goes to the end of reel 19 and becomes the viewed record.
 void placeWorking(MoClip* montage) {
-  SoftEditMontage = montage;
   softMove(montage, SoftEditReel, -1);
+  SoftEditMontage = montage;
   SoftEditClip = softGetCoordinates(montage, nullptr, nullptr);
 }
 
@@ -228,19 +228,19 @@ void SoftEditMenuInit() {
 void SoftEditLoadReel() {
   ClipStruct* edited = editedRecord();
   if (SoftEditLoaded || !edited || !edited->SoftClip) return;
+  // Leaving puts the working montage in the edited clip's place, which a transfer still
+  // reading or writing the clip forbids.
+  if (ReelClipIsBusy(edited)) Error(33);
   busy();
   allocateLists();
   SoftEditPreviousTrx = -1;
   while (Reel[SoftEditReel].ClipCount) ClipDelete(SoftEditReel, int16_t(Reel[SoftEditReel].ClipCount - 1));
   MoClip* soft = edited->SoftClip;
-  MoClip* montage;
-  if (!objIsA(soft, MontageClass)) {
-    montage = montageView(soft, 0, softGetLength(soft) - 1);
+  const bool fromMontage = objIsA(soft, MontageClass);
+  MoClip* montage = fromMontage ? softDup(soft, 1) : montageView(soft, 0, softGetLength(soft) - 1);
+  EditingHold held(montage);
+  if (!fromMontage || !softGetCoordinates(montage, nullptr, nullptr))
     softRender(montage, ComputeModes(GlobalComputeMode));
-  } else {
-    montage = softDup(soft, 1);
-    if (!softGetCoordinates(montage, nullptr, nullptr)) softRender(montage, ComputeModes(GlobalComputeMode));
-  }
   placeWorking(montage);
   objRef(montage);
   SoftEditOriginalCopy = referencedDup(montage);
@@ -265,9 +265,12 @@ void SoftEditCommitMontage() {
   const int32_t frame = currentFrame();
   if (SoftEditMontage) {
     softMove(SoftEditMontage, OriginalReel, OriginalClip);
+    // A clip a transfer still reads or writes stays, with the montage after it.
     ClipStruct* edited = editedRecord();
-    if (edited && edited->SoftClip) SoftClipRemoveFromDesktop(edited->SoftClip);
-    else if (edited) ClipDelete(OriginalReel, OriginalClip);
+    if (edited && !ReelClipIsBusy(edited)) {
+      if (edited->SoftClip) SoftClipRemoveFromDesktop(edited->SoftClip);
+      else ClipDelete(OriginalReel, OriginalClip);
+    }
   }
   releaseClip(SoftEditMontage);
   releaseClip(SoftEditOriginalCopy);
@@ -438,9 +441,13 @@ void SoftEditReset() {
   if (!SoftEditOriginalCopy) return;
   busy();
   dropWorking();
-  MoClip* fresh = referencedDup(SoftEditOriginalCopy);
+  // The soft edit's own reference is taken once the copy is placed: an error while it renders
+  // lets it go.
+  MoClip* fresh = softDup(SoftEditOriginalCopy, 1);
+  EditingHold held(fresh);
   softRender(fresh, ComputeModes(GlobalComputeMode));
   placeWorking(fresh);
+  objRef(fresh);
   SoftEditCentreReel(OriginalFrame);
   releaseClip(SoftEditBackup);
   lastFrame = OriginalFrame;

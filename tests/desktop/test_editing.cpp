@@ -1,8 +1,12 @@
 // The Editing menu's rules as tables, and its actions on picked roles over the clip model.
+#include <climits>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "desktop/editing.h"
+#include "desktop/softedit.h"
 #include "desktop_fixture.h"
 #include "edit_fixture.h"
 
@@ -99,6 +103,22 @@ TEST(EditingRules, RepeatOrders) {
   EXPECT_EQ(order(2), "aaabbb");
 }
 
+TEST(EditingRules, RepeatLengthPastARecordIsRefused) {
+  struct Case {
+    int32_t mode, count, repeats;
+    int64_t want;  // -1: error 323
+  } cases[] = {
+      {1, 2147483, 1000, 2147483000}, {2, 2147483, 1000, 2147483000}, {1, 2147484, 1000, -1},
+      {2, 2147484, 1000, -1},         {1, INT32_MAX, 2, -1},          {0, 2147484, 1000, 1000},
+  };
+  for (const Case& k : cases) {
+    int32_t got = 0;
+    const int32_t error = ErrorOf([&] { got = EditingRepeatLength(k.mode, k.count, k.repeats); });
+    if (k.want < 0) EXPECT_EQ(error, 323) << k.mode << " " << k.count << " " << k.repeats;
+    else EXPECT_EQ(got, k.want) << k.mode << " " << k.count << " " << k.repeats;
+  }
+}
+
 class EditingTest : public EditFixture {
  protected:
   static inline int erased = 0;
@@ -122,6 +142,27 @@ class EditingTest : public EditFixture {
     std::string s;
     for (int32_t i = 0; i < rec->Frames; ++i) s += (i ? " " : "") + name(rec->Frame[i].No);
     return s;
+  }
+  // Every clip of a reel by its frames, each followed by "|".
+  static std::string reelOrder(int16_t reel) {
+    std::string s;
+    for (int16_t c = 0; c < Reel[reel].ClipCount; ++c) s += reelFrames(reel, c) + "|";
+    return s;
+  }
+  static void clearDesktop() {
+    for (int16_t r = 0; r < ReelCount; ++r)
+      while (r != ReelHidden && Reel[r].ClipCount) SoftClipRemoveFromDesktop(Clip[r][Reel[r].ClipCount - 1]->SoftClip);
+    DesktopFixture::resetRoles();
+  }
+  static std::vector<int32_t> frameCounts() {
+    std::vector<int32_t> v;
+    for (int32_t f = 10; f < Frames; ++f) v.push_back(map->getRef(f));
+    return v;
+  }
+  static std::vector<int16_t> clipCounts() {
+    std::vector<int16_t> v;
+    for (const ReelRecord& r : Reel) v.push_back(r.ClipCount);
+    return v;
   }
   struct DesktopFixture : ::DesktopFixture {
     using ::DesktopFixture::resetRoles;
@@ -223,6 +264,242 @@ TEST_F(EditingTest, DissolveCreatePlacesTheMontage) {
   EXPECT_EQ(Clip[1][0]->SoftClip, m);
   EXPECT_EQ(reelFrames(1, 0), "A0 A1 A2 A3 A4 T T T B5 B6 B7 B8 B9");
   a->unref(), b->unref();
+}
+
+// A transfer still reading or writing a clip's record: every edit that would take the clip
+// off the desktop refuses before it builds anything.
+TEST_F(EditingTest, EditsThatTakeABusyClipOffTheDesktopAreRefused) {
+  EditingInteraction.Confirm = [] { return int32_t(1); };
+  auto matte = [](int16_t reel, int16_t clip, int32_t frame) {
+    MatteReel = reel, MatteClip = clip, MatteFrame = frame, MatteClipPtr = Clip[reel][clip];
+  };
+  auto back = [](int16_t reel, int16_t clip, int32_t frame) {
+    BackReel = reel, BackClip = clip, BackFrame = frame, BackClipPtr = Clip[reel][clip];
+  };
+  auto toReel2 = [] { DestinationReel = 2, DestinationClip = -1; };
+  auto dissolve = [] {
+    DissolveMode = 1;
+    DissolveDestinationClip = -1;
+    DissolveParamsStruct r{Clip[0][0]->SoftClip, 0, 3, Clip[0][1]->SoftClip, 1, 4, 2, DISSOLVE_BLEND,
+                           RENDER_FRAMES, 0, 2, nullptr, 0};
+    EditingDissolveCreate(&r);
+  };
+  // Reel 0 holds A and B of five frames, reel 1 a splice of them; `busy` is reel and clip.
+  struct Case {
+    const char* what;
+    int16_t busyReel, busyClip;
+    std::function<void()> act;
+  } cases[] = {
+      {"move frame 0", 0, 0, [&] { MoveMode = 1, front(0, 0, 0), toReel2(), EditingDoMove(); }},
+      {"move the last frame", 0, 0, [&] { MoveMode = 1, front(0, 0, 4), toReel2(), EditingDoMove(); }},
+      {"move a middle frame", 0, 0, [&] { MoveMode = 1, front(0, 0, 2), toReel2(), EditingDoMove(); }},
+      {"swap shot over the matte", 0, 0, [&] { front(0, 1, 0), matte(0, 0, 0), EditingDoSwapShot(); }},
+      {"insert into the destination", 0, 0,
+       [] { EditingDoInsertReplace(1, Clip[0][1], Clip[0][0], 0, 0, {0, 1, 2, 0}); }},
+      {"insert the whole source", 0, 0, [] { EditingDoInsertReplace(0, Clip[0][0], Clip[0][1], 0, 1, {0, 0, 2, 0}); }},
+      {"splice taking the front off", 0, 0,
+       [&] { SpliceMode = 1, front(0, 0, 1), back(0, 1, 2), toReel2(), EditingDoSplice(); }},
+      {"splice taking the back off", 0, 1,
+       [&] { SpliceMode = 1, front(0, 0, 1), back(0, 1, 2), toReel2(), EditingDoSplice(); }},
+      {"dissolve taking the outgoing clip off", 0, 0, dissolve},
+      {"dissolve taking the incoming clip off", 0, 1, dissolve},
+      {"commit the clip", 1, 0, [&] { CommitMode = 0, front(1, 0, 0), EditingDoCommit(); }},
+      {"commit the reel", 1, 0, [&] { CommitMode = 1, front(1, 0, 0), EditingDoCommit(); }},
+      {"commit the desktop", 1, 0, [&] { CommitMode = 2, front(0, 0, 0), EditingDoCommit(); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    MoVSource* a = source('A', 5);
+    MoVSource* b = source('B', 5);
+    softMove(a, 0, -1);
+    softMove(b, 0, -1);
+    MoClip* splice = montageSplice(a, 0, 1, b, 2, 4);
+    softRender(splice, COMPUTE_LAYOUT);
+    softMove(splice, 1, -1);
+    ClipStruct* busy = Clip[k.busyReel][k.busyClip];
+    ReelClipSetBusy(busy, true);
+    const std::vector<int32_t> frames = frameCounts();
+    const std::vector<int16_t> clips = clipCounts();
+    EXPECT_EQ(ErrorOf(k.act), 33);
+    EXPECT_EQ(Clip[k.busyReel][k.busyClip], busy);
+    EXPECT_EQ(clipCounts(), clips);
+    EXPECT_EQ(frameCounts(), frames);
+    ReelClipSetBusy(busy, false);
+    MoveMode = 2, SpliceMode = 0, DissolveMode = 0, CommitMode = 0;
+    clearDesktop();
+  }
+  expectNothingReferenced();
+}
+
+// A store that runs out while a new result renders (error 113 after `budget` frames): the
+// result goes with the error and holds none of its sources' frames.
+TEST_F(EditingTest, AFullStoreWhileAResultRendersLeavesNothingHeld) {
+  static int budget;
+  ModelNeighbours.DissolveRenderFrame = [](DissolveTypes, ClipFrame*, ClipFrame*, float, float, ClipFrame* result) {
+    if (budget-- <= 0) Error(113);
+    result->No = map->allocFreeFrame();
+  };
+  GlobalComputeMode = 1;
+  DissolveDestinationClip = -1;
+  DissolveMode = 0;
+  // A dissolve of length 3 between A and B on reel 0.
+  auto dissolve = [] {
+    DissolveParamsStruct r{Clip[0][0]->SoftClip, 0, 6, Clip[0][1]->SoftClip, 1, 7, 3, DISSOLVE_BLEND,
+                           RENDER_FRAMES, 0, 1, nullptr, 0};
+    return EditingDissolveCreate(&r);
+  };
+  for (int k : {0, 1, 2}) {
+    for (bool swap : {false, true}) {
+      SCOPED_TRACE(std::to_string(k) + (swap ? " swap shot" : " dissolve"));
+      softMove(source('A', 8), 0, -1);
+      softMove(source('B', 8), 0, -1);
+      if (swap) {
+        // C swapped over the first shot of a dissolve: the dissolve renders again.
+        budget = 3;
+        ASSERT_NE(dissolve(), nullptr);
+        softMove(source('C', 8), 0, -1);
+        front(0, 2, 0);
+        MatteReel = 1, MatteClip = 0, MatteFrame = 0, MatteClipPtr = Clip[1][0];
+      }
+      const std::vector<int16_t> clips = clipCounts();
+      budget = k;
+      EXPECT_EQ(ErrorOf([&] { swap ? EditingDoSwapShot() : void(dissolve()); }), 113);
+      EXPECT_EQ(clipCounts(), clips);
+      clearDesktop();
+      expectNothingReferenced();
+    }
+  }
+}
+
+// With Alt the Front role can be on the holding or soft-edit reel, whose clips hold no desktop
+// reference: moving that reel is refused. Between desktop reels every clip keeps its count.
+TEST_F(EditingTest, MoveReelTakesDesktopReelsOnlyAndKeepsReferences) {
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+  MoVSource* a = source('A', 4);
+  MoVSource* b = source('B', 4);
+  softMove(a, 0, -1);
+  softMove(b, 0, -1);
+  MoClip* splice = montageSplice(a, 0, 1, b, 2, 3);  // Splice, taking its sources off
+  softRender(splice, COMPUTE_LAYOUT);
+  softMove(splice, 1, -1);
+  SoftClipRemoveFromDesktop(a);
+  SoftClipRemoveFromDesktop(b);
+  MoVSource* working = source('W', 1);
+  softMove(working, ReelHiddenSecond, -1);
+  MoveMode = 3;
+  for (int16_t from : {ReelHidden, ReelHiddenSecond}) {
+    SCOPED_TRACE(from);
+    short r = -1, p = -1;
+    softGetCoordinates(from == ReelHidden ? static_cast<MoClip*>(a) : working, &r, &p);
+    front(r, p, 0);
+    DestinationReel = 2, DestinationClip = -1;
+    const int refs = objNRefs(a), held = Reel[from].ClipCount;
+    EXPECT_EQ(ErrorOf(EditingDoMove), 27);
+    EXPECT_STREQ(ERROR_Buffer, "EDITING : CAN'T MOVE THIS REEL");
+    EXPECT_EQ(Reel[2].ClipCount, 0);
+    EXPECT_EQ(Reel[from].ClipCount, held);
+    EXPECT_EQ(objNRefs(a), refs);
+  }
+  SoftClipRemoveFromDesktop(working);
+
+  struct Case {
+    int16_t after;
+    const char* want;
+  } cases[] = {{0, "A0 A1 B2 B3|X0|Y0|Z0|"}, {1, "A0 A1 B2 B3|Z0|X0|Y0|"}, {-1, "A0 A1 B2 B3|Z0|X0|Y0|"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.after);
+    MoVSource* x = source('X', 1);
+    MoVSource* y = source('Y', 1);
+    MoVSource* z = source('Z', 1);
+    softMove(x, 0, -1);
+    softMove(y, 0, -1);
+    softMove(z, 1, -1);
+    std::vector<std::pair<MoClip*, int>> refs;
+    for (MoClip* c : {static_cast<MoClip*>(a), static_cast<MoClip*>(b), splice, static_cast<MoClip*>(x),
+                      static_cast<MoClip*>(y), static_cast<MoClip*>(z)})
+      refs.push_back({c, objNRefs(c)});
+    front(0, 0, 0);
+    DestinationReel = 1, DestinationClip = k.after;
+    EditingDoMove();
+    EXPECT_EQ(Reel[0].ClipCount, 0);
+    EXPECT_EQ(reelOrder(1), k.want);
+    for (auto [c, n] : refs) EXPECT_EQ(objNRefs(c), n) << softGetName(c, 0);
+    for (MoClip* c : {static_cast<MoClip*>(x), static_cast<MoClip*>(y), static_cast<MoClip*>(z)})
+      SoftClipRemoveFromDesktop(c);
+  }
+  MoveMode = 2;
+  clearDesktop();
+  expectNothingReferenced();
+}
+
+// Copies and moved frames go after the clip picked, whatever record a copy made on the
+// holding reel first, and a reel copied onto itself copies each of its clips once.
+TEST_F(EditingTest, CopiesAndMovedFramesGoWhereTheyArePicked) {
+  // Clips on the holding reel, as a session has: its indices are not the desktop's.
+  std::vector<MoVSource*> held;
+  for (int i = 0; i < 3; ++i) held.push_back(source('H', 1)), held.back()->ref();
+  struct Case {
+    const char* what;
+    int32_t* mode;
+    int32_t value;
+    void (*act)();
+    int16_t frontClip;
+    int32_t frontFrame;
+    int16_t toReel, after;
+    const char *reel0, *reel1;
+  } cases[] = {
+      {"copy Y after X", &CopyMode, 2, EditingDoCopy, 1, 0, 0, 0, "X0|Y0 Y1 Y2|Y0 Y1 Y2|Z0|", "P0|"},
+      {"copy Y after Z", &CopyMode, 2, EditingDoCopy, 1, 0, 0, 2, "X0|Y0 Y1 Y2|Z0|Y0 Y1 Y2|", "P0|"},
+      {"copy Y to another reel", &CopyMode, 2, EditingDoCopy, 1, 0, 1, 0, "X0|Y0 Y1 Y2|Z0|", "P0|Y0 Y1 Y2|"},
+      {"copy the reel after its first", &CopyMode, 3, EditingDoCopy, 0, 0, 0, 0,
+       "X0|X0|Y0 Y1 Y2|Z0|Y0 Y1 Y2|Z0|", "P0|"},
+      {"copy the reel after its middle", &CopyMode, 3, EditingDoCopy, 0, 0, 0, 1,
+       "X0|Y0 Y1 Y2|X0|Y0 Y1 Y2|Z0|Z0|", "P0|"},
+      {"copy the reel after its last", &CopyMode, 3, EditingDoCopy, 0, 0, 0, 2,
+       "X0|Y0 Y1 Y2|Z0|X0|Y0 Y1 Y2|Z0|", "P0|"},
+      {"copy the reel to another", &CopyMode, 3, EditingDoCopy, 0, 0, 1, 0, "X0|Y0 Y1 Y2|Z0|",
+       "P0|X0|Y0 Y1 Y2|Z0|"},
+      {"move a middle frame after X", &MoveMode, 1, EditingDoMove, 1, 1, 0, 0, "X0|Y1|Y0 Y2|Z0|", "P0|"},
+      {"move frame 0 after Z", &MoveMode, 1, EditingDoMove, 1, 0, 0, 2, "X0|Y1 Y2|Z0|Y0|", "P0|"},
+      {"move the last frame to another reel", &MoveMode, 1, EditingDoMove, 1, 2, 1, 0, "X0|Y0 Y1|Z0|", "P0|Y2|"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    softMove(source('X', 1), 0, -1);
+    softMove(source('Y', 3), 0, -1);
+    softMove(source('Z', 1), 0, -1);
+    softMove(source('P', 1), 1, -1);
+    const int32_t kept = *k.mode;
+    *k.mode = k.value;
+    front(0, k.frontClip, k.frontFrame);
+    DestinationReel = k.toReel, DestinationClip = k.after;
+    k.act();
+    *k.mode = kept;
+    EXPECT_EQ(reelOrder(0), k.reel0);
+    EXPECT_EQ(reelOrder(1), k.reel1);
+    expectCountsMatchHolders();
+    clearDesktop();
+  }
+  for (MoVSource* h : held) h->unref();
+  expectNothingReferenced();
+}
+
+// A repeat past what a record holds is refused before any clip is made.
+TEST_F(EditingTest, ARepeatPastARecordChangesNothing) {
+  ClipStruct* big = ReelDoAllocateClip(0, 2147484, -1);  // entries of the black frame
+  ASSERT_NE(big, nullptr);
+  RepeatNumeric.Value = 1000;
+  const std::vector<int16_t> clips = clipCounts();
+  for (int32_t mode : {1, 2}) {
+    RepeatMode = mode;
+    front(0, 0, 0);
+    DestinationReel = 1, DestinationClip = -1;
+    EXPECT_EQ(ErrorOf(EditingDoRepeat), 323) << mode;
+    EXPECT_EQ(clipCounts(), clips) << mode;
+  }
+  RepeatMode = 0, RepeatNumeric.Value = 25;
+  big->Frames = 0;
+  ClipDoDelete(0, 0);
 }
 
 }  // namespace

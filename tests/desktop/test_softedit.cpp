@@ -5,6 +5,7 @@
 
 #include "desktop/play.h"
 #include "desktop/softedit.h"
+#include "desktop_fixture.h"
 #include "edit_fixture.h"
 #include "scene/coIntList.h"
 #include "base/eval.h"
@@ -311,6 +312,74 @@ TEST_F(SoftEditTest, LocateTransitionAndShotLength) {
   EXPECT_STREQ(text, "Src Len:   20");
   SoftEditShotLengthText(2, text, sizeof text);
   EXPECT_STREQ(text, "");  // no transition at frame 0
+}
+
+// A clip a transfer still reads or writes is not loaded; one that became busy while loaded
+// stays when the soft edit ends, with the working montage after it.
+TEST_F(SoftEditTest, ABusyEditedClipStaysOnTheDesktop) {
+  SoftEditCommitMontage();
+  ClipStruct* rec = Clip[0][1];
+  ReelClipSetBusy(rec, true);
+  OriginalClip = 1;
+  EXPECT_EQ(ErrorOf(SoftEditLoadReel), 33);
+  EXPECT_EQ(SoftEditLoaded, 0);
+  EXPECT_EQ(Reel[SoftEditReel].ClipCount, 0);
+  ReelClipSetBusy(rec, false);
+
+  SoftEditLoadReel();
+  ASSERT_EQ(SoftEditLoaded, 1);
+  MoClip* montage = SoftEditMontage;
+  ReelClipSetBusy(rec, true);
+  SoftEditCommitMontage();
+  ReelClipSetBusy(rec, false);
+  ASSERT_EQ(Reel[0].ClipCount, 4);
+  EXPECT_EQ(Clip[0][1], rec);
+  EXPECT_EQ(Clip[0][2]->SoftClip, montage);
+  EXPECT_EQ(SoftEditLoaded, 0);
+}
+
+// A store that runs out while a new working montage renders (error 113 after `budget`
+// frames): the montage goes with the error and leaves no record on the holding reel. The view
+// of a timewarp renders it on loading; a reset renders a montage loaded laid out only.
+TEST_F(SoftEditTest, AFullStoreWhileAWorkingMontageRendersLeavesNothingHeld) {
+  static int budget;
+  ModelNeighbours.DissolveRenderFrame = [](DissolveTypes, ClipFrame*, ClipFrame*, float, float, ClipFrame* result) {
+    if (budget-- <= 0) Error(113);
+    result->No = map->allocFreeFrame();
+  };
+  ModelNeighbours.TimewarpDoProcess = [](ClipRecord*, ClipRecord*, long, float, RenderingModes, ChannelStruct*,
+                                         long) -> int { Error(113); };
+  SoftEditCommitMontage();
+  MoClip* warp = timewarpCreate(c, 0.5f, RENDER_FRAMES, 10, nullptr, 0);
+  softRender(warp, COMPUTE_LAYOUT);
+  softMove(warp, 0, 0);
+  ASSERT_EQ(Clip[0][1]->SoftClip, warp);
+  int16_t hidden = Reel[ReelHidden].ClipCount;
+  OriginalClip = 1;
+  GlobalComputeMode = 1;
+  EXPECT_EQ(ErrorOf(SoftEditLoadReel), 113);
+  EXPECT_EQ(SoftEditLoaded, 0);
+  EXPECT_EQ(Reel[ReelHidden].ClipCount, hidden);
+  SoftClipRemoveFromDesktop(warp);
+
+  MoMontage* laidOut = MoMontage::dissolve(a, 2, 11, b, 2, 11, 2, DISSOLVE_BLEND, RENDER_FRAMES, nullptr);
+  laidOut->render(COMPUTE_LAYOUT);
+  softMove(laidOut, 0, 0);
+  hidden = Reel[ReelHidden].ClipCount;
+  for (int k : {0, 1}) {
+    SCOPED_TRACE(k);
+    OriginalClip = 1;
+    GlobalComputeMode = 0;
+    SoftEditLoadReel();
+    ASSERT_EQ(SoftEditLoaded, 1);
+    GlobalComputeMode = 1;
+    budget = k;
+    EXPECT_EQ(ErrorOf(SoftEditReset), 113);
+    EXPECT_EQ(SoftEditMontage, nullptr);
+    SoftEditCommitMontage();
+    EXPECT_EQ(Clip[0][1]->SoftClip, laidOut);
+    EXPECT_EQ(Reel[ReelHidden].ClipCount, hidden);
+  }
 }
 
 }  // namespace
