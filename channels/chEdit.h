@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "channels/chCanvas.h"
 #include "channels/channel.h"
@@ -70,9 +71,18 @@ enum : int32_t {
   CePartTrackEnd = 7,
 };
 
+// A node of the undo copy and the node of the tree it was copied from, known by address and
+// serial: undo gives a copy back only to its own node, and only while that node is in the tree.
+struct CeUndoSource {
+  ChannelStruct* copy = nullptr;
+  ChannelStruct* live = nullptr;
+  uint64_t serial = 0;
+};
+
 struct ChannelEditorStruct {
   ChannelStruct* root = nullptr;
   ChannelStruct* undo = nullptr;
+  std::vector<CeUndoSource> undoSources;  // one for every node of the undo copy
   ChannelStruct* topLevel = nullptr;
   int32_t currentView = 1;  // 1 spline view, 0 track view
   CanvasStruct* splineCanvas = nullptr;

@@ -1,6 +1,9 @@
 // The curve editor's edits: the press handlers of the modes that change channels, the
 // one-level undo, copy and paste, and keying, unkeying and resetting the selected leaves.
 #include <cmath>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "channels/chDisplay.h"
 #include "channels/chEdit.h"
@@ -472,19 +475,32 @@ using namespace ceinternal;
 void CeBackupChannel(ChannelEditorStruct* e) {
   if (!e) return;
   ChDispose(&e->undo);
+  e->undoSources.clear();
   e->undo = ChCopy(e->root);
+  // The copy has the tree's shape (as far as it got): pair the two trees node by node.
+  std::vector<std::pair<ChannelStruct*, ChannelStruct*>> pairs;
+  if (e->undo) pairs.emplace_back(e->undo, e->root);
+  while (!pairs.empty()) {
+    auto [copy, live] = pairs.back();
+    pairs.pop_back();
+    e->undoSources.push_back({copy, live, live->serial});
+    for (ChannelStruct *c = copy->child, *l = live->child; c && l; c = c->brother, l = l->brother)
+      pairs.emplace_back(c, l);
+  }
   ChCallPrivateCallback(e->root, ChReasonBackedUp, -1, e->currentFrame);
 }
 
 void CeChannelUndo(ChannelEditorStruct* e) {
   if (!e) return;
   if (e->undo) {
-    ChannelStruct* temporary = ChCopy(e->root);
-    if (temporary) {
-      ChCopyInnars(e->undo, e->root);
-      ChCopyInnars(temporary, e->undo);
-      ChDispose(&temporary);
-    }
+    // Modules hang other trees under the root, rebuild groups and free channels between a
+    // backup and its undo, so a copy is traded only with the node it came from, when that
+    // node is still in the tree. Callbacks stay with the live nodes.
+    std::unordered_set<ChannelStruct*> inTree;
+    for (ChannelStruct* c = e->root; c; c = ChGetNext(e->root, c, nullptr)) inTree.insert(c);
+    for (const CeUndoSource& source : e->undoSources)
+      if (inTree.count(source.live) && source.live->serial == source.serial)
+        ChExchangeContents(source.copy, source.live);
   }
   ChCallPrivateCallback(e->root, ChReasonRestored, -1, e->currentFrame);
   ChCallUpdateCallback(e->root, e->currentFrame);

@@ -1,11 +1,13 @@
 // The channel tree: records, links, copies, names, display state and callbacks.
 #include "channels/channel.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "channels/channel_internal.h"
@@ -126,6 +128,8 @@ void DumpNode(ChannelStruct* channel) {
 }  // namespace
 
 ChannelStruct* ChAllocate(const char* name) {
+  // A node made where a freed one was has the old address but never the old serial.
+  static std::atomic<uint64_t> lastSerial{0};
   ChannelStruct* channel = new (std::nothrow) ChannelStruct;
   if (!channel) return nullptr;
   channel->name = CopyName(name);
@@ -133,6 +137,7 @@ ChannelStruct* ChAllocate(const char* name) {
     delete channel;
     return nullptr;
   }
+  channel->serial = lastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
   return channel;
 }
 
@@ -232,6 +237,35 @@ void ChCopyInnars(ChannelStruct* source, ChannelStruct* destination) {
 
 void ChCopyInnarsNoCB(ChannelStruct* source, ChannelStruct* destination) {
   CopyInnars(source, destination, false);
+}
+
+// The fields of CopyContents, traded instead of copied.
+void ChExchangeContents(ChannelStruct* first, ChannelStruct* second) {
+  if (!first || !second || first == second) return;
+  std::swap(first->collapsed, second->collapsed);
+  std::swap(first->value, second->value);
+  std::swap(first->defaultValue, second->defaultValue);
+  std::swap(first->min, second->min);
+  std::swap(first->max, second->max);
+  std::swap(first->flags, second->flags);
+  std::swap(first->interpType, second->interpType);
+  std::swap(first->extrapType, second->extrapType);
+  std::swap(first->drawColour, second->drawColour);
+  std::swap(first->selectedColour, second->selectedColour);
+  std::swap(first->valueClipping, second->valueClipping);
+  std::swap(first->valueMin, second->valueMin);
+  std::swap(first->valueMax, second->valueMax);
+  std::swap(first->frameClipping, second->frameClipping);
+  std::swap(first->frameMin, second->frameMin);
+  std::swap(first->frameMax, second->frameMax);
+  std::swap(first->easeInOut, second->easeInOut);
+  std::swap(first->keys, second->keys);
+  std::swap(first->size, second->size);
+  for (ChannelStruct* node : {first, second}) {
+    node->lastModifiedKey = -1;
+    node->changed = ~0;
+    node->dirty = 1;
+  }
 }
 
 void ChClear(ChannelStruct* channel) {

@@ -101,6 +101,7 @@ struct ChannelStruct {
   void* clientData = nullptr;    // not owned
   ChPrivateCallback privateCallback = nullptr;
   void* privateData = nullptr;   // not owned
+  uint64_t serial = 0;           // given by ChAllocate; no two nodes made get the same one
 };
 
 // Allocation and tree structure.
@@ -123,6 +124,9 @@ int32_t ChGetLeafNumber(ChannelStruct* channel);
 ChannelStruct* ChCopy(ChannelStruct* channel);
 void ChCopyInnars(ChannelStruct* source, ChannelStruct* destination);
 void ChCopyInnarsNoCB(ChannelStruct* source, ChannelStruct* destination);
+// Exchanges the contents of two nodes, what ChCopyInnars copies of each node, without touching
+// their children or callbacks.
+void ChExchangeContents(ChannelStruct* first, ChannelStruct* second);
 void ChClear(ChannelStruct* channel);
 void ChReset(ChannelStruct* channel);
 

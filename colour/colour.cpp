@@ -231,6 +231,10 @@ void ColourStart() {
   c.hueSource = FrameF, c.source = FrameG, c.output = FrameH, c.back32 = FrameI, c.display = FrameJ;
   CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
   ColourEnter();
+  // A session starts with an undo copy of its own, as an indirect edit does: the last one
+  // may be of another session's correction.
+  if (ColourEditor) CeBackupChannel(ColourEditor);
+  if (ColourCurvesEditor) CeBackupChannel(ColourCurvesEditor);
   ColourValuesFromCorrection();
   ColourRender();
   if (ColourView == 4) ColourView = 3;

@@ -2,6 +2,8 @@
 // hit decoding, auto-scroll, framing, undo, the clipboard and keys at the current frame.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "channels/chDisplay.h"
 #include "channels/chEdit.h"
 #include "channels/chEdit_internal.h"
@@ -317,6 +319,98 @@ TEST_F(EditorTest, TwoUndosLeaveTheTreeAsItWasAndCopyTakesTheUndoCopy) {
   CeChannelUndo(plain);  // no undo copy: nothing changes
   EXPECT_EQ(plain->root->child, nullptr);
   CeDispose(&plain);
+}
+
+// A group of two leaves keyed once at frame 1; each leaf's update hook reads its owner's
+// record through the client data, as module hooks do.
+struct Part {
+  ChannelStruct* group = nullptr;
+  int* owner = nullptr;
+};
+int HookSum = 0;
+void ReadOwner(ChannelStruct* channel, float) { HookSum += *static_cast<int*>(ChGetClientData(channel)); }
+
+Part MakePart(float value) {
+  Part p{ChAllocate("part"), new int(1)};
+  for (const char* name : {"x", "y"}) {
+    ChannelStruct* leaf = ChAllocate(name);
+    ChSetFather(leaf, p.group);
+    ChSetValue(leaf, value);
+    ChKey(leaf, 1, 1);
+    ChSetUpdateCallback(leaf, ReadOwner, p.owner);
+  }
+  return p;
+}
+
+void FreePart(Part* p) {
+  ChDispose(&p->group);
+  delete p->owner;
+  p->owner = nullptr;
+}
+
+// Part a is in the tree at the backup and then edited; the change leaves part b in the tree.
+struct UndoParts {
+  ChannelEditorStruct* e;
+  Part a, b;
+};
+
+TEST_F(EditorTest, UndoGivesACopyBackOnlyToTheNodeItCameFrom) {
+  struct Case {
+    const char* change;
+    void (*apply)(UndoParts*);
+    float aAfter;  // the keys of a's leaves after the undo; 0: a is gone
+  };
+  const Case cases[] = {
+      {"another part hung in its place",
+       [](UndoParts* u) {
+         ChCutChildFromParent(u->a.group);
+         CeAddChannel(u->e, u->b.group);
+       },
+       2},
+      {"freed and another made in its place",
+       [](UndoParts* u) {
+         FreePart(&u->a);
+         CeAddChannel(u->e, u->b.group);
+       },
+       0},
+      {"its group made anew round the same leaves, another part beside",
+       [](UndoParts* u) {
+         ChannelStruct* group = ChAllocate("part");
+         ChCutChildFromParent(u->a.group);
+         std::vector<ChannelStruct*> leaves;
+         for (ChannelStruct* c = u->a.group->child; c; c = c->brother) leaves.push_back(c);
+         ChCutLink(u->a.group);
+         for (ChannelStruct* leaf : leaves) ChSetFather(leaf, group);
+         ChDispose(&u->a.group);
+         u->a.group = group;
+         CeAddChannel(u->e, group);
+         CeAddChannel(u->e, u->b.group);
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    UndoParts u{e_, MakePart(1), MakePart(5)};
+    CeAddChannel(e_, u.a.group);
+    CeBackupChannel(e_);
+    for (ChannelStruct* leaf = u.a.group->child; leaf; leaf = leaf->brother) ChMoveKey(leaf, 0, 1, 2);
+    c.apply(&u);
+    CeChannelUndo(e_);
+    for (Part* p : {&u.a, &u.b}) {
+      if (!p->group) continue;
+      const float expected = p == &u.b ? 5 : c.aAfter;
+      for (ChannelStruct* leaf = p->group->child; leaf; leaf = leaf->brother) {
+        SCOPED_TRACE(p == &u.b ? "part b" : "part a");
+        ASSERT_EQ(leaf->size, 1);
+        EXPECT_EQ(leaf->keys[0].value, expected);
+        EXPECT_EQ(ChGetClientData(leaf), p->owner) << "the hook keeps its own owner";
+      }
+    }
+    for (Part* p : {&u.a, &u.b}) {
+      ChCutChildFromParent(p->group);
+      FreePart(p);
+    }
+  }
 }
 
 TEST_F(EditorTest, PasteCopiesLeavesByPosition) {

@@ -360,6 +360,52 @@ TEST_F(ColourEditTest, CancellingAndConfirmingRestoresTheCallersCorrectionExactl
   CorrDispose(&before);
 }
 
+// The undo copies an indirect edit takes hold the caller's correction: once the module is
+// back on its own, an undo must not give those values to the module's correction.
+TEST_F(ColourEditTest, AnUndoAfterAnIndirectEditLeavesTheModulesOwnCorrection) {
+  ChannelStruct* moduleCurve = CorrGetCurves(ColourCorrection)->child;
+  ChannelStruct* callerCurve = CorrGetCurves(caller)->child;
+  CorrSetGamma(ColourCorrection, 0, 1.5f);
+  CorrSetGamma(caller, 0, 2.0f);
+  ChSetValue(callerCurve, 200);
+  ChKey(callerCurve, 128, 1);
+  call(0);
+  CorrSetGamma(caller, 0, 3.0f);
+  end(0, true);
+  struct Case {
+    const char* how;
+    void (*back)();
+  } cases[] = {
+      {"undo straight after the edit", [] {}},
+      {"undo after entering the module", [] { ColourStart(); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.how);
+    k.back();
+    CeChannelUndo(ColourEditor);
+    CeChannelUndo(ColourCurvesEditor);
+    EXPECT_FLOAT_EQ(CorrGetGamma(ColourCorrection, 0), 1.5f);
+    EXPECT_EQ(ChGetSize(moduleCurve), 2) << "the module's curve keeps its own two keys";
+    EXPECT_FLOAT_EQ(CorrGetGamma(caller, 0), 3.0f) << "the caller's edit stays";
+  }
+}
+
+// Entering the module starts its undo afresh: the copy left by an earlier session is not
+// undone into this one.
+TEST_F(ColourEditTest, EnteringTheModuleTakesFreshUndoCopies) {
+  ChannelStruct* curve = CorrGetCurves(ColourCorrection)->child;
+  CeBackupChannel(ColourEditor);
+  CeBackupChannel(ColourCurvesEditor);
+  CorrSetGamma(ColourCorrection, 0, 1.5f);
+  ChSetValue(curve, 200);
+  ChKey(curve, 128, 1);
+  ColourStart();
+  CeChannelUndo(ColourEditor);
+  CeChannelUndo(ColourCurvesEditor);
+  EXPECT_FLOAT_EQ(CorrGetGamma(ColourCorrection, 0), 1.5f);
+  EXPECT_EQ(ChGetSize(curve), 3);
+}
+
 TEST_F(ColourEditTest, TheEleventhPushIsRefused) {
   std::vector<Correction*> nested;
   for (int i = 0; i < ColourStackSize; ++i) {

@@ -13,11 +13,14 @@
 #include "paint/animation.h"
 #include "paint/brushedit.h"
 #include "paint/entry.h"
+#include "paint/geometry_mode.h"
 #include "paint/modes.h"
 #include "paint/stroke_channels.h"
+#include "paint/stroke_list.h"
 #include "platform/irisgl/internal.h"
 #include "shell/numeric.h"
 #include "tests/paint/pen_fixture.h"
+#include "tests/paint/stroke_list_fixture.h"
 
 namespace {
 
@@ -348,6 +351,42 @@ TEST_F(PaintAnimation, MenuItemsEditTheChannels) {
   trackAnim = 0;
   trackAnimChanged();
   EXPECT_EQ(CeGetCurrentCanvas(PaintChe), CeGetSplineCanvas(PaintChe));
+}
+
+// The editor shows the selected strokes' channels, rebuilt at every selection: an undo copy
+// taken with one stroke shown goes back to that stroke alone, when it is shown again.
+TEST_F(PaintAnimation, UndoAfterTheSelectionChangedLeavesTheOtherStroke) {
+  Keep<ChannelStruct*> kgeo{geometryChannel};
+  Keep<PaintStroke*> kstrokes{paintStrokes};
+  PaintStroke* list = nullptr;
+  PaintStroke* a = stroke_list_test::appendNew(&list, "a");
+  PaintStroke* b = stroke_list_test::appendNew(&list, "b");
+  keyAt(a->chTX, 1, 3);
+  keyAt(b->chTX, 1, 7), keyAt(b->chTX, 5, 8);
+  paintStrokes = list;
+  auto show = [&](PaintStroke* only) {
+    a->selected = only == a, b->selected = only == b;
+    p_updateGeometryAnimation();
+  };
+  show(a);
+  CeSetCurrentChannel(PaintChe, a->chTX);
+  resetSelectAnim();
+  ASSERT_EQ(ChGetSize(a->chTX), 0);
+  show(b);
+  CeSetCurrentChannel(PaintChe, b->chTX);
+  undoAnim();
+  ASSERT_EQ(ChGetSize(b->chTX), 2) << "b keeps its own keys";
+  EXPECT_EQ(ChKeyGetValue(ChGetKeyFromIndex(b->chTX, 0)), 7);
+  EXPECT_EQ(ChGetSize(a->chTX), 0) << "a is not shown";
+  show(a);
+  undoAnim();
+  ASSERT_EQ(ChGetSize(a->chTX), 1) << "shown again, a gets its keys back";
+  EXPECT_EQ(ChKeyGetValue(ChGetKeyFromIndex(a->chTX, 0)), 3);
+  ChCutLink(PaintChn);
+  p_freeAnimHier(&geometryChannel);
+  CeSetCurrentChannel(PaintChe, nullptr);
+  paintStrokes = nullptr;
+  p_disposeAllStrokes(&list, 0);
 }
 
 }  // namespace

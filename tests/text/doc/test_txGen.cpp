@@ -201,6 +201,71 @@ TEST_F(StackTest, TheChannelEditorHoldsTheLayersGroups) {
   CeDispose(&other);
 }
 
+// The curve editor holding the layers' groups, for undo across edits of the text.
+struct UndoTest : GenScreen {
+  FakeKit kit;
+  GenScope scope{0, W - 1, 0, H - 1};
+  ChannelEditorStruct* editor = nullptr;
+  void SetUp() override {
+    GenScreen::SetUp();
+    ASSERT_NE(scope.gen, nullptr);
+    editor = CeAllocate();
+    TxgSetChannelEditor(editor);
+  }
+  void TearDown() override {
+    TxgSetChannelEditor(nullptr);
+    CeDispose(&editor);
+    GenScreen::TearDown();
+  }
+};
+
+// An undo copy taken before paragraphs or layers went leaves every paragraph's ruler hooks
+// on that paragraph: a copy of a freed one never reaches a live one.
+TEST_F(UndoTest, UndoAfterParagraphsOrLayersWentKeepsEachParagraphsHooks) {
+  struct {
+    const char* change;
+    std::vector<std::string> layers;
+    void (*apply)(TxDoc* first);
+    int paragraphsLeft;
+  } cases[] = {
+      {"backspace joining two paragraphs", {"a\nb"},
+       [](TxDoc* d) {
+         TxdCurSet(d, Nth(d, 2));
+         TxdDelete(d);
+       },
+       1},
+      {"a cut across a paragraph end", {"ab\ncd"},
+       [](TxDoc* d) {
+         TxdSelSet(d, Nth(d, 1), Nth(d, 3));
+         TxdClipCutText(d);
+       },
+       1},
+      {"deleting the first of two layers", {"a\nb", "c"}, [](TxDoc* d) { TxgDocDelete(d); }, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    TxDoc* first = nullptr;
+    for (const std::string& text : c.layers) {
+      TxDoc* doc = scope.Add(text);
+      ASSERT_NE(doc, nullptr);
+      if (!first) first = doc;
+    }
+    CeBackupChannel(editor);
+    c.apply(first);
+    CeChannelUndo(editor);
+    int paragraphs = 0;
+    for (TxDoc* doc = scope.gen->bottom; doc; doc = doc->nextLayer) {
+      for (TxPara* para = doc->firstPara; para; para = para->next, ++paragraphs) {
+        EXPECT_EQ(ChGetClientData(para->ruler.kern), para);
+        EXPECT_EQ(ChGetClientData(para->ruler.leading), para);
+        EXPECT_EQ(ChGetClientData(para->ruler.separation), para);
+      }
+    }
+    EXPECT_EQ(paragraphs, c.paragraphsLeft);
+    TxgDocWipeAll();
+  }
+}
+
 TEST_F(StackTest, ScalingAllLayers) {
   const float widths[] = {400, 300, 200};
   TxDoc* layers[] = {a, b, c};
