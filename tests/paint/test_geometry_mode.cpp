@@ -284,6 +284,10 @@ class TackUndo : public GeometryMode {
       }
     load();
   }
+  void TearDown() override {
+    p_clearUndoBuffer();  // the strokes the last tack took
+    GeometryMode::TearDown();
+  }
   // The picture, the mask and their undo copies as before the tack; no undo kept.
   void load() {
     std::copy(picture_.begin(), picture_.end(), PaintDestination);
@@ -341,6 +345,7 @@ TEST_F(TackUndo, UndoPutsBackThePictureAndTheMaskWithOrWithoutAFill) {
         }
         PaintUndo();
         expectRestored();
+        geometry_ = paintStrokes;  // the undo put the tacked strokes back
         paintStrokes = nullptr;
         p_disposeAllStrokes(&geometry_, 0);
       }
@@ -360,6 +365,7 @@ TEST_F(TackUndo, AMaskRedrawWithAFillKeepsThePicturesUndoCopy) {
   MaskMode = 0;
   PaintUndo();
   expectRestored();
+  geometry_ = paintStrokes;
 }
 
 // The bounding box of the pixels that differ between two 24-bit frames.
