@@ -479,6 +479,7 @@ TEST_F(DifferenceTest, AFullStoreEndsTheRunWithoutABadFrame) {
 
 TEST_F(DifferenceTest, SaveWritesTheLayoutByteByByte) {
   unusualSettings();
+  std::remove(path("layout").c_str());  // a file left by an earlier run would ask to be overwritten
   DifferenceSave(name("layout"));
   const std::vector<uint8_t> got = readBytes(path("layout"));
   ASSERT_EQ(got.size(), 1220u);
