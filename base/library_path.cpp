@@ -144,6 +144,11 @@ LibraryReplacement::LibraryReplacement(const char* path, uint32_t mode) : path_(
 
 LibraryReplacement::~LibraryReplacement() { abandon(); }
 
+int LibraryReplacement::duplicate() const {
+  if (fd_ < 0) return -1;  // errno from the opening
+  return fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+}
+
 bool LibraryReplacement::commit() {
   if (fd_ < 0) {
     errno = EBADF;

@@ -54,6 +54,9 @@ class LibraryReplacement {
 
   // The descriptor to write; -1 with errno set when nothing could be opened.
   int fd() const { return fd_; }
+  // A second descriptor of the same file, for a writer that closes the one it is given (a
+  // picture or sound file handle); -1 with errno set when there is none.
+  int duplicate() const;
   // Closes the descriptor and puts the file in place of `path`; false with errno set when
   // the close or the rename failed (the hidden file is then removed).
   bool commit();

@@ -1,7 +1,6 @@
 // The Audio menu: a clip's sound track read into the buffer and stored back after
 // confirmation, and AIFF files loaded into and saved from the buffer.
 #include <audiofile.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -337,7 +336,7 @@ void AudioSave(char* name) {
   afInitRate(setup, AF_DEFAULT_TRACK, AudioRateParam[AudioRate]);
   // The file handle closes a descriptor of its own; the replacement puts the file in place.
   LibraryReplacement replacement(path);
-  const int fd = replacement.fd() < 0 ? -1 : fcntl(replacement.fd(), F_DUPFD_CLOEXEC, 0);
+  const int fd = replacement.duplicate();
   AFfilehandle file = fd < 0 ? AF_NULL_FILEHANDLE : afOpenFD(fd, "w", setup);
   if (file == AF_NULL_FILEHANDLE) {
     const int saved = errno ? errno : EIO;

@@ -239,6 +239,5 @@ void IM_Verbose(int32_t flag) {
 int IM_CreateFile(const char* name) {
   if (!Pending || Pending->file) return LibraryCreate(name, false, 0644);
   Pending->file.emplace(name, 0644);
-  const int fd = Pending->file->fd();
-  return fd < 0 ? -1 : fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  return Pending->file->duplicate();
 }

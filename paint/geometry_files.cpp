@@ -152,7 +152,7 @@ void writeCompanion(PaintPaste* paste, const std::string& file) {
   MessageDisplay(PaintMessagePasteWrite, path);
   // The picture closes a descriptor of its own; the replacement puts the file in place.
   LibraryReplacement picture(path);
-  const int fd = picture.fd() < 0 ? -1 : fcntl(picture.fd(), F_DUPFD_CLOEXEC, 0);
+  const int fd = picture.duplicate();
   if (fd < 0) ErrorUnix("%s", path);
   p_writePasteImageTo(paste, fd, path);
   if (!picture.commit()) ErrorUnix("%s", path);

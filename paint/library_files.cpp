@@ -210,7 +210,7 @@ Box cropBox() {
 // picture closes a descriptor of its own.
 IMAGE* createPicture(LibraryReplacement& file, const char* path, uint32_t dim, int32_t w, int32_t h,
                      uint32_t channels) {
-  const int fd = file.fd() < 0 ? -1 : fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
+  const int fd = file.duplicate();
   if (fd < 0) ErrorUnix("%s", path);
   IMAGE* image = fiopen(fd, "w", RLE(1), dim, uint32_t(w), uint32_t(h), channels);
   if (!image) {

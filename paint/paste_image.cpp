@@ -106,7 +106,7 @@ void p_writePasteImage(PaintPaste* paste, const char* path) {
   if (!writable(paste)) return;
   // The picture closes a descriptor of its own; the replacement puts the file in place.
   LibraryReplacement file(path, 0644);
-  const int fd = file.fd() < 0 ? -1 : fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
+  const int fd = file.duplicate();
   if (fd < 0) ErrorUnix("%s", path);
   p_writePasteImageTo(paste, fd, path);
   if (!file.commit()) ErrorUnix("%s", path);

@@ -1,6 +1,5 @@
 #include "paint/stamp.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -127,7 +126,7 @@ int32_t PaintWriteStampImage(const char* path) {
   if (!stamp || stampWidth <= 0 || stampHeight <= 0) return 0;
   // The picture closes a descriptor of its own; the replacement puts the file in place.
   LibraryReplacement file(path, 0644);
-  const int fd = file.fd() < 0 ? -1 : fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
+  const int fd = file.duplicate();
   if (fd < 0) ErrorUnix("%s", path);
   IMAGE* image = fiopen(fd, "w", RLE(1), 4, uint32_t(stampWidth), uint32_t(stampHeight), 4);
   if (!image) ErrorUnix("%s", path);
