@@ -112,3 +112,6 @@ float ProcessTime(ProcessTimer* timer) {
   return timer->secondsPerItem;
 }
 
+int64_t (*ClockSecondsAhead)() = nullptr;
+
+time_t ClockSeconds() { return time(nullptr) + time_t(ClockSecondsAhead ? ClockSecondsAhead() : 0); }

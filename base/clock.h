@@ -5,6 +5,7 @@
 #include <sys/time.h>
 
 #include <cstdint>
+#include <ctime>
 
 // Progress of one operation, owned by the caller.
 struct ProcessTimer {
@@ -37,3 +38,9 @@ float ProcessTime(ProcessTimer* timer);
 // group has one) unless a test sets them.
 extern int (*ClockGetTimer)(struct itimerval* value);
 extern int (*ClockSetTimer)(const struct itimerval* value);
+
+// The calendar time in whole seconds that the automatic saves count their delay in: the
+// system's, moved on by the seconds ClockSecondsAhead gives (null: none). The program lets a
+// replay script move it on, so that a scripted run does not wait for a delay to pass.
+time_t ClockSeconds();
+extern int64_t (*ClockSecondsAhead)();

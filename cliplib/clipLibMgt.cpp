@@ -28,6 +28,7 @@
 #include "cliplib/reelEntry.h"
 #include "desktop/desktop.h"
 #include "model/timecode.h"
+#include "base/clock.h"
 #include "base/error.h"
 #include "base/eval.h"
 #include "base/home.h"
@@ -426,7 +427,7 @@ void clipMgtInit(int32_t capacityChoice) {
   if (getCurrentPartitionManager() && getFrameIdMapSize() == 0 && initFrameIdMap(FramesTotal) != 0)
     std::fprintf(stderr, "clipMgtInit : the frame-id map of %s could not be read\n", ClipDirectory);
   ClipMgtStarted = true;
-  ClipMgtLastSaveTime = time(nullptr);
+  ClipMgtLastSaveTime = ClockSeconds();
 }
 
 void clipMgtUnInit() {
@@ -555,7 +556,7 @@ void clipMgtResetDesktop(const char* directory) {
 static bool partitionOpen() { return getCurrentPartitionManager() != nullptr && *ClipDirectory; }
 
 void clipMgtSaveDesktop() {
-  ClipMgtLastSaveTime = time(nullptr);
+  ClipMgtLastSaveTime = ClockSeconds();
   if (!partitionOpen()) return;
   unshieldAllFrames();
   rebuildDesktop(true);
@@ -563,7 +564,7 @@ void clipMgtSaveDesktop() {
 }
 
 void clipMgtLoadDesktop() {
-  ClipMgtLastSaveTime = time(nullptr);
+  ClipMgtLastSaveTime = ClockSeconds();
   if (!partitionOpen()) return;
   // The backup is the file as this start found it: closing the clip-library device after
   // the restore writes the archive again, with new identities.
@@ -584,7 +585,7 @@ void clipMgtLoadDesktop() {
 
 void clipMgtAutoSaveDesktop() {
   if (!ClipMgtStarted || AutoSaveDelay == 0) return;
-  if (time(nullptr) - ClipMgtLastSaveTime < AutoSaveDelay) return;
+  if (ClockSeconds() - ClipMgtLastSaveTime < AutoSaveDelay) return;
   CursorChange(0);
   clipMgtSaveDesktop();
   ClipMgtUndoEnabled = 0;

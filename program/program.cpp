@@ -276,6 +276,8 @@ void InitInitalise(int argc, char** argv) {
   }
   // What was drawn just before a wait (a message shown for a second) is shown during it.
   ProcessWaitHook = gflush;
+  // A replay script lets time pass for the automatic saves without waiting for it.
+  ClockSecondsAhead = irisgl::replaySecondsAhead;
   CursorInit();
   MenuInit();
   LogInit();

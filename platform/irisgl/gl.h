@@ -655,6 +655,8 @@ bool screenshot(const char* path);
 const char* backendName();
 // Pen pressure from the replay script (0..1); negative when no script sets it.
 float replayPressure();
+// The seconds the replay script's "later" lines have let pass; 0 without a script.
+int64_t replaySecondsAhead();
 // For a modal loop that polls the input state while a replay script drives the program:
 // takes in exactly one change of input from the script (an event or a pointer move), running
 // the pressure and screenshot lines before it and passing "idle" lines, since the loop is

@@ -15,6 +15,9 @@
 //   pressure P           sets the pen pressure to P (0 to 1), read with irisgl::replayPressure
 //   idle                 waits until the program next blocks on an empty queue (qread)
 //   screenshot FILE      writes what the screen shows to the PNG file FILE
+//   later SECONDS        lets SECONDS (0 to 1000000) pass on the program's clock of whole
+//                        seconds (irisgl::replaySecondsAhead) without waiting, as if the user
+//                        had paused; taken with the next change of input, like pressure
 //
 // While the program polls (qtest, getbutton, getvaluator) each poll takes in at most one
 // change of input (one event, one move, one character), so a press and a release on
@@ -46,7 +49,7 @@ namespace irisgl::detail {
 
 namespace {
 
-enum class Op { Event, Move, Pressure, Idle, Screenshot };
+enum class Op { Event, Move, Pressure, Later, Idle, Screenshot };
 
 struct Command {
   Op op;
@@ -61,6 +64,7 @@ struct Script {
   std::vector<Command> commands;
   size_t next = 0;
   float pressure = -1;
+  int64_t secondsAhead = 0;
   // Devices whose change a poll took in and the program has not read since; the "idle" line
   // at which replayAdvance last gave the loop a pass to read them.
   std::bitset<1024> unread;
@@ -324,6 +328,12 @@ void load() {
         bad(path, line, "pressure needs a value from 0 to 1");
       c.op = Op::Pressure;
       script.commands.push_back(c);
+    } else if (op == "later") {
+      words >> w1;
+      if (!number(w1, &c.a) || c.a < 0 || c.a > 1000000 || (words >> rest))
+        bad(path, line, "later needs a number of seconds from 0 to 1000000");
+      c.op = Op::Later;
+      script.commands.push_back(c);
     } else if (op == "idle") {
       if (words >> rest) bad(path, line, "extra words");
       c.op = Op::Idle;
@@ -351,6 +361,9 @@ bool run(const Command& c) {
       return true;
     case Op::Pressure:
       script.pressure = c.f;
+      return false;
+    case Op::Later:
+      script.secondsAhead += c.a;
       return false;
     case Op::Screenshot:
       if (!irisgl::screenshot(c.text.c_str()))
@@ -413,4 +426,9 @@ bool irisgl::replayAdvance() {
 float irisgl::replayPressure() {
   irisgl::detail::replayActive();
   return irisgl::detail::script.pressure;
+}
+
+int64_t irisgl::replaySecondsAhead() {
+  irisgl::detail::replayActive();
+  return irisgl::detail::script.secondsAhead;
 }

@@ -100,36 +100,28 @@ TEST_F(ClipMgt, ClipsComeBackAfterExitAndANewStart) {
   EXPECT_GT(shown, 2 * 150 * 100) << "two frames shown";
 }
 
-// With a delay of 1 from the status file the desktop is rewritten while the program runs:
-// a run that never exits still leaves its new clips in the file; with the delay 0 it does not.
-TEST_F(ClipMgt, ADelayOfOneRewritesTheDesktopWhileTheProgramRuns) {
+// With a delay from the status file the desktop is rewritten while the program runs, once
+// the delay has passed since the last save: a run that never exits still leaves its new clips
+// in the file. The script lets the time pass ("later") instead of waiting for it; a few moves
+// then let the main loop run, and the script runs out (status 3), so that no exit saves the
+// desktop.
+TEST_F(ClipMgt, TheDesktopIsRewrittenOnceTheDelayHasPassed) {
   ASSERT_EQ(Start({}, "idle\n" + ExitHotKey).status, 0);
   const fs::path desktop = ClipDir() / ".desktop";
   ASSERT_EQ(Clips(desktop), 0);
-  // After the clips, screenshots hold the script for a while (no pass of the main loop runs
-  // meanwhile); a few moves then let the main loop run, and the script runs out (status 3),
-  // so that no exit saves the desktop.
-  std::string wait;
-  for (int i = 0; i < 30; ++i) wait += "screenshot " + (dir_ / ("wait" + std::to_string(i) + ".png")).string() + "\n";
-  for (int i = 0; i < 20; ++i) wait += "move " + std::to_string(20 + i % 2) + " 1000\n";
-  const std::string script = "idle\n" + ToProcessing + MakeClips + wait;
-  const auto mtime = [](const fs::path& p) { return fs::last_write_time(p); };
-
   // Each run starts on empty reels (-r). Negative saves the desktop as its undo point, with
   // the bars alone; only an automatic save keeps the negative too.
-  SetDelay(0);
-  Outcome run = Start({"-r"}, script);
-  EXPECT_EQ(run.status, 3) << run.err;
-  EXPECT_EQ(Clips(desktop), 1) << "no automatic save";
-
-  SetDelay(1);
-  run = Start({"-r"}, script);
-  EXPECT_EQ(run.status, 3) << run.err;
-  EXPECT_EQ(Clips(desktop), 2) << "saved automatically";
-  const auto waited = mtime(dir_ / "wait29.png") - mtime(dir_ / "wait0.png");
-  EXPECT_GE(waited, std::chrono::seconds(1)) << "the wait was long enough for the delay";
-  EXPECT_GE(mtime(desktop), mtime(dir_ / "wait29.png")) << "written after the wait";
-  EXPECT_LE(mtime(desktop) - mtime(dir_ / "wait29.png"), std::chrono::seconds(2)) << "within two seconds";
+  struct Case {
+    int32_t delay, seconds, clips;
+  };
+  for (const Case& c : {Case{0, 1000, 1}, Case{30, 25, 1}, Case{30, 30, 2}, Case{1, 1, 2}}) {
+    SetDelay(c.delay);
+    std::string script = "idle\n" + ToProcessing + MakeClips + "later " + std::to_string(c.seconds) + "\n";
+    for (int i = 0; i < 20; ++i) script += "move " + std::to_string(20 + i % 2) + " 1000\n";
+    const Outcome run = Start({"-r"}, script);
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(Clips(desktop), c.clips) << "delay " << c.delay << ", " << c.seconds << " seconds later";
+  }
 }
 
 // -r empties the reels of the saved desktop: the reels look as on a fresh home.
