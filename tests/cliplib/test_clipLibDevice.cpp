@@ -294,7 +294,9 @@ TEST_F(ClipLibDeviceTest, SlatesAreKeptInTheirDeviceDataOnly) {
 }
 
 // A library being updated over and over is killed at random moments: whatever the moment,
-// the library on the disk opens.
+// the library on the disk opens. The child tells each update's start through a pipe; the
+// parent waits for a random one of them and kills after a random spin, so every round kills
+// inside the updates whatever the machine's speed (the child waits to be killed after its last).
 TEST_F(ClipLibDeviceTest, AKillDuringUpdatesAlwaysLeavesALibraryThatOpens) {
   {
     ClipLibDevice* d = open(0);
@@ -304,11 +306,15 @@ TEST_F(ClipLibDeviceTest, AKillDuringUpdatesAlwaysLeavesALibraryThatOpens) {
     delete d;
   }
   std::mt19937 random(46);
-  int killed = 0;
+  constexpr int Updates = 50;
   for (int round = 0; round < 8; ++round) {
+    int started[2];
+    ASSERT_EQ(pipe(started), 0);
     const pid_t child = fork();
     if (child == 0) {
-      for (int i = 0; i < 50; ++i) {
+      close(started[0]);
+      for (int i = 0; i < Updates; ++i) {
+        if (write(started[1], "u", 1) != 1) _exit(5);
         ClipLibDevice* d = ClipLibDevice::open(path().c_str(), 0, nullptr, 0);
         if (!d) _exit(2);
         Archive* a = Archive::open(*d, 64, 48, 3, 1);
@@ -319,16 +325,19 @@ TEST_F(ClipLibDeviceTest, AKillDuringUpdatesAlwaysLeavesALibraryThatOpens) {
         delete a;
         delete d;
       }
-      _exit(0);
+      for (;;) pause();
     }
-    usleep(useconds_t(random() % 40000));
+    close(started[1]);
+    const int waitFor = 1 + int(random() % Updates);
+    char byte;
+    for (int i = 0; i < waitFor; ++i) ASSERT_EQ(::read(started[0], &byte, 1), 1) << "round " << round;
+    volatile uint32_t spin = uint32_t(random() % 200000);
+    while (spin > 0) spin = spin - 1;
     kill(child, SIGKILL);
+    close(started[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    killed += WIFSIGNALED(status);
-    if (WIFEXITED(status)) {
-      ASSERT_EQ(WEXITSTATUS(status), 0);
-    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": the child failed with " << WEXITSTATUS(status);
     ClipLibDevice* d = ClipLibDevice::open(path().c_str(), 0, nullptr, 0);
     ASSERT_NE(d, nullptr);
     Archive* a = Archive::open(*d, 64, 48, 3, 1);
@@ -336,7 +345,6 @@ TEST_F(ClipLibDeviceTest, AKillDuringUpdatesAlwaysLeavesALibraryThatOpens) {
     delete a;
     delete d;
   }
-  EXPECT_GE(killed, 4) << "most rounds end inside the 50 updates";
 }
 
 }  // namespace
