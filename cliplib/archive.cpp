@@ -616,6 +616,16 @@ VkStatus Archive::load(ArchiveSeg** segs, int n, ArchiveProgress progress) {
   int videos = 0;
   while (videos < n && segs[videos]->whatIs() == ClassIdVideoArchiveSeg) ++videos;
 
+  // A video segment's load may only take its frames and queue their reading; the device reads
+  // every queued picture here. When that fails, no video segment stays loaded and nothing stays
+  // queued.
+  auto grabVideos = [&]() {
+    if (progress) progress("Loading video segments.");
+    if (device.grabSegCache() == 0) return true;
+    device.resetSegCache();
+    for (int i = 0; i < videos; ++i) segs[i]->unload();
+    return false;
+  };
   for (int i = 0; i < videos; ++i) {
     ArchiveSeg* s = segs[i];
     if (progress) {
@@ -624,14 +634,14 @@ VkStatus Archive::load(ArchiveSeg** segs, int n, ArchiveProgress progress) {
     }
     int r = s->load();
     if (r != 0) {
+      // The segments before this one stay loaded, so their pictures are read now: a read left
+      // queued would be written back over the archived pictures by the next save.
+      grabVideos();
       status.fail(unsigned(r), "ERROR LOADING VIDEO SEGMENT.");
       return status;
     }
   }
-  if (progress) progress("Loading video segments.");
-  int g = device.grabSegCache();
-  if (g != 0) {
-    for (int i = 0; i < videos; ++i) segs[i]->unload();
+  if (!grabVideos()) {
     status.fail(cacheFailure(), "ERROR LOADING VIDEO SEGMENTS.");
     return status;
   }

@@ -383,4 +383,77 @@ TEST_F(FileDeviceTest, AnArchiveOfTwoClipsComesBackWithTheSamePictures) {
   ArchiveRoundTrip([this]() -> ArchivingDevice* { return FileDevice::open(path().c_str()); });
 }
 
+// A load of two archived clips with room in the store for the first only stops at the second:
+// the first stays loaded with its own pictures, nothing is left queued on the device, and a
+// later save to the archive leaves the first clip's archived pictures as they were.
+TEST_F(FileDeviceTest, ALoadStoppedByAFullStoreKeepsTheClipsBeforeAndTheArchiveIntact) {
+  const std::vector<int32_t> a = {newFrame(1), newFrame(2), newFrame(3)};
+  const std::vector<int32_t> b = {newFrame(4), newFrame(5), newFrame(6)};
+  PbUId ida, idb;
+  {
+    FileDevice* d = open();
+    Archive* arc = Archive::format(*d, 64, 48, 3, "Two clips", "", "", 100, nullptr);
+    ASSERT_NE(arc, nullptr) << Archive::status.message.text();
+    VideoArchiveSeg* sa = clipSegment("a", a);
+    VideoArchiveSeg* sb = clipSegment("b", b);
+    ida = sa->id;
+    idb = sb->id;
+    ASSERT_TRUE(arc->add(std::vector<ArchiveSeg*>{sa, sb}.data(), 2, nullptr).success);
+    ASSERT_TRUE(arc->update().success);
+    delete arc;
+    delete d;
+  }
+  for (const std::vector<int32_t>* clip : {&a, &b})
+    for (int32_t f : *clip) {
+      while (getFrameRef(f) > 0) decFrameRef(f);
+      resetFrameId(f);
+    }
+  FileDevice* d = open();
+  Archive* arc = Archive::open(*d, 64, 48, 3, 1);
+  ASSERT_NE(arc, nullptr) << Archive::status.message.text();
+  auto* ra = dynamic_cast<VideoArchiveSeg*>(arc->getTOC()->getSegment(ida));
+  auto* rb = dynamic_cast<VideoArchiveSeg*>(arc->getTOC()->getSegment(idb));
+  ASSERT_TRUE(ra && rb);
+  // Four frames are left free, each showing a picture of neither clip.
+  std::vector<int32_t> taken;
+  while (getNbFreeFrames() > 4) taken.push_back(allocFreeFrame());
+  std::vector<int32_t> left;
+  while (getNbFreeFrames() > 0) left.push_back(allocFreeFrame());
+  for (int32_t f : left) {
+    WriteFrame(f, buffer(99).data());
+    decFrameRef(f);
+  }
+  ArchiveSeg* loads[] = {ra, rb};
+  const VkStatus st = arc->load(loads, 2, nullptr);
+  EXPECT_FALSE(st.success);
+  EXPECT_STREQ(st.message.text(), "ERROR LOADING VIDEO SEGMENT.");
+  EXPECT_EQ(rb->frames, nullptr);
+  ASSERT_NE(ra->frames, nullptr) << "the clip before the failed one stays loaded";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(read(ra->frames[i]), picture(i + 1)) << "loaded frame " << i;
+  EXPECT_EQ(d->getSegCacheCount(), 0) << "no read is left queued";
+  EXPECT_EQ(getNbFreeFrames(), 1);
+  for (int32_t f : taken) decFrameRef(f);
+
+  // One more clip saved to the archive, then the first read back from the file.
+  VideoArchiveSeg* sc = clipSegment("c", {newFrame(7)});
+  ASSERT_TRUE(arc->add(std::vector<ArchiveSeg*>{sc}.data(), 1, nullptr).success) << Archive::status.message.text();
+  ASSERT_TRUE(arc->update().success);
+  delete arc;
+  delete d;
+  for (int32_t f = FramesDataFrames; f < FramesTotal; ++f) {
+    while (getFrameRef(f) > 0) decFrameRef(f);
+    resetFrameId(f);
+  }
+  d = open();
+  arc = Archive::open(*d, 64, 48, 3, 1);
+  ASSERT_NE(arc, nullptr) << Archive::status.message.text();
+  ra = dynamic_cast<VideoArchiveSeg*>(arc->getTOC()->getSegment(ida));
+  ASSERT_NE(ra, nullptr);
+  ArchiveSeg* first[] = {ra};
+  ASSERT_TRUE(arc->load(first, 1, nullptr).success) << Archive::status.message.text();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(read(ra->frames[i]), picture(i + 1)) << "archived frame " << i;
+  delete arc;
+  delete d;
+}
+
 }  // namespace
