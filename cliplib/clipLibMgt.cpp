@@ -25,6 +25,7 @@
 #include "cliplib/clipLibDevice.h"
 #include "cliplib/clipServer.h"
 #include "cliplib/cliplib.h"
+#include "cliplib/deviceDataVideo.h"
 #include "cliplib/reelEntry.h"
 #include "desktop/desktop.h"
 #include "model/timecode.h"
@@ -244,10 +245,27 @@ int openTemporary(const std::string& path) {
   return LibraryCreate(path.c_str(), false, 0600);
 }
 
+// The picture frames the segments of a written archive hold, those its device shields for the
+// desktop.
+std::vector<int32_t> heldFrames(const Archive* archive) {
+  std::vector<int32_t> frames;
+  const ArchiveTOC* toc = archive ? archive->getTOC() : nullptr;
+  const FrameRefMapSA* map = getCurrentPartitionManager() ? getCurrentPartitionManager()->getFrameRefMapSA() : nullptr;
+  if (!toc || !map) return frames;
+  for (int32_t i = 0; i < toc->nbEntries; ++i) {
+    const DeviceData* data = toc->entries[i] ? toc->entries[i]->devData : nullptr;
+    const int32_t* table = data ? data->getNbTable() : nullptr;
+    for (int32_t k = 0; table && k < data->getNbFrames(); ++k)
+      if (table[k] >= NB_RESERVED_FRAMES && table[k] < map->getNbFrames()) frames.push_back(table[k]);
+  }
+  return frames;
+}
+
 // Builds a new desktop archive in a temporary file of the clip directory, with the present
 // desktop when `withReels`, and gives it the name ".desktop" once it is on the disk. Until
-// then the previous desktop stays whole; a failure removes the temporary and raises.
-void rebuildDesktop(bool withReels) {
+// then the previous desktop stays whole; a failure removes the temporary and raises. Returns
+// the frames the new desktop holds.
+std::vector<int32_t> rebuildDesktop(bool withReels) {
   const std::string target = clipMgtDesktopPath();
   const std::string temporary = target + DesktopTemporarySuffix;
   removeFile(temporary + ClipLibDevice::UpdateSuffix);
@@ -274,6 +292,7 @@ void rebuildDesktop(bool withReels) {
   // is taken down.
   DesktopCommit commit;
   CommitThread committing;
+  std::vector<int32_t> held;
   try {
     if (checkDevice(ClipMgtDesktopContext, 0, 34) != 0) fail("CANNOT OPEN DESKTOP.");
     // The temporary is written in place and synced once, whole, before it replaces the desktop.
@@ -293,6 +312,7 @@ void rebuildDesktop(bool withReels) {
       snprintf(text, sizeof text, "CANNOT WRITE %s: %s.", temporary.c_str(), strerror(errno));
       fail(text);
     }
+    held = heldFrames(manager->getArchive());
     commit.temporary = temporary;
     commit.target = target;
     commit.directory = ClipDirectory;
@@ -324,6 +344,7 @@ void rebuildDesktop(bool withReels) {
     jumpError("CANNOT WRITE %s: %s.", (commit.failed == DesktopCommit::Sync ? temporary : target).c_str(),
               strerror(commit.error));
   }
+  return held;
 }
 
 // Copies the desktop file byte for byte to its backup, made like every file root writes.
@@ -558,8 +579,12 @@ static bool partitionOpen() { return getCurrentPartitionManager() != nullptr && 
 void clipMgtSaveDesktop() {
   ClipMgtLastSaveTime = ClockSeconds();
   if (!partitionOpen()) return;
+  // The shields of the previous desktop go only once the new one has replaced it: a failed save
+  // keeps it as the undo point and the desktop of the next start. The new desktop's frames are
+  // all referenced by its clips, so none is free between the two calls.
+  const std::vector<int32_t> held = rebuildDesktop(true);
   unshieldAllFrames();
-  rebuildDesktop(true);
+  shieldFrames(held.data(), int32_t(held.size()));
   ClipMgtUndoEnabled = 1;
 }
 

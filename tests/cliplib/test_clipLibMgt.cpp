@@ -316,26 +316,47 @@ TEST_F(ClipLibMgtTest, TwoUndosGiveBackTheFirstDesktop) {
   EXPECT_EQ(desktopState(), first);
 }
 
-// A save that cannot build its temporary keeps the previous desktop and raises; a temporary
-// left by a crash is written over by the next save.
+// A save that cannot build its temporary keeps the previous desktop and raises; the kept
+// desktop's frames stay out of the store's hands, so its undo gives back its own pictures
+// after every free frame was taken and written. A temporary left by a crash is written over by
+// the next save.
 TEST_F(ClipLibMgtTest, AFailedSaveKeepsThePreviousDesktop) {
   clipMgtInit(2);
   video("kept", 2, 2);
+  const auto keptPictures = pictures(2);
   clipMgtSaveDesktop();
   const std::string saved = bytes(".desktop");
   clearDesktop();
   video("lost", 1, 4);
+  const int32_t free = getNbFreeFrames();
   ASSERT_EQ(mkdir((clips + "/.desktop.new").c_str(), 0700), 0);
   EXPECT_NE(jumpErrorOf([] { clipMgtSaveDesktop(); }), "");
   EXPECT_TRUE(bytes(".desktop") == saved) << "the previous desktop is kept";
+  EXPECT_EQ(getNbFreeFrames(), free) << "the kept desktop's frames are still held";
   rmdir((clips + "/.desktop.new").c_str());
+
+  std::vector<int32_t> taken;
+  for (int32_t f = allocFreeFrame(); f >= 0; f = allocFreeFrame()) {
+    WriteFrame(f, buffer(99).data());
+    taken.push_back(f);
+  }
+  decFrameRefs(taken.data(), int32_t(taken.size()));
+  clipMgtUndoDesktop();
+  EXPECT_EQ(desktopState(), "[2 " + std::string(Reel[2].Name) + " @0: kept/2]");
+  EXPECT_TRUE(pictures(2) == keptPictures) << "the kept clip's own pictures";
+  clipMgtUndoDesktop();
+  ASSERT_EQ(desktopState(), "[4 " + std::string(Reel[4].Name) + " @0: lost/1]");
+
+  const std::string replaced = bytes(".desktop");
   touch(".desktop.new");
   touch(".desktop.new.update");
   clipMgtSaveDesktop();
-  if (swapsNames()) EXPECT_TRUE(bytes(".desktop.new") == saved) << "written over, then swapped with the desktop it replaced";
+  if (swapsNames())
+    EXPECT_TRUE(bytes(".desktop.new") == replaced) << "written over, then swapped with the desktop it replaced";
   else EXPECT_FALSE(exists(".desktop.new"));
   EXPECT_FALSE(exists(".desktop.new.update"));
   clearDesktop();
+  EXPECT_EQ(getNbFreeFrames(), FramesTotal - FramesDataFrames - 1) << "only the saved desktop's frame is held";
   clipMgtLoadDesktop();
   EXPECT_EQ(desktopState(), "[4 " + std::string(Reel[4].Name) + " @0: lost/1]");
 }
