@@ -379,12 +379,10 @@ int32_t ChWriteRawKeys(const char* path, ChannelStruct* channel, float first, fl
     if (f + step == f || rows >= ChMaxKeys) return 0;
     ++rows;
   }
+  // Nothing to sample: refused before the file is opened, which would replace it.
+  if (rows == 0) return 0;
   FILE* file = ChSaveOpenFileAscii(path);
   if (!file) return 0;
-  if (rows == 0) {
-    std::fclose(file);
-    return 0;
-  }
   const bool group = ChIsGroup(channel);
   std::fprintf(file, "%d %d\n", rows, group ? ChGetLeafNumber(channel) : 1);
   float f = first;

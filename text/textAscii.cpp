@@ -35,6 +35,10 @@ int32_t TxExportAsciiF(FILE* file, TxDoc* doc) {
 int32_t TxExportAscii(const char* path, TxDoc* doc) {
   FILE* file = path ? LibraryCreateFile(path) : nullptr;
   if (!file) return 0;
-  const int32_t done = TxExportAsciiF(file, doc);
-  return std::fclose(file) == 0 ? done : 0;
+  // An export refused leaves the file as it was.
+  if (!TxExportAsciiF(file, doc)) {
+    LibraryAbandonFile(file);
+    return 0;
+  }
+  return std::fclose(file) == 0 ? 1 : 0;
 }

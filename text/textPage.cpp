@@ -270,8 +270,12 @@ void TextSaveSetup(char* name) {
   MessageDisplay(TextMessageSaving, path);
   FILE* file = LibraryCreateStream(path);
   TextSaveHeader(file);
-  const int32_t saved = TxgSave(file);
-  if (!LibraryCloseFile(file) || !saved) ErrorUnix("%s", path);
+  // A stack that could not be saved leaves the page file as it was.
+  if (!TxgSave(file)) {
+    LibraryAbandonFile(file);
+    ErrorUnix("%s", path);
+  }
+  if (!LibraryCloseFile(file)) ErrorUnix("%s", path);
   LibrarySetPermissions(path);
   if (!textResultFrame) return;
   // The proxy is rendered with one sample a pixel.

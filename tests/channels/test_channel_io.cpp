@@ -467,27 +467,27 @@ TEST(RawKeyTables, WriteSampledRows) {
   const std::string ten = ReadText(path);
   EXPECT_EQ(std::count(ten.begin(), ten.end(), '\n'), 11) << "a header and ten rows";
 
+  // A refused table makes no file, and leaves a table already there as it was.
   struct Refused {
     const char* name;
     float first, last, step;
-    bool fileLeftEmpty;
   } refused[] = {
-      {"no sample", 1, 0.5f, 1, true},
-      {"zero step", 1, 10, 0, false},
-      {"negative step", 1, 10, -1, false},
-      {"step that is no number", 1, 10, NAN, false},
-      {"step too small to advance", 1e6f, 2e6f, 1e-3f, false},
-      {"too many rows", 0, 1e7f, 1, false},
+      {"no sample", 1, 0.5f, 1},
+      {"zero step", 1, 10, 0},
+      {"negative step", 1, 10, -1},
+      {"step that is no number", 1, 10, NAN},
+      {"step too small to advance", 1e6f, 2e6f, 1e-3f},
+      {"too many rows", 0, 1e7f, 1},
   };
+  const std::string old = "2 1\n   1.000      5.000\n   2.000      6.000\n";
   for (const Refused& r : refused) {
     const std::string out = TempPath(std::string("refused-") + std::to_string(&r - refused) + ".raw");
     std::remove(out.c_str());
     EXPECT_EQ(ChWriteRawKeys(out.c_str(), k.red, r.first, r.last, r.step), 0) << r.name;
-    std::ifstream in(out);
-    EXPECT_EQ(in.good(), r.fileLeftEmpty) << r.name;
-    if (r.fileLeftEmpty) {
-      EXPECT_EQ(ReadText(out), "") << r.name;
-    }
+    EXPECT_FALSE(std::ifstream(out).good()) << r.name;
+    WriteText(out, old);
+    EXPECT_EQ(ChWriteRawKeys(out.c_str(), k.red, r.first, r.last, r.step), 0) << r.name;
+    EXPECT_EQ(ReadText(out), old) << r.name;
   }
   EXPECT_EQ(ChWriteRawKeys(path.c_str(), nullptr, 1, 2, 1), 0);
   EXPECT_EQ(ChWriteRawKeys("/dev/full", k.red, 1, 3, 1), 0) << "a full disk is no written table";

@@ -1,8 +1,10 @@
 // Plain text in and out of a document with the fake font kit: line breaks as paragraph breaks,
-// a line feed after every paragraph, codes cut to their low byte, and the refusals.
+// a line feed after every paragraph, codes cut to their low byte, and the refusals, which
+// leave the file they would have replaced as it was.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "tests/text/doc/txdoc_fixture.h"
@@ -64,6 +66,25 @@ TEST(TextAscii, MissingDocumentFileOrPathIsRefused) {
   std::fclose(f);
   EXPECT_EQ(TxImportAscii("/nonexistent/dir/x.txt", doc), 0);
   EXPECT_EQ(TxExportAscii("/nonexistent/dir/x.txt", doc), 0);
+
+  // A refused export leaves the file it would have replaced as it was.
+  const std::string path = std::string(ZELKO_TEST_TMP) + "/refused-export.txt";
+  TxTok* const current = doc->curTok;
+  const struct {
+    const char* what;
+    TxDoc* doc;
+    TxTok* curTok;
+  } refused[] = {{"no document", nullptr, current}, {"no current token", doc, nullptr}};
+  for (const auto& r : refused) {
+    std::ofstream(path) << "kept\n";
+    doc->curTok = r.curTok;
+    EXPECT_EQ(TxExportAscii(path.c_str(), r.doc), 0) << r.what;
+    doc->curTok = current;
+    std::ifstream in(path);
+    std::string line;
+    EXPECT_TRUE(std::getline(in, line) && line == "kept") << r.what;
+  }
+  EXPECT_EQ(TxExportAscii(path.c_str(), doc), 1);
   TxDocKill(doc);
 }
 

@@ -1,7 +1,8 @@
 // Text pages: the header as written and read back with its swapped frame keys, the values a
 // header may carry kept within their fields, the rescale to another frame format, loading that
 // replaces or adds layers and loses none when the file cannot be read, the older page form,
-// saving with its one-sample proxy, plain text imported, and removal with the older companion.
+// saving with its one-sample proxy, a failed save that keeps the page, plain text imported,
+// and removal with the older companion.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -255,6 +256,26 @@ TEST_F(TextPageTest, SavingWritesThePageAndAOneSampleProxyAndKeepsTheLevel) {
   EXPECT_EQ(load("saved"), 0);
   EXPECT_EQ(Order(), "A");
   EXPECT_EQ(textAALevel.Value, 3);
+}
+
+TEST_F(TextPageTest, ASaveThatFailsLeavesThePageAsItWas) {
+  title("ABC");
+  const std::string path = page("kept", "Module Text\nAntiAliasingLevel 2\nEnd\n");
+  const std::string before = read(path);
+  // No layer stack to save: the header alone must not replace the page.
+  TxGen* const gen = theGen;
+  theGen = nullptr;
+  int32_t error = 0;
+  {
+    Held alt({LEFTALTKEY});
+    char name[] = "kept";
+    error = errorOf([&] { TextSaveSetup(name); });
+  }
+  theGen = gen;
+  EXPECT_NE(error, 0);
+  EXPECT_EQ(read(path), before);
+  for (const auto& entry : fs::directory_iterator(directory))
+    EXPECT_EQ(entry.path().filename(), "kept.ttg") << "nothing else is left beside the page";
 }
 
 TEST_F(TextPageTest, PlainTextGoesIntoTheCurrentLayer) {
