@@ -22,18 +22,40 @@ std::string marksPath(const std::string& image) { return image + ".marks"; }
 std::string statePath(const std::string& image) { return image + ".tape"; }
 std::string logPath(const std::string& image) { return image + ".log"; }
 
-// Writes `text` to `path` through a temporary file renamed over it, so a crash leaves either
-// the old or the new state.
-bool replaceFile(const std::string& path, const std::string& text) {
-  const std::string tmp = path + ".tmp";
-  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+std::string asidePath(const std::string& path) { return path + ".tmp"; }
+
+// Removes the temporary of `path`, keeping errno.
+void dropAside(const std::string& path) {
+  const int e = errno;
+  unlink(asidePath(path).c_str());
+  errno = e;
+}
+
+// Writes `text` to the temporary of `path`; false with errno set, and no temporary left,
+// when it cannot.
+bool writeAside(const std::string& path, const std::string& text) {
+  const int fd = open(asidePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   const bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
   if (close(fd) != 0 || !ok) {
-    unlink(tmp.c_str());
+    dropAside(path);
     return false;
   }
-  return rename(tmp.c_str(), path.c_str()) == 0;
+  return true;
+}
+
+// Renames the temporary of `path` over it; false with errno set, and the temporary removed,
+// when it cannot.
+bool putInPlace(const std::string& path) {
+  if (rename(asidePath(path).c_str(), path.c_str()) == 0) return true;
+  dropAside(path);
+  return false;
+}
+
+// Writes `text` to `path` through a temporary file renamed over it, so a crash leaves either
+// the old or the new state.
+bool replaceFile(const std::string& path, const std::string& text) {
+  return writeAside(path, text) && putInPlace(path);
 }
 
 bool readText(const std::string& path, std::string& out) {
@@ -68,13 +90,16 @@ struct SimTape {
     }
     close(l);
   }
-  bool save() {
+  std::string stateText() const {
     char head[160];
     snprintf(head, sizeof head, "maxblock %u\nblocksize %u\nend %u\ncapacity %llu\n", state.maxBlock,
              state.blockSize, state.end, static_cast<unsigned long long>(state.capacity));
+    return head;
+  }
+  bool save() {
     std::string m;
     for (uint32_t p : marks) m += std::to_string(p) + "\n";
-    return replaceFile(marksPath(image), m) && replaceFile(statePath(image), head);
+    return replaceFile(marksPath(image), m) && replaceFile(statePath(image), stateText());
   }
   // Recording at the position ends the recorded data there: later marks are gone.
   void truncateAt(uint32_t p) {
@@ -205,16 +230,43 @@ int simOperation(SimTape& t, short op, int32_t count) {
 
 }  // namespace
 
-int TapeSimCreate(const char* image, uint32_t maxBlock, uint64_t capacity) {
-  const int fd = open(image, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  close(fd);
+int TapeSimCreate(const char* image, uint32_t maxBlock, uint64_t capacity, std::string* failed) {
   SimTape t;
   t.image = image;
   t.state.maxBlock = maxBlock;
   t.state.capacity = capacity;
+  const std::string state = statePath(image), marks = marksPath(image);
+  // Nothing of a tape already there changes until the new one is written: the image is opened
+  // as it is, the state and marks are written aside, and the state goes in first. From then on
+  // the tape reads as empty (marks and data past its end do not count), and only then are the
+  // marks replaced and the image emptied.
+  int fd = open(image, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  bool made = fd >= 0;  // removed again when the create fails
+  if (fd < 0 && errno == EEXIST) fd = open(image, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  const auto fail = [&](const std::string& path) {
+    const int e = errno;
+    if (fd >= 0) close(fd);
+    if (made) unlink(image);
+    if (failed) *failed = path;
+    errno = e;
+    return -1;
+  };
+  if (fd < 0) return fail(image);
+  if (!writeAside(state, t.stateText())) return fail(asidePath(state));
+  if (!writeAside(marks, "")) {
+    dropAside(state);
+    return fail(asidePath(marks));
+  }
+  if (!putInPlace(state)) {
+    dropAside(marks);
+    return fail(state);
+  }
+  made = false;  // the new tape is in: kept whatever follows
+  if (!putInPlace(marks)) return fail(marks);
+  if (ftruncate(fd, 0) != 0) return fail(image);
+  close(fd);
   unlink(logPath(image).c_str());
-  return t.save() ? 0 : -1;
+  return 0;
 }
 
 bool TapeSimRead(const char* image, TapeSimState& state) {

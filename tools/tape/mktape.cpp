@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/tape/tape.h"
 
@@ -42,8 +43,9 @@ int main(int argc, char** argv) {
   if ((argc >= 3 && (!number(argv[2], maxBlock) || maxBlock > 0x7FFFFFFF)) ||
       (argc == 4 && (!number(argv[3], capacityMB) || capacityMB > (1ull << 40))))
     return usage();
-  if (TapeSimCreate(argv[1], uint32_t(maxBlock), capacityMB << 20) != 0) {
-    std::perror(argv[1]);
+  std::string failed;
+  if (TapeSimCreate(argv[1], uint32_t(maxBlock), capacityMB << 20, &failed) != 0) {
+    std::perror(failed.empty() ? argv[1] : failed.c_str());
     return 1;
   }
   return 0;

@@ -81,6 +81,68 @@ TEST_F(SimTapeTest, FileMarksSeparateFilesAndTheRecordedDataEndsAfterTheLastWrit
   TapeClose(again);
 }
 
+TEST_F(SimTapeTest, ACreateThatFailsLeavesTheTapeAsItWasAndNoTemporary) {
+  // A tape holding one block and a mark.
+  const int td = openFixed(16);
+  ASSERT_EQ(TapeWrite(td, block(7).data(), 16), 16);
+  ASSERT_EQ(op(td, MTWEOF), 0);
+  ASSERT_EQ(TapeClose(td), 0);
+  const std::string state = image + ".tape", marks = image + ".marks";
+  // A file's bytes; "" for a directory.
+  const auto text = [](const std::string& path) {
+    std::string out;
+    const int fd = open(path.c_str(), O_RDONLY);
+    char b[256];
+    for (ssize_t n; fd >= 0 && (n = read(fd, b, sizeof b)) > 0;) out.append(b, size_t(n));
+    if (fd >= 0) close(fd);
+    return out;
+  };
+  // A directory in the place of a file the create writes or replaces.
+  const struct {
+    const char* what;
+    std::string blocked;
+  } cases[] = {
+      {"the state cannot be replaced", state},
+      {"the state cannot be written aside", state + ".tmp"},
+      {"the marks cannot be written aside", marks + ".tmp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.blocked == state) {
+      EXPECT_EQ(rename(state.c_str(), (state + ".kept").c_str()), 0);
+    }
+    EXPECT_EQ(mkdir(c.blocked.c_str(), 0700), 0);
+    const std::string before[] = {text(image), text(marks), text(state)};
+    std::string failed;
+    EXPECT_EQ(TapeSimCreate(image.c_str(), 0, 0, &failed), -1);
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(failed, c.blocked) << "the file that failed is named";
+    EXPECT_EQ(text(image), before[0]);
+    EXPECT_EQ(text(marks), before[1]);
+    EXPECT_EQ(text(state), before[2]);
+    for (const std::string& tmp : {image + ".tmp", state + ".tmp", marks + ".tmp"}) {
+      if (tmp != c.blocked) {
+        EXPECT_NE(access(tmp.c_str(), F_OK), 0) << tmp << " is left";
+      }
+    }
+    EXPECT_EQ(rmdir(c.blocked.c_str()), 0);
+    if (c.blocked == state) {
+      EXPECT_EQ(rename((state + ".kept").c_str(), state.c_str()), 0);
+    }
+  }
+  TapeSimState s;
+  ASSERT_TRUE(TapeSimRead(image.c_str(), s));
+  EXPECT_EQ(s.end, 2u);
+  EXPECT_EQ(s.marks, std::vector<uint32_t>{1});
+  EXPECT_EQ(text(image), std::string(16, '\x07'));
+  // Nothing in the way: the tape is made empty.
+  ASSERT_EQ(TapeSimCreate(image.c_str(), 0), 0);
+  ASSERT_TRUE(TapeSimRead(image.c_str(), s));
+  EXPECT_EQ(s.end, 0u);
+  EXPECT_TRUE(s.marks.empty());
+  EXPECT_EQ(text(image), "");
+}
+
 TEST_F(SimTapeTest, FixedBlocksRefuseOtherSizesAndTheDriveMaximum) {
   ASSERT_EQ(TapeSimCreate(image.c_str(), 64), 0);
   const int td = TapeOpen(image.c_str(), O_RDWR);
