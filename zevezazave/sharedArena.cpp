@@ -151,11 +151,14 @@ void releaseHead(SharedArena* arena, SharedArenaHead* h) {
 }  // namespace
 
 void SharedArena::attach(FSDevice** device, const char* deviceName, uint64_t deviceSize, int create) {
+  // A failed attach also removes the arena file it made, unless another process has meanwhile
+  // installed a head in it; a file it joined belongs to the processes using it.
   auto dropDevice = [&] {
     if (device) {
       delete *device;
       *device = nullptr;
     }
+    if (usptr && uscreated(usptr) && !usgetinfo(usptr)) std::remove(name.c_str());
     unmap();
   };
   // A head found unlinked belongs to a file its last user has just removed: the next usinit
@@ -166,7 +169,7 @@ void SharedArena::attach(FSDevice** device, const char* deviceName, uint64_t dev
       *device = createFSDevice(deviceName, deviceSize, this);
       if (!*device) {
         IO_SET_ERROR(8, 0);
-        unmap();
+        dropDevice();
         return;
       }
     }

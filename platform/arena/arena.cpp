@@ -58,6 +58,7 @@ struct usptr_t {
   int fd = -1;
   uint8_t* base = nullptr;
   uint64_t size = 0;
+  bool created = false;  // this attachment's usinit made the file
   FileHeader* hdr() const { return reinterpret_cast<FileHeader*>(base); }
 };
 
@@ -284,6 +285,7 @@ usptr_t* usinit(const char* filename, mode_t mode) {
         errno = e;
         return nullptr;
       }
+      u->created = true;
       break;
     }
     if (errno != EEXIST) return nullptr;
@@ -310,6 +312,8 @@ usptr_t* usinit(const char* filename, mode_t mode) {
   }
   return u;
 }
+
+bool uscreated(usptr_t* u) { return u && u->created; }
 
 void usdetach(usptr_t* u) {
   if (!u) return;

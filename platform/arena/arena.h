@@ -34,6 +34,8 @@ constexpr size_t US_MIN_SIZE = 0x10000;
 // on failure with errno set (EACCES/EPERM for an unsafe directory or file, EINVAL for a
 // file that is not an arena, ELOOP for a symbolic link).
 usptr_t* usinit(const char* filename, mode_t mode = 0660);
+// Whether the usinit of `u` made the arena file rather than joining one that existed.
+bool uscreated(usptr_t* u);
 
 // The root-owned runtime directory of the arena files: ZELKO_ARENA_DIR when set, else
 // "/run/zelko"; ArenaSetDirectory overrides both.

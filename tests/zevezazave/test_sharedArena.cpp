@@ -162,4 +162,29 @@ TEST_F(SharedArenaTest, HeadThatDoesNotFitTheArenaIsRefused) {
   ASSERT_EQ(uscasinfo(a.Handle(), tail, a.Head()), 1);
 }
 
+TEST_F(SharedArenaTest, AFailedAttachRemovesTheArenaFileOnlyWhenItMadeIt) {
+  const std::string name = arenaName();
+  const auto failedAttach = [&] {
+    FSDevice* device = nullptr;
+    IoClearError();
+    testing::internal::CaptureStderr();
+    SharedArena arena(name.c_str(), device, "relative/volume", 0, 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(arena.IsAttached());
+    EXPECT_EQ(device, nullptr);
+    EXPECT_EQ(IoGetError(), 8);
+  };
+  struct stat st;
+  failedAttach();
+  EXPECT_NE(stat(name.c_str(), &st), 0) << "the file this attach made is removed";
+
+  SharedArena first(name.c_str());
+  ASSERT_TRUE(first.IsAttached());
+  failedAttach();
+  EXPECT_EQ(stat(name.c_str(), &st), 0) << "a joined file stays for the process using it";
+  SharedArena later(name.c_str());
+  ASSERT_TRUE(later.IsAttached());
+  EXPECT_EQ(usoffset(later.Handle(), later.Head()), usoffset(first.Handle(), first.Head())) << "and is shared still";
+}
+
 }  // namespace
