@@ -85,11 +85,14 @@ void ConfigParse() {
   // A name without a directory part is taken from ConfigDirectory, a name without an
   // extension gets ConfigExtension.
   if (fits) LibraryMakePath(ConfigDirectory, ConfigExtension, ConfigDefault, ConfigFileName);
-  FILE* file = fits ? fopen(ConfigFileName, "r") : nullptr;
-  if (!file) {
+  auto couldNotRead = [&] {
     fprintf(stderr, "CONFIG     : Warning - could not read %s\n",
             fits ? ConfigFileName : directory.c_str());
     ConfigAutoInit();
+  };
+  FILE* file = fits ? fopen(ConfigFileName, "r") : nullptr;
+  if (!file) {
+    couldNotRead();
     return;
   }
   FileCloser closer{file};
@@ -104,6 +107,12 @@ void ConfigParse() {
     ToolsStripNewLine(line);
     ToolsStripBlank(line);
     inComment = handleLine(line, number, inComment);
+  }
+  // A read the system refuses (a directory opens, then fails to read) ends the loop as the
+  // end of the file would: the configuration was not read.
+  if (ferror(file)) {
+    couldNotRead();
+    return;
   }
   ConfigOk = 1;
 }

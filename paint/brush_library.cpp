@@ -67,8 +67,10 @@ void BrushFileHeaderEncode(const BrushRecord& record, uint16_t side, uint8_t out
 
 namespace {
 
-// The files a library scan lists, as paths in scan order; none is fatal error `none`.
-std::vector<std::string> scan(const char* directory, const char* extension, int none) {
+// The files a library scan lists, as paths in scan order; none is fatal error `none`. A
+// directory the configuration never gave is named by the keyword that gives it.
+std::vector<std::string> scan(const char* directory, const char* extension, int none, const char* keyword) {
+  if (!directory[0]) ErrorFatal(PaintErrorNoLibraryDirectory, keyword);
   const int16_t count = LibraryScanFiles(directory, extension, nullptr);
   std::vector<std::string> paths;
   for (LibraryEntry* e = LibraryFirstFile(); e && int(paths.size()) < count; e = LibraryNextFile())
@@ -143,7 +145,7 @@ void writeAll(int fd, const void* from, size_t n, const char* path) {
 // ---- the brush library ----
 
 void PaintBrushLibraryLoad() {
-  const std::vector<std::string> paths = scan(BrushDirectory, BrushExtension, PaintErrorNoBrushes);
+  const std::vector<std::string> paths = scan(BrushDirectory, BrushExtension, PaintErrorNoBrushes, "Brush");
   const size_t n = paths.size();
   Brushes = static_cast<BrushRecord*>(p_calloc(n, sizeof(BrushRecord)));
   auto* entries = static_cast<IconRecord*>(p_calloc(n, sizeof(IconRecord)));
@@ -208,7 +210,7 @@ void PaintBrushFileWrite(const char* path, int32_t index) {
 
 void PaintGeometryIconLoad() {
   const std::vector<std::string> paths =
-      scan(GeometryDirectory, GeometryIconExtension, PaintErrorNoGeometryIcons);
+      scan(GeometryDirectory, GeometryIconExtension, PaintErrorNoGeometryIcons, "Geometry");
   const size_t n = paths.size();
   auto* entries = static_cast<IconRecord*>(p_calloc(n, sizeof(IconRecord)));
   if (!entries) ErrorFatal(PaintErrorGeometryIconMemory);

@@ -41,9 +41,10 @@ extern char PaintBrushName[PaintBrushNameSize];  // the selected brush's name
 extern int16_t paintGeometryIconType, PaintPaperSelection;
 
 // Fatal start-up errors: no geometry icons (380, directory), no memory for them (381), no
-// brushes (382, directory), no memory for the brushes (383), for an icon image (385).
+// brushes (382, directory), no memory for the brushes (383), no directory configured for a
+// library (384, its configuration keyword), no memory for an icon image (385).
 constexpr int PaintErrorNoGeometryIcons = 380, PaintErrorGeometryIconMemory = 381, PaintErrorNoBrushes = 382,
-              PaintErrorBrushMemory = 383, PaintErrorGeometryImageMemory = 385;
+              PaintErrorBrushMemory = 383, PaintErrorNoLibraryDirectory = 384, PaintErrorGeometryImageMemory = 385;
 
 void PaintBrushLibraryLoad();
 void PaintGeometryIconLoad();

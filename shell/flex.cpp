@@ -602,10 +602,12 @@ void prepareLine(char* s) {
 }
 
 // Reads the next line of the file set into FlexString; false at the end of the main file.
+// A read the system refuses is no end of the file: it is reported with the file's name.
 bool nextLine() {
   for (;;) {
     FILE* f = FlexStreams[FlexIncludeFileNumber];
     if (fgets(FlexString, sizeof FlexString, f)) return true;
+    if (ferror(f)) ErrorUnixFatal("%s", currentPath());
     if (FlexIncludeFileNumber == 0) return false;
     fclose(f);
     FlexStreams[FlexIncludeFileNumber] = nullptr;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "base/error.h"
@@ -162,6 +163,28 @@ TEST_F(Config, MissingFileWarnsAndLeavesConfigOkZero) {
   EXPECT_EQ(err, "CONFIG     : Warning - could not read " + std::string(ZELKO_TEST_TMP) +
                      "/absent.cfg\n");
   EXPECT_EQ(ConfigOk, 0);
+}
+
+// A file that opens but will not read is no configuration either, not an empty one.
+TEST_F(Config, AFileThatCannotBeReadWarnsAsAMissingOne) {
+  const std::string dir = ZELKO_TEST_TMP;
+  std::filesystem::create_directories(dir + "/folder.cfg");
+  std::filesystem::remove(dir + "/loop.cfg");
+  std::filesystem::create_symlink("loop.cfg", dir + "/loop.cfg");
+  std::filesystem::remove(dir + "/failing.cfg");
+  std::filesystem::create_symlink("/proc/self/mem", dir + "/failing.cfg");  // reads give EIO
+  for (const char* name : {"absent", "folder", "loop", "failing"}) {
+    SCOPED_TRACE(name);
+    ConfigOk = 0;
+    strcpy(ConfigDefault, name);
+    testing::internal::CaptureStderr();
+    ConfigParse();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string warning = "CONFIG     : Warning - could not read " + dir + "/" + name + ".cfg\n";
+    EXPECT_TRUE(err.size() >= warning.size() && err.compare(err.size() - warning.size(), warning.size(), warning) == 0)
+        << err;
+    EXPECT_EQ(ConfigOk, 0);
+  }
 }
 
 TEST_F(Config, FileNameRules) {

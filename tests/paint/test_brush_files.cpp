@@ -286,6 +286,25 @@ TEST_F(BrushFiles, LibrariesLoadInScanOrderAndEmptyDirectoriesAreFatal) {
   std::strcpy(BrushExtension, savedExtension.c_str());
 }
 
+// A configuration without a library's line leaves its directory empty: start-up ends with
+// the keyword that gives the directory.
+TEST_F(BrushFiles, ALibraryWithoutADirectoryNamesItsConfigurationKeyword) {
+  ErrorRead((std::string(ZELKO_SOURCE_DIR) + "/home/bin/res/error.res").c_str());
+  struct Case { void (*load)(); char* directory; const char* text; };
+  const Case cases[] = {{PaintBrushLibraryLoad, BrushDirectory, "PAINT : The configuration gives no Brush directory"},
+                        {PaintGeometryIconLoad, GeometryDirectory, "PAINT : The configuration gives no Geometry directory"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string saved = c.directory;
+    c.directory[0] = 0;
+    auto [number, fatal, text] = raised(c.load);
+    EXPECT_EQ(number, PaintErrorNoLibraryDirectory);
+    EXPECT_TRUE(fatal);
+    EXPECT_EQ(text, c.text);
+    std::strcpy(c.directory, saved.c_str());
+  }
+}
+
 TEST(GeometryIcons, EachIconChoosesItsPrimitiveAndOthersLeaveIt) {
   Keep<int16_t> kicon(paintGeometryIconType);
   Keep<int32_t> ktype(paintGeometryType), kdraw(paintGeometryDrawType), kline(paintLineGeometryDrawType),

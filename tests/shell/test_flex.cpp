@@ -377,6 +377,37 @@ TEST_F(Flex, TitlesThatAreNotSafeFormatsAreDrawnLiterally) {
   }
 }
 
+// A file that opens but whose reads fail is reported with its name and the reason, not read
+// as if it had ended there.
+TEST_F(Flex, AFileThatCannotBeReadIsNamedWithTheReason) {
+  fs::remove_all(Tmp + "/unread.menu");
+  fs::create_directories(Tmp + "/unread.menu");
+  fs::remove_all(Tmp + "/inner.folder");
+  fs::create_directories(Tmp + "/inner.folder");
+  fs::remove(Tmp + "/inner.failing");
+  fs::create_symlink("/proc/self/mem", Tmp + "/inner.failing");  // reads give EIO
+  struct Case { const char* what; std::string menu; std::string expected; };
+  const Case cases[] = {
+      {"the menu file a directory", "", "UNIX : Is a directory. " + Tmp + "/unread.menu"},
+      {"an included file a directory", "Include folder\nMenu Main, Blank\n\tEnd\nEnd\n",
+       "UNIX : Is a directory. " + Tmp + "/inner.folder"},
+      {"an included file failing", "Include failing\nMenu Main, Blank\n\tEnd\nEnd\n",
+       "UNIX : Input/output error. " + Tmp + "/inner.failing"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string base = "unread";
+    if (!c.menu.empty()) {
+      base = "inner";
+      std::ofstream(Tmp + "/inner.menu") << c.menu;
+    }
+    auto [n, text] = readError(Tmp, base);
+    EXPECT_NE(n, 0);
+    EXPECT_EQ(text, c.expected);
+    EXPECT_EQ(ERROR_FatalFlag, 1);
+    ERROR_FatalFlag = 0;
+  }
+}
+
 TEST_F(Flex, FilesAreFoundInTheMenuDirectoryThenInZelkoMenu) {
   const std::string empty = Tmp + "/empty", other = Tmp + "/other";
   fs::create_directories(empty);

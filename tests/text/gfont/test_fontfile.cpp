@@ -2,6 +2,7 @@
 // strings and charstrings, and the decryption of the hexadecimal eexec part.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,23 @@ TEST_F(FontFile, TheHeaderDecidesWhetherAFileIsATypeOneFont) {
   EXPECT_EQ(missing->ReadToken(token), 0);
   EXPECT_EQ(missing->ReadByte(), 0);
   delete missing;
+}
+
+// Paths that open but whose reads the system refuses: the file is no font, and reads fail.
+TEST_F(FontFile, AFileWhoseReadsFailIsNoFont) {
+  const std::string folder = ScratchPath("Folder.font");
+  std::filesystem::create_directories(folder);
+  struct Case { const char* what; std::string path; };
+  const Case cases[] = {{"a directory", folder}, {"an input/output error", "/proc/self/mem"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    File* file = new File(c.path.c_str(), "r");
+    EXPECT_EQ(file->isValid(), 0);
+    char token[TokenBufferSize];
+    EXPECT_EQ(file->ReadToken(token), 0);
+    EXPECT_EQ(file->ReadByte(), 0);
+    delete file;
+  }
 }
 
 TEST_F(FontFile, TheClearTextReaderCutsTokensAtWhitespaceSeparatorsAndLineEnds) {

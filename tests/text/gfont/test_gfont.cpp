@@ -204,6 +204,22 @@ TEST_F(FontStore, NullHandlesAndTheCurrentFont) {
   EXPECT_EQ(GFontGetStyle(), 4);
 }
 
+// A font file that will not read, whether for its bytes or because the system refuses the
+// reads, gives no handle and leaves nothing in the store.
+TEST(FontStoreFailures, AFileThatIsNoFontOrCannotBeReadGivesNoHandle) {
+  const std::string folder = ScratchPath("Unreadable.font");
+  std::filesystem::create_directories(folder);
+  struct Case { const char* what; std::string path; };
+  const Case cases[] = {{"garbage", WriteScratch("Garbage.font", "%!PS-AdobeFont-1.0: G\n{ ( [\n")},
+                        {"a directory", folder},
+                        {"an input/output error", "/proc/self/mem"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(GFontFind(c.path.c_str(), nullptr), nullptr);
+    EXPECT_EQ(GFontNFonts(), 0);
+  }
+}
+
 // FreeType's view of the same font with its metrics file attached.
 struct FreeTypeFont {
   FT_Library library = nullptr;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <ios>
 #include <new>
 
 namespace {
@@ -152,14 +153,33 @@ bool File::Failed() const { return !stream || stream->fail(); }
 
 bool File::eof() const { return !stream || stream->eof(); }
 
+bool File::ReadError() const { return stream && stream->bad(); }
+
 int File::RawByte() {
   // Straight from the buffer; the end of the file sets the stream's state as a read would.
-  int c = stream->rdbuf()->sbumpc();
+  // A read the system refuses (a directory, a disk error) throws from the buffer, where no
+  // stream member catches it: the stream goes bad, and the reading fails rather than ends.
+  int c;
+  try {
+    c = stream->rdbuf()->sbumpc();
+  } catch (const std::ios_base::failure&) {
+    stream->setstate(std::ios::badbit);
+    return -1;
+  }
   if (c == std::char_traits<char>::eof()) {
     stream->setstate(std::ios::eofbit | std::ios::failbit);
     return -1;
   }
   return c;
+}
+
+void File::UngetByte() {
+  // Giving back may have to read the buffer again, and fail as a read does.
+  try {
+    stream->rdbuf()->sungetc();
+  } catch (const std::ios_base::failure&) {
+    stream->setstate(std::ios::badbit);
+  }
 }
 
 int File::ReadEexecByte() {
@@ -200,7 +220,7 @@ int File::ReadEexecToken(char* buffer) {
   while (skipped < EexecLeadingBytes) {
     if (ReadEexecByte() < 0) {
       buffer[0] = 0;
-      return 1;
+      return ReadError() ? 0 : 1;
     }
     ++skipped;
   }
@@ -211,7 +231,7 @@ int File::CollectToken(char* buffer, bool decrypted) {
   TokenBuilder token(buffer);
   for (;;) {
     int c = decrypted ? ReadEexecByte() : RawByte();
-    if (c < 0) return token.AtEnd();
+    if (c < 0) return ReadError() ? 0 : token.AtEnd();
     switch (token.Take(c)) {
       case TokenBuilder::More: break;
       case TokenBuilder::Done: return 1;
@@ -223,9 +243,9 @@ int File::CollectToken(char* buffer, bool decrypted) {
           separatorPending = true;
           pendingSeparator = static_cast<char>(c);
         } else {
-          stream->rdbuf()->sungetc();
+          UngetByte();
         }
-        return 1;
+        return ReadError() ? 0 : 1;
     }
   }
 }

@@ -45,8 +45,8 @@ class File : public BasicAdobeObject {
   // Closes the file and gives back its stream and decryptor; the object stays, invalid and
   // at its end, for any reference to it that outlives the reading.
   void Release();
-  // The next token into buffer (TokenBufferSize characters): 0 for a failed stream or a
-  // token that does not fit; at the end of the file 1 with an empty token.
+  // The next token into buffer (TokenBufferSize characters): 0 for a failed stream, a read
+  // error or a token that does not fit; at the end of the file 1 with an empty token.
   int ReadToken(char* buffer);
   // The next raw byte, or after eexec the next decrypted byte; 0 on a failed stream.
   int ReadByte();
@@ -63,10 +63,12 @@ class File : public BasicAdobeObject {
   int ReadAsciiToken(char* buffer);
   int ReadEexecToken(char* buffer);
   int CollectToken(char* buffer, bool decrypted);  // the rules both readers share
-  int RawByte();         // -1 at the end of the file
+  int RawByte();         // -1 at the end of the file or on a read error
+  void UngetByte();      // gives the last raw byte back
   int ReadEexecByte();   // -1 at the end of the file
   int NextByte();        // by the filter; -1 at the end of the file
   bool Failed() const;
+  bool ReadError() const;  // the system refused a read: the file fails, it has not ended
 
   char* fileName;
   std::ifstream* stream;
