@@ -95,7 +95,7 @@ TEST_F(MenuDisplay, TheColourModulesPanelsStayWhenAnEditRedrawsThePicture) {
 TEST_F(MenuDisplay, TheColourMenuLentToPaintKeepsItsPanels) {
   using namespace paint_replay;
   // Set-up, its colour-correction page, Edit target; Done and its confirmation after.
-  const std::string editTarget = PenClick(1012, 37) + PenClick(717, 917) + PenClick(423, 697);
+  const std::string editTarget = PenClick(1185, 236) + PenClick(717, 917) + PenClick(423, 697);
   const std::string script = BarsIntoPaint() + editTarget + NegativeShots(PenClick(1140, 352)) + PenClick(1160, 37) +
                              PenClick(940, 37) + PenBack() + PenBack() + PenBack();
   const Outcome run = Start({}, "pressure 0\nidle\n" + script + ExitHotKey);

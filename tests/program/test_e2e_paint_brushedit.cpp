@@ -46,13 +46,14 @@ std::string BarsIntoPaint() {
 TEST_F(PaintBrushEditor, AProfileCurveMadeTheBrushThatPaintsTheDab) {
   auto shot = [&](const std::string& name) { return At(20, 260) + "idle\nscreenshot " + (dir_ / name).string() + "\n"; };
   const std::string size = PenTap(655, 117) + "key 50\\r\nidle\n";
-  const std::string selected = PenClick(396, 37);
+  // The selected brush, on the paint page and again on the editor's page.
+  const std::string selected = PenClick(616, 37), selectedOnEditor = PenClick(396, 37);
   // Reset: the straight rising curve, applied as the profile.
   const std::string profile = PenClick(1178, 117);
   const std::string update = PenClick(818, 157), save = PenClick(824, 37) + "key dab\\r\nidle\n";
   const std::string dab = PenClick(820, 419);
   const std::string script = BarsIntoPaint() + size + shot("entered.png") + selected + profile + update + save +
-                             shot("editor.png") + dab + shot("dab.png") + selected + shot("back.png");
+                             shot("editor.png") + dab + shot("dab.png") + selectedOnEditor + shot("back.png");
   const Outcome run = Start({}, "pressure 0\nidle\n" + script + ExitHotKey);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.find("AddressSanitizer"), std::string::npos) << run.err;
@@ -115,7 +116,7 @@ TEST_F(PaintBrushEditor, AProfileCurveMadeTheBrushThatPaintsTheDab) {
 // editor's page matches a golden picture.
 TEST_F(PaintBrushEditor, DraggingTheCurvesTopKeyDownLowersTheProfile) {
   auto shot = [&](const std::string& name) { return At(20, 260) + "idle\nscreenshot " + (dir_ / name).string() + "\n"; };
-  const std::string selected = PenClick(396, 37);
+  const std::string selected = PenClick(616, 37);
   std::string drag = At(724, 188) + "pressure 1\npress LEFTMOUSE\nidle\n";
   for (int y = 182; y >= 130; y -= 6) drag += At(724, y) + "idle\n";
   drag += At(724, 130) + "idle\npressure 0\nrelease LEFTMOUSE\nidle\n";

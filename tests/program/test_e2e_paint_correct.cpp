@@ -23,7 +23,7 @@ class PaintCorrectReplay : public ProgramRun {};
 
 TEST_F(PaintCorrectReplay, TheTargetsCorrectionEditedInTheColourMenuCorrectsTheCanvas) {
   auto shot = [&](const std::string& name) { return "move 20 260\nidle\nscreenshot " + (dir_ / name).string() + "\n"; };
-  const std::string toCorrectionPage = PenClick(1012, 37) + PenClick(717, 917);
+  const std::string toCorrectionPage = PenClick(1185, 236) + PenClick(717, 917);
   const std::string editTarget = PenClick(423, 697);
   const std::string negative = PenClick(1140, 352), done = PenClick(1160, 37), confirm = PenClick(940, 37);
   const std::string script = BarsIntoPaint() + shot("bars.png") + toCorrectionPage + shot("page.png") + editTarget +

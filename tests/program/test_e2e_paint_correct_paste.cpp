@@ -27,12 +27,12 @@ TEST_F(PaintCorrectPasteReplay, TheSelectedPastesCorrectionIsShownAndStored) {
   auto shot = [&](const std::string& name) { return "move 20 260\nidle\nscreenshot " + (dir_ / name).string() + "\n"; };
   const std::string back = PenClick(1160, 37);
   // Graphics, Regenerate, Cut and paste; the area from (560, 560) to (700, 660) cut.
-  const std::string cut = PenClick(795, 37) + PenClick(328, 37) + PenClick(1012, 37) + PenClick(110, 157) +
+  const std::string cut = PenClick(996, 37) + PenClick(328, 37) + PenClick(1012, 37) + PenClick(110, 157) +
                           PenDrag(560, 560, 700, 660) + back + back;
-  const std::string editPaste = PenClick(1012, 37) + PenClick(717, 917) + PenClick(1039, 697);
+  const std::string editPaste = PenClick(1185, 236) + PenClick(717, 917) + PenClick(1039, 697);
   const std::string negative = PenClick(1140, 352), done = PenClick(1160, 37), confirm = PenClick(940, 37);
   // The geometry page, All, Tack, back to paint, End, and the clips named for the clip calls.
-  const std::string graphics = PenClick(794, 37), tack = PenClick(530, 77) + PenClick(90, 37);
+  const std::string graphics = PenClick(996, 37), tack = PenClick(530, 77) + PenClick(90, 37);
   const std::string script = BarsIntoPaint() + shot("bars.png") + cut + editPaste + shot("colour.png") + negative +
                              done + confirm + back + back + graphics + shot("corrected.png") + tack + back +
                              PenBack() + PenBack() + PenRename(640, 875, "bars") + PenRename(640, 675, "painted");

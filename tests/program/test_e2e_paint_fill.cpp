@@ -49,7 +49,7 @@ TEST_F(PaintFill, APressInsideAPaintedLoopFillsItsInsideAndNothingElse) {
   loop += "pressure 0\nrelease LEFTMOUSE\nidle\n";
   const int seedX = 595, seedY = 670;
   // The media page's tool row, and the Save page's picture item, which takes a typed name.
-  const std::string fillTool = PenClick(334, 37) + PenClick(532, 565) + PenBack();
+  const std::string fillTool = PenClick(1185, 284) + PenClick(532, 565) + PenBack();
   auto save = [&](const std::string& name) {
     return PenClick(1114, 157) + PenClick(135, 917) + "key " + name + "\\r\nidle\n" + PenBack();
   };

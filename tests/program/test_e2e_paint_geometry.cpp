@@ -38,7 +38,7 @@ bool WhiteNear(const std::vector<uint8_t>& p, int w, int h, int x, int y) {
 // one. After paint ends the stored frame 1 holds both lines, the later frames the first alone.
 // The tacked canvas matches a golden picture.
 TEST_P(PaintGeometry, TwoLinesDrawnWithThePenAreTackedAndProcessed) {
-  const std::string graphics = PenClick(794, 37), regenerate = PenClick(328, 37);
+  const std::string graphics = PenClick(996, 37), regenerate = PenClick(328, 37);
   const std::string line1 = PenDrag(350, 700, 650, 750), line2 = PenDrag(400, 450, 900, 550);
   const std::string add = PenClick(80, 77), tack = PenClick(90, 37), process = PenClick(199, 37);
   const std::string toPaint = PenClick(1160, 37);

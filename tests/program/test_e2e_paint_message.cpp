@@ -43,9 +43,9 @@ TEST_F(PaintMessage, ThePaintPagesMessageShowsAgainAfterEachPageVisited) {
     std::string open, close;
     bool boxPlaceEmpty;
   } visits[] = {
-      {"media", PenClick(334, 37), PenBack(), true},
-      {"setup", PenClick(1012, 37), PenBack(), true},
-      {"graphics", PenClick(795, 37), PenBack(), false},
+      {"media", PenClick(1185, 284), PenBack(), true},
+      {"setup", PenClick(1185, 236), PenBack(), true},
+      {"graphics", PenClick(996, 37), PenBack(), false},
   };
   std::string script = "pressure 0\nidle\n" + BarsIntoPaint() + shot("entered.png");
   for (const Visit& v : visits)

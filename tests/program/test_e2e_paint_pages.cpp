@@ -28,13 +28,13 @@ TEST_F(PaintPages, EveryPageOpensAndLeavesAndAStrokeAfterwardsIsStored) {
     std::string open, close;
   } pages[] = {
       {"paint", "", ""},
-      {"graphics", PenClick(795, 37), ""},
+      {"graphics", PenClick(996, 37), ""},
       {"cut_paste", PenClick(1012, 37), back},
       {"graphics_more", PenClick(1251, 117), back + back},
       {"load", PenClick(1030, 157), ""},
       {"grab", PenClick(965, 977), back + back},
-      {"media", PenClick(334, 37), back},
-      {"setup", PenClick(1012, 37), ""},
+      {"media", PenClick(1185, 284), back},
+      {"setup", PenClick(1185, 236), ""},
       {"setup_preferences", PenClick(135, 917), back},
       {"setup_rendering", PenClick(329, 917), back},
       {"setup_grid_guides", PenClick(523, 917), back},

@@ -23,7 +23,7 @@ TEST_F(PaintPickCut, ARectangleCutIsPickedAndDraggedAcrossTheCanvas) {
   auto shot = [&](const std::string& name) { return "move 20 260\nidle\nscreenshot " + (dir_ / name).string() + "\n"; };
   const std::string back = PenClick(1160, 37);
   // Graphics, Regenerate (the strokes are drawn again after each drag), Cut and paste.
-  const std::string cutPastePage = PenClick(795, 37) + PenClick(328, 37) + PenClick(1012, 37);
+  const std::string cutPastePage = PenClick(996, 37) + PenClick(328, 37) + PenClick(1012, 37);
   // The area from (560, 560) to (700, 660) is cut. The new paste is selected for editing with
   // its transform widget 50 pixels up and right of its middle; the move knob, 50 pixels right
   // of the widget, is dragged 200 right and 150 down.

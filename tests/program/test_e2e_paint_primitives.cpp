@@ -50,7 +50,7 @@ bool White(const uint8_t* p) { return p[0] > 240 && p[1] > 240 && p[2] > 240; }
 // corners of a circle, beside a triangle's slope) and the frame far from every shape keep the
 // colour bars. The fill floods the black of the bars. The tacked page matches a golden picture.
 TEST_F(PaintPrimitives, EachTypeOfTheStripIsDrawnTackedAndStoredInTheFrame) {
-  const std::string graphics = PenClick(794, 37), more = PenClick(1251, 117), moreBack = PenClick(1160, 37);
+  const std::string graphics = PenClick(996, 37), more = PenClick(1251, 117), moreBack = PenClick(1160, 37);
   const std::string all = PenClick(530, 77), tack = PenClick(90, 37), toPaint = PenClick(1160, 37);
   const std::vector<Primitive> primitives = {
       {"rectangle", 92, PenDrag(300, 780, 380, 700), {{340, 740, true}, {310, 710, true}, {390, 740, false}}},

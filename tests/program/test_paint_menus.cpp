@@ -1,6 +1,7 @@
 // The shipped paint menus read through the program's tables: every paint row but the status
-// rows has an item, and on no paint page do two items overlap (the canvas under the palette and
-// the rows aside).
+// rows has an item, on no paint page do two items overlap (the canvas under the palette and
+// the rows aside), and paint's longer messages fit the message box of the page they show on.
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/message.h"
 #include "paint/paint.h"
+#include "platform/irisgl/fmclient.h"
 #include "tests/program/shipped_menu_fixture.h"
 
 namespace {
@@ -65,6 +68,55 @@ TEST_F(PaintMenus, NoTwoItemsOfAPageOverlap) {
                               << "," << a.ScreenY << " and " << (b.Function ? b.Function->Name : "?") << " at "
                               << b.ScreenX << "," << b.ScreenY;
       }
+  }
+}
+
+// Each text, with large sample values, against the room MenuTruncateTitle leaves it in the
+// Message item of its page: the item's width less its title offset, in the box's font 0.
+TEST_F(PaintMenus, PaintsLongerMessagesFitTheBoxOfTheirPage) {
+  MessageRead(ZELKO_SOURCE_PATH("/home/bin/res/message.res"));
+  fminit();
+  const fmfonthandle found = fmfindfont(MenuFonts[0].Name);
+  ASSERT_NE(found, nullptr) << MenuFonts[0].Name;
+  const fmfonthandle font = fmscalefont(found, MenuFonts[0].Size);
+  ASSERT_NE(font, nullptr);
+  const std::string setup = "shot042_grade_master";  // 20 characters
+  const struct Case {
+    const char* page;
+    bool error;
+    int number;
+    std::string text;
+  } cases[] = {
+      {"PaintGeometryMorePage", false, 151, MessageText(151)},
+      {"PaintSetupCCPage", false, 143, std::string(MessageText(143))},
+      {"Paint", true, 398, ErrorText(398)},
+      {"Paint", false, 148, MessageText(148)},
+      {"PaintGraphicsPage", false, 148, MessageText(148)},
+      {"PaintCutPastePage", false, 148, MessageText(148)},
+      {"Paint", false, 154, MessageText(154)},
+      {"Paint", false, 149, MessageText(149)},
+      {"Paint", false, 153, MessageText(153)},
+      {"Paint", false, 122, MessageText(122)},
+      {"Paint", false, 147, MessageText(147)},
+      {"Paint", false, 140, MessageText(140)},
+  };
+  for (const Case& c : cases) {
+    char shown[512];
+    switch (c.number) {
+      case 143: std::snprintf(shown, sizeof shown, c.text.c_str(), setup.c_str()); break;
+      case 148: std::snprintf(shown, sizeof shown, c.text.c_str(), 2000, 1999, 59, 59); break;
+      case 140: std::snprintf(shown, sizeof shown, c.text.c_str(), 1200, 45000); break;
+      default: std::snprintf(shown, sizeof shown, "%s", c.text.c_str());
+    }
+    SCOPED_TRACE(std::string(c.error ? "error " : "message ") + std::to_string(c.number) + " \"" + shown + "\"");
+    ASSERT_EQ(std::string(shown).find("UNKNOWN"), std::string::npos);
+    const int menu = menuNamed(c.page);
+    ASSERT_GE(menu, 0) << c.page;
+    const MenuItemRecord* box = nullptr;
+    for (const MenuItemRecord* item : items(menu))
+      if (item->Function && !std::strcmp(item->Function->Name, "Message")) box = item;
+    ASSERT_NE(box, nullptr) << c.page;
+    EXPECT_LE(fmgetstrwidth(font, shown), box->Width - box->TitleX) << c.page << " box of " << box->Width;
   }
 }
 
