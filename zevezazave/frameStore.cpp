@@ -63,14 +63,18 @@ int SetVolumeName(const char* name) {
   return currentVolume->SetVolumeName(name);
 }
 
+// Only a process that opened the volume takes or drops the lock: a failed open's unlock (the
+// error recovery of a refused second master) must not end the running master's hold.
 int LockVolume() {
   NEED_VOLUME(-1);
+  if (currentVolume->GetMode() < 0) return -1;
   currentVolume->LockVolume();
   return 0;
 }
 
 int UnlockVolume() {
   NEED_VOLUME(-1);
+  if (currentVolume->GetMode() < 0) return -1;
   currentVolume->UnlockVolume();
   return 0;
 }

@@ -17,6 +17,7 @@ int CloseVolume();
 int ReadVolumeHeaderL();
 int WriteVolumeHeaderL();
 int SetVolumeName(const char* name);
+// The volume lock: -1, leaving it as it is, when the open failed.
 int LockVolume();
 int UnlockVolume();
 int IsVolumeLock();

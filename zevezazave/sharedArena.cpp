@@ -87,10 +87,36 @@ std::string SharedArena::ArenaDirectory() { return ::ArenaDirectory(); }
 
 void SharedArena::SetArenaDirectory(const std::string& dir) { ArenaSetDirectory(dir); }
 
+namespace {
+
+// The canonical path of an absolute device name, so that every spelling of one device (doubled
+// slashes, "." and "..", symbolic links) names one arena. A device that does not exist yet
+// (a volume file its first opener makes) is its folder's canonical path and its own name. A
+// name that does not resolve, or a relative one, is kept as given.
+std::string canonicalDevice(const char* deviceName) {
+  if (!deviceName || deviceName[0] != '/') return deviceName ? deviceName : "";
+  auto resolved = [](const std::string& path, std::string& out) {
+    char* r = realpath(path.c_str(), nullptr);
+    if (!r) return false;
+    out = r;
+    std::free(r);
+    return true;
+  };
+  std::string text(deviceName), out;
+  if (resolved(text, out)) return out;
+  if (errno != ENOENT) return text;
+  const size_t slash = text.find_last_of('/');
+  const std::string leaf = text.substr(slash + 1);
+  if (leaf.empty() || leaf == "." || leaf == ".." || !resolved(slash == 0 ? "/" : text.substr(0, slash), out))
+    return text;
+  return (out == "/" ? "" : out) + "/" + leaf;
+}
+
+}  // namespace
+
 std::string SharedArena::ArenaFileName(const char* deviceName) {
   std::string s = ArenaDirectory() + "/.fs_lock_";
-  for (const char* c = deviceName; c && *c; ++c)
-    s += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  for (char c : canonicalDevice(deviceName)) s += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return s;
 }
 

@@ -71,7 +71,9 @@ class SharedArena {
   static std::string ArenaDirectory();
   static void SetArenaDirectory(const std::string& dir);
   // The arena file of a device: ".fs_lock_" and the device name with every character that
-  // is not a letter or a digit replaced by "_", in the arena directory.
+  // is not a letter or a digit replaced by "_", in the arena directory. An absolute name is
+  // made canonical first (its folder's canonical path when the device does not exist yet),
+  // so that every spelling of one device meets in one arena.
   static std::string ArenaFileName(const char* deviceName);
 
   // Reads the configuration and attaches the arena kept in `name` (created when missing),

@@ -72,8 +72,14 @@ int VolumeManager::GetPartitionParameters(int id, VKPartitionTable* out) {
 int VolumeManager::SetVolumeName(const char* name) { return volumeHeader->SetVolumeName(name); }
 int VolumeManager::ReadVolumeHeader() { return volumeHeader->Read(device, arena); }
 int VolumeManager::WriteVolumeHeader() { return volumeHeader->Write(device); }
-void VolumeManager::LockVolume() { volumeHeader->LockVolume(); }
-void VolumeManager::UnlockVolume() { volumeHeader->UnlockVolume(); }
+// A manager whose open failed (a refused second master) leaves the lock to the processes
+// that opened the volume.
+void VolumeManager::LockVolume() {
+  if (mode >= 0) volumeHeader->LockVolume();
+}
+void VolumeManager::UnlockVolume() {
+  if (mode >= 0) volumeHeader->UnlockVolume();
+}
 int VolumeManager::IsVolumeLock() { return volumeHeader->IsVolumeLock(); }
 bool VolumeManager::IsMasterRunning() const { return volumeHeader->IsMasterRunning(); }
 int VolumeManager::GetPartitionIndex(const char* name) { return volumeHeader->GetPartitionIndex(name); }

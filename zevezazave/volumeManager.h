@@ -36,6 +36,7 @@ class VolumeManager {
   int SetVolumeName(const char* name);
   int ReadVolumeHeader();
   int WriteVolumeHeader();
+  // Nothing on a manager whose open failed.
   void LockVolume();
   void UnlockVolume();
   int IsVolumeLock();

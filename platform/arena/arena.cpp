@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -180,43 +181,76 @@ usptr_t* create(int fd, uint64_t size, unsigned users) {
   return u;
 }
 
-// Joins an arena another process made, waiting a little while it is still being set up.
-usptr_t* join(int fd) {
+// Whether `filename` still names the open file `st` describes.
+bool stillNamed(const char* filename, const struct stat& st) {
+  struct stat now;
+  return lstat(filename, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+}
+
+enum class Look { kReady, kUnready, kForeign, kFailed };
+
+// What the file holds: a ready arena of this version (mapped into `out`), an arena still being
+// set up (or nothing yet), or something else.
+Look look(int fd, const struct stat& st, usptr_t*& out) {
+  if (uint64_t(st.st_size) < sizeof(FileHeader)) return Look::kUnready;
+  void* p = mapAt(fd, uint64_t(st.st_size));
+  if (!p) return Look::kFailed;
+  auto* h = static_cast<FileHeader*>(p);
+  if (std::memcmp(h->magic, kMagic, sizeof kMagic) == 0 && h->ready.load(std::memory_order_acquire) == 1) {
+    if (h->version != kVersion || h->size != uint64_t(st.st_size) || h->heapStart < sizeof(FileHeader) ||
+        h->heapEnd > h->size || h->heapStart >= h->heapEnd) {
+      munmap(p, uint64_t(st.st_size));
+      return Look::kForeign;
+    }
+    out = new usptr_t;
+    out->fd = fd;
+    out->base = static_cast<uint8_t*>(p);
+    out->size = h->size;
+    return Look::kReady;
+  }
+  // A creator still setting up shows no magic yet; any other magic is not an arena.
+  static const char kNone[8] = {};
+  bool foreign = std::memcmp(h->magic, kMagic, sizeof kMagic) != 0 && std::memcmp(h->magic, kNone, 8) != 0;
+  munmap(p, uint64_t(st.st_size));
+  return foreign ? Look::kForeign : Look::kUnready;
+}
+
+enum class Join { kJoined, kAgain, kFailed };
+
+// Joins an arena another process made, waiting a little while it is still being set up. Its
+// creator holds an exclusive flock on it until it is ready: an unready file whose flock is
+// free was left by a creator that died, and is removed (kAgain: make it afresh). kAgain too
+// when the file was removed or replaced meanwhile.
+Join join(int fd, const char* filename, usptr_t*& out) {
   using namespace std::chrono;
   auto deadline = steady_clock::now() + seconds(10);
   for (;;) {
     struct stat st;
-    if (!safeFile(fd, st)) return nullptr;
-    if (uint64_t(st.st_size) >= sizeof(FileHeader)) {
-      void* p = mapAt(fd, uint64_t(st.st_size));
-      if (!p) return nullptr;
-      auto* h = static_cast<FileHeader*>(p);
-      if (std::memcmp(h->magic, kMagic, sizeof kMagic) == 0 &&
-          h->ready.load(std::memory_order_acquire) == 1) {
-        if (h->version != kVersion || h->size != uint64_t(st.st_size) ||
-            h->heapStart < sizeof(FileHeader) || h->heapEnd > h->size || h->heapStart >= h->heapEnd) {
-          munmap(p, uint64_t(st.st_size));
-          errno = EINVAL;
-          return nullptr;
-        }
-        auto* u = new usptr_t;
-        u->fd = fd;
-        u->base = static_cast<uint8_t*>(p);
-        u->size = h->size;
-        return u;
-      }
-      // A creator still setting up shows no magic yet; any other magic is not an arena.
-      static const char kNone[8] = {};
-      bool foreign = std::memcmp(h->magic, kMagic, sizeof kMagic) != 0 && std::memcmp(h->magic, kNone, 8) != 0;
-      munmap(p, uint64_t(st.st_size));
-      if (foreign) {
-        errno = EINVAL;
-        return nullptr;
+    if (!safeFile(fd, st)) return Join::kFailed;
+    Look l = look(fd, st, out);
+    if (l == Look::kUnready) {
+      if (!stillNamed(filename, st)) return Join::kAgain;
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // Looked at again under the lock: the creator may have finished just before it let go.
+        l = fstat(fd, &st) == 0 ? look(fd, st, out) : Look::kFailed;
+        if (l == Look::kUnready && stillNamed(filename, st)) unlink(filename);
+        flock(fd, LOCK_UN);
+        if (l == Look::kUnready) return Join::kAgain;
+      } else if (errno != EWOULDBLOCK) {
+        return Join::kFailed;
       }
     }
-    if (steady_clock::now() > deadline) {
+    if (l == Look::kReady) return Join::kJoined;
+    if (l == Look::kFailed) return Join::kFailed;
+    if (l == Look::kForeign) {
+      std::fprintf(stderr, "Shared arena : %s is not a shared arena of this version\n", filename);
       errno = EINVAL;
-      return nullptr;
+      return Join::kFailed;
+    }
+    if (steady_clock::now() > deadline) {
+      std::fprintf(stderr, "Shared arena : %s was not made ready by the process making it\n", filename);
+      errno = EINVAL;
+      return Join::kFailed;
     }
     std::this_thread::sleep_for(milliseconds(5));
   }
@@ -273,9 +307,23 @@ usptr_t* usinit(const char* filename, mode_t mode) {
   if (users <= 0) users = 1;
 
   usptr_t* u = nullptr;
-  for (int attempt = 0; attempt < 3 && !u; ++attempt) {
+  for (int attempt = 0; attempt < 8 && !u; ++attempt) {
     int fd = open(filename, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) {
+      // Held until the arena is ready. A joiner that came between the open and the flock may
+      // have taken the empty file for a dead creator's and removed it: then this one is not
+      // the arena any more, and the attempt starts again.
+      struct stat st;
+      if (flock(fd, LOCK_EX) != 0 || fstat(fd, &st) != 0) {
+        int e = errno;
+        close(fd);
+        errno = e;
+        return nullptr;
+      }
+      if (!stillNamed(filename, st)) {
+        close(fd);
+        continue;
+      }
       fchmod(fd, mode);
       u = create(fd, size, unsigned(users));
       if (!u) {
@@ -285,6 +333,7 @@ usptr_t* usinit(const char* filename, mode_t mode) {
         errno = e;
         return nullptr;
       }
+      flock(fd, LOCK_UN);
       u->created = true;
       break;
     }
@@ -294,12 +343,12 @@ usptr_t* usinit(const char* filename, mode_t mode) {
       if (errno == ENOENT) continue;  // removed between the two opens: create it again
       return nullptr;
     }
-    u = join(fd);
-    if (!u) {
+    Join j = join(fd, filename, u);
+    if (j != Join::kJoined) {
       int e = errno;
       close(fd);
       errno = e;
-      return nullptr;
+      if (j == Join::kFailed) return nullptr;
     }
   }
   if (!u) { errno = EAGAIN; return nullptr; }

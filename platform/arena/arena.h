@@ -30,9 +30,11 @@ typedef ArenaLock* ulock_t;     // its address in this process's mapping
 constexpr size_t US_MIN_SIZE = 0x10000;
 
 // Maps the arena kept in `filename`: creates and initialises it (with the usconfig defaults)
-// when the file does not exist, giving it `mode` (never more than 0660), else joins it. Null
-// on failure with errno set (EACCES/EPERM for an unsafe directory or file, EINVAL for a
-// file that is not an arena, ELOOP for a symbolic link).
+// when the file does not exist, giving it `mode` (never more than 0660), else joins it. The
+// creator holds an exclusive flock on the file until the arena is ready; a file found not
+// ready whose flock is free was left by a creator that died, and is made afresh. Null on
+// failure with errno set (EACCES/EPERM for an unsafe directory or file, EINVAL for a file
+// that is not an arena of this version, named on standard error, ELOOP for a symbolic link).
 usptr_t* usinit(const char* filename, mode_t mode = 0660);
 // Whether the usinit of `u` made the arena file rather than joining one that existed.
 bool uscreated(usptr_t* u);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <fstream>
 
 #include "fixtures.h"
@@ -66,6 +68,41 @@ TEST_F(SharedArenaTest, UnreadableConfigurationLeavesTheArenaUnattached) {
 TEST_F(SharedArenaTest, ArenaFileNameReplacesAllButLettersAndDigits) {
   EXPECT_EQ(SharedArena::ArenaFileName("/dev/rdsk/dks1d2vol"), dir.path + "/run/.fs_lock__dev_rdsk_dks1d2vol");
   EXPECT_EQ(SharedArena::ArenaFileName("/dev/rdsk/dks1d2vol"), SharedArena::ArenaFileName("_dev-rdsk.dks1d2vol"));
+}
+
+// Every spelling of one device, made or still to be made in an existing folder, names the
+// arena of its canonical path.
+TEST_F(SharedArenaTest, ArenaFileNameIsOneForEverySpellingOfADevice) {
+  const std::string home = dir.path + "/home";
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  std::ofstream(home + "/volume") << "";
+  ASSERT_EQ(symlink(home.c_str(), (dir.path + "/homelink").c_str()), 0);
+  ASSERT_EQ(symlink((home + "/volume").c_str(), (dir.path + "/volumelink").c_str()), 0);
+  char* real = realpath(home.c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  const std::string canonical = real;
+  free(real);
+  const std::string folderLeaf = dir.path.substr(dir.path.find_last_of('/') + 1);
+  for (const char* leaf : {"volume", "new"}) {
+    SCOPED_TRACE(leaf);
+    std::string expected = dir.path + "/run/.fs_lock_";
+    for (char c : canonical + "/" + leaf) expected += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    const std::string spellings[] = {
+        canonical + "/" + leaf,
+        home + "//" + leaf,
+        home + "/./" + leaf,
+        home + "/../home/" + leaf,
+        dir.path + "/../" + folderLeaf + "/home/" + leaf,
+        "/" + home + "/" + leaf,
+        dir.path + "/homelink/" + leaf,
+    };
+    for (const auto& s : spellings) EXPECT_EQ(SharedArena::ArenaFileName(s.c_str()), expected) << s;
+    struct stat st;
+    EXPECT_NE(stat((home + "/new").c_str(), &st), 0) << "naming makes nothing";
+  }
+  EXPECT_EQ(SharedArena::ArenaFileName((dir.path + "/volumelink").c_str()),
+            SharedArena::ArenaFileName((home + "/volume").c_str()))
+      << "a link to the device";
 }
 
 struct Counter {

@@ -132,6 +132,25 @@ TEST_F(VolumeManagerTest, SecondMasterRefusedUntilTheFirstIsKilled) {
   munmap(g, 4096);
 }
 
+// The error recovery of a refused second master unlocks the volume: the running master's
+// lock stays.
+TEST_F(VolumeManagerTest, ARefusedSecondMasterLeavesTheRunningMastersLock) {
+  openVolume();
+  CloseVolume();
+  auto* g = sharedPage<Gate>();
+  pid_t first = holder(device, 1, true, g);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(OpenVolume(device.c_str(), 4 << 20, 1, 0), -1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(IsVolumeLock(), first);
+  EXPECT_EQ(UnlockVolume(), -1);
+  EXPECT_EQ(LockVolume(), -1);
+  EXPECT_EQ(IsVolumeLock(), first) << "the failed manager left the lock as it was";
+  EXPECT_EQ(CloseVolume(), 0);
+  killAndReap(first);
+  munmap(g, 4096);
+}
+
 // A master that dies holding frames that no clip holds (taken for a render that never
 // reached a clip file): the next master's opening of the partition counts the frames again,
 // and those frames are free once more.

@@ -268,6 +268,29 @@ TEST_F(ArenaTest, UnsafePlacesAreRefused) {
   EXPECT_EQ(st.st_size, 0) << "the link's target must be left alone";
 }
 
+// A creator that died before its arena was ready left the file empty or unmarked, and holds
+// no lock on it any more: the next process makes the arena afresh instead of waiting for it
+// and refusing.
+TEST_F(ArenaTest, AFileADeadCreatorLeftUnreadyIsMadeAfresh) {
+  for (size_t bytes : {size_t(0), size_t(16), size_t(US_MIN_SIZE)}) {
+    SCOPED_TRACE(bytes);
+    const int fd = open(file.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t(bytes)), 0);
+    close(fd);
+    usptr_t* a = usinit(file.c_str());
+    ASSERT_NE(a, nullptr) << strerror(errno);
+    EXPECT_TRUE(uscreated(a));
+    EXPECT_EQ(ussize(a), size_t(1) << 20);
+    usptr_t* b = usinit(file.c_str());
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(uscreated(b)) << "the new arena is joined";
+    usdetach(b);
+    usdetach(a);
+    unlink(file.c_str());
+  }
+}
+
 TEST_F(ArenaTest, NewArenaTakesItsSizeFromUsconfig) {
   const struct {
     long configured;
