@@ -252,12 +252,22 @@ std::vector<int32_t> heldFrames(const Archive* archive) {
   const ArchiveTOC* toc = archive ? archive->getTOC() : nullptr;
   const FrameRefMapSA* map = getCurrentPartitionManager() ? getCurrentPartitionManager()->getFrameRefMapSA() : nullptr;
   if (!toc || !map) return frames;
-  for (int32_t i = 0; i < toc->nbEntries; ++i) {
+  // Whole tables: the shield passes over numbers outside the store's picture frames.
+  auto table = [&](int32_t i, int32_t& n) -> const int32_t* {
     const DeviceData* data = toc->entries[i] ? toc->entries[i]->devData : nullptr;
-    const int32_t* table = data ? data->getNbTable() : nullptr;
-    for (int32_t k = 0; table && k < data->getNbFrames(); ++k)
-      if (table[k] >= NB_RESERVED_FRAMES && table[k] < map->getNbFrames()) frames.push_back(table[k]);
+    const int32_t* t = data ? data->getNbTable() : nullptr;
+    n = t ? std::max(data->getNbFrames(), 0) : 0;
+    return t;
+  };
+  size_t total = 0;
+  int32_t n = 0;
+  for (int32_t i = 0; i < toc->nbEntries; ++i) {
+    table(i, n);
+    total += size_t(n);
   }
+  frames.reserve(total);
+  for (int32_t i = 0; i < toc->nbEntries; ++i)
+    if (const int32_t* t = table(i, n)) frames.insert(frames.end(), t, t + n);
   return frames;
 }
 
