@@ -463,59 +463,78 @@ void BatchProcess() {
 
   CoNode* failed = nullptr;
   int32_t storeFull = 0, interrupted = 0, firstOfRun = 1;
-  for (OutputItem* item = list; item && !failed && !interrupted && !storeFull; item = item->next) {
-    CoNode* output = item->node;
-    const BNodeOutput& range = BatchGetBNode(output)->param.output;
-    int32_t start = current, end = count;
-    if (range.LocalStartEnd == 1) {
-      end = range.EndFrame <= 0 ? 1 : range.EndFrame;
-      start = range.StartFrame <= 0 ? 1 : range.StartFrame;
-      if (start > end) start = end;
-      BatchModule.frame.Value = start;
-      BatchModule.frames.Value = end;
-      BatchModule.frame.Max = end;
-    }
-    const int32_t todo = end - start + 1;
-    ProcessTimer timer;
-    ProcessTimerStart(&timer, todo);
-    int32_t begun = 0;
-    for (int32_t f = start; f <= end; ++f) {
-      if (PointerGetUserInterrupt()) {
-        interrupted = 1;
-        break;
-      }
-      BatchMarkDirty(output);
-      if ((failed = BatchProcessOne(output, f)) != nullptr) break;
-      if (firstOfRun) {
-        MenuDisplay();
-        firstOfRun = 0;
-      }
-      if (!begun) {
-        BatchOutputClip(nullptr, 1, 0, f, CoNodeGetName(output));
-        begun = 1;
-      }
-      BatchLoadNodeFrame(output, BatchModule.result);
-      if (!BatchOutputClip(BatchModule.result, 0, 0, f, nullptr)) {
-        storeFull = 1;
-        break;
-      }
-      BatchModule.frame.Value = f + 1;
-      if (f + 1 <= end) MenuUpdate(&BatchModule.frame, 0);
-      ProcessTime(&timer);
-      MessageDisplay(MessageProgress, CoNodeGetName(output), todo, f - start + 1, timer.minutesLeft,
-                     timer.secondsLeft);
-      ViewingDraw(1);
-    }
+  // The output being rendered: whether its clip is begun, and its last frame.
+  int32_t begun = 0, end = count;
+  // What every way out puts back, an error from inside the walk or the store's too: the clip
+  // begun ended with the frames written, the list freed, the module's frame count and field
+  // limit, the current frame within them and the port frames at it.
+  auto finish = [&](bool lastShown) {
     if (begun) BatchOutputClip(nullptr, 0, 1, end, nullptr);
+    begun = 0;
+    FreeOutputs(list);
+    list = nullptr;
+    BatchModule.frames.Value = count;
+    BatchModule.frame.Max = count;
+    // The loop leaves the frame one past the last rendered; a run that did not fail shows
+    // that last one.
+    if (lastShown && BatchModule.frame.Value > 1) --BatchModule.frame.Value;
+    if (BatchModule.frame.Value > count) BatchModule.frame.Value = count;
+    BatchRefreshClipFrames(BatchRoot(), BatchModule.frame.Value, 1);
+  };
+  try {
+    for (OutputItem* item = list; item && !failed && !interrupted && !storeFull; item = item->next) {
+      CoNode* output = item->node;
+      const BNodeOutput& range = BatchGetBNode(output)->param.output;
+      int32_t start = current;
+      end = count;
+      if (range.LocalStartEnd == 1) {
+        end = range.EndFrame <= 0 ? 1 : range.EndFrame;
+        start = range.StartFrame <= 0 ? 1 : range.StartFrame;
+        if (start > end) start = end;
+        BatchModule.frame.Value = start;
+        BatchModule.frames.Value = end;
+        BatchModule.frame.Max = end;
+      }
+      const int32_t todo = end - start + 1;
+      ProcessTimer timer;
+      ProcessTimerStart(&timer, todo);
+      for (int32_t f = start; f <= end; ++f) {
+        if (PointerGetUserInterrupt()) {
+          interrupted = 1;
+          break;
+        }
+        BatchMarkDirty(output);
+        if ((failed = BatchProcessOne(output, f)) != nullptr) break;
+        if (firstOfRun) {
+          MenuDisplay();
+          firstOfRun = 0;
+        }
+        if (!begun) {
+          BatchOutputClip(nullptr, 1, 0, f, CoNodeGetName(output));
+          begun = 1;
+        }
+        BatchLoadNodeFrame(output, BatchModule.result);
+        if (!BatchOutputClip(BatchModule.result, 0, 0, f, nullptr)) {
+          storeFull = 1;
+          break;
+        }
+        BatchModule.frame.Value = f + 1;
+        if (f + 1 <= end) MenuUpdate(&BatchModule.frame, 0);
+        ProcessTime(&timer);
+        MessageDisplay(MessageProgress, CoNodeGetName(output), todo, f - start + 1, timer.minutesLeft,
+                       timer.secondsLeft);
+        ViewingDraw(1);
+      }
+      if (begun) BatchOutputClip(nullptr, 0, 1, end, nullptr);
+      begun = 0;
+    }
+  } catch (...) {
+    // A full store raises its error from inside the allocator (the program's no-frame
+    // handler) and any node may raise its own: the run ends as a failed one would.
+    finish(false);
+    throw;
   }
-  FreeOutputs(list);
-  BatchModule.frames.Value = count;
-  BatchModule.frame.Max = count;
-  // The loop leaves the frame one past the last rendered; a run that did not fail shows that
-  // last one.
-  if (!failed && !storeFull && BatchModule.frame.Value > 1) --BatchModule.frame.Value;
-  if (BatchModule.frame.Value > count) BatchModule.frame.Value = count;
-  BatchRefreshClipFrames(BatchRoot(), BatchModule.frame.Value, 1);
+  finish(!failed && !storeFull);
   if (storeFull) Error(ErrorStoreFull);
   if (failed) BatchReportFailure(failed);
 }

@@ -38,33 +38,45 @@ void DistortProcess() {
   DistortClearOverlay();
   made = ReelAllocateClip(DestinationReel, 0, DestinationClip);
   bool full = false;
-  if (Frame() <= Frames() && !PointerRead()) {
-    for (int32_t i = 1;; ++i) {
-      ProcessTime(&timer);
-      MessageDisplay(MessageDistortProcess, count, i, timer.minutesLeft, timer.secondsLeft);
-      MenuUpdate(&DistortFrameNumeric, 0);
-      Distort_Interp(1);
-      DistortLoadFrames(Frame());
-      DistortSetup(1);
-      swapbuffers();
-      if (!DistortSaveFrame()) {
-        full = true;
-        break;
+  // The end steps of every way out: the clip shown, the current frame within the count, the
+  // weights rebuilt for editing, the end reported and the shapes drawn again.
+  auto finish = [] {
+    CursorChange(0);
+    ReelCenterClip(DestinationReel, DestinationClip, 0);
+    if (Frame() > Frames()) Frame() = Frames();
+    DistortWeightMode = 7;
+    PostAnimSetup();
+    CursorChange(1);
+    DdrProcessEnd(0, made != nullptr ? made->Frames : 0);
+    made = nullptr;
+    DistortDrawShapes();
+  };
+  try {
+    if (Frame() <= Frames() && !PointerRead()) {
+      for (int32_t i = 1;; ++i) {
+        ProcessTime(&timer);
+        MessageDisplay(MessageDistortProcess, count, i, timer.minutesLeft, timer.secondsLeft);
+        MenuUpdate(&DistortFrameNumeric, 0);
+        Distort_Interp(1);
+        DistortLoadFrames(Frame());
+        DistortSetup(1);
+        swapbuffers();
+        if (!DistortSaveFrame()) {
+          full = true;
+          break;
+        }
+        DdrProcessRecordFrame(DistortResult, Frame() - 1);
+        ++Frame();
+        if (Frame() > Frames() || PointerRead()) break;
       }
-      DdrProcessRecordFrame(DistortResult, Frame() - 1);
-      ++Frame();
-      if (Frame() > Frames() || PointerRead()) break;
     }
+  } catch (...) {
+    // A full store raises its error from inside the allocator (the program's no-frame
+    // handler): the frames written stay in the clip, and the run ends as it does below.
+    finish();
+    throw;
   }
-  CursorChange(0);
-  ReelCenterClip(DestinationReel, DestinationClip, 0);
-  if (Frame() > Frames()) Frame() = Frames();
-  DistortWeightMode = 7;
-  PostAnimSetup();
-  CursorChange(1);
-  DdrProcessEnd(0, made != nullptr ? made->Frames : 0);
-  made = nullptr;
-  DistortDrawShapes();
+  finish();
   // The frames written stay in the clip; the frame that found the store full is not in it.
   if (full) Error(ErrorStoreFull);
 }

@@ -30,11 +30,6 @@ ClipStruct* made = nullptr;
 int32_t& Frame() { return MorfFrameNumeric.Value; }
 int32_t Frames() { return MorfFramesNumeric.Value; }
 
-[[noreturn]] void Stop(int32_t error) {
-  MorfProcessEnd();
-  Error(error);
-}
-
 }  // namespace
 
 void MorfProcess() {
@@ -47,32 +42,39 @@ void MorfProcess() {
   MorfRendering = 1;
   MorfTexDefine(MorfTextureXResNumeric.Max, MorfTextureYResNumeric.Max);
   MorfTexCacheInit(FrameM, MorfTexParam.Width * MorfTexParam.Height * 4);
-  while (Frame() <= Frames()) {
-    if (!MorfRenderFrame(FrameD, FrameL)) Stop(ErrorMorfInterrupted);
-    if (made == nullptr) {
-      made = ReelAllocateClip(DestinationReel, 0, DestinationClip);
-      DdrProcessBegin();
+  // Every way out ends the run: a press, a clip that cannot be made, and a full store, whose
+  // error comes from inside the allocator (the program's no-frame handler).
+  try {
+    while (Frame() <= Frames()) {
+      if (!MorfRenderFrame(FrameD, FrameL)) Error(ErrorMorfInterrupted);
+      if (made == nullptr) {
+        made = ReelAllocateClip(DestinationReel, 0, DestinationClip);
+        DdrProcessBegin();
+      }
+      if (made == nullptr) Error(ErrorMorfStoreFull);
+      // The frame is taken before its entry is added, so that a full store leaves the clip
+      // holding the frames written and no entry naming no frame.
+      const int32_t f = clipstore::allocFreeFrame();
+      if (f < 0) Error(ErrorMorfStoreFull);
+      ClipAllocateFrames(made, 1);
+      ClipFrame* entry = ClipFramePtr;
+      if (ModelNeighbours.WriteFrame != nullptr) ModelNeighbours.WriteFrame(f, FrameD);
+      if (entry != nullptr) entry->No = f;
+      GraphicsScreen();
+      MenuUpdate(&MorfFrameNumeric, 0);
+      if (FrameBufferY < ViewingFrameBufferY) MenuDisplay();
+      else ViewingDraw(1);
+      DdrProcessRecordFrame(FrameD, Frame() - 1);
+      ProcessTime(&timer);
+      ++done;
+      MessageDisplay(MessageMorfProcess, total, done, timer.minutesLeft, timer.secondsLeft);
+      if (PointerRead()) Error(ErrorMorfInterrupted);
+      if (!GraphicsRGB) sginap(sysconf(_SC_CLK_TCK) / 2);
+      ++Frame();
     }
-    if (made == nullptr) Stop(ErrorMorfStoreFull);
-    // The frame is taken before its entry is added, so that a full store leaves the clip
-    // holding the frames written and no entry naming no frame.
-    const int32_t f = clipstore::allocFreeFrame();
-    if (f < 0) Stop(ErrorMorfStoreFull);
-    ClipAllocateFrames(made, 1);
-    ClipFrame* entry = ClipFramePtr;
-    if (ModelNeighbours.WriteFrame != nullptr) ModelNeighbours.WriteFrame(f, FrameD);
-    if (entry != nullptr) entry->No = f;
-    GraphicsScreen();
-    MenuUpdate(&MorfFrameNumeric, 0);
-    if (FrameBufferY < ViewingFrameBufferY) MenuDisplay();
-    else ViewingDraw(1);
-    DdrProcessRecordFrame(FrameD, Frame() - 1);
-    ProcessTime(&timer);
-    ++done;
-    MessageDisplay(MessageMorfProcess, total, done, timer.minutesLeft, timer.secondsLeft);
-    if (PointerRead()) Stop(ErrorMorfInterrupted);
-    if (!GraphicsRGB) sginap(sysconf(_SC_CLK_TCK) / 2);
-    ++Frame();
+  } catch (...) {
+    MorfProcessEnd();
+    throw;
   }
   MorfProcessEnd();
 }

@@ -2,7 +2,12 @@
 // offset, fills for unfed ports, the pictures the kinds make, a node shared by two outputs,
 // whole runs into result clips with their ranges, failures, interrupts and a full store, and
 // the frames given back when the module is left.
+#include "ddr/ddr_process.h"
 #include "tests/action/batch_run_fixture.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -233,6 +238,64 @@ TEST_F(BatchRun, AFullStoreStopsTheClipWithoutFrameMinusOne) {
   for (int32_t i = 0; i < clip->Frames; ++i) EXPECT_GE(clip->Frame[i].No, 0);
   for (int32_t t : taken) decFrameRef(t);
   expectReferencesMatchHolders();
+}
+
+// The program's no-frame handler raises the store's error from inside the allocator, when the
+// result clip's frame or a node's frame finds the store full: the run still ends the clip with
+// the frames written, frees its list of outputs and gives the module back its frame count and
+// field limit, which an output's own range had changed.
+TEST_F(BatchRun, AFullStoreRaisingFromTheAllocatorEndsTheRunAsAFailedOneDoes) {
+  Source("shot", 5, [](int32_t i) { return grey(uint8_t(i)); });
+  static std::vector<std::string> ddr;
+  DdrProcessWatch.Begin = [] { ddr.push_back("B"); };
+  DdrProcessWatch.RecordFrame = [](void*, int32_t f) { ddr.push_back("R" + std::to_string(f)); };
+  DdrProcessWatch.End = [](int32_t, int32_t n) { ddr.push_back("E" + std::to_string(n)); };
+  struct Case {
+    const char* what;
+    bool nodeFrame;  // a second output whose operator finds no frame for its result
+  };
+  int n = 0;
+  for (const Case& c : {Case{"the clip's frame", false}, Case{"a node's frame", true}}) {
+    SCOPED_TRACE(c.what);
+    const std::string first = "first" + std::to_string(++n), second = "second" + std::to_string(n);
+    // The first output renders frames 1 to 5 of its own range; three free frames give its
+    // result and two clip frames.
+    CoNode* out = Op(BATCH_OUTPUT, first.c_str());
+    Read(PortOf(out, BATCH_FRONT_CLIP), "shot");
+    B(out)->param.output = {1, 1, c.nodeFrame ? 2 : 5};
+    if (c.nodeFrame) {
+      CoNode* mono = Op(BATCH_MONOCHROME, "mono1");
+      Read(PortOf(mono, BATCH_FRONT_CLIP), "shot");
+      B(OutputOf(mono, second.c_str()))->param.output = {1, 1, 5};
+    }
+    BatchModule.frame.Value = 1;
+    BatchModule.frames.Value = 40;
+    BatchModule.frame.Max = 40;
+    ddr.clear();
+    std::vector<int32_t> taken;
+    while (getNbFreeFrames() > 3) taken.push_back(allocFreeFrame());
+    instFrameRefMapNoFrameHandler(FramesNoFrameHandler);
+    EXPECT_EQ(RaisedError(BatchProcess), 113);
+    instFrameRefMapNoFrameHandler(nullptr);
+    ClipStruct* clip = Rendered(first.c_str());
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->Frames, 2);
+    EXPECT_EQ(Rendered(second.c_str()), nullptr);
+    EXPECT_EQ(ddr, (std::vector<std::string>{"B", "R0", "R1", "E2"})) << "the clip is ended";
+    EXPECT_EQ(BatchModule.frames.Value, 40);
+    EXPECT_EQ(BatchModule.frame.Max, 40);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the list of outputs is freed";
+#endif
+    for (int32_t t : taken) decFrameRef(t);
+    expectReferencesMatchHolders();
+    BatchReleaseNodeFrames();
+    while (CoNodeGetNumChildren(root) > 0) {
+      CoNode* child = CoNodeGetChild(root, 0);
+      CoNodeDisposeBranch(&child, 0);
+    }
+  }
+  DdrProcessWatch = DdrProcessWatchers{};
 }
 
 TEST_F(BatchRun, AnActionRenderWritesItsPictureOnlyWhenItRan) {

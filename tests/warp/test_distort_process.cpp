@@ -236,4 +236,33 @@ TEST_F(ProcessVideo, AFullStoreKeepsTheFramesWritten) {
   for (int32_t f : taken) decFrameRef(f);
 }
 
+// The program's no-frame handler raises the store's error from inside the allocator: the run
+// still takes its end steps, and lets go of its clip, so that a frame saved after it goes
+// nowhere.
+TEST_F(ProcessVideo, AFullStoreRaisingFromTheAllocatorTakesTheEndSteps) {
+  std::vector<int32_t> taken;
+  for (int32_t f; (f = ::allocFreeFrame()) >= 0;) taken.push_back(f);
+  ASSERT_GE(taken.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    decFrameRef(taken.back());
+    taken.pop_back();
+  }
+  DistortFrameNumeric.Value = 3;
+  DistortWeightMode = 3;
+  instFrameRefMapNoFrameHandler(FramesNoFrameHandler);
+  EXPECT_EQ(errorOf(DistortProcess), 113);
+  instFrameRefMapNoFrameHandler(nullptr);
+  for (int32_t f : taken) decFrameRef(f);
+  ClipRecord* clip = made();
+  ASSERT_NE(clip, nullptr);
+  ASSERT_EQ(clip->Frames, 2);
+  EXPECT_EQ(std::vector<int32_t>({clip->Frame[0].No, clip->Frame[1].No}), written);
+  EXPECT_EQ(DistortFrameNumeric.Value, 5);
+  EXPECT_EQ(DistortWeightMode, 7) << "the weights rebuilt for editing";
+  ASSERT_FALSE(ddr.empty());
+  EXPECT_EQ(ddr.back(), (Ddr{'E', 2})) << "the clip is ended";
+  EXPECT_EQ(DistortSaveFrame(), 0) << "no clip after the run";
+  EXPECT_EQ(clip->Frames, 2);
+}
+
 }  // namespace

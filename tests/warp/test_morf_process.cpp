@@ -11,11 +11,14 @@
 
 #include "base/message.h"
 #include "channels/channel.h"
+#include "frames/frames.h"
 #include "imgproc/ip_filters.h"
+#include "shell/cursor.h"
 #include "tests/warp/morf_fixture.h"
 #include "tests/warp/morf_render_fixture.h"
 #include "warp/morf_process.h"
 #include "warp/morf_texture.h"
+#include "zevezazave/frameRefMap.h"
 
 namespace {
 
@@ -136,6 +139,43 @@ TEST_F(MorfProcessTest, FullStoreKeepsTheFramesWritten) {
   EXPECT_EQ(MorfFrameNumeric.Value, 4) << "the frame that could not be written";
   EXPECT_EQ(MorfRendering, 0);
   EXPECT_EQ(ddr.back(), (Ddr{'E', 3}));
+}
+
+// The program's no-frame handler raises the store's error from inside the allocator: the run
+// still ends through its end steps, out of render mode with the textures at the interactive
+// size, the clip ended with its frames and the cursor back.
+TEST_F(MorfProcessTest, AFullStoreRaisingFromTheAllocatorEndsTheRun) {
+  start(10, 1, 10);
+  // Interactive textures smaller than the frame, so that the run's full size shows if left.
+  const NumericRecord xRes = MorfTextureXResNumeric, yRes = MorfTextureYResNumeric;
+  R()->TexturePrecision = 0.03f;
+  MorfTextureXResNumeric.Value = 30, MorfTextureYResNumeric.Value = 15;
+  MorfTexReset();
+  std::vector<int32_t> taken;
+  while (getNbFreeFrames() > 3) taken.push_back(::allocFreeFrame());
+  CursorInitialized = 1;
+  CursorChange(1);
+  instFrameRefMapNoFrameHandler(FramesNoFrameHandler);
+  EXPECT_EQ(errorOf(MorfProcess), ErrorMorfStoreFull);
+  instFrameRefMapNoFrameHandler(nullptr);
+  const int16_t cursor = CursorCurrent;
+  CursorInitialized = 0;
+  const MorfTexParamRecord textures = MorfTexParam;
+  MorfTexParamRecord interactive;
+  MorfTexLayout(MorfTextureXResNumeric.Value, MorfTextureYResNumeric.Value, &interactive);
+  MorfTextureXResNumeric = xRes, MorfTextureYResNumeric = yRes;
+  MorfTexReset();
+  for (int32_t t : taken) decFrameRef(t);
+  ASSERT_EQ(Reel[DestinationReel].ClipCount, clips + 1);
+  ASSERT_EQ(DestinationClipPtr->Frames, 3);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(DestinationClipPtr->Frame[i].No, written[size_t(i)]);
+  EXPECT_EQ(MorfFrameNumeric.Value, 4) << "the frame that could not be written";
+  EXPECT_EQ(MorfRendering, 0);
+  EXPECT_EQ(textures.Width, interactive.Width) << "the textures reset";
+  EXPECT_EQ(textures.Height, interactive.Height);
+  ASSERT_FALSE(ddr.empty());
+  EXPECT_EQ(ddr.back(), (Ddr{'E', 3}));
+  EXPECT_EQ(cursor, 1) << "the busy cursor is gone";
 }
 
 // With fields on, each written frame interlaces two renders half a frame apart.
