@@ -1,6 +1,9 @@
 #include "channels/chIO.h"
 
+#include <cerrno>
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -60,7 +63,8 @@ Word NextWord(FILE* file, std::string& out) {
 }
 
 // The decimal conversions of atoi and atof without their undefined overflow: the longest
-// valid prefix is used, a word without one gives 0, and out-of-range integers saturate.
+// valid prefix is used, a word without one gives 0, out-of-range integers saturate, and a
+// number beyond the float range is refused (false) as a word too long is.
 int32_t ToInt(const std::string& word) {
   long long v = std::strtoll(word.c_str(), nullptr, 10);
   if (v > INT32_MAX) return INT32_MAX;
@@ -68,8 +72,22 @@ int32_t ToInt(const std::string& word) {
   return static_cast<int32_t>(v);
 }
 
-float ToFloat(const std::string& word) {
-  return static_cast<float>(std::strtod(word.c_str(), nullptr));
+bool ToFloat(const std::string& word, float* value) {
+  const int saved = errno;
+  errno = 0;
+  const double v = std::strtod(word.c_str(), nullptr);
+  const bool overflow = errno == ERANGE && std::isinf(v);  // beyond the double range too
+  errno = saved;
+  // Halfway between the largest float and 2^128: from there on the nearest float is infinite.
+  constexpr double limit = 0x1.ffffffp127;
+  if (overflow || (std::isfinite(v) && std::fabs(v) >= limit)) return false;
+  // Just above the largest float the nearest is that float, given without the cast.
+  if (std::isfinite(v) && std::fabs(v) > FLT_MAX) {
+    *value = v > 0 ? FLT_MAX : -FLT_MAX;
+  } else {
+    *value = static_cast<float>(v);
+  }
+  return true;
 }
 
 bool ReadIntWord(FILE* file, int32_t* value) {
@@ -81,9 +99,7 @@ bool ReadIntWord(FILE* file, int32_t* value) {
 
 bool ReadFloatWord(FILE* file, float* value) {
   std::string word;
-  if (NextWord(file, word) != Word::Ok) return false;
-  *value = ToFloat(word);
-  return true;
+  return NextWord(file, word) == Word::Ok && ToFloat(word, value);
 }
 
 const ChFlagTableEntry* FindRowByName(const ChFlagTableEntry* table, const std::string& name) {

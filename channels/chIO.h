@@ -5,7 +5,8 @@
 // All state (push-back word, line buffer, indentation) is process-wide; only one file is read
 // or written at a time. Readers return 1 on success and 0 at end of file or on a stdio error;
 // a word longer than the buffer that receives it is consumed and the read fails, so no reader
-// ever writes past a buffer.
+// ever writes past a buffer. A number whose nearest float is infinite is consumed and refused
+// by the float readers the same way.
 #pragma once
 
 #include <cstddef>

@@ -46,6 +46,23 @@ void controlLimits(int32_t slot, float* minimum, float* maximum) {
   }
 }
 
+// Set when channels were made and module entry has not yet set the editor up for them: a
+// setup load may make them before the module is first entered.
+bool EditorPending = false;
+
+// What every channel takes when it is made, and again when the channels are reset: the
+// interpolation and extrapolation, its values clipped to the control's range, and the
+// control's present value (not keyed).
+void setUpChannel(int32_t slot) {
+  ChannelStruct* channel = BrivoChannels[slot];
+  ChSetInterpType(channel, BrivoInterpType);
+  ChSetExtrapType(channel, BrivoExtrapType);
+  float minimum = 0, maximum = 0;
+  controlLimits(slot, &minimum, &maximum);
+  ChSetValueClipping(channel, 1, minimum, maximum);
+  ChSetValue(channel, controlValue(slot));
+}
+
 int32_t slotOf(const ChannelStruct* channel) {
   for (int32_t slot = 6; channel && slot < BRIVO_CONTROL_SLOTS; ++slot)
     if (BrivoChannels[slot] == channel) return slot;
@@ -100,31 +117,31 @@ int32_t BrivoBuildChannels() {
     BrivoChannels[slot] = ChAllocate(name);
     CeAddChannel(BrivoChannelEditor, BrivoChannels[slot]);
     ChSetUpdateCallback(BrivoChannels[slot], BrivoChannelChanged, nullptr);
+    setUpChannel(slot);
     ++BrivoAnimatableCount;
   }
   CeSetPointerFunction(BrivoChannelEditor, PointerGet);
   CeSetExposeCallback(BrivoChannelEditor, BrivoChannelExposed, nullptr);
   CeSetEditMode(BrivoChannelEditor, BrivoEditMode);
   CeSetValueUpdateCallback(BrivoChannelEditor, BrivoChannelValueEdit);
+  EditorPending = true;
   return 1;
 }
 
 void BrivoResetChannels(int32_t force) {
-  const int32_t created = BrivoBuildChannels();
+  BrivoBuildChannels();
   BrivoAnimationChanged = 1;
-  if (!created && !force) return;
+  // Channels made here or by a setup load since are set up already and keep what that load
+  // gave them; the editor is set up for them once, at the first entry.
+  if (!EditorPending && !force) return;
+  EditorPending = false;
   for (int32_t slot = 6; slot < BRIVO_CONTROL_SLOTS; ++slot) {
     ChannelStruct* channel = BrivoChannels[slot];
     if (!channel) continue;
-    ChClear(channel);
+    if (force) ChClear(channel);
     if (!animated(slot)) continue;
-    ChSetInterpType(channel, BrivoInterpType);
-    ChSetExtrapType(channel, BrivoExtrapType);
-    float minimum = 0, maximum = 0;
-    controlLimits(slot, &minimum, &maximum);
-    ChSetValueClipping(channel, 1, minimum, maximum);
+    if (force) setUpChannel(slot);
     CeSetCurrentChannel(BrivoChannelEditor, channel);
-    ChSetValue(channel, controlValue(slot));
   }
   CeSetCurrentFrame(BrivoChannelEditor, 1.0f);
   CeBackupChannel(BrivoChannelEditor);
@@ -179,6 +196,7 @@ void BrivoFreeChannels() {
     if (channel) ChDispose(&channel);
   if (BrivoChannelEditor) CeDispose(&BrivoChannelEditor);
   BrivoChannelEditor = nullptr;
+  EditorPending = false;
   BrivoAnimatableCount = 0;
   BrivoChannelSlot = -1;
 }

@@ -505,7 +505,7 @@ void removeSet(char* name) {
 }
 void openSetups() {
   BrivoPrepareSetupDirectory();
-  BrivoCopyText(BrivoSetupExtension, BrivoSlotNames[BrivoCurrentSlot], sizeof BrivoSetupExtension);
+  BrivoCopyText(BrivoSetupExtension, BrivoPluginName(), sizeof BrivoSetupExtension);
   LibraryFileInit();
 }
 

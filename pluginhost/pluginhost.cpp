@@ -37,6 +37,7 @@ int32_t* BrivoCurrentFrame = nullptr;
 char BrivoSlotNames[BrivoSlots][BrivoPathSize];
 char BrivoSlotPaths[BrivoSlots][BrivoPathSize];
 int32_t BrivoCurrentSlot = 0;
+int32_t BrivoOpenSlot = 0;
 
 void* BrivoHandle = nullptr;
 char BrivoLoadedPath[BrivoPathSize];
@@ -66,6 +67,7 @@ int PluginFd = -1;
 std::vector<int> ResidentFds;
 
 char LoadName[64];
+char OpenSlotName[BrivoPathSize];
 
 const char* const ControlStems[] = {"BrivoPup", "BrivoInt", "BrivoFloat", "BrivoColor", "BrivoBoolean", "BrivoString"};
 
@@ -394,10 +396,19 @@ void BrivoComposeSlotPicture(const uint8_t* front, const uint8_t* back, uint8_t*
 
 // Opening and closing.
 
+const char* BrivoPluginName() {
+  if (BrivoHandle) return OpenSlotName;
+  return BrivoCurrentSlot >= 0 && BrivoCurrentSlot < BrivoSlots ? BrivoSlotNames[BrivoCurrentSlot] : "Brivo";
+}
+
 void BrivoOpenPlugin(const char* path) {
   if (BrivoHandle && std::strcmp(BrivoLoadedPath, path) == 0) return;
   BrivoHighestSlot = -1;
+  // The plug-in open so far closes under its own button: it may save its setup as it closes.
   BrivoClosePlugin();
+  BrivoMode = 0;
+  BrivoOpenSlot = BrivoCurrentSlot;
+  BrivoCopyText(OpenSlotName, BrivoPluginName(), sizeof OpenSlotName);
   struct stat st;
   const int fd = openChecked(path, &st);
   std::snprintf(LoadName, sizeof LoadName, "/proc/self/fd/%d", fd);
@@ -419,10 +430,12 @@ void BrivoOpenPlugin(const char* path) {
     std::snprintf(text, sizeof text, "Version ERROR %f \n", double(version));
     brivoError(text);
   }
-  BrivoCopyText(BrivoLoadedPath, path, sizeof BrivoLoadedPath);
   BrivoBindControls();
   BrivoCheckControls();
   BrivoCallInitialise(path);
+  // Open only once initialised: after a refusal (mode 0) or an initialisation that unwound the
+  // library stays loaded without a path, so the next pick of its button opens it afresh.
+  BrivoCopyText(BrivoLoadedPath, path, sizeof BrivoLoadedPath);
 }
 
 void BrivoClosePlugin() {

@@ -93,6 +93,12 @@ extern int32_t* BrivoCurrentFrame;  // frame in each input buffer; -1 none
 extern char BrivoSlotNames[BrivoSlots][BrivoPathSize];  // "Brivo" for an empty slot
 extern char BrivoSlotPaths[BrivoSlots][BrivoPathSize];  // empty: no plug-in
 extern int32_t BrivoCurrentSlot;
+// The slot the open plug-in was opened from, taken at its opening.
+extern int32_t BrivoOpenSlot;
+// The button title the open plug-in's setup folder, setup extension and messages go by: that of
+// the slot it was opened from, as it was then, whichever button was made current since (the
+// current slot's when none is open).
+const char* BrivoPluginName();
 
 extern void* BrivoHandle;  // the open plug-in, null when none
 extern char BrivoLoadedPath[BrivoPathSize];

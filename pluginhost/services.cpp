@@ -46,10 +46,6 @@ std::mutex FaultLock;
 std::string WorkerFault;  // the first refusal of the running fork
 struct WorkerRefusal {};
 
-const char* slotName() {
-  return BrivoCurrentSlot >= 0 && BrivoCurrentSlot < BrivoSlots ? BrivoSlotNames[BrivoCurrentSlot] : "Brivo";
-}
-
 // Refuses the call: error 662 with `text` at once in the main thread; in a worker the text is
 // kept and the worker leaves its function, and the fork raises it once all have returned.
 [[noreturn]] void refuse(const std::string& text) {
@@ -87,7 +83,9 @@ void checkResults(const char* service, const void* a, const void* b, const void*
   if (!a || !b || !c) refuse(service, "result");
 }
 
-// A plain file name of the plug-in's setup directory: the path the setup services act on.
+// A plain file name of the plug-in's setup directory: the path the setup services act on. The
+// directory and extension are those of the open plug-in's button, not of the button picked
+// last: a plug-in closed because another one was picked saves into its own.
 std::string setupPath(const char* service, const char* name) {
   char bounded[BrivoTextMax + 1];
   BrivoCopyText(bounded, name, sizeof bounded);
@@ -97,7 +95,7 @@ std::string setupPath(const char* service, const char* name) {
     refuse(service, "name");
   const std::string dir = BrivoPrepareSetupDirectory();
   char path[BrivoPathSize];
-  LibraryMakePath(dir.c_str(), BrivoSlotNames[BrivoCurrentSlot], bounded, path);
+  LibraryMakePath(dir.c_str(), BrivoPluginName(), bounded, path);
   return path;
 }
 
@@ -127,14 +125,14 @@ void brivoError(const char* text) {
   }
   char bounded[BrivoTextMax + 1];
   BrivoCopyText(bounded, text, sizeof bounded);
-  Error(BrivoErrorPlugin, slotName(), bounded);
+  Error(BrivoErrorPlugin, BrivoPluginName(), bounded);
 }
 
 void brivoMessage(const char* text) {
   mainThreadOnly("brivoMessage");
   char bounded[BrivoTextMax + 1];
   BrivoCopyText(bounded, text, sizeof bounded);
-  MessageDisplay(BrivoMessagePlugin, slotName(), bounded);
+  MessageDisplay(BrivoMessagePlugin, BrivoPluginName(), bounded);
 }
 
 void brivoSetPermissions(const char* name) {

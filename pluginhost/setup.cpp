@@ -126,6 +126,9 @@ class Snapshot {
   ChannelStruct* channels_[BRIVO_CONTROL_SLOTS] = {};
 };
 
+// Whether a control is a size, rescaled with the frame.
+bool sized(const BrivoControlEntry& e) { return (e.Flags & (BRIVO_HORIZONTAL_SIZE | BRIVO_VERTICAL_SIZE)) != 0; }
+
 // One entry of the body for `slot`; false when the file does not fit the plug-in.
 bool readEntry(FILE* f, int key, int32_t slot) {
   if (key == KeyOff) return true;
@@ -143,14 +146,24 @@ bool readEntry(FILE* f, int key, int32_t slot) {
       pup->value = i;
       return true;
     }
-    case KeyInt:
+    // Numbers are held to their control's range as pop-up indices are to the items: the file is
+    // the user's to edit, and the plug-in takes the value as it stands. A size follows the
+    // frame, past its range when a setup made on a larger frame was rescaled and saved again:
+    // it keeps any finite value. NaN is in no range.
+    case KeyInt: {
       if (e.Kind != BrivoKindInt || !ChGetInt(f, &i)) return false;
-      static_cast<BrivoIntControl*>(e.Control)->value = i;
+      auto* c = static_cast<BrivoIntControl*>(e.Control);
+      if (!sized(e) && (i < c->minimum || i > c->maximum)) return false;
+      c->value = i;
       return true;
-    case KeyFloat:
+    }
+    case KeyFloat: {
       if (e.Kind != BrivoKindFloat || !ChGetFloat(f, &x)) return false;
-      static_cast<BrivoFloatControl*>(e.Control)->value = x;
+      auto* c = static_cast<BrivoFloatControl*>(e.Control);
+      if (!std::isfinite(x) || (!sized(e) && !(x >= c->minimum && x <= c->maximum))) return false;
+      c->value = x;
       return true;
+    }
     case KeyBool:
       if (e.Kind != BrivoKindBoolean || !ChGetInt(f, &i)) return false;
       static_cast<BrivoBooleanControl*>(e.Control)->value = uint8_t(i != 0);
@@ -260,7 +273,7 @@ std::string BrivoPrepareSetupDirectory() {
   // Readable by all and writable by their owner only. A plug-in's folder made here goes to the
   // user who started zelko, as the setups written into it do; the folder of folders stays
   // root's, so that no user can put a link to another place where a plug-in's folder was.
-  const std::string slot = dir + "/" + BrivoSlotNames[BrivoCurrentSlot];
+  const std::string slot = dir + "/" + BrivoPluginName();
   for (const std::string& d : {dir, slot}) {
     if (access(d.c_str(), F_OK) == 0) continue;
     if (mkdir(d.c_str(), 0755) != 0) {
@@ -278,7 +291,7 @@ std::string BrivoPrepareSetupDirectory() {
     }
   }
   dir += "/";
-  dir += BrivoSlotNames[BrivoCurrentSlot];
+  dir += BrivoPluginName();
   BrivoCopyText(BrivoSetupDirectory, dir.c_str(), sizeof BrivoSetupDirectory);
   return dir;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -127,10 +128,47 @@ TEST(ChIOReaders, ConvertWordsLeniently) {
     EXPECT_EQ(b, c.asBool) << c.word;
     EXPECT_EQ(ChGetInt(in.file, &i), 0) << "end of file after " << c.word;
   }
-  Input huge("1e39");
-  float f = 0;
-  ASSERT_EQ(ChGetFloat(huge.file, &f), 1);
-  EXPECT_TRUE(std::isinf(f));
+}
+
+// A number whose nearest float is infinite is no float: the word is consumed and the read
+// fails, the value left as it was. Every other number reads as the plain conversion gives it,
+// the largest float from the words just above it, 0 from the smallest.
+TEST(ChIOReaders, NumbersBeyondTheFloatRangeAreRefused) {
+  struct Case {
+    const char* word;
+    bool read;
+    float value;
+  } cases[] = {
+      {"1e39", false, 0},
+      {"-1e39", false, 0},
+      {"1e300", false, 0},
+      {"1e400", false, 0},  // beyond the double range too
+      {"-1e400", false, 0},
+      {"0x1p128", false, 0},
+      {"3.4028236e38", false, 0},  // past halfway from the largest float to 2^128
+      {"3.40282347e38", true, FLT_MAX},
+      {"3.4028235e38", true, FLT_MAX},  // above the largest float, nearest to it
+      {"-3.4028235e38", true, -FLT_MAX},
+      {"1e38", true, 1e38f},
+      {"inf", true, INFINITY},
+      {"1e-50", true, 0.0f},
+      {"1e-400", true, 0.0f},
+      {"1.4e-45", true, 1.4e-45f},
+      {"12abc", true, 12.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    Input in(std::string(c.word) + " 7\n");
+    float f = -99;
+    EXPECT_EQ(ChGetFloat(in.file, &f), c.read ? 1 : 0);
+    EXPECT_EQ(f, c.read ? c.value : -99.0f);
+    ASSERT_EQ(ChGetFloat(in.file, &f), 1) << "the word after";
+    EXPECT_EQ(f, 7.0f);
+  }
+  Input vector("1 1e39 2");
+  float x = 9, y = 9, z = 9;
+  EXPECT_EQ(ChGetVector(vector.file, &x, &y, &z), 0);
+  EXPECT_EQ(x, 9.0f);
 }
 
 TEST(ChIOReaders, FlagWordsAndMixes) {

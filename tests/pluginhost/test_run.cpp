@@ -677,6 +677,113 @@ TEST_F(PluginRun, TheSetupServicesWriteAndReadInTheSetupDirectory) {
   EXPECT_EQ(fileBytes(victim), "keep");
 }
 
+// The open plug-in's setups and messages belong to the button it was opened from, whichever
+// button was made current since: "BrivoLoad" and "BrivoSave" make their row current without
+// opening anything, and picking another plug-in's button closes this one (which may save as
+// it closes) once that button is current.
+TEST_F(PluginRun, TheSetupServicesKeepTheButtonThePluginWasOpenedFrom) {
+  BrivoAssignSlot(3, InstallPlugin(dir, "intfloat", "other").c_str());
+  auto* blur = symbol<BrivoIntControl>("BrivoInt6");
+  BrivoCurrentSlot = 3;  // as the Load and Save rows of slot 3 leave it
+  blur->value = 42;
+  brivoSaveSetup("warm");
+  blur->value = 1;
+  brivoLoadSetup("warm");
+  EXPECT_EQ(blur->value, 42);
+  EXPECT_TRUE(fs::exists(dir + "/setups/Good/warm.Good"));
+  std::string text;
+  EXPECT_EQ(RaisedError([] { brivoError("failed"); }, &text), BrivoErrorPlugin);
+  EXPECT_NE(text.find("Good"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Other"), std::string::npos) << text;
+
+  std::snprintf(symbol<char>("TestSaveAtClose"), 64, "closing");
+  blur->value = 17;
+  BrivoSelectSlot(3);  // opens the other plug-in; its selection is abandoned
+  ASSERT_STREQ(BrivoLoadedPath, BrivoSlotPaths[3]);
+  EXPECT_NE(fileBytes(dir + "/setups/Good/closing.Good").find("BRIVO_INT  17 \n"), std::string::npos);
+  // The plug-in opened now keeps its own.
+  brivoSaveSetup("mine");
+  EXPECT_TRUE(fs::exists(dir + "/setups/Other/mine.Other"));
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir + "/setups"))
+    if (e.is_regular_file()) files.push_back(e.path().string().substr(dir.size()));
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"/setups/Good/closing.Good", "/setups/Good/warm.Good",
+                                             "/setups/Other/mine.Other"}));
+}
+
+// A plug-in whose opening failed, refused by its BrivoInitialise (mode 0) or unwound in it, is
+// not taken as open: the next pick of its button opens it afresh and reports the failure again,
+// and no selection starts; the mode of the plug-in open before does not stay.
+TEST_F(PluginRun, AFailedOpenIsNotTakenAsOpenByTheNextPick) {
+  struct Case {
+    const char* name;
+    const char* plugin;
+    bool stateFile;  // its BrivoInitialise cannot read its state and raises
+    const char* text;
+  } cases[] = {{"refused", "mode0", false, "Brivo Mode Not Supported"},
+               {"unwound", "both", true, "cannot read the state file"}};
+  int32_t slot = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BrivoCurrentSlot = 0;
+    BrivoOpenPlugin(BrivoSlotPaths[0]);
+    ASSERT_EQ(BrivoMode, 1);
+    const std::string path = InstallPlugin(dir, c.plugin, std::string("failing_") + c.plugin);
+    if (c.stateFile) std::ofstream(path + ".setup") << "damaged";
+    BrivoAssignSlot(slot, path.c_str());
+    for (int pick = 0; pick < 2; ++pick) {
+      SCOPED_TRACE(pick);
+      SelectStates.clear();
+      std::string text;
+      EXPECT_EQ(RaisedError([&] { BrivoSelectSlot(slot); }, &text), BrivoErrorPlugin);
+      EXPECT_NE(text.find(c.text), std::string::npos) << text;
+      EXPECT_TRUE(SelectStates.empty()) << "a selection started";
+      EXPECT_EQ(BrivoMode, 0);
+      EXPECT_STREQ(BrivoLoadedPath, "");
+    }
+    ++slot;
+  }
+}
+
+// Channels a setup load makes before the module is first entered (a plug-in loads its setup as
+// it opens) are set up as those module entry makes: their values clipped to the control's
+// range, and the editor's current channel chosen at entry; the keys loaded stay.
+TEST_F(PluginRun, ChannelsMadeByASetupLoadAreSetUpAsAtModuleEntry) {
+  const std::string path = dir + "/keyed.Good";
+  BrivoResetChannels(0);
+  ChSetValue(BrivoChannels[6], 40.0f);
+  ChKey(BrivoChannels[6], 3.0f, 1);
+  BrivoWriteSetup(path.c_str(), false);
+  struct Case {
+    const char* name;
+    bool loaded;
+  } cases[] = {{"made at module entry", false}, {"made by a setup load", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BrivoClosePlugin();
+    BrivoOpenPlugin(BrivoSlotPaths[0]);
+    ASSERT_EQ(BrivoChannels[6], nullptr);
+    if (c.loaded) BrivoReadSetup(path.c_str(), true);
+    BrivoResetChannels(0);  // module entry
+    ChannelStruct* channel = BrivoChannels[6];
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(BrivoChannelSlot, 6);
+    float lo = -1, hi = -1;
+    EXPECT_EQ(ChGetValueClipping(channel, &lo, &hi), 1);
+    EXPECT_EQ(lo, 0.0f);
+    EXPECT_EQ(hi, 100.0f);
+    ASSERT_EQ(ChGetSize(channel), c.loaded ? 1 : 0);
+    if (c.loaded) {
+      EXPECT_EQ(ChKeyGetValue(ChGetKeyFromIndex(channel, 0)), 40.0f);
+    }
+    ChSetValue(channel, 900.0f);
+    ChKey(channel, 1.0f, 1);
+    BrivoChannelsToControls(1.0f);
+    EXPECT_EQ(symbol<BrivoIntControl>("BrivoInt6")->value, 100);
+  }
+}
+
 TEST_F(PluginRun, ControlUpdateRefreshesTheEditValue) {
   auto* blur = symbol<BrivoIntControl>("BrivoInt6");
   auto* pup = symbol<BrivoPupControl>("BrivoPup0");
@@ -1045,6 +1152,63 @@ TEST_F(PluginModule, ASetupOfAPopUpOfNoItemsLoadsBack) {
     EXPECT_EQ(pup->value, 0);
   }
   pup->count = count, pup->value = value;
+}
+
+// A setup's Int and Float values must lie in their control's range, as a pop-up's index must
+// lie among its items: one outside, or a float that is no number, does not fit the plug-in. A
+// strict load puts every control back; a plug-in's own load keeps what it read before.
+TEST_F(PluginModule, ASetupValueOutsideItsControlsRangeDoesNotFit) {
+  auto* pup = symbol<BrivoPupControl>("BrivoPup0");
+  auto* blur = symbol<BrivoIntControl>("BrivoInt6");     // 0 .. 100
+  auto* mix = symbol<BrivoFloatControl>("BrivoFloat7");  // 0 .. 1, a width
+  auto* gain = symbol<BrivoFloatControl>("BrivoFloat40");  // 0 .. 2
+  blur->value = 5;
+  BrivoWriteSetup((dir + "/ranged.Good").c_str(), false);
+  const std::string text = fileBytes(dir + "/ranged.Good");
+  // The entries in the order of the file; a plug-in's own load keeps those before a misfit.
+  enum Entry { Blur, Mix, Gain };
+  const char* const from[] = {"BRIVO_INT  5 ", "BRIVO_FLOAT  0.5 ", "BRIVO_FLOAT  1 "};
+  struct Case {
+    Entry entry;
+    const char* to;
+    bool fits;
+    float value = 0;  // of the entry, after the load that fits
+  } cases[] = {
+      {Blur, "BRIVO_INT  101 ", false},       {Blur, "BRIVO_INT  -1 ", false},
+      {Blur, "BRIVO_INT  100 ", true, 100},   {Blur, "BRIVO_INT  0 ", true, 0},
+      {Gain, "BRIVO_FLOAT  2.01 ", false},    {Gain, "BRIVO_FLOAT  -0.01 ", false},
+      {Gain, "BRIVO_FLOAT  2 ", true, 2},     {Gain, "BRIVO_FLOAT  0 ", true, 0},
+      {Mix, "BRIVO_FLOAT  nan ", false},      {Mix, "BRIVO_FLOAT  inf ", false},
+      // A size keeps a value past its range: a setup rescaled from a larger frame, saved again.
+      {Mix, "BRIVO_FLOAT  1.5 ", true, 1.5f}, {Mix, "BRIVO_FLOAT  -0.01 ", true, -0.01f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    std::string edited = text;
+    const size_t at = edited.find(from[c.entry]);
+    ASSERT_NE(at, std::string::npos) << edited;
+    std::ofstream(dir + "/edited.Good") << edited.replace(at, std::strlen(from[c.entry]), c.to);
+    for (const bool strict : {true, false}) {
+      SCOPED_TRACE(strict ? "strict" : "the plug-in's own");
+      pup->value = 0;
+      blur->value = 9;
+      mix->value = 0.25f;
+      gain->value = 1.5f;
+      const int32_t error = RaisedError([&] { BrivoReadSetup((dir + "/edited.Good").c_str(), strict); });
+      EXPECT_EQ(error, c.fits || !strict ? 0 : BrivoErrorSetup);
+      if (c.fits) {
+        EXPECT_EQ(blur->value, c.entry == Blur ? int32_t(c.value) : 5);
+        EXPECT_EQ(mix->value, c.entry == Mix ? c.value : 0.5f);
+        EXPECT_EQ(gain->value, c.entry == Gain ? c.value : 1.0f);
+        continue;
+      }
+      // Nothing of a strict load stays.
+      EXPECT_EQ(pup->value, strict ? 0 : 1);
+      EXPECT_EQ(blur->value, strict || c.entry == Blur ? 9 : 5);
+      EXPECT_EQ(mix->value, strict || c.entry <= Mix ? 0.25f : 0.5f);
+      EXPECT_EQ(gain->value, 1.5f);
+    }
+  }
 }
 
 // A channel is named after its control's title, which may hold blanks and the words of the

@@ -31,6 +31,9 @@ int32_t TestOutputsAtLast = -1;
 int32_t TestClips = CLIPS;
 /* Set by the test: BrivoProcessStart raises an error through brivoError. */
 int32_t TestRaise = 0;
+/* Set by the test: BrivoUnInitialise keeps the controls through brivoSaveSetup under this
+ * name, as the delivered plug-ins that keep their controls do. */
+char TestSaveAtClose[64];
 
 static void enter(int entry) {
   ++TestCalls[entry];
@@ -102,6 +105,9 @@ QUAD(48, 49, 50, 51) QUAD(52, 53, 54, 55) QUAD(56, 57, 58, 59) QUAD(60, 61, 62, 
 int32_t BrivoInitialise(BrivoInfoStruct info) {
   enter(EntryInitialise);
   TestLastInfo = info;
+  /* The plug-in keeps no state of its own: a file at its setup path is one it cannot read,
+   * and its initialisation fails as that of a plug-in whose state is damaged. */
+  if (access(info.SetupPath, F_OK) == 0) brivoError("cannot read the state file");
 #if defined(CONTROLS_BAD)
   memset(BrivoString13.value, 'x', sizeof BrivoString13.value);
   memset(longTitle, 't', 300);
@@ -167,6 +173,7 @@ void* BrivoProcess(BrivoInfoStruct info) {
 void BrivoUnInitialise(BrivoInfoStruct info) {
   enter(EntryUnInitialise);
   TestLastInfo = info;
+  if (TestSaveAtClose[0]) brivoSaveSetup(TestSaveAtClose);
 }
 #endif
 
