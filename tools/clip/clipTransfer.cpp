@@ -80,12 +80,12 @@ bool FormatFrame(const char* format, int32_t n, char* out, size_t size) {
   return length >= 0 && size_t(length) < size;
 }
 
-bool ParseFrameNumber(const char* text, int32_t& out) {
+bool ParseFrameNumber(const char* text, int32_t& out, int32_t lowest) {
   if (!text || !*text) return false;
   errno = 0;
   char* end = nullptr;
   const long v = std::strtol(text, &end, 10);
-  if (errno != 0 || *end != 0 || v < 1 || v > long(INT32_MAX) - 1) return false;
+  if (errno != 0 || *end != 0 || v < long(lowest) || v > long(INT32_MAX) - 1) return false;
   out = int32_t(v);
   return true;
 }
@@ -199,7 +199,7 @@ void Nap(unsigned seconds) {
 
 namespace cliptools {
 
-bool ParseToolArguments(int argc, char** argv, ToolArguments& out) {
+bool ParseToolArguments(int argc, char** argv, ToolArguments& out, int32_t lowest) {
   optind = 1;
   opterr = 1;
   int c;
@@ -212,18 +212,18 @@ bool ParseToolArguments(int argc, char** argv, ToolArguments& out) {
   out.clip = argv[optind];
   out.destination = argv[optind + 1];
   FrameRange range;
-  if (!ParseFrameRange(argv + optind + 2, n - 2, range)) return false;
+  if (!ParseFrameRange(argv + optind + 2, n - 2, range, lowest)) return false;
   out.start = range.start;
   out.end = range.end;
   out.hasEnd = range.hasEnd;
   return true;
 }
 
-bool ParseFrameRange(char* const* words, int count, FrameRange& out) {
+bool ParseFrameRange(char* const* words, int count, FrameRange& out, int32_t lowest) {
   if (count < 0 || count > 2) return false;
-  if (count >= 1 && !ParseFrameNumber(words[0], out.start)) return false;
+  if (count >= 1 && !ParseFrameNumber(words[0], out.start, lowest)) return false;
   out.hasEnd = count == 2;
-  return !out.hasEnd || ParseFrameNumber(words[1], out.end);
+  return !out.hasEnd || ParseFrameNumber(words[1], out.end, lowest);
 }
 
 int ReadAnswer(int fd, char* text, size_t size) {

@@ -38,8 +38,9 @@ bool FrameHoldsRows(int32_t width, int32_t height, int32_t bytes);
 bool ValidFrameTemplate(const char* format);
 // The template applied to frame n in out; false when it is not valid or does not fit.
 bool FormatFrame(const char* format, int32_t n, char* out, size_t size);
-// A frame number: a whole decimal number from 1 to 2^31 - 2.
-bool ParseFrameNumber(const char* text, int32_t& out);
+// A frame number: a whole decimal number from `lowest` to 2^31 - 2. Clip frames count from
+// 1; clipfetch's numbers name files, which may start at 0.
+bool ParseFrameNumber(const char* text, int32_t& out, int32_t lowest = 1);
 
 // "<host>:<directory pathname>/<file template>": the host before the first ':', the path
 // template after it, the file template after the path's last '/'.
@@ -89,12 +90,12 @@ int RetryWhileBusy(Call call, Busy busy) {
 
 // The frame numbers [start [end]] that every clip tool takes after its required arguments,
 // from the `count` words at `words`: start 1 unless given; hasEnd when end is given. False
-// for more than two words or one that is not a frame number.
+// for more than two words or one that is not a frame number from `lowest` on.
 struct FrameRange {
   int32_t start = 1, end = 0;
   bool hasEnd = false;
 };
-bool ParseFrameRange(char* const* words, int count, FrameRange& out);
+bool ParseFrameRange(char* const* words, int count, FrameRange& out, int32_t lowest = 1);
 
 }  // namespace cliptools
 
@@ -109,8 +110,8 @@ struct ToolArguments {
   bool hasEnd = false;
 };
 // False (the usage line is due) for an unknown option, fewer than 2 or more than 4
-// arguments, or a frame number that is not one.
-bool ParseToolArguments(int argc, char** argv, ToolArguments& out);
+// arguments, or a frame number that is not one from `lowest` on.
+bool ParseToolArguments(int argc, char** argv, ToolArguments& out, int32_t lowest = 1);
 
 // The copy protocol's answer to a step, as clipsend reads it: 0 accepted; otherwise the code
 // with the peer's message line in text (at most 80 bytes, NUL-terminated, without its

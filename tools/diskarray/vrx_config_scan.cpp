@@ -1,5 +1,7 @@
 #include "tools/diskarray/vrx_config_scan.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -50,6 +52,11 @@ void linkConfiguration() {
 // the scanner reads to learn it: up to and including the first character that ends every
 // way of going on, or only the match when the pattern cannot go on at all. The scanner reads
 // as far as the farthest pattern, and counts every newline it reads.
+//
+// No pattern reads more than a token of the limit and one character beyond it: a pattern
+// that would go on past that reports a match over the limit, whether or not it would have
+// matched, and the scan stops there. Each position thus costs at most that much reading,
+// and the scan of a long line stays linear.
 
 struct Match {
   int length;
@@ -59,7 +66,13 @@ struct Match {
 class Matcher {
  public:
   Matcher(std::string_view s, size_t at) : s(s), i(at), p(at) {}
-  bool is(bool (*cls)(char)) const { return p < s.size() && cls(s[p]); }
+  bool is(bool (*cls)(char)) {
+    if (p - i > size_t(VRX_TOKEN_LIMIT)) {
+      tooLong = true;
+      return false;
+    }
+    return p < s.size() && cls(s[p]);
+  }
   bool take(bool (*cls)(char)) {
     if (!is(cls)) return false;
     ++p;
@@ -69,10 +82,10 @@ class Matcher {
     while (is(cls)) ++p;
   }
   // Stopped on a character that does not go on: it was read.
-  Match fail() const { return {-1, readTo(p + 1)}; }
-  Match matched() const { return {int(p - i), readTo(p + 1)}; }
+  Match fail() const { return tooLong ? overLimit() : Match{-1, readTo(p + 1)}; }
+  Match matched() const { return tooLong ? overLimit() : Match{int(p - i), readTo(p + 1)}; }
   // Matched, and no character could make the match longer.
-  Match complete() const { return {int(p - i), p - i}; }
+  Match complete() const { return tooLong ? overLimit() : Match{int(p - i), p - i}; }
   // [ \t]*[:=]*[ \t]*[0-9]+, the tail of every keyword with a value.
   Match valueTail() {
     many(blank);
@@ -85,8 +98,10 @@ class Matcher {
 
  private:
   size_t readTo(size_t end) const { return std::min(end, s.size()) - i; }
+  Match overLimit() const { return {VRX_TOKEN_LIMIT + 1, p - i}; }
   std::string_view s;
   size_t i, p;
+  bool tooLong = false;  // the pattern would read past the limit
 
  public:
   static bool blank(char c) { return c == ' ' || c == '\t'; }
@@ -437,6 +452,11 @@ int vrx_scan_configuration(FILE* in_stream, vrx_config** configpp) {
   char chunk[4096];
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, in_stream)) > 0) text.append(chunk, n);
+  // A file that could not be read to its end is no configuration, not a shorter one.
+  if (std::ferror(in_stream)) {
+    if (errno == 0) errno = EIO;
+    return -1;
+  }
   int errors = VrxScanText(text, configpp);
   if (errors < 0) {
     std::printf("Input string too long, limit %d\n", VRX_TOKEN_LIMIT);

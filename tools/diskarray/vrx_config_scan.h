@@ -13,7 +13,8 @@ constexpr int VRX_TOKEN_LIMIT = 200;
 
 extern "C" {
 // Scans in_stream to its end, stores the address of the built configuration in *configpp and
-// returns the number of errors. A token over the limit ends the program with status 1.
+// returns the number of errors. A token over the limit ends the program with status 1. When
+// the stream cannot be read to its end nothing is scanned: -1, with errno telling why.
 int vrx_scan_configuration(FILE* in_stream, vrx_config** configpp);
 vrx_disk* match_disk(vrx_disk* ent);
 vrx_part* match_part(vrx_part* part_p);

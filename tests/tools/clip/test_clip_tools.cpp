@@ -62,6 +62,32 @@ TEST_F(ClipToolsTest, FetchRetriesUntilTheFileArrives) {
   EXPECT_TRUE(got[1] == picture(1));
 }
 
+// clipfetch's numbers name files, not clip frames: a sequence numbered from 0 is fetched from
+// its file 0 on, appended after the clip's last frame; alone, 0 is the end too.
+TEST_F(ClipToolsTest, FetchTakesFileNumberZero) {
+  const std::string files = quoted("far:" + remote + "/img.%04d.sgi");
+  ASSERT_EQ(tool(CLIPSEND, quoted(lib + "@shot") + " " + files + " 1 2").status, 0);
+  // Numbered from 0: frame 1 in file 0, frame 2 in file 1.
+  const std::string img = remote + "/img.000";
+  ASSERT_EQ(std::rename((img + "1.sgi").c_str(), (img + "0.sgi").c_str()), 0);
+  ASSERT_EQ(std::rename((img + "2.sgi").c_str(), (img + "1.sgi").c_str()), 0);
+  ToolRun range = tool(CLIPFETCH, quoted(lib + "@dest") + " " + files + " 0 1");
+  ASSERT_EQ(range.status, 0) << range.err;
+  ToolRun alone = tool(CLIPFETCH, quoted(lib + "@shot") + " " + files + " 0");
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const std::string f0 = "far|scp -f -- '" + remote + "/img.0000.sgi'\n";
+  EXPECT_EQ(contents(dir.path + "/ssh.log"), "far|scp -t -- '" + remote + "/img.0001.sgi'\nfar|scp -t -- '" + remote +
+                                                 "/img.0002.sgi'\n" + f0 + "far|scp -f -- '" + remote +
+                                                 "/img.0001.sgi'\n" + f0);
+  const std::vector<std::vector<uint8_t>> dest = segmentFrames("dest");
+  ASSERT_EQ(dest.size(), 3u) << "the clip's frame and files 0 and 1";
+  EXPECT_TRUE(dest[1] == picture(1));
+  EXPECT_TRUE(dest[2] == picture(2));
+  const std::vector<std::vector<uint8_t>> shot = segmentFrames("shot");
+  ASSERT_EQ(shot.size(), 4u) << "the clip's three frames and file 0";
+  EXPECT_TRUE(shot[3] == picture(1));
+}
+
 // Peers that refuse, answer nonsense, or stop short: the message and status 1, and nothing
 // is added to the clip.
 TEST_F(ClipToolsTest, PeerFailuresEndWithTheirMessages) {
@@ -133,7 +159,8 @@ TEST_F(ClipToolsTest, ArgumentsAreRefusedWithTheirMessages) {
       {CLIPSEND, clip + "far:/x.%n%d", sendUsage},
       {CLIPSEND, clip + "far:/x.%d.%d", sendUsage},
       {CLIPFETCH, clip + "far:/x", fetchUsage},
-      {CLIPFETCH, clip + "far:/x.%d 0", fetchUsage},
+      {CLIPFETCH, "-- " + clip + "far:/x.%d -1", fetchUsage},
+      {CLIPSEND, clip + "far:/x.%d 0", sendUsage},
       {CLIPSEND, clip + "far:/x.%d 1 2147483647", sendUsage},
       {CLIPSEND, clip, sendUsage},
       {CLIPFETCH, "-q " + clip + "far:/x.%d", "clipfetch: invalid option -- 'q'\n" + fetchUsage},

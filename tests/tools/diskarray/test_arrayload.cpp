@@ -6,6 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -152,6 +157,40 @@ TEST(ArrayConfigurationScan, TraceAndSummaryEqualTheirGoldens) {
   EXPECT_EQ(s.err, golden("debug.stderr"));
 }
 
+// No pattern reads more than the token limit beyond a token's start: a line that would have
+// one read further is refused as too long, whatever follows; a long line whose characters are
+// ignored one by one is read as before.
+TEST(ArrayConfigurationScan, ALongRunIsRefusedAtTheTokenLimit) {
+  const std::string disk = "Disks [\n Id 0 A 1 T 0 L 0\n]\n";
+  std::string ids;
+  for (int k = 0; k < 3000; ++k) ids += "Id";
+  const struct {
+    const char* name;
+    std::string text;
+    int errors;  // -1: too long
+    int ndisks;
+  } cases[] = {
+      {"200 word characters from a d", disk + std::string(200, 'd') + "\n", 0, 1},
+      {"201 word characters from a d", disk + std::string(201, 'd') + "\n", -1, 0},
+      {"201 at the end of the file", disk + std::string(201, 'd'), -1, 0},
+      {"a line of d", std::string(5000, 'd') + "\n" + disk, -1, 0},
+      {"ids run together in a disk block", "Disks [\n" + ids + "\n]\n", -1, 0},
+      {"blanks before a keyword in a partition", "Partition [\n" + std::string(5000, ' ') + "Stripe\n]\n", -1, 0},
+      {"a megabyte of blanks after a D", "D" + std::string(1 << 20, ' ') + "\n" + disk, -1, 0},
+      {"a megabyte line of ignored characters", std::string(1 << 20, 'x') + "\n" + disk, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scan s = scan(c.text);
+    EXPECT_EQ(s.errors, c.errors);
+    EXPECT_EQ(s.err, "");
+    if (c.errors == 0) {
+      ASSERT_EQ(s.config->ndisks, c.ndisks);
+      EXPECT_EQ(address(*s.config, 0), (Address{1, 0, 0}));
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // The program
 
@@ -238,6 +277,58 @@ TEST_F(ArrayloadTest, ArgumentsEnvironmentAndOutcomes) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, expand(c.err));
   }
+}
+
+// A configuration file that opens but cannot be read is refused as one that does not open,
+// with the system's reason, and the array keeps the configuration it has; the scan of a
+// stream whose read fails part way is no configuration either.
+TEST_F(ArrayloadTest, AnUnreadableConfigurationLeavesTheArrayAsItWas) {
+  writeConfig(std::string(kFourDisks) + "Partition [\n Id 0\n Length 100\n Data { 0 1 2 }\n Parity { 3 }\n]\n");
+  ASSERT_EQ(run({"@/cfg"}).status, 0);
+  const std::string loaded = readFile("array.cfg");
+  ASSERT_NE(loaded.find("disks 4\n"), std::string::npos) << loaded;
+  std::filesystem::create_directory(dir + "/cfgdir");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::pair<const char*, std::string>> env;
+  } cases[] = {
+      {"a directory named as the argument", {"@/cfgdir"}, {}},
+      {"a directory named with the device", {"@/cfgdir", "/dev/vrx00"}, {}},
+      {"a directory named by the environment", {}, {{"VRX_CONFIG_FILENAME", "@/cfgdir"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeArray(loaded);
+    Run r = run(c.args, c.env);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "arrayload: Unable to open configuration file " + dir + "/cfgdir: Is a directory\n");
+    EXPECT_EQ(readFile("array.cfg"), loaded);
+  }
+
+  // A disk block, then a read error.
+  cookie_io_functions_t failing{};
+  failing.read = [](void* cookie, char* buf, size_t size) -> ssize_t {
+    bool& done = *static_cast<bool*>(cookie);
+    if (done) {
+      errno = EIO;
+      return -1;
+    }
+    done = true;
+    const std::string part = "Disks [\n Id 0 A 1 T 0 L 0\n";
+    size_t n = std::min(size, part.size());
+    std::memcpy(buf, part.data(), n);
+    return ssize_t(n);
+  };
+  bool done = false;
+  FILE* in = fopencookie(&done, "r", failing);
+  ASSERT_NE(in, nullptr);
+  vrx_config* config = nullptr;
+  errno = 0;
+  EXPECT_EQ(vrx_scan_configuration(in, &config), -1);
+  EXPECT_EQ(errno, EIO);
+  std::fclose(in);
 }
 
 // A configuration loaded into the driver comes back from it with the same tables.

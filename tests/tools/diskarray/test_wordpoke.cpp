@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -76,6 +77,68 @@ TEST_F(WordpokeTest, WordsLandBigEndianWhereTheArgumentsSay) {
     if (!c.out.empty()) {
       EXPECT_EQ(r.out, c.out);
     }
+  }
+}
+
+// A number is the digits of its base only (a sign or a blank gives 0), and every word goes
+// where its line says: a number or a patch address beyond 32 bits is refused before anything
+// is written.
+TEST_F(WordpokeTest, NumbersAndAddressesStayWithin32Bits) {
+  const std::string blank(64, '\xab');
+  const std::string zero(4, '\0');
+  const struct {
+    const char* name;
+    std::vector<std::string> args;  // after the file name
+    int status;
+    std::vector<Patch> patches;
+    std::string out, err;
+  } cases[] = {
+      {"an address beyond 32 bits", {"0x100000010", "1"}, 1, {}, "", "wordpoke: 0x100000010 does not fit in 32 bits\n"},
+      {"the same in decimal", {"4294967312", "1"}, 1, {}, "", "wordpoke: 4294967312 does not fit in 32 bits\n"},
+      {"an octal value beyond 32 bits", {"0", "040000000000"}, 1, {}, "",
+       "wordpoke: 040000000000 does not fit in 32 bits\n"},
+      {"an offset beyond 32 bits", {"0", "+", "0x1000000000", "1"}, 1, {}, "",
+       "wordpoke: 0x1000000000 does not fit in 32 bits\n"},
+      {"the largest word in each base", {"0", "0xffffffff", "4294967295", "037777777777"}, 0,
+       {{0, std::string(12, '\xff')}},
+       "Patch at: 0x00000000   old_value: 0xabababab   new_value: 0xffffffff\n"
+       "Patch at: 0x00000004   old_value: 0xabababab   new_value: 0xffffffff\n"
+       "Patch at: 0x00000008   old_value: 0xabababab   new_value: 0xffffffff\n",
+       ""},
+      {"a minus has no digits", {"-4", "7"}, 0, {{0, std::string("\0\0\0\7", 4)}},
+       "Patch at: 0x00000000   old_value: 0xabababab   new_value: 0x00000007\n", ""},
+      {"a negative offset", {"8", "+", "-4", "7"}, 0, {{8, std::string("\0\0\0\7", 4)}},
+       "Patch at: 0x00000008   old_value: 0xabababab   new_value: 0x00000007\n", ""},
+      {"signs and blanks before values", {"16", "-5", " 6", "+7"}, 0, {{16, zero + zero + zero}},
+       "Patch at: 0x00000010   old_value: 0xabababab   new_value: 0x00000000\n"
+       "Patch at: 0x00000014   old_value: 0xabababab   new_value: 0x00000000\n"
+       "Patch at: 0x00000018   old_value: 0xabababab   new_value: 0x00000000\n",
+       ""},
+      {"one 0x only", {"0x0x10", "0x 5"}, 0, {{0, zero}},
+       "Patch at: 0x00000000   old_value: 0xabababab   new_value: 0x00000000\n", ""},
+      {"words that run past the last address", {"0xfffffffc", "1", "2"}, 1, {}, "",
+       "wordpoke: address 0x100000000 does not fit in 32 bits\n"},
+      {"an address and offset beyond 32 bits", {"0xfffffff0", "+", "0x10", "1"}, 1, {}, "",
+       "wordpoke: address 0x100000000 does not fit in 32 bits\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("file", blank);
+    std::string expected = blank;
+    for (const Patch& p : c.patches) expected.replace(p.at, p.bytes.size(), p.bytes);
+    std::vector<std::string> args{dir + "/file"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ToolRun r = RunTool(WORDPOKE, args, dir);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    // A word sent 4 GiB away leaves a file of that size: it is not read.
+    if (std::filesystem::file_size(dir + "/file") != blank.size()) {
+      ADD_FAILURE() << "the file grew to " << std::filesystem::file_size(dir + "/file") << " bytes";
+      continue;
+    }
+    write("expected", expected);
+    EXPECT_EQ(xxd("file"), xxd("expected"));
   }
 }
 

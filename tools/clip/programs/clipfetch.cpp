@@ -113,7 +113,9 @@ Fetch fetchFile(RemoteCopy& copy, uint8_t* frame, int width, int height, uint8_t
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   ToolArguments args;
-  if (!ParseToolArguments(argc, argv, args)) return usage(argv[0]);
+  // The numbers name the remote files (the frames are appended after the clip's last), so a
+  // sequence may start at file 0.
+  if (!ParseToolArguments(argc, argv, args, 0)) return usage(argv[0]);
   const int32_t end = args.hasEnd ? args.end : args.start;
   Destination dest;
   switch (ParseDestination(args.destination, dest)) {

@@ -44,7 +44,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   vrx_config* config = nullptr;
-  if (vrx_scan_configuration(in, &config) != 0) {
+  const int errors = vrx_scan_configuration(in, &config);
+  if (errors < 0) {
+    // Opened but not readable (a directory, a failing disk): refused as a file that will not open.
+    const int e = errno;
+    std::fprintf(stderr, "%s: Unable to open configuration file %s: ", program, configFile);
+    errno = e;
+    std::perror("");
+    std::fclose(in);
+    return 1;
+  }
+  if (errors != 0) {
     std::fprintf(stderr, "%s: Errors parsing configuration file %s\n", program, configFile);
     std::fclose(in);
     return 1;

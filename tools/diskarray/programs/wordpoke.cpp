@@ -22,25 +22,49 @@ void usage(const char* program) {
   std::printf("              asc: .test\n\n");
 }
 
-// A number in decimal, or octal after a leading "0", or hexadecimal after "0x"; it ends at the
-// first character that does not fit the base.
-uint32_t number(const char* arg) {
-  if (arg[0] == '0' && arg[1] == 'x') return uint32_t(std::strtoul(arg + 2, nullptr, 16));
-  if (arg[0] == '0') return uint32_t(std::strtoul(arg, nullptr, 8));
-  return uint32_t(std::strtoul(arg, nullptr, 10));
+// The value of a digit in bases up to 16, or 16 for a character that is none.
+unsigned digitValue(char c) {
+  if (c >= '0' && c <= '9') return unsigned(c - '0');
+  if (c >= 'a' && c <= 'f') return unsigned(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return unsigned(c - 'A' + 10);
+  return 16;
 }
 
-// Adds the words of one argument to the list: false when they do not fit.
-bool addWords(const char* arg, uint32_t* words, int* n) {
+// A number in decimal, or octal after a leading "0", or hexadecimal after "0x"; it ends at the
+// first character that is not a digit of the base, so a sign or a blank gives 0. False when
+// the value does not fit 32 bits.
+bool number(const char* arg, uint32_t* out) {
+  unsigned base = 10;
+  const char* p = arg;
+  if (p[0] == '0' && p[1] == 'x') {
+    base = 16;
+    p += 2;
+  } else if (p[0] == '0') {
+    base = 8;
+  }
+  uint64_t value = 0;
+  for (unsigned d; (d = digitValue(*p)) < base; ++p) {
+    value = value * base + d;
+    if (value > UINT32_MAX) return false;
+  }
+  *out = uint32_t(value);
+  return true;
+}
+
+enum class Added { ok, full, tooLarge };
+
+// Adds the words of one argument to the list.
+Added addWords(const char* arg, uint32_t* words, int* n) {
   if (arg[0] != '.') {
-    if (*n >= kMaxWords) return false;
-    words[(*n)++] = number(arg);
-    return true;
+    if (*n >= kMaxWords) return Added::full;
+    if (!number(arg, &words[*n])) return Added::tooLarge;
+    ++*n;
+    return Added::ok;
   }
   // The characters after the dot, four to a word, the last word padded with zero bytes.
   size_t length = std::strlen(arg);
   size_t count = (length + 2) / 4;
-  if (count > size_t(kMaxWords - *n)) return false;
+  if (count > size_t(kMaxWords - *n)) return Added::full;
   const char* text = arg + 1;
   size_t chars = length - 1;
   for (size_t w = 0; w < count; ++w) {
@@ -48,7 +72,7 @@ bool addWords(const char* arg, uint32_t* words, int* n) {
     for (size_t b = 0; b < 4 && w * 4 + b < chars; ++b) bytes[b] = uint8_t(text[w * 4 + b]);
     words[(*n)++] = be::get32(bytes);
   }
-  return true;
+  return Added::ok;
 }
 
 }  // namespace
@@ -72,7 +96,13 @@ int main(int argc, char** argv) {
   uint32_t words[kMaxWords];
   int n = 0;
   for (int i = 2; i < argc; ++i) {
-    if (!addWords(argv[i], words, &n)) {
+    const Added added = addWords(argv[i], words, &n);
+    if (added == Added::tooLarge) {
+      std::fprintf(stderr, "%s: %s does not fit in 32 bits\n", argv[0], argv[i]);
+      close(fd);
+      return 1;
+    }
+    if (added != Added::ok) {
       usage(argv[0]);
       close(fd);
       return 1;
@@ -85,8 +115,18 @@ int main(int argc, char** argv) {
     address += n > 2 ? words[2] : 0;
     first = 3;
   }
+  // Addresses are 32-bit words like the values: a patch that would reach past the last one
+  // is refused before any word is written, so every word goes where its line says.
   for (int k = 0; first + k < n; ++k) {
-    uint64_t at = address + 4 * uint64_t(k);
+    const uint64_t at = address + 4 * uint64_t(k);
+    if (at > UINT32_MAX) {
+      std::fprintf(stderr, "%s: address 0x%jx does not fit in 32 bits\n", argv[0], uintmax_t(at));
+      close(fd);
+      return 1;
+    }
+  }
+  for (int k = 0; first + k < n; ++k) {
+    const uint64_t at = address + 4 * uint64_t(k);
     uint8_t old[4] = {};  // bytes beyond the end of the file show as zeros
     if (pread(fd, old, sizeof old, off_t(at)) < 0) {
       std::perror(argv[1]);
@@ -94,7 +134,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     uint32_t value = words[first + k];
-    std::printf("Patch at: 0x%8.8x   old_value: 0x%8.8x   new_value: 0x%8.8x\n", unsigned(uint32_t(at)),
+    std::printf("Patch at: 0x%8.8x   old_value: 0x%8.8x   new_value: 0x%8.8x\n", unsigned(at),
                 unsigned(be::get32(old)), unsigned(value));
     uint8_t word[4];
     be::put32(word, value);
