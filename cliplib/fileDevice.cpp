@@ -377,6 +377,11 @@ uint32_t FileDevice::writeAudioSeg(const int32_t* frames, int32_t nbFrames, uint
   d->setEncoding(encoding);
   d->ref();
   devData = d;
+  // A track without frames (a tone, made again from its clip) stores nothing and takes no
+  // blocks; its segment reads back as empty.
+  if (nbFrames <= 0) return setError(ERROR_NONE, "%s", "");
+  // Bytes beyond what the frames hold could not be written: a short write, refused whole.
+  if (uint64_t(nbFrames) * uint32_t(FrameByteSize) < bytes) return setError(ERROR_WRITE, "%s", "");
   const uint32_t size = blocksOf(bytes);
   if (notEnoughSpace(size) == NO_BLOCK) return NO_BLOCK;
   if (curFd < 0) return setError(ERROR_WRITE, "%s", "");
@@ -394,7 +399,9 @@ uint32_t FileDevice::writeAudioSeg(const int32_t* frames, int32_t nbFrames, uint
 }
 
 uint32_t FileDevice::readAudioSeg(int32_t* frames, int32_t nbFrames, const DeviceData* devData) {
-  if (!devData || !devData->isA(ClassIdDeviceDataAudio) || curFd < 0) return setError(ERROR_READ, "%s", "");
+  if (!devData || !devData->isA(ClassIdDeviceDataAudio)) return setError(ERROR_READ, "%s", "");
+  if (nbFrames <= 0) return setError(ERROR_NONE, "%s", "");  // nothing was stored
+  if (curFd < 0) return setError(ERROR_READ, "%s", "");
   const uint32_t bytes = static_cast<const DeviceDataAudio*>(devData)->getByteSize();
   if (uint64_t(nbFrames) * uint32_t(FrameByteSize) < bytes || (nbFrames > 0 && curPos == NO_BLOCK))
     return setError(ERROR_READ, "%s", "");

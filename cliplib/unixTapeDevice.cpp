@@ -339,6 +339,11 @@ uint32_t UnixTapeDevice::writeAudioSeg(const int32_t* frames, int32_t nbFrames, 
   d->setEncoding(encoding);
   d->ref();
   devData = d;
+  // A track without frames (a tone, made again from its clip) stores nothing and takes no
+  // blocks; its segment reads back as empty.
+  if (nbFrames <= 0) return setError(ERROR_NONE, "%s", "");
+  // Bytes beyond what the frames hold could not be written: a short write, refused whole.
+  if (uint64_t(nbFrames) * uint32_t(FrameByteSize) < bytes) return setError(ERROR_WRITE, "%s", "");
   showMessage("Writing audio segment.");
   uint32_t left = bytes;
   for (int32_t i = 0; i < nbFrames && left > 0; ++i) {
@@ -354,6 +359,7 @@ uint32_t UnixTapeDevice::writeAudioSeg(const int32_t* frames, int32_t nbFrames, 
 
 uint32_t UnixTapeDevice::readAudioSeg(int32_t* frames, int32_t nbFrames, const DeviceData* devData) {
   if (!devData || !devData->isA(ClassIdDeviceDataAudio)) return setError(ERROR_READ, "%s", "");
+  if (nbFrames <= 0) return setError(ERROR_NONE, "%s", "");  // nothing was stored
   const uint32_t bytes = static_cast<const DeviceDataAudio*>(devData)->getByteSize();
   if (uint64_t(nbFrames) * uint32_t(FrameByteSize) < bytes || (nbFrames > 0 && curPos == NO_BLOCK))
     return setError(ERROR_READ, "%s", "");

@@ -148,6 +148,12 @@ void AudioShuttleStop();
 void AudioPlay(int32_t frame, int32_t a, int32_t b);
 void AudioStop();
 int32_t reSample(const int16_t* source, int16_t* destination, double ratio, int32_t* taken, int32_t count);
+// One port write of the resampled playback: `scratch` receives whole pairs, at most `chunk`
+// samples, read forwards from source + *position while 16 samples remain before `end`, or
+// backwards below it (ratio < 0) while 16 remain above 0; *position moves by 2 x *taken
+// after each resampler call. Returns the samples produced.
+int32_t AudioResampleFill(const int16_t* source, int16_t* scratch, double ratio, int32_t* taken, int32_t* position,
+                          int32_t end, int32_t chunk);
 int32_t isGlitch(int16_t* pair);
 int32_t skipGlitch(int16_t* samples, int32_t count);
 // The pair the resampler computes from 8 taps of each channel at offset x (4 <= x < 5 in

@@ -3,6 +3,7 @@
 #include <audiofile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -130,7 +131,8 @@ void readTrack(MoClip* track) {
   if (AudioBuffer) {
     MessageDisplay(415);
     CursorBusy();
-    AudioNumSamples = int32_t(SoftAudioRead(track, AudioBuffer, AudioBufferSize));
+    // A source of one-byte samples counts one a byte: never more than the 16-bit buffer holds.
+    AudioNumSamples = int32_t(std::min<long>(SoftAudioRead(track, AudioBuffer, AudioBufferSize), AudioBufferSize / 2));
     CursorChange(1);
   } else {
     AudioNumSamples = 0;

@@ -159,12 +159,8 @@ void playResampled(PortWriter& out, const int16_t* source, int32_t position, int
         position = 0;
       }
       while (position < end - chunk && running()) {
-        int32_t produced = 0;
-        while (produced < chunk && position < end - 16) {
-          produced += reSample(source + position, scratch + produced, ratio, &taken, chunk - produced);
-          position += 2 * taken;
-        }
-        if (!out.waitRoom()) break;
+        const int32_t produced = AudioResampleFill(source, scratch, ratio, &taken, &position, end, chunk);
+        if (produced == 0 || !out.waitRoom()) break;
         out.write(scratch, produced);
       }
       if (AudioPlayControl.state.load() != 2 || out.failed) break;
@@ -176,12 +172,8 @@ void playResampled(PortWriter& out, const int16_t* source, int32_t position, int
         position = end;
       }
       while (position >= 16 && position > chunk && running()) {
-        int32_t produced = 0;
-        while (produced < chunk && position >= 16) {
-          produced += reSample(source + position - 16, scratch + produced, ratio, &taken, chunk - produced);
-          position += 2 * taken;
-        }
-        if (!out.waitRoom()) break;
+        const int32_t produced = AudioResampleFill(source, scratch, ratio, &taken, &position, end, chunk);
+        if (produced == 0 || !out.waitRoom()) break;
         out.write(scratch, produced);
       }
       if (AudioPlayControl.state.load() != 2 || out.failed) break;
@@ -317,6 +309,24 @@ int32_t reSample(const int16_t* source, int16_t* destination, double ratio, int3
     if (produced + 1 >= count) break;
   }
   if (taken) *taken = source ? pairs : 0;
+  return produced;
+}
+
+// The resampler gives whole pairs only: an odd chunk (a mono track's frame) is filled to its
+// last whole pair, since a call asked for the one sample left gives nothing and, while the
+// read position lies inside the pairs taken, takes nothing. A call that neither gives nor
+// takes ends the fill too.
+int32_t AudioResampleFill(const int16_t* source, int16_t* scratch, double ratio, int32_t* taken, int32_t* position,
+                          int32_t end, int32_t chunk) {
+  const int32_t want = chunk / 2 * 2;
+  int32_t produced = 0;
+  while (produced < want && (ratio > 0 ? *position < end - 16 : *position >= 16)) {
+    const int16_t* from = ratio > 0 ? source + *position : source + *position - 16;
+    const int32_t n = reSample(from, scratch + produced, ratio, taken, want - produced);
+    produced += n;
+    *position += 2 * *taken;
+    if (n == 0 && *taken == 0) break;
+  }
   return produced;
 }
 

@@ -1,5 +1,6 @@
 #include "model/mo_audio.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -151,7 +152,11 @@ long MoASource::readSamps(void* buffer, long size) {
   }
   for (long i = 0; i < n; ++i)
     ReadDataFrame(static_cast<uint8_t*>(buffer) + size_t(i) * size_t(frameBytes), rec->Frame[i].No);
-  return result;
+  // The count comes from the stored record: no more samples are handed back than the frames
+  // read hold and the buffer takes, so a caller bounding its reads by it stays inside.
+  const int64_t bytes = std::min<int64_t>(int64_t(n) * frameBytes, size);
+  const int64_t held = params.width > 0 && bytes > 0 ? bytes / params.width : 0;
+  return long(std::clamp<int64_t>(result, 0, held));
 }
 
 int MoASource::getSourceName(char* buffer, int size) {
@@ -227,15 +232,19 @@ static int16_t toneSample(double v) {
 }
 
 long MoATone::readSamps(void* buffer, long size) {
-  if (params.width <= 0) return 0;
-  long count = size / params.width;
-  if (count > numSamps) count = numSamps;
+  // The width comes from the stored record: only a port configuration's widths size a
+  // transfer. The samples are 16-bit whatever the width, so none goes past `size` bytes
+  // (a narrower width would count more samples than the buffer holds).
+  if (params.width != 1 && params.width != 2 && params.width != 4) return 0;
+  const long room = size > 0 ? size / long(sizeof(int16_t)) : 0;
+  long count = std::min({size / params.width, long(numSamps), room});
+  if (count < 0) count = 0;
   double step = params.outputRate ? M_PI * frequency / params.outputRate : 0.0;
   int16_t* out = static_cast<int16_t*>(buffer);
   for (long i = 0; i < count; i += 2) {
     int16_t s = toneSample(std::sin(double(i) * step) * amplitude + 0.5);
     out[i] = s;
-    out[i + 1] = s;
+    if (i + 1 < room) out[i + 1] = s;
   }
   return count;
 }

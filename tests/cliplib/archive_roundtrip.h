@@ -70,6 +70,60 @@ inline void SlateWithoutPictureStoredBlank(ArchivingDevice& d) {
   EXPECT_EQ(getNbFreeFrames(), free) << "the slate read back gives its frame back";
 }
 
+// Audio segments over 0, 1 and 2 frames written at segment position `at` and read back from
+// it: a write succeeds exactly when its segment reads back, and then the frames read back
+// hold the bytes written. A track without frames (a tone) gives an empty segment; bytes the
+// frames do not hold fail the write.
+inline void AudioSegmentsReadBackWhatWasWritten(ArchivingDevice& d, uint32_t at) {
+  const uint32_t frameBytes = uint32_t(FrameByteSize);
+  struct Case {
+    int32_t frames;
+    uint32_t bytes;
+    bool stored;
+  } cases[] = {
+      {0, 192000, true},  // a second of a 48 kHz stereo tone
+      {0, 0, true},
+      {1, frameBytes + 1, false},
+      {2, 100, true},
+      {2, 2 * frameBytes, true},
+  };
+  for (const Case& c : cases) {
+    const int32_t free = getNbFreeFrames();
+    std::vector<int32_t> frames;
+    for (int32_t i = 0; i < c.frames; ++i) frames.push_back(DeviceFixture::newFrame(40 + i));
+    DeviceData* sound = nullptr;
+    ASSERT_EQ(d.seek(ArchivingDevice::AREA_SEGMENTS, at, ArchivingDevice::IO_WRITE), at);
+    const uint32_t w =
+        d.writeAudioSeg(frames.data(), c.frames, c.bytes, ArchivingDevice::AUDIO_ENCODING_DEFAULT, nullptr, sound);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(w != NO_BLOCK, c.stored) << c.frames << " frames, " << c.bytes << " bytes";
+    if (w == NO_BLOCK) {
+      EXPECT_EQ(ArchivingDevice::error, ArchivingDevice::ERROR_WRITE);
+    }
+    ASSERT_EQ(d.seek(ArchivingDevice::AREA_SEGMENTS, at, ArchivingDevice::IO_READ), at);
+    std::vector<int32_t> got(size_t(c.frames) + 1, -5);
+    const uint32_t r = d.readAudioSeg(got.data(), c.frames, sound);
+    EXPECT_EQ(r != NO_BLOCK, w != NO_BLOCK) << c.frames << " frames, " << c.bytes << " bytes";
+    if (r != NO_BLOCK && w != NO_BLOCK) {
+      EXPECT_EQ(r, w) << c.frames << " frames, " << c.bytes << " bytes";
+      for (int32_t i = 0; i < c.frames; ++i) {
+        const uint32_t before = uint32_t(i) * frameBytes;
+        const size_t n = c.bytes > before ? std::min(c.bytes - before, frameBytes) : 0;
+        const std::vector<uint8_t> back = DeviceFixture::read(got[size_t(i)]), want = DeviceFixture::picture(40 + i);
+        EXPECT_TRUE(std::equal(back.begin(), back.begin() + long(n), want.begin()))
+            << "frame " << i << " of " << c.frames << ", " << c.bytes << " bytes";
+        decFrameRef(got[size_t(i)]);
+      }
+    }
+    for (int32_t f : frames) {
+      decFrameRef(f);
+      resetFrameId(f);
+    }
+    sound->unref();
+    EXPECT_EQ(getNbFreeFrames(), free) << c.frames << " frames, " << c.bytes << " bytes";
+  }
+}
+
 // A video segment over `frames`, holding its own reference on each.
 inline VideoArchiveSeg* clipSegment(const char* name, const std::vector<int32_t>& frames) {
   auto* s = new VideoArchiveSeg(PbUId(), name, "", "", 1000);

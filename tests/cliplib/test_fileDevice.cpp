@@ -190,6 +190,12 @@ TEST_F(FileDeviceTest, SegmentsOfFramesAtNoPositionAreNotRead) {
   delete d;
 }
 
+TEST_F(FileDeviceTest, AnAudioSegmentIsWrittenExactlyWhenItReadsBack) {
+  FileDevice* d = open();
+  AudioSegmentsReadBackWhatWasWritten(*d, 20);
+  delete d;
+}
+
 // A slate whose picture cannot be drawn is stored blank, and the write goes on.
 TEST_F(FileDeviceTest, ASlateWithoutAPictureIsStoredBlank) {
   videoBytes = 1024;  // slate pictures of 512 bytes

@@ -201,6 +201,13 @@ TEST_F(UnixTapeDeviceTest, SegmentsOfFramesAtNoPositionAreNotRead) {
   delete d;
 }
 
+TEST_F(UnixTapeDeviceTest, AnAudioSegmentIsWrittenExactlyWhenItReadsBack) {
+  UnixTapeDevice* d = open();
+  d->format(100);
+  AudioSegmentsReadBackWhatWasWritten(*d, 0);
+  delete d;
+}
+
 // A slate whose picture cannot be drawn is stored blank, and the write goes on.
 TEST_F(UnixTapeDeviceTest, ASlateWithoutAPictureIsStoredBlank) {
   videoBytes = 1024;  // slate pictures of 512 bytes

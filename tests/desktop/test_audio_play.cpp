@@ -290,6 +290,54 @@ TEST(AudioResampler, FastRatiosSkipWholeBlocksAndKeepPace) {
   }
 }
 
+// The port writes of a resampled playback, driven pass by pass as its child does over a
+// whole sound: a mono track's frame (an odd chunk) is filled to its last whole pair, every
+// write but the last is a full one, and the run reaches the end of the sound within the
+// passes its length allows.
+TEST(AudioResampler, PortWritesAreWholePairsAndARunReachesTheEndOfTheSound) {
+  struct Case {
+    int32_t chunk;
+    double ratio;
+  } cases[] = {
+      {459, 1.5}, {459, -1.5}, {1471, 0.75}, {1601, -0.75},  // mono at 44100 and 48000 Hz
+      {1000, 1.5},                                           // stereo
+      {1, 0.5},                                              // no whole pair to fill
+  };
+  std::vector<int16_t> source(40000);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = int16_t((i / 2) % 1000);
+  const int32_t end = int32_t(source.size());
+  std::vector<int16_t> scratch(AudioTmpSamples);
+  for (const Case& c : cases) {
+    const int32_t want = c.chunk / 2 * 2;
+    int32_t taken = 0;
+    int32_t position = c.ratio > 0 ? 0 : end;
+    reSample(nullptr, nullptr, c.ratio, &taken, 0);
+    // A full write covers |ratio| x want source samples: the sound lasts this many passes.
+    const int32_t passes = want > 0 ? int32_t(end / (std::fabs(c.ratio) * want)) + 3 : 1;
+    int64_t produced = 0;
+    int32_t n = 0;
+    for (int32_t pass = 0; pass == 0 || (n == want && n > 0); ++pass) {
+      ASSERT_LT(pass, passes) << "chunk " << c.chunk << " ratio " << c.ratio << ": the sound never runs out";
+      n = AudioResampleFill(source.data(), scratch.data(), c.ratio, &taken, &position, end, c.chunk);
+      ASSERT_EQ(n % 2, 0) << "chunk " << c.chunk << " ratio " << c.ratio << " pass " << pass;
+      ASSERT_LE(n, want) << "chunk " << c.chunk << " ratio " << c.ratio << " pass " << pass;
+      produced += n;
+    }
+    if (want == 0) {
+      EXPECT_EQ(produced, 0);
+      continue;
+    }
+    if (c.ratio > 0) {
+      EXPECT_GE(position, end - 16) << "chunk " << c.chunk << " ratio " << c.ratio;
+      EXPECT_LE(position, end) << "chunk " << c.chunk << " ratio " << c.ratio;
+    } else {
+      EXPECT_LT(position, 16) << "chunk " << c.chunk << " ratio " << c.ratio;
+      EXPECT_GE(position, 0) << "chunk " << c.chunk << " ratio " << c.ratio;
+    }
+    EXPECT_NEAR(double(produced), end / std::fabs(c.ratio), want + 64.0) << "chunk " << c.chunk << " ratio " << c.ratio;
+  }
+}
+
 TEST(AudioResampler, GlitchesArePatchedAndOneSampleDroppedEach) {
   struct Case {
     std::vector<int16_t> in;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -267,6 +268,29 @@ TEST_F(ClipTest, ToneFollowsTheSineAndWraps) {
     EXPECT_EQ(buf[100], 0x5555);
     delete t;
   }
+}
+
+// The width sizing a tone's transfer comes from its stored parameters, but its samples are
+// 16-bit whatever the width: none goes past the size given. A width no port configuration
+// has gives no samples.
+TEST_F(ClipTest, AToneStaysInsideTheSizeGivenWhateverItsStoredWidth) {
+  AudioParams p;
+  resetAudioParams(&p);
+  constexpr size_t guard = 16;
+  for (int32_t width : {1, 2, 4, 0, 3, -2})
+    for (long samples : {1001L, 1000L, 100000L})
+      for (long size : {4096L, 4098L}) {
+        p.width = width;
+        MoClip* t = SoftAToneCreate(&p, 440, 12000, samples);
+        std::vector<uint8_t> buf(size_t(size) + guard, 0xA5);
+        const long n = SoftAudioRead(t, buf.data(), size);
+        const bool allowed = width == 1 || width == 2 || width == 4;
+        const long want = allowed ? std::min({size / width, samples, size / 2}) : 0;
+        EXPECT_EQ(n, want) << "width " << width << " samples " << samples << " size " << size;
+        EXPECT_EQ(std::count(buf.begin() + size, buf.end(), uint8_t(0xA5)), long(guard))
+            << "written past the size: width " << width << " samples " << samples << " size " << size;
+        delete t;
+      }
 }
 
 TEST_F(ClipTest, AudioTrackDefaultsAndReplacement) {

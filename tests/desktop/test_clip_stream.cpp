@@ -166,6 +166,50 @@ TEST_F(ClipStreamTest, EveryClipClassReadsBackAsWritten) {
   EXPECT_EQ(clipsOnDesktop(), 0);
 }
 
+// A recorded track's sample count comes from the stream, its frames from the store: whatever
+// the count says, a read hands back no more samples than the frames read hold, so a caller
+// bounding its reads of the buffer by the result stays inside what was filled.
+TEST_F(ClipStreamTest, AStoredSampleCountIsBoundByTheFramesRead) {
+  AudioParams p;
+  resetAudioParams(&p);  // 16-bit samples
+  MoClip* rec = SoftARecordCreate(&p, "take");
+  const long held = frameBytes;  // two frames' worth
+  std::vector<int16_t> samples(size_t(held), 3);
+  ASSERT_EQ(SoftAudioWrite(rec, samples.data(), held), 2 * held);
+  long count = 0;
+  long* saved = rec->getFramesToSave(count);
+  ASSERT_EQ(count, 2);
+  const Bytes b = streamOf(rec);
+  const size_t at = b.size() - 4;  // the count is the stream's last word
+  ASSERT_EQ(uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3], uint32_t(held));
+  struct Case {
+    uint32_t stored;
+    long size, want;
+  } cases[] = {
+      {uint32_t(held) - 1, 2 * frameBytes, held - 1},  // fewer than the frames hold: as stored
+      {uint32_t(held), 2 * frameBytes, held},
+      {uint32_t(held) + 1, 2 * frameBytes, held},
+      {1u << 24, 2 * frameBytes, held},
+      {uint32_t(INT32_MAX), 2 * frameBytes, held},
+      {uint32_t(INT32_MAX), 4 * frameBytes, held},  // a larger buffer reads the same two frames
+  };
+  for (const Case& c : cases) {
+    Bytes stored = b;
+    for (int i = 0; i < 4; ++i) stored[at + size_t(i)] = uint8_t(c.stored >> (24 - 8 * i));
+    auto* got = dynamic_cast<MoAudio*>(readBack(stored));
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->getNumSamps(), long(c.stored));
+    for (long j = 0; j < count; ++j) map->incRef(int32_t(saved[j]));
+    got->restoreFromSavedFrames(ReelHidden, -1, saved, count);
+    std::vector<int16_t> buffer(size_t(c.size / 2), -1);
+    EXPECT_EQ(SoftAudioRead(got, buffer.data(), c.size), c.want) << "stored " << c.stored << " size " << c.size;
+    got->unref();
+  }
+  delete[] saved;
+  delete rec;
+  expectCountsMatchHolders();
+}
+
 TEST_F(ClipStreamTest, AStoredClipWithTwoTracksKeepsTheFirstAndABadCountIsRefused) {
   MoClip c;
   c.addTrack(MoClipPointer(), "first", 1, 1);
