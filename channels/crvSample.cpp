@@ -85,12 +85,17 @@ CurveCache* ControlPoints(const CurveStruct* c) {
   return b.Finish(0);
 }
 
+// The most points a sampled polyline holds: far more than any picture can show, and few
+// enough that a step count or stride read from a file cannot keep the sampler running for
+// minutes or take gigabytes. A curve that would need more has no polyline.
+constexpr int64_t MaxSamples = int64_t(1) << 22;
+
 // Plain (withStraight false) or with straight segments.
 CurveCache* Steps(const CurveStruct* c, bool withStraight) {
   int64_t count = 1;
   for (int32_t s = 0; s < c->numSegments; ++s)
     count += withStraight && Straight(c, s) ? 1 : c->step;
-  if (count > INT32_MAX) return nullptr;
+  if (count > MaxSamples) return nullptr;
   Builder b(c->dimension);
   b.Reserve(count);
   Walk w;
@@ -154,6 +159,7 @@ CurveCache* Stride(const CurveStruct* c) {
   b.Append(previous);
   Walk w;
   bool lastStraight = false;
+  int64_t sampled = 0;  // the steps taken so far
   for (int32_t s = 0; s < c->numSegments; ++s) {
     lastStraight = Straight(c, s);
     if (lastStraight) {
@@ -169,6 +175,8 @@ CurveCache* Stride(const CurveStruct* c) {
       continue;
     }
     int32_t k = StrideSteps(c->points[s].length * 10 / stride);
+    sampled += k;
+    if (sampled > MaxSamples) return nullptr;
     w.Start(c, s, k);
     if (keepStarts) {
       b.Append(w.p);

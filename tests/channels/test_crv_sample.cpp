@@ -45,6 +45,34 @@ double DistanceToCurve(const CurveStruct* c, const Vec4& p) {
   return best;
 }
 
+// A step count or stride read from a file can ask for billions of points: past the sampler's
+// limit a curve has no polyline, at once, and one within it samples as asked.
+TEST(CrvSample, APolylinePastTheSampleLimitIsRefused) {
+  struct Case {
+    const char* name;
+    bool stride;
+    float value;
+    bool sampled;
+  } cases[] = {
+      {"step 10", false, 10, true},
+      {"step 2000000000", false, 2e9f, false},
+      {"step 5000000", false, 5e6f, false},
+      {"stride 0.5", true, 0.5f, true},
+      {"stride 1e-30", true, 1e-30f, false},
+      {"stride 1e-6", true, 1e-6f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CurvePtr curve = MakeCurve(LINEAR, 2, false, std::vector<P4>{{0, 0, 0, 1}, {2, 1, 0, 1}});
+    ASSERT_EQ(CrvLinearSplined(curve.get()), 1);
+    ASSERT_EQ(c.stride ? CrvStride(curve.get(), c.value, 1) : CrvStep(curve.get(), int32_t(c.value)), 1);
+    const size_t n = Polyline(curve.get()).size();
+    if (!c.sampled) EXPECT_EQ(n, 0u);
+    else if (!c.stride) EXPECT_EQ(n, size_t(c.value) + 1);
+    else EXPECT_GT(n, 2u);
+  }
+}
+
 TEST(CrvSample, StepPolylines) {
   {
     SCOPED_TRACE("open LINEAR, splined: 11 samples at 0, 0.1, ..., 1");
