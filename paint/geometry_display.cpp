@@ -1,6 +1,8 @@
 #include "paint/geometry_display.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -193,8 +195,20 @@ void useLiveBrush() {
 }
 
 void update(const void* widget) { MenuUpdate(widget, 1); }
+// A stroke's value as an integer row holds it: truncated, within lo ... hi, NaN as lo.
+int32_t rowValue(float v, int32_t lo, int32_t hi) {
+  return std::isnan(v) ? lo : int32_t(std::clamp(std::trunc(double(v)), double(lo), double(hi)));
+}
+// Within the row's limits: the wire width and the shadow shears are unclipped leaves, which a
+// geometry file or a channel edit can give any value.
 void setNumeric(NumericRecord& n, float v) {
-  n.Value = int32_t(v);
+  n.Value = rowValue(v, n.Min, n.Max);
+  update(&n);
+}
+// As it is: the mask's unset default (255), a polygon's point count while it is drawn and a
+// stroke's frames can lie outside their rows' limits.
+void setNumericAsIs(NumericRecord& n, float v) {
+  n.Value = rowValue(v, INT32_MIN, INT32_MAX);
   update(&n);
 }
 void setFloat(NumericRecord& n, float v) {
@@ -637,7 +651,7 @@ void p_paintUpdateTransformAndBrush(PaintStroke* s) {
   setNumeric(BrushDirectionNumeric, p_getBrushDirection(s));
   setNumeric(BrushRollNumeric, p_getBrushRoll(s));
   setNumeric(BrushColorNumeric, p_getBrushColour(s));
-  setNumeric(PaintMaskNumeric, p_getMaskColourValue(s));
+  setNumericAsIs(PaintMaskNumeric, p_getMaskColourValue(s));
 }
 
 void p_paintUpdateMenu(PaintStroke* s) {
@@ -668,8 +682,8 @@ void p_paintUpdateMenu(PaintStroke* s) {
   BrushColorSource = s->brush_colour_source;
   p_setBrushColourTmpSource(BrushColorSource);
   update(&BrushColorTmpSource);
-  setNumeric(paintGeometryStartFrameNumeric, float(s->start_frame));
-  setNumeric(paintGeometryEndFrameNumeric, float(s->end_frame));
+  setNumericAsIs(paintGeometryStartFrameNumeric, float(s->start_frame));
+  setNumericAsIs(paintGeometryEndFrameNumeric, float(s->end_frame));
   p_saveGeometryBrushArg(paintGeometryType);
   p_loadGeometryBrushArg(paintGeometryType);
 
@@ -695,7 +709,7 @@ void p_paintUpdateMenu(PaintStroke* s) {
       setRow(paintGeometryInterpType, s->point_interp);
       setRow(paintGeometryShapeInterpType, s->shape_interp);
       setRow(paintGeometryDrawType, s->draw_type1);
-      setNumeric(paintGeometryPolyPointsNumeric, float(s->pointCount));
+      setNumericAsIs(paintGeometryPolyPointsNumeric, float(s->pointCount));
       setNumeric(paintGeometryWireWidthNumeric, p_getWireWidth(s));
       break;
     case 6: {

@@ -200,13 +200,19 @@ struct Box {
   }
 };
 
+constexpr float WidestWire = 255;
+
 float margin(PaintStroke* s) {
   switch (s->draw_type1) {
     case 0:
       if (s->type == 5 && s->aux_draw_type == 2) return p_getBrushSize(s) / 2 + 1;
       return 5;
-    case 1:
-      return float(int32_t(p_getWireWidth(s) * 1.414f)) + 5;
+    case 1: {
+      // The wire width is an unclipped leaf, which a geometry file or a channel edit can give
+      // any value: the margin counts it up to the 255 its row allows, of either sign.
+      const float w = p_getWireWidth(s);
+      return std::isnan(w) ? 5 : float(int32_t(std::clamp(w, -WidestWire, WidestWire) * 1.414f)) + 5;
+    }
     case 2:
     case 3:
       return p_getBrushSize(s) / 2 + 1;

@@ -320,9 +320,18 @@ void setStyleToggles() {
   textFill = (textStyle & TxStyleFill) ? 1 : 0;
 }
 
+// A layer's value as its row holds it: truncated, within the row's limits, NaN as the
+// minimum. The layer's floats can lie past the limits: a row at its limit (2147483647 is 2^31
+// as a float), a layer file, an animated channel or a rescaled setup puts them there.
+int32_t rowValue(double v, const NumericRecord& row) {
+  if (std::isnan(v)) return row.Min;
+  return int32_t(std::clamp(std::trunc(v), double(row.Min), double(row.Max)));
+}
+
 // textRightMargin holds the right margin measured from the left one.
 void rightMarginFromLayer(TxDoc* doc) {
-  textRightMargin.Value = int32_t(TxdGetCurRightMargin(doc)) - textLeftMargin.Value;
+  textRightMargin.Value =
+      rowValue(std::trunc(double(TxdGetCurRightMargin(doc))) - textLeftMargin.Value, textRightMargin);
 }
 }  // namespace
 
@@ -334,15 +343,15 @@ void TextPickDocument(TxDoc* doc) {
   std::snprintf(textFontName, sizeof textFontName, "%s", picked);
   std::free(name);
   if (changed) makeFontCurrent(textFontName);
-  textFontSize.Value = int32_t(TxdGetCurFontSize(doc));
-  textItalic.Value = int32_t(TxdGetCurFontItalicAngle(doc));
-  textKerning.Value = int32_t(TxdGetCurUserKern(doc));
-  textLeftIndent.Value = int32_t(TxdGetCurLeftIndent(doc));
-  textLeftMargin.Value = int32_t(TxdGetCurLeftMargin(doc));
-  textDocWidth.Value = int32_t(TxdGetCurDocWidth(doc));
+  textFontSize.Value = rowValue(TxdGetCurFontSize(doc), textFontSize);
+  textItalic.Value = rowValue(TxdGetCurFontItalicAngle(doc), textItalic);
+  textKerning.Value = rowValue(TxdGetCurUserKern(doc), textKerning);
+  textLeftIndent.Value = rowValue(TxdGetCurLeftIndent(doc), textLeftIndent);
+  textLeftMargin.Value = rowValue(TxdGetCurLeftMargin(doc), textLeftMargin);
+  textDocWidth.Value = rowValue(TxdGetCurDocWidth(doc), textDocWidth);
   rightMarginFromLayer(doc);
-  textSeparation.Value = int32_t(TxdGetCurSeparation(doc));
-  textLeading.Value = int32_t(TxdGetCurLeading(doc));
+  textSeparation.Value = rowValue(TxdGetCurSeparation(doc), textSeparation);
+  textLeading.Value = rowValue(TxdGetCurLeading(doc), textLeading);
   textJustification = TxdGetCurJustification(doc);
   textStyle = TxdGetCurFontStyle(doc);
   TextUnpackColour(TxdGetCurFillColour(doc), &textFillColour, &textFillOpacity.Value);

@@ -1,21 +1,25 @@
 // Geometry and auto-paint files: the header check, the paste pictures written once a paste and
 // read back with the strokes, the empty save, the conversion of files older than 4.0, names
-// from a file that would leave the cut-out library, and failures that leave the lists as they
-// were.
+// from a file that would leave the cut-out library, failures that leave the lists as they
+// were, and leaves a file takes beyond their rows' limits.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "channels/channel.h"
 #include "dve/dve.h"
+#include "paint/controls.h"
 #include "paint/flows.h"
+#include "paint/geometry_display.h"
 #include "paint/geometry_files.h"
 #include "paint/modes.h"
 #include "paint/paste.h"
 #include "paint/stroke_list.h"
 #include "paint/stroke_text.h"
+#include "paint/stroke_transform.h"
 #include "paint/stroke_undo.h"
 #include "platform/image/image.h"
 #include "tests/paint/library_files_fixture.h"
@@ -349,6 +353,58 @@ TEST_F(GeometryFiles, AFailingPastePictureLeavesBothListsAsTheyWere) {
   EXPECT_EQ(paintStrokes, nullptr);
   ASSERT_NE(p_getPasteByName("old"), nullptr);
   EXPECT_EQ(p_getPasteByName("p1"), nullptr);
+}
+
+// The wire width and the shadow shears are unclipped leaves: a geometry file can give them any
+// finite value. The stroke loads with a box its row's widest wire covers, and its settings show
+// each value within its row's limits (NaN, which no file can hold, at the row's minimum).
+TEST_F(GeometryFiles, ValuesBeyondTheirRowsLoadAndShowWithinTheLimits) {
+  struct Case {
+    const char* name;
+    int32_t type, drawType;
+    const char* leaf;
+    const char* value;  // null: the leaf set to NaN after the load
+    NumericRecord* row;
+    int32_t shown;
+  } cases[] = {
+      {"wire", 5, 1, "wireframe/width", "255", &paintGeometryWireWidthNumeric, 255},
+      {"wire", 5, 1, "wireframe/width", "1e12", &paintGeometryWireWidthNumeric, 255},
+      {"wire", 5, 1, "wireframe/width", "-1e12", &paintGeometryWireWidthNumeric, 1},
+      {"wire", 5, 1, "wireframe/width", nullptr, &paintGeometryWireWidthNumeric, 1},
+      {"line", 5, 0, "wireframe/width", "1e12", &paintGeometryWireWidthNumeric, 255},
+      {"line", 5, 0, "wireframe/width", "-1e12", &paintGeometryWireWidthNumeric, 1},
+      {"cut", 6, 0, "cutout/shadow/shear x", "1e12", &paintGeometryShadShearXNumeric, 1000},
+      {"cut", 6, 0, "cutout/shadow/shear y", "-1e12", &paintGeometryShadShearYNumeric, -1000},
+      {"cut", 6, 0, "cutout/shadow/shear x", nullptr, &paintGeometryShadShearXNumeric, -1000},
+  };
+  char name[] = "g";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.leaf + " " + (c.value ? c.value : "NaN"));
+    release();
+    if (c.type == 6) paste("p", 1), pasteStroke(&paintCutPasteStrokes, c.name, "p");
+    else appendNew(&paintGeometryStrokes, c.name, c.type)->draw_type1 = c.drawType;
+    PaintSaveGeometry(name);
+    const Bytes b = fileBytes(path("g.dve"));
+    std::string dve(b.begin(), b.end());
+    const std::string block = std::string("Channel ") + c.name + "/" + c.leaf + "\n";
+    const size_t at = dve.find(block), end = dve.find("\tEnd\n", at);
+    ASSERT_NE(end, std::string::npos) << dve;
+    const size_t body = at + block.size();
+    if (c.value) dve.replace(body, end - body, std::string("\tValue ") + c.value + "\n");
+    writeBytes(path("g.dve"), Bytes(dve.begin(), dve.end()));
+    release();
+    PaintLoadGeometry(name);
+    PaintStroke* s = c.type == 6 ? paintCutPasteStrokes : paintGeometryStrokes;
+    ASSERT_NE(s, nullptr);
+    if (!c.value) {
+      ChSetValue(c.type == 6 ? s->chShadShearX : s->chWireWidth, NAN);
+      p_findOneStrokeBBox(s);
+    }
+    // The line runs from (0, 0) to (10, 0); a wire's margin is at most 255 * 1.414 + 5.
+    for (float edge : s->bbox) EXPECT_LE(std::fabs(edge), 10 + 366) << edge;
+    p_paintUpdateMenu(s);
+    EXPECT_EQ(c.row->Value, c.shown);
+  }
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // The text module's handlers over a real layer stack with the fake font kit on the off-screen
-// renderer: colour words, the attribute and ruler rows with and without a layer, the centring
-// rows; and the animation controls: value drags with a scripted pen,
-// the time line's frames, navigation and playback at the ends, the frame-count field, and the
-// edit-mode and cursor tables.
+// renderer: colour words, the attribute and ruler rows with and without a layer, the rows a
+// picked layer's values far out of range read back into, the centring rows; and the animation
+// controls: value drags with a scripted pen, the time line's frames, navigation and playback
+// at the ends, the frame-count field, and the edit-mode and cursor tables.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "channels/channel.h"
@@ -18,6 +19,7 @@
 #include "tests/text/doc/txgen_fixture.h"
 #include "text/doc/txEdit.h"
 #include "text/text.h"
+#include "text/textFiles.h"
 
 using namespace txtest;
 
@@ -42,15 +44,18 @@ struct TextModuleTest : ModuleScreen {
     TextChannelEditorInit();
     TxgSetChannelEditor(textChannelEditor);
     std::snprintf(textFontName, sizeof textFontName, "Fake");
-    textFontSize.Value = 50, textItalic.Value = 0, textKerning.Value = 0;
-    textLeftIndent.Value = textLeftMargin.Value = 0, textRightMargin.Value = 100, textDocWidth.Value = 100;
-    textLeading.Value = textSeparation.Value = 0, textJustification = 1;
+    ResetRows();
     textFillColour = 0xFFFFFF, textOutColour = 0, textDropColour = 0xFFFFFF;
     textFillOpacity.Value = textOutOpacity.Value = 100, textDropOpacity.Value = 50;
     textStyle = TxStyleFill;
     textFrame.Value = 1, textFrames.Value = 10, textFrame.Max = 10;
     textUpdateMode = 1, textPlayLock = 1, textAutoKey = 1, textChannelMode = 0;
     Evaluated().clear();
+  }
+  static void ResetRows() {
+    textFontSize.Value = 50, textItalic.Value = 0, textKerning.Value = 0;
+    textLeftIndent.Value = textLeftMargin.Value = 0, textRightMargin.Value = 100, textDocWidth.Value = 100;
+    textLeading.Value = textSeparation.Value = 0, textJustification = 1;
   }
   void TearDown() override {
     TxgClearEditedChannels();
@@ -91,6 +96,95 @@ TEST_F(TextModuleTest, TheRightMarginIsAddedToTheLeftOneAndReadBackFromTheLayer)
   TxdRightMargin(doc, 250);
   TextDocWidthChanged();
   EXPECT_EQ(textRightMargin.Value, int32_t(TxdGetCurRightMargin(doc)) - 20);
+}
+
+// The layer saved as a layer section with the line of one keyword given the value (the line
+// added after the font size when the section has none), read back.
+TxDoc* ReloadedWith(TxDoc* doc, const std::string& key, const std::string& value) {
+  FILE* f = std::tmpfile();
+  LibTextSaveDoc(f, doc);
+  std::rewind(f);
+  std::string text;
+  for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) text += char(c);
+  std::fclose(f);
+  const std::string line = key + " " + value;
+  const size_t at = text.find("\n" + key + " ");
+  if (at != std::string::npos) text.replace(at + 1, text.find('\n', at + 1) - at - 1, line);
+  else text.insert(text.find('\n', text.find("\nFontSize ") + 1) + 1, line + "\n");
+  f = std::tmpfile();
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::rewind(f);
+  int32_t complete = 0;
+  TxDoc* back = LibTextLoadDoc(f, doc->att, &complete);
+  std::fclose(f);
+  EXPECT_EQ(complete, 1) << line;
+  return back;
+}
+
+// Whatever float a layer holds, picking it leaves each row within its own limits: rows set
+// to their menu maximum (which a float holds as 2^31), and a layer file's values far out of
+// range or not a number.
+TEST_F(TextModuleTest, PickingALayerKeepsEveryRowWithinItsLimits) {
+  TxDoc* doc = scope.Add("ab");
+  ASSERT_NE(doc, nullptr);
+  const int32_t largest = textDocWidth.Max;
+  struct {
+    const char* what;
+    void (*atLimit)();        // the rows set and their handler called, or
+    const char *key, *value;  // the layer file's keyword and value
+    NumericRecord* row;
+    int32_t shown;
+  } cases[] = {
+      {"right margin", [] { textRightMargin.Value = textRightMargin.Max, TextRulerChanged(); }, nullptr,
+       nullptr, &textRightMargin, largest},
+      {"right margin after the widest left one",
+       [] {
+         textLeftMargin.Value = textLeftMargin.Max, textRightMargin.Value = textRightMargin.Max;
+         TextRulerChanged();
+       },
+       nullptr, nullptr, &textRightMargin, largest},
+      {"document width", [] { textDocWidth.Value = textDocWidth.Max, TextDocWidthChanged(); }, nullptr,
+       nullptr, &textDocWidth, largest},
+      {"leading", [] { textLeading.Value = textLeading.Max, TextRulerChanged(); }, nullptr, nullptr,
+       &textLeading, largest},
+      {"separation", [] { textSeparation.Value = textSeparation.Max, TextSeparationChanged(); }, nullptr,
+       nullptr, &textSeparation, largest},
+      {nullptr, nullptr, "FontSize", "1e12", &textFontSize, 2000},
+      {nullptr, nullptr, "FontSize", "-1e12", &textFontSize, 1},
+      {nullptr, nullptr, "FontSize", "nan", &textFontSize, 1},
+      {nullptr, nullptr, "DocWidth", "1e12", &textDocWidth, largest},
+      {nullptr, nullptr, "DocWidth", "nan", &textDocWidth, 1},
+      {nullptr, nullptr, "RightMargin", "-1e12", &textRightMargin, 1},
+      {nullptr, nullptr, "RightMargin", "1e12", &textRightMargin, largest},
+      {nullptr, nullptr, "LeftMargin", "1e12", &textLeftMargin, 1000},
+      {nullptr, nullptr, "LeftIndent", "-1e12", &textLeftIndent, 0},
+      {nullptr, nullptr, "Kern", "1e12", &textKerning, 1000},
+      {nullptr, nullptr, "ItalicAngle", "-1e12", &textItalic, -60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key ? std::string("file ") + c.key + " " + c.value : std::string(c.what));
+    ResetRows();
+    textJustification = 0;  // a centred paragraph takes its margins from the document
+    TextRulerChanged();
+    TextSeparationChanged();
+    TxDoc* picked = doc;
+    if (c.atLimit) c.atLimit();
+    else picked = ReloadedWith(doc, c.key, c.value);
+    ASSERT_NE(picked, nullptr);
+    TextPickDocument(picked);
+    EXPECT_EQ(c.row->Value, c.shown);
+    for (const NumericRecord* r : {&textFontSize, &textItalic, &textKerning, &textLeftIndent, &textLeftMargin,
+                                   &textRightMargin, &textDocWidth, &textSeparation, &textLeading})
+      EXPECT_TRUE(r->Value >= r->Min && r->Value <= r->Max) << r->Value;
+    if (picked != doc) TxDocKill(picked);
+  }
+  // A value within its row reads back as before, truncated.
+  TxdLeftMargin(doc, 20);
+  TxdRightMargin(doc, 270.75f);
+  TxdFontSize(doc, 72.5f);
+  TextPickDocument(doc);
+  EXPECT_EQ(textRightMargin.Value, 250);
+  EXPECT_EQ(textFontSize.Value, 72);
 }
 
 TEST_F(TextModuleTest, WithoutALayerTheRowsChangeTheStacksDefaultsButKerningDoesNot) {
