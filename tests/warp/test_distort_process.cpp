@@ -203,16 +203,23 @@ TEST_F(Process, AKeyedShiftIsTheRollOfTheFront) {
   EXPECT_EQ(DistortFrameNumeric.Value, 10);
 }
 
-// A store with two free frames: the run keeps the two it wrote, names no frame -1, ends
-// through its end steps and raises the store's error.
-TEST_F(ProcessVideo, AFullStoreKeepsTheFramesWritten) {
+// Takes every free frame of the store but `left`, and gives back the frames taken.
+std::vector<int32_t> TakeAllBut(size_t left) {
   std::vector<int32_t> taken;
   for (int32_t f; (f = ::allocFreeFrame()) >= 0;) taken.push_back(f);
-  ASSERT_GE(taken.size(), 2u);
-  for (int i = 0; i < 2; ++i) {
+  EXPECT_GE(taken.size(), left);
+  for (size_t i = 0; i < left && !taken.empty(); ++i) {
     decFrameRef(taken.back());
     taken.pop_back();
   }
+  return taken;
+}
+
+// A store with two free frames: the run keeps the two it wrote, names no frame -1, ends
+// through its end steps and raises the store's error.
+TEST_F(ProcessVideo, AFullStoreKeepsTheFramesWritten) {
+  const std::vector<int32_t> taken = TakeAllBut(2);
+  ASSERT_FALSE(HasFailure());
   DistortFrameNumeric.Value = 3;
   DistortWeightMode = 3;
   int32_t raised = 0;
@@ -240,13 +247,8 @@ TEST_F(ProcessVideo, AFullStoreKeepsTheFramesWritten) {
 // still takes its end steps, and lets go of its clip, so that a frame saved after it goes
 // nowhere.
 TEST_F(ProcessVideo, AFullStoreRaisingFromTheAllocatorTakesTheEndSteps) {
-  std::vector<int32_t> taken;
-  for (int32_t f; (f = ::allocFreeFrame()) >= 0;) taken.push_back(f);
-  ASSERT_GE(taken.size(), 2u);
-  for (int i = 0; i < 2; ++i) {
-    decFrameRef(taken.back());
-    taken.pop_back();
-  }
+  const std::vector<int32_t> taken = TakeAllBut(2);
+  ASSERT_FALSE(HasFailure());
   DistortFrameNumeric.Value = 3;
   DistortWeightMode = 3;
   instFrameRefMapNoFrameHandler(FramesNoFrameHandler);
