@@ -110,19 +110,39 @@ void makeNoClip() {
   if (clip) clip->Frame[0].No = incFrameRef(paintNoClipRefFrame);
 }
 
-// Deletes the result clips at the destination position; which existed.
+// The index of `rec` on `reel`; -1 when it is not there.
+int16_t clipIndex(int16_t reel, const ClipStruct* rec) {
+  for (int16_t c = 0; rec && reel >= 0 && reel < ReelCount && c < Reel[reel].ClipCount; ++c)
+    if (Clip[reel][c] == rec) return c;
+  return -1;
+}
+
+// Deletes the result clips; which existed. They are found by their records: DestinationClip
+// names the last clip made (the mask clip once both exist), and deleting a clip moves it to the
+// clip model's working reel, which leaves DestinationClip on its index there. The destination
+// position then goes back to just before where the first of them stood.
 void deleteResultClips(bool* destination, bool* mask) {
   *destination = DestinationClipAllocated != 0;
   *mask = MaskClipAllocated != 0;
+  ClipStruct* const destinationRecord = DestinationClipAllocated ? DestinationClipPtr : nullptr;
+  ClipStruct* const maskRecord = MaskClipAllocated ? MaskClipPtr : nullptr;
+  int16_t first = -1;
+  const auto remove = [&first](ClipStruct* rec) {
+    const int16_t at = clipIndex(DestinationReel, rec);
+    if (at < 0) return;
+    if (first < 0 || at < first) first = at;
+    ClipDelete(DestinationReel, at);
+  };
   if (DestinationClipAllocated) {
-    ClipDelete(DestinationReel, DestinationClip);
+    remove(destinationRecord);
     DestinationClipAllocated = 0;
   }
   if (MaskClipAllocated) {
-    ClipDelete(DestinationReel, DestinationClip);
+    remove(maskRecord);
     MaskClipAllocated = 0;
     MaskClipPtr = nullptr, MaskFramePtr = nullptr, MaskFrames = nullptr;
   }
+  if (first >= 0) DestinationClip = int16_t(first - 1);
 }
 
 // A one-frame clip at the destination position holding the 24-bit picture in IP_Buffer.

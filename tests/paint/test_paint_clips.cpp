@@ -183,6 +183,65 @@ TEST_F(PaintEnding, DiscardInAMatteModeDeletesBothClips) {
   expectReferencesMatchHolders();
 }
 
+// Discard and Keep Current in the matte modes, with the canvas alone or the canvas and the
+// mask stored: the input records stay where they were, the result clips go, and Keep Current
+// puts its one-frame clips (canvas, then mask) where the result clips stood.
+struct MatteEndCase {
+  const char* name;
+  int16_t variant;
+  int32_t mode;
+  bool mask;
+};
+void PrintTo(const MatteEndCase& c, std::ostream* os) { *os << c.name; }
+
+class PaintEndingInAMatteMode : public PaintEnding, public ::testing::WithParamInterface<MatteEndCase> {};
+
+TEST_P(PaintEndingInAMatteMode, LeavesTheInputClipsAndReplacesOnlyTheResults) {
+  const MatteEndCase& c = GetParam();
+  inputs(c.mode, 5, 4, c.mode == PAINT_FRONT_BACK_MATTE_CLIP ? 3 : 0);
+  const std::vector<ClipStruct*> inputClips(Clip[0], Clip[0] + Reel[0].ClipCount);
+  ClipStruct *const front = FrontClipPtr, *const back = BackClipPtr, *const matte = MatteClipPtr;
+  const int32_t free = getNbFreeFrames();
+  enter(2);
+  paintCanvas(0x40);
+  if (c.mask) paintMask(0x80);
+  PaintSaveCurrentFrame();
+  ASSERT_EQ(size_t(Reel[0].ClipCount), inputClips.size() + (c.mask ? 2 : 1));
+  answer(true);
+  end(c.variant);
+  const std::vector<ClipStruct*> left(Clip[0], Clip[0] + Reel[0].ClipCount);
+  const std::vector<int> kept = c.variant == PaintEndDiscard ? std::vector<int>{}
+                                : c.mask                     ? std::vector<int>{0x40, 0x80}
+                                                             : std::vector<int>{0x40};
+  ASSERT_EQ(left.size(), inputClips.size() + kept.size());
+  EXPECT_EQ(std::vector<ClipStruct*>(left.begin(), left.begin() + std::ptrdiff_t(inputClips.size())), inputClips);
+  std::vector<int> firstBytes;
+  for (size_t k = inputClips.size(); k < left.size(); ++k) {
+    EXPECT_EQ(left[k]->Frames, 1) << "clip " << k;
+    if (left[k]->Frames == 1) firstBytes.push_back(stored(left[k]->Frame[0].No)[0]);
+  }
+  EXPECT_EQ(firstBytes, kept);
+  EXPECT_EQ(FrontClipPtr, front);
+  EXPECT_EQ(BackClipPtr, back);
+  EXPECT_EQ(MatteClipPtr, matte);
+  EXPECT_EQ(DestinationClipAllocated + MaskClipAllocated, 0);
+  EXPECT_EQ(getNbFreeFrames(), free - int32_t(kept.size()));  // a frame per one-frame clip
+  expectReferencesMatchHolders();
+}
+
+const MatteEndCase MatteEndCases[] = {
+    {"DiscardFrontMatteCanvas", PaintEndDiscard, PAINT_FRONT_MATTE_CLIP, false},
+    {"DiscardFrontMatteCanvasAndMask", PaintEndDiscard, PAINT_FRONT_MATTE_CLIP, true},
+    {"DiscardFrontBackMatteCanvas", PaintEndDiscard, PAINT_FRONT_BACK_MATTE_CLIP, false},
+    {"DiscardFrontBackMatteCanvasAndMask", PaintEndDiscard, PAINT_FRONT_BACK_MATTE_CLIP, true},
+    {"KeepCurrentFrontMatteCanvas", PaintEndKeepCurrent, PAINT_FRONT_MATTE_CLIP, false},
+    {"KeepCurrentFrontMatteCanvasAndMask", PaintEndKeepCurrent, PAINT_FRONT_MATTE_CLIP, true},
+    {"KeepCurrentFrontBackMatteCanvas", PaintEndKeepCurrent, PAINT_FRONT_BACK_MATTE_CLIP, false},
+    {"KeepCurrentFrontBackMatteCanvasAndMask", PaintEndKeepCurrent, PAINT_FRONT_BACK_MATTE_CLIP, true},
+};
+INSTANTIATE_TEST_SUITE_P(Paint, PaintEndingInAMatteMode, ::testing::ValuesIn(MatteEndCases),
+                         [](const ::testing::TestParamInfo<MatteEndCase>& i) { return std::string(i.param.name); });
+
 TEST_F(PaintEnding, ADeclinedConfirmationDeletesNothingAndStaysInPaint) {
   inputs(PAINT_FRONT_MATTE_CLIP, 5, 4);
   enter(2);
