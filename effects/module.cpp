@@ -280,7 +280,9 @@ void ModuleSaveResult(void* buffer, int32_t begin, int32_t end) {
   } else {
     if (!DestinationClipPtr) return;
     // The frame is taken before its entry is added, so that a full store leaves the clip
-    // holding only the frames saved, not a trailing black entry.
+    // holding only the frames saved, not a trailing black entry. The entry names the frame at
+    // once, so that a failed write or save hook leaves it in the clip, not lost; it is named
+    // again after the hook, which may fill the whole entry (the dissolve copies an input's).
     const int32_t no = clipstore::allocFreeFrame();
     if (no < 0) {
       ReelCenterClip(DestinationReel, DestinationClip, 0);
@@ -288,6 +290,7 @@ void ModuleSaveResult(void* buffer, int32_t begin, int32_t end) {
     }
     ClipAllocateFrames(DestinationClipPtr, 1);
     ClipFrame* entry = ClipFramePtr;
+    entry->No = no;
     if (ModelNeighbours.WriteFrame) ModelNeighbours.WriteFrame(no, buffer);
     if (ModuleInfo->save) ModuleInfo->save(ModuleInfo->rendered - 1, entry);
     entry->No = no;

@@ -461,11 +461,13 @@ void DifferenceProcess() {
   try {
     for (int32_t n = first; n <= final; ++n) {
       // The frame is taken before its entry is added: a full store ends the run through the
-      // store's no-frame handler with the frames written so far.
+      // store's no-frame handler with the frames written so far. The entry names the frame at
+      // once, so that an error raised while it is loaded or written leaves it in the clip, not
+      // lost behind a black entry.
       const int32_t no = allocFreeFrame();
       if (no < 0 || !DestinationClipPtr) FramesNoFrameHandler();
       ClipAllocateFrames(DestinationClipPtr, 1);
-      ClipFrame* entry = ClipFramePtr;
+      ClipFramePtr->No = no;
       current() = n;
       DifferenceLoadFrame();
       DifferenceComputeMatte();
@@ -481,7 +483,6 @@ void DifferenceProcess() {
       if (FrameBufferY < ViewingFrameBufferY) MenuDisplay();
       else redrawViewer();
       DdrProcessRecordFrame(DifferenceResult, n - 1);
-      entry->No = no;
       if (PointerRead()) {
         interrupted = true;
         finish();

@@ -97,17 +97,17 @@ void KeyDoProcess() {
   try {
     while (frame <= last) {
       // The frame is taken first: a full partition ends the run through the store's handler
-      // with the frames written so far.
+      // with the frames written so far. The clip holds it at once, so that an error raised
+      // while this frame is read, keyed or written leaves it in the clip, not lost.
       const int32_t no = allocFreeFrame();
       if (no < 0 || !DestinationClipPtr) FramesNoFrameHandler();
+      ClipAllocateFrames(DestinationClipPtr, 1);
+      ClipFramePtr->No = no;
       if (cached) KeyBuffers.view = static_cast<uint8_t*>(FrameCache(no));
       KeySetFrame(float(frame), 1);
       KeyLoadInputs();
       KeyRender();
-      ClipAllocateFrames(DestinationClipPtr, 1);
-      ClipFrame* entry = ClipFramePtr;
       if (!cached) WriteFrame(no, keyedMode(k) ? KeyBuffers.result : KeyBuffers.view);
-      entry->No = no;
       if (k->displayProcess) {
         MenuUpdate(&KeyRows.frame, 1);
         if (FrameBufferY < ViewingFrameBufferY) MenuDisplay();

@@ -191,6 +191,41 @@ TEST_F(ModuleTest, AFullStoreEndsTheRunWithOnlyTheFramesSaved) {
   EXPECT_EQ(saves, (std::vector<int32_t>{0, 1}));
 }
 
+// A write or a save hook that raises ends the run with its error. The frame taken for the
+// failed frame stays in the result clip under its own number: no black entry, and deleting
+// the clip gives back every frame the run took.
+TEST_F(ModuleTest, AFailedSaveLeavesEveryTakenFrameInTheClip) {
+  static int32_t failWrite, failSave, writes;
+  struct Case {
+    const char* name;
+    int32_t write, save;  // the frame index whose write or save hook raises, -1 for none
+  };
+  for (const Case& c : {Case{"write at frame 1", 0, -1}, Case{"write at frame 3", 2, -1}, Case{"save at frame 2", -1, 1}}) {
+    SCOPED_TRACE(c.name);
+    enter(4, 4);
+    const int32_t free = getNbFreeFrames();
+    failWrite = c.write, failSave = c.save, writes = 0;
+    ModelNeighbours.WriteFrame = [](int32_t no, void* b) {
+      if (writes++ == failWrite) ErrorFatal(116, "injected");
+      ::WriteFrame(no, b);
+    };
+    info.save = [](int32_t index, ClipFrame*) {
+      if (index == failSave) ErrorFatal(116, "injected");
+    };
+    EXPECT_EQ(errorOf(ModuleProcess), 116);
+    ClipRecord* result = DestinationClipPtr;
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->Frames, std::max(c.write, c.save) + 1);
+    for (int32_t i = 0; i < result->Frames; ++i) EXPECT_GE(no(result, i), FramesDataFrames) << i;
+    for (int16_t r = 0; r < ReelCount; ++r)
+      for (int16_t n = 0; n < Reel[r].ClipCount; ++n)
+        if (Clip[r][n] == result) ClipDelete(r, n);
+    EXPECT_EQ(getNbFreeFrames(), free);
+    for (int16_t r = 1; r <= 2; ++r) ClipDelete(r, 0);
+    for (int32_t& l : info.loaded) l = -1;
+  }
+}
+
 TEST_F(ModuleTest, ResultShownRendersAndDisplaysTheResultBuffer) {
   info.quick = 0;
   info.display = 15;

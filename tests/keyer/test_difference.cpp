@@ -475,6 +475,28 @@ TEST_F(DifferenceTest, AFullStoreEndsTheRunWithoutABadFrame) {
   EXPECT_EQ(ddr.back().kind, 'E');
 }
 
+// A front frame the store cannot read (its number lies past the partition) ends the run
+// with error 116. The frame taken for the failed frame stays in the result clip under its
+// own number: no black entry, and deleting the clip gives back every frame taken.
+TEST_F(DifferenceTest, AFailedReadLeavesEveryTakenFrameInTheClip) {
+  for (int32_t index : {0, 2}) {
+    SCOPED_TRACE(index);
+    select(4, 4);
+    DifferenceFrames.Value = 4;
+    const int32_t free = getNbFreeFrames();
+    const int32_t good = no(FrontClipPtr, index);
+    FrontClipPtr->Frame[index].No = FramesTotal + 5;
+    EXPECT_EQ(errorOf([] { DifferenceProcess(); }), 116);
+    FrontClipPtr->Frame[index].No = good;
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    EXPECT_EQ(DestinationClipPtr->Frames, index + 1);
+    for (int32_t i = 0; i < DestinationClipPtr->Frames; ++i) EXPECT_GE(no(DestinationClipPtr, i), FramesDataFrames) << i;
+    for (int16_t n = 0; n < Reel[DestinationReel].ClipCount; ++n)
+      if (Clip[DestinationReel][n] == DestinationClipPtr) ClipDelete(DestinationReel, n);
+    EXPECT_EQ(getNbFreeFrames(), free);
+  }
+}
+
 // ---- setup files ----
 
 TEST_F(DifferenceTest, SaveWritesTheLayoutByteByByte) {

@@ -684,6 +684,41 @@ TEST_F(KeyModule, AFullPartitionLeavesTheKeyerAsItFoundIt) {
   for (int32_t n : taken) decFrameRef(n);
 }
 
+// An input frame that cannot be read ends the run with error 116. The frame taken for the
+// failed frame stays in the result clip, so deleting that clip gives back every frame taken.
+TEST_F(KeyModule, AFailedReadLeavesEveryTakenFrameInTheClip) {
+  clips(6);
+  static int32_t failOn;
+  failOn = -1;
+  ModelNeighbours.ReadFrame = [](int32_t no, void* b) {
+    if (no == failOn) {
+      failOn = -1;
+      ErrorFatal(116, "injected");
+    }
+    ::ReadFrame(no, b);
+  };
+  struct Case {
+    int mode;       // 3 keyed, 4 front matte (cached), 6 back matte (cached)
+    int32_t index;  // the front entry whose read fails
+  };
+  for (Case c : {Case{3, 0}, Case{3, 3}, Case{4, 0}, Case{4, 3}, Case{6, 0}, Case{6, 3}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " at " << c.index);
+    const int32_t free = getNbFreeFrames();
+    k->displayMode = c.mode;
+    KeyRows.frame.Value = 1;
+    KeyRows.frames.Value = 6;
+    CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
+    failOn = no(FrontClipPtr, c.index);
+    EXPECT_EQ(errorOf(KeyDoProcess), 116);
+    ASSERT_NE(DestinationClipPtr, nullptr);
+    EXPECT_EQ(DestinationClipPtr->Frames, c.index + 1);
+    for (int32_t i = 0; i < DestinationClipPtr->Frames; ++i) EXPECT_GE(no(DestinationClipPtr, i), FramesDataFrames) << i;
+    for (int16_t n = 0; n < Reel[DestinationReel].ClipCount; ++n)
+      if (Clip[DestinationReel][n] == DestinationClipPtr) ClipDelete(DestinationReel, n);
+    EXPECT_EQ(getNbFreeFrames(), free);
+  }
+}
+
 TEST_F(KeyModule, AnIndirectKeyerDoesNotProcess) {
   KeyStruct* theirs = KeyOpen();
   KeyIndirectCall(theirs, FrameA, FrameB, FrameD, FrameC, FrameE, FrameF, FrameG, FrameH, FrameI, FrameK, FrameP,
