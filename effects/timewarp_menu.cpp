@@ -754,7 +754,16 @@ MoClip* TimewarpCreateClip(TWParams* params) {
                                 params->channel, f - 1);
   params->clip = clip;
   if (clip) {
-    softRender(clip, ComputeModes(GlobalComputeMode));
+    try {
+      softRender(clip, ComputeModes(GlobalComputeMode));
+    } catch (...) {
+      // A render that fails (a full store) leaves no clip: held by nothing, still on the
+      // hidden reel, it goes with the frames it had rendered.
+      params->clip = nullptr;
+      objRef(clip);
+      objUnref(clip);
+      throw;
+    }
     softMove(clip, params->destinationReel, DestinationIndex);
     softCenter(clip, 0);
   }

@@ -31,6 +31,37 @@ class TimewarpModule : public TimewarpEngine {
   static int shown(const std::vector<uint8_t>& p) { return p[0] / 3; }
 };
 
+// A process that fills the store leaves no clip, seen or hidden, and gives back the frames it
+// had rendered; with room again it makes its clip.
+TEST_F(TimewarpModule, AProcessStoppedByAFullStoreGivesItsFramesBack) {
+  MoVSource* in = sourceClip(1, 8);
+  ClipRecord* rec = in->getClipStructPtr(nullptr, nullptr);
+  auto process = [&] {
+    FrontClipPtr = rec;
+    TimewarpSourceLength = rec->Frames;
+    TimewarpSourceFrames = rec->Frame;
+    TimewarpLengthMode = 1;
+    TimewarpPercentNumeric.Value = 100;
+    TimewarpMixNumeric.FloatValue = 2.0f;
+    DestinationReel = 2;
+    return errorOf([] { TimewarpProcess(); });
+  };
+  std::vector<int32_t> held;
+  while (getNbFreeFrames() > 3) held.push_back(::allocFreeFrame());
+  const int32_t before = getNbFreeFrames();
+  const int16_t hidden = Reel[ReelHidden].ClipCount;
+  EXPECT_EQ(process(), 113);
+  EXPECT_EQ(Reel[2].ClipCount, 0);
+  EXPECT_EQ(Reel[ReelHidden].ClipCount, hidden) << "no clip object is left behind";
+  EXPECT_EQ(getNbFreeFrames(), before);
+  for (int32_t f : held) decFrameRef(f);
+  EXPECT_EQ(process(), 0);
+  EXPECT_EQ(Reel[2].ClipCount, 1);
+  EXPECT_EQ(Clip[1][0], rec);
+  while (Reel[2].ClipCount) ClipDelete(2, int16_t(Reel[2].ClipCount - 1));
+  while (Reel[1].ClipCount) ClipDelete(1, 0);
+}
+
 TEST_F(TimewarpModule, LengthModesConvertIntoEachOther) {
   struct Case {
     const char* what;
