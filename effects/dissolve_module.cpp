@@ -226,6 +226,15 @@ int32_t DissolveCheck(int32_t frame) {
   return DissolveInfo.fieldMode && curveValue(float(frame) + 0.5f) / 100.0f != rendered2 ? 1 : 0;
 }
 
+namespace {
+// What leaving the page ends, however it is left.
+void endCurveEdit() {
+  SoftEditTrxCurveEditing = 0;
+  DissolveFileName[0] = 0;
+  MenuGhostFunction = nullptr;
+}
+}  // namespace
+
 void DissolveEnd() {
   const bool discard = PickItem && PickItem->TitleCurrent != 0;
   if (discard && !MenuCheckConfirm(nullptr)) {
@@ -246,11 +255,16 @@ void DissolveEnd() {
     DissolveParams.Type = DissolveTypes(DissolveOperation);
     DissolveParams.Mode = RenderingModes(DissolveInfo.fieldMode);
     DissolveParams.Curve = DissolveChannels;
-    SoftEditTrxCurveSave();
+    // A render that fails (a full store) has closed the page all the same: the curve edit ends
+    // too, so that the next Done makes its dissolve.
+    try {
+      SoftEditTrxCurveSave();
+    } catch (...) {
+      endCurveEdit();
+      throw;
+    }
   }
-  SoftEditTrxCurveEditing = 0;
-  DissolveFileName[0] = 0;
-  MenuGhostFunction = nullptr;
+  endCurveEdit();
   MenuDisplay();
 }
 

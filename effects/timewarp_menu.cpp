@@ -834,6 +834,15 @@ void ReverseSame() {
   reverseProcess();
 }
 
+namespace {
+// What leaving the page ends, however it is left.
+void endCurveEdit() {
+  SoftCurveMode = 0;
+  Library_File[0] = 0;
+  MenuGhostFunction = nullptr;
+}
+}  // namespace
+
 void TimewarpEnd() {
   const bool discard = PickItem && PickItem->TitleCurrent != 0;
   if (discard && !MenuCheckConfirm(nullptr)) {
@@ -855,14 +864,18 @@ void TimewarpEnd() {
       timewarpSetMixFactor(SoftClip, Params.mix);
       timewarpSetChannel(SoftClip, Params.channel);
       SoftEditUpdateMenus();
-      // The montage holding the edited shot renders again on the soft edit's reel.
-      if (montage->SoftClip) SoftEditRender(montage->SoftClip, 19, -1);
+      // The montage holding the edited shot renders again on the soft edit's reel. A render
+      // that fails (a full store) has closed the page all the same: the curve edit ends too.
+      try {
+        if (montage->SoftClip) SoftEditRender(montage->SoftClip, 19, -1);
+      } catch (...) {
+        endCurveEdit();
+        throw;
+      }
       ReelUpdate(19);
     }
   }
-  SoftCurveMode = 0;
-  Library_File[0] = 0;
-  MenuGhostFunction = nullptr;
+  endCurveEdit();
   MenuDisplay();
 }
 

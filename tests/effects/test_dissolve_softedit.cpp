@@ -234,4 +234,33 @@ TEST_F(SoftEditDissolve, ALengthAndCurveEditedComeBackAndTheOtherTransitionKeeps
             (std::vector<float>{0.0f, 15.0f, 21.0f}));
 }
 
+// Done whose render raises (a full store while the montage renders): the curve edit ends all
+// the same, so that the desktop's dissolve Done makes its dissolve afterwards.
+TEST_F(SoftEditDissolve, ADoneWhoseRenderFailsStillEndsTheCurveEdit) {
+  static bool failRender;
+  failRender = false;
+  ModelNeighbours.DissolveRenderFrame = [](DissolveTypes type, ClipFrame* a, ClipFrame* b, float w1, float w2,
+                                           ClipFrame* r) {
+    if (failRender) Error(113);
+    DissolveRenderFrame(type, a, b, w1, w2, r);
+  };
+  goToTransition(1);
+  openCurve();
+  DissolveRateNumeric.Value = 20;
+  Dissolve_NC_Rate(3);
+  PickItem = nullptr;
+  failRender = true;
+  int32_t raised = 0;
+  try {
+    DissolveEnd();
+  } catch (const ErrorUnwind& e) {
+    raised = e.number;
+  }
+  failRender = false;
+  EXPECT_EQ(raised, 113);
+  EXPECT_EQ(SoftEditTrxCurveEditing, 0);
+  EXPECT_EQ(MenuGhostFunction, nullptr);
+  EXPECT_STREQ(DissolveFileName, "");
+}
+
 }  // namespace

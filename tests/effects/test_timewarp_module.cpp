@@ -412,4 +412,21 @@ TEST_F(TimewarpSoftCurve, ALengthTypedInTheSoftEditLengthensTheShotAndItsCurve) 
   EXPECT_NE(SoftEditBackup, nullptr);
 }
 
+// Done whose montage render finds the store full: the page is gone and the error shows, and
+// the curve edit is over too, so that the module's next Done is not taken for one.
+TEST_F(TimewarpSoftCurve, ADoneWhoseRenderFillsTheStoreStillEndsTheCurveEdit) {
+  runRow("SoftEditTWCurve");
+  ASSERT_EQ(MenuCurrent, 2);
+  editCurve();  // mix 1: blended, each output frame takes a store frame
+  std::vector<int32_t> held;
+  while (getNbFreeFrames() > 3) held.push_back(::allocFreeFrame());
+  EXPECT_EQ(errorOf([&] { leave(0); }), 113);
+  EXPECT_EQ(MenuCurrent, 1);
+  EXPECT_EQ(MenuGhostFunction, nullptr);
+  EXPECT_STREQ(Library_File, "");
+  for (int32_t f : held) decFrameRef(f);
+  // With room again the montage shows the curve the Done kept.
+  EXPECT_EQ(montageShows(), std::vector<int>(10, 2));
+}
+
 }  // namespace
