@@ -75,16 +75,17 @@ void interruptIfPressed() {
   Error(BrivoErrorInterrupted);
 }
 
-// Appends one output buffer to the result clip as a new frame of the store.
+// Appends one output buffer to the result clip as a new frame of the store. The entry names
+// the frame as soon as it is taken, so that a failed write leaves it in the clip, not lost.
 void writeOutput(void* buffer, int32_t index) {
   const int32_t no = allocFreeFrame();
   if (no < 0) {
     keepPartialResult();
     Error(BrivoErrorStoreFull);
   }
-  WriteFrame(no, buffer);
   ClipAllocateFrames(DestinationClipPtr, 1);
   ClipFramePtr->No = no;
+  WriteFrame(no, buffer);
   if (inModule()) {
     BrivoShownBuffer = buffer;
     brivoViewingDraw();

@@ -3,9 +3,11 @@
 // services with their argument checks.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <algorithm>
 #include <deque>
@@ -279,6 +281,66 @@ TEST_F(PluginRun, TheRunWritesOneResultFramePerOutput) {
   }
   // The cap: the last frame offered 10,000 times, then no more.
   EXPECT_EQ(symbol<int32_t>("TestCalls")[2] >= 10000, true);
+}
+
+// A run cut short by a failed write of its output or by a plug-in that raises keeps every
+// frame it took in the result clip under its own number: no black entry, and deleting the
+// clip gives back every frame the run took. The write fails through the file-size limit set
+// at the store offset of the frame the run takes for that output.
+TEST_F(PluginRun, AFailedWriteOrPluginLeavesEveryTakenFrameInTheClip) {
+  struct Case {
+    const char* name;
+    bool write;     // the write of the output fails; otherwise the plug-in raises
+    int32_t at;     // the output it happens at
+    int32_t error;  // the run's error
+    int32_t frames; // the result clip's frames
+  } cases[] = {
+      {"write of the first output", true, 0, 116, 1},
+      {"write of the third output", true, 2, 116, 3},
+      {"plug-in at the first frame", false, 0, BrivoErrorPlugin, 0},
+      {"plug-in at the third frame", false, 2, BrivoErrorPlugin, 2},
+  };
+  VKPartitionTable t;
+  ASSERT_EQ(GetPartitionParameters(0, &t), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearDesktop();
+    clips(1);
+    outputs(1);
+    ClipRecord* a = source(1, 5);
+    // Frames are taken in turn after the last one taken: the sources' last, then the run's.
+    const int32_t failing = a->Frame[4].No + 1 + c.at;
+    ASSERT_LT(failing, int32_t(t.frames));
+    static int32_t free, raiseAt;
+    free = getNbFreeFrames();
+    raiseAt = c.write ? -1 : c.at;
+    ScriptedPen::beforeRead = [] {
+      if (free - getNbFreeFrames() == raiseAt) *symbol<int32_t>("TestRaise") = 1;
+    };
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (c.write) {
+      rlimit limit = saved;
+      limit.rlim_cur = rlim_t((uint64_t(t.framefirstlbn) + uint64_t(failing) * t.frameblocksize) * FS_BLOCK_SIZE);
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    std::string text;
+    const int32_t error = RaisedError([&] { runWith({a}); }, &text);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    ScriptedPen::beforeRead = nullptr;
+    *symbol<int32_t>("TestRaise") = 0;
+    EXPECT_EQ(error, c.error) << text;
+    ClipRecord* result = DestinationClipPtr;
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->Frames, c.frames);
+    for (int32_t i = 0; i < result->Frames; ++i) EXPECT_GE(result->Frame[i].No, FramesDataFrames) << i;
+    for (int32_t i = 0; i < std::min(c.at, result->Frames); ++i) EXPECT_EQ(madeFrom(i), a->Frame[i].No) << i;
+    for (int16_t n = 0; n < Reel[DestinationReel].ClipCount; ++n)
+      if (Clip[DestinationReel][n] == result) ClipDelete(DestinationReel, n);
+    EXPECT_EQ(getNbFreeFrames(), free);
+  }
 }
 
 TEST_F(PluginRun, AProcessStartCountAboveTheLimitIsRefused) {
