@@ -195,20 +195,16 @@ void useLiveBrush() {
 }
 
 void update(const void* widget) { MenuUpdate(widget, 1); }
-// A stroke's value as an integer row holds it: truncated, within lo ... hi, NaN as lo.
-int32_t rowValue(float v, int32_t lo, int32_t hi) {
-  return std::isnan(v) ? lo : int32_t(std::clamp(std::trunc(double(v)), double(lo), double(hi)));
-}
 // Within the row's limits: the wire width and the shadow shears are unclipped leaves, which a
 // geometry file or a channel edit can give any value.
 void setNumeric(NumericRecord& n, float v) {
-  n.Value = rowValue(v, n.Min, n.Max);
+  n.Value = NumericIntegerWithin(v, n);
   update(&n);
 }
 // As it is: the mask's unset default (255), a polygon's point count while it is drawn and a
 // stroke's frames can lie outside their rows' limits.
 void setNumericAsIs(NumericRecord& n, float v) {
-  n.Value = rowValue(v, INT32_MIN, INT32_MAX);
+  n.Value = NumericIntegerWithin(v, INT32_MIN, INT32_MAX);
   update(&n);
 }
 void setFloat(NumericRecord& n, float v) {

@@ -320,18 +320,13 @@ void setStyleToggles() {
   textFill = (textStyle & TxStyleFill) ? 1 : 0;
 }
 
-// A layer's value as its row holds it: truncated, within the row's limits, NaN as the
-// minimum. The layer's floats can lie past the limits: a row at its limit (2147483647 is 2^31
-// as a float), a layer file, an animated channel or a rescaled setup puts them there.
-int32_t rowValue(double v, const NumericRecord& row) {
-  if (std::isnan(v)) return row.Min;
-  return int32_t(std::clamp(std::trunc(v), double(row.Min), double(row.Max)));
-}
-
-// textRightMargin holds the right margin measured from the left one.
+// textRightMargin holds the right margin measured from the left one. A layer's values come
+// back within their rows' limits: the layer's floats can lie past them (a row at its limit,
+// 2147483647, is 2^31 as a float; a layer file, an animated channel or a rescaled setup puts
+// them there).
 void rightMarginFromLayer(TxDoc* doc) {
   textRightMargin.Value =
-      rowValue(std::trunc(double(TxdGetCurRightMargin(doc))) - textLeftMargin.Value, textRightMargin);
+      NumericIntegerWithin(std::trunc(double(TxdGetCurRightMargin(doc))) - textLeftMargin.Value, textRightMargin);
 }
 }  // namespace
 
@@ -343,15 +338,15 @@ void TextPickDocument(TxDoc* doc) {
   std::snprintf(textFontName, sizeof textFontName, "%s", picked);
   std::free(name);
   if (changed) makeFontCurrent(textFontName);
-  textFontSize.Value = rowValue(TxdGetCurFontSize(doc), textFontSize);
-  textItalic.Value = rowValue(TxdGetCurFontItalicAngle(doc), textItalic);
-  textKerning.Value = rowValue(TxdGetCurUserKern(doc), textKerning);
-  textLeftIndent.Value = rowValue(TxdGetCurLeftIndent(doc), textLeftIndent);
-  textLeftMargin.Value = rowValue(TxdGetCurLeftMargin(doc), textLeftMargin);
-  textDocWidth.Value = rowValue(TxdGetCurDocWidth(doc), textDocWidth);
+  textFontSize.Value = NumericIntegerWithin(TxdGetCurFontSize(doc), textFontSize);
+  textItalic.Value = NumericIntegerWithin(TxdGetCurFontItalicAngle(doc), textItalic);
+  textKerning.Value = NumericIntegerWithin(TxdGetCurUserKern(doc), textKerning);
+  textLeftIndent.Value = NumericIntegerWithin(TxdGetCurLeftIndent(doc), textLeftIndent);
+  textLeftMargin.Value = NumericIntegerWithin(TxdGetCurLeftMargin(doc), textLeftMargin);
+  textDocWidth.Value = NumericIntegerWithin(TxdGetCurDocWidth(doc), textDocWidth);
   rightMarginFromLayer(doc);
-  textSeparation.Value = rowValue(TxdGetCurSeparation(doc), textSeparation);
-  textLeading.Value = rowValue(TxdGetCurLeading(doc), textLeading);
+  textSeparation.Value = NumericIntegerWithin(TxdGetCurSeparation(doc), textSeparation);
+  textLeading.Value = NumericIntegerWithin(TxdGetCurLeading(doc), textLeading);
   textJustification = TxdGetCurJustification(doc);
   textStyle = TxdGetCurFontStyle(doc);
   TextUnpackColour(TxdGetCurFillColour(doc), &textFillColour, &textFillOpacity.Value);
