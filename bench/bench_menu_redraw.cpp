@@ -28,7 +28,7 @@ void startProgram() {
   static bool started = false;
   if (started) return;
   started = true;
-  char dir[] = "/tmp/zelko-bench-XXXXXX";
+  static char dir[] = "/tmp/zelko-bench-XXXXXX";
   if (!mkdtemp(dir)) std::abort();
   const fs::path home = fs::path(dir) / "home";
   fs::copy(fs::path(ZELKO_SOURCE_DIR) / "home", home, fs::copy_options::recursive);
@@ -70,6 +70,8 @@ void startProgram() {
   // through exit handlers of its own: so does the bench, before their destructors run.
   std::atexit([] {
     std::fflush(nullptr);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
     _exit(0);
   });
 }

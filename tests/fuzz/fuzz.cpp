@@ -39,6 +39,13 @@ std::string scratch() {
     if (mkdir(d.c_str(), 0700) != 0) FuzzFail("no scratch folder");
     return d;
   }();
+  // Gone when the fuzzer ends. Registered once the path is made, so it runs before the path's
+  // destructor; a child of FuzzInChild leaves by _exit and keeps the folder to its parent.
+  static const bool removedAtExit = std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch(), ignored);
+  }) == 0;
+  (void)removedAtExit;
   return dir;
 }
 
@@ -57,6 +64,8 @@ std::string FuzzText(const uint8_t* data, size_t size) {
 }
 
 void FuzzInChild(void (*body)(const uint8_t*, size_t), const uint8_t* data, size_t size) {
+  // The children write into their parent's folder: one they made would outlive them.
+  scratch();
   fflush(nullptr);
   pid_t pid = fork();
   if (pid < 0) FuzzFail("fork failed");
