@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "imagefiles/apple.h"
 #include "imagefiles/image.h"
 #include "imagefiles/imagefiles.h"
 #include "imgproc/ip_buffer.h"
@@ -327,6 +328,8 @@ TEST_F(ImageClips, CompressedAndWrappedFilesImportTheSamePixels) {
     EXPECT_EQ(written.at(clip->Frame[0].No), p.data) << cases[i].name;
   }
   EXPECT_EQ(std::string(UnCompress((dir + "/plain.sgi.Z").c_str())), CompressFileName);
+  // The program's end removes the private folder of both temporary files.
+  AppleUnInit();
 }
 
 // The same sequence name in the image directory (1, 2) and in its folder "other" (50, 51,
