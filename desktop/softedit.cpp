@@ -118,7 +118,9 @@ void releaseClip(MoClip*& clip) {
   clip = nullptr;
 }
 
-// Takes the working montage off reel 19 and drops the soft edit's reference.
+// Takes the working montage off reel 19 and drops the soft edit's reference. Its current
+// transition and timewarp go with it, and so do the rows that act on them, until the rows are
+// recomputed on the montage that follows (if its render fails, there is none).
 void dropWorking() {
   if (!SoftEditMontage) return;
   // The player's read-ahead may be reading the working clip's frames.
@@ -126,6 +128,10 @@ void dropWorking() {
   SoftClipRemoveFromDesktop(SoftEditMontage);
   releaseClip(SoftEditMontage);
   SoftEditClip = nullptr;
+  currTrx = nullptr;
+  currTrxNb = -1;
+  SoftEditCurrentTW = nullptr;
+  SoftEditForceProcessMenuOff();
 }
 
 MoClip* referencedDup(MoClip* clip) {
@@ -413,12 +419,8 @@ void SoftEditUndo() {
   dropWorking();
   MoClip* restored = SoftEditBackup;
   SoftEditBackup = d;
-  if (!softGetCoordinates(restored, nullptr, nullptr)) softRender(restored, ComputeModes(GlobalComputeMode));
+  // The backup's reference passes to the working montage, and the offsets go back with it.
   placeWorking(restored);
-  SoftEditCentreReel(lastFrame);
-  const int32_t now = currentFrame();
-  PlayFrameNumeric.Value = lastFrame;
-  lastFrame = now;
   const int32_t entry =
       SoftEditUndoRecord.Key == -1 ? CO_INVALID_INDEX : CoIntListFind(SoftEditOffsetLists[KeyList], SoftEditUndoRecord.Key);
   if (entry != CO_INVALID_INDEX) {
@@ -430,6 +432,13 @@ void SoftEditUndo() {
     }
     SoftEditPreviousTrx = -1;
   }
+  // A montage left dirty by a failed render renders now that the store may have room (a clean
+  // one keeps its record); if it fails again it stays the working montage, as after a task.
+  SoftEditRender(restored, SoftEditReel, -1);
+  SoftEditCentreReel(lastFrame);
+  const int32_t now = currentFrame();
+  PlayFrameNumeric.Value = lastFrame;
+  lastFrame = now;
   SoftEditViewClip(SoftEditClip);
   SoftEditUpdateViewer();
   SoftEditUpdateMenus();

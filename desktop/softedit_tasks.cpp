@@ -65,12 +65,19 @@ void renderInPlace() {
   ReelUpdate(SoftEditReel);
 }
 
+// The montage keeps its own copy of the dissolve and lets the one it replaces go: the current
+// transition follows at once, so that a render that fails after this leaves it valid.
+void setCurrentDissolve(MoClip* m, const MoTransition* d) {
+  montageSetTrx(m, currTrxNb, d);
+  currTrx = static_cast<MoMontage*>(m)->getTrx(currTrxNb);
+}
+
 // Puts a copy of the current dissolve with the given settings into the montage.
 void replaceDissolve(long length, DissolveTypes type, RenderingModes mode, ChannelStruct* curve) {
   MoTransition* d = trxDup(current());
   objRef(d);
   dissolveSetParameters(d, length, type, mode, curve);
-  montageSetTrx(SoftEditMontage, currTrxNb, d);
+  setCurrentDissolve(SoftEditMontage, d);
   objUnref(d);
 }
 
@@ -125,13 +132,27 @@ void SoftEditTrimBounds(int32_t mode) {
   }
 }
 
-void SoftEditRender(MoClip* montage, int16_t reel, int16_t index) {
-  // The render replaces the frames the player's read-ahead may be reading.
-  KillPlayReadAhead();
-  ClipStruct* rec = softRender(montage, ComputeModes(GlobalComputeMode));
+namespace {
+void showRendered(MoClip* montage, int16_t reel, int16_t index, ClipStruct* rec) {
   softMove(montage, reel, index);
   if (montage == SoftEditMontage) SoftEditClip = softGetCoordinates(montage, nullptr, nullptr);
   SoftEditViewClip(rec ? softGetCoordinates(montage, nullptr, nullptr) : nullptr);
+}
+}  // namespace
+
+void SoftEditRender(MoClip* montage, int16_t reel, int16_t index) {
+  // The render replaces the frames the player's read-ahead may be reading.
+  KillPlayReadAhead();
+  ClipStruct* rec = nullptr;
+  try {
+    rec = softRender(montage, ComputeModes(GlobalComputeMode));
+  } catch (...) {
+    // The render may have grown the record, which moves its entries, before it failed: the
+    // player's tables must follow them all the same.
+    showRendered(montage, reel, index, softGetCoordinates(montage, nullptr, nullptr));
+    throw;
+  }
+  showRendered(montage, reel, index, rec);
 }
 
 void SoftEditTaskProcess() {
@@ -166,7 +187,7 @@ void SoftEditTaskProcess() {
         objRef(d);
         dissolveSetParameters(d, length, type, mode, *channels);
         if (SoftEditViewer) ViewingSetViewer(SoftEditViewer);
-        montageSetTrx(m, currTrxNb, d);
+        setCurrentDissolve(m, d);
         objUnref(d);
       }
       changed = true;

@@ -3,12 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "desktop/editing.h"
 #include "desktop/play.h"
 #include "desktop/softedit.h"
 #include "desktop_fixture.h"
 #include "edit_fixture.h"
+#include "frames/frames.h"
+#include "frames/memory.h"
 #include "scene/coIntList.h"
 #include "base/eval.h"
+#include "zevezazave/frameGeometry.h"
 
 namespace {
 
@@ -379,6 +383,192 @@ TEST_F(SoftEditTest, AFullStoreWhileAWorkingMontageRendersLeavesNothingHeld) {
     SoftEditCommitMontage();
     EXPECT_EQ(Clip[0][1]->SoftClip, laidOut);
     EXPECT_EQ(Reel[ReelHidden].ClipCount, hidden);
+  }
+}
+
+// The edited clip becomes N, [A 2-11 ~2~ B 2-11 ~2~ TW(C) 0-9], P: its third shot is a timewarp
+// that takes a new frame per output frame, or raises 113 as a full store makes it while `full`
+// is set. A mix change that fails leaves the timewarp dirty, so that every later render of the
+// montage fails for as long as the store stays full.
+class SoftEditFullStore : public SoftEditTest {
+ protected:
+  static inline int full = 0;
+  static inline int32_t operation = 0;
+  ChannelStruct* channel = nullptr;
+
+  void SetUp() override {
+    SoftEditTest::SetUp();
+    full = 0;
+    operation = 0;
+    ModelNeighbours.TimewarpDoProcess = [](ClipRecord*, ClipRecord* out, long, float, RenderingModes, ChannelStruct*,
+                                           long) -> int {
+      if (full) Error(113);
+      for (int32_t i = 0; i < out->Frames; ++i) out->Frame[i].No = map->allocFreeFrame();
+      return 1;
+    };
+    channel = ChAllocate("curve");
+    EditingNeighbours.DissolveOperation = &operation;
+    EditingNeighbours.DissolveChannels = &channel;
+    SoftEditCommitMontage();
+  }
+  void TearDown() override {
+    full = 0;
+    GlobalComputeMode = 1;
+    EditingNeighbours.DissolveOperation = nullptr;
+    EditingNeighbours.DissolveChannels = nullptr;
+    ChDispose(&channel);
+    SoftEditTest::TearDown();
+  }
+
+  void loadWarpMontage(ComputeModes mode) {
+    MoMontage* m = MoMontage::dissolve(a, 2, 11, b, 2, 11, 2, DISSOLVE_BLEND, RENDER_FRAMES, nullptr);
+    MoDissolve d(2, DISSOLVE_BLEND, RENDER_FRAMES, nullptr);
+    m->append(timewarpCreate(c, 0.0f, RENDER_FRAMES, 10, nullptr, 0), 0, 9, &d);
+    m->render(mode);
+    softMove(m, 0, 0);
+    ASSERT_EQ(Clip[0][1]->SoftClip, m);
+    OriginalClip = 1;
+    SoftEditLoadReel();
+    SoftEditMenuEnabled = 1;
+    ASSERT_EQ(SoftEditLoaded, 1);
+  }
+  static void goToWarp() {
+    PlayFrameNumeric.Value = SoftEditClip->Frames - 3;
+    SoftEditUpdateMenus();
+    ASSERT_EQ(SETWInProcess, 1);
+    ASSERT_NE(SoftEditCurrentTW, nullptr);
+  }
+  static void failMixChange() {
+    goToWarp();
+    full = 1;
+    SETWQuickMixNumeric.FloatValue = 0.5f;
+    SETWMixChange();
+    ASSERT_EQ(ErrorOf(SoftEditTaskProcess), 113);
+  }
+  static std::string shown() {
+    std::string s;
+    for (int32_t i = 0; i < SoftEditClip->Frames; ++i) s += (i ? " " : "") + name(SoftEditClip->Frame[i].No);
+    return s;
+  }
+};
+
+// Each change puts a new dissolve in the montage in place of the current one: after a render
+// that fails, the rows still act on the montage's own dissolve, once and again.
+TEST_F(SoftEditFullStore, ADissolveChangeWhoseRenderFailsKeepsTheCurrentDissolve) {
+  struct Case {
+    const char* what;
+    void (*set)(int k);
+    void (*change)();
+  } cases[] = {
+      {"the type row", [](int k) { operation = k; }, SEUpdateTrxType},
+      {"the frame/field toggle", [](int k) { SEDissRenderMode = k % 2; }, SEDissRenderModeChange},
+      {"the length of a dissolve with a curve", [](int k) { SETrxLength.Value = 2 + k; },
+       [] {
+         SETrxLengthChange();
+         SoftEditTaskProcess();
+       }},
+  };
+  loadWarpMontage(COMPUTE_MISSING);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    full = 0;
+    SoftEditReset();
+    goToTransition(1);
+    dissolveSetParameters(working()->getTrx(1), 2, DISSOLVE_BLEND, RENDER_FRAMES, channel);
+    failMixChange();
+    goToTransition(1);
+    for (int step : {1, 2}) {
+      k.set(step);
+      EXPECT_EQ(ErrorOf(k.change), 113);
+      ASSERT_EQ(currTrxNb, 1);
+      EXPECT_EQ(currTrx, working()->getTrx(1));
+    }
+  }
+}
+
+// The dropped montage takes its timewarp with it: no row is left to act on it.
+TEST_F(SoftEditFullStore, AResetWhoseRenderFailsLeavesNoTimewarpRow) {
+  GlobalComputeMode = 0;
+  loadWarpMontage(COMPUTE_LAYOUT);
+  goToWarp();
+  GlobalComputeMode = 1;
+  full = 1;
+  EXPECT_EQ(ErrorOf(SoftEditReset), 113);
+  EXPECT_EQ(SoftEditMontage, nullptr);
+  EXPECT_EQ(SoftEditGetTWSoftClip(), nullptr);
+  EXPECT_EQ(currTrx, nullptr);
+  EXPECT_EQ(SETWInProcess, 0);
+}
+
+// A longer timewarp grows the record past its spare entries, which moves them, and then fails
+// to render: the player's tables follow the record all the same.
+TEST_F(SoftEditFullStore, ALengthenedMontageWhoseRenderFailsStaysInThePlayer) {
+  struct Player {
+    std::vector<uint8_t> pool;
+    int16_t buffers = MemoryTotalBuffers;
+    int32_t page = FramePageSize, proxy = ProxyByteSizeIO;
+    uint8_t* frameA = FrameA;
+    Player() {
+      MemoryTotalBuffers = 8, FramePageSize = 4096, ProxyByteSizeIO = 256;
+      pool.assign(size_t(MemoryTotalBuffers) * size_t(FramePageSize), 0);
+      FrameA = pool.data();
+      PlayReadListFunction = [](PlayFrameList* list, int32_t) {
+        ReadFrameReOrderList(list);
+        ReadFrameOrderList(list);
+      };
+      PlayHires = 0;
+      PlayEffectiveRate = PlayRefreshRate = 60;
+      PlayMenuMode = 1;
+    }
+    ~Player() {
+      KillPlayReadAhead();
+      FramesFreeFrameLists(&PlayFrameLists);
+      PlayReadListFunction = nullptr;
+      PlayMenuMode = 0;
+      MemoryTotalBuffers = buffers, FramePageSize = page, ProxyByteSizeIO = proxy;
+      FrameA = frameA;
+      ViewClipPtr = nullptr, ViewFramePtr = nullptr, ViewFrames = nullptr;
+    }
+  } player;
+  loadWarpMontage(COMPUTE_MISSING);
+  ASSERT_EQ(ViewClipPtr, SoftEditClip);
+  const int32_t allocated = SoftEditClip->Allocated;
+  goToWarp();
+  full = 1;
+  SETWQuickFramesNumeric.Value = 10 + allocated;
+  SETWLengthChange();
+  EXPECT_EQ(ErrorOf(SoftEditTaskProcess), 113);
+  ASSERT_GT(SoftEditClip->Frames, allocated);
+  EXPECT_EQ(ViewFramePtr, SoftEditClip->Frame);
+  EXPECT_EQ(PlayDissolveSources[0].outgoing, &ViewFramePtr[0]);
+  EXPECT_EQ(PlayFrameNumeric.Max + 1, *ViewFrames);
+}
+
+// Undo places the montage the backup holds and renders it: a montage left dirty by a failed
+// render shows in full once the store has room, and one that fails again stays the working
+// montage with its offsets.
+TEST_F(SoftEditFullStore, UndoRendersAMontageAFailedTaskLeftDirty) {
+  loadWarpMontage(COMPUTE_MISSING);
+  failMixChange();
+  goToTransition(2);
+  SoftEditTrimBounds(0);
+  SoftEditOutClipOffset.Value = -2;
+  SoftEditOutOffsetNC();
+  ASSERT_EQ(ErrorOf(SoftEditTaskProcess), 113);
+  ASSERT_EQ(lengths(), (std::vector<long>{10, 8, 10}));
+
+  EXPECT_EQ(ErrorOf(SoftEditUndo), 113);  // still full
+  ASSERT_NE(SoftEditMontage, nullptr);
+  EXPECT_EQ(lengths(), (std::vector<long>{10, 10, 10}));
+  EXPECT_EQ(CoIntListGet(SoftEditOffsetLists[2], CoIntListFind(SoftEditOffsetLists[0], 2)), 0);
+  EXPECT_EQ(Reel[SoftEditReel].ClipCount, 1);
+
+  full = 0;
+  for (const std::vector<long>& expected : {std::vector<long>{10, 8, 10}, std::vector<long>{10, 10, 10}}) {
+    SoftEditUndo();
+    EXPECT_EQ(lengths(), expected);
+    EXPECT_EQ(SoftEditClip->Frames, formulaLength(working()));
+    EXPECT_EQ(shown().find('K'), std::string::npos) << shown();
   }
 }
 
