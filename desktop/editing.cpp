@@ -844,11 +844,46 @@ void EditingDeleteModeChanged() {
 
 namespace {
 
-void commit(int16_t reel, int16_t position) {
+constexpr int ErrorInterrupted = 5;
+
+// While a commit renders, the pen's interrupt is read through `noteInterrupt`, which remembers
+// a press. A render the pen stopped leaves its clip dirty with the frames not done black, for
+// a later render to complete: committing it would keep those black frames for good.
+int32_t (*penInterrupt)() = nullptr;
+bool interruptSeen = false;
+
+int32_t noteInterrupt() {
+  const int32_t pressed = penInterrupt();
+  if (pressed) interruptSeen = true;
+  return pressed;
+}
+
+struct WatchInterrupt {
+  int32_t (*kept)() = ModelNeighbours.PointerGetUserInterrupt;
+  WatchInterrupt() {
+    interruptSeen = false;
+    if (!kept) return;
+    kept();  // a press made before the commit does not stop it
+    penInterrupt = kept;
+    ModelNeighbours.PointerGetUserInterrupt = noteInterrupt;
+  }
+  ~WatchInterrupt() {
+    ModelNeighbours.PointerGetUserInterrupt = kept;
+    penInterrupt = nullptr;
+  }
+  WatchInterrupt(const WatchInterrupt&) = delete;
+  WatchInterrupt& operator=(const WatchInterrupt&) = delete;
+};
+
+// Renders the clip and commits it in place; false, with the clip left as it is, when the pen
+// interrupted the render. Runs under a WatchInterrupt.
+bool commit(int16_t reel, int16_t position) {
   MoClip* clip = softOf(Clip[reel][position]);
-  if (!clip) return;
+  if (!clip) return true;
   softRender(clip, COMPUTE_MISSING);
+  if (interruptSeen) return false;
   SoftClipCommit(clip, reel, position);
+  return true;
 }
 
 void renderOf(ClipStruct* rec) {
@@ -872,28 +907,38 @@ void renderAt(MoClip* montage, long frame, const MoTransition** lastTrx, MoClip*
 
 }  // namespace
 
-// A committed clip may be replaced: every clip a commit would touch is checked first.
+// A committed clip may be replaced: every clip a commit would touch is checked first. An
+// interrupted render stops the commit at its clip (those before it stay committed) with
+// error 5.
 void EditingDoCommit() {
   const int16_t reel = FrontReel;
+  bool done = true;
   switch (CommitMode) {
-    case 0:
+    case 0: {
       refuseBusy(FrontClipPtr);
-      commit(reel, FrontClip);
+      WatchInterrupt watch;
+      done = commit(reel, FrontClip);
       ReelUpdate(reel);
       break;
-    case 1:
+    }
+    case 1: {
       refuseBusyReel(reel);
-      for (int16_t c = 0; c < Reel[reel].ClipCount; ++c) commit(reel, c);
+      WatchInterrupt watch;
+      for (int16_t c = 0; done && c < Reel[reel].ClipCount; ++c) done = commit(reel, c);
       ReelUpdate(reel);
       break;
-    default:
+    }
+    default: {
       for (int16_t r = 0; r < ReelDesktopCount; ++r) refuseBusyReel(r);
       if (!EditingInteraction.Confirm()) break;
-      for (int16_t r = 0; r < ReelDesktopCount; ++r)
-        for (int16_t c = 0; c < Reel[r].ClipCount; ++c) commit(r, c);
+      WatchInterrupt watch;
+      for (int16_t r = 0; done && r < ReelDesktopCount; ++r)
+        for (int16_t c = 0; done && c < Reel[r].ClipCount; ++c) done = commit(r, c);
       ReelReDraw = 1;
       break;
+    }
   }
+  if (!done) Error(ErrorInterrupted);
 }
 
 void EditingCommit() {

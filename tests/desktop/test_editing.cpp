@@ -331,6 +331,45 @@ TEST_F(EditingTest, EditsThatTakeABusyClipOffTheDesktopAreRefused) {
   expectNothingReferenced();
 }
 
+// The pen pressed while a commit renders a dissolve (reel 1: splice, dissolve, splice, all
+// laid out only): the commit stops there with error 5. The dissolve stays a dirty montage that
+// a later render completes; the clips before it stay committed, the clips after are left.
+TEST_F(EditingTest, ACommitInterruptedWhileItRendersLeavesTheEditOnTheDesktop) {
+  EditingInteraction.Confirm = [] { return int32_t(1); };
+  struct Case {
+    int32_t mode;
+    bool firstCommitted;
+  } cases[] = {{0, false}, {1, true}, {2, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE("commit mode " + std::to_string(k.mode));
+    MoVSource* a = source('A', 8);
+    MoVSource* b = source('B', 8);
+    softMove(a, 0, -1);
+    softMove(b, 0, -1);
+    for (MoClip* c : {montageSplice(a, 0, 1, b, 2, 4), montageDissolve(a, 0, 6, b, 1, 7, 4, DISSOLVE_BLEND, RENDER_FRAMES, nullptr),
+                      montageSplice(b, 0, 1, a, 2, 4)}) {
+      softRender(c, COMPUTE_LAYOUT);
+      softMove(c, 1, -1);
+    }
+    MoClip* dissolve = Clip[1][1]->SoftClip;
+    MoClip* last = Clip[1][2]->SoftClip;
+    interruptAfter = 1;
+    CommitMode = k.mode;
+    front(1, k.mode == 0 ? 1 : 0, 0);
+    EXPECT_EQ(ErrorOf(EditingDoCommit), 5);
+    interruptAfter = -1;
+    ASSERT_EQ(Reel[1].ClipCount, 3);
+    EXPECT_EQ(objIsA(Clip[1][0]->SoftClip, MB_CLASS_MONTAGE), !k.firstCommitted);
+    ASSERT_EQ(Clip[1][1]->SoftClip, dissolve) << "the dissolve was committed";
+    EXPECT_EQ(dissolve->GetZelkoClipDirtiness(), CLIP_DIRTY);
+    EXPECT_EQ(Clip[1][2]->SoftClip, last);
+    EXPECT_EQ(frames(dissolve), "A0 A1 A2 T T T T B5 B6 B7");
+    CommitMode = 0;
+    clearDesktop();
+  }
+  expectNothingReferenced();
+}
+
 // A store that runs out while a new result renders (error 113 after `budget` frames): the
 // result goes with the error and holds none of its sources' frames.
 TEST_F(EditingTest, AFullStoreWhileAResultRendersLeavesNothingHeld) {
