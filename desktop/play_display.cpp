@@ -161,7 +161,8 @@ void PlayTimeLine() {
   const MenuItemRecord* item = PickItem;
   const int32_t left = item ? item->ScreenX : 0, width = item ? item->Width : 1;
   while (PointerRead()) {
-    if (PointerDeltaX == 0) {
+    // A player without a clip has no frame to go to: its tables hold only a spare entry.
+    if (PointerDeltaX == 0 || !ViewFramePtr) {
       PointerIdle();
       continue;
     }

@@ -125,6 +125,7 @@ void dropWorking() {
   if (!SoftEditMontage) return;
   // The player's read-ahead may be reading the working clip's frames.
   KillPlayReadAhead();
+  const bool viewed = PlayMenuMode == 1 && SoftEditClip && ViewClipPtr == SoftEditClip;
   SoftClipRemoveFromDesktop(SoftEditMontage);
   releaseClip(SoftEditMontage);
   SoftEditClip = nullptr;
@@ -132,6 +133,12 @@ void dropWorking() {
   currTrxNb = -1;
   SoftEditCurrentTW = nullptr;
   SoftEditForceProcessMenuOff();
+  // The player's tables point into the record just freed: they are made again for no clip
+  // until the montage that follows is shown, which keeps the frame number for it.
+  if (viewed) {
+    PlayFrameNumeric.Max = 0;
+    InitPlayReadAhead(1);
+  }
 }
 
 MoClip* referencedDup(MoClip* clip) {

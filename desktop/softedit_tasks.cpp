@@ -159,6 +159,11 @@ void SoftEditTaskProcess() {
   const int32_t t = SoftEditTask;
   SoftEditTask = 0;
   if (!SoftEditMontage) return;
+  // Some tasks render parts of the montage before renderInPlace does (the timewarp's layout,
+  // a dissolve's neighbour shots): that grows and moves records the read-ahead reads. A task
+  // that changes nothing lets the read-ahead go on.
+  const bool reading = PlayReadAheadPid.load(std::memory_order_acquire) != -1;
+  KillPlayReadAhead();
   CursorChange(1);
   SoftEditBackupMontage();
   long delta = 0;
@@ -312,6 +317,8 @@ void SoftEditTaskProcess() {
     if (recentre) SoftEditCentreReel(recentreFrame);
     SoftEditUpdateViewer();
     SoftEditUpdateMenus();
+  } else if (reading) {
+    StartPlayReadAhead(PlayReadAheadDir.load(std::memory_order_acquire));
   }
   CursorChange(0);
 }

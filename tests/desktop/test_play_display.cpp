@@ -21,6 +21,7 @@
 #include "shell/graphics.h"
 #include "shell/menu.h"
 #include "shell/neighbours.h"
+#include "shell/pointer.h"
 #include "shell/vu.h"
 #include "zevezazave/frameGeometry.h"
 #include "frames/memory.h"
@@ -282,6 +283,29 @@ TEST_F(PlayOpenClose, AFailedOpeningUndoesItsPreparation) {
   EndPlay();
   EXPECT_EQ(PlayReadAheadPid.load(), -1);
   for (int16_t r = 0; r < ReelDesktopCount; ++r) EXPECT_EQ(Reel[r].Visible, r == 2) << "reel " << r;
+}
+
+// A player whose record is deleted under it, its tables left as they were or made again for no
+// clip: a drag along the time line has no frame to go to, and reads none.
+TEST_F(PlayOpenClose, ATimeLineWhoseClipHasGoneMovesNothing) {
+  for (bool remade : {false, true}) {
+    SCOPED_TRACE(remade ? "tables made again" : "tables of the deleted record");
+    fill(0, 1, 18);
+    PlayFrameNumeric.Value = 4;
+    PlaySetViewerClip(Clip[0][0]);
+    ASSERT_EQ(PlayFrameNumeric.Max, 17);
+    ClipDoDelete(0, 0);
+    ASSERT_EQ(ViewFramePtr, nullptr);
+    if (remade) InitPlayReadAhead(1);
+    MenuItemRecord line{};
+    line.ScreenX = 0, line.Width = 100;
+    PickItem = &line;
+    PointerX = 0;
+    PointerReProcess(90, 400);
+    PlayTimeLine();
+    PickItem = nullptr;
+    EXPECT_EQ(PlayFrameNumeric.Value, 4);
+  }
 }
 
 // The play loops with the sound of the simulated device: 48 kHz stereo at 96 frames a

@@ -1,5 +1,6 @@
 // The soft edit over a montage of three shots joined by two dissolves, built through the clip
 // model and placed on reel 0 between two other clips.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,11 @@
 #include "edit_fixture.h"
 #include "frames/frames.h"
 #include "frames/memory.h"
+#include "imgproc/ip_buffer.h"
 #include "scene/coIntList.h"
 #include "base/eval.h"
+#include "shell/menu.h"
+#include "shell/pointer.h"
 #include "zevezazave/frameGeometry.h"
 
 namespace {
@@ -386,6 +390,40 @@ TEST_F(SoftEditTest, AFullStoreWhileAWorkingMontageRendersLeavesNothingHeld) {
   }
 }
 
+// The player open in the Play menu: a ring of a few buffers, filled by a reader that reads
+// nothing, and no picture buffer, so that its redraws read nothing either. The soft edit shows
+// its working clip in it.
+struct Player {
+  std::vector<uint8_t> pool;
+  int16_t buffers = MemoryTotalBuffers;
+  int32_t page = FramePageSize, proxy = ProxyByteSizeIO;
+  uint8_t* frameA = FrameA;
+  void* picture = IP_Buffer;
+  Player() {
+    IP_Buffer = nullptr;
+    MemoryTotalBuffers = 8, FramePageSize = 4096, ProxyByteSizeIO = 256;
+    pool.assign(size_t(MemoryTotalBuffers) * size_t(FramePageSize), 0);
+    FrameA = pool.data();
+    PlayReadListFunction = [](PlayFrameList* list, int32_t) {
+      ReadFrameReOrderList(list);
+      ReadFrameOrderList(list);
+    };
+    PlayHires = 0;
+    PlayEffectiveRate = PlayRefreshRate = 60;
+    PlayMenuMode = 1;
+  }
+  ~Player() {
+    KillPlayReadAhead();
+    FramesFreeFrameLists(&PlayFrameLists);
+    PlayReadListFunction = nullptr;
+    PlayMenuMode = 0;
+    MemoryTotalBuffers = buffers, FramePageSize = page, ProxyByteSizeIO = proxy;
+    FrameA = frameA;
+    IP_Buffer = picture;
+    ViewClipPtr = nullptr, ViewFramePtr = nullptr, ViewFrames = nullptr;
+  }
+};
+
 // The edited clip becomes N, [A 2-11 ~2~ B 2-11 ~2~ TW(C) 0-9], P: its third shot is a timewarp
 // that takes a new frame per output frame, or raises 113 as a full store makes it while `full`
 // is set. A mix change that fails leaves the timewarp dirty, so that every later render of the
@@ -500,36 +538,84 @@ TEST_F(SoftEditFullStore, AResetWhoseRenderFailsLeavesNoTimewarpRow) {
   EXPECT_EQ(SETWInProcess, 0);
 }
 
+// A Reset whose render fails drops the record the player shows and has none to show in its
+// place: the player is left on no clip, and a drag along its time line moves nothing.
+TEST_F(SoftEditFullStore, AResetWhoseRenderFailsLeavesThePlayerOnNoClip) {
+  Player player;
+  GlobalComputeMode = 0;
+  loadWarpMontage(COMPUTE_LAYOUT);
+  ASSERT_EQ(ViewClipPtr, SoftEditClip);
+  PlayFrameNumeric.Value = 5;
+  GlobalComputeMode = 1;
+  full = 1;
+  ASSERT_EQ(ErrorOf(SoftEditReset), 113);
+  EXPECT_EQ(ViewFramePtr, nullptr);
+  EXPECT_EQ(PlayFrameNumeric.Max, 0);
+  EXPECT_EQ(PlayDissolveSources[0].outgoing, nullptr);
+  EXPECT_EQ(PlayDissolveSources[0].incoming, nullptr);
+  EXPECT_EQ(PlayMixA[0], 1.0f);
+
+  MenuItemRecord line{};
+  line.ScreenX = 0, line.Width = 100;
+  PickItem = &line;
+  PointerX = 0;
+  PointerReProcess(30, 400);
+  PlayTimeLine();
+  PickItem = nullptr;
+  EXPECT_EQ(PlayFrameNumeric.Value, 5);
+}
+
+// The player's tables point into the working clip's record and into its shots': a task that
+// resizes either, which may move its entries, does so with the read-ahead stopped.
+TEST_F(SoftEditFullStore, ATaskGrowsRecordsOnlyWithTheReadAheadStopped) {
+  static std::vector<pid_t> readers;  // the read-ahead running at each resize
+  static void (*allocate)(ClipRecord*, int32_t) = nullptr;
+  struct Case {
+    const char* what;
+    void (*set)();
+  } cases[] = {
+      {"a longer timewarp", [] {
+         goToWarp();
+         SETWQuickFramesNumeric.Value = 20;
+         SETWLengthChange();
+       }},
+      {"a trim out that lengthens the outgoing shot", [] {
+         goToTransition(1);
+         SoftEditTrimBounds(0);
+         SoftEditOutClipOffset.Value = 3;
+         SoftEditOutOffsetNC();
+       }},
+  };
+  Player player;
+  loadWarpMontage(COMPUTE_MISSING);
+  struct Wrapped {
+    Wrapped() {
+      allocate = ModelNeighbours.ClipAllocateFrames;
+      ModelNeighbours.ClipAllocateFrames = [](ClipRecord* clip, int32_t n) {
+        readers.push_back(PlayReadAheadPid.load());
+        allocate(clip, n);
+      };
+    }
+    ~Wrapped() { ModelNeighbours.ClipAllocateFrames = allocate; }
+  } wrapped;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    SoftEditReset();
+    ASSERT_NE(PlayReadAheadPid.load(), -1);
+    k.set();
+    readers.clear();
+    SoftEditTaskProcess();
+    EXPECT_EQ(bells, 0);
+    EXPECT_FALSE(readers.empty());
+    EXPECT_EQ(std::count(readers.begin(), readers.end(), -1), std::ptrdiff_t(readers.size()));
+    EXPECT_EQ(ViewClipPtr, SoftEditClip);
+  }
+}
+
 // A longer timewarp grows the record past its spare entries, which moves them, and then fails
 // to render: the player's tables follow the record all the same.
 TEST_F(SoftEditFullStore, ALengthenedMontageWhoseRenderFailsStaysInThePlayer) {
-  struct Player {
-    std::vector<uint8_t> pool;
-    int16_t buffers = MemoryTotalBuffers;
-    int32_t page = FramePageSize, proxy = ProxyByteSizeIO;
-    uint8_t* frameA = FrameA;
-    Player() {
-      MemoryTotalBuffers = 8, FramePageSize = 4096, ProxyByteSizeIO = 256;
-      pool.assign(size_t(MemoryTotalBuffers) * size_t(FramePageSize), 0);
-      FrameA = pool.data();
-      PlayReadListFunction = [](PlayFrameList* list, int32_t) {
-        ReadFrameReOrderList(list);
-        ReadFrameOrderList(list);
-      };
-      PlayHires = 0;
-      PlayEffectiveRate = PlayRefreshRate = 60;
-      PlayMenuMode = 1;
-    }
-    ~Player() {
-      KillPlayReadAhead();
-      FramesFreeFrameLists(&PlayFrameLists);
-      PlayReadListFunction = nullptr;
-      PlayMenuMode = 0;
-      MemoryTotalBuffers = buffers, FramePageSize = page, ProxyByteSizeIO = proxy;
-      FrameA = frameA;
-      ViewClipPtr = nullptr, ViewFramePtr = nullptr, ViewFrames = nullptr;
-    }
-  } player;
+  Player player;
   loadWarpMontage(COMPUTE_MISSING);
   ASSERT_EQ(ViewClipPtr, SoftEditClip);
   const int32_t allocated = SoftEditClip->Allocated;
