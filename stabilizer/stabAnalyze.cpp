@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "stabilizer/stabInternal.h"
+#include "zevezazave/frameGeometry.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ int32_t search(StabStruct* ctx, int32_t tracker, int32_t F, ColourStatistics* st
   if (!area || !image || !t.patchBuffer || t.cachedRefFrame < 0) return 0;
   float px = 0, py = 0;
   stPredictPosition(ctx, tracker, F, &px, &py);
-  return stabCrossCorrelate(ctx, tracker, image, stRound(px), stRound(py), ctx->frameWidth, ctx->frameHeight,
+  // The frame is the store's size, whatever size a loaded setup was made for.
+  return stabCrossCorrelate(ctx, tracker, image, stRound(px), stRound(py), FrameWidth, FrameHeight,
                             t.patchBuffer, t.refHalfWidth, t.refHalfHeight, area, t.fftWidth, t.fftHeight,
                             statistics, x, y, F);
 }

@@ -30,6 +30,7 @@ namespace {
 
 constexpr int MessageAsciiLoading = 547;
 constexpr int MessageAsciiSaving = 548;
+constexpr int ErrorFrameNotKeyable = 621;
 
 using FrameValue = float (*)(StabStruct*, int32_t, int32_t);
 
@@ -50,10 +51,18 @@ void exportLines(StabStruct* ctx, int32_t t, FILE* file, FrameValue x, FrameValu
   }
 }
 
-// Reads "frame : x, y" lines until one gives fewer than three values, a frame outside the
-// int range or a value that is no finite number.
+// A frame a key holds as it stands: an int whose float is exact (a float counts whole frames
+// only up to 2^24, and 2^31 - 1 rounds to 2^31, which is no int).
+bool keyable(long long f) {
+  return f >= INT32_MIN && f <= INT32_MAX && static_cast<long long>(static_cast<float>(f)) == f;
+}
+
+// Reads "frame : x, y" lines until one gives fewer than three values, a value that is no
+// finite number or a frame no key holds; the lines before it are kept. Such a frame is given
+// back in *refused, for the file's callback to report; 0 when there was none.
 template <typename Key>
-void importLines(StabStruct* ctx, int32_t t, FILE* file, Key key) {
+void importLines(StabStruct* ctx, int32_t t, FILE* file, Key key, long long* refused) {
+  *refused = 0;
   if (!ctx || !stTrackerOf(ctx, t) || !file) return;
   stResetShiftX(ctx, t);
   stResetShiftY(ctx, t);
@@ -61,9 +70,34 @@ void importLines(StabStruct* ctx, int32_t t, FILE* file, Key key) {
     long long f = 0;
     float x = 0, y = 0;
     if (std::fscanf(file, "%lld : %f, %f ", &f, &x, &y) < 3) break;
-    if (f < INT32_MIN || f > INT32_MAX || !std::isfinite(x) || !std::isfinite(y)) break;
+    if (!std::isfinite(x) || !std::isfinite(y)) break;
+    if (!keyable(f)) {
+      *refused = f;
+      break;
+    }
     key(int32_t(f), x, y);
   }
+}
+
+// The imports, giving back the frame that ended them, if any.
+long long importShift(StabStruct* ctx, int32_t t, FILE* file) {
+  long long refused = 0;
+  importLines(
+      ctx, t, file,
+      [&](int f, float x, float y) {
+        StabTrackerStruct* tr = stTrackerOf(ctx, t);
+        ChSetValue(tr->shiftX, -x);
+        ChKey(tr->shiftX, float(f), 1);
+        ChSetValue(tr->shiftY, -y);
+        ChKey(tr->shiftY, float(f), 1);
+      },
+      &refused);
+  return refused;
+}
+long long importTrack(StabStruct* ctx, int32_t t, FILE* file) {
+  long long refused = 0;
+  importLines(ctx, t, file, [&](int f, float x, float y) { stKeyShift(ctx, t, f, x, y); }, &refused);
+  return refused;
 }
 
 // A page that is no tracker's (the editor page, page 6) works on the current tracker.
@@ -87,7 +121,7 @@ void exportFile(char* path, void (*write)(StabStruct*, int32_t, FILE*)) {
   std::snprintf(StabilizerAsciiName, sizeof StabilizerAsciiName, "%s", path);
 }
 
-void importFile(char* path, void (*read)(StabStruct*, int32_t, FILE*)) {
+void importFile(char* path, long long (*read)(StabStruct*, int32_t, FILE*)) {
   StabStruct* ctx = StabilizerCurrent;
   if (!ctx) return;
   vuClearOverlay();
@@ -97,7 +131,7 @@ void importFile(char* path, void (*read)(StabStruct*, int32_t, FILE*)) {
   std::snprintf(StabilizerAsciiName, sizeof StabilizerAsciiName, "%s", "Untitled");
   FILE* file = std::fopen(name, "r");
   if (!file) ErrorUnix("%s", name);
-  read(ctx, pageTracker(ctx), file);
+  const long long refused = read(ctx, pageTracker(ctx), file);
   std::fclose(file);
   uiSetup(ctx);
   uiRefresh(ctx, ctx->currentFrame, 0);
@@ -105,6 +139,8 @@ void importFile(char* path, void (*read)(StabStruct*, int32_t, FILE*)) {
   CursorChange(0);
   stRefreshResult(ctx, ctx->currentTrack, ctx->currentFrame, ctx->oversampling);
   CursorChange(1);
+  // The keys read before the refused line stay, shown above.
+  if (refused) Error(ErrorFrameNotKeyable, refused, name);
 }
 
 }  // namespace
@@ -116,20 +152,10 @@ void stabExportTrackASCII(StabStruct* ctx, int32_t t, FILE* file) {
   exportLines(ctx, t, file, stGetFoundX, stGetFoundY);
 }
 
-void stabImportShiftASCII(StabStruct* ctx, int32_t t, FILE* file) {
-  importLines(ctx, t, file, [&](int f, float x, float y) {
-    StabTrackerStruct* tr = stTrackerOf(ctx, t);
-    ChSetValue(tr->shiftX, -x);
-    ChKey(tr->shiftX, float(f), 1);
-    ChSetValue(tr->shiftY, -y);
-    ChKey(tr->shiftY, float(f), 1);
-  });
-}
-void stabImportTrackASCII(StabStruct* ctx, int32_t t, FILE* file) {
-  importLines(ctx, t, file, [&](int f, float x, float y) { stKeyShift(ctx, t, f, x, y); });
-}
+void stabImportShiftASCII(StabStruct* ctx, int32_t t, FILE* file) { importShift(ctx, t, file); }
+void stabImportTrackASCII(StabStruct* ctx, int32_t t, FILE* file) { importTrack(ctx, t, file); }
 
 void stLibraryExportShift(char* path) { exportFile(path, stabExportShiftASCII); }
 void stLibraryExportTrack(char* path) { exportFile(path, stabExportTrackASCII); }
-void stLibraryImportShift(char* path) { importFile(path, stabImportShiftASCII); }
-void stLibraryImportTrack(char* path) { importFile(path, stabImportTrackASCII); }
+void stLibraryImportShift(char* path) { importFile(path, importShift); }
+void stLibraryImportTrack(char* path) { importFile(path, importTrack); }

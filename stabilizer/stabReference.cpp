@@ -4,6 +4,7 @@
 
 #include "stabilizer/spectrum.h"
 #include "stabilizer/stabInternal.h"
+#include "zevezazave/frameGeometry.h"
 
 using stabilizer::RgbComplex;
 
@@ -82,7 +83,9 @@ void stGrabReference(StabStruct* ctx, int32_t tracker, int32_t frame, float x, f
   t->refHalfHeight = rh;
   t->refOffsetX = x - float(t->refCentreX);
   t->refOffsetY = y - float(t->refCentreY);
-  stCopyPatch(ctx->image[1].buffer, ctx->frameWidth, ctx->frameHeight, t->refCentreX - rw, t->refCentreY - rh,
+  // The tracked frame is walked at the store's size (a loaded setup sets ctx->frameWidth and
+  // frameHeight to the size it was made for).
+  stCopyPatch(ctx->image[1].buffer, FrameWidth, FrameHeight, t->refCentreX - rw, t->refCentreY - rh,
               t->refCentreX + rw, t->refCentreY + rh, t->patchBuffer);
   const int32_t G = stGetRefFrame(ctx, tracker, frame);
   const int32_t tw = stRound(stGetTrackWidth(ctx, tracker, G));

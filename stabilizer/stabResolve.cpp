@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "stabilizer/stabInternal.h"
+#include "zevezazave/frameGeometry.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ void stPrepareReference(StabStruct* ctx, int32_t tracker, int32_t frame) {
     t->cachedRefFrame = -1;
     return;
   }
-  stabAutoCorrelate(ctx, tracker, image, t->refCentreX, t->refCentreY, ctx->frameWidth, ctx->frameHeight,
+  // The frame is the store's size, whatever size a loaded setup was made for.
+  stabAutoCorrelate(ctx, tracker, image, t->refCentreX, t->refCentreY, FrameWidth, FrameHeight,
                     t->patchBuffer, t->refHalfWidth, t->refHalfHeight, area, t->fftWidth, t->fftHeight);
 }

@@ -73,20 +73,22 @@ bool stabilisingSlots(const StabStruct* ctx) {
   return ctx->image[1].buffer && ctx->image[3].buffer && ctx->image[4].buffer;
 }
 
+// The lent images are frames of the store: they are walked at its size, never at the context's
+// frameWidth and frameHeight, which a loaded setup sets to the size it was made for.
 void composite(StabStruct* ctx, float dx, float dy, int32_t oversampling) {
   const StabImageSlot* s = ctx->image;
   stCompositeImage(s[0].buffer, s[0].width, s[1].buffer, s[1].width, s[3].buffer, s[3].width, s[4].buffer,
-                   s[4].width, ctx->frameWidth, ctx->frameHeight, dx, dy, ctx->color, oversampling);
+                   s[4].width, FrameWidth, FrameHeight, dx, dy, ctx->color, oversampling);
 }
 
 void stabilise(StabStruct* ctx, float sx, float sy, int32_t oversampling) {
   const StabImageSlot* s = ctx->image;
   if (ctx->wrapAround)
-    stRollImage(s[1].buffer, s[1].width, s[3].buffer, s[3].width, s[4].buffer, s[4].width, ctx->frameWidth,
-                ctx->frameHeight, sx, sy, 24, oversampling);
+    stRollImage(s[1].buffer, s[1].width, s[3].buffer, s[3].width, s[4].buffer, s[4].width, FrameWidth,
+                FrameHeight, sx, sy, 24, oversampling);
   else
-    stShiftImage(s[1].buffer, s[1].width, s[3].buffer, s[3].width, s[4].buffer, s[4].width, ctx->frameWidth,
-                 ctx->frameHeight, sx, sy, ctx->color, 24, oversampling);
+    stShiftImage(s[1].buffer, s[1].width, s[3].buffer, s[3].width, s[4].buffer, s[4].width, FrameWidth,
+                 FrameHeight, sx, sy, ctx->color, 24, oversampling);
 }
 
 void record(StabStruct* ctx, int32_t tracker, int32_t frame, int32_t oversampling, float x, float y) {
@@ -104,7 +106,7 @@ void recordStabilised(StabStruct* ctx, int32_t tracker, int32_t frame, int32_t o
 }
 
 void borderOfResult(StabStruct* ctx, float sx, float sy) {
-  stFillBorder24(ctx->image[3].buffer, ctx->frameWidth, ctx->frameHeight, ctx->image[3].width,
+  stFillBorder24(ctx->image[3].buffer, FrameWidth, FrameHeight, ctx->image[3].width,
                  float(stRound(sx)), float(stRound(sy)), ctx->color);
 }
 

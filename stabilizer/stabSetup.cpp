@@ -188,6 +188,8 @@ int32_t stReadKeyword(StabStruct* ctx, FILE* f, int32_t index) {
       if (!ChGetInt(f, &i) || i < 1) return 0;
       return grow(ctx, i);
     case 2: return readCurrentTrack(ctx, f);
+    // The size the setup's positions were made for (scaling starts from it); the images are
+    // walked at the frame store's size whatever this holds.
     case 3: return ChGetInt(f, &ctx->frameWidth);
     case 4: return ChGetInt(f, &ctx->frameHeight);
     case 5: return ChGetFloat(f, &ctx->tolerance);

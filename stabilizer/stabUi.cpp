@@ -31,9 +31,12 @@ void stLoadInputs(StabStruct* ctx, int32_t frame) {
   uint8_t* work = ctx->image[4].buffer;
   if (front && matte && work && ctx->readFrame[0].callback && ctx->readFrame[2].callback) {
     // The front is read as 24 bits into the work slot and widened to 32; the matte's blue
-    // becomes its alpha.
-    if (ctx->readFrame[0].callback(ctx, frame, work)) IP_PixSizeChange_Buffer(work, front, 24, 32);
-    if (ctx->readFrame[2].callback(ctx, frame, matte)) IP_CopyChannel_Buffer(matte, front, 4, 8, 24, 32);
+    // becomes its alpha. Widening clears the alpha, so a new front takes the matte again even
+    // when the matte's frame is the one already held (a still or shorter matte clip).
+    const bool newFront = ctx->readFrame[0].callback(ctx, frame, work) != 0;
+    if (newFront) IP_PixSizeChange_Buffer(work, front, 24, 32);
+    const bool newMatte = ctx->readFrame[2].callback(ctx, frame, matte) != 0;
+    if (newFront || newMatte) IP_CopyChannel_Buffer(matte, front, 4, 8, 24, 32);
   }
   stLoadTrackedFrame(ctx, frame, ctx->image[1].buffer);
 }

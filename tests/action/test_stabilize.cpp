@@ -242,6 +242,38 @@ TEST_F(ActionStabilizeTest, AxisHoldsLayerOnlyWhenSurfaceBelowIt) {
   }
 }
 
+// A shift key past Action's 30 frames (a far frame of an imported file, or keys moved in the
+// curve editor) applies the track to Action's frames only, in each way a track is applied; a
+// key at 2^31 is no int frame.
+TEST_F(ActionStabilizeTest, TrackIsAppliedToActionsFramesOnly) {
+  ActionAutoKeyMode = 1;
+  static float far;
+  const struct {
+    int32_t panel, surfaceMode;
+    float far;
+  } cases[] = {{3, 0, 60}, {3, 1, 60}, {4, 0, 60}, {3, 0, 2147483648.0f}, {4, 0, 2147483648.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "panel " << c.panel << " mode " << c.surfaceMode << " key at " << c.far);
+    ClearTrackers();
+    ChReset(Surface()->offsets);
+    ActionSubMenu = c.panel;
+    ActionSurfaceSetTrackMode = c.surfaceMode;
+    far = c.far;
+    static int32_t tracker;
+    tracker = c.surfaceMode == 1 ? 1 : 0;
+    Run([](StabStruct* ctx) {
+      Track(ctx, tracker, 20, 20, 5, 1, 0);
+      StabTrackerStruct& t = ctx->trackers[tracker];
+      ChSetValue(t.shiftX, 9), ChKey(t.shiftX, far, 1);
+      ChSetValue(t.shiftY, 9), ChKey(t.shiftY, far, 1);
+    });
+    const int32_t made = c.panel == 4          ? ChGetSize(ChVectorGetX(Axis()->position))
+                         : c.surfaceMode == 1 ? ChGetSize(ChVectorGetX(Surface()->upperRight))
+                                              : CoPointerListGetSize(Surface()->current.shapes);
+    EXPECT_EQ(made, ActionFramesNumeric.Value);
+  }
+}
+
 TEST_F(ActionStabilizeTest, RowChecks) {
   const auto thrown = [] {
     try {

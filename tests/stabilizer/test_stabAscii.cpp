@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/error.h"
+#include "base/library_path.h"
 #include "stab_fixture.h"
 #include "stabilizer/stabInternal.h"
+#include "stabilizer/stabMenus.h"
 
 namespace {
 
@@ -131,6 +136,63 @@ TEST_F(StabAscii, ImportReplacesTheKeysUpToTheFirstBadLine) {
       EXPECT_FLOAT_EQ(ChKeyGetValue(ky), c.keys[i].second.second) << c.text;
     }
   }
+}
+
+// A frame no key holds (past 2^24 a float key is no longer each whole frame, and 2^31 - 1
+// becomes 2^31, no int) ends an import from the file library with an error naming it; the
+// lines before it are keyed.
+TEST_F(StabAscii, ImportRefusesAFrameNoKeyHolds) {
+  ErrorRead(ZELKO_SOURCE_PATH("/home/bin/res/error.res"));
+  StabilizerCurrent = ctx;
+  const int32_t page = StabilizerPage;
+  StabilizerPage = 1;
+  std::snprintf(StabilizerAsciiDirectory, sizeof StabilizerAsciiDirectory, "%s", ZELKO_TEST_TMP);
+  char full[LibraryPathSize];
+  LibraryMakePath(StabilizerAsciiDirectory, StabilizerAsciiExtension, "far", full, sizeof full);
+  const struct {
+    const char* frame;
+    std::vector<float> keys;  // empty: refused
+  } cases[] = {
+      {"12", {1, 3, 12}},
+      {"16777216", {1, 3, 16777216.0f}},
+      {"16777218", {1, 3, 16777218.0f}},
+      {"16777217", {}},
+      {"2147483647", {}},
+      {"99999999999", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frame);
+    {
+      std::ofstream(full) << "1 : 1, 1\n3 : 3, 3\n" << c.frame << " : 2, 2\n5 : 5, 5\n";
+    }
+    char name[LibraryPathSize] = "far";
+    int32_t error = 0;
+    try {
+      stLibraryImportShift(name);
+    } catch (const ErrorUnwind& e) {
+      error = e.number;
+    }
+    std::vector<float> keys;
+    for (int32_t i = 0; i < ChGetSize(tracker(0).shiftX); ++i)
+      keys.push_back(ChKeyGetFrame(ChGetKeyFromIndex(tracker(0).shiftX, i)));
+    if (c.keys.empty()) {
+      EXPECT_EQ(error, 621);
+      EXPECT_EQ(std::string(ERROR_Buffer), std::string("STABILIZER : No key can hold frame ") + c.frame + " of " +
+                                               full + ", the lines before it are kept");
+      EXPECT_EQ(keys, (std::vector<float>{1, 3}));
+    } else {
+      EXPECT_EQ(error, 0);
+      std::vector<float> want = c.keys;
+      want.insert(want.begin() + 2, 5.0f);
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(keys, want);
+    }
+    EXPECT_EQ(ChGetSize(tracker(0).shiftY), int32_t(keys.size()));
+  }
+  std::remove(full);
+  StabilizerCurrent = nullptr;
+  StabilizerPage = page;
+  StabilizerAsciiDirectory[0] = 0;
 }
 
 TEST_F(StabAscii, ExportThenImportRestoresTheShiftToHundredths) {

@@ -300,6 +300,49 @@ TEST_F(StabSetup, ScaledSetupKeepsXAndScalesEveryYByTheFrameHeights) {
   EXPECT_NEAR(stGetOffsetY(ctx, 0, 1), 5.76f * sy, 1e-3);
 }
 
+// A setup made on another frame size, or cut short after its size, keeps that size for the
+// save and for scaling, while tracking and the result walk the lent frames at the store's size.
+TEST_F(StabSetup, ASetupOfAnotherFrameSizeLeavesTheFramesAtTheStoreSize) {
+  StabTrackerStruct& t = ctx->trackers[0];
+  keyAt(t.refX, 1, 50.0f);
+  keyAt(t.refY, 1, 75.0f);
+  ctx->oversampling = 1;
+  const std::string saved = save(), stored = "FrameWidth 160\nFrameHeight 120\n";
+  ASSERT_NE(saved.find(stored), std::string::npos);
+  struct Case {
+    int w, h;
+    bool cut;  // ends in a failing keyword right after the size
+    int32_t scale;
+  } const cases[] = {{320, 240, false, 0}, {80, 60, false, 0}, {4096, 4096, false, 0}, {4096, 4096, true, 1}};
+  for (const Case& c : cases) {
+    const std::string size = "FrameWidth " + std::to_string(c.w) + "\nFrameHeight " + std::to_string(c.h) + "\n";
+    SCOPED_TRACE(size + (c.cut ? "cut" : "whole") + ", scaling " + std::to_string(c.scale));
+    std::string text = saved;
+    text.replace(text.find(stored), stored.size(), size);
+    if (c.cut) text = text.substr(0, text.find("Tolerance")) + "RefOffsetX 0\n";
+    SystemScaleSetups = c.scale;
+    EXPECT_EQ(load(text), c.cut ? 0 : 1);
+    EXPECT_EQ(ctx->frameWidth, c.w);
+    EXPECT_EQ(ctx->frameHeight, c.h);
+    EXPECT_NE(save().find(size), std::string::npos) << "the setup's size is saved again";
+    stRelendBuffers(ctx);
+    ctx->oversampling = 1;
+    ctx->tolerance = 50;
+    const float x0 = stGetRefX(ctx, 0, 1), y0 = stGetRefY(ctx, 0, 1);
+    for (int f = 1; f <= 4; ++f) stabAnalyzeTracks(ctx, f);
+    for (int f = 1; f <= 4; ++f) {
+      EXPECT_NEAR(stGetFoundX(ctx, 0, f), trueX(x0, f), 0.1) << f;
+      EXPECT_NEAR(stGetFoundY(ctx, 0, f), trueY(y0, f), 0.1) << f;
+    }
+    // Frame 4 moved by its shift over the whole frame, as the store's size gives it.
+    stRenderResult(ctx, 0, 4);
+    std::vector<uint8_t> want(result.size()), temporary(work.size());
+    stShiftImage(image.data(), 160, want.data(), 160, temporary.data(), 160, 160, 120, ctx->resultShiftX,
+                 ctx->resultShiftY, ctx->color, 24, 1);
+    EXPECT_EQ(result, want);
+  }
+}
+
 TEST_F(StabSetup, DamagedFilesAreReadWithoutFault) {
   fill();
   const std::string good = save();

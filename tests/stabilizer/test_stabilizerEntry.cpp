@@ -1,5 +1,6 @@
 // The module's entry: its configuration line, the buffers each mode lends, the frame read and
 // write callbacks, and Select and Same with their saved selections.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -152,6 +153,43 @@ TEST_F(StabModule, AFullStoreLeavesTheClipWithTheFramesWritten) {
     EXPECT_EQ(result->Frame[1].No, 5001);
   }
   EXPECT_EQ(written, (std::vector<int32_t>{5000, 5001, 5001}));
+}
+
+// Compositing with a matte clip of one, two or three frames against a three-frame front:
+// every front frame takes the matte its frame reads as alpha, also when the matte read
+// reports the frame it already holds (a still matte, or the last frame of a shorter one).
+TEST_F(StabModule, EveryFrontFrameTakesTheMatteAsAlpha) {
+  const int32_t pixels = FramePixelSize;
+  FramePixelSize = int32_t(P);
+  // Front and back frames 1000.. are filled with 10 + their index, matte frames 2000.. with
+  // 200 + theirs.
+  ModelNeighbours.ReadFrame = [](int32_t no, void* b) {
+    std::memset(b, no >= 2000 ? 200 + (no - 2000) : 10 + (no - 1000), size_t(P) * 3);
+  };
+  for (int32_t matteFrames : {1, 2, 3}) {
+    SCOPED_TRACE("matte of " + std::to_string(matteFrames) + " frames");
+    FrontClipPtr = clip(1, 3);
+    FrontFrames = &FrontClipPtr->Frames;
+    BackClipPtr = clip(2, 3);
+    BackFrames = &BackClipPtr->Frames;
+    MatteClipPtr = clip(3, matteFrames);
+    for (int32_t i = 0; i < matteFrames; ++i) MatteClipPtr->Frame[i].No = 2000 + i;
+    FrontFrame = BackFrame = 0;
+    stStart(1);
+    ASSERT_EQ(ctx->mode, StabModeCompositing);
+    const uint8_t* front = ctx->image[0].buffer;
+    for (int32_t frame = 1; frame <= 3; ++frame) {
+      if (frame > 1) uiStepForward();
+      ASSERT_EQ(ctx->currentFrame, frame);
+      const int32_t alpha = 200 + std::min(frame, matteFrames) - 1;
+      for (size_t at : {size_t(0), size_t(P / 2), size_t(P - 1)}) {
+        EXPECT_EQ(int(front[at * 4]), alpha) << "frame " << frame << " pixel " << at;
+        EXPECT_EQ(int(front[at * 4 + 1]), 10 + frame - 1) << "frame " << frame << " pixel " << at;
+      }
+    }
+    stabFlush(ctx, StabFlushAll);
+  }
+  FramePixelSize = pixels;
 }
 
 void pickFront() {
