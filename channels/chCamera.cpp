@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "base/eval.h"
 #include "channels/chUtils.h"
 #include "channels/fast_sqrt.h"
 #include "platform/irisgl/gl.h"
@@ -256,7 +257,7 @@ void ChCameraSetup(ChCameraStruct* cam) {
     loadmatrix(MathIdentityMatrix);
   }
   lookat(cam->eye.x, cam->eye.y, cam->eye.z, cam->interest.x, cam->interest.y, cam->interest.z,
-         Angle(int32_t(cam->roll * 10)));
+         Angle(EvalToInt32(cam->roll * 10)));
   MathMatrixGetCurrent(cam->matrix);
 }
 

@@ -152,7 +152,8 @@ int ChannelHandler(FILE* file, int index) {
     case KwValue: {
       float v;
       if (!ReadSavedNumber(file, &v)) return -1;
-      Target->value = v;
+      // Held to the channel's range, as a value set or interpolated is.
+      Target->value = chinternal::ClipValue(Target, v);
       return 0;
     }
     case KwDefault:

@@ -1,6 +1,8 @@
 // The composite's hand-over of its channels and modes to its render context, the quick, full
 // and final drawings, and the bookkeeping that tells whether the result still matches the
 // channels.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "dve/composite.h"
@@ -13,9 +15,13 @@
 #include "zevezazave/frameGeometry.h"
 
 namespace {
-// v + 0.5 in double precision, truncated toward zero.
-int32_t rnd(double v) { return int32_t(v + 0.5); }
-int16_t rnd16(double v) { return int16_t(rnd(v)); }
+// v + 0.5 in double precision, truncated toward zero, held to the int32 range, NaN as 0.
+int32_t rnd(double v) {
+  const double r = std::trunc(v + 0.5);
+  return std::isnan(r) ? 0 : int32_t(std::clamp(r, double(INT32_MIN), double(INT32_MAX)));
+}
+// The same held to the 16-bit range.
+int16_t rnd16(double v) { return int16_t(std::clamp(rnd(v), -32768, 32767)); }
 float value(ChannelStruct* c) { return ChGetCurrentValue(c); }
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/eval.h"
 #include "platform/irisgl/gl.h"
 #include "render/render.h"
 #include "shell/graphics.h"
@@ -337,8 +338,8 @@ void RenderDrawBox(RenderContext* c, int32_t withShadow, int16_t tile, int16_t* 
   if (RenderViewer != 0 || !c->boundsClip || c->shape != 0 || !RenderVisibleBounds(c, withShadow, tile, lo, hi))
     return;
   // The bounds as whole pixels, a little larger than what the camera sees; far-off values
-  // are held inside the 16-bit range before they are compared.
-  const auto whole = [](float v) { return int32_t(std::clamp(v, -32768.0f, 32767.0f)); };
+  // are held inside the 16-bit range before they are compared (a degenerate camera's NaN as 0).
+  const auto whole = [](float v) { return std::clamp(EvalToInt32(v), -32768, 32767); };
   const int32_t bx0 = whole(lo[0] - 0.5f), by0 = whole(lo[1] - 0.5f);
   const int32_t bx1 = whole(hi[0] + 1.5f), by1 = whole(hi[1] + 1.5f);
   int32_t ax0 = std::max<int32_t>(*x0, bx0), ay0 = std::max<int32_t>(*y0, by0);

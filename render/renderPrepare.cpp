@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/eval.h"
 #include "imgproc/ip.h"
 #include "imgproc/ip_colour.h"
 #include "imgproc/mp.h"
@@ -252,8 +253,10 @@ void RenderCombineFrontMatteTransparency(const uint8_t* front, const uint8_t* ma
 void RenderUpdateShadow(RenderContext* c) {
   if (!c || !c->shadowMode) return;
   const int16_t previous = CursorChange(0);
+  // 0..100 as 0..255, whatever the float holds.
+  const int16_t transparency = int16_t(std::clamp(EvalToInt32(c->shadowTransparency * 2.55f), 0, 255));
   RenderGenerateShadowBuffer(c->workMatte, c->shadowImage, c->shadowMatte, c->shadowRed, c->shadowGreen,
-                             c->shadowBlue, int16_t(c->shadowTransparency * 2.55f), c->shadowSoftness,
+                             c->shadowBlue, transparency, c->shadowSoftness,
                              c->cropSoftness, c->matteOn, c->shadowFilterDirty);
   c->shadowFilterDirty = 0;
   c->shadowDirty = 0;

@@ -4,6 +4,7 @@
 // accumulation buffer.
 #include <algorithm>
 
+#include "base/eval.h"
 #include "imgproc/ip_buffer.h"
 #include "imgproc/ip_filters.h"
 #include "platform/irisgl/gl.h"
@@ -40,7 +41,7 @@ void loadPicture(int32_t index, const uint8_t* picture, int16_t field) {
 void drawPicture(RenderContext* c) {
   int16_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
   RenderGetCropBox(c, &x0, &x1, &y0, &y1);
-  const int16_t alpha = int16_t(std::clamp(255 - int32_t(c->transparency * 2.55f), 0, 255));
+  const int16_t alpha = int16_t(255 - std::clamp(EvalToInt32(c->transparency * 2.55f), 0, 255));
   if (c->shadowMode) {
     const int16_t s = c->shadowSoftness;
     pushmatrix();

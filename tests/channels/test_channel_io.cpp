@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -286,6 +287,42 @@ TEST(ChannelFiles, BlocksAreMatchedByNameThenByTurn) {
   EXPECT_EQ(ChReadOneAscii(f, k.gain), 1);
   EXPECT_EQ(k.gain->value, 4.0f);
   std::fclose(f);
+}
+
+// A channel's value read from a file is held to the range the channel clips to, as the same
+// value set by hand is; a channel that clips nothing keeps what the file says.
+TEST(ChannelFiles, AReadValueIsClippedAsASetValueIs) {
+  struct Case {
+    const char* block;
+    const char* value;
+    bool clipGain, clipColour;
+    float want;
+  } cases[] = {
+      {"Gain", "50", true, false, 50},
+      {"Gain", "1e+30", true, false, 100},
+      {"Gain", "-1e+30", true, false, 0},
+      {"Gain", "-0.5", true, false, 0},
+      {"Gain", "1e+30", false, false, 1e30f},
+      {"Colour/Red", "20000", false, true, 1},  // the group's range holds for its leaves
+  };
+  const std::string path = TempPath("clipped.channels");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.block) + " " + c.value);
+    Keyer read, typed;
+    for (Keyer* k : {&read, &typed}) {
+      if (c.clipGain) ChSetValueClipping(k->gain, 1, 0, 100);
+      if (c.clipColour) ChSetValueClipping(k->colour, 1, -1, 1);
+    }
+    WriteText(path, std::string("ChannelFileVersion 1.4\nChannel ") + c.block + "\n\tValue " + c.value +
+                        "\n\tEnd\nChannelEnd\n");
+    ASSERT_EQ(ChReadAscii(path.c_str(), read.root), 1);
+    ChannelStruct* leaf = ChGetFromFullName(read.root, c.block);
+    ChannelStruct* twin = ChGetFromFullName(typed.root, c.block);
+    ASSERT_NE(leaf, nullptr);
+    ChSetValue(twin, std::strtof(c.value, nullptr));
+    EXPECT_EQ(leaf->value, c.want);
+    EXPECT_EQ(leaf->value, twin->value);
+  }
 }
 
 TEST(ChannelFiles, KeyFieldsNotWrittenTakeFreshValues) {

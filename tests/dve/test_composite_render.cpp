@@ -1,8 +1,12 @@
 // The state the composite hands its render context, its drawing modes, the result's validity
 // and the idle-time full render's choice of context.
+#include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "platform/irisgl/calllog.h"
 #include "tests/dve/composite_fixture.h"
+#include "zevezazave/frameGeometry.h"
 
 namespace {
 
@@ -66,6 +70,69 @@ TEST_F(CompositeRenderTest, TheContextReceivesTheChannelsScaledAndRounded) {
   EXPECT_EQ(c.resolution, 20);
   EXPECT_EQ(c.boundsClip, 0);
   EXPECT_EQ(c.camera, &CompCamera);
+}
+
+// A leaf's value beyond its range (as an unclipped leaf holds it) is drawn through every
+// conversion to a whole number without overflow: the layer and shadow alphas, the blur and
+// crop rounding, the camera's roll and a degenerate camera's bounds. Where the conversion holds
+// the value to an end, the drawing is compared with that of a value already at that end.
+TEST_F(CompositeRenderTest, ValuesBeyondTheRangeConvertWithoutOverflow) {
+  const float none = NAN;
+  struct Case {
+    const char* name;
+    float value;
+    int32_t shadow, renderType;
+    float same;  // the value that draws the same, NaN for none
+  } cases[] = {
+      {"object/transparency", 1e30f, 0, 1, 100},
+      {"object/transparency", -1e30f, 0, 1, 0},
+      {"object/shadow/transparency", 20000, 1, 1, 100},
+      {"object/shadow/transparency", -1e30f, 1, 0, 0},
+      {"object/blur", 1e30f, 0, 1, 32767},
+      {"object/blur", 40000, 0, 1, 32767},
+      {"object/crop/left", 1e30f, 0, 1, 1000},
+      {"object/crop/top", -1e30f, 0, 0, -1000},
+      {"camera/roll", 3e8f, 0, 1, none},
+      {"camera/roll", -1e30f, 0, 0, none},
+      {"camera/zoom", 1e-38f, 0, 0, none},
+  };
+  enterWith(2, 2, 2);
+  RenderContext* c = CompositeRender;
+  // The alphas the drawing sends, the shadow picture and the rounded fields.
+  struct Drawn {
+    std::vector<double> colours;
+    std::vector<uint8_t> shadow;
+    int16_t blur, crop[4];
+    bool operator==(const Drawn&) const = default;
+  };
+  auto draw = [&](const Case& k, float value) {
+    CompShadowMode = k.shadow;
+    CompSetRenderModes();
+    c->renderType = k.renderType;
+    channel(k.name)->value = value;
+    RenderTouchFront(c);
+    RenderTouchMatte(c);
+    std::vector<irisgl::GLCall> calls;
+    irisgl::setCallLog(&calls);
+    if (k.renderType == 1) CompQuickRender();
+    else CompFullRender();
+    irisgl::setCallLog(nullptr);
+    Drawn d{{}, {}, c->blur, {c->cropX0, c->cropY0, c->cropX1, c->cropY1}};
+    for (const auto& call : calls)
+      if (call.name == "cpack") d.colours.push_back(call.args[0]);
+    if (k.shadow && c->shadowImage) d.shadow.assign(c->shadowImage, c->shadowImage + FrameBufferSize);
+    return d;
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.name << " " << k.value);
+    const Drawn beyond = draw(k, k.value);
+    EXPECT_GE(beyond.blur, 0);
+    if (!std::isnan(k.same)) {
+      const Drawn inRange = draw(k, k.same);
+      EXPECT_TRUE(beyond == inRange);
+    }
+    ChResetToDefault(CeGetChannel(CompEditor));
+  }
 }
 
 TEST_F(CompositeRenderTest, TheDrawingModesFollowTheInputModes) {
