@@ -302,11 +302,29 @@ void BatchAddNodeRow() {
 void BatchDelNode() {
   MessageDisplay(MessageConfirm, "Delete");
   if (!MenuCheckConfirm(nullptr)) return;
+  // The delete takes every selected node's whole branch. A port outside them that such an
+  // operator feeds is unlinked without the hierarchy callback: it is marked first as an unlink
+  // would mark it, and gives up that operator's frame, so that the redraw after the delete
+  // and the next processing look its input up again.
+  CoDatabase* database = Database();
+  CoNodeUnFlagAll(database, MARKED);
+  for (int32_t k = 0; k < CoSelectionGetNum(database); ++k)
+    CoNodeFlagChildren(CoSelectionGetLastNodeFromPath(CoSelectionGetPath(database, k)), MARKED);
+  for (int32_t i = 0; i < CoDatabaseGetSize(database); ++i) {
+    CoNode* port = CoDatabaseGetNode(database, i);
+    if (!BatchIsPortNode(port) || CoNodeCompareFlag(port, MARKED)) continue;
+    for (int32_t c = 0; c < CoNodeGetNumChildren(port); ++c)
+      if (CoNodeCompareFlag(CoNodeGetChild(port, c), MARKED)) {
+        BatchGetBNode(port)->frame = -1;
+        BatchMarkDirtyParents(port);
+        break;
+      }
+  }
+  CoNodeUnFlagAll(database, MARKED);
   CoEditorDoDeleteSelected(S().editor, 1);
   BatchShowCurrentNode();
   MenuDisplay();
   // A kind with no node left starts its numbering again; the root (node 0) is no Batch node.
-  CoDatabase* database = Database();
   bool left[BatchKindIconCount] = {};
   for (int32_t i = 1; i < CoDatabaseGetSize(database); ++i) {
     const BNode* bnode = BatchGetBNode(CoDatabaseGetNode(database, i));

@@ -133,6 +133,11 @@ void ReleaseWalk(CoNode* node) {
     bnode->frame = -1;
     bnode->state = BATCH_STATE_DIRTY;
     bnode->iconDirty = 1;
+  } else if (bnode->state == BATCH_STATE_DONE) {
+    // A clip-reading port keeps its clip's frame but looks the clip up again on its next
+    // use: the clip may leave the desktop while the module is left, and a port whose operator
+    // was taken away unmarked may still hold that operator's frame, which is given back now.
+    bnode->state = BATCH_STATE_DIRTY;
   }
 }
 
@@ -190,7 +195,8 @@ void BatchGetClipFrame(BNode* bnode, CoNode* node, int32_t frame) {
   if (!found && clip.clipId.host != 0) found = ClipFindByNameOrID(RoleFront, &clip.clipId, "", 0);
   ClipRecord* record = found ? FrontClipPtr : nullptr;
   if (record && record->SoftClip && SoftClipGetID(record->SoftClip, &clip.clipId) && record->Frames > 0) {
-    int32_t index = frame - clip.clipOffset - 1;
+    // In 64 bits: an offset read from a file may be anywhere in 32.
+    int64_t index = int64_t(frame) - clip.clipOffset - 1;
     if (index > record->Frames - 1) index = record->Frames - 1;
     if (index < 0) index = 0;
     bnode->frame = record->Frame[index].No;

@@ -29,6 +29,8 @@ namespace {
 
 constexpr int ErrorBatchFileRead = 675;
 constexpr int ErrorBatchFileWrite = 676;
+// The node flags a file's record can set.
+constexpr int32_t FileFlags = HIDDEN | SCHEMATIC_HIDDEN;
 
 void Visit(CoNode* node, bool withParents, CoNode* root, const std::function<void(CoNode*)>& visit) {
   // The mark goes on when a node is entered, so that a walk coming back to it through its
@@ -181,6 +183,12 @@ void BatchLoadFile(char* name) {
   // added, so that the graph stays as it was, and says why.
   std::unordered_set<const CoNode*> before;
   for (int32_t i = 0; i < CoDatabaseGetSize(database); ++i) before.insert(CoDatabaseGetNode(database, i));
+  // The file's Group record is read into the root itself.
+  CoNode* root = CoDatabaseGetRoot(database);
+  const bool rootNamed = CoNodeGetName(root) != nullptr;
+  std::string rootName = rootNamed ? CoNodeGetName(root) : "";
+  const int16_t rootX = root->PosX, rootY = root->PosY;
+  const int32_t rootFlags = root->flags & FileFlags;
   if (CoNodeReadFile(path, database)) return;
   const std::string reason = CoNodeReadGetError() ? CoNodeReadGetError() : "";
   std::vector<CoNode*> added;
@@ -190,6 +198,11 @@ void BatchLoadFile(char* name) {
   }
   // Disposing a node drops the selection paths through it; the rest of the selection stays.
   for (CoNode* node : added) CoNodeDispose(&node);
+  // The root takes back what the file's Group record gave it.
+  if (rootNamed) CoNodeSetName(root, rootName.data(), 0);
+  root->PosX = rootX, root->PosY = rootY;
+  CoNodeUnFlag(root, FileFlags);
+  CoNodeFlag(root, rootFlags);
   BatchShowCurrentNode();
   CoEditorCallExposeCallback(BatchModule.editor, 1, 1);
   Error(ErrorBatchFileRead, path, reason.c_str());

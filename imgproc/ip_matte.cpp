@@ -1,7 +1,9 @@
 // Laying a front picture over a back picture through a matte: with blending tables computed
 // once for a matte type and applied on all processors, or composited in the graphics with the
 // matte in the alpha planes.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "imgproc/ip.h"
@@ -20,8 +22,14 @@ namespace {
 
 constexpr size_t TableBytes = 256 * 256 * sizeof(int16_t);
 
-// Rounded by adding 0.5 and truncating toward zero, in single precision.
-inline int16_t rounded(float product) { return int16_t(int32_t(product + 0.5f)); }
+// Rounded by adding 0.5 and truncating toward zero, in single precision. A weight past the
+// 16-bit entry saturates to its limit and one that is no number gives 0: gains from outside
+// the menus would otherwise leave the conversion undefined.
+inline int16_t rounded(float product) {
+  const float value = product + 0.5f;
+  if (std::isnan(value)) return 0;
+  return int16_t(int32_t(std::clamp(value, float(INT16_MIN), float(INT16_MAX))));
+}
 
 inline uint8_t clamped(int32_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 

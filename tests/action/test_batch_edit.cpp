@@ -252,6 +252,38 @@ TEST_F(BatchEditTest, DeletingTheLastNodeOfAKindStartsItsNumberingAgain) {
   EXPECT_STREQ(CoNodeGetName(Add(BATCH_OUTPUT)), "output1");
 }
 
+// Deleting a branch takes an operator that another output's port still names as its input:
+// that port, as after an unlink, holds no frame and is processed again with all it feeds.
+TEST_F(BatchEditTest, DeletingAPortsInputLeavesThePortUnfedAndItsOutputDirty) {
+  CoNode *out1 = Add(BATCH_OUTPUT), *out2 = Add(BATCH_OUTPUT), *mono = Add(BATCH_MONOCHROME);
+  CoNode* lone = Add(BATCH_NEGATIVE);
+  Feed(out1, BATCH_FRONT_CLIP, mono);
+  Feed(out2, BATCH_FRONT_CLIP, mono);
+  CoNode* kept = PortOf(out2, BATCH_FRONT_CLIP);
+  // As after processing: every node done, the ports holding mono1's frame.
+  int32_t frame = 10;
+  for (int32_t i = 1; i < CoDatabaseGetSize(db); ++i) {
+    BNode* b = B(CoDatabaseGetNode(db, i));
+    b->state = BATCH_STATE_DONE, b->iconDirty = 0, b->frame = frame++;
+  }
+  B(kept)->frame = B(mono)->frame;
+  const int32_t loneFrame = B(lone)->frame;
+
+  BatchSelectNode(out1, BATCH_SELECT_BRANCH);  // out1 with mono1 below it
+  Answer(true);
+  BatchDelNode();
+  ASSERT_EQ(CoNodeGetNumChildren(kept), 0);
+  EXPECT_EQ(B(kept)->frame, -1) << "the deleted operator's frame";
+  for (CoNode* n : {kept, out2}) {
+    SCOPED_TRACE(CoNodeGetName(n));
+    EXPECT_EQ(B(n)->state, BATCH_STATE_DIRTY);
+    EXPECT_EQ(B(n)->iconDirty, 1);
+  }
+  EXPECT_EQ(B(lone)->state, BATCH_STATE_DONE) << "a node the deleted one never fed";
+  EXPECT_EQ(B(lone)->frame, loneFrame);
+  EXPECT_EQ(CoNodeCompareFlag(out2, MARKED) | CoNodeCompareFlag(kept, MARKED), 0);
+}
+
 TEST_F(BatchEditTest, ParameterRowsKeepTheRangesInOrder) {
   CoNode* matte = Add(BATCH_AUTO_MATTE);
   CoNode* out = Add(BATCH_OUTPUT);

@@ -1,7 +1,12 @@
 // Batch processing over a real frame store of 8 x 6 frames: port frames taken from clips by
 // offset, fills for unfed ports, the pictures the kinds make, a node shared by two outputs,
-// whole runs into result clips with their ranges, failures, interrupts and a full store, and
-// the frames given back when the module is left.
+// whole runs into result clips with their ranges, failures, interrupts and a full store, the
+// frames given back when the module is left and what a preview reads after coming back, and
+// composite gains read from a file.
+#include <cstdio>
+
+#include "action/batch_block.h"
+#include "action/batch_edit.h"
 #include "ddr/ddr_process.h"
 #include "tests/action/batch_run_fixture.h"
 
@@ -18,7 +23,9 @@ TEST_F(BatchRun, PortsTakeTheClipFrameAtTheirOffsetClamped) {
   struct Case {
     int32_t offset, frame, index;
   };
-  for (const Case& c : {Case{0, 1, 0}, {0, 10, 9}, {0, 15, 9}, {3, 1, 0}, {3, 5, 1}, {-2, 1, 2}}) {
+  // An offset from a file may be anywhere in 32 bits: the index is still clamped.
+  for (const Case& c : {Case{0, 1, 0}, {0, 10, 9}, {0, 15, 9}, {3, 1, 0}, {3, 5, 1}, {-2, 1, 2}, {INT32_MIN, 1, 9},
+                        {INT32_MIN, 100, 9}, {INT32_MAX, 1, 0}}) {
     Read(port, "shot", c.offset);
     B(port)->state = BATCH_STATE_DIRTY;
     BatchGetClipFrame(B(port), port, c.frame);
@@ -352,6 +359,63 @@ TEST_F(BatchRun, LeavingGivesEveryResultFrameBack) {
   }
   EXPECT_EQ(B(src)->frame, clip->Frame[0].No) << "a clip port keeps its clip's frame";
   EXPECT_EQ(getFrameRef(clip->Frame[0].No), 1);
+}
+
+// After leaving, no port that is still done may hold a frame that was given back, or a clip
+// that went from the desktop meanwhile: the next preview looks each input up again.
+TEST_F(BatchRun, PreviewAfterLeavingNeverReadsAReleasedFrame) {
+  Source("shot", 2, [](int32_t) { return grey(100); });
+  ClipStruct* gone = Source("gone", 2, [](int32_t) { return grey(60); });
+  BatchAllocateNodeFrame();  // the frame taken on entering
+  CoNode* neg = Op(BATCH_NEGATIVE, "neg1");
+  Read(PortOf(neg, BATCH_FRONT_CLIP), "shot");
+  CoNode* fed = OutputOf(neg, "fed");         // its input operator is deleted
+  CoNode* reads = Op(BATCH_OUTPUT, "reads");  // its clip is removed while away
+  Read(PortOf(reads, BATCH_FRONT_CLIP), "gone");
+  for (CoNode* out : {fed, reads}) ASSERT_EQ(BatchProcessOne(out, 1), nullptr);
+  BatchRebuildPortIcons(root);  // the schematic drawn after processing
+  BatchSelectNode(neg, BATCH_SELECT_NODE);
+  CoEditorDoDeleteSelected(BatchModule.editor, 1);  // the editor's own delete, past the Batch row
+  BatchReleaseNodeFrames();                         // leaving
+  MoClip* obj = gone->SoftClip;
+  obj->ref();
+  obj->removeFromDesktop();
+  obj->unref();
+  BatchAllocateNodeFrame();  // entering again
+  for (CoNode* out : {reads, fed}) {
+    SCOPED_TRACE(CoNodeGetName(out));
+    BatchSelectNode(out, BATCH_SELECT_NODE);
+    EXPECT_EQ(RaisedError(BatchPreview), 0);
+    EXPECT_EQ(Look(Picture(BatchModule.result, BatchModule.result + bytes())), "0,0,0");
+  }
+  // The refresh after a preview found the clip gone: the next one reports it.
+  BatchSelectNode(reads, BATCH_SELECT_NODE);
+  EXPECT_EQ(RaisedError(BatchPreview), 672);
+}
+
+// QuickComposite gains from a file are held within their rows' range as typed ones are: a
+// value past it is clamped, one that is no number leaves the node's own. Each composites as
+// those values set directly do.
+TEST_F(BatchRun, QuickCompositeGainsFromAFileAreKeptAndProcessWithinTheTables) {
+  Source("front", 1, [](int32_t) { return grey(200); });
+  Source("back", 1, [](int32_t) { return grey(50); });
+  Source("matte", 1, [](int32_t) { return grey(128); });
+  const char* blocks[] = {"Front 1e30\nBack 100\nEnd\n", "Front nan\nBack 100\nEnd\n",
+                          "Front 100\nBack -1e30\nEnd\n", "Front -inf\nBack 30\nEnd\n"};
+  for (const char* block : blocks) {
+    SCOPED_TRACE(block);
+    CoNode* qc = Op(BATCH_QUICK_COMPOSITE, "read");
+    Read(PortOf(qc, BATCH_FRONT_CLIP), "front");
+    Read(PortOf(qc, BATCH_BACK_CLIP), "back");
+    Read(PortOf(qc, BATCH_MATTE_CLIP), "matte");
+    FILE* f = fmemopen(const_cast<char*>(block), std::strlen(block), "r");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(BatchQCompBNodeRead(B(qc), qc, f), 1);
+    std::fclose(f);
+    // The gains are kept as the file holds them; the composite's tables hold them to 16 bits.
+    EXPECT_EQ(BatchProcessOne(qc, 1), nullptr);
+    CoNodeDisposeBranch(&qc, 0);
+  }
 }
 
 TEST_F(BatchRun, NoiseIsSeededWithTheFrameNumber) {

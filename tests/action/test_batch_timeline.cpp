@@ -264,6 +264,33 @@ TEST_F(BatchFileTest, ADamagedFileIsReportedAndLeavesTheGraphAsItWas) {
   EXPECT_EQ(CoDatabaseGetSize(db), size);
 }
 
+// The file's Group record is read into the graph's own root before the fault shows: a failed
+// load gives the root back its name, position and flags too.
+TEST_F(BatchFileTest, AFailedLoadLeavesTheRootAsItWas) {
+  MakeChain();
+  const std::string name = CoNodeGetName(root);
+  root->PosX = 12, root->PosY = -34;
+  const int32_t flags = root->flags;
+  std::ofstream(Path("bad")) << "ConcreteFileVersion 1.0\nCreationDate x\n\n"
+                                "Node Group\n Name taken\n Number 0\n Child 1\n PosX 999\n PosY -999\n"
+                                " Flags HIDDEN\n Specifics\n {\n }\nEnd\n"
+                                "Node Output\n Name o\n Number 1\n Child 7\n Specifics\n {\n End\n }\nEnd\n"
+                                "ConcreteEnd\n";
+  const int32_t size = CoDatabaseGetSize(db);
+  char bad[] = "bad";
+  try {
+    BatchLoadFile(bad);
+    ADD_FAILURE() << "no error";
+  } catch (const ErrorUnwind& e) {
+    EXPECT_EQ(e.number, 675);
+  }
+  EXPECT_EQ(CoDatabaseGetSize(db), size);
+  EXPECT_EQ(std::string(CoNodeGetName(root)), name);
+  EXPECT_EQ(root->PosX, 12);
+  EXPECT_EQ(root->PosY, -34);
+  EXPECT_EQ(root->flags, flags);
+}
+
 TEST_F(BatchFileTest, ASaveThatFailsIsReportedAndLeavesNoPartBehind) {
   MakeChain();
   // A name in a directory that does not exist cannot be written.

@@ -79,6 +79,26 @@ TEST(BlendingTables, UnityGainsGiveTheFrontTheBackAndTheirMix) {
   EXPECT_EQ(AlphaF[200 * 256 + 100], AlphaF[100 * 256 + 100]);
 }
 
+// A weight past the 16-bit entries saturates to their limit and one that is no number gives
+// 0, where the entry would otherwise wrap or be undefined.
+TEST(BlendingTables, EntriesPastSixteenBitsSaturate) {
+  Tables tables;
+  struct Case {
+    float frontGain, backGain;
+    int v, m;
+    int16_t front, back;
+  };
+  const float nan = std::nanf("");
+  for (const Case& c : {Case{200.0f, 1.0f, 255, 255, 32767, 0}, {1e30f, 1.0f, 255, 255, 32767, 0},
+                        {1e30f, 1.0f, 0, 255, 0, 0}, {nan, 1.0f, 255, 0, 0, 255},
+                        {1.0f, -1e30f, 255, 0, 0, -32768}, {-200.0f, 1.0f, 255, 255, -32768, 0}}) {
+    SCOPED_TRACE(std::to_string(c.frontGain) + " " + std::to_string(c.backGain));
+    IP_MatteComputeTable(c.frontGain, c.backGain, 0, 0);
+    EXPECT_EQ(AlphaF[c.v * 256 + c.m], c.front);
+    EXPECT_EQ(AlphaB[c.v * 256 + c.m], c.back);
+  }
+}
+
 TEST(BlendingTables, FreeingTwiceIsHarmlessAndAllocationRestoresTheTables) {
   IP_AllocBlendingTables();
   int16_t* f = AlphaF;
