@@ -16,11 +16,14 @@
 #include "cliplib/deviceDataVideo.h"
 #include "cliplib/slate.h"
 #include "cliplib/userFile.h"
+#include "model/clip_desktop.h"
 #include "zevezazave/frameRefMapSA.h"
 
 namespace {
 
 constexpr int32_t FirstPictureFrame = 10;  // frames 0 to 9 hold the partition's data
+
+bool blackFrame(int32_t frame) { return frame == FrameBlack || frame == FrameBlackSecond; }
 
 uint32_t blocksOf(uint64_t bytes) { return uint32_t((bytes + ClipLibDevice::Block - 1) / ClipLibDevice::Block); }
 
@@ -173,7 +176,10 @@ uint32_t ClipLibDevice::readSlateSeg(Slate** slates, int32_t nbSlates, const Dev
     if (e && e->isA(ClassIdDeviceDataVideo)) {
       const auto* v = static_cast<const DeviceDataVideo*>(e);
       slates[i] = new Slate(Slate::SLATE_VIDEO);
-      slates[i]->setFrameNbs(v->getNbTable(), v->getNbFrames());
+      // The catalogue reads these frames, as a restored clip does.
+      std::vector<int32_t> shown(v->getNbTable() ? size_t(std::max(v->getNbFrames(), 0)) : 0);
+      for (size_t k = 0; k < shown.size(); ++k) shown[k] = shownFrame(v->getNbTable()[k]);
+      slates[i]->setFrameNbs(shown.data(), int32_t(shown.size()));
       slates[i]->setProxyIndex(v->getProxyFrame());
     } else {
       slates[i] = new Slate(Slate::SLATE_EMPTY);
@@ -216,12 +222,22 @@ uint32_t ClipLibDevice::readDataSeg(uint8_t* buffer, uint32_t bytes) {
 
 bool ClipLibDevice::validFrame(int32_t frame) const {
   if (frame >= FirstPictureFrame && frame < refMap->getNbFrames()) return true;
+  // The reserved black frames are ordinary clip entries that are never counted.
+  if (blackFrame(frame)) return false;
   std::fprintf(stderr, "%s: frame %d is not a picture frame of the partition, skipped.\n", name, int(frame));
   return false;
 }
 
+// A number that is no frame of this partition (a library from a larger store, or a damaged
+// file) is shown as the black frame, the clip's missing picture: a clip keeps its length and
+// its sync with its sound, and no read of it fails.
+// Without a partition's map (a segment file read on its own) there is nothing to judge by.
+int32_t ClipLibDevice::shownFrame(int32_t frame) const {
+  return !refMap || blackFrame(frame) || validFrame(frame) ? frame : FrameBlack;
+}
+
 // The picture frames of a table: the table itself when all of them are (the usual case),
-// else those of them kept in `good`, each other one reported.
+// else those of them kept in `good`, each other one but a black frame reported.
 std::span<const int32_t> ClipLibDevice::pictureFrames(const int32_t* frames, int32_t n,
                                                       std::vector<int32_t>& good) const {
   if (!frames || n <= 0) return {};
@@ -265,7 +281,10 @@ uint32_t ClipLibDevice::writeVideoSeg(const int32_t* frames, int32_t nbFrames, V
 uint32_t ClipLibDevice::readVideoSeg(int32_t* frames, int32_t nbFrames, const DeviceData* devData) {
   if (!devData || devData->getNbFrames() != nbFrames || (nbFrames > 0 && !devData->getNbTable()))
     return setError(ERROR_READ, "%s", "");
+  assert(refMap && "refMap");
   if (nbFrames > 0) std::memcpy(frames, devData->getNbTable(), size_t(nbFrames) * sizeof(int32_t));
+  // The stored table is left as it is.
+  for (int32_t i = 0; i < nbFrames; ++i) frames[i] = shownFrame(frames[i]);
   reference(frames, nbFrames, +1);
   return setError(ERROR_NONE, "%s", "");
 }

@@ -72,10 +72,12 @@ class ClipLibDevice : public ArchivingDevice {
   bool beginUpdate();
   void dropUpdate();
   // The frames of a table that may reach the reference map: 10 <= n < the map's frame count;
-  // the others are reported and left out.
+  // the others are left out, and reported unless they are the reserved black frames.
   void protect(const int32_t* frames, int32_t n, bool shield);
   void reference(const int32_t* frames, int32_t n, int delta);
   bool validFrame(int32_t frame) const;
+  // The frame a clip or slate shows for a stored number: the number itself, or the black frame.
+  int32_t shownFrame(int32_t frame) const;
   std::span<const int32_t> pictureFrames(const int32_t* frames, int32_t n, std::vector<int32_t>& good) const;
 
   int fd;

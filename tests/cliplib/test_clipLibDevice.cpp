@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -16,6 +17,7 @@
 #include "cliplib/deviceDataVideo.h"
 #include "cliplib/slate.h"
 #include "device_fixture.h"
+#include "model/clip_desktop.h"
 #include "zevezazave/frameRefMapSA.h"
 
 namespace {
@@ -266,6 +268,69 @@ TEST_F(ClipLibDeviceTest, FrameNumbersOutsideThePicturesOfThePartitionAreSkipped
   EXPECT_EQ(map->getRef(5), 1) << "a data frame keeps its fixed count";
   // A device data whose count disagrees with the request is refused.
   EXPECT_EQ(d->readVideoSeg(got, 3, data), NO_BLOCK);
+  data->unref();
+  delete d;
+}
+
+// A read hands back the black frame for every stored number that is no frame of the
+// partition, so the clip keeps its length and never reads a frame it cannot have; the black
+// frames themselves come back as they are and are never reported. The stored table and the
+// picture frame's references are as without them.
+TEST_F(ClipLibDeviceTest, ReadingGivesBlackForNumbersThatAreNoFrameOfThePartition) {
+  FrameRefMapSA* map = refMap();
+  const int32_t good = newFrame(3);
+  struct Case {
+    std::vector<int32_t> stored, read;
+    std::vector<int32_t> reported;
+  };
+  const Case cases[] = {
+      {{good, 5, FramesTotal, -7}, {good, FrameBlack, FrameBlack, FrameBlack}, {5, FramesTotal, -7}},
+      {{good, FrameBlack, FrameBlackSecond, 5}, {good, FrameBlack, FrameBlackSecond, FrameBlack}, {5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.stored));
+    const int32_t n = int32_t(c.stored.size());
+    ClipLibDevice* d = open(0);
+    DeviceData* data = nullptr;
+    testing::internal::CaptureStderr();
+    d->writeVideoSeg(c.stored.data(), n, ArchivingDevice::VIDEO_ENCODING_DEFAULT, nullptr, data);
+    std::vector<int32_t> got(size_t(n), 0);
+    EXPECT_EQ(d->readVideoSeg(got.data(), n, data), 0u);
+    EXPECT_EQ(got, c.read);
+    EXPECT_EQ(std::vector<int32_t>(data->getNbTable(), data->getNbTable() + n), c.stored);
+    EXPECT_EQ(map->getRef(good), 3) << "the frame, the segment and the read";
+    decFrameRef(good);
+    d->wipeSeg(0, data);
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (int32_t f : {-7, 5, FrameBlack, FrameBlackSecond, FramesTotal}) {
+      const bool named = err.find("frame " + std::to_string(f) + " is not a picture frame") != std::string::npos;
+      const bool stored = std::count(c.reported.begin(), c.reported.end(), f) > 0;
+      EXPECT_EQ(named, stored) << "frame " << f << ":\n" << err;
+    }
+    EXPECT_EQ(map->getRef(good), 1);
+    data->unref();
+    delete d;
+  }
+}
+
+// A slate's frames are the catalogue's pictures: those that are no frames of the partition read
+// back as the black frame, as a clip's do.
+TEST_F(ClipLibDeviceTest, SlateFramesThatAreNoFrameOfThePartitionReadBackBlack) {
+  ClipLibDevice* d = open(0);
+  Slate video(Slate::SLATE_VIDEO);
+  const int32_t frames[4] = {12, FramesTotal + 5, FrameBlackSecond, -3};
+  video.setFrameNbs(frames, 4);
+  const Slate* slates[1] = {&video};
+  DeviceData* data = nullptr;
+  ASSERT_EQ(d->getSlateSegDevData(slates, 1, data), 0u);
+  Slate* back[1] = {};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(d->readSlateSeg(back, 1, data), 0u);
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(back[0]->getNbFrames(), 4);
+  EXPECT_EQ(std::vector<int32_t>(back[0]->getFrameNbs(), back[0]->getFrameNbs() + 4),
+            (std::vector<int32_t>{12, FrameBlack, FrameBlackSecond, FrameBlack}));
+  delete back[0];
   data->unref();
   delete d;
 }

@@ -357,6 +357,37 @@ TEST_F(ClipMgtMenuTest, ALibraryLoadsOntoTheReelOfTheItemWithItsFrames) {
   EXPECT_EQ(pick("ClipMgtLoadFromArchive", 3), "abort") << "the archive asks for a destination: none";
 }
 
+// A library whose entry names frames this partition does not have as pictures (one past its
+// end, as a larger store would have stored it, and one of its data frames) restores a clip of
+// the same length that is black there, and every frame of it reads.
+TEST_F(ClipMgtMenuTest, ALibraryClipOfFramesNotInThePartitionRestoresBlackThere) {
+  MoVSource* source = video("shot", 4, 0);
+  ClipRecord* rec = source->getClipStructPtr(nullptr, nullptr);
+  for (int32_t i : {1, 2}) decFrameRef(rec->Frame[i].No);
+  rec->Frame[1].No = FramesTotal + 5;
+  rec->Frame[2].No = 3;
+  const std::vector<int32_t> frames = framesOf(source);
+  testing::internal::CaptureStderr();
+  clipMgtSaveClipToLibrary(source);
+  clearDesktop();
+  ClipMgtClipServer->unregisterAll();
+  const std::string opened = pick("ClipMgtLoadFromLibrary", 1);
+  if (opened == "") {
+    ClipMgtLibraryContext.archiveManager->getCatalog()->setSelectedFlag(1, 0);
+    EXPECT_EQ(pick("ClipMgtLoadOnDesktopProcess", 0), "");
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(opened, "");
+  EXPECT_NE(err.find("frame " + std::to_string(FramesTotal + 5) + " is not a picture frame"), std::string::npos) << err;
+  ASSERT_EQ(Reel[1].ClipCount, 1);
+  EXPECT_EQ(framesOf(Clip[1][0]->SoftClip),
+            (std::vector<int32_t>{frames[0], FrameBlack, FrameBlack, frames[3]}));
+  std::vector<uint8_t> buffer(FrameTransferSize());
+  for (int32_t i = 0; i < Clip[1][0]->Frames; ++i)
+    EXPECT_EQ(ReadVideoFrame(buffer.data(), Clip[1][0]->Frame[i].No), 0) << i;
+  EXPECT_EQ(getFrameRef(frames[0]), 2) << "the library's and the restored clip's";
+}
+
 TEST_F(ClipMgtMenuTest, AnEmptiedLibraryGoesWithItsFileButDefaultStays) {
   video("shot", 2, 1);
   library("Lib");
