@@ -11,8 +11,14 @@
 
 namespace {
 
-// The pick name of an element: the low 16 bits of its index.
+// The pick name of an element: the low 16 bits of its index. An index beyond 16 bits loads 0,
+// which no live element has: its low bits would name another element, and the pick would give
+// that one instead of none.
 void LoadIndex(const MeshElement* element) {
+  if (element->index > 0xffff) {
+    loadname(0);
+    return;
+  }
   loadname(short(uint16_t(uint32_t(element->index) & 0xffffu)));
 }
 

@@ -43,6 +43,10 @@ MeshPatchRenderSettings Initial() {
 
 MeshPatchRenderSettings Settings = Initial();
 
+// Picture positions at least this far out, or not numbers, lie outside any picture; nearer ones
+// round to int64 with room for the field arithmetic.
+constexpr double FarPosition = 0x1p62;
+
 int64_t Nearest(double v) { return v >= 0 ? int64_t(v + 0.5) : int64_t(v - 0.5); }
 
 void Mid(const float* a, const float* b, float* out, int n) {
@@ -257,19 +261,25 @@ void MeshRenderQuad(const float T[4][2], const float G[4][3], const int32_t k[4]
     const float* in[4] = {a, b, c, d};
     for (int i = 0; i < 4; ++i) memcpy(out[i], in[i], sizeof out[i]);
   };
+  // A quarter wholly outside the window is skipped as a whole cell is: its fans lie inside the
+  // hull of its corners and draw no pixel. A corner far off screen then sends only the fans
+  // that can reach the window, not every fan of the cell.
+  auto part = [](const float t[4][2], const float g[4][3], const int32_t steps[4]) {
+    if (!MeshCellOutsideWindow(g[0], g[1], g[2], g[3])) MeshRenderQuad(t, g, steps);
+  };
   float qt[4][2], qg[4][3];
   quad(T[0], M[0], Tc, M[3], qt), quad3(G[0], H[0], Hc, H[3], qg);
   const int32_t k0[4] = {h01, down, across, h30};
-  MeshRenderQuad(qt, qg, k0);
+  part(qt, qg, k0);
   quad(M[0], T[1], M[1], Tc, qt), quad3(H[0], G[1], H[1], Hc, qg);
   const int32_t k1[4] = {h01, h12, across, down};
-  MeshRenderQuad(qt, qg, k1);
+  part(qt, qg, k1);
   quad(Tc, M[1], T[2], M[2], qt), quad3(Hc, H[1], G[2], H[2], qg);
   const int32_t k2[4] = {across, h12, h23, down};
-  MeshRenderQuad(qt, qg, k2);
+  part(qt, qg, k2);
   quad(M[3], Tc, M[2], T[3], qt), quad3(H[3], Hc, H[2], G[3], qg);
   const int32_t k3[4] = {across, down, h23, h30};
-  MeshRenderQuad(qt, qg, k3);
+  part(qt, qg, k3);
 }
 
 void MeshRenderEdge(const float ta[2], const float tb[2], const float ga[3], const float gb[3],
@@ -288,15 +298,18 @@ void MeshRenderEdge(const float ta[2], const float tb[2], const float ga[3], con
 
 uint32_t MeshSampleColour(const float t[2]) {
   const MeshPatchRenderSettings& s = Settings;
-  int64_t x = Nearest(double(t[0])), y;
-  switch (s.field) {
-    case 0: y = 2 * Nearest(double(t[1]) / 2.0); break;
-    case 1: y = 2 * Nearest((double(t[1]) - 1.0) / 2.0) + 1; break;
-    default: y = Nearest(double(t[1])); break;
-  }
-  // A picture without pixels has only its border.
-  bool outside = s.image == nullptr || s.width <= 0 || s.height <= 0;
+  // A picture without pixels has only its border; so has any picture at a position beyond it
+  // that no wrap can bring back (not a number, or too far out to convert).
+  bool outside = s.image == nullptr || s.width <= 0 || s.height <= 0 ||
+                 !(std::fabs(double(t[0])) < FarPosition && std::fabs(double(t[1])) < FarPosition);
+  int64_t x = 0, y = 0;
   if (!outside) {
+    x = Nearest(double(t[0]));
+    switch (s.field) {
+      case 0: y = 2 * Nearest(double(t[1]) / 2.0); break;
+      case 1: y = 2 * Nearest((double(t[1]) - 1.0) / 2.0) + 1; break;
+      default: y = Nearest(double(t[1])); break;
+    }
     if (s.operation == 1) {
       // Positions inside the picture wrap to themselves: the division is for the rest.
       if (uint64_t(x) >= uint64_t(s.width)) {

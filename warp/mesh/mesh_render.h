@@ -48,10 +48,10 @@ void MeshSetPatchRenderPrecision(float precision);  // a negative value is store
 // around the limit quadrilateral.
 void MeshSetPatchRenderLimit(int32_t on, const float c0[2], const float c1[2], const float c2[2],
                              const float c3[2]);
-// Cells that fall wholly outside the window box draw no pixel and are skipped: matrix takes
-// drawn-mesh points to clip coordinates (the current matrices), viewport and box are left,
-// right, bottom, top in window pixels. A null matrix, or one with a perspective column, draws
-// every cell.
+// Cells, and the parts of a cell, that fall wholly outside the window box draw no pixel and are
+// skipped: matrix takes drawn-mesh points to clip coordinates (the current matrices), viewport
+// and box are left, right, bottom, top in window pixels. A null matrix, or one with a
+// perspective column, draws every cell.
 void MeshSetPatchRenderWindow(const float matrix[16], const int16_t viewport[4], const int16_t box[4]);
 // The window of the current drawing: its matrices (the single one, or viewing then
 // projection), its viewport and its screen mask.

@@ -137,6 +137,27 @@ TEST_F(MeshPick, UnknownPickNameIsReported) {
   v->index = 1;
 }
 
+// An element whose index does not fit the 16-bit pick name is never mistaken for the one its
+// low bits would name: vertex 1 and spline 1 renumbered while vertex 2 and spline 2 live on.
+TEST_F(MeshPick, IndicesBeyondSixteenBitsNameNoOtherElement) {
+  MeshVertex* v = Nth<MeshVertex>(mesh, MESH_VERTEX, 1);
+  MeshSpline* s = Nth<MeshSpline>(mesh, MESH_SPLINE, 1);
+  struct Case {
+    int32_t index;
+    bool found;  // the renumbered element itself, else none and a report
+  } cases[] = {{32767, true}, {65538, false}, {131074, false}, {65536 * 40 + 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    v->index = c.index, s->index = c.index;
+    const std::string none = c.found ? "" : "No entry is found for pick index?????\n";
+    Cursor(100, 100);
+    EXPECT_EQ(Reported([&] { EXPECT_EQ(MeshPickVertex(mesh, 1), c.found ? v : nullptr); }), none);
+    Cursor(120, 100);
+    EXPECT_EQ(Reported([&] { EXPECT_EQ(MeshPickSpline(mesh, 1), c.found ? s : nullptr); }), none);
+  }
+  v->index = 1, s->index = 1;
+}
+
 // The pick flags: the lowest bit counts; edges have none.
 TEST_F(MeshPick, PickFlags) {
   MeshVertex* v = Nth<MeshVertex>(mesh, MESH_VERTEX, 1);

@@ -3,6 +3,7 @@
 // whole pictures rendered off-screen against the picture itself and its affine warp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -155,6 +156,41 @@ TEST_F(MeshRender, SampledPixelByPositionOperationAndField) {
     const uint32_t colour = MeshSampleColour(t);
     EXPECT_EQ(Source(colour), c.source);
     EXPECT_EQ(colour >> 24, 255u);
+  }
+}
+
+// A position that is not a number, or lies beyond any picture, takes the border under every
+// operation and field; so does a cell corner a texture mesh puts there.
+TEST_F(MeshRender, PositionsFarOutsideTakeTheBorder) {
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  Picture pic;
+  MeshSetPatchRenderMode(255, 255, pic.image.data(), nullptr, 720, 486, Identity, Identity);
+  const float positions[][2] = {{nan, 10}, {10, nan}, {inf, 10}, {10, -inf}, {1e30f, 10},
+                                {-1e30f, 10}, {10, 1e30f}, {3e38f, -3e38f}, {1e19f, 10}};
+  for (int32_t operation : {0, 1})
+    for (int32_t field : {0, 1, 2}) {
+      MeshSetPatchRenderOperation(operation, 1, field);
+      for (const auto& p : positions) {
+        const uint32_t colour = MeshSampleColour(p);
+        EXPECT_EQ(Source(colour), "border") << operation << " " << field << " " << p[0] << "," << p[1];
+        EXPECT_EQ(colour >> 24, 255u);
+      }
+    }
+  // One fan (precision 0): the centre, corners 0 .. 3 and corner 0 again; texture corner 1 far
+  // out takes the centre with it.
+  MeshSetPatchRenderOperation(1, 0, 2);
+  MeshSetPatchRenderPrecision(0);
+  const float p0[3] = {0, 0, 0}, p1[3] = {8, 0, 0}, p2[3] = {8, 8, 0}, p3[3] = {0, 8, 0};
+  for (float far : {1e30f, -inf, nan}) {
+    SCOPED_TRACE(far);
+    const float t0[3] = {2, 3, 0}, t1[3] = {far, 0, 0}, t2[3] = {8, 8, 0}, t3[3] = {2, 8, 0};
+    MeshCalls log;
+    MeshRenderPatchCell(p0, p1, p2, p3, t0, t1, t2, t3);
+    std::vector<std::string> sources;
+    for (const Primitive& f : Primitives(log.calls))
+      for (const auto& c : Args(f, "cpack")) sources.push_back(Source(uint32_t(c.at(0))));
+    EXPECT_EQ(sources, (std::vector<std::string>{"border", "2,3", "border", "8,8", "2,8", "2,3"}));
   }
 }
 
@@ -477,6 +513,54 @@ TEST_F(MeshRenderPicture, SkippedCellsLeaveThePictureUnchanged) {
     cpack(0);
     clear();
     EXPECT_GT(sent, 0u);
+    EXPECT_LT(sent * 4, all) << sent << " of " << all << " fans sent";
+    EXPECT_TRUE(every == skipping) << "the screen changed";
+  }
+}
+
+// Within one cell too, the parts wholly outside the window are never sent, and the screen is
+// the same to the bit as when every fan is drawn: for a cell three screens wide, and for cells
+// with a corner far out (at a coarse precision, so that drawing every fan stays cheap).
+TEST_F(MeshRenderPicture, SkippedPartsOfACellLeaveThePictureUnchanged) {
+  const float whole[4][3] = {{0, 0, 0}, {W - 1, 0, 0}, {W - 1, H - 1, 0}, {0, H - 1, 0}};
+  struct Case {
+    const char* what;
+    float drawn[4][3];
+    float precision;
+    size_t most;  // fans sent with the window at most
+  } cases[] = {
+      {"three screens wide",
+       {{-W, -H, 0}, {2 * W, -H / 2, 0}, {2 * W - 100, 2 * H, 0}, {-W + 50, 2 * H, 0}}, 0.02f, 1024},
+      {"a corner 1e5 to the right", {{0, 0, 0}, {1e5f, 0, 0}, {W - 1, H - 1, 0}, {0, H - 1, 0}}, 0.003f, 64},
+      {"a corner 3e9 down and left",
+       {{-3e9f, -3e9f, 0}, {W - 1, 0, 0}, {W - 1, H - 1, 0}, {0, H - 1, 0}}, 1e-7f, 16},
+  };
+  auto render = [&](const Case& c, size_t& fans) {
+    cpack(0);
+    clear();
+    MeshSetPatchRenderMode(255, 255, picture_->data(), nullptr, W, H, Identity, Identity);
+    MeshSetPatchRenderPrecision(c.precision);
+    MeshCalls log;
+    MeshRenderPatchCell(c.drawn[0], c.drawn[1], c.drawn[2], c.drawn[3], whole[0], whole[1], whole[2],
+                        whole[3]);
+    fans = log.count("bgntmesh");
+    std::vector<uint32_t> out(size_t(W) * H);
+    lrectread(0, 0, W - 1, H - 1, out.data());
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t all = 0, sent = 0;
+    const std::vector<uint32_t> every = render(c, all);
+    MeshSetPatchRenderWindowFromScreen();
+    const std::vector<uint32_t> skipping = render(c, sent);
+    MeshSetPatchRenderWindow(nullptr, nullptr, nullptr);
+    const size_t lit = size_t(std::count_if(every.begin(), every.end(), [](uint32_t p) {
+      return Channel(p, 0) + Channel(p, 1) + Channel(p, 2) > 0;
+    }));
+    EXPECT_GT(lit, size_t(W) * H / 4) << "the cell covers much of the screen";
+    EXPECT_GT(sent, 0u);
+    EXPECT_LE(sent, c.most) << sent << " of " << all << " fans sent";
     EXPECT_LT(sent * 4, all) << sent << " of " << all << " fans sent";
     EXPECT_TRUE(every == skipping) << "the screen changed";
   }
