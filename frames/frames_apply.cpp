@@ -12,6 +12,7 @@
 #include "base/error.h"
 #include "base/message.h"
 #include "shell/cursor.h"
+#include "shell/graphics.h"
 #include "shell/library.h"
 #include "shell/menu_dispatch.h"
 #include "shell/neighbours.h"
@@ -66,9 +67,17 @@ bool isCurrent(int c) { return c == ZevezAzavePartition; }
 void reinitialise() { NeighbourCall(ShellNeighbours.ReInitialise); }
 void reelsClear() { NeighbourCall(ShellNeighbours.ReelsClear); }
 
+// The clips of entry `index` are about to be emptied: its reference counts are taken from
+// its clip files again at the next opening. A rewrite that keeps the clips keeps the counts,
+// which hold frames no saved file holds yet.
+void recountAtNextOpening(int index) {
+  if (RecountPartitionL(index) != 0) ErrorFatal(116, "partition recount");
+}
+
 // Entry `index` rewritten with the format of f.
 void rewrite(int index, VKPtype type, const VKPartitionTable& f, const char* name, uint32_t nblks, uint32_t firstlbn,
              int32_t regenerate, int initialise) {
+  if (initialise) recountAtNextOpening(index);
   CreatePartition(index, type, name, nblks, firstlbn, f.width, f.height, f.depth, f.aspect, f.proxyratio,
                   f.proxydepth, regenerate, initialise);
 }
@@ -84,9 +93,13 @@ void move(int from, int to) {
   if (MovePartitionL(from, to) != 0) ErrorFatal(116, "partition move");
 }
 
-// The current partition moved to entry `index`: it is opened there.
+// The current partition moved to entry `index`: it is opened there. The shared proxy
+// buffer is sized for the proxies of the entry as it is now before the memory is re-made:
+// a larger proxy layout is regenerated through it at once.
 void reopenCurrent(int index) {
   ReadVolumeHeader(index);
+  GraphicsValuesInit();
+  LibraryInit();
   reinitialise();
 }
 
@@ -152,6 +165,7 @@ void change(const VKVolumeHeader& L, int c) {
           if (SetupConfirm()) {
             destructive = true;
             reelsClear();
+            recountAtNextOpening(c);
             InitalisePartition(c);
             reopenCurrent(c);
             break;

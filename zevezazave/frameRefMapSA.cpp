@@ -37,6 +37,29 @@ FrameRefMapSA* FrameRefMapSA::initMap(int32_t nbFrames, SharedArena* arena) {
   return new (self) FrameRefMapSA(e, nbFrames, arena);
 }
 
+FrameRefMapSA* FrameRefMapSA::initMapFrom(FrameRefMapSA& from, int32_t nbFrames, SharedArena* arena) {
+  from.lock.Lock();
+  const std::atomic<int32_t>* old = from.entries();
+  bool referencedPastEnd = false;
+  for (int32_t i = nbFrames; i < from.refMapSize && !referencedPastEnd; ++i)
+    referencedPastEnd = old[i].load(std::memory_order_relaxed) >= 2;
+  FrameRefMapSA* map = referencedPastEnd ? nullptr : initMap(nbFrames, arena);
+  if (map) {
+    std::atomic<int32_t>* e = map->entries();
+    const int32_t kept = nbFrames < from.refMapSize ? nbFrames : from.refMapSize;
+    for (int32_t i = NB_RESERVED_FRAMES; i < kept; ++i) {
+      const int32_t v = old[i].load(std::memory_order_relaxed);
+      e[i].store(v, std::memory_order_relaxed);
+      if (v != 0) map->nbFree -= 1;
+      if (v >= 2) map->nbAvailable -= 1;
+    }
+    // Allocation goes on after the frame it last handed out.
+    map->lastAlloc = from.lastAlloc < nbFrames ? from.lastAlloc : -1;
+  }
+  from.lock.Unlock();
+  return map;
+}
+
 FrameRefMapSA::FrameRefMapSA(std::atomic<int32_t>* e, int32_t nbFrames, SharedArena* arena)
     : lock(arena), refMapSize(nbFrames), nbFree(nbFrames), nbAvailable(nbFrames) {
   refMap.set(e);

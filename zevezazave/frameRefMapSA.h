@@ -18,6 +18,10 @@ class FrameRefMapSA {
  public:
   // A new map in the arena; null when the arena has no room for it.
   static FrameRefMapSA* initMap(int32_t nbFrames, SharedArena* arena);
+  // A new map of nbFrames frames holding the counts and shields of `from`'s first frames;
+  // shields past the new end go, frames past the old end are free. Null without room, or
+  // when a frame past the new end is referenced (its count has nowhere to go).
+  static FrameRefMapSA* initMapFrom(FrameRefMapSA& from, int32_t nbFrames, SharedArena* arena);
   FrameRefMapSA(std::atomic<int32_t>* entries, int32_t nbFrames, SharedArena* arena);
   ~FrameRefMapSA();
   void freeArena(SharedArena* arena);

@@ -27,6 +27,11 @@ int transferResult(int r) {
 
 VolumeManager* getCurrentVolumeManager() { return currentVolume; }
 
+int RecountPartitionL(int index) {
+  if (!currentVolume || !currentVolume->GetVolumeHeader()) return -1;
+  return currentVolume->GetVolumeHeader()->RecountMap(index);
+}
+
 extern "C" {
 
 int OpenVolume(const char* deviceName, uint64_t deviceSize, int master, int create) {

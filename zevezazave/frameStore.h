@@ -67,3 +67,7 @@ int BlockWrite(void* buffer, uint32_t startBlock, uint32_t blocks, uint32_t step
 class VolumeManager;
 // The current volume manager of the process (null without one), for the front end.
 VolumeManager* getCurrentVolumeManager();
+// The reference map of entry `index` is counted afresh from its clip files at the entry's
+// next opening, for a rewrite that empties the partition's clips (master and alone). Other
+// rewrites keep the counts of the frames they keep.
+int RecountPartitionL(int index);

@@ -319,20 +319,33 @@ int VolumeHeader::CreatePartition(int partitionId, VKPtype type, const char* nam
   if (IsMasterAndAlone() && buf && partitionId >= 0 && partitionId < VK_NPARTAB) {
     uint8_t* at = buf + VK_PARTITION_OFFSET + VK_PARTITION_SIZE * partitionId;
     VKPartitionTable e = VKPartitionTable::decode(at);
+    const VKPartitionTable before = e;
     bool ok = ComputePartition(&e, type, name, path, nblks, firstlbn, width, height, depth, aspect, proxyratio,
                                proxydepth, proxyregen, device);
     // A used partition keeps its first frames for data: it must have more than those.
     if (ok && (e.type == -1 || e.frames > NB_RESERVED_FRAMES)) {
-      uint8_t before[VK_PARTITION_SIZE];
-      std::memcpy(before, at, VK_PARTITION_SIZE);
       e.encode(at);
-      if (std::memcmp(before, at, VK_PARTITION_SIZE) != 0) mapStale[partitionId] = 1;
+      // The counts belong to the pictures in the frame slots. A new name, aspect or proxy
+      // layout leaves those where they were, and the counts are kept; new blocks or another
+      // frame format make them meaningless.
+      if (e.type != before.type || e.nblks != before.nblks || e.firstlbn != before.firstlbn ||
+          e.width != before.width || e.height != before.height || e.depth != before.depth)
+        mapStale[partitionId] = 1;
       r = 0;
     }
   }
   if (r != 0) IO_SET_ERROR(19, 0);
   lock.Unlock();
   return r;
+}
+
+int VolumeHeader::RecountMap(int partitionId) {
+  lock.Lock();
+  const bool done = IsMasterAndAlone() && partitionId >= 0 && partitionId < VK_NPARTAB;
+  if (done) mapStale[partitionId] = 1;
+  lock.Unlock();
+  if (!done) IO_SET_ERROR(19, 0);
+  return done ? 0 : -1;
 }
 
 void VolumeHeader::dropMap(int index, SharedArena* arena) {
@@ -639,8 +652,16 @@ PartitionManager* VolumeHeader::OpenPartition(int index, FSDevice* device, Share
     return nullptr;
   }
   FrameRefMapSA* map = maps[index].get();
-  // A map made for another size of the entry (the partition was changed since) is counted
-  // again for the entry as it is now.
+  // The same frames in another number of slots (a new proxy layout): the counts are carried
+  // over to a map of the new size, unless a referenced frame lies past the new end.
+  if (map && !mapStale[index] && map->getNbFrames() != t.frames) {
+    if (FrameRefMapSA* carried = FrameRefMapSA::initMapFrom(*map, t.frames, arena)) {
+      dropMap(index, arena);
+      maps[index].set(carried);
+      map = carried;
+    }
+  }
+  // A map whose counts no longer fit the entry is counted again for the entry as it is now.
   if (map && (mapStale[index] || map->getNbFrames() != t.frames)) {
     dropMap(index, arena);
     map = nullptr;

@@ -101,6 +101,11 @@ class VolumeHeader {
                       uint32_t firstlbn, uint32_t width, uint32_t height, uint32_t depth, float aspect,
                       float proxyratio, int16_t proxydepth, int32_t proxyregen, FSDevice* device);
 
+  // The reference map of entry partitionId is counted afresh from the clip files at its
+  // next opening: for a rewrite that empties the partition's clips. Master and alone only:
+  // 0, or -1 with error 19.
+  int RecountMap(int partitionId);
+
   // Entry `from` (and the reference map counted for it) becomes entry `to`; entry `from`
   // keeps its bytes until rewritten. Master and alone only: 0, or -1 with error 19.
   int MovePartition(int from, int to, SharedArena* arena);
@@ -165,8 +170,8 @@ class VolumeHeader {
   uint32_t headerSize = 0;
   ArenaPtr<uint8_t> header;
   ArenaPtr<FrameRefMapSA> maps[VK_NPARTAB];
-  // Set when an entry was rewritten with other contents: its map is counted afresh at the
-  // next opening.
+  // Set when an entry was rewritten with other blocks or another frame format, or its clips
+  // were emptied: its map is counted afresh at the next opening.
   int32_t mapStale[VK_NPARTAB] = {};
   void dropMap(int index, SharedArena* arena);
 };

@@ -17,7 +17,10 @@
 #include "base/error.h"
 #include "base/eval.h"
 #include "shell/graphics.h"
+#include "shell/library.h"
+#include "shell/neighbours.h"
 #include "frames/frames.h"
+#include "zevezazave/frameRefMap.h"
 #include "zevezazave/ioError.h"
 
 namespace {
@@ -429,6 +432,89 @@ TEST_F(FramesPool, StartUpRegenerationRewritesOnlyReferencedProxiesAndClearsTheF
   ASSERT_EQ(GetPartitionParameters(0, &t), 0);
   EXPECT_EQ(t.proxyregen, 0);
   ProxyBuffer = nullptr;
+}
+
+// The clip files on disk (the saved desktop) hold frame 10.
+int desktopHoldsFrame10(FrameRefMapSA* map, const char*) {
+  const int32_t held[] = {10};
+  map->incRef(held, 1);
+  return 0;
+}
+
+int32_t confirmed() { return 1; }
+
+// A larger proxy ratio of the open partition regenerates the referenced frames' proxies at
+// once, in the main process, through the shared proxy buffer: the buffer made at start-up
+// for the old proxies is made again for the new ones first.
+TEST_F(FramesPool, ALargerProxyRatioOfTheOpenPartitionRegeneratesThroughABufferOfTheNewSize) {
+  constexpr uint32_t W = 1024, H = 768;
+  device = dir.path + "/volume";
+  clips = dir.path + "/clips";
+  ASSERT_EQ(OpenVolume(device.c_str(), uint64_t(80) << 20, 1, 1), 0);
+  const uint32_t first = uint32_t(GetVolumeHeaderDiskBlockSize());
+  VKPartitionTable t;
+  ASSERT_EQ(ComputePartitionL(&t, 0, "Main", clips.c_str(), 1u << 20, first, W, H, 3, 1.333f, 0.25f, 3, 0), 0);
+  ASSERT_EQ(CreatePartitionL(0, 0, "Main", clips.c_str(), 24 * (t.frameblocksize + t.proxyblocksize), first, W, H,
+                             3, 1.333f, 0.25f, 3, 0),
+            0);
+  ASSERT_EQ(WriteVolumeHeaderL(), 0);
+  SetPartitionRefCounter(desktopHoldsFrame10);
+  ShellNeighbours.ReInitialise = [] {
+    MemoryReInit();
+    GraphicsValuesInit();
+  };
+  SetupConfirm = confirmed;
+  struct Restore {
+    ~Restore() {
+      SetPartitionRefCounter(nullptr);
+      ShellNeighbours.ReInitialise = nullptr;
+      SetupConfirm = nullptr;
+    }
+  } restore;
+  std::snprintf(ZevezAzaveName, sizeof ZevezAzaveName, "%s", device.c_str());
+  std::snprintf(ClipBaseDirectory, sizeof ClipBaseDirectory, "%s", (dir.path + "/cb").c_str());
+  ScreenMAX_X = 1280;
+  ScreenMAX_Y = 1024;
+  MenuFrameCenterX = 640;
+  MenuFrameCenterY = 512;
+  Tiles = 0;
+  ZevezAzavePartition = 0;
+  FramesMainPid = getpid();
+  ASSERT_EQ(OpenPartition(0), 0);
+  ReadVolumeHeader(0);
+  ScratchDir figuresDir;
+  MemoryFigures figures(figuresDir.path);
+  figures.set(1000, "");
+  // Start-up: the proxy buffer sized for proxies of 256 x 192.
+  GraphicsValuesInit();
+  LibraryInit();
+  MemoryInit();
+  ASSERT_EQ(ProxyWidth, 256);
+  ASSERT_NE(ProxyBuffer, nullptr);
+  ASSERT_EQ(getFrameRef(10), 1);
+  std::fill(FrameA, FrameA + FrameByteSize, uint8_t(0x5a));
+  WriteFrame(10, FrameA);
+
+  ASSERT_EQ(GetVolumeParameters(&SetupVolumeHeader), 0);
+  CurrentPartition = 0;
+  SetupPartitionAction = 0;
+  QuitOnExit = 0;
+  SetupMenuSC();
+  ChangeProxySizeNumeric.FloatValue = 0.75f;
+  SetupChangePreview();
+  testing::internal::CaptureStdout();
+  SetupPartitionApply();
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(ProxyWidth, 768);
+  ASSERT_GT(FramesTotal, 10);
+  EXPECT_GE(ProxyBufferSize, ProxyByteSizeIO);
+
+  // Frame 10's proxy in the new layout, made from its pixels.
+  std::vector<uint8_t> back(ProxyTransferSize(), 0);
+  ReadProxy(10, back.data());
+  size_t wrong = 0;
+  for (size_t i = 0; i < size_t(ProxyByteSize); ++i) wrong += back[i] != 0x5a;
+  EXPECT_EQ(wrong, 0u);
 }
 
 }  // namespace

@@ -281,6 +281,85 @@ TEST_F(Setup, RenameMovesTheDirectoryTheEntryRecords) {
 
 int ReelsCleared = 0;
 
+// The clip files on disk (the desktop as last saved) hold frame 10 alone.
+int savedDesktop(FrameRefMapSA* map, const char*) {
+  const int32_t held[] = {10};
+  map->incRef(held, 1);
+  return 0;
+}
+
+// Changes of the open partition that keep its clips keep its live counts, whatever the clip
+// files on disk hold: a frame taken since the desktop was last saved stays taken, a shield of
+// the previous desktop stays, and neither is handed out again. A new proxy layout changes the
+// number of frames; the counts of the frames that remain are carried over.
+TEST_F(Setup, ChangesThatKeepTheClipsKeepTheLiveCounts) {
+  mkdir((dir.path + "/cb").c_str(), 0700);
+  mkdir((dir.path + "/cb/volume").c_str(), 0700);
+  // The map as the first opening counted it from those files.
+  SetPartitionRefCounter(savedDesktop);
+  ASSERT_EQ(allocFreeFrame(), 10);
+  // The proxy regeneration reads the referenced frames and makes their proxies here.
+  std::vector<uint8_t> frame(FrameTransferSize() * 2), work(FrameTransferSize() * 2);
+  FrameA = frame.data();
+  ProxyBuffer = work.data();
+  ShellNeighbours.ReelsClear = [] { ++ReelsCleared; };
+  struct Restore {
+    ~Restore() {
+      ShellNeighbours.ReelsClear = nullptr;
+      SetPartitionRefCounter(nullptr);
+      FrameA = nullptr;
+      ProxyBuffer = nullptr;
+    }
+  } restore;
+
+  struct Case {
+    const char* what;
+    float aspect, proxyRatio;
+    const char* rename;  // the name field edited after the preview, or null
+  } cases[] = {
+      {"aspect only", 1.777f, 1.0f, nullptr},
+      {"proxies, fewer frames", 1.777f, 0.5f, nullptr},
+      {"no proxies again, more frames", 1.777f, 1.0f, nullptr},
+      {"rename", 1.777f, 1.0f, "Prime"},
+  };
+  for (const Case& k : cases) {
+    const int32_t made = allocFreeFrame();
+    const int32_t undo = allocFreeFrame();
+    shieldFrame(undo);
+    decFrameRef(undo);
+    ASSERT_EQ(getFrameRef(made), 1) << k.what;
+    const int32_t freeBefore = getNbFreeFrames(), totalBefore = FramesTotal;
+
+    SetupVolumeHeader = live();
+    CurrentPartition = 0;
+    SetupPartitionAction = 0;
+    SetupMenuSC();
+    ChangeAspectRatioNumeric.FloatValue = k.aspect;
+    ChangeProxySizeNumeric.FloatValue = k.proxyRatio;
+    SetupChangePreview();
+    if (k.rename) std::snprintf(SetupPartitionSelectedNameString, SetupNameSize, "%s", k.rename);
+    ReelsCleared = 0;
+    SetupPartitionApply();
+    EXPECT_EQ(ReelsCleared, 0) << k.what;
+    EXPECT_FLOAT_EQ(live().partitions[0].proxyratio, k.proxyRatio) << k.what;
+    if (k.rename) {
+      EXPECT_STREQ(live().partitions[0].name, k.rename);
+    }
+    checkTable();
+
+    EXPECT_EQ(getFrameRef(made), 1) << k.what << ": the new clip's frame lost its reference";
+    EXPECT_EQ(getFrameRef(10), 1) << k.what;
+    EXPECT_EQ(getNbFreeFrames(), freeBefore + FramesTotal - totalBefore) << k.what;
+    // Every free frame handed out: none is the clip's or the shielded one.
+    std::vector<int32_t> taken;
+    for (int32_t n = getNbFreeFrames(); n > 0; --n) taken.push_back(allocFreeFrame());
+    for (int32_t f : taken) {
+      EXPECT_TRUE(f >= 10 && f != made && f != undo) << k.what << ": frame " << f << " handed out";
+      decFrameRef(f);
+    }
+  }
+}
+
 // Changes of the open partition: a new width asks and empties the reels; its own name in
 // another case is a destructive change that keeps the old directory on disk; a smaller frame
 // count is destructive only while referenced frames lie past the new end; a proxy ratio of
