@@ -81,6 +81,7 @@ int32_t VtrRecStartOn = 0, VtrRecStopOn = 0, VtrPlayStartOn = 0, VtrPlayStopOn =
 int32_t InputFrames = 0;
 std::atomic<int32_t> InputClipSprocExit{0};
 std::atomic<int32_t> InputClipSprocDone{0};
+std::atomic<int32_t> InputClipSprocWritten{0};
 int32_t VtrAudioCapture = 0;
 
 VtrNeighbourHooks VtrNeighbours;
@@ -340,7 +341,7 @@ VtrFunctionStruct* VtrCurrentDriver() {
 // A driver's error is reported with the deck's timecode type, the one text of theirs with a
 // value (193) names it; the others ignore it.
 void VtrCallFailed(int32_t result, unsigned flags) {
-  if (flags & VtrCallRecover) VtrError();
+  if (flags & VtrCallRecover) VtrRecover();
   if (!(flags & VtrCallReport)) return;
   const int32_t type = VtrCurrent >= 0 && VtrCurrent < VtrTotal ? Vtr[VtrCurrent].timeCodeType : -1;
   Error(result, type >= 0 && type < VtrTimeCodeCount ? VtrTimeCodes[type] : "?");
@@ -466,18 +467,42 @@ int32_t VtrGetVideoInputPort() {
   return Vtr[VtrCurrent].videoInputPort;
 }
 
-void VtrError() {
+int32_t VtrCleanupCall(void (*command)()) {
+  const int32_t number = ERROR_Number;
+  char text[ErrorBufferSize];
+  std::snprintf(text, sizeof text, "%s", ERROR_Buffer);
+  try {
+    command();
+    return 0;
+  } catch (const ErrorUnwind& e) {
+    if (e.child) throw;
+    const int32_t failed = e.number != 0 ? e.number : -1;
+    ERROR_Number = number;
+    std::snprintf(ERROR_Buffer, sizeof ERROR_Buffer, "%s", text);
+    return failed;
+  }
+}
+
+namespace {
+
+// The recovery of VtrError; gives the first failure of its deck commands, 0 when none.
+int32_t recover() {
   syssgi(61, 1);
   VtrEditActive = 0;
   AudioMonitorSet(0);
   PointerStream();
   PointerSwitchStream();
+  int32_t failed = 0;
+  auto deck = [&failed](void (*command)()) {
+    const int32_t n = VtrCleanupCall(command);
+    if (failed == 0) failed = n;
+  };
   int32_t running = VtrEditInProgress;
   VtrEditInProgress = 0;
   switch (running) {
     case 1: {
       InputClipSprocExit = 1;
-      deckPause();
+      deck(deckPause);
       // The writer finishes the frames handed to it, and the audio process its track,
       // before the clip is cut and the track stored.
       waitForWriter();
@@ -496,7 +521,7 @@ void VtrError() {
       break;
     case 4:
       InputClipSprocExit = 1;
-      deckPause();
+      deck(deckPause);
       waitForWriter();
       // The kept frames start at the record-in timecode.
       if (cutDestinationClip()) {
@@ -508,7 +533,7 @@ void VtrError() {
       deckLocationProcess(0);
       break;
     case 7:
-      deckStop();
+      deck(deckStop);
       // The writer finishes the frames read back so far; the clip keeps them.
       InputClipSprocExit = 1;
       waitForWriter();
@@ -518,26 +543,35 @@ void VtrError() {
         VtrNeighbours.DdrStop();
       }
       if (VtrNeighbours.DdrVideoInputForDeck) VtrNeighbours.DdrVideoInputForDeck();
-      deckEditVideo(0);
-      deckPause();
+      deck([] { deckEditVideo(0); });
+      deck(deckPause);
       deckLocationProcess(0);
       break;
     case 10:
       KillPlayReadAhead();
       AudioPlayStop();
-      deckAuto(0);
-      deckEditOff();
-      deckStop();
-      deckPause();
+      deck([] { deckAuto(0); });
+      deck(deckEditOff);
+      deck(deckStop);
+      deck(deckPause);
       deckLocationProcess(0);
       break;
     default:
       break;
   }
+  return failed;
 }
 
+}  // namespace
+
+void VtrError() {
+  if (const int32_t failed = recover()) VtrCallFailed(failed, VtrCallReport);
+}
+
+void VtrRecover() { recover(); }
+
 void VtrEditAbort() {
-  VtrError();
+  VtrRecover();
   Error(205);
 }
 

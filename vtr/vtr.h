@@ -247,11 +247,12 @@ void VtrPlayStopAfterNC(int32_t code);
 void VtrCueMenuUpdate();
 void VtrPlayInMenuUpdate();
 
-// The capture writer's hand-over with the front end: the frames handed to it, its exit flag
-// and the flag it sets last when it has finished.
+// The capture writer's hand-over with the front end: the frames handed to it, its exit flag,
+// the flag it sets last when it has finished and the entries it has written so far.
 extern int32_t InputFrames;
 extern std::atomic<int32_t> InputClipSprocExit;
 extern std::atomic<int32_t> InputClipSprocDone;
+extern std::atomic<int32_t> InputClipSprocWritten;
 extern int32_t VtrAudioCapture;
 
 void VtrInit();
@@ -260,8 +261,18 @@ void VtrUnInit();
 void VtrTableClear();
 void VtrStart();
 void VtrEnd();
+// Ends the capture or output in progress after an error: the writer joined and the clip cut
+// to the frames written, the deck paused, the poller restarted. A deck command of its own
+// that fails does not stop it; the first such failure is reported once it is done.
 void VtrError();
+// VtrError for a caller that reports an error of its own next: a deck command failing
+// inside it is not reported, the caller's error is.
+void VtrRecover();
 [[noreturn]] void VtrEditAbort();
+// One deck command of a clean-up after a failed capture or output: a deck that has gone
+// fails it too, and its report must not stop the clean-up half-way. Gives the number the
+// command reported, 0 when it went through; the report in progress is left as it was.
+int32_t VtrCleanupCall(void (*command)());
 void VtrVideoIdle();
 int32_t VtrCheckReady();
 void VtrCheckSelection();

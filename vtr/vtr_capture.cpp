@@ -133,6 +133,7 @@ void VtrCaptureStartWriter(ClipRecord* clip, const char* failure) {
   Capture.duration = InputDuration;
   MemoryBufferReadyClear();
   InputClipSprocDone.store(1);
+  InputClipSprocWritten.store(0);
   const pid_t pid = sproc(InputClipSproc, PR_SALL, nullptr);
   if (pid < 0) ErrorUnix("%s", failure);
   Capture.writer = pid;
@@ -207,7 +208,6 @@ void postRoll() {
     if (PointerReadPressure()) break;
   }
   VtrPause();
-  VtrEditInProgress = 0;
   deckTimeUnknown();
 }
 
@@ -249,7 +249,7 @@ bool liveUntilPen(bool show, const Tc* until) {
 
 [[noreturn]] void dropped(int32_t frame) {
   unlockVolume();
-  VtrError();
+  VtrRecover();
   char text[16];
   std::snprintf(text, sizeof text, "%d", frame);
   Error(206, text);
@@ -311,13 +311,19 @@ void MemoryBufferReadyClear() {
   for (int32_t i = 0; i < MemoryBufferReadyCount; ++i) MemoryBufferReady[i].store(0, std::memory_order_release);
 }
 
+bool VtrCaptureWriterGone() { return writerGone(); }
+
 bool VtrCaptureJoinWriter() {
   bool finished = true;
-  for (int32_t t = 0; InputClipSprocDone.load() == 0; ++t) {
-    // A writer that ended without saying so has nothing left to write.
-    if (Capture.writer >= 0 && ProcessKill(Capture.writer, 0) != 0) break;
+  for (int32_t t = 0; InputClipSprocDone.load() == 0 && Capture.writer >= 0; ++t) {
+    // A writer that ended without saying so failed (its WriteFrame raised). The flag is
+    // read again: a writer that finished sets it just before it ends.
+    if (ProcessKill(Capture.writer, 0) != 0) {
+      finished = InputClipSprocDone.load() != 0;
+      break;
+    }
     if (t >= WriterPatience) {
-      if (Capture.writer >= 0) ProcessKill(Capture.writer, SIGKILL);
+      ProcessKill(Capture.writer, SIGKILL);
       InputClipSprocDone.store(1);
       finished = false;
       break;
@@ -329,6 +335,9 @@ bool VtrCaptureJoinWriter() {
     ProcessWaitpid(Capture.writer, &status, 0);
     Capture.writer = -1;
   }
+  // The frames handed to a writer that did not finish count only as far as it wrote them:
+  // the clip is cut to those.
+  if (!finished) InputFrames = std::min(InputFrames, InputClipSprocWritten.load());
   return finished;
 }
 
@@ -362,6 +371,7 @@ void InputClipSproc(void*) {
     const int32_t n = clip->Frame[k].No;
     // The frames below 10 hold the store's data, never pictures.
     if (n >= FramesDataFrames) WriteFrame(n, FrameBuffers[b]);
+    InputClipSprocWritten.store(k + 1);
     MemoryBufferReady[b].store(0, std::memory_order_release);
     b = (b + 1) % buffers;
   }
@@ -410,7 +420,7 @@ void VtrCaptureAbort() {
   VtrEditActive = 0;
   syssgi(SGI_BDFLUSHCNT, 1);
   InputClipSprocExit.store(1);
-  VtrPause();
+  VtrCleanupCall([] { VtrPause(); });
   // The writer may still read the clip's entries and write its frames.
   VtrCaptureJoinWriter();
   VtrCaptureJoinAudio();
@@ -563,9 +573,9 @@ ClipRecord* VtrCaptureClip(int32_t hours, int32_t minutes, int32_t seconds, int3
           }
           if (menu) {
             unlockVolume();
-            VtrError();
             char text[16];
             std::snprintf(text, sizeof text, "%d", InputFrames + 1);
+            VtrRecover();
             Error(206, text);
           }
           stop(menu, 3);
@@ -585,9 +595,9 @@ ClipRecord* VtrCaptureClip(int32_t hours, int32_t minutes, int32_t seconds, int3
     if (!complete) {
       if (menu) {
         unlockVolume();
-        VtrError();
         char text[16];
         std::snprintf(text, sizeof text, "%d", InputFrames + 1);
+        VtrRecover();
         Error(206, text);
       }
       stop(menu, 3);
@@ -597,7 +607,11 @@ ClipRecord* VtrCaptureClip(int32_t hours, int32_t minutes, int32_t seconds, int3
     if (menu) MessageDisplay(454);
     VtrEditActive = 0;
     postRoll();
-    finishWriter();
+    // A writer that did not finish stops the capture as on the ring wait (a menu capture
+    // keeps the frames it wrote).
+    InputClipSprocExit.store(1);
+    if (!VtrCaptureJoinWriter()) stop(menu, 1);
+    VtrEditInProgress = 0;
     if (penStop) {
       cutClip(clip, InputFrames);
       const Tc in = {VtrRecInHoursNumeric.head.Value, VtrRecInMinutesNumeric.head.Value,
@@ -736,7 +750,7 @@ void VtrCapturePenIn() {
                   VtrRecOutSecondsNumeric.head.Value, VtrRecOutFramesNumeric.head.Value};
   if (liveUntilPen(true, &out)) {
     unlockVolume();
-    VtrError();
+    VtrRecover();
     Error(214);
   }
   VtrRecInHoursNumeric.head.Value = VtrHours;

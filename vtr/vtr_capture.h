@@ -64,8 +64,12 @@ void InputClipSproc(void* arg);
 // cleared, and waits until it runs; failure is reported with ErrorUnix(failure).
 void VtrCaptureStartWriter(ClipRecord* clip, const char* failure);
 // Waits for the writer to finish after its exit flag was set; a writer still running after
-// 10000 ticks is killed (false). True when no writer was running or it finished.
+// 10000 ticks is killed (false), and one that ended before it finished (its frame store
+// failed) is false too, InputFrames then cut to the entries it wrote. True when no writer
+// was running or it finished.
 bool VtrCaptureJoinWriter();
+// True when the capture's writer is not running (never started, ended or failed).
+bool VtrCaptureWriterGone();
 // Stops the audio capture process (hold set) and waits for it to end.
 void VtrCaptureJoinAudio();
 // Called by the writer before each frame it writes, with the entry's index (tests slow it).

@@ -152,7 +152,8 @@ int32_t VtrReadDdrFrames(int32_t first, int32_t count, int32_t* ringIndex, int32
       recorderFrame() += 1;
       redrawRecorderFrame();
       while (ringFull(ring)) {
-        if (PointerReadPressure()) return pressed();
+        // A writer that has gone never empties the ring: the read-back stops as on a press.
+        if (PointerReadPressure() || VtrCaptureWriterGone()) return pressed();
         VtrDdrNap(0);
       }
       VtrDdrNap(1);
@@ -248,6 +249,8 @@ ClipRecord* VtrCaptureDdr(int32_t h, int32_t m, int32_t s, int32_t f, int32_t co
       done += frames;
       start = later(start, frames);
     }
+    // The writer writes the last frames read back; one that did not finish stops the capture.
+    if (!VtrCaptureJoinWriter()) stop(menu, 1);
   } catch (const Stopped& st) {
     VtrCaptureStatus = st.status;
     VtrCaptureAbort();
@@ -259,7 +262,6 @@ ClipRecord* VtrCaptureDdr(int32_t h, int32_t m, int32_t s, int32_t f, int32_t co
 
   // The clip starts at the capture's first frame (the record in, from the deck menu).
   SetTimeCode(clip, h, m, s, f, VtrFCM);
-  VtrCaptureJoinWriter();
   ReelCenterClip(DestinationReel, DestinationClip, 0);
   InputClipSprocExit.store(1);
   VtrCaptureJoinWriter();

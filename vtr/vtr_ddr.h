@@ -23,7 +23,8 @@ int32_t VtrInputEditA60();
 // or 2 (rolling and recording), the partial clip removed, and gives null.
 ClipRecord* VtrCaptureDdr(int32_t h, int32_t m, int32_t s, int32_t f, int32_t count, int32_t external);
 // Reads count recorded frames back from the recorder's frame `first` into the capture ring
-// from *ringIndex on (moved past them); 1 when the pen stopped it, else 0.
+// from *ringIndex on (moved past them); 1 when the pen stopped it or the capture writer
+// had gone with the ring full, else 0.
 int32_t VtrReadDdrFrames(int32_t first, int32_t count, int32_t* ringIndex, int32_t external);
 // Microseconds from now until the deck plays the timecode; error 207 unless the deck is
 // within the pre-roll before it.

@@ -129,10 +129,12 @@ void VtrOutputAbort() {
   syssgi(SGI_BDFLUSHCNT, 1);
   KillPlayReadAhead();
   AudioPlayStop();
-  VtrAuto(0);
-  VtrEditOff();
-  VtrStop();
-  VtrPause();
+  // A deck that has gone fails each of these: the rest are still sent and the poller
+  // restarted.
+  VtrCleanupCall([] { VtrAuto(0); });
+  VtrCleanupCall([] { VtrEditOff(); });
+  VtrCleanupCall([] { VtrStop(); });
+  VtrCleanupCall([] { VtrPause(); });
   VtrLocationProcess(0);
 }
 

@@ -1,7 +1,8 @@
 // Capture from the deck into clips on the simulated board: the stretch read back from the
 // store frame by frame, the restart at the first frame the board missed, the last attempt's
-// drop, the pen, late and short cues, the writer skipping the store's data frames, the range
-// modes and the entry points' refusals.
+// drop, the pen, late and short cues, a deck that stops answering and a writer that fails,
+// the writer skipping the store's data frames, the range modes and the entry points'
+// refusals.
 #include <algorithm>
 #include <tuple>
 
@@ -122,6 +123,135 @@ TEST_F(CaptureFixture, ADeckPastTheRollPointOnEveryAttemptFailsTheCapture) {
   EXPECT_EQ(getNbFreeFrames(), free);
   EXPECT_EQ(IsVolumeLock(), 0);
   EXPECT_EQ(ProcessChildren(), 0);
+}
+
+// A deck that stops answering: from the first `GoneOn` command sent once the capture has
+// handed `GoneAt` frames, every stop and pause times out (200), the recovery's own too.
+enum class Command { Stop, Pause };
+Command GoneOn = Command::Stop;
+int32_t GoneAt = 0;
+bool Gone = false;
+int32_t answer(Command c) {
+  if (c == GoneOn && InputFrames >= GoneAt) Gone = true;
+  return Gone ? 200 : 0;
+}
+
+TEST_F(CaptureFixture, ADeckGoneMidCaptureStillLetsTheRecoveryKeepTheFramesWritten) {
+  deck_.Stop = [](VtrFunctionStruct*) {
+    if (const int32_t r = answer(Command::Stop)) return r;
+    Tape::move(0);
+    Tape::cued = false;
+    return int32_t(0);
+  };
+  deck_.Pause = [](VtrFunctionStruct*) {
+    if (const int32_t r = answer(Command::Pause)) return r;
+    Tape::move(0);
+    return int32_t(0);
+  };
+  struct Case {
+    const char* what;
+    Command on;
+    int32_t at;
+    int64_t slowAt;  // a drop there
+    int late;        // cues past the in point
+    int32_t retries;
+    bool menu;
+    int32_t error;
+    int32_t kept;  // -1: no clip
+  };
+  const Case cases[] = {
+      // The stop of the attempt after a drop at frame 20 fails; the handler keeps the 20.
+      {"stop after a drop", Command::Stop, 20, OneHour + 20, 0, 10, false, 200, 20},
+      {"stop after a drop", Command::Stop, 20, OneHour + 20, 0, 10, true, 200, 20},
+      // The post-roll's pause fails once every frame was handed.
+      {"post-roll pause", Command::Pause, 50, -1, 0, 10, false, 200, 50},
+      {"post-roll pause", Command::Pause, 50, -1, 0, 10, true, 200, 50},
+      // Every attempt is late and the pause of the clean-up fails: an external capture is
+      // still left with status 3 and no clip, a menu one with 206 and no clip.
+      {"clean-up pause", Command::Pause, 0, -1, 2, 2, false, 0, -1},
+      {"clean-up pause", Command::Pause, 0, -1, 2, 2, true, 206, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + (c.menu ? " (menu)" : " (external)"));
+    Tape::reset();
+    GoneOn = c.on;
+    GoneAt = c.at;
+    Gone = false;
+    Tape::slowAt = c.slowAt;
+    Tape::late = c.late;
+    VtrOutputRetryNumeric.Value = c.retries;
+    VtrCaptureStatus = 0;
+    recordRange(2);
+    const int32_t free = getNbFreeFrames();
+    const int16_t clips = Reel[DestinationReel].ClipCount;
+    ClipRecord* got = nullptr;
+    const int32_t error =
+        RaisedError([&] { c.menu ? VtrInputEdit() : void(got = VtrCapture(1, 0, 0, 0, 50, 1)); });
+    VtrError();  // as the main loop's handler does
+    EXPECT_EQ(error, c.error);
+    if (c.kept < 0) {
+      EXPECT_EQ(got, nullptr);
+      if (!c.menu) {
+        EXPECT_EQ(VtrCaptureStatus, 3);
+      }
+      EXPECT_EQ(Reel[DestinationReel].ClipCount, clips);
+      EXPECT_EQ(getNbFreeFrames(), free);
+    } else {
+      ASSERT_EQ(Reel[DestinationReel].ClipCount, clips + 1);
+      EXPECT_EQ(positions(lastClip(DestinationReel)), run(OneHour, c.kept));
+      EXPECT_EQ(getNbFreeFrames(), free - c.kept);
+    }
+    EXPECT_EQ(VtrEditInProgress, 0);
+    EXPECT_EQ(ProcessChildren(), 0) << "the writer is joined";
+    EXPECT_EQ(IsVolumeLock(), 0);
+  }
+  Gone = false;
+}
+
+// The writer's frame store fails at one entry: the writer ends there, having written the
+// entries before it.
+int32_t WriterFailsAt = -1;
+
+TEST_F(CaptureFixture, AWriterThatFailsFailsTheCaptureAndTheClipKeepsWhatItWrote) {
+  VtrCaptureWriterHook = [](int32_t k) {
+    if (k == WriterFailsAt) Error(113);
+  };
+  struct Case {
+    int32_t failsAt;
+    bool menu;
+  };
+  // Early: the front end finds the writer gone on a full ring. Late (fewer entries left
+  // than the ring holds): only the end of the capture finds it.
+  ASSERT_TRUE(5 + MemoryTotalBuffers < 50 && 46 + MemoryTotalBuffers > 50) << MemoryTotalBuffers;
+  for (const Case c : {Case{5, false}, Case{5, true}, Case{46, false}, Case{46, true}}) {
+    SCOPED_TRACE(std::to_string(c.failsAt) + (c.menu ? " (menu)" : " (external)"));
+    WriterFailsAt = c.failsAt;
+    VtrCaptureStatus = 0;
+    recordRange(2);
+    const int32_t free = getNbFreeFrames();
+    const int16_t clips = Reel[DestinationReel].ClipCount;
+    ClipRecord* got = nullptr;
+    const int32_t error =
+        RaisedError([&] { c.menu ? VtrInputEdit() : void(got = VtrCapture(1, 0, 0, 0, 50, 1)); });
+    VtrError();
+    if (c.menu) {
+      // Aborted; the clip keeps the entries written, each holding its tape frame.
+      EXPECT_EQ(error, 205);
+      ASSERT_EQ(Reel[DestinationReel].ClipCount, clips + 1);
+      EXPECT_EQ(positions(lastClip(DestinationReel)), run(OneHour, c.failsAt));
+      EXPECT_EQ(getNbFreeFrames(), free - c.failsAt);
+    } else {
+      EXPECT_EQ(error, 0);
+      EXPECT_EQ(got, nullptr);
+      EXPECT_NE(VtrCaptureStatus, 0);
+      EXPECT_EQ(Reel[DestinationReel].ClipCount, clips);
+      EXPECT_EQ(getNbFreeFrames(), free);
+    }
+    EXPECT_EQ(VtrEditInProgress, 0);
+    EXPECT_EQ(ProcessChildren(), 0);
+    EXPECT_EQ(IsVolumeLock(), 0);
+  }
+  WriterFailsAt = -1;
 }
 
 TEST_F(CaptureFixture, ACueTheDeckStopsShortOfEndsOnAPenPress) {

@@ -2,10 +2,11 @@
 // the simulated board, deck and recorder: a range longer than the recorder's recording
 // range goes in chunks each cued to its own start less the pre-roll, and the clip holds
 // the tape; the start clock's pre-roll check; the read-back of no frames; an error in the
-// middle of the edit; a network capture and output in transfers, each cued first; a failed
+// middle of the edit; a writer that fails; a network capture and output in transfers, each cued first; a failed
 // transfer keeps or removes the clip.
 #include <signal.h>
 
+#include <atomic>
 #include <cmath>
 
 #include <string>
@@ -213,6 +214,66 @@ TEST_F(DdrCaptureTest, APressWhileRecordingLeavesAnExternalCaptureWithStatusTwo)
   EXPECT_EQ(getNbFreeFrames(), free);
   EXPECT_EQ(VtrEditInProgress, 0);
   EXPECT_EQ(ProcessChildren(), 0);
+}
+
+// The writer's frame store fails at one entry, ending the writer there. Once it has
+// failed, a read-back that waits on the ring without looking at the writer gets a press of
+// the pen after FailedNapLimit naps, so that it ends.
+int32_t DdrWriterFailsAt = -1;
+std::atomic<bool> DdrWriterFailed{false};
+int32_t NapsAfterTheFailure = 0;
+constexpr int32_t FailedNapLimit = 100000;
+long napNoticingTheFailure(long ticks) {
+  if (ticks == 0 && DdrWriterFailed.load() && ++NapsAfterTheFailure == FailedNapLimit)
+    irisgl::detail::pushEvent(LEFTMOUSE, 1);
+  return NapAtOnce(ticks);
+}
+
+TEST_F(DdrCaptureTest, AWriterThatFailsStopsTheEditAndTheClipKeepsWhatItWrote) {
+  VtrCaptureWriterHook = [](int32_t k) {
+    if (k != DdrWriterFailsAt) return;
+    DdrWriterFailed = true;
+    Error(113);
+  };
+  VtrDdrNap = napNoticingTheFailure;
+  struct Case {
+    int32_t failsAt;
+    bool menu;
+  };
+  // Failing in the first chunk, the read-back finds the ring full; in the last chunk (six
+  // frames, fewer than the ring holds) it never does, and the end of the edit finds it.
+  ASSERT_GT(MemoryTotalBuffers, 6);
+  for (const Case c : {Case{5, true}, Case{5, false}, Case{27, true}, Case{27, false}}) {
+    SCOPED_TRACE(std::to_string(c.failsAt) + (c.menu ? " (menu)" : " (external)"));
+    Tape::reset();
+    irisgl::detail::pushEvent(LEFTMOUSE, 0);
+    DdrWriterFailsAt = c.failsAt;
+    DdrWriterFailed = false;
+    NapsAfterTheFailure = 0;
+    VtrCaptureStatus = 0;
+    const int32_t free = getNbFreeFrames();
+    const int16_t clips = Reel[DestinationReel].ClipCount;
+    ClipRecord* got = nullptr;
+    const int32_t error = Raised([&] { got = VtrCaptureDdr(1, 0, 0, 0, 30, c.menu ? 0 : 1); });
+    VtrError();  // as the main loop does with the error
+    EXPECT_LT(NapsAfterTheFailure, FailedNapLimit) << "the read-back looks at the writer";
+    EXPECT_EQ(got, nullptr);
+    if (c.menu) {
+      EXPECT_EQ(error, 205);
+      ASSERT_EQ(Reel[DestinationReel].ClipCount, clips + 1);
+      EXPECT_EQ(positions(lastClip(DestinationReel)), run(OneHour, c.failsAt));
+      EXPECT_EQ(getNbFreeFrames(), free - c.failsAt);
+    } else {
+      EXPECT_EQ(error, 0);
+      EXPECT_EQ(VtrCaptureStatus, 1);
+      EXPECT_EQ(Reel[DestinationReel].ClipCount, clips);
+      EXPECT_EQ(getNbFreeFrames(), free);
+    }
+    EXPECT_EQ(sim.input(), 1) << "the board sees the deck again";
+    EXPECT_EQ(VtrEditInProgress, 0);
+    EXPECT_EQ(ProcessChildren(), 0);
+  }
+  DdrWriterFailsAt = -1;
 }
 
 // The network deck: the recorder behind the remote login records the tape at the address
