@@ -1,5 +1,7 @@
 // The curve editor's drawing: the list with its scroll bar, the spline and track views, the
 // frame cursor, the key and tangent labels over the spline view, and the framing of a view.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "channels/chDisplay.h"
@@ -72,6 +74,29 @@ void CurveTree(ChannelEditorStruct* e, ChannelStruct* ch, bool picking, int32_t 
   }
 }
 
+// Float steps a view keeps across at its bounds.
+constexpr float ViewLeastSteps = 256;
+
+float LeastViewSpan(float low, float high) {
+  const float m = std::max(std::fabs(low), std::fabs(high));
+  return ViewLeastSteps * (std::nextafter(m, INFINITY) - m);
+}
+
+// The span by which a view frames keys from low to high, with margins adding `share` of it:
+// their own, or below 2 the view's current one. A view zoomed to nothing (or beyond the float
+// range) has no span to lend, and 2 is taken instead; where floats are coarse the span grows
+// until the view keeps its least width.
+float FramingSpan(float low, float high, float current, float share) {
+  const float least = LeastViewSpan(low, high);
+  float span = high - low;
+  if (span < 2.0f) {
+    span = current;
+    if (!(std::isfinite(span) && high - low + share * span >= least)) span = 2.0f;
+  }
+  if (high - low + share * span < least) span = least / share;
+  return span;
+}
+
 // The label text at the key, x offset in pixels (or centred with a font), 12 pixels above.
 void WriteLabel(ChannelEditorStruct* e, const char* text, float frame, float value,
                 int16_t pixelsLeft) {
@@ -83,6 +108,10 @@ void WriteLabel(ChannelEditorStruct* e, const char* text, float frame, float val
 }
 
 }  // namespace
+
+bool ViewRangeUsable(float low, float high) {
+  return std::isfinite(low) && std::isfinite(high) && high - low >= LeastViewSpan(low, high);
+}
 
 void DrawFrameCursor(ChannelEditorStruct* e, CanvasStruct* c, bool picking) {
   const float f = e->currentFrame;
@@ -222,12 +251,12 @@ void CeFrameCanvas(ChannelEditorStruct* e, int32_t mode) {
     int32_t frames = ChFrameRange(e->root, &f0, &f1, mode, 1);
     int32_t values = ChValueRange(e->root, &v0, &v1, mode, 1);
     if (frames && values) {
-      float span = f1 - f0;
-      if (span < 2.0f) span = s->worldRight - s->worldLeft;
-      float vspan = v1 - v0;
-      if (vspan < 2.0f) vspan = s->worldTop - s->worldBottom;
+      const float span = FramingSpan(f0, f1, s->worldRight - s->worldLeft, 0.4f);
+      const float vspan = FramingSpan(v0, v1, s->worldTop - s->worldBottom, 0.4f);
       const float m = 0.2f * span, mv = 0.2f * vspan;
-      CcSetOrtho(s, f0 - m, f1 + m, v0 - mv, v1 + mv);
+      // Keys farther apart than a float range spans leave the view as it is.
+      if (ViewRangeUsable(f0 - m, f1 + m) && ViewRangeUsable(v0 - mv, v1 + mv))
+        CcSetOrtho(s, f0 - m, f1 + m, v0 - mv, v1 + mv);
     } else if (SplineFirstFraming) {
       CcSetOrtho(s, -10, 110, -50, 50);
       SplineFirstFraming = 0;
@@ -237,9 +266,9 @@ void CeFrameCanvas(ChannelEditorStruct* e, int32_t mode) {
   CanvasStruct* t = e->trackCanvas;
   float f0 = 0, f1 = 0;
   if (ChFrameRange(e->root, &f0, &f1, mode, 0)) {
-    float span = f1 - f0;
-    if (span < 2.0f) span = t->worldRight - t->worldLeft;
-    CcSetOrthoLeftRight(t, f0 - (0.3f * span - 0.1f * span), f1 + (0.3f * span + 0.1f * span));
+    const float span = FramingSpan(f0, f1, t->worldRight - t->worldLeft, 0.6f);
+    const float l = f0 - (0.3f * span - 0.1f * span), r = f1 + (0.3f * span + 0.1f * span);
+    if (ViewRangeUsable(l, r)) CcSetOrthoLeftRight(t, l, r);
   } else if (TrackFirstFraming) {
     CcSetOrthoLeftRight(t, -10, 110);
     TrackFirstFraming = 0;

@@ -154,7 +154,12 @@ void ModeDelete(ChannelEditorStruct* e) {
   ChannelStruct* ch = e->currentChannel;
   const int32_t k = e->currentKey;
   ChKeyStruct* key = ChGetKeyFromIndex(ch, k);
-  if (key && !ChKeyGetDeleteLock(key) && ChRemoveKey(ch, key->frame)) {
+  // The picked key goes by its index: keys from a file may share a frame, and removing by
+  // frame would take the first of them, whatever its lock.
+  if (key && !ChKeyGetDeleteLock(key)) {
+    chinternal::EraseKey(ch, k);
+    ch->dirty = 1;
+    ch->lastModifiedKey = -1;
     Notify(e, ch, ChReasonKeyRemoved, k);
     e->currentKey = -1;
   }

@@ -252,6 +252,7 @@ void Zoom(ChannelEditorStruct* e) {
   const float l0 = c->worldLeft, r0 = c->worldRight, b0 = c->worldBottom, t0 = c->worldTop;
   float x0 = 0, y0 = 0;
   CeGetPointerWorld(e, &x0, &y0);
+  float last[4] = {l0, r0, b0, t0};
   while (CeGetPointerDown(e)) {
     int16_t px = 0, py = 0;
     if (!CeGetPointer(e, &px, &py)) continue;
@@ -267,6 +268,17 @@ void Zoom(ChannelEditorStruct* e) {
     else if (FlagIsOne(e, CeFlagZoomBoth)) CcScaleOrtho(c, sx, sx);
     else CcScaleOrtho(c, sx, sy);
     CcOffsetOrtho(c, x0, y0);
+    // A scale that would leave the view less than its least size (its pixels all on one
+    // world point, from which no zoom or pan leads back) keeps the last range.
+    if (ViewRangeUsable(c->worldLeft, c->worldRight) &&
+        ViewRangeUsable(c->worldBottom, c->worldTop)) {
+      last[0] = c->worldLeft;
+      last[1] = c->worldRight;
+      last[2] = c->worldBottom;
+      last[3] = c->worldTop;
+    } else {
+      CcSetOrtho(c, last[0], last[1], last[2], last[3]);
+    }
     Expose(e, 1, 0);
   }
 }

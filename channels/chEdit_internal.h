@@ -33,6 +33,10 @@ struct Hit {
 };
 Hit DecodeHits(const short* buffer, int32_t bufferSize, int32_t hits, int32_t splineView);
 
+// Whether a view's range along one axis is usable: finite, and wide enough for its pixels to
+// map to different world positions (a number of float steps at its bounds).
+bool ViewRangeUsable(float low, float high);
+
 int32_t SplinePick(ChannelEditorStruct* e);
 int32_t TrackPick(ChannelEditorStruct* e);
 // A rectangle dragged in the current view, sorted; 1 when wider than one world unit.

@@ -1,8 +1,10 @@
 // Key editing: keying, removing, moving, offsetting, scaling and mirroring keys, finding
 // neighbouring keys, frame and value ranges, and comparing and copying trees.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "channels/channel.h"
 #include "channels/channel_internal.h"
@@ -17,6 +19,8 @@ int32_t KeyLeaf(ChannelStruct* leaf, float frame, int32_t replace) {
   float value = ClipValue(leaf, leaf->value);
   frame = ClipFrame(leaf, frame);
   leaf->lastModifiedKey = -1;
+  // A key at no number, or beyond the float range, cannot be ordered, evaluated or saved.
+  if (!std::isfinite(frame) || !std::isfinite(value)) return 0;
   if (leaf->size <= 0) {
     if (!chinternal::InsertKey(leaf, 0)) return 0;
     leaf->keys[0].frame = frame;
@@ -44,17 +48,29 @@ int32_t KeyLeaf(ChannelStruct* leaf, float frame, int32_t replace) {
   return 1;
 }
 
+// The frames the key spacing away from a key's frame. From 65536 up a float's step is larger
+// than the spacing and frame + spacing rounds back to the frame itself, so the result is at
+// least the next float.
+float SpacedAfter(float frame) {
+  return std::max(frame + ChKeySpacing, std::nextafter(frame, INFINITY));
+}
+float SpacedBefore(float frame) {
+  return std::min(frame - ChKeySpacing, std::nextafter(frame, -INFINITY));
+}
+
+bool AllFinite(std::initializer_list<float> numbers) {
+  return std::all_of(numbers.begin(), numbers.end(), [](float v) { return std::isfinite(v); });
+}
+
 // Keys must end ascending and at least the key spacing apart; the two neighbour checks
 // separate any pair, and a last forward pass separates keys piled three or more on a frame.
-void Respace(ChannelStruct* leaf) {
-  ChKeyStruct* k = leaf->keys;
-  int32_t n = leaf->size;
+void Respace(ChKeyStruct* k, int32_t n) {
   for (int32_t i = 0; i < n; ++i) {
-    if (i > 0 && k[i].frame <= k[i - 1].frame) k[i].frame = k[i - 1].frame + ChKeySpacing;
-    if (i < n - 1 && k[i + 1].frame <= k[i].frame) k[i].frame = k[i + 1].frame - ChKeySpacing;
+    if (i > 0 && k[i].frame <= k[i - 1].frame) k[i].frame = SpacedAfter(k[i - 1].frame);
+    if (i < n - 1 && k[i + 1].frame <= k[i].frame) k[i].frame = SpacedBefore(k[i + 1].frame);
   }
   for (int32_t i = 1; i < n; ++i) {
-    if (k[i].frame <= k[i - 1].frame) k[i].frame = k[i - 1].frame + ChKeySpacing;
+    if (k[i].frame <= k[i - 1].frame) k[i].frame = SpacedAfter(k[i - 1].frame);
   }
 }
 
@@ -190,6 +206,14 @@ void ScaleFrames(ChannelStruct* node, float pivot, float scale) {
   } else if ((k[node->size - 1].frame - k[0].frame) * scale < 0.5f) {
     return;
   }
+  // Nor is a leaf one of whose frames or manual slopes would leave the float range.
+  for (int32_t i = 0; i < node->size; ++i) {
+    if (!AllFinite({(k[i].frame - pivot) * scale + pivot,
+                    k[i].rightAutomaticSlope ? 0.0f : k[i].rightSlope / scale,
+                    k[i].leftAutomaticSlope ? 0.0f : k[i].leftSlope / scale})) {
+      return;
+    }
+  }
   for (int32_t i = 0; i < node->size; ++i) {
     k[i].frame = (k[i].frame - pivot) * scale + pivot;
     if (!k[i].rightAutomaticSlope) k[i].rightSlope /= scale;
@@ -257,16 +281,19 @@ int32_t ChRemoveKeys(ChannelStruct* channel, float frameMin, float valueMin, flo
 void ChMoveKey(ChannelStruct* channel, int32_t index, float frame, float value) {
   ChKeyStruct* key = ChGetKeyFromIndex(channel, index);
   if (!key || (key->frameLock && key->valueLock)) return;
+  // A frame or value that is no finite number (a pointer in a view beyond the float range)
+  // leaves the key's own.
   if (!key->frameLock) {
     frame = ClipFrame(channel, frame);
     if (index > 0 && frame - ChKeySpacing < channel->keys[index - 1].frame) {
-      frame = channel->keys[index - 1].frame + ChKeySpacing;
+      frame = SpacedAfter(channel->keys[index - 1].frame);
     } else if (index < channel->size - 1 && channel->keys[index + 1].frame < frame + ChKeySpacing) {
-      frame = channel->keys[index + 1].frame - ChKeySpacing;
+      frame = SpacedBefore(channel->keys[index + 1].frame);
     }
-    key->frame = frame;
+    if (std::isfinite(frame)) key->frame = frame;
   }
-  if (!key->valueLock) key->value = ClipValue(channel, value);
+  value = ClipValue(channel, value);
+  if (!key->valueLock && std::isfinite(value)) key->value = value;
   channel->lastModifiedKey = index;
   channel->dirty = 1;
 }
@@ -314,12 +341,17 @@ void ChPropMoveKey(ChannelStruct* channel, int32_t index, float value, float rad
 
 void ChOffset(ChannelStruct* channel, float frameOffset, float valueOffset) {
   ForEachLeaf(channel, [&](ChannelStruct* leaf) {
-    for (int32_t i = 0; i < leaf->size; ++i) {
-      ChKeyStruct& k = leaf->keys[i];
+    // Made on a copy: a leaf one of whose keys would leave the float range keeps its keys.
+    std::vector<ChKeyStruct> keys(leaf->keys, leaf->keys + std::max(leaf->size, 0));
+    for (ChKeyStruct& k : keys) {
       if (!k.frameLock) k.frame = ClipFrame(leaf, k.frame + frameOffset);
       if (!k.valueLock) k.value = ClipValue(leaf, k.value + valueOffset);
     }
-    Respace(leaf);
+    Respace(keys.data(), int32_t(keys.size()));
+    if (std::all_of(keys.begin(), keys.end(),
+                    [](const ChKeyStruct& k) { return AllFinite({k.frame, k.value}); })) {
+      std::copy(keys.begin(), keys.end(), leaf->keys);
+    }
     leaf->dirty = 1;
   });
 }
@@ -331,7 +363,14 @@ void ChScaleFrames(ChannelStruct* channel, float pivot, float scale) {
 
 void ChScaleValues(ChannelStruct* channel, float pivot, float scale) {
   if (!channel) return;
-  if (!channel->child) {
+  // A leaf one of whose values or manual slopes would leave the float range keeps its keys.
+  const auto scalable = [&](const ChKeyStruct& k) {
+    return k.valueLock || AllFinite({ClipValue(channel, (k.value - pivot) * scale + pivot),
+                                     k.rightAutomaticSlope ? 0.0f : k.rightSlope * scale,
+                                     k.leftAutomaticSlope ? 0.0f : k.leftSlope * scale});
+  };
+  if (!channel->child &&
+      std::all_of(channel->keys, channel->keys + std::max(channel->size, 0), scalable)) {
     for (int32_t i = 0; i < channel->size; ++i) {
       ChKeyStruct& k = channel->keys[i];
       if (k.valueLock) continue;

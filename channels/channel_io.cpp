@@ -266,6 +266,20 @@ void SaveKey(FILE* file, const ChKeyStruct& k, bool hermite) {
   ChPutString(file, "End");
 }
 
+// Whether every number the block of the leaf would hold is one the reader takes back: the
+// reader refuses a number that is not finite, and with it the rest of the group's file.
+bool Savable(const ChannelStruct* leaf) {
+  const bool valueWritten = leaf->size > 0 || leaf->value != leaf->defaultValue;
+  if (valueWritten && !std::isfinite(leaf->value)) return false;
+  const bool hermite = leaf->interpType == ChInterpHermite;
+  for (int32_t i = 0; i < leaf->size; ++i) {
+    const ChKeyStruct& k = leaf->keys[i];
+    if (!std::isfinite(k.frame) || !std::isfinite(k.value)) return false;
+    if (hermite && (!std::isfinite(k.rightSlope) || !std::isfinite(k.leftSlope))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // Made as every file the program writes for the user: no symbolic link followed.
@@ -307,6 +321,12 @@ int32_t ChSaveOneAscii(FILE* file, ChannelStruct* leaf) {
   ChSetIndentLevel(0);
   ChPutStringToken(file, "Channel", name);
   ChSetIndentLevel(1);
+  // A leaf holding a number the reader refuses (which would fail the read of the rest of the
+  // file) gets an empty block instead: the file still reads, and the save fails.
+  if (!Savable(leaf)) {
+    ChPutString(file, "End");
+    return 0;
+  }
   if (const char* interp = InterpName(leaf->interpType)) ChPutStringToken(file, "Interpolation", interp);
   if (const char* extrap = ExtrapName(leaf->extrapType)) ChPutStringToken(file, "Extrapolation", extrap);
   if (leaf->size > 0 || leaf->value != leaf->defaultValue) ChPutFloatToken(file, "Value", leaf->value);

@@ -1,30 +1,73 @@
 #include "effects/spline_keys.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "channels/channel.h"
+
+namespace {
+
+// The frames the key spacing away from a key's frame, at least one float step away where a
+// float's step is larger than the spacing.
+float spacedAfter(float frame) {
+  return std::max(frame + ChKeySpacing, std::nextafter(frame, INFINITY));
+}
+float spacedBefore(float frame) {
+  return std::min(frame - ChKeySpacing, std::nextafter(frame, -INFINITY));
+}
+
+// The frame as keying clips it to the channel's frame clipping.
+float clippedFrame(ChannelStruct* channel, float frame) {
+  float lo, hi;
+  if (!ChGetFrameClipping(channel, &lo, &hi)) return frame;
+  return frame < lo ? lo : frame > hi ? hi : frame;
+}
+
+}  // namespace
 
 void ChKeyMove(ChannelStruct* channel, int32_t key, float frame) {
   ChKeyStruct* k = ChGetKeyFromIndex(channel, key);
   if (!k) return;
   const float from = ChKeyGetFrame(k);
   if (from == frame) return;
-  const float value = ChKeyGetValue(k);
-  const int32_t frameLock = ChKeyGetFrameLock(k), valueLock = ChKeyGetValueLock(k),
-                deleteLock = ChKeyGetDeleteLock(k), breakVel = ChKeyGetBreakVel(k);
-  const float left = ChKeyGetLeftVel(k), right = ChKeyGetRightVel(k);
-  ChSetValue(channel, value);
-  ChKey(channel, frame, 1);
-  ChKeyStruct* moved = ChGetKeyFromFrame(channel, frame);
-  if (moved) {
-    ChKeySetFrameLock(moved, frameLock);
-    ChKeySetValueLock(moved, valueLock);
-    ChKeySetDeleteLock(moved, deleteLock);
-    ChKeySetBreakVel(moved, breakVel);
-    ChKeySetLeftVel(moved, left);
-    ChKeySetRightVel(moved, right);
-    ChKeySetAutoLeftVel(moved, 0);
-    ChKeySetAutoRightVel(moved, 0);
+  frame = clippedFrame(channel, frame);
+  if (!std::isfinite(frame)) return;
+  // A frame within the key spacing of another key stops that far short of it, on the side
+  // the key comes from (keying there would take that key's place); the steps back end at the
+  // key's own frame at the latest.
+  ChKeyStruct* keys = channel->keys;
+  const int32_t n = channel->size;
+  const bool forward = from < frame;
+  for (int32_t step = 0; step < n; ++step) {
+    int32_t near = -1;
+    for (int32_t i = 0; i < n; ++i) {
+      const float f = keys[i].frame;
+      if (i == key || !(frame > spacedBefore(f) && frame < spacedAfter(f))) continue;
+      if (near < 0 || (forward ? f < keys[near].frame : f > keys[near].frame)) near = i;
+    }
+    if (near < 0) break;
+    frame = forward ? spacedBefore(keys[near].frame) : spacedAfter(keys[near].frame);
+    if (forward ? !(frame > from) : !(frame < from)) {
+      frame = from;
+      break;
+    }
   }
-  ChRemoveKey(channel, from);
+  // The key keeps its record (locks, break, slopes, made manual) and takes the value as
+  // keying clips it; it goes to its place in frame order, so no other key is touched.
+  ChSetValue(channel, ChKeyGetValue(k));
+  ChKeyStruct moved = *k;
+  moved.frame = frame;
+  moved.value = ChGetCurrentValue(channel);
+  ChKeySetAutoLeftVel(&moved, 0);
+  ChKeySetAutoRightVel(&moved, 0);
+  int32_t to = 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (i != key && (keys[i].frame < frame || (keys[i].frame == frame && i < key))) ++to;
+  if (to < key) std::copy_backward(keys + to, keys + key, keys + key + 1);
+  if (to > key) std::copy(keys + key + 1, keys + to + 1, keys + key);
+  keys[to] = moved;
+  channel->dirty = 1;
+  ChSetLastModifiedKey(channel, -1);
 }
 
 namespace {

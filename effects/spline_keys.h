@@ -7,7 +7,8 @@
 
 struct ChannelStruct;
 
-// Moves key `key` to `frame`; onto its own frame it stays in place.
+// Moves key `key` to `frame`; onto its own frame it stays in place. A frame within the key
+// spacing of another key stops that far short of it, on the side the key comes from.
 void ChKeyMove(ChannelStruct* channel, int32_t key, float frame);
 // Scales the keys' frames about `pivot`: `left` for the keys before it, `right` for those
 // after; nothing when either factor is negative.

@@ -52,7 +52,9 @@ uint32_t vertexColour() {
 }
 
 // Window bounding box (screen pixels) of vertices, widened by `margin` pixels; false when a
-// vertex lies behind the eye (then the whole screen mask bounds the drawing).
+// vertex lies behind the eye (then the whole screen mask bounds the drawing). A vertex with no
+// window position (a projection from infinite bounds gives none) gives an empty box, which
+// drops the primitive.
 bool boundsOf(const std::vector<Vertex>& vs, float margin, int box[4]) {
   Window* w = current();
   float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
@@ -63,6 +65,11 @@ bool boundsOf(const std::vector<Vertex>& vs, float margin, int box[4]) {
     if (!(cw > 0)) return false;
     float wx, wy;
     toWindow(*w, m, p.x / p.w, p.y / p.w, p.z / p.w, &wx, &wy);
+    if (std::isnan(wx) || std::isnan(wy)) {
+      box[0] = box[1] = 0;
+      box[2] = box[3] = -1;
+      return true;
+    }
     x0 = std::min(x0, wx);
     y0 = std::min(y0, wy);
     x1 = std::max(x1, wx);

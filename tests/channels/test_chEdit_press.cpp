@@ -134,6 +134,28 @@ TEST_F(EditorPressTest, DeleteByClickSparesADeleteLockedKey) {
   EXPECT_EQ(tree_.x->size, 3);
 }
 
+// Keys may share a frame (a channel file need not space them): the key pressed is the one
+// removed, and a delete-locked one on the same frame stays.
+TEST_F(EditorPressTest, DeleteRemovesThePickedOfTwoKeysOnOneFrame) {
+  ChannelStruct* g = tree_.gain;
+  ChClear(g);
+  ASSERT_EQ(ChKeyAllocate(g, 3), 1);
+  const float frames[3] = {0, 10, 10}, values[3] = {0, 2, 6};
+  for (int i = 0; i < 3; ++i) {
+    g->keys[i].frame = frames[i];
+    g->keys[i].value = values[i];
+  }
+  g->keys[1].deleteLock = 1;
+  CeSetEditMode(e_, CeModeDelete);
+  Drag(ToPixel(10, 6), ToPixel(10, 6));
+  ASSERT_EQ(e_->currentChannel, g);
+  ASSERT_EQ(g->size, 2);
+  EXPECT_EQ(g->keys[1].frame, 10.0f);
+  EXPECT_EQ(g->keys[1].value, 2.0f) << "the locked key was removed, not the one pressed";
+  EXPECT_EQ(g->keys[1].deleteLock, 1);
+  EXPECT_EQ(e_->currentKey, -1);
+}
+
 TEST_F(EditorPressTest, DeleteByCtrlRubberBandOnSelectedLeaves) {
   CeSelectChannel(e_, tree_.x);
   CeSetEditMode(e_, CeModeDelete);
@@ -324,6 +346,70 @@ TEST_F(EditorPressTest, ZoomToARectangleWithoutHeightLeavesTheView) {
   Drag({101, 100}, {700, 100});
   CcGetOrtho(CeGetSplineCanvas(e_), &l, &r, &b, &t);
   EXPECT_NEAR(r - l, 29.9 * 0.001, 1e-4);
+}
+
+// Zooming in as far as a drag goes, again and again, leaves a view whose pixels still map
+// to different frames, and framing one key (or keys of one value), however often, then
+// gives a view around them of some size.
+TEST_F(EditorPressTest, ZoomAndFramingKeepAViewOfSomeSize) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<float, float>> keys;
+  } cases[] = {
+      {"one key", {{10, 3}}},
+      {"two keys of one value", {{0, 3}, {20, 3}}},
+  };
+  CanvasStruct* s = CeGetSplineCanvas(e_);
+  auto usable = [&](const char* what) {
+    float f0, v0, f1, v1;
+    CcScreenToWorld(s, 101, 1, &f0, &v0);
+    CcScreenToWorld(s, 399, 199, &f1, &v1);
+    EXPECT_LT(f0, f1) << what << ": world " << s->worldLeft << " to " << s->worldRight;
+    EXPECT_LT(v0, v1) << what << ": world " << s->worldBottom << " to " << s->worldTop;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CeSetOrtho(e_, -2, 27.9f, -8, 11.9f);
+    ChClear(e_->root);
+    for (auto [f, v] : c.keys) {
+      ChSetValue(tree_.gain, v);
+      ChKey(tree_.gain, f, 1);
+    }
+    CeSetEditMode(e_, CeModeZoom);
+    for (int i = 0; i < 4; ++i) Drag({150, 100}, {398, 100}, 4);
+    usable("zoomed in");
+    CeFrameCanvas(e_, 0);
+    usable("framed");
+    // Each framing of a single frame gives 0.4 times the width it had.
+    for (int i = 0; i < 40; ++i) CeFrameCanvas(e_, 0);
+    usable("framed again and again");
+    for (auto [f, v] : c.keys) {
+      EXPECT_GT(f, s->worldLeft);
+      EXPECT_LT(f, s->worldRight);
+      EXPECT_GT(v, s->worldBottom);
+      EXPECT_LT(v, s->worldTop);
+    }
+  }
+}
+
+// Keys farther apart than the float range spans cannot be framed: the view stays as it was,
+// and drawing and keying in it go on as before.
+TEST_F(EditorPressTest, FramingKeysBeyondTheFloatRangeKeepsTheView) {
+  ChSetValue(tree_.gain, 1);
+  ChKey(tree_.gain, -3e38f, 1);
+  ChKey(tree_.gain, 3e38f, 1);
+  CanvasStruct* s = CeGetSplineCanvas(e_);
+  const float before[4] = {s->worldLeft, s->worldRight, s->worldBottom, s->worldTop};
+  CeFrameCanvas(e_, 0);
+  const float after[4] = {s->worldLeft, s->worldRight, s->worldBottom, s->worldTop};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(after[i], before[i]) << i;
+  CeDraw(e_);
+  CeSelectChannel(e_, tree_.gain);
+  CeSetEditMode(e_, CeModeAddKey);
+  Drag(ToPixel(5, 1), ToPixel(5, 1));
+  ASSERT_EQ(tree_.gain->size, ChGetSize(want_.gain) + 3);
+  for (int32_t i = 0; i < tree_.gain->size; ++i)
+    EXPECT_TRUE(std::isfinite(tree_.gain->keys[i].frame)) << i;
 }
 
 TEST_F(EditorPressTest, SelectBreakAndAutomaticTangent) {

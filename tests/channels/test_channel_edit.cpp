@@ -44,6 +44,8 @@ TEST(ChannelKeying, InsertReplaceAndClip) {
       {"close after a key, replace", 10.001f, 1, 1, {10.001f, 20}, 0},
       {"close after a key, keep", 10.001f, 0, 0, {10, 20}, -1},
       {"just below a later key is inserted", 19.999f, 0, 1, {10, 19.999f, 20}, 1},
+      {"a frame that is no number is refused", NAN, 1, 0, {10, 20}, -1},
+      {"an infinite frame is refused", -INFINITY, 1, 0, {10, 20}, -1},
   };
   for (const Case& c : cases) {
     ChannelStruct* ch = Leaf({{10, 1}, {20, 2}});
@@ -118,6 +120,7 @@ TEST(ChannelMoving, MoveKeyKeepsSpacingAndLocks) {
       {"frame locked takes the value", 1, 0, 12, 7, 10, 7},
       {"value locked takes the frame", 0, 1, 12, 7, 12, 1},
       {"both locked", 1, 1, 12, 7, 10, 1},
+      {"a frame and value that are no number leave the key's", 0, 0, NAN, NAN, 10, 1},
   };
   for (const Case& c : cases) {
     ChannelStruct* ch = Leaf({{0, 0}, {10, 1}, {20, 2}});
@@ -135,6 +138,48 @@ TEST(ChannelMoving, MoveKeyKeepsSpacingAndLocks) {
   ChMoveKey(ch, -1, 5, 5);
   EXPECT_EQ(ch->keys[0].frame, 0.0f) << "indices out of range do nothing";
   ChDispose(&ch);
+}
+
+// Where a float's step is larger than the key spacing, keys kept apart still end on
+// different frames, at least the spacing apart.
+TEST(ChannelMoving, KeysStayApartAtLargeFrames) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<float, float>> keys;
+    void (*edit)(ChannelStruct*);
+  } cases[] = {
+      {"dragged past the previous key at 1000", {{1000, 0}, {1010, 5}},
+       [](ChannelStruct* c) { ChMoveKey(c, 1, 995, 5); }},
+      {"dragged past the previous key at 40000", {{40000, 0}, {40010, 5}},
+       [](ChannelStruct* c) { ChMoveKey(c, 1, 39995, 5); }},
+      {"dragged past the previous key at 70000", {{70000, 0}, {70010, 5}},
+       [](ChannelStruct* c) { ChMoveKey(c, 1, 69995, 5); }},
+      {"dragged past the previous key at 1e6", {{1e6f, 0}, {1e6f + 10, 5}},
+       [](ChannelStruct* c) { ChMoveKey(c, 1, 1e6f - 5, 5); }},
+      {"dragged past the next key at 1e6", {{1e6f, 0}, {1e6f + 10, 5}},
+       [](ChannelStruct* c) { ChMoveKey(c, 0, 1e6f + 15, 5); }},
+      {"three keys offset into a frame clip at 100005", {{100000, 0}, {100010, 5}, {100020, 1}},
+       [](ChannelStruct* c) {
+         ChSetFrameClipping(c, 1, 0, 100005);
+         ChOffset(c, 50, 0);
+       }},
+      {"four keys offset into a frame clip at 1e6",
+       {{1e6f - 30, 0}, {1e6f - 20, 5}, {1e6f - 10, 1}, {1e6f, 2}},
+       [](ChannelStruct* c) {
+         ChSetFrameClipping(c, 1, 0, 1e6f);
+         ChOffset(c, 100, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    ChannelStruct* ch = Leaf(c.keys);
+    c.edit(ch);
+    const std::vector<float> f = Frames(ch);
+    ASSERT_EQ(f.size(), c.keys.size()) << c.name;
+    for (size_t i = 1; i < f.size(); ++i)
+      EXPECT_GE(double(f[i]) - double(f[i - 1]), 0.0019)
+          << c.name << ": keys " << i - 1 << " and " << i;
+    ChDispose(&ch);
+  }
 }
 
 TEST(ChannelMoving, ProportionalDragFollowsACosineWeight) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -485,6 +486,132 @@ TEST(ChannelFiles, ZeroPeriodCycleFromAFileEvaluates) {
   EXPECT_EQ(ChGetInterpolatedValue(gain, -1e9f), 1.0f);
   EXPECT_EQ(ChGetInterpolatedValue(gain, 5), 1.0f);
   ChDispose(&gain);
+}
+
+// A number as the file keeps it: six significant digits.
+float AsSaved(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+  return std::strtof(text, nullptr);
+}
+
+// The keys of every leaf of `read` are those of `written` as the file keeps them.
+void ExpectReadAsWritten(ChannelStruct* written, ChannelStruct* read, const char* what) {
+  for (ChannelStruct *w = written, *r = read; w && r;
+       w = ChGetNext(written, w, nullptr), r = ChGetNext(read, r, nullptr)) {
+    ASSERT_EQ(r->size, w->size) << what << " " << w->name;
+    for (int32_t i = 0; i < w->size; ++i) {
+      EXPECT_EQ(r->keys[i].frame, AsSaved(w->keys[i].frame)) << what << " " << w->name << i;
+      EXPECT_EQ(r->keys[i].value, AsSaved(w->keys[i].value)) << what << " " << w->name << i;
+      EXPECT_EQ(r->keys[i].rightSlope, AsSaved(w->keys[i].rightSlope))
+          << what << " " << w->name << i;
+    }
+  }
+}
+
+// Edits by amounts whose results pass the float range are refused, so that no key is left at
+// an infinite frame or value, and the tree saves to a file that reads back whole.
+TEST(ChannelFiles, EditsBeyondTheFloatRangeLeaveATreeThatSavesAndReadsBack) {
+  struct Case {
+    const char* name;
+    void (*edit)(ChannelStruct* red);
+  } cases[] = {
+      {"frames scaled by 1e38", [](ChannelStruct* c) { ChScaleFrames(c, 0, 1e38f); }},
+      {"frames scaled by 1e10 four times",
+       [](ChannelStruct* c) {
+         for (int i = 0; i < 4; ++i) ChScaleFrames(c, 0, 1e10f);
+       }},
+      {"a manual slope divided by a tiny scale",
+       [](ChannelStruct* c) {
+         c->keys[2].frame = 1e31f;
+         c->keys[1].rightAutomaticSlope = 0;
+         c->keys[1].rightSlope = 1e10f;
+         ChScaleFrames(c, 0, 1e-30f);
+       }},
+      {"values scaled by 1e38 with a manual slope",
+       [](ChannelStruct* c) {
+         c->keys[1].rightAutomaticSlope = 0;
+         c->keys[1].rightSlope = 2;
+         ChScaleValues(c, 0, 1e38f);
+       }},
+      {"a value offset of FLT_MAX on a key at FLT_MAX",
+       [](ChannelStruct* c) {
+         c->keys[2].value = FLT_MAX;
+         ChOffset(c, 0, FLT_MAX);
+       }},
+      {"a frame offset past the float range",
+       [](ChannelStruct* c) {
+         c->keys[2].frame = 1e38f;
+         ChOffset(c, 3e38f, 0);
+       }},
+      {"a frame offset onto the largest frame", [](ChannelStruct* c) { ChOffset(c, FLT_MAX, 0); }},
+  };
+  const std::string path = TempPath("overflow.channels");
+  for (const Case& c : cases) {
+    Keyer written;
+    AddKey(written.gain, 0, 1);
+    AddKey(written.gain, 10, 2);
+    AddKey(written.red, 0, 0);
+    AddKey(written.red, 10, 5);
+    AddKey(written.red, 20, 1);
+    AddKey(written.blur, 0, 7);
+    c.edit(written.red);
+    for (int32_t i = 0; i < written.red->size; ++i) {
+      const ChKeyStruct& k = written.red->keys[i];
+      EXPECT_TRUE(std::isfinite(k.frame) && std::isfinite(k.value) && std::isfinite(k.rightSlope) &&
+                  std::isfinite(k.leftSlope))
+          << c.name << ": key " << i << " at " << k.frame << ", " << k.value << " slope "
+          << k.rightSlope;
+    }
+    for (float f : {5.0f, 15.0f})
+      EXPECT_TRUE(std::isfinite(ChGetInterpolatedValue(written.red, f))) << c.name << f;
+    ASSERT_EQ(ChSaveAscii(path.c_str(), written.root), 1) << c.name;
+    Keyer read;
+    EXPECT_EQ(ChReadAscii(path.c_str(), read.root), 1) << c.name;
+    ExpectReadAsWritten(written.root, read.root, c.name);
+  }
+}
+
+// A leaf holding a number the reader refuses is not written, and the save reports it; the
+// other leaves still read back.
+TEST(ChannelFiles, ALeafWithANumberTheReaderRefusesFailsTheSave) {
+  struct Case {
+    const char* name;
+    void (*spoil)(ChannelStruct* red);
+    int32_t saved;
+  } cases[] = {
+      {"infinite frame", [](ChannelStruct* c) { c->keys[1].frame = INFINITY; }, 0},
+      {"key value that is no number", [](ChannelStruct* c) { c->keys[0].value = NAN; }, 0},
+      {"infinite right slope", [](ChannelStruct* c) { c->keys[0].rightSlope = -INFINITY; }, 0},
+      {"left slope that is no number", [](ChannelStruct* c) { c->keys[1].leftSlope = NAN; }, 0},
+      {"current value that is no number", [](ChannelStruct* c) { c->value = NAN; }, 0},
+      {"a slope a linear leaf does not write",
+       [](ChannelStruct* c) {
+         ChSetInterpType(c, ChInterpLinear);
+         c->keys[0].rightSlope = INFINITY;
+       },
+       1},
+  };
+  const std::string path = TempPath("refused.channels");
+  for (const Case& c : cases) {
+    Keyer written;
+    AddKey(written.gain, 0, 1);
+    AddKey(written.red, 0, 0);
+    AddKey(written.red, 10, 5);
+    AddKey(written.blur, 3, 7);
+    c.spoil(written.red);
+    EXPECT_EQ(ChSaveAscii(path.c_str(), written.root), c.saved) << c.name;
+    EXPECT_EQ(ReadText(path).find("inf"), std::string::npos) << c.name;
+    EXPECT_EQ(ReadText(path).find("nan"), std::string::npos) << c.name;
+    Keyer read;
+    EXPECT_EQ(ChReadAscii(path.c_str(), read.root), 1) << c.name;
+    for (auto [w, r] : {std::pair{written.gain, read.gain}, std::pair{written.blur, read.blur}}) {
+      ASSERT_EQ(r->size, 1) << c.name << " " << w->name;
+      EXPECT_EQ(r->keys[0].frame, w->keys[0].frame) << c.name << " " << w->name;
+      EXPECT_EQ(r->keys[0].value, w->keys[0].value) << c.name << " " << w->name;
+    }
+    EXPECT_EQ(read.red->size, c.saved ? 2 : 0) << c.name;
+  }
 }
 
 TEST(RawKeyTables, WriteSampledRows) {

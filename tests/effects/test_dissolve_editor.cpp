@@ -1,6 +1,8 @@
 // The dissolve editor over the effect tests' file-backed store: the curve's keys as the length
 // changes, the total of the joined clips, the result entries, undo of the length, the
 // cross-fade fields; and the key moves that keep a key's locks and slopes.
+#include <algorithm>
+
 #include "channels/chEdit.h"
 #include "desktop/editing.h"
 #include "desktop/softedit.h"
@@ -80,6 +82,52 @@ TEST(SplineKeys, MovesKeepLocksAndSlopesAndNeverPassAKey) {
     ChTranslateSpline(s, offset);
     EXPECT_EQ(framesOf(s), (std::vector<float>{2.0f + offset, 4.0f + offset, 5.0f + offset})) << offset;
     ChDispose(&s);
+  }
+}
+
+// A key that lands within the key spacing of another stops that far short of it instead of
+// taking its place, so no key is lost and the frames stay ascending: moves onto a
+// neighbour, moves too small to leave the key's own frame behind, and scales that pile keys
+// together (a 10000-frame dissolve set to 1 frame scales by 2 / 10001).
+TEST(SplineKeys, KeysLandingOnOthersStopShortOfThem) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<float, float>> keys;
+    void (*edit)(ChannelStruct*);
+  } cases[] = {
+      {"a key moved just past its neighbour", {{10, 1}, {20, 2}, {30, 3}},
+       [](ChannelStruct* c) { ChKeyMove(c, 0, 20.001f); }},
+      {"a key moved just before its neighbour", {{10, 1}, {20, 2}, {30, 3}},
+       [](ChannelStruct* c) { ChKeyMove(c, 2, 20.0005f); }},
+      {"a key moved by less than the tolerance", {{10, 1}, {20, 2}},
+       [](ChannelStruct* c) { ChKeyMove(c, 1, 20.0005f); }},
+      {"a key moved onto a neighbour at a large frame", {{1e6f, 1}, {1e6f + 10, 2}},
+       [](ChannelStruct* c) { ChKeyMove(c, 1, 1e6f); }},
+      {"a strong shrink", {{1, 10}, {10, 20}, {20, 30}},
+       [](ChannelStruct* c) { ChScaleSpline(c, 0, 0.0002f, 0.0002f); }},
+      {"a shrink to nothing about a key", {{2, 10}, {4, 20}, {6, 30}, {8, 40}},
+       [](ChannelStruct* c) { ChScaleSpline(c, 4, 0, 0); }},
+      {"a stretch by a hair", {{1, 10}, {5, 20}, {10, 30}},
+       [](ChannelStruct* c) { ChScaleSpline(c, 0, 1.0001f, 1.0001f); }},
+  };
+  for (const Case& k : cases) {
+    ChannelStruct* c = ChAllocate("keys");
+    for (auto [f, v] : k.keys) {
+      ChSetValue(c, v);
+      ChKey(c, f, 1);
+    }
+    k.edit(c);
+    std::vector<float> values, want;
+    for (auto kv : k.keys) want.push_back(kv.second);
+    for (int32_t i = 0; i < ChGetSize(c); ++i)
+      values.push_back(ChKeyGetValue(ChGetKeyFromIndex(c, i)));
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, want) << k.what;
+    const std::vector<float> f = framesOf(c);
+    for (size_t i = 1; i < f.size(); ++i)
+      EXPECT_GE(double(f[i]) - double(f[i - 1]), 0.0019)
+          << k.what << ": keys " << i - 1 << " and " << i;
+    ChDispose(&c);
   }
 }
 

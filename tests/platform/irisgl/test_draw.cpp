@@ -2,6 +2,7 @@
 // the pixel-centred projection, in the current colour, through patterns, line widths, the
 // screen mask, viewports and matrices.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -215,6 +216,13 @@ TEST_F(Draw, PrimitivesCoverTheirPixels) {
          rectf(0, 0, 0, 0);
        },
        {{30, 5, true}, {31, 6, true}, {0, 0, true}, {1, 1, false}, {32, 5, false}}},
+      {"a projection that maps the vertices to no number draws nothing",
+       [] {
+         ortho2(-INFINITY, INFINITY, 0, 1);
+         move2(2, 0.5f);
+         draw2(12, 0.5f);
+       },
+       {{0, 0, false}, {2, 24, false}, {32, 24, false}, {63, 47, false}}},
       {"loadmatrix replaces the matrix",
        [] {
          Matrix m = {{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 1, 0}, {-1, -1, 0, 1}};
