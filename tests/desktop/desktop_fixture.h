@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "desktop/desktop.h"
+#include "desktop/play.h"
 #include "base/error.h"
+#include "shell/menu.h"
+#include "shell/pointer.h"
 
 template <class F>
 int32_t ErrorOf(F f) {
@@ -15,6 +18,18 @@ int32_t ErrorOf(F f) {
     return e.number ? e.number : ERROR_Number;
   }
   return 0;
+}
+
+// One drag of the player's time line, an item 100 pixels wide at the screen's left edge: the
+// pen goes from x 0 to `x`.
+inline void DragTimeLine(int16_t x) {
+  MenuItemRecord line{};
+  line.ScreenX = 0, line.Width = 100;
+  PickItem = &line;
+  PointerX = 0;
+  PointerReProcess(x, 400);
+  PlayTimeLine();
+  PickItem = nullptr;
 }
 
 class DesktopFixture : public ::testing::Test {

@@ -297,13 +297,7 @@ TEST_F(PlayOpenClose, ATimeLineWhoseClipHasGoneMovesNothing) {
     ClipDoDelete(0, 0);
     ASSERT_EQ(ViewFramePtr, nullptr);
     if (remade) InitPlayReadAhead(1);
-    MenuItemRecord line{};
-    line.ScreenX = 0, line.Width = 100;
-    PickItem = &line;
-    PointerX = 0;
-    PointerReProcess(90, 400);
-    PlayTimeLine();
-    PickItem = nullptr;
+    DragTimeLine(90);
     EXPECT_EQ(PlayFrameNumeric.Value, 4);
   }
 }

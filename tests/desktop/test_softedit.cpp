@@ -555,13 +555,7 @@ TEST_F(SoftEditFullStore, AResetWhoseRenderFailsLeavesThePlayerOnNoClip) {
   EXPECT_EQ(PlayDissolveSources[0].incoming, nullptr);
   EXPECT_EQ(PlayMixA[0], 1.0f);
 
-  MenuItemRecord line{};
-  line.ScreenX = 0, line.Width = 100;
-  PickItem = &line;
-  PointerX = 0;
-  PointerReProcess(30, 400);
-  PlayTimeLine();
-  PickItem = nullptr;
+  DragTimeLine(30);
   EXPECT_EQ(PlayFrameNumeric.Value, 5);
 }
 
