@@ -289,6 +289,18 @@ void ActionImportPolyFile(char* name) {
                                                                   : gePHedronReadInventor(file.get(), &count);
   file.reset();
   if (!polyhedra) return;
+  // A polyhedron left without polygons or vertices is written as nothing, and a list holding
+  // it would not read back: such polyhedra are left out, and with none left there is no node.
+  int32_t kept = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    gePHedron* ph = polyhedra[i];
+    if (ph && ph->numPolygons > 0 && ph->numVertices > 0) {
+      polyhedra[kept++] = ph;
+    } else {
+      gePHedronDispose(ph);
+    }
+  }
+  count = kept;
   if (count <= 0) {
     std::free(polyhedra);
     return;

@@ -721,11 +721,14 @@ void gePHedronScaleToMax(gePHedron* const* list, int32_t count, float size) {
   gePHedronListBoundingBox(list, count, &lo, &hi);
   float m = 0;
   for (float c : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z}) m = std::fmax(m, std::fabs(c));
-  // A list boxed at the origin has no scale that reaches the size: it is left as it is.
-  if (!(m > 0)) return;
+  // A list boxed at the origin, or with an infinite coordinate, has no scale that reaches the
+  // size; nor has one so small that the scale overflows. Such a list is left as it is.
+  if (!(m > 0) || !std::isfinite(m)) return;
+  const float s = size / m;
+  if (!(s > 0) || !std::isfinite(s)) return;
   MathMatrix scale;
   memcpy(scale, MathIdentityMatrix, sizeof(MathMatrix));
-  scale[0][0] = scale[1][1] = scale[2][2] = size / m;
+  scale[0][0] = scale[1][1] = scale[2][2] = s;
   for (int32_t i = 0; i < count; ++i) gePHedronTransform(list[i], scale);
 }
 

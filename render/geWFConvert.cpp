@@ -141,6 +141,10 @@ struct Reader {
       gePHedronAddVertexUvs(ph, int32_t(uvs.size()), reinterpret_cast<const float(*)[2]>(uvs.data()));
     gePHedronCleanUp(ph);
     ForgetMissingEntries(ph);
+    // The polygons were added before any vertex, so their degenerate check compared no
+    // coordinates; and the clean-up can repeat an index. gePHedronEndNew checks them again
+    // against the real vertices.
+    for (int32_t p = 0; p < ph->numPolygons; ++p) ph->polygons[p]->degenerateChecked = 0;
     if (withNormals > 0) {
       bool some = false;
       for (int32_t p = 0; p < ph->numPolygons; ++p) {

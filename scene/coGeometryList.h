@@ -189,6 +189,12 @@ struct List {
     if (Traits::CopiesScreenSubdiv) to->screenSubdiv = from->screenSubdiv;
   }
 
+  // Whether the item's writer writes anything; kinds whose items always write say nothing.
+  static bool Writable(const Item* item) {
+    if constexpr (requires { Traits::Writable(item); }) return Traits::Writable(item);
+    else return true;
+  }
+
   static int32_t Write(CoNode* node, FILE* file) {
     Record* r = Get(node);
     if (!r || !file) return 0;
@@ -198,6 +204,9 @@ struct List {
     ChPutString(file, "Geometry");
     ChSetIndentLevel(1);
     for (int32_t i = 0; i < r->count; ++i) {
+      // The keyword of an item that writes nothing would be followed by the next words of the
+      // block, and the block would not read back: such an item is left out.
+      if (!Writable(r->items[i])) continue;
       ChPutString(file, Traits::Keyword);
       Traits::Write(file, r->items[i]);
     }

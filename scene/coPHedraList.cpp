@@ -20,6 +20,10 @@ struct PolyTraits {
   static gePHedron* Copy(const gePHedron* ph) { return gePHedronCopy(ph); }
   static gePHedron* Read(FILE* file) { return gePHedronRead(file); }
   static void Write(FILE* file, gePHedron* ph) { gePHedronWrite(file, ph); }
+  // The writer writes nothing for a polyhedron without vertices or polygons.
+  static bool Writable(const gePHedron* ph) {
+    return ph && ph->numVertices != 0 && ph->numPolygons != 0;
+  }
   static void UseShading(gePHedron* ph, int32_t on) { gePHedronUseShading(ph, on); }
   static void Outline(gePHedron* ph) { gePHedronRenderOutline(ph); }
   // Cylinder coordinates are generated per polyhedron before it is drawn; the polyhedron

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "action/imports.h"
 #include "action/text3d.h"
@@ -17,7 +18,9 @@
 #include "paint/stroke_text.h"
 #include "render/geFace.h"
 #include "render/gePHedron.h"
+#include "scene/coDatabase.h"
 #include "scene/coFaceList.h"
+#include "scene/coNodeIO.h"
 #include "scene/coPHedraList.h"
 #include "tests/action/nodes_fixture.h"
 
@@ -181,6 +184,74 @@ TEST_F(ActionImportsTest, WavefrontFitsLargestCoordinateToFrameHeight) {
   MathVector lo{}, hi{};
   gePHedronListBoundingBox(list->items, list->count, &lo, &hi);
   EXPECT_NEAR(std::max({hi.x, hi.y, hi.z}), 218.7f, 1e-3f);
+}
+
+// Models some of whose shapes or groups give no polygon: those polyhedra are left out of the
+// new list (no node when none is left), and the saved scene reads back whole.
+TEST_F(ActionImportsTest, ShapesWithoutPolygonsAreLeftOutAndTheSavedSceneReadsBack) {
+  const char* const kQuad = "v 0 0 0\nv 10 0 0\nv 10 10 0\nv 0 10 0\nf 1 2 3 4\n";
+  const char* const kIvPoints =
+      "#Inventor V2.1 ascii\n\n"
+      "Separator {\n Coordinate3 { point [ 0 0 0, 10 0 0, 10 10 0, 0 10 0 ] }\n";
+  const struct {
+    const char* what;
+    int32_t format;
+    const char* extension;
+    std::string text;
+    int32_t items;  // in the new list; 0 for no node
+  } cases[] = {
+      {"faces without positions", ActionGeomWavefront, "obj", "f 1 2 3\n", 0},
+      // The reset of the missing corner repeats a corner: the group's one triangle goes.
+      {"a group whose face names a missing position", ActionGeomWavefront, "obj",
+       std::string(kQuad) + "s 1\nf 1 2 9\n", 1},
+      {"a line face set", ActionGeomInventor, "iv",
+       std::string(kIvPoints) +
+           " FaceSet { numVertices [ 4 ] }\n Separator { FaceSet { numVertices [ 2 ] } }\n}\n",
+       1},
+      {"an empty indexed face set", ActionGeomInventor, "iv",
+       std::string(kIvPoints) +
+           " IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] }\n IndexedFaceSet { coordIndex [ ] }\n}\n",
+       1},
+  };
+  const auto listsOf = [](CoDatabase* database) {
+    std::vector<int32_t> counts;
+    for (int32_t i = 0; i < CoDatabaseGetSize(database); ++i)
+      if (CoNodeGetType(CoDatabaseGetNode(database, i)) == CO_NODE_PHLIST)
+        counts.push_back(CoPHListGet(CoDatabaseGetNode(database, i))->count);
+    return counts;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CoEditorDoDeleteAll(ActionEditor, 0);
+    ActionGeomFormat = c.format;
+    ActionGeomFormatChange();
+    FILE* f = Create(std::string("model.") + c.extension);
+    std::fputs(c.text.c_str(), f);
+    std::fclose(f);
+    const int32_t nodes = CoDatabaseGetSize(Scene());
+    EXPECT_EQ(Thrown(ActionImportPolyFile, "model"), 0);
+    const std::vector<CoNode*> lists = OfType(CO_NODE_PHLIST);
+    if (c.items == 0) {
+      EXPECT_EQ(CoDatabaseGetSize(Scene()), nodes);
+      EXPECT_TRUE(lists.empty());
+      continue;
+    }
+    ASSERT_EQ(lists.size(), 1u);
+    const CoPHList* list = CoPHListGet(lists[0]);
+    ASSERT_EQ(list->count, c.items);
+    for (int32_t i = 0; i < list->count; ++i) {
+      EXPECT_GT(list->items[i]->numPolygons, 0) << i;
+      EXPECT_GT(list->items[i]->numVertices, 0) << i;
+    }
+
+    const std::string path = (dir / "scene.nodes").string();
+    EXPECT_EQ(CoNodeSaveFile(path.c_str(), CoDatabaseGetRoot(Scene())), 1);
+    CoDatabase* back = CoDatabaseAllocate();
+    EXPECT_EQ(CoNodeReadFile(path.c_str(), back), 1) << CoNodeReadGetError();
+    EXPECT_EQ(CoDatabaseGetSize(back), CoDatabaseGetSize(Scene()));
+    EXPECT_EQ(listsOf(back), listsOf(Scene()));
+    CoDatabaseDispose(&back);
+  }
 }
 
 TEST_F(ActionImportsTest, PaintGeometryKeepsOnlyPolygonStrokes) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 #include <utility>
@@ -482,6 +483,39 @@ TEST(GePHedronBounds, ListBoxAndScaleToMax) {
   EXPECT_EQ(origin->vertices[0].x, 0);
   EXPECT_FALSE(std::isnan(origin->minBound.x));
   for (gePHedron* ph : {a, b, empty, origin}) gePHedronDispose(ph);
+}
+
+// A list whose largest coordinate is infinite, or so small that the scale overflows, has no
+// scale that reaches the size: multiplying by 0 or infinity would wipe out every vertex.
+TEST(GePHedronBounds, ScaleToMaxLeavesListsWithoutAFiniteScale) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<MathVector> cases[] = {
+      {{inf, 0, 0}, {1, 0, 0}, {1, 1, 0}},
+      {{-inf, 0, 0}, {1, 0, 0}, {1, 1, 0}},
+      {{1e-45f, 0, 0}, {0, 1e-45f, 0}},
+  };
+  for (const auto& vertices : cases) {
+    SCOPED_TRACE(vertices[0].x);
+    gePHedron* ph = gePHedronBeginNew();
+    gePHedronAddVertices(ph, int32_t(vertices.size()), vertices.data());
+    MathVector lo, hi;
+    gePHedronBoundingBox(ph, &lo, &hi);
+    gePHedronScaleToMax(&ph, 1, 218.7f);
+    ASSERT_EQ(ph->numVertices, int32_t(vertices.size()));
+    for (size_t i = 0; i < vertices.size(); ++i) {
+      EXPECT_EQ(ph->vertices[i].x, vertices[i].x) << i;
+      EXPECT_EQ(ph->vertices[i].y, vertices[i].y) << i;
+      EXPECT_EQ(ph->vertices[i].z, vertices[i].z) << i;
+    }
+    MathVector lo2, hi2;
+    gePHedronBoundingBox(ph, &lo2, &hi2);
+    for (const auto& [a, b] : {std::pair{lo, lo2}, std::pair{hi, hi2}}) {
+      EXPECT_EQ(a.x, b.x);
+      EXPECT_EQ(a.y, b.y);
+      EXPECT_EQ(a.z, b.z);
+    }
+    gePHedronDispose(ph);
+  }
 }
 
 TEST(GePHedronCleanUp, UnusedEntriesGoAndIndicesFollow) {

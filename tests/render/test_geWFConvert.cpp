@@ -324,6 +324,44 @@ TEST(Wavefront, FacesNamingEntriesTheFileLacks) {
   }
 }
 
+// Corners repeated by the clean-up of indices naming nothing, and corners at one position, go
+// as for every other builder: the imported polygons are the ones the scene file gives back.
+TEST(Wavefront, PolygonsAreCleanedAgainstThePositionsAndReadBackTheSame) {
+  const struct {
+    const char* what;
+    std::string text;
+    int32_t corners;  // of the one polygon left
+  } cases[] = {
+      {"indices naming nothing", std::string(kSquare) + "f 1 2 99\nf 0 2 3\nf -99 1 2\n", 3},
+      {"three corners at one position",
+       "v 1 1 1\nv 1 1 1\nv 1 1 1\nf 1 2 3\n" + std::string(kSquare) + "f 4 5 6 7\n", 4},
+      {"two corners at one position", "v 0 0 0\nv 1 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3 4\n", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Import in(c.text);
+    ASSERT_EQ(in.count, 1);
+    gePHedron* ph = in[0];
+    ASSERT_EQ(ph->numPolygons, 1);
+    const gePolygon* polygon = ph->polygons[0];
+    EXPECT_EQ(polygon->nvert, c.corners);
+    for (int32_t k = 0; k < polygon->nvert; ++k) {
+      const int32_t a = polygon->vertexIdx[k], b = polygon->vertexIdx[(k + 1) % polygon->nvert];
+      EXPECT_NE(a, b) << k;
+      const MathVector& u = ph->vertices[a];
+      const MathVector& v = ph->vertices[b];
+      EXPECT_FALSE(u.x == v.x && u.y == v.y && u.z == v.z) << k;
+    }
+    const std::string block = polyhedra::Written([ph](FILE* f) { gePHedronWrite(f, ph); });
+    gePHedron* back = gePHedronRead(TextFile(block).get());
+    ASSERT_NE(back, nullptr) << block;
+    ASSERT_EQ(back->numPolygons, ph->numPolygons) << block;
+    for (int32_t p = 0; p < ph->numPolygons; ++p)
+      EXPECT_EQ(VertexIndices(back->polygons[p]), VertexIndices(ph->polygons[p])) << p;
+    gePHedronDispose(back);
+  }
+}
+
 // assimp, an independent reader (in WebAssembly, installed by ./test from its lock file),
 // reads the same files: per material the triangle count, the area and the box agree.
 TEST(Wavefront, AssimpReadsTheSameTrianglesAreasAndBoxes) {

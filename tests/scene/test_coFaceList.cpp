@@ -220,6 +220,34 @@ TEST_F(GeometryListTest, SpecificsRoundTripAndFailures) {
   }
 }
 
+// A polyhedron without polygons or without vertices writes nothing: its keyword is left out
+// too, so that the block reads back with the others.
+TEST_F(GeometryListTest, PolyhedraThatWriteNothingAreLeftOutOfTheBlock) {
+  CoNode* node = CoPHListAllocate(db_, "poly1");
+  gePHedron* noPolygons = gePHedronBeginNew();
+  gePHedronAddVertices(noPolygons, 3, polyhedra::CubeCorners().data());
+  gePHedronEndNew(noPolygons);
+  gePHedron* nothing = gePHedronBeginNew();
+  gePHedronEndNew(nothing);
+  for (gePHedron* ph : {polyhedra::Cube(), noPolygons, polyhedra::Cube(), nothing})
+    CoPHListAddOnePolyhedron(node, ph);
+  ASSERT_EQ(CoPHListGet(node)->count, 4);
+  int32_t result = 0;
+  const std::string text = kindfix::WriteSpecifics(node, &result);
+  EXPECT_EQ(result, 1);
+  size_t keywords = 0;
+  const std::string keyword = "\tPolyhedron\n";
+  for (size_t at = text.find(keyword); at != std::string::npos; at = text.find(keyword, at + 1))
+    ++keywords;
+  EXPECT_EQ(keywords, 2u) << text;
+  EXPECT_EQ(CoPHListGet(node)->count, 4) << "writing leaves the list as it is";
+
+  CoNode* back = CoPHListAllocate(db_, "poly1");
+  EXPECT_EQ(kindfix::ReadSpecifics(back, text + "}\n"), 1);
+  EXPECT_EQ(CoPHListGet(back)->count, 2);
+  EXPECT_EQ(kindfix::WriteSpecifics(back), text);
+}
+
 TEST_F(GeometryListTest, FlatColourLitMaterialAndTheStateAroundTheDrawing) {
   for (const Kind& k : Kinds) {
     SCOPED_TRACE(k.name);
