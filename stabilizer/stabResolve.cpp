@@ -110,7 +110,13 @@ void stPrepareReference(StabStruct* ctx, int32_t tracker, int32_t frame) {
   if (!t) return;
   int32_t K = 0;
   float x = 0, y = 0;
-  if (stabResolveReference(ctx, tracker, frame, &K, &x, &y)) return;
+  if (stabResolveReference(ctx, tracker, frame, &K, &x, &y)) {
+    // The cached patch stays (same rounded centre), but a key moved within it keeps its own
+    // fraction: the shifts are keyed from the position answered, not the one first grabbed.
+    t->refOffsetX = x - float(t->refCentreX);
+    t->refOffsetY = y - float(t->refCentreY);
+    return;
+  }
   uint8_t* image = ctx->image[1].buffer;
   stLoadTrackedFrame(ctx, K, image);
   const int32_t rw = stRound(stGetRefWidth(ctx, tracker, K));

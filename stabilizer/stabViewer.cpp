@@ -277,6 +277,9 @@ void vuDrawOverlay(StabStruct* ctx, int32_t atFound) {
     std::vector<std::array<short, 2>> points;
     float k = 0;
     while (ChNextKey(t.shiftX, k, &k)) {
+      // Only keys on the clip's frames are drawn (frame scaling may put some far outside).
+      if (k < 1.0f) continue;
+      if (k > float(ctx->nbFrames)) break;
       int16_t wx = 0, wy = 0;
       ViewingImageToWindow(stGetTrackedX(ctx, i, int32_t(k)) + 0.5f, stGetTrackedY(ctx, i, int32_t(k)) + 0.5f, &wx, &wy);
       points.push_back({wx, wy});

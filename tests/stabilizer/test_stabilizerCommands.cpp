@@ -380,6 +380,47 @@ TEST_F(StabCommands, ApplyAfterAShiftKeyIsEditedFollowsTheEditedChannel) {
     EXPECT_EQ(stored(applied, i) == stored(tracked, i), i != 10) << "frame " << i + 10;
 }
 
+TEST_F(StabCommands, ASubPixelReferenceEditTracksAsAFreshContextDoes) {
+  // The fixed reference moved within its rounded centre keeps the cached patch: Analyze again
+  // gives the track the same channels give once the cache is flushed, still at the reference.
+  struct Case {
+    const char* name;
+    float from, by;
+  } cases[] = {{"100.2 by +0.25", 100.2f, 0.25f}, {"100.0 by +0.4", 100.0f, 0.4f}, {"100.2 by -0.3", 100.2f, -0.3f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stabResetShift(ctx, 0);
+    start(StabModeStabilizing);
+    StabTrackerStruct& t = ctx->trackers[0];
+    ASSERT_EQ(t.fixedRef, 1);
+    keyAt(t.refX, 10, c.from);
+    pick("StabilizerStep");  // the reference patch is taken
+    // The editor's keypad offset moves the reference x key.
+    uiSetFrame(ctx, 10);
+    CeSetCurrentChannel(ctx->editor, t.refX);
+    StabilizerEditMode = 6;
+    StabilizerEditorValueField.FloatValue = c.by;
+    uiEditorKeypad(0);
+    uiEditorKeypad(3);
+    StabilizerEditMode = 0;
+    CeSetCurrentChannel(ctx->editor, nullptr);
+    ASSERT_FLOAT_EQ(stGetRefX(ctx, 0, 10), c.from + c.by);
+    ASSERT_EQ(stRound(c.from + c.by), t.refCentreX) << "the cached patch still answers";
+    auto track = [&] {
+      uiSetFrame(ctx, 10);
+      pick("StabilizerAnalyze");
+      std::vector<float> x;
+      for (int32_t f = 10; f <= Frames; ++f) x.push_back(stGetShiftX(ctx, 0, f));
+      return x;
+    };
+    const std::vector<float> running = track();
+    stabFlush(ctx, StabFlushAll);
+    const std::vector<float> fresh = track();
+    EXPECT_NEAR(running[0], 0, 0.01) << "the texture stands still at the reference frame";
+    for (size_t i = 0; i < running.size(); ++i) EXPECT_NEAR(running[i], fresh[i], 0.01) << "frame " << i + 10;
+  }
+}
+
 TEST_F(StabCommands, RaisingTheToleranceAtTheRejectedFrameKeysItsStoredPositionWithoutASearch) {
   ClipRecord* clip = clipOfTexture(true);
   start(StabModeStabilizing, clip);

@@ -292,6 +292,41 @@ TEST_F(StabModule, ResetAndRemoveActOnTheFirstGroupOnly) {
   unselect();
 }
 
+TEST_F(StabModule, KeysScaledBetweenOrPastFramesStepWithinTheClip) {
+  // Shift keys at 10..30 scaled about the first key by the keypad's frame scaling: Next Key
+  // from 10 and Previous Key from 30 land on clip frames past the key, and the path draws.
+  struct Case {
+    float factor;
+    int32_t next, previous;
+  } cases[] = {{2, 12, 28}, {0.5f, 11, 20}, {1e9f, 30, 10}, {1e10f, 30, 10}};
+  enterStabilising(30);
+  StabTrackerStruct& t = ctx->trackers[0];
+  ctx->showPath = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.factor);
+    stabResetShift(ctx, 0);
+    for (int32_t f = 10; f <= 30; ++f) {
+      ChSetValue(t.shiftX, float(10 - f));
+      ChKey(t.shiftX, float(f), 1);
+    }
+    uiSetFrame(ctx, 10);
+    CeSetCurrentChannel(ctx->editor, t.shiftX);
+    StabilizerEditMode = 7;
+    StabilizerEditorValueField.FloatValue = c.factor;
+    uiEditorKeypad(0);
+    uiEditorKeypad(3);
+    StabilizerEditMode = 0;
+    vuDrawOverlay(ctx, 0);
+    uiNextKey();
+    EXPECT_EQ(ctx->currentFrame, c.next);
+    uiSetFrame(ctx, 30);
+    uiPreviousKey();
+    EXPECT_EQ(ctx->currentFrame, c.previous);
+  }
+  ctx->showPath = 0;
+  CeSetCurrentChannel(ctx->editor, nullptr);
+}
+
 TEST_F(StabModule, FourTrackersAreRedGreenBlueRed) {
   const uint8_t expected[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 0, 0}};
   for (int i = 0; i < 4; ++i) {
