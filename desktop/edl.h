@@ -75,6 +75,9 @@ struct ClipListMember {
   ClipListMember* bModeNext = nullptr;
   ClipListMember* bModePrevious = nullptr;
   MoClip* clip = nullptr;   // the member holds one reference on it
+  // The clip the member was found in or captured into (one reference), from which each
+  // preparation starts; `clip` is then the prepared one.
+  MoClip* sourceClip = nullptr;
   int32_t clipIn = 0, clipOut = 0;
 };
 

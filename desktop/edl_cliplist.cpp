@@ -62,6 +62,30 @@ struct OpenClip {
 
 bool sameText(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
+// The frames of one day in a counting (those of 24:00:00:00).
+long dayFrames(FrameCodeModes mode) { return TCIntsToFrames(24, 0, 0, 0, ValidateFCM(mode)); }
+
+// Frames from one text to another on a day that wraps at midnight: a text more than half a day
+// before the other is taken as past midnight, so that a list or a tape running through
+// 00:00:00:00 goes on into the next day.
+long span(const char* from, const char* to, FrameCodeModes mode) {
+  const long frames = TCstringGetLength(from, to, mode);
+  return frames < -dayFrames(mode) / 2 ? frames + dayFrames(mode) : frames;
+}
+
+// The mode in which to read a clip's label against a member's texts. The deck labels what it
+// captures with the digits it was asked for in non-drop counting, even off a drop-frame tape; so
+// between the two 30-frame countings the label's digits are respelled in the member's counting.
+FrameCodeModes inMemberCounting(char (&label)[TimecodeTextSize], FrameCodeModes labelMode, FrameCodeModes memberMode) {
+  const FrameCodeModes from = ValidateFCM(labelMode), to = ValidateFCM(memberMode);
+  const auto thirty = [](FrameCodeModes m) { return m == FCM_30 || m == FCM_30_DROP; };
+  if (from == to || !thirty(from) || !thirty(to) || label[0] == '-') return labelMode;
+  int h = 0, m = 0, s = 0, f = 0;
+  TCStringToInts(label, &h, &m, &s, &f);
+  TCIntsToString(h, m, s, f, to, label);
+  return to;
+}
+
 // A product of single precision truncated to frames, held to the 32-bit frame counts (a speed
 // read from the list can be as large as a float).
 long truncatedFrames(float product) {
@@ -111,8 +135,8 @@ void closeClip(OpenClip& o, bool extend) {
     TCstringAddLength(c.sourceOut, by, c.sourceMode);
     TCstringAddLength(c.recordOut, L, RecordFCM);
   }
-  const long in = TCstringFrames(c.sourceIn, c.sourceMode), out = TCstringFrames(c.sourceOut, c.sourceMode);
-  if (out < in) {
+  const long sourceLength = span(c.sourceIn, c.sourceOut, c.sourceMode);
+  if (sourceLength < 0) {
     c.speed = -std::fabs(c.speed);
     TCstringAddLength(c.sourceIn, 1, c.sourceMode);
     TCstringAddLength(c.sourceOut, 1, c.sourceMode);
@@ -120,7 +144,7 @@ void closeClip(OpenClip& o, bool extend) {
     std::memcpy(t, c.sourceIn, sizeof t);
     std::memcpy(c.sourceIn, c.sourceOut, sizeof t);
     std::memcpy(c.sourceOut, t, sizeof t);
-  } else if (out == in) {
+  } else if (sourceLength == 0) {
     TCstringAddLength(c.sourceOut, 1, c.sourceMode);
   }
   if (o.gap > 0 && ClipList) {
@@ -130,7 +154,7 @@ void closeClip(OpenClip& o, bool extend) {
     AddClipListMember(0, "BLK", "00:00:00:00", blackOut, c.sourceMode, 1.0f, n, "C", 0);
   }
   AddClipListMember(c.number, c.reel.c_str(), c.sourceIn, c.sourceOut, c.sourceMode, c.speed,
-                    TCstringGetLength(c.recordIn, c.recordOut, RecordFCM), c.effectType.c_str(), c.effectLength);
+                    span(c.recordIn, c.recordOut, RecordFCM), c.effectType.c_str(), c.effectLength);
 }
 
 // Restores the reader's sort order however the walk ends.
@@ -145,6 +169,17 @@ MoClip* unavailable() { return SoftVSrcUnavailableCreate(); }
 // A member's clip that holds its frames: none, the placeholder and the shared black count as
 // not found.
 bool found(const ClipListMember* m) { return m->clip && m->clip != unavailable(); }
+
+// Makes `clip` the one found or captured for the member, and its clip until it is prepared.
+void setSourceClip(ClipListMember* m, MoClip* clip) {
+  if (m->sourceClip != clip) {
+    if (clip) objRef(clip);
+    MoClip* old = m->sourceClip;
+    m->sourceClip = clip;
+    if (old) objUnref(old);
+  }
+  EDLSetMemberClip(m, clip);
+}
 
 // One reference held by a local for the length of an assembly step.
 class Held {
@@ -186,11 +221,11 @@ EDLEventFields ReadEvent() {
   edl_get_sin(e.sourceIn, sizeof e.sourceIn);
   edl_get_sout(e.sourceOut, sizeof e.sourceOut);
   e.sourceMode = edl_get_source_fcm();
-  e.sourceLength = int32_t(TCstringGetLength(e.sourceIn, e.sourceOut, e.sourceMode));
+  e.sourceLength = int32_t(span(e.sourceIn, e.sourceOut, e.sourceMode));
   edl_get_rin(e.recordIn, sizeof e.recordIn);
   edl_get_rout(e.recordOut, sizeof e.recordOut);
   RecordFCM = edl_get_rec_fcm();
-  e.recordLength = int32_t(TCstringGetLength(e.recordIn, e.recordOut, RecordFCM));
+  e.recordLength = int32_t(span(e.recordIn, e.recordOut, RecordFCM));
   e.effectType = edl_get_effect_type(text, sizeof text);
   e.effectLength = int32_t(edl_get_effect_length());
   e.effectLayerLength = int32_t(edl_get_effect_layer_length());
@@ -203,11 +238,42 @@ EDLEventFields ReadEvent() {
 void EDLBuildClipList() {
   if (edl_empty()) return;
   SortModeKeeper keeper;
-  bool open = false, overlapsConfirmed = false, gapsConfirmed = false;
-  OpenClip clip;
+  // The events in record order, each with the record in of the main-line event it belongs to
+  // (its own, or the one it is layered on).
+  struct Walked {
+    EDLEventFields e;
+    std::string groupIn;
+  };
+  std::vector<Walked> events;
+  bool layerFollows = false;
   for (edl_top(); !edl_end(); edl_next_event()) {
     EDLEventFields e = ReadEvent();
+    events.push_back({e, layerFollows ? events.back().groupIn : std::string(e.recordIn)});
+    layerFollows = edl_multi_layered() != 0;
+  }
+  // Through midnight, the record order of the texts puts the next day's events first (those
+  // whose record in is more than half a day before that of the event through midnight): they
+  // go after the day's, with their layers.
+  for (const Walked& w : events) {
+    if (w.e.channels.find('V') == std::string::npos || w.e.recordLength <= 0 ||
+        TCstringGetLength(w.e.recordIn, w.e.recordOut, RecordFCM) >= 0)
+      continue;
+    const std::string midnight = w.e.recordIn;
+    const long half = dayFrames(RecordFCM) / 2;
+    std::stable_partition(events.begin(), events.end(), [&](const Walked& x) {
+      return TCstringGetLength(midnight.c_str(), x.groupIn.c_str(), RecordFCM) >= -half;
+    });
+    break;
+  }
+  bool open = false, overlapsConfirmed = false, gapsConfirmed = false;
+  OpenClip clip;
+  for (const Walked& w : events) {
+    const EDLEventFields& e = w.e;
     if (e.channels.find('V') == std::string::npos) continue;
+    if (e.recordLength < 0) {
+      say("Event %03d: record out %s is before its record in %s; event not used", e.number, e.recordOut, e.recordIn);
+      continue;
+    }
     if (!open) {
       copyTimecode(EDLStartIn, e.recordIn);
       clip.e = e;
@@ -215,8 +281,9 @@ void EDLBuildClipList() {
       open = true;
       continue;
     }
-    const long gap = TCstringGetLength(clip.e.recordOut, e.recordIn, RecordFCM) - e.effectLength;
-    if (gap < 0 && e.effectType != "D" && e.effectType != "W" && !overlapsConfirmed) {
+    const long gap = span(clip.e.recordOut, e.recordIn, RecordFCM) - e.effectLength;
+    const bool transition = !e.effectType.empty() && (e.effectType[0] == 'D' || e.effectType[0] == 'W');
+    if (gap < 0 && !transition && !overlapsConfirmed) {
       say("Error: %ld frame overlap at %s. Resulting clip length won't be accurate. Continue?\n", -gap, e.recordIn);
       if (!confirm()) Error(10);
       say("(Further frame overlaps will not be confirmed.)");
@@ -268,7 +335,7 @@ ClipListMember* AddClipListMember(int32_t eventNumber, const char* reel, const c
 void DeleteClipList() {
   for (ClipListMember* m = ClipListTail; m;) {
     ClipListMember* before = m->previous;
-    EDLSetMemberClip(m, nullptr);
+    setSourceClip(m, nullptr);
     delete m;
     m = before;
   }
@@ -306,7 +373,7 @@ void UpdateClipList() {
   for (ClipListMember* m = ClipList; m; m = m->next) {
     interruptCheck();
     const bool black = EDLMemberIsBlack(m);
-    const int32_t frames = int32_t(TCstringGetLength(m->sourceIn, m->sourceOut, m->frameCodeMode));
+    const int32_t frames = int32_t(span(m->sourceIn, m->sourceOut, m->frameCodeMode));
     if (!black) {
       ++NbClipsToCapture;
       toCapture += frames;
@@ -326,22 +393,23 @@ MoClip* EDLSearchClip(ClipListMember* m) {
   if (found(m)) return m->clip;
   if (EDLMemberIsBlack(m)) return nullptr;
   say("Searching clip for event %03d", m->eventNumber);
-  const long in = TCstringFrames(m->sourceIn, m->frameCodeMode);
-  const long out = TCstringFrames(m->sourceOut, m->frameCodeMode);
+  const long length = span(m->sourceIn, m->sourceOut, m->frameCodeMode);
   for (int16_t r = 0; r < ReelCount - 1; ++r) {
     for (int16_t c = 0; c < Reel[r].ClipCount; ++c) {
       ClipStruct* rec = Clip[r][c];
       if (!rec || !rec->SoftClip || rec->Frames < 1) continue;
-      char text[TimecodeTextSize];
+      char first[TimecodeTextSize], last[TimecodeTextSize];
       FrameCodeModes mode = FCM_DEFAULT;
-      softGetTimecode(rec->SoftClip, 0, 0, text, &mode);
-      const long first = TCstringFrames(text, mode);
-      softGetTimecode(rec->SoftClip, 0, rec->Frames - 1, text, &mode);
-      const long last = TCstringFrames(text, mode);
-      // A clip whose source runs backwards is matched over the same span.
-      const long lo = std::min(first, last), hi = std::max(first, last) + 1;
+      softGetTimecode(rec->SoftClip, 0, rec->Frames - 1, last, &mode);
+      softGetTimecode(rec->SoftClip, 0, 0, first, &mode);
+      // Frames from the clip's first frame; a clip whose source runs backwards is matched over
+      // the same span.
+      const long extent = span(first, last, mode);
+      const long lo = std::min(0L, extent), hi = std::max(0L, extent) + 1;
+      const FrameCodeModes counting = inMemberCounting(first, mode, m->frameCodeMode);
+      const long in = span(first, m->sourceIn, counting), out = in + length;
       if (lo <= in && in <= hi && lo <= out && out <= hi) {
-        EDLSetMemberClip(m, rec->SoftClip);
+        setSourceClip(m, rec->SoftClip);
         return m->clip;
       }
     }
@@ -380,7 +448,7 @@ void CaptureClipList() {
   bool skip = false;
   for (ClipListMember* m = ClipListBModeHead; m; m = m->bModeNext) {
     if (found(m) || EDLMemberIsBlack(m)) continue;
-    const int32_t frames = int32_t(TCstringGetLength(m->sourceIn, m->sourceOut, m->frameCodeMode));
+    const int32_t frames = int32_t(span(m->sourceIn, m->sourceOut, m->frameCodeMode));
     char start[TimecodeTextSize];
     copyTimecode(start, m->sourceIn);
     TCstringAddLength(start, -HeadTailFrames.Value, m->frameCodeMode);
@@ -404,7 +472,7 @@ void CaptureClipList() {
       if (EDLNeighbours.VtrCaptureStatus && *EDLNeighbours.VtrCaptureStatus != 0) return;
       ++NbClipsCaptured;
       NbFramesCaptured += frames;
-      EDLSetMemberClip(m, DestinationClipPtr ? DestinationClipPtr->SoftClip : nullptr);
+      setSourceClip(m, DestinationClipPtr ? DestinationClipPtr->SoftClip : nullptr);
     }
     interruptCheck();
   }
@@ -413,14 +481,17 @@ void CaptureClipList() {
 // ---- Assembly -----------------------------------------------------------------------
 MoClip* EDLPrepareClip(ClipListMember* m) {
   if (!m) return nullptr;
-  if (found(m) && m->clip != SoftVSrcBlkCreate()) {
-    MoClip* clip = m->clip;
+  // A clip given to the member before it was ever prepared is the one it was found in.
+  if (!m->sourceClip && found(m) && m->clip != SoftVSrcBlkCreate()) setSourceClip(m, m->clip);
+  if (MoClip* clip = m->sourceClip) {
+    EDLSetMemberClip(m, clip);
     char own[TimecodeTextSize];
     FrameCodeModes mode = FCM_DEFAULT;
     softGetTimecode(clip, 1, 0, own, &mode);
-    m->clipIn = int32_t(TCstringGetLength(own, m->sourceIn, mode));
-    m->clipOut = int32_t(TCstringGetLength(own, m->sourceOut, mode));
-    const long s = TCstringGetLength(m->sourceIn, m->sourceOut, m->frameCodeMode);
+    mode = inMemberCounting(own, mode, m->frameCodeMode);
+    m->clipIn = int32_t(span(own, m->sourceIn, mode));
+    m->clipOut = int32_t(span(own, m->sourceOut, mode));
+    const long s = span(m->sourceIn, m->sourceOut, m->frameCodeMode);
     const long clipLength = softGetLength(clip);
     if (s == m->length) return m->clip;
     if (std::labs(s) < 2) {

@@ -108,6 +108,22 @@ class EdlTest : public EditFixture {
     return rec;
   }
 
+  // The deck as it labels what it captures under NTSC: the digits it was asked for, in the
+  // default (non-drop) counting, whatever the tape's counting. Frames are lettered P0, P1, ...
+  // for the first capture, Q0, ... for the next.
+  static ClipStruct* ntscDeck(int32_t h, int32_t m, int32_t s, int32_t f, int32_t count, int32_t) {
+    static char letter = 'P';
+    auto* clip = new MoVSource;
+    ClipRecord* rec = clip->allocateClip(DestinationReel, count, -1, 1);
+    SetTimeCode(rec, h, m, s, f, GetDefaultFCM());
+    for (int i = 0; i < count; ++i) {
+      rec->Frame[i].No = map->allocFreeFrame();
+      label[rec->Frame[i].No] = std::string(1, letter) + std::to_string(i);
+    }
+    letter = letter == 'Z' ? 'P' : char(letter + 1);
+    return rec;
+  }
+
   static void write(const std::string& name, const std::string& text) {
     std::ofstream(std::string(ZELKO_TEST_TMP) + "/" + name + ".edl") << text;
   }
@@ -619,6 +635,184 @@ TEST_F(EdlTest, PreparationMakesStillsBlackPlaceholdersAndSpeedChanges) {
   EXPECT_EQ(softGetLength(m[4]->clip), 4);
   EXPECT_EQ(m[4]->clipIn, 0);
   EXPECT_EQ(m[4]->clipOut, 4);
+}
+
+
+// ---- Drop frame, transition types, repeated assembly, midnight ----------------------
+// A drop-frame list conformed through an NTSC deck, and found on the desktop in a clip the deck
+// labelled: the member's frames are the captured ones, not frames beside the clip.
+TEST_F(EdlTest, DropFrameMembersAreFoundInClipsLabelledInNonDropCounting) {
+  int32_t ntsc = 1;
+  BaseNeighbours.VideoStandard = &ntsc;
+  EDLNeighbours.VtrCapture = ntscDeck;
+  const struct { const char* in; const char* out; int handles; } captured[] = {
+      {"01;00;00;00", "01;00;00;04", 0},
+      {"01;01;00;02", "01;01;00;06", 2},  // handles reach back across a dropped minute
+      {"00;09;59;28", "00;10;00;02", 0},  // into minute 10, which drops nothing
+      {"10;00;00;00", "10;00;00;04", 0},
+  };
+  for (const auto& c : captured) {
+    HeadTailFrames.Value = c.handles;
+    ASSERT_EQ(load("df", std::string(Title) + "FCM: DROP FRAME\n" +
+                             line(1, "A", "C", c.in, c.out, "01;00;00;00", "01;00;00;04")), 0);
+    ClipListMember* m = ClipList;
+    ASSERT_EQ(m->frameCodeMode, FCM_30_DROP);
+    EDLCapture();
+    ASSERT_TRUE(m->clip) << c.in;
+    const std::string all = frames(m->clip);
+    EDLPrepareClip(m);
+    EXPECT_EQ(m->clipIn, c.handles) << c.in;
+    EXPECT_EQ(m->clipOut, c.handles + 4) << c.in;
+    DestinationReel = 2;
+    EDLAssemble();
+    ASSERT_EQ(Reel[2].ClipCount, 1);
+    const std::string want = all.substr(3 * size_t(c.handles), 11);  // four two-character names
+    EXPECT_EQ(frames(Clip[2][0]->SoftClip), want) << c.in;
+    SoftClipRemoveFromDesktop(Clip[2][0]->SoftClip);
+    DestinationReel = 0;
+  }
+  HeadTailFrames.Value = 0;
+  DeleteClipList();
+  while (Reel[0].ClipCount) SoftClipRemoveFromDesktop(Clip[0][0]->SoftClip);
+
+  // Clips on the desktop, labelled in 30; the members are drop-frame.
+  const struct { const char* label; int frames; const char* in; const char* out; int length, clipIn; } desktop[] = {
+      {"01:00:00:00", 100, "01;00;00;10", "01;00;00;20", 10, 10},
+      {"01:00:59:28", 8, "01;01;00;02", "01;01;00;06", 4, 2},
+  };
+  for (const auto& d : desktop) {
+    DeleteClipList();
+    MoVSource* s = source('D', d.frames);
+    softMove(s, 0, -1);
+    char t[TimecodeTextSize];
+    std::snprintf(t, sizeof t, "%s", d.label);
+    softSetTimecode(s, 0, t, FCM_30);
+    ClipListMember* m = AddClipListMember(1, "A", d.in, d.out, FCM_30_DROP, 1.0f, d.length, "C", 0);
+    UpdateClipList();
+    EXPECT_EQ(m->clip, s) << d.label;
+    EDLPrepareClip(m);
+    EXPECT_EQ(m->clipIn, d.clipIn) << d.label;
+    EXPECT_EQ(m->clipOut, d.clipIn + d.length) << d.label;
+    SoftClipRemoveFromDesktop(s);
+  }
+  BaseNeighbours.VideoStandard = &pal;
+}
+
+// Transitions of the D and W families, a wipe with any code, enter without the overlap
+// question; a cut that starts as far inside the clip before it is asked about, once.
+TEST_F(EdlTest, DissolvesAndWipesOfAnyCodeAskNoOverlapQuestion) {
+  const std::string first = line(1, "A", "C", "01:00:00:00", "01:00:10:00", "00:00:00:00", "00:00:10:00");
+  const std::string last = line(3, "C", "C", "03:00:00:00", "03:00:01:00", "00:00:15:00", "00:00:16:00");
+  for (const char* type : {"D", "W", "W001", "W010"}) {
+    asked.clear();
+    char incoming[200];
+    std::snprintf(incoming, sizeof incoming,
+                  "002  A        V    C        01:00:10:00 01:00:10:00 00:00:10:00 00:00:10:00\n"
+                  "002  B        V    %-4s 010 02:00:00:00 02:00:05:00 00:00:10:00 00:00:15:00\n",
+                  type);
+    EXPECT_EQ(load("trans", std::string(Title) + first + incoming + last), 0) << type;
+    EXPECT_TRUE(asked.empty()) << type << ": " << (asked.empty() ? "" : asked[0]);
+    auto m = members();
+    ASSERT_EQ(m.size(), 3u) << type;
+    EXPECT_EQ(m[1]->effectType, type);
+    EXPECT_EQ(m[1]->effectLength, 10);
+  }
+  asked.clear();
+  EXPECT_EQ(load("trans", std::string(Title) + first +
+                              line(2, "B", "C", "02:00:00:00", "02:00:05:00", "00:00:09:15", "00:00:14:15") + last),
+            0);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("Error: 10 frame overlap at 00:00:09:15"), std::string::npos) << asked[0];
+}
+
+// Assembling a list again gives the same programme: each assembly prepares its members from
+// the clips found or captured for them, not from what the last assembly made of them.
+TEST_F(EdlTest, ASecondAssemblyGivesTheSameProgramme) {
+  desktopSource('A', 8, "01:00:00:00");
+  desktopSource('B', 8, "02:00:00:00");
+  desktopSource('C', 8, "03:00:00:00");
+  ASSERT_EQ(load("twice", std::string(Title) +
+                              line(1, "A", "C", "01:00:00:03", "01:00:00:04", "00:00:00:00", "00:00:00:03") +  // a still
+                              line(2, "B", "C", "02:00:00:00", "02:00:00:04", "00:00:00:03", "00:00:00:07") +
+                              line(3, "C", "C", "03:00:00:00", "03:00:00:08", "00:00:00:07", "00:00:00:11")),  // twice as fast
+            0);
+  DestinationReel = 2;
+  std::string first;
+  for (int assembly = 0; assembly < 2; ++assembly) {
+    EDLAssemble();
+    ASSERT_EQ(Reel[2].ClipCount, assembly + 1);
+    const std::string programme = frames(Clip[2][assembly]->SoftClip);
+    EXPECT_EQ(programme.substr(0, 20), "A3 A3 A3 B0 B1 B2 B3") << "assembly " << assembly + 1;
+    if (assembly) {
+      EXPECT_EQ(programme, first);
+    }
+    first = programme;
+    ClipListMember* fast = ClipListTail;
+    EXPECT_TRUE(objIsA(fast->clip, 110));
+    EXPECT_EQ(softGetLength(fast->clip), 4);
+    EXPECT_EQ(fast->clipIn, 0);
+    EXPECT_EQ(fast->clipOut, 4);
+  }
+  EXPECT_EQ(count(messages, "Assembly process complete"), 2);
+  DeleteClipList();
+  expectCountsMatchHolders();
+}
+
+// Record out before record in: across midnight the list runs on into the next day; otherwise
+// the event is refused with a message. A source that runs through midnight is captured forward.
+TEST_F(EdlTest, RecordAndSourceTimesThroughMidnight) {
+  const struct {
+    const char* name;
+    std::string list;
+    const char* members;  // reel:length of each member
+    const char* start;    // EDLStartIn
+    int refused;
+  } cases[] = {
+      {"record across midnight",
+       line(1, "A", "C", "01:00:00:00", "01:00:00:04", "23:59:59:22", "00:00:00:01") +
+           line(2, "B", "C", "02:00:00:00", "02:00:00:04", "00:00:00:01", "00:00:00:05"),
+       "A:4 B:4", "23:59:59:22", 0},
+      {"through midnight, then a gap",
+       line(1, "A", "C", "01:00:00:00", "01:00:00:04", "23:59:59:20", "23:59:59:24") +
+           line(2, "B", "C", "02:00:00:00", "02:00:00:04", "23:59:59:24", "00:00:00:03") +
+           line(3, "C", "C", "03:00:00:00", "03:00:00:04", "00:00:00:05", "00:00:00:09"),
+       "A:4 B:4 BLK:2 C:4", "23:59:59:20", 0},
+      {"record backwards",
+       line(1, "A", "C", "01:00:00:00", "01:00:00:04", "00:00:00:04", "00:00:00:00") +
+           line(2, "B", "C", "02:00:00:00", "02:00:00:04", "00:00:00:04", "00:00:00:08"),
+       "B:4", "00:00:00:04", 1},
+  };
+  for (const auto& c : cases) {
+    messages.clear();
+    ASSERT_EQ(load("midnight", std::string(Title) + c.list), 0) << c.name;
+    std::string got;
+    for (ClipListMember* m : members()) got += (got.empty() ? "" : " ") + m->reel + ":" + std::to_string(m->length);
+    EXPECT_EQ(got, c.members) << c.name;
+    EXPECT_STREQ(EDLStartIn, c.start) << c.name;
+    EXPECT_EQ(count(messages, "record out 00:00:00:00 is before its record in 00:00:00:04"), c.refused) << c.name;
+  }
+
+  ASSERT_EQ(load("srcmid", std::string(Title) +
+                               line(1, "A", "C", "23:59:59:20", "00:00:00:05", "01:00:00:00", "01:00:00:10")), 0);
+  ASSERT_EQ(members().size(), 1u);
+  ClipListMember* m = ClipList;
+  EXPECT_EQ(m->length, 10);
+  EXPECT_STREQ(m->sourceIn, "23:59:59:20");
+  EDLCapture();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].start, "23:59:59:20");
+  EXPECT_EQ(requests[0].count, 10);
+  ASSERT_TRUE(m->clip);
+  EDLPrepareClip(m);
+  EXPECT_EQ(m->clipIn, 0);
+  EXPECT_EQ(m->clipOut, 10);
+  // Found again on the desktop by a later search.
+  MoClip* capturedClip = m->clip;
+  DeleteClipList();
+  ASSERT_EQ(load("srcmid", std::string(Title) +
+                               line(1, "A", "C", "23:59:59:22", "00:00:00:02", "01:00:00:00", "01:00:00:05")), 0);
+  UpdateClipList();
+  EXPECT_EQ(ClipList->clip, capturedClip);
 }
 
 }  // namespace
