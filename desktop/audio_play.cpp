@@ -119,7 +119,8 @@ void playForwards(PortWriter& out, const int16_t* source, int32_t position, int3
     }
     if (running() && !out.failed && position < end) out.write(source + position, end - position);
     if (AudioPlayControl.state.load() != 2 || out.failed) return;
-    out.silence(tail);
+    // A start past the end is that far into the tail already: the next pass keeps its time.
+    out.silence(std::max(0, tail - std::max(0, position - end)));
     position = -lead;
   }
 }
@@ -142,8 +143,9 @@ void playBackwards(PortWriter& out, const int16_t* source, int32_t position, int
       out.write(scratch, position);
     }
     if (AudioPlayControl.state.load() != 2 || out.failed) return;
+    // A start inside the lead is that far into it already.
+    out.silence(std::max(0, lead + std::min(0, position)));
     position = end + tail;
-    out.silence(lead);
   }
 }
 
@@ -158,6 +160,7 @@ void playResampled(PortWriter& out, const int16_t* source, int32_t position, int
         out.silence(pairsOf(-position / ratio));
         position = 0;
       }
+      const int32_t intoTail = std::max(0, position - end);
       while (position < end - chunk && running()) {
         const int32_t produced = AudioResampleFill(source, scratch, ratio, &taken, &position, end, chunk);
         if (produced == 0 || !out.waitRoom()) break;
@@ -165,12 +168,13 @@ void playResampled(PortWriter& out, const int16_t* source, int32_t position, int
       }
       if (AudioPlayControl.state.load() != 2 || out.failed) break;
       position = -lead;
-      out.silence(pairsOf(tail / ratio));
+      out.silence(pairsOf(std::max(0, tail - intoTail) / ratio));
     } else {
       if (position > end) {
         out.silence(pairsOf((end - position) / ratio));
         position = end;
       }
+      const int32_t intoLead = std::max(0, -position);
       while (position >= 16 && position > chunk && running()) {
         const int32_t produced = AudioResampleFill(source, scratch, ratio, &taken, &position, end, chunk);
         if (produced == 0 || !out.waitRoom()) break;
@@ -178,7 +182,7 @@ void playResampled(PortWriter& out, const int16_t* source, int32_t position, int
       }
       if (AudioPlayControl.state.load() != 2 || out.failed) break;
       position = end + tail;
-      out.silence(pairsOf(-lead / ratio));
+      out.silence(pairsOf(-std::max(0, lead - intoLead) / ratio));
     }
   }
   if (running() && !out.failed) out.write(scratch, reSample(nullptr, scratch, ratio, &taken, chunk));

@@ -75,6 +75,9 @@ int32_t drawCurrent() {
   return f;
 }
 
+// The frame of the current slot: the one the next pass draws.
+int32_t dueNext() { return PlayWaitCurrentList()->FrameNo[PlayRingWord(PlayReadSlot)]; }
+
 // Skips the frame due next: one slot, or both slots of a dissolve pair.
 void skipNext() {
   PlayForwardsIncrement();
@@ -106,7 +109,7 @@ void playLoop(int32_t dir) {
     const int32_t project = projectRate() > 0 ? projectRate() : 1;
     const int32_t n = int32_t(SwapInterval[project].Rate * (double(PlayRefreshRate) / project) /
                               SwapInterval[requested()].Cycle[0]);
-    speed = float(n) / videoFrameRate();
+    speed = float(getEffectiveFrameRate(n) / videoFrameRate());
   }
   AudioPlaySet(audioStart, last + 1, dir > 0 ? speed : -speed, 0);
 
@@ -133,7 +136,8 @@ void playLoop(int32_t dir) {
         UsecRead(1);
       } else if (!Demo && PlayDroppedFrame()) {
         ++PlayDroppedFrames;
-        if (AudioEnable && (PlayFrameNumeric.Value != endFrame || PlayRepeat)) skipNext();
+        // Never the end frame itself: without repeat the play would miss its end and go round.
+        if (AudioEnable && (PlayRepeat || dueNext() != endFrame)) skipNext();
       }
     } else {
       cycle.next();

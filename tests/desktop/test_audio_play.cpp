@@ -148,6 +148,68 @@ TEST_F(AudioPlayback, LoopModeRepeatsSoundTailAndLead) {
   for (size_t i = 0; i < 16000; ++i) ASSERT_EQ(out[i], pass[i % pass.size()]) << "sample " << i;
 }
 
+// A loop started where there is no sound to hear, past the end of the sound forwards or in
+// its lead backwards, writes only the rest of that silence before its next pass: every
+// picture of every pass hears its own sound (picture p, from 0, hears sound frame p + slip).
+TEST_F(AudioPlayback, ALoopStartedInItsSilenceKeepsEveryPassWithItsPictures) {
+  constexpr int32_t clipFrames = 6;
+  // The first `samples` the device receives from a loop on the clip from picture `from`.
+  auto loop = [](int32_t from, double ratio, size_t samples) {
+    AudioSimReset({});
+    EXPECT_EQ(AudioPlaySet(PlayAudioStartFrame(ratio > 0 ? 1 : -1, from, clipFrames - 1), clipFrames, ratio, 0), 1);
+    AudioPlayGo(2);
+    for (int i = 0; i < 400 && AudioSimOutput().size() < samples; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    AudioPlayStop();
+    waitChildren();
+    EXPECT_EQ(AudioSimDrain(5.0), 1) << "what the port holds plays out before the next case";
+    std::vector<int16_t> out = AudioSimOutput();
+    EXPECT_GE(out.size(), samples);
+    out.resize(samples);
+    return out;
+  };
+  struct Case {
+    int32_t dir, soundFrames, slip, from;
+  } cases[] = {
+      {1, 3, 0, 4},    // past a sound shorter than the clip
+      {1, 6, 4, 3},    // past a sound that starts later
+      {-1, 6, -3, 1},  // inside the lead
+      {-1, 3, 0, 5},   // inside the tail
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "dir " << c.dir << " sound " << c.soundFrames << " slip " << c.slip << " from "
+                                    << c.from);
+    frameCoded(c.soundFrames);
+    AudioSlipNumeric.Value = c.slip;
+    std::vector<int16_t> want;
+    for (int32_t i = 0; i < 14; ++i) {
+      const int32_t picture = ((c.from + c.dir * i) % clipFrames + clipFrames) % clipFrames;
+      const int32_t sound = picture + c.slip;
+      want.insert(want.end(), 1000, int16_t(sound >= 0 && sound < c.soundFrames ? sound + 1 : 0));
+    }
+    const std::vector<int16_t> out = loop(c.from, c.dir, want.size());
+    const auto [got, expected] = std::mismatch(out.begin(), out.end(), want.begin());
+    EXPECT_TRUE(got == out.end()) << "sample " << got - out.begin() << " is " << *got << ", not " << *expected;
+  }
+
+  // Through the resampler the silence left, two frames of the sound, lasts 2000 / 0.75.
+  struct Resampled {
+    double ratio;
+    int32_t soundFrames, slip, from;
+    int16_t heard;
+  } resampled[] = {{0.75, 3, 0, 4, 1}, {-0.75, 6, -3, 1, 3}};
+  for (const Resampled& c : resampled) {
+    SCOPED_TRACE(testing::Message() << "ratio " << c.ratio);
+    frameCoded(c.soundFrames);
+    AudioSlipNumeric.Value = c.slip;
+    const std::vector<int16_t> out = loop(c.from, c.ratio, 6000);
+    const auto sound = std::find_if(out.begin(), out.end(), [](int16_t v) { return v != 0; });
+    ASSERT_TRUE(sound != out.end());
+    EXPECT_EQ(sound - out.begin(), 2666);
+    EXPECT_EQ(*sound, c.heard);
+  }
+}
+
 TEST_F(AudioPlayback, OtherRatiosGoThroughTheResamplerAndSingleFramesAreWrittenDirectly) {
   frameCoded(20);
   AudioSlipNumeric.Value = 0;

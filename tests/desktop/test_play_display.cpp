@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -15,8 +16,10 @@
 #include "imgproc/ip_buffer.h"
 #include "platform/irisgl/gl.h"
 #include "platform/irisgl/internal.h"
+#include "platform/irisgl/retrace.h"
 #include "base/clock.h"
 #include "base/eval.h"
+#include "base/home.h"
 #include "base/neighbours.h"
 #include "shell/graphics.h"
 #include "shell/menu.h"
@@ -360,6 +363,94 @@ TEST_F(PlayWithSound, ThePlayLoopsStartTheSoundWithTheFirstPicture) {
     EXPECT_EQ(AudioPlayControl.ratio.load(), double(c.dir)) << c.dir << " from " << c.from;
     EXPECT_EQ(PlayFrameNumeric.Value, c.dir < 0 ? 0 : 9) << "the pictures ran to the end of the clip";
   }
+}
+
+// Retraces that come as soon as a swap waits for them, so that a play loop runs at once.
+std::atomic<int64_t> Retraces{0};
+struct InstantRetraces {
+  InstantRetraces() {
+    irisgl::setRetraceSource([] { return double(Retraces.load()); }, [](int64_t period) { Retraces.store(period); });
+  }
+  ~InstantRetraces() { irisgl::setRetraceSource(nullptr); }
+};
+
+// A clock that finds one frame late: the check just after frame LateAfter was drawn. Each
+// check records the frame drawn before it.
+std::vector<int32_t> Checked;
+int32_t LateAfter = -1;
+int32_t LateOnceClock(int) {
+  Checked.push_back(PlayFrameNumeric.Value);
+  if (PlayFrameNumeric.Value != LateAfter) return 0;
+  LateAfter = -1;
+  return 1000000;
+}
+int32_t NeverLateClock(int) { return 0; }
+
+// A late frame at the project's rate skips the frame due next, to catch up with the sound,
+// unless that frame is the end frame: without repeat the play still stops there, once round.
+TEST_F(PlayWithSound, ALateFrameSkipsTheNextOneButNeverTheEndFrame) {
+  InstantRetraces retraces;
+  const int32_t savedDemo = Demo;
+  Demo = 0;
+  PlayUsecRead = LateOnceClock;
+  PlayFramesPerSecondNumeric.Value = 25;
+  struct Case {
+    int32_t dir, from, lateAfter;
+    std::vector<int32_t> checked;
+  } cases[] = {
+      {1, 3, 5, {3, 4, 5, 7, 8}},                 // 6 is skipped
+      {1, 0, 8, {0, 1, 2, 3, 4, 5, 6, 7, 8}},     // 9 is the end
+      {-1, 6, 4, {6, 5, 4, 2, 1}},                // 3 is skipped
+      {-1, 9, 1, {9, 8, 7, 6, 5, 4, 3, 2, 1}},    // 0 is the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "dir " << c.dir << " from " << c.from << " late after " << c.lateAfter);
+    Checked.clear();
+    LateAfter = c.lateAfter;
+    PlayFrameNumeric.Value = c.from;
+    StartPlayReadAhead(c.dir);
+    if (c.dir < 0) PlayBackwards();
+    else PlayForwards();
+    EXPECT_EQ(Checked, c.checked) << "the frames drawn before each check";
+    EXPECT_EQ(PlayFrameNumeric.Value, c.dir < 0 ? 0 : 9);
+  }
+  PlayUsecRead = UsecRead;
+  Demo = savedDemo;
+}
+
+// With AudioSync the sound's speed is the effective play rate over the video rate: on NTSC
+// the effective rate is 0.1 % below the shown one, so that its own rate plays at 1.0.
+TEST_F(PlayWithSound, AudioSyncSpeedIsTheEffectiveRateOverTheVideoRate) {
+  InstantRetraces retraces;
+  PlayUsecRead = NeverLateClock;
+  AudioSync = 1;
+  struct Case {
+    int32_t standard;
+    float video;
+    int16_t refresh;
+    int32_t project, requested, dir;
+    double ratio;
+  } cases[] = {
+      {1, 29.97f, 60, 30, 30, 1, 1.0},   {1, 29.97f, 60, 30, 30, -1, -1.0},
+      {1, 29.97f, 60, 30, 15, 1, 0.5},   // n 15: 15 x 0.999 / 29.97
+      {0, 25.0f, 50, 25, 25, 1, 1.0},    {0, 25.0f, 50, 25, 12, 1, 0.48},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "standard " << c.standard << " requested " << c.requested << " dir " << c.dir);
+    Standard = c.standard;
+    videoRate = c.video;
+    PlayRefreshRate = PlayEffectiveRate = c.refresh;
+    SwapInterval = c.refresh == 60 ? SwapInterval_60.data() : SwapInterval_50.data();
+    project.Value = c.project;
+    PlayFramesPerSecondNumeric.Value = c.requested;
+    PlayFrameNumeric.Value = 5;
+    StartPlayReadAhead(c.dir);
+    if (c.dir < 0) PlayBackwards();
+    else PlayForwards();
+    EXPECT_NEAR(AudioPlayControl.ratio.load(), c.ratio, 1e-6);
+  }
+  Standard = 0;
+  PlayUsecRead = UsecRead;
 }
 
 TEST(PlayShuttle, RateStatusAndDirectionFromThePointer) {
