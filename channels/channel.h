@@ -10,6 +10,8 @@
 // edited from two threads at once.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 struct ChannelStruct;
@@ -46,6 +48,11 @@ enum : int32_t {
 constexpr int ChFullNameSize = 256;     // full names are at most 255 characters
 constexpr int32_t ChMaxKeys = 1000000;  // most keys a file or table may give one leaf
 constexpr float ChKeySpacing = 0.002f;  // least distance kept between neighbouring keys
+// The frames the key spacing away from a key's frame. From 65536 up a float's step is larger
+// than the spacing and frame + spacing rounds back to the frame itself, so the result is at
+// least the next float.
+inline float ChSpacedAfter(float frame) { return std::max(frame + ChKeySpacing, std::nextafter(frame, INFINITY)); }
+inline float ChSpacedBefore(float frame) { return std::min(frame - ChKeySpacing, std::nextafter(frame, -INFINITY)); }
 constexpr float ChKeyTolerance = 0.001f;
 
 // One key; `a`..`d` are the cubic of the segment to the next key under hermite interpolation:

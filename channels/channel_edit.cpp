@@ -48,15 +48,6 @@ int32_t KeyLeaf(ChannelStruct* leaf, float frame, int32_t replace) {
   return 1;
 }
 
-// The frames the key spacing away from a key's frame. From 65536 up a float's step is larger
-// than the spacing and frame + spacing rounds back to the frame itself, so the result is at
-// least the next float.
-float SpacedAfter(float frame) {
-  return std::max(frame + ChKeySpacing, std::nextafter(frame, INFINITY));
-}
-float SpacedBefore(float frame) {
-  return std::min(frame - ChKeySpacing, std::nextafter(frame, -INFINITY));
-}
 
 bool AllFinite(std::initializer_list<float> numbers) {
   return std::all_of(numbers.begin(), numbers.end(), [](float v) { return std::isfinite(v); });
@@ -66,11 +57,11 @@ bool AllFinite(std::initializer_list<float> numbers) {
 // separate any pair, and a last forward pass separates keys piled three or more on a frame.
 void Respace(ChKeyStruct* k, int32_t n) {
   for (int32_t i = 0; i < n; ++i) {
-    if (i > 0 && k[i].frame <= k[i - 1].frame) k[i].frame = SpacedAfter(k[i - 1].frame);
-    if (i < n - 1 && k[i + 1].frame <= k[i].frame) k[i].frame = SpacedBefore(k[i + 1].frame);
+    if (i > 0 && k[i].frame <= k[i - 1].frame) k[i].frame = ChSpacedAfter(k[i - 1].frame);
+    if (i < n - 1 && k[i + 1].frame <= k[i].frame) k[i].frame = ChSpacedBefore(k[i + 1].frame);
   }
   for (int32_t i = 1; i < n; ++i) {
-    if (k[i].frame <= k[i - 1].frame) k[i].frame = SpacedAfter(k[i - 1].frame);
+    if (k[i].frame <= k[i - 1].frame) k[i].frame = ChSpacedAfter(k[i - 1].frame);
   }
 }
 
@@ -286,9 +277,9 @@ void ChMoveKey(ChannelStruct* channel, int32_t index, float frame, float value) 
   if (!key->frameLock) {
     frame = ClipFrame(channel, frame);
     if (index > 0 && frame - ChKeySpacing < channel->keys[index - 1].frame) {
-      frame = SpacedAfter(channel->keys[index - 1].frame);
+      frame = ChSpacedAfter(channel->keys[index - 1].frame);
     } else if (index < channel->size - 1 && channel->keys[index + 1].frame < frame + ChKeySpacing) {
-      frame = SpacedBefore(channel->keys[index + 1].frame);
+      frame = ChSpacedBefore(channel->keys[index + 1].frame);
     }
     if (std::isfinite(frame)) key->frame = frame;
   }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "channels/chEdit.h"
+#include "channels/channel.h"
 #include "desktop/editing.h"
 #include "desktop/play.h"
 #include "desktop/softedit.h"
@@ -57,6 +58,26 @@ void lockedKey(ChannelStruct* c, float frame, float value) {
 }
 
 float curveValue(float frame) { return ChGetInterpolatedValue(DissolveChannels, frame); }
+
+// Keys within the key spacing of `frame` (where a scaling toward it may put them) stop that
+// far short of it on their own side, as a key move stops short of a neighbour, so that keying
+// there takes no key's place; keys then too near the one moved follow it, keeping the order.
+void clearFrame(ChannelStruct* c, float frame) {
+  ChKeyStruct* k = c->keys;
+  const int32_t n = c->size;
+  int32_t first = 0;
+  while (first < n && k[first].frame < frame) ++first;
+  float edge = frame;
+  for (int32_t i = first; i < n && k[i].frame < ChSpacedAfter(edge); ++i) {
+    edge = k[i].frame = ChSpacedAfter(edge);
+    c->dirty = 1;
+  }
+  edge = frame;
+  for (int32_t i = first - 1; i >= 0 && k[i].frame > ChSpacedBefore(edge); --i) {
+    edge = k[i].frame = ChSpacedBefore(edge);
+    c->dirty = 1;
+  }
+}
 
 }  // namespace
 
@@ -167,6 +188,7 @@ void DissolveSetLength(int32_t n) {
   }
   DissolveLength = n;
   DissolveStartFrame = 0;
+  clearFrame(c, float(DissolveStartFrame));
   lockedKey(c, float(DissolveStartFrame), 100.0f);
   ModuleFramesNumeric.Value = n;
   Module_NC_Frames(3);

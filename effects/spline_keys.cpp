@@ -7,15 +7,6 @@
 
 namespace {
 
-// The frames the key spacing away from a key's frame, at least one float step away where a
-// float's step is larger than the spacing.
-float spacedAfter(float frame) {
-  return std::max(frame + ChKeySpacing, std::nextafter(frame, INFINITY));
-}
-float spacedBefore(float frame) {
-  return std::min(frame - ChKeySpacing, std::nextafter(frame, -INFINITY));
-}
-
 // The frame as keying clips it to the channel's frame clipping.
 float clippedFrame(ChannelStruct* channel, float frame) {
   float lo, hi;
@@ -42,11 +33,11 @@ void ChKeyMove(ChannelStruct* channel, int32_t key, float frame) {
     int32_t near = -1;
     for (int32_t i = 0; i < n; ++i) {
       const float f = keys[i].frame;
-      if (i == key || !(frame > spacedBefore(f) && frame < spacedAfter(f))) continue;
+      if (i == key || !(frame > ChSpacedBefore(f) && frame < ChSpacedAfter(f))) continue;
       if (near < 0 || (forward ? f < keys[near].frame : f > keys[near].frame)) near = i;
     }
     if (near < 0) break;
-    frame = forward ? spacedBefore(keys[near].frame) : spacedAfter(keys[near].frame);
+    frame = forward ? ChSpacedBefore(keys[near].frame) : ChSpacedAfter(keys[near].frame);
     if (forward ? !(frame > from) : !(frame < from)) {
       frame = from;
       break;

@@ -213,6 +213,48 @@ TEST_F(DissolveEditor, TheLargestLengthScalesTheKeysWithoutOverflow) {
   EXPECT_FLOAT_EQ(framesOf(DissolveChannels).back(), float(int64_t(INT32_MAX) + 1));
 }
 
+// A shrink that brings curve keys within the key spacing of the start frame keeps them: they
+// stop the spacing short of the remade start key on their own side, and keys packed behind
+// them follow so that the keys stay apart.
+TEST_F(DissolveEditor, KeysShrunkOntoTheStartKeyStayApartFromIt) {
+  struct Case {
+    std::vector<float> keys;      // added while the transition is 10000 frames long
+    std::vector<float> expected;  // the frames once it is 1 frame long
+  };
+  const float s = ChKeySpacing;
+  open(30, 30, 10);
+  for (const Case& k : {Case{{1.0f}, {0.0f, s, 2.0f}}, Case{{1.0f, 2.0f}, {0.0f, s, 2.0f * s, 2.0f}},
+                        Case{{-1.0f}, {-s, 0.0f, 2.0f}}}) {
+    DissolveRateNumeric.Value = 10000;
+    Dissolve_NC_Rate(3);
+    DissolveSetDefaultKeys(1);
+    float value = 10.0f;
+    for (float f : k.keys) {
+      ChSetValue(DissolveChannels, value += 10.0f);
+      ChKey(DissolveChannels, f, 1);
+    }
+    DissolveRateNumeric.Value = 1;
+    Dissolve_NC_Rate(3);
+    const std::vector<float> f = framesOf(DissolveChannels);
+    EXPECT_EQ(f.size(), k.expected.size()) << k.keys[0];
+    if (f.size() != k.expected.size()) continue;
+    value = 10.0f;
+    for (size_t i = 0; i < f.size(); ++i) {
+      EXPECT_FLOAT_EQ(f[i], k.expected[i]) << k.keys[0] << " key " << i;
+      if (i > 0) {
+        EXPECT_GE(f[i] - f[i - 1], s * 0.999f) << k.keys[0] << " key " << i;
+      }
+      ChKeyStruct* got = ChGetKeyFromIndex(DissolveChannels, int32_t(i));
+      if (f[i] == 0.0f) {
+        EXPECT_EQ(ChKeyGetValue(got), 100.0f);
+        EXPECT_EQ(ChKeyGetFrameLock(got) + ChKeyGetValueLock(got) + ChKeyGetDeleteLock(got), 3);
+      } else if (f[i] != 2.0f) {
+        EXPECT_EQ(ChKeyGetValue(got), value += 10.0f) << k.keys[0] << " key " << i;
+      }
+    }
+  }
+}
+
 TEST_F(DissolveEditor, TheTotalOfTheJoinedClipsGivesTheLength) {
   open(30, 25, 10);
   ModuleFrameNumeric.Value = 50;
