@@ -115,11 +115,15 @@ void applyLockMode(int32_t mode, int32_t& lock, int32_t& previous) {
 }
 }  // namespace
 
-void CompSetFrontMode() { applyLockMode(CompFrontMode, CompFrontLockFrame, CompPrevModes[0]); }
+void CompSetFrontMode() {
+  InputRereadLeavingOff(CompFrontMode, CompPrevModes[0], CurrentFrontFrame);
+  applyLockMode(CompFrontMode, CompFrontLockFrame, CompPrevModes[0]);
+}
 void CompSetBackMode() { applyLockMode(CompBackMode, CompBackLockFrame, CompPrevModes[1]); }
 
 void CompSetMatteMode() {
   if (CompMatteMode == CompPrevModes[2]) return;
+  InputRereadLeavingOff(CompMatteMode, CompPrevModes[2], CurrentMatteFrame);
   CompInvalidate();
   CompSetRenderModes();
   if (!CompApplyingModes) CompLoadInputs();

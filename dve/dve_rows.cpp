@@ -9,6 +9,7 @@
 #include "channels/chCanvas.h"
 #include "dve/dve.h"
 #include "dve/editor_entry.h"
+#include "dve/input_frames.h"
 #include "effects/module.h"
 #include "frames/frames.h"
 #include "imgproc/ip_colour.h"
@@ -94,12 +95,16 @@ void inputModeChange(int32_t mode, int32_t& lockFrame, int32_t& last, bool withS
 }
 }  // namespace
 
-void DveFrontModeChange() { inputModeChange(DveFrontMode, DveFrontLockFrame, DveLastFrontMode, true); }
+void DveFrontModeChange() {
+  InputRereadLeavingOff(DveFrontMode, DveLastFrontMode, CurrentFrontFrame);
+  inputModeChange(DveFrontMode, DveFrontLockFrame, DveLastFrontMode, true);
+}
 
 void DveBackModeChange() { inputModeChange(DveBackMode, DveBackLockFrame, DveLastBackMode, false); }
 
 void DveMatteModeChange() {
   if (DveMatteMode == DveLastMatteMode && DveMatteMode != 3) return;
+  InputRereadLeavingOff(DveMatteMode, DveLastMatteMode, CurrentMatteFrame);
   DveLastMatteMode = DveMatteMode;
   DveInvalidate();
   if (DveApplyingModes) return;

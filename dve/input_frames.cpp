@@ -78,3 +78,7 @@ void ResultClipWrite(uint8_t* buffer, int32_t begin, int32_t end, int32_t index)
     DdrProcessRecordFrame(buffer, index);
   }
 }
+
+void InputRereadLeavingOff(int32_t mode, int32_t previous, int32_t& current) {
+  if (previous == 0 && mode != 0) current = -1;
+}

@@ -20,6 +20,10 @@ int32_t InputReadFrame(const ClipStruct* clip, int32_t frame, uint8_t* buffer, i
 // A picture loaded under a correction whose animated values differ between this frame and the
 // frame it was loaded for is marked not loaded (-1), so that it is read and corrected again.
 void InputDropIfCorrectionMoves(Correction* correction, int32_t& current, int32_t frame, int32_t loadedAt);
+// An input skipped in mode 0 while the frame moved may hold a picture corrected for another
+// frame: leaving mode 0 (`previous` 0, `mode` not) marks it not loaded, so that the next load
+// reads and corrects it again.
+void InputRereadLeavingOff(int32_t mode, int32_t previous, int32_t& current);
 // The picture corrected at the frame, through the work buffer.
 void InputCorrect(Correction* correction, uint8_t* buffer, int32_t frame, uint8_t* work);
 

@@ -1,6 +1,10 @@
 // The composite's inputs, lock frames and corrections, the time line, the transport rows and
 // the processing loop.
+#include <algorithm>
+#include <vector>
+
 #include "colour/corr.h"
+#include "dve/input_frames.h"
 #include "tests/dve/composite_fixture.h"
 
 namespace {
@@ -97,6 +101,60 @@ TEST_F(CompositeInputsTest, AnAnimatedBackCorrectionRereadsALockedBackAndAConsta
   }
   CompBackCorrection = nullptr;
   CorrDispose(&correction);
+}
+
+// A still, or a clip held on its last entry, is the same clip frame at every later frame: with
+// its mode turned off while the frame moves and on again, it is read and corrected again for the
+// frame shown.
+TEST_F(CompositeInputsTest, AHeldFrontOrMatteTurnedBackOnIsCorrectedForTheCurrentFrame) {
+  struct Case {
+    const char* name;
+    bool matte;
+    int32_t frames, firstFrame;
+  } cases[] = {{"still front", false, 1, 1},
+               {"short front held", false, 3, 4},
+               {"still matte", true, 1, 1},
+               {"short matte held", true, 3, 4}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    enterWith(k.matte ? 10 : k.frames, 10, k.matte ? k.frames : 10);
+    Correction* correction = CorrAllocate("held");
+    ASSERT_NE(correction, nullptr);
+    CorrSetAutoKey(correction, 1);
+    CorrSetCurrentFrame(correction, 1);
+    CorrSetOffset(correction, 0, 10);
+    CorrSetCurrentFrame(correction, 5);
+    CorrSetOffset(correction, 0, 40);  // constant from frame 5 on
+    Correction*& slot = k.matte ? CompMatteCorrection : CompFrontCorrection;
+    int32_t& mode = k.matte ? CompMatteMode : CompFrontMode;
+    int32_t& marker = k.matte ? CurrentMatteFrame : CurrentFrontFrame;
+    void (*setMode)() = k.matte ? CompSetMatteMode : CompSetFrontMode;
+    const ClipStruct* clip = k.matte ? MatteClipPtr : FrontClipPtr;
+    const uint8_t* buffer = k.matte ? CompMatteBuffer : CompFrontBuffer;
+    slot = correction;
+    marker = -1;
+    CompFrameNumeric.Value = k.firstFrame;
+    CompGoToFrame();
+    mode = 0;
+    setMode();
+    CompFrameNumeric.Value = 5;
+    CompGoToFrame();
+    served.clear();
+    mode = 1;
+    setMode();
+    EXPECT_EQ(entriesServed(clip), (Entries{k.frames}));
+
+    std::vector<uint8_t> want(static_cast<size_t>(FrameBufferSize)), work(want.size());
+    int32_t none = -1;
+    InputReadFrame(clip, k.frames, want.data(), none);
+    std::vector<uint8_t> atFirst = want;
+    InputCorrect(correction, want.data(), 5, work.data());
+    InputCorrect(correction, atFirst.data(), k.firstFrame, work.data());
+    ASSERT_NE(want, atFirst) << "the correction moves between the two frames";
+    EXPECT_TRUE(std::equal(want.begin(), want.begin() + FrameByteSize, buffer)) << "corrected for frame 5";
+    slot = nullptr;
+    CorrDispose(&correction);
+  }
 }
 
 TEST_F(CompositeInputsTest, TheTimeLineMarkerAndThePointerFrame) {

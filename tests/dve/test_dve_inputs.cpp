@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "colour/corr.h"
+#include "dve/input_frames.h"
 #include "imgproc/ip_buffer.h"
 #include "platform/bytes/bigendian.h"
 #include "shell/graphics.h"
@@ -127,6 +128,60 @@ TEST_F(DveInputsTest, OnlyAnAnimatedCorrectionCausesAReread) {
   DveFrameNumeric.Value = 7;
   DveLoadFrame(7);
   EXPECT_TRUE(served.empty()) << "the same frame again";
+}
+
+// A still, or a clip held on its last entry, is the same clip frame at every later frame: with
+// its mode turned off while the frame moves and on again, it is read and corrected again for the
+// frame shown.
+TEST_F(DveInputsTest, AHeldFrontOrMatteTurnedBackOnIsCorrectedForTheCurrentFrame) {
+  struct Case {
+    const char* name;
+    bool matte;
+    int32_t frames, firstFrame;
+  } cases[] = {{"still front", false, 1, 1},
+               {"short front held", false, 3, 4},
+               {"still matte", true, 1, 1},
+               {"short matte held", true, 3, 4}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ClipRecord* held = input(k.matte ? 3 : 1, k.frames);
+    (k.matte ? MatteClipPtr : FrontClipPtr) = held;
+    (k.matte ? FrontClipPtr : MatteClipPtr) = input(k.matte ? 1 : 3, 10);
+    CurrentFrontFrame = CurrentMatteFrame = -1;
+    Correction*& slot = k.matte ? DveMatteCorrection : DveFrontCorrection;
+    slot = CorrAllocate("held");
+    ASSERT_NE(slot, nullptr);
+    CorrSetAutoKey(slot, 1);
+    CorrSetCurrentFrame(slot, 1);
+    CorrSetOffset(slot, 0, 10);
+    CorrSetCurrentFrame(slot, 5);
+    CorrSetOffset(slot, 0, 40);  // constant from frame 5 on
+    int32_t& mode = k.matte ? DveMatteMode : DveFrontMode;
+    void (*modeChange)() = k.matte ? DveMatteModeChange : DveFrontModeChange;
+    const uint8_t* buffer = k.matte ? DveMatteBuffer : DveFrontBuffer;
+    mode = 1;
+    DveFrameNumeric.Value = k.firstFrame;
+    modeChange();
+    DveLoadFrame(k.firstFrame);
+    mode = 0;
+    modeChange();
+    DveFrameNumeric.Value = 5;
+    DveLoadFrame(5);
+    served.clear();
+    mode = 1;
+    modeChange();
+    EXPECT_EQ(served, std::vector<int32_t>{no(held, k.frames - 1)});
+
+    std::vector<uint8_t> want(static_cast<size_t>(FrameBufferSize)), work(want.size());
+    int32_t none = -1;
+    InputReadFrame(held, k.frames, want.data(), none);
+    std::vector<uint8_t> atFirst = want;
+    InputCorrect(slot, want.data(), 5, work.data());
+    InputCorrect(slot, atFirst.data(), k.firstFrame, work.data());
+    ASSERT_NE(want, atFirst) << "the correction moves between the two frames";
+    EXPECT_TRUE(std::equal(want.begin(), want.begin() + FrameByteSize, buffer)) << "corrected for frame 5";
+    CorrDispose(&slot);
+  }
 }
 
 TEST_F(DveInputsTest, ACropMoveReprepatesOnlyWithSoftnessAndEdgeMode) {
