@@ -70,7 +70,9 @@ struct Device {
   std::vector<ALportRecord*> ports;
   std::thread clock;
   bool clockRunning = false;
+  bool stepped = false;      // time moves only when a test plays or drains the queues
   Clock::time_point last;
+  Clock::time_point steppedNow;
   size_t inputPosition = 0;  // sample frames of the script taken
   std::vector<int16_t> output;
   std::vector<int64_t> outputTimes;
@@ -90,7 +92,13 @@ int paramIndex(int32_t number) {
   return -1;
 }
 
+// The device's time: the steady clock, or the stepped one a test moves.
+Clock::time_point now(const Device& d) { return d.stepped ? d.steppedNow : Clock::now(); }
+
 void applySetup(Device& d, const AudioSimSetup& setup) {
+  // A change of clock starts the new one from now, with nothing due.
+  if (setup.steppedClock || d.stepped) d.last = d.steppedNow = Clock::now();
+  d.stepped = setup.steppedClock;
   d.setup = setup;
   for (int i = 0; i < ParamCount; ++i) d.params[i] = ParamDefaults[i].value;
   for (auto [p, v] : setup.params)
@@ -231,7 +239,7 @@ void clockLoop() {
   std::unique_lock<std::mutex> hold(d.lock);
   while (d.clockRunning) {
     d.changed.wait_for(hold, std::chrono::microseconds(500));
-    advance(d, Clock::now());
+    if (!d.stepped) advance(d, Clock::now());
     d.changed.notify_all();
   }
 }
@@ -286,7 +294,7 @@ ALport ALopenport(const char*, const char* mode, ALconfig config) {
   Device& d = device();
   std::unique_lock<std::mutex> hold(d.lock);
   configure(d);
-  if (d.ports.empty()) d.last = Clock::now();
+  if (d.ports.empty()) d.last = now(d);
   d.ports.push_back(p);
   signal(p);
   if (!d.clockRunning) {
@@ -340,7 +348,7 @@ int ALwritesamps(ALport p, const void* samples, int32_t n) {
   std::unique_lock<std::mutex> hold(d.lock);
   // What was due went before these samples came: a clock thread held up on a loaded machine
   // must not let them leave early, all at once, as if they had been queued when it last ran.
-  advance(d, Clock::now());
+  advance(d, now(d));
   if (n > 0) d.writeSizes.push_back(n);
   if (n > 0 && p->dry) {
     ++d.underruns;
@@ -355,6 +363,7 @@ int ALwritesamps(ALport p, const void* samples, int32_t n) {
     from += room;
     n -= room;
     signal(p);
+    d.changed.notify_all();
   }
   return 0;
 }
@@ -488,12 +497,46 @@ std::vector<int32_t> AudioSimWriteSizes() {
   return d.writeSizes;
 }
 
+namespace {
+
+// The samples the output queues hold.
+int32_t queued(const Device& d) {
+  int32_t n = 0;
+  for (const ALportRecord* p : d.ports)
+    if (p->output) n = std::max(n, p->count);
+  return n;
+}
+
+// Moves the stepped clock on by the time the longest output queue takes to play.
+void playQueued(Device& d) {
+  int32_t channels = 1;
+  for (const ALportRecord* p : d.ports)
+    if (p->output) channels = std::max(channels, p->channels);
+  const double seconds = double(queued(d)) / (double(outputRate(d)) * channels);
+  d.steppedNow += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)) +
+                  std::chrono::microseconds(1);
+  advance(d, d.steppedNow);
+  d.changed.notify_all();
+}
+
+}  // namespace
+
 int AudioSimDrain(double seconds) {
   Device& d = device();
   std::unique_lock<std::mutex> hold(d.lock);
-  return d.changed.wait_for(hold, std::chrono::duration<double>(seconds), [&] {
-    return std::none_of(d.ports.begin(), d.ports.end(), [](ALportRecord* p) { return p->output && p->count > 0; });
-  }) ? 1 : 0;
+  if (d.stepped) playQueued(d);
+  return d.changed.wait_for(hold, std::chrono::duration<double>(seconds), [&] { return queued(d) == 0; }) ? 1 : 0;
+}
+
+int AudioSimPlay(size_t samples, double seconds) {
+  Device& d = device();
+  std::unique_lock<std::mutex> hold(d.lock);
+  if (!d.stepped) return 0;
+  while (d.output.size() < samples) {
+    if (!d.changed.wait_for(hold, std::chrono::duration<double>(seconds), [&] { return queued(d) > 0; })) return 0;
+    playQueued(d);
+  }
+  return 1;
 }
 
 int32_t AudioSimUnderruns() {

@@ -86,6 +86,7 @@ struct AudioSimSetup {
   double toneAmplitude = 0.0;
   std::vector<std::pair<int32_t, int32_t>> params;  // parameter values other than the defaults
   std::string outputPath;      // where the kept output goes when the last output port closes
+  bool steppedClock = false;   // the device's time moves only through AudioSimPlay and AudioSimDrain
 };
 
 // Closes nothing; forgets the kept output and counters and starts the device afresh.
@@ -95,8 +96,12 @@ std::vector<int16_t> AudioSimOutput();
 std::vector<int64_t> AudioSimOutputTimes();
 // The sample count of every output write since the reset, in order.
 std::vector<int32_t> AudioSimWriteSizes();
-// Waits until every output queue is empty (at most `seconds`); 1 when they are.
+// Waits until every output queue is empty (at most `seconds`); 1 when they are. On a stepped
+// clock what the queues hold is played at once.
 int AudioSimDrain(double seconds);
+// On a stepped clock: plays what the output queues hold, waiting for the writers between steps
+// (at most `seconds` for each write), until `samples` have been output; 1 when they have.
+int AudioSimPlay(size_t samples, double seconds);
 // Times an output queue ran dry and was written again; input samples lost to a full queue.
 int32_t AudioSimUnderruns();
 int32_t AudioSimOverruns();

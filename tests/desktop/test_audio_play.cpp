@@ -154,16 +154,20 @@ TEST_F(AudioPlayback, LoopModeRepeatsSoundTailAndLead) {
 TEST_F(AudioPlayback, ALoopStartedInItsSilenceKeepsEveryPassWithItsPictures) {
   constexpr int32_t clipFrames = 6;
   // The first `samples` the device receives from a loop on the clip from picture `from`.
+  // The device's clock is stepped by the test: what the sound child writes is played as soon as
+  // it is written, until there is enough, and the real clock then lets the child stop.
   auto loop = [](int32_t from, double ratio, size_t samples) {
-    AudioSimReset({});
+    AudioSimSetup stepped;
+    stepped.steppedClock = true;
+    AudioSimReset(stepped);
     EXPECT_EQ(AudioPlaySet(PlayAudioStartFrame(ratio > 0 ? 1 : -1, from, clipFrames - 1), clipFrames, ratio, 0), 1);
     AudioPlayGo(2);
-    for (int i = 0; i < 400 && AudioSimOutput().size() < samples; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(AudioSimPlay(samples, 5.0), 1);
+    std::vector<int16_t> out = AudioSimOutput();
+    AudioSimReset({});
     AudioPlayStop();
     waitChildren();
     EXPECT_EQ(AudioSimDrain(5.0), 1) << "what the port holds plays out before the next case";
-    std::vector<int16_t> out = AudioSimOutput();
     EXPECT_GE(out.size(), samples);
     out.resize(samples);
     return out;
