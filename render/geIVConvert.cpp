@@ -4,6 +4,11 @@
 // found; along each shape's path they find the coordinate and normal nodes in effect, and the
 // matrix action gives the transformation there. Every index a shape holds is checked against
 // its lists: a polygon that names a point or a normal the lists do not hold is dropped.
+//
+// The library is not safe on damaged scenes (a malformed one can make it free a node twice or
+// call through a bad pointer), so the scene is read and its shapes are found in a child
+// process, which sends each shape's moved points, turned normals and polygons through a pipe;
+// the program builds the polyhedra from them. A child that dies gives the program nothing.
 
 #include "render/geIVConvert.h"
 
@@ -28,6 +33,13 @@
 #include <Inventor/nodes/SoSeparator.h>
 #include <Inventor/nodes/SoTriangleStripSet.h>
 
+#include "platform/bytes/bigendian.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -36,8 +48,7 @@
 
 namespace {
 
-// Made on the first import, kept for the life of the program.
-bool firstImport = true;
+// Made in the child that reads the scene.
 SoSearchAction* searchAction = nullptr;
 SoGetMatrixAction* matrixAction = nullptr;
 
@@ -47,6 +58,9 @@ SoGetMatrixAction* matrixAction = nullptr;
 constexpr int64_t kMaxVisits = 2000000;
 constexpr int kMaxDepth = 1000;
 constexpr int64_t kMaxWork = 20000000;
+// Largest shape record the child sends: the points, normals and indices of kMaxWork entries
+// with their polygon headers stay well below it.
+constexpr size_t kMaxRecord = size_t(1) << 31;
 
 // Visits of a traversal below node, each shared node counted as often as it is reached; -1
 // for a scene that contains itself, nests deeper than kMaxDepth or passes kMaxVisits.
@@ -88,12 +102,14 @@ SoNode* LastAlong(SoPath* path, SoType type) {
   return found.getLength() > 0 ? FullTail(found[found.getLength() - 1]) : nullptr;
 }
 
-// Adds the polygons of one shape, each after checking its indices against the lists.
+// Writes the polygons of one shape into its record, each after checking its indices against
+// the lists: an i32 vertex count, the vertex indices, a u8 that says whether normal indices
+// follow, and those.
 class ShapeBuilder {
  public:
-  ShapeBuilder(gePHedron* ph, int32_t points, int32_t normals, std::vector<int32_t>& vertexIdx,
+  ShapeBuilder(be::Writer& out, int32_t points, int32_t normals, std::vector<int32_t>& vertexIdx,
                std::vector<int32_t>& normalIdx)
-      : ph_(ph), points_(points), normals_(normals), vertexIdx_(vertexIdx), normalIdx_(normalIdx) {}
+      : out_(out), points_(points), normals_(normals), vertexIdx_(vertexIdx), normalIdx_(normalIdx) {}
 
   // One polygon of the vertex indices in the scratch list and, when withNormals, the normal
   // indices in the normal scratch list. An index outside its list drops the polygon.
@@ -103,9 +119,15 @@ class ShapeBuilder {
     if (withNormals)
       for (int32_t i : normalIdx_)
         if (i < 0 || i >= normals_) return;
-    gePHedronIndexAddPolygon(ph_, int32_t(vertexIdx_.size()), vertexIdx_.data(),
-                             withNormals ? normalIdx_.data() : nullptr, nullptr, -1, 1);
+    out_.i32(int32_t(vertexIdx_.size()));
+    for (int32_t v : vertexIdx_) out_.i32(v);
+    out_.u8(withNormals ? 1 : 0);
+    if (withNormals)
+      for (int32_t i : normalIdx_) out_.i32(i);
+    ++polygons_;
   }
+
+  int32_t polygons() const { return polygons_; }
 
   // A polygon of count consecutive vertices from first; with normals the normal indices are
   // the vertex indices.
@@ -137,8 +159,9 @@ class ShapeBuilder {
   std::vector<int32_t>& normalIdx() { return normalIdx_; }
 
  private:
-  gePHedron* ph_;
+  be::Writer& out_;
   int32_t points_, normals_;
+  int32_t polygons_ = 0;
   std::vector<int32_t>& vertexIdx_;
   std::vector<int32_t>& normalIdx_;
 };
@@ -236,13 +259,131 @@ int64_t ShapeWork(const SoNode* shape, const SoCoordinate3* coordinates, const S
   return work;
 }
 
+// The child's side: each shape found becomes one record, sent as a u32 length and the
+// record; a length of 0 ends a complete reading. A record holds the i32 point count and the
+// moved points (three f32 each), a u8 that says whether a normal node is in effect, then the
+// i32 normal count and the turned normals, then the i32 polygon count and the polygons.
+class ShapeSender {
+ public:
+  explicit ShapeSender(int fd) : fd_(fd) {}
+
+  // False when the program no longer takes the records.
+  bool Convert(int type, SoPath* path) {
+    SoNode* shape = FullTail(path);
+    auto* coordinates = static_cast<SoCoordinate3*>(LastAlong(path, SoCoordinate3::getClassTypeId()));
+    if (!coordinates) return true;
+    auto* normalNode = static_cast<SoNormal*>(LastAlong(path, SoNormal::getClassTypeId()));
+    work += ShapeWork(shape, coordinates, normalNode);
+    if (work > kMaxWork) return true;
+    matrixAction->apply(path);
+    SbMatrix m;
+    m = matrixAction->getMatrix();
+
+    record_.clear();
+    be::Writer out(record_);
+    const int32_t n = coordinates->point.getNum();
+    const SbVec3f* points = coordinates->point.getValues(0);
+    out.i32(n);
+    for (int32_t i = 0; i < n; ++i) {
+      SbVec3f moved;
+      m.multVecMatrix(points[i], moved);
+      out.f32(moved[0]), out.f32(moved[1]), out.f32(moved[2]);
+    }
+    int32_t numNormals = 0;
+    out.u8(normalNode ? 1 : 0);
+    if (normalNode) {
+      numNormals = normalNode->vector.getNum();
+      const SbVec3f* vectors = normalNode->vector.getValues(0);
+      out.i32(numNormals);
+      for (int32_t i = 0; i < numNormals; ++i) {
+        SbVec3f turned;
+        m.multDirMatrix(vectors[i], turned);
+        out.f32(turned[0]), out.f32(turned[1]), out.f32(turned[2]);
+      }
+    }
+    const size_t countAt = out.size();
+    out.i32(0);
+
+    ShapeBuilder b(out, n, numNormals, vertexIdx, normalIdx);
+    const bool withNormals = normalNode != nullptr;
+    switch (type) {
+      case 0: FaceSetPolygons(*static_cast<SoFaceSet*>(shape), b, n, withNormals); break;
+      case 1: IndexedFaceSetPolygons(*static_cast<SoIndexedFaceSet*>(shape), b, withNormals); break;
+      case 2: TriangleStripSetPolygons(*static_cast<SoTriangleStripSet*>(shape), b, n, withNormals); break;
+      case 3: IndexedTriangleStripSetPolygons(*static_cast<SoIndexedTriangleStripSet*>(shape), b); break;
+      case 4: QuadMeshPolygons(*static_cast<SoQuadMesh*>(shape), b, n, withNormals); break;
+    }
+    out.patch32(countAt, uint32_t(b.polygons()));
+    return Send(record_);
+  }
+
+  bool Finish() { return Send({}); }
+
+  int64_t work = 0;
+
+ private:
+  bool Send(const std::vector<uint8_t>& record) {
+    if (record.size() > kMaxRecord) return false;
+    uint8_t length[4];
+    be::put32(length, uint32_t(record.size()));
+    return WriteAll(length, 4) && WriteAll(record.data(), record.size());
+  }
+
+  bool WriteAll(const uint8_t* p, size_t n) {
+    while (n > 0) {
+      const ssize_t k = write(fd_, p, n);
+      if (k < 0 && errno == EINTR) continue;
+      if (k <= 0) return false;
+      p += k, n -= size_t(k);
+    }
+    return true;
+  }
+
+  int fd_;
+  std::vector<uint8_t> record_;
+  // Scratch indices of one polygon, kept at the size of the largest polygon met.
+  std::vector<int32_t> vertexIdx, normalIdx;
+};
+
+// Reads the scene from the stream and sends its shapes; true when every shape was sent and
+// the end mark followed. Runs in the child.
+bool SendScene(FILE* stream, int fd) {
+  SoInput input;
+  SoPathList paths;
+  SbViewportRegion viewport;
+  SoNodeKit::init();
+  searchAction = new SoSearchAction;
+  matrixAction = new SoGetMatrixAction(viewport);
+  input.setFilePointer(stream);
+  SoSeparator* root = SoDB::readAll(&input);
+  ShapeSender sender(fd);
+  if (!root) return sender.Finish();
+  root->ref();
+  if (SceneSize().Of(root) >= 0) {
+    searchAction->setInterest(SoSearchAction::ALL);
+    searchAction->setType(SoBaseKit::getClassTypeId(), TRUE);
+    searchAction->apply(root);
+    for (int i = 0; i < searchAction->getPaths().getLength(); ++i) SoBaseKit::setSearchingChildren(TRUE);
+    const SoType shapeTypes[] = {SoFaceSet::getClassTypeId(), SoIndexedFaceSet::getClassTypeId(),
+                                 SoTriangleStripSet::getClassTypeId(),
+                                 SoIndexedTriangleStripSet::getClassTypeId(), SoQuadMesh::getClassTypeId()};
+    for (int type = 0; type < 5; ++type) {
+      searchAction->setType(shapeTypes[type], TRUE);
+      searchAction->apply(root);
+      paths.copy(searchAction->getPaths());
+      for (int i = 0; i < paths.getLength() && sender.work <= kMaxWork; ++i)
+        if (!sender.Convert(type, paths[i])) return false;
+      paths.truncate(0);
+    }
+  }
+  return sender.Finish();
+}
+
+// The program's side: the polyhedra built from the records, in the order sent.
 struct Import {
   gePHedron** list = nullptr;
   int32_t count = 0;
   int32_t capacity = 0;
-  int64_t work = 0;
-  // Scratch indices of one polygon, kept at the size of the largest polygon met.
-  std::vector<int32_t> vertexIdx, normalIdx;
 
   // Appends to the result, growing it by 10 entries whenever it is full.
   bool Append(gePHedron* ph) {
@@ -263,56 +404,81 @@ struct Import {
     count = 0;
   }
 
-  void Convert(int type, SoPath* path) {
-    SoNode* shape = FullTail(path);
-    auto* coordinates = static_cast<SoCoordinate3*>(LastAlong(path, SoCoordinate3::getClassTypeId()));
-    if (!coordinates) return;
-    auto* normalNode = static_cast<SoNormal*>(LastAlong(path, SoNormal::getClassTypeId()));
-    work += ShapeWork(shape, coordinates, normalNode);
-    if (work > kMaxWork) return;
+  // Builds one polyhedron of a record; false for a record that does not decode or names a
+  // point or normal it does not hold.
+  bool Build(be::Reader r) {
+    const int32_t n = r.i32();
+    if (n < 0 || size_t(n) > r.remaining() / 12) return false;
+    std::vector<MathVector> points(static_cast<size_t>(n));
+    for (MathVector& p : points) p.x = r.f32(), p.y = r.f32(), p.z = r.f32();
+    const bool withNormals = r.u8() != 0;
+    int32_t numNormals = 0;
+    std::vector<MathVector> normals;
+    if (withNormals) {
+      numNormals = r.i32();
+      if (numNormals < 0 || size_t(numNormals) > r.remaining() / 12) return false;
+      normals.resize(size_t(numNormals));
+      for (MathVector& v : normals) v.x = r.f32(), v.y = r.f32(), v.z = r.f32();
+    }
+    const int32_t polygons = r.i32();
+    if (!r.ok() || polygons < 0) return false;
+
     gePHedron* ph = gePHedronBeginNew();
-    if (!ph) return;
+    if (!ph) return true;
     if (!Append(ph)) {
       gePHedronDispose(ph);
-      return;
+      return true;
     }
-    matrixAction->apply(path);
-    SbMatrix m;
-    m = matrixAction->getMatrix();
-
-    const int32_t n = coordinates->point.getNum();
-    const SbVec3f* points = coordinates->point.getValues(0);
-    std::vector<MathVector> moved(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-      SbVec3f out;
-      m.multVecMatrix(points[i], out);
-      moved[size_t(i)] = {out[0], out[1], out[2]};
-    }
-    gePHedronAddVertices(ph, n, moved.data());
-    int32_t numNormals = 0;
-    if (normalNode) {
-      numNormals = normalNode->vector.getNum();
-      const SbVec3f* vectors = normalNode->vector.getValues(0);
-      moved.resize(size_t(numNormals));
-      for (int32_t i = 0; i < numNormals; ++i) {
-        SbVec3f out;
-        m.multDirMatrix(vectors[i], out);
-        moved[size_t(i)] = {out[0], out[1], out[2]};
+    gePHedronAddVertices(ph, n, points.data());
+    if (withNormals) gePHedronAddVertexNormals(ph, numNormals, normals.data());
+    for (int32_t p = 0; p < polygons; ++p) {
+      const int32_t nvert = r.i32();
+      if (nvert < 0 || size_t(nvert) > r.remaining() / 4) return false;
+      vertexIdx.resize(size_t(nvert));
+      for (int32_t& v : vertexIdx)
+        if ((v = r.i32()) < 0 || v >= n) return false;
+      const bool polygonNormals = r.u8() != 0;
+      if (polygonNormals) {
+        if (size_t(nvert) > r.remaining() / 4) return false;
+        normalIdx.resize(size_t(nvert));
+        for (int32_t& i : normalIdx)
+          if ((i = r.i32()) < 0 || i >= numNormals) return false;
       }
-      gePHedronAddVertexNormals(ph, numNormals, moved.data());
-    }
-
-    ShapeBuilder b(ph, n, numNormals, vertexIdx, normalIdx);
-    const bool withNormals = normalNode != nullptr;
-    switch (type) {
-      case 0: FaceSetPolygons(*static_cast<SoFaceSet*>(shape), b, n, withNormals); break;
-      case 1: IndexedFaceSetPolygons(*static_cast<SoIndexedFaceSet*>(shape), b, withNormals); break;
-      case 2: TriangleStripSetPolygons(*static_cast<SoTriangleStripSet*>(shape), b, n, withNormals); break;
-      case 3: IndexedTriangleStripSetPolygons(*static_cast<SoIndexedTriangleStripSet*>(shape), b); break;
-      case 4: QuadMeshPolygons(*static_cast<SoQuadMesh*>(shape), b, n, withNormals); break;
+      if (!r.ok()) return false;
+      gePHedronIndexAddPolygon(ph, nvert, vertexIdx.data(), polygonNormals ? normalIdx.data() : nullptr,
+                               nullptr, -1, 1);
     }
     gePHedronEndNew(ph);
+    return r.remaining() == 0;
   }
+
+  // Reads records until the end mark; false when the child ended before it or sent a record
+  // that does not decode.
+  bool Receive(int fd) {
+    std::vector<uint8_t> record;
+    for (;;) {
+      uint8_t length[4];
+      if (!ReadAll(fd, length, 4)) return false;
+      const uint32_t size = be::get32(length);
+      if (size == 0) return true;
+      if (size > kMaxRecord) return false;
+      record.resize(size);
+      if (!ReadAll(fd, record.data(), size) || !Build(be::Reader(record.data(), size))) return false;
+    }
+  }
+
+ private:
+  static bool ReadAll(int fd, uint8_t* p, size_t n) {
+    while (n > 0) {
+      const ssize_t k = read(fd, p, n);
+      if (k < 0 && errno == EINTR) continue;
+      if (k <= 0) return false;
+      p += k, n -= size_t(k);
+    }
+    return true;
+  }
+
+  std::vector<int32_t> vertexIdx, normalIdx;
 };
 
 // Whether the braces and brackets of a text scene close in order, outside comments and
@@ -349,15 +515,6 @@ bool ClosesInOrder(const std::string& text) {
 
 gePHedron** gePHedronReadInventor(FILE* stream, int32_t* count) {
   *count = 0;
-  SoInput input;
-  SoPathList paths;
-  SbViewportRegion viewport;
-  if (firstImport) {
-    SoNodeKit::init();
-    searchAction = new SoSearchAction;
-    matrixAction = new SoGetMatrixAction(viewport);
-    firstImport = false;
-  }
   if (!stream) return nullptr;
   // The text is looked at first, then read by the library from where it starts, as a file: a
   // buffer would also take a text without a header.
@@ -367,36 +524,38 @@ gePHedron** gePHedronReadInventor(FILE* stream, int32_t* count) {
   for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, stream)) > 0;) text.append(chunk, n);
   if (std::ferror(stream) || !ClosesInOrder(text) || start < 0 || std::fseek(stream, start, SEEK_SET) != 0)
     return nullptr;
-  input.setFilePointer(stream);
-  SoSeparator* root = SoDB::readAll(&input);
-  if (!root) return nullptr;
-  root->ref();
+  text.clear();
+  text.shrink_to_fit();
 
-  Import import;
-  try {
-    if (SceneSize().Of(root) >= 0) {
-      searchAction->setInterest(SoSearchAction::ALL);
-      searchAction->setType(SoBaseKit::getClassTypeId(), TRUE);
-      searchAction->apply(root);
-      for (int i = 0; i < searchAction->getPaths().getLength(); ++i) SoBaseKit::setSearchingChildren(TRUE);
-      const SoType shapeTypes[] = {SoFaceSet::getClassTypeId(), SoIndexedFaceSet::getClassTypeId(),
-                                   SoTriangleStripSet::getClassTypeId(),
-                                   SoIndexedTriangleStripSet::getClassTypeId(), SoQuadMesh::getClassTypeId()};
-      for (int type = 0; type < 5; ++type) {
-        searchAction->setType(shapeTypes[type], TRUE);
-        searchAction->apply(root);
-        paths.copy(searchAction->getPaths());
-        for (int i = 0; i < paths.getLength() && import.work <= kMaxWork; ++i) import.Convert(type, paths[i]);
-        paths.truncate(0);
-      }
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return nullptr;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    bool sent = false;
+    try {
+      sent = SendScene(stream, pipeFds[1]);
+    } catch (...) {
     }
-  } catch (const std::bad_alloc&) {
-    import.Discard();
+    // Nothing of the program's (buffers, exit handlers) runs in the child.
+    _exit(sent ? 0 : 1);
   }
-  // The action's last paths would keep the scene alive until the next import.
-  searchAction->reset();
-  paths.truncate(0);
-  root->unref();
+  close(pipeFds[1]);
+  Import import;
+  bool complete = false;
+  if (child > 0) {
+    try {
+      complete = import.Receive(pipeFds[0]);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  close(pipeFds[0]);
+  // The program ignores SIGCHLD, so the system may have reaped the child (ECHILD): the end
+  // mark alone says whether the reading was complete.
+  int status = 0;
+  while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!complete) import.Discard();
   *count = import.count;
   return import.list;
 }

@@ -204,7 +204,9 @@ void gePHedronHashVertexNorms(gePHedron* ph) {
   // (in thousandths): each node is compared with the later nodes of its chain in those cubes
   // only, which gives the same groups as comparing it with every later node of the chain.
   const double tolQ = tolerance * 1000;
-  const int64_t cell = tolQ < 1 ? 1 : tolQ > 1e15 ? int64_t(1e15) : int64_t(std::ceil(tolQ));
+  // A model whose extent is not a number (points not a number or infinite on every axis)
+  // compares positions by equality alone: cubes of the least side.
+  const int64_t cell = !(tolQ >= 1) ? 1 : tolQ > 1e15 ? int64_t(1e15) : int64_t(std::ceil(tolQ));
   auto cubeOf = [cell](int64_t q) { return q >= 0 ? q / cell : -((-q + cell - 1) / cell); };
   struct Entry {
     int64_t cube[3];

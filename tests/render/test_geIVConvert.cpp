@@ -216,6 +216,10 @@ TEST(Inventor, UnreadableScenesGiveNothing) {
       {"a bracket closing a brace", WithPoints(3, "FaceSet { ] }")},
       {"no shapes", "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [ 0 0 0 ] } Cube { } }"},
       {"shape without coordinates", "#Inventor V2.1 ascii\nFaceSet { numVertices 3 }"},
+      // Scenes on which the scene library itself crashes: the program only loses the import.
+      {"a node in its own definition used with a stray word",
+       "#Inventor V2.1 ascii\n\nDEF root Separator {\nGroup{ USE root S}\n}\n"},
+      {"a kit part named with a dot", "#Inventor V2.1 ascii\nDEF{ ShapeKit{coordinate4.p FaceSet{} }\n}\n"},
       {"deep nesting", [] {
          std::string t = "#Inventor V2.1 ascii\n";
          for (int i = 0; i < 1000; ++i) t += "Separator { ";
@@ -230,6 +234,9 @@ TEST(Inventor, UnreadableScenesGiveNothing) {
   Scene none(static_cast<FILE*>(nullptr));
   EXPECT_TRUE(none.null);
   EXPECT_EQ(none.count, 0);
+  Scene after(WithPoints(3, "FaceSet { }"));
+  ASSERT_EQ(after.count, 1);
+  EXPECT_EQ(PolygonsOf(after[0]), Polygons({{0, 1, 2}}));
 }
 
 TEST(Inventor, FieldsNodesAndConnectionsItDoesNotUseAreSkipped) {
