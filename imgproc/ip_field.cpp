@@ -1,8 +1,9 @@
 // Field operations: which rows carry field 1 and field 2 under the video standard and field
 // dominance, interlacing two frames, rebuilding a frame from one field, and softening the
 // line-to-line difference. The graphics versions mask alternate rows through the alpha planes,
-// aligned with the video picture row; they run when the frame is not tiled and the window has
-// alpha planes, the software versions otherwise.
+// aligned with the frame area's first row so that they take the software versions' rows wherever
+// the frame is drawn; they run when the frame is not tiled and the window has alpha planes, the
+// software versions otherwise.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -159,11 +160,14 @@ void IP_FieldMerge_Buffer_Software(const void* source, void* result, int16_t lev
             static_cast<const MergeTables*>(&t));
 }
 
+// Alpha on the odd (or even) rows of the frame, counted from FrameBufferY where the graphics
+// versions write and read it: the rows of a parity are the frame rows the software versions and
+// IP_Field_Parity mean, whatever the frame area's distance from the video picture area.
 void IP_Field_AlphaMask(int32_t odd, int32_t alpha) {
   wmpack(0xFF000000u);
   cpack(0x00000000u);
   clear();
-  bool evenRow = (NeighbourVideoBufferY() & 1) == 0;
+  bool evenRow = (FrameBufferY & 1) == 0;
   setpattern(short((odd && evenRow) || (!odd && !evenRow) ? 3 : 2));
   cpack(uint32_t(alpha & 0xFF) << 24);
   clear();

@@ -2,8 +2,9 @@
 // blend cases (the warped front over black by the dissolve, two warped layers dissolving,
 // two unwarped layers with and without the constant-alpha blend, the additive matte, the
 // matte standing in for the front), identity meshes, averaged samples, a press during the
-// samples, the second field half a frame later, the graphics and the software accumulators,
-// tiles of a film frame, and the textured path under GLX.
+// samples, the second field half a frame later, the two fields interlaced through the graphics
+// with the frame area an odd row from the video area, the graphics and the software
+// accumulators, tiles of a film frame, and the textured path under GLX.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/neighbours.h"
 #include "channels/channel.h"
 #include "imgproc/ip_filters.h"
 #include "shell/viewer.h"
@@ -231,6 +233,40 @@ TEST_P(MorfRender, SecondFieldHalfAFrameLater) {
   for (int y = 1; y < H - 1; ++y) EXPECT_NEAR(Edge(FrameD, W, y), y % 2 == second ? 28 : 24, 1) << "row " << y;
   EXPECT_EQ(MorfSecondField, 1) << "left at FieldInteract";
   MorfFrameNumeric.Value = frame;
+}
+
+// The two field renders interlaced through the graphics (alpha planes, no tiles) with the frame
+// area an odd number of rows from the video picture area: still meshes give back the front,
+// each row from its own field's render.
+TEST_P(MorfRender, StillFieldsThroughTheGraphicsAtAnOddOffsetGiveTheFront) {
+  struct Restored {
+    IpNeighbourHooks ip = IpNeighbours;
+    BaseNeighbourHooks base = BaseNeighbours;
+    int32_t frame = MorfFrameNumeric.Value;
+    ~Restored() { IpNeighbours = ip, BaseNeighbours = base, MorfFrameNumeric.Value = frame; }
+  } restored;
+  int32_t alpha = 8, standard = 0, dominance = 0;
+  int16_t videoY = int16_t(FrameBufferY - 1);
+  IpNeighbours.GraphicsAlpha = &alpha;
+  BaseNeighbours.VideoStandard = &standard;
+  BaseNeighbours.VideoFieldDominance = &dominance;
+  BaseNeighbours.VideoBufferY = &videoY;
+  defpattern(2, 16, OddFieldPattern);
+  defpattern(3, 16, EvenFieldPattern);
+  const Picture rows = Make(W, H, [](int, int y, uint8_t* p) {
+    p[0] = 90, p[1] = uint8_t(y % 2 ? 220 : 30), p[2] = 150;
+  });
+  Morph::Put(FrameA, rows);
+  Morph::Layers(0, 1, 0, 0);
+  MorfFrameNumeric.Value = 1;
+  MorfCurrent->FieldMode = 1;
+  for (int32_t d : {0, 1}) {
+    dominance = d;
+    SCOPED_TRACE("dominance " + std::to_string(d));
+    std::fill(FrameD, FrameD + FrameBufferSize, 0);
+    ASSERT_EQ(MorfRenderFrame(FrameD, FrameL), 1);
+    EXPECT_EQ(Worst(FrameD, [&](int x, int y, int ch) { return Pixel(rows, x, y, ch); }, 0), 0);
+  }
 }
 
 // The viewer's picture: composed over the viewer at zoom 1 (the unwarped layers through the
