@@ -376,7 +376,8 @@ class StrokeReader {
   bool applyLayout();
   bool take(int64_t values);
   int32_t cappedCount(int32_t count, int32_t size);
-  void readValues(void* values, int32_t type, int32_t n);
+  int32_t readValues(void* values, int32_t type, int32_t n);
+  int32_t pointsPresent(int32_t count, int32_t size, int32_t read);
   bool pointBlock(int which);
   bool shapeBlock(int which);
   // The keyword is a literal: reading the name overwrites the token just read.
@@ -412,18 +413,31 @@ int32_t StrokeReader::cappedCount(int32_t count, int32_t size) {
   return cap;
 }
 
-void StrokeReader::readValues(void* values, int32_t type, int32_t n) {
+// The number of values read, fewer than n where the text ends or a word stands before them.
+int32_t StrokeReader::readValues(void* values, int32_t type, int32_t n) {
   for (int32_t i = 0; i < n; ++i) {
     if (type == 1) {
       int32_t v;
-      if (!in_.integer(&v)) return;
+      if (!in_.integer(&v)) return i;
       if (values) static_cast<int16_t*>(values)[i] = int16_t(v);
     } else {
       float v;
-      if (!in_.real(&v)) return;
+      if (!in_.real(&v)) return i;
       if (values) static_cast<float*>(values)[i] = v;
     }
   }
+  return n;
+}
+
+// The points of a block whose text holds only read of its count's values: the complete points
+// read. A count the text does not back is not kept as points at the origin, which a few bytes
+// could make half a million of.
+int32_t StrokeReader::pointsPresent(int32_t count, int32_t size, int32_t read) {
+  const int32_t present = read / std::max(size, 1);
+  if (present < count)
+    std::fprintf(stderr, "readStrokes: Error, point count %d with %d points in the text\n", int(count),
+                 int(present));
+  return std::min(present, count);
 }
 
 // A layout change leaves no arrays or shapes of the old layout behind.
@@ -475,7 +489,12 @@ bool StrokeReader::pointBlock(int which) {
     }
     s_->pointCount = s_->pointCapacity = count;
     continuityFresh_ = true;
-    readValues(s_->data_points, type, values);
+    s_->pointCount = pointsPresent(count, size, readValues(s_->data_points, type, values));
+    if (s_->pointCount == 0) {
+      for (int i = 0; i < 4; ++i) p_free(p_strokeArray(s_, i));
+      s_->pointCapacity = 0;
+      continuityFresh_ = false;
+    }
     return true;
   }
   void** array = p_strokeArray(s_, which);
@@ -509,7 +528,15 @@ bool StrokeReader::shapeBlock(int which) {
     }
     ++s_->shapeCount;
     lastShape_ = shape;
-    readValues(shape->data_points, 0, count * shape->data_points_size);
+    shape->pointCount = pointsPresent(count, shape->data_points_size,
+                                      readValues(shape->data_points, 0, count * shape->data_points_size));
+    if (shape->pointCount == 0) {  // a shape of no points is none: taken off again
+      if (shape->previous) shape->previous->next = nullptr;
+      else s_->shapes = nullptr;
+      --s_->shapeCount;
+      lastShape_ = nullptr;
+      p_disposeShape(&shape);
+    }
     return true;
   }
   PaintShape* shape = lastShape_;

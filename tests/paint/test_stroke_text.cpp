@@ -623,7 +623,7 @@ TEST_F(StrokeText, MalformedCountsAndLayoutsAreBounded) {
   PaintStroke* c = nth(read_, 2);
   EXPECT_EQ(c->data_points_size, 4);
   EXPECT_EQ(c->data_points_type, 1);
-  EXPECT_EQ(c->pointCount, (1 << 20) / 4) << "the count is capped";
+  EXPECT_EQ(c->pointCount, 1) << "the count is capped, then cut to the point the text holds";
   EXPECT_EQ(static_cast<int16_t*>(c->data_points)[3], 4);
   PaintStroke* d = nth(read_, 3);
   EXPECT_EQ(d->data_points_type, 0);
@@ -635,6 +635,55 @@ TEST_F(StrokeText, MalformedCountsAndLayoutsAreBounded) {
   EXPECT_NE(err.find("point size 1 with point type 0 refused"), std::string::npos);
   EXPECT_NE(err.find("point size 3 with point type 1 refused"), std::string::npos);
   EXPECT_EQ(err.find("unknown"), std::string::npos) << err;
+}
+
+// A block keeps the complete points its text holds: a count the values do not back gives no
+// points at the origin (a few bytes could announce half a million), with an error.
+TEST_F(StrokeText, CountsBeyondTheValuesInTheTextKeepThePointsPresent) {
+  struct Case {
+    const char* what;
+    std::string block;
+    int32_t points, shapePoints, shapes;
+    bool error;
+  };
+  const Case cases[] = {
+      {"every value there", "   data_points 2\n      1 2\n      3 4\n", 2, 0, 0, false},
+      {"a keyword after one point", "   data_points 400000\n      1 2\n   brush_type 3\n", 1, 0, 0, true},
+      {"half a point", "   data_points 3\n      1 2\n      3\n   brush_type 3\n", 1, 0, 0, true},
+      {"no values", "   data_points 464255\n   brush_type 3\n", 0, 0, 0, true},
+      {"a shape with its values", "   shape_data 4 2 \n      1 2\n      3 4\n", 0, 2, 1, false},
+      {"a shape short of values", "   shape_data 4 9000 \n      1 2\n   brush_type 3\n", 0, 1, 1, true},
+      {"a shape of no values", "   shape_data 4 9000 \n   brush_type 3\n", 0, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    PaintStroke* list = nullptr;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(readText("{\n   data_points_size 2\n" + c.block + "}\n", &list), 1) << c.what;
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_NE(list, nullptr) << c.what;
+    EXPECT_EQ(list->pointCount, c.points) << c.what;
+    if (c.points > 0) {
+      EXPECT_EQ(floats(list, 0)[1], 2) << c.what;
+    }
+    EXPECT_EQ(list->shapeCount, c.shapes) << c.what;
+    if (c.shapes > 0) {
+      ASSERT_NE(list->shapes, nullptr) << c.what;
+      EXPECT_EQ(list->shapes->pointCount, c.shapePoints) << c.what;
+    } else {
+      EXPECT_EQ(list->shapes, nullptr) << c.what;
+    }
+    if (c.block.find("brush_type") != std::string::npos) {
+      EXPECT_EQ(list->brush_type, 3) << c.what << ": the keyword after the values is read";
+    }
+    EXPECT_EQ(err.find("points in the text") != std::string::npos, c.error) << c.what << ": " << err;
+    // What is kept writes and reads back as it is.
+    const std::string written = writeText(list);
+    PaintStroke* again = nullptr;
+    ASSERT_EQ(readText(written, &again), 1) << c.what;
+    EXPECT_EQ(writeText(again), written) << c.what;
+    p_disposeAllStrokes(&again, 0);
+    p_disposeAllStrokes(&list, 0);
+  }
 }
 
 TEST_F(StrokeText, ResultsOfReading) {
@@ -664,14 +713,16 @@ TEST_F(StrokeText, ResultsOfReading) {
     p_disposeAllStrokes(&list, 0);
   }
   // Each block starts as a copy of the one before: the points a text may make are bounded.
-  std::string copies = "{\n   data_points 524288\n}\n";
+  std::string copies = "{\n   data_points 262144\n";
+  for (int i = 0; i < 262144; ++i) copies += "0 0\n";
+  copies += "}\n";
   for (int i = 0; i < 8; ++i) copies += "{\n}\n";
   PaintStroke* list = nullptr;
   testing::internal::CaptureStderr();
   EXPECT_EQ(readText(copies, &list), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "readStrokes: Error, more than 4194304 point values, reading stopped\n");
-  EXPECT_EQ(p_countStrokes(list, 1), 4) << "the strokes read stay";
+  EXPECT_EQ(p_countStrokes(list, 1), 8) << "the strokes read stay";
   p_disposeAllStrokes(&list, 0);
   FILE* f = std::tmpfile();
   EXPECT_EQ(p_readStrokes(f, nullptr, nullptr), 0);
