@@ -52,11 +52,11 @@ void TimeItemsUpdate(int32_t force) {
   Call(ActionServices.channelEditorUpdate);
 }
 
-void ToKey(int32_t (*find)(ChannelStruct*, float, float*)) {
+void ToKey(int32_t next) {
   ChannelStruct* channel = ActionChannelEditor != nullptr ? CeGetCurrentChannel(ActionChannelEditor) : nullptr;
-  float key = 0.0f;
-  if (channel == nullptr || !find(channel, float(Current()), &key)) return;
-  Current() = int32_t(key);
+  int32_t frame = 0;
+  if (!ChStepToKey(channel, Current(), next, 1, Count(), &frame)) return;
+  Current() = frame;
   ActionGotoFrame();
 }
 
@@ -254,8 +254,8 @@ void ActionFirst() {
   ActionGotoFrame();
 }
 
-void ActionPreviousKey() { ToKey(ChPreviousKey); }
-void ActionNextKey() { ToKey(ChNextKey); }
+void ActionPreviousKey() { ToKey(0); }
+void ActionNextKey() { ToKey(1); }
 
 void ActionStepBackward() {
   if (Current() <= 1) return;

@@ -259,6 +259,13 @@ void ChInverse(ChannelStruct* channel);
 // Finding keys.
 int32_t ChNextKey(ChannelStruct* channel, float frame, float* next);
 int32_t ChPreviousKey(ChannelStruct* channel, float frame, float* previous);
+// The frame a transport's Previous Key (next 0) or Next Key (next 1) goes to from `frame`: the
+// nearest key before or after it, rounded down to a whole frame but at least one frame on for
+// Next Key (a key between two frames is passed, not stopped before), and held within
+// first..last (keys far past the int range too). 1 with it in *target when there is such a key
+// and it moves the frame; 0 (target untouched) otherwise, and when last < first.
+int32_t ChStepToKey(ChannelStruct* channel, int32_t frame, int32_t next, int32_t first, int32_t last,
+                    int32_t* target);
 
 // Ranges.
 int32_t ChFrameRange(ChannelStruct* channel, float* minimum, float* maximum, int32_t selectedOnly,

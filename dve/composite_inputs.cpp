@@ -197,10 +197,12 @@ void CompStepForward() {
 }
 
 namespace {
-void toKey(int32_t (*find)(ChannelStruct*, float, float*)) {
-  float frame = 0;
-  if (!find(CeGetCurrentChannel(CompEditor), float(current()), &frame)) return;
-  current() = int32_t(frame);
+// Tracker keys come in from the stabilizer unclipped, so the key's frame is held within the
+// effect's frames.
+void toKey(int32_t next) {
+  int32_t frame = 0;
+  if (!ChStepToKey(CeGetCurrentChannel(CompEditor), current(), next, 1, frames(), &frame)) return;
+  current() = frame;
   CompGoToFrame();
 }
 
@@ -229,8 +231,8 @@ void play(int32_t step, int32_t last) {
 }
 }  // namespace
 
-void CompPreviousKey() { toKey(ChPreviousKey); }
-void CompNextKey() { toKey(ChNextKey); }
+void CompPreviousKey() { toKey(0); }
+void CompNextKey() { toKey(1); }
 
 void CompForward() {
   if (current() >= frames()) current() = 1;

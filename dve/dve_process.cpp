@@ -98,10 +98,9 @@ void goTo(int32_t f) {
   DveUpdateInputs();
 }
 
-void toKey(int32_t (*find)(ChannelStruct*, float, float*)) {
-  float frame = 0;
-  if (!DveCurrentChannel || !find(DveCurrentChannel, float(current()), &frame)) return;
-  goTo(int32_t(frame));
+void toKey(int32_t next) {
+  int32_t frame = 0;
+  if (ChStepToKey(DveCurrentChannel, current(), next, First, last(), &frame)) goTo(frame);
 }
 
 // Plays from the current frame towards the end in steps of `step`, starting again from the
@@ -150,8 +149,8 @@ void DveStepForward() {
   if (current() < last()) goTo(current() + 1);
 }
 
-void DvePreviousKey() { toKey(ChPreviousKey); }
-void DveNextKey() { toKey(ChNextKey); }
+void DvePreviousKey() { toKey(0); }
+void DveNextKey() { toKey(1); }
 void DveForward() { play(1); }
 void DveBackward() { play(-1); }
 

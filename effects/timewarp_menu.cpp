@@ -332,16 +332,13 @@ void TimewarpStepBackward() {
 void TimewarpStepForward() {
   if (current() < framesValue()) go(current() + 1);
 }
-void TimewarpPreviousKey() {
-  float key = 0;
+void toKey(int32_t next) {
+  int32_t n = 0;
   ChannelStruct* c = TimewarpEditor ? CeGetCurrentChannel(TimewarpEditor) : nullptr;
-  if (c && ChPreviousKey(c, float(current()), &key)) go(int32_t(key) < 1 ? 1 : int32_t(key));
+  if (ChStepToKey(c, current(), next, 1, framesValue(), &n)) go(n);
 }
-void TimewarpNextKey() {
-  float key = 0;
-  ChannelStruct* c = TimewarpEditor ? CeGetCurrentChannel(TimewarpEditor) : nullptr;
-  if (c && ChNextKey(c, float(current()), &key)) go(int32_t(key));
-}
+void TimewarpPreviousKey() { toKey(0); }
+void TimewarpNextKey() { toKey(1); }
 void play(int32_t step) {
   PointerWaitOff();
   if (PointerRead()) return;

@@ -89,14 +89,14 @@ void PaintFirst() { p_paintFrameChange(1); }
 void PaintLast() { p_paintFrameChange(frameCount()); }
 
 void PaintPreviousKey() {
-  float key = 0;
-  if (PaintChn && ChPreviousKey(PaintChn, float(current()), &key)) p_paintFrameChange(int32_t(key));
+  int32_t target = 0;
+  if (ChStepToKey(PaintChn, current(), 0, 1, frameCount(), &target)) p_paintFrameChange(target);
 }
 
+// A key past the count grows the clip to reach it, up to the longest clip paint makes.
 void PaintNextKey() {
-  float key = 0;
-  if (!PaintChn || !ChNextKey(PaintChn, float(current()), &key)) return;
-  const int32_t target = int32_t(key);
+  int32_t target = 0;
+  if (!ChStepToKey(PaintChn, current(), 1, 1, PaintFramesMaximum, &target)) return;
   PaintSaveCurrentFrame();
   if (target > frameCount()) {
     setFrameCount(target);

@@ -44,7 +44,9 @@ void trackReferenceChange(StabStruct* ctx, int32_t i, int32_t F, bool alone) {
   StabTrackerStruct& t = ctx->trackers[i];
   ChKeyStruct* snapped = ChGetKeyFromFrame(t.refDx, float(F));
   if (snapped && ChKeyGetValueLock(snapped)) {
-    stKeyShift(ctx, i, F, at(t.refX, F), at(t.refY, F));
+    // Snap made the position found at F the reference: it is exact, not a match against the
+    // cached patch, so the patch's sub-pixel offset that stKeyShift adds is taken off first.
+    stKeyShift(ctx, i, F, at(t.refX, F) - t.refOffsetX, at(t.refY, F) - t.refOffsetY);
     return;
   }
   if (alone) {

@@ -3,10 +3,8 @@
 // actions, the viewer's keyboard handlers and the menu table.
 #include "stabilizer/stabMenus.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cfloat>
-#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -588,27 +586,17 @@ void transportRun(int32_t step) {
 }  // namespace
 
 namespace {
-// A key frame as a frame of the clip: keys moved between frames (frame scaling) round away
-// from the current frame, keys beyond the clip (or the int range) stop at its ends.
-void goToKey(StabStruct* c, float key, bool next) {
-  if (c->nbFrames < 1) return;
-  const int32_t frame = std::clamp(stRound(next ? std::ceil(key) : std::floor(key)), 1, c->nbFrames);
-  if (frame != c->currentFrame) uiSetFrame(c, frame);
+// Keys moved between frames (frame scaling) or beyond the clip (or the int range) still step
+// to frames of the clip.
+void goToKey(int32_t next) {
+  StabStruct* c = current();
+  int32_t frame = 0;
+  if (c && ChStepToKey(keyChannel(c), c->currentFrame, next, 1, c->nbFrames, &frame)) uiSetFrame(c, frame);
 }
 }  // namespace
 
-void uiPreviousKey() {
-  StabStruct* c = current();
-  ChannelStruct* ch = c ? keyChannel(c) : nullptr;
-  float frame = 0;
-  if (ch && ChPreviousKey(ch, float(c->currentFrame), &frame)) goToKey(c, frame, false);
-}
-void uiNextKey() {
-  StabStruct* c = current();
-  ChannelStruct* ch = c ? keyChannel(c) : nullptr;
-  float frame = 0;
-  if (ch && ChNextKey(ch, float(c->currentFrame), &frame)) goToKey(c, frame, true);
-}
+void uiPreviousKey() { goToKey(0); }
+void uiNextKey() { goToKey(1); }
 
 namespace {
 void frameChanged(int32_t reason) {

@@ -219,6 +219,35 @@ TEST_F(ActionProcessTest, KeysOfTheCurrentChannelAreFoundFromTheCurrentFrame) {
   ChDispose(&channel);
 }
 
+TEST_F(ActionProcessTest, KeysOutsideTheFramesOrBetweenThemStopOnAFrameOfTheScene) {
+  ChannelStruct* channel = ChAllocate("keyed");
+  ChannelStruct* kept = CeGetCurrentChannel(ActionChannelEditor);
+  CeSetCurrentChannel(ActionChannelEditor, channel);
+  ActionFramesNumeric.Value = 10;
+  struct Case {
+    const char* name;
+    float key;
+    void (*row)();
+    int32_t from, to;
+  } cases[] = {
+      {"at frame 0", 0, ActionPreviousKey, 5, 1},
+      {"before frame 0", -40, ActionPreviousKey, 5, 1},
+      {"past the count", 5000, ActionNextKey, 2, 10},
+      {"within the next frame", 5.5f, ActionNextKey, 5, 6},
+      {"beyond the int range", 1e10f, ActionNextKey, 2, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChReset(channel);
+    ChKey(channel, c.key, 1);
+    ActionFrameNumeric.Value = c.from;
+    c.row();
+    EXPECT_EQ(ActionFrameNumeric.Value, c.to);
+  }
+  CeSetCurrentChannel(ActionChannelEditor, kept);
+  ChDispose(&channel);
+}
+
 TEST_F(ActionProcessTest, TheTimeLineMapsPositionsToFramesAndFramesToTheMarker) {
   struct Position {
     int32_t x, frames, frame;

@@ -327,6 +327,46 @@ TEST(ChannelRanges, NextPreviousFrameAndValueRanges) {
   ChDispose(&group);
 }
 
+TEST(ChannelRanges, StepToKeyLandsOnAWholeFrameWithinTheRange) {
+  // Frames 1..30. 0 for "does not move": no key that way, or the frame would not change.
+  struct Case {
+    const char* name;
+    std::vector<float> keys;
+    int32_t from, next, want;
+  } cases[] = {
+      {"next key", {5, 20}, 10, 1, 20},
+      {"previous key", {5, 20}, 10, 0, 5},
+      {"next key frames ahead, truncated", {8.5f}, 5, 1, 8},
+      {"next key within the frame, passed", {10.5f}, 10, 1, 11},
+      {"previous key between frames", {9.5f}, 10, 0, 9},
+      {"next key past the last frame", {5000}, 2, 1, 30},
+      {"next key past the last frame, at the last", {5000}, 30, 1, 0},
+      {"previous key at frame 0", {0}, 10, 0, 1},
+      {"previous key before frame 0", {-40.5f}, 10, 0, 1},
+      {"previous key before frame 0, at the first", {-40}, 1, 0, 0},
+      {"next key beyond the int range", {1e10f}, 1, 1, 30},
+      {"next key at the float limit", {FLT_MAX}, 1, 1, 30},
+      {"previous key below the int range", {-1e10f}, 5, 0, 1},
+      {"no key after", {5}, 10, 1, 0},
+      {"no key before", {20}, 10, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChannelStruct* leaf = ChAllocate("leaf");
+    for (float k : c.keys) ChKey(leaf, k, 1);
+    int32_t target = -7;
+    EXPECT_EQ(ChStepToKey(leaf, c.from, c.next, 1, 30, &target), c.want != 0);
+    EXPECT_EQ(target, c.want != 0 ? c.want : -7) << "untouched when the frame does not move";
+    ChDispose(&leaf);
+  }
+  ChannelStruct* leaf = Leaf({{20, 0}});
+  int32_t target = -7;
+  EXPECT_EQ(ChStepToKey(leaf, 1, 1, 1, 0, &target), 0) << "no frames";
+  EXPECT_EQ(ChStepToKey(nullptr, 1, 1, 1, 30, &target), 0);
+  EXPECT_EQ(target, -7);
+  ChDispose(&leaf);
+}
+
 TEST(ChannelCompare, ValuesAndKeysOfTreesOfTheSameShape) {
   ChannelStruct* x = Leaf({{0, 1}, {10, 2}});
   ChannelStruct* y = Leaf({{0, 1}, {10, 2}});

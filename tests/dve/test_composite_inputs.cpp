@@ -232,6 +232,44 @@ TEST_F(CompositeInputsTest, TransportAndTheFrameFieldsMoveTheCurrentFrameWithinT
   EXPECT_EQ(entriesServed(FrontClipPtr), (Entries{4}));
 }
 
+TEST_F(CompositeInputsTest, KeysOutsideTheFramesOrBetweenThemStopOnAFrameOfTheEffect) {
+  // Tracker keys come in unclipped from the stabilizer: before frame 1, past the count, between
+  // frames after frame scaling, or beyond the int range. Three presses stay within 1..30, and
+  // Next Key moves on while a key lies after the frame.
+  enterWith(30, 30, 30);
+  CompFramesNumeric.Value = 30;
+  struct Case {
+    const char* name;
+    std::vector<float> keys;
+    int32_t from;
+    void (*row)();
+    std::vector<int32_t> want;  // the frame after each press
+  } cases[] = {
+      {"past the count", {1, 2, 5000}, 2, CompNextKey, {30, 30, 30}},
+      {"at frame 0", {0, 10}, 10, CompPreviousKey, {1, 1, 1}},
+      {"before frame 0", {-40, 10}, 10, CompPreviousKey, {1, 1, 1}},
+      {"between frames", {1, 10.5f, 11, 11.5f}, 10, CompNextKey, {11, 12, 12}},
+      {"beyond the int range", {1, 1e10f}, 1, CompNextKey, {30, 30, 30}},
+      {"before the int range", {-1e10f, 5}, 5, CompPreviousKey, {1, 1, 1}},
+  };
+  ChannelStruct* x = channel("trackers/tracker1/x");
+  CeSetCurrentChannel(CompEditor, x);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChReset(x);
+    for (float k : c.keys) ChKey(x, k, 1);
+    CompFrameNumeric.Value = c.from;
+    std::vector<int32_t> got;
+    for (size_t press = 0; press < c.want.size(); ++press) {
+      c.row();
+      got.push_back(CompFrameNumeric.Value);
+    }
+    EXPECT_EQ(got, c.want);
+    EXPECT_FLOAT_EQ(CeGetCurrentFrame(CompEditor), float(c.want.back()));
+  }
+  ChReset(x);
+}
+
 TEST_F(CompositeInputsTest, ScrubbingWithThePlayLockOffReloadsOnlyTheBackUntilTheRelease) {
   enterWith(10, 10, 10);
   CompFramesNumeric.Value = 10;

@@ -77,6 +77,36 @@ TEST_F(DveProcessTest, FromFrameNinetyEightOfAHundredThreeFramesGoToTheNewClip) 
   EXPECT_EQ(ddr, (std::vector<Ddr>{{'B', 0}, {'E', 0}}));
 }
 
+TEST_F(DveProcessTest, KeysOutsideTheFramesOrBetweenThemStopOnAFrameOfTheEffect) {
+  frontClip(10);
+  DveFramesNumeric.Value = 30;
+  struct Case {
+    const char* name;
+    std::vector<float> keys;
+    int32_t from;
+    void (*row)();
+    int32_t want;
+  } cases[] = {
+      {"past the count", {1, 5000}, 2, DveNextKey, 30},
+      {"at frame 0", {0, 10}, 10, DvePreviousKey, 1},
+      {"before frame 0", {-40, 10}, 10, DvePreviousKey, 1},
+      {"between frames", {1, 10.5f}, 10, DveNextKey, 11},
+      {"beyond the int range", {1, 1e10f}, 1, DveNextKey, 30},
+  };
+  ChannelStruct* x = channel("object/translate/x");
+  DveCurrentChannel = x;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChReset(x);
+    for (float k : c.keys) ChKey(x, k, 1);
+    DveFrameNumeric.Value = c.from;
+    c.row();
+    EXPECT_EQ(DveFrameNumeric.Value, c.want);
+  }
+  ChReset(x);
+  DveCurrentChannel = nullptr;
+}
+
 TEST_F(DveProcessTest, FieldsAreTheSceneAtTheFrameAndHalfAFrameLater) {
   frontClip(4);
   ChannelStruct* x = channel("object/translate/x");

@@ -95,6 +95,35 @@ TEST_F(PaintFrames, PreviousKeyAndTheFrameCountField) {
   ChDispose(&channel);
 }
 
+TEST_F(PaintFrames, KeysBeforeTheFirstFrameOrBetweenFramesStopOnAFrame) {
+  inputs(PAINT_FRONT_CLIP, 10);
+  Keep<ChannelStruct*> keep(PaintChn);
+  ChannelStruct* channel = ChAllocate("Paint");
+  PaintChn = channel;
+  struct Case {
+    const char* name;
+    float key;
+    void (*row)();
+    int32_t from, to, frames;
+  } cases[] = {
+      {"at frame 0", 0, PaintPreviousKey, 5, 1, 10},
+      {"before frame 0", -40, PaintPreviousKey, 5, 1, 10},
+      {"within the next frame", 5.5f, PaintNextKey, 5, 6, 10},
+      {"within the frame after the count", 10.5f, PaintNextKey, 10, 11, 11},
+  };
+  enter(5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChReset(channel);
+    ChKey(channel, c.key, 1);
+    p_paintFrameChange(c.from);
+    c.row();
+    EXPECT_EQ(PaintFrameNumeric.Value, c.to);
+    EXPECT_EQ(PaintFramesNumeric.Value, c.frames);
+  }
+  ChDispose(&channel);
+}
+
 TEST_F(PaintFrames, ForwardOnTheLastFrameStoresAndReloads) {
   inputs(PAINT_FRONT_CLIP, 5);
   enter(5);

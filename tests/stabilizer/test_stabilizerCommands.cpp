@@ -453,6 +453,51 @@ TEST_F(StabCommands, RaisingTheToleranceAtTheRejectedFrameKeysItsStoredPositionW
   EXPECT_TRUE(keyed(t.shiftX, 16));
 }
 
+TEST_F(StabCommands, TrackingAgainFromASnapFrameKeepsTheTrackUnchanged) {
+  // Snap at 20 makes the position found there the reference; tracking 20..30 again from it,
+  // by Analyze or Auto, gives the track it had, the snap frame too, whatever the old
+  // reference's sub-pixel part.
+  struct Case {
+    const char* run;
+    int32_t mode;
+    float refX, refY;
+  } cases[] = {
+      {"StabilizerAnalyze", StabModeTracking, 100.0f, 100.0f},
+      {"StabilizerAnalyze", StabModeTracking, 100.3f, 100.45f},
+      {"StabilizerAnalyze", StabModeTracking, 100.45f, 100.3f},
+      {"StabilizerAuto", StabModeStabilizing, 100.3f, 100.45f},
+      {"StabilizerAuto", StabModeStabilizing, 100.45f, 100.3f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.run << " from (" << c.refX << ", " << c.refY << ")");
+    stabResetTracker(ctx, 0);
+    stabSetState(ctx, 0, 1);
+    start(c.mode);
+    StabTrackerStruct& t = ctx->trackers[0];
+    keyAt(t.refX, 10, c.refX);
+    keyAt(t.refY, 10, c.refY);
+    uiSetFrame(ctx, 10);
+    pick(c.run);
+    auto track = [&] {
+      std::vector<std::pair<float, float>> p;
+      for (int32_t f = 10; f <= Frames; ++f) p.emplace_back(stGetTrackedX(ctx, 0, f), stGetTrackedY(ctx, 0, f));
+      return p;
+    };
+    const auto before = track();
+    uiSetFrame(ctx, 20);
+    pick("StabilizerSnap");
+    ASSERT_TRUE(keyed(t.refDx, 20)) << "Snap keys the deltas";
+    uiSetFrame(ctx, 20);
+    pick(c.run);
+    const auto after = track();
+    for (size_t i = 0; i < before.size(); ++i) {
+      EXPECT_NEAR(after[i].first, before[i].first, 0.025) << "x at frame " << i + 10;
+      EXPECT_NEAR(after[i].second, before[i].second, 0.025) << "y at frame " << i + 10;
+    }
+    uiExit();
+  }
+}
+
 TEST_F(StabCommands, StepSnapAndRemKeyOnTheCurrentFrame) {
   start(StabModeStabilizing);
   StabTrackerStruct& t = ctx->trackers[0];
