@@ -276,9 +276,15 @@ void ChMoveKey(ChannelStruct* channel, int32_t index, float frame, float value) 
   // leaves the key's own.
   if (!key->frameLock) {
     frame = ClipFrame(channel, frame);
-    if (index > 0 && frame - ChKeySpacing < channel->keys[index - 1].frame) {
+    const bool first = index == 0, last = index == channel->size - 1;
+    // Neighbours closer than twice the spacing (after a frame scale, or on one frame as a file
+    // may hold them) leave no room between them: the key keeps its frame, so the order holds.
+    if (!first && !last &&
+        ChSpacedBefore(channel->keys[index + 1].frame) < ChSpacedAfter(channel->keys[index - 1].frame)) {
+      frame = key->frame;
+    } else if (!first && frame - ChKeySpacing < channel->keys[index - 1].frame) {
       frame = ChSpacedAfter(channel->keys[index - 1].frame);
-    } else if (index < channel->size - 1 && channel->keys[index + 1].frame < frame + ChKeySpacing) {
+    } else if (!last && channel->keys[index + 1].frame < frame + ChKeySpacing) {
       frame = ChSpacedBefore(channel->keys[index + 1].frame);
     }
     if (std::isfinite(frame)) key->frame = frame;

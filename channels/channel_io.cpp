@@ -436,10 +436,10 @@ int32_t ChReadRawKeys(const char* path, ChannelStruct* channel) {
   for (int32_t i = 0; ok && i < rows; ++i) {
     for (size_t j = 0; ok && j < width; ++j) {
       float v = 0;
-      ok = ChGetFloat(file, &v) != 0;
+      // A frame or value that is no finite number ("nan", "inf") refuses the table.
+      ok = ChGetFloat(file, &v) != 0 && std::isfinite(v);
       table.push_back(v);
     }
-    ok = ok && std::isfinite(table[static_cast<size_t>(i) * width]);
   }
   std::fclose(file);
   if (!ok) return 0;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "channels/channel.h"
+#include "channels/channel_io.h"
 
 namespace {
 
@@ -138,6 +141,60 @@ TEST(ChannelMoving, MoveKeyKeepsSpacingAndLocks) {
   ChMoveKey(ch, -1, 5, 5);
   EXPECT_EQ(ch->keys[0].frame, 0.0f) << "indices out of range do nothing";
   ChDispose(&ch);
+}
+
+// A leaf with keys at `frames` and values 0, 1, ...: keys closer than the spacing, as a file
+// may hold them and keying would not place them.
+ChannelStruct* KeysAt(const std::vector<float>& frames) {
+  ChannelStruct* c = ChAllocate("leaf");
+  ChKeyAllocate(c, int32_t(frames.size()));
+  for (size_t i = 0; i < frames.size(); ++i) {
+    c->keys[i].frame = frames[i];
+    c->keys[i].value = float(i);
+  }
+  return c;
+}
+
+// Neighbours closer than twice the spacing (left by a frame scale, or sharing a frame as a file
+// may give them) leave a moved key no room: it keeps its frame, takes the value, and the keys
+// stay in order, so the channel saves and reads back as it is.
+TEST(ChannelMoving, MoveBetweenCloseNeighboursKeepsTheOrder) {
+  struct Case {
+    const char* name;
+    ChannelStruct* (*make)();
+    float frame;  // the inner key's frame before and after the moves
+  } cases[] = {
+      {"neighbours 0.0005 apart after a frame scale",
+       [] {
+         ChannelStruct* c = Leaf({{10, 0}, {10.5f, 1}, {11, 2}, {1000, 3}});
+         ChScaleFrames(c, 10, 0.001f);
+         return c;
+       },
+       10.0005f},
+      {"three keys on one frame", [] { return KeysAt({10, 10, 10}); }, 10},
+      {"neighbours 0.003 apart", [] { return KeysAt({10, 10.0015f, 10.003f}); }, 10.0015f},
+  };
+  const std::string path = std::string(ZELKO_TEST_TMP) + "/close-neighbours.channels";
+  for (const Case& c : cases) {
+    for (float to : {c.frame, c.frame - 1, c.frame + 1}) {
+      ChannelStruct* root = ChAllocate("root");
+      ChannelStruct* ch = c.make();
+      ChSetFather(ch, root);
+      ChMoveKey(ch, 1, to, 5);
+      const std::vector<float> f = Frames(ch);
+      ASSERT_GE(f.size(), 3u) << c.name;
+      EXPECT_FLOAT_EQ(f[1], c.frame) << c.name << ", moved to " << to;
+      EXPECT_EQ(ch->keys[1].value, 5.0f) << c.name << ", moved to " << to;
+      EXPECT_TRUE(std::is_sorted(f.begin(), f.end())) << c.name << ", moved to " << to;
+      ASSERT_EQ(ChSaveAscii(path.c_str(), root), 1) << c.name;
+      ChannelStruct* back = ChAllocate("root");
+      ChSetFather(ChAllocate("leaf"), back);
+      ASSERT_EQ(ChReadAscii(path.c_str(), back), 1) << c.name;
+      EXPECT_EQ(ChCompareChannels(root, back), 1) << c.name << ", moved to " << to;
+      ChDispose(&root);
+      ChDispose(&back);
+    }
+  }
 }
 
 // Where a float's step is larger than the key spacing, keys kept apart still end on

@@ -676,6 +676,10 @@ TEST(RawKeyTables, ReadTablesAsLinearKeys) {
       {"row count beyond int", false, "99999999999 1\n1 2\n", 0, {50}, {1}},
       {"missing word", false, "2 1\n1 2\n3\n", 0, {50}, {1}},
       {"frame that is no number", false, "2 1\nnan 2\n3 4\n", 0, {50}, {1}},
+      {"value that is no number", false, "3 1\n1 0\n2 nan\n3 4\n", 0, {50}, {1}},
+      {"infinite value", false, "2 1\n1 0\n2 inf\n", 0, {50}, {1}},
+      {"infinite frame", false, "2 1\n-inf 0\n2 1\n", 0, {50}, {1}},
+      {"group value that is no number", true, "2 2\n1 5 6\n2 NaN 8\n", 0, {50}, {1}},
       {"empty", false, "", 0, {50}, {1}},
   };
   const std::string path = TempPath("read.raw");
