@@ -71,6 +71,7 @@ struct Device {
   std::thread clock;
   bool clockRunning = false;
   bool stepped = false;      // time moves only when a test plays or drains the queues
+  bool free = false;         // on the stepped clock: writers and readers never wait for it
   Clock::time_point last;
   Clock::time_point steppedNow;
   size_t inputPosition = 0;  // sample frames of the script taken
@@ -99,6 +100,7 @@ void applySetup(Device& d, const AudioSimSetup& setup) {
   // A change of clock starts the new one from now, with nothing due.
   if (setup.steppedClock || d.stepped) d.last = d.steppedNow = Clock::now();
   d.stepped = setup.steppedClock;
+  d.free = false;
   d.setup = setup;
   for (int i = 0; i < ParamCount; ++i) d.params[i] = ParamDefaults[i].value;
   for (auto [p, v] : setup.params)
@@ -234,6 +236,36 @@ void advance(Device& d, Clock::time_point now) {
   }
 }
 
+// Moves the stepped clock on by `seconds`, and a microsecond more so that what is due in that
+// time is not lost to rounding.
+void step(Device& d, double seconds) {
+  d.steppedNow += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)) +
+                  std::chrono::microseconds(1);
+  advance(d, d.steppedNow);
+  d.changed.notify_all();
+}
+
+// The samples the output queues hold.
+int32_t queued(const Device& d) {
+  int32_t n = 0;
+  for (const ALportRecord* p : d.ports)
+    if (p->output) n = std::max(n, p->count);
+  return n;
+}
+
+// Moves the stepped clock on by the time the longest output queue takes to play.
+void playQueued(Device& d) {
+  int32_t channels = 1;
+  for (const ALportRecord* p : d.ports)
+    if (p->output) channels = std::max(channels, p->channels);
+  step(d, double(queued(d)) / (double(outputRate(d)) * channels));
+}
+
+// Moves the stepped clock on until the input port holds `samples`.
+void fillInput(Device& d, ALportRecord* p, int32_t samples) {
+  while (p->count < samples) step(d, double(samples - p->count) / (double(inputRate(d)) * p->channels));
+}
+
 void clockLoop() {
   Device& d = device();
   std::unique_lock<std::mutex> hold(d.lock);
@@ -297,6 +329,7 @@ ALport ALopenport(const char*, const char* mode, ALconfig config) {
   if (d.ports.empty()) d.last = now(d);
   d.ports.push_back(p);
   signal(p);
+  d.changed.notify_all();
   if (!d.clockRunning) {
     if (d.clock.joinable()) d.clock.join();
     d.clockRunning = true;
@@ -355,7 +388,8 @@ int ALwritesamps(ALport p, const void* samples, int32_t n) {
     p->dry = false;
   }
   while (n > 0) {
-    d.changed.wait(hold, [&] { return p->count < p->queueSize; });
+    d.changed.wait(hold, [&] { return p->count < p->queueSize || d.free; });
+    if (d.free) playQueued(d);
     const int32_t room = std::min(n, p->queueSize - p->count);
     for (int32_t i = 0; i < room; ++i) p->ring[(p->head + size_t(p->count) + size_t(i)) % size_t(p->queueSize)] = from[i];
     p->count += room;
@@ -363,6 +397,7 @@ int ALwritesamps(ALport p, const void* samples, int32_t n) {
     from += room;
     n -= room;
     signal(p);
+    if (d.free) playQueued(d);
     d.changed.notify_all();
   }
   return 0;
@@ -375,7 +410,8 @@ int ALreadsamps(ALport p, void* samples, int32_t n) {
   std::unique_lock<std::mutex> hold(d.lock);
   while (n > 0) {
     const int32_t want = std::min(n, p->queueSize);
-    d.changed.wait(hold, [&] { return p->count >= want; });
+    d.changed.wait(hold, [&] { return p->count >= want || d.free; });
+    if (d.free) fillInput(d, p, want);
     for (int32_t i = 0; i < want; ++i) {
       to[i] = p->ring[p->head];
       p->head = (p->head + 1) % size_t(p->queueSize);
@@ -390,8 +426,10 @@ int ALreadsamps(ALport p, void* samples, int32_t n) {
 
 int ALsetfillpoint(ALport p, int32_t samples) {
   if (!p || samples < 0 || samples > p->queueSize) return -1;
-  std::unique_lock<std::mutex> hold(device().lock);
+  Device& d = device();
+  std::unique_lock<std::mutex> hold(d.lock);
   p->fillpoint = samples;
+  if (d.free && !p->output) fillInput(d, p, samples);
   signal(p);
   return 0;
 }
@@ -439,7 +477,7 @@ int ALsetparams(int32_t dev, const int32_t* pv, int32_t n) {
       report(d, 2, "unknown parameter");
       return -1;
     }
-  advance(d, Clock::now());  // what was due went at the old rates
+  advance(d, now(d));  // what was due went at the old rates
   for (int32_t i = 0; i < n; i += 2) d.params[paramIndex(pv[i])] = pv[i + 1];
   return 0;
 }
@@ -497,30 +535,6 @@ std::vector<int32_t> AudioSimWriteSizes() {
   return d.writeSizes;
 }
 
-namespace {
-
-// The samples the output queues hold.
-int32_t queued(const Device& d) {
-  int32_t n = 0;
-  for (const ALportRecord* p : d.ports)
-    if (p->output) n = std::max(n, p->count);
-  return n;
-}
-
-// Moves the stepped clock on by the time the longest output queue takes to play.
-void playQueued(Device& d) {
-  int32_t channels = 1;
-  for (const ALportRecord* p : d.ports)
-    if (p->output) channels = std::max(channels, p->channels);
-  const double seconds = double(queued(d)) / (double(outputRate(d)) * channels);
-  d.steppedNow += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)) +
-                  std::chrono::microseconds(1);
-  advance(d, d.steppedNow);
-  d.changed.notify_all();
-}
-
-}  // namespace
-
 int AudioSimDrain(double seconds) {
   Device& d = device();
   std::unique_lock<std::mutex> hold(d.lock);
@@ -537,6 +551,31 @@ int AudioSimPlay(size_t samples, double seconds) {
     playQueued(d);
   }
   return 1;
+}
+
+int AudioSimStep(double seconds) {
+  Device& d = device();
+  std::unique_lock<std::mutex> hold(d.lock);
+  if (!d.stepped) return 0;
+  step(d, seconds);
+  return 1;
+}
+
+int AudioSimRunFree() {
+  Device& d = device();
+  std::unique_lock<std::mutex> hold(d.lock);
+  if (!d.stepped) return 0;
+  d.free = true;
+  playQueued(d);
+  return 1;
+}
+
+int AudioSimWaitPorts(int32_t ports, double seconds) {
+  Device& d = device();
+  std::unique_lock<std::mutex> hold(d.lock);
+  return d.changed.wait_for(hold, std::chrono::duration<double>(seconds), [&] { return int32_t(d.ports.size()) >= ports; })
+             ? 1
+             : 0;
 }
 
 int32_t AudioSimUnderruns() {

@@ -86,7 +86,7 @@ struct AudioSimSetup {
   double toneAmplitude = 0.0;
   std::vector<std::pair<int32_t, int32_t>> params;  // parameter values other than the defaults
   std::string outputPath;      // where the kept output goes when the last output port closes
-  bool steppedClock = false;   // the device's time moves only through AudioSimPlay and AudioSimDrain
+  bool steppedClock = false;   // the device's time moves only through the calls below
 };
 
 // Closes nothing; forgets the kept output and counters and starts the device afresh.
@@ -102,6 +102,15 @@ int AudioSimDrain(double seconds);
 // On a stepped clock: plays what the output queues hold, waiting for the writers between steps
 // (at most `seconds` for each write), until `samples` have been output; 1 when they have.
 int AudioSimPlay(size_t samples, double seconds);
+// On a stepped clock: moves the time on by `seconds`; 1 then.
+int AudioSimStep(double seconds);
+// On a stepped clock, until the next reset: the time moves by itself as far as each writer or
+// reader needs, so none waits for it. What the output queues hold is played now and what they
+// take from then on at once; an input queue fills as far as each later read, or fill point set,
+// asks. 1 then.
+int AudioSimRunFree();
+// Waits until at least `ports` ports are open (at most `seconds`); 1 when they are.
+int AudioSimWaitPorts(int32_t ports, double seconds);
 // Times an output queue ran dry and was written again; input samples lost to a full queue.
 int32_t AudioSimUnderruns();
 int32_t AudioSimOverruns();

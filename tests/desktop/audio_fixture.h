@@ -1,12 +1,11 @@
 // The audio module over the simulated audio device and the clip model of ClipFixture: a
 // configured device and buffer, a video rate chosen per test (a high rate keeps real-time
-// recordings and playbacks short), and helpers to wait for the children and the device.
+// recordings short), and helpers to step the device's clock and to wait for the children.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include <atomic>
 
 #include "desktop/audio.h"
 #include "desktop/play.h"
@@ -59,6 +58,7 @@ class AudioFixture : public ClipFixture {
   }
   void TearDown() override {
     AudioPlayStop();
+    AudioSimRunFree();  // a child held up by a stepped clock gets on to its stop
     AudioShuttleStop();
     waitChildren();
     AudioUnInit();
@@ -77,9 +77,17 @@ class AudioFixture : public ClipFixture {
     ASSERT_EQ(AudioConfig(line), 1) << line;
     AudioInit();
   }
+  // The device on a clock the test steps, its setup otherwise as given.
+  static void resetStepped(AudioSimSetup setup = {}) {
+    setup.steppedClock = true;
+    AudioSimReset(setup);
+  }
+  // Waits for the sound children to end. A stepped clock runs free from here on, playing what
+  // they write at once, so a stopped child never waits for the device to reach its stop.
   static void waitChildren() {
-    for (int i = 0; i < 2000 && (audioPlayPid.load() != -1 || audioShuttlePid.load() != -1 || ProcessChildren() > 0); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    AudioSimRunFree();
+    for (const std::atomic<pid_t>* id : {&audioPlayPid, &audioShuttlePid})
+      if (const pid_t pid = id->load(); pid != -1) ProcessWaitpid(pid, nullptr, 0);
   }
   // A clip object on reel 0 with `frames` black frames, and its release with its tracks.
   static ClipRecord* newClip(int32_t frames) { return SoftAllocateClip(new MoClip, 0, frames, -1); }

@@ -157,7 +157,6 @@ class AudioRecording : public AudioFixture {
  protected:
   void SetUp() override {
     AudioFixture::SetUp();
-    AudioSimSetup setup;
     for (int i = 0; i < 400000; ++i) setup.input.push_back(int16_t(i / 2 % 20000));
     setup.input[5 * 1000 + 7] = 32767;  // a full-scale sample in frame 6
     AudioSimReset(setup);
@@ -178,6 +177,7 @@ class AudioRecording : public AudioFixture {
   }
   static inline std::vector<int32_t> framesSeen, peeks;
   static inline int32_t stopAt = 0;
+  AudioSimSetup setup;  // the input script
 };
 
 TEST_F(AudioRecording, ADurationOf300Records299FramesAndThePeakLightsAndClears) {
@@ -223,10 +223,14 @@ pid_t heldCaptureChild(AudioCaptureControl& control) {
 TEST_F(AudioRecording, ACaptureChildReadsInChunksEndingWithTheRestAndStoresATrack) {
   ClipRecord* clip = newClip(10);
   ASSERT_NE(clip, nullptr);
+  resetStepped(setup);
   AudioCaptureControl control;
   const pid_t pid = heldCaptureChild(control);
   ASSERT_NE(pid, -1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // 30 ms of input reach the held child's port; released, it reads on a clock that runs free.
+  ASSERT_EQ(AudioSimWaitPorts(2, 5.0), 1) << "the output port and the child's input port";
+  EXPECT_EQ(AudioSimStep(0.030), 1);
+  AudioSimRunFree();
   control.hold = 0;
   int status = 0;
   ASSERT_EQ(ProcessWaitpid(pid, &status, 0), pid);
@@ -563,7 +567,7 @@ TEST_F(AudioTimeline, StepsBothWaysPlayTheFrameBetweenAndASlipShiftsIt) {
     int32_t slip, heard;
   } cases[] = {{0, 9}, {2, 11}};
   for (const Case& c : cases) {
-    AudioSimReset({});
+    resetStepped();
     AudioTimelineReset();
     AudioSlipNumeric.Value = c.slip;
     AudioPlayFrameNumeric.Value = 9;
@@ -578,10 +582,10 @@ TEST_F(AudioTimeline, StepsBothWaysPlayTheFrameBetweenAndASlipShiftsIt) {
     for (size_t i = 1000; i < 3000; ++i) ASSERT_EQ(out[i], c.heard) << "slip " << c.slip << " sample " << i;
   }
   // A changed length recomputes the duration timecode and plays nothing.
-  AudioSimReset({});
+  resetStepped();
   AudioRecDurNumeric.Value += 5;
   AudioPlayOneFrame();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(AudioSimDrain(5.0), 1);  // plays at once whatever was written
   EXPECT_TRUE(AudioSimOutput().empty());
 }
 

@@ -8,13 +8,14 @@
 
 namespace {
 
-// 48 kHz stereo at 96 frames a second: 1000 samples a frame.
+// 48 kHz stereo at 96 frames a second: 1000 samples a frame. The device's clock is stepped
+// by the tests.
 class AudioPlayback : public AudioFixture {
  protected:
   void SetUp() override {
     AudioFixture::SetUp();
     start("AudioDevice Sgi, 1, 48000HZ", 96.0f);
-    AudioSimReset({});
+    resetStepped();
     ASSERT_EQ(SamplesPerFrame, 1000);
     AudioEnable = 1;
   }
@@ -22,7 +23,7 @@ class AudioPlayback : public AudioFixture {
   std::vector<int16_t> play(int32_t first, int32_t end, double ratio, int32_t state = 1) {
     EXPECT_EQ(AudioPlaySet(first, end, ratio, 0), 1);
     EXPECT_EQ(AudioGetPlayState(), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(AudioSimDrain(5.0), 1);  // plays at once whatever the child has written
     EXPECT_TRUE(AudioSimOutput().empty()) << "the child waits for its release";
     AudioPlayGo(state);
     waitChildren();
@@ -77,7 +78,7 @@ TEST_F(AudioPlayback, ANegativeSlipPlaysSilenceFirstAndAPositiveOneStartsLater) 
   want.insert(want.end(), sound.begin(), sound.end());
   EXPECT_EQ(play(1, 6, 1.0), want);
 
-  AudioSimReset({});
+  resetStepped();
   AudioSlipNumeric.Value = 2;
   EXPECT_EQ(play(1, 3, 1.0), frames(3, 5)) << "picture frame 1 is heard with sound frame 3";
 }
@@ -119,7 +120,7 @@ TEST_F(AudioPlayback, ThePlayerStartsTheSoundAtItsFrameInBothDirections) {
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.front(), 6) << "player frame 5 (sound frame 6) comes first";
 
-  AudioSimReset({});
+  resetStepped();
   const std::vector<int16_t> wrapped = play(PlayAudioStartFrame(-1, 0, 9), 10, -1.0);
   ASSERT_EQ(wrapped.size(), 11000u);
   EXPECT_EQ(std::vector<int16_t>(wrapped.begin(), wrapped.begin() + 1000), std::vector<int16_t>(1000, 0))
@@ -134,9 +135,8 @@ TEST_F(AudioPlayback, LoopModeRepeatsSoundTailAndLead) {
   EXPECT_EQ(AudioPlayControl.lead, 1000);
   EXPECT_EQ(AudioPlayControl.tail, 2000);
   AudioPlayGo(2);
-  // Passes of lead, sound and tail take 6000 samples each: 63 ms at 96 kHz.
-  for (int i = 0; i < 400 && AudioSimOutput().size() < 16000; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Passes of lead, sound and tail take 6000 samples each.
+  EXPECT_EQ(AudioSimPlay(16000, 5.0), 1);
   AudioPlayStop();
   waitChildren();
   const std::vector<int16_t> out = AudioSimOutput();
@@ -154,17 +154,14 @@ TEST_F(AudioPlayback, LoopModeRepeatsSoundTailAndLead) {
 TEST_F(AudioPlayback, ALoopStartedInItsSilenceKeepsEveryPassWithItsPictures) {
   constexpr int32_t clipFrames = 6;
   // The first `samples` the device receives from a loop on the clip from picture `from`.
-  // The device's clock is stepped by the test: what the sound child writes is played as soon as
-  // it is written, until there is enough, and the real clock then lets the child stop.
+  // What the sound child writes is played as soon as it is written, until there is enough; the
+  // clock then runs free while the child stops.
   auto loop = [](int32_t from, double ratio, size_t samples) {
-    AudioSimSetup stepped;
-    stepped.steppedClock = true;
-    AudioSimReset(stepped);
+    resetStepped();
     EXPECT_EQ(AudioPlaySet(PlayAudioStartFrame(ratio > 0 ? 1 : -1, from, clipFrames - 1), clipFrames, ratio, 0), 1);
     AudioPlayGo(2);
     EXPECT_EQ(AudioSimPlay(samples, 5.0), 1);
     std::vector<int16_t> out = AudioSimOutput();
-    AudioSimReset({});
     AudioPlayStop();
     waitChildren();
     EXPECT_EQ(AudioSimDrain(5.0), 1) << "what the port holds plays out before the next case";
@@ -221,7 +218,7 @@ TEST_F(AudioPlayback, OtherRatiosGoThroughTheResamplerAndSingleFramesAreWrittenD
   EXPECT_NEAR(double(out.size()), 20000.0, 2100.0) << "half speed gives about twice the samples";
   EXPECT_EQ(out[0], 1);
 
-  AudioSimReset({});
+  resetStepped();
   AudioNumSamples = 2500;
   AudioPlay(3, 1, 0);
   AudioPlay(0, 1, 0);
@@ -243,12 +240,14 @@ TEST_F(AudioPlayback, ResampledSilenceKeepsWholePairsSoTheChannelsStayInOrder) {
 TEST_F(AudioPlayback, TheShuttleFollowsItsRatioAndStops) {
   frameCoded(80);
   ASSERT_EQ(AudioShuttleSet(10), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  // The device plays 60 ms of output at rest, then 150 ms at the new ratio (96 samples a ms).
+  EXPECT_EQ(AudioSimPlay(60 * 96, 5.0), 1);
   const std::vector<int16_t> resting = AudioSimOutput();
   ASSERT_FALSE(resting.empty());
   for (int16_t v : resting) ASSERT_EQ(v, 11) << "at rest the shuttle repeats the pair at its position";
   AudioShuttleRatio(4.0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(AudioSimPlay(resting.size() + 150 * 96, 5.0), 1);
+  AudioSimRunFree();  // the child, waiting for room, gets on to its stop
   AudioShuttleStop();
   EXPECT_EQ(audioShuttlePid.load(), -1);
   const std::vector<int16_t> out = AudioSimOutput();
