@@ -266,6 +266,9 @@ int32_t ChPreviousKey(ChannelStruct* channel, float frame, float* previous);
 // and it moves the frame; 0 (target untouched) otherwise, and when last < first.
 int32_t ChStepToKey(ChannelStruct* channel, int32_t frame, int32_t next, int32_t first, int32_t last,
                     int32_t* target);
+// The frame such a step lands on for a key found at `key`: `frame` itself for a key that is no
+// number or when last < first.
+int32_t ChKeyStepFrame(float key, int32_t frame, int32_t next, int32_t first, int32_t last);
 
 // Ranges.
 int32_t ChFrameRange(ChannelStruct* channel, float* minimum, float* maximum, int32_t selectedOnly,

@@ -430,15 +430,20 @@ int32_t ChPreviousKey(ChannelStruct* channel, float frame, float* previous) {
   return found ? 1 : 0;
 }
 
+int32_t ChKeyStepFrame(float key, int32_t frame, int32_t next, int32_t first, int32_t last) {
+  if (last < first || std::isnan(key)) return frame;
+  // In doubles every float key and int frame is exact, and the clamp saturates far keys.
+  double whole = std::floor(double(key));
+  if (next) whole = std::max(whole, double(frame) + 1);
+  return int32_t(std::clamp(whole, double(first), double(last)));
+}
+
 int32_t ChStepToKey(ChannelStruct* channel, int32_t frame, int32_t next, int32_t first, int32_t last,
                     int32_t* target) {
   float key = 0;
   if (!channel || last < first) return 0;
   if (!(next ? ChNextKey(channel, float(frame), &key) : ChPreviousKey(channel, float(frame), &key))) return 0;
-  // In doubles every float key and int frame is exact, and the clamp saturates far keys.
-  double whole = std::floor(double(key));
-  if (next) whole = std::max(whole, double(frame) + 1);
-  const int32_t to = int32_t(std::clamp(whole, double(first), double(last)));
+  const int32_t to = ChKeyStepFrame(key, frame, next, first, last);
   if (to == frame) return 0;
   if (target) *target = to;
   return 1;

@@ -285,14 +285,13 @@ void ColourStepForward() {
 }
 
 namespace {
+// The key's frame truncated into the frames; a key just after the current frame is passed.
 void toKey(bool next) {
-  ChannelStruct* channel = CeGetCurrentChannel(ColourEditor);
-  if (!channel) return;
-  float key = 0;
-  const int32_t found = next ? ChNextKey(channel, float(ColourFrame.Value), &key)
-                             : ChPreviousKey(channel, float(ColourFrame.Value), &key);
-  if (!found) return;
-  ColourFrame.Value = std::clamp(int32_t(key), 1, std::max(1, ColourFrames.Value));
+  int32_t frame = 0;
+  if (!ChStepToKey(CeGetCurrentChannel(ColourEditor), ColourFrame.Value, next ? 1 : 0, 1,
+                   std::max(1, ColourFrames.Value), &frame))
+    return;
+  ColourFrame.Value = frame;
   gotoAndRender();
 }
 

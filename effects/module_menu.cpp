@@ -63,11 +63,12 @@ void backupOnce(int32_t& flag) {
   flag = 1;
 }
 
-// The key frame clamped into 1..n.
-void gotoKeyFrame(float keyFrame) {
-  int32_t f = int32_t(keyFrame);
-  if (f < 1) f = 1;
-  if (f > frames()) f = frames();
+// The current channel's previous (next 0) or next key frame, truncated and clamped into 1..n;
+// a key between the current frame and the next is passed, so Next Key always moves on.
+void gotoKeyFrame(int32_t next) {
+  ChannelStruct* c = ModuleInfo->channelEditor ? CeGetCurrentChannel(ModuleInfo->channelEditor) : nullptr;
+  int32_t f = 0;
+  if (!ChStepToKey(c, current(), next, 1, frames(), &f)) return;
   current() = f;
   showCurrent();
 }
@@ -116,17 +117,8 @@ void ModuleStepForward() {
   showCurrent();
 }
 
-void ModulePreviousKey() {
-  float key = 0;
-  ChannelStruct* c = ModuleInfo->channelEditor ? CeGetCurrentChannel(ModuleInfo->channelEditor) : nullptr;
-  if (c && ChPreviousKey(c, float(current()), &key)) gotoKeyFrame(key);
-}
-
-void ModuleNextKey() {
-  float key = 0;
-  ChannelStruct* c = ModuleInfo->channelEditor ? CeGetCurrentChannel(ModuleInfo->channelEditor) : nullptr;
-  if (c && ChNextKey(c, float(current()), &key)) gotoKeyFrame(key);
-}
+void ModulePreviousKey() { gotoKeyFrame(0); }
+void ModuleNextKey() { gotoKeyFrame(1); }
 
 void ModuleBackward() { play(-1); }
 void ModuleForward() { play(1); }

@@ -59,8 +59,12 @@ void ToKey(bool next) {
   float key = 0;
   const int32_t found = next ? ChNextKey(channel, float(Frame()), &key) : ChPreviousKey(channel, float(Frame()), &key);
   if (!found) return;
-  const int32_t f = int32_t(key);
-  Frame() = f < 1 || f > Frames() ? Frames() : f;
+  // A previous key before frame 1 or a next key past the count goes to the count; any other
+  // is truncated, and one just after the current frame is passed.
+  int32_t f = Frames();
+  if ((next ? key <= float(Frames()) : key >= 1.0f) && !ChStepToKey(channel, Frame(), next, 1, Frames(), &f))
+    f = Frame();
+  Frame() = f;
   Jump();
 }
 }  // namespace

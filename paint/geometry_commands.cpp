@@ -244,9 +244,11 @@ int32_t p_stepShapeFrames(PaintStroke* list, int32_t frame, int32_t next) {
   for (PaintStroke* s = list; s; s = s->next) {
     if (s->selected != 1) continue;
     const float from = float(frame);
-    const int32_t key = int32_t(next ? p_nextShape(s, from) : p_previousShape(s, from));
-    // A key outside the clip's frames would leave the frame counter outside them.
-    frame = std::clamp(key, 1, std::max(1, PaintFramesNumeric.Value));
+    // Landed on as the channels' Previous and Next Key land, within the clip's frames (a key
+    // outside them would leave the frame counter outside); the shapes wrap round, so the key
+    // found may lie either way.
+    const float key = next ? p_nextShape(s, from) : p_previousShape(s, from);
+    frame = ChKeyStepFrame(key, frame, key > from, 1, std::max(1, PaintFramesNumeric.Value));
     p_findOneStrokeBBox(s);
     if (PaintChn) ChSetSelected(PaintChn, 0);
     if (s->chShape) {

@@ -330,14 +330,13 @@ void TextStepForward() {
 
 namespace {
 void toKey(bool next) {
-  ChannelStruct* channel = CeGetCurrentChannel(textChannelEditor);
-  if (!channel) return;
-  float key = 0;
-  const int32_t found = next ? ChNextKey(channel, float(textFrame.Value), &key)
-                             : ChPreviousKey(channel, float(textFrame.Value), &key);
-  if (!found) return;
-  // A key outside the frame range takes the frame to the range's end.
-  textFrame.Value = std::clamp(int32_t(key), 1, std::max(1, textFrames.Value));
+  // A key outside the frame range takes the frame to the range's end; a key just after the
+  // current frame is passed.
+  int32_t frame = 0;
+  if (!ChStepToKey(CeGetCurrentChannel(textChannelEditor), textFrame.Value, next ? 1 : 0, 1,
+                   std::max(1, textFrames.Value), &frame))
+    return;
+  textFrame.Value = frame;
   goAndLoad();
 }
 

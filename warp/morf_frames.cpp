@@ -106,8 +106,12 @@ void KeyJump(int32_t (*find)(ChannelStruct*, float, float*), bool previous) {
   if (channel == nullptr) return;
   float found = 0;
   if (!find(channel, float(Frame()), &found)) return;
+  // A key outside the frames goes to the last; any other is truncated, and one just after the
+  // current frame is passed.
+  int32_t frame = Frames();
   const bool outside = previous ? found < 1.0f : found > float(Frames());
-  Steady(outside ? Frames() : int32_t(found));
+  if (!outside && !ChStepToKey(channel, Frame(), previous ? 0 : 1, 1, Frames(), &frame)) frame = Frame();
+  Steady(frame);
 }
 
 }  // namespace

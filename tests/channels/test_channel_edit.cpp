@@ -422,6 +422,10 @@ TEST(ChannelRanges, StepToKeyLandsOnAWholeFrameWithinTheRange) {
   EXPECT_EQ(ChStepToKey(nullptr, 1, 1, 1, 30, &target), 0);
   EXPECT_EQ(target, -7);
   ChDispose(&leaf);
+  // A key from a list of its own (paint's shapes), which may hold one that is no number.
+  EXPECT_EQ(ChKeyStepFrame(6.7f, 6, 1, 1, 30), 7);
+  EXPECT_EQ(ChKeyStepFrame(std::nanf(""), 6, 1, 1, 30), 6);
+  EXPECT_EQ(ChKeyStepFrame(std::nanf(""), 6, 0, 1, 30), 6);
 }
 
 TEST(ChannelCompare, ValuesAndKeysOfTreesOfTheSameShape) {

@@ -256,6 +256,38 @@ TEST_F(GeometryList, ShapeKeysAreAddedDeletedAndSteppedWithinTheClip) {
   EXPECT_EQ(p_stepShapeFrames(paintStrokes, 7, 0), 3);
 }
 
+// Shape keys a stroke file holds between frames or far out: a step lands on a whole frame of the
+// clip, Next moves on past a key just after the frame, and the shapes still wrap round.
+// Three steps each.
+TEST_F(GeometryList, ShapeKeyStepsPassKeysBetweenFramesAndStopWithinTheClip) {
+  PaintFramesNumeric.Value = 10;
+  struct Case {
+    const char* name;
+    std::vector<float> keys;
+    int32_t next, from;
+    std::vector<int32_t> want;
+  } cases[] = {
+      {"a key just after the frame is passed", {1, 6.7f, 9}, 1, 3, {6, 7, 9}},
+      {"previous over a key between frames, then round", {1, 6.7f, 9}, 0, 9, {6, 1, 9}},
+      {"next round to the first", {2, 5}, 1, 5, {2, 5, 2}},
+      {"a key beyond the int range", {1, 1e10f}, 1, 2, {10, 10, 10}},
+      {"a key below the int range", {-1e10f, 5}, 0, 5, {1, 1, 1}},
+      {"a key before frame 1", {-40.5f, 5}, 0, 5, {1, 1, 1}},
+      {"a key past the end", {1, 12.5f}, 1, 4, {10, 10, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p_disposeAllStrokes(&paintStrokes, 0);
+    PaintStroke* a = add(5, {10, 10, 30, 10, 30, 30}, true);
+    for (float k : c.keys) p_addShape(a, k);
+    ASSERT_EQ(p_countShapes(a->shapes), int32_t(c.keys.size()));
+    int32_t frame = c.from;
+    std::vector<int32_t> got;
+    for (size_t step = 0; step < c.want.size(); ++step) got.push_back(frame = p_stepShapeFrames(paintStrokes, frame, c.next));
+    EXPECT_EQ(got, c.want);
+  }
+}
+
 // The paste command with its second press outside both the canvas and the palette area ends
 // without a change.
 TEST_F(GeometryList, PastingWithAPressOutsideCanvasAndPaletteChangesNothing) {
