@@ -229,6 +229,8 @@ int32_t CompLoadSettings(FILE* file) {
   // settings taken before the fault are put back, so that a refused file changes nothing.
   int32_t kept[std::size(Settings)];
   for (size_t i = 0; i < std::size(Settings); ++i) kept[i] = *Settings[i].value;
+  // A setup without lock lines locks at its own frame, not at the session's lock.
+  CompFrontLockFrame = CompBackLockFrame = -1;
   if (ChTokenParseFile(file, CompSetupKeywords, CompSetupKeyword) == 1) return 1;
   for (size_t i = 0; i < std::size(Settings); ++i) *Settings[i].value = kept[i];
   CompSetupFrameWidth = CompSetupFrameHeight = -1;
@@ -316,6 +318,8 @@ void CompLoadBinary(char* name) {
   CompReadCompanions(path);
   CompDisposeCorrections();
   CompLoadCorrections(path);
+  // The binary setup holds no lock frames: a locked input locks at the loaded frame.
+  CompFrontLockFrame = CompBackLockFrame = -1;
   afterLoad();
 }
 

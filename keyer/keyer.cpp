@@ -17,6 +17,7 @@
 #include "colour/histogram.h"
 #include "ddr/ddr_menu.h"
 #include "frames/memory.h"
+#include "imgproc/mp.h"
 #include "keyer/keyModule.h"
 #include "keyer/keyPipeline.h"
 #include "platform/irisgl/gl.h"
@@ -191,6 +192,7 @@ void KeyEnd() {
   IdleFunction = nullptr;
   MenuGhostFunction = nullptr;
   ReelReDraw = 1;
+  MpSpanSetBox(0);  // the key's crop box is the keyer's own: the next module gets the whole frame
   if (KeyIndirect) {
     const KeyEndFunction end = KeyEndCallback;
     KeyIndirect = 0;

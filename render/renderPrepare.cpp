@@ -142,8 +142,10 @@ void RenderGenerateFront(RenderContext* c, int32_t checkInterrupt) {
       forEachTile([c](int16_t tile) { RenderCombineGraphics(c, tile); });
       popviewport();
     }
-    if (!interrupted && c->blur > 0 && c->layerImage)
+    if (!interrupted && c->blur > 0 && c->layerImage) {
+      MpSpanInit();  // the whole layer, whatever crop box another module left to the workers
       IP_Channel_Rect_Filter(c->layerImage, c->blur, c->blur, int16_t(c->matteOn ? 15 : 7), c->layerImage, 32);
+    }
     if (c->renderType == 1) RenderTouchTexture(c);
     c->shadowDirty = 1;
     c->shadowFilterDirty = 1;

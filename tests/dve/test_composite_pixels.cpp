@@ -1,7 +1,10 @@
 // The composite's final picture: a front moved by whole pixels at scale 100 over the back,
-// against the matte composite computed here.
+// against the matte composite computed here; the layer blur over the whole layer.
 #include <cstdlib>
+#include <vector>
 
+#include "imgproc/mp.h"
+#include "platform/bytes/bigendian.h"
 #include "shell/graphics.h"
 #include "tests/dve/composite_fixture.h"
 #include "zevezazave/frameGeometry.h"
@@ -55,6 +58,67 @@ TEST_F(CompositePixelsTest, AFrontMovedByWholePixelsLandsOverTheBackAsTheMatteCo
     }
   EXPECT_LE(worst, 1) << "at " << wx << ", " << wy;
   EXPECT_EQ(CompRenderLevel, 3);
+}
+
+// A striped front inside a matte box, blurred: the workers start as the program leaves them,
+// whatever earlier tests did.
+class CompositeBlurTest : public CompositeFixture {
+ protected:
+  float savedAspect = 1;
+  void SetUp() override {
+    CompositeFixture::SetUp();
+    MpSpanInit();
+    savedAspect = GraphicsScreenAspectRatio;
+    GraphicsScreenAspectRatio = float(FrameWidth) / float(FrameHeight);
+  }
+  void TearDown() override {
+    MpSpanInit();
+    GraphicsScreenAspectRatio = savedAspect;
+    CompositeFixture::TearDown();
+  }
+  static void paint(ClipStruct* clip, int role) {
+    std::vector<uint8_t> p(size_t(FramePageSize), 0);
+    for (int y = 0; y < FrameHeight; ++y)
+      for (int x = 0; x < FrameWidth; ++x) {
+        uint8_t v = 10;
+        if (role == 1) v = (x / 4) % 2 ? 250 : 20;
+        if (role == 3) v = x >= 8 && x < 56 && y >= 8 && y < 40 ? 255 : 0;
+        std::memset(p.data() + (size_t(y) * FrameWidth + x) * 3, v, 3);
+      }
+    be::put32(p.data(), uint32_t(clip->Frame[0].No));
+    ::WriteFrame(clip->Frame[0].No, p.data());
+  }
+  static std::vector<uint8_t> render() {
+    RenderTouchFront(CompositeRender);
+    CompFinalRender(CompResultBuffer, 3);
+    return {CompResultBuffer, CompResultBuffer + FrameByteSize};
+  }
+};
+
+TEST_F(CompositeBlurTest, TheLayerBlurCoversTheWholeLayerWhateverCropBoxWasLeftToTheWorkers) {
+  enterWith(1, 1, 1);
+  paint(FrontClipPtr, 1);
+  paint(BackClipPtr, 2);
+  paint(MatteClipPtr, 3);
+  CurrentFrontFrame = CurrentBackFrame = CurrentMatteFrame = -1;
+  CompLoadInputs();
+  const std::vector<uint8_t> sharp = render();
+  ChSetValue(channel("object/blur"), 3);
+  const std::vector<uint8_t> blurred = render();
+  ASSERT_NE(sharp, blurred);
+  struct Left {
+    const char* name;
+    int32_t box, x1, y1, x2, y2;
+  } left[] = {{"none", 0, 0, 0, 0, 0}, {"corner box", 1, 0, 0, 20, 20}, {"box outside the frame", 1, 100, 100, 200, 200}};
+  for (const Left& l : left) {
+    SCOPED_TRACE(l.name);
+    MpSpanSetBox(l.box);
+    if (l.box) MpSpanSetCrop(l.x1, l.y1, l.x2, l.y2);
+    const std::vector<uint8_t> got = render();
+    size_t differ = 0;
+    for (size_t i = 0; i < got.size(); ++i) differ += got[i] != blurred[i];
+    EXPECT_EQ(differ, 0u);
+  }
 }
 
 }  // namespace

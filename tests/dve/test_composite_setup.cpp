@@ -242,6 +242,43 @@ TEST_F(CompositeSetupTest, TheOldBinarySetupSetsItsFieldsAndLeavesTheTranslation
   }
 }
 
+// A setup that holds no lock frames (the binary one, a text one without the lock lines) locks
+// its locked inputs at its own frame, whatever the session had locked before.
+TEST_F(CompositeSetupTest, ASetupWithoutLockFramesLocksAtItsOwnFrame) {
+  enterWith(50, 50, 50);
+  std::string binary = binarySetup();
+  be::put32(reinterpret_cast<uint8_t*>(binary.data()) + 36, 2);  // back locked too
+  CompFramesNumeric.Value = 50, CompFrameNumeric.Value = 9;
+  CompFrontMode = CompBackMode = 2;
+  CompSetFrontMode();
+  CompSetBackMode();
+  ASSERT_EQ(save("text"), 0);
+  std::istringstream in(readFile(pathOf("text")));
+  std::string text;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("LockFrame") == std::string::npos) text += line + "\n";
+  struct Case {
+    const char* name;
+    const std::string& bytes;
+    int32_t liveLock;  // -1: nothing locked
+  } cases[] = {{"binary", binary, -1}, {"binary", binary, 3}, {"text", text, -1}, {"text", text, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " over live lock " << c.liveLock);
+    CompFrameNumeric.Value = c.liveLock > 0 ? c.liveLock : 1;
+    CompGoToFrame();
+    CompFrontMode = CompBackMode = c.liveLock > 0 ? 2 : 1;
+    CompSetFrontMode();
+    CompSetBackMode();
+    writeFile(pathOf("loaded"), c.bytes);
+    ASSERT_EQ(load("loaded"), 0);
+    EXPECT_EQ(CompFrameNumeric.Value, 9);
+    EXPECT_EQ(CompFrontLockFrame, 9);
+    EXPECT_EQ(CompBackLockFrame, 9);
+    EXPECT_EQ(CurrentFrontFrame, FrontClipPtr->Frame[8].No);
+    EXPECT_EQ(CurrentBackFrame, BackClipPtr->Frame[8].No);
+  }
+}
+
 TEST_F(CompositeSetupTest, MutatedSetupsAreReadOrRefusedCleanly) {
   someSetup();
   const std::string path = pathOf("seed");

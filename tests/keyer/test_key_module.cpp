@@ -16,6 +16,7 @@
 #include "channels/channel.h"
 #include "colour/corr.h"
 #include "imgproc/ip_buffer.h"
+#include "imgproc/mp.h"
 #include "keyer/keyModule.h"
 #include "keyer/keyPipeline.h"
 #include "keyer/keyer.h"
@@ -274,6 +275,35 @@ TEST_F(KeyModule, TheEndCallsTheCallerOnceAndAsksOnlyOnTheSecondTitle) {
   EXPECT_EQ(KeyCalledIndirect, 0);
   EXPECT_EQ(MenuCurrent, callers) << "back in the caller's menu";
   PickItem = nullptr;
+  KeyClose(&theirs);
+}
+
+namespace SpanAtEnd {
+int32_t box = -1;
+void end(int32_t) { box = MpSpanModeBox; }
+}  // namespace SpanAtEnd
+
+// The key's crop box is handed to the workers (MpSpanSetBox(1) + MpSpanSetCrop, as KeyApplyCrop
+// leaves it): leaving the keyer, directly or back to a caller, gives the whole frame back.
+TEST_F(KeyModule, LeavingPutsTheWorkersBackOnTheWholeFrame) {
+  KeyStruct* theirs = KeyOpen();
+  for (const bool indirect : {false, true}) {
+    SCOPED_TRACE(indirect ? "back to a caller" : "direct");
+    SpanAtEnd::box = -1;
+    if (indirect)
+      KeyIndirectCall(theirs, FrameA, FrameB, FrameD, FrameC, FrameE, FrameF, FrameG, FrameH, FrameI, FrameK, FrameP,
+                      FrameO, 2, 4, nullptr, nullptr, nullptr, SpanAtEnd::end, 0);
+    MpSpanSetBox(1);
+    MpSpanSetCrop(0, 0, 20, 20);
+    KeyEnd();
+    EXPECT_EQ(MpSpanModeBox, 0);
+    EXPECT_EQ(MpCropWidth, FrameWidth);
+    EXPECT_EQ(MpCropHeight, FrameHeight);
+    if (indirect) {
+      EXPECT_EQ(SpanAtEnd::box, 0) << "the caller already has the whole frame";
+    }
+    MpSpanSetBox(0);
+  }
   KeyClose(&theirs);
 }
 
