@@ -87,6 +87,28 @@ namespace {
 constexpr const char* GroupNames[MorfMeshCount] = {"front_src", "front_dst", "back_src",
                                                    "back_dst",  "src_interp", "copy"};
 
+// Set while MorfBackup backs up the channels itself.
+bool ChannelsInMorfBackup = false;
+
+// The meshes' and the record's part of the undo point.
+void BackupMeshesAndRecord(MorfRecord* r) {
+  MorfDropRetiredSelection();
+  for (MeshMesh* mesh : r->Meshes) MeshBackupMesh(mesh);
+  *MorfUndoB = *MorfUndoA;
+  *MorfUndoA = *r;
+}
+
+// The channel editor backs the channels up by itself (its presses, copy, paste, resets): the
+// meshes and the record are backed up with them, so that an undo takes the shapes channels and
+// the mesh keys back to the same moment.
+void ChannelsBackedUp(ChannelStruct*, int32_t reason, int32_t, float) {
+  MorfRecord* r = MorfCurrent;
+  if (reason != ChReasonBackedUp || ChannelsInMorfBackup || r == nullptr || MorfUndoA == nullptr ||
+      MorfUndoB == nullptr)
+    return;
+  BackupMeshesAndRecord(r);
+}
+
 // A channel of the tree with the module's update callback, appended to its parent; null when
 // memory is short, which `ok` then records.
 ChannelStruct* NewChannel(const char* name, ChannelStruct* parent, bool& ok, void* data = nullptr) {
@@ -116,6 +138,7 @@ bool BuildTree(MorfRecord* r) {
   MorfAnimation& a = r->Anim;
   a.Root = NewChannel("Warper", nullptr, ok);
   if (!ok) return false;
+  ChSetPrivateCallback(a.Root, ChannelsBackedUp, nullptr);
   CeAddChannel(r->ChannelEditor, a.Root);
   CeSetTopLevelChannel(r->ChannelEditor, a.Root);
   for (int32_t m = 0; m < MorfMeshCount && ok; ++m) {
@@ -552,10 +575,10 @@ void MorfUpdateMenus() {
 void MorfBackup() {
   MorfRecord* r = MorfCurrent;
   if (r == nullptr || MorfUndoA == nullptr || MorfUndoB == nullptr) return;
+  ChannelsInMorfBackup = true;
   CeBackupChannel(r->ChannelEditor);
-  for (MeshMesh* mesh : r->Meshes) MeshBackupMesh(mesh);
-  *MorfUndoB = *MorfUndoA;
-  *MorfUndoA = *r;
+  ChannelsInMorfBackup = false;
+  BackupMeshesAndRecord(r);
 }
 
 void MorfUndo() {
@@ -608,6 +631,15 @@ void MorfDeselectAll() {
   for (int32_t kind : {1, 3, 4, 5}) MeshSetPickAll(mesh, kind, 0);
   r->SelectedVertex[r->CurrentMesh] = nullptr;
   MorfRefreshPosition(1);
+}
+
+// The mesh backup frees the deleted elements: no selection may name one afterwards. A deleted
+// element's index is negative until then.
+void MorfDropRetiredSelection() {
+  MorfRecord* r = MorfCurrent;
+  if (r == nullptr) return;
+  for (MeshVertex*& v : r->SelectedVertex)
+    if (v != nullptr && v->index <= 0) v = nullptr;
 }
 
 void MorfChCursor() {

@@ -179,6 +179,8 @@ void MorfSetMeshColours();
 void MorfClearMarkers();
 void MorfClearOverlay();
 void MorfDeselectAll();
+// Forgets the selected vertex of every mesh where that vertex has been deleted.
+void MorfDropRetiredSelection();
 // The cursor glyph of the channel editor's edit mode: the viewer's ghost function.
 void MorfChCursor();
 // Update callback of every "Warper" channel.

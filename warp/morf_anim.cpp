@@ -114,10 +114,10 @@ void MorfClearShapeKeys(ChannelStruct* top, int32_t selectedOnly) {
     const int32_t m = MorfShapesMesh(c);
     if (m < 0 || (selectedOnly && !ChGetSelected(c))) continue;
     MeshMesh* mesh = MorfCurrent->Meshes[m];
-    for (int32_t k = ChGetSize(c); k > 0; --k) {
-      MeshDeleteKeyGlobal(mesh, MESH_VERTEX, 0);
-      MeshDeleteKeyGlobal(mesh, MESH_TANGENT, 0);
-    }
+    // Every global key goes, and no more: the channel's ordinary keys have no mesh key, and a
+    // delete past the last one would drive the count below 0.
+    while (mesh->NumGlobalVertexKeys > 0) MeshDeleteKeyGlobal(mesh, MESH_VERTEX, 0);
+    while (mesh->NumGlobalTangentKeys > 0) MeshDeleteKeyGlobal(mesh, MESH_TANGENT, 0);
     ChClear(c);
   }
 }

@@ -295,8 +295,10 @@ void MorfChResetAll() {
   if (r == nullptr) return;
   MorfBackup();
   ChannelStruct* top = CeGetTopLevelChannel(r->ChannelEditor);
-  MorfClearShapeKeys(top, 0);
+  // The editor's reset backs up again: it goes first, so that its backup still holds the shape
+  // keys the mesh backup holds.
   CeChannelReset(r->ChannelEditor, top);
+  MorfClearShapeKeys(top, 0);
   CeResetTrackCanvas(r->ChannelEditor);
   MorfChannelDefaults(r);
   NumericValuesToRamps(r);
@@ -306,8 +308,9 @@ void MorfChResetSelected() {
   MorfRecord* r = R();
   if (r == nullptr) return;
   MorfBackup();
-  MorfClearShapeKeys(CeGetTopLevelChannel(r->ChannelEditor), 1);
+  // The editor's reset first, as in MorfChResetAll.
   CeSelectedChannelReset(r->ChannelEditor);
+  MorfClearShapeKeys(CeGetTopLevelChannel(r->ChannelEditor), 1);
   for (MorfMeshChannels& c : r->Anim.Mesh)
     for (ChannelStruct* leaf : {c.ScaleX, c.ScaleY})
       if (leaf != nullptr && ChGetSelected(leaf)) ScaleDefaults(leaf);

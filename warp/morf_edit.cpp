@@ -615,6 +615,9 @@ void MorfPointerControl() {
       break;
     case 3:
       if (DeletePick(mesh)) {
+        // The delete retires the vertex in every locked mesh: none stays selected.
+        MorfDropRetiredSelection();
+        MorfRefreshPosition(1);
         MorfClearGroup();
         ViewingDraw(1);
         PointerWaitOff();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/warp/morf_fixture.h"
+#include "warp/mesh/mesh_topology.h"
 
 class MorfAnimTest : public MorfFixture {
  protected:
@@ -124,6 +125,36 @@ TEST_F(MorfAnimTest, AnOrdinaryKeyOnAShapesChannelHasNoMeshKey) {
   MorfClearShapeKeys(R()->Anim.Root, 0);
   EXPECT_EQ(GlobalKeys(Mesh(2)), 0);
   EXPECT_EQ(ChGetSize(R()->Anim.Mesh[2].Shapes), 0);
+}
+
+// Clearing a shapes channel that also holds an ordinary key removes exactly the mesh's global
+// keys: the counts stop at 0, and geometry added after the next shape key walks in step.
+TEST_F(MorfAnimTest, ClearingShapesWithAnOrdinaryKeyLeavesTheKeyCountsAtZero) {
+  ChannelStruct* shapes = R()->Anim.Mesh[0].Shapes;
+  MeshMesh* mesh = Mesh(0);
+  for (int32_t frame : {5, 10}) {
+    At(frame);
+    Move(mesh, 2, 0);
+    ASSERT_EQ(MorfSetShapeKey(shapes), 1);
+  }
+  ChSetValue(shapes, 0.5f);
+  ASSERT_TRUE(ChKey(shapes, 15, 1));
+  ASSERT_EQ(ChGetSize(shapes), 3);
+  MorfClearShapeKeys(R()->Anim.Root, 0);
+  EXPECT_EQ(ChGetSize(shapes), 0);
+  EXPECT_EQ(mesh->NumGlobalVertexKeys, 0);
+  EXPECT_EQ(mesh->NumGlobalTangentKeys, 0);
+  for (MeshElement* e = mesh->vertices.Head; e != nullptr; e = e->next)
+    EXPECT_EQ(static_cast<MeshVertex*>(e)->KeyList, nullptr);
+  for (MeshElement* e = mesh->tangents.Head; e != nullptr; e = e->next)
+    EXPECT_EQ(static_cast<MeshTangent*>(e)->KeyList, nullptr);
+
+  At(3);
+  ASSERT_EQ(MorfSetShapeKey(shapes), 1);
+  ASSERT_NE(MeshTilePatch(mesh, static_cast<MeshPatch*>(mesh->patches.Head), VL), nullptr);
+  EXPECT_EQ(mesh->NumGlobalVertexKeys, 1);
+  for (MeshElement* e = mesh->vertices.Head; e != nullptr; e = e->next)
+    EXPECT_EQ(MeshKeyCount(static_cast<MeshVertex*>(e)->KeyList), 1) << "vertex " << e->index;
 }
 
 TEST_F(MorfAnimTest, GoingToAFrameShowsEveryMeshAtItsShape) {

@@ -1,13 +1,16 @@
 // The morph channel editor: the shared edit mode and its cursor by the tables, the keypad a tap
-// opens, the curve modes' keypad, the value drag by pressure, and the key items on "shapes".
+// opens, the curve modes' keypad, the value drag by pressure, the key items on "shapes", and the
+// undo of the editor's actions, which back the channels up by themselves.
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <functional>
 #include <vector>
 
 #include "shell/cursor.h"
 #include "shell/numeric.h"
 #include "tests/warp/morf_edit_fixture.h"
+#include "warp/mesh/mesh_editing.h"
 #include "warp/mesh/mesh_keys.h"
 
 namespace {
@@ -143,6 +146,76 @@ TEST_F(MorfChEdit, RemoveKeyOnShapes) {
 
 // A channel bound to a menu field takes the field's value, keyed when auto-key is on, and
 // gives the field's step.
+// An undo after an editor action that backs the channels up by itself takes the shapes channel
+// and the mesh's global keys back to the same moment: before a reset (two shape keys), or to the
+// copy or paste, after the drag that keyed a third shape.
+TEST_F(MorfChEdit, UndoKeepsShapesAndMeshKeysInStep) {
+  using morfedit::Pt;
+  // The frame field is the program's: the later tests see it as it was.
+  struct FrameKept {
+    NumericRecord was = MorfFrameNumeric;
+    ~FrameKept() { MorfFrameNumeric = was; }
+  } frameKept;
+  const Pt inner{2047.0f / 3.0f, 1555.0f / 3.0f};
+  const auto autoKeyedDrag = [inner] {
+    R()->MeshMode = 0;
+    MorfFrameNumeric.Value = 20;
+    CeSetCurrentFrame(E(), 20);
+    Press(Drag(inner, 30, 0));
+    ASSERT_EQ(ChGetSize(R()->Anim.Mesh[0].Shapes), 3);
+    CeSetCurrentChannel(E(), R()->Anim.Mesh[1].Rotation);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> step;
+    int32_t keys;  // the shape keys after the undo
+  };
+  const Case cases[] = {
+      {"reset all", [] { MorfChResetAll(); }, 2},
+      {"reset selected, shapes selected",
+       [] {
+         ChSetSelected(R()->Anim.Mesh[0].Shapes, 1);
+         MorfChResetSelected();
+       },
+       2},
+      {"an auto-keyed drag, then copy channel",
+       [&] {
+         autoKeyedDrag();
+         MorfChCopyChannel();
+       },
+       3},
+      {"an auto-keyed drag, then paste channel",
+       [&] {
+         autoKeyedDrag();
+         MorfChCopyChannel();
+         CeSetCurrentChannel(E(), R()->Anim.Mesh[2].Rotation);
+         MorfChPasteChannel();
+       },
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(2048, 1556, 3, 0.5f);
+    R()->AutoKeyMode = 1;
+    ChannelStruct* shapes = R()->Anim.Mesh[0].Shapes;
+    MeshVertex* v = Near(inner);
+    for (int32_t frame : {5, 10}) {
+      MorfFrameNumeric.Value = frame;
+      CeSetCurrentFrame(E(), float(frame));
+      const float to[3] = {v->Point[0] + 10, v->Point[1], 0};
+      MeshSetVertex(v, to);
+      ASSERT_EQ(MorfSetShapeKey(shapes), 1);
+    }
+    MorfBackup();
+    c.step();
+    MorfUndo();
+    EXPECT_EQ(ChGetSize(shapes), c.keys);
+    EXPECT_EQ(Mesh()->NumGlobalVertexKeys, c.keys);
+    EXPECT_EQ(Mesh()->NumGlobalTangentKeys, c.keys);
+    EXPECT_EQ(MeshKeyCount(Near(inner)->KeyList), c.keys);
+  }
+}
+
 TEST_F(MorfChEdit, BoundChannels) {
   MorfDissolveNumeric.Value = 42;
   R()->AutoKeyMode = 1;

@@ -1,5 +1,6 @@
 // Mesh editing with the pen over a 3 x 3-patch mesh on a film frame: one table of presses and
-// drags by edit mode, each checked and then undone; the position fields; a drag at scale 0.
+// drags by edit mode, each checked and then undone; the position fields; a delete of the
+// selected vertex; a drag at scale 0.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -250,6 +251,68 @@ TEST_F(MorfEdit, PositionFields) {
   MorfDeselectAll();
   MorfNudgeSelection(5, 0, 0);
   EXPECT_NEAR(V(2, 1)->Point[0], G(2, 1).x + 5, 0.01);
+}
+
+// A delete press that retires the selected vertex of any mesh (the current one, or a locked
+// twin) leaves no selection naming it: the next backup frees it, then the position fields and a
+// switch to that mesh read the selection.
+TEST_F(MorfEdit, DeleteForgetsARetiredSelection) {
+  struct Case {
+    const char* name;
+    int32_t selectedIn;
+    std::function<MeshVertex*()> select;  // picks the vertex in mesh selectedIn, returns it
+    Pt press;                             // the delete press on mesh 0
+  };
+  const Pt inner = G(1, 1), right = G(2, 1);
+  const Pt middle{(inner.x + right.x) / 2, inner.y};
+  const Case cases[] = {
+      {"a split vertex selected in move mode, deleted by a press on it", 0,
+       [&] {
+         MeshSpline* s = nullptr;
+         for (MeshElement* e = Mesh()->splines.Head; e != nullptr && s == nullptr; e = e->next) {
+           auto* c = static_cast<MeshSpline*>(e);
+           if ((c->BgnVertex == V(1, 1) && c->EndVertex == V(2, 1)) ||
+               (c->BgnVertex == V(2, 1) && c->EndVertex == V(1, 1)))
+             s = c;
+         }
+         const float at[2] = {middle.x, middle.y};
+         if (s == nullptr || MeshSubdivideSpline(s, at) != 0) return static_cast<MeshVertex*>(nullptr);
+         MorfBackup();
+         R()->MeshMode = 0;
+         Press({At(middle)});
+         return R()->SelectedVertex[0];
+       },
+       middle},
+      {"a twin mesh's corner, retired with the patch deleted on mesh 0", 1,
+       [&] {
+         R()->CurrentMesh = 1;
+         MeshVertex* v = Near(G(0, 0));
+         MorfSelectVertex(v, 1);
+         R()->CurrentMesh = 0;
+         return v;
+       },
+       {G(1, 1).x / 2, G(1, 1).y / 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(2048, 1556, 3, 0.5f);
+    MeshVertex* v = c.select();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(R()->SelectedVertex[c.selectedIn], v);
+    R()->MeshMode = 3;
+    Press({At(c.press)});
+    ASSERT_LT(v->index, 0);
+    EXPECT_EQ(R()->SelectedVertex[c.selectedIn], nullptr);
+    R()->CurrentMesh = c.selectedIn;
+    MorfPositionXY(0);
+    MorfPositionXNumeric.FloatValue = 900;
+    MorfPositionXY(3);
+    MorfRefreshPosition(1);
+    EXPECT_EQ(R()->SelectedVertex[c.selectedIn], nullptr);
+    EXPECT_EQ(MorfPositionXNumeric.FloatValue, 0);
+    EXPECT_EQ(MorfPositionYNumeric.FloatValue, 0);
+    R()->CurrentMesh = 0;
+  }
 }
 
 // A mesh scaled to 0 takes a drag of its vertices without turning them into NaNs.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "warp/mesh/mesh_delete.h"
@@ -627,7 +628,37 @@ class MeshReader {
         seg.Patch = pi != -1 ? At(patches_, pi) : nullptr;
         seg.Edge = At(edges_, segmentEdge_[2 * i + size_t(side)]);
       }
+    SideRanges();
     return true;
+  }
+
+  // The file holds no ranges: the splines at patch corners took theirs from the corners' st
+  // above. A spline end inside a child patch's side (a side split after the patch split) takes
+  // its place along the parent's side from the spline's part of that side.
+  void SideRanges() {
+    std::unordered_set<const MeshVertex*> corners;
+    for (MeshPatch* p : patches_)
+      for (MeshVertex* w : p->vertex) corners.insert(w);
+    for (MeshPatch* p : patches_) {
+      if (!p->ChildPatchFlag) continue;
+      for (int32_t side : {VL, VR, HD, HU}) {
+        MeshEdge* edge = p->edge[side];
+        if (edge == nullptr) continue;
+        float a = 0, b = 1;
+        MeshPatchSideRange(p, side, &a, &b);
+        for (MeshESpline* l = edge->SplineList; l != nullptr; l = l->next) {
+          MeshSpline* s = l->spline;
+          if (s == nullptr) continue;
+          for (int32_t facing = 0; facing < 2; ++facing) {
+            const MeshSideSegment& seg = MeshSplineSegment(s, facing);
+            if (seg.Patch != p || seg.Edge != edge) continue;
+            if (!corners.count(s->BgnVertex)) s->gmin = a + seg.min * (b - a);
+            if (!corners.count(s->EndVertex)) s->gmax = a + seg.max * (b - a);
+            break;
+          }
+        }
+      }
+    }
   }
 
   Reader in_;

@@ -14,6 +14,7 @@
 #include "tests/warp/mesh/mesh_test.h"
 #include "warp/mesh/mesh.h"
 #include "warp/mesh/mesh_file.h"
+#include "warp/mesh/mesh_grid.h"
 #include "warp/mesh/mesh_keys.h"
 #include "warp/mesh/mesh_settings.h"
 #include "warp/mesh/mesh_subdivide.h"
@@ -86,6 +87,18 @@ MeshMesh* KeyedQuilt() {
   return mesh;
 }
 
+// One patch split across at half height, then a side split of its lower child: the lower left
+// side part split at its middle (a vertex that is no patch's corner).
+MeshMesh* SplitSide() {
+  MeshMesh* mesh = OnePatch();
+  auto* p = static_cast<MeshPatch*>(mesh->patches.Head);
+  MeshSpline* l = meshfix::SideSplines(p, VL).front();
+  MeshSpline* r = meshfix::SideSplines(p, VR).front();
+  EXPECT_EQ(MeshSplitPatch(p, l, 0.5f, r, 0.5f), 0);
+  EXPECT_EQ(MeshSplitSpline(meshfix::SideSplines(p, VL).front(), 0.5f), 0);
+  return mesh;
+}
+
 // What the reader derives rather than reads: slots, opposites, tags, ranges and resolved links.
 std::vector<float> Derived(MeshMesh* mesh) {
   auto ix = [](const MeshElement* e) { return e != nullptr ? float(e->index) : -9.f; };
@@ -106,6 +119,20 @@ std::vector<float> Derived(MeshMesh* mesh) {
     auto* p = static_cast<MeshPatch*>(e);
     for (MeshEdge* edge : p->edge) out.push_back(ix(edge));
     for (float m : p->InverseMap) out.push_back(m);
+  }
+  return out;
+}
+
+// The parents' grids, drawn from their children's sides by the splines' ranges.
+std::vector<float> ParentGrids(MeshMesh* mesh) {
+  std::vector<float> out;
+  for (MeshElement* e = mesh->patches.Head; e != nullptr; e = e->next) {
+    auto* p = static_cast<MeshPatch*>(e);
+    if (!p->ParentPatchFlag) continue;
+    p->Fmodified = 1;
+    MeshDecimatePatch(p);
+    if (p->p_vertices != nullptr)
+      out.insert(out.end(), p->p_vertices, p->p_vertices + 3 * mesh->PatchStepS * mesh->PatchStepT);
   }
   return out;
 }
@@ -173,7 +200,7 @@ TEST_F(MeshFileTest, FloatsAreWrittenInTheCFormWhateverTheLocale) {
 // ---- Round trips ----
 
 TEST_F(MeshFileTest, SaveReadSaveKeepsEverything) {
-  for (MeshMesh* (*make)() : {+[] { return MeshCreateMesh(); }, OnePatch, KeyedQuilt}) {
+  for (MeshMesh* (*make)() : {+[] { return MeshCreateMesh(); }, OnePatch, KeyedQuilt, SplitSide}) {
     MeshMesh* mesh = make();
     const std::string first = Saved(mesh);
     const int32_t meshes = MeshList.Count;
@@ -188,6 +215,10 @@ TEST_F(MeshFileTest, SaveReadSaveKeepsEverything) {
     second.replace(second.find(number), number.size(), "Mesh    " + std::to_string(mesh->index) + "\n");
     EXPECT_EQ(second, first);
     EXPECT_EQ(Derived(back), Derived(mesh));
+    // The text rounds the points: the grids agree to its precision.
+    const std::vector<float> grid = ParentGrids(mesh), gridBack = ParentGrids(back);
+    ASSERT_EQ(gridBack.size(), grid.size());
+    for (size_t i = 0; i < grid.size(); ++i) ASSERT_NEAR(gridBack[i], grid[i], 1e-3) << "at " << i;
     EXPECT_EQ(back->NumGlobalVertexKeys, mesh->NumGlobalVertexKeys);
     EXPECT_EQ(back->SplineStep, mesh->SplineStep);
     EXPECT_EQ(back->Fused, 0u);
